@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "engine/network/sNetwork.h"
-#include "engine/network/tests/NetTestSupport.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/cQelNetwork2Center.h"
 #include "game/center/flow/sQelErrorSystem.h"
 #include "game/common/cQelListener.h"
 #include "platform/sys/Thread.h"
+#include "testing/NetTestSupport.h"
 
 extern char** environ;
 

@@ -12,9 +12,9 @@
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/SharedMemory.h"
 #include "engine/network/sNetwork.h"
-#include "engine/network/tests/NetTestSupport.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelRecordGroup.h"
+#include "testing/NetTestSupport.h"
 
 namespace {
 

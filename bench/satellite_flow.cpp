@@ -11,10 +11,10 @@
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/SharedMemory.h"
 #include "engine/network/sNetwork.h"
-#include "engine/network/tests/NetTestSupport.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/satellite/flow/sQelSystem.h"
+#include "testing/NetTestSupport.h"
 
 namespace {
 

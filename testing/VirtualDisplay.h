@@ -40,8 +40,9 @@ class VirtualDisplay {
 public:
     ~VirtualDisplay() { stop(); }
 
-    // Empty display name on failure, with the reason in error.
-    bool start(const std::string& binary, std::string* error) {
+    // Empty display name on failure, with the reason in error. The screen
+    // is width x height x depth ("1280x1024x24").
+    bool start(const std::string& binary, std::string* error, const char* screen = "1280x1024x24") {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) {
             *error = "pipe failed";
@@ -65,7 +66,7 @@ public:
                 dup2(quiet, STDERR_FILENO);
             }
             const std::string fd = std::to_string(fds[1]);
-            execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                   static_cast<char*>(nullptr));
             _exit(127);
         }

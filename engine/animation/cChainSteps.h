@@ -34,6 +34,7 @@
 #include <cmath>
 
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxContact.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
@@ -82,7 +83,6 @@ namespace nChainStep {
 
 constexpr u32 kMaxLinks = 4;
 constexpr u32 LINK_BEND = 4, LINK_LOOSE = 8;
-constexpr f32 kEps = kVxEpsilon;
 
 inline VxVector4 v3(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
 inline VxVector4 pos3(const VxMatrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2], 0.0f}; }
@@ -95,7 +95,41 @@ inline VxMatrix rotationOf(const VxVector4& q) {
 
 inline VxVector4 normalized(const VxVector4& v) {
     const f32 l = vxLength3(v);
-    return l >= kEps ? vxScale(v3(v), 1.0f / l) : v3(v);
+    return l >= kVxEpsilon ? vxScale(v3(v), 1.0f / l) : v3(v);
+}
+
+inline f32 rowLength(const VxMatrix& m, int r) { return vxLength4(vxRow(m, r)); }
+
+// The unit quaternion of the rotation part (trace, else the largest
+// diagonal element). Unlike the engine's quaternionFromRows it gives 0 for
+// parts where the root would not be positive (non-finite input), so a bad
+// frame cannot spread NaN through the chain.
+inline VxVector4 quatOf(const VxMatrix& m) {
+    const f32 t = m.m[0][0] + m.m[1][1] + m.m[2][2];
+    if (t > 0.0f) {
+        const f32 s = std::sqrt(t + 1.0f), k = 0.5f / s;
+        return {(m.m[1][2] - m.m[2][1]) * k, (m.m[2][0] - m.m[0][2]) * k, (m.m[0][1] - m.m[1][0]) * k, s * 0.5f};
+    }
+    int i = m.m[1][1] > m.m[0][0] ? 1 : 0;
+    if (m.m[2][2] > m.m[i][i]) i = 2;
+    const int j = (i + 1) % 3, k = (j + 1) % 3;
+    const f32 s = std::sqrt(std::fmax(0.0f, m.m[i][i] - m.m[j][j] - m.m[k][k] + 1.0f));
+    const f32 sp = s > 0.0f ? 0.5f / s : 0.0f;
+    f32 q[4];
+    q[i] = s * 0.5f;
+    q[3] = (m.m[j][k] - m.m[k][j]) * sp;
+    q[j] = (m.m[i][j] + m.m[j][i]) * sp;
+    q[k] = (m.m[i][k] + m.m[k][i]) * sp;
+    return {q[0], q[1], q[2], q[3]};
+}
+
+// A random direction inside the box (0..range.x, 0..range.y, 0..range.z),
+// from the engine's shared generator, x drawn first.
+inline VxVector4 randomDir(const VxVector4& range) {
+    const f32 x = static_cast<f32>(gRandom.next() & 0xFFFFu) * 1.5258789e-5f * range.x;
+    const f32 y = static_cast<f32>(gRandom.next() & 0xFFFFu) * 1.5258789e-5f * range.y;
+    const f32 z = static_cast<f32>(gRandom.next() & 0xFFFFu) * 1.5258789e-5f * range.z;
+    return {x, y, z, 0.0f};
 }
 
 // The shortest rotation from unit a to unit b; nearly opposite vectors turn
@@ -111,7 +145,7 @@ inline VxVector4 shortestArc(const VxVector4& a, const VxVector4& b) {
         : std::fabs(a.y) < 0.01f                 ? VxVector4{0, 1, 0, 0}
                                                  : VxVector4{0, 0, 1, 0};
     const VxVector4 n = normalized(vxCross3(a, aux));
-    const f32 half = 1.5707964f;
+    const f32 half = kVxHalfPi;
     return {n.x * std::sin(half), n.y * std::sin(half), n.z * std::sin(half), std::cos(half)};
 }
 
@@ -188,14 +222,14 @@ void accumulateChainForces(V& v) {
             const VxVector4 d = v3(vxSub(V::position(o), V::position(s)));
             VxVector4 u = V::restDir(s)[j];
             f32 e = 0.0f;
-            if (vxLengthSq3(d) > kEps) {
+            if (vxLengthSq3(d) > kVxEpsilon) {
                 const f32 len = vxLength3(d);
                 u = vxScale(d, 1.0f / len);
                 e = len - V::restLength(s)[j];
             }
             if (V::linkKind(s)[j] == LINK_LOOSE) {
                 f32 b = p.mLooseRange;
-                if (b > kEps) {
+                if (b > kVxEpsilon) {
                     b *= V::restLength(s)[j];
                     e = std::fabs(e) < b ? 0.0f : e > 0.0f ? e - b : e + b;
                 }
@@ -236,7 +270,7 @@ void accumulateShapeForces(V& v) {
         const auto& r = v.rec(i);
         auto& s = v.node(i);
         const VxVector4 a = animated(i);
-        const f32 l = reach >= kEps ? 1.0f - vxLength3(vxSub(a, c)) / reach : 1.0f;
+        const f32 l = reach >= kVxEpsilon ? 1.0f - vxLength3(vxSub(a, c)) / reach : 1.0f;
         const VxVector4 w =
             p.mTransApplyWorld ? vxScale(v3(p.mModelMove), V::mass(r) * V::spring(r)) : VxVector4{0, 0, 0, 0};
         VxVector4 f = vxScale(v3(vxSub(a, V::position(s))), (1.0f - V::shapeStiffness(r)) * l);
@@ -361,7 +395,7 @@ void limitAngles(V& v) {
         for (int row = 0; row < 3; ++row) vxSetRow(f, row, normalized(vxRow(f, row)));
         const VxVector4 diff = v3(vxSub(V::position(ps), V::position(s)));
         const f32 l2 = vxLengthSq3(diff);
-        if (l2 <= kEps) continue;
+        if (l2 <= kVxEpsilon) continue;
         const f32 len = std::sqrt(l2);
         const VxVector4 u = vxScale(diff, 1.0f / len);
         const VxVector4 d{vxDot3(vxRow(f, 0), u), vxDot3(vxRow(f, 1), u), vxDot3(vxRow(f, 2), u), 0};
@@ -385,7 +419,7 @@ void limitAngles(V& v) {
         V::matrix(s) = vxMul(rotationOf(shortestArc(r0, normalized(clamped))), top);
         vxSetRow(V::matrix(s), 3, {V::position(s).x, V::position(s).y, V::position(s).z, 1.0f});
         const VxVector4 c = vxSub(V::position(s), old);
-        if (vxLengthSq3(c) > kEps && vxDot3(V::force(s), c) < 0.0f) {
+        if (vxLengthSq3(c) > kVxEpsilon && vxDot3(V::force(s), c) < 0.0f) {
             const VxVector4 cn = normalized(c);
             V::force(s) = v3(vxSub(V::force(s), vxScale(cn, vxDot3(V::force(s), cn))));
         }
@@ -434,7 +468,7 @@ template <class V>
 void buildPoses(V& v) {
     const u32 n = v.nodeNum();
     const f32 w = v.param().mMotionBlendRatio;
-    const bool blended = w > kEps;
+    const bool blended = w > kVxEpsilon;
     for (u32 i = 0; i < n; ++i) {
         auto& s = v.node(i);
         if (V::poseMode(s) == 1) continue;
@@ -450,7 +484,7 @@ void buildPoses(V& v) {
             VxMatrix m = *result;
             const VxVector4 hdir = normalized(vxTransformVector(v3(V::restDir(s)[j]), m));
             const VxVector4 d0 = v3(vxSub(V::position(ks), V::position(s)));
-            const VxVector4 d = vxLengthSq3(d0) <= kEps ? v3(V::restDir(s)[j]) : normalized(d0);
+            const VxVector4 d = vxLengthSq3(d0) <= kVxEpsilon ? v3(V::restDir(s)[j]) : normalized(d0);
             VxVector4 q = shortestArc(hdir, d);
             V::rot(ks) = q;
             if (blended) {

@@ -22,6 +22,7 @@
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxContact.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
@@ -33,24 +34,15 @@ VX_DTI_DEFINE(uCnsChain::cCnsChild, uConstraint, 2);
 
 namespace {
 
-VxVector4 pos3(const VxMatrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2], 0.0f}; }
-VxVector4 v3(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
-f32 rowLength(const VxMatrix& m, int r) { return vxLength4(vxRow(m, r)); }
-
-// Rotation of q in rows 0-2, row 3 (0, 0, 0, 1).
-VxMatrix rotationOf(const VxVector4& q) {
-    VxMatrix r = quaternionToMatrix(q);
-    vxSetRow(r, 3, {0, 0, 0, 1});
-    return r;
-}
+using nChainStep::normalized;
+using nChainStep::pos3;
+using nChainStep::quatOf;
+using nChainStep::rotationOf;
+using nChainStep::rowLength;
+using nChainStep::v3;
 
 // v's x, y, z through the first three rows of m.
 VxVector4 turn(const VxVector4& v, const VxMatrix& m) { return vxTransformVector(v3(v), m); }
-
-VxVector4 normalized(const VxVector4& v) {
-    const f32 l = vxLength3(v);
-    return l >= kVxEpsilon ? vxScale(v3(v), 1.0f / l) : v3(v);
-}
 
 // The shortest-arc rotation from unit u to unit v; opposite vectors turn
 // half about an axis at right angles to u.
@@ -65,7 +57,7 @@ VxVector4 shortestArc(const VxVector4& u, const VxVector4& v) {
         : std::fabs(u.y) < 0.01f                  ? VxVector4{0, 1, 0, 0}
                                                   : VxVector4{0, 0, 1, 0};
     const VxVector4 axis = normalized(vxCross3(u, pick));
-    const f32 half = 1.5707964f;
+    const f32 half = kVxHalfPi;
     const f32 s = static_cast<f32>(std::sin(static_cast<double>(half)));
     const f32 c = static_cast<f32>(std::cos(static_cast<double>(half)));
     return {axis.x * s, axis.y * s, axis.z * s, c};
@@ -74,27 +66,6 @@ VxVector4 shortestArc(const VxVector4& u, const VxVector4& v) {
 VxVector4 quatMul(const VxVector4& a, const VxVector4& b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-// The unit quaternion of the rotation part (trace method, largest diagonal
-// element otherwise).
-VxVector4 quatOf(const VxMatrix& m) {
-    const f32 t = m.m[0][0] + m.m[1][1] + m.m[2][2];
-    if (t > 0.0f) {
-        const f32 s = std::sqrt(t + 1.0f), k = 0.5f / s;
-        return {(m.m[1][2] - m.m[2][1]) * k, (m.m[2][0] - m.m[0][2]) * k, (m.m[0][1] - m.m[1][0]) * k, s * 0.5f};
-    }
-    int i = m.m[1][1] > m.m[0][0] ? 1 : 0;
-    if (m.m[2][2] > m.m[i][i]) i = 2;
-    const int j = (i + 1) % 3, k = (j + 1) % 3;
-    const f32 s = std::sqrt(std::fmax(0.0f, m.m[i][i] - m.m[j][j] - m.m[k][k] + 1.0f));
-    f32 q[4];
-    q[i] = s * 0.5f;
-    const f32 sp = s > 0.0f ? 0.5f / s : 0.0f;
-    q[3] = (m.m[j][k] - m.m[k][j]) * sp;
-    q[j] = (m.m[i][j] + m.m[j][i]) * sp;
-    q[k] = (m.m[i][k] + m.m[k][i]) * sp;
-    return {q[0], q[1], q[2], q[3]};
 }
 
 // Spherical weights of two rotations whose dot product is c (already made
@@ -108,15 +79,6 @@ void slerpWeights(f32 c, f32 t, f32 threshold, f32* a, f32* b) {
         *a = 1.0f - t;
         *b = t;
     }
-}
-
-f32 randomUnit() { return static_cast<f32>(gRandom.next() & 0xFFFFu) * 1.5258789e-5f; }
-
-VxVector4 randomForce(const VxVector4& scale) {
-    const f32 x = randomUnit() * scale.x;
-    const f32 y = randomUnit() * scale.y;
-    const f32 z = randomUnit() * scale.z;
-    return {x, y, z, 0.0f};
 }
 
 // The rotation of a turned box: about X, then Y, then Z (radians).
@@ -879,13 +841,13 @@ void uCnsChain::stepChain(u32 chain) {
             redraw = true;
             mCP.mRandomCountdown = mCP.mRandomForceStep;
             mCP.mRandomPhase = 0.0f;
-            parts[0].mRandomForce = randomForce(mCP.mRandomExforce);
+            parts[0].mRandomForce = nChainStep::randomDir(mCP.mRandomExforce);
         }
         // A zero step over a zero time counts as a short step (not NaN).
         if (!(mCP.mRandomForceStep / rt >= 4.0f))
-            mCP.mRandomPhase = 1.5707964f;
+            mCP.mRandomPhase = kVxHalfPi;
         else
-            mCP.mRandomPhase += 3.1415927f / mCP.mRandomForceStep * rt;
+            mCP.mRandomPhase += kVxPi / mCP.mRandomForceStep * rt;
     }
     for (u32 i = 0; i < n; ++i) {
         ChainParticle& p = parts[i];
@@ -897,7 +859,8 @@ void uCnsChain::stepChain(u32 chain) {
         }
         if (mCP.mExforceFlag) {
             if (redraw)
-                p.mRandomForce = mCP.mRandomDumpingFlag ? randomForce(mCP.mRandomExforce) : v3(parts[0].mRandomForce);
+                p.mRandomForce =
+                    mCP.mRandomDumpingFlag ? nChainStep::randomDir(mCP.mRandomExforce) : v3(parts[0].mRandomForce);
             VxVector4 f = vxAdd(v3(mCP.mConstantExforce), vxScale(v3(p.mRandomForce), std::sin(mCP.mRandomPhase)));
             if (!mCP.mExforceApplyWorld) f = vxTransformVector(f, mModelRot);
             p.mExForce = v3(f);

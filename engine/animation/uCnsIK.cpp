@@ -10,6 +10,7 @@
 
 #include "engine/animation/rConstraint.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxVectorOps.h"
@@ -19,8 +20,6 @@ VX_DTI_DEFINE_NAMED(uCnsIK::JointInfo, "uCnsIK::JointInfo", VxObject, 0);
 VX_DTI_DEFINE_NAMED(uCnsIK::uCnsJoint, "uCnsIK::uCnsJoint", uConstraint, VxDTI::ATTR_HIDDEN);
 
 namespace {
-
-constexpr f32 kDegToRad = 0.017453292f;
 
 f32 clampUnit(f32 v) { return v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v); }
 
@@ -556,8 +555,8 @@ bool uCnsIK::limitJointRotation(VxMatrix* f, const VxMatrix& r, f32 minDeg, f32 
     // A bone along the plane normal has no angle in the plane.
     if (!(n >= kVxEpsilon)) return false;
     const f32 cx = l.x / n, cy = l.y / n;
-    const f32 mx = std::cos(minDeg * kDegToRad), my = std::sin(minDeg * kDegToRad);
-    const f32 Mx = std::cos(maxDeg * kDegToRad), My = std::sin(maxDeg * kDegToRad);
+    const f32 mx = std::cos(minDeg * kVxDegToRad), my = std::sin(minDeg * kVxDegToRad);
+    const f32 Mx = std::cos(maxDeg * kVxDegToRad), My = std::sin(maxDeg * kVxDegToRad);
     f32 bx, by;
     const f32 k = mx * Mx + my * My;
     if (k > 0.9999f) {
@@ -593,7 +592,7 @@ bool uCnsIK::limitEffector(VxMatrix* o, VxVector4* d, VxVector4* t, const VxVect
                            f32 distMax) {
     VxVector4 n = unit3({vxDot3(*d, row3(l, 0)), vxDot3(*d, row3(l, 1)), vxDot3(*d, row3(l, 2)), 0.0f});
     const auto pitchTo = [&n](f32 pitchDeg) {
-        const f32 a = -pitchDeg * kDegToRad;
+        const f32 a = -pitchDeg * kVxDegToRad;
         const f32 planar = n.x * n.x + n.y * n.y;
         if (planar > kVxEpsilon) {
             const f32 k = std::cos(a) / std::sqrt(planar);
@@ -602,9 +601,9 @@ bool uCnsIK::limitEffector(VxMatrix* o, VxVector4* d, VxVector4* t, const VxVect
             n = {n.x, n.y, 0.0f, 0.0f};
         }
     };
-    if (n.z > std::sin(-pitchMin * kDegToRad))
+    if (n.z > std::sin(-pitchMin * kVxDegToRad))
         pitchTo(pitchMin);
-    else if (n.z < std::sin(-pitchMax * kDegToRad))
+    else if (n.z < std::sin(-pitchMax * kVxDegToRad))
         pitchTo(pitchMax);
     const VxVector4 dir = vxAdd(vxAdd(vxScale(row3(l, 0), n.x), vxScale(row3(l, 1), n.y)), vxScale(row3(l, 2), n.z));
     makeAxisMatrixXZ(o, dir, up, vxRow(l, 3));

@@ -3,6 +3,7 @@
 #include "engine/animation/rConstraint.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/effect/EffectMath.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxVectorOps.h"
 
@@ -57,8 +58,8 @@ void uCnsJointOffset::setJoints(uModel::Joint* const* joints, u32 count) {
 void uCnsJointOffset::apply(uModel::Joint* joint, uModel* model) {
     if (!mEnable) return;
     const f32 w = mBlendWeight;
-    constexpr f32 kDegToRad = 0.017453292f;
-    const VxMatrix r = matrixFromEulerOrder({mRot.x * kDegToRad, mRot.y * kDegToRad, mRot.z * kDegToRad, 0.0f}, mOrder);
+    const VxMatrix r =
+        matrixFromEulerOrder({mRot.x * kVxDegToRad, mRot.y * kVxDegToRad, mRot.z * kVxDegToRad, 0.0f}, mOrder);
     const VxMatrix& p = parentWorld(joint, model);
     const VxMatrix l = vxMul(joint->mWorld, cnsInverse(p));
     VxVector4 u[3];

@@ -103,19 +103,19 @@ void uCnsRotateLimit::setJoints(uModel::Joint* const* joints, u32 count) {
 }
 
 VxVector4 uCnsRotateLimit::getRotMax() const {
-    return {mRotMax.x * kRadToDeg, mRotMax.y * kRadToDeg, mRotMax.z * kRadToDeg, 0.0f};
+    return {mRotMax.x * kVxRadToDeg, mRotMax.y * kVxRadToDeg, mRotMax.z * kVxRadToDeg, 0.0f};
 }
 
 VxVector4 uCnsRotateLimit::getRotMin() const {
-    return {mRotMin.x * kRadToDeg, mRotMin.y * kRadToDeg, mRotMin.z * kRadToDeg, 0.0f};
+    return {mRotMin.x * kVxRadToDeg, mRotMin.y * kVxRadToDeg, mRotMin.z * kVxRadToDeg, 0.0f};
 }
 
 void uCnsRotateLimit::setRotMax(const VxVector4& d) {
-    mRotMax = {clampTo(d.x * kDegToRad, 0.0f, kPi), clampTo(d.y * kDegToRad, 0.0f, kPi),
-               clampTo(d.z * kDegToRad, 0.0f, kPi), 0.0f};
+    mRotMax = {clampTo(d.x * kVxDegToRad, 0.0f, kVxPi), clampTo(d.y * kVxDegToRad, 0.0f, kVxPi),
+               clampTo(d.z * kVxDegToRad, 0.0f, kVxPi), 0.0f};
 }
 
 void uCnsRotateLimit::setRotMin(const VxVector4& d) {
-    mRotMin = {clampTo(d.x * kDegToRad, -kPi, 0.0f), clampTo(d.y * kDegToRad, -kPi, 0.0f),
-               clampTo(d.z * kDegToRad, -kPi, 0.0f), 0.0f};
+    mRotMin = {clampTo(d.x * kVxDegToRad, -kVxPi, 0.0f), clampTo(d.y * kVxDegToRad, -kVxPi, 0.0f),
+               clampTo(d.z * kVxDegToRad, -kVxPi, 0.0f), 0.0f};
 }

@@ -7,6 +7,7 @@
 // inside, degrees through the properties. Threads as uConstraint.
 
 #include "engine/animation/uConstraint.h"
+#include "engine/math/VxConstants.h"
 
 class rCnsRotateLimit;
 
@@ -14,10 +15,6 @@ class uCnsRotateLimit : public uConstraint {
     VX_DTI_DECLARE(uCnsRotateLimit)
 
 public:
-    static constexpr f32 kPi = 3.1415927f;
-    static constexpr f32 kDegToRad = 0.017453292f;
-    static constexpr f32 kRadToDeg = 57.295776f;
-
     uCnsRotateLimit() = default;
     ~uCnsRotateLimit() override;
     uCnsRotateLimit(const uCnsRotateLimit&) = delete;
@@ -44,8 +41,8 @@ public:
     void setRotMin(const VxVector4& degrees);
 
     rCnsRotateLimit* mpResource = nullptr;
-    VxVector4 mRotMax{kPi, kPi, kPi, 0.0f};
-    VxVector4 mRotMin{-kPi, -kPi, -kPi, 0.0f};
+    VxVector4 mRotMax{kVxPi, kVxPi, kVxPi, 0.0f};
+    VxVector4 mRotMin{-kVxPi, -kVxPi, -kVxPi, 0.0f};
     u8 mJointNo = 0;
     u8 mOrder = 3;
     u8 mAxis = 7;

@@ -25,6 +25,7 @@
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxContact.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
@@ -39,9 +40,6 @@ VX_DTI_DEFINE_NAMED(uCnsTinyChain::cChainGroup, "uCnsTinyChain::cChainGroup", uC
 VX_DTI_DEFINE_NAMED(uCnsTinyChain::cChainNode, "uCnsTinyChain::cChainNode", uCnsGroup::cNode, 0);
 
 namespace {
-
-constexpr f32 kEps = kVxEpsilon;
-constexpr f32 kTwoPi = 6.2831855f;
 
 VxVector4 xyz(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
 VxVector4 add3(const VxVector4& a, const VxVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
@@ -77,12 +75,12 @@ VxVector4 turnRow(const VxVector4& row, const VxMatrix& q) {
 
 VxVector4 normalizeGuarded4(const VxVector4& v) {
     const f32 len = vxLength4(v);
-    return len >= kEps ? vxScale(v, 1.0f / len) : v;
+    return len >= kVxEpsilon ? vxScale(v, 1.0f / len) : v;
 }
 
 VxVector4 normalizeGuarded3(const VxVector4& v) {
     const f32 len = vxLength3(v);
-    return len >= kEps ? VxVector4{v.x / len, v.y / len, v.z / len, v.w} : v;
+    return len >= kVxEpsilon ? VxVector4{v.x / len, v.y / len, v.z / len, v.w} : v;
 }
 
 // The shortest arc from unit r to unit d.
@@ -99,7 +97,7 @@ VxVector4 shortestArc(const VxVector4& r, const VxVector4& d) {
     else if (std::fabs(r.y) < 0.01f)
         h = {0, 1, 0, 0};
     const VxVector4 axis = vxNormalize3(vxCross3(r, h));
-    const f32 half = 1.5707964f;
+    const f32 half = kVxHalfPi;
     const f32 s = std::sin(half), c = std::cos(half);
     return {axis.x * s, axis.y * s, axis.z * s, c};
 }
@@ -123,7 +121,7 @@ VxMatrix localFrame(const uModel::Joint* j) {
 VxVector4 closestOnSegment(const VxVector4& a, const VxVector4& b, const VxVector4& p) {
     const VxVector4 d = sub3(b, a);
     const f32 l2 = vxDot3(d, d);
-    const f32 t = l2 > kEps ? std::clamp(vxDot3(sub3(p, a), d) / l2, 0.0f, 1.0f) : 0.0f;
+    const f32 t = l2 > kVxEpsilon ? std::clamp(vxDot3(sub3(p, a), d) / l2, 0.0f, 1.0f) : 0.0f;
     return add3(xyz(a), mul3(d, t));
 }
 
@@ -131,14 +129,14 @@ VxVector4 closestOnSegment(const VxVector4& a, const VxVector4& b, const VxVecto
 VxVector4 closestToSegment(const VxVector4& p0, const VxVector4& p1, const VxVector4& q0, const VxVector4& q1) {
     const VxVector4 d1 = sub3(p1, p0), d2 = sub3(q1, q0), r = sub3(p0, q0);
     const f32 a = vxDot3(d1, d1), e = vxDot3(d2, d2), f = vxDot3(d2, r);
-    if (a <= kEps) return xyz(p0);
+    if (a <= kVxEpsilon) return xyz(p0);
     const f32 c = vxDot3(d1, r);
     f32 s;
-    if (e <= kEps) {
+    if (e <= kVxEpsilon) {
         s = std::clamp(-c / a, 0.0f, 1.0f);
     } else {
         const f32 b = vxDot3(d1, d2), den = a * e - b * b;
-        s = den > kEps ? std::clamp((b * f - c * e) / den, 0.0f, 1.0f) : 0.0f;
+        s = den > kVxEpsilon ? std::clamp((b * f - c * e) / den, 0.0f, 1.0f) : 0.0f;
         const f32 t = (b * s + f) / e;
         if (t < 0.0f)
             s = std::clamp(-c / a, 0.0f, 1.0f);
@@ -180,7 +178,7 @@ void uCnsTinyChain::cChainNode::setShapeObjectProperty(u32 v) {
 }
 
 void uCnsTinyChain::cChainNode::setAngleLimitProperty(f32 degrees) {
-    mAngleLimit = std::min(degrees * 0.017453292f, kTwoPi);
+    mAngleLimit = std::min(degrees * kVxDegToRad, kVxTwoPi);
     refreshAngleCache();
 }
 
@@ -272,7 +270,7 @@ void uCnsTinyChain::cChainGroup::onBind() {
             VxVector4 d = next ? xyz(next->mOffset) : VxVector4{0, 0, 0, 0};
             d = normalizeGuarded3(d);
             n->mRestDir = xyz(d);
-            if (vxLengthSq3(n->mRestDir) <= kEps) n->mRestDir = {0, 1, 0, 0};
+            if (vxLengthSq3(n->mRestDir) <= kVxEpsilon) n->mRestDir = {0, 1, 0, 0};
         }
     }
 }
@@ -524,7 +522,7 @@ void uCnsTinyChain::cChainGroup::solveAngles() {
     };
     if (!worldLength) {
         if (c->mNonUniformScale && model) {
-            const f32 s[3] = {model->mScale.x + kEps, model->mScale.y + kEps, model->mScale.z + kEps};
+            const f32 s[3] = {model->mScale.x + kVxEpsilon, model->mScale.y + kVxEpsilon, model->mScale.z + kVxEpsilon};
             for (int r = 0; r < 3; ++r) vxSetRow(f, r, vxScale(vxRow(f, r), 1.0f / s[r]));
         } else if (c->mScaled && c->mModelScale != 0.0f) {
             for (int r = 0; r < 3; ++r) vxSetRow(f, r, vxScale(vxRow(f, r), 1.0f / c->mModelScale));
@@ -547,14 +545,14 @@ void uCnsTinyChain::cChainGroup::solveAngles() {
             VxVector4 l{vxDot3(d, ax), vxDot3(d, ay), vxDot3(d, az), 0.0f};
             if (mode == 2) l.z = 0.0f;
             const f32 len = vxLength3(l);
-            if (len <= kEps) continue;  // no correction and no frame advance
+            if (len <= kVxEpsilon) continue;  // no correction and no frame advance
             bool correct = true;
             VxVector4 target = l;
             if (l.x / len >= a->mAngleLimitCos) {
                 correct = mode == 2;
             } else {
                 f32 y = l.y / len, z = l.z / len;
-                const f32 scale = a->mAngleLimitSin / (std::sqrt(y * y + z * z) + kEps);
+                const f32 scale = a->mAngleLimitSin / (std::sqrt(y * y + z * z) + kVxEpsilon);
                 y *= scale, z *= scale;
                 const f32 r = hasForce(FORCE_PARENT_KEEPS) ? a->mRestLength : len;
                 target = {a->mAngleLimitCos * r, y * r, z * r, 0.0f};
@@ -587,7 +585,7 @@ void uCnsTinyChain::cChainGroup::solveAngles() {
             const VxVector4 d = sub3(b->getPos(), a->getPos());
             const f32 l2 = vxLengthSq3(d);
             VxVector4 q{0, 0, 0, 1};
-            if (l2 > kEps) q = shortestArc(r, mul3(d, 1.0f / std::sqrt(l2)));
+            if (l2 > kVxEpsilon) q = shortestArc(r, mul3(d, 1.0f / std::sqrt(l2)));
             const VxMatrix qm = quaternionToMatrix(q);
             for (int row = 0; row < 4; ++row) vxSetRow(f, row, turnRow(vxRow(f, row), qm));
         }
@@ -602,7 +600,7 @@ void uCnsTinyChain::cChainGroup::orientNodes() {
     const uModel* model = c->getModel();
     const bool nonUniform = c->mNonUniformScale && (c->mAttr & ATTR_NON_UNIFORM) && model;
     const VxVector4 s = nonUniform
-        ? VxVector4{model->mScale.x + kEps, model->mScale.y + kEps, model->mScale.z + kEps, 0.0f}
+        ? VxVector4{model->mScale.x + kVxEpsilon, model->mScale.y + kVxEpsilon, model->mScale.z + kVxEpsilon, 0.0f}
         : VxVector4{1, 1, 1, 0};
     VxVector4 f[3] = {vxRow(mBaseMat, 0), vxRow(mBaseMat, 1), vxRow(mBaseMat, 2)};
     if (nonUniform)
@@ -614,7 +612,7 @@ void uCnsTinyChain::cChainGroup::orientNodes() {
         if (nonUniform) d = {d.x / s.x, d.y / s.y, d.z / s.z, 0.0f};
         const f32 len = vxLength3(d);
         b->mCurLength = len;
-        if (len <= kEps) {
+        if (len <= kVxEpsilon) {
             a->mRotQuat = {0, 0, 0, 1};
         } else {
             VxVector4 r =
@@ -682,7 +680,7 @@ void uCnsTinyChain::cChainGroup::applyNode(u32 index, uModel::Joint* joint, uMod
     if (index > 0 && !(c->mAttr & ATTR_WORLD_LENGTH)) {
         f32 len = vxLength3(joint->mTrans);
         if (!isNonUniformJointMode()) len *= c->mModelScale;
-        t = mul3(t, (n->mCurLength / (len + kEps) - 1.0f) * w + 1.0f);
+        t = mul3(t, (n->mCurLength / (len + kVxEpsilon) - 1.0f) * w + 1.0f);
     }
     // With world lengths the bone keeps its animated length.
     vxSetRow(m, 3, {t.x, t.y, t.z, 1.0f});
@@ -1289,7 +1287,7 @@ void uCnsTinyChain::applyChainResource(rCnsTinyChain* resource) {
             n->ShapeScroll = nr->mShapeScroll;
             n->mR = nr->mR * mModelScale;
             n->mAngleAxis = nr->mAngleAxis;
-            n->mAngleLimit = nr->mAngleLimit > kTwoPi ? kTwoPi : nr->mAngleLimit;
+            n->mAngleLimit = nr->mAngleLimit > kVxTwoPi ? kVxTwoPi : nr->mAngleLimit;
             n->refreshAngleCache();
             n->mMass = nr->mMass;
             n->mElasticCoef = nr->mElasticCoef;

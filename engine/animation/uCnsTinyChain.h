@@ -25,6 +25,7 @@
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/sCollisionNode.h"
 #include "engine/collision/sCollisionParam.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxShape.h"
 
 class rCnsTinyChain;
@@ -151,7 +152,7 @@ public:
         void setShapeScrollProperty(u32 v) { ShapeScroll = static_cast<u8>(v); }
         u32 getAngleModeProperty() const { return mAngleMode; }
         void setAngleModeProperty(u32 v) { mAngleMode = static_cast<u8>(v); }
-        f32 getAngleLimitProperty() const { return mAngleLimit * 57.295776f; }
+        f32 getAngleLimitProperty() const { return mAngleLimit * kVxRadToDeg; }
         void setAngleLimitProperty(f32 degrees);
     };
 

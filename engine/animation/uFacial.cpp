@@ -16,28 +16,6 @@ namespace {
 
 enum : u8 { TARGET_ROT = 0, TARGET_TRANS = 1, TARGET_SCALE = 2 };
 
-// The quaternion of the upper 3 x 3 by the trace (else the largest
-// diagonal), not normalised.
-VxVector4 quatOf(const VxMatrix& m) {
-    const f32 trace = m.m[0][0] + m.m[1][1] + m.m[2][2];
-    if (trace > 0.0f) {
-        const f32 s = std::sqrt(trace + 1.0f);
-        const f32 k = 0.5f / s;
-        return {(m.m[1][2] - m.m[2][1]) * k, (m.m[2][0] - m.m[0][2]) * k, (m.m[0][1] - m.m[1][0]) * k, s * 0.5f};
-    }
-    int i = 0;
-    if (m.m[1][1] > m.m[0][0]) i = 1;
-    if (m.m[2][2] > m.m[i][i]) i = 2;
-    const int j = (i + 1) % 3, k = (i + 2) % 3;
-    const f32 s = std::sqrt(m.m[i][i] - m.m[j][j] - m.m[k][k] + 1.0f);
-    const f32 h = 0.5f / s;
-    f32 q[3];
-    q[i] = s * 0.5f;
-    q[j] = (m.m[i][j] + m.m[j][i]) * h;
-    q[k] = (m.m[i][k] + m.m[k][i]) * h;
-    return {q[0], q[1], q[2], (m.m[j][k] - m.m[k][j]) * h};
-}
-
 u32 readU32(const u8* p) {
     u32 v;
     std::memcpy(&v, p, 4);
@@ -308,7 +286,7 @@ void uFacial::applyEyes() {
         applyNeutralPose(no);
         const VxVector4 angles{channelValue(2 * e), channelValue(2 * e + 1), 0.0f, 0.0f};
         const VxMatrix m = vxMul(quaternionToMatrix(joint->mQuat), matrixFromEuler(angles, joint->mTrans));
-        joint->mQuat = quatOf(m);
+        joint->mQuat = quaternionFromRows(m);
     }
 }
 

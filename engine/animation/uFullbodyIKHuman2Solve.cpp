@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/animation/uFullbodyIKHuman2.h"
+#include "engine/math/VxConstants.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxVectorOps.h"
 
 namespace {
@@ -13,32 +15,6 @@ constexpr VxVector4 kIdentityQuat{0, 0, 0, 1};
 VxVector4 quatMul(const VxVector4& a, const VxVector4& b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-// The quaternion of rows 0-2 (trace or largest-diagonal method).
-VxVector4 quatFromRows(const VxMatrix& r) {
-    f32 q[4];
-    const f32 trace = r.m[0][0] + r.m[1][1] + r.m[2][2];
-    if (trace > 0.0f) {
-        const f32 s = std::sqrt(trace + 1.0f);
-        const f32 k = 0.5f / s;
-        q[3] = s * 0.5f;
-        q[0] = (r.m[1][2] - r.m[2][1]) * k;
-        q[1] = (r.m[2][0] - r.m[0][2]) * k;
-        q[2] = (r.m[0][1] - r.m[1][0]) * k;
-    } else {
-        int i = 0;
-        if (r.m[1][1] > r.m[0][0]) i = 1;
-        if (r.m[2][2] > r.m[i][i]) i = 2;
-        const int j = (i + 1) % 3, k = (j + 1) % 3;
-        const f32 s = std::sqrt(r.m[i][i] - r.m[j][j] - r.m[k][k] + 1.0f);
-        const f32 t = 0.5f / s;
-        q[i] = s * 0.5f;
-        q[3] = (r.m[j][k] - r.m[k][j]) * t;
-        q[j] = (r.m[i][j] + r.m[j][i]) * t;
-        q[k] = (r.m[i][k] + r.m[k][i]) * t;
-    }
-    return {q[0], q[1], q[2], q[3]};
 }
 
 // The row-vector rotation matrix of q, translation row (0, 0, 0, 1).
@@ -145,7 +121,7 @@ VxVector4* uFullbodyIKHuman2::partialArcRotation(VxVector4* out, const VxVector4
         else if (std::fabs(f.y) < 0.01f)
             aux = {0, 1, 0, 0};
         const VxVector4 n = vxNormalize3(vxCross3(f, aux));
-        const f64 half = static_cast<f64>(1.5707963705062866f);
+        const f64 half = static_cast<f64>(kVxHalfPi);
         const f32 sh = static_cast<f32>(std::sin(half)), ch = static_cast<f32>(std::cos(half));
         q = {n.x * sh, n.y * sh, n.z * sh, ch};
     } else {
@@ -289,7 +265,7 @@ void uFullbodyIKHuman2::rebuildLocalPose() {
         Joint& j = joints[i];
         const Joint* parent = j.getParentJoint();
         const VxMatrix local = vxMul(j.mWorld, rigidInverse(parent ? parent->mWorld : unit));
-        j.mQuat = quatFromRows(local);
+        j.mQuat = quaternionFromRows(local);
         j.mTrans = pos(local);
     }
 }
@@ -315,8 +291,8 @@ void uFullbodyIKHuman2::blendEffectors() {
             const VxVector4 t = divided(p);
             setPos(&e, t);
         }
-        const VxVector4 qw = quatFromRows(n.mWMat);
-        VxVector4 qe = quatFromRows(e);
+        const VxVector4 qw = quaternionFromRows(n.mWMat);
+        VxVector4 qe = quaternionFromRows(e);
         if (vxDot4(qw, qe) < 0.0f) qe = vxScale(qe, -1.0f);
         VxVector4 q = vxAdd(qw, vxScale(vxSub(qe, qw), b));
         const f32 len = vxLength4(q);

@@ -28,27 +28,6 @@ void freeArray(T** p) {
     *p = nullptr;
 }
 
-// The quaternion of the upper 3 x 3 (trace form, else the largest diagonal).
-VxVector4 quatOf(const VxMatrix& m) {
-    const f32 trace = m.m[0][0] + m.m[1][1] + m.m[2][2];
-    if (trace > 0.0f) {
-        const f32 s = std::sqrt(trace + 1.0f);
-        const f32 k = 0.5f / s;
-        return {(m.m[1][2] - m.m[2][1]) * k, (m.m[2][0] - m.m[0][2]) * k, (m.m[0][1] - m.m[1][0]) * k, s * 0.5f};
-    }
-    int i = 0;
-    if (m.m[1][1] > m.m[0][0]) i = 1;
-    if (m.m[2][2] > m.m[i][i]) i = 2;
-    const int j = (i + 1) % 3, k = (i + 2) % 3;
-    const f32 s = std::sqrt(m.m[i][i] - m.m[j][j] - m.m[k][k] + 1.0f);
-    const f32 h = 0.5f / s;
-    f32 q[3];
-    q[i] = s * 0.5f;
-    q[j] = (m.m[i][j] + m.m[j][i]) * h;
-    q[k] = (m.m[i][k] + m.m[k][i]) * h;
-    return {q[0], q[1], q[2], (m.m[j][k] - m.m[k][j]) * h};
-}
-
 VxVector4 quatMul(const VxVector4& b, const VxVector4& q) {
     return {b.w * q.x + b.x * q.w + b.y * q.z - b.z * q.y, b.w * q.y + b.y * q.w + b.z * q.x - b.x * q.z,
             b.w * q.z + b.z * q.w + b.x * q.y - b.y * q.x, b.w * q.w - b.x * q.x - b.y * q.y - b.z * q.z};
@@ -145,7 +124,7 @@ void uJointAnimator::extractDeltaRotations() {
         VxMatrix s = vxIdentity();
         s.m[0][0] = sc.x, s.m[1][1] = sc.y, s.m[2][2] = sc.z;
         const VxMatrix m = vxMul(vxMul(s, mpModelMatrixB[i]), mpResultPose[i].mMatrix);
-        mpResultPose[i].mRot = quatOf(m);
+        mpResultPose[i].mRot = quaternionFromRows(m);
     }
     applyBlendedDeltas();
 }

@@ -8,7 +8,9 @@
 
 #include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionQuery.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxCurve.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
 #include "engine/model/uModelMath.h"
@@ -22,40 +24,18 @@ VxMatrix* uModel::Joint::getLocalMatrix(VxMatrix* out) const {
 }
 
 void uModel::Joint::setLocalMatrix(const VxMatrix& m) {
-    const f32 t = m.m[0][0] + m.m[1][1] + m.m[2][2];
-    f32 q[4];  // x, y, z, w
-    if (t > 0.0f) {
-        const f32 r = std::sqrt(t + 1.0f);
-        const f32 s = 0.5f / r;
-        q[3] = 0.5f * r;
-        q[0] = (m.m[1][2] - m.m[2][1]) * s;
-        q[1] = (m.m[2][0] - m.m[0][2]) * s;
-        q[2] = (m.m[0][1] - m.m[1][0]) * s;
-    } else {
-        int i = m.m[1][1] > m.m[0][0] ? 1 : 0;
-        if (m.m[2][2] > m.m[i][i]) i = 2;
-        const int j = (i + 1) % 3, k = (j + 1) % 3;
-        // For any finite frame the largest diagonal keeps this above 0.
-        const f32 r = std::sqrt(m.m[i][i] - m.m[j][j] - m.m[k][k] + 1.0f);
-        const f32 s = 0.5f / r;
-        q[i] = 0.5f * r;
-        q[3] = (m.m[j][k] - m.m[k][j]) * s;
-        q[j] = (m.m[i][j] + m.m[j][i]) * s;
-        q[k] = (m.m[i][k] + m.m[k][i]) * s;
-    }
-    setQuat({q[0], q[1], q[2], q[3]});
+    setQuat(quaternionFromRows(m));
     mTrans = {m.m[3][0], m.m[3][1], m.m[3][2], 0.0f};
 }
 
 bool uModel::adjustFoot(Joint* joint, VxVector4* point) {
     if (!mFootAdjust || !joint || !point) return false;
-    constexpr f32 kEpsilon = 1.1920929e-7f;
     constexpr u8 kOnGround = 2, kLanded = 4;
     VxMatrix& world = joint->mWorld;
     const VxVector4 p = vxVector(point->x, point->y, point->z);
     VxVector4 d = vxVector(world.m[3][0] - p.x, world.m[3][1] - p.y, world.m[3][2] - p.z);
     const f32 length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (length >= kEpsilon) d = vxVector(d.x / length, d.y / length, d.z / length);
+    if (length >= kVxEpsilon) d = vxVector(d.x / length, d.y / length, d.z / length);
     const f32 reach = length + mHeelHeight;
     const VxVector4 segment[2] = {p, vxVector(p.x + d.x * reach, p.y + d.y * reach, p.z + d.z * reach)};
 
@@ -74,13 +54,13 @@ bool uModel::adjustFoot(Joint* joint, VxVector4* point) {
     if (mAnkleAdjust) {
         VxVector4 n = vxVector(hit.mPlane.x, hit.mPlane.y, hit.mPlane.z);
         const f32 nl = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        if (nl >= kEpsilon) n = vxVector(n.x / nl, n.y / nl, n.z / nl);
+        if (nl >= kVxEpsilon) n = vxVector(n.x / nl, n.y / nl, n.z / nl);
         // The shortest turn that takes up onto the ground normal; a ground
         // facing down is a half turn about -z.
         f32 qx, qy, qz, qw;
         const f32 c = n.y;
         if (c < -0.999f) {
-            const f64 half = static_cast<f64>(1.5707963705062866f);
+            const f64 half = static_cast<f64>(kVxHalfPi);
             qx = 0.0f, qy = 0.0f, qz = static_cast<f32>(-std::sin(half)), qw = static_cast<f32>(std::cos(half));
         } else {
             const f32 s2 = std::sqrt((c + 1.0f) * 2.0f);

@@ -6,13 +6,11 @@
 
 #include <cmath>
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxVector.h"
 #include "engine/model/uModel.h"
 
 namespace nModelSolver {
-
-// The single-precision value of pi the solvers bend with.
-inline constexpr f32 kPi = 3.14159274f;
 
 inline VxVector4 xyz(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
 inline VxVector4 add3(const VxVector4& a, const VxVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
@@ -104,7 +102,7 @@ inline bool bendAngles(f32 l1, f32 l2, f32 d, bool reciprocal, f32* alpha, f32* 
     f32 cosA, cosB;
     const bool reach = reachCosines(l1, l2, d, reciprocal, &cosA, &cosB);
     *alpha = reach ? -std::acos(cosA) : 0.0f;
-    *beta = reach ? kPi - std::acos(cosB) : 0.0f;
+    *beta = reach ? kVxPi - std::acos(cosB) : 0.0f;
     return reach;
 }
 

@@ -211,10 +211,10 @@ void uModel::solveTwoBoneLegX(const VxMatrix& base, u8 n, f32 side) {
         bendAngles(vxLength3(knee->mOffset), vxLength3(foot->mOffset), vxLength3(d), false, &alpha, &beta);
     // Bones along -X for side +1, along +X (a half turn further) for -1.
     if (reach && !(side > 0.0f)) {
-        alpha = kPi - alpha;
+        alpha = kVxPi - alpha;
         beta = -beta;
     } else if (!reach && side < 0.0f) {
-        alpha = kPi;
+        alpha = kVxPi;
     }
 
     const LegPlane l = legPlane(pole, d);

@@ -12,6 +12,7 @@
 #include "engine/collision/sCollisionNode.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
@@ -442,25 +443,7 @@ VxMatrix uSimSoftBody::inverse(const VxMatrix& src) {
     return out;
 }
 
-VxVector4 uSimSoftBody::quatFromMatrix(const VxMatrix& x) {
-    const f32 t = x.m[0][0] + x.m[1][1] + x.m[2][2];
-    if (t > 0.0f) {
-        const f32 s = std::sqrt(t + 1.0f);
-        const f32 f = 0.5f / s;
-        return {(x.m[1][2] - x.m[2][1]) * f, (x.m[2][0] - x.m[0][2]) * f, (x.m[0][1] - x.m[1][0]) * f, s * 0.5f};
-    }
-    u32 i = x.m[1][1] > x.m[0][0] ? 1u : 0u;
-    if (x.m[2][2] > x.m[i][i]) i = 2;
-    const u32 j = (i + 1) % 3, k = (i + 2) % 3;
-    const f32 s = std::sqrt(x.m[i][i] - x.m[j][j] - x.m[k][k] + 1.0f);
-    const f32 f = 0.5f / s;
-    f32 q[4];
-    q[i] = s * 0.5f;
-    q[3] = (x.m[j][k] - x.m[k][j]) * f;
-    q[j] = (x.m[i][j] + x.m[j][i]) * f;
-    q[k] = (x.m[i][k] + x.m[k][i]) * f;
-    return {q[0], q[1], q[2], q[3]};
-}
+VxVector4 uSimSoftBody::quatFromMatrix(const VxMatrix& x) { return quaternionFromRows(x); }
 
 VxMatrix uSimSoftBody::matrixFromQuat(const VxVector4& q) {
     const f32 x = q.x, y = q.y, z = q.z, w = q.w;

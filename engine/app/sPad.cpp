@@ -8,6 +8,7 @@
 #include "engine/app/sApp.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRegistry.h"
+#include "engine/math/VxConstants.h"
 
 VX_DTI_DEFINE(sPad, cSystem, 0);
 VX_DTI_DEFINE_NAMED(sPad::Pad, "sPad::Pad", VxObject, 0);
@@ -129,7 +130,7 @@ s32 sPad::Map::getAxis(u8 code, u32 direction) const {
         // Centred below 0 and (a driver's 0xFFFF) above a whole turn.
         const u32 hat = mRaw.mHats[0];
         if (hat > 35999) return 0;
-        const f32 theta = static_cast<f32>(hat) * 6.2831855f / 36000.0f;
+        const f32 theta = static_cast<f32>(hat) * kVxTwoPi / 36000.0f;
         f32 v = 0.0f;
         switch (direction & 3) {
             case kDirUp: v = std::cos(theta); break;

@@ -6,6 +6,7 @@
 #include "engine/collision/VxCapsuleSweep.h"
 #include "engine/collision/sCollisionScrInfo.h"
 #include "engine/collision/sCollisionSystem.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxOverlapTriangle.h"
 #include "engine/math/VxPointContact.h"
 #include "engine/math/VxVectorOps.h"
@@ -14,17 +15,15 @@ namespace sCollision {
 
 namespace {
 
-constexpr f32 kTiny = 1.1920929e-7f;
-
 VxVector4 xyz(const VxVector4& v) { return VxVector4{v.x, v.y, v.z, 0.0f}; }
 
 VxVector4 unitOr(const VxVector4& v, const VxVector4& fallback) {
     const f32 lenSq = vxLengthSq3(v);
-    return std::sqrt(lenSq) < kTiny ? fallback : vxScale(xyz(v), 1.0f / std::sqrt(lenSq));
+    return std::sqrt(lenSq) < kVxEpsilon ? fallback : vxScale(xyz(v), 1.0f / std::sqrt(lenSq));
 }
 
 bool offFace(const VxVector4& n, const VxVector4& contactNormal) {
-    return vxLengthSq3(vxAdd(xyz(n), xyz(contactNormal))) >= kTiny;
+    return vxLengthSq3(vxAdd(xyz(n), xyz(contactNormal))) >= kVxEpsilon;
 }
 
 // Barycentric inside test of p (on the plane) against the triangle.
@@ -52,7 +51,7 @@ bool pointMeetsEdge(const VxVector4& o, const VxVector4& m, const VxVector4& a, 
         const f32 root = (-qb - std::sqrt(disc)) / qa;
         if (root >= 0.0f && root <= 1.0f) best = std::min(best, root);
     }
-    if (ee >= kTiny) {
+    if (ee >= kVxEpsilon) {
         const VxVector4 s = vxSub(o, a);
         const f32 em = vxDot3(e, m), es = vxDot3(e, s);
         const f32 qa = ee * vxLengthSq3(m) - em * em;
@@ -73,7 +72,7 @@ bool pointMeetsEdge(const VxVector4& o, const VxVector4& m, const VxVector4& a, 
 VxVector4 edgePoint(const VxVector4& a, const VxVector4& b, const VxVector4& p) {
     const VxVector4 e = vxSub(b, a);
     const f32 ee = vxLengthSq3(e);
-    if (ee < kTiny) return a;
+    if (ee < kVxEpsilon) return a;
     return vxAdd(a, vxScale(e, std::clamp(vxDot3(vxSub(p, a), e) / ee, 0.0f, 1.0f)));
 }
 
@@ -213,7 +212,7 @@ bool particleCapsuleTriangle(const VxCapsule& capsule, const VxTriangle& triangl
         f32 distance = 0.0f;
         if (!sweepCapsuleTriangle(capsule, triangle, VxVector4{0, 0, 0, 0}, &distance, &mine, nullptr)) return false;
     } else {
-        if (vSq < kTiny) return false;
+        if (vSq < kVxEpsilon) return false;
         if (vxDot3(face, vxScale(v, 1.0f / std::sqrt(vSq))) > 0.0f) return false;
         // The sweep reaches as far as the travel allowed (and at least the
         // length its own motion threshold needs).

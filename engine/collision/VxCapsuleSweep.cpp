@@ -6,6 +6,7 @@
 
 #include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/sCollisionScrInfo.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxContact.h"
 #include "engine/math/VxDistance.h"
 #include "engine/math/VxOverlapTriangle.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr f32 kTinySq = 1.1920929e-7f;
+constexpr f32 kTinySq = kVxEpsilon;
 constexpr f32 kNever = 2.0f;  // a fraction past every motion
 
 VxVector4 xyz(const VxVector4& v) { return VxVector4{v.x, v.y, v.z, 0.0f}; }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/collision/VxCollisionGjk.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxContact.h"
 #include "engine/math/VxOverlap.h"
 #include "engine/math/VxShapeOps.h"
@@ -183,12 +184,12 @@ void writeStatic(const VxAABB& box, const VxVector4& shapePoint, const VxVector4
 
 VxVector4 directionOr(const VxVector4& d, const VxVector4& fallback) {
     const f32 lenSq = vxLengthSq3(d);
-    return lenSq < 1.1920929e-7f ? fallback : vxScale(d, 1.0f / std::sqrt(lenSq));
+    return lenSq < kVxEpsilon ? fallback : vxScale(d, 1.0f / std::sqrt(lenSq));
 }
 
 template <class Sweep>
 bool finishSweep(const VxVector4& motion, f32*, VxHitResult* resultBox, VxHitResult* resultShape, Sweep sweep) {
-    if (vxLengthSq3(motion) < 1.1920929e-7f) return false;
+    if (vxLengthSq3(motion) < kVxEpsilon) return false;
     const VxCollisionMpr mpr(0.001f, 64);
     VxHitResult a, b;
     if (!sweep(mpr, a, b)) return false;

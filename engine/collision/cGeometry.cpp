@@ -10,6 +10,7 @@
 #include "engine/collision/cGeometryRay.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxBounding.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxVectorOps.h"
 
 namespace {
@@ -24,7 +25,7 @@ VX_DTI_DEFINE_NAMED(cGeometryExpansion, "nCollision::cGeometryExpansion", cGeome
 
 namespace {
 
-constexpr f32 kEpsilonSq = 1.1920929e-7f;
+constexpr f32 kEpsilonSq = kVxEpsilon;
 
 VxVector4 xyz(const VxVector4& v) { return VxVector4{v.x, v.y, v.z, 0.0f}; }
 

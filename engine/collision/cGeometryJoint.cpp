@@ -7,6 +7,7 @@
 #include "engine/collision/VxGeomCylinder.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/math/VxVectorOps.h"
@@ -17,8 +18,6 @@ namespace nCollision {
 VX_DTI_DEFINE_NAMED(cGeometryJoint, "nCollision::cGeometryJoint", cGeometry, 0);
 
 namespace {
-
-constexpr f32 kTiny = 1.1920929e-7f;
 
 VxVector4 xyz(const VxVector4& v) { return VxVector4{v.x, v.y, v.z, 0.0f}; }
 VxVector4 rowOf(const VxMatrix& m, int i) { return VxVector4{m.m[i][0], m.m[i][1], m.m[i][2], 0.0f}; }
@@ -313,12 +312,12 @@ cGeometryJoint::Capsule cGeometryJoint::capsuleLike(u32 kind, bool bothOnJoint0)
         const VxVector4 j1 = rowOf(m1, 3);
         const VxVector4 d = vxSub(j1, j0);
         const f32 len = vxLength3(d);
-        const VxVector4 dir = len < kTiny ? d : vxScale(d, 1.0f / len);
+        const VxVector4 dir = len < kVxEpsilon ? d : vxScale(d, 1.0f / len);
         VxVector4 p0 = vxAdd(j0, vxScale(dir, r));
         VxVector4 p1 = vxSub(j1, vxScale(dir, r));
         VxVector4 span = vxSub(p1, p0);
         const f32 spanLen = vxLength3(span);
-        if (spanLen >= kTiny) span = vxScale(span, 1.0f / spanLen);
+        if (spanLen >= kVxEpsilon) span = vxScale(span, 1.0f / spanLen);
         if (vxDot3(dir, span) < 0.0f) {
             const VxVector4 mid = vxAdd(j0, vxScale(d, 0.5f));
             p0 = vxSub(mid, dir);

@@ -9,6 +9,7 @@
 #include "engine/collision/cDynamicBVHCollision.h"
 #include "engine/collision/cGeometry.h"
 #include "engine/math/VxCast.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxDistance.h"
 #include "engine/math/VxOverlap.h"
 #include "engine/math/VxOverlapTriangle.h"
@@ -20,7 +21,7 @@ namespace nCollision {
 namespace {
 
 constexpr f32 kSegmentTolerance = 0.001f;
-constexpr f32 kPointTolerance = 1.1920929e-7f;
+constexpr f32 kPointTolerance = kVxEpsilon;
 
 VxVector4 at(const VxRay& ray, f32 t) { return vxXYZ(vxAdd(ray.from, vxScale(ray.dir, t))); }
 

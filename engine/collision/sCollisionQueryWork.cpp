@@ -26,6 +26,7 @@
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/collision/uDynamicSbc.h"
 #include "engine/collision/uScrollCollisionGeometry.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxOverlap.h"
 #include "engine/math/VxVectorOps.h"
 
@@ -33,7 +34,6 @@ namespace sCollision {
 
 namespace {
 
-constexpr f32 kTiny = 1.1920929e-7f;
 constexpr f32 kParallel = 1e-4f;
 
 VxVector4 sub(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxSub(a, b)); }
@@ -170,7 +170,7 @@ s32 testTriangleWith(const SbcInfo& hit, QueryWork& w, bool twoSided, bool edgeT
     if (!triangleOf(hit, v, &n, &dynamic)) return 0;
     if (dynamic) {
         const VxVector4 e0 = sub(v[1], v[0]), e1 = sub(v[2], v[1]), e2 = sub(v[0], v[2]);
-        if (dot(e0, e0) < kTiny || dot(e1, e1) < kTiny || dot(e2, e2) < kTiny) return 0;
+        if (dot(e0, e0) < kVxEpsilon || dot(e1, e1) < kVxEpsilon || dot(e2, e2) < kVxEpsilon) return 0;
         if (std::fabs(dot(vxNormalize3(e0), vxNormalize3(e1))) >= 0.9999999f) return 0;
         const VxVector4 c = cross(e0, sub(v[2], v[0]));
         if (dot(c, c) < kParallel) return 0;
@@ -261,7 +261,7 @@ void enterFrame(QueryWork& w, const VxMatrix* worldToLocal) {
         i.mLocalDir = sub(i.mLocalMove, i.mLocalStart);
         const f32 l = std::sqrt(dot(i.mLocalDir, i.mLocalDir));
         i.mLocalLength = VxVector4{l, l, l, 0.0f};
-        i.mLocalUnitDir = l < kTiny ? i.mLocalDir : mul(i.mLocalDir, 1.0f / l);
+        i.mLocalUnitDir = l < kVxEpsilon ? i.mLocalDir : mul(i.mLocalDir, 1.0f / l);
         i.mpStart = &i.mLocalStart;
         i.mpDir = &i.mLocalDir;
         i.mpLength = &i.mLocalLength;
@@ -686,16 +686,16 @@ f32 closestOnSegments(const VxVector4& p1, const VxVector4& q1, const VxVector4&
     const VxVector4 d1 = sub(q1, p1), d2 = sub(q2, p2), r = sub(p1, p2);
     const f32 a = dot(d1, d1), e = dot(d2, d2), f = dot(d2, r);
     f32 s = 0.0f, t = 0.0f;
-    if (a < kTiny * kTiny && e < kTiny * kTiny) {
-    } else if (a < kTiny * kTiny) {
+    if (a < kVxEpsilon * kVxEpsilon && e < kVxEpsilon * kVxEpsilon) {
+    } else if (a < kVxEpsilon * kVxEpsilon) {
         t = std::clamp(f / e, 0.0f, 1.0f);
     } else {
         const f32 c = dot(d1, r);
-        if (e < kTiny * kTiny) {
+        if (e < kVxEpsilon * kVxEpsilon) {
             s = std::clamp(-c / a, 0.0f, 1.0f);
         } else {
             const f32 b = dot(d1, d2), denom = a * e - b * b;
-            s = denom > kTiny * kTiny ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            s = denom > kVxEpsilon * kVxEpsilon ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
             t = (b * s + f) / e;
             if (t < 0.0f) {
                 t = 0.0f;
@@ -740,7 +740,7 @@ s32 runSegmentQuery(const VxVector4 segment[2], bool, TriangleInfo* out, QueryWo
     info.mDir = sub(info.mMove, info.mStart);
     const f32 lengthSq = dot(info.mDir, info.mDir);
     // A point has no direction to hit anything along.
-    if (!(lengthSq >= kTiny * kTiny)) return 0;
+    if (!(lengthSq >= kVxEpsilon * kVxEpsilon)) return 0;
     const f32 length = std::sqrt(lengthSq);
     info.mLength = VxVector4{length, length, length, 0.0f};
     info.mUnitDir = mul(info.mDir, 1.0f / length);
@@ -1013,7 +1013,7 @@ s32 testHeightFieldCell(System* system, const SbcInfo& hit, QueryWork& work) {
     const VxVector4 n = horizontal ? up : vxNormalize3(n0);
     if (dot(s.unit, n) > 0.0f) return 0;
     const f32 dn = dot(s.dir, n);
-    if (std::fabs(dn) < kTiny) return 0;
+    if (std::fabs(dn) < kVxEpsilon) return 0;
     const f32 t = dot(sub(v[0][0], s.start), n) / dn;
     if (t < 0.0f || t > 1.0f) return 0;
     const VxVector4 p = add(s.start, mul(s.dir, t));

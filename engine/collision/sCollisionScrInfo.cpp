@@ -5,6 +5,7 @@
 
 #include "engine/collision/cGeometry.h"
 #include "engine/collision/sCollisionSystem.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxPointContact.h"
 #include "engine/math/VxVectorOps.h"
 
@@ -23,7 +24,7 @@ VX_DTI_DEFINE_NAMED(ScrCollisionInfoFind4, "sCollision::ScrCollisionInfoFind4", 
 
 namespace {
 
-constexpr f32 kTinySq = 1.1920929e-7f;
+constexpr f32 kTinySq = kVxEpsilon;
 constexpr f32 kParallel = 1e-4f;
 
 VxVector4 vec3(f32 x, f32 y, f32 z) { return VxVector4{x, y, z, 0.0f}; }

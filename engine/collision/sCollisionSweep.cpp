@@ -26,6 +26,7 @@
 #include "engine/collision/sCollisionScrInfo.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/collision/uScrollCollisionGeometry.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxPointContact.h"
 #include "engine/math/VxTriangleTriangle.h"
 #include "engine/math/VxVectorOps.h"
@@ -34,7 +35,6 @@ namespace sCollision {
 
 namespace {
 
-constexpr f32 kTiny = 1.1920929e-7f;
 // A sweep without a pass limit still ends: a slide that keeps finding
 // contacts stops after this many passes.
 constexpr s32 kUnlimitedPassCap = 256;
@@ -50,7 +50,7 @@ f32 lengthSq(const VxVector4& a) { return dot(a, a); }
 // Unit vector; a vector shorter than the tolerance stays as it is.
 VxVector4 unit(const VxVector4& a) {
     const f32 l = std::sqrt(lengthSq(a));
-    return l < kTiny ? vxXYZ(a) : mul(a, 1.0f / l);
+    return l < kVxEpsilon ? vxXYZ(a) : mul(a, 1.0f / l);
 }
 
 VxVector4 flat(const VxVector4& a) { return v3(a.x, 0.0f, a.z); }
@@ -83,7 +83,7 @@ void growBox(VxAABB& box, const VxVector4& p) {
 VxVector4 segmentPoint(const VxVector4& a, const VxVector4& b, const VxVector4& c) {
     const VxVector4 d = sub(b, a);
     const f32 dd = lengthSq(d);
-    if (dd < kTiny * kTiny) return a;
+    if (dd < kVxEpsilon * kVxEpsilon) return a;
     return add(a, mul(d, std::clamp(dot(sub(c, a), d) / dd, 0.0f, 1.0f)));
 }
 
@@ -93,7 +93,7 @@ f32 segmentTriangleClosest(const VxVector4& a, const VxVector4& b, const VxVecto
     const VxVector4 n = cross(sub(v[1], v[0]), sub(v[2], v[0]));
     const VxVector4 d = sub(b, a);
     const f32 dn = dot(d, n);
-    if (std::fabs(dn) > kTiny) {
+    if (std::fabs(dn) > kVxEpsilon) {
         const f32 t = dot(sub(v[0], a), n) / dn;
         if (t >= 0.0f && t <= 1.0f) {
             const VxVector4 p = add(a, mul(d, t));
@@ -159,7 +159,7 @@ struct CastHit {
 void castTriangle(const SweepBody& body, const VxVector4& p, const VxVector4& m, const VxVector4 v[3],
                   const SbcInfo& face, CastHit& best) {
     VxVector4 fn = cross(sub(v[1], v[0]), sub(v[2], v[0]));
-    if (lengthSq(fn) < kTiny * kTiny) return;
+    if (lengthSq(fn) < kVxEpsilon * kVxEpsilon) return;
     fn = unit(fn);
     const VxCapsule c = body.at(p);
     // A body wholly behind the face never meets it.
@@ -167,12 +167,12 @@ void castTriangle(const SweepBody& body, const VxVector4& p, const VxVector4& m,
     VxVector4 onAxis, onFace;
     const f32 d = segmentTriangleClosest(c.p0, c.p1, v, &onAxis, &onFace);
     if (d < c.r) {
-        const VxVector4 n = d < kTiny ? fn : mul(sub(onAxis, onFace), 1.0f / d);
+        const VxVector4 n = d < kVxEpsilon ? fn : mul(sub(onAxis, onFace), 1.0f / d);
         if (best.better(0.0f, d - c.r)) best.take(false, 0.0f, d - c.r, n, onFace, face);
         return;
     }
     const f32 len = std::sqrt(lengthSq(m));
-    if (len < kTiny || dot(m, fn) > 0.0f) return;
+    if (len < kVxEpsilon || dot(m, fn) > 0.0f) return;
     f32 travelled = 0.0f;
     if (body.mCapsule) {
         const VxTriangle tri{v[0], v[1], v[2]};
@@ -186,7 +186,7 @@ void castTriangle(const SweepBody& body, const VxVector4& p, const VxVector4& m,
     if (t < 0.0f || t > 1.0f || !best.better(t, 0.0f)) return;
     const VxVector4 moved = mul(m, t);
     const f32 dd = segmentTriangleClosest(add(c.p0, moved), add(c.p1, moved), v, &onAxis, &onFace);
-    const VxVector4 n = dd < kTiny ? fn : mul(sub(onAxis, onFace), 1.0f / dd);
+    const VxVector4 n = dd < kVxEpsilon ? fn : mul(sub(onAxis, onFace), 1.0f / dd);
     best.take(false, t, 0.0f, n, onFace, face);
 }
 
@@ -338,7 +338,7 @@ private:
             if (nCollision::testShapeOverlap(shape, *e->Geometry, &mine, &theirs)) {
                 distance = std::min(mine.separation, 0.0f);
             } else {
-                if (lengthSq(m) < kTiny * kTiny) continue;
+                if (lengthSq(m) < kVxEpsilon * kVxEpsilon) continue;
                 mine = VxHitResult{};
                 theirs = VxHitResult{};
                 if (!nCollision::testShapeSweep(shape, m, *e->Geometry, v3(0, 0, 0), &mine, &theirs)) continue;
@@ -351,7 +351,7 @@ private:
             const VxVector4 moved = mul(m, time);
             const VxVector4 axisPoint = segmentPoint(add(c.p0, moved), add(c.p1, moved), vxXYZ(theirs.point));
             VxVector4 n = sub(axisPoint, vxXYZ(theirs.point));
-            n = lengthSq(n) < kTiny * kTiny ? mul(unit(m), -1.0f) : unit(n);
+            n = lengthSq(n) < kVxEpsilon * kVxEpsilon ? mul(unit(m), -1.0f) : unit(n);
             VxVector4 point = vxXYZ(theirs.point);
             if (matrix) {
                 const VxMatrix& mat = *matrix->getMatrix(cur);
@@ -402,7 +402,7 @@ bool castHits(SweepWalk& walk, const SweepBody& body, const VxVector4& a, const 
 
 bool planesMeet(const VxVector4& n1, const VxVector4& n2, VxVector4* line) {
     const VxVector4 l = cross(n1, n2);
-    if (lengthSq(l) < kTiny) return false;
+    if (lengthSq(l) < kVxEpsilon) return false;
     *line = unit(l);
     return true;
 }
@@ -463,7 +463,7 @@ void recordCastHit(ScrCollisionInfoAdjustPosition& rec, const CastHit& hit, cons
 VxVector4 smallStep(const VxVector4& p, const VxVector4& m, const VxVector4& n, f32 t) {
     if (t == 0.0f) return add(p, mul(n, 0.01f));
     const f32 ml = std::sqrt(lengthSq(m));
-    const VxVector4 mu = ml < kTiny ? m : mul(m, 1.0f / ml);
+    const VxVector4 mu = ml < kVxEpsilon ? m : mul(m, 1.0f / ml);
     return add(p, mul(mu, t - 0.01f));
 }
 
@@ -511,7 +511,7 @@ PushOut pushOut(const ScrCollisionInfoAdjustPosition& rec, const Param& param, c
         first = false;
         if (!(m0.x == 0.0f && m0.y == 0.0f && m0.z == 0.0f)) {
             const f32 ml = std::sqrt(lengthSq(m));
-            if (ml >= kTiny) m = mul(m, std::max(ml - std::sqrt(lengthSq(sub(q, p))), 0.0f) / ml);
+            if (ml >= kVxEpsilon) m = mul(m, std::max(ml - std::sqrt(lengthSq(sub(q, p))), 0.0f) / ml);
         }
     };
     if (rec.mHit) {
@@ -629,7 +629,7 @@ struct Slide {
                     break;
                 }
                 const VxVector4 u = unit(m);
-                if (std::fabs(u.x) <= 0.001f && std::fabs(u.z) <= 0.001f && u.y <= kTiny) {
+                if (std::fabs(u.x) <= 0.001f && std::fabs(u.z) <= 0.001f && u.y <= kVxEpsilon) {
                     m = v3(0, 0, 0);
                     rec.mPlaneStored = 0;
                     const f32 settle = hit.mHasMatrix && !hit.mMatrixStill ? sys.mSettleTimeMoving : sys.mSettleTime;
@@ -729,7 +729,7 @@ struct Slide {
             const VxVector4 d = sub(axis, c);
             const f32 dl = std::sqrt(lengthSq(d));
             const f32 push = b.mR - dl + 0.01f;
-            if (dl >= kTiny) m = mul(mul(d, 1.0f / dl), std::min(push, std::sqrt(lengthSq(pm))));
+            if (dl >= kVxEpsilon) m = mul(mul(d, 1.0f / dl), std::min(push, std::sqrt(lengthSq(pm))));
             result = 0;
         }
         return result;
@@ -791,7 +791,7 @@ u32 System::sweepShape(VxVector4& target, const VxVector4& start, const VxGeomCo
     const VxVector4 S = p, m0 = m, T0 = add(S, m0);
     const f32 w = std::sqrt(m0.x * m0.x + m0.z * m0.z);
     const f32 dl = w - mLongMoveLength >= 0.0f ? mDirectionLimitLong : mDirectionLimit;
-    const VxVector4 h0 = w < kTiny ? v3(0, 0, 0) : mul(flat(m0), 1.0f / w);
+    const VxVector4 h0 = w < kVxEpsilon ? v3(0, 0, 0) : mul(flat(m0), 1.0f / w);
     s32 passesLeft = copy.mPassLimit;
     const bool limited = copy.mPassLimit != 0;
     s32 safety = limited ? 0 : kUnlimitedPassCap;
@@ -908,7 +908,7 @@ u32 System::sweepShape(VxVector4& target, const VxVector4& start, const VxGeomCo
         r = to;
     }
     VxVector4 out = r;
-    if ((param.mJudgeKind & 0x20000000u) && (std::fabs(m0.x) > kTiny || std::fabs(m0.z) > kTiny)) {
+    if ((param.mJudgeKind & 0x20000000u) && (std::fabs(m0.x) > kVxEpsilon || std::fabs(m0.z) > kVxEpsilon)) {
         const VxVector4 d = sub(r, S);
         if (lengthSq(d) < param.mHoldRadiusSq && dot(unit(flat(m0)), unit(flat(d))) < param.mHoldCosine) out = S;
     }

@@ -7,6 +7,7 @@
 #include "engine/collision/sCollisionQuery.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxCast.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxOverlapTriangle.h"
 #include "engine/math/VxVectorOps.h"
 
@@ -17,8 +18,6 @@ VX_DTI_DEFINE_NAMED(System, "sCollision", cSystem, 0);
 namespace {
 
 std::atomic<System*> sInstance{nullptr};
-
-constexpr f32 kDegrees = 0.017453292f;
 
 s32 serviceLineSegment(const VxVector4 segment[2], u8 mode, TriangleInfo* out, const Param& param) {
     System* system = getInstance();
@@ -255,22 +254,22 @@ bool System::testAttributeMask(u32 a, const u32* b) {
 
 void System::setGroundAngle(f32 a) {
     mGroundAngle = a;
-    mGroundLimit = std::sin((90.0f - a) * kDegrees);
+    mGroundLimit = std::sin((90.0f - a) * kVxDegToRad);
     if (a > mWallAngle) {
         mWallAngle = a;
-        mWallLimit = std::sin((90.0f - a) * kDegrees);
+        mWallLimit = std::sin((90.0f - a) * kVxDegToRad);
     }
 }
 
 void System::setWallAngle(f32 a) {
     mWallAngle = a;
-    mWallLimit = std::sin((90.0f - a) * kDegrees);
+    mWallLimit = std::sin((90.0f - a) * kVxDegToRad);
     if (mGroundAngle > a) setGroundAngle(a);
 }
 
 void System::setCeilingAngle(f32 a) {
     mCeilingAngle = a;
-    mCeilingLimit = std::sin(a * kDegrees);
+    mCeilingLimit = std::sin(a * kVxDegToRad);
 }
 
 int System::judgeSlope(u32 kind, f32 y) const {

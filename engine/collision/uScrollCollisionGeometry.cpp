@@ -9,6 +9,7 @@
 #include "engine/collision/cGeometry.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxVector.h"
 #include "engine/scene/uCoord.h"
@@ -19,11 +20,10 @@ VX_DTI_DEFINE_NAMED(uScrollCollisionGeometry::cGeometryInfo, "uScrollCollisionGe
 namespace {
 
 constexpr f32 kMax = 3.4028235e38f;
-constexpr f32 kTiny = 1.1920929e-7f;
 
 bool nearlyEqual(const VxVector4& a, const VxVector4& b) {
-    return std::fabs(a.x - b.x) <= kTiny && std::fabs(a.y - b.y) <= kTiny && std::fabs(a.z - b.z) <= kTiny &&
-        std::fabs(a.w - b.w) <= kTiny;
+    return std::fabs(a.x - b.x) <= kVxEpsilon && std::fabs(a.y - b.y) <= kVxEpsilon &&
+        std::fabs(a.z - b.z) <= kVxEpsilon && std::fabs(a.w - b.w) <= kVxEpsilon;
 }
 
 }  // namespace
@@ -174,7 +174,7 @@ void uScrollCollisionGeometry::setMoveMatrixProperty(const VxMatrix& m) {
     const VxMatrix id = vxIdentity();
     bool identity = true;
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) identity = identity && std::fabs(m.m[r][c] - id.m[r][c]) <= kTiny;
+        for (int c = 0; c < 4; ++c) identity = identity && std::fabs(m.m[r][c] - id.m[r][c]) <= kVxEpsilon;
     if (identity) {
         mReserveMatrix = m;
         return;

@@ -5,6 +5,7 @@
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxVectorOps.h"
 #include "engine/model/uModel.h"
@@ -13,13 +14,11 @@ VX_DTI_DEFINE(uScrollCollisionSbc, uScrollCollision, 0);
 
 namespace {
 
-constexpr f32 kTiny = 1.1920929e-7f;
-
 VxVector4 rotate(const VxVector4& v, const VxVector4& q) { return vxTransformVector(v, quaternionToMatrix(q)); }
 
 bool differs(const VxVector4& a, const VxVector4& b) {
-    return std::fabs(a.x - b.x) > kTiny || std::fabs(a.y - b.y) > kTiny || std::fabs(a.z - b.z) > kTiny ||
-        std::fabs(a.w - b.w) > kTiny;
+    return std::fabs(a.x - b.x) > kVxEpsilon || std::fabs(a.y - b.y) > kVxEpsilon ||
+        std::fabs(a.z - b.z) > kVxEpsilon || std::fabs(a.w - b.w) > kVxEpsilon;
 }
 
 }  // namespace
@@ -262,7 +261,7 @@ VxMatrix uScrollCollisionSbc::getWorldMatrix() const {
     if (mEraseWorldMatrixScale) {
         for (int r = 0; r < 3; ++r) {
             const f32 len = std::sqrt(m.m[r][0] * m.m[r][0] + m.m[r][1] * m.m[r][1] + m.m[r][2] * m.m[r][2]);
-            if (len < kTiny) continue;
+            if (len < kVxEpsilon) continue;
             for (int c = 0; c < 3; ++c) m.m[r][c] /= len;
         }
     }
@@ -333,7 +332,7 @@ void uScrollCollisionSbc::move() {
         identity = true;
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) {
-                changed = changed || std::fabs(m.m[r][c] - mWMat.m[r][c]) > kTiny;
+                changed = changed || std::fabs(m.m[r][c] - mWMat.m[r][c]) > kVxEpsilon;
                 identity = identity && m.m[r][c] == id.m[r][c];
             }
     } else {

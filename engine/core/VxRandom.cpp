@@ -1,12 +1,12 @@
 #include "engine/core/VxRandom.h"
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxVector.h"
 
 constinit VxRandom gRandom;
 
 namespace {
 constexpr float kTwoPow32Inv = 2.3283064365386963e-10f;  // 2^-32
-constexpr float kPi = 3.1415927f;
 }  // namespace
 
 float VxRandom::getFloat() { return static_cast<float>(next()) * kTwoPow32Inv; }
@@ -15,7 +15,7 @@ void VxRandom::getUnitVector(VxVector4* out) {
     u32 u1 = next();
     u32 u2 = next();
     float y = static_cast<float>(u1) * kTwoPow32Inv * 2.0f - 1.0f;
-    float a = static_cast<float>(u2) * kTwoPow32Inv * 2.0f * kPi;
+    float a = static_cast<float>(u2) * kTwoPow32Inv * 2.0f * kVxPi;
     float r = std::sqrt(1.0f - y * y);
     out->x = std::cos(a) * r;
     out->y = y;

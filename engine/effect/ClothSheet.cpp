@@ -5,13 +5,13 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/PolylinePoints.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/primitive/sPrimitive.h"
 
 namespace ClothSheet {
 
 namespace {
 
-constexpr f32 kTiny = 1.1920929e-7f;
 constexpr u32 kTextureSetMask = 0xF88900A0u;
 constexpr u32 kQuadBytes = 128;
 
@@ -21,7 +21,7 @@ VxVector4 cross(const VxVector4& a, const VxVector4& b) {
 }
 VxVector4 unit(const VxVector4& a) {
     const f32 l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-    if (l < kTiny) return {a.x, a.y, a.z, 0.0f};
+    if (l < kVxEpsilon) return {a.x, a.y, a.z, 0.0f};
     return {a.x / l, a.y / l, a.z / l, 0.0f};
 }
 

@@ -12,6 +12,7 @@
 #include "engine/effect/PolylinePoints.h"
 #include "engine/effect/rEffect2D.h"
 #include "engine/effect/rEffectAnim.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxSinTable.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uBaseModel.h"
@@ -497,7 +498,7 @@ void writeRibbonTexel(u8* o, u32 side, u32 i, u32 last, bool rotate, const s32 t
     const u32 i1 = i == 0 ? std::min(1u, last) : (i == last ? last : i + 1);
     f32 tx = control[2 * i1] - control[2 * i0], ty = control[2 * i1 + 1] - control[2 * i0 + 1];
     const f32 len = std::sqrt(tx * tx + ty * ty);
-    if (len >= 1.1920929e-7f) {
+    if (len >= kVxEpsilon) {
         tx /= len;
         ty /= len;
     }

@@ -3,15 +3,13 @@
 #include <cmath>
 
 #include "engine/effect/ParticleRandomTable.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxCurve.h"
 #include "engine/math/VxSinTable.h"
 
 namespace LinkLines {
 
 namespace {
-
-constexpr f32 kPi = 3.14159265f;
-constexpr f32 kTiny = 1.1920929e-7f;
 
 VxVector4 add(const VxVector4& a, const VxVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
 VxVector4 sub(const VxVector4& a, const VxVector4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
@@ -23,7 +21,7 @@ VxVector4 cross(const VxVector4& a, const VxVector4& b) {
 f32 length(const VxVector4& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 VxVector4 unit(const VxVector4& a) {
     const f32 l = length(a);
-    return l < kTiny ? a : mul(a, 1.0f / l);
+    return l < kVxEpsilon ? a : mul(a, 1.0f / l);
 }
 
 // X(blend): the previous copy toward the current one.
@@ -216,7 +214,7 @@ void buildLinkCurve(LinkList& list, const LinkSettings& settings, const LinkExtr
     for (u32 i = 1; i + 1 < n; ++i) {
         const f32 t = fraction(i, n);
         if (e.mLinkArc) {
-            p[i] = add(add(start, mul(span, t)), mul(b, a * tableSin(kPi * t)));
+            p[i] = add(add(start, mul(span, t)), mul(b, a * tableSin(kVxPi * t)));
         } else if (t < 0.5f) {
             p[i] = hermite(start, mid, sub(mid, start), half, 2.0f * t);
         } else {

@@ -4,6 +4,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleView.h"
+#include "engine/math/VxConstants.h"
 
 namespace ParticleFade {
 
@@ -37,7 +38,7 @@ f32 sideFactor(const Settings& s, f32 c) {
 f32 computeViewAngleFade(const Settings& s, const VxVector4& toEye, const VxVector4& axis) {
     VxVector4 n = axis;
     const f32 len = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
-    if (len >= 1.1920929e-7f) n = {axis.x / len, axis.y / len, axis.z / len, 0.0f};
+    if (len >= kVxEpsilon) n = {axis.x / len, axis.y / len, axis.z / len, 0.0f};
     const f32 d = toEye.x * n.x + toEye.y * n.y + toEye.z * n.z;
     const f32 front = sideFactor(s, d);
     if (!(s.mFadeFlags & FLAG_TWO_SIDED)) return front;
@@ -82,7 +83,7 @@ u32 DrawFade::at(const VxVector4& position, u32 alpha, const VxVector4& axis, f3
     d.w = 0.0f;
     const f32 len = vxLength3(d);
     if (distance) *distance = len;
-    if (len >= 1.1920929e-7f) d = vxScale(d, 1.0f / len);
+    if (len >= kVxEpsilon) d = vxScale(d, 1.0f / len);
     const s32 f = computeDistanceFade(mSettings, len, d, axis, static_cast<s32>(alpha));
     return f < 0 ? 0u : static_cast<u32>(f);
 }

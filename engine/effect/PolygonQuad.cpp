@@ -6,6 +6,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/primitive/sPrimitive.h"
 
 namespace PolygonQuad {
@@ -13,7 +14,6 @@ namespace PolygonQuad {
 namespace {
 
 constexpr u32 kTextureSetMask = 0xF88900A0u;
-constexpr f32 kEpsilon = 1.1920929e-7f;
 
 VxVector4 lerp4(const VxVector4& a, const VxVector4& b, f32 t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
@@ -21,7 +21,7 @@ VxVector4 lerp4(const VxVector4& a, const VxVector4& b, f32 t) {
 
 VxVector4 normalised(const VxVector4& v) {
     const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len < kEpsilon) return {v.x, v.y, v.z, 0.0f};
+    if (len < kVxEpsilon) return {v.x, v.y, v.z, 0.0f};
     return {v.x / len, v.y / len, v.z / len, 0.0f};
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/math/VxConstants.h"
 
 namespace PolylinePoints {
 
@@ -162,7 +163,7 @@ VxVector4 pointTangent(const u8* points, u32 stride, u32 n, u32 i) {
     std::memcpy(c, points + size_t{to} * stride, 12);
     VxVector4 d{c[0] - a[0], c[1] - a[1], c[2] - a[2], 0.0f};
     const f32 len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (len >= 1.1920929e-7f) d = {d.x / len, d.y / len, d.z / len, 0.0f};
+    if (len >= kVxEpsilon) d = {d.x / len, d.y / len, d.z / len, 0.0f};
     return d;
 }
 

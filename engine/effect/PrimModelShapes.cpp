@@ -8,6 +8,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/cParticleGeneratorPrimModel.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxCurve.h"
 #include "engine/math/VxSinTable.h"
 #include "engine/render/primitive/cPrim.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr u32 kSnapshotMask = 0xF88900A0u;
 constexpr u32 kEdgeFade = 1u << 19;
-constexpr f32 kEpsilon = 1.1920929e-7f;
 constexpr u8 kPlainOrder[4] = {0, 1, 2, 3};
 constexpr u8 kTurnedOrder[4] = {1, 3, 0, 2};
 
@@ -34,7 +34,7 @@ VxVector4 turnVector(const VxMatrix& m, const VxVector4& p) {
 
 VxVector4 normalised(const VxVector4& v) {
     const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len < kEpsilon) return {v.x, v.y, v.z, 0.0f};
+    if (len < kVxEpsilon) return {v.x, v.y, v.z, 0.0f};
     return {v.x / len, v.y / len, v.z / len, 0.0f};
 }
 
@@ -365,7 +365,7 @@ void cParticleGeneratorPrimModel::buildSpheroidShape(cPrim* c, const PrimModelPa
             }
         }
     }
-    const f32 latStep = 3.1415927f * (1.0f / static_cast<f32>(w.R));
+    const f32 latStep = kVxPi * (1.0f / static_cast<f32>(w.R));
     auto computeRing = [&](u32 boundary, u32 slot) {
         const f32 x = static_cast<f32>(boundary) * latStep * VxSinTable::kStepsPerRadian;
         const s32 k = static_cast<s32>(std::nearbyint(x)) & 4095;

@@ -2,12 +2,10 @@
 
 #include <cmath>
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxSinTable.h"
 
 namespace {
-
-constexpr f32 kPi = 3.14159265f;
-constexpr f32 kTiny = 1.1920929e-7f;
 
 VxVector4 add(const VxVector4& a, const VxVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
 VxVector4 sub(const VxVector4& a, const VxVector4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
@@ -15,7 +13,7 @@ VxVector4 mul(const VxVector4& a, f32 k) { return {a.x * k, a.y * k, a.z * k, 0.
 f32 length(const VxVector4& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 VxVector4 unit(const VxVector4& a) {
     const f32 l = length(a);
-    return l < kTiny ? a : mul(a, 1.0f / l);
+    return l < kVxEpsilon ? a : mul(a, 1.0f / l);
 }
 
 // Blend weights of node i of n: s for the root force, t for the tip force.
@@ -47,7 +45,7 @@ void step(StrandRecord& s, VxVector4* p, VxVector4* v, const VxVector4& a, const
     const u32 soft = Cloth ? 0u : s.softRootCount();
     VxVector4 wave{0, 0, 0, 0};
     const bool waveOn = Cloth && s.mPhaseFlags != 0;
-    if (waveOn) wave = mul(wind, 1.0f - tableSin(kPi * static_cast<f32>(column) * s.mColumnStep) * s.mWaveAmount);
+    if (waveOn) wave = mul(wind, 1.0f - tableSin(kVxPi * static_cast<f32>(column) * s.mColumnStep) * s.mWaveAmount);
     for (u32 i = 1; i < n; ++i) {
         f32 m = s.mDamping;
         if (i < soft) {

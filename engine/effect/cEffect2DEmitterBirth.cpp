@@ -9,6 +9,7 @@
 #include "engine/effect/cEffect2DEmitter.h"
 #include "engine/effect/rEffect2D.h"
 #include "engine/effect/rEffectAnim.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxSinTable.h"
 
 namespace {
@@ -21,9 +22,6 @@ constexpr u32 H_SHAPE_SIZE = 64, H_SHAPE_KIND = 80, H_DIRECTION = 81, H_DIVISION
 constexpr u32 K_FLAGS_WORD = 24;
 constexpr u32 K_INTENSITY = 40, K_SCALE = 48, K_SCALE_SPEED = 56;
 constexpr u32 K_INTENSITY_TRACK = 64, K_COLOUR_TRACK = 66, K_SCALE_TRACK = 68;
-constexpr f32 kTiny = 1.1920929e-7f;
-constexpr f32 kTwoPi = 6.2831855f;
-constexpr f32 kHalfPi = 3.1415927f * 0.5f;
 
 }  // namespace
 
@@ -45,7 +43,7 @@ void cEffect2DEmitter::placeOnShape(cEffect2DParticle& p, Effect2DShapeResult* o
         const u8* track = (mState & STATE_SHAPE_TRACK)
             ? blockTrack(mpHeader, readLE32(mpHeader + H_SHAPE_TRACK), ParticleTrack::kVector2Key)
             : nullptr;
-        const f32 a = 1.0f - tableSin(u * kHalfPi);
+        const f32 a = 1.0f - tableSin(u * kVxHalfPi);
         if (track) {
             const f32 r2[2] = {kind == 3 ? a : 0.0f, kind == 3 ? a : 0.0f};
             f32 v[2];
@@ -64,7 +62,7 @@ void cEffect2DEmitter::placeOnShape(cEffect2DParticle& p, Effect2DShapeResult* o
                 y = (2.0f * h - 1.0f) * size[2];
                 break;
             case 3: {
-                const f32 t = h * kTwoPi;
+                const f32 t = h * kVxTwoPi;
                 x = (size[0] + size[1] * a) * tableCos(t);
                 y = (size[2] + size[3] * a) * tableSin(t);
                 break;
@@ -79,7 +77,7 @@ void cEffect2DEmitter::placeOnShape(cEffect2DParticle& p, Effect2DShapeResult* o
     if (direction == 1 || direction == 2) {
         const f32 len = std::sqrt(rx * rx + ry * ry);
         f32 d[2] = {rx, ry};
-        if (len >= kTiny) {
+        if (len >= kVxEpsilon) {
             d[0] /= len;
             d[1] /= len;
         }

@@ -8,6 +8,7 @@
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/cEffect2DEmitter.h"
 #include "engine/effect/rEffect2D.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxSinTable.h"
 
 using namespace Effect2DKind;
@@ -17,7 +18,6 @@ namespace {
 using P = cEffect2DParticle;
 
 constexpr u32 K_COLOUR_TRACK = 66;
-constexpr f32 kTiny = 1.1920929e-7f;
 
 }  // namespace
 
@@ -387,7 +387,7 @@ void cEffect2DEmitter::orientationMatrix(const cEffect2DParticle& p, f32 angle, 
     if (p.mStatus & P::STATUS_MOVED) {
         const f32* d = reinterpret_cast<const f32*>(reinterpret_cast<const u8*>(&p) + mMotionOffset);
         const f32 len = std::sqrt(d[0] * d[0] + d[1] * d[1]);
-        if (len >= kTiny) {
+        if (len >= kVxEpsilon) {
             f32 dx = d[0] / len, dy = d[1] / len;
             if (dx < -0.999f) {
                 dx = -1.0f;

@@ -7,6 +7,7 @@
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/cEffect2DEmitter.h"
 #include "engine/effect/rEffect2D.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxSinTable.h"
 
 static_assert(sizeof(Effect2DEnvelopeFade) == 16 && sizeof(Effect2DEnvelopeTrack) <= 16 &&
@@ -28,13 +29,12 @@ constexpr u32 M_ANGLE = 0, M_SPEED = 8, M_GRAVITY_X = 16, M_GRAVITY_Y = 24, M_AN
               M_DRIFT_TRACK = 40, M_ACCEL = 48;
 // Header: the blend of the shape's direction.
 constexpr u32 H_BLEND = 88;
-constexpr f32 kTiny = 1.1920929e-7f;
 
 enum : u8 { DELAY = 0, FADE_IN = 1, HOLD = 2, FADE_OUT = 3, ENDED = 4 };
 
 void normalise2(const f32 v[2], f32 out[2]) {
     const f32 len = std::sqrt(v[0] * v[0] + v[1] * v[1]);
-    if (len < kTiny) {
+    if (len < kVxEpsilon) {
         out[0] = v[0];
         out[1] = v[1];
     } else {

@@ -25,6 +25,7 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxSinTable.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
@@ -124,7 +125,6 @@ void cParticleGenerator::drawStartValues() {
 }
 
 VxVector4 cParticleGenerator::computeEmitShapeOffset(u32 index, u32 kind, u32 n, const f32 P[6]) {
-    constexpr f32 kPi = 3.14159265f, kHalfPi = 1.57079633f, kTwoPi = 6.28318531f;
     if (kind < 1 || kind > 8) return {0, 0, 0, 0};
     f32 f;
     if (n != 0) {
@@ -149,8 +149,8 @@ VxVector4 cParticleGenerator::computeEmitShapeOffset(u32 index, u32 kind, u32 n,
         case 5:
         case 6: {
             const f32 r1 = randomFloat(&mRandomIndex), r2 = randomFloat(&mRandomIndex);
-            const f32 v = 1.0f - tableSin(r1 * kHalfPi);
-            const f32 angle = kTwoPi * f;
+            const f32 v = 1.0f - tableSin(r1 * kVxHalfPi);
+            const f32 angle = kVxTwoPi * f;
             const f32 c = tableCos(angle), s = tableSin(angle);
             if (kind == 4) x = P[0] + r2 * P[1], y = (P[2] + v * P[3]) * c, z = (P[4] + v * P[5]) * s;
             if (kind == 5) y = P[2] + r2 * P[3], x = (P[0] + v * P[1]) * s, z = (P[4] + v * P[5]) * c;
@@ -158,9 +158,9 @@ VxVector4 cParticleGenerator::computeEmitShapeOffset(u32 index, u32 kind, u32 n,
             break;
         }
         default: {
-            const f32 p = kind == 7 ? kPi * f : kPi * f * 0.5f;
-            const f32 u = kTwoPi * randomFloat(&mRandomIndex);
-            const f32 sr = tableSin(randomFloat(&mRandomIndex) * kHalfPi);
+            const f32 p = kind == 7 ? kVxPi * f : kVxPi * f * 0.5f;
+            const f32 u = kVxTwoPi * randomFloat(&mRandomIndex);
+            const f32 sr = tableSin(randomFloat(&mRandomIndex) * kVxHalfPi);
             const f32 t = kind == 7 ? 1.0f - sr : sr;
             const f32 r3 = randomFloat(&mRandomIndex);
             const f32 sp = tableSin(p);
@@ -873,7 +873,7 @@ bool cParticleGenerator::moveParticle(ParticleRecord* p, ParticleMotion* m) {
     }
     const VxVector4 s{m->mVelocity.x, m->mVelocity.y - m->mGravity, m->mVelocity.z, 0.0f};
     const VxVector4 q = vxAdd(prev, s);
-    if (vxLengthSq3(s) > 1.1920929e-7f) m->mDir = s;
+    if (vxLengthSq3(s) > kVxEpsilon) m->mDir = s;
     u16 flags = ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD;
     if (m->mTrackFlags & ParticleMotion::TRACK_SPEED) {
         if (const u8* speed = motionTrack(0x3A, ParticleTrack::kScalarKey)) {

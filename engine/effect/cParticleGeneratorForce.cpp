@@ -10,6 +10,7 @@
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/effect/uSynchroGrassWind.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 
 // Registered under the generator base, as every generator family is.
@@ -17,11 +18,9 @@ VX_DTI_DEFINE(cParticleGeneratorForce, cParticleGenerator, 0);
 
 namespace {
 
-constexpr f32 kTiny = 1.1920929e-7f;
-
 VxVector4 normalisedOrSame(const VxVector4& v) {
     const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return len >= kTiny ? VxVector4{v.x / len, v.y / len, v.z / len, 0.0f} : VxVector4{v.x, v.y, v.z, 0.0f};
+    return len >= kVxEpsilon ? VxVector4{v.x / len, v.y / len, v.z / len, 0.0f} : VxVector4{v.x, v.y, v.z, 0.0f};
 }
 
 VxVector4 lerp3(const VxVector4& a, const VxVector4& b, f32 t) {

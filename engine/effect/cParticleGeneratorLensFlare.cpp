@@ -16,6 +16,7 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
@@ -26,7 +27,6 @@ VX_DTI_DEFINE(cParticleGeneratorLensFlare, cParticleGenerator, 0);
 
 namespace {
 
-constexpr f32 kEpsilon = 1.1920929e-7f;
 constexpr f32 kAngleSteps = 651.8986f;
 constexpr u32 kSnapshotMask = 0xF88900A0u;
 // The command's kind: bits 0, 2 and 3 set, 1 and 4 clear.
@@ -245,13 +245,13 @@ void cParticleGeneratorLensFlare::draw(cDraw* draw, u32 alpha, void*) {
         VxVector4 toEye = vxSub(eye, pos);
         toEye.w = 0.0f;
         const f32 d = vxLength3(toEye);
-        if (d >= kEpsilon) toEye = vxScale(toEye, 1.0f / d);
+        if (d >= kVxEpsilon) toEye = vxScale(toEye, 1.0f / d);
         // The source in viewport pixels; behind the eye it is not drawn.
         const f32 qx = pos.x * vpm.m[0][0] + pos.y * vpm.m[1][0] + pos.z * vpm.m[2][0] + vpm.m[3][0];
         const f32 qy = pos.x * vpm.m[0][1] + pos.y * vpm.m[1][1] + pos.z * vpm.m[2][1] + vpm.m[3][1];
         const f32 qw = pos.x * vpm.m[0][3] + pos.y * vpm.m[1][3] + pos.z * vpm.m[2][3] + vpm.m[3][3];
         if (qw < 0.0f) continue;
-        const f32 w = qw > kEpsilon ? qw : kEpsilon;
+        const f32 w = qw > kVxEpsilon ? qw : kVxEpsilon;
         const f32 x = (qx / w + 1.0f) * W * 0.5f, y = (1.0f - qy / w) * H * 0.5f;
         const u32 g = edgeFade(x, y, W, H, margin, alpha);
         if (g == 0) continue;

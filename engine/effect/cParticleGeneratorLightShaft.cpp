@@ -13,6 +13,7 @@
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/effect/uSynchroLightShaft.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxCurve.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/sPrimitive.h"
@@ -24,12 +25,11 @@ VX_DTI_DEFINE(cParticleGeneratorLightShaft, cParticleGenerator, 0);
 
 namespace {
 
-constexpr f32 kTiny = 1.1920929e-7f;
 constexpr u32 kTextureSetMask = 0xF88900A0u;
 
 VxVector4 normalisedOrSame(const VxVector4& v) {
     const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return len >= kTiny ? VxVector4{v.x / len, v.y / len, v.z / len, 0.0f} : VxVector4{v.x, v.y, v.z, 0.0f};
+    return len >= kVxEpsilon ? VxVector4{v.x / len, v.y / len, v.z / len, 0.0f} : VxVector4{v.x, v.y, v.z, 0.0f};
 }
 
 VxVector4 lerp3(const VxVector4& a, const VxVector4& b, f32 t) {

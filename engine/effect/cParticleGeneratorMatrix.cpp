@@ -9,18 +9,17 @@
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/sEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
 
 namespace {
 
-constexpr f32 kTiny = 1.1920929e-7f;
-
 VxVector4 mul3(const VxVector4& a, const VxVector4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, 0.0f}; }
 f32 length3(const VxVector4& v) { return std::sqrt(vxDot3(v, v)); }
 VxVector4 normalizedOrSame(const VxVector4& v) {
     const f32 len = length3(v);
-    return len >= kTiny ? VxVector4{v.x / len, v.y / len, v.z / len, 0.0f} : VxVector4{v.x, v.y, v.z, 0.0f};
+    return len >= kVxEpsilon ? VxVector4{v.x / len, v.y / len, v.z / len, 0.0f} : VxVector4{v.x, v.y, v.z, 0.0f};
 }
 // x times row 0 plus y times row 1 plus z times row 2.
 VxVector4 turned(const VxVector4& v, const VxMatrix& m) { return vxTransformVector(v, m); }
@@ -54,7 +53,7 @@ VxMatrix cParticleGenerator::alignmentMatrix(u32 axisKind, const VxVector4& d) {
             : std::fabs(a.y) < 0.01f              ? VxVector4{0, 1, 0, 0}
                                                   : VxVector4{0, 0, 1, 0};
         const VxVector4 n = normalizedOrSame(vxCross3(a, helper));
-        const f32 h = 1.5707963705062866f;
+        const f32 h = kVxHalfPi;
         const f32 s = static_cast<f32>(std::sin(static_cast<double>(h)));
         const f32 c = static_cast<f32>(std::cos(static_cast<double>(h)));
         q = {n.x * s, n.y * s, n.z * s, c};
@@ -150,7 +149,7 @@ VxVector4 cParticleGenerator::rotateEmitDirection(const VxVector4& anglesIn, con
     if (mNewParticleFlags & NEW_MIRRORED) {
         if (axis <= 1) {
             angles.x = -angles.x;
-            angles.y = 3.1415927f - angles.y;
+            angles.y = kVxPi - angles.y;
         } else if (axis <= 3) {
             angles.y = -angles.y;
             angles.z = -angles.z;
@@ -202,7 +201,7 @@ u32 cParticleGenerator::collideParticle(VxVector4* position, VxVector4* local, V
     VxVector4 segment[2] = {vxSub(*position, b), vxAdd(*position, b)};
     segment[0].w = segment[1].w = 1.0f;
     const VxVector4 span = vxSub(segment[1], segment[0]);
-    if (vxDot3(span, span) < kTiny) return 0;
+    if (vxDot3(span, span) < kVxEpsilon) return 0;
     const sEffect* fx = sEffect::getInstance();
     const sCollision::Param param = fx ? fx->getCollisionParam() : sCollision::Param();
     sCollision::TriangleInfo hit;

@@ -25,6 +25,7 @@
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/effect/uSynchroModel.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/model/rModel.h"
@@ -41,14 +42,13 @@ VX_DTI_DEFINE(cParticleGeneratorModel, cParticleGenerator, 0);
 
 namespace {
 
-constexpr f32 kEpsilon = 1.1920929e-7f;
 constexpr f32 kLastFrameFraction = 0.99999f;
 
 using MP = ModelParticle;
 
 VxVector4 normalised(const VxVector4& v) {
     const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len < kEpsilon) return {v.x, v.y, v.z, 0.0f};
+    if (len < kVxEpsilon) return {v.x, v.y, v.z, 0.0f};
     return {v.x / len, v.y / len, v.z / len, 0.0f};
 }
 
@@ -59,7 +59,7 @@ VxVector4 lerp3(const VxVector4& a, const VxVector4& b, f32 t) {
 // Four components normalised (left as they are when shorter than epsilon).
 VxVector4 normalised4(const VxVector4& v) {
     const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w);
-    if (len < kEpsilon) return v;
+    if (len < kVxEpsilon) return v;
     return {v.x / len, v.y / len, v.z / len, v.w / len};
 }
 
@@ -647,7 +647,7 @@ void cParticleGeneratorModel::writeSceneModel(ModelParticle* p, uSynchroModel* u
     for (u32 r = 0; r < 3; ++r) {
         const f32 len = std::sqrt(M.m[r][0] * M.m[r][0] + M.m[r][1] * M.m[r][1] + M.m[r][2] * M.m[r][2]);
         lengths[r] = len;
-        if (len >= kEpsilon)
+        if (len >= kVxEpsilon)
             for (u32 c = 0; c < 3; ++c) M.m[r][c] /= len;
     }
     unit->mPos = {pos.x, pos.y, pos.z, 0.0f};

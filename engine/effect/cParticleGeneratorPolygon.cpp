@@ -8,6 +8,7 @@
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/ParticleView.h"
 #include "engine/effect/sEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/primitive/sPrimitive.h"
 
 VX_DTI_DEFINE(cParticleGeneratorPolygon, cParticleGenerator, 0);
@@ -20,11 +21,9 @@ using PolygonQuad::Corner;
 
 namespace {
 
-constexpr f32 kEpsilon = 1.1920929e-7f;
-
 VxVector4 normalised(const VxVector4& v) {
     const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len < kEpsilon) return {v.x, v.y, v.z, 0.0f};
+    if (len < kVxEpsilon) return {v.x, v.y, v.z, 0.0f};
     return {v.x / len, v.y / len, v.z / len, 0.0f};
 }
 

@@ -19,13 +19,13 @@
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/effect/uSynchroAdhesion.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sUnit.h"
 
 namespace {
 
-constexpr f32 kEpsilon = 1.1920929e-7f;
 constexpr u32 kTriangleBytes = 48;
 constexpr u32 kTriangleSlotBytes = kTriangleBytes + 4;  // the triangle and its order entry
 constexpr u32 kBudgetBit = 1u << 28;
@@ -43,7 +43,7 @@ VxVector4 cross(const VxVector4& a, const VxVector4& b) {
 // Left as it is below the length limit.
 VxVector4 normalised(const VxVector4& v) {
     const f32 len = std::sqrt(dot(v, v));
-    return len < kEpsilon ? v3(v.x, v.y, v.z) : scale(v, 1.0f / len);
+    return len < kVxEpsilon ? v3(v.x, v.y, v.z) : scale(v, 1.0f / len);
 }
 // The row vector a turned by the upper 3x3 of m.
 VxVector4 turn(const VxVector4& a, const VxMatrix& m) {
@@ -230,7 +230,7 @@ void cParticleGeneratorAdhesion::projectParticle(PolygonParticle* p, uSynchroAdh
 
     // Per triangle: the hit under the particle's centre first.
     const VxVector4 segment[2] = {add(pos, scale(dir, start)), add(pos, scale(dir, start + depth))};
-    if (dot(sub(segment[1], segment[0]), sub(segment[1], segment[0])) < kEpsilon) return;
+    if (dot(sub(segment[1], segment[0]), sub(segment[1], segment[0])) < kVxEpsilon) return;
     sCollision::TriangleInfo hit;
     const sCollision::Param segmentParam(query.mParam);
     if (!sCollision::checkLineSegment(segment, 0, &hit, segmentParam)) return;

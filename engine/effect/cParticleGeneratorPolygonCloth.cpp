@@ -17,20 +17,19 @@
 #include "engine/effect/cParticleGeneratorPolygon.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxSinTable.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/cPrim.h"
 
 namespace {
 
-constexpr f32 kTiny = 1.1920929e-7f;
-constexpr f32 kPi = 3.14159265f;
 // The record's columns start this far into it.
 constexpr u32 kRecordHead = 224;
 
 VxVector4 unit3(const VxVector4& v) {
     const f32 l = vxLength3(v);
-    return l < kTiny ? VxVector4{v.x, v.y, v.z, 0.0f} : VxVector4{v.x / l, v.y / l, v.z / l, 0.0f};
+    return l < kVxEpsilon ? VxVector4{v.x, v.y, v.z, 0.0f} : VxVector4{v.x / l, v.y / l, v.z / l, 0.0f};
 }
 VxVector4 lerp3(const VxVector4& a, const VxVector4& b, f32 t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
@@ -146,7 +145,7 @@ void cParticleGeneratorClothPolygon::fillClothRecord(PolygonParticle* p, StrandR
     r->mColumnStep = C > 1 ? 1.0f / static_cast<f32>(C - 1) : 0.0f;
     r->mWaveAmount = readLEF32(P + 0x1A4);
     const u32 K = P[0x1A9];
-    r->mRootWaveFreq = K ? kPi / static_cast<f32>(K + 1) : 0.0f;
+    r->mRootWaveFreq = K ? kVxPi / static_cast<f32>(K + 1) : 0.0f;
     r->mPhaseFlags = P[0x1A8];
     auto chaos = [this]() {
         f32 x = randomFloat(&mRandomIndex) * 0.98f + 0.01f;

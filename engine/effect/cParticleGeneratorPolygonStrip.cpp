@@ -10,6 +10,7 @@
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/PolygonQuad.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
 
@@ -18,7 +19,6 @@ VX_DTI_DEFINE(cParticleGeneratorPolygonStrip, cParticleGenerator, 0);
 
 namespace {
 
-constexpr f32 kEpsilon = 1.1920929e-7f;
 constexpr u32 kSnapshotMask = 0xF88900A0u;
 
 using SP = PolygonStripParticle;
@@ -85,7 +85,7 @@ void cParticleGeneratorPolygonStrip::computeEdges(PolygonStripParticle* p, u32 s
     VxVector4 n = m ? m->mDir : VxVector4{0, 0, 0, 0};
     n.w = 0.0f;
     const f32 len = vxLength3(n);
-    if (len >= kEpsilon) n = vxScale(n, 1.0f / len);
+    if (len >= kVxEpsilon) n = vxScale(n, 1.0f / len);
     const VxMatrix M = buildParticleMatrixB(p->mDirFlags, p->mRotation[slot], n, p->mSize[slot]);
     const VxVector4 a = getBasisVector(readLE16(mpParticleParam + 0x174) & 0xFu);
     VxVector4 d = vxAdd(vxAdd(vxScale(vxRow(M, 0), a.x), vxScale(vxRow(M, 1), a.y)), vxScale(vxRow(M, 2), a.z));

@@ -10,6 +10,7 @@
 #include "engine/effect/PolygonQuad.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/primitive/sPrimitive.h"
 
 VX_DTI_DEFINE(cParticleGeneratorPolyline, cParticleGenerator, 0);
@@ -20,7 +21,7 @@ using PolylinePoints::WidePoint;
 namespace {
 
 constexpr u32 kTextureSetMask = 0xF88900A0u;
-constexpr f32 kCollapsed = 1.1920929e-7f;
+constexpr f32 kCollapsed = kVxEpsilon;
 
 // Per width (start, end): track offset, base, range, step base, step range,
 // live flag, step flag.

@@ -13,6 +13,7 @@
 #include "engine/effect/PolylinePoints.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/render/texture/rTexture.h"
@@ -22,12 +23,11 @@ VX_DTI_DEFINE(cParticleGeneratorPrimModel, cParticleGenerator, 0);
 
 namespace {
 
-constexpr f32 kEpsilon = 1.1920929e-7f;
 using PM = PrimModelParticle;
 
 VxVector4 normalised(const VxVector4& v) {
     const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len < kEpsilon) return {v.x, v.y, v.z, 0.0f};
+    if (len < kVxEpsilon) return {v.x, v.y, v.z, 0.0f};
     return {v.x / len, v.y / len, v.z / len, 0.0f};
 }
 
@@ -382,7 +382,7 @@ void cParticleGeneratorPrimModel::drawPass(cDraw* draw, u32 alpha, void* work, b
         B = ParticleView::getCameraToWorldMatrix(draw);
         U = vxRow(B, 1);
         const f32 len = std::sqrt(U.x * U.x + U.y * U.y + U.z * U.z + U.w * U.w);
-        if (len >= kEpsilon) U = vxScale(U, 1.0f / len);
+        if (len >= kVxEpsilon) U = vxScale(U, 1.0f / len);
         ParticleView::applyBillboardAxis(B, billboard);
     }
     // The view-faded bands and spheroids take the eye position.

@@ -12,6 +12,7 @@
 #include "engine/effect/ParticleStrip.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/primitive/sPrimitive.h"
 
 // Registered under the generator base, as every generator family is.
@@ -19,7 +20,6 @@ VX_DTI_DEFINE(cParticleGeneratorTrail, cParticleGenerator, 0);
 
 namespace {
 
-constexpr f32 kTiny = 1.1920929e-7f;
 constexpr u32 kTextureSetMask = 0xF88900A0u;
 
 f32 length3(const VxVector4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -195,7 +195,7 @@ bool cParticleGeneratorTrail::recordTrailSample(Particle* p) {
         if (sample) {
             const VxVector4 d = vxSub(p->mPos[p->current()], C[k - 2]);
             const f32 len = length3(d);
-            pickJitterVelocity(p, len >= kTiny ? VxVector4{d.x / len, d.y / len, d.z / len, 0.0f} : d);
+            pickJitterVelocity(p, len >= kVxEpsilon ? VxVector4{d.x / len, d.y / len, d.z / len, 0.0f} : d);
         }
         p->mLastRecordAge = static_cast<u16>(age);
         if (!(p->mTrailState & STATE_UNTIL_STOPPED) && age >= p->mAttackEnd) p->mTrailState &= ~STATE_RECORDING;
@@ -472,7 +472,7 @@ void cParticleGeneratorTrail::writeTrailVertices(u8* out, const Particle& p, con
                 d = vxAdd(vxSub(point3(pts[i + 1]), point3(q)), vxSub(point3(q), point3(pts[i - 1])));
         }
         const f32 len = length3(d);
-        if (len >= kTiny) d = {d.x / len, d.y / len, d.z / len, 0.0f};
+        if (len >= kVxEpsilon) d = {d.x / len, d.y / len, d.z / len, 0.0f};
         const s8 tangent[3] = {static_cast<s8>(static_cast<s32>(d.x * 127.5f)),
                                static_cast<s8>(static_cast<s32>(d.y * 127.5f)),
                                static_cast<s8>(static_cast<s32>(d.z * 127.5f))};

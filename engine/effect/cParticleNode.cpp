@@ -6,15 +6,13 @@
 #include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxSinTable.h"
 
 VX_DTI_DEFINE(cParticleNode, cParticleManager, 0);
 VX_DTI_DEFINE(cParticleNodeInfinite, cParticleNode, 0);
 
 namespace {
-
-constexpr f32 kPi = 3.14159265358979f;
-constexpr f32 kTwoPi = 6.28318530717959f;
 
 // Block A offsets.
 constexpr u32 A_FLAGS = 8;
@@ -336,7 +334,7 @@ u32 cParticleNode::draw(cDraw* drawContext, const DrawPass& pass, u32 sortKey) {
         rec.mColor = static_cast<u32>(ch[0]) | (static_cast<u32>(ch[1]) << 8) | (static_cast<u32>(ch[2]) << 16) |
             ((alpha & 0xFF) << 24);
         rec.mSize = static_cast<u16>(static_cast<s32>(size.x * mRate * 256.0f));
-        rec.mRotation = static_cast<u16>(static_cast<s32>(size.y * 4096.0f / kTwoPi));
+        rec.mRotation = static_cast<u16>(static_cast<s32>(size.y * 4096.0f / kVxTwoPi));
         if (withPattern) {
             const f32 z = size.z < 0.0f ? 0.0f : std::trunc(size.z);
             rec.mPattern = static_cast<u16>(z > static_cast<f32>(mMaxPattern) ? mMaxPattern : static_cast<u32>(z));
@@ -351,10 +349,10 @@ u32 cParticleNode::draw(cDraw* drawContext, const DrawPass& pass, u32 sortKey) {
             local = {c.x + (2.0f * tableFloat(base) - 1.0f) * e.x, c.y + (2.0f * tableFloat(base + 2) - 1.0f) * e.y,
                      c.z + (2.0f * tableFloat(base + 4) - 1.0f) * e.z, 0.0f};
         } else {
-            const f32 theta = kPi * tableFloat(base);
-            const f32 phi = kTwoPi * tableFloat(base + 2);
-            const f32 s = sinOf(kPi * 0.5f * tableFloat(base + 4));
-            const f32 h = sinOf(kPi * 0.5f * tableFloat(base + 6));
+            const f32 theta = kVxPi * tableFloat(base);
+            const f32 phi = kVxTwoPi * tableFloat(base + 2);
+            const f32 s = sinOf(kVxPi * 0.5f * tableFloat(base + 4));
+            const f32 h = sinOf(kVxPi * 0.5f * tableFloat(base + 6));
             local = {c.x + e.x * (2.0f * s - 1.0f) * sinOf(phi) * sinOf(theta), c.y + h * e.y * cosOf(theta),
                      c.z + e.z * (2.0f * s - 1.0f) * cosOf(phi) * sinOf(theta), 0.0f};
         }
@@ -458,8 +456,8 @@ void cParticleNodeInfinite::spawnOnGpu() {
             p.mOffset[1] = 2.0f * q(2) - 1.0f;
             p.mOffset[2] = 2.0f * q(4) - 1.0f;
         } else {
-            const f32 theta = kPi * q(0), phi = kTwoPi * q(2);
-            const f32 s = sinOf(kPi * 0.5f * q(4)), h = sinOf(kPi * 0.5f * q(6));
+            const f32 theta = kVxPi * q(0), phi = kVxTwoPi * q(2);
+            const f32 s = sinOf(kVxPi * 0.5f * q(4)), h = sinOf(kVxPi * 0.5f * q(6));
             p.mOffset[0] = (2.0f * s - 1.0f) * sinOf(phi) * sinOf(theta);
             p.mOffset[1] = h * cosOf(theta);
             p.mOffset[2] = (2.0f * s - 1.0f) * cosOf(phi) * sinOf(theta);

@@ -3,14 +3,12 @@
 #include <cmath>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxSinTable.h"
 
 VX_DTI_DEFINE(cWind, VxObject, 0);
 
 namespace {
-constexpr f32 kDegree = 0.017453292f;
-constexpr f32 kTwoPi = 6.2831855f;
-constexpr f32 kTiny = 1.1920929e-7f;
 // Attribute bits of the wind's properties: every one but the base direction
 // is a wind setting; the wind direction is a shown result.
 constexpr u32 kSetting = 0x800000;
@@ -27,15 +25,15 @@ f32 cWind::Oscillator::step(f32 delta) {
         mAmpValue = mAmpRate * mAmpValue * (1.0f - mAmpValue);
     }
     mCycle = c;
-    return tableSin(c * kTwoPi) * mAmpValue;
+    return tableSin(c * kVxTwoPi) * mAmpValue;
 }
 
 VxVector4 cWind::solve(f32 delta) {
     const f32 p = mPitch.step(delta);
     const f32 y = mYaw.step(delta);
     const f32 s = mSpeed.step(delta);
-    const f32 theta = (p * mPitchRange.mHalfWidth + mPitchRange.mCentre) * kDegree;
-    const f32 psi = (y * mYawRange.mHalfWidth + mYawRange.mCentre) * kDegree;
+    const f32 theta = (p * mPitchRange.mHalfWidth + mPitchRange.mCentre) * kVxDegToRad;
+    const f32 psi = (y * mYawRange.mHalfWidth + mYawRange.mCentre) * kVxDegToRad;
     const f32 speed = s * mSpeedRange.mHalfWidth + mSpeedRange.mCentre;
     const f32 v[3] = {std::sin(psi), -std::cos(psi) * std::sin(theta), std::cos(psi) * std::cos(theta)};
     // The shortest turn taking +Z to the base direction.
@@ -52,7 +50,7 @@ VxVector4 cWind::solve(f32 delta) {
         q[0] = 0.0f;
         q[1] = 1.0f;
         q[2] = 0.0f;
-        q[3] = static_cast<f32>(std::cos(3.14159265358979323846 / 2.0));
+        q[3] = static_cast<f32>(std::cos(kVxPi64 / 2.0));
     }
     const f32 x = q[0], yq = q[1], z = q[2], w = q[3];
     const f32 r[3] = {
@@ -66,7 +64,7 @@ VxVector4 cWind::solve(f32 delta) {
 
 const VxVector4* cWind::getWindDir(VxVector4* scratch) const {
     const f32 len = std::sqrt(mWind.x * mWind.x + mWind.y * mWind.y + mWind.z * mWind.z);
-    *scratch = len < kTiny ? mWind : VxVector4{mWind.x / len, mWind.y / len, mWind.z / len, 0.0f};
+    *scratch = len < kVxEpsilon ? mWind : VxVector4{mWind.x / len, mWind.y / len, mWind.z / len, 0.0f};
     return scratch;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/cPrim.h"
@@ -13,7 +14,6 @@ VX_DTI_DEFINE(uAdhesion, cUnit, 0);
 
 namespace {
 
-constexpr f32 kEpsilon = 1.1920929e-7f;
 constexpr u32 kDecalSet = 15;
 constexpr u32 kSnapshotBits = 0xF88900A0u;
 
@@ -33,7 +33,7 @@ VxVector4 cross(const VxVector4& a, const VxVector4& b) {
 }
 VxVector4 normalized(const VxVector4& v) {
     const f32 l = std::sqrt(dot(v, v));
-    return l < kEpsilon ? v : scale(v, 1.0f / l);
+    return l < kVxEpsilon ? v : scale(v, 1.0f / l);
 }
 
 // A point of the projector's clip space back in the world.

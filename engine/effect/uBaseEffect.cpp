@@ -8,6 +8,7 @@
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/render/draw/cDraw.h"
@@ -273,7 +274,7 @@ void uBaseEffect::setDir(const VxVector4& dir) {
     else if (std::fabs(b.y) < 0.01f)
         a = {0, 1, 0, 0};
     const VxVector4 axis = vxNormalize3(vxCross3(b, a));
-    const f32 half = 1.5707963705062866f;
+    const f32 half = kVxHalfPi;
     const f32 sn = std::sin(half);
     mQuat = {axis.x * sn, axis.y * sn, axis.z * sn, std::cos(half)};
 }

@@ -26,6 +26,7 @@
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/model/uModel.h"
@@ -278,7 +279,7 @@ void uEffect::chainNext(u32 preRoll) {
                    b.x * r.m[0][1] + b.y * r.m[1][1] + b.z * r.m[2][1],
                    b.x * r.m[0][2] + b.y * r.m[1][2] + b.z * r.m[2][2], 0.0f};
             const f32 len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
-            if (len >= 1.1920929e-7f) dir = {dir.x / len, dir.y / len, dir.z / len, 0.0f};
+            if (len >= kVxEpsilon) dir = {dir.x / len, dir.y / len, dir.z / len, 0.0f};
         }
     }
     uCoord* parent = getLiveParent();
@@ -612,7 +613,7 @@ void uEffect::updateAsChild() {
         if (m && (p->mDirFlags & ParticleRecord::DIR_HAS_DIRECTION)) {
             VxVector4 v = m->mVelocity;
             const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-            if (len >= 1.1920929e-7f) v = {v.x / len, v.y / len, v.z / len, 0.0f};
+            if (len >= kVxEpsilon) v = {v.x / len, v.y / len, v.z / len, 0.0f};
             if (!(p->mDirFlags & ParticleRecord::DIR_WORLD) && master->mpJoints) {
                 const VxMatrix& j = master->mpJoints[0].mMatrix;
                 v = {v.x * j.m[0][0] + v.y * j.m[1][0] + v.z * j.m[2][0],

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/render/device/Scene.h"
@@ -16,8 +17,6 @@ VX_DTI_DEFINE(uLightShaft, cUnit, 0);
 
 namespace {
 
-constexpr f32 kTiny = 1.1920929e-7f;
-
 const f32 kClipCorner[8][3] = {{-1, -1, 0}, {1, -1, 0},  {1, 1, 0},  {-1, 1, 0},
                                {1, -1, 1},  {-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}};
 const u8 kEdge[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
@@ -26,7 +25,7 @@ const u8 kFace[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {5, 0, 3, 6}, {1, 4, 7, 2}, 
 
 VxVector4 normalisedOrSame(const VxVector4& v) {
     const f32 len = std::sqrt(vxDot3(v, v));
-    return len >= kTiny ? VxVector4{v.x / len, v.y / len, v.z / len, 0.0f} : VxVector4{v.x, v.y, v.z, 0.0f};
+    return len >= kVxEpsilon ? VxVector4{v.x / len, v.y / len, v.z / len, 0.0f} : VxVector4{v.x, v.y, v.z, 0.0f};
 }
 
 // The point (x, y, z, w) times the matrix, w included.
@@ -111,7 +110,7 @@ bool uLightShaft::buildVolume(const VxVector4& eye, const VxVector4& forward, f3
         (std::fabs(D.x) < 0.0001f && std::fabs(D.z) < 0.0001f) ? VxVector4{0, 0, 1, 0} : VxVector4{0, 1, 0, 0};
     const VxMatrix V = matrixLookAt({P.x, P.y, P.z, 1.0f}, {T.x, T.y, T.z, 1.0f}, up);
     const f32 farDist = mLSFar > mLSNear ? mLSFar : mLSNear + 1.0f;
-    const VxMatrix R = matrixPerspective(mLSNear, farDist, mLSFov * (1.0f / 180.0f) * 3.14159265f, mLSAspect);
+    const VxMatrix R = matrixPerspective(mLSNear, farDist, mLSFov * (1.0f / 180.0f) * kVxPi, mLSAspect);
     const VxMatrix L = vxMul(V, R);
     VxMatrix inv;
     vxInverseOrIdentity(L, &inv);

@@ -27,13 +27,6 @@ u32 paramBytesFor(u32 type) {
     }
 }
 
-f32 readF32(const u8* p) {
-    const u32 bits = readLE32(p);
-    f32 f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
 // A float to an integer by truncation, kept defined for values out of range.
 s32 truncS32(f32 f) {
     if (!(f == f)) return 0;
@@ -261,7 +254,7 @@ f32 uSimpleEffect::nextFloat() { return ParticleRandomTable::floatAt(++mRandomIn
 
 f32 uSimpleEffect::drawValue(u32 base, u32 range) {
     const f32 f = nextFloat();
-    return f * readF32(mpParamBlock + range) + readF32(mpParamBlock + base);
+    return f * readLEF32(mpParamBlock + range) + readLEF32(mpParamBlock + base);
 }
 
 u32 uSimpleEffect::pickStartFrame(const u8* G, u32 r) {
@@ -347,7 +340,7 @@ void uSimpleEffect::initParticle(Particle* p) {
     p->mAnim.mFrameNum = static_cast<u16>(count);
     p->mAnim.mLastFrame = static_cast<u16>(count - 1);
     p->mAnim.mFrame = static_cast<f32>(start);
-    p->mAnim.mStep = reduceStep(readF32(G + 88) * mTimeScale, count);
+    p->mAnim.mStep = reduceStep(readLEF32(G + 88) * mTimeScale, count);
     p->mDrawFrame = static_cast<f32>(start);
 
     ParticleDrawRecord rec{0, 0};
@@ -356,7 +349,7 @@ void uSimpleEffect::initParticle(Particle* p) {
     p->mDrawFlags = mDrawFlags;
 
     const f32 f = nextFloat();
-    p->mFactor = static_cast<u16>(truncS32((f * readF32(G + 36) + readF32(G + 32)) * 256.0f));
+    p->mFactor = static_cast<u16>(truncS32((f * readLEF32(G + 36) + readLEF32(G + 32)) * 256.0f));
 
     const u32 colours[2] = {readLE32(G + 72), readLE32(G + 76)};
     p->mColor = pickRandomColor(colours, G[64], &mRandomIndex);
@@ -390,8 +383,8 @@ void uSimpleEffect::initParticle(Particle* p) {
             const f32 s = drawValue(40, 44);
             p->mSize[0] = drawValue(384, 388) * s;
             p->mSize[1] = drawValue(400, 404) * s;
-            p->mRot[0] = p->mSize[0] * readF32(G + 416);
-            p->mRot[1] = readF32(G + 420) * p->mSize[1];
+            p->mRot[0] = p->mSize[0] * readLEF32(G + 416);
+            p->mRot[1] = readLEF32(G + 420) * p->mSize[1];
             break;
         }
     }
@@ -418,7 +411,7 @@ void uSimpleEffect::setVertices(rVertices* vertices) {
             Particle* p = addParticle();
             if (!p) break;
             const u8* v = data + u64{k} * rVertices::kVertexSize;
-            p->mLocalPos = {readF32(v), readF32(v + 4), readF32(v + 8), 0.0f};
+            p->mLocalPos = {readLEF32(v), readLEF32(v + 4), readLEF32(v + 8), 0.0f};
         }
     }
     if (!mpEffectList) mReinitRequest = true;
@@ -449,7 +442,7 @@ void uSimpleEffect::move() {
 
 void uSimpleEffect::updateParticle(Particle* p) {
     const u32 count = p->mAnim.mFrameNum ? p->mAnim.mFrameNum : 1;
-    p->mAnim.mStep = reduceStep(readF32(mpParamBlock + 88) * mTimeScale, count);
+    p->mAnim.mStep = reduceStep(readLEF32(mpParamBlock + 88) * mTimeScale, count);
     stepPattern(p->mAnim);
     p->mDrawFrame = p->mAnim.mFrame;
     if (p->mAlphaRequest) {

@@ -23,13 +23,6 @@ namespace {
 constexpr u32 kParamSetMask = 0xF88900A0u;
 constexpr u32 kQuadBytes = 128;
 
-f32 readF32(const u8* p) {
-    const u32 bits = readLE32(p);
-    f32 f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
 s32 truncS32(f32 f) {
     if (!(f == f)) return 0;
     if (f >= 2147483520.0f) return 2147483520;
@@ -66,9 +59,9 @@ f32 uSimpleEffect::cullDistance2() const {
 VxVector4 uSimpleEffect::particleBase() const {
     VxVector4 b{mPos.x, mPos.y, mPos.z, 0.0f};
     if (!mOfsInvalid && mpJointBlock) {
-        b.x += readF32(mpJointBlock + 32);
-        b.y += readF32(mpJointBlock + 36);
-        b.z += readF32(mpJointBlock + 40);
+        b.x += readLEF32(mpJointBlock + 32);
+        b.y += readLEF32(mpJointBlock + 36);
+        b.z += readLEF32(mpJointBlock + 40);
     }
     return b;
 }
@@ -76,7 +69,7 @@ VxVector4 uSimpleEffect::particleBase() const {
 u32 uSimpleEffect::applyDistanceFade(u32 colour, f32 d) const {
     const u8* ext = getExtensionBlock();
     if (!ext) return colour;
-    const f32 d0 = readF32(ext + 16), d1 = readF32(ext + 20), d2 = readF32(ext + 24), d3 = readF32(ext + 28);
+    const f32 d0 = readLEF32(ext + 16), d1 = readLEF32(ext + 20), d2 = readLEF32(ext + 24), d3 = readLEF32(ext + 28);
     const u32 f = readLE16(ext + 2);
     const f32 a = static_cast<f32>(colour >> 24);
     u32 alpha = colour >> 24;
@@ -232,13 +225,13 @@ void uSimpleEffect::buildPolygonVertices(const Particle& p, const u8* R, const V
     const u8* G = mpParamBlock;
     const u32 orient = readLE32(G + 416);
     const s32 pivot[2] = {static_cast<s32>(readLE32(G + 96)), static_cast<s32>(readLE32(G + 100))};
-    const f32 scales[4] = {readF32(G + 480), readF32(G + 484), readF32(G + 488), readF32(G + 492)};
+    const f32 scales[4] = {readLEF32(G + 480), readLEF32(G + 484), readLEF32(G + 488), readLEF32(G + 492)};
     s16 texSize[2] = {};
     f32 u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
     if (R) {
         texSize[0] = static_cast<s16>(readLE16(R + 4));
         texSize[1] = static_cast<s16>(readLE16(R + 6));
-        u0 = readF32(R + 8), v0 = readF32(R + 12), u1 = readF32(R + 16), v1 = readF32(R + 20);
+        u0 = readLEF32(R + 8), v0 = readLEF32(R + 12), u1 = readLEF32(R + 16), v1 = readLEF32(R + 20);
     }
     const u32 flags = p.getAnimFlags();
     if (flags & 0x100u) std::swap(u0, u1);

@@ -7,6 +7,7 @@
 #include "engine/gui/nGUIDraw.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/sGUI.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxSinTable.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/texture/rTexture.h"
@@ -262,7 +263,7 @@ void cGUIFontFilterGradationOverlay::computeLineMapping(PassContext* pass, MTag*
     line->mX = 0.0f;
     line->mY = 0.0f;
     line->mDrawWidth = top * g;
-    line->mBearing = h < 1.1920929e-7f ? g : g / h;
+    line->mBearing = h < kVxEpsilon ? g : g / h;
 }
 
 void cGUIFontFilterGradationOverlay::writeConstants(nGUI::Draw* context, const MTag* line) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/gui/cGUIObject.h"
@@ -19,17 +20,6 @@ VX_DTI_DEFINE(cGUIInstAnimVariable, cGUIInstAnimation, 0);
 VX_DTI_DEFINE(cGUIInstAnimControl, cGUIInstAnimVariable, 0);
 
 namespace {
-
-u32 rd32(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-        (static_cast<u32>(p[3]) << 24);
-}
-f32 rdF32(const u8* p) {
-    const u32 bits = rd32(p);
-    f32 v;
-    std::memcpy(&v, &bits, 4);
-    return v;
-}
 
 // Whether the animation's object records form one tree under entry 0 that
 // stays inside the animation: every link lands on one of its own records,
@@ -80,11 +70,11 @@ void transformBox(const nGUI::Box& in, const VxMatrix& m, nGUI::Box* out) {
 
 cGUIInstAnimControl::Range readRange(const u8* r) {
     cGUIInstAnimControl::Range out;
-    out.mFlags = rd32(r + 4);
-    out.mValue = static_cast<s32>(rd32(r + 8));
-    out.mFirst = rdF32(r + 12);
-    out.mLast = rdF32(r + 16);
-    out.mSequence = static_cast<s32>(rd32(r + 12));
+    out.mFlags = readLE32(r + 4);
+    out.mValue = static_cast<s32>(readLE32(r + 8));
+    out.mFirst = readLEF32(r + 12);
+    out.mLast = readLEF32(r + 16);
+    out.mSequence = static_cast<s32>(readLE32(r + 12));
     return out;
 }
 
@@ -449,7 +439,7 @@ void cGUIInstAnimControl::setLayoutParam(const u8* data, u32 size) {
     mpTable = nullptr;
     mpCurRange = nullptr;
     if (!data || size < 4) return;
-    const u32 count = rd32(data);
+    const u32 count = readLE32(data);
     if (static_cast<u64>(count) * kRangeSize > size - 4) return;
     mRangeNum = count;
     mpTable = count ? data + 4 : nullptr;
@@ -464,7 +454,7 @@ void cGUIInstAnimControl::copyLayoutParam(cGUIInstance* other) {
 
 const u8* cGUIInstAnimControl::findRange(s32 value) const {
     for (u32 i = 0; mpTable && i < mRangeNum; ++i)
-        if (static_cast<s32>(rd32(mpTable + kRangeSize * i + 8)) == value) return mpTable + kRangeSize * i;
+        if (static_cast<s32>(readLE32(mpTable + kRangeSize * i + 8)) == value) return mpTable + kRangeSize * i;
     return nullptr;
 }
 

@@ -8,11 +8,13 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/gui/cGUIFontFilter.h"
 #include "engine/gui/cGUIMessageAnalyzer.h"
+#include "engine/gui/cGUITyping.h"
 #include "engine/gui/nGUIDraw.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/rGUIMessage.h"
 #include "engine/gui/uGUI.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/render/draw/cDraw.h"
 
@@ -204,7 +206,7 @@ bool cGUIInstMessage::hitTest(const VxVector4& point, f32 scale, const nGUI::Ray
     vxInverseOrIdentity(m, &inv);
     const VxVector4 o = vxTransformPoint(VxVector4{ray->origin.x, ray->origin.y, ray->origin.z, 1.0f}, inv);
     const VxVector4 d = vxTransformVector(VxVector4{ray->dir.x, ray->dir.y, ray->dir.z, 0.0f}, inv);
-    if (d.z > -1.1920929e-7f && d.z < 1.1920929e-7f) return false;
+    if (d.z > -kVxEpsilon && d.z < kVxEpsilon) return false;
     const f32 t = -o.z / d.z;
     const f32 x = o.x + d.x * t;
     const f32 y = o.y + d.y * t;
@@ -626,13 +628,44 @@ void cGUIInstText::setTypingState(u32 state) {
     if (mpGUI) mpGUI->onInstTypingState(this, state, old);
 }
 
-void cGUIInstText::startTyping() {
-    mpPageStart = mpTypingCursor = mpRuns;
-    setTypingState(STATE_TYPING);
-    mTypingFlags &= ~kRequests;
-    mTypingTime = 0.0f;
-    mTypedCount = 0;
-}
+// The typing machine over this instance's fields.
+class cGUIInstText::Typist final : public cGUITyping {
+public:
+    explicit Typist(cGUIInstText* t)
+        : cGUITyping(kInstanceRules,
+                     {t->mTypingFlags, t->mTypingState, t->mTypingTime, t->mTypingInterval, t->mTypedCount,
+                      t->mpPageStart, t->mpTypingCursor}),
+          mpText(t) {}
+
+protected:
+    void changeState(u32 state) override { mpText->setTypingState(state); }
+    void invalidate() override { mpText->invalidateVertices(); }
+    void typed(u32 count) override {
+        if (mpText->mpGUI) mpText->mpGUI->onInstTyping(mpText, count);
+    }
+    void releasePage() override { mpText->freeVertexData(); }
+    // The display time is over: the hold (drawing bit) is released.
+    void endDisplay() override { mpText->setVisible(false); }
+
+private:
+    cGUIInstText* mpText;
+};
+
+static_assert(cGUIInstText::TYPING_EVENT == cGUITyping::TYPING_EVENT &&
+              cGUIInstText::REQUEST_STAY_CANCEL == cGUITyping::REQUEST_CONTINUE &&
+              cGUIInstText::REQUEST_NEXT_PAGE == cGUITyping::REQUEST_NEXT_PAGE &&
+              cGUIInstText::kRequests == cGUITyping::kRequests &&
+              u32{cGUIInstText::STATE_WAIT} == cGUITyping::STATE_TIMED_WAIT &&
+              u32{cGUIInstText::STATE_STAY} == cGUITyping::STATE_CONTINUE_WAIT &&
+              u32{cGUIInstText::STATE_PAGE_END} == cGUITyping::STATE_PAGE_END &&
+              u32{cGUIInstText::STATE_DISP} == cGUITyping::STATE_END_WAIT);
+static_assert(u32{K::KIND_SPEED} == cGUITyping::CODE_INTERVAL && u32{K::KIND_CHAR} == cGUITyping::CODE_GLYPH &&
+              u32{K::KIND_ICON} == cGUITyping::CODE_ICON_GLYPH && u32{K::KIND_TAB} == cGUITyping::CODE_STEP &&
+              u32{K::KIND_WAIT} == cGUITyping::CODE_WAIT && u32{K::KIND_STAY} == cGUITyping::CODE_CONTINUE &&
+              u32{K::KIND_PAGE} == cGUITyping::CODE_PAGE && u32{K::KIND_DISP} == cGUITyping::CODE_END_WAIT &&
+              u32{K::KIND_RUBY_TEXT} == cGUITyping::CODE_UNTIMED);
+
+void cGUIInstText::startTyping() { Typist(this).start(mpRuns); }
 
 void cGUIInstText::setText(const char* text, u32 length, s32 page) {
     cGUIInstMessage::setText(text, length, page);
@@ -646,94 +679,13 @@ void cGUIInstText::setTextWithSelectors(const char* text, u32 speaker, u32 liste
 
 void cGUIInstText::clearText() {
     cGUIInstMessage::clearText();
-    mpTypingCursor = mpPageStart = nullptr;
-    setTypingState(STATE_IDLE);
-    mTypingFlags &= ~kRequests;
-    mTypingTime = 0.0f;
-    mTypedCount = 0;
+    Typist(this).reset();
 }
 
-void cGUIInstText::typeStep() {
-    bool inRubyText = false;
-    while (mpTypingCursor) {
-        const MTag* r = mpTypingCursor;
-        switch (r->mKind) {
-            case K::KIND_SPEED: mTypingInterval = r->mValueF; break;
-            case K::KIND_RUBY_TEXT: inRubyText = !isRestore(r); break;
-            case K::KIND_CHAR:
-            case K::KIND_ICON:
-            case K::KIND_TAB:
-                if (inRubyText) break;
-                if (mTypingTime < mTypingInterval) return;
-                ++mTypedCount;
-                mTypingTime -= mTypingInterval;
-                break;
-            case K::KIND_WAIT:
-                mTypingTime = 0.0f;
-                setTypingState(STATE_WAIT);
-                return;
-            case K::KIND_STAY: setTypingState(STATE_STAY); return;
-            case K::KIND_DISP:
-                mTypingTime = 0.0f;
-                setTypingState(STATE_DISP);
-                return;
-            case K::KIND_PAGE:
-                if (r == mpPageStart) break;
-                setTypingState(STATE_PAGE_END);
-                return;
-            default: break;
-        }
-        mpTypingCursor = r->mpNext;
-    }
-    setTypingState(STATE_IDLE);
-}
+void cGUIInstText::typeStep() { Typist(this).step(); }
 
 void cGUIInstText::update(f32 frames) {
     cGUIInstMessage::update(frames);
     if (!mpRuns) return;
-    mTypingTime += frames;
-    switch (mTypingState) {
-        case STATE_TYPING: {
-            const u32 before = mTypedCount;
-            typeStep();
-            if (mTypedCount != before) {
-                invalidateVertices();
-                if ((mTypingFlags & TYPING_EVENT) && mpGUI) mpGUI->onInstTyping(this, mTypedCount - before);
-            }
-            break;
-        }
-        case STATE_WAIT:
-            if (mpTypingCursor && std::floor(mTypingTime) >= static_cast<f32>(mpTypingCursor->mValue)) {
-                mTypingTime -= static_cast<f32>(mpTypingCursor->mValue);
-                setTypingState(STATE_TYPING);
-                mpTypingCursor = mpTypingCursor->mpNext;
-            }
-            break;
-        case STATE_STAY:
-            if (mTypingFlags & REQUEST_STAY_CANCEL) {
-                mTypingFlags &= ~REQUEST_STAY_CANCEL;
-                setTypingState(STATE_TYPING);
-                mTypingTime = 0.0f;
-                if (mpTypingCursor) mpTypingCursor = mpTypingCursor->mpNext;
-            }
-            break;
-        case STATE_PAGE_END:
-            if (mTypingFlags & REQUEST_NEXT_PAGE) {
-                mTypingFlags &= ~REQUEST_NEXT_PAGE;
-                setTypingState(STATE_TYPING);
-                mTypingTime = 0.0f;
-                mTypedCount = 0;
-                mpPageStart = mpTypingCursor = mpTypingCursor ? mpTypingCursor->mpNext : nullptr;
-                freeVertexData();
-            }
-            break;
-        case STATE_DISP:
-            if (mpTypingCursor && std::floor(mTypingTime) >= static_cast<f32>(mpTypingCursor->mValue)) {
-                // The display time is over: the hold (drawing bit) is released.
-                setVisible(false);
-                setTypingState(STATE_IDLE);
-            }
-            break;
-        default: break;
-    }
+    Typist(this).update(frames);
 }

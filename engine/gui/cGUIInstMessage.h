@@ -247,6 +247,7 @@ public:
     const nGUI::MTag* mpTypingCursor = nullptr;
 
 private:
+    class Typist;
     void startTyping();
     void stayCancelEvent() { mTypingFlags |= REQUEST_STAY_CANCEL; }
     void nextPageEvent() { mTypingFlags |= REQUEST_NEXT_PAGE; }

@@ -51,12 +51,12 @@ void cGUIInstNull::storeFloat(f32* at, f32 value) {
 
 template <u32 I>
 f32 cGUIInstNull::getRot() const {
-    return mRotation[I] * cGUIObject::kRadToDeg;
+    return mRotation[I] * kVxRadToDeg;
 }
 
 template <u32 I>
 void cGUIInstNull::setRot(f32 degrees) {
-    storeFloat(&mRotation[I], degrees * cGUIObject::kDegToRad);
+    storeFloat(&mRotation[I], degrees * kVxDegToRad);
 }
 
 cGUIInstNull::Float4Value cGUIInstNull::getColorScale() const {

@@ -8,6 +8,7 @@
 #include "engine/gui/nGUIDraw.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/uGUI.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/texture/rTexture.h"
 
@@ -187,8 +188,8 @@ bool cGUIObjTexture::drawTiled(nGUI::Draw* context) {
             if (f.x != 0.0f) sx /= f.x;
             if (f.y != 0.0f) sy /= f.y;
             // A zero scale gives the smallest tile, refused by the count.
-            tw = std::fmax(sx > 0.0f ? tw / sx : 0.0f, 1.1920929e-7f);
-            th = std::fmax(sy > 0.0f ? th / sy : 0.0f, 1.1920929e-7f);
+            tw = std::fmax(sx > 0.0f ? tw / sx : 0.0f, kVxEpsilon);
+            th = std::fmax(sy > 0.0f ? th / sy : 0.0f, kVxEpsilon);
         }
         const u64 nx = tileCount(mSize[0], tw), ny = tileCount(mSize[1], th);
         const u64 n = (nx > kMaxTiles || ny > kMaxTiles) ? ~0ull : nx * ny;

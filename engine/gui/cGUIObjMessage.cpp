@@ -9,6 +9,7 @@
 #include "engine/gui/GUIBytes.h"
 #include "engine/gui/cGUIFontFilter.h"
 #include "engine/gui/cGUIMessageAnalyzer.h"
+#include "engine/gui/cGUITyping.h"
 #include "engine/gui/nGUIDraw.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIFont.h"
@@ -566,13 +567,48 @@ void cGUIObjText::setTypingState(u32 state) {
     if (mpGUI) mpGUI->onTypingState(this, state, old);
 }
 
-void cGUIObjText::startTyping() {
-    mpPageCode = mpTypingCode = mpCode;
-    setTypingState(STATE_TYPING);
-    mTypingFlags &= ~kRequests;
-    mTypingTime = 0.0f;
-    mTypedNum = 0;
-}
+// The typing machine over this text's fields.
+class cGUIObjText::Typist final : public cGUITyping {
+public:
+    explicit Typist(cGUIObjText* t)
+        : cGUITyping(kObjectRules,
+                     {t->mTypingFlags, t->mTypingState, t->mTypingTime, t->mTypingInterval, t->mTypedNum, t->mpPageCode,
+                      t->mpTypingCode}),
+          mpText(t) {}
+
+protected:
+    void changeState(u32 state) override { mpText->setTypingState(state); }
+    void invalidate() override { mpText->invalidateVertices(); }
+    void typed(u32 count) override {
+        if (mpText->mpGUI) mpText->mpGUI->onTyping(mpText, count);
+    }
+    void typedGlyph(const MTag* c) override {
+        if (mpText->mpGUI)
+            mpText->mpGUI->onTypeCharacter(mpText, static_cast<const rGUIFont::Glyph*>(c->mpValue)->mCode);
+    }
+    void messageEvent(const MTag* c) override {
+        if (mpText->mpGUI) mpText->mpGUI->onMessageEvent(c->mValue, c->mArg[0], c->mArg[1]);
+    }
+    void typeIcon(u32 arg) override { mpText->typeIcon(arg); }
+    void releasePage() override { mpText->releasePasses(); }
+    void endDisplay() override { mpText->setVisible(false); }
+
+private:
+    cGUIObjText* mpText;
+};
+
+static_assert(cGUIObjText::TYPING_EVENT == cGUITyping::TYPING_EVENT &&
+              cGUIObjText::TYPING_PER_CHARACTER == cGUITyping::TYPING_PER_CHARACTER &&
+              cGUIObjText::REQUEST_CONTINUE == cGUITyping::REQUEST_CONTINUE &&
+              cGUIObjText::REQUEST_NEXT_PAGE == cGUITyping::REQUEST_NEXT_PAGE &&
+              cGUIObjText::REQUEST_SKIP == cGUITyping::REQUEST_SKIP &&
+              cGUIObjText::REQUEST_FINISH == cGUITyping::REQUEST_FINISH &&
+              u32{cGUIObjText::STATE_TIMED_WAIT} == cGUITyping::STATE_TIMED_WAIT &&
+              u32{cGUIObjText::STATE_CONTINUE_WAIT} == cGUITyping::STATE_CONTINUE_WAIT &&
+              u32{cGUIObjText::STATE_PAGE_END} == cGUITyping::STATE_PAGE_END &&
+              u32{cGUIObjText::STATE_END_WAIT} == cGUITyping::STATE_END_WAIT);
+
+void cGUIObjText::startTyping() { Typist(this).start(mpCode); }
 
 void cGUIObjText::setText(const char* text, u32 length, s32 page) {
     cGUIObjMessage::setText(text, length, page);
@@ -586,127 +622,15 @@ void cGUIObjText::setTextEx(const char* text, u32 speaker, u32 listener, u32 len
 
 void cGUIObjText::clearText() {
     cGUIObjMessage::clearText();
-    mpPageCode = mpTypingCode = nullptr;
-    setTypingState(STATE_IDLE);
-    mTypingFlags &= ~kRequests;
-    mTypingTime = 0.0f;
-    mTypedNum = 0;
+    Typist(this).reset();
 }
 
-void cGUIObjText::skipToPageEnd() {
-    const MTag* c = mpTypingCode;
-    while (c) {
-        if (c->mKind == CODE_PAGE && c != mpPageCode) {
-            setTypingState(STATE_PAGE_END);
-            break;
-        }
-        c = c->mpNext;
-    }
-    mpTypingCode = c;
-    invalidateVertices();
-}
+void cGUIObjText::skipToPageEnd() { Typist(this).skipToPageEnd(); }
 
-void cGUIObjText::processEvents() {
-    const bool finish = (mTypingFlags & REQUEST_FINISH) != 0;
-    mTypingFlags &= ~REQUEST_FINISH;
-    bool untimed = false;
-    // One timed step: false when more frames are needed first.
-    auto timed = [&]() {
-        if (mTypingTime < mTypingInterval && !finish) return false;
-        ++mTypedNum;
-        mTypingTime -= mTypingInterval;
-        return true;
-    };
-    while (mpTypingCode && mTypingState == STATE_TYPING) {
-        const MTag* c = mpTypingCode;
-        switch (c->mKind) {
-            case CODE_INTERVAL: mTypingInterval = c->mValueF; break;
-            case CODE_GLYPH:
-            case CODE_ICON_GLYPH:
-            case CODE_STEP:
-                if (untimed) break;
-                if (!timed()) return;
-                if (c->mKind == CODE_GLYPH && c->mpValue && (mTypingFlags & TYPING_PER_CHARACTER) && mpGUI)
-                    mpGUI->onTypeCharacter(this, static_cast<const rGUIFont::Glyph*>(c->mpValue)->mCode);
-                break;
-            case CODE_WAIT:
-                mTypingTime = 0.0f;
-                setTypingState(STATE_TIMED_WAIT);
-                break;
-            case CODE_CONTINUE: setTypingState(STATE_CONTINUE_WAIT); break;
-            case CODE_PAGE:
-                if (c != mpPageCode) setTypingState(STATE_PAGE_END);
-                break;
-            case CODE_END_WAIT:
-                mTypingTime = 0.0f;
-                setTypingState(STATE_END_WAIT);
-                break;
-            case CODE_UNTIMED: untimed = !isRestore(c); break;
-            case CODE_EVENT:
-                if (mpGUI) mpGUI->onMessageEvent(c->mValue, c->mArg[0], c->mArg[1]);
-                break;
-            case CODE_ICON:
-                if (codeVisible(c) && !timed()) return;
-                typeIcon(c->mArg[1]);
-                break;
-            default: break;
-        }
-        if (mTypingState != STATE_TYPING) return;
-        mpTypingCode = c->mpNext;
-    }
-    if (!mpTypingCode) setTypingState(STATE_IDLE);
-}
+void cGUIObjText::processEvents() { Typist(this).step(); }
 
 void cGUIObjText::update(f32 frames) {
     cGUIObjMessage::update(frames);
     if (!mpCode) return;
-    if (mTypingFlags & REQUEST_SKIP) {
-        skipToPageEnd();
-        mTypingFlags &= ~REQUEST_SKIP;
-        return;
-    }
-    mTypingTime += std::fabs(frames);
-    switch (mTypingState) {
-        case STATE_TYPING: {
-            const u32 before = mTypedNum;
-            processEvents();
-            if (mTypedNum != before) {
-                invalidateVertices();
-                if ((mTypingFlags & TYPING_EVENT) && mpGUI) mpGUI->onTyping(this, mTypedNum - before);
-            }
-            break;
-        }
-        case STATE_TIMED_WAIT:
-            if (mpTypingCode && std::trunc(mTypingTime) >= static_cast<f32>(mpTypingCode->mValue)) {
-                mTypingTime -= static_cast<f32>(mpTypingCode->mValue);
-                setTypingState(STATE_TYPING);
-                mpTypingCode = mpTypingCode->mpNext;
-            }
-            break;
-        case STATE_CONTINUE_WAIT:
-            if (mTypingFlags & REQUEST_CONTINUE) {
-                mTypingFlags &= ~REQUEST_CONTINUE;
-                setTypingState(STATE_TYPING);
-                mTypingTime = 0.0f;
-                if (mpTypingCode) mpTypingCode = mpTypingCode->mpNext;
-            }
-            break;
-        case STATE_PAGE_END:
-            if (mTypingFlags & REQUEST_NEXT_PAGE) {
-                mTypingFlags &= ~REQUEST_NEXT_PAGE;
-                setTypingState(STATE_TYPING);
-                mTypingTime = 0.0f;
-                mTypedNum = 0;
-                mpPageCode = mpTypingCode = mpTypingCode ? mpTypingCode->mpNext : nullptr;
-                releasePasses();
-            }
-            break;
-        case STATE_END_WAIT:
-            if (mpTypingCode && std::trunc(mTypingTime) >= static_cast<f32>(mpTypingCode->mValue)) {
-                setVisible(false);
-                setTypingState(STATE_IDLE);
-            }
-            break;
-        default: break;
-    }
+    Typist(this).update(frames);
 }

@@ -275,6 +275,7 @@ public:
     const nGUI::MTag* mpTypingCode = nullptr;
 
 private:
+    class Typist;
     void startTyping();
     f32 getTypingSpeed() const { return mTypingSpeed; }
     void setTypingSpeedProperty(f32 v) { setTypingSpeed(v); }

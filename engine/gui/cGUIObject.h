@@ -17,6 +17,7 @@
 
 #include "engine/core/VxObject.h"
 #include "engine/gui/sGUI.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxVector.h"
 
 class uGUI;
@@ -77,10 +78,6 @@ public:
     static constexpr u32 FLAG_ANIMATED = 1u << 23;
     static constexpr u32 FLAG_SUBTREE_DIRTY = 1u << 24;
     static constexpr u32 FLAG_DRAWABLE = 1u << 25;
-
-    // Degrees and radians, at single precision.
-    static constexpr f32 kRadToDeg = 57.2957764f;
-    static constexpr f32 kDegToRad = 0.0174532924f;
 
     cGUIObject();
     // Deletes the whole subtree, level by level without recursion.
@@ -371,11 +368,11 @@ private:
     }
     template <u32 I>
     f32 getRot() const {
-        return mRotation[I] * kRadToDeg;
+        return mRotation[I] * kVxRadToDeg;
     }
     template <u32 I>
     void setRot(f32 v) {
-        storeFloat(&mRotation[I], v * kDegToRad);
+        storeFloat(&mRotation[I], v * kVxDegToRad);
     }
 
 protected:

@@ -6,6 +6,7 @@
 #include "engine/core/VxObject.h"
 #include "engine/core/VxPropertyType.h"
 #include "engine/gui/GUIBytes.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxCurve.h"
 
 namespace nGUI {
@@ -63,8 +64,6 @@ s32 clampToS32(f32 f) {
 }
 
 namespace {
-
-constexpr f32 kHalfPi = 1.57079632679f;
 
 s32 truncToInt(f32 f) { return clampToS32(f); }
 
@@ -181,8 +180,8 @@ namespace {
 // Blend weight of kinds 3, 5 (integers), 6 and 7.
 f32 blendWeight(u8 kind, f32 s) {
     switch (kind) {
-        case 6: return std::sin(s * kHalfPi + 3.0f * kHalfPi) + 1.0f;
-        case 7: return std::sin(s * kHalfPi);
+        case 6: return std::sin(s * kVxHalfPi + 3.0f * kVxHalfPi) + 1.0f;
+        case 7: return std::sin(s * kVxHalfPi);
         default: return s;
     }
 }

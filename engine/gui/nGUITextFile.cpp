@@ -22,34 +22,6 @@ bool readWholeStream(VxStream* stream, u32 limit, std::vector<u8>* out) {
     return out->size() <= limit;
 }
 
-const u8* ByteCursor::take(u64 count) {
-    if (mFailed || count > mSize - mPos) {
-        mFailed = true;
-        return nullptr;
-    }
-    const u8* p = mpData + mPos;
-    mPos += static_cast<u32>(count);
-    return p;
-}
-
-bool ByteCursor::u32le(u32* out) {
-    const u8* p = take(4);
-    *out = p ? readLE32(p) : 0;
-    return p != nullptr;
-}
-
-bool ByteCursor::u64le(u64* out) {
-    const u8* p = take(8);
-    *out = p ? (static_cast<u64>(readLE32(p + 4)) << 32 | readLE32(p)) : 0;
-    return p != nullptr;
-}
-
-bool ByteCursor::f32le(f32* out) {
-    const u8* p = take(4);
-    *out = p ? readLEF32(p) : 0.0f;
-    return p != nullptr;
-}
-
 void put32(std::vector<u8>* out, std::initializer_list<u32> words) {
     for (const u32 v : words) {
         const u8 b[4] = {static_cast<u8>(v), static_cast<u8>(v >> 8), static_cast<u8>(v >> 16),

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/base/VxBytes.h"
 #include "engine/base/VxTypes.h"
 
 class VxStream;
@@ -16,26 +17,33 @@ namespace nGUI {
 // `limit` bytes or cannot be read.
 bool readWholeStream(VxStream* stream, u32 limit, std::vector<u8>* out);
 
-// A bounds-checked read position in a byte block. A read past the end
-// fails, takes nothing and leaves the cursor failed.
+// A bounds-checked read position in a byte block (the engine's byte
+// reader): a read past the end fails, takes nothing and leaves the cursor
+// failed.
 class ByteCursor {
 public:
-    ByteCursor(const u8* data, u32 size) : mpData(data), mSize(size) {}
-    bool u32le(u32* out);
-    bool u64le(u64* out);
-    bool f32le(f32* out);
+    ByteCursor(const u8* data, u32 size) : mReader(data, size) {}
+    bool u32le(u32* out) {
+        *out = mReader.u32v();
+        return mReader.ok();
+    }
+    bool u64le(u64* out) {
+        *out = mReader.u64v();
+        return mReader.ok();
+    }
+    bool f32le(f32* out) {
+        *out = mReader.f32v();
+        return mReader.ok();
+    }
     // `count` bytes in place; null when they are not all there.
-    const u8* take(u64 count);
-    u32 left() const { return mFailed ? 0 : mSize - mPos; }
+    const u8* take(u64 count) { return mReader.take(static_cast<size_t>(count)); }
+    u32 left() const { return mReader.ok() ? static_cast<u32>(mReader.left()) : 0; }
     // Whether `count` items of `itemSize` bytes are all there.
-    bool has(u64 count, u64 itemSize) const { return !mFailed && count * itemSize <= mSize - mPos; }
-    bool failed() const { return mFailed; }
+    bool has(u64 count, u64 itemSize) const { return mReader.fits(count, itemSize); }
+    bool failed() const { return !mReader.ok(); }
 
 private:
-    const u8* mpData;
-    u32 mSize;
-    u32 mPos = 0;
-    bool mFailed = false;
+    VxByteReader mReader;
 };
 
 // Appends little-endian words, and bytes, to a byte vector; a name as its

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math/VxConstants.h"
+
 namespace {
 
-constexpr float kEps = 1.1920929e-7f;
 const VxVector4 kFallbackNormal{0.0f, -1.0f, 0.0f, 0.0f};
 
 VxVector4 xyz(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
@@ -14,7 +15,7 @@ VxVector4 lerp(const VxVector4& a, const VxVector4& b, float t) { return xyz(vxA
 float closestOnSegment(const VxVector4& a0, const VxVector4& a1, const VxVector4& p) {
     const VxVector4 d = vxSub(a1, a0);
     const float l2 = vxDot3(d, d);
-    return l2 > kEps ? std::clamp(vxDot3(vxSub(p, a0), d) / l2, 0.0f, 1.0f) : 0.0f;
+    return l2 > kVxEpsilon ? std::clamp(vxDot3(vxSub(p, a0), d) / l2, 0.0f, 1.0f) : 0.0f;
 }
 
 // The closest points of two segments (either may be a point).
@@ -23,16 +24,16 @@ void closestSegments(const VxVector4& p0, const VxVector4& p1, const VxVector4& 
     const VxVector4 d1 = vxSub(p1, p0), d2 = vxSub(q1, q0), r = vxSub(p0, q0);
     const float a11 = vxDot3(d1, d1), a22 = vxDot3(d2, d2), f = vxDot3(d2, r);
     float s = 0.0f, t = 0.0f;
-    if (a11 <= kEps && a22 <= kEps) {
-    } else if (a11 <= kEps) {
+    if (a11 <= kVxEpsilon && a22 <= kVxEpsilon) {
+    } else if (a11 <= kVxEpsilon) {
         t = std::clamp(f / a22, 0.0f, 1.0f);
     } else {
         const float c = vxDot3(d1, r);
-        if (a22 <= kEps) {
+        if (a22 <= kVxEpsilon) {
             s = std::clamp(-c / a11, 0.0f, 1.0f);
         } else {
             const float e = vxDot3(d1, d2), den = a11 * a22 - e * e;
-            s = den > kEps ? std::clamp((e * f - c * a22) / den, 0.0f, 1.0f) : 0.0f;
+            s = den > kVxEpsilon ? std::clamp((e * f - c * a22) / den, 0.0f, 1.0f) : 0.0f;
             t = (e * s + f) / a22;
             if (t < 0.0f) {
                 t = 0.0f;
@@ -54,7 +55,7 @@ bool contactPoints(const VxVector4& pa, float ra, const VxVector4& pb, float rb,
     const float dist2 = vxDot3(d, d), reach = ra + rb;
     if (dist2 >= reach * reach) return false;
     const float dist = std::sqrt(dist2);
-    out->normal = dist > kEps ? vxScale(d, 1.0f / dist) : kFallbackNormal;
+    out->normal = dist > kVxEpsilon ? vxScale(d, 1.0f / dist) : kFallbackNormal;
     out->depth = dist - reach;
     return true;
 }
@@ -85,7 +86,7 @@ bool contactBox(const VxVector4& p0, const VxVector4& p1, float r, const VxVecto
     const VxVector4 q = clampToBox(p, lo, hi);
     const VxVector4 d = xyz(vxSub(q, p));
     const float dist2 = vxDot3(d, d);
-    if (dist2 > kEps) {
+    if (dist2 > kVxEpsilon) {
         if (dist2 >= r * r) return false;
         const float dist = std::sqrt(dist2);
         out->normal = vxScale(d, 1.0f / dist);

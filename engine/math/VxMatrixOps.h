@@ -15,8 +15,6 @@
 
 #include "engine/math/VxVector.h"
 
-inline constexpr float kVxHalfPi = 1.5707964f;
-
 // View matrices looking from eye to target with the given up direction.
 VxMatrix matrixLookAt(const VxVector4& eye, const VxVector4& target, const VxVector4& up);
 VxMatrix matrixLookAtLH(const VxVector4& eye, const VxVector4& target, const VxVector4& up);

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "engine/math/VxConstants.h"
+
 namespace {
 
-constexpr f32 kAxisGuard = 1.1920929e-7f;  // 2^-23
+constexpr f32 kAxisGuard = kVxEpsilon;  // 2^-23
 
 struct Quat {
     VxVector4 v;  // x, y, z
@@ -74,7 +76,7 @@ void buildRect3dCollision(VxRect3dCollision& out, const VxVector4& normal, const
     if (t < -0.999f) {
         // Half turn about cross(up, x axis), normalised: (0, 0, -1).
         const VxVector4 axis = vxNormalize3(vxCross3({0.0f, 1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}));
-        const f32 half = 3.14159265f / 2.0f;
+        const f32 half = kVxPi / 2.0f;
         q = {vxScale(axis, std::sin(half)), std::cos(half)};
     } else {
         const f32 s = std::sqrt(2.0f * (1.0f + t));

@@ -2,22 +2,18 @@
 
 #include <cmath>
 
-namespace {
-
-VxMatrix rotX(f32 a) {
+VxMatrix matrixRotationX(f32 a) {
     const f32 c = std::cos(a), s = std::sin(a);
     return VxMatrix{{{1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 0, 0, 1}}};
 }
-VxMatrix rotY(f32 b) {
+VxMatrix matrixRotationY(f32 b) {
     const f32 c = std::cos(b), s = std::sin(b);
     return VxMatrix{{{c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {0, 0, 0, 1}}};
 }
-VxMatrix rotZ(f32 g) {
+VxMatrix matrixRotationZ(f32 g) {
     const f32 c = std::cos(g), s = std::sin(g);
     return VxMatrix{{{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 }
-
-}  // namespace
 
 VxMatrix quaternionToMatrix(const VxVector4& q) {
     const f32 x = q.x, y = q.y, z = q.z, w = q.w;
@@ -34,7 +30,7 @@ VxMatrix quaternionToMatrix(const VxVector4& q) {
     return m;
 }
 
-VxVector4 quaternionFromMatrix(const VxMatrix& r) {
+VxVector4 quaternionFromRows(const VxMatrix& r) {
     f32 q[4];  // x, y, z, w
     const f32 trace = r.m[0][0] + r.m[1][1] + r.m[2][2];
     if (trace > 0.0f) {
@@ -57,14 +53,16 @@ VxVector4 quaternionFromMatrix(const VxMatrix& r) {
         q[j] = (r.m[i][j] + r.m[j][i]) * h;
         q[k] = (r.m[i][k] + r.m[k][i]) * h;
     }
-    if (q[3] < 0.0f) {
-        for (f32& c : q) c = -c;
-    }
     return VxVector4{q[0], q[1], q[2], q[3]};
 }
 
+VxVector4 quaternionFromMatrix(const VxMatrix& r) {
+    const VxVector4 q = quaternionFromRows(r);
+    return q.w < 0.0f ? VxVector4{-q.x, -q.y, -q.z, -q.w} : q;
+}
+
 VxMatrix eulerRotation(const VxVector4& angle, u32 order) {
-    const VxMatrix x = rotX(angle.x), y = rotY(angle.y), z = rotZ(angle.z);
+    const VxMatrix x = matrixRotationX(angle.x), y = matrixRotationY(angle.y), z = matrixRotationZ(angle.z);
     switch (order) {
         case 0: return vxMul(vxMul(x, y), z);
         case 1: return vxMul(vxMul(x, z), y);

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "engine/math/VxConstants.h"
+
 struct alignas(16) VxVector4 {
     float x, y, z, w;
 };
@@ -12,10 +14,6 @@ struct alignas(16) VxVector4 {
 struct alignas(16) VxMatrix {
     float m[4][4];
 };
-
-// Length guard used wherever the engine normalises.
-inline constexpr float kVxEpsilon = 1.1920929e-7f;
-inline constexpr float kVxFloatMax = 3.4028235e38f;
 
 inline VxVector4 vxVector(float x, float y, float z, float w = 0.0f) { return VxVector4{x, y, z, w}; }
 inline VxVector4 vxAdd(const VxVector4& a, const VxVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uBaseModel.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr f32 kDegrees = 3.14159265358979f / 180.0f;
 constexpr u32 kPassKindDefault = 25;
 constexpr u32 OBJ_WORLD = cDraw::OBJ_SCENE_COMMON;
 constexpr u32 OBJ_COLOUR = 508;
@@ -119,7 +119,7 @@ void cPrim::makeModelCurrent(const uBaseModel* model) {
 void cPrim::beginModelView(cDraw* draw, const uBaseModel* model, const VxVector4& lightSphere, u32 lightMask,
                            const ModelView& view, f32 value) {
     mPrivateView = matrixLookAt(view.mEye, view.mTarget, view.mUp);
-    mPrivateProjection = matrixPerspective(view.mNear, view.mFar, view.mFovY * kDegrees, 1.0f);
+    mPrivateProjection = matrixPerspective(view.mNear, view.mFar, view.mFovY * kVxDegToRad, 1.0f);
     mSavedView = *draw->getViewMatrix();
     mSavedProjection = *draw->getProjectionMatrix();
     std::memcpy(mSavedViewport, draw->getState().renderState.viewport[0], sizeof mSavedViewport);

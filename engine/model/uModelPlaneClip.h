@@ -3,6 +3,7 @@
 // is on, every move puts the plane through the model's world position plus
 // mPlaneOffset, keeping its normal.
 
+#include "engine/math/VxConstants.h"
 #include "engine/model/uModel.h"
 
 class uModelPlaneClip : public uModel {
@@ -10,7 +11,7 @@ class uModelPlaneClip : public uModel {
 
 public:
     // Normals shorter than this are stored as they are.
-    static constexpr f32 kNormalGuard = 1.1920929e-7f;
+    static constexpr f32 kNormalGuard = kVxEpsilon;
 
     uModelPlaneClip() = default;
     ~uModelPlaneClip() override = default;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
@@ -195,8 +196,8 @@ void uAmbientOcclusionFilter::buildKernel() {
     const u32 n = mOccluderNum < kKernelRows ? mOccluderNum : kKernelRows;
     for (u32 i = 0; i < n; ++i) {
         const f32 t = static_cast<f32>(i) / static_cast<f32>(n);
-        const f32 a = (30.0f + 60.0f * t) * 3.1415927f * 0.0055555557f;
-        const f32 b = 5.0f * 3.1415927f * t;
+        const f32 a = (30.0f + 60.0f * t) * kVxPi * 0.0055555557f;
+        const f32 b = 5.0f * kVxPi * t;
         mKernel[i] = {std::cos(b) * std::cos(a), std::sin(a), std::sin(b) * std::cos(a), 1.0f};
     }
 }

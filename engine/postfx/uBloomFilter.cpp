@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/DeviceStates.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
@@ -273,7 +274,7 @@ void uBloomFilter::drawBloom(cDraw* draw, const uFilter& owner, Param& p, f32 x)
         const VxMatrix& inv = *draw->getInverseViewMatrix();
         VxVector4 v = vxSub({inv.m[3][0], inv.m[3][1], inv.m[3][2], 0.0f}, p.mPos);
         const f32 length = vxLength3(v);
-        if (length >= 1.1920929e-7f) v = {v.x / length, v.y / length, v.z / length, 0.0f};
+        if (length >= kVxEpsilon) v = {v.x / length, v.y / length, v.z / length, 0.0f};
         x *= computeAngleFade(p.mAngleFadeMin, p.mInnerAngle, p.mOuterAngle, p.mAngleFadeTwoSided != 0,
                               p.mAngleFadeTakeLower != 0, v, p.mFadeAxis);
         changed = true;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/DeviceStates.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
@@ -18,7 +19,6 @@ VX_DTI_DEFINE(uBlurFilter, uFilter, 0);
 
 namespace {
 
-constexpr f32 kEpsilon = 1.1920929e-7f;
 // Pass variants of the screen-pass program and the keys they are bound with.
 constexpr u32 kSphereDown = 2154, kSphereDownKey = 0x9082686Au;
 constexpr u32 kComposite = 2155, kCompositeKey = 0x6B5A986Bu;
@@ -97,7 +97,7 @@ u32 uBlurFilter::writeSphereMask(cDraw* draw) {
     u32 rows = 0;
     if (f32* block = draw->writeConstantBlock(OBJ_SPHERES)) {
         for (const VxVector4& s : mSpheres) {
-            if (!(s.w > kEpsilon) || draw->cullSphere(s) == 0) continue;
+            if (!(s.w > kVxEpsilon) || draw->cullSphere(s) == 0) continue;
             const f32 r = s.w <= 0.000001f ? 0.000001f : s.w;
             f32* row = block + 4 * rows++;
             row[0] = s.x, row[1] = s.y, row[2] = s.z, row[3] = 1.0f / r;
@@ -106,7 +106,7 @@ u32 uBlurFilter::writeSphereMask(cDraw* draw) {
         block[33] = mAttenuation;
     }
     nScreenPass::setPresetShader(draw, rows);
-    if (mNearDistance > kEpsilon)
+    if (mNearDistance > kVxEpsilon)
         variant(draw, OBJ_SPHERE_DISTANCE, kSphereNear, kSphereNearKey);
     else
         draw->bindDefault(OBJ_SPHERE_DISTANCE, OBJ_SPHERE_DISTANCE);

@@ -5,6 +5,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/postfx/FilterFades.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
@@ -81,7 +82,7 @@ VxMatrix CorrectorParam::buildMatrix() const {
     const f32 g[3] = {mFactor2.x, mFactor2.y, mFactor2.z};
     switch (mType) {
         case 1: {
-            const f32 theta = 6.2831855f * f[0] - 3.1415927f;
+            const f32 theta = kVxTwoPi * f[0] - kVxPi;
             const f32 s = std::sin(theta * 0.5f), k = std::cos(theta * 0.5f);
             const f32 diag = 1.0f - (4.0f / 3.0f) * s * s;
             const f32 a = (2.0f / 3.0f) * s * s + (2.0f / std::sqrt(3.0f)) * s * k;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
@@ -19,7 +20,6 @@ namespace {
 // smaller, so the occlusion pass asks for all of it.
 constexpr u32 kScreenWords = 10;
 
-constexpr f32 kEpsilon = 1.1920929e-7f;
 constexpr u32 kAttrWork = 0x30000;
 // The usage word's view bits (view code 8, view class 4) of the work
 // textures that are not read as shadows.
@@ -457,7 +457,7 @@ void uGodRaysFilter::drawGodRaysPass(cDraw* draw, const uFilter& owner, Param& p
     c.y = light.x * vp.m[0][1] + light.y * vp.m[1][1] + light.z * vp.m[2][1] + vp.m[3][1];
     c.z = light.x * vp.m[0][2] + light.y * vp.m[1][2] + light.z * vp.m[2][2] + vp.m[3][2];
     c.w = light.x * vp.m[0][3] + light.y * vp.m[1][3] + light.z * vp.m[2][3] + vp.m[3][3];
-    const f32 cw = c.w < kEpsilon ? 1.0f : c.w;
+    const f32 cw = c.w < kVxEpsilon ? 1.0f : c.w;
 
     f32 wv = w;
     const u32 mode = p.mode();
@@ -466,7 +466,7 @@ void uGodRaysFilter::drawGodRaysPass(cDraw* draw, const uFilter& owner, Param& p
         const f32 d[3] = {light.x - eye[0], light.y - eye[1], light.z - eye[2]};
         const f32 len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         const f32* view = draw->getViewDirection();
-        wv = len < kEpsilon ? 0.0f : w * (d[0] * view[0] + d[1] * view[1] + d[2] * view[2]) / len;
+        wv = len < kVxEpsilon ? 0.0f : w * (d[0] * view[0] + d[1] * view[1] + d[2] * view[2]) / len;
     }
     if (f32* b = draw->writeConstantBlock(OBJ_PARAM)) {
         b[0] = (c.x / cw + 1.0f) * 0.5f;
@@ -516,7 +516,7 @@ void uGodRaysFilter::drawGodRaysPass(cDraw* draw, const uFilter& owner, Param& p
     else if (!p.has(FLAG_USE_POINT))
         variant(draw, OBJ_CUTOFF, kCutoffDirectional);
     else
-        variant(draw, OBJ_CUTOFF, p.mMaskWeight > kEpsilon ? kCutoffPointMask : kCutoffPoint);
+        variant(draw, OBJ_CUTOFF, p.mMaskWeight > kVxEpsilon ? kCutoffPointMask : kCutoffPoint);
     if (p.has(FLAG_USE_GRAY))
         variant(draw, OBJ_GRAY, kGray);
     else

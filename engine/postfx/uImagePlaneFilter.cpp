@@ -5,6 +5,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/CommandList.h"
 #include "engine/render/device/Scene.h"
@@ -54,7 +55,7 @@ void uImagePlaneFilter::blendKind(s32 type, u32* blendObject, u32* program) {
 }
 
 VxMatrix uImagePlaneFilter::textureMatrix(f32 k) const {
-    const f32 a = mAngle * 0.017453292f;
+    const f32 a = mAngle * kVxDegToRad;
     const f32 c = std::cos(a), s = std::sin(a);
     // A zero scale is not divided by: the axis samples the centre.
     const f32 qx = mScale[0] != 0.0f ? 1.0f / mScale[0] : 0.0f;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/math/VxConstants.h"
 #include "engine/postfx/FilterFades.h"
 #include "engine/render/draw/cDraw.h"
 
@@ -40,7 +41,7 @@ f32 uMultiGodRaysFilter::rankParam(cDraw* draw, const EntryHeader& header, const
     if (mode == 1 || mode == 2) {
         const f32* eye = draw->getEyePosition();
         const f32 dx = light.x - eye[0], dy = light.y - eye[1], dz = light.z - eye[2];
-        if (std::sqrt(dx * dx + dy * dy + dz * dz) < 1.1920929e-7f) return 0.0f;
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) < kVxEpsilon) return 0.0f;
     }
     return x;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
@@ -20,8 +21,6 @@ namespace {
 // The screen block as the recorder lays it out; the package may declare it
 // smaller, so the occlusion pass asks for all of it.
 constexpr u32 kScreenWords = 10;
-
-constexpr f32 kEpsilon = 1.1920929e-7f;
 
 struct Variant {
     u32 entry, key;
@@ -229,7 +228,7 @@ uRadialBlurFilter::Centre uRadialBlurFilter::computeCentre(const cDraw* draw, co
     const f32 back[3] = {-view[0], -view[1], -view[2]};
     if (d == 0.0f) {
         v[0] = back[0], v[1] = back[1], v[2] = back[2];
-    } else if (d >= kEpsilon) {
+    } else if (d >= kVxEpsilon) {
         v[0] /= d, v[1] /= d, v[2] /= d;
     }
     const f32 facing = v[0] * back[0] + v[1] * back[1] + v[2] * back[2];

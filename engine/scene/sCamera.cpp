@@ -5,6 +5,7 @@
 #include "engine/app/sMain.h"
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxVectorOps.h"
 #include "engine/render/device/RenderHooks.h"
 #include "engine/render/device/Scene.h"
@@ -50,7 +51,7 @@ namespace {
 
 namespace {
 
-constexpr f32 kNormalGuard = 1.1920929e-7f;
+constexpr f32 kNormalGuard = kVxEpsilon;
 
 VxVector4 planeThrough(const VxVector4& normal, const VxVector4& point) {
     VxVector4 n = vxXYZ(normal);

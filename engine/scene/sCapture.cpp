@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/app/sMain.h"
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxFile.h"
 #include "engine/core/VxFileStream.h"
 #include "engine/core/VxMemoryStream.h"
@@ -67,16 +68,10 @@ u32 floatByte(f32 v) {
     return static_cast<u32>(s);
 }
 
-u16 le16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
-u32 le32(const u8* p) {
-    return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
-        static_cast<u32>(p[3]) << 24;
-}
-
 void sumAdd(u8* at, u32 r, u32 g, u32 b, u32 a) {
     const u32 add[4] = {r, g, b, a};
     for (u32 c = 0; c < 4; ++c) {
-        const u16 v = static_cast<u16>(le16(at + c * 2) + add[c]);  // 16-bit sums wrap
+        const u16 v = static_cast<u16>(readLE16(at + c * 2) + add[c]);  // 16-bit sums wrap
         at[c * 2] = static_cast<u8>(v);
         at[c * 2 + 1] = static_cast<u8>(v >> 8);
     }
@@ -441,13 +436,13 @@ void sCapture::accumulate(const u8* pixels, u32 rowPitch, u32 format) {
             switch (format) {
                 case 2: {
                     const u8* p = src + sx * 8;
-                    sumAdd(sum, floatByte(halfToFloat(le16(p))), floatByte(halfToFloat(le16(p + 2))),
-                           floatByte(halfToFloat(le16(p + 4))), floatByte(halfToFloat(le16(p + 6))));
+                    sumAdd(sum, floatByte(halfToFloat(readLE16(p))), floatByte(halfToFloat(readLE16(p + 2))),
+                           floatByte(halfToFloat(readLE16(p + 4))), floatByte(halfToFloat(readLE16(p + 6))));
                     break;
                 }
                 case 6:
                 case 46: {
-                    const u32 v = le32(src + sx * 4);
+                    const u32 v = readLE32(src + sx * 4);
                     u32 c[3];
                     for (u32 i = 0; i < 3; ++i) {
                         const f64 n = static_cast<f64>((v >> (10 * i)) & 0x3FF) / 1023.0;
@@ -474,7 +469,7 @@ void sCapture::accumulate(const u8* pixels, u32 rowPitch, u32 format) {
                     break;
                 }
                 case 38: {
-                    const u32 v = le32(src + sx * 4);
+                    const u32 v = readLE32(src + sx * 4);
                     const f32 r = smallFloat((v >> 6) & 0x1F, v & 0x3F, 6);
                     const f32 g = smallFloat((v >> 17) & 0x1F, (v >> 11) & 0x3F, 6);
                     const f32 bl = smallFloat((v >> 27) & 0x1F, (v >> 22) & 0x1F, 5);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
@@ -16,7 +17,7 @@ VX_DTI_DEFINE(uCuboidCubeMapLight, uCubeMapLight, 0);
 
 namespace {
 
-constexpr f32 kGuard = 1.1920929e-7f;
+constexpr f32 kGuard = kVxEpsilon;
 
 VxVector4 point3(const VxVector4& p) { return {p.x, p.y, p.z, 0.0f}; }
 

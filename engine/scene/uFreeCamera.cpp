@@ -4,6 +4,7 @@
 
 #include "engine/app/sPad.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/scene/uCoord.h"
@@ -12,8 +13,7 @@ VX_DTI_DEFINE(uFreeCamera, uCamera, 0);
 
 namespace {
 
-constexpr f32 kGuard = 1.1920929e-7f;
-constexpr f32 kDegree = 0.017453292f;
+constexpr f32 kGuard = kVxEpsilon;
 
 enum : u32 {
     BUTTON_R3 = 0x4,
@@ -85,7 +85,7 @@ VxMatrix* uFreeCamera::getViewMatrix(VxMatrix* out) {
 }
 
 VxMatrix* uFreeCamera::getProjectionMatrix(VxMatrix* out) {
-    *out = matrixPerspective(mNearPlane, mFarPlane, mFov * kDegree, mAspect);
+    *out = matrixPerspective(mNearPlane, mFarPlane, mFov * kVxDegToRad, mAspect);
     return out;
 }
 
@@ -157,8 +157,8 @@ void uFreeCamera::flyWithPad() {
     const f32 axisLen = vxLength3(axis);
     if (axisLen >= kGuard) axis = vxScale(axis, 1.0f / axisLen);
     axis.w = 0.0f;
-    const f32 pitch = static_cast<f32>(pad.Ry / kStickStep) / 3.0f * mDeltaTime * kDegree;
-    const f32 yaw = static_cast<f32>(pad.Rx / -kStickStep) / 3.0f * mDeltaTime * kDegree;
+    const f32 pitch = static_cast<f32>(pad.Ry / kStickStep) / 3.0f * mDeltaTime * kVxDegToRad;
+    const f32 yaw = static_cast<f32>(pad.Rx / -kStickStep) / 3.0f * mDeltaTime * kVxDegToRad;
     const VxMatrix r = vxMul(rotationAbout(axis, pitch), rotationAbout({0.0f, 1.0f, 0.0f, 0.0f}, yaw));
     mTargetPos = direction(vxAdd(mCameraPos, vxTransformVector(d, r)));
     mCameraUp = direction(vxTransformVector(mCameraUp, r));

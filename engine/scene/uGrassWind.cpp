@@ -6,6 +6,7 @@
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/uCoord.h"
 #include "engine/scene/uWind.h"
@@ -18,7 +19,7 @@ VX_DTI_DEFINE(uGrassWindLine, uGrassWind, 0);
 VX_DTI_DEFINE(uGrassWindPoint, uGrassWind, 0);
 
 namespace {
-constexpr f64 kTwoPi = 6.2831854820251465;
+constexpr f64 kTwoPi = kVxTwoPi;  // the float turn, widened
 constexpr f32 kCoefficients[3][3] = {
     {1.1743f, 1.4711f, 1.6447f},
     {1.4711f, 1.6447f, 1.1743f},

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxLightSH.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/scene/sCamera.h"
@@ -107,7 +108,7 @@ void uPointLight::setRangeOBB(const VxMatrix& coord, const VxVector4& extent) {
 bool uPointLight::getSphericalHarmonics(cDraw*, const VxVector4& sphere, f32* out) {
     const VxVector4 v = {mWorldPos.x - sphere.x, mWorldPos.y - sphere.y, mWorldPos.z - sphere.z, 0.0f};
     const f32 len = vxLength3(v);
-    const VxVector4 d = len < 1.1920929e-7f ? VxVector4{1.0f, 0.0f, 0.0f, 0.0f} : vxScale(v, 1.0f / len);
+    const VxVector4 d = len < kVxEpsilon ? VxVector4{1.0f, 0.0f, 0.0f, 0.0f} : vxScale(v, 1.0f / len);
     const f32 s = len - sphere.w;
     if (s > mEnd) return false;
     const f32 a = s < mStart ? 1.0f : std::fmin(std::fmax(1.0f - (s - mStart) * inverseSpan(mStart, mEnd), 0.0f), 1.0f);

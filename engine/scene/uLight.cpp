@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxLightSH.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
@@ -18,7 +19,7 @@ VX_DTI_DEFINE(uHemiSphereLight, uLight, 0);
 
 namespace {
 
-constexpr f32 kGuard = 1.1920929e-7f;
+constexpr f32 kGuard = kVxEpsilon;
 constexpr u32 kRangeRows = 20;
 
 // Nine coefficients per channel into the three slots of a block; the

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/scene/rCameraList.h"
@@ -11,8 +12,6 @@
 VX_DTI_DEFINE(uMotionCamera, uCamera, 0);
 
 namespace {
-
-constexpr f32 kDegree = 0.017453292f;
 
 VxVector4 point3(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
 
@@ -140,7 +139,7 @@ VxMatrix* uMotionCamera::getViewMatrix(VxMatrix* out) {
     const VxMatrix v2 = matrixLookAt(eye, target, up);
     // Roll about the back axis: rotate the right and up axes.
     const VxVector4 r2 = axis(v2, 0), u2 = axis(v2, 1), b2 = axis(v2, 2);
-    const f32 h = mRoll * kDegree * 0.5f;
+    const f32 h = mRoll * kVxDegToRad * 0.5f;
     const f32 s = std::sin(h);
     const VxMatrix roll = quaternionToMatrix({s * b2.x, s * b2.y, s * b2.z, std::cos(h)});
     *out = viewOf(vxTransformVector(r2, roll), vxTransformVector(u2, roll), b2, eye);
@@ -151,7 +150,7 @@ VxMatrix* uMotionCamera::getProjectionMatrix(VxMatrix* out) {
     f32 a = mFov + mZoom;
     if (!(a >= kMinFov)) a = kMinFov;  // also an angle that is not a number
     if (a > kMaxFov) a = kMaxFov;
-    *out = matrixPerspective(mNearPlane, mFarPlane, a * kDegree, mAspect);
+    *out = matrixPerspective(mNearPlane, mFarPlane, a * kVxDegToRad, mAspect);
     if (mFovType != 0) {
         out->m[0][0] *= mAspect;
         out->m[1][1] *= mAspect;

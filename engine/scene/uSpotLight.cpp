@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxVectorOps.h"
 
@@ -13,8 +14,7 @@ VX_DTI_DEFINE(uCuboidLight, uLight, 0);
 
 namespace {
 
-constexpr f32 kGuard = 1.1920929e-7f;
-constexpr f32 kDegree = 0.017453292f;
+constexpr f32 kGuard = kVxEpsilon;
 
 VxVector4 point3(const VxVector4& p) { return {p.x, p.y, p.z, 0.0f}; }
 
@@ -81,8 +81,8 @@ bool uSpotLight::getSphericalHarmonics(cDraw*, const VxVector4& sphere, f32* out
     const VxVector4 u = normalisedOrAsIs(v);
     const f32 s = vxLength3(v) - sphere.w;
     if (s > mEnd) return false;
-    const f32 co = std::cos(mCone * 0.5f * kDegree);
-    const f32 ci = std::cos((mCone - mSpread) * 0.5f * kDegree);
+    const f32 co = std::cos(mCone * 0.5f * kVxDegToRad);
+    const f32 ci = std::cos((mCone - mSpread) * 0.5f * kVxDegToRad);
     const f32 f = vxDot3(mWorldDir, u);
     if (f < co) return false;
     f32 a = s < mStart ? 1.0f : 1.0f - (s - mStart) * inverseSpan(mStart, mEnd);
@@ -106,7 +106,7 @@ void uSpotLight::updateKind() {
         mWorldDir = point3(mDir);
     }
 
-    const f32 halfCone = mCone * 0.5f * kDegree;
+    const f32 halfCone = mCone * 0.5f * kVxDegToRad;
     const f32 tanHalf = std::tan(halfCone);
     const VxVector4 centre = point3(vxAdd(mWorldPos, vxScale(mWorldDir, mEnd * 0.5f)));
     const f32 radius = mEnd * std::sqrt(tanHalf * tanHalf + 0.25f);
@@ -115,7 +115,7 @@ void uSpotLight::updateKind() {
     mSphere = {centre.x, centre.y, centre.z, radius};
 
     const f32 co = std::cos(halfCone);
-    const f32 ci = std::cos((mCone - mSpread) * 0.5f * kDegree);
+    const f32 ci = std::cos((mCone - mSpread) * 0.5f * kVxDegToRad);
     f32* exact = exactBlock();
     const VxVector4 colour = blockColor();
     setRow(exact, 0, mWorldPos.x, mWorldPos.y, mWorldPos.z, mShadowGroup0);
@@ -132,7 +132,7 @@ void uSpotLight::updateKind() {
         const VxVector4 up =
             std::fabs(dir.y) > 0.9999f ? VxVector4{0.0f, 0.0f, 1.0f, 0.0f} : VxVector4{0.0f, 1.0f, 0.0f, 0.0f};
         const VxMatrix look = matrixLookAt(mWorldPos, vxAdd(mWorldPos, mWorldDir), up);
-        const VxMatrix frustum = matrixPerspective(10.0f, mEnd, mCone * kDegree, 1.0f);
+        const VxMatrix frustum = matrixPerspective(10.0f, mEnd, mCone * kVxDegToRad, 1.0f);
         projection = vxMul(vxMul(look, frustum), textureScaleBias(mProjectionWrap));
     }
     for (u32 r = 0; r < 4; ++r)

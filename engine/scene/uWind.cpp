@@ -6,20 +6,20 @@
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 
 VX_DTI_DEFINE(uWind, cUnit, 0);
 VX_DTI_DEFINE_NAMED(uWind::WindGenerator, "uWind::WindGenerator", VxObject, 0);
 VX_DTI_DEFINE(uShallowWind, uWind, 0);
 
 namespace {
-constexpr f32 kTiny = 1.1920929e-7f;
 constexpr f32 kBoxHalfHeight = 100000.0f;
 
 f32 dot3(const VxVector4& a, const VxVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 VxVector4 normalised(const VxVector4& v) {
     const f32 len = std::sqrt(dot3(v, v));
-    if (len < kTiny) return {v.x, v.y, v.z, 0.0f};
+    if (len < kVxEpsilon) return {v.x, v.y, v.z, 0.0f};
     return {v.x / len, v.y / len, v.z / len, 0.0f};
 }
 

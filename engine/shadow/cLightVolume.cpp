@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxOverlap.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/render/draw/cDraw.h"
@@ -11,8 +12,6 @@
 #include "engine/render/shader/sShader2.h"
 
 namespace {
-
-constexpr f32 kDegrees = 0.017453292f;
 
 VxMatrix scaledRows(f32 sx, f32 sy, f32 sz, const VxMatrix& rotation, const VxVector4& translation) {
     VxMatrix m = rotation;
@@ -45,7 +44,7 @@ VxMatrix shortestArc(const VxVector4& a, const VxVector4& b) {
     const f32 d = vxDot3(a, b);
     VxVector4 q;
     if (d < -0.999f) {
-        const f64 half = static_cast<f64>(1.5707964f);
+        const f64 half = static_cast<f64>(kVxHalfPi);
         q = {0.0f, static_cast<f32>(std::sin(half)), 0.0f, static_cast<f32>(std::cos(half))};
     } else {
         const f32 s = std::sqrt(2.0f * (1.0f + d));
@@ -145,12 +144,12 @@ cLightVolumeCone::cLightVolumeCone() {
 }
 
 void cLightVolumeCone::build(const VxVector4& position, const VxVector4& direction, f32 coneAngle, f32 range) {
-    const f32 t = std::tan(coneAngle * 0.5f * kDegrees);
+    const f32 t = std::tan(coneAngle * 0.5f * kVxDegToRad);
     const f32 u = t * range * cLightVolumeSphere::kMeshScale;
     const VxMatrix rotation = nLightVolume::shortestArc({0.0f, 0.0f, -1.0f, 0.0f}, direction);
     mMatrix = scaledRows(u, u, range, rotation, vxAdd(position, vxScale(direction, range)));
     const f32 a = range * cLightVolumeSphere::kMeshScale - range;
-    mFrustum.frustumFromFovFar(coneAngle * kDegrees, 1.0f, a, range * cLightVolumeSphere::kMeshScale);
+    mFrustum.frustumFromFovFar(coneAngle * kVxDegToRad, 1.0f, a, range * cLightVolumeSphere::kMeshScale);
     VxMatrix place = rotation;
     vxSetRow(place, 3,
              {position.x - a * direction.x, position.y - a * direction.y, position.z - a * direction.z, 1.0f});

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxDistance.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
@@ -114,7 +115,7 @@ void uSpotShadowRegion::movePassB() {
     } else {
         worldDir = parent ? vxTransformVector(mDir, *parent) : VxVector4{mDir.x, mDir.y, mDir.z, 0.0f};
     }
-    const f32 t = std::tan(mCone * 0.5f * 0.017453292f);
+    const f32 t = std::tan(mCone * 0.5f * kVxDegToRad);
     const f32 radius = std::sqrt(t * t + 0.25f) * mEnd;
     setSphereBounds(vxAdd(worldPos, vxScale(worldDir, mEnd * 0.5f)), radius);
     dropDead(mParent);
@@ -126,8 +127,8 @@ f32 uSpotShadowRegion::getAttenuation(const VxVector4& sphere) {
     const f32 a = vxLength3(v);
     const f32 d = a - sphere.w;
     if (d > mEnd) return 0.0f;
-    const f32 cosOuter = std::cos(mCone * 0.0055555557f * 3.1415927f * 0.5f);
-    const f32 cosInner = std::cos((mCone - mSpread) * 0.0055555557f * 3.1415927f * 0.5f);
+    const f32 cosOuter = std::cos(mCone * 0.0055555557f * kVxPi * 0.5f);
+    const f32 cosInner = std::cos((mCone - mSpread) * 0.0055555557f * kVxPi * 0.5f);
     const f32 c = vxDot3(worldDir, a < kVxEpsilon ? v : vxScale(v, 1.0f / a));
     if (c < cosOuter) return 0.0f;
     const f32 f = d < mStart ? 1.0f : 1.0f - (d - mStart) / (mEnd - mStart);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/scene/uInfiniteLight.h"
@@ -32,8 +33,6 @@ Light* followed(uShadow* shadow) {
     if (!shadow->mTargetLightEnable || !shadow->getTargetLight()) return nullptr;
     return shadow->getTargetLight()->as<Light>();
 }
-
-constexpr f32 kDegrees = 0.017453292f;
 
 void setVariant(cDraw* draw, u32 slot, u32 entry) { uShadow::bindDefaultResource(draw, slot, entry); }
 
@@ -161,7 +160,7 @@ void uSpotShadow::createTargets() { makeTargets(this, &createShadowSquareTargets
 void uSpotShadow::buildLightMatrices(VxMatrix* view, VxMatrix* projection) const {
     const VxVector4 up = std::fabs(mLightDir.y) > 0.9999f ? VxVector4{0, 0, 1, 0} : VxVector4{0, 1, 0, 0};
     *view = matrixLookAt(mLightPos, vxAdd(mLightPos, mLightDir), up);
-    *projection = matrixPerspective(mNearClipDistance, mShadowViewDistance, mLightCone * kDegrees, 1.0f);
+    *projection = matrixPerspective(mNearClipDistance, mShadowViewDistance, mLightCone * kVxDegToRad, 1.0f);
 }
 
 void uSpotShadow::renderShadowMaps(cDraw* draw) {
@@ -201,8 +200,8 @@ void uSpotShadow::writeReceiveParams(cDraw*, f32* block, bool) {
     const VxMatrix toMap{{{0.5f, 0, 0, 0}, {0, -0.5f, 0, 0}, {0, 0, 1, 0}, {0.5f, 0.5f, 0, 1}}};
     const VxMatrix m = vxMul(vxMul(view, projection), toMap);
     std::memcpy(block + 12, &m, sizeof m);
-    block[62] = std::cos((mLightCone - mLightSpread) * kDegrees * 0.5f);
-    block[63] = std::cos(mLightCone * kDegrees * 0.5f);
+    block[62] = std::cos((mLightCone - mLightSpread) * kVxDegToRad * 0.5f);
+    block[63] = std::cos(mLightCone * kVxDegToRad * 0.5f);
 }
 
 bool uSpotShadow::isUnchangedSinceCache() {
@@ -218,7 +217,7 @@ bool uSpotShadow::getRangeBox(VxMatrix* box, VxVector4* extent) const {
 }
 
 bool uSpotShadow::getBoundingSphere(VxVector4* sphere) {
-    const f32 t = std::tan(mLightCone * 0.5f * 0.017453292f);
+    const f32 t = std::tan(mLightCone * 0.5f * kVxDegToRad);
     const VxVector4 c = vxAdd(mLightPos, vxScale(mLightDir, mShadowViewDistance * 0.5f));
     *sphere = {c.x, c.y, c.z, std::sqrt(t * t + 0.25f) * mShadowViewDistance};
     return true;

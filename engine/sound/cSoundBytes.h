@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/VxBytes.h"
 #include "engine/base/VxTypes.h"
 
 class VxStream;
@@ -17,70 +18,25 @@ inline u32 soundFloatWord(f32 f) {
     return w;
 }
 
-class cSoundByteReader {
+// The engine's byte reader, with the string form of the sound files.
+class cSoundByteReader : public VxByteReader {
 public:
-    cSoundByteReader(const u8* data, size_t size) : mpData(data), mSize(size) {}
+    using VxByteReader::VxByteReader;
 
-    // Every read past the end fails and marks the reader failed; the value
-    // is then 0.
-    bool ok() const { return mOk; }
-    size_t tell() const { return mPos; }
-    size_t size() const { return mSize; }
-    size_t left() const { return mSize - mPos; }
-    bool seek(size_t at) {
-        if (at > mSize) return mOk = false;
-        mPos = at;
-        return true;
-    }
-    bool bytes(void* out, size_t n) {
-        if (!mOk || n > left()) return mOk = false;
-        std::memcpy(out, mpData + mPos, n);
-        mPos += n;
-        return true;
-    }
-    u8 u8v() {
-        u8 b[1] = {};
-        bytes(b, 1);
-        return b[0];
-    }
-    u16 u16v() {
-        u8 b[2] = {};
-        bytes(b, 2);
-        return static_cast<u16>(b[0] | (b[1] << 8));
-    }
-    u32 u32v() {
-        u8 b[4] = {};
-        bytes(b, 4);
-        return static_cast<u32>(b[0]) | (static_cast<u32>(b[1]) << 8) | (static_cast<u32>(b[2]) << 16) |
-            (static_cast<u32>(b[3]) << 24);
-    }
-    s16 s16v() { return static_cast<s16>(u16v()); }
-    s32 s32v() { return static_cast<s32>(u32v()); }
-    f32 f32v() {
-        const u32 bits = u32v();
-        f32 f;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
     // A NUL-terminated string that must end before the data does; at most
     // size - 1 characters are kept and out is always terminated.
     bool string(char* out, size_t size) {
         size_t kept = 0;
         for (;;) {
-            if (!mOk || mPos >= mSize) return mOk = false;
-            const char c = static_cast<char>(mpData[mPos++]);
+            const u8* p = take(1);
+            if (!p) return false;
+            const char c = static_cast<char>(*p);
             if (c == '\0') break;
             if (kept + 1 < size) out[kept++] = c;
         }
         if (size) out[kept] = '\0';
         return true;
     }
-
-private:
-    const u8* mpData;
-    size_t mSize;
-    size_t mPos = 0;
-    bool mOk = true;
 };
 
 class cSoundByteWriter {

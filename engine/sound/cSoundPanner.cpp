@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxShapeOps.h"
 
 namespace {
 
-constexpr f32 kPi = 3.14159265f;
 constexpr f32 kDefaultAngle[cSoundPanner::kSpeakerNum] = {0.5235988f,  -0.5235988f, 0.0f,       1.9198623f,
                                                           -1.9198623f, 2.6179938f,  -2.6179938f};
 
@@ -123,7 +123,7 @@ void cSoundPanner::gainsForDirection(VxVector4 d, u32 channelCount, f32* outAzim
         d = {d.x * c + d.z * s, d.y, -d.x * s + d.z * c, 0.0f};
     }
     f32 a = std::atan(d.x / d.z);
-    if (d.z < 0.0f) a += d.x >= 0.0f ? kPi : -kPi;
+    if (d.z < 0.0f) a += d.x >= 0.0f ? kVxPi : -kVxPi;
     if (outAzimuth) *outAzimuth = a;
 
     const f32 len = vxLength3(d);
@@ -138,9 +138,9 @@ void cSoundPanner::gainsForDirection(VxVector4 d, u32 channelCount, f32* outAzim
     switch (channelCount) {
         case 2:
             // Behind the listener: mirrored to the front.
-            if (a > kPi / 2 || a < -kPi / 2) {
+            if (a > kVxPi / 2 || a < -kVxPi / 2) {
                 d.z = -d.z;
-                a = a > 0.0f ? kPi - a : -kPi - a;
+                a = a > 0.0f ? kVxPi - a : -kVxPi - a;
             }
             if (a > frontP)
                 g[0] = 1.0f;

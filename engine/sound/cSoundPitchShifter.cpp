@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+#include "engine/math/VxConstants.h"
 
-constexpr f64 kPi = 3.14159265358979323846;
+namespace {
 
 u32 stretchFrames(s32 cents) {
     return static_cast<u32>(std::floor(480.0 * std::exp2(static_cast<f64>(cents) / 1200.0) + 0.5));
@@ -17,7 +17,7 @@ u32 stretchFrames(s32 cents) {
 
 cSoundResampler::cSoundResampler(s32 cents) : mM(stretchFrames(cents)) {
     mStep = static_cast<f32>(kFrames) / static_cast<f32>(mM);
-    const f64 x = kPi / static_cast<f64>(mStep);
+    const f64 x = kVxPi64 / static_cast<f64>(mStep);
     const f32 side = static_cast<f32>(std::sin(x) / x);
     const f32 sum = 1.0f + 2.0f * side;
     mTap[0] = mTap[2] = side / sum;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/math/VxConstants.h"
+
 namespace {
 
 f32 asFloat(u32 bits) {
@@ -102,7 +104,7 @@ f32 cSoundSpeakerSet::evalDirectionalCurve(const cSoundShapeTables& tables, cons
     const f32 atZero = asFloat(curve.mValue[1]), atPi = asFloat(curve.mValue[2]);
     if (c >= 1.0f) return lin(atZero);
     if (c <= -1.0f) return lin(atPi);
-    const f32 t = std::acos(c) / 3.14159265f;
+    const f32 t = std::acos(c) / kVxPi;
     if (!(t > 0.0f)) return lin(atZero);
     if (t >= 1.0f) return lin(atPi);
     f32 t0 = 0.0f, v0 = lin(atZero), t1 = 1.0f, v1 = lin(atPi);

@@ -9,6 +9,7 @@
 
 #include "engine/core/VxArray.h"
 #include "engine/core/cResource.h"
+#include "engine/math/VxConstants.h"
 
 // What every entry carries: the request resource (counted) and its number.
 class cSoundPhysicsRequest : public VxObject {
@@ -56,7 +57,7 @@ public:
         void registerProperties(VxPropertyList* list) override;
         // Shown in revolutions, kept in radians.
         f32 getRevolution() const { return mThreshold * 0.15915494f; }
-        void setRevolution(f32 revolutions) { mThreshold = revolutions * 6.2831855f; }
+        void setRevolution(f32 revolutions) { mThreshold = revolutions * kVxTwoPi; }
     };
     class cSoundPhysicsRequestData : public cSoundRequestDataBase {
         VX_DTI_DECLARE(cSoundPhysicsRequestData)

@@ -5,6 +5,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/sound/cSoundPanner.h"
 #include "engine/sound/rSoundCurveSet.h"
@@ -16,11 +17,7 @@
 #include "engine/sound/sSoundRing.h"
 #include "engine/sound/sSoundVoice.h"
 
-namespace {
-
-constexpr f32 kDegreesToRadians = 0.017453292f;
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- Levels ----
 
@@ -148,17 +145,17 @@ void sSound::setStreamVoiceNum(u32 n) {
 void sSound::updatePannerAngles() {
     cSoundPanner* p = mpPanner.get();
     if (mPanChannelNum == 6) {
-        p->setFrontPositiveAngle(mAngleA[0] * kDegreesToRadians);
-        p->setFrontNegativeAngle(-mAngleA[0] * kDegreesToRadians);
-        p->setSurroundPositiveAngle(mAngleA[1] * kDegreesToRadians);
-        p->setSurroundNegativeAngle(-mAngleA[1] * kDegreesToRadians);
+        p->setFrontPositiveAngle(mAngleA[0] * kVxDegToRad);
+        p->setFrontNegativeAngle(-mAngleA[0] * kVxDegToRad);
+        p->setSurroundPositiveAngle(mAngleA[1] * kVxDegToRad);
+        p->setSurroundNegativeAngle(-mAngleA[1] * kVxDegToRad);
     } else if (mPanChannelNum == 8) {
-        p->setFrontPositiveAngle(mAngleB[0] * kDegreesToRadians);
-        p->setFrontNegativeAngle(-mAngleB[0] * kDegreesToRadians);
-        p->setSurroundPositiveAngle(mAngleB[1] * kDegreesToRadians);
-        p->setSurroundNegativeAngle(-mAngleB[1] * kDegreesToRadians);
-        p->setEnhancePositiveAngle(mAngleB[2] * kDegreesToRadians);
-        p->setEnhanceNegativeAngle(-mAngleB[2] * kDegreesToRadians);
+        p->setFrontPositiveAngle(mAngleB[0] * kVxDegToRad);
+        p->setFrontNegativeAngle(-mAngleB[0] * kVxDegToRad);
+        p->setSurroundPositiveAngle(mAngleB[1] * kVxDegToRad);
+        p->setSurroundNegativeAngle(-mAngleB[1] * kVxDegToRad);
+        p->setEnhancePositiveAngle(mAngleB[2] * kVxDegToRad);
+        p->setEnhanceNegativeAngle(-mAngleB[2] * kVxDegToRad);
     }
 }
 

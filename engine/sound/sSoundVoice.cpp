@@ -7,6 +7,7 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/cResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/uModel.h"
 #include "engine/sound/cSoundPanner.h"
 #include "engine/sound/rSoundCurveSet.h"
@@ -15,8 +16,6 @@
 #include "platform/time/Clock.h"
 
 namespace {
-
-constexpr f32 kPi = 3.14159265358979f;
 
 f32 clampf(f32 v, f32 lo, f32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -376,7 +375,7 @@ f32 sSound::Voice::curveFactor(u32 column, s32 entry, f32 distance) const {
 f32 sSound::Voice::directionFactor(f32 azimuth) const {
     const auto* set = mpSystem ? static_cast<const rSoundDirectionalSet*>(mpSystem->getDirectionalSet()) : nullptr;
     if (!set || mDirCurve == -1) return 1.0f;
-    return set->evaluate(mDirCurve, std::fabs(azimuth) / kPi);
+    return set->evaluate(mDirCurve, std::fabs(azimuth) / kVxPi);
 }
 
 // A positioned source, heard by every listener of the mask: the mono
@@ -386,7 +385,7 @@ f32 sSound::Voice::directionFactor(f32 azimuth) const {
 void sSound::Voice::computePositionalMix(f32 dry, f32 send, f32 lfe, u32 mask, u32 P) {
     f32* row = mMatrix[0];
     cSoundPanner* panner = mpSystem ? mpSystem->getPanner() : nullptr;
-    const f32 yaw = -(static_cast<f32>(mPanOffset) / 128.0f) * kPi;
+    const f32 yaw = -(static_cast<f32>(mPanOffset) / 128.0f) * kVxPi;
     const bool diffuse = mpSystem && P == 8 && mpSystem->getIs51SourceDiffuse();
     u32 n = 0;
     for (u32 k = 0; k < kListenerNum; ++k) {
@@ -405,9 +404,9 @@ void sSound::Voice::computePositionalMix(f32 dry, f32 send, f32 lfe, u32 mask, u
                     if (panner) panner->calcGain(k, mPos, P, &a, g, yaw);
                 } else {
                     const s8 o = static_cast<s8>(static_cast<u8>(static_cast<u8>(mPan) - 64));
-                    a = yaw - (static_cast<f32>(o) / 128.0f) * kPi;
-                    while (a >= kPi) a -= 2.0f * kPi;
-                    while (a < -kPi) a += 2.0f * kPi;
+                    a = yaw - (static_cast<f32>(o) / 128.0f) * kVxPi;
+                    while (a >= kVxPi) a -= 2.0f * kVxPi;
+                    while (a < -kVxPi) a += 2.0f * kVxPi;
                     if (panner) panner->calcGainByAngle(P, a, g);
                 }
                 mPanAzimuth[k] = a;
@@ -513,10 +512,10 @@ void sSound::Voice::computeMix() {
         computePositionalMix(dry, send, lfe, mask, P);
     } else if (mChannels == 1) {
         const s8 offset = static_cast<s8>(static_cast<u8>(static_cast<u8>(mPan) - 64));
-        const f32 yaw = -(static_cast<f32>(mPanOffset) / 128.0f) * kPi;
-        f32 a = yaw - (static_cast<f32>(offset) / 128.0f) * kPi;
-        while (a >= kPi) a -= 2.0f * kPi;
-        while (a < -kPi) a += 2.0f * kPi;
+        const f32 yaw = -(static_cast<f32>(mPanOffset) / 128.0f) * kVxPi;
+        f32 a = yaw - (static_cast<f32>(offset) / 128.0f) * kVxPi;
+        while (a >= kVxPi) a -= 2.0f * kVxPi;
+        while (a < -kVxPi) a += 2.0f * kVxPi;
         f32 g[kChannelMax] = {};
         if (mpSystem && mpSystem->getPanner()) mpSystem->getPanner()->calcGainByAngle(P, a, g);
         applyCentre(g, P);

@@ -14,6 +14,33 @@ namespace grassdraw {
 
 constexpr u32 kFieldBlock = 0x2e6;
 
+// The grass techniques of the shader package and the render-state bit of
+// the fixed draws, the same for both generations.
+constexpr u32 kMainTechnique = 0xc28e5ab7u;
+constexpr u32 kShadowTechnique = 0x172f3ab8u;
+constexpr u32 kFixedBit = 0x80000;  // render-state bit 19
+
+// Blocks and parameters of the shader package.
+enum : u32 {
+    OBJ_TEXTURE_QUALITY = 0x2e5,
+    OBJ_FIELD = kFieldBlock,
+    OBJ_SETTING = 0x2e7,
+    OBJ_CHAIN = 0x2e8,
+    OBJ_QUAD = 0x2e9,
+    OBJ_WAVE = 0x2ea,
+    OBJ_CORNERS = 0x2eb,
+    OBJ_CLUSTER = 0x2ec,
+    OBJ_POINT_MAP = 0x2ed,
+};
+
+// P := entry Q.
+inline void entry(cDraw* d, u32 p, u32 q) { d->bindDefault(p, q); }
+
+template <class T>
+T* boundState(const cDraw* d, u32 index) {
+    return reinterpret_cast<T*>(d->getBinding(index).mValue);
+}
+
 inline void bindResourceTexture(cDraw* d, u32 index, const cResource* texture) {
     const auto* t = texture && texture->isKindOf(&rTexture::DTI) ? static_cast<const rTexture*>(texture) : nullptr;
     d->bindTexture(index, t ? t->getTexture() : nullptr);

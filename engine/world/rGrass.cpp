@@ -9,6 +9,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
 #include "engine/core/sResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/CommandList.h"
 #include "engine/render/draw/cDraw.h"
@@ -19,7 +20,6 @@ VX_DTI_DEFINE_NAMED(rGrass::cSetting, "rGrass::cSetting", VxObject, 0);
 VX_DTI_DEFINE_NAMED(rGrass::cCluster, "rGrass::cCluster", VxObject, 0);
 
 namespace {
-constexpr f32 kTiny = 1.1920929e-7f;
 constexpr f32 kByteScale = 0.003921569f;
 
 void put32(std::vector<u8>* out, u32 v) {
@@ -57,13 +57,13 @@ void constrain(const VxVector4& a, VxVector4* b, f32 length) {
 void keepWidth(const VxVector4& m, VxVector4* v, f32 width) {
     VxVector4 d = sub4(*v, m);
     const f32 l = len4(d);
-    if (l >= kTiny) d = scale4(d, 1.0f / l);
+    if (l >= kVxEpsilon) d = scale4(d, 1.0f / l);
     *v = add4(*v, scale4(d, width - l));
 }
 
 VxVector4 normal3(const VxVector4& v) {
     const f32 l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return l >= kTiny ? VxVector4{v.x / l, v.y / l, v.z / l, 0.0f} : VxVector4{v.x, v.y, v.z, 0.0f};
+    return l >= kVxEpsilon ? VxVector4{v.x / l, v.y / l, v.z / l, 0.0f} : VxVector4{v.x, v.y, v.z, 0.0f};
 }
 
 constexpr u32 kTriangles[6][3] = {{1, 0, 3}, {0, 2, 3}, {4, 3, 2}, {3, 4, 5}, {5, 4, 7}, {4, 6, 7}};

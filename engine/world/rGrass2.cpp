@@ -9,6 +9,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
 #include "engine/core/sResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxDistance.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/world/rGrass2Setting.h"
@@ -18,7 +19,6 @@ VX_DTI_DEFINE(rGrass2, cResource, 0);
 
 namespace {
 constexpr f32 kFloatMax = 3.4028235e38f;
-constexpr f32 kTiny = 1.1920929e-7f;
 // What one cluster may plan and try: a million blades (64 MB of vertices)
 // and sixteen million placement attempts. A file asking for more is not a
 // grass field this program can hold.
@@ -436,7 +436,7 @@ void rGrass2::generateBlades(cCluster* c, cBladeSet* s, u32 budget) {
                         static_cast<f32>(tri->mAttr[2][k]));
         };
         // 3. Inside the cluster.
-        if (aabbPointDistanceSq(c->mBounds, point) > kTiny) continue;
+        if (aabbPointDistanceSq(c->mBounds, point) > kVxEpsilon) continue;
         // 4. The threshold map.
         const f32 t = nextFraction(c->mState);
         const f32 threshold = (attr(3) / 255.0f - mMinThreshold) * (1.0f / (mMaxThreshold - mMinThreshold));
@@ -475,7 +475,7 @@ void rGrass2::generateBlades(cCluster* c, cBladeSet* s, u32 budget) {
         u8 code[3];
         for (int k = 0; k < 3; ++k) {
             f32 extent = lane(plan.mMax, k) - lane(plan.mMin, k);
-            if (extent < kTiny) extent = 1.0f;
+            if (extent < kVxEpsilon) extent = 1.0f;
             const f32 q = (lane(point, k) - lane(plan.mMin, k)) * 255.0f / extent;
             code[k] = q >= 255.0f ? 255 : static_cast<u8>(q);
         }
@@ -498,9 +498,9 @@ void rGrass2::generateBlades(cCluster* c, cBladeSet* s, u32 budget) {
                            tri->mPos[2][2] - tri->mPos[0][2], 0.0f};
         VxVector4 n = vxCross3(e1, e2);
         const f32 nl = vxLength3(n);
-        if (nl >= kTiny) n = vxScale(n, 1.0f / nl);
+        if (nl >= kVxEpsilon) n = vxScale(n, 1.0f / nl);
         f32 angle = (std::atan2(n.x, n.z) * 0.31830987f + 1.0f) * 0.5f;
-        if (std::fabs(n.x) < kTiny && std::fabs(n.z) < kTiny) angle = 0.5f;
+        if (std::fabs(n.x) < kVxEpsilon && std::fabs(n.z) < kVxEpsilon) angle = 0.5f;
         const u32 before = s->mBladeCount;
         const f32 rotation = angle * 255.0f + static_cast<f32>(before) * 31.415926f * mAxisBlend + mAxisOffset;
         const u8 rotationCode = static_cast<u8>(static_cast<u64>(static_cast<s64>(rotation)) & 0xFFu);

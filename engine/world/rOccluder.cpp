@@ -10,6 +10,7 @@
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
+#include "engine/math/VxConstants.h"
 
 VX_DTI_DEFINE(rOccluder, cResource, 0);
 VX_DTI_DEFINE_NAMED(rOccluder::cQuad, "rOccluder::cQuad", VxObject, 0);
@@ -43,7 +44,7 @@ void rOccluder::planarise(VxVector4 q[4], bool unitOnly) {
     f32 n[3] = {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
     const f32 len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (unitOnly && !(len > 0.0f && std::isfinite(len))) return;
-    if (len >= 1.1920929e-7f || unitOnly)
+    if (len >= kVxEpsilon || unitOnly)
         for (f32& c : n) c /= len;
     VxVector4& p3 = q[3];
     const f32 t = (p0.x * n[0] + p0.y * n[1] + p0.z * n[2]) - (p3.x * n[0] + p3.y * n[1] + p3.z * n[2]);

@@ -9,6 +9,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxStream.h"
 #include "engine/core/sResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/zone/ResourceBytes.h"
 
@@ -22,22 +23,11 @@ void refuse(const char* kind, const char* path, const char* what) {
 }
 
 // Reads fields in order from a whole file, refusing reads past its end.
-class Cursor {
+class Cursor : public VxByteReader {
 public:
-    explicit Cursor(const std::vector<u8>& b) : mBytes(b) {}
-    bool ok() const { return mOk; }
-    u32 u32le() {
-        if (!need(4)) return 0;
-        const u32 v = readLE32(mBytes.data() + mAt);
-        mAt += 4;
-        return v;
-    }
-    f32 f32le() {
-        if (!need(4)) return 0.0f;
-        const f32 v = readLEF32(mBytes.data() + mAt);
-        mAt += 4;
-        return v;
-    }
+    explicit Cursor(const std::vector<u8>& b) : VxByteReader(b.data(), b.size()) {}
+    u32 u32le() { return u32v(); }
+    f32 f32le() { return f32v(); }
     VxVector4 vec4() {
         VxVector4 v;
         v.x = f32le(), v.y = f32le(), v.z = f32le(), v.w = f32le();
@@ -46,24 +36,13 @@ public:
     // Up to the zero byte, which must be there; longer paths are cut.
     std::string path(u32 keep) {
         std::string s;
-        while (mOk) {
-            if (!need(1)) break;
-            const char c = static_cast<char>(mBytes[mAt++]);
+        while (const u8* p = take(1)) {
+            const char c = static_cast<char>(*p);
             if (c == '\0') return s;
             if (s.size() < keep) s.push_back(c);
         }
         return s;
     }
-
-private:
-    bool need(size_t n) {
-        if (mOk && mAt + n <= mBytes.size()) return true;
-        mOk = false;
-        return false;
-    }
-    const std::vector<u8>& mBytes;
-    size_t mAt = 0;
-    bool mOk = true;
 };
 
 void put32(std::vector<u8>& out, u32 v) {
@@ -96,7 +75,7 @@ rTexture* loadTexture(const std::string& path) {
 f32 rSky::defaultRayleighCoefficient() {
     const f32 e = static_cast<f32>(std::exp(-0.04));
     const f32 column = (std::pow(e, 100.0f) - 1.0f) / std::log(e);
-    return std::log(0.75f) * (-1.0f / (4.0f * 3.14159265f * column));
+    return std::log(0.75f) * (-1.0f / (4.0f * kVxPi * column));
 }
 
 rSky::rSky() : mRayleighCoefficient(defaultRayleighCoefficient()) { mAttr = 16; }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/RenderHooks.h"
 #include "engine/world/rOccluder.h"
 #include "engine/world/uOccluder.h"
@@ -81,8 +82,6 @@ bool onInnerSide(const VxVector4& plane, const VxVector4& p) { return dot(plane,
 VxVector4 add(const VxVector4& a, const VxVector4& b) { return VxVector4{a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
 VxVector4 scale(const VxVector4& a, f32 s) { return VxVector4{a.x * s, a.y * s, a.z * s, 0.0f}; }
 
-constexpr f32 kEpsilon = 1.1920929e-7f;
-
 // Where a ray from a along dir leaves the other volume: the smallest
 // parameter above -0.001 over its four edge planes (1e11 when none is);
 // false when dir runs parallel to one of them.
@@ -91,7 +90,7 @@ bool exitParameter(const VxVector4 planes[sOccluder::kPlanesPerOccluder], const 
     f32 best = 1e11f;
     for (u32 p = 1; p < sOccluder::kPlanesPerOccluder; ++p) {
         const f32 den = dot(planes[p], dir);
-        if (std::fabs(den) < kEpsilon) return false;
+        if (std::fabs(den) < kVxEpsilon) return false;
         const f32 t = (planes[p].w - dot(planes[p], a)) / den;
         if (t > -0.001f && t < best) best = t;
     }
@@ -105,7 +104,7 @@ bool turnedNormal(const VxVector4& normal, const VxVector4& e, const VxVector4& 
     const VxVector4 u = cross(normal, e);
     const VxVector4 n = cross(moved, u);
     const f32 len = std::sqrt(dot(n, n));
-    if (!(len >= kEpsilon)) return false;
+    if (!(len >= kVxEpsilon)) return false;
     *out = scale(n, 1.0f / len);
     return true;
 }

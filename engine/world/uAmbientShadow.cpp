@@ -4,6 +4,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/render/device/Scene.h"
@@ -90,7 +91,7 @@ VxMatrix uAmbientShadow::projectorMatrix() const {
     if (mProjectionType == 1) {
         const VxMatrix view =
             matrixLookAt(eye, vxAdd(eye, vxVector(mWorldDir.x, mWorldDir.y, mWorldDir.z)), vxVector(0, 1, 0));
-        return vxMul(view, matrixPerspective(mStart, mEnd, mFov * 0.017453292f, 1.0f));
+        return vxMul(view, matrixPerspective(mStart, mEnd, mFov * kVxDegToRad, 1.0f));
     }
     return vxIdentity();
 }

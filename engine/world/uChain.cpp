@@ -22,6 +22,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
 #include "engine/core/cResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxContact.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
@@ -30,53 +31,15 @@
 VX_DTI_DEFINE(uChain, uJointAnimator, 0);
 
 namespace {
-
-constexpr f32 kEps = kVxEpsilon;
 constexpr u32 kEventAttr = VxProperty::ATTR_NOSAVE | VxProperty::ATTR_NOBIND;
 
-VxVector4 v3(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
-VxVector4 pos3(const VxMatrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2], 0.0f}; }
-f32 rowLength(const VxMatrix& m, int r) { return vxLength4(vxRow(m, r)); }
-
-VxMatrix rotationOf(const VxVector4& q) {
-    VxMatrix r = quaternionToMatrix(q);
-    vxSetRow(r, 3, {0, 0, 0, 1});
-    return r;
-}
-
-VxVector4 normalized(const VxVector4& v) {
-    const f32 l = vxLength3(v);
-    return l >= kEps ? vxScale(v3(v), 1.0f / l) : v3(v);
-}
-
-// The unit quaternion of the rotation part (trace, else largest diagonal).
-VxVector4 quatOf(const VxMatrix& m) {
-    const f32 t = m.m[0][0] + m.m[1][1] + m.m[2][2];
-    if (t > 0.0f) {
-        const f32 s = std::sqrt(t + 1.0f), k = 0.5f / s;
-        return {(m.m[1][2] - m.m[2][1]) * k, (m.m[2][0] - m.m[0][2]) * k, (m.m[0][1] - m.m[1][0]) * k, s * 0.5f};
-    }
-    int i = m.m[1][1] > m.m[0][0] ? 1 : 0;
-    if (m.m[2][2] > m.m[i][i]) i = 2;
-    const int j = (i + 1) % 3, k = (j + 1) % 3;
-    const f32 s = std::sqrt(std::fmax(0.0f, m.m[i][i] - m.m[j][j] - m.m[k][k] + 1.0f));
-    const f32 sp = s > 0.0f ? 0.5f / s : 0.0f;
-    f32 q[4];
-    q[i] = s * 0.5f;
-    q[3] = (m.m[j][k] - m.m[k][j]) * sp;
-    q[j] = (m.m[i][j] + m.m[j][i]) * sp;
-    q[k] = (m.m[i][k] + m.m[k][i]) * sp;
-    return {q[0], q[1], q[2], q[3]};
-}
-
-f32 randomUnit() { return static_cast<f32>(gRandom.next() & 0xFFFFu) * 1.5258789e-5f; }
-
-VxVector4 randomDir(const VxVector4& range) {
-    const f32 x = randomUnit() * range.x;
-    const f32 y = randomUnit() * range.y;
-    const f32 z = randomUnit() * range.z;
-    return {x, y, z, 0.0f};
-}
+using nChainStep::normalized;
+using nChainStep::pos3;
+using nChainStep::quatOf;
+using nChainStep::randomDir;
+using nChainStep::rotationOf;
+using nChainStep::rowLength;
+using nChainStep::v3;
 
 // The rotation C(x, y, z) of a rotated box.
 VxMatrix boxRotation(const VxVector4& a) {
@@ -94,7 +57,7 @@ VxMatrix unscaledFrame(const VxMatrix& m) {
     VxMatrix n = m;
     for (int c = 0; c < 3; ++c) {
         const f32 len = rowLength(m, c);
-        for (int r = 0; r < 3; ++r) n.m[r][c] = len >= kEps ? m.m[r][c] / len : m.m[r][c];
+        for (int r = 0; r < 3; ++r) n.m[r][c] = len >= kVxEpsilon ? m.m[r][c] / len : m.m[r][c];
     }
     return n;
 }
@@ -444,7 +407,7 @@ void uChain::buildNodes() {
                 VxVector4 free{0, 0, 0, 0};
                 for (int r = 0; r < 3; ++r) {
                     const f32 len = rowLength(*lw, r);
-                    (&free.x)[r] = len >= kEps ? (&d.x)[r] / len : 0.0f;
+                    (&free.x)[r] = len >= kVxEpsilon ? (&d.x)[r] / len : 0.0f;
                 }
                 node.mFreeLength[o] = vxLength3(free);
                 node.mRestDir[o] =
@@ -558,9 +521,9 @@ void uChain::stepGroup(u32 group) {
         }
         // A pulse shorter than four frames (or a zero time) stays at full strength.
         if (!(mCP.mRandomForceStep / tr >= 4.0f))
-            mRandomPhase = 1.5707964f;
+            mRandomPhase = kVxHalfPi;
         else
-            mRandomPhase += 3.1415927f / mCP.mRandomForceStep * tr;
+            mRandomPhase += kVxPi / mCP.mRandomForceStep * tr;
     }
     for (u32 i = 0; i < n; ++i) {
         ChainNode& p = nodes[i];
@@ -623,8 +586,8 @@ void uChain::buildColliders() {
         const VxVector4 s = j ? VxVector4{rowLength(j->mWorld, 0), rowLength(j->mWorld, 1), rowLength(j->mWorld, 2), 0}
                               : VxVector4{1, 1, 1, 0};
         const auto divide = [&](const VxVector4& p) {
-            return VxVector4{s.x >= kEps ? p.x / s.x : p.x, s.y >= kEps ? p.y / s.y : p.y,
-                             s.z >= kEps ? p.z / s.z : p.z, 0.0f};
+            return VxVector4{s.x >= kVxEpsilon ? p.x / s.x : p.x, s.y >= kVxEpsilon ? p.y / s.y : p.y,
+                             s.z >= kVxEpsilon ? p.z / s.z : p.z, 0.0f};
         };
         switch (e.mColShape) {
             case 0:

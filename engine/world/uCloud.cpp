@@ -6,6 +6,8 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
@@ -17,8 +19,6 @@ VX_DTI_DEFINE(uCloud, uCoord, 0);
 
 namespace {
 
-constexpr f32 kDeg = 0.017453292f;
-
 f32 mainFps() {
     const sMain* m = sMain::getInstance();
     return m && m->mFps > 0.0f ? m->mFps : 60.0f;
@@ -26,29 +26,11 @@ f32 mainFps() {
 
 f32 unitDraw(VxRandom& r) { return static_cast<f32>(r.next()) * 2.3283064e-10f; }
 
-VxMatrix rx(f32 a) {
-    const f32 c = std::cos(a), s = std::sin(a);
-    VxMatrix m = vxIdentity();
-    m.m[1][1] = c, m.m[1][2] = s, m.m[2][1] = -s, m.m[2][2] = c;
-    return m;
-}
-VxMatrix ry(f32 a) {
-    const f32 c = std::cos(a), s = std::sin(a);
-    VxMatrix m = vxIdentity();
-    m.m[0][0] = c, m.m[0][2] = -s, m.m[2][0] = s, m.m[2][2] = c;
-    return m;
-}
-VxMatrix rz(f32 a) {
-    const f32 c = std::cos(a), s = std::sin(a);
-    VxMatrix m = vxIdentity();
-    m.m[0][0] = c, m.m[0][1] = s, m.m[1][0] = -s, m.m[1][1] = c;
-    return m;
-}
-
 // The rotation of angles (x, y, z) in one of the six orders; false for
 // other orders.
 bool puffRotation(u32 order, const VxVector4& angle, VxMatrix* out) {
-    const VxMatrix x = rx(angle.x * kDeg), y = ry(angle.y * kDeg), z = rz(angle.z * kDeg);
+    const VxMatrix x = matrixRotationX(angle.x * kVxDegToRad), y = matrixRotationY(angle.y * kVxDegToRad),
+                   z = matrixRotationZ(angle.z * kVxDegToRad);
     switch (order) {
         case 0: *out = vxMul(vxMul(x, y), z); return true;
         case 1: *out = vxMul(vxMul(x, z), y); return true;

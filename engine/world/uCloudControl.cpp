@@ -6,6 +6,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
 #include "engine/core/cResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 #include "engine/world/rCloud.h"
 #include "engine/world/uCloud.h"
@@ -131,19 +132,19 @@ void uCloudControl::spawnCloud(uCloud* cloud) {
     const f32 r1 = sharedDraw(), r2 = sharedDraw(), r3 = sharedDraw();
     VxVector4 p{0.0f, mCenter.y + (r1 - 0.5f) * mThickness, 0.0f, 0.0f};
     if (mMode == 0) {
-        const f32 theta = 6.2831855f * r2;
+        const f32 theta = kVxTwoPi * r2;
         const f32 k = mOuterRadius != 0.0f ? mInnerRadius / mOuterRadius : 0.0f;
         const f32 rho = mOuterRadius * std::sqrt(r3 * (1.0f - k * k) + k * k);
         p.x = mCenter.x + std::sin(theta) * rho;
         p.z = mCenter.z + std::cos(theta) * rho;
     } else {
         const f32 a = (r2 - 0.5f) * mAxis0, b = (r3 - 0.5f) * mAxis1;
-        const f32 alpha = mAxisAngle * 0.017453292f;
+        const f32 alpha = mAxisAngle * kVxDegToRad;
         p.x = mCenter.x + std::cos(alpha) * a - std::sin(alpha) * b;
         p.z = mCenter.z + std::sin(alpha) * a + std::cos(alpha) * b;
     }
     cloud->mPos = p;
-    cloud->setAngleY(6.2831855f * sharedDraw());
+    cloud->setAngleY(kVxTwoPi * sharedDraw());
 
     f32 total = 0.0f;
     for (u32 i = 0; i < kShapes; ++i)

@@ -6,6 +6,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
 #include "engine/core/sResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/render/device/Scene.h"
@@ -22,7 +23,6 @@
 VX_DTI_DEFINE(uEnvMap, cUnit, 0);
 
 namespace {
-constexpr f32 kPi = 3.14159265f;
 constexpr f32 kViewParam = 100.0f;
 constexpr u32 kFaceViewBits = 16;
 constexpr u32 kSceneFlag = 0x4000;
@@ -331,7 +331,7 @@ void uEnvMap::renderFace(cDraw* draw, u32 face, nDraw::Texture* target) {
         static_cast<f32>(mBkColor & 0xFFu) / 255.0f, static_cast<f32>((mBkColor >> 8) & 0xFFu) / 255.0f,
         static_cast<f32>((mBkColor >> 16) & 0xFFu) / 255.0f, static_cast<f32>(mBkColor >> 24) / 255.0f};
     selectSet(draw, 0, face);
-    const VxMatrix projection = matrixPerspectiveLH(mNear, mFar, kPi * 0.5f, 1.0f);
+    const VxMatrix projection = matrixPerspectiveLH(mNear, mFar, kVxPi * 0.5f, 1.0f);
     const VxVector4 at = vxAdd(mRenderCenter, kFaces[face].look);
     const VxMatrix view = matrixLookAtLH(mRenderCenter, at, kFaces[face].up);
     const bool throughScene = mSceneEnable && mpScene;
@@ -371,7 +371,7 @@ void uEnvMap::blurLevel(cDraw* draw, u32 level, f32 power, nDraw::Texture* targe
     selectSet(draw, 22, level);
     for (u32 r = 0; r < 4; ++r) {
         for (u32 f = 0; f < 6; ++f) {
-            const f32 half = static_cast<f32>(r) * kPi / 8.0f;
+            const f32 half = static_cast<f32>(r) * kVxPi / 8.0f;
             const VxVector4& axis = kFaces[f].look;
             const f32 s = std::sin(half);
             const VxMatrix rotation = quaternionToMatrix({axis.x * s, axis.y * s, axis.z * s, std::cos(half)});

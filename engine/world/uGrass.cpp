@@ -4,6 +4,7 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/uWind.h"
 #include "engine/world/rGrass.h"
 #include "engine/world/sGrass.h"
@@ -139,10 +140,10 @@ void uGrass::move() {
     }
     const f32 dt = main ? main->mDeltaTime / main->mFps : 1.0f / 60.0f;
     mWindTime += dt;
-    mPhaseAccum = static_cast<f32>(std::fmod(static_cast<f64>(mPhaseAccum + mPhase * dt), 6.2831854820251465));
+    mPhaseAccum = static_cast<f32>(std::fmod(static_cast<f64>(mPhaseAccum + mPhase * dt), static_cast<f64>(kVxTwoPi)));
     if (mWindTime > 1.0f) sampleWind(static_cast<uWind*>(wind));
     mWindPhase = mPhaseAccum;
-    const f32 a = static_cast<f32>((mWindTime - 0.5f) * 3.1415927410125732);
+    const f32 a = static_cast<f32>((mWindTime - 0.5f) * static_cast<f64>(kVxPi));
     mWindBlend = (std::sin(a) + 1.0f) * 0.5f;
     for (rGrass::cSetting& s : mpGrass->mSettingList) {
         s.mWindPhase = mWindPhase;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/sShader2.h"
 #include "engine/world/rGrass2Setting.h"
@@ -11,7 +12,6 @@
 VX_DTI_DEFINE(uGrass2, cUnit, 0);
 
 namespace {
-constexpr f32 kTiny = 1.1920929e-7f;
 // The words move writes into a setting block.
 constexpr u32 kSettingWords = 12;
 }  // namespace
@@ -203,7 +203,7 @@ void uGrass2::move() {
             for (u32 j = 0; j < kSettingsPerChannel; ++j) {
                 const rGrass::cSetting& setting = list->mSettingList[j];
                 f32* block = mpSettingBlock[s][j];
-                if (!block || setting.mRatio < kTiny) continue;
+                if (!block || setting.mRatio < kVxEpsilon) continue;
                 block[0] = setting.mTranslucent;
                 block[3] = setting.mSpecularPower;
                 // A = T + (C1 - T) T.w and B = T + (C1 + D - T) T.w, per component.

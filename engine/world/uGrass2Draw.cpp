@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/CommandList.h"
 #include "engine/render/device/Scene.h"
@@ -16,27 +17,7 @@
 #include "engine/world/uGrass2.h"
 
 namespace {
-constexpr f32 kTiny = 1.1920929e-7f;
-constexpr u32 kMainTechnique = 0xc28e5ab7u;
-constexpr u32 kShadowTechnique = 0x172f3ab8u;
 constexpr u32 kBladeFormat = 0xe8a86055u;
-constexpr u32 kFixedBit = 0x80000;  // render-state bit 19
-
-enum : u32 {
-    OBJ_TEXTURE_QUALITY = 0x2e5,
-    OBJ_FIELD = 0x2e6,
-    OBJ_SETTING = 0x2e7,
-    OBJ_CHAIN = 0x2e8,
-    OBJ_CLUSTER = 0x2ec,
-    OBJ_POINT_MAP = 0x2ed,
-};
-
-void entry(cDraw* d, u32 p, u32 q) { d->bindDefault(p, q); }
-
-template <class T>
-T* boundState(const cDraw* d, u32 index) {
-    return reinterpret_cast<T*>(d->getBinding(index).mValue);
-}
 
 using namespace grassdraw;
 
@@ -113,7 +94,7 @@ f32 uGrass2::boxDistance(const f32* eye, const VxVector4& lo, const VxVector4& h
     const VxVector4 h{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f, 0.0f};
     const VxVector4 dv{c.x - eye[0], c.y - eye[1], c.z - eye[2], 0.0f};
     const f32 l = vxLength3(dv);
-    if (l < kTiny) return 0.0f;
+    if (l < kVxEpsilon) return 0.0f;
     return l - (h.x * std::fabs(dv.x / l) + h.y * std::fabs(dv.y / l) + h.z * std::fabs(dv.z / l));
 }
 
@@ -142,7 +123,7 @@ u32 uGrass2::collectCells(cDraw* d, CellRecord* list) {
             const f32 dist = boxDistance(eye, vxAdd(cell.mMin, s), vxAdd(cell.mMax, s));
             f32 x = 1.0f - (dist - mFadeBegin) / (mFadeEnd - mFadeBegin);
             if (x > 1.0f) x = 1.0f;
-            if (x < kTiny) continue;
+            if (x < kVxEpsilon) continue;
             f32 share = evaluateHermiteCurve(curve, x) * visible;
             share = share < 0.0f ? 0.0f : (share > 1.0f ? 1.0f : share);
             if (!mPopping) share = mVisiblePercent;
@@ -326,7 +307,7 @@ void uGrass2::drawPass(cDraw* d, bool main) {
             setStream(d, r.mpVertexBuffer);
             for (u32 j = 0; j < kSettingsPerChannel; ++j) {
                 const rGrass::cSetting& st = list->mSettingList[j];
-                if (st.mRatio < kTiny) continue;
+                if (st.mRatio < kVxEpsilon) continue;
                 const u32 first =
                     cell.mFirst[ch] + static_cast<u32>(static_cast<s64>(st.mBegin * static_cast<f32>(planned)));
                 const u32 n = static_cast<u32>(static_cast<s64>(st.mWidth * static_cast<f32>(planned) * r.mShare));
@@ -428,7 +409,7 @@ void uGrass2::drawPointMap(cDraw* d) {
                 setSortKey(d, r.mSortKey);
                 setStream(d, r.mpVertexBuffer);
                 for (const rGrass::cSetting& st : list->mSettingList) {
-                    if (st.mRatio < kTiny) continue;
+                    if (st.mRatio < kVxEpsilon) continue;
                     const u32 first = r.mpCell->mFirst[ch] +
                         static_cast<u32>(static_cast<s64>(st.mBegin * static_cast<f32>(planned)));
                     const u32 n = static_cast<u32>(static_cast<s64>(st.mWidth * static_cast<f32>(planned) * r.mShare));

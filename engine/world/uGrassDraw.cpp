@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/CommandList.h"
 #include "engine/render/device/Scene.h"
@@ -15,35 +16,11 @@
 #include "engine/world/uGrass.h"
 
 namespace {
-constexpr f32 kTiny = 1.1920929e-7f;
 constexpr cGrassVisibleList::BladeModel kChainModel = {8, 18, 0xfff0, 0x71c0};
 constexpr cGrassVisibleList::BladeModel kFlatModel = {4, 6, 0xfffc, 0xaaa8};
 
-constexpr u32 kMainTechnique = 0xc28e5ab7u;
-constexpr u32 kShadowTechnique = 0x172f3ab8u;
 constexpr u32 kFormatComp = 0xa6451054u;
 constexpr u32 kFormatPlain = 0xa8e08053u;
-constexpr u32 kFixedBit = 0x80000;  // render-state bit 19
-
-// Blocks and parameters of the shader package.
-enum : u32 {
-    OBJ_FIELD = 0x2e6,
-    OBJ_SETTING = 0x2e7,
-    OBJ_CHAIN = 0x2e8,
-    OBJ_QUAD = 0x2e9,
-    OBJ_WAVE = 0x2ea,
-    OBJ_CORNERS = 0x2eb,
-    OBJ_CLUSTER = 0x2ec,
-    OBJ_POINT_MAP = 0x2ed,
-};
-
-// P := entry Q.
-void entry(cDraw* d, u32 p, u32 q) { d->bindDefault(p, q); }
-
-template <class T>
-T* boundState(const cDraw* d, u32 index) {
-    return reinterpret_cast<T*>(d->getBinding(index).mValue);
-}
 
 using namespace grassdraw;
 
@@ -138,7 +115,7 @@ void uGrass::flatBladeQuad(const cDraw* d, const rGrass::cSetting& s, f32 out[20
     }
     VxVector4 axis = vxSub(c[0], c[1]);
     const f32 al = vxLength3(axis);
-    if (al >= kTiny) axis = vxScale(axis, 1.0f / al);
+    if (al >= kVxEpsilon) axis = vxScale(axis, 1.0f / al);
     for (u32 i = 0; i < 20; ++i) out[i] = 0.0f;
     out[0] = axis.x;
     out[1] = axis.y;

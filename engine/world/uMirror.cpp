@@ -5,6 +5,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxHalf.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
@@ -21,7 +22,7 @@
 VX_DTI_DEFINE(uMirror, cUnit, 0);
 
 namespace {
-constexpr f32 kGuard = 1.1920929e-7f;
+constexpr f32 kGuard = kVxEpsilon;
 constexpr f32 kNearStart = 1000000.0f;
 constexpr f32 kViewParam = 100.0f;
 constexpr u32 kStrip = 4;

@@ -5,6 +5,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/render/device/Scene.h"
@@ -81,7 +82,7 @@ VxMatrix uProjectionTexture::getViewProjection() const {
     const VxVector4 eye = vxVector(mCameraPos.x, mCameraPos.y, mCameraPos.z, 1.0f);
     const VxMatrix view = matrixLookAt(eye, vxAdd(eye, vxVector(mCameraDir.x, mCameraDir.y, mCameraDir.z)), mUpVector);
     const VxMatrix projection = mProjectionMode != 0
-        ? matrixPerspective(mNear, mFar, mFov * 3.1415927f * 0.0055555557f, mAspectRatio)
+        ? matrixPerspective(mNear, mFar, mFov * kVxPi * 0.0055555557f, mAspectRatio)
         : matrixOrthographic(mWidth, mHeight, mNear, mFar);
     return vxMul(view, projection);
 }

@@ -5,6 +5,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Scene.h"
@@ -218,7 +219,7 @@ bool uScreenSpace::scenePass(cDraw* draw, nDraw::Texture* target, nDraw::Texture
         }
         const VxVector4 eye = vxVector(mCameraPos.x, mCameraPos.y, mCameraPos.z, 1.0f);
         view = matrixLookAt(eye, vxVector(mCameraTarget.x, mCameraTarget.y, mCameraTarget.z, 1.0f), mCameraUp);
-        projection = matrixPerspective(mNearPlane, mFarPlane, mFOV * 0.017453292f, aspect);
+        projection = matrixPerspective(mNearPlane, mFarPlane, mFOV * kVxDegToRad, aspect);
     }
 
     const bool own = target && depth;

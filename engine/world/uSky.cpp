@@ -6,6 +6,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
 #include "engine/core/sResource.h"
+#include "engine/math/VxConstants.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/ScreenPass.h"
@@ -19,8 +21,6 @@ VX_DTI_DEFINE(uSky, cUnit, 0);
 
 namespace {
 
-constexpr f32 kPi = 3.14159265f;
-constexpr f32 kDeg = 0.017453292f;
 constexpr u32 kDepthFormat = 14, kColourFormat = 7, kScatterFormat = 2;
 constexpr u32 kStarVertexBytes = 32;
 
@@ -46,30 +46,11 @@ T* filledBuffer(u32 bytes, Fill fill) {
     return b;
 }
 
-VxMatrix rx(f32 a) {
-    const f32 c = std::cos(a), s = std::sin(a);
-    VxMatrix m = vxIdentity();
-    m.m[1][1] = c, m.m[1][2] = s, m.m[2][1] = -s, m.m[2][2] = c;
-    return m;
-}
-VxMatrix ry(f32 a) {
-    const f32 c = std::cos(a), s = std::sin(a);
-    VxMatrix m = vxIdentity();
-    m.m[0][0] = c, m.m[0][2] = -s, m.m[2][0] = s, m.m[2][2] = c;
-    return m;
-}
-VxMatrix rz(f32 a) {
-    const f32 c = std::cos(a), s = std::sin(a);
-    VxMatrix m = vxIdentity();
-    m.m[0][0] = c, m.m[0][1] = s, m.m[1][0] = -s, m.m[1][1] = c;
-    return m;
-}
-
 // The default haze setting: a vertical transmittance of 0.96 through a
 // 10 km layer of 2.5 km scale height.
 f32 defaultMieScattering() {
     const f32 e = static_cast<f32>(std::exp(-0.4));
-    const f32 k = (-1.0f / (4.0f * kPi * (std::pow(e, 10.0f) - 1.0f) / std::log(e))) * std::log(0.96f);
+    const f32 k = (-1.0f / (4.0f * kVxPi * (std::pow(e, 10.0f) - 1.0f) / std::log(e))) * std::log(0.96f);
     return 0.01f / k;
 }
 
@@ -239,22 +220,24 @@ void uSky::move() {
     mBlockIndex ^= 1u;
     const rSky* sky = mpResource;
     if (!sky) return;
-    f32 theta = static_cast<f32>(mTime) * 1.1574074e-8f * 2.0f * kPi;
+    f32 theta = static_cast<f32>(mTime) * 1.1574074e-8f * 2.0f * kVxPi;
     if (sky->mReverseRotation) theta = -theta;
-    const f32 lambda = static_cast<f32>(sky->mSeasonAngle) * kDeg;
-    const f32 epsilon = sky->mAxialTilt * kDeg;
-    const f32 phi = sky->mLatitude * kDeg;
+    const f32 lambda = static_cast<f32>(sky->mSeasonAngle) * kVxDegToRad;
+    const f32 epsilon = sky->mAxialTilt * kVxDegToRad;
+    const f32 phi = sky->mLatitude * kVxDegToRad;
     const VxMatrix north = northMatrix(mNorthAxis);
-    const VxMatrix tilt = vxMul(rx(kPi * 0.5f - phi), north);
-    mStarMatrix = vxMul(vxMul(rz(epsilon), ry(-(theta + lambda))), tilt);
-    mSunMatrix = vxMul(ry(lambda), mStarMatrix);
+    const VxMatrix tilt = vxMul(matrixRotationX(kVxPi * 0.5f - phi), north);
+    mStarMatrix = vxMul(vxMul(matrixRotationZ(epsilon), matrixRotationY(-(theta + lambda))), tilt);
+    mSunMatrix = vxMul(matrixRotationY(lambda), mStarMatrix);
     mSunDirection = vxVector(mSunMatrix.m[2][0], mSunMatrix.m[2][1], mSunMatrix.m[2][2]);
 
     if (mMoonEnable) {
         const f32 d = static_cast<f32>(mTime) * 1.1574074e-8f;
-        const f32 psi = (d + sky->mMoonPhaseOffset) / 30.0f * 2.0f * kPi;
-        const f32 beta = sky->mMoonInclination * kDeg * std::sin(sky->mMoonNodeAngle * kDeg + psi);
-        mMoonMatrix = vxMul(vxMul(vxMul(vxMul(rx(-beta), ry(psi)), ry(-lambda)), ry(-theta)), tilt);
+        const f32 psi = (d + sky->mMoonPhaseOffset) / 30.0f * 2.0f * kVxPi;
+        const f32 beta = sky->mMoonInclination * kVxDegToRad * std::sin(sky->mMoonNodeAngle * kVxDegToRad + psi);
+        mMoonMatrix = vxMul(vxMul(vxMul(vxMul(matrixRotationX(-beta), matrixRotationY(psi)), matrixRotationY(-lambda)),
+                                  matrixRotationY(-theta)),
+                            tilt);
         mMoonMatrix.m[3][0] = 0.0f, mMoonMatrix.m[3][1] = -1.0f, mMoonMatrix.m[3][2] = 0.0f;
         const f32 distance = sky->mMoonDistance / sky->mEarthRadius;
         VxVector4 p = vxVector(distance * mMoonMatrix.m[2][0], distance * mMoonMatrix.m[2][1] - 1.0f,
@@ -290,7 +273,7 @@ void uSky::move() {
 void uSky::fillBlocks() {
     const rSky* sky = mpResource;
     f32* b = mSkyBlock[mBlockIndex];
-    const f32 fourPi = 4.0f * kPi;
+    const f32 fourPi = 4.0f * kVxPi;
     const f32 g = mEccentricity, gc = mCloudEccentricity;
     const f32 r[3] = {mBetaR.x, mBetaR.y, mBetaR.z}, m[3] = {mBetaM.x, mBetaM.y, mBetaM.z};
     for (int i = 0; i < 3; ++i) {
@@ -404,7 +387,7 @@ VxVector4 uSky::getTransmittance(f32 height, const VxVector4& u) const {
         }
         cloud = std::fmax(s1 - s0, 0.0f) * mBetaC;
     }
-    const f32 fourPi = 4.0f * kPi;
+    const f32 fourPi = 4.0f * kVxPi;
     return {std::exp(-fourPi * (mBetaR.x * tauR + mBetaM.x * tauM + cloud)),
             std::exp(-fourPi * (mBetaR.y * tauR + mBetaM.y * tauM + cloud)),
             std::exp(-fourPi * (mBetaR.z * tauR + mBetaM.z * tauM + cloud)), 0.0f};
@@ -430,7 +413,7 @@ VxVector4 uSky::getAmbientColor(f32 height, f32 factor) const {
     const f32 a = -(mHeightOffset + height) * 1e-5f;
     const f32 dR = std::exp(a / sky->mRayleighScaleHeight), dM = std::exp(a / sky->mMieScaleHeight);
     const VxVector4 sun = getSunColor(height);
-    const f32 k = 4.0f * kPi * factor;
+    const f32 k = 4.0f * kVxPi * factor;
     const f32 w = sunFade(mSunDirection.y);
     const VxVector4& night = sky->mNightAmbientColor;
     return {w * night.x + sun.x * (mBetaR.x * dR + mBetaM.x * dM) * k,
@@ -517,7 +500,7 @@ void uSky::rebuildStars() {
     const u32 seed = mStarRandomSeed;
     mpStarVertexBuffer = filledBuffer<nDraw::VertexBuffer>(n * 4 * kStarVertexBytes, [&](void* p) {
         auto* v = static_cast<f32*>(p);
-        const VxMatrix tilt = rz(-23.4f * kDeg);
+        const VxMatrix tilt = matrixRotationZ(-23.4f * kVxDegToRad);
         VxRandom random;
         random.seed(seed);
         static const f32 corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr f32 kPi = 3.14159265f;
 constexpr f32 kStarScale = 2.0f * 0.0013888889f;
 constexpr u32 kTriangleList = 3, kTriangleStrip = 4;
 constexpr f32 kClearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -289,7 +289,7 @@ void uSky::drawSun(cDraw* draw) {
 f32 uSky::getMoonHalo() const {
     if (!mpResource) return 0.0f;
     const f32 d = static_cast<f32>(mTime) * 1.1574074e-8f;
-    const f32 n = std::fabs(d - mpResource->mMoonPhaseOffset / 30.0f) * kPi;
+    const f32 n = std::fabs(d - mpResource->mMoonPhaseOffset / 30.0f) * kVxPi;
     auto term = [](f32 x) { return std::log(1.0f / std::tan(x * 0.5f)) * std::sin(x) * std::tan(x); };
     f32 t = term(n);
     if (!std::isfinite(t)) t = term(n + 1.0e-3f);

@@ -8,6 +8,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
 #include "engine/core/sResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Texture.h"
@@ -23,8 +24,6 @@ VX_DTI_DEFINE(uWater, cUnit, 0);
 namespace {
 // Work fields and the camera side: kept out of object files.
 constexpr u32 kAttrWork = VxProperty::ATTR_NOSAVE;
-constexpr f32 kTwoPi = 6.2831854820251465f;
-constexpr f32 kDegToRad = 0.017453292f;
 constexpr u32 kMapWrite = 1;
 
 void releaseResource(cResource** r) {
@@ -440,10 +439,10 @@ void uWater::move() {
     mMaskingBubbleOffset.x = wrap(mMaskingBubbleOffset.x + mMaskingBubbleOffsetSpeed.x * dt, 1.0);
     mMaskingBubbleOffset.y = wrap(mMaskingBubbleOffset.y + mMaskingBubbleOffsetSpeed.y * dt, 1.0);
 
-    mWavePhase.x = wrap(mWavePhase.x + mWaveSpeed.x * dt, kTwoPi);
-    mWavePhase.y = wrap(mWavePhase.y + mWaveSpeed.y * dt, kTwoPi);
-    mWavePhase.z = wrap(mWavePhase.z + mWaveSpeed.z * dt, kTwoPi);
-    mWavePhase.w = wrap(mWavePhase.w + mWaveSpeed.w * dt, kTwoPi);
+    mWavePhase.x = wrap(mWavePhase.x + mWaveSpeed.x * dt, kVxTwoPi);
+    mWavePhase.y = wrap(mWavePhase.y + mWaveSpeed.y * dt, kVxTwoPi);
+    mWavePhase.z = wrap(mWavePhase.z + mWaveSpeed.z * dt, kVxTwoPi);
+    mWavePhase.w = wrap(mWavePhase.w + mWaveSpeed.w * dt, kVxTwoPi);
 
     mDetailOffset.x = wrap(mDetailOffset.x + mDetailSpeed.x * dt, 1.0);
     mDetailOffset.y = wrap(mDetailOffset.y + mDetailSpeed.y * dt, 1.0);
@@ -494,7 +493,7 @@ void uWater::shiftOrigin(const VxVector4& offset, const VxVector4& /*second*/) {
     const f32* dir = &mWaveDir.x;
     const f32* scale = &mWaveScale.x;
     for (u32 i = 0; i < 4; ++i) {
-        const f32 d = dir[i] * kDegToRad;
+        const f32 d = dir[i] * kVxDegToRad;
         phase[i] += (std::cos(d) * offset.x + std::sin(d) * offset.z) / (scale[i] * 0.15915494f);
     }
 }
@@ -666,14 +665,14 @@ void uWater::setWaveConstants(cDraw* draw) const {
     const f32* phase = &mWavePhase.x;
     const f32* scale = &mWaveScale.x;
     for (u32 i = 0; i < 4; ++i) {
-        const f32 d = dir[i] * kDegToRad;
+        const f32 d = dir[i] * kVxDegToRad;
         b[i] = std::cos(d);
         b[4 + i] = std::sin(d);
         b[8 + i] = std::cos(d + 1.5707963f);
         b[12 + i] = std::sin(d + 1.5707963f);
         b[16 + i] = height[i];
         b[20 + i] = phase[i];
-        b[24 + i] = 1.0f / scale[i] * 2.0f * 3.1415927f;
+        b[24 + i] = 1.0f / scale[i] * 2.0f * kVxPi;
     }
     if (mpModel) {
         b[28] = 100.0f;
@@ -726,7 +725,7 @@ void uWater::setCausticsConstants(cDraw* draw, u32 set) const {
     // Across the direction: (0, 0, 1) x dir, then that x dir.
     f32 u[3] = {-dir.y, dir.x, 0.0f};
     const f32 len = std::sqrt(u[0] * u[0] + u[1] * u[1]);
-    if (len >= 1.1920929e-7f) {
+    if (len >= kVxEpsilon) {
         u[0] /= len;
         u[1] /= len;
     }

@@ -13,8 +13,6 @@ namespace nZone {
 
 namespace {
 
-constexpr float kEps = kVxEpsilon;
-
 VxVector4 v3(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
 
 bool boxesOverlap(const VxAABB& a, const VxAABB& b) {
@@ -129,9 +127,9 @@ bool ShapeInfoSphere::containsPoint(const VxVector4& p) const { return sphereCon
 bool ShapeInfoCapsule::containsPoint(const VxVector4& p) const { return capsuleContainsPoint(mCapsule, p); }
 bool ShapeInfoCylinder::containsPoint(const VxVector4& p) const { return cylinderContainsPoint(mCylinder, p); }
 bool ShapeInfoLine::containsPoint(const VxVector4& p) const {
-    return segmentNearPoint(VxLineSegment{Position0, Position1}, p, kEps);
+    return segmentNearPoint(VxLineSegment{Position0, Position1}, p, kVxEpsilon);
 }
-bool ShapeInfoPoint::containsPoint(const VxVector4& p) const { return vxDistanceSq3(mPos, p) < kEps; }
+bool ShapeInfoPoint::containsPoint(const VxVector4& p) const { return vxDistanceSq3(mPos, p) < kVxEpsilon; }
 
 bool ShapeInfoArea::containsPoint(const VxVector4& p) const {
     return mBottom <= p.y && p.y <= mBottom + mHeight && containsPointXZ(p);
@@ -148,7 +146,7 @@ bool ShapeInfoCone::containsPoint(const VxVector4& p) const {
     const float d2 = dx * dx + dz * dz;
     const float rMax = std::fmax(mTopRadius, mBottomRadius);
     if (d2 > rMax * rMax) return false;
-    if (h <= kEps) return true;
+    if (h <= kVxEpsilon) return true;
     const float r = (p.y - b) / h * (mTopRadius - mBottomRadius) + mBottomRadius;
     return r * r >= d2;
 }
@@ -188,13 +186,13 @@ void ShapeInfoArea::analyseOutline() {
     if (mFlgConvex) return;
     float s = 0.0f;
     if (segmentSegmentClosest(VxLineSegment{mVertex[0], mVertex[3]}, VxLineSegment{mVertex[1], mVertex[2]}, &s, nullptr,
-                              0.001f) < kEps) {
+                              0.001f) < kVxEpsilon) {
         mConcaveStatus = 2;
         mConcaveCrossPos = vxMad3(mVertex[0], vxNormalize3(vxSub3(mVertex[3], mVertex[0])), s);
         return;
     }
     if (segmentSegmentClosest(VxLineSegment{mVertex[0], mVertex[1]}, VxLineSegment{mVertex[2], mVertex[3]}, &s, nullptr,
-                              0.001f) < kEps) {
+                              0.001f) < kVxEpsilon) {
         mConcaveStatus = 3;
         mConcaveCrossPos = vxMad3(mVertex[0], vxNormalize3(vxSub3(mVertex[1], mVertex[0])), s);
         return;
@@ -361,14 +359,14 @@ bool ShapeInfoCylinder::getContact(const VxVector4& p, VxHitResult* out) const {
 bool ShapeInfoLine::getContact(const VxVector4& p, VxHitResult* out) const {
     VxVector4 closest;
     const float d2 = segmentClosestPoint(VxLineSegment{Position0, Position1}, p, nullptr, &closest, nullptr);
-    out->setHitResult(closest, vxNormalize3(vxSub3(p, closest)), std::sqrt(d2), 0.0f, d2 < kEps ? 1 : 0);
+    out->setHitResult(closest, vxNormalize3(vxSub3(p, closest)), std::sqrt(d2), 0.0f, d2 < kVxEpsilon ? 1 : 0);
     return out->hit != 0;
 }
 
 bool ShapeInfoPoint::getContact(const VxVector4& p, VxHitResult* out) const {
     const VxVector4 d = vxSub3(p, mPos);
     const float len = vxLength3(d);
-    out->setHitResult(mPos, vxNormalize3(d), len, 0.0f, len < kEps ? 1 : 0);
+    out->setHitResult(mPos, vxNormalize3(d), len, 0.0f, len < kVxEpsilon ? 1 : 0);
     return out->hit != 0;
 }
 
@@ -396,7 +394,7 @@ bool ShapeInfoArea::getContact(const VxVector4& p, VxHitResult* out) const {
             out->setHitResult(q, vxNormalize3(vxSub3(q, p)), std::sqrt(best), 0.0f, 0);
         }
         out->param = 0.0f;
-        out->hit = out->separation < kEps ? 1 : 0;
+        out->hit = out->separation < kVxEpsilon ? 1 : 0;
         return out->hit != 0;
     }
     float best = kVxFloatMax;
@@ -437,15 +435,15 @@ bool ShapeInfoCone::getContact(const VxVector4& p, VxHitResult* out) const {
         const float capY = above ? top : y0;
         VxVector4 c = v3(p.x, capY, p.z);
         if (R < t) {
-            const float sx = t < kEps ? dx : dx * R / t;
-            const float sz = t < kEps ? dz : dz * R / t;
+            const float sx = t < kVxEpsilon ? dx : dx * R / t;
+            const float sz = t < kVxEpsilon ? dz : dz * R / t;
             c = v3(mPos.x + sx, capY, mPos.z + sz);
         }
         const VxVector4 d = vxSub3(p, c);
         out->setHitResult(c, vxNormalize3(d), vxLength3(d), 0.0f, 0);
         return false;
     }
-    const VxVector4 n = t < kEps ? v3(dx, 0.0f, dz) : v3(dx / t, 0.0f, dz / t);
+    const VxVector4 n = t < kVxEpsilon ? v3(dx, 0.0f, dz) : v3(dx / t, 0.0f, dz / t);
     const float s = (p.y - y0) / h;
     const float r = (rt - rb) * s + rb;
     const float ds = t - r;
@@ -499,9 +497,9 @@ bool ShapeInfoSphere::intersectsSegment(const VxLineSegment& s) const { return t
 bool ShapeInfoCapsule::intersectsSegment(const VxLineSegment& s) const { return testCapsuleSegment(mCapsule, s); }
 bool ShapeInfoCylinder::intersectsSegment(const VxLineSegment& s) const { return testCylinderSegment(mCylinder, s); }
 bool ShapeInfoLine::intersectsSegment(const VxLineSegment& s) const {
-    return testSegmentSegment(VxLineSegment{Position0, Position1}, s, kEps);
+    return testSegmentSegment(VxLineSegment{Position0, Position1}, s, kVxEpsilon);
 }
-bool ShapeInfoPoint::intersectsSegment(const VxLineSegment& s) const { return segmentNearPoint(s, mPos, kEps); }
+bool ShapeInfoPoint::intersectsSegment(const VxLineSegment& s) const { return segmentNearPoint(s, mPos, kVxEpsilon); }
 bool ShapeInfoPanel::intersectsSegment(const VxLineSegment& s) const {
     return testTriangleSegment(getTriangle(0), s) || testTriangleSegment(getTriangle(1), s);
 }

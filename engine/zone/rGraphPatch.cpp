@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxStream.h"
 #include "engine/zone/ResourceBytes.h"
 
@@ -12,17 +13,8 @@ using namespace nGraphComponent;
 
 namespace {
 
-u32 getU32(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-        (static_cast<u32>(p[3]) << 24);
-}
-
 void putU32(std::vector<u8>& out, u32 v) {
     for (u32 i = 0; i < 4; ++i) out.push_back(static_cast<u8>(v >> (8 * i)));
-}
-
-void setU32(u8* p, u32 v) {
-    for (u32 i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
 }
 
 Base* findById(ComponentList& list, u32 id) {
@@ -43,13 +35,13 @@ Edge* nextEdge(Base* from) {
 void readValue(Base* c, const u8* value) {
     const VxDTI* dti = c->getDTI();
     if (dti == &Add::DTI) {
-        static_cast<Add*>(c)->mValue = Value{getU32(value), getU32(value + 4)};
+        static_cast<Add*>(c)->mValue = Value{readLE32(value), readLE32(value + 4)};
     } else if (dti == &Variable::DTI) {
-        static_cast<Variable*>(c)->mValue = Value{getU32(value), getU32(value + 4)};
+        static_cast<Variable*>(c)->mValue = Value{readLE32(value), readLE32(value + 4)};
     } else if (dti == &Color::DTI) {
-        static_cast<Color*>(c)->mColor = getU32(value);
+        static_cast<Color*>(c)->mColor = readLE32(value);
     } else if (dti == &Filter::DTI) {
-        static_cast<Filter*>(c)->mColor = getU32(value);
+        static_cast<Filter*>(c)->mColor = readLE32(value);
     } else if (dti == &Oscillator::DTI) {
         static_cast<Oscillator*>(c)->mOscillator.readBytes(value);
     }
@@ -58,15 +50,15 @@ void readValue(Base* c, const u8* value) {
 void writeValue(const Base* c, u8* value) {
     const VxDTI* dti = c->getDTI();
     if (const auto* v = dynamic_cast<const Variable*>(c)) {
-        setU32(value, v->mValue.mKind);
-        setU32(value + 4, v->mValue.mBits);
+        writeLE32(value, v->mValue.mKind);
+        writeLE32(value + 4, v->mValue.mBits);
     } else if (const auto* a = dynamic_cast<const Arithmetic*>(c)) {
-        setU32(value, a->mValue.mKind);
-        setU32(value + 4, a->mValue.mBits);
+        writeLE32(value, a->mValue.mKind);
+        writeLE32(value + 4, a->mValue.mBits);
     } else if (dti == &Color::DTI) {
-        setU32(value, static_cast<const Color*>(c)->mColor);
+        writeLE32(value, static_cast<const Color*>(c)->mColor);
     } else if (dti == &Filter::DTI) {
-        setU32(value, static_cast<const Filter*>(c)->mColor);
+        writeLE32(value, static_cast<const Filter*>(c)->mColor);
     } else if (dti == &Oscillator::DTI) {
         static_cast<const Oscillator*>(c)->mOscillator.writeBytes(value);
     }
@@ -93,30 +85,30 @@ bool rGraphPatch::load(VxStream* stream) {
     std::vector<u8> bytes;
     if (!readWholeStream(stream, &bytes, kMaxFileSize) || bytes.empty()) return false;
     mList.clear();
-    if (bytes.size() < kHeaderSize || getU32(&bytes[0]) != kMagic || getU32(&bytes[4]) != kVersion) return false;
-    const u32 count = getU32(&bytes[8]);
-    const u32 edges = getU32(&bytes[12]);
+    if (bytes.size() < kHeaderSize || readLE32(&bytes[0]) != kMagic || readLE32(&bytes[4]) != kVersion) return false;
+    const u32 count = readLE32(&bytes[8]);
+    const u32 edges = readLE32(&bytes[12]);
     size_t at = kHeaderSize;
     for (u32 i = 0; i < count; ++i) {
         if (bytes.size() - at < 4) return false;
-        const VxDTI* dti = VxDTI::findById(getU32(&bytes[at]));
+        const VxDTI* dti = VxDTI::findById(readLE32(&bytes[at]));
         const u32 size = imageSize(dti);
         if (size == 0 || bytes.size() - at - 4 < size) return false;
         Base* c = mList.add(dti);
         if (!c) return false;
         const u8* image = &bytes[at + 4];
         c->mEnable = image[4] != 0 ? 1 : 0;
-        c->mObjectListID = getU32(image + 32);
+        c->mObjectListID = readLE32(image + 32);
         readValue(c, image + kValueOffset);
         at += 4 + size;
     }
     Edge* current = nextEdge(mList.getFirst());
     for (u32 i = 0; i < edges && bytes.size() - at >= kEdgeRecordSize; ++i, at += kEdgeRecordSize) {
         const u8* r = &bytes[at];
-        Base* destination = findById(mList, getU32(r));
-        Base* source = findById(mList, getU32(r + 8));
-        Pin* input = destination ? destination->findPin(getU32(r + 4)) : nullptr;
-        Pin* output = source ? source->findPin(getU32(r + 12)) : nullptr;
+        Base* destination = findById(mList, readLE32(r));
+        Base* source = findById(mList, readLE32(r + 8));
+        Pin* input = destination ? destination->findPin(readLE32(r + 4)) : nullptr;
+        Pin* output = source ? source->findPin(readLE32(r + 12)) : nullptr;
         if (!input || !output || !current) continue;
         current->connect(destination, input, source, output);
         current = nextEdge(current->getNext());
@@ -141,8 +133,8 @@ bool rGraphPatch::save(VxStream* stream) {
         putU32(out, c->getDTI()->getId());
         std::vector<u8> image(size, 0);
         image[4] = c->mEnable;
-        setU32(&image[8], c->mType);
-        setU32(&image[32], c->mObjectListID);
+        writeLE32(&image[8], c->mType);
+        writeLE32(&image[32], c->mObjectListID);
         writeValue(c, &image[kValueOffset]);
         out.insert(out.end(), image.begin(), image.end());
     }

@@ -105,14 +105,7 @@ bool decodeInitialSettings(u8* s, const u8* m, u32 size) {
     return true;
 }
 
-u32 encodeStakeCode(u32 step) {
-    switch (step) {
-        case 5: return 0;
-        case 20: return 2;
-        case 50: return 3;
-        default: return 1;
-    }
-}
+u32 encodeStakeCode(u32 step) { return step == 5 ? 0 : step == 20 ? 2 : step == 50 ? 3 : 1; }
 u32 encodeCapCode(u32 limit) {
     for (u32 code = 0; code <= 10; ++code)
         if (gaugeLimitFromCode(code) == limit) return code;

@@ -1,3 +1,16 @@
+// The seat data, in sections:
+//
+//   Credit, payout and coins
+//   Bets
+//   Settlement
+//   Gauge and rights
+//   Dice
+//   Phases, flags, entry
+//   Board, units, center values
+//   Restore
+//   Last-game message
+//   Payout-rate totals
+
 #include "game/common/cQelDataSatellite.h"
 
 #include <algorithm>
@@ -366,21 +379,22 @@ void cQelDataSatellite::clearUnitLastBet(u32 unit) {
 }
 
 void cQelDataSatellite::nextBetStep() {
+    // The bet steps climb 5, 10, 20, 50, 100, then to the maximum bet.
+    static constexpr u16 kLadder[] = {5, 10, 20, 50, 100};
     const u32 cap = maxBet();
-    switch (mBetStep) {
-        case 5: mBetStep = 10; break;
-        case 10: mBetStep = 20; break;
-        case 20: mBetStep = 50; break;
-        case 50: mBetStep = 100; break;
-        case 100:
-            if (cap == 200 || cap == 300 || cap == 400)
-                mBetStep = lo16(cap);
-            else if (cap >= 500)
-                mBetStep = 500;
-            else
-                mBetStep = defaultBetStep();
-            break;
-        default: mBetStep = defaultBetStep(); break;
+    for (u32 i = 0; i + 1 < sizeof kLadder / sizeof kLadder[0]; ++i)
+        if (mBetStep == kLadder[i]) {
+            mBetStep = kLadder[i + 1];
+            return;
+        }
+    if (mBetStep != 100) {
+        mBetStep = defaultBetStep();
+    } else if (cap == 200 || cap == 300 || cap == 400) {
+        mBetStep = lo16(cap);
+    } else if (cap >= 500) {
+        mBetStep = 500;
+    } else {
+        mBetStep = defaultBetStep();
     }
 }
 
@@ -863,7 +877,7 @@ void cQelDataSatellite::setPhase(u32 code) {
     if (code == 32) {
         setBlockFlag(0, false);
         setBlockFlag(1, false);
-        mEntryState = 0;
+        mEntryState = EntryState::Idle;
     }
 }
 
@@ -901,31 +915,31 @@ void cQelDataSatellite::setLinkFlag(u32 mask, bool on) {
 }
 
 bool cQelDataSatellite::requestEntry(u32 amount) {
-    if (mEntryState != 0 || amount > getCreditRoom()) return false;
+    if (mEntryState != EntryState::Idle || amount > getCreditRoom()) return false;
     setBlockFlag(0, true);
-    mEntryState = 1;
+    mEntryState = EntryState::WaitAccepted;
     return true;
 }
 
 void cQelDataSatellite::stepEntryHandshake() {
     const u8 w = mpWord[word::kFlags];
     switch (mEntryState) {
-        case 1:
+        case EntryState::WaitAccepted:
             if (w & 1) {
                 setBlockFlag(0, false);
-                mEntryState = 2;
+                mEntryState = EntryState::WaitConfirmed;
             }
             break;
-        case 2:
+        case EntryState::WaitConfirmed:
             if (w & 2) {
                 setBlockFlag(1, true);
-                mEntryState = 3;
+                mEntryState = EntryState::WaitReleased;
             }
             break;
-        case 3:
+        case EntryState::WaitReleased:
             if (!(w & 2)) {
                 setBlockFlag(1, false);
-                mEntryState = 0;
+                mEntryState = EntryState::Idle;
             }
             break;
         default: break;
@@ -1098,18 +1112,18 @@ bool cQelDataSatellite::decodeSeatMessage(const u8* m, u32 size) {
 void cQelDataSatellite::packMessage(u32 type, u32 status, u8* out) {
     u8 m[20] = {};
     bool carriedPremiere = false;
-    if (type >= 1 && type <= 10) {
+    if (type >= kLastNormal && type <= kLastLucky2) {
         m[0] = static_cast<u8>((status & 15) << 4 | (type & 15));
         switch (type) {
-            case 1:
-            case 2:
-            case 7:
-            case 8:
-            case 9: {
-                m[1] = type == 7 ? mLast.finalWin : mLast.bossBattleWin;
+            case kLastNormal:
+            case kLastBoss:
+            case kLastNormalEmergency:
+            case kLastAdvertise:
+            case kLastBetTime: {
+                m[1] = type == kLastNormalEmergency ? mLast.finalWin : mLast.bossBattleWin;
                 u32 kinds = 0;
                 for (u32 u = 0; u < 3; ++u) kinds |= (mMinigameKind[u] & 15) << (4 * u);
-                if (type == 7) kinds |= ((rd16(mpCommon, com::kFlags) >> 13) & 3u) << 14;
+                if (type == kLastNormalEmergency) kinds |= ((rd16(mpCommon, com::kFlags) >> 13) & 3u) << 14;
                 wr16(m, 2, kinds);
                 for (u32 u = 0; u < 3; ++u) {
                     u32 v;
@@ -1123,19 +1137,21 @@ void cQelDataSatellite::packMessage(u32 type, u32 status, u8* out) {
                     wr32(m, 4 + 4 * u, v);
                 }
                 u32 boss = (mLast.bossBet & 0x7FFu) | (mLast.bossBetWin & 0x3FFFu) << 11;
-                if (type == 7) boss |= (mLast.finalBet & 0x7Fu) << 25;
+                if (type == kLastNormalEmergency) boss |= (mLast.finalBet & 0x7Fu) << 25;
                 wr32(m, 16, boss);
                 break;
             }
-            case 3: m[1] = static_cast<u8>((mLast.jpWaitJoined & 1) | (mLast.jpWaitResult & 1) << 1); break;
-            case 4:
+            case kLastPremiumChance:
+                m[1] = static_cast<u8>((mLast.jpWaitJoined & 1) | (mLast.jpWaitResult & 1) << 1);
+                break;
+            case kLastJackpot:
                 wr32(m, 4,
                      (static_cast<u32>(mLast.jpRank) & 7) | (mLast.jpResult != 0 ? 8u : 0u) |
                          (mLast.jpWin & 0xFFFFFu) << 4);
                 wr32(m, 8, (mLast.jpStake & 0xFFFFFu) | (mpCommon[com::kByteD] & 15u) << 20);
                 break;
-            case 5: wr16(m, 2, (mLast.premiumWin & 0x3FFu) | (mLast.premiumDice & 0x3Fu) << 10); break;
-            default:  // 6 and 10
+            case kLastPremiumGame: wr16(m, 2, (mLast.premiumWin & 0x3FFu) | (mLast.premiumDice & 0x3Fu) << 10); break;
+            default:  // kLastLucky1 and kLastLucky2
                 wr32(m, 4, (mLast.luckyBet & 0xFFFu) | (mLast.luckyWin & 0x1FFFFu) << 12);
                 break;
         }

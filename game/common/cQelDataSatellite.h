@@ -191,8 +191,11 @@ public:
     bool testLinkFlag(u32 mask) const;
     void setLinkFlag(u32 mask, bool on);
     bool requestEntry(u32 amount);
-    bool isEntryPending() const { return mEntryState != 0; }
-    u8 getEntryState() const { return mEntryState; }
+    // The handshake of an entry with the center: block flag 0 until the
+    // word's bit 0 accepts it, block flag 1 from its bit 1 until that drops.
+    enum class EntryState : u8 { Idle, WaitAccepted, WaitConfirmed, WaitReleased };
+    bool isEntryPending() const { return mEntryState != EntryState::Idle; }
+    EntryState getEntryState() const { return mEntryState; }
     void stepEntryHandshake();
     void setSeatFlag();
     void setSeatRequest();
@@ -303,6 +306,20 @@ public:
     // shorter than 236 bytes is refused and changes nothing.
     bool decodeSeatMessage(const u8* message, u32 size);
 
+    // The game types of the last-game message (its byte 0, low nibble),
+    // stored in the game log.
+    enum LastGameType : u32 {
+        kLastNormal = 1,
+        kLastBoss = 2,
+        kLastPremiumChance = 3,
+        kLastJackpot = 4,
+        kLastPremiumGame = 5,
+        kLastLucky1 = 6,
+        kLastNormalEmergency = 7,
+        kLastAdvertise = 8,
+        kLastBetTime = 9,
+        kLastLucky2 = 10,
+    };
     // Packs the game's result into the 20-byte last-game message, hands it
     // to the game log and clears the accumulators. out may be null.
     void packMessage(u32 type, u32 status, u8* out = nullptr);
@@ -378,7 +395,7 @@ private:
     s8 mHeldDie = -1;
     u8 mDiceGainedA = 0;
     u8 mDiceGainedB = 0;
-    u8 mEntryState = 0;
+    EntryState mEntryState = EntryState::Idle;
     u8 mDiceShown = 0;
     u8 mDieShownFlag = 0;
     u32 mReveal[REVEAL_COUNT] = {};

@@ -120,15 +120,28 @@ void cQelRecordSatelliteLastGame::decodeResult() {
         return static_cast<u32>(b[k]) | static_cast<u32>(b[k + 1]) << 8 | static_cast<u32>(b[k + 2]) << 16 |
             static_cast<u32>(b[k + 3]) << 24;
     };
+    // The game types the seat data packs (cQelDataSatellite::LastGameType).
+    enum : s32 {
+        kNormal = 1,
+        kBoss = 2,
+        kPremiumChance = 3,
+        kJackpot = 4,
+        kPremiumGame = 5,
+        kLucky1 = 6,
+        kNormalEmergency = 7,
+        kAdvertise = 8,
+        kBetTime = 9,
+        kLucky2 = 10,
+    };
     mKind = b[0] & 0x0F;
-    if (mKind < 1 || mKind > 10) return;
+    if (mKind < kNormal || mKind > kLucky2) return;
     mStatus = b[0] >> 4;
     switch (mKind) {
-        case 1:
-        case 2:
-        case 7:
-        case 8:
-        case 9: {
+        case kNormal:
+        case kBoss:
+        case kNormalEmergency:
+        case kAdvertise:
+        case kBetTime: {
             mBossBattleWin = b[1];
             mMinigameKind[0] = static_cast<s32>(u16at(2) & 0x0F);
             mMinigameKind[1] = static_cast<s32>((u16at(2) >> 4) & 0x0F);
@@ -142,7 +155,7 @@ void cQelRecordSatelliteLastGame::decodeResult() {
             const u32 y = u32at(16);
             mBossBetBet = static_cast<u16>(y & 0x7FF);
             mBossBetWin = (y >> 11) & 0x3FFF;
-            if (mKind == 7) {
+            if (mKind == kNormalEmergency) {
                 mEmergencyWin = b[1];
                 mEmergencyBet = static_cast<u8>((y >> 25) & 0x7F);
                 mBossBattleWin = 0;
@@ -150,11 +163,11 @@ void cQelRecordSatelliteLastGame::decodeResult() {
             }
             break;
         }
-        case 3:
+        case kPremiumChance:
             mJpWaitJoined = b[1] & 1;
             mJpWaitResult = (b[1] >> 1) & 1;
             break;
-        case 4: {
+        case kJackpot: {
             const u32 x = u32at(4);
             mJpRank = static_cast<s32>(x & 7);
             mJpResult = static_cast<u8>((x >> 3) & 1);
@@ -165,12 +178,12 @@ void cQelRecordSatelliteLastGame::decodeResult() {
             mJpCenterPockets = static_cast<u8>((z >> 24) & 3);
             break;
         }
-        case 5:
+        case kPremiumGame:
             mPremiumWin = u16at(2) & 0x3FF;
             mPremiumDice = static_cast<u8>((u16at(2) >> 10) & 0x3F);
             break;
-        case 6:
-        case 10:
+        case kLucky1:
+        case kLucky2:
             mLuckyBet = static_cast<u16>(u16at(4) & 0xFFF);
             mLuckyWin = (u32at(4) >> 12) & 0x1FFFF;
             break;

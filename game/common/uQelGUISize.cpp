@@ -7,15 +7,10 @@ VX_DTI_DEFINE(uQelGUICounterSize, uExtGUICounter, 0);
 VX_DTI_DEFINE(uQelGUIInstantDispSize, uExtGUIInstantDisp, 0);
 
 QelGUISizePlace qelGUISizePlace(s32 size, bool display) {
-    switch (size) {
-        case 1: return {1, 384.0f, 256.0f};
-        case 2: return {2, 640.0f, 378.0f};
-        case 3: return {3, 640.0f, 256.0f};
-        case 4:
-            if (display) return {0, 640.0f, 464.0f};
-            break;
-        default: break;
-    }
+    // The sizes 1 to 3 each have their place; size 4 only on a display.
+    static constexpr QelGUISizePlace kPlaces[3] = {{1, 384.0f, 256.0f}, {2, 640.0f, 378.0f}, {3, 640.0f, 256.0f}};
+    if (size >= 1 && size <= 3) return kPlaces[size - 1];
+    if (size == 4 && display) return {0, 640.0f, 464.0f};
     return {0, 640.0f, 360.0f};
 }
 

@@ -7,10 +7,15 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <ctype.h>
+#include <errno.h>
 #include <poll.h>
 #include <stdio.h>
+#include <string.h>
 #include <strings.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,9 +52,61 @@ int onDisplayIoError(Display* display) {
     return 0;
 }
 
+// The keys pressed in the windows, passed on as datagrams to a board
+// simulator's key socket (platform.ini [window] board_keys): one line
+// "key DISPLAY NAME" each, DISPLAY 0 for a window without an owner and 1 for
+// an owned one (the sub display), NAME the key's name in lower case with
+// blanks as '_' and "shift+" in front while a shift key is held. Message
+// thread only.
+class KeyRelay {
+public:
+    explicit KeyRelay(std::string path) : mPath(std::move(path)) {
+        if (mPath.empty()) return;
+        if (mPath.size() >= sizeof(sockaddr_un{}.sun_path)) {
+            fprintf(stderr, "window: the board key socket path %s is too long; keys are not passed on\n",
+                    mPath.c_str());
+            mPath.clear();
+            return;
+        }
+        mFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    }
+    ~KeyRelay() {
+        if (mFd >= 0) close(mFd);
+    }
+    KeyRelay(const KeyRelay&) = delete;
+    KeyRelay& operator=(const KeyRelay&) = delete;
+
+    void keyDown(int display, SDL_Keycode key, Uint16 modifiers) {
+        if (mFd < 0) return;
+        std::string name = SDL_GetKeyName(key);
+        if (name.empty()) return;
+        for (char& c : name) c = c == ' ' ? '_' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        const std::string line =
+            "key " + std::to_string(display) + " " + ((modifiers & KMOD_SHIFT) ? "shift+" : "") + name;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        memcpy(address.sun_path, mPath.c_str(), mPath.size() + 1);
+        if (sendto(mFd, line.data(), line.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
+            static_cast<ssize_t>(line.size())) {
+            mWarned = false;
+            return;
+        }
+        if (!mWarned)
+            fprintf(stderr, "window: the board key socket %s takes no keys (%s)\n", mPath.c_str(), strerror(errno));
+        mWarned = true;
+    }
+
+private:
+    std::string mPath;
+    int mFd = -1;
+    bool mWarned = false;
+};
+
 class SdlBackend final : public Backend {
 public:
-    SdlBackend() : mMessageThread(std::this_thread::get_id()), mWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    SdlBackend()
+        : mMessageThread(std::this_thread::get_id()), mWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+          mKeys(ini::platformSetting("window", "board_keys", "")) {}
     ~SdlBackend() override;
 
     SDL_Window* windowOf(WindowId id) const;
@@ -124,6 +181,7 @@ private:
     std::atomic<bool> mWakePending{false};
     WindowId mNextId = 1;
     internal::RestoreListeners mRestore;  // message thread only
+    KeyRelay mKeys;  // message thread only
 };
 
 // SDL back ends alive (windows and input); the last one to go shuts SDL
@@ -536,7 +594,17 @@ void SdlBackend::translate(SDL_Event& e) {
         }
         case SDL_KEYDOWN: {
             const WindowId id = bySdlId(e.key.windowID);
-            if (id != 0) push(EventType::KeyDown, id, e.key.keysym.sym);
+            if (id == 0) break;
+            push(EventType::KeyDown, id, e.key.keysym.sym);
+            if (e.key.repeat == 0) {
+                bool owned = false;
+                {
+                    std::lock_guard<std::mutex> lock(mMutex);
+                    const auto it = mWindows.find(id);
+                    owned = it != mWindows.end() && it->second.owner != 0;
+                }
+                mKeys.keyDown(owned ? 1 : 0, e.key.keysym.sym, e.key.keysym.mod);
+            }
             break;
         }
         case SDL_TEXTEDITING: translateComposition(e.edit.windowID, e.edit.text[0] != 0); break;
@@ -600,6 +668,11 @@ std::unique_ptr<Backend> createSdl() {
     // The program decides when to end: closing the last window is a Close
     // like any other, not an extra quit request as well.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The mouse's left button touches the window it presses, as a finger
+    // would: a desktop's mouse stands in for the touch screens.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
+    // A touch screen takes the first touch after the focus came, too.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // After a lost display SDL's video cannot be had again in this process.
     if (gDisplayLost.load(std::memory_order_acquire)) {
         SDL_SetError("the X display was lost");

@@ -132,6 +132,17 @@ public:
         }
         return true;
     }
+    // Takes what the output holds now, without waiting.
+    void takeOutput() {
+        for (;;) {
+            pollfd p{mOut, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0) return;
+            char buf[4096];
+            const ssize_t n = read(mOut, buf, sizeof buf);
+            if (n <= 0) return;
+            mText.append(buf, static_cast<size_t>(n));
+        }
+    }
     const std::string& text() const { return mText; }
 
     bool signal(int sig) const { return mPid > 0 && kill(mPid, sig) == 0; }

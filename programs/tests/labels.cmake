@@ -1,3 +1,3 @@
-qel_label(process "ProgramsTest\\..*" "CenterBoot\\..*" "SatelliteRun\\..*")
-qel_label(pty "ProgramsTest\\.TheCabinetOfTheRunScriptClosesAllFour.*" "ProgramsTest\\.TheCabinetOfTheRunScriptLinks.*" "CenterBoot\\.BootsAgainst.*" "SatelliteRun\\..*")
-qel_label(display "ProgramsTest\\.AWindowedSatelliteWhoseDisplayGoesAwayClosesAsByItsCloseBox")
+qel_label(process "ProgramsTest\\..*" "CenterBoot\\..*" "SatelliteRun\\..*" "PlaySession\\..*")
+qel_label(pty "ProgramsTest\\.TheCabinetOfTheRunScriptClosesAllFour.*" "ProgramsTest\\.TheCabinetOfTheRunScriptLinks.*" "CenterBoot\\.BootsAgainst.*" "SatelliteRun\\..*" "PlaySession\\..*")
+qel_label(display "ProgramsTest\\.AWindowedSatelliteWhoseDisplayGoesAwayClosesAsByItsCloseBox" "PlaySession\\..*")

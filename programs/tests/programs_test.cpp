@@ -204,6 +204,26 @@ TEST_F(ProgramsTest, TheCabinetOfTheRunScriptLinksAllThreeSatellites) {
     EXPECT_EQ(run.wait(90000), 0) << run.text();
 }
 
+// Asked for windows without a display, the script says what is missing and
+// how to get a virtual one, and starts nothing.
+TEST_F(ProgramsTest, TheRunScriptAskedForWindowsWithoutADisplaySaysHowToGetOne) {
+    for (const char* display : {"DISPLAY=", "DISPLAY=:98765"}) {
+        SCOPED_TRACE(display);
+        ProgramRun run;
+        ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"},
+                              {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
+                               "QEL_CABINET_DIR=" + dir.path("cabinet"), display}));
+        EXPECT_EQ(run.wait(), 2) << run.text();
+        EXPECT_TRUE(has(run.text(), "run: --window needs an X display")) << run.text();
+        EXPECT_TRUE(has(run.text(), "DISPLAY=:99 scripts/run --window")) << run.text();
+        EXPECT_FALSE(dir.exists("cabinet")) << run.text();
+    }
+    ProgramRun bad;
+    ASSERT_TRUE(bad.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--windows"}, {"QEL_RUN_NO_BUILD=1"}));
+    EXPECT_EQ(bad.wait(), 2);
+    EXPECT_TRUE(has(bad.text(), "usage: scripts/run [--window]")) << bad.text();
+}
+
 // The script against stand-ins: one satellite ignores the close and is
 // killed once the bound has passed, and the script says so.
 TEST_F(ProgramsTest, TheRunScriptKillsAndReportsAProgramThatOutlivesTheBound) {

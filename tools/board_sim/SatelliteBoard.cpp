@@ -244,6 +244,7 @@ std::string SatelliteBoard::reply() {
         Unit& x = mUnit[u];
         r += format("S%u:%X,%X,%X\n", u + 1, x.raw & 0x3FFFu, x.rise, x.fall);
         x.rise = x.fall = 0;
+        x.pressSent |= x.pressing;
     }
     auto faults = [](const Unit& x) { return (x.medalFault ? 2u : 0u) | (x.coinFault ? 1u : 0u); };
     r += format("ST:0,%X,%X\n", faults(mUnit[0]), faults(mUnit[1]));
@@ -273,6 +274,15 @@ std::string SatelliteBoard::reply() {
 
 std::string SatelliteBoard::step() {
     ++mTicks;
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        Unit& u = mUnit[i];
+        // Pressed buttons come up once a reply has shown them down.
+        if (const uint32_t up = u.pressing & u.pressSent) {
+            u.pressing &= ~up;
+            u.pressSent &= ~up;
+            setSwitches(i, u.raw | up);
+        }
+    }
     for (Unit& u : mUnit) {
         moveCounter(u.medals);
         moveCounter(u.coins);
@@ -368,6 +378,15 @@ void SatelliteBoard::setSwitches(uint32_t unit, uint32_t raw) {
     u.rise |= ~u.raw & raw;
     u.fall |= u.raw & ~raw;
     u.raw = raw;
+}
+
+void SatelliteBoard::pressButtons(uint32_t unit, uint32_t mask) {
+    if (unit >= kUnits) return;
+    Unit& u = mUnit[unit];
+    mask &= 0x3FFFu;
+    u.pressing |= mask;
+    u.pressSent &= ~mask;
+    setSwitches(unit, u.raw & ~mask);
 }
 
 uint32_t SatelliteBoard::switches(uint32_t unit) const { return unit < kUnits ? mUnit[unit].raw : 0; }

@@ -55,6 +55,10 @@ public:
     // than that could pass for the answer to the host's next frame, which the
     // protocol cannot tell apart (it carries no sequence number).
     static constexpr uint32_t kLateTicksMax = 20;
+    // The switch word of a seat at rest: the buttons up (their bits read 0
+    // when pressed), the door shut, the adjust and selector switches off,
+    // the hopper sensor clear.
+    static constexpr uint32_t kSwitchesAtRest = 0x23EF;
 
     explicit SatelliteBoard(uint32_t seed = 1);
     ~SatelliteBoard();
@@ -80,6 +84,10 @@ public:
     void insertCoins(uint32_t unit, uint32_t n);
     // Raw switch bits (the buttons read 0 when pressed).
     void setSwitches(uint32_t unit, uint32_t raw);
+    // A press of the buttons of the mask (raw bits that read 0 when
+    // pressed): they go down now and come up again once a reply has carried
+    // them down, so the host sees the press and then the release.
+    void pressButtons(uint32_t unit, uint32_t mask);
     uint32_t switches(uint32_t unit) const;
     void setSelectorFault(uint32_t unit, bool coin, bool medal);
     void setHopperFault(uint32_t unit, HopperFault fault, uint32_t extra = 3);
@@ -137,6 +145,8 @@ private:
         uint32_t raw = 0x3FFF;
         uint32_t rise = 0;
         uint32_t fall = 0;
+        uint32_t pressing = 0;  // buttons held down by pressButtons
+        uint32_t pressSent = 0;  // of those, the ones a reply has carried
         bool coinFault = false;
         bool medalFault = false;
     };

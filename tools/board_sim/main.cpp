@@ -8,11 +8,17 @@
 // a pseudo-terminal of its own, printed as "SATn COM1 path"; satellite n's
 // DIP switches give it PC number n.
 //
-// Commands on the standard input, one a line, taken between frames:
-//   error BOARD CODE   board 1 or 2 reports error CODE (decimal; 0 clears)
-// Each applied command is confirmed on the standard output; a bad one is
-// reported on the standard error and changes nothing. The end of the input
+// Commands on the standard input, one a line, taken between frames (see
+// BoardConsole.h): medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME,
+// error BOARD CODE. Each gets one answer on the standard output, "ok: ..."
+// or "error: ..." (a refused line changes nothing). The end of the input
 // ends the commands, not the program.
+//
+// Each satellite's windows pass their keys to it on a local datagram socket
+// of its own, printed as "SATn KEYS path": one "key DISPLAY NAME" line a
+// datagram (BoardConsole.h). The sockets live in a folder only this user may
+// enter, and datagrams from other users are dropped; the answer to a key
+// that does something goes to the standard output as well.
 
 #include <errno.h>
 #include <poll.h>
@@ -20,6 +26,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -27,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/board_sim/BoardConsole.h"
 #include "tools/board_sim/BoardSim.h"
 #include "tools/board_sim/SatelliteBoard.h"
 
@@ -49,7 +59,8 @@ bool parseNumber(const char* text, unsigned long long* out) {
 int usage() {
     fprintf(stderr,
             "usage: board_sim [--seed N] [--frames N] [--verbose] [--satellites N]\n"
-            "commands on the standard input: error BOARD CODE\n");
+            "commands on the standard input: medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME,\n"
+            "error BOARD CODE\n");
     return 2;
 }
 
@@ -57,7 +68,7 @@ int usage() {
 class CommandInput {
 public:
     // Runs every complete line that has arrived.
-    void take(tools::BoardSim& sim) {
+    void take(tools::BoardConsole& sim) {
         while (mOpen) {
             pollfd p{0, POLLIN, 0};
             if (::poll(&p, 1, 0) <= 0) return;
@@ -71,13 +82,14 @@ public:
             if (n <= 0) {
                 // The end of the input: a last line without its line break still counts.
                 if (!mOverlong && !mLine.empty()) run(sim);
+                if (mOverlong) tooLong();
                 mOpen = false;
                 return;
             }
             for (ssize_t i = 0; i < n; ++i) {
                 if (buf[i] == '\n') {
                     if (mOverlong)
-                        fprintf(stderr, "board_sim: command line too long; ignored\n");
+                        tooLong();
                     else
                         run(sim);
                     mLine.clear();
@@ -94,19 +106,104 @@ public:
 private:
     static constexpr size_t kMaxLine = 256;
 
-    void run(tools::BoardSim& sim) {
-        std::string reply;
-        if (sim.command(mLine, &reply)) {
-            if (!reply.empty()) printf("%s\n", reply.c_str());
-            fflush(stdout);
-        } else {
-            fprintf(stderr, "board_sim: %s\n", reply.c_str());
-        }
+    void run(tools::BoardConsole& console) {
+        std::string answer;
+        console.command(mLine, &answer);
+        if (!answer.empty()) printf("%s\n", answer.c_str());
+        fflush(stdout);
+    }
+    static void tooLong() {
+        printf("error: command line longer than %zu characters; ignored\n", kMaxLine);
+        fflush(stdout);
     }
 
     std::string mLine;
     bool mOverlong = false;
     bool mOpen = true;
+};
+
+// The key datagrams of one satellite's windows, on a socket in a folder of
+// this user's own.
+class KeyChannel {
+public:
+    ~KeyChannel() {
+        if (mFd >= 0) ::close(mFd);
+        if (!mPath.empty()) ::unlink(mPath.c_str());
+    }
+
+    bool open(const std::string& path) {
+        sockaddr_un address{};
+        if (path.size() >= sizeof address.sun_path) return false;
+        mFd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (mFd < 0) return false;
+        const int on = 1;
+        address.sun_family = AF_UNIX;
+        memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (setsockopt(mFd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
+            ::bind(mFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            return false;
+        mPath = path;
+        return true;
+    }
+    const std::string& path() const { return mPath; }
+
+    // Runs every key that has arrived from a process of this user.
+    void take(tools::BoardConsole& console, uint32_t satellite) {
+        for (;;) {
+            char buf[256];
+            iovec iov{buf, sizeof buf};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+            msghdr msg{};
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(mFd, &msg, MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return;
+            bool fromUser = false;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
+                    c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+                    ucred cred;
+                    memcpy(&cred, CMSG_DATA(c), sizeof cred);
+                    fromUser = cred.uid == getuid();
+                }
+            }
+            if (!fromUser || (msg.msg_flags & MSG_TRUNC)) continue;
+            std::string line(buf, size_t(n));
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            std::string answer;
+            console.key(satellite, line, &answer);
+            if (!answer.empty()) {
+                printf("%s\n", answer.c_str());
+                fflush(stdout);
+            }
+        }
+    }
+
+private:
+    int mFd = -1;
+    std::string mPath;
+};
+
+// A folder only this user may enter, removed with what it holds at the end.
+class PrivateFolder {
+public:
+    ~PrivateFolder() {
+        if (!mPath.empty()) ::rmdir(mPath.c_str());
+    }
+    bool make() {
+        const char* base = getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/board_sim.XXXXXX";
+        if (!mkdtemp(pattern.data())) return false;
+        mPath = pattern;
+        return true;
+    }
+    const std::string& path() const { return mPath; }
+
+private:
+    std::string mPath;
 };
 
 // Control bytes shown as escapes, so a transcript stays on one line.
@@ -165,17 +262,38 @@ int main(int argc, char** argv) {
     printf("COM1 %s\nCOM2 %s\n", sim.devicePath(1).c_str(), sim.devicePath(2).c_str());
     printf("export QEL_SERIAL_COM1=%s QEL_SERIAL_COM2=%s\n", sim.devicePath(1).c_str(), sim.devicePath(2).c_str());
     std::vector<std::unique_ptr<tools::SatelliteBoard>> satelliteBoards;
+    // Declared before the channels: the folder goes after its sockets.
+    PrivateFolder keyFolder;
+    std::vector<std::unique_ptr<KeyChannel>> keyChannels;
+    if (satellites > 0 && !keyFolder.make()) {
+        fprintf(stderr, "board_sim: cannot make a folder for the key sockets: %s\n", strerror(errno));
+        return 1;
+    }
     for (unsigned long long n = 1; n <= satellites; ++n) {
         auto board = std::make_unique<tools::SatelliteBoard>(uint32_t(seed + n));
         // The PC number switches: satellite 1 none, 2 bit 1, 3 bit 2.
         board->setDip(n == 1 ? 0u : 1u << (n - 1), 0);
+        // A cabinet at rest: door shut, nothing pressed.
+        for (uint32_t unit = 0; unit < tools::SatelliteBoard::kUnits; ++unit)
+            board->setSwitches(unit, tools::SatelliteBoard::kSwitchesAtRest);
         if (!board->open()) {
             fprintf(stderr, "board_sim: cannot create the pseudo-terminals: %s\n", strerror(errno));
             return 1;
         }
         printf("SAT%llu COM1 %s\n", n, board->devicePath().c_str());
         satelliteBoards.push_back(std::move(board));
+        auto keys = std::make_unique<KeyChannel>();
+        if (!keys->open(keyFolder.path() + "/sat" + std::to_string(n) + ".keys")) {
+            fprintf(stderr, "board_sim: cannot open a key socket in %s: %s\n", keyFolder.path().c_str(),
+                    strerror(errno));
+            return 1;
+        }
+        printf("SAT%llu KEYS %s\n", n, keys->path().c_str());
+        keyChannels.push_back(std::move(keys));
     }
+    std::vector<tools::SatelliteBoard*> boards;
+    for (auto& board : satelliteBoards) boards.push_back(board.get());
+    tools::BoardConsole console(&sim, boards);
     fflush(stdout);
 
     const long kPeriodNs = 1000000000L / long(tools::BoardSim::kFrameHz);
@@ -183,7 +301,8 @@ int main(int argc, char** argv) {
     clock_gettime(CLOCK_MONOTONIC, &next);
     CommandInput commands;
     while (!sStop && (frames == 0 || sim.frameCount() < frames)) {
-        commands.take(sim);
+        commands.take(console);
+        for (size_t i = 0; i < keyChannels.size(); ++i) keyChannels[i]->take(console, uint32_t(i + 1));
         sim.step();
         for (auto& board : satelliteBoards) board->pump();
         if (verbose) {

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "engine/animation/rSwing.h"
-#include "engine/animation/tests/SoftBodyFixture.h"
 #include "engine/animation/uSimSoftBody.h"
 #include "engine/animation/uSwingModel.h"
 #include "engine/math/VxShapeOps.h"
-#include "engine/model/tests/ModelDrawFixture.h"
 #include "engine/model/uModel.h"
 #include "engine/render/material/MaterialStd.h"
 #include "engine/render/material/rMaterial.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/shader/sShader2.h"
+#include "testing/ModelDrawFixture.h"
+#include "testing/SoftBodyFixture.h"
 
 namespace bodytest {
 

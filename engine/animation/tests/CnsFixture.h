@@ -10,6 +10,7 @@
 
 #include "engine/animation/uConstraint.h"
 #include "engine/core/VxMemoryStream.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rModelWriter.h"
 
@@ -66,12 +67,12 @@ inline VxMatrix rows(const VxVector4& r0, const VxVector4& r1, const VxVector4& 
 }
 
 inline VxMatrix rotationX(f32 degrees) {
-    const f32 a = degrees * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
+    const f32 a = degrees * kVxPi / 180.0f, c = std::cos(a), s = std::sin(a);
     return rows({1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 0, 0, 1});
 }
 
 inline VxMatrix rotationY(f32 degrees) {
-    const f32 a = degrees * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
+    const f32 a = degrees * kVxPi / 180.0f, c = std::cos(a), s = std::sin(a);
     return rows({c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {0, 0, 0, 1});
 }
 

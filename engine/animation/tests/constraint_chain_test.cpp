@@ -11,6 +11,7 @@
 #include "engine/animation/rConstraintChain.h"
 #include "engine/animation/uCnsChain.h"
 #include "engine/core/VxMemoryStream.h"
+#include "engine/math/VxConstants.h"
 
 namespace {
 
@@ -505,7 +506,7 @@ TEST(ChainCollision, PushesTheParticleOutOfEachShape) {
         {"rotated box",
          [] {
              ColInfo c = shape(3, {0, 0, 0, 0}, {2, 4, 2, 0}, 0);
-             c.mColAngle = {0, 0, 1.5707964f, 0};
+             c.mColAngle = {0, 0, kVxHalfPi, 0};
              return c;
          }(),
          {0, 1.2f, 0, 0},

@@ -5,13 +5,12 @@
 #include "engine/animation/rConstraint.h"
 #include "engine/animation/tests/CnsFixture.h"
 #include "engine/animation/uCnsIK.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxVectorOps.h"
 
 using namespace cnstest;
 
 namespace {
-
-constexpr f32 kPi = 3.14159265f;
 
 VxVector4 pos(const uModel::Joint* j) { return {j->mWorld.m[3][0], j->mWorld.m[3][1], j->mWorld.m[3][2], 0.0f}; }
 
@@ -37,13 +36,13 @@ struct Chain {
 };
 
 VxMatrix boneAt(f32 degrees) {
-    const f32 a = degrees * kPi / 180.0f;
+    const f32 a = degrees * kVxPi / 180.0f;
     return rows({std::cos(a), std::sin(a), 0, 0}, {-std::sin(a), std::cos(a), 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1});
 }
 
 VxVector4 boneAxis(const uModel::Joint* j) { return vxNormalize3(vxRow(j->mWorld, 1)); }
 
-f32 boneAngle(const VxMatrix& f) { return std::atan2(f.m[0][1], f.m[0][0]) * 180.0f / kPi; }
+f32 boneAngle(const VxMatrix& f) { return std::atan2(f.m[0][1], f.m[0][0]) * 180.0f / kVxPi; }
 
 sCollision::QueryService gGround;
 
@@ -279,7 +278,7 @@ TEST(IKLimits, EffectorPitchAndDistance) {
     ik.limitEffector(&o, &d, &t, {0, 1, 0, 0}, nullptr, l, -45, 45, -180, 180, 0, 1000);
     EXPECT_NEAR(o.m[0][0], 0.70710678f, 1e-4f);
     EXPECT_NEAR(o.m[0][2], -0.70710678f, 1e-4f);
-    EXPECT_NEAR(vxLength3(d), 10.0f * std::cos(15.0f * kPi / 180.0f), 1e-3f);
+    EXPECT_NEAR(vxLength3(d), 10.0f * std::cos(15.0f * kVxPi / 180.0f), 1e-3f);
 
     // Too near: moved out to the minimum along the limited direction.
     d = {5, 0, 0, 0}, t = d;

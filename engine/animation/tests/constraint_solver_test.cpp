@@ -15,6 +15,7 @@
 #include "engine/animation/uCnsScaleNormalize.h"
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxVectorOps.h"
 
 using namespace cnstest;
@@ -126,17 +127,17 @@ TEST(RotateLimit, LeavesRootsDisabledAndZeroWeight) {
 TEST(RotateLimit, LimitPropertiesAreDegreesClampedToAHalfTurn) {
     uCnsRotateLimit r;
     r.setRotMax({200, -10, 90, 5});
-    EXPECT_NEAR(r.mRotMax.x, uCnsRotateLimit::kPi, 1e-6f);
+    EXPECT_NEAR(r.mRotMax.x, kVxPi, 1e-6f);
     EXPECT_EQ(r.mRotMax.y, 0.0f);
-    EXPECT_NEAR(r.mRotMax.z, uCnsRotateLimit::kPi / 2, 1e-6f);
+    EXPECT_NEAR(r.mRotMax.z, kVxPi / 2, 1e-6f);
     EXPECT_EQ(r.mRotMax.w, 0.0f);
     const VxVector4 back = r.getRotMax();
     EXPECT_NEAR(back.x, 180.0f, 1e-3f);
     EXPECT_NEAR(back.z, 90.0f, 1e-3f);
     r.setRotMin({10, -200, -45, 0});
     EXPECT_EQ(r.mRotMin.x, 0.0f);
-    EXPECT_NEAR(r.mRotMin.y, -uCnsRotateLimit::kPi, 1e-6f);
-    EXPECT_NEAR(r.mRotMin.z, -uCnsRotateLimit::kPi / 4, 1e-6f);
+    EXPECT_NEAR(r.mRotMin.y, -kVxPi, 1e-6f);
+    EXPECT_NEAR(r.mRotMin.z, -kVxPi / 4, 1e-6f);
 }
 
 TEST(RotateLimit, ResourceAttachesAtTheNextUpdate) {
@@ -201,7 +202,7 @@ TEST(LookAt, KeepsScaleAndBlendsByWeight) {
     l.mBlendWeight = 0.5f;
     s.joint(10)->mWorld = vxIdentity();
     l.apply(s.joint(10), &s.model);
-    const f32 a = 22.5f * 3.14159265f / 180.0f;
+    const f32 a = 22.5f * kVxPi / 180.0f;
     EXPECT_NEAR(s.joint(10)->mWorld.m[2][0], std::sin(a), 1e-5f);
     EXPECT_NEAR(s.joint(10)->mWorld.m[2][2], std::cos(a), 1e-5f);
 }
@@ -370,7 +371,7 @@ TEST(Eyeball, AimsBothEyesWithinTheLimitsInTheModelPass) {
     e.move();
     s.update();
     const VxMatrix& eye = s.joint(13)->mWorld;
-    const f32 a = 10.0f * 3.14159265f / 180.0f;
+    const f32 a = 10.0f * kVxPi / 180.0f;
     EXPECT_NEAR(eye.m[2][1], std::sin(a), 1e-4f);
     EXPECT_NEAR(eye.m[2][2], std::cos(a), 1e-4f);
     EXPECT_NEAR(eye.m[3][0], 1.0f, 1e-5f);

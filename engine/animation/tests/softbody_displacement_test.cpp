@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/animation/tests/SoftBodyFixture.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
+#include "testing/SoftBodyFixture.h"
 
 using namespace softbodytest;
 

@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "engine/animation/tests/CnsFixture.h"
-#include "engine/animation/tests/SoftBodyFixture.h"
 #include "engine/animation/uSimSoftBody.h"
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionSystem.h"
-#include "engine/collision/tests/CollisionMeshSupport.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/model/rModelWriter.h"
 #include "engine/model/uModel.h"
@@ -23,6 +21,8 @@
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uGrassWind.h"
 #include "engine/sound/rSoundPhysics.h"
+#include "testing/CollisionMeshSupport.h"
+#include "testing/SoftBodyFixture.h"
 
 using namespace softbodytest;
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/animation/tests/SoftBodyFixture.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Texture.h"
+#include "testing/SoftBodyFixture.h"
 
 using namespace softbodytest;
 

@@ -9,9 +9,9 @@
 
 #include "engine/animation/uSwingModel.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/model/tests/ModelDrawFixture.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/uGrassWind.h"
+#include "testing/ModelDrawFixture.h"
 
 VX_DTI_DEFINE_NAMED(modeltest::TestMaterial, "TestMaterial", nDraw::Material, 0);
 u32 modeltest::TestMaterial::sTechnique = 0;

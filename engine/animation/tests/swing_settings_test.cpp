@@ -10,10 +10,10 @@
 #include "engine/animation/cSwingModel.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/render/device/DeviceStates.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/scene/sScene.h"
-#include "engine/render/scene/tests/SceneFixture.h"
 #include "engine/render/texture/rTexture.h"
+#include "testing/DrawFixture.h"
+#include "testing/SceneFixture.h"
 
 namespace {
 

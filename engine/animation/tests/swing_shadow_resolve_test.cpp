@@ -14,7 +14,6 @@
 #include "engine/animation/rSwing.h"
 #include "engine/animation/uSwingModel.h"
 #include "engine/math/VxShapeOps.h"
-#include "engine/model/tests/ModelDrawFixture.h"
 #include "engine/model/uModel.h"
 #include "engine/render/device/DeviceStates.h"
 #include "engine/render/material/MaterialStd.h"
@@ -22,6 +21,7 @@
 #include "engine/render/scene/sScene.h"
 #include "engine/render/shader/sShader2.h"
 #include "engine/render/texture/rTexture.h"
+#include "testing/ModelDrawFixture.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 
 using namespace cnstest;
 
@@ -117,7 +118,7 @@ TEST(TinyChainProperties, ShowAndTakeTheirBitsAndUnits) {
     VxPropertyList np;
     g->node(1)->registerProperties(&np);
     ASSERT_TRUE(prop(np, "mAngleLimit")->setF32(400.0f));
-    EXPECT_FLOAT_EQ(g->node(1)->mAngleLimit, 6.2831855f);
+    EXPECT_FLOAT_EQ(g->node(1)->mAngleLimit, kVxTwoPi);
     EXPECT_NEAR(prop(np, "mAngleLimit")->getF32(), 360.0f, 1e-3f);
     g->mShapeDirty = 0;
     ASSERT_TRUE(prop(np, "ShapeObject")->setU32(2));
@@ -161,7 +162,7 @@ TEST(TinyChainResource, AppliesOnceAndLetsGoOfOtherClasses) {
     uCnsTinyChain::cChainGroup* g = chain.group(0);
     EXPECT_EQ(g->mGroupAttr, 0x0105u);
     EXPECT_EQ(g->node(1)->mR, 2.0f);
-    EXPECT_FLOAT_EQ(g->node(1)->mAngleLimit, 6.2831855f);
+    EXPECT_FLOAT_EQ(g->node(1)->mAngleLimit, kVxTwoPi);
     EXPECT_EQ(g->node(2)->mAngleMode, 0);
     EXPECT_EQ(g->node(1)->mAngleMode, 1);
     EXPECT_EQ(chain.group(1)->node(0)->mJointNo, 13u);

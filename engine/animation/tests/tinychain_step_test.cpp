@@ -5,6 +5,7 @@
 
 #include "engine/animation/rConstraintChain.h"
 #include "engine/animation/tests/TinyChainFixture.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxQuaternion.h"
 
 using namespace cnstest;
@@ -212,13 +213,13 @@ TEST(TinyChainAngles, ASegmentOutsideTheConeIsTurnedBackToItsEdge) {
     rig.group()->mBaseMat = vxIdentity();
     rig.group()->mReflectCoef = 0.0f;  // k = 1: the velocity is kept
     a->mAngleMode = 1;
-    a->mAngleLimit = 3.14159265f / 2;  // cone half angle pi / 4 about X
+    a->mAngleLimit = kVxPi / 2;  // cone half angle pi / 4 about X
     a->refreshAngleCache();
     place(a, {0, 0, 0, 0});
     place(b, {0, 1, 0, 0});  // 90 degrees off the X axis
     rig.group()->solveAngles();
     const VxVector4 p = b->getPos();
-    EXPECT_NEAR(std::atan2(p.y, p.x), 3.14159265f / 4, 2e-3f);
+    EXPECT_NEAR(std::atan2(p.y, p.x), kVxPi / 4, 2e-3f);
     EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y), 1.0f, 2e-3f);
     EXPECT_NEAR(b->mPrevPos.x, p.x, 1e-5f);  // moved with it
     EXPECT_EQ(a->mHitFlags & 0x08u, 0x08u);
@@ -286,7 +287,7 @@ TEST(TinyChainCollision, BoxesFollowTheirJointAndScaleMovesOnlyTheCentre) {
     box.mColJointNo = 12;  // at (0, 2, 0)
     box.mColPoint0 = {1, 0, 0, 0};
     box.mColPoint1 = {0.5f, 0.5f, 0.5f, 0};
-    box.mColAngle = {0, 3.14159265f / 2, 0, 0};
+    box.mColAngle = {0, kVxPi / 2, 0, 0};
     shapes->mInfo.push_back(box);
     rig.chain.setModelColRes(shapes);
     VxOBB obb;
@@ -405,7 +406,7 @@ TEST(TinyChainOutput, BlendWeightHalfTurnsHalfwayAndStretchesHalfway) {
     rig.chain.mStepDone = 1;  // no step: only the output
     rig.group()->applyNode(1, j, &rig.sk.model);
     const VxMatrix& out = j->mWorld;
-    EXPECT_NEAR(std::atan2(out.m[0][1], out.m[0][0]), 3.14159265f / 4, 1e-4f);
+    EXPECT_NEAR(std::atan2(out.m[0][1], out.m[0][0]), kVxPi / 4, 1e-4f);
     EXPECT_NEAR(out.m[3][1], 1.0f + 1.5f, 1e-4f);
 
     // Weight 1 copies the node.

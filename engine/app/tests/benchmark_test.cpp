@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/app/sApp.h"
-#include "engine/app/tests/paced_main.h"
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/scene/cArea.h"
@@ -13,6 +12,7 @@
 #include "engine/scene/sBenchmark.h"
 #include "platform/automation/Harness.h"
 #include "testing/Eventually.h"
+#include "testing/PacedMain.h"
 #include "testing/TempTree.h"
 
 namespace {

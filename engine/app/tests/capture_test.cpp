@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/tests/paced_main.h"
 #include "engine/core/VxFile.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/scene/sCamera.h"
@@ -18,6 +17,7 @@
 #include "platform/fs/Path.h"
 #include "platform/media/MovieReader.h"
 #include "platform/media/StillImage.h"
+#include "testing/PacedMain.h"
 #include "testing/TempTree.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "engine/app/tests/paced_main.h"
 #include "engine/core/VxPropertyList.h"
+#include "testing/PacedMain.h"
 
 namespace {
 

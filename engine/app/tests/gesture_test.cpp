@@ -12,8 +12,8 @@
 #include "engine/app/TouchReceiver.h"
 #include "engine/app/sGesture.h"
 #include "engine/app/sMouse.h"
-#include "engine/app/tests/paced_main.h"
 #include "platform/window/Window.h"
+#include "testing/PacedMain.h"
 
 using platform::window::Event;
 using platform::window::EventType;

@@ -4,8 +4,8 @@
 // main system's millisecond clock reads exactly what the test set), and a
 // headless input back end installed for the test.
 
-#include "engine/app/tests/paced_main.h"
 #include "platform/input/Input.h"
+#include "testing/PacedMain.h"
 
 class ClockedMain {
 public:

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/app/sSyncPoint.h"
-#include "engine/app/tests/paced_main.h"
 #include "engine/core/VxPropertyList.h"
+#include "testing/PacedMain.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/sCollisionQuery.h"
 #include "engine/collision/sCollisionSystem.h"
-#include "engine/collision/tests/CollisionMeshSupport.h"
+#include "testing/CollisionMeshSupport.h"
 
 using namespace collision_test;
 using sCollision::System;

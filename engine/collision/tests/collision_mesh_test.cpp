@@ -9,8 +9,8 @@
 #include "engine/base/VxBytes.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cDynamicBVHCollision.h"
-#include "engine/collision/tests/CollisionMeshSupport.h"
 #include "engine/core/VxStreamReader.h"
+#include "testing/CollisionMeshSupport.h"
 
 using namespace collision_test;
 

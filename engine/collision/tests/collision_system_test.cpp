@@ -12,8 +12,9 @@
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/sCollisionQuery.h"
 #include "engine/collision/sCollisionSystem.h"
-#include "engine/collision/tests/CollisionMeshSupport.h"
 #include "engine/collision/tests/CollisionTestSupport.h"
+#include "engine/math/VxConstants.h"
+#include "testing/CollisionMeshSupport.h"
 
 using namespace collision_test;
 using sCollision::Param;
@@ -95,10 +96,10 @@ TEST_F(CollisionSystemTest, ConstructionTakesTheParametersOrTheirDefaults) {
 TEST_F(CollisionSystemTest, AnglesKeepTheGroundAngleAtMostTheWallAngle) {
     mSys->setWallAngle(50);
     EXPECT_FLOAT_EQ(mSys->mGroundAngle, 50);
-    EXPECT_NEAR(mSys->mGroundLimit, std::sin(40 * 0.017453292f), 1e-6f);
+    EXPECT_NEAR(mSys->mGroundLimit, std::sin(40 * kVxDegToRad), 1e-6f);
     mSys->setGroundAngle(85);
     EXPECT_FLOAT_EQ(mSys->mWallAngle, 85);
-    EXPECT_NEAR(mSys->mWallLimit, std::sin(5 * 0.017453292f), 1e-6f);
+    EXPECT_NEAR(mSys->mWallLimit, std::sin(5 * kVxDegToRad), 1e-6f);
 }
 
 TEST_F(CollisionSystemTest, SlopeJudgingFollowsItsModeTable) {

@@ -13,6 +13,7 @@
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/tests/CollisionTestSupport.h"
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxOverlap.h"
 
 using namespace collision_test;
@@ -64,7 +65,7 @@ struct Shapes {
         aabb.mAABB.maxpos.x += range(r, 0, 20);
         aabb.mAABB.maxpos.z += range(r, 0, 20);
         aabb.mAABB.minpos.w = 5.0f;  // the query must ignore the w words
-        const float a = range(r, 0, 6.2831853f);
+        const float a = range(r, 0, kVxTwoPi);
         const float c = std::cos(a), s = std::sin(a);
         const VxVector4 centre = randomPoint(r);
         obb.mOBB.coord = VxMatrix{{{c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {centre.x, centre.y, centre.z, 1}}};

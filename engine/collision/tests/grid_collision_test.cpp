@@ -11,8 +11,8 @@
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cGridCollision.h"
 #include "engine/collision/sCollisionSystem.h"
-#include "engine/collision/tests/CollisionMeshSupport.h"
 #include "engine/core/VxStreamReader.h"
+#include "testing/CollisionMeshSupport.h"
 
 using namespace collision_test;
 

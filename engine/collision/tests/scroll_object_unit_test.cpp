@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "engine/collision/sCollisionSystem.h"
-#include "engine/collision/tests/CollisionMeshSupport.h"
 #include "engine/collision/uScrollCollisionSbc.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rModelWriter.h"
 #include "engine/model/uModel.h"
 #include "engine/scene/sUnit.h"
+#include "testing/CollisionMeshSupport.h"
 
 using namespace collision_test;
 using sCollision::Param;

@@ -11,7 +11,7 @@
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/sCollisionQueryWork.h"
 #include "engine/collision/sCollisionSystem.h"
-#include "engine/collision/tests/CollisionMeshSupport.h"
+#include "testing/CollisionMeshSupport.h"
 
 using sCollision::particleCapsuleTriangle;
 using sCollision::particleSphereTriangle;

@@ -11,6 +11,7 @@
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/sCollisionScrInfo.h"
 #include "engine/collision/sCollisionSystem.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxVectorOps.h"
 
 using namespace sCollision;
@@ -54,7 +55,7 @@ Face wallFace(float x0) { return Face(v3(x0, -10, -10), v3(x0, -10, 10), v3(x0, 
 // A 70-degree slope through the origin (a slope, not ground, with the
 // default angles), facing up and towards -x.
 Face slopeFace() {
-    const float a = 70.0f * 3.14159265f / 180.0f;
+    const float a = 70.0f * kVxPi / 180.0f;
     const VxVector4 t = v3(10 * std::cos(a), 10 * std::sin(a), 0);
     return Face(v3(-t.x, -t.y, -10), v3(-t.x, -t.y, 10), v3(t.x, t.y, 0), v3(-std::sin(a), std::cos(a), 0));
 }

@@ -9,9 +9,9 @@
 
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/sCollisionSystem.h"
-#include "engine/collision/tests/CollisionMeshSupport.h"
 #include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/scene/sUnit.h"
+#include "testing/CollisionMeshSupport.h"
 
 using namespace collision_test;
 using sCollision::Param;

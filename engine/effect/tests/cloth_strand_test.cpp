@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/effect/StrandKernels.h"
+#include "engine/math/VxConstants.h"
 
 namespace {
 
@@ -214,7 +215,7 @@ TEST(ClothStrandTest, CrossColumnWave) {
 TEST(ClothStrandTest, ClothRootsFollowTheirSettings) {
     Strand s = Strand::cloth(3, 2);
     s.r().mColumnStep = 0.5f;
-    s.r().mRootWaveFreq = 1.5707964f;  // a quarter turn per column
+    s.r().mRootWaveFreq = kVxHalfPi;  // a quarter turn per column
     const VxVector4 rs[4] = {{0, 0, 0, 0}, {4, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 2, 0}};
     placeClothRoots(s.r(), {10, 0, 0, 0}, rs);
     EXPECT_NEAR(s.r().columnRoot(0).x, 10.0f, kEps);

@@ -13,8 +13,8 @@
 
 #include "engine/effect/tests/effect_units_support.h"
 #include "engine/render/device/ContextLock.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/primitive/sPrimitive.h"
+#include "testing/DrawFixture.h"
 
 namespace fxtest {
 

@@ -6,6 +6,7 @@
 
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleRandomTable.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxQuaternion.h"
 
 namespace {
@@ -14,7 +15,7 @@ TEST(EffectMath, BasisVectorsAndEulerMatrices) {
     EXPECT_EQ(getBasisVector(6).z, 1.0f);
     const VxVector4 none = getBasisVector(7);
     EXPECT_EQ(none.x + none.y + none.z, 0.0f);
-    const VxVector4 r = rotateBasisVector({0, 1.5707964f, 0, 0}, 0, 4);
+    const VxVector4 r = rotateBasisVector({0, kVxHalfPi, 0, 0}, 0, 4);
     EXPECT_NEAR(r.x, 1.0f, 1e-6);
     EXPECT_NEAR(r.y, 0.0f, 1e-6);
     EXPECT_NEAR(r.z, 0.0f, 1e-6);

@@ -12,6 +12,7 @@
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/effect/tests/effect_units_support.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/render/draw/cDraw.h"
 
@@ -324,7 +325,7 @@ protected:
 
 TEST_F(EffectJointTest, KindThreeIgnoresTheParentAndKindTwoKeepsItsRotation) {
     uTestBones bones;
-    bones.mBones[1] = turnZ(1.5707964f, {100, 0, 0, 0});
+    bones.mBones[1] = turnZ(kVxHalfPi, {100, 0, 0, 0});
     uEffect* local = jointEffect(3u << 12, {1, 2, 3, 0}, 1, &bones);
     EXPECT_EQ(jointPos(local).x, 1.0f);
     EXPECT_EQ(jointPos(local).y, 2.0f);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/effect/tests/fx2d_kind_support.h"
+#include "engine/math/VxConstants.h"
 
 using namespace fx2dkind;
 
@@ -150,7 +151,7 @@ TEST_F(Fx2dKindTest, OutlineReproducesTheTableRotatedByItsAngleAndTheMotion) {
     e.shape = Bytes(SH1_POINTS + 24);
     putF(e.shape, SH1_EXTENT_X, 1.0f);
     putF(e.shape, SH1_EXTENT_Y, 1.0f);
-    putF(e.shape, SH1_ANGLE, 3.14159265f / 2);
+    putF(e.shape, SH1_ANGLE, kVxPi / 2);
     const f32 table[3][2] = {{1, 0}, {0, 2}, {-3, 1}};
     for (u32 i = 0; i < 3; ++i) {
         putF(e.shape, SH1_POINTS + 8 * i, table[i][0]);
@@ -162,7 +163,7 @@ TEST_F(Fx2dKindTest, OutlineReproducesTheTableRotatedByItsAngleAndTheMotion) {
         if (moving) {
             m.motionMode = 2;
             m.motion = straightMotion(1.0f);
-            putF(m.motion, 0, 3.14159265f / 2);  // moving down the screen: a further quarter turn
+            putF(m.motion, 0, kVxPi / 2);  // moving down the screen: a further quarter turn
         }
         ASSERT_TRUE(start(m));
         cEffect2DParticle* p = born();

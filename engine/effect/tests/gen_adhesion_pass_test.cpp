@@ -7,13 +7,13 @@
 #include <cmath>
 
 #include "engine/collision/sCollisionSystem.h"
-#include "engine/collision/tests/CollisionMeshSupport.h"
 #include "engine/effect/PolygonQuad.h"
 #include "engine/effect/cParticleGeneratorPolygon.h"
 #include "engine/effect/tests/particle_family_support.h"
 #include "engine/effect/uSynchroAdhesion.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
+#include "testing/CollisionMeshSupport.h"
 
 using namespace fxtest;
 

@@ -15,6 +15,7 @@
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/cParticleGeneratorPolygon.h"
 #include "engine/effect/tests/particle_family_support.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
@@ -26,7 +27,7 @@ namespace {
 using G = cParticleGeneratorClothPolygon;
 constexpr u32 kFadeAt = G::kParamBytes;
 constexpr u32 kStrand = 0x1F0;
-constexpr f32 kQuarterTurn = 1.5707964f;
+constexpr f32 kQuarterTurn = kVxHalfPi;
 
 // A 2 x 3 sheet hanging along -Y with segments of 1 (facing kind +Z, half
 // edge 2, no pre-steps, force A the -Y axis), with a fade block of `flags`
@@ -81,7 +82,7 @@ protected:
     static PolygonParticle* first(uEffect* e) { return static_cast<PolygonParticle*>(cloth(e)->mpFirst); }
     void camera(const VxVector4& eye) {
         const VxMatrix view = matrixLookAt(eye, vxVector(0, 0, 0, 0), vxVector(0, 1, 0, 0));
-        const VxMatrix proj = matrixPerspective(1.0f, 10000.0f, 1.5707964f, 1.0f);
+        const VxMatrix proj = matrixPerspective(1.0f, 10000.0f, kVxHalfPi, 1.0f);
         const s32 vp[4] = {0, 0, 64, 64};
         draw->setView(view, proj, vp, 1.0f);
     }

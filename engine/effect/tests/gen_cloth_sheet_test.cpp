@@ -10,6 +10,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/effect/cParticleGeneratorPolygon.h"
 #include "engine/effect/tests/particle_family_support.h"
+#include "engine/math/VxConstants.h"
 
 using namespace fxtest;
 
@@ -63,7 +64,7 @@ TEST_F(ClothSheetGenTest, BirthLaysOutTheSheetAndPreRunsItsColumns) {
         f32 freq;
     } cases[] = {
         {"no bulge", 0, 0, 0.0f},
-        {"alternating bulge with both phases", 1, 3, 1.5707964f},
+        {"alternating bulge with both phases", 1, 3, kVxHalfPi},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/cParticleGeneratorLensFlare.h"
 #include "engine/effect/tests/particle_family_support.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
@@ -62,7 +63,7 @@ protected:
     // A camera at `eye` looking along -Z, 90 degrees over 64 x 64 pixels.
     void camera(const VxVector4& eye) {
         const VxMatrix view = matrixLookAt(eye, vxVector(eye.x, eye.y, eye.z - 1.0f, 0), vxVector(0, 1, 0, 0));
-        const VxMatrix proj = matrixPerspective(1.0f, 10000.0f, 1.5707964f, 1.0f);
+        const VxMatrix proj = matrixPerspective(1.0f, 10000.0f, kVxHalfPi, 1.0f);
         const s32 vp[4] = {0, 0, 64, 64};
         draw->setView(view, proj, vp, 1.0f);
     }

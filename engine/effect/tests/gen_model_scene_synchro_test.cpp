@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/effect/uSynchroModel.h"
-#include "engine/model/tests/ModelDrawFixture.h"
+#include "engine/math/VxConstants.h"
+#include "testing/ModelDrawFixture.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ protected:
         newFrame();
         basicState(*draw, colourTexture(), depthTexture());
         const VxMatrix viewMatrix = matrixLookAt(vxVector(0, 0, 10, 0), vxVector(0, 0, 0, 0), vxVector(0, 1, 0, 0));
-        const VxMatrix proj = matrixPerspective(1.0f, 10000.0f, 1.5707964f, 1.0f);
+        const VxMatrix proj = matrixPerspective(1.0f, 10000.0f, kVxHalfPi, 1.0f);
         const s32 vp[4] = {0, 0, 64, 64};
         draw->setView(viewMatrix, proj, vp, 1.0f);
         draw->mDrawModeAny = 1;

@@ -8,7 +8,7 @@
 
 #include "engine/effect/sGpuParticle.h"
 #include "engine/render/device/Buffer.h"
-#include "engine/render/draw/tests/DrawFixture.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

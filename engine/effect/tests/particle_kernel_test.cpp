@@ -10,6 +10,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleKernels.h"
 #include "engine/effect/ParticleRecord.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/primitive/sPrimitive.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST(ParticleKernelTest, TextureCornersAndFlips) {
 TEST(ParticleKernelTest, CornerOffsetsSizeAngleAndExtra) {
     QuadSnapshot s{};
     s.mSize = 300.0f;  // 76800: only the low 16 bits travel
-    s.mAngle = 6.2831855f;  // a whole turn: 4096 & 0xFFF
+    s.mAngle = kVxTwoPi;  // a whole turn: 4096 & 0xFFF
     s.mExtra = 15.9375f;
     s.mShaderWordA = -1;
     s.mShaderWordB = 0x12345;

@@ -10,6 +10,7 @@
 #include "engine/effect/PolylinePoints.h"
 #include "engine/effect/cParticleGeneratorPolyline.h"
 #include "engine/effect/tests/particle_family_support.h"
+#include "engine/math/VxConstants.h"
 
 using namespace fxtest;
 using namespace PolylinePoints;
@@ -495,7 +496,7 @@ TEST(ParticleFadeTest, DistanceAndAngleFactors) {
         s.mFadeFarStart = 30.0f;
         s.mFadeFarEnd = 40.0f;
         s.mFadeAngleStart = 0.0f;
-        s.mFadeAngleEnd = 3.14159265f;
+        s.mFadeAngleEnd = kVxPi;
         s.mFadeFloor = c.floor;
         EXPECT_EQ(ParticleFade::computeDistanceFade(s, c.distance, c.toEye, c.axis, c.value), c.result) << c.name;
     }

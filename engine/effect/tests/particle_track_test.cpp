@@ -8,6 +8,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/math/VxConstants.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST(ParticleTrackTest, IntegerAngleAndVectorTracks) {
     VxVector4 a;
     evaluateAngleTrack(&a, at.data(), 3, R);
     EXPECT_NEAR(a.x, 1.5707963f, 1e-6f);
-    EXPECT_NEAR(a.y, -3.1415927f, 1e-6f);
+    EXPECT_NEAR(a.y, -kVxPi, 1e-6f);
     EXPECT_EQ(a.z, 0.0f);
 
     // Vector keys with their own random per component; state out.

@@ -9,9 +9,9 @@
 #include "engine/effect/rNulls.h"
 #include "engine/effect/rVertices.h"
 #include "engine/effect/tests/effect_support.h"
-#include "engine/model/tests/AnimFixture.h"
 #include "engine/model/uModel.h"
 #include "engine/render/texture/rTexture.h"
+#include "testing/AnimFixture.h"
 
 using namespace fxtest;
 

@@ -13,6 +13,7 @@
 #include "engine/effect/rVertices.h"
 #include "engine/effect/tests/effect_draw_support.h"
 #include "engine/effect/uSimpleEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/primitive/cPrim.h"
 
 namespace fxtest {
@@ -400,7 +401,7 @@ TEST_F(SimpleEffectTest, BillboardCornersAndTexels) {
         put32(p.b, 96, 16);
         put32(p.b, 100, 8);
         put16(p.b, 80, c.animFlags);
-        putF(p.b, 368, 3.14159265f);
+        putF(p.b, 368, kVxPi);
         rEffectList* l = makeList(0, p);
         giveAnim(l, anim({{100, 50, 64, 32}}));
         uSimpleEffect* e = effect();
@@ -427,7 +428,7 @@ TEST_F(SimpleEffectTest, SizeBillboardCorners) {
     Params p;
     putF(p.b, 384, 3.9f);
     putF(p.b, 400, 2.0f);
-    putF(p.b, 368, -3.14159265f);
+    putF(p.b, 368, -kVxPi);
     rEffectList* l = makeList(20, p);
     giveAnim(l, anim({{0, 0, 16, 16}}));
     uSimpleEffect* e = effect();

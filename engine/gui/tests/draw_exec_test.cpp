@@ -21,8 +21,8 @@
 #include "engine/gui/tests/gui_support.h"
 #include "engine/gui/uGUI.h"
 #include "engine/render/device/DeviceStates.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/texture/rTexture.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/gui/tests/instance_support.h"
+#include "engine/math/VxConstants.h"
 
 VX_DTI_DEFINE(cCountInst, cGUIInstNull, 0);
 
@@ -229,7 +230,7 @@ TEST_F(InstanceTest, ReferencesOffIgnoreTheParent) {
     VxPropertyList list;
     inst(1000)->registerProperties(&list);
     EXPECT_NEAR(list.findByName("Rotation")->getF32(), 90.0f, 1e-4f);
-    EXPECT_EQ(inst<cGUIInstNull>(1000)->mRotation[2], 1.5707964f);
+    EXPECT_EQ(inst<cGUIInstNull>(1000)->mRotation[2], kVxHalfPi);
     list.release();
 }
 

@@ -253,7 +253,7 @@ TEST_F(ObjDrawTest, ScissorMasksNestAndClampToTheViewport) {
     outer.mSize[0] = outer.mSize[1] = 100;
     outer.mTransformAttr = 0x5;
     outer.mPos[0] = outer.mPos[1] = 100;
-    outer.mRotation[2] = 45.0f * cGUIObject::kDegToRad;
+    outer.mRotation[2] = 45.0f * kVxDegToRad;
     outer.calcWorldMatrix(kIdentity);
     inner.mSize[0] = inner.mSize[1] = 10;
     inner.mPos[0] = 300;

@@ -16,6 +16,7 @@
 #include "engine/gui/nGUIParam.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/sGUI.h"
+#include "engine/math/VxConstants.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ TEST(GuiObjects, AccessorConversionsAndSideEffects) {
 
     t.mFlags &= ~cGUIObject::FLAG_MATRIX_DIRTY;
     find(list, "Rotation")->setF32(90.0f);
-    EXPECT_EQ(t.mRotation[2], 1.5707964f);
+    EXPECT_EQ(t.mRotation[2], kVxHalfPi);
     EXPECT_EQ(find(list, "RotationZ")->getF32(), 90.0f);
     EXPECT_TRUE(t.mFlags & cGUIObject::FLAG_MATRIX_DIRTY);
     t.mFlags &= ~cGUIObject::FLAG_MATRIX_DIRTY;

@@ -131,7 +131,7 @@ TEST_F(PlaceTest, RotationOwnScaleAndYUp) {
     o.mpGUI = &mUnit;
     o.mResolutionAdjust = 2;
     o.mTransformAttr = 0;
-    o.mRotation[2] = 90.0f * cGUIObject::kDegToRad;
+    o.mRotation[2] = 90.0f * kVxDegToRad;
     o.mScale[0] = 2.0f;
     o.mPos[0] = 1.0f;
     o.calcWorldMatrix(kIdentity);
@@ -326,7 +326,7 @@ TEST(GuiPlace, ScissorMaskIsHitOnItsBoundingRectangle) {
     cGUIObjScissorMask m;
     m.mSize[0] = 100, m.mSize[1] = 100;
     m.mTransformAttr = 0x5;
-    m.mRotation[2] = 45.0f * cGUIObject::kDegToRad;
+    m.mRotation[2] = 45.0f * kVxDegToRad;
     m.calcWorldMatrix(kIdentity);
     // The rotated square spans about +-70.7: its corner region is hit too.
     EXPECT_TRUE(m.hitTest(pt(69, 69), 1, nullptr));

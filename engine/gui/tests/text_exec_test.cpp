@@ -24,8 +24,8 @@
 #include "engine/gui/sGUI.h"
 #include "engine/gui/tests/gui_support.h"
 #include "engine/gui/uGUI.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/texture/rTexture.h"
+#include "testing/DrawFixture.h"
 
 // A shadow that takes over the text's own pass.
 class cTestCoverFilter : public cGUIFontFilterShadow {

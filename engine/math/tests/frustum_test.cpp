@@ -3,12 +3,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxFrustum.h"
 #include "engine/math/VxMatrixOps.h"
 
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
 
 VxSphere sphere(float x, float y, float z, float r) {
     VxSphere s;
@@ -25,8 +24,8 @@ VxOBB obb(const VxMatrix& coord, float ex, float ey, float ez) { return VxOBB{co
 class FrustumTest : public testing::Test {
 protected:
     void SetUp() override {
-        mWithFar.frustumFromFovFar(kPi / 2.0f, 1.0f, 1.0f, 100.0f);
-        mNoFar.frustumFromFov(kPi / 2.0f, 1.0f, 1.0f);
+        mWithFar.frustumFromFovFar(kVxPi / 2.0f, 1.0f, 1.0f, 100.0f);
+        mNoFar.frustumFromFov(kVxPi / 2.0f, 1.0f, 1.0f);
     }
     VxFrustum mWithFar;
     VxFrustum mNoFar;
@@ -87,10 +86,10 @@ TEST_F(FrustumTest, OrientedBoxUsesItsOrientation) {
     }
     // A thin box parallel to the right plane and outside it: its axis-aligned
     // bounds cross the plane, the box itself does not.
-    const VxOBB thin = obb(matrixFromEuler({0, kPi / 4.0f, 0, 0}, {6, 0, -4, 0}), 3.0f, 0.1f, 0.1f);
+    const VxOBB thin = obb(matrixFromEuler({0, kVxPi / 4.0f, 0, 0}, {6, 0, -4, 0}), 3.0f, 0.1f, 0.1f);
     EXPECT_FALSE(mWithFar.frustumTestOrientedBox(thin));
     EXPECT_TRUE(mWithFar.frustumTestBox(box(6 - 2.2f, -0.1f, -4 - 2.2f, 6 + 2.2f, 0.1f, -4 + 2.2f)));
-    const VxOBB inside = obb(matrixFromEuler({0, kPi / 4.0f, 0, 0}, {0, 0, -10, 0}), 3.0f, 0.1f, 0.1f);
+    const VxOBB inside = obb(matrixFromEuler({0, kVxPi / 4.0f, 0, 0}, {0, 0, -10, 0}), 3.0f, 0.1f, 0.1f);
     EXPECT_TRUE(mWithFar.frustumTestOrientedBox(inside));
 }
 

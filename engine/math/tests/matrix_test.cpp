@@ -3,12 +3,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxVectorOps.h"
 
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
 
 VxMatrix rotX(float a) {
     const float c = std::cos(a), s = std::sin(a);
@@ -117,7 +116,7 @@ TEST(MatrixLookAt, DegenerateInputStaysFinite) {
 }
 
 TEST(MatrixProjection, PerspectiveWorkedValue) {
-    const VxMatrix m = matrixPerspective(1.0f, 100.0f, kPi / 2.0f, 1.0f);
+    const VxMatrix m = matrixPerspective(1.0f, 100.0f, kVxPi / 2.0f, 1.0f);
     EXPECT_NEAR(m.m[0][0], 1.0f, 1e-6f);
     EXPECT_NEAR(m.m[1][1], 1.0f, 1e-6f);
     EXPECT_FLOAT_EQ(m.m[2][2], 100.0f / -99.0f);
@@ -324,12 +323,17 @@ TEST(MatrixClampAngle, Cases) {
         bool clamped;
     };
     const Case cases[] = {
-        {3.0f, 0.0f, 1.0f, 1.0f, true},        {0.5f, 0.0f, 1.0f, 0.5f, false},
-        {-0.5f, 0.0f, 1.0f, 0.0f, true},       {6.2f, -0.5f, 0.5f, 6.2f, false},  // on an arc across zero, one turn on
-        {1.5f, 0.0f, kPi, 1.5f, false},  // half-turn arc
-        {-1.0f, 0.0f, kPi, 0.0f, true},        {2.0f, 0.0f, 4.0f, 2.0f, false},  // arc of more than half a turn
-        {5.0f, 0.0f, 4.0f, 4.0f, true},        {0.0f, 0.0f, 2.0f * kPi, 0.0f, false},  // whole turn: nothing is clamped
-        {3.0f, 0.0f, 2.0f * kPi, 3.0f, false}, {-2.0f, 0.0f, 2.0f * kPi, -2.0f, false},
+        {3.0f, 0.0f, 1.0f, 1.0f, true},
+        {0.5f, 0.0f, 1.0f, 0.5f, false},
+        {-0.5f, 0.0f, 1.0f, 0.0f, true},
+        {6.2f, -0.5f, 0.5f, 6.2f, false},  // on an arc across zero, one turn on
+        {1.5f, 0.0f, kVxPi, 1.5f, false},  // half-turn arc
+        {-1.0f, 0.0f, kVxPi, 0.0f, true},
+        {2.0f, 0.0f, 4.0f, 2.0f, false},  // arc of more than half a turn
+        {5.0f, 0.0f, 4.0f, 4.0f, true},
+        {0.0f, 0.0f, 2.0f * kVxPi, 0.0f, false},  // whole turn: nothing is clamped
+        {3.0f, 0.0f, 2.0f * kVxPi, 3.0f, false},
+        {-2.0f, 0.0f, 2.0f * kVxPi, -2.0f, false},
     };
     for (const Case& c : cases) {
         bool clamped = !c.clamped;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxSinTable.h"
 
 namespace {
@@ -17,9 +18,9 @@ struct EarlyReader {
 };
 EarlyReader gEarly;
 
-constexpr float kStep = 6.2831855f / 4096.0f;
+constexpr float kStep = kVxTwoPi / 4096.0f;
 
-float entryAngle(int i) { return static_cast<float>(i) * 6.2831855f * 0.000244140625f; }
+float entryAngle(int i) { return static_cast<float>(i) * kVxTwoPi * 0.000244140625f; }
 
 }  // namespace
 
@@ -55,7 +56,7 @@ TEST(SinTable, FillWritesTheSameValues) {
 }
 
 TEST(SinTable, IndexRule) {
-    constexpr float pi = std::numbers::pi_v<float>;
+    constexpr float pi = kVxPi;
     struct Case {
         float angle;
         int sinIndex;

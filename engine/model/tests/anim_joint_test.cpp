@@ -2,8 +2,8 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxQuaternion.h"
-#include "engine/model/tests/AnimFixture.h"
 #include "engine/model/uModel.h"
+#include "testing/AnimFixture.h"
 
 using namespace animtest;
 

@@ -8,11 +8,11 @@
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxShapeOps.h"
-#include "engine/model/tests/AnimFixture.h"
-#include "engine/model/tests/ModelDrawFixture.h"
 #include "engine/model/uModel.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/scene/sScene.h"
+#include "testing/AnimFixture.h"
+#include "testing/ModelDrawFixture.h"
 
 using namespace animtest;
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/model/tests/AnimFixture.h"
 #include "engine/model/uModel.h"
+#include "testing/AnimFixture.h"
 
 using namespace animtest;
 

@@ -2,12 +2,12 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxMatrixOps.h"
-#include "engine/model/tests/ModelDrawFixture.h"
 #include "engine/render/material/MaterialNull.h"
 #include "engine/render/material/rMaterial.h"
 #include "engine/scene/sCamera.h"
 #include "engine/world/sOccluder.h"
 #include "engine/world/uOccluder.h"
+#include "testing/ModelDrawFixture.h"
 
 VX_DTI_DEFINE_NAMED(modeltest::TestMaterial, "TestMaterial", nDraw::Material, 0);
 u32 modeltest::TestMaterial::sTechnique = 0;

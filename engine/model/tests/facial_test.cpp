@@ -11,8 +11,8 @@
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/model/rMotionList.h"
-#include "engine/model/tests/AnimFixture.h"
 #include "engine/model/uModel.h"
+#include "testing/AnimFixture.h"
 
 using namespace animtest;
 

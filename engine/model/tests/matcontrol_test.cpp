@@ -8,7 +8,7 @@
 #include "engine/model/uBaseModel.h"
 #include "engine/model/uMaterialControl.h"
 #include "engine/render/material/Animation.h"
-#include "engine/render/material/tests/MaterialFixture.h"
+#include "testing/MaterialFixture.h"
 
 using namespace materialtest;
 using W = rMaterialWriter;

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "engine/model/tests/ModelDrawFixture.h"
 #include "engine/render/material/CommandCache.h"
+#include "testing/ModelDrawFixture.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "engine/app/sMain.h"
-#include "engine/model/tests/ModelDrawFixture.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/material/MaterialNull.h"
 #include "engine/render/material/MaterialStd.h"
 #include "engine/render/material/rMaterial.h"
 #include "engine/render/scene/sScene.h"
+#include "testing/ModelDrawFixture.h"
 
 namespace {
 

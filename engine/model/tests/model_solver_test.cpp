@@ -5,9 +5,10 @@
 #include <functional>
 #include <vector>
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxCurve.h"
-#include "engine/model/tests/AnimFixture.h"
 #include "engine/model/uModel.h"
+#include "testing/AnimFixture.h"
 
 using namespace animtest;
 
@@ -679,7 +680,7 @@ TEST_F(Solver, SplitKneeMovesTheExcessBendToTheAnkle) {
         expectNear4(j(1).mTrans, {0, -1, 0, 0});
         expectNear4(j(3).mTrans, {0, -0.5f, 0, 0});
         EXPECT_GT(dist(j(2).mTrans, j(2).mOffset), 1e-3f);
-        EXPECT_NEAR(at(1).z, -s * std::sin(3.14159265f / 6.0f), kTol);
+        EXPECT_NEAR(at(1).z, -s * std::sin(kVxPi / 6.0f), kTol);
     }
     // Below the limit nothing moves to the ankle.
     leg({v3(0, -1, 0), v3(0, -0.5f, 0), v3(0, -0.5f, 0)});

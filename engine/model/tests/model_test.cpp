@@ -10,7 +10,6 @@
 #include "engine/core/sResource.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rModelWriter.h"
-#include "engine/model/tests/FileBytes.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/material/Material.h"
@@ -20,6 +19,7 @@
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/rShader2Writer.h"
 #include "engine/render/shader/sShader2.h"
+#include "testing/FileBytes.h"
 #include "testing/NullFixture.h"
 #include "testing/TempTree.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/model/tests/ModelDrawFixture.h"
 #include "engine/model/uModelSky.h"
 #include "engine/model/uModelSymmetry.h"
+#include "testing/ModelDrawFixture.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "engine/core/VxPropertyList.h"
-#include "engine/model/tests/AnimFixture.h"
 #include "engine/model/uActorModel.h"
 #include "engine/model/uModelPlaneClip.h"
+#include "testing/AnimFixture.h"
 
 using namespace animtest;
 

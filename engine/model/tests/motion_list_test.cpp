@@ -6,7 +6,7 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/model/rMotionList.h"
 #include "engine/model/rMotionListWriter.h"
-#include "engine/model/tests/FileBytes.h"
+#include "testing/FileBytes.h"
 
 namespace {
 

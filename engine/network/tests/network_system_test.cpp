@@ -11,9 +11,9 @@
 
 #include "engine/network/Connect.h"
 #include "engine/network/Transport.h"
-#include "engine/network/tests/NetSystemTestSupport.h"
 #include "engine/network/tests/TransportTestSupport.h"
 #include "testing/Eventually.h"
+#include "testing/NetSystemTestSupport.h"
 
 using nNetwork::Context;
 using nNetwork::Session;

@@ -10,8 +10,8 @@
 #include "engine/network/VxNetLanPlayerContext.h"
 #include "engine/network/VxNetLanSession.h"
 #include "engine/network/VxNetSystem.h"
-#include "engine/network/tests/NetTestSupport.h"
 #include "platform/net/Interface.h"
+#include "testing/NetTestSupport.h"
 
 using platform::net::LinkState;
 

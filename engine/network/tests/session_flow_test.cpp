@@ -10,8 +10,8 @@
 
 #include <atomic>
 
-#include "engine/network/tests/NetSystemTestSupport.h"
 #include "testing/Eventually.h"
+#include "testing/NetSystemTestSupport.h"
 #include "testing/Netns.h"
 
 using netsystest::NetProcess;

@@ -12,9 +12,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "engine/network/tests/NetTestSupport.h"
 #include "platform/net/Interface.h"
 #include "testing/Eventually.h"
+#include "testing/NetTestSupport.h"
 #include "testing/Netns.h"
 
 using nettest::World;

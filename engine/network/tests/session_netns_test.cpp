@@ -10,9 +10,9 @@
 
 #include <atomic>
 
-#include "engine/network/tests/NetSystemTestSupport.h"
 #include "platform/net/Interface.h"
 #include "testing/Eventually.h"
+#include "testing/NetSystemTestSupport.h"
 #include "testing/Netns.h"
 
 using netsystest::NetProcess;

@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "engine/network/tests/NetTestSupport.h"
 #include "platform/time/Clock.h"
 #include "testing/Eventually.h"
+#include "testing/NetTestSupport.h"
 #include "testing/Netns.h"
 
 using nettest::World;

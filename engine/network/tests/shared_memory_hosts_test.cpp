@@ -15,8 +15,8 @@
 #include "engine/core/VxStream.h"
 #include "engine/network/SharedMemory.h"
 #include "engine/network/Transport.h"
-#include "engine/network/tests/NetSystemTestSupport.h"
 #include "testing/Eventually.h"
+#include "testing/NetSystemTestSupport.h"
 #include "testing/Netns.h"
 
 using namespace nNetwork::nSharedMemory2;

@@ -15,8 +15,8 @@
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/SharedMemory.h"
 #include "engine/network/sNetwork.h"
-#include "engine/network/tests/NetTestSupport.h"
 #include "platform/time/Clock.h"
+#include "testing/NetTestSupport.h"
 
 using namespace nNetwork::nSharedMemory2;
 

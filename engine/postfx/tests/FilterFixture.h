@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/render/device/Scene.h"
-#include "engine/render/draw/tests/DrawFixture.h"
+#include "testing/DrawFixture.h"
 
 namespace filtertest {
 

@@ -6,10 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/draw/ScreenPass.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/scene/uFilter.h"
+#include "testing/DrawFixture.h"
 
 using namespace nScreenPass;
 
@@ -267,7 +268,7 @@ TEST(AngleFade, FromOneInsideToTheMinimumOutside) {
 TEST_F(ScreenPassTest, ScreenEdgeFadeByPixelsOutsideTheViewport) {
     // A camera at z 10 looking at the origin, 90 degrees, 64 x 64.
     const VxMatrix view = matrixLookAt(vxVector(0, 0, 10, 0), vxVector(0, 0, 0, 0), vxVector(0, 1, 0, 0));
-    const VxMatrix proj = matrixPerspective(1.0f, 1000.0f, 1.5707964f, 1.0f);
+    const VxMatrix proj = matrixPerspective(1.0f, 1000.0f, kVxHalfPi, 1.0f);
     const s32 vp[4] = {0, 0, 64, 64};
     draw->setView(view, proj, vp, 1.0f);
     // At distance 10 the view is 20 wide: 3.2 pixels a unit.

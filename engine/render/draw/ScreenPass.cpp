@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/CommandList.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
@@ -11,8 +12,6 @@
 namespace nScreenPass {
 
 namespace {
-
-constexpr f32 kEpsilon = 1.1920929e-7f;
 
 // The key each preset's entry is bound with (preset 0 is the slot's own).
 constexpr u32 kPresetKeys[kPresetNum] = {
@@ -125,7 +124,7 @@ void buildGaussianKernel(u32 count, f32* offsets, f32* weights, u32 textureSize,
     if (count == 0 || !offsets || !weights) return;
     const f32 step = textureSize ? spread / static_cast<f32>(textureSize) : 0.0f;
     const f32 twoSigma2 = 2.0f * sigma * sigma;
-    const f32 norm = std::sqrt(6.2831855f * sigma * sigma);
+    const f32 norm = std::sqrt(kVxTwoPi * sigma * sigma);
     const s32 half = static_cast<s32>(count / 2);
     f32 sum = 0.0f;
     for (u32 i = 0; i < count; ++i) {
@@ -146,7 +145,7 @@ f32 computeAngleFade(f32 minimum, f32 innerAngle, f32 outerAngle, bool twoSided,
                      const VxVector4& view, const VxVector4& direction) {
     VxVector4 d = direction;
     const f32 length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (length >= kEpsilon) d = {d.x / length, d.y / length, d.z / length, 0.0f};
+    if (length >= kVxEpsilon) d = {d.x / length, d.y / length, d.z / length, 0.0f};
     f32 t = angleFadeOf(innerAngle, outerAngle, view, d);
     if (twoSided) {
         const f32 back = angleFadeOf(innerAngle, outerAngle, {-view.x, -view.y, -view.z, 0.0f}, d);
@@ -245,7 +244,7 @@ VxVector4 eyeDirectionFrom(const cDraw* draw, const VxVector4& pos) {
     const VxMatrix& inverseView = *draw->getInverseViewMatrix();
     VxVector4 v = {inverseView.m[3][0] - pos.x, inverseView.m[3][1] - pos.y, inverseView.m[3][2] - pos.z, 0.0f};
     const f32 length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (length >= 1.1920929e-7f) v = {v.x / length, v.y / length, v.z / length, 0.0f};
+    if (length >= kVxEpsilon) v = {v.x / length, v.y / length, v.z / length, 0.0f};
     return v;
 }
 

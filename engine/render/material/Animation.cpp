@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/VxCrc.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxCurve.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/material/rMaterial.h"
@@ -180,7 +181,7 @@ f32 Animation::generate(const Track& track, u32 e, f32 t) {
     switch (config & 0xFu) {
         case 1: return lo + (hi - lo) * phase;
         case 2: return lo + (hi - lo) * std::pow(phase, q);
-        case 3: return lo + (hi - lo) * (std::sin(6.28318530718f * q * phase) + 1.0f) / 2.0f;
+        case 3: return lo + (hi - lo) * (std::sin(kVxTwoPi * q * phase) + 1.0f) / 2.0f;
         case 4: {
             VxHermiteCurve curve;
             for (u32 k = 0; k < VxHermiteCurve::kKeys; ++k) {

@@ -8,6 +8,7 @@
 #include "engine/app/sMain.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cDynamicBVHCollision.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxOverlap.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
@@ -174,7 +175,7 @@ void sScene::gatherLights(cDraw* draw, u32 groupMask, u32 flags, const VxVector4
         sh[2 * uLight::kSHSlot] = ambient.z;
     }
     const sRender* render = sRender::getInstance();
-    const f32 s = std::sqrt(3.14159265f);
+    const f32 s = std::sqrt(kVxPi);
     const f32 c0 = 1.0f / (2.0f * s), c1 = std::sqrt(3.0f) / (3.0f * s), c2 = std::sqrt(15.0f) / (8.0f * s),
               c3 = std::sqrt(5.0f) / (16.0f * s), c4 = c2 / 2.0f;
     block[0] = ambient.x;

@@ -5,11 +5,13 @@
 #include <map>
 #include <tuple>
 
+#include "engine/math/VxConstants.h"
+
 namespace nSceneMeshes {
 
 namespace {
 
-constexpr f32 kShort = 1.1920929e-7f;
+constexpr f32 kShort = kVxEpsilon;
 
 Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Point cross(Point a, Point b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }

@@ -9,6 +9,7 @@
 
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/scene/rCameraList.h"
 #include "engine/scene/rCameraListWriter.h"
@@ -232,7 +233,7 @@ TEST(MotionCamera, ProjectionClampsTheAngle) {
         camera.mZoom = c.zoom;
         VxMatrix p;
         camera.getProjectionMatrix(&p);
-        EXPECT_NEAR(1.0f / std::tan(c.angle * 0.5f * 0.017453292f), p.m[1][1], 1e-3f * p.m[1][1]) << c.fov;
+        EXPECT_NEAR(1.0f / std::tan(c.angle * 0.5f * kVxDegToRad), p.m[1][1], 1e-3f * p.m[1][1]) << c.fov;
     }
     camera.mFov = 60.0f;
     camera.mZoom = 0.0f;
@@ -240,7 +241,7 @@ TEST(MotionCamera, ProjectionClampsTheAngle) {
     camera.mFovType = 1;
     VxMatrix p;
     camera.getProjectionMatrix(&p);
-    const f32 cot = 1.0f / std::tan(30.0f * 0.017453292f);
+    const f32 cot = 1.0f / std::tan(30.0f * kVxDegToRad);
     EXPECT_NEAR(cot, p.m[0][0], 1e-4f);
     EXPECT_NEAR(cot * 16.0f / 9.0f, p.m[1][1], 1e-4f);
 }

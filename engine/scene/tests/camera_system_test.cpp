@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/VxCrc.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/sRender.h"
@@ -21,7 +22,7 @@ public:
         return out;
     }
     VxMatrix* getProjectionMatrix(VxMatrix* out) override {
-        *out = matrixPerspective(mNearPlane, mFarPlane, mFov * 0.017453292f, mAspect);
+        *out = matrixPerspective(mNearPlane, mFarPlane, mFov * kVxDegToRad, mAspect);
         return out;
     }
 };
@@ -139,7 +140,7 @@ TEST_F(CameraSystemTest, CullingAgainstTheFrustumPlanes) {
     for (const Box& b : boxes) EXPECT_EQ(mCameras.isAabbVisible(0, b.min, b.max), b.visible) << b.min.z;
 
     // The left plane at the target's depth: |x| < tan(20°)·aspect·700.
-    const f32 edge = std::tan(20.0f * 0.017453292f) * 700.0f * (1280.0f / 720.0f);
+    const f32 edge = std::tan(20.0f * kVxDegToRad) * 700.0f * (1280.0f / 720.0f);
     EXPECT_TRUE(mCameras.isSphereVisible(0, {-edge - 5.0f, 200, 0, 0}, 10.0f));
     EXPECT_FALSE(mCameras.isSphereVisible(0, {-edge - 50.0f, 200, 0, 0}, 10.0f));
     EXPECT_FALSE(mCameras.isSphereVisible(0, {0, 200, -800, 0}, 50.0f));

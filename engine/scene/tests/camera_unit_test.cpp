@@ -6,6 +6,7 @@
 
 #include "engine/app/sPad.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uCoord.h"
@@ -32,7 +33,7 @@ TEST(CameraUnits, Defaults) {
     EXPECT_FLOAT_EQ(free.mAspect, 1.0f);
     VxMatrix p;
     free.getProjectionMatrix(&p);
-    EXPECT_NEAR(p.m[1][1], 1.0f / std::tan(20.0f * 0.017453292f), 1e-4f);
+    EXPECT_NEAR(p.m[1][1], 1.0f / std::tan(20.0f * kVxDegToRad), 1e-4f);
     free.movePassB();
     expectVector(free.getWorldEye(), 0, 200, -700);
     expectVector(free.getWorldTarget(), 0, 200, 0);

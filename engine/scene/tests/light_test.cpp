@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sCamera.h"
@@ -428,11 +429,11 @@ TEST_F(CubeMapLights, AdjustCenterAndAngles) {
     EXPECT_FLOAT_EQ(light.mTopFace, 500.0f);
     EXPECT_FLOAT_EQ(light.mBottomFace, 500.0f);
 
-    light.setAngle({0.0f, 1.5707964f, 0.0f, 0.0f});
+    light.setAngle({0.0f, kVxHalfPi, 0.0f, 0.0f});
     VxVector4 angle;
     light.getAngle(&angle);
     EXPECT_NEAR(angle.x, 0.0f, 1e-4f);
-    EXPECT_NEAR(angle.y, 1.5707964f, 1e-4f);
+    EXPECT_NEAR(angle.y, kVxHalfPi, 1e-4f);
     EXPECT_NEAR(angle.z, 0.0f, 1e-4f);
     EXPECT_GE(light.mQuat.w, 0.0f);
 }

@@ -10,12 +10,12 @@
 
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/shadow/uLightSpaceShadow.h"
 #include "engine/shadow/uShadow.h"
 #include "engine/shadow/uSpotShadow.h"
 #include "engine/shadow/uStableShadow.h"
 #include "engine/shadow/uUniformShadow.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/shadow/uShadow.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

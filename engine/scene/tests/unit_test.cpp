@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
 #include "engine/scene/uCoord.h"
@@ -212,7 +213,7 @@ protected:
     void SetUp() override {
         // Parent: rotated 90 degrees about z, scaled by 2, at (10, 20, 30).
         mParent.mOrder = 0;
-        mParent.setAngle(VxVector4{0, 0, 1.5707964f, 0});
+        mParent.setAngle(VxVector4{0, 0, kVxHalfPi, 0});
         mParent.mPos = VxVector4{10, 20, 30, 0};
         mParent.mScale = VxVector4{2, 2, 2, 0};
         mParent.updateLocalMatrix();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/shadow/cShadowPriorityState.h"
@@ -24,8 +25,6 @@ inline void activate(cUnit& unit) {
     list.findByName("mBeFlag")->setU32(cUnit::STATE_ACTIVE);
 }
 
-constexpr f32 kHalfPi = 1.5707964f;
-
 // Views shown: bit v for viewport v.
 inline u32 gShownViews = 1;
 
@@ -34,8 +33,8 @@ inline bool testView(u32 view, sShadow::ViewInfo* info) {
     if (info) {
         const s32 region[4] = {0, 0, 100, 100};
         VxFrustum f;
-        f.frustumFromFovFar(kHalfPi, 1.0f, 1.0f, 10000.0f);
-        info->setupFrom(view, region, vxIdentity(), matrixPerspective(1.0f, 10000.0f, kHalfPi, 1.0f), f.mPlanes);
+        f.frustumFromFovFar(kVxHalfPi, 1.0f, 1.0f, 10000.0f);
+        info->setupFrom(view, region, vxIdentity(), matrixPerspective(1.0f, 10000.0f, kVxHalfPi, 1.0f), f.mPlanes);
     }
     return true;
 }

@@ -5,12 +5,12 @@
 
 #include "ShadowFixture.h"
 #include "engine/render/device/Scene.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/scene/uCubeMapLight.h"
 #include "engine/scene/uInfiniteLight.h"
 #include "engine/scene/uSpotLight.h"
 #include "engine/shadow/cLightDraw.h"
 #include "engine/shadow/uSpotShadow.h"
+#include "testing/DrawFixture.h"
 
 using shadowtest::activate;
 
@@ -155,7 +155,7 @@ class LightDraw : public drawtest::DrawFixture {
 protected:
     void SetUp() override {
         DrawFixture::SetUp();
-        const VxMatrix projection = matrixPerspective(1.0f, 10000.0f, shadowtest::kHalfPi, 1.0f);
+        const VxMatrix projection = matrixPerspective(1.0f, 10000.0f, kVxHalfPi, 1.0f);
         const s32 viewport[4] = {0, 0, 64, 64};
         draw->setView(vxIdentity(), projection, viewport, 0.0f);
         sceneTargets = new nDraw::Scene();

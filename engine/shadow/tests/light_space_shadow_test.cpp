@@ -5,12 +5,11 @@
 
 #include <cmath>
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/shadow/uLightSpaceShadow.h"
 
 namespace {
-
-constexpr f32 kHalfPi = 1.5707964f;
 
 VxVector4 clip(const VxVector4& p, const VxMatrix& m) {
     const VxVector4 q = vxTransformPoint({p.x, p.y, p.z, 1.0f}, m);
@@ -57,7 +56,7 @@ TEST(LightSpaceShadow, CascadeSlicesOverlapByATenth) {
 
 TEST(LightSpaceShadow, BodyIsFittedIntoClipSpace) {
     uLightSpaceShadow shadow;  // light straight above, camera looking along -z
-    const VxMatrix projection = matrixPerspective(1.0f, 10000.0f, kHalfPi, 1.0f);
+    const VxMatrix projection = matrixPerspective(1.0f, 10000.0f, kVxHalfPi, 1.0f);
     struct Case {
         VxVector4 lightDir;
     };
@@ -93,7 +92,7 @@ TEST(LightSpaceShadow, ViewAlongTheLightStaysFinite) {
     uLightSpaceShadow shadow;
     shadow.mLightDir = {0.0f, 0.0f, 1.0f, 0.0f};  // the camera looks straight at it
     VxMatrix view, proj;
-    shadow.buildLightSpaceMatrices(vxIdentity(), matrixPerspective(1.0f, 10000.0f, kHalfPi, 1.0f), 10.0f, 1000.0f,
+    shadow.buildLightSpaceMatrices(vxIdentity(), matrixPerspective(1.0f, 10000.0f, kVxHalfPi, 1.0f), 10.0f, 1000.0f,
                                    &view, &proj);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {

@@ -13,13 +13,13 @@
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/draw/ScreenPass.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/shadow/ShadowMapCreators.h"
 #include "engine/shadow/tests/ShadowFixture.h"
 #include "engine/shadow/uLightSpaceShadow.h"
 #include "engine/shadow/uSpotShadow.h"
 #include "engine/shadow/uStableShadow.h"
 #include "engine/shadow/uUniformShadow.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

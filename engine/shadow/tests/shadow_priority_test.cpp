@@ -178,10 +178,10 @@ TEST_F(PriorityState, ViewInformation) {
     VxMatrix view;
     vxInverseOrIdentity(world, &view);
     VxFrustum f;
-    f.frustumFromFovFar(kHalfPi, 1.0f, 1.0f, 10000.0f);
+    f.frustumFromFovFar(kVxHalfPi, 1.0f, 1.0f, 10000.0f);
     const s32 region[4] = {0, 0, 100, 100};
     sShadow::ViewInfo v;
-    v.setupFrom(0, region, view, matrixPerspective(2.0f, 10000.0f, kHalfPi, 1.0f), f.mPlanes);
+    v.setupFrom(0, region, view, matrixPerspective(2.0f, 10000.0f, kVxHalfPi, 1.0f), f.mPlanes);
     EXPECT_NEAR(v.mEye.x, 10.0f, 1e-4f);
     EXPECT_NEAR(v.mEye.y, 20.0f, 1e-4f);
     EXPECT_NEAR(v.mEye.z, 30.0f, 1e-4f);

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/shadow/uLightSpaceShadow.h"
 #include "engine/shadow/uSpotShadow.h"
 #include "engine/shadow/uStableShadow.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

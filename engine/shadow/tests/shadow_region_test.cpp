@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/math/VxConstants.h"
 #include "engine/shadow/uShadowRegions.h"
 
 namespace {
@@ -12,7 +13,7 @@ VxVector4 at(f32 x, f32 y, f32 z, f32 r = 0.0f) { return {x, y, z, r}; }
 
 // A point at `degrees` off +Z, `distance` away, in the XZ plane.
 VxVector4 offAxis(f32 degrees, f32 distance) {
-    const f32 a = degrees * 0.017453292f;
+    const f32 a = degrees * kVxDegToRad;
     return {std::sin(a) * distance, 0.0f, std::cos(a) * distance, 0.0f};
 }
 
@@ -61,9 +62,9 @@ TEST(ShadowRegion, SpotConeAndSoftBorder) {
     EXPECT_NEAR(spot.getAttenuation(at(0, 0, 1000)), 1.0f - 900.0f / 2900.0f, 1e-4f);
     // 12.5 degrees: between the inner (10) and outer (15) cone, faded by the
     // cosine ratio.
-    const f32 cosOuter = std::cos(15.0f * 0.017453292f);
-    const f32 cosInner = std::cos(10.0f * 0.017453292f);
-    const f32 c = std::cos(12.5f * 0.017453292f);
+    const f32 cosOuter = std::cos(15.0f * kVxDegToRad);
+    const f32 cosInner = std::cos(10.0f * kVxDegToRad);
+    const f32 c = std::cos(12.5f * kVxDegToRad);
     EXPECT_NEAR(spot.getAttenuation(offAxis(12.5f, 50.0f)), 1.0f - (c - cosInner) / (cosOuter - cosInner), 1e-3f);
     EXPECT_EQ(spot.getAttenuation(offAxis(16.0f, 50.0f)), 0.0f);
     EXPECT_EQ(spot.getAttenuation(at(0, 0, 3100)), 0.0f);
@@ -71,7 +72,7 @@ TEST(ShadowRegion, SpotConeAndSoftBorder) {
     VxVector4 sphere;
     spot.getBoundingSphere(&sphere);
     EXPECT_NEAR(sphere.z, 1500.0f, 1e-3f);
-    const f32 t = std::tan(15.0f * 0.017453292f);
+    const f32 t = std::tan(15.0f * kVxDegToRad);
     EXPECT_NEAR(sphere.w, std::sqrt(t * t + 0.25f) * 3000.0f, 1e-2f);
 
     // Aiming at a point: the direction is normalised.
@@ -120,8 +121,8 @@ TEST(ShadowRegion, CuboidUnevenFacesAndAdjustCenter) {
     EXPECT_NEAR(box.getAttenuation(at(-90, 0, 0)), before, 1e-4f);
 
     // A turned box: a quarter turn about Y maps its X axis onto -Z.
-    box.setAngle(at(0, 1.5707964f, 0));
-    EXPECT_NEAR(box.getAngle().y, 1.5707964f, 1e-4f);
+    box.setAngle(at(0, kVxHalfPi, 0));
+    EXPECT_NEAR(box.getAngle().y, kVxHalfPi, 1e-4f);
     EXPECT_GE(box.mQuat.w, 0.0f);
     box.mCenter = at(0, 0, 0);
     box.movePassB();

@@ -6,13 +6,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/shadow/uStableShadow.h"
 
 namespace {
-
-constexpr f32 kHalfPi = 1.5707964f;
 
 VxMatrix cameraAt(f32 x, f32 y, f32 z, f32 yaw = 0.0f) {
     VxMatrix world = {
@@ -67,17 +66,17 @@ TEST(StableShadow, SplitsBlendLogarithmicAndUniform) {
 
 TEST(StableShadow, CascadesEndAtTheShadowViewDistance) {
     uStableShadow shadow;
-    const VxMatrix projection = matrixPerspective(1.0f, 20000.0f, kHalfPi, 1.0f);
+    const VxMatrix projection = matrixPerspective(1.0f, 20000.0f, kVxHalfPi, 1.0f);
     uStableShadow::Cascade c;
     shadow.computeCascade(cameraAt(0, 0, 0), projection, 1.0f, 2, 3, false, &c);
     EXPECT_NEAR(c.split, 8192.0f, 0.5f);
-    shadow.computeCascade(cameraAt(0, 0, 0), matrixPerspective(1.0f, 1000.0f, kHalfPi, 1.0f), 1.0f, 0, 3, false, &c);
+    shadow.computeCascade(cameraAt(0, 0, 0), matrixPerspective(1.0f, 1000.0f, kVxHalfPi, 1.0f), 1.0f, 0, 3, false, &c);
     EXPECT_NEAR(c.split, 107.2f, 0.1f);
 }
 
 TEST(StableShadow, LightMatricesAreStable) {
     uStableShadow shadow;  // light straight above: snaps along x and z
-    const VxMatrix projection = matrixPerspective(1.0f, 1000.0f, kHalfPi, 1.0f);
+    const VxMatrix projection = matrixPerspective(1.0f, 1000.0f, kVxHalfPi, 1.0f);
     uStableShadow::Cascade a, b;
     shadow.computeCascade(cameraAt(0, 0, 0), projection, 1.0f, 0, 3, false, &a);
 
@@ -111,7 +110,7 @@ TEST(StableShadow, LightMatricesAreStable) {
 TEST(StableShadow, ReceiveBlockMapsOntoTheAtlasRows) {
     uStableShadow shadow;
     const VxMatrix view = cameraAt(0, 0, 0);
-    const VxMatrix projection = matrixPerspective(1.0f, 1000.0f, kHalfPi, 1.0f);
+    const VxMatrix projection = matrixPerspective(1.0f, 1000.0f, kVxHalfPi, 1.0f);
     f32 block[uStableShadow::kReceiveFloats] = {};
     shadow.writeReceiveBlock(view, projection, 1.0f, block);
     EXPECT_EQ(block[6], -1.0f);

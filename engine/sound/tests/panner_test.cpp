@@ -1,12 +1,11 @@
 #include <cmath>
 
+#include "engine/math/VxConstants.h"
 #include "engine/sound/cSoundPanner.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr f32 kDeg = 0.017453292f;
 
 struct PanCase {
     u32 channels;
@@ -32,7 +31,7 @@ TEST(SoundPanner, GainsByAngle) {
     cSoundPanner panner;
     for (const PanCase& c : cases) {
         std::vector<f32> g(c.channels, -1.0f);
-        ASSERT_TRUE(panner.calcGainByAngle(c.channels, c.degrees * kDeg, g.data()));
+        ASSERT_TRUE(panner.calcGainByAngle(c.channels, c.degrees * kVxDegToRad, g.data()));
         for (u32 i = 0; i < c.channels; ++i)
             EXPECT_NEAR(g[i], c.gains[i], 1e-5f) << c.channels << " channels at " << c.degrees << ", channel " << i;
     }
@@ -43,7 +42,7 @@ TEST(SoundPanner, PairGainsAlwaysAddUpToOne) {
     for (u32 channels : {2u, 4u, 6u, 8u}) {
         for (f32 deg = -179.0f; deg < 180.0f; deg += 7.3f) {
             f32 g[8];
-            panner.calcGainByAngle(channels, deg * kDeg, g);
+            panner.calcGainByAngle(channels, deg * kVxDegToRad, g);
             f32 sum = 0.0f;
             for (u32 i = 0; i < channels; ++i) sum += g[i];
             EXPECT_NEAR(sum, 1.0f, 1e-5f) << channels << " at " << deg;
@@ -62,15 +61,15 @@ TEST(SoundPanner, PositionsRelativeToTheListener) {
     f32 g[2], azimuth = 0.0f;
     // A sound at x = 20 is to the right (+x) of the listener.
     ASSERT_TRUE(panner.calcGain(1, {20, 0, 0, 1}, 2, &azimuth, g, 0.0f));
-    EXPECT_NEAR(azimuth, 1.5707964f, 1e-6f);
+    EXPECT_NEAR(azimuth, kVxHalfPi, 1e-6f);
     EXPECT_EQ(g[0], 1.0f);
     // Straight above pans as straight ahead.
     ASSERT_TRUE(panner.calcGain(1, {10, 50, 0, 1}, 2, &azimuth, g, 0.0f));
     EXPECT_EQ(azimuth, 0.0f);
     EXPECT_NEAR(g[0], 0.5f, 1e-6f);
     // Yaw turns the direction first.
-    ASSERT_TRUE(panner.calcGainByPosition(1, {10, 0, 5, 1}, 2, &azimuth, g, 1.5707964f));
-    EXPECT_NEAR(azimuth, 1.5707964f, 1e-5f);
+    ASSERT_TRUE(panner.calcGainByPosition(1, {10, 0, 5, 1}, 2, &azimuth, g, kVxHalfPi));
+    EXPECT_NEAR(azimuth, kVxHalfPi, 1e-5f);
     // Only the listener's place counts for calcGainByPosition.
     VxMatrix turned{};
     turned.m[0][2] = 1.0f;
@@ -113,11 +112,11 @@ TEST(SoundPanner, BadArguments) {
 
 TEST(SoundPanner, SpeakersFollowTheirAngles) {
     cSoundPanner panner;
-    panner.setFrontPositiveAngle(45.0f * kDeg);
-    panner.setFrontNegativeAngle(-45.0f * kDeg);
+    panner.setFrontPositiveAngle(45.0f * kVxDegToRad);
+    panner.setFrontNegativeAngle(-45.0f * kVxDegToRad);
     EXPECT_NEAR(panner.getSpeakerVector(cSoundPanner::SPEAKER_FRONT_POSITIVE).x, 70.710678f, 1e-4f);
     f32 g[2];
-    panner.calcGainByAngle(2, 40.0f * kDeg, g);
+    panner.calcGainByAngle(2, 40.0f * kVxDegToRad, g);
     EXPECT_GT(g[0], 0.9f);
     EXPECT_LT(g[0], 1.0f) << "40 degrees is now inside the front pair";
     EXPECT_EQ(panner.getSpeakerAngle(cSoundPanner::SPEAKER_CENTRE), 0.0f);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/VxMemoryStream.h"
+#include "engine/math/VxConstants.h"
 #include "engine/sound/rSoundPhysics.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST(PhysicsRequests, SlidesSortByMaterialThenThresholdAndRowsPointAtEachRun) {
 TEST(PhysicsRequests, RevolutionsAreKeptInRadians) {
     Rigid::cSoundRollRequestData roll;
     roll.setRevolution(1.0f);
-    EXPECT_FLOAT_EQ(roll.mThreshold, 6.2831855f);
+    EXPECT_FLOAT_EQ(roll.mThreshold, kVxTwoPi);
     EXPECT_FLOAT_EQ(roll.getRevolution(), 1.0f);
 }
 

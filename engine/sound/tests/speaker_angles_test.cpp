@@ -1,3 +1,4 @@
+#include "engine/math/VxConstants.h"
 #include "engine/sound/cSoundPanner.h"
 #include "engine/sound/tests/SoundTestSupport.h"
 
@@ -6,8 +7,6 @@ using namespace sound_test;
 namespace {
 
 using SpeakerAngles = SoundTest;
-
-constexpr f32 kDeg = 0.017453292f;
 
 TEST_F(SpeakerAngles, SetAKeepsItsRanges) {
     sSound& s = make();
@@ -29,9 +28,9 @@ TEST_F(SpeakerAngles, SetAKeepsItsRanges) {
     surround->setF32(NAN);
     EXPECT_EQ(surround->getF32(), 179.8f);
     // The six-speaker panner follows set A.
-    EXPECT_FLOAT_EQ(s.getPanner()->getSpeakerAngle(cSoundPanner::SPEAKER_FRONT_POSITIVE), 89.8f * kDeg);
-    EXPECT_FLOAT_EQ(s.getPanner()->getSpeakerAngle(cSoundPanner::SPEAKER_FRONT_NEGATIVE), -89.8f * kDeg);
-    EXPECT_FLOAT_EQ(s.getPanner()->getSpeakerAngle(cSoundPanner::SPEAKER_SURROUND_NEGATIVE), -179.8f * kDeg);
+    EXPECT_FLOAT_EQ(s.getPanner()->getSpeakerAngle(cSoundPanner::SPEAKER_FRONT_POSITIVE), 89.8f * kVxDegToRad);
+    EXPECT_FLOAT_EQ(s.getPanner()->getSpeakerAngle(cSoundPanner::SPEAKER_FRONT_NEGATIVE), -89.8f * kVxDegToRad);
+    EXPECT_FLOAT_EQ(s.getPanner()->getSpeakerAngle(cSoundPanner::SPEAKER_SURROUND_NEGATIVE), -179.8f * kVxDegToRad);
 
     ASSERT_TRUE(prop("Default Angle", 0)->invoke());
     EXPECT_EQ(front->getF32(), 45.0f);
@@ -52,7 +51,7 @@ TEST_F(SpeakerAngles, SetBKeepsSurroundWithinEnhance) {
     EXPECT_EQ(surround->getF32(), 140.0f) << "at most the enhance angle";
     enhance->setF32(120.0f);
     EXPECT_EQ(enhance->getF32(), 140.0f) << "at least the surround angle";
-    EXPECT_FLOAT_EQ(s.getPanner()->getSpeakerAngle(cSoundPanner::SPEAKER_ENHANCE_POSITIVE), 140.0f * kDeg);
+    EXPECT_FLOAT_EQ(s.getPanner()->getSpeakerAngle(cSoundPanner::SPEAKER_ENHANCE_POSITIVE), 140.0f * kVxDegToRad);
 
     surround->setF32(95.0f);
     enhance->setF32(100.0f);
@@ -73,7 +72,7 @@ TEST_F(SpeakerAngles, OnlyTheCurrentLayoutMovesThePanner) {
     prop("Surround", 1)->setF32(100.0f);
     prop("Front", 1)->setF32(10.0f);
     EXPECT_EQ(s.getPanner()->getSpeakerAngle(cSoundPanner::SPEAKER_SURROUND_POSITIVE), before);
-    EXPECT_FLOAT_EQ(s.getPanner()->getSpeakerAngle(cSoundPanner::SPEAKER_FRONT_POSITIVE), 30.0f * kDeg);
+    EXPECT_FLOAT_EQ(s.getPanner()->getSpeakerAngle(cSoundPanner::SPEAKER_FRONT_POSITIVE), 30.0f * kVxDegToRad);
     EXPECT_EQ(s.getFrontAngleB(), 10.0f);
 
     mSound.reset();
@@ -81,7 +80,7 @@ TEST_F(SpeakerAngles, OnlyTheCurrentLayoutMovesThePanner) {
     const sSound::Config eight{0, 8};
     sSound& e = make(2, &eight);
     prop("Front", 0)->setF32(20.0f);
-    EXPECT_FLOAT_EQ(e.getPanner()->getSpeakerAngle(cSoundPanner::SPEAKER_FRONT_POSITIVE), 30.0f * kDeg);
+    EXPECT_FLOAT_EQ(e.getPanner()->getSpeakerAngle(cSoundPanner::SPEAKER_FRONT_POSITIVE), 30.0f * kVxDegToRad);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/math/VxConstants.h"
 #include "engine/sound/cSoundSpeakerSet.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST(SoundSpeakerSet, PointsAndWeightsPerMode) {
         {"mode 3 around the source", 3, 1, 0, 0, none, 0, {0, 0, 10, 0}, {1, 0, 10, 0}, 1.0f},
         {"mode 0 facing the listener", 0, 0, 0, -10, 1, 0, {0, 0, 0, 0}, {0, 0, 10, 0}, kMinus6},
         {"mode 0 facing away", 0, 0, 0, 10, 1, 0, {0, 0, 0, 0}, {0, 0, -10, 0}, 0.0f},
-        {"mode 0 turned a quarter", 0, 0, 0, -10, 0, 1.5707964f, {0, 0, 0, 0}, {0, 0, 10, 0}, 0.5f},
+        {"mode 0 turned a quarter", 0, 0, 0, -10, 0, kVxHalfPi, {0, 0, 0, 0}, {0, 0, 10, 0}, 0.5f},
         {"at the listener", 0, 0, 0, 0, 0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}, 1.0f},
         {"mode 1 facing the listener", 1, 0, 0, -10, 1, 0, {0, 0, 0, 0}, {0, 0, -10, 0}, kMinus6},
         {"mode 3 turned to the listener", 3, 0, 0, 0, 1, 0, {0, 0, 10, 0}, {0, 0, 10, 0}, kMinus6},

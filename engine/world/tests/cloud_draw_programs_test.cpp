@@ -7,12 +7,12 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/world/rCloud.h"
 #include "engine/world/uCloud.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

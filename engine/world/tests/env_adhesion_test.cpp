@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/effect/uAdhesion.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

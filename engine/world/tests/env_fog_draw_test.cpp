@@ -4,8 +4,8 @@
 
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/TextureView.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/world/uColorFog.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/core/VxPropertyList.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/world/uScreenMap.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 class ScreenMapTest : public drawtest::DrawFixture {};

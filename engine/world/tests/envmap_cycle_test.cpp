@@ -11,9 +11,9 @@
 #include "engine/core/sResource.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/CommandList.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/world/uEnvMap.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

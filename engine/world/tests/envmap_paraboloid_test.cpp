@@ -10,11 +10,11 @@
 #include "engine/core/sResource.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/CommandList.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/uCoord.h"
 #include "engine/scene/uOrthoCamera.h"
 #include "engine/world/uDPEnvMap.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/core/sResource.h"
-#include "engine/render/scene/tests/SceneDrawFixture.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/world/uEnvMap.h"
+#include "testing/SceneDrawFixture.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "engine/model/rModel.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/TextureView.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/scene/rImplicitSurface.h"
 #include "engine/world/uColorFog.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

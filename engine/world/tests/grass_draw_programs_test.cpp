@@ -15,7 +15,6 @@
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/CommandList.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/world/rGrass.h"
@@ -24,6 +23,7 @@
 #include "engine/world/sGrass.h"
 #include "engine/world/uGrass.h"
 #include "engine/world/uGrass2.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

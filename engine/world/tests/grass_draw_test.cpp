@@ -10,7 +10,6 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxMatrixOps.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/world/cGrassVisibleList.h"
 #include "engine/world/rGrass.h"
 #include "engine/world/rGrass2.h"
@@ -19,6 +18,7 @@
 #include "engine/world/uGrass2.h"
 #include "engine/world/uGrassMark.h"
 #include "engine/world/uGrassReceiver.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

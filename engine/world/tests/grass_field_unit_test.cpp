@@ -7,6 +7,7 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/sRender.h"
 #include "engine/scene/uWind.h"
 #include "engine/world/rGrass.h"
@@ -112,7 +113,7 @@ TEST_F(GrassFieldUnit, CornerWindsOncePerSecond) {
     EXPECT_LT(unit.mWindTime, 0.1f);
     // The newer samples became the earlier ones.
     for (u32 k = 0; k < 4; ++k) EXPECT_EQ(c->mCornerSamples[1][k].x, static_cast<f32>(k + 7));
-    EXPECT_NEAR(unit.mWindBlend, (std::sin((unit.mWindTime - 0.5f) * 3.1415927f) + 1.0f) * 0.5f, 1e-6f);
+    EXPECT_NEAR(unit.mWindBlend, (std::sin((unit.mWindTime - 0.5f) * kVxPi) + 1.0f) * 0.5f, 1e-6f);
     EXPECT_LT(unit.mWindBlend, 0.05f);
     EXPECT_EQ(field->mSettingList[5].mWindBlend, unit.mWindBlend);
     EXPECT_NEAR(unit.mPhaseAccum, static_cast<f32>(sampledAt) / 30.0f, 1e-4f);

@@ -13,7 +13,6 @@
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Scene.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/world/rGrass.h"
 #include "engine/world/rGrass2.h"
@@ -21,6 +20,7 @@
 #include "engine/world/sGrass.h"
 #include "engine/world/uGrass.h"
 #include "engine/world/uGrass2.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Scene.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/shadow/uSpotShadow.h"
 #include "engine/world/rGrass.h"
@@ -26,6 +25,7 @@
 #include "engine/world/sGrass.h"
 #include "engine/world/uGrass.h"
 #include "engine/world/uGrass2.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

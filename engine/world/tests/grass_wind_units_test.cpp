@@ -9,6 +9,7 @@
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/rGrassWind.h"
 #include "engine/scene/uCoord.h"
 #include "engine/scene/uGrassWind.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr f32 kHalfPi = 1.5707964f;
 using Swing = uGrassWind::cSwingParameters;
 
 VxVector4 v(f32 x, f32 y, f32 z) { return {x, y, z, 0.0f}; }
@@ -37,7 +37,7 @@ TEST_F(GrassWinds, PointWindFadesToItsRadius) {
     uGrassWindPoint w(v(1.0f, 0.0f, 0.0f), 10.0f);
     w.mAmplification = 3.0f;
     w.mFrequency = 0.0f;
-    w.mElapsedPhase = kHalfPi;
+    w.mElapsedPhase = kVxHalfPi;
     w.movePassB();
     struct Case {
         const char* name;
@@ -72,7 +72,7 @@ TEST_F(GrassWinds, LineWindRadiusFollowsTheSegment) {
     w.mHeadAttenuation = 6.0f;
     w.mAmplification = 1.0f;
     w.mFrequency = 0.0f;
-    w.mElapsedPhase = kHalfPi;
+    w.mElapsedPhase = kVxHalfPi;
     w.movePassB();
     struct Case {
         const char* name;
@@ -99,7 +99,7 @@ TEST_F(GrassWinds, LineWindRadiusFollowsTheSegment) {
     // A segment of no length measures from its end.
     uGrassWindLine dot(v(1, 1, 1), v(1, 1, 1), 4.0f);
     dot.mFrequency = 0.0f;
-    dot.mElapsedPhase = kHalfPi;
+    dot.mElapsedPhase = kVxHalfPi;
     dot.mAmplification = 1.0f;
     dot.movePassB();
     expectNear(dot.getForceAt(v(3, 1, 1)), v(1, 0, 0), "zero-length segment");
@@ -144,7 +144,7 @@ TEST_F(GrassWinds, PhaseAdvance) {
         {"one second", 1.0f, 1.5f, 30, 1.5f},
         {"paused line", 0.0f, 1.5f, 30, 0.0f},
         {"backwards runs negative", 1.0f, -1.5f, 30, -1.5f},
-        {"wraps keeping the sign", 3.0f, -1.0f, 80, std::fmod(-8.0f, 6.2831855f)},
+        {"wraps keeping the sign", 3.0f, -1.0f, 80, std::fmod(-8.0f, kVxTwoPi)},
     };
     for (const Case& c : cases) {
         uGrassWindLine w;
@@ -378,7 +378,7 @@ TEST_F(GrassWinds, SwingAtAPoint) {
     const f32 px = 2.0f * (1.1743f * 1 + 1.4711f * 2 + 1.6447f * 3) + s.mPhaseX;
     const f32 pz = 2.0f * (1.6447f * 1 + 1.1743f * 2 + 1.4711f * 3) + s.mPhaseZ;
     const VxVector4 out = s.swingAt(p, 0.25f);
-    EXPECT_NEAR(out.x, std::cos(std::fmod(px + 0.25f, 6.2831855f)) * 2.0f - 0.5f, 1e-4f);
+    EXPECT_NEAR(out.x, std::cos(std::fmod(px + 0.25f, kVxTwoPi)) * 2.0f - 0.5f, 1e-4f);
     EXPECT_NEAR(out.z, std::cos(pz) * 2.0f, 1e-4f);
     EXPECT_LE(std::fabs(out.y), 2.0f);
     EXPECT_EQ(out.w, 0.0f);

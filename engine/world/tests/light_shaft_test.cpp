@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/effect/uLightShaft.h"
+#include "engine/math/VxConstants.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(LightShaft, VerticalBeamCornersLieAtNearAndFar) {
     for (u32 i = 0; i < 4; ++i) EXPECT_NEAR(v.mCorner[i].y, 190.0f, 1e-2f) << i;
     for (u32 i = 4; i < 8; ++i) EXPECT_NEAR(v.mCorner[i].y, 0.0f, 1e-2f) << i;
     // Half the far square: tan(15 degrees) x 200.
-    const f32 half = std::tan(15.0f * 3.14159265f / 180.0f) * 200.0f;
+    const f32 half = std::tan(15.0f * kVxPi / 180.0f) * 200.0f;
     EXPECT_NEAR(std::fabs(v.mCorner[7].x), half, 1e-2f);
     EXPECT_NEAR(std::fabs(v.mCorner[7].z), half, 1e-2f);
     // Six whole faces: twelve triangles.

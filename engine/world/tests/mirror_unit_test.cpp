@@ -15,11 +15,11 @@
 #include "engine/math/VxHalf.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/CommandList.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/shader/InputLayout.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/uCoord.h"
 #include "engine/world/uMirror.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/CommandList.h"
 #include "engine/render/device/Scene.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/texture/rTexture.h"
+#include "testing/DrawFixture.h"
 
 namespace scenefxtest {
 

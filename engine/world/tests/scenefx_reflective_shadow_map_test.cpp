@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/sRender.h"
 #include "engine/scene/uInfiniteLight.h"
@@ -68,7 +69,7 @@ TEST(ReflectiveShadowMap, LightViewFittedAroundTheNearFrustum) {
     uReflectiveShadowMap unit;
     unit.mLightDir = vxVector(0, 1, 0);
     // A camera at the origin looking along -z, 90 degrees, near 1, far 20000.
-    const VxMatrix projection = matrixPerspective(1.0f, 20000.0f, 1.5707964f, 1.0f);
+    const VxMatrix projection = matrixPerspective(1.0f, 20000.0f, kVxHalfPi, 1.0f);
     uReflectiveShadowMap::LightView light;
     unit.fitLightView(vxIdentity(), projection, &light);
     // Far corners pulled to the view distance: x, y within +-6000, z from -1 to -6000.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/scene/sUnit.h"
@@ -319,7 +320,7 @@ TEST_F(SkyDraw, MoonHaloStaysFiniteWhereItsPhaseTermIsZeroTimesInfinity) {
     for (u32 i = 33; i < 36; ++i) EXPECT_TRUE(std::isfinite(moon[i])) << i;
     // Elsewhere the formula as it stands.
     sky.mTime = uSky::kDayMs / 4;
-    const f32 n = 0.25f * 3.14159265f;
+    const f32 n = 0.25f * kVxPi;
     const f32 expected = (1.0f - std::log(1.0f / std::tan(n / 2)) * std::sin(n) * std::tan(n)) * res.p->mMoonHaloScale;
     EXPECT_NEAR(sky.getMoonHalo(), expected, 1.0e-6f);
 }

@@ -8,13 +8,14 @@
 #include <memory>
 #include <vector>
 
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Texture.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/scene/sUnit.h"
 #include "engine/world/rSky.h"
 #include "engine/world/uSky.h"
 #include "engine/world/uSkyFog.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ struct HeldCatalog {
 
 TEST_F(SkyPasses, CatalogueCutsTheStarCountAndFillsFourCornersPerStar) {
     HeldCatalog catalog;
-    const f32 half = 1.5707964f;
+    const f32 half = kVxHalfPi;
     const rStarCatalog::Star stars[3] = {{0, 0, 6000, 1}, {half, 0, 9000, 0.5f}, {0, half, 30000, 2}};
     catalog.p->setStars(stars, 3);
     uSky sky;
@@ -104,7 +105,7 @@ TEST_F(SkyPasses, CatalogueCutsTheStarCountAndFillsFourCornersPerStar) {
     // 90) is tilted by -23.4 degrees about z.
     EXPECT_NEAR(v[0], 0.0f, 1e-6f);
     EXPECT_NEAR(v[2], 1.0f, 1e-6f);
-    const f32 a = -23.4f * 0.017453292f;
+    const f32 a = -23.4f * kVxDegToRad;
     EXPECT_NEAR(v[64 + 0], -std::sin(a), 1e-5f);
     EXPECT_NEAR(v[64 + 1], std::cos(a), 1e-5f);
     const VxVector4 colour = uSky::getStarColor(9000, 0.5f);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/math/VxConstants.h"
 #include "engine/world/rSky.h"
 #include "engine/world/uSky.h"
 
@@ -85,7 +86,7 @@ TEST(SkyUnit, CoefficientsAndBlocks) {
     EXPECT_TRUE(sky.isDepthMapDirty());
 
     const f32* b = sky.getSkyBlock();
-    EXPECT_FLOAT_EQ(b[2], sky.getRayleigh().z * 4.0f * 3.14159265f);
+    EXPECT_FLOAT_EQ(b[2], sky.getRayleigh().z * 4.0f * kVxPi);
     EXPECT_EQ(b[3], 100000.0f);
     EXPECT_EQ(b[19], 6367000.0f);
     EXPECT_EQ(b[23], 256.0f);
@@ -120,7 +121,7 @@ TEST(SkyUnit, TransmittanceThroughAirAndClouds) {
     sky.move();
     const VxVector4 clear = sky.getTransmittance(120000.0f, vxVector(0, 1, 0));
     const f32 cloudTerm = 300.0f * 1.0f * 0.001f;  // from 1200 m to 1500 m
-    EXPECT_NEAR(std::log(clear.y / inside.y) / (4.0f * 3.14159265f), cloudTerm, 2e-3f);
+    EXPECT_NEAR(std::log(clear.y / inside.y) / (4.0f * kVxPi), cloudTerm, 2e-3f);
     sky.setResource(nullptr);
 }
 

@@ -16,12 +16,12 @@
 #include "engine/model/rModel.h"
 #include "engine/model/rModelWriter.h"
 #include "engine/render/device/Scene.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/shader/sShader2.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/shadow/uShadow.h"
 #include "engine/world/uWater.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 
 #include <cmath>
 
-#include "engine/render/draw/tests/DrawFixture.h"
+#include "engine/math/VxConstants.h"
 #include "engine/world/uWater.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ TEST_F(WaterConstantsTest, WaveBlockFromTheDefaults) {
     }
     EXPECT_EQ(b[16], 20.0f);
     EXPECT_EQ(b[17], 0.0f);
-    EXPECT_FLOAT_EQ(b[24], 2.0f * 3.1415927f / 1000.0f);
-    EXPECT_FLOAT_EQ(b[25], 2.0f * 3.1415927f);
+    EXPECT_FLOAT_EQ(b[24], 2.0f * kVxPi / 1000.0f);
+    EXPECT_FLOAT_EQ(b[25], 2.0f * kVxPi);
     EXPECT_FLOAT_EQ(b[28], 1000.0f / 11.0f);
     EXPECT_FLOAT_EQ(b[29], 1000.0f / 11.0f);
     EXPECT_EQ(b[30], w.mOceanWaveFactor);

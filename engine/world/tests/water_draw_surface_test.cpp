@@ -15,12 +15,12 @@
 #include "engine/math/VxShapeOps.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/TextureView.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/shader/sShader2.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/shadow/uShadow.h"
 #include "engine/world/uWater.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/Scene.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/shader/sShader2.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/uInfiniteLight.h"
 #include "engine/scene/uSpotLight.h"
 #include "engine/world/uWater.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

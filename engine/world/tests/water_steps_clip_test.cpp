@@ -14,12 +14,12 @@
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/draw/ScreenPass.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/shader/sShader2.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sUnit.h"
 #include "engine/world/uSkyFog.h"
 #include "engine/world/uWater.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 

@@ -11,10 +11,11 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/sResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/Buffer.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/world/uWater.h"
+#include "testing/DrawFixture.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ TEST_F(WaterTest, MoveBuildsTheBoxAndWrapsOffsetsAndPhases) {
     // A turn of 90 degrees about Y swaps the extents on X and Z; the half
     // extents already hold the scale and the rows scale them again.
     w->mScale = {2.0f, 1.0f, 1.0f, 0.0f};
-    w->mAngle = {0.0f, 1.5707964f, 0.0f, 0.0f};
+    w->mAngle = {0.0f, kVxHalfPi, 0.0f, 0.0f};
     w->move();
     EXPECT_NEAR(w->mBoundingBox[1].x - w->mBoundingBox[0].x, 2000.0f, 0.1f);
     EXPECT_NEAR(w->mBoundingBox[1].z - w->mBoundingBox[0].z, 8000.0f, 0.1f);

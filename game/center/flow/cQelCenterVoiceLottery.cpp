@@ -106,13 +106,8 @@ u32 cQelCenterVoiceLottery::pick(u32 n) {
 bool cQelCenterVoiceLottery::flagB() const { return mpData && (mpData->getFlags() & (1u << 3)) != 0; }
 
 s32 cQelCenterVoiceLottery::unseenVoiceOf(s32 kind) {
-    switch (kind) {
-        case 0: return 452;
-        case 1: return 454;
-        case 2: return 455;
-        case 3: return 453;
-        default: return -1;
-    }
+    static constexpr s32 kUnseenVoice[4] = {452, 454, 455, 453};
+    return kind >= 0 && kind < 4 ? kUnseenVoice[kind] : -1;
 }
 
 u32 cQelCenterVoiceLottery::kind5Count() const {
@@ -212,37 +207,41 @@ void cQelCenterVoiceLottery::ballVoice(u32 n) {
     const bool oneUnseen = unseenCount() == 1;
     const bool stopped = mLuckyStopped != 0;
     const bool kind5 = kind5Count() != 0;
-    switch (n) {
-        case 1: ladder(1, u, kBall1); break;
-        case 2: ladder(1, u, kBall2); break;
-        case 3: ladder(1, u, kBall3); break;
-        case 4: ladder(1, u, kBall4); break;
-        case 5: ladder(1, u, kBall5); break;
-        case 6: oneUnseen ? ladder(1, u, kBall6Unseen) : ladder(1, u, kBall6); break;
-        case 7: ladder(1, u, kBall7); break;
-        case 8:
-        case 9:
-        case 10:
-            if (!stopped)
-                kind5 ? ladder(1, u, kBall8Kind5) : ladder(1, u, kBall8);
-            else
-                oneUnseen ? ladder(1, u, kBall8StoppedUnseen) : ladder(1, u, kBall8Stopped);
-            break;
-        case 11: ladder(1, u, kBall11); break;
-        case 12:
-        case 13:
-        case 14:
-            if (stopped)
-                ladder(1, u, kBall12Stopped);
-            else
-                kind5 ? ladder(1, u, kBall12Kind5) : ladder(1, u, kBall12);
-            break;
-        case 15:
-        case 16:
-        case 17: stopped ? ladder(1, u, kBall15Stopped) : ladder(1, u, kBall15); break;
-        case 18: ladder(1, u, kBall18); break;
-        case 19: ladder(1, u, kBall19); break;
-        default: ladder(1, u, kBall20); break;
+    // The ball's own line, by its number.
+    if (n == 1) {
+        ladder(1, u, kBall1);
+    } else if (n == 2) {
+        ladder(1, u, kBall2);
+    } else if (n == 3) {
+        ladder(1, u, kBall3);
+    } else if (n == 4) {
+        ladder(1, u, kBall4);
+    } else if (n == 5) {
+        ladder(1, u, kBall5);
+    } else if (n == 6) {
+        oneUnseen ? ladder(1, u, kBall6Unseen) : ladder(1, u, kBall6);
+    } else if (n == 7) {
+        ladder(1, u, kBall7);
+    } else if (n <= 10) {
+        if (!stopped)
+            kind5 ? ladder(1, u, kBall8Kind5) : ladder(1, u, kBall8);
+        else
+            oneUnseen ? ladder(1, u, kBall8StoppedUnseen) : ladder(1, u, kBall8Stopped);
+    } else if (n == 11) {
+        ladder(1, u, kBall11);
+    } else if (n <= 14) {
+        if (stopped)
+            ladder(1, u, kBall12Stopped);
+        else
+            kind5 ? ladder(1, u, kBall12Kind5) : ladder(1, u, kBall12);
+    } else if (n <= 17) {
+        stopped ? ladder(1, u, kBall15Stopped) : ladder(1, u, kBall15);
+    } else if (n == 18) {
+        ladder(1, u, kBall18);
+    } else if (n == 19) {
+        ladder(1, u, kBall19);
+    } else {
+        ladder(1, u, kBall20);
     }
 }
 

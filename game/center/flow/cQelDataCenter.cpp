@@ -330,7 +330,7 @@ void cQelDataCenter::startPremiumGame() {
     clearPremiumWords();
     for (u32 s = 0; s < kStations; ++s) {
         mStationMark[s] = 0;
-        mHandshakeState[s] = 0;
+        mHandshakeState[s] = Handshake::Idle;
     }
     mpCommon[37] = 0;
     mpCommon[38] = 0;
@@ -400,33 +400,33 @@ void cQelDataCenter::stepHandshake(u32 s) {
     const u8 b = block(s)[blk::kFlags];
     u8& w = word(s)[word::kFlags];
     switch (mHandshakeState[s]) {
-        case 0:
+        case Handshake::Idle:
             if (b & 1) {
                 mHandshakePending[s] = 1;
-                mHandshakeState[s] = 1;
+                mHandshakeState[s] = Handshake::WaitShotReleased;
                 w = static_cast<u8>(w | 1);
             }
             break;
-        case 1:
+        case Handshake::WaitShotReleased:
             if (!(b & 1)) {
-                mHandshakeState[s] = 2;
+                mHandshakeState[s] = Handshake::WaitTaken;
                 w = static_cast<u8>(w & ~1u);
             }
             break;
-        case 2:
+        case Handshake::WaitTaken:
             if (!mHandshakePending[s]) {
-                mHandshakeState[s] = 3;
+                mHandshakeState[s] = Handshake::WaitAnswered;
                 w = static_cast<u8>(w | 2);
             }
             break;
-        case 3:
+        case Handshake::WaitAnswered:
             if (b & 2) {
-                mHandshakeState[s] = 4;
+                mHandshakeState[s] = Handshake::WaitAnswerReleased;
                 w = static_cast<u8>(w & ~2u);
             }
             break;
-        default:
-            if (!(b & 2)) mHandshakeState[s] = 0;
+        case Handshake::WaitAnswerReleased:
+            if (!(b & 2)) mHandshakeState[s] = Handshake::Idle;
             break;
     }
 }

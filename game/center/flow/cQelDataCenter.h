@@ -215,7 +215,11 @@ public:
     static s64 dayOf(s64 t) { return (t + 21600) / 86400; }
 
     u8 mHandshakePending[kStations] = {};
-    u32 mHandshakeState[kStations] = {};
+    // A station's shot handshake: its block's bit 0 (a shot) is answered by
+    // the word's bit 0 until it drops; once the shot is taken, the word's
+    // bit 1 until the block's bit 1 answers it, then until that drops.
+    enum class Handshake : u32 { Idle, WaitShotReleased, WaitTaken, WaitAnswered, WaitAnswerReleased };
+    Handshake mHandshakeState[kStations] = {};
     u8 mStationMark[kStations] = {};
     u32 mMaxValue = 0;
     u8 mTraceOn = 0;

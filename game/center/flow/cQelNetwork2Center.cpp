@@ -387,32 +387,20 @@ void cQelNetwork2Center::answerForStation(u32 s) {
     if (s >= kStations) return;
     u8* b = getStationBlock(s);
     const u8 command = mpCommon[2 + s];
-    switch (command) {
-        case 1:
-        case 2:
-        case 7:
-        case 8:
-        case 9:
-        case 10: b[blk::kPhase] = command; return;
-        case 3:
-        case 4:
-        case 5:
-            b[blk::kPhase] = command;
-            b[blk::kSubCode] = 0;
-            return;
-        case 6:
-            b[blk::kPhase] = 6;
-            wr16(b, 0x90, 0);
-            return;
-        case 12:
-            b[blk::kPhase] = 11;
-            b[blk::kSubCode] = mpCommon[com::kEntryCount];
-            return;
-        case 13:
-        case 14: b[blk::kPhase] = static_cast<u8>(command - 1); return;
-        default:
-            if ((command >= 16 && command <= 25) || (command >= 33 && command <= 77))
-                b[blk::kPhase] = static_cast<u8>(command - 1);
-            return;
+    // The phase a station answers to each command byte of the common block:
+    // commands 1 to 10 are echoed (3 to 5 with sub-code 0, 6 with its
+    // count cleared), 12 answers 11 with the entry count, and 13, 14, 16 to
+    // 25 and 33 to 77 answer the command before. Others are not answered.
+    if ((command >= 1 && command <= 5) || (command >= 7 && command <= 10)) {
+        b[blk::kPhase] = command;
+        if (command >= 3 && command <= 5) b[blk::kSubCode] = 0;
+    } else if (command == 6) {
+        b[blk::kPhase] = 6;
+        wr16(b, 0x90, 0);
+    } else if (command == 12) {
+        b[blk::kPhase] = 11;
+        b[blk::kSubCode] = mpCommon[com::kEntryCount];
+    } else if (command == 13 || command == 14 || (command >= 16 && command <= 25) || (command >= 33 && command <= 77)) {
+        b[blk::kPhase] = static_cast<u8>(command - 1);
     }
 }

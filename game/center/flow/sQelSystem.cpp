@@ -123,12 +123,12 @@ void sQelSystem::setCommonFlags(u16 flags) {
 
 void sQelSystem::activate() {
     mActive = 1;
-    if (mState == 0) mState = kStateStartUp;
+    if (mState == State::Off) mState = State::StartUp;
 }
 
 void sQelSystem::cleanUp() {
     if (sQelBackup* backup = sQelBackup::getInstance()) backup->disableSave();
-    mState = 0;
+    mState = State::Off;
     mActive = 0;
 }
 
@@ -175,7 +175,7 @@ void sQelSystem::reset() {
     mLinkRunning = 0;
     memset(mPcLinked, 0, sizeof mPcLinked);
     mGameControlReady = 0;
-    mState = 0;
+    mState = State::Off;
     mActive = 0;
     releaseArchiveLists(mArchiveLists);
 }
@@ -248,11 +248,12 @@ void sQelSystem::update() {
     }
     step();
     if (mpDataCenter) sQelCenterSerialInterface::runTestCommand(mpDataCenter);
-    const bool serves = (mState >= 41 && mState <= 46) || mState == 50 || mState == 100 || mState == 101 ||
-        mState == 200 || mState == 300 || mState == 400;
+    const bool serves = (mState >= State::TitleOpened && mState <= State::TitleClosing) ||
+        mState == State::EnableDialogs || mState == State::StartGame || mState == State::WaitFirstGame ||
+        mState == State::Running || mState == State::Exiting || mState == State::ClockChanging;
     if (serves) serveMeterCount();
-    if (mState >= 41 && mState <= 45) mTitleAngle += 0.1f;
-    if (mpDataCenter && mState >= 32) mpDataCenter->logRunning();
+    if (mState >= State::TitleOpened && mState <= State::WaitTitle) mTitleAngle += 0.1f;
+    if (mpDataCenter && mState >= State::LoadRecords) mpDataCenter->logRunning();
 }
 
 // Each satellite PC once its first station block has come in.
@@ -274,10 +275,47 @@ void sQelSystem::serveMeterCount() {
 }
 
 void sQelSystem::step() {
-    using Io = sQelCenterSerialInterface;
     sQelErrorSystem* errors = sQelErrorSystem::getInstance();
     switch (mState) {
-        case kStateStartUp: {
+        case State::StartUp:
+        case State::SetVolumes:
+        case State::LoadBootArchive:
+        case State::WaitBootArchive:
+        case State::StartView:
+        case State::StartLinks:
+        case State::WaitBoards: stepBoot(errors); break;
+        case State::StartLink:
+        case State::LinkData:
+        case State::LoadRecords:
+        case State::WaitRecords:
+        case State::WaitVersions: stepLink(); break;
+        case State::LogoClosing:
+        case State::LogoClosed:
+        case State::TitleOpening:
+        case State::TitleOpened:
+        case State::LoadScenes:
+        case State::WaitMechanics:
+        case State::WaitAligned:
+        case State::WaitTitle:
+        case State::TitleClosing:
+        case State::EnableDialogs:
+        case State::SystemError: stepTitle(errors); break;
+        case State::StartGame:
+        case State::WaitFirstGame:
+        case State::Running:
+        case State::Exiting:
+        case State::ClockChanging:
+        case State::ExitFinal:
+        case State::ClockFinal: stepGame(errors); break;
+        default: break;
+    }
+}
+
+// The boot: the record, the volumes, the boot archive, the error system and the boards.
+void sQelSystem::stepBoot(sQelErrorSystem* errors) {
+    using Io = sQelCenterSerialInterface;
+    switch (mState) {
+        case State::StartUp: {
             mDataDefaulted = 0;
             if (sQelBackup* backup = sQelBackup::getInstance()) {
                 backup->initialize();
@@ -288,35 +326,35 @@ void sQelSystem::step() {
                     mDataDefaulted = 1;
                 }
             }
-            mState = 11;
+            mState = State::SetVolumes;
             break;
         }
-        case 11:
+        case State::SetVolumes:
             for (u32 i = 0; i < kVolumes; ++i) mVolume[i] = i < 6 ? 0.5f : 0.6f;
             applyVolumes();
-            mState = 12;
+            mState = State::LoadBootArchive;
             break;
-        case 12:
+        case State::LoadBootArchive:
             requestArchive(kBootArchive);
-            mState = 13;
+            mState = State::WaitBootArchive;
             break;
-        case 13:
-            if (archivesLoaded()) mState = 20;
+        case State::WaitBootArchive:
+            if (archivesLoaded()) mState = State::StartView;
             break;
-        case 20:
+        case State::StartView:
             if (mpViewControl) mpViewControl->start();
-            mState = 21;  // the boot logo: a stand-in, open at once
+            mState = State::StartLinks;  // the boot logo: a stand-in, open at once
             break;
-        case 21:
+        case State::StartLinks:
             if (errors) errors->mActive = 1;
             if (sQelSerial* serial = sQelSerial::getInstance()) serial->startLinks();
             if (localYear(platform::wallClockSeconds()) < 2000) {
                 if (errors) errors->raiseError(kClockErrorRow);
                 setClock(platform::CalendarTime{}, "2000-01-01");
             }
-            mState = 22;
+            mState = State::WaitBoards;
             break;
-        case 22:
+        case State::WaitBoards:
             if (isPortError(Io::getErrorRow())) {
                 copyVersion(mBoardVersion[0], "error");
                 copyVersion(mBoardVersion[1], "error");
@@ -328,26 +366,33 @@ void sQelSystem::step() {
             }
             printf("sQelSystem: boards %s %s\n", mBoardVersion[0], mBoardVersion[1]);
             fflush(stdout);
-            mState = 30;
+            mState = State::StartLink;
             break;
-        case 30:
+        default: break;
+    }
+}
+
+// The link to the stations: their data, the records and the versions.
+void sQelSystem::stepLink() {
+    switch (mState) {
+        case State::StartLink:
             if (mpLink) {
                 mpLink->start();
                 mpLink->setSessionKey(0, kBuildNumber, mBoardVersion[0], mBoardVersion[1], 0);
                 mLinkRunning = 1;
             }
             for (u32 s = 0; s < kStations; ++s) mStationWords[s][0] = static_cast<u8>(s);
-            mState = 31;
+            mState = State::LinkData;
             break;
-        case 31: bootLinkData(); break;
-        case 32:
+        case State::LinkData: bootLinkData(); break;
+        case State::LoadRecords:
             if (mpLink) mpLink->loadRecords(centerBytes());
-            mState = 33;
+            mState = State::WaitRecords;
             break;
-        case 33:
-            if (!mpLink || mpLink->isSharedMemoryIdle()) mState = 34;
+        case State::WaitRecords:
+            if (!mpLink || mpLink->isSharedMemoryIdle()) mState = State::WaitVersions;
             break;
-        case 34: {
+        case State::WaitVersions: {
             if (mpLink && !mpLink->areVersionsRead()) break;
             for (u32 s = 0; s < kStations; ++s) {
                 mpListener[s] = new cQelDataCenterListener(s, mpDataCenter);
@@ -358,61 +403,76 @@ void sQelSystem::step() {
             applyVolumes();
             printf("sQelSystem: link data ready\n");
             fflush(stdout);
-            mState = 35;
+            mState = State::LogoClosing;
             break;
         }
-        case 35: mState = 36; break;  // the logo closes (stand-in)
-        case 36: mState = 40; break;
-        case 40: mState = 41; break;  // the title opens (stand-in)
-        case 41:
+        default: break;
+    }
+}
+
+// The logo and the title while the scenes load and the mechanics get ready.
+void sQelSystem::stepTitle(sQelErrorSystem* errors) {
+    using Io = sQelCenterSerialInterface;
+    switch (mState) {
+        case State::LogoClosing: mState = State::LogoClosed; break;  // the logo closes (stand-in)
+        case State::LogoClosed: mState = State::TitleOpening; break;
+        case State::TitleOpening: mState = State::TitleOpened; break;  // the title opens (stand-in)
+        case State::TitleOpened:
             mCountdown = 120;
-            mState = 42;
+            mState = State::LoadScenes;
             break;
-        case 42:
+        case State::LoadScenes:
             for (const char* name : kSceneArchives) requestArchive(name);
             // The turntable's watch brings the mechanics to their ready state.
             Io::enableWatch();
-            mState = 43;
+            mState = State::WaitMechanics;
             break;
-        case 43:
+        case State::WaitMechanics:
             if (mCountdown > 0) --mCountdown;
             if ((errors && (errors->hasSystemError() || errors->hasMechaError())) || Io::getErrorRow() != 0) {
-                mState = 45;
+                mState = State::WaitTitle;
             } else if (Io::isReadyForLucky()) {
                 if (Io::cKurun* kurun = Io::getKurun()) kurun->armLaunch();
-                mState = 44;
+                mState = State::WaitAligned;
             }
             break;
-        case 44:
+        case State::WaitAligned:
             if (mCountdown > 0) --mCountdown;
             if (Io::getErrorRow() != 0 || (Io::getKurun() && Io::getKurun()->isAligned())) {
                 printf("sQelSystem: mechanics %s\n", Io::getErrorRow() ? "in error" : "aligned");
                 fflush(stdout);
-                mState = 45;
+                mState = State::WaitTitle;
             }
             break;
-        case 45:
+        case State::WaitTitle:
             if (mCountdown > 0) --mCountdown;
             if (mCountdown == 0 && archivesLoaded()) {
                 setCommonFlags(static_cast<u16>(getCommonFlags() | kFlagBooted));
-                mState = 46;
+                mState = State::TitleClosing;
             }
             break;
-        case 46: mState = 50; break;  // the title is closed (stand-in)
-        case 50:
+        case State::TitleClosing: mState = State::EnableDialogs; break;  // the title is closed (stand-in)
+        case State::EnableDialogs:
             if (errors) errors->mDialogEnabled = 1;
-            mState = errors && errors->hasSystemError() ? 51 : 100;
+            mState = errors && errors->hasSystemError() ? State::SystemError : State::StartGame;
             break;
-        case 51: break;
-        case 100:
+        case State::SystemError: break;
+        default: break;
+    }
+}
+
+// The game control, the running frames and the closing.
+void sQelSystem::stepGame(sQelErrorSystem* errors) {
+    switch (mState) {
+        case State::StartGame:
             if (sQelPayoutCenter* payout = sQelPayoutCenter::getInstance()) payout->load();
             delete mpGameControl;
             mpGameControl = new cQelGameControlCenter(mpViewControl, mpDataCenter);
             mpGameControl->init();
             mpGameControl->allowStart();
-            mState = 101;
+            mState = State::WaitFirstGame;
             break;
-        case 101:
+        case State::WaitFirstGame:
             mpGameControl->update();
             if (!mpGameControl->isFirstGameReady()) break;
             mGameControlReady = 1;
@@ -424,21 +484,21 @@ void sQelSystem::step() {
             mFrameTimerStart = platform::performanceCounter();
             printf("sQelSystem: running\n");
             fflush(stdout);
-            mState = 200;
+            mState = State::Running;
             break;
-        case 200: runFrame(); break;
-        case 300:
-        case 400:
+        case State::Running: runFrame(); break;
+        case State::Exiting:
+        case State::ClockChanging:
             if (mpGameControl) mpGameControl->update();
             if (mpLink) mpLink->syncRecords(centerBytes());
-            closing(mState + 1);
+            closing(mState == State::Exiting ? State::ExitFinal : State::ClockFinal);
             break;
-        case 301:
-        case 401:
+        case State::ExitFinal:
+        case State::ClockFinal:
             if (mpLink) mpLink->syncRecords(centerBytes());
             if (--mCountdown <= 0) {
                 if (sMain* main = sMain::getInstance()) main->requestExit();
-                mState += 1;
+                mState = mState == State::ExitFinal ? State::Exited : State::ClockChanged;
             }
             break;
         default: break;
@@ -447,7 +507,7 @@ void sQelSystem::step() {
 
 void sQelSystem::bootLinkData() {
     if (!mpLink || mpLink->hasFailed()) {
-        mState = 35;
+        mState = State::LogoClosing;
         return;
     }
     if (!mpLink->isNumbered()) return;
@@ -475,7 +535,7 @@ void sQelSystem::bootLinkData() {
     mpDataCenter->logEvent(1);
     if (mDataDefaulted) mpDataCenter->logEvent(2);
     if (sQelBackup* backup = sQelBackup::getInstance()) backup->enableSave();
-    mState = 32;
+    mState = State::LoadRecords;
 }
 
 void sQelSystem::runFrame() {
@@ -492,7 +552,7 @@ void sQelSystem::runFrame() {
     if (mExitRequested) {
         mCountdown = static_cast<s32>(kClosingFrames);
         if (mpDataCenter) mpDataCenter->logEvent(4);
-        mState = 300;
+        mState = State::Exiting;
     } else if (mRequestedClock != 0) {
         setCommonFlags(static_cast<u16>(getCommonFlags() | kFlagClockChange));
         mCountdown = static_cast<s32>(kClosingFrames);
@@ -506,11 +566,11 @@ void sQelSystem::runFrame() {
         c.minute = local.tm_min;
         c.second = local.tm_sec;
         setClock(c, "clock change");
-        mState = 400;
+        mState = State::ClockChanging;
     }
 }
 
-void sQelSystem::closing(s32 next) {
+void sQelSystem::closing(State next) {
     if (--mCountdown <= 0) {
         setCommonFlags(static_cast<u16>(getCommonFlags() | kFlagClosing));
         mCountdown = static_cast<s32>(kFinalFrames);

@@ -36,8 +36,48 @@ class sQelSystem : public cSystem {
     VX_DTI_DECLARE(sQelSystem)
 
 public:
-    // The first state of the start-up sequence.
-    static constexpr s32 kStateStartUp = 10;
+    // The start-up sequence, the running game and the two ways to close.
+    // A state is one step of its group; the numbers keep their order.
+    enum class State : s32 {
+        Off = 0,
+        // boot: the record, the volumes, the boot archive, the boards
+        StartUp = 10,
+        SetVolumes = 11,
+        LoadBootArchive = 12,
+        WaitBootArchive = 13,
+        StartView = 20,
+        StartLinks = 21,
+        WaitBoards = 22,
+        // the link to the stations and their records
+        StartLink = 30,
+        LinkData = 31,
+        LoadRecords = 32,
+        WaitRecords = 33,
+        WaitVersions = 34,
+        // the logo and the title, while the mechanics get ready
+        LogoClosing = 35,
+        LogoClosed = 36,
+        TitleOpening = 40,
+        TitleOpened = 41,
+        LoadScenes = 42,
+        WaitMechanics = 43,
+        WaitAligned = 44,
+        WaitTitle = 45,
+        TitleClosing = 46,
+        EnableDialogs = 50,
+        SystemError = 51,
+        // the game
+        StartGame = 100,
+        WaitFirstGame = 101,
+        Running = 200,
+        // closing for an exit and for a clock change
+        Exiting = 300,
+        ExitFinal = 301,
+        Exited = 302,
+        ClockChanging = 400,
+        ClockFinal = 401,
+        ClockChanged = 402,
+    };
     static constexpr u32 kStations = 6;
     static constexpr u32 kVolumes = 9;
     static constexpr u32 kBuildNumber = 278;
@@ -73,7 +113,7 @@ public:
     // The live center system, or null while none exists.
     static sQelSystem* getInstance() { return sInstance; }
 
-    // The area runs: the flow is active, and an idle flow (state 0) starts
+    // The area runs: the flow is active, and an idle flow (State::Off) starts
     // at its first state. A flow already under way keeps its state.
     void activate();
     // Ends the flow: saving to the backup memory stops, the state returns
@@ -107,7 +147,7 @@ public:
     void setTodayBetTime(u32 weekday);
 
     bool isActive() const { return mActive != 0; }
-    s32 getState() const { return mState; }
+    State getState() const { return mState; }
     cQelDataCenter* getDataCenter() const { return mpDataCenter; }
     cQelNetwork2Center* getLink() const { return mpLink; }
     cQelViewControl* getViewControl() const { return mpViewControl; }
@@ -129,7 +169,7 @@ public:
     bool loadDiceMap(const char* name, QelDiceMap::Table& out);
 
     u8 mActive = 0;
-    s32 mState = 0;
+    State mState = State::Off;
     u8 mLinkRunning = 0;
     // The boards' version texts, "error" after a port error; empty until known.
     char mBoardVersion[2][10] = {};
@@ -157,7 +197,11 @@ private:
     void step();
     void bootLinkData();
     void runFrame();
-    void closing(s32 next);
+    void closing(State next);
+    void stepBoot(sQelErrorSystem* errors);
+    void stepLink();
+    void stepTitle(sQelErrorSystem* errors);
+    void stepGame(sQelErrorSystem* errors);
     void drawStation(u32 s, const QelDiceMap::Table& table, u8 fallback);
     void serveMeterCount();
     void reportLinkedPcs();

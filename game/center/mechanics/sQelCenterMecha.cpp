@@ -113,46 +113,47 @@ void sQelCenterMecha::updateBoards() {
 
 void sQelCenterMecha::deriveStatus(s32 s, s32 arg) {
     if (mBoardError != 0) {
-        mStatus = 7;
+        mStatus = Status::BoardError;
         return;
     }
     if (!mTestMode) {
         if (s == 0 || s == 1)
-            mStatus = 0;
+            mStatus = Status::Idle;
         else if (s >= 2 && s <= 4)
-            mStatus = 1;
+            mStatus = Status::Starting;
         else if (s == 5)
-            mStatus = 2;
+            mStatus = Status::Stirring;
         else if (s == 6 || s == 7)
-            mStatus = 3;
+            mStatus = Status::Stopping;
         else if (s == 8)
-            mStatus = 4;
+            mStatus = Status::ReadyToLaunch;
         else if (s == 10)
-            mStatus = 5;
+            mStatus = Status::Launched;
         else if (s == 9)
-            mStatus = arg > 0 && u64(arg) <= u64(mBallsInPockets) + extraBalls() ? 6 : 5;
+            mStatus =
+                arg > 0 && u64(arg) <= u64(mBallsInPockets) + extraBalls() ? Status::ExtraBalls : Status::Launched;
         else
-            mStatus = 8;  // 11 and above (and anything the board should not report)
+            mStatus = Status::Unknown;  // the test states and above (and anything the board should not report)
         return;
     }
     switch (s) {
-        case 11: mStatus = 9; break;
-        case 12:
-            mStatus = 10;
+        case kBoardTestEntered: mStatus = Status::TestEntered; break;
+        case kBoardTestReady:
+            mStatus = Status::TestReady;
             if (mTestEntered == 1) mTestEntered = 2;
             break;
-        case 13: mTestCurrent = 0; [[fallthrough]];
-        case 14:
-        case 15:
-        case 16:
-        case 17:
-            mStatus = 11;
-            if (s == 14) mTestCurrent |= 1u;
-            if (s == 15) mTestCurrent &= ~1u;
-            if (s == 16) mTestCurrent |= 2u;
-            if (s == 17) mTestCurrent &= ~2u;
+        case kBoardTestReset: mTestCurrent = 0; [[fallthrough]];
+        case kBoardMotorOn:
+        case kBoardMotorOff:
+        case kBoardLifterOn:
+        case kBoardLifterOff:
+            mStatus = Status::TestBusy;
+            if (s == kBoardMotorOn) mTestCurrent |= 1u;
+            if (s == kBoardMotorOff) mTestCurrent &= ~1u;
+            if (s == kBoardLifterOn) mTestCurrent |= 2u;
+            if (s == kBoardLifterOff) mTestCurrent &= ~2u;
             break;
-        default: mStatus = 8; break;
+        default: mStatus = Status::Unknown; break;
     }
 }
 
@@ -229,7 +230,8 @@ void sQelCenterMecha::watchBoards() {
 
     // 10. A ball that arrives where none was launched.
     if (!mTestMode) {
-        if (!mUnexpected && isNoCode(mBoard1Code) && isNoCode(mBoard2Code) && mStatus >= 4 && pockets.mUnexpected) {
+        if (!mUnexpected && isNoCode(mBoard1Code) && isNoCode(mBoard2Code) && mStatus >= Status::ReadyToLaunch &&
+            pockets.mUnexpected) {
             mUnexpected = 1;
             mUnexpectedPocket = pockets.mUnexpectedPocket;
         }
@@ -280,30 +282,30 @@ void sQelCenterMecha::stepStirring() {
     if (mStirEnabled) {
         const bool edge = ((b1.getSwitchWord(2) | b1.getSwitchWord(3)) & kStirSensor) != 0;
         switch (mStirState) {
-            case 0: mStirState = 1; break;
-            case 1:
+            case StirState::Start: mStirState = StirState::TurnOn; break;
+            case StirState::TurnOn:
                 b1.request(App::CMD_KM, 1, 1);
-                mStirState = 2;
+                mStirState = StirState::FirstHalf;
                 mStirCounter = 0;
                 break;
-            case 2:
+            case StirState::FirstHalf:
                 if (++mStirCounter >= kStirHalfCycle && edge) {
                     b1.request(App::CMD_KM, 1, 2);
-                    mStirState = 3;
+                    mStirState = StirState::SecondHalf;
                     mStirCounter = 0;
                 }
                 break;
             default:
-                if (++mStirCounter >= kStirHalfCycle && edge) mStirState = 1;
+                if (++mStirCounter >= kStirHalfCycle && edge) mStirState = StirState::TurnOn;
                 break;
         }
         return;
     }
     s32 status = 0;
     b1.getReply(App::CMD_KM, nullptr, nullptr, &status);
-    if ((u32(status) & 0x1Fu) != 0 || mStirState > 0) {
+    if ((u32(status) & 0x1Fu) != 0 || mStirState != StirState::Start) {
         b1.request(App::CMD_KM, 1, 0);
-        mStirState = 0;
+        mStirState = StirState::Start;
     }
 }
 
@@ -358,7 +360,7 @@ void sQelCenterMecha::command() {
             mGameStarted = 1;
         } else {
             switch (mStatus) {
-                case 0:
+                case Status::Idle:
                     if (op == 2 && !isSettling() && mLuckyConfirmed) {
                         sendTurntable(5, 0);
                         b2.resetGame(2);
@@ -367,7 +369,7 @@ void sQelCenterMecha::command() {
                         mGameStarted = 1;
                     }
                     break;
-                case 2:
+                case Status::Stirring:
                     // The balls left on the field collect in the pockets;
                     // once five have stayed there for a while, stop.
                     if (mBallsInPockets >= 5) {
@@ -380,10 +382,10 @@ void sQelCenterMecha::command() {
                         mAutoStopCounter = 0;
                     }
                     break;
-                case 3:
+                case Status::Stopping:
                     if (mLastOp < 8) sendTurntable(8, 0);
                     break;
-                case 4:
+                case Status::ReadyToLaunch:
                     if (op == 3) {
                         sendTurntable(8, 0);
                     } else if (op == 4 && arg >= mLastArg) {
@@ -395,8 +397,8 @@ void sQelCenterMecha::command() {
                         sendTurntable(9, arg);
                     }
                     break;
-                case 5:
-                case 6:
+                case Status::Launched:
+                case Status::ExtraBalls:
                     if (op == 3) {
                         sendTurntable(9, 0);
                     } else if (op == 4 && arg >= mLastArg) {
@@ -406,10 +408,10 @@ void sQelCenterMecha::command() {
                         sendTurntable(8, mLastArg);
                     }
                     break;
-                case 7:
+                case Status::BoardError:
                     if (op == 6) sendTurntable(0, arg);
                     break;
-                case 10: {
+                case Status::TestReady: {
                     const s32 a = (mTestWanted & 2u) ? mTestArg : 0;
                     if ((mTestWanted ^ mTestCurrent) & 1u)
                         sendTurntable((mTestWanted & 1u) ? 14 : 15, a);
@@ -417,8 +419,8 @@ void sQelCenterMecha::command() {
                         sendTurntable((mTestWanted & 2u) ? 16 : 17, (mTestWanted & 2u) ? mTestArg : 0);
                     break;
                 }
-                case 11: sendTurntable(12, (mTestWanted & 2u) ? mTestArg : 0); break;
-                default: break;  // 1, 8 and 9 wait
+                case Status::TestBusy: sendTurntable(12, (mTestWanted & 2u) ? mTestArg : 0); break;
+                default: break;  // Starting, Unknown and TestEntered wait
             }
         }
 
@@ -453,7 +455,7 @@ void sQelCenterMecha::resetAll() {
     sQelCenterMecha* m = live();
     if (!m) return;
     m->mResendRequested = 1;
-    m->mStatus = 0;
+    m->mStatus = Status::Idle;
     m->mRequestedOp = m->mRequestedArg = m->mLastOp = m->mLastArg = 0;
     m->mBoardState = 0;
     m->mBallsLaunched = 0;
@@ -479,7 +481,7 @@ void sQelCenterMecha::resetAll() {
     memset(m->mLampParamSent, 0, sizeof m->mLampParamSent);
     memset(m->mLampParamWanted, 0, sizeof m->mLampParamWanted);
     m->mStirEnabled = 0;
-    m->mStirState = 0;
+    m->mStirState = StirState::Start;
     m->mStirCounter = 0;
     m->mStuck = 0;
     m->mStuckCounter = 0;
@@ -628,9 +630,11 @@ void sQelCenterMecha::clearLuckyQueued(u32 mask) {
     if (sQelCenterMecha* m = live()) m->mpBoard2->getPocketData().mLuckyQueued &= u8(~mask & 7u);
 }
 
-s32 sQelCenterMecha::getStatus() { return sInstance ? sInstance->mStatus : 0; }
+sQelCenterMecha::Status sQelCenterMecha::getStatus() { return sInstance ? sInstance->mStatus : Status::Idle; }
 
-bool sQelCenterMecha::isLaunchReady() { return sInstance && (sInstance->mStatus == 4 || sInstance->mStatus == 5); }
+bool sQelCenterMecha::isLaunchReady() {
+    return sInstance && (sInstance->mStatus == Status::ReadyToLaunch || sInstance->mStatus == Status::Launched);
+}
 
 s32 sQelCenterMecha::getLaunchTarget() {
     const sQelCenterMecha* m = sInstance;

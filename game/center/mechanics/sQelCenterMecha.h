@@ -83,7 +83,32 @@ public:
     // n + 1 may be counted again).
     static void clearLuckyQueued(u32 mask);
 
-    static s32 getStatus();
+    // The turntable's status, derived from the state its board reports.
+    enum class Status : s32 {
+        Idle = 0,
+        Starting = 1,
+        Stirring = 2,
+        Stopping = 3,
+        ReadyToLaunch = 4,
+        Launched = 5,
+        ExtraBalls = 6,  // launched, and the extra balls lie in the pockets
+        BoardError = 7,
+        Unknown = 8,
+        TestEntered = 9,
+        TestReady = 10,
+        TestBusy = 11,
+    };
+    // The states the turntable's board reports in its test mode.
+    enum : s32 {
+        kBoardTestEntered = 11,
+        kBoardTestReady = 12,
+        kBoardTestReset = 13,
+        kBoardMotorOn = 14,
+        kBoardMotorOff = 15,
+        kBoardLifterOn = 16,
+        kBoardLifterOff = 17,
+    };
+    static Status getStatus();
     static bool isLaunchReady();
     static s32 getLaunchTarget();
 
@@ -124,7 +149,7 @@ public:
     // Fields, in groups (see the services above for their use).
     u8 mHalt = 0;
     // Turntable
-    s32 mStatus = 0;
+    Status mStatus = Status::Idle;
     s32 mRequestedOp = 0, mRequestedArg = 0;
     s32 mLastOp = 0, mLastArg = 0;
     s32 mBoardState = 0;
@@ -154,7 +179,9 @@ public:
     u32 mMeterCountdown = 0;
     // Stirring (KM)
     u8 mStirEnabled = 0;
-    s32 mStirState = 0;
+    // The stirring motor: switched on, then half cycles by its sensor.
+    enum class StirState : s32 { Start, TurnOn, FirstHalf, SecondHalf };
+    StirState mStirState = StirState::Start;
     u32 mStirCounter = 0;
     // Errors
     u8 mResendRequested = 0;

@@ -1,7 +1,16 @@
+// The center's serial interface, in sections:
+//
+//   Phases
+//   Errors
+//   cKurun
+//   cLucky, cLed, cMeter
+//   Test items
+
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
 
 #include <math.h>
 
+#include "engine/math/VxConstants.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/mechanics/cQelCenterRs232cApp.h"
 #include "game/center/mechanics/sQelCenterMecha.h"
@@ -26,17 +35,9 @@ constexpr u32 kTurntableMotor = 1u << 2;
 constexpr u32 kLifterExit = 1u << 2;
 
 s32 phaseOf(s32 status) {
-    switch (status) {
-        case 0: return 0;
-        case 1:
-        case 2:
-        case 3: return 1;
-        case 4: return 2;
-        case 5: return 3;
-        case 6: return 4;
-        case 7: return 5;
-        default: return 6;
-    }
+    // The phase of each status the turntable reports; 6 for any other.
+    static constexpr s32 kPhaseOfStatus[8] = {0, 1, 1, 1, 2, 3, 4, 5};
+    return status >= 0 && status < 8 ? kPhaseOfStatus[status] : 6;
 }
 
 u32 word(cQelCenterRs232cApp* board, u32 number) { return board ? board->getSwitchWord(number) : 0; }
@@ -69,7 +70,7 @@ void sQelCenterSerialInterface::readUpdate() {
         mErrorRow = getErrorRowOf(Mecha::getErrorCode());
     if (!mStopRunning && mpKurun->mStopRequested) {
         mStopRunning = 1;
-        mStopStep = 0;
+        mStopStep = StopStep::LaunchRest;
         mStopCounter = 0;
     }
 }
@@ -83,7 +84,7 @@ void sQelCenterSerialInterface::reset() {
     sQelCenterSerialInterface* s = this;
     Mecha::resetAll();
     s->mStopRunning = 0;
-    s->mStopStep = 0;
+    s->mStopStep = StopStep::LaunchRest;
     s->mStopCounter = 0;
     s->mErrorRow = 0;
     s->mErrorDelay = kErrorDelay;
@@ -96,24 +97,24 @@ void sQelCenterSerialInterface::stepStopSequence() {
     cKurun& k = *mpKurun;
     const bool lucky = !mpLucky->mDisabled;
     ++mStopCounter;
-    auto next = [&] {
-        ++mStopStep;
+    auto next = [&](StopStep to) {
+        mStopStep = to;
         mStopCounter = 0;
     };
     switch (mStopStep) {
-        case 0:
+        case StopStep::LaunchRest:
             if (Mecha::hasLuckyValue() && lucky) {
                 Mecha::raiseAllLifters();
                 Mecha::raiseCover();
             }
             Mecha::requestLaunch(Mecha::getLaunchTarget());
             if (Mecha::getTurntableLevel() < Mecha::kFullLevel) k.mSync = 1;
-            next();
+            next(StopStep::WaitLuckyIdle);
             break;
-        case 1:
-            if (mStopCounter >= 10 && !Mecha::isLuckyBusy()) next();
+        case StopStep::WaitLuckyIdle:
+            if (mStopCounter >= 10 && !Mecha::isLuckyBusy()) next(StopStep::WaitBallsIn);
             break;
-        case 2: {
+        case StopStep::WaitBallsIn: {
             if (mStopCounter < 150) break;
             const u32 balls = Mecha::getBallsInPockets();
             s32 main = 0;
@@ -121,33 +122,33 @@ void sQelCenterSerialInterface::stepStopSequence() {
                 const s32 p = Mecha::getPocketAt(i);
                 main += p >= 0 && p < 18;
             }
-            if (main >= Mecha::getLaunchTarget()) next();
+            if (main >= Mecha::getLaunchTarget()) next(StopStep::LowerLifters);
             break;
         }
-        case 3:
+        case StopStep::LowerLifters:
             if (lucky) Mecha::lowerAllLifters();
             if (Mecha::hasLuckyValue()) mpLucky->mDone = 1;
-            next();
+            next(StopStep::WaitLuckyTaken);
             break;
-        case 4:
+        case StopStep::WaitLuckyTaken:
             if (mpLucky->mDone) {
                 mStopCounter = 0;
                 break;
             }
-            if (mStopCounter >= 10 && !Mecha::isLuckyBusy()) next();
+            if (mStopCounter >= 10 && !Mecha::isLuckyBusy()) next(StopStep::StopWheel);
             break;
-        case 5:
+        case StopStep::StopWheel:
             if (mStopCounter >= 11) {
                 k.stopNow();
-                next();
+                next(StopStep::WaitStopped);
             }
             break;
-        default:
+        case StopStep::WaitStopped:
             if (mStopCounter >= 11) {
                 k.mStopRequested = 0;
                 k.mHoldB = 0;
                 mStopRunning = 0;
-                mStopStep = 0;
+                mStopStep = StopStep::LaunchRest;
                 mStopCounter = 0;
             }
             break;
@@ -240,7 +241,7 @@ const char* sQelCenterSerialInterface::getBoard2Version() { return versionOf(Mec
 
 bool sQelCenterSerialInterface::isKurunArrived() {
     const sQelCenterSerialInterface* s = sInstance;
-    if (!s || s->mpKurun->mDisabled || Mecha::getStatus() != 6) return false;
+    if (!s || s->mpKurun->mDisabled || Mecha::getStatus() != Mecha::Status::ExtraBalls) return false;
     return s64(Mecha::getBallsInPockets()) >= s64(Mecha::getLaunchTarget()) + s64(Mecha::getExtraBallSnapshot());
 }
 
@@ -253,7 +254,7 @@ void sQelCenterSerialInterface::cKurun::launchUpTo(s32 n) {
     Mecha::requestLaunch(n);
     if (Mecha::getTurntableLevel() < Mecha::kFullLevel) mSync = 1;
     countLaunch(n - previous);
-    if (Mecha::getStatus() == 6) Mecha::takeExtraBallSnapshot();
+    if (Mecha::getStatus() == Mecha::Status::ExtraBalls) Mecha::takeExtraBallSnapshot();
 }
 
 void sQelCenterSerialInterface::cKurun::armLaunch() {
@@ -279,18 +280,17 @@ void sQelCenterSerialInterface::cKurun::requestStopSequence() {
 }
 
 f32 sQelCenterSerialInterface::cKurun::getAngle() const {
-    constexpr f64 kTwoPi = 6.283185307179586;
-    f64 r = (f64(mAngle) + f64(mAngleOffset)) * (kTwoPi / 360.0);
-    r = fmod(r, kTwoPi);
-    if (r < 0) r += kTwoPi;
+    f64 r = (f64(mAngle) + f64(mAngleOffset)) * (kVxTwoPi64 / 360.0);
+    r = fmod(r, kVxTwoPi64);
+    if (r < 0) r += kVxTwoPi64;
     f32 out = f32(r);
-    return out >= f32(kTwoPi) ? 0.0f : out;
+    return out >= f32(kVxTwoPi64) ? 0.0f : out;
 }
 
 s32 sQelCenterSerialInterface::cKurun::getPocketAt(u32 i) const { return Mecha::getPocketAt(i); }
 u32 sQelCenterSerialInterface::cKurun::getLaunchedCount() const { return Mecha::getLaunchedCount(); }
 u32 sQelCenterSerialInterface::cKurun::getBallsInPockets() const { return Mecha::getBallsInPockets(); }
-bool sQelCenterSerialInterface::cKurun::isIdle() const { return Mecha::getStatus() == 0; }
+bool sQelCenterSerialInterface::cKurun::isIdle() const { return Mecha::getStatus() == Mecha::Status::Idle; }
 
 void sQelCenterSerialInterface::cKurun::enableWatch() {
     if (mDisabled) return;
@@ -339,7 +339,7 @@ void sQelCenterSerialInterface::cKurun::watch() {
         }
         mWatchCounter = 11;
     }
-    const s32 phase = phaseOf(Mecha::getStatus());
+    const s32 phase = phaseOf(static_cast<s32>(Mecha::getStatus()));
     if (phase != mPhase) {
         mPhase = phase;
         mPhaseUpdates = 0;
@@ -584,13 +584,13 @@ s32 sQelCenterSerialInterface::stepItem(s32 item) {
     countInputs();
     mLaunchedSnapshot = Mecha::getLaunchedCount();
     if (mItemResult == item + 100) {
-        if (item == 43) cycleEntry();
+        if (item == kItemAllOnCycled) cycleEntry();
         return mItemResult;
     }
     if (mItemResult != item) {
-        mSubStep = 0;
+        mSubStep = SubStep::Act;
         mCheckRepeats = 0;
-        mCycleStep = 0;
+        mCycleStep = CycleStep::WaitLifterOff;
         mCountdown = 0;
     }
     mItemResult = runItem(item) ? item + 100 : item;
@@ -601,43 +601,43 @@ s32 sQelCenterSerialInterface::stepItem(s32 item) {
 // pause, each time it has gone off.
 void sQelCenterSerialInterface::cycleEntry() {
     switch (mCycleStep) {
-        case 0:
+        case CycleStep::WaitLifterOff:
             if (!Mecha::isBallLifterOn()) {
                 setBallLifter(false, 0);
                 mCountdown = 120;
-                mCycleStep = 1;
+                mCycleStep = CycleStep::Pause;
             }
             break;
-        case 1:
+        case CycleStep::Pause:
             if (mCountdown > 0 && --mCountdown > 0) break;
             setBallLifter(true, 100);
-            mCycleStep = 2;
+            mCycleStep = CycleStep::WaitLifterOn;
             break;
         default:
-            if (Mecha::isBallLifterOn()) mCycleStep = 0;
+            if (Mecha::isBallLifterOn()) mCycleStep = CycleStep::WaitLifterOff;
             break;
     }
 }
 
 bool sQelCenterSerialInterface::runItem(s32 item) {
-    // Sub-step 0 acts, sub-step 1 checks (unless the item says otherwise).
+    // Act, then Check (unless the item says otherwise).
     auto act = [&](auto&& action, bool (*done)()) {
-        if (mSubStep == 0) {
+        if (mSubStep == SubStep::Act) {
             action();
-            mSubStep = 1;
+            mSubStep = SubStep::Check;
             return false;
         }
         return done();
     };
     switch (item) {
-        case 0: return true;
-        case 1:
-            if (mSubStep == 0) {
+        case kItemNone: return true;
+        case kItemReinitialise:
+            if (mSubStep == SubStep::Act) {
                 if (++mCountdown < 5) return false;
                 mCountdown = 0;
                 reinitialise();
                 mCheckRepeats = 0;
-                mSubStep = 1;
+                mSubStep = SubStep::Check;
                 return false;
             }
             if (!Mecha::isLuckyBusy() && Mecha::isTestEntered()) return true;
@@ -646,87 +646,89 @@ bool sQelCenterSerialInterface::runItem(s32 item) {
                 mCheckRepeats = 0;
             }
             return false;
-        case 2:
+        case kItemAllOffAndLamps:
             return act(
                 [&] {
                     allOff();
                     Mecha::setLampPattern(0, 0, 0, 0);
                 },
                 allOffNow);
-        case 3: return act([&] { setTurntableMotor(true); }, [] { return Mecha::isTurntableMotorOn(); });
-        case 4: return act([&] { setTurntableMotor(false); }, [] { return !Mecha::isTurntableMotorOn(); });
-        case 5: return act([&] { setBallLifter(true, 0); }, [] { return Mecha::isBallLifterOn(); });
-        case 6: return act([&] { setBallLifter(false, 0); }, [] { return !Mecha::isBallLifterOn(); });
-        case 7: return act([&] { setStirringTest(true); }, [] { return Mecha::isStirringActive(); });
-        case 8: return act([&] { setStirringTest(false); }, [] { return !Mecha::isStirringActive(); });
-        case 9:
-        case 42:
-        case 45: return act([&] { allOff(); }, allOffNow);
-        case 10: return act([&] { setCover(true); }, [] { return Mecha::isCoverRaised(); });
-        case 11: return act([&] { setCover(false); }, [] { return Mecha::isCoverLowered(); });
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-        case 16:
-        case 17: {
-            const u32 n = u32(item - 12) / 2;
+        case kItemTurntableOn: return act([&] { setTurntableMotor(true); }, [] { return Mecha::isTurntableMotorOn(); });
+        case kItemTurntableOff:
+            return act([&] { setTurntableMotor(false); }, [] { return !Mecha::isTurntableMotorOn(); });
+        case kItemBallLifterOn: return act([&] { setBallLifter(true, 0); }, [] { return Mecha::isBallLifterOn(); });
+        case kItemBallLifterOff: return act([&] { setBallLifter(false, 0); }, [] { return !Mecha::isBallLifterOn(); });
+        case kItemStirringOn: return act([&] { setStirringTest(true); }, [] { return Mecha::isStirringActive(); });
+        case kItemStirringOff: return act([&] { setStirringTest(false); }, [] { return !Mecha::isStirringActive(); });
+        case kItemAllOff:
+        case kItemAllOffAfterAllOn:
+        case kItemAllOffAfterCycle: return act([&] { allOff(); }, allOffNow);
+        case kItemCoverUp: return act([&] { setCover(true); }, [] { return Mecha::isCoverRaised(); });
+        case kItemCoverDown: return act([&] { setCover(false); }, [] { return Mecha::isCoverLowered(); });
+        case kItemLifter1Up:
+        case kItemLifter1Down:
+        case kItemLifter2Up:
+        case kItemLifter2Down:
+        case kItemLifter3Up:
+        case kItemLifter3Down: {
+            const u32 n = u32(item - kItemLifter1Up) / 2;
             const bool raise = (item & 1) == 0;
-            if (mSubStep == 0) {
+            if (mSubStep == SubStep::Act) {
                 setLifter(n, raise);
-                mSubStep = 1;
+                mSubStep = SubStep::Check;
                 return false;
             }
             return raise ? Mecha::isLifterRaised(n) : Mecha::isLifterLowered(n);
         }
-        case 18: return act([] { Mecha::raiseAllLifters(); }, areLiftersRaised);
-        case 19: return act([] { Mecha::lowerAllLifters(); }, areLiftersLowered);
-        case 20:
+        case kItemLiftersUp: return act([] { Mecha::raiseAllLifters(); }, areLiftersRaised);
+        case kItemLiftersDown: return act([] { Mecha::lowerAllLifters(); }, areLiftersLowered);
+        case kItemClearCounts:
             for (u32& c : mSensorCount) c = 0;
             for (u32& c : mPocketCount) c = 0;
             return true;
-        case 41:
-        case 43:
+        case kItemAllOn:
+        case kItemAllOnCycled:
             return act(
                 [&] {
                     setTurntableMotor(true);
-                    setBallLifter(true, item == 43 ? 100 : 0);
+                    setBallLifter(true, item == kItemAllOnCycled ? 100 : 0);
                     setStirringTest(true);
                 },
                 allOnNow);
-        case 44:
+        case kItemBallLifterCycle:
             switch (mSubStep) {
-                case 0:
+                case SubStep::Act:
                     setBallLifter(false, 0);
-                    mSubStep = 1;
+                    mSubStep = SubStep::WaitLifterOff;
                     return false;
-                case 1:
+                case SubStep::WaitLifterOff:
                     if (Mecha::isBallLifterOn()) return false;
                     setBallLifter(true, 108);
-                    mSubStep = 2;
+                    mSubStep = SubStep::WaitLifterOn;
                     return false;
-                case 2:
-                    if (Mecha::isBallLifterOn()) mSubStep = 3;
+                case SubStep::WaitLifterOn:
+                    if (Mecha::isBallLifterOn()) mSubStep = SubStep::WaitLifterDone;
                     return false;
-                case 3:
+                case SubStep::WaitLifterDone:
                     if (Mecha::isBallLifterOn()) return false;
                     setBallLifter(false, 0);
                     setTurntableMotor(false);
                     setStirringTest(false);
-                    mSubStep = 4;
+                    mSubStep = SubStep::WaitAllOff;
                     return false;
                 default: return allOffNow();
             }
-        case 46: setLampTest(0); return true;
-        case 47: setLampTest(62); return true;
-        case 48: setLampTest(63); return true;
-        case 49: setLampTest(64); return true;
-        case 50: Mecha::clearLuckyQueued(7u); return true;
+        case kItemLampsOff: setLampTest(0); return true;
+        case kItemLampTestA: setLampTest(62); return true;
+        case kItemLampTestB: setLampTest(63); return true;
+        case kItemLampTestC: setLampTest(64); return true;
+        case kItemClearLuckyQueued: Mecha::clearLuckyQueued(7u); return true;
         default:
-            if (item >= 21 && item <= 40) {
-                if (mSubStep == 0) {
-                    mLuckyTimed = item > 30;
-                    mLuckyTarget = u32(item - (item > 30 ? 30 : 20));
+            if (item >= kItemLuckyTestFirst && item <= kItemTimedLuckyTestLast) {
+                if (mSubStep == SubStep::Act) {
+                    mLuckyTimed = item > kItemLuckyTestLast;
+                    mLuckyTarget =
+                        u32(item - (item > kItemLuckyTestLast ? kItemLuckyTestLast : kItemLuckyTestFirst - 1));
                 }
                 return runLuckyTest();
             }
@@ -738,87 +740,87 @@ bool sQelCenterSerialInterface::runItem(s32 item) {
 bool sQelCenterSerialInterface::runLuckyTest() {
     auto timerOut = [&] { return mLuckyTimer == 0 || --mLuckyTimer == 0; };
     switch (mSubStep) {
-        case 0:
+        case SubStep::Act:
             Mecha::clearPocketQueue();
             mBallsCounted = 0;
             mLaunchedSnapshot = 0;
             mLuckyBits = 0;
             setTurntableMotor(true);
             for (u32 n = 0; n < 3; ++n) setLifter(n, false);
-            mSubStep = 1;
+            mSubStep = SubStep::WaitLowered;
             break;
-        case 1:
+        case SubStep::WaitLowered:
             if (areLiftersLowered() && mpKurun->isAligned()) {
                 setBallLifter(true, s32(mLuckyTarget));
                 setStirringTest(true);
-                mSubStep = 2;
+                mSubStep = SubStep::WaitRunning;
             }
             break;
-        case 2:
-            if (Mecha::isBallLifterOn() && Mecha::isStirringActive()) mSubStep = 3;
+        case SubStep::WaitRunning:
+            if (Mecha::isBallLifterOn() && Mecha::isStirringActive()) mSubStep = SubStep::WaitLaunched;
             break;
-        case 3:
+        case SubStep::WaitLaunched:
             if (mLaunchedSnapshot >= mLuckyTarget) {
                 mLuckyTimer = mLuckyTimed ? kLuckyTestTimer : 0;
-                mSubStep = 4;
+                mSubStep = SubStep::WaitCounted;
             }
             break;
-        case 4:
+        case SubStep::WaitCounted:
             if (mLaunchedSnapshot < mLuckyTarget) {
-                mSubStep = 3;
+                mSubStep = SubStep::WaitLaunched;
                 break;
             }
             if (mLuckyTimer > 0) --mLuckyTimer;
             if (mBallsCounted >= mLuckyTarget && mLuckyTimer == 0) {
                 mLuckyTimer = 120;
-                mSubStep = 5;
+                mSubStep = SubStep::WaitSettle;
             }
             break;
-        case 5:
+        case SubStep::WaitSettle:
             if (!timerOut()) break;
             if (Mecha::isCoverRaised()) {
                 Mecha::raiseAllLifters();
-                mSubStep = 6;
+                mSubStep = SubStep::WaitRaised;
             } else {
-                mSubStep = 9;
+                mSubStep = SubStep::Lower;
             }
             break;
-        case 6:
-            if (areLiftersRaised()) mSubStep = 7;
+        case SubStep::WaitRaised:
+            if (areLiftersRaised()) mSubStep = SubStep::WaitLuckyBalls;
             break;
-        case 7: {
+        case SubStep::WaitLuckyBalls: {
             u32 lucky = 0;
             for (u32 n = 0; n < 3; ++n) lucky += (mLuckyBits >> n) & 1u;
             if (mBallsCounted >= mLuckyTarget + lucky) {
                 mLuckyTimer = 60;
-                mSubStep = 8;
+                mSubStep = SubStep::WaitLuckyPause;
             }
             break;
         }
-        case 8:
-            if (timerOut()) mSubStep = 9;
+        case SubStep::WaitLuckyPause:
+            if (timerOut()) mSubStep = SubStep::Lower;
             break;
-        case 9:
+        case SubStep::Lower:
             Mecha::lowerAllLifters();
-            mSubStep = 10;
+            mSubStep = SubStep::WaitLiftersDown;
             break;
-        case 10:
+        case SubStep::WaitLiftersDown:
             if (areLiftersLowered()) {
                 mLuckyTimer = 60;
-                mSubStep = 11;
+                mSubStep = SubStep::WaitLowerPause;
             }
             break;
-        case 11:
-            if (timerOut()) mSubStep = 12;
+        case SubStep::WaitLowerPause:
+            if (timerOut()) mSubStep = SubStep::StopAll;
             break;
-        case 12:
+        case SubStep::StopAll:
             setTurntableMotor(false);
             setBallLifter(false, 0);
             setStirringTest(false);
-            mSubStep = 13;
+            mSubStep = SubStep::WaitStopAll;
             break;
-        case 13:
-            if (allOffNow()) mSubStep = 14;
+        case SubStep::WaitStopAll:
+            if (allOffNow()) mSubStep = SubStep::Done;
             break;
         default: return true;
     }

@@ -175,19 +175,95 @@ public:
     cLucky* mpLucky;
     cMeter* mpMeter;
     cLed* mpLed;
+    // The stop sequence of the wheel after a game.
+    enum class StopStep : s32 {
+        LaunchRest = 0,  // the balls still wanted are launched
+        WaitLuckyIdle = 1,
+        WaitBallsIn = 2,  // every wanted ball lies in a main pocket
+        LowerLifters = 3,
+        WaitLuckyTaken = 4,  // the game takes the lucky result
+        StopWheel = 5,
+        WaitStopped = 6,
+    };
     u8 mStopRunning = 0;
-    s32 mStopStep = 0;
+    StopStep mStopStep = StopStep::LaunchRest;
     u32 mStopCounter = 0;
     u8 mManual = 0;
     u32 mErrorRow = 0;
     u32 mErrorDelay = 0;
 
-    // Test items.
+    // Test items: the numbers the stations' test pages send (and get back,
+    // plus 100 once done).
+    enum TestItem : s32 {
+        kItemNone = 0,
+        kItemReinitialise = 1,
+        kItemAllOffAndLamps = 2,
+        kItemTurntableOn = 3,
+        kItemTurntableOff = 4,
+        kItemBallLifterOn = 5,
+        kItemBallLifterOff = 6,
+        kItemStirringOn = 7,
+        kItemStirringOff = 8,
+        kItemAllOff = 9,
+        kItemCoverUp = 10,
+        kItemCoverDown = 11,
+        kItemLifter1Up = 12,
+        kItemLifter1Down = 13,
+        kItemLifter2Up = 14,
+        kItemLifter2Down = 15,
+        kItemLifter3Up = 16,
+        kItemLifter3Down = 17,
+        kItemLiftersUp = 18,
+        kItemLiftersDown = 19,
+        kItemClearCounts = 20,
+        kItemLuckyTestFirst = 21,  // 21-30: the lucky test for 1-10 balls
+        kItemLuckyTestLast = 30,
+        kItemTimedLuckyTestFirst = 31,  // 31-40: the same with its timer
+        kItemTimedLuckyTestLast = 40,
+        kItemAllOn = 41,
+        kItemAllOffAfterAllOn = 42,
+        kItemAllOnCycled = 43,
+        kItemBallLifterCycle = 44,
+        kItemAllOffAfterCycle = 45,
+        kItemLampsOff = 46,
+        kItemLampTestA = 47,
+        kItemLampTestB = 48,
+        kItemLampTestC = 49,
+        kItemClearLuckyQueued = 50,
+    };
+    // The sub-step of the running item: most act, then check; the ball
+    // lifter cycle and the lucky test have steps of their own.
+    enum class SubStep : s32 {
+        Act = 0,
+        Check = 1,
+        // the ball lifter cycle
+        WaitLifterOff = 1,
+        WaitLifterOn = 2,
+        WaitLifterDone = 3,
+        WaitAllOff = 4,
+        // the lucky test
+        WaitLowered = 1,
+        WaitRunning = 2,
+        WaitLaunched = 3,
+        WaitCounted = 4,
+        WaitSettle = 5,
+        WaitRaised = 6,
+        WaitLuckyBalls = 7,
+        WaitLuckyPause = 8,
+        Lower = 9,
+        WaitLiftersDown = 10,
+        WaitLowerPause = 11,
+        StopAll = 12,
+        WaitStopAll = 13,
+        Done = 14,
+    };
+    // Item 43's cycle once it is done.
+    enum class CycleStep : s32 { WaitLifterOff = 0, Pause = 1, WaitLifterOn = 2 };
     static constexpr u32 kSensorCounters = 15;
     static constexpr u32 kPocketCounters = 21;
     static constexpr u32 kLuckyTestTimer = 1200;
     s32 mItemResult = 0;
-    s32 mSubStep = 0;
+    SubStep mSubStep = SubStep::Act;
     u32 mSensorCount[kSensorCounters] = {};
     u32 mLaunchedSnapshot = 0;
     u32 mBallsCounted = 0;
@@ -198,7 +274,7 @@ public:
     u8 mLuckyTimed = 0;
     u32 mPocketCount[kPocketCounters] = {};
     u32 mCheckRepeats = 0;
-    s32 mCycleStep = 0;
+    CycleStep mCycleStep = CycleStep::WaitLifterOff;
 
 private:
     // The pocket events and sensor edges of this update.

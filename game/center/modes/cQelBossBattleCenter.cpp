@@ -1,3 +1,14 @@
+// The boss battle mode, in sections:
+//
+//   Tables
+//   Life
+//   Helpers
+//   The frame
+//   Intro
+//   Ball
+//   Leave
+//   Attract characters after a won battle
+
 #include "game/center/modes/cQelBossBattleCenter.h"
 
 #include <math.h>
@@ -167,26 +178,24 @@ u32 cQelBossBattleCenter::getLife() const { return mpData && mpData->getCommon()
 
 bool cQelBossBattleCenter::isCleared() const { return mpData && mpData->getCenterStateFlagB(); }
 
+namespace {
+// The common-block count that holds each character's attack level.
+using BossLevelGetter = u32 (cQelDataCenter::*)() const;
+using BossLevelSetter = void (cQelDataCenter::*)(u32);
+constexpr BossLevelGetter kBossLevelGet[4] = {&cQelDataCenter::getCenterCount1, &cQelDataCenter::getCenterCount0,
+                                              &cQelDataCenter::getCenterCount2, &cQelDataCenter::getCenterCount3};
+constexpr BossLevelSetter kBossLevelSet[4] = {&cQelDataCenter::setCenterCount1, &cQelDataCenter::setCenterCount0,
+                                              &cQelDataCenter::setCenterCount2, &cQelDataCenter::setCenterCount3};
+}  // namespace
+
 u32 cQelBossBattleCenter::getLevel(s32 c) const {
-    if (!mpData) return 0;
-    switch (c) {
-        case 0: return mpData->getCenterCount1();
-        case 1: return mpData->getCenterCount0();
-        case 2: return mpData->getCenterCount2();
-        case 3: return mpData->getCenterCount3();
-        default: return 0;
-    }
+    if (!mpData || c < 0 || c > 3) return 0;
+    return (mpData->*kBossLevelGet[c])();
 }
 
 void cQelBossBattleCenter::setLevel(s32 c, u32 level) {
-    if (!mpData) return;
-    switch (c) {
-        case 0: mpData->setCenterCount1(level); break;
-        case 1: mpData->setCenterCount0(level); break;
-        case 2: mpData->setCenterCount2(level); break;
-        case 3: mpData->setCenterCount3(level); break;
-        default: break;
-    }
+    if (!mpData || c < 0 || c > 3) return;
+    (mpData->*kBossLevelSet[c])(level);
 }
 
 bool cQelBossBattleCenter::allCharactersDone() const {
@@ -201,7 +210,7 @@ void cQelBossBattleCenter::createLamps(UnitLink (&lamps)[kStations], rEffectList
         if (!takesPart(i)) continue;
         auto* lamp = new uEffect();
         lamp->setEffectList(list);
-        lamp->setAngle(VxVector4{0.0f, kLampAngle[i] * uQelBossBattleUnitBase::kDegToRad, 0.0f, 0.0f});
+        lamp->setAngle(VxVector4{0.0f, kLampAngle[i] * kVxDegToRad, 0.0f, 0.0f});
         if (addTo(14, lamp)) lamps[i] = lamp;
     }
 }
@@ -226,42 +235,42 @@ void cQelBossBattleCenter::update() {
 }
 
 void cQelBossBattleCenter::enter(s32 step) {
-    mPhase = -1;
-    mVoiceState = 0;
+    mPhase = Phase::None;
+    mVoiceState = Voice::Idle;
     switch (step) {
-        case 35:
+        case kIntro:
             if (mpScheduler) {
                 mpScheduler->playOpening();
                 sceneSe(36);
             }
             sceneVoice(randomFloat() <= 0.5f ? 6 : 14);
-            mPhase = 0;
+            mPhase = Phase::Start;
             break;
-        case 37:
+        case kStartNotice:
             if (mpUi) mpUi->showStartNotice();
             break;
-        case 38:
+        case kBall:
             openingLine();
             mPrevLife = getLife();
-            mPhase = 0;
+            mPhase = Phase::Start;
             break;
-        case 40:
+        case kDepthReset:
             if (uQelBossBattleUnitSorri* b = getBoss()) b->mDepth = b->mHomeDepth;
             for (s32 i = 0; i < 4; ++i)
                 if (uQelBossBattleUnitCharacter* c = getCharacter(i)) c->mDepth = c->mHomeDepth;
             break;
-        case 42:
+        case kPerfectNotice:
             if (mpUi) mpUi->showPerfectNotice();
             mPerfectShown = 1;
             break;
-        case 45:
+        case kBossLeaves:
             if (uQelBossBattleUnitSorri* b = getBoss())
                 b->leave();
             else
                 for (s32 i = 0; i < 4; ++i)
                     if (uQelBossBattleUnitCharacter* c = getCharacter(i)) c->setAction(0, false, 0, 0);
             if (mpUi) mpUi->hideDim();
-            mPhase = 0;
+            mPhase = Phase::Start;
             break;
         default: break;
     }
@@ -269,18 +278,18 @@ void cQelBossBattleCenter::enter(s32 step) {
 
 void cQelBossBattleCenter::run(s32 step) {
     switch (step) {
-        case 35: runIntro(); break;
-        case 37:
+        case kIntro: runIntro(); break;
+        case kStartNotice:
             if (mpUi && mpUi->isStartNoticeGone()) {
                 mpUi->showDim();
                 finish();
             }
             break;
-        case 38: runBall(); break;
-        case 42:
+        case kBall: runBall(); break;
+        case kPerfectNotice:
             if (!mpUi || mpUi->isPerfectNoticeDone()) finish();
             break;
-        case 45: runLeave(); break;
+        case kBossLeaves: runLeave(); break;
         // 36, 39, 40, 46-48 have nothing to play. A step this mode does not
         // play is finished as well, so that the control never waits on it.
         default: finish(); break;
@@ -289,7 +298,7 @@ void cQelBossBattleCenter::run(s32 step) {
 
 // ---- Intro ----
 
-bool cQelBossBattleCenter::callNextStation(s32 next) {
+bool cQelBossBattleCenter::callNextStation(Voice next) {
     for (s32 i = 0; i < kStations; ++i) {
         if (!mCallPending[i]) continue;
         mCallPending[i] = 0;
@@ -302,41 +311,41 @@ bool cQelBossBattleCenter::callNextStation(s32 next) {
 
 void cQelBossBattleCenter::runIntroVoice() {
     switch (mVoiceState) {
-        case 1:
+        case Voice::Opening:
             if (!sceneVoiceDone(mVoiceNo)) break;
             sceneVoice(randomFloat() > 0.5f ? 39 : 0);
-            mVoiceState = 2;
+            mVoiceState = Voice::Battle;
             break;
-        case 2:
+        case Voice::Battle:
             if (!sceneVoiceDone(mVoiceNo)) break;
             sceneVoice(33);
             for (s32 i = 0; i < kStations; ++i) mCallPending[i] = takesPart(i) ? 1 : 0;
-            mVoiceState = 3;
+            mVoiceState = Voice::WaitLine;
             break;
-        case 3:
-            if (sceneVoiceDone(mVoiceNo)) mVoiceState = 4;
+        case Voice::WaitLine:
+            if (sceneVoiceDone(mVoiceNo)) mVoiceState = Voice::CallStations;
             break;
-        case 4:
-            if (!callNextStation(5)) {
+        case Voice::CallStations:
+            if (!callNextStation(Voice::WaitStationCall)) {
                 sceneVoice(44);
-                mVoiceState = 6;
+                mVoiceState = Voice::Rules;
             }
             break;
-        case 5:
-            if (commonVoiceDone(mVoiceNo)) mVoiceState = 4;
+        case Voice::WaitStationCall:
+            if (commonVoiceDone(mVoiceNo)) mVoiceState = Voice::CallStations;
             break;
-        case 6:
+        case Voice::Rules:
             if (!sceneVoiceDone(mVoiceNo)) break;
             sceneVoice(32);
-            mVoiceState = 7;
+            mVoiceState = Voice::Encourage;
             break;
-        case 7:
+        case Voice::Encourage:
             if (!sceneVoiceDone(mVoiceNo)) break;
             sceneVoice(41);
-            mVoiceState = 8;
+            mVoiceState = Voice::WaitLast;
             break;
-        case 8:
-            if (sceneVoiceDone(mVoiceNo)) mVoiceState = 0;
+        case Voice::WaitLast:
+            if (sceneVoiceDone(mVoiceNo)) mVoiceState = Voice::Idle;
             break;
         default: break;
     }
@@ -346,19 +355,19 @@ void cQelBossBattleCenter::runIntro() {
     runIntroVoice();
     const bool direction = (mFlags & F_DIRECTION) != 0;
     switch (mPhase) {
-        case 0: {
+        case Phase::WaitOpening: {
             if (!mpScheduler || !mpScheduler->isOpeningDone()) break;
             mpScheduler->playBattle();
             uQelBossBattleUnitBase::killLink(mBoss);
             auto* boss = new uQelBossBattleUnitSorri(direction);
             boss->setData(mpData);
             if (addTo(11, boss)) mBoss = boss;
-            mVoiceState = 1;
+            mVoiceState = Voice::Opening;
             mIntroFrames = 0;
-            mPhase = 1;
+            mPhase = Phase::WaitBoss;
             break;
         }
-        case 1: {
+        case Phase::WaitBoss: {
             if (++mIntroFrames % 20 == 0) sceneSe(42);
             // Without a unit manager nothing is created: the intro runs on.
             uQelBossBattleUnitSorri* boss = getBoss();
@@ -369,23 +378,24 @@ void cQelBossBattleCenter::runIntro() {
             auto* c = new uQelBossBattleUnitCharacter(0, boss, nullptr, mpUi, direction);
             c->setData(mpData);
             if (addTo(11, c)) mCharacter[0] = c;
-            mPhase = 2;
+            mPhase = Phase::FirstCharacter;
             break;
         }
-        case 2:
-        case 3:
-        case 4: {
-            const s32 next = mPhase - 1;
+        case Phase::FirstCharacter:
+        case Phase::SecondCharacter:
+        case Phase::ThirdCharacter: {
+            // Characters 1 to 3 come one after the other.
+            const s32 next = static_cast<s32>(mPhase) - 1;
             uQelBossBattleUnitCharacter* last = getCharacter(next - 1);
             if (last && !last->isDone()) break;
             uQelBossBattleUnitBase::killLink(mCharacter[next]);
             auto* c = new uQelBossBattleUnitCharacter(next, getBoss(), last, mpUi, direction);
             c->setData(mpData);
             if (addTo(11, c)) mCharacter[next] = c;
-            ++mPhase;
+            mPhase = static_cast<Phase>(static_cast<s32>(mPhase) + 1);
             break;
         }
-        case 5: {
+        case Phase::ChallengeNotices: {
             if (uQelBossBattleUnitCharacter* last = getCharacter(3); last && !last->isDone()) break;
             for (s32 i = 0; i < kStations; ++i) {
                 uQelBossBattleUnitBase::killLink(mChallengeNotice[i]);
@@ -398,17 +408,17 @@ void cQelBossBattleCenter::runIntro() {
             killLamps(mStationLamp);
             createLamps(mStationLamp, list);
             uQelBossBattleUnitBase::releaseResource(list);
-            mPhase = 6;
+            mPhase = Phase::WaitNotices;
             break;
         }
-        case 6:
+        case Phase::WaitNotices:
             for (const UnitLink& n : mChallengeNotice)
                 if (n.get()) return;
             if (mpUi) mpUi->setBoss(getBoss());
-            mPhase = 10;
+            mPhase = Phase::Finish;
             break;
-        case 10:
-            if ((!mpUi || mpUi->isGaugeReady()) && mVoiceState == 0) finish();
+        case Phase::Finish:
+            if ((!mpUi || mpUi->isGaugeReady()) && mVoiceState == Voice::Idle) finish();
             break;
         default: break;
     }
@@ -438,7 +448,7 @@ void cQelBossBattleCenter::openingLine() {
         mVoiceNo = kLow[random() % 5u];
     }
     mVoiceFrames = 0;
-    mVoiceState = 10;
+    mVoiceState = Voice::BallLine;
 }
 
 void cQelBossBattleCenter::onBallResult(s32 kind) {
@@ -448,13 +458,13 @@ void cQelBossBattleCenter::onBallResult(s32 kind) {
     mStreak = kind == mPrevKind ? (mStreak + 1 > 3 ? 3 : mStreak + 1) : 1;
     mPrevKind = kind;
     if (isCleared()) return;
-    mPhase = 1;
+    mPhase = Phase::StartAttack;
     if (mpUi) mpUi->setGaugeVisible(false);
     mWaitFrames = 300;
     resetPoses();
     if (kind == 5) mVoiceNo = 11;
     mVoiceFrames = 0;
-    mVoiceState = 20;
+    mVoiceState = Voice::PocketDelay;
     if (mpScheduler) {
         mpScheduler->playAction();
         mpScheduler->playCamera();
@@ -511,28 +521,28 @@ void cQelBossBattleCenter::raiseLevels() {
 void cQelBossBattleCenter::runBallVoice() {
     cQelSoundCenter* s = sound();
     switch (mVoiceState) {
-        case 1:
-            if (sceneVoiceDone(mVoiceNo)) mVoiceState = 2;
+        case Voice::ResultLine:
+            if (sceneVoiceDone(mVoiceNo)) mVoiceState = Voice::CallResultStations;
             break;
-        case 2:
-            if (!callNextStation(3)) {
+        case Voice::CallResultStations:
+            if (!callNextStation(Voice::WaitResultStationCall)) {
                 sceneVoice(82);
-                mVoiceState = 4;
+                mVoiceState = Voice::Thanks;
             }
             break;
-        case 3:
-            if (commonVoiceDone(mVoiceNo)) mVoiceState = 2;
+        case Voice::WaitResultStationCall:
+            if (commonVoiceDone(mVoiceNo)) mVoiceState = Voice::CallResultStations;
             break;
-        case 4:
+        case Voice::Thanks:
             if (!sceneVoiceDone(mVoiceNo)) break;
             commonVoice(472);
             if (s) s->playSe(88);
-            mVoiceState = 5;
+            mVoiceState = Voice::WaitThanks;
             break;
-        case 5:
-            if (commonVoiceDone(mVoiceNo)) mVoiceState = 0;
+        case Voice::WaitThanks:
+            if (commonVoiceDone(mVoiceNo)) mVoiceState = Voice::Idle;
             break;
-        case 10: {
+        case Voice::BallLine: {
             if (mVoiceFrames < 5) ++mVoiceFrames;
             if (mVoiceFrames < 5) break;
             if (mBallNo == 1) {
@@ -545,48 +555,48 @@ void cQelBossBattleCenter::runBallVoice() {
                 commonVoice(mVoiceNo);
             else
                 sceneVoice(mVoiceNo);
-            mVoiceState = 11;
+            mVoiceState = Voice::WaitBallLine;
             break;
         }
-        case 11:
-            if (mBallNo == 3 ? commonVoiceDone(mVoiceNo) : sceneVoiceDone(mVoiceNo)) mVoiceState = 0;
+        case Voice::WaitBallLine:
+            if (mBallNo == 3 ? commonVoiceDone(mVoiceNo) : sceneVoiceDone(mVoiceNo)) mVoiceState = Voice::Idle;
             break;
-        case 20:
-            if (++mVoiceFrames > 70) mVoiceState = 21;
+        case Voice::PocketDelay:
+            if (++mVoiceFrames > 70) mVoiceState = Voice::PocketLine;
             break;
-        case 21:
+        case Voice::PocketLine:
             if (!commonVoiceDone(pocketVoiceOf(mKind))) break;
             if (mKind == 5) {
                 sceneVoice(mVoiceNo);
-                mVoiceState = 22;
+                mVoiceState = Voice::WaitChain;
             } else {
-                mVoiceState = 0;
+                mVoiceState = Voice::Idle;
             }
             break;
-        case 22:
-        case 31:
-        case 41:
-        case 51:
-            if (sceneVoiceDone(mVoiceNo)) mVoiceState = 0;
+        case Voice::WaitChain:
+        case Voice::WaitChainFinish:
+        case Voice::WaitRageLine:
+        case Voice::WaitClearLine:
+            if (sceneVoiceDone(mVoiceNo)) mVoiceState = Voice::Idle;
             break;
-        case 30:
+        case Voice::AttackLine:
             if (!sceneVoiceDone(mVoiceNo)) break;
             if (mKind == 5) {
                 sceneVoice(64);
-                mVoiceState = 31;
+                mVoiceState = Voice::WaitChainFinish;
             } else {
-                mVoiceState = 0;
+                mVoiceState = Voice::Idle;
             }
             break;
-        case 40:
+        case Voice::RageLine:
             if (!sceneVoiceDone(mVoiceNo)) break;
             sceneVoice(68);
-            mVoiceState = 41;
+            mVoiceState = Voice::WaitRageLine;
             break;
-        case 50:
+        case Voice::ClearLine:
             if (!sceneVoiceDone(mVoiceNo)) break;
             if (mKind != 4) sceneVoice(finishVoiceOf(mKind));
-            mVoiceState = 51;
+            mVoiceState = Voice::WaitClearLine;
             break;
         default: break;
     }
@@ -595,12 +605,12 @@ void cQelBossBattleCenter::runBallVoice() {
 void cQelBossBattleCenter::runBall() {
     runBallVoice();
     uQelBossBattleUnitSorri* boss = getBoss();
-    const bool voiceIdle = mVoiceState == 0;
+    const bool voiceIdle = mVoiceState == Voice::Idle;
     switch (mPhase) {
-        case 0:
-            if (isCleared()) mPhase = 10;
+        case Phase::WaitBallKind:
+            if (isCleared()) mPhase = Phase::Finish;
             break;
-        case 1:
+        case Phase::StartAttack:
             if (mWaitFrames > 0) {
                 --mWaitFrames;
                 break;
@@ -609,7 +619,7 @@ void cQelBossBattleCenter::runBall() {
             if (mpRoulette) mpRoulette->resetBallIn();
             if (mpUi) mpUi->setGaugeVisible(true);
             if (!startAttack()) {
-                mPhase = 10;
+                mPhase = Phase::Finish;
                 break;
             }
             if (mKind == 5 && boss) boss->setChainFinish(false);
@@ -617,86 +627,32 @@ void cQelBossBattleCenter::runBall() {
                 mpRoulette->showPocketAttackPoints();
                 mpRoulette->setPocketsVisible(false);
             }
-            mVoiceState = 30;
+            mVoiceState = Voice::AttackLine;
             mAttackerBusy = 0;
-            mPhase = 2;
+            mPhase = Phase::Attack;
             break;
-        case 2: {
-            uQelBossBattleUnitCharacter* attacker = nullptr;
-            for (s32 i = 0; i < 4; ++i)
-                if (getCharacter(i) == mpAttacker) attacker = mpAttacker;
-            if (!attacker) {
-                // No character to attack with (none was created): the ball
-                // has nothing to play.
-                mPhase = 10;
-                break;
-            }
-            if (attacker->mAttacking && !mAttackerBusy) {
-                mAttackerBusy = 1;
-                if (mpScheduler) {
-                    mpScheduler->playAction();
-                    mpScheduler->playCamera();
-                }
-                sceneSe(39);
-            } else if (!attacker->mAttacking) {
-                mAttackerBusy = 0;
-            }
-            if (!attacker->isDone() || (boss && !boss->isIdle())) break;
-            if (mKind == 5 && attacker->mIndex < 3) {
-                const s32 next = attacker->mIndex + 1;
-                u32 total = 0;
-                for (s32 i = 0; i <= next; ++i) total += getLevel(i);
-                if (uQelBossBattleUnitCharacter* c = getCharacter(next)) {
-                    c->setAction(2, true, getLevel(next), total);
-                    mpAttacker = c;
-                    mAttackerBusy = 0;
-                } else {
-                    mpAttacker = nullptr;
-                }
-                if (next == 3 && boss) boss->setChainFinish(true);
-                break;
-            }
-            const u32 life = getLife();
-            if (life == 0) {
-                if (boss) boss->defeat();
-                stopBgm();
-                mPhase = 6;
-            } else if (life > kHalf) {
-                if (boss) boss->setAction(1);
-                mPhase = 3;
-            } else if (!boss || boss->hasFlag(uQelBossBattleUnitBase::F_RAGE)) {
-                if (boss) boss->setAction(5);
-                mPhase = 3;
-            } else if (voiceIdle) {
-                boss->startRage();
-                for (s32 i = 0; i < 4; ++i)
-                    if (uQelBossBattleUnitCharacter* c = getCharacter(i)) c->mMotionSpeed = 1.0f;
-                stopBgm();
-                mPhase = 5;
-            }
-            break;
-        }
-        case 3:
+        case Phase::Attack: runAttack(boss, voiceIdle); break;
+        case Phase::Recover:
             if (mpRoulette) mpRoulette->setPocketsVisible(true);
             for (s32 i = 0; i < 4; ++i)
                 if (uQelBossBattleUnitCharacter* c = getCharacter(i)) c->setAction(1, false, 0, 0);
-            mPhase = 4;
+            mPhase = Phase::RaiseLevels;
             break;
-        case 4:
+        case Phase::RaiseLevels:
             if (!voiceIdle) break;
             raiseLevels();
-            mPhase = 10;
+            mPhase = Phase::Finish;
             break;
-        case 5:
+        case Phase::Rage:
             if (boss && !boss->isDone()) break;
             if (boss) boss->setAction(5);
-            mPhase = 3;
+            mPhase = Phase::Recover;
             sceneSe(2);
             playBgm(4);
             sceneVoice(66);
-            mVoiceState = 40;
+            mVoiceState = Voice::RageLine;
             break;
-        case 6:
+        case Phase::Defeated:
             if ((boss && !boss->isDone()) || !voiceIdle) break;
             if (mpData) mpData->setCommonFlag3(true);
             for (s32 i = 0; i < 4; ++i)
@@ -705,70 +661,129 @@ void cQelBossBattleCenter::runBall() {
             if (auto* clear = new uQelBossBattleCenterClear(); addTo(12, clear)) mClearNotice = clear;
             sceneSe(40);
             sceneVoice(81);
-            mVoiceState = 50;
-            mPhase = 7;
+            mVoiceState = Voice::ClearLine;
+            mPhase = Phase::ClearWipe;
             break;
-        case 7: {
-            if (!allCharactersDone() || mClearNotice.get() || !voiceIdle) break;
-            uQelBossBattleUnitBase::killLink(mWipe);
-            // Without its layout there is no wipe to play: the cut is immediate.
-            if (cResource* layout = uQelBossBattleUnitBase::loadResource(&rGUI::DTI, uQelWipeCenter::layoutOf(5))) {
-                layout->release();
-                auto* wipe = new uQelWipeCenter();
-                wipe->setWipeType(5);
-                wipe->loadWipe();
-                wipe->setupWipe(0);
-                wipe->setPosition(512.0f, 384.0f);
-                if (addTo(6, wipe)) {
-                    wipe->wipeIn();
-                    mWipe = wipe;
-                }
-            }
-            if (mpUi) mpUi->hideDim();
-            mPhase = 8;
-            break;
-        }
-        case 8: {
-            auto* wipe = mWipe.get() ? mWipe->as<uQelWipeCenter>() : nullptr;
-            if (wipe && !wipe->isWipeInEnd()) break;
-            if (mpRoulette) {
-                mpRoulette->hidePocketAttackPoints();
-                mpRoulette->setPocketsVisible(true);
-            }
-            playBgm(1);
-            if (mpScheduler) mpScheduler->playResult();
-            sceneVoice(3);
-            mVoiceState = 1;
-            for (s32 i = 0; i < kStations; ++i) mCallPending[i] = takesPart(i) ? 1 : 0;
-            if (wipe) wipe->wipeOutWith(3);
-            for (UnitLink& c : mCharacter) uQelBossBattleUnitBase::killLink(c);
-            mpAttacker = nullptr;
-            for (s32 k = 0; k < 4; ++k) {
-                uQelBossBattleUnitBase::killLink(mCenterCharacter[k]);
-                mCenterTarget[k] = kAttractAngle[k];
-                mCenterCommanded[k] = -1;
-                mCenterCharacter[k] = createAttractCharacter(k, kAttractAngle[k]);
-            }
-            killLamps(mStationLamp);
-            if (mpUi) mpUi->showJpChance();
-            if (!mpBossLampList)
-                mpBossLampList =
-                    static_cast<rEffectList*>(uQelBossBattleUnitBase::loadResource(&rEffectList::DTI, kBossLamps));
-            killLamps(mBossLamp);
-            createLamps(mBossLamp, mpBossLampList);
-            mPhase = 9;
-            break;
-        }
-        case 9: {
+        case Phase::ClearWipe: startClearWipe(voiceIdle); break;
+        case Phase::ShowResult: showResult(); break;
+        case Phase::WaitWipeOut: {
             auto* wipe = mWipe.get() ? mWipe->as<uQelWipeCenter>() : nullptr;
             if (!voiceIdle || (wipe && !wipe->isWipeOutEnd())) break;
             uQelBossBattleUnitBase::killLink(mWipe);
-            mPhase = 10;
+            mPhase = Phase::Finish;
             break;
         }
-        case 10: finish(); break;
+        case Phase::Finish: finish(); break;
         default: break;
     }
+}
+
+// The attack of the ball's character (or of the chain of all four) and the boss's answer.
+void cQelBossBattleCenter::runAttack(uQelBossBattleUnitSorri* boss, bool voiceIdle) {
+    uQelBossBattleUnitCharacter* attacker = nullptr;
+    for (s32 i = 0; i < 4; ++i)
+        if (getCharacter(i) == mpAttacker) attacker = mpAttacker;
+    if (!attacker) {
+        // No character to attack with (none was created): the ball
+        // has nothing to play.
+        mPhase = Phase::Finish;
+        return;
+    }
+    if (attacker->mAttacking && !mAttackerBusy) {
+        mAttackerBusy = 1;
+        if (mpScheduler) {
+            mpScheduler->playAction();
+            mpScheduler->playCamera();
+        }
+        sceneSe(39);
+    } else if (!attacker->mAttacking) {
+        mAttackerBusy = 0;
+    }
+    if (!attacker->isDone() || (boss && !boss->isIdle())) return;
+    if (mKind == 5 && attacker->mIndex < 3) {
+        const s32 next = attacker->mIndex + 1;
+        u32 total = 0;
+        for (s32 i = 0; i <= next; ++i) total += getLevel(i);
+        if (uQelBossBattleUnitCharacter* c = getCharacter(next)) {
+            c->setAction(2, true, getLevel(next), total);
+            mpAttacker = c;
+            mAttackerBusy = 0;
+        } else {
+            mpAttacker = nullptr;
+        }
+        if (next == 3 && boss) boss->setChainFinish(true);
+        return;
+    }
+    const u32 life = getLife();
+    if (life == 0) {
+        if (boss) boss->defeat();
+        stopBgm();
+        mPhase = Phase::Defeated;
+    } else if (life > kHalf) {
+        if (boss) boss->setAction(1);
+        mPhase = Phase::Recover;
+    } else if (!boss || boss->hasFlag(uQelBossBattleUnitBase::F_RAGE)) {
+        if (boss) boss->setAction(5);
+        mPhase = Phase::Recover;
+    } else if (voiceIdle) {
+        boss->startRage();
+        for (s32 i = 0; i < 4; ++i)
+            if (uQelBossBattleUnitCharacter* c = getCharacter(i)) c->mMotionSpeed = 1.0f;
+        stopBgm();
+        mPhase = Phase::Rage;
+    }
+}
+
+// The battle is won: the wipe to the result.
+void cQelBossBattleCenter::startClearWipe(bool voiceIdle) {
+    if (!allCharactersDone() || mClearNotice.get() || !voiceIdle) return;
+    uQelBossBattleUnitBase::killLink(mWipe);
+    // Without its layout there is no wipe to play: the cut is immediate.
+    if (cResource* layout = uQelBossBattleUnitBase::loadResource(&rGUI::DTI, uQelWipeCenter::layoutOf(5))) {
+        layout->release();
+        auto* wipe = new uQelWipeCenter();
+        wipe->setWipeType(5);
+        wipe->loadWipe();
+        wipe->setupWipe(0);
+        wipe->setPosition(512.0f, 384.0f);
+        if (addTo(6, wipe)) {
+            wipe->wipeIn();
+            mWipe = wipe;
+        }
+    }
+    if (mpUi) mpUi->hideDim();
+    mPhase = Phase::ShowResult;
+}
+
+// The wipe is in: the result with the attract characters and the boss lamps.
+void cQelBossBattleCenter::showResult() {
+    auto* wipe = mWipe.get() ? mWipe->as<uQelWipeCenter>() : nullptr;
+    if (wipe && !wipe->isWipeInEnd()) return;
+    if (mpRoulette) {
+        mpRoulette->hidePocketAttackPoints();
+        mpRoulette->setPocketsVisible(true);
+    }
+    playBgm(1);
+    if (mpScheduler) mpScheduler->playResult();
+    sceneVoice(3);
+    mVoiceState = Voice::ResultLine;
+    for (s32 i = 0; i < kStations; ++i) mCallPending[i] = takesPart(i) ? 1 : 0;
+    if (wipe) wipe->wipeOutWith(3);
+    for (UnitLink& c : mCharacter) uQelBossBattleUnitBase::killLink(c);
+    mpAttacker = nullptr;
+    for (s32 k = 0; k < 4; ++k) {
+        uQelBossBattleUnitBase::killLink(mCenterCharacter[k]);
+        mCenterTarget[k] = kAttractAngle[k];
+        mCenterCommanded[k] = -1;
+        mCenterCharacter[k] = createAttractCharacter(k, kAttractAngle[k]);
+    }
+    killLamps(mStationLamp);
+    if (mpUi) mpUi->showJpChance();
+    if (!mpBossLampList)
+        mpBossLampList = static_cast<rEffectList*>(uQelBossBattleUnitBase::loadResource(&rEffectList::DTI, kBossLamps));
+    killLamps(mBossLamp);
+    createLamps(mBossLamp, mpBossLampList);
+    mPhase = Phase::WaitWipeOut;
 }
 
 // ---- Leave ----
@@ -776,14 +791,15 @@ void cQelBossBattleCenter::runBall() {
 void cQelBossBattleCenter::runLeave() {
     uQelBossBattleUnitSorri* boss = getBoss();
     switch (mPhase) {
-        case 0:
+        case Phase::WaitBossLeft:
             if (boss && !boss->isDone()) break;
-            mPhase = boss && boss->hasFlag(uQelBossBattleUnitBase::F_DEFEATED) ? 10 : 1;
+            mPhase =
+                boss && boss->hasFlag(uQelBossBattleUnitBase::F_DEFEATED) ? Phase::Finish : Phase::WaitCharactersLeft;
             break;
-        case 1:
-            if (allCharactersDone()) mPhase = 10;
+        case Phase::WaitCharactersLeft:
+            if (allCharactersDone()) mPhase = Phase::Finish;
             break;
-        case 10: finish(); break;
+        case Phase::Finish: finish(); break;
         default: break;
     }
 }

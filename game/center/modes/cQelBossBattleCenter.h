@@ -6,8 +6,8 @@
 // the attack levels and (through the characters) the boss life in the
 // common block, sets the defeated flag, and finishes each step the game
 // control posts once it has been played:
-//   35 intro, 37 start notice, 38 one ball, 40 depth reset, 42 perfect
-//   notice, 45 boss leaves; the other steps finish at once.
+//   kIntro, kStartNotice, kBall (one ball), kDepthReset, kPerfectNotice,
+//   kBossLeaves; the other steps finish at once.
 // Missing content is left out with a message; the battle runs to its end.
 // Frame thread only.
 
@@ -30,6 +30,70 @@ class cQelBossBattleCenter : public cQelGameBase {
 public:
     enum : u32 { F_STOPPED = 1u << 0, F_INITIALISED = 1u << 1, F_DIRECTION = 1u << 2 };
     static constexpr s32 kStations = 6;
+    // The steps of the game control this mode plays (the others finish at
+    // once).
+    static constexpr s32 kIntro = 35, kStartNotice = 37, kBall = 38, kDepthReset = 40, kPerfectNotice = 42,
+                         kBossLeaves = 45;
+
+    // The phase of the step being played; each step has its own, Finish
+    // ends every one.
+    enum class Phase : s32 {
+        None = -1,
+        Start = 0,
+        // the intro
+        WaitOpening = 0,
+        WaitBoss = 1,
+        FirstCharacter = 2,
+        SecondCharacter = 3,
+        ThirdCharacter = 4,
+        ChallengeNotices = 5,
+        WaitNotices = 6,
+        // one ball
+        WaitBallKind = 0,
+        StartAttack = 1,
+        Attack = 2,
+        Recover = 3,
+        RaiseLevels = 4,
+        Rage = 5,
+        Defeated = 6,
+        ClearWipe = 7,
+        ShowResult = 8,
+        WaitWipeOut = 9,
+        // the boss leaves
+        WaitBossLeft = 0,
+        WaitCharactersLeft = 1,
+        Finish = 10,
+    };
+    // The announcer's lines of the step being played.
+    enum class Voice : s32 {
+        Idle = 0,
+        // the intro
+        Opening = 1,
+        Battle = 2,
+        WaitLine = 3,
+        CallStations = 4,
+        WaitStationCall = 5,
+        Rules = 6,
+        Encourage = 7,
+        WaitLast = 8,
+        // one ball; the result after a won battle calls the stations too
+        ResultLine = 1,
+        CallResultStations = 2,
+        WaitResultStationCall = 3,
+        Thanks = 4,
+        WaitThanks = 5,
+        BallLine = 10,
+        WaitBallLine = 11,
+        PocketDelay = 20,
+        PocketLine = 21,
+        WaitChain = 22,
+        AttackLine = 30,
+        WaitChainFinish = 31,
+        RageLine = 40,
+        WaitRageLine = 41,
+        ClearLine = 50,
+        WaitClearLine = 51,
+    };
 
     // The data object defaults to the center game flow's.
     explicit cQelBossBattleCenter(cQelRoulette* roulette = nullptr, cQelDataCenter* data = nullptr);
@@ -70,7 +134,7 @@ public:
     cQelRoulette* mpRoulette;
     cQelDataCenter* mpData;
     u32 mFlags = 0;
-    s32 mPhase = -1;
+    Phase mPhase = Phase::None;
     s32 mLastStep = 0;
     s32 mKind = -1;
     s32 mPrevKind = -1;
@@ -90,7 +154,7 @@ public:
     s32 mWaitFrames = 0;
     s32 mBgmNo = 0;
     s32 mVoiceFrames = 0;
-    s32 mVoiceState = 0;
+    Voice mVoiceState = Voice::Idle;
     s32 mVoiceNo = 0;
     s32 mIntroFrames = 0;
     u8 mPerfectShown = 0;
@@ -136,6 +200,9 @@ private:
     void runIntro();
     void runIntroVoice();
     void runBall();
+    void runAttack(uQelBossBattleUnitSorri* boss, bool voiceIdle);
+    void startClearWipe(bool voiceIdle);
+    void showResult();
     void runBallVoice();
     void runLeave();
     void openingLine();
@@ -146,7 +213,7 @@ private:
     void killLamps(UnitLink (&lamps)[kStations]);
     void walkAttractCharacters();
     bool allCharactersDone() const;
-    bool callNextStation(s32 next);
+    bool callNextStation(Voice next);
 
     cQelSoundCenter* mpSound = nullptr;
     VxRandom* mpRandom = nullptr;

@@ -69,7 +69,7 @@ cGUIInstNull* cQelBossBattleCenterUI::asGuiNull(cGUIInstance* instance) {
 void cQelBossBattleCenterUI::turnNullRot(uGUI* display, f32 degrees) {
     if (!display) return;
     if (cGUIInstNull* n = asGuiNull(display->findNamedInstance("Null_rot"))) {
-        n->mRotation[2] = degrees * uQelBossBattleUnitBase::kDegToRad;
+        n->mRotation[2] = degrees * kVxDegToRad;
         n->mFlags |= cGUIInstance::FLAG_MATRIX_DIRTY;
     }
 }
@@ -320,7 +320,7 @@ void cQelBossBattleCenterUI::update() {
     if (mpJpChanceRot && mJpChance.get()) {
         mJpChanceAngle -= 1.0f;
         if (mJpChanceAngle < 0.0f) mJpChanceAngle += 360.0f;
-        mpJpChanceRot->mRotation[2] = mJpChanceAngle * uQelBossBattleUnitBase::kDegToRad;
+        mpJpChanceRot->mRotation[2] = mJpChanceAngle * kVxDegToRad;
         mpJpChanceRot->mFlags |= cGUIInstance::FLAG_MATRIX_DIRTY;
     }
     if ((mFlags & 1u) != 0 && isDisplayGone(mHit.get())) mFlags &= ~1u;

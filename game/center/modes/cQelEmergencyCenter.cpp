@@ -1,9 +1,21 @@
+// The emergency mode, in sections:
+//
+//   Scene defaults
+//   Devices
+//   Cannon
+//   Shell
+//   Mode
+//   Sea battle
+//   Station battle
+//   Lucky challenge
+
 #include "game/center/modes/cQelEmergencyCenter.h"
 
 #include <cmath>
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/cQelLuckySoundQueue.h"
@@ -21,9 +33,7 @@ VX_DTI_DEFINE_NAMED(cQelEmergencyCenter::cQelCannon, "cQelEmergencyCenter::cQelC
 VX_DTI_DEFINE_NAMED(cQelEmergencyCenter::cQelShell, "cQelEmergencyCenter::cQelShell", VxObject, 0);
 
 namespace {
-constexpr f32 kDegree = 0.017453292f;
-constexpr f32 kShortest = 1.1920929e-7f;
-constexpr s32 kFinishPhase = 15;
+constexpr f32 kShortest = kVxEpsilon;
 
 // The pocket call the control plays for a sea battle's pocket kind.
 constexpr s32 kPocketCall[7] = {137, 143, 139, 141, 147, 145, 146};
@@ -99,7 +109,7 @@ void cQelEmergencyCenter::cQelCannon::setup(u32 station, Scene* scene) {
 void cQelEmergencyCenter::cQelCannon::getJoint(u32 joint, f32* x, f32* y) const {
     const u32 s = static_cast<u32>(mStation) % kStations;
     if (mpScene && mpScene->getCannonJoint(s, joint, x, y)) return;
-    const f32 a = static_cast<f32>(kCannonAngle[s]) * kDegree;
+    const f32 a = static_cast<f32>(kCannonAngle[s]) * kVxDegToRad;
     *x = std::cos(a) * mRadius;
     *y = std::sin(a) * mRadius;
 }
@@ -116,49 +126,49 @@ void cQelEmergencyCenter::cQelCannon::update() {
         return nullptr;
     };
     switch (mPhase) {
-        case 10:
+        case CannonPhase::Show:
             mCountdown = 30;
             if (mpScene) mpScene->showCannon(s);
-            mPhase = 11;
+            mPhase = CannonPhase::Rise;
             break;
-        case 11:
+        case CannonPhase::Rise:
             if (mCountdown != 0) {
                 --mCountdown;
                 place(static_cast<f32>(mCountdown + 75));
             } else {
-                mPhase = 20;
+                mPhase = CannonPhase::Ready;
             }
             break;
-        case 20:
+        case CannonPhase::Ready:
             if (!mShells.empty()) {
                 if (!mFiring && firstReady()) {
                     if (mpScene) mpScene->playCannonMotion(s, 1);
                     mFiring = 1;
                 }
-                if (mFiring) mPhase = 21;
+                if (mFiring) mPhase = CannonPhase::Fire;
             } else if (mRetreat) {
                 mRetreatCount = 0;
-                mPhase = 30;
+                mPhase = CannonPhase::Retreat;
             }
             break;
-        case 21:
+        case CannonPhase::Fire:
             if (!mpScene || mpScene->getCannonMotionFrame(s) == 7.0f) {
                 if (mpScene) mpScene->playCannonMotion(s, 0);
                 if (Shell* sh = firstReady()) sh->launch(*this);
                 mFiring = 0;
-                mPhase = 22;
+                mPhase = CannonPhase::WaitFired;
             }
             break;
-        case 22:
-            if (!mpScene || mpScene->isCannonMotionEnd(s)) mPhase = 23;
+        case CannonPhase::WaitFired:
+            if (!mpScene || mpScene->isCannonMotionEnd(s)) mPhase = CannonPhase::Reload;
             break;
-        case 23: mPhase = 20; break;
-        case 30:
+        case CannonPhase::Reload: mPhase = CannonPhase::Ready; break;
+        case CannonPhase::Retreat:
             ++mRetreatCount;
             if (mRetreatCount <= 30)
                 place(static_cast<f32>(mRetreatCount + 75));
             else
-                mPhase = 31;
+                mPhase = CannonPhase::Retreated;
             break;
         default: break;
     }
@@ -231,7 +241,7 @@ cQelEmergencyCenter::~cQelEmergencyCenter() {
 }
 
 void cQelEmergencyCenter::reset() {
-    mPhase = -1;
+    mPhase = Phase::Enter;
     mResult = -1;
     mLastResult = -1;
     mWaitFrames = mFrameCount = mPhaseCount = mEntryFrames = 0;
@@ -261,7 +271,7 @@ void cQelEmergencyCenter::setDefeated() {
 
 void cQelEmergencyCenter::finish() {
     resetStep();
-    mPhase = kFinishPhase;
+    mPhase = Phase::Finish;
     // The same state posted again right away starts afresh.
     mLastState = 0;
 }
@@ -351,7 +361,7 @@ void cQelEmergencyCenter::setBallKind(s32 kind) {
     mWaitFrames = 70;
     mPhaseCount = 0;
     mResult = kind;
-    mPhase = 1;
+    mPhase = Phase::BallReact;
 }
 
 void cQelEmergencyCenter::clearEventNotices() {
@@ -369,51 +379,51 @@ bool cQelEmergencyCenter::isLuckyDone() const {
 
 void cQelEmergencyCenter::closeBetMarkers() {
     mpScene->closeBetTimes();
-    mPhase = 1;
+    mPhase = Phase::BetClosed;
 }
 
 void cQelEmergencyCenter::update() {
     if (mpVoice) mpVoice->update();
     enterState();
     switch (mState) {
-        case 55: stepOpening(); break;
-        case 56:
-        case 59:
-        case 60:
-        case 61:
-        case 72:
-        case 74:
-        case 77:
-        case 78:
-        case 81: finish(); break;
-        case 57:
+        case kOpening: stepOpening(); break;
+        case kField:
+        case kRevival:
+        case kBallCleared:
+        case kSpare:
+        case kLuckyPrepare:
+        case kLuckyPockets:
+        case kLuckyBetClosed:
+        case kLuckyOpen:
+        case kLuckyBallCleared: finish(); break;
+        case kStartNotice:
             if (!mpScene->isStartNoticeAlive()) finish();
             break;
-        case 58: stepBall(); break;
-        case 62: finish(); break;  // the perfect notice stays up on its own
-        case 63: stepInk(); break;
-        case 64: stepBattleIntro(); break;
-        case 65: stepFinalCall(); break;
-        case 66: stepCannons(); break;
-        case 67: stepCountdown(); break;
-        case 68: stepBattle(); break;
-        case 69: stepEndNotice(); break;
-        case 70: stepResult(); break;
-        case 73: stepLuckyTitle(); break;
-        case 75:
+        case kBall: stepBall(); break;
+        case kPerfectNotice: finish(); break;  // the perfect notice stays up on its own
+        case kInk: stepInk(); break;
+        case kBattleIntro: stepBattleIntro(); break;
+        case kFinalCall: stepFinalCall(); break;
+        case kCannons: stepCannons(); break;
+        case kCountdown: stepCountdown(); break;
+        case kBattle: stepBattle(); break;
+        case kEndNotice: stepEndNotice(); break;
+        case kResult: stepResult(); break;
+        case kLuckyTitle: stepLuckyTitle(); break;
+        case kLuckyRules:
             if (!mpScene->isTitleAlive() && voiceEmpty()) finish();
             break;
-        case 76: {
-            if (mPhase != 1 || !voiceEmpty()) break;
+        case kLuckyBetTime: {
+            if (mPhase != Phase::BetClosed || !voiceEmpty()) break;
             bool any = false;
             for (u32 s = 0; s < kStations; ++s) any = any || mpScene->isBetTimeAlive(s);
             if (!any) finish();
             break;
         }
-        case 79: stepLuckyStart(); break;
-        case 80: stepLuckyBall(); break;
-        case 84:
-        case 85:
+        case kLuckyStart: stepLuckyStart(); break;
+        case kLuckyBall: stepLuckyBall(); break;
+        case kLuckyClose:
+        case kLuckyResults:
             if (voiceEmpty()) finish();
             break;
         default:
@@ -426,23 +436,23 @@ void cQelEmergencyCenter::update() {
 
 void cQelEmergencyCenter::enterState() {
     if (mState == mLastState) return;
-    mPhase = -1;
+    mPhase = Phase::Enter;
     mFrameCount = 0;
     mPhaseCount = 0;
     switch (mState) {
-        case 55: mpScene->startOpening(); break;
-        case 57:
+        case kOpening: mpScene->startOpening(); break;
+        case kStartNotice:
             mpScene->killStartNotice();
             mpScene->showStartNotice();
             break;
-        case 58: mEntryFrames = 0; break;
-        case 62:
+        case kBall: mEntryFrames = 0; break;
+        case kPerfectNotice:
             mpScene->killClearNotice();
             mpScene->killPerfectNotice();
             mpScene->showPerfectNotice();
             break;
         default:
-            if (mState >= 72 && mState <= 85) enterLucky();
+            if (mState >= kLuckyPrepare && mState <= kLuckyResults) enterLucky();
             break;
     }
     mLastState = mState;
@@ -452,7 +462,7 @@ void cQelEmergencyCenter::enterState() {
 
 void cQelEmergencyCenter::stepOpening() {
     switch (mPhase) {
-        case -1: {
+        case Phase::Enter: {
             const s32 frame = mpScene->getOpeningFrame();
             s32 number = -1;
             s32 type = 0;
@@ -483,10 +493,10 @@ void cQelEmergencyCenter::stepOpening() {
             sceneVoice(26);
             sceneSe(5);
             stopSceneSe(3);
-            mPhase = 1;
+            mPhase = Phase::WaitEntry;
             break;
         }
-        case 1:
+        case Phase::WaitEntry:
             if (mpScene->isEntryAlive() || !voiceEmpty()) break;
             mpScene->killShips();
             for (u32 i = 0; i < kShips; ++i) mpScene->createShip(i);
@@ -494,23 +504,23 @@ void cQelEmergencyCenter::stepOpening() {
             sceneVoice(34);
             sceneVoice(19);
             sceneSe(8);
-            mPhase = 2;
+            mPhase = Phase::WaitShips;
             break;
-        case 2: {
+        case Phase::WaitShips: {
             for (u32 i = 0; i < kShips; ++i)
                 if (mpScene->hasShip(i) && !mpScene->hasShipArrived(i)) return;
             mpScene->showRule();
             mpScene->createGauge(life(), life());
             bgm(0);
             mWaitFrames = 300;
-            mPhase = 3;
+            mPhase = Phase::ShowRule;
             break;
         }
-        case 3:
+        case Phase::ShowRule:
             if (mWaitFrames > 0) --mWaitFrames;
-            if (mWaitFrames == 0) mPhase = 4;
+            if (mWaitFrames == 0) mPhase = Phase::WaitOpeningVoice;
             break;
-        case 4:
+        case Phase::WaitOpeningVoice:
             if (voiceEmpty()) finish();
             break;
         default: break;
@@ -549,7 +559,7 @@ void cQelEmergencyCenter::ballWaitForNumber() {
     }
     mPrevLife = now;
     mFrameCount = 0;
-    mPhase = 0;
+    mPhase = Phase::WaitBallKind;
 }
 
 void cQelEmergencyCenter::shipHit(u32 i) {
@@ -561,10 +571,10 @@ void cQelEmergencyCenter::shipHit(u32 i) {
 
 void cQelEmergencyCenter::stepBall() {
     switch (mPhase) {
-        case -1: ballWaitForNumber(); break;
-        case 1: {
+        case Phase::Enter: ballWaitForNumber(); break;
+        case Phase::BallReact: {
             if (isDefeated()) {
-                mPhase = kFinishPhase;
+                mPhase = Phase::Finish;
                 break;
             }
             if (mWaitFrames > 0) {
@@ -576,7 +586,7 @@ void cQelEmergencyCenter::stepBall() {
             if (!commonVoiceIdle(kPocketCall[kind])) break;
             mpScene->clearPocketNotice();
             if (kind == 4) {
-                mPhase = 11;
+                mPhase = Phase::WaitBallLines;
                 break;
             }
             if (!mpScene->isMurkReady()) break;
@@ -584,18 +594,18 @@ void cQelEmergencyCenter::stepBall() {
                 sceneVoice(29);
             else if (kind == 5)
                 sceneVoice(15);
-            mPhase = 2;
+            mPhase = Phase::ShipsAttack;
             break;
         }
-        case 2:
+        case Phase::ShipsAttack:
             if (mResult >= 0 && mResult <= 3) {
                 mpScene->shipAttack(static_cast<u32>(mResult));
             } else {
                 for (u32 i = 0; i < kShips; ++i) mpScene->shipAttack(i);
             }
-            mPhase = 3;
+            mPhase = Phase::WaitShipsHit;
             break;
-        case 3:
+        case Phase::WaitShipsHit:
             if (mResult >= 0 && mResult <= 3) {
                 const u32 i = static_cast<u32>(mResult);
                 // A ship that has gone counts as having hit: the game does
@@ -605,7 +615,7 @@ void cQelEmergencyCenter::stepBall() {
                 const s32 v = kHitVoice[random().next() & 3];
                 if (v >= 0) sceneVoice(v);
                 shipHit(i);
-                mPhase = 4;
+                mPhase = Phase::Damage;
             } else {
                 bool all = true;
                 for (u32 i = 0; i < kShips; ++i) {
@@ -618,41 +628,41 @@ void cQelEmergencyCenter::stepBall() {
                 }
                 if (all) {
                     sceneVoice((random().next() & 1) ? 7 : 25);
-                    mPhase = 4;
+                    mPhase = Phase::Damage;
                 }
             }
             break;
-        case 4: {
+        case Phase::Damage: {
             if (!voiceEmpty() || !mpScene->isMurkReady()) break;
             const s32 now = mpScene->getGaugeLife();
             if (now == 0) {
                 mpScene->murkStartDefeat();
                 stopBgm();
-                mPhase = 6;
+                mPhase = Phase::MurkDefeated;
             } else {
                 if (!mpScene->isMurkPinch() && now <= mpScene->getGaugeFull() / 2) {
                     mpScene->murkEnterPinch();
                     stopBgm();
                     bgm(1);
                 }
-                mPhase = 5;
+                mPhase = Phase::WaitMurk;
             }
             setLife(now);
             break;
         }
-        case 5:
-            if (mpScene->isMurkReady()) mPhase = kFinishPhase;
+        case Phase::WaitMurk:
+            if (mpScene->isMurkReady()) mPhase = Phase::Finish;
             break;
-        case 6:
+        case Phase::MurkDefeated:
             if (!mpScene->isMurkDefeatOver()) break;
             mpScene->killMurk();
             mpScene->hideGauge();
             setDefeated();
             mpScene->startWipe(5);
             stopSceneSe(6);
-            mPhase = 7;
+            mPhase = Phase::DefeatWipe;
             break;
-        case 7:
+        case Phase::DefeatWipe:
             if (!mpScene->isWipeCovering()) break;
             mpScene->killOpening();
             mpScene->killShips();
@@ -660,9 +670,9 @@ void cQelEmergencyCenter::stepBall() {
             mpScene->uncoverWipe();
             sceneSe(2);
             bgm(2);
-            mPhase = 8;
+            mPhase = Phase::ClearNotice;
             break;
-        case 8:
+        case Phase::ClearNotice:
             if (!mpScene->isWipeDone()) break;
             mpScene->killClearNotice();
             mpScene->showClearNotice();
@@ -673,15 +683,15 @@ void cQelEmergencyCenter::stepBall() {
                 sceneVoice(21);
                 commonVoice(214);
             }
-            mPhase = 11;
+            mPhase = Phase::WaitBallLines;
             break;
-        case 11:
-            if (voiceEmpty()) mPhase = kFinishPhase;
+        case Phase::WaitBallLines:
+            if (voiceEmpty()) mPhase = Phase::Finish;
             break;
-        case kFinishPhase:
-            if (mState == 58) finish();
+        case Phase::Finish:
+            if (mState == kBall) finish();
             break;
-        default: break;  // 0, 12-14: waiting for the ball
+        default: break;  // WaitBallKind: waiting for the ball
     }
 }
 
@@ -691,26 +701,26 @@ void cQelEmergencyCenter::stepInk() {
         return;
     }
     switch (mPhase) {
-        case -1:
+        case Phase::Enter:
             mpScene->murkStartInk();
-            mPhase = 9;
+            mPhase = Phase::InkAttack;
             break;
-        case 9:
+        case Phase::InkAttack:
             if (mpScene->isMurkInkMoment()) {
                 mpScene->showInk();
                 stopSceneSe(6);
                 sceneSe(12);
             } else if (mpScene->isMurkReady()) {
-                mPhase = 10;
+                mPhase = Phase::WaitInk;
             }
             break;
-        case 10:
+        case Phase::WaitInk:
             if (mpScene->isInkAlive()) break;
             sceneVoice(8);
             sceneVoice((random().next() & 1) ? 9 : 36);
-            mPhase = 11;
+            mPhase = Phase::WaitInkLines;
             break;
-        case 11:
+        case Phase::WaitInkLines:
             if (!voiceEmpty()) break;
             stopBgm();
             finish();
@@ -731,27 +741,27 @@ void cQelEmergencyCenter::startEnding() {
 
 void cQelEmergencyCenter::stepBattleIntro() {
     switch (mPhase) {
-        case -1:
+        case Phase::Enter:
             stopBgm();
             mpScene->murkRequestBattleMove();
-            mPhase = 1;
+            mPhase = Phase::IntroWipe;
             break;
-        case 1:
+        case Phase::IntroWipe:
             mpScene->startWipe(4);
             sceneVoice(5);
-            mPhase = 2;
+            mPhase = Phase::IntroWaitCover;
             break;
-        case 2:
+        case Phase::IntroWaitCover:
             if (!mpScene->isWipeCovering()) break;
             mpScene->killShips();
             showPockets(false);
-            mPhase = 3;
+            mPhase = Phase::IntroUncover;
             break;
-        case 3:
+        case Phase::IntroUncover:
             mpScene->uncoverWipe();
-            mPhase = 4;
+            mPhase = Phase::IntroWaitWipe;
             break;
-        case 4:
+        case Phase::IntroWaitWipe:
             if (!mpScene->isWipeDone()) break;
             mpScene->murkSetBattleStance(true);
             finish();
@@ -762,27 +772,27 @@ void cQelEmergencyCenter::stepBattleIntro() {
 
 void cQelEmergencyCenter::stepFinalCall() {
     switch (mPhase) {
-        case -1:
+        case Phase::Enter:
             sceneVoice(39);
             mpScene->showFinalCall();
             if (cQelSoundCenter* s = sound()) s->playSe(84);
-            mPhase = 1;
+            mPhase = Phase::FinalCallLine;
             break;
-        case 1:
+        case Phase::FinalCallLine:
             if (!voiceEmpty()) break;
             sceneVoice(40);
             bgm(mpScene->getGaugeLife() <= mpScene->getGaugeFull() / 2 ? 1 : 0);
-            mPhase = 2;
+            mPhase = Phase::WaitFinalCall;
             break;
-        case 2:
+        case Phase::WaitFinalCall:
             if (mpScene->isFinalCallPlaying()) break;
             mpScene->killFinalCall();
-            mPhase = 3;
+            mPhase = Phase::FinalCallWaitVoice;
             break;
-        case 3:
-            if (voiceEmpty()) mPhase = 4;
+        case Phase::FinalCallWaitVoice:
+            if (voiceEmpty()) mPhase = Phase::WaitLuckyDevice;
             break;
-        case 4:
+        case Phase::WaitLuckyDevice:
             if (!mpDevices->isLuckyBusy()) finish();
             break;
         default: break;
@@ -791,52 +801,52 @@ void cQelEmergencyCenter::stepFinalCall() {
 
 void cQelEmergencyCenter::stepCannons() {
     switch (mPhase) {
-        case -1:
+        case Phase::Enter:
             for (u32 s = 0; s < kStations; ++s) {
                 delete mpCannon[s];
                 mpCannon[s] = new Cannon();
                 mpCannon[s]->mpSound = mpSound;
                 mpCannon[s]->setup(s, mpScene);
             }
-            mPhase = 1;
+            mPhase = Phase::StartCannons;
             break;
-        case 1:
+        case Phase::StartCannons:
             for (Cannon* c : mpCannon)
                 if (c && !c->mStarted) {
                     c->mStarted = 1;
-                    c->mPhase = 10;
+                    c->mPhase = CannonPhase::Show;
                 }
-            mPhase = 2;
+            mPhase = Phase::WaitCannons;
             break;
-        case 2: {
+        case Phase::WaitCannons: {
             bool all = true;
             for (Cannon* c : mpCannon) {
                 if (!c) continue;
                 c->update();
                 all = all && c->mStarted && c->mCountdown == 0;
             }
-            if (all) mPhase = 3;
+            if (all) mPhase = Phase::CreateButtons;
             break;
         }
-        case 3:
+        case Phase::CreateButtons:
             mpScene->createAttackButtons();
-            mPhase = 4;
+            mPhase = Phase::StartButtons;
             break;
-        case 4:
-            if (mpScene->startAttackButtons()) mPhase = 5;
+        case Phase::StartButtons:
+            if (mpScene->startAttackButtons()) mPhase = Phase::CreateTimers;
             break;
-        case 5:
+        case Phase::CreateTimers:
             mpScene->createPair(PAIR_TIMERS);
             mClock.setup(kBattleSeconds);
             if (mpData) mpData->setCommonByte25(static_cast<u8>(kBattleSeconds));
-            mPhase = 6;
+            mPhase = Phase::OpenTimers;
             break;
-        case 6:
+        case Phase::OpenTimers:
             if (!mpScene->isPairReady(PAIR_TIMERS)) break;
             mpScene->openPair(PAIR_TIMERS);
-            mPhase = 7;
+            mPhase = Phase::WaitTimersOpen;
             break;
-        case 7:
+        case Phase::WaitTimersOpen:
             if (mpScene->isPairOpen(PAIR_TIMERS)) finish();
             break;
         default: break;
@@ -856,33 +866,33 @@ void cQelEmergencyCenter::stepCountdown() {
         return mCountFrames == 0;
     };
     switch (mPhase) {
-        case -1:
+        case Phase::Enter:
             mpScene->createPair(PAIR_COUNTERS);
             mpScene->setCounterValue(3);
-            mPhase = 1;
+            mPhase = Phase::OpenCounters;
             break;
-        case 1:
+        case Phase::OpenCounters:
             if (!mpScene->isPairReady(PAIR_COUNTERS)) break;
             mpScene->openPair(PAIR_COUNTERS);
-            mPhase = 2;
+            mPhase = Phase::CountThree;
             break;
-        case 2:
+        case Phase::CountThree:
             if (!mpScene->isPairOpen(PAIR_COUNTERS)) break;
             tick(3, 488);
-            mPhase = 3;
+            mPhase = Phase::CountTwo;
             break;
-        case 3:
+        case Phase::CountTwo:
             if (!waited()) break;
             tick(2, 487);
-            mPhase = 4;
+            mPhase = Phase::CountOne;
             break;
-        case 4:
+        case Phase::CountOne:
             if (!waited()) break;
             tick(1, 486);
             mpScene->createPair(PAIR_START);
-            mPhase = 5;
+            mPhase = Phase::OpenStart;
             break;
-        case 5:
+        case Phase::OpenStart:
             if (mCountFrames > 0) {
                 if (--mCountFrames == 0) mpScene->killPair(PAIR_COUNTERS);
                 if (mCountFrames > 0) break;
@@ -892,26 +902,26 @@ void cQelEmergencyCenter::stepCountdown() {
             mCountFrames = 60;
             commonVoice(26);
             if (mpData) mpData->setCommonByte26(0);
-            mPhase = 6;
+            mPhase = Phase::WaitStartOpen;
             break;
-        case 6:
-            if (mpScene->isPairOpen(PAIR_START)) mPhase = 7;
+        case Phase::WaitStartOpen:
+            if (mpScene->isPairOpen(PAIR_START)) mPhase = Phase::CloseStart;
             break;
-        case 7:
+        case Phase::CloseStart:
             if (!waited()) break;
             mpScene->closePair(PAIR_START);
-            mPhase = 8;
+            mPhase = Phase::CreateScores;
             break;
-        case 8:
+        case Phase::CreateScores:
             if (!mpScene->isPairClosed(PAIR_START)) break;
             mpScene->killPair(PAIR_START);
             mpScene->createScores();
-            mPhase = 9;
+            mPhase = Phase::TurnScores;
             break;
-        case 9:
-            if (mpScene->turnScores()) mPhase = kFinishPhase;
+        case Phase::TurnScores:
+            if (mpScene->turnScores()) mPhase = Phase::Finish;
             break;
-        case kFinishPhase: finish(); break;
+        case Phase::Finish: finish(); break;
         default: break;
     }
 }
@@ -960,45 +970,47 @@ void cQelEmergencyCenter::stepBattle() {
     const s32 half = mpScene->getGaugeFull() / 2;
     const bool over = now == 0 || mClock.isTimeOut();
     switch (mPhase) {
-        case -1:
+        case Phase::Enter:
             mClock.setCount(true);
             sceneVoice(41);
             sceneVoice(42);
-            mPhase = 1;
+            mPhase = Phase::BattleStart;
             break;
-        case 1: mPhase = now < 6 ? 4 : now <= half ? 3 : 2; break;
-        case 2:
+        case Phase::BattleStart:
+            mPhase = now < 6 ? Phase::BattleLast : now <= half ? Phase::BattlePinch : Phase::BattleFull;
+            break;
+        case Phase::BattleFull:
             if (over) {
-                mPhase = 5;
+                mPhase = Phase::CloseTimers;
             } else if (now <= half) {
                 if (voiceEmpty()) sceneVoice((random().next() & 2) ? 20 : 22);
                 mpScene->murkEnterPinch();
                 stopBgm();
                 bgm(1);
-                mPhase = 3;
+                mPhase = Phase::BattlePinch;
             }
             break;
-        case 3:
+        case Phase::BattlePinch:
             if (over) {
-                mPhase = 5;
+                mPhase = Phase::CloseTimers;
             } else if (now <= 5) {
                 if (voiceEmpty()) sceneVoice((random().next() & 2) ? 35 : 37);
-                mPhase = 4;
+                mPhase = Phase::BattleLast;
             }
             break;
-        case 4:
-            if (over) mPhase = 5;
+        case Phase::BattleLast:
+            if (over) mPhase = Phase::CloseTimers;
             break;
-        case 5:
+        case Phase::CloseTimers:
             mpScene->closePair(PAIR_TIMERS);
-            mPhase = 6;
+            mPhase = Phase::WaitTimersClosed;
             break;
-        case 6:
+        case Phase::WaitTimersClosed:
             if (!mpScene->isPairClosed(PAIR_TIMERS)) break;
             mpScene->killPair(PAIR_TIMERS);
-            mPhase = kFinishPhase;
+            mPhase = Phase::Finish;
             break;
-        case kFinishPhase:
+        case Phase::Finish:
             finish();
             mAttacksAfterBattle = 1;
             break;
@@ -1011,32 +1023,32 @@ void cQelEmergencyCenter::stepEndNotice() {
     bool inFlight = false;
     if (!isDefeated()) inFlight = processStationAttacks();
     switch (mPhase) {
-        case -1:
+        case Phase::Enter:
             mpScene->createPair(PAIR_END);
             mpScene->murkSetBattleStance(false);
             mpScene->killAttackButtons();
-            mPhase = 1;
+            mPhase = Phase::OpenEnd;
             break;
-        case 1:
+        case Phase::OpenEnd:
             if (!mpScene->isPairReady(PAIR_END)) break;
             mpScene->openPair(PAIR_END);
             commonVoice(151);
-            mPhase = 2;
+            mPhase = Phase::WaitEndOpen;
             break;
-        case 2:
-            if (mpScene->isPairOpen(PAIR_END)) mPhase = 3;
+        case Phase::WaitEndOpen:
+            if (mpScene->isPairOpen(PAIR_END)) mPhase = Phase::CloseEnd;
             break;
-        case 3:
+        case Phase::CloseEnd:
             if (!voiceEmpty()) break;
             mpScene->closePair(PAIR_END);
-            mPhase = 4;
+            mPhase = Phase::WaitEndClosed;
             break;
-        case 4:
+        case Phase::WaitEndClosed:
             if (!mpScene->isPairClosed(PAIR_END)) break;
             mpScene->killPair(PAIR_END);
-            mPhase = 5;
+            mPhase = Phase::WaitShells;
             break;
-        case 5:
+        case Phase::WaitShells:
             if (inFlight) break;
             if (mpScene->getGaugeLife() == 0) setDefeated();
             finish();
@@ -1051,7 +1063,7 @@ void cQelEmergencyCenter::stepResult() {
         return;
     }
     switch (mPhase) {
-        case -1:
+        case Phase::Enter:
             for (u32 s = 0; s < kStations; ++s) {
                 if (mpScene->isScoreOpen(s))
                     mpScene->closeScore(s);
@@ -1063,9 +1075,9 @@ void cQelEmergencyCenter::stepResult() {
                     c->mRetreat = 1;
                     c->update();
                 }
-            mPhase = 2;
+            mPhase = Phase::WaitRetreat;
             break;
-        case 2: {
+        case Phase::WaitRetreat: {
             bool done = true;
             for (Cannon* c : mpCannon)
                 if (c) {
@@ -1082,54 +1094,54 @@ void cQelEmergencyCenter::stepResult() {
 
 void cQelEmergencyCenter::stepResultDefeat() {
     switch (mPhase) {
-        case -1:
+        case Phase::Enter:
             mpScene->murkStartDefeat();
             stopBgm();
-            mPhase = 2;
+            mPhase = Phase::DefeatWaitMurk;
             break;
-        case 2:
+        case Phase::DefeatWaitMurk:
             if (!mpScene->isMurkDefeatOver()) break;
             sceneVoice(43);
             stopSceneSe(6);
             mpScene->killMurk();
             mpScene->hideGauge();
-            mPhase = 3;
+            mPhase = Phase::DefeatStartWipe;
             break;
-        case 3:
+        case Phase::DefeatStartWipe:
             if (!voiceEmpty()) break;
             mpScene->startWipe(5);
             sceneVoice(7);
-            mPhase = 4;
+            mPhase = Phase::DefeatWaitCover;
             break;
-        case 4:
+        case Phase::DefeatWaitCover:
             if (!mpScene->isWipeCovering()) break;
             mpScene->killOpening();
             deleteCannons();
             for (u32 s = 0; s < kStations; ++s) mpScene->killScore(s);
-            mPhase = 5;
+            mPhase = Phase::DefeatUncover;
             break;
-        case 5:
+        case Phase::DefeatUncover:
             if (!voiceEmpty()) break;
             startEnding();
             showPockets(true);
             mpScene->uncoverWipe();
-            mPhase = 6;
+            mPhase = Phase::DefeatWaitWipe;
             break;
-        case 6:
+        case Phase::DefeatWaitWipe:
             if (!mpScene->isWipeDone()) break;
             sceneVoice(44);
             if (cQelSoundCenter* s = sound()) s->playSe(30);
             mpScene->killClearNotice();
             mpScene->showClearNotice();
-            mPhase = 7;
+            mPhase = Phase::DefeatLastLine;
             break;
-        case 7:
+        case Phase::DefeatLastLine:
             if (!voiceEmpty()) break;
             commonVoice(492);
             bgm(2);
-            mPhase = 8;
+            mPhase = Phase::DefeatWaitLines;
             break;
-        case 8:
+        case Phase::DefeatWaitLines:
             if (voiceEmpty()) finish();
             break;
         default: break;
@@ -1141,20 +1153,20 @@ void cQelEmergencyCenter::stepResultDefeat() {
 void cQelEmergencyCenter::enterLucky() {
     const s32 version = luckyVersion();
     switch (mState) {
-        case 72:
+        case kLuckyPrepare:
             if (mVariant == 0) {
                 stopSceneSe(2);
                 if (cQelSoundCenter* s = sound()) s->setBankSet(3);
             }
             mBallNo = 0;
             break;
-        case 73:
+        case kLuckyTitle:
             if (mVariant == 1) stopSceneSe(11);
             mpScene->killTitle();
             mpScene->createTitle();
             mLuckySeven = 0;
             break;
-        case 75:
+        case kLuckyRules:
             mpScene->closeTitle();
             pause(2);
             sceneVoice(85);
@@ -1164,22 +1176,22 @@ void cQelEmergencyCenter::enterLucky() {
                 sceneVoice(17);
             }
             break;
-        case 76:
+        case kLuckyBetTime:
             for (u32 s = 0; s < kStations; ++s)
                 if (mpData && mpData->isPresent(s)) mpScene->createBetTime(s);
             commonVoice(static_cast<s32>(random().next() % 3));
             break;
-        case 79:
+        case kLuckyStart:
             mpScene->killStartNotice();
             mpScene->showStartNotice();
             sceneVoice(3);
             break;
-        case 80: mPhaseCount = 0; break;
-        case 84:
+        case kLuckyBall: mPhaseCount = 0; break;
+        case kLuckyClose:
             if (mpScene->hasLuckyPocket()) mpScene->closeLuckyPocket();
             if (mResult != 4) commonVoice(151);
             break;
-        case 85:
+        case kLuckyResults:
             stopBgm();
             luckyWinners();
             break;
@@ -1208,21 +1220,23 @@ void cQelEmergencyCenter::luckyWinners() {
 }
 
 void cQelEmergencyCenter::stepLuckyTitle() {
+    // The title's sound, its voice, its music, then the wait for it to settle.
+    enum : s32 { kTitleSound, kTitleVoice, kTitleMusic, kTitleSettle };
     switch (mPhaseCount) {
-        case 0:
+        case kTitleSound:
             sceneSe(2);
-            mPhaseCount = 1;
+            mPhaseCount = kTitleVoice;
             break;
-        case 1:
+        case kTitleVoice:
             if (++mFrameCount < 121) break;
             sceneVoice(0);
             mFrameCount = 0;
-            mPhaseCount = 2;
+            mPhaseCount = kTitleMusic;
             break;
-        case 2:
+        case kTitleMusic:
             if (++mFrameCount < 121) break;
             bgm(0);
-            mPhaseCount = 3;
+            mPhaseCount = kTitleSettle;
             break;
         default:
             if (mpScene->isTitleSettled()) finish();
@@ -1239,7 +1253,7 @@ void cQelEmergencyCenter::stepLuckyStart() {
 }
 
 void cQelEmergencyCenter::stepLuckyBall() {
-    if (mPhase == -1) {
+    if (mPhase == Phase::Enter) {
         if (mPhaseCount != 0) return;
         if (mBallNo == 1)
             commonVoice(441);
@@ -1249,13 +1263,13 @@ void cQelEmergencyCenter::stepLuckyBall() {
         mPhaseCount = 1;
         return;
     }
-    if (mPhase == 1) {
+    if (mPhase == Phase::BallReact) {
         if (mResult == -1) return;
         luckyBallComment();
-        mPhase = 2;
+        mPhase = Phase::WaitComment;
         return;
     }
-    if (mPhase == 2 && voiceEmpty()) finish();
+    if (mPhase == Phase::WaitComment && voiceEmpty()) finish();
 }
 
 void cQelEmergencyCenter::luckyBallComment() {

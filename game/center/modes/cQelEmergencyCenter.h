@@ -2,7 +2,7 @@
 // The center's emergency sea battle against the Murk and, in its lucky
 // role, the lucky challenge: the mode object of both games' controls.
 //
-// Sea battle (states 55-70): the opening, one reaction per roulette ball
+// Sea battle (states kOpening to kResult): the opening, one reaction per roulette ball
 // (the ship of the ball's pocket kind shoots, the Murk loses 2 of its life
 // per ship), the perfect notice, the ink attack, and the station battle in
 // which every attack press a satellite reports becomes a shell of that
@@ -10,7 +10,7 @@
 // effective (1 of the Murk's life, 3 points of the station's score). The
 // Murk's life, the defeated flag, the battle's seconds and count-down and
 // the stations' scores travel to the satellites in the center data.
-// Lucky challenge (states 72-85): the counters of pocket kinds, the lucky
+// Lucky challenge (states kLuckyPrepare to kLuckyResults): the counters of pocket kinds, the lucky
 // pocket and the winners' call.
 //
 // The units on the screen (Murk, ships, gauge, notices, displays, cannon
@@ -36,6 +36,107 @@ class cQelEmergencyCenter : public cQelGameBase {
     VX_DTI_DECLARE(cQelEmergencyCenter)
 
 public:
+    // The states the controls post (the sea battle's, then the lucky
+    // challenge's); the numbers are the game controls' steps.
+    static constexpr s32 kOpening = 55, kField = 56, kStartNotice = 57, kBall = 58, kRevival = 59, kBallCleared = 60,
+                         kSpare = 61, kPerfectNotice = 62, kInk = 63, kBattleIntro = 64, kFinalCall = 65, kCannons = 66,
+                         kCountdown = 67, kBattle = 68, kEndNotice = 69, kResult = 70;
+    static constexpr s32 kLuckyPrepare = 72, kLuckyTitle = 73, kLuckyPockets = 74, kLuckyRules = 75, kLuckyBetTime = 76,
+                         kLuckyBetClosed = 77, kLuckyOpen = 78, kLuckyStart = 79, kLuckyBall = 80,
+                         kLuckyBallCleared = 81, kLuckyClose = 84, kLuckyResults = 85;
+
+    // The phase of the state being played. Every state starts in Enter
+    // and ends in Finish; each has its own phases between.
+    enum class Phase : s32 {
+        Enter = -1,
+        Finish = 15,
+        // the opening
+        WaitEntry = 1,
+        WaitShips = 2,
+        ShowRule = 3,
+        WaitOpeningVoice = 4,
+        // one ball (also the lucky challenge's ball: BallReact, WaitComment)
+        WaitBallKind = 0,
+        BallReact = 1,
+        ShipsAttack = 2,
+        WaitShipsHit = 3,
+        Damage = 4,
+        WaitMurk = 5,
+        MurkDefeated = 6,
+        DefeatWipe = 7,
+        ClearNotice = 8,
+        WaitBallLines = 11,
+        WaitComment = 2,
+        // the lucky challenge's bet time
+        BetClosed = 1,
+        // the ink attack
+        InkAttack = 9,
+        WaitInk = 10,
+        WaitInkLines = 11,
+        // the battle intro
+        IntroWipe = 1,
+        IntroWaitCover = 2,
+        IntroUncover = 3,
+        IntroWaitWipe = 4,
+        // the final call
+        FinalCallLine = 1,
+        WaitFinalCall = 2,
+        FinalCallWaitVoice = 3,
+        WaitLuckyDevice = 4,
+        // the cannons
+        StartCannons = 1,
+        WaitCannons = 2,
+        CreateButtons = 3,
+        StartButtons = 4,
+        CreateTimers = 5,
+        OpenTimers = 6,
+        WaitTimersOpen = 7,
+        // the count-down
+        OpenCounters = 1,
+        CountThree = 2,
+        CountTwo = 3,
+        CountOne = 4,
+        OpenStart = 5,
+        WaitStartOpen = 6,
+        CloseStart = 7,
+        CreateScores = 8,
+        TurnScores = 9,
+        // the station battle, by the Murk's life
+        BattleStart = 1,
+        BattleFull = 2,
+        BattlePinch = 3,
+        BattleLast = 4,
+        CloseTimers = 5,
+        WaitTimersClosed = 6,
+        // the end notice
+        OpenEnd = 1,
+        WaitEndOpen = 2,
+        CloseEnd = 3,
+        WaitEndClosed = 4,
+        WaitShells = 5,
+        // the result: won (the cannons retreat) or defeated
+        WaitRetreat = 2,
+        DefeatWaitMurk = 2,
+        DefeatStartWipe = 3,
+        DefeatWaitCover = 4,
+        DefeatUncover = 5,
+        DefeatWaitWipe = 6,
+        DefeatLastLine = 7,
+        DefeatWaitLines = 8,
+    };
+    // A cannon's life: it slides in, fires, and retreats.
+    enum class CannonPhase : s32 {
+        Idle = 0,
+        Show = 10,
+        Rise = 11,
+        Ready = 20,
+        Fire = 21,
+        WaitFired = 22,
+        Reload = 23,
+        Retreat = 30,
+        Retreated = 31,
+    };
+
     static constexpr u32 kStations = 6;
     static constexpr u32 kShips = 4;
     static constexpr u64 kGroupSeaBattle = 0x400000;
@@ -254,7 +355,7 @@ public:
         u8 mStarted = 0;
         s32 mCountdown = 0;
         u8 mFiring = 0;
-        s32 mPhase = 0;
+        CannonPhase mPhase = CannonPhase::Idle;
         u8 mRetreat = 0;
         s32 mRetreatCount = 0;
         f32 mRadius = 105.0f;
@@ -325,7 +426,7 @@ public:
     cQelRoulette* mpRoulette;
     cQelDataCenter* mpData;
     s32 mVariant = 0;
-    s32 mPhase = -1;
+    Phase mPhase = Phase::Enter;
     s32 mLastState = 0;
     s32 mWaitFrames = 0;
     s32 mFrameCount = 0;

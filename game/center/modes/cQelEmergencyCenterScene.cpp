@@ -225,14 +225,15 @@ uQelEmergencyCenterBattleShip* cQelEmergencyCenterScene::ship(u32 i) const {
 
 void cQelEmergencyCenterScene::createShip(u32 i) {
     if (i >= Mode::kShips) return;
-    cUnit* u = nullptr;
-    switch (i) {
-        case 0: u = new uQelEmergencyCenterBattleShipTobin(); break;
-        case 1: u = new uQelEmergencyCenterBattleShipGarvo(); break;
-        case 2: u = new uQelEmergencyCenterBattleShipSelka(); break;
-        default: u = new uQelEmergencyCenterBattleShipRumbo(); break;
-    }
-    replace(mShipUnit[i], u, qelCenterUnits::kLineModel);
+    // Each ship's captain.
+    using NewShip = cUnit* (*)();
+    static constexpr NewShip kNewShip[Mode::kShips] = {
+        [] { return static_cast<cUnit*>(new uQelEmergencyCenterBattleShipTobin()); },
+        [] { return static_cast<cUnit*>(new uQelEmergencyCenterBattleShipGarvo()); },
+        [] { return static_cast<cUnit*>(new uQelEmergencyCenterBattleShipSelka()); },
+        [] { return static_cast<cUnit*>(new uQelEmergencyCenterBattleShipRumbo()); },
+    };
+    replace(mShipUnit[i], kNewShip[i](), qelCenterUnits::kLineModel);
 }
 
 void cQelEmergencyCenterScene::killShips() {

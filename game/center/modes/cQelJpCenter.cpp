@@ -1,3 +1,15 @@
+// The jackpot mode, in sections:
+//
+//   Devices
+//   Mode
+//   The balls and the won presentation
+//   The frame and the states
+//   Opening
+//   The chances
+//   Center pocket and final attack
+//   The third chance
+//   Failed end, jackpot and result
+
 #include "game/center/modes/cQelJpCenter.h"
 
 #include "engine/core/VxRandom.h"
@@ -210,7 +222,7 @@ bool cQelJpCenter::scanBallResults() {
             if (cQelSoundCenter* s = sound()) s->stopAllVoice();
         mpVoiceQueue->cut();
         mpScene->setLaughPause(true);
-        mStep = 2;
+        mStep = Step::Won;
         return true;
     }
     if (left <= 3 && !mpScene->isWallActive()) {
@@ -228,6 +240,8 @@ bool cQelJpCenter::scanBallResults() {
 
 // Bursts of first, second (and third when not 0) balls with the pause
 // between them, counted from the moment the previous burst has launched.
+// ---- The balls and the won presentation ----
+
 void cQelJpCenter::feedBursts(s32 first, s32 second, s32 third, s32 pause) {
     const s32 sizes[3] = {first, second, third};
     const s32 bursts = third ? 3 : 2;
@@ -244,17 +258,19 @@ void cQelJpCenter::feedBursts(s32 first, s32 second, s32 third, s32 pause) {
 }
 
 void cQelJpCenter::feedOneByOne() {
-    if (mFeedStep == 0) {
+    // One ball is launched, then the next after a pause, until all are fed.
+    enum : s32 { kLaunch, kWaitLaunched, kAllFed };
+    if (mFeedStep == kLaunch) {
         mFed += 1;
         mpDevices->launchUpTo(mFed);
-        mFeedStep = 1;
+        mFeedStep = kWaitLaunched;
         mFeedWait = 0;
-    } else if (mFeedStep == 1) {
+    } else if (mFeedStep == kWaitLaunched) {
         if (static_cast<s32>(mpDevices->getLaunchedCount()) != mFed) return;
         if (mFed >= mBallTarget) {
-            mFeedStep = 2;
+            mFeedStep = kAllFed;
         } else if (++mFeedWait >= 41) {
-            mFeedStep = 0;
+            mFeedStep = kLaunch;
         }
     }
 }
@@ -277,12 +293,12 @@ void cQelJpCenter::openingLottery() {
     playSe(54);
     setCommon(kPocketsLeft, static_cast<u8>(18 - countLitPockets()));
     mStepFrames = 0;
-    mStep = 8;
+    mStep = Step::WaitLottery;
 }
 
 void cQelJpCenter::wonPresentation() {
     switch (mStep) {
-        case 2:
+        case Step::Won:
             if (++mStepFrames < 60) return;
             mpScene->playStarBegin();
             mpScene->showGetStar();
@@ -290,23 +306,23 @@ void cQelJpCenter::wonPresentation() {
             mpScene->fadeBlackout();
             playSe(49);
             lamp(59);
-            mStep = 3;
+            mStep = Step::WonStar;
             mStepFrames = 0;
             return;
-        case 3:
+        case Step::WonStar:
             if (++mStepFrames < 120) return;
             playSe(69);
-            mStep = 4;
+            mStep = Step::WonResult;
             mStepFrames = 0;
             return;
-        case 4:
+        case Step::WonResult:
             if (++mStepFrames < 240) return;
             mpScene->killWall();
             mpScene->killStar();
             mpScene->stageClear();
             mpScene->killBackgrounds();
             mpScene->playResultBackground();
-            mStep = 11;
+            mStep = Step::Done;
             return;
         default: return;
     }
@@ -320,10 +336,12 @@ void cQelJpCenter::chanceEntry(s32 led, s32 balls) {
     mpScene->showNotice(Scene::NOTICE_BALL_SHOT, balls);
 }
 
+// ---- The frame and the states ----
+
 void cQelJpCenter::update() {
     if (!mpVoiceQueue) mpVoiceQueue = new cQelSoundQueue(mpSound);
     if (mState != mLastState) {
-        mStep = 0;
+        mStep = Step::Enter;
         mStepFrames = 0;
         enter(mState);
         mLastState = mState;
@@ -347,12 +365,12 @@ void cQelJpCenter::enter(s32 state) {
     cQelSoundCenter* s = sound();
     const s32 n = countLitPockets();
     switch (state) {
-        case 89:
+        case kTitle:
             mpScene->showTitle();
             if (s) s->playBgm(27);
             q.pushVoice(190);
             break;
-        case 90:
+        case kNavigation:
             mpScene->showNavi();
             mpScene->showTitleSub();
             q.pushVoice(1);
@@ -360,21 +378,21 @@ void cQelJpCenter::enter(s32 state) {
                 if (mTakesPart[i]) q.pushCommon(229 + i);
             q.pushCommon(125);
             break;
-        case 91:
+        case kLevels:
             mpScene->armLevels();
             mpScene->showStations();
             mpScene->showJpLevels();
             break;
-        case 93:
+        case kOpening:
             mpDevices->setSync(true);
             mpScene->hideTitleSub();
             break;
-        case 94:
+        case kStart:
             mpScene->stageStartGame();
             mpScene->showStart();
             q.pushVoice(197);
             break;
-        case 95:
+        case kFirstChance:
             chanceEntry(0, 10);
             mFeedStep = 0;
             mFed = 0;
@@ -385,7 +403,7 @@ void cQelJpCenter::enter(s32 state) {
             q.pushPause(1);
             q.pushVoice(67);
             break;
-        case 96:
+        case kSecondChance:
             chanceEntry(1, 10);
             mFed = mBallTarget;
             mBallTarget += 10;
@@ -404,13 +422,13 @@ void cQelJpCenter::enter(s32 state) {
                 q.pushVoice(87);
             }
             break;
-        case 97: mpDevices->setSync(true); break;
-        case 98:
+        case kCenterPocket: mpDevices->setSync(true); break;
+        case kFinalAttack:
             mpScene->bossBig();
             mpDevices->setLamp(55, 0, 0, 0);
             mpScene->showNotice(Scene::NOTICE_ADD_BALL, 0);
             break;
-        case 99:
+        case kThirdChance:
             chanceEntry(2, 10);
             mFed = mBallTarget;
             mBallTarget += 10;
@@ -421,13 +439,13 @@ void cQelJpCenter::enter(s32 state) {
             q.pushVoice(n >= 15 ? 149 : n >= 11 ? 194 : 31);
             mStepFrames = 0;
             break;
-        case 102:
+        case kJackpot:
             mpScene->showGetJp();
             playSe(75);
             q.pushVoice(10);
             lamp(60);
             break;
-        case 103:
+        case kResult:
             mpScene->showResultJp();
             lamp(61);
             stopBgm(0);
@@ -440,17 +458,17 @@ void cQelJpCenter::enter(s32 state) {
                 q.pushVoice(189);
                 q.pushVoice(186);
             }
-            mCallStep = 0;
+            mCallStep = CallStep::WaitQueue;
             mCallFrames = 0;
             break;
-        case 104:
+        case kClosingCut:
             mpScene->fadeStations();
             mpScene->noticeFadeStations();
             stopBgm(0);
             if (s) s->playBgm(28);
             mpScene->playCut(2);
             break;
-        case 105:
+        case kResultGet:
             mpScene->showResultGet();
             q.pushVoice(18);
             break;
@@ -461,31 +479,31 @@ void cQelJpCenter::enter(s32 state) {
 void cQelJpCenter::run(s32 state) {
     cQelSoundQueue& q = *mpVoiceQueue;
     switch (state) {
-        case 89:
+        case kTitle:
             if (mpScene->isTitleDone() && q.isEmpty()) resetStep();
             break;
-        case 90:
-        case 94:
-            if (q.isEmpty() && (state == 90 || mpScene->isStartGone())) resetStep();
+        case kNavigation:
+        case kStart:
+            if (q.isEmpty() && (state == kNavigation || mpScene->isStartGone())) resetStep();
             break;
-        case 92:
+        case kResetCounts:
             setCommon(kPocketsLeft, 18);
             setCommon(kBallsLeft, 30);
             resetStep();
             break;
-        case 93: runOpening(); break;
-        case 95: runFirstChance(); break;
-        case 96: runSecondChance(); break;
-        case 97: runCenterPocket(); break;
-        case 98: runFinalAttack(); break;
-        case 99: runThirdChance(); break;
-        case 100: runFailedEnd(); break;
-        case 102: runJackpot(); break;
-        case 103: runResult(); break;
-        case 104:
+        case kOpening: runOpening(); break;
+        case kFirstChance: runFirstChance(); break;
+        case kSecondChance: runSecondChance(); break;
+        case kCenterPocket: runCenterPocket(); break;
+        case kFinalAttack: runFinalAttack(); break;
+        case kThirdChance: runThirdChance(); break;
+        case kFailedEnd: runFailedEnd(); break;
+        case kJackpot: runJackpot(); break;
+        case kResult: runResult(); break;
+        case kClosingCut:
             if (mpScene->getCutFrame() > 390) resetStep();
             break;
-        case 105:
+        case kResultGet:
             if (++mStepFrames >= 600 && q.isEmpty()) resetStep();
             break;
         default:
@@ -496,11 +514,13 @@ void cQelJpCenter::run(s32 state) {
     }
 }
 
+// ---- Opening ----
+
 void cQelJpCenter::runOpening() {
     cQelSoundQueue& q = *mpVoiceQueue;
     cQelSoundCenter* s = sound();
     switch (mStep) {
-        case 0: {
+        case Step::Enter: {
             s32 best = 0, amount = 0;
             findBest(best, amount);
             if (best >= 1 && best <= 3) {
@@ -520,10 +540,10 @@ void cQelJpCenter::runOpening() {
             q.pushVoice(24);
             stopBgm(0);
             if (s) s->playBgm(8);
-            mStep = 1;
+            mStep = Step::OpeningCut;
             break;
         }
-        case 1:
+        case Step::OpeningCut:
             if (!mpScene->isCutDone()) break;
             mpScene->setLightOn(true);
             mpScene->playCut(3);
@@ -531,71 +551,73 @@ void cQelJpCenter::runOpening() {
             playSe(49);
             stopBgm(0);
             if (s) s->playBgm(13);
-            mStep = 2;
+            mStep = Step::StageHit;
             break;
-        case 2:
+        case Step::StageHit:
             mpScene->stageHitNext();
-            mStep = 3;
+            mStep = Step::WaitBossHit;
             break;
-        case 3:
+        case Step::WaitBossHit:
             if (mpScene->isBossHitting()) break;
             mpScene->showDim(0);
-            mStep = 4;
+            mStep = Step::ShowPockets;
             break;
-        case 4:
+        case Step::ShowPockets:
             if (++mStepFrames < 60) break;
             mpScene->showPockets();
             mpScene->showBlackout();
             mStepFrames = 0;
-            mStep = 5;
+            mStep = Step::WaitPocketsOpen;
             break;
-        case 5:
+        case Step::WaitPocketsOpen:
             if (!mpScene->isAnyPocketOpen()) break;
             q.pushVoice(148);
             q.pushPause(1);
             q.pushVoice(185);
-            mStep = 6;
+            mStep = Step::WaitPocketVoices;
             break;
-        case 6:
+        case Step::WaitPocketVoices:
             if (!q.isEmpty()) break;
             mpScene->fadeDim();
             mStepFrames = 0;
-            mStep = 7;
+            mStep = Step::Lottery;
             break;
-        case 7:
+        case Step::Lottery:
             if (++mStepFrames >= 60) openingLottery();
             break;
-        case 8:
+        case Step::WaitLottery:
             if (++mStepFrames >= 120) resetStep();
             break;
         default: break;
     }
 }
 
+// ---- The chances ----
+
 void cQelJpCenter::runFirstChance() {
     cQelSoundQueue& q = *mpVoiceQueue;
-    if (mStep == 0 || mStep == 1) {
+    if (mStep == Step::Enter || mStep == Step::WaitBossIdle) {
         feedBursts(5, 5, 0, 120);
         if (scanBallResults()) return;
         if (mpScene->isNoticeAlive(Scene::NOTICE_BALL_SHOT)) return;
-        if (mStep == 1) {
+        if (mStep == Step::WaitBossIdle) {
             if (mpScene->isBossIdle()) {
                 mpScene->stageHitNext();
                 ++mBossHits;
-                mStep = 0;
+                mStep = Step::Enter;
             }
             return;
         }
         if (mBossHits == 0 && ++mStepFrames >= 480) {
             mpScene->bossShrink();
             mStepFrames = 0;
-            mStep = 1;
+            mStep = Step::WaitBossIdle;
             return;
         }
         if (!mpDevices->isKurunArrived() || mFed != mBallTarget) return;
         if (mBossHits == 0) {
             mpScene->bossShrink();
-            mStep = 1;
+            mStep = Step::WaitBossIdle;
             return;
         }
         const s32 n = countLitPockets();
@@ -616,32 +638,32 @@ void cQelJpCenter::runFirstChance() {
             q.pushVoice(99);
         }
         mpScene->setLaughPause(true);
-        mStep = 11;
+        mStep = Step::Done;
         return;
     }
     // A jackpot won in the first chance has no presentation of its own.
-    if (mStep >= 2 && mStep <= 4) mStep = 11;
-    if (mStep == 11 && q.isEmpty()) resetStep();
+    if (mStep >= Step::Won && mStep <= Step::WonResult) mStep = Step::Done;
+    if (mStep == Step::Done && q.isEmpty()) resetStep();
 }
 
 void cQelJpCenter::runSecondChance() {
     cQelSoundQueue& q = *mpVoiceQueue;
-    if (mStep == 0 || mStep == 1) {
+    if (mStep == Step::Enter || mStep == Step::WaitBossIdle) {
         feedBursts(3, 3, 4, 83);
         if (scanBallResults()) return;
         if (mpScene->isNoticeAlive(Scene::NOTICE_BALL_SHOT)) return;
-        if (mStep == 1) {
+        if (mStep == Step::WaitBossIdle) {
             if (mpScene->isBossIdle()) {
                 mpScene->stageHitNext();
                 ++mBossHits;
-                mStep = 0;
+                mStep = Step::Enter;
             }
             return;
         }
         if (mReach == 0 && mBossHits <= 1 && ++mStepFrames >= 480) {
             mpScene->bossShrink();
             mStepFrames = 0;
-            mStep = 1;
+            mStep = Step::WaitBossIdle;
             return;
         }
         if (!mpDevices->isKurunArrived() || mFed != mBallTarget) return;
@@ -662,21 +684,23 @@ void cQelJpCenter::runSecondChance() {
             q.pushVoice(136);
         }
         mpScene->setLaughPause(true);
-        mStep = 11;
+        mStep = Step::Done;
         return;
     }
-    if (mStep >= 2 && mStep <= 4) wonPresentation();
-    if (mStep == 11 && q.isEmpty()) resetStep();
+    if (mStep >= Step::Won && mStep <= Step::WonResult) wonPresentation();
+    if (mStep == Step::Done && q.isEmpty()) resetStep();
 }
+
+// ---- Center pocket and final attack ----
 
 void cQelJpCenter::runCenterPocket() {
     cQelSoundQueue& q = *mpVoiceQueue;
     switch (mStep) {
-        case 0:
+        case Step::Enter:
             mpScene->bossFinal();
-            mStep = 1;
+            mStep = Step::WaitBossGrown;
             break;
-        case 1:
+        case Step::WaitBossGrown:
             if (!mpScene->isBossGrown() || !q.isEmpty()) break;
             mpScene->showDim(1);
             mpScene->setStationsVisible(false);
@@ -684,9 +708,9 @@ void cQelJpCenter::runCenterPocket() {
             mpScene->killLed();
             mpScene->stageBreakAll();
             mStepFrames = 0;
-            mStep = 2;
+            mStep = Step::CenterNotice;
             break;
-        case 2:
+        case Step::CenterNotice:
             if (++mStepFrames < 60) break;
             mpScene->showWall(false);
             mpScene->showNotice(Scene::NOTICE_CENTER_POCKET, 0);
@@ -697,9 +721,9 @@ void cQelJpCenter::runCenterPocket() {
             q.pushVoice(107);
             q.pushVoice(134);
             mStepFrames = 0;
-            mStep = 3;
+            mStep = Step::WaitCenterPocket;
             break;
-        case 3:
+        case Step::WaitCenterPocket:
             if (mStepFrames < 180) ++mStepFrames;
             if (mStepFrames >= 180 && !mpDevices->isLuckyBusy()) {
                 mStepFrames = 0;
@@ -711,13 +735,13 @@ void cQelJpCenter::runCenterPocket() {
 }
 
 void cQelJpCenter::runFinalAttack() {
-    if (mStep == 0) {
+    if (mStep == Step::Enter) {
         if (mpScene->isNoticeAlive(Scene::NOTICE_ADD_BALL) || !mpVoiceQueue->isEmpty()) return;
         mpScene->playFinalAttack();
         mpScene->showWall(true);
         mStepFrames = 0;
-        mStep = 1;
-    } else if (mStep == 1 && ++mStepFrames >= 30) {
+        mStep = Step::WaitFinalAttack;
+    } else if (mStep == Step::WaitFinalAttack && ++mStepFrames >= 30) {
         mpScene->killEffect();
         mpScene->fadeDim();
         mpScene->setStationsVisible(true);
@@ -726,11 +750,13 @@ void cQelJpCenter::runFinalAttack() {
     }
 }
 
+// ---- The third chance ----
+
 void cQelJpCenter::runThirdChance() {
     cQelSoundQueue& q = *mpVoiceQueue;
     const s32 n = countLitPockets();
     switch (mStep) {
-        case 0:
+        case Step::Enter:
             feedOneByOne();
             if (scanBallResults()) return;
             if (mpScene->isNoticeAlive(Scene::NOTICE_BALL_SHOT)) return;
@@ -745,7 +771,7 @@ void cQelJpCenter::runThirdChance() {
                 } else if (mFed == 40) {
                     q.pushVoice(176);
                 }
-                mStep = 1;
+                mStep = Step::BonusBalls;
                 return;
             }
             if (++mStepFrames < 180) return;
@@ -756,9 +782,9 @@ void cQelJpCenter::runThirdChance() {
             lamp(0);
             stopBgm(kFadeFrames);
             mStepFrames = 0;
-            mStep = 5;
+            mStep = Step::ThirdOver;
             return;
-        case 1:
+        case Step::BonusBalls:
             if (!q.isEmpty()) return;
             mpScene->showNotice(Scene::NOTICE_BALL_SHOT, 5);
             mBallLimit += 5;
@@ -782,27 +808,29 @@ void cQelJpCenter::runThirdChance() {
             }
             specialLamps();
             mpDevices->setSync(true);
-            mStep = 0;
+            mStep = Step::Enter;
             return;
-        case 2:
-        case 3:
-        case 4:
+        case Step::Won:
+        case Step::WonStar:
+        case Step::WonResult:
             mpScene->killNotice(Scene::NOTICE_BALL_SHOT);
             wonPresentation();
             return;
-        case 5: mStep = 11; return;
-        case 11:
+        case Step::ThirdOver: mStep = Step::Done; return;
+        case Step::Done:
             if (q.isEmpty()) resetStep();
             return;
         default: return;
     }
 }
 
+// ---- Failed end, jackpot and result ----
+
 void cQelJpCenter::runFailedEnd() {
     cQelSoundQueue& q = *mpVoiceQueue;
     cQelSoundCenter* s = sound();
     switch (mStep) {
-        case 0:
+        case Step::Enter:
             mpScene->bossDefeat();
             mpScene->fadePockets();
             mpScene->fadeBlackout();
@@ -813,24 +841,24 @@ void cQelJpCenter::runFailedEnd() {
             mpScene->showResultBad();
             mpDevices->requestStopSequence();
             mStepFrames = 0;
-            mStep = 1;
+            mStep = Step::ReleaseCenterPocket;
             break;
-        case 1:
+        case Step::ReleaseCenterPocket:
             // The center pocket reports done only when it holds a ball; with
             // none there it has nothing to release.
             if (mpDevices->isLuckyDone()) {
                 mpDevices->luckyStart();
-                mStep = 2;
+                mStep = Step::WaitCenterReleased;
             } else if (!mpDevices->luckyHasValue()) {
-                mStep = 2;
+                mStep = Step::WaitCenterReleased;
             }
             break;
-        case 2:
+        case Step::WaitCenterReleased:
             if (mpDevices->isLuckyBusy()) break;
             mpScene->openWipe();
-            mStep = 3;
+            mStep = Step::WaitWipeCovered;
             break;
-        case 3:
+        case Step::WaitWipeCovered:
             if (!mpScene->isWipeCovered()) break;
             lamp(0);
             mpScene->stageClear();
@@ -838,9 +866,9 @@ void cQelJpCenter::runFailedEnd() {
             mpScene->killWall();
             mpScene->playCut(nextSide() == 1 ? 10 : 11);
             mpScene->wipeOut();
-            mStep = 4;
+            mStep = Step::WaitWipeOpen;
             break;
-        case 4:
+        case Step::WaitWipeOpen:
             if (!mpScene->isWipeDone()) break;
             mpScene->killWipe();
             mpScene->showJpFinish();
@@ -849,9 +877,9 @@ void cQelJpCenter::runFailedEnd() {
                 q.pushVoice(next() & 1 ? 137 : 203);
             else
                 q.pushVoice(173);
-            mStep = 5;
+            mStep = Step::WaitJpFinish;
             break;
-        case 5:
+        case Step::WaitJpFinish:
             if (mpScene->isJpFinishDone() && q.isEmpty() && (!s || s->isEventSeDone(74))) resetStep();
             break;
         default: break;
@@ -861,17 +889,17 @@ void cQelJpCenter::runFailedEnd() {
 void cQelJpCenter::runJackpot() {
     cQelSoundCenter* s = sound();
     switch (mStep) {
-        case 0:
+        case Step::Enter:
             if (s && !s->isEventSeDone(75)) break;
             if (s) s->stopEventSe(69);
             mStepFrames = 0;
-            mStep = 1;
+            mStep = Step::CloseGetJp;
             break;
-        case 1:
+        case Step::CloseGetJp:
             mpScene->closeGetJp();
-            mStep = 2;
+            mStep = Step::WaitGetJp;
             break;
-        case 2:
+        case Step::WaitGetJp:
             if (mpScene->isGetJpDone()) resetStep();
             break;
         default: break;
@@ -883,24 +911,24 @@ void cQelJpCenter::runResult() {
     cQelSoundCenter* s = sound();
     // The announcer.
     switch (mCallStep) {
-        case 0:
+        case CallStep::WaitQueue:
             if (!q.isEmpty()) break;
             mCallFrames = mCallCount > 1 ? 60 : 0;
-            mCallStep = 1;
+            mCallStep = CallStep::Drum;
             break;
-        case 1:
+        case CallStep::Drum:
             if (++mCallFrames < 60) break;
             playSe(76);
             mCallFrames = 0;
-            mCallStep = 2;
+            mCallStep = CallStep::DrumEnd;
             break;
-        case 2:
+        case CallStep::DrumEnd:
             if (++mCallFrames < 180) break;
             if (s) s->stopEventSe(76);
             playSe(77);
-            mCallStep = 3;
+            mCallStep = CallStep::CallWinner;
             break;
-        case 3: {
+        case CallStep::CallWinner: {
             if (s && !s->isEventSeDone(77)) break;
             if (s) s->playSe(89);
             const u32 record = mpData ? mpData->mMaxValue : 0;
@@ -921,58 +949,58 @@ void cQelJpCenter::runResult() {
             else if (above)
                 q.pushVoice(83);
             if (above && mpData) mpData->raiseMaxValue(static_cast<u32>(amount));
-            mCallStep = 4;
+            mCallStep = CallStep::WaitCall;
             break;
         }
-        case 4:
-            if (q.isEmpty()) mCallStep = 99;
+        case CallStep::WaitCall:
+            if (q.isEmpty()) mCallStep = CallStep::Called;
             break;
         default: break;
     }
     // The devices and the closing cuts.
     switch (mStep) {
-        case 0:
+        case Step::Enter:
             if (mStepFrames < 300) ++mStepFrames;
             if (mStepFrames >= 300 && mpDevices->isKurunArrived()) {
                 mpDevices->requestStopSequence();
-                mStep = mpDevices->luckyHasValue() ? 1 : 2;
+                mStep = mpDevices->luckyHasValue() ? Step::ReleaseLucky : Step::WaitLuckyReleased;
             }
             break;
-        case 1:
+        case Step::ReleaseLucky:
             if (!mpDevices->isLuckyDone()) break;
             mpDevices->luckyStart();
-            mStep = 2;
+            mStep = Step::WaitLuckyReleased;
             break;
-        case 2:
+        case Step::WaitLuckyReleased:
             if (mpDevices->isLuckyBusy()) break;
             lamp(0);
-            mStep = 3;
+            mStep = Step::WaitCall;
             break;
-        case 3:
-            if (mCallStep != 99) break;
+        case Step::WaitCall:
+            if (mCallStep != CallStep::Called) break;
             mpScene->closeResultJp();
             mStepFrames = 0;
-            mStep = 4;
+            mStep = Step::CloseResult;
             break;
-        case 4:
+        case Step::CloseResult:
             if (++mStepFrames < 30) break;
             mpScene->fadeGetStar();
             mpScene->stageClear();
             mpScene->setLightOn(false);
             mpScene->killBackgrounds();
             mpScene->playCut(nextSide() == 1 ? 6 : 7);
-            mStep = 5;
+            mStep = Step::ClosingCut;
             break;
-        case 5:
+        case Step::ClosingCut:
             if (!mpScene->isCutDone()) break;
             mpScene->playCut(nextSide() == 1 ? 8 : 9);
             stopBgm(kFadeFrames);
-            mStep = 6;
+            mStep = Step::WaitClosed;
             break;
-        case 6:
-            if (mpScene->isCutDone() && mpDevices->isKurunReady()) mStep = 11;
+        case Step::WaitClosed:
+            if (mpScene->isCutDone() && mpDevices->isKurunReady()) mStep = Step::Done;
             break;
-        case 11: resetStep(); break;
+        case Step::Done: resetStep(); break;
         default: break;
     }
 }

@@ -2,7 +2,7 @@
 // The center's side of the jackpot chance: the pocket sheet (every numbered
 // pocket a ball reaches is lit; all eighteen win the jackpot), the three
 // chances of ten balls with the bonus balls of the special pockets, and the
-// staging of the states 89 to 105 that its control requests one after the
+// staging of the states kTitle to kResultGet that its control requests one after the
 // other. What the stations see goes only through the common block: pockets
 // left (byte 34), balls left (35), bonus stock (36) and the won flag.
 //
@@ -26,6 +26,60 @@ class cQelJpCenter : public cQelGameBase {
     VX_DTI_DECLARE(cQelJpCenter)
 
 public:
+    // The states the jackpot control posts, in their order; the others
+    // are done at once.
+    static constexpr s32 kTitle = 89, kNavigation = 90, kLevels = 91, kResetCounts = 92, kOpening = 93, kStart = 94,
+                         kFirstChance = 95, kSecondChance = 96, kCenterPocket = 97, kFinalAttack = 98,
+                         kThirdChance = 99, kFailedEnd = 100, kJackpot = 102, kResult = 103, kClosingCut = 104,
+                         kResultGet = 105;
+
+    // The step of the state being played: every state starts at Enter;
+    // a chance that wins the jackpot goes through Won to WonResult, and
+    // Done waits for the voices before the state ends.
+    enum class Step : s32 {
+        Enter = 0,
+        Won = 2,
+        WonStar = 3,
+        WonResult = 4,
+        Done = 11,
+        // the opening
+        OpeningCut = 1,
+        StageHit = 2,
+        WaitBossHit = 3,
+        ShowPockets = 4,
+        WaitPocketsOpen = 5,
+        WaitPocketVoices = 6,
+        Lottery = 7,
+        WaitLottery = 8,
+        // the chances
+        WaitBossIdle = 1,
+        BonusBalls = 1,
+        ThirdOver = 5,
+        // the center pocket and the final attack
+        WaitBossGrown = 1,
+        CenterNotice = 2,
+        WaitCenterPocket = 3,
+        WaitFinalAttack = 1,
+        // the failed end
+        ReleaseCenterPocket = 1,
+        WaitCenterReleased = 2,
+        WaitWipeCovered = 3,
+        WaitWipeOpen = 4,
+        WaitJpFinish = 5,
+        // the jackpot
+        CloseGetJp = 1,
+        WaitGetJp = 2,
+        // the result
+        ReleaseLucky = 1,
+        WaitLuckyReleased = 2,
+        WaitCall = 3,
+        CloseResult = 4,
+        ClosingCut = 5,
+        WaitClosed = 6,
+    };
+    // The announcer's call of the result.
+    enum class CallStep : s32 { WaitQueue = 0, Drum = 1, DrumEnd = 2, CallWinner = 3, WaitCall = 4, Called = 99 };
+
     // The playfield as the mode uses it; by default the center's serial
     // interface (neutral answers while it does not exist).
     class Devices {
@@ -177,7 +231,7 @@ public:
 
     cQelRoulette* mpRoulette;
     cQelDataCenter* mpData;
-    s32 mStep = 0;
+    Step mStep = Step::Enter;
     s32 mLastState = 0;
     s32 mBallLimit = 30;
     s32 mBallTarget = 0;
@@ -202,7 +256,7 @@ public:
     s32 mNextBonus = 0;
     s32 mSpecialOrder[3] = {-1, -1, -1};
     s32 mSpecialLamp[3] = {};
-    s32 mCallStep = 0;
+    CallStep mCallStep = CallStep::WaitQueue;
     s32 mCallFrames = 0;
     s32 mCallCount = 0;
     s32 mOpeningCut = 0;

@@ -13,7 +13,7 @@ VX_DTI_DEFINE(cQelJpChallengeControlCenter, cQelGameControlBase, 0);
 namespace {
 cQelJpChallengeControlCenter::JackpotLogger gLogger = nullptr;
 
-// The exchanges of the phases 2 to 6, in order: command (0: the common code
+// The exchanges of the phases from Opening on, in order: command (0: the common code
 // alone), common code, answer.
 struct Exchange {
     s32 mCommand;
@@ -42,8 +42,8 @@ u8 cQelJpChallengeControlCenter::remaining() const {
 void cQelJpChallengeControlCenter::init() {
     if (mpOwner) mpOwner->requestView5();
     mpMode = new cQelJpCenter(mpRoulette, data());
-    mPhase = 0;
-    mStep = 0;
+    mPhase = Phase::Starting;
+    mStep = Step::Starting;
 }
 
 void cQelJpChallengeControlCenter::end() { qelCenterControls::endMode(mpMode); }
@@ -91,52 +91,53 @@ void cQelJpChallengeControlCenter::update() {
         return mSequence >= count;
     };
     switch (mPhase) {
-        case 0:
-        case 1:
-            qelCenterControls::runStart(*this, mpMode, !mpOwner || mpOwner->isView5(), mPhase, mStep, mWaitFrames);
+        case Phase::Starting:
+        case Phase::WaitingForGo:
+            qelCenterControls::runStart(*this, mpMode, !mpOwner || mpOwner->isView5(), mPhase, mStep, mWaitFrames,
+                                        Phase::Opening, Step::Running);
             break;
-        case 2:
+        case Phase::Opening:
             if (run(kOpening, 6)) {
-                mPhase = 4;
+                mPhase = Phase::Middle;
                 mSequence = 0;
             }
             break;
-        case 4:
+        case Phase::Middle:
             if (!run(kMiddle, 3)) break;
             if (remaining() == 0) {
                 setEnding(true);
                 settle(true);
-                mPhase = 5;
+                mPhase = Phase::Cleared;
             } else {
-                mPhase = 40;
+                mPhase = Phase::Late;
             }
             mSequence = 0;
             break;
-        case 40:
+        case Phase::Late:
             if (!run(kLate, 4)) break;
             setEnding(true);
             mSequence = 0;
             if (remaining() != 0) {
                 settle(false);
-                mPhase = 6;
+                mPhase = Phase::Failed;
             } else {
                 settle(true);
-                mPhase = 5;
+                mPhase = Phase::Cleared;
             }
             break;
-        case 5:
+        case Phase::Cleared:
             if (run(kCleared, 4)) {
                 setEnded(true);
-                mPhase = 7;
+                mPhase = Phase::Idle;
             }
             break;
-        case 6:
+        case Phase::Failed:
             if (run(kFailed, 2)) {
                 setEnded(true);
-                mPhase = 7;
+                mPhase = Phase::Idle;
             }
             break;
-        default: break;
+        case Phase::Idle: break;
     }
     if (isReady() && mpMode) mpMode->update();
 }

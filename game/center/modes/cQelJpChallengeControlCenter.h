@@ -19,6 +19,18 @@ class cQelJpChallengeControlCenter : public cQelGameControlBase {
     VX_DTI_DECLARE(cQelJpChallengeControlCenter)
 
 public:
+    enum class Phase : u32 {
+        Starting,  // the mode object's start, retried
+        WaitingForGo,  // the director's go
+        Opening = 2,  // the challenge is opened and shown
+        Middle = 4,  // the first chance; ends cleared when nothing is left
+        Cleared = 5,  // the stations that cleared it are shown
+        Failed = 6,  // the challenge ends not cleared
+        Idle = 7,
+        Late = 40,  // the later chances
+    };
+    enum class Step : u32 { Starting = 0, WaitingForGo = 2, Running = 3 };
+
     // Logs one settled station (station, reserved kind, full amount, win);
     // the game log's jackpot ring by default.
     using JackpotLogger = void (*)(u32 station, s32 rank, bool full, u32 win);
@@ -40,8 +52,8 @@ public:
     cQelSatelliteGameManager* mpManager;
     cQelViewControl* mpOwner;
     cQelJpCenter* mpMode = nullptr;
-    u32 mPhase = 0;
-    u32 mStep = 0;
+    Phase mPhase = Phase::Starting;
+    Step mStep = Step::Starting;
     u32 mWaitFrames = 0;
     u8 mDropped[6] = {};
 

@@ -29,15 +29,16 @@ bool cQelLuckyChallengeControlCenter::bothDone() const {
 }
 
 s32 cQelLuckyChallengeControlCenter::ledPatternOf(const u8 hit[3], s32 last) {
-    const u32 set = (hit[0] ? 1u : 0u) | (hit[1] ? 2u : 0u) | (hit[2] ? 4u : 0u);
+    constexpr u32 k18 = 1u, k19 = 2u, k20 = 4u;
+    const u32 set = (hit[0] ? k18 : 0u) | (hit[1] ? k19 : 0u) | (hit[2] ? k20 : 0u);
     switch (set) {
-        case 1: return 35;
-        case 2: return 36;
-        case 4: return 39;
-        case 3: return last == 18 ? 37 : 38;
-        case 5: return last == 18 ? 40 : 41;
-        case 6: return last == 19 ? 42 : 43;
-        case 7: return last == 18 ? 44 : last == 19 ? 45 : 46;
+        case k18: return 35;
+        case k19: return 36;
+        case k20: return 39;
+        case k18 | k19: return last == 18 ? 37 : 38;
+        case k18 | k20: return last == 18 ? 40 : 41;
+        case k19 | k20: return last == 19 ? 42 : 43;
+        case k18 | k19 | k20: return last == 18 ? 44 : last == 19 ? 45 : 46;
         default: return 0;
     }
 }
@@ -58,15 +59,15 @@ void cQelLuckyChallengeControlCenter::init() {
         mpMode = new cQelEmergencyCenter(mpRoulette, d);
         mpMode->mLucky = 1;
         if (!mpMode->init()) {
-            mPhase = 0;
-            mStep = 0;
+            mPhase = Phase::Starting;
+            mStep = Step::Starting;
             return;
         }
         mpMode->update();
     }
     setReady(true);
-    mPhase = 1;
-    mStep = 2;
+    mPhase = Phase::WaitingForGo;
+    mStep = Step::WaitingForGo;
     mWaitFrames = 0;
 }
 
@@ -89,294 +90,38 @@ void cQelLuckyChallengeControlCenter::update() {
     cQelDataCenter* d = data();
     cQelCenterGameServices* dev = cQelCenterGameServices::get();
     switch (mPhase) {
-        case 0:
-        case 1: qelCenterControls::runStart(*this, mpMode, true, mPhase, mStep, mWaitFrames); break;
-        case 2:
-            switch (mStep) {
-                case 3:
-                    if (!dev->isWheelReady()) break;
-                    both(72);
-                    if (d) d->setCommandAll(0x4A);
-                    mStep = 4;
-                    break;
-                case 4:
-                    if (bothDone() && allIn(0x49)) mStep = 5;
-                    break;
-                case 5:
-                    both(73);
-                    if (d) d->setCommandAll(0x4B);
-                    mStep = 6;
-                    break;
-                case 6:
-                    if (bothDone() && allIn(0x4A)) mStep = 7;
-                    break;
-                case 7: {
-                    s32 kinds[18];
-                    if (mVersion == 2) {
-                        if (dev->getLucky2PocketKinds(kinds) && d)
-                            for (u32 i = 0; i < 18; ++i) d->setPocketValue(i, static_cast<u32>(kinds[i]));
-                    } else {
-                        if (dev->getNormalPocketKinds(kinds) && d) {
-                            bool first = true;
-                            for (u32 i = 0; i < 18; ++i) {
-                                s32 k = kinds[i];
-                                if (k == 4 && first) {
-                                    k = 6;
-                                    first = false;
-                                }
-                                d->setPocketValue(i, static_cast<u32>(k));
-                            }
-                        }
-                        dev->stopLucky();
-                        dev->setLedPattern(13);
-                    }
-                    both(74);
-                    if (d) d->setCommandAll(0x4C);
-                    mStep = 8;
-                    break;
-                }
-                case 8:
-                    if (dev->isLuckyBusy() || !bothDone() || !allIn(0x4B)) break;
-                    if (d) d->savePocketValues();
-                    if (mVersion == 1) dev->setLedPattern(2);
-                    mStep = 9;
-                    break;
-                case 9:
-                    both(75);
-                    if (d) d->setCommandAll(0x4D);
-                    mStep = 10;
-                    break;
-                case 10:
-                    if (bothDone() && allIn(0x4C)) {
-                        mPhase = 3;
-                        mStep = 11;
-                    }
-                    break;
-                default: break;
-            }
+        case Phase::Starting:
+        case Phase::WaitingForGo:
+            qelCenterControls::runStart(*this, mpMode, true, mPhase, mStep, mWaitFrames, Phase::Preparing,
+                                        Step::WaitWheelReady);
             break;
-        case 3: {
-            switch (mStep) {
-                case 11: {
-                    const u8 bet = d ? d->getTodayBetTime() : 0;
-                    mTimerA.setup(bet);
-                    mTimerB.setup(bet);
-                    mLastShownTime = bet;
-                    both(76);
-                    if (d) d->setCommandAll(0x3D);
-                    mVoice.clear();
-                    mStep = 12;
-                    break;
-                }
-                case 12:
-                    if (mTimerA.isActive() && mTimerB.isActive()) mStep = 13;
-                    break;
-                case 13:
-                    mTimerB.setCount(true);
-                    mStep = 15;
-                    break;
-                case 15:
-                    if (!mTimerB.isTimeOut()) break;
-                    if (mpRoulette) mpRoulette->endIdleShow();
-                    if (mpMode) mpMode->closeBetMarkers();
-                    if (d) d->setCommandAll(0x3E);
-                    mStep = 16;
-                    break;
-                case 16: {
-                    if (!bothDone() || !allIn(0x3D)) break;
-                    mTimerA.kill();
-                    mTimerB.kill();
-                    bool anyCount = false;
-                    for (u32 s = 0; s < 6 && d; ++s)
-                        anyCount = anyCount || (d->isPresent(s) && d->hasAnyBlockCount88(s));
-                    if (anyCount) {
-                        mPhase = 4;
-                        mStep = 19;
-                    } else {
-                        setEnding(true);
-                        mStep = 17;
-                    }
-                    break;
-                }
-                case 17:
-                    if (d) d->setCommandAll(0x48);
-                    if (mVersion == 1) {
-                        dev->startLucky();
-                        dev->setLedPattern(0);
-                    }
-                    mStep = 18;
-                    break;
-                case 18:
-                    if (dev->isLuckyBusy() || !allIn(0x47)) break;
-                    for (u32 s = 0; s < 6 && d; ++s) d->setStationMark(s, 0);
-                    setEndRequest(false);
-                    setEnded(true);
-                    mWaitFrames = 0;
-                    mPhase = 1;
-                    mStep = 2;
-                    break;
-                default: break;
-            }
-            if (mTimerB.isActive()) {
-                const u8 shown = static_cast<u8>(mTimerB.getCurrentTime());
-                if (shown != mLastShownTime && shown == 8) {
-                    mVoice.clear();
-                    mVoice.set(0, static_cast<f32>(gRandom.next()) * 2.3283064e-10f <= 0.7f ? 20 : 21);
-                }
-                mLastShownTime = shown;
-                if (d) d->setCommonByte0A(shown);
-            }
-            break;
-        }
-        case 4:
-            switch (mStep) {
-                case 19:
-                    both(78);
-                    if (d) d->setCommandAll(0x3F);
-                    mStep = 20;
-                    break;
-                case 20:
-                    if (bothDone() && allIn(0x3E)) mStep = 21;
-                    break;
-                case 21:
-                    both(79);
-                    if (d) d->setCommandAll(0x40);
-                    mVoice.clear();
-                    mStep = 22;
-                    break;
-                case 22:
-                    if (!bothDone() || !allIn(0x3F)) break;
-                    mMoveNumber = 0;
-                    mBall = 0;
-                    mPhase = 5;
-                    mStep = 23;
-                    break;
-                default: break;
-            }
-            break;
-        case 5:
-            switch (mStep) {
-                case 23:
-                    ++mMoveNumber;
-                    dev->moveWheelTo(mMoveNumber);
-                    dev->setWheelHold(true);
-                    both(80);
-                    if (mpMode) mpMode->setBallNumber(static_cast<s32>(mBall + 1));
-                    if (d) d->setCommandAll(0x41);
-                    mVoice.clear();
-                    mWheelReached = 0;
-                    mPocketKind = -1;
-                    mStep = 24;
-                    break;
-                case 24: {
-                    if (!mWheelReached && dev->getWheelMoveCount() == mMoveNumber) {
-                        if (cQelSoundCenter* s = cQelSoundCenter::getInstance()) s->playSe(13);
-                        mWheelReached = 1;
-                    }
-                    if (!dev->isWheelArrived()) break;
-                    mPocket = dev->pocketOfMove(mMoveNumber - 1);
-                    if (mPocket < 0 || mPocket > 20) break;
-                    const bool lucky = mPocket >= 18;
-                    if (!lucky) {
-                        mPocketKind = d ? static_cast<s32>(d->getPrevPocketValue(static_cast<u32>(mPocket))) : 0;
-                    } else {
-                        // A lucky pocket has no entry in the pocket kinds: its
-                        // ball carries the lucky kind 7 in both versions.
-                        mPocketKind = 7;
-                        if (mVersion == 1) {
-                            mLuckyHit[mPocket - 18] = 1;
-                            if (cQelSoundCenter* s = cQelSoundCenter::getInstance()) s->playSe(10);
-                            dev->setLedPattern(ledPatternOf(mLuckyHit, mPocket));
-                        }
-                    }
-                    if (mpRoulette) mpRoulette->setBallIn(mPocket, mPocket, false);
-                    if (mpMode) mpMode->setBallKind(mPocketKind);
-                    if (d) d->appendHistoryAndSet42(static_cast<u8>(mPocketKind));
-                    if (mVersion == 1 && mpMode && mpMode->isLuckyDone()) dev->setLedPattern(47);
-                    mVoice.clear();
-                    ++mBall;
-                    mStep = 25;
-                    break;
-                }
-                case 25:
-                    if (bothDone() && allIn(0x41)) mStep = 26;
-                    break;
-                case 26: {
-                    const bool over = mPocketKind == 4 || (mVersion == 1 && mpMode && mpMode->isLuckyDone()) ||
-                        (mVersion == 2 && mBall >= 3);
-                    if (over) {
-                        dev->calibrateWheel();
-                        setEnding(true);
-                        mPhase = 7;
-                        mStep = 29;
-                    } else {
-                        mPhase = 6;
-                        mStep = 27;
-                    }
-                    break;
-                }
-                default: break;
-            }
-            break;
-        case 6:
-            if (mStep == 27) {
+        case Phase::Preparing: runPreparing(d, dev); break;
+        case Phase::BetTime: runBetTime(d, dev); break;
+        case Phase::Opening: runOpening(d); break;
+        case Phase::Ball: runBall(d, dev); break;
+        case Phase::NextBall:
+            if (mStep == Step::ClearBall) {
                 both(81);
                 if (d) d->setCommandAll(0x44);
                 if (mpRoulette) mpRoulette->clearBallPocket();
                 if (mpMode) mpMode->clearBallKind();
-                mStep = 28;
-            } else if (mStep == 28 && bothDone() && allIn(0x43)) {
-                mPhase = 5;
-                mStep = 23;
+                mStep = Step::WaitBallCleared;
+            } else if (mStep == Step::WaitBallCleared && bothDone() && allIn(0x43)) {
+                mPhase = Phase::Ball;
+                mStep = Step::MoveWheel;
             }
             break;
-        case 7:
-            if (mStep == 29) {
+        case Phase::Closing:
+            if (mStep == Step::Close) {
                 both(84);
                 if (d) d->setCommandAll(0x49);
-                mStep = 30;
-            } else if (mStep == 30 && bothDone() && allIn(0x48)) {
-                mPhase = 8;
-                mStep = 31;
+                mStep = Step::WaitClosed;
+            } else if (mStep == Step::WaitClosed && bothDone() && allIn(0x48)) {
+                mPhase = Phase::Results;
+                mStep = Step::WaitLuckyDevice;
             }
             break;
-        case 8:
-            switch (mStep) {
-                case 31:
-                    if (mVersion == 1) {
-                        if (!dev->isLuckyDone()) break;
-                        dev->startLucky();
-                        dev->setLedPattern(0);
-                    }
-                    mStep = 32;
-                    break;
-                case 32:
-                    both(85);
-                    if (d) d->setCommandAll(0x46);
-                    delete mpResults;
-                    mpResults = new cQelAdditionalResultGroupCenter(d);
-                    mStep = 33;
-                    break;
-                case 33:
-                    if (!allIn(0x45)) break;
-                    if (d) d->setCommandAll(0x47);
-                    mStep = 34;
-                    break;
-                case 34:
-                    if (dev->isLuckyBusy() || !bothDone() || !allIn(0x46) || !mVoice.isIdle()) break;
-                    for (u32 s = 0; s < 6 && d; ++s) d->setStationMark(s, 0);
-                    delete mpResults;
-                    mpResults = nullptr;
-                    setEndRequest(false);
-                    setEnded(true);
-                    mPhase = 1;
-                    mStep = 2;
-                    mWaitFrames = 0;
-                    break;
-                default: break;
-            }
-            break;
-        default: break;
+        case Phase::Results: runResults(d, dev); break;
     }
     mTimerA.step();
     if (mTimerB.step())
@@ -384,4 +129,272 @@ void cQelLuckyChallengeControlCenter::update() {
     if (isReady() && mpMode) mpMode->update();
     if (mpResults) mpResults->update();
     mVoice.run(cQelSoundCenter::getInstance());
+}
+
+void cQelLuckyChallengeControlCenter::runPreparing(cQelDataCenter* d, cQelCenterGameServices* dev) {
+    switch (mStep) {
+        case Step::WaitWheelReady:
+            if (!dev->isWheelReady()) break;
+            both(72);
+            if (d) d->setCommandAll(0x4A);
+            mStep = Step::WaitFieldShown;
+            break;
+        case Step::WaitFieldShown:
+            if (bothDone() && allIn(0x49)) mStep = Step::ShowPockets;
+            break;
+        case Step::ShowPockets:
+            both(73);
+            if (d) d->setCommandAll(0x4B);
+            mStep = Step::WaitPocketsShown;
+            break;
+        case Step::WaitPocketsShown:
+            if (bothDone() && allIn(0x4A)) mStep = Step::SetPocketKinds;
+            break;
+        case Step::SetPocketKinds: setPocketKinds(d, dev); break;
+        case Step::WaitPocketKinds:
+            if (dev->isLuckyBusy() || !bothDone() || !allIn(0x4B)) break;
+            if (d) d->savePocketValues();
+            if (mVersion == 1) dev->setLedPattern(2);
+            mStep = Step::ShowBetField;
+            break;
+        case Step::ShowBetField:
+            both(75);
+            if (d) d->setCommandAll(0x4D);
+            mStep = Step::WaitBetField;
+            break;
+        case Step::WaitBetField:
+            if (bothDone() && allIn(0x4C)) {
+                mPhase = Phase::BetTime;
+                mStep = Step::StartTimers;
+            }
+            break;
+        default: break;
+    }
+}
+
+void cQelLuckyChallengeControlCenter::setPocketKinds(cQelDataCenter* d, cQelCenterGameServices* dev) {
+    s32 kinds[18];
+    if (mVersion == 2) {
+        if (dev->getLucky2PocketKinds(kinds) && d)
+            for (u32 i = 0; i < 18; ++i) d->setPocketValue(i, static_cast<u32>(kinds[i]));
+    } else {
+        if (dev->getNormalPocketKinds(kinds) && d) {
+            bool first = true;
+            for (u32 i = 0; i < 18; ++i) {
+                s32 k = kinds[i];
+                if (k == 4 && first) {
+                    k = 6;
+                    first = false;
+                }
+                d->setPocketValue(i, static_cast<u32>(k));
+            }
+        }
+        dev->stopLucky();
+        dev->setLedPattern(13);
+    }
+    both(74);
+    if (d) d->setCommandAll(0x4C);
+    mStep = Step::WaitPocketKinds;
+}
+
+void cQelLuckyChallengeControlCenter::runBetTime(cQelDataCenter* d, cQelCenterGameServices* dev) {
+    switch (mStep) {
+        case Step::StartTimers: {
+            const u8 bet = d ? d->getTodayBetTime() : 0;
+            mTimerA.setup(bet);
+            mTimerB.setup(bet);
+            mLastShownTime = bet;
+            both(76);
+            if (d) d->setCommandAll(0x3D);
+            mVoice.clear();
+            mStep = Step::WaitTimersShown;
+            break;
+        }
+        case Step::WaitTimersShown:
+            if (mTimerA.isActive() && mTimerB.isActive()) mStep = Step::StartCount;
+            break;
+        case Step::StartCount:
+            mTimerB.setCount(true);
+            mStep = Step::WaitTimeOut;
+            break;
+        case Step::WaitTimeOut:
+            if (!mTimerB.isTimeOut()) break;
+            if (mpRoulette) mpRoulette->endIdleShow();
+            if (mpMode) mpMode->closeBetMarkers();
+            if (d) d->setCommandAll(0x3E);
+            mStep = Step::WaitBetClosed;
+            break;
+        case Step::WaitBetClosed: {
+            if (!bothDone() || !allIn(0x3D)) break;
+            mTimerA.kill();
+            mTimerB.kill();
+            bool anyCount = false;
+            for (u32 s = 0; s < 6 && d; ++s) anyCount = anyCount || (d->isPresent(s) && d->hasAnyBlockCount88(s));
+            if (anyCount) {
+                mPhase = Phase::Opening;
+                mStep = Step::Open;
+            } else {
+                setEnding(true);
+                mStep = Step::EndWithoutBalls;
+            }
+            break;
+        }
+        case Step::EndWithoutBalls:
+            if (d) d->setCommandAll(0x48);
+            if (mVersion == 1) {
+                dev->startLucky();
+                dev->setLedPattern(0);
+            }
+            mStep = Step::WaitEndWithoutBalls;
+            break;
+        case Step::WaitEndWithoutBalls:
+            if (dev->isLuckyBusy() || !allIn(0x47)) break;
+            for (u32 s = 0; s < 6 && d; ++s) d->setStationMark(s, 0);
+            setEndRequest(false);
+            setEnded(true);
+            mWaitFrames = 0;
+            mPhase = Phase::WaitingForGo;
+            mStep = Step::WaitingForGo;
+            break;
+        default: break;
+    }
+    if (mTimerB.isActive()) {
+        const u8 shown = static_cast<u8>(mTimerB.getCurrentTime());
+        if (shown != mLastShownTime && shown == 8) {
+            mVoice.clear();
+            mVoice.set(0, static_cast<f32>(gRandom.next()) * 2.3283064e-10f <= 0.7f ? 20 : 21);
+        }
+        mLastShownTime = shown;
+        if (d) d->setCommonByte0A(shown);
+    }
+}
+
+void cQelLuckyChallengeControlCenter::runOpening(cQelDataCenter* d) {
+    switch (mStep) {
+        case Step::Open:
+            both(78);
+            if (d) d->setCommandAll(0x3F);
+            mStep = Step::WaitOpened;
+            break;
+        case Step::WaitOpened:
+            if (bothDone() && allIn(0x3E)) mStep = Step::ShowFirstBall;
+            break;
+        case Step::ShowFirstBall:
+            both(79);
+            if (d) d->setCommandAll(0x40);
+            mVoice.clear();
+            mStep = Step::WaitFirstBallShown;
+            break;
+        case Step::WaitFirstBallShown:
+            if (!bothDone() || !allIn(0x3F)) break;
+            mMoveNumber = 0;
+            mBall = 0;
+            mPhase = Phase::Ball;
+            mStep = Step::MoveWheel;
+            break;
+        default: break;
+    }
+}
+
+void cQelLuckyChallengeControlCenter::runBall(cQelDataCenter* d, cQelCenterGameServices* dev) {
+    switch (mStep) {
+        case Step::MoveWheel:
+            ++mMoveNumber;
+            dev->moveWheelTo(mMoveNumber);
+            dev->setWheelHold(true);
+            both(80);
+            if (mpMode) mpMode->setBallNumber(static_cast<s32>(mBall + 1));
+            if (d) d->setCommandAll(0x41);
+            mVoice.clear();
+            mWheelReached = 0;
+            mPocketKind = -1;
+            mStep = Step::WaitBallIn;
+            break;
+        case Step::WaitBallIn: waitBallIn(d, dev); break;
+        case Step::WaitBallShown:
+            if (bothDone() && allIn(0x41)) mStep = Step::DecideNextBall;
+            break;
+        case Step::DecideNextBall: {
+            const bool over =
+                mPocketKind == 4 || (mVersion == 1 && mpMode && mpMode->isLuckyDone()) || (mVersion == 2 && mBall >= 3);
+            if (over) {
+                dev->calibrateWheel();
+                setEnding(true);
+                mPhase = Phase::Closing;
+                mStep = Step::Close;
+            } else {
+                mPhase = Phase::NextBall;
+                mStep = Step::ClearBall;
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+void cQelLuckyChallengeControlCenter::waitBallIn(cQelDataCenter* d, cQelCenterGameServices* dev) {
+    if (!mWheelReached && dev->getWheelMoveCount() == mMoveNumber) {
+        if (cQelSoundCenter* s = cQelSoundCenter::getInstance()) s->playSe(13);
+        mWheelReached = 1;
+    }
+    if (!dev->isWheelArrived()) return;
+    mPocket = dev->pocketOfMove(mMoveNumber - 1);
+    if (mPocket < 0 || mPocket > 20) return;
+    const bool lucky = mPocket >= 18;
+    if (!lucky) {
+        mPocketKind = d ? static_cast<s32>(d->getPrevPocketValue(static_cast<u32>(mPocket))) : 0;
+    } else {
+        // A lucky pocket has no entry in the pocket kinds: its
+        // ball carries the lucky kind 7 in both versions.
+        mPocketKind = 7;
+        if (mVersion == 1) {
+            mLuckyHit[mPocket - 18] = 1;
+            if (cQelSoundCenter* s = cQelSoundCenter::getInstance()) s->playSe(10);
+            dev->setLedPattern(ledPatternOf(mLuckyHit, mPocket));
+        }
+    }
+    if (mpRoulette) mpRoulette->setBallIn(mPocket, mPocket, false);
+    if (mpMode) mpMode->setBallKind(mPocketKind);
+    if (d) d->appendHistoryAndSet42(static_cast<u8>(mPocketKind));
+    if (mVersion == 1 && mpMode && mpMode->isLuckyDone()) dev->setLedPattern(47);
+    mVoice.clear();
+    ++mBall;
+    mStep = Step::WaitBallShown;
+}
+
+void cQelLuckyChallengeControlCenter::runResults(cQelDataCenter* d, cQelCenterGameServices* dev) {
+    switch (mStep) {
+        case Step::WaitLuckyDevice:
+            if (mVersion == 1) {
+                if (!dev->isLuckyDone()) break;
+                dev->startLucky();
+                dev->setLedPattern(0);
+            }
+            mStep = Step::ShowResults;
+            break;
+        case Step::ShowResults:
+            both(85);
+            if (d) d->setCommandAll(0x46);
+            delete mpResults;
+            mpResults = new cQelAdditionalResultGroupCenter(d);
+            mStep = Step::WaitResultsShown;
+            break;
+        case Step::WaitResultsShown:
+            if (!allIn(0x45)) break;
+            if (d) d->setCommandAll(0x47);
+            mStep = Step::WaitResultsDone;
+            break;
+        case Step::WaitResultsDone:
+            if (dev->isLuckyBusy() || !bothDone() || !allIn(0x46) || !mVoice.isIdle()) break;
+            for (u32 s = 0; s < 6 && d; ++s) d->setStationMark(s, 0);
+            delete mpResults;
+            mpResults = nullptr;
+            setEndRequest(false);
+            setEnded(true);
+            mPhase = Phase::WaitingForGo;
+            mStep = Step::WaitingForGo;
+            mWaitFrames = 0;
+            break;
+        default: break;
+    }
 }

@@ -12,6 +12,7 @@
 #include "game/common/cQelGameControlBase.h"
 
 class cQelAdditionalResultGroupCenter;
+class cQelCenterGameServices;
 class cQelDataCenter;
 class cQelEmergencyCenter;
 class cQelRoulette;
@@ -21,6 +22,54 @@ class cQelLuckyChallengeControlCenter : public cQelGameControlBase {
     VX_DTI_DECLARE(cQelLuckyChallengeControlCenter)
 
 public:
+    enum class Phase : u32 {
+        Starting,  // the mode object's start, retried
+        WaitingForGo,  // the director's go
+        Preparing,  // the field and the pocket kinds
+        BetTime,  // the two timers count the bet time down
+        Opening,  // the field opens for the balls
+        Ball,  // one ball: the wheel, its pocket, its kind
+        NextBall,  // the last ball cleared before the next
+        Closing,  // the field closes
+        Results,  // the winners and the lucky device
+    };
+    // Steps run on across the phases; the numbers are the order of the run.
+    enum class Step : u32 {
+        Starting = 0,
+        WaitingForGo = 2,
+        WaitWheelReady = 3,
+        WaitFieldShown = 4,
+        ShowPockets = 5,
+        WaitPocketsShown = 6,
+        SetPocketKinds = 7,
+        WaitPocketKinds = 8,
+        ShowBetField = 9,
+        WaitBetField = 10,
+        StartTimers = 11,
+        WaitTimersShown = 12,
+        StartCount = 13,
+        WaitTimeOut = 15,
+        WaitBetClosed = 16,
+        EndWithoutBalls = 17,
+        WaitEndWithoutBalls = 18,
+        Open = 19,
+        WaitOpened = 20,
+        ShowFirstBall = 21,
+        WaitFirstBallShown = 22,
+        MoveWheel = 23,
+        WaitBallIn = 24,
+        WaitBallShown = 25,
+        DecideNextBall = 26,
+        ClearBall = 27,
+        WaitBallCleared = 28,
+        Close = 29,
+        WaitClosed = 30,
+        WaitLuckyDevice = 31,
+        ShowResults = 32,
+        WaitResultsShown = 33,
+        WaitResultsDone = 34,
+    };
+
     explicit cQelLuckyChallengeControlCenter(cQelRoulette* roulette = nullptr,
                                              cQelSatelliteGameManager* manager = nullptr,
                                              cQelViewControl* owner = nullptr)
@@ -45,8 +94,8 @@ public:
     cQelEmergencyCenter* mpMode = nullptr;
     cQelAdditionalResultGroupCenter* mpResults = nullptr;
     cQelCenterBetClock mTimerB, mTimerA;
-    u32 mPhase = 0;
-    u32 mStep = 0;
+    Phase mPhase = Phase::Starting;
+    Step mStep = Step::Starting;
     s32 mPocketKind = -1;
     s32 mPocket = -1;
     u32 mMoveNumber = 0;
@@ -64,4 +113,11 @@ private:
     bool allIn(u8 code) const;
     void both(s32 command);
     bool bothDone() const;
+    void runPreparing(cQelDataCenter* d, cQelCenterGameServices* dev);
+    void setPocketKinds(cQelDataCenter* d, cQelCenterGameServices* dev);
+    void runBetTime(cQelDataCenter* d, cQelCenterGameServices* dev);
+    void runOpening(cQelDataCenter* d);
+    void runBall(cQelDataCenter* d, cQelCenterGameServices* dev);
+    void waitBallIn(cQelDataCenter* d, cQelCenterGameServices* dev);
+    void runResults(cQelDataCenter* d, cQelCenterGameServices* dev);
 };

@@ -29,9 +29,9 @@ cQelSoundCenter* cQelPremiumCenter::sound() const { return mpSound ? mpSound : c
 
 s32 cQelPremiumCenter::facingPocket(f32 wheelAngle, u32 station) {
     if (station >= kStations) return -1;
-    const f32 target = static_cast<f32>(kStationAngle[station]) * kDegree;
+    const f32 target = static_cast<f32>(kStationAngle[station]) * kVxDegToRad;
     for (s32 n = 0; n < static_cast<s32>(kPockets); ++n) {
-        const f32 a = wheelAngle + static_cast<f32>(n * 20) * kDegree;
+        const f32 a = wheelAngle + static_cast<f32>(n * 20) * kVxDegToRad;
         f32 lo = a - kWindow;
         f32 hi = a + kWindow;
         if (lo > kTurn) lo -= kTurn;
@@ -144,12 +144,12 @@ void cQelPremiumCenter::update() {
     mpScene->setWheelAngle(mWheelAngle);
     if (mState != mLastState) {
         switch (mState) {
-            case 109: mpScene->showTitle(); break;
-            case 110:
+            case kTitle: mpScene->showTitle(); break;
+            case kCountDown:
                 mCountFrames = 180;
                 mSub = SUB_COUNTING;
                 break;
-            case 111:
+            case kPlay:
                 mpScene->openButtons();
                 mSub = SUB_PLAYING;
                 break;
@@ -158,11 +158,11 @@ void cQelPremiumCenter::update() {
         mLastState = mState;
     }
     switch (mState) {
-        case 109:
+        case kTitle:
             if (!mpScene->isTitleAlive()) resetStep();
             break;
-        case 110: countDown(); break;
-        case 111:
+        case kCountDown: countDown(); break;
+        case kPlay:
             switch (mSub) {
                 case SUB_PLAYING:
                     stepStations();
@@ -188,7 +188,7 @@ void cQelPremiumCenter::update() {
                 default: break;
             }
             break;
-        case 112: resetStep(); break;
+        case kClose: resetStep(); break;
         default: break;
     }
     mpScene->update();

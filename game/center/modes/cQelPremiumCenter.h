@@ -14,6 +14,7 @@
 // in the frame after it starts and is done in the next), so without units
 // the game runs and nothing draws. Frame thread only.
 
+#include "engine/math/VxConstants.h"
 #include "game/common/cQelGameBase.h"
 
 class cQelDataCenter;
@@ -24,11 +25,13 @@ class cQelPremiumCenter : public cQelGameBase {
     VX_DTI_DECLARE(cQelPremiumCenter)
 
 public:
+    // The states the premium control posts.
+    static constexpr s32 kTitle = 109, kCountDown = 110, kPlay = 111, kClose = 112;
+
     static constexpr u32 kStations = 6;
     static constexpr u32 kPockets = 18;
-    static constexpr f32 kDegree = 0.017453292f;
     static constexpr f32 kWindow = 0.17453292f;
-    static constexpr f32 kTurn = 6.2831855f;
+    static constexpr f32 kTurn = kVxTwoPi;
     // Each station's angle around the wheel, in degrees.
     static constexpr s32 kStationAngle[kStations] = {216, 270, 324, 36, 90, 144};
 

@@ -1,5 +1,6 @@
 #include "game/center/modes/cQelPremiumCenterScene.h"
 
+#include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/modes/uQelCenterPocketChest.h"
 #include "game/center/modes/uQelPremiumCenterButton.h"
@@ -8,9 +9,7 @@
 #include "game/center/screens/uQelCenterNotice.h"
 #include "game/center/stage/QelCenterUnits.h"
 
-namespace {
-constexpr f32 kDegToRad = 0.017453292f;
-}
+namespace {}
 
 cQelPremiumCenterScene::cQelPremiumCenterScene() = default;
 
@@ -43,20 +42,21 @@ cUnit* cQelPremiumCenterScene::newEnd() { return new uQelCenterNoticeEnd(); }
 
 void cQelPremiumCenterScene::start() {
     for (u32 s = 0; s < kStations; ++s) {
-        uQelPremiumCenterChara* c = nullptr;
-        switch (s) {
-            case 0: c = new uQelPremiumCenterTobin(); break;
-            case 1: c = new uQelPremiumCenterSelka(); break;
-            case 2: c = new uQelPremiumCenterRumbo(); break;
-            case 3: c = new uQelPremiumCenterGarvo(); break;
-            case 4: c = new uQelPremiumCenterFenna(); break;
-            default: c = new uQelPremiumCenterPollo(); break;
-        }
-        replace(mChara[s], c, qelCenterUnits::kLineModel);
+        // Each station's character.
+        using NewChara = uQelPremiumCenterChara* (*)();
+        static constexpr NewChara kNewChara[kStations] = {
+            [] { return static_cast<uQelPremiumCenterChara*>(new uQelPremiumCenterTobin()); },
+            [] { return static_cast<uQelPremiumCenterChara*>(new uQelPremiumCenterSelka()); },
+            [] { return static_cast<uQelPremiumCenterChara*>(new uQelPremiumCenterRumbo()); },
+            [] { return static_cast<uQelPremiumCenterChara*>(new uQelPremiumCenterGarvo()); },
+            [] { return static_cast<uQelPremiumCenterChara*>(new uQelPremiumCenterFenna()); },
+            [] { return static_cast<uQelPremiumCenterChara*>(new uQelPremiumCenterPollo()); },
+        };
+        replace(mChara[s], kNewChara[s](), qelCenterUnits::kLineModel);
     }
     for (u32 i = 0; i < kPockets; ++i) {
         auto* p = new uQelPremiumCenterPocket();
-        p->mBaseAngle = static_cast<f32>(i) * 20.0f * kDegToRad;
+        p->mBaseAngle = static_cast<f32>(i) * 20.0f * kVxDegToRad;
         replace(mPocket[i], p, qelCenterUnits::kLineModel);
     }
     replace(mStar, new uQelPremiumCenterStar(), qelCenterUnits::kLineDisplay);

@@ -25,8 +25,8 @@ void cQelPremiumGameControlCenter::init() {
         mpMode->update();
         setReady(true);
     }
-    mPhase = 0;
-    mStep = 0;
+    mPhase = Phase::Starting;
+    mStep = Step::Starting;
 }
 
 void cQelPremiumGameControlCenter::end() {
@@ -45,73 +45,76 @@ void cQelPremiumGameControlCenter::update() {
         if (d) d->setCommandAll(code);
     };
     switch (mPhase) {
-        case 0: qelCenterControls::runStart(*this, mpMode, true, mPhase, mStep, mWaitFrames); break;
-        case 1:
+        case Phase::Starting:
+            qelCenterControls::runStart(*this, mpMode, true, mPhase, mStep, mWaitFrames, Phase::OpenTimers,
+                                        Step::WaitTimers);
+            break;
+        case Phase::WaitingForGo:
             if (!qelCenterControls::waitForGo(*this, mWaitFrames)) break;
             mTimerA.setup(kSeconds);
             mTimerB.setup(kSeconds);
             if (d) d->setCommonByte25(kSeconds);
-            mPhase = 2;
-            mStep = 3;
+            mPhase = Phase::OpenTimers;
+            mStep = Step::WaitTimers;
             break;
-        case 2:
-            if (mStep == 3 && mTimerA.isActive() && mTimerB.isActive()) {
+        case Phase::OpenTimers:
+            if (mStep == Step::WaitTimers && mTimerA.isActive() && mTimerB.isActive()) {
                 command(109, 0x36);
-                mStep = 4;
-            } else if (mStep == 4 && answered(0x35)) {
-                mPhase = 3;
-                mStep = 5;
+                mStep = Step::WaitOpened;
+            } else if (mStep == Step::WaitOpened && answered(0x35)) {
+                mPhase = Phase::Explain;
+                mStep = Step::Explain;
             }
             break;
-        case 3:
-            if (mStep == 5) {
+        case Phase::Explain:
+            if (mStep == Step::Explain) {
                 command(110, 0x37);
-                mStep = 6;
-            } else if (mStep == 6 && answered(0x36)) {
-                mPhase = 4;
-                mStep = 7;
+                mStep = Step::WaitExplained;
+            } else if (mStep == Step::WaitExplained && answered(0x36)) {
+                mPhase = Phase::Play;
+                mStep = Step::StartCount;
             }
             break;
-        case 4:
-            if (mStep == 7) {
+        case Phase::Play:
+            if (mStep == Step::StartCount) {
                 mTimerB.setCount(true);
                 command(111, 0x38);
-                mStep = 8;
-            } else if (mStep == 8) {
+                mStep = Step::WaitTimeOut;
+            } else if (mStep == Step::WaitTimeOut) {
                 if (d) d->setCommonByte25(static_cast<u8>(mTimerB.getCurrentTime()));
                 if (!mTimerB.isTimeOut()) break;
                 // The mode closes its game once told the time is over.
                 if (mpMode) mpMode->endTime();
                 if (!answered(0x37)) break;
                 if (d) d->setCommandAll(0x39);
-                mStep = 9;
-            } else if (mStep == 9 && answered(0x38)) {
+                mStep = Step::WaitPlayEnded;
+            } else if (mStep == Step::WaitPlayEnded && answered(0x38)) {
                 mTimerA.kill();
                 mTimerB.kill();
                 setEnding(true);
-                mPhase = 5;
-                mStep = 12;
+                mPhase = Phase::Close;
+                mStep = Step::Close;
             }
             break;
-        case 5:
-            if (mStep == 12) {
+        case Phase::Close:
+            if (mStep == Step::Close) {
                 command(112, 0x3A);
-                mStep = 13;
-            } else if (mStep == 13 && answered(0x39)) {
-                mPhase = 6;
-                mStep = 14;
+                mStep = Step::WaitClosed;
+            } else if (mStep == Step::WaitClosed && answered(0x39)) {
+                mPhase = Phase::Finish;
+                mStep = Step::Finish;
             }
             break;
-        case 6:
-            if (mStep == 14) {
+        case Phase::Finish:
+            if (mStep == Step::Finish) {
                 if (d) d->setCommandAll(0x3B);
-                mStep = 15;
-            } else if (mStep == 15 && mpManager && mpManager->areAllStations(0x3A)) {
+                mStep = Step::WaitFinished;
+            } else if (mStep == Step::WaitFinished && mpManager && mpManager->areAllStations(0x3A)) {
                 setEnded(true);
-                mPhase = 7;
+                mPhase = Phase::Idle;
             }
             break;
-        default: break;
+        case Phase::Idle: break;
     }
     mTimerA.step();
     if (mTimerB.step())

@@ -16,6 +16,33 @@ class cQelPremiumGameControlCenter : public cQelGameControlBase {
     VX_DTI_DECLARE(cQelPremiumGameControlCenter)
 
 public:
+    enum class Phase : u32 {
+        Starting,  // the mode object's start, retried
+        WaitingForGo,  // the director's go, then the timers
+        OpenTimers,  // the timers open and the game is shown
+        Explain,  // the game is explained
+        Play,  // the time counts down while the stations play
+        Close,  // the game closes
+        Finish,  // the stations leave the game
+        Idle,
+    };
+    // Steps run on across the phases; the numbers are the order of the run.
+    enum class Step : u32 {
+        Starting = 0,
+        WaitingForGo = 2,
+        WaitTimers = 3,
+        WaitOpened = 4,
+        Explain = 5,
+        WaitExplained = 6,
+        StartCount = 7,
+        WaitTimeOut = 8,
+        WaitPlayEnded = 9,
+        Close = 12,
+        WaitClosed = 13,
+        Finish = 14,
+        WaitFinished = 15,
+    };
+
     static constexpr u32 kSeconds = 20;
 
     explicit cQelPremiumGameControlCenter(cQelRoulette* roulette = nullptr, cQelSatelliteGameManager* manager = nullptr,
@@ -33,8 +60,8 @@ public:
     cQelViewControl* mpOwner;
     cQelPremiumCenter* mpMode = nullptr;
     cQelCenterBetClock mTimerB, mTimerA;
-    u32 mPhase = 0;
-    u32 mStep = 0;
+    Phase mPhase = Phase::Starting;
+    Step mStep = Step::Starting;
     u32 mWaitFrames = 0;
 
 private:

@@ -101,9 +101,9 @@ void uQelBossBattleUnitBase::place(cUnit* model, f32 angleDeg, f32 radius, f32 d
                                    f32 sy, f32 sz) {
     auto* m = model ? model->as<uCoord>() : nullptr;
     if (!m) return;
-    const f32 a = angleDeg * kDegToRad;
+    const f32 a = angleDeg * kVxDegToRad;
     m->mPos = VxVector4{cosf(a) * radius, sinf(a) * radius, depth, 0.0f};
-    m->setAngle(VxVector4{rx * kDegToRad, ry * kDegToRad, rz * kDegToRad, 0.0f});
+    m->setAngle(VxVector4{rx * kVxDegToRad, ry * kVxDegToRad, rz * kVxDegToRad, 0.0f});
     m->mScale = VxVector4{sx, sy, sz, 0.0f};
 }
 

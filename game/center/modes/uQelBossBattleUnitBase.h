@@ -8,6 +8,7 @@
 // The actors read and write the boss life in the common block through the
 // center data object given to them. Frame thread only.
 
+#include "engine/math/VxConstants.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
 
@@ -36,7 +37,6 @@ public:
     };
     static constexpr u32 kFullLife = 24;
     static constexpr u64 kGroups = 0x200000;
-    static constexpr f32 kDegToRad = 0.017453292f;
 
     explicit uQelBossBattleUnitBase(bool direction = false);
 

@@ -206,34 +206,34 @@ bool uQelBossBattleUnitCharacter::approach(f32 target, f32 step) {
 
 void uQelBossBattleUnitCharacter::stepEntrance() {
     switch (mActionPhase) {
-        case 0:
-        case 1:
+        case kPhaseStart:
+        case kEntranceFall:
             turn(mSpeed);
             mRadius += mVelocity;
             mVelocity += 0.15f;
-            if (mActionPhase == 0) {
+            if (mActionPhase == kPhaseStart) {
                 if (mVelocity > 0.0f) {
                     column(3);
-                    mActionPhase = 1;
+                    mActionPhase = kEntranceFall;
                 }
             } else if (mRadius > kNear) {
                 mRadius = kNear;
                 column(4);
                 landingSe();
-                mActionPhase = 2;
+                mActionPhase = kEntranceLanded;
             }
             break;
-        case 2:
+        case kEntranceLanded:
             if (!isMotionEnd(mModel.get())) break;
             mWait = 30;
             column(1);
-            mActionPhase = 3;
+            mActionPhase = kEntranceFollow;
             break;
-        case 3:
+        case kEntranceFollow:
             follow();
-            if (mIndex < 3 ? --mWait <= 0 : hasFlag(F_CAUGHT_UP)) mActionPhase = 10;
+            if (mIndex < 3 ? --mWait <= 0 : hasFlag(F_CAUGHT_UP)) mActionPhase = kPhaseDone;
             break;
-        case 10:
+        case kPhaseDone:
             mRequestedAction = A_WALK;
             mLevel = mTotal = 0;
             setFlagBit(F_CHAIN, false);
@@ -246,63 +246,63 @@ void uQelBossBattleUnitCharacter::stepEntrance() {
 void uQelBossBattleUnitCharacter::stepAttack() {
     const bool chain = hasFlag(F_CHAIN);
     switch (mActionPhase) {
-        case 0:
+        case kPhaseStart:
             if (approach(mStepTarget, -2.15f)) {
-                mActionPhase = 1;
+                mActionPhase = kAttackJump;
                 mVelocity = -4.0f;
                 playSe(9);
             } else {
                 footstep(16);
             }
             break;
-        case 1:
+        case kAttackJump:
             jump();
             if (approach(mTailTarget, -2.15f)) {
                 column(5);
-                mActionPhase = 2;
+                mActionPhase = kAttackStrike;
                 playSe(10);
             }
             break;
-        case 2: mActionPhase = 3; break;
-        case 3:
+        case kAttackStrike: mActionPhase = kAttackWaitStrike; break;
+        case kAttackWaitStrike:
             if (!isMotionEnd(mModel.get())) break;
             mRadius += 4.0f;
             if (mRadius > 50.0f) hit();
             break;
-        case 4:
+        case kAttackHit:
             if (!isMotionEnd(mModel.get())) break;
             mAttacking = 0;
             if (chain && mIndex < 3) setFlagBit(F_DONE, true);
             setFlagBit(F_TURNED, true);
             mVelocity = -5.6f;
-            mActionPhase = 5;
+            mActionPhase = kAttackJumpBack;
             break;
-        case 5:
+        case kAttackJumpBack:
             jump();
             if (mRadius > kNear) {
                 mRadius = kNear;
                 mMotion = -1;
                 column(4);
                 landingSe();
-                mActionPhase = 6;
+                mActionPhase = kAttackWalkBack;
             }
             approach(0.0f, 2.0f);
             break;
-        case 6:
+        case kAttackWalkBack:
             if (mMotion == 4 && !isMotionEnd(mModel.get())) break;
             column(1);
             if (approach(0.0f, 2.0f)) {
                 setFlagBit(F_TURNED, false);
                 column(0);
-                mActionPhase = 7;
+                mActionPhase = kAttackWaitHitShown;
             } else {
                 footstep(16);
             }
             break;
-        case 7:
-            if (!mpUi || mpUi->isHitDone()) mActionPhase = 10;
+        case kAttackWaitHitShown:
+            if (!mpUi || mpUi->isHitDone()) mActionPhase = kPhaseDone;
             break;
-        case 10:
+        case kPhaseDone:
             setFlagBit(F_CHAIN, false);
             mRequestedAction = A_STAND;
             mLevel = mTotal = 0;
@@ -328,7 +328,7 @@ void uQelBossBattleUnitCharacter::hit() {
     }
     mAttacking = 1;
     column(6);
-    mActionPhase = 4;
+    mActionPhase = kAttackHit;
 }
 
 void uQelBossBattleUnitCharacter::countHits() {
@@ -344,20 +344,20 @@ void uQelBossBattleUnitCharacter::countHits() {
 
 void uQelBossBattleUnitCharacter::stepReaction(s32 first, s32 second) {
     switch (mActionPhase) {
-        case 0:
+        case kPhaseStart:
             mTilt -= 5.0f;
             if (mTilt <= 0.0f) {
                 mTilt = 0.0f;
                 column(first);
-                mActionPhase = 1;
+                mActionPhase = kReactionSecond;
             }
             break;
-        case 1:
+        case kReactionSecond:
             if (!isMotionEnd(mModel.get())) break;
             column(second);
-            mActionPhase = 10;
+            mActionPhase = kPhaseDone;
             break;
-        case 10: setFlagBit(F_DONE, true); break;
+        case kPhaseDone: setFlagBit(F_DONE, true); break;
         default: break;
     }
 }

@@ -62,6 +62,27 @@ public:
     f32 mHitAngle = 0.0f;
 
 private:
+    // The phases of the actions that run in steps (in mActionPhase, which
+    // every action starts at kPhaseStart).
+    enum : s32 {
+        kPhaseStart = 0,
+        kPhaseDone = 10,
+        // the entrance: the jump in (kPhaseStart rising, kEntranceFall), the
+        // landing motion, then following the one in front
+        kEntranceFall = 1,
+        kEntranceLanded = 2,
+        kEntranceFollow = 3,
+        // the attack: to the boss, the jump, the strike, the hit, and back
+        kAttackJump = 1,
+        kAttackStrike = 2,
+        kAttackWaitStrike = 3,
+        kAttackHit = 4,
+        kAttackJumpBack = 5,
+        kAttackWalkBack = 6,
+        kAttackWaitHitShown = 7,
+        // a reaction: two motions one after the other
+        kReactionSecond = 1,
+    };
     void enterAction(s32 action) override;
     void step();
     void column(s32 c);

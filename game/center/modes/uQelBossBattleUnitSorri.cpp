@@ -4,6 +4,7 @@
 
 #include "engine/core/VxRandom.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "game/center/flow/cQelSoundCenter.h"
@@ -26,16 +27,12 @@ constexpr f32 kSwellTop = 1.248f;
 constexpr f32 kCircle = 75.0f;
 constexpr f32 kOutside = 120.0f;
 constexpr f32 kLeafLine = 80.07f;
-constexpr f32 kArc = 0.017453292f * 75.0f;
+constexpr f32 kArc = kVxDegToRad * 75.0f;
 
 s32 delayOf(s32 m) {
-    switch (m) {
-        case 0:
-        case 7: return 10;
-        case 4: return 8;
-        case 5: return 3;
-        default: return 5;
-    }
+    // The delay of the body behind the head in each pose.
+    static constexpr s32 kDelay[8] = {10, 5, 5, 5, 8, 3, 5, 10};
+    return m >= 0 && m < 8 ? kDelay[m] : 5;
 }
 }  // namespace
 
@@ -311,7 +308,7 @@ bool uQelBossBattleUnitSorri::digest() {
     }
     bool finished = false;
     switch (mActionPhase) {
-        case 0:
+        case kPhaseStart:
             // The loss starts when the hit motion has ended. Effect data that
             // end before the motion would leave the boss waiting for good, so
             // a hit effect that has already gone (or never came, without
@@ -322,27 +319,27 @@ bool uQelBossBattleUnitSorri::digest() {
                 finished = true;
             } else {
                 mLossWait = 0;
-                mActionPhase = 1;
+                mActionPhase = kDigestLoseSegment;
             }
             break;
-        case 1: {
+        case kDigestLoseSegment: {
             if (++mLossWait < 180) break;
             const s32 k = mSegmentCount - 1;
             killLink(mSegmentEffect[k]);
             mSegmentEffect[k] = spawnEffect(mpEffectList[E_LOST], mSegment[k].get());
             playSe(24);
             if (cUnit* s = mSegment[k].get()) s->setDraw(false);
-            mActionPhase = 2;
+            mActionPhase = kDigestWaitSegmentGone;
             break;
         }
-        case 2: {
+        case kDigestWaitSegmentGone: {
             const s32 k = mSegmentCount - 1;
             if (mSegmentEffect[k].get()) break;
             killLink(mSegment[k]);
             --mSegmentCount;
             if (mSegmentTarget < mSegmentCount) {
                 mLossWait = 270;
-                mActionPhase = 1;
+                mActionPhase = kDigestLoseSegment;
             } else {
                 finished = true;
             }
@@ -373,16 +370,16 @@ void uQelBossBattleUnitSorri::stepEntrance() {
     const f32 sign = isGrowing() ? 1.0f : -1.0f;
     const f32 inward = s * kArc;
     switch (mActionPhase) {
-        case 0:
-            mActionPhase = 1;
+        case kPhaseStart:
+            mActionPhase = kEntranceCircle;
             playSe(13);
             break;
-        case 1:
+        case kEntranceCircle:
             mAngle += sign * s * 0.5f;
             mRadius -= inward;
             if (mRadius < kCircle) {
                 mRadius = kCircle;
-                mActionPhase = 2;
+                mActionPhase = kEntranceParts;
                 mPartsOut = 0;
                 killLink(mHeadEffect);
             }
@@ -391,7 +388,7 @@ void uQelBossBattleUnitSorri::stepEntrance() {
                 mPart[k].mAngle = mAngle - sign * 0.75f * (mSegmentOffset + static_cast<f32>(k) * mSegmentSpacing);
             }
             break;
-        case 2: {
+        case kEntranceParts: {
             mAngle += sign * s;
             for (s32 k = 0; k < mPartsOut && k < kSegments; ++k) {
                 mPart[k].mRadius = kCircle;
@@ -413,11 +410,11 @@ void uQelBossBattleUnitSorri::stepEntrance() {
             }
             if (mPartsOut >= kSegments) {
                 stopSe(13);
-                mActionPhase = 10;
+                mActionPhase = kPhaseDone;
             }
             break;
         }
-        case 10:
+        case kPhaseDone:
             setFlagBit(F_DONE, true);
             mRequestedAction = A_WALK;
             break;
@@ -429,7 +426,7 @@ void uQelBossBattleUnitSorri::stepEntrance() {
 
 void uQelBossBattleUnitSorri::stepDefeat() {
     switch (mActionPhase) {
-        case 0:
+        case kPhaseStart:
             mDefeatWait += 1.0f;
             if (mDefeatWait < 180.0f) break;
             playMotion(mHead.get(), 8, 10.0f, 0.0f, 1.0f);
@@ -438,9 +435,9 @@ void uQelBossBattleUnitSorri::stepDefeat() {
             if (hasFlag(F_RAGE)) look(LOOK_RAGE);
             mPose = 8;
             playSe(3);
-            mActionPhase = 1;
+            mActionPhase = kDefeatFall;
             break;
-        case 1:
+        case kDefeatFall:
             if (headMotionFrame() >= 16) {
                 look(LOOK_NORMAL);
                 killLink(mRageAura);
@@ -451,12 +448,12 @@ void uQelBossBattleUnitSorri::stepDefeat() {
             look(LOOK_GONE);
             for (UnitLink& s : mSegment)
                 if (cUnit* u = s.get()) u->setDraw(false);
-            mActionPhase = 2;
+            mActionPhase = kDefeatWaitEffect;
             break;
-        case 2:
-            if (!mHeadEffect.get()) mActionPhase = 10;
+        case kDefeatWaitEffect:
+            if (!mHeadEffect.get()) mActionPhase = kPhaseDone;
             break;
-        case 10: setFlagBit(F_DONE, true); break;
+        case kPhaseDone: setFlagBit(F_DONE, true); break;
         default: break;
     }
 }
@@ -466,7 +463,7 @@ void uQelBossBattleUnitSorri::stepLeave() {
     const f32 sign = isGrowing() ? 1.0f : -1.0f;
     const f32 g = s * kArc * 0.5f;
     switch (mActionPhase) {
-        case 0: {
+        case kPhaseStart: {
             const f32 before = mRadius;
             mAngle += sign * s * 0.5f;
             mRadius = fminf(mRadius + g, kOutside);
@@ -499,15 +496,15 @@ void uQelBossBattleUnitSorri::stepLeave() {
             if (mPart[kSegments - 1].mRadius == kOutside) {
                 stopSe(13);
                 playVoice(5);
-                mLeaveVoiceState = 1;
-                mActionPhase = 1;
+                mLeaveVoiceState = LeaveVoice::WaitOpening;
+                mActionPhase = kLeaveWaitVoices;
             }
             break;
         }
-        case 1:
-            if (mLeaveVoiceState == 0) mActionPhase = 10;
+        case kLeaveWaitVoices:
+            if (mLeaveVoiceState == LeaveVoice::Idle) mActionPhase = kPhaseDone;
             break;
-        case 10: setFlagBit(F_DONE, true); break;
+        case kPhaseDone: setFlagBit(F_DONE, true); break;
         default: break;
     }
     runLeaveVoice();
@@ -525,24 +522,24 @@ bool uQelBossBattleUnitSorri::isVoiceDone(s32 n) const { return !mpSound || mpSo
 
 void uQelBossBattleUnitSorri::runLeaveVoice() {
     switch (mLeaveVoiceState) {
-        case 1:
+        case LeaveVoice::WaitOpening:
             if (!isVoiceDone(5)) break;
             if (getLife() < 12) {
                 playVoice(79);
-                mLeaveVoiceState = 2;
+                mLeaveVoiceState = LeaveVoice::WaitLowLife;
             } else {
-                mLeaveVoiceState = 3;
+                mLeaveVoiceState = LeaveVoice::Farewell;
             }
             break;
-        case 2:
-            if (isVoiceDone(79)) mLeaveVoiceState = 3;
+        case LeaveVoice::WaitLowLife:
+            if (isVoiceDone(79)) mLeaveVoiceState = LeaveVoice::Farewell;
             break;
-        case 3:
+        case LeaveVoice::Farewell:
             playVoice(gRandom.getFloat() > 0.5f ? 80 : 13);
-            mLeaveVoiceState = 4;
+            mLeaveVoiceState = LeaveVoice::WaitFarewell;
             break;
-        case 4:
-            if (isVoiceDone(mLeaveVoice)) mLeaveVoiceState = 0;
+        case LeaveVoice::WaitFarewell:
+            if (isVoiceDone(mLeaveVoice)) mLeaveVoiceState = LeaveVoice::Idle;
             break;
         default: break;
     }

@@ -74,7 +74,9 @@ public:
     f32 mDefeatWait = 0.0f;
     f32 mLastStepFrame = 0.0f;
     s32 mLeaveVoice = 0;
-    s32 mLeaveVoiceState = 0;
+    // The boss's last lines as it leaves.
+    enum class LeaveVoice : s32 { Idle, WaitOpening, WaitLowLife, Farewell, WaitFarewell };
+    LeaveVoice mLeaveVoiceState = LeaveVoice::Idle;
     s32 mSegmentCount = kSegments;
     s32 mLossWait = 0;
     u8 mChainFinish = 1;
@@ -83,6 +85,19 @@ public:
     s32 mLook = LOOK_NORMAL;
 
 private:
+    // The phases of the actions that run in steps (in mActionPhase, which
+    // every action starts at kPhaseStart).
+    enum : s32 {
+        kPhaseStart = 0,
+        kPhaseDone = 10,
+        kDigestLoseSegment = 1,
+        kDigestWaitSegmentGone = 2,
+        kEntranceCircle = 1,
+        kEntranceParts = 2,
+        kDefeatFall = 1,
+        kDefeatWaitEffect = 2,
+        kLeaveWaitVoices = 1,
+    };
     void enterAction(s32 action) override;
     void step();
     void pose(s32 m, bool force);

@@ -14,19 +14,19 @@ void uQelCenterPocketChest::startup() {
 
 void uQelCenterPocketChest::move() {
     switch (mStep) {
-        case 0:
+        case Step::Wait:
             if (mDelay != 0) {
                 --mDelay;
                 break;
             }
             qelCenterUnits::playMotion(this, static_cast<u32>(mStation), 10.0f);
             setDraw(true);
-            mStep = 1;
+            mStep = Step::Open;
             break;
-        case 1:
+        case Step::Open:
             if (!qelCenterUnits::isMotionOver(this)) break;
             setDraw(false);
-            mStep = 2;
+            mStep = Step::Done;
             break;
         default: kill(); break;
     }
@@ -40,7 +40,7 @@ void uQelCenterPocketCoin::startup() {
 
 void uQelCenterPocketCoin::move() {
     switch (mStep) {
-        case 0:
+        case Step::Wait:
             if (mFrames != 0) {
                 --mFrames;
                 break;
@@ -48,9 +48,9 @@ void uQelCenterPocketCoin::move() {
             mFrames = 34;
             qelCenterUnits::playMotion(this, static_cast<u32>(mStation), 10.0f);
             setDraw(true);
-            mStep = 1;
+            mStep = Step::Spin;
             break;
-        case 1: {
+        case Step::Spin: {
             if (mFrames != 0) {
                 --mFrames;
                 break;
@@ -60,11 +60,11 @@ void uQelCenterPocketCoin::move() {
             auto* win = new uQelPremiumCenterWin();
             win->setValue(mTier, mStation);
             if (qelCenterUnits::addChild(this, win, qelCenterUnits::kLineDisplay)) mWin = win;
-            mStep = 2;
+            mStep = Step::ShowWin;
             break;
         }
-        case 2:
-            if (!mWin.get()) mStep = 3;
+        case Step::ShowWin:
+            if (!mWin.get()) mStep = Step::Done;
             break;
         default: kill(); break;
     }

@@ -17,7 +17,9 @@ public:
     void startup() override;
     void move() override;
 
-    s32 mStep = 0;
+    // Waits its delay, opens, then goes.
+    enum class Step : s32 { Wait, Open, Done };
+    Step mStep = Step::Wait;
     s32 mStation = 0;
     s32 mDelay = 0;
 };
@@ -34,7 +36,9 @@ public:
     void startup() override;
     void move() override;
 
-    s32 mStep = 0;
+    // Waits its delay, spins, shows the win until it goes, then goes.
+    enum class Step : s32 { Wait, Spin, ShowWin, Done };
+    Step mStep = Step::Wait;
     s32 mStation = 0;
     s32 mTier = 1;
     s32 mFrames = 0;

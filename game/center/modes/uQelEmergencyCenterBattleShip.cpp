@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/sResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxVector.h"
 #include "engine/model/rModel.h"
 #include "engine/scene/sUnit.h"
@@ -21,8 +22,7 @@ VX_DTI_DEFINE(uQelEmergencyCenterSubmarineShip, uQelEmergencyCenterClearShip, 0)
 VX_DTI_DEFINE(uQelEmergencyCenterWhiteShip, uQelEmergencyCenterClearShip, 0);
 
 namespace {
-constexpr f32 kDegree = 0.017453292f;
-constexpr f32 kShortest = 1.1920929e-7f;
+constexpr f32 kShortest = kVxEpsilon;
 constexpr const char* kTobin[2] = {"chr\\pc\\tobin\\mod\\tobin_m3", "chr\\pc\\tobin\\mot_60fps\\tobin_m3_60f"};
 constexpr const char* kGarvo[2] = {"chr\\pc\\garvo\\mod\\garvo_m3", "chr\\pc\\garvo\\mot_60fps\\garvo_m3_60f"};
 constexpr const char* kSelka[2] = {"chr\\pc\\selka\\mod\\selka_m3", "chr\\pc\\selka\\mot_60fps\\selka_m3_60f"};
@@ -34,8 +34,8 @@ uModel* modelOf(const UnitLink& l) {
 }
 
 void place(uModel* m, f32 angle, f32 radius, f32 z, f32 heading) {
-    m->mPos = VxVector4{std::cos(angle * kDegree) * radius, std::sin(angle * kDegree) * radius, z, 0.0f};
-    m->setAngle(VxVector4{90.0f * kDegree, heading * kDegree, 0.0f, 0.0f});
+    m->mPos = VxVector4{std::cos(angle * kVxDegToRad) * radius, std::sin(angle * kVxDegToRad) * radius, z, 0.0f};
+    m->setAngle(VxVector4{90.0f * kVxDegToRad, heading * kVxDegToRad, 0.0f, 0.0f});
 }
 
 // A rider on a ship's joint, on the display line with the ship's views and
@@ -122,8 +122,8 @@ void uQelEmergencyCenterBattleShip::stepShot() {
         uModel* rider = modelOf(mRider);
         if (rider && !qelCenterUnits::isMotionOver(rider)) return;
         if (cUnit* old = mShell.get()) old->kill();
-        f32 x = std::cos(mAngle * kDegree) * mRadius;
-        f32 y = std::sin(mAngle * kDegree) * mRadius;
+        f32 x = std::cos(mAngle * kVxDegToRad) * mRadius;
+        f32 y = std::sin(mAngle * kVxDegToRad) * mRadius;
         qelCenterUnits::jointXY(this, 4, &x, &y);
         qelCenterUnits::aimAtCentre(x, y, mShellPos, mShellVel);
         auto* shell = new uModel();
@@ -205,7 +205,7 @@ void uQelEmergencyCenterClearShip::addRider(u32 slot, const char* model, const c
     uModel* r = newRider(this, model, motions, joint, motion);
     if (!r) return;
     r->mPos = VxVector4{0.0f, 0.0f, lift, 0.0f};
-    if (turn != 0.0f) r->setAngle(VxVector4{0.0f, turn * kDegree, 0.0f, 0.0f});
+    if (turn != 0.0f) r->setAngle(VxVector4{0.0f, turn * kVxDegToRad, 0.0f, 0.0f});
     mRider[slot & 3] = r;
 }
 
@@ -215,7 +215,7 @@ void uQelEmergencyCenterClearShip::startup() {
     mShowDelay = 2;
     mOrder = 2;
     mPos = VxVector4{-75.0f, -65.0f, mHeight, 0.0f};
-    setAngle(VxVector4{90.0f * kDegree, startHeading() * kDegree, 0.0f, 0.0f});
+    setAngle(VxVector4{90.0f * kVxDegToRad, startHeading() * kVxDegToRad, 0.0f, 0.0f});
     setDraw(false);
     makeRiders();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxVector.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelSoundCenter.h"
@@ -16,7 +17,6 @@ VX_DTI_DEFINE(uQelEmergencyCenterPelvo, uQelEmergencyCenterCreature, 0);
 VX_DTI_DEFINE(uQelEmergencyCenterFint, uQelEmergencyCenterCreature, 0);
 
 namespace {
-constexpr f32 kDegree = 0.017453292f;
 constexpr const char* kFootModel = "chr\\npc\\murk\\mod\\foot_murk";
 constexpr const char* kFootMotions = "chr\\npc\\murk\\mot_60fps\\foot_murk";
 
@@ -54,8 +54,9 @@ void uQelEmergencyCenterMurkFoot::play(s32 motion) {
 void uQelEmergencyCenterMurkFoot::startup() {
     if (!getModel()) qelCenterUnits::bindModel(this, kFootModel, kFootMotions);
     setDraw(false);
-    mPos = VxVector4{std::cos(mAngle * kDegree) * mRadius, std::sin(mAngle * kDegree) * mRadius, -7510.0f, 0.0f};
-    setAngle(VxVector4{90.0f * kDegree, 0.0f, 0.0f, 0.0f});
+    mPos =
+        VxVector4{std::cos(mAngle * kVxDegToRad) * mRadius, std::sin(mAngle * kVxDegToRad) * mRadius, -7510.0f, 0.0f};
+    setAngle(VxVector4{90.0f * kVxDegToRad, 0.0f, 0.0f, 0.0f});
 }
 
 void uQelEmergencyCenterMurkFoot::move() {
@@ -73,15 +74,17 @@ void uQelEmergencyCenterMurkFoot::move() {
         stopSceneSe(14);
         sceneSe(14);
     }
+    // Its motions come in threes: it rises, holds for a while, and sinks.
+    enum : s32 { kRise, kHold, kSink };
     switch (mMotion % 3) {
-        case 0:
+        case kRise:
             if (qelCenterUnits::isMotionOver(this)) play(mMotion + 1);
             break;
-        case 1:
+        case kHold:
             if (mHold > 0) --mHold;
             if (mHold <= 0) play(mMotion + 1);
             break;
-        case 2:
+        case kSink:
             if (qelCenterUnits::isMotionOver(this)) mFinished = 1;
             break;
         default: break;
@@ -232,18 +235,18 @@ void uQelEmergencyCenterMurk::move() {
             break;
         }
         case ACTION_DEFEAT:
-            if (mActionStep == 0 && motionOver()) {
+            if (mActionStep == kDefeatSinking && motionOver()) {
                 sceneSe(11);
                 setDraw(false);
-                mActionStep = 1;
-            } else if (mActionStep == 1) {
-                mActionStep = 2;
+                mActionStep = kDefeatGone;
+            } else if (mActionStep == kDefeatGone) {
+                mActionStep = kDefeatOver;
             }
             break;
         default: break;
     }
     if (isShown()) mSpin = wrap360(mSpin + 0.3f);
-    setAngle(VxVector4{0.0f, 0.0f, mSpin * kDegree, 0.0f});
+    setAngle(VxVector4{0.0f, 0.0f, mSpin * kVxDegToRad, 0.0f});
     uQelModel::move();
 }
 
@@ -265,7 +268,7 @@ void uQelEmergencyCenterCreature::startup() {
     mOrder = 2;
     mPos = VxVector4{-75.0f, -mRadius, mHeight, 0.0f};
     mScale = VxVector4{0.65f, 0.65f, 0.65f, 0.0f};
-    setAngle(VxVector4{90.0f * kDegree, 90.0f * kDegree, 0.0f, 0.0f});
+    setAngle(VxVector4{90.0f * kVxDegToRad, 90.0f * kVxDegToRad, 0.0f, 0.0f});
     setDraw(false);
 }
 
@@ -281,31 +284,33 @@ void uQelEmergencyCenterCreature::move() {
         mCircleAngle = wrap360(mCircleAngle + 0.2f);
         mHeading = wrap360(mHeading + 0.2f);
         stepCircling();
-        mPos = VxVector4{std::cos(mCircleAngle * kDegree) * mRadius, std::sin(mCircleAngle * kDegree) * mRadius,
+        mPos = VxVector4{std::cos(mCircleAngle * kVxDegToRad) * mRadius, std::sin(mCircleAngle * kVxDegToRad) * mRadius,
                          mHeight, 0.0f};
-        setAngle(VxVector4{90.0f * kDegree, mHeading * kDegree, 0.0f, 0.0f});
+        setAngle(VxVector4{90.0f * kVxDegToRad, mHeading * kVxDegToRad, 0.0f, 0.0f});
     }
     if (mShowFrames > 0 && --mShowFrames == 0) setDraw(true);
     uQelModel::move();
 }
 
 void uQelEmergencyCenterPelvo::stepCircling() {
+    // The motions of its circling: the swim, and the jump up and down.
+    enum : s32 { kSwim = 1, kJumpUp = 4, kJumpDown = 5 };
     switch (mMotion) {
-        case 1:
+        case kSwim:
             if (mFrameCount++ >= 60) {
                 mFrameCount = 0;
                 // The jump's own sound lies outside the scene's effects: none.
-                if (random().next() & 1) play(4);
+                if (random().next() & 1) play(kJumpUp);
             }
             break;
-        case 4:
+        case kJumpUp:
             mHeight += 1.0f;
-            if (motionOver()) play(5);
+            if (motionOver()) play(kJumpDown);
             break;
-        case 5:
+        case kJumpDown:
             mHeight -= 1.0f;
             if (motionOver()) {
-                play(1);
+                play(kSwim);
                 mHeight = -7515.0f;
                 sceneSe(14);
             }

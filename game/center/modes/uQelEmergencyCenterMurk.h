@@ -67,7 +67,10 @@ public:
     void startInk();
     bool isInkMoment();
     void startDefeat();
-    bool isDefeatOver() const { return mAction == ACTION_DEFEAT && mActionStep == 2; }
+    // The defeat's steps: it sinks, is gone, and the defeat is over a frame
+    // later.
+    enum : s32 { kDefeatSinking, kDefeatGone, kDefeatOver };
+    bool isDefeatOver() const { return mAction == ACTION_DEFEAT && mActionStep == kDefeatOver; }
     void requestBattleMove() { mBattleMove = 1; }
     void setBattleStance(bool on) { mBattleStance = on ? 1 : 0; }
 

@@ -4,6 +4,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/modes/uQelBossBattleUnitBase.h"
@@ -12,7 +13,6 @@
 VX_DTI_DEFINE(uQelJpCenterGrumm, uQelJpCharaBase, 0);
 
 namespace {
-constexpr f32 kPi = 3.14159265f;
 constexpr s32 kLastSceneSe = 78;
 
 }  // namespace
@@ -66,7 +66,7 @@ void uQelJpCenterGrumm::startup() {
     if (sUnit* units = sUnit::getInstance()) {
         auto* companion = new uQelModel();
         companion->mPos = VxVector4{0.0f, 10.0f, 0.0f, 0.0f};
-        companion->setAngleY(kPi);
+        companion->setAngleY(kVxPi);
         companion->setParent(this, -1);
         if (units->addUnit(14, companion, getUnitGroup()))
             mCompanion = companion;
@@ -77,17 +77,17 @@ void uQelJpCenterGrumm::startup() {
 }
 
 bool uQelJpCenterGrumm::setActionState(s32 n) {
-    if (n == 2 && m_eActionState != 0 && m_eActionState != 1) return false;
-    if (n == 5) {
-        if (m_eActionState == 4) {
+    if (n == kActionWallHit && m_eActionState != kActionNone && m_eActionState != kActionIdleSmall) return false;
+    if (n == kActionHurt) {
+        if (m_eActionState == kActionLaugh) {
             stopSe(56);
-        } else if (m_eActionState == 8) {
+        } else if (m_eActionState == kActionBig) {
             for (s32 s : {56, 22, 23, 24}) stopSe(s);
         } else {
             return false;
         }
     }
-    if (n == 8) m_bChangeBig = true;
+    if (n == kActionBig) m_bChangeBig = true;
     m_eActionState = n;
     m_iActionStep = 0;
     mIdleTime = 0.0f;
@@ -96,7 +96,7 @@ bool uQelJpCenterGrumm::setActionState(s32 n) {
 }
 
 void uQelJpCenterGrumm::setTarget(s32 piece) {
-    static constexpr f32 kFacing[4] = {0.0f, 1.5f * kPi, kPi, 0.5f * kPi};
+    static constexpr f32 kFacing[4] = {0.0f, 1.5f * kVxPi, kVxPi, 0.5f * kVxPi};
     if (piece >= 1 && piece <= 4) mFacing = kFacing[piece - 1];
     mTargetPiece = piece;
 }
@@ -109,37 +109,8 @@ void uQelJpCenterGrumm::move() {
 void uQelJpCenterGrumm::step() {
     const f32 delta = mDeltaTime;
     switch (m_eActionState) {
-        case 2: {
-            setAngleY(mFacing);
-            mGrowTime += delta;
-            const f32 g = mGrowTime * 0.05f;
-            scaleAll(1.0f + 4.3f * (g < 1.0f ? g : 1.0f));
-            if (m_iActionStep == 0) {
-                play(25);
-                m_iActionStep = 1;
-            } else if (m_iActionStep == 1) {
-                if (motionFrame() <= 0.3f * motionLength()) break;
-                qelJpPanel::kill(mHitEffect);
-                sUnit* units = sUnit::getInstance();
-                if (mpHitEffectList && units) {
-                    auto* effect = new uEffect();
-                    effect->setEffectList(mpHitEffectList);
-                    effect->setParent(this, 46);
-                    if (units->addUnit(14, effect, getUnitGroup()))
-                        mHitEffect = effect;
-                    else
-                        delete effect;
-                }
-                se(37);
-                m_iActionStep = 2;
-            } else if (m_iActionStep == 2 && isMotionEnded()) {
-                play(13);
-                se(56);
-                setActionState(4);
-            }
-            break;
-        }
-        case 3:
+        case kActionWallHit: stepWallHit(delta); break;
+        case kActionShrink:
             if (m_iActionStep == 0) {
                 if (!isMotionEnded()) break;
                 play(23);
@@ -154,10 +125,10 @@ void uQelJpCenterGrumm::step() {
                     scaleAll(5.3f - 4.3f * (c < 1.0f ? c : 1.0f));
                     shrunk = c > 1.0f;
                 }
-                if (isMotionEnded() && shrunk) setActionState(1);
+                if (isMotionEnded() && shrunk) setActionState(kActionIdleSmall);
             }
             break;
-        case 4:
+        case kActionLaugh:
             if (m_iActionStep == 0) {
                 if (!isMotionEnded()) break;
                 play(37);
@@ -173,16 +144,16 @@ void uQelJpCenterGrumm::step() {
                 }
             }
             break;
-        case 5:
+        case kActionHurt:
             if (m_iActionStep == 0) {
                 se(14 + static_cast<s32>(gRandom.next() % 3u));
                 play(m_bChangeBig ? 71 : 60);
                 m_iActionStep = 1;
             } else if (isMotionEnded()) {
-                setActionState(m_bChangeBig ? 8 : 4);
+                setActionState(m_bChangeBig ? kActionBig : kActionLaugh);
             }
             break;
-        case 6:
+        case kActionFall:
             if (m_iActionStep == 0) {
                 play(82);
                 se(24);
@@ -192,64 +163,98 @@ void uQelJpCenterGrumm::step() {
                 m_iActionStep = 2;
             }
             break;
-        case 7:
-            if (m_iActionStep == 0) {
-                if (!isMotionEnded()) break;
-                play(84);
-                se(25);
-                m_iActionStep = 1;
-            } else if (m_iActionStep == 1) {
-                static constexpr f32 kTarget[4][3] = {{0.0f, -350.0f, 170.0f},
-                                                      {-170.0f, -350.0f, 0.0f},
-                                                      {0.0f, -350.0f, -170.0f},
-                                                      {170.0f, -350.0f, 0.0f}};
-                const s32 p = mTargetPiece >= 1 && mTargetPiece <= 4 ? mTargetPiece - 1 : 0;
-                const f32 frame = motionFrame();
-                if (frame >= 170.0f) {
-                    const f32 t = (frame - 170.0f) / 190.0f;
-                    const f32 k = t > 1.0f ? 1.0f : t;
-                    mPos =
-                        VxVector4{kTarget[p][0] * k, -170.0f + (kTarget[p][1] + 170.0f) * k, kTarget[p][2] * k, 0.0f};
-                }
-                if (frame >= 260.0f) {
-                    mGrowTime += delta;
-                    const f32 r = mGrowTime * 0.01f;
-                    if (r > 1.0f) {
-                        mGrowTime = 0.0f;
-                        m_bHugeEnd = true;
-                        scaleAll(11.5f);
-                        m_iActionStep = 2;
-                    } else {
-                        if (r > 0.5f) mCollapsePoint = true;
-                        scaleAll(5.3f + 6.2f * r);
-                    }
-                }
-            }
-            break;
-        case 8:
-            if (m_iActionStep == 0) {
-                play(65);
-                mPos = VxVector4{0.0f, -300.0f, 0.0f, 0.0f};
-                m_iActionStep = m_bAirWhoop ? 3 : 1;
-            } else if (m_iActionStep == 1) {
-                if (!isMotionEnded()) break;
-                play(55);
-                se(22 + static_cast<s32>(gRandom.next() % 3u));
-                m_bAirWhoop = true;
-                m_iActionStep = 2;
-            } else if (m_iActionStep == 2) {
-                if (!isMotionEnded()) break;
-                play(65);
-                mIdleTime = 0.0f;
-                m_iActionStep = 3;
-            } else if (m_bLaughPause) {
-                mIdleTime = 0.0f;
-            } else if ((mIdleTime += delta) >= 480.0f) {
-                play(85);
-                se(56);
-                m_iActionStep = 2;
-            }
-            break;
+        case kActionFinal: stepFinal(delta); break;
+        case kActionBig: stepBig(delta); break;
         default: break;
+    }
+}
+
+// The wall hit: the boss grows a little and strikes the stage; a piece breaks off.
+void uQelJpCenterGrumm::stepWallHit(f32 delta) {
+    setAngleY(mFacing);
+    mGrowTime += delta;
+    const f32 g = mGrowTime * 0.05f;
+    scaleAll(1.0f + 4.3f * (g < 1.0f ? g : 1.0f));
+    if (m_iActionStep == 0) {
+        play(25);
+        m_iActionStep = 1;
+    } else if (m_iActionStep == 1) {
+        if (motionFrame() <= 0.3f * motionLength()) return;
+        qelJpPanel::kill(mHitEffect);
+        sUnit* units = sUnit::getInstance();
+        if (mpHitEffectList && units) {
+            auto* effect = new uEffect();
+            effect->setEffectList(mpHitEffectList);
+            effect->setParent(this, 46);
+            if (units->addUnit(14, effect, getUnitGroup()))
+                mHitEffect = effect;
+            else
+                delete effect;
+        }
+        se(37);
+        m_iActionStep = 2;
+    } else if (m_iActionStep == 2 && isMotionEnded()) {
+        play(13);
+        se(56);
+        setActionState(kActionLaugh);
+    }
+}
+
+// The final attack: the boss jumps to its piece and grows to a giant.
+void uQelJpCenterGrumm::stepFinal(f32 delta) {
+    if (m_iActionStep == 0) {
+        if (!isMotionEnded()) return;
+        play(84);
+        se(25);
+        m_iActionStep = 1;
+    } else if (m_iActionStep == 1) {
+        static constexpr f32 kTarget[4][3] = {
+            {0.0f, -350.0f, 170.0f}, {-170.0f, -350.0f, 0.0f}, {0.0f, -350.0f, -170.0f}, {170.0f, -350.0f, 0.0f}};
+        const s32 p = mTargetPiece >= 1 && mTargetPiece <= 4 ? mTargetPiece - 1 : 0;
+        const f32 frame = motionFrame();
+        if (frame >= 170.0f) {
+            const f32 t = (frame - 170.0f) / 190.0f;
+            const f32 k = t > 1.0f ? 1.0f : t;
+            mPos = VxVector4{kTarget[p][0] * k, -170.0f + (kTarget[p][1] + 170.0f) * k, kTarget[p][2] * k, 0.0f};
+        }
+        if (frame >= 260.0f) {
+            mGrowTime += delta;
+            const f32 r = mGrowTime * 0.01f;
+            if (r > 1.0f) {
+                mGrowTime = 0.0f;
+                m_bHugeEnd = true;
+                scaleAll(11.5f);
+                m_iActionStep = 2;
+            } else {
+                if (r > 0.5f) mCollapsePoint = true;
+                scaleAll(5.3f + 6.2f * r);
+            }
+        }
+    }
+}
+
+// The big form: the boss laughs from above the wheel.
+void uQelJpCenterGrumm::stepBig(f32 delta) {
+    if (m_iActionStep == 0) {
+        play(65);
+        mPos = VxVector4{0.0f, -300.0f, 0.0f, 0.0f};
+        m_iActionStep = m_bAirWhoop ? 3 : 1;
+    } else if (m_iActionStep == 1) {
+        if (!isMotionEnded()) return;
+        play(55);
+        se(22 + static_cast<s32>(gRandom.next() % 3u));
+        m_bAirWhoop = true;
+        m_iActionStep = 2;
+    } else if (m_iActionStep == 2) {
+        if (!isMotionEnded()) return;
+        play(65);
+        mIdleTime = 0.0f;
+        m_iActionStep = 3;
+    } else if (m_bLaughPause) {
+        mIdleTime = 0.0f;
+    } else if ((mIdleTime += delta) >= 480.0f) {
+        play(85);
+        se(56);
+        m_iActionStep = 2;
     }
 }

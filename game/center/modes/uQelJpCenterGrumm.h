@@ -6,8 +6,7 @@
 // the boss plays its motions, sounds, scale and position frame by frame
 // and falls back to another action by itself.
 //
-// Actions: 0 none, 1 idle after shrinking, 2 wall hit, 3 shrink, 4 idle
-// laugh, 5 hurt, 6 fall, 7 final (jump and grow), 8 big form.
+// Its actions are the Action values (the numbers its property shows).
 // Frame thread only.
 
 #include "engine/scene/UnitLink.h"
@@ -20,6 +19,19 @@ class uQelJpCenterGrumm : public uQelJpCharaBase {
     VX_DTI_DECLARE(uQelJpCenterGrumm)
 
 public:
+    // The boss's actions, kept in m_eActionState.
+    enum Action : s32 {
+        kActionNone = 0,
+        kActionIdleSmall = 1,  // idle after shrinking
+        kActionWallHit = 2,
+        kActionShrink = 3,
+        kActionLaugh = 4,  // the idle laugh
+        kActionHurt = 5,
+        kActionFall = 6,
+        kActionFinal = 7,  // jump and grow
+        kActionBig = 8,  // the big form
+    };
+
     uQelJpCenterGrumm();
     ~uQelJpCenterGrumm() override;
     void registerProperties(VxPropertyList* list) override;
@@ -55,5 +67,8 @@ private:
     void stopSe(s32 n);
     void scaleAll(f32 s) { mScale = VxVector4{s, s, s, 0.0f}; }
     void step();
+    void stepWallHit(f32 delta);
+    void stepFinal(f32 delta);
+    void stepBig(f32 delta);
     cQelSoundCenter* mpSound = nullptr;
 };

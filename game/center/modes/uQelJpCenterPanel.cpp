@@ -41,11 +41,11 @@ cGUIInstNull* nullRot(cUnit* unit) {
 
 void turn(cGUIInstNull* rot, f32 degrees) {
     if (!rot) return;
-    rot->mRotation[2] = degrees * uQelBossBattleUnitBase::kDegToRad;
+    rot->mRotation[2] = degrees * kVxDegToRad;
     rot->mFlags |= cGUIInstance::FLAG_MATRIX_DIRTY;
 }
 
-f32 angleOf(const cGUIInstNull* rot) { return rot ? rot->mRotation[2] / uQelBossBattleUnitBase::kDegToRad : 0.0f; }
+f32 angleOf(const cGUIInstNull* rot) { return rot ? rot->mRotation[2] / kVxDegToRad : 0.0f; }
 
 uExtGUIInstantDisp* display(const UnitLink& link) {
     cUnit* u = link.get();

@@ -1,6 +1,7 @@
 #include "game/center/modes/uQelJpCenterStage.h"
 
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/model/uModel.h"
@@ -13,7 +14,6 @@
 VX_DTI_DEFINE(uQelJpCenterStage, cUnit, 0);
 
 namespace {
-constexpr f32 kPi = 3.14159265f;
 constexpr u32 kLine = 12;
 
 template <class T>
@@ -45,7 +45,7 @@ void uQelJpCenterStage::build() {
         stage = new uModel();
         stage->setModel(stageModel);
         stageModel->release();
-        stage->setAngleY(-kPi / 2.0f);
+        stage->setAngleY(-kVxPi / 2.0f);
         stage->setDrawView(view);
         if (auto* motions = load<rMotionList>("st\\jp\\bg\\grumm_stage\\mot\\mg9706")) {
             stage->setMotionList(0, motions);
@@ -66,7 +66,7 @@ void uQelJpCenterStage::build() {
         if (!pieceModel) continue;
         auto* piece = new uModel();
         piece->setModel(pieceModel);
-        piece->setAngleY(kPi / 2.0f - static_cast<f32>(i) * kPi / 2.0f);
+        piece->setAngleY(kVxPi / 2.0f - static_cast<f32>(i) * kVxPi / 2.0f);
         piece->setDrawView(view);
         if (pieceMotions) piece->setMotionList(0, pieceMotions);
         if (stage) piece->setParent(stage, -1);
@@ -118,7 +118,7 @@ void uQelJpCenterStage::hitNext() {
     if (uQelJpCenterGrumm* boss = getBoss()) boss->setTarget(mLastPiece);
     hidePart(mLastPiece);
     fall(mLastPiece);
-    bossAction(2);
+    bossAction(uQelJpCenterGrumm::kActionWallHit);
 }
 
 void uQelJpCenterStage::breakAll() {
@@ -134,21 +134,21 @@ void uQelJpCenterStage::bossAction(s32 n) {
     if (uQelJpCenterGrumm* boss = getBoss()) boss->setActionState(n);
 }
 
-void uQelJpCenterStage::bossHurt() { bossAction(5); }
+void uQelJpCenterStage::bossHurt() { bossAction(uQelJpCenterGrumm::kActionHurt); }
 
 void uQelJpCenterStage::bossShrink() {
     if (mGone[1] && mGone[2] && mGone[3] && mGone[4]) return;
-    bossAction(3);
+    bossAction(uQelJpCenterGrumm::kActionShrink);
 }
 
-void uQelJpCenterStage::bossBig() { bossAction(8); }
+void uQelJpCenterStage::bossBig() { bossAction(uQelJpCenterGrumm::kActionBig); }
 
 void uQelJpCenterStage::bossFinal() {
-    bossAction(7);
+    bossAction(uQelJpCenterGrumm::kActionFinal);
     mCollapseArmed = 1;
 }
 
-void uQelJpCenterStage::bossDefeat() { bossAction(6); }
+void uQelJpCenterStage::bossDefeat() { bossAction(uQelJpCenterGrumm::kActionFall); }
 
 void uQelJpCenterStage::setLaughPause(bool pause) {
     if (uQelJpCenterGrumm* boss = getBoss()) boss->m_bLaughPause = pause;
@@ -161,12 +161,12 @@ void uQelJpCenterStage::startGame() {
 // Without a boss nothing hits: the jackpot mode waits for the hit to end.
 bool uQelJpCenterStage::isBossHitting() const {
     uQelJpCenterGrumm* boss = getBoss();
-    return boss && boss->isInAction(2);
+    return boss && boss->isInAction(uQelJpCenterGrumm::kActionWallHit);
 }
 
 bool uQelJpCenterStage::isBossIdle() const {
     uQelJpCenterGrumm* boss = getBoss();
-    return !boss || boss->isInAction(1);
+    return !boss || boss->isInAction(uQelJpCenterGrumm::kActionIdleSmall);
 }
 
 bool uQelJpCenterStage::isBossGrown() const {
@@ -192,7 +192,7 @@ void uQelJpCenterStage::move() {
     }
     if (auto* stage = mModel.get() ? mModel->as<uModel>() : nullptr) {
         mTurnTime += mDeltaTime;
-        mTurnAngle = mTurnTime / kTurnFrames * 2.0f * kPi;
+        mTurnAngle = mTurnTime / kTurnFrames * 2.0f * kVxPi;
         if (mTurnTime >= kTurnFrames) mTurnTime = 0.0f;
         stage->setAngleY(mTurnAngle);
     }

@@ -16,6 +16,7 @@ const char* const kPaths[uQelJpCenterUI::kLayouts] = {
     "ct\\jp\\cpt\\gui\\pk_attack",        "ct\\jp\\cpt\\gui\\pk_blackfade", "ct\\jp\\cpt\\gui\\pk_lightning",
     "ct\\jp\\ntc\\gui\\jp_win_base",      "ct\\jp\\ntc\\gui\\jp_win_num",   "ct\\jp\\ntc\\gui\\jpc_get_star",
     "ct\\cmn\\sceneeff\\gui\\dim_only_1", "ct\\cmn\\sceneeff\\gui\\dim",    "ct\\cmn\\sceneeff\\gui\\dim_z"};
+// One float step above the engine's kVxRadToDeg: the wheel readout keeps it.
 constexpr f32 kRadToDeg = 57.29578f;
 using namespace qelJpPanel;
 }  // namespace
@@ -125,13 +126,17 @@ void uQelJpCenterUI::showStations() {
 void uQelJpCenterUI::showDim(s32 kind) {
     loadLayouts();
     mDimRot = nullptr;
-    bool shown;
-    switch (kind) {
-        case 0: shown = open(mDim, new uExtGUIInstantDisp(), mLayout[7], 500, 10, "insanm", kNoTurn, this); break;
-        case 1: shown = open(mDim, new uExtGUIInstantDisp(), mLayout[8], -1, -1, "insanm_100", kNoTurn, this); break;
-        case 2: shown = open(mDim, new uExtGUIInstantDisp(), mLayout[7], -1, -1, "insanm", kNoTurn, this); break;
-        default: shown = open(mDim, new uExtGUIInstantDisp(), mLayout[6], -1, -1, "insanm", kNoTurn, this); break;
-    }
+    // The dim of each kind: its layout, place and part (kinds above 2 the
+    // last).
+    struct Dim {
+        u32 mLayout;
+        s32 mX, mY;
+        const char* mPart;
+    };
+    static constexpr Dim kDims[4] = {
+        {7, 500, 10, "insanm"}, {8, -1, -1, "insanm_100"}, {7, -1, -1, "insanm"}, {6, -1, -1, "insanm"}};
+    const Dim& d = kDims[kind >= 0 && kind < 3 ? kind : 3];
+    const bool shown = open(mDim, new uExtGUIInstantDisp(), mLayout[d.mLayout], d.mX, d.mY, d.mPart, kNoTurn, this);
     if (shown) mDimRot = nullRot(mDim.get());
 }
 

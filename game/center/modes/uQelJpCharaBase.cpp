@@ -1,5 +1,6 @@
 #include "game/center/modes/uQelJpCharaBase.h"
 
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "game/center/modes/uQelBossBattleUnitBase.h"
@@ -7,7 +8,6 @@
 VX_DTI_DEFINE(uQelJpCharaBase, uQelModel, 0);
 
 namespace {
-constexpr f32 kPi = 3.14159265f;
 constexpr f32 kNoMotionFrame = 1.0e9f;
 }  // namespace
 
@@ -21,7 +21,7 @@ void uQelJpCharaBase::load(const char* modelPath, const char* motionPath) {
         if (auto* m = static_cast<rModel*>(uQelBossBattleUnitBase::loadResource(&rModel::DTI, modelPath))) {
             setModel(m);
             m->release();
-            setAngleY(kPi);
+            setAngleY(kVxPi);
         }
     if (motionPath)
         if (auto* l = static_cast<rMotionList*>(uQelBossBattleUnitBase::loadResource(&rMotionList::DTI, motionPath))) {

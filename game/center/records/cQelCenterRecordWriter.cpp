@@ -62,22 +62,21 @@ struct Mirror {
 };
 
 u32 fieldValue(const Mirror& m) {
-    switch (m.width) {
-        case 1: return *static_cast<const u8*>(m.field);
-        case 2: return *static_cast<const u16*>(m.field);
-        default: return *static_cast<const u32*>(m.field);
-    }
+    if (m.width == 1) return *static_cast<const u8*>(m.field);
+    if (m.width == 2) return *static_cast<const u16*>(m.field);
+    return *static_cast<const u32*>(m.field);
 }
 u32 blockValue(const u8* cd, const Mirror& m) {
     const u32 w = m.blockWidth ? m.blockWidth : m.width;
     return w == 1 ? cd[m.at] : w == 2 ? u32{rd16(cd, m.at)} : rd32(cd, m.at);
 }
 void setField(const Mirror& m, u32 v) {
-    switch (m.width) {
-        case 1: *static_cast<u8*>(m.field) = static_cast<u8>(v); break;
-        case 2: *static_cast<u16*>(m.field) = static_cast<u16>(v); break;
-        default: *static_cast<u32*>(m.field) = v; break;
-    }
+    if (m.width == 1)
+        *static_cast<u8*>(m.field) = static_cast<u8>(v);
+    else if (m.width == 2)
+        *static_cast<u16*>(m.field) = static_cast<u16>(v);
+    else
+        *static_cast<u32*>(m.field) = v;
 }
 void setBlock(u8* cd, const Mirror& m, u32 v) {
     const u32 w = m.blockWidth ? m.blockWidth : m.width;

@@ -281,10 +281,9 @@ void walkSettings(Io& io, cQelCenterSettings& s, u8& systemFlag, const Layout& l
     }
 }
 
-// Every row of a layout but offset 4 (the time of the save) and the
-// ten-day high bytes.
+// The backup rows of the income rows and the ten-day income.
 template <class Io>
-void walk(Io& io, cQelCenterRecord& r, const Layout& l) {
+void walkIncome(Io& io, cQelCenterRecord& r, const Layout& l) {
     io.times(0, &r.mStamps[0], 1);
     io.times(8, &r.mStamps[2], 17);
     io.copy(76, &r.mIncomeTotalA[0][0], 24);
@@ -299,14 +298,22 @@ void walk(Io& io, cQelCenterRecord& r, const Layout& l) {
     else
         io.lowBytes(kLowBytesOffset, &r.mTenDayIncomeWord[0][0][0], kTenDayWords);
     io.widened(l.mid(1576), &r.mTenDayGames[0][0], 60);
+}
 
+// The backup rows of the error logs of the center and the stations.
+template <class Io>
+void walkErrors(Io& io, cQelCenterRecord& r, const Layout& l) {
     io.copy(l.mid(1816), r.mCenterErrorCodes, 40);
     io.times(l.mid(1896), r.mCenterErrorTimes, 40);
     io.copy(l.mid(2056), &r.mStationErrorCodes[0][0], 240);
     io.times(l.mid(2536), &r.mStationErrorTimes[0][0], 240);
     io.copy(l.mid(3496), &r.mStationErrorSequence[0][0], 240);
     io.copy(l.mid(3736), r.mCenterErrorSequence, 40);
+}
 
+// The backup rows of the medal rentals.
+template <class Io>
+void walkRentals(Io& io, cQelCenterRecord& r, const Layout& l) {
     io.times(l.mid(3776), &r.mRentalTime[0][0], 60);
     for (u32 i = 0; i < 60; ++i) {
         Word w = io.begin(l.mid(4016) + 2 * i, 2);
@@ -316,7 +323,11 @@ void walk(Io& io, cQelCenterRecord& r, const Layout& l) {
         io.end(w);
     }
     io.copy(l.mid(4136), &r.mRentalSequence[0][0], 60);
+}
 
+// The backup rows of the credit operations.
+template <class Io>
+void walkCredits(Io& io, cQelCenterRecord& r, const Layout& l) {
     io.times(l.mid(4196), &r.mCreditTime[0][0], 60);
     for (u32 i = 0; i < 60; ++i) {
         s32& operation = (&r.mCreditOperation[0][0])[i];
@@ -338,7 +349,11 @@ void walk(Io& io, cQelCenterRecord& r, const Layout& l) {
         io.end(second);
     }
     io.copy(l.mid(4916), &r.mCreditSequence[0][0], 60);
+}
 
+// The backup rows of the last games, the jackpots and the first attendant rows.
+template <class Io>
+void walkGamesAndJackpots(Io& io, cQelCenterRecord& r, const Layout& l) {
     io.times(l.mid(4976), &r.mLastGameTime[0][0], 60);
     io.copy(l.mid(5216), &r.mLastGameData[0][0][0], 1200);
     io.copy(l.mid(6416), &r.mLastGameSequence[0][0], 60);
@@ -366,7 +381,11 @@ void walk(Io& io, cQelCenterRecord& r, const Layout& l) {
     io.copy(l.mid(6606), &r.mPayoutByte, 1);
     io.copy(l.mid(6607), &r.mSetupByte, 1);
     io.copy(l.mid(6608), r.mAttendantA, 12);
+}
 
+// The backup rows of the attendant rows.
+template <class Io>
+void walkAttendants(Io& io, cQelCenterRecord& r, const Layout& l) {
     if (l.mOld) {
         io.copy(6836, r.mAttendantX, 18);
         io.copy(6872, r.mAttendantY, 18);
@@ -433,9 +452,11 @@ void walk(Io& io, cQelCenterRecord& r, const Layout& l) {
         io.end(second), io.end(first);
     }
     if (l.mLastAttendant) io.copy(l.tail(7140), r.mAttendantLastBytes, 6);
+}
 
-    walkSettings(io, r.mSettings, r.mSystemFlag, l);
-
+// The backup rows of the station and pocket tables and the event log.
+template <class Io>
+void walkTables(Io& io, cQelCenterRecord& r, const Layout& l) {
     io.copy(l.table(7212), &r.mStationTotals[0][0], 12);
     io.copy(l.table(7260), &r.mStationTable[0][0], 72);
     for (u32 i = 0; i < 18; ++i) {
@@ -461,6 +482,20 @@ void walk(Io& io, cQelCenterRecord& r, const Layout& l) {
     io.lowBytes(l.table(7964), r.mEventCode, 10);
     io.copy(l.table(7974), r.mEventSequence, 10);
     io.copy(l.table(7984), &r.mInspectionValue, 1);
+}
+
+// Every row of a layout but offset 4 (the time of the save) and the
+// ten-day high bytes.
+template <class Io>
+void walk(Io& io, cQelCenterRecord& r, const Layout& l) {
+    walkIncome(io, r, l);
+    walkErrors(io, r, l);
+    walkRentals(io, r, l);
+    walkCredits(io, r, l);
+    walkGamesAndJackpots(io, r, l);
+    walkAttendants(io, r, l);
+    walkSettings(io, r.mSettings, r.mSystemFlag, l);
+    walkTables(io, r, l);
 }
 
 // The mark of the ten-day high bytes: 24 bits of a CRC over the low and

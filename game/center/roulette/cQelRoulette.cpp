@@ -1,3 +1,11 @@
+// The roulette, in sections:
+//
+//   Operations
+//   Helpers
+//   The frame
+//   Idle show and productions
+//   Ball-in, revival, chase and boss generation
+
 #include "game/center/roulette/cQelRoulette.h"
 
 #include <cmath>
@@ -9,6 +17,7 @@
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rScheduler.h"
 #include "engine/gui/uScheduler.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
@@ -23,8 +32,6 @@
 VX_DTI_DEFINE(cQelRoulette, cQelGameBase, 0);
 
 namespace {
-constexpr f32 kPi = 3.14159265f;
-constexpr f32 kDegToRad = kPi / 180.0f;
 constexpr const char* kModel = "chr\\obj\\pocket\\mod\\pocket";
 constexpr const char* kBigModel = "chr\\obj\\pocket\\mod\\big2\\pocket_big2";
 constexpr const char* kMotions = "chr\\obj\\pocket\\mot\\pocket";
@@ -76,18 +83,11 @@ constexpr Production kProductionTable[6] = {{{14, 15}, 93, 437, -1},  {{10, 11},
                                             {{10, 11}, 94, 439, 364}, {{12, 13}, -1, 438, 365}};
 
 s32 closingVoice(s32 kind, s32 count) {
-    switch (kind) {
-        case 4: return count >= 0 && count <= 5 ? 418 + count : -1;
-        case 5: {
-            static constexpr s32 k[4] = {424, 425, 427, 426};
-            return count >= 0 && count <= 11 ? k[count / 3] : -1;
-        }
-        case 6: {
-            static constexpr s32 k[4] = {424, 425, 427, 426};
-            return count >= 0 && count <= 3 ? k[count] : -1;
-        }
-        default: return -1;
-    }
+    static constexpr s32 kSweep[4] = {424, 425, 427, 426};
+    if (kind == 4) return count >= 0 && count <= 5 ? 418 + count : -1;
+    if (kind == 5) return count >= 0 && count <= 11 ? kSweep[count / 3] : -1;
+    if (kind == 6) return count >= 0 && count <= 3 ? kSweep[count] : -1;
+    return -1;
 }
 
 // A resource the resource set does not hold is left out (a message names
@@ -142,7 +142,7 @@ bool cQelRoulette::init() {
         auto* pocket = new uQelRoulettePocket();
         pocket->setModel(mpModel);
         pocket->setMotionList(0, mpMotions);
-        pocket->mBaseAngle = static_cast<f32>(i) * 20.0f * kDegToRad;
+        pocket->mBaseAngle = static_cast<f32>(i) * 20.0f * kVxDegToRad;
         pocket->mHeight = -static_cast<f32>(i);
         pocket->setEffectLists(mpPocketEffect[0], mpPocketEffect[1], mpPocketEffect[2], mpPocketEffect[3]);
         pocket->setPanelEffectList(mpPocketEffect[4]);
@@ -202,11 +202,11 @@ void cQelRoulette::popQueue() {
 void cQelRoulette::resetBallIn() { killUnit(mBallIn); }
 
 void cQelRoulette::endIdleShow() {
-    if (mStep == 1) {
+    if (mStep == Step::IdleWait) {
         mCounter = 0;
         mPattern = 0;
     }
-    mStep = 3;
+    mStep = Step::IdleLastPattern;
 }
 
 bool cQelRoulette::isAnyPocketChanging() const {
@@ -275,7 +275,7 @@ void cQelRoulette::restoreNormalPockets() {
 s32 cQelRoulette::pocketUnder(f32 degrees) const {
     // Pocket i covers the 20 degrees centred on its screen angle; a border
     // goes to the lower index.
-    const f32 wheel = mWheelAngle / kDegToRad;
+    const f32 wheel = mWheelAngle / kVxDegToRad;
     f32 best = 1.0e9f;
     s32 pocket = 0;
     for (s32 i = 0; i < static_cast<s32>(kPockets); ++i) {
@@ -400,12 +400,14 @@ bool cQelRoulette::runPattern(s32 pattern) {
         chosen([&](uQelRoulettePocket* p) { still = still && p->isStill(); });
         return still;
     };
+    // The chosen pockets rise, change (or spin), lower, and settle.
+    enum : u32 { kRaise, kChange, kLower, kSettle };
     switch (mCounter) {
-        case 0:
+        case kRaise:
             chosen([](uQelRoulettePocket* p) { p->raise(); });
-            mCounter = 1;
+            mCounter = kChange;
             return false;
-        case 1:
+        case kChange:
             if (!noneMoving()) return false;
             if (pattern <= 2) {
                 chosen([&](uQelRoulettePocket* p) { p->setKind(static_cast<s32>(gRandom.next() % 4), true); });
@@ -413,12 +415,12 @@ bool cQelRoulette::runPattern(s32 pattern) {
             } else {
                 chosen([&](uQelRoulettePocket* p) { p->startSpin(pattern == 4); });
             }
-            mCounter = 2;
+            mCounter = kLower;
             return false;
-        case 2:
+        case kLower:
             if (pattern <= 2 ? isAnyPocketChanging() : !noneMoving()) return false;
             chosen([](uQelRoulettePocket* p) { p->lower(); });
-            mCounter = 3;
+            mCounter = kSettle;
             return false;
         default: return noneMoving();
     }
@@ -450,7 +452,7 @@ void cQelRoulette::update() {
 }
 
 void cQelRoulette::complete() {
-    mStep = 0;
+    mStep = Step::Idle;
     // A command asked again right after its completion runs its entry again.
     mLastState = 0;
     resetStep();
@@ -458,62 +460,62 @@ void cQelRoulette::complete() {
 
 void cQelRoulette::enter(s32 command) {
     switch (command) {
-        case 2:
+        case kIdleShow:
             resetBallIn();
-            mStep = 1;
+            mStep = Step::IdleWait;
             mPattern = 1;
             break;
-        case 3: mProductionStep = 0; break;
-        case 7:
-        case 38:
-        case 58:
-        case 80:
+        case kProductionShow: mProductionStep = ProductionStep::Start; break;
+        case kNormalBallIn:
+        case kBossBallIn:
+        case kEmergencyBallIn:
+        case kLuckyBallIn:
             killUnit(mDraskGeneration);
             resetBallIn();
-            mStep = (command == 7 || command == 80) ? 5 : 6;
+            mStep = (command == kNormalBallIn || command == kLuckyBallIn) ? Step::BallInStart : Step::WaitBall;
             break;
-        case 9:
-        case 59:
+        case kNormalRevival:
+        case kEmergencyRevival:
             openDim(1);
-            mStep = 17;
+            mStep = Step::RevivalWaitDim;
             break;
-        case 39: mStep = 18; break;
-        case 10: mStep = 23; break;
-        case 12:
-        case 41:
-        case 61:
-        case 82:
+        case kBossRevival: mStep = Step::RevivalStart; break;
+        case kChase: mStep = Step::ChaseStart; break;
+        case kNormalBossGeneration:
+        case kBossBattleGeneration:
+        case kEmergencyBossGeneration:
+        case kLuckyBossGeneration:
             mDraskGenerated = false;
-            mStep = 13;
+            mStep = Step::BossKill;
             break;
-        case 36:
-        case 40: showBossCounts(command == 40); break;
-        case 45: hidePocketAttackPoints(); break;
-        case 74: mCounter = mSweepFrame = mSweepIndex = 0; break;
+        case kBossCounts:
+        case kBossCountsChanged: showBossCounts(command == kBossCountsChanged); break;
+        case kBossLeaves: hidePocketAttackPoints(); break;
+        case kLuckySweep: mCounter = mSweepFrame = mSweepIndex = 0; break;
         default: break;
     }
 }
 
 void cQelRoulette::run(s32 command) {
     switch (command) {
-        case 0: break;
-        case 2: runIdleShow(); break;
-        case 3: runProduction(); break;
-        case 7:
-        case 38:
-        case 58: runBallIn(command); break;
-        case 80: runQueuedBallIn(); break;
-        case 9:
-        case 59:
-        case 39: runRevival(command); break;
-        case 10: runChase(); break;
-        case 12:
-        case 41:
-        case 61: runBossGeneration(); break;
-        case 74:
+        case kNone: break;
+        case kIdleShow: runIdleShow(); break;
+        case kProductionShow: runProduction(); break;
+        case kNormalBallIn:
+        case kBossBallIn:
+        case kEmergencyBallIn: runBallIn(command); break;
+        case kLuckyBallIn: runQueuedBallIn(); break;
+        case kNormalRevival:
+        case kEmergencyRevival:
+        case kBossRevival: runRevival(command); break;
+        case kChase: runChase(); break;
+        case kNormalBossGeneration:
+        case kBossBattleGeneration:
+        case kEmergencyBossGeneration: runBossGeneration(); break;
+        case kLuckySweep:
             if (sweep()) complete();
             break;
-        case 78:
+        case kLuckyOpen:
             if (!isAnyPocketChanging()) complete();
             break;
         // Every other command means nothing to the roulette: it completes at
@@ -522,37 +524,40 @@ void cQelRoulette::run(s32 command) {
     }
 }
 
+// ---- Idle show and productions ----
+
 void cQelRoulette::runIdleShow() {
     switch (mStep) {
-        case 1:
+        case Step::IdleWait:
             if (++mCounter < 60) return;
-            mStep = 2;
-            mCounter = mSweepFrame = mSweepIndex = mProductionStep = 0;
+            mStep = Step::IdlePattern;
+            mCounter = mSweepFrame = mSweepIndex = 0;
+            mProductionStep = ProductionStep::Start;
             return;
-        case 2:
+        case Step::IdlePattern:
             if (mEventKind >= 2 && mEventKind <= 5) {
                 if (runIdleEvent()) {
                     // An event runs once per idle show; the patterns follow.
                     mEventKind = 0;
                     mPattern = 1;
                     mCounter = 0;
-                    mStep = 1;
+                    mStep = Step::IdleWait;
                 }
                 return;
             }
             if (runPattern(mPattern)) {
                 mPattern = mPattern >= 4 ? 1 : mPattern + 1;
                 mCounter = 0;
-                mStep = 1;
+                mStep = Step::IdleWait;
             }
             return;
-        case 3:
+        case Step::IdleLastPattern:
             if (!runPattern(mPattern)) return;
             mPattern = 5;
             mCounter = mSweepFrame = mSweepIndex = 0;
-            mStep = 4;
+            mStep = Step::IdleSweep;
             return;
-        case 4:
+        case Step::IdleSweep:
             if (sweep()) complete();
             return;
         default: return;
@@ -562,7 +567,7 @@ void cQelRoulette::runIdleShow() {
 bool cQelRoulette::runIdleEvent() {
     // Steps: 0 start, 1 timeline running, 2 end actions, 3 over.
     switch (mProductionStep) {
-        case 0: {
+        case ProductionStep::EventStart: {
             u32 timeline = 2;
             if (mEventKind == 2) {
                 mCounter = randomBit();
@@ -575,10 +580,10 @@ bool cQelRoulette::runIdleEvent() {
                 mCounter = 4;
             }
             startTimeline(mProduction, mpProduction[timeline]);
-            mProductionStep = 1;
+            mProductionStep = ProductionStep::EventTimeline;
             return false;
         }
-        case 1:
+        case ProductionStep::EventTimeline:
             if (!isTimelineEnd(mProduction)) return false;
             killUnit(mProduction);
             if (mEventKind == 5 && mCounter < 7) {
@@ -595,11 +600,11 @@ bool cQelRoulette::runIdleEvent() {
                     }
                 playSe(9);
             }
-            mProductionStep = 2;
+            mProductionStep = ProductionStep::EventEnd;
             return false;
-        case 2:
+        case ProductionStep::EventEnd:
             if (isAnyPocketChanging()) return false;
-            mProductionStep = 3;
+            mProductionStep = ProductionStep::EventOver;
             mPattern = 0;
             return true;
         default: return true;
@@ -620,7 +625,7 @@ void cQelRoulette::runProduction() {
     if (kind == 7) {
         auto* wipe = static_cast<uQelWipeCenter*>(mWipe.get());
         switch (mProductionStep) {
-            case 0: {
+            case ProductionStep::Start: {
                 killUnit(mWipe);
                 sUnit* units = sUnit::getInstance();
                 if (units && lookUpLayout(uQelWipeCenter::layoutOf(3))) {
@@ -635,10 +640,10 @@ void cQelRoulette::runProduction() {
                         delete w;
                     }
                 }
-                mProductionStep = 1;
+                mProductionStep = ProductionStep::BigPockets;
                 return;
             }
-            case 1: {
+            case ProductionStep::BigPockets: {
                 if (wipe && !wipe->isWipeInEnd()) return;
                 rModel* big = static_cast<rModel*>(loadOrDie(&rModel::DTI, kBigModel));
                 for (u32 i = 0; i < kPockets && big; ++i)
@@ -651,14 +656,14 @@ void cQelRoulette::runProduction() {
                 flipFromData(true);
                 mBigPockets = true;
                 if (wipe) wipe->wipeOut();
-                mProductionStep = 2;
+                mProductionStep = ProductionStep::WaitWipeOut;
                 return;
             }
-            case 2:
+            case ProductionStep::WaitWipeOut:
                 if (wipe && !wipe->isWipeOutEnd()) return;
                 killUnit(mWipe);
                 playVoice(471);
-                mProductionStep = 3;
+                mProductionStep = ProductionStep::WaitBigVoice;
                 return;
             default:
                 if (isVoiceDone(471)) finish();
@@ -667,50 +672,50 @@ void cQelRoulette::runProduction() {
     }
     const Production& p = kProductionTable[kind - 1];
     switch (mProductionStep) {
-        case 0: {
+        case ProductionStep::Start: {
             openDim(0);
             const f32 r = uniform();
             playVoice(r <= 0.3f ? 345 : r <= 0.5f ? 346 : 382);
-            mProductionStep = 1;
+            mProductionStep = ProductionStep::WaitDim;
             return;
         }
-        case 1:
+        case ProductionStep::WaitDim:
             if (!isDimShown()) return;
             if (++mDimFrames < 240) return;
             closeDim();
             startTimeline(mProduction, mpProduction[p.mTimeline[randomBit() ? 0 : 1]]);
             if (p.mSe >= 0) playSe(p.mSe);
             playVoice(p.mVoice);
-            mProductionStep = 2;
+            mProductionStep = ProductionStep::WaitTimeline;
             return;
-        case 2:
+        case ProductionStep::WaitTimeline:
             if (!isTimelineEnd(mProduction)) return;
             killUnit(mProduction);
             killUnit(mDim);
             if (kind <= 3) {
                 playVoice(412);
-                mProductionStep = 3;
+                mProductionStep = ProductionStep::WaitFailVoice;
             } else {
                 // The field takes the drawn kinds by the end of the timeline.
                 flipFromData(true);
-                mProductionStep = 4;
+                mProductionStep = ProductionStep::WaitFlip;
             }
             return;
-        case 3:
+        case ProductionStep::WaitFailVoice:
             if (isVoiceDone(mVoiceNo)) finish();
             return;
-        case 4: {
+        case ProductionStep::WaitFlip: {
             if (isAnyPocketChanging()) return;
             const f32 r = uniform();
             playVoice(r <= 0.05f ? 359 : r <= 0.3f ? 362 : p.mResult);
-            mProductionStep = 5;
+            mProductionStep = ProductionStep::ResultVoice;
             return;
         }
-        case 5: {
+        case ProductionStep::ResultVoice: {
             if (!isVoiceDone(mVoiceNo)) return;
             const s32 closing = closingVoice(kind, mProductionCount);
             playVoice(closing >= 0 ? closing : mVoiceNo);
-            mProductionStep = 6;
+            mProductionStep = ProductionStep::ClosingVoice;
             return;
         }
         default:
@@ -719,16 +724,18 @@ void cQelRoulette::runProduction() {
     }
 }
 
+// ---- Ball-in, revival, chase and boss generation ----
+
 void cQelRoulette::runBallIn(s32 command) {
     uQelRoulettePocket* ball = mBallPocket >= 0 ? getPocket(static_cast<u32>(mBallPocket)) : nullptr;
     const bool bossShows = mGameType == 4 && !flagB();
     switch (mStep) {
-        case 5: mStep = 6; return;
-        case 6:
+        case Step::BallInStart: mStep = Step::WaitBall; return;
+        case Step::WaitBall:
             if (mBallPocket == -1) {
                 if (mSweepRequest) {
                     mCounter = mSweepFrame = mSweepIndex = 0;
-                    mStep = 12;
+                    mStep = Step::SweepBeforeBall;
                 }
                 return;
             }
@@ -740,53 +747,53 @@ void cQelRoulette::runBallIn(s32 command) {
                 playSe(8);
                 popQueue();
                 mCounter = 0;
-                mStep = 7;
+                mStep = Step::BallInFlip;
             } else {
                 if (ball) ball->playBallIn(false);
                 popQueue();
-                mStep = 10;
+                mStep = Step::BallInPlain;
             }
             return;
-        case 7:
+        case Step::BallInFlip:
             if (ball && !ball->isBallInEnd()) return;
             if (ball) ball->replayRest();
             if (bossShows) showPocketAttackPoints();
-            mStep = 8;
+            mStep = Step::BallInHold;
             return;
-        case 8:
+        case Step::BallInHold:
             if (++mCounter < 240 || isAnyPocketChanging()) return;
             flipFromData(true);
             if (bossShows) hidePocketAttackPoints();
             playSe(8);
-            mStep = 9;
+            mStep = Step::BallInRestore;
             return;
-        case 9:
+        case Step::BallInRestore:
             if (isAnyPocketChanging()) return;
             if (mBossTakesPocket && mTargetPocket >= 0)
                 if (uQelRoulettePocket* t = getPocket(static_cast<u32>(mTargetPocket)); t && !t->isBossPocket()) {
                     t->makeBossPocket();
                     playSe(17);
                 }
-            mStep = 11;
+            mStep = Step::WaitBurst;
             return;
-        case 10:
+        case Step::BallInPlain:
             if (ball && !ball->isBallInEnd()) return;
             if (ball) ball->replayRest();
             if (mBossTakesPocket && ball && !ball->isBossPocket()) {
                 ball->makeBossPocket();
                 playSe(17);
             }
-            mStep = 11;
+            mStep = Step::WaitBurst;
             return;
-        case 11:
+        case Step::WaitBurst:
             if (ball && !ball->isBurstEnd()) return;
             complete();
             return;
-        case 12:
+        case Step::SweepBeforeBall:
             if (!sweep()) return;
             if (bossShows) showPocketAttackPoints();
             mSweepRequest = false;
-            mStep = 6;
+            mStep = Step::WaitBall;
             return;
         default: (void)command; return;
     }
@@ -796,18 +803,18 @@ void cQelRoulette::runQueuedBallIn() {
     const s32 head = mBallQueue[0];
     uQelRoulettePocket* ball = head >= 0 ? getPocket(static_cast<u32>(head)) : nullptr;
     switch (mStep) {
-        case 5: mStep = 6; return;
-        case 6:
+        case Step::BallInStart: mStep = Step::WaitBall; return;
+        case Step::WaitBall:
             if (head < 0 || head > 20) return;
             if (ball) ball->playBallIn(false);
-            mStep = 10;
+            mStep = Step::BallInPlain;
             return;
-        case 10:
+        case Step::BallInPlain:
             if (ball && !ball->isBallInEnd()) return;
             if (ball) ball->replayRest();
-            mStep = 11;
+            mStep = Step::WaitBurst;
             return;
-        case 11:
+        case Step::WaitBurst:
             popQueue();
             complete();
             return;
@@ -820,47 +827,47 @@ void cQelRoulette::runRevival(s32 command) {
         ? getPocket(static_cast<u32>(mTargetPocket))
         : nullptr;
     switch (mStep) {
-        case 17:
-            if (isDimShown()) mStep = 18;
+        case Step::RevivalWaitDim:
+            if (isDimShown()) mStep = Step::RevivalStart;
             return;
-        case 18: {
+        case Step::RevivalStart: {
             popQueue();
             if (mTargetPocket < 0 || mTargetPocket >= static_cast<s32>(kPockets)) {
                 mCounter = 0;
-                mStep = 22;
+                mStep = Step::RevivalEnd;
                 return;
             }
             const u32 bit = randomBit();
             const u32 v = mpData ? mpData->getPocketValue(static_cast<u32>(mTargetPocket)) : 0;
             startTimeline(mRevival, mpRevival[(v >= 1 && v <= 3) ? bit + 2 * v : bit]);
-            mStep = 19;
+            mStep = Step::RevivalTimeline;
             return;
         }
-        case 19:
+        case Step::RevivalTimeline:
             if (!isTimelineEnd(mRevival)) return;
             killUnit(mRevival);
             if (target)
                 target->setKind(static_cast<s32>(mpData ? mpData->getPocketValue(static_cast<u32>(mTargetPocket)) : 0),
                                 false);
             playSe(8);
-            mStep = 20;
+            mStep = Step::RevivalFlip;
             return;
-        case 20:
+        case Step::RevivalFlip:
             if (isAnyPocketChanging()) return;
             if (target) target->playRevive(true);
             playSe(26);
             mCounter = 0;
-            mStep = 21;
+            mStep = Step::RevivalVoice;
             return;
-        case 21: {
+        case Step::RevivalVoice: {
             if (++mCounter < 60) return;
             const s32 kind = target ? target->getKind() : -1;
             playVoice(kind >= 0 && kind <= 3 ? 249 + kind : 249);
             mCounter = 0;
-            mStep = 22;
+            mStep = Step::RevivalEnd;
             return;
         }
-        case 22: {
+        case Step::RevivalEnd: {
             if (mCounter < 120) ++mCounter;
             bool voicesDone = true;
             for (s32 v = 249; v <= 252; ++v) voicesDone = voicesDone && isVoiceDone(v);
@@ -877,28 +884,28 @@ void cQelRoulette::runRevival(s32 command) {
 
 void cQelRoulette::runChase() {
     switch (mStep) {
-        case 23:
+        case Step::ChaseStart:
             mCounter = randomBit();
             startTimeline(mProduction, mpProduction[mCounter ? 1 : 0]);
             playVoice(440);
             playSe(95);
-            mStep = 24;
+            mStep = Step::ChaseTimeline;
             return;
-        case 24: {
+        case Step::ChaseTimeline: {
             if (!isTimelineEnd(mProduction)) return;
             killUnit(mProduction);
             flipFromData(true);
             const f32 r = uniform();
             playVoice(r <= 0.34f ? 359 : r <= 0.51f ? 362 : 473);
-            mStep = mVoiceNo == 473 ? 25 : 26;
+            mStep = mVoiceNo == 473 ? Step::ChaseSecondLine : Step::ChaseEnd;
             return;
         }
-        case 25:
+        case Step::ChaseSecondLine:
             if (!isVoiceDone(473)) return;
             playVoice(uniform() > 0.5f ? 366 : 362);
-            mStep = 26;
+            mStep = Step::ChaseEnd;
             return;
-        case 26:
+        case Step::ChaseEnd:
             if (isVoiceDone(mVoiceNo)) complete();
             return;
         default: return;
@@ -907,23 +914,23 @@ void cQelRoulette::runChase() {
 
 void cQelRoulette::runBossGeneration() {
     switch (mStep) {
-        case 13:
+        case Step::BossKill:
             killUnit(mDraskGeneration);
-            mStep = 14;
+            mStep = Step::BossMake;
             return;
-        case 14:
+        case Step::BossMake:
             for (u32 i = 0; i < kPockets; ++i) {
                 const u32 v = mpData ? mpData->getPrevPocketValue(i) : 0;
                 if (uQelRoulettePocket* p = getPocket(i); p && (v == 5 || v == 6)) p->makeBossPocket();
             }
             mDraskGenerated = true;
             playSe(17);
-            mStep = 15;
+            mStep = Step::WaitBossBurst;
             return;
-        case 15:
+        case Step::WaitBossBurst:
             for (u32 i = 0; i < kPockets; ++i)
                 if (const uQelRoulettePocket* p = getPocket(i); p && !p->isBurstEnd()) return;
-            mStep = 16;
+            mStep = Step::BossDone;
             return;
         default:
             mDraskGenerated = false;

@@ -37,6 +37,71 @@ public:
     static constexpr u32 kMoveLine = 12;
     static constexpr u64 kGroup = 0x40000;
 
+    // The commands of the game controls the roulette plays; every other one
+    // completes at once.
+    static constexpr s32 kNone = 0, kIdleShow = 2, kProductionShow = 3, kNormalBallIn = 7, kNormalRevival = 9,
+                         kChase = 10, kNormalBossGeneration = 12, kBossCounts = 36, kBossBallIn = 38, kBossRevival = 39,
+                         kBossCountsChanged = 40, kBossBattleGeneration = 41, kBossLeaves = 45, kEmergencyBallIn = 58,
+                         kEmergencyRevival = 59, kEmergencyBossGeneration = 61, kLuckySweep = 74, kLuckyOpen = 78,
+                         kLuckyBallIn = 80, kLuckyBossGeneration = 82;
+
+    // The steps of the command being played, numbered on across the
+    // commands.
+    enum class Step : s32 {
+        Idle = 0,
+        // the idle show between balls
+        IdleWait = 1,
+        IdlePattern = 2,
+        IdleLastPattern = 3,
+        IdleSweep = 4,
+        // the ball-in
+        BallInStart = 5,
+        WaitBall = 6,
+        BallInFlip = 7,
+        BallInHold = 8,
+        BallInRestore = 9,
+        BallInPlain = 10,
+        WaitBurst = 11,
+        SweepBeforeBall = 12,
+        // the boss generation
+        BossKill = 13,
+        BossMake = 14,
+        WaitBossBurst = 15,
+        BossDone = 16,
+        // a revival
+        RevivalWaitDim = 17,
+        RevivalStart = 18,
+        RevivalTimeline = 19,
+        RevivalFlip = 20,
+        RevivalVoice = 21,
+        RevivalEnd = 22,
+        // the chase
+        ChaseStart = 23,
+        ChaseTimeline = 24,
+        ChaseSecondLine = 25,
+        ChaseEnd = 26,
+    };
+    // The steps of a production and of the idle show's event.
+    enum class ProductionStep : u32 {
+        Start = 0,
+        // the idle show's event
+        EventStart = 0,
+        EventTimeline = 1,
+        EventEnd = 2,
+        EventOver = 3,
+        // the big pockets (kind 7)
+        BigPockets = 1,
+        WaitWipeOut = 2,
+        WaitBigVoice = 3,
+        // the other productions
+        WaitDim = 1,
+        WaitTimeline = 2,
+        WaitFailVoice = 3,
+        WaitFlip = 4,
+        ResultVoice = 5,
+        ClosingVoice = 6,
+    };
+
     // The link data of the game flow when data is null.
     explicit cQelRoulette(cQelDataCenter* data = nullptr);
     ~cQelRoulette() override;
@@ -74,7 +139,7 @@ public:
     uQelRoulettePocket* getPocket(u32 i) const;
 
     s32 mLastState = 0;
-    s32 mStep = 0;
+    Step mStep = Step::Idle;
     s32 mBallPocket = -1;
     s32 mTargetPocket = -1;
     s32 mBallKind = -1;
@@ -99,7 +164,7 @@ public:
     UnitLink mDim;
     u32 mSweepFrame = 0;
     u32 mSweepIndex = 0;
-    u32 mProductionStep = 0;
+    ProductionStep mProductionStep = ProductionStep::Start;
     bool mBossTakesPocket = false;
     bool mSweepRequest = false;
     bool mBigPockets = false;

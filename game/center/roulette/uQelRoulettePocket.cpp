@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 
 VX_DTI_DEFINE(uQelRoulettePocket, uModel, 0);
 
-namespace {
-constexpr f32 kDegToRad = 3.14159265f / 180.0f;
-}  // namespace
+namespace {}  // namespace
 
 uQelRoulettePocket::uQelRoulettePocket() = default;
 uQelRoulettePocket::~uQelRoulettePocket() = default;
@@ -189,14 +188,14 @@ void uQelRoulettePocket::move() {
                 mSpinAngle = 0.0f;
                 mMove = MOVE_STILL;
             } else {
-                rot += mSpinAngle * kDegToRad;
+                rot += mSpinAngle * kVxDegToRad;
             }
             break;
         default: break;
     }
     setAngle(VxVector4{0.0f, 0.0f, rot, 0.0f});
     if (mLift > 0.0f) {
-        const f32 a = mBaseAngle + mWheelAngle + mSpinAngle * kDegToRad;
+        const f32 a = mBaseAngle + mWheelAngle + mSpinAngle * kVxDegToRad;
         mPos = VxVector4{std::sin(a) * mLift, -std::cos(a) * mLift, mHeight - kDepth, 0.0f};
     } else {
         mPos = VxVector4{0.0f, 0.0f, mHeight - kDepth, 0.0f};

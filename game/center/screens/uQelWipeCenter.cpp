@@ -6,48 +6,42 @@ VX_DTI_DEFINE(uQelWipeCenter, uQelWipeBase, 0);
 
 uQelWipeCenter::uQelWipeCenter() { setScreenLayer(40); }
 
-const char* uQelWipeCenter::layoutOf(s32 type) {
-    switch (type) {
-        case 4:
-        case 5: return "ct\\cmn\\wipe\\gui\\wipe_fade";
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 10: return "ct\\cmn\\wipe\\gui\\wipe_z";
-        case 11:
-        case 12: return "ct\\cmn\\wipe\\gui\\wipecover";
-        default: return "ct\\cmn\\wipe\\gui\\wipe";
-    }
-}
+namespace {
+// What each wipe type looks like: its layout, the sequence of its item
+// "setmlt" (0: a multiple of type - 6 instead), its priority and its
+// covering sound (-1 none).
+struct WipeLook {
+    const char* mLayout;
+    s32 mLook;
+    u32 mPriority;
+    s32 mCoverSound;
+};
+constexpr const char* kWipeLayout = "ct\\cmn\\wipe\\gui\\wipe";
+constexpr const char* kWipeFadeLayout = "ct\\cmn\\wipe\\gui\\wipe_fade";
+constexpr const char* kWipeZLayout = "ct\\cmn\\wipe\\gui\\wipe_z";
+constexpr const char* kWipeCoverLayout = "ct\\cmn\\wipe\\gui\\wipecover";
+constexpr WipeLook kWipeLooks[13] = {
+    {kWipeLayout, 10020, 1000, 4},       {kWipeLayout, 10021, 1000, 2},      {kWipeLayout, 10022, 1000, 0},
+    {kWipeLayout, 10023, 1000, 4},       {kWipeFadeLayout, 10020, 1100, -1}, {kWipeFadeLayout, 10021, 1100, -1},
+    {kWipeZLayout, 0, 1000, 4},          {kWipeZLayout, 0, 1000, 4},         {kWipeZLayout, 0, 1000, 4},
+    {kWipeZLayout, 0, 1000, 4},          {kWipeZLayout, 0, 1000, 4},         {kWipeCoverLayout, 10020, 1100, -1},
+    {kWipeCoverLayout, 10021, 1100, -1},
+};
+constexpr WipeLook kOtherWipe = {kWipeLayout, 10020, 1000, -1};
+
+const WipeLook& wipeLookOf(s32 type) { return type >= 0 && type < 13 ? kWipeLooks[type] : kOtherWipe; }
+}  // namespace
+
+const char* uQelWipeCenter::layoutOf(s32 type) { return wipeLookOf(type).mLayout; }
 
 void uQelWipeCenter::loadWipe() { bindWipeLayout(layoutOf(mWipeType)); }
 
 void uQelWipeCenter::setupWipe(u32 viewMask) {
     setParts("insmlt");
-    s32 look = 10020;
-    u32 priority = 1000;
-    switch (mWipeType) {
-        case 1: look = 10021; break;
-        case 2: look = 10022; break;
-        case 3: look = 10023; break;
-        case 4:
-        case 11: priority = 1100; break;
-        case 5:
-        case 12:
-            look = 10021;
-            priority = 1100;
-            break;
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 10: look = 0; break;
-        default: break;
-    }
-    if (look != 0) {
-        findItemInParts("setmlt", look);
-        setPriority(priority);
+    const WipeLook& look = wipeLookOf(mWipeType);
+    if (look.mLook != 0) {
+        findItemInParts("setmlt", look.mLook);
+        setPriority(look.mPriority);
     } else {
         setMultiple(mWipeType - 6);
     }
@@ -55,20 +49,7 @@ void uQelWipeCenter::setupWipe(u32 viewMask) {
     setPosition(512.0f, 384.0f);
 }
 
-s32 uQelWipeCenter::coverSoundOf(s32 type) {
-    switch (type) {
-        case 0:
-        case 3:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 10: return 4;
-        case 1: return 2;
-        case 2: return 0;
-        default: return -1;
-    }
-}
+s32 uQelWipeCenter::coverSoundOf(s32 type) { return wipeLookOf(type).mCoverSound; }
 
 void uQelWipeCenter::onWipeIn() {
     const s32 se = coverSoundOf(mWipeType);

@@ -23,15 +23,3 @@ bool qelCenterControls::startMode(cQelGameControlBase& control, cQelGameBase* mo
 bool qelCenterControls::waitForGo(const cQelGameControlBase& control, u32& frames) {
     return control.isEndRequest() && ++frames >= 60;
 }
-
-void qelCenterControls::runStart(cQelGameControlBase& control, cQelGameBase* mode, bool viewUp, u32& phase, u32& step,
-                                 u32& frames) {
-    if (phase == 0 && viewUp && startMode(control, mode)) {
-        frames = 0;
-        phase = 1;
-        step = 2;
-    } else if (phase == 1 && waitForGo(control, frames)) {
-        phase = 2;
-        step = 3;
-    }
-}

@@ -16,18 +16,30 @@ namespace qelCenterControls {
 // roulette, and says suspended.
 void abort(cQelGameControlBase& control, u32 group, cQelGameBase* mode, cQelRoulette* roulette);
 
-// Phase 0 of a control: the mode object's init (retried every frame until
+// The start of a control: the mode object's init (retried every frame until
 // it succeeds); true once it has, with the control ready.
 bool startMode(cQelGameControlBase& control, cQelGameBase* mode);
 
-// Phase 1 of a control: true once the director's go has stood for 60
+// The wait of a control for its go: true once the director's go has stood for 60
 // frames (counted in frames).
 bool waitForGo(const cQelGameControlBase& control, u32& frames);
 
-// Phases 0 and 1 of a control: in phase 0 (once its view is up) the mode
-// object's start, then phase 1 step 2; in phase 1 the wait for the go, then
-// phase 2 step 3. Other phases are left alone.
-void runStart(cQelGameControlBase& control, cQelGameBase* mode, bool viewUp, u32& phase, u32& step, u32& frames);
+// The first two phases of a control: in `Phase::Starting` (once its view is up)
+// the mode object's start, then `Phase::WaitingForGo` with
+// `Step::WaitingForGo`; there the wait for the go, then `running` with
+// `first`. Other phases are left alone.
+template <class Phase, class Step>
+void runStart(cQelGameControlBase& control, cQelGameBase* mode, bool viewUp, Phase& phase, Step& step, u32& frames,
+              Phase running, Step first) {
+    if (phase == Phase::Starting && viewUp && startMode(control, mode)) {
+        frames = 0;
+        phase = Phase::WaitingForGo;
+        step = Step::WaitingForGo;
+    } else if (phase == Phase::WaitingForGo && waitForGo(control, frames)) {
+        phase = running;
+        step = first;
+    }
+}
 
 // Ends and deletes a mode object and empties the pointer.
 template <class T>

@@ -7,6 +7,7 @@
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/uGUI.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxVector.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
@@ -81,7 +82,7 @@ void aimAtCentre(f32 x, f32 y, f32 (&pos)[3], f32 (&vel)[4]) {
     f32 dx = -x;
     f32 dy = -y;
     const f32 len = std::sqrt(dx * dx + dy * dy);
-    if (len >= 1.1920929e-7f) {
+    if (len >= kVxEpsilon) {
         dx /= len;
         dy /= len;
     } else {

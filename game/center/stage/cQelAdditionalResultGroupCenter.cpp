@@ -4,6 +4,7 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
 #include "engine/gui/rGUI.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/sQelSystem.h"
@@ -20,7 +21,6 @@ constexpr f32 kEffectAngle[6] = {-145.5f, -90.0f, -35.5f, 35.5f, 90.0f, 145.5f};
 constexpr f32 kDisplayAngle[6] = {144.0f, 90.0f, 36.0f, 324.0f, 270.0f, 216.0f};
 constexpr u32 kMoveLineDisplay = 13, kMoveLineEffect = 14;
 constexpr u64 kGroup = 0x20000;
-constexpr f32 kDegToRad = 3.14159265f / 180.0f;
 
 cResource* lookUp(const VxDTI* type, const char* path) {
     sResource* resources = sResource::getInstance();
@@ -51,7 +51,7 @@ void cQelAdditionalResultUnitCenter::open() {
             effect->setDrawView(15);
             effect->setEffectList(list);
             list->release();
-            effect->setAngle(VxVector4{0.0f, 0.0f, kEffectAngle[s] * (kDegToRad), 0.0f});
+            effect->setAngle(VxVector4{0.0f, 0.0f, kEffectAngle[s] * (kVxDegToRad), 0.0f});
             if (units->addUnit(kMoveLineEffect, effect, kGroup))
                 mEffect = effect;
             else

@@ -11,7 +11,7 @@ f32 uniform() { return static_cast<f32>(gRandom.next()) * 2.3283064e-10f; }
 }  // namespace
 
 bool cQelCenterMain::init() {
-    mStep = 0;
+    mStep = BetTime::Open;
     mBallKind = -1;
     mLastState = 0;
     if (cQelSoundCenter* s = cQelSoundCenter::getInstance()) s->setBankSet(0);
@@ -55,18 +55,18 @@ void cQelCenterMain::complete() {
 
 void cQelCenterMain::enter(s32 command) {
     switch (command) {
-        case 2:
+        case kBetTime:
             startStream(0);
-            mStep = 1;
+            mStep = BetTime::Shown;
             break;
-        case 7:
+        case kBall:
             if (mStreamChanged) {
                 mStreamChanged = false;
                 startStream(mStreamNo);
             }
             if (mBallCount == 20) startStream(14);
             break;
-        case 12:
+        case kBossGeneration:
             mStreamChanged = true;
             if (cQelSoundCenter* s = cQelSoundCenter::getInstance()) s->stopBgm(0);
             break;
@@ -80,19 +80,19 @@ void cQelCenterMain::update() {
         mLastState = mState;
     }
     switch (mState) {
-        case 0: break;
-        case 2:
+        case kNone: break;
+        case kBetTime:
             // The bet-time markers: none stand once closed.
-            if (mStep == 2) complete();
+            if (mStep == BetTime::Closed) complete();
             break;
-        case 6:
+        case kGameStart:
             pickStageMusic();
             complete();
             break;
-        case 7:
+        case kBall:
             if (mBallKind != -1) complete();
             break;
-        case 12:
+        case kBossGeneration:
             if (!mpRoulette || mpRoulette->isDraskGenerated()) complete();
             break;
         // Commands without work here complete at once, so that the control

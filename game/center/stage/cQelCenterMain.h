@@ -18,6 +18,12 @@ class cQelCenterMain : public cQelGameBase {
     VX_DTI_DECLARE(cQelCenterMain)
 
 public:
+    // The game control's steps the stage plays; the others complete at
+    // once.
+    static constexpr s32 kNone = 0, kBetTime = 2, kGameStart = 6, kBall = 7, kBossGeneration = 12;
+    // The bet-time markers.
+    enum class BetTime : s32 { Open = 0, Shown = 1, Closed = 2 };
+
     explicit cQelCenterMain(cQelRoulette* roulette = nullptr) : mpRoulette(roulette) {}
     ~cQelCenterMain() override = default;
 
@@ -25,15 +31,15 @@ public:
     void update() override;
 
     void setBallKind(s32 kind) { mBallKind = kind; }
-    // The bet-time markers close (mStep 2).
-    void closeBetTime() { mStep = 2; }
+    // The bet-time markers close.
+    void closeBetTime() { mStep = BetTime::Closed; }
     void setBossMusic(bool on);
     // A stage music by mStage and a uniform draw.
     void pickStageMusic();
 
     cQelRoulette* mpRoulette;
     s32 mLastState = 0;
-    s32 mStep = 0;
+    BetTime mStep = BetTime::Open;
     s32 mBallKind = -1;
     s32 mStreamNo = 1;
     s32 mStage = 0;

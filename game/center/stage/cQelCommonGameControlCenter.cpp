@@ -3,6 +3,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/cQelSoundCenter.h"
@@ -20,7 +21,6 @@
 VX_DTI_DEFINE(cQelCommonGameControlCenter, cQelGameControlBase, 0);
 
 namespace {
-constexpr f32 kRadToDeg = 180.0f / 3.14159265f;
 
 void playSe(s32 n) {
     if (cQelSoundCenter* s = cQelSoundCenter::getInstance()) s->playSe(n);
@@ -164,14 +164,14 @@ void cQelCommonGameControlCenter::init() {
         case kEmergency: mpMode = new cQelEmergencyCenter(mpRoulette, d); break;
         default: mpMode = new cQelBossBattleCenter(mpRoulette); break;
     }
-    mPhase = 0;
-    mStep = 0;
+    mPhase = Phase::Starting;
+    mStep = Step::Starting;
     if (mKind != kBoss && mpMode->init()) {
         mpMode->update();
         setReady(true);
         mWaitFrames = 0;
-        mPhase = 1;
-        mStep = 2;
+        mPhase = Phase::WaitingForGo;
+        mStep = Step::WaitingForGo;
     }
 }
 
@@ -201,18 +201,18 @@ void cQelCommonGameControlCenter::update() {
     for (u32 s = 0; s < kStations; ++s)
         if (d && d->isStationBusy(s)) mEntry[s] = 0;
     switch (mPhase) {
-        case 0:
-        case 1:
-            qelCenterControls::runStart(*this, mpMode, !mpOwner || mpOwner->isView2(), mPhase, mStep, mWaitFrames);
+        case Phase::Starting:
+        case Phase::WaitingForGo:
+            qelCenterControls::runStart(*this, mpMode, !mpOwner || mpOwner->isView2(), mPhase, mStep, mWaitFrames,
+                                        Phase::BetTime, Step::StartBetTime);
             break;
-        case 2: phaseBetTime(); break;
-        case 3: phaseBeforeFirstBall(); break;
-        case 4: phaseBall(); break;
-        case 5: phaseAfterBall(); break;
-        case 6: phaseLuckyDevice(); break;
-        case 7: phaseAfterLastBall(); break;
-        case 8: phaseResults(); break;
-        default: break;
+        case Phase::BetTime: phaseBetTime(); break;
+        case Phase::BeforeFirstBall: phaseBeforeFirstBall(); break;
+        case Phase::Ball: phaseBall(); break;
+        case Phase::AfterBall: phaseAfterBall(); break;
+        case Phase::LuckyDevice: phaseLuckyDevice(); break;
+        case Phase::AfterLastBall: phaseAfterLastBall(); break;
+        case Phase::Results: phaseResults(); break;
     }
     mTimerA.step();
     if (mTimerB.step())
@@ -223,12 +223,12 @@ void cQelCommonGameControlCenter::update() {
     mLottery.mVoice.run(mLottery.mpSound);
 }
 
-// ---- Phase 2: bet time ----
+// ---- Bet time ----
 
 void cQelCommonGameControlCenter::phaseBetTime() {
     cQelDataCenter* d = data();
     switch (mStep) {
-        case 3: {
+        case Step::StartBetTime: {
             const u8 bet = d ? d->getTodayBetTime() : 0;
             mTimerA.setup(bet);
             mTimerB.setup(bet);
@@ -242,13 +242,13 @@ void cQelCommonGameControlCenter::phaseBetTime() {
             }
             if (d) d->setCommandAll(0x07);
             mLottery.betTimeStartVoice();
-            mStep = 4;
+            mStep = Step::WaitTimersShown;
             break;
         }
-        case 4:
-            if (mTimerA.isActive() && mTimerB.isActive()) mStep = 5;
+        case Step::WaitTimersShown:
+            if (mTimerA.isActive() && mTimerB.isActive()) mStep = Step::BetVoice;
             break;
-        case 5:
+        case Step::BetVoice:
             if (!mLottery.mVoice.isIdle()) break;
             if (allIn(0x07)) {
                 mLottery.betTimeVoiceB();
@@ -257,27 +257,27 @@ void cQelCommonGameControlCenter::phaseBetTime() {
                 mLottery.betTimeVoiceA();
                 mBetVoiceDone = 0;
             }
-            mStep = 7;
+            mStep = Step::WaitEntries;
             break;
-        case 7:
+        case Step::WaitEntries:
             if (!allIn(0x07)) break;
             if (!mBetVoiceDone) mLottery.betTimeVoiceB();
             mBetVoiceDone = 1;
             mTimerB.setCount(true);
-            mStep = 8;
+            mStep = Step::WaitLastSecond;
             break;
-        case 8:
+        case Step::WaitLastSecond:
             if (mTimerB.getCurrentTime() != 1) break;
             if (mKind == kNormal && mpRoulette) mpRoulette->endIdleShow();
-            mStep = 9;
+            mStep = Step::WaitTimeOut;
             break;
-        case 9:
+        case Step::WaitTimeOut:
             if (!mTimerB.isTimeOut()) break;
             if (mKind == kNormal && mpMode) static_cast<cQelCenterMain*>(mpMode)->closeBetTime();
             if (d) d->setCommandAll(0x08);
-            mStep = 10;
+            mStep = Step::WaitBetClosed;
             break;
-        case 10: {
+        case Step::WaitBetClosed: {
             if (!bothDone() || !allIn(0x08)) break;
             mTimerA.kill();
             mTimerB.kill();
@@ -293,14 +293,14 @@ void cQelCommonGameControlCenter::phaseBetTime() {
                 mEntry[s] = enters ? 1 : 0;
             }
             if (mKind != kNormal) {
-                mPhase = 3;
-                mStep = 13;
+                mPhase = Phase::BeforeFirstBall;
+                mStep = Step::ShowField;
                 break;
             }
             mProduction = devices()->drawProduction();
             if (mProduction <= 0) {
-                mPhase = 3;
-                mStep = 13;
+                mPhase = Phase::BeforeFirstBall;
+                mStep = Step::ShowField;
                 break;
             }
             if (mProduction >= 4) {
@@ -314,14 +314,14 @@ void cQelCommonGameControlCenter::phaseBetTime() {
                 mpRoulette->mProductionCount = devices()->getProductionCount();
             }
             both(3);
-            mStep = 11;
+            mStep = Step::WaitProduction;
             break;
         }
-        case 11:
+        case Step::WaitProduction:
             if (!bothDone()) break;
             if (mProduction >= 4 && d) d->savePocketValues();
-            mPhase = 3;
-            mStep = 13;
+            mPhase = Phase::BeforeFirstBall;
+            mStep = Step::ShowField;
             break;
         default: break;
     }
@@ -333,12 +333,12 @@ void cQelCommonGameControlCenter::phaseBetTime() {
     }
 }
 
-// ---- Phase 3: before the first ball ----
+// ---- Before the first ball ----
 
 void cQelCommonGameControlCenter::phaseBeforeFirstBall() {
     cQelDataCenter* d = data();
     switch (mStep) {
-        case 13:
+        case Step::ShowField:
             both(pick(4, 56, 36));
             if (mKind == kBoss && d) {
                 s32 counts[4];
@@ -349,30 +349,30 @@ void cQelCommonGameControlCenter::phaseBeforeFirstBall() {
                 d->setCenterCount3(static_cast<u32>(counts[3]));
             }
             if (d) d->setCommandAll09();
-            mStep = 14;
+            mStep = Step::WaitFieldShown;
             break;
-        case 14:
-            if (bothDone() && allIn(0x09)) mStep = 15;
+        case Step::WaitFieldShown:
+            if (bothDone() && allIn(0x09)) mStep = Step::StartGame;
             break;
-        case 15:
+        case Step::StartGame:
             both(pick(6, 57, 37));
             if (d) d->setCommandAll(0x0A);
             mLottery.gameStartVoice();
-            mStep = 16;
+            mStep = Step::WaitGameStarted;
             break;
-        case 16:
+        case Step::WaitGameStarted:
             if (!bothDone() || !allIn(0x0A) || !devices()->isWheelReady()) break;
             mMoveNumber = 0;
             mBall = 0;
             mLottery.mLuckyStopped = 0;
-            mPhase = 4;
-            mStep = 17;
+            mPhase = Phase::Ball;
+            mStep = Step::LaunchBall;
             break;
         default: break;
     }
 }
 
-// ---- Phase 4: a ball ----
+// ---- A ball ----
 
 void cQelCommonGameControlCenter::rotatePocketKinds() {
     cQelDataCenter* d = data();
@@ -395,166 +395,206 @@ void cQelCommonGameControlCenter::startBallMove(u32 move) {
 void cQelCommonGameControlCenter::phaseBall() {
     cQelDataCenter* d = data();
     switch (mStep) {
-        case 17: {
-            const u32 slack = mKind == kBoss ? 0 : 1;
-            for (u32 s = 0; s < kStations; ++s)
-                if (d && mBall - d->getBlockByte3(s) > slack) return;
-            ++mMoveNumber;
-            startBallMove(mMoveNumber);
-            setModeBall(mBall + 1);
-            both(pick(7, 58, 38));
-            if (d) d->setCommandAll0B();
-            mLottery.ballVoice(mBall + 1);
-            mLottery.mPocketKind = -1;
-            mWheelReached = 0;
-            mTraceOn = 1;
-            mTraceFrames = 0;
-            mStep = 18;
+        case Step::LaunchBall:
+            if (!launchBall(d)) return;
             break;
-        }
-        case 18: {
-            const f32 angle = devices()->getWheelAngle() * kRadToDeg;
-            if (!mWheelReached && devices()->getWheelMoveCount() == mMoveNumber) {
-                playSe(13);
-                mWheelReached = 1;
-                s32 sector = 0;
-                if (angle >= 10.0f && angle < 350.0f) sector = 18 - (static_cast<s32>((angle - 10.0f) / 20.0f) + 1);
-                if (d) d->traceStart(sector, angle);
-            }
-            if (!devices()->isWheelArrived()) break;
-            mTraceOn = 0;
-            mPocket = devices()->pocketOfMove(mMoveNumber - 1);
-            if (d) d->traceEnd(mPocket, angle);
-            if (mPocket >= 18 && mPocket <= 20) {
-                devices()->setLedPattern(51);
-                playSe(14);
-                playSe(85);
-                mLottery.luckyPocketVoice();
-                mWaitFrames = 0;
-                if (d) {
-                    d->finishCommonPhase();
-                    d->countRound(true);
-                }
-                mStep = 26;
-                break;
-            }
-            if (mPocket < 0 || mPocket >= static_cast<s32>(kPockets)) break;
-            const s32 kind = d ? static_cast<s32>(d->getPrevPocketValue(static_cast<u32>(mPocket))) : 0;
-            mLottery.mPocketKind = kind;
-            if (mLottery.mLuckyStopped && d) d->countRound(false);
-            mHitPocket = mPocket;
-            rotatePocketKinds();
-            if (mpRoulette) {
-                mpRoulette->setBallIn(mPocket, mHitPocket, false);
-                mpRoulette->setBallKind(kind);
-            }
-            setModeBallKind(kind);
-            if (d) d->appendHistoryAndSet0C(static_cast<u8>(kind));
-            mLottery.pocketVoice(mBall + 1);
-            ++mBall;
-            if (kind == 4 && mLottery.mLuckyStopped) devices()->setLedPattern(0);
-            mBallWait = 420;
-            mWaitFrames = 0;
-            mStep = 19;
-            break;
-        }
-        case 19: {
-            const s32 kind = mLottery.mPocketKind;
-            if (kind != 4 && mWaitFrames < static_cast<u32>(mBallWait)) ++mWaitFrames;
-            const bool full = kind == 4 || mWaitFrames >= static_cast<u32>(mBallWait);
-            if (!bothDone() || !allIn(0x0B) || !mLottery.mVoice.isIdle() || !full) break;
-            if (d) d->savePocketValues();
-            if (kind >= 0 && kind < 8) mLottery.mKindSeen[kind] = 1;
-            if (mBall <= 1) {
-                if (mpRoulette) mpRoulette->setBossTakesPocket(true);
-                mStep = 22;
-                break;
-            }
-            u32 same = 0;
-            for (u32 i = 0; i < kPockets && d; ++i) same += static_cast<s32>(d->getPrevPocketValue(i)) == kind;
-            if (kind >= 0 && kind <= 3 && same == 1 && mBall < 20) {
-                for (u32 i = 0; i < kPockets && d; ++i) d->setPocketValue(i, d->getPrevPocketValue(i));
-                both(pick(9, 59, 39));
-                if (mpRoulette) mpRoulette->setBallIn(mPocket, mHitPocket, true);
-                mStep = 20;
-                break;
-            }
-            for (u32 i = 0; i < kPockets && d; ++i)
-                d->setPocketValue(i, static_cast<s32>(i) == mHitPocket ? 4u : d->getPrevPocketValue(i));
-            if (d) d->savePocketValues();
-            if (mKind == kNormal && kind != 4 && static_cast<s32>(mBall) == mChaseBall) {
-                s32 current[kPockets], out[kPockets];
-                for (u32 i = 0; i < kPockets; ++i) current[i] = d ? static_cast<s32>(d->getPrevPocketValue(i)) : 0;
-                if (devices()->getChasePocketKinds(current, out) && d)
-                    for (u32 i = 0; i < kPockets; ++i) d->setPocketValue(i, static_cast<u32>(out[i]));
-                both(10);
-                mStep = 21;
-                break;
-            }
-            mStep = 22;
-            break;
-        }
-        case 20:
-        case 21:
+        case Step::WaitBallIn: waitBallIn(d); break;
+        case Step::WaitBallShown: afterBallShown(d); break;
+        case Step::WaitRevival:
+        case Step::WaitChase:
             if (!bothDone()) break;
             if (d) d->savePocketValues();
-            mStep = 22;
+            mStep = Step::DecideNextBall;
             break;
-        case 22: {
-            if (mLottery.mPocketKind != 4) {
-                if (mBall == 20 && mpManager && mpManager->areAllBallCounts(20)) {
-                    devices()->calibrateWheel();
-                    if (d) d->countBallRound(20, anyEntry());
-                    setFurtherRequest(true);
-                    setEnding(true);
-                    mPhase = 7;
-                    mStep = 48;
-                } else if (mBall == 7) {
-                    mStep = 23;
-                } else if (mBall != 20) {
-                    mPhase = 5;
-                    mStep = 30;
-                }
-                break;
-            }
-            if (!mpManager || !mpManager->areAllBallCounts(mBall)) break;
-            devices()->calibrateWheel();
-            if (d) d->countBallRound(mBall, anyEntry());
-            if (mKind == kEmergency && d && !d->getCenterStateFlagB() &&
-                devices()->drawLuckyDevice(d->getCenterByte12C()) && anyEntry()) {
-                mPhase = 6;
-                mStep = 32;
-            } else {
-                setEnding(true);
-                mPhase = 8;
-                mStep = 50;
-            }
-            break;
+        case Step::DecideNextBall: decideNextBall(d); break;
+        case Step::OpenCenterNotice:
+        case Step::StopLuckyDevice:
+        case Step::WaitLuckyStopped: runCenterPocket(); break;
+        case Step::OpenBossNotice:
+        case Step::RestartLuckyDevice:
+        case Step::SweepPockets:
+        case Step::WaitReshot: runBossPocket(d); break;
+        default: break;
+    }
+    if (mTraceOn && ++mTraceFrames >= 240) {
+        if (d) d->stepCommonPhase();
+        mTraceOn = 0;
+    }
+}
+
+// The ball is launched once every station has seen the last one; false
+// while one has not.
+bool cQelCommonGameControlCenter::launchBall(cQelDataCenter* d) {
+    const u32 slack = mKind == kBoss ? 0 : 1;
+    for (u32 s = 0; s < kStations; ++s)
+        if (d && mBall - d->getBlockByte3(s) > slack) return false;
+    ++mMoveNumber;
+    startBallMove(mMoveNumber);
+    setModeBall(mBall + 1);
+    both(pick(7, 58, 38));
+    if (d) d->setCommandAll0B();
+    mLottery.ballVoice(mBall + 1);
+    mLottery.mPocketKind = -1;
+    mWheelReached = 0;
+    mTraceOn = 1;
+    mTraceFrames = 0;
+    mStep = Step::WaitBallIn;
+    return true;
+}
+
+// The wheel reaches its pocket: a lucky pocket calls the boss, another
+// gives the ball its kind.
+void cQelCommonGameControlCenter::waitBallIn(cQelDataCenter* d) {
+    const f32 angle = devices()->getWheelAngle() * kVxRadToDeg;
+    if (!mWheelReached && devices()->getWheelMoveCount() == mMoveNumber) {
+        playSe(13);
+        mWheelReached = 1;
+        s32 sector = 0;
+        if (angle >= 10.0f && angle < 350.0f) sector = 18 - (static_cast<s32>((angle - 10.0f) / 20.0f) + 1);
+        if (d) d->traceStart(sector, angle);
+    }
+    if (!devices()->isWheelArrived()) return;
+    mTraceOn = 0;
+    mPocket = devices()->pocketOfMove(mMoveNumber - 1);
+    if (d) d->traceEnd(mPocket, angle);
+    if (mPocket >= 18 && mPocket <= 20) {
+        devices()->setLedPattern(51);
+        playSe(14);
+        playSe(85);
+        mLottery.luckyPocketVoice();
+        mWaitFrames = 0;
+        if (d) {
+            d->finishCommonPhase();
+            d->countRound(true);
         }
-        case 23:
+        mStep = Step::OpenBossNotice;
+        return;
+    }
+    if (mPocket < 0 || mPocket >= static_cast<s32>(kPockets)) return;
+    const s32 kind = d ? static_cast<s32>(d->getPrevPocketValue(static_cast<u32>(mPocket))) : 0;
+    mLottery.mPocketKind = kind;
+    if (mLottery.mLuckyStopped && d) d->countRound(false);
+    mHitPocket = mPocket;
+    rotatePocketKinds();
+    if (mpRoulette) {
+        mpRoulette->setBallIn(mPocket, mHitPocket, false);
+        mpRoulette->setBallKind(kind);
+    }
+    setModeBallKind(kind);
+    if (d) d->appendHistoryAndSet0C(static_cast<u8>(kind));
+    mLottery.pocketVoice(mBall + 1);
+    ++mBall;
+    if (kind == 4 && mLottery.mLuckyStopped) devices()->setLedPattern(0);
+    mBallWait = 420;
+    mWaitFrames = 0;
+    mStep = Step::WaitBallShown;
+}
+
+// The ball is shown: a revival of a lone kind, the chase, or the pocket
+// goes to the boss.
+void cQelCommonGameControlCenter::afterBallShown(cQelDataCenter* d) {
+    const s32 kind = mLottery.mPocketKind;
+    if (kind != 4 && mWaitFrames < static_cast<u32>(mBallWait)) ++mWaitFrames;
+    const bool full = kind == 4 || mWaitFrames >= static_cast<u32>(mBallWait);
+    if (!bothDone() || !allIn(0x0B) || !mLottery.mVoice.isIdle() || !full) return;
+    if (d) d->savePocketValues();
+    if (kind >= 0 && kind < 8) mLottery.mKindSeen[kind] = 1;
+    if (mBall <= 1) {
+        if (mpRoulette) mpRoulette->setBossTakesPocket(true);
+        mStep = Step::DecideNextBall;
+        return;
+    }
+    u32 same = 0;
+    for (u32 i = 0; i < kPockets && d; ++i) same += static_cast<s32>(d->getPrevPocketValue(i)) == kind;
+    if (kind >= 0 && kind <= 3 && same == 1 && mBall < 20) {
+        for (u32 i = 0; i < kPockets && d; ++i) d->setPocketValue(i, d->getPrevPocketValue(i));
+        both(pick(9, 59, 39));
+        if (mpRoulette) mpRoulette->setBallIn(mPocket, mHitPocket, true);
+        mStep = Step::WaitRevival;
+        return;
+    }
+    for (u32 i = 0; i < kPockets && d; ++i)
+        d->setPocketValue(i, static_cast<s32>(i) == mHitPocket ? 4u : d->getPrevPocketValue(i));
+    if (d) d->savePocketValues();
+    if (mKind == kNormal && kind != 4 && static_cast<s32>(mBall) == mChaseBall) {
+        s32 current[kPockets], out[kPockets];
+        for (u32 i = 0; i < kPockets; ++i) current[i] = d ? static_cast<s32>(d->getPrevPocketValue(i)) : 0;
+        if (devices()->getChasePocketKinds(current, out) && d)
+            for (u32 i = 0; i < kPockets; ++i) d->setPocketValue(i, static_cast<u32>(out[i]));
+        both(10);
+        mStep = Step::WaitChase;
+        return;
+    }
+    mStep = Step::DecideNextBall;
+}
+
+// After a ball: the next one, the center pocket at ball 7, or the end.
+void cQelCommonGameControlCenter::decideNextBall(cQelDataCenter* d) {
+    if (mLottery.mPocketKind != 4) {
+        if (mBall == 20 && mpManager && mpManager->areAllBallCounts(20)) {
+            devices()->calibrateWheel();
+            if (d) d->countBallRound(20, anyEntry());
+            setFurtherRequest(true);
+            setEnding(true);
+            mPhase = Phase::AfterLastBall;
+            mStep = Step::EndGame;
+        } else if (mBall == 7) {
+            mStep = Step::OpenCenterNotice;
+        } else if (mBall != 20) {
+            mPhase = Phase::AfterBall;
+            mStep = Step::ClearBall;
+        }
+        return;
+    }
+    if (!mpManager || !mpManager->areAllBallCounts(mBall)) return;
+    devices()->calibrateWheel();
+    if (d) d->countBallRound(mBall, anyEntry());
+    if (mKind == kEmergency && d && !d->getCenterStateFlagB() && devices()->drawLuckyDevice(d->getCenterByte12C()) &&
+        anyEntry()) {
+        mPhase = Phase::LuckyDevice;
+        mStep = Step::StartLuckyDevice;
+    } else {
+        setEnding(true);
+        mPhase = Phase::Results;
+        mStep = Step::StartResults;
+    }
+}
+
+// Ball 7: the center-pocket notice and the lucky device stopped.
+void cQelCommonGameControlCenter::runCenterPocket() {
+    switch (mStep) {
+        case Step::OpenCenterNotice:
             openNotice(mNotice, "ct\\cmn\\ntc\\gui\\ntc_pk_center");
             mLottery.mVoice.clear();
             mLottery.mVoice.set(0, 323);
             mWaitFrames = 0;
-            mStep = 24;
+            mStep = Step::StopLuckyDevice;
             break;
-        case 24:
+        case Step::StopLuckyDevice:
             if (++mWaitFrames < 60) break;
             devices()->stopLucky();
             devices()->setLedPattern(49);
             mLottery.mLuckyStopped = 1;
-            mStep = 25;
+            mStep = Step::WaitLuckyStopped;
             break;
-        case 25:
+        case Step::WaitLuckyStopped:
             if (mWaitFrames < 360) ++mWaitFrames;
             if (mWaitFrames < 360 || devices()->isLuckyBusy() || !mLottery.mVoice.isIdle()) break;
             devices()->setLedPattern(50);
             if (mKind == kNormal && mpMode) static_cast<cQelCenterMain*>(mpMode)->setBossMusic(true);
             killNotice(mNotice);
-            mPhase = 5;
-            mStep = 30;
+            mPhase = Phase::AfterBall;
+            mStep = Step::ClearBall;
             break;
-        case 26:
+        default: break;
+    }
+}
+
+// A lucky pocket: the boss notice, the lucky device, the pockets swept
+// and the ball shot again.
+void cQelCommonGameControlCenter::runBossPocket(cQelDataCenter* d) {
+    switch (mStep) {
+        case Step::OpenBossNotice:
             if (mWaitFrames < 120) ++mWaitFrames;
             if (mWaitFrames < 120 || !mLottery.mVoice.isIdle()) break;
             openNotice(mBossNotice, "ct\\cmn\\ntc\\gui\\ntc_pk_center_drask");
@@ -564,14 +604,14 @@ void cQelCommonGameControlCenter::phaseBall() {
             devices()->calibrateWheel();
             devices()->setLedPattern(52);
             mWaitFrames = 0;
-            mStep = 27;
+            mStep = Step::RestartLuckyDevice;
             break;
-        case 27:
+        case Step::RestartLuckyDevice:
             if (!devices()->isLuckyDone()) break;
             devices()->startLucky();
-            mStep = 28;
+            mStep = Step::SweepPockets;
             break;
-        case 28: {
+        case Step::SweepPockets: {
             auto* notice = static_cast<uExtGUIInstantDisp*>(mBossNotice.get());
             if (devices()->isLuckyBusy() || (notice && !notice->isOpen())) break;
             for (u32 i = 0; i < kPockets && d; ++i)
@@ -579,10 +619,10 @@ void cQelCommonGameControlCenter::phaseBall() {
             if (mpRoulette) mpRoulette->requestSweep();
             devices()->setLedPattern(0);
             if (notice) notice->close();
-            mStep = 29;
+            mStep = Step::WaitReshot;
             break;
         }
-        case 29: {
+        case Step::WaitReshot: {
             auto* notice = static_cast<uExtGUIInstantDisp*>(mBossNotice.get());
             if (!devices()->isWheelReady() || (mpRoulette && !mpRoulette->isSweepDone()) ||
                 (notice && !notice->isClosed()) || !mLottery.mVoice.isIdle())
@@ -597,34 +637,30 @@ void cQelCommonGameControlCenter::phaseBall() {
             mWheelReached = 0;
             mTraceOn = 1;
             mTraceFrames = 0;
-            mStep = 18;
+            mStep = Step::WaitBallIn;
             break;
         }
         default: break;
     }
-    if (mTraceOn && ++mTraceFrames >= 240) {
-        if (d) d->stepCommonPhase();
-        mTraceOn = 0;
-    }
 }
 
-// ---- Phase 5: after a ball ----
+// ---- After a ball ----
 
 void cQelCommonGameControlCenter::phaseAfterBall() {
     cQelDataCenter* d = data();
-    if (mStep == 30) {
+    if (mStep == Step::ClearBall) {
         both(pick(11, 60, 40));
         if (d) d->setCommandAll0E();
         if (mpRoulette) mpRoulette->clearBallPocket();
         clearModeBallKind();
-        mStep = 31;
-    } else if (mStep == 31 && bothDone() && allIn(0x0D)) {
-        mPhase = 4;
-        mStep = 17;
+        mStep = Step::WaitBallCleared;
+    } else if (mStep == Step::WaitBallCleared && bothDone() && allIn(0x0D)) {
+        mPhase = Phase::Ball;
+        mStep = Step::LaunchBall;
     }
 }
 
-// ---- Phase 6: the emergency's lucky device ----
+// ---- The emergency's lucky device ----
 
 void cQelCommonGameControlCenter::phaseLuckyDevice() {
     cQelDataCenter* d = data();
@@ -635,20 +671,23 @@ void cQelCommonGameControlCenter::phaseLuckyDevice() {
     };
     static constexpr Exchange kExchanges[7] = {{64, 0x10, 0x0F}, {65, 0x11, 0x10}, {66, 0x12, 0x11}, {67, 0x13, 0x12},
                                                {68, 0x14, 0x13}, {69, 0x15, 0x14}, {70, 0x16, 0x15}};
-    if (mStep == 32) {
-        mStep = mLottery.mLuckyStopped ? 33 : 34;
+    if (mStep == Step::StartLuckyDevice) {
+        mStep = mLottery.mLuckyStopped ? Step::WaitLuckyDevice : Step::FirstExchange;
         return;
     }
-    if (mStep == 33) {
+    if (mStep == Step::WaitLuckyDevice) {
         if (!devices()->isLuckyDone()) return;
         devices()->startLucky();
         devices()->setLedPattern(0);
-        mStep = 34;
+        mStep = Step::FirstExchange;
         return;
     }
-    if (mStep < 34 || mStep > 47) return;
-    const Exchange& x = kExchanges[(mStep - 34) / 2];
-    if ((mStep - 34) % 2 == 0) {
+    // Each exchange is a pair of steps: the command, then its answer.
+    const u32 step = static_cast<u32>(mStep);
+    const u32 first = static_cast<u32>(Step::FirstExchange);
+    if (step < first || step > static_cast<u32>(Step::LastExchange)) return;
+    const Exchange& x = kExchanges[(step - first) / 2];
+    if ((step - first) % 2 == 0) {
         modeOnly(x.mCommand);
         if (d) {
             if (x.mCommand == 70)
@@ -656,44 +695,44 @@ void cQelCommonGameControlCenter::phaseLuckyDevice() {
             else
                 d->setCommandAll(x.mCode);
         }
-        ++mStep;
+        mStep = static_cast<Step>(step + 1);
         return;
     }
     if (!modeDone() || !allIn(x.mAnswer)) return;
-    if (mStep == 37) {
+    if (mStep == Step::LuckyDeviceExchange) {
         if (devices()->isLuckyBusy()) return;
         mLottery.mLuckyStopped = 0;
     }
-    if (mStep == 47) {
+    if (mStep == Step::LastExchange) {
         setEnding(true);
-        mPhase = 8;
-        mStep = 50;
+        mPhase = Phase::Results;
+        mStep = Step::StartResults;
         return;
     }
-    ++mStep;
+    mStep = static_cast<Step>(step + 1);
 }
 
-// ---- Phase 7: after ball 20 ----
+// ---- After ball 20 ----
 
 void cQelCommonGameControlCenter::phaseAfterLastBall() {
     cQelDataCenter* d = data();
-    if (mStep == 48) {
+    if (mStep == Step::EndGame) {
         if (!mLottery.mVoice.isIdle()) return;
         both(pick(13, 62, 42));
         if (d) d->setCommandAll(0x17);
         mLottery.gameEndVoice();
-        mStep = 49;
-    } else if (mStep == 49 && bothDone() && allIn(0x16)) {
-        mPhase = 8;
-        mStep = 50;
+        mStep = Step::WaitGameEnded;
+    } else if (mStep == Step::WaitGameEnded && bothDone() && allIn(0x16)) {
+        mPhase = Phase::Results;
+        mStep = Step::StartResults;
     }
 }
 
-// ---- Phase 8: results ----
+// ---- Results ----
 
 void cQelCommonGameControlCenter::phaseResults() {
     cQelDataCenter* d = data();
-    if (mStep == 50) {
+    if (mStep == Step::StartResults) {
         if (mLottery.mLuckyStopped && !mResultsStarted) {
             if (!devices()->isLuckyDone()) return;
             devices()->startLucky();
@@ -705,10 +744,10 @@ void cQelCommonGameControlCenter::phaseResults() {
         delete mpResults;
         mpResults = new cQelAdditionalResultGroupCenter(d);
         mResultsTaken = 0;
-        mStep = 51;
+        mStep = Step::WaitResults;
         return;
     }
-    if (mStep != 51) return;
+    if (mStep != Step::WaitResults) return;
     if (!mResultsTaken && mpManager && mpManager->areAllStationsIn17or18()) {
         mLottery.resultsVoice();
         mResultsTaken = 1;
@@ -728,6 +767,6 @@ void cQelCommonGameControlCenter::phaseResults() {
     setEnded(true);
     mWaitFrames = 0;
     mResultsStarted = 0;
-    mPhase = 1;
-    mStep = 2;
+    mPhase = Phase::WaitingForGo;
+    mStep = Step::WaitingForGo;
 }

@@ -32,6 +32,61 @@ public:
     static constexpr s32 kNormal = 1, kEmergency = 2, kBoss = 4;
     static constexpr u32 kStations = 6, kPockets = 18;
 
+    enum class Phase : u32 {
+        Starting,  // the mode object's start, retried
+        WaitingForGo,  // the director's go
+        BetTime,  // the bet time and the production lottery
+        BeforeFirstBall,  // the field and the game's start
+        Ball,  // one ball on the wheel and what its pocket gives
+        AfterBall,  // the ball cleared before the next
+        LuckyDevice,  // the emergency's lucky device
+        AfterLastBall,  // the game's end after ball 20
+        Results,
+    };
+    // Steps run on across the phases; the numbers are the order of the run.
+    // The lucky device's exchanges are pairs of steps (command, answer)
+    // from FirstExchange to LastExchange.
+    enum class Step : u32 {
+        Starting = 0,
+        WaitingForGo = 2,
+        StartBetTime = 3,
+        WaitTimersShown = 4,
+        BetVoice = 5,
+        WaitEntries = 7,
+        WaitLastSecond = 8,
+        WaitTimeOut = 9,
+        WaitBetClosed = 10,
+        WaitProduction = 11,
+        ShowField = 13,
+        WaitFieldShown = 14,
+        StartGame = 15,
+        WaitGameStarted = 16,
+        LaunchBall = 17,
+        WaitBallIn = 18,
+        WaitBallShown = 19,
+        WaitRevival = 20,
+        WaitChase = 21,
+        DecideNextBall = 22,
+        OpenCenterNotice = 23,
+        StopLuckyDevice = 24,
+        WaitLuckyStopped = 25,
+        OpenBossNotice = 26,
+        RestartLuckyDevice = 27,
+        SweepPockets = 28,
+        WaitReshot = 29,
+        ClearBall = 30,
+        WaitBallCleared = 31,
+        StartLuckyDevice = 32,
+        WaitLuckyDevice = 33,
+        FirstExchange = 34,
+        LuckyDeviceExchange = 37,
+        LastExchange = 47,
+        EndGame = 48,
+        WaitGameEnded = 49,
+        StartResults = 50,
+        WaitResults = 51,
+    };
+
     explicit cQelCommonGameControlCenter(s32 kind = kNormal, cQelRoulette* roulette = nullptr,
                                          cQelSatelliteGameManager* manager = nullptr, cQelViewControl* owner = nullptr);
     ~cQelCommonGameControlCenter() override;
@@ -64,8 +119,8 @@ public:
     cQelCenterBetClock mTimerB, mTimerA;
     UnitLink mNotice;
     UnitLink mBossNotice;
-    u32 mPhase = 0;
-    u32 mStep = 0;
+    Phase mPhase = Phase::Starting;
+    Step mStep = Step::Starting;
     s32 mProduction = -1;
     s32 mChaseBall = 0;
     s32 mPocket = -1;
@@ -108,6 +163,12 @@ private:
     void phaseBetTime();
     void phaseBeforeFirstBall();
     void phaseBall();
+    bool launchBall(cQelDataCenter* d);
+    void waitBallIn(cQelDataCenter* d);
+    void afterBallShown(cQelDataCenter* d);
+    void decideNextBall(cQelDataCenter* d);
+    void runCenterPocket();
+    void runBossPocket(cQelDataCenter* d);
     void phaseAfterBall();
     void phaseLuckyDevice();
     void phaseAfterLastBall();

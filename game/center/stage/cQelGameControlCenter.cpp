@@ -243,7 +243,8 @@ void cQelGameControlCenter::createSubControl(s32 type) {
 // ---- Life ----
 
 void cQelGameControlCenter::init() {
-    mState = mStep = 0;
+    mState = State::Start;
+    mStep = Step::Enter;
     mGameType = 0;
     mStarted = mWipeBusy = mLuckyFollows = mWipeVariant = mRouletteReady = 0;
     for (u8& e : mEntrants) e = 0;
@@ -279,24 +280,24 @@ void cQelGameControlCenter::end() {
 }
 
 void cQelGameControlCenter::suspend() {
-    if (mState == 0) return;
+    if (mState == State::Start) return;
     setSuspendRequest(true);
     setResumeRequest(false);
 }
 
 void cQelGameControlCenter::resume() {
-    if (mState != 0) setResumeRequest(true);
+    if (mState != State::Start) setResumeRequest(true);
 }
 
 void cQelGameControlCenter::raiseHold(u32 n) {
-    if (mState == 0 || n >= 3) return;
+    if (mState == State::Start || n >= 3) return;
     const bool any = mHold[0] || mHold[1] || mHold[2];
     mHold[n] = 1;
     if (!any) suspend();
 }
 
 void cQelGameControlCenter::clearHold(u32 n) {
-    if (mState == 0 || n >= 3) return;
+    if (mState == State::Start || n >= 3) return;
     const bool any = mHold[0] || mHold[1] || mHold[2];
     mHold[n] = 0;
     if (any && !(mHold[0] || mHold[1] || mHold[2])) resume();
@@ -310,23 +311,23 @@ void cQelGameControlCenter::update() {
     if (isSuspendRequest() && !mWipeBusy) {
         if (!isSuspended()) {
             if (mpControl) mpControl->suspend();
-            mState = 10;
-            mStep = 13;
+            mState = State::ForcedStop;
+            mStep = Step::WaitSuspended;
         }
         setSuspendRequest(false);
         setSuspended(true);
     }
     switch (mState) {
-        case 0: stateStart(); break;
-        case 1: stateChange(); break;
-        case 2: stateTitle(); break;
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-        case 8: stateGame(); break;
-        case 10: stateForcedStop(); break;
+        case State::Start: stateStart(); break;
+        case State::Change: stateChange(); break;
+        case State::Title: stateTitle(); break;
+        case State::Normal:
+        case State::Emergency:
+        case State::Lucky:
+        case State::Boss:
+        case State::Jackpot:
+        case State::Premium: stateGame(); break;
+        case State::ForcedStop: stateForcedStop(); break;
         default: break;
     }
     if (mpControl) mpControl->update();
@@ -335,37 +336,37 @@ void cQelGameControlCenter::update() {
     mVoice.run(sound());
 }
 
-// ---- State 0: start ----
+// ---- Start ----
 
 void cQelGameControlCenter::stateStart() {
     switch (mStep) {
-        case 0:
-            if (mStarted) mStep = 21;
+        case Step::Enter:
+            if (mStarted) mStep = Step::Starting;
             break;
-        case 21: mStep = 22; break;
-        case 22:
+        case Step::Starting: mStep = Step::RequestTitle; break;
+        case Step::RequestTitle:
             if (mpData) mpData->resetCommands();
             setChangeRequest(TYPE_TITLE);
-            mState = 1;
-            mStep = 0;
+            mState = State::Change;
+            mStep = Step::Enter;
             break;
         default: break;
     }
 }
 
-// ---- State 1: change of game ----
+// ---- Change of game ----
 
 void cQelGameControlCenter::stateChange() {
     const s32 requested = getRequestedGameType();
     switch (mStep) {
-        case 0:
+        case Step::Enter:
             if (cQelSoundCenter* s = sound()) s->stopBgm(1000);
             devices()->setWheelHold(true);
             createWipe(wipeKindOf(mGameType, requested));
             mWipeBusy = 1;
-            mStep = 4;
+            mStep = Step::WaitCovered;
             break;
-        case 4:
+        case Step::WaitCovered:
             if (!isWipeCovered()) break;
             deleteSubControl();
             dropArchives(requested);
@@ -376,56 +377,59 @@ void cQelGameControlCenter::stateChange() {
                 mpRoulette->resetBallIn();
                 mpRoulette->clearBallPocket();
                 mpRoulette->setPocketsVisible(false);
-                mStep = 7;
+                mStep = Step::CreateSubControl;
             } else {
-                mStep = 5;
+                mStep = Step::WaitArchives;
             }
             break;
-        case 5:
+        case Step::WaitArchives:
             if (!areArchivesLoaded()) break;
             mpRoulette = newRoulette();
             mRouletteReady = 0;
-            mStep = 6;
+            mStep = Step::InitRoulette;
             break;
-        case 6:
+        case Step::InitRoulette:
             mRouletteReady = mpRoulette->init() ? 1 : 0;
             mpRoulette->setPocketsVisible(false);
-            if (mRouletteReady) mStep = 7;
+            if (mRouletteReady) mStep = Step::CreateSubControl;
             break;
-        case 7:
+        case Step::CreateSubControl:
             if (!areArchivesLoaded()) break;
             if (mpOwner) mpOwner->update();
             if (mpRoulette) mpRoulette->restoreNormalPockets();
             createSubControl(mGameType);
-            mStep = 8;
+            mStep = Step::WaitSubControl;
             break;
-        case 8:
+        case Step::WaitSubControl:
             if (mpControl && !mpControl->isReady()) break;
             openWipe();
             if (mGameType != TYPE_JACKPOT && mGameType != TYPE_EMERGENCY && mpRoulette)
                 mpRoulette->setPocketsVisible(true);
-            mStep = 9;
+            mStep = Step::WaitUncovered;
             break;
-        case 9: {
+        case Step::WaitUncovered: {
             if (!isWipeUncovered()) break;
             killWipe();
-            static constexpr u32 kStateOf[10] = {0, 3, 4, 5, 6, 7, 0, 8, 0, 2};
-            mState = mGameType >= 0 && mGameType < 10 && kStateOf[mGameType] ? kStateOf[mGameType] : 2;
+            // The state that runs each game type; the title for any other.
+            static constexpr State kStateOf[10] = {State::Title, State::Normal,  State::Emergency, State::Lucky,
+                                                   State::Boss,  State::Jackpot, State::Title,     State::Premium,
+                                                   State::Title, State::Title};
+            mState = mGameType >= 0 && mGameType < 10 ? kStateOf[mGameType] : State::Title;
             mWipeBusy = 0;
             mFirstChange = 0;
-            mStep = 0;
+            mStep = Step::Enter;
             break;
         }
         default: break;
     }
 }
 
-// ---- State 2: title ----
+// ---- Title ----
 
 void cQelGameControlCenter::stateTitle() {
     cQelSoundCenter* s = sound();
     switch (mStep) {
-        case 0:
+        case Step::Enter:
             if (mpData && mpData->getCenterByte293E()) {
                 createDisplay(mTitleLogo, kTitleLogoLayout, 30, 8000);
                 devices()->startWheelFreeRun();
@@ -436,9 +440,9 @@ void cQelGameControlCenter::stateTitle() {
             }
             mTitleCycles = 0;
             mTitleFrames = 0;
-            mStep = 1;
+            mStep = Step::WaitNextGame;
             break;
-        case 1:
+        case Step::WaitNextGame:
             if (!allIn(0x02)) break;
             decideNextGame();
             if (mNextType != TYPE_TITLE) {
@@ -447,7 +451,7 @@ void cQelGameControlCenter::stateTitle() {
                 if (devices()->isWheelIdle()) devices()->armWheelRequest();
                 if (s) s->stopBgm(1000);
                 emptyVoice();
-                mStep = 2;
+                mStep = Step::WaitStationsReady;
                 break;
             }
             if (++mTitleFrames >= kTitleFrames) {
@@ -458,7 +462,7 @@ void cQelGameControlCenter::stateTitle() {
                 if (mTitleCycles % 2 == 0) mVoice.set(1, 228);
             }
             break;
-        case 2:
+        case Step::WaitStationsReady:
             if (!allIn(0x01) || !devices()->isWheelReady()) break;
             devices()->moveWheelHome();
             devices()->setWheelHold(true);
@@ -467,26 +471,26 @@ void cQelGameControlCenter::stateTitle() {
             if (mNextType == TYPE_NORMAL) {
                 clearRequestedGameType();
                 mGameType = TYPE_NORMAL;
-                mState = 3;
+                mState = State::Normal;
             } else {
-                mState = 1;
+                mState = State::Change;
             }
-            mStep = 0;
+            mStep = Step::Enter;
             break;
         default: break;
     }
 }
 
-// ---- States 3-8: a game runs ----
+// ---- A game runs ----
 
 void cQelGameControlCenter::stateGame() {
     static constexpr u8 kStartAnswer[9] = {0, 0, 0, 0x03, 0x05, 0x06, 0x04, 0x20, 0x34};
     cQelSoundCenter* s = sound();
     switch (mStep) {
-        case 0:
-            if (!allIn(kStartAnswer[mState])) break;
+        case Step::Enter:
+            if (!allIn(kStartAnswer[static_cast<u32>(mState)])) break;
             if (mpControl) mpControl->setEndRequest(true);
-            if (mState == 3 && mpData && !mpData->getCenterByte293E() && s) {
+            if (mState == State::Normal && mpData && !mpData->getCenterByte293E() && s) {
                 bool playing = false;
                 for (u32 st = 0; st < kStations; ++st)
                     playing = playing || (!mpData->testBlockFlags(st, 16) && mpData->testBlockFlags(st, 1));
@@ -495,15 +499,15 @@ void cQelGameControlCenter::stateGame() {
                 else
                     s->setBankSet(0);
             }
-            mStep = 10;
+            mStep = Step::WaitEnding;
             break;
-        case 10:
-            if (mpControl && mpControl->isEnding()) mStep = 11;
+        case Step::WaitEnding:
+            if (mpControl && mpControl->isEnding()) mStep = Step::WaitEnded;
             break;
-        case 11:
+        case Step::WaitEnded:
             if (!mpControl || !mpControl->isEnded()) break;
-            if (mState == 5 && mpData) mpData->popPendingEvent();
-            if (mState == 4) {
+            if (mState == State::Lucky && mpData) mpData->popPendingEvent();
+            if (mState == State::Emergency) {
                 mLuckyFollows = mpData && mpData->getCenterStateFlagB() ? 1 : 0;
                 decideNextGame();
                 if (mNextType != TYPE_LUCKY) mLuckyFollows = 0;
@@ -511,11 +515,11 @@ void cQelGameControlCenter::stateGame() {
                 decideNextGame();
             }
             announceNextGame();
-            mStep = 12;
+            mStep = Step::WaitNextGameReady;
             break;
-        case 12:
+        case Step::WaitNextGameReady:
             if (!allIn(0x01)) break;
-            if (mState == 4 && mLuckyFollows) {
+            if (mState == State::Emergency && mLuckyFollows) {
                 auto* common = static_cast<cQelCommonGameControlCenter*>(mpControl);
                 auto* mode = static_cast<cQelEmergencyCenter*>(common->handOverMode());
                 deleteSubControl();
@@ -525,36 +529,36 @@ void cQelGameControlCenter::stateGame() {
                 lucky->init();
                 startNextGame();
                 clearRequestedGameType();
-                mState = 5;
-                mStep = 0;
+                mState = State::Lucky;
+                mStep = Step::Enter;
                 break;
             }
-            if (mState == 4 && s) s->stopEventSe(2);
+            if (mState == State::Emergency && s) s->stopEventSe(2);
             startNextGame();
-            mState = 1;
-            mStep = 0;
+            mState = State::Change;
+            mStep = Step::Enter;
             break;
         default: break;
     }
 }
 
-// ---- State 10: forced stop and restart ----
+// ---- Forced stop and restart ----
 
 void cQelGameControlCenter::stateForcedStop() {
     switch (mStep) {
-        case 13:
-            if (!mpControl || mpControl->isSuspended()) mStep = 14;
+        case Step::WaitSuspended:
+            if (!mpControl || mpControl->isSuspended()) mStep = Step::WaitResumed;
             break;
-        case 14:
-            if (!isSuspended()) mStep = 15;
+        case Step::WaitResumed:
+            if (!isSuspended()) mStep = Step::StopWipe;
             break;
-        case 15:
+        case Step::StopWipe:
             mWipeVariant = 0;
             createWipe(4);
             mWipeBusy = 1;
-            mStep = 16;
+            mStep = Step::WaitStopCovered;
             break;
-        case 16:
+        case Step::WaitStopCovered:
             if (!isWipeCovered()) break;
             deleteSubControl();
             deleteRoulette();
@@ -564,36 +568,36 @@ void cQelGameControlCenter::stateForcedStop() {
             loadArchives(TYPE_NORMAL);
             if (sUnit* units = sUnit::getInstance())
                 for (u32 g : {19u, 22u, 23u, 21u, 18u, 24u, 25u}) units->setGroupEnable(g, true);
-            mStep = 17;
+            mStep = Step::WaitStopArchives;
             break;
-        case 17:
+        case Step::WaitStopArchives:
             if (!areArchivesLoaded()) break;
             mpRoulette = newRoulette();
             mRouletteReady = 0;
-            mStep = 18;
+            mStep = Step::InitStopRoulette;
             break;
-        case 18:
+        case Step::InitStopRoulette:
             mRouletteReady = mpRoulette->init() ? 1 : 0;
             if (!mRouletteReady) break;
             mpRoulette->setGameType(TYPE_NORMAL);
             mpControl =
                 new cQelCommonGameControlCenter(cQelCommonGameControlCenter::kNormal, mpRoulette, mpManager, mpOwner);
             mpControl->init();
-            mStep = 19;
+            mStep = Step::WaitStopControl;
             [[fallthrough]];
-        case 19:
+        case Step::WaitStopControl:
             if (!mpControl || !mpControl->isReady()) break;
             if (auto* wipe = static_cast<uQelWipeCenter*>(mWipe.get())) wipe->wipeOut();
-            mStep = 20;
+            mStep = Step::WaitStopUncovered;
             break;
-        case 20:
+        case Step::WaitStopUncovered:
             if (!isWipeUncovered()) break;
             killWipe();
             mWipeBusy = 0;
             decideNextGame();
             announceNextGame();
-            mState = 2;
-            mStep = mNextType == TYPE_TITLE ? 0 : 2;
+            mState = State::Title;
+            mStep = mNextType == TYPE_TITLE ? Step::Enter : Step::WaitStationsReady;
             break;
         default: break;
     }

@@ -37,6 +37,50 @@ public:
         TYPE_TITLE = 9
     };
     enum Archive : u32 { AR_ROULETTE, AR_NORMAL, AR_BOSS, AR_JACKPOT, AR_PREMIUM, AR_EMERGENCY, AR_LUCKY, AR_COUNT };
+    // The flow: the start, a change of game, the title, one state per
+    // running game, and the forced stop after an abort.
+    enum class State : u32 {
+        Start = 0,
+        Change = 1,
+        Title = 2,
+        Normal = 3,
+        Emergency = 4,
+        Lucky = 5,
+        Boss = 6,
+        Jackpot = 7,
+        Premium = 8,
+        ForcedStop = 10,
+    };
+    // The steps of the states, numbered on across them.
+    enum class Step : u32 {
+        Enter = 0,
+        // the title
+        WaitNextGame = 1,
+        WaitStationsReady = 2,
+        // a change of game
+        WaitCovered = 4,
+        WaitArchives = 5,
+        InitRoulette = 6,
+        CreateSubControl = 7,
+        WaitSubControl = 8,
+        WaitUncovered = 9,
+        // a running game
+        WaitEnding = 10,
+        WaitEnded = 11,
+        WaitNextGameReady = 12,
+        // the forced stop
+        WaitSuspended = 13,
+        WaitResumed = 14,
+        StopWipe = 15,
+        WaitStopCovered = 16,
+        WaitStopArchives = 17,
+        InitStopRoulette = 18,
+        WaitStopControl = 19,
+        WaitStopUncovered = 20,
+        // the start
+        Starting = 21,
+        RequestTitle = 22,
+    };
     static constexpr u32 kStations = 6;
     static constexpr u32 kTitleFrames = 10800;
     static constexpr const char* kCoverLayout = "ct\\cmn\\cpt\\gui\\cover";
@@ -51,7 +95,7 @@ public:
     // Kills the units, deletes the sub-control, the manager, the roulette
     // and the archives.
     void end() override;
-    // The suspend and resume requests (nothing in state 0).
+    // The suspend and resume requests (nothing in State::Start).
     void suspend() override;
     void resume() override;
     void raiseHold(u32 n);
@@ -82,8 +126,8 @@ public:
     cQelArchive* getArchive(u32 i) const { return i < AR_COUNT ? mpArchive[i] : nullptr; }
 
     cQelViewControl* mpOwner;
-    u32 mState = 0;
-    u32 mStep = 0;
+    State mState = State::Start;
+    Step mStep = Step::Enter;
     s32 mGameType = 0;
     UnitLink mWipe;
     UnitLink mCover;

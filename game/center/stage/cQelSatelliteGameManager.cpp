@@ -29,19 +29,19 @@ void cQelSatelliteGameManager::update() {
     if (!mpData) return;
     for (u32 s = 0; s < kStations; ++s) {
         switch (mExchange[s]) {
-            case 1:
+            case Exchange::SendCommand18:
                 mpData->setCommand18(s);
-                mExchange[s] = 2;
+                mExchange[s] = Exchange::WaitState17;
                 break;
-            case 2:
-                if (mpData->isStationState(s, 0x17)) mExchange[s] = 3;
+            case Exchange::WaitState17:
+                if (mpData->isStationState(s, 0x17)) mExchange[s] = Exchange::SendCommand19;
                 break;
-            case 3:
+            case Exchange::SendCommand19:
                 mpData->setCommand19(s);
-                mExchange[s] = 4;
+                mExchange[s] = Exchange::WaitState18;
                 break;
-            case 4:
-                if (mpData->isStationState(s, 0x18)) mExchange[s] = 0;
+            case Exchange::WaitState18:
+                if (mpData->isStationState(s, 0x18)) mExchange[s] = Exchange::Idle;
                 break;
             default: break;
         }

@@ -24,7 +24,7 @@ public:
     // Byte 3 (the ball count) of every station's block equals n.
     bool areAllBallCounts(u32 n) const;
     void startExchange(u32 s) {
-        if (s < kStations) mExchange[s] = 1;
+        if (s < kStations) mExchange[s] = Exchange::SendCommand18;
     }
     void startAllExchanges() {
         for (u32 s = 0; s < kStations; ++s) startExchange(s);
@@ -33,7 +33,10 @@ public:
 
     cQelDataCenter* getData() const { return mpData; }
 
-    s32 mExchange[kStations] = {};
+    // A station's closing exchange: command 0x18 until it answers 0x17,
+    // then 0x19 until it answers 0x18.
+    enum class Exchange : s32 { Idle, SendCommand18, WaitState17, SendCommand19, WaitState18 };
+    Exchange mExchange[kStations] = {};
 
 private:
     cQelDataCenter* mpData;

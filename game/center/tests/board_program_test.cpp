@@ -88,7 +88,7 @@ TEST_F(ProgramLink, AnErrorCodeTypedIntoTheRunningSimulatorReachesTheCenter) {
     EXPECT_EQ(com2.getReplyValue3(App::CMD_E2), 0);
 
     ASSERT_TRUE(program.write("error 1 2000\nerror 2 2300\n"));
-    ASSERT_EQ(program.readLines(2), "board 1 reports error 2000\nboard 2 reports error 2300\n");
+    ASSERT_EQ(program.readLines(2), "ok: board 1 reports error 2000\nok: board 2 reports error 2300\n");
     // Confirmed before the frames below were sent: their answers carry the codes.
     ASSERT_TRUE(exchange(com1, 1));
     ASSERT_TRUE(exchange(com2, 2));

@@ -14,6 +14,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/gui/cGUIInstNull.h"
 #include "engine/gui/cGUIVariable.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelSoundCenter.h"
@@ -606,7 +607,7 @@ TEST(BossBattleNotices, AChallengeNoticeFacesItsStationAndClosesAfter181ShownFra
     }
     EXPECT_EQ(link.get(), nullptr);
     EXPECT_EQ(shown, 180u);  // it closes in its 181st shown step
-    EXPECT_NEAR(turn, 270.0f * 0.017453292f, 1e-4);
+    EXPECT_NEAR(turn, 270.0f * kVxDegToRad, 1e-4);
     units.deleteAllUnits();
 }
 

@@ -32,13 +32,13 @@ TEST(CenterArea, StartSetsTheFirstStateOnlyFromIdle) {
     EXPECT_FALSE(system.isActive());
     area.start();
     EXPECT_TRUE(system.isActive());
-    EXPECT_EQ(system.getState(), sQelSystem::kStateStartUp);
+    EXPECT_EQ(system.getState(), sQelSystem::State::StartUp);
 
     system.mActive = 0;
-    system.mState = 42;
+    system.mState = sQelSystem::State::LoadScenes;
     area.start();
     EXPECT_TRUE(system.isActive());
-    EXPECT_EQ(system.getState(), 42);
+    EXPECT_EQ(system.getState(), sQelSystem::State::LoadScenes);
 }
 
 TEST(CenterArea, EndCleansTheFlowUpAndSavingStops) {
@@ -55,7 +55,7 @@ TEST(CenterArea, EndCleansTheFlowUpAndSavingStops) {
     area.releaseResource();
     EXPECT_FALSE(backup.isSaveEnabled());
     EXPECT_FALSE(system.isActive());
-    EXPECT_EQ(system.getState(), 0);
+    EXPECT_EQ(system.getState(), sQelSystem::State::Off);
 }
 
 TEST(CenterArea, TheCenterAreaHangsUnderThePlainGameAreaWhenThereIsOne) {
@@ -116,7 +116,7 @@ TEST(CenterArchiveArea, LoadsTheNineListsInOrderThenChangesToTheCenterArea) {
     // The center area becomes ready and starts the game flow.
     for (int frame = 0; frame < 4 && !areas.getTopArea()->isStarted(); ++frame) areas.update();
     EXPECT_TRUE(areas.getTopArea()->isStarted());
-    EXPECT_EQ(system.getState(), sQelSystem::kStateStartUp);
+    EXPECT_EQ(system.getState(), sQelSystem::State::StartUp);
     areas.reset();
     EXPECT_FALSE(system.isActive());
 }

@@ -76,7 +76,7 @@ TEST_F(ControlFixture, LuckyChallengeWithoutLuckyCountsEndsAfterItsBetTime) {
     EXPECT_EQ(lucky.mBall, 0u);
     EXPECT_EQ(b.common[2], 0x48);
     EXPECT_EQ(devices.mLuckyStarts, 1);  // version 1 restarts the lucky device
-    EXPECT_EQ(lucky.mPhase, 1u);
+    EXPECT_EQ(lucky.mPhase, cQelLuckyChallengeControlCenter::Phase::WaitingForGo);
 }
 
 TEST_F(ControlFixture, LuckyChallengeVersion2EndsAfterThreeBalls) {
@@ -169,13 +169,18 @@ TEST_F(ControlFixture, BossBattleStartsOnItsViewAndEndsOnABossPocket) {
     // Ball 1 arms the take-over; ball 2 makes a boss pocket; ball 3 hits it.
     devices.mPockets = {0, 1};
     ASSERT_TRUE(run(
-        boss, [&] { return boss.mBall == 2 && boss.mPhase == 4 && boss.mStep == 17; }, 200000));
+        boss,
+        [&] {
+            return boss.mBall == 2 && boss.mPhase == cQelCommonGameControlCenter::Phase::Ball &&
+                boss.mStep == cQelCommonGameControlCenter::Step::LaunchBall;
+        },
+        200000));
     EXPECT_EQ(b.data.getCenterCount0(), 1u);  // the payout's boss counts
     devices.mPockets = {boss.mHitPocket};
     const bool ended = run(
         boss, [&] { return boss.isEnded(); }, 200000);
-    ASSERT_TRUE(ended) << boss.mPhase << " " << boss.mStep << " ball " << boss.mBall << " kind "
-                       << boss.mLottery.mPocketKind << " counts " << int(b.ballCount(0));
+    ASSERT_TRUE(ended) << static_cast<u32>(boss.mPhase) << " " << static_cast<u32>(boss.mStep) << " ball " << boss.mBall
+                       << " kind " << boss.mLottery.mPocketKind << " counts " << int(b.ballCount(0));
     EXPECT_EQ(boss.mBall, 3u);
     EXPECT_EQ(static_cast<cQelBossBattleCenter*>(boss.getMode())->mResultsEnded, 1);
     for (u32 s = 0; s < 6; ++s) EXPECT_EQ(boss.mEntry[s], 1);  // every present station has entered

@@ -167,18 +167,25 @@ TEST_F(CenterFacade, TheStopSequenceRunsItsSevenSteps) {
     pockets.mHistory[1] = 18;  // a lucky pocket does not count
     pockets.mBallsInPockets = 2;
     kurun().requestStopSequence();
-    std::vector<s32> steps;
+    std::vector<sQelCenterSerialInterface::StopStep> steps;
     for (u32 i = 0; i < 2000 && (io->mStopRunning || steps.empty()); ++i) {
         frame();
         if (steps.empty() || steps.back() != io->mStopStep) steps.push_back(io->mStopStep);
         // The lucky device reports what it was asked once a few updates went by.
         if (i % 5 == 4)
             report(b2, hex("KX:1,%x,%x\n", Mecha::getInstance()->mLuckyWanted, Mecha::getInstance()->mLuckyWanted));
-        if (io->mStopStep == 2 && i == 300) pockets.mHistory[2] = 7, pockets.mBallsInPockets = 3;
-        if (io->mStopStep == 4 && io->mpLucky->isDone()) io->mpLucky->start();  // the game takes the lucky result
+        if (io->mStopStep == sQelCenterSerialInterface::StopStep::WaitBallsIn && i == 300)
+            pockets.mHistory[2] = 7, pockets.mBallsInPockets = 3;
+        if (io->mStopStep == sQelCenterSerialInterface::StopStep::WaitLuckyTaken && io->mpLucky->isDone())
+            io->mpLucky->start();  // the game takes the lucky result
     }
     EXPECT_FALSE(io->mStopRunning);
-    EXPECT_EQ(steps, (std::vector<s32>{1, 2, 3, 4, 5, 6, 0}));
+    EXPECT_EQ(steps,
+              (std::vector<sQelCenterSerialInterface::StopStep>{
+                  sQelCenterSerialInterface::StopStep::WaitLuckyIdle, sQelCenterSerialInterface::StopStep::WaitBallsIn,
+                  sQelCenterSerialInterface::StopStep::LowerLifters,
+                  sQelCenterSerialInterface::StopStep::WaitLuckyTaken, sQelCenterSerialInterface::StopStep::StopWheel,
+                  sQelCenterSerialInterface::StopStep::WaitStopped, sQelCenterSerialInterface::StopStep::LaunchRest}));
     EXPECT_FALSE(kurun().mStopRequested);
     EXPECT_EQ(Mecha::getInstance()->mLuckyWanted & 7u, 0u) << "lifters lowered again";
 }

@@ -27,6 +27,7 @@
 #include "platform/time/LocalClock.h"
 
 namespace {
+using State = sQelSystem::State;
 
 // 2026-03-10 (a Tuesday) 12:00 UTC.
 constexpr s64 kNoon = 1773144000;
@@ -76,7 +77,7 @@ protected:
     }
 
     // Steps until the state leaves `from`, at most `bound` frames.
-    void stepFrom(s32 from, int bound = 1000) {
+    void stepFrom(State from, int bound = 1000) {
         for (int i = 0; i < bound && flow.getState() == from; ++i) flow.update();
     }
 
@@ -91,19 +92,23 @@ protected:
 TEST_F(CenterFlow, BootsThroughEveryStateToRunningWithThePortErrorAndNoLink) {
     io.mErrorRow = 62;
     flow.activate();
-    std::vector<s32> seen{flow.getState()};
-    for (int i = 0; i < 400 && flow.getState() != 200; ++i) {
+    std::vector<State> seen{flow.getState()};
+    for (int i = 0; i < 400 && flow.getState() != State::Running; ++i) {
         flow.update();
         if (flow.getState() != seen.back()) seen.push_back(flow.getState());
-        if (flow.getState() == 11) {
+        if (flow.getState() == State::SetVolumes) {
             flow.update();
             seen.push_back(flow.getState());
             for (u32 v = 0; v < 6; ++v) EXPECT_FLOAT_EQ(flow.mVolume[v], 0.5f) << v;
             for (u32 v = 6; v < 9; ++v) EXPECT_FLOAT_EQ(flow.mVolume[v], 0.6f) << v;
         }
     }
-    const std::vector<s32> expected{10, 11, 12, 13, 20, 21, 22, 30,  31,  35, 36,
-                                    40, 41, 42, 43, 45, 46, 50, 100, 101, 200};
+    const std::vector<State> expected{
+        State::StartUp,    State::SetVolumes,   State::LoadBootArchive, State::WaitBootArchive, State::StartView,
+        State::StartLinks, State::WaitBoards,   State::StartLink,       State::LinkData,        State::LogoClosing,
+        State::LogoClosed, State::TitleOpening, State::TitleOpened,     State::LoadScenes,      State::WaitMechanics,
+        State::WaitTitle,  State::TitleClosing, State::EnableDialogs,   State::StartGame,       State::WaitFirstGame,
+        State::Running};
     EXPECT_EQ(seen, expected);
     EXPECT_STREQ(flow.mBoardVersion[0], "error");
     EXPECT_STREQ(flow.mBoardVersion[1], "error");
@@ -115,10 +120,10 @@ TEST_F(CenterFlow, BootsThroughEveryStateToRunningWithThePortErrorAndNoLink) {
 TEST_F(CenterFlow, TheTitleHoldsTheBootFor120Frames) {
     io.mErrorRow = 5;  // a mechanics error: no first movement
     flow.activate();
-    flow.mState = 41;
+    flow.mState = State::TitleOpened;
     flow.update();  // 42, countdown 120
     int frames = 0;
-    while (flow.getState() != 46 && frames < 500) {
+    while (flow.getState() != State::TitleClosing && frames < 500) {
         flow.update();
         ++frames;
     }
@@ -128,19 +133,19 @@ TEST_F(CenterFlow, TheTitleHoldsTheBootFor120Frames) {
 TEST_F(CenterFlow, ASystemErrorKeepsTheFlowOnTheErrorScreen) {
     flow.activate();
     errors.raiseError(51);
-    flow.mState = 50;
+    flow.mState = State::EnableDialogs;
     flow.update();
-    EXPECT_EQ(flow.getState(), 51);
+    EXPECT_EQ(flow.getState(), State::SystemError);
     flow.update();
-    EXPECT_EQ(flow.getState(), 51);
+    EXPECT_EQ(flow.getState(), State::SystemError);
 }
 
 TEST_F(CenterFlow, VolumesComeFromTheCenterDataScaledByATenth) {
     for (u32 i = 0; i < 9; ++i) data()[sQelSystem::kVolumeOffset + i] = static_cast<u8>(i + 1);
     flow.activate();
-    flow.mState = 34;  // no link: nothing to wait for
+    flow.mState = State::WaitVersions;  // no link: nothing to wait for
     flow.update();
-    EXPECT_EQ(flow.getState(), 35);
+    EXPECT_EQ(flow.getState(), State::LogoClosing);
     for (u32 i = 0; i < 9; ++i) EXPECT_NEAR(flow.mVolume[i], 0.1f * static_cast<f32>(i + 1), 1e-6f) << i;
 }
 
@@ -151,18 +156,18 @@ TEST_F(CenterFlow, AClockBefore2000RaisesError64AndSetsTheClockTo2000) {
         gClock.allowSet = allowed;
         gClock.sets.clear();
         flow.activate();
-        flow.mState = 21;
+        flow.mState = State::StartLinks;
         flow.update();
         EXPECT_TRUE(errors.holdsError(64));
         ASSERT_EQ(gClock.sets.size(), 1u);
         const platform::CalendarTime& t = gClock.sets[0];
         EXPECT_EQ(t.year * 10000 + t.month * 100 + t.day, 20000101);
         EXPECT_EQ(t.hour + t.minute + t.second, 0);
-        EXPECT_EQ(flow.getState(), 22);  // a refused setter only reports
+        EXPECT_EQ(flow.getState(), State::WaitBoards);  // a refused setter only reports
     }
     gClock.now = 946684800;
     gClock.sets.clear();
-    flow.mState = 21;
+    flow.mState = State::StartLinks;
     flow.update();
     EXPECT_TRUE(gClock.sets.empty());
 }
@@ -182,9 +187,9 @@ protected:
         return t;
     }
     void bootLinkData() {
-        flow.mState = 31;
+        flow.mState = State::LinkData;
         flow.update();
-        ASSERT_EQ(flow.getState(), 32);
+        ASSERT_EQ(flow.getState(), State::LoadRecords);
         ASSERT_NE(flow.getDataCenter(), nullptr);
     }
 };
@@ -274,9 +279,9 @@ TEST_F(CenterFlowLink, EachFrameRunsTheTestCommandOfTheRightsHolder) {
 
 TEST_F(CenterFlowLink, AStoppedLinkSkipsTheLinkData) {
     flow.getLink()->mFailed = 1;
-    flow.mState = 31;
+    flow.mState = State::LinkData;
     flow.update();
-    EXPECT_EQ(flow.getState(), 35);
+    EXPECT_EQ(flow.getState(), State::LogoClosing);
     EXPECT_EQ(flow.getDataCenter(), nullptr);
 }
 
@@ -329,7 +334,7 @@ TEST_F(CenterFlow, AFrameOver18MsCountsAnOverrun) {
         u32 count;
     } cases[] = {{18 * perMs, 0}, {18 * perMs + perMs / 10, 1}, {17 * perMs, 1}, {40 * perMs, 2}};
     flow.activate();
-    flow.mState = 200;
+    flow.mState = State::Running;
     flow.mFrameTimerStart = platform::performanceCounter();
     for (const Case& c : cases) {
         clock.advanceTicks(c.ticks);
@@ -339,48 +344,48 @@ TEST_F(CenterFlow, AFrameOver18MsCountsAnOverrun) {
         memcpy(&mirrored, flow.mCommon + sQelSystem::kCommonOverrun, 4);
         EXPECT_EQ(mirrored, c.count == 0 ? 0u : c.count);
     }
-    EXPECT_EQ(flow.getState(), 200);
+    EXPECT_EQ(flow.getState(), State::Running);
 }
 
 TEST_F(CenterFlow, RequestExitNeedsBit6AndBeatsAClockChange) {
     flow.activate();
-    flow.mState = 200;
+    flow.mState = State::Running;
     flow.requestExit();
     EXPECT_EQ(flow.mExitRequested, 0);
     flow.setCommonFlags(sQelSystem::kFlagExitAllowed);
     flow.requestExit();
     flow.requestClockChange(kNoon + 3600);
     flow.update();
-    EXPECT_EQ(flow.getState(), 300);
+    EXPECT_EQ(flow.getState(), State::Exiting);
     EXPECT_TRUE(gClock.sets.empty());
     int frames = 1;
-    while (flow.getState() == 300) {
+    while (flow.getState() == State::Exiting) {
         flow.update();
         ++frames;
     }
-    EXPECT_EQ(flow.getState(), 301);
+    EXPECT_EQ(flow.getState(), State::ExitFinal);
     EXPECT_EQ(frames, 1 + 600);
     EXPECT_TRUE(flow.getCommonFlags() & sQelSystem::kFlagClosing);
-    while (flow.getState() == 301) {
+    while (flow.getState() == State::ExitFinal) {
         flow.update();
         ++frames;
     }
-    EXPECT_EQ(flow.getState(), 302);
+    EXPECT_EQ(flow.getState(), State::Exited);
     EXPECT_EQ(frames, 1 + 600 + 60);
 }
 
 TEST_F(CenterFlow, AClockChangeSetsTheClockAndEndsThroughState400) {
     flow.activate();
-    flow.mState = 200;
+    flow.mState = State::Running;
     flow.requestClockChange(kNoon + 3600);
     flow.update();
-    EXPECT_EQ(flow.getState(), 400);
+    EXPECT_EQ(flow.getState(), State::ClockChanging);
     EXPECT_TRUE(flow.getCommonFlags() & sQelSystem::kFlagClockChange);
     ASSERT_EQ(gClock.sets.size(), 1u);
     EXPECT_EQ(gClock.sets[0].hour, 13);
-    stepFrom(400);
-    stepFrom(401);
-    EXPECT_EQ(flow.getState(), 402);
+    stepFrom(State::ClockChanging);
+    stepFrom(State::ClockFinal);
+    EXPECT_EQ(flow.getState(), State::ClockChanged);
 }
 
 TEST(CenterViewControl, ViewsSelectTheirViewports) {
@@ -427,12 +432,12 @@ TEST_F(CenterFlow, TheBootAndTheTitleWaitForTheirArchiveLists) {
     io.mErrorRow = 5;  // a mechanics error: no first movement
     held.activate();
     for (int i = 0; i < 20; ++i) held.update();
-    EXPECT_EQ(held.getState(), 13);
+    EXPECT_EQ(held.getState(), State::WaitBootArchive);
     finishArchives(archives);
     held.update();
-    EXPECT_EQ(held.getState(), 20);
+    EXPECT_EQ(held.getState(), State::StartView);
 
-    held.mState = 42;
+    held.mState = State::LoadScenes;
     held.update();
     std::vector<std::string> names;
     for (const cQelArchive* list : held.getArchiveLists()) names.push_back(list->getDTI()->getName());
@@ -442,11 +447,11 @@ TEST_F(CenterFlow, TheBootAndTheTitleWaitForTheirArchiveLists) {
     EXPECT_EQ(names, expected);
     // The title's count runs out, the lists still load: the boot waits.
     for (int i = 0; i < 300; ++i) held.update();
-    EXPECT_EQ(held.getState(), 45);
+    EXPECT_EQ(held.getState(), State::WaitTitle);
     EXPECT_FALSE(held.getCommonFlags() & sQelSystem::kFlagBooted);
     finishArchives(archives);
     held.update();
-    EXPECT_EQ(held.getState(), 46);
+    EXPECT_EQ(held.getState(), State::TitleClosing);
     // Fourteen archives: those several lists name are held once.
     EXPECT_EQ(archives.getLoadedCount(), 14u);
     held.reset();

@@ -68,18 +68,18 @@ struct DirectorFixture : ::testing::Test {
 
 TEST_F(DirectorFixture, StartsOnlyWhenAllowedAndRunsIntoTheTitle) {
     for (int f = 0; f < 5; ++f) frame();
-    EXPECT_EQ(control.mState, 0u);
-    EXPECT_EQ(control.mStep, 0u);
+    EXPECT_EQ(control.mState, cQelGameControlCenter::State::Start);
+    EXPECT_EQ(control.mStep, cQelGameControlCenter::Step::Enter);
     control.allowStart();
     frame();
     frame();
-    EXPECT_EQ(control.mState, 0u);
+    EXPECT_EQ(control.mState, cQelGameControlCenter::State::Start);
     frame();  // the third update after allowStart
-    EXPECT_EQ(control.mState, 1u);
+    EXPECT_EQ(control.mState, cQelGameControlCenter::State::Change);
     EXPECT_EQ(control.getRequestedGameType(), cQelGameControlCenter::TYPE_TITLE);
     EXPECT_EQ(b.common[2], 0x02);  // commands reset
     EXPECT_FALSE(control.isFirstGameReady());
-    ASSERT_TRUE(runUntil([&] { return control.mState == 2u; }));
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Title; }));
     EXPECT_TRUE(control.isFirstGameReady());
     EXPECT_EQ(control.mGameType, cQelGameControlCenter::TYPE_TITLE);
     ASSERT_NE(common(), nullptr);
@@ -90,9 +90,9 @@ TEST_F(DirectorFixture, StartsOnlyWhenAllowedAndRunsIntoTheTitle) {
 
 TEST_F(DirectorFixture, TitleBecomesANormalGameWithTheSameControlAndAWholeGameRuns) {
     control.allowStart();
-    ASSERT_TRUE(runUntil([&] { return control.mState == 2u; }));
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Title; }));
     cQelGameControlBase* titleControl = control.getControl();
-    ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Normal; }));
     EXPECT_EQ(control.getControl(), titleControl);  // no change of game
     EXPECT_EQ(control.mGameType, cQelGameControlCenter::TYPE_NORMAL);
     EXPECT_EQ(b.common[2], 0x03);
@@ -104,7 +104,8 @@ TEST_F(DirectorFixture, TitleBecomesANormalGameWithTheSameControlAndAWholeGameRu
     int balls = 0;
     ASSERT_TRUE(runUntil(
         [&] {
-            if (game->mPhase == 4 && game->mStep == 17 && devices.mPockets.front() == -1) {
+            if (game->mPhase == cQelCommonGameControlCenter::Phase::Ball &&
+                game->mStep == cQelCommonGameControlCenter::Step::LaunchBall && devices.mPockets.front() == -1) {
                 for (u32 p = 0; p < 18; ++p)
                     if (b.data.getPrevPocketValue(p) != 4) {
                         devices.mPockets.front() = static_cast<s32>(p);
@@ -112,32 +113,38 @@ TEST_F(DirectorFixture, TitleBecomesANormalGameWithTheSameControlAndAWholeGameRu
                     }
                 ++balls;
             }
-            return control.mState != 3u;
+            return control.mState != cQelGameControlCenter::State::Normal;
         },
         200000));
     EXPECT_EQ(game->mBall, 20u);
     EXPECT_EQ(balls, 20);
     EXPECT_EQ(devices.mCalibrations, 1);
     for (u32 s = 0; s < 6; ++s) EXPECT_EQ(b.ballCount(s), 0);  // the next game was announced
-    EXPECT_EQ(control.mState, 1u);
+    EXPECT_EQ(control.mState, cQelGameControlCenter::State::Change);
 }
 
 TEST_F(DirectorFixture, ABossPocketEndsTheGameEarly) {
     control.allowStart();
-    ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Normal; }));
     auto* game = common();
     // Ball 1 only arms the boss's take-over; from ball 2 on the pocket where
     // the hit kind moved to becomes a boss pocket (no kind is unique, so no
     // revival). Ball 3 is sent to that boss pocket.
     devices.mPockets = {0, 1};
-    ASSERT_TRUE(runUntil([&] { return game->mBall == 2 && game->mPhase == 4 && game->mStep == 17; }));
+    ASSERT_TRUE(runUntil([&] {
+        return game->mBall == 2 && game->mPhase == cQelCommonGameControlCenter::Phase::Ball &&
+            game->mStep == cQelCommonGameControlCenter::Step::LaunchBall;
+    }));
     s32 boss = -1;
     for (u32 p = 0; p < 18; ++p)
         if (b.data.getPrevPocketValue(p) == 4) boss = static_cast<s32>(p);
     ASSERT_GE(boss, 0);
     EXPECT_EQ(boss, game->mHitPocket);
     devices.mPockets = {boss};
-    ASSERT_TRUE(runUntil([&] { return game->mPhase == 8 || control.mState != 3u; }));
+    ASSERT_TRUE(runUntil([&] {
+        return game->mPhase == cQelCommonGameControlCenter::Phase::Results ||
+            control.mState != cQelGameControlCenter::State::Normal;
+    }));
     EXPECT_EQ(game->mBall, 3u);
     EXPECT_TRUE(game->isEnding());
     EXPECT_EQ(devices.mCalibrations, 1);
@@ -145,10 +152,13 @@ TEST_F(DirectorFixture, ABossPocketEndsTheGameEarly) {
 
 TEST_F(DirectorFixture, TheLastPocketOfAKindIsRevived) {
     control.allowStart();
-    ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Normal; }));
     auto* game = common();
     devices.mPockets = {0};
-    ASSERT_TRUE(runUntil([&] { return game->mBall == 1 && game->mPhase == 4 && game->mStep == 17; }));
+    ASSERT_TRUE(runUntil([&] {
+        return game->mBall == 1 && game->mPhase == cQelCommonGameControlCenter::Phase::Ball &&
+            game->mStep == cQelCommonGameControlCenter::Step::LaunchBall;
+    }));
     // Leave exactly one pocket of kind 2 on the field and send ball 2 there.
     s32 only = -1;
     for (u32 p = 0; p < 18; ++p) {
@@ -161,28 +171,31 @@ TEST_F(DirectorFixture, TheLastPocketOfAKindIsRevived) {
     }
     ASSERT_GE(only, 0);
     devices.mPockets = {only};
-    ASSERT_TRUE(runUntil([&] { return game->mStep == 20u || game->mStep == 22u; }));
-    EXPECT_EQ(game->mStep, 20u);  // the revival runs
+    ASSERT_TRUE(runUntil([&] {
+        return game->mStep == cQelCommonGameControlCenter::Step::WaitRevival ||
+            game->mStep == cQelCommonGameControlCenter::Step::DecideNextBall;
+    }));
+    EXPECT_EQ(game->mStep, cQelCommonGameControlCenter::Step::WaitRevival);  // the revival runs
 }
 
 TEST_F(DirectorFixture, HoldsSuspendAndOnlyTheLastClearRestartsIntoTheTitle) {
     control.raiseHold1();  // ignored in state 0
     EXPECT_FALSE(control.isSuspendRequest());
     control.allowStart();
-    ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Normal; }));
     control.raiseHold1();
     control.raiseHold2();
     control.raiseHold3();
     frame();
-    EXPECT_EQ(control.mState, 10u);
-    ASSERT_TRUE(runUntil([&] { return control.mStep == 14u; }));
+    EXPECT_EQ(control.mState, cQelGameControlCenter::State::ForcedStop);
+    ASSERT_TRUE(runUntil([&] { return control.mStep == cQelGameControlCenter::Step::WaitResumed; }));
     control.clearHold1();
     control.clearHold3();
     for (int f = 0; f < 100; ++f) frame();
-    EXPECT_EQ(control.mStep, 14u);
+    EXPECT_EQ(control.mStep, cQelGameControlCenter::Step::WaitResumed);
     EXPECT_TRUE(control.isSuspended());
     control.clearHold2();
-    ASSERT_TRUE(runUntil([&] { return control.mState == 2u; }));
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Title; }));
     ASSERT_NE(common(), nullptr);
     EXPECT_EQ(common()->mKind, cQelCommonGameControlCenter::kNormal);
     EXPECT_EQ(control.mGameType, cQelGameControlCenter::TYPE_NORMAL);
@@ -192,30 +205,33 @@ TEST_F(DirectorFixture, TitleQueuesItsIdleVoicesEveryThreeMinutes) {
     b.center[0x293E] = 1;
     for (u32 s = 0; s < 6; ++s) b.setLinkFlags(s, 1 | 16);  // nobody playing
     control.allowStart();
-    ASSERT_TRUE(runUntil([&] { return control.mState == 2u && control.mStep == 1u; }));
+    ASSERT_TRUE(runUntil([&] {
+        return control.mState == cQelGameControlCenter::State::Title &&
+            control.mStep == cQelGameControlCenter::Step::WaitNextGame;
+    }));
     sound.mVoices.clear();
     for (u32 f = 0; f < cQelGameControlCenter::kTitleFrames; ++f) frame();
     EXPECT_EQ(control.mTitleCycles, 1u);
     EXPECT_EQ(sound.mVoices, std::vector<s32>({338}));
     for (u32 f = 0; f < cQelGameControlCenter::kTitleFrames + 1; ++f) frame();
     EXPECT_EQ(sound.mVoices, std::vector<s32>({338, 338, 228}));
-    EXPECT_EQ(control.mState, 2u);
+    EXPECT_EQ(control.mState, cQelGameControlCenter::State::Title);
 }
 
 TEST_F(DirectorFixture, AnEmergencyWithItsEventGoesIntoTheLuckyChallengeWithItsModeObject) {
     control.allowStart();
-    ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Normal; }));
     devices.mEmergency = true;  // the normal game's emergency draw says yes
     for (u32 st = 0; st < 6; ++st) b.blocks[152 * st + 0x48] = 1;  // every station bets
-    ASSERT_TRUE(runUntil([&] { return control.mState == 4u; }, 400000));
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Emergency; }, 400000));
     EXPECT_EQ(control.mGameType, cQelGameControlCenter::TYPE_EMERGENCY);
     auto* emergency = common();
     ASSERT_NE(emergency, nullptr);
     EXPECT_EQ(emergency->mKind, cQelCommonGameControlCenter::kEmergency);
     cQelGameBase* mode = emergency->getMode();
     b.data.setCommonFlag3(true);  // the sea battle's own event
-    ASSERT_TRUE(runUntil([&] { return control.mState != 4u; }, 400000));
-    EXPECT_EQ(control.mState, 5u);  // no change of game, no wipe
+    ASSERT_TRUE(runUntil([&] { return control.mState != cQelGameControlCenter::State::Emergency; }, 400000));
+    EXPECT_EQ(control.mState, cQelGameControlCenter::State::Lucky);  // no change of game, no wipe
     EXPECT_EQ(control.mGameType, cQelGameControlCenter::TYPE_EMERGENCY);
     ASSERT_NE(control.getControl(), nullptr);
     ASSERT_TRUE(control.getControl()->isKindOf(&cQelLuckyChallengeControlCenter::DTI));
@@ -227,34 +243,38 @@ TEST_F(DirectorFixture, AnEmergencyWithItsEventGoesIntoTheLuckyChallengeWithItsM
 
 TEST_F(DirectorFixture, Ball7RunsTheCentrePocketEventAndALuckyPocketPlaysTheSameBallAgain) {
     control.allowStart();
-    ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Normal; }));
     auto* game = common();
     // Ball 1 falls into a lucky pocket: it does not count, the wheel goes
     // to move 1 again and the same ball number is played once more.
     devices.mPockets = {19};
-    ASSERT_TRUE(runUntil([&] { return game->mStep == 26u; }));
+    ASSERT_TRUE(runUntil([&] { return game->mStep == cQelCommonGameControlCenter::Step::OpenBossNotice; }));
     EXPECT_EQ(game->mBall, 0u);
     EXPECT_EQ(devices.mLed.back(), 51);
-    ASSERT_TRUE(runUntil([&] { return game->mStep == 18u && game->mMoveNumber == 1u && devices.mMove == 1u; }));
+    ASSERT_TRUE(runUntil([&] {
+        return game->mStep == cQelCommonGameControlCenter::Step::WaitBallIn && game->mMoveNumber == 1u &&
+            devices.mMove == 1u;
+    }));
     EXPECT_EQ(game->mBall, 0u);
     EXPECT_EQ(game->mLottery.mLuckyStopped, 0);
     // Balls 1-7 into pockets that are no boss pockets; after ball 7 the
     // centre-pocket event stops the lucky device once.
     ASSERT_TRUE(runUntil(
         [&] {
-            if (game->mPhase == 4 && game->mStep == 17 && devices.mPockets.empty()) {
+            if (game->mPhase == cQelCommonGameControlCenter::Phase::Ball &&
+                game->mStep == cQelCommonGameControlCenter::Step::LaunchBall && devices.mPockets.empty()) {
                 for (u32 p = 0; p < 18; ++p)
                     if (b.data.getPrevPocketValue(p) != 4) {
                         devices.mPockets.push_back(static_cast<s32>(p));
                         break;
                     }
             }
-            return game->mBall == 7u && game->mStep == 24u;
+            return game->mBall == 7u && game->mStep == cQelCommonGameControlCenter::Step::StopLuckyDevice;
         },
         200000));
     ASSERT_TRUE(runUntil([&] { return game->mLottery.mLuckyStopped != 0; }));
     EXPECT_EQ(devices.mLed.back(), 49);
-    ASSERT_TRUE(runUntil([&] { return game->mPhase == 5u; }));
+    ASSERT_TRUE(runUntil([&] { return game->mPhase == cQelCommonGameControlCenter::Phase::AfterBall; }));
     EXPECT_EQ(devices.mLed.back(), 50);
 }
 

@@ -128,7 +128,7 @@ struct LostPcFixture : ::testing::Test {
 
 TEST_F(LostPcFixture, TheRoundGoesOnWithoutALostPcAndItsStationsRejoinAtTheNextGame) {
     control.allowStart();
-    ASSERT_TRUE(runUntil([&] { return control.mState == 3u; }));
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Normal; }));
     const u8 round = gameCounter();
 
     // PC 3 hangs in the middle of the game: the wait for every station's
@@ -139,7 +139,7 @@ TEST_F(LostPcFixture, TheRoundGoesOnWithoutALostPcAndItsStationsRejoinAtTheNextG
     const u8 held = common[2];
     for (int f = 0; f < 600; ++f) frame();
     EXPECT_EQ(common[2], held);
-    EXPECT_EQ(control.mState, 3u);
+    EXPECT_EQ(control.mState, cQelGameControlCenter::State::Normal);
 
     // The link reports it lost: the center answers for its stations, which
     // are out of service now, and the game runs to its end.
@@ -153,7 +153,7 @@ TEST_F(LostPcFixture, TheRoundGoesOnWithoutALostPcAndItsStationsRejoinAtTheNextG
     EXPECT_TRUE(data.isStationBusy(5));
     ASSERT_TRUE(runUntil([&] { return gameCounter() != round; }));
     const u8 second = gameCounter();
-    ASSERT_TRUE(runUntil([&] { return control.mState == 3u && common[2] == 0x0B; }));
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Normal && common[2] == 0x0B; }));
 
     // PC 3 comes back: it gets its settings at once, its blocks are taken
     // again, but the link goes on answering for it through this game.

@@ -75,7 +75,7 @@ TEST_F(MechaSim, BootsToAlignedAndEachLaunchEndsInArrival) {
     EXPECT_EQ(Mecha::getErrorCode(), 0u);
 
     Io::enableWatch();
-    ASSERT_TRUE(runUntil([] { return Io::isReadyForLucky(); }, 2000)) << Mecha::getStatus();
+    ASSERT_TRUE(runUntil([] { return Io::isReadyForLucky(); }, 2000)) << static_cast<s32>(Mecha::getStatus());
     EXPECT_EQ(sim.playfield().turntableState, 8u);
     EXPECT_EQ(sim.playfield().level, 12u);
     Io::cKurun& kurun = *Io::getKurun();

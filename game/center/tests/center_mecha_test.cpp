@@ -14,11 +14,14 @@ class CenterMecha : public MechaFixture {};
 TEST_F(CenterMecha, StatusFollowsTheStateCodeAndTheEchoedArgument) {
     struct Case {
         u32 state, arg, pockets, error;
-        s32 status;
+        Mecha::Status status;
     };
+    using S = Mecha::Status;
     const Case cases[] = {
-        {0, 0, 0, 0, 0},  {1, 0, 0, 0, 0}, {3, 0, 0, 0, 1}, {5, 0, 0, 0, 2}, {7, 0, 0, 0, 3},  {8, 0, 0, 0, 4},
-        {10, 0, 0, 0, 5}, {9, 0, 0, 0, 5}, {9, 3, 3, 0, 6}, {9, 4, 3, 0, 5}, {11, 0, 0, 0, 8}, {8, 0, 0, 2000, 7},
+        {0, 0, 0, 0, S::Idle},      {1, 0, 0, 0, S::Idle},     {3, 0, 0, 0, S::Starting},
+        {5, 0, 0, 0, S::Stirring},  {7, 0, 0, 0, S::Stopping}, {8, 0, 0, 0, S::ReadyToLaunch},
+        {10, 0, 0, 0, S::Launched}, {9, 0, 0, 0, S::Launched}, {9, 3, 3, 0, S::ExtraBalls},
+        {9, 4, 3, 0, S::Launched},  {11, 0, 0, 0, S::Unknown}, {8, 0, 0, 2000, S::BoardError},
     };
     for (const Case& c : cases) {
         b2.getPocketData().mBallsInPockets = c.pockets;

@@ -152,7 +152,7 @@ TEST_F(RouletteFixture, IdleShowEndsWithASweepAfterEndIdleShow) {
     addPockets();
     roulette.requestStep(2);
     for (int f = 0; f < 30; ++f) frame();
-    EXPECT_EQ(roulette.mStep, 1);
+    EXPECT_EQ(roulette.mStep, cQelRoulette::Step::IdleWait);
     roulette.endIdleShow();  // during the pause: the pattern is skipped
     EXPECT_EQ(roulette.mPattern, 0);
     EXPECT_TRUE(runUntilDone());
@@ -163,7 +163,7 @@ TEST_F(RouletteFixture, IdleShowEndsWithASweepAfterEndIdleShow) {
     // the sweep.
     roulette.requestStep(2);
     for (int f = 0; f < 70; ++f) frame();
-    EXPECT_EQ(roulette.mStep, 2);
+    EXPECT_EQ(roulette.mStep, cQelRoulette::Step::IdlePattern);
     roulette.endIdleShow();
     EXPECT_TRUE(runUntilDone());
     for (auto& p : pockets) EXPECT_EQ(p->mLift, 0.0f);

@@ -38,7 +38,7 @@ TEST(CenterStage, CommandsWaitOnTheBallKindTheBetTimeAndTheBossGeneration) {
 
     stage.requestStep(2);
     stage.update();
-    EXPECT_EQ(stage.mStep, 1);
+    EXPECT_EQ(stage.mStep, cQelCenterMain::BetTime::Shown);
     EXPECT_FALSE(stage.isIdle());
     stage.closeBetTime();
     stage.update();

@@ -248,16 +248,17 @@ TEST_F(CenterTestCommand, LuckyPocketTestShootsTheSetAndCountsThePockets) {
     kr(12, 0, 2);  // two balls launched
     tick();
     tick();
-    EXPECT_EQ(io->mSubStep, 4);
+    EXPECT_EQ(io->mSubStep, sQelCenterSerialInterface::SubStep::WaitCounted);
     report(b2, "BX:D,0,0,0,0\n");
     report(b2, "BX:T,0,0,1,0\n");
     tick();
     EXPECT_EQ(io->mBallsCounted, 2u);
     EXPECT_EQ(io->mLuckyBits, 2u);
     EXPECT_EQ(io->mPocketCount[3], 1u);
-    EXPECT_EQ(io->mSubStep, 5);
+    EXPECT_EQ(io->mSubStep, sQelCenterSerialInterface::SubStep::WaitSettle);
     for (int i = 0; i < 120; ++i) tick();  // the cover is down: straight to lowering
-    EXPECT_EQ(io->mSubStep, 9) << "lowering next, the lifters were never raised";
+    EXPECT_EQ(io->mSubStep, sQelCenterSerialInterface::SubStep::Lower)
+        << "lowering next, the lifters were never raised";
     EXPECT_EQ(Mecha::getInstance()->mLuckyWanted & 7u, 0u);
     for (int i = 0; i < 61; ++i) tick();
     switches(0, 12u << 3);

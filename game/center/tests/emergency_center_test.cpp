@@ -336,7 +336,7 @@ TEST_F(BattleFixture, TheCountDownWritesThreeTwoOneZeroAndStandsStillInThePause)
     std::vector<u8> seen;
     lottery.mPaused = true;
     for (int f = 0; f < 300; ++f) mode.update();
-    EXPECT_EQ(mode.mPhase, -1);
+    EXPECT_EQ(mode.mPhase, cQelEmergencyCenter::Phase::Enter);
     lottery.mPaused = false;
     for (int f = 0; f < 1000 && !mode.isIdle(); ++f) {
         mode.update();
@@ -374,7 +374,7 @@ TEST_F(BattleFixture, PressesBecomeShellsAndEffectiveHitsScoreThreeAndCostOneLif
     ASSERT_TRUE(play(69));
     ASSERT_TRUE(play(70));
     EXPECT_FALSE(defeated());
-    for (auto* c : mode.mpCannon) EXPECT_EQ(c->mPhase, 31);
+    for (auto* c : mode.mpCannon) EXPECT_EQ(c->mPhase, cQelEmergencyCenter::CannonPhase::Retreated);
 }
 
 TEST_F(BattleFixture, ShellsStillFlyingAfterTheBattleCountAndTheEndNoticeDefeats) {
@@ -384,7 +384,7 @@ TEST_F(BattleFixture, ShellsStillFlyingAfterTheBattleCountAndTheEndNoticeDefeats
     ASSERT_TRUE(mode.requestStep(68));
     mode.update();
     mode.update();
-    EXPECT_EQ(mode.mPhase, 4);  // below 6: straight to the last phase
+    EXPECT_EQ(mode.mPhase, cQelEmergencyCenter::Phase::BattleLast);  // below 6: straight to the last phase
     // Time runs out before anyone shoots.
     for (int f = 0; f < 1400 && !mode.isIdle(); ++f) mode.update();
     ASSERT_TRUE(mode.isIdle());
@@ -447,9 +447,9 @@ TEST(EmergencyCannon, QueuedShellsFireOneAfterTheOtherAtTheSeventhFrame) {
     cQelEmergencyCenter::cQelCannon cannon;
     cannon.setup(3, &scene);
     cannon.mStarted = 1;
-    cannon.mPhase = 10;
+    cannon.mPhase = cQelEmergencyCenter::CannonPhase::Show;
     for (int f = 0; f < 32; ++f) cannon.update();
-    EXPECT_EQ(cannon.mPhase, 20);
+    EXPECT_EQ(cannon.mPhase, cQelEmergencyCenter::CannonPhase::Ready);
     EXPECT_FLOAT_EQ(cannon.mRadius, 75.0f);
     std::vector<cQelEmergencyCenter::cQelShell*> shells;
     for (int i = 0; i < 3; ++i) {
@@ -478,7 +478,7 @@ TEST(EmergencyCannon, QueuedShellsFireOneAfterTheOtherAtTheSeventhFrame) {
     EXPECT_GE(launchedAt[2] - launchedAt[1], 20);
     cannon.mRetreat = 1;
     for (int f = 0; f < 40; ++f) cannon.update();
-    EXPECT_EQ(cannon.mPhase, 31);
+    EXPECT_EQ(cannon.mPhase, cQelEmergencyCenter::CannonPhase::Retreated);
     EXPECT_FLOAT_EQ(cannon.mRadius, 105.0f);
 }
 

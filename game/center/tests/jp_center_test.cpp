@@ -246,7 +246,7 @@ TEST_F(JpFixture, TheLastPocketWinsTheJackpotAndTheFirstChanceSkipsThePresentati
     mode.update();
     EXPECT_EQ(common[34], 0);
     EXPECT_EQ(common[26] & 0x20, 0x20);
-    EXPECT_EQ(mode.mStep, 2);
+    EXPECT_EQ(mode.mStep, cQelJpCenter::Step::Won);
     for (int f = 0; f < 10 && !mode.isIdle(); ++f) mode.update();
     EXPECT_TRUE(mode.isIdle());
     EXPECT_EQ(sound.count(sound.mSe, 49), 0);  // no star presentation

@@ -89,7 +89,8 @@ TEST(JpStaging, TheEventRunsToItsEndWithItsOwnUnitsAndNoContent) {
                 frames(units);
                 bossSeen = bossSeen || (staging->getStage() && staging->getStage()->getBoss());
             }
-            ASSERT_TRUE(mode.isIdle()) << "state " << state << " step " << mode.mStep << (won ? " won" : " failed");
+            ASSERT_TRUE(mode.isIdle()) << "state " << state << " step " << static_cast<s32>(mode.mStep)
+                                       << (won ? " won" : " failed");
         }
         EXPECT_TRUE(bossSeen);
         EXPECT_EQ((data.getCommon()[26] & 0x20) != 0, won);

@@ -120,7 +120,7 @@ TEST_F(PremiumFixture, AShotDrawsOnePrizeIntoTheStationWordAndIsHandledOnce) {
 TEST_F(PremiumFixture, AShotDuringAnActionWaitsAndAThrowEndingAfterTheGameKeepsItsShotPending) {
     HeldScene scene;
     mode.setScene(&scene);
-    devices.mAngle = 216.0f * cQelPremiumCenter::kDegree;  // pocket 0 faces station 0
+    devices.mAngle = 216.0f * kVxDegToRad;  // pocket 0 faces station 0
     devices.mScript = {3, 3};
     ASSERT_TRUE(mode.requestStep(111));
     shoot(0, true);
@@ -170,7 +170,7 @@ TEST(PremiumPockets, TheThrowHitsTheFacingPocketsLowerNeighbour) {
         {355.0f, 4, 5, 4},  // the window crosses the full turn
     };
     for (const Case& c : cases) {
-        const f32 a = c.wheelDegrees * cQelPremiumCenter::kDegree;
+        const f32 a = c.wheelDegrees * kVxDegToRad;
         EXPECT_EQ(cQelPremiumCenter::facingPocket(a, c.station), c.facing) << c.wheelDegrees;
         EXPECT_EQ(cQelPremiumCenter::hitPocket(a, c.station), c.hit) << c.wheelDegrees;
     }

@@ -57,7 +57,7 @@ TEST_F(PremiumUnits, ACoinShowsItsTierOnOneDigitAndGoesOnceItsCounterIsGone) {
         ASSERT_TRUE(units.addUnit(12, coin, 0));
         UnitLink link(coin);
         frame(36);
-        ASSERT_EQ(coin->mStep, 2) << tier;
+        ASSERT_EQ(coin->mStep, uQelCenterPocketCoin::Step::ShowWin) << tier;
         auto* win = coin->mWin.get()->as<uQelPremiumCenterWin>();
         ASSERT_NE(win, nullptr);
         frame();
@@ -65,9 +65,9 @@ TEST_F(PremiumUnits, ACoinShowsItsTierOnOneDigitAndGoesOnceItsCounterIsGone) {
         EXPECT_EQ(win->getDigitStyle(), 1) << tier;
         win->kill();  // killed from outside: its link drops as the frame ends
         frame();
-        EXPECT_EQ(coin->mStep, 2);
+        EXPECT_EQ(coin->mStep, uQelCenterPocketCoin::Step::ShowWin);
         frame();
-        EXPECT_EQ(coin->mStep, 3);
+        EXPECT_EQ(coin->mStep, uQelCenterPocketCoin::Step::Done);
         frame();
         EXPECT_EQ(link.get(), nullptr);
     }
@@ -75,7 +75,7 @@ TEST_F(PremiumUnits, ACoinShowsItsTierOnOneDigitAndGoesOnceItsCounterIsGone) {
 
 class Prizes : public cQelPremiumCenter::Devices {
 public:
-    f32 getWheelAngle() const override { return 216.0f * cQelPremiumCenter::kDegree; }
+    f32 getWheelAngle() const override { return 216.0f * kVxDegToRad; }
     s32 drawPrize(u32) override { return 4; }
 };
 

@@ -14,8 +14,8 @@
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/SharedMemory.h"
 #include "engine/network/sNetwork.h"
-#include "engine/network/tests/NetTestSupport.h"
 #include "platform/time/LocalClock.h"
+#include "testing/NetTestSupport.h"
 
 namespace linktest {
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "engine/app/sTool.h"
-#include "engine/render/device/tests/FullRenderFixture.h"
 #include "game/common/cExtLogFile.h"
 #include "game/common/cQelLineInfo.h"
 #include "game/common/sQelRender.h"
 #include "game/common/sQelTool.h"
 #include "game/common/sQelUnit.h"
+#include "testing/FullRenderFixture.h"
 #include "testing/TempTree.h"
 
 using namespace platform::gpu;

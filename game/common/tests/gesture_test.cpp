@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/app/tests/paced_main.h"
 #include "game/common/sQelGesture.h"
+#include "testing/PacedMain.h"
 
 namespace {
 

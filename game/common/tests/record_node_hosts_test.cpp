@@ -11,13 +11,13 @@
 
 #include "engine/core/VxCrc.h"
 #include "engine/network/SharedMemory.h"
-#include "engine/network/tests/NetSystemTestSupport.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelRecordConfig.h"
 #include "game/common/cQelRecordGroup.h"
 #include "game/common/cQelSharedMemoryEvent.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "testing/Eventually.h"
+#include "testing/NetSystemTestSupport.h"
 #include "testing/Netns.h"
 
 using namespace nNetwork::nSharedMemory2;

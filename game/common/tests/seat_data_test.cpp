@@ -327,19 +327,19 @@ TEST_F(SeatTest, EntryHandshake) {
     seat->stepEntryHandshake();
     word[word::kFlags] = 3;
     seat->stepEntryHandshake();
-    EXPECT_EQ(0, seat->getEntryState());
+    EXPECT_EQ(cQelDataSatellite::EntryState::Idle, seat->getEntryState());
     EXPECT_FALSE(seat->requestEntry(101));
     ASSERT_TRUE(seat->requestEntry(100));
     word[word::kFlags] = 1;
     seat->stepEntryHandshake();
-    EXPECT_EQ(2, seat->getEntryState());
+    EXPECT_EQ(cQelDataSatellite::EntryState::WaitConfirmed, seat->getEntryState());
     word[word::kFlags] = 2;
     seat->stepEntryHandshake();
-    EXPECT_EQ(3, seat->getEntryState());
+    EXPECT_EQ(cQelDataSatellite::EntryState::WaitReleased, seat->getEntryState());
     EXPECT_EQ(2, block[blk::kFlags]);
     word[word::kFlags] = 0;
     seat->stepEntryHandshake();
-    EXPECT_EQ(0, seat->getEntryState());
+    EXPECT_EQ(cQelDataSatellite::EntryState::Idle, seat->getEntryState());
     EXPECT_EQ(0, block[blk::kFlags]);
 }
 

@@ -15,7 +15,6 @@
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/SharedMemory.h"
 #include "engine/network/sNetwork.h"
-#include "engine/network/tests/NetTestSupport.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
@@ -29,6 +28,7 @@
 #include "game/common/cQelSeatServices.h"
 #include "game/common/cQelSharedMemoryEvent.h"
 #include "game/common/cQelSharedMemoryGroups.h"
+#include "testing/NetTestSupport.h"
 
 using namespace nNetwork::nSharedMemory2;
 

@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
@@ -21,7 +22,7 @@ constexpr const char* kMedalModel = "chr\\obj\\coin\\mod\\coin";
 constexpr const char* kMedalMotion = "chr\\obj\\coin\\mot\\sugo\\sugo_coin";
 constexpr const char* kHitEffect = "eff\\cmn\\efl\\ef_c_bk02_obj00";
 
-f32 radians(f32 degrees) { return degrees * std::numbers::pi_v<f32> / 180.0f; }
+f32 radians(f32 degrees) { return degrees * kVxPi / 180.0f; }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxVectorOps.h"
@@ -18,8 +19,6 @@ VX_DTI_DEFINE(uQelDiceCameraMulti, uFreeCamera, 0);
 VX_DTI_DEFINE(uQelDiceCameraMotion, uMotionCamera, 0);
 
 namespace {
-
-constexpr f32 kDegree = 0.017453292f;
 
 VxVector4 point3(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
 VxVector4 add3(const VxVector4& a, const VxVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
@@ -55,7 +54,7 @@ void registerLens(uCamera* camera, VxPropertyList* list) {
 }  // namespace
 
 VxMatrix qelDiceProjection(const uCamera& camera) {
-    VxMatrix m = matrixPerspective(camera.mNearPlane, camera.mFarPlane, camera.mFov * kDegree, camera.mAspect);
+    VxMatrix m = matrixPerspective(camera.mNearPlane, camera.mFarPlane, camera.mFov * kVxDegToRad, camera.mAspect);
     m.m[0][0] *= camera.mAspect;
     m.m[1][1] *= camera.mAspect;
     return m;
@@ -181,7 +180,7 @@ void uQelDiceCameraItem::flyTo(cUnit* unit, f32 angle) {
 void uQelDiceCameraItem::plan() {
     const VxVector4 at = positionOf(mTargetUnit.get());
     const VxVector4 lookGoal = add3(at, mTargetOffset);
-    const VxVector4 eyeGoal = add3(at, turnY(mCameraOffset, mAngle * kDegree));
+    const VxVector4 eyeGoal = add3(at, turnY(mCameraOffset, mAngle * kVxDegToRad));
     // A goal nearer than one step is reached in one frame.
     auto steps = [](const VxVector4& from, const VxVector4& to, f32 speed, VxVector4* step) {
         const VxVector4 d = sub3(to, from);
@@ -235,7 +234,7 @@ void uQelDiceCameraAction::aim(cUnit* target, f32 yaw, const VxVector4& point, c
     mTargetModel = target;
     mYaw = yaw;
     mTargetOffset = o;
-    const f32 a = mAngle * kDegree, r = yaw * kDegree;
+    const f32 a = mAngle * kVxDegToRad, r = yaw * kVxDegToRad;
     const VxVector4 eye = {mDistance * std::sin(a) + o.x, mHeight + o.y, mDistance * std::cos(a) + o.z, 0.0f};
     mCameraPos = add3(point3(point), turnY(eye, r));
     mTargetPos = add3(point3(point), turnY(point3(o), r));

@@ -6,6 +6,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
@@ -26,8 +27,6 @@ VX_DTI_DEFINE(uQelDiceMobTobin, uQelMob, 0);
 
 namespace {
 
-constexpr f32 kPi = std::numbers::pi_v<f32>;
-constexpr f32 kDegToRad = 0.017453292f;
 constexpr const char* kModel = "chr\\pc\\tobin\\mod\\tobin_m3";
 constexpr const char* kMotionLists[5] = {
     "chr\\pc\\tobin\\mot\\tobin_m3",
@@ -63,7 +62,7 @@ constexpr AreaEntry kAreaEntries[3] = {
 
 constexpr u32 kIdleMotions[4] = {33, 82, 8, 39};
 
-f32 wrapAngle(f32 a) { return std::fmod(a, 2.0f * kPi); }
+f32 wrapAngle(f32 a) { return std::fmod(a, 2.0f * kVxPi); }
 
 }  // namespace
 
@@ -194,7 +193,7 @@ void uQelDiceMobTobin::setMotion(u32 motion, s32 kind, f32 blend, f32 speed) {
     changeMotion(motion, blend, speed);
 }
 
-void uQelDiceMobTobin::faceMoveAngle() { mAngle = moveAngleOf(mSquare) * kDegToRad; }
+void uQelDiceMobTobin::faceMoveAngle() { mAngle = moveAngleOf(mSquare) * kVxDegToRad; }
 
 void uQelDiceMobTobin::placeOnNode() { mMobPos = nodeOf(mSquare); }
 
@@ -314,7 +313,7 @@ void uQelDiceMobTobin::move() {
     if (uQelDiceDice* die = getDie()) {
         const VxVector4 node = nodeOf(mSquare);
         die->setPosition(vxVector(node.x, node.y + mDieHeight, node.z));
-        die->setRotation(arriveAngleOf(mSquare) * kDegToRad);
+        die->setRotation(arriveAngleOf(mSquare) * kVxDegToRad);
         die->setCounterAnchor(vxVector(mMobPos.x, mMobPos.y + kAnchorHeight, mMobPos.z));
     }
     if (canTake) dispatch();
@@ -439,8 +438,8 @@ void uQelDiceMobTobin::stIdle() {
     if (mSub == 0) {
         if (mFrame < 450) return;
         mFrame = 0;
-        const f32 diff = wrapAngle(arriveAngleOf(mSquare) * kDegToRad - mAngle);
-        if (std::fabs(diff) > mTurnStep * kDegToRad) {
+        const f32 diff = wrapAngle(arriveAngleOf(mSquare) * kVxDegToRad - mAngle);
+        if (std::fabs(diff) > mTurnStep * kVxDegToRad) {
             startTurn(arriveAngleOf(mSquare), false);
             return;
         }
@@ -962,15 +961,15 @@ void uQelDiceMobTobin::stStopped() {}
 
 void uQelDiceMobTobin::startTurn(f32 degrees, bool fortress) {
     mIdle = 0;
-    mTurnGoal = degrees * kDegToRad;
+    mTurnGoal = degrees * kVxDegToRad;
     mTurnForFortress = fortress ? 1 : 0;
-    const bool facing = std::fabs(wrapAngle(mTurnGoal - mAngle)) < mTurnStep * kDegToRad;
+    const bool facing = std::fabs(wrapAngle(mTurnGoal - mAngle)) < mTurnStep * kVxDegToRad;
     setMotion(facing ? kMotionTurnFacing : kMotionTurn, KIND_TURN);
     setState(&uQelDiceMobTobin::stTurn);
 }
 
 void uQelDiceMobTobin::stTurn() {
-    const f32 step = mTurnStep * kDegToRad;
+    const f32 step = mTurnStep * kVxDegToRad;
     const f32 diff = wrapAngle(mTurnGoal - mAngle);
     mAngle += std::clamp(diff, -step, step);
     if (isMotionEnd()) changeMotion(mMotion, 10.0f);

@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "game/satellite/dice/QelDiceSeat.h"
 
@@ -24,7 +25,7 @@ void uQelDicePanel::startup() {
     setModel(model);
     model->release();
     mPos = mSquarePos;
-    setAngleY(mArriveAngle * std::numbers::pi_v<f32> / 180.0f);
+    setAngleY(mArriveAngle * kVxPi / 180.0f);
     mDrawMode = kDrawLayer;
     setDrawView(mView);
 }

@@ -1,6 +1,7 @@
 #include "game/satellite/dice/uQelDiceStageObj.h"
 
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
@@ -8,11 +9,7 @@
 
 VX_DTI_DEFINE(uQelDiceStageObj, uQelModel, 0);
 
-namespace {
-
-constexpr f32 kDegToRad = 0.017453292f;
-
-}  // namespace
+namespace {}  // namespace
 
 #define QEL_DICE_STAGE_OBJ_DEFINE(Name, ...)                                                                           \
     VX_DTI_DEFINE(Name, uQelDiceStageObj, 0);                                                                          \
@@ -167,9 +164,9 @@ void uQelDiceStageObj::startup() {
     chooseEntry();
     mPos = mStoredPos;
     if (d.mThreeAngles)
-        setAngle(vxVector(mDirection.x * kDegToRad, mDirection.y * kDegToRad, mDirection.z * kDegToRad));
+        setAngle(vxVector(mDirection.x * kVxDegToRad, mDirection.y * kVxDegToRad, mDirection.z * kVxDegToRad));
     else
-        setAngleY(mDirection.y * kDegToRad);
+        setAngleY(mDirection.y * kVxDegToRad);
     setPartMotion(101);
     setPartAnimation(true);
     mDrawMode = kDrawLayer;

@@ -205,6 +205,8 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
         // Coins that would not fit wait in the counter until some are exchanged.
         coins.takeCount();
         data.addCoins(n);
+        std::printf("mechanics board: seat %u: %u coins in\n", s, n);
+        std::fflush(stdout);
         if (sound) sound->requestSatelliteSe(station, kSeCoin);
     }
 
@@ -222,6 +224,8 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
         mMedalTestCount[s] += medals.takeCount();
     } else if (const u32 n = medals.takeCount(); n != 0) {
         data.addMedals(n);
+        std::printf("mechanics board: seat %u: %u medals in, credit %u\n", s, n, data.getCredit());
+        std::fflush(stdout);
         if (sound) sound->requestSatelliteSe(station, kSeMedal);
     }
 

@@ -9,6 +9,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
@@ -30,7 +31,6 @@ constexpr const char* kDayModel = "st\\mini\\mini2\\mod\\bg\\mini2_BG";
 constexpr const char* kNightModel = "st\\mini\\mini2\\mod\\bg\\bg_night\\bg_night";
 constexpr u32 kModelLine = 12;
 constexpr u32 kEffectLine = 14;
-constexpr f32 kPi = 3.14159265358979f;
 constexpr s32 kFaceParts[5] = {14, 1, 2, 3, 4};
 constexpr f32 kBallZ = -600.0f;
 constexpr f32 kEffectZ = -610.0f;
@@ -84,7 +84,7 @@ void cQelMinigame2Field::setup() {
         killLink(mBall[i]);
         auto* ball = new uQelModel();
         ball->setModel(model);
-        ball->setAngle(VxVector4{kPi / 2, 0.0f, kPi, 0.0f});
+        ball->setAngle(VxVector4{kVxPi / 2, 0.0f, kVxPi, 0.0f});
         ball->setMotionList(0, motion);
         if (addToLine(ball, kModelLine, getViewMask(), getGroupMask())) mBall[i] = ball;
     }
@@ -113,7 +113,7 @@ void cQelMinigame2Field::setBackground(bool night) {
     auto* bg = new uModel();
     bg->setModel(model);
     model->release();
-    bg->setAngle(VxVector4{0.0f, kPi, 0.0f, 0.0f});
+    bg->setAngle(VxVector4{0.0f, kVxPi, 0.0f, 0.0f});
     bg->mPos = VxVector4{0.0f, -250.0f, 0.0f, 0.0f};
     bg->mScale = VxVector4{3.2f, 3.2f, 3.2f, 0.0f};
     if (addToLine(bg, kModelLine, getViewMask(), getGroupMask())) mBackground = bg;

@@ -3,6 +3,7 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/gui/rScheduler.h"
 #include "engine/gui/uScheduler.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sCamera.h"
@@ -20,8 +21,6 @@
 VX_DTI_DEFINE(cQelPremieregame1Stage, cQelMinigameObject, 0);
 
 namespace {
-
-constexpr f32 kHalfPi = 1.57079632679f;
 
 constexpr const char* kModelPath[8] = {"chr\\pc\\tobin\\mod\\tobin_m3",
                                        "chr\\pc\\garvo\\mod\\garvo_m3",
@@ -146,7 +145,7 @@ void cQelPremieregame1Stage::setup() {
         auto* m = new uQelModel();
         if (mpModel[u.model]) m->setModel(mpModel[u.model]);
         m->setDrawView(view);
-        m->setAngleY(kHalfPi);
+        m->setAngleY(kVxHalfPi);
         if (mpMotionList[u.motions]) m->setMotionList(0, mpMotionList[u.motions]);
         if (i < 4 || i >= 7) m->setDrawMode(m->getDrawMode() | 8u);
         m->mPos = {u.x, u.y, u.z, 0.0f};
@@ -158,7 +157,7 @@ void cQelPremieregame1Stage::setup() {
     }
     for (s32 c = 0; c < 4; ++c) {
         playColumn(c, 2);
-        setAngleY(c, -kHalfPi);
+        setAngleY(c, -kVxHalfPi);
     }
     if (mpUI) mpUI->setJackpotValue(static_cast<u32>(mPrize[2] < 0 ? 0 : mPrize[2]));
 }
@@ -403,7 +402,7 @@ bool cQelPremieregame1Stage::stepOpen() {
     for (s32 b = 0; b < 3; ++b)
         if (!isMotionEnded(4 + b)) return false;
     for (s32 c = 0; c < 4; ++c) {
-        setAngleY(c, kHalfPi);
+        setAngleY(c, kVxHalfPi);
         playColumn(c, 0);
     }
     if (mpUI) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxStream.h"
 #include "game/common/QelPayoutFile.h"
 
@@ -9,26 +10,10 @@ VX_DTI_DEFINE(rQelMiniGame3, cResource, 0);
 
 namespace {
 
-u32 getLE32(const u8* p) {
-    return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
-        static_cast<u32>(p[3]) << 24;
-}
-
-void putLE32(u8* p, u32 v) {
-    for (u32 i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
-}
-
-f32 getF32(const u8* p) {
-    const u32 bits = getLE32(p);
-    f32 f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 void putF32(u8* p, f32 f) {
     u32 bits;
     std::memcpy(&bits, &f, sizeof bits);
-    putLE32(p, bits);
+    writeLE32(p, bits);
 }
 
 // Walks the block in file order, reading or writing each field.
@@ -92,7 +77,7 @@ rQelMiniGame3::Data rQelMiniGame3::defaults() {
 rQelMiniGame3::rQelMiniGame3() : mData(defaults()) { mAttr = 22; }
 
 void rQelMiniGame3::decode(const u8* block, Data& out) {
-    walk([block](u32 at, f32& f) { f = getF32(block + at); }, out);
+    walk([block](u32 at, f32& f) { f = readLEF32(block + at); }, out);
     std::memcpy(out.reserved, block + kReservedAt, sizeof out.reserved);
 }
 
@@ -107,7 +92,7 @@ bool rQelMiniGame3::load(VxStream* stream) {
     if (!stream) return false;
     u8 bytes[kFileSize];
     if (QelPayoutFile::readAll(stream, bytes, 8) != 8) return false;
-    if (getLE32(bytes) != kMagic || getLE32(bytes + 4) != kVersion) return false;
+    if (readLE32(bytes) != kMagic || readLE32(bytes + 4) != kVersion) return false;
     // A block cut short is refused rather than taken half read.
     if (QelPayoutFile::readAll(stream, bytes + 8, kBlockSize) != kBlockSize) return false;
     decode(bytes + 8, mData);
@@ -117,8 +102,8 @@ bool rQelMiniGame3::load(VxStream* stream) {
 bool rQelMiniGame3::save(VxStream* stream) {
     if (!stream) return false;
     u8 bytes[kFileSize];
-    putLE32(bytes, kMagic);
-    putLE32(bytes + 4, kVersion);
+    writeLE32(bytes, kMagic);
+    writeLE32(bytes + 4, kVersion);
     encode(mData, bytes + 8);
     return stream->write(bytes, kFileSize) == kFileSize;
 }

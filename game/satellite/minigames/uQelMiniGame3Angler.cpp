@@ -1,6 +1,7 @@
 #include "game/satellite/minigames/uQelMiniGame3Angler.h"
 
 #include "engine/gui/rGUI.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUIInstantDisp.h"
@@ -14,8 +15,6 @@ VX_DTI_DEFINE(uQelMiniGame3Selka, uQelMiniGame3Angler, 0);
 VX_DTI_DEFINE(uQelMiniGame3Rumbo, uQelMiniGame3Angler, 0);
 
 namespace {
-
-constexpr f32 kDegree = 0.017453292f;
 
 // Motions: high reaction, its follow-up, idle, reel, reel loop, cast, wait,
 // strike, tension, turn, catch pose, its follow-up, two unused, miss, its
@@ -88,7 +87,7 @@ bool uQelMiniGame3Angler::isSweatShown() const {
     return s && (s->getFlags() & FLAG_DISPLAY) != 0;
 }
 
-void uQelMiniGame3Angler::setYaw(f32 degrees) { setAngleY(degrees * kDegree); }
+void uQelMiniGame3Angler::setYaw(f32 degrees) { setAngleY(degrees * kVxDegToRad); }
 
 void uQelMiniGame3Angler::showSweat(bool on) {
     if (cUnit* s = mSweat.get()) s->setStatusBit14(on);

@@ -6,6 +6,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/station/QelSeatUnits.h"
@@ -17,7 +18,6 @@ VX_DTI_DEFINE(uQelMiniGame3FishDice, uQelMiniGame3FishBase, 0);
 namespace {
 
 constexpr u32 kEffectLine = 14;
-constexpr f32 kPi = 3.1415927f;
 
 // An effect of the list on move line 14 with the owner's view and groups,
 // attached to the parent when given (no joint), else at the position.
@@ -74,7 +74,7 @@ void uQelMiniGame3FishBase::startup() {
 void uQelMiniGame3FishBase::unitVectorToTarget(f32 length) {
     const f32 dx = mTarget.x - mPos.x, dz = mTarget.z - mPos.z;
     const f32 d = std::sqrt(dx * dx + dz * dz);
-    mSlide = d < 1.1920929e-7f ? VxVector4{} : VxVector4{dx / d * length, 0.0f, dz / d * length, 0.0f};
+    mSlide = d < kVxEpsilon ? VxVector4{} : VxVector4{dx / d * length, 0.0f, dz / d * length, 0.0f};
 }
 
 void uQelMiniGame3FishBase::aim() {
@@ -85,7 +85,7 @@ void uQelMiniGame3FishBase::aim() {
     mTarget.y = 15.0f;
     unitVectorToTarget(5.0f);
     mElapsed = 0.0f;
-    setAngleY(kPi);
+    setAngleY(kVxPi);
 }
 
 bool uQelMiniGame3FishBase::fly() {

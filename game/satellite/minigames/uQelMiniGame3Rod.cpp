@@ -2,6 +2,7 @@
 
 #include "engine/core/VxRandom.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/math/VxConstants.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/minigames/uQelMiniGame3Angler.h"
 
@@ -10,8 +11,6 @@ VX_DTI_DEFINE(uQelMiniGame3Buoy, uQelMiniGame3Model, 0);
 VX_DTI_DEFINE(uQelMiniGame3Stand, uQelMiniGame3Model, 0);
 
 namespace {
-
-constexpr f32 kDegree = 0.017453292f;
 
 f32 random01() { return static_cast<f32>(gRandom.next()) * 2.3283064e-10f; }
 
@@ -53,7 +52,7 @@ void uQelMiniGame3Rod::attach(bool on, bool sinkFloat) {
 
 void uQelMiniGame3Rod::letGo() {
     mPos = VxVector4{mHome.x + mRestOffset.x, mHome.y + mRestOffset.y, mHome.z + mRestOffset.z, 0.0f};
-    setAngle(VxVector4{mRestAngles.x * kDegree, mRestAngles.y * kDegree, mRestAngles.z * kDegree, 0.0f});
+    setAngle(VxVector4{mRestAngles.x * kVxDegToRad, mRestAngles.y * kVxDegToRad, mRestAngles.z * kVxDegToRad, 0.0f});
     mTipOffset = VxVector4{0.0f, 0.0f, -9.0f, 0.0f};
     mQueuedMotion = 0;
     mQueueTimer = 0.0f;
@@ -244,5 +243,5 @@ void uQelMiniGame3Stand::startup() {
     uQelMiniGame3Model::startup();
     loadModel("st\\mini\\mini3\\mod\\dai", nullptr);
     mPos = VxVector4{mPos.x + mHome.x, mPos.y + mHome.y, mPos.z + mHome.z, 0.0f};
-    setAngleY(1.5707964f);
+    setAngleY(kVxHalfPi);
 }

@@ -5,6 +5,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/material/Material.h"
 #include "engine/scene/sUnit.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
@@ -15,10 +16,6 @@ VX_DTI_DEFINE(uQelMiniGame3ShadowFint, uQelMiniGame3ShadowFish, 0);
 VX_DTI_DEFINE(uQelMiniGame3ShadowBigFint, uQelMiniGame3ShadowFish, 0);
 
 namespace {
-
-constexpr f32 kDegree = 0.017453292f;
-constexpr f32 kPi = 3.1415927f;
-constexpr f32 kTwoPi = 6.2831853f;
 
 f32 random01() { return static_cast<f32>(gRandom.next()) * 2.3283064e-10f; }
 
@@ -31,12 +28,12 @@ uQelMiniGame3ShadowBigFint::~uQelMiniGame3ShadowBigFint() = default;
 
 f32 uQelMiniGame3ShadowFish::tableSin(f32 radians) {
     const s32 index = static_cast<s32>(radians * 651.8986f) & 4095;
-    return std::sin(kTwoPi * static_cast<f32>(index) / 4096.0f);
+    return std::sin(kVxTwoPi * static_cast<f32>(index) / 4096.0f);
 }
 
 f32 uQelMiniGame3ShadowFish::tableCos(f32 radians) {
     const s32 index = (static_cast<s32>(radians * 651.8986f) + 1024) & 4095;
-    return std::sin(kTwoPi * static_cast<f32>(index) / 4096.0f);
+    return std::sin(kVxTwoPi * static_cast<f32>(index) / 4096.0f);
 }
 
 void uQelMiniGame3ShadowFish::startup() {
@@ -61,7 +58,7 @@ void uQelMiniGame3ShadowFint::startup() {
     mStartScale = mItem ? 1.5f : 0.8f;
     if (mItem) mPos.y -= 6.0f;
     mScale = VxVector4{mStartScale, mStartScale, mStartScale, 0.0f};
-    setAngleY(mAngle * kDegree);
+    setAngleY(mAngle * kVxDegToRad);
     mDrawMode = 1;
     changeMotion(0, 10.0f, 0.0f, 1.0f, 0);
     mElapsed = 0.0f;
@@ -87,7 +84,7 @@ void uQelMiniGame3ShadowFint::move() {
         case 0: {
             const f32 dx = mWanderTarget.x - mPos.x, dz = mWanderTarget.z - mPos.z;
             if (dx * dx + dz * dz <= mArriveDistance) {
-                const f32 theta = static_cast<f32>(gRandom.next() % 360u) * kDegree;
+                const f32 theta = static_cast<f32>(gRandom.next() % 360u) * kVxDegToRad;
                 mWanderTarget.x = mCentre.x + tableSin(theta) * 5.0f;
                 mWanderTarget.z = mCentre.z + tableCos(theta) * 5.0f;
                 gRandom.next();
@@ -102,16 +99,16 @@ void uQelMiniGame3ShadowFint::move() {
         case 1:
         case 2: {
             mAngle += 0.75f * mDeltaTime;
-            const f32 a = (mAngle - 90.0f) * kDegree;
+            const f32 a = (mAngle - 90.0f) * kVxDegToRad;
             mPos.x = mCentre.x + tableSin(a) * 8.0f;
             mPos.z = mCentre.z + tableCos(a) * 8.0f;
-            setAngleY(mAngle * kDegree);
+            setAngleY(mAngle * kVxDegToRad);
             break;
         }
         case 6: {
             // A dive along its heading, shrinking to nothing over 10 frames.
             constexpr f32 kPitch = 1.0471976f;
-            const f32 yaw = mAngle * kDegree;
+            const f32 yaw = mAngle * kVxDegToRad;
             mPos.x += std::sin(yaw) * std::cos(kPitch) * 0.25f * mDeltaTime;
             mPos.y -= std::sin(kPitch) * 0.25f * mDeltaTime;
             mPos.z += std::cos(yaw) * std::cos(kPitch) * 0.25f * mDeltaTime;
@@ -143,7 +140,7 @@ void uQelMiniGame3ShadowBigFint::startup() {
         mPos.x = mCentre.x - 25.0f;
         mPos.z = mCentre.z + 100.0f;
         mPos.y = -90.0f - 10.0f * static_cast<f32>(gRandom.next() & 3u);
-        setAngleY(kPi);
+        setAngleY(kVxPi);
         changeMotion(1, 10.0f, 0.0f, 1.0f, 0);
         mPhase = 2;
         return;
@@ -151,7 +148,7 @@ void uQelMiniGame3ShadowBigFint::startup() {
     mPos = VxVector4{100.0f, -85.0f, 200.0f, 0.0f};
     mPhase = 0;
     mHeading = mHeadingLimit = mBaseHeading;
-    setAngleY(mHeading * kDegree);
+    setAngleY(mHeading * kVxDegToRad);
     changeMotion(0, 10.0f, 0.0f, 1.0f, 0);
 }
 
@@ -178,9 +175,9 @@ void uQelMiniGame3ShadowBigFint::move() {
                 mHeadingRate = 0.1f;
                 mHeadingLimit = random01() * 10.0f + mBaseHeading + 10.0f;
             }
-            mPos.x += std::sin(mHeading * kDegree) * mDeltaTime;
-            mPos.z += std::cos(mHeading * kDegree) * mDeltaTime;
-            setAngleY(mHeading * kDegree);
+            mPos.x += std::sin(mHeading * kVxDegToRad) * mDeltaTime;
+            mPos.z += std::cos(mHeading * kVxDegToRad) * mDeltaTime;
+            setAngleY(mHeading * kVxDegToRad);
             break;
         case 6: mPos.y = -130.0f; break;
         default: break;

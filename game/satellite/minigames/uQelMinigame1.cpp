@@ -4,6 +4,7 @@
 
 #include "engine/core/VxRandom.h"
 #include "engine/gui/rGUI.h"
+#include "engine/math/VxConstants.h"
 #include "game/common/uExtGUI.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigame1Field.h"
@@ -13,7 +14,6 @@ VX_DTI_DEFINE(uQelMinigame1, cUnit, 0);
 
 namespace {
 
-constexpr f32 kPi = 3.14159265358979f;
 constexpr f32 kStartX[4] = {-280.0f, 400.0f, -400.0f, 400.0f};
 constexpr f32 kEndX[4] = {-50.0f, 70.0f, -150.0f, 200.0f};
 constexpr const char* kLayoutPath[uQelMinigame1::kLayouts] = {
@@ -75,7 +75,7 @@ void uQelMinigame1::requestMotion(s32 type, s32 value) {
             for (u32 c = 0; c < CHARACTERS; ++c) {
                 mX[c] = kStartX[c];
                 play(static_cast<Character>(c), kMotion[c]);
-                mAngle[c] = c == TOBIN || c == SELKA ? kPi / 2 : -kPi / 2;
+                mAngle[c] = c == TOBIN || c == SELKA ? kVxPi / 2 : -kVxPi / 2;
                 mShown[c] = 1;
             }
             mProgress = 0.0f;
@@ -85,7 +85,7 @@ void uQelMinigame1::requestMotion(s32 type, s32 value) {
         case 8:
             play(TOBIN, 39);
             mX[TOBIN] = kStartX[TOBIN];
-            mAngle[TOBIN] = kPi;
+            mAngle[TOBIN] = kVxPi;
             mShown[TOBIN] = 1;
             mShown[GARVO] = mShown[SELKA] = mShown[RUMBO] = 0;
             mMotionBusy = 0;
@@ -141,7 +141,7 @@ void uQelMinigame1::stepScene() {
             const f32 p = mProgress < 1.0f ? mProgress : 1.0f;
             for (u32 c = 0; c < CHARACTERS; ++c) mX[c] = (1.0f - p) * kStartX[c] + p * kEndX[c];
             if (mProgress < 1.0f) break;
-            for (f32& a : mAngle) a = kPi;
+            for (f32& a : mAngle) a = kVxPi;
             play(TOBIN, 0);
             play(GARVO, 0);
             play(SELKA, 8);
@@ -168,7 +168,7 @@ void uQelMinigame1::stepScene() {
             play(SELKA, 81);
             play(RUMBO, 80);
             if (mRequestType == 7)
-                for (u32 c = 0; c < CHARACTERS; ++c) mAngle[c] = c == TOBIN || c == SELKA ? kPi / 2 : -kPi / 2;
+                for (u32 c = 0; c < CHARACTERS; ++c) mAngle[c] = c == TOBIN || c == SELKA ? kVxPi / 2 : -kVxPi / 2;
             mProgress = 0.0f;
             mState = 7;
             break;
@@ -179,7 +179,7 @@ void uQelMinigame1::stepScene() {
                 static constexpr s32 kMotion[4] = {74, 72, 73, 72};
                 for (u32 c = 0; c < CHARACTERS; ++c) {
                     play(static_cast<Character>(c), kMotion[c]);
-                    mAngle[c] = c == TOBIN || c == SELKA ? -kPi / 2 : kPi / 2;
+                    mAngle[c] = c == TOBIN || c == SELKA ? -kVxPi / 2 : kVxPi / 2;
                 }
                 mProgress = 0.0f;
                 mState = 8;
@@ -193,7 +193,7 @@ void uQelMinigame1::stepScene() {
             for (u32 c = 0; c < CHARACTERS; ++c) mX[c] = (1.0f - p) * kEndX[c] + p * kStartX[c];
             if (mProgress < 1.0f) break;
             play(TOBIN, 39);
-            mAngle[TOBIN] = kPi;
+            mAngle[TOBIN] = kVxPi;
             mShown[GARVO] = mShown[SELKA] = mShown[RUMBO] = 0;
             mState = 9;
             break;

@@ -1,6 +1,7 @@
 #include "game/satellite/minigames/uQelMinigame2.h"
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 
 VX_DTI_DEFINE(uQelMinigame2, cUnit, 0);
@@ -33,7 +34,7 @@ void uQelMinigame2::draw(cDraw*) {
 VxMatrix* uQelMinigame2Camera::getProjectionMatrix(VxMatrix* out) {
     f32 fov = mFov;
     fov = fov < 0.01f ? 0.01f : fov > 179.99f ? 179.99f : fov;
-    *out = matrixPerspective(mNearPlane, mFarPlane, fov * 0.017453292f, mAspect);
+    *out = matrixPerspective(mNearPlane, mFarPlane, fov * kVxDegToRad, mAspect);
     out->m[0][0] *= mAspect;
     out->m[1][1] *= mAspect;
     return out;

@@ -5,6 +5,7 @@
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/rGUI.h"
+#include "engine/math/VxConstants.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/common/uQelGUIGauge.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
@@ -53,7 +54,7 @@ void place(uExtGUI* unit, const uQelMinigame2Notice::Geometry& g) {
     cGUIObject* object = tree ? tree->findObjectByName("inseff") : nullptr;
     if (!object || !object->isKindOf(&cGUIObj2D::DTI)) return;
     auto* o = static_cast<cGUIObj2D*>(object);
-    o->mRotation[2] = g.mDegrees * 0.017453292f;
+    o->mRotation[2] = g.mDegrees * kVxDegToRad;
     o->mPos[0] += g.mX;
     o->mPos[1] += g.mY;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/core/VxRandom.h"
 #include "engine/core/sResource.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
@@ -18,7 +19,6 @@ VX_DTI_DEFINE(uQelMinigame4Dice, uQelMinigame4Character, 0);
 VX_DTI_DEFINE(uQelMinigameSwitch, uQelMinigame4Character, 0);
 
 namespace {
-constexpr f32 kPi = 3.14159265f;
 
 // Motion numbers by role: the base (Garvo, Rumbo, dice, switch), Tobin,
 // Selka; the three after-air roles follow the in-the-air motion.
@@ -130,7 +130,7 @@ void uQelMinigame4Character::setYaw(f32 yaw) {
 void uQelMinigame4Character::walk(s32 type) {
     mMoveState = type;
     playRole(ROLE_WALK);
-    setYaw(type == WALK_RETURN ? 0.0f : 3.0f * kPi / 2.0f);
+    setYaw(type == WALK_RETURN ? 0.0f : 3.0f * kVxPi / 2.0f);
     mStepCount = 9;
 }
 
@@ -155,14 +155,14 @@ void uQelMinigame4Character::stepWalk() {
     switch (mMoveState) {
         case 3:
             if (approach(mPos.x, mCorner.x, kWalkStep)) {
-                setYaw(kPi);
+                setYaw(kVxPi);
                 mMoveState = 4;
             }
             break;
         case 4: done = approach(mPos.z, mRowPlace.z, kWalkStep); break;
         case 1:
             if (approach(mPos.z, mCorner.z, kWalkStep)) {
-                setYaw(kPi / 2.0f);
+                setYaw(kVxPi / 2.0f);
                 mMoveState = 2;
             }
             break;
@@ -187,7 +187,7 @@ void uQelMinigame4Character::stepAction() {
             mAction = 2;
             break;
         case 2: {
-            const f32 goal = isAtRowSwitch() ? kPi / 2.0f : kPi;
+            const f32 goal = isAtRowSwitch() ? kVxPi / 2.0f : kVxPi;
             f32 yaw = mYaw + kTurnStep;
             if (yaw >= goal) {
                 yaw = goal;
@@ -231,7 +231,7 @@ void uQelMinigame4Character::stepAction() {
             break;
         case 8: {
             f32 yaw = mYaw;
-            if (!isAtRowSwitch() && yaw < 0.0f) yaw += 2.0f * kPi;
+            if (!isAtRowSwitch() && yaw < 0.0f) yaw += 2.0f * kVxPi;
             yaw -= kTurnStep;
             if (yaw <= 0.0f) {
                 yaw = 0.0f;

@@ -4,6 +4,7 @@
 
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
@@ -20,8 +21,6 @@ VX_DTI_DEFINE(uQelMinigame5Rumbo, uQelMinigame5Chara, 0);
 VX_DTI_DEFINE(cQelMinigame5CharaManager, VxObject, VxDTI::ATTR_ABSTRACT);
 
 namespace {
-
-constexpr f32 kPi = 3.14159265358979f;
 
 // Motion numbers by kind (rows) and character (columns).
 constexpr u32 kMotion[10][4] = {{39, 37, 37, 37}, {40, 38, 38, 38}, {41, 39, 39, 39}, {0, 0, 0, 0},
@@ -50,7 +49,7 @@ void uQelMinigame5Chara::startup() {
         setModel(model);
         model->release();
     }
-    face(kPi);
+    face(kVxPi);
     if (rMotionList* list = qelLookUp<rMotionList>(kMotionList[mCharaKind])) {
         setMotionList(0, list);
         list->release();
@@ -188,7 +187,7 @@ void uQelMinigame5Chara::stepThrough() {
             mStartPos = mPos;
             setFootsteps(true);
             if (mDoor == mTargetDoor) {
-                face(kPi);
+                face(kVxPi);
                 mActionStep = 2;
             } else {
                 facePoint(mTargetPos.x, mTargetPos.z);
@@ -198,7 +197,7 @@ void uQelMinigame5Chara::stepThrough() {
         case 1:
             if (walkTo(mTargetPos.x, mTargetPos.y, mTargetPos.z, 2.0f)) {
                 snapTo(mTargetPos.x, mTargetPos.y, mTargetPos.z);
-                face(kPi);
+                face(kVxPi);
                 mActionStep = 2;
             }
             return;
@@ -239,7 +238,7 @@ void uQelMinigame5Chara::stepDoor() {
             setFootsteps(true);
             playMotionKind(kMotionWalk);
             mStartPos = mPos;
-            face(kPi);
+            face(kVxPi);
             mActionStep = 1;
             return;
         case 1:

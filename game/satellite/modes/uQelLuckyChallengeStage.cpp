@@ -3,6 +3,7 @@
 #include "engine/core/sResource.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/model/uModel.h"
@@ -229,7 +230,7 @@ void uQelLuckyChallengeSatelliteCoin::move() {
     while (mSpin >= 360.0f) mSpin -= 360.0f;
     if (auto* model = static_cast<uCoord*>(mModel.get())) {
         model->mPos = mPos;
-        model->setAngleY(mSpin * 3.14159265f / 180.0f);
+        model->setAngleY(mSpin * kVxPi / 180.0f);
     }
     if (mCollected && !mCollect.get()) {
         qelKillUnit(mModel);

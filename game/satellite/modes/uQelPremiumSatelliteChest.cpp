@@ -6,6 +6,7 @@
 #include "engine/core/sResource.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/scene/uCamera.h"
@@ -29,7 +30,6 @@ constexpr const char* kMotions = "chr\\obj\\treasurebox\\mot\\trebox";
 constexpr const char* kCoinModel = "chr\\obj\\coin\\mod\\coin";
 constexpr const char* kIdleEffect = "eff\\cmn\\efl\\ef_c_pk00_nm";
 constexpr const char* kOpeningEffect = "eff\\cmn\\efl\\ef_c_pk01_nm";
-constexpr f32 kDegree = 0.017453292f;
 
 cResource* loadResource(const VxDTI* cls, const char* path) {
     sResource* resources = sResource::getInstance();
@@ -277,8 +277,9 @@ void uQelPremiumSatelliteChest::move() {
 void uQelPremiumSatelliteChest::uQelPremiumSatelliteCoin::startup() {
     uModel::startup();
     mTotalLife = mLife;
-    mSpinBase = {(mSpinBase.x + uniform() * mSpinRange.x) * kDegree, (mSpinBase.y + uniform() * mSpinRange.y) * kDegree,
-                 (mSpinBase.z + uniform() * mSpinRange.z) * kDegree, 0.0f};
+    mSpinBase = {(mSpinBase.x + uniform() * mSpinRange.x) * kVxDegToRad,
+                 (mSpinBase.y + uniform() * mSpinRange.y) * kVxDegToRad,
+                 (mSpinBase.z + uniform() * mSpinRange.z) * kVxDegToRad, 0.0f};
     mVelocity.x *= uniform();
     mVelocity.z *= uniform();
     if (static_cast<u32>(uniform() * 4294967296.0f) & 1) mVelocity.z = -mVelocity.z;

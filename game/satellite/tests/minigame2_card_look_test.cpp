@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/minigames/cQelMinigame2.h"
@@ -149,7 +150,7 @@ TEST(Minigame2Scene, CameraClampsItsFieldOfViewAndWidensByItsAspect) {
         camera.mFov = fov;
         VxMatrix m;
         camera.getProjectionMatrix(&m);
-        VxMatrix expected = matrixPerspective(camera.mNearPlane, camera.mFarPlane, used * 0.017453292f, 1.5f);
+        VxMatrix expected = matrixPerspective(camera.mNearPlane, camera.mFarPlane, used * kVxDegToRad, 1.5f);
         EXPECT_FLOAT_EQ(m.m[0][0], expected.m[0][0] * 1.5f) << fov;
         EXPECT_FLOAT_EQ(m.m[1][1], expected.m[1][1] * 1.5f) << fov;
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/core/VxRandom.h"
+#include "engine/math/VxConstants.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/minigames/cQelMinigame4UI.h"
 #include "game/satellite/minigames/uQelMinigame4Character.h"
@@ -18,8 +19,6 @@
 #include "game/satellite/tests/minigame_screens_fixture.h"
 
 namespace {
-
-constexpr f32 kPi = 3.14159265f;
 
 class Payout4 : public ::testing::Test {
 protected:
@@ -155,7 +154,7 @@ TEST(Minigame4Figures, AJumpRisesFiftyFiveAndLandsOnItsStandHeight) {
         EXPECT_TRUE(c.isIdle());
         EXPECT_FLOAT_EQ(peak, 30.0f + 55.0f);
         EXPECT_FLOAT_EQ(c.mPos.y, 30.0f);
-        EXPECT_NEAR(yawAtTakeOff, atRow ? kPi / 2.0f : kPi, 1e-5f) << atRow;
+        EXPECT_NEAR(yawAtTakeOff, atRow ? kVxPi / 2.0f : kVxPi, 1e-5f) << atRow;
         EXPECT_FLOAT_EQ(c.getYaw(), 0.0f);
     }
 }

@@ -5,8 +5,10 @@
 
 #include "testing/Eventually.h"
 #include "testing/ScopedEnv.h"
+#include "testing/TempTree.h"
 
 #include "testing/VirtualDisplay.h"
+#include "testing/XRemote.h"
 #include "testing/XWindowShot.h"
 
 #include <SDL.h>
@@ -16,12 +18,15 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <tuple>
 
 using namespace platform::window;
 using platform::window::testing_window::findInPath;
@@ -182,4 +187,106 @@ TEST(SdlXvfb, ALostDisplayClosesTheFirstWindowAndEndsNothingElse) {
     ASSERT_TRUE(ended) << "the process hung once the display was lost";
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A person at a desktop: the mouse's left button touches the window it
+// presses (a Touch event with the contact where the pointer is), and each
+// key pressed in a window goes to the board key socket as one line naming
+// the window's display (0 the main window, 1 the one it owns).
+TEST(SdlXvfb, TheMouseTouchesItsWindowAndKeysGoToTheBoardKeySocket) {
+    const std::string xvfb = findInPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
+    VirtualDisplay server;
+    std::string error;
+    ASSERT_TRUE(server.start(xvfb, &error)) << error;
+    testing_fs::TempTree dir;
+    const std::string keyPath = dir.path("keys");
+    const int keys = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(keys, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(keyPath.size(), sizeof address.sun_path);
+    memcpy(address.sun_path, keyPath.c_str(), keyPath.size() + 1);
+    ASSERT_EQ(bind(keys, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ScopedEnv env;
+    env.set("DISPLAY", server.display().c_str());
+    env.set("WAYLAND_DISPLAY", nullptr);
+    env.set("SDL_VIDEODRIVER", "x11");
+    env.set("QEL_WINDOW_BOARD_KEYS", keyPath.c_str());
+    {
+        std::unique_ptr<Backend> b = createSdl();
+        ASSERT_TRUE(b) << SDL_GetError();
+        WindowDesc d;
+        d.title = "Main";
+        d.x = 0;
+        d.y = 0;
+        d.clientWidth = 320;
+        d.clientHeight = 200;
+        const WindowId main = b->createWindow(d, nullptr, nullptr);
+        d.title = "Sub";
+        d.x = 400;
+        d.y = 300;
+        d.owner = main;
+        const WindowId sub = b->createWindow(d, nullptr, nullptr);
+        ASSERT_TRUE(main && sub) << SDL_GetError();
+        for (WindowId w : {main, sub}) {
+            ASSERT_TRUE(b->registerTouch(w));
+            ASSERT_TRUE(b->show(w, true));
+            EXPECT_TRUE(waitFor(*b, EventType::Paint, w, testing_wait::kPatienceMs));
+        }
+        XRemote x;
+        ASSERT_TRUE(x.open(server.display()));
+        unsigned long xmain = 0, xsub = 0;
+        ASSERT_TRUE(testing_wait::eventually([&] {
+            xmain = x.findWindow("Main");
+            xsub = x.findWindow("Sub");
+            return xmain && xsub;
+        }));
+
+        // Down and up at the pointer's place in the sub window's client area.
+        ASSERT_TRUE(x.click(xsub, 40, 30));
+        uint32_t seen = 0;
+        const testing_wait::Deadline deadline(testing_wait::kPatienceMs);
+        while (seen != (kTouchDown | kTouchUp) && !deadline.passed()) {
+            Event e;
+            if (!b->waitEvent(&e, 20) || e.type != EventType::Touch) continue;
+            EXPECT_EQ(e.window, sub);
+            TouchInput contact;
+            ASSERT_EQ(e.param2, 1);
+            ASSERT_TRUE(b->getTouchInput(static_cast<uint64_t>(e.param1), 1, &contact));
+            b->closeTouchInput(static_cast<uint64_t>(e.param1));
+            int32_t cx = contact.x / 100, cy = contact.y / 100;
+            ASSERT_TRUE(b->screenToClient(sub, &cx, &cy));
+            EXPECT_EQ(cx, 40);
+            EXPECT_EQ(cy, 30);
+            seen |= contact.flags & (kTouchDown | kTouchUp);
+        }
+        EXPECT_EQ(seen, kTouchDown | kTouchUp);
+
+        // A key in each window: the focus reaches SDL some time after it
+        // is given, so the key is pressed again until its line comes.
+        for (const auto& [window, xwindow, line] :
+             {std::tuple{main, xmain, "key 0 m"}, std::tuple{sub, xsub, "key 1 backspace"}}) {
+            SCOPED_TRACE(line);
+            const bool backspace = window == sub;
+            std::string got;
+            ASSERT_TRUE(testing_wait::eventually([&] {
+                x.focus(xwindow);
+                x.key(xwindow, backspace ? "BackSpace" : "m");
+                Event e;
+                while (b->waitEvent(&e, 50)) {}
+                char buf[64];
+                const ssize_t n = recv(keys, buf, sizeof buf, MSG_DONTWAIT);
+                if (n <= 0) return false;
+                got.assign(buf, static_cast<size_t>(n));
+                return true;
+            }));
+            EXPECT_EQ(got, line);
+            char buf[64];
+            while (recv(keys, buf, sizeof buf, MSG_DONTWAIT) > 0) {}
+        }
+        EXPECT_TRUE(b->destroyWindow(main));
+    }
+    close(keys);
+    server.stop();
 }

@@ -316,11 +316,14 @@ TEST(BoardSimProgram, TakesErrorCommandsOnItsStandardInput) {
     CenterSide com2(com2Path);
     ASSERT_TRUE(com2.ok());
 
-    // A command in two writes, after one that is refused (on the standard
-    // error, with nothing changed) and an overlong line.
+    // A command in two writes, after one that is refused (with nothing
+    // changed) and an overlong line.
     ASSERT_TRUE(p.write("error 9 1\n" + std::string(300, 'x') + "\nerr"));
     ASSERT_TRUE(p.write("or 2 2300\n"));
-    EXPECT_EQ(p.readLines(1), "board 2 reports error 2300\n");
+    EXPECT_EQ(p.readLines(3),
+              "error: usage: error BOARD CODE (BOARD 1 or 2, CODE 0 to 2147483647)\n"
+              "error: command line longer than 256 characters; ignored\n"
+              "ok: board 2 reports error 2300\n");
     com2.send("/V\r\n/E\r\n");
     EXPECT_EQ(com2.receiveFrame(), "/S\r\nV:QELB\r\n1.00\r\n20170116\r\n/E\r\n\x03");
     com2.send("/S\r\nBX:10\r\n/E\r\n\x03");
@@ -330,7 +333,7 @@ TEST(BoardSimProgram, TakesErrorCommandsOnItsStandardInput) {
     // the commands, not the program.
     ASSERT_TRUE(p.write("error 2 0"));
     p.closeInput();
-    EXPECT_EQ(p.readLines(1), "board 2 error cleared\n");
+    EXPECT_EQ(p.readLines(1), "ok: board 2 error cleared\n");
     com2.send("/S\r\nBX:10\r\n/E\r\n\x03");
     const std::string answer = com2.receiveFrame();
     EXPECT_NE(answer.find("SX:"), std::string::npos);

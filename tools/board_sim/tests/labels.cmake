@@ -1,2 +1,2 @@
-qel_label(pty "BoardSim\\..*" "BoardSimProgram\\..*" "SatelliteBoardProgram\\..*")
-qel_label(process "BoardSimProgram\\..*" "SatelliteBoardProgram\\..*")
+qel_label(pty "BoardSim\\..*" "BoardSimProgram\\..*" "SatelliteBoardProgram\\..*" "BoardConsoleProgram\\..*")
+qel_label(process "BoardSimProgram\\..*" "SatelliteBoardProgram\\..*" "BoardConsoleProgram\\..*")

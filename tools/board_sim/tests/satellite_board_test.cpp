@@ -165,7 +165,7 @@ TEST(SatelliteBoard, RepliesCanBeLostLateSplitOrGarbled) {
 TEST(SatelliteBoardProgram, NamesABoardPerSatelliteAndAnswersOnIt) {
     boardsimtest::SimProgram p;
     ASSERT_TRUE(p.start({"--satellites", "2"}));
-    const std::string head = p.readLines(5);
+    const std::string head = p.readLines(7);
     std::string paths[2];
     for (int n = 1; n <= 2; ++n) {
         const std::string key = "SAT" + std::to_string(n) + " COM1 ";
@@ -191,8 +191,10 @@ TEST(SatelliteBoardProgram, NamesABoardPerSatelliteAndAnswersOnIt) {
         reply.append(buf, size_t(n));
     }
     ::close(fd);
-    // Satellite 2 carries PC number 2 on its DIP switches.
+    // Satellite 2 carries PC number 2 on its DIP switches, and its seats
+    // are at rest: door shut, nothing pressed.
     EXPECT_NE(reply.find("\nDP:2,0\n"), std::string::npos) << reply;
+    for (const char* seat : {"\nS1:23EF,", "\nS2:23EF,"}) EXPECT_NE(reply.find(seat), std::string::npos) << reply;
     ASSERT_EQ(kill(p.pid, SIGTERM), 0);
     EXPECT_EQ(p.wait(), 0);
     for (const char* bad : {"4", "x"}) {

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/network/tests/NetTestSupport.h"
 #include "testing/Eventually.h"
+#include "testing/NetTestSupport.h"
 
 extern char** environ;
 

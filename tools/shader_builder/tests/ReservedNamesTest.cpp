@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/render/shader/rShader2.h"
-#include "engine/render/shader/tests/ShaderFixture.h"
+#include "testing/ShaderFixture.h"
 #include "tools/shader_builder/ShaderSource.h"
 #include "tools/shader_builder/tests/BuildHelpers.h"
 

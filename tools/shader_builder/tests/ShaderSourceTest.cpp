@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/render/shader/rShaderCache.h"
-#include "engine/render/shader/tests/ShaderFixture.h"
+#include "testing/ShaderFixture.h"
 #include "tools/shader_builder/Compose.h"
 #include "tools/shader_builder/RootPackage.h"
 #include "tools/shader_builder/ShaderSource.h"

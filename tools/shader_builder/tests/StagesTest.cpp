@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/shader/tests/ShaderFixture.h"
+#include "testing/ShaderFixture.h"
 #include "tools/shader_builder/Compose.h"
 #include "tools/shader_builder/RootPackage.h"
 #include "tools/shader_builder/tests/BuildHelpers.h"

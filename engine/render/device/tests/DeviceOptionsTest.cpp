@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "FullRenderFixture.h"
 #include "engine/app/sApp.h"
 #include "engine/core/VxPropertyList.h"
 #include "platform/window/Window.h"
+#include "testing/FullRenderFixture.h"
 
 using namespace rendertest;
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "FullRenderFixture.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
 #include "platform/window/Window.h"
+#include "testing/FullRenderFixture.h"
 
 using namespace rendertest;
 

@@ -1,11 +1,11 @@
 // The command-list executor, read through the device's call log: which
 // calls each record and block gives, and which the state caching skips.
 
-#include "FullRenderFixture.h"
 #include "RenderFixture.h"
 #include "engine/render/device/Query.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
+#include "testing/FullRenderFixture.h"
 
 #include <array>
 #include <cstring>

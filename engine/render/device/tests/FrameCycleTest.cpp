@@ -4,13 +4,13 @@
 #include <functional>
 #include <thread>
 
-#include "FullRenderFixture.h"
 #include "engine/app/sMain.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
 #include "engine/scene/sUnit.h"
+#include "testing/FullRenderFixture.h"
 
 using namespace rendertest;
 

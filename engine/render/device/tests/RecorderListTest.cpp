@@ -1,8 +1,8 @@
 // What the frame recorder gives the executor so far: tags, nested sections
 // as section records, the list's totals, and forked recorders joined back.
 
-#include "FullRenderFixture.h"
 #include "engine/render/draw/cDraw.h"
+#include "testing/FullRenderFixture.h"
 
 using namespace rendertest;
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "DrawFixture.h"
 #include "engine/app/sMain.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/render/device/Query.h"
+#include "testing/DrawFixture.h"
 
 using namespace drawtest;
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "DrawFixture.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/draw/ScenePasses.h"
 #include "engine/render/shader/rShader2.h"
 #include "platform/gpu/Format.h"
+#include "testing/DrawFixture.h"
 
 using namespace drawtest;
 

@@ -4,10 +4,11 @@
 
 #include <cstring>
 
-#include "DrawFixture.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/world/sOccluder.h"
 #include "engine/world/uOccluder.h"
+#include "testing/DrawFixture.h"
 
 using namespace drawtest;
 
@@ -131,8 +132,8 @@ TEST_F(DrawView, ViewBlockMirroringAndProjection) {
     const VxMatrix& vp = *draw->getViewProjectionMatrix();
     const f32 qx = behind.x * vp.m[0][0] + behind.z * vp.m[2][0] + vp.m[3][0];
     draw->projectToScreen(&out, behind);
-    EXPECT_FLOAT_EQ(out.w, 1.1920929e-7f);
-    EXPECT_FLOAT_EQ(out.x, (qx / 1.1920929e-7f + 1.0f) * 320.0f);
+    EXPECT_FLOAT_EQ(out.w, kVxEpsilon);
+    EXPECT_FLOAT_EQ(out.x, (qx / kVxEpsilon + 1.0f) * 320.0f);
 }
 
 TEST_F(DrawView, TheScreenBlockFollowsRealViewportChangesOnly) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <random>
 
-#include "DrawFixture.h"
 #include "engine/app/sMain.h"
+#include "testing/DrawFixture.h"
 
 using namespace drawtest;
 

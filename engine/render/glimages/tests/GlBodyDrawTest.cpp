@@ -12,7 +12,6 @@
 
 #include "engine/animation/rDeformWeightMap.h"
 #include "engine/animation/rSwing.h"
-#include "engine/animation/tests/SoftBodyFixture.h"
 #include "engine/animation/uSimSoftBody.h"
 #include "engine/animation/uSwingModel.h"
 #include "engine/animation/uVtxDisplacementCtrl.h"
@@ -35,6 +34,7 @@
 #include "engine/scene/uGrassWind.h"
 #include "engine/scene/uLight.h"
 #include "engine/world/uColorFog.h"
+#include "testing/SoftBodyFixture.h"
 
 using namespace glrender;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/VxMemoryStream.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/model/rModel.h"
@@ -53,7 +54,7 @@ protected:
 
     // One frame with the upper joint turned `degrees` about z.
     Image drawBar(f32 degrees) {
-        const f32 h = degrees * 3.14159265f / 360.0f;
+        const f32 h = degrees * kVxPi / 360.0f;
         bar->getJoint(1)->mQuat = {0.0f, 0.0f, std::sin(h), std::cos(h)};
         const f32 sky[4] = {0.1f, 0.2f, 0.4f, 1.0f};
         return drawFrame(view, proj, sky);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/animation/rDeformWeightMap.h"
-#include "engine/animation/tests/SoftBodyFixture.h"
 #include "engine/animation/uSimSoftBody.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/math/VxMatrixOps.h"
@@ -23,6 +22,7 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/sUnit.h"
+#include "testing/SoftBodyFixture.h"
 
 namespace softsimgl {
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
@@ -28,7 +29,6 @@ constexpr u32 kLightRecords = 523;
 // Lighting programs as the lights choose them: a spot light's and a point
 // light's (no range box, exact).
 constexpr u32 kSpotProgram = 0x6967C522u, kPointProgram = 0xF6B6551Au;
-constexpr f32 kDegree = 0.017453292f;
 
 // One light record, as the light units leave it: position, direction,
 // colour, the distance ramp and (spot) the cone, the fall-off exponent.
@@ -98,10 +98,10 @@ protected:
                 };
                 std::memcpy(b, record, sizeof record);
                 if (light->program == kSpotProgram) {
-                    const f32 co = std::cos(light->cone * 0.5f * kDegree);
-                    const f32 ci = std::cos((light->cone - light->spread) * 0.5f * kDegree);
+                    const f32 co = std::cos(light->cone * 0.5f * kVxDegToRad);
+                    const f32 ci = std::cos((light->cone - light->spread) * 0.5f * kVxDegToRad);
                     b[14] = co;
-                    b[15] = 1.0f / std::fmax(ci - co, 1.1920929e-7f);
+                    b[15] = 1.0f / std::fmax(ci - co, kVxEpsilon);
                 }
             }
         }

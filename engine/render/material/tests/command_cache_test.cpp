@@ -14,7 +14,7 @@
 #include "engine/render/device/TextureView.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/material/CommandCache.h"
-#include "engine/render/shader/tests/ShaderFixture.h"
+#include "testing/ShaderFixture.h"
 
 namespace {
 

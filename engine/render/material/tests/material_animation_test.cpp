@@ -7,7 +7,7 @@
 
 #include "engine/render/material/Animation.h"
 #include "engine/render/material/CBuffer.h"
-#include "engine/render/material/tests/MaterialFixture.h"
+#include "testing/MaterialFixture.h"
 
 using namespace materialtest;
 using W = rMaterialWriter;

@@ -5,7 +5,7 @@
 
 #include "engine/render/device/Texture.h"
 #include "engine/render/material/MaterialNull.h"
-#include "engine/render/material/tests/MaterialFixture.h"
+#include "testing/MaterialFixture.h"
 
 using namespace materialtest;
 

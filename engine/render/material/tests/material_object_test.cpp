@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/render/device/Texture.h"
-#include "engine/render/material/tests/MaterialFixture.h"
+#include "testing/MaterialFixture.h"
 
 using namespace materialtest;
 using Parameter = nDraw::Material::Parameter;

@@ -15,7 +15,7 @@
 #include "engine/render/material/CBuffer.h"
 #include "engine/render/material/MaterialConstant.h"
 #include "engine/render/material/MaterialStd.h"
-#include "engine/render/material/tests/MaterialFixture.h"
+#include "testing/MaterialFixture.h"
 
 using namespace materialtest;
 using Parameter = nDraw::Material::Parameter;

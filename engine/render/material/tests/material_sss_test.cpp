@@ -10,7 +10,7 @@
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/material/MaterialSSS.h"
-#include "engine/render/material/tests/MaterialFixture.h"
+#include "testing/MaterialFixture.h"
 
 using namespace materialtest;
 using Parameter = nDraw::Material::Parameter;

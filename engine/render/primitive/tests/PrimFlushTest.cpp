@@ -4,11 +4,11 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxAllocator.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uCamera.h"
+#include "testing/DrawFixture.h"
 
 using namespace drawtest;
 

@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/sUnit.h"
 #include "engine/world/uColorFog.h"
+#include "testing/DrawFixture.h"
 
 using namespace drawtest;
 

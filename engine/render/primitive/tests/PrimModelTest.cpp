@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "engine/model/tests/ModelDrawFixture.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/primitive/cPrim.h"
@@ -8,6 +7,7 @@
 #include "engine/render/shader/InputLayout.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/rShader2Writer.h"
+#include "testing/ModelDrawFixture.h"
 
 VX_DTI_DEFINE_NAMED(modeltest::TestMaterial, "TestMaterial", nDraw::Material, 0);
 u32 modeltest::TestMaterial::sTechnique = 0;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/render/device/Scene.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/primitive/sPrimitive.h"
+#include "testing/DrawFixture.h"
 
 using namespace drawtest;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/primitive/sPrimitive.h"
+#include "testing/DrawFixture.h"
 
 using namespace drawtest;
 

@@ -4,8 +4,9 @@
 #include <memory>
 #include <random>
 
-#include "SceneDrawFixture.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/device/Scene.h"
+#include "testing/SceneDrawFixture.h"
 
 using namespace scenetest;
 
@@ -13,7 +14,7 @@ namespace {
 
 constexpr VxVector4 kSphere = {0.0f, 0.0f, 0.0f, 2.0f};
 
-f32 c0() { return 1.0f / (2.0f * std::sqrt(3.14159265f)); }
+f32 c0() { return 1.0f / (2.0f * std::sqrt(kVxPi)); }
 
 TEST_F(SceneDraw, NoApproximateLightLeavesOnlyTheAmbientConstantTerms) {
     uAmbientLight ambient;
@@ -54,7 +55,7 @@ TEST_F(SceneDraw, ApproximateLightsSumIntoThePackedCoefficients) {
         EXPECT_TRUE(ownDefault(sScene::OBJ_APPROXIMATE_LIT));
         const std::vector<f32> b = block(sScene::OBJ_LIGHTING, sScene::kLightingFloats);
         // Two lights of coefficients k + 1: red R3 = 8, R0 = 2, R6 = 14.
-        const f32 s = std::sqrt(3.14159265f), c1 = std::sqrt(3.0f) / (3.0f * s), c3 = std::sqrt(5.0f) / (16.0f * s);
+        const f32 s = std::sqrt(kVxPi), c1 = std::sqrt(3.0f) / (3.0f * s), c3 = std::sqrt(5.0f) / (16.0f * s);
         EXPECT_FLOAT_EQ(b[8], -c1 * 8.0f);
         EXPECT_FLOAT_EQ(b[11], c0() * 2.0f - c3 * 14.0f);
         EXPECT_EQ(binding(sScene::OBJ_ENV_CUBE).mValue, 0u);

@@ -1,8 +1,8 @@
 // The wind block and switches, and the joint-matrix palette's frames.
 #include <memory>
 
-#include "SceneDrawFixture.h"
 #include "engine/scene/sCamera.h"
+#include "testing/SceneDrawFixture.h"
 
 using namespace scenetest;
 

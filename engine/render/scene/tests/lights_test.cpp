@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "testing/SceneFixture.h"
 
 using namespace scenetest;
 

@@ -2,7 +2,7 @@
 #include <memory>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "testing/SceneFixture.h"
 
 using namespace scenetest;
 

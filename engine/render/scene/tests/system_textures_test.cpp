@@ -3,13 +3,13 @@
 #include <cmath>
 #include <string>
 
-#include "SceneDrawFixture.h"
 #include "engine/core/VxRandom.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/scene/sSceneMeshes.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/render/texture/rTextureWriter.h"
 #include "platform/gpu/Device.h"
+#include "testing/SceneDrawFixture.h"
 
 using namespace scenetest;
 namespace gpu = platform::gpu;

@@ -12,9 +12,9 @@
 #include "engine/render/shader/rShaderCacheWriter.h"
 #include "engine/render/shader/rShaderPackage.h"
 #include "engine/render/shader/rShaderPackageWriter.h"
-#include "engine/render/shader/tests/ShaderFixture.h"
 #include "platform/gpu/Device.h"
 #include "platform/shader/ShaderBlob.h"
+#include "testing/ShaderFixture.h"
 
 using namespace shadertest;
 using Binding = sShader2::Binding;

@@ -9,7 +9,7 @@
 
 #include "engine/gui/nGUIDraw.h"
 #include "engine/render/draw/cDraw.h"
-#include "engine/render/shader/tests/ShaderFixture.h"
+#include "testing/ShaderFixture.h"
 
 namespace {
 

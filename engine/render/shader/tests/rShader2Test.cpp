@@ -6,7 +6,7 @@
 
 #include "engine/core/VxStream.h"
 #include "engine/render/shader/InputLayout.h"
-#include "engine/render/shader/tests/ShaderFixture.h"
+#include "testing/ShaderFixture.h"
 
 using namespace shadertest;
 

@@ -11,10 +11,10 @@
 #include "engine/render/device/DeviceStates.h"
 #include "engine/render/material/MaterialNull.h"
 #include "engine/render/shader/InputLayout.h"
-#include "engine/render/shader/tests/ShaderFixture.h"
 #include "engine/scene/sArea.h"
 #include "platform/gpu/Device.h"
 #include "testing/AreaClasses.h"
+#include "testing/ShaderFixture.h"
 
 using namespace shadertest;
 using nDraw::InputLayout;

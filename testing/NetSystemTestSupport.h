@@ -14,8 +14,8 @@
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/VxNetInterface.h"
 #include "engine/network/sNetwork.h"
-#include "engine/network/tests/NetTestSupport.h"
 #include "platform/sys/Thread.h"
+#include "testing/NetTestSupport.h"
 
 namespace netsystest {
 

@@ -11,10 +11,10 @@
 #include "engine/core/sResource.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
-#include "engine/render/device/tests/FullRenderFixture.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/shader/sShader2.h"
 #include "platform/shader/ShaderBlob.h"
+#include "testing/FullRenderFixture.h"
 
 namespace drawtest {
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "SceneFixture.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/scene/uToneMapControl.h"
 #include "engine/shadow/uShadow.h"
 #include "engine/world/uFog.h"
+#include "testing/DrawFixture.h"
+#include "testing/SceneFixture.h"
 
 namespace scenetest {
 

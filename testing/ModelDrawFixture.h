@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "engine/core/VxMemoryStream.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rModelWriter.h"
 #include "engine/model/uBaseModel.h"
-#include "engine/render/draw/tests/DrawFixture.h"
 #include "engine/render/material/Material.h"
 #include "engine/scene/sUnit.h"
+#include "testing/DrawFixture.h"
 
 namespace modeltest {
 
@@ -136,7 +137,7 @@ protected:
     // A camera at the eye looking at the origin, 90 degrees, 64 x 64.
     void camera(const VxVector4& eye, cDraw* d = nullptr) {
         const VxMatrix view = matrixLookAt(eye, vxVector(0, 0, 0, 0), vxVector(0, 1, 0, 0));
-        const VxMatrix proj = matrixPerspective(1.0f, 10000.0f, 1.5707964f, 1.0f);
+        const VxMatrix proj = matrixPerspective(1.0f, 10000.0f, kVxHalfPi, 1.0f);
         const s32 vp[4] = {0, 0, 64, 64};
         (d ? d : draw.get())->setView(view, proj, vp, 1.0f);
     }

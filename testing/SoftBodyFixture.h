@@ -10,7 +10,7 @@
 
 #include "engine/animation/rDeformWeightMap.h"
 #include "engine/core/VxMemoryStream.h"
-#include "engine/render/device/tests/FullRenderFixture.h"
+#include "testing/FullRenderFixture.h"
 
 namespace softbodytest {
 

@@ -10,7 +10,7 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/material/Material.h"
 #include "engine/render/material/rMaterial.h"
-#include "engine/render/shader/tests/ShaderFixture.h"
+#include "testing/ShaderFixture.h"
 
 namespace materialtest {
 

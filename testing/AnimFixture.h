@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "engine/core/VxMemoryStream.h"
+#include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rModelWriter.h"
 #include "engine/model/rMotionList.h"
 #include "engine/model/rMotionListWriter.h"
-#include "engine/model/tests/FileBytes.h"
+#include "testing/FileBytes.h"
 
 namespace animtest {
 
@@ -171,7 +172,7 @@ inline u32 floatBits(f32 f) {
 }
 
 inline VxVector4 axisAngle(f32 x, f32 y, f32 z, f32 degrees) {
-    const f32 h = degrees * 3.14159265f / 360.0f;
+    const f32 h = degrees * kVxPi / 360.0f;
     return {x * std::sin(h), y * std::sin(h), z * std::sin(h), std::cos(h)};
 }
 

@@ -1,0 +1,213 @@
+// A person's session at the windowed cabinet of scripts/run, on a virtual X
+// display of the test's own: the cabinet comes up and links, medals go in
+// through the board simulator's input and through a key pressed in a
+// station's window, a touch lands on a station's screen; after each phase
+// the seat's credit is what went in, and each satellite window of the first
+// satellite shows its reference picture.
+//
+// The references are programs/tests/data/play_<phase>_<window>.png; as the
+// screens change, write them again with
+//   QEL_GPU_REGENERATE=1 ctest --preset default -R PlaySession
+// (llvmpipe's rounding is allowed for: a few steps a channel, a few pixels).
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "programs/tests/ProgramRun.h"
+#include "testing/PngImage.h"
+#include "testing/TempTree.h"
+#include "testing/VirtualDisplay.h"
+#include "testing/XRemote.h"
+
+using programtest::ProgramRun;
+
+namespace {
+
+// The first satellite's windows, where the test puts them (a row of the
+// screen nothing else uses): its left seat (seat 0) on the sub display, its
+// right seat (seat 1) on the main window.
+struct StationWindow {
+    const char* name;
+    const char* title;
+    int x, y;
+};
+constexpr StationWindow kWindows[] = {{"left", "SubDisplay", 0, 1440}, {"right", "VX RUNTIME", 1280, 1440}};
+
+// The process whose standard output is the file (scripts/run gives each
+// program its own log).
+long processWritingTo(const std::string& file) {
+    char want[PATH_MAX];
+    if (!realpath(file.c_str(), want)) return -1;
+    DIR* proc = opendir("/proc");
+    if (!proc) return -1;
+    long found = -1;
+    while (dirent* e = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end) continue;
+        char out[PATH_MAX];
+        const ssize_t n = readlink(("/proc/" + std::string(e->d_name) + "/fd/1").c_str(), out, sizeof out - 1);
+        if (n <= 0) continue;
+        out[n] = '\0';
+        if (std::strcmp(out, want) == 0) {
+            found = pid;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+class PlaySession : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string xvfb = platform::window::testing_window::findInPath("Xvfb");
+        if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
+        std::string error;
+        ASSERT_TRUE(server.start(xvfb, &error, "3584x2160x24")) << error;
+        ASSERT_TRUE(x.open(server.display()));
+    }
+
+    std::string satelliteLog() const { return dir.read("cabinet/st1/output.log"); }
+
+    // Waits until each of the first satellite's windows shows the phase's
+    // reference (the screens may move, so it looks again at each new
+    // picture, within the bound).
+    void showsReference(const std::string& phase) {
+        for (const StationWindow& w : kWindows) {
+            SCOPED_TRACE(w.name);
+            const std::string name = "play_" + phase + "_" + w.name;
+            testing_image::Image picture;
+            ::testing::AssertionResult last = ::testing::AssertionFailure() << "no picture of the window";
+            const bool shown = testing_wait::eventually([&] {
+                const unsigned long window = windowOf(w);
+                if (!window || !x.picture(window, &picture.width, &picture.height, &picture.rgba)) return false;
+                last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
+                return bool(last);
+            });
+            EXPECT_TRUE(shown) << last.message();
+        }
+    }
+
+    unsigned long windowOf(const StationWindow& w) {
+        const std::vector<unsigned long> found = x.windowsOf(satellite, w.title);
+        return found.size() == 1 ? found[0] : 0;
+    }
+
+    // The seat's credit as the satellite's log of medals counted in last
+    // gave it (-1 before the first).
+    long creditOf(int seat) const {
+        const std::string log = satelliteLog();
+        const size_t at = log.rfind("mechanics board: seat " + std::to_string(seat) + ": ");
+        const size_t credit = at == std::string::npos ? at : log.find(", credit ", at);
+        if (credit == std::string::npos) return -1;
+        return std::strtol(log.c_str() + credit + 9, nullptr, 10);
+    }
+
+    long satellite = -1;  // the first satellite's process
+    platform::window::testing_window::VirtualDisplay server;
+    XRemote x;
+    testing_fs::TempTree dir;
+};
+
+TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
+    ProgramRun run;
+    ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"},
+                          {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
+                           "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60",
+                           "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort()),
+                           "DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="}));
+    ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+
+    // Linked: the center has every satellite's station blocks, and the
+    // first satellite's stations run. Seven windows drawn by llvmpipe take
+    // their time: twice the bound of the headless cabinet's link.
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] {
+            return count(dir.read("cabinet/center/output.log"), " linked\n") == 3 &&
+                satelliteLog().find("stations 0 and 1 running") != std::string::npos;
+        },
+        240000))
+        << dir.read("cabinet/center/output.log") << satelliteLog();
+    // Its windows apart from the others, each shown whole.
+    satellite = processWritingTo(dir.path("cabinet/st1/output.log"));
+    ASSERT_GT(satellite, 0);
+    for (const StationWindow& w : kWindows) {
+        SCOPED_TRACE(w.name);
+        unsigned long window = 0;
+        ASSERT_TRUE(testing_wait::eventually([&] { return (window = windowOf(w)) != 0; }));
+        ASSERT_TRUE(x.move(window, w.x, w.y));
+        ASSERT_TRUE(testing_wait::eventually([&] { return x.findWindowAt(w.title, w.x, w.y) == window; }));
+    }
+    showsReference("linked");
+
+    // Medals in at the left seat from the simulator's input. The seat's
+    // selector opens once the center's settings have come; medals inserted
+    // before come back (the answer says so) and are inserted again.
+    const std::string tenMedals = "ok: satellite 1 seat 0: 10 medals in";
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] {
+            const size_t before = count(run.text(), tenMedals);
+            if (!run.sendLine("medal 1 0 10")) return false;
+            std::string answer;
+            if (!testing_wait::eventually([&] {
+                    run.takeOutput();
+                    const size_t at = run.text().rfind(tenMedals);
+                    if (count(run.text(), tenMedals) == before || run.text().find('\n', at) == std::string::npos)
+                        return false;
+                    answer = run.text().substr(at, run.text().find('\n', at) - at);
+                    return true;
+                }))
+                return false;
+            return answer == tenMedals;
+        },
+        testing_wait::kPatienceMs, std::chrono::milliseconds(250)))
+        << run.text();
+    EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(0) == 10; })) << satelliteLog();
+    showsReference("medals");
+
+    // A medal from the key M in the left seat's window. The window takes
+    // the keyboard a moment after it is given the focus, so the key is
+    // pressed again until the simulator answers; every answer is a medal.
+    const unsigned long left = windowOf(kWindows[0]);
+    ASSERT_NE(left, 0u);
+    const std::string keyMedal = "ok: satellite 1 seat 0: 1 medal in\n";
+    for (int attempt = 0; attempt < 20 && count(run.text(), keyMedal) == 0; ++attempt) {
+        x.focus(left);
+        x.key(left, "m");
+        run.waitForText(keyMedal, 3000);
+    }
+    ASSERT_GE(count(run.text(), keyMedal), 1u) << run.text();
+    EXPECT_TRUE(testing_wait::eventually([&] {
+        run.takeOutput();
+        return creditOf(0) == 10 + long(count(run.text(), keyMedal));
+    })) << satelliteLog();
+
+    // A touch at the middle of the right seat's screen.
+    const unsigned long right = windowOf(kWindows[1]);
+    ASSERT_NE(right, 0u);
+    ASSERT_TRUE(x.click(right, 640, 360));
+    showsReference("touched");
+
+    ASSERT_TRUE(run.signal(SIGINT));
+    EXPECT_EQ(run.wait(120000), 0) << run.text();
+    EXPECT_NE(run.text().find("cabinet closed"), std::string::npos) << run.text();
+}
+
+}  // namespace

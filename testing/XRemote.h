@@ -1,0 +1,50 @@
+#pragma once
+// A connection of a test's own to an X display, to look at and drive the
+// windows of other processes (or its own) as a person would: find a window
+// by its title, read its picture, press the mouse in it (through the
+// server's test extension: the pointer moves there and presses) and keys
+// (sent to the window). Kept apart from the tests: Xlib's macros clash with
+// GoogleTest's names. One thread at a time.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class XRemote {
+public:
+    XRemote() = default;
+    ~XRemote();
+    XRemote(const XRemote&) = delete;
+    XRemote& operator=(const XRemote&) = delete;
+
+    // False when the display does not answer.
+    bool open(const std::string& display);
+
+    // The first mapped window with the title (searched through the whole
+    // tree), 0 when there is none.
+    unsigned long findWindow(const std::string& title);
+    // The same with the top-left corner of its drawing area at x, y of the
+    // screen.
+    unsigned long findWindowAt(const std::string& title, int x, int y);
+    // The mapped windows with the title that the process made (by the
+    // process number its windows carry).
+    std::vector<unsigned long> windowsOf(long pid, const std::string& title);
+    // Puts the window's top-left corner at x, y of the screen (no window
+    // manager comes between on a virtual display).
+    bool move(unsigned long window, int x, int y);
+    // The window's picture as RGBA8, row 0 on top (alpha 255); false when
+    // it cannot be read.
+    bool picture(unsigned long window, uint32_t* width, uint32_t* height, std::vector<uint8_t>* rgba);
+    // The left button pressed and let go at x, y of the window, with the
+    // pointer moved there first; false without the test extension.
+    bool click(unsigned long window, int x, int y);
+    // The keyboard focus to the window, and a key pressed and let go in it
+    // (keysym name as Xlib knows it: "m", "BackSpace", "Up").
+    bool focus(unsigned long window);
+    bool key(unsigned long window, const char* keysym);
+
+private:
+    bool send(unsigned long window, int type, long mask, unsigned keycode);
+
+    void* mpDisplay = nullptr;
+};
