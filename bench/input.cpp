@@ -25,7 +25,7 @@
 #include "engine/app/sMain.h"
 #include "engine/app/sMouse.h"
 #include "engine/app/sPad.h"
-#include "engine/app/sVibration.h"
+#include "engine/scene/sVibration.h"
 #include "platform/input/Input.h"
 
 namespace {

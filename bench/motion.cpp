@@ -23,8 +23,8 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/VxMemoryStream.h"
-#include "engine/model/nMotion.h"
-#include "engine/model/nMotionEncoder.h"
+#include "engine/core/nMotion.h"
+#include "engine/core/nMotionEncoder.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rModelWriter.h"
 #include "engine/model/rMotionList.h"

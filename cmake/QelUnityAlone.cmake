@@ -8,6 +8,8 @@ set(QEL_UNITY_ALONE
     engine/animation/tests/softsim_resolve_test.cpp
     engine/animation/tests/tinychain_step_test.cpp
     engine/animation/uCnsTinyIK.cpp
+    engine/animation/uFacial.cpp
+    engine/animation/uFullbodyIKHuman2Node.cpp
     engine/animation/uFullbodyIKHuman2Solve.cpp
     engine/animation/uJointAnimator.cpp
     engine/animation/uSimSoftBodyPasses.cpp
@@ -62,6 +64,7 @@ set(QEL_UNITY_ALONE
     engine/effect/cParticleGeneratorPolygonStrip.cpp
     engine/effect/cParticleGeneratorTexline.cpp
     engine/effect/cParticleGeneratorTrail.cpp
+    engine/effect/cWind.cpp
     engine/effect/tests/gen_filter_fade_test.cpp
     engine/effect/tests/gen_filter_requests_test.cpp
     engine/effect/tests/gen_hit_mode_record_test.cpp
@@ -78,6 +81,8 @@ set(QEL_UNITY_ALONE
     engine/effect/tests/pattern_anim_test.cpp
     engine/effect/tests/resource_test.cpp
     engine/effect/tests/unit_children_place_test.cpp
+    engine/effect/uAdhesion.cpp
+    engine/effect/uLightShaft.cpp
     engine/effect/uSimpleEffectDraw.cpp
     engine/gui/cGUIInstMessage.cpp
     engine/gui/cGUIMessageAnalyzer.cpp
@@ -152,6 +157,9 @@ set(QEL_UNITY_ALONE
     engine/render/texture/rSceneTexture.cpp
     engine/render/texture/rTexture.cpp
     engine/scene/tests/camera_unit_test.cpp
+    engine/scene/uCubeMapLight.cpp
+    engine/scene/uFreeCamera.cpp
+    engine/scene/uGrassWind.cpp
     engine/scene/uLight.cpp
     engine/scene/uMotionCamera.cpp
     engine/shadow/sShadowResource.cpp
@@ -185,13 +193,12 @@ set(QEL_UNITY_ALONE
     engine/world/tests/sky_unit_test.cpp
     engine/world/tests/water_nested_test.cpp
     engine/world/tests/water_steps_clip_test.cpp
-    engine/world/uAdhesion.cpp
     engine/world/uCloudControl.cpp
     engine/world/uEnvMap.cpp
+    engine/world/uFog.cpp
     engine/world/uGrass2Draw.cpp
     engine/world/uGrassDraw.cpp
     engine/world/uISC.cpp
-    engine/world/uLightShaft.cpp
     engine/world/uMirage.cpp
     engine/world/uMirror.cpp
     engine/world/uProjectionTexture.cpp

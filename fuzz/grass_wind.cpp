@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "engine/core/VxMemoryStream.h"
-#include "engine/world/rGrassWind.h"
+#include "engine/scene/rGrassWind.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0xffffffffu) return 0;

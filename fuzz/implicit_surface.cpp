@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #include "engine/core/VxMemoryStream.h"
-#include "engine/world/rImplicitSurface.h"
+#include "engine/scene/rImplicitSurface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0xffffffffu) return 0;

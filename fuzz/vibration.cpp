@@ -10,8 +10,8 @@
 #include <string.h>
 
 #include "engine/app/rVibration.h"
-#include "engine/app/sVibration.h"
 #include "engine/core/VxMemoryStream.h"
+#include "engine/scene/sVibration.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0xFFFFFFFFu) return 0;

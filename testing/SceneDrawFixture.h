@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/scene/uFog.h"
-#include "engine/scene/uShadow.h"
 #include "engine/scene/uToneMapControl.h"
+#include "engine/shadow/uShadow.h"
+#include "engine/world/uFog.h"
 #include "testing/DrawFixture.h"
 #include "testing/SceneFixture.h"
 

@@ -1,3 +1,13 @@
+// Index (its sections, in order):
+//   The shared steps' view of one chain
+//   The child
+//   Life
+//   Per frame
+//   The step
+//   Collision set-up
+//   Moving the shapes over a step
+//   The collision pass
+
 #include "engine/animation/uCnsChain.h"
 
 #include <algorithm>

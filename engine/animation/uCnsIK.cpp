@@ -1,3 +1,9 @@
+// Index (its sections, in order):
+//   JointInfo
+//   uCnsIK: set-up
+//   The solve
+//   The per-joint constraint
+
 #include "engine/animation/uCnsIK.h"
 
 #include <cmath>

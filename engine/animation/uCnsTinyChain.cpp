@@ -1,3 +1,18 @@
+// Index (its sections, in order):
+//   Node
+//   Group: set-up
+//   Group: prediction
+//   Group: lengths and angles
+//   Group: joint output
+//   Group: collision responses
+//   Group: model collision
+//   Group: node against node
+//   Group: the collision system
+//   Group: scroll
+//   The unit
+//   Model collision shapes
+//   The step
+
 #include "engine/animation/uCnsTinyChain.h"
 
 #include <algorithm>

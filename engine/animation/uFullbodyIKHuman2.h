@@ -242,6 +242,13 @@ private:
     // The trunk output after the passes.
     struct SolveState;
     void outputPose(SolveState& s);
+    // The steps of solveBody.
+    void blendEffectors();
+    void reachLengths(f32 reach[4]) const;
+    void spineWeights(SolveState& s, f32 weight[6], f32* full) const;
+    void pullByLegs(SolveState& s, const VxVector4& p0, const VxVector4& t32, const VxVector4& t42, const f32 reach[4],
+                    VxVector4* A, VxVector4* B);
+    VxVector4 turnUpperBody(SolveState& s, const VxVector4& S, const f32 weight[6], f32 full, VxVector4 K[6]) const;
 
     cResource* getResourceProperty() const { return getResource(); }
     void setResourceProperty(cResource* const* r) { setResource(r ? *r : nullptr); }

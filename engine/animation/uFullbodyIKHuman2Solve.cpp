@@ -279,10 +279,8 @@ struct uFullbodyIKHuman2::SolveState {
     bool slot[6];  // upper, spine 0-4
 };
 
-void uFullbodyIKHuman2::solveBody() {
-    mState = 0;
-
-    // Effectors blended into the working matrices.
+// Effectors blended into the working matrices.
+void uFullbodyIKHuman2::blendEffectors() {
     for (u32 i = 0; i < kNodeNum; ++i) {
         Node& n = mNode[i];
         const f32 b = n.mBlend;
@@ -303,9 +301,10 @@ void uFullbodyIKHuman2::solveBody() {
         n.mWMat = rotationOf(q);
         setPos(&n.mWMat, add3(tw, scale3(sub3(te, tw), b)));
     }
+}
 
-    // Reach lengths from the captured pose.
-    f32 reach[4];
+// Reach lengths of the four limbs from the captured pose.
+void uFullbodyIKHuman2::reachLengths(f32 reach[4]) const {
     static constexpr u8 kLimbNodes[4][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
     for (u32 l = 0; l < 4; ++l) {
         const Node& r = mNode[kLimbNodes[l][0]];
@@ -320,6 +319,89 @@ void uFullbodyIKHuman2::solveBody() {
             if (d0 > len || full > len) reach[l] = d0 > len ? d0 : len;
         }
     }
+}
+
+// The share of each spine slot (upper, then spine 0-4) in the upper body's
+// turn, and the whole turn's share (0 without a slot turning).
+void uFullbodyIKHuman2::spineWeights(SolveState& s, f32 weight[6], f32* full) const {
+    const f32 rates[6] = {mSpineUpperRotRate, mSpine0RotRate, mSpine1RotRate,
+                          mSpine2RotRate,     mSpine3RotRate, mSpine4RotRate};
+    s.slot[0] = mSpineUpperRotRate != 0.0f;
+    for (u32 k = 0; k < 5; ++k) s.slot[k + 1] = rates[k + 1] != 0.0f && mNode[17 + k].mAssigned;
+    if (mUseSpineRot) {
+        f32 sum = 0.0f;
+        for (u32 k = 0; k < 6; ++k)
+            if (s.slot[k]) sum += rates[k];
+        if (sum != 0.0f) {
+            for (u32 k = 0; k < 6; ++k) weight[k] = rates[k] / sum;
+            *full = 1.0f;
+        }
+    }
+}
+
+// One pass's turn S of the upper body over the spine slots (K, by their
+// weights) and the points it carries; the turn of the upper pivot.
+VxVector4 uFullbodyIKHuman2::turnUpperBody(SolveState& s, const VxVector4& S, const f32 weight[6], f32 full,
+                                           VxVector4 K[6]) const {
+    VxVector4 Qp;
+    VxVector4* const carried[5] = {&s.S11, &s.S21, &s.S10, &s.S20, &s.S2};
+    if (mUseSpineRot) {
+        for (u32 k = 0; k < 6; ++k)
+            if (s.slot[k]) K[k] = quatSlerpApprox(kIdentityQuat, S, weight[k]);
+        Qp = quatSlerpApprox(kIdentityQuat, S, full);
+        VxVector4 old[5];
+        for (u32 k = 0; k < 5; ++k) old[k] = s.S6[k];
+        rotateAroundPivot(&s.S6[0], old[0], s.S1, K[0]);
+        VxVector4 C = K[0];
+        for (u32 k = 0; k < 4; ++k) {
+            if (s.slot[k + 1]) C = quatMul(K[k + 1], C);
+            VxVector4 r;
+            rotateAroundPivot(&r, old[k + 1], old[k], C);
+            s.S6[k + 1] = add3(r, sub3(s.S6[k], old[k]));
+        }
+        const VxVector4 shift = sub3(s.S6[4], old[4]);
+        for (VxVector4* pt : carried) {
+            rotateAroundPivot(pt, *pt, old[4], Qp);
+            *pt = add3(*pt, shift);
+        }
+    } else {
+        Qp = S;
+        for (VxVector4* pt : carried) rotateAroundPivot(pt, *pt, s.S1, S);
+    }
+    return Qp;
+}
+
+// One pass's pull of the legs: each active foot out of reach turns the lower
+// body (A) and, by the sync rate, the upper body (B) towards it and moves
+// the pivot after it.
+void uFullbodyIKHuman2::pullByLegs(SolveState& s, const VxVector4& p0, const VxVector4& t32, const VxVector4& t42,
+                                   const f32 reach[4], VxVector4* A, VxVector4* B) {
+    VxVector4 q;
+    for (u32 side = 0; side < 2; ++side) {
+        const Node& end = mNode[side == 0 ? 9 : 12];
+        if (!end.mActive) continue;
+        const f32 b = end.mBlend;
+        const VxVector4& hip = side == 0 ? s.S30 : s.S40;
+        const VxVector4 to = sub3(side == 0 ? t32 : t42, hip);
+        const f32 L = reach[2 + side];
+        const f32 dist = vxLength3(to), e = dist - L;
+        if (!(e > 0.0f)) continue;
+        const f32 r = e / L < 1.0f ? e / L : 1.0f;
+        const VxVector4 from = sub3(hip, p0);
+        *A = quatMul(*partialArcRotation(&q, from, to, mLowerBodyRotRate * r * b), *A);
+        *B = quatMul(*partialArcRotation(&q, from, to, mUpperBodySyncRate * mLowerBodyRotRate * r * b), *B);
+        mState |= side == 0 ? STATE_RLEG : STATE_LLEG;
+        s.P = add3(s.P, scale3(to, b * mLowerBodyTransRate * (e / dist)));
+    }
+}
+
+void uFullbodyIKHuman2::solveBody() {
+    mState = 0;
+
+    blendEffectors();
+
+    f32 reach[4];
+    reachLengths(reach);
 
     SolveState s;
     s.M = mBodyFrame;
@@ -347,21 +429,9 @@ void uFullbodyIKHuman2::solveBody() {
     const f32 feet = (t32.y + t42.y) * 0.5f;
 
     // Spine slots: upper, then spine 0-4.
-    const f32 rates[6] = {mSpineUpperRotRate, mSpine0RotRate, mSpine1RotRate,
-                          mSpine2RotRate,     mSpine3RotRate, mSpine4RotRate};
     f32 weight[6] = {};
     f32 full = 0.0f;
-    s.slot[0] = mSpineUpperRotRate != 0.0f;
-    for (u32 k = 0; k < 5; ++k) s.slot[k + 1] = rates[k + 1] != 0.0f && mNode[17 + k].mAssigned;
-    if (mUseSpineRot) {
-        f32 sum = 0.0f;
-        for (u32 k = 0; k < 6; ++k)
-            if (s.slot[k]) sum += rates[k];
-        if (sum != 0.0f) {
-            for (u32 k = 0; k < 6; ++k) weight[k] = rates[k] / sum;
-            full = 1.0f;
-        }
-    }
+    spineWeights(s, weight, &full);
 
     s.Xup = s.Xlow = s.Xrc = s.Xlc = s.Xsup = kIdentityQuat;
     for (VxVector4& x : s.Xs) x = kIdentityQuat;
@@ -419,22 +489,7 @@ void uFullbodyIKHuman2::solveBody() {
         }
 
         // Legs, every pass.
-        for (u32 side = 0; side < 2; ++side) {
-            const Node& end = mNode[side == 0 ? 9 : 12];
-            if (!end.mActive) continue;
-            const f32 b = end.mBlend;
-            const VxVector4& hip = side == 0 ? s.S30 : s.S40;
-            const VxVector4 to = sub3(side == 0 ? t32 : t42, hip);
-            const f32 L = reach[2 + side];
-            const f32 dist = vxLength3(to), e = dist - L;
-            if (!(e > 0.0f)) continue;
-            const f32 r = e / L < 1.0f ? e / L : 1.0f;
-            const VxVector4 from = sub3(hip, p0);
-            A = quatMul(*partialArcRotation(&q, from, to, mLowerBodyRotRate * r * b), A);
-            B = quatMul(*partialArcRotation(&q, from, to, mUpperBodySyncRate * mLowerBodyRotRate * r * b), B);
-            mState |= side == 0 ? STATE_RLEG : STATE_LLEG;
-            s.P = add3(s.P, scale3(to, b * mLowerBodyTransRate * (e / dist)));
-        }
+        pullByLegs(s, p0, t32, t42, reach, &A, &B);
 
         // Root goal.
         if (mNode[0].mActive) {
@@ -461,32 +516,7 @@ void uFullbodyIKHuman2::solveBody() {
         if (mLCollarRotBlend != 0.0f) rotateAroundPivot(&s.S21, s.S21, s.S20, Lc);
 
         // Upper body.
-        const VxVector4 S = quatMul(LU, quatMul(B, U));
-        VxVector4 Qp;
-        VxVector4* const carried[5] = {&s.S11, &s.S21, &s.S10, &s.S20, &s.S2};
-        if (mUseSpineRot) {
-            for (u32 k = 0; k < 6; ++k)
-                if (s.slot[k]) K[k] = quatSlerpApprox(kIdentityQuat, S, weight[k]);
-            Qp = quatSlerpApprox(kIdentityQuat, S, full);
-            VxVector4 old[5];
-            for (u32 k = 0; k < 5; ++k) old[k] = s.S6[k];
-            rotateAroundPivot(&s.S6[0], old[0], s.S1, K[0]);
-            VxVector4 C = K[0];
-            for (u32 k = 0; k < 4; ++k) {
-                if (s.slot[k + 1]) C = quatMul(K[k + 1], C);
-                VxVector4 r;
-                rotateAroundPivot(&r, old[k + 1], old[k], C);
-                s.S6[k + 1] = add3(r, sub3(s.S6[k], old[k]));
-            }
-            const VxVector4 shift = sub3(s.S6[4], old[4]);
-            for (VxVector4* pt : carried) {
-                rotateAroundPivot(pt, *pt, old[4], Qp);
-                *pt = add3(*pt, shift);
-            }
-        } else {
-            Qp = S;
-            for (VxVector4* pt : carried) rotateAroundPivot(pt, *pt, s.S1, S);
-        }
+        const VxVector4 Qp = turnUpperBody(s, quatMul(LU, quatMul(B, U)), weight, full, K);
 
         // Lower body.
         const VxVector4 Lw = quatMul(LL, quatMul(LS, A));

@@ -1,6 +1,17 @@
 // The application shell: command line, language, single copy, windows,
 // the message loop and the frame thread. The shell options live in
 // sAppOptions.cpp.
+//
+// Index (its sections, in order):
+//   Construction
+//   Command line
+//   Language and memory names
+//   Start
+//   The window procedure
+//   Requests served on the message thread
+//   The message loop
+//   The frame thread
+//   Fatal errors
 
 #include "engine/app/sApp.h"
 

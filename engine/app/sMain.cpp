@@ -14,7 +14,6 @@
 #endif
 
 #include "engine/app/sApp.h"
-#include "engine/app/sBenchmark.h"
 #include "engine/app/sSyncPoint.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxArray.h"
@@ -34,6 +33,7 @@ namespace {
 // Filled by static initialisers of higher folders, read by the frame thread.
 constinit std::atomic<sMain::FrameStartHook> gFrameStartHooks[sMain::kMaxFrameStartHooks] = {};
 constinit std::atomic<u32> gFrameStartHookCount{0};
+constinit std::atomic<sMain::CloseCheck> gCloseCheck{nullptr};
 
 void runFrameStartHooks() {
     const u32 count = gFrameStartHookCount.load(std::memory_order_acquire);
@@ -178,9 +178,11 @@ void sMain::buildDebugMenu(VxPropertyList* menu) {
 bool sMain::canClose() {
     // A benchmark system under a harness keeps the program running until
     // the harness ends it.
-    if (sBenchmark* benchmark = sBenchmark::getInstance()) return benchmark->canClose();
+    if (const CloseCheck check = gCloseCheck.load(std::memory_order_acquire)) return check();
     return true;
 }
+
+void sMain::setCloseCheck(CloseCheck check) { gCloseCheck.store(check, std::memory_order_release); }
 
 namespace {
 

@@ -116,8 +116,13 @@ public:
 
     // ---- The main system's own operations ----
     // True unless something still needs the frame loop before the program
-    // may close: the benchmark system's answer while one exists, else true.
+    // may close: the close check's answer when one is set, else true.
     virtual bool canClose();
+    // The close check of a higher folder (the benchmark system answers
+    // while it exists), set by a static initialiser of its source; null
+    // clears it.
+    using CloseCheck = bool (*)();
+    static void setCloseCheck(CloseCheck check);
     // Ends and joins every job thread; later calls do nothing. Delay jobs
     // still queued are dropped (queueDelayJob runs new ones inline from
     // then on).

@@ -6,7 +6,6 @@
 
 #include "engine/app/InputCommon.h"
 #include "engine/app/sApp.h"
-#include "engine/app/sVibration.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRegistry.h"
 #include "engine/math/VxConstants.h"
@@ -16,6 +15,12 @@ VX_DTI_DEFINE_NAMED(sPad::Pad, "sPad::Pad", VxObject, 0);
 VX_DTI_DEFINE_NAMED(sPad::Map, "sPad::Map", VxObject, 0);
 
 std::atomic<sPad*> sPad::sInstance{nullptr};
+
+namespace {
+constinit std::atomic<sPad::VibrationOutput> gVibrationOutput{nullptr};
+}  // namespace
+
+void sPad::setVibrationOutput(VibrationOutput output) { gVibrationOutput.store(output, std::memory_order_release); }
 
 namespace {
 
@@ -711,10 +716,11 @@ void sPad::rumble(Pad& pad) {
     u32 left = pad.mixBank(0, mDelta);
     u32 right = pad.mixBank(1, mDelta);
     const u32 index = static_cast<u32>(&pad - mPad);
-    if (const sVibration* vibration = sVibration::getInstance(); vibration && vibration->isPadOutputActive(index)) {
-        const sVibration::PadOutput& out = vibration->getPadOutput(index);
-        const u32 low = motorSpeed(out.mLow);
-        const u32 high = motorSpeed(out.mHigh);
+    f32 outLow = 0.0f, outHigh = 0.0f;
+    const VibrationOutput output = gVibrationOutput.load(std::memory_order_acquire);
+    if (output && output(index, &outLow, &outHigh)) {
+        const u32 low = motorSpeed(outLow);
+        const u32 high = motorSpeed(outHigh);
         if (low > left) left = low;
         if (high > right) right = high;
     }

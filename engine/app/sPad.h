@@ -207,6 +207,12 @@ public:
 
     static sPad* getInstance() { return sInstance.load(std::memory_order_acquire); }
 
+    // The vibration system's motor speeds for one pad (left and right, 0 to
+    // 1), mixed over the pad's own banks: false when it drives none. Set by
+    // a static initialiser of the vibration system's source.
+    using VibrationOutput = bool (*)(u32 pad, f32* low, f32* high);
+    static void setVibrationOutput(VibrationOutput output);
+
     void registerProperties(VxPropertyList* list) override;
     void update() override;
 

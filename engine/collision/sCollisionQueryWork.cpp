@@ -1,6 +1,16 @@
 // The segment query of the collision system: traversals over the candidate
 // objects, per-object visits down to the primitives, and the callback set of
 // the segment tests.
+//
+// Index (its sections, in order):
+//   Mesh visits
+//   Scroll colliders
+//   Collider nodes
+//   Dynamic meshes
+//   Height fields
+//   Set-up and run
+//   Traversals
+//   The tests of set 0
 
 #include "engine/collision/sCollisionQueryWork.h"
 

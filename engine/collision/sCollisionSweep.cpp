@@ -4,6 +4,16 @@
 // the rest of the motion along the contact by the contact's class (ground,
 // slope, wall, ceiling). Everything is in world space. Runs on any thread;
 // writes only the calling thread's pass counter and its own stack records.
+//
+// Index (its sections, in order):
+//   Vector helpers and the swept shape (unit, growBox, segmentPoint)
+//   Segment against triangle, the nearest contact of a pass
+//   The cast of the body against one triangle
+//   The candidate walk (SweepWalk) and castHits, planesMeet
+//   The steps of a pass (sweptBodyOf, growBoxByProbe, recordCastHit, smallStep,
+//   layerStep, pushOut)
+//   The state of one sweep, pass by pass
+//   System::sweepSphere and System::sweepCapsule
 
 #include <algorithm>
 #include <cmath>
@@ -397,6 +407,154 @@ bool planesMeet(const VxVector4& n1, const VxVector4& n2, VxVector4* line) {
     return true;
 }
 
+// The sweep's body for a sphere or a capsule; false for any other shape.
+bool sweptBodyOf(const VxGeomConvex& shape, SweepBody* body) {
+    if (shape.getType() == VxGeometry::TYPE_SPHERE) {
+        const VxSphere& s = static_cast<const VxGeomSphere&>(shape).mSphere;
+        body->mA = body->mB = v3(s.mCenterX, s.mCenterY, s.mCenterZ);
+        body->mR = s.r;
+        return true;
+    }
+    if (shape.getType() == VxGeometry::TYPE_CAPSULE) {
+        const VxCapsule& c = static_cast<const VxGeomCapsule&>(shape).mCapsule;
+        body->mA = vxXYZ(c.p0);
+        body->mB = vxXYZ(c.p1);
+        body->mR = c.r;
+        body->mCapsule = true;
+        return true;
+    }
+    return false;
+}
+
+// The first pass's box also holds the probe: the segment, or the sphere at
+// both its places.
+void growBoxByProbe(VxAABB& box, const Param& copy) {
+    if (copy.mHitMode == 1) {
+        growBox(box, vxXYZ(copy.mSegmentStart));
+        growBox(box, vxXYZ(copy.mSegmentEnd));
+    } else if (copy.mHitMode == 2) {
+        const VxVector4 c = v3(copy.mSphere[0], copy.mSphere[1], copy.mSphere[2]);
+        const VxVector4 r = v3(copy.mSphere[3], copy.mSphere[3], copy.mSphere[3]);
+        const VxVector4 e = add(c, vxXYZ(copy.mOffset));
+        growBox(box, sub(c, r));
+        growBox(box, add(c, r));
+        growBox(box, sub(e, r));
+        growBox(box, add(e, r));
+    }
+}
+
+// The pass's contact into the record, for the motion m of the pass.
+void recordCastHit(ScrCollisionInfoAdjustPosition& rec, const CastHit& hit, const VxVector4& m) {
+    rec.mContactFound = 1;
+    rec.mHit = hit.mPrimitive ? 1 : 0;
+    rec.mHitInfo = hit.mFace;
+    rec.mHitTime = hit.mTime;
+    rec.mHitDistance = hit.mDistance;
+    rec.mHitNormal = hit.mNormal;
+    rec.mHitPos = hit.mPoint;
+    rec.mSeparating = dot(m, hit.mNormal) >= 0.0f ? 1 : 0;
+    // The contact keeps its time as the length travelled; the record's
+    // hit time is the fraction of the pass's motion.
+    rec.mContact.setHitResult(hit.mPoint, hit.mNormal, hit.mDistance, hit.mTime * std::sqrt(lengthSq(m)), 1);
+}
+
+// The small step: just short of the contact along the motion, or off the
+// surface along its normal when the contact is at the start.
+VxVector4 smallStep(const VxVector4& p, const VxVector4& m, const VxVector4& n, f32 t) {
+    if (t == 0.0f) return add(p, mul(n, 0.01f));
+    const f32 ml = std::sqrt(lengthSq(m));
+    const VxVector4 mu = ml < kVxEpsilon ? m : mul(m, 1.0f / ml);
+    return add(p, mul(mu, t - 0.01f));
+}
+
+// The layer step of a probing sweep: the judge kind for the next pass by
+// the probe's first class; 0x400 into the result when the probe found none.
+u32 layerStep(Param& copy, const ScrCollisionInfoAdjustPosition& rec, int c) {
+    const u32 low = copy.mJudgeKind & 0xFFFFu;
+    if (!(low == 0 || (low & 1u) || (low & 4u))) return 0;
+    const u32 kind = copy.mJudgeKind;
+    const s32 hit1 = rec.mAdjustHit[0].mClass;
+    if (hit1 == 0) {
+        if ((c & 1) && rec.mSeparating && copy.mAutoPushDown)
+            copy.setJudgeKind((kind & 0xd0000002u) | 0x10000002u, true);
+        else
+            copy.setJudgeKind((kind & 0xc0000002u) | 2u, true);
+        return 0x400u;
+    }
+    if (!(hit1 & 1)) {
+        copy.setJudgeKind(kind | 2u, true);
+    } else if ((kind & 0x40000000u) && rec.mSeparating && copy.mAutoPushDown) {
+        copy.setJudgeKind((kind & 0xd0000002u) | 0x10000002u, true);
+    }
+    return 0;
+}
+
+// What the push-out of one pass leaves: the position before it, and
+// whether the pass restarts, checks its depth or takes the common step.
+struct PushOut {
+    VxVector4 saved{0, 0, 0, 0};
+    bool restart = false;
+    bool depthCheck = false;
+    bool common = true;
+};
+
+// The push-out of a pass's contact c (steps 9 and 10): a primitive hit
+// moves the body or the small step off the surface, any other contact
+// backs it out by its separation less the skin; a contact at zero
+// separation only shortens the remaining motion.
+PushOut pushOut(const ScrCollisionInfoAdjustPosition& rec, const Param& param, const VxVector4& n, const VxVector4& m0,
+                int c, VxVector4& p, VxVector4& q, VxVector4& m, bool& first, s32& rePush, u32& result) {
+    const f32 h = rec.mContact.separation;
+    PushOut out;
+    out.saved = p;
+    auto shorten = [&]() {
+        first = false;
+        if (!(m0.x == 0.0f && m0.y == 0.0f && m0.z == 0.0f)) {
+            const f32 ml = std::sqrt(lengthSq(m));
+            if (ml >= kVxEpsilon) m = mul(m, std::max(ml - std::sqrt(lengthSq(sub(q, p))), 0.0f) / ml);
+        }
+    };
+    if (rec.mHit) {
+        result |= static_cast<u32>(c) | 0x20u;
+        if (h == 0.0f) {
+            shorten();
+        } else {
+            out.saved = p;
+            if (first)
+                p = sub(p, mul(n, h + 0.1f));
+            else
+                q = sub(q, mul(n, h));
+            // The re-check cast's answer is not used: p moves off the
+            // surface either way.
+            if (param.mRecheckAfterPush) p = add(p, mul(n, 0.1f));
+            if (first) {
+                if (rePush > 0)
+                    --rePush;
+                else
+                    first = false;
+                out.restart = true;
+                out.common = false;
+            }
+        }
+    } else {
+        result |= static_cast<u32>(c);
+        out.depthCheck = true;
+        if (h == 0.0f) {
+            shorten();
+        } else {
+            p = sub(p, mul(n, first ? h - param.mSkinDistance - 0.1f : h - param.mSkinDistance));
+            if (rePush > 0) {
+                --rePush;
+                out.restart = true;
+                out.common = false;
+            } else {
+                first = false;
+            }
+        }
+    }
+    return out;
+}
+
 // The state one sweep carries from pass to pass.
 struct Slide {
     System* mpSys = nullptr;
@@ -612,19 +770,7 @@ u32 System::sweepCapsuleInList(VxVector4& target, const VxVector4& start, const 
 u32 System::sweepShape(VxVector4& target, const VxVector4& start, const VxGeomConvex& shape, const SbcInfoList* list,
                        bool inList, const Param& param) {
     SweepBody body;
-    if (shape.getType() == VxGeometry::TYPE_SPHERE) {
-        const VxSphere& s = static_cast<const VxGeomSphere&>(shape).mSphere;
-        body.mA = body.mB = v3(s.mCenterX, s.mCenterY, s.mCenterZ);
-        body.mR = s.r;
-    } else if (shape.getType() == VxGeometry::TYPE_CAPSULE) {
-        const VxCapsule& c = static_cast<const VxGeomCapsule&>(shape).mCapsule;
-        body.mA = vxXYZ(c.p0);
-        body.mB = vxXYZ(c.p1);
-        body.mR = c.r;
-        body.mCapsule = true;
-    } else {
-        return 0;
-    }
+    if (!sweptBodyOf(shape, &body)) return 0;
 
     // Set-up: the record, the private copy of the parameters and the layers.
     Param copy(param);
@@ -679,18 +825,7 @@ u32 System::sweepShape(VxVector4& target, const VxVector4& start, const VxGeomCo
         body.box(add(p, m), end);
         growBox(box, end);
         if (extensionDue) {
-            if (copy.mHitMode == 1) {
-                growBox(box, vxXYZ(copy.mSegmentStart));
-                growBox(box, vxXYZ(copy.mSegmentEnd));
-            } else if (copy.mHitMode == 2) {
-                const VxVector4 c = v3(copy.mSphere[0], copy.mSphere[1], copy.mSphere[2]);
-                const VxVector4 r = v3(copy.mSphere[3], copy.mSphere[3], copy.mSphere[3]);
-                const VxVector4 e = add(c, vxXYZ(copy.mOffset));
-                growBox(box, sub(c, r));
-                growBox(box, add(c, r));
-                growBox(box, sub(e, r));
-                growBox(box, add(e, r));
-            }
+            growBoxByProbe(box, copy);
             extensionDue = false;
         }
         rec.mDir = add(p, m);
@@ -700,17 +835,7 @@ u32 System::sweepShape(VxVector4& target, const VxVector4& start, const VxGeomCo
         CastHit hit;
         walk.run(box, p, m, copy, hit);
         if (!hit.mFound) break;
-        rec.mContactFound = 1;
-        rec.mHit = hit.mPrimitive ? 1 : 0;
-        rec.mHitInfo = hit.mFace;
-        rec.mHitTime = hit.mTime;
-        rec.mHitDistance = hit.mDistance;
-        rec.mHitNormal = hit.mNormal;
-        rec.mHitPos = hit.mPoint;
-        rec.mSeparating = dot(m, hit.mNormal) >= 0.0f ? 1 : 0;
-        // The contact keeps its time as the length travelled; the record's
-        // hit time is the fraction of the pass's motion.
-        rec.mContact.setHitResult(hit.mPoint, hit.mNormal, hit.mDistance, hit.mTime * std::sqrt(lengthSq(m)), 1);
+        recordCastHit(rec, hit, m);
 
         // 5: the pending surface hits, the listener and the normal (the
         // walk's normal is already in the world).
@@ -718,89 +843,19 @@ u32 System::sweepShape(VxVector4& target, const VxVector4& start, const VxGeomCo
         copy.callHitCallback(&rec, &rec.mHitInfo);
         const VxVector4 n = vxXYZ(rec.mHitNormal);
         // 6: the small step.
-        const f32 t = rec.mContact.param;
-        VxVector4 q;
-        if (t == 0.0f) {
-            q = add(p, mul(n, 0.01f));
-        } else {
-            const f32 ml = std::sqrt(lengthSq(m));
-            const VxVector4 mu = ml < kVxEpsilon ? m : mul(m, 1.0f / ml);
-            q = add(p, mul(mu, t - 0.01f));
-        }
+        VxVector4 q = smallStep(p, m, n, rec.mContact.param);
         // 7: the contact code.
         const u32 attribute = rec.mHitInfo.getHitAttribute();
         const int c = slide.classByMasks(attribute, n.y);
         // 8: the layer step.
         if (layer < layerCount && probe) {
-            const u32 low = copy.mJudgeKind & 0xFFFFu;
-            if (low == 0 || (low & 1u) || (low & 4u)) {
-                const u32 kind = copy.mJudgeKind;
-                const s32 hit1 = rec.mAdjustHit[0].mClass;
-                if (hit1 == 0) {
-                    if ((c & 1) && rec.mSeparating && copy.mAutoPushDown)
-                        copy.setJudgeKind((kind & 0xd0000002u) | 0x10000002u, true);
-                    else
-                        copy.setJudgeKind((kind & 0xc0000002u) | 2u, true);
-                    result |= 0x400u;
-                } else if (!(hit1 & 1)) {
-                    copy.setJudgeKind(kind | 2u, true);
-                } else if ((kind & 0x40000000u) && rec.mSeparating && copy.mAutoPushDown) {
-                    copy.setJudgeKind((kind & 0xd0000002u) | 0x10000002u, true);
-                }
-            }
+            result |= layerStep(copy, rec, c);
             ++layer;
         }
         // 9 and 10: push-out.
-        const f32 h = rec.mContact.separation;
-        VxVector4 saved = p;
-        bool restart = false;
-        bool depthCheck = false;
-        auto shorten = [&]() {
-            first = false;
-            if (!(m0.x == 0.0f && m0.y == 0.0f && m0.z == 0.0f)) {
-                const f32 ml = std::sqrt(lengthSq(m));
-                if (ml >= kVxEpsilon) m = mul(m, std::max(ml - std::sqrt(lengthSq(sub(q, p))), 0.0f) / ml);
-            }
-        };
-        bool common = true;
-        if (rec.mHit) {
-            result |= static_cast<u32>(c) | 0x20u;
-            if (h == 0.0f) {
-                shorten();
-            } else {
-                saved = p;
-                if (first)
-                    p = sub(p, mul(n, h + 0.1f));
-                else
-                    q = sub(q, mul(n, h));
-                // The re-check cast's answer is not used: p moves off the
-                // surface either way.
-                if (param.mRecheckAfterPush) p = add(p, mul(n, 0.1f));
-                if (first) {
-                    if (rePush > 0)
-                        --rePush;
-                    else
-                        first = false;
-                    restart = true;
-                    common = false;
-                }
-            }
-        } else {
-            result |= static_cast<u32>(c);
-            depthCheck = true;
-            if (h == 0.0f) {
-                shorten();
-            } else {
-                p = sub(p, mul(n, first ? h - param.mSkinDistance - 0.1f : h - param.mSkinDistance));
-                if (rePush > 0) {
-                    --rePush;
-                    restart = true;
-                    common = false;
-                } else {
-                    first = false;
-                }
-            }
-        }
+        const PushOut push = pushOut(rec, param, n, m0, c, p, q, m, first, rePush, result);
+        VxVector4 saved = push.saved;
+        const bool restart = push.restart, depthCheck = push.depthCheck, common = push.common;
         if (restart) continue;
         if (common) {
             // 11: the common step.

@@ -1,3 +1,15 @@
+// Index (its sections, in order):
+//
+//
+//
+//
+//
+//
+//
+//
+//
+//
+
 #include "engine/core/VxScalableAllocator.h"
 
 #include <cstdio>

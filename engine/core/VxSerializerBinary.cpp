@@ -11,6 +11,12 @@
 // fills the objects. A file that fails the check loads as null with nothing
 // made or changed; one that passes is read with the same rules, so the
 // second walk cannot stop half way.
+//
+// Index (its sections, in order):
+//   Little-endian bytes
+//   Writing
+//   Reading
+//   VxSerializer
 
 #include <bit>
 #include <cstring>

@@ -8,6 +8,11 @@
 // end tags that match, nesting within 510 levels, ids within the table,
 // nothing cut short) without touching an object; only a document that
 // passes is read a second time into the graph.
+//
+// Index (its sections, in order):
+//   Writing
+//   Reading
+//   VxSerializer
 
 #include <cinttypes>
 #include <cmath>

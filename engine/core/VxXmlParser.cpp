@@ -102,6 +102,13 @@ public:
 
     // One byte; false when the document is malformed (or memory ran out).
     bool feed(u8 b);
+    // One group of states each.
+    bool feedProlog(u8 b);
+    bool feedTag(u8 b);
+    bool feedContent(u8 b);
+    bool feedInstruction(u8 b);
+    bool feedComment(u8 b);
+    bool feedReference(u8 b);
 
     char mChunk[VxXmlParser::kChunkSize];
 
@@ -265,6 +272,49 @@ void Tokenizer::deliverTextPiece() {
 bool Tokenizer::feed(u8 b) {
     switch (mState) {
         case S_START:
+        case S_BOM_FF:
+        case S_BOM_FE:
+        case S_BOM_EF:
+        case S_OUTSIDE: return feedProlog(b);
+        case S_OPEN:
+        case S_OPEN_BLANK:
+        case S_NAME:
+        case S_BETWEEN:
+        case S_AFTER_VALUE:
+        case S_ATTR_NAME:
+        case S_BEFORE_VALUE:
+        case S_VALUE_FIRST:
+        case S_VALUE:
+        case S_SLASH:
+        case S_END_OPEN:
+        case S_END_NAME: return feedTag(b);
+        case S_CONTENT: return feedContent(b);
+        case S_QUESTION:
+        case S_PI_TARGET:
+        case S_PI_DATA:
+        case S_DECL:
+        case S_DECL_QUOTE:
+        case S_DECL_QUOTED: return feedInstruction(b);
+        case S_BANG:
+        case S_COMMENT_OPEN:
+        case S_COMMENT:
+        case S_COMMENT_DASH:
+        case S_SKIP_TO_CLOSE: return feedComment(b);
+        case S_ENTITY:
+        case S_ENTITY_A:
+        case S_CHAR_REF:
+        case S_CHAR_REF_ZERO:
+        case S_CHAR_DEC:
+        case S_CHAR_HEX:
+        case S_ENTITY_END: return feedReference(b);
+    }
+    return false;
+}
+
+// The byte-order mark and what stands before the first tag.
+bool Tokenizer::feedProlog(u8 b) {
+    switch (mState) {
+        case S_START:
             if (b == 0xFF)
                 mState = S_BOM_FF;
             else if (b == 0xFE)
@@ -284,7 +334,13 @@ bool Tokenizer::feed(u8 b) {
         case S_OUTSIDE:
             if (b == '<') mState = S_OPEN;
             return true;
+        default: return false;
+    }
+}
 
+// Start and end tags, their attributes and values.
+bool Tokenizer::feedTag(u8 b) {
+    switch (mState) {
         case S_OPEN:
             if (b == '?')
                 mState = S_QUESTION;
@@ -383,7 +439,13 @@ bool Tokenizer::feed(u8 b) {
                 return true;
             }
             return isBlank(b) ? true : append(b);
+        default: return false;
+    }
+}
 
+// Text between tags.
+bool Tokenizer::feedContent(u8 b) {
+    switch (mState) {
         case S_CONTENT:
             if (b == '<') {
                 deliverText();
@@ -397,7 +459,13 @@ bool Tokenizer::feed(u8 b) {
             }
             mLastBlank = false;
             return appendText(b);
+        default: return false;
+    }
+}
 
+// Processing instructions and the XML declaration.
+bool Tokenizer::feedInstruction(u8 b) {
+    switch (mState) {
         case S_QUESTION:
             if (b == 'x') {
                 mpHandler->xmlDeclaration();
@@ -441,7 +509,13 @@ bool Tokenizer::feed(u8 b) {
         case S_DECL_QUOTED:
             if (b == '"') mState = S_DECL;
             return true;
+        default: return false;
+    }
+}
 
+// Comments and other markup declarations, skipped.
+bool Tokenizer::feedComment(u8 b) {
+    switch (mState) {
         case S_BANG: mState = b == '-' ? S_COMMENT_OPEN : S_SKIP_TO_CLOSE; return true;
         case S_COMMENT_OPEN:
             if (b == '-') mState = S_COMMENT;
@@ -453,7 +527,13 @@ bool Tokenizer::feed(u8 b) {
         case S_SKIP_TO_CLOSE:
             if (b == '>') mState = S_OUTSIDE;
             return true;
+        default: return false;
+    }
+}
 
+// Entity and character references in attribute values.
+bool Tokenizer::feedReference(u8 b) {
+    switch (mState) {
         case S_ENTITY:
             switch (b) {
                 case 'l': return putEntityByte('<');
@@ -512,8 +592,8 @@ bool Tokenizer::feed(u8 b) {
         case S_ENTITY_END:
             if (b == ';') mState = S_VALUE;
             return true;
+        default: return false;
     }
-    return false;
 }
 
 }  // namespace

@@ -383,6 +383,134 @@ u32 subdivide(f32* out, const f32* p, u32 n, u32 s) {
     return w + 1;
 }
 
+namespace {
+
+// The drawn points of one strip into control (input holds the blended
+// control points while they are subdivided): S subdivisions a span, the
+// trimmed points only when trim is set. Their number; 0 for none.
+u32 stripPoints(cEffect2DEmitter& e, cEffect2DParticle& p, f32* control, f32* input, u32 pn, u32 S, bool trim, f32 f,
+                f32 sx, f32 sy) {
+    u32 count;
+    if (S == 0) {
+        blendPoints(e, p, control, pn, f, sx, sy);
+        count = trim ? trimPoints(control, pn) : pn;
+    } else if (!trim) {
+        if (pn < 4) {
+            blendPoints(e, p, control, pn, f, sx, sy);
+            count = pn;
+        } else {
+            blendPoints(e, p, input, pn, f, sx, sy);
+            count = subdivide(control, input, pn, S);
+        }
+    } else {
+        blendPoints(e, p, input, pn, f, sx, sy);
+        u32 m = trimPoints(input, pn);
+        if (m < 2) {
+            count = 0;
+        } else {
+            if (m == 2 || m == 3) {
+                const f32 p0[2] = {input[0], input[1]}, p1[2] = {input[2], input[3]};
+                const f32 pl[2] = {input[2 * m - 2], input[2 * m - 1]};
+                for (u32 x = 0; x < 2; ++x) {
+                    if (m == 2) {
+                        input[2 + x] = p0[x] + (p1[x] - p0[x]) / 3.0f;
+                        input[4 + x] = p0[x] + (p1[x] - p0[x]) * 2.0f / 3.0f;
+                    } else {
+                        input[2 + x] = p0[x] + (p1[x] - p0[x]) * 2.0f / 3.0f;
+                        input[4 + x] = pl[x] + (p1[x] - pl[x]) * 2.0f / 3.0f;
+                    }
+                    input[6 + x] = pl[x];
+                }
+                m = 4;
+            }
+            count = subdivide(control, input, m, S);
+        }
+    }
+    return count;
+}
+
+// One drawn point of a strip: its colour, width and texture coordinates.
+struct StripPoint {
+    u32 colour;
+    f32 width, u, v;
+};
+// The colour and width gradients of one strip.
+struct StripShade {
+    u32 head, tail, gradient, param, widthGradient, wparam;
+    f32 hw, tw;
+};
+
+// The records of a strip's count points; the texture coordinates follow
+// the frame's rectangle (uvRect) for a textured strip.
+void fillStripPoints(StripPoint* rec, u32 count, const StripShade& shade, bool textured, u32 frameFlags,
+                     const f32 uvRect[4]) {
+    const u32 last = count - 1;
+    const bool rotate = (frameFlags & 0x1000) != 0, mirrorU = (frameFlags & 0x100) != 0,
+               mirrorV = (frameFlags & 0x200) != 0;
+    for (u32 i = 0; i < count; ++i) {
+        StripPoint& r = rec[i];
+        r.colour = shade.gradient
+            ? blendColour(
+                  shade.head, shade.tail,
+                  truncToS32(PolylinePoints::stripGradientWeight(shade.gradient, shade.param, last, i) * 256.0f))
+            : shade.head;
+        r.width = shade.widthGradient ? shade.hw +
+                (shade.tw - shade.hw) * PolylinePoints::stripGradientWeight(shade.widthGradient, shade.wparam, last, i)
+                                      : shade.hw;
+        if (textured) {
+            f32 u0, u1, v0, v1;
+            if (rotate) {
+                u0 = mirrorU ? uvRect[2] : uvRect[0];
+                u1 = mirrorU ? uvRect[0] : uvRect[2];
+                v0 = v1 = uvRect[3];
+            } else {
+                u0 = u1 = uvRect[0];
+                v0 = mirrorV ? uvRect[3] : uvRect[1];
+                v1 = mirrorV ? uvRect[1] : uvRect[3];
+            }
+            const f32 t = i == 0 ? 0.0f : (i == last ? 1.0f : static_cast<f32>(i) / static_cast<f32>(count));
+            r.u = u0 + (u1 - u0) * t;
+            r.v = v0 + (v1 - v0) * t;
+        }
+    }
+}
+
+// A ribbon vertex's texel, half width and tangent: side 0 or 1 of point i
+// of last + 1, the texels running from (uS, uE, vS, vE) in texels.
+void writeRibbonTexel(u8* o, u32 side, u32 i, u32 last, bool rotate, const s32 texels[4], f32 width,
+                      const f32* control) {
+    const f32 t = last ? static_cast<f32>(i) / static_cast<f32>(last) : 0.0f;
+    s32 u, v;
+    if (!rotate) {
+        u = side ? texels[1] : texels[0];
+        v = truncToS32(static_cast<f32>(texels[2]) + static_cast<f32>(texels[3] - texels[2]) * t);
+    } else {
+        v = side ? texels[3] : texels[2];
+        const f32 from = static_cast<f32>(side ? texels[1] : texels[1] - 1);
+        const f32 to = static_cast<f32>(side ? texels[0] + 1 : texels[0]);
+        u = truncToS32(from + (to - from) * t);
+    }
+    writeLE16(o + 16, static_cast<u16>(u));
+    writeLE16(o + 18, static_cast<u16>(v));
+    writeLE16(o + 24, static_cast<u16>(roundToS32(width * (side ? 16.0f : -16.0f))));
+    // Tangent along the strip.
+    const u32 i0 = i == 0 ? 0 : (i == last ? last - 1 : i - 1);
+    const u32 i1 = i == 0 ? std::min(1u, last) : (i == last ? last : i + 1);
+    f32 tx = control[2 * i1] - control[2 * i0], ty = control[2 * i1 + 1] - control[2 * i0 + 1];
+    const f32 len = std::sqrt(tx * tx + ty * ty);
+    if (len >= kVxEpsilon) {
+        tx /= len;
+        ty /= len;
+    }
+    // +1 x 127.5 rounds to 128, past a signed byte: kept at 127.
+    o[28] = static_cast<u8>(static_cast<s8>(std::clamp(roundToS32(tx * 127.5f), -128, 127)));
+    o[29] = static_cast<u8>(static_cast<s8>(std::clamp(roundToS32(ty * 127.5f), -128, 127)));
+    o[30] = 0;
+    o[31] = 0x80;
+}
+
+}  // namespace
+
 void drawStrips(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view, void* scratch,
                 u32 scratchSize) {
     const u8* s = e.stripFields();
@@ -422,42 +550,7 @@ void drawStrips(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 p
         const u32 pn = std::min<u32>(p->mPointCount, n);
         if (pn == 0) continue;
         // Points.
-        u32 count;
-        if (S == 0) {
-            blendPoints(e, *p, control, pn, f, sx, sy);
-            count = trim ? trimPoints(control, pn) : pn;
-        } else if (!trim) {
-            if (pn < 4) {
-                blendPoints(e, *p, control, pn, f, sx, sy);
-                count = pn;
-            } else {
-                blendPoints(e, *p, input, pn, f, sx, sy);
-                count = subdivide(control, input, pn, S);
-            }
-        } else {
-            blendPoints(e, *p, input, pn, f, sx, sy);
-            u32 m = trimPoints(input, pn);
-            if (m < 2) {
-                count = 0;
-            } else {
-                if (m == 2 || m == 3) {
-                    const f32 p0[2] = {input[0], input[1]}, p1[2] = {input[2], input[3]};
-                    const f32 pl[2] = {input[2 * m - 2], input[2 * m - 1]};
-                    for (u32 x = 0; x < 2; ++x) {
-                        if (m == 2) {
-                            input[2 + x] = p0[x] + (p1[x] - p0[x]) / 3.0f;
-                            input[4 + x] = p0[x] + (p1[x] - p0[x]) * 2.0f / 3.0f;
-                        } else {
-                            input[2 + x] = p0[x] + (p1[x] - p0[x]) * 2.0f / 3.0f;
-                            input[4 + x] = pl[x] + (p1[x] - pl[x]) * 2.0f / 3.0f;
-                        }
-                        input[6 + x] = pl[x];
-                    }
-                    m = 4;
-                }
-                count = subdivide(control, input, m, S);
-            }
-        }
+        const u32 count = stripPoints(e, *p, control, input, pn, S, trim, f, sx, sy);
         if (count == 0) continue;
         // Colours.
         const Effect2DStripColours* colours = ribbon
@@ -506,36 +599,9 @@ void drawStrips(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 p
         const bool rotate = (frameFlags & 0x1000) != 0, mirrorU = (frameFlags & 0x100) != 0,
                    mirrorV = (frameFlags & 0x200) != 0;
         // Per-point records: colour, width, texture coordinates.
-        struct PointRecord {
-            u32 colour;
-            f32 width, u, v;
-        };
-        auto* rec = reinterpret_cast<PointRecord*>(base);
-        for (u32 i = 0; i < count; ++i) {
-            PointRecord& r = rec[i];
-            r.colour = gradient
-                ? blendColour(head, tail,
-                              truncToS32(PolylinePoints::stripGradientWeight(gradient, param, last, i) * 256.0f))
-                : head;
-            r.width = widthGradient
-                ? hw + (tw - hw) * PolylinePoints::stripGradientWeight(widthGradient, wparam, last, i)
-                : hw;
-            if (kind == cEffect2DEmitter::TexturedStrip) {
-                f32 u0, u1, v0, v1;
-                if (rotate) {
-                    u0 = mirrorU ? uvRect[2] : uvRect[0];
-                    u1 = mirrorU ? uvRect[0] : uvRect[2];
-                    v0 = v1 = uvRect[3];
-                } else {
-                    u0 = u1 = uvRect[0];
-                    v0 = mirrorV ? uvRect[3] : uvRect[1];
-                    v1 = mirrorV ? uvRect[1] : uvRect[3];
-                }
-                const f32 t = i == 0 ? 0.0f : (i == last ? 1.0f : static_cast<f32>(i) / static_cast<f32>(count));
-                r.u = u0 + (u1 - u0) * t;
-                r.v = v0 + (v1 - v0) * t;
-            }
-        }
+        auto* rec = reinterpret_cast<StripPoint*>(base);
+        const StripShade shade{head, tail, gradient, param, widthGradient, wparam, hw, tw};
+        fillStripPoints(rec, count, shade, kind == cEffect2DEmitter::TexturedStrip, frameFlags, uvRect);
         const u32 perPoint = ribbon ? 2 : 1;
         const u32 bytes = count * perPoint * kStripVertex;
         const u32 word1 = p->mPassWords[pass][0];
@@ -545,12 +611,13 @@ void drawStrips(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 p
         const s32 fx = rect[0], fy = rect[1], fw = rect[2], fh = rect[3];
         const s32 uS = mirrorU ? fx + fw - 1 : fx, uE = mirrorU ? fx - 1 : fx + fw;
         const s32 vS = mirrorV ? fy + fh - 1 : fy, vE = mirrorV ? fy - 1 : fy + fh;
+        const s32 texels[4] = {uS, uE, vS, vE};
         for (u32 k = 0; k < nc; ++k) {
             u8* out = static_cast<u8*>(reservePrimVertices(&c->mVertexWindow, bytes));
             if (!out) continue;
             std::memset(out, 0, bytes);
             for (u32 i = 0; i < count; ++i) {
-                const PointRecord& r = rec[i];
+                const StripPoint& r = rec[i];
                 const f32 px = control[2 * i] + copies[k][0], py = control[2 * i + 1] + copies[k][1];
                 for (u32 side = 0; side < perPoint; ++side) {
                     u8* o = out + (i * perPoint + side) * kStripVertex;
@@ -564,34 +631,7 @@ void drawStrips(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 p
                         writeLE16(o + 16, static_cast<u16>(truncToS32(r.u * 4096.0f)));
                         writeLE16(o + 18, static_cast<u16>(truncToS32(r.v * 4096.0f)));
                     } else if (ribbon) {
-                        const f32 t = last ? static_cast<f32>(i) / static_cast<f32>(last) : 0.0f;
-                        s32 u, v;
-                        if (!rotate) {
-                            u = side ? uE : uS;
-                            v = truncToS32(static_cast<f32>(vS) + static_cast<f32>(vE - vS) * t);
-                        } else {
-                            v = side ? vE : vS;
-                            const f32 from = static_cast<f32>(side ? uE : uE - 1);
-                            const f32 to = static_cast<f32>(side ? uS + 1 : uS);
-                            u = truncToS32(from + (to - from) * t);
-                        }
-                        writeLE16(o + 16, static_cast<u16>(u));
-                        writeLE16(o + 18, static_cast<u16>(v));
-                        writeLE16(o + 24, static_cast<u16>(roundToS32(r.width * (side ? 16.0f : -16.0f))));
-                        // Tangent along the strip.
-                        const u32 i0 = i == 0 ? 0 : (i == last ? last - 1 : i - 1);
-                        const u32 i1 = i == 0 ? std::min(1u, last) : (i == last ? last : i + 1);
-                        f32 tx = control[2 * i1] - control[2 * i0], ty = control[2 * i1 + 1] - control[2 * i0 + 1];
-                        const f32 len = std::sqrt(tx * tx + ty * ty);
-                        if (len >= kVxEpsilon) {
-                            tx /= len;
-                            ty /= len;
-                        }
-                        // +1 x 127.5 rounds to 128, past a signed byte: kept at 127.
-                        o[28] = static_cast<u8>(static_cast<s8>(std::clamp(roundToS32(tx * 127.5f), -128, 127)));
-                        o[29] = static_cast<u8>(static_cast<s8>(std::clamp(roundToS32(ty * 127.5f), -128, 127)));
-                        o[30] = 0;
-                        o[31] = 0x80;
+                        writeRibbonTexel(o, side, i, last, rotate, texels, r.width, control);
                     }
                 }
             }

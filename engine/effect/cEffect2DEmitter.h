@@ -53,6 +53,7 @@ struct cEffect2DParticle {
 
 class cEffect2DEmitter;
 struct Effect2DStripColours;
+struct Effect2DRibbonFields;
 
 // The envelope area of envelope modes 1, 2, 5 and 6.
 struct Effect2DEnvelopeFade {
@@ -280,6 +281,10 @@ public:
     bool stepParticle(cEffect2DParticle& p);
     void birthSprite(cEffect2DParticle& p);
     void birthStrip(cEffect2DParticle& p);
+    // Steps of birthStrip.
+    void birthStripColours(cEffect2DParticle& p, Effect2DStripColours* colours);
+    void birthRibbonWidths(cEffect2DParticle& p, Effect2DRibbonFields* ribbon);
+    void birthStripPoints(cEffect2DParticle& p);
     bool stepSprite(cEffect2DParticle& p);
     bool stepStrip(cEffect2DParticle& p);
     static constexpr u32 ANIM_MODEL_ROTATION_SPEED = 0x400;

@@ -186,6 +186,169 @@ void cEffect2DEmitter::birthSprite(cEffect2DParticle& p) {
     callParticleHook(p, f.mColour, nullptr, true);
 }
 
+// A strip's head and tail colours.
+void cEffect2DEmitter::birthStripColours(cEffect2DParticle& p, Effect2DStripColours* colours) {
+    const u8* s = stripFields();
+    s32 input = 0;
+    const u32 head = initColour(p, &input);
+    colours->mHeadNow = (p.mAnimFlags & ANIM_COLOUR_TRACK) ? static_cast<u32>(input) : head;
+    colours->mHead[0] = colours->mHead[1] = applyEnvelopeToColour(head, p.mEnvelope);
+    if (s[S_GRADIENT] & 0xF) {
+        u32 tail;
+        if (const u8* track = blockTrack(mpKindBlock, readLE16(s + S_TAIL_TRACK), ParticleTrack::kColorKey)) {
+            const u32 r = randomInt();
+            const u32 in = (r & 0xFF) ? (r & 0xFF) : (r & 0x100);
+            ParticleTrack::evaluateColorTrack(&tail, track, trackInput(track, &p), in);
+            const bool live = ParticleTrack::isLive(readLE32(track));
+            if (live) p.mAnimFlags |= ANIM_TAIL_COLOUR_TRACK;
+            colours->mTailNow = live ? in : tail;
+        } else {
+            tail = pickColour(mColourA2, mColourB2);
+            colours->mTailNow = tail;
+        }
+        colours->mTail[0] = colours->mTail[1] = applyEnvelopeToColour(tail, p.mEnvelope);
+    } else {
+        colours->mTailNow = head;
+        colours->mTail[0] = colours->mTail[1] = colours->mHead[0];
+    }
+}
+
+// A ribbon's head and tail widths and their speeds.
+void cEffect2DEmitter::birthRibbonWidths(cEffect2DParticle& p, Effect2DRibbonFields* ribbon) {
+    const u8* s = stripFields();
+    // Width and its speed from a track at +trackAt or the ranges.
+    const auto width = [&](u32 trackAt, u32 rangeAt, u32 speedAt, u32 trackBit, u32 speedBit, f32* speed) {
+        f32 w;
+        if (const u8* track = blockTrack(mpKindBlock, readLE16(s + trackAt), ParticleTrack::kScalarKey)) {
+            const f32 r = randomFloat();
+            w = ParticleTrack::evaluateScalarTrack(track, trackInput(track, &p), r);
+            if (w < 0.0f) w = 0.0f;
+            if (ParticleTrack::isLive(readLE32(track))) {
+                p.mAnimFlags |= trackBit;
+                *speed = r;
+                return w;
+            }
+        } else {
+            w = randomRange(s + rangeAt);
+        }
+        *speed = randomRange(s + speedAt);
+        if (*speed != 0.0f) p.mAnimFlags |= speedBit;
+        return w;
+    };
+    ribbon->mHeadWidthNow = width(S_HEAD_WIDTH_TRACK, S_HEAD_WIDTH, S_HEAD_WIDTH_SPEED, ANIM_HEAD_WIDTH_TRACK,
+                                  ANIM_HEAD_WIDTH_SPEED, &ribbon->mHeadWidthSpeed);
+    if (s[S_WIDTH_GRADIENT] & 0xF) {
+        ribbon->mTailWidthNow = width(S_TAIL_WIDTH_TRACK, S_TAIL_WIDTH, S_TAIL_WIDTH_SPEED, ANIM_TAIL_WIDTH_TRACK,
+                                      ANIM_TAIL_WIDTH_SPEED, &ribbon->mTailWidthSpeed);
+    } else {
+        ribbon->mTailWidthNow = ribbon->mHeadWidthNow;
+        ribbon->mTailWidthSpeed = ribbon->mHeadWidthSpeed;
+    }
+    for (u32 b = 0; b < 2; ++b) {
+        ribbon->mHeadWidth[b] = p.mScale * ribbon->mHeadWidthNow;
+        ribbon->mTailWidth[b] = p.mScale * ribbon->mTailWidthNow;
+    }
+}
+
+// A strip's points: an outline's or a line's from its shape, else a trail
+// with every point at the particle's position.
+void cEffect2DEmitter::birthStripPoints(cEffect2DParticle& p) {
+    const u32 n = p.mPointCount;
+    if (!n) return;
+    const u8* shape = shapeBlock(p.mShapeMode);
+    if (p.mShapeMode == 1 && shape) {
+        auto* st = reinterpret_cast<Effect2DOutlineState*>(pointOffsets(p, 2));
+        bool extentLive = false;
+        if (const u8* track = blockTrack(mpKindBlock, readLE32(shape + SH1_EXTENT_TRACK), ParticleTrack::kVector2Key)) {
+            const f32 r2[2] = {randomFloat(), randomFloat()};
+            ParticleTrack::evaluateVector2Track(st->mExtent, track, trackInput(track, &p), r2);
+            if (ParticleTrack::isLive(readLE32(track))) {
+                extentLive = true;
+                p.mAnimFlags |= ANIM_SIZE_TRACK;
+                st->mExtentSpeed[0] = r2[0];
+                st->mExtentSpeed[1] = r2[1];
+            }
+        } else {
+            st->mExtent[0] = randomRange(shape + SH1_EXTENT_X);
+            st->mExtent[1] = randomRange(shape + SH1_EXTENT_Y);
+        }
+        if (!extentLive) {
+            st->mExtentSpeed[0] = randomRange(shape + SH1_EXTENT_SPEED_X);
+            st->mExtentSpeed[1] = randomRange(shape + SH1_EXTENT_SPEED_Y);
+            if (st->mExtentSpeed[0] != 0.0f || st->mExtentSpeed[1] != 0.0f) p.mAnimFlags |= ANIM_SIZE_SPEED;
+        }
+        st->mAngle = 0.0f;
+    }
+    if ((p.mShapeMode == 1 || p.mShapeMode == 2) && shape) {
+        const bool outline = p.mShapeMode == 1;
+        f32* angle;
+        f32* angleSpeed;
+        if (outline) {
+            auto* st = reinterpret_cast<Effect2DOutlineState*>(pointOffsets(p, 2));
+            angle = &st->mAngle;
+            angleSpeed = &st->mAngleSpeed;
+        } else {
+            auto* st = reinterpret_cast<Effect2DLineState*>(pointOffsets(p, 2));
+            bool lengthLive = false;
+            if (const u8* track =
+                    blockTrack(mpKindBlock, readLE32(shape + SH2_LENGTH_TRACK), ParticleTrack::kScalarKey)) {
+                const f32 r = randomFloat();
+                st->mLength = ParticleTrack::evaluateScalarTrack(track, trackInput(track, &p), r);
+                if (ParticleTrack::isLive(readLE32(track))) {
+                    lengthLive = true;
+                    p.mAnimFlags |= ANIM_LENGTH_TRACK;
+                    st->mLengthSpeed = r;
+                }
+            } else {
+                st->mLength = randomRange(shape + SH2_LENGTH);
+            }
+            if (!lengthLive) {
+                st->mLengthSpeed = randomRange(shape + SH2_LENGTH_SPEED);
+                if (st->mLengthSpeed != 0.0f) p.mAnimFlags |= ANIM_LENGTH_SPEED;
+            }
+            angle = &st->mAngle;
+            angleSpeed = &st->mAngleSpeed;
+        }
+        const u32 angleAt = outline ? SH1_ANGLE : SH2_ANGLE;
+        const u32 speedAt = outline ? SH1_ANGLE_SPEED : SH2_ANGLE_SPEED;
+        const u32 trackAt = outline ? SH1_ANGLE_TRACK : SH2_ANGLE_TRACK;
+        const u32 signAt = outline ? SH1_SIGN : SH2_SIGN;
+        bool angleLive = false;
+        if (const u8* track = blockTrack(mpKindBlock, readLE32(shape + trackAt), ParticleTrack::kScalarKey)) {
+            const f32 r = randomFloat();
+            *angle = ParticleTrack::evaluateScalarTrack(track, trackInput(track, &p), r);
+            if (ParticleTrack::isLive(readLE32(track))) {
+                angleLive = true;
+                p.mAnimFlags |= ANIM_ROTATION_TRACK;
+                *angleSpeed = r;
+            }
+        } else {
+            *angle = randomRange(shape + angleAt);
+        }
+        if (!angleLive) {
+            *angleSpeed = randomRange(shape + speedAt);
+            if (*angleSpeed != 0.0f) {
+                p.mAnimFlags |= ANIM_ROTATION_SPEED;
+                if (readLE32(shape + signAt) && (randomInt() & 1u)) *angleSpeed = -*angleSpeed;
+            }
+        }
+        if (outline)
+            buildOutlinePoints(p, shape, true);
+        else
+            buildLinePoints(p, shape, true);
+    } else {
+        // A trail: every point at the particle's position.
+        f32* o0 = pointOffsets(p, 0);
+        f32* o1 = pointOffsets(p, 1);
+        f32* history = pointOffsets(p, 2);
+        for (u32 i = 0; i < n; ++i) {
+            o0[2 * i] = o0[2 * i + 1] = o1[2 * i] = o1[2 * i + 1] = 0.0f;
+            history[2 * i] = p.mPosition[p.current()][0];
+            history[2 * i + 1] = p.mPosition[p.current()][1];
+        }
+    }
+}
+
 void cEffect2DEmitter::birthStrip(cEffect2DParticle& p) {
     const u8* s = stripFields();
     const u32 word = readLE16(s + S_WORD);
@@ -210,161 +373,10 @@ void cEffect2DEmitter::birthStrip(cEffect2DParticle& p) {
         initPassWords(p, initFrameAnim(p, *frame, frameSettings(mpKindBlock)));
     }
     initIntensity(p);
-    // Head and tail colours.
-    s32 input = 0;
-    const u32 head = initColour(p, &input);
-    colours->mHeadNow = (p.mAnimFlags & ANIM_COLOUR_TRACK) ? static_cast<u32>(input) : head;
-    colours->mHead[0] = colours->mHead[1] = applyEnvelopeToColour(head, p.mEnvelope);
-    if (s[S_GRADIENT] & 0xF) {
-        u32 tail;
-        if (const u8* track = blockTrack(mpKindBlock, readLE16(s + S_TAIL_TRACK), ParticleTrack::kColorKey)) {
-            const u32 r = randomInt();
-            const u32 in = (r & 0xFF) ? (r & 0xFF) : (r & 0x100);
-            ParticleTrack::evaluateColorTrack(&tail, track, trackInput(track, &p), in);
-            const bool live = ParticleTrack::isLive(readLE32(track));
-            if (live) p.mAnimFlags |= ANIM_TAIL_COLOUR_TRACK;
-            colours->mTailNow = live ? in : tail;
-        } else {
-            tail = pickColour(mColourA2, mColourB2);
-            colours->mTailNow = tail;
-        }
-        colours->mTail[0] = colours->mTail[1] = applyEnvelopeToColour(tail, p.mEnvelope);
-    } else {
-        colours->mTailNow = head;
-        colours->mTail[0] = colours->mTail[1] = colours->mHead[0];
-    }
+    birthStripColours(p, colours);
     initScale(p);
-    if (ribbon) {
-        // Width and its speed from a track at +trackAt or the ranges.
-        const auto width = [&](u32 trackAt, u32 rangeAt, u32 speedAt, u32 trackBit, u32 speedBit, f32* speed) {
-            f32 w;
-            if (const u8* track = blockTrack(mpKindBlock, readLE16(s + trackAt), ParticleTrack::kScalarKey)) {
-                const f32 r = randomFloat();
-                w = ParticleTrack::evaluateScalarTrack(track, trackInput(track, &p), r);
-                if (w < 0.0f) w = 0.0f;
-                if (ParticleTrack::isLive(readLE32(track))) {
-                    p.mAnimFlags |= trackBit;
-                    *speed = r;
-                    return w;
-                }
-            } else {
-                w = randomRange(s + rangeAt);
-            }
-            *speed = randomRange(s + speedAt);
-            if (*speed != 0.0f) p.mAnimFlags |= speedBit;
-            return w;
-        };
-        ribbon->mHeadWidthNow = width(S_HEAD_WIDTH_TRACK, S_HEAD_WIDTH, S_HEAD_WIDTH_SPEED, ANIM_HEAD_WIDTH_TRACK,
-                                      ANIM_HEAD_WIDTH_SPEED, &ribbon->mHeadWidthSpeed);
-        if (s[S_WIDTH_GRADIENT] & 0xF) {
-            ribbon->mTailWidthNow = width(S_TAIL_WIDTH_TRACK, S_TAIL_WIDTH, S_TAIL_WIDTH_SPEED, ANIM_TAIL_WIDTH_TRACK,
-                                          ANIM_TAIL_WIDTH_SPEED, &ribbon->mTailWidthSpeed);
-        } else {
-            ribbon->mTailWidthNow = ribbon->mHeadWidthNow;
-            ribbon->mTailWidthSpeed = ribbon->mHeadWidthSpeed;
-        }
-        for (u32 b = 0; b < 2; ++b) {
-            ribbon->mHeadWidth[b] = p.mScale * ribbon->mHeadWidthNow;
-            ribbon->mTailWidth[b] = p.mScale * ribbon->mTailWidthNow;
-        }
-    }
-    // Points.
-    const u32 n = p.mPointCount;
-    if (n) {
-        const u8* shape = shapeBlock(p.mShapeMode);
-        if (p.mShapeMode == 1 && shape) {
-            auto* st = reinterpret_cast<Effect2DOutlineState*>(pointOffsets(p, 2));
-            bool extentLive = false;
-            if (const u8* track =
-                    blockTrack(mpKindBlock, readLE32(shape + SH1_EXTENT_TRACK), ParticleTrack::kVector2Key)) {
-                const f32 r2[2] = {randomFloat(), randomFloat()};
-                ParticleTrack::evaluateVector2Track(st->mExtent, track, trackInput(track, &p), r2);
-                if (ParticleTrack::isLive(readLE32(track))) {
-                    extentLive = true;
-                    p.mAnimFlags |= ANIM_SIZE_TRACK;
-                    st->mExtentSpeed[0] = r2[0];
-                    st->mExtentSpeed[1] = r2[1];
-                }
-            } else {
-                st->mExtent[0] = randomRange(shape + SH1_EXTENT_X);
-                st->mExtent[1] = randomRange(shape + SH1_EXTENT_Y);
-            }
-            if (!extentLive) {
-                st->mExtentSpeed[0] = randomRange(shape + SH1_EXTENT_SPEED_X);
-                st->mExtentSpeed[1] = randomRange(shape + SH1_EXTENT_SPEED_Y);
-                if (st->mExtentSpeed[0] != 0.0f || st->mExtentSpeed[1] != 0.0f) p.mAnimFlags |= ANIM_SIZE_SPEED;
-            }
-            st->mAngle = 0.0f;
-        }
-        if ((p.mShapeMode == 1 || p.mShapeMode == 2) && shape) {
-            const bool outline = p.mShapeMode == 1;
-            f32* angle;
-            f32* angleSpeed;
-            if (outline) {
-                auto* st = reinterpret_cast<Effect2DOutlineState*>(pointOffsets(p, 2));
-                angle = &st->mAngle;
-                angleSpeed = &st->mAngleSpeed;
-            } else {
-                auto* st = reinterpret_cast<Effect2DLineState*>(pointOffsets(p, 2));
-                bool lengthLive = false;
-                if (const u8* track =
-                        blockTrack(mpKindBlock, readLE32(shape + SH2_LENGTH_TRACK), ParticleTrack::kScalarKey)) {
-                    const f32 r = randomFloat();
-                    st->mLength = ParticleTrack::evaluateScalarTrack(track, trackInput(track, &p), r);
-                    if (ParticleTrack::isLive(readLE32(track))) {
-                        lengthLive = true;
-                        p.mAnimFlags |= ANIM_LENGTH_TRACK;
-                        st->mLengthSpeed = r;
-                    }
-                } else {
-                    st->mLength = randomRange(shape + SH2_LENGTH);
-                }
-                if (!lengthLive) {
-                    st->mLengthSpeed = randomRange(shape + SH2_LENGTH_SPEED);
-                    if (st->mLengthSpeed != 0.0f) p.mAnimFlags |= ANIM_LENGTH_SPEED;
-                }
-                angle = &st->mAngle;
-                angleSpeed = &st->mAngleSpeed;
-            }
-            const u32 angleAt = outline ? SH1_ANGLE : SH2_ANGLE;
-            const u32 speedAt = outline ? SH1_ANGLE_SPEED : SH2_ANGLE_SPEED;
-            const u32 trackAt = outline ? SH1_ANGLE_TRACK : SH2_ANGLE_TRACK;
-            const u32 signAt = outline ? SH1_SIGN : SH2_SIGN;
-            bool angleLive = false;
-            if (const u8* track = blockTrack(mpKindBlock, readLE32(shape + trackAt), ParticleTrack::kScalarKey)) {
-                const f32 r = randomFloat();
-                *angle = ParticleTrack::evaluateScalarTrack(track, trackInput(track, &p), r);
-                if (ParticleTrack::isLive(readLE32(track))) {
-                    angleLive = true;
-                    p.mAnimFlags |= ANIM_ROTATION_TRACK;
-                    *angleSpeed = r;
-                }
-            } else {
-                *angle = randomRange(shape + angleAt);
-            }
-            if (!angleLive) {
-                *angleSpeed = randomRange(shape + speedAt);
-                if (*angleSpeed != 0.0f) {
-                    p.mAnimFlags |= ANIM_ROTATION_SPEED;
-                    if (readLE32(shape + signAt) && (randomInt() & 1u)) *angleSpeed = -*angleSpeed;
-                }
-            }
-            if (outline)
-                buildOutlinePoints(p, shape, true);
-            else
-                buildLinePoints(p, shape, true);
-        } else {
-            // A trail: every point at the particle's position.
-            f32* o0 = pointOffsets(p, 0);
-            f32* o1 = pointOffsets(p, 1);
-            f32* history = pointOffsets(p, 2);
-            for (u32 i = 0; i < n; ++i) {
-                o0[2 * i] = o0[2 * i + 1] = o1[2 * i] = o1[2 * i + 1] = 0.0f;
-                history[2 * i] = p.mPosition[p.current()][0];
-                history[2 * i + 1] = p.mPosition[p.current()][1];
-            }
-        }
-    }
+    if (ribbon) birthRibbonWidths(p, ribbon);
+    birthStripPoints(p);
     callParticleHook(p, colours->mHead, colours->mTail, true);
 }
 

@@ -1,3 +1,14 @@
+// Index (its sections, in order):
+//   Pool
+//   Random draws
+//   Emission schedule
+//   Colours and thinning
+//   Appear envelope
+//   Frame
+//   Births
+//   Moves
+//   Volume
+
 #include "engine/effect/cParticleGenerator.h"
 
 #include <cmath>

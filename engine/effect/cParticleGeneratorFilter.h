@@ -95,4 +95,14 @@ private:
     FilterFadeSettings fadeSettings() const;
     void refreshTrackColor(Particle* p) const;
     bool requestsAllowed() const;
+    // The request pass, one function a filter kind.
+    struct FrameShared;
+    struct FrameBlend;
+    // The particle's blended values; its rank and source keys go to the
+    // request's header.
+    FrameBlend blendOf(ParticleRecord* record, u32* rankKey, u32* sourceKey, const FrameShared& shared);
+    void requestBlur(const FrameShared& shared);
+    void requestColorCorrect(const FrameShared& shared);
+    void requestGodRays(const FrameShared& shared);
+    void requestBloom(const FrameShared& shared);
 };

@@ -12,13 +12,13 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
+#include "engine/effect/uSynchroLightShaft.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxCurve.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sUnit.h"
-#include "engine/world/uSynchroLightShaft.h"
 
 // Registered under the generator base, as every generator family is.
 VX_DTI_DEFINE(cParticleGeneratorLightShaft, cParticleGenerator, 0);

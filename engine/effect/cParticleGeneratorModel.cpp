@@ -1,3 +1,12 @@
+// Index (its sections, in order):
+//   Parameter access
+//   Set-up
+//   Birth
+//   Steps
+//   End of frame
+//   Scene units
+//   Draw
+
 #include "engine/effect/cParticleGeneratorModel.h"
 
 #include <cmath>

@@ -4,12 +4,12 @@
 #include <new>
 
 #include "engine/base/VxBytes.h"
+#include "engine/core/EffectFile.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
 #include "engine/core/sResource.h"
-#include "engine/effect/EffectFile.h"
 #include "engine/effect/EffectResources.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/model/rModel.h"

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
+#include "engine/core/EffectFile.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxStream.h"
-#include "engine/effect/EffectFile.h"
 
 VX_DTI_DEFINE(rEffectAnim, cResource, 0);
 

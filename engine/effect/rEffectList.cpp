@@ -5,19 +5,19 @@
 
 #include "engine/app/rVibration.h"
 #include "engine/base/VxBytes.h"
+#include "engine/core/EffectFile.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
 #include "engine/core/sResource.h"
-#include "engine/effect/EffectFile.h"
 #include "engine/effect/EffectResources.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectStrip.h"
 #include "engine/model/rModel.h"
 #include "engine/render/texture/rTexture.h"
+#include "engine/scene/rGrassWind.h"
 #include "engine/sound/rSoundRequest.h"
-#include "engine/world/rGrassWind.h"
 
 VX_DTI_DEFINE(rEffectList, cResource, 0);
 

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
+#include "engine/core/EffectFile.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
-#include "engine/effect/EffectFile.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
 

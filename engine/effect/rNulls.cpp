@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
+#include "engine/core/EffectFile.h"
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
-#include "engine/effect/EffectFile.h"
 
 VX_DTI_DEFINE(rNulls, cResource, 0);
 

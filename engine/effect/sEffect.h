@@ -18,8 +18,8 @@
 #include "engine/collision/sCollisionParam.h"
 #include "engine/core/VxRandom.h"
 #include "engine/core/cSystem.h"
+#include "engine/effect/cWind.h"
 #include "engine/math/VxVector.h"
-#include "engine/world/cWind.h"
 
 class uEffect;
 class cUnit;

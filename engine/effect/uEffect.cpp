@@ -1,3 +1,14 @@
+// Index (its sections, in order):
+//   Starting
+//   Parent and list
+//   Building
+//   Frame work
+//   Events
+//   Drawing
+//   Callbacks for the generators
+//   Joints
+//   Properties
+
 #include "engine/effect/uEffect.h"
 
 #include <cmath>

@@ -9,7 +9,7 @@
 // unit passes of its own move line, never at the same time as the filling.
 
 #include "engine/effect/SynchroLink.h"
-#include "engine/world/uAdhesion.h"
+#include "engine/effect/uAdhesion.h"
 
 class uEffect;
 

@@ -1,7 +1,7 @@
 #include "engine/effect/uSynchroGrassWind.h"
 
 #include "engine/core/cResource.h"
-#include "engine/world/rGrassWind.h"
+#include "engine/scene/rGrassWind.h"
 
 // Hidden classes: made by the force generator, never by name from data.
 VX_DTI_DEFINE(uSynchroGrassWindPoint, uGrassWindPoint, 2);

@@ -1,3 +1,8 @@
+// Index (its sections, in order):
+//   Records
+//   Reading
+//   Layout
+
 #include "engine/gui/cGUIMessageAnalyzer.h"
 
 #include <algorithm>

@@ -1,3 +1,9 @@
+// Index (its sections, in order):
+//   The image checks and decoding (rGUI::Setup): header, params, tracks, animations, instances, flow, others, run
+//   Properties, loading and setup
+//   Resource requests, embedded objects, unload and clearTables
+//   Lookups
+
 #include "engine/gui/rGUI.h"
 
 #include <cstring>

@@ -10,6 +10,7 @@
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/render/device/Buffer.h"
+#include "engine/render/device/RenderHooks.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
 
@@ -19,6 +20,18 @@ using nGUI::ParamDesc;
 using nGUI::Range;
 
 VX_DTI_DEFINE(sGUI, cSystem, 0);
+
+namespace {
+
+// The renderer tells the GUI of a device reset through its hook.
+[[maybe_unused]] const bool kGuiRenderHooks = [] {
+    nRenderHooks::gui().onDeviceReset = [] {
+        if (sGUI* gui = sGUI::getInstance()) gui->onDeviceReset();
+    };
+    return true;
+}();
+
+}  // namespace
 
 std::atomic<sGUI*> sGUI::sInstance{nullptr};
 

@@ -1,3 +1,12 @@
+// Index (its sections, in order):
+//   segment / segment
+//   box edges
+//   boxes
+//   points against lines, rays and segments
+//   two line-like shapes
+//   triangles
+//   line-like shapes against boxes
+
 #include "engine/math/VxDistance.h"
 
 #include <cmath>

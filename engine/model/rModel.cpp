@@ -8,8 +8,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
 #include "engine/core/VxStreamReader.h"
+#include "engine/core/nModelFile.h"
 #include "engine/core/sResource.h"
-#include "engine/model/nModelFile.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/material/Material.h"
 #include "engine/render/material/rMaterial.h"
@@ -115,18 +115,9 @@ bool rModel::load(VxStream* stream) {
     return false;
 }
 
-bool rModel::build(VxStream* stream) {
-    auto refuse = [&](const char* what) {
-        nModelFile::refuse("model", mPath, what);
-        return false;
-    };
-    Layout l{};
-    l.fileSize = stream->getSize();
-    VxStreamReader r(stream, kReaderBufferSize);
-    u8 h[kHeaderSize];
-    if (l.fileSize < kHeaderSize + 4 || r.read(h, kHeaderSize) != kHeaderSize) return refuse("too short");
-    if (std::memcmp(h, "MOD", 4) != 0) return refuse("not a model file");
-    if (field<u16>(h + 4) != kVersion) return refuse("unknown version");
+// The header's counts and section offsets.
+void rModel::readLayout(const u8* h, Layout* layout) {
+    Layout& l = *layout;
     l.J = field<u16>(h + 6);
     l.P = field<u16>(h + 8);
     l.M = field<u16>(h + 10);
@@ -142,6 +133,55 @@ bool rModel::build(VxStream* stream) {
     l.vertexOff = field<u32>(h + 52);
     l.indexOff = field<u32>(h + 56);
     l.updateOff = field<u32>(h + 60);
+}
+
+// The data block cut into the arrays that come from the file.
+void rModel::carveBlock(const Layout& l) {
+    u8* at = mpBlock;
+    auto carve = [&](u64 len) {
+        u8* p = at;
+        at += len;
+        return p;
+    };
+    mpBindMatrices = reinterpret_cast<VxMatrix*>(carve(u64{l.J} * 64));
+    mpFurtherMatrices = reinterpret_cast<VxMatrix*>(carve(u64{l.J} * 64));
+    mpBoundings = reinterpret_cast<Bounding*>(carve(u64{l.B} * sizeof(Bounding)));
+    mpParts = reinterpret_cast<Part*>(carve(u64{l.G} * sizeof(Part)));
+    mpPrimitives = reinterpret_cast<Primitive*>(carve(u64{l.P} * sizeof(Primitive)));
+    mpJoints = reinterpret_cast<Joint*>(carve(u64{l.J} * sizeof(Joint)));
+    mpMaterialNames = reinterpret_cast<char*>(carve(u64{l.M} * kMaterialNameSize));
+}
+
+// The bounding sphere and box, the kept words and the position scale.
+void rModel::takeBounds(const u8* h, const Layout& l) {
+    mSphere = {field<f32>(h + 64), field<f32>(h + 68), field<f32>(h + 72), field<f32>(h + 76)};
+    mBoxMin = {field<f32>(h + 80), field<f32>(h + 84), field<f32>(h + 88), 0.0f};
+    mBoxMax = {field<f32>(h + 96), field<f32>(h + 100), field<f32>(h + 104), 0.0f};
+    std::memcpy(mKept, h + 112, 16);
+    if (l.J > 0) {
+        f32 hi = std::max(mBoxMax.x, std::max(mBoxMax.y, mBoxMax.z));
+        f32 lo = std::min(mBoxMin.x, std::min(mBoxMin.y, mBoxMin.z));
+        mPositionScale = hi - lo;
+        mPositionOffset = {mBoxMin.x, mBoxMin.y, mBoxMin.z, 0.0f};
+    } else {
+        mPositionScale = 1.0f;
+        mPositionOffset = {0.0f, 0.0f, 0.0f, 0.0f};
+    }
+}
+
+bool rModel::build(VxStream* stream) {
+    auto refuse = [&](const char* what) {
+        nModelFile::refuse("model", mPath, what);
+        return false;
+    };
+    Layout l{};
+    l.fileSize = stream->getSize();
+    VxStreamReader r(stream, kReaderBufferSize);
+    u8 h[kHeaderSize];
+    if (l.fileSize < kHeaderSize + 4 || r.read(h, kHeaderSize) != kHeaderSize) return refuse("too short");
+    if (std::memcmp(h, "MOD", 4) != 0) return refuse("not a model file");
+    if (field<u16>(h + 4) != kVersion) return refuse("unknown version");
+    readLayout(h, &l);
     l.B = r.readU32();
     if (l.J > kMaxJoints) return refuse("more than 255 joints");
 
@@ -166,19 +206,7 @@ bool rModel::build(VxStream* stream) {
     const u64 blockSize = u64{l.J} * 152 + u64{l.B} * 144 + u64{l.G} * 32 + u64{l.P} * 48 + u64{l.M} * 128;
     mpBlock = static_cast<u8*>(vxObjectTryAlloc(&DTI, static_cast<size_t>(blockSize ? blockSize : 16), 16));
     if (!mpBlock) return refuse("out of memory");
-    u8* at = mpBlock;
-    auto carve = [&](u64 len) {
-        u8* p = at;
-        at += len;
-        return p;
-    };
-    mpBindMatrices = reinterpret_cast<VxMatrix*>(carve(u64{l.J} * 64));
-    mpFurtherMatrices = reinterpret_cast<VxMatrix*>(carve(u64{l.J} * 64));
-    mpBoundings = reinterpret_cast<Bounding*>(carve(u64{l.B} * sizeof(Bounding)));
-    mpParts = reinterpret_cast<Part*>(carve(u64{l.G} * sizeof(Part)));
-    mpPrimitives = reinterpret_cast<Primitive*>(carve(u64{l.P} * sizeof(Primitive)));
-    mpJoints = reinterpret_cast<Joint*>(carve(u64{l.J} * sizeof(Joint)));
-    mpMaterialNames = reinterpret_cast<char*>(carve(u64{l.M} * kMaterialNameSize));
+    carveBlock(l);
 
     auto readAt = [&](u64 off, void* dst, u64 len) {
         if (len == 0) return true;
@@ -245,19 +273,7 @@ bool rModel::build(VxStream* stream) {
     mVertexNum = l.vertexNum;
     mIndexNum = l.indexNum;
     mVertexDataSize = l.V;
-    mSphere = {field<f32>(h + 64), field<f32>(h + 68), field<f32>(h + 72), field<f32>(h + 76)};
-    mBoxMin = {field<f32>(h + 80), field<f32>(h + 84), field<f32>(h + 88), 0.0f};
-    mBoxMax = {field<f32>(h + 96), field<f32>(h + 100), field<f32>(h + 104), 0.0f};
-    std::memcpy(mKept, h + 112, 16);
-    if (l.J > 0) {
-        f32 hi = std::max(mBoxMax.x, std::max(mBoxMax.y, mBoxMax.z));
-        f32 lo = std::min(mBoxMin.x, std::min(mBoxMin.y, mBoxMin.z));
-        mPositionScale = hi - lo;
-        mPositionOffset = {mBoxMin.x, mBoxMin.y, mBoxMin.z, 0.0f};
-    } else {
-        mPositionScale = 1.0f;
-        mPositionOffset = {0.0f, 0.0f, 0.0f, 0.0f};
-    }
+    takeBounds(h, l);
     computeBatches();
     u32 next = 0;
     for (u32 i = 0; i < l.P; ++i) {

@@ -151,6 +151,10 @@ public:
 private:
     struct Layout;
     bool build(VxStream* stream);
+    // Steps of build.
+    static void readLayout(const u8* header, Layout* layout);
+    void carveBlock(const Layout& l);
+    void takeBounds(const u8* header, const Layout& l);
     bool check(const Layout& l, const u8* table, const u16* indices, const u8* update, u64 updateSize) const;
     void computeBatches();
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/VxStream.h"
-#include "engine/model/nModelFile.h"
+#include "engine/core/nModelFile.h"
 
 VX_DTI_DEFINE(rMotionList, cResource, 0);
 

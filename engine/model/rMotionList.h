@@ -7,7 +7,7 @@
 // and may be read from any thread.
 
 #include "engine/core/cResource.h"
-#include "engine/model/nMotion.h"
+#include "engine/core/nMotion.h"
 
 class rMotionList : public cResource {
     VX_DTI_DECLARE(rMotionList)

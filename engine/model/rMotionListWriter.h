@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "engine/model/nMotionEncoder.h"
+#include "engine/core/nMotionEncoder.h"
 
 class rMotionListWriter {
 public:

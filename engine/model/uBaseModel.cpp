@@ -11,8 +11,29 @@
 #include "engine/render/material/MaterialNull.h"
 #include "engine/render/material/rMaterial.h"
 #include "engine/scene/sCamera.h"
+#include "engine/scene/sUnit.h"
 
 VX_DTI_DEFINE(uBaseModel, uCoord, 0);
+
+namespace {
+
+// The unit system's draw-command cache reaches the model units through its
+// hooks.
+[[maybe_unused]] const bool kModelDrawCacheHooks = [] {
+    sUnit::DrawCacheHooks& hooks = sUnit::drawCacheHooks();
+    hooks.keepsCache = [](cUnit* unit) {
+        return (unit->getAttributes() & uBaseModel::kCacheAttribute) && unit->isKindOf(&uBaseModel::DTI);
+    };
+    hooks.rebuild = [](cUnit* unit) { static_cast<uBaseModel*>(unit)->rebuildDrawCacheJob(); };
+    hooks.clear = [](cUnit* unit) {
+        if (!unit->isKindOf(&uBaseModel::DTI)) return false;
+        static_cast<uBaseModel*>(unit)->clearDrawCache();
+        return true;
+    };
+    return true;
+}();
+
+}  // namespace
 
 namespace {
 

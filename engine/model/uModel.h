@@ -19,8 +19,8 @@
 // both. A unit is moved by one thread at a time and touches only its own
 // joints and slots; the model resource and the motion lists are read only.
 
+#include "engine/core/nMotion.h"
 #include "engine/math/VxCurve.h"
-#include "engine/model/nMotion.h"
 #include "engine/model/rMotionList.h"
 #include "engine/model/uBaseModel.h"
 
@@ -486,6 +486,7 @@ private:
     void sortCalcOrder();
     bool parentChainValid(u32 index, u32 parent) const;
     void stepSlot(Motion& s, u32 index);
+    void stepSlotFade(Motion& s, u32 index, f32 dt);
     void collectSequences(Motion& s, bool forward, bool wrapped, f32 frameBeforeSnap);
     VxVector4 evalRoot(nMotion::Cursor* c, f32 frame, bool mirror, bool rotation) const;
     void advanceWaistAdjust();

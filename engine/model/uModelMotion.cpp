@@ -1,6 +1,11 @@
 // Motion slots of the animated model unit: starting motions, binding them
 // to their tracks, cross-fade capture, frame stepping with loops, end
 // detection and root re-basing, sequence bits and key-frame channels.
+//
+// Index (its sections, in order):
+//   Motion
+//   uModel: slots
+//   Per-update motion step
 
 #include <cmath>
 #include <cstring>
@@ -658,12 +663,9 @@ void uModel::stepMotionFrames() {
     for (u32 i = 0; i < mBlendNum; ++i) stepSlot(mMotion[i], i);
 }
 
-void uModel::stepSlot(Motion& s, u32 index) {
-    const f32 dt = mDeltaTime;
-    f32 step = s.mSpeed * dt;
-    // A step that is not a number holds the frame.
-    if (!std::isfinite(step)) step = 0.0f;
-
+// The slot's cross-fade runs down by dt; at its end the fade pose's
+// joints of the slot are let go.
+void uModel::stepSlotFade(Motion& s, u32 index, f32 dt) {
     if ((s.mState & STATE_FADE) && (s.mInterCount != 0.0f || s.mFadeWeight != 0.0f)) {
         s.mInterCount -= dt;
         if (!(s.mInterCount > 0.0f)) {
@@ -677,6 +679,15 @@ void uModel::stepSlot(Motion& s, u32 index) {
                 s.mInterFrame != 0.0f ? evaluateEaseCurve(s.mInterCurve, s.mInterCount / s.mInterFrame) : 0.0f;
         }
     }
+}
+
+void uModel::stepSlot(Motion& s, u32 index) {
+    const f32 dt = mDeltaTime;
+    f32 step = s.mSpeed * dt;
+    // A step that is not a number holds the frame.
+    if (!std::isfinite(step)) step = 0.0f;
+
+    stepSlotFade(s, index, dt);
     if (s.mMotionNo == kNoMotion) {
         s.mState = static_cast<u16>(s.mState | STATE_END_NEXT | STATE_END);
         return;

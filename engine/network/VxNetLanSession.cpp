@@ -1,3 +1,15 @@
+// Index (its sections, in order):
+//   Construction
+//   Update
+//   Small accessors
+//   Identity and addresses
+//   Member table
+//   Route events
+//   Host migration
+//   Sending
+//   Receiving
+//   Requests
+
 #include "engine/network/VxNetLanSession.h"
 
 #include <cstring>

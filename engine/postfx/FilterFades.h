@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "engine/postfx/ScreenPass.h"
+#include "engine/render/draw/ScreenPass.h"
 
 namespace nScreenPass {
 

@@ -1,8 +1,8 @@
 #include "engine/postfx/uCrossFadeFilter.h"
 
 #include "engine/core/VxPropertyList.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/sRender.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 
 VX_DTI_DEFINE(uCrossFadeFilter, uFilter, 0);

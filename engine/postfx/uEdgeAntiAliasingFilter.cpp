@@ -1,9 +1,9 @@
 #include "engine/postfx/uEdgeAntiAliasingFilter.h"
 
 #include "engine/core/VxPropertyList.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 
 VX_DTI_DEFINE(uEdgeAntiAliasingFilter, uFilter, 0);

@@ -2,9 +2,9 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/scene/sCamera.h"
 

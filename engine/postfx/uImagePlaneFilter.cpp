@@ -7,10 +7,10 @@
 #include "engine/core/cResource.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/CommandList.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
 

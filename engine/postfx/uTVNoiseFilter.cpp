@@ -5,9 +5,9 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
 #include "engine/core/sResource.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
 

@@ -2,8 +2,8 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Scene.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/scene/sCamera.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxStream.h"
-#include "engine/model/nModelFile.h"
+#include "engine/core/nModelFile.h"
 
 VX_DTI_DEFINE(rCameraList, cResource, 0);
 

@@ -9,7 +9,7 @@
 // loaded list is read-only and may be read from any thread.
 
 #include "engine/core/cResource.h"
-#include "engine/model/nMotion.h"
+#include "engine/core/nMotion.h"
 
 class rCameraList : public cResource {
     VX_DTI_DECLARE(rCameraList)

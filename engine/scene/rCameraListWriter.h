@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/model/nMotionEncoder.h"
+#include "engine/core/nMotionEncoder.h"
 
 class rCameraListWriter {
 public:

@@ -3,12 +3,28 @@
 #include <cstdio>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/render/device/RenderHooks.h"
 #include "engine/scene/cArea.h"
 
 VX_DTI_DEFINE(sArea, cSystem, 0);
 VX_DTI_DEFINE_NAMED(sArea::AreaInfo, "sArea::AreaInfo", VxObject, 0);
 
 std::atomic<sArea*> sArea::sInstance{nullptr};
+
+namespace {
+
+// The shader system names its caches after the current area through the
+// renderer's hook.
+[[maybe_unused]] const bool kAreaRenderHooks = [] {
+    nRenderHooks::areas().currentAreaName = []() -> const char* {
+        const sArea* areas = sArea::getInstance();
+        cArea* area = areas && areas->getDepth() > 0 ? areas->getTopArea() : nullptr;
+        return area && area->isStarted() ? area->getAreaName() : nullptr;
+    };
+    return true;
+}();
+
+}  // namespace
 
 namespace {
 

@@ -3,25 +3,51 @@
 #include <cmath>
 
 #include "engine/app/sMain.h"
-#include "engine/app/sVibration.h"
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxVectorOps.h"
+#include "engine/render/device/RenderHooks.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/draw/ScenePasses.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sUnit.h"
+#include "engine/scene/sVibration.h"
 #include "engine/scene/uCamera.h"
-#include "engine/shadow/sShadow.h"
-#include "engine/world/sOccluder.h"
 
 VX_DTI_DEFINE(sCamera, cSystem, 0);
 VX_DTI_DEFINE_NAMED(sCamera::Viewport, "sCamera::Viewport", VxObject, 0);
 
 std::atomic<sCamera*> sCamera::sInstance{nullptr};
+
+namespace {
+
+// The renderer's frame reaches the camera system through its hooks.
+[[maybe_unused]] const bool kCameraRenderHooks = [] {
+    nRenderHooks::Cameras& hooks = nRenderHooks::cameras();
+    hooks.drawViewports = [](cDraw* draw, nDraw::Scene* scene, u32 display) {
+        if (sCamera* cameras = sCamera::getInstance()) cameras->drawViewports(draw, scene, display);
+    };
+    hooks.clearOutsideViewports = [](cDraw* draw, const s32 rect[4]) {
+        if (sCamera* cameras = sCamera::getInstance()) cameras->clearOutsideViewports(draw, rect);
+    };
+    hooks.refreshScreenRect = [] {
+        if (sCamera* cameras = sCamera::getInstance()) cameras->refreshScreenRect();
+    };
+    hooks.paused = [] {
+        const sCamera* cameras = sCamera::getInstance();
+        return cameras && cameras->mPause;
+    };
+    hooks.prevFrameBlend = [] {
+        const sCamera* cameras = sCamera::getInstance();
+        return cameras ? cameras->mPrevFrameBlend : 0.0f;
+    };
+    return true;
+}();
+
+}  // namespace
 
 namespace {
 
@@ -290,7 +316,7 @@ bool sCamera::setupDraw(Viewport& v, cDraw* draw) {
 void sCamera::drawViewports(cDraw* draw, nDraw::Scene* scene, u32 display) {
     if (!draw) return;
     if (scene) scene->mClearColor = mBGColor;
-    if (sOccluder* occluders = sOccluder::getInstance()) occluders->reset();
+    if (const auto reset = nRenderHooks::occluders().reset) reset();
     sUnit* units = sUnit::getInstance();
     for (u32 i = 0; i < kViewports; ++i) {
         Viewport& v = mViewport[i];
@@ -300,7 +326,7 @@ void sCamera::drawViewports(cDraw* draw, nDraw::Scene* scene, u32 display) {
         draw->mView = static_cast<u8>(i);
         if (!setupDraw(v, draw)) continue;
         // The shadow system lends the managed shadows their maps for this view.
-        if (sShadow* shadows = sShadow::getInstance()) shadows->prepareView(draw);
+        if (const auto prepare = nRenderHooks::shadows().prepareView) prepare(draw);
         u8 bytes[16];
         const s32 edges[4] = {v.mRegion.left, v.mRegion.top, v.mRegion.right, v.mRegion.bottom};
         for (u32 e = 0; e < 4; ++e)

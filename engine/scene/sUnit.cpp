@@ -7,7 +7,7 @@
 #include "engine/app/sMain.h"
 #include "engine/app/sSyncPoint.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/model/uBaseModel.h"
+#include "engine/render/device/RenderHooks.h"
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/scene/UnitLink.h"
 
@@ -17,6 +17,25 @@ VX_DTI_DEFINE_NAMED(sUnit::UnitGroup, "sUnit::UnitGroup", VxObject, 0);
 
 std::atomic<sUnit*> sUnit::sInstance{nullptr};
 std::atomic<u64> sUnit::sUnitChanges{0};
+
+namespace {
+
+// The renderer's frame reaches the unit system through its hooks.
+[[maybe_unused]] const bool kUnitRenderHooks = [] {
+    nRenderHooks::Units& hooks = nRenderHooks::units();
+    hooks.updateDrawCommandCache = [] {
+        if (sUnit* units = sUnit::getInstance()) units->updateDrawCommandCache();
+    };
+    hooks.flushDrawCommandCache = [] {
+        if (sUnit* units = sUnit::getInstance()) units->flushDrawCommandCache();
+    };
+    hooks.draw = [](cDraw* context) {
+        if (sUnit* units = sUnit::getInstance()) units->draw(context);
+    };
+    return true;
+}();
+
+}  // namespace
 
 namespace {
 
@@ -645,7 +664,8 @@ void sUnit::runChunk(uintptr_t begin, uintptr_t end) {
             }
             break;
         case RUN_REBUILD_CACHE:
-            for (uintptr_t i = begin; i < end; ++i) static_cast<uBaseModel*>(units[i])->rebuildDrawCacheJob();
+            if (const auto rebuild = drawCacheHooks().rebuild)
+                for (uintptr_t i = begin; i < end; ++i) rebuild(units[i]);
             break;
         default: break;
     }
@@ -745,10 +765,11 @@ void sUnit::updateDrawCommandCache() {
         if (!mCacheState) dropModelDrawCaches();
     }
     if (!mCacheState) return;
+    const DrawCacheHooks& hooks = drawCacheHooks();
+    if (!hooks.keepsCache || !hooks.rebuild) return;
     for (u32 i = 0; i < mLineCount; ++i) {
         for (cUnit* u = mLines[i].mpTop; u; u = u->mpNext) {
-            if ((u->getAttributes() & uBaseModel::kCacheAttribute) && u->isKindOf(&uBaseModel::DTI))
-                mJobUnits.push_back(u);
+            if (hooks.keepsCache(u)) mJobUnits.push_back(u);
         }
     }
     sMain* main = sMain::getInstance();
@@ -756,16 +777,23 @@ void sUnit::updateDrawCommandCache() {
         runUnits(main, mJobUnits, RUN_REBUILD_CACHE, 0.0f);
         return;
     }
-    for (cUnit* u : mJobUnits) static_cast<uBaseModel*>(u)->rebuildDrawCacheJob();
+    for (cUnit* u : mJobUnits) hooks.rebuild(u);
     mJobUnits.clear();
 }
 
 void sUnit::dropModelDrawCaches() {
+    const auto clear = drawCacheHooks().clear;
+    if (!clear) return;
     for (u32 i = 0; i < mLineCount; ++i) {
         for (cUnit* u = mLines[i].mpTop; u;) {
             cUnit* next = u->mpNext;
-            if (u->isKindOf(&uBaseModel::DTI)) static_cast<uBaseModel*>(u)->clearDrawCache();
+            clear(u);
             u = next;
         }
     }
+}
+
+sUnit::DrawCacheHooks& sUnit::drawCacheHooks() {
+    static DrawCacheHooks hooks;
+    return hooks;
 }

@@ -198,6 +198,16 @@ public:
     // "uBaseModel" or derives from it), on every move line.
     void dropModelDrawCaches();
     void flushDrawCommandCache() { dropModelDrawCaches(); }
+    // What the cache asks of the model units, filled by their source when
+    // the engine loads: whether a unit keeps a cache (its attribute and
+    // class), its rebuild, and the drop of a model unit's cache (false for a
+    // unit that is not a model). Left empty, no unit keeps a cache.
+    struct DrawCacheHooks {
+        bool (*keepsCache)(cUnit* unit) = nullptr;
+        void (*rebuild)(cUnit* unit) = nullptr;
+        bool (*clear)(cUnit* unit) = nullptr;
+    };
+    static DrawCacheHooks& drawCacheHooks();
 
     // ---- State ----
     u32 getLineCount() const { return mLineCount; }

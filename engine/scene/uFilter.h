@@ -4,7 +4,7 @@
 // pass: mPass picks the render-target set (the stage of the frame),
 // mPriority orders filters within it and mScreenLayer lifts a filter of the
 // final screen stage above the others. The screen-pass helpers the filters
-// share come with the post-process system (engine/postfx/ScreenPass.h).
+// share come with the post-process system (engine/render/draw/ScreenPass.h).
 // Frame thread; draw on the recording threads, each with its own context.
 
 #include "engine/scene/cUnit.h"

@@ -5,7 +5,7 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/world/rGrassWind.h"
+#include "engine/scene/rGrassWind.h"
 
 VX_DTI_DEFINE(uGrassEffect, cUnit, VxDTI::ATTR_ABSTRACT);
 

@@ -9,7 +9,7 @@
 #include "engine/math/VxConstants.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/uCoord.h"
-#include "engine/world/uWind.h"
+#include "engine/scene/uWind.h"
 
 VX_DTI_DEFINE(uGrassWind, uGrassEffect, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE_NAMED(uGrassWind::cSwingParameters, "uGrassWind::cSwingParameters", VxObject, 0);

@@ -19,7 +19,7 @@
 
 #include "engine/math/VxShape.h"
 #include "engine/math/VxVector.h"
-#include "engine/scene/SceneTreeRecord.h"
+#include "engine/render/scene/SceneTreeRecord.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/uGrassEffect.h"
 

@@ -11,7 +11,6 @@
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uCoord.h"
-#include "engine/shadow/cLightDraw.h"
 
 VX_DTI_DEFINE(uLight, cUnit, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uAmbientLight, uLight, 0);
@@ -47,7 +46,12 @@ uLight::~uLight() {
         scene->removeEntry(this);
     }
     setProjectionTexture(nullptr);
-    delete mpLightDraw;
+    if (mpLightDraw) drawObjectHooks().destroy(mpLightDraw);
+}
+
+uLight::DrawObjectHooks& uLight::drawObjectHooks() {
+    static DrawObjectHooks hooks;
+    return hooks;
 }
 
 void uLight::setProjectionTexture(rTexture* texture) {
@@ -85,7 +89,7 @@ void uLight::setApproximateDisable(bool on) {
 void uLight::move() { mLightWord ^= PARITY_BIT; }
 
 void uLight::draw(cDraw* draw) {
-    if (mpLightDraw && (getFlags() & FLAG_DISPLAY)) cLightDraw::drawLight(mpLightDraw, draw, this);
+    if (mpLightDraw && (getFlags() & FLAG_DISPLAY)) drawObjectHooks().draw(mpLightDraw, draw, this);
 }
 
 void uLight::movePassB() {
@@ -161,8 +165,9 @@ void uLight::update() {
     // The draw object follows the light (its volume and pass bits); one is
     // made once the light has a lighting program. Without a projection
     // texture bytes 0-1 and 4-5 of the draw key stay 0.
-    if (mExactTechnique != 0 && !mpLightDraw) mpLightDraw = cLightDraw::create(this);
-    if (mpLightDraw) mpLightDraw->update(this);
+    const DrawObjectHooks& hooks = drawObjectHooks();
+    if (mExactTechnique != 0 && !mpLightDraw && hooks.create) mpLightDraw = hooks.create(this);
+    if (mpLightDraw) hooks.update(mpLightDraw, this);
     std::memset(mDrawKey, 0, sizeof(mDrawKey));
     const u32 exactLow = mExactTechnique & 0xFFFu, approxLow = mApproximateTechnique & 0xFFFu;
     mDrawKey[2] = static_cast<u8>(exactLow);

@@ -19,7 +19,7 @@
 
 #include "engine/math/VxShape.h"
 #include "engine/math/VxVector.h"
-#include "engine/scene/SceneTreeRecord.h"
+#include "engine/render/scene/SceneTreeRecord.h"
 #include "engine/scene/cUnit.h"
 
 class cDraw;
@@ -62,6 +62,17 @@ public:
     // The draw object, made by the common tail once the light has a
     // lighting program; owned by the light.
     cLightDraw* getLightDraw() const { return mpLightDraw; }
+    // What the light asks of its draw object, whose source (engine/shadow)
+    // fills these when the engine loads: make one for a light (null for
+    // none), follow the light, draw it, end it. Left empty, no light makes
+    // one.
+    struct DrawObjectHooks {
+        cLightDraw* (*create)(uLight* light) = nullptr;
+        void (*update)(cLightDraw* object, uLight* light) = nullptr;
+        void (*draw)(cLightDraw* object, cDraw* draw, uLight* light) = nullptr;
+        void (*destroy)(cLightDraw* object) = nullptr;
+    };
+    static DrawObjectHooks& drawObjectHooks();
     bool getBoundingSphere(VxVector4* sphere) override;
     // Class 1 for a global light, 0 for a local one; value 255 minus the
     // low byte of the priority.

@@ -4,7 +4,7 @@
 // parent unit, offset it, shift it in its own axes, roll it and zoom it.
 // Without a list it is a fixed perspective camera with those extras.
 
-#include "engine/model/nMotion.h"
+#include "engine/core/nMotion.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/uCamera.h"
 

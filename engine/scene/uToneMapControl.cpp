@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Query.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/render/device/sRender.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
 

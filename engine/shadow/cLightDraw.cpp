@@ -12,8 +12,8 @@
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/uCoord.h"
 #include "engine/scene/uInfiniteLight.h"
-#include "engine/scene/uShadow.h"
 #include "engine/scene/uSpotLight.h"
+#include "engine/shadow/uShadow.h"
 
 namespace {
 
@@ -102,6 +102,21 @@ void setPassBits(uLight* light, bool on) {
 }  // namespace
 
 // ---- Factory ----
+
+namespace {
+
+// The light units make, follow, draw and end their draw objects through
+// their hooks.
+[[maybe_unused]] const bool kLightDrawObjectHooks = [] {
+    uLight::DrawObjectHooks& hooks = uLight::drawObjectHooks();
+    hooks.create = [](uLight* light) { return cLightDraw::create(light); };
+    hooks.update = [](cLightDraw* object, uLight* light) { object->update(light); };
+    hooks.draw = [](cLightDraw* object, cDraw* draw, uLight* light) { cLightDraw::drawLight(object, draw, light); };
+    hooks.destroy = [](cLightDraw* object) { delete object; };
+    return true;
+}();
+
+}  // namespace
 
 cLightDraw* cLightDraw::create(uLight* light) {
     if (!light) return nullptr;

@@ -10,8 +10,8 @@
 #include "engine/render/device/sRender.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/scene/sCamera.h"
-#include "engine/scene/uShadow.h"
 #include "engine/shadow/cLightVolume.h"
+#include "engine/shadow/uShadow.h"
 
 VX_DTI_DEFINE(cShadowPriorityState, VxObject, VxDTI::ATTR_ABSTRACT);
 

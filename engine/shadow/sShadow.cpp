@@ -5,16 +5,30 @@
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/render/device/RenderHooks.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
-#include "engine/scene/uShadow.h"
 #include "engine/shadow/cShadowPriorityState.h"
+#include "engine/shadow/uShadow.h"
 
 VX_DTI_DEFINE(sShadow, cSystem, 0);
 VX_DTI_DEFINE_NAMED(sShadow::Node, "sShadow::Node", VxObject, 0);
 
 std::atomic<sShadow*> sShadow::sInstance{nullptr};
+
+namespace {
+
+// The camera system lends each view's shadow maps through the renderer's
+// hook.
+[[maybe_unused]] const bool kShadowRenderHooks = [] {
+    nRenderHooks::shadows().prepareView = [](cDraw* draw) {
+        if (sShadow* shadows = sShadow::getInstance()) shadows->prepareView(draw);
+    };
+    return true;
+}();
+
+}  // namespace
 sShadow::ViewSource sShadow::sViewSource = nullptr;
 
 namespace {

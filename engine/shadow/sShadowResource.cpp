@@ -2,9 +2,9 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/render/device/Texture.h"
-#include "engine/scene/uShadow.h"
 #include "engine/shadow/ShadowMapCreators.h"
 #include "engine/shadow/sShadow.h"
+#include "engine/shadow/uShadow.h"
 
 VX_DTI_DEFINE_NAMED(sShadow::Resource, "sShadow::Resource", VxObject, 0);
 VX_DTI_DEFINE_NAMED(sShadow::ViewConsistentResource, "sShadow::ViewConsistentResource", VxObject, 0);

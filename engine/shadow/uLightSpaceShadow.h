@@ -8,7 +8,7 @@
 // The matrices are computed on the thread that owns the draw context; the
 // move on the unit's move line.
 
-#include "engine/scene/uShadow.h"
+#include "engine/shadow/uShadow.h"
 
 class uLightSpaceShadow : public uShadow {
     VX_DTI_DECLARE(uLightSpaceShadow)

@@ -6,7 +6,7 @@
 // object and keeps the largest per group. The world shape is rebuilt in the
 // second move pass; the draw passes only read it.
 
-#include "engine/scene/uShadow.h"
+#include "engine/shadow/uShadow.h"
 
 class uPointShadowRegion : public uShadowRegion {
     VX_DTI_DECLARE(uPointShadowRegion)

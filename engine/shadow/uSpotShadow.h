@@ -5,8 +5,8 @@
 // system, which ranks them, lends them maps and queries the light volume
 // they embed. The move on the unit's move line; the draw in the draw pass.
 
-#include "engine/scene/uShadow.h"
 #include "engine/shadow/cLightVolume.h"
+#include "engine/shadow/uShadow.h"
 
 // What the two kinds share: the caster program and the caster section,
 // which draws only static casters into the cache and only the others over

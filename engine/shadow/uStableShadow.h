@@ -10,7 +10,7 @@
 // The cascade computation and the receive block run on the thread that
 // owns the draw context; the move on the unit's move line.
 
-#include "engine/scene/uShadow.h"
+#include "engine/shadow/uShadow.h"
 
 class uStableShadow : public uShadow {
     VX_DTI_DECLARE(uStableShadow)

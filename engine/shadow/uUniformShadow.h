@@ -5,7 +5,7 @@
 // camera moves. The matrices are computed on the thread that owns the
 // draw context; the move on the unit's move line.
 
-#include "engine/scene/uShadow.h"
+#include "engine/shadow/uShadow.h"
 
 class uUniformShadow : public uShadow {
     VX_DTI_DECLARE(uUniformShadow)

@@ -453,11 +453,15 @@ private:
     // 0, or a refusal: -1 no record, -2 no stream source, -3 minimum
     // interval, -4 maximum count held by a stronger voice, -5 no voice.
     s32 startStreamVoice(StreamEntry& entry, cResource* request, const void* record);
+    void placeStreamVoice(StreamVoice* voice, const StreamEntry& entry);
     StreamVoice* findStreamVictim(cResource* owner, u32 mode, s32 g0, s32 g1, s32 g2, intptr_t object);
     void visitStreamVoice(StreamVoice& voice);
     struct SePick;
     static bool startPickedWave(const void* wave, void* context, u32 started);
     bool startSeVoice(SePick& pick, const void* wave, u32 started);
+    void fillSeVoice(SeVoice* voice, const SePick& pick, const void* wave, const s32 keys[3], u32 priority,
+                     u32 stealEqual, u32 limit);
+    void placeSeVoice(SeVoice* voice, const SeEntry& entry);
     // fn(voice) for the matching SE voices in use, along the entry's link
     // chain when it asks for it.
     template <class F>

@@ -202,6 +202,79 @@ bool sSound::startPickedWave(const void* wave, void* context, u32 started) {
     return pick->mSelf->startSeVoice(*pick, wave, started);
 }
 
+// A new SE voice reset and filled from its pick's record and wave.
+void sSound::fillSeVoice(SeVoice* voice, const SePick& pick, const void* waveData, const s32 keys[3], u32 priority,
+                         u32 stealEqual, u32 limit) {
+    const auto* wave = static_cast<const rSoundBank::Wave*>(waveData);
+    const rSoundRequest::Record& rec = *pick.mRecord;
+    const SeEntry& e = *pick.mEntry;
+    voice->resetVoice();
+    if (pick.mRequest->addRef()) voice->mRequest = pick.mRequest;
+    if (pick.mBank->addRef()) voice->mBank = pick.mBank;
+    if (wave->mpSource && wave->mpSource->addRef()) voice->mSource = wave->mpSource;
+    voice->mPan = rec.getPan();
+    voice->mPitchOffset = rec.getPitch();
+    voice->mMatchMode = rec.getMatchMode();
+    for (u32 k = 0; k < 3; ++k) voice->mGroup[k] = keys[k];
+    voice->mPriority = priority;
+    voice->mStealEqual = stealEqual ? 1 : 0;
+    voice->mLimit = limit;
+    voice->mLink = rec.getLink();
+    voice->mMinInterval = rec.getMinInterval();
+    voice->mRequestNo = e.mNumber;
+    voice->mObject = e.mObject;
+    voice->mChannels = wave->mpSource ? wave->mpSource->getChannels() : 1;
+    voice->mVolumeCurve = rec.getCurve(0);
+    voice->mSendCurve = rec.getCurve(1);
+    voice->mLfeCurve = rec.getCurve(2);
+    voice->mVolume = sSound::dbToLinear(rec.getVolumeDb());
+    voice->mSendVolume = sSound::dbToLinear(rec.getSecondLevelDb());
+    if (voice->mSendVolume < 0.001f) voice->mSendVolume = 0.0f;
+    voice->mLfeVolume = sSound::dbToLinear(rec.getThirdLevelDb());
+    const s32 delay = static_cast<s32>(wave->at16(26)) + rec.getDelay();
+    voice->mDelay = delay > 0 ? static_cast<u32>(delay) : 0u;
+    voice->mOutputBus =
+        rec.getReverbSlot() >= 0 && rec.getReverbSlot() < 4 ? static_cast<u32>(rec.getReverbSlot()) : 0u;
+    voice->mReverbSubmix = rec.getSecondSlot() >= 0 && rec.getSecondSlot() < 4 ? rec.getSecondSlot() : -1;
+    voice->mOutputSubmix = rec.getOutputGroup() < 4 ? static_cast<s32>(rec.getOutputGroup()) : -1;
+    voice->mCentrePercent =
+        rec.getPercentage() < 0 ? 0u : (rec.getPercentage() > 100 ? 100u : static_cast<u32>(rec.getPercentage()));
+    voice->mDirCurve = rec.getDirectional();
+    voice->mInnerRadius = rec.getNearRadius();
+    const f32 spread = rec.getSpread();
+    voice->mDopplerFactor = std::isfinite(spread) ? (spread < 0.0f ? 0.0f : (spread > 40.0f ? 40.0f : spread)) : 0.0f;
+    voice->mSpeakerSet = pick.mRequest->getShape(&rec);
+    voice->mBus = seBus(rec.getCategory());
+}
+
+// A new SE voice's place: none, a world position or a model's joint.
+void sSound::placeSeVoice(SeVoice* voice, const SeEntry& e) {
+    auto readPos = [&]() {
+        f32 p[3];
+        std::memcpy(p, e.mData, sizeof p);
+        voice->mPos = {p[0], p[1], p[2], 0.0f};
+    };
+    switch (e.mKind) {
+        case 0:
+            voice->mPosMode = Voice::POS_NONE;
+            if (voice->mPan == -1) voice->mPan = 64;
+            break;
+        case 1:
+            voice->mPosMode = Voice::POS_WORLD;
+            readPos();
+            break;
+        case 2:
+            voice->mPosMode = Voice::POS_JOINT;
+            readPos();
+            // The joint's own place; an offset in its space comes later.
+            voice->mLocalPos = {0.0f, 0.0f, 0.0f, 0.0f};
+            voice->mAttachModel = e.mModel.get();
+            voice->mAttachJoint = static_cast<s32>(e.mData[4]);
+            break;
+        default: voice->mPosMode = Voice::POS_WORLD; break;
+    }
+}
+
 bool sSound::startSeVoice(SePick& pick, const void* waveData, u32 started) {
     const auto* wave = static_cast<const rSoundBank::Wave*>(waveData);
     const rSoundRequest::Record& rec = *pick.mRecord;
@@ -276,69 +349,10 @@ bool sSound::startSeVoice(SePick& pick, const void* waveData, u32 started) {
     if (voice->mState != Voice::STATE_FREE || voice->mSource || voice->mBank || voice->mRequest) voice->stop();
 
     // 8. Reset and fill from the record.
-    voice->resetVoice();
-    if (pick.mRequest->addRef()) voice->mRequest = pick.mRequest;
-    if (pick.mBank->addRef()) voice->mBank = pick.mBank;
-    if (wave->mpSource && wave->mpSource->addRef()) voice->mSource = wave->mpSource;
-    voice->mPan = rec.getPan();
-    voice->mPitchOffset = rec.getPitch();
-    voice->mMatchMode = rec.getMatchMode();
-    for (u32 k = 0; k < 3; ++k) voice->mGroup[k] = keys[k];
-    voice->mPriority = priority;
-    voice->mStealEqual = stealEqual ? 1 : 0;
-    voice->mLimit = limit;
-    voice->mLink = rec.getLink();
-    voice->mMinInterval = rec.getMinInterval();
-    voice->mRequestNo = e.mNumber;
-    voice->mObject = e.mObject;
-    voice->mChannels = wave->mpSource ? wave->mpSource->getChannels() : 1;
-    voice->mVolumeCurve = rec.getCurve(0);
-    voice->mSendCurve = rec.getCurve(1);
-    voice->mLfeCurve = rec.getCurve(2);
-    voice->mVolume = sSound::dbToLinear(rec.getVolumeDb());
-    voice->mSendVolume = sSound::dbToLinear(rec.getSecondLevelDb());
-    if (voice->mSendVolume < 0.001f) voice->mSendVolume = 0.0f;
-    voice->mLfeVolume = sSound::dbToLinear(rec.getThirdLevelDb());
-    const s32 delay = static_cast<s32>(wave->at16(26)) + rec.getDelay();
-    voice->mDelay = delay > 0 ? static_cast<u32>(delay) : 0u;
-    voice->mOutputBus =
-        rec.getReverbSlot() >= 0 && rec.getReverbSlot() < 4 ? static_cast<u32>(rec.getReverbSlot()) : 0u;
-    voice->mReverbSubmix = rec.getSecondSlot() >= 0 && rec.getSecondSlot() < 4 ? rec.getSecondSlot() : -1;
-    voice->mOutputSubmix = rec.getOutputGroup() < 4 ? static_cast<s32>(rec.getOutputGroup()) : -1;
-    voice->mCentrePercent =
-        rec.getPercentage() < 0 ? 0u : (rec.getPercentage() > 100 ? 100u : static_cast<u32>(rec.getPercentage()));
-    voice->mDirCurve = rec.getDirectional();
-    voice->mInnerRadius = rec.getNearRadius();
-    const f32 spread = rec.getSpread();
-    voice->mDopplerFactor = std::isfinite(spread) ? (spread < 0.0f ? 0.0f : (spread > 40.0f ? 40.0f : spread)) : 0.0f;
-    voice->mSpeakerSet = pick.mRequest->getShape(&rec);
-    voice->mBus = seBus(rec.getCategory());
+    fillSeVoice(voice, pick, waveData, keys, priority, stealEqual, limit);
 
     // 9. Position.
-    auto readPos = [&]() {
-        f32 p[3];
-        std::memcpy(p, e.mData, sizeof p);
-        voice->mPos = {p[0], p[1], p[2], 0.0f};
-    };
-    switch (e.mKind) {
-        case 0:
-            voice->mPosMode = Voice::POS_NONE;
-            if (voice->mPan == -1) voice->mPan = 64;
-            break;
-        case 1:
-            voice->mPosMode = Voice::POS_WORLD;
-            readPos();
-            break;
-        case 2:
-            voice->mPosMode = Voice::POS_JOINT;
-            readPos();
-            // The joint's own place; an offset in its space comes later.
-            voice->mLocalPos = {0.0f, 0.0f, 0.0f, 0.0f};
-            voice->mAttachModel = e.mModel.get();
-            voice->mAttachJoint = static_cast<s32>(e.mData[4]);
-            break;
-        default: voice->mPosMode = Voice::POS_WORLD; break;
-    }
+    placeSeVoice(voice, e);
     // 10-11. The tag, and the parameter records still queued for this voice.
     voice->mTag = e.mTag;
     mpSeRing->forEachPublished([&](const SeEntry& q) {

@@ -344,6 +344,29 @@ void sSound::runStreamRequest(StreamEntry& e) {
     }
 }
 
+// A new stream voice's place: none, a model's joint or a world position.
+void sSound::placeStreamVoice(StreamVoice* voice, const StreamEntry& e) {
+    f32 p[3];
+    std::memcpy(p, e.mData, sizeof p);
+    switch (e.mKind) {
+        case 0:
+            voice->mPosMode = Voice::POS_NONE;
+            if (voice->mPan == -1) voice->mPan = 64;
+            break;
+        case 2:
+            voice->mPosMode = Voice::POS_JOINT;
+            voice->mPos = {p[0], p[1], p[2], 0.0f};
+            voice->mLocalPos = {0.0f, 0.0f, 0.0f, 0.0f};  // an offset in the joint's space comes later
+            voice->mAttachModel = e.mModel.get();
+            voice->mAttachJoint = static_cast<s32>(e.mData[4]);
+            break;
+        default:
+            voice->mPosMode = Voice::POS_WORLD;
+            voice->mPos = {p[0], p[1], p[2], 0.0f};
+            break;
+    }
+}
+
 s32 sSound::startStreamVoice(StreamEntry& e, cResource* request, const void* record) {
     auto* req = static_cast<rSoundStreamRequest*>(request);
     const auto* rec = static_cast<const rSoundStreamRequest::Record*>(record);
@@ -442,25 +465,7 @@ s32 sSound::startStreamVoice(StreamEntry& e, cResource* request, const void* rec
     const bool prepared = rec->getKind() == rSoundStreamRequest::KIND_START_PREPARED;
 
     // 6. Position, as for SE voices.
-    f32 p[3];
-    std::memcpy(p, e.mData, sizeof p);
-    switch (e.mKind) {
-        case 0:
-            voice->mPosMode = Voice::POS_NONE;
-            if (voice->mPan == -1) voice->mPan = 64;
-            break;
-        case 2:
-            voice->mPosMode = Voice::POS_JOINT;
-            voice->mPos = {p[0], p[1], p[2], 0.0f};
-            voice->mLocalPos = {0.0f, 0.0f, 0.0f, 0.0f};  // an offset in the joint's space comes later
-            voice->mAttachModel = e.mModel.get();
-            voice->mAttachJoint = static_cast<s32>(e.mData[4]);
-            break;
-        default:
-            voice->mPosMode = Voice::POS_WORLD;
-            voice->mPos = {p[0], p[1], p[2], 0.0f};
-            break;
-    }
+    placeStreamVoice(voice, e);
     // 7. The parameter records still queued for this voice.
     if (prepared) voice->mCommand = 5;
     mpStreamRing->forEachPublished([&](const StreamEntry& q) {

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
+#include "engine/core/EffectFile.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
 #include "engine/core/sResource.h"
-#include "engine/effect/EffectFile.h"
 #include "engine/math/VxConstants.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/CommandList.h"

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "engine/base/VxBytes.h"
+#include "engine/core/EffectFile.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
-#include "engine/effect/EffectFile.h"
 
 VX_DTI_DEFINE(rGrass2Setting, cResource, 0);
 

@@ -5,12 +5,43 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxConstants.h"
+#include "engine/render/device/RenderHooks.h"
 #include "engine/world/rOccluder.h"
 #include "engine/world/uOccluder.h"
 
 VX_DTI_DEFINE(sOccluder, cSystem, 0);
 
 std::atomic<sOccluder*> sOccluder::sInstance{nullptr};
+
+static_assert(sOccluder::kPlanesPerOccluder == nRenderHooks::kOccluderPlanes);
+
+namespace {
+
+// The recorder builds and reads the volumes of its views through the
+// renderer's hooks.
+[[maybe_unused]] const bool kOccluderRenderHooks = [] {
+    nRenderHooks::Occluders& hooks = nRenderHooks::occluders();
+    hooks.reset = [] {
+        if (sOccluder* occluders = sOccluder::getInstance()) occluders->reset();
+    };
+    hooks.addInfo = [](u32 drawModeAny, const VxMatrix& viewProjection, const VxMatrix& inverse) -> u32 {
+        sOccluder* occluders = sOccluder::getInstance();
+        if (!occluders || !(occluders->mDrawMode & drawModeAny)) return 0;
+        return occluders->addInfo(viewProjection, inverse);
+    };
+    hooks.planes = [](u32 info, u32* count) -> const VxVector4* {
+        const sOccluder* occluders = sOccluder::getInstance();
+        if (!occluders || !occluders->mUseOccluder) return nullptr;
+        const u32 range = occluders->mInfo[info];
+        const u32 first = sOccluder::infoFirst(range), end = sOccluder::infoEnd(range);
+        if (end <= first || end > sOccluder::kMaxPlanes) return nullptr;
+        *count = (end - first) / sOccluder::kPlanesPerOccluder;
+        return &occluders->mPlane[first];
+    };
+    return true;
+}();
+
+}  // namespace
 
 namespace {
 

@@ -1,3 +1,12 @@
+// Index (its sections, in order):
+//   The shared steps' view of one group
+//   Construction and properties
+//   Binding
+//   Frame
+//   The step of one group
+//   Static colliders
+//   Collider hits
+
 #include "engine/world/uChain.h"
 
 #include <algorithm>

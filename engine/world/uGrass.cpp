@@ -5,9 +5,9 @@
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxConstants.h"
+#include "engine/scene/uWind.h"
 #include "engine/world/rGrass.h"
 #include "engine/world/sGrass.h"
-#include "engine/world/uWind.h"
 
 VX_DTI_DEFINE(uGrass, cUnit, 0);
 

@@ -8,11 +8,11 @@
 #include "engine/model/rModel.h"
 #include "engine/model/uBaseModel.h"
 #include "engine/model/uModel.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/CommandList.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
 

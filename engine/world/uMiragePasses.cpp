@@ -6,10 +6,10 @@
 
 #include "engine/core/cResource.h"
 #include "engine/model/rModel.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/CommandList.h"
 #include "engine/render/device/Texture.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/sUnit.h"

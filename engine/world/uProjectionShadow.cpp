@@ -1,8 +1,8 @@
 #include "engine/world/uProjectionShadow.h"
 
 #include "engine/core/VxPropertyList.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/DeviceStates.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/scene/uInfiniteLight.h"
 #include "engine/scene/uSpotLight.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "engine/math/VxShapeOps.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/world/uReflectiveShadowMap.h"
 

@@ -6,10 +6,10 @@
 
 #include "engine/core/VxRandom.h"
 #include "engine/math/VxConstants.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/world/rSky.h"

@@ -1,6 +1,6 @@
 #include "engine/world/uSkyFog.h"
 
-#include "engine/postfx/ScreenPass.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/world/uSky.h"
 

@@ -3,7 +3,8 @@
 // shader switches to the fog drawing of the scene. Created and killed by
 // its sky (UseFog); tells the sky when it is deleted.
 
-#include "engine/scene/uFog.h"
+#include "engine/render/draw/FogSlots.h"
+#include "engine/world/uFog.h"
 
 class uSky;
 
@@ -25,7 +26,7 @@ public:
 
     // Shader objects of the sky-fog switches.
     static constexpr u32 kSwitchColor = 1222, kSwitchColor2 = 1229, kSwitchHeight = 1202;
-    static constexpr u32 kSkyFogObject = 0xA2B, kHeightObject = 0x4B2;
+    static constexpr u32 kSkyFogObject = nFogSlots::kSkyFogObject, kHeightObject = 0x4B2;
     static constexpr u32 kSkyFogKey = 0x394D3A2Bu, kSkyFogKey2 = 0x04952A2Bu;
 
 private:

@@ -18,6 +18,7 @@
 class cDraw;
 class cResource;
 namespace nDraw {
+class Scene;
 class Texture;
 class VertexBuffer;
 class IndexBuffer;
@@ -377,6 +378,10 @@ private:
     // refraction map (the water is then inside its own pass).
     bool drawsIntoOwnMap(const cDraw* draw) const;
     void surfaceDraw(cDraw* draw);
+    // Steps of surfaceDraw.
+    void drawSceneCopy(cDraw* draw, nDraw::Texture* sceneCopy);
+    void writeSurfaceConstants(cDraw* draw, bool ripples);
+    void drawWaterMask(cDraw* draw, nDraw::Scene* view);
     void bubbleMapStep(cDraw* draw);
     void drawModelMesh(cDraw* draw, cResource* model);
     void createSharedTargets();

@@ -9,11 +9,11 @@
 #include "engine/math/VxBounding.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/model/rModel.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/CommandList.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/texture/rTexture.h"
@@ -193,6 +193,104 @@ void uWater::bubbleMapStep(cDraw* draw) {
     if (nDraw::Texture* next = mpWaveSurface[mWaveSurfaceIndex & 1u]) fill(next);
 }
 
+// The scene copy: alpha 1 everywhere, 0 where the water shows, then the
+// target copied into the colour copy the surface refracts.
+void uWater::drawSceneCopy(cDraw* draw, nDraw::Texture* sceneCopy) {
+    draw->setROPTest(false, 0, 0);
+    useStates(draw, OBJ_BLEND_MASK, OBJ_RASTER_SCREEN, OBJ_DEPTH_SCREEN);
+    draw->setTechnique(kWaterShader, PASS_COLOUR_QUAD);
+    draw->setVertexFormat(0, kColourQuadFormat);
+    draw->setPrimitive(kTriangleStrip);
+    draw->commitState();
+    if (auto* v = static_cast<f32*>(draw->allocVertexData(4, 28))) {
+        const f32 corners[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, -1.0f}};
+        for (u32 i = 0; i < 4; ++i) {
+            const f32 vertex[7] = {corners[i][0], corners[i][1], 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+            std::memcpy(v + 7 * i, vertex, sizeof vertex);
+        }
+    }
+    draw->endDraw();
+    useStates(draw, OBJ_BLEND_MASK, OBJ_RASTER_SCREEN, OBJ_DEPTH_TEST_ONLY);
+    draw->setTechnique(kWaterShader, PASS_DEPTH);
+    drawMesh(draw);
+    if (sceneCopy) draw->copyTargetToTexture(sceneCopy, 0, 0);
+}
+
+// The surface's constant blocks: detail, ripples, place, fog, bubbles, the
+// shadow fog and the surface block.
+void uWater::writeSurfaceConstants(cDraw* draw, bool ripples) {
+    if (f32* b = draw->writeConstantBlock(OBJ_DETAIL, 8)) {
+        b[0] = mDetailOffset.x;
+        b[1] = mDetailOffset.y;
+        b[2] = mDetailHeight;
+        b[3] = reciprocal(mDetailScale);
+        b[4] = mDetailOffset2.x;
+        b[5] = mDetailOffset2.y;
+        b[6] = mDetailHeight2;
+        b[7] = reciprocal(mDetailScale2);
+    }
+    if (ripples) {
+        if (f32* b = draw->writeConstantBlock(OBJ_RIPPLE, 20)) {
+            b[0] = mPos.y;
+            const VxMatrix m = rippleProjection(draw);
+            std::memcpy(b + 4, &m, sizeof m);
+        }
+    }
+    draw->bindTexture(TEX_RIPPLE, ripples ? mpRippleMap : nullptr);
+    if (f32* b = draw->writeConstantBlock(OBJ_PLACE, 1)) {
+        const u32 below = mPlace == 1 ? 1u : 0u;
+        std::memcpy(b, &below, sizeof below);
+    }
+    if (!mDynamicRefraction) setWaterFogConstants(draw);
+    if (mBubbleEnable) writeBubbleBlock(draw, false);
+    if (f32* b = draw->writeConstantBlock(OBJ_SHADOW_FOG, 3)) writeRgb(b, mShadowFogColor);
+    if (f32* b = draw->writeConstantBlock(OBJ_SURFACE, 16)) {
+        b[0] = mReflectionScale * 5.0f;
+        b[1] = mRefractionScale * 5.0f;
+        if (mFluctuationEnd > mFluctuationStart) {
+            const f32 s = 1.0f / (mFluctuationEnd - mFluctuationStart);
+            b[2] = s;
+            b[3] = -mFluctuationStart * s;
+        } else {
+            b[2] = 0.0f;
+            b[3] = 1.0f;
+        }
+        const s32* v = draw->getState().renderState.viewport[0];
+        const f32 tw = static_cast<f32>(draw->mTargetSize & 0xFFFFu);
+        const f32 th = static_cast<f32>((draw->mTargetSize >> 16) & 0x7FFFu);
+        b[4] = static_cast<f32>(v[0]) * reciprocal(tw);
+        b[5] = static_cast<f32>(v[1]) * reciprocal(th);
+        b[6] = static_cast<f32>(v[2]) * reciprocal(tw);
+        b[7] = static_cast<f32>(v[3]) * reciprocal(th);
+        writeRgb(b + 8, mReflectionColor);
+        const bool above = mPlace == 0;
+        b[11] = above ? mAboveFresnelExp : mBelowFresnelExp;
+        b[12] = above ? mAboveFresnelFactor : mBelowFresnelFactor;
+        b[13] = above ? mAboveFresnelBias : mBelowFresnelBias;
+        b[14] = -mFluctuationBase;
+        b[15] = mLightSpecularShininess;
+    }
+}
+
+// The water mask: the depth the surface leaves, copied where the scene's
+// depth cannot be read, else drawn into the readable depth set.
+void uWater::drawWaterMask(cDraw* draw, nDraw::Scene* view) {
+    if ((view->getFlags() & nDraw::Scene::FLAG_READABLE_DEPTH) == 0) {
+        if (view->mpDepthTexture) {
+            const s32* v = draw->getState().renderState.viewport[0];
+            const s32 box[4] = {v[0], v[1], v[2], v[3]};
+            const s32 at[2] = {v[0], v[1]};
+            draw->copyTargetRect(box, at, view->mpDepthTexture, 4, 0);
+        }
+    } else {
+        draw->setRenderTarget(view->getTargetTexture(18, 0), view->getDepthTarget(18), 0);
+        draw->setROPTest(false, 0, 0);
+        useStates(draw, OBJ_BLEND_SCREEN, OBJ_RASTER_SCREEN, OBJ_DEPTH_TEST);
+        draw->setTechnique(kWaterShader, PASS_DEPTH);
+        drawMesh(draw);
+    }
+}
+
 void uWater::surfaceDraw(cDraw* draw) {
     own(draw, SLOT_LIGHT_A);
     own(draw, SLOT_LIGHT_B);
@@ -237,81 +335,10 @@ void uWater::surfaceDraw(cDraw* draw) {
     if (view) drawCaustics(draw);
 
     nDraw::Texture* sceneCopy = view ? view->getSetResolve(16) : nullptr;
-    if (view && !mOceanWaveEnable && !mDynamicRefraction) {
-        // The scene copy: alpha 1 everywhere, 0 where the water shows, then
-        // the target copied into the colour copy the surface refracts.
-        draw->setROPTest(false, 0, 0);
-        useStates(draw, OBJ_BLEND_MASK, OBJ_RASTER_SCREEN, OBJ_DEPTH_SCREEN);
-        draw->setTechnique(kWaterShader, PASS_COLOUR_QUAD);
-        draw->setVertexFormat(0, kColourQuadFormat);
-        draw->setPrimitive(kTriangleStrip);
-        draw->commitState();
-        if (auto* v = static_cast<f32*>(draw->allocVertexData(4, 28))) {
-            const f32 corners[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, -1.0f}};
-            for (u32 i = 0; i < 4; ++i) {
-                const f32 vertex[7] = {corners[i][0], corners[i][1], 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-                std::memcpy(v + 7 * i, vertex, sizeof vertex);
-            }
-        }
-        draw->endDraw();
-        useStates(draw, OBJ_BLEND_MASK, OBJ_RASTER_SCREEN, OBJ_DEPTH_TEST_ONLY);
-        draw->setTechnique(kWaterShader, PASS_DEPTH);
-        drawMesh(draw);
-        if (sceneCopy) draw->copyTargetToTexture(sceneCopy, 0, 0);
-    }
+    if (view && !mOceanWaveEnable && !mDynamicRefraction) drawSceneCopy(draw, sceneCopy);
 
-    if (f32* b = draw->writeConstantBlock(OBJ_DETAIL, 8)) {
-        b[0] = mDetailOffset.x;
-        b[1] = mDetailOffset.y;
-        b[2] = mDetailHeight;
-        b[3] = reciprocal(mDetailScale);
-        b[4] = mDetailOffset2.x;
-        b[5] = mDetailOffset2.y;
-        b[6] = mDetailHeight2;
-        b[7] = reciprocal(mDetailScale2);
-    }
     const bool ripples = mRippleEnable && mpRippleAnimationTexture;
-    if (ripples) {
-        if (f32* b = draw->writeConstantBlock(OBJ_RIPPLE, 20)) {
-            b[0] = mPos.y;
-            const VxMatrix m = rippleProjection(draw);
-            std::memcpy(b + 4, &m, sizeof m);
-        }
-    }
-    draw->bindTexture(TEX_RIPPLE, ripples ? mpRippleMap : nullptr);
-    if (f32* b = draw->writeConstantBlock(OBJ_PLACE, 1)) {
-        const u32 below = mPlace == 1 ? 1u : 0u;
-        std::memcpy(b, &below, sizeof below);
-    }
-    if (!mDynamicRefraction) setWaterFogConstants(draw);
-    if (mBubbleEnable) writeBubbleBlock(draw, false);
-    if (f32* b = draw->writeConstantBlock(OBJ_SHADOW_FOG, 3)) writeRgb(b, mShadowFogColor);
-    if (f32* b = draw->writeConstantBlock(OBJ_SURFACE, 16)) {
-        b[0] = mReflectionScale * 5.0f;
-        b[1] = mRefractionScale * 5.0f;
-        if (mFluctuationEnd > mFluctuationStart) {
-            const f32 s = 1.0f / (mFluctuationEnd - mFluctuationStart);
-            b[2] = s;
-            b[3] = -mFluctuationStart * s;
-        } else {
-            b[2] = 0.0f;
-            b[3] = 1.0f;
-        }
-        const s32* v = draw->getState().renderState.viewport[0];
-        const f32 tw = static_cast<f32>(draw->mTargetSize & 0xFFFFu);
-        const f32 th = static_cast<f32>((draw->mTargetSize >> 16) & 0x7FFFu);
-        b[4] = static_cast<f32>(v[0]) * reciprocal(tw);
-        b[5] = static_cast<f32>(v[1]) * reciprocal(th);
-        b[6] = static_cast<f32>(v[2]) * reciprocal(tw);
-        b[7] = static_cast<f32>(v[3]) * reciprocal(th);
-        writeRgb(b + 8, mReflectionColor);
-        const bool above = mPlace == 0;
-        b[11] = above ? mAboveFresnelExp : mBelowFresnelExp;
-        b[12] = above ? mAboveFresnelFactor : mBelowFresnelFactor;
-        b[13] = above ? mAboveFresnelBias : mBelowFresnelBias;
-        b[14] = -mFluctuationBase;
-        b[15] = mLightSpecularShininess;
-    }
+    writeSurfaceConstants(draw, ripples);
 
     nDraw::Texture* env = textureOf(mpEnvMap);
     const bool cubeEnv = isCube(env);
@@ -400,22 +427,7 @@ void uWater::surfaceDraw(cDraw* draw) {
     draw->setTechnique(kWaterShader, PASS_SURFACE);
     drawMesh(draw);
 
-    if (view && mWaterMaskEnable) {
-        if ((view->getFlags() & nDraw::Scene::FLAG_READABLE_DEPTH) == 0) {
-            if (view->mpDepthTexture) {
-                const s32* v = draw->getState().renderState.viewport[0];
-                const s32 box[4] = {v[0], v[1], v[2], v[3]};
-                const s32 at[2] = {v[0], v[1]};
-                draw->copyTargetRect(box, at, view->mpDepthTexture, 4, 0);
-            }
-        } else {
-            draw->setRenderTarget(view->getTargetTexture(18, 0), view->getDepthTarget(18), 0);
-            draw->setROPTest(false, 0, 0);
-            useStates(draw, OBJ_BLEND_SCREEN, OBJ_RASTER_SCREEN, OBJ_DEPTH_TEST);
-            draw->setTechnique(kWaterShader, PASS_DEPTH);
-            drawMesh(draw);
-        }
-    }
+    if (view && mWaterMaskEnable) drawWaterMask(draw, view);
 }
 
 // ---- Caustics ----

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "engine/core/cResource.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/texture/rTexture.h"

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "engine/app/sApp.h"
-#include "engine/app/sCapture.h"
 #include "engine/app/sKeyboard.h"
 #include "engine/app/sMouse.h"
 #include "engine/app/sPad.h"
@@ -29,6 +28,7 @@
 #include "engine/render/shader/sShader2.h"
 #include "engine/scene/sArea.h"
 #include "engine/scene/sCamera.h"
+#include "engine/scene/sCapture.h"
 #include "engine/shadow/sShadow.h"
 #include "engine/sound/sSound.h"
 #include "engine/world/sGrass.h"

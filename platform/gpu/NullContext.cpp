@@ -1,5 +1,11 @@
 // The null device's immediate context: bindings, the checks made at draws,
 // and the exact byte work of clears, copies, resolves, updates and maps.
+//
+// Index (its sections, in order):
+//   State
+//   Drawing
+//   Copies and uploads
+//   Queries
 #include "platform/gpu/NullInternal.h"
 #include "platform/time/Clock.h"
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "engine/app/sApp.h"
-#include "engine/app/sBenchmark.h"
 #include "engine/app/sMain.h"
 #include "engine/core/VxProperty.h"
 #include "engine/scene/cArea.h"
 #include "engine/scene/sArea.h"
+#include "engine/scene/sBenchmark.h"
 
 class aDemoCity : public cArea {
     VX_DTI_DECLARE(aDemoCity)

@@ -51,6 +51,74 @@ void append(std::vector<u8>* out, T v) {
     out->insert(out->end(), b, b + sizeof(T));
 }
 
+// The values of one vertex line, in the mesh's layout; what is wrong with
+// them, or null.
+const char* readVertex(std::istringstream& ls, Mesh& m) {
+    for (const std::string& e : m.layout) {
+        u32 n = e == "uv2f" ? 2 : e == "idx4u8" || e == "wgt4u8" ? 4 : 3;
+        for (u32 k = 0; k < n; ++k) {
+            f64 v;
+            if (!(ls >> v) || !std::isfinite(v)) return "vertex values do not match the layout";
+            if (elementSize(e) == 4) {
+                if (v < 0 || v > 255) return "byte value out of range";
+                m.vertices.push_back(static_cast<u8>(v));
+            } else {
+                append(&m.vertices, static_cast<f32>(v));
+            }
+        }
+    }
+    f32 p[3];
+    std::memcpy(p, m.vertices.data() + m.vertices.size() - m.stride, 12);
+    m.positions.push_back({p[0], p[1], p[2], 0.0f});
+    if (m.positions.size() > 0xffff) return "more than 65535 vertices in a mesh";
+    return nullptr;
+}
+
+// One mesh as a primitive over the model's vertex and index buffers, with
+// its bounding when the model has joints; lo and hi grow to hold it.
+void addMeshPrimitive(rModelWriter& model, const Mesh& m, VxVector4* lo, VxVector4* hi) {
+    rModelWriter::PrimitiveDesc d;
+    rModel::Primitive& p = d.mPrimitive;
+    p.mPassMask = 1;
+    p.mPartWord = m.part | (m.material << 12) | (7u << 24);
+    p.mFlags = 1;
+    p.mStride = static_cast<u8>(m.stride);
+    p.mTopology = 3;  // the mesh's indices are a triangle list
+    p.mVertexOffset = static_cast<u32>(model.mVertices.size());
+    // Named like the package's vertex formats: the format word holds the
+    // low 20 bits of the name's CRC register in bits 12-31.
+    std::string layout = "VF";
+    for (const std::string& e : m.layout) layout += "_" + e;
+    p.mVertexFormat = (crc32(layout.c_str(), 0xffffffffu) & 0xfffffu) << 12;
+    p.mIndexStart = static_cast<u32>(model.mIndices.size());
+    p.mIndexNum = static_cast<u32>(m.indices.size());
+    model.mVertices.insert(model.mVertices.end(), m.vertices.begin(), m.vertices.end());
+    model.mIndices.insert(model.mIndices.end(), m.indices.begin(), m.indices.end());
+    model.mVertexNum += static_cast<u32>(m.positions.size());
+    model.mPolygonNum += static_cast<u32>(m.indices.size() / 3);
+    if (!m.positions.empty() && !model.mJoints.empty()) {
+        rModel::Bounding b{};
+        VxVector4 mlo = m.positions[0], mhi = m.positions[0];
+        for (const VxVector4& v : m.positions) {
+            mlo = {std::min(mlo.x, v.x), std::min(mlo.y, v.y), std::min(mlo.z, v.z), 0};
+            mhi = {std::max(mhi.x, v.x), std::max(mhi.y, v.y), std::max(mhi.z, v.z), 0};
+        }
+        VxVector4 c = vxScale(vxAdd(mlo, mhi), 0.5f);
+        b.mSphere[0] = c.x, b.mSphere[1] = c.y, b.mSphere[2] = c.z;
+        b.mSphere[3] = vxLength3(vxSub(mhi, c));
+        std::memcpy(b.mMin, &mlo, 16);
+        std::memcpy(b.mMax, &mhi, 16);
+        b.mAxes[0][0] = b.mAxes[1][1] = b.mAxes[2][2] = 1.0f;
+        std::memcpy(b.mCentre, &c, 16);
+        VxVector4 ext = vxScale(vxSub(mhi, mlo), 0.5f);
+        std::memcpy(b.mExtent, &ext, 16);
+        d.mBoundings.push_back(b);
+        *lo = {std::min(lo->x, mlo.x), std::min(lo->y, mlo.y), std::min(lo->z, mlo.z), 0};
+        *hi = {std::max(hi->x, mhi.x), std::max(hi->y, mhi.y), std::max(hi->z, mhi.z), 0};
+    }
+    model.mPrimitives.push_back(d);
+}
+
 }  // namespace
 
 bool build(const std::string& source, Output* out, std::string* error, u32 packageStamp) {
@@ -112,24 +180,7 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
             meshes.push_back(m);
         } else if (word == "v") {
             if (meshes.empty()) return fail("vertex outside a mesh");
-            Mesh& m = meshes.back();
-            for (const std::string& e : m.layout) {
-                u32 n = e == "uv2f" ? 2 : e == "idx4u8" || e == "wgt4u8" ? 4 : 3;
-                for (u32 k = 0; k < n; ++k) {
-                    f64 v;
-                    if (!(ls >> v) || !std::isfinite(v)) return fail("vertex values do not match the layout");
-                    if (elementSize(e) == 4) {
-                        if (v < 0 || v > 255) return fail("byte value out of range");
-                        m.vertices.push_back(static_cast<u8>(v));
-                    } else {
-                        append(&m.vertices, static_cast<f32>(v));
-                    }
-                }
-            }
-            f32 p[3];
-            std::memcpy(p, m.vertices.data() + m.vertices.size() - m.stride, 12);
-            m.positions.push_back({p[0], p[1], p[2], 0.0f});
-            if (m.positions.size() > 0xffff) return fail("more than 65535 vertices in a mesh");
+            if (const char* why = readVertex(ls, meshes.back())) return fail(why);
         } else if (word == "t") {
             if (meshes.empty()) return fail("triangle outside a mesh");
             Mesh& m = meshes.back();
@@ -167,48 +218,7 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
 
     // Meshes become primitives over one vertex and one index buffer.
     VxVector4 lo{1e30f, 1e30f, 1e30f, 0}, hi{-1e30f, -1e30f, -1e30f, 0};
-    for (const Mesh& m : meshes) {
-        rModelWriter::PrimitiveDesc d;
-        rModel::Primitive& p = d.mPrimitive;
-        p.mPassMask = 1;
-        p.mPartWord = m.part | (m.material << 12) | (7u << 24);
-        p.mFlags = 1;
-        p.mStride = static_cast<u8>(m.stride);
-        p.mTopology = 3;  // the mesh's indices are a triangle list
-        p.mVertexOffset = static_cast<u32>(model.mVertices.size());
-        // Named like the package's vertex formats: the format word holds the
-        // low 20 bits of the name's CRC register in bits 12-31.
-        std::string layout = "VF";
-        for (const std::string& e : m.layout) layout += "_" + e;
-        p.mVertexFormat = (crc32(layout.c_str(), 0xffffffffu) & 0xfffffu) << 12;
-        p.mIndexStart = static_cast<u32>(model.mIndices.size());
-        p.mIndexNum = static_cast<u32>(m.indices.size());
-        model.mVertices.insert(model.mVertices.end(), m.vertices.begin(), m.vertices.end());
-        model.mIndices.insert(model.mIndices.end(), m.indices.begin(), m.indices.end());
-        model.mVertexNum += static_cast<u32>(m.positions.size());
-        model.mPolygonNum += static_cast<u32>(m.indices.size() / 3);
-        if (!m.positions.empty() && !model.mJoints.empty()) {
-            rModel::Bounding b{};
-            VxVector4 mlo = m.positions[0], mhi = m.positions[0];
-            for (const VxVector4& v : m.positions) {
-                mlo = {std::min(mlo.x, v.x), std::min(mlo.y, v.y), std::min(mlo.z, v.z), 0};
-                mhi = {std::max(mhi.x, v.x), std::max(mhi.y, v.y), std::max(mhi.z, v.z), 0};
-            }
-            VxVector4 c = vxScale(vxAdd(mlo, mhi), 0.5f);
-            b.mSphere[0] = c.x, b.mSphere[1] = c.y, b.mSphere[2] = c.z;
-            b.mSphere[3] = vxLength3(vxSub(mhi, c));
-            std::memcpy(b.mMin, &mlo, 16);
-            std::memcpy(b.mMax, &mhi, 16);
-            b.mAxes[0][0] = b.mAxes[1][1] = b.mAxes[2][2] = 1.0f;
-            std::memcpy(b.mCentre, &c, 16);
-            VxVector4 ext = vxScale(vxSub(mhi, mlo), 0.5f);
-            std::memcpy(b.mExtent, &ext, 16);
-            d.mBoundings.push_back(b);
-            lo = {std::min(lo.x, mlo.x), std::min(lo.y, mlo.y), std::min(lo.z, mlo.z), 0};
-            hi = {std::max(hi.x, mhi.x), std::max(hi.y, mhi.y), std::max(hi.z, mhi.z), 0};
-        }
-        model.mPrimitives.push_back(d);
-    }
+    for (const Mesh& m : meshes) addMeshPrimitive(model, m, &lo, &hi);
     if (lo.x <= hi.x) {
         model.mBoxMin = lo;
         model.mBoxMax = hi;

@@ -120,6 +120,71 @@ bool readKeyLine(const Sources& sources, const std::string& line, const Location
     return true;
 }
 
+namespace {
+
+// Vertex programs with their layouts, and programs of one stage, by their
+// bytes: their entries in the package.
+using VertexIndex = std::map<std::pair<std::vector<u8>, std::vector<u32>>, u32>;
+using ProgramIndex = std::map<std::vector<u8>, u32>;
+
+// One packaged combination's record, with its vertex program and layout
+// and its pixel and geometry programs each written once.
+void addPackagedRecord(rShaderPackageWriter& writer, VertexIndex& vertexIndex, ProgramIndex programIndex[3], u32 fnv,
+                       u32 crc, const sShader2::Reflected& reflected, const std::vector<u8> blobs[kStageCount],
+                       const sShader2::Blob engineBlobs[kStageCount], const std::vector<u32>& hashes) {
+    rShaderPackageWriter::Record record;
+    record.mFnv = fnv;
+    record.mCrc = crc;
+    record.mOutputFlags = reflected.mOutputFlags;
+    for (u32 s = 0; s < kStageCount; ++s) record.mStage[s] = reflected.mStage[s];
+    record.mBindingWords = reflected.mWords;
+    record.mItems = reflected.mItems;
+    const auto vertex =
+        vertexIndex.emplace(std::make_pair(blobs[0], hashes), static_cast<u32>(writer.mPrograms[0].size()));
+    if (vertex.second) {
+        writer.mPrograms[0].push_back({blobs[0], engineBlobs[0].mKey});
+        rShaderPackageWriter::Layout l;
+        for (u32 i = 0; i < 4; ++i) l.mHashes[i] = hashes[i];
+        writer.mLayouts.push_back(l);
+    }
+    record.mVertex = record.mLayout = vertex.first->second;
+    for (u32 s = 1; s < 3; ++s) {
+        if (blobs[s].empty()) continue;
+        const auto found = programIndex[s].emplace(blobs[s], static_cast<u32>(writer.mPrograms[s].size()));
+        if (found.second) writer.mPrograms[s].push_back({blobs[s], engineBlobs[s].mKey});
+        if (s == 1)
+            record.mPixel = found.first->second;
+        else
+            record.mGeometry = static_cast<s32>(found.first->second);
+    }
+    writer.mRecords.push_back(std::move(record));
+}
+
+// The shader cache file of one combination; false when it cannot be
+// written.
+bool writeCacheFile(const Combination& c, u32 fnv, u32 crc, const std::vector<u32>& hashes, u32 extra,
+                    const std::vector<u8> blobs[kStageCount], const sShader2::Blob engineBlobs[kStageCount],
+                    const std::vector<std::pair<std::string, u32>>& textureKeys, const Sources& sources,
+                    const char* platform, CacheFile* file) {
+    rShaderCacheWriter cache;
+    cache.mFnv = cache.mRecordFnv = fnv;
+    cache.mCrc = cache.mRecordCrc = crc;
+    for (u32 i = 0; i < 4; ++i) cache.mSelectors[i] = cache.mRecordSelectors[i] = hashes[i];
+    for (u32 s = 0; s < kStageCount; ++s) cache.mPrograms[s] = {blobs[s], engineBlobs[s].mKey};
+    cache.mTechniqueHash = sources.idOf(c.mTechnique) & ~0xFFFu;
+    cache.mExtra = extra;
+    cache.mPass = c.mPass;
+    for (const auto& [slot, function] : c.mBindings)
+        cache.mPairs.push_back({sources.idOf(slot) & ~0xFFFu, sources.idOf(function) & ~0xFFFu, {}});
+    for (const auto& [texture, key] : textureKeys) cache.mPairs.push_back({sources.idOf(texture) & ~0xFFFu, key, {}});
+    char name[64];
+    std::snprintf(name, sizeof name, "sc/%s/root/%08x%08x.sch", platform, crc, fnv);
+    file->mPath = name;
+    return cache.write(&file->mBytes) && rShaderCacheWriter::sign(&file->mBytes);
+}
+
+}  // namespace
+
 bool buildRootArchive(const Sources& sources, const std::string& native, std::vector<u8>* archive, std::string* error,
                       std::vector<std::string>* warnings, std::vector<CacheFile>* caches, bool everyCache, u32 jobs) {
     using platform::shader::Reflection;
@@ -136,8 +201,8 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
     writer.mGeometryTable = true;
     // Vertex-shader entry i goes with input-layout record i: one entry per
     // vertex program and layout set.
-    std::map<std::pair<std::vector<u8>, std::vector<u32>>, u32> vertexIndex;
-    std::map<std::vector<u8>, u32> programIndex[3];
+    VertexIndex vertexIndex;
+    ProgramIndex programIndex[3];
     std::vector<sShader2::Binding> bindings(sShader2::kMaxObjects);
     std::map<std::pair<u32, u32>, std::pair<size_t, Location>> keys;
     std::vector<Combination> all = sources.combinations();
@@ -230,54 +295,16 @@ bool buildRootArchive(const Sources& sources, const std::string& native, std::ve
         // other stages is had from its shader cache file.
         const bool packaged = !blobs[0].empty() && blobs[3].empty() && blobs[4].empty() && blobs[5].empty();
         if (packaged) {
-            rShaderPackageWriter::Record record;
-            record.mFnv = fnv;
-            record.mCrc = crc;
-            record.mOutputFlags = reflected.mOutputFlags;
-            for (u32 s = 0; s < kStageCount; ++s) record.mStage[s] = reflected.mStage[s];
-            record.mBindingWords = reflected.mWords;
-            record.mItems = reflected.mItems;
-            const auto vertex =
-                vertexIndex.emplace(std::make_pair(blobs[0], hashes), static_cast<u32>(writer.mPrograms[0].size()));
-            if (vertex.second) {
-                writer.mPrograms[0].push_back({blobs[0], engineBlobs[0].mKey});
-                rShaderPackageWriter::Layout l;
-                for (u32 i = 0; i < 4; ++i) l.mHashes[i] = hashes[i];
-                writer.mLayouts.push_back(l);
-            }
-            record.mVertex = record.mLayout = vertex.first->second;
-            for (u32 s = 1; s < 3; ++s) {
-                if (blobs[s].empty()) continue;
-                const auto found = programIndex[s].emplace(blobs[s], static_cast<u32>(writer.mPrograms[s].size()));
-                if (found.second) writer.mPrograms[s].push_back({blobs[s], engineBlobs[s].mKey});
-                if (s == 1)
-                    record.mPixel = found.first->second;
-                else
-                    record.mGeometry = static_cast<s32>(found.first->second);
-            }
-            writer.mRecords.push_back(std::move(record));
+            addPackagedRecord(writer, vertexIndex, programIndex, fnv, crc, reflected, blobs, engineBlobs, hashes);
         } else if (warnings) {
             warnings->push_back(at(c.mAt,
                                    std::string("hull, domain or compute stages: ") +
                                        (caches ? "in its shader cache file only" : "not built (no cache files)")));
         }
         if (caches && (everyCache || !packaged)) {
-            rShaderCacheWriter cache;
-            cache.mFnv = cache.mRecordFnv = fnv;
-            cache.mCrc = cache.mRecordCrc = crc;
-            for (u32 i = 0; i < 4; ++i) cache.mSelectors[i] = cache.mRecordSelectors[i] = hashes[i];
-            for (u32 s = 0; s < kStageCount; ++s) cache.mPrograms[s] = {blobs[s], engineBlobs[s].mKey};
-            cache.mTechniqueHash = idOf(c.mTechnique) & ~0xFFFu;
-            cache.mExtra = extra;
-            cache.mPass = c.mPass;
-            for (const auto& [slot, function] : c.mBindings)
-                cache.mPairs.push_back({idOf(slot) & ~0xFFFu, idOf(function) & ~0xFFFu, {}});
-            for (const auto& [texture, key] : textureKeys) cache.mPairs.push_back({idOf(texture) & ~0xFFFu, key, {}});
             CacheFile file;
-            char name[64];
-            std::snprintf(name, sizeof name, "sc/%s/root/%08x%08x.sch", platform, crc, fnv);
-            file.mPath = name;
-            if (!cache.write(&file.mBytes) || !rShaderCacheWriter::sign(&file.mBytes)) {
+            if (!writeCacheFile(c, fnv, crc, hashes, extra, blobs, engineBlobs, textureKeys, sources, platform,
+                                &file)) {
                 *error = at(c.mAt, "the combination's cache file cannot be written");
                 return false;
             }

@@ -1,3 +1,13 @@
+// Index (its sections, in order):
+//   Words and names of the source lines (split, isName, parseWord, isSamplerType)
+//   Names for hashes (suffixTable, nameForHash)
+//   Lookups (find, findHash, idOf, stamp)
+//   Sources::parse and its line kinds (parseCombination, parseObjectLine,
+//   parseReserve)
+//   Reservations (solveReservations, reservedNames)
+//   Sources::resolve and checkReferences
+//   The package (packageNames, buildPackage, writePackage, writeFile)
+
 #include "tools/shader_builder/ShaderSource.h"
 
 #include <algorithm>
@@ -193,6 +203,191 @@ u32 Sources::stamp() const {
     return crc ? crc : 1;  // a package always carries a stamp
 }
 
+namespace {
+
+// A combination line: the technique, the pass and the optional lists.
+bool parseCombination(const std::vector<std::string>& w, const Location& where, Combination* out,
+                      std::string* message) {
+    auto fail = [&](const std::string& text) {
+        *message = text;
+        return false;
+    };
+    Combination& c = *out;
+    c.mAt = where;
+    if (w.size() < 3 || !isName(w[1]) || !parseCount(w[2], 0xFFFF, &c.mPass))
+        return fail("expected: combination <technique> <pass> [encode=..] [formats=..] [bind=..] [textures=..]");
+    c.mTechnique = w[1];
+    for (size_t i = 3; i < w.size(); ++i) {
+        const size_t eq = w[i].find('=');
+        const std::string field = w[i].substr(0, eq);
+        std::istringstream list(eq == std::string::npos ? "" : w[i].substr(eq + 1));
+        std::string item;
+        u32 n = 0;
+        if (field == "encode") {
+            while (std::getline(list, item, ','))
+                if (n >= 4 || !parseCount(item, 13, &c.mEncoding[n++])) return fail("bad encode list");
+            if (n) continue;
+        }
+        if (field == "formats") {
+            // "-" leaves a stream without a format.
+            while (std::getline(list, item, ','))
+                if (c.mFormats.size() >= 4 || (item != "-" && !isName(item)))
+                    return fail("bad formats list");
+                else
+                    c.mFormats.push_back(item == "-" ? std::string() : item);
+            if (!c.mFormats.empty()) continue;
+        }
+        if (field == "bind") {
+            while (std::getline(list, item, ',')) {
+                const size_t colon = item.find(':');
+                if (colon == std::string::npos || !isName(item.substr(0, colon)) || !isName(item.substr(colon + 1)))
+                    return fail("bad binding '" + item + "'");
+                c.mBindings.emplace_back(item.substr(0, colon), item.substr(colon + 1));
+            }
+            if (!c.mBindings.empty()) continue;
+        }
+        if (field == "textures") {
+            while (std::getline(list, item, ',')) {
+                const size_t colon = item.find(':');
+                u32 bits = 0;
+                if (!isName(item.substr(0, colon)) ||
+                    (colon != std::string::npos && !parseCount(item.substr(colon + 1), 63, &bits)))
+                    return fail("bad texture '" + item + "'");
+                c.mBoundTextures.emplace_back(item.substr(0, colon), bits);
+            }
+            if (!c.mBoundTextures.empty()) continue;
+        }
+        return fail("bad combination field '" + w[i] + "'");
+    }
+    return true;
+}
+
+// One line inside an object: the fields its kind takes.
+bool parseObjectLine(Object& o, const std::vector<std::string>& w, const Location& where, bool* inGlsl,
+                     std::string* message) {
+    auto fail = [&](const std::string& text) {
+        *message = text;
+        return false;
+    };
+    const std::string& key = w[0];
+    const u32 k = o.mKind;
+    if (k == rShader2::KIND_CONSTANT_BLOCK && key == "size" && w.size() == 2) {
+        if (!parseCount(w[1], 0xFFFF, &o.mBlockWords)) return fail("bad block size");
+    } else if (k == rShader2::KIND_CONSTANT_BLOCK && key == "member" && w.size() >= 4) {
+        Param p;
+        p.mName = w[1];
+        if (!isName(p.mName) || !parseCount(w[2], 0x3FF, &p.mOffset) || !parseCount(w[3], 0x3FF, &p.mWords) ||
+            p.mWords == 0)
+            return fail("expected: member <name> <offset words> <words> [defaults]");
+        for (size_t i = 4; i < w.size(); ++i) {
+            u32 v = 0;
+            if (!parseWord(w[i], &v)) return fail("bad default '" + w[i] + "'");
+            p.mDefault.push_back(v);
+        }
+        if (p.mDefault.size() > p.mWords) return fail("more defaults than the member's words");
+        o.mMembers.push_back(std::move(p));
+    } else if ((k == rShader2::KIND_SAMPLER || k == rShader2::KIND_SAMPLER2 || k == rShader2::KIND_BLEND ||
+                k == rShader2::KIND_DEPTH_STENCIL || k == rShader2::KIND_RASTERIZER) &&
+               key == "desc") {
+        for (size_t i = 1; i < w.size(); ++i) {
+            u32 v = 0;
+            if (!parseWord(w[i], &v)) return fail("bad description word '" + w[i] + "'");
+            o.mDesc.push_back(v);
+        }
+    } else if (k == rShader2::KIND_TECHNIQUE && key == "flags" && w.size() == 2) {
+        if (!parseCount(w[1], 0xFFFF, &o.mTechniqueFlags)) return fail("bad technique flags");
+    } else if (k == rShader2::KIND_TECHNIQUE && key == "pass" && w.size() >= 2) {
+        static const char* const kStages[6] = {"vs", "ps", "gs", "hs", "ds", "cs"};
+        Pass p;
+        p.mName = w[1];
+        p.mAt = where;
+        for (size_t i = 2; i < w.size(); ++i) {
+            const size_t eq = w[i].find('=');
+            const std::string name = eq == std::string::npos ? "" : w[i].substr(0, eq);
+            const std::string value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
+            if (name == "targets") {
+                if (!parseCount(value, 4, &p.mTargets) || p.mTargets == 0) return fail("targets: 1 to 4");
+                continue;
+            }
+            if (!isName(value)) return fail("expected <stage or state>=<name>, got '" + w[i] + "'");
+            bool known = false;
+            for (u32 s = 0; s < 6; ++s)
+                if (name == kStages[s]) p.mStage[s] = value, known = true;
+            if (name == "blend") p.mBlend = value, known = true;
+            if (name == "raster") p.mRaster = value, known = true;
+            if (name == "depth") p.mDepth = value, known = true;
+            if (!known) return fail("unknown pass field '" + name + "'");
+        }
+        o.mPasses.push_back(std::move(p));
+    } else if ((k == rShader2::KIND_STRUCTURE && key == "member" && w.size() == 3) ||
+               (k == rShader2::KIND_FUNCTION && key == "param" && w.size() == 3)) {
+        Param p;
+        p.mName = w[1];
+        if (!isName(p.mName) || !parseCount(w[2], 0x3FF, &p.mWords))
+            return fail("expected: " + key + " <name> <words>");
+        o.mMembers.push_back(std::move(p));
+    } else if (k == rShader2::KIND_VERTEX_FORMAT && key == "element" && w.size() == 3) {
+        Param p;
+        p.mSemantic = w[1];
+        if (!isName(p.mSemantic) || !parseWord(w[2], &p.mOffset)) return fail("expected: element <SEMANTIC> <word>");
+        o.mMembers.push_back(std::move(p));
+    } else if (k == rShader2::KIND_TEXTURE && key == "type" && w.size() == 2 && isSamplerType(w[1])) {
+        o.mTextureType = w[1];
+    } else if (k == rShader2::KIND_FUNCTION && key == "sample" && (w.size() == 3 || w.size() == 4)) {
+        if (!isName(w[1]) || !isName(w[2]) || (w.size() == 4 && !isSamplerType(w[3])))
+            return fail("expected: sample <texture> <sampler> [<GLSL sampler type>]");
+        o.mSamples.push_back({w[1], w[2], w.size() == 4 ? w[3] : ""});
+    } else if (k == rShader2::KIND_FUNCTION && (key == "call" || key == "slot") && w.size() == 2 && isName(w[1])) {
+        (key == "call" ? o.mCalls : o.mSlots).push_back(w[1]);
+    } else if (k == rShader2::KIND_FUNCTION && key == "annotation" && w.size() == 3 && isName(w[1]) &&
+               w[2].size() >= 2 && w[2].front() == '"' && w[2].back() == '"') {
+        o.mAnnotations.emplace_back(w[1], w[2].substr(1, w[2].size() - 2));
+    } else if (k == rShader2::KIND_FUNCTION && key == "glsl" && w.size() == 1) {
+        if (!o.mGlsl.empty()) return fail("second glsl body");
+        *inGlsl = true;
+        o.mGlslLine = where.mLine + 1;
+    } else {
+        return fail("unexpected '" + key + "' in " + o.mName);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Sources::parseReserve(const std::vector<std::string>& w, const Location& where, std::string* message) {
+    auto fail = [&](const std::string& text) {
+        *message = text;
+        return false;
+    };
+    const char* usage = "expected: reserve <index 1-4095>[-<last>] <name> [hash=<20-bit hash> | id=<id>]";
+    if (w.size() < 3 || w.size() > 4 || !isName(w[2])) return fail(usage);
+    const size_t dash = w[1].find('-');
+    u32 first = 0, last = 0;
+    if (!parseCount(w[1].substr(0, dash), rShader2::kMaxSlots - 1, &first) || first == 0) return fail(usage);
+    last = first;
+    if (dash != std::string::npos &&
+        (w.size() != 3 || !parseCount(w[1].substr(dash + 1), rShader2::kMaxSlots - 1, &last) || last < first))
+        return fail(usage);
+    Reservation r;
+    r.mWritten = w[2];
+    r.mAt = where;
+    if (w.size() == 4) {
+        u32 v = 0;
+        const bool hash = w[3].rfind("hash=", 0) == 0, id = w[3].rfind("id=", 0) == 0;
+        if ((!hash && !id) || !parseWord(w[3].substr(hash ? 5 : 3), &v) || (hash && v > 0xFFFFF)) return fail(usage);
+        if (id && (v & 0xFFF) != first)
+            return fail("id " + w[3].substr(3) + " is not one of index " + std::to_string(first));
+        r.mAnchored = true;
+        r.mHash = id ? v >> 12 : v;
+    }
+    for (u32 index = first; index <= last; ++index) {
+        if (mReserved.count(index)) return fail("index " + std::to_string(index) + " reserved twice");
+        mReserved[index] = r;
+        if (dash != std::string::npos) mReserved[index].mWritten = w[2] + std::to_string(index);
+    }
+    return true;
+}
+
 bool Sources::parse(const std::string& file, const std::string& text, std::string* error) {
     mDigestParts.push_back(file);
     mDigestParts.push_back(text);
@@ -220,35 +415,8 @@ bool Sources::parse(const std::string& file, const std::string& text, std::strin
         if (w.empty()) continue;
         if (!current) {
             if (w[0] == "reserve") {
-                const char* usage = "expected: reserve <index 1-4095>[-<last>] <name> [hash=<20-bit hash> | id=<id>]";
-                if (w.size() < 3 || w.size() > 4 || !isName(w[2])) return fail(usage);
-                const size_t dash = w[1].find('-');
-                u32 first = 0, last = 0;
-                if (!parseCount(w[1].substr(0, dash), rShader2::kMaxSlots - 1, &first) || first == 0)
-                    return fail(usage);
-                last = first;
-                if (dash != std::string::npos &&
-                    (w.size() != 3 || !parseCount(w[1].substr(dash + 1), rShader2::kMaxSlots - 1, &last) ||
-                     last < first))
-                    return fail(usage);
-                Reservation r;
-                r.mWritten = w[2];
-                r.mAt = where;
-                if (w.size() == 4) {
-                    u32 v = 0;
-                    const bool hash = w[3].rfind("hash=", 0) == 0, id = w[3].rfind("id=", 0) == 0;
-                    if ((!hash && !id) || !parseWord(w[3].substr(hash ? 5 : 3), &v) || (hash && v > 0xFFFFF))
-                        return fail(usage);
-                    if (id && (v & 0xFFF) != first)
-                        return fail("id " + w[3].substr(3) + " is not one of index " + std::to_string(first));
-                    r.mAnchored = true;
-                    r.mHash = id ? v >> 12 : v;
-                }
-                for (u32 index = first; index <= last; ++index) {
-                    if (mReserved.count(index)) return fail("index " + std::to_string(index) + " reserved twice");
-                    mReserved[index] = r;
-                    if (dash != std::string::npos) mReserved[index].mWritten = w[2] + std::to_string(index);
-                }
+                std::string message;
+                if (!parseReserve(w, where, &message)) return fail(message);
                 continue;
             }
             if (w[0] == "keyword") {
@@ -266,54 +434,8 @@ bool Sources::parse(const std::string& file, const std::string& text, std::strin
             }
             if (w[0] == "combination") {
                 Combination c;
-                c.mAt = where;
-                if (w.size() < 3 || !isName(w[1]) || !parseCount(w[2], 0xFFFF, &c.mPass))
-                    return fail(
-                        "expected: combination <technique> <pass> [encode=..] [formats=..] [bind=..] [textures=..]");
-                c.mTechnique = w[1];
-                for (size_t i = 3; i < w.size(); ++i) {
-                    const size_t eq = w[i].find('=');
-                    const std::string field = w[i].substr(0, eq);
-                    std::istringstream list(eq == std::string::npos ? "" : w[i].substr(eq + 1));
-                    std::string item;
-                    u32 n = 0;
-                    if (field == "encode") {
-                        while (std::getline(list, item, ','))
-                            if (n >= 4 || !parseCount(item, 13, &c.mEncoding[n++])) return fail("bad encode list");
-                        if (n) continue;
-                    }
-                    if (field == "formats") {
-                        // "-" leaves a stream without a format.
-                        while (std::getline(list, item, ','))
-                            if (c.mFormats.size() >= 4 || (item != "-" && !isName(item)))
-                                return fail("bad formats list");
-                            else
-                                c.mFormats.push_back(item == "-" ? std::string() : item);
-                        if (!c.mFormats.empty()) continue;
-                    }
-                    if (field == "bind") {
-                        while (std::getline(list, item, ',')) {
-                            const size_t colon = item.find(':');
-                            if (colon == std::string::npos || !isName(item.substr(0, colon)) ||
-                                !isName(item.substr(colon + 1)))
-                                return fail("bad binding '" + item + "'");
-                            c.mBindings.emplace_back(item.substr(0, colon), item.substr(colon + 1));
-                        }
-                        if (!c.mBindings.empty()) continue;
-                    }
-                    if (field == "textures") {
-                        while (std::getline(list, item, ',')) {
-                            const size_t colon = item.find(':');
-                            u32 bits = 0;
-                            if (!isName(item.substr(0, colon)) ||
-                                (colon != std::string::npos && !parseCount(item.substr(colon + 1), 63, &bits)))
-                                return fail("bad texture '" + item + "'");
-                            c.mBoundTextures.emplace_back(item.substr(0, colon), bits);
-                        }
-                        if (!c.mBoundTextures.empty()) continue;
-                    }
-                    return fail("bad combination field '" + w[i] + "'");
-                }
+                std::string message;
+                if (!parseCombination(w, where, &c, &message)) return fail(message);
                 mCombinations.push_back(std::move(c));
                 continue;
             }
@@ -348,86 +470,8 @@ bool Sources::parse(const std::string& file, const std::string& text, std::strin
             current = nullptr;
             continue;
         }
-        const u32 k = o.mKind;
-        if (k == rShader2::KIND_CONSTANT_BLOCK && key == "size" && w.size() == 2) {
-            if (!parseCount(w[1], 0xFFFF, &o.mBlockWords)) return fail("bad block size");
-        } else if (k == rShader2::KIND_CONSTANT_BLOCK && key == "member" && w.size() >= 4) {
-            Param p;
-            p.mName = w[1];
-            if (!isName(p.mName) || !parseCount(w[2], 0x3FF, &p.mOffset) || !parseCount(w[3], 0x3FF, &p.mWords) ||
-                p.mWords == 0)
-                return fail("expected: member <name> <offset words> <words> [defaults]");
-            for (size_t i = 4; i < w.size(); ++i) {
-                u32 v = 0;
-                if (!parseWord(w[i], &v)) return fail("bad default '" + w[i] + "'");
-                p.mDefault.push_back(v);
-            }
-            if (p.mDefault.size() > p.mWords) return fail("more defaults than the member's words");
-            o.mMembers.push_back(std::move(p));
-        } else if ((k == rShader2::KIND_SAMPLER || k == rShader2::KIND_SAMPLER2 || k == rShader2::KIND_BLEND ||
-                    k == rShader2::KIND_DEPTH_STENCIL || k == rShader2::KIND_RASTERIZER) &&
-                   key == "desc") {
-            for (size_t i = 1; i < w.size(); ++i) {
-                u32 v = 0;
-                if (!parseWord(w[i], &v)) return fail("bad description word '" + w[i] + "'");
-                o.mDesc.push_back(v);
-            }
-        } else if (k == rShader2::KIND_TECHNIQUE && key == "flags" && w.size() == 2) {
-            if (!parseCount(w[1], 0xFFFF, &o.mTechniqueFlags)) return fail("bad technique flags");
-        } else if (k == rShader2::KIND_TECHNIQUE && key == "pass" && w.size() >= 2) {
-            static const char* const kStages[6] = {"vs", "ps", "gs", "hs", "ds", "cs"};
-            Pass p;
-            p.mName = w[1];
-            p.mAt = where;
-            for (size_t i = 2; i < w.size(); ++i) {
-                const size_t eq = w[i].find('=');
-                const std::string name = eq == std::string::npos ? "" : w[i].substr(0, eq);
-                const std::string value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
-                if (name == "targets") {
-                    if (!parseCount(value, 4, &p.mTargets) || p.mTargets == 0) return fail("targets: 1 to 4");
-                    continue;
-                }
-                if (!isName(value)) return fail("expected <stage or state>=<name>, got '" + w[i] + "'");
-                bool known = false;
-                for (u32 s = 0; s < 6; ++s)
-                    if (name == kStages[s]) p.mStage[s] = value, known = true;
-                if (name == "blend") p.mBlend = value, known = true;
-                if (name == "raster") p.mRaster = value, known = true;
-                if (name == "depth") p.mDepth = value, known = true;
-                if (!known) return fail("unknown pass field '" + name + "'");
-            }
-            o.mPasses.push_back(std::move(p));
-        } else if ((k == rShader2::KIND_STRUCTURE && key == "member" && w.size() == 3) ||
-                   (k == rShader2::KIND_FUNCTION && key == "param" && w.size() == 3)) {
-            Param p;
-            p.mName = w[1];
-            if (!isName(p.mName) || !parseCount(w[2], 0x3FF, &p.mWords))
-                return fail("expected: " + key + " <name> <words>");
-            o.mMembers.push_back(std::move(p));
-        } else if (k == rShader2::KIND_VERTEX_FORMAT && key == "element" && w.size() == 3) {
-            Param p;
-            p.mSemantic = w[1];
-            if (!isName(p.mSemantic) || !parseWord(w[2], &p.mOffset))
-                return fail("expected: element <SEMANTIC> <word>");
-            o.mMembers.push_back(std::move(p));
-        } else if (k == rShader2::KIND_TEXTURE && key == "type" && w.size() == 2 && isSamplerType(w[1])) {
-            o.mTextureType = w[1];
-        } else if (k == rShader2::KIND_FUNCTION && key == "sample" && (w.size() == 3 || w.size() == 4)) {
-            if (!isName(w[1]) || !isName(w[2]) || (w.size() == 4 && !isSamplerType(w[3])))
-                return fail("expected: sample <texture> <sampler> [<GLSL sampler type>]");
-            o.mSamples.push_back({w[1], w[2], w.size() == 4 ? w[3] : ""});
-        } else if (k == rShader2::KIND_FUNCTION && (key == "call" || key == "slot") && w.size() == 2 && isName(w[1])) {
-            (key == "call" ? o.mCalls : o.mSlots).push_back(w[1]);
-        } else if (k == rShader2::KIND_FUNCTION && key == "annotation" && w.size() == 3 && isName(w[1]) &&
-                   w[2].size() >= 2 && w[2].front() == '"' && w[2].back() == '"') {
-            o.mAnnotations.emplace_back(w[1], w[2].substr(1, w[2].size() - 2));
-        } else if (k == rShader2::KIND_FUNCTION && key == "glsl" && w.size() == 1) {
-            if (!o.mGlsl.empty()) return fail("second glsl body");
-            inGlsl = true;
-            o.mGlslLine = where.mLine + 1;
-        } else {
-            return fail("unexpected '" + key + "' in " + o.mName);
-        }
+        std::string message;
+        if (!parseObjectLine(o, w, where, &inGlsl, &message)) return fail(message);
     }
     if (inGlsl) return fail("glsl body of " + current->mName + " not closed by endglsl");
     if (current) {
@@ -515,6 +559,62 @@ std::map<u32, std::string> Sources::reservedNames() const {
     return out;
 }
 
+// Every name an object or a combination refers to names an object of the
+// kind it needs; false with *error set at the first that does not.
+bool Sources::checkReferences(std::string* error) const {
+    auto need = [&](const Location& where, const std::string& name, u32 kind, const char* what) -> const Object* {
+        const Object* t = find(name);
+        if (!t) {
+            *error = at(where, std::string("unknown ") + what + " " + name);
+        } else if (kind != rShader2::KIND_NONE && t->mKind != kind &&
+                   !(kind == rShader2::KIND_SAMPLER && t->mKind == rShader2::KIND_SAMPLER2)) {
+            *error = at(where, name + " is not a " + what);
+            t = nullptr;
+        }
+        return t;
+    };
+    for (const Object& o : mObjects) {
+        for (const Pass& p : o.mPasses) {
+            for (const std::string& s : p.mStage)
+                if (!s.empty() && !need(p.mAt, s, rShader2::KIND_FUNCTION, "function")) return false;
+            if (!p.mBlend.empty() && !need(p.mAt, p.mBlend, rShader2::KIND_BLEND, "blend state")) return false;
+            if (!p.mRaster.empty() && !need(p.mAt, p.mRaster, rShader2::KIND_RASTERIZER, "rasterizer state"))
+                return false;
+            if (!p.mDepth.empty() && !need(p.mAt, p.mDepth, rShader2::KIND_DEPTH_STENCIL, "depth-stencil state"))
+                return false;
+        }
+        for (const std::string& c : o.mCalls)
+            if (!need(o.mAt, c, rShader2::KIND_FUNCTION, "function")) return false;
+        for (const std::string& s : o.mSlots)
+            if (!need(o.mAt, s, rShader2::KIND_NONE, "object")) return false;
+        for (const Sample& s : o.mSamples)
+            if (!need(o.mAt, s.mTexture, rShader2::KIND_TEXTURE, "texture") ||
+                !need(o.mAt, s.mSampler, rShader2::KIND_SAMPLER, "sampler"))
+                return false;
+        if (o.mSlots.size() + 2 * o.mSamples.size() > 0x1FF || o.mCalls.size() > 0x3FF) {
+            *error = at(o.mAt, "too many slots or callees");
+            return false;
+        }
+    }
+    for (const Combination& c : mCombinations) {
+        const Object* t = need(c.mAt, c.mTechnique, rShader2::KIND_TECHNIQUE, "technique");
+        if (!t) return false;
+        if (c.mPass >= t->mPasses.size()) {
+            *error = at(c.mAt, c.mTechnique + " has no pass " + std::to_string(c.mPass));
+            return false;
+        }
+        for (const std::string& f : c.mFormats)
+            if (!f.empty() && !need(c.mAt, f, rShader2::KIND_VERTEX_FORMAT, "vertex format")) return false;
+        for (const auto& [slot, function] : c.mBindings)
+            if (!need(c.mAt, slot, rShader2::KIND_FUNCTION, "function") ||
+                !need(c.mAt, function, rShader2::KIND_FUNCTION, "function"))
+                return false;
+        for (const auto& bound : c.mBoundTextures)
+            if (!need(c.mAt, bound.first, rShader2::KIND_TEXTURE, "texture")) return false;
+    }
+    return true;
+}
+
 bool Sources::resolve(std::string* error) {
     if (!solveReservations(error)) return false;
     mByName.clear();
@@ -582,57 +682,7 @@ bool Sources::resolve(std::string* error) {
             return false;
         }
     }
-    // References.
-    auto need = [&](const Location& where, const std::string& name, u32 kind, const char* what) -> const Object* {
-        const Object* t = find(name);
-        if (!t) {
-            *error = at(where, std::string("unknown ") + what + " " + name);
-        } else if (kind != rShader2::KIND_NONE && t->mKind != kind &&
-                   !(kind == rShader2::KIND_SAMPLER && t->mKind == rShader2::KIND_SAMPLER2)) {
-            *error = at(where, name + " is not a " + what);
-            t = nullptr;
-        }
-        return t;
-    };
-    for (const Object& o : mObjects) {
-        for (const Pass& p : o.mPasses) {
-            for (const std::string& s : p.mStage)
-                if (!s.empty() && !need(p.mAt, s, rShader2::KIND_FUNCTION, "function")) return false;
-            if (!p.mBlend.empty() && !need(p.mAt, p.mBlend, rShader2::KIND_BLEND, "blend state")) return false;
-            if (!p.mRaster.empty() && !need(p.mAt, p.mRaster, rShader2::KIND_RASTERIZER, "rasterizer state"))
-                return false;
-            if (!p.mDepth.empty() && !need(p.mAt, p.mDepth, rShader2::KIND_DEPTH_STENCIL, "depth-stencil state"))
-                return false;
-        }
-        for (const std::string& c : o.mCalls)
-            if (!need(o.mAt, c, rShader2::KIND_FUNCTION, "function")) return false;
-        for (const std::string& s : o.mSlots)
-            if (!need(o.mAt, s, rShader2::KIND_NONE, "object")) return false;
-        for (const Sample& s : o.mSamples)
-            if (!need(o.mAt, s.mTexture, rShader2::KIND_TEXTURE, "texture") ||
-                !need(o.mAt, s.mSampler, rShader2::KIND_SAMPLER, "sampler"))
-                return false;
-        if (o.mSlots.size() + 2 * o.mSamples.size() > 0x1FF || o.mCalls.size() > 0x3FF) {
-            *error = at(o.mAt, "too many slots or callees");
-            return false;
-        }
-    }
-    for (const Combination& c : mCombinations) {
-        const Object* t = need(c.mAt, c.mTechnique, rShader2::KIND_TECHNIQUE, "technique");
-        if (!t) return false;
-        if (c.mPass >= t->mPasses.size()) {
-            *error = at(c.mAt, c.mTechnique + " has no pass " + std::to_string(c.mPass));
-            return false;
-        }
-        for (const std::string& f : c.mFormats)
-            if (!f.empty() && !need(c.mAt, f, rShader2::KIND_VERTEX_FORMAT, "vertex format")) return false;
-        for (const auto& [slot, function] : c.mBindings)
-            if (!need(c.mAt, slot, rShader2::KIND_FUNCTION, "function") ||
-                !need(c.mAt, function, rShader2::KIND_FUNCTION, "function"))
-                return false;
-        for (const auto& bound : c.mBoundTextures)
-            if (!need(c.mAt, bound.first, rShader2::KIND_TEXTURE, "texture")) return false;
-    }
+    if (!checkReferences(error)) return false;
     // Cycles through calls and function slots.
     std::vector<u8> state(mObjects.size(), 0);  // 0 new, 1 on the path, 2 done
     std::vector<std::string> path;

@@ -154,6 +154,11 @@ public:
     u32 slotCount() const { return mSlotCount; }
 
 private:
+    // A reserve line: its indices into mReserved; false with *message set.
+    bool parseReserve(const std::vector<std::string>& w, const Location& where, std::string* message);
+    // The references of the objects and combinations (a step of resolve).
+    bool checkReferences(std::string* error) const;
+
     struct Reservation {
         std::string mWritten;  // the name as the table writes it
         std::string mName;  // the name it gets (after resolve)

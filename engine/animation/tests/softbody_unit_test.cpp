@@ -11,8 +11,8 @@
 
 #include "engine/animation/cSoftBodySoundPlayer.h"
 #include "engine/animation/tests/CnsFixture.h"
+#include "engine/animation/uSoftBody.h"
 #include "engine/model/uModel.h"
-#include "engine/model/uSoftBody.h"
 #include "engine/render/device/Texture.h"
 #include "engine/sound/rSoundPhysics.h"
 #include "testing/SoftBodyFixture.h"

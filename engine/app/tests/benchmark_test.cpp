@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "engine/app/sApp.h"
-#include "engine/app/sBenchmark.h"
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/scene/cArea.h"
 #include "engine/scene/sArea.h"
+#include "engine/scene/sBenchmark.h"
 #include "platform/automation/Harness.h"
 #include "testing/Eventually.h"
 #include "testing/PacedMain.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/sCapture.h"
 #include "engine/core/VxFile.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/scene/sCamera.h"
+#include "engine/scene/sCapture.h"
 #include "platform/fs/Path.h"
 #include "platform/media/MovieReader.h"
 #include "platform/media/StillImage.h"

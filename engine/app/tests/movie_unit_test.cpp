@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "engine/app/rMovie.h"
-#include "engine/app/uMovie.h"
 #include "engine/core/VxFile.h"
 #include "engine/core/VxFileStream.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/sound/sSound.h"
 #include "engine/sound/sSoundNativeSystemXAudio2.h"
 #include "engine/sound/sSoundVoice.h"
+#include "engine/sound/uMovie.h"
 #include "platform/audio/Engine.h"
 #include "platform/audio/Faults.h"
 #include "platform/audio/NullSink.h"

@@ -9,12 +9,12 @@
 
 #include "engine/app/rVibration.h"
 #include "engine/app/sPad.h"
-#include "engine/app/sVibration.h"
 #include "engine/app/tests/input_support.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/scene/sCamera.h"
+#include "engine/scene/sVibration.h"
 #include "engine/scene/uCamera.h"
 #include "engine/scene/uCoord.h"
 

@@ -8,7 +8,7 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/tests/effect_support.h"
 #include "engine/render/texture/rTexture.h"
-#include "engine/world/rGrassWind.h"
+#include "engine/scene/rGrassWind.h"
 
 using namespace fxtest;
 

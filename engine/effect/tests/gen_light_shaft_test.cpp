@@ -8,7 +8,7 @@
 #include "engine/effect/cParticleGeneratorLightShaft.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/tests/particle_family_support.h"
-#include "engine/world/uSynchroLightShaft.h"
+#include "engine/effect/uSynchroLightShaft.h"
 
 using namespace fxtest;
 

@@ -8,8 +8,8 @@
 #include "engine/effect/SynchroLink.h"
 #include "engine/effect/uSynchroGrassWind.h"
 #include "engine/effect/uSynchroLight.h"
+#include "engine/effect/uSynchroLightShaft.h"
 #include "engine/scene/sUnit.h"
-#include "engine/world/uSynchroLightShaft.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "engine/animation/rFacialAnimation.h"
+#include "engine/animation/uFacial.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/model/rMotionList.h"
-#include "engine/model/uFacial.h"
 #include "engine/model/uModel.h"
 #include "testing/AnimFixture.h"
 

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/model/nMotion.h"
-#include "engine/model/nMotionEncoder.h"
+#include "engine/core/nMotion.h"
+#include "engine/core/nMotionEncoder.h"
 
 using namespace nMotion;
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/postfx/ScreenPass.h"
 #include "engine/postfx/tests/FilterFixture.h"
 #include "engine/postfx/uBlurFilter.h"
 #include "engine/render/device/Scene.h"
+#include "engine/render/draw/ScreenPass.h"
 
 namespace {
 

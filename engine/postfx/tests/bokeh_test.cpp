@@ -6,10 +6,10 @@
 
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/postfx/tests/FilterFixture.h"
 #include "engine/postfx/uBokehFilter.h"
 #include "engine/render/device/Scene.h"
+#include "engine/render/draw/ScreenPass.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/postfx/ScreenPass.h"
 #include "engine/postfx/tests/FilterFixture.h"
 #include "engine/postfx/uAmbientOcclusionFilter.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/TextureView.h"
+#include "engine/render/draw/ScreenPass.h"
 
 namespace {
 

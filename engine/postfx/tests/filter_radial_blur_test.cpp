@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/cResource.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/postfx/tests/FilterFixture.h"
 #include "engine/postfx/uMultiBlurFilter.h"
 #include "engine/postfx/uRadialBlurFilter.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/TextureView.h"
+#include "engine/render/draw/ScreenPass.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
-#include "engine/postfx/ScreenPass.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/scene/uFilter.h"
 #include "testing/DrawFixture.h"
 

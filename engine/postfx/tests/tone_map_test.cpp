@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/postfx/ScreenPass.h"
 #include "engine/postfx/tests/FilterFixture.h"
 #include "engine/render/device/Query.h"
 #include "engine/render/device/Scene.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/scene/uToneMapControl.h"
 
 namespace {

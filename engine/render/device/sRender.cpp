@@ -8,7 +8,6 @@
 #include "engine/app/sMain.h"
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxRegistry.h"
-#include "engine/gui/sGUI.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/ContextLock.h"
 #include "engine/render/device/Scene.h"

@@ -548,6 +548,10 @@ private:
     // Body of the rendering thread.
     void renderThread();
     void walk(ExecState& state);
+    // Commands of walk.
+    void executeClear(ExecState& state, const nDraw::ClearRecord* record);
+    void executeCopy(ExecState& state, const nDraw::CopyRecord* record, const nDraw::CommandTag** next,
+                     const nDraw::CommandTag* end);
     void readGpuTimer();
     void mapDynamicBuffers();
     void unmapDynamicBuffers();

@@ -9,17 +9,15 @@
 #include <memory>
 #include <vector>
 
-#include "engine/gui/sGUI.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/ContextLock.h"
 #include "engine/render/device/ExternalRegion.h"
+#include "engine/render/device/RenderHooks.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/device/sRenderLists.h"
-#include "engine/scene/sCamera.h"
-#include "engine/scene/sUnit.h"
 #include "platform/gpu/Device.h"
 #include "platform/window/Window.h"
 
@@ -336,10 +334,10 @@ void sRender::resetDevice() {
     }
 
     resume();
-    if (sUnit* units = sUnit::getInstance()) units->flushDrawCommandCache();
+    if (const auto flush = nRenderHooks::units().flushDrawCommandCache) flush();
     clearResetRequest();
     if (mScreenSize.w != 0 && mScreenSize.h != 0)
-        if (sCamera* camera = sCamera::getInstance()) camera->refreshScreenRect();
+        if (const auto refresh = nRenderHooks::cameras().refreshScreenRect) refresh();
     const s32 left = static_cast<s32>((static_cast<s64>(mBackBufferSize.w) - mScreenSize.w) / 2);
     const s32 top = static_cast<s32>((static_cast<s64>(mBackBufferSize.h) - mScreenSize.h) / 2);
     mPresentRect = Rect{left, top, left + static_cast<s32>(mScreenSize.w), top + static_cast<s32>(mScreenSize.h)};
@@ -404,7 +402,7 @@ void sRender::resume() {
         createBackBufferTargets();
         createSceneTargets();
     }
-    if (sGUI* gui = sGUI::getInstance()) gui->onDeviceReset();
+    if (const auto reset = nRenderHooks::gui().onDeviceReset) reset();
 }
 
 void sRender::createBackBufferTargets() {

@@ -354,6 +354,79 @@ void sRender::applyResourceBindingRecord(ExecState& s, const ResourceBindingReco
     s.resources = r;
 }
 
+// A clear: the targets and the depth cleared directly when the clear
+// covers them whole, else its quad drawn.
+void sRender::executeClear(ExecState& s, const ClearRecord* c) {
+    const DrawRecord* quad = c->quad;
+    const RenderStateBlock* q = quad ? quad->renderState : nullptr;
+    if (!q) return;
+    const s32* rect = (q->targetWord & TARGET_HALF_RESOLUTION) ? q->halfViewport : q->viewport[0];
+    if (rect[0] == 0 && rect[1] == 0 && rect[2] == static_cast<s32>(q->targetWidth) &&
+        rect[3] == static_cast<s32>(q->targetHeight)) {
+        u32 targets = q->targetWord & TARGET_COUNT_MASK;
+        if (targets > 4) targets = 4;
+        for (u32 i = 0; i < targets; ++i) {
+            if (!(c->flags & (1u << i)) || !q->colour[i] || !q->colour[i]->getHandle()) continue;
+            Locked l;
+            s.context->clearTarget(q->colour[i]->getHandle(), c->colour);
+        }
+        if ((c->flags & (CLEAR_DEPTH | CLEAR_STENCIL)) && q->depth && q->depth->getHandle()) {
+            const u32 flags = ((c->flags & CLEAR_DEPTH) ? gpu::kClearDepth : 0u) |
+                ((c->flags & CLEAR_STENCIL) ? gpu::kClearStencil : 0u);
+            Locked l;
+            s.context->clearDepth(q->depth->getHandle(), flags, c->depth, static_cast<u8>(c->stencil & 0xFF));
+        }
+    } else {
+        applyRenderStateBlock(s, quad->renderState);
+        applyOutputMergerBlock(s, quad->outputMerger);
+        applyVertexBindingBlock(s, quad->vertices);
+        applyResourceBindingRecord(s, quad->resources);
+        Locked l;
+        s.context->draw(quad->count, quad->start);
+    }
+}
+
+// A copy from a colour target (resolved when it is multisampled) or from
+// the depth target; the same copy right after it is skipped.
+void sRender::executeCopy(ExecState& s, const CopyRecord* c, const CommandTag** next, const CommandTag* end) {
+    if (!c->quad || !c->dest) return;
+    applyRenderStateBlock(s, c->quad->renderState);
+    // The same copy right after this one would copy the same again.
+    if (*next < end && (*next)->record && commandKind(*static_cast<const u32*>((*next)->record)) == CMD_COPY &&
+        sameCopy(c, static_cast<const CopyRecord*>((*next)->record)))
+        ++*next;
+    gpu::Texture* dest = c->dest->getHandle();
+    if (!dest) return;
+    if (c->sourceSlot < 4) {
+        const RenderTargetView* view = s.colour[c->sourceSlot];
+        const Texture* source = view ? view->getTexture() : nullptr;
+        if (!source || !source->getHandle()) return;
+        if (source->getKind() == Texture::KIND_2D_MS || source->getKind() == Texture::KIND_2D_MS_ARRAY) {
+            Locked l;
+            s.context->resolveSubresource(dest, c->destSubresource, source->getHandle(), view->getIndex(),
+                                          static_cast<gpu::Format>(c->dest->getGPUFormat()));
+        } else {
+            gpu::Box box;
+            box.left = nonNegative(c->rect[0]);
+            box.top = nonNegative(c->rect[1]);
+            box.front = 0;
+            box.right = nonNegative(c->rect[2]);
+            box.bottom = nonNegative(c->rect[3]);
+            box.back = 1;
+            Locked l;
+            s.context->copySubresourceRegion(dest, c->destSubresource, c->destX, c->destY, 0, source->getHandle(),
+                                             view->getIndex(), &box);
+        }
+    } else {
+        const DepthStencilView* view = s.depth;
+        const Texture* source = view ? view->getTexture() : nullptr;
+        if (!source || !source->getDepthStencil()) return;
+        Locked l;
+        s.context->copySubresourceRegion(dest, c->destSubresource, 0, 0, 0, source->getDepthStencil(), view->getIndex(),
+                                         nullptr);
+    }
+}
+
 void sRender::walk(ExecState& s) {
     if (!s.context) return;
 
@@ -433,76 +506,8 @@ void sRender::walk(ExecState& s) {
                 s.context->drawIndexedInstanced(d->count, d->instanceCount, d->start, d->base, d->startInstance);
                 break;
             }
-            case CMD_CLEAR: {
-                const auto* c = static_cast<const ClearRecord*>(record);
-                const DrawRecord* quad = c->quad;
-                const RenderStateBlock* q = quad ? quad->renderState : nullptr;
-                if (!q) break;
-                const s32* rect = (q->targetWord & TARGET_HALF_RESOLUTION) ? q->halfViewport : q->viewport[0];
-                if (rect[0] == 0 && rect[1] == 0 && rect[2] == static_cast<s32>(q->targetWidth) &&
-                    rect[3] == static_cast<s32>(q->targetHeight)) {
-                    u32 targets = q->targetWord & TARGET_COUNT_MASK;
-                    if (targets > 4) targets = 4;
-                    for (u32 i = 0; i < targets; ++i) {
-                        if (!(c->flags & (1u << i)) || !q->colour[i] || !q->colour[i]->getHandle()) continue;
-                        Locked l;
-                        s.context->clearTarget(q->colour[i]->getHandle(), c->colour);
-                    }
-                    if ((c->flags & (CLEAR_DEPTH | CLEAR_STENCIL)) && q->depth && q->depth->getHandle()) {
-                        const u32 flags = ((c->flags & CLEAR_DEPTH) ? gpu::kClearDepth : 0u) |
-                            ((c->flags & CLEAR_STENCIL) ? gpu::kClearStencil : 0u);
-                        Locked l;
-                        s.context->clearDepth(q->depth->getHandle(), flags, c->depth,
-                                              static_cast<u8>(c->stencil & 0xFF));
-                    }
-                } else {
-                    applyDraw(quad);
-                    Locked l;
-                    s.context->draw(quad->count, quad->start);
-                }
-                break;
-            }
-            case CMD_COPY: {
-                const auto* c = static_cast<const CopyRecord*>(record);
-                if (!c->quad || !c->dest) break;
-                applyRenderStateBlock(s, c->quad->renderState);
-                // The same copy right after this one would copy the same again.
-                if (level.next < level.end && level.next->record &&
-                    commandKind(*static_cast<const u32*>(level.next->record)) == CMD_COPY &&
-                    sameCopy(c, static_cast<const CopyRecord*>(level.next->record)))
-                    ++level.next;
-                gpu::Texture* dest = c->dest->getHandle();
-                if (!dest) break;
-                if (c->sourceSlot < 4) {
-                    const RenderTargetView* view = s.colour[c->sourceSlot];
-                    const Texture* source = view ? view->getTexture() : nullptr;
-                    if (!source || !source->getHandle()) break;
-                    if (source->getKind() == Texture::KIND_2D_MS || source->getKind() == Texture::KIND_2D_MS_ARRAY) {
-                        Locked l;
-                        s.context->resolveSubresource(dest, c->destSubresource, source->getHandle(), view->getIndex(),
-                                                      static_cast<gpu::Format>(c->dest->getGPUFormat()));
-                    } else {
-                        gpu::Box box;
-                        box.left = nonNegative(c->rect[0]);
-                        box.top = nonNegative(c->rect[1]);
-                        box.front = 0;
-                        box.right = nonNegative(c->rect[2]);
-                        box.bottom = nonNegative(c->rect[3]);
-                        box.back = 1;
-                        Locked l;
-                        s.context->copySubresourceRegion(dest, c->destSubresource, c->destX, c->destY, 0,
-                                                         source->getHandle(), view->getIndex(), &box);
-                    }
-                } else {
-                    const DepthStencilView* view = s.depth;
-                    const Texture* source = view ? view->getTexture() : nullptr;
-                    if (!source || !source->getDepthStencil()) break;
-                    Locked l;
-                    s.context->copySubresourceRegion(dest, c->destSubresource, 0, 0, 0, source->getDepthStencil(),
-                                                     view->getIndex(), nullptr);
-                }
-                break;
-            }
+            case CMD_CLEAR: executeClear(s, static_cast<const ClearRecord*>(record)); break;
+            case CMD_COPY: executeCopy(s, static_cast<const CopyRecord*>(record), &level.next, level.end); break;
             case CMD_SECTION: {
                 const auto* sec = static_cast<const SectionRecord*>(record);
                 if (s.depthLevel >= kExecStackDepth) {

@@ -8,11 +8,10 @@
 #include "engine/app/sSyncPoint.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/ContextLock.h"
+#include "engine/render/device/RenderHooks.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/render/scene/sScene.h"
-#include "engine/scene/sCamera.h"
-#include "engine/scene/sUnit.h"
 #include "platform/gpu/Device.h"
 #include "platform/sys/Event.h"
 #include "platform/sys/Thread.h"
@@ -122,9 +121,9 @@ void sRender::beginFrame() {
 
 void sRender::update() {
     if (!mFullSystem || getResetRequest() != 0) return;
-    sUnit* units = sUnit::getInstance();
-    sCamera* camera = sCamera::getInstance();
-    if (units) units->updateDrawCommandCache();
+    const nRenderHooks::Units& units = nRenderHooks::units();
+    const nRenderHooks::Cameras& camera = nRenderHooks::cameras();
+    if (units.updateDrawCommandCache) units.updateDrawCommandCache();
 
     // The scene passes record within the limits less the reserve.
     const u32 fullVertices = mTempVertexBufSize, fullIndices = mTempIndexBufSize, fullCommands = mDrawBufferSize;
@@ -143,9 +142,9 @@ void sRender::update() {
     mDraw.setRenderTargetSet(0, false);
     mDraw.mView = 13;
     mDraw.beginSection(1, "Common");
-    if (units) units->draw(&mDraw);
+    if (units.draw) units.draw(&mDraw);
     mDraw.endSection();
-    if (camera) camera->drawViewports(&mDraw, mpPrimaryScene, 0);
+    if (camera.drawViewports) camera.drawViewports(&mDraw, mpPrimaryScene, 0);
 
     // The reserve goes back to the overlay, the menus and the output.
     auto giveBack = [](std::atomic<s64>& cursor, u32 lowered) {
@@ -162,13 +161,13 @@ void sRender::update() {
     mDraw.mSortWord &= 0x1Fu;
     mDraw.setRenderTargetSet(24, false);
     const s32 screen[4] = {0, 0, static_cast<s32>(mScreenSize.w), static_cast<s32>(mScreenSize.h)};
-    if (camera) camera->clearOutsideViewports(&mDraw, screen);
+    if (camera.clearOutsideViewports) camera.clearOutsideViewports(&mDraw, screen);
     mDraw.setViewport(screen);
     captureFrameCache(&mDraw);
 
     mDraw.beginSection(1, "Overlay");
     mDraw.mView = 12;
-    if (units) units->draw(&mDraw);
+    if (units.draw) units.draw(&mDraw);
     mDraw.endSection();
 
     mDraw.beginSection(1, "SysMenu");
@@ -180,7 +179,7 @@ void sRender::update() {
     drawDisplayOutput(&mDraw, 0);
     for (u32 i = 1; i < mDisplayNum; ++i) {
         mDraw.beginSection(1, "SubDisplay");
-        if (camera) camera->drawViewports(&mDraw, mpPrimaryScene, i);
+        if (camera.drawViewports) camera.drawViewports(&mDraw, mpPrimaryScene, i);
         mDraw.endSection();
         drawDisplayOutput(&mDraw, i);
     }

@@ -25,13 +25,22 @@ struct Passes {
     sRender* render;
     s32 v[4];
     u32 mw, mh;
+    // The scene's flags and modes and the renderer's switches for the view.
+    u32 flags = 0;
+    s32 aa = 0, hdr = 0;
+    u32 altAA = 0;
+    bool srgb = false;
+    nDraw::Texture* D = nullptr;
+
+    nDraw::Texture* R(u32 set) const { return scene->getSetResolve(set); }
+    bool has(u32 set) const { return scene->getSetTexture(set, 0) != nullptr; }
 
     // Set s at the start (priority 0) or at the end (all priority bits).
     void at(u32 set, bool end) {
         d->setRenderTargetSet(set, false);
         d->mSortWord = (d->mSortWord & 0x1Fu) | (end ? kAllPriority : 0u);
     }
-    void clear(u32 flags, const f32 colour[4], u32 stencil = 0) { d->clear(flags, colour, 1.0f, stencil); }
+    void clear(u32 what, const f32 colour[4], u32 stencil = 0) { d->clear(what, colour, 1.0f, stencil); }
     void copy(nDraw::Texture* t, u32 slot) {
         const s32 point[2] = {v[0], v[1]};
         if (t) d->copyTargetRect(v, point, t, slot, 0);
@@ -49,6 +58,13 @@ struct Passes {
         d->bindTexture(792, scene->mpDepthTexture);
         overV();
     }
+
+    // The view's steps, in order.
+    void viewFunctions();
+    bool geometrySets();
+    void mainClear(bool A);
+    nDraw::Texture* reductionAndHdr();
+    void finalSet(nDraw::Texture* S);
 };
 
 }  // namespace
@@ -69,105 +85,116 @@ void drawScenePasses(cDraw* d, nDraw::Scene* scene, u16 viewMask, const char* na
     if (d->mView == 12 || d->mView == 13) return;
 
     sRender* r = p.render;
-    const u32 flags = scene->getFlags();
-    const s32 aa = scene->getAntiAliasMode(), hdr = scene->getHDRMode();
-    const u32 altAA = r ? r->getAltAntiAlias() : 0;
-    const bool srgb = r && r->mSRGBEnable;
+    p.flags = scene->getFlags();
+    p.aa = scene->getAntiAliasMode();
+    p.hdr = scene->getHDRMode();
+    p.altAA = r ? r->getAltAntiAlias() : 0;
+    p.srgb = r && r->mSRGBEnable;
     if (scene->mpRTMainTarget) {
         const nDraw::RenderTargetView* main = scene->mpRTMainTarget->getRenderTargetView(0);
         p.mw = main ? main->getWidth() : scene->mpRTMainTarget->getWidth();
         p.mh = main ? main->getHeight() : scene->mpRTMainTarget->getHeight();
     }
-    nDraw::Texture* D = scene->mpDepthTexture;
-    auto R = [&](u32 set) { return scene->getSetResolve(set); };
-    auto has = [&](u32 set) { return scene->getSetTexture(set, 0) != nullptr; };
+    p.D = scene->mpDepthTexture;
 
-    // Function slots and textures of the view.
+    p.viewFunctions();
+    const bool A = p.geometrySets();
+    p.mainClear(A);
+    nDraw::Texture* S = p.reductionAndHdr();
+    p.finalSet(S);
+}
+
+// Function slots and textures of the view.
+void Passes::viewFunctions() {
     if (flags & 0x400)
-        p.function(989, R(22) && R(22)->getFormat() == 6 ? 990 : 991);
+        function(989, R(22) && R(22)->getFormat() == 6 ? 990 : 991);
     else
-        p.function(989, 0);
-    p.function(983, srgb ? 984 : 0);
-    p.function(1264, srgb ? 1265 : 0);
+        function(989, 0);
+    function(983, srgb ? 984 : 0);
+    function(1264, srgb ? 1265 : 0);
     for (u32 t : {840u, 882u, 883u, 884u}) d->bindTexture(t, nullptr);
     const bool lightMode3 = scene->getLightAccumulationMode() == 3;
-    p.function(1271, lightMode3 ? 1779 : 0);
-    p.function(1272, lightMode3 ? 1274 : 0);
-    p.function(1269, lightMode3 ? 1270 : 0);
-    const f32* K = lightMode3 ? kWhite : kZero;
-    p.function(1764, 0);
-    p.function(1275, 0);
-    p.function(1276, r && r->getDeferredLightingNormalType() == 1 ? 1277 : 0);
-    p.function(1745, r && r->mDeferredLightingFadeOutLighting ? 1746 : 0);
+    function(1271, lightMode3 ? 1779 : 0);
+    function(1272, lightMode3 ? 1274 : 0);
+    function(1269, lightMode3 ? 1270 : 0);
+    function(1764, 0);
+    function(1275, 0);
+    function(1276, render && render->getDeferredLightingNormalType() == 1 ? 1277 : 0);
+    function(1745, render && render->mDeferredLightingFadeOutLighting ? 1746 : 0);
+}
+
+// The geometry-side sets: their clears and depth copies. True while the
+// main clear must clear depth and stencil too.
+bool Passes::geometrySets() {
+    const f32* K = scene->getLightAccumulationMode() == 3 ? kWhite : kZero;
     const u32 CM = (flags & 0x2) ? 15 : 63;
     bool A = true;
-    const bool DL = !(r && r->mDeferredLightingForcedForwardRendering);
+    const bool DL = !(render && render->mDeferredLightingForcedForwardRendering);
 
-    // Geometry-side sets.
     if (scene->mpBackFaceDepthStencil) {
-        p.at(2, false);
-        p.clear(0x30, kZero);
-        p.at(2, true);
-        p.copy(scene->mpBackFaceDepthStencil, 4);
+        at(2, false);
+        clear(0x30, kZero);
+        at(2, true);
+        copy(scene->mpBackFaceDepthStencil, 4);
     }
     if (aa != 0) {
         if (D || (flags & 0x2)) {
-            p.at(3, false);
-            p.clear(0x30, kZero);
+            at(3, false);
+            clear(0x30, kZero);
         }
         if (D) {
-            p.at(3, true);
-            p.copy(D, 4);
-            p.at(18, true);
-            p.copy(D, 4);
+            at(3, true);
+            copy(D, 4);
+            at(18, true);
+            copy(D, 4);
         }
         if (R(6)) {
-            p.at(6, false);
-            p.clear(CM, kZero);
+            at(6, false);
+            clear(CM, kZero);
         }
     } else {
         if (flags & 0x2) {
-            p.at(3, false);
-            p.clear(0x30, kZero);
+            at(3, false);
+            clear(0x30, kZero);
             A = false;
         }
         if ((!DL || !has(4)) && (flags & 0x2) && D) {
-            p.at(3, true);
-            p.copy(D, 4);
+            at(3, true);
+            copy(D, 4);
         }
         if (R(6)) {
-            p.at(6, false);
-            p.clear(CM, kZero);
+            at(6, false);
+            clear(CM, kZero);
         }
         if (D) {
-            p.at(14, true);
-            p.copy(D, 4);
-            p.at(17, true);
-            p.copy(D, 4);
+            at(14, true);
+            copy(D, 4);
+            at(17, true);
+            copy(D, 4);
         }
     }
     if (DL) {
         if (has(4)) {
-            p.at(4, false);
+            at(4, false);
             if (!(flags & 0x2)) A = false;
-            p.clear((flags & 0x2) ? 15 : 63, kZero);
+            clear((flags & 0x2) ? 15 : 63, kZero);
             if (D) {
-                p.at(5, true);
-                p.copy(D, 4);
+                at(5, true);
+                copy(D, 4);
             }
         }
         if (has(7)) {
-            p.at(7, false);
-            p.clear(15, K);
-            p.at(7, true);
-            p.clear(0x20, kZero);
+            at(7, false);
+            clear(15, K);
+            at(7, true);
+            clear(0x20, kZero);
         }
         if (has(8)) {
-            p.at(8, false);
-            p.clear(63, kZero, 1);
-            p.depthToColour();
+            at(8, false);
+            clear(63, kZero, 1);
+            depthToColour();
             if (scene->getTranslucentSizeMode() == 0) {
-                p.screen(24);
+                screen(24);
                 d->useDepthStencilObject(430);
                 const f32 marks[3][2] = {{1, 0}, {0, 1}, {1, 1}};
                 for (u32 i = 0; i < 3; ++i) {
@@ -176,23 +203,26 @@ void drawScenePasses(cDraw* d, nDraw::Scene* scene, u16 viewMask, const char* na
                         b[1] = marks[i][1];
                     }
                     d->setStencilRef(2 + i);
-                    p.overV();
+                    overV();
                 }
             }
         }
         if (has(9)) {
-            p.at(9, false);
-            p.clear(15, K);
+            at(9, false);
+            clear(15, K);
         }
     }
     if (has(10)) {
-        p.at(10, false);
-        p.bindAlone(scene->getSetTexture(10, 0));
-        p.clear(15, kZero);
+        at(10, false);
+        bindAlone(scene->getSetTexture(10, 0));
+        clear(15, kZero);
     }
+    return A;
+}
 
-    // Main scene clear.
-    p.at(12, false);
+// The main scene clear, in the scene's clear colour as the target encodes it.
+void Passes::mainClear(bool A) {
+    at(12, false);
     const u32 c = scene->mClearColor;
     f32 C[4];
     for (u32 i = 0; i < 4; ++i) C[i] = static_cast<f32>((c >> (8 * i)) & 0xFF) / 255.0f;
@@ -207,30 +237,33 @@ void drawScenePasses(cDraw* d, nDraw::Scene* scene, u16 viewMask, const char* na
             for (u32 i = 0; i < 3; ++i) C[i] *= m;
         }
     }
-    p.clear(A ? 63 : 15, C);
+    clear(A ? 63 : 15, C);
+}
 
-    // Reduction and HDR.
+// The reduction and HDR sets; the reduced depth colour left to compose, or
+// null.
+nDraw::Texture* Passes::reductionAndHdr() {
     nDraw::Texture* S = nullptr;
     const bool reduction = scene->mpMainTargetReduction && scene->mpReductionDepth;
     if (reduction) {
-        p.at(18, false);
+        at(18, false);
         d->setRenderTarget(scene->getTargetTexture(17, 0), scene->getDepthTarget(17), 0);
-        if (hdr != 0 || scene->mpHDRTarget) p.copy(R(17), 0);
-        p.at(19, false);
-        p.clear(63, kBlack);
-        p.depthToColour();
+        if (hdr != 0 || scene->mpHDRTarget) copy(R(17), 0);
+        at(19, false);
+        clear(63, kBlack);
+        depthToColour();
         S = R(19);
     } else {
-        p.at(19, true);
-        p.copy(R(19), 0);
+        at(19, true);
+        copy(R(19), 0);
     }
-    p.at(20, false);
+    at(20, false);
     if (reduction && hdr != 2) {
-        p.bindAlone(R(17));
-        p.screen(0);
+        bindAlone(R(17));
+        screen(0);
         d->useBlendObject(376);
         d->bindTexture(790, S);
-        p.overV();
+        overV();
         S = nullptr;
     }
     if (f32* b = d->writeConstantBlock(455)) b[0] = scene->mHDREmphasis;
@@ -238,43 +271,47 @@ void drawScenePasses(cDraw* d, nDraw::Scene* scene, u16 viewMask, const char* na
     d->bindTexture(790, R(17));
     d->bindTexture(795, nullptr);
     if (scene->mpHDRTarget) {
-        p.bindAlone(scene->mpHDRTarget);
-        const s32 H[4] = {p.v[0] / 2, p.v[1] / 2, p.v[2] / 2, p.v[3] / 2};
-        p.screen(scene->mHDREmphasis == 0.0f ? 2 : 22);
+        bindAlone(scene->mpHDRTarget);
+        const s32 H[4] = {v[0] / 2, v[1] / 2, v[2] / 2, v[3] / 2};
+        screen(scene->mHDREmphasis == 0.0f ? 2 : 22);
         d->useBlendObject(cDraw::OBJ_BLEND_ALL);
-        p.fullScreen(H, p.v, p.mw, p.mh);
-        p.bindAlone(scene->mpHDRTargetQuarter);
-        const s32 Q[4] = {p.v[0] / 4, p.v[1] / 4, p.v[2] / 4, p.v[3] / 4};
-        p.screen(23);
+        fullScreen(H, v, mw, mh);
+        bindAlone(scene->mpHDRTargetQuarter);
+        const s32 Q[4] = {v[0] / 4, v[1] / 4, v[2] / 4, v[3] / 4};
+        screen(23);
         d->useBlendObject(cDraw::OBJ_BLEND_ALL);
         d->bindTexture(790, scene->mpHDRTarget);
         d->bindTexture(795, nullptr);
-        p.fullScreen(Q, H, p.mw / 2, p.mh / 2);
+        fullScreen(Q, H, mw / 2, mh / 2);
     }
+    return S;
+}
 
-    // Final set.
-    p.at(21, false);
+// The final set: the composition, distortion, the alternative anti-alias
+// and the copy of the finished view.
+void Passes::finalSet(nDraw::Texture* S) {
+    at(21, false);
     const bool altOn = altAA >= 1 && altAA <= 3;
     bool A2 = true;
     if (altOn) {
-        p.bindAlone(R(21));
+        bindAlone(R(21));
         A2 = false;
     }
     if (S || hdr != 0) {
         d->bindTexture(796, S);
         d->bindTexture(790, R(17));
         d->bindTexture(795, nullptr);
-        p.screen(4);
-        p.function(995, altAA < 2 ? 0 : 996);
+        screen(4);
+        function(995, altAA < 2 ? 0 : 996);
         d->useBlendObject(cDraw::OBJ_BLEND_ALL);
-        p.overV();
+        overV();
     } else {
         d->bindTexture(796, nullptr);
         d->bindTexture(795, nullptr);
     }
     if (flags & nDraw::Scene::FLAG_DISTORTION) {
         if (A2) {
-            p.copy(R(21), 0);
+            copy(R(21), 0);
             A2 = false;
         }
         d->bindTexture(867, R(21));
@@ -283,15 +320,14 @@ void drawScenePasses(cDraw* d, nDraw::Scene* scene, u16 viewMask, const char* na
     }
     if (altOn) {
         d->setRenderTargetSet(21, true);
-        if (A2) p.copy(R(21), 0);
+        if (A2) copy(R(21), 0);
         d->bindTexture(790, R(21));
         d->setTechnique(cDraw::shaderObjectId(kAntiAliasTechnique) | kAntiAliasTechnique, altAA - 1);
-        p.overV();
+        overV();
     }
-    d->setViewport(p.v);
-    if ((flags & 0x40) && p.v[0] == 0 && p.v[1] == 0 && p.v[2] == static_cast<s32>(p.mw) &&
-        p.v[3] == static_cast<s32>(p.mh))
+    d->setViewport(v);
+    if ((flags & 0x40) && v[0] == 0 && v[1] == 0 && v[2] == static_cast<s32>(mw) && v[3] == static_cast<s32>(mh))
         return;
-    p.at(23, true);
-    p.copy(R(23), 0);
+    at(23, true);
+    copy(R(23), 0);
 }

@@ -2,6 +2,14 @@
 // the blocks made from them, the shader resolve, the draw operations, clears
 // and copies, shader objects with several passes and the extra passes the
 // engine adds to draws of the main scene sets.
+//
+// Index (its sections, in order):
+//   State
+//   Setters
+//   Blocks
+//   Batches
+//   Clears and copies
+//   Shader objects
 
 #include <cstring>
 

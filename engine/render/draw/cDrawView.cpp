@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "engine/math/VxShapeOps.h"
+#include "engine/render/device/RenderHooks.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/sShader2.h"
-#include "engine/world/sOccluder.h"
 
 namespace {
 
@@ -290,9 +290,8 @@ s32 cDraw::cullOBBMasked(const VxMatrix& box, const VxVector4& extent, u32 mask)
 // ---- Occlusion ----
 
 void cDraw::setOccluderView(const VxMatrix& viewProjection, const VxMatrix& inverse) {
-    u32 info = 0;
-    sOccluder* occluders = sOccluder::getInstance();
-    if (occluders && (occluders->mDrawMode & mDrawModeAny)) info = occluders->addInfo(viewProjection, inverse);
+    const auto addInfo = nRenderHooks::occluders().addInfo;
+    u32 info = addInfo ? addInfo(mDrawModeAny, viewProjection, inverse) : 0;
     // The field has seven bits: an info past it cannot be told apart from
     // another, so such a view tests against none.
     if (info > VIEW_OCCLUDER_INFO) info = 0;
@@ -301,13 +300,8 @@ void cDraw::setOccluderView(const VxMatrix& viewProjection, const VxMatrix& inve
 
 const VxVector4* cDraw::occluderPlanes(u32* count) const {
     const u32 info = mState.viewStatus & VIEW_OCCLUDER_INFO;
-    const sOccluder* occluders = sOccluder::getInstance();
-    if (!info || !occluders || !occluders->mUseOccluder) return nullptr;
-    const u32 range = occluders->mInfo[info];
-    const u32 first = sOccluder::infoFirst(range), end = sOccluder::infoEnd(range);
-    if (end <= first || end > sOccluder::kMaxPlanes) return nullptr;
-    *count = (end - first) / sOccluder::kPlanesPerOccluder;
-    return &occluders->mPlane[first];
+    const auto planes = nRenderHooks::occluders().planes;
+    return info && planes ? planes(info, count) : nullptr;
 }
 
 namespace {
@@ -316,9 +310,9 @@ namespace {
 // inside all five planes of one occluder of the run.
 template <class Reach>
 bool insideOneOccluder(const VxVector4* planes, u32 occluders, const VxVector4& centre, Reach reach) {
-    for (u32 o = 0; o < occluders; ++o, planes += sOccluder::kPlanesPerOccluder) {
+    for (u32 o = 0; o < occluders; ++o, planes += nRenderHooks::kOccluderPlanes) {
         bool inside = true;
-        for (u32 i = 0; i < sOccluder::kPlanesPerOccluder && inside; ++i) {
+        for (u32 i = 0; i < nRenderHooks::kOccluderPlanes && inside; ++i) {
             const VxVector4& n = planes[i];
             inside = n.x * centre.x + n.y * centre.y + n.z * centre.z + reach(n) <= n.w;
         }

@@ -252,8 +252,9 @@ public:
     cPrimTexHandle mStateWindow;
 
     // ---- Model primitives, drawn one at a time straight into the
-    // recorder (engine/render/primitive/cPrimModel.cpp). The model object
-    // is a model unit: its model's primitives and buffers, its materials ----
+    // recorder (defined in engine/model/cPrimModel.cpp, beside the model
+    // units). The model object is a model unit: its model's primitives and
+    // buffers, its materials ----
     // The private camera of a model view: look-at and perspective (the
     // vertical field of view in degrees, aspect 1).
     struct ModelView {

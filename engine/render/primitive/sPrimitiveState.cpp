@@ -7,12 +7,11 @@
 
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
+#include "engine/render/draw/FogSlots.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/shader/sShader2.h"
-#include "engine/world/uColorFog.h"
-#include "engine/world/uSkyFog.h"
 
 namespace nPrim {
 
@@ -73,7 +72,7 @@ u32 fogCodeOf(u32 pairVariant) {
     if (pairVariant >= kColourPairFirst && pairVariant < kColourPairFirst + FOG_COLOUR_LAST)
         return FOG_COLOUR_FIRST + (pairVariant - kColourPairFirst);
     if (pairVariant == kScatterPair) return FOG_SCATTER;
-    if (pairVariant == uSkyFog::kSkyFogObject) return FOG_SKY;
+    if (pairVariant == nFogSlots::kSkyFogObject) return FOG_SKY;
     return FOG_NONE;
 }
 

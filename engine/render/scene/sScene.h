@@ -15,7 +15,7 @@
 
 #include "engine/core/cSystem.h"
 #include "engine/math/VxShape.h"
-#include "engine/scene/SceneTreeRecord.h"
+#include "engine/render/scene/SceneTreeRecord.h"
 
 class cDraw;
 class cUnit;

@@ -17,10 +17,10 @@
 #include "engine/render/scene/sScene.h"
 #include "engine/render/shader/sShader2.h"
 #include "engine/render/texture/rTexture.h"
-#include "engine/scene/uFog.h"
 #include "engine/scene/uLight.h"
-#include "engine/scene/uShadow.h"
 #include "engine/scene/uToneMapControl.h"
+#include "engine/shadow/uShadow.h"
+#include "engine/world/uFog.h"
 
 namespace {
 

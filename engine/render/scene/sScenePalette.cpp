@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "engine/app/sMain.h"
+#include "engine/render/device/RenderHooks.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/scene/sScene.h"
-#include "engine/scene/sCamera.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ bool decode(u32 handle, Run* run) {
 
 bool framePaused() {
     const sMain* main = sMain::getInstance();
-    const sCamera* cameras = sCamera::getInstance();
-    return (main && main->isFramePaused()) || (cameras && cameras->mPause);
+    const auto cameraPaused = nRenderHooks::cameras().paused;
+    return (main && main->isFramePaused()) || (cameraPaused && cameraPaused());
 }
 
 }  // namespace
@@ -116,8 +116,8 @@ void sScene::endPaletteFrame() {
         mPaletteFrameCopyRows = 0;
         return;
     }
-    const sCamera* cameras = sCamera::getInstance();
-    const f32 f = cameras ? cameras->mPrevFrameBlend : 0.0f;
+    const auto prevFrameBlend = nRenderHooks::cameras().prevFrameBlend;
+    const f32 f = prevFrameBlend ? prevFrameBlend() : 0.0f;
     if (f > 0.0f && mpPalette[1]) {
         const nDraw::Texture::Mapped previous = mpPalette[1]->map(0, kMapWrite, nullptr);
         if (previous.data) {

@@ -15,14 +15,12 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/sResource.h"
 #include "engine/render/device/DeviceStates.h"
+#include "engine/render/device/RenderHooks.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/material/MaterialNull.h"
 #include "engine/render/shader/InputLayout.h"
 #include "engine/render/shader/rShader2.h"
 #include "engine/render/shader/rShaderPackage.h"
-#include "engine/scene/cArea.h"
-#include "engine/scene/sArea.h"
-#include "engine/scene/sUnit.h"
 #include "platform/fs/Folder.h"
 #include "platform/gpu/Device.h"
 #include "platform/shader/ShaderBlob.h"
@@ -649,12 +647,11 @@ bool sShader2::isRenderThreadDrawing() const {
 }
 
 void sShader2::dropModelDrawCaches() {
-    if (sUnit* units = sUnit::getInstance()) units->dropModelDrawCaches();
+    if (const auto flush = nRenderHooks::units().flushDrawCommandCache) flush();
 }
 
 // The name of the current area once it has started; null without one.
 const char* sShader2::currentAreaName() const {
-    const sArea* areas = sArea::getInstance();
-    cArea* area = areas && areas->getDepth() > 0 ? areas->getTopArea() : nullptr;
-    return area && area->isStarted() ? area->getAreaName() : nullptr;
+    const auto current = nRenderHooks::areas().currentAreaName;
+    return current ? current() : nullptr;
 }

@@ -10,8 +10,8 @@
 
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/scene/uShadow.h"
 #include "engine/shadow/uLightSpaceShadow.h"
+#include "engine/shadow/uShadow.h"
 #include "engine/shadow/uSpotShadow.h"
 #include "engine/shadow/uStableShadow.h"
 #include "engine/shadow/uUniformShadow.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/scene/uShadow.h"
+#include "engine/shadow/uShadow.h"
 #include "testing/DrawFixture.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxShapeOps.h"
-#include "engine/scene/uShadow.h"
 #include "engine/shadow/cShadowPriorityState.h"
 #include "engine/shadow/sShadow.h"
+#include "engine/shadow/uShadow.h"
 
 namespace shadowtest {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/math/VxMatrixOps.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Scene.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/shadow/ShadowMapCreators.h"
 #include "engine/shadow/tests/ShadowFixture.h"
 #include "engine/shadow/uLightSpaceShadow.h"

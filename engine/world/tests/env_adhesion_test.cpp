@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/effect/uAdhesion.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
-#include "engine/world/uAdhesion.h"
 #include "testing/DrawFixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/model/rModel.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/TextureView.h"
-#include "engine/world/rImplicitSurface.h"
+#include "engine/scene/rImplicitSurface.h"
 #include "engine/world/uColorFog.h"
 #include "testing/DrawFixture.h"
 

@@ -8,8 +8,8 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/scene/rGrassWind.h"
 #include "engine/scene/uGrassEffect.h"
-#include "engine/world/rGrassWind.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxConstants.h"
 #include "engine/render/device/sRender.h"
+#include "engine/scene/uWind.h"
 #include "engine/world/rGrass.h"
 #include "engine/world/sGrass.h"
 #include "engine/world/uGrass.h"
-#include "engine/world/uWind.h"
 #include "testing/NullFixture.h"
 
 namespace {

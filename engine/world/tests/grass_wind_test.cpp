@@ -9,7 +9,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
-#include "engine/world/rGrassWind.h"
+#include "engine/scene/rGrassWind.h"
 
 namespace {
 

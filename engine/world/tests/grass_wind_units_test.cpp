@@ -10,10 +10,10 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
 #include "engine/math/VxConstants.h"
+#include "engine/scene/rGrassWind.h"
 #include "engine/scene/uCoord.h"
 #include "engine/scene/uGrassWind.h"
-#include "engine/world/rGrassWind.h"
-#include "engine/world/uWind.h"
+#include "engine/scene/uWind.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/effect/uLightShaft.h"
 #include "engine/math/VxConstants.h"
-#include "engine/world/uLightShaft.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/render/device/Buffer.h"
-#include "engine/world/rImplicitSurface.h"
+#include "engine/scene/rImplicitSurface.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/render/device/Texture.h"
-#include "engine/world/rImplicitSurface.h"
+#include "engine/scene/rImplicitSurface.h"
 #include "engine/world/uColorFog.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/app/sMain.h"
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/world/uWind.h"
+#include "engine/scene/uWind.h"
 
 namespace {
 

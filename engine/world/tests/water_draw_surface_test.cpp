@@ -18,7 +18,7 @@
 #include "engine/render/scene/sScene.h"
 #include "engine/render/shader/sShader2.h"
 #include "engine/render/texture/rTexture.h"
-#include "engine/scene/uShadow.h"
+#include "engine/shadow/uShadow.h"
 #include "engine/world/uWater.h"
 #include "testing/DrawFixture.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/math/VxMatrixOps.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Scene.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/shader/sShader2.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sUnit.h"

@@ -7,7 +7,7 @@
 
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/world/cWind.h"
+#include "engine/effect/cWind.h"
 
 namespace {
 

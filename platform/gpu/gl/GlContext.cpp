@@ -1,5 +1,13 @@
 // The immediate context: every call is queued for the GL thread, except
 // map, unmap and query reads, which answer at once.
+//
+// Index (its sections, in order):
+//   State setting (queued)
+//   Drawing (GL thread)
+//   Clears
+//   Copies
+//   Maps (answer at once)
+//   Queries
 #include "platform/gpu/Format.h"
 #include "platform/gpu/gl/GlInternal.h"
 

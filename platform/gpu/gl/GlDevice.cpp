@@ -1,5 +1,11 @@
 // The GL device: its thread and context, driver errors, and the creation
 // calls.
+//
+// Index (its sections, in order):
+//   The thread
+//   Dynamic buffer slots
+//   Creation
+//   Device creation
 #include "platform/gpu/BackendOffer.h"
 #include "platform/gpu/Format.h"
 #include "platform/gpu/gl/GlInternal.h"

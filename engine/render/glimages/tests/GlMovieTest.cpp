@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "engine/app/rMovie.h"
-#include "engine/app/uMovie.h"
 #include "engine/core/VxFile.h"
 #include "engine/core/VxFileStream.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
+#include "engine/sound/uMovie.h"
 #include "testing/AvClipWriter.h"
 #include "testing/Eventually.h"
 

@@ -15,7 +15,7 @@
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/render/draw/cDraw.h"
-#include "engine/world/rImplicitSurface.h"
+#include "engine/scene/rImplicitSurface.h"
 #include "engine/world/uColorFog.h"
 
 using namespace glrender;

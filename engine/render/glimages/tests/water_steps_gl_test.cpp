@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/math/VxMatrixOps.h"
-#include "engine/postfx/ScreenPass.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
+#include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/glimages/tests/GlRenderFixture.h"
 #include "engine/render/shader/sShader2.h"
