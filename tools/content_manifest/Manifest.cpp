@@ -422,14 +422,15 @@ std::string extensionOf(const std::string& name) {
 }
 
 u32 le32(const std::vector<u8>& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<u32>(b[at + 3]) << 24);
+    return static_cast<u32>(b[at]) | (static_cast<u32>(b[at + 1]) << 8) | (static_cast<u32>(b[at + 2]) << 16) |
+        (static_cast<u32>(b[at + 3]) << 24);
 }
 
 }  // namespace
 
 bool Provided::addArchive(const std::vector<u8>& bytes) {
     if (bytes.size() < 8 || le32(bytes, 0) != 0x00435241) return false;
-    const u32 count = bytes[6] | (bytes[7] << 8);
+    const u32 count = static_cast<u32>(bytes[6]) | (static_cast<u32>(bytes[7]) << 8);
     if (8 + static_cast<size_t>(count) * 80 > bytes.size()) return false;
     for (u32 i = 0; i < count; ++i) {
         const size_t at = 8 + static_cast<size_t>(i) * 80;

@@ -179,23 +179,28 @@ u32 cQelBossBattleCenter::getLife() const { return mpData && mpData->getCommon()
 bool cQelBossBattleCenter::isCleared() const { return mpData && mpData->getCenterStateFlagB(); }
 
 namespace {
-// The common-block count that holds each character's attack level.
-using BossLevelGetter = u32 (cQelDataCenter::*)() const;
-using BossLevelSetter = void (cQelDataCenter::*)(u32);
-constexpr BossLevelGetter kBossLevelGet[4] = {&cQelDataCenter::getCenterCount1, &cQelDataCenter::getCenterCount0,
-                                              &cQelDataCenter::getCenterCount2, &cQelDataCenter::getCenterCount3};
-constexpr BossLevelSetter kBossLevelSet[4] = {&cQelDataCenter::setCenterCount1, &cQelDataCenter::setCenterCount0,
-                                              &cQelDataCenter::setCenterCount2, &cQelDataCenter::setCenterCount3};
+// The common-block count that holds each character's attack level. Plain
+// functions rather than member pointers: GCC's unoptimised sanitizer builds
+// take a call through a table of member pointers for a read of an unset value.
+using BossLevelGetter = u32 (*)(const cQelDataCenter&);
+using BossLevelSetter = void (*)(cQelDataCenter&, u32);
+constexpr BossLevelGetter kBossLevelGet[4] = {[](const cQelDataCenter& d) { return d.getCenterCount1(); },
+                                              [](const cQelDataCenter& d) { return d.getCenterCount0(); },
+                                              [](const cQelDataCenter& d) { return d.getCenterCount2(); },
+                                              [](const cQelDataCenter& d) { return d.getCenterCount3(); }};
+constexpr BossLevelSetter kBossLevelSet[4] = {
+    [](cQelDataCenter& d, u32 v) { d.setCenterCount1(v); }, [](cQelDataCenter& d, u32 v) { d.setCenterCount0(v); },
+    [](cQelDataCenter& d, u32 v) { d.setCenterCount2(v); }, [](cQelDataCenter& d, u32 v) { d.setCenterCount3(v); }};
 }  // namespace
 
 u32 cQelBossBattleCenter::getLevel(s32 c) const {
     if (!mpData || c < 0 || c > 3) return 0;
-    return (mpData->*kBossLevelGet[c])();
+    return kBossLevelGet[c](*mpData);
 }
 
 void cQelBossBattleCenter::setLevel(s32 c, u32 level) {
     if (!mpData || c < 0 || c > 3) return;
-    (mpData->*kBossLevelSet[c])(level);
+    kBossLevelSet[c](*mpData, level);
 }
 
 bool cQelBossBattleCenter::allCharactersDone() const {
