@@ -61,7 +61,9 @@ public:
 
     // Loads the font (without it the texts are not drawn) and writes the layer.
     void startup() override;
-    // Lays out the texts and lines and empties both lists.
+    // Records this frame's texts (the filled cells under each text's glyphs,
+    // then its glyphs) and lines on the station's screen, and empties both
+    // lists.
     void draw(cDraw* context) override;
 
     // The texture position of a character's glyph: a byte below 0x80, or a
@@ -69,6 +71,8 @@ public:
     static void glyphCell(u32 code, s32* u, s32* v);
     // Every glyph of this frame's texts, in the order drawn.
     void layoutGlyphs(std::vector<Glyph>* out) const;
+    // The glyphs of one text.
+    static void layoutText(const cQelStringInfo& text, std::vector<Glyph>* out);
 
     u32 getTextCount() const { return static_cast<u32>(mTexts.size()); }
     const cQelStringInfo* getTextEntry(u32 i) const { return i < mTexts.size() ? mTexts[i] : nullptr; }
@@ -87,6 +91,7 @@ public:
 
 protected:
     void clearEntries();
+    void recordScreen(cDraw* context);
     bool addText(s32 col, s32 row, const char* text, u32 colour, bool background, u32 backColour);
 
     u32 mLayer = 0;
