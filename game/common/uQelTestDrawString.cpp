@@ -197,10 +197,6 @@ void uQelTestDrawString::layoutGlyphs(std::vector<Glyph>* out) const {
 
 namespace {
 
-// The station's screen that the grid lies on, mapped onto the recorder's
-// viewport.
-constexpr f32 kStationWidth = 1280.0f;
-constexpr f32 kStationHeight = 720.0f;
 // The text screen draws in the GUI's 2D set over every layout of its layer
 // (the top screen layer); among text screens a lower priority lies in front,
 // so that a sub-dialog (8) covers its page (16).
@@ -265,16 +261,29 @@ void uQelTestDrawString::draw(cDraw* context) {
     clearEntries();
 }
 
-void uQelTestDrawString::recordScreen(cDraw* context) {
-    nGUI::Draw gui;
-    gui.begin(context, false);
-    const f32 screen[4] = {2.0f / kStationWidth, -2.0f / kStationHeight, -1.0f, 1.0f};
+void uQelTestDrawString::beginScreen(nGUI::Draw* gui, cDraw* context) const {
+    gui->begin(context, false);
+    const f32 screen[4] = {2.0f / static_cast<f32>(kScreenWidth), -2.0f / static_cast<f32>(kScreenHeight), -1.0f, 1.0f};
     if (f32* block = context->writeConstantBlock(nGUI::Draw::BLOCK_SCREEN)) std::memcpy(block, screen, sizeof screen);
-    gui.setWorldMatrixDirect(vxIdentity());
+    gui->setWorldMatrixDirect(vxIdentity());
     const u32 priority = mPriority < 0 ? 0u : std::min(static_cast<u32>(mPriority), kPriorityRange);
     context->mSortWord = (context->mSortWord & 0x1F) | (((kTopScreenLayer << 20) + kPriorityRange - priority) << 5);
-    gui.setBlendState(kBlendAlpha);
-    gui.setSamplerState(kSamplerPoint, false);
+    gui->setBlendState(kBlendAlpha);
+    gui->setSamplerState(kSamplerPoint, false);
+}
+
+void uQelTestDrawString::recordBox(cDraw* context, s32 x, s32 y, s32 width, s32 height, u32 colour) {
+    if (!context || !isVisibleColour(colour) || width <= 0 || height <= 0) return;
+    nGUI::Draw gui;
+    beginScreen(&gui, context);
+    gui.setShaderVariant(kVariantPolygon);
+    const f32 x0 = static_cast<f32>(x), y0 = static_cast<f32>(y);
+    recordQuads(context, {{x0, y0, x0 + static_cast<f32>(width), y0 + static_cast<f32>(height), 0, 0, 0, 0, colour}});
+}
+
+void uQelTestDrawString::recordScreen(cDraw* context) {
+    nGUI::Draw gui;
+    beginScreen(&gui, context);
     nDraw::Texture* font = mpFont ? mpFont->getTexture() : nullptr;
 
     // Texts in the order added; of each, the filled cells under its glyphs.

@@ -9,6 +9,9 @@
 
 #include "engine/scene/cUnit.h"
 
+namespace nGUI {
+class Draw;
+}
 class cQelLineInfo;
 class cQelStringInfo;
 class rTexture;
@@ -19,6 +22,9 @@ class uQelTestDrawString : public cUnit {
 public:
     static constexpr s32 kCellWidth = 9;
     static constexpr s32 kCellHeight = 18;
+    // The station's screen that the grid lies on, mapped onto the view.
+    static constexpr s32 kScreenWidth = 1280;
+    static constexpr s32 kScreenHeight = 720;
     static constexpr u32 kTextCapacity = 128;
     static constexpr u32 kLineCapacity = 32;
     static constexpr u32 kFormatBuffer = 1024;
@@ -91,6 +97,11 @@ public:
 
 protected:
     void clearEntries();
+    // An untextured rectangle of the station's screen (pixels), drawn in the
+    // screen's order and before what its draw records next: a page's box.
+    // A colour with alpha 0 or an empty rectangle draws nothing.
+    void recordBox(cDraw* context, s32 x, s32 y, s32 width, s32 height, u32 colour);
+    void beginScreen(nGUI::Draw* gui, cDraw* context) const;
     void recordScreen(cDraw* context);
     bool addText(s32 col, s32 row, const char* text, u32 colour, bool background, u32 backColour);
 

@@ -23,10 +23,26 @@ namespace {
 constexpr u32 kW = 1280, kH = 720;
 constexpr s32 kCw = uQelTestDrawString::kCellWidth, kCh = uQelTestDrawString::kCellHeight;
 
-// The text screen with its font in reach for the checks.
+// The text screen with its font in reach for the checks, and a box drawn
+// before its texts as a page draws its background box.
 class TextScreen : public uQelTestDrawString {
 public:
     rTexture* font() const { return mpFont; }
+    void setBox(s32 x, s32 y, s32 w, s32 h, u32 colour) {
+        mBox[0] = x;
+        mBox[1] = y;
+        mBox[2] = w;
+        mBox[3] = h;
+        mBoxColour = colour;
+    }
+    void draw(cDraw* context) override {
+        recordBox(context, mBox[0], mBox[1], mBox[2], mBox[3], mBoxColour);
+        uQelTestDrawString::draw(context);
+    }
+
+private:
+    s32 mBox[4] = {};
+    u32 mBoxColour = 0;
 };
 
 class TextScreenGl : public GlRenderFixture {
@@ -169,6 +185,36 @@ TEST_F(TextScreenGl, GlyphsCellsAndLinesStandWhereTheTextIs) {
     EXPECT_EQ(screen->getLineCount(), 0u);
     picture = drawFrame();
     EXPECT_EQ(litIn(picture, 0, 0, kW, kH), 0u);
+}
+
+TEST_F(TextScreenGl, ABoxLiesUnderTheTextsOfItsScreen) {
+    // A dark grey box of 10 x 3 cells from cell (20, 12), a white text in
+    // it; a transparent box draws nothing.
+    const s32 bx = 20 * kCw, by = 12 * kCh, bw = 10 * kCw, bh = 3 * kCh;
+    screen->setBox(bx, by, bw, bh, uQelTestDrawString::kDarkGrey);
+    screen->drawText(21, 13, "OK");
+    Image picture = drawFrame();
+    EXPECT_TRUE(noDriverError());
+    ASSERT_EQ(picture.width, kW);
+    EXPECT_TRUE(isColour(picture, static_cast<u32>(bx), static_cast<u32>(by), 0x40, 0x40, 0x40, 255, 2));
+    EXPECT_TRUE(
+        isColour(picture, static_cast<u32>(bx + bw - 1), static_cast<u32>(by + bh - 1), 0x40, 0x40, 0x40, 255, 2));
+    // The text's glyphs are brighter than the box, and the box stops at its
+    // edges.
+    u32 bright = 0;
+    for (s32 y = 13 * kCh; y < 14 * kCh; ++y)
+        for (s32 x = 21 * kCw; x < 23 * kCw; ++x)
+            bright += picture.at(static_cast<u32>(x), static_cast<u32>(y))[0] > 0x80;
+    EXPECT_GT(bright, 10u) << "the text is not drawn over the box";
+    EXPECT_EQ(litIn(picture, 0, 0, kW, by), 0u);
+    EXPECT_EQ(litIn(picture, 0, by + bh, kW, kH), 0u);
+    EXPECT_EQ(litIn(picture, 0, by, bx, by + bh), 0u);
+    EXPECT_EQ(litIn(picture, bx + bw, by, kW, by + bh), 0u);
+
+    screen->setBox(bx, by, bw, bh, 0x00404040u);
+    screen->drawText(21, 13, "OK");
+    picture = drawFrame();
+    EXPECT_TRUE(isColour(picture, static_cast<u32>(bx), static_cast<u32>(by), 0, 0, 0, 255, 0));
 }
 
 // What the recorder takes of a screen: its draws and their sort keys.
