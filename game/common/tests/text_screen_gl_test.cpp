@@ -16,8 +16,9 @@
 #include "engine/render/texture/rTexture.h"
 #include "game/common/uQelTestDrawString.h"
 
-using namespace glrender;
-
+// Inside the fixture's namespace rather than under a using-directive, so
+// that its names stay out of the other tests built with this one.
+namespace glrender {
 namespace {
 
 constexpr u32 kW = 1280, kH = 720;
@@ -281,3 +282,4 @@ TEST_F(TextScreenRecord, WithoutItsFontTheCellsAndLinesAreStillRecordedAndADialo
 }
 
 }  // namespace
+}  // namespace glrender
