@@ -9,6 +9,9 @@
 
 #include "engine/scene/cUnit.h"
 
+namespace nGUI {
+class Draw;
+}
 class cQelLineInfo;
 class cQelStringInfo;
 class rTexture;
@@ -19,6 +22,9 @@ class uQelTestDrawString : public cUnit {
 public:
     static constexpr s32 kCellWidth = 9;
     static constexpr s32 kCellHeight = 18;
+    // The station's screen that the grid lies on, mapped onto the view.
+    static constexpr s32 kScreenWidth = 1280;
+    static constexpr s32 kScreenHeight = 720;
     static constexpr u32 kTextCapacity = 128;
     static constexpr u32 kLineCapacity = 32;
     static constexpr u32 kFormatBuffer = 1024;
@@ -61,7 +67,9 @@ public:
 
     // Loads the font (without it the texts are not drawn) and writes the layer.
     void startup() override;
-    // Lays out the texts and lines and empties both lists.
+    // Records this frame's texts (the filled cells under each text's glyphs,
+    // then its glyphs) and lines on the station's screen, and empties both
+    // lists.
     void draw(cDraw* context) override;
 
     // The texture position of a character's glyph: a byte below 0x80, or a
@@ -69,6 +77,8 @@ public:
     static void glyphCell(u32 code, s32* u, s32* v);
     // Every glyph of this frame's texts, in the order drawn.
     void layoutGlyphs(std::vector<Glyph>* out) const;
+    // The glyphs of one text.
+    static void layoutText(const cQelStringInfo& text, std::vector<Glyph>* out);
 
     u32 getTextCount() const { return static_cast<u32>(mTexts.size()); }
     const cQelStringInfo* getTextEntry(u32 i) const { return i < mTexts.size() ? mTexts[i] : nullptr; }
@@ -87,6 +97,12 @@ public:
 
 protected:
     void clearEntries();
+    // An untextured rectangle of the station's screen (pixels), drawn in the
+    // screen's order and before what its draw records next: a page's box.
+    // A colour with alpha 0 or an empty rectangle draws nothing.
+    void recordBox(cDraw* context, s32 x, s32 y, s32 width, s32 height, u32 colour);
+    void beginScreen(nGUI::Draw* gui, cDraw* context) const;
+    void recordScreen(cDraw* context);
     bool addText(s32 col, s32 row, const char* text, u32 colour, bool background, u32 backColour);
 
     u32 mLayer = 0;

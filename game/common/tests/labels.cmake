@@ -1,2 +1,3 @@
 qel_label(net "RecordNodeHostsTest\\..*")
 qel_label(process "RecordNodeHostsTest\\..*")
+qel_label(gl "TextScreenGl\\..*" "TextScreenRecord\\..*")

@@ -121,6 +121,13 @@ void uQelTestMenuBase::move() {
 }
 
 void uQelTestMenuBase::draw(cDraw* context) {
+    // The box ignores the grid origin; a box of all zeros fills the screen.
+    if (mBoxEnabled) {
+        if (mBoxCol == 0 && mBoxRow == 0 && mBoxWidth == 0 && mBoxHeight == 0)
+            recordBox(context, 0, 0, kScreenWidth, kScreenHeight, mBoxColor);
+        else
+            recordBox(context, mBoxCol * kCellWidth, mBoxRow * kCellHeight, mBoxWidth, mBoxHeight, mBoxColor);
+    }
     addStatusLines();
     uQelTestDrawString::draw(context);
 }
