@@ -70,6 +70,9 @@ private:
     bool animations();
     // Turns the screen records (part, box, text) into the records above.
     bool expandScreens();
+    // One box or text of a part: its object, parameters and sequences.
+    bool expandObject(const Record& r, const std::vector<u32>& partSequences, u32* objectId, u32* texts,
+                      std::vector<Record>* add);
 
     rGUIWriter w;
     std::vector<Record> mRecords;
@@ -420,6 +423,86 @@ bool colourValue(const std::string& text, std::string* out) {
     return true;
 }
 
+// A record the expansion makes, standing at the line of the one it came from.
+void addRecord(std::vector<Record>* add, const Record& from, const char* word, std::map<std::string, std::string> f) {
+    Record r;
+    r.word = word;
+    r.line = from.line;
+    r.f = std::move(f);
+    add->push_back(r);
+}
+
+bool Builder::expandObject(const Record& r, const std::vector<u32>& partSequences, u32* objectId, u32* texts,
+                           std::vector<Record>* add) {
+    const std::string part = r.get("part");
+    auto record = [&](const Record& from, const char* word, std::map<std::string, std::string> f) {
+        addRecord(add, from, word, std::move(f));
+    };
+    const std::string name = r.get("name", (r.word + std::to_string(*objectId)).c_str());
+    const bool isText = r.word == "text";
+    record(r, "object",
+           {{"animation", part},
+            {"name", name},
+            {"id", std::to_string((*objectId)++)},
+            {"class", isText ? "cGUIObjMessage" : "cGUIObjPolygon"},
+            {"parent", part + "/root"}});
+    auto param = [&](const char* n, const char* type, const std::string& value) {
+        record(r, "oparam", {{"object", name}, {"sequence", "-"}, {"name", n}, {"type", type}, {"value", value}});
+    };
+    const f32 x = std::strtof(r.get("x", "0").c_str(), nullptr);
+    const std::string align = r.get("align", "left");
+    // A text lines up from x (left), about x (center) or up to x
+    // (right), by the font's mean advance.
+    const f32 width =
+        isText ? 0.62f * static_cast<f32>(r.num("size", 32)) * static_cast<f32>(r.get("text").size()) : 0.0f;
+    const f32 left = align == "center" ? x - width / 2.0f : align == "right" ? x - width : x;
+    param("PosX", "float", std::to_string(left));
+    param("PosY", "float", r.get("y", "0"));
+    // Later records draw over earlier ones.
+    param("Priority", "int", std::to_string(*objectId));
+    std::string colour;
+    if (!colourValue(r.get("color", "255,255,255"), &colour)) return fail(r, "a colour is r,g,b or r,g,b,a (0-255)");
+    if (isText) {
+        if (!r.has("text") || r.get("text").empty()) return fail(r, "a text has text=");
+        const u32 size = r.num("size", 32);
+        if (align != "left" && align != "center" && align != "right") return fail(r, "align is left, center or right");
+        const std::string label = "t" + std::to_string(++*texts);
+        mMessages += label + " " + r.get("text") + "\n";
+        param("Font", "int", "1");
+        param("MessageId", "int", "1");
+        param("MessageIndex", "text", label);
+        param("Color", "vec", colour);
+        param("FontSize", "vec", std::to_string(size) + "|" + std::to_string(size) + "|0|0");
+    } else {
+        if (!r.has("w") || !r.has("h")) return fail(r, "a box has w= and h=");
+        param("Size", "vec", r.get("w") + "|" + r.get("h") + "|0|0");
+        param("VertexColor", "vec", colour);
+    }
+    std::vector<u32> shownIn;
+    if (r.has("seqs"))
+        for (const std::string& n : split(r.get("seqs"), ','))
+            shownIn.push_back(static_cast<u32>(std::strtoul(n.c_str(), nullptr, 10)));
+    for (u32 n : partSequences) {
+        const bool loop = n == 1 || n > 10013;
+        record(r, "oseq",
+               {{"object", name},
+                {"sequence", std::to_string(n)},
+                {"flags", loop ? "1" : "0"},
+                {"loop", "0"},
+                {"last", loop ? "59" : "9"}});
+        if (!shownIn.empty()) {
+            const bool shown = std::find(shownIn.begin(), shownIn.end(), n) != shownIn.end();
+            record(r, "oparam",
+                   {{"object", name},
+                    {"sequence", std::to_string(n)},
+                    {"name", "Visible"},
+                    {"type", "bool"},
+                    {"value", shown ? "1" : "0"}});
+        }
+    }
+    return true;
+}
+
 bool Builder::expandScreens() {
     std::vector<const Record*> parts = by("part");
     if (parts.empty()) {
@@ -430,11 +513,7 @@ bool Builder::expandScreens() {
     }
     std::vector<Record> add;
     auto record = [&](const Record& from, const char* word, std::map<std::string, std::string> f) {
-        Record r;
-        r.word = word;
-        r.line = from.line;
-        r.f = std::move(f);
-        add.push_back(r);
+        addRecord(&add, from, word, std::move(f));
     };
     // The top instance, made when the source gives none.
     std::string top;
@@ -491,70 +570,7 @@ bool Builder::expandScreens() {
         const std::string part = r.get("part");
         auto it = partSequences.find(part);
         if (it == partSequences.end()) return fail(r, "unknown part " + part);
-        const std::string name = r.get("name", (r.word + std::to_string(objectId)).c_str());
-        const bool isText = r.word == "text";
-        record(r, "object",
-               {{"animation", part},
-                {"name", name},
-                {"id", std::to_string(objectId++)},
-                {"class", isText ? "cGUIObjMessage" : "cGUIObjPolygon"},
-                {"parent", part + "/root"}});
-        auto param = [&](const char* n, const char* type, const std::string& value) {
-            record(r, "oparam", {{"object", name}, {"sequence", "-"}, {"name", n}, {"type", type}, {"value", value}});
-        };
-        const f32 x = std::strtof(r.get("x", "0").c_str(), nullptr);
-        const std::string align = r.get("align", "left");
-        // A text lines up from x (left), about x (center) or up to x
-        // (right), by the font's mean advance.
-        const f32 width =
-            isText ? 0.62f * static_cast<f32>(r.num("size", 32)) * static_cast<f32>(r.get("text").size()) : 0.0f;
-        const f32 left = align == "center" ? x - width / 2.0f : align == "right" ? x - width : x;
-        param("PosX", "float", std::to_string(left));
-        param("PosY", "float", r.get("y", "0"));
-        // Later records draw over earlier ones.
-        param("Priority", "int", std::to_string(objectId));
-        std::string colour;
-        if (!colourValue(r.get("color", "255,255,255"), &colour))
-            return fail(r, "a colour is r,g,b or r,g,b,a (0-255)");
-        if (isText) {
-            if (!r.has("text") || r.get("text").empty()) return fail(r, "a text has text=");
-            const u32 size = r.num("size", 32);
-            if (align != "left" && align != "center" && align != "right")
-                return fail(r, "align is left, center or right");
-            const std::string label = "t" + std::to_string(++texts);
-            mMessages += label + " " + r.get("text") + "\n";
-            param("Font", "int", "1");
-            param("MessageId", "int", "1");
-            param("MessageIndex", "text", label);
-            param("Color", "vec", colour);
-            param("FontSize", "vec", std::to_string(size) + "|" + std::to_string(size) + "|0|0");
-        } else {
-            if (!r.has("w") || !r.has("h")) return fail(r, "a box has w= and h=");
-            param("Size", "vec", r.get("w") + "|" + r.get("h") + "|0|0");
-            param("VertexColor", "vec", colour);
-        }
-        std::vector<u32> shownIn;
-        if (r.has("seqs"))
-            for (const std::string& n : split(r.get("seqs"), ','))
-                shownIn.push_back(static_cast<u32>(std::strtoul(n.c_str(), nullptr, 10)));
-        for (u32 n : it->second) {
-            const bool loop = n == 1 || n > 10013;
-            record(r, "oseq",
-                   {{"object", name},
-                    {"sequence", std::to_string(n)},
-                    {"flags", loop ? "1" : "0"},
-                    {"loop", "0"},
-                    {"last", loop ? "59" : "9"}});
-            if (!shownIn.empty()) {
-                const bool shown = std::find(shownIn.begin(), shownIn.end(), n) != shownIn.end();
-                record(r, "oparam",
-                       {{"object", name},
-                        {"sequence", std::to_string(n)},
-                        {"name", "Visible"},
-                        {"type", "bool"},
-                        {"value", shown ? "1" : "0"}});
-            }
-        }
+        if (!expandObject(r, it->second, &objectId, &texts, &add)) return false;
     }
     if (texts) {
         if (mMessagePath.empty()) return fail(*parts[0], "the layout has texts but no message file to put them in");
