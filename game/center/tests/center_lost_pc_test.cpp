@@ -14,7 +14,7 @@
 #include "game/center/stage/cQelGameControlCenter.h"
 #include "game/center/tests/CenterGameHarness.h"
 #include "game/common/QelLinkCodec.h"
-#include "game/common/tests/LinkTestSupport.h"
+#include "testing/LinkTestSupport.h"
 #include "testing/WidgetLayout.h"
 
 using namespace center_game_test;

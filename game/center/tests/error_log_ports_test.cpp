@@ -6,7 +6,7 @@
 #include "game/center/flow/sQelErrorSystem.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSharedMemoryGroups.h"
-#include "game/common/tests/LinkTestSupport.h"
+#include "testing/LinkTestSupport.h"
 
 namespace {
 

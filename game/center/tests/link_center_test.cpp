@@ -13,7 +13,7 @@
 #include "game/center/flow/cQelNetwork2Center.h"
 #include "game/center/flow/sQelErrorSystem.h"
 #include "game/common/QelLinkCodec.h"
-#include "game/common/tests/LinkTestSupport.h"
+#include "testing/LinkTestSupport.h"
 
 using linktest::Sent;
 using namespace qelLink;

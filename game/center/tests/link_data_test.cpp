@@ -11,7 +11,7 @@
 
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/common/QelLinkCodec.h"
-#include "game/common/tests/LinkTestSupport.h"
+#include "testing/LinkTestSupport.h"
 
 using namespace qelLink;
 

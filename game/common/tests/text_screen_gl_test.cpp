@@ -12,9 +12,9 @@
 
 #include "engine/core/rArchive.h"
 #include "engine/render/draw/cDraw.h"
-#include "engine/render/glimages/tests/GlRenderFixture.h"
 #include "engine/render/texture/rTexture.h"
 #include "game/common/uQelTestDrawString.h"
+#include "testing/GlRenderFixture.h"
 
 // Inside the fixture's namespace rather than under a using-directive, so
 // that its names stay out of the other tests built with this one.

@@ -15,9 +15,9 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSharedMemoryGroups.h"
-#include "game/common/tests/LinkTestSupport.h"
 #include "game/common/uQelGuiError.h"
 #include "game/satellite/flow/sQelErrorSystem.h"
+#include "testing/LinkTestSupport.h"
 
 namespace {
 

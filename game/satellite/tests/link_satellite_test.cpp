@@ -13,9 +13,9 @@
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelListener.h"
-#include "game/common/tests/LinkTestSupport.h"
 #include "game/satellite/flow/cQelNetwork2Satellite.h"
 #include "game/satellite/flow/sQelErrorSystem.h"
+#include "testing/LinkTestSupport.h"
 
 using linktest::Sent;
 

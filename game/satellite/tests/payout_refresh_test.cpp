@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "game/common/cQelDataSatelliteListener.h"
-#include "game/common/tests/LinkTestSupport.h"
 #include "game/satellite/flow/cQelNetwork2Satellite.h"
 #include "game/satellite/flow/sQelErrorSystem.h"
 #include "game/satellite/records/cQelPayoutManagedData.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
+#include "testing/LinkTestSupport.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "game/common/cQelNetworkSharedMemory.h"
-#include "game/common/tests/LinkTestSupport.h"
 #include "game/satellite/flow/sQelSystem.h"
+#include "testing/LinkTestSupport.h"
 
 namespace {
 

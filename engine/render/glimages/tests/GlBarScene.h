@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "GlRenderFixture.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxShapeOps.h"
@@ -22,6 +21,7 @@
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uInfiniteLight.h"
 #include "engine/scene/uLight.h"
+#include "testing/GlRenderFixture.h"
 
 namespace glbar {
 

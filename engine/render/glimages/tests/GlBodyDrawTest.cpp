@@ -3,7 +3,7 @@
 // in the state texture), and as a jointed swinging model in a point wind,
 // checked by where the square lands; and the displacement curves rendered
 // into their target.
-#include "GlRenderFixture.h"
+#include "testing/GlRenderFixture.h"
 
 #include <cmath>
 #include <cstring>

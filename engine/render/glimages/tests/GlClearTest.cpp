@@ -1,6 +1,6 @@
 // Clears of part of a target on the GL back end: the clear's quad for depth
 // and stencil alone, with and without a colour target bound.
-#include "GlRenderFixture.h"
+#include "testing/GlRenderFixture.h"
 
 #include <memory>
 #include <vector>

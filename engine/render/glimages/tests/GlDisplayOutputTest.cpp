@@ -1,7 +1,7 @@
 // The render system's display output on the GL back end: the primary
 // scene's picture letter-boxed into the back buffer by the screen technique
 // of the engine's shader package, compared with a reference picture.
-#include "GlRenderFixture.h"
+#include "testing/GlRenderFixture.h"
 
 #include <vector>
 

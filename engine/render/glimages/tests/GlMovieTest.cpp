@@ -4,7 +4,7 @@
 // render target; the picture shows the colour the planes stand for, and a
 // movie that is not playing clears its target.
 
-#include "GlRenderFixture.h"
+#include "testing/GlRenderFixture.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 // Immediate primitives drawn by the primitive system on the GL back end with
 // the engine's shader package: a textured, blended batch recorded, flushed
 // and executed by the render system, compared with a reference picture.
-#include "GlRenderFixture.h"
+#include "testing/GlRenderFixture.h"
 
 #include <memory>
 #include <vector>

@@ -4,7 +4,7 @@
 // a directional grass wind and a grass mark at the last blade, the view
 // they are drawn from and what a pixel of the picture shows. Test thread
 // only.
-#include "GlRenderFixture.h"
+#include "testing/GlRenderFixture.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,7 +4,7 @@
 // a shadow's map (drawn in the caster pass with the shadow's own matrices),
 // and the floor draws with shadows bound as the test binds them.
 
-#include "GlRenderFixture.h"
+#include "testing/GlRenderFixture.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,7 +4,7 @@
 // its skinned place, one hung from it on a constraint of length 10, one
 // free), the unit's frame step run on the calling thread, and the textures
 // read back after each frame.
-#include "GlRenderFixture.h"
+#include "testing/GlRenderFixture.h"
 
 #include <cstring>
 #include <memory>

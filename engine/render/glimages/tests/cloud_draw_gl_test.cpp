@@ -3,7 +3,7 @@
 // opaque and lower half clear, shaded by the cloud's colours. The upper
 // halves show in the colour the shading gives, the lower halves and the
 // space around them stay black.
-#include "GlRenderFixture.h"
+#include "testing/GlRenderFixture.h"
 
 #include <cstring>
 #include <memory>

@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "GlRenderFixture.h"
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/render/device/Scene.h"
@@ -17,6 +16,7 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/scene/rImplicitSurface.h"
 #include "engine/world/uColorFog.h"
+#include "testing/GlRenderFixture.h"
 
 using namespace glrender;
 

@@ -4,7 +4,7 @@
 // shading, the ambient occlusion words darken them, and the grass system's
 // point map decides which blades stand (a blade whose root finds no point is
 // not drawn) and tints them by its light through the light-map words.
-#include "GlRenderFixture.h"
+#include "testing/GlRenderFixture.h"
 
 #include <cmath>
 #include <memory>

@@ -4,7 +4,7 @@
 // fades out, a multiplying one fades towards white and so leaves the target
 // as it was), a strip in front of the fog's start keeps its colour, and
 // without a fog unit nothing changes.
-#include "GlRenderFixture.h"
+#include "testing/GlRenderFixture.h"
 
 #include <memory>
 #include <vector>

@@ -13,8 +13,8 @@
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/render/draw/cDraw.h"
-#include "engine/render/glimages/tests/GlRenderFixture.h"
 #include "engine/shadow/uSpotShadow.h"
+#include "testing/GlRenderFixture.h"
 
 using namespace glrender;
 

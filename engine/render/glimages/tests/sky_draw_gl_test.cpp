@@ -3,7 +3,7 @@
 // checked by the colours the scattering gives (blue overhead, brighter
 // towards the horizon, the sun's disc) and against a reference picture; and
 // a night frame, dark but for the starry-sky colour.
-#include "GlRenderFixture.h"
+#include "testing/GlRenderFixture.h"
 
 #include <memory>
 #include <vector>

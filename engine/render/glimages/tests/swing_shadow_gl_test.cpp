@@ -3,7 +3,7 @@
 // float shadow map (each texel the depth the caster wrote). Its shadow
 // takes the same shape as its colour draw, and its depth bias pushes the
 // depth by the bias in steps of a 24-bit depth.
-#include "GlRenderFixture.h"
+#include "testing/GlRenderFixture.h"
 
 #include <cmath>
 #include <cstring>

@@ -15,10 +15,10 @@
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
-#include "engine/render/glimages/tests/GlRenderFixture.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/world/uWater.h"
+#include "testing/GlRenderFixture.h"
 
 using namespace glrender;
 

@@ -14,9 +14,9 @@
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/render/draw/cDraw.h"
-#include "engine/render/glimages/tests/GlRenderFixture.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/world/uWater.h"
+#include "testing/GlRenderFixture.h"
 
 using namespace glrender;
 
