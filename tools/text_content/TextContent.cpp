@@ -17,10 +17,12 @@ namespace textcontent {
 
 namespace {
 
-// One FreeType face, closed with its library.
+// One FreeType face, closed with its library. Opening it again (at another
+// size) closes what it held first.
 class Face {
 public:
     bool open(const std::string& ttf, u32 pixels, std::string* error) {
+        close();
         if (FT_Init_FreeType(&mLibrary) != 0) {
             *error = "FreeType does not start";
             return false;
@@ -35,9 +37,12 @@ public:
         }
         return true;
     }
-    ~Face() {
+    ~Face() { close(); }
+    void close() {
         if (mFace) FT_Done_Face(mFace);
         if (mLibrary) FT_Done_FreeType(mLibrary);
+        mFace = nullptr;
+        mLibrary = nullptr;
     }
     // The rendered glyph of a character (8-bit coverage), or null.
     FT_GlyphSlot render(u32 code) {
