@@ -16,6 +16,10 @@ namespace {
 
 const uint32_t kModeSizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1920, 1080}};
 
+// The outputs a device offers: a main and a second display, each shown in
+// a window of its own, side by side on the desktop.
+constexpr uint32_t kOutputs = 2;
+
 // Frames a present may run ahead of the GL thread.
 constexpr size_t kFramesAhead = 2;
 
@@ -84,7 +88,7 @@ bool DeviceImpl::makeCurrentGl(void* surface) {
 Result DeviceImpl::getOutput(uint32_t index, Output** out) {
     if (!out) return Result::InvalidArg;
     *out = nullptr;
-    if (index != 0) return Result::NotFound;
+    if (index >= kOutputs) return Result::NotFound;
     *out = new OutputImpl(this, index);
     return Result::Ok;
 }
@@ -92,7 +96,8 @@ Result DeviceImpl::getOutput(uint32_t index, Output** out) {
 void OutputImpl::getDesc(OutputDesc* out) const {
     *out = OutputDesc{};
     snprintf(out->name, sizeof out->name, "GL%u", mIndex + 1);
-    out->desktop = Rect{0, 0, 1920, 1080};
+    const int32_t left = static_cast<int32_t>(mIndex) * 1920;
+    out->desktop = Rect{left, 0, left + 1920, 1080};
     out->attached = 1;
 }
 

@@ -73,6 +73,12 @@ TEST(GlWindows, TwoSdlWindowsEachShowTheirDisplaysPicture) {
         const Result r = createDevice("gl", &level, 1, &sd, &device, &context, &chains[0]);
         if (r == Result::Unsupported) GTEST_SKIP() << "no EGL OpenGL 4.5 context on X11 here";
         ASSERT_EQ(r, Result::Ok);
+        // One output for each window: the main and the second display.
+        for (uint32_t i = 0; i < 3; ++i) {
+            Output* output = nullptr;
+            EXPECT_EQ(device->getOutput(i, &output), i < 2 ? Result::Ok : Result::NotFound) << i;
+            if (output) output->release();
+        }
         sd.window.window = sub;
         ASSERT_EQ(device->createSwapChain(sd, &chains[1]), Result::Ok);
 
