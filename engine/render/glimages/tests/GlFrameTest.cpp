@@ -2,7 +2,7 @@
 // background colour is the scene's clear, whatever the scene's HDR mode,
 // and reaches the back buffer through the scene passes and the display
 // output.
-#include "GlRenderFixture.h"
+#include "testing/GlRenderFixture.h"
 
 #include "engine/render/device/Scene.h"
 #include "engine/scene/sCamera.h"
