@@ -25,6 +25,35 @@ namespace glrender {
 using namespace platform::gpu;
 using namespace testing_image;
 
+// Level 0 of a device texture read back through a staging copy.
+inline Image readBackTexture(Device* device, Context* context, Texture* texture) {
+    Image image;
+    TextureDesc d;
+    texture->getDesc(&d);
+    TextureDesc sd = d;
+    sd.usage = Usage::Staging;
+    sd.bindFlags = 0;
+    sd.cpuAccess = kCpuRead;
+    sd.mipLevels = 1;
+    sd.sampleCount = 1;
+    Texture* staging = nullptr;
+    EXPECT_EQ(device->createTexture(sd, nullptr, &staging), Result::Ok);
+    if (!staging) return image;
+    context->copySubresourceRegion(staging, 0, 0, 0, 0, texture, 0, nullptr);
+    MappedSubresource m;
+    if (context->map(staging, 0, MapType::Read, &m) == Result::Ok) {
+        image.width = d.width;
+        image.height = d.height;
+        image.rgba.resize(static_cast<size_t>(d.width) * d.height * 4);
+        for (u32 y = 0; y < d.height; ++y)
+            std::memcpy(&image.rgba[static_cast<size_t>(y) * d.width * 4],
+                        static_cast<const u8*>(m.data) + static_cast<size_t>(y) * m.rowPitch, d.width * 4);
+        context->unmap(staging, 0);
+    }
+    staging->release();
+    return image;
+}
+
 class GlRenderFixture : public ::testing::Test {
 protected:
     // A first device shows whether EGL offers a 4.5 context here.
@@ -95,34 +124,7 @@ protected:
     }
 
     // Level 0 of a device texture read back through a staging copy.
-    Image readBack(Texture* texture) {
-        Image image;
-        TextureDesc d;
-        texture->getDesc(&d);
-        TextureDesc sd = d;
-        sd.usage = Usage::Staging;
-        sd.bindFlags = 0;
-        sd.cpuAccess = kCpuRead;
-        sd.mipLevels = 1;
-        sd.sampleCount = 1;
-        Texture* staging = nullptr;
-        EXPECT_EQ(device->createTexture(sd, nullptr, &staging), Result::Ok);
-        if (!staging) return image;
-        Context* context = render->getDeviceContext();
-        context->copySubresourceRegion(staging, 0, 0, 0, 0, texture, 0, nullptr);
-        MappedSubresource m;
-        if (context->map(staging, 0, MapType::Read, &m) == Result::Ok) {
-            image.width = d.width;
-            image.height = d.height;
-            image.rgba.resize(static_cast<size_t>(d.width) * d.height * 4);
-            for (u32 y = 0; y < d.height; ++y)
-                std::memcpy(&image.rgba[static_cast<size_t>(y) * d.width * 4],
-                            static_cast<const u8*>(m.data) + static_cast<size_t>(y) * m.rowPitch, d.width * 4);
-            context->unmap(staging, 0);
-        }
-        staging->release();
-        return image;
-    }
+    Image readBack(Texture* texture) { return readBackTexture(device, render->getDeviceContext(), texture); }
 
     // Display `index`'s back buffer as the last present left it.
     Image backBuffer(u32 index = 0) {

@@ -28,6 +28,7 @@
 #include "engine/scene/sUnit.h"
 #include "platform/gpu/gl/GlDevice.h"
 #include "platform/time/Clock.h"
+#include "testing/GlRenderFixture.h"
 #include "testing/PngImage.h"
 #include "testing/TempTree.h"
 
@@ -94,34 +95,7 @@ protected:
         platform::installClock(nullptr);
     }
 
-    Image readBack(Texture* texture) {
-        Image image;
-        TextureDesc d;
-        texture->getDesc(&d);
-        TextureDesc sd = d;
-        sd.usage = Usage::Staging;
-        sd.bindFlags = 0;
-        sd.cpuAccess = kCpuRead;
-        sd.mipLevels = 1;
-        sd.sampleCount = 1;
-        Texture* staging = nullptr;
-        EXPECT_EQ(sDevice->createTexture(sd, nullptr, &staging), Result::Ok);
-        if (!staging) return image;
-        Context* context = render->getDeviceContext();
-        context->copySubresourceRegion(staging, 0, 0, 0, 0, texture, 0, nullptr);
-        MappedSubresource m;
-        if (context->map(staging, 0, MapType::Read, &m) == Result::Ok) {
-            image.width = d.width;
-            image.height = d.height;
-            image.rgba.resize(static_cast<size_t>(d.width) * d.height * 4);
-            for (u32 y = 0; y < d.height; ++y)
-                std::memcpy(&image.rgba[static_cast<size_t>(y) * d.width * 4],
-                            static_cast<const u8*>(m.data) + static_cast<size_t>(y) * m.rowPitch, d.width * 4);
-            context->unmap(staging, 0);
-        }
-        staging->release();
-        return image;
-    }
+    Image readBack(Texture* texture) { return glrender::readBackTexture(sDevice, render->getDeviceContext(), texture); }
 
     // One frame of the units into the target, cleared to black first.
     Image drawFrame() {
