@@ -174,13 +174,15 @@ TEST_F(JobThreadsTest, TheThreadCountSettingClamps) {
         ASSERT_TRUE(count->setU32(c.value));
         EXPECT_EQ(count->getU32(), c.stored) << c.logical << " " << c.value;
     }
-    // The frame picks the count up at its start.
+    // The frame picks the count up at its start (a count other than the
+    // running frame's, which follows this machine's processors).
     mMain.mCPULogicalProcessorNum = 8;
     count->setU32(3);
-    mMain.setJobThreadNum(5);
-    EXPECT_NE(mMain.getFrameJobThreadNum(), 5u);
+    const u32 next = mMain.getFrameJobThreadNum() == 5u ? 4u : 5u;
+    mMain.setJobThreadNum(next);
+    EXPECT_NE(mMain.getFrameJobThreadNum(), next);
     mMain.waitFrame();
-    EXPECT_EQ(mMain.getFrameJobThreadNum(), 5u);
+    EXPECT_EQ(mMain.getFrameJobThreadNum(), next);
 }
 
 // Two jobs that each wait for the other to have started, so they run on
