@@ -18,7 +18,8 @@ using nNetwork::ProtocolBroadcast;
 using nNetwork::ProtocolMinimum;
 using nNetwork::Route;
 
-namespace {
+// A named namespace: the folder's tests share unity batches.
+namespace small_protocols {
 
 struct Delivered {
     u32 tag;
@@ -362,4 +363,4 @@ TEST(ProtocolBroadcastTest, ALateReportOfTheBlockBeforeMarksNothing) {
     EXPECT_TRUE(cab.hosts[1]->delivered[1].data == second);
 }
 
-}  // namespace
+}  // namespace small_protocols
