@@ -264,6 +264,37 @@ bool build(const std::string& scene, const std::string& sceneName, const SourceR
                 if (!saved(r, &bytes)) return fail("the square positions do not save");
                 if (!add(&rQelResourceNode::DTI, path, "nod", std::move(bytes))) return false;
             }
+        } else if (word == "boardcamera") {
+            std::string name, text, why;
+            f32 height, distance;
+            if (!(ls >> name >> height >> distance) || !std::isfinite(height) || !std::isfinite(distance))
+                return fail("boardcamera <path> <course source> <height> <distance>");
+            if (!source(name, &text)) return fail("cannot read the source " + name);
+            Course course;
+            if (!readCourse(text, &course, &why)) {
+                *error = where("content/" + name, why);
+                return false;
+            }
+            // One cut, a frame a square: the eye behind the square the way
+            // the course goes and above it, looking at it.
+            rCameraListWriter::CutDesc c;
+            c.mFrameCount = static_cast<u32>(course.mSquares.size());
+            c.mEye.mFormat = nMotion::FORMAT_F32;
+            c.mTarget.mFormat = nMotion::FORMAT_F32;
+            for (u32 i = 0; i < c.mFrameCount; ++i) {
+                const Course::Square& q = course.mSquares[i];
+                const f64 a = q.mAngle * 3.141592653589793 / 180.0;
+                const VxVector4 eye{q.mX - distance * static_cast<f32>(std::sin(a)), q.mY + height,
+                                    q.mZ - distance * static_cast<f32>(std::cos(a)), 0.0f};
+                c.mEye.mKeys.push_back({i, eye});
+                c.mTarget.mKeys.push_back({i, {q.mX, q.mY, q.mZ, 0.0f}});
+            }
+            c.mOrientation.mKeys = {{0, {0.0f, 0.0f, 0.0f, 1.0f}}};
+            c.mFov.mKeys = {{0, 45.0f}};
+            rCameraListWriter w;
+            std::vector<u8> bytes;
+            if (!w.addCut(&c) || !w.build(&bytes)) return fail("the camera list does not encode");
+            if (!add(&rCameraList::DTI, path, "lcm", std::move(bytes))) return false;
         } else if (word == "mini3") {
             rQelMiniGame3 r;
             r.mData = rQelMiniGame3::defaults();

@@ -17,6 +17,10 @@
 //   camera <path>                   a camera list; then one line a cut:
 //     cut <frames> <eye x y z> <target x y z> <fov> [<last eye x y z>]
 //                                   (the eye moves to the last eye over the cut)
+//   boardcamera <path> <course source> <height> <distance>
+//                                   a camera list of one cut, a frame a square
+//                                   of the course: the eye the distance behind
+//                                   the square and the height above it
 //   timeline <path> <end frame>     a timeline without tracks
 //   effect <path> <frame rate>      an effect list without generators
 //   course <path> <course source>   the board's squares: kinds and events

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +13,12 @@
 #include <sstream>
 
 #include "engine/core/VxDTI.h"
+#include "engine/core/VxMemoryStream.h"
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
 #include "engine/render/shader/sShader2.h"
+#include "engine/scene/rCameraList.h"
+#include "game/satellite/dice/rQelResourceCourse.h"
 #include "tools/scene_content/SceneContent.h"
 
 namespace {
@@ -98,6 +102,60 @@ TEST(SceneContent, TheSameSourcesGiveTheSameBytes) {
         ASSERT_EQ(a.mResources.size(), b.mResources.size());
         for (size_t i = 0; i < a.mResources.size(); ++i) EXPECT_EQ(a.mResources[i].mBytes, b.mResources[i].mBytes);
     }
+}
+
+template <class R>
+bool loadBytes(R* r, std::vector<u8> bytes) {
+    VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+    return r->load(&s);
+}
+
+// The board's camera follows the course: frame i looks at square i from
+// above it, and the course runs from its start to its goal.
+TEST(SceneContent, TheBoardCameraLooksAtEverySquareOfTheCourse) {
+    const char* scene = "course a\\course c.txt\n"
+                        "nodes a\\node c.txt\n"
+                        "boardcamera a\\cam c.txt 6 8\n";
+    auto read = [](const std::string& name, std::string* text) {
+        if (name != "c.txt") return false;
+        *text = "areas 3 2 0 0\nstart 1 0 2\nrun 1 0 0 0 2\nrun 3 2 0 2 0\nrun 1 1 0 0 -2\n";
+        return true;
+    };
+    scenecontent::Output out;
+    std::string error;
+    ASSERT_TRUE(scenecontent::build(scene, "s.txt", read, 0, &out, &error)) << error;
+    ASSERT_EQ(out.mResources.size(), 3u);
+    rQelResourceCourse course;
+    rQelResourceNode nodes;
+    rCameraList camera;
+    ASSERT_TRUE(loadBytes(&course, out.mResources[0].mBytes));
+    ASSERT_TRUE(loadBytes(&nodes, out.mResources[1].mBytes));
+    ASSERT_TRUE(loadBytes(&camera, out.mResources[2].mBytes));
+    EXPECT_EQ(course.getStoredTotal(), 5u);
+    EXPECT_EQ(course.getArea1Squares(), 3u);
+    EXPECT_EQ(course.getPanelId(0), 0);
+    EXPECT_EQ(course.getPanelId(2), 2);
+    EXPECT_EQ(course.getPanelId(4), 1);
+    ASSERT_EQ(camera.getCutCount(), 1u);
+    const rCameraList::Cut cut = camera.getCut(0);
+    ASSERT_EQ(cut.getFrameCount(), 5u);
+    // Square 2: one step of (2, 0) past square 1, which stands one step of
+    // (0, 2) past the start; it faces +x, so the eye stands 8 behind on x.
+    const VxVector4 square2 = nodes.getPosition(2);
+    EXPECT_FLOAT_EQ(square2.x, 3.0f);
+    EXPECT_FLOAT_EQ(square2.z, 4.0f);
+    EXPECT_NEAR(nodes.getMoveAngle(2), 90.0f, 1e-4f);
+    for (u32 i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const VxVector4 p = nodes.getPosition(i);
+        const VxVector4 t = cut.getTarget(static_cast<f32>(i));
+        const VxVector4 e = cut.getPosition(static_cast<f32>(i));
+        EXPECT_NEAR(t.x, p.x, 1e-3f);
+        EXPECT_NEAR(t.z, p.z, 1e-3f);
+        EXPECT_NEAR(e.y, p.y + 6.0f, 1e-3f);
+        EXPECT_NEAR(std::hypot(e.x - p.x, e.z - p.z), 8.0f, 1e-3f);
+    }
+    EXPECT_NEAR(cut.getPosition(2.0f).x, 3.0f - 8.0f, 1e-3f);
 }
 
 TEST(SceneContent, AMistakeNamesItsFileAndLine) {
