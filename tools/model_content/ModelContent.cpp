@@ -122,11 +122,22 @@ void addMeshPrimitive(rModelWriter& model, const Mesh& m, VxVector4* lo, VxVecto
 // One motion, track or key record into the motions; what is wrong with it,
 // or null.
 const char* readMotionRecord(const std::string& word, std::istringstream& ls,
-                             std::vector<rMotionListWriter::MotionDesc>* motions) {
+                             std::vector<rMotionListWriter::MotionDesc>* motions, std::vector<u32>* numbers) {
     if (word == "motion") {
         rMotionListWriter::MotionDesc d;
-        if (!(ls >> d.mFrameNum >> d.mLoopFrame) || d.mFrameNum == 0) return "motion <frames> <loop frame>";
+        if (!(ls >> d.mFrameNum >> d.mLoopFrame) || d.mFrameNum == 0) return "motion <frames> <loop frame> [<number>]";
+        // Its number: the next after the last one, or the one given, past it.
+        u32 number = numbers->empty() ? 0 : numbers->back() + 1;
+        std::string given;
+        if (ls >> given) {
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(given.c_str(), &end, 10);
+            if (*end || given[0] == '-' || n > 0xfffe || n < number)
+                return "a motion's number is below 65535 and above the one before";
+            number = static_cast<u32>(n);
+        }
         motions->push_back(d);
+        numbers->push_back(number);
     } else if (word == "track") {
         unsigned format, usage, joint;
         if (motions->empty() || !(ls >> format >> usage >> joint) || format > 15 || usage > 4 || joint > 255)
@@ -146,6 +157,24 @@ const char* readMotionRecord(const std::string& word, std::istringstream& ls,
         return "unknown record";
     }
     return nullptr;
+}
+
+// The motion list of the motions at their numbers, the slots between them
+// empty.
+bool writeMotions(const std::vector<rMotionListWriter::MotionDesc>& motions, const std::vector<u32>& numbers,
+                  std::vector<u8>* out, std::string* error) {
+    rMotionListWriter lmt;
+    u32 slot = 0;
+    for (size_t i = 0; i < motions.size(); ++i) {
+        for (; slot < numbers[i]; ++slot) lmt.addMotion(nullptr);
+        lmt.addMotion(&motions[i]);
+        ++slot;
+    }
+    if (!lmt.build(out)) {
+        *error = "a motion does not encode";
+        return false;
+    }
+    return true;
 }
 
 // A box or an upright prism as a mesh of positions and one colour
@@ -210,6 +239,7 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
     std::vector<u32> materialIds;
     std::vector<Mesh> meshes;
     std::vector<rMotionListWriter::MotionDesc> motions;
+    std::vector<u32> numbers;
     std::istringstream in(source);
     std::string line;
     u32 lineNo = 0;
@@ -280,7 +310,7 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
                                 ? "box <part> <material index> <x> <y> <z> <width> <height> <depth> <u> <v>"
                                 : "prism <part> <material index> <x> <y> <z> <radius> <height> <sides> <u> <v>");
             meshes.push_back(m);
-        } else if (const char* why = readMotionRecord(word, ls, &motions)) {
+        } else if (const char* why = readMotionRecord(word, ls, &motions, &numbers)) {
             return fail(why);
         }
     }
@@ -307,15 +337,13 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
         m.mDepthStencil = "DSModelOpaque";
     }
     if (!materials.build(&out->mMaterials)) return fail("the materials do not fit the file format");
-    rMotionListWriter lmt;
-    for (const auto& m : motions)
-        if (!lmt.addMotion(&m)) return fail("more than 65535 motions");
-    if (!lmt.build(&out->mMotions)) return fail("a motion does not encode");
+    if (!writeMotions(motions, numbers, &out->mMotions, error)) return false;
     return true;
 }
 
 bool buildMotions(const std::string& source, std::vector<u8>* out, std::string* error) {
     std::vector<rMotionListWriter::MotionDesc> motions;
+    std::vector<u32> numbers;
     std::istringstream in(source);
     std::string line;
     u32 lineNo = 0;
@@ -325,22 +353,12 @@ bool buildMotions(const std::string& source, std::vector<u8>* out, std::string* 
         std::istringstream ls(line);
         std::string word;
         if (!(ls >> word)) continue;
-        if (const char* why = readMotionRecord(word, ls, &motions)) {
+        if (const char* why = readMotionRecord(word, ls, &motions, &numbers)) {
             *error = "line " + std::to_string(lineNo) + ": " + why;
             return false;
         }
     }
-    rMotionListWriter lmt;
-    for (const auto& m : motions)
-        if (!lmt.addMotion(&m)) {
-            *error = "more than 65535 motions";
-            return false;
-        }
-    if (!lmt.build(out)) {
-        *error = "a motion does not encode";
-        return false;
-    }
-    return true;
+    return writeMotions(motions, numbers, out, error);
 }
 
 bool readPackageStamp(const std::string& path, u32* stamp) {

@@ -15,7 +15,9 @@
 //   mesh <part> <material index> <layout> [<layout> ...]   then
 //     v <values of the layout, in order>         one line a vertex
 //     t <a> <b> <c>                              a triangle of the mesh's vertices
-//   motion <frames> <loop frame>                 a motion; then its tracks:
+//   motion <frames> <loop frame> [<number>]      a motion (at the number given,
+//                                                the slots before it empty, or
+//                                                the next); then its tracks:
 //     track <format> <usage> <joint number>      then its keys:
 //       key <frame> <x> <y> <z> [<w>]
 //

@@ -155,6 +155,32 @@ TEST(ModelContent, ShapesBuildOnePrimitiveEachAndMotionsStandAlone) {
     EXPECT_EQ(list.getMotion(0)->mFrameNum, 20u);
 }
 
+// A numbered motion stands at its number, the slots before it empty.
+TEST(ModelContent, NumberedMotionsStandAtTheirNumbers) {
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(modelcontent::buildMotions("motion 10 0\ntrack 3 1 0\nkey 0 0 0 0\n"
+                                           "motion 20 0 5\ntrack 3 1 0\nkey 0 0 1 0\n"
+                                           "motion 30 0\ntrack 3 1 0\nkey 0 0 2 0\n",
+                                           &bytes, &error))
+        << error;
+    rMotionList list;
+    ASSERT_TRUE(loadBytes(&list, bytes));
+    ASSERT_NE(list.getMotion(0), nullptr);
+    EXPECT_EQ(list.getMotion(0)->mFrameNum, 10u);
+    for (u32 i = 1; i < 5; ++i) EXPECT_EQ(list.getMotion(i), nullptr) << i;
+    ASSERT_NE(list.getMotion(5), nullptr);
+    EXPECT_EQ(list.getMotion(5)->mFrameNum, 20u);
+    ASSERT_NE(list.getMotion(6), nullptr);
+    EXPECT_EQ(list.getMotion(6)->mFrameNum, 30u);
+
+    for (const char* bad : {"motion 10 0 3\nmotion 10 0 2\n", "motion 10 0 1\nmotion 10 0 1\n", "motion 10 0 -1\n",
+                            "motion 10 0 65535\n", "motion 10 0 x\n"}) {
+        EXPECT_FALSE(modelcontent::buildMotions(bad, &bytes, &error)) << bad;
+        EXPECT_NE(error.find("a motion's number"), std::string::npos) << bad << " gave " << error;
+    }
+}
+
 TEST(ModelContent, ABadShapeOrMotionRecordNamesItsLine) {
     struct Case {
         const char* source;
