@@ -119,6 +119,117 @@ void addMeshPrimitive(rModelWriter& model, const Mesh& m, VxVector4* lo, VxVecto
     model.mPrimitives.push_back(d);
 }
 
+// One motion, track or key record into the motions; what is wrong with it,
+// or null.
+const char* readMotionRecord(const std::string& word, std::istringstream& ls,
+                             std::vector<rMotionListWriter::MotionDesc>* motions, std::vector<u32>* numbers) {
+    if (word == "motion") {
+        rMotionListWriter::MotionDesc d;
+        if (!(ls >> d.mFrameNum >> d.mLoopFrame) || d.mFrameNum == 0) return "motion <frames> <loop frame> [<number>]";
+        // Its number: the next after the last one, or the one given, past it.
+        u32 number = numbers->empty() ? 0 : numbers->back() + 1;
+        std::string given;
+        if (ls >> given) {
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(given.c_str(), &end, 10);
+            if (*end || given[0] == '-' || n > 0xfffe || n < number)
+                return "a motion's number is below 65535 and above the one before";
+            number = static_cast<u32>(n);
+        }
+        motions->push_back(d);
+        numbers->push_back(number);
+    } else if (word == "track") {
+        unsigned format, usage, joint;
+        if (motions->empty() || !(ls >> format >> usage >> joint) || format > 15 || usage > 4 || joint > 255)
+            return "track <format> <usage> <joint number> inside a motion";
+        rMotionListWriter::TrackDesc t;
+        t.mFormat = static_cast<u8>(format);
+        t.mUsage = static_cast<u8>(usage);
+        t.mJointNo = static_cast<u8>(joint);
+        motions->back().mTracks.push_back(t);
+    } else if (word == "key") {
+        if (motions->empty() || motions->back().mTracks.empty()) return "key outside a track";
+        nMotion::EncoderKey k{};
+        if (!(ls >> k.mFrame >> k.mValue.x >> k.mValue.y >> k.mValue.z)) return "key <frame> <x> <y> <z> [<w>]";
+        if (!(ls >> k.mValue.w)) k.mValue.w = 0.0f;
+        motions->back().mTracks.back().mKeys.push_back(k);
+    } else {
+        return "unknown record";
+    }
+    return nullptr;
+}
+
+// The motion list of the motions at their numbers, the slots between them
+// empty.
+bool writeMotions(const std::vector<rMotionListWriter::MotionDesc>& motions, const std::vector<u32>& numbers,
+                  std::vector<u8>* out, std::string* error) {
+    rMotionListWriter lmt;
+    u32 slot = 0;
+    for (size_t i = 0; i < motions.size(); ++i) {
+        for (; slot < numbers[i]; ++slot) lmt.addMotion(nullptr);
+        lmt.addMotion(&motions[i]);
+        ++slot;
+    }
+    if (!lmt.build(out)) {
+        *error = "a motion does not encode";
+        return false;
+    }
+    return true;
+}
+
+// A box or an upright prism as a mesh of positions and one colour
+// coordinate pair: what is wrong with the record, or null.
+const char* readShape(const std::string& word, std::istringstream& ls, size_t materialCount, Mesh* m) {
+    f64 c[3], a, b = 0, h = 0, u, v;
+    unsigned sides = 4;
+    if (!(ls >> m->part >> m->material >> c[0] >> c[1] >> c[2] >> a)) return nullptr;
+    if (word == "box" ? !(ls >> h >> b) : !(ls >> h >> sides)) return nullptr;
+    if (!(ls >> u >> v)) return nullptr;
+    if (m->part > 0xfff || m->material >= materialCount) return "the part or material index is out of range";
+    for (f64 x : {c[0], c[1], c[2], a, h, u, v})
+        if (!std::isfinite(x)) return "values must be finite";
+    if (a <= 0 || h <= 0 || (word == "box" && (!std::isfinite(b) || b <= 0))) return "sizes must be above 0";
+    if (word == "prism" && (sides < 3 || sides > 64)) return "a prism has 3 to 64 sides";
+    m->layout = {"pos3f", "uv2f"};
+    m->stride = 20;
+    auto vertex = [&](f64 x, f64 y, f64 z) {
+        for (f64 p : {x, y, z, u, v}) append(&m->vertices, static_cast<f32>(p));
+        m->positions.push_back({static_cast<f32>(x), static_cast<f32>(y), static_cast<f32>(z), 0.0f});
+    };
+    auto quad = [&](u16 i0, u16 i1, u16 i2, u16 i3) {
+        for (u16 i : {i0, i1, i2, i0, i2, i3}) m->indices.push_back(i);
+    };
+    if (word == "box") {
+        // Width a (x), height h (y), depth b (z), the centre of its base at c.
+        const f64 x = a / 2, z = b / 2;
+        for (int k = 0; k < 8; ++k) vertex(c[0] + (k & 1 ? x : -x), c[1] + (k & 2 ? h : 0), c[2] + (k & 4 ? z : -z));
+        quad(0, 2, 3, 1);
+        quad(4, 5, 7, 6);
+        quad(0, 1, 5, 4);
+        quad(2, 6, 7, 3);
+        quad(0, 4, 6, 2);
+        quad(1, 3, 7, 5);
+        return nullptr;
+    }
+    // Radius a, height h: a ring at the base, one at the top, and the caps'
+    // centres.
+    const f64 kTwoPi = 6.283185307179586;
+    for (unsigned k = 0; k < sides; ++k) {
+        const f64 t = kTwoPi * k / sides;
+        vertex(c[0] + a * std::cos(t), c[1], c[2] + a * std::sin(t));
+        vertex(c[0] + a * std::cos(t), c[1] + h, c[2] + a * std::sin(t));
+    }
+    const u16 bottom = static_cast<u16>(2 * sides), top = static_cast<u16>(bottom + 1);
+    vertex(c[0], c[1], c[2]);
+    vertex(c[0], c[1] + h, c[2]);
+    for (unsigned k = 0; k < sides; ++k) {
+        const u16 i = static_cast<u16>(2 * k), j = static_cast<u16>(2 * ((k + 1) % sides));
+        quad(i, static_cast<u16>(i + 1), static_cast<u16>(j + 1), j);
+        for (u16 x : {bottom, i, j}) m->indices.push_back(x);
+        for (u16 x : {top, static_cast<u16>(j + 1), static_cast<u16>(i + 1)}) m->indices.push_back(x);
+    }
+    return nullptr;
+}
 }  // namespace
 
 bool build(const std::string& source, Output* out, std::string* error, u32 packageStamp) {
@@ -128,6 +239,7 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
     std::vector<u32> materialIds;
     std::vector<Mesh> meshes;
     std::vector<rMotionListWriter::MotionDesc> motions;
+    std::vector<u32> numbers;
     std::istringstream in(source);
     std::string line;
     u32 lineNo = 0;
@@ -189,28 +301,17 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
                 if (!(ls >> i) || i >= m.positions.size()) return fail("triangle names a missing vertex");
                 m.indices.push_back(static_cast<u16>(i));
             }
-        } else if (word == "motion") {
-            rMotionListWriter::MotionDesc d;
-            if (!(ls >> d.mFrameNum >> d.mLoopFrame) || d.mFrameNum == 0) return fail("motion <frames> <loop frame>");
-            motions.push_back(d);
-        } else if (word == "track") {
-            unsigned format, usage, joint;
-            if (motions.empty() || !(ls >> format >> usage >> joint) || format > 15 || usage > 4 || joint > 255)
-                return fail("track <format> <usage> <joint number> inside a motion");
-            rMotionListWriter::TrackDesc t;
-            t.mFormat = static_cast<u8>(format);
-            t.mUsage = static_cast<u8>(usage);
-            t.mJointNo = static_cast<u8>(joint);
-            motions.back().mTracks.push_back(t);
-        } else if (word == "key") {
-            if (motions.empty() || motions.back().mTracks.empty()) return fail("key outside a track");
-            nMotion::EncoderKey k{};
-            if (!(ls >> k.mFrame >> k.mValue.x >> k.mValue.y >> k.mValue.z))
-                return fail("key <frame> <x> <y> <z> [<w>]");
-            if (!(ls >> k.mValue.w)) k.mValue.w = 0.0f;
-            motions.back().mTracks.back().mKeys.push_back(k);
-        } else {
-            return fail("unknown record");
+        } else if (word == "box" || word == "prism") {
+            Mesh m;
+            const u32 before = static_cast<u32>(m.positions.size());
+            if (const char* why = readShape(word, ls, materialNames.size(), &m)) return fail(why);
+            if (m.positions.size() == before)
+                return fail(word == "box"
+                                ? "box <part> <material index> <x> <y> <z> <width> <height> <depth> <u> <v>"
+                                : "prism <part> <material index> <x> <y> <z> <radius> <height> <sides> <u> <v>");
+            meshes.push_back(m);
+        } else if (const char* why = readMotionRecord(word, ls, &motions, &numbers)) {
+            return fail(why);
         }
     }
     lineNo = 0;
@@ -236,11 +337,28 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
         m.mDepthStencil = "DSModelOpaque";
     }
     if (!materials.build(&out->mMaterials)) return fail("the materials do not fit the file format");
-    rMotionListWriter lmt;
-    for (const auto& m : motions)
-        if (!lmt.addMotion(&m)) return fail("more than 65535 motions");
-    if (!lmt.build(&out->mMotions)) return fail("a motion does not encode");
+    if (!writeMotions(motions, numbers, &out->mMotions, error)) return false;
     return true;
+}
+
+bool buildMotions(const std::string& source, std::vector<u8>* out, std::string* error) {
+    std::vector<rMotionListWriter::MotionDesc> motions;
+    std::vector<u32> numbers;
+    std::istringstream in(source);
+    std::string line;
+    u32 lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        line = line.substr(0, line.find('#'));
+        std::istringstream ls(line);
+        std::string word;
+        if (!(ls >> word)) continue;
+        if (const char* why = readMotionRecord(word, ls, &motions, &numbers)) {
+            *error = "line " + std::to_string(lineNo) + ": " + why;
+            return false;
+        }
+    }
+    return writeMotions(motions, numbers, out, error);
 }
 
 bool readPackageStamp(const std::string& path, u32* stamp) {

@@ -6,16 +6,26 @@
 //   joint <number> <parent index|-> <symmetry index|-> <length> <x> <y> <z>
 //   part <number>
 //   material <name> <id>                        a standard material
+//   box <part> <material index> <x> <y> <z> <width> <height> <depth> <u> <v>
+//   prism <part> <material index> <x> <y> <z> <radius> <height> <sides> <u> <v>
+//                                               a box or an upright prism
+//                                               standing on (x, y, z), all its
+//                                               vertices at the colour
+//                                               coordinates (u, v)
 //   mesh <part> <material index> <layout> [<layout> ...]   then
 //     v <values of the layout, in order>         one line a vertex
 //     t <a> <b> <c>                              a triangle of the mesh's vertices
-//   motion <frames> <loop frame>                 a motion; then its tracks:
+//   motion <frames> <loop frame> [<number>]      a motion (at the number given,
+//                                                the slots before it empty, or
+//                                                the next); then its tracks:
 //     track <format> <usage> <joint number>      then its keys:
 //       key <frame> <x> <y> <z> [<w>]
 //
 // Layout elements: pos3f, nrm3f, uv2f (floats), idx4u8 and wgt4u8 (bytes).
 // A mesh's vertex format is named VF_<element>_<element>..., its word the
 // name's hash in the upper 20 bits, as the shader package names formats.
+// The package's unlit model shader colours a pos3f uv2f mesh by its
+// coordinates (red u, green v, blue one half): shapes are plain colours.
 // The same source always gives the same bytes. Any thread.
 
 #include <string>
@@ -35,6 +45,8 @@ struct Output {
 // The material file carries the stamp of the shader package it is made
 // for (the engine refuses it under another package); 0 makes it for none.
 bool build(const std::string& source, Output* out, std::string* error, u32 packageStamp = 0);
+// The motion list of a source of motion, track and key records alone.
+bool buildMotions(const std::string& source, std::vector<u8>* out, std::string* error);
 // The stamp of a built shader package file; false when the file cannot be
 // read or is too short to hold one.
 bool readPackageStamp(const std::string& path, u32* stamp);

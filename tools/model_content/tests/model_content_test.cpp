@@ -132,3 +132,77 @@ TEST(ModelContent, RefusesBadSources) {
         }
     }
 }
+
+TEST(ModelContent, ShapesBuildOnePrimitiveEachAndMotionsStandAlone) {
+    const char* source = "joint 0 - - 1 0 0 0\npart 0\nmaterial m 1\n"
+                         "box 0 0  0 0 0  1 2 3  1 0\n"
+                         "prism 0 0  0 2 0  0.5 1 12  0 1\n";
+    modelcontent::Output out;
+    std::string error;
+    ASSERT_TRUE(modelcontent::build(source, &out, &error)) << error;
+    rModel model;
+    ASSERT_TRUE(loadBytes(&model, out.mModel));
+    EXPECT_EQ(model.getPrimitiveNum(), 2u);
+    EXPECT_EQ(model.getVertexNum(), 8u + 2u * 12u + 2u);
+    EXPECT_EQ(model.getIndexNum(), 36u + 12u * 12u);
+
+    std::vector<u8> motions;
+    ASSERT_TRUE(modelcontent::buildMotions("motion 20 0\ntrack 3 1 0\nkey 0 0 0 0\nkey 19 0 1 0\n", &motions, &error))
+        << error;
+    rMotionList list;
+    ASSERT_TRUE(loadBytes(&list, motions));
+    ASSERT_NE(list.getMotion(0), nullptr);
+    EXPECT_EQ(list.getMotion(0)->mFrameNum, 20u);
+}
+
+// A numbered motion stands at its number, the slots before it empty.
+TEST(ModelContent, NumberedMotionsStandAtTheirNumbers) {
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(modelcontent::buildMotions("motion 10 0\ntrack 3 1 0\nkey 0 0 0 0\n"
+                                           "motion 20 0 5\ntrack 3 1 0\nkey 0 0 1 0\n"
+                                           "motion 30 0\ntrack 3 1 0\nkey 0 0 2 0\n",
+                                           &bytes, &error))
+        << error;
+    rMotionList list;
+    ASSERT_TRUE(loadBytes(&list, bytes));
+    ASSERT_NE(list.getMotion(0), nullptr);
+    EXPECT_EQ(list.getMotion(0)->mFrameNum, 10u);
+    for (u32 i = 1; i < 5; ++i) EXPECT_EQ(list.getMotion(i), nullptr) << i;
+    ASSERT_NE(list.getMotion(5), nullptr);
+    EXPECT_EQ(list.getMotion(5)->mFrameNum, 20u);
+    ASSERT_NE(list.getMotion(6), nullptr);
+    EXPECT_EQ(list.getMotion(6)->mFrameNum, 30u);
+
+    for (const char* bad : {"motion 10 0 3\nmotion 10 0 2\n", "motion 10 0 1\nmotion 10 0 1\n", "motion 10 0 -1\n",
+                            "motion 10 0 65535\n", "motion 10 0 x\n"}) {
+        EXPECT_FALSE(modelcontent::buildMotions(bad, &bytes, &error)) << bad;
+        EXPECT_NE(error.find("a motion's number"), std::string::npos) << bad << " gave " << error;
+    }
+}
+
+TEST(ModelContent, ABadShapeOrMotionRecordNamesItsLine) {
+    struct Case {
+        const char* source;
+        const char* error;
+    };
+    const char* head = "joint 0 - - 1 0 0 0\npart 0\nmaterial m 1\n";
+    const Case cases[] = {
+        {"box 0 0 0 0 0 1 1", "line 4: box <part>"},
+        {"box 0 1 0 0 0 1 1 1 0 0", "line 4: the part or material index is out of range"},
+        {"box 0 0 0 0 0 1 0 1 0 0", "line 4: sizes must be above 0"},
+        {"prism 0 0 0 0 0 1 1 2 0 0", "line 4: a prism has 3 to 64 sides"},
+        {"prism 0 0 0 0 0 1 1 65 0 0", "line 4: a prism has 3 to 64 sides"},
+        {"prism 0 0 0 0 0 -1 1 8 0 0", "line 4: sizes must be above 0"},
+    };
+    for (const Case& c : cases) {
+        modelcontent::Output out;
+        std::string error;
+        EXPECT_FALSE(modelcontent::build(std::string(head) + c.source, &out, &error)) << c.source;
+        EXPECT_EQ(error.compare(0, std::strlen(c.error), c.error), 0) << c.source << " gave " << error;
+    }
+    std::vector<u8> motions;
+    std::string error;
+    EXPECT_FALSE(modelcontent::buildMotions("motion 10 0\n\nbox 0 0 0 0 0 1 1 1 0 0\n", &motions, &error));
+    EXPECT_EQ(error, "line 3: unknown record");
+}

@@ -1,0 +1,209 @@
+// The scene sources of the content build into resources that their readers
+// load, in their archives and as loose files; a source with a mistake is
+// refused naming its file and line.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/core/VxDTI.h"
+#include "engine/core/VxMemoryStream.h"
+#include "engine/core/rArchive.h"
+#include "engine/core/sResource.h"
+#include "engine/render/shader/sShader2.h"
+#include "engine/scene/rCameraList.h"
+#include "game/satellite/dice/rQelResourceCourse.h"
+#include "tools/scene_content/SceneContent.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool readText(const fs::path& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream s;
+    s << in.rdbuf();
+    *out = s.str();
+    return true;
+}
+
+scenecontent::SourceReader contentReader() {
+    return
+        [](const std::string& name, std::string* text) { return readText(fs::path(QEL_CONTENT_SOURCE) / name, text); };
+}
+
+std::vector<fs::path> sceneSources() {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(fs::path(QEL_CONTENT_SOURCE) / "scene"))
+        if (e.path().extension() == ".txt") out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(SceneContent, EveryBuiltResourceLoadsThroughItsReader) {
+    const std::vector<fs::path> scenes = sceneSources();
+    ASSERT_FALSE(scenes.empty());
+    for (const fs::path& scene : scenes) {
+        SCOPED_TRACE(scene.filename().string());
+        std::string text, error;
+        ASSERT_TRUE(readText(scene, &text));
+        scenecontent::Output out;
+        ASSERT_TRUE(scenecontent::build(text, scene.filename().string(), contentReader(), 0, &out, &error)) << error;
+
+        // Loose: each file read by its class's loader (the materials under
+        // the built shader package they are made for).
+        {
+            sResource resources;
+            resources.setRootDirectory(fs::path(QEL_CONTENT_NATIVE).parent_path().c_str());
+            sShader2 shader(sShader2::kDefaultPath, false);
+            ASSERT_NE(shader.getStamp(), 0u);
+            for (const scenecontent::Resource& r : out.mResources) {
+                SCOPED_TRACE(r.mPath);
+                cResource* res = resources.getResource(r.mClass, r.mPath.c_str(), sResource::REQ_LOAD_NOW);
+                ASSERT_NE(res, nullptr);
+                EXPECT_TRUE(res->isLoaded());
+                resources.releaseResource(res);
+            }
+        }
+        if (out.mArchive.empty()) continue;
+        // In the archive: every member loaded with it.
+        sResource resources;
+        resources.setRootDirectory(fs::path(QEL_CONTENT_NATIVE).parent_path().c_str());
+        sShader2 shader(sShader2::kDefaultPath, false);
+        cResource* arc = resources.getResource(&rArchive::DTI, out.mArchive.c_str(), sResource::REQ_LOAD_NOW);
+        ASSERT_NE(arc, nullptr);
+        ASSERT_TRUE(arc->isLoaded());
+        EXPECT_EQ(static_cast<rArchive*>(arc)->getResourceNum(), out.mResources.size());
+        for (const scenecontent::Resource& r : out.mResources) {
+            SCOPED_TRACE(r.mPath);
+            cResource* res = resources.getResource(r.mClass, r.mPath.c_str(), sResource::REQ_LOOKUP);
+            ASSERT_NE(res, nullptr);
+            EXPECT_TRUE(res->isLoaded());
+            resources.releaseResource(res);
+        }
+        resources.releaseResource(arc);
+    }
+}
+
+TEST(SceneContent, TheSameSourcesGiveTheSameBytes) {
+    for (const fs::path& scene : sceneSources()) {
+        std::string text, error;
+        ASSERT_TRUE(readText(scene, &text));
+        scenecontent::Output a, b;
+        ASSERT_TRUE(scenecontent::build(text, "s", contentReader(), 7, &a, &error)) << error;
+        ASSERT_TRUE(scenecontent::build(text, "s", contentReader(), 7, &b, &error)) << error;
+        ASSERT_EQ(a.mResources.size(), b.mResources.size());
+        for (size_t i = 0; i < a.mResources.size(); ++i) EXPECT_EQ(a.mResources[i].mBytes, b.mResources[i].mBytes);
+    }
+}
+
+template <class R>
+bool loadBytes(R* r, std::vector<u8> bytes) {
+    VxMemoryStream s(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+    return r->load(&s);
+}
+
+// The board's camera follows the course: frame i looks at square i from
+// above it, and the course runs from its start to its goal.
+TEST(SceneContent, TheBoardCameraLooksAtEverySquareOfTheCourse) {
+    const char* scene = "course a\\course c.txt\n"
+                        "nodes a\\node c.txt\n"
+                        "boardcamera a\\cam c.txt 6 8\n";
+    auto read = [](const std::string& name, std::string* text) {
+        if (name != "c.txt") return false;
+        *text = "areas 3 2 0 0\nstart 1 0 2\nrun 1 0 0 0 2\nrun 3 2 0 2 0\nrun 1 1 0 0 -2\n";
+        return true;
+    };
+    scenecontent::Output out;
+    std::string error;
+    ASSERT_TRUE(scenecontent::build(scene, "s.txt", read, 0, &out, &error)) << error;
+    ASSERT_EQ(out.mResources.size(), 3u);
+    rQelResourceCourse course;
+    rQelResourceNode nodes;
+    rCameraList camera;
+    ASSERT_TRUE(loadBytes(&course, out.mResources[0].mBytes));
+    ASSERT_TRUE(loadBytes(&nodes, out.mResources[1].mBytes));
+    ASSERT_TRUE(loadBytes(&camera, out.mResources[2].mBytes));
+    EXPECT_EQ(course.getStoredTotal(), 5u);
+    EXPECT_EQ(course.getArea1Squares(), 3u);
+    EXPECT_EQ(course.getPanelId(0), 0);
+    EXPECT_EQ(course.getPanelId(2), 2);
+    EXPECT_EQ(course.getPanelId(4), 1);
+    ASSERT_EQ(camera.getCutCount(), 1u);
+    const rCameraList::Cut cut = camera.getCut(0);
+    ASSERT_EQ(cut.getFrameCount(), 5u);
+    // Square 2: one step of (2, 0) past square 1, which stands one step of
+    // (0, 2) past the start; it faces +x, so the eye stands 8 behind on x.
+    const VxVector4 square2 = nodes.getPosition(2);
+    EXPECT_FLOAT_EQ(square2.x, 3.0f);
+    EXPECT_FLOAT_EQ(square2.z, 4.0f);
+    EXPECT_NEAR(nodes.getMoveAngle(2), 90.0f, 1e-4f);
+    for (u32 i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const VxVector4 p = nodes.getPosition(i);
+        const VxVector4 t = cut.getTarget(static_cast<f32>(i));
+        const VxVector4 e = cut.getPosition(static_cast<f32>(i));
+        EXPECT_NEAR(t.x, p.x, 1e-3f);
+        EXPECT_NEAR(t.z, p.z, 1e-3f);
+        EXPECT_NEAR(e.y, p.y + 6.0f, 1e-3f);
+        EXPECT_NEAR(std::hypot(e.x - p.x, e.z - p.z), 8.0f, 1e-3f);
+    }
+    EXPECT_NEAR(cut.getPosition(2.0f).x, 3.0f - 8.0f, 1e-3f);
+}
+
+TEST(SceneContent, AMistakeNamesItsFileAndLine) {
+    const std::map<std::string, std::string> sources = {
+        {"model/good.model", "joint 0 - - 1 0 0 0\npart 0\nmaterial m 1\nbox 0 0 0 0 0 1 1 1 0 0\n"},
+        {"model/bad.model", "joint 0 - - 1 0 0 0\npart 0\nbox 0 0 0 0 0 1 1 1 0 0\n"},
+        {"motion/bad.txt", "motion 10 0\nkey 0 0 0 0\n"},
+        {"course/long.txt", "start 0 0 0\nrun 60 2 0 1 0\nrun 41 2 0 1 0\n"},
+        {"course/unstarted.txt", "run 3 2 0 1 0\n"},
+    };
+    auto read = [&](const std::string& name, std::string* text) {
+        auto it = sources.find(name);
+        if (it == sources.end()) return false;
+        *text = it->second;
+        return true;
+    };
+    struct Case {
+        const char* scene;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"# fine\nmodel a\\b model/good.model\nlamp a\\c\n", "s.txt:3: unknown record"},
+        {"model a\\b model/good.model\narchive arch\\st\\x\n", "s.txt:2: the archive record comes first"},
+        {"cut 10 0 0 0 0 0 1 40\n", "s.txt:1: a cut follows a camera record"},
+        {"camera a\\cam\n\ntimeline a\\t 10\n", "s.txt:1: a camera list without cuts"},
+        {"camera a\\cam\ncut 10 0 0 0 0 0 1 40 1 2\n", "s.txt:2: cut"},
+        {"camera a\\cam\ncut 10 0 0 0 0 0 1 200\n", "s.txt:2: cut"},
+        {"model a\\b model/bad.model\n", "content/model/bad.model:3: "},
+        {"motions a\\b motion/bad.txt\n", "content/motion/bad.txt:2: key outside a track"},
+        {"model a\\b model/none.model\n", "s.txt:1: cannot read the source"},
+        {"model a\\b ../model/good.model\n", "s.txt:1: cannot read the source"},
+        {"course a\\c course/long.txt\n", "content/course/long.txt:3: more than 100 squares"},
+        {"nodes a\\c course/unstarted.txt\n", "content/course/unstarted.txt:1: a run follows the start"},
+        {"timeline a/b 10\n", "s.txt:1: timeline <path"},
+        {"timeline \\a 10\n", "s.txt:1: timeline <path"},
+        {"timeline a\\b 0\n", "s.txt:1: timeline <path> <end frame"},
+        {"timeline a\\b 10 20\n", "s.txt:1: more values"},
+        {"effect a\\b 0\n", "s.txt:1: effect <path> <frame rate"},
+        {"timeline a\\b 10\ntimeline a\\b 20\n", "s.txt:2: the rScheduler a\\b is made twice"},
+        {"mini6 a\\b nan\n", "s.txt:1: mini6"},
+        {"# nothing\n", "s.txt: a scene without resources"},
+    };
+    for (const Case& c : cases) {
+        scenecontent::Output out;
+        std::string error;
+        EXPECT_FALSE(scenecontent::build(c.scene, "s.txt", read, 0, &out, &error)) << c.scene;
+        EXPECT_EQ(error.compare(0, std::strlen(c.where), c.where), 0) << c.scene << " gave " << error;
+    }
+}
+
+}  // namespace
