@@ -218,3 +218,34 @@ TEST_F(Minigame3Game, ChosenGiantSpotThatStaysGiantShowsNoChanceUp) {
     EXPECT_EQ(mGame->framesOfCue(312), 1);  // the giant's catch was taken
     EXPECT_EQ(mGame->framesOfCue(332), 0);
 }
+
+// The cockpit's table value of a Fint count is the entry of count / the
+// odds step, and only a level above the highest paid pays its difference.
+TEST_F(Minigame3Game, TheCockpitPaysTheTableLevelAboveWhatItPaid) {
+    cQelMiniGame3UI* ui = mGame->getUI();
+    EXPECT_EQ(ui->getPayout3(), mGame->getPayout());
+    const struct {
+        s32 step;
+        u32 count;
+        s32 value;
+    } values[] = {{5, 0, 0}, {5, 4, 0}, {5, 5, 100}, {5, 14, 200}, {10, 14, 100}, {10, 20, 200}};
+    for (const auto& v : values) {
+        ui->setOddsStep(v.step);
+        EXPECT_EQ(ui->tableValue(v.count), v.value) << v.step << " " << v.count;
+    }
+    const struct {
+        s32 level;
+        s32 paid;
+        s32 kept;
+    } raises[] = {{300, 300, 300}, {300, 0, 300}, {200, 0, 300}, {500, 200, 500}, {-5, 0, 500}};
+    for (const auto& r : raises) {
+        EXPECT_EQ(ui->raisePaid(r.level), r.paid) << r.level;
+        EXPECT_EQ(ui->getPaidLevel(), r.kept) << r.level;
+    }
+    ui->markSpot(2, true);
+    ui->markSpot(4, true);  // no such spot
+    EXPECT_TRUE(ui->hasSpotMark(2));
+    EXPECT_FALSE(ui->hasSpotMark(4));
+    ui->clearSpotMarks();
+    EXPECT_FALSE(ui->hasSpotMark(2));
+}
