@@ -14,6 +14,7 @@
 #include "game/satellite/minigames/cQelMinigame1.h"
 #include "game/satellite/minigames/cQelMinigame1Field.h"
 #include "game/satellite/minigames/cQelMinigame1UI.h"
+#include "game/satellite/minigames/uQelEffectGUIDiceChance.h"
 #include "game/satellite/minigames/uQelMinigame1.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
@@ -188,4 +189,30 @@ TEST_F(Minigame1Game, WithoutItsPayoutTableTheFactoryLeavesTheSlotEmpty) {
     args.mStation = 0;
     args.mIndex = 1;
     EXPECT_EQ(cQelGameBaseSatellite::create(cQelGameBaseSatellite::MODE_MINIGAME_1, args), nullptr);
+}
+
+// The dice chance flies from the cockpit's dice display to each column that
+// took a dice item, and the cockpit waits for the flights to arrive.
+TEST_F(Minigame1Game, DiceFlyToTheColumnsThatTookADiceItem) {
+    cQelMinigame1UI* ui = mGame->getUI();
+    ui->setDiceColumns(0);
+    ui->showDiceChanceEffect();
+    for (s32 i = 0; i < 8; ++i) EXPECT_EQ(ui->getDiceLine(i), nullptr) << i;
+    const bool idleAlone = ui->isDiceChanceIdle();
+    ASSERT_TRUE(idleAlone);
+    ui->setDiceColumns((1u << 0) | (1u << 7));
+    ui->showDiceChanceEffect();
+    EXPECT_EQ(ui->getDiceColumns(), 0u);
+    ASSERT_NE(ui->getDiceLine(0), nullptr);
+    ASSERT_NE(ui->getDiceLine(7), nullptr);
+    for (s32 i = 1; i < 7; ++i) EXPECT_EQ(ui->getDiceLine(i), nullptr) << i;
+    EXPECT_FLOAT_EQ(ui->getDiceLine(0)->mTo.x, 142.0f);
+    EXPECT_FLOAT_EQ(ui->getDiceLine(7)->mTo.x, -138.0f);
+    EXPECT_FLOAT_EQ(ui->getDiceLine(7)->mTo.y, 170.0f);
+    EXPECT_EQ(ui->getDiceLine(0)->mSteps, 15);
+    EXPECT_FALSE(ui->isDiceChanceIdle());
+    u32 n = 0;
+    for (; n < 100 && !ui->isDiceChanceIdle(); ++n) frame();
+    EXPECT_EQ(ui->isDiceChanceIdle(), idleAlone);
+    EXPECT_GE(n, 14u);
 }
