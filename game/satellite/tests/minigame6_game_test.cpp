@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/VxRandom.h"
+#include "engine/gui/uScheduler.h"
+#include "engine/scene/UnitLink.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/minigames/cQelMinigame6.h"
 #include "game/satellite/minigames/cQelMinigame6UI.h"
@@ -227,8 +229,12 @@ TEST_F(Minigame6Game, FiveStocksStartFeverTimeAtTheEndOfTheRollAndABarboEndsIt) 
     mGame->popBalloon(mGame->getStackBalloon(0, 0), 0, false);
     mGame->popBalloon(mGame->getStackBalloon(0, 1), 0, false);
     setStacks({3, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_NE(mGame->getSky(), nullptr);
+    EXPECT_TRUE(mGame->getSky()->mLoop);  // the day sky
     ASSERT_TRUE(roll(mGame->mLaneCharacter[0]));
     EXPECT_TRUE(mGame->mFever);
+    ASSERT_NE(mGame->getSky(), nullptr);
+    EXPECT_FALSE(mGame->getSky()->mLoop);  // the night sky, played once
     EXPECT_EQ(mGame->mFeverStock, 0);
     EXPECT_EQ(payout().mFeverTimes, 1);
     EXPECT_NE(mGame->getFeverBalloon(0, 0), nullptr);
@@ -248,6 +254,32 @@ TEST_F(Minigame6Game, FiveStocksStartFeverTimeAtTheEndOfTheRollAndABarboEndsIt) 
     EXPECT_FALSE(mGame->mFever);
     EXPECT_EQ(mGame->getFeverBalloon(0, 0), nullptr);
     EXPECT_NE(mGame->getRowBalloon(0), nullptr);
+    ASSERT_NE(mGame->getSky(), nullptr);
+    EXPECT_TRUE(mGame->getSky()->mLoop);
+}
+
+// Clouds drift over the four lanes and the two borders from the start; a
+// lane whose character jumps plays its lane effect once, a new one for
+// each jump.
+TEST_F(Minigame6Game, CloudsStandOverEveryLaneAndAJumpPlaysItsLaneEffect) {
+    for (s32 i = 0; i < 6; ++i) {
+        ASSERT_NE(mGame->getCloud(i), nullptr) << i;
+        EXPECT_TRUE(static_cast<uScheduler*>(mGame->getCloud(i))->mLoop) << i;
+    }
+    for (s32 l = 0; l < 4; ++l) EXPECT_EQ(mGame->getLaneEffect(l), nullptr) << l;
+    setRow(0);
+    setStacks({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const s32 lane = laneOf(2);
+    ASSERT_TRUE(roll(2));
+    ASSERT_NE(mGame->getLaneEffect(lane), nullptr);
+    EXPECT_FALSE(static_cast<uScheduler*>(mGame->getLaneEffect(lane))->mLoop);
+    UnitLink first;
+    first = mGame->getLaneEffect(lane);
+    for (s32 l = 0; l < 4; ++l) EXPECT_EQ(mGame->getLaneEffect(l) != nullptr, l == lane) << l;
+    ASSERT_TRUE(run(11, 3000));
+    ASSERT_TRUE(roll(5));
+    for (s32 l = 0; l < 4; ++l) EXPECT_NE(mGame->getLaneEffect(l), nullptr) << l;
+    EXPECT_EQ(first.get(), nullptr);  // replaced
 }
 
 TEST_F(Minigame6Game, TheBonusComesOnceAtFiveHundred) {
