@@ -12,7 +12,10 @@
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/minigames/cQelMinigame4.h"
 #include "game/satellite/minigames/cQelMinigame4UI.h"
+#include "game/satellite/minigames/uQelMiniGame4NoticeAchievement.h"
 #include "game/satellite/minigames/uQelMinigame4Character.h"
+#include "game/satellite/minigames/uQelMinigame4Coin.h"
+#include "game/satellite/minigames/uQelMinigame4Floor.h"
 #include "game/satellite/minigames/uQelMinigame4Notice.h"
 #include "game/satellite/records/cQelPayoutMinigame4.h"
 #include "game/satellite/tests/minigame_screens_fixture.h"
@@ -71,6 +74,18 @@ protected:
         board().floor(tile).medals = medals;
         payout().mMedal[tile] = static_cast<s32>(medals);
     }
+    // Medals that fall onto the tiles as coins, landed.
+    void dropCoins(const std::vector<std::pair<s32, u32>>& piles) {
+        for (const auto& [tile, medals] : piles) {
+            payout().mMedal[tile] = 0;
+            payout().mAdded[tile] = medals;
+        }
+        mGame->dropAddedMedals(0, false);
+        payout().clearAdded();
+        for (u32 n = 0; n < 300 && !mGame->getCoins().isIdle(); ++n) frame();
+        ASSERT_TRUE(mGame->getCoins().isIdle());
+    }
+    s32 cueCount(s32 cue) const { return static_cast<s32>(std::count(mGame->mCues.begin(), mGame->mCues.end(), cue)); }
 };
 
 }  // namespace
@@ -318,4 +333,130 @@ TEST_F(Minigame4Game, TheCameraWaitsForTheLandingHoldsAtLeastSixtyFramesAndFlies
     // The flight's goal was the cut of his tile.
     const s32 cut = cQelMinigame4::cutOfTile(mGame->mDraskJrFloor);
     EXPECT_FLOAT_EQ(mGame->mCameraStart[0].x, static_cast<f32>(cut) * 10.0f);
+}
+
+// The rules of a roll as a table: medal piles and dice on tiles, pits, the
+// lines the two rolls mark (a position of the active set, or everybody or
+// nobody), and what drops, what it pays and what the tiles show after.
+TEST_F(Minigame4Game, RulesTable) {
+    constexpr s32 ALL = -1, NOBODY = -2;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<s32, u32>> piles;
+        std::vector<std::pair<s32, s32>> dice;  // {tile, count}
+        std::vector<s32> pits;
+        std::vector<s32> rolls;  // positions, ALL or NOBODY
+        std::vector<s32> dropped;
+        u32 win;
+        s32 diceWon;
+    };
+    const Case cases[] = {
+        {"a column alone drops nothing", {{9, 30}}, {}, {}, {1}, {}, 0, 0},
+        {"column 1 and row switch 1 meet at tile 9", {{9, 30}, {13, 5}}, {{9, 2}}, {}, {1, 1}, {9}, 30, 2},
+        {"an empty crossing drops and pays nothing", {{0, 7}}, {}, {}, {2, 2}, {6}, 0, 0},
+        {"a column and every row",
+         {{0, 1}, {4, 2}, {8, 3}, {12, 4}, {1, 100}},
+         {{8, 1}},
+         {},
+         {0, ALL},
+         {0, 4, 8, 12},
+         10,
+         1},
+        {"every column and one row", {{12, 9}, {15, 11}, {11, 50}}, {}, {}, {ALL, 0}, {12, 13, 14, 15}, 20, 0},
+        {"a crossing that is a pit drops nothing new", {{5, 8}}, {}, {6}, {2, 2}, {}, 0, 0},
+        {"nobody marks no row", {{9, 30}}, {}, {}, {1, NOBODY}, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(run(4));
+        payout().mPitChance.mCentre = -1.0f;  // no pit adds medals
+        mGame->mBet = 1000;
+        dropCoins(c.piles);
+        for (const auto& [tile, count] : c.dice)
+            for (s32 place = 0; place < count; ++place) mGame->placeDie(0, tile, place);
+        for (s32 t : c.pits) board().floor(t).state = cQelMinigame4Board::FLOOR_PIT;
+        const s32 before = payout().mDiceAcquired;
+        for (s32 r : c.rolls) ASSERT_TRUE(r == ALL ? roll(5) : r == NOBODY ? roll(4) : rollPosition(r));
+        EXPECT_EQ(mGame->mTotalWin, c.win);
+        EXPECT_EQ(payout().mBaseWin, c.win);
+        EXPECT_EQ(payout().mDiceAcquired - before, c.diceWon);
+        EXPECT_EQ(payout().mDropped, static_cast<s32>(c.dropped.size()));
+        EXPECT_EQ(mGame->played(405), !c.dropped.empty());
+        for (s32 t = 0; t < 16; ++t) {
+            SCOPED_TRACE(t);
+            const bool dropped = std::find(c.dropped.begin(), c.dropped.end(), t) != c.dropped.end();
+            const bool pit = dropped || std::find(c.pits.begin(), c.pits.end(), t) != c.pits.end();
+            u32 pile = 0;
+            for (const auto& [tile, medals] : c.piles)
+                if (tile == t) pile = medals;
+            EXPECT_EQ(board().floor(t).state == cQelMinigame4Board::FLOOR_PIT, pit);
+            ASSERT_NE(mGame->getFloor(t), nullptr);
+            EXPECT_EQ(mGame->getFloor(t)->mFloorState, board().floor(t).state);
+            // The pile and counter of a standing tile show its medals; a
+            // dropped tile's are gone.
+            const u32 shown = dropped ? 0 : pile;
+            EXPECT_EQ(board().floor(t).medals, shown);
+            EXPECT_EQ(mGame->getTileCoin(t)->isVisible(), shown != 0);
+            EXPECT_EQ(mGame->getNotice()->hasTileCounter(t), shown != 0);
+            EXPECT_EQ(mGame->getNotice()->getTileCounter(t), shown);
+            EXPECT_EQ(mGame->getDie(t, 0) != nullptr,
+                      !dropped && std::find_if(c.dice.begin(), c.dice.end(), [t](auto d) {
+                                      return d.first == t;
+                                  }) != c.dice.end());
+        }
+    }
+}
+
+// The coins of a batch fall one after another, each landing grows the
+// tile's counter, the last sets it to the tile's medals, and at most four
+// landings of a batch sound.
+TEST_F(Minigame4Game, CoinsLandOneByOneWithFourLandingSoundsABatch) {
+    ASSERT_TRUE(run(4));
+    mGame->mBet = 1000;
+    mGame->mCues.clear();
+    payout().mAdded[0] = 20;  // 8 coins of 2 (the rest in the last count)
+    payout().mAdded[5] = 3;  // 3 coins of 1
+    payout().mAdded[10] = 1;
+    mGame->dropAddedMedals(0, false);
+    payout().clearAdded();
+    EXPECT_TRUE(mGame->getDropCoin(0)->isVisible());
+    EXPECT_FALSE(mGame->getDropCoin(1)->isVisible());
+    EXPECT_EQ(mGame->getCoins().record(0).count, 8);
+    EXPECT_EQ(mGame->getCoins().record(5).count, 3);
+    for (u32 n = 0; n < 300 && !mGame->getCoins().isIdle(); ++n) frame();
+    ASSERT_TRUE(mGame->getCoins().isIdle());
+    EXPECT_EQ(cueCount(408), 4);
+    const std::pair<s32, u32> piles[] = {{0, 20}, {5, 3}, {10, 1}};
+    for (const auto& [tile, medals] : piles) {
+        EXPECT_EQ(mGame->getNotice()->getTileCounter(tile), medals) << tile;
+        EXPECT_TRUE(mGame->getTileCoin(tile)->isVisible()) << tile;
+        EXPECT_EQ(board().floor(tile).medals, medals) << tile;
+    }
+    for (s32 j = 0; j < 128; ++j) EXPECT_FALSE(mGame->getDropCoin(j)->isVisible()) << j;
+    // A second batch has its own four.
+    payout().mAdded[3] = 30;
+    mGame->dropAddedMedals(0, true);
+    payout().clearAdded();
+    for (u32 n = 0; n < 300 && !mGame->getCoins().isIdle(); ++n) frame();
+    EXPECT_EQ(cueCount(408), 8);
+    EXPECT_EQ(mGame->getNotice()->getTileCounter(3), 30u);
+}
+
+// The jackpot event's achievement display opens, stays until its parts
+// have played, closes, and only then the jackpot display comes.
+TEST_F(MinigameScreens, TheAchievementOpensHoldsClosesAndIsDone) {
+    auto* a = new uQelMiniGame4NoticeAchievement();
+    a->setup(0x4, 3);
+    ASSERT_TRUE(mUnits.addUnit(13, a, 0));
+    frame();
+    EXPECT_TRUE(a->getDraw());
+    EXPECT_FALSE(a->isDone());
+    u32 n = 0;
+    for (; n < 600 && !a->isDone(); ++n) frame();
+    EXPECT_TRUE(a->isDone());
+    EXPECT_GT(n, 1u);
+    EXPECT_TRUE(a->isClosed());
+    EXPECT_EQ(a->getStation(), 3);
 }
