@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cExtGUIVariable.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigame.h"
+#include "game/common/uQelModel.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigame1.h"
 #include "game/satellite/minigames/cQelMinigame1Field.h"
@@ -215,4 +218,48 @@ TEST_F(Minigame1Game, DiceFlyToTheColumnsThatTookADiceItem) {
     for (; n < 100 && !ui->isDiceChanceIdle(); ++n) frame();
     EXPECT_EQ(ui->isDiceChanceIdle(), idleAlone);
     EXPECT_GE(n, 14u);
+}
+
+// The scene shows the normal background or the sky, Tobin alone in play
+// and all four characters for the celebration, whose models walk in and
+// out with the scene.
+TEST_F(Minigame1Game, TheSceneShowsItsBackgroundAndCharacters) {
+    uQelMinigame1* scene = nullptr;
+    for (u32 n = 0; n < 10 && !scene; ++n) {
+        frame();
+        scene = mGame->getScene();
+    }
+    ASSERT_NE(scene, nullptr);
+    frame();
+    using C = uQelMinigame1::Character;
+    ASSERT_NE(scene->getBackgroundModel(0), nullptr);
+    ASSERT_NE(scene->getBackgroundModel(1), nullptr);
+    EXPECT_TRUE(scene->getBackgroundModel(0)->getDraw());
+    EXPECT_FALSE(scene->getBackgroundModel(1)->getDraw());
+    scene->showBackground(1);
+    EXPECT_FALSE(scene->getBackgroundModel(0)->getDraw());
+    EXPECT_TRUE(scene->getBackgroundModel(1)->getDraw());
+    auto shown = [&] {
+        std::vector<bool> v;
+        for (s32 c = 0; c < 4; ++c) {
+            uQelModel* m = scene->getCharacterModel(static_cast<C>(c));
+            v.push_back(m && m->getDraw());
+        }
+        return v;
+    };
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false}));
+    scene->requestMotion(uQelMinigame1::REQUEST_ALL_CLEAR_SCENE, 0);
+    frame();
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true}));
+    const f32 start = scene->getCharacterModel(C::GARVO)->mPos.x;
+    for (u32 n = 0; n < 200 && !scene->isShowing(); ++n) frame();
+    ASSERT_TRUE(scene->isShowing());
+    EXPECT_FLOAT_EQ(start, 0.95f * 400.0f + 0.05f * 70.0f);  // one step of the walk in
+    EXPECT_FLOAT_EQ(scene->getCharacterModel(C::GARVO)->mPos.x, 70.0f);
+    EXPECT_FLOAT_EQ(scene->getCharacterModel(C::GARVO)->mPos.y, -182.0f);
+    scene->goOn();
+    for (u32 n = 0; n < 400 && !scene->isFinished(); ++n) frame();
+    ASSERT_TRUE(scene->isFinished());
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false}));
+    EXPECT_FLOAT_EQ(scene->getCharacterModel(C::TOBIN)->mPos.x, -280.0f);
 }
