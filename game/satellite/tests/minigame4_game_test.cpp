@@ -17,6 +17,7 @@
 #include "game/satellite/minigames/uQelMinigame4Coin.h"
 #include "game/satellite/minigames/uQelMinigame4Floor.h"
 #include "game/satellite/minigames/uQelMinigame4Notice.h"
+#include "game/satellite/records/cQelPayoutManagedData.h"
 #include "game/satellite/records/cQelPayoutMinigame4.h"
 #include "game/satellite/tests/minigame_screens_fixture.h"
 
@@ -459,4 +460,104 @@ TEST_F(MinigameScreens, TheAchievementOpensHoldsClosesAndIsDone) {
     EXPECT_GT(n, 1u);
     EXPECT_TRUE(a->isClosed());
     EXPECT_EQ(a->getStation(), 3);
+}
+
+// A whole game from bet time to the payout with fixed seeds: the requests
+// the unit control sends end one after another, each roll wins the medals
+// and dice of the tiles it drops, and the payout object's win, the dice and
+// the seat's payout record are exactly those of the tiles that fell.
+TEST_F(Minigame4Game, AGameFromBetTimeToThePayout) {
+    struct Case {
+        u32 seed;
+        u32 bet;
+        std::vector<s32> results;  // the rolls' results; 4 ends the game
+        u32 win;  // of this seed's tiles
+        s32 dice;
+        s32 dropped;
+    };
+    const Case cases[] = {
+        {3, 40, {0, 1, 2, 3, 5, 4}, 24, 0, 6},
+        {8, 100, {5, 5, 1, 0, 4}, 84, 0, 17},  // a cleared board, refilled
+        {21, 30, {2, 2, 2, 5, 5, 4}, 18, 0, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        TearDown();
+        SetUp();
+        gRandom.seed(c.seed);
+        mPayoutSystem.getRandom().seed(c.seed);
+        const auto record = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(payout().mKind));
+        payout().mStarted = 0;
+        // Piles of the bet's size on the tiles, without spread.
+        payout().mBase = 16.0f;
+        payout().mSpreadRatio = 0.0f;
+        std::vector<s32> ended;
+        auto step = [&](s32 request) {
+            const bool done = run(request, 3000);
+            if (done) ended.push_back(request);
+            return done;
+        };
+        // Bet time: the stock grows to the bet, the bet closes.
+        ASSERT_TRUE(mGame->requestStep(2));
+        for (u32 n = 0; n < 10; ++n) frame();
+        ASSERT_TRUE(mSeat->addUnitBet(1, static_cast<u16>(c.bet)));
+        for (u32 n = 0; n < 120; ++n) frame();
+        mGame->setBetClosed();
+        for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) frame();
+        ASSERT_EQ(mGame->getState(), 0);
+        frame();
+        ended.push_back(2);
+        EXPECT_EQ(payout().mBet, c.bet);
+        ASSERT_TRUE(step(4));
+        u32 won = 0;
+        s32 diceWon = 0, dropped = 0;
+        std::vector<s32> expected = {2, 4};
+        for (size_t r = 0; r < c.results.size(); ++r) {
+            u32 medals[16];
+            s32 dice[16];
+            bool standing[16];
+            for (s32 t = 0; t < 16; ++t) {
+                medals[t] = board().floor(t).medals;
+                dice[t] = board().floor(t).dice;
+                standing[t] = board().floor(t).state == cQelMinigame4Board::FLOOR_STANDING;
+            }
+            const s32 refills = payout().mRefills;
+            mGame->setResult(c.results[r]);
+            ASSERT_TRUE(step(8));
+            expected.push_back(8);
+            // A refill comes only once every tile has dropped.
+            const bool refilled = payout().mRefills != refills;
+            for (s32 t = 0; t < 16; ++t) {
+                const bool now = board().floor(t).state == cQelMinigame4Board::FLOOR_STANDING;
+                if (!standing[t] || (now && !refilled)) continue;
+                won += medals[t];
+                diceWon += dice[t];
+                ++dropped;
+            }
+            if (c.results[r] == 4) break;
+            ASSERT_TRUE(step(11));
+            expected.push_back(11);
+        }
+        for (s32 request : {16, 17, 18, 19}) {
+            ASSERT_TRUE(step(request));
+            expected.push_back(request);
+        }
+        EXPECT_EQ(ended, expected);
+        EXPECT_TRUE(payout().mEnded);
+        EXPECT_EQ(payout().mDropped, dropped);
+        EXPECT_EQ(payout().mBaseWin, won);
+        EXPECT_EQ(payout().mDiceAcquired, diceWon);
+        EXPECT_EQ(mGame->mTotalWin, won);
+        EXPECT_EQ(won, c.win);
+        EXPECT_EQ(diceWon, c.dice);
+        EXPECT_EQ(dropped, c.dropped);
+        // The seat's payout record: the bet and the win after the multiplier.
+        EXPECT_EQ(payout().mFinalWin,
+                  static_cast<u32>(cQelPayoutBase::getPayoutMultiplier(payout().mMultiplier) *
+                                       static_cast<f32>(payout().mBaseWin) +
+                                   0.5f));
+        const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(payout().mKind));
+        EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet);
+        EXPECT_EQ(entry.mPendingWin - record.mPendingWin, payout().mFinalWin);
+    }
 }
