@@ -438,3 +438,77 @@ TEST_F(Minigame6Game, TheLastRollStrikesTheFinalPoseByTheWinAgainstTheBet) {
     EXPECT_TRUE(mGame->getUI()->hasBadMark());
     EXPECT_EQ(payout().mResultCount[4], 5);
 }
+
+// A whole game from bet time to the payout with fixed seeds: the requests
+// end in order, the payout object draws the stacks of every roll, the win
+// is the table's win at the balloons popped in the game, and the seat's
+// payout record takes the bet and the win.
+TEST_F(Minigame6Game, AGameFromBetTimeToThePayout) {
+    struct Case {
+        u32 seed;
+        u32 bet;
+        std::vector<s32> results;  // 4 ends the game
+        s32 pops;
+        u32 win;
+    };
+    const Case cases[] = {
+        {5, 50, {0, 1, 5, 3, 4}, 9, 2}, {13, 20, {5, 5, 5, 4}, 19, 2}, {40, 80, {2, 4}, 2, 0},  // below the first line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        TearDown();
+        SetUp();
+        gRandom.seed(c.seed);
+        mPayoutSystem.getRandom().seed(c.seed);
+        cQelPayoutMinigame6* p = mGame->getPayout();
+        const auto record = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        p->mStarted = 0;
+        // Stacks of one to three balloons in every lane, and a table that
+        // pays the balloons popped.
+        p->mBase = 16.0f;
+        for (cQelPayoutRange& range : p->mStackRange) {
+            range.mLower = static_cast<f32>(cQelPayoutMinigame6::STACK_ONE);
+            range.mUpper = static_cast<f32>(cQelPayoutMinigame6::STACK_THREE);
+            range.mCentre = static_cast<f32>(cQelPayoutMinigame6::STACK_TWO);
+            range.normalise();
+        }
+        std::vector<s32> ended, expected;
+        auto step = [&](s32 request) {
+            expected.push_back(request);
+            const bool done = run(request, 3000);
+            if (done) ended.push_back(request);
+            return done;
+        };
+        ASSERT_TRUE(mGame->requestStep(2));
+        expected.push_back(2);
+        for (u32 n = 0; n < 10; ++n) frame();
+        ASSERT_TRUE(mSeat->addUnitBet(1, static_cast<u16>(c.bet)));
+        for (u32 n = 0; n < 60; ++n) frame();
+        mGame->setBetClosed();
+        for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) frame();
+        ASSERT_EQ(mGame->getState(), 0);
+        frame();
+        ended.push_back(2);
+        EXPECT_EQ(p->mBet, c.bet);
+        ASSERT_TRUE(step(4));
+        for (s32 r : c.results) {
+            mGame->setResult(r);
+            ASSERT_TRUE(step(7));
+            ASSERT_TRUE(step(8));
+            if (r == 4) break;
+            ASSERT_TRUE(step(11));
+        }
+        for (s32 request : {16, 17, 18, 19}) ASSERT_TRUE(step(request));
+        EXPECT_EQ(ended, expected);
+        EXPECT_TRUE(p->mEnded);
+        // The rolls' wins add up to the table's line of the game's pops.
+        const u32 line = std::min<u32>(static_cast<u32>(mGame->mGamePops) / mGame->getUI()->getLineWidth(),
+                                       cQelPayoutMinigame6::kLines - 1);
+        EXPECT_EQ(p->mBaseWin, static_cast<u32>(p->mLineWin[line] - p->mLineWin[0]));
+        EXPECT_EQ(mGame->mGamePops, c.pops);
+        EXPECT_EQ(p->mBaseWin, c.win);
+        const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet);
+        EXPECT_EQ(entry.mPendingWin - record.mPendingWin, p->mFinalWin);
+    }
+}
