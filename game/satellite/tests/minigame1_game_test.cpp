@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <vector>
 
+#include "engine/core/VxRandom.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cExtGUIVariable.h"
@@ -262,4 +265,65 @@ TEST_F(Minigame1Game, TheSceneShowsItsBackgroundAndCharacters) {
     ASSERT_TRUE(scene->isFinished());
     EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false}));
     EXPECT_FLOAT_EQ(scene->getCharacterModel(C::TOBIN)->mPos.x, -280.0f);
+}
+
+// A whole game from bet time to the payout with fixed seeds: the requests
+// end in order, each roll's chains are settled into the payout object, and
+// the seat's payout record takes the bet and the win.
+TEST_F(Minigame1Game, AGameFromBetTimeToThePayout) {
+    struct Case {
+        u32 seed;
+        u32 bet;
+        std::vector<s32> results;  // 4 ends the game
+        u32 rolls;
+        u32 win;
+    };
+    const Case cases[] = {
+        {5, 50, {0, 1, 5, 3, 4}, 5, 1602},
+        {13, 20, {2, 2, 2, 4}, 4, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        TearDown();
+        SetUp();
+        // The scene seeds the shared generator from the C library's.
+        std::srand(c.seed);
+        gRandom.seed(c.seed);
+        mPayoutSystem.getRandom().seed(c.seed);
+        cQelPayoutMinigame1* p = mGame->getPayout();
+        const auto record = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        std::vector<s32> ended, expected;
+        auto step = [&](s32 request) {
+            expected.push_back(request);
+            mGame->clearStepFlags();
+            const bool done = run(request);
+            if (done) ended.push_back(request);
+            return done;
+        };
+        ASSERT_TRUE(mGame->requestStep(2));
+        expected.push_back(2);
+        for (u32 n = 0; n < 20; ++n) frame();
+        ASSERT_TRUE(mSeat->addUnitBet(1, static_cast<u16>(c.bet)));
+        frame();
+        mGame->setBetClosed();
+        for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) frame();
+        ASSERT_EQ(mGame->getState(), 0);
+        ended.push_back(2);
+        EXPECT_EQ(p->mBet, c.bet);
+        ASSERT_TRUE(step(4));
+        for (s32 r : c.results) {
+            mGame->setResult(r);
+            ASSERT_TRUE(step(8));
+            if (r == 4) break;
+            ASSERT_TRUE(step(11));
+        }
+        for (s32 request : {16, 17, 18, 19}) ASSERT_TRUE(step(request));
+        EXPECT_EQ(ended, expected);
+        EXPECT_TRUE(p->mEnded);
+        EXPECT_EQ(p->mRolls, c.rolls);
+        EXPECT_EQ(p->mBaseWin, c.win);
+        const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet);
+        EXPECT_EQ(entry.mPendingWin - record.mPendingWin, p->mFinalWin);
+    }
 }
