@@ -66,6 +66,11 @@ bool rMotionList::validate() const {
             nModelFile::refuse("motion list", mPath, "a motion record is damaged");
             return false;
         }
+        if ((reinterpret_cast<const Motion*>(mpBlock + off)->mFlags & MOTION_PART_RECORD) != 0 &&
+            !validatePartRecord(off)) {
+            nModelFile::refuse("motion list", mPath, "a part-visibility record runs past the end");
+            return false;
+        }
         const auto& m = *reinterpret_cast<const Motion*>(mpBlock + off);
         Range r;
         for (u32 k = 0; k < ARRAY_COUNT; ++k)
@@ -152,6 +157,53 @@ bool rMotionList::validateMotion(const Motion& m) const {
         }
     }
     return true;
+}
+
+bool rMotionList::validatePartRecord(u64 recordOffset) const {
+    const u64 at = recordOffset + kPartRecordGap;
+    if (!inBlock(at, kPartRecordHeadSize)) return false;
+    const u32 keys = readU32(at + kPartChannelNum * 2);
+    return inBlock(at + kPartRecordHeadSize, u64{keys} * kPartKeySize);
+}
+
+u64 rMotionList::partRecordOffset(const Motion* motion) const {
+    if (!mpBlock || !motion || (motion->mFlags & MOTION_PART_RECORD) == 0) return 0;
+    return static_cast<u64>(reinterpret_cast<const u8*>(motion) - mpBlock) + kPartRecordGap;
+}
+
+bool rMotionList::hasPartRecord(const Motion* motion) const { return partRecordOffset(motion) != 0; }
+
+u16 rMotionList::getPartChannel(const Motion* motion, u32 i) const {
+    const u64 at = partRecordOffset(motion);
+    if (at == 0 || i >= kPartChannelNum) return 0;
+    u16 v;
+    std::memcpy(&v, mpBlock + at + u64{i} * 2, 2);
+    return v;
+}
+
+u32 rMotionList::getPartKeyNum(const Motion* motion) const {
+    const u64 at = partRecordOffset(motion);
+    return at == 0 ? 0 : readU32(at + kPartChannelNum * 2);
+}
+
+bool rMotionList::getPartKey(const Motion* motion, u32 i, u32* value, u32* duration) const {
+    if (i >= getPartKeyNum(motion)) return false;
+    const u64 key = partRecordOffset(motion) + kPartRecordHeadSize + u64{i} * kPartKeySize;
+    *value = readU32(key);
+    *duration = readU32(key + 4);
+    return true;
+}
+
+u32 rMotionList::getPartWord(const Motion* motion, u32 frame) const {
+    const u32 n = getPartKeyNum(motion);
+    u64 sum = 0;
+    for (u32 i = 0; i < n; ++i) {
+        u32 value = 0, duration = 0;
+        getPartKey(motion, i, &value, &duration);
+        sum += duration;
+        if (sum > frame) return value;
+    }
+    return 0;
 }
 
 bool rMotionList::validateTrack(const nMotion::Track& t, u32 frameNum) const {

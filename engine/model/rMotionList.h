@@ -32,6 +32,17 @@ public:
     static constexpr u16 SEQUENCES_RESOLVED = 0x200;
     static constexpr u16 KEYFRAMES_RESOLVED = 0x400;
 
+    // Bit of mFlags: the motion carries a part-visibility record, which
+    // starts 64 bytes after the motion record: 32 u16 channel entries (a
+    // part takes part in the record when its entry is not 0), a u32 key
+    // count, then that many keys of a u32 part word and a u32 duration in
+    // frames. Older files leave the bit clear and have no record.
+    static constexpr u16 MOTION_PART_RECORD = 0x8000;
+    static constexpr u32 kPartRecordGap = 64;
+    static constexpr u32 kPartChannelNum = 32;
+    static constexpr u32 kPartRecordHeadSize = kPartChannelNum * 2 + 4;
+    static constexpr u32 kPartKeySize = 8;
+
     // A motion record as stored (60 bytes).
     struct Motion {
         u32 mTrackOffset;
@@ -70,6 +81,17 @@ public:
     const u8* getKeyFrameRecord(const Motion* motion, u32 i) const;
     const u8* getKeyFrameData(const Motion* motion, u32 i) const;
 
+    // The part-visibility record of a motion of this list: whether it has
+    // one, its channel entry i (0 beyond 31 or without a record), its key
+    // count and key i (false past the keys).
+    bool hasPartRecord(const Motion* motion) const;
+    u16 getPartChannel(const Motion* motion, u32 i) const;
+    u32 getPartKeyNum(const Motion* motion) const;
+    bool getPartKey(const Motion* motion, u32 i, u32* value, u32* duration) const;
+    // The part word the record gives frame f: the value of the first key
+    // whose running sum of durations exceeds f, 0 when none does.
+    u32 getPartWord(const Motion* motion, u32 frame) const;
+
     const u8* getBlock() const { return mpBlock; }
     u32 getBlockSize() const { return mBlockSize; }
 
@@ -85,6 +107,9 @@ private:
     // The bytes array `array` of the motion takes; false when it has none.
     static bool arrayRange(const Motion& m, u32 array, Range* out);
     bool validateTrack(const nMotion::Track& t, u32 frameNum) const;
+    bool validatePartRecord(u64 recordOffset) const;
+    // Offset of a motion's part record in the block; 0 without one.
+    u64 partRecordOffset(const Motion* motion) const;
     // True when [offset, offset + size) lies in the block.
     bool inBlock(u64 offset, u64 size) const { return offset <= mBlockSize && size <= mBlockSize - offset; }
     u32 readU32(u64 offset) const;

@@ -42,6 +42,22 @@ bool rMotionListWriter::build(std::vector<u8>* out) const {
         std::memcpy(r.mEndTrans, &d.mEndTrans, 16);
         std::memcpy(r.mEndQuat, &d.mEndQuat, 16);
         r.mFlags = d.mFlags;
+        if (d.mHasParts) {
+            r.mFlags |= rMotionList::MOTION_PART_RECORD;
+            const size_t at = rec + rMotionList::kPartRecordGap;
+            const u32 keys = static_cast<u32>(d.mParts.mKeys.size());
+            out->resize(at + rMotionList::kPartRecordHeadSize + size_t{keys} * rMotionList::kPartKeySize);
+            std::memcpy(out->data() + at, d.mParts.mChannels, sizeof d.mParts.mChannels);
+            poke(out, at + sizeof d.mParts.mChannels, keys);
+            size_t k = at + rMotionList::kPartRecordHeadSize;
+            for (const auto& key : d.mParts.mKeys) {
+                poke(out, k, key.first);
+                poke(out, k + 4, key.second);
+                k += rMotionList::kPartKeySize;
+            }
+        } else {
+            r.mFlags &= static_cast<u16>(~rMotionList::MOTION_PART_RECORD);
+        }
         // Tracks, then each track's bounds and keys.
         std::vector<nMotion::Track> tracks(d.mTracks.size());
         std::vector<nMotion::EncodedTrack> encoded(d.mTracks.size());

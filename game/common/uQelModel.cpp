@@ -6,7 +6,33 @@ VX_DTI_DEFINE(uQelModel, uModel, 0);
 
 uQelModel::~uQelModel() = default;
 
-const uQelModel::PartRecord* uQelModel::findPartRecord(u32) { return nullptr; }
+const uQelModel::PartRecord* uQelModel::findPartRecord(u32 motionId) {
+    const rMotionList* list = nullptr;
+    const rMotionList::Motion* motion = getMotion(motionId, &list);
+    if (!motion || !list || !list->hasPartRecord(motion)) return nullptr;
+    for (u32 i = 0; i < 32; ++i) mFoundRecord.mChannels[i] = list->getPartChannel(motion, i);
+    mFoundRecord.mKeys.clear();
+    const u32 keys = list->getPartKeyNum(motion);
+    for (u32 k = 0; k < keys; ++k) {
+        u32 value = 0, duration = 0;
+        list->getPartKey(motion, k, &value, &duration);
+        mFoundRecord.mKeys.emplace_back(value, duration);
+    }
+    mFoundRecord.mFrameCount = motion->mFrameNum;
+    return &mFoundRecord;
+}
+
+void uQelModel::applyMotionParts() {
+    const Motion& slot = getMotionSlot(0);
+    if (slot.mMotionNo == kNoMotion) return;
+    const rMotionList* list = nullptr;
+    const rMotionList::Motion* motion = getMotion(slot.mMotionNo, &list);
+    if (!motion || !list || !list->hasPartRecord(motion)) return;
+    const f32 frame = slot.mFrame > 0.0f ? slot.mFrame : 0.0f;
+    const u32 word = list->getPartWord(motion, frame < 4.0e9f ? static_cast<u32>(frame) : 0xFFFFFFFFu);
+    for (u32 i = 0; i < 32; ++i)
+        if (list->getPartChannel(motion, i) != 0) setPartDisp(i, (word >> i) & 1u);
+}
 
 void uQelModel::setPartMotion(u32 motionId) {
     mPartTrackMask = 0;
@@ -66,6 +92,7 @@ void uQelModel::move() {
         }
     }
     uModel::move();
+    applyMotionParts();
 }
 
 bool uQelModel::changeMotion(u32 motionNo, f32 interFrame, f32 frame, f32 speed, u32 attr) {

@@ -4,7 +4,8 @@
 // built from a motion's part-visibility record), with random pauses
 // between runs of the track, and whose owner can force parts on or off
 // through requested bits. Bit i of a part word stands for part i of the
-// model's part-display mask.
+// model's part-display mask. The motion playing shows and hides the parts
+// its part-visibility record drives.
 //
 // Frame thread only (the model's move pass).
 
@@ -55,9 +56,12 @@ public:
     u32 mPartRequestMask = 0;
 
 protected:
-    // The part-visibility record of a motion (none: null). The engine's
-    // motion lists carry no such records yet, so there is none here.
+    // The part-visibility record of a motion of the model's motion lists
+    // (none: null), valid until the next call.
     virtual const PartRecord* findPartRecord(u32 motionId);
+    // The parts the playing motion (slot 0) drives take its part word of
+    // the current frame.
+    void applyMotionParts();
     // A pause between two runs of the track: mostly 30 to 157 frames,
     // sometimes short (5 to 20) or long (180 to 211).
     static u32 drawPause();
@@ -71,4 +75,5 @@ private:
 
     std::vector<u32> mPartTrack;
     u32 mPartTrackMask = 0;
+    PartRecord mFoundRecord;
 };

@@ -290,3 +290,86 @@ TEST(MotionList, RefusesDamagedFiles) {
     ASSERT_TRUE(loadInto(&list, f));
     EXPECT_EQ(list.getTrack(list.getMotion(0), 0), nullptr);
 }
+
+// A motion's part-visibility record comes back as written; the walk
+// written beside it keeps its tracks, and a list without records (as every
+// older file) answers none.
+TEST(MotionList, PartRecordsRoundTrip) {
+    rMotionListWriter w;
+    rMotionListWriter::MotionDesc blink;
+    blink.mFrameNum = 9;
+    blink.mHasParts = true;
+    blink.mParts.mChannels[1] = 1;
+    blink.mParts.mChannels[4] = 3;
+    blink.mParts.mKeys = {{0x2, 3}, {0x10, 2}, {0x12, 3}};
+    rMotionListWriter::TrackDesc trans;
+    trans.mFormat = nMotion::FORMAT_U16;
+    trans.mUsage = 1;
+    trans.mKeys = {{0, {0, 0, 0, 0}}, {8, {1, 2, 3, 0}}};
+    blink.mTracks = {trans};
+    rMotionListWriter::MotionDesc plain;
+    plain.mFrameNum = 4;
+    plain.mFlags = rMotionList::MOTION_PART_RECORD;  // a flag the writer owns
+    w.addMotion(&blink);
+    w.addMotion(&plain);
+    std::vector<u8> file;
+    ASSERT_TRUE(w.build(&file));
+    std::vector<u8> again;
+    ASSERT_TRUE(w.build(&again));
+    EXPECT_EQ(file, again);
+
+    rMotionList list;
+    ASSERT_TRUE(loadInto(&list, file));
+    const Motion* m = list.getMotion(0);
+    ASSERT_TRUE(list.hasPartRecord(m));
+    for (u32 i = 0; i < 33; ++i) EXPECT_EQ(list.getPartChannel(m, i), i == 1 ? 1u : i == 4 ? 3u : 0u) << i;
+    ASSERT_EQ(list.getPartKeyNum(m), 3u);
+    u32 value = 0, duration = 0;
+    ASSERT_TRUE(list.getPartKey(m, 2, &value, &duration));
+    EXPECT_EQ(value, 0x12u);
+    EXPECT_EQ(duration, 3u);
+    EXPECT_FALSE(list.getPartKey(m, 3, &value, &duration));
+    const u32 words[] = {0x2, 0x2, 0x2, 0x10, 0x10, 0x12, 0x12, 0x12, 0, 0};
+    for (u32 f = 0; f < 10; ++f) EXPECT_EQ(list.getPartWord(m, f), words[f]) << f;
+    nMotion::Cursor c;
+    list.initCursor(&c, m, 0);
+    EXPECT_NEAR(nMotion::evalTrack(&c, 8.0f).z, 3.0f, 1e-3f);
+
+    const Motion* p = list.getMotion(1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(list.hasPartRecord(p));
+    EXPECT_EQ(list.getPartKeyNum(p), 0u);
+    EXPECT_EQ(list.getPartChannel(p, 0), 0u);
+    EXPECT_EQ(list.getPartWord(p, 0), 0u);
+    rMotionList older;
+    ASSERT_TRUE(loadInto(&older, sampleFile()));
+    EXPECT_FALSE(older.hasPartRecord(older.getMotion(0)));
+}
+
+// A record whose keys, or the record itself, run past the file is refused.
+TEST(MotionList, RefusesAPartRecordPastTheEnd) {
+    rMotionListWriter w;
+    rMotionListWriter::MotionDesc blink;
+    blink.mFrameNum = 3;
+    blink.mHasParts = true;
+    blink.mParts.mChannels[0] = 1;
+    blink.mParts.mKeys = {{1, 2}};
+    w.addMotion(&blink);
+    std::vector<u8> good;
+    ASSERT_TRUE(w.build(&good));
+    const size_t rec = motionAt(good, 0);
+    const size_t keys = rec + rMotionList::kPartRecordGap + 64;
+    for (const u32 count : {2u, 0x20000000u, 0xFFFFFFFFu}) {
+        std::vector<u8> f = good;
+        poke<u32>(&f, keys, count);
+        rMotionList list;
+        EXPECT_FALSE(loadInto(&list, f)) << count;
+    }
+    // The flag on a record at the end of a file with no room after it.
+    std::vector<u8> f = good;
+    f.resize(rec + rMotionList::kMotionRecordSize);
+    poke<u32>(&f, rec, 0);
+    poke<u32>(&f, rec + 4, 0);
+    rMotionList list;
+    EXPECT_FALSE(loadInto(&list, f));
+}

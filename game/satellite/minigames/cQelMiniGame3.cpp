@@ -401,7 +401,7 @@ bool cQelMiniGame3::init() {
         mpUI = new cQelMiniGame3UI();
         mpUI->mStation = mStation;
         mpUI->mUnitIndex = mUnitIndex;
-        mpUI->setPayout(mpPayout);
+        mpUI->setPayout3(mpPayout);
         mpUI->setSound(mpSound);
         mpUI->setup();
     }
@@ -635,7 +635,7 @@ void cQelMiniGame3::startCatch(s32 spot, bool giant) {
     const s32 dice = mDiceAtSpot[spot];
     mDiceAtSpot[spot] = 0;
     mDiceCaught += dice;
-    if (mpUI) mpUI->setSpotMark(spot, false);
+    if (mpUI) mpUI->markSpot(spot, false);
     const s32 category = categoryOf(c.mKind);
     const VxVector4 target = angler ? angler->mPos : VxVector4{};
     if (mpFish[spot])
@@ -945,9 +945,8 @@ bool cQelMiniGame3::settle() {
     switch (mSettleStep) {
         case SettleStep::BEGIN: mSettleStep = mNoSpotChosen ? SettleStep::IDLE : SettleStep::PAY; return true;
         case SettleStep::PAY: {
-            const s32 step = mpUI ? mpUI->getOddsStep() : 5;
-            const s32 level = mpPayout ? mpPayout->getTableValue(mFintTotal / static_cast<u32>(step)) : 0;
-            const s32 gain = mpUI ? mpUI->payLevel(level) : 0;
+            const s32 level = mpUI ? mpUI->tableValue(mFintTotal) : 0;
+            const s32 gain = mpUI ? mpUI->raisePaid(level) : 0;
             if (gain == 0 && mDiceCaught == 0) {
                 mSettleStep = SettleStep::IDLE;
                 return true;
@@ -1005,7 +1004,7 @@ void cQelMiniGame3::stepNextRoll() {
                 mDiceAtSpot[r] = 1;
                 if (mpUI) {
                     mpUI->useDice(1);
-                    mpUI->setSpotMark(r, true);
+                    mpUI->markSpot(r, true);
                 }
                 --mDiceToHand;
                 if (mpPayout) ++mpPayout->mDicePlaced;

@@ -3,7 +3,7 @@
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/satellite/minigames/cQelMinigameOdds2.h"
 #include "game/satellite/minigames/uQelEffectGUIDiceChance.h"
-#include "game/satellite/records/cQelPayoutMinigame.h"
+#include "game/satellite/records/cQelPayoutMinigame3.h"
 
 #include "engine/scene/sUnit.h"
 
@@ -42,6 +42,15 @@ void cQelMiniGame3UI::showDiceChanceEffect() {
         mDiceLine[i] = e;
         if (!e->isActive()) e->start();
     }
+}
+
+void cQelMiniGame3UI::setPayout3(cQelPayoutMinigame3* payout) {
+    mpPayout3 = payout;
+    setPayout(payout);
+}
+
+s32 cQelMiniGame3UI::tableValue(u32 count) const {
+    return mpPayout3 ? mpPayout3->getTableValue(count / static_cast<u32>(mOddsStep)) : 0;
 }
 
 void cQelMiniGame3UI::setup() {

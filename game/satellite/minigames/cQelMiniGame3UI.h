@@ -7,6 +7,7 @@
 #include "game/satellite/minigames/cQelMinigameCptUI2.h"
 
 class cQelMinigameOdds3;
+class cQelPayoutMinigame3;
 class uQelEffectGUIDiceChance;
 
 class cQelMiniGame3UI : public cQelMinigameCptUI2 {
@@ -28,16 +29,21 @@ public:
 
     void setOddsStep(s32 step) { mOddsStep = step > 0 ? step : 1; }
     s32 getOddsStep() const { return mOddsStep; }
+    // The fishing's payout object, also the common cockpit's.
+    void setPayout3(cQelPayoutMinigame3* payout);
+    cQelPayoutMinigame3* getPayout3() const { return mpPayout3; }
+    // The table value of a Fint count: its entry at count / the odds step.
+    s32 tableValue(u32 count) const;
     // What a table level pays beyond the highest level paid so far; the
     // level is kept when it is higher.
-    s32 payLevel(s32 level) {
+    s32 raisePaid(s32 level) {
         if (level <= mPaidLevel) return 0;
         const s32 gain = level - mPaidLevel;
         mPaidLevel = level;
         return gain;
     }
     s32 getPaidLevel() const { return mPaidLevel; }
-    void setSpotMark(s32 spot, bool on) {
+    void markSpot(s32 spot, bool on) {
         if (spot >= 0 && spot < 4) mSpotMark[spot] = on ? 1 : 0;
     }
     bool hasSpotMark(s32 spot) const { return spot >= 0 && spot < 4 && mSpotMark[spot] != 0; }
@@ -47,6 +53,7 @@ public:
 
 private:
     cQelMinigameOdds3* mpOdds3 = nullptr;
+    cQelPayoutMinigame3* mpPayout3 = nullptr;
     s32 mOddsStep = 5;
     s32 mPaidLevel = 0;
     u8 mSpotMark[4] = {};

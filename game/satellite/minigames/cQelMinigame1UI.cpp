@@ -1,9 +1,11 @@
 #include "game/satellite/minigames/cQelMinigame1UI.h"
 
 #include "engine/gui/rGUI.h"
+#include "engine/scene/sUnit.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/satellite/minigames/cQelMinigameOdds.h"
+#include "game/satellite/minigames/uQelEffectGUIDiceChance.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
 
 VX_DTI_DEFINE(cQelMinigame1UI, cQelMinigameCptUI2, 0);
@@ -15,6 +17,18 @@ cQelMinigame1UI::~cQelMinigame1UI() {
     mpTotalChainLayout = nullptr;
     delete mpOdds1;
     mpOdds1 = nullptr;
+    for (UnitLink& l : mDiceLine) killLink(l);
+}
+
+uQelEffectGUIDiceChance* cQelMinigame1UI::getDiceLine(s32 column) const {
+    return column >= 0 && column < kColumns ? linked<uQelEffectGUIDiceChance>(mDiceLine[column]) : nullptr;
+}
+
+bool cQelMinigame1UI::isDiceChanceIdle() const {
+    if (!cQelMinigameCptUI2::isDiceChanceIdle()) return false;
+    for (s32 i = 0; i < kColumns; ++i)
+        if (uQelEffectGUIDiceChance* e = getDiceLine(i); e && !e->hasArrived()) return false;
+    return true;
 }
 
 void cQelMinigame1UI::setPayout1(cQelPayoutMinigame1* payout) {
@@ -63,7 +77,21 @@ void cQelMinigame1UI::showTotalChain(s32 n) {
 }
 
 void cQelMinigame1UI::showDiceChanceEffect() {
-    // The flying dice of the columns come with the effect units; the columns
-    // are handed over at once.
+    static constexpr f32 kColumnX[kColumns] = {142.0f, 102.0f, 62.0f, 22.0f, -18.0f, -58.0f, -98.0f, -138.0f};
+    sUnit* units = sUnit::getInstance();
+    for (s32 i = 0; i < kColumns && units; ++i) {
+        if (((mDiceColumns >> i) & 1u) == 0) continue;
+        auto* e = new uQelEffectGUIDiceChance();
+        e->setFlight(VxVector4{250.0f, -76.0f, 0.0f, 0.0f}, VxVector4{kColumnX[i], 170.0f, 0.0f, 0.0f}, 15, 2);
+        e->mScale = {3.0f, 3.0f, 3.0f, 0.0f};
+        e->setDrawView(getViewMask());
+        if (!units->addUnit(14, e, getGroupMask())) {
+            delete e;
+            continue;
+        }
+        killLink(mDiceLine[i]);
+        mDiceLine[i] = e;
+        if (!e->isActive()) e->start();
+    }
     mDiceColumns = 0;
 }

@@ -1,13 +1,15 @@
 #pragma once
 // Minigame 1's cockpit: the framework cockpit with its seven-line odds
 // table, the bonus-win payout counter, the total-chain counter, and the
-// columns that wait for a dice-chance flight. Frame thread only.
+// columns that wait for a dice-chance flight, and those flights. Frame
+// thread only.
 
 #include "game/satellite/minigames/cQelMinigameCptUI2.h"
 
 class cQelMinigameOdds1;
 class cQelPayoutMinigame1;
 class uExtGUICounterPlus;
+class uQelEffectGUIDiceChance;
 
 class cQelMinigame1UI : public cQelMinigameCptUI2 {
     VX_DTI_DECLARE(cQelMinigame1UI)
@@ -23,7 +25,12 @@ public:
     u32 getDiceColumns() const { return mDiceColumns; }
     cQelMinigameOdds1* getOdds1() const { return mpOdds1; }
     uExtGUICounterPlus* getTotalChain() const;
+    // A flight from the dice display to each column waiting for one.
     void showDiceChanceEffect() override;
+    // Idle once every flight to a column has arrived.
+    bool isDiceChanceIdle() const override;
+    uQelEffectGUIDiceChance* getDiceLine(s32 column) const;
+    static constexpr s32 kColumns = 8;
 
 private:
     cQelMinigameOdds1* mpOdds1 = nullptr;
@@ -31,4 +38,5 @@ private:
     UnitLink mTotalChain;
     rGUI* mpTotalChainLayout = nullptr;
     u8 mDiceColumns = 0;
+    UnitLink mDiceLine[kColumns];
 };

@@ -10,7 +10,11 @@
 
 #include "engine/core/VxRandom.h"
 #include "engine/core/sResource.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/uEffect.h"
 #include "engine/gui/rGUI.h"
+#include "engine/gui/rScheduler.h"
+#include "engine/math/VxConstants.h"
 #include "engine/scene/rCameraList.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelDataSatellite.h"
@@ -22,7 +26,10 @@
 #include "game/satellite/minigames/cQelMinigame4UI.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/minigames/uMinigame4Camera.h"
+#include "game/satellite/minigames/uQelMiniGame4NoticeAchievement.h"
 #include "game/satellite/minigames/uQelMinigame4Character.h"
+#include "game/satellite/minigames/uQelMinigame4Coin.h"
+#include "game/satellite/minigames/uQelMinigame4Floor.h"
 #include "game/satellite/minigames/uQelMinigame4Notice.h"
 #include "game/satellite/records/cQelPayoutMinigame4.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
@@ -61,6 +68,27 @@ bool openOptional(UnitLink& link, const char* path, u32 priority, u32 layer, u32
 
 }  // namespace
 
+const char* const cQelMinigame4::kEffectPath[EFFECT_COUNT] = {
+    "eff\\mini4\\efl\\ef_mini4_sm00",    "eff\\mini4\\efl\\ef_mini4_hit_sm00", "eff\\cmn\\efl\\ef_c_pk04_m04",
+    "eff\\cmn\\efl\\ef_c_line03_m04",    "eff\\mini4\\efl\\ef_mini4_dice",     "eff\\mini4\\efl\\ef_mini4_earth01",
+    "eff\\mini4\\efl\\ef_mini4_earth00", "eff\\mini4\\efl\\ef_mini4_earth02",
+};
+
+namespace {
+// A resource of the game's set, or null when it is not there (the scene
+// then goes without what it would show).
+template <class R>
+R* lookUpResource(const char* path) {
+    sResource* resources = sResource::getInstance();
+    return resources ? static_cast<R*>(resources->getResource(&R::DTI, path, sResource::REQ_LOOKUP)) : nullptr;
+}
+template <class R>
+void releaseResource(R*& r) {
+    if (r) r->release();
+    r = nullptr;
+}
+}  // namespace
+
 cQelMinigame4::cQelMinigame4(s32 station, s32 unitIndex) : cQelMinigameBase(station, unitIndex) {
     mCoins.mpGame = this;
     for (VxVector4* v : {&mCameraGoal[0], &mCameraGoal[1], &mCameraStart[0], &mCameraStart[1]})
@@ -92,6 +120,119 @@ cQelMinigame4::~cQelMinigame4() {
     for (UnitLink& l : mSwitches) cQelMinigameObject::killLink(l);
     for (auto& tile : mDice)
         for (UnitLink& l : tile) cQelMinigameObject::killLink(l);
+    cQelMinigameObject::killLink(mStage);
+    for (UnitLink* links : {mFloors, mTileCoins, mPitEffects})
+        for (s32 t = 0; t < kTiles; ++t) cQelMinigameObject::killLink(links[t]);
+    for (UnitLink& l : mDropCoins) cQelMinigameObject::killLink(l);
+    for (UnitLink& l : mLineFrames) cQelMinigameObject::killLink(l);
+    for (rEffectList*& e : mpEffects) releaseResource(e);
+    releaseResource(mpFrameEffect);
+    releaseResource(mpStageSchedule);
+    releaseResource(mpFloorSchedule);
+}
+
+uQelMinigame4Floor* cQelMinigame4::getFloor(s32 tile) const {
+    return cQelMinigameObject::linked<uQelMinigame4Floor>(mFloors[tile & 15]);
+}
+uQelMinigame4Coin* cQelMinigame4::getTileCoin(s32 tile) const {
+    return cQelMinigameObject::linked<uQelMinigame4Coin>(mTileCoins[tile & 15]);
+}
+uQelMinigame4Coin* cQelMinigame4::getDropCoin(s32 coin) const {
+    return coin >= 0 && coin < cQelMinigame4CoinDrops::kCoins
+        ? cQelMinigameObject::linked<uQelMinigame4Coin>(mDropCoins[coin])
+        : nullptr;
+}
+
+cUnit* cQelMinigame4::spawnEffect(rEffectList* list, const VxVector4& at, f32 yaw) {
+    sUnit* units = sUnit::getInstance();
+    if (!list || !units) return nullptr;
+    auto* e = new uEffect();
+    e->setEffectList(list);
+    e->mPos = VxVector4{at.x, at.y, at.z, 0.0f};
+    if (yaw != 0.0f) e->setAngleY(yaw);
+    e->setDrawView(cQelMinigameObject::viewMaskOf(mStation, mUnitIndex));
+    if (!units->addUnit(14, e, cQelMinigameObject::groupMaskOf(mStation, mUnitIndex))) {
+        delete e;
+        return nullptr;
+    }
+    return e;
+}
+
+// The stage, the tiles and the coins.
+void cQelMinigame4::createScene(u32 view, u64 group) {
+    for (s32 i = 0; i < EFFECT_COUNT; ++i)
+        if (!mpEffects[i]) mpEffects[i] = lookUpResource<rEffectList>(kEffectPath[i]);
+    if (!mpStageSchedule) mpStageSchedule = lookUpResource<rScheduler>(kStagePath);
+    if (!mpFloorSchedule) mpFloorSchedule = lookUpResource<rScheduler>(kFloorPath);
+    auto schedule = [&](uScheduler* unit, rScheduler* timeline) {
+        if (timeline) unit->setScheduler(timeline);
+        unit->setPause(false);
+        unit->mLoop = true;
+        unit->setDrawView(view);
+    };
+    cQelMinigameObject::killLink(mStage);
+    auto* stage = new uScheduler();
+    schedule(stage, mpStageSchedule);
+    if (addUnit(mStage, stage, 5, group)) stage->move();
+    for (s32 t = 0; t < kTiles; ++t) {
+        cQelMinigameObject::killLink(mFloors[t]);
+        auto* floor = new uQelMinigame4Floor();
+        schedule(floor, mpFloorSchedule);
+        if (!addUnit(mFloors[t], floor, 5, group)) continue;
+        floor->move();
+        floor->setHome(tilePosition(t));
+        floor->reset();
+    }
+    // The piles, then the falling coins (coin j of tile j / 8).
+    auto coin = [&](UnitLink& link, s32 tile) {
+        cQelMinigameObject::killLink(link);
+        auto* c = new uQelMinigame4Coin();
+        c->setEffectList(mpEffects[EFFECT_COIN]);
+        c->setDrawView(view);
+        const VxVector4 at = tilePosition(tile);
+        c->mPos = {at.x, at.y + 32.0f, at.z + 2.0f, 0.0f};
+        c->setDraw(false);
+        addUnit(link, c, 12, group);
+    };
+    for (s32 t = 0; t < kTiles; ++t) coin(mTileCoins[t], t);
+    for (s32 j = 0; j < cQelMinigame4CoinDrops::kCoins; ++j)
+        coin(mDropCoins[j], j / cQelMinigame4CoinDrops::kCoinsPerTile);
+}
+
+void cQelMinigame4::syncFloors() {
+    for (s32 t = 0; t < kTiles; ++t) {
+        uQelMinigame4Floor* floor = getFloor(t);
+        if (!floor) continue;
+        const cQelMinigame4Board::Floor& f = mBoard.floor(t);
+        floor->mFloorState = f.state;
+        floor->mMedals = f.medals;
+        floor->mDice = f.dice;
+        if (floor->isLit() != f.lit) floor->setLit(f.lit);
+        VxVector4 at = floor->getHome();
+        at.y += f.height;
+        floor->setModelPosition(at);
+    }
+}
+
+// The frames of the lines marked in this roll: all four, or the acting one
+// in the first frame link.
+void cQelMinigame4::placeLineFrames() {
+    if (!mpFrameEffect) mpFrameEffect = lookUpResource<rEffectList>(kFramePath);
+    auto frameAt = [this](s32 line) {
+        if (mBoard.getLineSet() == 0) return VxVector4{kColumnX[line], 0.0f, 6.0f, 0.0f};
+        return VxVector4{-14.0f, 0.0f, kRowSwitchZ[line], 0.0f};
+    };
+    const f32 yaw = mBoard.getLineSet() == 0 ? 0.0f : kVxPi / 2.0f;
+    if (mPlayMode == cQelMinigame4Board::PLAY_ALL) {
+        for (s32 i = 0; i < 4; ++i) {
+            cQelMinigameObject::killLink(mLineFrames[i]);
+            mLineFrames[i] = spawnEffect(mpFrameEffect, frameAt(i), yaw);
+        }
+    } else {
+        cQelMinigameObject::killLink(mLineFrames[0]);
+        mLineFrames[0] = spawnEffect(mpFrameEffect, frameAt(actingPosition()), yaw);
+    }
+    playCue(425);
 }
 
 cQelPayoutMinigame4* cQelMinigame4::createPayout() {
@@ -200,6 +341,7 @@ bool cQelMinigame4::init() {
 
     mBoard.reset();
     mCoins.clear();
+    createScene(view, group);
     if (uQelMinigame4Notice* n = getNotice()) {
         // The slot's screen is 768 x 512: x = 384 x / w + 384, y = 256 - 256 y / w.
         VxMatrix screen = vxIdentity();
@@ -268,6 +410,7 @@ void cQelMinigame4::update() {
     }
     updateCoinDrops();
     updateCamera();
+    syncFloors();
 }
 
 void cQelMinigame4::enterState(s32 s) {
@@ -394,7 +537,10 @@ void cQelMinigame4::stepNextRound() {
 
 void cQelMinigame4::pressActiveLine(s32 line) {
     mBoard.pressLine(line);
-    if (uQelMinigameSwitch* sw = getSwitch(mBoard.getSwitchIndex(line))) sw->startBlink();
+    if (uQelMinigameSwitch* sw = getSwitch(mBoard.getSwitchIndex(line))) {
+        sw->startBlink();
+        spawnEffect(mpEffects[EFFECT_SWITCH_DUST], sw->mPos);
+    }
 }
 
 bool cQelMinigame4::playRound(bool endRequest) {
@@ -474,7 +620,7 @@ bool cQelMinigame4::stepRoll(uQelMinigame4Notice* notice, s32 x, uQelMinigame4Ch
                     playCue(420 + static_cast<s32>(gRandom.next() % 3u));
                 }
             }
-            playCue(425);
+            placeLineFrames();
             mRoundStep = RoundStep::WAIT_JUMP;
             break;
         }
@@ -536,6 +682,9 @@ bool cQelMinigame4::stepRoll(uQelMinigame4Notice* notice, s32 x, uQelMinigame4Ch
                 for (s32 i = 0; i < 4; ++i)
                     if (uQelMinigameSwitch* sw = getSwitch(mBoard.getSwitchIndex(i))) sw->setLit();
                 mBoard.setLineSet(mBoard.getLineSet() ^ 1);
+                for (s32 t = 0; t < kTiles; ++t)
+                    if (uQelMinigame4Floor* floor = getFloor(t); floor && !(isDraskJrOnBoard() && t == mDraskJrFloor))
+                        floor->removeEffect();
                 if (notice) notice->closeMarkersExcept(-1);
                 mRoundStep = RoundStep::WAIT_WALK;
             }
@@ -558,6 +707,8 @@ bool cQelMinigame4::stepRefill(uQelMinigame4Notice* notice) {
             auto* wipe = cQelMinigameObject::linked<uQelWipeSatellite>(mWipe);
             mBoard.reset();
             mCoins.clear();
+            for (s32 t = 0; t < kTiles; ++t)
+                if (uQelMinigame4Floor* floor = getFloor(t)) floor->reset();
             if (notice)
                 for (s32 t = 0; t < kTiles; ++t) notice->removeTileCounter(t);
             for (s32 i = 0; i < 8; ++i)
@@ -594,7 +745,10 @@ bool cQelMinigame4::stepJackpot(uQelMinigame4Notice* notice) {
         case RoundStep::JACKPOT_ACHIEVEMENT: {
             const u32 view = cQelMinigameObject::viewMaskOf(mStation, mUnitIndex);
             const u64 group = cQelMinigameObject::groupMaskOf(mStation, mUnitIndex);
-            openOptional(mAchievement, "st\\mini\\cmn\\gui\\achieve_03", 1000, 30, view, group);
+            cQelMinigameObject::killLink(mAchievement);
+            auto* achievement = new uQelMiniGame4NoticeAchievement();
+            achievement->setup(view, mStation);
+            addUnit(mAchievement, achievement, 13, group);
             if (mBoard.countStandingFloors() > 0)
                 for (s32 p = 0; p < 4; ++p)
                     if (uQelMinigame4Character* c = getCharacter(p)) c->playCheer();
@@ -602,10 +756,8 @@ bool cQelMinigame4::stepJackpot(uQelMinigame4Notice* notice) {
             break;
         }
         case RoundStep::JACKPOT_SHOW: {
-            if (auto* d = cQelMinigameObject::linked<uExtGUIInstantDisp>(mAchievement)) {
-                if (d->isOpen() && d->isShownAnimationEnd()) d->close();
-                if (!d->isClosed()) return false;
-            }
+            if (auto* a = cQelMinigameObject::linked<uQelMiniGame4NoticeAchievement>(mAchievement); a && !a->isDone())
+                return false;
             cQelMinigameObject::killLink(mAchievement);
             if (notice) notice->showJackpot(kJackpotAward, true);
             playCommon(95);
@@ -677,6 +829,7 @@ bool cQelMinigame4::stepVerdict() {
 
 void cQelMinigame4::finishRoundLines() {
     uQelMinigame4Notice* notice = getNotice();
+    for (UnitLink& l : mPitEffects) cQelMinigameObject::killLink(l);
     if (mStandingFloors == 1) {
         playCommon(70);
         if (mpUI) mpUI->openBalloon();
@@ -691,6 +844,10 @@ void cQelMinigame4::finishRoundLines() {
     for (s32 j = 0; j < 4; ++j)
         if ((marks >> j) & 1u)
             if (uQelMinigame4Character* c = getCharacter(j)) c->playHint();
+    syncFloors();
+    for (s32 t = 0; t < kTiles; ++t)
+        if (uQelMinigame4Floor* floor = getFloor(t); floor && floor->hasPrize())
+            floor->attachEffect(spawnEffect(mpEffects[EFFECT_GLOW], tilePosition(t)));
 }
 
 void cQelMinigame4::dropFloors() {
@@ -700,8 +857,10 @@ void cQelMinigame4::dropFloors() {
     const cQelMinigame4Board::Drop drop = mBoard.dropFloors(mDraskJrFloor);
     for (s32 t : drop.dropped) {
         if (mpPayout) mpPayout->mMedal[t] = -1;
+        spawnEffect(mpEffects[EFFECT_DUST], tilePosition(t));
         if (held[t] != 0) {
             mCoins.mTileCoin[t] = false;
+            if (uQelMinigame4Coin* pile = getTileCoin(t)) pile->setVisible(false);
             if (notice) notice->removeTileCounter(t);
             playCue(406);
         }
@@ -728,6 +887,8 @@ void cQelMinigame4::dropFloors() {
         if (notice) notice->showPitMarker(t, at);
         const u32 v = mpPayout ? mpPayout->pitLottery() : 0u;
         if (v > 0) {
+            cQelMinigameObject::killLink(mPitEffects[t]);
+            mPitEffects[t] = spawnEffect(mpEffects[EFFECT_PIT], tilePosition(t));
             mPendingAdd += v;
             playCue(407);
         }
@@ -770,8 +931,12 @@ void cQelMinigame4::placeDie(s32 kind, s32 tile, s32 place) {
     VxVector4 at = tilePosition(tile);
     at.y += 35.0f;
     die->setPlace(tile, place, at);
-    if (addUnit(mDice[tile][place & 3], die, 12, cQelMinigameObject::groupMaskOf(mStation, mUnitIndex)))
-        ++mBoard.floor(tile).dice;
+    if (!addUnit(mDice[tile][place & 3], die, 12, cQelMinigameObject::groupMaskOf(mStation, mUnitIndex))) return;
+    ++mBoard.floor(tile).dice;
+    if (cUnit* effect = spawnEffect(mpEffects[EFFECT_DICE], die->mPos)) {
+        static_cast<uEffect*>(effect)->setParent(die, -1);
+        die->setEffect(effect);
+    }
 }
 
 void cQelMinigame4::spawnDraskJr() {
@@ -790,6 +955,8 @@ void cQelMinigame4::spawnDraskJr() {
     startFlight(mDraskJrFloor, CameraMode::TO_DRASK_JR);
     if (uQelMinigame4Notice* n = getNotice()) n->setCountersVisible(false);
     playCue(409);
+    if (uQelMinigame4Floor* floor = getFloor(mDraskJrFloor))
+        floor->attachEffect(spawnEffect(mpEffects[EFFECT_LANDING], tilePosition(mDraskJrFloor)));
 }
 
 void cQelMinigame4::updateCoinDrops() {
@@ -800,12 +967,42 @@ void cQelMinigame4::updateCoinDrops() {
 void cQelMinigame4::Coins::playCoin(s32 coin, f32 frame) {
     mVisible[coin] = true;
     mFrame[coin] = frame;
+    if (uQelMinigame4Coin* c = mpGame->getDropCoin(coin)) c->playFall(frame);
+}
+
+void cQelMinigame4::Coins::hideCoin(s32 coin) {
+    mVisible[coin] = false;
+    if (uQelMinigame4Coin* c = mpGame->getDropCoin(coin)) c->setVisible(false);
+}
+
+// A coin with its fall motion lands when the motion ends, one without it
+// after a fixed fall.
+bool cQelMinigame4::Coins::isCoinMotionEnd(s32 coin) const {
+    uQelMinigame4Coin* c = mpGame->getDropCoin(coin);
+    if (c && c->hasMotion()) return c->isFallEnd();
+    return mFrame[coin] >= static_cast<f32>(kCoinFallFrames);
+}
+
+f32 cQelMinigame4::Coins::getCoinFrame(s32 coin) const {
+    uQelMinigame4Coin* c = mpGame->getDropCoin(coin);
+    return c && c->hasMotion() ? c->getFallFrame() : mFrame[coin];
+}
+
+void cQelMinigame4::Coins::showTileCoin(s32 tile) {
+    mTileCoin[tile] = true;
+    if (uQelMinigame4Coin* c = mpGame->getTileCoin(tile)) c->setVisible(true);
 }
 
 void cQelMinigame4::Coins::clear() {
     reset();
-    for (s32 j = 0; j < kCoins; ++j) mVisible[j] = false;
-    for (s32 t = 0; t < kTiles; ++t) mTileCoin[t] = false;
+    for (s32 j = 0; j < kCoins; ++j) {
+        mVisible[j] = false;
+        if (uQelMinigame4Coin* c = mpGame->getDropCoin(j)) c->setVisible(false);
+    }
+    for (s32 t = 0; t < kTiles; ++t) {
+        mTileCoin[t] = false;
+        if (uQelMinigame4Coin* c = mpGame->getTileCoin(t)) c->setVisible(false);
+    }
 }
 
 void cQelMinigame4::Coins::advance() {

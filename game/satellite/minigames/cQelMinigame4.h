@@ -20,7 +20,11 @@ class cQelDataSatellite;
 class cQelMiniGameSound;
 class cQelMinigame4UI;
 class cQelPayoutMinigame4;
+class rEffectList;
+class rScheduler;
 class uMinigame4Camera;
+class uQelMinigame4Coin;
+class uQelMinigame4Floor;
 class uQelMinigame4Character;
 class uQelMinigame4DraskJr;
 class uQelMinigame4Notice;
@@ -61,6 +65,28 @@ public:
     uQelMinigame4DraskJr* getDraskJr() const;
     uQelMinigameSwitch* getSwitch(s32 index) const;
     cUnit* getDie(s32 tile, s32 place) const { return mDice[tile & 15][place & 3].get(); }
+    uQelMinigame4Floor* getFloor(s32 tile) const;
+    uQelMinigame4Coin* getTileCoin(s32 tile) const;
+    uQelMinigame4Coin* getDropCoin(s32 coin) const;
+    cUnit* getPitEffect(s32 tile) const { return mPitEffects[tile & 15].get(); }
+    cUnit* getLineFrame(s32 i) const { return mLineFrames[i & 3].get(); }
+
+    // The effect lists the game holds, by use.
+    enum Effect : s32 {
+        EFFECT_DUST = 0,  // where a tile drops
+        EFFECT_SWITCH_DUST,  // at a switch stepped on
+        EFFECT_COIN,  // the coins' sparkle
+        EFFECT_PIT,  // a pit that adds medals
+        EFFECT_DICE,  // on a die as it is placed
+        EFFECT_LANDING,  // where the boss's son lands
+        EFFECT_UNUSED,  // loaded with the others, used by nothing
+        EFFECT_GLOW,  // on standing tiles that hold a prize after a roll
+        EFFECT_COUNT
+    };
+    static const char* const kEffectPath[EFFECT_COUNT];
+    static constexpr const char* kFramePath = "eff\\mini4\\efl\\ef_mini4_waku00";
+    static constexpr const char* kStagePath = "st\\mini\\mini4\\sch\\desert_stage";
+    static constexpr const char* kFloorPath = "st\\mini\\mini4\\sch\\desert_stage_yuka";
     const cQelMinigame4Board& getBoard() const { return mBoard; }
     cQelMinigame4Board& getBoard() { return mBoard; }
     const cQelMinigame4CoinDrops& getCoins() const { return mCoins; }
@@ -155,11 +181,11 @@ private:
 
     protected:
         void playCoin(s32 coin, f32 frame) override;
-        void hideCoin(s32 coin) override { mVisible[coin] = false; }
+        void hideCoin(s32 coin) override;
         bool isCoinVisible(s32 coin) const override { return mVisible[coin]; }
-        bool isCoinMotionEnd(s32 coin) const override { return mFrame[coin] >= static_cast<f32>(kCoinFallFrames); }
-        f32 getCoinFrame(s32 coin) const override { return mFrame[coin]; }
-        void showTileCoin(s32 tile) override { mTileCoin[tile] = true; }
+        bool isCoinMotionEnd(s32 coin) const override;
+        f32 getCoinFrame(s32 coin) const override;
+        void showTileCoin(s32 tile) override;
         void setCounter(s32 tile) override;
         void addCounter(s32 tile, u32 medals) override;
         void playLanding() override;
@@ -182,6 +208,13 @@ private:
     void finishRoundLines();
     void setInitialMedal(s32 tile, s32 count, s32 interval, bool instant);
     void killDie(s32 tile, s32 place);
+    // An effect of the list at a position (w 0) on move line 14; null
+    // without the list.
+    cUnit* spawnEffect(rEffectList* list, const VxVector4& at, f32 yaw = 0.0f);
+    void createScene(u32 view, u64 group);
+    void placeLineFrames();
+    // The tiles' units take the board's state.
+    void syncFloors();
     s32 actingPosition() const { return mPlayMode <= 3 ? mPlayMode : 0; }
     bool isDraskJrOnBoard() const;
 
@@ -202,6 +235,16 @@ private:
     UnitLink mWinEffect;
     UnitLink mAchievement;
     UnitLink mTelop;
+    UnitLink mStage;
+    UnitLink mFloors[kTiles];
+    UnitLink mTileCoins[kTiles];
+    UnitLink mDropCoins[cQelMinigame4CoinDrops::kCoins];
+    UnitLink mPitEffects[kTiles];
+    UnitLink mLineFrames[4];
+    rEffectList* mpEffects[EFFECT_COUNT] = {};
+    rEffectList* mpFrameEffect = nullptr;
+    rScheduler* mpStageSchedule = nullptr;
+    rScheduler* mpFloorSchedule = nullptr;
     s32 mAchievementWait = 0;
     s32 mTelopWait = 0;
 };

@@ -14,6 +14,9 @@
 #include "engine/core/sResource.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/gui/rScheduler.h"
+#include "engine/gui/uScheduler.h"
+#include "engine/model/uModel.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigame.h"
@@ -89,6 +92,40 @@ cQelMinigame6::~cQelMinigame6() {
         list = nullptr;
     }
     for (UnitLink& l : mIcons) cQelMinigameObject::killLink(l);
+    for (UnitLink* l : {&mSky, &mCloudLeft, &mCloudRight}) cQelMinigameObject::killLink(*l);
+    for (UnitLink& l : mClouds) cQelMinigameObject::killLink(l);
+    for (UnitLink& l : mLaneEffects) cQelMinigameObject::killLink(l);
+    for (rScheduler*& timeline : mpSchedulers) {
+        if (timeline) timeline->release();
+        timeline = nullptr;
+    }
+}
+
+const char* const cQelMinigame6::kSchedulerPath[4] = {
+    "st\\mini\\mini6\\sch\\bg\\aozora_bg_hiru", "st\\mini\\mini6\\sch\\bg\\aozora_bg_yoru",
+    "st\\mini\\mini6\\sch\\cloud\\idle", "st\\mini\\mini6\\sch\\cloud\\jump"};
+
+uScheduler* cQelMinigame6::getSky() const { return cQelMinigameObject::linked<uScheduler>(mSky); }
+
+uScheduler* cQelMinigame6::createScheduler(s32 index, bool loop, const VxVector4& position) {
+    rScheduler* timeline = index >= 0 && index < 4 ? mpSchedulers[index] : nullptr;
+    auto* unit = new uScheduler();
+    if (timeline) unit->setScheduler(timeline);
+    unit->setPause(false);
+    unit->mLoop = loop;
+    const u32 view = cQelMinigameObject::viewMaskOf(mStation, mUnitIndex);
+    unit->setDrawView(view);
+    UnitLink link;
+    if (!addUnit(link, unit, 5, cQelMinigameObject::groupMaskOf(mStation, mUnitIndex))) return nullptr;
+    // The first step makes the track objects.
+    unit->move();
+    for (u32 i = 0; i < unit->getUnitTrackNum(); ++i) {
+        cUnit* object = unit->getTrackObject(i);
+        if (!object) continue;
+        object->setDrawView(view);
+        if (object->isKindOf(&uModel::DTI)) static_cast<uModel*>(object)->mPos = position;
+    }
+    return unit;
 }
 
 cQelPayoutMinigame6* cQelMinigame6::createPayout() {
@@ -176,6 +213,13 @@ bool cQelMinigame6::init() {
         mpUI->setup();
     }
 
+    for (s32 i = 0; i < 4 && resources; ++i)
+        if (!mpSchedulers[i])
+            mpSchedulers[i] = static_cast<rScheduler*>(
+                resources->getResource(&rScheduler::DTI, kSchedulerPath[i], sResource::REQ_LOOKUP));
+    cQelMinigameObject::killLink(mSky);
+    mSky = createScheduler(TIMELINE_DAY, true, VxVector4{0.0f, 0.0f, 0.0f, 0.0f});
+
     for (s32 k = 0; k < kLanes; ++k) mLaneCharacter[k] = k;
     for (s32 k = 0; k < kLanes; ++k) {
         const s32 j = static_cast<s32>(gRandom.next() & 3u);
@@ -193,6 +237,15 @@ bool cQelMinigame6::init() {
         c->setDrawView(view);
         addUnit(mCharacters[l], c, 12, group);
     }
+    for (s32 l = 0; l < kLanes; ++l) {
+        cQelMinigameObject::killLink(mClouds[l]);
+        mClouds[l] =
+            createScheduler(TIMELINE_CLOUD, true, VxVector4{kLaneWidth * static_cast<f32>(l), 0.0f, 0.0f, 0.0f});
+    }
+    cQelMinigameObject::killLink(mCloudLeft);
+    mCloudLeft = createScheduler(TIMELINE_CLOUD, true, VxVector4{-40.0f, 0.0f, 0.0f, 0.0f});
+    cQelMinigameObject::killLink(mCloudRight);
+    mCloudRight = createScheduler(TIMELINE_CLOUD, true, VxVector4{160.0f, 0.0f, 0.0f, 0.0f});
 
     for (u32 i = 0; i < 10; ++i)
         if (!mEffectLists[i] && resources)
@@ -403,6 +456,11 @@ void cQelMinigame6::startRoll() {
 
 void cQelMinigame6::jumpLane(s32 lane) {
     playCue(607);
+    if (lane >= 0 && lane < kLanes) {
+        cQelMinigameObject::killLink(mLaneEffects[lane]);
+        mLaneEffects[lane] =
+            createScheduler(TIMELINE_LANE, false, VxVector4{kLaneWidth * static_cast<f32>(lane), 0.0f, 0.0f, 0.0f});
+    }
     if (uQelMinigame6Character* c = getCharacter(lane)) c->jump();
 }
 
@@ -537,6 +595,8 @@ void cQelMinigame6::stepRollWin(uQelMinigame6Notice* notice) {
         case RollStep::FEVER_COVERED:
             if (!qelMinigameSlot::isWipeCovered(mWipe)) break;
             buildFeverField();
+            cQelMinigameObject::killLink(mSky);
+            mSky = createScheduler(TIMELINE_NIGHT, false, VxVector4{0.0f, 0.0f, 0.0f, 0.0f});
             if (mpUI) {
                 mpUI->showFeverTime();
                 mpUI->playFlameEffect2();
@@ -569,6 +629,8 @@ void cQelMinigame6::stepRollFeverEnd(uQelMinigame6Notice* notice) {
         case RollStep::FEVER_END_COVERED:
             if (!qelMinigameSlot::isWipeCovered(mWipe)) break;
             if (mpUI) mpUI->resetFeverGauge();
+            cQelMinigameObject::killLink(mSky);
+            mSky = createScheduler(TIMELINE_DAY, true, VxVector4{0.0f, 0.0f, 0.0f, 0.0f});
             mFever = false;
             if (auto* w = cQelMinigameObject::linked<uQelWipeSatellite>(mWipe)) w->wipeOut();
             buildRowCodes();

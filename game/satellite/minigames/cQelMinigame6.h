@@ -18,6 +18,8 @@ class cQelMiniGameSound;
 class cQelMinigame6UI;
 class cQelPayoutMinigame6;
 class rEffectList;
+class rScheduler;
+class uScheduler;
 class uQelMinigame6Balloon;
 class uQelMinigame6Character;
 class uQelMinigame6Notice;
@@ -92,6 +94,20 @@ public:
     void putStackBalloon(s32 lane, s32 row, s32 code);
     bool popBalloon(uQelMinigame6Balloon* balloon, s32 lane, bool burst);
     void jumpLane(s32 lane);
+    // A scheduler unit on timeline index (0 day sky, 1 night sky, 2 cloud,
+    // 3 lane effect), looping or played once, run one step at once; its
+    // models stand at the position. Null when nothing could be added.
+    uScheduler* createScheduler(s32 index, bool loop, const VxVector4& position);
+    static const char* const kSchedulerPath[4];
+    enum Timeline : s32 { TIMELINE_DAY = 0, TIMELINE_NIGHT = 1, TIMELINE_CLOUD = 2, TIMELINE_LANE = 3 };
+    uScheduler* getSky() const;
+    cUnit* getCloud(s32 i) const {
+        return i >= 0 && i < kLanes ? mClouds[i].get()
+            : i == kLanes           ? mCloudLeft.get()
+            : i == kLanes + 1       ? mCloudRight.get()
+                                    : nullptr;
+    }
+    cUnit* getLaneEffect(s32 lane) const { return lane >= 0 && lane < kLanes ? mLaneEffects[lane].get() : nullptr; }
 
     // State (read by the tests).
     s32 mLastState = 0;
@@ -175,4 +191,10 @@ private:
     UnitLink mWipe;
     UnitLink mBonusEffect;
     rEffectList* mEffectLists[10] = {};
+    rScheduler* mpSchedulers[4] = {};
+    UnitLink mSky;
+    UnitLink mClouds[kLanes];
+    UnitLink mCloudLeft;
+    UnitLink mCloudRight;
+    UnitLink mLaneEffects[kLanes];
 };

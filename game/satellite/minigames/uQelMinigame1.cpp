@@ -3,11 +3,17 @@
 #include <cstdlib>
 
 #include "engine/core/VxRandom.h"
+#include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
 #include "engine/math/VxConstants.h"
+#include "engine/model/rModel.h"
+#include "engine/model/rMotionList.h"
+#include "engine/scene/sUnit.h"
 #include "game/common/uExtGUI.h"
+#include "game/common/uQelModel.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigame1Field.h"
+#include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
 
 VX_DTI_DEFINE(uQelMinigame1, cUnit, 0);
@@ -32,6 +38,87 @@ uQelMinigame1::~uQelMinigame1() {
         if (l) l->release();
         l = nullptr;
     }
+    for (UnitLink& l : mCharacterModels) cQelMinigameObject::killLink(l);
+    for (UnitLink& l : mBackgrounds) cQelMinigameObject::killLink(l);
+}
+
+uModel* uQelMinigame1::getBackgroundModel(s32 index) const {
+    return index == 0 || index == 1 ? cQelMinigameObject::linked<uModel>(mBackgrounds[index]) : nullptr;
+}
+
+uQelModel* uQelMinigame1::getCharacterModel(Character c) const {
+    return c >= TOBIN && c < CHARACTERS ? cQelMinigameObject::linked<uQelModel>(mCharacterModels[c]) : nullptr;
+}
+
+bool uQelMinigame1::isMotionEnd(Character c) const {
+    uQelModel* m = getCharacterModel(c);
+    return !m || !mPlaying[c] || m->getMotionSlot(0).isEnd();
+}
+
+// The backgrounds and the four characters, each from its model (and
+// motions) when the set has them; one without stays an empty unit.
+void uQelMinigame1::createModels() {
+    sUnit* units = sUnit::getInstance();
+    sResource* resources = sResource::getInstance();
+    if (!units) return;
+    auto load = [resources](auto* unit, const char* modelPath, const char* motionPath) {
+        if (!resources) return;
+        if (cResource* m = resources->getResource(&rModel::DTI, modelPath, sResource::REQ_LOOKUP)) {
+            unit->setModel(static_cast<rModel*>(m));
+            m->release();
+        }
+        if (!motionPath) return;
+        if (cResource* l = resources->getResource(&rMotionList::DTI, motionPath, sResource::REQ_LOOKUP)) {
+            unit->setMotionList(0, static_cast<rMotionList*>(l));
+            l->release();
+        }
+    };
+    for (s32 i = 0; i < 2; ++i) {
+        if (mBackgrounds[i].get()) continue;
+        auto* bg = new uModel();
+        load(bg, kBackgroundPath[i], nullptr);
+        bg->mScale = {3.2f, 3.2f, 3.2f, 0.0f};
+        bg->mPos = {0.0f, kFloorY, 0.0f, 0.0f};
+        bg->setDrawView(getDrawView());
+        bg->setDraw(false);
+        if (units->addUnit(12, bg, getUnitGroup()))
+            mBackgrounds[i] = bg;
+        else
+            delete bg;
+    }
+    for (u32 c = 0; c < CHARACTERS; ++c) {
+        if (mCharacterModels[c].get()) continue;
+        auto* m = new uQelModel();
+        load(m, kModelPath[c][0], kModelPath[c][1]);
+        m->mScale = {8.0f, 8.0f, 8.0f, 0.0f};
+        m->mPos = {kStartX[TOBIN], kFloorY, 0.0f, 0.0f};
+        m->setDrawView(getDrawView());
+        m->setDraw(false);
+        if (!units->addUnit(12, m, getUnitGroup())) {
+            delete m;
+            continue;
+        }
+        mCharacterModels[c] = m;
+        mPlaying[c] = m->changeMotion(MOTION_STAND, 10.0f, 0.0f, 1.0f, 0);
+        m->setPartMotion(kPartMotion);
+        m->setPartAnimation(true);
+    }
+}
+
+void uQelMinigame1::showBackground(s32 index) {
+    mBackground = index == 1 ? 1 : 0;
+    for (s32 i = 0; i < 2; ++i)
+        if (uModel* bg = getBackgroundModel(i)) bg->setDraw(i == mBackground);
+}
+
+void uQelMinigame1::placeModels() {
+    for (u32 c = 0; c < CHARACTERS; ++c) {
+        uQelModel* m = getCharacterModel(static_cast<Character>(c));
+        if (!m) continue;
+        m->mPos = {mX[c], kFloorY, 0.0f, 0.0f};
+        m->setAngleY(mAngle[c]);
+        m->setDraw(mShown[c] != 0);
+    }
 }
 
 void uQelMinigame1::setField(cQelMinigame1Field* field) {
@@ -45,7 +132,10 @@ void uQelMinigame1::startup() {
     cUnit::startup();
     for (u32 i = 0; i < kLayouts; ++i)
         if (!mpLayouts[i]) mpLayouts[i] = uExtGUI::loadGuiResource(kLayoutPath[i]);
+    createModels();
+    showBackground(0);
     showTobin();
+    placeModels();
     setField(mpField);
 }
 
@@ -54,7 +144,11 @@ void uQelMinigame1::showTobin() {
     mState = SCENE_NONE;
 }
 
-void uQelMinigame1::play(Character c, s32 motion) { mMotion[c] = motion; }
+void uQelMinigame1::play(Character c, s32 motion) {
+    mMotion[c] = motion;
+    if (uQelModel* m = getCharacterModel(c))
+        mPlaying[c] = m->changeMotion(static_cast<u32>(motion), 10.0f, 0.0f, 1.0f, 0);
+}
 
 void uQelMinigame1::requestMotion(s32 type, s32 value) {
     mRequestType = type;
@@ -206,6 +300,7 @@ void uQelMinigame1::move() {
     cUnit::move();
     stepFollowUp();
     stepScene();
+    placeModels();
     if (mpField) mpField->update(mDeltaTime);
 }
 

@@ -5,6 +5,7 @@
 // reactions and the scene in which all four walk in, pose and walk out.
 // Frame thread only.
 
+#include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
 
 class cQelMiniGameSound;
@@ -12,7 +13,9 @@ class cQelMinigame1Field;
 class cQelMinigame1UI;
 class cQelPayoutMinigame1;
 class rGUI;
+class uModel;
 class uQelMinigame1Notice;
+class uQelModel;
 
 class uQelMinigame1 : public cUnit {
     VX_DTI_DECLARE(uQelMinigame1)
@@ -75,6 +78,11 @@ public:
         SCENE_FINISHED = 9,
     };
     void requestMotion(s32 type, s32 value);
+    // Background 0 (normal) or 1 (sky) shown, the other hidden.
+    void showBackground(s32 index);
+    s32 getBackground() const { return mBackground; }
+    uModel* getBackgroundModel(s32 index) const;
+    uQelModel* getCharacterModel(Character c) const;
     void showTobin();
     bool isFinished() const { return mState == SCENE_FINISHED; }
     bool isShowing() const { return mState == SCENE_SHOWING; }
@@ -95,15 +103,27 @@ public:
     bool isTurnOver();
     void settleGame();
 
+    static constexpr const char* kBackgroundPath[2] = {"st\\mini\\mini1\\mod\\bg\\mini1_BG",
+                                                       "st\\mini\\mini1\\mod\\bg\\mini1_BGsky"};
+    static constexpr const char* kModelPath[CHARACTERS][2] = {
+        {"chr\\pc\\tobin\\mod\\tobin_m3", "chr\\pc\\tobin\\mot\\tobin_m3"},
+        {"chr\\pc\\garvo\\mod\\garvo_m3", "chr\\pc\\garvo\\mot\\garvo_m3"},
+        {"chr\\pc\\selka\\mod\\selka_m3", "chr\\pc\\selka\\mot\\selka_m3"},
+        {"chr\\pc\\rumbo\\mod\\rumbo_m3", "chr\\pc\\rumbo\\mot\\rumbo_m3"}};
+    // The motion of the characters' part track (eyes and the like) and the
+    // ground they stand on.
+    static constexpr u32 kPartMotion = 101;
+    static constexpr f32 kFloorY = -182.0f;
+
 protected:
-    // Whether the character's motion has played to its end (no model: at
-    // once).
-    virtual bool isMotionEnd(Character c) const {
-        (void)c;
-        return true;
-    }
+    // Whether the character's motion has played to its end (no model or no
+    // motion playing: at once).
+    virtual bool isMotionEnd(Character c) const;
 
 private:
+    void createModels();
+    // The characters' models take their places, turns and visibility.
+    void placeModels();
     void play(Character c, s32 motion);
     void stepFollowUp();
     void stepScene();
@@ -128,4 +148,8 @@ private:
     f32 mX[CHARACTERS] = {-280.0f, 400.0f, -400.0f, 400.0f};
     f32 mAngle[CHARACTERS] = {};
     u8 mShown[CHARACTERS] = {};
+    UnitLink mCharacterModels[CHARACTERS];
+    UnitLink mBackgrounds[2];
+    bool mPlaying[CHARACTERS] = {};
+    s32 mBackground = 0;
 };

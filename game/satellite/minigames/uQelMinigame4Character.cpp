@@ -108,6 +108,9 @@ bool uQelMinigame4Character::loadModel(const char* modelPath, const char* motion
     if (model) model->release();
     if (motions) motions->release();
     mScale = {1.4f, 1.4f, 1.4f, 0.0f};
+    // The part track (eyes and the like) of motion 101, with its pauses.
+    setPartMotion(101);
+    setPartAnimation(true);
     playRole(ROLE_IDLE);
     return model && motions;
 }

@@ -6,6 +6,7 @@
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
+#include "game/satellite/minigames/uMinigame4CounterPlus.h"
 #include "game/satellite/screens/uQelNotice.h"
 
 VX_DTI_DEFINE(uQelMinigame4Notice, uQelMinigameNotice2, 0);
@@ -99,7 +100,7 @@ void uQelMinigame4Notice::setTileCounter(u32 value, s32 tile, const VxVector4& w
     mCounterValue[tile] = value;
     mCounterShown[tile] = true;
     if (mpOwnLayout[L_COUNTER]) {
-        auto* c = new uExtGUICounterPlus();
+        auto* c = new uMinigame4CounterPlus();
         if (cQelMinigameObject::addDisplay(mCounters[tile], c, mpOwnLayout[L_COUNTER], 2010, 10, getDrawView(),
                                            kMoveLine, getUnitGroup())) {
             const VxVector4 at = project(worldPos);

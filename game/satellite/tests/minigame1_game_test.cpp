@@ -4,16 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <vector>
+
+#include "engine/core/VxRandom.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cExtGUIVariable.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigame.h"
+#include "game/common/uQelModel.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigame1.h"
 #include "game/satellite/minigames/cQelMinigame1Field.h"
 #include "game/satellite/minigames/cQelMinigame1UI.h"
+#include "game/satellite/minigames/uQelEffectGUIDiceChance.h"
 #include "game/satellite/minigames/uQelMinigame1.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
@@ -188,4 +195,135 @@ TEST_F(Minigame1Game, WithoutItsPayoutTableTheFactoryLeavesTheSlotEmpty) {
     args.mStation = 0;
     args.mIndex = 1;
     EXPECT_EQ(cQelGameBaseSatellite::create(cQelGameBaseSatellite::MODE_MINIGAME_1, args), nullptr);
+}
+
+// The dice chance flies from the cockpit's dice display to each column that
+// took a dice item, and the cockpit waits for the flights to arrive.
+TEST_F(Minigame1Game, DiceFlyToTheColumnsThatTookADiceItem) {
+    cQelMinigame1UI* ui = mGame->getUI();
+    ui->setDiceColumns(0);
+    ui->showDiceChanceEffect();
+    for (s32 i = 0; i < 8; ++i) EXPECT_EQ(ui->getDiceLine(i), nullptr) << i;
+    const bool idleAlone = ui->isDiceChanceIdle();
+    ASSERT_TRUE(idleAlone);
+    ui->setDiceColumns((1u << 0) | (1u << 7));
+    ui->showDiceChanceEffect();
+    EXPECT_EQ(ui->getDiceColumns(), 0u);
+    ASSERT_NE(ui->getDiceLine(0), nullptr);
+    ASSERT_NE(ui->getDiceLine(7), nullptr);
+    for (s32 i = 1; i < 7; ++i) EXPECT_EQ(ui->getDiceLine(i), nullptr) << i;
+    EXPECT_FLOAT_EQ(ui->getDiceLine(0)->mTo.x, 142.0f);
+    EXPECT_FLOAT_EQ(ui->getDiceLine(7)->mTo.x, -138.0f);
+    EXPECT_FLOAT_EQ(ui->getDiceLine(7)->mTo.y, 170.0f);
+    EXPECT_EQ(ui->getDiceLine(0)->mSteps, 15);
+    EXPECT_FALSE(ui->isDiceChanceIdle());
+    u32 n = 0;
+    for (; n < 100 && !ui->isDiceChanceIdle(); ++n) frame();
+    EXPECT_EQ(ui->isDiceChanceIdle(), idleAlone);
+    EXPECT_GE(n, 14u);
+}
+
+// The scene shows the normal background or the sky, Tobin alone in play
+// and all four characters for the celebration, whose models walk in and
+// out with the scene.
+TEST_F(Minigame1Game, TheSceneShowsItsBackgroundAndCharacters) {
+    uQelMinigame1* scene = nullptr;
+    for (u32 n = 0; n < 10 && !scene; ++n) {
+        frame();
+        scene = mGame->getScene();
+    }
+    ASSERT_NE(scene, nullptr);
+    frame();
+    using C = uQelMinigame1::Character;
+    ASSERT_NE(scene->getBackgroundModel(0), nullptr);
+    ASSERT_NE(scene->getBackgroundModel(1), nullptr);
+    EXPECT_TRUE(scene->getBackgroundModel(0)->getDraw());
+    EXPECT_FALSE(scene->getBackgroundModel(1)->getDraw());
+    scene->showBackground(1);
+    EXPECT_FALSE(scene->getBackgroundModel(0)->getDraw());
+    EXPECT_TRUE(scene->getBackgroundModel(1)->getDraw());
+    auto shown = [&] {
+        std::vector<bool> v;
+        for (s32 c = 0; c < 4; ++c) {
+            uQelModel* m = scene->getCharacterModel(static_cast<C>(c));
+            v.push_back(m && m->getDraw());
+        }
+        return v;
+    };
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false}));
+    scene->requestMotion(uQelMinigame1::REQUEST_ALL_CLEAR_SCENE, 0);
+    frame();
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true}));
+    const f32 start = scene->getCharacterModel(C::GARVO)->mPos.x;
+    for (u32 n = 0; n < 200 && !scene->isShowing(); ++n) frame();
+    ASSERT_TRUE(scene->isShowing());
+    EXPECT_FLOAT_EQ(start, 0.95f * 400.0f + 0.05f * 70.0f);  // one step of the walk in
+    EXPECT_FLOAT_EQ(scene->getCharacterModel(C::GARVO)->mPos.x, 70.0f);
+    EXPECT_FLOAT_EQ(scene->getCharacterModel(C::GARVO)->mPos.y, -182.0f);
+    scene->goOn();
+    for (u32 n = 0; n < 400 && !scene->isFinished(); ++n) frame();
+    ASSERT_TRUE(scene->isFinished());
+    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false, false}));
+    EXPECT_FLOAT_EQ(scene->getCharacterModel(C::TOBIN)->mPos.x, -280.0f);
+}
+
+// A whole game from bet time to the payout with fixed seeds: the requests
+// end in order, each roll's chains are settled into the payout object, and
+// the seat's payout record takes the bet and the win.
+TEST_F(Minigame1Game, AGameFromBetTimeToThePayout) {
+    struct Case {
+        u32 seed;
+        u32 bet;
+        std::vector<s32> results;  // 4 ends the game
+        u32 rolls;
+        u32 win;
+    };
+    const Case cases[] = {
+        {5, 50, {0, 1, 5, 3, 4}, 5, 1602},
+        {13, 20, {2, 2, 2, 4}, 4, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        TearDown();
+        SetUp();
+        // The scene seeds the shared generator from the C library's.
+        std::srand(c.seed);
+        gRandom.seed(c.seed);
+        mPayoutSystem.getRandom().seed(c.seed);
+        cQelPayoutMinigame1* p = mGame->getPayout();
+        const auto record = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        std::vector<s32> ended, expected;
+        auto step = [&](s32 request) {
+            expected.push_back(request);
+            mGame->clearStepFlags();
+            const bool done = run(request);
+            if (done) ended.push_back(request);
+            return done;
+        };
+        ASSERT_TRUE(mGame->requestStep(2));
+        expected.push_back(2);
+        for (u32 n = 0; n < 20; ++n) frame();
+        ASSERT_TRUE(mSeat->addUnitBet(1, static_cast<u16>(c.bet)));
+        frame();
+        mGame->setBetClosed();
+        for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) frame();
+        ASSERT_EQ(mGame->getState(), 0);
+        ended.push_back(2);
+        EXPECT_EQ(p->mBet, c.bet);
+        ASSERT_TRUE(step(4));
+        for (s32 r : c.results) {
+            mGame->setResult(r);
+            ASSERT_TRUE(step(8));
+            if (r == 4) break;
+            ASSERT_TRUE(step(11));
+        }
+        for (s32 request : {16, 17, 18, 19}) ASSERT_TRUE(step(request));
+        EXPECT_EQ(ended, expected);
+        EXPECT_TRUE(p->mEnded);
+        EXPECT_EQ(p->mRolls, c.rolls);
+        EXPECT_EQ(p->mBaseWin, c.win);
+        const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet);
+        EXPECT_EQ(entry.mPendingWin - record.mPendingWin, p->mFinalWin);
+    }
 }

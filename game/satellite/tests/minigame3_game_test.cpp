@@ -218,3 +218,100 @@ TEST_F(Minigame3Game, ChosenGiantSpotThatStaysGiantShowsNoChanceUp) {
     EXPECT_EQ(mGame->framesOfCue(312), 1);  // the giant's catch was taken
     EXPECT_EQ(mGame->framesOfCue(332), 0);
 }
+
+// The cockpit's table value of a Fint count is the entry of count / the
+// odds step, and only a level above the highest paid pays its difference.
+TEST_F(Minigame3Game, TheCockpitPaysTheTableLevelAboveWhatItPaid) {
+    cQelMiniGame3UI* ui = mGame->getUI();
+    EXPECT_EQ(ui->getPayout3(), mGame->getPayout());
+    const struct {
+        s32 step;
+        u32 count;
+        s32 value;
+    } values[] = {{5, 0, 0}, {5, 4, 0}, {5, 5, 100}, {5, 14, 200}, {10, 14, 100}, {10, 20, 200}};
+    for (const auto& v : values) {
+        ui->setOddsStep(v.step);
+        EXPECT_EQ(ui->tableValue(v.count), v.value) << v.step << " " << v.count;
+    }
+    const struct {
+        s32 level;
+        s32 paid;
+        s32 kept;
+    } raises[] = {{300, 300, 300}, {300, 0, 300}, {200, 0, 300}, {500, 200, 500}, {-5, 0, 500}};
+    for (const auto& r : raises) {
+        EXPECT_EQ(ui->raisePaid(r.level), r.paid) << r.level;
+        EXPECT_EQ(ui->getPaidLevel(), r.kept) << r.level;
+    }
+    ui->markSpot(2, true);
+    ui->markSpot(4, true);  // no such spot
+    EXPECT_TRUE(ui->hasSpotMark(2));
+    EXPECT_FALSE(ui->hasSpotMark(4));
+    ui->clearSpotMarks();
+    EXPECT_FALSE(ui->hasSpotMark(2));
+}
+
+// A whole game from bet time to the payout with fixed seeds: the requests
+// end in order, the payout object draws the spots of every roll, the win is
+// the table's value at the Fint caught over the odds step, and the seat's
+// payout record takes the bet and the win.
+TEST_F(Minigame3Game, AGameFromBetTimeToThePayout) {
+    struct Case {
+        u32 seed;
+        u32 bet;
+        std::vector<s32> results;  // 4 ends the game
+        u32 fint;
+        u32 win;
+        s32 dice;
+    };
+    const Case cases[] = {
+        {5, 50, {0, 1, 5, 3, 4}, 106, 3363, 0},
+        {13, 20, {5, 5, 5, 4}, 161, 2050, 0},
+        {40, 80, {2, 4}, 3, 0, 0},  // below the first step
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        TearDown();
+        SetUp();
+        gRandom.seed(c.seed);
+        mPayoutSystem.getRandom().seed(c.seed);
+        mSeat->addCredit(1000);
+        cQelPayoutMinigame3* p = mGame->getPayout();
+        const auto record = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        p->mStarted = 0;
+        std::vector<s32> ended, expected;
+        auto step = [&](s32 request) {
+            expected.push_back(request);
+            const bool done = run(request, 3000);
+            if (done) ended.push_back(request);
+            return done;
+        };
+        ASSERT_TRUE(mGame->requestStep(2));
+        expected.push_back(2);
+        for (u32 n = 0; n < 10; ++n) frame();
+        ASSERT_TRUE(mSeat->addUnitBet(1, static_cast<u16>(c.bet)));
+        for (u32 n = 0; n < 60; ++n) frame();
+        mGame->setBetClosed();
+        for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) frame();
+        ASSERT_EQ(mGame->getState(), 0);
+        frame();
+        ended.push_back(2);
+        EXPECT_EQ(p->mBet, c.bet);
+        ASSERT_TRUE(step(4));
+        for (s32 r : c.results) {
+            mGame->setResult(r);
+            ASSERT_TRUE(step(8));
+            if (r == 4) break;
+            ASSERT_TRUE(step(11));
+        }
+        for (s32 request : {16, 17, 18, 19}) ASSERT_TRUE(step(request));
+        EXPECT_EQ(ended, expected);
+        EXPECT_TRUE(p->mEnded);
+        EXPECT_EQ(p->mBaseWin, static_cast<u32>(mGame->getUI()->tableValue(mGame->mFintTotal)));
+        EXPECT_EQ(mGame->mFintTotal, c.fint);
+        EXPECT_EQ(p->mBaseWin, c.win);
+        EXPECT_EQ(p->mDiceAcquired, c.dice);
+        const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet);
+        EXPECT_EQ(entry.mPendingWin - record.mPendingWin, p->mFinalWin);
+    }
+}

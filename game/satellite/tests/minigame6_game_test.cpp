@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/VxRandom.h"
+#include "engine/gui/uScheduler.h"
+#include "engine/scene/UnitLink.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/minigames/cQelMinigame6.h"
 #include "game/satellite/minigames/cQelMinigame6UI.h"
@@ -227,8 +229,12 @@ TEST_F(Minigame6Game, FiveStocksStartFeverTimeAtTheEndOfTheRollAndABarboEndsIt) 
     mGame->popBalloon(mGame->getStackBalloon(0, 0), 0, false);
     mGame->popBalloon(mGame->getStackBalloon(0, 1), 0, false);
     setStacks({3, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_NE(mGame->getSky(), nullptr);
+    EXPECT_TRUE(mGame->getSky()->mLoop);  // the day sky
     ASSERT_TRUE(roll(mGame->mLaneCharacter[0]));
     EXPECT_TRUE(mGame->mFever);
+    ASSERT_NE(mGame->getSky(), nullptr);
+    EXPECT_FALSE(mGame->getSky()->mLoop);  // the night sky, played once
     EXPECT_EQ(mGame->mFeverStock, 0);
     EXPECT_EQ(payout().mFeverTimes, 1);
     EXPECT_NE(mGame->getFeverBalloon(0, 0), nullptr);
@@ -248,6 +254,32 @@ TEST_F(Minigame6Game, FiveStocksStartFeverTimeAtTheEndOfTheRollAndABarboEndsIt) 
     EXPECT_FALSE(mGame->mFever);
     EXPECT_EQ(mGame->getFeverBalloon(0, 0), nullptr);
     EXPECT_NE(mGame->getRowBalloon(0), nullptr);
+    ASSERT_NE(mGame->getSky(), nullptr);
+    EXPECT_TRUE(mGame->getSky()->mLoop);
+}
+
+// Clouds drift over the four lanes and the two borders from the start; a
+// lane whose character jumps plays its lane effect once, a new one for
+// each jump.
+TEST_F(Minigame6Game, CloudsStandOverEveryLaneAndAJumpPlaysItsLaneEffect) {
+    for (s32 i = 0; i < 6; ++i) {
+        ASSERT_NE(mGame->getCloud(i), nullptr) << i;
+        EXPECT_TRUE(static_cast<uScheduler*>(mGame->getCloud(i))->mLoop) << i;
+    }
+    for (s32 l = 0; l < 4; ++l) EXPECT_EQ(mGame->getLaneEffect(l), nullptr) << l;
+    setRow(0);
+    setStacks({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const s32 lane = laneOf(2);
+    ASSERT_TRUE(roll(2));
+    ASSERT_NE(mGame->getLaneEffect(lane), nullptr);
+    EXPECT_FALSE(static_cast<uScheduler*>(mGame->getLaneEffect(lane))->mLoop);
+    UnitLink first;
+    first = mGame->getLaneEffect(lane);
+    for (s32 l = 0; l < 4; ++l) EXPECT_EQ(mGame->getLaneEffect(l) != nullptr, l == lane) << l;
+    ASSERT_TRUE(run(11, 3000));
+    ASSERT_TRUE(roll(5));
+    for (s32 l = 0; l < 4; ++l) EXPECT_NE(mGame->getLaneEffect(l), nullptr) << l;
+    EXPECT_EQ(first.get(), nullptr);  // replaced
 }
 
 TEST_F(Minigame6Game, TheBonusComesOnceAtFiveHundred) {
@@ -405,4 +437,78 @@ TEST_F(Minigame6Game, TheLastRollStrikesTheFinalPoseByTheWinAgainstTheBet) {
     // Fewer than 28 balloons in the game: the carry is lost, the bad mark shows.
     EXPECT_TRUE(mGame->getUI()->hasBadMark());
     EXPECT_EQ(payout().mResultCount[4], 5);
+}
+
+// A whole game from bet time to the payout with fixed seeds: the requests
+// end in order, the payout object draws the stacks of every roll, the win
+// is the table's win at the balloons popped in the game, and the seat's
+// payout record takes the bet and the win.
+TEST_F(Minigame6Game, AGameFromBetTimeToThePayout) {
+    struct Case {
+        u32 seed;
+        u32 bet;
+        std::vector<s32> results;  // 4 ends the game
+        s32 pops;
+        u32 win;
+    };
+    const Case cases[] = {
+        {5, 50, {0, 1, 5, 3, 4}, 9, 2}, {13, 20, {5, 5, 5, 4}, 19, 2}, {40, 80, {2, 4}, 2, 0},  // below the first line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        TearDown();
+        SetUp();
+        gRandom.seed(c.seed);
+        mPayoutSystem.getRandom().seed(c.seed);
+        cQelPayoutMinigame6* p = mGame->getPayout();
+        const auto record = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        p->mStarted = 0;
+        // Stacks of one to three balloons in every lane, and a table that
+        // pays the balloons popped.
+        p->mBase = 16.0f;
+        for (cQelPayoutRange& range : p->mStackRange) {
+            range.mLower = static_cast<f32>(cQelPayoutMinigame6::STACK_ONE);
+            range.mUpper = static_cast<f32>(cQelPayoutMinigame6::STACK_THREE);
+            range.mCentre = static_cast<f32>(cQelPayoutMinigame6::STACK_TWO);
+            range.normalise();
+        }
+        std::vector<s32> ended, expected;
+        auto step = [&](s32 request) {
+            expected.push_back(request);
+            const bool done = run(request, 3000);
+            if (done) ended.push_back(request);
+            return done;
+        };
+        ASSERT_TRUE(mGame->requestStep(2));
+        expected.push_back(2);
+        for (u32 n = 0; n < 10; ++n) frame();
+        ASSERT_TRUE(mSeat->addUnitBet(1, static_cast<u16>(c.bet)));
+        for (u32 n = 0; n < 60; ++n) frame();
+        mGame->setBetClosed();
+        for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) frame();
+        ASSERT_EQ(mGame->getState(), 0);
+        frame();
+        ended.push_back(2);
+        EXPECT_EQ(p->mBet, c.bet);
+        ASSERT_TRUE(step(4));
+        for (s32 r : c.results) {
+            mGame->setResult(r);
+            ASSERT_TRUE(step(7));
+            ASSERT_TRUE(step(8));
+            if (r == 4) break;
+            ASSERT_TRUE(step(11));
+        }
+        for (s32 request : {16, 17, 18, 19}) ASSERT_TRUE(step(request));
+        EXPECT_EQ(ended, expected);
+        EXPECT_TRUE(p->mEnded);
+        // The rolls' wins add up to the table's line of the game's pops.
+        const u32 line = std::min<u32>(static_cast<u32>(mGame->mGamePops) / mGame->getUI()->getLineWidth(),
+                                       cQelPayoutMinigame6::kLines - 1);
+        EXPECT_EQ(p->mBaseWin, static_cast<u32>(p->mLineWin[line] - p->mLineWin[0]));
+        EXPECT_EQ(mGame->mGamePops, c.pops);
+        EXPECT_EQ(p->mBaseWin, c.win);
+        const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet);
+        EXPECT_EQ(entry.mPendingWin - record.mPendingWin, p->mFinalWin);
+    }
 }

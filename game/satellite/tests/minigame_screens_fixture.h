@@ -22,6 +22,7 @@ inline void putMinigame4Layouts(widget_test::Resources& resources) {
     for (const char* n : {"jpnavi", "bln", "rulenavi", "ntc_bln", "ntc_miss", "cnt", "cha_ntc", "cnt_ex"})
         resources.put(std::string("st\\mini\\mini4\\gui\\") + n, d);
     resources.put("st\\cmn\\gui\\get_jp", d);
+    resources.put("st\\mini\\cmn\\gui\\achieve_03", d);
     widget_test::LayoutDesc w;
     w.mParts = {"insmlt_mini"};
     w.mVars = {{"look", &cExtGUIVarMultiple::DTI, 9}};
