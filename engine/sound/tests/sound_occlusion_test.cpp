@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/VxPropertyList.h"
 
 #include "engine/sound/uSoundOcclusion.h"
 #include "engine/zone/ShapeInfo.h"
@@ -105,8 +109,21 @@ TEST_F(SoundOcclusion, AnOpeningOfHigherPriorityLetsTheSoundThrough) {
     Wall opening{0.0f, 1.0f, 1, 0, 1};
     opening.x0 = -10.0f, opening.x1 = 10.0f, opening.y0 = 40.0f, opening.y1 = 60.0f;
     build({wall, opening});
-    ASSERT_EQ(unit->getHollowManagers().size(), 1u);
-    EXPECT_EQ(unit->getHollowManagers()[0].mIndex, (std::vector<u32>{1, 0}));
+    ASSERT_EQ(unit->getHollowManagerNum(), 1u);
+    EXPECT_EQ(unit->getHollowManager(0)->mIndex, (std::vector<u32>{1, 0}));
+    // The manager as properties, as the debug menus and object files see it.
+    VxPropertyList list;
+    unit->registerProperties(&list);
+    const VxProperty* managers = nullptr;
+    for (u32 i = 0; i < list.getCount(); ++i)
+        if (std::string(list.getAt(i)->getName()) == "mpHollowManager") managers = list.getAt(i);
+    ASSERT_NE(managers, nullptr);
+    VxPropertyList inner;
+    unit->getHollowManager(0)->registerProperties(&inner);
+    std::vector<std::string> names;
+    for (u32 i = 0; i < inner.getCount(); ++i) names.push_back(inner.getAt(i)->getName());
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string>{"mHollowId", "mIndexArrayNum", "mpIndexArray"}));
     EXPECT_NEAR(through(0.0f, 50.0f), 1.0f, 1e-6f);
     EXPECT_NEAR(through(30.0f, 50.0f), 0.25f, 1e-6f);
 }
