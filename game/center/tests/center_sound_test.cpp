@@ -104,8 +104,9 @@ protected:
         mSound = std::make_unique<sSound>(nullptr, nullptr, nullptr, sSound::THREADS_MANUAL);
         mSound->getNativeSystem()->initialize();
         mGame = std::make_unique<sQelSound>(true);
-        mCenter = new cQelSoundCenter();
-        mGame->adoptSeatSound(mCenter);
+        mGame->createSoundCenter();
+        mCenter = dynamic_cast<cQelSoundCenter*>(mGame->getSeatSound());
+        ASSERT_NE(mCenter, nullptr);
     }
     void TearDown() override {
         mGame.reset();
