@@ -1,7 +1,8 @@
 // The sound system's own signal processing against plain references, over
 // one second of 48 kHz audio in 10 ms quanta:
 //   - the four-band equaliser on stereo against a plain biquad cascade of
-//     the same four sections (direct form I, channel by channel);
+//     the same four sections (direct form I, channel by channel), without
+//     and with the equaliser's floor on tiny outputs;
 //   - the pitch shifter (+12 semitones, mono) against a resampling
 //     reference that plays the same block twice as fast by linear
 //     interpolation (pitch and speed change together).
@@ -57,8 +58,10 @@ void BM_EqFourBand(benchmark::State& state) {
 BENCHMARK(BM_EqFourBand)->Unit(benchmark::kMicrosecond);
 
 // The same four sections, each a plain biquad with its own state per
-// channel, run one after the other over the interleaved quantum.
-void BM_EqPlainCascade(benchmark::State& state) {
+// channel, run one after the other over the interleaved quantum; with
+// `floor`, outputs below 1e-6 in magnitude become 0 as in the equaliser.
+template <bool floor>
+void plainCascade(benchmark::State& state) {
     EQ::Section sec[4];
     for (u32 b = 0; b < 4; ++b) sec[b] = EQ::design(kBands[b].kind, kBands[b].freq, kBands[b].gain, kBands[b].q);
     f32 z[2][4][4] = {};
@@ -72,7 +75,8 @@ void BM_EqPlainCascade(benchmark::State& state) {
                     const EQ::Section& c = sec[b];
                     for (u32 i = 0; i < kQuantum; ++i) {
                         const f32 x = q[2 * i + ch];
-                        const f32 y = c.b0 * x + c.b1 * h[0] + c.b2 * h[1] + c.f1 * h[2] + c.f2 * h[3];
+                        f32 y = c.b0 * x + c.b1 * h[0] + c.b2 * h[1] + c.f1 * h[2] + c.f2 * h[3];
+                        if (floor && !(std::fabs(y) >= 1e-6f)) y = 0.0f;
                         h[1] = h[0], h[0] = x, h[3] = h[2], h[2] = y;
                         q[2 * i + ch] = y;
                     }
@@ -81,7 +85,10 @@ void BM_EqPlainCascade(benchmark::State& state) {
         benchmark::DoNotOptimize(s.data());
     }
 }
+void BM_EqPlainCascade(benchmark::State& state) { plainCascade<false>(state); }
 BENCHMARK(BM_EqPlainCascade)->Unit(benchmark::kMicrosecond);
+void BM_EqPlainCascadeWithFloor(benchmark::State& state) { plainCascade<true>(state); }
+BENCHMARK(BM_EqPlainCascadeWithFloor)->Unit(benchmark::kMicrosecond);
 
 std::vector<f32> sine(size_t n) {
     std::vector<f32> s(n);
@@ -128,10 +135,13 @@ BENCHMARK(BM_PitchResampleReference)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     return sound_bench::run(argc, argv, [](const sound_bench::SecondsReporter& r) {
         const double eq = r.seconds("BM_EqFourBand"), plain = r.seconds("BM_EqPlainCascade");
+        const double floored = r.seconds("BM_EqPlainCascadeWithFloor");
         const double shift = r.seconds("BM_PitchShifter"), resample = r.seconds("BM_PitchResampleReference");
         if (eq > 0 && plain > 0)
             std::printf("\nfour-band EQ, 1 s of 48 kHz stereo: %.1f us; equaliser / plain cascade time: %.2f\n",
                         eq * 1e6, eq / plain);
+        if (eq > 0 && floored > 0)
+            std::printf("equaliser / plain cascade with the same 1e-6 output floor: %.2f\n", eq / floored);
         if (shift > 0 && resample > 0)
             std::printf("pitch shifter, 1 s of 48 kHz mono: %.1f us; shifter / resampling reference time: %.2f\n",
                         shift * 1e6, shift / resample);
