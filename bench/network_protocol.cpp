@@ -60,6 +60,10 @@ public:
     BlockPool* getBlockPool() override { return &pool; }
     Route* getRoute(s32 i) override { return i >= 0 && i < 16 ? &mRoutes[i] : nullptr; }
     Member* getMember(s32 i) override { return i >= 0 && i < 16 ? &mMembers[i] : nullptr; }
+    bool isInSession() override { return true; }
+    u32 getSelfKey() override { return mKey; }
+    s32 getSelfIndex() override { return 0; }
+    u64 getNetworkTime() override { return VxNetClock::getInstance().getMilliseconds(); }
     bool deliver(u32, s32, const void*, u32 length) override {
         ++deliveredCount;
         deliveredBytes += length;

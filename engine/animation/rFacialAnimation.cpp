@@ -54,12 +54,12 @@ rFacialAnimation::Track* rFacialAnimation::allocTracks(u32 count) {
     return t;
 }
 
-VxFCurveKey* rFacialAnimation::allocKeys(u32 count) {
+VxFCurveKeyData* rFacialAnimation::allocKeys(u32 count) {
     if (count == 0) return nullptr;
-    void* mem = vxObjectTryAlloc(&DTI, sizeof(VxFCurveKey) * static_cast<size_t>(count), 16);
+    void* mem = vxObjectTryAlloc(&DTI, sizeof(VxFCurveKeyData) * static_cast<size_t>(count), 16);
     if (!mem) return nullptr;
-    auto* k = static_cast<VxFCurveKey*>(mem);
-    for (u32 i = 0; i < count; ++i) ::new (k + i) VxFCurveKey();
+    auto* k = static_cast<VxFCurveKeyData*>(mem);
+    for (u32 i = 0; i < count; ++i) ::new (k + i) VxFCurveKeyData();
     return k;
 }
 
@@ -101,21 +101,21 @@ bool rFacialAnimation::load(VxStream* stream) {
     bool ok = size == 0 || static_cast<u64>(mTrackNum) * 8u <= size;
     if (ok) mpTracks = allocTracks(mTrackNum);
     ok = ok && (mTrackNum == 0 || mpTracks);
-    u8 key[VxFCurveKey::kBytes];
+    u8 key[VxFCurveKeyData::kBytes];
     for (u32 t = 0; ok && t < mTrackNum; ++t) {
         u8 th[8];
         ok = readAll(stream, th, 8);
         if (!ok) break;
         Track& track = mpTracks[t];
         const u32 n = readLE32(th);
-        ok = size == 0 || static_cast<u64>(n) * VxFCurveKey::kBytes <= size;
+        ok = size == 0 || static_cast<u64>(n) * VxFCurveKeyData::kBytes <= size;
         if (ok) track.mpKeys = allocKeys(n);
         ok = ok && (n == 0 || track.mpKeys);
         if (!ok) break;
         track.mKeyNum = n;
         track.mDefault = readLEF32(th + 4);
         for (u32 k = 0; ok && k < n; ++k) {
-            ok = readAll(stream, key, VxFCurveKey::kBytes);
+            ok = readAll(stream, key, VxFCurveKeyData::kBytes);
             if (ok) track.mpKeys[k].read(key);
         }
     }
@@ -140,7 +140,7 @@ bool rFacialAnimation::save(VxStream* stream) {
     h[24] = mSkipEyes;
     std::memcpy(h + 25, mHeaderRest, kHeaderRest);
     if (stream->write(h, kHeaderBytes) != kHeaderBytes) return false;
-    u8 key[VxFCurveKey::kBytes];
+    u8 key[VxFCurveKeyData::kBytes];
     for (u32 t = 0; t < mTrackNum && mpTracks; ++t) {
         u8 th[8];
         writeLE32(th, mpTracks[t].mKeyNum);
@@ -148,7 +148,7 @@ bool rFacialAnimation::save(VxStream* stream) {
         if (stream->write(th, 8) != 8) return false;
         for (u32 k = 0; k < mpTracks[t].mKeyNum; ++k) {
             mpTracks[t].mpKeys[k].write(key);
-            if (stream->write(key, VxFCurveKey::kBytes) != VxFCurveKey::kBytes) return false;
+            if (stream->write(key, VxFCurveKeyData::kBytes) != VxFCurveKeyData::kBytes) return false;
         }
     }
     return true;
@@ -175,7 +175,7 @@ bool rFacialAnimation::setTracks(const Track* tracks, u32 count) {
     return true;
 }
 
-const VxFCurveKey* rFacialAnimation::getKey(const Track* track, u32 index) const {
+const VxFCurveKeyData* rFacialAnimation::getKey(const Track* track, u32 index) const {
     return track && index < track->mKeyNum ? &track->mpKeys[index] : nullptr;
 }
 
@@ -193,5 +193,5 @@ f32 rFacialAnimation::evaluateTrack(const Track* track, f32 frame, u32 segment) 
     const u32 n = track->mKeyNum;
     if (n == 0) return track->mDefault;
     if (segment >= n - 1) return track->mpKeys[n - 1].mValue;
-    return VxFCurve::evaluateKey(frame, track->mpKeys[segment], track->mpKeys[segment + 1], track->mDefault);
+    return VxFCurve::evaluateSegment(frame, &track->mpKeys[segment], &track->mpKeys[segment + 1], track->mDefault);
 }

@@ -15,7 +15,7 @@
 // read only.
 
 #include "engine/core/cResource.h"
-#include "engine/math/VxFCurve.h"
+#include "engine/core/VxFCurve.h"
 
 class rFacialAnimation : public cResource {
     VX_DTI_DECLARE(rFacialAnimation)
@@ -29,7 +29,7 @@ public:
     struct Track {
         u32 mKeyNum = 0;
         f32 mDefault = 0.0f;
-        VxFCurveKey* mpKeys = nullptr;
+        VxFCurveKeyData* mpKeys = nullptr;
     };
 
     rFacialAnimation();
@@ -48,7 +48,7 @@ public:
 
     u32 getTrackNum() const { return mTrackNum; }
     const Track* getTrack(u32 i) const { return i < mTrackNum && mpTracks ? &mpTracks[i] : nullptr; }
-    const VxFCurveKey* getKey(const Track* track, u32 index) const;
+    const VxFCurveKeyData* getKey(const Track* track, u32 index) const;
     // The key that starts the segment holding the frame, scanning forwards
     // from the hint (the last segment plus 1, or 0).
     u32 findKeySegment(const Track* track, f32 frame, u32 hint) const;
@@ -72,5 +72,5 @@ private:
     void freeTracks();
     void zeroHeader();
     static Track* allocTracks(u32 count);
-    static VxFCurveKey* allocKeys(u32 count);
+    static VxFCurveKeyData* allocKeys(u32 count);
 };

@@ -52,9 +52,9 @@ TouchReceiver::TouchReceiver(u32 sourceFilter) : mSourceFilter(sourceFilter) {}
 
 TouchReceiver::~TouchReceiver() { TouchListenerRegistry::instance().remove(this); }
 
-void TouchReceiver::touchDown(const TouchEvent&) {}
-void TouchReceiver::touchMove(const TouchEvent&) {}
-void TouchReceiver::touchUp(const TouchEvent&) {}
+void TouchReceiver::onTouchDown(const TouchEvent&) {}
+void TouchReceiver::onTouchMove(const TouchEvent&) {}
+void TouchReceiver::onTouchUp(const TouchEvent&) {}
 void TouchReceiver::touchControl(const TouchEvent&) {}
 
 void TouchReceiver::registerListener(u32 /*value*/) { TouchListenerRegistry::instance().add(this); }
@@ -63,16 +63,16 @@ void TouchReceiver::registerListener(u32 /*value*/) { TouchListenerRegistry::ins
 
 GestureTouchReceiver::GestureTouchReceiver() : TouchReceiver(0) { registerListener(0); }
 
-void GestureTouchReceiver::touchDown(const TouchEvent& event) {
-    if (sGesture* gesture = sGesture::getInstance()) gesture->touchDown(event);
+void GestureTouchReceiver::onTouchDown(const TouchEvent& event) {
+    if (sGesture* gesture = sGesture::getInstance()) gesture->onTouchDown(event);
 }
 
-void GestureTouchReceiver::touchMove(const TouchEvent& event) {
-    if (sGesture* gesture = sGesture::getInstance()) gesture->touchMove(event);
+void GestureTouchReceiver::onTouchMove(const TouchEvent& event) {
+    if (sGesture* gesture = sGesture::getInstance()) gesture->onTouchMove(event);
 }
 
-void GestureTouchReceiver::touchUp(const TouchEvent& event) {
-    if (sGesture* gesture = sGesture::getInstance()) gesture->touchUp(event);
+void GestureTouchReceiver::onTouchUp(const TouchEvent& event) {
+    if (sGesture* gesture = sGesture::getInstance()) gesture->onTouchUp(event);
 }
 
 void GestureTouchReceiver::touchControl(const TouchEvent& event) {
@@ -155,9 +155,9 @@ void TouchListenerRegistry::broadcast(u32 action, u32 suppress, u32 id, f32 x, f
         TouchEvent event = record->mEvent;
         event.mpPoints = &point;
         switch (action) {
-            case TouchPoint::ACTION_DOWN: receiver->touchDown(event); break;
-            case TouchPoint::ACTION_MOVE: receiver->touchMove(event); break;
-            default: receiver->touchUp(event); break;
+            case TouchPoint::ACTION_DOWN: receiver->onTouchDown(event); break;
+            case TouchPoint::ACTION_MOVE: receiver->onTouchMove(event); break;
+            default: receiver->onTouchUp(event); break;
         }
     }
     gWalkNext = outerNext;

@@ -60,9 +60,9 @@ public:
     TouchReceiver(const TouchReceiver&) = delete;
     TouchReceiver& operator=(const TouchReceiver&) = delete;
 
-    virtual void touchDown(const TouchEvent& event);
-    virtual void touchMove(const TouchEvent& event);
-    virtual void touchUp(const TouchEvent& event);
+    virtual void onTouchDown(const TouchEvent& event);
+    virtual void onTouchMove(const TouchEvent& event);
+    virtual void onTouchUp(const TouchEvent& event);
     // The fourth event; the registry never sends it.
     virtual void touchControl(const TouchEvent& event);
 
@@ -97,9 +97,9 @@ public:
     // Source filter 0; joins the registry at once.
     GestureTouchReceiver();
 
-    void touchDown(const TouchEvent& event) override;
-    void touchMove(const TouchEvent& event) override;
-    void touchUp(const TouchEvent& event) override;
+    void onTouchDown(const TouchEvent& event) override;
+    void onTouchMove(const TouchEvent& event) override;
+    void onTouchUp(const TouchEvent& event) override;
     // Clears the touching bit of the event's device.
     void touchControl(const TouchEvent& event) override;
 };

@@ -137,11 +137,11 @@ void sGesture::recordTouches(const TouchEvent& event, u32 action) {
     }
 }
 
-void sGesture::touchDown(const TouchEvent& event) { recordTouches(event, TouchPoint::ACTION_DOWN); }
+void sGesture::onTouchDown(const TouchEvent& event) { recordTouches(event, TouchPoint::ACTION_DOWN); }
 
-void sGesture::touchMove(const TouchEvent& event) { recordTouches(event, TouchPoint::ACTION_MOVE); }
+void sGesture::onTouchMove(const TouchEvent& event) { recordTouches(event, TouchPoint::ACTION_MOVE); }
 
-void sGesture::touchUp(const TouchEvent& event) { recordTouches(event, TouchPoint::ACTION_UP); }
+void sGesture::onTouchUp(const TouchEvent& event) { recordTouches(event, TouchPoint::ACTION_UP); }
 
 // ---- Control operations ----
 
@@ -362,12 +362,12 @@ void sGesture::simulateFromMouse() {
             if (pressed) {
                 point.mAction = before ? TouchPoint::ACTION_MOVE : TouchPoint::ACTION_DOWN;
                 if (before)
-                    r->touchMove(event);
+                    r->onTouchMove(event);
                 else
-                    r->touchDown(event);
+                    r->onTouchDown(event);
             } else if (before) {
                 point.mAction = TouchPoint::ACTION_UP;
-                r->touchUp(event);
+                r->onTouchUp(event);
             }
         }
     }

@@ -90,9 +90,9 @@ public:
     virtual void attachReceiver();
     virtual bool query() { return false; }
     // Record a touch event in the table of its device (any thread).
-    virtual void touchDown(const TouchEvent& event);
-    virtual void touchMove(const TouchEvent& event);
-    virtual void touchUp(const TouchEvent& event);
+    virtual void onTouchDown(const TouchEvent& event);
+    virtual void onTouchMove(const TouchEvent& event);
+    virtual void onTouchUp(const TouchEvent& event);
     // Clears the touching bit of the event's device.
     virtual void clearTouchFlag(const TouchEvent& event);
     // The other control operations: each takes a record whose first word is

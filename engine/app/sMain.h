@@ -19,7 +19,7 @@
 //    runJobs returns. A batch is queued with addJob and run with runJobs;
 //    only the thread that owns the batch adds to it (never a job of the
 //    batch), and a new batch is queued only after runJobs has returned. While a batch runs on more than
-//    one thread, cSystem::isMultithread() is on, so every system's lock is
+//    one thread, isParallelSection() is on, so every system's lock is
 //    taken (see VxSystemLock).
 //  - delay-job threads (up to 8) fed through a ring of 4096 entries and a
 //    semaphore, for work that may finish frames later (queueDelayJob,

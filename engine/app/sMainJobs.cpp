@@ -230,7 +230,7 @@ void sMain::runJobs(u32 kind) {
         return;
     }
 
-    cSystem::setMultithread(true);
+    setParallelSection(true);
     mJobRunThreads = threads;
     askWorkers(0);
     runQueuedJobs(mpJobThreads[0].mArgument);
@@ -251,7 +251,7 @@ void sMain::runJobs(u32 kind) {
         t.mpReady->wait();
         t.mWake.store(WAKE_IDLE, std::memory_order_relaxed);
     }
-    cSystem::setMultithread(false);
+    setParallelSection(false);
     mJobCount = 0;
 }
 

@@ -55,7 +55,7 @@ void VxAllocator::registerProperties(VxPropertyList* list) {
 }
 
 VxAllocator::Guard::Guard(VxAllocator& a) : mpLock(nullptr) {
-    if ((a.mAttr & ATTR_LOCK) || ((a.mAttr & ATTR_LOCK_MULTITHREAD) && cSystem::isMultithread())) {
+    if ((a.mAttr & ATTR_LOCK) || ((a.mAttr & ATTR_LOCK_MULTITHREAD) && isParallelHeaps())) {
         mpLock = &a.mLock;
         mpLock->lock();
     }

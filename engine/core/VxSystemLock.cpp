@@ -1,8 +1,14 @@
 #include "engine/core/VxSystemLock.h"
 
-#include "engine/core/cSystem.h"
+std::atomic<bool> gParallelSection{false};
+std::atomic<bool> gParallelHeaps{false};
 
-bool VxSystemLock::isActive() const { return isMultithread() || cSystem::isMultithread(); }
+void setParallelSection(bool on) {
+    gParallelSection.store(on, std::memory_order_release);
+    gParallelHeaps.store(on, std::memory_order_release);
+}
+
+bool VxSystemLock::isActive() const { return isLockAlways() || isParallelSection(); }
 
 void VxSystemLock::lock() {
     if (isActive()) mLock.lock();

@@ -1,8 +1,9 @@
 #pragma once
 // The conditional lock of the systems: a critical section that is taken only
-// while the owner's own multithread flag or the engine-wide multithreading
-// flag (cSystem::setMultithread) is on. While both are off, locking costs two
-// tests and takes nothing.
+// while the owner's own flag (mLockAlways) or the process-wide parallel
+// section flag (gParallelSection, on while the job dispatcher runs a batch on
+// more than one thread) is on. While both are off, locking costs two tests
+// and takes nothing.
 //
 // lock() and unlock() each decide anew, so neither flag may change while a
 // lock taken (or skipped) under them is still to be released; the main
@@ -12,6 +13,15 @@
 #include <atomic>
 
 #include "platform/sys/Mutex.h"
+
+// On while a batch of jobs runs on more than one thread; gParallelHeaps is
+// its twin that the heaps which lock in parallel runs consult. Only the job
+// dispatcher writes them, through setParallelSection, between batches.
+extern std::atomic<bool> gParallelSection;
+extern std::atomic<bool> gParallelHeaps;
+void setParallelSection(bool on);
+inline bool isParallelSection() { return gParallelSection.load(std::memory_order_acquire); }
+inline bool isParallelHeaps() { return gParallelHeaps.load(std::memory_order_acquire); }
 
 class VxSystemLock {
 public:
@@ -24,9 +34,10 @@ public:
     void lock();
     void unlock();
 
-    // The owner's own multithread flag (off after construction).
-    void setMultithread(bool on) { mMultithread.store(on, std::memory_order_release); }
-    bool isMultithread() const { return mMultithread.load(std::memory_order_acquire); }
+    // The owner's own flag (off after construction; set only by the
+    // constructors of the systems that are locked on every call).
+    void setLockAlways(bool on) { mLockAlways.store(on, std::memory_order_release); }
+    bool isLockAlways() const { return mLockAlways.load(std::memory_order_acquire); }
 
     class Guard {
     public:
@@ -41,5 +52,5 @@ public:
 
 private:
     platform::RecursiveMutex mLock;
-    std::atomic<bool> mMultithread{false};
+    std::atomic<bool> mLockAlways{false};
 };

@@ -5,7 +5,7 @@
 //
 // The lock is taken only while the system's own flag (mLockAlways, set by
 // the constructors of the systems that are touched from several threads at
-// any time) or the engine-wide multithreading flag is on; see VxSystemLock.
+// any time) or the parallel section flag is on; see VxSystemLock.
 
 #include "engine/core/VxObject.h"
 #include "engine/core/VxSystemLock.h"
@@ -39,14 +39,8 @@ public:
 
     // The system's own flag; constructors of systems that are always
     // reached from several threads switch it on.
-    void setLockAlways(bool on) { mLock.setMultithread(on); }
-    bool isLockAlways() const { return mLock.isMultithread(); }
-
-    // The engine-wide multithreading flag: on while the main system's
-    // parallel job batches run. The conditional locks of the systems and of
-    // the allocators that ask for it consult it.
-    static void setMultithread(bool on);
-    static bool isMultithread();
+    void setLockAlways(bool on) { mLock.setLockAlways(on); }
+    bool isLockAlways() const { return mLock.isLockAlways(); }
 
 private:
     VxSystemLock mLock;

@@ -22,6 +22,13 @@ public:
     virtual Member* getMember(s32 index) = 0;
     // A complete message; false when it was refused.
     virtual bool deliver(u32 tag, s32 route, const void* data, u32 length) = 0;
+    // Whether the owner is in an established session, its own 32-bit key
+    // and member index (-1 before it is a member), and the network clock in
+    // milliseconds, for the protocols that pace themselves by it.
+    virtual bool isInSession() = 0;
+    virtual u32 getSelfKey() = 0;
+    virtual s32 getSelfIndex() = 0;
+    virtual u64 getNetworkTime() = 0;
 };
 
 class Protocol : public VxObject {

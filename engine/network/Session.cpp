@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/VxMemoryStream.h"
+#include "engine/core/VxNetObject.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/network/Connect.h"
 #include "engine/network/Match.h"
@@ -530,6 +531,14 @@ void Session::removeListener(SessionListener* listener) {
 Route* Session::getRoute(s32 index) { return mpDatabase ? mpDatabase->getRoute(index) : nullptr; }
 
 Member* Session::getMember(s32 index) { return mpDatabase ? mpDatabase->getMember(index) : nullptr; }
+
+bool Session::isInSession() { return mpDatabase && mpDatabase->isInSession(); }
+
+u32 Session::getSelfKey() { return mpDatabase ? mpDatabase->mSelfKey : 0; }
+
+s32 Session::getSelfIndex() { return mpDatabase ? mpDatabase->mSelfIndex : -1; }
+
+u64 Session::getNetworkTime() { return VxNetClock::getInstance().getMilliseconds(); }
 
 bool Session::deliver(u32 tag, s32 route, const void* data, u32 length) {
     if (!mpDatabase) return false;

@@ -266,6 +266,10 @@ public:
     // The sender is the member bound to the route; for a local message
     // (route below 0) the local member while in session, else -1.
     bool deliver(u32 tag, s32 route, const void* data, u32 length) override;
+    bool isInSession() override;
+    u32 getSelfKey() override;
+    s32 getSelfIndex() override;
+    u64 getNetworkTime() override;
 
     SessionDatabase* getDatabase() const { return mpDatabase; }
     Transport* getTransport() const { return mpTransport; }

@@ -103,6 +103,7 @@ bool sCapture::openAvi() {
     s.timeDen = static_cast<int>(rate);
     s.rateNum = static_cast<int>(rate);
     s.rateDen = 1000;
+    s.streamName = "Video #1";
     char name[kPathLength];
     makeFileName(name, sizeof name);
     mpMovie = std::make_unique<media::MovieWriter>();

@@ -716,7 +716,7 @@ void sUnit::draw(cDraw* context) {
     u32 threads = main ? main->getFrameJobThreadNum() : 1;
     if (threads > kRecorderCount) threads = kRecorderCount;
 
-    if (!main || threads <= 1 || cSystem::isMultithread()) {
+    if (!main || threads <= 1 || isParallelSection()) {
         // Already inside a parallel run, or one thread: draw in line and list
         // order; the primitives the units record are drawn in this view.
         primPushLayer(context, nullptr, 0, 1);
@@ -773,7 +773,7 @@ void sUnit::updateDrawCommandCache() {
         }
     }
     sMain* main = sMain::getInstance();
-    if (main && main->getFrameJobThreadNum() > 1 && !cSystem::isMultithread()) {
+    if (main && main->getFrameJobThreadNum() > 1 && !isParallelSection()) {
         runUnits(main, mJobUnits, RUN_REBUILD_CACHE, 0.0f);
         return;
     }

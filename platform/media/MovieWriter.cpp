@@ -126,6 +126,8 @@ bool MovieWriter::open(const char* path, const MovieSettings& s) {
     if (avcodec_parameters_from_context(mpStream->codecpar, mpCodec) < 0) return fail("stream parameters");
     mpStream->time_base = mpCodec->time_base;
     mpStream->avg_frame_rate = mpCodec->framerate;
+    if (!s.streamName.empty() && av_dict_set(&mpStream->metadata, "title", s.streamName.c_str(), 0) < 0)
+        return fail("out of memory");
     if (choice.tag) mpStream->codecpar->codec_tag = choice.tag;
 
     mpFrame = av_frame_alloc();

@@ -46,6 +46,9 @@ struct MovieSettings {
     int64_t bitRate = 0;  // bits per second; 0: the encoder's default
     int keyFrameSpacing = 0;  // frames between key frames; 0: every frame a key frame
     int quality = -1;  // 0-100 for the compressed codecs; negative: the encoder's default
+    // The video stream's name in the container (an AVI stream's "strn"
+    // chunk); empty: none.
+    std::string streamName;
 };
 
 // The compressor of AVI captures: the four-character code in platform.ini

@@ -8,10 +8,10 @@
 
 namespace {
 
-VxFCurveKey key(s32 frame, s32 kind, f32 value) {
-    VxFCurveKey k;
+VxFCurveKeyData key(s32 frame, u32 kind, f32 value) {
+    VxFCurveKeyData k;
     k.mFrame = frame;
-    k.mKind = kind;
+    k.mInterpolation = kind;
     k.mValue = value;
     return k;
 }
@@ -37,7 +37,7 @@ rFacialAnimation* sample() {
     r->mEyeJointL = 22;
     r->mSkipEyes = 1;
     r->mHeaderRest[34] = 0x5a;
-    std::vector<VxFCurveKey> keys = {key(0, 2, 0.0f), key(10, 1, 10.0f), key(20, 1, 5.0f)};
+    std::vector<VxFCurveKeyData> keys = {key(0, 2, 0.0f), key(10, 1, 10.0f), key(20, 1, 5.0f)};
     rFacialAnimation::Track tracks[2];
     tracks[0].mKeyNum = 3;
     tracks[0].mpKeys = keys.data();
@@ -112,26 +112,26 @@ TEST(FacialAnimation, FindsSegmentsAndEvaluatesThem) {
 }
 
 TEST(FacialAnimation, CurveKeysOfEveryKind) {
-    VxFCurveKey a = key(0, 0, 1.0f), b = key(10, 0, 3.0f);
-    EXPECT_EQ(VxFCurve::evaluateKey(5, a, b, 9.0f), 9.0f);
-    a.mKind = 1;
-    EXPECT_EQ(VxFCurve::evaluateKey(5, a, b, 9.0f), 1.0f);
-    a.mKind = 2;
-    EXPECT_FLOAT_EQ(VxFCurve::evaluateKey(5, a, b, 9.0f), 2.0f);
+    VxFCurveKeyData a = key(0, 0, 1.0f), b = key(10, 0, 3.0f);
+    EXPECT_EQ(VxFCurve::evaluateSegment(5, &a, &b, 9.0f), 9.0f);
+    a.mInterpolation = 1;
+    EXPECT_EQ(VxFCurve::evaluateSegment(5, &a, &b, 9.0f), 1.0f);
+    a.mInterpolation = 2;
+    EXPECT_FLOAT_EQ(VxFCurve::evaluateSegment(5, &a, &b, 9.0f), 2.0f);
     // Bezier with handles on the straight line: the line itself.
-    a.mKind = 3;
-    a.mTimeOut = 10.0f / 3, a.mTangentOut = 2.0f / 3;
-    b.mTimeIn = -10.0f / 3, b.mTangentIn = -2.0f / 3;
-    EXPECT_NEAR(VxFCurve::evaluateKey(2.5f, a, b, 9.0f), 1.5f, 1e-4f);
+    a.mInterpolation = 3;
+    a.mRtanx = 10.0f / 3, a.mRtany = 2.0f / 3;
+    b.mLtanx = -10.0f / 3, b.mLtany = -2.0f / 3;
+    EXPECT_NEAR(VxFCurve::evaluateSegment(2.5f, &a, &b, 9.0f), 1.5f, 1e-4f);
     // Hermite from its own end values, flat tangents: the midpoint.
-    a.mKind = 4;
-    a.mHermiteStart = 0.0f, b.mHermiteEnd = 4.0f;
-    a.mTangentOut = b.mTangentIn = 0.0f;
-    EXPECT_FLOAT_EQ(VxFCurve::evaluateKey(5, a, b, 9.0f), 2.0f);
-    a.mKind = 9;
-    EXPECT_EQ(VxFCurve::evaluateKey(5, a, b, 9.0f), 0.0f);
+    a.mInterpolation = 4;
+    a.mRight = 0.0f, b.mLeft = 4.0f;
+    a.mRtany = b.mLtany = 0.0f;
+    EXPECT_FLOAT_EQ(VxFCurve::evaluateSegment(5, &a, &b, 9.0f), 2.0f);
+    a.mInterpolation = 9;
+    EXPECT_EQ(VxFCurve::evaluateSegment(5, &a, &b, 9.0f), 0.0f);
     // Two keys on one frame stay finite.
     b.mFrame = 0;
-    a.mKind = 2;
-    EXPECT_EQ(VxFCurve::evaluateKey(0, a, b, 9.0f), 1.0f);
+    a.mInterpolation = 2;
+    EXPECT_EQ(VxFCurve::evaluateSegment(0, &a, &b, 9.0f), 1.0f);
 }

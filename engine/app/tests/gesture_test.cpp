@@ -30,9 +30,9 @@ namespace {
 class CountingReceiver : public TouchReceiver {
 public:
     CountingReceiver() : TouchReceiver(0) { registerListener(0); }
-    void touchDown(const TouchEvent& e) override { record(e); }
-    void touchMove(const TouchEvent& e) override { record(e); }
-    void touchUp(const TouchEvent& e) override { record(e); }
+    void onTouchDown(const TouchEvent& e) override { record(e); }
+    void onTouchMove(const TouchEvent& e) override { record(e); }
+    void onTouchUp(const TouchEvent& e) override { record(e); }
 
     struct Seen {
         u32 device;
@@ -285,7 +285,7 @@ std::atomic<u32> gLateDeliveries{0};
 class WatchedReceiver : public TouchReceiver {
 public:
     explicit WatchedReceiver(u32 index) : TouchReceiver(0), mIndex(index) { registerListener(0); }
-    void touchDown(const TouchEvent&) override {
+    void onTouchDown(const TouchEvent&) override {
         if (gDeleted[mIndex].load()) ++gLateDeliveries;
     }
 

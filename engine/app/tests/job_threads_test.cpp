@@ -34,7 +34,7 @@ public:
             std::lock_guard<std::mutex> hold(mThreadsLock);
             mThreads.insert(thread);
         }
-        if (cSystem::isMultithread()) mParallel.fetch_add(1);
+        if (isParallelSection()) mParallel.fetch_add(1);
     }
 
     void count(uintptr_t index) { mRuns[index].fetch_add(1); }
@@ -82,7 +82,7 @@ TEST_F(JobThreadsTest, HundredJobsOnFourThreadsRunOnceEach) {
     EXPECT_EQ(mMain.getJobCount(), 0u);
     EXPECT_EQ(probe.mBadArgument.load(), 0u);
     EXPECT_EQ(probe.mParallel.load(), 100u);  // every job ran with the systems locked
-    EXPECT_FALSE(cSystem::isMultithread());
+    EXPECT_FALSE(isParallelSection());
     for (s32 t : probe.mThreads) {
         EXPECT_GE(t, 0);
         EXPECT_LT(t, 4);  // the caller and workers 1 to 3 only
@@ -251,7 +251,7 @@ public:
             ++mCount;  // plain: only the lock keeps the workers apart
             unlock();
         }
-        if (cSystem::isMultithread()) mParallelJobs.fetch_add(1);
+        if (isParallelSection()) mParallelJobs.fetch_add(1);
     }
     u64 mCount = 0;
     std::atomic<u32> mParallelJobs{0};
@@ -266,7 +266,7 @@ TEST_F(JobThreadsTest, TheSystemLockGuardsSystemsDuringParallelBatches) {
     mMain.runJobs(sMain::JOB_ARG);
     EXPECT_EQ(system.mCount, 200'000u);
     EXPECT_EQ(system.mParallelJobs.load(), 200u);
-    EXPECT_FALSE(cSystem::isMultithread());
+    EXPECT_FALSE(isParallelSection());
 }
 
 TEST_F(JobThreadsTest, DelayJobsRunOnceEachThroughTheRing) {
@@ -390,7 +390,7 @@ TEST_F(JobThreadsTest, EveryJobRunsOnceWhateverTheBatchSize) {
             EXPECT_TRUE(probe.allRanOnce()) << threads << " threads, " << size << " jobs";
             EXPECT_EQ(probe.mBadArgument.load(), 0u) << threads << " threads, " << size << " jobs";
             EXPECT_EQ(mMain.getJobCount(), 0u);
-            EXPECT_FALSE(cSystem::isMultithread());
+            EXPECT_FALSE(isParallelSection());
             for (s32 t : probe.mThreads) EXPECT_LT(t, static_cast<s32>(threads));
             // More than one job on more than one thread runs as a parallel batch.
             EXPECT_EQ(probe.mParallel.load(), size > 1 && threads > 1 ? size : 0u) << threads << " " << size;

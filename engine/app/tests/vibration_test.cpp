@@ -380,13 +380,13 @@ TEST_F(VibrationTest, WorkersNeverShareASlot) {
     VibFile f(1);
     f.entry(0, f.padRecord(1, 1, 1000, 1, 1, 1000), 0);
     rVibration* r = keep(f.load(1));
-    cSystem::setMultithread(true);
+    setParallelSection(true);
     std::vector<s32> ids(16, -2);
     std::vector<std::thread> workers;
     for (int i = 0; i < 16; ++i)
         workers.emplace_back([&, i] { ids[i] = mVibration.request(0, 0, sVibration::target(1, 0), r); });
     for (std::thread& t : workers) t.join();
-    cSystem::setMultithread(false);
+    setParallelSection(false);
     std::set<s32> started;
     u32 refused = 0;
     for (s32 id : ids) {

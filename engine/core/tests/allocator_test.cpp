@@ -167,13 +167,13 @@ TEST(VxAllocatorTest, SlotsAreReusedAndThe65thIsRefused) {
 }
 
 namespace {
-// Flips the multithreading flag off while it holds the lock.
+// Flips the parallel section flags off while it holds the lock.
 class FlippingAllocator : public VxBlockAllocator {
 public:
     using VxBlockAllocator::alloc;
     void* alloc(u32, u32, u32, u32) override {
         Guard guard(*this);
-        cSystem::setMultithread(false);
+        setParallelSection(false);
         return nullptr;
     }
     platform::RecursiveMutex& lock() { return mLock; }
@@ -183,9 +183,9 @@ public:
 TEST(VxAllocatorTest, ConditionalLockReleasesWhatItTook) {
     FlippingAllocator f;
     ASSERT_TRUE(f.init("Flip", 0, 4096, 0));  // attribute 0x0004 is always added
-    cSystem::setMultithread(true);
+    setParallelSection(true);
     f.alloc(1, 1);
-    EXPECT_FALSE(cSystem::isMultithread());
+    EXPECT_FALSE(isParallelHeaps());
     std::atomic<bool> free{false};
     std::thread other([&] {
         if (f.lock().tryLock()) {
@@ -197,10 +197,10 @@ TEST(VxAllocatorTest, ConditionalLockReleasesWhatItTook) {
     EXPECT_TRUE(free);
 }
 
-TEST(VxAllocatorTest, ConditionalLockFollowsTheMultithreadFlag) {
+TEST(VxAllocatorTest, ConditionalLockFollowsTheParallelHeapsFlag) {
     VxBlockAllocator b;
     ASSERT_TRUE(b.init("Threads", 0, 1 << 20, 0));
-    cSystem::setMultithread(true);
+    setParallelSection(true);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
@@ -211,7 +211,7 @@ TEST(VxAllocatorTest, ConditionalLockFollowsTheMultithreadFlag) {
         });
     }
     for (auto& t : threads) t.join();
-    cSystem::setMultithread(false);
+    setParallelSection(false);
     EXPECT_EQ(b.mEmptyPt, b.mBlockNum);
     EXPECT_EQ(b.mUsedSize, 0u);
 }

@@ -43,7 +43,7 @@ TEST(cSystemTest, BaseOperationsDoNothingAndOverridesAreReached) {
 
 TEST(cSystemTest, LockFollowsTheOwnAndTheEngineWideFlag) {
     sTestFrameSystem system;
-    ASSERT_FALSE(cSystem::isMultithread());
+    ASSERT_FALSE(isParallelSection());
     EXPECT_FALSE(system.isLockAlways());
     EXPECT_TRUE(getsThroughWhileHeld(system));
 
@@ -52,8 +52,8 @@ TEST(cSystemTest, LockFollowsTheOwnAndTheEngineWideFlag) {
     EXPECT_TRUE(isKeptOutWhileHeld(system));
     system.setLockAlways(false);
 
-    cSystem::setMultithread(true);
+    setParallelSection(true);
     EXPECT_TRUE(isKeptOutWhileHeld(system));
-    cSystem::setMultithread(false);
+    setParallelSection(false);
     EXPECT_TRUE(getsThroughWhileHeld(system));
 }

@@ -50,39 +50,39 @@ TEST(FindTextNoCaseTest, Cases) {
 
 TEST(VxSystemLockTest, TakenOnlyWhileAFlagIsOn) {
     VxSystemLock lock;
-    ASSERT_FALSE(cSystem::isMultithread());
-    EXPECT_FALSE(lock.isMultithread());
+    ASSERT_FALSE(isParallelSection());
+    EXPECT_FALSE(lock.isLockAlways());
     EXPECT_FALSE(lock.isActive());
     EXPECT_TRUE(getsThroughWhileHeld(lock));
 
-    lock.setMultithread(true);
+    lock.setLockAlways(true);
     EXPECT_TRUE(lock.isActive());
     EXPECT_TRUE(isKeptOutWhileHeld(lock));
-    lock.setMultithread(false);
+    lock.setLockAlways(false);
 
-    cSystem::setMultithread(true);
+    setParallelSection(true);
     EXPECT_TRUE(lock.isActive());
     EXPECT_TRUE(isKeptOutWhileHeld(lock));
-    cSystem::setMultithread(false);
+    setParallelSection(false);
 
     // The owner may take it again.
-    lock.setMultithread(true);
+    lock.setLockAlways(true);
     lock.lock();
     lock.lock();
     lock.unlock();
     lock.unlock();
-    lock.setMultithread(false);
+    lock.setLockAlways(false);
 }
 
 TEST(VxSystemLockTest, GuardReleasesWhatItTook) {
     VxSystemLock lock;
     {
-        lock.setMultithread(true);
+        lock.setLockAlways(true);
         VxSystemLock::Guard guard(lock);
-        lock.setMultithread(false);  // switched while held
+        lock.setLockAlways(false);  // switched while held
     }
     // Released although the flag was off at the end: another thread gets it.
-    lock.setMultithread(true);
+    lock.setLockAlways(true);
     std::atomic<bool> entered{false};
     std::thread other([&lock, &entered] {
         VxSystemLock::Guard guard(lock);
@@ -92,5 +92,5 @@ TEST(VxSystemLockTest, GuardReleasesWhatItTook) {
     if (!got) lock.unlock();  // the guard leaked it: let the other thread finish
     other.join();
     EXPECT_TRUE(got);
-    lock.setMultithread(false);
+    lock.setLockAlways(false);
 }

@@ -56,16 +56,16 @@ rMotionList* pattern(const std::vector<Record>& records, u32 offsetBias = 0) {
     return list;
 }
 
-VxFCurveKey key(s32 frame, f32 value) {
-    VxFCurveKey k;
+VxFCurveKeyData key(s32 frame, f32 value) {
+    VxFCurveKeyData k;
     k.mFrame = frame;
-    k.mKind = VxFCurveKey::KIND_LINEAR;
+    k.mInterpolation = VxFCurveKeyData::KIND_LINEAR;
     k.mValue = value;
     return k;
 }
 
 // Channels of (frame, value) keys; eyes on joints 12 and 13.
-rFacialAnimation* animation(const std::vector<std::vector<VxFCurveKey>>& channels, u32 frames = 20) {
+rFacialAnimation* animation(const std::vector<std::vector<VxFCurveKeyData>>& channels, u32 frames = 20) {
     auto* r = new rFacialAnimation;
     r->mFrameNum = frames;
     r->mEyeJointR = 12;
@@ -73,7 +73,7 @@ rFacialAnimation* animation(const std::vector<std::vector<VxFCurveKey>>& channel
     std::vector<rFacialAnimation::Track> tracks(channels.size());
     for (size_t c = 0; c < channels.size(); ++c) {
         tracks[c].mKeyNum = static_cast<u32>(channels[c].size());
-        tracks[c].mpKeys = const_cast<VxFCurveKey*>(channels[c].data());
+        tracks[c].mpKeys = const_cast<VxFCurveKeyData*>(channels[c].data());
     }
     EXPECT_TRUE(r->setTracks(tracks.data(), static_cast<u32>(tracks.size())));
     return r;

@@ -42,6 +42,10 @@ public:
     BlockPool* getBlockPool() override { return &pool; }
     Route* getRoute(s32 i) override { return i >= 0 && i < 16 ? &mRoutes[i] : nullptr; }
     Member* getMember(s32 i) override { return i >= 0 && i < 16 ? &mMembers[i] : nullptr; }
+    bool isInSession() override { return true; }
+    u32 getSelfKey() override { return 0; }
+    s32 getSelfIndex() override { return 0; }
+    u64 getNetworkTime() override { return VxNetClock::getInstance().getMilliseconds(); }
     bool deliver(u32 tag, s32, const void* data, u32 length) override {
         const u8* p = static_cast<const u8*>(data);
         delivered.push_back({tag, std::vector<u8>(p, p + length)});

@@ -90,7 +90,7 @@ public:
     void move() override {
         // Which job thread takes a run depends on timing; that the run is
         // a parallel batch does not.
-        if (cSystem::isMultithread()) sParallelMoves.fetch_add(1);
+        if (isParallelSection()) sParallelMoves.fetch_add(1);
         // Units that have travelled far enough end themselves.
         if (mPos.z > 2.0f && (mId % 5) == 0) kill();
         mPos.x += mVelocity.x * mDeltaTime;

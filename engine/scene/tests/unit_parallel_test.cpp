@@ -182,10 +182,10 @@ TEST_F(ParallelUnitTest, ParallelDrawPassDrawsEachUnitOnceIntoItsThreadsRecorder
 
     // Called from inside a parallel run: drawn in order into the given context.
     useThreads(4);
-    cSystem::setMultithread(true);
+    setParallelSection(true);
     cDraw inside;
     units.draw(&inside);
-    cSystem::setMultithread(false);
+    setParallelSection(false);
     EXPECT_EQ(inside.getCommands(), expected);
 }
 
@@ -248,7 +248,7 @@ public:
 
 private:
     void note(char op, bool frameThreadOnly) {
-        if (cSystem::isMultithread()) (frameThreadOnly ? sOffFrameThread : sParallelCalls).fetch_add(1);
+        if (isParallelSection()) (frameThreadOnly ? sOffFrameThread : sParallelCalls).fetch_add(1);
         Entry& e = (*mpTable)[mId];
         e.calls += op;
         e.steps.push_back(mDeltaTime);

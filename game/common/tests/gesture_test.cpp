@@ -26,11 +26,11 @@ protected:
         event.mCount = 1;
         event.mpPoints = &point;
         if (action == TouchPoint::ACTION_DOWN)
-            gestures.touchDown(event);
+            gestures.onTouchDown(event);
         else if (action == TouchPoint::ACTION_MOVE)
-            gestures.touchMove(event);
+            gestures.onTouchMove(event);
         else
-            gestures.touchUp(event);
+            gestures.onTouchUp(event);
     }
     void down(u32 device, u32 id, s32 x, s32 y) { touch(device, id, x, y, TouchPoint::ACTION_DOWN); }
     void move(u32 device, u32 id, s32 x, s32 y) { touch(device, id, x, y, TouchPoint::ACTION_MOVE); }

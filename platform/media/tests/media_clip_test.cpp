@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include "platform/media/MovieReader.h"
 #include "platform/media/MovieWriter.h"
 #include "platform/media/StillImage.h"
@@ -357,4 +361,43 @@ TEST(MovieClip, ByteSourceReadsAndStartsOver) {
     ASSERT_TRUE(reader.readPicture(&p));
     EXPECT_EQ(p.time100ns, times[0]);
     EXPECT_TRUE(p.cleanPoint);
+}
+
+// What a standard reader sees of an AVI capture: one video stream ("vids")
+// under the name the writer gave it.
+TEST(MovieClip, AnAviHoldsANamedVideoStreamThatFFmpegOpens) {
+    testing_fs::TempTree tree;
+    MovieSettings s;
+    s.width = 16;
+    s.height = 8;
+    s.timeNum = 1000;
+    s.timeDen = 30000;
+    s.streamName = "Video #1";
+    const std::string path = tree.path("named.avi");
+    MovieWriter writer;
+    ASSERT_TRUE(writer.open(path.c_str(), s)) << writer.lastError();
+    size_t stride = 0;
+    const std::vector<uint8_t> rows = halves(16, 8, 40, &stride);
+    ASSERT_TRUE(writer.writeFrame(rows.data(), stride, true, 0));
+    ASSERT_TRUE(writer.close());
+
+    const std::string bytes = testing_fs::TempTree::readAbsolute(path);
+    const size_t strh = bytes.find("strh");
+    ASSERT_NE(strh, std::string::npos);
+    EXPECT_EQ(bytes.substr(strh + 8, 4), "vids");
+    const size_t strn = bytes.find("strn");
+    ASSERT_NE(strn, std::string::npos);
+    EXPECT_EQ(bytes.substr(strn + 8, 8), "Video #1");
+
+    AVFormatContext* format = nullptr;
+    ASSERT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+    ASSERT_EQ(format->nb_streams, 1u);
+    const AVStream* stream = format->streams[0];
+    EXPECT_EQ(stream->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
+    EXPECT_EQ(stream->codecpar->width, 16);
+    const AVDictionaryEntry* title = av_dict_get(stream->metadata, "title", nullptr, 0);
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title->value, "Video #1");
+    avformat_close_input(&format);
 }
