@@ -70,6 +70,14 @@ public:
     }
 };
 
+// Checks the tag and version that open a sound file (four bytes, then a
+// u32). A file of another tag or version is refused with a line on the
+// error output naming the kind of file, its path, what it holds and what
+// was wanted; false then.
+bool checkSoundFileHeader(cSoundByteReader& in, const char* kind, const char* path, const char (&tag)[5], u32 version);
+// Refuses a sound file with a line on the error output; false.
+bool refuseSoundFile(const char* kind, const char* path, const char* what);
+
 // The whole stream into out; false when it does not all arrive.
 bool readWholeSoundStream(VxStream* stream, std::vector<u8>* out);
 // Writes every byte; false when the stream takes fewer.

@@ -132,6 +132,14 @@ void cSoundPitchShifter::stretch() {
         mCycleD = mInterval;
         mCycleP = mPeriod;
         mOffset = 0;
+    } else if (mCycleL == kBlockFrames && L != kBlockFrames) {
+        // A run without shift has no cycle end to take a new pitch at: a
+        // pitch set meanwhile starts its cycle here.
+        updatePeriod();
+        mCycleL = L;
+        mCycleD = mInterval;
+        mCycleP = mPeriod;
+        mK = mJ = 0;
     }
     const u32 cycleL = mCycleL;
     const bool down = cycleL <= kBlockFrames;

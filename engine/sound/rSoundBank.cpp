@@ -61,9 +61,7 @@ bool rSoundBank::load(VxStream* stream) {
     std::vector<u8> bytes;
     if (!readWholeSoundStream(stream, &bytes)) return false;
     cSoundByteReader in(bytes.data(), bytes.size());
-    u8 magic[4] = {};
-    in.bytes(magic, 4);
-    if (!in.ok() || std::memcmp(magic, kMagic, 4) != 0 || in.u32v() != kVersion) return false;
+    if (!checkSoundFileHeader(in, "sound bank", getPath(), "SBKR", kVersion)) return false;
     const u32 G = in.u32v();
     const u32 W = in.u32v();
     const u32 R = in.u32v();

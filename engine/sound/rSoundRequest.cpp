@@ -33,13 +33,12 @@ void rSoundRequest::dropContents() {
 }
 
 bool rSoundRequest::load(VxStream* stream) {
-    dropContents();
     std::vector<u8> block;
     if (!readWholeSoundStream(stream, &block)) return false;
     cSoundByteReader in(block.data(), block.size());
-    u8 magic[4] = {};
-    in.bytes(magic, 4);
-    if (!in.ok() || std::memcmp(magic, kMagic, 4) != 0 || in.u32v() != kVersion) return false;
+    // A file of another kind leaves what was loaded before.
+    if (!checkSoundFileHeader(in, "sound request", getPath(), "SRQR", kVersion)) return false;
+    dropContents();
     const u32 N = in.u32v();
     const u32 countA = in.u32v(), countB = in.u32v(), countC = in.u32v(), countD = in.u32v();
     in.u32v();

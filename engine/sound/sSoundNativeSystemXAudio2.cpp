@@ -31,18 +31,24 @@ protected:
     void process(float*, uint32_t, uint32_t, bool, const void*) override {}
 };
 
-// The EQ effect of a submix, on its own equaliser. The equaliser's filtering
-// is not built yet: the signal passes unchanged.
+// The EQ effect of a submix, on its own equaliser: while the equaliser is
+// active it filters the quantum (one band alone when only one is on). The
+// equaliser's settings change under the same lock.
 class EqEffect final : public platform::audio::Effect {
 public:
-    explicit EqEffect(cSoundMultiBandEQ* eq) : Effect(4), mpEq(eq) {}
+    EqEffect(cSoundMultiBandEQ* eq, platform::RecursiveMutex* lock) : Effect(4), mpEq(eq), mpLock(lock) {}
     cSoundMultiBandEQ* getEq() const { return mpEq; }
 
 protected:
-    void process(float*, uint32_t, uint32_t, bool, const void*) override {}
+    void process(float* samples, uint32_t frames, uint32_t channels, bool, const void*) override {
+        platform::ScopedLock hold(*mpLock);
+        if (channels != mpEq->getChannelNum()) return;
+        mpEq->run(samples, frames);
+    }
 
 private:
     cSoundMultiBandEQ* const mpEq;
+    platform::RecursiveMutex* const mpLock;
 };
 
 // A native voice whose source voices belong to this layer's engine. An SE
@@ -118,7 +124,9 @@ private:
     u32 mOutputBus = 0;
 };
 
-EffectSlot eqSlot(cSoundMultiBandEQ* eq) { return EffectSlot{std::make_shared<EqEffect>(eq), true}; }
+EffectSlot eqSlot(cSoundMultiBandEQ* eq, platform::RecursiveMutex* lock) {
+    return EffectSlot{std::make_shared<EqEffect>(eq, lock), true};
+}
 
 // Runs a pitch shifter over its submix's mono blocks. A quantum without
 // input after one with it is written silent once and the shifter idles.
@@ -260,14 +268,14 @@ bool sSound::NativeSystemXAudio2::initialize() {
 
     const u32 c = mpSystem->getPanChannelNum();
     mpFinalMix = mpEngine->createSubmixVoice(c, kStageFinal);
-    const EffectSlot mainEq = eqSlot(mpMainEq.get());
+    const EffectSlot mainEq = eqSlot(mpMainEq.get(), &mEqLock);
     mpMainMix = mpEngine->createSubmixVoice(c, kStageMain, &mainEq, 1);
     platform::audio::Voice* toFinal[] = {mpFinalMix};
     mpMainMix->setOutputVoices(toFinal, 1);
     mpMainEq->setChannelNum(c);
     platform::audio::Voice* toMain[] = {mpMainMix};
     for (u32 g = 0; g < kGroupMixNum; ++g) {
-        const EffectSlot eq = eqSlot(mpGroupEq[g].get());
+        const EffectSlot eq = eqSlot(mpGroupEq[g].get(), &mEqLock);
         mpGroupMix[g] = mpEngine->createSubmixVoice(c, kStageGroup, &eq, 1);
         mpGroupMix[g]->setOutputVoices(toMain, 1);
         mpGroupEq[g]->setChannelNum(c);
@@ -293,7 +301,7 @@ bool sSound::NativeSystemXAudio2::createReverbSlot(u32 slot) {
     rebuildReturnMatrix(slot);
     platform::audio::Voice* toReverb[] = {mpReverbMix[slot]};
     for (u32 k = 0; k < kReverbSendNum; ++k) {
-        const EffectSlot eq = eqSlot(mpSendEq[slot][k].get());
+        const EffectSlot eq = eqSlot(mpSendEq[slot][k].get(), &mEqLock);
         mpReverbSend[slot][k] = mpEngine->createSubmixVoice(r, kStageReverbSend, &eq, 1);
         mpReverbSend[slot][k]->setOutputVoices(toReverb, 1);
         mpSendEq[slot][k]->setChannelNum(r);
@@ -358,7 +366,7 @@ void sSound::NativeSystemXAudio2::destroyGraph() {
         if (v) mpEngine->destroyVoice(v);
         v = nullptr;
     };
-    for (auto*& v : mpPitchShiftMix) destroy(v);
+    destroyPitchShiftMixes();
     for (bool& taken : mPitchShiftTaken) taken = false;
     for (auto& slot : mpReverbSend)
         for (auto*& v : slot) destroy(v);
@@ -471,6 +479,7 @@ void sSound::NativeSystemXAudio2::setEffectParam(const sSoundEffectRequest& requ
         const u32 on = w[2];
         auto f = [&](u32 i) { return request.getFloat(i); };
         platform::ScopedLock hold(mLock);
+        platform::ScopedLock holdEq(mEqLock);
         for (u32 i = 0; i < count; ++i) {
             cSoundMultiBandEQ* eq = eqs[i];
             eq->setEnable(on != 0);
@@ -596,10 +605,32 @@ void sSound::NativeSystemXAudio2::createPitchShifters(u32 mode) {
     if (!mpEngine || !mpMasteringVoice) return;
     for (u32 i = 0; i < kPitchShifterNum; ++i) {
         if (!mpPitchShifter[i]) mpPitchShifter[i] = std::make_shared<cSoundPitchShifter>();
-        if (mpPitchShiftMix[i]) continue;
+        // A submix whose effect still runs a forgotten processor is made anew.
+        if (mpPitchShiftMix[i] && mpPitchShiftMixRuns[i] == mpPitchShifter[i].get()) continue;
+        if (mpPitchShiftMix[i]) mpEngine->destroyVoice(mpPitchShiftMix[i]);
         const EffectSlot effect{std::make_shared<PitchShiftEffect>(mpPitchShifter[i]), true};
         mpPitchShiftMix[i] = mpEngine->createSubmixVoice(1, 0, &effect, 1);
+        mpPitchShiftMixRuns[i] = mpPitchShiftMix[i] ? mpPitchShifter[i].get() : nullptr;
     }
+}
+
+void sSound::NativeSystemXAudio2::forgetPitchShifters() {
+    platform::ScopedLock hold(mLock);
+    for (auto& p : mpPitchShifter) p.reset();
+    mPitchShiftMode = 0;
+}
+
+void sSound::NativeSystemXAudio2::destroyPitchShiftMixes() {
+    platform::ScopedLock hold(mLock);
+    for (u32 i = 0; i < kPitchShifterNum; ++i) {
+        if (mpPitchShiftMix[i] && mpEngine) mpEngine->destroyVoice(mpPitchShiftMix[i]);
+        mpPitchShiftMix[i] = nullptr;
+        mpPitchShiftMixRuns[i] = nullptr;
+    }
+}
+
+void sSound::NativeSystemXAudio2::resetPitchShifter(s32 i) {
+    if (cSoundPitchShifter* p = getPitchShifter(i)) p->reset();
 }
 
 s32 sSound::NativeSystemXAudio2::attachPitchShift(u32 request) {

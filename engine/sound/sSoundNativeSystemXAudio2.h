@@ -102,6 +102,15 @@ public:
     // own that a stream's source voice sends to instead of its group mix.
     // Makes the missing processors and their submixes; stores the mode.
     void createPitchShifters(u32 mode);
+    // Drops the layer's references to the four processors and the mode; a
+    // processor still in a submix's effect lives on until that submix goes,
+    // and the next createPitchShifters gives such a submix a new one.
+    void forgetPitchShifters();
+    // Destroys the four submixes; the streams that sent to them are cut off
+    // until they are bound again.
+    void destroyPitchShiftMixes();
+    // Starts processor i over (silent for its first blocks).
+    void resetPitchShifter(s32 i);
     // A free processor for a stream (made on demand), or -1 when the
     // request is 0, the layer has no graph or all four are taken.
     s32 attachPitchShift(u32 request);
@@ -156,6 +165,8 @@ private:
     std::shared_ptr<platform::audio::Effect> mpMasterEffect;
     std::shared_ptr<cSoundPitchShifter> mpPitchShifter[kPitchShifterNum];  // shared with their effects
     platform::audio::SubmixVoice* mpPitchShiftMix[kPitchShifterNum] = {};
+    // The processor each submix's effect runs (null: no submix).
+    cSoundPitchShifter* mpPitchShiftMixRuns[kPitchShifterNum] = {};
     bool mPitchShiftTaken[kPitchShifterNum] = {};
     u32 mPitchShiftMode = 0;
     std::vector<std::unique_ptr<NativeVoice>> mSeVoices;
@@ -165,6 +176,9 @@ private:
     f32 mStreamSilentDetectThreshold = 0.0f;
     std::unique_ptr<WinProperty> mpWinProperty;
     mutable platform::RecursiveMutex mLock;
+    // Serialises the EQs' settings with their effects' processing (taken
+    // inside mLock, and by the effects inside the engine's own lock).
+    platform::RecursiveMutex mEqLock;
 };
 
 // The layer's two registered settings, stored only.

@@ -17,6 +17,8 @@ VX_DTI_DEFINE_NAMED(nSoundOcclusion::cFreeWorkContents, "nSoundOcclusion::cFreeW
 VX_DTI_DEFINE(cSoundOcclusionLayoutInfo, cSoundLayoutInfo, 0);
 VX_DTI_DEFINE(cSoundOcclusionListener, cSoundZoneListener, 0);
 VX_DTI_DEFINE(uSoundOcclusion, uSoundZoneBase, 0);
+VX_DTI_DEFINE_NAMED(uSoundOcclusion::cHollowManager, "uSoundOcclusion::cHollowManager", VxObject, 0);
+VX_DTI_DEFINE_NAMED(uSoundOcclusion::cBoundingBox, "uSoundOcclusion::cBoundingBox", VxObject, 0);
 VX_DTI_DEFINE_NAMED(uSoundOcclusion::cOcclusionGroupManager, "uSoundOcclusion::cOcclusionGroupManager",
                     uSoundZoneBase::cGroupManager, 0);
 
@@ -132,6 +134,17 @@ void uSoundOcclusion::registerProperties(VxPropertyList* list) {
     cUnit::registerProperties(list);
     list->addMember<VX_TYPE_CLASS>(this, "mZoneListener", &mZoneListener);
     list->addMember<VX_TYPE_BOOL>(this, "mIsUseZoneSystemSpaceDivision", &mIsUseZoneSystemSpaceDivision);
+    if (!mHollowManagers.empty())
+        list->addIndexedAccessor<VX_TYPE_CLASS, &uSoundOcclusion::getHollowManager, nullptr,
+                                 &uSoundOcclusion::getHollowManagerNum>(this, "mpHollowManager");
+}
+
+void uSoundOcclusion::cHollowManager::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_S16>(this, "mHollowId", &mHollowId);
+    list->addAccessor<VX_TYPE_U32, &cHollowManager::getIndexArrayNum>(this, "mIndexArrayNum");
+    list->addIndexedAccessor<VX_TYPE_U32, &cHollowManager::getIndex, nullptr, &cHollowManager::getIndexArrayNum>(
+        this, "mpIndexArray");
 }
 
 void uSoundOcclusion::setZoneResource(rZone* zone) {
@@ -159,7 +172,7 @@ void uSoundOcclusion::classify() {
 }
 
 void uSoundOcclusion::buildBoxes(u32 set) {
-    std::vector<Box>& boxes = mBoxes[set & 1];
+    std::vector<Box>& boxes = mBoundingBox.mBoxes[set & 1];
     boxes.clear();
     cZoneLayout* layout = getZoneLayout();
     if (!layout) return;
@@ -247,7 +260,8 @@ void uSoundOcclusion::buildHollowManagers() {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     for (s16 id : ids) {
-        HollowManager m;
+        auto manager = std::make_unique<cHollowManager>();
+        cHollowManager& m = *manager;
         m.mHollowId = id;
         for (u32 i = 0; i < layout->getElementCount(); ++i) {
             nZone::cLayoutElement* e = layout->getElement(i);
@@ -261,7 +275,7 @@ void uSoundOcclusion::buildHollowManagers() {
         std::stable_sort(m.mIndex.begin(), m.mIndex.end(), [&](u32 a, u32 b) {
             return baseOf(layout->getElement(a))->mHollowPriority > baseOf(layout->getElement(b))->mHollowPriority;
         });
-        mHollowManagers.push_back(std::move(m));
+        mHollowManagers.push_back(std::move(manager));
     }
 }
 
@@ -276,7 +290,7 @@ f32 uSoundOcclusion::getOcclusionFactor(const VxVector4& listener, const VxVecto
 
 f32 uSoundOcclusion::pass(u32 set, const VxLineSegment& segment) {
     cZoneLayout* layout = getZoneLayout();
-    const std::vector<Box>& boxes = mBoxes[set & 1];
+    const std::vector<Box>& boxes = mBoundingBox.mBoxes[set & 1];
     if (!layout || boxes.empty()) return 1.0f;
     std::vector<bool> marked(boxes.size());
     for (size_t b = 0; b < boxes.size(); ++b)
@@ -304,7 +318,7 @@ f32 uSoundOcclusion::pass(u32 set, const VxLineSegment& segment) {
             const cBaseContents* own = baseOf(e);
             if (e->mGroupID != -1 && own && info->mHollowManagerIndex >= 0 &&
                 static_cast<size_t>(info->mHollowManagerIndex) < mHollowManagers.size()) {
-                for (u32 k : mHollowManagers[static_cast<size_t>(info->mHollowManagerIndex)].mIndex) {
+                for (u32 k : mHollowManagers[static_cast<size_t>(info->mHollowManagerIndex)]->mIndex) {
                     const nZone::cLayoutElement* other = layout->getElement(k);
                     const cBaseContents* ob = baseOf(other);
                     if (!ob || ob->mHollowPriority <= own->mHollowPriority) break;

@@ -8,6 +8,7 @@
 // Frame thread (the unit passes and the sound system's position
 // callbacks).
 
+#include <memory>
 #include <vector>
 
 #include "engine/sound/uSoundZoneBase.h"
@@ -81,10 +82,19 @@ public:
     public:
         cOcclusionGroupManager() = default;
     };
-    // The elements sharing one hollow id, highest priority first.
-    struct HollowManager {
+    // The elements sharing one hollow id (a wall and its openings), highest
+    // priority first.
+    class cHollowManager : public VxObject {
+        VX_DTI_DECLARE(cHollowManager)
+
+    public:
+        cHollowManager() = default;
+        void registerProperties(VxPropertyList* list) override;
+        u32 getIndexArrayNum() const { return static_cast<u32>(mIndex.size()); }
+        u32 getIndex(u32 i) const { return i < mIndex.size() ? mIndex[i] : 0u; }
+
         s16 mHollowId = -1;
-        std::vector<u32> mIndex;
+        std::vector<u32> mIndex;  // element indices
     };
     // One box of the broad phase: one or two panels.
     struct Box {
@@ -92,6 +102,15 @@ public:
         s32 mSecond = -1;
         VxVector4 mMin{0.0f, 0.0f, 0.0f, 0.0f};
         VxVector4 mMax{0.0f, 0.0f, 0.0f, 0.0f};
+    };
+    // The broad phase: the boxes of the static panels (set 0) and of the
+    // panels that follow the parent joint (set 1).
+    class cBoundingBox : public VxObject {
+        VX_DTI_DECLARE(cBoundingBox)
+
+    public:
+        cBoundingBox() = default;
+        std::vector<Box> mBoxes[2];
     };
     static constexpr f32 kPairDistanceSq = 9000000.0f;  // 3000 units
 
@@ -105,8 +124,11 @@ public:
     // `sound`, both in world coordinates.
     f32 getOcclusionFactor(const VxVector4& listener, const VxVector4& sound);
 
-    const std::vector<Box>& getBoxes(u32 set) const { return mBoxes[set & 1]; }
-    const std::vector<HollowManager>& getHollowManagers() const { return mHollowManagers; }
+    const std::vector<Box>& getBoxes(u32 set) const { return mBoundingBox.mBoxes[set & 1]; }
+    u32 getHollowManagerNum() const { return static_cast<u32>(mHollowManagers.size()); }
+    cHollowManager* getHollowManager(u32 i) const {
+        return i < mHollowManagers.size() ? mHollowManagers[i].get() : nullptr;
+    }
 
     cSoundOcclusionListener mZoneListener;
     bool mIsUseZoneSystemSpaceDivision = true;
@@ -120,6 +142,6 @@ private:
     void buildHollowManagers();
     f32 pass(u32 set, const VxLineSegment& segment);
 
-    std::vector<Box> mBoxes[2];
-    std::vector<HollowManager> mHollowManagers;
+    cBoundingBox mBoundingBox;
+    std::vector<std::unique_ptr<cHollowManager>> mHollowManagers;
 };

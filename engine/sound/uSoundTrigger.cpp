@@ -3,7 +3,10 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/cResource.h"
 #include "engine/math/VxCast.h"
+#include "engine/scene/sUnit.h"
+#include "engine/sound/rSoundSequenceSe.h"
 #include "engine/sound/sSound.h"
+#include "engine/sound/uSoundSequenceSe.h"
 #include "engine/zone/ShapeInfo.h"
 #include "engine/zone/cLayoutElement.h"
 #include "engine/zone/rZone.h"
@@ -15,6 +18,11 @@ VX_DTI_DEFINE_NAMED(nSoundTrigger::cCategory, "nSoundTrigger::cCategory", nSound
 VX_DTI_DEFINE_NAMED(nSoundTrigger::cBaseContents, "nSoundTrigger::cBaseContents", nSoundTrigger::cCategory, 0);
 VX_DTI_DEFINE_NAMED(nSoundTrigger::cSeContents, "nSoundTrigger::cSeContents", nSoundTrigger::cCategory, 0);
 VX_DTI_DEFINE_NAMED(nSoundTrigger::cStreamContents, "nSoundTrigger::cStreamContents", nSoundTrigger::cCategory, 0);
+VX_DTI_DEFINE_NAMED(nSoundTrigger::cPlaySeqSeContents, "nSoundTrigger::cPlaySeqSeContents", nSoundTrigger::cCategory,
+                    0);
+VX_DTI_DEFINE_NAMED(nSoundTrigger::cStopSeqSeContents, "nSoundTrigger::cStopSeqSeContents", nSoundTrigger::cCategory,
+                    0);
+VX_DTI_DEFINE_NAMED(nSoundTrigger::cSubMixerContents, "nSoundTrigger::cSubMixerContents", nSoundTrigger::cCategory, 0);
 VX_DTI_DEFINE_NAMED(nSoundTrigger::cCurveSetContents, "nSoundTrigger::cCurveSetContents", nSoundTrigger::cCategory, 0);
 VX_DTI_DEFINE_NAMED(nSoundTrigger::cDirectionalSetContents, "nSoundTrigger::cDirectionalSetContents",
                     nSoundTrigger::cCategory, 0);
@@ -90,6 +98,55 @@ void cStreamContents::registerProperties(VxPropertyList* list) {
     registerSide(list, SIDE_B, "StreamRequest:B", "StreamRequestNo:B");
 }
 
+cPlaySeqSeContents::cPlaySeqSeContents() { mName = "Play SeqSe"; }
+void cPlaySeqSeContents::registerProperties(VxPropertyList* list) {
+    cZoneContents::registerProperties(list);
+    registerSide(list, SIDE_A, "SequenceSe:A", nullptr);
+    list->addEvent<&cCategory::copyAtoB>(this, "↓SequenceSe AtoB↓");
+    list->addEvent<&cCategory::copyBtoA>(this, "↑SequenceSe BtoA↑");
+    registerSide(list, SIDE_B, "SequenceSe:B", nullptr);
+}
+
+cStopSeqSeContents::cStopSeqSeContents() { mName = "Stop SeqSe"; }
+void cStopSeqSeContents::registerProperties(VxPropertyList* list) {
+    cZoneContents::registerProperties(list);
+    list->addMemberArray<VX_TYPE_S16>(this, "StopGroupID:A", mStopGroupID[SIDE_A]);
+    list->addEvent<&cStopSeqSeContents::copyStopAtoB>(this, "↓StopGroupID AtoB↓");
+    list->addEvent<&cStopSeqSeContents::copyStopBtoA>(this, "↑StopGroupID BtoA↑");
+    list->addMemberArray<VX_TYPE_S16>(this, "StopGroupID:B", mStopGroupID[SIDE_B]);
+}
+bool cStopSeqSeContents::hasSetting(u32 side) const {
+    if (side > 1) return false;
+    for (s16 g : mStopGroupID[side])
+        if (g >= 0 || g == kAll) return true;
+    return false;
+}
+void cStopSeqSeContents::copyStopAtoB() {
+    for (u32 i = 0; i < 4; ++i) mStopGroupID[SIDE_B][i] = mStopGroupID[SIDE_A][i];
+}
+void cStopSeqSeContents::copyStopBtoA() {
+    for (u32 i = 0; i < 4; ++i) mStopGroupID[SIDE_A][i] = mStopGroupID[SIDE_B][i];
+}
+
+cSubMixerContents::cSubMixerContents() { mName = "SubMixer"; }
+void cSubMixerContents::registerProperties(VxPropertyList* list) {
+    cZoneContents::registerProperties(list);
+    registerSide(list, SIDE_A, "SubMixer:A", nullptr);
+    list->addMember<VX_TYPE_U16>(this, "SubMixerID:A", &mSubMixerID[SIDE_A]);
+    list->addEvent<&cSubMixerContents::copyMixerAtoB>(this, "↓SubMixer AtoB↓");
+    list->addEvent<&cSubMixerContents::copyMixerBtoA>(this, "↑SubMixer BtoA↑");
+    registerSide(list, SIDE_B, "SubMixer:B", nullptr);
+    list->addMember<VX_TYPE_U16>(this, "SubMixerID:B", &mSubMixerID[SIDE_B]);
+}
+void cSubMixerContents::copyMixerAtoB() {
+    copySide(SIDE_A);
+    mSubMixerID[SIDE_B] = mSubMixerID[SIDE_A];
+}
+void cSubMixerContents::copyMixerBtoA() {
+    copySide(SIDE_B);
+    mSubMixerID[SIDE_A] = mSubMixerID[SIDE_B];
+}
+
 cCurveSetContents::cCurveSetContents() { mName = "CurveSet"; }
 void cCurveSetContents::registerProperties(VxPropertyList* list) {
     cZoneContents::registerProperties(list);
@@ -156,12 +213,15 @@ void cFreeWorkContents::copyFreeWorkBtoA() {
 // ---- layout info ----
 
 namespace {
-// The contents class of each category; null for those not kept here.
+// The contents class of each category.
 const VxDTI* categoryClass(u32 category) {
     switch (category) {
         case CATEGORY_BASE: return &cBaseContents::DTI;
         case CATEGORY_SE: return &cSeContents::DTI;
         case CATEGORY_STREAM: return &cStreamContents::DTI;
+        case CATEGORY_PLAY_SEQ_SE: return &cPlaySeqSeContents::DTI;
+        case CATEGORY_STOP_SEQ_SE: return &cStopSeqSeContents::DTI;
+        case CATEGORY_SUB_MIXER: return &cSubMixerContents::DTI;
         case CATEGORY_CURVE_SET: return &cCurveSetContents::DTI;
         case CATEGORY_DIRECTIONAL_SET: return &cDirectionalSetContents::DTI;
         case CATEGORY_REVERB: return &cReverbContents::DTI;
@@ -174,6 +234,18 @@ const VxDTI* categoryClass(u32 category) {
 
 cSoundTriggerLayoutInfo::cSoundTriggerLayoutInfo() {
     for (s32& i : mContentsIndex) i = -1;
+}
+
+cSoundTriggerLayoutInfo::~cSoundTriggerLayoutInfo() {
+    for (UnitLink* link : {&mpUSequenceSe, &mpBSequenceSe}) {
+        if (cUnit* unit = link->get()) unit->kill();
+        link->set(nullptr);
+    }
+}
+
+uSoundSequenceSe* cSoundTriggerLayoutInfo::getSequenceUnit(u32 side) const {
+    cUnit* unit = (side == SIDE_A ? mpUSequenceSe : mpBSequenceSe).get();
+    return unit && unit->isKindOf(&uSoundSequenceSe::DTI) ? static_cast<uSoundSequenceSe*>(unit) : nullptr;
 }
 
 void cSoundTriggerLayoutInfo::registerProperties(VxPropertyList* list) {
@@ -222,6 +294,9 @@ void uSoundTrigger::apply(nZone::cLayoutElement* element, u32 side) {
         sound->playSe(c->getResource(side), static_cast<s32>(c->mNumber[side]), owner);
     if (auto* c = contentsOf<cStreamContents>(element, CATEGORY_STREAM); c && c->getResource(side))
         sound->playStream(c->getResource(side), static_cast<s32>(c->mNumber[side]), owner);
+    if (auto* c = contentsOf<cPlaySeqSeContents>(element, CATEGORY_PLAY_SEQ_SE); c && c->getResource(side))
+        startSequence(element, side, c->getResource(side));
+    if (auto* c = contentsOf<cStopSeqSeContents>(element, CATEGORY_STOP_SEQ_SE)) stopSequences(c->mStopGroupID[side]);
     if (auto* c = contentsOf<cReverbContents>(element, CATEGORY_REVERB); c && c->getResource(side)) {
         cResource* r = c->getResource(side);
         sound->setReverb(&r);
@@ -240,6 +315,64 @@ void uSoundTrigger::apply(nZone::cLayoutElement* element, u32 side) {
     if (auto* c = contentsOf<cDirectionalSetContents>(element, CATEGORY_DIRECTIONAL_SET); c && c->getResource(side)) {
         cResource* r = c->getResource(side);
         sound->setDirectionalSet(&r);
+    }
+}
+
+// The side's sequence unit, made on first use on move line 0, plays the
+// sequence without position, as the element's sound effects and streams
+// do.
+void uSoundTrigger::startSequence(nZone::cLayoutElement* element, u32 side, cResource* sequence) {
+    auto* info = static_cast<cSoundTriggerLayoutInfo*>(getLayoutInfo(element));
+    if (!info || !info->isKindOf(&cSoundTriggerLayoutInfo::DTI) || !sequence->isKindOf(&rSoundSequenceSe::DTI)) return;
+    uSoundSequenceSe* unit = info->getSequenceUnit(side);
+    if (!unit) {
+        sUnit* units = sUnit::getInstance();
+        if (!units) return;
+        unit = new uSoundSequenceSe();
+        if (!units->addUnit(0, unit, 0)) {
+            delete unit;
+            return;
+        }
+        (side == SIDE_A ? info->mpUSequenceSe : info->mpBSequenceSe).set(unit);
+    }
+    unit->setSequence(static_cast<rSoundSequenceSe*>(sequence));
+    unit->mSeqState = uSoundSequenceSe::STATE_PLAYING;
+    unit->mpTgtModel = nullptr;
+    unit->mJointNo = 255;
+    unit->mRequestMode = uSoundSequenceSe::MODE_PLAIN;
+}
+
+void uSoundTrigger::stopSequences(const s16 (&groups)[4]) {
+    cZoneLayout* layout = getZoneLayout();
+    if (!layout) return;
+    auto stop = [&](nZone::cLayoutElement* e) {
+        auto* info = static_cast<cSoundTriggerLayoutInfo*>(getLayoutInfo(e));
+        if (!info || !info->isKindOf(&cSoundTriggerLayoutInfo::DTI)) return;
+        for (u32 side : {SIDE_A, SIDE_B})
+            if (uSoundSequenceSe* unit = info->getSequenceUnit(side)) unit->mSeqState = uSoundSequenceSe::STATE_STOP;
+    };
+    bool all = false;
+    for (s16 g : groups) all = all || g == cStopSeqSeContents::kAll;
+    if (all) {
+        for (u32 i = 0; i < layout->getElementCount(); ++i) stop(layout->getElement(i));
+        return;
+    }
+    for (s16 g : groups) {
+        if (g == cStopSeqSeContents::kNone) continue;
+        cZoneLayout::cInGameGroupManager* group = findGroupManager(g);
+        if (!group || !group->mpResourceGroupManager) continue;
+        for (u32 m : group->mpResourceGroupManager->mMembers) stop(layout->getElement(m));
+    }
+}
+
+void uSoundTrigger::movePassC() {
+    uSoundZoneBase::movePassC();
+    cZoneLayout* layout = getZoneLayout();
+    for (u32 i = 0; layout && i < layout->getElementCount(); ++i) {
+        auto* info = static_cast<cSoundTriggerLayoutInfo*>(getLayoutInfo(layout->getElement(i)));
+        if (!info || !info->isKindOf(&cSoundTriggerLayoutInfo::DTI)) continue;
+        for (UnitLink* link : {&info->mpUSequenceSe, &info->mpBSequenceSe})
+            if (link->get() && !link->get()->isActive()) link->set(nullptr);
     }
 }
 

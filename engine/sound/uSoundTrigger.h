@@ -1,15 +1,19 @@
 #pragma once
 // The sound trigger: a sound zone that switches sound settings as the
 // listener moves. Entering an element's shape applies its A settings,
-// leaving it its B settings: play a sound effect or a stream, switch the
-// curve set, the directional set, the reverb or the equaliser preset.
-// An element's settings are its contents, one object per category.
+// leaving it its B settings: play a sound effect or a stream, run a sound
+// sequence, stop the sequences of groups, switch the curve set, the
+// directional set, the reverb or the equaliser preset. An element's
+// settings are its contents, one object per category (the sub-mixer and
+// free-work contents are kept for other code and do nothing here).
 //
 // Frame thread (the unit move pass).
 
+#include "engine/scene/UnitLink.h"
 #include "engine/sound/uSoundZoneBase.h"
 
 class cResource;
+class uSoundSequenceSe;
 
 namespace nSoundTrigger {
 
@@ -93,6 +97,43 @@ public:
     void registerProperties(VxPropertyList* list) override;
 };
 
+// A sound sequence (rSoundSequenceSe) per side, run by the element's own
+// sequence unit of that side.
+class cPlaySeqSeContents : public cCategory {
+    VX_DTI_DECLARE(cPlaySeqSeContents)
+
+public:
+    cPlaySeqSeContents();
+    void registerProperties(VxPropertyList* list) override;
+};
+
+// Per side four group numbers whose elements' sequences stop: -1 none, -2
+// every element of the layout.
+class cStopSeqSeContents : public cCategory {
+    VX_DTI_DECLARE(cStopSeqSeContents)
+
+public:
+    static constexpr s16 kNone = -1, kAll = -2;
+    cStopSeqSeContents();
+    void registerProperties(VxPropertyList* list) override;
+    bool hasSetting(u32 side) const override;
+    void copyStopAtoB();
+    void copyStopBtoA();
+    s16 mStopGroupID[2][4] = {{kNone, kNone, kNone, kNone}, {kNone, kNone, kNone, kNone}};
+};
+
+// A sub-mixer preset resource and its preset number per side.
+class cSubMixerContents : public cCategory {
+    VX_DTI_DECLARE(cSubMixerContents)
+
+public:
+    cSubMixerContents();
+    void registerProperties(VxPropertyList* list) override;
+    void copyMixerAtoB();
+    void copyMixerBtoA();
+    u16 mSubMixerID[2] = {};
+};
+
 class cCurveSetContents : public cCategory {
     VX_DTI_DECLARE(cCurveSetContents)
 
@@ -146,6 +187,10 @@ class cSoundTriggerLayoutInfo : public cSoundLayoutInfo {
 
 public:
     cSoundTriggerLayoutInfo();
+    // Kills both sequence units.
+    ~cSoundTriggerLayoutInfo() override;
+    cSoundTriggerLayoutInfo(const cSoundTriggerLayoutInfo&) = delete;
+    cSoundTriggerLayoutInfo& operator=(const cSoundTriggerLayoutInfo&) = delete;
     void registerProperties(VxPropertyList* list) override;
     void setupContents(nZone::cLayoutElement* element) override;
     s32 getContentsIndex(s32 category) const override;
@@ -153,6 +198,11 @@ public:
     enum PanelType : u32 { PANEL_HAS_A = 1u << 0, PANEL_HAS_B = 1u << 1 };
 
     s32 mContentsIndex[nSoundTrigger::CATEGORY_COUNT];
+    // The sequence units (uSoundSequenceSe) of the A and B sides, made on
+    // first use; a link lets go of a unit that is deleted.
+    UnitLink mpUSequenceSe;
+    UnitLink mpBSequenceSe;
+    uSoundSequenceSe* getSequenceUnit(u32 side) const;
     // Unit normals of the panel's two triangles.
     VxVector4 mPanelNormal[2] = {};
     // Which sides some contents of the element sets (PanelType bits).
@@ -185,6 +235,9 @@ public:
     void registerProperties(VxPropertyList* list) override;
     void startup() override;
     void move() override;
+    // The zone base's step, then sequence units that have ended are
+    // forgotten.
+    void movePassC() override;
     // The base's layout, then the panels' normals and setting sides.
     void setZoneResource(rZone* zone) override;
     const VxDTI* getGroupManagerDTI() const override { return &cTriggerGroupManager::DTI; }
@@ -204,6 +257,8 @@ protected:
 
 private:
     void apply(nZone::cLayoutElement* element, u32 side);
+    void startSequence(nZone::cLayoutElement* element, u32 side, cResource* sequence);
+    void stopSequences(const s16 (&groups)[4]);
     void updateZones();
     void setupPanels();
     void markCrossings(const VxVector4& from, const VxVector4& to);

@@ -66,6 +66,17 @@ public:
     // the center, none waits to start either).
     bool isFinished(u32 seat, u32 slot, s32 number, s32 owner) const;
 
+    // The center's forms over its one set of slots (no seats): effects and
+    // voices of a bank slot, the whole bank, and whether a sound is done.
+    void playSe(u32 slot, s32 number, f32 volume, s32 owner) { play(0, slot, number, volume, owner); }
+    void setSeVolume(u32 slot, s32 number, f32 volume, s32 owner) { setVolume(0, slot, number, owner, volume); }
+    void stopSe(u32 slot, s32 number, s32 owner) { stop(0, slot, number, owner); }
+    void stopBank(u32 slot) { stopAll(0, slot); }
+    bool isDone(u32 slot, s32 number, s32 owner) const { return isFinished(0, slot, number, owner); }
+    // The center's sound object, made and owned here; defined with that
+    // object in the center's own layer (only the center calls it).
+    void createSoundCenter();
+
     // The program's request object; owned, deleted with the system.
     void adoptSeatSound(cQelSound* sound);
     cQelSound* getSeatSound() const { return mpSeatSound; }

@@ -1,13 +1,19 @@
 #include "platform/audio/NullSink.h"
 
+#include <stdio.h>
+
 #include "platform/audio/Engine.h"
 #include "platform/audio/Wav.h"
+#include "platform/sys/Thread.h"
+#include "platform/time/Clock.h"
 
 namespace platform::audio {
 
 NullSink::NullSink(uint32_t deviceChannels) : mDeviceChannels(deviceChannels) {}
 
-NullSink::~NullSink() = default;
+NullSink::~NullSink() { close(); }
+
+void NullSink::recordTo(const std::string& path) { mRecordPath = path; }
 
 bool NullSink::probe(uint32_t* channels) {
     if (mDeviceChannels == 0) return false;
@@ -22,12 +28,42 @@ bool NullSink::open(uint32_t channels, Engine* engine) {
     mpEngine = engine;
     mChannels = channels;
     mCaptured.clear();
+    if (!mRecordPath.empty()) {
+        mPacing = true;
+        mPacer = std::thread([this] { pace(); });
+    }
     return true;
 }
 
 void NullSink::close() {
+    if (mPacer.joinable()) {
+        mPacing = false;
+        mPacer.join();
+        if (!writeWav(mRecordPath.c_str()))
+            fprintf(stderr, "audio: the null output could not write %s\n", mRecordPath.c_str());
+    }
     std::lock_guard<std::mutex> lock(mMutex);
     mpEngine = nullptr;
+}
+
+// Renders what the clock says is due since open, in steps of at most 10 ms,
+// keeping the first kRecordSecondsMax seconds.
+void NullSink::pace() {
+    const uint64_t start = performanceCounter();
+    const uint64_t perSecond = performanceFrequency();
+    uint64_t done = 0;
+    constexpr uint64_t kMaxFrames = static_cast<uint64_t>(kRecordSecondsMax) * kSampleRate;
+    while (mPacing.load()) {
+        const uint64_t elapsed = performanceCounter() - start;
+        const uint64_t due = elapsed / perSecond * kSampleRate + elapsed % perSecond * kSampleRate / perSecond;
+        while (done < due && mPacing.load()) {
+            const uint32_t n = static_cast<uint32_t>(due - done < 480 ? due - done : 480);
+            if (done >= kMaxFrames) setCapture(false);
+            render(n);
+            done += n;
+        }
+        sleepMs(5);
+    }
 }
 
 uint32_t NullSink::channels() const {

@@ -2,11 +2,18 @@
 // The null sink: a device that plays nothing and pulls frames only when
 // render() is called, on the calling thread. What it renders is kept, so
 // that it can be looked at or written to a WAV file.
+//
+// A null sink given a WAV file (recordTo, or "wav" in platform.ini's
+// [audio] section) plays like a device instead: from open to close a thread
+// of its own renders in real time (by the platform clock), keeps the first
+// kRecordSecondsMax seconds, and close writes them to the file.
 
 #include "platform/audio/Sink.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform::audio {
@@ -39,8 +46,19 @@ public:
     // written.
     bool writeWav(const char* path) const;
 
+    static constexpr uint32_t kRecordSecondsMax = 600;
+    // Before open: render in real time from open on and write what was
+    // rendered to `path` at close (empty: render only when asked).
+    void recordTo(const std::string& path);
+    const std::string& recordPath() const { return mRecordPath; }
+
 private:
+    void pace();
+
     const uint32_t mDeviceChannels;
+    std::string mRecordPath;
+    std::thread mPacer;
+    std::atomic<bool> mPacing{false};
     mutable std::mutex mMutex;
     Engine* mpEngine = nullptr;
     uint32_t mChannels = 0;

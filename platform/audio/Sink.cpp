@@ -37,7 +37,9 @@ std::unique_ptr<Sink> createNullSinkFromSettings() {
             channels = static_cast<uint32_t>(n);
         }
     }
-    return std::make_unique<NullSink>(channels);
+    auto sink = std::make_unique<NullSink>(channels);
+    sink->recordTo(platform::ini::platformSetting("audio", "wav", ""));
+    return sink;
 }
 
 std::unique_ptr<Sink> createSinkFromSettings() {

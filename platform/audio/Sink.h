@@ -8,6 +8,8 @@
 // platform.ini, section [audio]:
 //   backend   "null" (default) or "sdl"
 //   channels  channel count of the null sink's device, 1..8 (default 2)
+//   wav       a file the null sink records to: it then renders in real
+//             time and writes the file when it closes (none by default)
 // A value out of range falls back to the default with a message.
 
 #include <stdint.h>

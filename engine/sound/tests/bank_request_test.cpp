@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/VxRandom.h"
@@ -329,9 +330,73 @@ TEST_F(SoundRequest, EveryOffsetCountAndIndexIsChecked) {
          }()},
     };
     for (Case& c : cases) {
+        // A file of another tag or version is refused before anything is
+        // dropped; a request file broken inside leaves the resource empty.
+        std::vector<u8> again = good;
+        ASSERT_TRUE(loadBytes(req, again));
+        const bool otherKind = std::string(c.what) == "magic" || std::string(c.what) == "version";
         EXPECT_FALSE(loadBytes(req, c.bytes)) << c.what;
-        EXPECT_EQ(req->getRecordCount(), 0u) << c.what;
-        EXPECT_EQ(req->findRecord(1), nullptr) << c.what;
+        EXPECT_EQ(req->getRecordCount(), otherKind ? 1u : 0u) << c.what;
+        EXPECT_EQ(req->findRecord(1) != nullptr, otherKind) << c.what;
     }
     req->release();
+}
+
+// A bank file that carries a request's tag and a request file that carries
+// a bank's are refused by name: the error output names the file, the tag it
+// holds and the one it should; what a resource held before stays.
+TEST_F(SoundRequest, WrongTagsAreRefusedWithAClearError) {
+    make();
+    std::vector<u8> bank = bankBytes({{1, 0, 1}}, {WaveDesc{}});
+    std::vector<u8> request = requestBytes({RequestDesc(2)}, {});
+    struct Case {
+        bool isBank;
+        std::vector<u8> bytes;
+        const char* says;
+    } cases[] = {
+        {true,
+         [&] {
+             auto b = bank;
+             std::memcpy(b.data(), "SRQR", 4);
+             return b;
+         }(),
+         "the tag is \"SRQR\", not \"SBKR\""},
+        {true,
+         [&] {
+             auto b = bank;
+             b[3] = 0x01;
+             return b;
+         }(),
+         "the tag is \"SBK\\x01\", not \"SBKR\""},
+        {false,
+         [&] {
+             auto b = request;
+             std::memcpy(b.data(), "SBKR", 4);
+             return b;
+         }(),
+         "the tag is \"SBKR\", not \"SRQR\""},
+        {false,
+         [&] {
+             auto b = request;
+             put(b, 4, 4, 4);
+             return b;
+         }(),
+         "version 4, not 3"},
+        {false, std::vector<u8>(5, 'S'), "too short for its header"},
+    };
+    for (Case& c : cases) {
+        rSoundBank* b = new rSoundBank;
+        rSoundRequest* r = new rSoundRequest;
+        ASSERT_TRUE(loadBytes(b, bank));
+        ASSERT_TRUE(loadBytes(r, request));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.isBank ? loadBytes(b, c.bytes) : loadBytes(r, c.bytes)) << c.says;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.isBank ? "sound bank" : "sound request"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_NE(b->findGroup(1), nullptr) << c.says;
+        EXPECT_NE(r->findRecord(2), nullptr) << c.says;
+        b->release();
+        r->release();
+    }
 }

@@ -305,3 +305,65 @@ TEST_F(OutputLayer, WinPropertyIsStoredOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 1 kHz sine through group mix 0 to the stereo device, with the EQ
+// request given first; the left channel's peak over the last 50 ms.
+f32 peakThroughEq(platform::audio::NullSink* sink, sSound::NativeSystemXAudio2* l, const sSoundEffectRequest* eq) {
+    if (eq) l->setEffectParam(*eq);
+    std::vector<u8> pcm;
+    for (u32 i = 0; i < 9600; ++i) {
+        const s16 v = static_cast<s16>(std::lrint(0.25 * 32767.0 * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0)));
+        pcm.push_back(static_cast<u8>(v & 0xFF));
+        pcm.push_back(static_cast<u8>((static_cast<u16>(v) >> 8) & 0xFF));
+    }
+    platform::audio::SourceVoice* v = l->createStreamSourceVoice(1, nullptr);
+    platform::audio::Voice* to[] = {l->getGroupMix(0)};
+    v->setOutputVoices(to, 1);
+    f32 levels[6] = {1.0f};
+    v->setOutputMatrix(l->getGroupMix(0), 1, 6, levels);
+    platform::audio::Buffer b;
+    b.flags = platform::audio::kEndOfStream;
+    b.data = pcm.data();
+    b.bytes = static_cast<u32>(pcm.size());
+    v->submitBuffer(b);
+    v->start();
+    sink->clearCapture();
+    sink->render(9600);
+    const std::vector<float> c = sink->captured();
+    f32 peak = 0.0f;
+    for (size_t f = 7200; f < 9600; ++f) peak = std::fmax(peak, std::fabs(c[2 * f]));
+    l->destroySourceVoice(v);
+    return peak;
+}
+
+}  // namespace
+
+// The EQ effects filter what passes their submix: +6 dB at 1 kHz on the
+// main EQ doubles a 1 kHz sine, a group EQ's cut at 1 kHz lowers it, and
+// an EQ switched off again leaves it as it came.
+TEST_F(OutputLayer, EqRequestsFilterWhatTheirSubmixCarries) {
+    make(2);
+    sSound::NativeSystemXAudio2* l = layer();
+    const f32 plain = peakThroughEq(sink(), l, nullptr);
+    ASSERT_NEAR(plain, 0.25f, 1e-3f);
+    auto request = [](u32 target, u32 on, f32 gain) {
+        sSoundEffectRequest r;
+        r.mWord[0] = sSoundEffectRequest::KIND_EQ;
+        r.mWord[1] = target;
+        r.mWord[2] = on;
+        for (u32 band = 0; band < 4; ++band) {
+            r.setFloat(5 + 3 * band, 1000.0f);
+            r.setFloat(6 + 3 * band, gain);
+            r.setFloat(7 + 3 * band, 1.0f);
+        }
+        return r;
+    };
+    const sSoundEffectRequest boost = request(8, 0x4, 6.0f);
+    EXPECT_NEAR(peakThroughEq(sink(), l, &boost), 0.25f * std::pow(10.0f, 6.0f / 20.0f), 0.01f);
+    const sSoundEffectRequest off = request(8, 0, 6.0f);
+    EXPECT_EQ(peakThroughEq(sink(), l, &off), plain);
+    const sSoundEffectRequest cut = request(0, 0x2, -12.0f);
+    EXPECT_NEAR(peakThroughEq(sink(), l, &cut), 0.25f * std::pow(10.0f, -12.0f / 20.0f), 0.01f);
+}

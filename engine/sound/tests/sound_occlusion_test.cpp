@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/VxPropertyList.h"
 
 #include "engine/sound/uSoundOcclusion.h"
 #include "engine/zone/ShapeInfo.h"
@@ -105,10 +109,62 @@ TEST_F(SoundOcclusion, AnOpeningOfHigherPriorityLetsTheSoundThrough) {
     Wall opening{0.0f, 1.0f, 1, 0, 1};
     opening.x0 = -10.0f, opening.x1 = 10.0f, opening.y0 = 40.0f, opening.y1 = 60.0f;
     build({wall, opening});
-    ASSERT_EQ(unit->getHollowManagers().size(), 1u);
-    EXPECT_EQ(unit->getHollowManagers()[0].mIndex, (std::vector<u32>{1, 0}));
+    ASSERT_EQ(unit->getHollowManagerNum(), 1u);
+    EXPECT_EQ(unit->getHollowManager(0)->mIndex, (std::vector<u32>{1, 0}));
+    // The manager as properties, as the debug menus and object files see it.
+    VxPropertyList list;
+    unit->registerProperties(&list);
+    const VxProperty* managers = nullptr;
+    for (u32 i = 0; i < list.getCount(); ++i)
+        if (std::string(list.getAt(i)->getName()) == "mpHollowManager") managers = list.getAt(i);
+    ASSERT_NE(managers, nullptr);
+    VxPropertyList inner;
+    unit->getHollowManager(0)->registerProperties(&inner);
+    std::vector<std::string> names;
+    for (u32 i = 0; i < inner.getCount(); ++i) names.push_back(inner.getAt(i)->getName());
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string>{"mHollowId", "mIndexArrayNum", "mpIndexArray"}));
     EXPECT_NEAR(through(0.0f, 50.0f), 1.0f, 1e-6f);
     EXPECT_NEAR(through(30.0f, 50.0f), 0.25f, 1e-6f);
+}
+
+// A sound behind a wall with an opening, heard from listeners on the other
+// side: where the line to the sound passes the opening the sound comes
+// through at its full level; where it meets the wall it is attenuated by
+// the wall's rate; the same wall without its opening attenuates it
+// everywhere the line crosses.
+TEST_F(SoundOcclusion, AHollowLetsTheSoundThroughTheWallsOpening) {
+    const VxVector4 sound{0.0f, 50.0f, 20.0f, 0.0f};
+    struct Case {
+        f32 x, y;  // listener at z = -20; the line crosses the wall at (x / 2, (y + 50) / 2)
+        f32 withOpening, wallOnly;
+    } cases[] = {
+        {0.0f, 50.0f, 1.0f, 0.25f},  // through the middle of the opening
+        {16.0f, 50.0f, 1.0f, 0.25f},  // near its right edge
+        {0.0f, 66.0f, 1.0f, 0.25f},  // near its top
+        {30.0f, 50.0f, 0.25f, 0.25f},  // beside the opening, through the wall
+        {0.0f, 90.0f, 0.25f, 0.25f},  // above it
+        {-60.0f, 10.0f, 0.25f, 0.25f},  // low on the left
+        {160.0f, 50.0f, 1.0f, 1.0f},  // past the wall's end
+    };
+    Wall wall{0.0f, 0.25f, 1, 0, 0};
+    Wall opening{0.0f, 1.0f, 1, 0, 1};
+    opening.x0 = -10.0f, opening.x1 = 10.0f, opening.y0 = 40.0f, opening.y1 = 60.0f;
+    for (bool withOpening : {true, false}) {
+        TearDown();
+        if (withOpening)
+            build({wall, opening});
+        else
+            build({wall});
+        for (const Case& c : cases) {
+            const f32 factor = unit->getOcclusionFactor({c.x, c.y, -20.0f, 0.0f}, sound);
+            EXPECT_NEAR(factor, withOpening ? c.withOpening : c.wallOnly, 1e-5f)
+                << "listener at " << c.x << ", " << c.y << (withOpening ? " with" : " without") << " the opening";
+        }
+        zone->release();
+        zone = nullptr;
+        unit.reset();
+    }
 }
 
 TEST_F(SoundOcclusion, PanelsWithin3000UnitsShareABox) {

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
+#include "engine/scene/sUnit.h"
 #include "engine/sound/rSoundCurveSet.h"
+#include "engine/sound/rSoundSequenceSe.h"
 #include "engine/sound/sSoundRing.h"
 #include "engine/sound/tests/SoundTestSupport.h"
+#include "engine/sound/uSoundSequenceSe.h"
 #include "engine/sound/uSoundTrigger.h"
 #include "engine/zone/ShapeInfo.h"
 #include "engine/zone/cLayoutElement.h"
@@ -187,6 +191,160 @@ TEST(SoundTriggerContents, SidesCopyAndCountTheirSettings) {
         cSoundTriggerLayoutInfo info;
         EXPECT_EQ(info.getContentsIndex(11), -1);
         EXPECT_EQ(info.getContentsIndex(CATEGORY_SE), -1);
+    }
+    EXPECT_EQ(r->getRefCount(), 1);
+    r->release();
+}
+
+// Sequence contents: an element whose A side runs a sequence starts the
+// element's own sequence unit on entry (without position) and restarts the
+// same unit on every later entry; a Stop SeqSe side stops the sequences of
+// the groups it names, of every element for -2, of none for -1.
+class SoundTriggerSequences : public sound_test::SoundTest {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        make(2);
+        mSeq = new rSoundSequenceSe;
+    }
+    void TearDown() override {
+        mTrigger.reset();
+        mUnits.reset();
+        mZones.reset();
+        if (mZone) mZone->release();
+        mSeq->release();
+        SoundTest::TearDown();
+    }
+    // Element 0 (group 1) at x = 0 plays the sequence on A; element 1
+    // (group 2) at x = 200 plays it too and stops `stopOnB` on leaving.
+    void build(std::array<s16, 4> stopOnB) {
+        mZone = new rZone();
+        mZone->mFlags |= rZone::FLAG_SHARED_POOL;
+        for (int i = 0; i < 2; ++i) {
+            auto* l = new nZone::cContentsPool::cContentsList(i);
+            l->mZoneContentsArray.push(new cBaseContents());
+            auto* play = new cPlaySeqSeContents();
+            play->setResource(SIDE_A, mSeq);
+            l->mZoneContentsArray.push(play);
+            if (i == 1) {
+                auto* stop = new cStopSeqSeContents();
+                for (u32 k = 0; k < 4; ++k) stop->mStopGroupID[SIDE_B][k] = stopOnB[k];
+                l->mZoneContentsArray.push(stop);
+            }
+            mZone->mContentsPool.mContentsListArray.push(l);
+            auto group = std::make_unique<rZone::cGroupManager>();
+            group->mGroupID = i + 1;
+            auto e = std::make_unique<nZone::cLayoutElement>();
+            e->setShapeType(nZone::ShapeInfoBase::TYPE_SPHERE);
+            e->getShapeInfo()->setCenterPos({200.0f * static_cast<f32>(i), 50.0f, 0.0f, 0.0f});
+            e->mGroupID = i + 1;
+            e->mContentsPoolID = i;
+            e->mIndex = static_cast<u32>(i);
+            group->mMembers.push_back(e->mIndex);
+            mZone->mGlobalList.push_back(e->mIndex);
+            mZone->mElements.push_back(std::move(e));
+            mZone->mGroups.push_back(std::move(group));
+        }
+        mTrigger = std::make_unique<uSoundTrigger>();
+        mTrigger->mZoneListener.mPriorityRuleType = cZoneListener::RULE_ALL;
+        mTrigger->setZoneResource(mZone);
+    }
+    void at(f32 x) {
+        mTrigger->setListenerPos({x, 50.0f, 0.0f, 0.0f});
+        mTrigger->move();
+        mTrigger->movePassC();
+    }
+    uSoundSequenceSe* unit(u32 element, u32 side = SIDE_A) {
+        cZoneLayout* layout = mTrigger->getZoneLayout();
+        auto* info = static_cast<cSoundTriggerLayoutInfo*>(uSoundZoneBase::getLayoutInfo(layout->getElement(element)));
+        return info ? info->getSequenceUnit(side) : nullptr;
+    }
+
+    std::unique_ptr<sZone> mZones = std::make_unique<sZone>();
+    std::unique_ptr<sUnit> mUnits = std::make_unique<sUnit>();
+    rZone* mZone = nullptr;
+    rSoundSequenceSe* mSeq = nullptr;
+    std::unique_ptr<uSoundTrigger> mTrigger;
+};
+
+TEST_F(SoundTriggerSequences, EnteringStartsTheElementsSequenceUnit) {
+    build({-1, -1, -1, -1});
+    at(500.0f);
+    EXPECT_EQ(unit(0), nullptr);
+    at(0.0f);
+    uSoundSequenceSe* u = unit(0);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->getSequence(), mSeq);
+    EXPECT_EQ(u->mSeqState, uSoundSequenceSe::STATE_PLAYING);
+    EXPECT_EQ(u->mRequestMode, uSoundSequenceSe::MODE_PLAIN) << "plays without position, as the element's effects do";
+    EXPECT_EQ(u->mpTgtModel, nullptr);
+    EXPECT_EQ(u->mJointNo, 255);
+    EXPECT_EQ(unit(0, SIDE_B), nullptr);
+    u->mSeqState = uSoundSequenceSe::STATE_IDLE;
+    at(500.0f);
+    at(0.0f);
+    EXPECT_EQ(unit(0), u) << "the same unit again";
+    EXPECT_EQ(u->mSeqState, uSoundSequenceSe::STATE_PLAYING);
+    // A unit that has gone is forgotten.
+    u->kill();
+    at(0.0f);
+    EXPECT_EQ(unit(0), nullptr);
+}
+
+TEST_F(SoundTriggerSequences, LeavingStopsTheNamedGroupsSequences) {
+    struct Case {
+        std::array<s16, 4> groups;
+        bool stopsFirst, stopsSecond;
+    } cases[] = {
+        {{-1, -1, -1, -1}, false, false},
+        {{1, -1, -1, -1}, true, false},
+        {{-1, 2, -1, 7}, false, true},
+        {{3, -2, -1, -1}, true, true},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        mUnits = std::make_unique<sUnit>();
+        mZones = std::make_unique<sZone>();
+        build(c.groups);
+        at(0.0f);
+        at(200.0f);
+        ASSERT_NE(unit(0), nullptr);
+        ASSERT_NE(unit(1), nullptr);
+        at(500.0f);  // leaves element 1: its B side stops
+        EXPECT_EQ(unit(0)->mSeqState == uSoundSequenceSe::STATE_STOP, c.stopsFirst) << c.groups[0] << c.groups[1];
+        EXPECT_EQ(unit(1)->mSeqState == uSoundSequenceSe::STATE_STOP, c.stopsSecond) << c.groups[0] << c.groups[1];
+    }
+}
+
+TEST_F(SoundTriggerSequences, ALayoutInfoKillsItsSequenceUnits) {
+    build({-1, -1, -1, -1});
+    at(0.0f);
+    uSoundSequenceSe* u = unit(0);
+    ASSERT_NE(u, nullptr);
+    mTrigger.reset();
+    EXPECT_EQ(u->getState(), cUnit::STATE_DYING);
+}
+
+TEST(SoundTriggerContents, StopAndSubMixerSidesCopyAndCountTheirSettings) {
+    cStopSeqSeContents stop;
+    EXPECT_FALSE(stop.hasSetting(SIDE_A));
+    stop.mStopGroupID[SIDE_A][3] = cStopSeqSeContents::kAll;
+    EXPECT_TRUE(stop.hasSetting(SIDE_A));
+    stop.copyStopAtoB();
+    EXPECT_TRUE(stop.hasSetting(SIDE_B));
+    stop.mStopGroupID[SIDE_A][3] = 0;
+    EXPECT_TRUE(stop.hasSetting(SIDE_A)) << "group 0 is a group";
+    auto* r = new rSoundCurveSet;
+    {
+        cSubMixerContents mixer;
+        EXPECT_FALSE(mixer.hasSetting(SIDE_B));
+        mixer.setResource(SIDE_B, r);
+        mixer.mSubMixerID[SIDE_B] = 9;
+        mixer.copyMixerBtoA();
+        EXPECT_EQ(mixer.getResource(SIDE_A), r);
+        EXPECT_EQ(mixer.mSubMixerID[SIDE_A], 9u);
+        EXPECT_EQ(r->getRefCount(), 3);
     }
     EXPECT_EQ(r->getRefCount(), 1);
     r->release();

@@ -360,3 +360,99 @@ TEST_F(StreamPath, StreamsTakeTheirPitchThroughAPitchShifter) {
     EXPECT_EQ(layer()->attachPitchShift(1), -1);
     EXPECT_EQ(layer()->attachPitchShift(0), -1) << "no request, no shifter";
 }
+
+namespace {
+
+// The frequency of the left channel of interleaved stereo by its rising
+// zero crossings.
+f64 leftFrequency(const std::vector<float>& c, size_t fromFrame, size_t frames) {
+    size_t first = 0, last = 0, count = 0;
+    for (size_t i = fromFrame + 1; i < fromFrame + frames && 2 * i < c.size(); ++i)
+        if (c[2 * (i - 1)] < 0.0f && c[2 * i] >= 0.0f) {
+            if (count == 0) first = i;
+            last = i;
+            ++count;
+        }
+    return count > 1 ? 48000.0 * static_cast<f64>(count - 1) / static_cast<f64>(last - first) : 0.0;
+}
+
+}  // namespace
+
+// A 440 Hz mono stream whose pitch periods come with it, shifted up twelve
+// semitones once it plays (a shift asked for while the shifter runs without
+// one): what the null device renders is 880 Hz while the music keeps its
+// speed. The shifter's one-channel submix takes the music's position
+// from the start position on, so it reads the period of the part playing.
+TEST_F(StreamPath, AnOctaveUpRenders880HzThroughTheMonoSubmix) {
+    cSoundSngwWriter::Desc d;
+    d.mChannels = 1;
+    d.mComments = {"Ver=0001", "PeriodNum=3", "P=0,218", "P=96000,436", "P=192000,436"};
+    std::vector<s16> pcm(192000);
+    for (u32 i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<s16>(12000.0 * std::sin(2 * M_PI * 440.0 * i / 48000.0));
+    std::vector<u8> bytes;
+    ASSERT_TRUE(cSoundSngwWriter::write(d, pcm.data(), static_cast<u32>(pcm.size()), &bytes));
+    ASSERT_TRUE(mTree.write("bgm/a440", "sngw", bytes));
+    rSoundStreamRequest* r = request({"bgm\\a440"}, {start(1, 0)});
+    const u32 shift[5] = {1, 0, 0, 0, 0};
+    post(r, 1);
+    ASSERT_TRUE(mSound->postStream(r, 1, -1, shift, false, 6, 47, nullptr, nullptr, 0));
+    run(50);
+    ASSERT_EQ(live(), 1u);
+    mSound->shiftStreamPitch(r, 1, -1, 1200, false);
+    const s32 p = voice()->streamNative()->getPitchShift();
+    ASSERT_GE(p, 0);
+    platform::audio::SubmixVoice* mix = layer()->getPitchShiftMix(p);
+    ASSERT_NE(mix, nullptr);
+    EXPECT_EQ(mix->channels(), 1u);
+    sink()->clearCapture();
+    run(1500);
+    cSoundPitchShifter* shifter = layer()->getPitchShifter(p);
+    EXPECT_EQ(shifter->getCents(), 1200);
+    const std::vector<float> c = sink()->captured();
+    ASSERT_GE(c.size(), 2u * 48000u);
+    const f64 f = leftFrequency(c, 24000, 48000);
+    EXPECT_NEAR(f, 880.0, 8.8) << "within 1 %";
+    // About 1.5 s of the music has gone by at its own speed, and past the
+    // two-second mark the shifter reads the second part's period.
+    EXPECT_NEAR(static_cast<f64>(shifter->getPosition()), 1.55 * 48000.0, 0.1 * 48000.0);
+    EXPECT_EQ(shifter->getPeriod(), 218u);
+    run(1000);
+    EXPECT_EQ(shifter->getPeriod(), 436u);
+}
+
+// The layer forgets its processors and destroys their submixes on the
+// way down; made again, every submix runs the processor the layer hands
+// out, and a reset processor starts silent again.
+TEST_F(StreamPath, ForgottenShiftersAreMadeAgainWithTheirSubmixes) {
+    sSound::NativeSystemXAudio2* l = layer();
+    l->createPitchShifters(2);
+    EXPECT_EQ(l->getPitchShiftMode(), 2u);
+    cSoundPitchShifter* old = l->getPitchShifter(0);
+    ASSERT_NE(old, nullptr);
+    l->forgetPitchShifters();
+    EXPECT_EQ(l->getPitchShifter(0), nullptr);
+    EXPECT_EQ(l->getPitchShiftMode(), 0u);
+    l->createPitchShifters(1);
+    ASSERT_NE(l->getPitchShifter(0), nullptr);
+
+    // A block through submix 0 reaches the processor the layer now holds.
+    platform::audio::SourceVoice* v = l->createStreamSourceVoice(1, nullptr);
+    ASSERT_NE(v, nullptr);
+    platform::audio::Voice* to = l->getPitchShiftMix(0);
+    ASSERT_TRUE(v->setOutputVoices(&to, 1));
+    std::vector<u8> pcm(48000 * 2, 0x10);
+    platform::audio::Buffer b;
+    b.data = pcm.data();
+    b.bytes = static_cast<u32>(pcm.size());
+    ASSERT_TRUE(v->submitBuffer(b));
+    v->start();
+    sink()->render(4800);
+    EXPECT_GT(l->getPitchShifter(0)->getBlockCount(), 0u);
+    l->resetPitchShifter(0);
+    EXPECT_EQ(l->getPitchShifter(0)->getBlockCount(), 0u);
+
+    l->destroyPitchShiftMixes();
+    for (s32 i = 0; i < 4; ++i) EXPECT_EQ(l->getPitchShiftMix(i), nullptr) << i;
+    sink()->render(480);  // the source's send to the destroyed submix is gone
+    l->destroySourceVoice(v);
+}

@@ -4,7 +4,6 @@
 
 #include <string.h>
 
-#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/flow/sQelSystem.h"
 #include "game/center/mechanics/sQelSerial.h"
 #include "game/center/records/sQelBackup.h"
@@ -35,7 +34,7 @@ bool operateCenter(const char* name, cSystem* system, QelOp op, sQelMain*) {
     }
     if (strcmp(name, "sQelSound") == 0 && op == QelOp::AfterCreate) {
         // The center's sound object, right after the game sound system, which owns it.
-        static_cast<sQelSound*>(system)->adoptSeatSound(new cQelSoundCenter());
+        static_cast<sQelSound*>(system)->createSoundCenter();
         return true;
     }
     if (strcmp(name, "sQelSystem") == 0) {

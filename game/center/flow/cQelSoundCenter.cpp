@@ -48,60 +48,60 @@ void cQelSoundCenter::playSe(s32 number) {
     if (number < 0) return;
     if (sQelSound* s = centerSound()) {
         const f32 volume = (number == 28 || number == 29) ? 1.0f : volumeOf(KIND_SE);
-        s->play(0, kSlotCommonSe, number, volume, kNone);
+        s->playSe(kSlotCommonSe, number, volume, kNone);
     }
 }
 
 void cQelSoundCenter::stopSe(s32 number) {
-    if (sQelSound* s = centerSound()) s->stop(0, kSlotCommonSe, number, kNone);
+    if (sQelSound* s = centerSound()) s->stopSe(kSlotCommonSe, number, kNone);
 }
 
 void cQelSoundCenter::playEventSe(s32 number) {
     if (number < 0 || mEventSeSlot == static_cast<s32>(kNoSlot)) return;
-    if (sQelSound* s = centerSound()) s->play(0, static_cast<u32>(mEventSeSlot), number, volumeOf(KIND_SE), kNone);
+    if (sQelSound* s = centerSound()) s->playSe(static_cast<u32>(mEventSeSlot), number, volumeOf(KIND_SE), kNone);
 }
 
 void cQelSoundCenter::stopEventSe(s32 number) {
     if (mEventSeSlot == static_cast<s32>(kNoSlot)) return;
-    if (sQelSound* s = centerSound()) s->stop(0, static_cast<u32>(mEventSeSlot), number, kNone);
+    if (sQelSound* s = centerSound()) s->stopSe(static_cast<u32>(mEventSeSlot), number, kNone);
 }
 
 void cQelSoundCenter::stopAllSe() {
     if (sQelSound* s = centerSound()) {
-        s->stopAll(0, kSlotCommonSe);
-        s->stopAll(0, kSlotEventSe);
+        s->stopBank(kSlotCommonSe);
+        s->stopBank(kSlotEventSe);
     }
 }
 
 bool cQelSoundCenter::isEventSeDone(s32 number) const {
     const sQelSound* s = centerSound();
-    return !s || s->isFinished(0, kSlotEventSe, number, kNone);
+    return !s || s->isDone(kSlotEventSe, number, kNone);
 }
 
 void cQelSoundCenter::playVoice(s32 number) {
     if (number < 0 || number > kLastVoice) return;
-    if (sQelSound* s = centerSound()) s->play(0, kSlotCommonVoice, number, volumeOf(KIND_VOICE), kNone);
+    if (sQelSound* s = centerSound()) s->playSe(kSlotCommonVoice, number, volumeOf(KIND_VOICE), kNone);
 }
 
 bool cQelSoundCenter::isVoiceDone(s32 number) const {
     const sQelSound* s = centerSound();
-    return !s || s->isFinished(0, kSlotCommonVoice, number, kNone);
+    return !s || s->isDone(kSlotCommonVoice, number, kNone);
 }
 
 void cQelSoundCenter::playEventVoice(s32 number) {
     if (number < 0 || mEventSeSlot == static_cast<s32>(kNoSlot)) return;
-    if (sQelSound* s = centerSound()) s->play(0, kSlotEventVoice, number, volumeOf(KIND_VOICE), kNone);
+    if (sQelSound* s = centerSound()) s->playSe(kSlotEventVoice, number, volumeOf(KIND_VOICE), kNone);
 }
 
 bool cQelSoundCenter::isEventVoiceDone(s32 number) const {
     const sQelSound* s = centerSound();
-    return !s || s->isFinished(0, kSlotEventVoice, number, kNone);
+    return !s || s->isDone(kSlotEventVoice, number, kNone);
 }
 
 void cQelSoundCenter::stopAllVoice() {
     if (sQelSound* s = centerSound()) {
-        s->stopAll(0, kSlotCommonVoice);
-        s->stopAll(0, kSlotEventVoice);
+        s->stopBank(kSlotCommonVoice);
+        s->stopBank(kSlotEventVoice);
     }
 }
 
@@ -170,14 +170,14 @@ void cQelSoundCenter::applyVolume(u32 kind) {
     if (!s) return;
     const f32 v = volumeOf(kind);
     switch (kind) {
-        case KIND_SE: s->setVolume(0, kSlotCommonSe, kAll, kAll, v); break;
+        case KIND_SE: s->setSeVolume(kSlotCommonSe, kAll, v, kAll); break;
         case KIND_BGM:
             s->setStreamVolume(kStreamCommon, kAll, kAll, v);
             s->setStreamVolume(kStreamEvent, kAll, kAll, v);
             break;
         default:
-            s->setVolume(0, kSlotCommonVoice, kAll, kAll, v);
-            s->setVolume(0, kSlotEventVoice, kAll, kAll, v);
+            s->setSeVolume(kSlotCommonVoice, kAll, v, kAll);
+            s->setSeVolume(kSlotEventVoice, kAll, v, kAll);
             break;
     }
 }
@@ -192,4 +192,10 @@ void cQelSoundCenter::setVolume(u32 scene, u32 kind, f32 volume) {
     if (scene >= 3 || kind >= 3) return;
     mVolume[scene][kind] = volume;
     if (static_cast<s32>(scene) == (mScene >= 0 && mScene < 3 ? mScene : 0)) applyVolume(kind);
+}
+
+// The center's build of the game's sound system makes its sound object here,
+// where the object's class is known.
+void sQelSound::createSoundCenter() {
+    if (!getSeatSound()) adoptSeatSound(new cQelSoundCenter());
 }

@@ -5,19 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
 #include "engine/sound/sSound.h"
 #include "engine/sound/sSoundNativeSystem.h"
+#include "engine/sound/sSoundNativeSystemXAudio2.h"
 #include "engine/sound/sSoundVoice.h"
 #include "game/center/flow/cQelSoundCenter.h"
 #include "game/common/sQelSound.h"
+#include "platform/audio/Engine.h"
 #include "platform/audio/Faults.h"
+#include "platform/audio/NullSink.h"
 #include "platform/time/Clock.h"
+#include "testing/TempTree.h"
 
 namespace {
 
@@ -95,8 +104,9 @@ protected:
         mSound = std::make_unique<sSound>(nullptr, nullptr, nullptr, sSound::THREADS_MANUAL);
         mSound->getNativeSystem()->initialize();
         mGame = std::make_unique<sQelSound>(true);
-        mCenter = new cQelSoundCenter();
-        mGame->adoptSeatSound(mCenter);
+        mGame->createSoundCenter();
+        mCenter = dynamic_cast<cQelSoundCenter*>(mGame->getSeatSound());
+        ASSERT_NE(mCenter, nullptr);
     }
     void TearDown() override {
         mGame.reset();
@@ -281,6 +291,114 @@ TEST_F(CenterSoundObject, TheTestModeSilencesAllButTheTestSoundsAndRestoresEachK
         }
     }
     EXPECT_FLOAT_EQ(music()[0].level, 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// The samples of a 32-bit float WAV file (interleaved), empty when it is
+// not one.
+std::vector<f32> readFloatWav(const std::string& path, u32* channels) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto le32 = [&](size_t at) {
+        u32 v = 0;
+        for (u32 i = 0; i < 4; ++i) v |= static_cast<u32>(static_cast<u8>(b[at + i])) << (8 * i);
+        return v;
+    };
+    std::vector<f32> out;
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return out;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const u32 size = le32(at + 4);
+        if (b.compare(at, 4, "fmt ") == 0 && size >= 4) *channels = static_cast<u8>(b[at + 10]);
+        if (b.compare(at, 4, "data") == 0 && at + 8 + size <= b.size()) {
+            out.resize(size / 4);
+            std::memcpy(out.data(), b.data() + at + 8, out.size() * 4);
+            return out;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return out;
+}
+
+class CenterSoundHeard : public CenterSoundObject {
+protected:
+    platform::audio::NullSink* sink() {
+        auto* layer = dynamic_cast<sSound::NativeSystemXAudio2*>(mSound->getNativeSystem());
+        return layer && layer->getEngine() ? dynamic_cast<platform::audio::NullSink*>(layer->getEngine()->sink())
+                                           : nullptr;
+    }
+    // Steps the sound system with the device rendering 5 ms a step.
+    void play(u32 ms) {
+        for (u32 t = 0; t < ms; t += 5) {
+            run(5);
+            sink()->render(240);
+        }
+    }
+    // What the device played while `what` ran, through its WAV file: the
+    // peak over both channels (the center's effects and voices sound on
+    // the right, its music on both).
+    template <class F>
+    f32 heard(F what, u32 ms) {
+        sink()->clearCapture();
+        what();
+        play(ms);
+        const std::string path = mTree.path("center.wav");
+        EXPECT_TRUE(sink()->writeWav(path.c_str()));
+        u32 channels = 0;
+        const std::vector<f32> s = readFloatWav(path, &channels);
+        EXPECT_EQ(channels, 2u);
+        f32 peak = 0.0f;
+        for (f32 v : s) peak = std::fmax(peak, std::fabs(v));
+        return peak;
+    }
+
+    testing_fs::TempTree mTree;
+};
+
+// The center's effects, voices and music at its nine volumes, as the null
+// device renders them into its WAV file: each kind at full volume gives
+// the reference, and in each volume scene a sound of each kind is heard at
+// that scene's volume for its kind times the reference; the test tone is
+// heard at full volume whatever the scene.
+TEST_F(CenterSoundHeard, TheNineVolumesAreHeardInTheRenderedOutput) {
+    ASSERT_NE(sink(), nullptr);
+    mCenter->setBankSet(0);
+    auto effect = [&] { mCenter->playSe(5); };
+    auto voice = [&] { mCenter->playVoice(7); };
+    auto bgm = [&] { mCenter->playBgm(1); };
+    auto stopBgm = [&] {
+        mCenter->stopBgm(0);
+        play(200);
+    };
+    mCenter->setSeVolume(1.0f);
+    mCenter->setVoiceVolume(1.0f);
+    mCenter->setBgmVolume(1.0f);
+    const f32 refSe = heard(effect, 200), refVoice = heard(voice, 200), refBgm = heard(bgm, 300);
+    stopBgm();
+    ASSERT_GT(refSe, 0.05f);
+    ASSERT_GT(refVoice, 0.05f);
+    ASSERT_GT(refBgm, 0.05f);
+
+    const f32 volume[3][3] = {{0.2f, 0.3f, 0.4f}, {0.5f, 0.6f, 0.7f}, {0.8f, 0.1f, 0.9f}};  // effect, music, voice
+    mCenter->setSeVolume(volume[0][0]);
+    mCenter->setBgmVolume(volume[0][1]);
+    mCenter->setVoiceVolume(volume[0][2]);
+    mCenter->setAdvertiseSeVolume(volume[1][0]);
+    mCenter->setAdvertiseBgmVolume(volume[1][1]);
+    mCenter->setAdvertiseVoiceVolume(volume[1][2]);
+    mCenter->setJackpotSeVolume(volume[2][0]);
+    mCenter->setJackpotBgmVolume(volume[2][1]);
+    mCenter->setJackpotVoiceVolume(volume[2][2]);
+    for (s32 scene = 0; scene < 3; ++scene) {
+        mCenter->setScene(scene);
+        EXPECT_NEAR(heard(effect, 200), volume[scene][0] * refSe, 0.01f * refSe) << "scene " << scene;
+        EXPECT_NEAR(heard(voice, 200), volume[scene][2] * refVoice, 0.01f * refVoice) << "scene " << scene;
+        EXPECT_NEAR(heard(bgm, 300), volume[scene][1] * refBgm, 0.01f * refBgm) << "scene " << scene;
+        stopBgm();
+        EXPECT_NEAR(heard([&] { mCenter->playSe(29); }, 200), refSe, 0.01f * refSe) << "the test tone, scene " << scene;
+    }
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include "platform/audio/SdlSink.h"
 #include "platform/audio/Wav.h"
 #include "platform/audio/tests/AudioTestSupport.h"
+#include "testing/Eventually.h"
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 
 using namespace audio_test;
@@ -113,6 +116,44 @@ private:
     std::condition_variable mCv;
     bool mEnded = false;
 };
+
+// A null sink that records to a file plays like a device: once open it
+// renders by the clock on its own, so a sound reaches its end without
+// anyone rendering, and closing the device writes everything to the file.
+TEST(AudioSink, NullSinkRecordingToAFilePlaysInRealTimeAndWritesAtClose) {
+    testing_fs::TempTree tree;
+    const std::string path = tree.path("played.wav");
+    Env env;
+    env.set("QEL_AUDIO_WAV", path.c_str());
+    std::unique_ptr<Sink> made = createSinkFromSettings();
+    auto* sink = dynamic_cast<NullSink*>(made.get());
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(sink->recordPath(), path);
+    std::unique_ptr<Engine> engine = Engine::create(std::move(made));
+    ASSERT_NE(engine, nullptr);
+    MasteringVoice* master = engine->createMasteringVoice(2);
+    ASSERT_NE(master, nullptr);
+    EndSignal ended;
+    SourceVoice* src = engine->createSourceVoice(mono16(), 2.0f, &ended);
+    float m[2] = {0.5f, 0.25f};
+    ASSERT_TRUE(src->setOutputMatrix(master, 1, 2, m));
+    const std::vector<uint8_t> pcm = pcm16(sine16(4800, 1000.0, 0.8));
+    src->submitBuffer(wholeBuffer(pcm));
+    src->start();
+    ended.wait();  // the clock-driven rendering reached the end of the sound
+    // (within its last quantum, which the device then takes in full).
+    ASSERT_TRUE(testing_wait::eventually([&] { return sink->capturedFrames() >= 4800u + 480u; }));
+    engine.reset();
+    const Wav w = readWav(path);
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.channels, 2u);
+    ASSERT_GE(w.factFrames, 4800u);
+    float peak[2] = {0.0f, 0.0f};
+    for (size_t f = 0; f < w.factFrames; ++f)
+        for (size_t c = 0; c < 2; ++c) peak[c] = std::max(peak[c], std::fabs(w.samples[2 * f + c]));
+    EXPECT_NEAR(peak[0], 0.4f, 0.01f);
+    EXPECT_NEAR(peak[1], 0.2f, 0.01f);
+}
 
 void buildGraph(Engine& engine, MasteringVoice* master, VoiceCallback* callback, const std::vector<uint8_t>& pcm) {
     SubmixVoice* mix = engine.createSubmixVoice(2, 1);
