@@ -19,7 +19,8 @@
 #include "testing/TempTree.h"
 #include "testing/WidgetLayout.h"
 
-namespace {
+// A named namespace: the folder's tests share unity batches.
+namespace minigame_content {
 
 struct Game {
     const char* name;
@@ -37,8 +38,6 @@ std::vector<u8> tableBytes(rQelPayoutMinigame& table) {
     bytes.resize(s.tell());
     return bytes;
 }
-
-}  // namespace
 
 TEST(MinigameContent, ADamagedOrMissingTableOrScreenKeepsTheSlotEmpty) {
     sGUI gui(sGUI::Values{64, 4096, 4096, 1});
@@ -99,3 +98,5 @@ TEST(MinigameContent, ADamagedOrMissingTableOrScreenKeepsTheSlotEmpty) {
         }
     }
 }
+
+}  // namespace minigame_content
