@@ -354,6 +354,42 @@ gpu::Shader* sShader2::newShader(u32 stage, const Blob& blob) const {
     return shader;
 }
 
+gpu::Shader* sShader2::newVertexShader(const Blob* blob) const {
+    return blob ? newShader(static_cast<u32>(gpu::ShaderStage::Vertex), *blob) : nullptr;
+}
+
+gpu::Shader* sShader2::newPixelShader(const Blob* blob) const {
+    return blob ? newShader(static_cast<u32>(gpu::ShaderStage::Pixel), *blob) : nullptr;
+}
+
+gpu::Shader* sShader2::newGeometryShader(const Blob* blob) const {
+    return blob ? newShader(static_cast<u32>(gpu::ShaderStage::Geometry), *blob) : nullptr;
+}
+
+gpu::Shader* sShader2::createVertexShader(const Blob* blob, bool area) {
+    return blob ? getShader(static_cast<u32>(gpu::ShaderStage::Vertex), *blob, area) : nullptr;
+}
+
+gpu::Shader* sShader2::createPixelShader(const Blob* blob, bool area) {
+    return blob ? getShader(static_cast<u32>(gpu::ShaderStage::Pixel), *blob, area) : nullptr;
+}
+
+gpu::Shader* sShader2::createGeometryShader(const Blob* blob, bool area) {
+    return blob ? getShader(static_cast<u32>(gpu::ShaderStage::Geometry), *blob, area) : nullptr;
+}
+
+gpu::Shader* sShader2::createHullShader(const Blob* blob, bool area) {
+    return blob ? getShader(static_cast<u32>(gpu::ShaderStage::Hull), *blob, area) : nullptr;
+}
+
+gpu::Shader* sShader2::createDomainShader(const Blob* blob, bool area) {
+    return blob ? getShader(static_cast<u32>(gpu::ShaderStage::Domain), *blob, area) : nullptr;
+}
+
+gpu::Shader* sShader2::createComputeShader(const Blob* blob, bool area) {
+    return blob ? getShader(static_cast<u32>(gpu::ShaderStage::Compute), *blob, area) : nullptr;
+}
+
 gpu::Shader* sShader2::getShader(u32 stage, const Blob& blob, bool area) {
     if (!blob.mpCode || stage >= kStageNum) return nullptr;
     const u32 kind = kStageKinds[stage] | areaBit(area);
