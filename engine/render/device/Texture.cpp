@@ -101,6 +101,8 @@ Texture::Texture(u32 width, u32 levels, u32 arrays, u32 format, s32 usage, u32 m
     create(source, initialData);
 }
 
+Texture* Texture::createPooled(const PoolDesc& desc) { return new Texture(desc); }
+
 Texture::Texture(const PoolDesc& d) : Buffer(d.usage) {
     sRender* render = sRender::getInstance();
     if (render) render->lock();
