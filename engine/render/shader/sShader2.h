@@ -366,6 +366,8 @@ private:
     void releaseDefaults();
     void releaseCaches(bool areaOnly);
     bool applyReferenceRules(Binding* bindings, Binding* saved, u32* slots) const;
+    // Puts back the slots applyReferenceRules changed, last first.
+    static void restoreReferenceRules(Binding* bindings, const Binding* saved, const u32* slots);
     // The defaults with the record's pairs applied (constant blocks too when
     // asked); false for a pair that cannot be applied.
     bool applyPairs(const KeyRecord& record, Binding* bindings, bool blocks) const;
