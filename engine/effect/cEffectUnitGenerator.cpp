@@ -1,7 +1,7 @@
 #include "engine/effect/cEffectUnitGenerator.h"
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectJoint.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
 #include "engine/scene/sUnit.h"
@@ -134,7 +134,7 @@ void cEffectUnitGenerator::placeChild(uEffect* child, const rEffectList::EntryRe
     const u32 kind = placementKind();
     // The frame record of the unit joint block; without a block the master
     // itself stands in for it.
-    const EffectJoint* frame = mpJoint && mpJoint->mpBlock ? mpJoint : nullptr;
+    const cEffectEmitterRecord* frame = mpJoint && mpJoint->mpBlock ? mpJoint : nullptr;
     const u32 relation = frame ? (frame->mFlags >> 8) & 0xFu : owner->mOrder;
     const VxVector4 quat = frame ? frame->mQuat : owner->mQuat;
     uCoord* parent = owner->getLiveParent();

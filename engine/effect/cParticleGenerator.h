@@ -28,7 +28,7 @@ class uEffect;
 class cDraw;
 class cPrim;
 class cUnit;
-class EffectJoint;
+class cEffectEmitterRecord;
 class UnitLink;
 
 // The common base of what an effect runs for one list entry: the particle
@@ -512,7 +512,7 @@ public:
     u16 mEntryIndex = 0;
     u16 mJointIndex = 0;
     u16 mRecordIndex = 0;
-    EffectJoint* mpJoint = nullptr;
+    cEffectEmitterRecord* mpJoint = nullptr;
     u32 mWorkSize = 0;
     u32 mFlags = FLAG_ALIVE;
     u32 mFlags2 = 0;

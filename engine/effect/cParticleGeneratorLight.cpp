@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/effect/uSynchroLight.h"
@@ -180,7 +180,7 @@ bool cParticleGeneratorLight::stepParticle(ParticleRecord* record) {
         f->mRotation[cur].w = 0.0f;
     }
     f->mDirection[cur] = moveDirection(p);
-    const bool follows = (mpJoint && (mpJoint->mState & EffectJoint::STATE_FOLLOWS)) || (mFlags2 & FLAG2_LINK);
+    const bool follows = (mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS)) || (mFlags2 & FLAG2_LINK);
     if (follows) f->mDirection[prev] = f->mDirection[cur];
     if (p->mFlags & FLAG_ANGLE_STEP) {
         f->mCone[cur] = clampAngle(f->mCone[prev] + f->mConeStep);

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
@@ -120,7 +120,7 @@ bool cParticleGeneratorLightShaft::stepParticle(ParticleRecord* record) {
         p->mRotationSpeed.w = 0.0f;
     }
     p->mDirection[cur] = moveDirection(p);
-    const bool follows = (mpJoint && (mpJoint->mState & EffectJoint::STATE_FOLLOWS)) || (mFlags2 & FLAG2_LINK);
+    const bool follows = (mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS)) || (mFlags2 & FLAG2_LINK);
     if (follows) {
         p->mDirection[prev] = p->mDirection[cur];
         p->mDirFlags = static_cast<u16>(p->mDirFlags | 0x1000u);

@@ -13,13 +13,13 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/ParticleView.h"
 #include "engine/effect/PolygonQuad.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
@@ -572,7 +572,7 @@ bool cParticleGeneratorModel::stepParticle(ParticleRecord* record) {
     }
     const ParticleMotion* m = motionOf(p);
     p->mDirection[cur] = m ? normalised(m->mDir) : VxVector4{0, 0, 0, 0};
-    const bool follows = mpJoint && (mpJoint->mState & EffectJoint::STATE_FOLLOWS);
+    const bool follows = mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS);
     if (follows || (mMode & (1u << 29))) p->mDirection[prev] = p->mDirection[cur];
     if (p->mUvBlock) {
         stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvBlock), cur);

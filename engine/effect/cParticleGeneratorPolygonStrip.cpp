@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/PolygonQuad.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxConstants.h"
 #include "engine/render/primitive/cPrim.h"
@@ -75,7 +75,7 @@ void cParticleGeneratorPolygonStrip::update() {
 }
 
 bool cParticleGeneratorPolygonStrip::follows() const {
-    return (mpJoint && (mpJoint->mState & EffectJoint::STATE_FOLLOWS)) || (mMode & (1u << 29));
+    return (mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS)) || (mMode & (1u << 29));
 }
 
 // ---- Edges ----

@@ -5,12 +5,12 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/EffectDraw.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/ParticleView.h"
 #include "engine/effect/PolygonQuad.h"
 #include "engine/effect/PolylinePoints.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxConstants.h"
@@ -248,7 +248,7 @@ bool cParticleGeneratorPrimModel::stepParticle(ParticleRecord* record) {
     }
     const ParticleMotion* m = motionOf(p);
     p->mDirection[cur] = m ? normalised(m->mDir) : VxVector4{0, 0, 0, 0};
-    const bool follows = (mpJoint && (mpJoint->mState & EffectJoint::STATE_FOLLOWS)) || (mMode & (1u << 29));
+    const bool follows = (mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS)) || (mMode & (1u << 29));
     if (follows) p->mDirection[prev] = p->mDirection[cur];
     return true;
 }

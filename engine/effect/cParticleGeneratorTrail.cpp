@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/ParticleStrip.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxConstants.h"
@@ -203,7 +203,7 @@ bool cParticleGeneratorTrail::recordTrailSample(Particle* p) {
         p->mFlags |= 0x1u;
         return false;
     }
-    const bool follows = (mpJoint && (mpJoint->mState & EffectJoint::STATE_FOLLOWS)) || (mFlags2 & FLAG2_LINK);
+    const bool follows = (mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS)) || (mFlags2 & FLAG2_LINK);
     writeTrailOffsets(p, follows);
     return true;
 }

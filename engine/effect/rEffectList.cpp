@@ -274,6 +274,11 @@ const u8* rEffectList::getBodyBlock(u32 offset, u32 size) const {
     return mpBody + offset;
 }
 
+u32 rEffectList::getJointBlockBytes(u32 j) const {
+    const u8* block = getJointBlock(j);
+    return block ? static_cast<u32>(mpBody + mBodySize - block) : 0u;
+}
+
 const u8* rEffectList::getJointBlock(u32 j) const {
     if (!mpBody || j >= mJointNum) return nullptr;
     const u32 off = readLE32(mpBody + mListTableSize + 4 * j);

@@ -25,7 +25,7 @@
 class cParticleGenerator;
 class cResource;
 struct ParticleRecord;
-class EffectJoint;
+class cEffectEmitterRecord;
 struct EffectParticle;
 
 class uEffect : public uBaseEffect {
@@ -105,7 +105,7 @@ public:
     virtual bool isEntryEnabled(u32 index);
     virtual void preUpdateUnitGenerator();
     virtual void preUpdateGenerators();
-    virtual void updateJointMatrix(EffectJoint& joint);
+    virtual void updateJointMatrix(cEffectEmitterRecord& joint);
     virtual const VxMatrix* getJointMatrix(s32 boneNo, bool mirrorRequest);
     virtual u32 applyForce(u32 kind, f32 factor, const VxVector4& direction, VxVector4* vector);
     virtual u32 checkSegmentHit(const VxVector4 segment[2]);
@@ -160,10 +160,10 @@ public:
     void updateJoints();
     void retireJoints();
     void updateFollowJoints();
-    void applyViewJoint(EffectJoint& joint);
+    void applyViewJoint(cEffectEmitterRecord& joint);
 
     cParticleGenerator* getGenerators() const { return mpGenerators; }
-    EffectJoint* getJoints() const { return mpJoints; }
+    cEffectEmitterRecord* getJoints() const { return mpJoints; }
 
     VxVector4 mParticle3DScale{1, 1, 1, 0};
     f32 mParticleScale = 1.0f;
@@ -220,7 +220,7 @@ protected:
     bool jointInUse(u32 record) const;
 
     cParticleGenerator* mpGenerators = nullptr;
-    EffectJoint* mpJoints = nullptr;
+    cEffectEmitterRecord* mpJoints = nullptr;
     void* mpBuffer = nullptr;
     // A child's particle record (and the motion record behind it).
     ParticleRecord* mpChildSlot = nullptr;
