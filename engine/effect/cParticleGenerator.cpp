@@ -85,10 +85,12 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     u32 motion = w3 & 0xF;
     // A motion block too short for its kind moves nothing.
     if ((motion == 1 || motion == 2) && !has(mpMotionParam, mpBodyEnd, kMotionBytes)) motion = 0;
+    if (motion == 8 && !has(mpMotionParam, mpBodyEnd, kSpiralBlockBytes)) motion = 0;
     u32 stage = motion;
     if (mpMotionParam && has(mpMotionParam, mpBodyEnd, 4) && (readLE32(mpMotionParam) & (1u << 24))) {
         if (motion == 1) stage = 9;
         if (motion == 2) stage = 10;
+        if (motion == 8) stage = 11;
     }
     u32 appear = (w2 >> 4) & 0xF;
     if (isFadeKind(appear) && !has(mpSubParam, mpBodyEnd, kAppearBytes)) appear = 0;
@@ -771,64 +773,6 @@ const u8* cParticleGenerator::motionTrack(u32 field, u32 keySize) const {
     return ParticleTrack::resolveTrack(mpMotionParam, readLE16(mpMotionParam + field), mpBodyEnd, keySize);
 }
 
-void cParticleGenerator::initParticleMotion(ParticleRecord* p, ParticleMotion* m, EmitInfo*) {
-    if (!m) return;
-    const u8* d = mpMotionParam;
-    // The common head: no collision block is read here, the particle moves
-    // without collision tests.
-    m->mMotionFlags = ParticleMotion::STATE_MOVING;
-    m->mRadius = m->mRestitution = 0.0f;
-    m->mMotionParam = 0.0f;
-    if (has(d, mpBodyEnd, 0x10)) {
-        if (!(readLE32(d) & 2u)) m->mMotionFlags |= ParticleMotion::GRAVITY_Y_SCALED;
-        m->mMotionFlags |= u32{d[4]} << 24;
-        m->mMotionParam = randomFloat(&mMotionRandomIndex) * readLEF32(d + 0xC) + readLEF32(d + 8);
-    }
-    const u32 stage = (mMode >> 20) & 0xF;
-    if (stage != 1 && stage != 2 && stage != 9 && stage != 10) {
-        m->mMotionFlags = (m->mMotionFlags & ~ParticleMotion::STATE_MASK) | ParticleMotion::STATE_HELD;
-        return;
-    }
-    auto ranged = [&](f32 r, u32 base) { return r * readLEF32(d + base + 4) + readLEF32(d + base); };
-    const bool fast = stage >= 9;
-    f32 draws[6];
-    for (u32 k = 0; k < (fast ? 6u : 3u); ++k) draws[k] = randomFloat(&mMotionRandomIndex);
-    const VxVector4 angles{ranged(draws[0], 0x10), ranged(draws[1], 0x18), ranged(draws[2], 0x20), 0.0f};
-    const u32 word4 = readLE32(d + 4);
-    const VxVector4 dir = rotateBasisVector(angles, (word4 >> 12) & 0xF, (word4 >> 4) & 0xF);
-    const f32 yScale = (m->mMotionFlags & ParticleMotion::GRAVITY_Y_SCALED) ? mAxisScale.y : 1.0f;
-    const f32 gravityCoef = mpEffect ? mpEffect->mGravityCoef : 1.0f;
-    m->mTrackFlags = 0;
-    m->mGravity = 0.0f;
-    if (fast) {
-        m->mSpeed = ranged(draws[3], 0x28);
-        m->mAccelScale = ranged(draws[4], 0x40);
-        m->mGravityStep = ranged(draws[5], 0x30) * gravityCoef * yScale;
-    } else {
-        const f32 a = randomFloat(&mMotionRandomIndex), b = randomFloat(&mMotionRandomIndex),
-                  c = randomFloat(&mMotionRandomIndex);
-        if (const u8* speed = motionTrack(0x3A, ParticleTrack::kScalarKey)) {
-            m->mSpeedInput = a;
-            m->mSpeed = ParticleTrack::evaluateScalarTrack(speed, selectTrackInput(speed, p), a);
-            if (ParticleTrack::isLive(readLE32(speed))) m->mTrackFlags |= ParticleMotion::TRACK_SPEED;
-        } else {
-            m->mSpeed = ranged(a, 0x28);
-        }
-        m->mAccelScale = ranged(b, 0x40);
-        m->mGravityStep = ranged(c, 0x30) * gravityCoef * yScale;
-        if (const u8* gravity = motionTrack(0x3C, ParticleTrack::kScalarKey)) {
-            const f32 r = randomFloat(&mMotionRandomIndex);
-            m->mGravityInput = r;
-            m->mGravity = ParticleTrack::evaluateScalarTrack(gravity, selectTrackInput(gravity, p), r) * mAxisScale.y;
-            if (ParticleTrack::isLive(readLE32(gravity))) m->mTrackFlags |= ParticleMotion::TRACK_GRAVITY;
-        }
-    }
-    m->mVelocity = vxScale(dir, m->mSpeed);
-    m->mAccel = (stage == 1 || stage == 9) ? vxScale(dir, m->mAccelScale) : VxVector4{0, 0, 0, 0};
-    p->mDirFlags |= ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD;
-    m->mDir = dir;
-}
-
 bool cParticleGenerator::emitParticle(ParticleRecord* p, EmitInfo* info) {
     ParticleMotion* m = motionOf(p);
     if (!initParticlePosition(p, m, info)) return false;
@@ -851,58 +795,6 @@ bool cParticleGenerator::emitParticle(ParticleRecord* p, EmitInfo* info) {
 }
 
 // ---- Moves ----
-
-bool cParticleGenerator::moveParticle(ParticleRecord* p, ParticleMotion* m) {
-    p->mBufferSelect ^= ParticleRecord::SELECT_CURRENT | ParticleRecord::SELECT_PREVIOUS;
-    const VxVector4 prev = p->mPos[p->previous()];
-    p->mPos[p->current()] = {prev.x, prev.y, prev.z, 0.0f};
-    ++p->mAge;
-    p->mDirFlags = mParticleFlagsInit;
-    if (!m) return true;
-    const u32 state = m->mMotionFlags & ParticleMotion::STATE_MASK;
-    if (state == ParticleMotion::STATE_DEAD) return false;
-    const u32 stage = (mMode >> 20) & 0xF;
-    if (state == ParticleMotion::STATE_HELD || (stage != 1 && stage != 2 && stage != 9 && stage != 10)) return true;
-    if (m->mTrackFlags & ParticleMotion::TRACK_TIMER) {
-        if (m->mMotionTimer == 0)
-            m->mTrackFlags = static_cast<u16>(
-                m->mTrackFlags &
-                ~(ParticleMotion::TRACK_JUMP | ParticleMotion::TRACK_FOLLOW | ParticleMotion::TRACK_TIMER));
-        else
-            --m->mMotionTimer;
-    }
-    const VxVector4 s{m->mVelocity.x, m->mVelocity.y - m->mGravity, m->mVelocity.z, 0.0f};
-    const VxVector4 q = vxAdd(prev, s);
-    if (vxLengthSq3(s) > kVxEpsilon) m->mDir = s;
-    u16 flags = ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD;
-    if (m->mTrackFlags & ParticleMotion::TRACK_SPEED) {
-        if (const u8* speed = motionTrack(0x3A, ParticleTrack::kScalarKey)) {
-            m->mSpeed = ParticleTrack::evaluateScalarTrack(speed, selectTrackInput(speed, p), m->mSpeedInput);
-            m->mVelocity = vxScale(vxNormalize3(m->mVelocity), m->mSpeed);
-            m->mVelocity.w = 0.0f;
-        }
-    }
-    if (m->mTrackFlags & ParticleMotion::TRACK_GRAVITY) {
-        if (const u8* gravity = motionTrack(0x3C, ParticleTrack::kScalarKey))
-            m->mGravity = ParticleTrack::evaluateScalarTrack(gravity, selectTrackInput(gravity, p), m->mGravityInput) *
-                mAxisScale.y;
-    }
-    if (stage == 1 || stage == 9) {
-        m->mVelocity = vxAdd(m->mVelocity, m->mAccel);
-    } else {
-        m->mSpeed *= m->mAccelScale;
-        m->mVelocity = vxScale(m->mVelocity, m->mAccelScale);
-    }
-    m->mGravity += m->mGravityStep;
-    p->mPos[p->current()] = q;
-    if (m->mTrackFlags & ParticleMotion::TRACK_JUMP) {
-        m->mTrackFlags = static_cast<u16>(m->mTrackFlags & ~ParticleMotion::TRACK_JUMP);
-        p->mDirFlags |= flags | ParticleRecord::DIR_JUMP;
-        return true;
-    }
-    p->mDirFlags |= flags;
-    return true;
-}
 
 bool cParticleGenerator::moveParticles() {
     mLiveCount = 0;

@@ -294,7 +294,77 @@ public:
     // is left alive.
     virtual bool stepParticles() { return moveParticles(); }
     bool moveParticles();
+    // One step of one particle: the frame advance (slots flipped, the
+    // previous position carried into the current slot, age + 1, the step's
+    // particle flags), then the motion routine of the stage kind; false
+    // when the particle is dead.
     bool moveParticle(ParticleRecord* p, ParticleMotion* m);
+
+    // ---- Motion kinds ----
+    // The step routines by stage kind; each answers alive. Kind 1 velocity
+    // with acceleration; kind 2 with a per-step damping factor (collision
+    // tests when `collide`); kinds 9 and 10 their forms without timer,
+    // tracks, collision and frame following; kind 0 re-placed on its birth
+    // point in the frame every step; kind 7 the owner's motion; kinds 8 and
+    // 11 a spiral around a centre moved by the damped step.
+    bool moveAccel(ParticleRecord* p, ParticleMotion* m);
+    bool moveVelocity(ParticleRecord* p, ParticleMotion* m, bool collide);
+    bool moveAccelFast(ParticleRecord* p, ParticleMotion* m);
+    bool moveVelocityFast(ParticleRecord* p, ParticleMotion* m);
+    bool moveInherit(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
+    bool moveCustom(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
+    bool moveSpiral(ParticleRecord* p, ParticleSpiralMotion* m, bool collide);
+    // Birth of the spiral area (after the damped kind's birth): ten draws
+    // and one integer of random signs, the centre at the particle.
+    void initMotionSpiral(ParticleRecord* p, ParticleSpiralMotion* m);
+    // The spiral kinds' motion block: the flag word at 0 (bits 0-2 allow
+    // the random signs of the spin, radius and phase speeds, bit 3 the
+    // oriented spiral), spin angle pairs at 0x50-0x64 and spin speed pairs
+    // at 0x68-0x7C, per-axis spin decay at 0x80-0x88, radius and radius
+    // speed pairs at 0x90 and 0x98, the radius decay at 0xA0, phase and
+    // phase speed pairs at 0xA8 and 0xB0, the phase decay at 0xB8.
+    static constexpr u32 kSpiralBlockBytes = 0xBC;
+
+    // ---- Collision of particles in motion state 1 ----
+    // Collision settings sub-block of the motion block (its u16 offset at
+    // +6, from the motion block): flag word (bits 0-7 stop kind, 8-10 stop
+    // marks, 12 swept sphere, 13 bounce report, 14 floor plane, 16-23 skip
+    // frames), radius change, start radius, radius range, restitution base
+    // and range, bounce count base and range, offsets of the bounce and
+    // stop hit-effect records and the floor height.
+    static constexpr u32 kCollisionBlockBytes = 0x24;
+    static constexpr u32 kHitRecordBytes = 0x4C;
+    // Result flags of the collision routines.
+    enum : u32 {
+        HIT_DEAD = 0x1,
+        HIT_MARK_A = 0x2,
+        HIT_MARK_B = 0x4,
+        HIT_MARK_C = 0x8,
+        HIT_CONTACT = 0x10,
+        HIT_BOUNCED = 0x20,
+        HIT_BOUNCE_REPORT = 0x2000
+    };
+    const u8* collisionBlock() const;
+    // The common head of every motion birth: motion state, bounce count,
+    // skip frames, restitution and radius from the collision block (state
+    // 2 without one), force channel and its value.
+    void initMotionCollision(ParticleMotion* m);
+    // Tests the step (prev to position, the movement `step`) against the
+    // floor plane or the scene; may correct position and replace
+    // velocityOut; answers the result flags.
+    u32 testCollision(ParticleMotion* m, const VxVector4& prev, const VxVector4& step, VxVector4* position,
+                      VxVector4* velocityOut);
+    u32 collideWithFloor(ParticleMotion* m, const VxVector4& prev, const VxVector4& step, VxVector4* position,
+                         VxVector4* velocityOut);
+    u32 collideWithScene(ParticleMotion* m, const VxVector4& prev, const VxVector4& step, VxVector4* position,
+                         VxVector4* velocityOut);
+    u32 bounceParticle(ParticleMotion* m, const VxVector4& hitPoint, const VxVector4& normal, const VxVector4& step,
+                       f32 radius, bool swept, VxVector4* position, VxVector4* velocityOut);
+    u32 stopParticle(ParticleMotion* m, const VxVector4& hitPoint, const VxVector4& normal, f32 radius, bool swept,
+                     VxVector4* position);
+    // The entry's bounce (or stop) hit effect at the contact, when the
+    // entry has its list and the collision block its record.
+    void spawnHitEffect(bool bounce, const VxVector4& normal, const VxVector4& hitPoint);
     // The track input of a track for a particle (null: the generator's).
     u32 selectTrackInput(const u8* track, const ParticleRecord* p) const;
     // A track of the particle block at its u16/u32 offset field, or null.
@@ -532,6 +602,10 @@ protected:
     bool stepAppearPass();
 
 private:
+    // The free-flight step with the acceleration (or the damping factor),
+    // and its form without timer, tracks, collision and frame following.
+    bool stepFreeFlight(ParticleRecord* p, ParticleMotion* m, bool accelerated, bool collide);
+    bool stepFreeFlightFast(ParticleRecord* p, ParticleMotion* m, bool accelerated);
     u32 emitterSeed(const u8* a) const;
     void nextRun();
     bool nextPause();
