@@ -126,22 +126,40 @@ void cParticleGenerator::drawStartValues() {
     mShapeScale = {x, y, z, 0.0f};
 }
 
-VxVector4 cParticleGenerator::computeEmitShapeOffset(u32 index, u32 kind, u32 n, const f32 P[6]) {
-    if (kind < 1 || kind > 8) return {0, 0, 0, 0};
-    f32 f;
-    if (n != 0) {
-        const u32 m = kind <= 3 ? n + 1 : n;
-        f = static_cast<f32>(index % m) / static_cast<f32>(n);
-    } else {
-        f = randomFloat(&mRandomIndex);
+namespace emit_shapes {
+
+// The next float of the caller's sequence (its 16-bit counter), or of the
+// generator's own counter.
+struct Draw {
+    u32* mCounter;
+    u16* mSequence;
+    f32 operator()() const {
+        if (mSequence) return ParticleRandomTable::floatAt(++*mSequence);
+        return ParticleRandomTable::floatAt(++*mCounter);
     }
+};
+
+// The batch fraction: index i of n spread (both ends for the box rows),
+// or a random float for n 0.
+f32 batchFraction(u32 index, u32 kind, u32 n, const Draw& draw) {
+    if (n == 0) return draw();
+    const u32 m = kind <= 3 ? n + 1 : n;
+    return static_cast<f32>(index % m) / static_cast<f32>(n);
+}
+
+}  // namespace emit_shapes
+
+VxVector4 cParticleGenerator::computeEmitShapeOffset(u32 index, u32 kind, u32 n, const f32 P[6], u16* sequence) {
+    if (kind < 1 || kind > 8) return {0, 0, 0, 0};
+    const emit_shapes::Draw draw{&mRandomIndex, sequence};
+    const f32 f = emit_shapes::batchFraction(index, kind, n, draw);
     const f32 h = 2.0f * f - 1.0f;
     f32 x = 0.0f, y = 0.0f, z = 0.0f;
     switch (kind) {
         case 1:
         case 2:
         case 3: {
-            const f32 r1 = randomFloat(&mRandomIndex), r2 = randomFloat(&mRandomIndex);
+            const f32 r1 = draw(), r2 = draw();
             if (kind == 1) x = h * P[0], y = (2.0f * r1 - 1.0f) * P[2], z = (2.0f * r2 - 1.0f) * P[4];
             if (kind == 2) y = h * P[2], x = (2.0f * r1 - 1.0f) * P[0], z = (2.0f * r2 - 1.0f) * P[4];
             if (kind == 3) z = h * P[4], x = (2.0f * r1 - 1.0f) * P[0], y = (2.0f * r2 - 1.0f) * P[2];
@@ -150,7 +168,7 @@ VxVector4 cParticleGenerator::computeEmitShapeOffset(u32 index, u32 kind, u32 n,
         case 4:
         case 5:
         case 6: {
-            const f32 r1 = randomFloat(&mRandomIndex), r2 = randomFloat(&mRandomIndex);
+            const f32 r1 = draw(), r2 = draw();
             const f32 v = 1.0f - tableSin(r1 * kVxHalfPi);
             const f32 angle = kVxTwoPi * f;
             const f32 c = tableCos(angle), s = tableSin(angle);
@@ -161,16 +179,74 @@ VxVector4 cParticleGenerator::computeEmitShapeOffset(u32 index, u32 kind, u32 n,
         }
         default: {
             const f32 p = kind == 7 ? kVxPi * f : kVxPi * f * 0.5f;
-            const f32 u = kVxTwoPi * randomFloat(&mRandomIndex);
-            const f32 sr = tableSin(randomFloat(&mRandomIndex) * kVxHalfPi);
+            const f32 u = kVxTwoPi * draw();
+            const f32 sr = tableSin(draw() * kVxHalfPi);
             const f32 t = kind == 7 ? 1.0f - sr : sr;
-            const f32 r3 = randomFloat(&mRandomIndex);
+            const f32 r3 = draw();
             const f32 sp = tableSin(p);
             x = (P[0] + t * P[1]) * tableSin(u) * sp;
             y = tableCos(p) * (P[2] + r3 * P[3]);
             z = (P[4] + t * P[5]) * tableCos(u) * sp;
             break;
         }
+    }
+    return {mShapeScale.x * x, mShapeScale.y * y, mShapeScale.z * z, 0.0f};
+}
+
+const u8* cParticleGenerator::emitShapeTrack() const {
+    const u8* a = mpManagerParam;
+    if (!a) return nullptr;
+    const u32 offset = readLE16(a + 0xB6);
+    return offset ? ParticleTrack::resolveTrack(a, offset, mpBodyEnd, ParticleTrack::kVectorKey) : nullptr;
+}
+
+VxVector4 cParticleGenerator::computeEmitTrackShapeOffset(u32 index, u16* sequence) {
+    const u8* a = mpManagerParam;
+    const u8* track = emitShapeTrack();
+    if (!a || !track) return {0, 0, 0, 0};
+    const u32 kind = a[0x78];
+    if (kind < 1 || kind > 8) return {0, 0, 0, 0};
+    const emit_shapes::Draw draw{&mRandomIndex, sequence};
+    const f32 f = emit_shapes::batchFraction(index, kind, readLE16(a + 0xA0), draw);
+    const f32 h = 2.0f * f - 1.0f;
+    auto sizes = [&](f32 i0, f32 i1, f32 i2) {
+        VxVector4 d{};
+        const f32 in[3] = {i0, i1, i2};
+        ParticleTrack::evaluateVectorTrack(&d, track, selectTrackInput(track, nullptr), in);
+        return d;
+    };
+    f32 x = 0.0f, y = 0.0f, z = 0.0f;
+    if (kind <= 3) {
+        const VxVector4 D = sizes(0, 0, 0);
+        const f32 r1 = draw(), r2 = draw();
+        if (kind == 1) x = h * D.x, y = (2.0f * r1 - 1.0f) * D.y, z = (2.0f * r2 - 1.0f) * D.z;
+        if (kind == 2) y = h * D.y, x = (2.0f * r1 - 1.0f) * D.x, z = (2.0f * r2 - 1.0f) * D.z;
+        if (kind == 3) z = h * D.z, x = (2.0f * r1 - 1.0f) * D.x, y = (2.0f * r2 - 1.0f) * D.y;
+    } else if (kind <= 6) {
+        const f32 v = 1.0f - tableSin(draw() * kVxHalfPi);
+        const f32 r = draw();
+        const f32 angle = kVxTwoPi * f;
+        const f32 c = tableCos(angle), s = tableSin(angle);
+        if (kind == 4) {
+            const VxVector4 D = sizes(r, v, v);
+            x = D.x, y = c * D.y, z = s * D.z;
+        } else if (kind == 5) {
+            const VxVector4 D = sizes(v, r, v);
+            y = D.y, x = s * D.x, z = c * D.z;
+        } else {
+            const VxVector4 D = sizes(v, v, r);
+            z = D.z, x = c * D.x, y = s * D.y;
+        }
+    } else {
+        const f32 p = kind == 7 ? kVxPi * f : kVxPi * f * 0.5f;
+        const f32 u = kVxTwoPi * draw();
+        const f32 v = 1.0f - tableSin(draw() * kVxHalfPi);
+        const f32 r = draw();
+        const VxVector4 D = sizes(v, r, v);
+        const f32 sp = tableSin(p);
+        x = tableSin(u) * sp * D.x;
+        y = tableCos(p) * D.y;
+        z = tableCos(u) * sp * D.z;
     }
     return {mShapeScale.x * x, mShapeScale.y * y, mShapeScale.z * z, 0.0f};
 }
@@ -738,7 +814,9 @@ bool cParticleGenerator::initParticlePosition(ParticleRecord* p, ParticleMotion*
     if (a && a[0x78] >= 1 && a[0x78] <= 8) {
         f32 size[6];
         for (u32 k = 0; k < 6; ++k) size[k] = readLEF32(a + 0x60 + 4 * k);
-        const VxVector4 offset = computeEmitShapeOffset(p->mSerial, a[0x78], readLE16(a + 0xA0), size);
+        const VxVector4 offset = emitShapeTrack()
+            ? computeEmitTrackShapeOffset(p->mSerial)
+            : computeEmitShapeOffset(p->mSerial, a[0x78], readLE16(a + 0xA0), size);
         at = vxTransformPoint(offset, mScaledMatrix);
         at.w = 0.0f;
         info->mOffset = offset;

@@ -247,8 +247,16 @@ public:
     // A point in or on an analytic shape (kinds 1-3 boxes spread along X, Y
     // or Z, 4-6 cylinders around X, Y or Z, 7 sphere, 8 hemisphere; others
     // the zero vector), spread over a batch of n or at random for n 0, with
-    // the sizes as three (base, extra) pairs; scaled by mShapeScale.
-    VxVector4 computeEmitShapeOffset(u32 index, u32 kind, u32 n, const f32 size[6]);
+    // the sizes as three (base, extra) pairs; scaled by mShapeScale. The
+    // random floats come from the caller's sequence counter when given,
+    // else from the generator's own.
+    VxVector4 computeEmitShapeOffset(u32 index, u32 kind, u32 n, const f32 size[6], u16* sequence = nullptr);
+    // The same shapes (the manager block's kind at 0x78 and batch count at
+    // 0xA0) with the three sizes from the vector track at the manager
+    // block's u16 offset 0xB6, evaluated with one input per component; the
+    // zero vector without the track or for kinds outside 1-8.
+    VxVector4 computeEmitTrackShapeOffset(u32 index, u16* sequence = nullptr);
+    const u8* emitShapeTrack() const;
     // The per-start values: the size random and the shape scale.
     void drawStartValues();
 
