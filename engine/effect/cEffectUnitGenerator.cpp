@@ -40,7 +40,7 @@ bool cEffectUnitGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
         mDrawFlags = (mDrawFlags & ~PLACEMENT_MASK) | ((readLE32(a + 0x30) & 0xFu) << 12);
         mEmitFlags = (mEmitFlags & ~(1u << 25)) | ((readLE16(a + 0x7A) & 1u) << 25);
     }
-    mRandomIndex = mMotionRandomIndex = mSeed;
+    mRandomCounter = mMotionRandomIndex = mSeed;
     drawStartValues();
     return true;
 }
@@ -53,7 +53,7 @@ void cEffectUnitGenerator::restart() {
     cParticleGenerator::restart();
     mRunFlags = (mRunFlags & ~(RUN_END | RUN_RELEASE | RUN_CUT | RUN_ACTIVE)) | RUN_ACTIVE;
     mEmitState = 0;
-    mRandomIndex = mMotionRandomIndex = mSeed;
+    mRandomCounter = mMotionRandomIndex = mSeed;
     mSpawned = mCycles = mStepCount = 0;
     drawStartValues();
     update();

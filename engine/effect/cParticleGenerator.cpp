@@ -30,7 +30,6 @@
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
 
-VX_DTI_DEFINE(cParticleManager, VxObject, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(cParticleGenerator, cParticleManager, VxDTI::ATTR_ABSTRACT);
 
 namespace {
@@ -59,6 +58,9 @@ static_assert(sizeof(cParticleGenerator::AppearFade) == 16, "the fade envelope f
 static_assert(sizeof(cParticleGenerator::AppearCurve) == 48, "the curve envelope fills its appear record");
 
 cParticleGenerator::~cParticleGenerator() {
+    stopVibration();
+    if ((mFlags & FLAG_SOUND) && mpEffect) mpEffect->stopGeneratorSe(this);
+    mFlags &= ~FLAG_SOUND;
     releaseAllParticles();
     delete[] mpUnitLinks;
     mpUnitLinks = nullptr;
@@ -111,8 +113,8 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
         mDrawFlags = (mDrawFlags & ~0xF00u) | (((readLE32(a + 0x30) >> 4) & 0xF) << 8);
         mEmitFlags = (mEmitFlags & ~(1u << 25)) | ((readLE16(a + 0x7A) & 1u) << 25);
     }
-    mSeed = static_cast<u16>(emitterSeed(a));
-    mRandomIndex = mMotionRandomIndex = mSeed;
+    pickSeed(a, a ? kManagerBytes : 0u);
+    mMotionRandomIndex = mSeed;
     drawStartValues();
     return true;
 }
@@ -120,7 +122,7 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
 void cParticleGenerator::drawStartValues() {
     const u8* a = mpManagerParam;
     if (!a) return;
-    auto ranged = [&](u32 at) { return randomFloat(&mRandomIndex) * readLEF32(a + at + 4) + readLEF32(a + at); };
+    auto ranged = [&](u32 at) { return randomFloat(&mRandomCounter) * readLEF32(a + at + 4) + readLEF32(a + at); };
     mSizeRandom = ranged(0x40);
     const f32 x = ranged(0x88), y = ranged(0x90), z = ranged(0x98);
     mShapeScale = {x, y, z, 0.0f};
@@ -151,7 +153,7 @@ f32 batchFraction(u32 index, u32 kind, u32 n, const Draw& draw) {
 
 VxVector4 cParticleGenerator::computeEmitShapeOffset(u32 index, u32 kind, u32 n, const f32 P[6], u16* sequence) {
     if (kind < 1 || kind > 8) return {0, 0, 0, 0};
-    const emit_shapes::Draw draw{&mRandomIndex, sequence};
+    const emit_shapes::Draw draw{&mRandomCounter, sequence};
     const f32 f = emit_shapes::batchFraction(index, kind, n, draw);
     const f32 h = 2.0f * f - 1.0f;
     f32 x = 0.0f, y = 0.0f, z = 0.0f;
@@ -206,7 +208,7 @@ VxVector4 cParticleGenerator::computeEmitTrackShapeOffset(u32 index, u16* sequen
     if (!a || !track) return {0, 0, 0, 0};
     const u32 kind = a[0x78];
     if (kind < 1 || kind > 8) return {0, 0, 0, 0};
-    const emit_shapes::Draw draw{&mRandomIndex, sequence};
+    const emit_shapes::Draw draw{&mRandomCounter, sequence};
     const f32 f = emit_shapes::batchFraction(index, kind, readLE16(a + 0xA0), draw);
     const f32 h = 2.0f * f - 1.0f;
     auto sizes = [&](f32 i0, f32 i1, f32 i2) {
@@ -249,17 +251,6 @@ VxVector4 cParticleGenerator::computeEmitTrackShapeOffset(u32 index, u16* sequen
         z = tableCos(u) * sp * D.z;
     }
     return {mShapeScale.x * x, mShapeScale.y * y, mShapeScale.z * z, 0.0f};
-}
-
-u32 cParticleGenerator::emitterSeed(const u8* a) const {
-    if (!a) return 0;
-    // The seed table runs from offset 16 to the end of the block.
-    const u32 n = a[15] < 43 ? a[15] : 43u;
-    sEffect* fx = sEffect::getInstance();
-    s32 seed = static_cast<s32>(readLE32(a + 16));
-    if (n >= 2) seed = static_cast<s32>(readLE32(a + 16 + 4 * ((fx ? fx->random(false) : 0u) % n)));
-    if (seed < 0) return (fx ? fx->random(false) : 0u) & 0xFFF;
-    return static_cast<u32>(seed) & 0xFFFF;
 }
 
 // ---- Pool ----
@@ -489,6 +480,25 @@ void cParticleGenerator::repeatRule() {
     }
 }
 
+void cParticleGenerator::startEntryEffects() {
+    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
+    const rEffectList::EntryResources* entry = list ? list->getEntry(mEntryIndex) : nullptr;
+    if (!entry) return;
+    if (!(mFlags & FLAG_VIBRATION)) {
+        const VxVector4 at = mpJoint ? mpJoint->position() : VxVector4{0, 0, 0, 0};
+        startVibration(mpManagerParam, mpManagerParam ? kManagerBytes : 0u, entry->mpVibration, at,
+                       mpJoint ? mpJoint->mBoneNo : -1);
+    }
+    if (entry->mpSoundRequest && !(mFlags & FLAG_SOUND)) {
+        // The request number at 0x3C; bits 0-1 of the word at 0x3E: a
+        // fixed position, stop without asking.
+        const u8* a = mpManagerParam;
+        if (a) mSoundWord = readLE16(a + 0x3C) | ((readLE16(a + 0x3E) & 0x3u) << 16);
+        mFlags |= FLAG_SOUND;
+        mpEffect->requestGeneratorSe(this);
+    }
+}
+
 u32 cParticleGenerator::scheduleContinuous() {
     if (!mpManagerParam) return 0;
     const u8* a = mpManagerParam;
@@ -496,8 +506,7 @@ u32 cParticleGenerator::scheduleContinuous() {
     switch (mEmitState) {
         case 0:
             mStepCount = mCycles = mSpawned = 0;
-            // The frame record of this effect carries no start delay.
-            mEmitTimer = 0;
+            mEmitTimer = mpJoint ? mpJoint->mStartDelay : 0;
             mEmitFlags &= ~0xFFFF00u;
             mEmitState = 1;
             [[fallthrough]];
@@ -507,6 +516,7 @@ u32 cParticleGenerator::scheduleContinuous() {
                 --mEmitTimer;
                 return 0;
             }
+            startEntryEffects();
             mRepeatLeft = static_cast<s16>(randomPick(&mMotionRandomIndex, readLE16(a + 0x4C), readLE16(a + 0x4E)));
             mEmitState = 2;
             [[fallthrough]];
@@ -549,7 +559,7 @@ u32 cParticleGenerator::scheduleOneShot() {
     switch (mEmitState) {
         case 0:
             mStepCount = mCycles = mSpawned = 0;
-            mEmitTimer = 0;
+            mEmitTimer = mpJoint ? mpJoint->mStartDelay : 0;
             mEmitState = 1;
             [[fallthrough]];
         case 1:
@@ -558,6 +568,7 @@ u32 cParticleGenerator::scheduleOneShot() {
                 --mEmitTimer;
                 return 0;
             }
+            startEntryEffects();
             mEmitState = 3;
             [[fallthrough]];
         case 3:
@@ -605,15 +616,15 @@ u32 cParticleGenerator::pickColorFrom(const u32 range[2]) {
         if (mode & 0x10) {
             u32 out = 0;
             f32 r[4];
-            for (f32& v : r) v = randomFloat(&mRandomIndex);
+            for (f32& v : r) v = randomFloat(&mRandomCounter);
             // Byte 0 blends with the fourth draw, byte 3 with the first.
             for (u32 k = 0; k < 4; ++k)
                 out |= ParticleTrack::blendColor8(low, high, static_cast<u32>(r[3 - k] * 256.0f)) & (0xFFu << (8 * k));
             return out;
         }
-        return ParticleTrack::blendColor8(low, high, static_cast<u32>(randomFloat(&mRandomIndex) * 256.0f));
+        return ParticleTrack::blendColor8(low, high, static_cast<u32>(randomFloat(&mRandomCounter) * 256.0f));
     }
-    if (mode & 0x20) return (randomInt(&mRandomIndex) & 1u) ? low : high;
+    if (mode & 0x20) return (randomInt(&mRandomCounter) & 1u) ? low : high;
     return low;
 }
 
@@ -668,7 +679,7 @@ bool startFadeOut(cParticleGenerator::AppearFade* a) {
 
 void cParticleGenerator::initAppearFade(AppearFade* a) const {
     const u8* c = mpSubParam;
-    u32* counter = const_cast<u32*>(&mRandomIndex);
+    u32* counter = const_cast<u32*>(&mRandomCounter);
     a->mFadeIn = static_cast<u16>(randomPick(counter, readLE16(c + 0), readLE16(c + 2)));
     a->mHold = static_cast<u16>(randomPick(counter, readLE16(c + 4), readLE16(c + 6)));
     a->mFadeOut = static_cast<u16>(randomPick(counter, readLE16(c + 8), readLE16(c + 10)));
@@ -726,7 +737,7 @@ bool cParticleGenerator::stepAppearFade(AppearFade* a) const {
 
 void cParticleGenerator::initAppearCurve(AppearCurve* a) const {
     const u8* c = mpSubParam;
-    u32* counter = const_cast<u32*>(&mRandomIndex);
+    u32* counter = const_cast<u32*>(&mRandomCounter);
     std::memcpy(a->mCurve, c, sizeof a->mCurve);
     a->mCycle = static_cast<u16>(randomPick(counter, readLE16(c + 32), readLE16(c + 34)));
     a->mFadeOut = static_cast<u16>(randomPick(counter, readLE16(c + 36), readLE16(c + 38)));
@@ -915,17 +926,10 @@ bool cParticleGenerator::stepGenerator() {
     return true;
 }
 
-void cParticleGenerator::beginFrame() {
-    if (!mpEffect) return;
-    mBlendFraction = mpEffect->mTimeInterpolationRate;
-    const s32 f = mpEffect->mTimeInterpolationFix;
-    mBlendFraction256 = f < 0 ? 0u : f > 256 ? 256u : static_cast<u32>(f);
-}
-
 void cParticleGenerator::restartParticles() {
     mRunFlags = (mRunFlags & 0x7FFFFFF8u) | RUN_ACTIVE;
     mEmitState = 0;
-    mRandomIndex = mMotionRandomIndex = mSeed;
+    mRandomCounter = mMotionRandomIndex = mSeed;
     drawStartValues();
     if (mpManagerParam) resetEmission();
     releaseAllParticles();

@@ -19,9 +19,9 @@
 // record after the head (ParticleRecord) and override emitParticle and
 // stepParticles.
 
-#include "engine/core/VxObject.h"
 #include "engine/effect/ParticlePattern.h"
 #include "engine/effect/ParticleRecord.h"
+#include "engine/effect/cParticleManager.h"
 #include "engine/math/VxVector.h"
 
 class uEffect;
@@ -31,22 +31,11 @@ class cUnit;
 class cEffectEmitterRecord;
 class UnitLink;
 
-// The common base of what an effect runs for one list entry: the particle
-// generators and the particle nodes.
-class cParticleManager : public VxObject {
-    VX_DTI_DECLARE(cParticleManager)
-
-public:
-    cParticleManager() = default;
-    ~cParticleManager() override = default;
-};
-
 class cParticleGenerator : public cParticleManager {
     VX_DTI_DECLARE(cParticleGenerator)
 
 public:
     // mFlags: alive bits 0-2, ending bit 29, hold-off bit 30.
-    static constexpr u32 FLAG_ALIVE = 0x7;
     static constexpr u32 FLAG_ENDING = 1u << 29;
     static constexpr u32 FLAG_HOLD_OFF = 1u << 30;
     // mFlags2: hold bit 28, link bit 29.
@@ -266,6 +255,9 @@ public:
     // Continuous and one-shot emission schedules: particles of this step.
     u32 scheduleContinuous();
     u32 scheduleOneShot();
+    // What the entry starts with its first emission: the manager block's
+    // pad vibration and the entry's sound.
+    void startEntryEffects();
     // Ends emission (looping back to a restart delay with the loop option).
     void stopEmission(bool immediate);
     void resetEmission();
@@ -289,8 +281,6 @@ public:
     // The frame step of the generator: schedule, births, the move and the
     // family's step; false once the generator has ended.
     bool stepGenerator();
-    // The blend fractions of the frame from the effect.
-    void beginFrame();
     // Running again from the schedule's start with the seed's counters;
     // every particle released.
     void restartParticles();
@@ -557,9 +547,7 @@ public:
     ParticleRecord* mpLast = nullptr;
     ParticleRecord* mpFreeFirst = nullptr;
     ParticleRecord* mpFreeLast = nullptr;
-    u32 mRandomIndex = 0;
     u32 mMotionRandomIndex = 0;
-    u16 mSeed = 0;
     u8 mQuality = 2;
     u16 mParticleFlagsInit = 0;
     u32 mMirrorFlags = 0;
@@ -581,18 +569,14 @@ public:
     f32 mSizeScale = 1.0f;
     f32 mSizeRandom = 1.0f;
     VxVector4 mShapeScale{1, 1, 1, 0};
-    f32 mBlendFraction = 1.0f;
-    u32 mBlendFraction256 = 256;
 
     cParticleGenerator* mpNext = nullptr;
-    uEffect* mpEffect = nullptr;
     u16 mOrdinal = 0;
     u16 mEntryIndex = 0;
     u16 mJointIndex = 0;
     u16 mRecordIndex = 0;
     cEffectEmitterRecord* mpJoint = nullptr;
     u32 mWorkSize = 0;
-    u32 mFlags = FLAG_ALIVE;
     u32 mFlags2 = 0;
     u32 mSoundWord = 0;
     u32 mBuffSize = 0;
@@ -614,7 +598,6 @@ private:
     // and its form without timer, tracks, collision and frame following.
     bool stepFreeFlight(ParticleRecord* p, ParticleMotion* m, bool accelerated, bool collide);
     bool stepFreeFlightFast(ParticleRecord* p, ParticleMotion* m, bool accelerated);
-    u32 emitterSeed(const u8* a) const;
     void nextRun();
     bool nextPause();
     u16 nextLength(u32 field, f32 progression, f32* accum);

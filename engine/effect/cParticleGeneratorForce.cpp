@@ -164,7 +164,7 @@ void cParticleGeneratorForce::updateChildGenerator() {
 
 void cParticleGeneratorForce::frameEnd() {
     if (!mpParticleParam) return;
-    const f32 t = mBlendFraction;
+    const f32 t = mFrameFraction;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         auto* p = static_cast<Particle*>(r);
         cUnit* unit = liveAttachedUnit(p);

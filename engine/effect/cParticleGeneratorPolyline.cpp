@@ -207,7 +207,7 @@ bool cParticleGeneratorPolyline::emitParticle(ParticleRecord* record, EmitInfo* 
     if (ParticlePattern::startPatternAnimPolyline(*p, table, pt, pattern)) {
         const f32 aspect = entryTextureAspect();
         const f32 ratio = (mStateFlags & 0x8000u) ? 1.0f / aspect : aspect;
-        p->mUvScale = (randomFloat(&mRandomIndex) * pf(0x1A4) + pf(0x1A0)) * ratio;
+        p->mUvScale = (randomFloat(&mRandomCounter) * pf(0x1A4) + pf(0x1A0)) * ratio;
         const u8* scroll = isLite ? nullptr : scrollBlock(readLE16(P + 0x1AE));
         if (scroll) {
             p->mUvStateOffset = static_cast<u16>(mRecordStride - 32);
@@ -223,7 +223,7 @@ bool cParticleGeneratorPolyline::emitParticle(ParticleRecord* record, EmitInfo* 
     if (p->mColorFadeMode) {
         const u8* track = isLite ? nullptr : particleTrack(readLE16(P + 0x1A8), ParticleTrack::kColorKey);
         if (track) {
-            const u32 R = randomInt(&mRandomIndex);
+            const u32 R = randomInt(&mRandomCounter);
             p->mEndColorInput = static_cast<u16>((R & 0xFF) ? (R & 0xFF) : (R & 0x100));
             ParticleTrack::evaluateColorTrack(&p->mEndColorRaw, track, selectTrackInput(track, p), p->mEndColorInput);
             if (ParticleTrack::isLive(readLE32(track))) p->mFlags |= PolylineParticle::END_COLOR_TRACK;
@@ -257,7 +257,7 @@ bool cParticleGeneratorPolyline::emitParticle(ParticleRecord* record, EmitInfo* 
         for (u32 i = 0; i < p->mPointCount; ++i) h[i] = at;
     }
     const u8 base = P[0x16], range = P[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomIndex) % range) : base;
+    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
@@ -345,7 +345,7 @@ u32 cParticleGeneratorPolyline::buildPoints(const PolylineParticle& p, WidePoint
     const u32 P = p.mPointCount, S = (lineWord() >> 12) & 0xFu;
     if (P == 0) return 0;
     // The control points: blended own points, or the history newest first.
-    const f32 t = mBlendFraction;
+    const f32 t = mFrameFraction;
     if ((mMode & 0xFF) == 1) {
         const VxVector4* pts = ownPoints(&p);
         const u32 cur = p.current(), prev = p.previous();
@@ -456,7 +456,7 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
     const bool T = (mEntryFlags & 0x20000u) != 0;
     auto* pts = static_cast<WidePoint*>(work);
     auto* spline = reinterpret_cast<VxVector4*>(pts + drawnPointCount(P[0x171], S));
-    PolylinePoints::LineBlend b{mBlendFraction, mBlendFraction256, nullptr, 0};
+    PolylinePoints::LineBlend b{mFrameFraction, mFrameWord, nullptr, 0};
     b.mpPatternTable = entryPatternTable(&b.mPatternTableSize);
     u32 a = alpha;
     if (faded && !fade.perParticle()) {
@@ -467,7 +467,7 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
         if (r->mIndex & mask) continue;
         const auto& p = *static_cast<const PolylineParticle*>(r);
         if (faded && fade.perParticle()) {
-            a = fade.at(PolygonQuad::blendPosition(p, mBlendFraction), alpha);
+            a = fade.at(PolygonQuad::blendPosition(p, mFrameFraction), alpha);
             if (a == 0) continue;
         }
         // Untextured shape lines are always trimmed; textured ones by the

@@ -65,7 +65,7 @@ TEST(EmitShapeTest, EveryKindFromAFixedSeed) {
         for (u32 n : {0u, 4u, 7u}) {
             Shaper g;
             g.mShapeScale = scale;
-            g.mRandomIndex = 123;
+            g.mRandomCounter = 123;
             u32 c = 123;
             for (u32 i = 0; i < 9; ++i) {
                 const VxVector4 got = g.computeEmitShapeOffset(i, kind, n, P);
@@ -75,24 +75,24 @@ TEST(EmitShapeTest, EveryKindFromAFixedSeed) {
                 EXPECT_NEAR(got.z, want.z, 1e-5f) << kind << " " << n << " " << i;
                 EXPECT_EQ(got.w, 0.0f);
             }
-            EXPECT_EQ(g.mRandomIndex, c) << kind << " " << n;
+            EXPECT_EQ(g.mRandomCounter, c) << kind << " " << n;
         }
 }
 
 TEST(EmitShapeTest, ASharedSequenceDrawsForBothGenerators) {
     const f32 P[6] = {1, 0, 1, 0, 1, 0};
     Shaper a, b;
-    a.mRandomIndex = b.mRandomIndex = 50;
+    a.mRandomCounter = b.mRandomCounter = 50;
     u16 sequence = 900;
     a.computeEmitShapeOffset(0, 7, 4, P, &sequence);
     b.computeEmitShapeOffset(1, 7, 4, P, &sequence);
     EXPECT_EQ(sequence, 906u);  // three draws each, from the one sequence
-    EXPECT_EQ(a.mRandomIndex, 50u);
+    EXPECT_EQ(a.mRandomCounter, 50u);
     // Without one: three draws for a sphere point in a batch, four alone.
     a.computeEmitShapeOffset(0, 7, 4, P);
-    EXPECT_EQ(a.mRandomIndex, 53u);
+    EXPECT_EQ(a.mRandomCounter, 53u);
     a.computeEmitShapeOffset(0, 7, 0, P);
-    EXPECT_EQ(a.mRandomIndex, 57u);
+    EXPECT_EQ(a.mRandomCounter, 57u);
 }
 
 // A manager block with shape kind `kind`, batch count n and a one-key
@@ -120,7 +120,7 @@ TEST(EmitShapeTest, TrackSizedShapes) {
         Shaper g;
         g.mpManagerParam = a.data();
         g.mpBodyEnd = a.data() + a.size();
-        g.mRandomIndex = 10;
+        g.mRandomCounter = 10;
         u32 c = 10;
         for (u32 i = 0; i < 6; ++i) {
             const VxVector4 got = g.computeEmitTrackShapeOffset(i);
