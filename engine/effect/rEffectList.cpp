@@ -342,6 +342,16 @@ void rEffectList::resolveEntry(u32 i, EntryResources& e) {
             e.mMissingFlags |= MISSING_DAMAGED;
         else
             resolveEmitter(mpBody + (emitter >> 8), e);
+        // Emission shapes 0-8 are known; a larger kind is refused, never
+        // looked up.
+        if (blockOk(emitter >> 8, kEmitterBlockSize) && mpBody[(emitter >> 8) + kShapeKindField] > kShapeKindLast) {
+            nEffectFile::refuse("effect list", mPath, "an entry names an unknown emission shape kind");
+            e.mMissingFlags |= MISSING_DAMAGED;
+        }
+    }
+    if (move >= 256 && (move & 0xF) > kMotionKindLast) {
+        nEffectFile::refuse("effect list", mPath, "an entry names an unknown motion kind");
+        e.mMissingFlags |= MISSING_DAMAGED;
     }
     if (extra >= 256 && !blockOk(extra >> 8, 1)) e.mMissingFlags |= MISSING_DAMAGED;
     if (move >= 256) {

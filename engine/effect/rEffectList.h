@@ -60,6 +60,12 @@ public:
     // and motion block behind it.
     static constexpr u32 kJointBlockLimit = 4096;
     static constexpr u32 kEmitterBlockSize = 190;
+    // The emitter block's emission shape kind (0 none, 1-8 the shapes) and
+    // the last motion kind (entry word 3 bits 0-3) a generator knows;
+    // entries naming others are marked damaged.
+    static constexpr u32 kShapeKindField = 0x78;
+    static constexpr u32 kShapeKindLast = 8;
+    static constexpr u32 kMotionKindLast = 8;
     // A volume block: u32 flags (bit 20 sphere, 21 box, 22 value), f32
     // sphere radius, f32 x 3 box minimum, f32 x 3 box maximum, f32 value.
     static constexpr u32 kVolumeBlockSize = 36;

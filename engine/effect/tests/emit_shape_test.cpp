@@ -9,6 +9,7 @@
 
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/cParticleGenerator.h"
+#include "engine/effect/rEffectList.h"
 #include "engine/effect/tests/effect_support.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxSinTable.h"
@@ -168,6 +169,34 @@ TEST(EmitShapeTest, TrackSizedShapes) {
     put16(a, 0xB6, 0xFFF0);
     EXPECT_EQ(g.emitShapeTrack(), nullptr);
     EXPECT_EQ(g.computeEmitTrackShapeOffset(0).x, 0.0f);
+}
+
+}  // namespace emit_shape_test
+
+namespace emit_shape_test {
+
+// Entries naming an emission shape or a motion kind past the known ones
+// are marked damaged when the list loads; the known ones stay complete.
+TEST(EmitShapeTest, UnknownShapeAndMotionKindsAreRefusedByTheList) {
+    struct Case {
+        u8 shape;
+        u32 motion;
+        bool complete;
+    };
+    for (const Case& c : {Case{0, 0, true}, Case{8, 8, true}, Case{9, 0, false}, Case{255, 2, false}, Case{1, 9, false},
+                          Case{1, 15, false}}) {
+        fxtest::EflBuilder b(1, 1);
+        Bytes emitter(192);
+        put32(emitter, 0, ~0u);
+        put32(emitter, 4, ~0u);
+        emitter[0x78] = c.shape;
+        const u32 e = b.block(emitter), d = b.block(Bytes(0x50));
+        b.entry(0, fxtest::word(e, 0), 0, 0, fxtest::word(d, c.motion));
+        rEffectList list;
+        ASSERT_TRUE(list.load(fxtest::Stream(b.file())));
+        ASSERT_NE(list.getEntry(0), nullptr);
+        EXPECT_EQ(list.getEntry(0)->isComplete(), c.complete) << u32{c.shape} << " " << c.motion;
+    }
 }
 
 }  // namespace emit_shape_test
