@@ -76,6 +76,7 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     const rEffectList::EntryResources* record = list ? list->getEntry(entry) : nullptr;
     if (!record || !record->isComplete()) return false;
     mJointIndex = static_cast<u16>(entry < list->getListNum() ? (list->getEntryWord(entry, 0) & 0xFF) : 0);
+    mpEmitStrip = record->mpEmitStrip;
     if (entry >= list->getListNum()) return true;
 
     mpBodyEnd = list->getBody() + list->getBodySize();
@@ -834,9 +835,26 @@ bool cParticleGenerator::initParticlePosition(ParticleRecord* p, ParticleMotion*
     } else {
         info->mOffset = {0, 0, 0, 0};
     }
+    VxVector4 dir{0, 0, 0, 0};
+    u16 dirFlags = 0;
+    if (emitStrip()) {
+        VxVector4 sample, normal;
+        bool world = false;
+        if (sampleEmitStrip(info, &sample, &normal, p->mSerial, &world)) {
+            at = world ? sample : vxTransformPoint(sample, mScaledMatrix);
+            at.w = 0.0f;
+            // The sample's normal gives the direction unless the placement
+            // keeps the shape's (none here).
+            if (!(stripPlacement() & 0x400u)) {
+                dir = world ? normal : vxNormalize3(vxTransformVector(normal, mScaledMatrix));
+                dir.w = 0.0f;
+                dirFlags = ParticleRecord::DIR_HAS_DIRECTION | (world ? ParticleRecord::DIR_WORLD : 0);
+            }
+        }
+    }
     p->mPos[0] = p->mPos[1] = at;
-    if (m) m->mDir = {0, 0, 0, 0};
-    p->mDirFlags = mParticleFlagsInit;
+    if (m) m->mDir = dir;
+    p->mDirFlags = static_cast<u16>(mParticleFlagsInit | dirFlags);
     return true;
 }
 

@@ -25,6 +25,7 @@
 #include "engine/math/VxVector.h"
 
 class uEffect;
+class rEffectStrip;
 class cDraw;
 class cPrim;
 class cUnit;
@@ -246,6 +247,34 @@ public:
     // zero vector without the track or for kinds outside 1-8.
     VxVector4 computeEmitTrackShapeOffset(u32 index, u16* sequence = nullptr);
     const u8* emitShapeTrack() const;
+
+    // ---- Births on the entry's emit strip ----
+    // The sample of the placement kind (low byte of the manager block's
+    // word at 0x7C: 0 point, 1 edge, 2 three-point curve, 3 four-point
+    // spline, 4 triangle) at the strip element, count and parameters of
+    // `params` (its strip word's low 16 bits the strip, bit 27 closed),
+    // scaled by mShapeScale, plus the params' offset; position and normal
+    // zero for another kind. Answers whether the result is in world space
+    // (never: the strip's own space).
+    bool sampleShape(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
+    bool samplePoint(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
+    bool sampleEdge(const EmitInfo& params, u32 first, u32 second, VxVector4* position, VxVector4* normal) const;
+    bool sampleCurve3(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
+    bool sampleCurve4(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
+    bool sampleTriangle(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
+    // The world position of the sample with `offset` turned along its
+    // normal (or, with placement bit 10, not turned), through the frame.
+    VxVector4 sampleShapeOffset(const EmitInfo& params, const VxVector4& offset) const;
+    // Picks the strip element of a birth by the placement flags (byte 1 of
+    // the placement word: sequential, reverse, closed, centred, random
+    // strip) and the divisions (manager block u16 0xA0), writes it into
+    // `info` and samples it; false without a strip or for an unknown kind.
+    bool sampleEmitStrip(EmitInfo* info, VxVector4* position, VxVector4* normal, u32 serial, bool* world);
+    u32 pickStripElement(u32 count, u32 serial);
+    const rEffectStrip* emitStrip() const { return mpEmitStrip; }
+    // The entry's emit strip (set up from its resources), or null.
+    const rEffectStrip* mpEmitStrip = nullptr;
+    u32 stripPlacement() const;
     // The per-start values: the size random and the shape scale.
     void drawStartValues();
 
