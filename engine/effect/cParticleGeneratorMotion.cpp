@@ -114,9 +114,10 @@ void cParticleGenerator::initParticleMotion(ParticleRecord* p, ParticleMotion* m
     const u8* d = mpMotionParam;
     auto ranged = [&](f32 r, u32 base) { return r * readLEF32(d + base + 4) + readLEF32(d + base); };
     const bool fast = stage >= 9;
-    const u32 frameFlags = mpJoint ? mpJoint->mState : 0u;
+    // Particles that live in the emitter's frame (mode bit 29) jump in
+    // their first step and may follow the frame's movement.
     m->mTrackFlags = 0;
-    if ((frameFlags & 0x80u) || (mMode & (1u << 29))) {
+    if (mMode & (1u << 29)) {
         m->mTrackFlags = ParticleMotion::TRACK_JUMP;
         if (!fast && (d[0] & 0x28u)) m->mTrackFlags |= ParticleMotion::TRACK_FOLLOW;
         if (!fast && (d[0] & 0x20u)) {
