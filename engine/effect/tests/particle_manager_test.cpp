@@ -98,7 +98,7 @@ rVibration* padVibration() {
     put32(file, 8, static_cast<u32>(data.size()));
     put16(file, 12, 30);
     put16(file, 14, 1);
-    file.insert(file.end(), data.begin(), data.end());
+    file = fxtest::cat(file, data);
     auto* r = new rVibration;
     EXPECT_TRUE(r->loadFromMemory(file.data(), static_cast<u32>(file.size())));
     return r;
