@@ -434,7 +434,7 @@ void sQelSystem::stepBoot(sQelErrorSystem* errors) {
             mState = State::WaitBoards;
             break;
         case State::WaitBoards:
-            if (isPortError(Io::getErrorRow())) {
+            if (errors ? errors->isCenterPortError() : isPortError(Io::getErrorRow())) {
                 copyVersion(mBoardVersion[0], "error");
                 copyVersion(mBoardVersion[1], "error");
             } else if (Io::areBoardsIdentified()) {
@@ -560,7 +560,7 @@ void sQelSystem::stepTitle(sQelErrorSystem* errors) {
             mState = State::EnableDialogs;
             break;
         case State::EnableDialogs:
-            if (errors) errors->mDialogEnabled = 1;
+            if (errors) errors->enableDialog();
             mState = errors && errors->hasSystemError() ? State::SystemError : State::StartGame;
             break;
         case State::SystemError: break;
@@ -584,8 +584,8 @@ void sQelSystem::stepGame(sQelErrorSystem* errors) {
             if (!mpGameControl->isFirstGameReady()) break;
             mGameControlReady = 1;
             if (errors) {
-                errors->mRunning = 1;
-                errors->startLog();
+                errors->startRunning();
+                errors->enableLog();
             }
             if (sQelTestCenter* test = sQelTestCenter::getInstance()) test->setSetup(true);
             mFrameTimerStart = platform::performanceCounter();
@@ -620,8 +620,9 @@ void sQelSystem::bootLinkData() {
     if (!mpLink->isNumbered()) return;
     mpDataCenter = new cQelDataCenter(centerBytes(), mCommon, &mStationBlocks[0][0], &mStationWords[0][0]);
     mpLink->setDataCenter(mpDataCenter);
-    if (sQelErrorSystem* errors = sQelErrorSystem::getInstance()) errors->mLinked = 1;
-    if (!isPortError(sQelCenterSerialInterface::getErrorRow())) {
+    sQelErrorSystem* errors = sQelErrorSystem::getInstance();
+    if (errors) errors->mLinked = 1;
+    if (!(errors ? errors->isCenterPortError() : isPortError(sQelCenterSerialInterface::getErrorRow()))) {
         QelDiceMap::Table table;
         if (mpLink->mPc3Option) {
             mCenterData.reset(platform::wallClockSeconds());
