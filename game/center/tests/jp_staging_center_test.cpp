@@ -443,3 +443,64 @@ TEST_F(JpPanels, TheFailedEndsWipeCoversThenUncovers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stage's light and the center notices behind the mode's scene calls:
+// a notice without its layout is gone at the next frame, so the mode does
+// not wait on it; one with its layout stays for its show.
+TEST(JpStagingNotices, TheLightSwitchesAndTheNoticesLiveForTheirShow) {
+    sUnit units{16, 64};
+    sGUI gui{sGUI::Values{64, 4096, 4096, 1}};
+    widget_test::Resources resources;
+    cQelDataCenter data;
+    cQelJpCenterStaging staging;
+    staging.begin(&data);
+    frames(units);
+    ASSERT_NE(staging.mLight.get(), nullptr);
+    EXPECT_EQ(staging.mLight.get()->getMoveLine(), 11u);
+    EXPECT_TRUE(staging.isLightOn());
+    staging.setLightOn(false);
+    EXPECT_FALSE(staging.isLightOn());
+    staging.setLightOn(true);
+    EXPECT_TRUE(staging.isLightOn());
+
+    using Scene = cQelJpCenter::Scene;
+    for (s32 n : {Scene::NOTICE_BALL_SHOT, Scene::NOTICE_CENTER_POCKET, Scene::NOTICE_ADD_BALL}) {
+        staging.showNotice(n, 10);
+        EXPECT_TRUE(staging.isNoticeAlive(n)) << n;
+        frames(units, 2);
+        EXPECT_FALSE(staging.isNoticeAlive(n)) << n;  // no layout: gone
+    }
+    widget_test::LayoutDesc anim;
+    anim.mParts = {"insanm"};
+    anim.mItems = {"Null_rot", "setmlt"};
+    resources.put("ct\\jp\\ntc\\gui\\jpc_ntc_ball", anim);
+    staging.showNotice(Scene::NOTICE_ADD_BALL, 0);
+    frames(units, 30);
+    EXPECT_TRUE(staging.isNoticeAlive(Scene::NOTICE_ADD_BALL));
+    staging.killNotice(Scene::NOTICE_ADD_BALL);
+    EXPECT_FALSE(staging.isNoticeAlive(Scene::NOTICE_ADD_BALL));
+    staging.finish();
+    frames(units, 3);
+    EXPECT_EQ(units.getLine(11)->getTop(), nullptr);
+    units.deleteAllUnits();
+}
+
+TEST(JpStageEffectFlash, AChanceLightsItsGlowAndFlashAndAnyOtherLevelOnlyKills) {
+    sUnit units{16, 64};
+    cQelJpCenterStageEffect effects;
+    // Without the effect lists nothing plays; a level past 2 plays nothing
+    // either and leaves no flash behind.
+    for (s32 level : {0, 1, 2, 3}) {
+        effects.playLed(level);
+        EXPECT_EQ(effects.mFlash.get(), nullptr) << level;
+        EXPECT_EQ(effects.mLed.get(), nullptr) << level;
+    }
+    EXPECT_STREQ(cQelJpCenterStageEffect::pathOf(15), "eff\\jp\\efl\\ef_jp_flash00");
+    EXPECT_STREQ(cQelJpCenterStageEffect::pathOf(17), "eff\\jp\\efl\\ef_jp_flash02");
+    EXPECT_EQ(cQelJpCenterStageEffect::pathOf(18), nullptr);
+    units.deleteAllUnits();
+}
+
+}  // namespace
