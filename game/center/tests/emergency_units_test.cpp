@@ -246,4 +246,46 @@ TEST_F(UnitsFixture, AShotStartsWithItsLaunchAndEndsWithItsHitAndEveryShipHasIts
     units.deleteAllUnits();
 }
 
+TEST_F(UnitsFixture, TheMurksInkAndDefeatPlayTheirEffectsAndItsFeetSplash) {
+    EffectLists lists;
+    for (const char* p : uQelEmergencyCenterMurk::kListPath) lists.put(p);
+    VxRandom random{3};
+    auto* murk = add(new uQelEmergencyCenterMurk(&random));
+    UnitLink link(murk);
+    frame();
+    for (rEffectList* l : murk->mpList) EXPECT_NE(l, nullptr);
+    murk->appear();
+    // The wandering feet come after 121 quiet frames, each with its splash.
+    bool splashed = false;
+    for (int f = 0; f < 200 && !splashed; ++f) {
+        units.update();
+        for (const UnitLink& l : murk->mFoot)
+            if (auto* foot = static_cast<uQelEmergencyCenterMurkFoot*>(l.get()))
+                splashed = splashed || foot->mSplash.get() != nullptr;
+        units.updatePassB();
+        getUnitLinkList().refreshAll();
+    }
+    EXPECT_TRUE(splashed);
+    murk->startInk();
+    bool inked = false;
+    for (int f = 0; f < 400 && !inked; ++f) {
+        units.update();
+        inked = murk->mInkFx.get() != nullptr;
+        units.updatePassB();
+        getUnitLinkList().refreshAll();
+    }
+    EXPECT_TRUE(inked);
+    murk->startDefeat();
+    units.update();
+    EXPECT_NE(murk->mDefeatFx.get(), nullptr);
+    units.updatePassB();
+    getUnitLinkList().refreshAll();
+    int n = 0;
+    while (!murk->isDefeatOver() && n++ < 100) frame();
+    EXPECT_TRUE(murk->isDefeatOver());
+    murk->kill();
+    frame(3);
+    units.deleteAllUnits();
+}
+
 }  // namespace ship_effects_test
