@@ -125,7 +125,8 @@ void cQelCenterMain::end() {
 
 void cQelCenterMain::closeBetTime() {
     for (UnitLink& l : mBetTime)
-        if (uExtGUIInstantDisp* d = qelCenterUnits::displayOf(l)) d->close();
+        if (cUnit* u = l.get())
+            if (auto* marker = u->as<uQelCenterMainBetTime>()) marker->closeWhenShown();
     mStep = BetTime::Closed;
 }
 

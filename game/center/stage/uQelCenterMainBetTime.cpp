@@ -27,7 +27,18 @@ void uQelCenterMainBetTime::startup() {
     open();
 }
 
+void uQelCenterMainBetTime::closeWhenShown() {
+    if (isOpen())
+        close();
+    else if (!isClosed() && getPhase() != PHASE_CLOSING)
+        mClosePending = true;
+}
+
 void uQelCenterMainBetTime::move() {
     uExtGUIInstantDisp::move();
+    if (mClosePending && isOpen()) {
+        mClosePending = false;
+        close();
+    }
     if (isClosed()) kill();
 }

@@ -18,9 +18,12 @@ public:
 
     void startup() override;
     void move() override;
+    // Closes the marker, at once when it is shown, else as soon as it is.
+    void closeWhenShown();
 
     // The direction of a station's marker, in degrees.
     static f32 angleOf(s32 station);
 
     s32 mStation = 0;
+    bool mClosePending = false;
 };
