@@ -504,3 +504,46 @@ TEST(JpStageEffectFlash, AChanceLightsItsGlowAndFlashAndAnyOtherLevelOnlyKills) 
 }
 
 }  // namespace
+
+#include "engine/model/rMotionList.h"
+#include "engine/model/rMotionListWriter.h"
+#include "testing/TempTree.h"
+
+namespace jp_missing_motion_test {
+
+// The boss's motion list lacks the wall-hit motion (as the built content's
+// character motions do): the hit plays out at once instead of waiting for a
+// frame that never comes, so the jackpot's opening goes on.
+TEST(JpBossMotions, AMotionTheListLacksCountsAsPlayedOut) {
+    testing_fs::TempTree tree;
+    sResource resources;
+    resources.setRootDirectory(tree.root().c_str());
+    rMotionListWriter w;
+    rMotionListWriter::MotionDesc idle;
+    idle.mFrameNum = 60;
+    idle.mLoopFrame = 0;  // loops for ever
+    ASSERT_TRUE(w.addMotion(&idle));
+    std::vector<u8> bytes;
+    ASSERT_TRUE(w.build(&bytes));
+    const std::string data(bytes.begin(), bytes.end());
+    for (const char* root : {"nativeDX11/", "resource/"})
+        ASSERT_TRUE(tree.write(std::string(root) + "chr/npc/drask/mot_60fps/drask_60f.lmt", data));
+    cResource* list =
+        resources.getResource(&rMotionList::DTI, "chr\\npc\\drask\\mot_60fps\\drask_60f", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(list, nullptr);
+    sUnit units{16, 64};
+    SeLog sound;
+    auto* boss = new uQelJpCenterGrumm();
+    boss->setSound(&sound);
+    ASSERT_TRUE(units.addUnit(12, boss, 1));
+    UnitLink link(boss);
+    frames(units);
+    ASSERT_TRUE(boss->setActionState(uQelJpCenterGrumm::kActionWallHit));
+    u32 f = 0;
+    while (boss->isInAction(uQelJpCenterGrumm::kActionWallHit) && f++ < 500) frames(units);
+    EXPECT_FALSE(boss->isInAction(uQelJpCenterGrumm::kActionWallHit));
+    units.deleteAllUnits();
+    list->release();
+}
+
+}  // namespace jp_missing_motion_test
