@@ -24,6 +24,7 @@
 #include "game/center/screens/uQelCenterNotice.h"
 #include "game/center/screens/uQelWipeCenter.h"
 #include "game/center/stage/QelCenterUnits.h"
+#include "game/center/stage/uQelCenterMainBetTime.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelSchedulerSound.h"
 
@@ -498,6 +499,36 @@ void cQelEmergencyCenterScene::showTimer(u32 seconds) {
             c->setDigitStyle(static_cast<s32>(red ? digits + 10 : digits));
             c->setValue(seconds);
         }
+}
+
+// ---- Lucky bet times ----
+
+void cQelEmergencyCenterScene::createBetTime(u32 s) {
+    if (s >= Mode::kStations) return;
+    Scene::createBetTime(s);
+    kill(mBetMarker[s]);
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    auto* marker = new uQelCenterMainBetTime(static_cast<s32>(s));
+    marker->setDrawView(1u << Mode::kLayer);
+    if (units->addUnit(qelCenterUnits::kLineDisplay, marker, mGroups))
+        mBetMarker[s] = marker;
+    else
+        delete marker;
+}
+
+void cQelEmergencyCenterScene::closeBetTimes() {
+    Scene::closeBetTimes();
+    for (UnitLink& l : mBetMarker)
+        if (cUnit* u = l.get())
+            if (auto* marker = u->as<uQelCenterMainBetTime>()) marker->closeWhenShown();
+}
+
+// A marker stands until it has closed (and removed itself); without one
+// the scene's own flag answers.
+bool cQelEmergencyCenterScene::isBetTimeAlive(u32 s) const {
+    if (s >= Mode::kStations) return false;
+    return mBetMarker[s].get() != nullptr || Scene::isBetTimeAlive(s);
 }
 
 // ---- Cannons and shells ----

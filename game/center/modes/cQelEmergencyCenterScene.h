@@ -132,6 +132,10 @@ public:
     void killTitle() override { kill(mTitle); }
     bool isTitleAlive() const override { return mTitle.get() != nullptr; }
     bool isTitleSettled() const override;
+    // The lucky challenge's bet-time markers, one a taking-part station.
+    void createBetTime(u32 s) override;
+    void closeBetTimes() override;
+    bool isBetTimeAlive(u32 s) const override;
     void createLuckyPocket() override { replace(mPocket, newPocket(), 13); }
     bool hasLuckyPocket() const override { return mPocket.get() != nullptr; }
     void closeLuckyPocket() override;
@@ -161,6 +165,7 @@ private:
     UnitLink mScoreDisp[cQelEmergencyCenter::kStations];
     UnitLink mPairDisp[cQelEmergencyCenter::kPairs][2];
     UnitLink mCannon[cQelEmergencyCenter::kStations];
+    UnitLink mBetMarker[cQelEmergencyCenter::kStations];
     UnitLink mShell[cQelEmergencyCenter::kStations];
     UnitLink mLaunchFx[cQelEmergencyCenter::kStations];
     UnitLink mHitFx[cQelEmergencyCenter::kStations];

@@ -314,6 +314,71 @@ TEST_F(ModeScene, AJackpotChanceStagesItsCutsAndNoticesAndSendsItsCount) {
     frame(3);
 }
 
+// ---- Lucky challenge ----
+
+class CallLog : public QuietSound {
+public:
+    void playVoice(s32 n) override { mCommon.push_back(n); }
+    std::vector<s32> mCommon;
+};
+
+TEST_F(ModeScene, ALuckyChallengeCountsItsBallsAndCallsItsWinners) {
+    put({uQelCenterMainBetTime::kLayout, "ct\\cmn\\ntc\\gui\\startend_start"}, "insmlt");
+    CallLog calls;
+    VxRandom random{4};
+    for (u32 i = 0; i < 4; ++i) b.center[0x13C + i] = i == 0 ? 1 : 0;  // version 1
+    b.common[1] = 0x3F;
+    cQelEmergencyCenter mode{nullptr, &b.data};
+    mode.mLucky = 1;
+    mode.setSound(&calls);
+    mode.setRandom(&random);
+    ASSERT_TRUE(mode.init());
+    step();
+    for (s32 st : {72, 73, 74, 75}) ASSERT_TRUE(run(mode, st)) << st;
+    u32 frames = 0;
+    ASSERT_TRUE(run(mode, cQelEmergencyCenter::kLuckyBetTime, [&] {
+        if (++frames == 30) mode.closeBetMarkers();
+    }));
+    for (s32 st : {77, 78, 79}) ASSERT_TRUE(run(mode, st)) << st;
+    // Three balls of kind 2 fill counter 2.
+    for (s32 ball = 1; ball <= 3; ++ball) {
+        mode.setBallNo(ball);
+        bool given = false;
+        ASSERT_TRUE(run(mode, cQelEmergencyCenter::kLuckyBall, [&] {
+            if (!given) {
+                given = true;
+                return;
+            }
+            if (mode.mResult == -1) mode.onBallResult(2);
+        }));
+        if (!mode.isLuckyCountReached()) {
+            mode.takeResult();
+            ASSERT_TRUE(run(mode, cQelEmergencyCenter::kLuckyBallCleared));
+        }
+    }
+    EXPECT_TRUE(mode.isLuckyCountReached());
+    // The stations holding a count of the full counter win: 1 and 4.
+    b.blocks[152 * 1 + 0x88 + 4] = 1;  // counter 2
+    b.blocks[152 * 4 + 0x88 + 4] = 3;
+    b.blocks[152 * 3 + 0x88 + 0] = 1;
+    const size_t before = calls.mCommon.size();
+    ASSERT_TRUE(run(mode, cQelEmergencyCenter::kLuckyClose));
+    ASSERT_TRUE(run(mode, cQelEmergencyCenter::kLuckyResults));
+    std::vector<s32> winners;
+    for (size_t i = before; i < calls.mCommon.size(); ++i)
+        if (calls.mCommon[i] >= 229 && calls.mCommon[i] <= 234) winners.push_back(calls.mCommon[i] - 229);
+    EXPECT_EQ(winners, std::vector<s32>({1, 4}));
+    const std::vector<std::string> expected = {
+        "uQelLuckyChallengeCenterTitle",
+        "uQelCenterMainBetTime",
+        "uQelLuckyChallengeCenterPocket",
+    };
+    EXPECT_TRUE(log.holds(expected));
+    EXPECT_EQ(log.count("uQelCenterMainBetTime"), 6u);
+    mode.end();
+    frame(3);
+}
+
 // ---- Premium game ----
 
 class ScriptedPrizes : public cQelPremiumCenter::Devices {
