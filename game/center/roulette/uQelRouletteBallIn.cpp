@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/VxRandom.h"
+#include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
 #include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
@@ -19,6 +20,20 @@ constexpr u32 kItems = 18;
 void playSe(s32 n) {
     if (cQelSoundCenter* s = cQelSoundCenter::getInstance()) s->playSe(n);
 }
+
+// A layout looked up again without a word: its archive may have come in
+// since the first look (which reported it).
+rGUI* lookUpQuietly(const char* path) {
+    sResource* resources = sResource::getInstance();
+    cResource* r = resources ? resources->getResource(&rGUI::DTI, path, sResource::REQ_LOOKUP) : nullptr;
+    if (r && !r->isKindOf(&rGUI::DTI)) {
+        r->release();
+        r = nullptr;
+    }
+    return static_cast<rGUI*>(r);
+}
+constexpr const char* kPaths[3] = {uQelRouletteBallIn::kIconLayout, uQelRouletteBallIn::kGlowLayout,
+                                   uQelRouletteBallIn::kBossGlowLayout};
 }  // namespace roulette_ball_in
 
 using namespace roulette_ball_in;
@@ -35,8 +50,12 @@ void uQelRouletteBallIn::releaseLayouts() {
 void uQelRouletteBallIn::loadLayouts() {
     if (mLoaded) return;
     mLoaded = true;
-    const char* paths[3] = {kIconLayout, kGlowLayout, kBossGlowLayout};
-    for (u32 i = 0; i < 3; ++i) mpLayout[i] = qelCenterUnits::findLayout(paths[i]);
+    for (u32 i = 0; i < 3; ++i) mpLayout[i] = qelCenterUnits::findLayout(kPaths[i]);
+}
+
+rGUI* uQelRouletteBallIn::layout(u32 i) {
+    if (i < 3 && !mpLayout[i] && mLoaded) mpLayout[i] = lookUpQuietly(kPaths[i]);
+    return i < 3 ? mpLayout[i] : nullptr;
 }
 
 void uQelRouletteBallIn::kill() {
@@ -72,9 +91,9 @@ uExtGUIInstantDisp* uQelRouletteBallIn::getWindow() const { return qelCenterUnit
 
 void uQelRouletteBallIn::showOnIcon(s32 kind) {
     uExtGUIInstantDisp* icon = getIcon();
-    if (!icon && mpLayout[kIcon]) {
+    if (!icon && layout(kIcon)) {
         auto* d = new uExtGUIInstantDisp();
-        d->setResource(mpLayout[kIcon]);
+        d->setResource(layout(kIcon));
         d->setPriority(kIconPriority);
         d->setPosition(qelCenterUnits::kScreenX, qelCenterUnits::kScreenY);
         d->setParts("insmlt");
@@ -117,10 +136,10 @@ void uQelRouletteBallIn::show(s32 kind, f32 pocketAngle) {
     const bool boss = kind == 4;
     playSe(boss ? 18 : 14);
     playSe(boss ? 19 : 15);
-    rGUI* layout = mpLayout[boss ? kBossGlow : kGlow];
-    if (!layout) return;
+    rGUI* windowLayout = layout(boss ? kBossGlow : kGlow);
+    if (!windowLayout) return;
     auto* w = new uExtGUIInstantDisp();
-    w->setResource(layout);
+    w->setResource(windowLayout);
     w->setPriority(kWindowPriority);
     w->setPosition(qelCenterUnits::kScreenX, qelCenterUnits::kScreenY);
     w->setParts(boss ? "insanm" : "insmlt");

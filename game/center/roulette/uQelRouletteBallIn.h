@@ -7,7 +7,8 @@
 // The roulette creates it once at its start and drives it: startCycle when
 // a ball starts, show when the ball is in, closeWindow when the pocket has
 // played its ball-in, reset between balls. Layouts the resource set lacks
-// are reported once and leave their part of the notice out.
+// are reported once and leave their part of the notice out until their
+// archive has come in.
 //
 // Frame thread only.
 
@@ -70,6 +71,9 @@ private:
     void showOnIcon(s32 kind);
     void setWindowItems(s32 kind);
     void releaseLayouts();
+    // Layout i (icon, window, boss window); one missing at the first look
+    // is looked up again at each use.
+    rGUI* layout(u32 i);
 
     rGUI* mpLayout[3] = {};
     bool mClosePending = false;

@@ -79,10 +79,20 @@ void cQelCenterMain::startTimeline(UnitLink& link, const char* path) {
     addUnit(link, scheduler, kMoveLineTimeline, kGroup);
 }
 
-void cQelCenterMain::openFade() {
+void cQelCenterMain::openFade(bool report) {
     killLink(mFade);
     if (!sUnit::getInstance()) return;
-    rGUI* layout = qelCenterUnits::findLayout(kFadeLayout);
+    rGUI* layout = nullptr;
+    if (report) {
+        layout = qelCenterUnits::findLayout(kFadeLayout);
+    } else if (sResource* resources = sResource::getInstance()) {
+        cResource* r = resources->getResource(&rGUI::DTI, kFadeLayout, sResource::REQ_LOOKUP);
+        if (r && !r->isKindOf(&rGUI::DTI)) {
+            r->release();
+            r = nullptr;
+        }
+        layout = static_cast<rGUI*>(r);
+    }
     if (!layout) return;
     auto* fade = new uExtGUIInstantDisp();
     fade->setResource(layout);
@@ -108,7 +118,7 @@ bool cQelCenterMain::init() {
     if (!mWindmill.get()) startTimeline(mWindmill, windmillOf(mStage));
     for (UnitLink& crowd : mCrowd)
         if (!crowd.get()) startTimeline(crowd, kCrowd[&crowd - mCrowd]);
-    if (!mFade.get()) openFade();
+    if (!mFade.get()) openFade(true);
     return true;
 }
 
@@ -226,6 +236,9 @@ void cQelCenterMain::enter(s32 command) {
 }
 
 void cQelCenterMain::update() {
+    // The fade's archive may come in after the stage has started: it is
+    // looked for again, quietly, until it is up.
+    if (!mFade.get() && mFadeTries < kFadeTries && ++mFadeTries % 30 == 0) openFade(false);
     hideStageEffects();
     walkCharas();
     if (mState != mLastState) {

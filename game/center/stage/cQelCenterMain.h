@@ -81,7 +81,9 @@ private:
     void complete();
     void startStream(s32 n);
     void startTimeline(UnitLink& link, const char* path);
-    void openFade();
+    void openFade(bool report);
+    static constexpr u32 kFadeTries = 600;
+    u32 mFadeTries = 0;
     void hideStageEffects();
     void walkCharas();
 };

@@ -278,3 +278,25 @@ TEST_F(RouletteUnits, RouletteStartsTheCycleShowsTheBallAndWaitsForTheBossNotice
 }
 
 }  // namespace roulette_units_test
+
+namespace roulette_units_test {
+
+// The notice's layouts come with an archive that may load after the
+// roulette has started: a layout missing at the first look is found later.
+TEST_F(RouletteUnits, ALayoutThatArrivesLaterIsUsedOnceItIsThere) {
+    auto* ballIn = add(new uQelRouletteBallIn());
+    UnitLink link(ballIn);
+    ballIn->loadLayouts();
+    ballIn->startCycle(1);
+    frame();
+    EXPECT_EQ(ballIn->getIcon(), nullptr);
+    putAll();
+    ballIn->show(1, 0.0f);
+    frame();
+    EXPECT_NE(ballIn->getIcon(), nullptr);
+    EXPECT_NE(ballIn->getWindow(), nullptr);
+    ballIn->kill();
+    frame(2);
+}
+
+}  // namespace roulette_units_test
