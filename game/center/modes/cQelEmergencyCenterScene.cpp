@@ -114,7 +114,7 @@ uScheduler* cQelEmergencyCenterScene::newTimeline(const char* path, s32 layer, u
     }
     sUnit* units = sUnit::getInstance();
     if (!r || !units) {
-        if (!r) std::fprintf(stderr, "center event: timeline not found [%s]; it is not played\n", path);
+        if (!r) qelCenterUnits::reportMissing("center event", path, "it is not played");
         if (r) r->release();
         return nullptr;
     }
@@ -543,7 +543,7 @@ cResource* lookUp(const VxDTI* type, const char* path) {
         r->release();
         r = nullptr;
     }
-    if (!r && resources) std::fprintf(stderr, "sea battle: resource not found [%s]; it is not shown\n", path);
+    if (!r && resources) qelCenterUnits::reportMissing("sea battle", path);
     return r;
 }
 

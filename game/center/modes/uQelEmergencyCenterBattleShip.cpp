@@ -71,7 +71,7 @@ cResource* shipResource(const VxDTI* type, const char* path) {
         r->release();
         r = nullptr;
     }
-    if (!r && resources) std::fprintf(stderr, "sea battle: resource not found [%s]; it is not shown\n", path);
+    if (!r && resources) qelCenterUnits::reportMissing("sea battle", path);
     return r;
 }
 

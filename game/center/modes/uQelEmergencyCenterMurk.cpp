@@ -79,7 +79,7 @@ rEffectList* hold(const char* path) {
         r->release();
         r = nullptr;
     }
-    if (!r && resources) std::fprintf(stderr, "sea battle: resource not found [%s]; it is not shown\n", path);
+    if (!r && resources) qelCenterUnits::reportMissing("sea battle", path);
     return static_cast<rEffectList*>(r);
 }
 }  // namespace murk_effects

@@ -29,6 +29,7 @@
 #include "game/center/roulette/uQelRouletteDraskGeneration.h"
 #include "game/center/roulette/uQelRoulettePocket.h"
 #include "game/center/screens/uQelWipeCenter.h"
+#include "game/center/stage/QelCenterUnits.h"
 #include "game/common/uExtGUIInstantDisp.h"
 
 VX_DTI_DEFINE(cQelRoulette, cQelGameBase, 0);
@@ -101,7 +102,7 @@ cResource* loadOrDie(const VxDTI* type, const char* path) {
         r->release();
         r = nullptr;
     }
-    if (!r && resources) fprintf(stderr, "cQelRoulette: resource not found [%s]\n", path);
+    if (!r && resources) qelCenterUnits::reportMissing("cQelRoulette", path);
     return r;
 }
 

@@ -68,7 +68,7 @@ void cQelCenterMain::startTimeline(UnitLink& link, const char* path) {
         r = nullptr;
     }
     if (!r) {
-        std::fprintf(stderr, "cQelCenterMain: timeline not found [%s]; it is not shown\n", path);
+        qelCenterUnits::reportMissing("cQelCenterMain", path);
         return;
     }
     auto* scheduler = new uScheduler();

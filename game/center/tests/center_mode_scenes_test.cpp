@@ -23,6 +23,7 @@
 #include "game/center/roulette/cQelRoulette.h"
 #include "game/center/roulette/uQelRouletteBallIn.h"
 #include "game/center/roulette/uQelRouletteDraskGeneration.h"
+#include "game/center/stage/QelCenterUnits.h"
 #include "game/center/stage/cQelCenterMain.h"
 #include "game/center/stage/uQelCenterMainBetTime.h"
 #include "game/center/tests/CenterGameHarness.h"
@@ -450,6 +451,17 @@ TEST_F(ModeScene, APremiumGameCarriesEachDrawnPrizeToItsStation) {
     EXPECT_TRUE(log.holds(expected));
     mode.end();
     frame(3);
+}
+
+}  // namespace center_mode_scenes_test
+
+namespace center_mode_scenes_test {
+
+TEST(CenterMissingResources, EachMissingPathIsReportedOnce) {
+    const u32 before = qelCenterUnits::missingReported();
+    for (int i = 0; i < 3; ++i) qelCenterUnits::reportMissing("test", "ct\\test\\missing_once");
+    qelCenterUnits::reportMissing("test", "ct\\test\\missing_twice");
+    EXPECT_EQ(qelCenterUnits::missingReported(), before + 2);
 }
 
 }  // namespace center_mode_scenes_test
