@@ -83,6 +83,12 @@ void sQelSatelliteMechaInterface::setDataSources(cQelDataCommonSatellite* common
     mpCommon = common;
     mpData[0] = seat0;
     mpData[1] = seat1;
+    if (mpLed) mpLed->setSeatData(seat0, seat1);
+}
+
+void sQelSatelliteMechaInterface::setLedControl(cQelLedControl* led) {
+    mpLed = led;
+    if (mpLed) mpLed->setSeatData(mpData[0], mpData[1]);
 }
 
 u16 sQelSatelliteMechaInterface::getDipSwitches() const { return mpDriver ? mpDriver->getDipSwitches() : 0; }
@@ -311,7 +317,9 @@ bool sQelSatelliteMechaInterface::isMedalErrorActive(u32 seat) const {
 
 s32 sQelSatelliteMechaInterface::getComErrorNumber(u32) const { return mpDriver && mpDriver->getComError(0) ? 60 : 0; }
 
-s32 sQelSatelliteMechaInterface::getLampErrorNumber(u32) const { return mpLed && mpLed->isError() ? 61 : 0; }
+s32 sQelSatelliteMechaInterface::getLampErrorNumber(u32) const {
+    return mpLed && mpLed->isLampError() ? cQelLedControl::kLampErrorNumber : 0;
+}
 
 void sQelSatelliteMechaInterface::clearCoinError(u32 seat) {
     if (mpDriver) mpDriver->clearCoinError(seat);

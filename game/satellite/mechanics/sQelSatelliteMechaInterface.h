@@ -61,7 +61,8 @@ public:
     // Where the seats' data and the PC's common data live (the game flow's
     // objects); null until they exist, and the seat update waits for them.
     void setDataSources(cQelDataCommonSatellite* common, cQelDataSatellite* seat0, cQelDataSatellite* seat1);
-    void setLedControl(cQelLedControl* led) { mpLed = led; }
+    // The lamp board, whose failure is the seats' lamp error.
+    void setLedControl(cQelLedControl* led);
 
     void update() override;
     // One frame of deltaFrames frames at fps frames a second.

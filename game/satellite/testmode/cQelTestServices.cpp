@@ -14,7 +14,9 @@
 #include "game/common/sQelSound.h"
 #include "game/satellite/flow/sQelErrorSystem.h"
 #include "game/satellite/flow/sQelSystem.h"
+#include "game/satellite/mechanics/cQelLedControl.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
+#include "game/satellite/mechanics/sQelSerial.h"
 
 namespace {
 
@@ -157,9 +159,10 @@ void cQelTestServices::setLampTest(s32 station, bool on) {
     if (sQelSatelliteMechaInterface* m = mecha(); m && station >= 0) m->setTestLampFlag(seatOf(station), on);
 }
 
-// The lamp board control does not take a pattern per seat yet; the test
-// pattern goes nowhere until it does.
-void cQelTestServices::setLampBoardPattern(s32, s32) {}
+void cQelTestServices::setLampBoardPattern(s32 station, s32 pattern) {
+    if (cQelLedControl* led = sQelSerial::findLedControl(); led && station >= 0)
+        led->setSeatPattern(static_cast<u32>(station), pattern, -1);
+}
 
 bool cQelTestServices::isBoardReady() {
     sQelSatelliteMechaInterface* m = mecha();
