@@ -12,9 +12,12 @@ VX_DTI_DEFINE(cQelLedControl, VxObject, 0);
 cQelLedControl* cQelLedControl::sInstance = nullptr;
 
 cQelLedControl::cQelLedControl() {
-    // At start the lamps are black and the board is taken to show white, so
-    // the first write sends every channel.
+    // At start the lamps are black and the board is taken to show white.
+    // The first write sends every channel whatever the colours then: a
+    // first pattern in white would otherwise never reach a board that
+    // starts dark.
     for (u32& c : mSent) c = 0xFFFFFFu;
+    mResend = (1u << kChannels) - 1u;
     if (!sInstance) sInstance = this;
 }
 

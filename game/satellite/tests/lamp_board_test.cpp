@@ -14,6 +14,7 @@
 #include "game/satellite/mechanics/cQelLedPatterns.h"
 #include "game/satellite/tests/SeatTestSupport.h"
 #include "testing/PseudoTerminal.h"
+#include "tools/board_sim/LampBoard.h"
 
 namespace lamp_board_test {
 
@@ -213,8 +214,16 @@ TEST(LampRequests, AOneShotOnADarkSeatEndsDark) {
 }
 
 TEST(LampWire, RecordListsOfTheChangedChannels) {
-    cQelLedControl led;
     u8 out[qelLamp::kFrameMax];
+    {
+        // The first write sends every channel, also one that shows white at once.
+        cQelLedControl led;
+        led.setSeatPattern(0, 3);
+        led.advance(33);
+        const u32 n = led.buildFrame(out);
+        EXPECT_EQ(bytes(out, n), records(0, 8, 0xFE, 0xFE, 0xFE) + records(9, 17, 0, 0, 0) + "\xFF");
+    }
+    cQelLedControl led;
     led.advance(33);
     // The first write: every channel black.
     u32 n = led.buildFrame(out);
@@ -342,6 +351,46 @@ TEST(LampWorker, SendsThePatternsOfBothSeats) {
     EXPECT_EQ(frame, records(0, 17, 0xFE, 0xFE, 0xFE) + "\xFF");
     led.close();
     EXPECT_FALSE(led.isRunning());
+}
+
+// Against the simulated lamp board, in real time: the patterns reach the
+// board, and a board that stops answering, or answers line noise, raises
+// the lamp error once fifteen waits have failed; it clears when the board
+// answers again.
+TEST(LampWorker, ASilentOrGarbledBoardRaisesTheLampErrorUntilItAnswersAgain) {
+    for (const bool garbled : {false, true}) {
+        SCOPED_TRACE(garbled ? "garbled" : "silent");
+        tools::LampBoard board;
+        ASSERT_TRUE(board.open());
+        setenv("QEL_SERIAL_COM8", board.devicePath().c_str(), 1);
+        cQelLedControl led;
+        ASSERT_TRUE(led.open("COM8"));
+        auto pumpUntil = [&](auto done) {
+            return testing_wait::eventually([&] {
+                board.pump();
+                return done();
+            });
+        };
+        led.setSeatPattern(0, 3);
+        ASSERT_TRUE(pumpUntil([&] { return board.colour(0) == 0xFEFEFEu && board.colour(8) == 0xFEFEFEu; }));
+        ASSERT_TRUE(pumpUntil([&] { return led.getRxCount() >= 1u && !led.isWaitingForAck(); }));
+        EXPECT_FALSE(led.isLampError());
+
+        if (garbled)
+            board.setGarbled(true);
+        else
+            board.setSilent(true);
+        led.setSeatPattern(1, 42);
+        ASSERT_TRUE(pumpUntil([&] { return led.isLampError(); }));
+        EXPECT_GE(led.getErrReturn(), cQelLedControl::kErrorLimit);
+        EXPECT_EQ(board.colour(9), 0xFEFEFEu) << "the board took the write it did not answer";
+
+        board.setSilent(false);
+        board.setGarbled(false);
+        ASSERT_TRUE(pumpUntil([&] { return !led.isLampError(); }));
+        led.close();
+        unsetenv("QEL_SERIAL_COM8");
+    }
 }
 
 }  // namespace lamp_board_test
