@@ -52,6 +52,10 @@ bool sQelSatelliteMechaInterface::openBoard(const char* port) {
     return open;
 }
 
+cQelSatelliteMechaAttendant* sQelSatelliteMechaInterface::createAttendant(s32 station) {
+    return new cQelSatelliteMechaAttendant(station, this);
+}
+
 void sQelSatelliteMechaInterface::initSeats(u32 station0, u32 station1) {
     if (mInitialised) return;
     mStation[0] = station0;
@@ -59,7 +63,7 @@ void sQelSatelliteMechaInterface::initSeats(u32 station0, u32 station1) {
     for (u32 s = 0; s < 2; ++s) {
         const s32 station = static_cast<s32>(mStation[s]);
         mpPayout[s] = new cQelSatelliteMechaPayout(station, mpDriver);
-        mpAttendant[s] = new cQelSatelliteMechaAttendant(station, this);
+        mpAttendant[s] = createAttendant(station);
         mpCoin[s] = new cQelSatelliteMechaCoin(station, mpDriver);
         mpMedal[s] = new cQelSatelliteMechaMedal(station, mpDriver);
         mpSw[s] = new cQelSatelliteMechaSw(station, mpDriver);

@@ -146,6 +146,10 @@ public:
 
     void registerProperties(VxPropertyList* list) override;
 
+protected:
+    // The attendant call of a seat's station (made by initSeats).
+    virtual cQelSatelliteMechaAttendant* createAttendant(s32 station);
+
 private:
     // The board connection: found, running, and the reopening of a silent port;
     // getConnectionState reports the number.
