@@ -740,6 +740,7 @@ void sQelSystem::setupTestSystem(u32 a, u32 b) {
 void sQelSystem::setupClosingSystem(u32 a, u32 b) {
     if (sQelClosingSystem* closing = sQelClosingSystem::getInstance()) {
         closing->setupStations(a, b);
+        closing->setCommonData(mpDataCommon);
         closing->enable();
     }
 }

@@ -228,7 +228,8 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
     else if (center || seatBlocked(s) || data.getCreditRoom() >= common.getCommonCounter() / 2)
         accept = false;
     else
-        accept = mMedal[s].mGameEnabled && payout.getStatus() != cQelSatelliteMechaPayout::STATUS_PAYING;
+        accept = mMedal[s].mGameEnabled && !mMedal[s].mGameBlock &&
+            payout.getStatus() != cQelSatelliteMechaPayout::STATUS_PAYING;
     mpDriver->setMedalSelector(s, accept);
     if (mMedal[s].mTestEnabled) {
         mMedalTestCount[s] += medals.takeCount();

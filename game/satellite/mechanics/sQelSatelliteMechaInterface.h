@@ -121,6 +121,9 @@ public:
     void setAdjusting(u32 seat, bool on) { mAdjusting[seat & 1] = on; }
     void setTest(u32 seat, bool on) { mTest[seat & 1] = on; }
     void setCoinGameBlock(u32 seat, bool on) { mCoin[seat & 1].mGameBlock = on; }
+    // Refuses the seat's medals in play (the closing time).
+    void setMedalGameBlock(u32 seat, bool on) { mMedal[seat & 1].mGameBlock = on; }
+    bool isMedalGameBlocked(u32 seat) const { return mMedal[seat & 1].mGameBlock; }
     void setCoinTestControlEnabled(u32 seat, bool on) { mCoin[seat & 1].mTestEnabled = on; }
     void setCoinTestBlock(u32 seat, bool on) { mCoin[seat & 1].mTestBlock = on; }
     void setMedalTestControlEnabled(u32 seat, bool on) { mMedal[seat & 1].mTestEnabled = on; }

@@ -12,6 +12,7 @@
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/sQelSound.h"
+#include "game/satellite/flow/cQelVersion.h"
 #include "game/satellite/flow/sQelErrorSystem.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/mechanics/cQelLedControl.h"
@@ -253,7 +254,7 @@ bool cQelTestServices::isHolder(u32 right, s32 station) {
     return g && g->isHeldBy(static_cast<u32>(station));
 }
 
-const char* cQelTestServices::getVersionText() { return cQelNetwork2::kProgramVersion; }
+const char* cQelTestServices::getVersionText() { return cQelVersion::getVersionText(); }
 
 u32 cQelTestServices::getCurrentError(s32 station, const char** text) {
     static const cQelSatelliteErrorData kTable;
