@@ -1,1 +1,1 @@
-qel_label(pty "MechaWorker\\..*" "LampWire\\..*" "LampWorker\\..*")
+qel_label(pty "MechaWorker\\..*" "LampWire\\..*" "LampWorker\\..*" "StationControl\\.TheStationsLampPatternsReachTheLampBoard")
