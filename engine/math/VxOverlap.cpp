@@ -1,6 +1,7 @@
 #include "engine/math/VxOverlap.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/math/VxCast.h"
 #include "engine/math/VxDistance.h"
@@ -167,112 +168,289 @@ bool testCapsulePlane(const VxCapsule& capsule, const VxPlane& plane) {
 
 // --- boxes ------------------------------------------------------------------------------
 
-bool obbSeparatingAxis(const VxOBB& a, const VxOBB& b, VxHitResult* resultA, VxHitResult* resultB,
-                       bool stopAtSeparating, bool fillRecords) {
+namespace nOverlapOBBPair {
+
+// Keeps the part of a closed polygon with n . p <= limit. out needs count + 1 points.
+int clipBelow(const VxVector4* in, int count, const VxVector4& n, float limit, VxVector4* out) {
+    int m = 0;
+    for (int i = 0; i < count; ++i) {
+        const VxVector4& p = in[i];
+        const VxVector4& q = in[(i + 1) % count];
+        const float dp = vxDot3(n, p) - limit, dq = vxDot3(n, q) - limit;
+        if (dp <= 0.0f) out[m++] = p;
+        if ((dp < 0.0f && dq > 0.0f) || (dp > 0.0f && dq < 0.0f)) out[m++] = vxMad3(p, vxSub3(q, p), dp / (dp - dq));
+    }
+    return m;
+}
+
+struct BoxAxes {
+    VxVector4 axis[3];
+    VxVector4 centre;
+    float e[3];
+};
+
+BoxAxes axesOf(const VxOBB& box) {
+    BoxAxes b;
+    for (int i = 0; i < 3; ++i) {
+        const VxVector4 row = vxRow(box.coord, i);
+        const float len = std::sqrt(vxDot4(row, row));
+        b.axis[i] = len < kVxEpsilon ? vxXYZ(row) : VxVector4{row.x / len, row.y / len, row.z / len, 0.0f};
+    }
+    b.centre = vxXYZ(vxRow(box.coord, 3));
+    b.e[0] = box.extent.x;
+    b.e[1] = box.extent.y;
+    b.e[2] = box.extent.z;
+    return b;
+}
+
+VxVector4 corner(const BoxAxes& b, int bits) {
+    VxVector4 p = b.centre;
+    for (int k = 0; k < 3; ++k) p = vxMad3(p, b.axis[k], (bits >> k & 1) ? b.e[k] : -b.e[k]);
+    return p;
+}
+
+// Nearest point of the box to p, in the box's own frame of unit axes.
+VxVector4 nearestOnBox(const BoxAxes& b, const VxVector4& p) {
+    const VxVector4 d = vxSub3(p, b.centre);
+    VxVector4 q = b.centre;
+    for (int k = 0; k < 3; ++k) q = vxMad3(q, b.axis[k], vxClampf(vxDot3(d, b.axis[k]), -b.e[k], b.e[k]));
+    return q;
+}
+
+// Exact closest points of two separated boxes: every corner of each against
+// the other box, and every edge pair. Returns the squared distance.
+float closestBoxPoints(const BoxAxes& a, const BoxAxes& b, VxVector4* pa, VxVector4* pb) {
+    float best = kVxFloatMax;
+    for (int c = 0; c < 8; ++c) {
+        const VxVector4 ca = corner(a, c), qb = nearestOnBox(b, ca);
+        const float da = vxDistanceSq3(ca, qb);
+        if (da < best) {
+            best = da;
+            *pa = ca;
+            *pb = qb;
+        }
+        const VxVector4 cb = corner(b, c), qa = nearestOnBox(a, cb);
+        const float db = vxDistanceSq3(cb, qa);
+        if (db < best) {
+            best = db;
+            *pa = qa;
+            *pb = cb;
+        }
+    }
+    VxLineSegment ea[12], eb[12];
+    int n = 0;
+    for (int k = 0; k < 3; ++k)
+        for (int bits = 0; bits < 8; ++bits) {
+            if (bits >> k & 1) continue;
+            ea[n] = VxLineSegment{corner(a, bits), corner(a, bits | 1 << k)};
+            eb[n] = VxLineSegment{corner(b, bits), corner(b, bits | 1 << k)};
+            ++n;
+        }
+    for (const VxLineSegment& x : ea)
+        for (const VxLineSegment& y : eb) {
+            float s = 0.0f, t = 0.0f;
+            const float d = segmentSegmentClosest(x, y, &s, &t, kVxShapeParallel);
+            if (d < best) {
+                best = d;
+                *pa = pointAt(x, s);
+                *pb = pointAt(y, t);
+            }
+        }
+    return best;
+}
+
+// Best of three face values: the third when at least the larger of the
+// others, else the first when strictly above the second.
+int bestOfThree(const float s[3]) {
+    if (s[2] >= std::fmax(s[0], s[1])) return 2;
+    return s[0] > s[1] ? 0 : 1;
+}
+
+}  // namespace nOverlapOBBPair
+
+bool intersectOBBOBB(const VxOBB& boxA, const VxOBB& boxB, VxHitResult* resultA, VxHitResult* resultB, bool testOnly,
+                     bool contacts) {
+    using namespace nOverlapOBBPair;
     if (resultA) resultA->hit = 0;
     if (resultB) resultB->hit = 0;
-    VxVector4 axA[3], axB[3];
-    for (int i = 0; i < 3; ++i) {
-        axA[i] = vxRow(a.coord, i);
-        axA[i].w = 0.0f;
-        axB[i] = vxRow(b.coord, i);
-        axB[i].w = 0.0f;
-    }
-    const VxVector4 cA = vxRow(a.coord, 3), cB = vxRow(b.coord, 3);
-    const float eA[3] = {a.extent.x, a.extent.y, a.extent.z};
-    const float eB[3] = {b.extent.x, b.extent.y, b.extent.z};
-    const VxVector4 d = vxSub3(cB, cA);
-
-    // Gap between the two projections on a unit axis (negative on overlap).
-    auto value = [&](const VxVector4& l) {
-        float rA = 0.0f, rB = 0.0f;
-        for (int i = 0; i < 3; ++i) {
-            rA += eA[i] * std::fabs(vxDot3(axA[i], l));
-            rB += eB[i] * std::fabs(vxDot3(axB[i], l));
-        }
-        return std::fabs(vxDot3(d, l)) - (rA + rB);
-    };
-
-    bool overlap = true;
-    float bestFace = -kVxFloatMax, bestCross = -kVxFloatMax;
-    VxVector4 faceAxis{1.0f, 0.0f, 0.0f, 0.0f}, crossAxis{1.0f, 0.0f, 0.0f, 0.0f};
-    int faceIndex = 0, crossI = -1, crossJ = -1;
-    for (int i = 0; i < 6; ++i) {
-        const VxVector4 l = vxNormalize3(i < 3 ? axA[i] : axB[i - 3]);
-        const float s = value(l);
-        if (s > 0.0f) {
-            overlap = false;
-            if (stopAtSeparating) return false;
-        }
-        if (s > bestFace) {
-            bestFace = s;
-            faceAxis = l;
-            faceIndex = i;
-        }
-    }
+    const BoxAxes a = axesOf(boxA), b = axesOf(boxB);
+    const VxVector4 t = vxSub3(b.centre, a.centre);
+    float r[3][3], ar[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
-            const VxVector4 c = vxCross3(axA[i], axB[j]);
-            if (vxLengthSq3(c) < kCrossAxisMinSq) continue;
-            const VxVector4 l = vxNormalize3(c);
-            const float s = value(l);
-            if (s > 0.0f) {
-                overlap = false;
-                if (stopAtSeparating) return false;
+            r[i][j] = vxDot3(a.axis[i], b.axis[j]);
+            ar[i][j] = std::fabs(r[i][j]);
+        }
+    const bool early = testOnly || !contacts;
+    bool overlap = true;
+    float sA[3], sB[3];
+    for (int i = 0; i < 3; ++i) {
+        sA[i] = std::fabs(vxDot3(t, a.axis[i])) - (a.e[i] + b.e[0] * ar[i][0] + b.e[1] * ar[i][1] + b.e[2] * ar[i][2]);
+        sB[i] = std::fabs(vxDot3(t, b.axis[i])) - (b.e[i] + a.e[0] * ar[0][i] + a.e[1] * ar[1][i] + a.e[2] * ar[2][i]);
+    }
+    const int ia = bestOfThree(sA), ib = bestOfThree(sB);
+    if (sA[ia] > 0.0f || sB[ib] > 0.0f) {
+        if (early) return false;
+        overlap = false;
+    }
+    float bestFace = sA[ia];
+    int faceId = ia + 1;
+    if (sB[ib] > bestFace) {
+        bestFace = sB[ib];
+        faceId = ib + 4;
+    }
+    float edgeValue[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const VxVector4 c = vxCross3(a.axis[i], b.axis[j]);
+            float ra = 0.0f, rb = 0.0f;
+            for (int k = 0; k < 3; ++k) {
+                ra += a.e[k] * std::fabs(vxDot3(a.axis[k], c));
+                rb += b.e[k] * std::fabs(vxDot3(b.axis[k], c));
             }
-            if (s > bestCross) {
-                bestCross = s;
-                crossAxis = l;
-                crossI = i;
-                crossJ = j;
+            edgeValue[i][j] = std::fabs(vxDot3(t, c)) - (ra + rb);
+            if (edgeValue[i][j] > 0.0f) {
+                if (early) return false;
+                overlap = false;
             }
         }
-    if (!fillRecords) return overlap;
+    if (!contacts) return overlap;
+    if (!resultA || !resultB) return overlap;
 
-    const bool useCross = crossI >= 0 && bestFace < kFaceAxisBias * bestCross;
-    VxVector4 n = useCross ? crossAxis : faceAxis;
-    const float sep = useCross ? bestCross : bestFace;
-    if (vxDot3(d, n) < 0.0f) n = vxScale(n, -1.0f);
-
-    // A's extreme point toward B and B's extreme point toward A; skip leaves
-    // one axis at the centre (the edge of a cross axis).
-    auto supportA = [&](int skip) {
-        VxVector4 p{cA.x, cA.y, cA.z, 0.0f};
-        for (int i = 0; i < 3; ++i)
-            if (i != skip) p = vxMad3(p, axA[i], eA[i] * sgn(vxDot3(axA[i], n)));
-        return p;
-    };
-    auto supportB = [&](int skip) {
-        VxVector4 p{cB.x, cB.y, cB.z, 0.0f};
-        for (int j = 0; j < 3; ++j)
-            if (j != skip) p = vxMad3(p, axB[j], -eB[j] * sgn(vxDot3(axB[j], n)));
-        return p;
-    };
-    VxVector4 pA, pB;
-    if (useCross) {
-        const VxVector4 mA = supportA(crossI), mB = supportB(crossJ);
-        const VxLineSegment edgeA{vxMad3(mA, axA[crossI], -eA[crossI]), vxMad3(mA, axA[crossI], eA[crossI])};
-        const VxLineSegment edgeB{vxMad3(mB, axB[crossJ], -eB[crossJ]), vxMad3(mB, axB[crossJ], eB[crossJ])};
-        float tA, tB;
-        segmentSegmentClosest(edgeA, edgeB, &tA, &tB, kVxShapeParallel);
-        pA = pointAt(edgeA, tA);
-        pB = pointAt(edgeB, tB);
-    } else if (faceIndex < 3) {
-        pB = supportB(-1);
-        pA = vxMad3(pB, n, -sep);
-    } else {
-        pA = supportA(-1);
-        pB = vxMad3(pA, n, sep);
+    if (!overlap) {
+        // Apart: the exact closest points of the two boxes.
+        VxVector4 pa = a.centre, pb = b.centre;
+        const float d = std::sqrt(closestBoxPoints(a, b, &pa, &pb));
+        VxVector4 n = vxSub3(pb, pa);
+        if (d >= kVxEpsilon) n = vxScale(n, 1.0f / d);
+        resultA->setHitResult(pa, n, d, 0.0f, 0);
+        resultB->setHitResult(pb, vxScale(n, -1.0f), d, 0.0f, 0);
+        return false;
     }
-    const std::uint8_t hit = overlap ? 1 : 0;
-    if (resultA) resultA->setHitResult(pA, n, sep, 0.0f, hit);
-    if (resultB) resultB->setHitResult(pB, vxScale(n, -1.0f), sep, 0.0f, hit);
-    return overlap;
+
+    float bestEdge = -kVxFloatMax;
+    bool edgeChosen = false;
+    int ei = 0, ej = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const float c = vxLengthSq3(vxCross3(a.axis[i], b.axis[j]));
+            if (c <= kCrossAxisMinSq) continue;
+            const float v = edgeValue[i][j] / std::sqrt(c);
+            if (v > bestEdge) {
+                bestEdge = v;
+                edgeChosen = true;
+                ei = i;
+                ej = j;
+            } else if (v == bestEdge) {
+                edgeChosen = false;
+            }
+        }
+    const bool useEdge = edgeChosen && bestFace < kFaceAxisBias * bestEdge;
+    VxVector4 n;
+    if (useEdge) {
+        n = vxNormalize3(vxCross3(a.axis[ei], b.axis[ej]));
+    } else {
+        n = faceId <= 3 ? a.axis[faceId - 1] : b.axis[faceId - 4];
+    }
+    if (vxDot3(t, n) < 0.0f) n = vxScale(n, -1.0f);
+    const VxVector4 negN = vxScale(n, -1.0f);
+
+    if (useEdge) {
+        VxVector4 midA = a.centre, midB = b.centre;
+        for (int k = 0; k < 3; ++k) {
+            if (k != ei) midA = vxMad3(midA, a.axis[k], a.e[k] * sgn(vxDot3(a.axis[k], n)));
+            if (k != ej) midB = vxMad3(midB, b.axis[k], -b.e[k] * sgn(vxDot3(b.axis[k], n)));
+        }
+        const VxLineSegment edgeA{vxMad3(midA, a.axis[ei], a.e[ei]), vxMad3(midA, a.axis[ei], -a.e[ei])};
+        const VxLineSegment edgeB{vxMad3(midB, b.axis[ej], -b.e[ej]), vxMad3(midB, b.axis[ej], b.e[ej])};
+        float s = 0.0f, u = 0.0f;
+        segmentSegmentClosest(edgeA, edgeB, &s, &u, kVxShapeParallel);
+        resultA->setHitResult(pointAt(edgeA, s), n, bestEdge, 0.0f, 1);
+        resultB->setHitResult(pointAt(edgeB, u), negN, bestEdge, 0.0f, 1);
+        return true;
+    }
+
+    // Face contact: the incident face of the other box clipped by the reference box.
+    const bool refIsA = faceId <= 3;
+    const BoxAxes& ref = refIsA ? a : b;
+    const BoxAxes& inc = refIsA ? b : a;
+    const int refAxis = refIsA ? faceId - 1 : faceId - 4;
+    const VxVector4 nRef = refIsA ? n : negN;  // outward normal of the reference face
+    int incAxis = 0;
+    float bestDot = -1.0f;
+    for (int k = 0; k < 3; ++k) {
+        const float dd = std::fabs(vxDot3(inc.axis[k], nRef));
+        if (dd > bestDot) {
+            bestDot = dd;
+            incAxis = k;
+        }
+    }
+    const float faceSign = vxDot3(inc.axis[incAxis], nRef) > 0.0f ? -1.0f : 1.0f;
+    const int u1 = (incAxis + 1) % 3, u2 = (incAxis + 2) % 3;
+    VxVector4 faceCentre = vxMad3(inc.centre, inc.axis[incAxis], faceSign * inc.e[incAxis]);
+    VxVector4 quad[4];
+    const float su[4] = {1.0f, -1.0f, -1.0f, 1.0f}, sv[4] = {1.0f, 1.0f, -1.0f, -1.0f};
+    for (int c = 0; c < 4; ++c)
+        quad[c] = vxMad3(vxMad3(faceCentre, inc.axis[u1], su[c] * inc.e[u1]), inc.axis[u2], sv[c] * inc.e[u2]);
+    VxVector4 bufA[16], bufB[16];
+    int count = 4;
+    for (int c = 0; c < 4; ++c) bufA[c] = quad[c];
+    VxVector4* cur = bufA;
+    VxVector4* next = bufB;
+    for (int k = 0; k < 3 && count > 0; ++k) {
+        if (k == refAxis) continue;
+        const float off = vxDot3(ref.axis[k], ref.centre);
+        count = clipBelow(cur, count, ref.axis[k], off + ref.e[k], next);
+        std::swap(cur, next);
+        if (count == 0) break;
+        count = clipBelow(cur, count, vxScale(ref.axis[k], -1.0f), -off + ref.e[k], next);
+        std::swap(cur, next);
+    }
+    const float faceLimit = vxDot3(nRef, ref.centre) + ref.e[refAxis];
+    if (count > 0) {
+        count = clipBelow(cur, count, nRef, faceLimit, next);
+        std::swap(cur, next);
+    }
+    int deepest = -1;
+    float depth = -kVxFloatMax;
+    for (int c = 0; c < count; ++c) {
+        const float dd = faceLimit - vxDot3(nRef, cur[c]);
+        if (dd > depth) {
+            depth = dd;
+            deepest = c;
+        }
+    }
+    if (deepest >= 0 && depth > -0.001f) {
+        const VxVector4 pInc = cur[deepest];
+        const VxVector4 pRef = vxMad3(pInc, nRef, depth);
+        resultA->setHitResult(refIsA ? pRef : pInc, n, -depth, 0.0f, 1);
+        resultB->setHitResult(refIsA ? pInc : pRef, negN, -depth, 0.0f, 1);
+        return true;
+    }
+    // Nothing left of the incident face: its corner nearest the reference box.
+    float bestD = kVxFloatMax;
+    VxVector4 pInc = quad[0], pRef = quad[0];
+    for (int c = 0; c < 4; ++c) {
+        const VxVector4 q = nearestOnBox(ref, quad[c]);
+        const float dd = vxDistanceSq3(q, quad[c]);
+        if (dd <= bestD) {
+            bestD = dd;
+            pInc = quad[c];
+            pRef = q;
+        }
+    }
+    const VxVector4 pa = refIsA ? pRef : pInc, pb = refIsA ? pInc : pRef;
+    const float d = std::sqrt(bestD);
+    VxVector4 nn = vxSub3(pb, pa);
+    if (d >= kVxEpsilon) nn = vxScale(nn, 1.0f / d);
+    resultA->setHitResult(pa, nn, d, 0.0f, 1);
+    resultB->setHitResult(pb, vxScale(nn, -1.0f), d, 0.0f, 1);
+    return true;
 }
 
 bool testOBBOBB(const VxOBB& a, const VxOBB& b) {
     VxHitResult ra, rb;
-    return obbSeparatingAxis(a, b, &ra, &rb, true, false);
+    return intersectOBBOBB(a, b, &ra, &rb, true, false);
 }
 
 bool testAABBOBB(const VxAABB& box, const VxOBB& obb) { return testOBBOBB(obbFromAABB(box), obb); }
