@@ -2,6 +2,7 @@
 // boxes against points, spheres, capsules, lines, rays and segments.
 
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/collision/VxCollisionContact.h"
 #include "engine/collision/VxContactQuery.h"

@@ -8,6 +8,7 @@
 #include "engine/math/VxShape.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/math/VxVector.h"
+#include "engine/math/VxVectorOps.h"
 
 namespace nContactQueryDetail {
 

@@ -14,6 +14,10 @@ VX_DTI_DEFINE(VxGeomOBB, VxGeomConvex, 0);
 VX_DTI_DEFINE(VxGeomTriangle, VxGeomConvex, 0);
 VX_DTI_DEFINE(VxGeomLineSegment4, VxGeomConvex, 0);
 VX_DTI_DEFINE(VxGeomRayY, VxGeometry, 0);
+VX_DTI_DEFINE(VxGeomLine, VxGeometry, 0);
+VX_DTI_DEFINE(VxGeomPlane, VxGeometry, 0);
+VX_DTI_DEFINE(VxGeomPlaneXZ, VxGeometry, 0);
+VX_DTI_DEFINE(VxGeomAABB4, VxGeometry, 0);
 
 namespace {
 constexpr u32 kMemberAttr = VxProperty::ATTR_NODESC;
@@ -114,4 +118,45 @@ VxLineSegment VxGeomLineSegment4::getLane(u32 i) const {
     s.p0 = VxVector4{lane(mStartX), lane(mStartY), lane(mStartZ), 0.0f};
     s.p1 = VxVector4{lane(mEndX), lane(mEndY), lane(mEndZ), 0.0f};
     return s;
+}
+
+VxGeomLine::VxGeomLine() : VxGeometry(TYPE_LINE) {
+    mLine.from = VxVector4{0.0f, 0.0f, 0.0f, 0.0f};
+    mLine.dir = VxVector4{0.0f, 1.0f, 0.0f, 0.0f};
+}
+
+void VxGeomLine::registerProperties(VxPropertyList* list) {
+    VxGeometry::registerProperties(list);
+    list->addMember<VX_TYPE_LINE>(this, "mLine", &mLine);
+}
+
+VxGeomPlane::VxGeomPlane() : VxGeometry(TYPE_PLANE) {
+    mPlane.normal = VxVector4{0.0f, 1.0f, 0.0f, 0.0f};
+    mPlane.dist = 0.0f;
+}
+
+void VxGeomPlane::registerProperties(VxPropertyList* list) {
+    VxGeometry::registerProperties(list);
+    list->addMember<VX_TYPE_PLANE>(this, "mPlane", &mPlane);
+}
+
+void VxGeomPlaneXZ::registerProperties(VxPropertyList* list) {
+    VxGeometry::registerProperties(list);
+    list->addMember<VX_TYPE_PLANE_XZ>(this, "mPlaneXZ", &mPlaneXZ);
+}
+
+void VxGeomAABB4::registerProperties(VxPropertyList* list) {
+    VxGeometry::registerProperties(list);
+    list->addMember<VX_TYPE_AABB4>(this, "mAABB4", &mAABB4);
+}
+
+VxAABB VxGeomAABB4::getLane(u32 i) const {
+    const auto lane = [i](const VxVector4& v) {
+        const f32 lanes[4] = {v.x, v.y, v.z, v.w};
+        return lanes[i & 3u];
+    };
+    VxAABB b;
+    b.minpos = VxVector4{lane(mAABB4.minX), lane(mAABB4.minY), lane(mAABB4.minZ), 0.0f};
+    b.maxpos = VxVector4{lane(mAABB4.maxX), lane(mAABB4.maxY), lane(mAABB4.maxZ), 0.0f};
+    return b;
 }

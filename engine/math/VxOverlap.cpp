@@ -320,8 +320,9 @@ bool intersectOBBOBB(const VxOBB& boxA, const VxOBB& boxB, VxHitResult* resultA,
     if (!overlap) {
         // Apart: the exact closest points of the two boxes.
         VxVector4 pa = a.centre, pb = b.centre;
-        const float d = std::sqrt(closestBoxPoints(a, b, &pa, &pb));
+        closestBoxPoints(a, b, &pa, &pb);
         VxVector4 n = vxSub3(pb, pa);
+        const float d = vxLength3(n);
         if (d >= kVxEpsilon) n = vxScale(n, 1.0f / d);
         resultA->setHitResult(pa, n, d, 0.0f, 0);
         resultB->setHitResult(pb, vxScale(n, -1.0f), d, 0.0f, 0);
@@ -350,7 +351,7 @@ bool intersectOBBOBB(const VxOBB& boxA, const VxOBB& boxB, VxHitResult* resultA,
     if (useEdge) {
         n = vxNormalize3(vxCross3(a.axis[ei], b.axis[ej]));
     } else {
-        n = faceId <= 3 ? a.axis[faceId - 1] : b.axis[faceId - 4];
+        n = vxNormalize3(faceId <= 3 ? a.axis[faceId - 1] : b.axis[faceId - 4]);
     }
     if (vxDot3(t, n) < 0.0f) n = vxScale(n, -1.0f);
     const VxVector4 negN = vxScale(n, -1.0f);
@@ -440,8 +441,8 @@ bool intersectOBBOBB(const VxOBB& boxA, const VxOBB& boxB, VxHitResult* resultA,
         }
     }
     const VxVector4 pa = refIsA ? pRef : pInc, pb = refIsA ? pInc : pRef;
-    const float d = std::sqrt(bestD);
     VxVector4 nn = vxSub3(pb, pa);
+    const float d = vxLength3(nn);
     if (d >= kVxEpsilon) nn = vxScale(nn, 1.0f / d);
     resultA->setHitResult(pa, nn, d, 0.0f, 1);
     resultB->setHitResult(pb, vxScale(nn, -1.0f), d, 0.0f, 1);
