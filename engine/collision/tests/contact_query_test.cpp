@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <random>
@@ -246,7 +245,77 @@ struct Case {
     double tolerance;  // sampling error allowed on the gap
     bool closedForm;  // separation is the true gap (else a bound or a depth)
     bool mirrorsDeep = true;  // overlapping pairs mirror their normals too
+    // The exact separation, overlapping pairs included, where the pair has one.
+    std::function<double(const VxGeometry&, const VxGeometry&, const Shape&, const Shape&)> exact;
+    bool satBoxes = false;  // the depth of overlapping boxes is bounded by their separating axes
+    bool mirrored = true;  // the second shape has the first as a contact argument
 };
+
+// A sphere against any shape: the other shape's signed distance at the
+// centre, less the radius.
+double sphereSecond(const VxGeometry&, const VxGeometry& b, const Shape& sa, const Shape&) {
+    const VxSphere& s = static_cast<const VxGeomSphere&>(b).mSphere;
+    return sa.sdf(d3(s.pos)) - s.r;
+}
+double sphereFirst(const VxGeometry& a, const VxGeometry&, const Shape&, const Shape& sb) {
+    const VxSphere& s = static_cast<const VxGeomSphere&>(a).mSphere;
+    return sb.sdf(d3(s.pos)) - s.r;
+}
+// Two axis-aligned boxes: the axis and side of least penetration, or the gap.
+double aabbPair(const VxGeometry& a, const VxGeometry& b, const Shape&, const Shape&) {
+    const VxAABB& x = static_cast<const VxGeomAABB&>(a).mAABB;
+    const VxAABB& y = static_cast<const VxGeomAABB&>(b).mAABB;
+    double best = -1e30, gapSq = 0;
+    bool apart = false;
+    for (int k = 0; k < 3; ++k) {
+        const double sp = (&y.minpos.x)[k] - (&x.maxpos.x)[k], sm = (&x.minpos.x)[k] - (&y.maxpos.x)[k];
+        const double g = std::max(sp, sm);
+        best = std::max(best, g);
+        if (g > 0) {
+            apart = true;
+            gapSq += g * g;
+        }
+    }
+    return apart ? std::sqrt(gapSq) : best;
+}
+
+// Largest gap of two oriented boxes over the fifteen separating axes.
+double satGap(const VxOBB& a, const VxOBB& b) {
+    D3 ax[3], bx[3];
+    for (int i = 0; i < 3; ++i) {
+        ax[i] = {a.coord.m[i][0], a.coord.m[i][1], a.coord.m[i][2]};
+        bx[i] = {b.coord.m[i][0], b.coord.m[i][1], b.coord.m[i][2]};
+    }
+    const D3 t =
+        D3{b.coord.m[3][0], b.coord.m[3][1], b.coord.m[3][2]} - D3{a.coord.m[3][0], a.coord.m[3][1], a.coord.m[3][2]};
+    const double ea[3] = {a.extent.x, a.extent.y, a.extent.z}, eb[3] = {b.extent.x, b.extent.y, b.extent.z};
+    std::vector<D3> axes(ax, ax + 3);
+    axes.insert(axes.end(), bx, bx + 3);
+    for (D3 u : ax)
+        for (D3 v : bx) {
+            const D3 c = cross(u, v);
+            if (len(c) > 1e-6) axes.push_back(c * (1.0 / len(c)));
+        }
+    double best = -1e30;
+    for (D3 l : axes) {
+        double r = 0;
+        for (int i = 0; i < 3; ++i) r += ea[i] * std::fabs(dot(ax[i], l)) + eb[i] * std::fabs(dot(bx[i], l));
+        best = std::max(best, std::fabs(dot(t, l)) - r);
+    }
+    return best;
+}
+
+VxOBB obbOfGeom(const VxGeometry& g) {
+    if (g.getType() == VxGeometry::TYPE_OBB) return static_cast<const VxGeomOBB&>(g).mOBB;
+    const VxAABB& b = static_cast<const VxGeomAABB&>(g).mAABB;
+    VxOBB o;
+    o.coord = vxIdentity();
+    o.coord.m[3][0] = (b.minpos.x + b.maxpos.x) / 2;
+    o.coord.m[3][1] = (b.minpos.y + b.maxpos.y) / 2;
+    o.coord.m[3][2] = (b.minpos.z + b.maxpos.z) / 2;
+    o.extent = {(b.maxpos.x - b.minpos.x) / 2, (b.maxpos.y - b.minpos.y) / 2, (b.maxpos.z - b.minpos.z) / 2, 0};
+    return o;
+}
 
 void checkFamily(const Case& c, int samples) {
     Rng rng(1234);
@@ -259,10 +328,28 @@ void checkFamily(const Case& c, int samples) {
         const double gap = sampledGap(sa, sb);
         VxHitResult ra, rb;
         const bool hitAB = VxShapeDispatch::collideShape(*a, *b, &ra);
-        const bool hitBA = VxShapeDispatch::collideShape(*b, *a, &rb);
+        const bool hitBA = c.mirrored ? VxShapeDispatch::collideShape(*b, *a, &rb) : hitAB;
+        if (!c.mirrored) {
+            rb = ra;
+            rb.normal = VxVector4{-ra.normal.x, -ra.normal.y, -ra.normal.z, 0.0f};
+        }
         SCOPED_TRACE(testing::Message() << c.name << " case " << i << " gap " << gap);
         EXPECT_EQ(hitAB, hitBA);
         EXPECT_NEAR(ra.separation, rb.separation, 1e-5);
+        if (c.exact) {
+            // Within 1e-4 of the shapes' size (up to 4).
+            const double e = c.exact(*a, *b, sa, sb);
+            EXPECT_NEAR(ra.separation, e, 4e-4);
+            if (std::fabs(e) > 1e-3) {
+                EXPECT_EQ(hitAB, e < 0);
+            }
+        }
+        if (c.satBoxes && gap < -c.tolerance) {
+            // A face axis is kept unless an edge axis is clearly better.
+            const double sat = satGap(obbOfGeom(*a), obbOfGeom(*b));
+            EXPECT_LE(ra.separation, sat * 0.5 + 1e-3);
+            EXPECT_GE(ra.separation, sat * 1.06 - 1e-3);
+        }
         // Capsules whose axes cross take the normal from the first axis's
         // perpendicular, so only pairs apart must mirror there.
         if (c.mirrorsDeep || gap > c.tolerance) {
@@ -278,9 +365,15 @@ void checkFamily(const Case& c, int samples) {
             }
             // Points on their own surfaces, the normal from A toward B.
             EXPECT_NEAR(sa.sdf(d3(ra.point)), 0.0, 1e-3);
-            EXPECT_NEAR(sb.sdf(d3(rb.point)), 0.0, 1e-3);
             EXPECT_NEAR(len(d3(ra.normal)), 1.0, 1e-4);
-            EXPECT_GE(dot(d3(ra.normal), d3(rb.point) - d3(ra.point)), -1e-4);
+            if (c.mirrored) {
+                EXPECT_NEAR(sb.sdf(d3(rb.point)), 0.0, 1e-3);
+                EXPECT_GE(dot(d3(ra.normal), d3(rb.point) - d3(ra.point)), -1e-4);
+            } else {
+                // The normal leads from A's point to B: B's distance falls along it.
+                const D3 p = d3(ra.point), n = d3(ra.normal);
+                EXPECT_LT(sb.sdf(p + n * ra.separation), 2e-2);
+            }
         } else if (gap < -c.tolerance) {
             EXPECT_TRUE(hitAB);
             EXPECT_LE(ra.separation, 1e-3);
@@ -335,85 +428,103 @@ TEST(ContactQuery, PairFamiliesMatchSampledOracle) {
              a = newSphere(r.sphere(), sa);
              b = newSphere(r.sphere(), sb);
          },
-         2e-3, true},
+         2e-3, true, true, sphereSecond},
         {"capsule/sphere",
          [](Rng& r, VxGeometry*& a, VxGeometry*& b, Shape& sa, Shape& sb) {
              a = newCapsule(r.capsule(), sa);
              b = newSphere(r.sphere(), sb);
          },
-         2e-2, true},
+         2e-2, true, true, sphereSecond},
         {"capsule/capsule",
          [](Rng& r, VxGeometry*& a, VxGeometry*& b, Shape& sa, Shape& sb) {
              a = newCapsule(r.capsule(), sa);
              b = newCapsule(r.capsule(), sb);
          },
-         2e-2, true, false},
+         2e-2, true, false, nullptr},
         {"sphere/aabb",
          [](Rng& r, VxGeometry*& a, VxGeometry*& b, Shape& sa, Shape& sb) {
              a = newSphere(r.sphere(), sa);
              b = newAABB(r.aabb(), sb);
          },
-         2e-2, true},
+         2e-2, true, true, sphereFirst},
         {"aabb/capsule",
          [](Rng& r, VxGeometry*& a, VxGeometry*& b, Shape& sa, Shape& sb) {
              a = newAABB(r.aabb(), sa);
              b = newCapsule(r.capsule(), sb);
          },
-         2e-2, true},
+         2e-2, true, true, nullptr},
         {"obb/sphere",
          [](Rng& r, VxGeometry*& a, VxGeometry*& b, Shape& sa, Shape& sb) {
              a = newOBB(r.obb(), sa);
              b = newSphere(r.sphere(), sb);
          },
-         2e-2, true},
+         2e-2, true, true, sphereSecond},
         {"obb/capsule",
          [](Rng& r, VxGeometry*& a, VxGeometry*& b, Shape& sa, Shape& sb) {
              a = newOBB(r.obb(), sa);
              b = newCapsule(r.capsule(), sb);
          },
-         2e-2, true},
+         2e-2, true, true, nullptr},
         {"aabb/aabb",
          [](Rng& r, VxGeometry*& a, VxGeometry*& b, Shape& sa, Shape& sb) {
              a = newAABB(r.aabb(), sa);
              b = newAABB(r.aabb(), sb);
          },
-         2e-2, true},
+         2e-2, true, true, aabbPair},
         {"obb/obb",
          [](Rng& r, VxGeometry*& a, VxGeometry*& b, Shape& sa, Shape& sb) {
              a = newOBB(r.obb(), sa);
              b = newOBB(r.obb(), sb);
          },
-         3e-2, true},
+         3e-2, true, true, nullptr, true},
         {"aabb/obb",
          [](Rng& r, VxGeometry*& a, VxGeometry*& b, Shape& sa, Shape& sb) {
              a = newAABB(r.aabb(), sa);
              b = newOBB(r.obb(), sb);
          },
-         3e-2, true},
+         3e-2, true, true, nullptr, true},
         {"triangle/sphere",
          [](Rng& r, VxGeometry*& a, VxGeometry*& b, Shape& sa, Shape& sb) {
              a = newTriangle(r.triangle(), sa);
              b = newSphere(r.sphere(), sb);
          },
-         2e-2, true},
+         2e-2, true, true, sphereSecond},
         {"triangle/capsule",
          [](Rng& r, VxGeometry*& a, VxGeometry*& b, Shape& sa, Shape& sb) {
              a = newTriangle(r.triangle(), sa);
              b = newCapsule(r.capsule(), sb);
          },
-         2e-2, true},
+         2e-2, true, true, nullptr},
         {"triangle/aabb",
          [](Rng& r, VxGeometry*& a, VxGeometry*& b, Shape& sa, Shape& sb) {
              a = newTriangle(r.triangle(), sa);
              b = newAABB(r.aabb(), sb);
          },
-         3e-2, true},
+         3e-2, true, true, nullptr},
         {"triangle/obb",
          [](Rng& r, VxGeometry*& a, VxGeometry*& b, Shape& sa, Shape& sb) {
              a = newTriangle(r.triangle(), sa);
              b = newOBB(r.obb(), sb);
          },
-         3e-2, true},
+         3e-2, true, true, nullptr},
+        {"cylinder/sphere",
+         [](Rng& r, VxGeometry*& a, VxGeometry*& b, Shape& sa, Shape& sb) {
+             const VxCylinder cyl = r.cylinder();
+             sa = cylinderShape(cyl);
+             a = new VxGeomCylinder(cyl);
+             b = newSphere(r.sphere(), sb);
+         },
+         2e-2, true, true, sphereSecond, false, false},
+        {"cylinder/capsule",
+         [](Rng& r, VxGeometry*& a, VxGeometry*& b, Shape& sa, Shape& sb) {
+             const VxCylinder cyl = r.cylinder();
+             sa = cylinderShape(cyl);
+             a = new VxGeomCylinder(cyl);
+             b = newCapsule(r.capsule(), sb);
+         },
+         // The cap's rim point is taken toward the segment's nearest point,
+         // so the separation of a segment beside a cap is an upper bound.
+         3e-2, false, true, nullptr, false, false},
     };
     for (const Case& c : cases) checkFamily(c, 150);
 }
