@@ -1,6 +1,7 @@
 #include "engine/collision/VxTriangleContactQuery.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/collision/VxCollisionContact.h"
 #include "engine/collision/VxContactQuery.h"

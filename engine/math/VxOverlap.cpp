@@ -217,43 +217,124 @@ VxVector4 nearestOnBox(const BoxAxes& b, const VxVector4& p) {
     return q;
 }
 
-// Exact closest points of two separated boxes: every corner of each against
-// the other box, and every edge pair. Returns the squared distance.
+// Closest points of two box edges (neither of zero length unless the box
+// is flat): squared distance, the points written.
+float edgeEdgeClosest(const VxLineSegment& x, const VxLineSegment& y, VxVector4* px, VxVector4* py) {
+    const VxVector4 d1 = vxSub3(x.p1, x.p0), d2 = vxSub3(y.p1, y.p0), r = vxSub3(x.p0, y.p0);
+    const float a = vxDot3(d1, d1), e = vxDot3(d2, d2), f = vxDot3(d2, r);
+    float s = 0.0f, t = 0.0f;
+    if (a <= kVxEpsilon && e <= kVxEpsilon) {
+    } else if (a <= kVxEpsilon) {
+        t = vxClampf(f / e, 0.0f, 1.0f);
+    } else {
+        const float c = vxDot3(d1, r);
+        if (e <= kVxEpsilon) {
+            s = vxClampf(-c / a, 0.0f, 1.0f);
+        } else {
+            const float b = vxDot3(d1, d2), denom = a * e - b * b;
+            s = denom > 0.0f ? vxClampf((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0.0f) {
+                t = 0.0f;
+                s = vxClampf(-c / a, 0.0f, 1.0f);
+            } else if (t > 1.0f) {
+                t = 1.0f;
+                s = vxClampf((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    *px = vxMad3(x.p0, d1, s);
+    *py = vxMad3(y.p0, d2, t);
+    return vxDistanceSq3(*px, *py);
+}
+
+// Faces of box a with some point of box b strictly in front of them: bit
+// 2k for the -a_k face, 2k + 1 for the +a_k face.
+unsigned frontFaces(const BoxAxes& a, const BoxAxes& b) {
+    const VxVector4 t = vxSub3(b.centre, a.centre);
+    unsigned mask = 0;
+    for (int k = 0; k < 3; ++k) {
+        float reach = 0.0f;
+        for (int j = 0; j < 3; ++j) reach += b.e[j] * std::fabs(vxDot3(a.axis[k], b.axis[j]));
+        const float c = vxDot3(t, a.axis[k]);
+        if (c + reach > a.e[k]) mask |= 2u << (2 * k);
+        if (-c + reach > a.e[k]) mask |= 1u << (2 * k);
+    }
+    return mask;
+}
+
+// The faces (front-face bits) that meet at a corner.
+unsigned cornerFaces(int bits) {
+    unsigned m = 0;
+    for (int k = 0; k < 3; ++k) m |= ((bits >> k & 1) ? 2u : 1u) << (2 * k);
+    return m;
+}
+
+// Exact closest points of two separated boxes: the corners of each against
+// the other box, and the edge pairs. The closest pair's direction lies in
+// the normal cone of each box's feature, so a feature none of whose faces
+// has the other box in front of it cannot carry it and is skipped. Returns
+// the squared distance.
 float closestBoxPoints(const BoxAxes& a, const BoxAxes& b, VxVector4* pa, VxVector4* pb) {
+    const unsigned frontA = frontFaces(a, b), frontB = frontFaces(b, a);
+    VxVector4 ca[8], cb[8];
+    for (int c = 0; c < 8; ++c) {
+        ca[c] = corner(a, c);
+        cb[c] = corner(b, c);
+    }
     float best = kVxFloatMax;
     for (int c = 0; c < 8; ++c) {
-        const VxVector4 ca = corner(a, c), qb = nearestOnBox(b, ca);
-        const float da = vxDistanceSq3(ca, qb);
-        if (da < best) {
-            best = da;
-            *pa = ca;
-            *pb = qb;
+        if (cornerFaces(c) & frontA) {
+            const VxVector4 q = nearestOnBox(b, ca[c]);
+            const float d = vxDistanceSq3(ca[c], q);
+            if (d < best) {
+                best = d;
+                *pa = ca[c];
+                *pb = q;
+            }
         }
-        const VxVector4 cb = corner(b, c), qa = nearestOnBox(a, cb);
-        const float db = vxDistanceSq3(cb, qa);
-        if (db < best) {
-            best = db;
-            *pa = qa;
-            *pb = cb;
+        if (cornerFaces(c) & frontB) {
+            const VxVector4 q = nearestOnBox(a, cb[c]);
+            const float d = vxDistanceSq3(cb[c], q);
+            if (d < best) {
+                best = d;
+                *pa = q;
+                *pb = cb[c];
+            }
         }
     }
     VxLineSegment ea[12], eb[12];
-    int n = 0;
+    int na = 0, nb = 0;
     for (int k = 0; k < 3; ++k)
         for (int bits = 0; bits < 8; ++bits) {
             if (bits >> k & 1) continue;
-            ea[n] = VxLineSegment{corner(a, bits), corner(a, bits | 1 << k)};
-            eb[n] = VxLineSegment{corner(b, bits), corner(b, bits | 1 << k)};
-            ++n;
+            // The two faces along the edge: those of the other two axes.
+            const unsigned faces = cornerFaces(bits) & ~(3u << (2 * k));
+            if (faces & frontA) ea[na++] = VxLineSegment{ca[bits], ca[bits | 1 << k]};
+            if (faces & frontB) eb[nb++] = VxLineSegment{cb[bits], cb[bits | 1 << k]};
         }
-    for (const VxLineSegment& x : ea)
-        for (const VxLineSegment& y : eb) {
-            float s = 0.0f, t = 0.0f;
-            const float d = segmentSegmentClosest(x, y, &s, &t, kVxShapeParallel);
+    // Each edge as its midpoint and half length: a pair whose spheres lie
+    // farther apart than the best so far cannot beat it.
+    VxVector4 ma[12], mb[12];
+    float ha[12], hb[12];
+    for (int i = 0; i < na; ++i) {
+        ma[i] = vxScale(vxAdd(ea[i].p0, ea[i].p1), 0.5f);
+        ha[i] = 0.5f * std::sqrt(vxDistanceSq3(ea[i].p0, ea[i].p1));
+    }
+    for (int j = 0; j < nb; ++j) {
+        mb[j] = vxScale(vxAdd(eb[j].p0, eb[j].p1), 0.5f);
+        hb[j] = 0.5f * std::sqrt(vxDistanceSq3(eb[j].p0, eb[j].p1));
+    }
+    for (int i = 0; i < na; ++i)
+        for (int j = 0; j < nb; ++j) {
+            const float lower = std::sqrt(vxDistanceSq3(ma[i], mb[j])) - ha[i] - hb[j];
+            if (lower > 0.0f && lower * lower >= best) continue;
+            VxVector4 x, y;
+            const float d = edgeEdgeClosest(ea[i], eb[j], &x, &y);
             if (d < best) {
                 best = d;
-                *pa = pointAt(x, s);
-                *pb = pointAt(y, t);
+                *pa = x;
+                *pb = y;
             }
         }
     return best;
