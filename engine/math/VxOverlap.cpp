@@ -6,6 +6,7 @@
 #include "engine/math/VxCast.h"
 #include "engine/math/VxDistance.h"
 #include "engine/math/VxShapeOps.h"
+#include "engine/math/VxVectorOps.h"
 
 namespace {
 
