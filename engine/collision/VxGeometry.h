@@ -44,6 +44,14 @@ public:
 
     u32 getType() const { return mType; }
 
+    // A new shape of the kind with its default data (a line up the y axis
+    // through the origin, a segment of 100 along x, a ray up y, the plane
+    // y = 0, spheres, capsules, cylinders and boxes of size 100, an identity
+    // oriented box, a triangle (0, 0, 0), (0, 100, 0), (100, 0, 0), a swept
+    // sphere of radius 100 at the origin); the four-lane kinds come with
+    // their data unset. Null for any other kind.
+    static VxGeometry* create(u32 type);
+
     u32 mType = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "engine/collision/VxContactQuery.h"
 #include "engine/collision/VxGeomCylinder.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/VxRectContactQuery.h"
 #include "engine/collision/VxShapeDispatch.h"
 #include "engine/collision/VxTriangleContactQuery.h"
 #include "engine/collision/cGeomConvexHull.h"
@@ -586,4 +587,86 @@ TEST(ContactQueryCases, DispatchCoversEveryPairAndRefusesTheRest) {
     EXPECT_TRUE(VxShapeDispatch::collideShape(s.ray, s.plane, &r));
     EXPECT_FLOAT_EQ(r.param, 2.0f);
     EXPECT_EQ(r.separation, 0.0f);
+}
+
+TEST(ContactQueryCases, ShapeFactoryAndNewClasses) {
+    const u32 made[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 17, 18, 19};
+    for (u32 type : made) {
+        VxGeometry* g = VxGeometry::create(type);
+        ASSERT_NE(g, nullptr) << type;
+        EXPECT_EQ(g->getType(), type);
+        delete g;
+    }
+    for (u32 type : {0u, 10u, 12u, 13u, 14u, 15u, 16u, 20u, 21u, 22u}) EXPECT_EQ(VxGeometry::create(type), nullptr);
+    // A line made by the factory is dispatched as a line.
+    VxGeometry* line = VxGeometry::create(VxGeometry::TYPE_LINE);
+    VxGeomSphere s;
+    s.mSphere = sphere(v(0, 50, 0.5f), 1);
+    EXPECT_TRUE(VxShapeDispatch::testShape(s, *line));
+    EXPECT_TRUE(VxShapeDispatch::testShape(*line, s));
+    delete line;
+    VxGeometry* tri = VxGeometry::create(VxGeometry::TYPE_TRIANGLE);
+    const VxTriangle& t = static_cast<VxGeomTriangle*>(tri)->mTriangle;
+    expectVec(t.p1, v(0, 100, 0));
+    delete tri;
+    const VxGeomPlaneXZ planeXZ;
+    EXPECT_EQ(planeXZ.getType(), 20u);
+    VxGeomAABB4 four;
+    four.mAABB4.minX = {0, 1, 2, 3};
+    four.mAABB4.maxZ = {4, 5, 6, 7};
+    EXPECT_FLOAT_EQ(four.getLane(2).minpos.x, 2.0f);
+    EXPECT_FLOAT_EQ(four.getLane(3).maxpos.z, 7.0f);
+}
+
+TEST(ContactQueryCases, Rectangles) {
+    // The unit square in the y = 0 plane: P0 at the origin, u along x, v along z.
+    CollisionRect rect;
+    rect.p0 = v(0, 0, 0);
+    rect.p1 = v(0, 0, 1);
+    rect.p2 = v(1, 0, 0);
+    rect.p3 = v(1, 0, 1);
+    rect.normal = v(0, 1, 0);
+    rect.width = 1.0f;
+    rect.height = 1.0f;
+    rect.u = v(1, 0, 0);
+    rect.v = v(0, 0, 1);
+    VxHitResult r;
+    float sd = -1;
+    // Through the inside: the crossing point and its distance along the segment.
+    EXPECT_TRUE(collideSegmentCollisionRect(VxLineSegment{v(0.5f, 1, 0.5f), v(0.5f, -1, 0.5f)}, rect, &sd, &r));
+    expectVec(r.point, v(0.5f, 0, 0.5f));
+    EXPECT_FLOAT_EQ(sd, 1.0f);
+    // Beside corner P0, as near its two edges: the second edge (P0-P2) supplies the record.
+    EXPECT_FALSE(collideSegmentCollisionRect(VxLineSegment{v(-0.5f, 1, -0.5f), v(-0.5f, -1, -0.5f)}, rect, &sd, &r));
+    EXPECT_NEAR(r.separation, 0.5f * std::sqrt(2.0f), 1e-5);
+    expectVec(r.point, v(0, 0, 0));
+    // Beside edge P2-P3 only.
+    EXPECT_FALSE(collideSegmentCollisionRect(VxLineSegment{v(1.5f, 1, 0.5f), v(1.5f, -1, 0.5f)}, rect, &sd, &r));
+    EXPECT_NEAR(r.separation, 0.5f, 1e-5);
+    expectVec(r.normal, v(1, 0, 0));
+    // A sphere whose plane contact lies over the rectangle: code 0 and the plane record.
+    int code = -1;
+    EXPECT_TRUE(collideSphereCollisionRect(sphere(v(0.5f, 0.2f, 0.5f), 0.5f), rect, &r, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_NEAR(r.separation, -0.3f, 1e-6);
+    // Over an edge: the edge as a capsule against the centre.
+    EXPECT_TRUE(collideSphereCollisionRect(sphere(v(1.2f, 0.1f, 0.5f), 0.5f), rect, &r, &code));
+    EXPECT_EQ(code, 2);
+    // Past a corner and out of reach.
+    EXPECT_FALSE(collideSphereCollisionRect(sphere(v(1.4f, 0.1f, 1.4f), 0.5f), rect, &r, &code));
+    EXPECT_EQ(code, 10);
+    // Not touching the plane: the code is left alone.
+    code = 77;
+    EXPECT_FALSE(collideSphereCollisionRect(sphere(v(0.5f, 3, 0.5f), 0.5f), rect, &r, &code));
+    EXPECT_EQ(code, 77);
+
+    // The horizontal kind at y = 2: a segment through its inside gets the
+    // push-back record and the crossing's distance.
+    const CollisionRectXZ xz{{{0, 0}, {0, 1}, {1, 0}, {1, 1}}, 2.0f};
+    EXPECT_TRUE(collideSegmentCollisionRectXZ(VxLineSegment{v(0.5f, 2.2f, 0.5f), v(0.5f, 1.5f, 0.5f)}, xz, &sd, &r));
+    EXPECT_NEAR(sd, 0.2f, 1e-6);
+    EXPECT_NEAR(r.separation, -0.2f, 1e-6);
+    expectVec(r.normal, v(0, -1, 0));
+    EXPECT_FALSE(collideSegmentCollisionRectXZ(VxLineSegment{v(2, 3, 0.5f), v(2, 1, 0.5f)}, xz, &sd, &r));
+    EXPECT_NEAR(r.separation, 1.0f, 1e-6);
 }
