@@ -1,8 +1,9 @@
 // Random shape pairs through the shape dispatch, compared with the general
 // convex test: a pair the convex test finds clearly apart must not be
-// reported in contact, and a pair the closed form finds clearly overlapping
-// must overlap for the convex test. Both argument orders must agree. The
-// bytes choose the two kinds and give finite coordinates.
+// reported in contact or overlapping, and a pair the convex test finds
+// overlapping must not be reported clearly apart. Both argument orders must
+// agree away from touching. The bytes choose the two kinds and give finite
+// coordinates.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -81,16 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Shapes sa, sb;
     const VxGeomConvex* a = make(sa, r);
     const VxGeomConvex* b = make(sb, r);
+    // The contact family: a pair without a routine leaves the records alone.
     VxHitResult ra, rb;
+    ra.param = rb.param = -1.0f;
     const bool hitAB = VxShapeDispatch::collideShape(*a, *b, &ra);
     const bool hitBA = VxShapeDispatch::collideShape(*b, *a, &rb);
-    (void)VxShapeDispatch::testShape(*a, *b);
-    if (hitAB != hitBA || !std::isfinite(ra.separation) || !std::isfinite(ra.normal.x)) __builtin_trap();
+    const bool answered = ra.param != -1.0f;
+    if (answered != (rb.param != -1.0f)) __builtin_trap();
+    // The orders may differ only at touching, where rounding decides.
+    if (hitAB != hitBA && std::fabs(ra.separation) > 1e-3f) __builtin_trap();
+    if (answered && (!std::isfinite(ra.separation) || !std::isfinite(ra.normal.x))) __builtin_trap();
+    const bool overlapAB = VxShapeDispatch::testShape(*a, *b) || VxShapeDispatch::testShape(*b, *a);
     const VxCollisionGjk gjk(0.002f, 64, 0.001f, 0.001f);
     VxHitResult ga, gb;
     const bool convex = gjk.intersect(*a, *b, &ga, &gb);
-    // Clear cases only: the two tests have their own tolerances at touching.
-    if (hitAB && !convex && ga.separation > 0.05f) __builtin_trap();
-    if (!hitAB && convex && ra.separation > 0.05f) __builtin_trap();
+    // Clear cases only: the tests have their own tolerances at touching.
+    if (!convex && ga.separation > 0.05f && (overlapAB || hitAB)) __builtin_trap();
+    if (convex && !hitAB && answered && ra.separation > 0.05f) __builtin_trap();
     return 0;
 }

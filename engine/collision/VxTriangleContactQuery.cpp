@@ -30,21 +30,25 @@ VxPlane planeOf(const Frame& f) {
     return p;
 }
 
-// Weights of A, B, C; det 0 gives (1, 0, 0).
-void weights(const VxTriangle& tri, const VxVector4& p, float* wa, float* wb, float* wc, float* sOut, float* tOut,
-             float* detOut) {
-    const VxVector4 e1 = vxSub3(tri.p1, tri.p0), e2 = vxSub3(tri.p2, tri.p0), v = vxSub3(p, tri.p0);
-    const float e11 = vxDot3(e1, e1), e22 = vxDot3(e2, e2), e12 = vxDot3(e1, e2);
-    const float ve1 = vxDot3(v, e1), ve2 = vxDot3(v, e2);
-    const float s = ve2 * e11 - ve1 * e12;
-    const float t = ve1 * e22 - ve2 * e12;
-    const float det = e11 * e22 - e12 * e12;
+// Weights of A, B, C; det 0 gives (1, 0, 0). Worked in double: the
+// determinant of a sliver triangle cancels in single precision.
+void weights(const VxTriangle& tri, const VxVector4& p, float* wa, float* wb, float* wc, double* sOut, double* tOut,
+             double* detOut) {
+    const double e1[3] = {double(tri.p1.x) - tri.p0.x, double(tri.p1.y) - tri.p0.y, double(tri.p1.z) - tri.p0.z};
+    const double e2[3] = {double(tri.p2.x) - tri.p0.x, double(tri.p2.y) - tri.p0.y, double(tri.p2.z) - tri.p0.z};
+    const double v[3] = {double(p.x) - tri.p0.x, double(p.y) - tri.p0.y, double(p.z) - tri.p0.z};
+    const auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const double e11 = dot(e1, e1), e22 = dot(e2, e2), e12 = dot(e1, e2);
+    const double ve1 = dot(v, e1), ve2 = dot(v, e2);
+    const double s = ve2 * e11 - ve1 * e12;
+    const double t = ve1 * e22 - ve2 * e12;
+    const double det = e11 * e22 - e12 * e12;
     if (sOut) *sOut = s;
     if (tOut) *tOut = t;
     if (detOut) *detOut = det;
-    if (det != 0.0f) {
-        *wc = s / det;
-        *wb = t / det;
+    if (det != 0.0) {
+        *wc = static_cast<float>(s / det);
+        *wb = static_cast<float>(t / det);
         *wa = 1.0f - *wb - *wc;
     } else {
         *wa = 1.0f;
@@ -123,7 +127,12 @@ bool crossesTriangle(const VxTriangle& tri, const Frame& f, const VxLineSegment&
 using namespace nTriangleContact;
 
 int trianglePointRegion(const VxTriangle& tri, const VxVector4& point) {
-    float wa, wb, wc, s, t, det;
+    // A triangle without area has no face: every point is measured against
+    // its edges (else any point would lie on its zero-normal plane).
+    const VxVector4 n = vxCross3(vxSub3(tri.p1, tri.p0), vxSub3(tri.p2, tri.p0));
+    if (vxLengthSq3(n) < kEps * kEps) return 1;
+    float wa, wb, wc;
+    double s, t, det;
     weights(tri, point, &wa, &wb, &wc, &s, &t, &det);
     if (det >= s + t) return (s < 0.0f ? 1 : 0) + (t < 0.0f ? 2 : 0);
     return t < 0.0f ? 6 : 4 + (s < 0.0f ? 1 : 0);

@@ -35,5 +35,6 @@ bool closestPointsTriangleTriangle(const VxTriangle& a, const VxTriangle& b, VxH
 // Copies every field (w words 0); returns the hit byte.
 bool copyHitResult(VxHitResult* dst, const VxHitResult& src);
 // Region code of the point's projection: 0 face, 1 edge AB, 2 edge CA,
-// 4 edge BC, 3 vertex A, 5 vertex B, 6 vertex C.
+// 4 edge BC, 3 vertex A, 5 vertex B, 6 vertex C. A triangle without area
+// has no face and answers 1.
 int trianglePointRegion(const VxTriangle& tri, const VxVector4& point);

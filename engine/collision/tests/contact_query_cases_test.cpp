@@ -398,6 +398,13 @@ TEST(ContactQueryCases, Triangles) {
     collideTriangleAABB(line, box(v(-1, -1, -1), v(1, 1, 1)), &a, &b);
     EXPECT_TRUE(std::isfinite(a.separation) && std::isfinite(a.point.x));
 
+    // A triangle shrunk to a point has no face: a far point or box is not on it.
+    const VxTriangle dotTri{v(-4, -4, -4), v(-4, -4, -4), v(-4, -4, -4)};
+    EXPECT_FALSE(collideTrianglePoint(dotTri, v(0, 0, 0), &a));
+    EXPECT_NEAR(a.separation, std::sqrt(48.0f), 1e-4);
+    EXPECT_FALSE(collideTriangleAABB(dotTri, box(v(-1, 1, -1), v(1, 2, 1)), &a, &b));
+    EXPECT_GT(a.separation, 5.0f);
+
     // Triangle pairs: coplanar overlapping, edge-on through the face, apart.
     EXPECT_TRUE(closestPointsTriangleTriangle(tri, VxTriangle{v(1, 1, 0), v(3, 1, 0), v(1, 3, 0)}, &a, &b));
     EXPECT_TRUE(
