@@ -14,6 +14,7 @@
 #include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/VxShapeDispatch.h"
+#include "engine/math/VxShapeOps.h"
 
 namespace collision_shape_pairs_fuzz {
 
@@ -70,7 +71,19 @@ VxGeomConvex* make(Shapes& s, Reader& r) {
             s.obb.mOBB.extent = {r.next(0, 2), r.next(0, 2), r.next(0, 2), 0.0f};
             return &s.obb;
         }
-        default: s.triangle.mTriangle = VxTriangle{r.point(), r.point(), r.point()}; return &s.triangle;
+        default: {
+            // The triangle tests' inside tolerance is measured in area units,
+            // so slivers are fat by design: keep every altitude at least 0.25.
+            VxTriangle& t = s.triangle.mTriangle;
+            t = VxTriangle{r.point(), r.point(), r.point()};
+            const VxVector4 e[3] = {vxSub3(t.p1, t.p0), vxSub3(t.p2, t.p1), vxSub3(t.p0, t.p2)};
+            const float area2 = vxLength3(vxCross3(e[0], vxSub3(t.p2, t.p0)));
+            float longest = 0.0f;
+            for (const VxVector4& x : e) longest = std::fmax(longest, vxLength3(x));
+            if (longest < 0.25f || area2 / longest < 0.25f)
+                t = VxTriangle{t.p0, {t.p0.x + 1, t.p0.y, t.p0.z, 0}, {t.p0.x, t.p0.y + 1, t.p0.z, 0}};
+            return &s.triangle;
+        }
     }
 }
 

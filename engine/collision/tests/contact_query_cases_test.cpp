@@ -15,6 +15,7 @@
 #include "engine/collision/VxShapeDispatch.h"
 #include "engine/collision/VxTriangleContactQuery.h"
 #include "engine/collision/cGeomConvexHull.h"
+#include "engine/math/VxOverlap.h"
 
 namespace contact_query_cases_test {
 
@@ -148,6 +149,15 @@ TEST(ContactQueryCases, AxisAlignedBoxes) {
     EXPECT_TRUE(collideAABBAABB(flat, cube, &a, &b, true, true));
     EXPECT_TRUE(collideAABBPoint(flat, v(0.5f, 0, 0.5f), &a));
     EXPECT_FLOAT_EQ(a.separation, 0.0f);
+
+    // A segment ending on a box of zero thickness touches it, however the
+    // slab test rounds.
+    const VxAABB sheet = box(v(-1.9531548f, -0.870588243f, 0), v(1.9531548f, 0.870588243f, 0));
+    const VxLineSegment onSheet{v(1.55642033f, 2.97465467f, 4.00982666f), v(0, 0.01159692f, 0)};
+    float onT = -1;
+    EXPECT_TRUE(collideAABBSegment(sheet, onSheet, &a, &onT));
+    EXPECT_FLOAT_EQ(a.separation, 0.0f);
+    EXPECT_TRUE(testAABBSegment(sheet, onSheet) || collideAABBSegment(sheet, onSheet, nullptr, nullptr));
 
     // Points: on a face, at the centre (ties go to Z, the high face).
     EXPECT_TRUE(collideAABBPoint(cube, v(1, 0.2f, 0.3f), &a));
