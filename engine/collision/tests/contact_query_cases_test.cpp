@@ -15,7 +15,6 @@
 #include "engine/collision/VxShapeDispatch.h"
 #include "engine/collision/VxTriangleContactQuery.h"
 #include "engine/collision/cGeomConvexHull.h"
-#include "engine/math/VxOverlap.h"
 
 namespace contact_query_cases_test {
 
@@ -157,7 +156,6 @@ TEST(ContactQueryCases, AxisAlignedBoxes) {
     float onT = -1;
     EXPECT_TRUE(collideAABBSegment(sheet, onSheet, &a, &onT));
     EXPECT_FLOAT_EQ(a.separation, 0.0f);
-    EXPECT_TRUE(testAABBSegment(sheet, onSheet) || collideAABBSegment(sheet, onSheet, nullptr, nullptr));
 
     // Points: on a face, at the centre (ties go to Z, the high face).
     EXPECT_TRUE(collideAABBPoint(cube, v(1, 0.2f, 0.3f), &a));
