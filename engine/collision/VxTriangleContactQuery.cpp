@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include "engine/collision/VxCollisionContact.h"
 #include "engine/collision/VxContactQuery.h"
@@ -395,9 +396,27 @@ bool closestPointsTriangleAABB(const VxTriangle& tri, const VxAABB& box, VxHitRe
     if (trianglePointRegion(tri, rp.point) == 0) {
         rt = rp;
     } else {
-        // Nearest of the three edges (an obtuse triangle's region may not name it).
-        float bestSep = kVxFloatMax;
+        // Nearest of the three edges (an obtuse triangle's region may not
+        // name it), nearest-bounded first: the gap between an edge's bounds
+        // and the box bounds its distance from below.
+        float bound[3];
+        int order[3] = {0, 1, 2};
         for (int i = 0; i < 3; ++i) {
+            const VxLineSegment e = edge(tri, i);
+            float g2 = 0.0f;
+            for (int k = 0; k < 3; ++k) {
+                const float lo = std::fmin(comp(e.p0, k), comp(e.p1, k)), hi = std::fmax(comp(e.p0, k), comp(e.p1, k));
+                const float gap = std::fmax(std::fmax(comp(box.minpos, k) - hi, lo - comp(box.maxpos, k)), 0.0f);
+                g2 += gap * gap;
+            }
+            bound[i] = std::sqrt(g2);
+        }
+        for (int i = 0; i < 2; ++i)
+            for (int j = i + 1; j < 3; ++j)
+                if (bound[order[j]] < bound[order[i]]) std::swap(order[i], order[j]);
+        float bestSep = kVxFloatMax;
+        for (int i : order) {
+            if (bound[i] >= bestSep) break;
             const VxLineSegment e = edge(tri, i);
             VxHitResult r;
             float s = 0.0f;
