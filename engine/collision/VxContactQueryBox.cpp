@@ -338,6 +338,9 @@ bool collideAABBRay(const VxAABB& box, const VxRay& ray, VxHitResult* result, fl
     if (!contactShapeValid(box) || !contactShapeValid(ray)) return false;
     float t = 0.0f;
     const bool near = rayAABBDistanceSq(box, ray, &t) < kEps;
+    // A ray starting inside the box enters it behind its origin: its own
+    // nearest point is the origin.
+    if (t < 0.0f) t = 0.0f;
     if (param) *param = t;
     if (!result) return near;
     return collideAABBPoint(box, vxMad3(ray.from, ray.dir, t), result) || near;

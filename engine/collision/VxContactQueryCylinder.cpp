@@ -312,15 +312,10 @@ bool collideCylinderRay(const VxCylinder& cylinder, const VxRay& ray, VxHitResul
         }
         return true;
     }
+    // Not through the disc: the point query at the ray's point nearest the
+    // axis. (The point where the path in the disc plane meets the sphere
+    // round q lies on the side itself and would report every such ray as
+    // touching.)
     if (param) *param = t;
-    VxVector4 probe = vxMad3(ray.from, ray.dir, t);
-    float planeT = 0.0f;
-    if (std::fabs(vxDot3(ray.dir, ax.u)) >= kVxShapePlaneParallel && intersectRayPlane(ray, plane, &planeT)) {
-        const VxVector4 cross = vxMad3(ray.from, ray.dir, planeT);
-        float entry = 0.0f;
-        const VxLineSegment path{fromOnPlane, cross};
-        if (segmentSphereEntry(path, q, r, &entry))
-            probe = vxMad3(fromOnPlane, unitOrKeep(vxSub3(cross, fromOnPlane)), entry);
-    }
-    return collideCylinderPoint(cylinder, probe, result);
+    return collideCylinderPoint(cylinder, vxMad3(ray.from, ray.dir, t), result);
 }

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -527,4 +529,169 @@ TEST(ContactQuery, PairFamiliesMatchSampledOracle) {
          3e-2, false, true, nullptr, false, false},
     };
     for (const Case& c : cases) checkFamily(c, 150);
+}
+
+namespace contact_query_test {
+
+// A line-like shape for the oracle: its start, unit direction and the
+// parameter range it covers.
+struct Linear {
+    D3 from, dir;
+    double lo, hi;
+};
+
+// The smallest distance of the solid to the line-like shape, by dense
+// samples of the latter.
+double linearGap(const Shape& solid, const Linear& l, double* at) {
+    double best = std::numeric_limits<double>::max();
+    for (int i = 0; i <= 20000; ++i) {
+        const double t = l.lo + (l.hi - l.lo) * i / 20000;
+        const double d = solid.sdf(l.from + l.dir * t);
+        if (d < best) {
+            best = d;
+            *at = t;
+        }
+    }
+    return best;
+}
+
+enum class LineKind { Segment, Ray, Line };
+
+struct LineCase {
+    const char* name;
+    std::function<Shape(Rng&, const void**, std::vector<char>&)> makeSolid;
+    // The query: solid data, line-like record, solid's record, parameter.
+    std::function<bool(const void*, const void*, LineKind, VxHitResult*, float*)> query;
+    bool exactGap;  // apart, the separation is the true distance (else an upper bound)
+};
+
+}  // namespace contact_query_test
+
+TEST(ContactQuery, LineLikeFamiliesMatchSampledOracle) {
+    const auto keep = [](std::vector<char>& store, const auto& record) {
+        store.resize(sizeof(record) + 16);
+        void* p = store.data();
+        size_t space = store.size();
+        p = std::align(16, sizeof(record), p, space);
+        std::memcpy(p, &record, sizeof(record));
+        return static_cast<const void*>(p);
+    };
+    const LineCase cases[] = {
+        {"sphere",
+         [&](Rng& r, const void** d, std::vector<char>& st) {
+             const VxSphere s = r.sphere();
+             *d = keep(st, s);
+             return sphereShape(s);
+         },
+         [](const void* d, const void* l, LineKind k, VxHitResult* rec, float* t) {
+             const VxSphere& s = *static_cast<const VxSphere*>(d);
+             if (k == LineKind::Segment) return collideSphereSegment(s, *static_cast<const VxLineSegment*>(l), rec, t);
+             if (k == LineKind::Ray) return collideSphereRay(s, *static_cast<const VxRay*>(l), rec, t);
+             return collideSphereLine(s, *static_cast<const VxLine*>(l), rec, t);
+         },
+         true},
+        {"capsule",
+         [&](Rng& r, const void** d, std::vector<char>& st) {
+             const VxCapsule c = r.capsule();
+             *d = keep(st, c);
+             return capsuleShape(c);
+         },
+         [](const void* d, const void* l, LineKind k, VxHitResult* rec, float* t) {
+             const VxCapsule& c = *static_cast<const VxCapsule*>(d);
+             if (k == LineKind::Segment) return collideCapsuleSegment(c, *static_cast<const VxLineSegment*>(l), rec, t);
+             if (k == LineKind::Ray) return collideCapsuleRay(c, *static_cast<const VxRay*>(l), rec, t);
+             return collideCapsuleLine(c, *static_cast<const VxLine*>(l), rec, t);
+         },
+         true},
+        {"aabb",
+         [&](Rng& r, const void** d, std::vector<char>& st) {
+             const VxAABB b = r.aabb();
+             *d = keep(st, b);
+             return aabbShape(b);
+         },
+         [](const void* d, const void* l, LineKind k, VxHitResult* rec, float* t) {
+             const VxAABB& b = *static_cast<const VxAABB*>(d);
+             if (k == LineKind::Segment) return collideAABBSegment(b, *static_cast<const VxLineSegment*>(l), rec, t);
+             if (k == LineKind::Ray) return collideAABBRay(b, *static_cast<const VxRay*>(l), rec, t);
+             return collideAABBLine(b, *static_cast<const VxLine*>(l), rec, t);
+         },
+         true},
+        {"obb",
+         [&](Rng& r, const void** d, std::vector<char>& st) {
+             const VxOBB b = r.obb();
+             *d = keep(st, b);
+             return obbShape(b);
+         },
+         [](const void* d, const void* l, LineKind k, VxHitResult* rec, float* t) {
+             const VxOBB& b = *static_cast<const VxOBB*>(d);
+             if (k == LineKind::Segment) return collideOBBSegment(b, *static_cast<const VxLineSegment*>(l), rec, t);
+             if (k == LineKind::Ray) return collideOBBRay(b, *static_cast<const VxRay*>(l), rec, t);
+             return collideOBBLine(b, *static_cast<const VxLine*>(l), rec, t);
+         },
+         true},
+        {"cylinder",
+         [&](Rng& r, const void** d, std::vector<char>& st) {
+             const VxCylinder c = r.cylinder();
+             *d = keep(st, c);
+             return cylinderShape(c);
+         },
+         [](const void* d, const void* l, LineKind k, VxHitResult* rec, float* t) {
+             const VxCylinder& c = *static_cast<const VxCylinder*>(d);
+             if (k == LineKind::Segment)
+                 return collideCylinderSegment(c, *static_cast<const VxLineSegment*>(l), rec, t);
+             if (k == LineKind::Ray) return collideCylinderRay(c, *static_cast<const VxRay*>(l), rec, t);
+             return collideCylinderLine(c, *static_cast<const VxLine*>(l), rec, t);
+         },
+         false},
+    };
+    Rng rng(99);
+    for (const LineCase& c : cases) {
+        int hits = 0, misses = 0;
+        for (int i = 0; i < 300; ++i) {
+            std::vector<char> store;
+            const void* data = nullptr;
+            const Shape solid = c.makeSolid(rng, &data, store);
+            const VxVector4 from = rng.point(3.0f);
+            VxVector4 dir = rng.point(1.0f);
+            const float dl = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+            if (dl < 0.1f) continue;
+            dir = VxVector4{dir.x / dl, dir.y / dl, dir.z / dl, 0.0f};
+            const float segLen = rng.uni(0.5f, 5.0f);
+            const LineKind kind = static_cast<LineKind>(i % 3);
+            const VxLineSegment seg{
+                from, VxVector4{from.x + dir.x * segLen, from.y + dir.y * segLen, from.z + dir.z * segLen, 0.0f}};
+            const VxRay ray{from, dir};
+            const VxLine line{from, dir};
+            const void* l = kind == LineKind::Segment ? static_cast<const void*>(&seg)
+                : kind == LineKind::Ray               ? static_cast<const void*>(&ray)
+                                                      : static_cast<const void*>(&line);
+            const Linear lin{d3(from), d3(dir), kind == LineKind::Line ? -12.0 : 0.0,
+                             kind == LineKind::Segment ? double(segLen) : 12.0};
+            double at = 0;
+            const double gap = linearGap(solid, lin, &at);
+            VxHitResult rec;
+            float t = -1.0f;
+            const bool hit = c.query(data, l, kind, &rec, &t);
+            SCOPED_TRACE(testing::Message() << c.name << " kind " << int(kind) << " case " << i << " gap " << gap);
+            if (gap > 0.02) {
+                ++misses;
+                EXPECT_FALSE(hit);
+                EXPECT_NEAR(solid.sdf(d3(rec.point)), 0.0, 2e-3);
+                if (c.exactGap) {
+                    EXPECT_NEAR(rec.separation, gap, 2e-3);
+                    // The parameter names the line-like shape's nearest point.
+                    EXPECT_NEAR(solid.sdf(lin.from + lin.dir * t), gap, 2e-3);
+                } else {
+                    EXPECT_GE(rec.separation, gap - 2e-3);
+                }
+            } else if (gap < -0.02) {
+                ++hits;
+                EXPECT_TRUE(hit);
+                EXPECT_GE(t, lin.lo - 1e-3);
+                EXPECT_LE(t, lin.hi + 1e-3);
+            }
+        }
+        EXPECT_GT(hits, 5) << c.name;
+        EXPECT_GT(misses, 20) << c.name;
+    }
 }
