@@ -88,6 +88,50 @@ bool testCylinderWith(const VxCylinder& c, VxShapeDispatch::ArgKind kind, const 
     }
 }
 
+// Data the queries accept: finite, with non-negative radii and ordered boxes.
+bool validArgument(VxShapeDispatch::ArgKind kind, const void* d) {
+    using K = VxShapeDispatch;
+    switch (kind) {
+        case K::ARG_CYLINDER: return contactShapeValid(as<VxCylinder>(d));
+        case K::ARG_TRIANGLE: return contactShapeValid(as<VxTriangle>(d));
+        case K::ARG_PLANE_XZ: return contactShapeValid(as<VxPlaneXZ>(d));
+        case K::ARG_PLANE: return contactShapeValid(as<VxPlane>(d));
+        case K::ARG_OBB: return contactShapeValid(as<VxOBB>(d));
+        case K::ARG_AABB: return contactShapeValid(as<VxAABB>(d));
+        case K::ARG_CAPSULE: return contactShapeValid(as<VxCapsule>(d));
+        case K::ARG_SPHERE: return contactShapeValid(as<VxSphere>(d));
+        case K::ARG_SEGMENT: return contactShapeValid(as<VxLineSegment>(d));
+        case K::ARG_RAY: return contactShapeValid(as<VxRay>(d));
+        case K::ARG_LINE: return contactShapeValid(as<VxLine>(d));
+        case K::ARG_POINT: return contactPointValid(as<VxVector4>(d));
+        default: return false;
+    }
+}
+
+bool validReceiver(const VxGeometry& g, const void* d) {
+    using K = VxShapeDispatch;
+    switch (g.getType()) {
+        case VxGeometry::TYPE_SPHERE: return validArgument(K::ARG_SPHERE, d);
+        case VxGeometry::TYPE_CAPSULE:
+        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: return validArgument(K::ARG_CAPSULE, d);
+        case VxGeometry::TYPE_AABB: return validArgument(K::ARG_AABB, d);
+        case VxGeometry::TYPE_OBB: return validArgument(K::ARG_OBB, d);
+        case VxGeometry::TYPE_TRIANGLE: return validArgument(K::ARG_TRIANGLE, d);
+        case VxGeometry::TYPE_CYLINDER: return validArgument(K::ARG_CYLINDER, d);
+        case VxGeometry::TYPE_LINE_SEGMENT: return validArgument(K::ARG_SEGMENT, d);
+        case VxGeometry::TYPE_RAY: return validArgument(K::ARG_RAY, d);
+        case VxGeometry::TYPE_LINE: return validArgument(K::ARG_LINE, d);
+        case VxGeometry::TYPE_PLANE: return validArgument(K::ARG_PLANE, d);
+        case VxGeometry::TYPE_PLANE_XZ: return validArgument(K::ARG_PLANE_XZ, d);
+        case VxGeometry::TYPE_RAY_Y: {
+            const VxRayY& y = as<VxRayY>(d);
+            return std::isfinite(y.from.x) && std::isfinite(y.from.y) && std::isfinite(y.from.z) &&
+                std::isfinite(y.dir);
+        }
+        default: return false;
+    }
+}
+
 bool testTriangleTriangle(const VxTriangle& a, const VxTriangle& b) {
     return closestPointsTriangleTriangle(a, b, nullptr, nullptr);
 }
@@ -134,7 +178,7 @@ const void* VxShapeDispatch::shapeData(const VxGeometry& shape) {
 
 bool VxShapeDispatch::test(const VxGeometry& receiver, ArgKind kind, const void* d) {
     const void* r = shapeData(receiver);
-    if (!r || !d) return false;
+    if (!r || !d || !validReceiver(receiver, r) || !validArgument(kind, d)) return false;
     switch (receiver.getType()) {
         case VxGeometry::TYPE_SPHERE: {
             const VxSphere& s = as<VxSphere>(r);
@@ -300,7 +344,7 @@ bool VxShapeDispatch::test(const VxGeometry& receiver, ArgKind kind, const void*
 
 bool VxShapeDispatch::collide(const VxGeometry& receiver, ArgKind kind, const void* d, VxHitResult* out) {
     const void* r = shapeData(receiver);
-    if (!r || !d) return false;
+    if (!r || !d || !validReceiver(receiver, r) || !validArgument(kind, d)) return false;
     float t = 0.0f;
     switch (receiver.getType()) {
         case VxGeometry::TYPE_SPHERE: {

@@ -6,7 +6,9 @@
 // writes nothing. The receiver's record is the only one written; the
 // line-like receivers (segment, ray, line) get a record built from the
 // parameter along themselves: zero point and normal, separation 0, param =
-// that parameter, hit = the result. Pure functions; any thread.
+// that parameter, hit = the result. Shapes with non-finite data, negative
+// radii or inverted boxes are refused (false, nothing written). Pure
+// functions; any thread.
 
 #include "engine/base/VxTypes.h"
 #include "engine/math/VxShape.h"

@@ -471,6 +471,18 @@ TEST(ContactQueryCases, BadInputIsRefused) {
     EXPECT_TRUE(untouched(a));
     EXPECT_TRUE(untouched(b));
     EXPECT_EQ(t, 5.0f);
+    // The overlap family refuses them through the dispatch too.
+    VxGeomOBB bad;
+    bad.mOBB = o;
+    VxGeomSphere s;
+    s.mSphere = good;
+    EXPECT_FALSE(VxShapeDispatch::testShape(s, bad));
+    EXPECT_FALSE(VxShapeDispatch::testShape(bad, s));
+    s.mSphere.r = -2.0f;
+    EXPECT_FALSE(VxShapeDispatch::test(s, VxShapeDispatch::ARG_POINT, &good.pos));
+    VxHitResult c = sentinel();
+    EXPECT_FALSE(VxShapeDispatch::collideShape(bad, s, &c));
+    EXPECT_TRUE(untouched(c));
 }
 
 namespace contact_query_cases_test {
