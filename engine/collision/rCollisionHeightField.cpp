@@ -123,9 +123,10 @@ bool rCollisionHeightField::save(VxStream* stream) {
 }
 
 s32 rCollisionHeightField::getCellQuad(u32 x, u32 z) const {
-    u32 count = 0;
-    const u32* items = mpGrid ? mpGrid->getCellItems(x, z, count) : nullptr;
-    return items && count ? static_cast<s32>(items[0]) : -1;
+    const cGridCollision::PackedCell* cell = mpGrid ? mpGrid->getPackedCell(x, z) : nullptr;
+    return cell && cell->mCount && mpGrid->getItemKind() != cGridCollision::ITEMS_NONE
+        ? static_cast<s32>(mpGrid->getCellItem(*cell, 0))
+        : -1;
 }
 
 VxVector4 rCollisionHeightField::vertex(s32 x, s32 z) const {
