@@ -288,7 +288,7 @@ std::vector<u8> write(const std::vector<Part>& parts, u32 nodeKind, u32 version,
         out.resize(out.size() + 12, 0);
         put32(out, firstTriangle);  // first primitive
         put16(out, static_cast<u16>(parts[i].mTriangles.size()));
-        put16(out, 0);
+        put16(out, parts[i].mId);
         put32(out, firstTriangle);
         put32(out, 0);
         put32(out, firstVertex);

@@ -19,6 +19,7 @@ struct Triangle {
 struct Part {
     std::vector<VxVector4> mVertices;
     std::vector<Triangle> mTriangles;
+    u16 mId = 0;  // the part's identifier: parts that move together share one
 };
 
 // nodeKind 1: four-wide nodes; 2: two-wide nodes; kGrid: grids of

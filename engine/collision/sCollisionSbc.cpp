@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/collision/rCollision.h"
+#include "engine/collision/sCollisionSystem.h"
 #include "engine/math/VxVectorOps.h"
 
 namespace sCollision {
@@ -331,6 +332,13 @@ void cSbcArrayBP::clearTrees() {
         mTrees[3][g].collisionTreeClear();
         mTrees[4][g].collisionTreeClear();
     }
+}
+
+void cSbcArrayBP::applyRegistRequest(System& owner, const cSbcRegistReserveInfo& request) {
+    if (!request.mpObject) return;
+    const s32 index =
+        owner.registerSbc(request.mpObject, request.mScrType, static_cast<u8>(request.mGroupIndex & 0xFF), true, 0);
+    if (request.mpResult) *request.mpResult = index;
 }
 
 }  // namespace sCollision

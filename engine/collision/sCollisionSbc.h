@@ -14,6 +14,7 @@
 // Changed only on the frame thread by the collision system; queries read
 // the trees from any thread while nothing changes them.
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,11 @@ class rCollision;
 namespace sCollision {
 
 class Sbc;
+class System;
+class cSbcRegistReserveInfo;
+
+// The move matrix of a registered object or of one of its parts.
+class cSbcMoveMatrix : public nCollision::cScrCollisionMoveMatrix {};
 
 class SbcParts {
 public:
@@ -42,7 +48,7 @@ public:
     u8 mEnabled = 1;
     cDynamicBVHCollision::Node* mpLeaf = nullptr;
     s32 mLeafKind = -1;  // -1 none, 0 in set 3, 1 in set 4
-    nCollision::cScrCollisionMoveMatrix mMoveMatrix;
+    cSbcMoveMatrix mMoveMatrix;
 };
 
 class Sbc {
@@ -59,14 +65,15 @@ public:
     // The object is at rest (or has no matrix) for a query's kind mask.
     bool isResting() const { return !mMoveMatrix.mValid || mMoveMatrix.mStill; }
 
-    u8 mEnabled = 1;
+    // Cleared by an unregistration from any thread while queries read it.
+    std::atomic<u8> mEnabled{1};
     u32 mIndex = 0;
     nCollision::cScrCommonFilter mFilter;
     const void* mpOwner = nullptr;
     u32 mRegistrations = 0;
     s32 mLeafKind = -1;  // -1 set 0, 1 set 1, 0 set 2
     cDynamicBVHCollision::Node* mpLeaf = nullptr;
-    nCollision::cScrCollisionMoveMatrix mMoveMatrix;
+    cSbcMoveMatrix mMoveMatrix;
     rCollision* mpObject = nullptr;
     std::vector<std::unique_ptr<SbcParts>> mParts;
     u8 mIdentityParts = 0;
@@ -96,6 +103,9 @@ public:
     void applyMoveParts(Sbc& sbc, SbcParts& part, const VxMatrix& m, bool still);
     void applyResetSbc(Sbc& sbc);
     void applyResetPart(Sbc& sbc, SbcParts& part);
+    // Registers the request's mesh through the owner (duplicates allowed,
+    // no identity parts) and writes the index to its result word.
+    void applyRegistRequest(System& owner, const cSbcRegistReserveInfo& request);
     // Empties sets 0, 3 and 4 (the others empty as their objects go).
     void clearTrees();
     void removeSbcLeaf(Sbc& sbc);
