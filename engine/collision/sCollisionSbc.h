@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/collision/VxArrayEx.h"
 #include "engine/collision/cDynamicBVHCollision.h"
 #include "engine/collision/cScrCollisionMoveMatrix.h"
 
@@ -31,6 +32,15 @@ class cSbcRegistReserveInfo;
 
 // The move matrix of a registered object or of one of its parts.
 class cSbcMoveMatrix : public nCollision::cScrCollisionMoveMatrix {};
+
+// The collision system's owning array of objects: deleting the array, or
+// lowering its length, deletes the elements.
+class cColArray : public VxCollisionUtil::VxArrayEx {
+    VX_DTI_DECLARE(cColArray)
+
+public:
+    cColArray() { mAutoDelete = true; }
+};
 
 class SbcParts {
 public:
@@ -51,9 +61,14 @@ public:
     cSbcMoveMatrix mMoveMatrix;
 };
 
-class Sbc {
+class Sbc : public VxObject {
+    VX_DTI_DECLARE(Sbc)
+
 public:
-    ~Sbc();
+    Sbc() = default;
+    ~Sbc() override;
+    Sbc(const Sbc&) = delete;
+    Sbc& operator=(const Sbc&) = delete;
     // Gives up the mesh, the parts and the whole-object leaf; the move
     // matrix resets.
     void release();
@@ -81,13 +96,18 @@ public:
     class cSbcArrayBP* mpBroadPhase = nullptr;
 };
 
-class cSbcArrayBP {
+// The slots are the elements of the array base, owned by it.
+class cSbcArrayBP : public cColArray {
+    VX_DTI_DECLARE(cSbcArrayBP)
+
 public:
     static constexpr u32 kSets = 5;
     static constexpr u32 kGroups = 32;
+    // enterSbc's answer when the array cannot grow.
+    static constexpr u32 kNoSlot = 0xFFFFFFFFu;
 
     cSbcArrayBP();
-    ~cSbcArrayBP();
+    ~cSbcArrayBP() override;
     cSbcArrayBP(const cSbcArrayBP&) = delete;
     cSbcArrayBP& operator=(const cSbcArrayBP&) = delete;
 
@@ -114,10 +134,8 @@ public:
     // without leaf.
     void setPartCount(Sbc& sbc, u32 count);
 
-    u32 getCount() const { return static_cast<u32>(mSlots.size()); }
-    Sbc* getAt(s32 index) const {
-        return index >= 0 && static_cast<u32>(index) < mSlots.size() ? mSlots[static_cast<u32>(index)].get() : nullptr;
-    }
+    u32 getCount() const { return getLength(); }
+    Sbc* getAt(s32 index) const { return index >= 0 ? static_cast<Sbc*>(get(static_cast<u32>(index))) : nullptr; }
     cDynamicBVHCollision& getTree(u32 set, u32 group) { return mTrees[set][group % kGroups]; }
     const cDynamicBVHCollision& getTree(u32 set, u32 group) const { return mTrees[set][group % kGroups]; }
     // Deletes every slot; the array is empty.
@@ -129,7 +147,6 @@ private:
     u32 partSet(s32 kind) const { return kind == 0 ? 3u : 4u; }
     void insertObjectLeaf(Sbc& sbc, u32 set, s32 kind, const VxAABB& box);
 
-    std::vector<std::unique_ptr<Sbc>> mSlots;
     cDynamicBVHCollision mTrees[kSets][kGroups];
 };
 

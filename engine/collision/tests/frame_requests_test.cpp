@@ -162,4 +162,26 @@ TEST(FrameRequestsTest, RequestsAreRefusedOrKeptAsThePartsSay) {
     parts->release();
 }
 
+TEST(FrameRequestsTest, TheObjectTableIsTheBroadPhasesOwningArray) {
+    rCollision* mesh = makeMesh({floorPart(0, 0, 0, 1)});
+    ASSERT_NE(mesh, nullptr);
+    {
+        sCollision::System sys;
+        sCollision::cSbcArrayBP& table = sys.getBroadPhase();
+        EXPECT_TRUE(table.isKindOf(&sCollision::cColArray::DTI));
+        EXPECT_TRUE(table.mAutoDelete);
+        const s32 a = sys.registerSbc(mesh, -1, 0, true, 0), b = sys.registerSbc(mesh, -1, 0, true, 0);
+        ASSERT_EQ(table.getLength(), 2u);
+        EXPECT_EQ(table.get(static_cast<u32>(b)), sys.getSbc(b));
+        EXPECT_TRUE(sys.getSbc(a)->isKindOf(&sCollision::Sbc::DTI));
+        // A freed slot is the next registration's.
+        sys.unregisterSbc(a);
+        sys.update();
+        EXPECT_EQ(sys.registerSbc(mesh, -1, 0, true, 0), a);
+        sys.reset();
+        EXPECT_EQ(table.getLength(), 0u);
+    }
+    mesh->release();
+}
+
 }  // namespace frame_requests_test
