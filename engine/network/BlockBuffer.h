@@ -55,13 +55,15 @@ protected:
     u32 writeAt(u32 position, const void* data, u32 size);
     u32 fillAt(u32 position, u8 value, u32 size);
     u32 readAt(u32 position, void* data, u32 size) const;
+    // The position bytes further on, wrapped.
+    u32 advance(u32 position, u64 bytes) const;
+    u8* blockOfSlot(u32 slot) const;
+    static constexpr u32 kBlock = 1024;
 
     u32 mRead = 0;
     u32 mWrite = 0;
 
 private:
-    static constexpr u32 kBlock = 1024;
-    u8* blockOfSlot(u32 slot) const;
     void releaseAll();
 
     BlockPool* mpPool = nullptr;
