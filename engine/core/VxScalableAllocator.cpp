@@ -361,7 +361,7 @@ u32 VxScalableAllocator::getSize(const void* p) {
 // ---------------------------------------------------------------------------
 // Statistics
 
-void VxScalableAllocator::addUsed(s64 bytes) {
+inline void VxScalableAllocator::addUsed(s64 bytes) {
     if (bytes == 0) return;
     std::atomic_ref<u32> used(mUsedSize);
     u32 delta = static_cast<u32>(bytes);
@@ -864,8 +864,10 @@ void* VxScalableAllocator::alloc(u32 size, u32 align, u32, u32) {
                 bin.mCount = static_cast<u16>(--n);
                 u32 slotValue = tc->mSlots[bin.mBase + n];
                 Chunk* c = at(slotValue & kSlotOffsetMask);
-                tc->mPending += static_cast<s64>(units * kUnit);
-                if (__builtin_expect(tc->mExact, 0)) flushStatistics(*tc);
+                if (__builtin_expect(tc->mExact, 0))
+                    addUsed(static_cast<s64>(units * kUnit));
+                else
+                    tc->mPending += static_cast<s64>(units * kUnit);
                 c->mRequested = size;
                 c->mFlags = mLiveFlags | (((slotValue >> kSlotManagerShift) + 1) << 2);
                 c->mBackOffset = sizeof(Chunk);
@@ -955,8 +957,10 @@ void VxScalableAllocator::free(void* p) {
                 c->mFlags = flags ^ ((kStateLive ^ kStateCached) << kStateShift);
                 tc->mSlots[bin.mBase + n] = static_cast<u32>((user - mFastLow) >> 4) | (manager << kSlotManagerShift);
                 bin.mCount = static_cast<u16>(n + 1);
-                tc->mPending -= static_cast<s64>(units * kUnit);
-                if (__builtin_expect(tc->mExact, 0)) flushStatistics(*tc);
+                if (__builtin_expect(tc->mExact, 0))
+                    addUsed(-static_cast<s64>(units * kUnit));
+                else
+                    tc->mPending -= static_cast<s64>(units * kUnit);
                 return;
             }
         }
