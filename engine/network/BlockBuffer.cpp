@@ -210,6 +210,16 @@ s32 BlockQueue::seek(s32 index) {
     return static_cast<s32>(length);
 }
 
+void BlockQueue::setCursor(s32 index, u32 position) {
+    if (index < 0 || index >= mCount) {
+        mCursorIndex = -1;
+        return;
+    }
+    mCursorIndex = index;
+    mCursorPosition = position;
+    mCursorLength = lengthAt(position);
+}
+
 u32 BlockQueue::peek(void* buffer, u32 maxLength) const {
     if (mCursorIndex < 0 || !buffer) return 0;
     const u32 n = mCursorLength < maxLength ? mCursorLength : maxLength;
@@ -245,6 +255,7 @@ bool BlockQueue::pop(void* buffer, u32 maxLength) {
     mRead = position;
     __atomic_sub_fetch(&mCount, 1, __ATOMIC_SEQ_CST);
     mCursorIndex = -1;
+    ++mFrontChanges;
     return true;
 }
 
@@ -254,6 +265,7 @@ bool BlockQueue::drop() {
     mRead = advance(mRead, 4ull + length);
     __atomic_sub_fetch(&mCount, 1, __ATOMIC_SEQ_CST);
     mCursorIndex = -1;
+    ++mFrontChanges;
     return true;
 }
 
@@ -261,6 +273,7 @@ void BlockQueue::clear() {
     mRead = mWrite;
     mCount = 0;
     mCursorIndex = -1;
+    ++mFrontChanges;
     reserve(0);
 }
 

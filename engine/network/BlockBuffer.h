@@ -112,6 +112,14 @@ public:
     void clear();
 
     s32 getCount() const { return mCount; }
+    // The byte position of the entry under the cursor (with a cursor).
+    u32 getCursorPosition() const { return mCursorPosition; }
+    // Puts the cursor on entry i at a position an earlier seek gave for it;
+    // valid while getFrontChanges is what it was then.
+    void setCursor(s32 index, u32 position);
+    // Counts the pops, drops and clears: entries keep their positions and
+    // numbers while it stays the same.
+    u32 getFrontChanges() const { return mFrontChanges; }
 
 private:
     u32 lengthAt(u32 position) const;
@@ -120,6 +128,7 @@ private:
     s32 mCursorIndex = -1;
     u32 mCursorPosition = 0;
     u32 mCursorLength = 0;
+    u32 mFrontChanges = 0;
 };
 
 }  // namespace nNetwork
