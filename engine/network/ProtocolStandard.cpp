@@ -264,8 +264,8 @@ void ProtocolStandard::selectChunks(Queue& q, u32 redundancy, u32 window, s64 bu
     Queue::Skip& skip = q.mSkip;
     if (skip.mValid && skip.mFrontChanges == q.getFrontChanges() && skip.mNow == now &&
         skip.mRedundancy == redundancy && skip.mWindow == window && skip.mIndex < count) {
-        // The chunks before the last one passed over are passed over again:
-        // start at that one.
+        // The chunks the last selection passed over would be passed over
+        // again: start behind them.
         i = skip.mIndex;
         s = skip.mSequence;
         q.setCursor(2 * i, skip.mPosition);

@@ -71,9 +71,9 @@ public:
             u32 mNow = 0;
             u32 mRedundancy = 0;
             u32 mWindow = 0;
-            s32 mIndex = 0;  // the last chunk passed over
-            u32 mPosition = 0;  // of its header entry
-            u16 mSequence = 0;  // the sequence before it
+            s32 mIndex = 0;  // where to start: every chunk before it was passed over
+            u32 mPosition = 0;  // of that chunk's header entry
+            u16 mSequence = 0;  // the sequence at that chunk
         } mSkip;
     };
 
