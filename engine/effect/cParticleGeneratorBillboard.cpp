@@ -322,9 +322,36 @@ ParticleKernels::PatternRect cBillboardGeneratorBase::patternRect(u32 row, u32 i
     return {u32{readLE16(f)} | (u32{readLE16(f + 2)} << 16), u32{readLE16(f + 4)} | (u32{readLE16(f + 6)} << 16)};
 }
 
+bool cBillboardGeneratorBase::fadeSwitchOn() const {
+    return mpParticleParam && (readLE16(mpParticleParam + 2) & 1u) != 0;
+}
+
 void cBillboardGeneratorBase::draw(cDraw* draw, u32 alpha, void*) {
+    if (fadeSwitchOn())
+        drawFadedQuads(draw, alpha);
+    else
+        drawQuads(draw, alpha);
+}
+
+void cBillboardGeneratorBase::drawQuads(cDraw* draw, u32 alpha) { writeQuads(draw, alpha, nullptr); }
+
+void cBillboardGeneratorBase::drawFadedQuads(cDraw* draw, u32 alpha) {
+    mDrawnNum = 0;
+    ParticleFade::DrawFade fade{};
+    if (!mpParticleParam || !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return;
+    writeQuads(draw, alpha, &fade);
+}
+
+void cParticleGeneratorLiteBillboard::draw(cDraw* draw, u32 alpha, void*) { drawQuads(draw, alpha); }
+
+// The quads of the kept particles; with a fade, the fade of the frame (or
+// of each particle's blended position) stands for the pass alpha and a
+// particle it fades out makes no quad.
+void cBillboardGeneratorBase::writeQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade) {
     cPrim* c = beginDraw(draw);
     if (!c) return;
+    const u32 frameAlpha = fade && !fade->perParticle() ? fade->atFrame(mScaledMatrix, alpha) : alpha;
+    if (fade && !fade->perParticle() && frameAlpha == 0) return;
     const u8* P = mpParticleParam;
     const u32 drawFlags = readLE32(P + 4);
     const s32 key = generatorDepthKey(c);
@@ -337,11 +364,13 @@ void cBillboardGeneratorBase::draw(cDraw* draw, u32 alpha, void*) {
         if (r->mIndex & mask) continue;
         const auto* p = static_cast<const Particle*>(r);
         const u32 cur = p->current(), prev = p->previous();
-        const u32 colour = blendedColor(p->mColor, p, alpha);
+        const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
+        const u32 a = fade && fade->perParticle() ? fade->at(at, alpha) : frameAlpha;
+        if (a == 0) continue;
+        const u32 colour = blendedColor(p->mColor, p, a);
         if ((colour >> 24) == 0) continue;
         f32 row[4];
         for (u32 k = 0; k < 4; ++k) row[k] = p->mQuadRow[prev][k] + (p->mQuadRow[cur][k] - p->mQuadRow[prev][k]) * f;
-        const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
         ParticleKernels::QuadSnapshot snap{};
         snap.mSize = row[0];
         snap.mAngle = row[1];
@@ -468,8 +497,26 @@ bool cParticleGeneratorSizeBillboard::stepParticles() {
 }
 
 void cParticleGeneratorSizeBillboard::draw(cDraw* draw, u32 alpha, void*) {
+    if (fadeSwitchOn())
+        drawFadedQuads(draw, alpha);
+    else
+        drawQuads(draw, alpha);
+}
+
+void cParticleGeneratorSizeBillboard::drawQuads(cDraw* draw, u32 alpha) { writeSizedQuads(draw, alpha, nullptr); }
+
+void cParticleGeneratorSizeBillboard::drawFadedQuads(cDraw* draw, u32 alpha) {
+    mDrawnNum = 0;
+    ParticleFade::DrawFade fade{};
+    if (!mpParticleParam || !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return;
+    writeSizedQuads(draw, alpha, &fade);
+}
+
+void cParticleGeneratorSizeBillboard::writeSizedQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade) {
     cPrim* c = beginDraw(draw);
     if (!c) return;
+    const u32 frameAlpha = fade && !fade->perParticle() ? fade->atFrame(mScaledMatrix, alpha) : alpha;
+    if (fade && !fade->perParticle() && frameAlpha == 0) return;
     const u8* P = mpParticleParam;
     const u32 drawFlags = readLE32(P + 4);
     const s32 key = (drawFlags & 2u) && !(drawFlags & 1u) ? readLE16(P + 20) : 0x7FFF;
@@ -480,14 +527,16 @@ void cParticleGeneratorSizeBillboard::draw(cDraw* draw, u32 alpha, void*) {
         if (r->mIndex & mask) continue;
         const auto* p = static_cast<const SizeParticle*>(r);
         const u32 cur = p->current(), prev = p->previous();
-        const u32 colour = blendedColor(p->mColor, p, alpha);
+        const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
+        const u32 a = fade && fade->perParticle() ? fade->at(at, alpha) : frameAlpha;
+        if (a == 0) continue;
+        const u32 colour = blendedColor(p->mColor, p, a);
         if ((colour >> 24) == 0) continue;
         f32 row[4];
         for (u32 k = 0; k < 4; ++k) {
             const f32 v0 = p->mSizeRow[prev][k] * p->mSize[prev], v1 = p->mSizeRow[cur][k] * p->mSize[cur];
             row[k] = (v0 + (v1 - v0) * f) * mSizeScale;
         }
-        const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
         ParticleKernels::QuadSnapshot snap{};
         snap.mAngle = p->mAngle[prev] + (p->mAngle[cur] - p->mAngle[prev]) * f;
         snap.mColorStart = snap.mColorEnd = colour;
