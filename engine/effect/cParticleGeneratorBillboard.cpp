@@ -383,8 +383,13 @@ void cBillboardGeneratorBase::writeQuads(cDraw* draw, u32 alpha, const ParticleF
         snap.mPivot[0] = static_cast<s32>(readLE32(P + 0x60));
         snap.mPivot[1] = static_cast<s32>(readLE32(P + 0x64));
         const VxVector4 pos{at.x, at.y, at.z, 0.0f};
+        // The pattern nearest the blended position, in the particle's own
+        // pattern row.
+        ParticleDraw::PatternState state;
+        std::memcpy(&state, p->mPatternState, sizeof state);
+        const s32 index = ParticleDraw::computeTrackBlend(state, p->mQuadRow[prev][3], p->mQuadRow[cur][3], f);
         mDrawnNum += ParticleKernels::writeBillboardTrailQuads(
-            *p, c, vp, &pos, 1, patternRect(0, row[3] > 0.0f ? static_cast<u32>(row[3]) : 0u), snap);
+            *p, c, vp, &pos, 1, patternRect(state.mPatternRow, index > 0 ? static_cast<u32>(index) : 0u), snap);
     }
 }
 
@@ -544,10 +549,12 @@ void cParticleGeneratorSizeBillboard::writeSizedQuads(cDraw* draw, u32 alpha, co
         snap.mDepthKey = key;
         snap.mShaderWordA = static_cast<s32>(readLE32(P + 0x0C));
         const ParticleKernels::SizedQuad sized{row[2], row[3], row[0], row[1], (drawFlags & (1u << 16)) != 0};
-        const f32 pattern = p->mPatternPos[prev] + (p->mPatternPos[cur] - p->mPatternPos[prev]) * f;
+        ParticleDraw::PatternState state;
+        std::memcpy(&state, p->mPatternState, sizeof state);
+        const s32 index = ParticleDraw::computeTrackBlend(state, p->mPatternPos[prev], p->mPatternPos[cur], f);
         const VxVector4 pos{at.x, at.y, at.z, 0.0f};
         if (ParticleKernels::writeSizedQuad(
-                *p, c, vp, pos, patternRect(0, pattern > 0.0f ? static_cast<u32>(pattern) : 0u), snap, sized))
+                *p, c, vp, pos, patternRect(state.mPatternRow, index > 0 ? static_cast<u32>(index) : 0u), snap, sized))
             ++mDrawnNum;
     }
 }

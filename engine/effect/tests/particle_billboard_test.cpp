@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "engine/core/sResource.h"
+#include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/cParticleGeneratorBillboard.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/tests/particle_family_support.h"
@@ -710,5 +711,75 @@ TEST_F(BillboardTest, FadedQuadsTakeTheFadeOfTheFrameOrOfEachParticle) {
             EXPECT_EQ(alpha, want) << "quad " << q;
             EXPECT_EQ(readLE32(quad + 12) & 0xFFFFFFu, 0x204060u);
         }
+    }
+}
+
+// The quad's texture rectangle is the pattern nearest the blended pattern
+// position, in the particle's own pattern row: with blending off the
+// position truncated, with it on rounded to the nearer of the two steps'
+// patterns; both forms.
+TEST_F(BillboardTest, QuadsTakeThePatternOfTheirRowNearestTheBlendedPosition) {
+    // Row 0: one 32 x 16 frame; row 1: frames (16, 8) 64 x 32 and (48, 24)
+    // 16 x 64.
+    Bytes anim(136);
+    put32(anim, 0, 64);
+    put16(anim, 4, 1);
+    put32(anim, 32, 88);
+    put16(anim, 36, 2);
+    put16(anim, 64 + 4, 32);
+    put16(anim, 64 + 6, 16);
+    const u16 frames[2][4] = {{16, 8, 64, 32}, {48, 24, 16, 64}};
+    for (u32 i = 0; i < 2; ++i)
+        for (u32 k = 0; k < 4; ++k) put16(anim, 88 + 24 * i + 2 * k, frames[i][k]);
+    ASSERT_TRUE(mTree.write("nativeDX11/fx/anim.ean", str(eanFile(anim, 0, 0))));
+    struct Case {
+        u32 type;
+        u16 flags;  // pattern flags: bit 0 blend
+        f32 previous, current;
+        f32 blend;  // the effect's fraction between the steps
+        u32 frame;  // expected frame of row 1
+    };
+    const Case cases[] = {
+        {0, 0, 1.9f, 1.9f, 0.0f, 1},  // truncated: 1
+        {0, 0, 0.6f, 0.6f, 0.0f, 0},  // truncated: 0
+        {0, 1, 0.0f, 1.0f, 0.75f, 1},  // blended to 0.75: rounds to 1
+        {0, 1, 0.0f, 1.0f, 0.25f, 0},  // 0.25: rounds to 0
+        {20, 0, 1.2f, 1.2f, 0.0f, 1}, {20, 1, 0.0f, 1.0f, 0.75f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " flags " << c.flags << " at " << c.blend);
+        ListDesc s;
+        s.type = c.type;
+        uEffect* e = play(s);
+        frame(e);
+        auto* g = static_cast<cBillboardGeneratorBase*>(e->getGenerators());
+        ParticleRecord* r = g->mpFirst;
+        ASSERT_NE(r, nullptr);
+        ParticleDraw::PatternState state{c.flags, 1, 2, 1, 0.0f, 0.0f};
+        if (c.type == 20) {
+            auto* p = static_cast<cParticleGeneratorSizeBillboard::SizeParticle*>(r);
+            std::memcpy(p->mPatternState, &state, sizeof state);
+            p->mPatternPos[p->previous()] = c.previous;
+            p->mPatternPos[p->current()] = c.current;
+        } else {
+            auto* p = static_cast<cParticleGeneratorBillboard::Particle*>(r);
+            std::memcpy(p->mPatternState, &state, sizeof state);
+            p->mQuadRow[p->previous()][3] = c.previous;
+            p->mQuadRow[p->current()][3] = c.current;
+        }
+        e->mTimeInterpolationRate = c.blend;
+        e->mTimeInterpolationFix = static_cast<u32>(c.blend * 256.0f);
+        g->preStep();
+        const Frame f = drawFrame(0, e);
+        ASSERT_EQ(f.draws.size(), 1u);
+        const std::vector<u8> v = vertexBytes(f.draws[0], 4);
+        ASSERT_EQ(v.size(), 128u);
+        const u16* want = frames[c.frame];
+        // Top left and bottom right corners: the frame's origin and far
+        // corner in texels.
+        EXPECT_EQ(readLE16(v.data() + 16), want[0]);
+        EXPECT_EQ(readLE16(v.data() + 18), want[1]);
+        EXPECT_EQ(readLE16(v.data() + 96 + 16), want[0] + want[2]);
+        EXPECT_EQ(readLE16(v.data() + 96 + 18), want[1] + want[3]);
     }
 }
