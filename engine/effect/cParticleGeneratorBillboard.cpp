@@ -202,7 +202,13 @@ s32 cBillboardGeneratorBase::blendedValue(const ParticleRecord* p) const {
     return v0 + static_cast<s32>((static_cast<s64>(v1 - v0) * static_cast<s64>(mFrameWord)) >> 8);
 }
 
-u32 cBillboardGeneratorBase::drawGpuQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade) {
+u32 cBillboardGeneratorBase::drawFadedGpuQuads(cDraw* draw, u32 alpha) {
+    ParticleFade::DrawFade fade{};
+    if (!mpParticleParam || !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return 0;
+    return submitGpuQuads(draw, alpha, &fade);
+}
+
+u32 cBillboardGeneratorBase::submitGpuQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade) {
     if (!mpGpuPoints || !mpParticleParam) return 0;
     const u8* P = mpParticleParam;
     const u32 mask = getThinningMask(draw);
@@ -295,14 +301,7 @@ void cParticleGeneratorBillboard::draw(cDraw* draw, u32 alpha, void* work) {
         cBillboardGeneratorBase::draw(draw, alpha, work);
         return;
     }
-    mDrawnNum = 0;
-    if (readLE16(mpParticleParam + 2) & 1u) {
-        ParticleFade::DrawFade fade{};
-        if (!fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return;
-        mDrawnNum = drawGpuQuads(draw, alpha, &fade);
-        return;
-    }
-    mDrawnNum = drawGpuQuads(draw, alpha);
+    mDrawnNum = fadeSwitchOn() ? drawFadedGpuQuads(draw, alpha) : drawGpuQuads(draw, alpha);
 }
 
 ParticleKernels::PatternRect cBillboardGeneratorBase::patternRect(u32 row, u32 index) const {

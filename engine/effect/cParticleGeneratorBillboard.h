@@ -73,7 +73,10 @@ public:
     // `alpha` (0-256) or, with a fade, by the fade of the frame or of each
     // particle; answers the records added. Nothing without an emitter; a
     // refused begin adds, sets up and draws nothing.
-    u32 drawGpuQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade = nullptr);
+    u32 drawGpuQuads(cDraw* draw, u32 alpha) { return submitGpuQuads(draw, alpha, nullptr); }
+    // The same faded by the particle block's fade settings in place of
+    // `alpha`; nothing without the settings block.
+    u32 drawFadedGpuQuads(cDraw* draw, u32 alpha);
 
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
     bool stepParticles() override;
@@ -114,6 +117,7 @@ protected:
 
 private:
     void writeQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade);
+    u32 submitGpuQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade);
 
 public:
     // The GPU particle emitter (made by the GPU particle system at prepare
