@@ -202,7 +202,13 @@ s32 cBillboardGeneratorBase::blendedValue(const ParticleRecord* p) const {
     return v0 + static_cast<s32>((static_cast<s64>(v1 - v0) * static_cast<s64>(mFrameWord)) >> 8);
 }
 
-u32 cBillboardGeneratorBase::drawGpuQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade) {
+u32 cBillboardGeneratorBase::drawFadedGpuQuads(cDraw* draw, u32 alpha) {
+    ParticleFade::DrawFade fade{};
+    if (!mpParticleParam || !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return 0;
+    return submitGpuQuads(draw, alpha, &fade);
+}
+
+u32 cBillboardGeneratorBase::submitGpuQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade) {
     if (!mpGpuPoints || !mpParticleParam) return 0;
     const u8* P = mpParticleParam;
     const u32 mask = getThinningMask(draw);
@@ -295,14 +301,7 @@ void cParticleGeneratorBillboard::draw(cDraw* draw, u32 alpha, void* work) {
         cBillboardGeneratorBase::draw(draw, alpha, work);
         return;
     }
-    mDrawnNum = 0;
-    if (readLE16(mpParticleParam + 2) & 1u) {
-        ParticleFade::DrawFade fade{};
-        if (!fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return;
-        mDrawnNum = drawGpuQuads(draw, alpha, &fade);
-        return;
-    }
-    mDrawnNum = drawGpuQuads(draw, alpha);
+    mDrawnNum = fadeSwitchOn() ? drawFadedGpuQuads(draw, alpha) : drawGpuQuads(draw, alpha);
 }
 
 ParticleKernels::PatternRect cBillboardGeneratorBase::patternRect(u32 row, u32 index) const {
@@ -322,9 +321,36 @@ ParticleKernels::PatternRect cBillboardGeneratorBase::patternRect(u32 row, u32 i
     return {u32{readLE16(f)} | (u32{readLE16(f + 2)} << 16), u32{readLE16(f + 4)} | (u32{readLE16(f + 6)} << 16)};
 }
 
+bool cBillboardGeneratorBase::fadeSwitchOn() const {
+    return mpParticleParam && (readLE16(mpParticleParam + 2) & 1u) != 0;
+}
+
 void cBillboardGeneratorBase::draw(cDraw* draw, u32 alpha, void*) {
+    if (fadeSwitchOn())
+        drawFadedQuads(draw, alpha);
+    else
+        drawQuads(draw, alpha);
+}
+
+void cBillboardGeneratorBase::drawQuads(cDraw* draw, u32 alpha) { writeQuads(draw, alpha, nullptr); }
+
+void cBillboardGeneratorBase::drawFadedQuads(cDraw* draw, u32 alpha) {
+    mDrawnNum = 0;
+    ParticleFade::DrawFade fade{};
+    if (!mpParticleParam || !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return;
+    writeQuads(draw, alpha, &fade);
+}
+
+void cParticleGeneratorLiteBillboard::draw(cDraw* draw, u32 alpha, void*) { drawQuads(draw, alpha); }
+
+// The quads of the kept particles; with a fade, the fade of the frame (or
+// of each particle's blended position) stands for the pass alpha and a
+// particle it fades out makes no quad.
+void cBillboardGeneratorBase::writeQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade) {
     cPrim* c = beginDraw(draw);
     if (!c) return;
+    const u32 frameAlpha = fade && !fade->perParticle() ? fade->atFrame(mScaledMatrix, alpha) : alpha;
+    if (fade && !fade->perParticle() && frameAlpha == 0) return;
     const u8* P = mpParticleParam;
     const u32 drawFlags = readLE32(P + 4);
     const s32 key = generatorDepthKey(c);
@@ -337,11 +363,13 @@ void cBillboardGeneratorBase::draw(cDraw* draw, u32 alpha, void*) {
         if (r->mIndex & mask) continue;
         const auto* p = static_cast<const Particle*>(r);
         const u32 cur = p->current(), prev = p->previous();
-        const u32 colour = blendedColor(p->mColor, p, alpha);
+        const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
+        const u32 a = fade && fade->perParticle() ? fade->at(at, alpha) : frameAlpha;
+        if (a == 0) continue;
+        const u32 colour = blendedColor(p->mColor, p, a);
         if ((colour >> 24) == 0) continue;
         f32 row[4];
         for (u32 k = 0; k < 4; ++k) row[k] = p->mQuadRow[prev][k] + (p->mQuadRow[cur][k] - p->mQuadRow[prev][k]) * f;
-        const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
         ParticleKernels::QuadSnapshot snap{};
         snap.mSize = row[0];
         snap.mAngle = row[1];
@@ -354,8 +382,13 @@ void cBillboardGeneratorBase::draw(cDraw* draw, u32 alpha, void*) {
         snap.mPivot[0] = static_cast<s32>(readLE32(P + 0x60));
         snap.mPivot[1] = static_cast<s32>(readLE32(P + 0x64));
         const VxVector4 pos{at.x, at.y, at.z, 0.0f};
+        // The pattern nearest the blended position, in the particle's own
+        // pattern row.
+        ParticleDraw::PatternState state;
+        std::memcpy(&state, p->mPatternState, sizeof state);
+        const s32 index = ParticleDraw::computeTrackBlend(state, p->mQuadRow[prev][3], p->mQuadRow[cur][3], f);
         mDrawnNum += ParticleKernels::writeBillboardTrailQuads(
-            *p, c, vp, &pos, 1, patternRect(0, row[3] > 0.0f ? static_cast<u32>(row[3]) : 0u), snap);
+            *p, c, vp, &pos, 1, patternRect(state.mPatternRow, index > 0 ? static_cast<u32>(index) : 0u), snap);
     }
 }
 
@@ -468,8 +501,26 @@ bool cParticleGeneratorSizeBillboard::stepParticles() {
 }
 
 void cParticleGeneratorSizeBillboard::draw(cDraw* draw, u32 alpha, void*) {
+    if (fadeSwitchOn())
+        drawFadedQuads(draw, alpha);
+    else
+        drawQuads(draw, alpha);
+}
+
+void cParticleGeneratorSizeBillboard::drawQuads(cDraw* draw, u32 alpha) { writeSizedQuads(draw, alpha, nullptr); }
+
+void cParticleGeneratorSizeBillboard::drawFadedQuads(cDraw* draw, u32 alpha) {
+    mDrawnNum = 0;
+    ParticleFade::DrawFade fade{};
+    if (!mpParticleParam || !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return;
+    writeSizedQuads(draw, alpha, &fade);
+}
+
+void cParticleGeneratorSizeBillboard::writeSizedQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade) {
     cPrim* c = beginDraw(draw);
     if (!c) return;
+    const u32 frameAlpha = fade && !fade->perParticle() ? fade->atFrame(mScaledMatrix, alpha) : alpha;
+    if (fade && !fade->perParticle() && frameAlpha == 0) return;
     const u8* P = mpParticleParam;
     const u32 drawFlags = readLE32(P + 4);
     const s32 key = (drawFlags & 2u) && !(drawFlags & 1u) ? readLE16(P + 20) : 0x7FFF;
@@ -480,14 +531,16 @@ void cParticleGeneratorSizeBillboard::draw(cDraw* draw, u32 alpha, void*) {
         if (r->mIndex & mask) continue;
         const auto* p = static_cast<const SizeParticle*>(r);
         const u32 cur = p->current(), prev = p->previous();
-        const u32 colour = blendedColor(p->mColor, p, alpha);
+        const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
+        const u32 a = fade && fade->perParticle() ? fade->at(at, alpha) : frameAlpha;
+        if (a == 0) continue;
+        const u32 colour = blendedColor(p->mColor, p, a);
         if ((colour >> 24) == 0) continue;
         f32 row[4];
         for (u32 k = 0; k < 4; ++k) {
             const f32 v0 = p->mSizeRow[prev][k] * p->mSize[prev], v1 = p->mSizeRow[cur][k] * p->mSize[cur];
             row[k] = (v0 + (v1 - v0) * f) * mSizeScale;
         }
-        const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
         ParticleKernels::QuadSnapshot snap{};
         snap.mAngle = p->mAngle[prev] + (p->mAngle[cur] - p->mAngle[prev]) * f;
         snap.mColorStart = snap.mColorEnd = colour;
@@ -495,10 +548,12 @@ void cParticleGeneratorSizeBillboard::draw(cDraw* draw, u32 alpha, void*) {
         snap.mDepthKey = key;
         snap.mShaderWordA = static_cast<s32>(readLE32(P + 0x0C));
         const ParticleKernels::SizedQuad sized{row[2], row[3], row[0], row[1], (drawFlags & (1u << 16)) != 0};
-        const f32 pattern = p->mPatternPos[prev] + (p->mPatternPos[cur] - p->mPatternPos[prev]) * f;
+        ParticleDraw::PatternState state;
+        std::memcpy(&state, p->mPatternState, sizeof state);
+        const s32 index = ParticleDraw::computeTrackBlend(state, p->mPatternPos[prev], p->mPatternPos[cur], f);
         const VxVector4 pos{at.x, at.y, at.z, 0.0f};
         if (ParticleKernels::writeSizedQuad(
-                *p, c, vp, pos, patternRect(0, pattern > 0.0f ? static_cast<u32>(pattern) : 0u), snap, sized))
+                *p, c, vp, pos, patternRect(state.mPatternRow, index > 0 ? static_cast<u32>(index) : 0u), snap, sized))
             ++mDrawnNum;
     }
 }

@@ -59,13 +59,24 @@ public:
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
+    // The quads, faded by the particle block's fade settings when its fade
+    // switch is on.
     void draw(cDraw* draw, u32 alpha, void* work) override;
+    // One quad per visible particle, its alpha scaled by `alpha` (0-256).
+    void drawQuads(cDraw* draw, u32 alpha);
+    // The same with the distance and view-angle fade in place of `alpha`:
+    // one fade for the frame's position, or one per particle; nothing when
+    // the fade settings block is missing.
+    void drawFadedQuads(cDraw* draw, u32 alpha);
     // The particles handed to the GPU particle system's emitter, one
     // 24-byte instance record each (in a 32-byte element), alpha scaled by
     // `alpha` (0-256) or, with a fade, by the fade of the frame or of each
     // particle; answers the records added. Nothing without an emitter; a
     // refused begin adds, sets up and draws nothing.
-    u32 drawGpuQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade = nullptr);
+    u32 drawGpuQuads(cDraw* draw, u32 alpha) { return submitGpuQuads(draw, alpha, nullptr); }
+    // The same faded by the particle block's fade settings in place of
+    // `alpha`; nothing without the settings block.
+    u32 drawFadedGpuQuads(cDraw* draw, u32 alpha);
 
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
     bool stepParticles() override;
@@ -94,12 +105,19 @@ protected:
     f32 initAngle(ParticleRecord* p, u32 trackField, bool randomSign, f32* spin);
     // The draw's primitive context, or null when nothing is to be drawn.
     cPrim* beginDraw(cDraw* draw);
+    // Whether the particle block's fade switch is on (bit 0 of its u16 at
+    // +2).
+    bool fadeSwitchOn() const;
     // The colour blended between the slots and scaled by the pass alpha (0
     // alpha: not drawn), and the blended vertex value.
     u32 blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const;
     s32 blendedValue(const ParticleRecord* p) const;
 
     u32 mDrawnNum = 0;
+
+private:
+    void writeQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade);
+    u32 submitGpuQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade);
 
 public:
     // The GPU particle emitter (made by the GPU particle system at prepare
@@ -132,6 +150,8 @@ class cParticleGeneratorLiteBillboard : public cBillboardGeneratorBase {
 
 public:
     void update() override;
+    // Plain quads whatever the fade switch.
+    void draw(cDraw* draw, u32 alpha, void* work) override;
 };
 
 class cParticleGeneratorSizeBillboard : public cParticleGeneratorBillboard {
@@ -162,9 +182,15 @@ public:
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
     bool stepParticles() override;
+    // The sized quads, faded when the fade switch is on.
     void draw(cDraw* draw, u32 alpha, void* work) override;
+    // One sized quad per visible particle (its own width, height and
+    // pivot), alpha scaled by `alpha`, or faded as the base's faded quads.
+    void drawQuads(cDraw* draw, u32 alpha);
+    void drawFadedQuads(cDraw* draw, u32 alpha);
 
 private:
+    void writeSizedQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade);
     bool stepSized(SizeParticle* p);
     // Width (axis 0) or height (axis 1) at birth: the track or the range.
     void initExtent(SizeParticle* p, u32 axis);

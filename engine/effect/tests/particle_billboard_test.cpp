@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "engine/core/sResource.h"
+#include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/cParticleGeneratorBillboard.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/tests/particle_family_support.h"
@@ -38,6 +40,12 @@ struct ListDesc {
     u32 type = 0;  // 20: the sized form
     f32 widthSpeed = 0.0f;
     u32 drawFlags = 1;
+    // The fade switch and the fade settings block (at +0x1C0 of the
+    // particle block, or none when fadeAt is 0).
+    bool fadeSwitch = false;
+    u16 fadeAt = 0x1C0;
+    u32 fadeFlags = 0;
+    f32 nearStart = 0.0f, nearEnd = 4.0f;
 };
 
 class BillboardTest : public FamilyFixture {
@@ -60,8 +68,15 @@ protected:
         emitter[0x78] = s.shape;
         putF(emitter, 0x60, 4.0f);  // box half size along X
         put16(emitter, 0xA0, s.batch);
-        Bytes p(0x1C0);
+        Bytes p(0x200);
         put32(p, 4, s.drawFlags);  // 1: a depth key per quad
+        if (s.fadeSwitch) put16(p, 2, 1);
+        put16(p, 0x3E, s.fadeAt);
+        put32(p, 0x1C0, s.fadeFlags);
+        putF(p, 0x1C0 + 16, s.nearStart);
+        putF(p, 0x1C0 + 20, s.nearEnd);
+        putF(p, 0x1C0 + 24, 100.0f);  // far start and end
+        putF(p, 0x1C0 + 28, 200.0f);
         put32(p, 0x0C, 5);
         p[3] = 6;  // blend kind
         putF(p, 0x20, 1.0f);  // vertex value
@@ -603,3 +618,168 @@ TEST_F(ScheduleTest, ARunLengthOfZeroWrapsTheCounter) {
 }
 
 }  // namespace
+
+namespace billboard_fade_test {
+
+// The alpha byte of a quad's colour whose particle is `distance` from the
+// eye, with a distance fade rising from 0 at the near start to 1 at the near
+// end: the fade factor in 1/256 steps times the pass alpha (256), then the
+// colour's alpha (255) times that.
+u32 fadedAlpha(f32 distance, f32 nearStart, f32 nearEnd) {
+    const f32 factor = distance <= nearStart ? 0.0f
+        : distance >= nearEnd                ? 1.0f
+                                             : (distance - nearStart) / (nearEnd - nearStart);
+    const u32 fade = (256u * static_cast<u32>(factor * 256.0f)) >> 8;
+    return (255u * fade) >> 8;
+}
+
+f32 distanceFrom(const f32 eye[3], const u8* vertex) {
+    f32 p[3];
+    std::memcpy(p, vertex, 12);
+    const f32 d[3] = {p[0] - eye[0], p[1] - eye[1], p[2] - eye[2]};
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+}  // namespace billboard_fade_test
+
+// The faded quads of both forms: one fade for the frame (the effect's
+// position, 0.5 from the eye), one per particle (bit 2), or nothing without
+// the fade settings block; the light form draws plain quads whatever its
+// fade switch.
+TEST_F(BillboardTest, FadedQuadsTakeTheFadeOfTheFrameOrOfEachParticle) {
+    using billboard_fade_test::distanceFrom;
+    using billboard_fade_test::fadedAlpha;
+    constexpr u32 kDistance = 1u << 29, kPerParticle = 1u << 2;
+    struct Case {
+        const char* name;
+        u32 type;
+        u32 lite;
+        u32 fadeFlags;
+        u16 fadeAt;
+        f32 nearStart;
+        bool perParticle;  // expected: each quad by its own distance
+        bool plain;  // expected: no fade at all
+        u32 quads;
+    };
+    const Case cases[] = {
+        {"frame fade", 0, 0, kDistance, 0x1C0, 0.0f, false, false, 2},
+        {"per particle", 0, 0, kDistance | kPerParticle, 0x1C0, 0.0f, true, false, 2},
+        {"sized, per particle", 20, 0, kDistance | kPerParticle, 0x1C0, 0.0f, true, false, 2},
+        {"sized, frame fade", 20, 0, kDistance, 0x1C0, 0.0f, false, false, 2},
+        // Nearer than the near start: the frame fades out and nothing draws.
+        {"frame faded out", 0, 0, kDistance, 0x1C0, 1.0f, false, false, 0},
+        {"per particle, the nearest out", 0, 0, kDistance | kPerParticle, 0x1C0, 1.0f, true, false, 1},
+        {"no settings block", 0, 0, kDistance, 0, 0.0f, false, false, 0},
+        {"light form", 0, 1, kDistance, 0x1C0, 0.0f, false, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListDesc s;
+        s.count = 1;
+        s.type = c.type;
+        s.lite = c.lite;
+        s.fadeSwitch = true;
+        s.fadeFlags = c.fadeFlags;
+        s.fadeAt = c.fadeAt;
+        s.nearStart = c.nearStart;
+        uEffect* e = play(s);
+        frame(e);
+        frame(e);
+        auto* g = static_cast<cBillboardGeneratorBase*>(e->getGenerators());
+        ASSERT_EQ(g->mLiveCount, 2u);
+        const Frame f = drawFrame(0, e);
+        EXPECT_EQ(g->getDrawnNum(), c.quads);
+        if (c.quads == 0) {
+            EXPECT_TRUE(f.of(Call::DrawIndexed).empty());
+            continue;
+        }
+        ASSERT_EQ(f.draws.size(), 1u);
+        const std::vector<u8> v = vertexBytes(f.draws[0], 4 * c.quads);
+        ASSERT_EQ(v.size(), 128u * c.quads);
+        const f32* eye = draw->getEyePosition();
+        // The effect stands at (0, 0, 0.5).
+        const f32 framePosition[3] = {0.0f, 0.0f, 0.5f};
+        u8 frameVertex[12];
+        std::memcpy(frameVertex, framePosition, 12);
+        const f32 frameDistance = distanceFrom(eye, frameVertex);
+        for (u32 q = 0; q < c.quads; ++q) {
+            const u8* quad = v.data() + q * 128;
+            const u32 alpha = readLE32(quad + 12) >> 24;
+            const u32 want = c.plain ? 255u
+                : c.perParticle      ? fadedAlpha(distanceFrom(eye, quad), c.nearStart, 4.0f)
+                                     : fadedAlpha(frameDistance, c.nearStart, 4.0f);
+            EXPECT_EQ(alpha, want) << "quad " << q;
+            EXPECT_EQ(readLE32(quad + 12) & 0xFFFFFFu, 0x204060u);
+        }
+    }
+}
+
+// The quad's texture rectangle is the pattern nearest the blended pattern
+// position, in the particle's own pattern row: with blending off the
+// position truncated, with it on rounded to the nearer of the two steps'
+// patterns; both forms.
+TEST_F(BillboardTest, QuadsTakeThePatternOfTheirRowNearestTheBlendedPosition) {
+    // Row 0: one 32 x 16 frame; row 1: frames (16, 8) 64 x 32 and (48, 24)
+    // 16 x 64.
+    Bytes anim(136);
+    put32(anim, 0, 64);
+    put16(anim, 4, 1);
+    put32(anim, 32, 88);
+    put16(anim, 36, 2);
+    put16(anim, 64 + 4, 32);
+    put16(anim, 64 + 6, 16);
+    const u16 frames[2][4] = {{16, 8, 64, 32}, {48, 24, 16, 64}};
+    for (u32 i = 0; i < 2; ++i)
+        for (u32 k = 0; k < 4; ++k) put16(anim, 88 + 24 * i + 2 * k, frames[i][k]);
+    ASSERT_TRUE(mTree.write("nativeDX11/fx/anim.ean", str(eanFile(anim, 0, 0))));
+    struct Case {
+        u32 type;
+        u16 flags;  // pattern flags: bit 0 blend
+        f32 previous, current;
+        f32 blend;  // the effect's fraction between the steps
+        u32 frame;  // expected frame of row 1
+    };
+    const Case cases[] = {
+        {0, 0, 1.9f, 1.9f, 0.0f, 1},  // truncated: 1
+        {0, 0, 0.6f, 0.6f, 0.0f, 0},  // truncated: 0
+        {0, 1, 0.0f, 1.0f, 0.75f, 1},  // blended to 0.75: rounds to 1
+        {0, 1, 0.0f, 1.0f, 0.25f, 0},  // 0.25: rounds to 0
+        {20, 0, 1.2f, 1.2f, 0.0f, 1}, {20, 1, 0.0f, 1.0f, 0.75f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " flags " << c.flags << " at " << c.blend);
+        ListDesc s;
+        s.type = c.type;
+        uEffect* e = play(s);
+        frame(e);
+        auto* g = static_cast<cBillboardGeneratorBase*>(e->getGenerators());
+        ParticleRecord* r = g->mpFirst;
+        ASSERT_NE(r, nullptr);
+        ParticleDraw::PatternState state{c.flags, 1, 2, 1, 0.0f, 0.0f};
+        if (c.type == 20) {
+            auto* p = static_cast<cParticleGeneratorSizeBillboard::SizeParticle*>(r);
+            std::memcpy(p->mPatternState, &state, sizeof state);
+            p->mPatternPos[p->previous()] = c.previous;
+            p->mPatternPos[p->current()] = c.current;
+        } else {
+            auto* p = static_cast<cParticleGeneratorBillboard::Particle*>(r);
+            std::memcpy(p->mPatternState, &state, sizeof state);
+            p->mQuadRow[p->previous()][3] = c.previous;
+            p->mQuadRow[p->current()][3] = c.current;
+        }
+        e->mTimeInterpolationRate = c.blend;
+        e->mTimeInterpolationFix = static_cast<u32>(c.blend * 256.0f);
+        g->preStep();
+        const Frame f = drawFrame(0, e);
+        ASSERT_EQ(f.draws.size(), 1u);
+        const std::vector<u8> v = vertexBytes(f.draws[0], 4);
+        ASSERT_EQ(v.size(), 128u);
+        const u16* want = frames[c.frame];
+        // Top left and bottom right corners: the frame's origin and far
+        // corner in texels.
+        EXPECT_EQ(readLE16(v.data() + 16), want[0]);
+        EXPECT_EQ(readLE16(v.data() + 18), want[1]);
+        EXPECT_EQ(readLE16(v.data() + 96 + 16), want[0] + want[2]);
+        EXPECT_EQ(readLE16(v.data() + 96 + 18), want[1] + want[3]);
+    }
+}
