@@ -222,6 +222,8 @@ TEST_P(Soak, Seed) {
                                 << run.transcript(1).substr(0, 20000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, Soak, testing::Range(1u, 21u));
+// Named by their seeds: Seeds/Soak.Seed/1 runs seed 1.
+INSTANTIATE_TEST_SUITE_P(Seeds, Soak, testing::Range(1u, 21u),
+                         [](const testing::TestParamInfo<uint32_t>& info) { return std::to_string(info.param); });
 
 }  // namespace soak_test
