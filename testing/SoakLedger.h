@@ -74,6 +74,11 @@ public:
     uint64_t medalsCounted(uint32_t satellite, uint32_t seat) { return seatOf(satellite, seat).counted; }
     bool hasCredit(uint32_t satellite, uint32_t seat) { return seatOf(satellite, seat).haveCredit; }
     uint64_t lastCredit(uint32_t satellite, uint32_t seat) { return seatOf(satellite, seat).credit; }
+    // The seat's last credit is its credit now: nothing touched it since.
+    bool creditKnown(uint32_t satellite, uint32_t seat) {
+        const Seat& s = seatOf(satellite, seat);
+        return s.haveCredit && !s.touched;
+    }
 
     // The check of a quiet point: the program has counted every medal the
     // board took. False, with a line that says what differs, otherwise.

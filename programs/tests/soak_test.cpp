@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "programs/tests/SoakCabinet.h"
+#include "programs/tests/SoakCenterRecord.h"
 #include "testing/SoakLedger.h"
 #include "testing/SoakPlan.h"
 
@@ -52,6 +53,10 @@ public:
         if (!mCabinet.start(&why)) return {"the cabinet did not start: " + why};
         for (uint32_t p = 0; p <= kSatellites; ++p)
             if (!waitUp(p)) return mFaults;
+        // Past the link the center keeps its records in its backup store.
+        soak::CenterCredits center;
+        if (!testing_wait::eventually([&] { return soak::SoakCenterRecord::read(centerStore(), &center, &why); }))
+            fault("the center's records cannot be read: " + why);
         for (size_t i = 0; i < mPlan.size() && mFaults.empty(); ++i) {
             const SoakStep& step = mPlan[i];
             mStep = i;
@@ -106,6 +111,9 @@ private:
             : "start";
         mFaults.push_back("seed " + std::to_string(mSeed) + ", " + where + ": " + what);
     }
+
+    // The center's folder is its launch folder; it works in resource/.
+    std::string centerStore() const { return mCabinet.dir().path("center/resource/backup.bin"); }
 
     bool waitUp(uint32_t program) {
         if (mCabinet.current(program).waitForText(upLine(program), 120000)) return true;
