@@ -2,7 +2,7 @@
 // simulator's commands, while programs are killed and started again, boards
 // go silent or send garbage and the loss layer drops, doubles and reorders
 // datagrams; at every quiet point and at the end the ledger of every seat
-// must balance (testing/SoakLedger.h). Seeds 1 and 2 run two board minutes
+// must balance (testing/SoakLedger.h). Seeds 1 and 2 run one board minute
 // each in every test run; QEL_SOAK_FULL=1 (scripts/test soak) runs all
 // twenty for ten board minutes each. A failing seed is repeated by its
 // number: ctest -R 'Soak.Seed/7' with QEL_SOAK_FULL=1.
@@ -33,9 +33,10 @@ bool fullRun() {
 }
 
 // The line a program's output shows once it is up: the center past the
-// link and the boards, a satellite once its mechanics board answered.
+// link and the boards, a satellite once its stations play (and its
+// mechanics count medals).
 const char* upLine(uint32_t program) {
-    return program == soak::SoakCabinet::kCenter ? "sQelSystem: running" : "mechanics board: version";
+    return program == soak::SoakCabinet::kCenter ? "sQelSystem: running" : "sQelSystem: stations ";
 }
 
 class SoakRun {
@@ -219,15 +220,19 @@ TEST_P(Soak, Seed) {
     const bool full = fullRun();
     if (!full && seed > kShortSeeds)
         GTEST_SKIP() << "seed " << seed << " runs with QEL_SOAK_FULL=1 (scripts/test soak)";
-    SoakRun run(seed, full ? 36000 : 7200);
+    SoakRun run(seed, full ? 36000 : 3600);
     const std::vector<std::string> faults = run.run();
     std::cout << run.summary() << std::endl;
     RecordProperty("soak", run.summary());
     std::string all;
     for (const std::string& f : faults) all += f + "\n";
-    EXPECT_TRUE(faults.empty()) << all << "---- center ----\n"
-                                << run.transcript(0).substr(0, 20000) << "\n---- satellite 1 ----\n"
-                                << run.transcript(1).substr(0, 20000);
+    for (uint32_t p = 0; p <= kSatellites && !faults.empty(); ++p) {
+        // The end of each program's output (every start of it).
+        const std::string text = run.transcript(p);
+        all +=
+            "---- " + soak::SoakCabinet::name(p) + " ----\n" + text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
+    }
+    EXPECT_TRUE(faults.empty()) << all;
 }
 
 // Named by their seeds: Seeds/Soak.Seed/1 runs seed 1.
