@@ -3,7 +3,8 @@
 // center reads them at start-up: of the store's four banks of 8 KB, the
 // newest sealed one whose CRC holds and whose layout is the one the center
 // writes ("170116"). From its data area the soak run takes each station's
-// credit (the two credit words of the station, added).
+// credit as the center would give it back to a satellite that starts
+// again: the station's credit and its payout still pending, added.
 //
 // Any thread.
 
@@ -31,8 +32,8 @@ public:
     static constexpr uint32_t kCrcOffset = 8184;
     // The layout "170116", a hexadecimal digit a nibble from the top.
     static constexpr uint32_t kLayout = 0x17011600u;
-    // The station credit words in the data area: twelve words, the first
-    // six and the second six adding up to a station's credit.
+    // The station words in the data area: six credits, then six pending
+    // payouts.
     static constexpr uint32_t kCreditWords = 6608;
 
     // False, with the reason, when the store cannot be read or holds no
