@@ -100,6 +100,7 @@ sRender::sRender(u32 flags, u32 commandMemorySize, u32, u32 dynamicVertexSize, u
         mDrawBufferSize = 0;
     }
     mDrawBufferPt.store(0, std::memory_order_relaxed);
+    mDrawBufferFrameStart = 0;
 
     mpStartEvent = std::make_unique<platform::Event>(false, false);
     mpDoneEvent = std::make_unique<platform::Event>(false, false);

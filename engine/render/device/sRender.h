@@ -607,6 +607,9 @@ private:
     // Cursors in 64 bits: failed requests keep them growing, and in 32 bits
     // they could wrap round into success.
     std::atomic<s64> mDrawBufferPt{0};
+    // Where the frame's recording starts: past what the frame took of its
+    // memory when it began (the palette's copies), which stays the frame's.
+    s64 mDrawBufferFrameStart = 0;
     u32 mDrawBufferSize = 0;
     nDraw::CommandTag* mpTags[2] = {};
     const nDraw::CommandTag* mListHead[2] = {};

@@ -71,6 +71,10 @@ void sRender::advanceFrame() {
     sFramesInFlight.store(mParallelRendering ? 2 : 1, std::memory_order_release);
     sFrameNumber.store(mFrameCounter, std::memory_order_release);
     mFrameParity ^= 1;
+    // The new parity's memory was last recorded two frames ago: the frame
+    // takes it from its start.
+    mDrawBufferPt.store(0, std::memory_order_relaxed);
+    mDrawBufferFrameStart = 0;
 }
 
 void sRender::mapDynamicBuffers() {
@@ -107,6 +111,7 @@ void sRender::beginFrame() {
     }
     advanceFrame();
     if (scene) scene->beginPaletteFrame();
+    mDrawBufferFrameStart = mDrawBufferPt.load(std::memory_order_relaxed);
     mFrameOpen = 1;
     mRenderingThisFrame = mParallelRendering;
     // This frame's dynamic buffers are mapped before the rendering thread
@@ -132,7 +137,9 @@ void sRender::update() {
     mDrawBufferSize = fullCommands > kFrameReserve ? fullCommands - kFrameReserve : 0;
     mTempVertexBufPt.store(0, std::memory_order_relaxed);
     mTempIndexBufPt.store(0, std::memory_order_relaxed);
-    mDrawBufferPt.store(0, std::memory_order_relaxed);
+    // What the frame took when it began (the palette's copies) stays: the
+    // recording starts past it.
+    mDrawBufferPt.store(mDrawBufferFrameStart, std::memory_order_relaxed);
 
     const u32 parity = mFrameParity & 1;
     mDraw.beginFrame(mpTags[parity], mpTags[parity] ? kTagsPerList : 0);

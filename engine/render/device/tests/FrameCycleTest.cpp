@@ -1,6 +1,7 @@
 // The frame cycle of a whole render system: which list runs in which frame,
 // the frame budget of mFrameSkip, the frame memories and the reset.
 
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -283,6 +284,36 @@ TEST_F(FrameCycle, TheOverlayKeepsItsReserveWhenTheScenePassesUseEverything) {
     EXPECT_NE(overlayBlock, nullptr);
     EXPECT_FALSE(overlayOver);
     EXPECT_EQ(render->getTempVertexBufSize(), 0x30000u);
+}
+
+TEST_F(FrameCycle, ThePaletteCopyAndTheFramesRecordsNeverShareMemory) {
+    // The palette takes its copy of the frame's rows when the frame begins,
+    // before the scene passes record; what they record must not land on it,
+    // or the copy written at the frame's end overwrites their records.
+    sScene scene;
+    const u32 handle = scene.allocPaletteRows(64);
+    ASSERT_NE(handle, sScene::kPaletteNone);
+    render->mParallelRendering = false;
+    constexpr u32 kBlocks = 64, kBlockBytes = 1024;
+    std::vector<u8*> blocks;
+    unit->onDraw = [&](cDraw* d) {
+        if (d->mView != 13) return;
+        if (f32* rows = scene.getPaletteAddress(handle))
+            for (u32 i = 0; i < 64 * 12; ++i) rows[i] = 1.0f;
+        for (u32 i = 0; i < kBlocks; ++i)
+            if (auto* b = static_cast<u8*>(render->allocFrameMemory(kBlockBytes))) {
+                std::memset(b, 0xA5, kBlockBytes);
+                blocks.push_back(b);
+            }
+    };
+    render->beginFrame();
+    ASSERT_TRUE(scene.isPaletteMapped());
+    render->update();
+    render->endFrame();
+    ASSERT_EQ(blocks.size(), kBlocks);
+    for (const u8* b : blocks)
+        for (u32 i = 0; i < kBlockBytes; ++i) ASSERT_EQ(b[i], 0xA5) << "byte " << i << " of a block was overwritten";
+    scene.freePaletteRows(handle);
 }
 
 TEST_F(FrameCycle, EightThreadsAllocatingAtOnceNeverOverlap) {
