@@ -20,8 +20,9 @@ struct SoakStep {
         Medal,  // `count` medals into seat `seat` of satellite `satellite`
         Coin,  // the same with coins
         Button,  // one press of `button` on the seat
-        KillSatellite,  // SIGKILL to satellite `satellite`, then a new start
-        KillCenter,  // SIGKILL to the center, then a new start
+        KillSatellite,  // SIGKILL to satellite `satellite` (its board runs on), then a new start
+        PowerCutSatellite,  // satellite `satellite` and its mechanics board lose their power and come back
+        KillCenter,  // SIGKILL to the center and (their link lost) the satellites, then new starts
         SilentBoard,  // satellite `satellite`'s board answers nothing for `count` board frames
         GarbledReplies,  // `count` replies of satellite `satellite`'s board are spoilt
         CenterGarbage,  // the center's board `seat + 1` sends line noise `count` times
@@ -43,6 +44,9 @@ struct SoakPlanOptions {
     bool faults = true;
     // Every how many player steps a quiet point comes.
     uint32_t quietEvery = 8;
+    // Satellite programs killed while their boards run on; false makes each
+    // of those kills a power cut of the satellite with its board.
+    bool satelliteCrashes = true;
 };
 
 // The run's steps in order; the last one is a quiet point.
@@ -81,7 +85,8 @@ inline std::vector<SoakStep> makeSoakPlan(uint32_t seed, const SoakPlanOptions& 
             }
             ++sinceQuiet;
         } else if (roll < 85) {
-            s.kind = SoakStep::Kind::KillSatellite;
+            s.kind = roll < 83 && options.satelliteCrashes ? SoakStep::Kind::KillSatellite
+                                                           : SoakStep::Kind::PowerCutSatellite;
         } else if (roll < 88) {
             s.kind = SoakStep::Kind::KillCenter;
         } else if (roll < 93) {
@@ -114,7 +119,9 @@ inline std::string describeSoakStep(const SoakStep& s) {
         case SoakStep::Kind::Coin: return "coin " + std::to_string(s.count) + " into " + where;
         case SoakStep::Kind::Button: return "button " + s.button + " on " + where;
         case SoakStep::Kind::KillSatellite: return "kill satellite " + std::to_string(s.satellite);
-        case SoakStep::Kind::KillCenter: return "kill the center";
+        case SoakStep::Kind::PowerCutSatellite:
+            return "power cut of satellite " + std::to_string(s.satellite) + " and its board";
+        case SoakStep::Kind::KillCenter: return "kill the center (and the satellites)";
         case SoakStep::Kind::SilentBoard:
             return "board of satellite " + std::to_string(s.satellite) + " silent for " + std::to_string(s.count) +
                 " frames";

@@ -53,21 +53,37 @@ public:
     ~SoakBoards() { stop(); }
 
     bool open(uint32_t seed, uint32_t satellites) {
+        mSeed = seed;
         mCenter = std::make_unique<tools::BoardSim>(seed);
         if (!mCenter->open()) return false;
-        std::vector<tools::SatelliteBoard*> boards;
         for (uint32_t n = 1; n <= satellites; ++n) {
-            auto board = std::make_unique<tools::SatelliteBoard>(seed + n);
-            board->setDip(n == 1 ? 0u : 1u << (n - 1), 0);
-            for (uint32_t unit = 0; unit < tools::SatelliteBoard::kUnits; ++unit)
-                board->setSwitches(unit, tools::SatelliteBoard::kSwitchesAtRest);
-            if (!board->open()) return false;
-            boards.push_back(board.get());
+            std::unique_ptr<tools::SatelliteBoard> board = makeSatelliteBoard(n, 0);
+            if (!board) return false;
             mSatellites.push_back(std::move(board));
         }
-        mConsole = std::make_unique<tools::BoardConsole>(mCenter.get(), boards);
+        mBase.assign(satellites * tools::SatelliteBoard::kUnits, SeatCounts{});
+        mStarts.assign(satellites, 0);
+        mConsole = makeConsole();
         mSilentUntil.assign(satellites, 0);
         mThread = std::thread([this] { run(); });
+        return true;
+    }
+
+    // The board of satellite n loses its power and comes back: a new board
+    // on a new terminal (satellitePath gives it). What the old one counted
+    // stays in the counts.
+    bool powerCut(uint32_t n) {
+        std::unique_ptr<tools::SatelliteBoard> board = makeSatelliteBoard(n, ++mStarts[n - 1]);
+        if (!board) return false;
+        std::lock_guard<std::mutex> lock(mLock);
+        for (uint32_t seat = 0; seat < tools::SatelliteBoard::kUnits; ++seat) {
+            SeatCounts& base = mBase[(n - 1) * tools::SatelliteBoard::kUnits + seat];
+            const SeatCounts old = countsLocked(n, seat);
+            base = SeatCounts{old.medalsAccepted, old.medalsRejected, old.coinsAccepted, old.paidOut, true};
+        }
+        mSatellites[n - 1] = std::move(board);
+        mSilentUntil[n - 1] = 0;
+        mConsole = makeConsole();
         return true;
     }
 
@@ -103,9 +119,7 @@ public:
 
     SeatCounts counts(uint32_t n, uint32_t seat) {
         std::lock_guard<std::mutex> lock(mLock);
-        return SeatCounts{mSatellites[n - 1]->medalsAccepted(seat), mSatellites[n - 1]->medalsRejected(seat),
-                          mSatellites[n - 1]->coinsAccepted(seat), mSatellites[n - 1]->dropped(seat),
-                          mSatellites[n - 1]->hopperIdle(seat)};
+        return countsLocked(n, seat);
     }
 
     uint64_t frames() const { return mFrames.load(); }
@@ -117,6 +131,28 @@ public:
     }
 
 private:
+    std::unique_ptr<tools::SatelliteBoard> makeSatelliteBoard(uint32_t n, uint32_t start) {
+        auto board = std::make_unique<tools::SatelliteBoard>(mSeed + n + 16 * start);
+        // The PC number switches: satellite 1 none, 2 bit 1, 3 bit 2.
+        board->setDip(n == 1 ? 0u : 1u << (n - 1), 0);
+        for (uint32_t unit = 0; unit < tools::SatelliteBoard::kUnits; ++unit)
+            board->setSwitches(unit, tools::SatelliteBoard::kSwitchesAtRest);
+        if (!board->open()) return nullptr;
+        return board;
+    }
+    std::unique_ptr<tools::BoardConsole> makeConsole() {
+        std::vector<tools::SatelliteBoard*> boards;
+        for (auto& board : mSatellites) boards.push_back(board.get());
+        return std::make_unique<tools::BoardConsole>(mCenter.get(), boards);
+    }
+    SeatCounts countsLocked(uint32_t n, uint32_t seat) const {
+        const tools::SatelliteBoard& b = *mSatellites[n - 1];
+        const SeatCounts& base = mBase[(n - 1) * tools::SatelliteBoard::kUnits + seat];
+        return SeatCounts{base.medalsAccepted + b.medalsAccepted(seat), base.medalsRejected + b.medalsRejected(seat),
+                          base.coinsAccepted + b.coinsAccepted(seat), base.paidOut + b.dropped(seat),
+                          b.hopperIdle(seat)};
+    }
+
     void run() {
         const long kPeriodNs = 1000000000L / long(tools::BoardSim::kFrameHz);
         timespec next;
@@ -149,6 +185,9 @@ private:
     std::vector<std::unique_ptr<tools::SatelliteBoard>> mSatellites;
     std::unique_ptr<tools::BoardConsole> mConsole;
     std::vector<uint64_t> mSilentUntil;
+    std::vector<SeatCounts> mBase;  // what the boards before a power cut counted
+    std::vector<uint32_t> mStarts;
+    uint32_t mSeed = 1;
     std::mutex mLock;
     std::atomic<uint64_t> mFrames{0};
     std::atomic<bool> mStop{false};
@@ -174,8 +213,7 @@ public:
             "\n[backup]\npath=backup.bin\n";
         if (!layOut("center", "QelCenter", "config/ct", serial)) return fail(why, "no launch folder");
         for (uint32_t n = 1; n <= mOptions.satellites; ++n)
-            if (!layOut("st" + std::to_string(n), "QelSatellite", "config/st",
-                        "[serial]\nCOM1=" + mBoards.satellitePath(n) + "\n"))
+            if (!layOut("st" + std::to_string(n), "QelSatellite", "config/st", satelliteSerial(n)))
                 return fail(why, "no launch folder");
         for (uint32_t p = 0; p <= mOptions.satellites; ++p)
             if (!launch(p)) return fail(why, "cannot start " + name(p));
@@ -190,6 +228,18 @@ public:
             if (run.wait() < 0) return false;
         }
         return launch(program);
+    }
+
+    // Satellite n and its mechanics board lose their power: the program is
+    // killed, the board comes back new, the program starts again on it.
+    bool powerCutSatellite(uint32_t n) {
+        ProgramRun& run = *mRuns[n].back();
+        if (run.pid() > 0) {
+            run.signal(SIGKILL);
+            if (run.wait() < 0) return false;
+        }
+        if (!mBoards.powerCut(n) || !mDir.write(satelliteIni(n), headlessIni() + satelliteSerial(n))) return false;
+        return launch(n);
     }
 
     // The program's starts so far, oldest first.
@@ -239,11 +289,16 @@ private:
         return false;
     }
 
+    static std::string headlessIni() {
+        return "[window]\nbackend=headless\n[input]\nbackend=headless\n[gpu]\nbackend=null\n[audio]\nbackend=null\n"
+               "[net]\nloopback=on\n";
+    }
+    static std::string satelliteIni(uint32_t n) { return "st" + std::to_string(n) + "/config/st/platform.ini"; }
+    std::string satelliteSerial(uint32_t n) const { return "[serial]\nCOM1=" + mBoards.satellitePath(n) + "\n"; }
+
     bool layOut(const std::string& folder, const char* program, const std::string& config, const std::string& extra) {
-        const std::string ini =
-            std::string("[window]\nbackend=headless\n[input]\nbackend=headless\n[gpu]\nbackend=null\n") +
-            "[audio]\nbackend=null\n[net]\nloopback=on\n" + extra;
-        if (!mDir.write(folder + "/" + config + "/platform.ini", ini) || !mDir.mkdirs(folder + "/resource"))
+        if (!mDir.write(folder + "/" + config + "/platform.ini", headlessIni() + extra) ||
+            !mDir.mkdirs(folder + "/resource"))
             return false;
         const std::string binary = std::string(QEL_BUILD_DIR "/programs/") + program;
         const std::string content = QEL_BUILD_DIR "/content/nativeDX11";

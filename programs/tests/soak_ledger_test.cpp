@@ -27,7 +27,7 @@ TEST(SoakPlan, ASeedGivesOnePlanThatCoversItsFramesAndEndsQuiet) {
     EXPECT_TRUE(differs);
 
     uint64_t frames = 0;
-    uint32_t kinds[9] = {};
+    uint32_t kinds[10] = {};
     for (const SoakStep& s : a) {
         frames += s.frames;
         ++kinds[static_cast<int>(s.kind)];
@@ -38,8 +38,10 @@ TEST(SoakPlan, ASeedGivesOnePlanThatCoversItsFramesAndEndsQuiet) {
     EXPECT_GE(frames, o.frames);
     EXPECT_EQ(a.back().kind, SoakStep::Kind::Quiet);
     // Ten minutes hold every kind of step.
-    for (uint32_t k = 0; k < 9; ++k) EXPECT_GT(kinds[k], 0u) << k;
+    for (uint32_t k = 0; k < 10; ++k) EXPECT_GT(kinds[k], 0u) << k;
 
+    o.satelliteCrashes = false;
+    for (const SoakStep& s : soak::makeSoakPlan(5, o)) EXPECT_NE(s.kind, SoakStep::Kind::KillSatellite);
     o.faults = false;
     for (const SoakStep& s : soak::makeSoakPlan(5, o))
         EXPECT_TRUE(s.kind == SoakStep::Kind::Medal || s.kind == SoakStep::Kind::Coin ||
