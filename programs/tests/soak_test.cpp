@@ -41,7 +41,7 @@ const char* upLine(uint32_t program) {
 
 class SoakRun {
 public:
-    SoakRun(uint32_t seed, uint64_t frames, bool crashes) : mSeed(seed), mCabinet(options(seed)) {
+    SoakRun(uint32_t seed, uint64_t frames, bool crashes) : mSeed(seed), mCrashes(crashes), mCabinet(options(seed)) {
         soak::SoakPlanOptions plan;
         plan.satellites = kSatellites;
         plan.frames = frames;
@@ -173,12 +173,18 @@ private:
                 break;
             case SoakStep::Kind::KillCenter:
                 // The satellites show the lost link (error 55) until they
-                // start again: the cabinet's power goes and comes back, the
-                // center first.
+                // start again: the center is killed and starts again, then
+                // each satellite, killed as well (its board running on) or,
+                // in a run without such kills, with its board's power.
                 read();
                 ++mKills;
-                for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p)
-                    if (!mCabinet.restart(p)) fault("cannot kill and start " + soak::SoakCabinet::name(p));
+                if (!mCrashes)
+                    for (uint32_t n = 1; n <= kSatellites; ++n) quietSatellite(n);
+                for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) {
+                    const bool ok = p == soak::SoakCabinet::kCenter || mCrashes ? mCabinet.restart(p)
+                                                                                : mCabinet.powerCutSatellite(p);
+                    if (!ok) fault("cannot kill and start " + soak::SoakCabinet::name(p));
+                }
                 for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) waitUp(p);
                 break;
             case SoakStep::Kind::SilentBoard:
@@ -249,6 +255,7 @@ private:
     }
 
     uint32_t mSeed;
+    bool mCrashes;
     soak::SoakCabinet mCabinet;
     std::vector<SoakStep> mPlan;
     soak::SoakLedger mLedger;
