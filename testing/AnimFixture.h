@@ -104,6 +104,7 @@ struct KeyFrameKey {
 struct Channel {
     u8 kind;
     std::vector<KeyFrameKey> keys;
+    u16 work = 0;  // bits 8-23 of the channel word
 };
 struct Extras {
     std::vector<std::pair<u32, u32>> sequence[4];
@@ -144,7 +145,7 @@ inline void appendExtras(std::vector<u8>* f, u32 motion, const Extras& x) {
             poke<f32>(f, f->size() - 8, k.out);
             poke<f32>(f, f->size() - 4, k.in);
         }
-        (*f)[table + c * 12] = x.channels[c].kind;
+        poke<u32>(f, table + c * 12, x.channels[c].kind | (u32{x.channels[c].work} << 8));
         poke<u32>(f, table + c * 12 + 4, static_cast<u32>(x.channels[c].keys.size()));
         poke<u32>(f, table + c * 12 + 8, static_cast<u32>(keys));
     }

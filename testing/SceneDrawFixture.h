@@ -125,7 +125,7 @@ public:
         setDrawMode(1);
         activate(*this);
     }
-    void writeToneMapParameters(cDraw*) override { ++writes; }
+    void applyToneMap(cDraw*) override { ++writes; }
     u32 writes = 0;
 };
 

@@ -6,7 +6,10 @@
 
 #include "engine/gui/rGUI.h"
 
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxPropertyType.h"
@@ -106,10 +109,15 @@ private:
     void resolve(const VxDTI* cls, const nGUI::ParamClass* table, nGUI::Param* params, u32 n, nGUI::Track* tracks,
                  u32 m);
 
+    // Names the file gives that their class has no settable property of:
+    // told once each per class, and their values are skipped.
+    void reportUnknown(const VxDTI* cls, const char* name);
+
     rGUI& g;
     const u8* mpData;
     u32 mSize;
     u32 mOffset[kTableCount] = {};
+    std::set<std::pair<const VxDTI*, std::string>> mUnknown;
 
 public:
     const char* mpError = nullptr;
@@ -210,8 +218,21 @@ bool rGUI::Setup::tracks() {
 void rGUI::Setup::resolve(const VxDTI* cls, const nGUI::ParamClass* table, nGUI::Param* params, u32 n,
                           nGUI::Track* tracks, u32 m) {
     const nGUI::ParamClass* entry = cls ? sGUI::findParamTable(table, cls->getId()) : nullptr;
-    for (u32 i = 0; i < n; ++i) params[i].mpDesc = sGUI::findParam(entry, params[i].mpName);
-    for (u32 i = 0; i < m; ++i) tracks[i].mpDesc = sGUI::findParam(entry, tracks[i].mpName);
+    for (u32 i = 0; i < n; ++i) {
+        params[i].mpDesc = sGUI::findParam(entry, params[i].mpName);
+        if (!params[i].mpDesc && table) reportUnknown(cls, params[i].mpName);
+    }
+    for (u32 i = 0; i < m; ++i) {
+        tracks[i].mpDesc = sGUI::findParam(entry, tracks[i].mpName);
+        if (!tracks[i].mpDesc && table) reportUnknown(cls, tracks[i].mpName);
+    }
+}
+
+void rGUI::Setup::reportUnknown(const VxDTI* cls, const char* name) {
+    const char* className = cls ? cls->getName() : "(no class)";
+    if (!mUnknown.emplace(cls, name ? name : "").second) return;
+    std::fprintf(stderr, "rGUI %s: %s has no property \"%s\"; its values are skipped\n",
+                 *g.getPath() ? g.getPath() : "(memory)", className, name ? name : "(no name)");
 }
 
 bool rGUI::Setup::animations() {

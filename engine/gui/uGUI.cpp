@@ -1,6 +1,9 @@
 #include "engine/gui/uGUI.h"
 
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
@@ -194,6 +197,7 @@ bool uGUI::bindSequences() {
     sGUI* gui = sGUI::getInstance();
     const nGUI::ParamClass* table = gui ? gui->getInstanceParams() : nullptr;
     const nGUI::Track* tracks = mpResource->getTracks();
+    std::set<std::pair<const VxDTI*, std::string>> unknown;
     u32 used = 0;
     for (u32 i = 0; i < n; ++i) {
         SequenceEntry& e = mpSequenceBindings[i];
@@ -206,7 +210,13 @@ bool uGUI::bindSequences() {
             cGUIInstance* in = findInstanceById(t.mInstanceId);
             if (!in) continue;
             const nGUI::ParamClass* entry = sGUI::findParamTable(table, in->getDTI()->getId());
-            e.mpBindings[e.mCount++] = nGUI::TrackBinding{&t, 0, in, sGUI::findParam(entry, t.mpName)};
+            const nGUI::ParamDesc* desc = sGUI::findParam(entry, t.mpName);
+            // A name the instance's class lacks: told once, its keys skipped.
+            if (!desc && table && unknown.emplace(in->getDTI(), t.mpName ? t.mpName : "").second)
+                std::fprintf(stderr, "uGUI %s: %s has no property \"%s\"; its track is skipped\n",
+                             *mpResource->getPath() ? mpResource->getPath() : "(memory)", in->getDTI()->getName(),
+                             t.mpName ? t.mpName : "(no name)");
+            e.mpBindings[e.mCount++] = nGUI::TrackBinding{&t, 0, in, desc};
             ++used;
         }
     }

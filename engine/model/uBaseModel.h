@@ -215,6 +215,9 @@ public:
     // Clamped to [-0x7FFF0000, 0x7FFF0000].
     void setPriorityBias(s32 bias);
     const VxVector4& getWorldSphere() const { return mSphere; }
+    // The sphere lights are gathered with: the bounds' centre, the
+    // "LightReciver" radius.
+    const VxVector4& getLightReceiverSphere() const { return mLightSphere; }
     const VxMatrix& getWorldBox() const { return mBox; }
     const VxVector4& getWorldBoxExtent() const { return mBoxExtent; }
     const VxMatrix& getWorldMatrixRef() const { return mWorldMatrix; }

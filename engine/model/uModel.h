@@ -241,6 +241,14 @@ public:
         // Channel value as stored (s32 or f32 bits); 0 beyond the channels.
         u32 getKeyFrameValue(u32 channel) const;
         f32 getKeyFrameFloat(u32 channel) const;
+        // The value before the last motion start; 0 beyond the channels.
+        u32 getPrevKeyFrameValue(u32 channel) const;
+        // Whether the motion's channel holds keys, and the channel word's
+        // bits 8-23.
+        bool hasKeyFrame(u32 channel) const;
+        u16 getKeyFrameWork(u32 channel) const;
+        // The channels the model keeps state for (its KeyFrameNum).
+        u32 getKeyFrameSlotNum() const { return mKeyFrameStateNum; }
         u32 getKeyFrameNum() const { return mKeyFrameNum; }
 
         u16 mMotionNo = kNoMotion;
@@ -347,6 +355,13 @@ public:
     void buildCalcOrder();
     void rebuildJointDependency();
     void updateJointMatrices(const u8* order, u32 count, u32 flags);
+    // The joint kernels updateJointMatrices picks from mMotionCalcFlag: the
+    // world matrix from mQuat, mScale and mTrans on the parent's (the
+    // unit's for a root).
+    void jointKernelScaled(Joint& joint);
+    void jointKernelUnscaled(Joint& joint);
+    void jointKernelParentScale(Joint& joint);
+    void jointKernelUnitScale(Joint& joint);
     void resetPose();
     void computeJointLocalFromBind(const Joint* joint, VxVector4* trans, VxVector4* quat) const;
     void updateBoundsFromJoints();
@@ -408,11 +423,11 @@ public:
     void setBlendNum(u32 n);
     u32 getBlendNum() const { return mBlendNum; }
     void updateMotion();
-    void updateMotionChange();
+    void bindMotions();
     void bindMotion(u32 slot, const rMotionList* list, const rMotionList::Motion* motion);
     void computeMotionFrames();
-    void applyMotion();
-    void stepMotionFrames();
+    void applyMotionKeys();
+    void advanceMotionFrames();
     void blendJointsFast();
     void blendJoints();
     void updateRootMotion();
@@ -477,6 +492,7 @@ private:
     VxObject* getMotionProperty(u32 n) const { return n < kSlotNum ? const_cast<Motion*>(&mMotion[n]) : nullptr; }
     u32 getSlotCount() const { return kSlotNum; }
     VxObject* getJointProperty(u32 n) const { return getJoint(n); }
+    const VxMatrix& jointParentMatrix(const Joint& joint) const;
     void initJointsFromModel();
     void freeJoints();
     void freeSlotWork();

@@ -276,9 +276,39 @@ inline void composeWorld(uModel::Joint& j, const VxVector4& scale, const VxVecto
     j.mWorld = vxMul(local, p);
 }
 
-enum Kernel { KERNEL_NONE, KERNEL_SCALED, KERNEL_UNSCALED, KERNEL_PARENT_SCALE, KERNEL_UNIT_SCALE };
-
 }  // namespace
+
+const VxMatrix& uModel::jointParentMatrix(const Joint& joint) const {
+    return joint.mParent < mJointNum ? mpJoints[joint.mParent].mWorld : mWorldMatrix;
+}
+
+void uModel::jointKernelScaled(Joint& joint) {
+    composeWorld(joint, joint.mScale, joint.mTrans, jointParentMatrix(joint));
+}
+
+void uModel::jointKernelUnscaled(Joint& joint) {
+    composeWorld(joint, VxVector4{1.0f, 1.0f, 1.0f, 0.0f}, joint.mTrans, jointParentMatrix(joint));
+}
+
+// The parent's row lengths move and scale the child; the rows it is put on
+// are normalised, so a non-uniform parent scale does not shear it.
+void uModel::jointKernelParentScale(Joint& joint) {
+    VxVector4 len;
+    const VxMatrix np = normalizedRows(jointParentMatrix(joint), &len);
+    const VxVector4 s{joint.mScale.x * len.x, joint.mScale.y * len.y, joint.mScale.z * len.z, 0.0f};
+    const VxVector4 t{joint.mTrans.x * len.x, joint.mTrans.y * len.y, joint.mTrans.z * len.z, 0.0f};
+    composeWorld(joint, s, t, np);
+}
+
+// As the parent-scale kernel, but the joint takes the unit's scale instead
+// of its parent's.
+void uModel::jointKernelUnitScale(Joint& joint) {
+    VxVector4 len;
+    const VxMatrix np = normalizedRows(jointParentMatrix(joint), &len);
+    const VxVector4 s{joint.mScale.x * mScale.x, joint.mScale.y * mScale.y, joint.mScale.z * mScale.z, 0.0f};
+    const VxVector4 t{joint.mTrans.x * len.x, joint.mTrans.y * len.y, joint.mTrans.z * len.z, 0.0f};
+    composeWorld(joint, s, t, np);
+}
 
 void uModel::updateJointMatrices(const u8* order, u32 count, u32 flags) {
     if (!mpJoints || !order) return;
@@ -287,40 +317,24 @@ void uModel::updateJointMatrices(const u8* order, u32 count, u32 flags) {
         rebuildJointDependency();
         mPendingDependency = 0;
     }
-    Kernel kernel = KERNEL_SCALED;
+    void (uModel::*kernel)(Joint&) = &uModel::jointKernelScaled;
     if (mMotionCalcFlag & CALC_NO_KERNEL)
-        kernel = KERNEL_NONE;
+        kernel = nullptr;
     else if (mMotionCalcFlag & CALC_UNSCALED)
-        kernel = KERNEL_UNSCALED;
+        kernel = &uModel::jointKernelUnscaled;
     else if (mMotionCalcFlag & CALC_PARENT_SCALE) {
         markWorldNotPlain();
-        kernel = (mMotionCalcFlag & CALC_PLAIN_ANYWAY) ? KERNEL_SCALED
-            : (mMotionCalcFlag & CALC_UNIT_SCALE)      ? KERNEL_UNIT_SCALE
-                                                       : KERNEL_PARENT_SCALE;
+        kernel = (mMotionCalcFlag & CALC_PLAIN_ANYWAY) ? &uModel::jointKernelScaled
+            : (mMotionCalcFlag & CALC_UNIT_SCALE)      ? &uModel::jointKernelUnitScale
+                                                       : &uModel::jointKernelParentScale;
     }
     if (count > mJointNum) count = mJointNum;
-    const VxVector4 one{1.0f, 1.0f, 1.0f, 0.0f};
     for (u32 i = 0; i < count; ++i) {
         if (order[i] >= mJointNum) continue;
         Joint& j = mpJoints[order[i]];
         if ((j.mAttr & Joint::ATTR_SKIP) != 0) continue;
         if ((flags & 1u) != 0 && (j.mChain & Joint::CHAIN_CONSTRAINT) == 0) continue;
-        const VxMatrix& p = j.mParent < mJointNum ? mpJoints[j.mParent].mWorld : mWorldMatrix;
-        switch (kernel) {
-            case KERNEL_NONE: break;
-            case KERNEL_SCALED: composeWorld(j, j.mScale, j.mTrans, p); break;
-            case KERNEL_UNSCALED: composeWorld(j, one, j.mTrans, p); break;
-            case KERNEL_PARENT_SCALE:
-            case KERNEL_UNIT_SCALE: {
-                VxVector4 len;
-                const VxMatrix np = normalizedRows(p, &len);
-                const VxVector4 ps = kernel == KERNEL_UNIT_SCALE ? mScale : len;
-                const VxVector4 s{j.mScale.x * ps.x, j.mScale.y * ps.y, j.mScale.z * ps.z, 0.0f};
-                const VxVector4 t{j.mTrans.x * len.x, j.mTrans.y * len.y, j.mTrans.z * len.z, 0.0f};
-                composeWorld(j, s, t, np);
-                break;
-            }
-        }
+        if (kernel) (this->*kernel)(j);
         if (constraints && j.mpConstraint) j.mpConstraint->apply(&j, this);
     }
 }

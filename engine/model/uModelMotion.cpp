@@ -87,9 +87,18 @@ void uModel::Motion::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mLoopFrame", &mLoopFrame);
     list->addAccessor<VX_TYPE_U32, &Motion::getStateProperty>(this, "mState");
     list->addMember<VX_TYPE_U32>(this, "mAttr", &mAttr);
+    list->addMember<VX_TYPE_EASECURVE>(this, "mInterCurve", &mInterCurve);
     list->addMemberArray<VX_TYPE_U32>(this, "mSequence", mSequence);
     list->addMemberArray<VX_TYPE_U32>(this, "mPrevSequence", mPrevSequence);
     list->addAccessor<VX_TYPE_U32, &Motion::getKeyFrameNumProperty>(this, "KeyFrameNum");
+    list->addIndexedAccessor<VX_TYPE_BOOL, &Motion::hasKeyFrame, nullptr, &Motion::getKeyFrameSlotNum>(this,
+                                                                                                       "HasKeyFrame");
+    list->addIndexedAccessor<VX_TYPE_U32, &Motion::getKeyFrameValue, nullptr, &Motion::getKeyFrameSlotNum>(this,
+                                                                                                           "KeyFrame");
+    list->addIndexedAccessor<VX_TYPE_U32, &Motion::getPrevKeyFrameValue, nullptr, &Motion::getKeyFrameSlotNum>(
+        this, "PrevKeyFrame");
+    list->addIndexedAccessor<VX_TYPE_U16, &Motion::getKeyFrameWork, nullptr, &Motion::getKeyFrameSlotNum>(
+        this, "KeyFrameWork");
     list->addMember<VX_TYPE_VECTOR3>(this, "mPrevTrans", &mPrevTrans, ro);
     list->addMember<VX_TYPE_QUATERNION>(this, "mPrevQuat", &mPrevQuat, ro);
     list->addMember<VX_TYPE_VECTOR3>(this, "mBaseTrans", &mBaseTrans, ro);
@@ -106,6 +115,21 @@ void uModel::Motion::setMotionNo(u32 number) {
 u32 uModel::Motion::getKeyFrameValue(u32 channel) const {
     if (!mpKeyFrameState || channel >= mKeyFrameStateNum) return 0;
     return mpKeyFrameState[channel].mValue;
+}
+
+u32 uModel::Motion::getPrevKeyFrameValue(u32 channel) const {
+    if (!mpKeyFrameState || channel >= mKeyFrameStateNum) return 0;
+    return mpKeyFrameState[channel].mPrev;
+}
+
+bool uModel::Motion::hasKeyFrame(u32 channel) const {
+    if (!mpKeyFrameTable || channel >= mKeyFrameNum) return false;
+    return readU32(mpKeyFrameTable + channel * kChannelSize + 4) != 0;
+}
+
+u16 uModel::Motion::getKeyFrameWork(u32 channel) const {
+    if (!mpKeyFrameTable || channel >= mKeyFrameNum) return 0;
+    return static_cast<u16>(readU32(mpKeyFrameTable + channel * kChannelSize) >> 8);
 }
 
 f32 uModel::Motion::getKeyFrameFloat(u32 channel) const { return floatOf(getKeyFrameValue(channel)); }
@@ -345,17 +369,17 @@ void uModel::updateMotion() {
     if (!jointModel() || mBlendNum == 0) return;
     for (u32 i = 0; i < mBlendNum; ++i)
         if (mMotion[i].mState & STATE_RELOAD) {
-            updateMotionChange();
+            bindMotions();
             break;
         }
     u32 attrs = mLatchedAttr;
     for (u32 i = 0; i < mBlendNum; ++i) attrs |= mMotion[i].mAttr;
     mMotionCalcFlag = (mMotionCalcFlag & 0xFF000000u) | (attrs & 0x00FFFFFFu);
-    applyMotion();
-    stepMotionFrames();
+    applyMotionKeys();
+    advanceMotionFrames();
 }
 
-void uModel::updateMotionChange() {
+void uModel::bindMotions() {
     u32 first = mBlendNum, withMotion = mBlendNum;
     for (u32 i = 0; i < mBlendNum; ++i) {
         if (first == mBlendNum && (mMotion[i].mState & STATE_RELOAD)) first = i;
@@ -640,7 +664,7 @@ void uModel::computeMotionFrames() {
     }
 }
 
-void uModel::applyMotion() {
+void uModel::applyMotionKeys() {
     if (mMotionCalcFlag & CALC_HAS_MOTION) {
         computeMotionFrames();
         updateRootMotion();
@@ -659,7 +683,7 @@ void uModel::applyMotion() {
         }
 }
 
-void uModel::stepMotionFrames() {
+void uModel::advanceMotionFrames() {
     for (u32 i = 0; i < mBlendNum; ++i) stepSlot(mMotion[i], i);
 }
 

@@ -270,13 +270,13 @@ s32 Object::rebalance(s32 defaultMember) {
     const SessionDatabase* db = s ? s->getDatabase() : nullptr;
     const s32 self = selfIndex();
     if (defaultMember < 0 && db) defaultMember = db->mHostIndex;
-    mDefaultNode.mMember = defaultMember;
+    mSingleOwnerNode.mMember = defaultMember;
     s32 owned = 0;
     for (u32 i = 0; i < mRecords.size(); ++i) {
         CRecord* r = mRecords[i];
         const bool before = r->mOwnedBySelf != 0;
         const s32 previous = r->mOwnerMember;
-        CNode* node = mDistributed ? mRing.lookup(VxMap::hashKey(i)) : &mDefaultNode;
+        CNode* node = mDistributed ? mRing.lookup(VxMap::hashKey(i)) : &mSingleOwnerNode;
         r->mpOwner = node;
         r->mOwnerMember = node ? node->mMember : -1;
         const bool now = node && node->mMember == self && self >= 0;

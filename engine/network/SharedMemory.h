@@ -310,7 +310,11 @@ private:
 
     Listener mListener;
     ReceiveHandler* mpHandler = nullptr;
-    CNode mDefaultNode;
+    // The owner of every record while records are not spread over the
+    // members: its member number is set to the wanted member at each
+    // rebalance. One per shared memory, so that the two shared memories
+    // never change each other's owner.
+    CNode mSingleOwnerNode;
 };
 
 }  // namespace nSharedMemory2

@@ -110,6 +110,14 @@ void uBokehFilter::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_BOOL>(this, "mDithering", &mDithering);
     list->addMemberArray<VX_TYPE_FLOAT2>(this, "mTapPattern", mTapPattern);
     list->addMember<VX_TYPE_U32>(this, "mTapCount", &mTapCount);
+    // The layers and the mip chain, for the tools that show work targets;
+    // the second temporary texture is the depth-of-field filter's, unused
+    // here.
+    constexpr u32 kAttrTarget = 0x20000;
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpNearTexture", &mpNearTexture, kAttrTarget);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpFarTexture", &mpFarTexture, kAttrTarget);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpTempTexture[0]", &mpTempTexture[0], kAttrTarget);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpTempTexture[1]", &mpTempTexture[1], kAttrTarget);
 }
 
 void uBokehFilter::movePassB() {

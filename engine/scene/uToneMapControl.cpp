@@ -257,7 +257,7 @@ void uToneMapControl::move() {
 
 // ---- The view's constants ----
 
-void uToneMapControl::writeToneMapParameters(cDraw* draw) {
+void uToneMapControl::applyToneMap(cDraw* draw) {
     if (!draw) return;
     const u32 v = draw->mView < kViews ? draw->mView : 0;
     const f32 f = mToneMapType != 0 ? mToneMapFactor[v] : 1.0f;

@@ -9,7 +9,7 @@
 // with the adjust curve and derives the tone-map factor.
 //
 // draw runs in the unit manager's draw pass (any recording thread, its own
-// context), move on the unit's move line, writeToneMapParameters on the
+// context), move on the unit's move line, applyToneMap on the
 // recording threads while the camera sets up a view.
 
 #include "engine/math/VxCurve.h"
@@ -53,7 +53,7 @@ public:
     // The measurement passes of the context's view.
     void draw(cDraw* draw) override;
     // The view's tone-map block and tone curve.
-    virtual void writeToneMapParameters(cDraw* draw);
+    virtual void applyToneMap(cDraw* draw);
 
     // One view's adaptation to its measured value (move's last step).
     void adapt(u32 view);

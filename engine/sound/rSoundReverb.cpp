@@ -4,6 +4,7 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/sound/cSoundBytes.h"
+#include "engine/sound/sSound.h"
 
 VX_DTI_DEFINE(rSoundReverb, cResource, 0);
 VX_DTI_DEFINE_NAMED(rSoundReverb::cSoundReverbData, "rSoundReverb::cSoundReverbData", VxObject, 0);
@@ -47,6 +48,8 @@ void rSoundReverb::cSoundReverbData::fill(const u8* bytes, u32 id, f32 outputLev
     mLFreference = in.f32v();
     mRoomLF = in.f32v();
 }
+
+const f32 rSoundReverb::DefaultLevel = sSound::gainToDb(1.0f);
 
 rSoundReverb::rSoundReverb() {
     mAttr = 0x16;

@@ -13,6 +13,10 @@ class rSoundReverb : public cResource {
     VX_DTI_DECLARE(rSoundReverb)
 
 public:
+    // The level of the unit gain in decibels (0): the default output level
+    // of a preset.
+    static const f32 DefaultLevel;
+
     class cSoundReverbData : public VxObject {
         VX_DTI_DECLARE(cSoundReverbData)
 
@@ -38,7 +42,7 @@ public:
         f32 mEarlyReflectionScaler = 100.0f;
         f32 mLFreference = 20000.0f;
         f32 mRoomLF = -400.0f;
-        f32 mOutputLevel = 0.0f;  // dB
+        f32 mOutputLevel = DefaultLevel;  // dB
     };
 
     static constexpr u8 kVersion = 1;

@@ -53,7 +53,7 @@ sSound::sSound(void* windowA, void* windowB, const Config* config, ThreadMode th
     mpStreamRing = std::make_unique<StreamRing>();
     for (u32 t = 0; t < kEqBlendNum; ++t) resetEqBlend(t);
     for (u32 s = 0; s < kReverbBlendNum; ++s) resetReverbBlend(s);
-    for (f32& g : mOutputGain) g = 1.0f;
+    for (f32& g : mOutputGain) g = UnitGain;
     for (Listener& l : mListener) l = {{0.0f, 0.0f, 0.0f, 0.0f}, vxIdentity(), vxIdentity()};
     mpPanner = std::make_unique<cSoundPanner>();
     mpUpdateThread = std::make_unique<SoundThread>(0x4000, "sSound::UpdateThread", this, false);
@@ -201,9 +201,9 @@ void sSound::shiftOrigin(const VxVector4& offset, u32) {
 void sSound::initialState() {
     platform::ScopedLock hold(mUpdateLock);
     discardRings();
-    mTotalMasterVol = 1.0f;
-    for (f32& v : mCategoryVol) v = 1.0f;
-    mLfeMasterVol = 1.0f;
+    mTotalMasterVol = UnitGain;
+    for (f32& v : mCategoryVol) v = UnitGain;
+    mLfeMasterVol = UnitGain;
     for (RecentPick& p : mRecentPick) p = RecentPick{};
     mRecentPickNext = 0;
     for (u32 i = 0; i < kSeVoiceMax; ++i) {

@@ -66,6 +66,9 @@ public:
     static constexpr u32 kSeEntryDefault = 128;
     static constexpr u32 kStreamEntryDefault = 32;
     static constexpr f32 kSilenceDb = -96.0f;
+    // The full level (10 to the power 0): the gain every output, category
+    // and master level starts from when the system is reset.
+    static const f32 UnitGain;
     static constexpr f32 kMaxVolume = 1.9953f;  // about +6 dB
 
     // Output gains, in the order the output layer reads them.
@@ -367,22 +370,23 @@ public:
     StreamVoice* getStreamVoice(u32 slot) const;
     PcmInputVoice* getPcmInputVoice() const { return mpPcmInputVoice.get(); }
 
-    // ---- PCM input (one client at a time, from any thread) ----
-    // Every operation but the claim does nothing unless `owner` holds the
-    // voice. Raw 16-, 24- or 32-bit PCM at 48000 Hz through a 384 KB ring.
-    bool claimPcmInput(intptr_t owner, u32 bits);
-    void setPcmChannels(intptr_t owner, u32 channels);
-    void setPcmVolume(intptr_t owner, f32 value, bool inDecibels);
-    void pushPcm(intptr_t owner, const void* data, u32 bytes);
-    void startPcmInput(intptr_t owner);
+    // ---- The movie stream: the PCM input voice, one client at a time,
+    // from any thread ----
+    // Every operation but the open does nothing unless `owner` holds the
+    // voice; the open makes the caller the owner while the voice is idle. Raw 16-, 24- or 32-bit PCM at 48000 Hz through a 384 KB ring.
+    bool openMovieStream(intptr_t owner, u32 bits);
+    void setMovieStreamChannels(intptr_t owner, u32 channels);
+    void setMovieStreamVolume(intptr_t owner, f32 value, bool inDecibels);
+    void submitMovieStream(intptr_t owner, const void* data, u32 bytes);
+    void startMovieStream(intptr_t owner);
     // True when fewer than n buffers are queued (and when another client
     // holds the voice); before the start, unless pushes have overflowed.
-    bool isPcmQueueBelow(intptr_t owner, u32 n);
-    bool isPcmQueued(intptr_t owner);
-    void releasePcmInput(intptr_t owner);
+    bool canQueueMovieStream(intptr_t owner, u32 n);
+    bool isMovieStreamPlaying(intptr_t owner);
+    void stopMovieStream(intptr_t owner);
     // Writes 2880 zero bytes when the ring runs far ahead of what was
     // submitted; nothing is submitted.
-    void padPcmSilence(intptr_t owner);
+    void padMovieStream(intptr_t owner);
     cSoundPanner* getPanner() const { return mpPanner.get(); }
     NativeSystem* getNativeSystem() const { return mpNativeSystem.get(); }
     platform::RecursiveMutex& getUpdateLock() { return mUpdateLock; }

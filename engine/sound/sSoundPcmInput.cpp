@@ -89,7 +89,7 @@ void sSound::PcmInputVoice::updateMatrix() {
     if (C == 1 || C == 2 || C == 6) mpSourceVoice->setOutputMatrix(dry, C, P, levels.data());
 }
 
-bool sSound::claimPcmInput(intptr_t owner, u32 bits) {
+bool sSound::openMovieStream(intptr_t owner, u32 bits) {
     PcmInputVoice& v = *mpPcmInputVoice;
     platform::ScopedLock hold(v.mLock);
     if (v.mState != PcmInputVoice::STATE_IDLE) return false;
@@ -100,19 +100,19 @@ bool sSound::claimPcmInput(intptr_t owner, u32 bits) {
     return true;
 }
 
-void sSound::setPcmChannels(intptr_t owner, u32 channels) {
+void sSound::setMovieStreamChannels(intptr_t owner, u32 channels) {
     PcmInputVoice& v = *mpPcmInputVoice;
     platform::ScopedLock hold(v.mLock);
     if (v.mObject == owner) v.mChannels = channels;
 }
 
-void sSound::setPcmVolume(intptr_t owner, f32 value, bool inDecibels) {
+void sSound::setMovieStreamVolume(intptr_t owner, f32 value, bool inDecibels) {
     PcmInputVoice& v = *mpPcmInputVoice;
     platform::ScopedLock hold(v.mLock);
     if (v.mObject == owner) v.mVolume = inDecibels ? dbToLinear(value) : value;
 }
 
-void sSound::pushPcm(intptr_t owner, const void* data, u32 bytes) {
+void sSound::submitMovieStream(intptr_t owner, const void* data, u32 bytes) {
     PcmInputVoice& v = *mpPcmInputVoice;
     platform::ScopedLock hold(v.mLock);
     if (v.mObject != owner || v.mRing.empty() || !data) return;
@@ -141,7 +141,7 @@ void sSound::pushPcm(intptr_t owner, const void* data, u32 bytes) {
     }
 }
 
-void sSound::startPcmInput(intptr_t owner) {
+void sSound::startMovieStream(intptr_t owner) {
     PcmInputVoice& v = *mpPcmInputVoice;
     platform::ScopedLock hold(v.mLock);
     NativeSystemXAudio2* layer = layerOf(this);
@@ -160,7 +160,7 @@ void sSound::startPcmInput(intptr_t owner) {
     if (v.mpSourceVoice) v.mpSourceVoice->start();
 }
 
-bool sSound::isPcmQueueBelow(intptr_t owner, u32 n) {
+bool sSound::canQueueMovieStream(intptr_t owner, u32 n) {
     PcmInputVoice& v = *mpPcmInputVoice;
     platform::ScopedLock hold(v.mLock);
     if (!layerOf(this)) return false;
@@ -169,19 +169,19 @@ bool sSound::isPcmQueueBelow(intptr_t owner, u32 n) {
     return v.mpSourceVoice->state().buffersQueued < n;
 }
 
-bool sSound::isPcmQueued(intptr_t owner) {
+bool sSound::isMovieStreamPlaying(intptr_t owner) {
     PcmInputVoice& v = *mpPcmInputVoice;
     platform::ScopedLock hold(v.mLock);
     return layerOf(this) && v.mObject == owner && v.mpSourceVoice && v.mpSourceVoice->state().buffersQueued >= 1;
 }
 
-void sSound::releasePcmInput(intptr_t owner) {
+void sSound::stopMovieStream(intptr_t owner) {
     PcmInputVoice& v = *mpPcmInputVoice;
     platform::ScopedLock hold(v.mLock);
     if (v.mObject == owner) v.stop();
 }
 
-void sSound::padPcmSilence(intptr_t owner) {
+void sSound::padMovieStream(intptr_t owner) {
     PcmInputVoice& v = *mpPcmInputVoice;
     platform::ScopedLock hold(v.mLock);
     if (v.mObject != owner || v.mRing.empty()) return;

@@ -32,6 +32,8 @@ f32 sSound::dbToLinear(f32 db) {
     return dbToGain(db, &gain) ? gain : 0.0f;
 }
 
+const f32 sSound::UnitGain = static_cast<f32>(std::pow(10.0, 0.0));
+
 f32 sSound::gainToDb(f32 gain) {
     return gain > 0.0f ? static_cast<f32>(20.0 * std::log10(static_cast<double>(gain))) : kSilenceDb;
 }

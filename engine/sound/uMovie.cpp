@@ -26,6 +26,7 @@
 #include "engine/sound/sSound.h"
 #include "engine/sound/sSoundNativeSystemXAudio2.h"
 #include "platform/media/MovieReader.h"
+#include "platform/sys/Thread.h"
 #include "platform/time/Clock.h"
 
 VX_DTI_DEFINE(uMovie, cUnit, 0);
@@ -98,6 +99,27 @@ private:
     u32 mPosition = 0;
 };
 
+// ---- The player thread ----
+
+// The decoding thread: created suspended with a small stack, raised above
+// normal priority (when the system allows it), then let run.
+class uMovie::PlayerThread {
+public:
+    static constexpr u32 kStackSize = 0x4000;
+
+    bool start(Player* player) {
+        if (!mThread.create(&PlayerThread::entry, player, kStackSize, "uMovie::PlayerThread", true)) return false;
+        mThread.setPriority(platform::kPriorityAboveNormal);
+        mThread.resume();
+        return true;
+    }
+    void join() { mThread.join(); }
+
+private:
+    static void entry(void* player);
+    platform::Thread mThread;
+};
+
 // ---- The player ----
 
 class uMovie::Player {
@@ -116,7 +138,7 @@ public:
     u32 mPauseTime = 0;
     bool mEndOfStream = false;
     u32 mLastEnd = 0;
-    std::thread mThread;
+    PlayerThread mThread;
     std::unique_ptr<MovieStream> mpStream;
     std::unique_ptr<platform::media::MovieReader> mpReader;
     std::vector<u8> mY[kRingSize], mCb[kRingSize], mCr[kRingSize];
@@ -146,12 +168,12 @@ public:
     void openSound() {
         sSound* sound = sSound::getInstance();
         if (!sound) return;
-        sound->claimPcmInput(owner(), mBitsPerSample);
-        sound->setPcmChannels(owner(), mChannels);
-        sound->setPcmVolume(owner(), static_cast<f32>(mVolume) / 127.0f, false);
+        sound->openMovieStream(owner(), mBitsPerSample);
+        sound->setMovieStreamChannels(owner(), mChannels);
+        sound->setMovieStreamVolume(owner(), static_cast<f32>(mVolume) / 127.0f, false);
     }
     void stopSound() {
-        if (sSound* sound = sSound::getInstance()) sound->releasePcmInput(owner());
+        if (sSound* sound = sSound::getInstance()) sound->stopMovieStream(owner());
         mAudioStarted = false;
         mFirstAudioTime = kNoStream;
     }
@@ -162,15 +184,15 @@ public:
         sSound* sound = sSound::getInstance();
         const auto* layer = sound ? dynamic_cast<sSound::NativeSystemXAudio2*>(sound->getNativeSystem()) : nullptr;
         if (!layer || !layer->isAvailable()) return true;
-        return sound->isPcmQueueBelow(owner(), 8);
+        return sound->canQueueMovieStream(owner(), 8);
     }
     bool isSoundPlaying() {
         sSound* sound = sSound::getInstance();
-        return sound && sound->isPcmQueued(owner());
+        return sound && sound->isMovieStreamPlaying(owner());
     }
     void setSoundVolume() {
         if (sSound* sound = sSound::getInstance())
-            sound->setPcmVolume(owner(), static_cast<f32>(mVolume) / 127.0f, false);
+            sound->setMovieStreamVolume(owner(), static_cast<f32>(mVolume) / 127.0f, false);
     }
 
     void run() {
@@ -281,7 +303,7 @@ public:
             std::lock_guard<std::recursive_mutex> guard(mLock);
             if (mEndOfStream) {
                 if (mAudioEnable && hasAudio()) {
-                    if (sSound* sound = sSound::getInstance()) sound->padPcmSilence(owner());
+                    if (sSound* sound = sSound::getInstance()) sound->padMovieStream(owner());
                 }
                 if (mState == PLAYER_FILLING) mState = PLAYER_READY;
                 if (mState == PLAYER_PAUSING) mState = PLAYER_PAUSED;
@@ -352,7 +374,7 @@ public:
         std::lock_guard<std::recursive_mutex> guard(mLock);
         if (mFirstAudioTime == kNoStream) mFirstAudioTime = mTimeOffset + static_cast<u32>(mSound.time100ns / 10000);
         if (sSound* sound = sSound::getInstance())
-            sound->pushPcm(owner(), mSound.pcm.data(), static_cast<u32>(mSound.pcm.size()));
+            sound->submitMovieStream(owner(), mSound.pcm.data(), static_cast<u32>(mSound.pcm.size()));
         mLastEnd = static_cast<u32>(end / 10000);
     }
 
@@ -404,7 +426,7 @@ public:
             default: return false;
         }
         if (hasAudio() && !mAudioStarted && mFirstAudioTime < t - mStartTime) {
-            if (sSound* sound = sSound::getInstance()) sound->startPcmInput(owner());
+            if (sSound* sound = sSound::getInstance()) sound->startMovieStream(owner());
             mAudioStarted = true;
         }
         if (mReadCount >= mWriteCount) return false;
@@ -476,6 +498,8 @@ public:
         return mState == PLAYER_PLAYING && mEndOfStream && now() - mStartTime >= mLastEnd;
     }
 };
+
+void uMovie::PlayerThread::entry(void* player) { static_cast<Player*>(player)->run(); }
 
 // ---- The unit ----
 
@@ -563,15 +587,14 @@ void uMovie::createPlayer() {
     mpPlayer->mAudioEnable = mAudioEnable;
     if (mpMovie && mpMovie->addRef()) mpPlayer->mpMovie = mpMovie;
     mpPlayer->mState = PLAYER_OPENING;
-    Player* player = mpPlayer;
-    mpPlayer->mThread = std::thread([player] { player->run(); });
+    if (!mpPlayer->mThread.start(mpPlayer)) mpPlayer->mState = PLAYER_CLOSED;  // released at the next move
 }
 
 void uMovie::releasePlayer() {
     if (mpPlayer) {
         mpPlayer->requestClose();
         while (mpPlayer->getState() != PLAYER_CLOSED) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (mpPlayer->mThread.joinable()) mpPlayer->mThread.join();
+        mpPlayer->mThread.join();
         {
             std::lock_guard<std::recursive_mutex> guard(mpPlayer->mLock);
             mpPlayer->close();

@@ -55,6 +55,7 @@ public:
     static constexpr u32 kTextureSets = 3;
 
     class Player;
+    class PlayerThread;
     class MovieStream;
 
     uMovie();

@@ -131,7 +131,18 @@ public:
 private:
     void setSharedState(cDraw* draw) const;
     void setDrawState(cDraw* draw) const;
-    void drawPass(cDraw* draw, bool main);
+    // The colour pass and the shadow pass of the field; both draw the
+    // cells through drawCells.
+    void drawMainPass(cDraw* draw);
+    void drawShadowPass(cDraw* draw);
+    // The cell draw loop of either pass (basis: the billboard basis of the
+    // main pass).
+    void drawCells(cDraw* draw, bool main, const VxMatrix& basis);
+    // The camera-facing corners of a setting's blades for the main pass
+    // (parameter 0x2e8); null without frame memory.
+    static f32* makeBillboardBlock(cDraw* draw, const rGrass::cSetting& setting, const VxMatrix& basis);
+    // The state of the point-map pass.
+    void setPointMapState(cDraw* draw) const;
     void updateFade();
     static f32* makeSettingBlock();
     cResource* getGrassProperty() const;

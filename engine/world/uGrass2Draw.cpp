@@ -148,10 +148,10 @@ void uGrass2::draw(cDraw* d) {
         if (!(mRenderMode & 0x10u)) {
             u32& flags = d->editState().viewStatus;
             flags = mZPrepassEnable ? (flags | 0x100u) : (flags & ~0x100u);
-            drawPass(d, true);
+            drawMainPass(d);
         }
     } else if ((passes & 0x104u) && (mRenderMode & 0x4u)) {
-        drawPass(d, false);
+        drawShadowPass(d);
     }
     d->popState(false);
 }
@@ -221,12 +221,12 @@ void uGrass2::setDrawState(cDraw* d) const {
     entry(d, OBJ_TEXTURE_QUALITY, kQuality[mTextureQuality < 3 ? mTextureQuality : 0]);
 }
 
-void uGrass2::drawPass(cDraw* d, bool main) {
+void uGrass2::drawMainPass(cDraw* d) {
     const sGrass* system = sGrass::getInstance();
     const sScene* scene = sScene::getInstance();
     const VxVector4& s = mOriginShift;
     VxMatrix basis = vxIdentity();
-    if (main) {
+    {
         const VxAABB& field = mpGrass->mAABB;
         const VxVector4 c = vxScale(vxAdd(field.minpos, field.maxpos), 0.5f);
         const VxVector4 sphere{c.x + s.x, c.y + s.y, c.z + s.z, vxLength3(vxSub(field.maxpos, c))};
@@ -266,13 +266,45 @@ void uGrass2::drawPass(cDraw* d, bool main) {
             vxSetRow(basis, 2, vxAdd(vxScale(vxRow(v, 1), -sp), vxScale(vxRow(v, 2), cp)));
             vxSetRow(basis, 3, vxRow(v, 3));
         }
-    } else {
-        setDrawState(d);
-        d->setRenderTargetSet(6, false);
-        const bool first = (d->mDrawModeAny & 0x4u) != 0;
-        d->setTechnique(kShadowTechnique, first ? 3 : 4);
-        shadowBlend(d, first ? 0 : 1);
     }
+    drawCells(d, true, basis);
+}
+
+void uGrass2::drawShadowPass(cDraw* d) {
+    setDrawState(d);
+    d->setRenderTargetSet(6, false);
+    const bool first = (d->mDrawModeAny & 0x4u) != 0;
+    d->setTechnique(kShadowTechnique, first ? 3 : 4);
+    shadowBlend(d, first ? 0 : 1);
+    drawCells(d, false, vxIdentity());
+}
+
+f32* uGrass2::makeBillboardBlock(cDraw* d, const rGrass::cSetting& st, const VxMatrix& basis) {
+    f32* block = d->writeConstantBlock(OBJ_CHAIN, 64);
+    if (!block) return nullptr;
+    f32 w = st.mScale;
+    const f32 h = 2.0f * st.mScale * st.mAspect;
+    if (d->getState().outputMerger.stateWord & nDraw::OM_RASTER_VARIANT) w = -w;
+    const VxVector4 b0 = vxRow(basis, 0), b1 = vxRow(basis, 1);
+    const VxVector4 corners[4] = {vxScale(b0, w), vxScale(b0, -w), vxAdd(vxScale(b1, h), vxScale(b0, w)),
+                                  vxAdd(vxScale(b1, h), vxScale(b0, -w))};
+    static constexpr u32 kSlots[4][2] = {{0, 8}, {1, 9}, {6, 14}, {7, 15}};
+    for (u32 k = 0; k < 4; ++k) {
+        for (u32 slot : kSlots[k]) {
+            f32* e = block + 4 * slot;
+            e[0] = corners[k].x;
+            e[1] = corners[k].y;
+            e[2] = corners[k].z;
+            e[3] = k < 2 ? st.mWeightRoot : st.mWeightTip;
+        }
+    }
+    return block;
+}
+
+void uGrass2::drawCells(cDraw* d, bool main, const VxMatrix& basis) {
+    const sGrass* system = sGrass::getInstance();
+    const sScene* scene = sScene::getInstance();
+    const VxVector4& s = mOriginShift;
     CellRecord records[kMaxCells];
     const u32 count = collectCells(d, records);
     f32* billboards[rGrass2::kChannels][kSettingsPerChannel] = {};
@@ -327,28 +359,8 @@ void uGrass2::drawPass(cDraw* d, bool main) {
                 if (billboard) {
                     f32*& block = billboards[ch][j];
                     if (!block) {
-                        block = d->writeConstantBlock(OBJ_CHAIN, 64);
-                        if (block) {
-                            f32 w = st.mScale;
-                            const f32 h = 2.0f * st.mScale * st.mAspect;
-                            if (d->getState().outputMerger.stateWord & nDraw::OM_RASTER_VARIANT) w = -w;
-                            const VxVector4 b0 = vxRow(basis, 0), b1 = vxRow(basis, 1);
-                            const VxVector4 corners[4] = {vxScale(b0, w), vxScale(b0, -w),
-                                                          vxAdd(vxScale(b1, h), vxScale(b0, w)),
-                                                          vxAdd(vxScale(b1, h), vxScale(b0, -w))};
-                            static constexpr u32 kSlots[4][2] = {{0, 8}, {1, 9}, {6, 14}, {7, 15}};
-                            for (u32 k = 0; k < 4; ++k) {
-                                for (u32 slot : kSlots[k]) {
-                                    f32* e = block + 4 * slot;
-                                    e[0] = corners[k].x;
-                                    e[1] = corners[k].y;
-                                    e[2] = corners[k].z;
-                                    e[3] = k < 2 ? st.mWeightRoot : st.mWeightTip;
-                                }
-                            }
-                        } else {
-                            entry(d, OBJ_CHAIN, OBJ_CHAIN);
-                        }
+                        block = makeBillboardBlock(d, st, basis);
+                        if (!block) entry(d, OBJ_CHAIN, OBJ_CHAIN);
                     } else {
                         d->setBinding(OBJ_CHAIN, reinterpret_cast<uintptr_t>(block), 0);
                     }
@@ -372,8 +384,7 @@ void uGrass2::drawPass(cDraw* d, bool main) {
     }
 }
 
-void uGrass2::drawPointMap(cDraw* d) {
-    if (!d || !mpGrass) return;
+void uGrass2::setPointMapState(cDraw* d) const {
     const sGrass* system = sGrass::getInstance();
     setSharedState(d);
     d->setROPTest(false, 7, 0);
@@ -389,6 +400,11 @@ void uGrass2::drawPointMap(cDraw* d) {
     entry(d, 0x977, 0x977);
     entry(d, 0x67e, 0x67e);
     entry(d, 0x993, 0x994);
+}
+
+void uGrass2::drawPointMap(cDraw* d) {
+    if (!d || !mpGrass) return;
+    setPointMapState(d);
     if (mpGrass->getClusterNum() == 0) return;
     CellRecord records[kMaxCells];
     const u32 count = collectCells(d, records);

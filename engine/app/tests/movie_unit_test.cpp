@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -105,6 +106,23 @@ protected:
 
 }  // namespace
 
+namespace movie_unit_test {
+
+// Whether a thread of this process carries the name (the system keeps its
+// first 15 bytes).
+bool hasThreadNamed(const std::string& name) {
+    const std::string wanted = name.substr(0, 15);
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == wanted) return true;
+    }
+    return false;
+}
+
+}  // namespace movie_unit_test
+
 TEST_F(MovieUnitTest, BothFormsPlayEveryFrameToTheEndAndStop) {
     for (bool memory : {true, false}) {
         SCOPED_TRACE(memory ? "memory" : "disk");
@@ -115,6 +133,7 @@ TEST_F(MovieUnitTest, BothFormsPlayEveryFrameToTheEndAndStop) {
         EXPECT_EQ(mUnit->mVideoHeight, static_cast<u32>(kH));
         EXPECT_NEAR(mUnit->mVideoFrameRate, 30.0f, 1.0f);
         EXPECT_EQ(mUnit->mDrawMode, 1u);
+        EXPECT_TRUE(movie_unit_test::hasThreadNamed("uMovie::PlayerThread"));
 
         mUnit->mPresentationMode = 1;  // every frame at the next update
         mUnit->play();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/effect/tests/effect_units_support.h"
-#include "engine/render/device/ContextLock.h"
+#include "engine/render/device/ImmediateContextGuard.h"
 #include "engine/render/primitive/sPrimitive.h"
 #include "testing/DrawFixture.h"
 
@@ -132,7 +132,7 @@ protected:
         platform::gpu::BufferDesc staging{desc.byteWidth, platform::gpu::Usage::Staging, 0, platform::gpu::kCpuRead};
         platform::gpu::Buffer* copy = nullptr;
         if (device->createBuffer(staging, nullptr, &copy) != platform::gpu::Result::Ok) return {};
-        ContextLock lock;
+        ImmediateContextGuard lock;
         platform::gpu::Context* ctx = lock.lock();
         ctx->copyResource(copy, buffer);
         platform::gpu::MappedSubresource m;

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/sResource.h"
 #include "engine/gui/GUIBytes.h"
+#include "engine/gui/cGUIObject.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIWriter.h"
 #include "engine/gui/sGUI.h"
@@ -232,6 +235,67 @@ TEST_F(LayoutTest, WriterIsDeterministic) {
         return w.build();
     };
     EXPECT_EQ(make(), make());
+}
+
+// A name the class has no property of is told once per class, whatever
+// the number of records that give it, and its values reach no field: a
+// polygon has no "Tiling" (a texture has), an instance no "Nope".
+TEST_F(LayoutTest, UnknownPropertyNamesAreToldOnceAndSkipped) {
+    constexpr u32 N = rGUI::kNone;
+    rGUIWriter w;
+    const u32 seq = w.sequence(1, "main");
+    const u32 tiling = w.words({2});
+    const u32 posX = w.floats({40.0f});
+    const u32 keyTrack = w.key(0, 0, 0);
+    const u32 p0 = w.param(1, "Tiling", tiling);
+    w.param(2, "PosX", posX);
+    w.param(1, "Tiling", tiling);
+    w.param(2, "PosX", posX);
+    const u32 track = w.track(1, 1, 0, "Tiling", keyTrack, tiling);
+    const u32 inst = w.param(1, "Nope", tiling);
+    w.param(1, "Value", tiling);
+    const u32 first = w.count(rGUI::T_OBJECT);
+    const u32 os0 = w.objectSequence(0, 0, 0, 0, 0, 0, 0);
+    const u32 os1 = w.objectSequence(1, 0, 1, 0, 10, 0, track);
+    const u32 os2 = w.objectSequence(0, 0, 0, 0, 0, 0, 0);
+    const u32 poly = cGUIObjPolygon::DTI.getId();
+    w.object(0, 0, 0, N, first + 1, "root", cGUIObjRoot::DTI.getId(), 0, os0, N);
+    w.object(1, 2, 1, first + 2, N, "a", poly, p0, os1, N);
+    w.object(2, 2, 0, N, N, "b", poly, p0 + 2, os2, N);
+    w.animation(1, 3, 1, 0, 1, first, "main", seq);
+    w.instance(10, N, N, 2, "i", cTestInst::DTI.getId(), inst, N);
+    rGUI r;
+    ::testing::internal::CaptureStderr();
+    const bool loaded = load(r, w.build());
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded) << r.getError();
+    auto count = [&](const std::string& what) {
+        u32 n = 0;
+        for (size_t at = told.find(what); at != std::string::npos; at = told.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("cGUIObjPolygon has no property \"Tiling\""), 1u) << told;
+    EXPECT_EQ(count("cTestInst has no property \"Nope\""), 1u) << told;
+    EXPECT_EQ(count("has no property"), 2u) << told;
+
+    cGUIObject** objects = nullptr;
+    r.addRef();
+    cGUIObjRoot* root = cGUIObjRoot::createAnimation(nullptr, &r, 1, &objects, 0);
+    ASSERT_NE(root, nullptr);
+    root->setSequence(1);
+    root->update(1.0f);
+    const cGUIObjPolygon fresh;
+    for (u32 i = 1; i < 3; ++i) {
+        auto* p = static_cast<cGUIObjPolygon*>(objects[i]);
+        EXPECT_EQ(p->mPos[0], 40.0f);  // the known name beside it is applied
+        EXPECT_EQ(p->mPolygonAttr, fresh.mPolygonAttr);
+        EXPECT_EQ(std::memcmp(p->mVertexColor, fresh.mVertexColor, sizeof fresh.mVertexColor), 0);
+        EXPECT_EQ(p->mSize[0], fresh.mSize[0]);
+        EXPECT_EQ(p->mTransformAttr, fresh.mTransformAttr);
+    }
+    cGUIObjRoot keep;
+    delete root;
+    keep.freeWork(objects);
 }
 
 }  // namespace

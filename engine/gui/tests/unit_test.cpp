@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/core/VxPropertyList.h"
 #include "engine/gui/cGUIVariable.h"
 #include "engine/gui/nGUIDraw.h"
@@ -204,6 +206,32 @@ TEST_F(UnitTest, TracksAndExecuteKeysDriveInstances) {
     EXPECT_EQ(inst(10)->mValue, 15u);
     mUnit.stepFlow(7.0f);
     EXPECT_EQ(inst(10)->mValue, 20u);
+}
+
+// A flow track whose name the instance's class lacks is told once, however
+// many tracks give it, and drives nothing; the known track beside it runs.
+TEST_F(UnitTest, UnknownTrackNamesAreToldOnceAndSkipped) {
+    rGUIWriter w;
+    const u32 k0 = w.key(0, 0, 0);
+    w.track(1, 1, 10, "Nope", k0, w.words({7}));
+    w.track(1, 1, 10, "Value", k0, w.words({3}));
+    w.track(1, 1, 10, "Nope", k0, w.words({8}));
+    w.flowSequence(0, 3, 0, 0, 2, 0, N, 0);
+    w.flowStep(0, 2, "p", 0);
+    w.setStartStep(0);
+    ::testing::internal::CaptureStderr();
+    bind(w);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    size_t n = 0;
+    for (size_t at = told.find("has no property"); at != std::string::npos; at = told.find("has no property", at + 1))
+        ++n;
+    EXPECT_EQ(n, 1u) << told;
+    EXPECT_NE(told.find("cTestInst has no property \"Nope\""), std::string::npos) << told;
+    mUnit.setPlay(1);
+    mUnit.stepFlow(1.0f);
+    EXPECT_EQ(inst(10)->mValue, 3u);
+    EXPECT_EQ(inst(10)->mHidden, 0u);
+    EXPECT_EQ(inst(10)->mColor, 0u);
 }
 
 TEST_F(UnitTest, ConditionsCompareVariablesLanguageAndSequences) {

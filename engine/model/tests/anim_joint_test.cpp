@@ -136,24 +136,32 @@ TEST_F(JointModel, KernelsMatchHandWorkedParentScales) {
         const char* what;
         u32 flags;
         VxVector4 row0, row1, trans;
+        void (uModel::*kernel)(uModel::Joint&);
     } cases[] = {
         // R rows (0,1,0), (-1,0,0) times diag(2,3,4): the child is sheared.
-        {"scaled", 0, {0, 3, 0, 0}, {-2, 0, 0, 0}, {3, 3, 4, 0}},
-        {"unscaled", uModel::CALC_UNSCALED, {0, 1, 0, 0}, {-1, 0, 0, 0}, {2, 1, 1, 0}},
+        {"scaled", 0, {0, 3, 0, 0}, {-2, 0, 0, 0}, {3, 3, 4, 0}, &uModel::jointKernelScaled},
+        {"unscaled", uModel::CALC_UNSCALED, {0, 1, 0, 0}, {-1, 0, 0, 0}, {2, 1, 1, 0}, &uModel::jointKernelUnscaled},
         // The parent's scale scales the child's own axes and its offset.
-        {"parent scale", uModel::CALC_PARENT_SCALE, {0, 2, 0, 0}, {-3, 0, 0, 0}, {3, 3, 4, 0}},
+        {"parent scale",
+         uModel::CALC_PARENT_SCALE,
+         {0, 2, 0, 0},
+         {-3, 0, 0, 0},
+         {3, 3, 4, 0},
+         &uModel::jointKernelParentScale},
         // The unit's scale (5) instead of the parent joint's; the root itself
         // becomes diag(10, 15, 20), which moves the child's offset.
         {"unit scale",
          uModel::CALC_PARENT_SCALE | uModel::CALC_UNIT_SCALE,
          {0, 5, 0, 0},
          {-5, 0, 0, 0},
-         {11, 15, 20, 0}},
+         {11, 15, 20, 0},
+         &uModel::jointKernelUnitScale},
         {"plain anyway",
          uModel::CALC_PARENT_SCALE | uModel::CALC_PLAIN_ANYWAY,
          {0, 3, 0, 0},
          {-2, 0, 0, 0},
-         {3, 3, 4, 0}},
+         {3, 3, 4, 0},
+         &uModel::jointKernelScaled},
     };
     for (const Case& c : cases) {
         unit.mMotionCalcFlag = c.flags;
@@ -163,6 +171,11 @@ TEST_F(JointModel, KernelsMatchHandWorkedParentScales) {
         expectNear4(vxRow(w, 1), c.row1);
         expectNear4({w.m[3][0], w.m[3][1], w.m[3][2], 0}, c.trans);
         EXPECT_FLOAT_EQ(w.m[3][3], 1.0f) << c.what;
+        // The kernel the flags select gives the same matrix on its own.
+        const VxMatrix before = w;
+        j(1)->mWorld = vxIdentity();
+        (unit.*c.kernel)(*j(1));
+        for (int r = 0; r < 4; ++r) expectNear4(vxRow(j(1)->mWorld, r), vxRow(before, r));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/VxPropertyList.h"
 #include "engine/model/uModel.h"
 #include "testing/AnimFixture.h"
 
@@ -131,6 +132,46 @@ TEST_F(Motions, KeyFrameChannels) {
     EXPECT_FLOAT_EQ(slot(0).getKeyFrameFloat(2), 9.0f);
     // Channels beyond the model's limit of 4 are not there.
     EXPECT_EQ(slot(0).getKeyFrameValue(4), 0u);
+}
+
+TEST_F(Motions, KeyFrameChannelsShowAsProperties) {
+    Extras first;
+    first.channels = {{0, {{0, 0, 7}}, 0x1234}, {1, {}, 0x55}};
+    Extras second;
+    second.channels = {{0, {{0, 0, 9}}}};
+    load({motion(0), motion(0)}, {{0, first}, {1, second}});
+    ASSERT_TRUE(unit.setMotion(0, 0, 0, 0, 1, 0));
+    ASSERT_TRUE(unit.setMotion(0, 1, 0, 0, 1, 0));
+    VxPropertyList props;
+    slot(0).registerProperties(&props);
+    VxProperty* has = props.findByName("HasKeyFrame");
+    VxProperty* value = props.findByName("KeyFrame");
+    VxProperty* prev = props.findByName("PrevKeyFrame");
+    VxProperty* work = props.findByName("KeyFrameWork");
+    ASSERT_TRUE(has && value && prev && work);
+    ASSERT_NE(props.findByName("mInterCurve"), nullptr);
+    EXPECT_EQ(props.findByName("mInterCurve")->getType(), u32{VX_TYPE_EASECURVE});
+    struct Case {
+        u32 channel;
+        u8 has;
+        u32 value, prev;
+        u16 work;
+    } cases[] = {{0, 1, 9, 7, 0}, {1, 0, 0, 0, 0}, {3, 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        for (VxProperty* p : {has, value, prev, work}) p->setIndex(c.channel);
+        EXPECT_EQ(has->getU8(), c.has) << c.channel;
+        EXPECT_EQ(value->getU32(), c.value) << c.channel;
+        EXPECT_EQ(prev->getU32(), c.prev) << c.channel;
+        EXPECT_EQ(work->getU16(), c.work) << c.channel;
+    }
+    // The first motion's channel words, read while it plays.
+    ASSERT_TRUE(unit.setMotion(0, 0, 0, 0, 1, 0));
+    for (u32 c = 0; c < 2; ++c) {
+        work->setIndex(c);
+        has->setIndex(c);
+        EXPECT_EQ(work->getU16(), c == 0 ? 0x1234 : 0x55) << c;
+        EXPECT_EQ(has->getU8(), c == 0 ? 1 : 0) << c;
+    }
 }
 
 TEST_F(Motions, SequenceFlagsOverFrameRanges) {

@@ -118,6 +118,41 @@ TEST_F(BaseModelTest, PropertiesReadAndWriteTheirBits) {
     EXPECT_STREQ(u->getName(), "uBaseModel");
 }
 
+TEST_F(BaseModelTest, LightReceiverFollowsTheBoundsAndShadowReceiveKeepsItsBits) {
+    uBaseModel* u = addUnit(makeModel({{}}, 1), vxVector(5, 0, 0, 0));
+    VxPropertyList list;
+    u->registerProperties(&list);
+    list.findByName("LightReciver")->setF32(40.0f);
+    u->move();
+    const VxVector4& light = u->getLightReceiverSphere();
+    EXPECT_FLOAT_EQ(light.x, u->getWorldSphere().x);
+    EXPECT_FLOAT_EQ(light.x, 5.0f);
+    EXPECT_FLOAT_EQ(light.w, 40.0f);
+
+    struct Case {
+        const char* name;
+        u32 value;
+        u32 mask, bits;  // of flag word A
+    } cases[] = {{"mMultiShadowReceive", 1, 0x10, 0x10},
+                 {"mMaxNumGroup0MultiShadowReceive", 3, 0x60, 0x60},
+                 {"mMaxNumGroup1MultiShadowReceive", 2, 0x180, 0x100},
+                 {"mMaxNumGroup1MultiShadowReceive", 7, 0x180, 0x180}};  // two bits only
+    for (const Case& c : cases) {
+        const u32 before = u->getFlagsA();
+        VxProperty* p = list.findByName(c.name);
+        ASSERT_NE(p, nullptr) << c.name;
+        if (p->getType() == VX_TYPE_BOOL)
+            p->setU8(static_cast<u8>(c.value));
+        else
+            p->setU32(c.value);
+        EXPECT_EQ(u->getFlagsA() & c.mask, c.bits) << c.name;
+        EXPECT_EQ(u->getFlagsA() & ~c.mask, before & ~c.mask) << c.name;
+    }
+    EXPECT_TRUE(u->getMultiShadowReceive());
+    EXPECT_EQ(u->getMaxNumGroup0(), 3u);
+    EXPECT_EQ(u->getMaxNumGroup1(), 3u);
+}
+
 TEST_F(BaseModelTest, WorldFlagsFollowTheMatrix) {
     uBaseModel* u = addUnit(makeModel({{}}, 1));
     const u32 kWorldBits = 0x1C0;

@@ -101,6 +101,21 @@ TEST_F(BokehTest, WorkTexturesFollowTheLayerSwitches) {
     ASSERT_NE(bokeh.mpNearTexture, nullptr);
     EXPECT_EQ(bokeh.mpNearTexture->getWidth(), 426u);
     EXPECT_EQ(bokeh.mpFarTexture, nullptr);
+
+    // The work targets read back by name, last in the list.
+    VxPropertyList list;
+    bokeh.registerProperties(&list);
+    const char* const names[] = {"mTapCount", "mpNearTexture", "mpFarTexture", "mpTempTexture[0]", "mpTempTexture[1]"};
+    const u32 first = list.getCount() - 5;
+    for (u32 i = 0; i < 5; ++i) EXPECT_STREQ(list.getAt(first + i)->getName(), names[i]);
+    const void* held[] = {bokeh.mpNearTexture, bokeh.mpFarTexture, bokeh.mpTempTexture[0], bokeh.mpTempTexture[1]};
+    for (u32 i = 0; i < 4; ++i) {
+        VxProperty* p = list.getAt(first + 1 + i);
+        EXPECT_EQ(p->getType(), VX_TYPE_CLASSREF) << names[i + 1];
+        EXPECT_EQ(p->getAttr(), 0x2u) << names[i + 1];
+        EXPECT_EQ(static_cast<const void*>(p->getObject()), held[i]) << names[i + 1];
+    }
+    list.release();
 }
 
 TEST_F(BokehTest, LayerSourceRectangleWidensToWholeLayerTexels) {

@@ -2,6 +2,7 @@
 // adaptation of a view's luminance and the constants it hands the view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -84,6 +85,54 @@ TEST_F(ToneMapTest, MoveAdaptsOnlyTheDrawnViewsAndKeepsViewsWithoutAResult) {
     EXPECT_EQ(control.mCurLuminance[0], control.mCurLuminance[2]);
 }
 
+// Frame after frame through move: each drawn view steps a share of the
+// way to its measurement (its own rate each way), stays in the bounds, and
+// its factor comes from the adjust curve on the log scale between them.
+TEST_F(ToneMapTest, LogSceneAdaptationOverFrames) {
+    uToneMapControl control;
+    control.setDrawView(0x3);
+    control.mDkSensitivity = 0.25f;
+    control.mBtSensitivity = 0.5f;
+    control.mMinLuminance = 0.5f;
+    control.mMaxLuminance = 20.0f;
+    // A curve that lifts the middle: (0, 0), (0.5, 0.75), (1, 1).
+    control.mAdjustCurve.mX[1] = 0.5f;
+    control.mAdjustCurve.mY[1] = 0.75f;
+    for (u32 k = 2; k < VxHermiteCurve::kKeys; ++k) control.mAdjustCurve.mX[k] = control.mAdjustCurve.mY[k] = 1.0f;
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    struct Frame {
+        f32 measured0, measured1;
+    };
+    const Frame frames[] = {{12.0f, 1.0f}, {12.0f, 1.0f}, {40.0f, 0.1f}, {nan, 0.1f},
+                            {3.0f, 30.0f}, {3.0f, 30.0f}, {3.0f, 30.0f}, {3.0f, 30.0f}};
+    f32 cur[2] = {1.0f / 0.18f, 1.0f / 0.18f};
+    const f32 lo = std::log(0.5f + 1.0f), span = std::log(20.0f + 1.0f) - lo;
+    u32 n = 0;
+    for (const Frame& f : frames) {
+        control.mAvgLuminance[0] = f.measured0;
+        control.mAvgLuminance[1] = f.measured1;
+        control.mAvgLuminance[2] = 7.0f;  // not drawn: never adapts
+        control.move();
+        const f32 measured[2] = {f.measured0, f.measured1};
+        for (u32 v = 0; v < 2; ++v) {
+            const f32 a = std::isfinite(measured[v]) ? measured[v] : 1.0f / 0.18f;
+            cur[v] += (a - cur[v]) * (a > cur[v] ? 0.25f : 0.5f);
+            cur[v] = std::min(std::max(cur[v], 0.5f), 20.0f);
+            const f32 x = (std::log(cur[v] + 1.0f) - lo) / span;
+            const f32 t = std::exp(evaluateHermiteCurve(control.mAdjustCurve, x) * span + lo) - 1.0f;
+            EXPECT_NEAR(control.mCurLuminance[v], cur[v], 1e-4f) << "frame " << n << " view " << v;
+            EXPECT_NEAR(control.mToneMapFactor[v], 1.0f / (0.18f * t), 1e-3f * control.mToneMapFactor[v])
+                << "frame " << n << " view " << v;
+        }
+        EXPECT_EQ(control.mCurLuminance[2], 1.0f / 0.18f);
+        ++n;
+    }
+    // The lifted curve gives a lower factor than the plain one would.
+    EXPECT_LT(control.mToneMapFactor[0], 1.0f / (0.18f * cur[0]));
+    // The last frames pin view 1 at the upper bound.
+    EXPECT_EQ(control.mCurLuminance[1], 20.0f);
+}
+
 TEST_F(ToneMapTest, TheViewsBlockAndToneCurve) {
     uToneMapControl control;
     struct Case {
@@ -102,7 +151,7 @@ TEST_F(ToneMapTest, TheViewsBlockAndToneCurve) {
     for (const Case& c : cases) {
         control.mToneMapType = c.type;
         control.mToneMapFactor[2] = c.factor;
-        control.writeToneMapParameters(draw.get());
+        control.applyToneMap(draw.get());
         ASSERT_NE(toneBlock(), nullptr);
         for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(toneBlock()[k], c.block[k]) << c.type;
         EXPECT_EQ(draw->getBinding(uToneMapControl::OBJ_TONE_CURVE).mKey, c.key) << c.type;

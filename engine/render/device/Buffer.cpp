@@ -3,7 +3,7 @@
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/render/device/ContextLock.h"
+#include "engine/render/device/ImmediateContextGuard.h"
 #include "engine/render/device/sRender.h"
 #include "platform/gpu/Device.h"
 
@@ -109,7 +109,7 @@ gpu::Resource* Buffer::createStagingResource(gpu::Resource* resource) {
         staging = texture;
     }
     if (!staging) return nullptr;
-    ContextLock lock;
+    ImmediateContextGuard lock;
     if (gpu::Context* context = lock.lock()) context->copyResource(staging, resource);
     lock.unlock();
     return staging;
@@ -171,7 +171,7 @@ void* Buffer::mapDeviceBuffer(gpu::Buffer* device, gpu::Buffer** staging, u32 mo
     }
     gpu::MappedSubresource mapped;
     gpu::Result result = gpu::Result::Fail;
-    ContextLock lock;
+    ImmediateContextGuard lock;
     gpu::Context* context = lock.lock();
     if (context) result = context->map(target, 0, type, &mapped);
     lock.unlock();
@@ -190,7 +190,7 @@ void* Buffer::mapDeviceBuffer(gpu::Buffer* device, gpu::Buffer** staging, u32 mo
 void Buffer::unmapDeviceBuffer(gpu::Buffer* device, gpu::Buffer** staging) {
     if (!mMapOpen) return;
     mMapOpen = 0;
-    ContextLock lock;
+    ImmediateContextGuard lock;
     if (*staging) {
         if (gpu::Context* context = lock.lock()) context->unmap(*staging, 0);
         lock.unlock();

@@ -23,7 +23,6 @@ using platform::window::WindowId;
 constexpr const char* kRegionProperty = "ExtRgnHandle";
 
 std::atomic<const ExternalRegion::WindowSource*> gSource{nullptr};
-std::atomic<u32> gImeState{0};
 
 // The back end of the region windows and their owner.
 platform::window::Backend* hostWindows(WindowId* owner) {
@@ -72,7 +71,9 @@ void destroyWindow(WindowId id) {
 
 void ExternalRegion::setWindowSource(const WindowSource* source) { gSource.store(source, std::memory_order_release); }
 
-u32 ExternalRegion::getImeState() { return gImeState.load(std::memory_order_acquire); }
+std::atomic<u32> ExternalRegion::KeyboardHold{0};
+
+u32 ExternalRegion::getImeState() { return KeyboardHold.load(std::memory_order_acquire); }
 
 ExternalRegion::ExternalRegion() : ExternalRegion(nullptr, true) {}
 
@@ -183,20 +184,20 @@ int64_t externalRegionWindowProc(void*, const Event& event) {
         }
         case EventType::Close: return 0;  // a region window stays
         case EventType::CompositionStart: {
-            const u32 state = gImeState.load(std::memory_order_acquire);
+            const u32 state = ExternalRegion::KeyboardHold.load(std::memory_order_acquire);
             if (windows->getProperty(event.window, kRegionProperty) && !(state & 1)) {
                 sKeyboard* keyboard = sKeyboard::getInstance();
                 const bool active = keyboard && keyboard->mActive;
                 if (keyboard) keyboard->mActive = false;
-                gImeState.store(1u | (active ? 2u : 0u), std::memory_order_release);
+                ExternalRegion::KeyboardHold.store(1u | (active ? 2u : 0u), std::memory_order_release);
             }
             break;
         }
         case EventType::CompositionEnd: {
-            const u32 state = gImeState.load(std::memory_order_acquire);
+            const u32 state = ExternalRegion::KeyboardHold.load(std::memory_order_acquire);
             if (windows->getProperty(event.window, kRegionProperty) && (state & 1)) {
                 if (sKeyboard* keyboard = sKeyboard::getInstance()) keyboard->mActive = (state & 2) != 0;
-                gImeState.store(0, std::memory_order_release);
+                ExternalRegion::KeyboardHold.store(0, std::memory_order_release);
             }
             break;
         }

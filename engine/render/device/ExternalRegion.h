@@ -16,6 +16,7 @@
 // thread: the destructor waits for a running present, and none starts
 // afterwards. The window procedure runs on the message thread.
 
+#include <atomic>
 #include <mutex>
 
 #include "engine/render/device/Buffer.h"
@@ -43,8 +44,10 @@ public:
     };
     static void setWindowSource(const WindowSource* source);
 
-    // Input-method state: bit 0 the keyboard is held by a composition, bit
-    // 1 the keyboard's mActive before it.
+    // Input-method state, 0 at start-up: bit 0 the keyboard is held by a
+    // composition, bit 1 the keyboard's mActive before it. Written only by
+    // the window procedure.
+    static std::atomic<u32> KeyboardHold;
     static u32 getImeState();
 
     // The class-registry region: the empty rectangle, activated.

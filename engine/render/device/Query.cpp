@@ -1,6 +1,6 @@
 #include "engine/render/device/Query.h"
 
-#include "engine/render/device/ContextLock.h"
+#include "engine/render/device/ImmediateContextGuard.h"
 #include "engine/render/device/sRender.h"
 #include "platform/gpu/Device.h"
 
@@ -28,7 +28,7 @@ Query::~Query() {
 void Query::markBegin() {
     if (mBegun || !mpQuery[mWriteIndex] || (mWriteIndex + 1) % kRingSize == mReadIndex) return;
     mBegun = 1;
-    ContextLock lock;
+    ImmediateContextGuard lock;
     if (gpu::Context* context = lock.lock()) context->begin(mpQuery[mWriteIndex]);
     lock.unlock();
 }
@@ -36,7 +36,7 @@ void Query::markBegin() {
 void Query::markEnd() {
     if (!mBegun || !mpQuery[mWriteIndex]) return;
     mFrame[mWriteIndex] = static_cast<s32>(sRender::getFrameNumber());
-    ContextLock lock;
+    ImmediateContextGuard lock;
     if (gpu::Context* context = lock.lock()) context->end(mpQuery[mWriteIndex]);
     lock.unlock();
     mWriteIndex = (mWriteIndex + 1) % kRingSize;
@@ -47,7 +47,7 @@ bool Query::readOldest(u64* samples, s32* frame) {
     if (mReadIndex == mWriteIndex || !mpQuery[mReadIndex]) return false;
     u64 value = 0;
     gpu::Result result = gpu::Result::NotReady;
-    ContextLock lock;
+    ImmediateContextGuard lock;
     if (gpu::Context* context = lock.lock()) result = context->getData(mpQuery[mReadIndex], &value, sizeof value);
     lock.unlock();
     if (result == gpu::Result::NotReady) return false;

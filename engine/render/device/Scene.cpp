@@ -25,7 +25,7 @@ Texture* makeTarget(u32 width, u32 height, u32 format, s32 usage, u32 misc, Text
 }
 
 Texture* makePooled(const char* group, const char* name, u32 width, u32 height, u32 format, s32 usage, u32 misc) {
-    return new Texture(Texture::PoolDesc{group, name, width, height, 1, 1, format, usage, misc});
+    return Texture::createPooled(Texture::PoolDesc{group, name, width, height, 1, 1, format, usage, misc});
 }
 
 // A halved or quartered size; never 0, which no device makes.

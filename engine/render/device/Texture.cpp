@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/core/VxPropertyList.h"
-#include "engine/render/device/ContextLock.h"
+#include "engine/render/device/ImmediateContextGuard.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/render/device/sRender.h"
 #include "platform/gpu/Device.h"
@@ -100,6 +100,8 @@ Texture::Texture(u32 width, u32 levels, u32 arrays, u32 format, s32 usage, u32 m
     setDescription(arrays < 2 ? KIND_1D : KIND_1D_ARRAY, width, 1, 1, levels, arrays, format, misc);
     create(source, initialData);
 }
+
+Texture* Texture::createPooled(const PoolDesc& desc) { return new Texture(desc); }
 
 Texture::Texture(const PoolDesc& d) : Buffer(d.usage) {
     sRender* render = sRender::getInstance();
@@ -493,7 +495,7 @@ Texture::Mapped Texture::map(u32 subresource, u32 mode, const Box* box) {
     if (!target) return out;
     gpu::MappedSubresource mapped;
     gpu::Result result = gpu::Result::Fail;
-    ContextLock lock;
+    ImmediateContextGuard lock;
     if (gpu::Context* context = lock.lock()) result = context->map(target, subresource, type, &mapped);
     lock.unlock();
     if (!gpu::succeeded(result) || !mapped.data) {
@@ -510,7 +512,7 @@ Texture::Mapped Texture::map(u32 subresource, u32 mode, const Box* box) {
 void Texture::unmap(u32 subresource) {
     if (!mMapOpen) return;
     mMapOpen = 0;
-    ContextLock lock;
+    ImmediateContextGuard lock;
     if (mpShadow) {
         const u32 levels = getLevelCount() ? getLevelCount() : 1;
         const Pitch p = getSubresourcePitch(getWidth(), getHeight(), subresource % levels, Format);

@@ -110,6 +110,9 @@ public:
     // Pooled: registered in the shared-texture table, sharing the device
     // texture of a compatible target of another group when there is one.
     explicit Texture(const PoolDesc& desc);
+    // The same as a new object: a pooled target of the group (one
+    // reference for the caller).
+    static Texture* createPooled(const PoolDesc& desc);
     ~Texture() override;
 
     void registerProperties(VxPropertyList* list) override;

@@ -9,7 +9,7 @@
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxRegistry.h"
 #include "engine/render/device/Buffer.h"
-#include "engine/render/device/ContextLock.h"
+#include "engine/render/device/ImmediateContextGuard.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
@@ -129,7 +129,7 @@ sRender::~sRender() {
     if (mpView && RenderView::getCurrent() == mpView.get()) RenderView::setCurrent(nullptr);
     if (mFullSystem) {
         {
-            ContextLock lock;
+            ImmediateContextGuard lock;
             if (Context* context = lock.lock()) context->flush();
         }
         mShutdown.store(true, std::memory_order_release);

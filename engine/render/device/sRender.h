@@ -222,7 +222,7 @@ public:
     // gives back those held before.
     void setDevice(platform::gpu::Device* device, platform::gpu::Context* context);
     platform::gpu::Device* getDevice() const { return mpDevice; }
-    // Callers take ContextLock around each call on it.
+    // Callers take ImmediateContextGuard around each call on it.
     platform::gpu::Context* getDeviceContext() const { return mpContext; }
     // Success and status codes pass; every failure ends the program with
     // the code's name (or, for a code it has no name for, its value) and

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/render/device/Buffer.h"
-#include "engine/render/device/ContextLock.h"
 #include "engine/render/device/ExternalRegion.h"
+#include "engine/render/device/ImmediateContextGuard.h"
 #include "engine/render/device/RenderHooks.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
@@ -345,11 +345,11 @@ void sRender::resetDevice() {
 
 void sRender::releaseDeviceObjects() {
     auto flush = [] {
-        ContextLock lock;
+        ImmediateContextGuard lock;
         if (Context* context = lock.lock()) context->flush();
     };
     {
-        ContextLock lock;
+        ImmediateContextGuard lock;
         if (Context* context = lock.lock()) context->clearState();
     }
     mGammaDirty = true;

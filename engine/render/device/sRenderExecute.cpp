@@ -1,13 +1,13 @@
 // The command-list executor: walks a frame's tags and turns the records
 // into immediate-context calls, skipping every call whose state is already
 // set. Runs on one thread at a time (the rendering thread, or the frame
-// thread when there is none); each device call is made under ContextLock.
+// thread when there is none); each device call is made under ImmediateContextGuard.
 
 #include <cstring>
 
 #include "engine/render/device/Buffer.h"
-#include "engine/render/device/ContextLock.h"
 #include "engine/render/device/DeviceStates.h"
+#include "engine/render/device/ImmediateContextGuard.h"
 #include "engine/render/device/Query.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
@@ -65,7 +65,7 @@ public:
     Locked& operator=(const Locked&) = delete;
 
 private:
-    ContextLock mLock;
+    ImmediateContextGuard mLock;
 };
 
 gpu::ShaderStage stageOf(u32 s) { return static_cast<gpu::ShaderStage>(s); }

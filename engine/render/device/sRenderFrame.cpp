@@ -7,7 +7,7 @@
 #include "engine/app/sMain.h"
 #include "engine/app/sSyncPoint.h"
 #include "engine/render/device/Buffer.h"
-#include "engine/render/device/ContextLock.h"
+#include "engine/render/device/ImmediateContextGuard.h"
 #include "engine/render/device/RenderHooks.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/primitive/sPrimitive.h"
@@ -293,7 +293,7 @@ void sRender::beginGpuTimer() {
     const u32 slot = mFrameCounter % kTimerSlots;
     GpuTimer& t = mTimer[slot];
     if (!t.pDisjoint || !t.pStart) return;
-    ContextLock lock;
+    ImmediateContextGuard lock;
     platform::gpu::Context* context = lock.lock();
     if (!context) return;
     context->begin(t.pDisjoint);
@@ -306,7 +306,7 @@ void sRender::endGpuTimer() {
     const u32 slot = mFrameCounter % kTimerSlots;
     GpuTimer& t = mTimer[slot];
     if (!t.pDisjoint || !t.pEnd) return;
-    ContextLock lock;
+    ImmediateContextGuard lock;
     platform::gpu::Context* context = lock.lock();
     if (!context) return;
     context->end(t.pEnd);
@@ -326,7 +326,7 @@ namespace {
 // keeps it from the caller for kTimerPolls polls.
 bool pollQuery(platform::gpu::Query* query, void* data, u32 size) {
     for (u32 i = 0; i < kTimerPolls; ++i) {
-        ContextLock lock;
+        ImmediateContextGuard lock;
         platform::gpu::Context* context = lock.lock();
         if (!context) return false;
         const Result r = context->getData(query, data, size);

@@ -331,7 +331,7 @@ void sScene::applyToneMap(cDraw* draw) const {
             candidate = control;
     }
     if (candidate) {
-        candidate->writeToneMapParameters(draw);
+        candidate->applyToneMap(draw);
         return;
     }
     if (f32* block = newDefaultBlock(draw, OBJ_TONE_MAP)) {

@@ -114,6 +114,36 @@ InputLayout::~InputLayout() {
     }
 }
 
+bool InputLayout::emitElements(u32 type, u32 offset, u32 words, bool instance, gpu::InputElementDesc* descs,
+                               u32* descNum) {
+    const u32 bytes = componentBytes(type);
+    if (bytes == 0) return true;
+    u32 left = words * 4 / bytes;
+    while (left > 0) {
+        u32 take;
+        if (type == TYPE_FLOAT)
+            take = left >= 4 ? 4 : left;
+        else if (bytes == 2)
+            take = left >= 3 ? 4 : 2;
+        else
+            take = bytes == 1 ? 4 : 1;  // 8-bit values in fours; packed types one per word
+        if (*descNum >= kMaxDescs) return false;
+        gpu::InputElementDesc& d = descs[*descNum];
+        d.semanticName = semanticName(*descNum);
+        d.semanticIndex = semanticIndex(*descNum);
+        d.format = runFormat(type, take);
+        d.inputSlot = 0;
+        d.byteOffset = offset;
+        d.rate = instance ? gpu::InputRate::PerInstance : gpu::InputRate::PerVertex;
+        d.instanceStepRate = instance ? 1 : 0;
+        ++*descNum;
+        const u32 used = take < left ? take : left;
+        offset += used * bytes;
+        left -= used;
+    }
+    return true;
+}
+
 bool InputLayout::build(const Element* elements, u32 count) {
     u8 typeMap[kMaxVertexBytes] = {};
     u8 instanceMap[kMaxVertexBytes] = {};
@@ -136,39 +166,8 @@ bool InputLayout::build(const Element* elements, u32 count) {
     u32 runType = 0, runStart = 0, runWords = 0;
     bool runInstance = false;
     u8 lastInstance = 0;
-    auto emit = [&](u32 type, u32 offset, u32 components, bool instance) {
-        if (descNum >= kMaxDescs) return false;
-        gpu::InputElementDesc& d = descs[descNum];
-        d.semanticName = semanticName(descNum);
-        d.semanticIndex = semanticIndex(descNum);
-        d.format = runFormat(type, components);
-        d.inputSlot = 0;
-        d.byteOffset = offset;
-        d.rate = instance ? gpu::InputRate::PerInstance : gpu::InputRate::PerVertex;
-        d.instanceStepRate = instance ? 1 : 0;
-        ++descNum;
-        return true;
-    };
     auto finishRun = [&]() {
-        if (runType == 0 || runWords == 0) return true;
-        const u32 bytes = componentBytes(runType);
-        u32 left = runWords * 4 / bytes;
-        u32 offset = runStart;
-        while (left > 0) {
-            u32 take;
-            if (runType == TYPE_FLOAT) {
-                take = left >= 4 ? 4 : left;
-            } else if (bytes == 2) {
-                take = left >= 3 ? 4 : 2;
-            } else {
-                take = bytes == 1 ? 4 : 1;  // 8-bit values in fours; packed types one per word
-            }
-            if (!emit(runType, offset, take, runInstance)) return false;
-            const u32 used = take < left ? take : left;
-            offset += used * bytes;
-            left -= used;
-        }
-        return true;
+        return runType == 0 || runWords == 0 || emitElements(runType, runStart, runWords, runInstance, descs, &descNum);
     };
     for (u32 w = 0; w < words; ++w) {
         u32 type = 0;

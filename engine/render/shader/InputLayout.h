@@ -102,6 +102,14 @@ public:
     // type; the vertex must hold the element's bytes. The number of floats
     // consumed (0 for a count of 0 or a type outside 1-14).
     static u32 writeElement(void* vertex, const Element& element, const f32* source);
+    // Appends the device elements of one run of `words` 4-byte words of a
+    // storage type starting at a byte offset (one rate): floats split 4, 3,
+    // 2, 1; 16-bit values in fours while at least 3 remain, else twos; 8-bit
+    // values in fours; packed types one element per word. Each takes the
+    // next semantic of the table. False when more than kMaxDescs would be
+    // needed (the descriptions written so far stay).
+    static bool emitElements(u32 type, u32 offset, u32 words, bool instance, platform::gpu::InputElementDesc* descs,
+                             u32* descNum);
     // IEEE half from a float, truncating.
     static u16 floatToHalf(f32 value);
 

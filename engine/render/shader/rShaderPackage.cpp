@@ -116,8 +116,6 @@ bool rShaderPackage::loadFromMemory(const u8* b, u32 size) {
     }
 
     // Programs, made at once.
-    const platform::shader::Stage stages[3] = {platform::shader::Stage::Vertex, platform::shader::Stage::Pixel,
-                                               platform::shader::Stage::Geometry};
     std::vector<sShader2::Blob> vertexBlobs;
     for (u32 k = 0; k < 3; ++k) {
         const u32 count = k < 2 || hasGeometry ? programs[k] : 0;
@@ -130,7 +128,9 @@ bool rShaderPackage::loadFromMemory(const u8* b, u32 size) {
                 if (u64{offset} + codeSize > body) return false;
                 blob.mpCode = bodyBytes + offset;
                 blob.mSize = codeSize;
-                mPrograms[k][i] = system->newShader(static_cast<u32>(stages[k]), blob);
+                mPrograms[k][i] = k == 0 ? system->newVertexShader(&blob)
+                    : k == 1             ? system->newPixelShader(&blob)
+                                         : system->newGeometryShader(&blob);
             }
             if (k == 0) vertexBlobs.push_back(blob);
         }

@@ -292,12 +292,25 @@ public:
         std::vector<u32> mItems;
     };
     bool reflectCombination(const Blob* blobs, Reflected* out) const;
-    // Device programs from the device-object cache (kinds 1-3, 6-8); null for
-    // no program or when one cannot be made.
+    // Device programs from the device-object cache (kinds 1-3, 6-8), one
+    // entry per stage, key and area flag; null for a null descriptor, one
+    // without bytecode or when the device cannot make it.
+    platform::gpu::Shader* createVertexShader(const Blob* blob, bool area);
+    platform::gpu::Shader* createPixelShader(const Blob* blob, bool area);
+    platform::gpu::Shader* createGeometryShader(const Blob* blob, bool area);
+    platform::gpu::Shader* createHullShader(const Blob* blob, bool area);
+    platform::gpu::Shader* createDomainShader(const Blob* blob, bool area);
+    platform::gpu::Shader* createComputeShader(const Blob* blob, bool area);
+    // The cached program of a stage index (vertex, pixel, geometry, hull,
+    // domain, compute).
     platform::gpu::Shader* getShader(u32 stage, const Blob& blob, bool area);
     // The cached device input layout of a layout set and vertex program.
     platform::gpu::InputLayout* getInputLayout(const u32* selectors, const Blob& vertex, bool area);
-    // A device program made directly (package programs), null when none.
+    // Device programs made directly, outside the cache (the programs a
+    // package holds); null for a null descriptor or one without bytecode.
+    platform::gpu::Shader* newVertexShader(const Blob* blob) const;
+    platform::gpu::Shader* newPixelShader(const Blob* blob) const;
+    platform::gpu::Shader* newGeometryShader(const Blob* blob) const;
     platform::gpu::Shader* newShader(u32 stage, const Blob& blob) const;
     // "sc\<platform>\<folder>\<crc><fnv>".
     // False when it does not fit.
@@ -353,6 +366,8 @@ private:
     void releaseDefaults();
     void releaseCaches(bool areaOnly);
     bool applyReferenceRules(Binding* bindings, Binding* saved, u32* slots) const;
+    // Puts back the slots applyReferenceRules changed, last first.
+    static void restoreReferenceRules(Binding* bindings, const Binding* saved, const u32* slots);
     // The defaults with the record's pairs applied (constant blocks too when
     // asked); false for a pair that cannot be applied.
     bool applyPairs(const KeyRecord& record, Binding* bindings, bool blocks) const;

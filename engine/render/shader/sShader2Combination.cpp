@@ -266,6 +266,10 @@ bool sShader2::applyReferenceRules(Binding* bindings, Binding* saved, u32* slots
     return n != 0;
 }
 
+void sShader2::restoreReferenceRules(Binding* bindings, const Binding* saved, const u32* slots) {
+    for (u32 i = slots[kMaxReferenceRules]; i-- > 0;) bindings[slots[i]] = saved[i];
+}
+
 bool sShader2::makeCachePath(char* out, u32 size, bool area, u32 fnv, u32 crc) const {
     const char* folder = area && mAreaName[0] ? mAreaName : "root";
     const int length = std::snprintf(out, size, "sc\\%s\\%s\\%08x%08x", getPlatformName(), folder, crc, fnv);
@@ -294,7 +298,7 @@ const sShader2::Combination* sShader2::getCombination(u32 technique, u32 pass, B
             u32 f2 = 0, c2 = 0;
             if (computeShaderKey(technique, pass, bindings, selectors, extra, &f2, &c2) && (f2 != fnv || c2 != crc))
                 if (const Combination* c = findCombination(f2, c2)) return c;
-            for (u32 i = slots[kMaxReferenceRules]; i-- > 0;) bindings[slots[i]] = saved[i];
+            restoreReferenceRules(bindings, saved, slots);
         }
     }
 
@@ -352,6 +356,42 @@ gpu::Shader* sShader2::newShader(u32 stage, const Blob& blob) const {
     gpu::Shader* shader = nullptr;
     if (device) device->createShader(static_cast<gpu::ShaderStage>(stage), blob.mpCode, blob.mSize, &shader);
     return shader;
+}
+
+gpu::Shader* sShader2::newVertexShader(const Blob* blob) const {
+    return blob ? newShader(static_cast<u32>(gpu::ShaderStage::Vertex), *blob) : nullptr;
+}
+
+gpu::Shader* sShader2::newPixelShader(const Blob* blob) const {
+    return blob ? newShader(static_cast<u32>(gpu::ShaderStage::Pixel), *blob) : nullptr;
+}
+
+gpu::Shader* sShader2::newGeometryShader(const Blob* blob) const {
+    return blob ? newShader(static_cast<u32>(gpu::ShaderStage::Geometry), *blob) : nullptr;
+}
+
+gpu::Shader* sShader2::createVertexShader(const Blob* blob, bool area) {
+    return blob ? getShader(static_cast<u32>(gpu::ShaderStage::Vertex), *blob, area) : nullptr;
+}
+
+gpu::Shader* sShader2::createPixelShader(const Blob* blob, bool area) {
+    return blob ? getShader(static_cast<u32>(gpu::ShaderStage::Pixel), *blob, area) : nullptr;
+}
+
+gpu::Shader* sShader2::createGeometryShader(const Blob* blob, bool area) {
+    return blob ? getShader(static_cast<u32>(gpu::ShaderStage::Geometry), *blob, area) : nullptr;
+}
+
+gpu::Shader* sShader2::createHullShader(const Blob* blob, bool area) {
+    return blob ? getShader(static_cast<u32>(gpu::ShaderStage::Hull), *blob, area) : nullptr;
+}
+
+gpu::Shader* sShader2::createDomainShader(const Blob* blob, bool area) {
+    return blob ? getShader(static_cast<u32>(gpu::ShaderStage::Domain), *blob, area) : nullptr;
+}
+
+gpu::Shader* sShader2::createComputeShader(const Blob* blob, bool area) {
+    return blob ? getShader(static_cast<u32>(gpu::ShaderStage::Compute), *blob, area) : nullptr;
 }
 
 gpu::Shader* sShader2::getShader(u32 stage, const Blob& blob, bool area) {

@@ -194,3 +194,13 @@ TEST_F(PresetBlends, AReverbSlotTakesThePresetsLevelAsAGainAndWholeRoomValues) {
 }
 
 }  // namespace
+
+TEST(PresetFiles, UnitGainAndTheDefaultLevelOfAPreset) {
+    EXPECT_EQ(sSound::UnitGain, 1.0f);
+    // The level of the unit gain is exactly 0 dB; no gain at all is the
+    // silence level, not minus infinity.
+    EXPECT_EQ(rSoundReverb::DefaultLevel, 0.0f);
+    EXPECT_EQ(sSound::gainToDb(0.0f), sSound::kSilenceDb);
+    rSoundReverb::cSoundReverbData data;
+    EXPECT_EQ(data.mOutputLevel, rSoundReverb::DefaultLevel);
+}

@@ -49,7 +49,11 @@ TEST(GuiBuild, TitleLayoutLoadsAndPlays) {
     EXPECT_EQ(bytes, again);
 
     rGUI* layout = new rGUI();
-    ASSERT_TRUE(layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << layout->getError();
+    ::testing::internal::CaptureStderr();
+    const bool loaded = layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()));
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded) << layout->getError();
+    EXPECT_EQ(told.find("has no property"), std::string::npos) << told;  // every name is one of its class
     ASSERT_NE(layout->findAnimation(1), nullptr);
     EXPECT_EQ(layout->findAnimation(1)->mObjectCount, 2u);
     EXPECT_NE(layout->findTexture(1), nullptr);
@@ -109,7 +113,11 @@ TEST(GuiBuild, ScreenRecordsMakeADisplayLayout) {
     ASSERT_TRUE(guibuild::build(source, &bytes, &error, "msg\\screen", &messages)) << error;
     EXPECT_EQ(messages, "t1 HELLO  THERE\n");
     rGUI* layout = new rGUI();
-    ASSERT_TRUE(layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << layout->getError();
+    ::testing::internal::CaptureStderr();
+    const bool loaded = layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()));
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded) << layout->getError();
+    EXPECT_EQ(told.find("has no property"), std::string::npos) << told;  // every name is one of its class
     ASSERT_NE(layout->findAnimation(1), nullptr);
     EXPECT_EQ(layout->findAnimation(1)->mObjectCount, 4u);  // the root, two boxes, the text
     EXPECT_EQ(layout->findAnimation(1)->mSequenceCount, 5u);

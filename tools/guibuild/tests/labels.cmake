@@ -1,1 +1,2 @@
 qel_label(gl "ScreenGl\\..*")
+qel_label(gl "PropsGl\\..*")

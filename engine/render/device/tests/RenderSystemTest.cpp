@@ -2,7 +2,7 @@
 // messages, the published frame numbers and the process-wide context lock.
 #include "RenderFixture.h"
 #include "engine/gui/sGUI.h"
-#include "engine/render/device/ContextLock.h"
+#include "engine/render/device/ImmediateContextGuard.h"
 
 using namespace rendertest;
 
@@ -60,8 +60,8 @@ TEST_F(RenderSystem, FramesPublishTheirNumberAndTheFramesInFlight) {
     EXPECT_EQ(render->getFrameParity(), 0u);
 }
 
-TEST_F(RenderSystem, ContextLockHandsOutTheDevicesContext) {
-    ContextLock lock;
+TEST_F(RenderSystem, ImmediateContextGuardHandsOutTheDevicesContext) {
+    ImmediateContextGuard lock;
     EXPECT_EQ(lock.lock(), context);
     lock.unlock();
     lock.unlock();  // a guard leaves only what it holds
@@ -73,7 +73,7 @@ TEST(RenderSystemLife, TheProcessPointerFollowsTheSystem) {
         sRender render(sRender::kRegistriesOnly);
         EXPECT_EQ(sRender::getInstance(), &render);
         EXPECT_EQ(render.getDevice(), nullptr);
-        ContextLock lock;
+        ImmediateContextGuard lock;
         EXPECT_EQ(lock.lock(), nullptr);
     }
     EXPECT_EQ(sRender::getInstance(), nullptr);

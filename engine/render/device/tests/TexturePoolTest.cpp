@@ -13,7 +13,7 @@ namespace {
 class TexturePool : public RenderFixture {
 protected:
     nDraw::Texture* pooled(const char* group, const char* name, u32 width = 64, u32 height = 32, u32 misc = 0) {
-        return new nDraw::Texture(nDraw::Texture::PoolDesc{group, name, width, height, 1, 1, 7, 2, misc});
+        return nDraw::Texture::createPooled(nDraw::Texture::PoolDesc{group, name, width, height, 1, 1, 7, 2, misc});
     }
 
     // A device reset as the render system runs it, at a new screen size.

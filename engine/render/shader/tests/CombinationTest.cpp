@@ -464,6 +464,53 @@ TEST_F(CombinationTest, ReflectionBindingWordsAndSharedLayouts) {
     EXPECT_EQ(shader->getShaderCount(), shaders);
 }
 
+TEST_F(CombinationTest, StageProgramsAreCachedPerStageKeyAndArea) {
+    using platform::shader::Stage;
+    using Create = platform::gpu::Shader* (sShader2::*)(const sShader2::Blob*, bool);
+    struct Case {
+        Stage stage;
+        Create create;
+    } cases[] = {{Stage::Vertex, &sShader2::createVertexShader},     {Stage::Pixel, &sShader2::createPixelShader},
+                 {Stage::Geometry, &sShader2::createGeometryShader}, {Stage::Hull, &sShader2::createHullShader},
+                 {Stage::Domain, &sShader2::createDomainShader},     {Stage::Compute, &sShader2::createComputeShader}};
+    u32 entries = shader->getCacheCount();
+    for (const Case& c : cases) {
+        const std::vector<u8> bytes = blob(c.stage);
+        const sShader2::Blob b{bytes.data(), static_cast<u32>(bytes.size()), 0x900 + static_cast<u32>(c.stage)};
+        platform::gpu::Shader* first = (shader->*c.create)(&b, false);
+        ASSERT_NE(first, nullptr) << static_cast<u32>(c.stage);
+        EXPECT_EQ(first->stage(), c.stage);
+        EXPECT_EQ((shader->*c.create)(&b, false), first);
+        EXPECT_NE((shader->*c.create)(&b, true), first);
+        EXPECT_EQ(shader->getCacheCount(), entries += 2);
+        EXPECT_EQ((shader->*c.create)(nullptr, false), nullptr);
+        const sShader2::Blob empty{nullptr, 0, b.mKey};
+        EXPECT_EQ((shader->*c.create)(&empty, false), nullptr);
+    }
+    EXPECT_EQ(shader->getCacheCount(), entries);
+
+    // The direct factories make a new object on every call and keep none.
+    using Make = platform::gpu::Shader* (sShader2::*)(const sShader2::Blob*) const;
+    const std::pair<Stage, Make> made[] = {{Stage::Vertex, &sShader2::newVertexShader},
+                                           {Stage::Pixel, &sShader2::newPixelShader},
+                                           {Stage::Geometry, &sShader2::newGeometryShader}};
+    for (auto [stage, make] : made) {
+        const std::vector<u8> bytes = blob(stage);
+        const sShader2::Blob b{bytes.data(), static_cast<u32>(bytes.size()), 0x990};
+        platform::gpu::Shader* one = (shader->*make)(&b);
+        platform::gpu::Shader* two = (shader->*make)(&b);
+        ASSERT_TRUE(one && two);
+        EXPECT_NE(one, two);
+        EXPECT_EQ(one->stage(), stage);
+        one->release();
+        two->release();
+        EXPECT_EQ((shader->*make)(nullptr), nullptr);
+        const sShader2::Blob empty{nullptr, 0, 0x990};
+        EXPECT_EQ((shader->*make)(&empty), nullptr);
+    }
+    EXPECT_EQ(shader->getCacheCount(), entries);
+}
+
 class CacheFileTest : public CombinationTest {
 protected:
     // A cache file for TMain pass 1 with FSlot bound to FRef and a texture

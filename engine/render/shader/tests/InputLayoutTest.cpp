@@ -66,6 +66,25 @@ TEST(InputLayoutTest, RunsBecomeDeviceElements) {
     EXPECT_NE(first.mCRC, second.mCRC);
 }
 
+TEST(InputLayoutTest, RunsAppendAfterTheElementsBeforeThem) {
+    platform::gpu::InputElementDesc descs[InputLayout::kMaxDescs];
+    u32 n = 0;
+    // Three float words, then two words of per-instance 16-bit values.
+    ASSERT_TRUE(InputLayout::emitElements(InputLayout::TYPE_FLOAT, 0, 3, false, descs, &n));
+    ASSERT_TRUE(InputLayout::emitElements(InputLayout::TYPE_SHORT_NORM, 12, 2, true, descs, &n));
+    ASSERT_EQ(n, 2u);
+    EXPECT_EQ(descs[0].format, Format::Rgb32Float);
+    EXPECT_EQ(descs[1].format, Format::Rgba16Snorm);
+    EXPECT_EQ(descs[1].byteOffset, 12u);
+    EXPECT_STREQ(descs[1].semanticName, "NORMAL");
+    EXPECT_EQ(descs[1].rate, InputRate::PerInstance);
+    EXPECT_EQ(descs[1].instanceStepRate, 1u);
+    EXPECT_EQ(descs[0].instanceStepRate, 0u);
+    // Packed words take one element each, until the table is full.
+    EXPECT_FALSE(InputLayout::emitElements(InputLayout::TYPE_COLOR, 20, 20, false, descs, &n));
+    EXPECT_EQ(n, InputLayout::kMaxDescs);
+}
+
 TEST(InputLayoutTest, InstanceDataAndRefusedLayouts) {
     const InputLayout::Element inst[] = {el(1, 4, 0), el(1, 4, 16, true)};
     InputLayout layout(inst, 2);

@@ -3,7 +3,7 @@
 // on the context (the rendering thread, the frame thread, loaders, job
 // workers) takes it around each single call and leaves it right after:
 //
-//     ContextLock lock;
+//     ImmediateContextGuard lock;
 //     if (platform::gpu::Context* context = lock.lock()) context->unmap(resource, 0);
 //     lock.unlock();
 //
@@ -14,12 +14,12 @@ namespace platform::gpu {
 class Context;
 }
 
-class ContextLock {
+class ImmediateContextGuard {
 public:
-    ContextLock() = default;
-    ~ContextLock() { unlock(); }
-    ContextLock(const ContextLock&) = delete;
-    ContextLock& operator=(const ContextLock&) = delete;
+    ImmediateContextGuard() = default;
+    ~ImmediateContextGuard() { unlock(); }
+    ImmediateContextGuard(const ImmediateContextGuard&) = delete;
+    ImmediateContextGuard& operator=(const ImmediateContextGuard&) = delete;
 
     // Takes the lock and answers the render system's immediate context (null
     // when there is no render system or no device yet).

@@ -1,4 +1,4 @@
-#include "engine/render/device/ContextLock.h"
+#include "engine/render/device/ImmediateContextGuard.h"
 
 #include "engine/render/device/sRender.h"
 #include "platform/sys/Mutex.h"
@@ -15,7 +15,7 @@ platform::RecursiveMutex& contextMutex() {
 
 }  // namespace
 
-platform::gpu::Context* ContextLock::lock() {
+platform::gpu::Context* ImmediateContextGuard::lock() {
     if (!mLocked) {
         contextMutex().lock();
         mLocked = true;
@@ -25,7 +25,7 @@ platform::gpu::Context* ContextLock::lock() {
     return mpContext;
 }
 
-void ContextLock::unlock() {
+void ImmediateContextGuard::unlock() {
     if (!mLocked) return;
     mLocked = false;
     mpContext = nullptr;
