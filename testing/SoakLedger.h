@@ -8,10 +8,10 @@
 //    showed after the seat's last batch plus the batch, while nothing else
 //    moved the credit in between (no button pressed on the seat, the hopper
 //    still): a satellite or center started again resumes the seat's credit;
-//  - where the program gives its totals: medals in = credit + paid out +
-//    bet - won.
-// The programs' side is read from their output: the mechanics line
-// "mechanics board: seat S: N medals in, credit C" of each satellite.
+//  - where a program's records give a seat's totals: medals in = credit +
+//    paid out + bet - won (ledgerBalances).
+// The satellites' side is read from their output: the mechanics line
+// "mechanics board: seat S: N medals in, credit C".
 //
 // One thread (the soak driver's).
 

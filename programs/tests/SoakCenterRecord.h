@@ -4,7 +4,8 @@
 // newest sealed one whose CRC holds and whose layout is the one the center
 // writes ("170116"). From its data area the soak run takes each station's
 // credit as the center would give it back to a satellite that starts
-// again: the station's credit and its payout still pending, added.
+// again (the station's credit and its payout still pending, added) and the
+// station's income totals.
 //
 // Any thread.
 
@@ -21,6 +22,12 @@ namespace soak {
 struct CenterCredits {
     static constexpr uint32_t kStations = 6;
     uint32_t credit[kStations] = {};
+    // The station totals the center has added up from the station blocks:
+    // medals in, medals paid out, medals bet and medals won.
+    uint32_t medalsIn[kStations] = {};
+    uint32_t paidOut[kStations] = {};
+    uint32_t bet[kStations] = {};
+    uint32_t won[kStations] = {};
     uint32_t bank = 0;
 };
 
@@ -35,6 +42,9 @@ public:
     // The station words in the data area: six credits, then six pending
     // payouts.
     static constexpr uint32_t kCreditWords = 6608;
+    // The income totals: four rows of six words (medals in, paid out, bet,
+    // won), one word a station.
+    static constexpr uint32_t kIncomeWords = 76;
 
     // False, with the reason, when the store cannot be read or holds no
     // bank the center would restore.
@@ -66,6 +76,10 @@ public:
         for (uint32_t s = 0; s < CenterCredits::kStations; ++s)
             out->credit[s] = uint32_t(le(data, kCreditWords + 4 * s, 4) +
                                       le(data, kCreditWords + 4 * (s + CenterCredits::kStations), 4));
+        uint32_t* rows[4] = {out->medalsIn, out->paidOut, out->bet, out->won};
+        for (uint32_t k = 0; k < 4; ++k)
+            for (uint32_t s = 0; s < CenterCredits::kStations; ++s)
+                rows[k][s] = uint32_t(le(data, kIncomeWords + 4 * (CenterCredits::kStations * k + s), 4));
         out->bank = uint32_t(best);
         return true;
     }

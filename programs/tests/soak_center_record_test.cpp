@@ -18,7 +18,7 @@ void put(std::string& image, size_t at, uint64_t v, int size) {
 }
 
 // Bank b sealed at the stamp and counter, station 3 holding `credit` in
-// its two words.
+// its two words and income totals that follow from it.
 void seal(std::string& image, uint32_t b, int64_t stamp, uint8_t counter, uint32_t credit) {
     const size_t bank = size_t(b) * SoakCenterRecord::kBankSize;
     put(image, bank, SoakCenterRecord::kLayout, 4);
@@ -26,6 +26,9 @@ void seal(std::string& image, uint32_t b, int64_t stamp, uint8_t counter, uint32
     put(image, bank + 8, uint64_t(stamp), 8);
     put(image, bank + SoakCenterRecord::kDataOffset + SoakCenterRecord::kCreditWords + 12, credit - 1, 4);
     put(image, bank + SoakCenterRecord::kDataOffset + SoakCenterRecord::kCreditWords + 36, 1, 4);
+    for (uint32_t k = 0; k < 4; ++k)  // in, out, bet, won
+        put(image, bank + SoakCenterRecord::kDataOffset + SoakCenterRecord::kIncomeWords + 4 * (6 * k + 3),
+            credit * (k + 1), 4);
     put(image, bank + SoakCenterRecord::kCrcOffset,
         crc32(image.data() + bank, SoakCenterRecord::kCrcOffset, SoakCenterRecord::kLayout), 4);
 }
@@ -63,6 +66,11 @@ TEST(SoakCenterRecord, TheNewestSealedBankIsReadAndAStoreWithoutOneIsRefused) {
         if (c.credit) {
             EXPECT_EQ(credits.credit[3], c.credit) << c.name;
             EXPECT_EQ(credits.credit[0], 0u) << c.name;
+            EXPECT_EQ(credits.medalsIn[3], c.credit) << c.name;
+            EXPECT_EQ(credits.paidOut[3], 2 * c.credit) << c.name;
+            EXPECT_EQ(credits.bet[3], 3 * c.credit) << c.name;
+            EXPECT_EQ(credits.won[3], 4 * c.credit) << c.name;
+            EXPECT_EQ(credits.medalsIn[2] + credits.won[4], 0u) << c.name;
         } else {
             EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
         }

@@ -76,7 +76,16 @@ public:
                 const auto c = mCabinet.boards().counts(n, seat);
                 mAccepted += c.medalsAccepted;
                 mRejected += c.medalsRejected;
+                mBoardTotals += " st" + std::to_string(2 * (n - 1) + seat) + " in " + std::to_string(c.medalsAccepted) +
+                    " out " + std::to_string(c.paidOut) + ";";
             }
+        // The center's totals at the end, for the record.
+        soak::CenterCredits last;
+        if (soak::SoakCenterRecord::read(centerStore(), &last, nullptr))
+            for (uint32_t st = 0; st < soak::CenterCredits::kStations; ++st)
+                mCenterTotals += " st" + std::to_string(st) + " in " + std::to_string(last.medalsIn[st]) + " out " +
+                    std::to_string(last.paidOut[st]) + " bet " + std::to_string(last.bet[st]) + " won " +
+                    std::to_string(last.won[st]) + " credit " + std::to_string(last.credit[st]) + ";";
         const std::vector<int> codes = mCabinet.close();
         read();
         for (const std::string& f : mLedger.faults()) mFaults.push_back("credit: " + f);
@@ -92,7 +101,8 @@ public:
         return "seed " + std::to_string(mSeed) + ": " + std::to_string(mPlan.size()) + " steps, " +
             std::to_string(mKills) + " kills, " + std::to_string(mBoardFaults) + " board faults, " +
             std::to_string(mChecks) + " seat checks at " + std::to_string(mQuiet) + " quiet points, " +
-            std::to_string(mAccepted) + " medals taken and " + std::to_string(mRejected) + " returned by the boards";
+            std::to_string(mAccepted) + " medals taken and " + std::to_string(mRejected) + " returned by the boards;" +
+            mBoardTotals + " center:" + mCenterTotals;
     }
 
     std::string transcript(uint32_t program) const {
@@ -232,6 +242,33 @@ private:
                     30000, std::chrono::milliseconds(50));
                 if (!agrees) fault(why);
             }
+        // The center's totals: what the boards counted, and the ledger's
+        // equation over them.
+        for (uint32_t n = 1; n <= kSatellites; ++n)
+            for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
+                ++mChecks;
+                const uint32_t st = 2 * (n - 1) + seat;
+                soak::CenterCredits center;
+                std::string why;
+                const bool agrees = testing_wait::eventually(
+                    [&] {
+                        if (!soak::SoakCenterRecord::read(centerStore(), &center, &why)) return false;
+                        const auto c = mCabinet.boards().counts(n, seat);
+                        why = "station " + std::to_string(st) + ": the boards took " +
+                            std::to_string(c.medalsAccepted) + " and paid " + std::to_string(c.paidOut) +
+                            ", the center's records hold " + std::to_string(center.medalsIn[st]) + " in and " +
+                            std::to_string(center.paidOut[st]) + " out";
+                        if (center.medalsIn[st] != c.medalsAccepted || center.paidOut[st] != c.paidOut) return false;
+                        std::string difference;
+                        const soak::SeatTotals totals{center.credit[st], center.paidOut[st], center.bet[st],
+                                                      center.won[st]};
+                        if (soak::ledgerBalances(center.medalsIn[st], totals, &difference)) return true;
+                        why = "station " + std::to_string(st) + " in the center's records: " + difference;
+                        return false;
+                    },
+                    30000, std::chrono::milliseconds(50));
+                if (!agrees) fault(why);
+            }
         mDirty.clear();
     }
 
@@ -268,6 +305,8 @@ private:
     uint32_t mQuiet = 0;
     uint64_t mAccepted = 0;
     uint64_t mRejected = 0;
+    std::string mBoardTotals;
+    std::string mCenterTotals;
 };
 
 class Soak : public testing::TestWithParam<uint32_t> {};
