@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/collision/VxCollisionEpa.h"
+#include "engine/collision/VxGeomCylinder.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cGeomConvexHull.h"
 #include "engine/math/VxDistance.h"
@@ -214,7 +215,10 @@ VxVector4 gjkSupportRectXZ(const RectXZ& rect, const VxVector4& d) {
 VxVector4 gjkSupportConvex(const VxGeomConvex& shape, const VxVector4& d) {
     switch (shape.getType()) {
         case VxGeometry::TYPE_SPHERE: return gjkSupportSphere(static_cast<const VxGeomSphere&>(shape).mSphere, d);
-        case VxGeometry::TYPE_CAPSULE: return gjkSupportCapsule(static_cast<const VxGeomCapsule&>(shape).mCapsule, d);
+        case VxGeometry::TYPE_CAPSULE:
+        case VxGeometry::TYPE_LINE_SWEPT_SPHERE:
+            return gjkSupportCapsule(static_cast<const VxGeomCapsule&>(shape).mCapsule, d);
+        case VxGeometry::TYPE_CYLINDER: return static_cast<const VxGeomCylinder&>(shape).getSupport(d);
         case VxGeometry::TYPE_AABB: return gjkSupportAABB(static_cast<const VxGeomAABB&>(shape).mAABB, d);
         case VxGeometry::TYPE_OBB: return gjkSupportOBB(static_cast<const VxGeomOBB&>(shape).mOBB, d);
         case VxGeometry::TYPE_TRIANGLE:

@@ -1,5 +1,6 @@
 #include "engine/collision/VxGeometry.h"
 
+#include "engine/collision/VxGeomCylinder.h"
 #include "engine/core/VxPropertyList.h"
 
 VX_DTI_DEFINE(VxGeometry, VxObject, VxDTI::ATTR_ABSTRACT);
@@ -14,6 +15,10 @@ VX_DTI_DEFINE(VxGeomOBB, VxGeomConvex, 0);
 VX_DTI_DEFINE(VxGeomTriangle, VxGeomConvex, 0);
 VX_DTI_DEFINE(VxGeomLineSegment4, VxGeomConvex, 0);
 VX_DTI_DEFINE(VxGeomRayY, VxGeometry, 0);
+VX_DTI_DEFINE(VxGeomLine, VxGeometry, 0);
+VX_DTI_DEFINE(VxGeomPlane, VxGeometry, 0);
+VX_DTI_DEFINE(VxGeomPlaneXZ, VxGeometry, 0);
+VX_DTI_DEFINE(VxGeomAABB4, VxGeometry, 0);
 
 namespace {
 constexpr u32 kMemberAttr = VxProperty::ATTR_NODESC;
@@ -114,4 +119,94 @@ VxLineSegment VxGeomLineSegment4::getLane(u32 i) const {
     s.p0 = VxVector4{lane(mStartX), lane(mStartY), lane(mStartZ), 0.0f};
     s.p1 = VxVector4{lane(mEndX), lane(mEndY), lane(mEndZ), 0.0f};
     return s;
+}
+
+VxGeomLine::VxGeomLine() : VxGeometry(TYPE_LINE) {
+    mLine.from = VxVector4{0.0f, 0.0f, 0.0f, 0.0f};
+    mLine.dir = VxVector4{0.0f, 1.0f, 0.0f, 0.0f};
+}
+
+void VxGeomLine::registerProperties(VxPropertyList* list) {
+    VxGeometry::registerProperties(list);
+    list->addMember<VX_TYPE_LINE>(this, "mLine", &mLine);
+}
+
+VxGeomPlane::VxGeomPlane() : VxGeometry(TYPE_PLANE) {
+    mPlane.normal = VxVector4{0.0f, 1.0f, 0.0f, 0.0f};
+    mPlane.dist = 0.0f;
+}
+
+void VxGeomPlane::registerProperties(VxPropertyList* list) {
+    VxGeometry::registerProperties(list);
+    list->addMember<VX_TYPE_PLANE>(this, "mPlane", &mPlane);
+}
+
+void VxGeomPlaneXZ::registerProperties(VxPropertyList* list) {
+    VxGeometry::registerProperties(list);
+    list->addMember<VX_TYPE_PLANE_XZ>(this, "mPlaneXZ", &mPlaneXZ);
+}
+
+void VxGeomAABB4::registerProperties(VxPropertyList* list) {
+    VxGeometry::registerProperties(list);
+    list->addMember<VX_TYPE_AABB4>(this, "mAABB4", &mAABB4);
+}
+
+VxAABB VxGeomAABB4::getLane(u32 i) const {
+    const auto lane = [i](const VxVector4& v) {
+        const f32 lanes[4] = {v.x, v.y, v.z, v.w};
+        return lanes[i & 3u];
+    };
+    VxAABB b;
+    b.minpos = VxVector4{lane(mAABB4.minX), lane(mAABB4.minY), lane(mAABB4.minZ), 0.0f};
+    b.maxpos = VxVector4{lane(mAABB4.maxX), lane(mAABB4.maxY), lane(mAABB4.maxZ), 0.0f};
+    return b;
+}
+
+VxGeometry* VxGeometry::create(u32 type) {
+    const auto p = [](f32 x, f32 y, f32 z) { return VxVector4{x, y, z, 0.0f}; };
+    switch (type) {
+        case TYPE_LINE: return new VxGeomLine();
+        case TYPE_LINE_SEGMENT: return new VxGeomLineSegment(p(0, 0, 0), p(100, 0, 0));
+        case TYPE_RAY: {
+            auto* g = new VxGeomRay();
+            g->mRay = VxRay{p(0, 0, 0), p(0, 1, 0)};
+            return g;
+        }
+        case TYPE_PLANE: return new VxGeomPlane();
+        case TYPE_SPHERE: {
+            auto* g = new VxGeomSphere();
+            g->mSphere.pos = VxVector4{0.0f, 0.0f, 0.0f, 100.0f};
+            return g;
+        }
+        case TYPE_CAPSULE: {
+            auto* g = new VxGeomCapsule();
+            g->mCapsule = VxCapsule{p(0, 0, 0), p(0, 100, 0), 100.0f};
+            return g;
+        }
+        case TYPE_AABB: {
+            auto* g = new VxGeomAABB();
+            g->mAABB = VxAABB{p(-100, -100, -100), p(100, 100, 100)};
+            return g;
+        }
+        case TYPE_OBB: {
+            auto* g = new VxGeomOBB();
+            g->mOBB.coord = vxIdentity();
+            g->mOBB.extent = p(100, 100, 100);
+            return g;
+        }
+        case TYPE_CYLINDER: return new VxGeomCylinder(VxCylinder{p(0, 0, 0), p(0, 100, 0), 100.0f});
+        case TYPE_TRIANGLE: {
+            auto* g = new VxGeomTriangle();
+            g->mTriangle = VxTriangle{p(0, 0, 0), p(0, 100, 0), p(100, 0, 0)};
+            return g;
+        }
+        case TYPE_LINE_SEGMENT4: return new VxGeomLineSegment4();
+        case TYPE_AABB4: return new VxGeomAABB4();
+        case TYPE_LINE_SWEPT_SPHERE: {
+            auto* g = new VxGeomLineSweptSphere();
+            g->mCapsule = VxCapsule{p(0, 0, 0), p(0, 0, 0), 100.0f};
+            return g;
+        }
+        default: return nullptr;
+    }
 }

@@ -5,9 +5,10 @@
 // kind, the convex margin 0.04 where it has one and 0 in the w words of its
 // points; the coordinates are left for the owner to fill.
 //
-// Kind words: 2 line segment, 3 ray, 5 sphere, 6 capsule, 7 axis-aligned
+// Kind words: 1 line, 2 line segment, 3 ray, 4 plane, 5 sphere, 6 capsule, 7 axis-aligned
 // box, 8 oriented box, 9 cylinder, 10 convex hull, 11 triangle, 17 four
-// segments side by side, 19 line-swept sphere, 21 vertical ray.
+// segments side by side, 18 four boxes side by side, 19 line-swept
+// sphere, 20 horizontal plane, 21 vertical ray.
 
 #include "engine/core/VxObject.h"
 #include "engine/math/VxShape.h"
@@ -17,8 +18,10 @@ class VxGeometry : public VxObject {
 
 public:
     enum Type : u32 {
+        TYPE_LINE = 1,
         TYPE_LINE_SEGMENT = 2,
         TYPE_RAY = 3,
+        TYPE_PLANE = 4,
         TYPE_SPHERE = 5,
         TYPE_CAPSULE = 6,
         TYPE_AABB = 7,
@@ -27,7 +30,9 @@ public:
         TYPE_CONVEX_HULL = 10,
         TYPE_TRIANGLE = 11,
         TYPE_LINE_SEGMENT4 = 17,
+        TYPE_AABB4 = 18,
         TYPE_LINE_SWEPT_SPHERE = 19,
+        TYPE_PLANE_XZ = 20,
         TYPE_RAY_Y = 21,
     };
 
@@ -38,6 +43,14 @@ public:
     void registerProperties(VxPropertyList* list) override;
 
     u32 getType() const { return mType; }
+
+    // A new shape of the kind with its default data (a line up the y axis
+    // through the origin, a segment of 100 along x, a ray up y, the plane
+    // y = 0, spheres, capsules, cylinders and boxes of size 100, an identity
+    // oriented box, a triangle (0, 0, 0), (0, 100, 0), (100, 0, 0), a swept
+    // sphere of radius 100 at the origin); the four-lane kinds come with
+    // their data unset. Null for any other kind.
+    static VxGeometry* create(u32 type);
 
     u32 mType = 0;
 };
@@ -152,4 +165,54 @@ class VxGeomRayY : public VxGeometry {
 public:
     VxGeomRayY() : VxGeometry(TYPE_RAY_Y) {}
     VxRayY mRayY;
+};
+
+// Infinite line through a point with a unit direction, kind 1.
+class VxGeomLine : public VxGeometry {
+    VX_DTI_DECLARE(VxGeomLine)
+
+public:
+    VxGeomLine();
+    void registerProperties(VxPropertyList* list) override;
+    VxLine mLine;
+};
+
+// Plane n . p + d = 0, kind 4.
+class VxGeomPlane : public VxGeometry {
+    VX_DTI_DECLARE(VxGeomPlane)
+
+public:
+    VxGeomPlane();
+    void registerProperties(VxPropertyList* list) override;
+    VxPlane mPlane;
+};
+
+// Horizontal plane y + d = 0 with the normal +y, kind 20.
+class VxGeomPlaneXZ : public VxGeometry {
+    VX_DTI_DECLARE(VxGeomPlaneXZ)
+
+public:
+    VxGeomPlaneXZ() : VxGeometry(TYPE_PLANE_XZ) {}
+    void registerProperties(VxPropertyList* list) override;
+    VxPlaneXZ mPlaneXZ{0.0f};
+};
+
+// Four boxes side by side as six 4-lane arrays: lane i spans (minX[i],
+// minY[i], minZ[i]) to (maxX[i], maxY[i], maxZ[i]).
+struct alignas(16) VxAABB4 {
+    VxVector4 minX, minY, minZ;
+    VxVector4 maxX, maxY, maxZ;
+};
+
+// Four boxes side by side, kind 18. Only its bounds take part in queries.
+class VxGeomAABB4 : public VxGeometry {
+    VX_DTI_DECLARE(VxGeomAABB4)
+
+public:
+    VxGeomAABB4() : VxGeometry(TYPE_AABB4) {}
+    void registerProperties(VxPropertyList* list) override;
+    // Lane i as a box (w 0); i must be below 4.
+    VxAABB getLane(u32 i) const;
+
+    VxAABB4 mAABB4{};
 };

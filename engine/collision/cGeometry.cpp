@@ -6,6 +6,7 @@
 #include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/VxGeomCylinder.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/VxShapeDispatch.h"
 #include "engine/collision/cGeomConvexHull.h"
 #include "engine/collision/cGeometryRay.h"
 #include "engine/core/VxPropertyList.h"
@@ -52,6 +53,23 @@ VxAABB pointsBox(const VxVector4* points, int count, f32 grow) {
 template <class T>
 void copyShapeAs(VxGeometry* to, const VxGeometry& from) {
     *static_cast<T*>(to) = static_cast<const T&>(from);
+}
+
+// The solid kinds whose pairs have their own contact routine in both orders.
+bool isClosedFormSolid(u32 kind) {
+    switch (kind) {
+        case VxGeometry::TYPE_SPHERE:
+        case VxGeometry::TYPE_CAPSULE:
+        case VxGeometry::TYPE_LINE_SWEPT_SPHERE:
+        case VxGeometry::TYPE_AABB:
+        case VxGeometry::TYPE_OBB: return true;
+        default: return false;
+    }
+}
+
+bool hasClosedForm(u32 a, u32 b) {
+    if (isClosedFormSolid(a)) return isClosedFormSolid(b) || b == VxGeometry::TYPE_TRIANGLE;
+    return a == VxGeometry::TYPE_TRIANGLE && isClosedFormSolid(b);
 }
 
 bool isConvexKind(u32 kind) {
@@ -283,6 +301,16 @@ VxGeometry* makeShapeOfKind(u32 kind, const VxVector4& cIn, f32 r) {
 bool testShapeOverlap(const VxGeometry& a, const VxGeometry& b, VxHitResult* resultA, VxHitResult* resultB) {
     if (isRayKind(a.getType())) return testRayShape(a, b, resultA, resultB);
     if (isRayKind(b.getType())) return testRayShape(b, a, resultB, resultA);
+    if (hasClosedForm(a.getType(), b.getType())) {
+        // The pair's own routine, through the shape dispatch.
+        if (!resultA && !resultB) return VxShapeDispatch::testShape(a, b);
+        VxHitResult ta, tb;
+        if (!VxShapeDispatch::collideShape(a, b, &ta)) return false;
+        VxShapeDispatch::collideShape(b, a, &tb);
+        if (resultA) resultA->copyHitResultPoints(ta);
+        if (resultB) resultB->copyHitResultPoints(tb);
+        return true;
+    }
     if (!isConvexKind(a.getType()) || !isConvexKind(b.getType())) return false;
     const auto& ca = static_cast<const VxGeomConvex&>(a);
     const auto& cb = static_cast<const VxGeomConvex&>(b);

@@ -141,8 +141,11 @@ bool readUserObject(VxStreamReader* reader, VxObject** out, u16 (*formatIdOf)(Vx
 // engine has no shape for.
 VxGeometry* makeShapeOfKind(u32 kind, const VxVector4& c, f32 r);
 // True when the two convex shapes overlap; the records (either may be null)
-// get a contact point on each shape and the direction from A to B. A ray or
-// vertical ray on either side runs its ray test (cGeometryRay.h).
+// get a contact point on each shape and the direction from A to B. Pairs of
+// spheres, capsules, boxes and triangles with a solid run their own contact
+// routine through the shape dispatch (VxShapeDispatch.h); the other convex
+// pairs the convex-distance search. A ray or vertical ray on either side runs
+// its ray test (cGeometryRay.h).
 bool testShapeOverlap(const VxGeometry& a, const VxGeometry& b, VxHitResult* resultA, VxHitResult* resultB);
 // True when A moving by motionA meets B moving by motionB; param is the
 // fraction of the motion at the first touch. With a ray or vertical ray on

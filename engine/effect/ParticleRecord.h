@@ -84,6 +84,38 @@ struct ParticleMotion {
     VxVector4 mAccel;
 };
 
+// The motion record of the spiral kinds (motion kind 8): the damped
+// kind's head and velocity, the spiral centre in the place of mAccel, then
+// the spin angles and their speeds, the radius and the phase with theirs.
+struct ParticleSpiralMotion : ParticleMotion {
+    VxVector4 mSpinAngle;
+    VxVector4 mSpinSpeed;
+    f32 mSpiralRadius;
+    f32 mSpiralRadiusSpeed;
+    f32 mSpiralPhase;
+    f32 mSpiralPhaseSpeed;
+
+    VxVector4& centre() { return mAccel; }
+    const VxVector4& centre() const { return mAccel; }
+};
+
+// The motion record of the inherit kind (motion kind 0): the head, then
+// the first 32 bytes of the birth's emission context (the local offset,
+// the strip word, element and count, and the two strip parameters).
+struct ParticleInheritMotion {
+    VxVector4 mDir;
+    u32 mMotionFlags;
+    f32 mMotionParam;
+    f32 mRadius;
+    f32 mRestitution;
+    VxVector4 mOffset;
+    u32 mStripWord;
+    u16 mStripElement;
+    u16 mStripCount;
+    f32 mStripParam;
+    f32 mStripParam2;
+};
+
 // Motion record bytes by motion kind (0 for kinds without one).
 inline u16 particleMotionSize(u32 kind) {
     switch (kind) {
@@ -101,4 +133,6 @@ inline u16 particleMotionSize(u32 kind) {
 }
 
 static_assert(sizeof(ParticleMotion) == 112, "the accelerated motion record fills its stride");
+static_assert(sizeof(ParticleSpiralMotion) == 160, "the spiral motion record fills its stride");
+static_assert(sizeof(ParticleInheritMotion) == 64, "the inherit motion record fills its stride");
 static_assert(offsetof(ParticleMotion, mAccel) == 96, "the damped motion record ends before the acceleration");

@@ -1,7 +1,7 @@
 #include "engine/effect/cEffectUnitGenerator.h"
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectJoint.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
 #include "engine/scene/sUnit.h"
@@ -40,7 +40,7 @@ bool cEffectUnitGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
         mDrawFlags = (mDrawFlags & ~PLACEMENT_MASK) | ((readLE32(a + 0x30) & 0xFu) << 12);
         mEmitFlags = (mEmitFlags & ~(1u << 25)) | ((readLE16(a + 0x7A) & 1u) << 25);
     }
-    mRandomIndex = mMotionRandomIndex = mSeed;
+    mRandomCounter = mMotionRandomIndex = mSeed;
     drawStartValues();
     return true;
 }
@@ -53,7 +53,7 @@ void cEffectUnitGenerator::restart() {
     cParticleGenerator::restart();
     mRunFlags = (mRunFlags & ~(RUN_END | RUN_RELEASE | RUN_CUT | RUN_ACTIVE)) | RUN_ACTIVE;
     mEmitState = 0;
-    mRandomIndex = mMotionRandomIndex = mSeed;
+    mRandomCounter = mMotionRandomIndex = mSeed;
     mSpawned = mCycles = mStepCount = 0;
     drawStartValues();
     update();
@@ -134,7 +134,7 @@ void cEffectUnitGenerator::placeChild(uEffect* child, const rEffectList::EntryRe
     const u32 kind = placementKind();
     // The frame record of the unit joint block; without a block the master
     // itself stands in for it.
-    const EffectJoint* frame = mpJoint && mpJoint->mpBlock ? mpJoint : nullptr;
+    const cEffectEmitterRecord* frame = mpJoint && mpJoint->mpBlock ? mpJoint : nullptr;
     const u32 relation = frame ? (frame->mFlags >> 8) & 0xFu : owner->mOrder;
     const VxVector4 quat = frame ? frame->mQuat : owner->mQuat;
     uCoord* parent = owner->getLiveParent();

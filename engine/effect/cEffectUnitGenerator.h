@@ -46,7 +46,7 @@ public:
 
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
-    void preStep() override { beginFrame(); }
+    void preStep() override { syncFrame(); }
     void restart() override;
     // Stops spawning: the cut request with the cut option, a new run after
     // the loop delay with the loop option, else the end of emission.

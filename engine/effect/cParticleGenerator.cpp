@@ -16,12 +16,12 @@
 #include <new>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/ParticleView.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
@@ -30,7 +30,6 @@
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
 
-VX_DTI_DEFINE(cParticleManager, VxObject, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(cParticleGenerator, cParticleManager, VxDTI::ATTR_ABSTRACT);
 
 namespace {
@@ -59,6 +58,9 @@ static_assert(sizeof(cParticleGenerator::AppearFade) == 16, "the fade envelope f
 static_assert(sizeof(cParticleGenerator::AppearCurve) == 48, "the curve envelope fills its appear record");
 
 cParticleGenerator::~cParticleGenerator() {
+    stopVibration();
+    if ((mFlags & FLAG_SOUND) && mpEffect) mpEffect->stopGeneratorSe(this);
+    mFlags &= ~FLAG_SOUND;
     releaseAllParticles();
     delete[] mpUnitLinks;
     mpUnitLinks = nullptr;
@@ -74,6 +76,7 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     const rEffectList::EntryResources* record = list ? list->getEntry(entry) : nullptr;
     if (!record || !record->isComplete()) return false;
     mJointIndex = static_cast<u16>(entry < list->getListNum() ? (list->getEntryWord(entry, 0) & 0xFF) : 0);
+    mpEmitStrip = record->mpEmitStrip;
     if (entry >= list->getListNum()) return true;
 
     mpBodyEnd = list->getBody() + list->getBodySize();
@@ -85,10 +88,12 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     u32 motion = w3 & 0xF;
     // A motion block too short for its kind moves nothing.
     if ((motion == 1 || motion == 2) && !has(mpMotionParam, mpBodyEnd, kMotionBytes)) motion = 0;
+    if (motion == 8 && !has(mpMotionParam, mpBodyEnd, kSpiralBlockBytes)) motion = 0;
     u32 stage = motion;
     if (mpMotionParam && has(mpMotionParam, mpBodyEnd, 4) && (readLE32(mpMotionParam) & (1u << 24))) {
         if (motion == 1) stage = 9;
         if (motion == 2) stage = 10;
+        if (motion == 8) stage = 11;
     }
     u32 appear = (w2 >> 4) & 0xF;
     if (isFadeKind(appear) && !has(mpSubParam, mpBodyEnd, kAppearBytes)) appear = 0;
@@ -109,8 +114,8 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
         mDrawFlags = (mDrawFlags & ~0xF00u) | (((readLE32(a + 0x30) >> 4) & 0xF) << 8);
         mEmitFlags = (mEmitFlags & ~(1u << 25)) | ((readLE16(a + 0x7A) & 1u) << 25);
     }
-    mSeed = static_cast<u16>(emitterSeed(a));
-    mRandomIndex = mMotionRandomIndex = mSeed;
+    pickSeed(a, a ? kManagerBytes : 0u);
+    mMotionRandomIndex = mSeed;
     drawStartValues();
     return true;
 }
@@ -118,28 +123,46 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
 void cParticleGenerator::drawStartValues() {
     const u8* a = mpManagerParam;
     if (!a) return;
-    auto ranged = [&](u32 at) { return randomFloat(&mRandomIndex) * readLEF32(a + at + 4) + readLEF32(a + at); };
+    auto ranged = [&](u32 at) { return randomFloat(&mRandomCounter) * readLEF32(a + at + 4) + readLEF32(a + at); };
     mSizeRandom = ranged(0x40);
     const f32 x = ranged(0x88), y = ranged(0x90), z = ranged(0x98);
     mShapeScale = {x, y, z, 0.0f};
 }
 
-VxVector4 cParticleGenerator::computeEmitShapeOffset(u32 index, u32 kind, u32 n, const f32 P[6]) {
-    if (kind < 1 || kind > 8) return {0, 0, 0, 0};
-    f32 f;
-    if (n != 0) {
-        const u32 m = kind <= 3 ? n + 1 : n;
-        f = static_cast<f32>(index % m) / static_cast<f32>(n);
-    } else {
-        f = randomFloat(&mRandomIndex);
+namespace emit_shapes {
+
+// The next float of the caller's sequence (its 16-bit counter), or of the
+// generator's own counter.
+struct Draw {
+    u32* mCounter;
+    u16* mSequence;
+    f32 operator()() const {
+        if (mSequence) return ParticleRandomTable::floatAt(++*mSequence);
+        return ParticleRandomTable::floatAt(++*mCounter);
     }
+};
+
+// The batch fraction: index i of n spread (both ends for the box rows),
+// or a random float for n 0.
+f32 batchFraction(u32 index, u32 kind, u32 n, const Draw& draw) {
+    if (n == 0) return draw();
+    const u32 m = kind <= 3 ? n + 1 : n;
+    return static_cast<f32>(index % m) / static_cast<f32>(n);
+}
+
+}  // namespace emit_shapes
+
+VxVector4 cParticleGenerator::computeEmitShapeOffset(u32 index, u32 kind, u32 n, const f32 P[6], u16* sequence) {
+    if (kind < 1 || kind > 8) return {0, 0, 0, 0};
+    const emit_shapes::Draw draw{&mRandomCounter, sequence};
+    const f32 f = emit_shapes::batchFraction(index, kind, n, draw);
     const f32 h = 2.0f * f - 1.0f;
     f32 x = 0.0f, y = 0.0f, z = 0.0f;
     switch (kind) {
         case 1:
         case 2:
         case 3: {
-            const f32 r1 = randomFloat(&mRandomIndex), r2 = randomFloat(&mRandomIndex);
+            const f32 r1 = draw(), r2 = draw();
             if (kind == 1) x = h * P[0], y = (2.0f * r1 - 1.0f) * P[2], z = (2.0f * r2 - 1.0f) * P[4];
             if (kind == 2) y = h * P[2], x = (2.0f * r1 - 1.0f) * P[0], z = (2.0f * r2 - 1.0f) * P[4];
             if (kind == 3) z = h * P[4], x = (2.0f * r1 - 1.0f) * P[0], y = (2.0f * r2 - 1.0f) * P[2];
@@ -148,7 +171,7 @@ VxVector4 cParticleGenerator::computeEmitShapeOffset(u32 index, u32 kind, u32 n,
         case 4:
         case 5:
         case 6: {
-            const f32 r1 = randomFloat(&mRandomIndex), r2 = randomFloat(&mRandomIndex);
+            const f32 r1 = draw(), r2 = draw();
             const f32 v = 1.0f - tableSin(r1 * kVxHalfPi);
             const f32 angle = kVxTwoPi * f;
             const f32 c = tableCos(angle), s = tableSin(angle);
@@ -159,10 +182,10 @@ VxVector4 cParticleGenerator::computeEmitShapeOffset(u32 index, u32 kind, u32 n,
         }
         default: {
             const f32 p = kind == 7 ? kVxPi * f : kVxPi * f * 0.5f;
-            const f32 u = kVxTwoPi * randomFloat(&mRandomIndex);
-            const f32 sr = tableSin(randomFloat(&mRandomIndex) * kVxHalfPi);
+            const f32 u = kVxTwoPi * draw();
+            const f32 sr = tableSin(draw() * kVxHalfPi);
             const f32 t = kind == 7 ? 1.0f - sr : sr;
-            const f32 r3 = randomFloat(&mRandomIndex);
+            const f32 r3 = draw();
             const f32 sp = tableSin(p);
             x = (P[0] + t * P[1]) * tableSin(u) * sp;
             y = tableCos(p) * (P[2] + r3 * P[3]);
@@ -173,15 +196,62 @@ VxVector4 cParticleGenerator::computeEmitShapeOffset(u32 index, u32 kind, u32 n,
     return {mShapeScale.x * x, mShapeScale.y * y, mShapeScale.z * z, 0.0f};
 }
 
-u32 cParticleGenerator::emitterSeed(const u8* a) const {
-    if (!a) return 0;
-    // The seed table runs from offset 16 to the end of the block.
-    const u32 n = a[15] < 43 ? a[15] : 43u;
-    sEffect* fx = sEffect::getInstance();
-    s32 seed = static_cast<s32>(readLE32(a + 16));
-    if (n >= 2) seed = static_cast<s32>(readLE32(a + 16 + 4 * ((fx ? fx->random(false) : 0u) % n)));
-    if (seed < 0) return (fx ? fx->random(false) : 0u) & 0xFFF;
-    return static_cast<u32>(seed) & 0xFFFF;
+const u8* cParticleGenerator::emitShapeTrack() const {
+    const u8* a = mpManagerParam;
+    if (!a) return nullptr;
+    const u32 offset = readLE16(a + 0xB6);
+    return offset ? ParticleTrack::resolveTrack(a, offset, mpBodyEnd, ParticleTrack::kVectorKey) : nullptr;
+}
+
+VxVector4 cParticleGenerator::computeEmitTrackShapeOffset(u32 index, u16* sequence) {
+    const u8* a = mpManagerParam;
+    const u8* track = emitShapeTrack();
+    if (!a || !track) return {0, 0, 0, 0};
+    const u32 kind = a[0x78];
+    if (kind < 1 || kind > 8) return {0, 0, 0, 0};
+    const emit_shapes::Draw draw{&mRandomCounter, sequence};
+    const f32 f = emit_shapes::batchFraction(index, kind, readLE16(a + 0xA0), draw);
+    const f32 h = 2.0f * f - 1.0f;
+    auto sizes = [&](f32 i0, f32 i1, f32 i2) {
+        VxVector4 d{};
+        const f32 in[3] = {i0, i1, i2};
+        ParticleTrack::evaluateVectorTrack(&d, track, selectTrackInput(track, nullptr), in);
+        return d;
+    };
+    f32 x = 0.0f, y = 0.0f, z = 0.0f;
+    if (kind <= 3) {
+        const VxVector4 D = sizes(0, 0, 0);
+        const f32 r1 = draw(), r2 = draw();
+        if (kind == 1) x = h * D.x, y = (2.0f * r1 - 1.0f) * D.y, z = (2.0f * r2 - 1.0f) * D.z;
+        if (kind == 2) y = h * D.y, x = (2.0f * r1 - 1.0f) * D.x, z = (2.0f * r2 - 1.0f) * D.z;
+        if (kind == 3) z = h * D.z, x = (2.0f * r1 - 1.0f) * D.x, y = (2.0f * r2 - 1.0f) * D.y;
+    } else if (kind <= 6) {
+        const f32 v = 1.0f - tableSin(draw() * kVxHalfPi);
+        const f32 r = draw();
+        const f32 angle = kVxTwoPi * f;
+        const f32 c = tableCos(angle), s = tableSin(angle);
+        if (kind == 4) {
+            const VxVector4 D = sizes(r, v, v);
+            x = D.x, y = c * D.y, z = s * D.z;
+        } else if (kind == 5) {
+            const VxVector4 D = sizes(v, r, v);
+            y = D.y, x = s * D.x, z = c * D.z;
+        } else {
+            const VxVector4 D = sizes(v, v, r);
+            z = D.z, x = c * D.x, y = s * D.y;
+        }
+    } else {
+        const f32 p = kind == 7 ? kVxPi * f : kVxPi * f * 0.5f;
+        const f32 u = kVxTwoPi * draw();
+        const f32 v = 1.0f - tableSin(draw() * kVxHalfPi);
+        const f32 r = draw();
+        const VxVector4 D = sizes(v, r, v);
+        const f32 sp = tableSin(p);
+        x = tableSin(u) * sp * D.x;
+        y = tableCos(p) * D.y;
+        z = tableCos(u) * sp * D.z;
+    }
+    return {mShapeScale.x * x, mShapeScale.y * y, mShapeScale.z * z, 0.0f};
 }
 
 // ---- Pool ----
@@ -411,6 +481,25 @@ void cParticleGenerator::repeatRule() {
     }
 }
 
+void cParticleGenerator::startEntryEffects() {
+    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
+    const rEffectList::EntryResources* entry = list ? list->getEntry(mEntryIndex) : nullptr;
+    if (!entry) return;
+    if (!(mFlags & FLAG_VIBRATION)) {
+        const VxVector4 at = mpJoint ? mpJoint->position() : VxVector4{0, 0, 0, 0};
+        startVibration(mpManagerParam, mpManagerParam ? kManagerBytes : 0u, entry->mpVibration, at,
+                       mpJoint ? mpJoint->mBoneNo : -1);
+    }
+    if (entry->mpSoundRequest && !(mFlags & FLAG_SOUND)) {
+        // The request number at 0x3C; bits 0-1 of the word at 0x3E: a
+        // fixed position, stop without asking.
+        const u8* a = mpManagerParam;
+        if (a) mSoundWord = readLE16(a + 0x3C) | ((readLE16(a + 0x3E) & 0x3u) << 16);
+        mFlags |= FLAG_SOUND;
+        mpEffect->requestGeneratorSe(this);
+    }
+}
+
 u32 cParticleGenerator::scheduleContinuous() {
     if (!mpManagerParam) return 0;
     const u8* a = mpManagerParam;
@@ -418,8 +507,7 @@ u32 cParticleGenerator::scheduleContinuous() {
     switch (mEmitState) {
         case 0:
             mStepCount = mCycles = mSpawned = 0;
-            // The frame record of this effect carries no start delay.
-            mEmitTimer = 0;
+            mEmitTimer = mpJoint ? mpJoint->mStartDelay : 0;
             mEmitFlags &= ~0xFFFF00u;
             mEmitState = 1;
             [[fallthrough]];
@@ -429,6 +517,7 @@ u32 cParticleGenerator::scheduleContinuous() {
                 --mEmitTimer;
                 return 0;
             }
+            startEntryEffects();
             mRepeatLeft = static_cast<s16>(randomPick(&mMotionRandomIndex, readLE16(a + 0x4C), readLE16(a + 0x4E)));
             mEmitState = 2;
             [[fallthrough]];
@@ -471,7 +560,7 @@ u32 cParticleGenerator::scheduleOneShot() {
     switch (mEmitState) {
         case 0:
             mStepCount = mCycles = mSpawned = 0;
-            mEmitTimer = 0;
+            mEmitTimer = mpJoint ? mpJoint->mStartDelay : 0;
             mEmitState = 1;
             [[fallthrough]];
         case 1:
@@ -480,6 +569,7 @@ u32 cParticleGenerator::scheduleOneShot() {
                 --mEmitTimer;
                 return 0;
             }
+            startEntryEffects();
             mEmitState = 3;
             [[fallthrough]];
         case 3:
@@ -527,15 +617,15 @@ u32 cParticleGenerator::pickColorFrom(const u32 range[2]) {
         if (mode & 0x10) {
             u32 out = 0;
             f32 r[4];
-            for (f32& v : r) v = randomFloat(&mRandomIndex);
+            for (f32& v : r) v = randomFloat(&mRandomCounter);
             // Byte 0 blends with the fourth draw, byte 3 with the first.
             for (u32 k = 0; k < 4; ++k)
                 out |= ParticleTrack::blendColor8(low, high, static_cast<u32>(r[3 - k] * 256.0f)) & (0xFFu << (8 * k));
             return out;
         }
-        return ParticleTrack::blendColor8(low, high, static_cast<u32>(randomFloat(&mRandomIndex) * 256.0f));
+        return ParticleTrack::blendColor8(low, high, static_cast<u32>(randomFloat(&mRandomCounter) * 256.0f));
     }
-    if (mode & 0x20) return (randomInt(&mRandomIndex) & 1u) ? low : high;
+    if (mode & 0x20) return (randomInt(&mRandomCounter) & 1u) ? low : high;
     return low;
 }
 
@@ -590,7 +680,7 @@ bool startFadeOut(cParticleGenerator::AppearFade* a) {
 
 void cParticleGenerator::initAppearFade(AppearFade* a) const {
     const u8* c = mpSubParam;
-    u32* counter = const_cast<u32*>(&mRandomIndex);
+    u32* counter = const_cast<u32*>(&mRandomCounter);
     a->mFadeIn = static_cast<u16>(randomPick(counter, readLE16(c + 0), readLE16(c + 2)));
     a->mHold = static_cast<u16>(randomPick(counter, readLE16(c + 4), readLE16(c + 6)));
     a->mFadeOut = static_cast<u16>(randomPick(counter, readLE16(c + 8), readLE16(c + 10)));
@@ -648,7 +738,7 @@ bool cParticleGenerator::stepAppearFade(AppearFade* a) const {
 
 void cParticleGenerator::initAppearCurve(AppearCurve* a) const {
     const u8* c = mpSubParam;
-    u32* counter = const_cast<u32*>(&mRandomIndex);
+    u32* counter = const_cast<u32*>(&mRandomCounter);
     std::memcpy(a->mCurve, c, sizeof a->mCurve);
     a->mCycle = static_cast<u16>(randomPick(counter, readLE16(c + 32), readLE16(c + 34)));
     a->mFadeOut = static_cast<u16>(randomPick(counter, readLE16(c + 36), readLE16(c + 38)));
@@ -736,16 +826,35 @@ bool cParticleGenerator::initParticlePosition(ParticleRecord* p, ParticleMotion*
     if (a && a[0x78] >= 1 && a[0x78] <= 8) {
         f32 size[6];
         for (u32 k = 0; k < 6; ++k) size[k] = readLEF32(a + 0x60 + 4 * k);
-        const VxVector4 offset = computeEmitShapeOffset(p->mSerial, a[0x78], readLE16(a + 0xA0), size);
+        const VxVector4 offset = emitShapeTrack()
+            ? computeEmitTrackShapeOffset(p->mSerial)
+            : computeEmitShapeOffset(p->mSerial, a[0x78], readLE16(a + 0xA0), size);
         at = vxTransformPoint(offset, mScaledMatrix);
         at.w = 0.0f;
         info->mOffset = offset;
     } else {
         info->mOffset = {0, 0, 0, 0};
     }
+    VxVector4 dir{0, 0, 0, 0};
+    u16 dirFlags = 0;
+    if (emitStrip()) {
+        VxVector4 sample, normal;
+        bool world = false;
+        if (sampleEmitStrip(info, &sample, &normal, p->mSerial, &world)) {
+            at = world ? sample : vxTransformPoint(sample, mScaledMatrix);
+            at.w = 0.0f;
+            // The sample's normal gives the direction unless the placement
+            // keeps the shape's (none here).
+            if (!(stripPlacement() & 0x400u)) {
+                dir = world ? normal : vxNormalize3(vxTransformVector(normal, mScaledMatrix));
+                dir.w = 0.0f;
+                dirFlags = ParticleRecord::DIR_HAS_DIRECTION | (world ? ParticleRecord::DIR_WORLD : 0);
+            }
+        }
+    }
     p->mPos[0] = p->mPos[1] = at;
-    if (m) m->mDir = {0, 0, 0, 0};
-    p->mDirFlags = mParticleFlagsInit;
+    if (m) m->mDir = dir;
+    p->mDirFlags = static_cast<u16>(mParticleFlagsInit | dirFlags);
     return true;
 }
 
@@ -771,64 +880,6 @@ const u8* cParticleGenerator::motionTrack(u32 field, u32 keySize) const {
     return ParticleTrack::resolveTrack(mpMotionParam, readLE16(mpMotionParam + field), mpBodyEnd, keySize);
 }
 
-void cParticleGenerator::initParticleMotion(ParticleRecord* p, ParticleMotion* m, EmitInfo*) {
-    if (!m) return;
-    const u8* d = mpMotionParam;
-    // The common head: no collision block is read here, the particle moves
-    // without collision tests.
-    m->mMotionFlags = ParticleMotion::STATE_MOVING;
-    m->mRadius = m->mRestitution = 0.0f;
-    m->mMotionParam = 0.0f;
-    if (has(d, mpBodyEnd, 0x10)) {
-        if (!(readLE32(d) & 2u)) m->mMotionFlags |= ParticleMotion::GRAVITY_Y_SCALED;
-        m->mMotionFlags |= u32{d[4]} << 24;
-        m->mMotionParam = randomFloat(&mMotionRandomIndex) * readLEF32(d + 0xC) + readLEF32(d + 8);
-    }
-    const u32 stage = (mMode >> 20) & 0xF;
-    if (stage != 1 && stage != 2 && stage != 9 && stage != 10) {
-        m->mMotionFlags = (m->mMotionFlags & ~ParticleMotion::STATE_MASK) | ParticleMotion::STATE_HELD;
-        return;
-    }
-    auto ranged = [&](f32 r, u32 base) { return r * readLEF32(d + base + 4) + readLEF32(d + base); };
-    const bool fast = stage >= 9;
-    f32 draws[6];
-    for (u32 k = 0; k < (fast ? 6u : 3u); ++k) draws[k] = randomFloat(&mMotionRandomIndex);
-    const VxVector4 angles{ranged(draws[0], 0x10), ranged(draws[1], 0x18), ranged(draws[2], 0x20), 0.0f};
-    const u32 word4 = readLE32(d + 4);
-    const VxVector4 dir = rotateBasisVector(angles, (word4 >> 12) & 0xF, (word4 >> 4) & 0xF);
-    const f32 yScale = (m->mMotionFlags & ParticleMotion::GRAVITY_Y_SCALED) ? mAxisScale.y : 1.0f;
-    const f32 gravityCoef = mpEffect ? mpEffect->mGravityCoef : 1.0f;
-    m->mTrackFlags = 0;
-    m->mGravity = 0.0f;
-    if (fast) {
-        m->mSpeed = ranged(draws[3], 0x28);
-        m->mAccelScale = ranged(draws[4], 0x40);
-        m->mGravityStep = ranged(draws[5], 0x30) * gravityCoef * yScale;
-    } else {
-        const f32 a = randomFloat(&mMotionRandomIndex), b = randomFloat(&mMotionRandomIndex),
-                  c = randomFloat(&mMotionRandomIndex);
-        if (const u8* speed = motionTrack(0x3A, ParticleTrack::kScalarKey)) {
-            m->mSpeedInput = a;
-            m->mSpeed = ParticleTrack::evaluateScalarTrack(speed, selectTrackInput(speed, p), a);
-            if (ParticleTrack::isLive(readLE32(speed))) m->mTrackFlags |= ParticleMotion::TRACK_SPEED;
-        } else {
-            m->mSpeed = ranged(a, 0x28);
-        }
-        m->mAccelScale = ranged(b, 0x40);
-        m->mGravityStep = ranged(c, 0x30) * gravityCoef * yScale;
-        if (const u8* gravity = motionTrack(0x3C, ParticleTrack::kScalarKey)) {
-            const f32 r = randomFloat(&mMotionRandomIndex);
-            m->mGravityInput = r;
-            m->mGravity = ParticleTrack::evaluateScalarTrack(gravity, selectTrackInput(gravity, p), r) * mAxisScale.y;
-            if (ParticleTrack::isLive(readLE32(gravity))) m->mTrackFlags |= ParticleMotion::TRACK_GRAVITY;
-        }
-    }
-    m->mVelocity = vxScale(dir, m->mSpeed);
-    m->mAccel = (stage == 1 || stage == 9) ? vxScale(dir, m->mAccelScale) : VxVector4{0, 0, 0, 0};
-    p->mDirFlags |= ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD;
-    m->mDir = dir;
-}
-
 bool cParticleGenerator::emitParticle(ParticleRecord* p, EmitInfo* info) {
     ParticleMotion* m = motionOf(p);
     if (!initParticlePosition(p, m, info)) return false;
@@ -851,58 +902,6 @@ bool cParticleGenerator::emitParticle(ParticleRecord* p, EmitInfo* info) {
 }
 
 // ---- Moves ----
-
-bool cParticleGenerator::moveParticle(ParticleRecord* p, ParticleMotion* m) {
-    p->mBufferSelect ^= ParticleRecord::SELECT_CURRENT | ParticleRecord::SELECT_PREVIOUS;
-    const VxVector4 prev = p->mPos[p->previous()];
-    p->mPos[p->current()] = {prev.x, prev.y, prev.z, 0.0f};
-    ++p->mAge;
-    p->mDirFlags = mParticleFlagsInit;
-    if (!m) return true;
-    const u32 state = m->mMotionFlags & ParticleMotion::STATE_MASK;
-    if (state == ParticleMotion::STATE_DEAD) return false;
-    const u32 stage = (mMode >> 20) & 0xF;
-    if (state == ParticleMotion::STATE_HELD || (stage != 1 && stage != 2 && stage != 9 && stage != 10)) return true;
-    if (m->mTrackFlags & ParticleMotion::TRACK_TIMER) {
-        if (m->mMotionTimer == 0)
-            m->mTrackFlags = static_cast<u16>(
-                m->mTrackFlags &
-                ~(ParticleMotion::TRACK_JUMP | ParticleMotion::TRACK_FOLLOW | ParticleMotion::TRACK_TIMER));
-        else
-            --m->mMotionTimer;
-    }
-    const VxVector4 s{m->mVelocity.x, m->mVelocity.y - m->mGravity, m->mVelocity.z, 0.0f};
-    const VxVector4 q = vxAdd(prev, s);
-    if (vxLengthSq3(s) > kVxEpsilon) m->mDir = s;
-    u16 flags = ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD;
-    if (m->mTrackFlags & ParticleMotion::TRACK_SPEED) {
-        if (const u8* speed = motionTrack(0x3A, ParticleTrack::kScalarKey)) {
-            m->mSpeed = ParticleTrack::evaluateScalarTrack(speed, selectTrackInput(speed, p), m->mSpeedInput);
-            m->mVelocity = vxScale(vxNormalize3(m->mVelocity), m->mSpeed);
-            m->mVelocity.w = 0.0f;
-        }
-    }
-    if (m->mTrackFlags & ParticleMotion::TRACK_GRAVITY) {
-        if (const u8* gravity = motionTrack(0x3C, ParticleTrack::kScalarKey))
-            m->mGravity = ParticleTrack::evaluateScalarTrack(gravity, selectTrackInput(gravity, p), m->mGravityInput) *
-                mAxisScale.y;
-    }
-    if (stage == 1 || stage == 9) {
-        m->mVelocity = vxAdd(m->mVelocity, m->mAccel);
-    } else {
-        m->mSpeed *= m->mAccelScale;
-        m->mVelocity = vxScale(m->mVelocity, m->mAccelScale);
-    }
-    m->mGravity += m->mGravityStep;
-    p->mPos[p->current()] = q;
-    if (m->mTrackFlags & ParticleMotion::TRACK_JUMP) {
-        m->mTrackFlags = static_cast<u16>(m->mTrackFlags & ~ParticleMotion::TRACK_JUMP);
-        p->mDirFlags |= flags | ParticleRecord::DIR_JUMP;
-        return true;
-    }
-    p->mDirFlags |= flags;
-    return true;
-}
 
 bool cParticleGenerator::moveParticles() {
     mLiveCount = 0;
@@ -945,17 +944,10 @@ bool cParticleGenerator::stepGenerator() {
     return true;
 }
 
-void cParticleGenerator::beginFrame() {
-    if (!mpEffect) return;
-    mBlendFraction = mpEffect->mTimeInterpolationRate;
-    const s32 f = mpEffect->mTimeInterpolationFix;
-    mBlendFraction256 = f < 0 ? 0u : f > 256 ? 256u : static_cast<u32>(f);
-}
-
 void cParticleGenerator::restartParticles() {
     mRunFlags = (mRunFlags & 0x7FFFFFF8u) | RUN_ACTIVE;
     mEmitState = 0;
-    mRandomIndex = mMotionRandomIndex = mSeed;
+    mRandomCounter = mMotionRandomIndex = mSeed;
     drawStartValues();
     if (mpManagerParam) resetEmission();
     releaseAllParticles();

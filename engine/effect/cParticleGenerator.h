@@ -19,34 +19,24 @@
 // record after the head (ParticleRecord) and override emitParticle and
 // stepParticles.
 
-#include "engine/core/VxObject.h"
 #include "engine/effect/ParticlePattern.h"
 #include "engine/effect/ParticleRecord.h"
+#include "engine/effect/cParticleManager.h"
 #include "engine/math/VxVector.h"
 
 class uEffect;
+class rEffectStrip;
 class cDraw;
 class cPrim;
 class cUnit;
-class EffectJoint;
+class cEffectEmitterRecord;
 class UnitLink;
-
-// The common base of what an effect runs for one list entry: the particle
-// generators and the particle nodes.
-class cParticleManager : public VxObject {
-    VX_DTI_DECLARE(cParticleManager)
-
-public:
-    cParticleManager() = default;
-    ~cParticleManager() override = default;
-};
 
 class cParticleGenerator : public cParticleManager {
     VX_DTI_DECLARE(cParticleGenerator)
 
 public:
     // mFlags: alive bits 0-2, ending bit 29, hold-off bit 30.
-    static constexpr u32 FLAG_ALIVE = 0x7;
     static constexpr u32 FLAG_ENDING = 1u << 29;
     static constexpr u32 FLAG_HOLD_OFF = 1u << 30;
     // mFlags2: hold bit 28, link bit 29.
@@ -247,8 +237,44 @@ public:
     // A point in or on an analytic shape (kinds 1-3 boxes spread along X, Y
     // or Z, 4-6 cylinders around X, Y or Z, 7 sphere, 8 hemisphere; others
     // the zero vector), spread over a batch of n or at random for n 0, with
-    // the sizes as three (base, extra) pairs; scaled by mShapeScale.
-    VxVector4 computeEmitShapeOffset(u32 index, u32 kind, u32 n, const f32 size[6]);
+    // the sizes as three (base, extra) pairs; scaled by mShapeScale. The
+    // random floats come from the caller's sequence counter when given,
+    // else from the generator's own.
+    VxVector4 computeEmitShapeOffset(u32 index, u32 kind, u32 n, const f32 size[6], u16* sequence = nullptr);
+    // The same shapes (the manager block's kind at 0x78 and batch count at
+    // 0xA0) with the three sizes from the vector track at the manager
+    // block's u16 offset 0xB6, evaluated with one input per component; the
+    // zero vector without the track or for kinds outside 1-8.
+    VxVector4 computeEmitTrackShapeOffset(u32 index, u16* sequence = nullptr);
+    const u8* emitShapeTrack() const;
+
+    // ---- Births on the entry's emit strip ----
+    // The sample of the placement kind (low byte of the manager block's
+    // word at 0x7C: 0 point, 1 edge, 2 three-point curve, 3 four-point
+    // spline, 4 triangle) at the strip element, count and parameters of
+    // `params` (its strip word's low 16 bits the strip, bit 27 closed),
+    // scaled by mShapeScale, plus the params' offset; position and normal
+    // zero for another kind. Answers whether the result is in world space
+    // (never: the strip's own space).
+    bool sampleShape(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
+    bool samplePoint(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
+    bool sampleEdge(const EmitInfo& params, u32 first, u32 second, VxVector4* position, VxVector4* normal) const;
+    bool sampleCurve3(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
+    bool sampleCurve4(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
+    bool sampleTriangle(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
+    // The world position of the sample with `offset` turned along its
+    // normal (or, with placement bit 10, not turned), through the frame.
+    VxVector4 sampleShapeOffset(const EmitInfo& params, const VxVector4& offset) const;
+    // Picks the strip element of a birth by the placement flags (byte 1 of
+    // the placement word: sequential, reverse, closed, centred, random
+    // strip) and the divisions (manager block u16 0xA0), writes it into
+    // `info` and samples it; false without a strip or for an unknown kind.
+    bool sampleEmitStrip(EmitInfo* info, VxVector4* position, VxVector4* normal, u32 serial, bool* world);
+    u32 pickStripElement(u32 count, u32 serial);
+    const rEffectStrip* emitStrip() const { return mpEmitStrip; }
+    // The entry's emit strip (set up from its resources), or null.
+    const rEffectStrip* mpEmitStrip = nullptr;
+    u32 stripPlacement() const;
     // The per-start values: the size random and the shape scale.
     void drawStartValues();
 
@@ -258,6 +284,9 @@ public:
     // Continuous and one-shot emission schedules: particles of this step.
     u32 scheduleContinuous();
     u32 scheduleOneShot();
+    // What the entry starts with its first emission: the manager block's
+    // pad vibration and the entry's sound.
+    void startEntryEffects();
     // Ends emission (looping back to a restart delay with the loop option).
     void stopEmission(bool immediate);
     void resetEmission();
@@ -281,8 +310,6 @@ public:
     // The frame step of the generator: schedule, births, the move and the
     // family's step; false once the generator has ended.
     bool stepGenerator();
-    // The blend fractions of the frame from the effect.
-    void beginFrame();
     // Running again from the schedule's start with the seed's counters;
     // every particle released.
     void restartParticles();
@@ -294,7 +321,77 @@ public:
     // is left alive.
     virtual bool stepParticles() { return moveParticles(); }
     bool moveParticles();
+    // One step of one particle: the frame advance (slots flipped, the
+    // previous position carried into the current slot, age + 1, the step's
+    // particle flags), then the motion routine of the stage kind; false
+    // when the particle is dead.
     bool moveParticle(ParticleRecord* p, ParticleMotion* m);
+
+    // ---- Motion kinds ----
+    // The step routines by stage kind; each answers alive. Kind 1 velocity
+    // with acceleration; kind 2 with a per-step damping factor (collision
+    // tests when `collide`); kinds 9 and 10 their forms without timer,
+    // tracks, collision and frame following; kind 0 re-placed on its birth
+    // point in the frame every step; kind 7 the owner's motion; kinds 8 and
+    // 11 a spiral around a centre moved by the damped step.
+    bool moveAccel(ParticleRecord* p, ParticleMotion* m);
+    bool moveVelocity(ParticleRecord* p, ParticleMotion* m, bool collide);
+    bool moveAccelFast(ParticleRecord* p, ParticleMotion* m);
+    bool moveVelocityFast(ParticleRecord* p, ParticleMotion* m);
+    bool moveInherit(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
+    bool moveCustom(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
+    bool moveSpiral(ParticleRecord* p, ParticleSpiralMotion* m, bool collide);
+    // Birth of the spiral area (after the damped kind's birth): ten draws
+    // and one integer of random signs, the centre at the particle.
+    void initMotionSpiral(ParticleRecord* p, ParticleSpiralMotion* m);
+    // The spiral kinds' motion block: the flag word at 0 (bits 0-2 allow
+    // the random signs of the spin, radius and phase speeds, bit 3 the
+    // oriented spiral), spin angle pairs at 0x50-0x64 and spin speed pairs
+    // at 0x68-0x7C, per-axis spin decay at 0x80-0x88, radius and radius
+    // speed pairs at 0x90 and 0x98, the radius decay at 0xA0, phase and
+    // phase speed pairs at 0xA8 and 0xB0, the phase decay at 0xB8.
+    static constexpr u32 kSpiralBlockBytes = 0xBC;
+
+    // ---- Collision of particles in motion state 1 ----
+    // Collision settings sub-block of the motion block (its u16 offset at
+    // +6, from the motion block): flag word (bits 0-7 stop kind, 8-10 stop
+    // marks, 12 swept sphere, 13 bounce report, 14 floor plane, 16-23 skip
+    // frames), radius change, start radius, radius range, restitution base
+    // and range, bounce count base and range, offsets of the bounce and
+    // stop hit-effect records and the floor height.
+    static constexpr u32 kCollisionBlockBytes = 0x24;
+    static constexpr u32 kHitRecordBytes = 0x4C;
+    // Result flags of the collision routines.
+    enum : u32 {
+        HIT_DEAD = 0x1,
+        HIT_MARK_A = 0x2,
+        HIT_MARK_B = 0x4,
+        HIT_MARK_C = 0x8,
+        HIT_CONTACT = 0x10,
+        HIT_BOUNCED = 0x20,
+        HIT_BOUNCE_REPORT = 0x2000
+    };
+    const u8* collisionBlock() const;
+    // The common head of every motion birth: motion state, bounce count,
+    // skip frames, restitution and radius from the collision block (state
+    // 2 without one), force channel and its value.
+    void initMotionCollision(ParticleMotion* m);
+    // Tests the step (prev to position, the movement `step`) against the
+    // floor plane or the scene; may correct position and replace
+    // velocityOut; answers the result flags.
+    u32 testCollision(ParticleMotion* m, const VxVector4& prev, const VxVector4& step, VxVector4* position,
+                      VxVector4* velocityOut);
+    u32 collideWithFloor(ParticleMotion* m, const VxVector4& prev, const VxVector4& step, VxVector4* position,
+                         VxVector4* velocityOut);
+    u32 collideWithScene(ParticleMotion* m, const VxVector4& prev, const VxVector4& step, VxVector4* position,
+                         VxVector4* velocityOut);
+    u32 bounceParticle(ParticleMotion* m, const VxVector4& hitPoint, const VxVector4& normal, const VxVector4& step,
+                       f32 radius, bool swept, VxVector4* position, VxVector4* velocityOut);
+    u32 stopParticle(ParticleMotion* m, const VxVector4& hitPoint, const VxVector4& normal, f32 radius, bool swept,
+                     VxVector4* position);
+    // The entry's bounce (or stop) hit effect at the contact, when the
+    // entry has its list and the collision block its record.
+    void spawnHitEffect(bool bounce, const VxVector4& normal, const VxVector4& hitPoint);
     // The track input of a track for a particle (null: the generator's).
     u32 selectTrackInput(const u8* track, const ParticleRecord* p) const;
     // A track of the particle block at its u16/u32 offset field, or null.
@@ -479,9 +576,7 @@ public:
     ParticleRecord* mpLast = nullptr;
     ParticleRecord* mpFreeFirst = nullptr;
     ParticleRecord* mpFreeLast = nullptr;
-    u32 mRandomIndex = 0;
     u32 mMotionRandomIndex = 0;
-    u16 mSeed = 0;
     u8 mQuality = 2;
     u16 mParticleFlagsInit = 0;
     u32 mMirrorFlags = 0;
@@ -503,18 +598,14 @@ public:
     f32 mSizeScale = 1.0f;
     f32 mSizeRandom = 1.0f;
     VxVector4 mShapeScale{1, 1, 1, 0};
-    f32 mBlendFraction = 1.0f;
-    u32 mBlendFraction256 = 256;
 
     cParticleGenerator* mpNext = nullptr;
-    uEffect* mpEffect = nullptr;
     u16 mOrdinal = 0;
     u16 mEntryIndex = 0;
     u16 mJointIndex = 0;
     u16 mRecordIndex = 0;
-    EffectJoint* mpJoint = nullptr;
+    cEffectEmitterRecord* mpJoint = nullptr;
     u32 mWorkSize = 0;
-    u32 mFlags = FLAG_ALIVE;
     u32 mFlags2 = 0;
     u32 mSoundWord = 0;
     u32 mBuffSize = 0;
@@ -532,7 +623,10 @@ protected:
     bool stepAppearPass();
 
 private:
-    u32 emitterSeed(const u8* a) const;
+    // The free-flight step with the acceleration (or the damping factor),
+    // and its form without timer, tracks, collision and frame following.
+    bool stepFreeFlight(ParticleRecord* p, ParticleMotion* m, bool accelerated, bool collide);
+    bool stepFreeFlightFast(ParticleRecord* p, ParticleMotion* m, bool accelerated);
     void nextRun();
     bool nextPause();
     u16 nextLength(u32 field, f32 progression, f32* accum);

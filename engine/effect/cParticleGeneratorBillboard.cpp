@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/GpuDirectEmitters.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sGpuParticle.h"
@@ -80,7 +80,7 @@ f32 cBillboardGeneratorBase::initAngle(ParticleRecord* p, u32 trackField, bool r
         usesTracks() ? particleTrack(readLE32(mpParticleParam + trackField), ParticleTrack::kScalarKey) : nullptr;
     bool live = false;
     if (rotation) {
-        const f32 r = randomFloat(&mRandomIndex);
+        const f32 r = randomFloat(&mRandomCounter);
         angle = ParticleTrack::evaluateScalarTrack(rotation, selectTrackInput(rotation, p), r);
         if (ParticleTrack::isLive(readLE32(rotation))) {
             p->mFlags |= FLAG_ROTATION_TRACK;
@@ -88,13 +88,13 @@ f32 cBillboardGeneratorBase::initAngle(ParticleRecord* p, u32 trackField, bool r
             live = true;
         }
     } else {
-        angle = randomFloat(&mRandomIndex) * pf(0x174) + pf(0x170);
+        angle = randomFloat(&mRandomCounter) * pf(0x174) + pf(0x170);
     }
     if (!live) {
-        f32 s = randomFloat(&mRandomIndex) * pf(0x17C) + pf(0x178);
+        f32 s = randomFloat(&mRandomCounter) * pf(0x17C) + pf(0x178);
         if (s != 0.0f) {
             p->mFlags |= FLAG_SPIN;
-            if (randomSign && (randomInt(&mRandomIndex) & 1u)) s = -s;
+            if (randomSign && (randomInt(&mRandomCounter) & 1u)) s = -s;
         }
         *spin = s;
     }
@@ -118,8 +118,8 @@ bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* inf
     // The extra shader value and its speed (the light form keeps 1).
     f32 extra = 1.0f, extraSpeed = 0.0f;
     if (usesTracks()) {
-        extra = randomFloat(&mRandomIndex) * pf(0x184) + pf(0x180);
-        extraSpeed = randomFloat(&mRandomIndex) * pf(0x18C) + pf(0x188);
+        extra = randomFloat(&mRandomCounter) * pf(0x184) + pf(0x180);
+        extraSpeed = randomFloat(&mRandomCounter) * pf(0x18C) + pf(0x188);
         if (extraSpeed != 0.0f) p->mFlags |= FLAG_EXTRA_SPEED;
     }
     p->mExtraSpeed = extraSpeed;
@@ -130,7 +130,7 @@ bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* inf
     }
     // The random start pattern: base + R mod range (range exclusive).
     const u8 base = P[0x16], range = P[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomIndex) % range) : base;
+    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
@@ -192,21 +192,21 @@ cPrim* cBillboardGeneratorBase::beginDraw(cDraw* draw) {
 }
 
 u32 cBillboardGeneratorBase::blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const {
-    const u32 c = ParticleTrack::blendColor8(colour[p->previous()], colour[p->current()], mBlendFraction256);
+    const u32 c = ParticleTrack::blendColor8(colour[p->previous()], colour[p->current()], mFrameWord);
     const u32 a = ((c >> 24) * alpha) >> 8;
     return (c & 0x00FFFFFFu) | ((a > 255 ? 255u : a) << 24);
 }
 
 s32 cBillboardGeneratorBase::blendedValue(const ParticleRecord* p) const {
     const s32 v0 = p->mVertexValue[p->previous()], v1 = p->mVertexValue[p->current()];
-    return v0 + static_cast<s32>((static_cast<s64>(v1 - v0) * static_cast<s64>(mBlendFraction256)) >> 8);
+    return v0 + static_cast<s32>((static_cast<s64>(v1 - v0) * static_cast<s64>(mFrameWord)) >> 8);
 }
 
 u32 cBillboardGeneratorBase::drawGpuQuads(cDraw* draw, u32 alpha, const ParticleFade::DrawFade* fade) {
     if (!mpGpuPoints || !mpParticleParam) return 0;
     const u8* P = mpParticleParam;
     const u32 mask = getThinningMask(draw);
-    const f32 f = mBlendFraction;
+    const f32 f = mFrameFraction;
     // One fade for the whole generator unless the block fades each
     // particle; a zero fade draws nothing.
     u32 a = alpha;
@@ -331,7 +331,7 @@ void cBillboardGeneratorBase::draw(cDraw* draw, u32 alpha, void*) {
     if (key < 0) return;
     const u32 mask = getThinningMask(draw);
     const VxMatrix& vp = *draw->getViewProjectionMatrix();
-    const f32 f = mBlendFraction;
+    const f32 f = mFrameFraction;
     const s32 shaderA = static_cast<s32>(readLE32(P + 0x0C));
     for (const ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         if (r->mIndex & mask) continue;
@@ -391,7 +391,7 @@ void cParticleGeneratorSizeBillboard::initExtent(SizeParticle* p, u32 axis) {
     } else if (tracked) {
         speedField = 0.0f;
     } else {
-        speedField = randomFloat(&mRandomIndex) * pf(e.speedRange) + pf(e.speedBase);
+        speedField = randomFloat(&mRandomCounter) * pf(e.speedRange) + pf(e.speedBase);
         if (speedField != 0.0f) p->mFlags |= e.speed;
     }
     for (u32 s = 0; s < 2; ++s) {
@@ -433,7 +433,7 @@ bool cParticleGeneratorSizeBillboard::emitParticle(ParticleRecord* record, EmitI
     initExtent(p, 0);
     initExtent(p, 1);
     const u8 base = P[0x16], range = P[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomIndex) % range) : base;
+    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
@@ -475,7 +475,7 @@ void cParticleGeneratorSizeBillboard::draw(cDraw* draw, u32 alpha, void*) {
     const s32 key = (drawFlags & 2u) && !(drawFlags & 1u) ? readLE16(P + 20) : 0x7FFF;
     const u32 mask = getThinningMask(draw);
     const VxMatrix& vp = *draw->getViewProjectionMatrix();
-    const f32 f = mBlendFraction;
+    const f32 f = mFrameFraction;
     for (const ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         if (r->mIndex & mask) continue;
         const auto* p = static_cast<const SizeParticle*>(r);

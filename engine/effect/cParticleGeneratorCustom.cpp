@@ -43,7 +43,7 @@ bool cParticleGeneratorCustom::emitParticle(ParticleRecord* p, EmitInfo* info) {
     if (!cParticleGenerator::emitParticle(p, info)) return false;
     mpEffect->initCustomParticle(this, p, info->mUserValue);
     const u8 base = mpParticleParam[0x16], range = mpParticleParam[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomIndex) % range) : base;
+    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 

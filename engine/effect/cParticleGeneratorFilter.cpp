@@ -149,7 +149,7 @@ bool cParticleGeneratorFilter::emitParticle(ParticleRecord* record, EmitInfo* in
     p->mBaseColor = 0xFFFFFFFFu;
     p->mColorTrackSeed = 0;
     if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x44), ParticleTrack::kColorKey)) {
-        const u32 R = randomInt(&mRandomIndex);
+        const u32 R = randomInt(&mRandomCounter);
         const u16 seed = static_cast<u16>((R & 0xFF) ? (R & 0xFF) : (R & 0x100));
         ParticleTrack::evaluateColorTrack(&p->mBaseColor, track, selectTrackInput(track, p), seed);
         if (ParticleTrack::isLive(readLE32(track))) p->mFlags |= PARTICLE_COLOR_TRACK;
@@ -247,7 +247,7 @@ void cParticleGeneratorFilter::frameEnd() {
     shared.fx = fx;
     const u8* P = shared.P = mpParticleParam;
     const u8 options = P[0x41];
-    shared.t = mBlendFraction;
+    shared.t = mFrameFraction;
     shared.edgeFade = (options & 1) != 0;
     shared.edgeWidth = static_cast<f32>(readLE16(P + 0x46));
     shared.edgeMin = readLEF32(P + 0x48);

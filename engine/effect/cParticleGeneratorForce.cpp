@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
@@ -64,7 +64,7 @@ VxVector4 cParticleGeneratorForce::moveDirection(const ParticleRecord* p) const 
 }
 
 bool cParticleGeneratorForce::follows() const {
-    return (mpJoint && (mpJoint->mState & EffectJoint::STATE_FOLLOWS)) || (mFlags2 & FLAG2_LINK);
+    return (mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS)) || (mFlags2 & FLAG2_LINK);
 }
 
 bool cParticleGeneratorForce::emitParticle(ParticleRecord* record, EmitInfo* info) {
@@ -164,7 +164,7 @@ void cParticleGeneratorForce::updateChildGenerator() {
 
 void cParticleGeneratorForce::frameEnd() {
     if (!mpParticleParam) return;
-    const f32 t = mBlendFraction;
+    const f32 t = mFrameFraction;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         auto* p = static_cast<Particle*>(r);
         cUnit* unit = liveAttachedUnit(p);

@@ -5,13 +5,13 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/EffectDraw.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/ParticleView.h"
 #include "engine/effect/PolygonQuad.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
@@ -82,7 +82,8 @@ bool cParticleGeneratorLensFlare::emitParticle(ParticleRecord* record, EmitInfo*
     p->mFlareIntensity[0] = p->mFlareIntensity[1] = info->mUserValue;
     VxVector4 angles{};
     if (const u8* track = particleTrack(readLE16(P + 68), ParticleTrack::kVectorKey)) {
-        const f32 r1 = randomFloat(&mRandomIndex), r2 = randomFloat(&mRandomIndex), r3 = randomFloat(&mRandomIndex);
+        const f32 r1 = randomFloat(&mRandomCounter), r2 = randomFloat(&mRandomCounter),
+                  r3 = randomFloat(&mRandomCounter);
         p->mDirectionInput[0] = r3;
         p->mDirectionInput[1] = r2;
         p->mDirectionInput[2] = r1;
@@ -90,9 +91,9 @@ bool cParticleGeneratorLensFlare::emitParticle(ParticleRecord* record, EmitInfo*
         if (ParticleTrack::isLive(readLE32(track))) p->mFlags |= LP::DIRECTION_TRACK;
     } else {
         p->mDirectionInput[0] = p->mDirectionInput[1] = p->mDirectionInput[2] = 0.0f;
-        angles.x = randomFloat(&mRandomIndex) * readLEF32(P + 76) + readLEF32(P + 72);
-        angles.y = randomFloat(&mRandomIndex) * readLEF32(P + 84) + readLEF32(P + 80);
-        angles.z = randomFloat(&mRandomIndex) * readLEF32(P + 92) + readLEF32(P + 88);
+        angles.x = randomFloat(&mRandomCounter) * readLEF32(P + 76) + readLEF32(P + 72);
+        angles.y = randomFloat(&mRandomCounter) * readLEF32(P + 84) + readLEF32(P + 80);
+        angles.z = randomFloat(&mRandomCounter) * readLEF32(P + 92) + readLEF32(P + 88);
     }
     angles.w = 0.0f;
     const VxVector4 local = flareDirection(p, &angles);
@@ -222,8 +223,8 @@ void cParticleGeneratorLensFlare::draw(cDraw* draw, u32 alpha, void*) {
         nEffectDraw::setPrimStateEntry(c, e->mpTexture[0]->getTexture(), nullptr, nullptr, nullptr);
     const f32 margin = static_cast<f32>(readLE16(P + 66));
     const u32 n = elementCount();
-    const f32 t = mBlendFraction;
-    const u32 t256 = mBlendFraction256;
+    const f32 t = mFrameFraction;
+    const u32 t256 = mFrameWord;
     const s32* vp = draw->getState().renderState.viewport[0];
     const f32 W = static_cast<f32>(vp[2] - vp[0]), H = static_cast<f32>(vp[3] - vp[1]);
     const VxVector4 eye = ParticleView::getViewPosition(draw);

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/effect/uSynchroLight.h"
@@ -83,7 +83,7 @@ VxVector4 cParticleGeneratorLight::moveDirection(const ParticleRecord* p) const 
 u32 cParticleGeneratorLight::initColor(Particle* p) {
     const u8* track = particleTrack(readLE16(mpParticleParam + 0x46), ParticleTrack::kColorKey);
     if (!track) return pickEmitColor();
-    const u32 R = randomInt(&mRandomIndex);
+    const u32 R = randomInt(&mRandomCounter);
     const u16 seed = static_cast<u16>((R & 0xFF) ? (R & 0xFF) : (R & 0x100));
     u32 out;
     ParticleTrack::evaluateColorTrack(&out, track, selectTrackInput(track, p), seed);
@@ -113,10 +113,10 @@ bool cParticleGeneratorLight::emitParticle(ParticleRecord* record, EmitInfo* inf
     const u32 faded = ParticleDraw::applyAppearFadeByKind(p->mBaseColor, info->mUserValue, (mMode >> 12) & 0xF);
     p->mLightColor[0] = p->mLightColor[1] = lightColor(faded, p->mVertexValueF);
     const f32 s = initParticleSize(p, 0.0f);
-    p->mBaseInnerRadius = randomFloat(&mRandomIndex) * pf(0x54) + pf(0x50);
-    p->mBaseOuterRadius = randomFloat(&mRandomIndex) * pf(0x64) + pf(0x60);
-    p->mInnerRadiusStep = randomFloat(&mRandomIndex) * pf(0x5C) + pf(0x58);
-    p->mOuterRadiusStep = randomFloat(&mRandomIndex) * pf(0x6C) + pf(0x68);
+    p->mBaseInnerRadius = randomFloat(&mRandomCounter) * pf(0x54) + pf(0x50);
+    p->mBaseOuterRadius = randomFloat(&mRandomCounter) * pf(0x64) + pf(0x60);
+    p->mInnerRadiusStep = randomFloat(&mRandomCounter) * pf(0x5C) + pf(0x58);
+    p->mOuterRadiusStep = randomFloat(&mRandomCounter) * pf(0x6C) + pf(0x68);
     p->mInnerRadius[0] = p->mInnerRadius[1] = mSizeScale * s * p->mBaseInnerRadius;
     p->mOuterRadius[0] = p->mOuterRadius[1] = mSizeScale * s * p->mBaseOuterRadius;
     // A step that is not a number counts as one that is not 0.
@@ -134,10 +134,10 @@ bool cParticleGeneratorLight::emitParticle(ParticleRecord* record, EmitInfo* inf
         f->mRotation[0] = f->mRotation[1] = angle;
         f->mRotationSpeed = speed;
         f->mDirection[0] = f->mDirection[1] = moveDirection(p);
-        f->mCone[0] = f->mCone[1] = randomFloat(&mRandomIndex) * pf(0xB4) + pf(0xB0);
-        f->mSpread[0] = f->mSpread[1] = randomFloat(&mRandomIndex) * pf(0xC4) + pf(0xC0);
-        f->mConeStep = randomFloat(&mRandomIndex) * pf(0xBC) + pf(0xB8);
-        f->mSpreadStep = randomFloat(&mRandomIndex) * pf(0xCC) + pf(0xC8);
+        f->mCone[0] = f->mCone[1] = randomFloat(&mRandomCounter) * pf(0xB4) + pf(0xB0);
+        f->mSpread[0] = f->mSpread[1] = randomFloat(&mRandomCounter) * pf(0xC4) + pf(0xC0);
+        f->mConeStep = randomFloat(&mRandomCounter) * pf(0xBC) + pf(0xB8);
+        f->mSpreadStep = randomFloat(&mRandomCounter) * pf(0xCC) + pf(0xC8);
         if (f->mConeStep != 0.0f || f->mSpreadStep != 0.0f) p->mFlags |= FLAG_ANGLE_STEP;
     }
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
@@ -180,7 +180,7 @@ bool cParticleGeneratorLight::stepParticle(ParticleRecord* record) {
         f->mRotation[cur].w = 0.0f;
     }
     f->mDirection[cur] = moveDirection(p);
-    const bool follows = (mpJoint && (mpJoint->mState & EffectJoint::STATE_FOLLOWS)) || (mFlags2 & FLAG2_LINK);
+    const bool follows = (mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS)) || (mFlags2 & FLAG2_LINK);
     if (follows) f->mDirection[prev] = f->mDirection[cur];
     if (p->mFlags & FLAG_ANGLE_STEP) {
         f->mCone[cur] = clampAngle(f->mCone[prev] + f->mConeStep);
@@ -226,7 +226,7 @@ cUnit* cParticleGeneratorLight::getOrCreateLight(ParticleRecord* record) {
 void cParticleGeneratorLight::writeLight(Particle* p, cUnit* unit) {
     auto* light = static_cast<uLight*>(unit);
     const u32 cur = p->current(), prev = p->previous();
-    const f32 t = mBlendFraction;
+    const f32 t = mFrameFraction;
     const VxVector4 at = lerp3(p->mPos[prev], p->mPos[cur], t);
     light->setAttr(p->mLightAttr);
     light->setPriority(mpEffect->mLightPriority);

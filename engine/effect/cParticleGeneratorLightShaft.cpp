@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
@@ -92,7 +92,7 @@ bool cParticleGeneratorLightShaft::emitParticle(ParticleRecord* record, EmitInfo
     p->mDirection[0] = p->mDirection[1] = moveDirection(p);
     if (mDrawType != 55) {
         const u8 base = P[0x16], range = P[0x17];
-        p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomIndex) % range) : base;
+        p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
     }
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
@@ -120,7 +120,7 @@ bool cParticleGeneratorLightShaft::stepParticle(ParticleRecord* record) {
         p->mRotationSpeed.w = 0.0f;
     }
     p->mDirection[cur] = moveDirection(p);
-    const bool follows = (mpJoint && (mpJoint->mState & EffectJoint::STATE_FOLLOWS)) || (mFlags2 & FLAG2_LINK);
+    const bool follows = (mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS)) || (mFlags2 & FLAG2_LINK);
     if (follows) {
         p->mDirection[prev] = p->mDirection[cur];
         p->mDirFlags = static_cast<u16>(p->mDirFlags | 0x1000u);
@@ -131,19 +131,19 @@ bool cParticleGeneratorLightShaft::stepParticle(ParticleRecord* record) {
 // ---- Draw ----
 
 bool cParticleGeneratorLightShaft::computeShaftDrawInfo(const Particle& p, ShaftDrawInfo* info, u32 alpha) const {
-    const u32 colour = ParticleDraw::blendParticleColor(p, p.mColor, mBlendFraction256);
+    const u32 colour = ParticleDraw::blendParticleColor(p, p.mColor, mFrameWord);
     const u32 a = ((colour >> 24) * alpha) >> 8;
     if (a == 0) return false;
     info->mColor = (colour & 0x00FFFFFFu) | ((a & 0xFFu) << 24);
     const s64 l0 = p.mVertexValue[p.previous()], l1 = p.mVertexValue[p.current()];
-    info->mLevel = static_cast<s32>(l0 + (((l1 - l0) * static_cast<s64>(mBlendFraction256)) >> 8));
-    info->mScale = p.mSize[p.previous()] + (p.mSize[p.current()] - p.mSize[p.previous()]) * mBlendFraction;
+    info->mLevel = static_cast<s32>(l0 + (((l1 - l0) * static_cast<s64>(mFrameWord)) >> 8));
+    info->mScale = p.mSize[p.previous()] + (p.mSize[p.current()] - p.mSize[p.previous()]) * mFrameFraction;
     info->mShading = readWord(0x0C);
     return true;
 }
 
 VxMatrix cParticleGeneratorLightShaft::shaftMatrix(const Particle& p) const {
-    const f32 t = mBlendFraction;
+    const f32 t = mFrameFraction;
     const u32 cur = p.current(), prev = p.previous();
     VxMatrix m = buildParticleMatrixB(p.mDirFlags, lerp3(p.mRotation[prev], p.mRotation[cur], t),
                                       lerp3(p.mDirection[prev], p.mDirection[cur], t),
@@ -246,7 +246,7 @@ void cParticleGeneratorLightShaft::drawShafts(cDraw* draw, u32 alpha, bool faded
         const auto& p = *static_cast<const Particle*>(r);
         u32 a = frameAlpha;
         if (faded && fade.perParticle()) {
-            a = fade.at(lerp3(p.mPos[p.previous()], p.mPos[p.current()], mBlendFraction), alpha);
+            a = fade.at(lerp3(p.mPos[p.previous()], p.mPos[p.current()], mFrameFraction), alpha);
             if (a == 0) continue;
         }
         ShaftDrawInfo info{};
@@ -268,9 +268,9 @@ void cParticleGeneratorLightShaft::draw(cDraw* draw, u32 alpha, void*) {
 // ---- Unit mode ----
 
 VxVector4 cParticleGeneratorLightShaft::shaftUnitColor(const Particle& p) const {
-    const u32 colour = ParticleDraw::blendParticleColor(p, p.mColor, mBlendFraction256);
+    const u32 colour = ParticleDraw::blendParticleColor(p, p.mColor, mFrameWord);
     const s64 l0 = p.mVertexValue[p.previous()], l1 = p.mVertexValue[p.current()];
-    const f32 k = static_cast<f32>(l0 + (((l1 - l0) * static_cast<s64>(mBlendFraction256)) >> 8)) / 256.0f;
+    const f32 k = static_cast<f32>(l0 + (((l1 - l0) * static_cast<s64>(mFrameWord)) >> 8)) / 256.0f;
     return {static_cast<f32>(colour & 0xFF) / 255.0f * k, static_cast<f32>((colour >> 8) & 0xFF) / 255.0f * k,
             static_cast<f32>((colour >> 16) & 0xFF) / 255.0f * k, static_cast<f32>(colour >> 24) / 255.0f};
 }
@@ -307,7 +307,7 @@ void cParticleGeneratorLightShaft::frameEnd() {
         const auto& p = *static_cast<const Particle*>(r);
         shaft->mRegion = {0.0f, 0.0f, 1.0f, 1.0f};
         shaft->mColor = shaftUnitColor(p);
-        const f32 s = p.mSize[p.previous()] + (p.mSize[p.current()] - p.mSize[p.previous()]) * mBlendFraction;
+        const f32 s = p.mSize[p.previous()] + (p.mSize[p.current()] - p.mSize[p.previous()]) * mFrameFraction;
         shaft->mLSNear = pf(0x1B0) * s;
         shaft->mLSFar = pf(0x1B4) * s;
         shaft->mLSFov = pf(0x1B8);

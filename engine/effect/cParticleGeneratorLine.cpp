@@ -74,7 +74,7 @@ void cParticleGeneratorLine::drawSegments(cDraw* draw, u32 alpha, void* work, bo
     if (!beginParticleDraw(draw, &start)) return;
     u32 a = alpha;
     if (fading && !fade.perParticle()) a = fade.atFrame(mScaledMatrix, alpha);
-    const u32 t = mBlendFraction256;
+    const u32 t = mFrameWord;
     u32 count = 0;
     for (const ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         if (r->mIndex & start.mMask & 3u) continue;
@@ -82,7 +82,7 @@ void cParticleGeneratorLine::drawSegments(cDraw* draw, u32 alpha, void* work, bo
         // A segment needs the first two points.
         if (p.pointCount() < 2) continue;
         u32 pa = a;
-        if (fading && fade.perParticle()) pa = fade.at(PolygonQuad::blendPosition(p, mBlendFraction), alpha);
+        if (fading && fade.perParticle()) pa = fade.at(PolygonQuad::blendPosition(p, mFrameFraction), alpha);
         if (pa == 0) continue;
         const u32 ca = scaleAlpha(ParticleDraw::blendParticleColor(p, p.mColorA, t), pa);
         const u32 cb = scaleAlpha(ParticleDraw::blendParticleColor(p, p.mColorB, t), pa);
@@ -93,8 +93,8 @@ void cParticleGeneratorLine::drawSegments(cDraw* draw, u32 alpha, void* work, bo
         VxVector4 ends[2];
         for (u32 i = 0; i < 2; ++i) {
             const VxVector4 q0 = pts[2 * i + prev], q1 = pts[2 * i + cur];
-            ends[i] = {q0.x + (q1.x - q0.x) * mBlendFraction, q0.y + (q1.y - q0.y) * mBlendFraction,
-                       q0.z + (q1.z - q0.z) * mBlendFraction, 0.0f};
+            ends[i] = {q0.x + (q1.x - q0.x) * mFrameFraction, q0.y + (q1.y - q0.y) * mFrameFraction,
+                       q0.z + (q1.z - q0.z) * mFrameFraction, 0.0f};
         }
         const s64 l0 = p.mLevel[prev], l1 = p.mLevel[cur];
         const s64 level = l0 + (((l1 - l0) * static_cast<s64>(t)) >> 8);

@@ -100,10 +100,10 @@ bool cParticleGeneratorMassBillboard::stepParticle(ParticleRecord* record) {
 
 bool cParticleGeneratorMassBillboard::buildInstance(const MassBillboardParticle& p, u32 alpha,
                                                     GpuInstanceRecord* out) const {
-    const u32 c = ParticleTrack::blendColor8(p.mColor[p.previous()], p.mColor[p.current()], mBlendFraction256);
+    const u32 c = ParticleTrack::blendColor8(p.mColor[p.previous()], p.mColor[p.current()], mFrameWord);
     const u32 a = ((c >> 24) * alpha) >> 8;
     if (a == 0) return false;
-    const f32 t = mBlendFraction;
+    const f32 t = mFrameFraction;
     const VxVector4 at = PolygonQuad::blendPosition(p, t);
     out->x = at.x;
     out->y = at.y;
@@ -114,7 +114,7 @@ bool cParticleGeneratorMassBillboard::buildInstance(const MassBillboardParticle&
     out->mPattern = static_cast<u16>(
         ParticleDraw::computeTrackBlend(p.mPatternState, p.mPatternPos[p.previous()], p.mPatternPos[p.current()], t));
     const s64 l0 = p.mVertexValue[p.previous()], l1 = p.mVertexValue[p.current()];
-    out->mVertexValue = static_cast<u16>(l0 + (((l1 - l0) * static_cast<s64>(mBlendFraction256)) >> 8));
+    out->mVertexValue = static_cast<u16>(l0 + (((l1 - l0) * static_cast<s64>(mFrameWord)) >> 8));
     out->mAngle = 0;
     return true;
 }
@@ -131,7 +131,7 @@ void cParticleGeneratorMassBillboard::drawInstances(cDraw* draw, u32 alpha, bool
         if (r->mIndex & mask) continue;
         const auto& p = *static_cast<const MB*>(r);
         u32 pa = a;
-        if (fading && fade.perParticle()) pa = fade.at(PolygonQuad::blendPosition(p, mBlendFraction), alpha);
+        if (fading && fade.perParticle()) pa = fade.at(PolygonQuad::blendPosition(p, mFrameFraction), alpha);
         if (pa == 0) continue;
         GpuInstanceRecord rec{};
         if (!buildInstance(p, pa, &rec)) continue;

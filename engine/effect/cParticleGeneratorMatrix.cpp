@@ -161,7 +161,7 @@ VxVector4 cParticleGenerator::rotateEmitDirection(const VxVector4& anglesIn, con
     const VxVector4& sc = mOwnerScale;
     const bool blend = (mode & 0x80) != 0;
     f32 f = 0.0f;
-    if (blend) f = mEmitBlendBase + randomFloat(&mRandomIndex) * mEmitBlendRange;
+    if (blend) f = mEmitBlendBase + randomFloat(&mRandomCounter) * mEmitBlendRange;
     const f32 g = 1.0f - f;
     const bool local = (mode & 0x200) != 0;
     auto frame = [&](const VxVector4& v) { return local ? v : turned(v, mOwnerWorld); };

@@ -13,13 +13,13 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/ParticleView.h"
 #include "engine/effect/PolygonQuad.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
@@ -246,11 +246,11 @@ void cParticleGeneratorModel::initAnimation(ModelParticle* p) {
         std::memcpy(&blockStep, A + 72, 4);
         std::memcpy(&largest, A + 76, 4);
         if (frameTrack && trackDrivesAnim) {
-            input = randomFloat(&mRandomIndex);
+            input = randomFloat(&mRandomCounter);
             const f32 value = ParticleTrack::evaluateScalarTrack(frameTrack, selectTrackInput(frameTrack, p), input);
             const bool live = ParticleTrack::isLive(readLE32(frameTrack));
             if (trackGivesStep) {
-                frame = static_cast<f32>(randomPick(&mRandomIndex, readLE16(A + 68), readLE16(A + 70)));
+                frame = static_cast<f32>(randomPick(&mRandomCounter, readLE16(A + 68), readLE16(A + 70)));
                 step = value > 0.0f ? value : 0.0f;
                 if (live) {
                     p->mFlags |= MP::FRAME_TRACK;
@@ -265,10 +265,10 @@ void cParticleGeneratorModel::initAnimation(ModelParticle* p) {
                 }
             }
         } else {
-            frame = static_cast<f32>(randomPick(&mRandomIndex, readLE16(A + 68), readLE16(A + 70)));
+            frame = static_cast<f32>(randomPick(&mRandomCounter, readLE16(A + 68), readLE16(A + 70)));
             step = blockStep;
         }
-        a.mSet = static_cast<u16>(randomPick(&mRandomIndex, A[66], A[67]));
+        a.mSet = static_cast<u16>(randomPick(&mRandomCounter, A[66], A[67]));
         const u32 count = frameCountOf(a.mSet);
         a.mPlayFlags = flags;
         a.mFrameCount = static_cast<u16>(count);
@@ -283,7 +283,8 @@ void cParticleGeneratorModel::initAnimation(ModelParticle* p) {
     }
     // The group.
     p->mPartFlags = static_cast<u16>(readParam32(268) & 0xFFFFu);
-    if ((p->mPartFlags & MP::PART_RANDOM_REVERSE) && (randomInt(&mRandomIndex) & 1u)) p->mPartFlags |= MP::PART_REVERSE;
+    if ((p->mPartFlags & MP::PART_RANDOM_REVERSE) && (randomInt(&mRandomCounter) & 1u))
+        p->mPartFlags |= MP::PART_REVERSE;
     const u32 kinds = readParam32(256);
     const u16 groupBase = static_cast<u16>((kinds >> 12) & 0x3FFu), groupRange = static_cast<u16>(kinds >> 22);
     f32 stepValue;
@@ -293,17 +294,17 @@ void cParticleGeneratorModel::initAnimation(ModelParticle* p) {
     f32 position = 0.0f;
     p->mPartStep = 0.0f;
     if (!frameTrack || trackDrivesAnim) {
-        position = static_cast<f32>(randomPick(&mRandomIndex, groupBase, groupRange));
+        position = static_cast<f32>(randomPick(&mRandomCounter, groupBase, groupRange));
         if (p->mPartFlags & MP::PART_STEP) {
             p->mPartStep = stepValue;
             p->mFlags |= MP::GROUP_SKIP | MP::GROUP_STEPS;
         }
     } else {
-        const f32 input = randomFloat(&mRandomIndex);
+        const f32 input = randomFloat(&mRandomCounter);
         const f32 value = ParticleTrack::evaluateScalarTrack(frameTrack, selectTrackInput(frameTrack, p), input);
         const bool live = ParticleTrack::isLive(readLE32(frameTrack));
         if (trackGivesStep) {
-            position = static_cast<f32>(randomPick(&mRandomIndex, groupBase, groupRange));
+            position = static_cast<f32>(randomPick(&mRandomCounter, groupBase, groupRange));
             if (live) {
                 p->mFlags |= MP::GROUP_STEP_TRACK | MP::GROUP_SKIP | MP::GROUP_STEPS;
                 p->mPartStep = input;
@@ -354,10 +355,10 @@ void cParticleGeneratorModel::initUvLayers(ModelParticle* p) {
         f32 f[9];
         std::memcpy(f, r, sizeof f);
         MP::UvLayer& l = layers[i];
-        const f32 u = f[0] + randomFloat(&mRandomIndex) * f[1];
-        l.mDu = f[4] + randomFloat(&mRandomIndex) * f[5];
-        const f32 v = f[2] + randomFloat(&mRandomIndex) * f[3];
-        l.mDv = f[6] + randomFloat(&mRandomIndex) * f[7];
+        const f32 u = f[0] + randomFloat(&mRandomCounter) * f[1];
+        l.mDu = f[4] + randomFloat(&mRandomCounter) * f[5];
+        const f32 v = f[2] + randomFloat(&mRandomCounter) * f[3];
+        l.mDv = f[6] + randomFloat(&mRandomCounter) * f[7];
         l.mUv[0][0] = l.mUv[1][0] = u;
         l.mUv[0][1] = l.mUv[1][1] = v;
         l.mFlags = (l.mDu != 0.0f ? MP::SCROLL_U : 0u) | (l.mDv != 0.0f ? MP::SCROLL_V : 0u);
@@ -572,7 +573,7 @@ bool cParticleGeneratorModel::stepParticle(ParticleRecord* record) {
     }
     const ParticleMotion* m = motionOf(p);
     p->mDirection[cur] = m ? normalised(m->mDir) : VxVector4{0, 0, 0, 0};
-    const bool follows = mpJoint && (mpJoint->mState & EffectJoint::STATE_FOLLOWS);
+    const bool follows = mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS);
     if (follows || (mMode & (1u << 29))) p->mDirection[prev] = p->mDirection[cur];
     if (p->mUvBlock) {
         stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvBlock), cur);
@@ -602,7 +603,7 @@ void cParticleGeneratorModel::frameEnd() {
     std::memcpy(&value, mpParticleParam + 276, 4);
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         auto* p = static_cast<ModelParticle*>(r);
-        const VxVector4 at = PolygonQuad::blendPosition(*p, mBlendFraction);
+        const VxVector4 at = PolygonQuad::blendPosition(*p, mFrameFraction);
         p->mDrawValue = mpEffect ? mpEffect->adjustParticleValue(this, at, value) : value;
     }
 }
@@ -633,8 +634,8 @@ uSynchroModel* cParticleGeneratorModel::acquireSceneModel(ModelParticle* p) {
 }
 
 void cParticleGeneratorModel::writeSceneModel(ModelParticle* p, uSynchroModel* unit) {
-    const f32 t = mBlendFraction;
-    const u32 t256 = mBlendFraction256;
+    const f32 t = mFrameFraction;
+    const u32 t256 = mFrameWord;
     const u32 prev = p->previous(), cur = p->current();
     // Placement: the particle matrix split into scale rows and a rotation.
     const VxVector4 pos = PolygonQuad::blendPosition(*p, t);
@@ -838,8 +839,8 @@ void cParticleGeneratorModel::drawModels(cDraw* draw, u32 alpha, bool faded) {
     }
     cPrim* c = start.mpContext;
     if (!bindModelDraw(draw, c)) return;
-    const f32 t = mBlendFraction;
-    const u32 t256 = mBlendFraction256;
+    const f32 t = mFrameFraction;
+    const u32 t256 = mFrameWord;
     DrawView view = drawView(ParticleView::getCameraToWorldMatrix(draw));
     for (ParticleRecord* r = first; r; r = r->mpNext) {
         if (r->mIndex & mask & 3u) continue;

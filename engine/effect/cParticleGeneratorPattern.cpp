@@ -27,20 +27,20 @@ void cParticleGenerator::initPatternAnim(ParticleRecord* p, ParticlePattern::Pat
     const u8* P = mpParticleParam;
     const u32 tmpl = readLE16(P + kFlagTemplate);
     u32 flags = tmpl;
-    if ((tmpl & 0x800) && (randomInt(&mRandomIndex) & 1u)) flags |= ParticlePattern::MIRROR_V;
-    if ((tmpl & 0x10) && (randomInt(&mRandomIndex) & 1u)) flags |= ParticleDraw::PatternState::BACKWARDS;
-    if ((tmpl & 0x400) && (randomInt(&mRandomIndex) & 1u)) flags |= ParticlePattern::MIRROR_U;
+    if ((tmpl & 0x800) && (randomInt(&mRandomCounter) & 1u)) flags |= ParticlePattern::MIRROR_V;
+    if ((tmpl & 0x10) && (randomInt(&mRandomCounter) & 1u)) flags |= ParticleDraw::PatternState::BACKWARDS;
+    if ((tmpl & 0x400) && (randomInt(&mRandomCounter) & 1u)) flags |= ParticlePattern::MIRROR_U;
     if (mMirrorFlags & NEW_MIRRORED) flags ^= ParticlePattern::MIRROR_U;
     *out = {flags, 0, 0.0f, 0.0f, 0.0f};
     u32 tableSize = 0;
     if (!entryPatternTable(&tableSize)) return;
     const u8* track = usesTracks() ? particleTrack(readLE16(P + kTrackField), ParticleTrack::kScalarKey) : nullptr;
     if (track) {
-        const f32 r = randomFloat(&mRandomIndex);
+        const f32 r = randomFloat(&mRandomCounter);
         const bool live = ParticleTrack::isLive(readLE32(track));
         if (readLE32(P + kModeWord) & kModeTrackIsStep) {
             out->mPatternCursor =
-                static_cast<f32>(randomPick(&mRandomIndex, readLE16(P + kCursorBase), readLE16(P + kCursorRange)));
+                static_cast<f32>(randomPick(&mRandomCounter, readLE16(P + kCursorBase), readLE16(P + kCursorRange)));
             const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
             out->mPatternStep = v > 0.0f ? v : 0.0f;
             if (live) out->mPatternFlags |= ParticleDraw::PatternState::BLEND;
@@ -54,10 +54,10 @@ void cParticleGenerator::initPatternAnim(ParticleRecord* p, ParticlePattern::Pat
         out->mPatternInput = r;
     } else {
         out->mPatternCursor =
-            static_cast<f32>(randomPick(&mRandomIndex, readLE16(P + kCursorBase), readLE16(P + kCursorRange)));
+            static_cast<f32>(randomPick(&mRandomCounter, readLE16(P + kCursorBase), readLE16(P + kCursorRange)));
         out->mPatternStep = pf(kStep);
     }
-    out->mPatternRow = randomPick(&mRandomIndex, P[kRowBase], P[kRowRange]);
+    out->mPatternRow = randomPick(&mRandomCounter, P[kRowBase], P[kRowRange]);
 }
 
 bool cParticleGenerator::updatePatternAnim(ParticleRecord* p, ParticleDraw::PatternState* state, f32 input) const {

@@ -61,7 +61,7 @@ bool cParticleGeneratorPoint::emitParticle(ParticleRecord* record, EmitInfo* inf
     p->mColor[0] = p->mColor[1] =
         ParticleDraw::applyAppearFadeByKind(p->mBaseColor, info->mUserValue, (mMode >> 12) & 0xF);
     const u8 base = P[0x16], range = P[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomIndex) % range) : base;
+    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
@@ -92,16 +92,16 @@ void cParticleGeneratorPoint::drawPoints(cDraw* draw, u32 alpha, bool faded) {
     if (!beginParticleDraw(draw, &start)) return;
     u32 a = alpha;
     if (fading && !fade.perParticle()) a = fade.atFrame(mScaledMatrix, alpha);
-    const u32 t = mBlendFraction256;
+    const u32 t = mFrameWord;
     u32 count = 0;
     bool refused = false;
     for (const ParticleRecord* r = mpFirst; r && !refused; r = r->mpNext) {
         if (r->mIndex & start.mMask & 3u) continue;
         const auto& p = *static_cast<const Particle*>(r);
         const u32 cur = p.current(), prev = p.previous();
-        const VxVector4 at{p.mPos[prev].x + (p.mPos[cur].x - p.mPos[prev].x) * mBlendFraction,
-                           p.mPos[prev].y + (p.mPos[cur].y - p.mPos[prev].y) * mBlendFraction,
-                           p.mPos[prev].z + (p.mPos[cur].z - p.mPos[prev].z) * mBlendFraction, 0.0f};
+        const VxVector4 at{p.mPos[prev].x + (p.mPos[cur].x - p.mPos[prev].x) * mFrameFraction,
+                           p.mPos[prev].y + (p.mPos[cur].y - p.mPos[prev].y) * mFrameFraction,
+                           p.mPos[prev].z + (p.mPos[cur].z - p.mPos[prev].z) * mFrameFraction, 0.0f};
         u32 pa = a;
         if (fading && fade.perParticle()) pa = fade.at(at, alpha);
         if (pa == 0) continue;

@@ -154,7 +154,7 @@ bool cParticleGeneratorPolygon::emitPolygon(PolygonParticle* p, EmitInfo* info, 
     for (u32 axis = 0; axis < scaleAxes(); ++axis) initScale(p, axis);
     p->mDirection[0] = p->mDirection[1] = moveDirection(p);
     const u8 base = P[0x16], range = P[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomIndex) % range) : base;
+    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
     return true;
 }
 
@@ -310,8 +310,8 @@ VxVector4 cParticleGeneratorAdhesion::getUpAxis(u32 kind) {
 // ---- Draw ----
 
 PolygonQuad::BuildInputs cParticleGeneratorPolygon::buildInputs() const {
-    PolygonQuad::BuildInputs in{
-        mBlendFraction, mBlendFraction256, (mKinds >> 20) & 0xFu, (mDrawStateFlags & 0x80u) != 0, nullptr, 0};
+    PolygonQuad::BuildInputs in{mFrameFraction, mFrameWord, (mKinds >> 20) & 0xFu, (mDrawStateFlags & 0x80u) != 0,
+                                nullptr,        0};
     in.mpPatternTable = entryPatternTable(&in.mPatternTableSize);
     return in;
 }
@@ -328,7 +328,7 @@ void cParticleGeneratorPolygon::drawQuads(cDraw* draw, u32 alpha, bool axis, boo
     PolygonQuad::DrawSetup S = PolygonQuad::DrawSetup::init(P);
     const PolygonQuad::BuildInputs in = buildInputs();
     const u32 drawValue = readLE32(P + 0x0C);
-    const f32 t = mBlendFraction;
+    const f32 t = mFrameFraction;
     // The lean form draws plain quads only.
     const u32 facing = lite() ? 0 : S.facing();
     const u32 n = lite() ? 0 : S.subdivisions();
@@ -352,7 +352,7 @@ void cParticleGeneratorPolygon::drawQuads(cDraw* draw, u32 alpha, bool axis, boo
             pa = fade.at(pos, alpha, &distance);
             if (pa == 0) continue;
         }
-        u32 colour = PolygonQuad::blendColor(p, mBlendFraction256);
+        u32 colour = PolygonQuad::blendColor(p, mFrameWord);
         const u32 alphaByte = (((colour >> 24) * pa) >> 8) & 0xFFu;
         if (alphaByte == 0) continue;
         S.mQuadColor = (colour & 0x00FFFFFFu) | (alphaByte << 24);

@@ -134,11 +134,11 @@ void cParticleGeneratorAdhesion::frameEnd() {
         s16 texSize[2];
         PolygonQuad::textureRect(*p, in, v.mRect, texSize);
         const u32 prev = p->previous(), cur = p->current();
-        v.mColor = PolygonQuad::blendColor(*p, mBlendFraction256);
-        v.mScaleX = lerp(p->mScaleX[prev], p->mScaleX[cur], mBlendFraction);
-        v.mScaleY = lerp(p->mScaleY[prev], p->mScaleY[cur], mBlendFraction);
+        v.mColor = PolygonQuad::blendColor(*p, mFrameWord);
+        v.mScaleX = lerp(p->mScaleX[prev], p->mScaleX[cur], mFrameFraction);
+        v.mScaleY = lerp(p->mScaleY[prev], p->mScaleY[cur], mFrameFraction);
         v.mVertexValue = p->mVertexValue[prev] +
-            static_cast<s32>((s64{p->mVertexValue[cur] - p->mVertexValue[prev]} * s64{mBlendFraction256}) >> 8);
+            static_cast<s32>((s64{p->mVertexValue[cur] - p->mVertexValue[prev]} * s64{mFrameWord}) >> 8);
         v.mPattern = p->mPattern;
         if (p->mAdhesionFlags != 0) {
             p->mAdhesionFlags = static_cast<u8>(p->mAdhesionFlags & ~PROJECT_NEXT);
@@ -160,7 +160,7 @@ void cParticleGeneratorAdhesion::projectParticle(PolygonParticle* p, uSynchroAdh
     const bool single = P[0x1F0] == 0;
     const f32 start = readLEF32(P + 0x1F8);
     const f32 depth = readLEF32(P + 0x1FC);
-    const f32 t = mBlendFraction;
+    const f32 t = mFrameFraction;
     const u32 kind = (mKinds >> 20) & 0xFu;
 
     // Frame, direction and box.

@@ -140,7 +140,7 @@ void cParticleGeneratorClothPolygon::fillClothRecord(PolygonParticle* p, StrandR
     r->mNodePhaseOffset = static_cast<u16>(C * r->mColumnStride + C * 4 + kRecordHead);
     std::memset(r->columnPhases(), 0, C * 4);
     std::memset(r->nodePhases(), 0, N * 4);
-    r->mRootBulge = randomFloat(&mRandomIndex) * readLEF32(P + 0x1D4) + readLEF32(P + 0x1D0);
+    r->mRootBulge = randomFloat(&mRandomCounter) * readLEF32(P + 0x1D4) + readLEF32(P + 0x1D0);
     // A sheet of one column (or one point) has no step between them.
     r->mColumnStep = C > 1 ? 1.0f / static_cast<f32>(C - 1) : 0.0f;
     r->mWaveAmount = readLEF32(P + 0x1A4);
@@ -148,18 +148,18 @@ void cParticleGeneratorClothPolygon::fillClothRecord(PolygonParticle* p, StrandR
     r->mRootWaveFreq = K ? kVxPi / static_cast<f32>(K + 1) : 0.0f;
     r->mPhaseFlags = P[0x1A8];
     auto chaos = [this]() {
-        f32 x = randomFloat(&mRandomIndex) * 0.98f + 0.01f;
+        f32 x = randomFloat(&mRandomCounter) * 0.98f + 0.01f;
         return x < 0.01f ? 0.01f : (x > 0.99f ? 0.99f : x);
     };
     if (r->mPhaseFlags & 1) {
-        r->mColumnPhaseStart = randomFloat(&mRandomIndex) * readLEF32(P + 0x1B4) + readLEF32(P + 0x1B0);
+        r->mColumnPhaseStart = randomFloat(&mRandomCounter) * readLEF32(P + 0x1B4) + readLEF32(P + 0x1B0);
         r->mColumnPhaseSpeed = readLEF32(P + 0x1B8);
         r->mColumnPhaseJitter = readLEF32(P + 0x1BC);
         r->mColumnChaos = chaos();
         r->mColumnChaosRate = 3.96f;
     }
     if (r->mPhaseFlags & 2) {
-        r->mNodePhaseStart = randomFloat(&mRandomIndex) * readLEF32(P + 0x1C4) + readLEF32(P + 0x1C0);
+        r->mNodePhaseStart = randomFloat(&mRandomCounter) * readLEF32(P + 0x1C4) + readLEF32(P + 0x1C0);
         r->mNodePhaseSpeed = readLEF32(P + 0x1C8);
         r->mNodePhaseJitter = readLEF32(P + 0x1CC);
         r->mNodeChaos = chaos();
@@ -263,14 +263,16 @@ void cParticleGeneratorClothPolygon::initStrandRecord(StrandRecord* r, const VxV
                                                       u32 dirFlags) {
     const u8* S = strandSettings();
     const u32 n = r->nodeCount();
-    auto ranged = [this, S](u32 at) { return randomFloat(&mRandomIndex) * readLEF32(S + at + 4) + readLEF32(S + at); };
+    auto ranged = [this, S](u32 at) {
+        return randomFloat(&mRandomCounter) * readLEF32(S + at + 4) + readLEF32(S + at);
+    };
     // Length: the length track at a fresh input, or the (base, range) pair
     // with its speed.
     f32 length = 0.0f;
     const u8* lengthTrack =
         (r->mStrandFlags & kLengthTrack) ? particleTrack(readLE16(S + 0x84), ParticleTrack::kScalarKey) : nullptr;
     if (lengthTrack) {
-        const f32 in = randomFloat(&mRandomIndex);
+        const f32 in = randomFloat(&mRandomCounter);
         length = ParticleTrack::evaluateScalarTrack(lengthTrack, r->mStrandInputs[0], in);
         r->mStrandLengthSpeed = in;
     } else {
@@ -286,7 +288,7 @@ void cParticleGeneratorClothPolygon::initStrandRecord(StrandRecord* r, const VxV
     const u8* biasTrack =
         (r->mStrandFlags & kBiasTrack) ? particleTrack(readLE16(S + 0x86), ParticleTrack::kScalarKey) : nullptr;
     if (biasTrack) {
-        r->mBiasInput = randomFloat(&mRandomIndex);
+        r->mBiasInput = randomFloat(&mRandomCounter);
         r->mBias = ParticleTrack::evaluateScalarTrack(biasTrack, r->mStrandInputs[3], r->mBiasInput);
     } else {
         r->mStrandFlags &= ~kBiasTrack;
@@ -294,8 +296,8 @@ void cParticleGeneratorClothPolygon::initStrandRecord(StrandRecord* r, const VxV
     }
     // Force directions: track points, or angles from their ranges.
     const u32 kinds = readLE32(S + 4);
-    for (f32& x : r->mForceAInput) x = randomFloat(&mRandomIndex);
-    for (f32& x : r->mForceBInput) x = randomFloat(&mRandomIndex);
+    for (f32& x : r->mForceAInput) x = randomFloat(&mRandomCounter);
+    for (f32& x : r->mForceBInput) x = randomFloat(&mRandomCounter);
     VxVector4 angles{ranged(0x38), ranged(0x40), ranged(0x48), 0.0f};
     r->mForceALocal = rotateBasisVector(angles, (kinds >> 4) & 0xFu, kinds & 0xFu);
     angles = {ranged(0x50), ranged(0x58), ranged(0x60), 0.0f};
@@ -423,7 +425,7 @@ void cParticleGeneratorClothPolygon::addEmitterMove(const VxVector4& v) {
 void cParticleGeneratorClothPolygon::buildClothGrid(const PolygonParticle& p, VxVector4* grid,
                                                     const VxMatrix& m) const {
     const StrandRecord* r = clothRecord(&p);
-    const f32 t = mBlendFraction;
+    const f32 t = mFrameFraction;
     const f32 half = p.mScaleX[p.previous()] + (p.mScaleX[p.current()] - p.mScaleX[p.previous()]) * t;
     VxVector4 roots[4];
     buildClothRootSettings(roots, m, half, r->mRootBulge, (mKinds >> 20) & 0xFu);
@@ -484,27 +486,27 @@ void cParticleGeneratorClothPolygon::draw(cDraw* draw, u32 alpha, void* work) {
     ClothSheet::DrawParams params{};
     params.mDepthKey = start.mDepthKey;
     params.mShaderWordA = static_cast<s32>(readLE32(P + 0x0C));
-    params.mUvTime = mBlendFraction256;
-    params.mBlend256 = static_cast<s32>(mBlendFraction256);
+    params.mUvTime = mFrameWord;
+    params.mBlend256 = static_cast<s32>(mFrameWord);
     params.mWithNormals = (mDrawStateFlags & 0x80u) ? 1 : 0;
     auto* grid = static_cast<VxVector4*>(work);
     for (const ParticleRecord* q = mpFirst; q; q = q->mpNext) {
         if (q->mIndex & start.mMask) continue;
         const auto& p = *static_cast<const PolygonParticle*>(q);
         u32 pa = a;
-        const VxVector4 pos = PolygonQuad::blendPosition(p, mBlendFraction);
+        const VxVector4 pos = PolygonQuad::blendPosition(p, mFrameFraction);
         if (faded && fade.perParticle()) {
             // The particle's own axis when it keeps one, blended between
             // its two world copies.
             if (hasFadeRecords()) {
                 const FadeRecord* f = fadeRecordOf(&p);
-                pa = fade.at(pos, alpha, lerp3(f->mWorld[p.previous()], f->mWorld[p.current()], mBlendFraction));
+                pa = fade.at(pos, alpha, lerp3(f->mWorld[p.previous()], f->mWorld[p.current()], mFrameFraction));
             } else {
                 pa = fade.at(pos, alpha);
             }
             if (pa == 0) continue;
         }
-        const u32 colour = PolygonQuad::blendColor(p, mBlendFraction256);
+        const u32 colour = PolygonQuad::blendColor(p, mFrameWord);
         const u32 alphaByte = (((colour >> 24) * pa) >> 8) & 0xFFu;
         if (alphaByte == 0) continue;
         params.mColor = (colour & 0x00FFFFFFu) | (alphaByte << 24);
@@ -519,8 +521,8 @@ void cParticleGeneratorClothPolygon::draw(cDraw* draw, u32 alpha, void* work) {
                 start.mpContext->mParams.mParam[kPositionRecordSlot] = rec;
             }
         }
-        buildClothGrid(p, grid, particleMatrix(p, mBlendFraction));
-        const u8* entry = getClothPatternEntry(p, table, tableSize, mBlendFraction);
+        buildClothGrid(p, grid, particleMatrix(p, mFrameFraction));
+        const u8* entry = getClothPatternEntry(p, table, tableSize, mFrameFraction);
         f32 rect[4];
         if (entry) std::memcpy(rect, entry + 8, sizeof rect);
         mDrawnNum += ClothSheet::drawClothSheet(p, start.mpContext, grid, entry ? rect : nullptr, params);

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/PolygonQuad.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxConstants.h"
 #include "engine/render/primitive/cPrim.h"
@@ -75,7 +75,7 @@ void cParticleGeneratorPolygonStrip::update() {
 }
 
 bool cParticleGeneratorPolygonStrip::follows() const {
-    return (mpJoint && (mpJoint->mState & EffectJoint::STATE_FOLLOWS)) || (mMode & (1u << 29));
+    return (mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS)) || (mMode & (1u << 29));
 }
 
 // ---- Edges ----
@@ -159,7 +159,7 @@ bool cParticleGeneratorPolygonStrip::emitParticle(ParticleRecord* record, EmitIn
     p->mColor[0][0] = p->mColor[1][0] = applyAppearFade(p->mBaseColorA, appear);
     if (p->mStripFlags & 0xFu) {
         if (const u8* track = particleTrack(readLE16(P + 0x176), ParticleTrack::kColorKey)) {
-            const u32 R = randomInt(&mRandomIndex);
+            const u32 R = randomInt(&mRandomCounter);
             p->mColorSeedB = static_cast<u16>((R & 0xFF) ? (R & 0xFF) : (R & 0x100));
             ParticleTrack::evaluateColorTrack(&p->mBaseColorB, track, selectTrackInput(track, p), p->mColorSeedB);
             if (ParticleTrack::isLive(readLE32(track))) p->mFlags |= SP::COLOR_B_TRACK;
@@ -185,25 +185,25 @@ bool cParticleGeneratorPolygonStrip::emitParticle(ParticleRecord* record, EmitIn
     p->mRotationSpeed = speed;
     f32 w;
     if (const u8* track = particleTrack(readLE16(P + 0x17A), ParticleTrack::kScalarKey)) {
-        const f32 u = randomFloat(&mRandomIndex);
+        const f32 u = randomFloat(&mRandomCounter);
         w = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), u);
         if (w < 0.0f) w = 0.0f;
         if (ParticleTrack::isLive(readLE32(track))) {
             p->mFlags |= SP::WIDTH_TRACK;
             p->mWidthStep = u;
         } else {
-            p->mWidthStep = randomFloat(&mRandomIndex) * readLEF32(P + 0x1CC) + readLEF32(P + 0x1C8);
+            p->mWidthStep = randomFloat(&mRandomCounter) * readLEF32(P + 0x1CC) + readLEF32(P + 0x1C8);
         }
     } else {
-        w = randomFloat(&mRandomIndex) * readLEF32(P + 0x1C4) + readLEF32(P + 0x1C0);
-        p->mWidthStep = randomFloat(&mRandomIndex) * readLEF32(P + 0x1CC) + readLEF32(P + 0x1C8);
+        w = randomFloat(&mRandomCounter) * readLEF32(P + 0x1C4) + readLEF32(P + 0x1C0);
+        p->mWidthStep = randomFloat(&mRandomCounter) * readLEF32(P + 0x1CC) + readLEF32(P + 0x1C8);
     }
     // A NaN step counts as a step.
     if (!(p->mFlags & SP::WIDTH_TRACK) && !(p->mWidthStep == 0.0f)) p->mFlags |= SP::WIDTH_STEP;
     p->mWidth[0] = p->mWidth[1] = w;
     initEdgeHistory(p);
     const u32 steps = readLE16(P + 0x18C), range = readLE16(P + 0x18E);
-    const u32 R = randomInt(&mRandomIndex);
+    const u32 R = randomInt(&mRandomCounter);
     p->mFollowSteps = static_cast<u16>(range ? steps + R % (range + 1) : steps);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
@@ -294,7 +294,7 @@ void cParticleGeneratorPolygonStrip::updateChildGenerator() {
 }
 
 void cParticleGeneratorPolygonStrip::frameEnd() {
-    const f32 t = mBlendFraction;
+    const f32 t = mFrameFraction;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         auto* p = static_cast<SP*>(r);
         const u32 N = p->mHistoryCapacity;
@@ -339,7 +339,7 @@ VxVector4 cParticleGeneratorPolygonStrip::cubic(const VxVector4& p0, const VxVec
 }
 
 u32 cParticleGeneratorPolygonStrip::buildPointList(PolygonStripParticle* p, VxVector4* A, VxVector4* B) const {
-    const f32 t = (p->mFlags & SP::HALTED) ? 0.0f : mBlendFraction;
+    const f32 t = (p->mFlags & SP::HALTED) ? 0.0f : mFrameFraction;
     const u32 N = p->mHistoryCapacity, c = p->mHistoryCount;
     if (c < 2) return 0;
     const u32 n = c < N ? c : N;
@@ -515,13 +515,13 @@ void cParticleGeneratorPolygonStrip::drawStrips(cDraw* draw, u32 alpha, void* wo
     v.mShading = readLE32(P + 0x0C);
     v.mSamples = P[0x173];
     v.mColumns = P[0x171] >> 4;
-    const u32 f = mBlendFraction256;
+    const u32 f = mFrameWord;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         if (r->mIndex & start.mMask & 3u) continue;
         auto* p = static_cast<SP*>(r);
         u32 pa = a;
         if (faded && fade.perParticle()) {
-            pa = fade.at(PolygonQuad::blendPosition(*p, mBlendFraction), alpha);
+            pa = fade.at(PolygonQuad::blendPosition(*p, mFrameFraction), alpha);
             if (pa == 0) continue;
         }
         u32 head = ParticleTrack::blendColor8(p->mColor[p->previous()][0], p->mColor[p->current()][0], f);

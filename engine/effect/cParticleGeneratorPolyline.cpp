@@ -207,7 +207,7 @@ bool cParticleGeneratorPolyline::emitParticle(ParticleRecord* record, EmitInfo* 
     if (ParticlePattern::startPatternAnimPolyline(*p, table, pt, pattern)) {
         const f32 aspect = entryTextureAspect();
         const f32 ratio = (mStateFlags & 0x8000u) ? 1.0f / aspect : aspect;
-        p->mUvScale = (randomFloat(&mRandomIndex) * pf(0x1A4) + pf(0x1A0)) * ratio;
+        p->mUvScale = (randomFloat(&mRandomCounter) * pf(0x1A4) + pf(0x1A0)) * ratio;
         const u8* scroll = isLite ? nullptr : scrollBlock(readLE16(P + 0x1AE));
         if (scroll) {
             p->mUvStateOffset = static_cast<u16>(mRecordStride - 32);
@@ -223,7 +223,7 @@ bool cParticleGeneratorPolyline::emitParticle(ParticleRecord* record, EmitInfo* 
     if (p->mColorFadeMode) {
         const u8* track = isLite ? nullptr : particleTrack(readLE16(P + 0x1A8), ParticleTrack::kColorKey);
         if (track) {
-            const u32 R = randomInt(&mRandomIndex);
+            const u32 R = randomInt(&mRandomCounter);
             p->mEndColorInput = static_cast<u16>((R & 0xFF) ? (R & 0xFF) : (R & 0x100));
             ParticleTrack::evaluateColorTrack(&p->mEndColorRaw, track, selectTrackInput(track, p), p->mEndColorInput);
             if (ParticleTrack::isLive(readLE32(track))) p->mFlags |= PolylineParticle::END_COLOR_TRACK;
@@ -248,8 +248,7 @@ bool cParticleGeneratorPolyline::emitParticle(ParticleRecord* record, EmitInfo* 
     // trail line's history.
     const VxVector4 at = p->mPos[p->current()];
     if ((mMode & 0xFF) == 1) {
-        VxVector4* pts = ownPoints(p);
-        for (u32 i = 0; i < 2u * p->mPointCount; ++i) pts[i] = at;
+        initPointBlock(p, *info);
     } else if (mpKernelState) {
         mpKernelState[p->mIndex].mHead = 0;
         mpKernelState[p->mIndex].mCount = p->mPointCount;
@@ -257,7 +256,7 @@ bool cParticleGeneratorPolyline::emitParticle(ParticleRecord* record, EmitInfo* 
         for (u32 i = 0; i < p->mPointCount; ++i) h[i] = at;
     }
     const u8 base = P[0x16], range = P[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomIndex) % range) : base;
+    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
@@ -316,15 +315,100 @@ bool cParticleGeneratorPolyline::stepParticle(ParticleRecord* record) {
     } else {
         p->mEndWidth[cur] = p->mWidth[cur];
     }
-    // The own points follow the particle: the first takes its position,
-    // every other one the place its predecessor had a step before.
-    if ((mMode & 0xFF) == 1 && p->mPointCount) {
-        VxVector4* pts = ownPoints(p);
-        const u32 n = p->mPointCount;
-        for (u32 i = n - 1; i > 0; --i) pts[2 * i + cur] = pts[2 * (i - 1) + prev];
-        pts[cur] = p->mPos[cur];
-    }
+    if ((mMode & 0xFF) == 1 && p->mPointCount) stepPointBlock(p);
     return true;
+}
+
+// ---- Point blocks of shape lines ----
+
+cParticleGeneratorPolyline::ChainRecord* cParticleGeneratorPolyline::chainRecord(const PolylineParticle* p) const {
+    if (p->mPointKind != POINT_STRIP_CHAIN) return nullptr;
+    return reinterpret_cast<ChainRecord*>(ownPoints(p) + 3u * p->mPointCount);
+}
+
+void cParticleGeneratorPolyline::initPointBlock(PolylineParticle* p, const EmitInfo& info) {
+    const VxVector4 at = p->mPos[p->current()];
+    VxVector4* pts = ownPoints(p);
+    const u32 n = p->mPointCount;
+    for (u32 i = 0; i < 2u * n; ++i) pts[i] = at;
+    ChainRecord* r = chainRecord(p);
+    if (!r) return;
+    // The strip chain: a history of the particle's positions, the birth's
+    // emission context and the longest the chain may stretch.
+    for (u32 i = 0; i < n; ++i) pts[2 * n + i] = at;
+    r->mOffset = info.mOffset;
+    r->mStripWord = info.mStripWord;
+    r->mStripElement = info.mStripElement;
+    r->mStripCount = info.mStripCount;
+    r->mStripParam = info.mStripParam;
+    r->mStripParam2 = info.mStripParam2;
+    const u8* block = pointMotionBlock();
+    r->mChainValue = block ? randomFloat(&mRandomCounter) * readLEF32(block + 4) + readLEF32(block) : 0.0f;
+    r->mStripWord = (r->mStripWord & ~0xFF0000u) | (r->mChainValue > 0.0f ? CHAIN_BREAKABLE << 16 : 0u);
+}
+
+const u8* cParticleGeneratorPolyline::pointMotionBlock() const {
+    const u8* block = mpParticleParam + kParamBytes;
+    return mpBodyEnd - block >= static_cast<ptrdiff_t>(kPointMotionBytes) ? block : nullptr;
+}
+
+VxVector4 cParticleGeneratorPolyline::chainAnchor(const ChainRecord& r) const {
+    VxVector4 local = r.mOffset;
+    if (emitStrip()) {
+        EmitInfo info{};
+        info.mOffset = r.mOffset;
+        info.mStripWord = r.mStripWord & ~0xFF0000u;
+        info.mStripElement = r.mStripElement;
+        info.mStripCount = r.mStripCount;
+        info.mStripParam = r.mStripParam;
+        info.mStripParam2 = r.mStripParam2;
+        VxVector4 normal;
+        if (sampleShape(info, &local, &normal)) return local;
+    }
+    VxVector4 world = vxTransformPoint({local.x, local.y, local.z, 0.0f}, mScaledMatrix);
+    world.w = 0.0f;
+    return world;
+}
+
+void cParticleGeneratorPolyline::stepPointBlock(PolylineParticle* p) {
+    const u32 cur = p->current(), prev = p->previous();
+    const u32 n = p->mPointCount;
+    VxVector4* pts = ownPoints(p);
+    const VxVector4 at = p->mPos[cur];
+    ChainRecord* r = chainRecord(p);
+    if (!r) {
+        // The trail (and, until their point builders exist, the other
+        // point kinds): the first point takes the particle's position,
+        // every other one the place its predecessor had a step before.
+        for (u32 i = n - 1; i > 0; --i) pts[2 * i + cur] = pts[2 * (i - 1) + prev];
+        pts[cur] = at;
+        return;
+    }
+    // The strip chain: the history moves on a place.
+    VxVector4* history = pts + 2 * n;
+    for (u32 i = n - 1; i > 0; --i) history[i] = history[i - 1];
+    history[0] = {at.x, at.y, at.z, 0.0f};
+    const u32 mode = (r->mStripWord >> 16) & 0xFF;
+    if (mode == CHAIN_DETACHED) {
+        for (u32 i = 0; i < n; ++i) pts[2 * i + cur] = history[i];
+        return;
+    }
+    // Bound to its birth point on the emitter: the points bend from the
+    // particle to the anchor by the square of their place along the chain.
+    const VxVector4 a = chainAnchor(*r);
+    pts[cur] = at;
+    if (n > 1) pts[2 * (n - 1) + cur] = a;
+    for (u32 j = 1; j + 1 < n; ++j) {
+        const f32 f = static_cast<f32>(j) / static_cast<f32>(n - 1), w = f * f;
+        const VxVector4& h = history[j];
+        pts[2 * j + cur] = {h.x + (a.x - h.x) * w, h.y + (a.y - h.y) * w, h.z + (a.z - h.z) * w, 0.0f};
+    }
+    const VxVector4 d{a.x - at.x, a.y - at.y, a.z - at.z, 0.0f};
+    if (mode == CHAIN_BREAKABLE && vxDot3(d, d) > r->mChainValue * r->mChainValue) {
+        // Stretched too far: the chain breaks and keeps its last shape.
+        for (u32 i = n - 1; i > 0; --i) history[i] = pts[2 * i + cur];
+        r->mStripWord = (r->mStripWord & ~0xFF0000u) | (CHAIN_DETACHED << 16);
+    }
 }
 
 void cParticleGeneratorPolyline::frameEnd() {
@@ -345,7 +429,7 @@ u32 cParticleGeneratorPolyline::buildPoints(const PolylineParticle& p, WidePoint
     const u32 P = p.mPointCount, S = (lineWord() >> 12) & 0xFu;
     if (P == 0) return 0;
     // The control points: blended own points, or the history newest first.
-    const f32 t = mBlendFraction;
+    const f32 t = mFrameFraction;
     if ((mMode & 0xFF) == 1) {
         const VxVector4* pts = ownPoints(&p);
         const u32 cur = p.current(), prev = p.previous();
@@ -456,7 +540,7 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
     const bool T = (mEntryFlags & 0x20000u) != 0;
     auto* pts = static_cast<WidePoint*>(work);
     auto* spline = reinterpret_cast<VxVector4*>(pts + drawnPointCount(P[0x171], S));
-    PolylinePoints::LineBlend b{mBlendFraction, mBlendFraction256, nullptr, 0};
+    PolylinePoints::LineBlend b{mFrameFraction, mFrameWord, nullptr, 0};
     b.mpPatternTable = entryPatternTable(&b.mPatternTableSize);
     u32 a = alpha;
     if (faded && !fade.perParticle()) {
@@ -467,7 +551,7 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
         if (r->mIndex & mask) continue;
         const auto& p = *static_cast<const PolylineParticle*>(r);
         if (faded && fade.perParticle()) {
-            a = fade.at(PolygonQuad::blendPosition(p, mBlendFraction), alpha);
+            a = fade.at(PolygonQuad::blendPosition(p, mFrameFraction), alpha);
             if (a == 0) continue;
         }
         // Untextured shape lines are always trimmed; textured ones by the
@@ -503,3 +587,5 @@ void cParticleGeneratorPolyline::draw(cDraw* draw, u32 alpha, void* work) {
         default: break;
     }
 }
+
+static_assert(sizeof(cParticleGeneratorPolyline::ChainRecord) == 48, "the chain record fills its place in the block");

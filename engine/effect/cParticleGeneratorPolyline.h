@@ -66,6 +66,43 @@ public:
     // Ribbons drawn by the last draw (for its callers).
     u32 mDrawnNum = 0;
 
+    // ---- Point blocks of shape lines ----
+    // Point kinds: 0 trail, 2 strip chain (the others move as the trail
+    // until their point builders exist). A strip chain's block holds the
+    // two slots of its points, then the history of the particle's last
+    // positions (newest first), then its record: the birth's emission
+    // context (its strip word's third byte the chain mode: 0 bound to the
+    // birth point, 1 bound and breakable, 2 detached) and the longest the
+    // chain may stretch (the point motion block's range (base, extra) at
+    // +0 and +4).
+    static constexpr u8 POINT_TRAIL = 0;
+    static constexpr u8 POINT_STRIP_CHAIN = 2;
+    static constexpr u32 CHAIN_BOUND = 0;
+    static constexpr u32 CHAIN_BREAKABLE = 1;
+    static constexpr u32 CHAIN_DETACHED = 2;
+    static constexpr u32 kPointMotionBytes = 8;
+    struct ChainRecord {
+        VxVector4 mOffset;
+        u32 mStripWord;
+        u16 mStripElement;
+        u16 mStripCount;
+        f32 mStripParam;
+        f32 mStripParam2;
+        f32 mChainValue;
+        u32 mReserved[3];
+    };
+    // The point block of a new particle by its point kind.
+    void initPointBlock(PolylineParticle* p, const EmitInfo& info);
+    // One step of the point block by the point kind, after the particle
+    // moved.
+    void stepPointBlock(PolylineParticle* p);
+    ChainRecord* chainRecord(const PolylineParticle* p) const;
+    // The family's point motion block (behind its particle block fields),
+    // or null when the list ends before it.
+    const u8* pointMotionBlock() const;
+    // Where a strip chain's birth point on the emitter is now.
+    VxVector4 chainAnchor(const ChainRecord& r) const;
+
     // A particle's own points (two slots each), or its history.
     VxVector4* ownPoints(const ParticleRecord* p) const {
         return reinterpret_cast<VxVector4*>(reinterpret_cast<u8*>(const_cast<ParticleRecord*>(p)) + mRecordSize);

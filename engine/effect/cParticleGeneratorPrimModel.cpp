@@ -5,12 +5,12 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/EffectDraw.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/ParticleView.h"
 #include "engine/effect/PolygonQuad.h"
 #include "engine/effect/PolylinePoints.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxConstants.h"
@@ -122,7 +122,7 @@ bool cParticleGeneratorPrimModel::emitParticle(ParticleRecord* record, EmitInfo*
     p->mColorA[0] = p->mColorA[1] = applyAppearFade(p->mBaseColorA, appear);
     if (p->mColorBMode) {
         if (const u8* track = particleTrack(readLE32(P + 0x244), ParticleTrack::kColorKey)) {
-            const u32 R = randomInt(&mRandomIndex);
+            const u32 R = randomInt(&mRandomCounter);
             p->mColorSeedB = static_cast<u16>((R & 0xFF) ? (R & 0xFF) : (R & 0x100));
             ParticleTrack::evaluateColorTrack(&p->mBaseColorB, track, selectTrackInput(track, p), p->mColorSeedB);
             if (ParticleTrack::isLive(readLE32(track))) p->mFlags |= PM::COLOR_B_TRACK;
@@ -164,17 +164,17 @@ bool cParticleGeneratorPrimModel::emitParticle(ParticleRecord* record, EmitInfo*
         f32 value, rate;
         const u8* track = particleTrack(readLE16(P + 0x250 + 2 * i), ParticleTrack::kScalarKey);
         if (track) {
-            const f32 r = randomFloat(&mRandomIndex);
+            const f32 r = randomFloat(&mRandomCounter);
             value = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
             if (ParticleTrack::isLive(readLE32(track))) {
                 p->mFlags |= PM::SHAPE_TRACK_0 << i;
                 rate = r;
             } else {
-                rate = randomFloat(&mRandomIndex) * pf(kFields[i][1] + 4) + pf(kFields[i][1]);
+                rate = randomFloat(&mRandomCounter) * pf(kFields[i][1] + 4) + pf(kFields[i][1]);
             }
         } else {
-            value = randomFloat(&mRandomIndex) * pf(kFields[i][0] + 4) + pf(kFields[i][0]);
-            rate = randomFloat(&mRandomIndex) * pf(kFields[i][1] + 4) + pf(kFields[i][1]);
+            value = randomFloat(&mRandomCounter) * pf(kFields[i][0] + 4) + pf(kFields[i][0]);
+            rate = randomFloat(&mRandomCounter) * pf(kFields[i][1] + 4) + pf(kFields[i][1]);
         }
         p->mShapeParams[0][i] = p->mShapeParams[1][i] = value;
         p->mShapeRates[i] = rate;
@@ -248,7 +248,7 @@ bool cParticleGeneratorPrimModel::stepParticle(ParticleRecord* record) {
     }
     const ParticleMotion* m = motionOf(p);
     p->mDirection[cur] = m ? normalised(m->mDir) : VxVector4{0, 0, 0, 0};
-    const bool follows = (mpJoint && (mpJoint->mState & EffectJoint::STATE_FOLLOWS)) || (mMode & (1u << 29));
+    const bool follows = (mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS)) || (mMode & (1u << 29));
     if (follows) p->mDirection[prev] = p->mDirection[cur];
     return true;
 }
@@ -277,7 +277,7 @@ bool cParticleGeneratorPrimModel::getParticleUvRect(const PrimModelParticle& p, 
         const auto* state = reinterpret_cast<const f32*>(reinterpret_cast<const u8*>(&p) + p.mUvScrollOffset);
         const f32 zero[2] = {0.0f, 0.0f};
         f32 uv[2];
-        PolylinePoints::lerpUvPair(state, p.current(), mBlendFraction, zero, uv);
+        PolylinePoints::lerpUvPair(state, p.current(), mFrameFraction, zero, uv);
         uA = uv[0];
         vA = uv[1];
         uB = uA + 1.0f;
@@ -367,8 +367,8 @@ void cParticleGeneratorPrimModel::drawPass(cDraw* draw, u32 alpha, void* work, b
     ShapeDrawValues v{};
     v.mDepth = start.mDepthKey;
     v.mShading = readLE32(P + 0x0C);
-    const f32 t = mBlendFraction;
-    const u32 t256 = mBlendFraction256;
+    const f32 t = mFrameFraction;
+    const u32 t256 = mFrameWord;
     u32 a = alpha;
     if (faded && !fade.perParticle()) {
         a = fade.atFrame(mScaledMatrix, alpha);

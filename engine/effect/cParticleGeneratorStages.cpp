@@ -18,7 +18,7 @@ u32 cParticleGenerator::initBaseColor(ParticleRecord* p, u16* seed) {
     const u8* colour =
         usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x42), ParticleTrack::kColorKey) : nullptr;
     if (!colour) return pickEmitColor();
-    const u32 R = randomInt(&mRandomIndex);
+    const u32 R = randomInt(&mRandomCounter);
     *seed = static_cast<u16>((R & 0xFF) ? (R & 0xFF) : (R & 0x100));
     u32 out;
     ParticleTrack::evaluateColorTrack(&out, colour, selectTrackInput(colour, p), *seed);
@@ -37,13 +37,13 @@ void cParticleGenerator::initVertexValue(ParticleRecord* p) {
     const u8* track =
         usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x38), ParticleTrack::kScalarKey) : nullptr;
     if (track) {
-        const f32 r = randomFloat(&mRandomIndex);
+        const f32 r = randomFloat(&mRandomCounter);
         value = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
         value = value < 0.0f ? 0.0f : value > 127.0f ? 127.0f : value;
         p->mVertexValueInput = r;
         if (ParticleTrack::isLive(readLE32(track))) p->mFlags |= PARTICLE_VERTEX_TRACK;
     } else {
-        value = randomFloat(&mRandomIndex) * mVertexValueRange + mVertexValueBase;
+        value = randomFloat(&mRandomCounter) * mVertexValueRange + mVertexValueBase;
     }
     p->mVertexValueF = value;
     p->mVertexValue[0] = p->mVertexValue[1] = static_cast<s32>(value * 256.0f);
@@ -65,7 +65,7 @@ f32 cParticleGenerator::initParticleSize(ParticleRecord* p, f32 minimum) {
     const u8* track =
         usesTracks() ? particleTrack(readLE16(mpParticleParam + 0x3A), ParticleTrack::kScalarKey) : nullptr;
     if (track) {
-        const f32 r = randomFloat(&mRandomIndex);
+        const f32 r = randomFloat(&mRandomCounter);
         const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
         size = v > minimum ? v : minimum;
         if (ParticleTrack::isLive(readLE32(track))) {
@@ -73,12 +73,12 @@ f32 cParticleGenerator::initParticleSize(ParticleRecord* p, f32 minimum) {
             p->mSizeSpeed = r;
             drewSpeed = false;
         } else {
-            speed = randomFloat(&mRandomIndex) * pf(0x34) + pf(0x30);
+            speed = randomFloat(&mRandomCounter) * pf(0x34) + pf(0x30);
         }
     } else {
-        const f32 v = randomFloat(&mRandomIndex) * pf(0x2C) + pf(0x28);
+        const f32 v = randomFloat(&mRandomCounter) * pf(0x2C) + pf(0x28);
         size = v > minimum ? v : minimum;
-        speed = randomFloat(&mRandomIndex) * pf(0x34) + pf(0x30);
+        speed = randomFloat(&mRandomCounter) * pf(0x34) + pf(0x30);
     }
     if (drewSpeed) {
         if (speed != 0.0f) p->mFlags |= PARTICLE_SIZE_SPEED;
@@ -157,10 +157,10 @@ const u8* cParticleGenerator::scrollBlock(u32 offset) const {
 }
 
 void cParticleGenerator::initUvScroll(f32 state[8], const u8* b) {
-    const f32 u = randomFloat(&mRandomIndex) * readLEF32(b + 4) + readLEF32(b);
-    const f32 du = randomFloat(&mRandomIndex) * readLEF32(b + 0x14) + readLEF32(b + 0x10);
-    const f32 v = randomFloat(&mRandomIndex) * readLEF32(b + 0xC) + readLEF32(b + 8);
-    const f32 dv = randomFloat(&mRandomIndex) * readLEF32(b + 0x1C) + readLEF32(b + 0x18);
+    const f32 u = randomFloat(&mRandomCounter) * readLEF32(b + 4) + readLEF32(b);
+    const f32 du = randomFloat(&mRandomCounter) * readLEF32(b + 0x14) + readLEF32(b + 0x10);
+    const f32 v = randomFloat(&mRandomCounter) * readLEF32(b + 0xC) + readLEF32(b + 8);
+    const f32 dv = randomFloat(&mRandomCounter) * readLEF32(b + 0x1C) + readLEF32(b + 0x18);
     state[0] = state[2] = u;
     state[1] = state[3] = v;
     state[4] = du;
@@ -181,10 +181,10 @@ bool cParticleGenerator::drawTrackedValue(const ParticleRecord* p, u32 trackOffs
                                           f32* value, f32* input) {
     const u8* track = useTrack ? particleTrack(trackOffset, ParticleTrack::kScalarKey) : nullptr;
     if (!track) {
-        *value = randomFloat(&mRandomIndex) * pf(range) + pf(base);
+        *value = randomFloat(&mRandomCounter) * pf(range) + pf(base);
         return false;
     }
-    const f32 r = randomFloat(&mRandomIndex);
+    const f32 r = randomFloat(&mRandomCounter);
     const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
     *value = v > 0.0f ? v : 0.0f;
     if (!ParticleTrack::isLive(readLE32(track))) return false;
@@ -195,13 +195,13 @@ bool cParticleGenerator::drawTrackedValue(const ParticleRecord* p, u32 trackOffs
 u32 cParticleGenerator::drawTrackedValueAndStep(const ParticleRecord* p, u32 trackOffset, u32 base, u32 range,
                                                 u32 stepBase, u32 stepRange, bool useTrack, f32* value, f32* step) {
     if (drawTrackedValue(p, trackOffset, base, range, useTrack, value, step)) return TRACKED_LIVE;
-    *step = randomFloat(&mRandomIndex) * pf(stepRange) + pf(stepBase);
+    *step = randomFloat(&mRandomCounter) * pf(stepRange) + pf(stepBase);
     return *step != 0.0f ? TRACKED_STEP : 0u;
 }
 
 VxVector4 cParticleGenerator::drawRangedVector(u32 offset) {
     VxVector4 v{};
-    for (u32 k = 0; k < 3; ++k) (&v.x)[k] = randomFloat(&mRandomIndex) * pf(offset + 8 * k + 4) + pf(offset + 8 * k);
+    for (u32 k = 0; k < 3; ++k) (&v.x)[k] = randomFloat(&mRandomCounter) * pf(offset + 8 * k + 4) + pf(offset + 8 * k);
     return v;
 }
 
@@ -213,7 +213,7 @@ bool cParticleGenerator::drawTrackedVector(const ParticleRecord* p, u32 trackOff
         return false;
     }
     f32 r[3];
-    for (f32& x : r) x = randomFloat(&mRandomIndex);
+    for (f32& x : r) x = randomFloat(&mRandomCounter);
     ParticleTrack::evaluateVectorTrack(value, track, selectTrackInput(track, p), r);
     if (!ParticleTrack::isLive(readLE32(track))) return false;
     *inputs = {r[0], r[1], r[2], 0.0f};

@@ -139,7 +139,7 @@ bool cParticleGeneratorTexline::emitParticle(ParticleRecord* record, EmitInfo* i
     if (p->rampMode()) {
         const u8* track = particleTrack(readLE16(field(6)), ParticleTrack::kColorKey);
         if (track) {
-            const u32 R = randomInt(&mRandomIndex);
+            const u32 R = randomInt(&mRandomCounter);
             p->mColorSeedB = static_cast<u16>((R & 0xFF) ? (R & 0xFF) : (R & 0x100));
             ParticleTrack::evaluateColorTrack(&p->mBaseColorB, track, selectTrackInput(track, p), p->mColorSeedB);
             if (ParticleTrack::isLive(readLE32(track))) p->mFlags |= TexlineParticle::COLOR_B_TRACK;
@@ -165,7 +165,7 @@ bool cParticleGeneratorTexline::emitParticle(ParticleRecord* record, EmitInfo* i
         for (u32 i = 0; i < n; ++i) h[i] = at;
     }
     const u8 base = P[0x16], range = P[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomIndex) % range) : base;
+    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
@@ -319,7 +319,7 @@ u32 cParticleGeneratorTexline::buildPoints(const TexlineParticle& p, TexlinePoin
     if (!trailKind()) {
         const VxVector4* pts = ownPoints(&p);
         const u32 cur = p.current(), prev = p.previous();
-        for (u32 i = 0; i < N; ++i) work[i] = lerp3(pts[2 * i + prev], pts[2 * i + cur], mBlendFraction);
+        for (u32 i = 0; i < N; ++i) work[i] = lerp3(pts[2 * i + prev], pts[2 * i + cur], mFrameFraction);
     } else {
         if (!mpTrails) return 0;
         const VxVector4* h = history(p.mIndex);
@@ -415,7 +415,7 @@ void cParticleGeneratorTexline::drawLines(cDraw* draw, u32 alpha, void* work, bo
         if (r->mIndex & mask & 3u) continue;
         const auto& p = *static_cast<const TexlineParticle*>(r);
         if (faded && fade.perParticle()) {
-            a = fade.at(PolygonQuad::blendPosition(p, mBlendFraction), alpha);
+            a = fade.at(PolygonQuad::blendPosition(p, mFrameFraction), alpha);
             if (a == 0) continue;
         }
         bool scaled = false;
@@ -426,7 +426,7 @@ void cParticleGeneratorTexline::drawLines(cDraw* draw, u32 alpha, void* work, bo
         f32 rect[4] = {0.0f, 0.0f, 4096.0f, 4096.0f};
         u32 rr[2];
         const s32 frame = ParticleDraw::computeTrackBlend(p.mPatternState, p.mPatternPos[p.previous()],
-                                                          p.mPatternPos[p.current()], mBlendFraction);
+                                                          p.mPatternPos[p.current()], mFrameFraction);
         if (table &&
             ParticleDraw::patternRect(table, tableSize, p.mPatternState.mPatternRow,
                                       frame > 0 ? static_cast<u32>(frame) : 0u, rr)) {
@@ -435,7 +435,7 @@ void cParticleGeneratorTexline::drawLines(cDraw* draw, u32 alpha, void* work, bo
             rect[2] = rect[0] + static_cast<f32>(rr[1] & 0xFFFF);
             rect[3] = rect[1] + static_cast<f32>(rr[1] >> 16);
         }
-        if (!writeLinePoints(p, pts, n, scaled, a, mBlendFraction256, mTextured ? rect : nullptr,
+        if (!writeLinePoints(p, pts, n, scaled, a, mFrameWord, mTextured ? rect : nullptr,
                              p.mPatternState.mPatternFlags))
             continue;
         if (writeStrip(start.mpContext, p, pts, n, start.mDepthKey)) ++mDrawnNum;

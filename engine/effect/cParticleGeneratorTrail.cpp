@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/ParticleStrip.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxConstants.h"
@@ -88,7 +88,7 @@ void cParticleGeneratorTrail::addEmitterMove(const VxVector4& v) {
 // ---- Birth ----
 
 u16 cParticleGeneratorTrail::drawU16(u32 base, u32 range) {
-    const f32 r = randomFloat(&mRandomIndex);
+    const f32 r = randomFloat(&mRandomCounter);
     return static_cast<u16>(readLE16(mpParticleParam + base) +
                             static_cast<u32>(r * static_cast<f32>(readLE16(mpParticleParam + range))));
 }
@@ -111,7 +111,7 @@ bool cParticleGeneratorTrail::emitParticle(ParticleRecord* record, EmitInfo* inf
     p->mLastRecordAge = 0;
     p->mConsumedLength = 0.0f;
     if (profile & 1u) {
-        p->mWidenRate = randomFloat(&mRandomIndex) * pf(0x19C) + pf(0x198);
+        p->mWidenRate = randomFloat(&mRandomCounter) * pf(0x19C) + pf(0x198);
         const u16 a = drawU16(0x1A0, 0x1A2), b = drawU16(0x1A4, 0x1A6), c = drawU16(0x1A8, 0x1AA),
                   d = drawU16(0x1AC, 0x1AE);
         p->mWidenAge = p->mWidenRate > 0.0f ? a : kNever;
@@ -130,7 +130,7 @@ bool cParticleGeneratorTrail::emitParticle(ParticleRecord* record, EmitInfo* inf
     u32 tableSize = 0;
     const f32 wh = entryTextureAspect();
     const bool widthOverHeight = (readLE32(P + 0x50) & 0x1000u) && entryPatternTable(&tableSize);
-    p->mTexRepeat = (randomFloat(&mRandomIndex) * pf(0x18C) + pf(0x188)) * (widthOverHeight ? wh : 1.0f / wh);
+    p->mTexRepeat = (randomFloat(&mRandomCounter) * pf(0x18C) + pf(0x188)) * (widthOverHeight ? wh : 1.0f / wh);
     p->mScrollOn = 0;
     if (const u8* scroll = scrollBlock(readLE16(P + 0x176))) {
         initUvScroll(scrollState(p), scroll);
@@ -142,7 +142,7 @@ bool cParticleGeneratorTrail::emitParticle(ParticleRecord* record, EmitInfo* inf
     p->mColor[0] = p->mColor[1] =
         ParticleDraw::applyAppearFadeByKind(p->mBaseColor, info->mUserValue, (mMode >> 12) & 0xF);
     const f32 s = initParticleSize(p, 0.0f);
-    p->mWidthFactor = randomFloat(&mRandomIndex) * pf(0x194) + pf(0x190);
+    p->mWidthFactor = randomFloat(&mRandomCounter) * pf(0x194) + pf(0x190);
     p->mWidth[0] = p->mWidth[1] = p->mWidthFactor * s * mSizeScale;
     // The history: every sample at the birth position.
     const VxVector4 at = p->mPos[p->current()];
@@ -151,7 +151,7 @@ bool cParticleGeneratorTrail::emitParticle(ParticleRecord* record, EmitInfo* inf
     p->mJitterScale = pf(0x184);
     pickJitterVelocity(p, {0.0f, 0.0f, 1.0f, 0.0f});
     const u8 base = P[0x16], range = P[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomIndex) % range) : base;
+    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
@@ -203,7 +203,7 @@ bool cParticleGeneratorTrail::recordTrailSample(Particle* p) {
         p->mFlags |= 0x1u;
         return false;
     }
-    const bool follows = (mpJoint && (mpJoint->mState & EffectJoint::STATE_FOLLOWS)) || (mFlags2 & FLAG2_LINK);
+    const bool follows = (mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS)) || (mFlags2 & FLAG2_LINK);
     writeTrailOffsets(p, follows);
     return true;
 }
@@ -232,7 +232,7 @@ u32 cParticleGeneratorTrail::buildTrailPoints(const Particle& p, TrailPoint* pts
     const VxVector4* oc = offsets(&p, cur);
     const VxVector4* op = offsets(&p, prev);
     for (u32 i = 0; i < count; ++i)
-        setPoint(pts[i], lerp3(vxAdd(op[i], p.mPos[prev]), vxAdd(oc[i], p.mPos[cur]), mBlendFraction));
+        setPoint(pts[i], lerp3(vxAdd(op[i], p.mPos[prev]), vxAdd(oc[i], p.mPos[cur]), mFrameFraction));
     return count;
 }
 
@@ -243,7 +243,7 @@ VxVector4* cParticleGeneratorTrail::buildSmoothingInput(const Particle& p, Trail
     const VxVector4* oc = offsets(&p, cur);
     const VxVector4* op = offsets(&p, prev);
     for (u32 i = 0; i < count; ++i)
-        input[i] = lerp3(vxAdd(op[i], p.mPos[prev]), vxAdd(oc[i], p.mPos[cur]), mBlendFraction);
+        input[i] = lerp3(vxAdd(op[i], p.mPos[prev]), vxAdd(oc[i], p.mPos[cur]), mFrameFraction);
     return input;
 }
 
@@ -350,7 +350,7 @@ void cParticleGeneratorTrail::computeTrailColors(const Particle& p, TrailPoint* 
 
 void cParticleGeneratorTrail::computeTrailWidths(const Particle& p, TrailPoint* pts, TrailTimeRange range, u32 count,
                                                  u32 sub) const {
-    const f32 w0 = p.mWidth[p.previous()] + (p.mWidth[p.current()] - p.mWidth[p.previous()]) * mBlendFraction;
+    const f32 w0 = p.mWidth[p.previous()] + (p.mWidth[p.current()] - p.mWidth[p.previous()]) * mFrameFraction;
     u32 n = 0;
     if (p.mTrailState & STATE_ENVELOPE) {
         u32 f = range.mHeadAge;
@@ -372,16 +372,16 @@ void cParticleGeneratorTrail::computeTrailTexCoords(const Particle& p, TrailPoin
                                                     u32 count) const {
     if (count == 0) return;
     const s64 l0 = p.mVertexValue[p.previous()], l1 = p.mVertexValue[p.current()];
-    const s64 level = l0 + (((l1 - l0) * static_cast<s64>(mBlendFraction256)) >> 8);
+    const s64 level = l0 + (((l1 - l0) * static_cast<s64>(mFrameWord)) >> 8);
     const u16 lv = static_cast<u16>(level < 0 ? 0 : level > 0xFFFF ? 0xFFFF : level);
-    const f32 w0 = p.mWidth[p.previous()] + (p.mWidth[p.current()] - p.mWidth[p.previous()]) * mBlendFraction;
+    const f32 w0 = p.mWidth[p.previous()] + (p.mWidth[p.current()] - p.mWidth[p.previous()]) * mFrameFraction;
     const f32 rate = w0 != 0.0f ? (rect[2] - rect[0]) * p.mTexRepeat / w0 : 0.0f;
     f32 start = rect[0], across = rect[3];
     if (p.mScrollOn) {
         const f32* s = scrollState(&p);
         const u32 cur = p.current(), prev = p.previous();
-        f32 du = s[2 * prev] + (s[2 * cur] - s[2 * prev]) * mBlendFraction;
-        f32 dv = s[2 * prev + 1] + (s[2 * cur + 1] - s[2 * prev + 1]) * mBlendFraction;
+        f32 du = s[2 * prev] + (s[2 * cur] - s[2 * prev]) * mFrameFraction;
+        f32 dv = s[2 * prev + 1] + (s[2 * cur + 1] - s[2 * prev + 1]) * mFrameFraction;
         du -= std::trunc(du);
         dv -= std::trunc(dv);
         if (du < 0.0f) du += 1.0f;
@@ -520,12 +520,12 @@ void cParticleGeneratorTrail::drawTrails(cDraw* draw, u32 alpha, void* work, boo
         const auto& p = *static_cast<const Particle*>(r);
         u32 f = frameFade;
         if (faded && fade.perParticle()) {
-            f = fade.at(lerp3(p.mPos[p.previous()], p.mPos[p.current()], mBlendFraction), alpha);
+            f = fade.at(lerp3(p.mPos[p.previous()], p.mPos[p.current()], mFrameFraction), alpha);
             if (f == 0) continue;
         } else if (f == 0) {
             continue;
         }
-        u32 colour = ParticleDraw::blendParticleColor(p, p.mColor, mBlendFraction256);
+        u32 colour = ParticleDraw::blendParticleColor(p, p.mColor, mFrameWord);
         const u32 A = ((colour >> 24) * f) >> 8;
         if (A == 0) continue;
         colour = withAlpha(colour, A);

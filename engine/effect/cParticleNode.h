@@ -29,7 +29,6 @@ public:
     static constexpr u32 kViewports = 12;
 
     // mFlags bits.
-    static constexpr u32 FLAG_ALIVE = 0x7;
     static constexpr u32 FLAG_ACTIVE = 0x4;
     static constexpr u32 FLAG_SYNCED = 1u << 16;
     static constexpr u32 FLAG_PREPARED = 1u << 17;
@@ -104,10 +103,7 @@ public:
     const u8* mpBlockB = nullptr;
     GpuParticleEmitter* mpEmitter = nullptr;
     const void* mpTextures = nullptr;
-    u32 mFlags = FLAG_ALIVE;
     u32 mBlendState = 17;
-    u32 mRandomCounter = 0;
-    u16 mSeed = 0;
     u8 mRunState = STATE_START;
     u8 mQuality = 2;
     bool mAlive = true;  // the node's life envelope

@@ -15,7 +15,7 @@ class cParticlePoolGenerator : public cParticleGenerator {
 public:
     void prepare() override { mPrepared = preparePool(); }
     bool validate() override { return mPrepared; }
-    void preStep() override { beginFrame(); }
+    void preStep() override { syncFrame(); }
     bool step() override { return (mFlags & FLAG_ALIVE) && stepGenerator(); }
     void restart() override {
         cParticleGenerator::restart();

@@ -274,6 +274,11 @@ const u8* rEffectList::getBodyBlock(u32 offset, u32 size) const {
     return mpBody + offset;
 }
 
+u32 rEffectList::getJointBlockBytes(u32 j) const {
+    const u8* block = getJointBlock(j);
+    return block ? static_cast<u32>(mpBody + mBodySize - block) : 0u;
+}
+
 const u8* rEffectList::getJointBlock(u32 j) const {
     if (!mpBody || j >= mJointNum) return nullptr;
     const u32 off = readLE32(mpBody + mListTableSize + 4 * j);
@@ -337,6 +342,16 @@ void rEffectList::resolveEntry(u32 i, EntryResources& e) {
             e.mMissingFlags |= MISSING_DAMAGED;
         else
             resolveEmitter(mpBody + (emitter >> 8), e);
+        // Emission shapes 0-8 are known; a larger kind is refused, never
+        // looked up.
+        if (blockOk(emitter >> 8, kEmitterBlockSize) && mpBody[(emitter >> 8) + kShapeKindField] > kShapeKindLast) {
+            nEffectFile::refuse("effect list", mPath, "an entry names an unknown emission shape kind");
+            e.mMissingFlags |= MISSING_DAMAGED;
+        }
+    }
+    if (move >= 256 && (move & 0xF) > kMotionKindLast) {
+        nEffectFile::refuse("effect list", mPath, "an entry names an unknown motion kind");
+        e.mMissingFlags |= MISSING_DAMAGED;
     }
     if (extra >= 256 && !blockOk(extra >> 8, 1)) e.mMissingFlags |= MISSING_DAMAGED;
     if (move >= 256) {

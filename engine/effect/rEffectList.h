@@ -53,9 +53,19 @@ public:
     static constexpr u32 kLinkRecordSize = 80;
     static constexpr u32 kOptionBlockSize = 12;
     static constexpr u32 kCullingRecordSize = 40;
-    // What a joint block must hold for the joint records.
-    static constexpr u32 kJointBlockSize = 96;
+    // What a joint block must hold for the emitter records
+    // (cEffectEmitterRecord).
+    static constexpr u32 kJointBlockSize = 112;
+    // The most bytes the writer keeps of one joint block with the tracks
+    // and motion block behind it.
+    static constexpr u32 kJointBlockLimit = 4096;
     static constexpr u32 kEmitterBlockSize = 190;
+    // The emitter block's emission shape kind (0 none, 1-8 the shapes) and
+    // the last motion kind (entry word 3 bits 0-3) a generator knows;
+    // entries naming others are marked damaged.
+    static constexpr u32 kShapeKindField = 0x78;
+    static constexpr u32 kShapeKindLast = 8;
+    static constexpr u32 kMotionKindLast = 8;
     // A volume block: u32 flags (bit 20 sphere, 21 box, 22 value), f32
     // sphere radius, f32 x 3 box minimum, f32 x 3 box maximum, f32 value.
     static constexpr u32 kVolumeBlockSize = 36;
@@ -146,6 +156,9 @@ public:
     const u8* getEntryBlock(u32 i, u32 w, u32 size = 1) const;
     // The joint block of slot j, or null.
     const u8* getJointBlock(u32 j) const;
+    // The bytes of the body from the joint block of slot j on (0 without
+    // the block): what the block's tail and its tracks may use.
+    u32 getJointBlockBytes(u32 j) const;
     const u8* getOptionBlock() const { return mOptionOffset ? mpBody + mOptionOffset : nullptr; }
     // The option block's chain record, or null.
     const u8* getChainRecord() const;

@@ -20,8 +20,8 @@ u64 alignBlock(u64 at) { return (at + 15) & ~u64{15}; }
 }  // namespace
 
 bool rEffectListWriter::addJoint(const std::vector<u8>& block) {
-    if (mJoints.size() >= 0xffff || block.size() > rEffectList::kJointBlockSize || !mBlocks.empty()) return false;
-    std::vector<u8> b(rEffectList::kJointBlockSize, 0);
+    if (mJoints.size() >= 0xffff || block.size() > rEffectList::kJointBlockLimit || !mBlocks.empty()) return false;
+    std::vector<u8> b(block.size() > rEffectList::kJointBlockSize ? block.size() : rEffectList::kJointBlockSize, 0);
     std::memcpy(b.data(), block.data(), block.size());
     mJoints.push_back(std::move(b));
     return true;

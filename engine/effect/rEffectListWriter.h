@@ -20,9 +20,10 @@ public:
     f32 mBaseFps = 60.0f;
     u32 mFlagWord = 0x100;  // rEffectList's flag word (bits it does not keep are dropped)
 
-    // A joint slot with its block (rEffectList::kJointBlockSize bytes, the
-    // rest zero); false past 65535 joints, for a larger block or after a
-    // block.
+    // A joint slot with its block (padded with zeros to
+    // rEffectList::kJointBlockSize bytes; a longer block keeps the tracks
+    // and motion block its offsets name); false past 65535 joints, for a
+    // block over rEffectList::kJointBlockLimit or after a block.
     bool addJoint(const std::vector<u8>& block);
     // A block of the body; its offset in the body, as the entry words
     // hold it, or 0 for an empty block or one past 16 MB.

@@ -20,8 +20,8 @@
 #include "engine/collision/sCollisionQuery.h"
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
-#include "engine/effect/EffectJoint.h"
 #include "engine/effect/EffectMath.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/cEffectUnitGenerator.h"
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/rEffectList.h"
@@ -261,7 +261,7 @@ void uEffect::chainNext(u32 preRoll) {
     const u32 placement = readLE16(chain + 72);
     const u32 h = placement & 0xF, order = (placement >> 4) & 0xF;
     const s32 entry = static_cast<s32>(readLE32(chain + 76));
-    const EffectJoint* ref = nullptr;
+    const cEffectEmitterRecord* ref = nullptr;
     if (entry >= 0)
         for (const cParticleGenerator* g = mpGenerators; g; g = g->mpNext)
             if (g->mEntryIndex == static_cast<u32>(entry)) {
@@ -407,7 +407,7 @@ bool uEffect::createGenerators() {
 
 bool uEffect::allocJoints() {
     if (mModeFlags & MODE_UNIT_GENERATOR) {
-        void* block = vxObjectTryAlloc(&DTI, sizeof(EffectJoint), 16);
+        void* block = vxObjectTryAlloc(&DTI, sizeof(cEffectEmitterRecord), 16);
         if (!block) {
             mModeFlags |= MODE_ERROR_ALLOC;
             mJointNum = mJointMoveNum = 0;
@@ -415,10 +415,10 @@ bool uEffect::allocJoints() {
             return false;
         }
         mpBuffer = block;
-        mpJoints = ::new (block) EffectJoint();
-        mGeneratorBuffSize = sizeof(EffectJoint);
+        mpJoints = ::new (block) cEffectEmitterRecord();
+        mGeneratorBuffSize = sizeof(cEffectEmitterRecord);
         mJointNum = mJointMoveNum = 1;
-        mpJoints->initUnitGenerator(this, mpEffectList->getUnitJointBlock());
+        mpJoints->initDefault(this, mpEffectList->getUnitJointBlock());
         mpGenerators->mRecordIndex = 0;
         mpGenerators->mpJoint = mpJoints;
         return true;
@@ -443,7 +443,7 @@ bool uEffect::allocJoints() {
         g->mRecordIndex = static_cast<u16>(table[g->mJointIndex]);
         workTotal += align16(g->mWorkSize);
     }
-    const u32 jointBytes = align16(static_cast<u32>(sizeof(EffectJoint)) * records);
+    const u32 jointBytes = align16(static_cast<u32>(sizeof(cEffectEmitterRecord)) * records);
     const u32 total = jointBytes + workTotal + align16(linkSize);
     void* block = total ? vxObjectTryAlloc(&DTI, total, 16) : nullptr;
     if (!block) {
@@ -455,11 +455,13 @@ bool uEffect::allocJoints() {
     std::memset(block, 0, total);
     mpBuffer = block;
     mGeneratorBuffSize = total;
-    mpJoints = static_cast<EffectJoint*>(block);
-    for (u32 k = 0; k < records; ++k) ::new (&mpJoints[k]) EffectJoint();
+    mpJoints = static_cast<cEffectEmitterRecord*>(block);
+    for (u32 k = 0; k < records; ++k) ::new (&mpJoints[k]) cEffectEmitterRecord();
     mJointNum = mJointMoveNum = static_cast<u16>(records);
     for (u32 j = 0; j < n; ++j)
-        if (table[j] >= 0) mpJoints[table[j]].init(this, j, static_cast<u32>(table[j]), mpEffectList->getJointBlock(j));
+        if (table[j] >= 0)
+            mpJoints[table[j]].initFromList(this, j, static_cast<u32>(table[j]), mpEffectList->getJointBlock(j),
+                                            mpEffectList->getJointBlockBytes(j));
     u8* work = static_cast<u8*>(block) + jointBytes;
     for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) {
         g->mpJoint = &mpJoints[g->mRecordIndex];
@@ -474,14 +476,14 @@ bool uEffect::allocJoints() {
 
 bool uEffect::setupJoints() {
     for (u32 k = 0; k < mJointNum; ++k) {
-        EffectJoint& j = mpJoints[k];
-        if (!j.setup()) {
+        cEffectEmitterRecord& j = mpJoints[k];
+        if (!j.allocateExtra()) {
             mModeFlags |= MODE_ERROR_ALLOC;
             return false;
         }
         mGeneratorBuffSize += j.mBuffSize;
-        j.prepare();
-        j.prepare2();
+        j.pickSeed();
+        j.start();
         updateJointMatrix(j);
         j.mPrevPos = j.position();
         j.mPosChange = {0, 0, 0, 0};
@@ -514,8 +516,7 @@ void uEffect::destroyGenerators() {
     }
     mpGenerators = nullptr;
     for (u32 k = 0; k < mJointNum; ++k) {
-        mpJoints[k].release();
-        mpJoints[k].~EffectJoint();
+        mpJoints[k].~cEffectEmitterRecord();
     }
     if (mpBuffer) vxObjectFree(&DTI, mpBuffer);
     mpBuffer = nullptr;
@@ -744,7 +745,7 @@ void uEffect::updateGeneratorsStep() {
 void uEffect::updateGeneratorsIdle() {
     for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) {
         if (!(g->mFlags & cParticleGenerator::FLAG_ALIVE)) continue;
-        const bool follows = g->mpJoint && (g->mpJoint->mState & EffectJoint::STATE_FOLLOWS);
+        const bool follows = g->mpJoint && (g->mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS);
         if (follows || (g->mFlags2 & cParticleGenerator::FLAG2_LINK)) g->updateChildGenerator();
     }
 }
@@ -771,9 +772,9 @@ void uEffect::keepHoldOff() {
 
 void uEffect::restart() {
     for (u32 k = 0; k < mJointNum; ++k) {
-        EffectJoint& j = mpJoints[k];
+        cEffectEmitterRecord& j = mpJoints[k];
         j.mState &= ~0xFu;
-        j.mFlags |= EffectJoint::FLAG_ACTIVE;
+        j.mFlags |= cEffectEmitterRecord::FLAG_ACTIVE;
         j.mLifeCount = j.mLife;
     }
     mJointMoveNum = mJointNum;
@@ -826,8 +827,8 @@ void uEffect::shiftOrigin(const VxVector4& offset, const VxVector4& second) {
         mpChildSlot->mPos[1] = vxAdd(mpChildSlot->mPos[1], o);
     }
     for (u32 k = 0; k < mJointNum; ++k) {
-        EffectJoint& j = mpJoints[k];
-        if (!(j.mFlags & EffectJoint::FLAG_ACTIVE)) continue;
+        cEffectEmitterRecord& j = mpJoints[k];
+        if (!(j.mFlags & cEffectEmitterRecord::FLAG_ACTIVE)) continue;
         for (int c = 0; c < 3; ++c) {
             j.mMatrix.m[3][c] += (&o.x)[c];
             j.mMatrix2.m[3][c] += (&o.x)[c];
@@ -850,21 +851,54 @@ u32 uEffect::applyForce(u32 kind, f32 factor, const VxVector4& direction, VxVect
     return 0;
 }
 
-u32 uEffect::checkSegmentHit(const VxVector4 segment[2]) {
+u32 uEffect::checkSegmentHit(const VxVector4 segment[2], sCollision::TriangleInfo* out) {
     if (vxLengthSq3(vxSub(segment[1], segment[0])) < kVxEpsilon) return 0;
     const sEffect* fx = sEffect::getInstance();
     if (!fx) return 0;
     sCollision::Param param(fx->getCollisionParam());
     param.mpAsker = this;
-    return static_cast<u32>(sCollision::checkLineSegment(segment, 0, nullptr, param));
+    return static_cast<u32>(sCollision::checkLineSegment(segment, 0, out, param));
 }
 
-u32 uEffect::checkSphereSweep(const VxVector4& start, const VxVector4& end, f32 radius) {
+u32 uEffect::checkSphereSweep(const VxVector4& start, const VxVector4& end, f32 radius, sCollision::TriangleInfo* out) {
     const sEffect* fx = sEffect::getInstance();
     if (!fx) return 0;
     sCollision::Param param(fx->getCollisionParam());
     param.mpAsker = this;
-    return static_cast<u32>(sCollision::checkSphereSweep(start, end, radius, nullptr, param));
+    return static_cast<u32>(sCollision::checkSphereSweep(start, end, radius, out, param));
+}
+
+uEffect* uEffect::spawnHitEffect(rEffectList* list, u32 groups, u32 materials, const VxVector4& normal,
+                                 const VxVector4& hitPoint, u32 placeA, u32 placeB) {
+    sUnit* units = sUnit::getInstance();
+    if (!list || !canChain() || !units) return nullptr;
+    uEffect* e = createChainEffect();
+    if (!e) return nullptr;
+    if (!units->addUnitLike(getMoveLine(), e, this)) {
+        delete e;
+        return nullptr;
+    }
+    e->mDeltaTimeCoef = mDeltaTimeCoef;
+    e->mScale = {mScale.x, mScale.y, mScale.z, 0.0f};
+    e->mParticleScale = mParticleScale;
+    e->setKillNo(getKillNo());
+    e->setParticleVolume(getParticleVolume());
+    e->setFilterVolume(getFilterVolume());
+    e->setLifeFrameVolume(getLifeFrameVolume());
+    e->setMode(MODE_TEXTURE_OMIT, hasMode(MODE_TEXTURE_OMIT));
+    const u32 axis = placeB & 0xF, order = placeA & 0xF;
+    VxVector4 dir = normal;
+    const f32 len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    if (len >= kVxEpsilon) dir = {dir.x / len, dir.y / len, dir.z / len, 0.0f};
+    if (axis < kNoDirection)
+        e->placeFreeWithDir(dir, hitPoint, order, axis);
+    else
+        e->placeFreeWithDir(dir, hitPoint, order, 2);
+    e->start(list, groups, materials);
+    e->mUnitAttr |= mUnitAttr;
+    e->setDrawView(getDrawView());
+    e->setChainDepth(this);
+    return e;
 }
 
 bool uEffect::reserveCount(u32 size) {
@@ -940,23 +974,25 @@ bool uEffect::isFollowing() const {
 
 void uEffect::refreshFollowBits() {
     for (u32 k = 0; k < mJointNum; ++k) {
-        EffectJoint& j = mpJoints[k];
-        bool follows = (mModeFlags & MODE_CONST_UPDATE) != 0 || (j.mFlags & EffectJoint::kFollowMask) != 0 ||
+        cEffectEmitterRecord& j = mpJoints[k];
+        bool follows = (mModeFlags & MODE_CONST_UPDATE) != 0 || (j.mFlags & cEffectEmitterRecord::kFollowMask) != 0 ||
             (j.mpBlock && (j.mpBlock[4] & 8) && (mHasParent || mpMasterEffect));
-        j.mState = follows ? (j.mState | EffectJoint::STATE_FOLLOWS) : (j.mState & ~EffectJoint::STATE_FOLLOWS);
+        j.mState = follows ? (j.mState | cEffectEmitterRecord::STATE_FOLLOWS)
+                           : (j.mState & ~cEffectEmitterRecord::STATE_FOLLOWS);
     }
 }
 
 void uEffect::updateJoints() {
     const bool following = isFollowing();
     for (u32 k = 0; k < mJointNum; ++k) {
-        EffectJoint& j = mpJoints[k];
-        if (!(j.mFlags & EffectJoint::FLAG_ACTIVE)) continue;
+        cEffectEmitterRecord& j = mpJoints[k];
+        if (!(j.mFlags & cEffectEmitterRecord::FLAG_ACTIVE)) continue;
+        j.step();
+        j.integrateMotion();
         j.timeStep();
         const VxVector4 before = j.position();
         if (following) updateJointMatrix(j);
         j.mPosChange = vxSub(j.position(), before);
-        j.postStep();
     }
 }
 
@@ -969,39 +1005,45 @@ bool uEffect::jointInUse(u32 record) const {
 void uEffect::retireJoints() {
     mJointMoveNum = 0;
     for (u32 k = 0; k < mJointNum; ++k) {
-        EffectJoint& j = mpJoints[k];
-        if (!(j.mFlags & EffectJoint::FLAG_ACTIVE)) continue;
+        cEffectEmitterRecord& j = mpJoints[k];
+        if (!(j.mFlags & cEffectEmitterRecord::FLAG_ACTIVE)) continue;
         j.mPrevPos = j.position();
         if (jointInUse(k))
             ++mJointMoveNum;
         else
-            j.mFlags &= ~EffectJoint::FLAG_ACTIVE;
+            j.mFlags &= ~cEffectEmitterRecord::FLAG_ACTIVE;
     }
 }
 
 void uEffect::updateFollowJoints() {
     const bool following = isFollowing();
     for (u32 k = 0; k < mJointNum; ++k) {
-        EffectJoint& j = mpJoints[k];
-        if (!(j.mFlags & EffectJoint::FLAG_ACTIVE) || !(j.mState & EffectJoint::STATE_FOLLOWS)) continue;
+        cEffectEmitterRecord& j = mpJoints[k];
+        if (!(j.mFlags & cEffectEmitterRecord::FLAG_ACTIVE) || !(j.mState & cEffectEmitterRecord::STATE_FOLLOWS))
+            continue;
         const VxVector4 pos = j.position(), change = j.mPosChange;
         if (following) updateJointMatrix(j);
         j.mPosChange = vxSub(j.position(), vxSub(pos, change));
     }
 }
 
-void uEffect::updateJointMatrix(EffectJoint& j) {
+void uEffect::updateJointMatrix(cEffectEmitterRecord& j) {
     f32 sign = 1.0f;
     if ((mStateFlags & STATE_MODEL_PARENT) && (mModeFlags & MODE_PARENT_SYMMETRY) &&
-        (j.mState & EffectJoint::STATE_MIRROR_REQUEST)) {
-        j.mState |= EffectJoint::STATE_MIRRORED;
+        (j.mState & cEffectEmitterRecord::STATE_MIRROR_REQUEST)) {
+        j.mState |= cEffectEmitterRecord::STATE_MIRRORED;
         sign = -1.0f;
     } else {
-        j.mState &= ~EffectJoint::STATE_MIRRORED;
+        j.mState &= ~cEffectEmitterRecord::STATE_MIRRORED;
     }
-    const bool mirror = (j.mState & EffectJoint::STATE_MIRROR_REQUEST) != 0;
-    const VxMatrix local =
-        (j.mFlags & EffectJoint::kFullEvalMask) ? j.localTransformFull(mTimeInterpolationRate) : j.localTransform();
+    const bool mirror = (j.mState & cEffectEmitterRecord::STATE_MIRROR_REQUEST) != 0;
+    if (sign < 0.0f)
+        j.mStepFlags |= cEffectEmitterRecord::STEP_MIRRORED;
+    else
+        j.mStepFlags &= ~cEffectEmitterRecord::STEP_MIRRORED;
+    VxMatrix local;
+    j.computeMatrix(&local, nullptr, mTimeInterpolationRate);
+    j.mScale = j.mScaleVector;
     if (j.getKind() == 3) {
         j.mMatrix = local;
     } else {
@@ -1014,7 +1056,7 @@ void uEffect::updateJointMatrix(EffectJoint& j) {
             j.mMaxScale = maxComponent(j.mScale);
         }
         VxVector4 lp{local.m[3][0], local.m[3][1], local.m[3][2], 0};
-        if (j.mState & EffectJoint::STATE_SCALED_POSITION)
+        if (j.mState & cEffectEmitterRecord::STATE_SCALED_POSITION)
             lp = {lp.x * j.mScale.x, lp.y * j.mScale.y, lp.z * j.mScale.z, 0};
         lp.x *= sign;
         VxMatrix out = j.getKind() == 2 ? local : rows3(local, r);
@@ -1030,8 +1072,9 @@ void uEffect::updateJointMatrix(EffectJoint& j) {
         out.m[3][3] = 1.0f;
         j.mMatrix = out;
     }
-    if (j.mState & EffectJoint::STATE_SECOND_BONE) {
-        const VxMatrix local2 = j.localTransform2();
+    if (j.mState & cEffectEmitterRecord::STATE_SECOND_BONE) {
+        VxMatrix local2;
+        j.computeSecondMatrix(&local2, nullptr);
         if (j.getSecondKind() == 3) {
             j.mMatrix2 = local2;
         } else {
@@ -1057,10 +1100,10 @@ void uEffect::updateJointMatrix(EffectJoint& j) {
     } else {
         j.mMatrix2 = j.mMatrix;
     }
-    if (j.mState & EffectJoint::STATE_CAMERA_SPACE) applyViewJoint(j);
+    if (j.mState & cEffectEmitterRecord::STATE_CAMERA_SPACE) applyViewJoint(j);
 }
 
-void uEffect::applyViewJoint(EffectJoint& j) {
+void uEffect::applyViewJoint(cEffectEmitterRecord& j) {
     const sCamera* cameras = sCamera::getInstance();
     if (!cameras) return;
     for (u32 i = 0; i < kViewports; ++i) {
@@ -1069,7 +1112,7 @@ void uEffect::applyViewJoint(EffectJoint& j) {
         if (!camera) continue;
         VxMatrix view;
         camera->getViewMatrix(&view);
-        if (j.mState & EffectJoint::STATE_FACE_CAMERA) {
+        if (j.mState & cEffectEmitterRecord::STATE_FACE_CAMERA) {
             // Z toward the eye, keeping the position.
             for (VxMatrix* m : {&j.mMatrix, &j.mMatrix2}) {
                 const VxVector4 pos{m->m[3][0], m->m[3][1], m->m[3][2], 0};

@@ -25,7 +25,11 @@
 class cParticleGenerator;
 class cResource;
 struct ParticleRecord;
-class EffectJoint;
+class cEffectEmitterRecord;
+struct ParticleMotion;
+namespace sCollision {
+class TriangleInfo;
+}
 struct EffectParticle;
 
 class uEffect : public uBaseEffect {
@@ -105,11 +109,15 @@ public:
     virtual bool isEntryEnabled(u32 index);
     virtual void preUpdateUnitGenerator();
     virtual void preUpdateGenerators();
-    virtual void updateJointMatrix(EffectJoint& joint);
+    virtual void updateJointMatrix(cEffectEmitterRecord& joint);
     virtual const VxMatrix* getJointMatrix(s32 boneNo, bool mirrorRequest);
     virtual u32 applyForce(u32 kind, f32 factor, const VxVector4& direction, VxVector4* vector);
-    virtual u32 checkSegmentHit(const VxVector4 segment[2]);
-    virtual u32 checkSphereSweep(const VxVector4& start, const VxVector4& end, f32 radius);
+    // The scene queries of the particles: hit flags (0 for no hit), the hit
+    // record filled when `out` is given. A segment shorter than 2^-23 hits
+    // nothing.
+    virtual u32 checkSegmentHit(const VxVector4 segment[2], sCollision::TriangleInfo* out = nullptr);
+    virtual u32 checkSphereSweep(const VxVector4& start, const VxVector4& end, f32 radius,
+                                 sCollision::TriangleInfo* out = nullptr);
     virtual void requestGeneratorSe(cParticleGenerator* generator);
     virtual void stopGeneratorSe(cParticleGenerator* generator);
     // The per-particle value a generator hands its draws, asked with the
@@ -134,6 +142,20 @@ public:
     virtual void initCustomParticle(cParticleGenerator*, ParticleRecord*, f32 /*appear*/) {}
     virtual bool stepCustomParticle(cParticleGenerator*, ParticleRecord*) { return false; }
     virtual void moveCustomGenerator(cParticleGenerator*) {}
+    // The custom motion kind (7) of particles of any generator: their
+    // birth and their step (the result's low byte non-zero while the
+    // particle lives). The effect unit moves nothing and keeps them alive.
+    virtual void initCustomMotion(cParticleGenerator*, ParticleRecord*, ParticleMotion*) {}
+    virtual u32 moveCustomParticle(cParticleGenerator*, ParticleRecord*, ParticleMotion*, bool /*replaceOnly*/) {
+        return 1;
+    }
+    // Starts a hit effect of the list at the hit point, turned so that the
+    // placement's axis follows the normal (placement kinds: bits 4-7 the
+    // rotation order, bits 0-3 the axis), with the groups and materials
+    // given; nothing when this unit may not add children or none can be
+    // made. Answers the child or null.
+    uEffect* spawnHitEffect(rEffectList* list, u32 groups, u32 materials, const VxVector4& normal,
+                            const VxVector4& hitPoint, u32 placeA, u32 placeB);
     virtual void drawCustomGenerator(cParticleGenerator*, cDraw*, u32 /*alpha*/, void* /*work*/) {}
 
     // The frame's work of a built effect (the last unit pass).
@@ -160,10 +182,10 @@ public:
     void updateJoints();
     void retireJoints();
     void updateFollowJoints();
-    void applyViewJoint(EffectJoint& joint);
+    void applyViewJoint(cEffectEmitterRecord& joint);
 
     cParticleGenerator* getGenerators() const { return mpGenerators; }
-    EffectJoint* getJoints() const { return mpJoints; }
+    cEffectEmitterRecord* getJoints() const { return mpJoints; }
 
     VxVector4 mParticle3DScale{1, 1, 1, 0};
     f32 mParticleScale = 1.0f;
@@ -220,7 +242,7 @@ protected:
     bool jointInUse(u32 record) const;
 
     cParticleGenerator* mpGenerators = nullptr;
-    EffectJoint* mpJoints = nullptr;
+    cEffectEmitterRecord* mpJoints = nullptr;
     void* mpBuffer = nullptr;
     // A child's particle record (and the motion record behind it).
     ParticleRecord* mpChildSlot = nullptr;

@@ -761,6 +761,12 @@ float segmentAABBDistanceSq(const VxAABB& box, const VxLineSegment& seg, float* 
     const SegDir S = segDir(seg);
     const unsigned c0 = aabbOutcode(box, seg.p0);
     const unsigned c1 = aabbOutcode(box, seg.p1);
+    // An end in the box (or on it) that the slab test lost to rounding, as it
+    // can on a box of zero thickness: the segment touches the box there.
+    if (c0 == 0 || c1 == 0) {
+        if (t) *t = c0 == 0 ? 0.0f : S.len;
+        return 0.0f;
+    }
     float best = kVxFloatMax, bestT = 0.0f;
     auto tryEdge = [&](const VxLineSegment& e) {
         float ts;

@@ -1,10 +1,12 @@
 #include "engine/math/VxOverlap.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/math/VxCast.h"
 #include "engine/math/VxDistance.h"
 #include "engine/math/VxShapeOps.h"
+#include "engine/math/VxVectorOps.h"
 
 namespace {
 
@@ -167,112 +169,371 @@ bool testCapsulePlane(const VxCapsule& capsule, const VxPlane& plane) {
 
 // --- boxes ------------------------------------------------------------------------------
 
-bool obbSeparatingAxis(const VxOBB& a, const VxOBB& b, VxHitResult* resultA, VxHitResult* resultB,
-                       bool stopAtSeparating, bool fillRecords) {
+namespace nOverlapOBBPair {
+
+// Keeps the part of a closed polygon with n . p <= limit. out needs count + 1 points.
+int clipBelow(const VxVector4* in, int count, const VxVector4& n, float limit, VxVector4* out) {
+    int m = 0;
+    for (int i = 0; i < count; ++i) {
+        const VxVector4& p = in[i];
+        const VxVector4& q = in[(i + 1) % count];
+        const float dp = vxDot3(n, p) - limit, dq = vxDot3(n, q) - limit;
+        if (dp <= 0.0f) out[m++] = p;
+        if ((dp < 0.0f && dq > 0.0f) || (dp > 0.0f && dq < 0.0f)) out[m++] = vxMad3(p, vxSub3(q, p), dp / (dp - dq));
+    }
+    return m;
+}
+
+struct BoxAxes {
+    VxVector4 axis[3];
+    VxVector4 centre;
+    float e[3];
+};
+
+BoxAxes axesOf(const VxOBB& box) {
+    BoxAxes b;
+    for (int i = 0; i < 3; ++i) {
+        const VxVector4 row = vxRow(box.coord, i);
+        const float len = std::sqrt(vxDot4(row, row));
+        b.axis[i] = len < kVxEpsilon ? vxXYZ(row) : VxVector4{row.x / len, row.y / len, row.z / len, 0.0f};
+    }
+    b.centre = vxXYZ(vxRow(box.coord, 3));
+    b.e[0] = box.extent.x;
+    b.e[1] = box.extent.y;
+    b.e[2] = box.extent.z;
+    return b;
+}
+
+VxVector4 corner(const BoxAxes& b, int bits) {
+    VxVector4 p = b.centre;
+    for (int k = 0; k < 3; ++k) p = vxMad3(p, b.axis[k], (bits >> k & 1) ? b.e[k] : -b.e[k]);
+    return p;
+}
+
+// Nearest point of the box to p, in the box's own frame of unit axes.
+VxVector4 nearestOnBox(const BoxAxes& b, const VxVector4& p) {
+    const VxVector4 d = vxSub3(p, b.centre);
+    VxVector4 q = b.centre;
+    for (int k = 0; k < 3; ++k) q = vxMad3(q, b.axis[k], vxClampf(vxDot3(d, b.axis[k]), -b.e[k], b.e[k]));
+    return q;
+}
+
+// Closest points of two box edges (neither of zero length unless the box
+// is flat): squared distance, the points written.
+float edgeEdgeClosest(const VxLineSegment& x, const VxLineSegment& y, VxVector4* px, VxVector4* py) {
+    const VxVector4 d1 = vxSub3(x.p1, x.p0), d2 = vxSub3(y.p1, y.p0), r = vxSub3(x.p0, y.p0);
+    const float a = vxDot3(d1, d1), e = vxDot3(d2, d2), f = vxDot3(d2, r);
+    float s = 0.0f, t = 0.0f;
+    if (a <= kVxEpsilon && e <= kVxEpsilon) {
+    } else if (a <= kVxEpsilon) {
+        t = vxClampf(f / e, 0.0f, 1.0f);
+    } else {
+        const float c = vxDot3(d1, r);
+        if (e <= kVxEpsilon) {
+            s = vxClampf(-c / a, 0.0f, 1.0f);
+        } else {
+            const float b = vxDot3(d1, d2), denom = a * e - b * b;
+            s = denom > 0.0f ? vxClampf((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0.0f) {
+                t = 0.0f;
+                s = vxClampf(-c / a, 0.0f, 1.0f);
+            } else if (t > 1.0f) {
+                t = 1.0f;
+                s = vxClampf((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    *px = vxMad3(x.p0, d1, s);
+    *py = vxMad3(y.p0, d2, t);
+    return vxDistanceSq3(*px, *py);
+}
+
+// Faces of box a with some point of box b strictly in front of them: bit
+// 2k for the -a_k face, 2k + 1 for the +a_k face.
+unsigned frontFaces(const BoxAxes& a, const BoxAxes& b) {
+    const VxVector4 t = vxSub3(b.centre, a.centre);
+    unsigned mask = 0;
+    for (int k = 0; k < 3; ++k) {
+        float reach = 0.0f;
+        for (int j = 0; j < 3; ++j) reach += b.e[j] * std::fabs(vxDot3(a.axis[k], b.axis[j]));
+        const float c = vxDot3(t, a.axis[k]);
+        if (c + reach > a.e[k]) mask |= 2u << (2 * k);
+        if (-c + reach > a.e[k]) mask |= 1u << (2 * k);
+    }
+    return mask;
+}
+
+// The faces (front-face bits) that meet at a corner.
+unsigned cornerFaces(int bits) {
+    unsigned m = 0;
+    for (int k = 0; k < 3; ++k) m |= ((bits >> k & 1) ? 2u : 1u) << (2 * k);
+    return m;
+}
+
+// Exact closest points of two separated boxes: the corners of each against
+// the other box, and the edge pairs. The closest pair's direction lies in
+// the normal cone of each box's feature, so a feature none of whose faces
+// has the other box in front of it cannot carry it and is skipped. Returns
+// the squared distance.
+float closestBoxPoints(const BoxAxes& a, const BoxAxes& b, VxVector4* pa, VxVector4* pb) {
+    const unsigned frontA = frontFaces(a, b), frontB = frontFaces(b, a);
+    VxVector4 ca[8], cb[8];
+    for (int c = 0; c < 8; ++c) {
+        ca[c] = corner(a, c);
+        cb[c] = corner(b, c);
+    }
+    float best = kVxFloatMax;
+    for (int c = 0; c < 8; ++c) {
+        if (cornerFaces(c) & frontA) {
+            const VxVector4 q = nearestOnBox(b, ca[c]);
+            const float d = vxDistanceSq3(ca[c], q);
+            if (d < best) {
+                best = d;
+                *pa = ca[c];
+                *pb = q;
+            }
+        }
+        if (cornerFaces(c) & frontB) {
+            const VxVector4 q = nearestOnBox(a, cb[c]);
+            const float d = vxDistanceSq3(cb[c], q);
+            if (d < best) {
+                best = d;
+                *pa = q;
+                *pb = cb[c];
+            }
+        }
+    }
+    VxLineSegment ea[12], eb[12];
+    int na = 0, nb = 0;
+    for (int k = 0; k < 3; ++k)
+        for (int bits = 0; bits < 8; ++bits) {
+            if (bits >> k & 1) continue;
+            // The two faces along the edge: those of the other two axes.
+            const unsigned faces = cornerFaces(bits) & ~(3u << (2 * k));
+            if (faces & frontA) ea[na++] = VxLineSegment{ca[bits], ca[bits | 1 << k]};
+            if (faces & frontB) eb[nb++] = VxLineSegment{cb[bits], cb[bits | 1 << k]};
+        }
+    // Each edge as its midpoint and half length: a pair whose spheres lie
+    // farther apart than the best so far cannot beat it.
+    VxVector4 ma[12], mb[12];
+    float ha[12], hb[12];
+    for (int i = 0; i < na; ++i) {
+        ma[i] = vxScale(vxAdd(ea[i].p0, ea[i].p1), 0.5f);
+        ha[i] = 0.5f * std::sqrt(vxDistanceSq3(ea[i].p0, ea[i].p1));
+    }
+    for (int j = 0; j < nb; ++j) {
+        mb[j] = vxScale(vxAdd(eb[j].p0, eb[j].p1), 0.5f);
+        hb[j] = 0.5f * std::sqrt(vxDistanceSq3(eb[j].p0, eb[j].p1));
+    }
+    for (int i = 0; i < na; ++i)
+        for (int j = 0; j < nb; ++j) {
+            const float lower = std::sqrt(vxDistanceSq3(ma[i], mb[j])) - ha[i] - hb[j];
+            if (lower > 0.0f && lower * lower >= best) continue;
+            VxVector4 x, y;
+            const float d = edgeEdgeClosest(ea[i], eb[j], &x, &y);
+            if (d < best) {
+                best = d;
+                *pa = x;
+                *pb = y;
+            }
+        }
+    return best;
+}
+
+// Best of three face values: the third when at least the larger of the
+// others, else the first when strictly above the second.
+int bestOfThree(const float s[3]) {
+    if (s[2] >= std::fmax(s[0], s[1])) return 2;
+    return s[0] > s[1] ? 0 : 1;
+}
+
+}  // namespace nOverlapOBBPair
+
+bool intersectOBBOBB(const VxOBB& boxA, const VxOBB& boxB, VxHitResult* resultA, VxHitResult* resultB, bool testOnly,
+                     bool contacts) {
+    using namespace nOverlapOBBPair;
     if (resultA) resultA->hit = 0;
     if (resultB) resultB->hit = 0;
-    VxVector4 axA[3], axB[3];
-    for (int i = 0; i < 3; ++i) {
-        axA[i] = vxRow(a.coord, i);
-        axA[i].w = 0.0f;
-        axB[i] = vxRow(b.coord, i);
-        axB[i].w = 0.0f;
-    }
-    const VxVector4 cA = vxRow(a.coord, 3), cB = vxRow(b.coord, 3);
-    const float eA[3] = {a.extent.x, a.extent.y, a.extent.z};
-    const float eB[3] = {b.extent.x, b.extent.y, b.extent.z};
-    const VxVector4 d = vxSub3(cB, cA);
-
-    // Gap between the two projections on a unit axis (negative on overlap).
-    auto value = [&](const VxVector4& l) {
-        float rA = 0.0f, rB = 0.0f;
-        for (int i = 0; i < 3; ++i) {
-            rA += eA[i] * std::fabs(vxDot3(axA[i], l));
-            rB += eB[i] * std::fabs(vxDot3(axB[i], l));
-        }
-        return std::fabs(vxDot3(d, l)) - (rA + rB);
-    };
-
-    bool overlap = true;
-    float bestFace = -kVxFloatMax, bestCross = -kVxFloatMax;
-    VxVector4 faceAxis{1.0f, 0.0f, 0.0f, 0.0f}, crossAxis{1.0f, 0.0f, 0.0f, 0.0f};
-    int faceIndex = 0, crossI = -1, crossJ = -1;
-    for (int i = 0; i < 6; ++i) {
-        const VxVector4 l = vxNormalize3(i < 3 ? axA[i] : axB[i - 3]);
-        const float s = value(l);
-        if (s > 0.0f) {
-            overlap = false;
-            if (stopAtSeparating) return false;
-        }
-        if (s > bestFace) {
-            bestFace = s;
-            faceAxis = l;
-            faceIndex = i;
-        }
-    }
+    const BoxAxes a = axesOf(boxA), b = axesOf(boxB);
+    const VxVector4 t = vxSub3(b.centre, a.centre);
+    float r[3][3], ar[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
-            const VxVector4 c = vxCross3(axA[i], axB[j]);
-            if (vxLengthSq3(c) < kCrossAxisMinSq) continue;
-            const VxVector4 l = vxNormalize3(c);
-            const float s = value(l);
-            if (s > 0.0f) {
-                overlap = false;
-                if (stopAtSeparating) return false;
+            r[i][j] = vxDot3(a.axis[i], b.axis[j]);
+            ar[i][j] = std::fabs(r[i][j]);
+        }
+    const bool early = testOnly || !contacts;
+    bool overlap = true;
+    float sA[3], sB[3];
+    for (int i = 0; i < 3; ++i) {
+        sA[i] = std::fabs(vxDot3(t, a.axis[i])) - (a.e[i] + b.e[0] * ar[i][0] + b.e[1] * ar[i][1] + b.e[2] * ar[i][2]);
+        sB[i] = std::fabs(vxDot3(t, b.axis[i])) - (b.e[i] + a.e[0] * ar[0][i] + a.e[1] * ar[1][i] + a.e[2] * ar[2][i]);
+    }
+    const int ia = bestOfThree(sA), ib = bestOfThree(sB);
+    if (sA[ia] > 0.0f || sB[ib] > 0.0f) {
+        if (early) return false;
+        overlap = false;
+    }
+    float bestFace = sA[ia];
+    int faceId = ia + 1;
+    if (sB[ib] > bestFace) {
+        bestFace = sB[ib];
+        faceId = ib + 4;
+    }
+    float edgeValue[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const VxVector4 c = vxCross3(a.axis[i], b.axis[j]);
+            float ra = 0.0f, rb = 0.0f;
+            for (int k = 0; k < 3; ++k) {
+                ra += a.e[k] * std::fabs(vxDot3(a.axis[k], c));
+                rb += b.e[k] * std::fabs(vxDot3(b.axis[k], c));
             }
-            if (s > bestCross) {
-                bestCross = s;
-                crossAxis = l;
-                crossI = i;
-                crossJ = j;
+            edgeValue[i][j] = std::fabs(vxDot3(t, c)) - (ra + rb);
+            if (edgeValue[i][j] > 0.0f) {
+                if (early) return false;
+                overlap = false;
             }
         }
-    if (!fillRecords) return overlap;
+    if (!contacts) return overlap;
+    if (!resultA || !resultB) return overlap;
 
-    const bool useCross = crossI >= 0 && bestFace < kFaceAxisBias * bestCross;
-    VxVector4 n = useCross ? crossAxis : faceAxis;
-    const float sep = useCross ? bestCross : bestFace;
-    if (vxDot3(d, n) < 0.0f) n = vxScale(n, -1.0f);
-
-    // A's extreme point toward B and B's extreme point toward A; skip leaves
-    // one axis at the centre (the edge of a cross axis).
-    auto supportA = [&](int skip) {
-        VxVector4 p{cA.x, cA.y, cA.z, 0.0f};
-        for (int i = 0; i < 3; ++i)
-            if (i != skip) p = vxMad3(p, axA[i], eA[i] * sgn(vxDot3(axA[i], n)));
-        return p;
-    };
-    auto supportB = [&](int skip) {
-        VxVector4 p{cB.x, cB.y, cB.z, 0.0f};
-        for (int j = 0; j < 3; ++j)
-            if (j != skip) p = vxMad3(p, axB[j], -eB[j] * sgn(vxDot3(axB[j], n)));
-        return p;
-    };
-    VxVector4 pA, pB;
-    if (useCross) {
-        const VxVector4 mA = supportA(crossI), mB = supportB(crossJ);
-        const VxLineSegment edgeA{vxMad3(mA, axA[crossI], -eA[crossI]), vxMad3(mA, axA[crossI], eA[crossI])};
-        const VxLineSegment edgeB{vxMad3(mB, axB[crossJ], -eB[crossJ]), vxMad3(mB, axB[crossJ], eB[crossJ])};
-        float tA, tB;
-        segmentSegmentClosest(edgeA, edgeB, &tA, &tB, kVxShapeParallel);
-        pA = pointAt(edgeA, tA);
-        pB = pointAt(edgeB, tB);
-    } else if (faceIndex < 3) {
-        pB = supportB(-1);
-        pA = vxMad3(pB, n, -sep);
-    } else {
-        pA = supportA(-1);
-        pB = vxMad3(pA, n, sep);
+    if (!overlap) {
+        // Apart: the exact closest points of the two boxes.
+        VxVector4 pa = a.centre, pb = b.centre;
+        closestBoxPoints(a, b, &pa, &pb);
+        VxVector4 n = vxSub3(pb, pa);
+        const float d = vxLength3(n);
+        if (d >= kVxEpsilon) n = vxScale(n, 1.0f / d);
+        resultA->setHitResult(pa, n, d, 0.0f, 0);
+        resultB->setHitResult(pb, vxScale(n, -1.0f), d, 0.0f, 0);
+        return false;
     }
-    const std::uint8_t hit = overlap ? 1 : 0;
-    if (resultA) resultA->setHitResult(pA, n, sep, 0.0f, hit);
-    if (resultB) resultB->setHitResult(pB, vxScale(n, -1.0f), sep, 0.0f, hit);
-    return overlap;
+
+    float bestEdge = -kVxFloatMax;
+    bool edgeChosen = false;
+    int ei = 0, ej = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const float c = vxLengthSq3(vxCross3(a.axis[i], b.axis[j]));
+            if (c <= kCrossAxisMinSq) continue;
+            const float v = edgeValue[i][j] / std::sqrt(c);
+            if (v > bestEdge) {
+                bestEdge = v;
+                edgeChosen = true;
+                ei = i;
+                ej = j;
+            } else if (v == bestEdge) {
+                edgeChosen = false;
+            }
+        }
+    const bool useEdge = edgeChosen && bestFace < kFaceAxisBias * bestEdge;
+    VxVector4 n;
+    if (useEdge) {
+        n = vxNormalize3(vxCross3(a.axis[ei], b.axis[ej]));
+    } else {
+        n = vxNormalize3(faceId <= 3 ? a.axis[faceId - 1] : b.axis[faceId - 4]);
+    }
+    if (vxDot3(t, n) < 0.0f) n = vxScale(n, -1.0f);
+    const VxVector4 negN = vxScale(n, -1.0f);
+
+    if (useEdge) {
+        VxVector4 midA = a.centre, midB = b.centre;
+        for (int k = 0; k < 3; ++k) {
+            if (k != ei) midA = vxMad3(midA, a.axis[k], a.e[k] * sgn(vxDot3(a.axis[k], n)));
+            if (k != ej) midB = vxMad3(midB, b.axis[k], -b.e[k] * sgn(vxDot3(b.axis[k], n)));
+        }
+        const VxLineSegment edgeA{vxMad3(midA, a.axis[ei], a.e[ei]), vxMad3(midA, a.axis[ei], -a.e[ei])};
+        const VxLineSegment edgeB{vxMad3(midB, b.axis[ej], -b.e[ej]), vxMad3(midB, b.axis[ej], b.e[ej])};
+        float s = 0.0f, u = 0.0f;
+        segmentSegmentClosest(edgeA, edgeB, &s, &u, kVxShapeParallel);
+        resultA->setHitResult(pointAt(edgeA, s), n, bestEdge, 0.0f, 1);
+        resultB->setHitResult(pointAt(edgeB, u), negN, bestEdge, 0.0f, 1);
+        return true;
+    }
+
+    // Face contact: the incident face of the other box clipped by the reference box.
+    const bool refIsA = faceId <= 3;
+    const BoxAxes& ref = refIsA ? a : b;
+    const BoxAxes& inc = refIsA ? b : a;
+    const int refAxis = refIsA ? faceId - 1 : faceId - 4;
+    const VxVector4 nRef = refIsA ? n : negN;  // outward normal of the reference face
+    int incAxis = 0;
+    float bestDot = -1.0f;
+    for (int k = 0; k < 3; ++k) {
+        const float dd = std::fabs(vxDot3(inc.axis[k], nRef));
+        if (dd > bestDot) {
+            bestDot = dd;
+            incAxis = k;
+        }
+    }
+    const float faceSign = vxDot3(inc.axis[incAxis], nRef) > 0.0f ? -1.0f : 1.0f;
+    const int u1 = (incAxis + 1) % 3, u2 = (incAxis + 2) % 3;
+    VxVector4 faceCentre = vxMad3(inc.centre, inc.axis[incAxis], faceSign * inc.e[incAxis]);
+    VxVector4 quad[4];
+    const float su[4] = {1.0f, -1.0f, -1.0f, 1.0f}, sv[4] = {1.0f, 1.0f, -1.0f, -1.0f};
+    for (int c = 0; c < 4; ++c)
+        quad[c] = vxMad3(vxMad3(faceCentre, inc.axis[u1], su[c] * inc.e[u1]), inc.axis[u2], sv[c] * inc.e[u2]);
+    VxVector4 bufA[16], bufB[16];
+    int count = 4;
+    for (int c = 0; c < 4; ++c) bufA[c] = quad[c];
+    VxVector4* cur = bufA;
+    VxVector4* next = bufB;
+    for (int k = 0; k < 3 && count > 0; ++k) {
+        if (k == refAxis) continue;
+        const float off = vxDot3(ref.axis[k], ref.centre);
+        count = clipBelow(cur, count, ref.axis[k], off + ref.e[k], next);
+        std::swap(cur, next);
+        if (count == 0) break;
+        count = clipBelow(cur, count, vxScale(ref.axis[k], -1.0f), -off + ref.e[k], next);
+        std::swap(cur, next);
+    }
+    const float faceLimit = vxDot3(nRef, ref.centre) + ref.e[refAxis];
+    if (count > 0) {
+        count = clipBelow(cur, count, nRef, faceLimit, next);
+        std::swap(cur, next);
+    }
+    int deepest = -1;
+    float depth = -kVxFloatMax;
+    for (int c = 0; c < count; ++c) {
+        const float dd = faceLimit - vxDot3(nRef, cur[c]);
+        if (dd > depth) {
+            depth = dd;
+            deepest = c;
+        }
+    }
+    if (deepest >= 0 && depth > -0.001f) {
+        const VxVector4 pInc = cur[deepest];
+        const VxVector4 pRef = vxMad3(pInc, nRef, depth);
+        resultA->setHitResult(refIsA ? pRef : pInc, n, -depth, 0.0f, 1);
+        resultB->setHitResult(refIsA ? pInc : pRef, negN, -depth, 0.0f, 1);
+        return true;
+    }
+    // Nothing left of the incident face: its corner nearest the reference box.
+    float bestD = kVxFloatMax;
+    VxVector4 pInc = quad[0], pRef = quad[0];
+    for (int c = 0; c < 4; ++c) {
+        const VxVector4 q = nearestOnBox(ref, quad[c]);
+        const float dd = vxDistanceSq3(q, quad[c]);
+        if (dd <= bestD) {
+            bestD = dd;
+            pInc = quad[c];
+            pRef = q;
+        }
+    }
+    const VxVector4 pa = refIsA ? pRef : pInc, pb = refIsA ? pInc : pRef;
+    VxVector4 nn = vxSub3(pb, pa);
+    const float d = vxLength3(nn);
+    if (d >= kVxEpsilon) nn = vxScale(nn, 1.0f / d);
+    resultA->setHitResult(pa, nn, d, 0.0f, 1);
+    resultB->setHitResult(pb, vxScale(nn, -1.0f), d, 0.0f, 1);
+    return true;
 }
 
 bool testOBBOBB(const VxOBB& a, const VxOBB& b) {
     VxHitResult ra, rb;
-    return obbSeparatingAxis(a, b, &ra, &rb, true, false);
+    return intersectOBBOBB(a, b, &ra, &rb, true, false);
 }
 
 bool testAABBOBB(const VxAABB& box, const VxOBB& obb) { return testOBBOBB(obbFromAABB(box), obb); }

@@ -30,13 +30,15 @@ bool testCapsuleLine(const VxCapsule& capsule, const VxLine& line);
 bool testCapsulePlane(const VxCapsule& capsule, const VxPlane& plane);
 
 // --- boxes -----------------------------------------------------------------------
-// Separating-axis routine of two oriented boxes: true when they overlap.
-// Clears both hit flags first. With stopAtSeparating it returns at the first
-// separating axis; with fillRecords it writes both records completely (point
-// on each box, normal from each box toward the other, separation, param 0,
-// hit). Records may be null.
-bool obbSeparatingAxis(const VxOBB& a, const VxOBB& b, VxHitResult* resultA, VxHitResult* resultB,
-                       bool stopAtSeparating, bool fillRecords);
+// Separating-axis routine of two oriented boxes over fifteen axes: true when
+// they overlap. Clears both hit flags first. With testOnly (or without
+// contacts) it returns at the first separating axis; with contacts it writes
+// both records (both must be given): overlapping boxes get the deepest point
+// of the incident face clipped by the reference face, or the closest points
+// of the two edges; boxes apart get their exact closest points and the
+// distance. Normals point from each box toward the other; param 0.
+bool intersectOBBOBB(const VxOBB& a, const VxOBB& b, VxHitResult* resultA, VxHitResult* resultB, bool testOnly,
+                     bool contacts);
 bool testOBBOBB(const VxOBB& a, const VxOBB& b);
 bool testAABBOBB(const VxAABB& box, const VxOBB& obb);
 bool testOBBAABB(const VxOBB& obb, const VxAABB& box);

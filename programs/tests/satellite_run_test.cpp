@@ -38,11 +38,15 @@ TEST(SatelliteRun, FromPowerOnToPlayAndClosedByTheCenter) {
 
     ProgramRun sim;
     ASSERT_TRUE(sim.start(QEL_BUILD_DIR "/tools/board_sim", dir.root(), "board_sim", {"--satellites", "1"}));
-    ASSERT_TRUE(sim.waitForText("SAT1 COM1 ")) << sim.text();
+    // The simulator names the mechanics board's terminal, then the lamp board's.
+    ASSERT_TRUE(sim.waitForText("SAT1 COM2 ")) << sim.text();
     const std::string com1 = lineAfter(sim.text(), "SAT1 COM1 ");
     ASSERT_FALSE(com1.empty()) << sim.text();
 
-    ASSERT_TRUE(dir.write("launch/config/st/platform.ini", kHeadless + ("[serial]\nCOM1=" + com1 + "\n")));
+    const std::string com2 = lineAfter(sim.text(), "SAT1 COM2 ");
+    ASSERT_FALSE(com2.empty()) << sim.text();
+    ASSERT_TRUE(
+        dir.write("launch/config/st/platform.ini", kHeadless + ("[serial]\nCOM1=" + com1 + "\nCOM2=" + com2 + "\n")));
     ASSERT_EQ(symlink(QEL_SATELLITE_PROGRAM, dir.path("launch/QelSatellite").c_str()), 0);
     const std::string content = QEL_BUILD_DIR "/content/nativeDX11";
     ASSERT_EQ(symlink(content.c_str(), dir.path("launch/nativeDX11").c_str()), 0);

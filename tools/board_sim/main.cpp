@@ -2,11 +2,15 @@
 // second, until SIGINT or SIGTERM (or a given number of frames). Prints the
 // terminal paths to give the center as COM1 and COM2.
 //
-//   board_sim [--seed N] [--frames N] [--verbose] [--satellites N]
+//   board_sim [--seed N] [--frames N] [--verbose] [--satellites N] [--lamp-log FILE]
 //
 // --satellites N adds the mechanics boards of N satellites (0 to 3), each on
 // a pseudo-terminal of its own, printed as "SATn COM1 path"; satellite n's
-// DIP switches give it PC number n.
+// DIP switches give it PC number n. Each satellite gets a lamp board too,
+// printed as "SATn COM2 path".
+//
+// --lamp-log FILE writes each change of a seat's lamps to the file, one line
+// each: "FRAME SATn seat S" and the seat's nine colours as RRGGBB.
 //
 // Commands on the standard input, one a line, taken between frames (see
 // BoardConsole.h): medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME,
@@ -38,6 +42,7 @@
 
 #include "tools/board_sim/BoardConsole.h"
 #include "tools/board_sim/BoardSim.h"
+#include "tools/board_sim/LampBoard.h"
 #include "tools/board_sim/SatelliteBoard.h"
 
 namespace {
@@ -58,7 +63,7 @@ bool parseNumber(const char* text, unsigned long long* out) {
 
 int usage() {
     fprintf(stderr,
-            "usage: board_sim [--seed N] [--frames N] [--verbose] [--satellites N]\n"
+            "usage: board_sim [--seed N] [--frames N] [--verbose] [--satellites N] [--lamp-log FILE]\n"
             "commands on the standard input: medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME,\n"
             "error BOARD CODE\n");
     return 2;
@@ -232,6 +237,7 @@ int main(int argc, char** argv) {
     unsigned long long frames = 0;
     bool verbose = false;
     unsigned long long satellites = 0;
+    const char* lampLogPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (strcmp(a, "--seed") == 0 && i + 1 < argc) {
@@ -240,6 +246,9 @@ int main(int argc, char** argv) {
             if (!parseNumber(argv[++i], &frames)) return usage();
         } else if (strcmp(a, "--satellites") == 0 && i + 1 < argc) {
             if (!parseNumber(argv[++i], &satellites) || satellites > 3) return usage();
+        } else if (strcmp(a, "--lamp-log") == 0 && i + 1 < argc) {
+            lampLogPath = argv[++i];
+            if (!*lampLogPath) return usage();
         } else if (strcmp(a, "--verbose") == 0) {
             verbose = true;
         } else {
@@ -262,6 +271,17 @@ int main(int argc, char** argv) {
     printf("COM1 %s\nCOM2 %s\n", sim.devicePath(1).c_str(), sim.devicePath(2).c_str());
     printf("export QEL_SERIAL_COM1=%s QEL_SERIAL_COM2=%s\n", sim.devicePath(1).c_str(), sim.devicePath(2).c_str());
     std::vector<std::unique_ptr<tools::SatelliteBoard>> satelliteBoards;
+    std::vector<std::unique_ptr<tools::LampBoard>> lampBoards;
+    // The lamp log: each change of a seat's lamps as "FRAME SATn seat S" and
+    // the seat's nine colours.
+    FILE* lampLog = nullptr;
+    if (lampLogPath) {
+        lampLog = fopen(lampLogPath, "w");
+        if (!lampLog) {
+            fprintf(stderr, "board_sim: cannot write the lamp log %s: %s\n", lampLogPath, strerror(errno));
+            return 1;
+        }
+    }
     // Declared before the channels: the folder goes after its sockets.
     PrivateFolder keyFolder;
     std::vector<std::unique_ptr<KeyChannel>> keyChannels;
@@ -282,6 +302,13 @@ int main(int argc, char** argv) {
         }
         printf("SAT%llu COM1 %s\n", n, board->devicePath().c_str());
         satelliteBoards.push_back(std::move(board));
+        auto lamps = std::make_unique<tools::LampBoard>();
+        if (!lamps->open()) {
+            fprintf(stderr, "board_sim: cannot create the pseudo-terminals: %s\n", strerror(errno));
+            return 1;
+        }
+        printf("SAT%llu COM2 %s\n", n, lamps->devicePath().c_str());
+        lampBoards.push_back(std::move(lamps));
         auto keys = std::make_unique<KeyChannel>();
         if (!keys->open(keyFolder.path() + "/sat" + std::to_string(n) + ".keys")) {
             fprintf(stderr, "board_sim: cannot open a key socket in %s: %s\n", keyFolder.path().c_str(),
@@ -305,6 +332,14 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < keyChannels.size(); ++i) keyChannels[i]->take(console, uint32_t(i + 1));
         sim.step();
         for (auto& board : satelliteBoards) board->pump();
+        for (size_t i = 0; i < lampBoards.size(); ++i) {
+            lampBoards[i]->pump();
+            for (const std::string& change : lampBoards[i]->takeChanges()) {
+                if (lampLog)
+                    fprintf(lampLog, "%llu SAT%zu %s\n", (unsigned long long)sim.frameCount(), i + 1, change.c_str());
+            }
+        }
+        if (lampLog) fflush(lampLog);
         if (verbose) {
             for (int b = 1; b <= tools::BoardSim::kBoards; ++b) {
                 if (!sim.receivedLog(b).empty())
@@ -326,6 +361,7 @@ int main(int argc, char** argv) {
         // A signal ends the sleep early; the loop then sees the stop flag.
         while (!sStop && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {}
     }
+    if (lampLog) fclose(lampLog);
     printf("board_sim: stopped after %llu frames\n", (unsigned long long)sim.frameCount());
     return 0;
 }

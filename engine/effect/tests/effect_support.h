@@ -127,7 +127,7 @@ class EflBuilder {
 public:
     EflBuilder(u16 listNum, u16 jointNum) : mListNum(listNum), mJointNum(jointNum) {
         mBody.resize(size_t{listNum} * 16 + size_t{jointNum} * 4);
-        for (u16 j = 0; j < jointNum; ++j) put32(mBody, size_t{listNum} * 16 + 4 * j, block(Bytes(96)));
+        for (u16 j = 0; j < jointNum; ++j) put32(mBody, size_t{listNum} * 16 + 4 * j, block(unitScaleJoint()));
     }
     // Appends a block; answers its body offset.
     u32 block(const Bytes& b) {
@@ -139,8 +139,16 @@ public:
     }
     // Slot j's joint block: kind (flag bits 16-19 through word 0 bits
     // 12-15), local position, bone number and quaternion.
+    // A joint block of unit scale (the scale pairs at 8, 16 and 24 (1, 0)).
+    static Bytes unitScaleJoint() {
+        Bytes b(112);
+        putF(b, 8, 1.0f);
+        putF(b, 16, 1.0f);
+        putF(b, 24, 1.0f);
+        return b;
+    }
     void joint(u32 j, u32 word0, VxVector4 pos, s32 bone, VxVector4 quat = {0, 0, 0, 1}) {
-        Bytes b(96);
+        Bytes b = unitScaleJoint();
         put32(b, 0, word0);
         putF(b, 32, pos.x);
         putF(b, 36, pos.y);

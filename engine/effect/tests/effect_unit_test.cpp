@@ -303,7 +303,7 @@ TEST_F(EffectUnitTest, WorkSizeIsCheckedAgainstTheSlice) {
 
 // ---- Joints ----
 
-class EffectJointTest : public EffectUnitFixture {
+class EmitterRecordFrameTest : public EffectUnitFixture {
 protected:
     // One line entry on joint slot 0 with the given joint block.
     uEffect* jointEffect(u32 word0, VxVector4 pos, s32 bone, uTestBones* parent, u8 optionFlags = 0) {
@@ -323,7 +323,7 @@ protected:
     static VxVector4 jointPos(uEffect* e) { return e->getJoints()[0].position(); }
 };
 
-TEST_F(EffectJointTest, KindThreeIgnoresTheParentAndKindTwoKeepsItsRotation) {
+TEST_F(EmitterRecordFrameTest, KindThreeIgnoresTheParentAndKindTwoKeepsItsRotation) {
     uTestBones bones;
     bones.mBones[1] = turnZ(kVxHalfPi, {100, 0, 0, 0});
     uEffect* local = jointEffect(3u << 12, {1, 2, 3, 0}, 1, &bones);
@@ -340,7 +340,7 @@ TEST_F(EffectJointTest, KindThreeIgnoresTheParentAndKindTwoKeepsItsRotation) {
     EXPECT_NEAR(kind0->getJoints()[0].mMatrix.m[0][1], 1.0f, 1e-5);  // turned with the bone
 }
 
-TEST_F(EffectJointTest, JointFixModeRecomputesOnceThroughTheUpdateFlag) {
+TEST_F(EmitterRecordFrameTest, JointFixModeRecomputesOnceThroughTheUpdateFlag) {
     uTestBones bones;
     uEffect* e = jointEffect(0, {0, 0, 0, 0}, 0, &bones, 0x8);  // option bit 3: JointFixMode
     ASSERT_TRUE(e->hasMode(uBaseEffect::MODE_JOINT_FIX));
@@ -358,7 +358,7 @@ TEST_F(EffectJointTest, JointFixModeRecomputesOnceThroughTheUpdateFlag) {
     EXPECT_EQ(e->getJoints()[0].mPosChange.x, 4.0f);
 }
 
-TEST_F(EffectJointTest, MirrorBoneNegatesTheLocalX) {
+TEST_F(EmitterRecordFrameTest, MirrorBoneNegatesTheLocalX) {
     uTestBones bones;
     bones.mBones[1] = turnZ(0, {10, 0, 0, 0});
     bones.mBones[2] = turnZ(0, {-10, 0, 0, 0});
@@ -372,18 +372,18 @@ TEST_F(EffectJointTest, MirrorBoneNegatesTheLocalX) {
     ASSERT_TRUE(e->mStateFlags & uBaseEffect::STATE_MODEL_PARENT);
     EXPECT_EQ(jointPos(e).x, 13.0f);
     e->setMode(uBaseEffect::MODE_PARENT_SYMMETRY, true);
-    EffectJoint& j = e->getJoints()[0];
-    j.mState |= EffectJoint::STATE_MIRROR_REQUEST;
+    cEffectEmitterRecord& j = e->getJoints()[0];
+    j.mState |= cEffectEmitterRecord::STATE_MIRROR_REQUEST;
     e->updateJointMatrix(j);
     EXPECT_EQ(jointPos(e).x, -13.0f);
-    EXPECT_TRUE(j.mState & EffectJoint::STATE_MIRRORED);
+    EXPECT_TRUE(j.mState & cEffectEmitterRecord::STATE_MIRRORED);
     // A bone without a mirror uses the bone itself, still mirrored.
     j.mBoneNo = 3;
     e->updateJointMatrix(j);
     EXPECT_EQ(jointPos(e).x, -3.0f);
 }
 
-TEST_F(EffectJointTest, DeadGeneratorsRetireTheirJoints) {
+TEST_F(EmitterRecordFrameTest, DeadGeneratorsRetireTheirJoints) {
     EflBuilder b(2, 2);
     const u32 em = b.emitter();
     b.entry(0, word(em, 0), 11, 0, 0);
@@ -394,14 +394,14 @@ TEST_F(EffectJointTest, DeadGeneratorsRetireTheirJoints) {
     gen(e, 1)->finish(true);
     frame(e);
     EXPECT_EQ(e->mJointMoveNum, 1u);
-    EXPECT_FALSE(e->getJoints()[1].mFlags & EffectJoint::FLAG_ACTIVE);
+    EXPECT_FALSE(e->getJoints()[1].mFlags & cEffectEmitterRecord::FLAG_ACTIVE);
     EXPECT_EQ(e->mGeneratorMoveNum, 1u);
     // The unit's joint world matrix: generator n's joint, or the unit's own.
     EXPECT_EQ(e->getJointWorldMatrix(1), &e->getJoints()[1].mMatrix);
     EXPECT_EQ(e->getJointWorldMatrix(2), e->getJointWorldMatrix(-1));
     e->restart();
     EXPECT_EQ(e->mJointMoveNum, 2u);
-    EXPECT_TRUE(e->getJoints()[1].mFlags & EffectJoint::FLAG_ACTIVE);
+    EXPECT_TRUE(e->getJoints()[1].mFlags & cEffectEmitterRecord::FLAG_ACTIVE);
 }
 
 }  // namespace

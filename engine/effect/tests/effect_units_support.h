@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/effect/EffectJoint.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"

@@ -72,7 +72,7 @@ protected:
         G::FadeRecord* r = g->fadeRecordOf(p);
         r->mWorld[p->previous()] = {0, 0, 2, 0};
         r->mWorld[p->current()] = {0, 0, 4, 0};
-        g->mBlendFraction = t;
+        g->mFrameFraction = t;
         return {0, 0, 2 + 2 * t, 0};
     }
 };

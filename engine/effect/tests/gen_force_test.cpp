@@ -78,7 +78,7 @@ TEST_F(ForceTest, PointWindTrailsItsParticleByTheBlend) {
     ASSERT_NE(p, nullptr);
     for (f32 t : {0.0f, 0.5f, 1.0f}) {
         SCOPED_TRACE(t);
-        gen(e)->mBlendFraction = t;
+        gen(e)->mFrameFraction = t;
         gen(e)->frameEnd();
         const f32 a = p->mPos[p->previous()].y, c = p->mPos[p->current()].y;
         EXPECT_FLOAT_EQ(w->getPoint().y, a + (c - a) * t);
@@ -138,7 +138,7 @@ TEST_F(ForceTest, LineWindRunsBackAlongThePath) {
     ASSERT_NE(p, nullptr);
     auto* w = static_cast<uSynchroGrassWindLine*>(winds(30).at(0));
     const f32 birth = gen(e)->lineHistory(p)[2].y;
-    gen(e)->mBlendFraction = 1.0f;
+    gen(e)->mFrameFraction = 1.0f;
     for (int f = 0; f < 4; ++f) {
         SCOPED_TRACE(p->mAge);
         gen(e)->frameEnd();
@@ -149,7 +149,7 @@ TEST_F(ForceTest, LineWindRunsBackAlongThePath) {
         else
             EXPECT_FLOAT_EQ(w->getTail().y, p->mPos[p->current()].y - 2.0f);
         frame(e);
-        gen(e)->mBlendFraction = 1.0f;
+        gen(e)->mFrameFraction = 1.0f;
     }
     hide(e);
     // A single point: head and tail are the particle.

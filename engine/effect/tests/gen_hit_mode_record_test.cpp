@@ -81,12 +81,16 @@ TEST_F(HitModeTest, ModeRecordWinsOverTheParticleBlock) {
         {"record", 0, 0x50, {3.0f, 4.0f, 4.0f, 4.0f}},
         // No record named: the block's step 0.5 from 10 with range 1.
         {"no record", 0, 0, {10.5f, 11.0f, 11.0f, 11.0f}},
-        // Motion kinds past 8 have no mode record.
-        {"kind 9", 9, 0x50, {10.5f, 11.0f, 11.0f, 11.0f}},
+        // Motion kinds past 8 are unknown: the entry is refused.
+        {"kind 9", 9, 0x50, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         uEffect* e = playWithRecord(particleBlock(10.0f, 1.0f, 0.5f), c.motion, c.offset, 2.0f, 1.0f, 3.0f);
+        if (c.motion > 8) {
+            EXPECT_EQ(e, nullptr);
+            continue;
+        }
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(gen(e)->mpModeRecord != nullptr, c.motion <= 8 && c.offset != 0);
         EXPECT_EQ(radii(e, 4), c.want);

@@ -92,7 +92,7 @@ TEST_F(LightShaftGenTest, UnitModeFeedsOneShaftUnitAParticle) {
     ASSERT_NE(p, nullptr);
     // No pattern is drawn for unit-mode particles.
     EXPECT_EQ(p->mPattern, 0u);
-    const f32 t = gen(e)->mBlendFraction;
+    const f32 t = gen(e)->mFrameFraction;
     const VxVector4 a = p->mPos[p->previous()], c = p->mPos[p->current()];
     EXPECT_FLOAT_EQ(s->mPosition.y, a.y + (c.y - a.y) * t);
     EXPECT_FLOAT_EQ(s->mLSNear, 2.0f);

@@ -91,7 +91,7 @@ TEST_F(LightTest, PointLightFollowsItsParticle) {
     EXPECT_EQ(l->getMoveLine(), 30u);
     const auto* p = static_cast<const G::Particle*>(gen(e)->mpFirst);
     ASSERT_NE(p, nullptr);
-    const f32 t = gen(e)->mBlendFraction;
+    const f32 t = gen(e)->mFrameFraction;
     const VxVector4 a = p->mPos[p->previous()], c = p->mPos[p->current()];
     EXPECT_FLOAT_EQ(l->mPos.y, a.y + (c.y - a.y) * t);
     EXPECT_GT(c.y, 0.0f);  // it moved along +Y

@@ -160,7 +160,7 @@ TEST_F(SceneUnitsTest, EachParticleCarriesAModelUnitOnTheModelLine) {
     EXPECT_EQ(first(e)->mFlags & (MP::PRIM_CHANGED | MP::COLOR_CHANGED), 0u);
     // The unit sits where its particle is, unscaled and unturned.
     const MP* p = first(e);
-    const VxVector4 at = PolygonQuad::blendPosition(*p, gen(e)->mBlendFraction);
+    const VxVector4 at = PolygonQuad::blendPosition(*p, gen(e)->mFrameFraction);
     EXPECT_FLOAT_EQ(u->mPos.y, at.y);
     EXPECT_NEAR(u->mScale.x, 1.0f, 1e-6f);
     EXPECT_NEAR(u->mQuat.w, 1.0f, 1e-6f);

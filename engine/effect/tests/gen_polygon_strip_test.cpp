@@ -232,7 +232,7 @@ TEST_F(PolygonStripTest, PointListFollowsTheHistoryAndTheRate) {
     VxVector4* h = g->history(p);
     const f32 ys[4] = {0.0f, 0.5f, 1.5f, 3.0f};
     for (u32 i = 0; i < 4; ++i) h[i] = h[4 + i] = {0.0f, ys[i], 0.0f, 0.0f};
-    g->mBlendFraction = 0.5f;
+    g->mFrameFraction = 0.5f;
     struct Case {
         const char* name;
         u16 count;

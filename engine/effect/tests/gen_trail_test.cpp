@@ -303,7 +303,7 @@ TEST_F(TrailTest, SmoothingNeedsFourEntries) {
     for (int f = 0; f < 6; ++f) {
         const u32 count = p->entryCount();
         SCOPED_TRACE(count);
-        gen(e)->mBlendFraction = 1.0f;  // the current step
+        gen(e)->mFrameFraction = 1.0f;  // the current step
         const u32 n = gen(e)->buildSmoothTrailPoints(*p, pts, 2);
         EXPECT_EQ(n, count < 4 ? count : count + 2 * (count - 1));
         // The control points stay on the curve: the last one is the head.

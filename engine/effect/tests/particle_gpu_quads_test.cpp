@@ -25,8 +25,8 @@ public:
         EXPECT_TRUE(setupPool(sizeof(Particle), 0));
         EXPECT_TRUE(allocatePool());
         mpGpuPoints = &emitter;
-        mBlendFraction = 0.5f;
-        mBlendFraction256 = 128;
+        mFrameFraction = 0.5f;
+        mFrameWord = 128;
     }
     // The emitter is a member: the generator must not give it back.
     ~GpuBillboard() override { mpGpuPoints = nullptr; }

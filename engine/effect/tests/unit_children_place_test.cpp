@@ -61,7 +61,7 @@ protected:
         const u32 ue = b.block(emitter), um = b.block(move);
         u32 uj = 0;
         if (s.jointBlock) {
-            Bytes joint(96);
+            Bytes joint = EflBuilder::unitScaleJoint();
             put32(joint, 0, kRelation << 8);
             putF(joint, 32, kJointOffset.x);
             put32(joint, 44, static_cast<u32>(kBone));

@@ -214,7 +214,7 @@ TEST(VxOverlap, BoxFamilyMatchesReference) {
 
         // The filling form gives the same verdict and consistent records.
         VxHitResult ra, rb;
-        const bool filled = obbSeparatingAxis(a, b, &ra, &rb, false, true);
+        const bool filled = intersectOBBOBB(a, b, &ra, &rb, false, true);
         ASSERT_EQ(filled, testOBBOBB(a, b));
         ASSERT_EQ(ra.hit, filled ? 1 : 0);
         ASSERT_EQ(rb.hit, ra.hit);
@@ -278,7 +278,7 @@ TEST(VxOverlap, SeparatingAxisRecords) {
     const VxOBB a = obbOf(VxAABB{{-1, -1, -1, 0}, {1, 1, 1, 0}});
     const VxOBB b = obbOf(VxAABB{{0.5f, -1, -1, 0}, {2.5f, 1, 1, 0}});
     VxHitResult ra, rb;
-    EXPECT_TRUE(obbSeparatingAxis(a, b, &ra, &rb, false, true));
+    EXPECT_TRUE(intersectOBBOBB(a, b, &ra, &rb, false, true));
     EXPECT_FLOAT_EQ(ra.separation, -0.5f);
     EXPECT_EQ(ra.normal.x, 1.0f);
     EXPECT_EQ(rb.normal.x, -1.0f);
@@ -288,14 +288,14 @@ TEST(VxOverlap, SeparatingAxisRecords) {
     EXPECT_EQ(ra.param, 0.0f);
     // Apart along X: not a hit, positive separation.
     const VxOBB far = obbOf(VxAABB{{3, -1, -1, 0}, {5, 1, 1, 0}});
-    EXPECT_FALSE(obbSeparatingAxis(a, far, &ra, &rb, false, true));
+    EXPECT_FALSE(intersectOBBOBB(a, far, &ra, &rb, false, true));
     EXPECT_FLOAT_EQ(ra.separation, 2.0f);
     EXPECT_FLOAT_EQ(rb.point.x - ra.point.x, 2.0f);
     EXPECT_EQ(ra.hit, 0);
     // Stopping at the first separating axis leaves the records but their flags alone.
     ra.hit = 1;
     ra.separation = 42.0f;
-    EXPECT_FALSE(obbSeparatingAxis(a, far, &ra, &rb, true, false));
+    EXPECT_FALSE(intersectOBBOBB(a, far, &ra, &rb, true, false));
     EXPECT_EQ(ra.hit, 0);
     EXPECT_EQ(ra.separation, 42.0f);
     // Edge against edge: B turned 45 degrees about Z and X, lying across A's top edge.
@@ -313,7 +313,7 @@ TEST(VxOverlap, SeparatingAxisRecords) {
     e.coord.m[3][0] = 2.4f;
     e.coord.m[3][1] = 2.4f;
     e.coord.m[3][2] = 0.0f;
-    const bool hit = obbSeparatingAxis(a, e, &ra, &rb, false, true);
+    const bool hit = intersectOBBOBB(a, e, &ra, &rb, false, true);
     EXPECT_EQ(hit, obbGap(a, e) <= 0);
     EXPECT_NEAR(ref::len(d3(ra.normal)), 1.0, 1e-6);
     EXPECT_TRUE(std::isfinite(ra.point.x) && std::isfinite(rb.point.z));

@@ -14,6 +14,7 @@ public:
 
     explicit cQelLuckySoundQueue(cQelSoundCenter* sound = nullptr) : cQelSoundQueue(sound) {
         mCapacity = kLuckyEntries;
+        mSceneBounded = false;
     }
     ~cQelLuckySoundQueue() override = default;
 

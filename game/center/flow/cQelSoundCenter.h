@@ -61,6 +61,13 @@ public:
         if (number <= kLastJackpotVoice) playEventVoice(number);
     }
     virtual bool isEventVoiceDone(s32 number) const;
+    // The voice lines of the sea battle and the lucky challenge: a voice of
+    // the common bank (at most kLastVoice) or of the current scene's bank,
+    // and whether it is neither waiting to start nor playing.
+    void playCommonVoice(s32 number) { playVoice(number); }
+    void playSceneVoice(s32 number) { playEventVoice(number); }
+    bool isCommonVoiceIdle(s32 number) const { return isVoiceDone(number); }
+    bool isSceneVoiceIdle(s32 number) const { return isEventVoiceDone(number); }
     virtual void stopAllVoice();
 
     // Common music below 26, and the event set's music; one piece at a time

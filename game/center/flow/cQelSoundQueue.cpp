@@ -14,15 +14,17 @@ void cQelSoundQueue::start(const Entry& e) {
     cQelSoundCenter* s = sound();
     if (!s || e.voice < 0) return;
     if (e.common)
-        s->playVoice(e.voice);
-    else
+        s->playCommonVoice(e.voice);
+    else if (mSceneBounded)
         s->playJackpotVoice(e.voice);
+    else
+        s->playSceneVoice(e.voice);
 }
 
 bool cQelSoundQueue::isFinished(const Entry& e) const {
     const cQelSoundCenter* s = sound();
     if (!s) return true;
-    return e.common ? s->isVoiceDone(e.voice) : s->isEventVoiceDone(e.voice);
+    return e.common ? s->isCommonVoiceIdle(e.voice) : s->isSceneVoiceIdle(e.voice);
 }
 
 void cQelSoundQueue::push(s32 voice, s32 seconds, bool common) {

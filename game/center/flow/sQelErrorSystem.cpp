@@ -196,6 +196,11 @@ bool sQelErrorSystem::hasSystemError() const {
     return false;
 }
 
+bool sQelErrorSystem::isCenterPortError() const {
+    const s32 row = mpPorts->getMechanicsError();
+    return row == 62 || row == 63;
+}
+
 bool sQelErrorSystem::hasMechaError() const {
     const s32 row = mpPorts->getMechanicsError();
     return row != 0 && row != 62 && row != 63;

@@ -87,6 +87,16 @@ public:
     void raiseError(u32 row);
     // Logs every pending row (center-side ones too) and every later one.
     void startLog();
+    // The game flow's steps: the boot error line may show; the game runs
+    // (the line goes, errors reach the stations only); the log starts.
+    void enableDialog() { mDialogEnabled = 1; }
+    void startRunning() {
+        mDialogEnabled = 1;
+        mRunning = 1;
+    }
+    void enableLog() { startLog(); }
+    // The mechanics report one of the board port errors (rows 62, 63).
+    bool isCenterPortError() const;
     bool isLogStarted() const { return mLogEnabled != 0; }
 
     // A system error holds the boot: a network row (51-58) or a board port

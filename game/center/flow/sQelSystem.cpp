@@ -9,6 +9,9 @@
 #include "engine/app/sMain.h"
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/sResource.h"
+#include "engine/gui/cGUIObject.h"
+#include "engine/gui/rGUI.h"
+#include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/cQelDataCenterListener.h"
 #include "game/center/flow/cQelNetwork2Center.h"
@@ -23,6 +26,10 @@
 #include "game/center/stage/cQelGameControlCenter.h"
 #include "game/center/testmode/sQelTestCenter.h"
 #include "game/common/cQelArchive.h"
+#include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/cQelRecordCenterMechanics.h"
+#include "game/common/cQelSharedMemoryGroups.h"
+#include "game/common/uExtGUIInstantDisp.h"
 #include "platform/time/Clock.h"
 #include "platform/time/LocalClock.h"
 
@@ -84,6 +91,11 @@ sQelSystem::sQelSystem() {
     mRandomSource = &defaultRandom;
     mDiceMapSource = &resourceDiceMap;
     sInstance = this;
+}
+
+s64 sQelSystem::RecordAccess::requestedClock() const {
+    auto* record = mpClock ? dynamic_cast<cQelRecordTestModeClock*>(mpClock->getRight()) : nullptr;
+    return record ? record->mTime : 0;
 }
 
 sQelSystem::~sQelSystem() {
@@ -174,10 +186,72 @@ void sQelSystem::reset() {
     if (mpLink && mLinkRunning) mpLink->stop();
     mLinkRunning = 0;
     memset(mPcLinked, 0, sizeof mPcLinked);
+    delete mpRecordAccess;
+    mpRecordAccess = nullptr;
     mGameControlReady = 0;
     mState = State::Off;
     mActive = 0;
+    killBootScreen();
     releaseArchiveLists(mArchiveLists);
+}
+
+// ---- Boot screens ----
+
+uExtGUIInstantDisp* sQelSystem::getLogo() const {
+    cUnit* u = mpLogo.get();
+    return u ? u->as<uExtGUIInstantDisp>() : nullptr;
+}
+
+bool sQelSystem::openBootScreen(const char* path) {
+    killBootScreen();
+    sResource* resources = sResource::getInstance();
+    sUnit* units = sUnit::getInstance();
+    cResource* r = resources ? resources->getResource(&rGUI::DTI, path, sResource::REQ_LOOKUP) : nullptr;
+    if (r && !r->isKindOf(&rGUI::DTI)) {
+        r->release();
+        r = nullptr;
+    }
+    if (!r || !units) {
+        if (r) r->release();
+        printf("sQelSystem: boot screen not found [%s]; the boot goes on without it\n", path);
+        fflush(stdout);
+        return false;
+    }
+    auto* screen = new uExtGUIInstantDisp();
+    screen->setResource(static_cast<rGUI*>(r));
+    r->release();
+    screen->setLayerMask(kBootViews);
+    screen->setPosition(512.0f, 384.0f);
+    screen->setParts("insanm");
+    if (!units->addUnit(kBootLine, screen, 0)) {
+        delete screen;
+        return false;
+    }
+    screen->open();
+    mpLogo = screen;
+    printf("sQelSystem: screen %s\n", path);
+    fflush(stdout);
+    return true;
+}
+
+bool sQelSystem::isBootScreenOpen() const {
+    const uExtGUIInstantDisp* s = getLogo();
+    return !s || s->isOpen();
+}
+
+bool sQelSystem::isBootScreenClosed() const {
+    const uExtGUIInstantDisp* s = getLogo();
+    return !s || s->isClosed();
+}
+
+void sQelSystem::closeBootScreen() {
+    if (uExtGUIInstantDisp* s = getLogo()) s->close();
+}
+
+void sQelSystem::killBootScreen() {
+    if (cUnit* u = mpLogo.get()) u->kill();
+    mpLogo = nullptr;
+    mpTitleRotor = nullptr;
 }
 
 // ---- Archive lists ----
@@ -252,7 +326,10 @@ void sQelSystem::update() {
         mState == State::EnableDialogs || mState == State::StartGame || mState == State::WaitFirstGame ||
         mState == State::Running || mState == State::Exiting || mState == State::ClockChanging;
     if (serves) serveMeterCount();
-    if (mState >= State::TitleOpened && mState <= State::WaitTitle) mTitleAngle += 0.1f;
+    if (mState >= State::TitleOpened && mState <= State::WaitTitle) {
+        mTitleAngle += 0.1f;
+        if (mpTitleRotor && getLogo()) static_cast<cGUIObjNull*>(mpTitleRotor)->setRotationDeg(mTitleAngle);
+    }
     if (mpDataCenter && mState >= State::LoadRecords) mpDataCenter->logRunning();
 }
 
@@ -343,9 +420,11 @@ void sQelSystem::stepBoot(sQelErrorSystem* errors) {
             break;
         case State::StartView:
             if (mpViewControl) mpViewControl->start();
-            mState = State::StartLinks;  // the boot logo: a stand-in, open at once
+            openBootScreen(kLogoLayout);
+            mState = State::StartLinks;
             break;
         case State::StartLinks:
+            if (!isBootScreenOpen()) break;
             if (errors) errors->mActive = 1;
             if (sQelSerial* serial = sQelSerial::getInstance()) serial->startLinks();
             if (localYear(platform::wallClockSeconds()) < 2000) {
@@ -355,7 +434,7 @@ void sQelSystem::stepBoot(sQelErrorSystem* errors) {
             mState = State::WaitBoards;
             break;
         case State::WaitBoards:
-            if (isPortError(Io::getErrorRow())) {
+            if (errors ? errors->isCenterPortError() : isPortError(Io::getErrorRow())) {
                 copyVersion(mBoardVersion[0], "error");
                 copyVersion(mBoardVersion[1], "error");
             } else if (Io::areBoardsIdentified()) {
@@ -382,6 +461,14 @@ void sQelSystem::stepLink() {
                 mLinkRunning = 1;
             }
             for (u32 s = 0; s < kStations; ++s) mStationWords[s][0] = static_cast<u8>(s);
+            if (!mpRecordAccess && mpLink) {
+                mpRecordAccess = new RecordAccess();
+                if (cQelNetworkSharedMemory* node = mpLink->getNode()) {
+                    mpRecordAccess->mpClock = node->getTestModeClockRight();
+                    mpRecordAccess->mpProjector = node->getTestModeProjectorRight();
+                    mpRecordAccess->mpSpeaker = node->getTestModeSpeakerRight();
+                }
+            }
             mState = State::LinkData;
             break;
         case State::LinkData: bootLinkData(); break;
@@ -414,10 +501,24 @@ void sQelSystem::stepLink() {
 void sQelSystem::stepTitle(sQelErrorSystem* errors) {
     using Io = sQelCenterSerialInterface;
     switch (mState) {
-        case State::LogoClosing: mState = State::LogoClosed; break;  // the logo closes (stand-in)
-        case State::LogoClosed: mState = State::TitleOpening; break;
-        case State::TitleOpening: mState = State::TitleOpened; break;  // the title opens (stand-in)
+        case State::LogoClosing:
+            closeBootScreen();
+            mState = State::LogoClosed;
+            break;
+        case State::LogoClosed:
+            if (!isBootScreenClosed()) break;
+            killBootScreen();
+            mState = State::TitleOpening;
+            break;
+        case State::TitleOpening:
+            if (openBootScreen(kTitleLayout)) {
+                cGUIObject* rot = getLogo()->findObjectByName("Null_rot");
+                mpTitleRotor = rot && rot->as<cGUIObjNull>() ? rot : nullptr;
+            }
+            mState = State::TitleOpened;
+            break;
         case State::TitleOpened:
+            if (!isBootScreenOpen()) break;
             mCountdown = 120;
             mState = State::LoadScenes;
             break;
@@ -448,12 +549,18 @@ void sQelSystem::stepTitle(sQelErrorSystem* errors) {
             if (mCountdown > 0) --mCountdown;
             if (mCountdown == 0 && archivesLoaded()) {
                 setCommonFlags(static_cast<u16>(getCommonFlags() | kFlagBooted));
+                closeBootScreen();
+                if (cQelSoundCenter* sound = cQelSoundCenter::getInstance()) sound->playSe(0);
                 mState = State::TitleClosing;
             }
             break;
-        case State::TitleClosing: mState = State::EnableDialogs; break;  // the title is closed (stand-in)
+        case State::TitleClosing:
+            if (!isBootScreenClosed()) break;
+            killBootScreen();
+            mState = State::EnableDialogs;
+            break;
         case State::EnableDialogs:
-            if (errors) errors->mDialogEnabled = 1;
+            if (errors) errors->enableDialog();
             mState = errors && errors->hasSystemError() ? State::SystemError : State::StartGame;
             break;
         case State::SystemError: break;
@@ -477,8 +584,8 @@ void sQelSystem::stepGame(sQelErrorSystem* errors) {
             if (!mpGameControl->isFirstGameReady()) break;
             mGameControlReady = 1;
             if (errors) {
-                errors->mRunning = 1;
-                errors->startLog();
+                errors->startRunning();
+                errors->enableLog();
             }
             if (sQelTestCenter* test = sQelTestCenter::getInstance()) test->setSetup(true);
             mFrameTimerStart = platform::performanceCounter();
@@ -513,8 +620,9 @@ void sQelSystem::bootLinkData() {
     if (!mpLink->isNumbered()) return;
     mpDataCenter = new cQelDataCenter(centerBytes(), mCommon, &mStationBlocks[0][0], &mStationWords[0][0]);
     mpLink->setDataCenter(mpDataCenter);
-    if (sQelErrorSystem* errors = sQelErrorSystem::getInstance()) errors->mLinked = 1;
-    if (!isPortError(sQelCenterSerialInterface::getErrorRow())) {
+    sQelErrorSystem* errors = sQelErrorSystem::getInstance();
+    if (errors) errors->mLinked = 1;
+    if (!(errors ? errors->isCenterPortError() : isPortError(sQelCenterSerialInterface::getErrorRow()))) {
         QelDiceMap::Table table;
         if (mpLink->mPc3Option) {
             mCenterData.reset(platform::wallClockSeconds());
@@ -553,7 +661,8 @@ void sQelSystem::runFrame() {
         mCountdown = static_cast<s32>(kClosingFrames);
         if (mpDataCenter) mpDataCenter->logEvent(4);
         mState = State::Exiting;
-    } else if (mRequestedClock != 0) {
+    } else if (mRequestedClock != 0 || (mpRecordAccess && mpRecordAccess->requestedClock() != 0)) {
+        if (mRequestedClock == 0) mRequestedClock = mpRecordAccess->requestedClock();
         setCommonFlags(static_cast<u16>(getCommonFlags() | kFlagClockChange));
         mCountdown = static_cast<s32>(kClosingFrames);
         if (mpDataCenter) mpDataCenter->logEvent(3);

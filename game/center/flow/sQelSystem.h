@@ -10,18 +10,25 @@
 // request (300-302) and a clock change (400-402).
 //
 // It owns the center record, the common block, the six station blocks and
-// words that the link and the link data share. The GUI units of the logo
-// and the title, the archive lists and the game control are still stand-ins
-// that report ready at once. Frame thread only.
+// words that the link and the link data share, and the boot logo and title
+// screens. A boot screen whose layout the boot archive lacks is reported
+// and left out: the boot goes on as if it had opened and closed. Frame
+// thread only.
 
 #include <vector>
 
 #include "engine/core/cSystem.h"
+#include "engine/scene/UnitLink.h"
 #include "game/center/flow/QelCenterNames.h"
 #include "game/center/records/cQelCenterRecord.h"
 #include "game/center/roulette/QelDiceMap.h"
 
+class cGUIObject;
 class cQelArchive;
+class cQelSharedMemoryTestModeProjectorRight;
+class cQelSharedMemoryTestModeClockRight;
+class cQelSharedMemoryTestModeSpeakerRight;
+class uExtGUIInstantDisp;
 class cQelDataCenter;
 class cQelDataCenterListener;
 class cQelGameControlCenter;
@@ -100,6 +107,22 @@ public:
     static constexpr u32 kDiceMaps = 0x91A;
     static constexpr u32 kOverrunCount = 0x2C6C;
     static constexpr u32 kCommonOverrun = 40;
+    // The boot screens.
+    static constexpr const char* kLogoLayout = "ct\\adv\\ntc\\gui\\boot_kestro";
+    static constexpr const char* kTitleLayout = "ct\\adv\\ntc\\gui\\boot_title";
+    static constexpr u32 kBootLine = 6;
+    static constexpr u32 kBootViews = 0x3F;
+
+    // The test-mode right groups of the link's shared memory, for the
+    // center's own tests; null members until the link runs.
+    struct RecordAccess {
+        cQelSharedMemoryTestModeClockRight* mpClock = nullptr;
+        cQelSharedMemoryTestModeProjectorRight* mpProjector = nullptr;
+        cQelSharedMemoryTestModeSpeakerRight* mpSpeaker = nullptr;
+        // The time the clock right asks the center to take (seconds since
+        // 1970), 0 for none.
+        s64 requestedClock() const;
+    };
 
     // The dice-map tables by resource name; false when it cannot be had,
     // which ends the program. Without a source no draw is made.
@@ -152,6 +175,11 @@ public:
     cQelNetwork2Center* getLink() const { return mpLink; }
     cQelViewControl* getViewControl() const { return mpViewControl; }
     cQelGameControlCenter* getGameControl() const { return mpGameControl; }
+    // The boot logo or the title while one is up, else null.
+    uExtGUIInstantDisp* getLogo() const;
+    cGUIObject* getTitleRotor() const { return mpTitleRotor; }
+    // The right groups; null before the link has started (state 30).
+    const RecordAccess* getRecordAccess() const { return mpRecordAccess; }
     u8* centerBytes() { return reinterpret_cast<u8*>(&mCenterData); }
     u16 getCommonFlags() const;
     void setCommonFlags(u16 flags);
@@ -204,6 +232,13 @@ private:
     void stepGame(sQelErrorSystem* errors);
     void drawStation(u32 s, const QelDiceMap::Table& table, u8 fallback);
     void serveMeterCount();
+    // The boot logo or the title on its line, opened; false (reported)
+    // without its layout.
+    bool openBootScreen(const char* path);
+    bool isBootScreenOpen() const;
+    bool isBootScreenClosed() const;
+    void closeBootScreen();
+    void killBootScreen();
     void reportLinkedPcs();
 
     // Creates, requests and keeps one list; true when every list is loaded.
@@ -219,6 +254,9 @@ private:
     cQelDataCenterListener* mpListener[kStations] = {};
     DiceMapSource mDiceMapSource = nullptr;
     RandomSource mRandomSource = nullptr;
+    UnitLink mpLogo;
+    cGUIObject* mpTitleRotor = nullptr;
+    RecordAccess* mpRecordAccess = nullptr;
 };
 
 }  // namespace nQelCenter

@@ -415,6 +415,12 @@ public:
     void clearEventNotices();
     // Lucky challenge version 1: a counter has reached 3.
     bool isLuckyDone() const;
+    // The lucky control's names for the ball's number, its result, taking
+    // the result after the ball, and the end of version 1.
+    void setBallNo(s32 n) { setBallNumber(n); }
+    void onBallResult(s32 kind) { setBallKind(kind); }
+    void takeResult() { clearBallKind(); }
+    bool isLuckyCountReached() const { return isLuckyDone(); }
     // The bet time is over: the bet-time displays close.
     void closeBetMarkers();
     // One frame of the station attacks; true while a cannon holds shells.

@@ -4,10 +4,16 @@
 #include <cstdio>
 
 #include "engine/core/sResource.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/uEffect.h"
 #include "engine/gui/cGUIInstance.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rScheduler.h"
 #include "engine/gui/uScheduler.h"
+#include "engine/math/VxConstants.h"
+#include "engine/math/VxVector.h"
+#include "engine/model/rModel.h"
+#include "engine/model/uModel.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/modes/cQelEmergencyCenterClear.h"
 #include "game/center/modes/uQelEmergencyCenterBattleShip.h"
@@ -18,6 +24,7 @@
 #include "game/center/screens/uQelCenterNotice.h"
 #include "game/center/screens/uQelWipeCenter.h"
 #include "game/center/stage/QelCenterUnits.h"
+#include "game/center/stage/uQelCenterMainBetTime.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelSchedulerSound.h"
 
@@ -107,7 +114,7 @@ uScheduler* cQelEmergencyCenterScene::newTimeline(const char* path, s32 layer, u
     }
     sUnit* units = sUnit::getInstance();
     if (!r || !units) {
-        if (!r) std::fprintf(stderr, "center event: timeline not found [%s]; it is not played\n", path);
+        if (!r) qelCenterUnits::reportMissing("center event", path, "it is not played");
         if (r) r->release();
         return nullptr;
     }
@@ -421,7 +428,19 @@ void cQelEmergencyCenterScene::createPair(Pair p) {
                     mPairDisp[p][i] = d;
                 }
                 break;
-            default: break;  // the battle timers are the scene's own clock
+            case Mode::PAIR_TIMERS:
+                // Top and bottom of the screen, the bottom one turned over.
+                if (auto* c =
+                        newDisplay<uExtGUICounter>(kTimerLayout, 512.0f, i == 0 ? 64.0f : 704.0f, 6000, mGroups)) {
+                    c->setScreenLayer(30);
+                    c->setNumberParts("setnum", "insnum_BLU_1", "insnum_BLU_2", "insnum_BLU_3");
+                    c->setDigitStyle(2);
+                    c->setValue(20);
+                    mPairDisp[p][i] = c;
+                }
+                mShownTimer = 20;
+                break;
+            default: break;
         }
     }
 }
@@ -434,9 +453,10 @@ bool cQelEmergencyCenterScene::isPairReady(Pair p) const {
 
 void cQelEmergencyCenterScene::openPair(Pair p) {
     Scene::openPair(p);
+    static constexpr f32 kTimerTurn[2] = {0.0f, 180.0f};
     for (u32 i = 0; i < 2; ++i)
         if (auto* d = unitAs<uExtGUIInstantDisp>(mPairDisp[p][i])) {
-            qelCenterUnits::turnObject(d, "Null_rot", kSideTurn[i]);
+            qelCenterUnits::turnObject(d, "Null_rot", p == Mode::PAIR_TIMERS ? kTimerTurn[i] : kSideTurn[i]);
             d->open();
         }
 }
@@ -467,6 +487,185 @@ void cQelEmergencyCenterScene::killPair(Pair p) {
 void cQelEmergencyCenterScene::setCounterValue(s32 v) {
     for (const UnitLink& l : mPairDisp[Mode::PAIR_COUNTERS])
         if (auto* c = unitAs<uExtGUICounter>(l)) c->setValue(static_cast<u32>(v < 0 ? 0 : v));
+}
+
+void cQelEmergencyCenterScene::showTimer(u32 seconds) {
+    if (seconds == mShownTimer) return;
+    mShownTimer = seconds;
+    const u32 digits = seconds < 10 ? 1u : seconds < 100 ? 2u : 3u;
+    const bool red = seconds <= kTimerRedLimit;
+    for (const UnitLink& l : mPairDisp[Mode::PAIR_TIMERS])
+        if (auto* c = unitAs<uExtGUICounter>(l)) {
+            c->setDigitStyle(static_cast<s32>(red ? digits + 10 : digits));
+            c->setValue(seconds);
+        }
+}
+
+// ---- Lucky bet times ----
+
+void cQelEmergencyCenterScene::createBetTime(u32 s) {
+    if (s >= Mode::kStations) return;
+    Scene::createBetTime(s);
+    kill(mBetMarker[s]);
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    auto* marker = new uQelCenterMainBetTime(static_cast<s32>(s));
+    marker->setDrawView(1u << Mode::kLayer);
+    if (units->addUnit(qelCenterUnits::kLineDisplay, marker, mGroups))
+        mBetMarker[s] = marker;
+    else
+        delete marker;
+}
+
+void cQelEmergencyCenterScene::closeBetTimes() {
+    Scene::closeBetTimes();
+    for (UnitLink& l : mBetMarker)
+        if (cUnit* u = l.get())
+            if (auto* marker = u->as<uQelCenterMainBetTime>()) marker->closeWhenShown();
+}
+
+// A marker stands until it has closed (and removed itself); without one
+// the scene's own flag answers.
+bool cQelEmergencyCenterScene::isBetTimeAlive(u32 s) const {
+    if (s >= Mode::kStations) return false;
+    return mBetMarker[s].get() != nullptr || Scene::isBetTimeAlive(s);
+}
+
+// ---- Cannons and shells ----
+
+namespace emergency_cannons {
+uModel* modelAt(const UnitLink& link) { return unitAs<uModel>(link); }
+
+cResource* lookUp(const VxDTI* type, const char* path) {
+    sResource* resources = sResource::getInstance();
+    cResource* r = resources ? resources->getResource(type, path, sResource::REQ_LOOKUP) : nullptr;
+    if (r && !r->isKindOf(type)) {
+        r->release();
+        r = nullptr;
+    }
+    if (!r && resources) qelCenterUnits::reportMissing("sea battle", path);
+    return r;
+}
+
+// An effect on the effect line, attached to a joint of the unit when one
+// is given; null without its list.
+cUnit* effectAt(const char* path, uModel* attach, s32 joint, u64 groups) {
+    sUnit* units = sUnit::getInstance();
+    auto* list = static_cast<rEffectList*>(lookUp(&rEffectList::DTI, path));
+    if (!list || !units) {
+        if (list) list->release();
+        return nullptr;
+    }
+    auto* effect = new uEffect();
+    effect->setEffectList(list);
+    list->release();
+    if (attach) effect->setParent(attach, joint);
+    if (!units->addUnit(qelCenterUnits::kLineEffect, effect, groups)) {
+        delete effect;
+        return nullptr;
+    }
+    return effect;
+}
+}  // namespace emergency_cannons
+
+void cQelEmergencyCenterScene::createCannon(u32 s, s32 colourPart) {
+    if (s >= Mode::kStations) return;
+    kill(mCannon[s]);
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    auto* cannon = new uModel();
+    qelCenterUnits::bindModel(cannon, kCannonModel, kCannonMotions);
+    cannon->setAllParts(false);
+    cannon->setPartDisp(0, true);
+    cannon->setPartDisp(static_cast<u32>(colourPart), true);
+    cannon->mOrder = 2;
+    cannon->setDraw(false);
+    if (!units->addUnit(qelCenterUnits::kLineModel, cannon, 0x400000)) {
+        delete cannon;
+        return;
+    }
+    mCannon[s] = cannon;
+}
+
+void cQelEmergencyCenterScene::killCannon(u32 s) {
+    if (s >= Mode::kStations) return;
+    for (UnitLink* l : {&mCannon[s], &mShell[s], &mLaunchFx[s]}) kill(*l);
+}
+
+void cQelEmergencyCenterScene::showCannon(u32 s) {
+    if (uModel* c = s < Mode::kStations ? emergency_cannons::modelAt(mCannon[s]) : nullptr) c->setDraw(true);
+}
+
+void cQelEmergencyCenterScene::placeCannon(u32 s, f32 radius) {
+    uModel* c = s < Mode::kStations ? emergency_cannons::modelAt(mCannon[s]) : nullptr;
+    if (!c) return;
+    const f32 a = static_cast<f32>(Mode::kCannonAngle[s]);
+    c->mPos = VxVector4{std::cos(a * kVxDegToRad) * radius, std::sin(a * kVxDegToRad) * radius, -6000.0f, 0.0f};
+    c->setAngle(VxVector4{90.0f * kVxDegToRad, (a - 90.0f) * kVxDegToRad, 0.0f, 0.0f});
+}
+
+void cQelEmergencyCenterScene::playCannonMotion(u32 s, s32 motion) {
+    if (uModel* c = s < Mode::kStations ? emergency_cannons::modelAt(mCannon[s]) : nullptr)
+        qelCenterUnits::playMotion(c, static_cast<u32>(motion), 10.0f);
+}
+
+// Without its model or motions a cannon's fire motion counts as at its
+// firing frame and played out, so the shots still fly.
+f32 cQelEmergencyCenterScene::getCannonMotionFrame(u32 s) const {
+    uModel* c = s < Mode::kStations ? emergency_cannons::modelAt(mCannon[s]) : nullptr;
+    if (!c || qelCenterUnits::isMotionOver(c)) return 7.0f;
+    return std::floor(qelCenterUnits::motionFrame(c)) >= 7.0f ? 7.0f : qelCenterUnits::motionFrame(c);
+}
+
+bool cQelEmergencyCenterScene::isCannonMotionEnd(u32 s) const {
+    uModel* c = s < Mode::kStations ? emergency_cannons::modelAt(mCannon[s]) : nullptr;
+    return !c || qelCenterUnits::isMotionOver(c);
+}
+
+bool cQelEmergencyCenterScene::getCannonJoint(u32 s, u32 joint, f32* x, f32* y) const {
+    uModel* c = s < Mode::kStations ? emergency_cannons::modelAt(mCannon[s]) : nullptr;
+    return c && qelCenterUnits::jointXY(c, joint, x, y);
+}
+
+void cQelEmergencyCenterScene::onShellLaunched(u32 s) {
+    if (s >= Mode::kStations) return;
+    kill(mShell[s]);
+    kill(mLaunchFx[s]);
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    if (auto* model = static_cast<rModel*>(emergency_cannons::lookUp(&rModel::DTI, kShellModel))) {
+        auto* shell = new uModel();
+        shell->setModel(model);
+        model->release();
+        shell->mScale = VxVector4{3.0f, 3.0f, 3.0f, 0.0f};
+        if (units->addUnit(qelCenterUnits::kLineModel, shell, 0x400000))
+            mShell[s] = shell;
+        else
+            delete shell;
+    }
+    mLaunchFx[s] = emergency_cannons::effectAt(kLaunchList, emergency_cannons::modelAt(mCannon[s]), 2, mGroups);
+}
+
+void cQelEmergencyCenterScene::onShellMoved(u32 s, f32 x, f32 y, f32 z) {
+    uModel* shell = s < Mode::kStations ? emergency_cannons::modelAt(mShell[s]) : nullptr;
+    if (!shell) return;
+    shell->mPos = VxVector4{x, y, z, 0.0f};
+    shell->mScale = vxScale(shell->mScale, 0.9995f);
+}
+
+void cQelEmergencyCenterScene::onShellLanded(u32 s, f32 x, f32 y, bool effective) {
+    if (s >= Mode::kStations) return;
+    const uModel* shell = emergency_cannons::modelAt(mShell[s]);
+    const f32 z = shell ? shell->mPos.z : -1450.0f;
+    kill(mShell[s]);
+    kill(mHitFx[s]);
+    if (cUnit* hit = emergency_cannons::effectAt(kHitList, nullptr, 0, mGroups)) {
+        auto* e = static_cast<uEffect*>(hit);
+        const f32 scale = effective ? 0.7f : 0.4f;
+        e->mPos = VxVector4{x, y, z, 0.0f};
+        e->mScale = VxVector4{scale, scale, scale, 0.0f};
+        mHitFx[s] = hit;
+    }
 }
 
 // ---- Scores ----

@@ -1,8 +1,10 @@
 #pragma once
 // The sea battle's and the lucky challenge's units on the center display:
 // the notices, the life gauge, the rule, the clear notice, the lucky
-// title and centre-pocket display, the wipe, the count-down and START/END
-// displays, the attack buttons, the final call and the station scores.
+// title and centre-pocket display, the wipe, the battle's two timers, the
+// count-down and START/END displays, the attack buttons, the final call,
+// the station scores, and the stations' cannons with their shells, launch
+// and hit effects.
 // What a unit decides for the game (the gauge's life, whether a show is
 // over) is kept by the scene's defaults as well, so a unit whose layout is
 // missing leaves the game running. Frame thread only.
@@ -87,6 +89,34 @@ public:
     bool isPairClosed(Pair p) const override;
     void killPair(Pair p) override;
     void setCounterValue(s32 v) override;
+    void showTimer(u32 seconds) override;
+    // The battle's timers: the seconds as shown, red at or below 5.
+    static constexpr const char* kTimerLayout = "ct\\cmn\\gui\\timegame";
+    static constexpr u32 kTimerRedLimit = 5;
+
+    // The stations' cannons and their shells.
+    static constexpr const char* kCannonModel = "ct\\kinkyu\\mod\\houdai\\houdai";
+    static constexpr const char* kCannonMotions = "ct\\kinkyu\\mot\\houdai\\houdai";
+    static constexpr const char* kShellModel = "ct\\kinkyu\\mod\\tama\\mod\\tama";
+    static constexpr const char* kLaunchList = "eff\\kinkyu\\efl\\ef_kinkyu_bm00_big";
+    static constexpr const char* kHitList = "eff\\kinkyu\\efl\\ef_kinkyu_bm00_hit";
+    void createCannon(u32 s, s32 colourPart) override;
+    void killCannon(u32 s) override;
+    void showCannon(u32 s) override;
+    void placeCannon(u32 s, f32 radius) override;
+    void playCannonMotion(u32 s, s32 motion) override;
+    f32 getCannonMotionFrame(u32 s) const override;
+    bool isCannonMotionEnd(u32 s) const override;
+    bool getCannonJoint(u32 s, u32 joint, f32* x, f32* y) const override;
+    void onShellLaunched(u32 s) override;
+    void onShellMoved(u32 s, f32 x, f32 y, f32 z) override;
+    void onShellLanded(u32 s, f32 x, f32 y, bool effective) override;
+    cUnit* getCannon(u32 s) const { return s < cQelEmergencyCenter::kStations ? mCannon[s].get() : nullptr; }
+    cUnit* getShell(u32 s) const { return s < cQelEmergencyCenter::kStations ? mShell[s].get() : nullptr; }
+    cUnit* getShellEffect(u32 s, bool hit) const {
+        return s < cQelEmergencyCenter::kStations ? (hit ? mHitFx[s] : mLaunchFx[s]).get() : nullptr;
+    }
+    u32 getShownTimer() const { return mShownTimer; }
 
     void createScores() override;
     bool turnScores() override;
@@ -102,6 +132,10 @@ public:
     void killTitle() override { kill(mTitle); }
     bool isTitleAlive() const override { return mTitle.get() != nullptr; }
     bool isTitleSettled() const override;
+    // The lucky challenge's bet-time markers, one a taking-part station.
+    void createBetTime(u32 s) override;
+    void closeBetTimes() override;
+    bool isBetTimeAlive(u32 s) const override;
     void createLuckyPocket() override { replace(mPocket, newPocket(), 13); }
     bool hasLuckyPocket() const override { return mPocket.get() != nullptr; }
     void closeLuckyPocket() override;
@@ -130,4 +164,10 @@ private:
     UnitLink mButton[cQelEmergencyCenter::kStations];
     UnitLink mScoreDisp[cQelEmergencyCenter::kStations];
     UnitLink mPairDisp[cQelEmergencyCenter::kPairs][2];
+    UnitLink mCannon[cQelEmergencyCenter::kStations];
+    UnitLink mBetMarker[cQelEmergencyCenter::kStations];
+    UnitLink mShell[cQelEmergencyCenter::kStations];
+    UnitLink mLaunchFx[cQelEmergencyCenter::kStations];
+    UnitLink mHitFx[cQelEmergencyCenter::kStations];
+    u32 mShownTimer = 0;
 };

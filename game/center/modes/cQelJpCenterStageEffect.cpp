@@ -1,7 +1,9 @@
 #include "game/center/modes/cQelJpCenterStageEffect.h"
 
+#include "engine/effect/rEffect2D.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/effect/uEffect2D.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/modes/uQelBossBattleUnitBase.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
@@ -15,11 +17,35 @@ const char* const kPaths[15] = {
     "eff\\jp\\efl\\ef_jp_wall_down09",   "eff\\jp\\efl\\ef_jp_star00_begin", "eff\\jp\\efl\\ef_jp_star00_loop",
     "eff\\jp\\efl\\ef_jp_star00_end",    "eff\\jp\\efl\\ef_jp_rlt_led01",    "eff\\jp\\efl\\ef_jp_rlt_led02",
     "eff\\jp\\efl\\ef_jp_led00",         "eff\\jp\\efl\\ef_jp_led01",        "eff\\jp\\efl\\ef_jp_led02"};
+const char* const kFlashPaths[3] = {"eff\\jp\\efl\\ef_jp_flash00", "eff\\jp\\efl\\ef_jp_flash01",
+                                    "eff\\jp\\efl\\ef_jp_flash02"};
 constexpr u64 kGroups = 1ull << 24;
 
 }  // namespace
 
-const char* cQelJpCenterStageEffect::pathOf(s32 index) { return index >= 0 && index < 15 ? kPaths[index] : nullptr; }
+const char* cQelJpCenterStageEffect::pathOf(s32 index) {
+    if (index >= 0 && index < 15) return kPaths[index];
+    return index >= 15 && index < 18 ? kFlashPaths[index - 15] : nullptr;
+}
+
+// The full-screen flash of a chance, a 2D effect in the middle of the
+// screen.
+void cQelJpCenterStageEffect::createFlash(s32 level) {
+    qelJpPanel::kill(mFlash);
+    sUnit* units = sUnit::getInstance();
+    const char* path = pathOf(15 + level);
+    if (!path || !units) return;
+    auto* flash = static_cast<rEffect2D*>(uQelBossBattleUnitBase::loadResource(&rEffect2D::DTI, path));
+    if (!flash) return;
+    auto* effect = new uEffect2D();
+    effect->setResource(flash);
+    effect->mPos = VxVector4{512.0f, 384.0f, 0.0f, 0.0f};
+    if (units->addUnit(14, effect, kGroups))
+        mFlash = effect;
+    else
+        delete effect;
+    flash->release();
+}
 
 void cQelJpCenterStageEffect::create(UnitLink& link, s32 index, cUnit* attach) {
     qelJpPanel::kill(link);
@@ -42,6 +68,7 @@ void cQelJpCenterStageEffect::playLed(s32 level) {
     killLed();
     if (level < 0 || level > 2) return;
     create(mLed, 12 + level);
+    createFlash(level);
 }
 
 void cQelJpCenterStageEffect::killLed() {

@@ -1,13 +1,13 @@
 #pragma once
 // The screen effects of the jackpot event on the center: the lamp glow of
-// the current chance, the falling wall of the reach, a one-shot effect
+// the current chance with its full-screen flash, the falling wall of the reach, a one-shot effect
 // (the special pocket, the center pocket) and the two-part star of a won
 // jackpot. Each is an effect unit on move line 14 that this holder
 // replaces, shows, hides and kills on request.
 //
 // An effect list the resource set does not hold is left out with a
-// message: nothing plays, and the effect counts as gone. The full-screen
-// flash of a chance is not played. Frame thread only.
+// message: nothing plays, and the effect counts as gone. Frame thread
+// only.
 
 #include "engine/core/VxObject.h"
 #include "engine/scene/UnitLink.h"
@@ -52,4 +52,5 @@ public:
 private:
     // Kills the link's unit, then fills it with an effect of entry `index`.
     void create(UnitLink& link, s32 index, cUnit* attach = nullptr);
+    void createFlash(s32 level);
 };

@@ -3,6 +3,7 @@
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
+#include "engine/scene/uLight.h"
 #include "game/center/modes/cQelJpCenterScheduler.h"
 #include "game/center/modes/cQelJpCenterStageEffect.h"
 #include "game/center/modes/uQelBossBattleUnitBase.h"
@@ -10,6 +11,7 @@
 #include "game/center/modes/uQelJpCenterNotice.h"
 #include "game/center/modes/uQelJpCenterStage.h"
 #include "game/center/modes/uQelJpCenterUI.h"
+#include "game/center/screens/uQelCenterNotice.h"
 #include "game/center/screens/uQelWipeCenter.h"
 
 namespace {
@@ -48,6 +50,7 @@ void cQelJpCenterStaging::begin(cQelDataCenter* data) {
     auto* camera = new uQelJpCenterCamera();
     if (add(mCamera, camera, 10))
         if (sCamera* cameras = sCamera::getInstance()) cameras->setViewportCamera(0, camera);
+    add(mLight, new uHemiSphereLight(), 11);
     mpScheduler = new cQelJpCenterScheduler();
     mpScheduler->start();
     add(mStage, new uQelJpCenterStage(), 6);
@@ -62,7 +65,8 @@ void cQelJpCenterStaging::update() {
 }
 
 void cQelJpCenterStaging::finish() {
-    for (UnitLink* l : {&mCamera, &mStage, &mUi, &mNotice, &mWipe}) {
+    for (UnitLink* l : {&mCamera, &mStage, &mUi, &mNotice, &mWipe, &mLight, &mCenterNotice[0], &mCenterNotice[1],
+                        &mCenterNotice[2]}) {
         if (cUnit* u = l->get()) u->kill();
         *l = nullptr;
     }
@@ -94,6 +98,42 @@ void cQelJpCenterStaging::killBackgrounds() {
 }
 void cQelJpCenterStaging::playResultBackground() {
     if (mpScheduler) mpScheduler->playResultBackground();
+}
+
+// ---- Light and center notices ----
+
+void cQelJpCenterStaging::setLightOn(bool on) {
+    if (cUnit* light = mLight.get()) light->setDraw(on);
+}
+
+bool cQelJpCenterStaging::isLightOn() const {
+    const cUnit* light = mLight.get();
+    return light && light->getDraw();
+}
+
+void cQelJpCenterStaging::showNotice(s32 notice, s32 balls) {
+    if (notice < 0 || notice > 2) return;
+    cUnit* made = nullptr;
+    if (notice == NOTICE_BALL_SHOT) {
+        auto* shot = new uQelCenterNoticeBallShot();
+        shot->mBallCount = balls;
+        made = shot;
+    } else if (notice == NOTICE_CENTER_POCKET) {
+        made = new uQelCenterNoticeCenterPocket();
+    } else {
+        made = new uQelCenterNoticeAddBall();
+    }
+    add(mCenterNotice[notice], made, 12);
+}
+
+void cQelJpCenterStaging::killNotice(s32 notice) {
+    if (notice < 0 || notice > 2) return;
+    if (cUnit* u = mCenterNotice[notice].get()) u->kill();
+    mCenterNotice[notice] = nullptr;
+}
+
+bool cQelJpCenterStaging::isNoticeAlive(s32 notice) const {
+    return notice >= 0 && notice <= 2 && mCenterNotice[notice].get() != nullptr;
 }
 
 // ---- Stage and boss ----

@@ -1,10 +1,10 @@
 #pragma once
 // The staging of the jackpot event on the center with its own units: the
-// cut player, the stage with its boss, the stage effects, the wheel overlay
-// and the notice layer, behind the jackpot mode's scene calls. What it
-// does not stage yet (the hemisphere light, the center notices of the ball
-// shots, center pocket and added balls) keeps the scene's neutral answers. Without content every query answers "done", so
-// the event runs to its end. Frame thread only.
+// cut player, the stage with its boss, the stage effects, the wheel overlay,
+// the notice layer, the stage's hemisphere light and the center notices
+// of the ball shots, the center pocket and the added balls, behind the
+// jackpot mode's scene calls. Without content every query answers "done",
+// so the event runs to its end. Frame thread only.
 
 #include "engine/scene/UnitLink.h"
 #include "game/center/modes/cQelJpCenter.h"
@@ -31,6 +31,9 @@ public:
     void playFinalAttack() override;
     void killBackgrounds() override;
     void playResultBackground() override;
+    // The stage's hemisphere light (drawn while on).
+    void setLightOn(bool on) override;
+    bool isLightOn() const;
     // Stage and boss.
     void stageBuild() override;
     void stageHitNext() override;
@@ -73,6 +76,10 @@ public:
     void fadeStations() override;
     void showGetStar() override;
     void fadeGetStar() override;
+    // The center notices (Notice); a new one replaces the one shown.
+    void showNotice(s32 notice, s32 balls) override;
+    void killNotice(s32 notice) override;
+    bool isNoticeAlive(s32 notice) const override;
     // Notice layer.
     void noticeStationRank(u32 station, s32 rank) override;
     void showTitle() override;
@@ -114,4 +121,6 @@ public:
     UnitLink mUi;
     UnitLink mNotice;
     UnitLink mWipe;
+    UnitLink mLight;
+    UnitLink mCenterNotice[3];
 };

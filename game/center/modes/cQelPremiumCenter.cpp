@@ -2,8 +2,11 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
+#include "game/center/flow/cQelNetwork2Center.h"
 #include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/flow/sQelSystem.h"
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
+#include "game/center/modes/cQelPremiumCenterListener.h"
 #include "game/center/modes/cQelPremiumCenterScene.h"
 #include "game/center/roulette/sQelPayoutCenter.h"
 
@@ -49,7 +52,42 @@ s32 cQelPremiumCenter::hitPocket(f32 wheelAngle, u32 station) {
 
 cQelPremiumCenter::~cQelPremiumCenter() { end(); }
 
+// One listener a station on the center's link, when the game flow runs it.
+void cQelPremiumCenter::addListeners() {
+    sQelSystem* flow = sQelSystem::getInstance();
+    if (mListening || !mpData || !flow || !flow->getLink()) return;
+    for (u32 s = 0; s < kStations; ++s) {
+        mpListener[s] = new cQelPremiumCenterListener(s, mpData);
+        flow->addStationListener(s, mpListener[s]);
+    }
+    mListening = true;
+}
+
+void cQelPremiumCenter::removeListeners() {
+    sQelSystem* flow = sQelSystem::getInstance();
+    for (u32 s = 0; s < kStations; ++s) {
+        if (!mpListener[s]) continue;
+        if (flow) flow->removeStationListener(s, mpListener[s]);
+        delete mpListener[s];
+        mpListener[s] = nullptr;
+    }
+    mListening = false;
+}
+
+void cQelPremiumCenter::awardCoin(s32 tier, u32 station) {
+    if (station >= kStations || tier < 1 || tier > 9) return;
+    mpScene->showCoin(station, tier);
+    if (mpData) mpData->addPremiumCoins(station, static_cast<u32>(tier));
+}
+
+void cQelPremiumCenter::awardChest(u32 station) {
+    if (station >= kStations) return;
+    mpScene->showChest(station);
+    if (mpData) mpData->addPremiumChest(station);
+}
+
 void cQelPremiumCenter::end() {
+    removeListeners();
     if (mpScene == mpOwnScene) mpScene = &mNeutralScene;
     delete mpOwnScene;
     mpOwnScene = nullptr;
@@ -64,6 +102,7 @@ bool cQelPremiumCenter::init() {
     }
     mLastState = 0;
     mSub = SUB_IDLE;
+    addListeners();
     if (cQelSoundCenter* s = sound()) {
         s->setBankSet(5);
         s->playBgm(0);
@@ -125,20 +164,18 @@ void cQelPremiumCenter::stepStations() {
             if (mpData) mpData->clearHandshakePending(s);
         } else if (mpScene->isHitFrame(s)) {
             const s32 r = mpDevices->drawPrize(s);
-            if (r >= 0 && r <= 8) {
-                mpScene->showCoin(s, r + 1);
-                if (mpData) mpData->addPremiumCoins(s, static_cast<u32>(r + 1));
-            } else if (r == 9) {
-                mpScene->showChest(s);
-                if (mpData) mpData->addPremiumChest(s);
-            }
+            if (r >= 0 && r <= 8)
+                awardCoin(r + 1, s);
+            else if (r == 9)
+                awardChest(s);
         }
     }
 }
 
 void cQelPremiumCenter::update() {
-    // The stations' shot handshakes, from their latest blocks.
-    if (mpData)
+    // The stations' shot handshakes, from their latest blocks (the
+    // listeners step them as the blocks arrive when the link runs).
+    if (mpData && !mListening)
         for (u32 s = 0; s < kStations; ++s) mpData->stepHandshake(s);
     mWheelAngle = mpDevices->getWheelAngle();
     mpScene->setWheelAngle(mWheelAngle);

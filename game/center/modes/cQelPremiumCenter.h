@@ -18,6 +18,7 @@
 #include "game/common/cQelGameBase.h"
 
 class cQelDataCenter;
+class cQelPremiumCenterListener;
 class cQelRoulette;
 class cQelSoundCenter;
 
@@ -118,6 +119,14 @@ public:
         if (mSub == SUB_PLAYING) finishGame();
     }
 
+    // A prize for the station: a coin of the tier (1-9) or a chest, shown
+    // flying to the station and added to its outgoing word.
+    void awardCoin(s32 tier, u32 station);
+    void awardChest(u32 station);
+    // Whether the stations' blocks reach the mode through its listeners on
+    // the center's link (else it steps the handshakes itself each frame).
+    bool hasListeners() const { return mListening; }
+
     // The pocket in front of the station at the wheel angle, -1 when none.
     static s32 facingPocket(f32 wheelAngle, u32 station);
     // The pocket the station's throw hits: the facing pocket's lower
@@ -145,4 +154,8 @@ private:
     Scene* mpScene = &mNeutralScene;
     Devices* mpDevices = &mDefaultDevices;
     cQelSoundCenter* mpSound = nullptr;
+    cQelPremiumCenterListener* mpListener[kStations] = {};
+    bool mListening = false;
+    void addListeners();
+    void removeListeners();
 };

@@ -11,6 +11,7 @@
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/stage/QelCenterUnits.h"
 #include "game/common/uQelModel.h"
 
 VX_DTI_DEFINE(uQelBossBattleUnitBase, cUnit, 0);
@@ -57,7 +58,7 @@ cResource* uQelBossBattleUnitBase::loadResource(const VxDTI* type, const char* p
         r->release();
         r = nullptr;
     }
-    if (!r && resources) fprintf(stderr, "boss battle: resource not found [%s]\n", path);
+    if (!r && resources) qelCenterUnits::reportMissing("boss battle", path);
     return r;
 }
 

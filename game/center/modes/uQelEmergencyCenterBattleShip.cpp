@@ -1,8 +1,11 @@
 #include "game/center/modes/uQelEmergencyCenterBattleShip.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/sResource.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/uEffect.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxVector.h"
 #include "engine/model/rModel.h"
@@ -59,11 +62,60 @@ const uQelEmergencyCenterBattleShip::Kind uQelEmergencyCenterBattleShip::kKinds[
     {2, 60.0f, kRumbo[0], kRumbo[1]},
 };
 
+namespace battle_ship_fx {
+// The resource of that class at the path, looked up; reported when missing.
+cResource* shipResource(const VxDTI* type, const char* path) {
+    sResource* resources = sResource::getInstance();
+    cResource* r = resources ? resources->getResource(type, path, sResource::REQ_LOOKUP) : nullptr;
+    if (r && !r->isKindOf(type)) {
+        r->release();
+        r = nullptr;
+    }
+    if (!r && resources) qelCenterUnits::reportMissing("sea battle", path);
+    return r;
+}
+
+cUnit* addEffect(uModel* owner, rEffectList* list, s32 joint, u64 groups) {
+    sUnit* units = sUnit::getInstance();
+    if (!list || !units) return nullptr;
+    auto* effect = new uEffect();
+    effect->setEffectList(list);
+    if (owner) {
+        effect->setDrawView(owner->getDrawView());
+        if (joint >= 0) effect->setParent(owner, joint);
+    }
+    if (!units->addUnit(qelCenterUnits::kLineEffect, effect, groups ? groups : owner ? owner->getUnitGroup() : 0)) {
+        delete effect;
+        return nullptr;
+    }
+    return effect;
+}
+}  // namespace battle_ship_fx
+
+using namespace battle_ship_fx;
+
+cUnit* qelShipEffect(uModel* owner, const char* path, s32 joint, u64 groups) {
+    auto* list = static_cast<rEffectList*>(shipResource(&rEffectList::DTI, path));
+    cUnit* effect = addEffect(owner, list, joint, groups);
+    if (list) list->release();
+    return effect;
+}
+
+namespace {
+template <class T>
+void releaseHeld(T*& r) {
+    if (r) r->release();
+    r = nullptr;
+}
+}  // namespace
+
 // ---- Battle ships ----
 
 uQelEmergencyCenterBattleShip::~uQelEmergencyCenterBattleShip() {
-    for (UnitLink* l : {&mRider, &mShell})
+    for (UnitLink* l : {&mRider, &mShell, &mWake, &mLaunchFx, &mHitFx})
         if (cUnit* u = l->get()) u->kill();
+    releaseHeld(mpShellModel);
+    releaseHeld(mpLaunchList);
 }
 
 void uQelEmergencyCenterBattleShip::startup() {
@@ -75,6 +127,9 @@ void uQelEmergencyCenterBattleShip::startup() {
     setAllParts(false);
     setPartDisp(0, true);
     setDraw(false);
+    mWake = qelShipEffect(this, kWakeList, 1);
+    if (!mpLaunchList) mpLaunchList = static_cast<rEffectList*>(shipResource(&rEffectList::DTI, kLaunchList));
+    if (!mpShellModel) mpShellModel = static_cast<rModel*>(shipResource(&rModel::DTI, kShellModel));
     const Kind& k = kKinds[kindIndex() & 3];
     setPartDisp(static_cast<u32>(k.partBit), true);
     mAngle = mBaseAngle = k.startAngle;
@@ -126,14 +181,15 @@ void uQelEmergencyCenterBattleShip::stepShot() {
         f32 y = std::sin(mAngle * kVxDegToRad) * mRadius;
         qelCenterUnits::jointXY(this, 4, &x, &y);
         qelCenterUnits::aimAtCentre(x, y, mShellPos, mShellVel);
-        auto* shell = new uModel();
-        if (qelCenterUnits::bindModel(shell, "ct\\kinkyu\\mod\\tama\\mod\\tama", nullptr)) {
+        if (mpShellModel) {
+            auto* shell = new uModel();
+            shell->setModel(mpShellModel);
             shell->mScale = VxVector4{2.5f, 2.5f, 2.5f, 0.0f};
             shell->mPos = VxVector4{mShellPos[0], mShellPos[1], mShellPos[2], 0.0f};
             if (qelCenterUnits::addChild(this, shell, qelCenterUnits::kLineDisplay)) mShell = shell;
-        } else {
-            delete shell;
         }
+        if (cUnit* old = mLaunchFx.get()) old->kill();
+        mLaunchFx = addEffect(this, mpLaunchList, 5, 0);
         if (cQelSoundCenter* s = cQelSoundCenter::getInstance()) {
             s->stopEventSe(9);
             s->playEventSe(9);
@@ -150,6 +206,12 @@ void uQelEmergencyCenterBattleShip::stepShot() {
         // A shell with no way left lands where it stands.
         const bool stuck = mShellVel[0] * mShellVel[0] + mShellVel[1] * mShellVel[1] < kShortest;
         if (d <= 10.0f || stuck) {
+            if (cUnit* old = mHitFx.get()) old->kill();
+            if (cUnit* hit = qelShipEffect(nullptr, kHitList, -1, kHitGroups)) {
+                static_cast<uEffect*>(hit)->mPos = VxVector4{mShellPos[0], mShellPos[1], mShellPos[2], 0.0f};
+                hit->setDrawView(getDrawView());
+                mHitFx = hit;
+            }
             if (cUnit* s = mShell.get()) s->kill();
             mShell = nullptr;
             mActionCount = 15;
@@ -198,6 +260,7 @@ void uQelEmergencyCenterBattleShip::move() {
 uQelEmergencyCenterClearShip::~uQelEmergencyCenterClearShip() {
     for (UnitLink& l : mRider)
         if (cUnit* u = l.get()) u->kill();
+    if (cUnit* u = mWake.get()) u->kill();
 }
 
 void uQelEmergencyCenterClearShip::addRider(u32 slot, const char* model, const char* motions, s32 joint, u32 motion,
@@ -217,6 +280,7 @@ void uQelEmergencyCenterClearShip::startup() {
     mPos = VxVector4{-75.0f, -65.0f, mHeight, 0.0f};
     setAngle(VxVector4{90.0f * kVxDegToRad, startHeading() * kVxDegToRad, 0.0f, 0.0f});
     setDraw(false);
+    mWake = qelShipEffect(this, wakeList(), wakeJoint());
     makeRiders();
 }
 

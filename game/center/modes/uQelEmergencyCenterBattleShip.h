@@ -3,12 +3,23 @@
 // playable character, its rider aboard) sail in to a circle of radius 69
 // round the Murk, sway about their arrival angle, and on the mode's order
 // fire a shell at the centre; the mode counts the hit once the shell has
-// come within 10 of the centre. Clear ships sail in from the side after a
-// won battle and circle the centre. Missing models leave a ship's course
-// and its shot as they are, without anything drawn. Frame thread only.
+// come within 10 of the centre. Each shot starts with a launch effect at
+// the muzzle and ends with a hit effect where the shell lands; every ship
+// draws its wake. Clear ships sail in from the side after a won battle and
+// circle the centre. Missing models and effect lists are reported and leave
+// a ship's course and its shot as they are, without anything drawn. Frame
+// thread only.
 
 #include "engine/model/uModel.h"
 #include "engine/scene/UnitLink.h"
+
+class rEffectList;
+class rModel;
+
+// An effect of the sea battle's ships on the effect line with the owner's
+// views and groups (or the groups given), attached to the owner's joint
+// when one is given; null (reported) without its effect list.
+cUnit* qelShipEffect(uModel* owner, const char* path, s32 joint, u64 groups = 0);
 
 class uQelEmergencyCenterBattleShip : public uModel {
     VX_DTI_DECLARE(uQelEmergencyCenterBattleShip)
@@ -35,7 +46,15 @@ public:
     static s32 getIdleMotion() { return 11; }
     static s32 getAttackMotion() { return 13; }
 
-    UnitLink mRider, mShell;
+    static constexpr const char* kWakeList = "eff\\kinkyu\\efl\\ef_kinkyu_wt01_ship01";
+    static constexpr const char* kLaunchList = "eff\\kinkyu\\efl\\ef_kinkyu_bm00";
+    static constexpr const char* kHitList = "eff\\kinkyu\\efl\\ef_kinkyu_bm00_hit";
+    static constexpr const char* kShellModel = "ct\\kinkyu\\mod\\tama\\mod\\tama";
+    static constexpr u64 kHitGroups = 0x400000;
+
+    UnitLink mRider, mShell, mWake, mLaunchFx, mHitFx;
+    rModel* mpShellModel = nullptr;
+    rEffectList* mpLaunchList = nullptr;
     f32 mShellVel[4] = {};
     f32 mShellPos[3] = {};
     s32 mAction = ACTION_ARRIVE;
@@ -86,7 +105,10 @@ public:
     void startup() override;
     void move() override;
 
+    static constexpr const char* kWakeList = "eff\\kinkyu\\efl\\ef_kinkyu_wt02_ship00";
+
     UnitLink mRider[4];
+    UnitLink mWake;
     s32 mAction = 0;
     s32 mCount = 0;
     s32 mShowDelay = 2;
@@ -101,6 +123,8 @@ protected:
     virtual const char* shipMotions() const { return nullptr; }
     virtual f32 startHeading() const { return 90.0f; }
     virtual f32 circlingOffset() const { return 180.0f; }
+    virtual const char* wakeList() const { return kWakeList; }
+    virtual s32 wakeJoint() const { return 1; }
     virtual void makeRiders() = 0;
     void addRider(u32 slot, const char* model, const char* motions, s32 joint, u32 motion, f32 turn = 0.0f,
                   f32 lift = 0.0f);
@@ -114,6 +138,7 @@ class uQelEmergencyCenterMurkShip : public uQelEmergencyCenterClearShip {
 class uQelEmergencyCenterSalvageShip : public uQelEmergencyCenterClearShip {
     VX_DTI_DECLARE(uQelEmergencyCenterSalvageShip)
     const char* shipModel() const override { return "ct\\kinkyu\\mod\\salvage_ship\\salvage_ship"; }
+    s32 wakeJoint() const override { return 8; }
     void makeRiders() override;
 };
 class uQelEmergencyCenterSubmarineShip : public uQelEmergencyCenterClearShip {
@@ -127,5 +152,7 @@ class uQelEmergencyCenterWhiteShip : public uQelEmergencyCenterClearShip {
     const char* shipMotions() const override { return "ct\\kinkyu\\mot\\battle_ship\\battle_ship"; }
     f32 startHeading() const override { return 0.0f; }
     f32 circlingOffset() const override { return 90.0f; }
+    const char* wakeList() const override { return "eff\\kinkyu\\efl\\ef_kinkyu_wt02_ship02"; }
+    s32 wakeJoint() const override { return 2; }
     void makeRiders() override;
 };

@@ -1,8 +1,12 @@
 #include "game/center/modes/uQelEmergencyCenterMurk.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/VxRandom.h"
+#include "engine/core/sResource.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/uEffect.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxVector.h"
 #include "engine/scene/sUnit.h"
@@ -44,7 +48,47 @@ const uQelEmergencyCenterMurk::FootEntry uQelEmergencyCenterMurk::kWanderingSets
     {{0, 70, 85}, {30, 70, 265}, {60, 70, 5}, {0, 0, 0}},    {{30, 70, 95}, {0, 70, 275}, {60, 70, 170}, {0, 0, 0}},
 };
 
+const char* const uQelEmergencyCenterMurk::kListPath[kLists] = {
+    "eff\\kinkyu\\efl\\ef_kinkyu_bm00_hit", "eff\\kinkyu\\efl\\ef_kinkyu_finish",
+    "eff\\kinkyu\\efl\\ef_kinkyu_wt01_jump02", "eff\\kinkyu\\efl\\ef_kinkyu_wt01_murko00"};
+
+namespace murk_effects {
+// An effect of the list on the unit (its views, the effect line, its
+// groups); null without the list.
+cUnit* playOn(uModel* owner, rEffectList* list, UnitLink& link) {
+    if (cUnit* old = link.get()) old->kill();
+    link = nullptr;
+    sUnit* units = sUnit::getInstance();
+    if (!list || !units) return nullptr;
+    auto* effect = new uEffect();
+    effect->setEffectList(list);
+    effect->setDrawView(owner->getDrawView());
+    effect->setParent(owner, 0);
+    if (!units->addUnit(qelCenterUnits::kLineEffect, effect, owner->getUnitGroup())) {
+        delete effect;
+        return nullptr;
+    }
+    link = effect;
+    return effect;
+}
+
+rEffectList* hold(const char* path) {
+    sResource* resources = sResource::getInstance();
+    cResource* r = resources ? resources->getResource(&rEffectList::DTI, path, sResource::REQ_LOOKUP) : nullptr;
+    if (r && !r->isKindOf(&rEffectList::DTI)) {
+        r->release();
+        r = nullptr;
+    }
+    if (!r && resources) qelCenterUnits::reportMissing("sea battle", path);
+    return static_cast<rEffectList*>(r);
+}
+}  // namespace murk_effects
+
 // ---- Foot ----
+
+uQelEmergencyCenterMurkFoot::~uQelEmergencyCenterMurkFoot() {
+    if (cUnit* u = mSplash.get()) u->kill();
+}
 
 void uQelEmergencyCenterMurkFoot::play(s32 motion) {
     mMotion = motion;
@@ -57,6 +101,7 @@ void uQelEmergencyCenterMurkFoot::startup() {
     mPos =
         VxVector4{std::cos(mAngle * kVxDegToRad) * mRadius, std::sin(mAngle * kVxDegToRad) * mRadius, -7510.0f, 0.0f};
     setAngle(VxVector4{90.0f * kVxDegToRad, 0.0f, 0.0f, 0.0f});
+    murk_effects::playOn(this, mpSplashList, mSplash);
 }
 
 void uQelEmergencyCenterMurkFoot::move() {
@@ -99,6 +144,12 @@ uQelEmergencyCenterMurk::uQelEmergencyCenterMurk(VxRandom* random) : mpRandom(ra
 }
 
 uQelEmergencyCenterMurk::~uQelEmergencyCenterMurk() {
+    for (UnitLink* l : {&mDefeatFx, &mInkFx})
+        if (cUnit* u = l->get()) u->kill();
+    for (rEffectList*& list : mpList) {
+        if (list) list->release();
+        list = nullptr;
+    }
     for (UnitLink& l : mFoot)
         if (cUnit* u = l.get()) u->kill();
     for (UnitLink& l : mBattleFoot)
@@ -108,6 +159,8 @@ uQelEmergencyCenterMurk::~uQelEmergencyCenterMurk() {
 VxRandom& uQelEmergencyCenterMurk::random() const { return mpRandom ? *mpRandom : gRandom; }
 
 void uQelEmergencyCenterMurk::startup() {
+    for (u32 i = 0; i < kLists; ++i)
+        if (!mpList[i]) mpList[i] = murk_effects::hold(kListPath[i]);
     mHasModel =
         qelCenterUnits::bindModel(this, "chr\\npc\\murk\\mod\\murk_m0", "chr\\npc\\murk\\mot_60fps\\murk") ? 1 : 0;
     setDraw(false);
@@ -167,7 +220,7 @@ void uQelEmergencyCenterMurk::startDefeat() {
 
 uQelEmergencyCenterMurkFoot* uQelEmergencyCenterMurk::newFoot(s32 delay, f32 radius, f32 angle) {
     auto* f = new uQelEmergencyCenterMurkFoot();
-    f->setup(delay, radius, angle);
+    f->setup(delay, radius, angle, mpList[LIST_SPLASH]);
     qelCenterUnits::bindModel(f, kFootModel, kFootMotions);
     return qelCenterUnits::addChild(this, f, qelCenterUnits::kLineDisplay) ? f : nullptr;
 }
@@ -227,6 +280,7 @@ void uQelEmergencyCenterMurk::move() {
             if (mHasModel && f == 15.0f) sceneSe(16);
             // Without its model the ink has no frames to wait for.
             if (!mHasModel || f == 85.0f) {
+                murk_effects::playOn(this, mpList[LIST_INK], mInkFx);
                 sceneSe(17);
                 setDraw(false);
                 mPos.z = -7650.0f;
@@ -236,10 +290,11 @@ void uQelEmergencyCenterMurk::move() {
         }
         case ACTION_DEFEAT:
             if (mActionStep == kDefeatSinking && motionOver()) {
+                murk_effects::playOn(this, mpList[LIST_FINISH], mDefeatFx);
                 sceneSe(11);
                 setDraw(false);
                 mActionStep = kDefeatGone;
-            } else if (mActionStep == kDefeatGone) {
+            } else if (mActionStep == kDefeatGone && !mDefeatFx.get()) {
                 mActionStep = kDefeatOver;
             }
             break;

@@ -3,20 +3,25 @@
 // that rise from the water round it, and the smaller creatures that swim
 // round the wheel in the clear parade. The mode steers the Murk through a
 // few actions (appear, hit reaction, pinch, ink, defeat, battle stance);
-// the feet, the spin and the swimming run by themselves. Without their
-// models the actions still come to their ends. Frame thread only.
+// the feet, the spin and the swimming run by themselves. The ink and the
+// defeat play their effects, each foot its splash. Without their models and
+// effect lists (reported) the actions still come to their ends. Frame
+// thread only.
 
 #include "engine/scene/UnitLink.h"
 #include "game/common/uQelModel.h"
 
 class VxRandom;
+class rEffectList;
 
 class uQelEmergencyCenterMurkFoot : public uModel {
     VX_DTI_DECLARE(uQelEmergencyCenterMurkFoot)
 
 public:
     uQelEmergencyCenterMurkFoot() = default;
-    void setup(s32 delay, f32 radius, f32 angle) {
+    ~uQelEmergencyCenterMurkFoot() override;
+    void setup(s32 delay, f32 radius, f32 angle, rEffectList* splash = nullptr) {
+        mpSplashList = splash;
         mDelay = delay;
         mRadius = radius;
         mAngle = angle;
@@ -31,6 +36,8 @@ public:
     f32 mRadius = 60.0f;
     f32 mAngle = 50.0f;
     u8 mFinished = 0;
+    UnitLink mSplash;
+    rEffectList* mpSplashList = nullptr;
     s32 mMotion = -1;
 
 private:
@@ -52,6 +59,10 @@ public:
         f32 angle;
     };
     static const FootEntry kWanderingSets[10][4];
+    // The held effect lists: the hit (held, not played), the defeat's
+    // finish, the ink, the feet's splash.
+    enum : u32 { LIST_HIT, LIST_FINISH, LIST_INK, LIST_SPLASH, kLists };
+    static const char* const kListPath[kLists];
 
     // The battle feet's first countdowns are drawn from the generator.
     explicit uQelEmergencyCenterMurk(VxRandom* random = nullptr);
@@ -85,6 +96,8 @@ public:
     UnitLink mBattleFoot[kBattleFeet];
     s32 mBattleCount[kBattleFeet] = {};
     s32 mMotion = -1;
+    UnitLink mDefeatFx, mInkFx;
+    rEffectList* mpList[kLists] = {};
 
 private:
     VxRandom& random() const;

@@ -33,15 +33,17 @@ void uQelJpCharaBase::load(const char* modelPath, const char* motionPath) {
 }
 
 void uQelJpCharaBase::play(s32 motion) {
-    if (mHasMotions) setMotionSlot0(static_cast<u32>(motion), 10.0f, 0.0f, 1.0f, 0);
+    if (!mHasMotions) return;
+    mPlayable = motion >= 0 && getMotion(static_cast<u32>(motion)) != nullptr;
+    if (mPlayable) setMotionSlot0(static_cast<u32>(motion), 10.0f, 0.0f, 1.0f, 0);
 }
 
 bool uQelJpCharaBase::isMotionEnded() {
-    if (!mHasMotions) return true;
+    if (!playing()) return true;
     Motion& m = getMotionSlot(0);
     return m.mMotionNo == kNoMotion || m.isEnd();
 }
 
-f32 uQelJpCharaBase::motionFrame() { return mHasMotions ? getMotionSlot(0).mFrame : kNoMotionFrame; }
+f32 uQelJpCharaBase::motionFrame() { return playing() ? getMotionSlot(0).mFrame : kNoMotionFrame; }
 
-f32 uQelJpCharaBase::motionLength() { return mHasMotions ? getMotionSlot(0).mFrameMax : 0.0f; }
+f32 uQelJpCharaBase::motionLength() { return playing() ? getMotionSlot(0).mFrameMax : 0.0f; }

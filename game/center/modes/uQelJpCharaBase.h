@@ -3,6 +3,7 @@
 // that plays its idle motion when it starts. A character whose model or
 // motions the resource set does not hold plays nothing; its motions then
 // count as ended at once (frame past any length), so its actions run on.
+// The same holds for a single motion its motion list lacks.
 //
 // Frame thread only.
 
@@ -28,5 +29,9 @@ protected:
     bool hasMotions() const { return mHasMotions; }
 
 private:
+    // A motion of the list plays now (not one the list lacks).
+    bool playing() const { return mHasMotions && mPlayable; }
+
     bool mHasMotions = false;
+    bool mPlayable = false;
 };

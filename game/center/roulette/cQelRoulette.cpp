@@ -25,8 +25,11 @@
 #include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/flow/sQelSystem.h"
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
+#include "game/center/roulette/uQelRouletteBallIn.h"
+#include "game/center/roulette/uQelRouletteDraskGeneration.h"
 #include "game/center/roulette/uQelRoulettePocket.h"
 #include "game/center/screens/uQelWipeCenter.h"
+#include "game/center/stage/QelCenterUnits.h"
 #include "game/common/uExtGUIInstantDisp.h"
 
 VX_DTI_DEFINE(cQelRoulette, cQelGameBase, 0);
@@ -99,7 +102,7 @@ cResource* loadOrDie(const VxDTI* type, const char* path) {
         r->release();
         r = nullptr;
     }
-    if (!r && resources) fprintf(stderr, "cQelRoulette: resource not found [%s]\n", path);
+    if (!r && resources) qelCenterUnits::reportMissing("cQelRoulette", path);
     return r;
 }
 
@@ -153,6 +156,14 @@ bool cQelRoulette::init() {
         pocket->setKindNow(mpData ? static_cast<s32>(mpData->getPrevPocketValue(i)) : 0);
         mPocket[i] = pocket;
     }
+    if (units) {
+        auto* ballIn = new uQelRouletteBallIn();
+        ballIn->loadLayouts();
+        if (units->addUnit(kMoveLine, ballIn, kGroup))
+            mBallIn = ballIn;
+        else
+            delete ballIn;
+    }
     releaseResource(mpModel);
     releaseResource(mpMotions);
     for (u32 i = 0; i < kRevivals; ++i)
@@ -199,7 +210,35 @@ void cQelRoulette::popQueue() {
     mBallQueue[kQueue - 1] = -1;
 }
 
-void cQelRoulette::resetBallIn() { killUnit(mBallIn); }
+uQelRouletteBallIn* cQelRoulette::getBallIn() const { return static_cast<uQelRouletteBallIn*>(mBallIn.get()); }
+
+uQelRouletteDraskGeneration* cQelRoulette::getDraskGeneration() const {
+    return static_cast<uQelRouletteDraskGeneration*>(mDraskGeneration.get());
+}
+
+void cQelRoulette::resetBallIn() {
+    if (uQelRouletteBallIn* b = getBallIn()) b->reset();
+}
+
+void cQelRoulette::showBallIn(s32 kind, f32 angle) {
+    if (uQelRouletteBallIn* b = getBallIn()) {
+        b->mWheelAngle = mWheelAngle;
+        b->show(kind, angle);
+    }
+}
+
+void cQelRoulette::startBallInCycle(s32 mode) {
+    if (uQelRouletteBallIn* b = getBallIn()) b->startCycle(mode);
+}
+
+void cQelRoulette::closeBallInWindow() {
+    if (uQelRouletteBallIn* b = getBallIn()) b->closeWindow();
+}
+
+bool cQelRoulette::isBallInWindowGone() const {
+    const uQelRouletteBallIn* b = getBallIn();
+    return !b || b->isWindowGone();
+}
 
 void cQelRoulette::endIdleShow() {
     if (mStep == Step::IdleWait) {
@@ -253,9 +292,13 @@ void cQelRoulette::hidePocketAttackPoints() {
 }
 
 void cQelRoulette::showPocketAttackPoints() {
-    // The attack-point notices themselves are GUI units still to come; the
-    // counts they would show are kept in mBossCount.
     if (mGameType != 4 || flagB()) return;
+    u32 counts[4] = {};
+    if (mpData)
+        counts[0] = mpData->getCenterCount1(), counts[1] = mpData->getCenterCount0(),
+        counts[2] = mpData->getCenterCount2(), counts[3] = mpData->getCenterCount3();
+    for (u32 i = 0; i < kPockets; ++i)
+        if (uQelRoulettePocket* p = getPocket(i)) p->showAttackPoint(i, counts);
 }
 
 void cQelRoulette::restoreNormalPockets() {
@@ -470,7 +513,7 @@ void cQelRoulette::enter(s32 command) {
         case kBossBallIn:
         case kEmergencyBallIn:
         case kLuckyBallIn:
-            killUnit(mDraskGeneration);
+            if (uQelRouletteDraskGeneration* d = getDraskGeneration()) d->dismiss();
             resetBallIn();
             mStep = (command == kNormalBallIn || command == kLuckyBallIn) ? Step::BallInStart : Step::WaitBall;
             break;
@@ -730,8 +773,19 @@ void cQelRoulette::runBallIn(s32 command) {
     uQelRoulettePocket* ball = mBallPocket >= 0 ? getPocket(static_cast<u32>(mBallPocket)) : nullptr;
     const bool bossShows = mGameType == 4 && !flagB();
     switch (mStep) {
-        case Step::BallInStart: mStep = Step::WaitBall; return;
+        case Step::BallInStart: {
+            bool boss = false, special = false;
+            for (u32 i = 0; i < kPockets; ++i)
+                if (const uQelRoulettePocket* p = getPocket(i)) {
+                    boss = boss || p->isBossPocket();
+                    special = special || p->isKind5();
+                }
+            startBallInCycle(boss && special ? 4 : boss ? 1 : 2);
+            mStep = Step::WaitBall;
+            return;
+        }
         case Step::WaitBall:
+            if (uQelRouletteBallIn* b = getBallIn()) b->mWheelAngle = mWheelAngle;
             if (mBallPocket == -1) {
                 if (mSweepRequest) {
                     mCounter = mSweepFrame = mSweepIndex = 0;
@@ -741,6 +795,7 @@ void cQelRoulette::runBallIn(s32 command) {
             }
             if (mBallPocket < 0 || mBallPocket >= static_cast<s32>(kPockets)) return;
             if (mGameType == 1 || mGameType == 2 || mGameType == 4) {
+                showBallIn(mBallKind, ball ? ball->mBaseAngle : 0.0f);
                 if (ball) ball->playBallIn(true);
                 flipAll(mBallKind, true, mBallPocket);
                 if (bossShows) hidePocketAttackPoints();
@@ -750,6 +805,7 @@ void cQelRoulette::runBallIn(s32 command) {
                 mStep = Step::BallInFlip;
             } else {
                 if (ball) ball->playBallIn(false);
+                showBallIn(mBallKind, ball ? ball->mBaseAngle : 0.0f);
                 popQueue();
                 mStep = Step::BallInPlain;
             }
@@ -774,11 +830,13 @@ void cQelRoulette::runBallIn(s32 command) {
                     t->makeBossPocket();
                     playSe(17);
                 }
+            closeBallInWindow();
             mStep = Step::WaitBurst;
             return;
         case Step::BallInPlain:
             if (ball && !ball->isBallInEnd()) return;
             if (ball) ball->replayRest();
+            closeBallInWindow();
             if (mBossTakesPocket && ball && !ball->isBossPocket()) {
                 ball->makeBossPocket();
                 playSe(17);
@@ -786,7 +844,7 @@ void cQelRoulette::runBallIn(s32 command) {
             mStep = Step::WaitBurst;
             return;
         case Step::WaitBurst:
-            if (ball && !ball->isBurstEnd()) return;
+            if (!isBallInWindowGone() || (ball && !ball->isBurstEnd())) return;
             complete();
             return;
         case Step::SweepBeforeBall:
@@ -803,18 +861,37 @@ void cQelRoulette::runQueuedBallIn() {
     const s32 head = mBallQueue[0];
     uQelRoulettePocket* ball = head >= 0 ? getPocket(static_cast<u32>(head)) : nullptr;
     switch (mStep) {
-        case Step::BallInStart: mStep = Step::WaitBall; return;
+        case Step::BallInStart:
+            startBallInCycle(mpData && mpData->getPendingKind() == 1 ? 3 : 1);
+            mStep = Step::WaitBall;
+            return;
         case Step::WaitBall:
+            if (uQelRouletteBallIn* b = getBallIn()) b->mWheelAngle = mWheelAngle;
             if (head < 0 || head > 20) return;
-            if (ball) ball->playBallIn(false);
+            if (head < static_cast<s32>(kPockets)) {
+                if (ball) ball->playBallIn(false);
+                showBallIn(ball ? ball->getKind() : 0, ball ? ball->mBaseAngle : 0.0f);
+            } else {
+                // The three lucky pockets stand a third of a turn apart.
+                showBallIn(7, static_cast<f32>(head - static_cast<s32>(kPockets)) * 2.0f * kVxPi / 3.0f);
+            }
             mStep = Step::BallInPlain;
             return;
         case Step::BallInPlain:
-            if (ball && !ball->isBallInEnd()) return;
-            if (ball) ball->replayRest();
+            if (head < static_cast<s32>(kPockets)) {
+                if (ball && !ball->isBallInEnd()) return;
+                if (ball) ball->replayRest();
+                closeBallInWindow();
+            } else {
+                const uQelRouletteBallIn* b = getBallIn();
+                const uExtGUIInstantDisp* w = b ? b->getWindow() : nullptr;
+                if (w && !w->isOpen()) return;
+                closeBallInWindow();
+            }
             mStep = Step::WaitBurst;
             return;
         case Step::WaitBurst:
+            if (!isBallInWindowGone()) return;
             popQueue();
             complete();
             return;
@@ -854,7 +931,10 @@ void cQelRoulette::runRevival(s32 command) {
             return;
         case Step::RevivalFlip:
             if (isAnyPocketChanging()) return;
-            if (target) target->playRevive(true);
+            if (target) {
+                target->playRevive(true);
+                target->showRecovery();
+            }
             playSe(26);
             mCounter = 0;
             mStep = Step::RevivalVoice;
@@ -914,11 +994,19 @@ void cQelRoulette::runChase() {
 
 void cQelRoulette::runBossGeneration() {
     switch (mStep) {
-        case Step::BossKill:
+        case Step::BossKill: {
             killUnit(mDraskGeneration);
+            sUnit* units = sUnit::getInstance();
+            auto* notice = units ? new uQelRouletteDraskGeneration() : nullptr;
+            if (notice && units->addUnit(kMoveLine, notice, kGroup))
+                mDraskGeneration = notice;
+            else
+                delete notice;
             mStep = Step::BossMake;
             return;
+        }
         case Step::BossMake:
+            if (const uQelRouletteDraskGeneration* d = getDraskGeneration(); d && !d->isFirstNoticeGone()) return;
             for (u32 i = 0; i < kPockets; ++i) {
                 const u32 v = mpData ? mpData->getPrevPocketValue(i) : 0;
                 if (uQelRoulettePocket* p = getPocket(i); p && (v == 5 || v == 6)) p->makeBossPocket();

@@ -24,6 +24,8 @@ class rEffectList;
 class rModel;
 class rMotionList;
 class rScheduler;
+class uQelRouletteBallIn;
+class uQelRouletteDraskGeneration;
 class uQelRoulettePocket;
 
 class cQelRoulette : public cQelGameBase {
@@ -137,6 +139,8 @@ public:
     s32 pocketUnder(f32 degrees) const;
     bool isAnyPocketChanging() const;
     uQelRoulettePocket* getPocket(u32 i) const;
+    uQelRouletteBallIn* getBallIn() const;
+    uQelRouletteDraskGeneration* getDraskGeneration() const;
 
     s32 mLastState = 0;
     Step mStep = Step::Idle;
@@ -182,6 +186,10 @@ private:
     f32 uniform() const;
     u32 randomBit() const;
     void playSe(s32 n) const;
+    void showBallIn(s32 kind, f32 angle);
+    void startBallInCycle(s32 mode);
+    void closeBallInWindow();
+    bool isBallInWindowGone() const;
     void playVoice(s32 n);
     bool isVoiceDone(s32 n) const;
     void forEachPocket(void (*fn)(uQelRoulettePocket*, void*), void* arg) const;

@@ -5,10 +5,10 @@
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
+#include "game/center/roulette/uQelRoulettePocketBossAttackPoint.h"
+#include "game/center/roulette/uQelRoulettePocketRecovery.h"
 
 VX_DTI_DEFINE(uQelRoulettePocket, uModel, 0);
-
-namespace {}  // namespace
 
 uQelRoulettePocket::uQelRoulettePocket() = default;
 uQelRoulettePocket::~uQelRoulettePocket() = default;
@@ -138,8 +138,52 @@ void uQelRoulettePocket::makeBossPocket() {
     mKind = 4;
     setGroup(1, 4);
     setGroup(10, 4);
+    removeAttackPoint();
+}
+
+f32 uQelRoulettePocket::noticeAngle() const { return -(mBaseAngle + mWheelAngle) * kVxRadToDeg; }
+
+void uQelRoulettePocket::removeAttackPoint() {
     if (cUnit* u = mAttackPoint.get()) u->kill();
     mAttackPoint = nullptr;
+}
+
+void uQelRoulettePocket::showAttackPoint(u32 index, const u32 (&counts)[4]) {
+    u32 count;
+    switch (mKind) {
+        case 0: count = counts[0]; break;
+        case 1: count = counts[1]; break;
+        case 2: count = counts[2]; break;
+        case 3: count = counts[3]; break;
+        case 5: count = static_cast<u8>(counts[0] + counts[1] + counts[2] + counts[3]); break;
+        default: removeAttackPoint(); return;
+    }
+    if (auto* shown = static_cast<uQelRoulettePocketBossAttackPoint*>(mAttackPoint.get())) {
+        shown->setCount(count);
+        return;
+    }
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    auto* notice = new uQelRoulettePocketBossAttackPoint(static_cast<u8>(count));
+    notice->setPriority(1000 + index);
+    notice->setAngle(noticeAngle());
+    if (!units->addUnit(13, notice, 0x200000)) {
+        delete notice;
+        return;
+    }
+    mAttackPoint = notice;
+}
+
+void uQelRoulettePocket::showRecovery() {
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    auto* notice = new uQelRoulettePocketRecovery(mBig);
+    notice->setAngle(noticeAngle());
+    if (!units->addUnit(13, notice, getUnitGroup())) {
+        delete notice;
+        return;
+    }
+    mRecovery = notice;
 }
 
 void uQelRoulettePocket::setVisible(bool on) {
@@ -167,6 +211,8 @@ void uQelRoulettePocket::move() {
         onChangeEnd();
     else if (mMotion == MOT_BIG && isMotionEnd())
         playMotion(MOT_REST);
+    for (UnitLink* l : {&mRecovery, &mAttackPoint})
+        if (auto* n = static_cast<uQelRoulettePocketNotice*>(l->get())) n->setAngle(noticeAngle());
     switch (mMove) {
         case MOVE_RISING:
             mLift += 1.0f;

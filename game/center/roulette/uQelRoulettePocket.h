@@ -55,6 +55,14 @@ public:
     void lower() { mMove = MOVE_SINKING; }
     void startSpin(bool forward);
     void makeBossPocket();
+    // The boss's attack-point notice with the count of the pocket's kind
+    // (counts of the kinds 0-3 in the order of the common block: count 1,
+    // 0, 2, 3); kind 5 shows their sum, other kinds no notice.
+    void showAttackPoint(u32 index, const u32 (&counts)[4]);
+    void removeAttackPoint();
+    void showRecovery();
+    // The screen angle of the notices over the pocket, in degrees.
+    f32 noticeAngle() const;
     void setVisible(bool on);
     void setBig(bool on) { mBig = on; }
     // All of the parts mask cleared but parts 0, 8 and 17.

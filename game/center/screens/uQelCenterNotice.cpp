@@ -16,7 +16,6 @@ VX_DTI_DEFINE(uQelCenterNoticeCount, uQelCenterNotice, 0);
 VX_DTI_DEFINE(uQelCenterNoticeAddBall, uQelCenterNotice, 0);
 VX_DTI_DEFINE(uQelCenterNoticeBallShot, uQelCenterNotice, 0);
 VX_DTI_DEFINE(uQelCenterNoticeCenterPocket, uQelCenterNotice, 0);
-VX_DTI_DEFINE(uQelRoulettePocketNotice, uExtGUIInstantDisp, 0);
 
 namespace {
 constexpr f32 kSideTurn[2] = {90.0f, 270.0f};
@@ -197,11 +196,4 @@ void uQelCenterNoticeCenterPocket::afterBuild() {
 void uQelCenterNoticeCenterPocket::step() {
     // Without its animation part the call has nothing to wait for.
     if (!mpAnim || !mDisp[0].get() || mpAnim->isAnimationEnd()) kill();
-}
-
-// ---- Roulette pocket notice ----
-
-void uQelRoulettePocketNotice::move() {
-    uExtGUIInstantDisp::move();
-    if (isClosed()) kill();
 }

@@ -3,8 +3,7 @@
 // each side of the center display (its "Null_rot" turned by 90 and 270
 // degrees), and removes itself when its show is over. The family: the
 // premium title, START, END, the perfect banner, the count-down digits, the
-// jackpot's add-ball, ball-shot and centre-pocket calls; and the roulette's
-// pocket notice, a single display that removes itself once closed.
+// jackpot's add-ball, ball-shot and centre-pocket calls.
 //
 // A notice whose layout the resource set lacks shows nothing and removes
 // itself at once. Frame thread only.
@@ -175,12 +174,4 @@ protected:
     void setupCopy(uExtGUI* copy, u32 index) override;
     void afterBuild() override;
     void step() override;
-};
-
-// A roulette pocket's notice: the display step, gone once closed.
-class uQelRoulettePocketNotice : public uExtGUIInstantDisp {
-    VX_DTI_DECLARE(uQelRoulettePocketNotice)
-
-public:
-    void move() override;
 };

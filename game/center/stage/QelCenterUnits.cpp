@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "engine/core/sResource.h"
 #include "engine/gui/cGUIObject.h"
@@ -18,6 +21,28 @@
 
 namespace qelCenterUnits {
 
+namespace {
+std::mutex gMissingLock;
+std::set<std::string>& missingPaths() {
+    static std::set<std::string> paths;
+    return paths;
+}
+}  // namespace
+
+void reportMissing(const char* who, const char* path, const char* what) {
+    const std::string key = path ? path : "";
+    {
+        std::lock_guard<std::mutex> hold(gMissingLock);
+        if (!missingPaths().insert(key).second) return;
+    }
+    std::fprintf(stderr, "%s: resource not found [%s]; %s\n", who, key.c_str(), what);
+}
+
+u32 missingReported() {
+    std::lock_guard<std::mutex> hold(gMissingLock);
+    return static_cast<u32>(missingPaths().size());
+}
+
 rGUI* findLayout(const char* path) {
     sResource* resources = sResource::getInstance();
     cResource* r = resources && path ? resources->getResource(&rGUI::DTI, path, sResource::REQ_LOOKUP) : nullptr;
@@ -25,7 +50,7 @@ rGUI* findLayout(const char* path) {
         r->release();
         r = nullptr;
     }
-    if (!r) std::fprintf(stderr, "center event: layout not found [%s]; it is not shown\n", path ? path : "");
+    if (!r) reportMissing("center event", path);
     return static_cast<rGUI*>(r);
 }
 
@@ -108,7 +133,7 @@ cResource* find(const VxDTI* type, const char* path) {
         r->release();
         r = nullptr;
     }
-    if (!r) std::fprintf(stderr, "center event: resource not found [%s]; it is not shown\n", path ? path : "");
+    if (!r) reportMissing("center event", path);
     return r;
 }
 }  // namespace

@@ -14,6 +14,12 @@ class uGUI;
 class UnitLink;
 namespace qelCenterUnits {
 
+// Tells on standard error, once a run for each path, that a resource the
+// center asked for is missing ("<who>: resource not found [<path>]; <what>").
+void reportMissing(const char* who, const char* path, const char* what = "it is not shown");
+// How many missing paths have been reported (tests).
+u32 missingReported();
+
 // Every center layout stands in the middle of the 1024 x 768 screen.
 constexpr f32 kScreenX = 512.0f;
 constexpr f32 kScreenY = 384.0f;

@@ -16,10 +16,10 @@ sQelTestCenter* sQelTestCenter::sInstance = nullptr;
 
 namespace {
 
-cQelNetworkSharedMemory* linkNode() {
+// The right groups through the game flow's record access.
+const sQelSystem::RecordAccess* rights() {
     sQelSystem* s = sQelSystem::getInstance();
-    cQelNetwork2Center* link = s ? s->getLink() : nullptr;
-    return link ? link->getNode() : nullptr;
+    return s ? s->getRecordAccess() : nullptr;
 }
 
 }  // namespace
@@ -115,8 +115,8 @@ void sQelTestCenter::update() {
 }
 
 bool sQelTestCenter::readProjector(bool* colorBar, bool* allWhite, bool* position) {
-    cQelNetworkSharedMemory* node = linkNode();
-    cQelSharedMemoryTestModeProjectorRight* group = node ? node->getTestModeProjectorRight() : nullptr;
+    const sQelSystem::RecordAccess* access = rights();
+    cQelSharedMemoryTestModeProjectorRight* group = access ? access->mpProjector : nullptr;
     auto* record = group ? dynamic_cast<cQelRecordTestModeProjector*>(group->getRight()) : nullptr;
     if (!record) return false;
     *colorBar = record->mColorBar != 0;
@@ -126,14 +126,14 @@ bool sQelTestCenter::readProjector(bool* colorBar, bool* allWhite, bool* positio
 }
 
 s32 sQelTestCenter::getSpeakerHolder() {
-    cQelNetworkSharedMemory* node = linkNode();
-    cQelSharedMemoryTestModeSpeakerRight* group = node ? node->getTestModeSpeakerRight() : nullptr;
+    const sQelSystem::RecordAccess* access = rights();
+    cQelSharedMemoryTestModeSpeakerRight* group = access ? access->mpSpeaker : nullptr;
     return group ? group->getHolder() : -1;
 }
 
 void sQelTestCenter::readSpeaker(bool* noise, bool* tone) {
-    cQelNetworkSharedMemory* node = linkNode();
-    cQelSharedMemoryTestModeSpeakerRight* group = node ? node->getTestModeSpeakerRight() : nullptr;
+    const sQelSystem::RecordAccess* access = rights();
+    cQelSharedMemoryTestModeSpeakerRight* group = access ? access->mpSpeaker : nullptr;
     auto* record = group ? dynamic_cast<cQelRecordTestModeSpeaker*>(group->getRight()) : nullptr;
     *noise = record && record->mNoise != 0;
     *tone = record && record->mTone != 0;

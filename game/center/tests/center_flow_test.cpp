@@ -23,8 +23,10 @@
 #include "game/center/roulette/QelDiceMap.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/sExtArchiveManager.h"
+#include "game/common/uExtGUIInstantDisp.h"
 #include "platform/time/Clock.h"
 #include "platform/time/LocalClock.h"
+#include "testing/WidgetLayout.h"
 
 namespace {
 using State = sQelSystem::State;
@@ -458,3 +460,60 @@ TEST_F(CenterFlow, TheBootAndTheTitleWaitForTheirArchiveLists) {
     EXPECT_TRUE(held.getArchiveLists().empty());
     EXPECT_EQ(archives.getLoadedCount(), 0u);
 }
+
+namespace {
+
+// The boot screens on their line: the logo from the view's start until the
+// link data are in, then the title until the boot is over, each opening
+// and closing before the flow goes on; the title's rotor turns.
+class CenterBootScreens : public CenterFlow {
+protected:
+    sUnit units{16, 32};
+    sGUI gui{sGUI::Values{64, 4096, 4096, 1}};
+    widget_test::Resources resources;
+    void TearDown() override {
+        units.deleteAllUnits();
+        CenterFlow::TearDown();
+    }
+    void put() {
+        widget_test::LayoutDesc d;
+        d.mParts = {"insanm"};
+        resources.put(sQelSystem::kLogoLayout, d);
+        resources.put(sQelSystem::kTitleLayout, d);
+    }
+    std::string screen() const {
+        const uExtGUIInstantDisp* s = flow.getLogo();
+        return s && s->getResource() ? s->getResource()->getPath() : "-";
+    }
+};
+
+TEST_F(CenterBootScreens, TheLogoThenTheTitleThenTheRunningGame) {
+    // Without the layouts first: the boot goes on without screens.
+    for (bool present : {false, true}) {
+        if (present) put();
+        io.mErrorRow = 62;
+        flow.reset();
+        flow.activate();
+        std::vector<std::pair<State, std::string>> seen;
+        std::string last = "-";
+        for (int i = 0; i < 1000 && flow.getState() != State::Running; ++i) {
+            flow.update();
+            units.update();
+            units.updatePassB();
+            getUnitLinkList().refreshAll();
+            if (screen() != last) {
+                last = screen();
+                seen.emplace_back(flow.getState(), last);
+            }
+        }
+        ASSERT_EQ(flow.getState(), State::Running) << present;
+        using P = std::pair<State, std::string>;
+        const std::vector<P> expected = present
+            ? std::vector<P>{P{State::StartLinks, sQelSystem::kLogoLayout}, P{State::TitleOpening, "-"},
+                             P{State::TitleOpened, sQelSystem::kTitleLayout}, P{State::EnableDialogs, "-"}}
+            : std::vector<P>{};
+        EXPECT_EQ(seen, expected) << present;
+    }
+}
+
+}  // namespace

@@ -208,6 +208,15 @@ TEST(LuckySoundQueue, AVoiceIntoAnEmptyQueueStartsInsidePushAndAFullQueueDropsUn
     EXPECT_EQ(sound.mVoices.size(), 40u);
 }
 
+TEST(LuckySoundQueue, SceneLinesPastTheJackpotsRangeStillPlay) {
+    SoundLog sound;
+    cQelLuckySoundQueue lucky(&sound);
+    cQelSoundQueue jackpot(&sound);
+    lucky.pushKind(300, 0, 1);
+    jackpot.pushVoice(300);  // the jackpot's scene lines end at 204
+    EXPECT_EQ(sound.mVoices, std::vector<s32>({1300}));
+}
+
 // ---- Sea battle ----
 
 TEST_F(SeaFixture, TheOpeningBringsTheGaugeAtTheMurksLifeAndTheMusic) {

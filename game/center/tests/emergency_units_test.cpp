@@ -166,3 +166,126 @@ TEST_F(UnitsFixture, ABattleFootNextToAnotherIsNotPlacedAndItsSlotWaitsAgain) {
 }
 
 }  // namespace
+
+#include <string>
+
+#include "engine/core/sResource.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/rEffectListWriter.h"
+#include "engine/effect/uEffect.h"
+#include "testing/TempTree.h"
+
+namespace ship_effects_test {
+
+// Empty effect lists in a temporary resource folder, loaded so that the
+// ships' lookups find them.
+struct EffectLists {
+    testing_fs::TempTree tree;
+    sResource resources;
+    std::vector<cResource*> held;
+    EffectLists() { resources.setRootDirectory(tree.root().c_str()); }
+    ~EffectLists() {
+        for (cResource* r : held) r->release();
+    }
+    void put(const char* path) {
+        rEffectListWriter w;
+        std::vector<u8> bytes;
+        ASSERT_TRUE(w.build(&bytes));
+        std::string file = path;
+        for (char& c : file)
+            if (c == '\\') c = '/';
+        const std::string data(bytes.begin(), bytes.end());
+        ASSERT_TRUE(tree.write("nativeDX11/" + file + ".efl", data));
+        ASSERT_TRUE(tree.write("resource/" + file + ".efl", data));
+        cResource* r = resources.getResource(&rEffectList::DTI, path, sResource::REQ_LOAD_NOW);
+        ASSERT_NE(r, nullptr) << path;
+        held.push_back(r);
+    }
+};
+
+TEST_F(UnitsFixture, AShotStartsWithItsLaunchAndEndsWithItsHitAndEveryShipHasItsWake) {
+    EffectLists lists;
+    for (const char* p : {uQelEmergencyCenterBattleShip::kWakeList, uQelEmergencyCenterBattleShip::kLaunchList,
+                          uQelEmergencyCenterBattleShip::kHitList, uQelEmergencyCenterClearShip::kWakeList})
+        lists.put(p);
+    auto* ship = add(new uQelEmergencyCenterBattleShipTobin());
+    auto* clear = add(new uQelEmergencyCenterSalvageShip());
+    UnitLink shipLink(ship), clearLink(clear);
+    // An empty effect list plays out in its first frame: each effect is
+    // seen in the move pass that makes it.
+    units.update();
+    ASSERT_NE(ship->mWake.get(), nullptr);
+    EXPECT_EQ(ship->mWake.get()->getMoveLine(), 14u);
+    EXPECT_NE(clear->mWake.get(), nullptr);
+    EXPECT_NE(ship->mpLaunchList, nullptr);
+    units.updatePassB();
+    getUnitLinkList().refreshAll();
+    while (!ship->hasArrived()) frame();
+    ship->attack();
+    units.update();
+    EXPECT_NE(ship->mLaunchFx.get(), nullptr);
+    EXPECT_EQ(ship->mHitFx.get(), nullptr);
+    int n = 0;
+    cUnit* hit = nullptr;
+    while (!ship->hasHit() && n++ < 2000) {
+        units.updatePassB();
+        getUnitLinkList().refreshAll();
+        units.update();
+        if (ship->mHitFx.get()) hit = ship->mHitFx.get();
+        if (hit) break;
+    }
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->getUnitGroup() & ~0xFFull, uQelEmergencyCenterBattleShip::kHitGroups);
+    const VxVector4& at = static_cast<uEffect*>(hit)->mPos;
+    EXPECT_LE(std::sqrt(at.x * at.x + at.y * at.y), 10.0f);
+    units.updatePassB();
+    getUnitLinkList().refreshAll();
+    ship->kill();
+    clear->kill();
+    frame(3);
+    units.deleteAllUnits();
+}
+
+TEST_F(UnitsFixture, TheMurksInkAndDefeatPlayTheirEffectsAndItsFeetSplash) {
+    EffectLists lists;
+    for (const char* p : uQelEmergencyCenterMurk::kListPath) lists.put(p);
+    VxRandom random{3};
+    auto* murk = add(new uQelEmergencyCenterMurk(&random));
+    UnitLink link(murk);
+    frame();
+    for (rEffectList* l : murk->mpList) EXPECT_NE(l, nullptr);
+    murk->appear();
+    // The wandering feet come after 121 quiet frames, each with its splash.
+    bool splashed = false;
+    for (int f = 0; f < 200 && !splashed; ++f) {
+        units.update();
+        for (const UnitLink& l : murk->mFoot)
+            if (auto* foot = static_cast<uQelEmergencyCenterMurkFoot*>(l.get()))
+                splashed = splashed || foot->mSplash.get() != nullptr;
+        units.updatePassB();
+        getUnitLinkList().refreshAll();
+    }
+    EXPECT_TRUE(splashed);
+    murk->startInk();
+    bool inked = false;
+    for (int f = 0; f < 400 && !inked; ++f) {
+        units.update();
+        inked = murk->mInkFx.get() != nullptr;
+        units.updatePassB();
+        getUnitLinkList().refreshAll();
+    }
+    EXPECT_TRUE(inked);
+    murk->startDefeat();
+    units.update();
+    EXPECT_NE(murk->mDefeatFx.get(), nullptr);
+    units.updatePassB();
+    getUnitLinkList().refreshAll();
+    int n = 0;
+    while (!murk->isDefeatOver() && n++ < 100) frame();
+    EXPECT_TRUE(murk->isDefeatOver());
+    murk->kill();
+    frame(3);
+    units.deleteAllUnits();
+}
+
+}  // namespace ship_effects_test

@@ -42,3 +42,29 @@ TEST(CenterErrorLogPorts, RowsGoIntoTheCentersRingOnlyOnceTheLinkHasItsGroups) {
 }
 
 }  // namespace
+
+#include "game/center/flow/sQelSystem.h"
+#include "game/common/cQelRecordCenterMechanics.h"
+
+namespace record_access_test {
+
+// The game flow's access to the test-mode rights: the time a station's
+// clock page asks the center to take, 0 while it asks nothing.
+TEST(CenterRecordAccess, TheClockRightsRecordGivesTheRequestedTime) {
+    linktest::HostedMemory host;
+    cQelNetworkSharedMemory node;
+    sQelSystem::RecordAccess none;
+    EXPECT_EQ(none.requestedClock(), 0);
+    node.createGroups(host.memory);
+    sQelSystem::RecordAccess access{node.getTestModeClockRight(), node.getTestModeProjectorRight(),
+                                    node.getTestModeSpeakerRight()};
+    ASSERT_NE(access.mpClock, nullptr);
+    EXPECT_EQ(access.requestedClock(), 0);
+    auto* record = dynamic_cast<cQelRecordTestModeClock*>(access.mpClock->getRight());
+    ASSERT_NE(record, nullptr);
+    record->mTime = 1773144000;
+    EXPECT_EQ(access.requestedClock(), 1773144000);
+    node.shutdown();
+}
+
+}  // namespace record_access_test

@@ -375,3 +375,27 @@ TEST_F(CenterErrors, WithEveryLogPlaceTakenARowIsStillLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CenterErrors, TheFlowsStepsAndThePortErrorQuery) {
+    errors.mDialogEnabled = errors.mRunning = 0;
+    struct Case {
+        s32 mechanics;
+        bool port, mecha;
+    };
+    for (const Case c : {Case{0, false, false}, Case{62, true, false}, Case{63, true, false}, Case{5, false, true}}) {
+        ports.mechanics = c.mechanics;
+        EXPECT_EQ(errors.isCenterPortError(), c.port) << c.mechanics;
+        EXPECT_EQ(errors.hasMechaError(), c.mecha) << c.mechanics;
+    }
+    errors.enableDialog();
+    EXPECT_TRUE(errors.mDialogEnabled && !errors.mRunning);
+    errors.startRunning();
+    EXPECT_TRUE(errors.mDialogEnabled && errors.mRunning);
+    EXPECT_FALSE(errors.isLogStarted());
+    errors.enableLog();
+    EXPECT_TRUE(errors.isLogStarted());
+}
+
+}  // namespace

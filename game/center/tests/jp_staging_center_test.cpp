@@ -443,3 +443,107 @@ TEST_F(JpPanels, TheFailedEndsWipeCoversThenUncovers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stage's light and the center notices behind the mode's scene calls:
+// a notice without its layout is gone at the next frame, so the mode does
+// not wait on it; one with its layout stays for its show.
+TEST(JpStagingNotices, TheLightSwitchesAndTheNoticesLiveForTheirShow) {
+    sUnit units{16, 64};
+    sGUI gui{sGUI::Values{64, 4096, 4096, 1}};
+    widget_test::Resources resources;
+    cQelDataCenter data;
+    cQelJpCenterStaging staging;
+    staging.begin(&data);
+    frames(units);
+    ASSERT_NE(staging.mLight.get(), nullptr);
+    EXPECT_EQ(staging.mLight.get()->getMoveLine(), 11u);
+    EXPECT_TRUE(staging.isLightOn());
+    staging.setLightOn(false);
+    EXPECT_FALSE(staging.isLightOn());
+    staging.setLightOn(true);
+    EXPECT_TRUE(staging.isLightOn());
+
+    using Scene = cQelJpCenter::Scene;
+    for (s32 n : {Scene::NOTICE_BALL_SHOT, Scene::NOTICE_CENTER_POCKET, Scene::NOTICE_ADD_BALL}) {
+        staging.showNotice(n, 10);
+        EXPECT_TRUE(staging.isNoticeAlive(n)) << n;
+        frames(units, 2);
+        EXPECT_FALSE(staging.isNoticeAlive(n)) << n;  // no layout: gone
+    }
+    widget_test::LayoutDesc anim;
+    anim.mParts = {"insanm"};
+    anim.mItems = {"Null_rot", "setmlt"};
+    resources.put("ct\\jp\\ntc\\gui\\jpc_ntc_ball", anim);
+    staging.showNotice(Scene::NOTICE_ADD_BALL, 0);
+    frames(units, 30);
+    EXPECT_TRUE(staging.isNoticeAlive(Scene::NOTICE_ADD_BALL));
+    staging.killNotice(Scene::NOTICE_ADD_BALL);
+    EXPECT_FALSE(staging.isNoticeAlive(Scene::NOTICE_ADD_BALL));
+    staging.finish();
+    frames(units, 3);
+    EXPECT_EQ(units.getLine(11)->getTop(), nullptr);
+    units.deleteAllUnits();
+}
+
+TEST(JpStageEffectFlash, AChanceLightsItsGlowAndFlashAndAnyOtherLevelOnlyKills) {
+    sUnit units{16, 64};
+    cQelJpCenterStageEffect effects;
+    // Without the effect lists nothing plays; a level past 2 plays nothing
+    // either and leaves no flash behind.
+    for (s32 level : {0, 1, 2, 3}) {
+        effects.playLed(level);
+        EXPECT_EQ(effects.mFlash.get(), nullptr) << level;
+        EXPECT_EQ(effects.mLed.get(), nullptr) << level;
+    }
+    EXPECT_STREQ(cQelJpCenterStageEffect::pathOf(15), "eff\\jp\\efl\\ef_jp_flash00");
+    EXPECT_STREQ(cQelJpCenterStageEffect::pathOf(17), "eff\\jp\\efl\\ef_jp_flash02");
+    EXPECT_EQ(cQelJpCenterStageEffect::pathOf(18), nullptr);
+    units.deleteAllUnits();
+}
+
+}  // namespace
+
+#include "engine/model/rMotionList.h"
+#include "engine/model/rMotionListWriter.h"
+#include "testing/TempTree.h"
+
+namespace jp_missing_motion_test {
+
+// The boss's motion list lacks the wall-hit motion (as the built content's
+// character motions do): the hit plays out at once instead of waiting for a
+// frame that never comes, so the jackpot's opening goes on.
+TEST(JpBossMotions, AMotionTheListLacksCountsAsPlayedOut) {
+    testing_fs::TempTree tree;
+    sResource resources;
+    resources.setRootDirectory(tree.root().c_str());
+    rMotionListWriter w;
+    rMotionListWriter::MotionDesc idle;
+    idle.mFrameNum = 60;
+    idle.mLoopFrame = 0;  // loops for ever
+    ASSERT_TRUE(w.addMotion(&idle));
+    std::vector<u8> bytes;
+    ASSERT_TRUE(w.build(&bytes));
+    const std::string data(bytes.begin(), bytes.end());
+    for (const char* root : {"nativeDX11/", "resource/"})
+        ASSERT_TRUE(tree.write(std::string(root) + "chr/npc/drask/mot_60fps/drask_60f.lmt", data));
+    cResource* list =
+        resources.getResource(&rMotionList::DTI, "chr\\npc\\drask\\mot_60fps\\drask_60f", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(list, nullptr);
+    sUnit units{16, 64};
+    SeLog sound;
+    auto* boss = new uQelJpCenterGrumm();
+    boss->setSound(&sound);
+    ASSERT_TRUE(units.addUnit(12, boss, 1));
+    UnitLink link(boss);
+    frames(units);
+    ASSERT_TRUE(boss->setActionState(uQelJpCenterGrumm::kActionWallHit));
+    u32 f = 0;
+    while (boss->isInAction(uQelJpCenterGrumm::kActionWallHit) && f++ < 500) frames(units);
+    EXPECT_FALSE(boss->isInAction(uQelJpCenterGrumm::kActionWallHit));
+    units.deleteAllUnits();
+    list->release();
+}
+
+}  // namespace jp_missing_motion_test

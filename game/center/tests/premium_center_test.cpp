@@ -177,3 +177,50 @@ TEST(PremiumPockets, TheThrowHitsTheFacingPocketsLowerNeighbour) {
 }
 
 }  // namespace
+
+#include "game/center/flow/cQelNetwork2Center.h"
+#include "game/center/flow/sQelSystem.h"
+#include "game/center/modes/cQelPremiumCenterListener.h"
+
+namespace premium_listener_test {
+
+cQelPremiumCenterListener* listenerOf(const cQelNetwork2Center* link, u32 station) {
+    for (u32 list = 0; list < 16; ++list)
+        for (u32 place = 0; place < 16; ++place)
+            if (auto* l = dynamic_cast<cQelPremiumCenterListener*>(link->getStationListener(list, place));
+                l && l->getStation() == station)
+                return l;
+    return nullptr;
+}
+
+// With the game flow's link the stations' blocks step their handshakes as
+// they arrive, through one listener a station that the game's end removes.
+TEST(PremiumListener, EachStationsBlockStepsItsHandshakeAndTheEndRemovesTheListeners) {
+    Blocks b;
+    sQelSystem flow;
+    flow.createLink();
+    cQelNetwork2Center* link = flow.getLink();
+    ASSERT_NE(link, nullptr);
+    cQelPremiumCenter mode{nullptr, &b.data};
+    ASSERT_TRUE(mode.init());
+    EXPECT_TRUE(mode.hasListeners());
+    for (u32 s = 0; s < 6; ++s) {
+        EXPECT_NE(listenerOf(link, s), nullptr) << s;
+    }
+    // A shot in station 2's block, told by its listener.
+    b.blocks[152 * 2 + 1] |= 1;
+    listenerOf(link, 2)->notify();
+    EXPECT_TRUE(b.data.isHandshakePending(2));
+    EXPECT_FALSE(b.data.isHandshakePending(1));
+    mode.update();  // the mode itself steps nothing more
+    mode.awardCoin(4, 2);
+    mode.awardChest(2);
+    mode.awardCoin(10, 2);  // no such tier
+    EXPECT_EQ(b.words[8 * 2 + 2], 4);
+    EXPECT_EQ(b.words[8 * 2 + 3], 1);
+    mode.end();
+    EXPECT_FALSE(mode.hasListeners());
+    for (u32 s = 0; s < 6; ++s) EXPECT_EQ(listenerOf(link, s), nullptr) << s;
+}
+
+}  // namespace premium_listener_test

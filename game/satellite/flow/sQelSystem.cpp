@@ -30,6 +30,7 @@
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
+#include "game/satellite/screens/uQelEffectGUI.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"
 #include "game/satellite/station/cQelGameControlSatellite.h"
 #include "game/satellite/testmode/sQelTestSatellite.h"
@@ -115,12 +116,14 @@ void cQelSharedMemoryAccess::resetAllGroups(s32 value) {
 
 sQelSystem::sQelSystem() {
     sInstance = this;
+    qelInstallFlyingIcons();
     gRandom.seed(static_cast<u32>(platform::performanceCounter()));
     resetBlocks();
 }
 
 sQelSystem::~sQelSystem() {
     releaseStationObjects();
+    if (sInstance == this) qelInstallFlyingIcons(false);
     delete mpSharedMemoryAccess;
     mpSharedMemoryAccess = nullptr;
     delete mpViewControl;
@@ -740,6 +743,7 @@ void sQelSystem::setupTestSystem(u32 a, u32 b) {
 void sQelSystem::setupClosingSystem(u32 a, u32 b) {
     if (sQelClosingSystem* closing = sQelClosingSystem::getInstance()) {
         closing->setupStations(a, b);
+        closing->setCommonData(mpDataCommon);
         closing->enable();
     }
 }

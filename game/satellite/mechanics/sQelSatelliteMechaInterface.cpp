@@ -52,6 +52,10 @@ bool sQelSatelliteMechaInterface::openBoard(const char* port) {
     return open;
 }
 
+cQelSatelliteMechaAttendant* sQelSatelliteMechaInterface::createAttendant(s32 station) {
+    return new cQelSatelliteMechaAttendant(station, this);
+}
+
 void sQelSatelliteMechaInterface::initSeats(u32 station0, u32 station1) {
     if (mInitialised) return;
     mStation[0] = station0;
@@ -59,7 +63,7 @@ void sQelSatelliteMechaInterface::initSeats(u32 station0, u32 station1) {
     for (u32 s = 0; s < 2; ++s) {
         const s32 station = static_cast<s32>(mStation[s]);
         mpPayout[s] = new cQelSatelliteMechaPayout(station, mpDriver);
-        mpAttendant[s] = new cQelSatelliteMechaAttendant(station, this);
+        mpAttendant[s] = createAttendant(station);
         mpCoin[s] = new cQelSatelliteMechaCoin(station, mpDriver);
         mpMedal[s] = new cQelSatelliteMechaMedal(station, mpDriver);
         mpSw[s] = new cQelSatelliteMechaSw(station, mpDriver);
@@ -83,6 +87,12 @@ void sQelSatelliteMechaInterface::setDataSources(cQelDataCommonSatellite* common
     mpCommon = common;
     mpData[0] = seat0;
     mpData[1] = seat1;
+    if (mpLed) mpLed->setSeatData(seat0, seat1);
+}
+
+void sQelSatelliteMechaInterface::setLedControl(cQelLedControl* led) {
+    mpLed = led;
+    if (mpLed) mpLed->setSeatData(mpData[0], mpData[1]);
 }
 
 u16 sQelSatelliteMechaInterface::getDipSwitches() const { return mpDriver ? mpDriver->getDipSwitches() : 0; }
@@ -218,7 +228,8 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
     else if (center || seatBlocked(s) || data.getCreditRoom() >= common.getCommonCounter() / 2)
         accept = false;
     else
-        accept = mMedal[s].mGameEnabled && payout.getStatus() != cQelSatelliteMechaPayout::STATUS_PAYING;
+        accept = mMedal[s].mGameEnabled && !mMedal[s].mGameBlock &&
+            payout.getStatus() != cQelSatelliteMechaPayout::STATUS_PAYING;
     mpDriver->setMedalSelector(s, accept);
     if (mMedal[s].mTestEnabled) {
         mMedalTestCount[s] += medals.takeCount();
@@ -311,7 +322,9 @@ bool sQelSatelliteMechaInterface::isMedalErrorActive(u32 seat) const {
 
 s32 sQelSatelliteMechaInterface::getComErrorNumber(u32) const { return mpDriver && mpDriver->getComError(0) ? 60 : 0; }
 
-s32 sQelSatelliteMechaInterface::getLampErrorNumber(u32) const { return mpLed && mpLed->isError() ? 61 : 0; }
+s32 sQelSatelliteMechaInterface::getLampErrorNumber(u32) const {
+    return mpLed && mpLed->isLampError() ? cQelLedControl::kLampErrorNumber : 0;
+}
 
 void sQelSatelliteMechaInterface::clearCoinError(u32 seat) {
     if (mpDriver) mpDriver->clearCoinError(seat);

@@ -61,7 +61,8 @@ public:
     // Where the seats' data and the PC's common data live (the game flow's
     // objects); null until they exist, and the seat update waits for them.
     void setDataSources(cQelDataCommonSatellite* common, cQelDataSatellite* seat0, cQelDataSatellite* seat1);
-    void setLedControl(cQelLedControl* led) { mpLed = led; }
+    // The lamp board, whose failure is the seats' lamp error.
+    void setLedControl(cQelLedControl* led);
 
     void update() override;
     // One frame of deltaFrames frames at fps frames a second.
@@ -120,6 +121,9 @@ public:
     void setAdjusting(u32 seat, bool on) { mAdjusting[seat & 1] = on; }
     void setTest(u32 seat, bool on) { mTest[seat & 1] = on; }
     void setCoinGameBlock(u32 seat, bool on) { mCoin[seat & 1].mGameBlock = on; }
+    // Refuses the seat's medals in play (the closing time).
+    void setMedalGameBlock(u32 seat, bool on) { mMedal[seat & 1].mGameBlock = on; }
+    bool isMedalGameBlocked(u32 seat) const { return mMedal[seat & 1].mGameBlock; }
     void setCoinTestControlEnabled(u32 seat, bool on) { mCoin[seat & 1].mTestEnabled = on; }
     void setCoinTestBlock(u32 seat, bool on) { mCoin[seat & 1].mTestBlock = on; }
     void setMedalTestControlEnabled(u32 seat, bool on) { mMedal[seat & 1].mTestEnabled = on; }
@@ -144,6 +148,10 @@ public:
     s32 getPayoutLamp(u32 seat) const { return mLamp[seat & 1]; }
 
     void registerProperties(VxPropertyList* list) override;
+
+protected:
+    // The attendant call of a seat's station (made by initSeats).
+    virtual cQelSatelliteMechaAttendant* createAttendant(s32 station);
 
 private:
     // The board connection: found, running, and the reopening of a silent port;

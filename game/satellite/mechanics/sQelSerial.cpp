@@ -1,5 +1,6 @@
 #include "game/satellite/mechanics/sQelSerial.h"
 
+#include "game/satellite/mechanics/cQelLedControl.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 
 VX_DTI_DEFINE(sQelSerial, cSystem, 0);
@@ -9,7 +10,9 @@ sQelSerial* sQelSerial::sInstance = nullptr;
 sQelSerial::sQelSerial() { sInstance = this; }
 
 sQelSerial::~sQelSerial() {
+    if (mpMecha) mpMecha->setLedControl(nullptr);
     delete mpMecha;
+    delete mpLed;
     if (sInstance == this) sInstance = nullptr;
 }
 
@@ -17,6 +20,9 @@ void sQelSerial::openBoards() {
     if (mpMecha) return;
     mpMecha = new sQelSatelliteMechaInterface();
     mpMecha->openBoard("COM1");
+    mpLed = new cQelLedControl();
+    mpLed->open("COM2");
+    mpMecha->setLedControl(mpLed);
 }
 
 void sQelSerial::startMechanics() {

@@ -1,11 +1,13 @@
 #pragma once
-// The satellite's serial system: the owner of its cabinet boards. For now
-// it holds the mechanics interface (mechanics board on COM1) and runs it
-// each frame; the lamp board joins it with its own work. Frame thread only.
+// The satellite's serial system: the owner of its two cabinet boards, the
+// mechanics interface (mechanics board on COM1), which it runs each frame,
+// and the lamp board on COM2, which the station controls, the modes and the
+// test pages reach through it for their lamp patterns. Frame thread only.
 
 #include "engine/core/cSystem.h"
 #include "game/satellite/flow/QelSatelliteNames.h"
 
+class cQelLedControl;
 class sQelSatelliteMechaInterface;
 
 namespace nQelSatellite {
@@ -19,16 +21,21 @@ public:
     // The last serial system constructed (null once it is deleted).
     static sQelSerial* getInstance() { return sInstance; }
 
-    // Creates the mechanics interface and opens its board on COM1.
+    // Creates the mechanics interface and opens its board on COM1, then
+    // creates the lamp board and opens it on COM2.
     virtual void openBoards();
     void startMechanics();
     void update() override;
 
     sQelSatelliteMechaInterface* getMechaInterface() const { return mpMecha; }
+    cQelLedControl* getLedControl() const { return mpLed; }
+    // The lamp board of the serial system, when there is one.
+    static cQelLedControl* findLedControl() { return sInstance ? sInstance->mpLed : nullptr; }
 
 private:
     static sQelSerial* sInstance;
     sQelSatelliteMechaInterface* mpMecha = nullptr;
+    cQelLedControl* mpLed = nullptr;
 };
 
 }  // namespace nQelSatellite

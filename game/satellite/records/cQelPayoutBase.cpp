@@ -4,6 +4,7 @@
 
 #include "game/common/cQelDataSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
+#include "game/satellite/records/cQelPayoutLog.h"
 #include "game/satellite/records/cQelPayoutManagedData.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
 
@@ -28,6 +29,11 @@ void cQelPayoutBase::bindStation(s32 station) {
     sQelSystem* flow = sQelSystem::getInstance();
     const cQelDataSatellite* seat = flow ? flow->getDataSatellite(static_cast<u32>(station)) : nullptr;
     mCreditRoom = seat ? static_cast<s32>(seat->getCreditRoom()) : 0;
+}
+
+void cQelPayoutBase::writeLogLine() {
+    cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance();
+    if (cQelPayoutLog* log = payout ? payout->getLog() : nullptr; log && getClassName()) log->write(*this);
 }
 
 void cQelPayoutBase::end() {

@@ -36,8 +36,8 @@ public:
     void applyMultiplier();
     // 1, 1.2, 1.5, 2, 3, 4, 5 for kinds 1-7; 1 otherwise.
     static f32 getPayoutMultiplier(s32 kind);
-    // The log line; the satellite never opens a payout log, so nothing.
-    void writeLogLine() {}
+    // The log line, when the payout system writes a payout log.
+    void writeLogLine();
 
     u8 mStarted = 0;
     u8 mEnded = 0;

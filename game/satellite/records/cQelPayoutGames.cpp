@@ -1,7 +1,12 @@
 #include "game/satellite/records/cQelPayoutGames.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxErrorHandler.h"
+#include "engine/core/VxStream.h"
 #include "engine/core/sResource.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
@@ -411,4 +416,69 @@ void cQelPayoutGrummNiBet::end() {
     cQelDataSatellite* s = seat();
     if (mBet != 0 && s) s->settleBossBet(mBaseWin);
     cQelPayoutBase::end();
+}
+
+// ---- Log columns ----
+
+namespace qel_payout_columns {
+
+void put(VxStream* stream, const char* text) {
+    if (stream) stream->write(text, static_cast<u32>(std::strlen(text)));
+}
+
+void putf(VxStream* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void putf(VxStream* stream, const char* format, ...) {
+    char buf[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    put(stream, buf);
+}
+
+}  // namespace qel_payout_columns
+
+void cQelPayoutBossBattle::writeLogHeader(VxStream* stream) {
+    qel_payout_columns::put(stream, ",ランク,JP数,JPC,ヒップドロップ回数,攻撃ポイント");
+}
+void cQelPayoutBossBattle::writeLogColumns(VxStream* stream) {
+    qel_payout_columns::putf(stream, ",%d,%d,%d,%d,%d", mRank, mJackpotCount, mJackpot ? 1 : 0, mHipDrops,
+                             mAttackPoints);
+}
+
+void cQelPayoutJpChallenge::writeLogHeader(VxStream* stream) {
+    qel_payout_columns::put(stream, ",ランク,JP数,JP獲得,あたり入賞数");
+}
+void cQelPayoutJpChallenge::writeLogColumns(VxStream* stream) {
+    qel_payout_columns::putf(stream, ",%d,%d,%d,%d", mRank, mJackpotCount, mJackpot ? 1 : 0, mHits);
+}
+
+void cQelPayoutLuckyChallenge::writeLogHeader(VxStream* stream) {
+    qel_payout_columns::put(stream, ",BET(Tobin),BET(Garvo),BET(Selka),BET(Rumbo),ゴール,ゲーム成否");
+}
+void cQelPayoutLuckyChallenge::writeLogColumns(VxStream* stream) {
+    qel_payout_columns::putf(stream, ",%d,%d,%d,%d,%d,%d", mBet4[0], mBet4[1], mBet4[2], mBet4[3], mGoal ? 1 : 0,
+                             mFailed ? 0 : 1);
+}
+
+void cQelPayoutLuckyChallenge2::writeLogHeader(VxStream* stream) {
+    qel_payout_columns::put(stream, ",BET(Tobin),BET(Garvo),BET(Selka),BET(Rumbo),ゲーム成否");
+}
+void cQelPayoutLuckyChallenge2::writeLogColumns(VxStream* stream) {
+    qel_payout_columns::putf(stream, ",%d,%d,%d,%d,%d", mBet4[0], mBet4[1], mBet4[2], mBet4[3], mFailed ? 0 : 1);
+}
+
+void cQelPayoutPremium::writeLogHeader(VxStream* stream) {
+    qel_payout_columns::put(stream, ",開催,ジャンプ回数,ジャンプWIN,宝箱獲得個数,宝箱WIN,BOSS,サイコロ");
+}
+void cQelPayoutPremium::writeLogColumns(VxStream* stream) {
+    qel_payout_columns::putf(stream, ",%d,%d,%d,%d,%d,%d,%d", mHeld, mJumpCount, mJumpWin, mChestCount,
+                             static_cast<s32>(mBaseWin) - mJumpWin, mBosses, mDice);
+}
+
+void cQelPayoutPremiergame1::writeLogHeader(VxStream* stream) {
+    qel_payout_columns::put(stream, ",Rate,Odds1,Odds2,Odds3");
+}
+void cQelPayoutPremiergame1::writeLogColumns(VxStream* stream) {
+    qel_payout_columns::putf(stream, ",%d,%d,%d,%d", mRate, mOdds[0], mOdds[1], mOdds[2]);
 }

@@ -36,6 +36,8 @@ class cQelPayoutBossBattle : public cQelPayoutCommonGame {
     VX_DTI_DECLARE(cQelPayoutBossBattle)
 
 public:
+    void writeLogHeader(VxStream* stream) override;
+    void writeLogColumns(VxStream* stream) override;
     cQelPayoutBossBattle();
     bool judge() override;
     void end() override;
@@ -70,6 +72,8 @@ class cQelPayoutLuckyChallenge : public cQelPayoutCommonGame {
     VX_DTI_DECLARE(cQelPayoutLuckyChallenge)
 
 public:
+    void writeLogHeader(VxStream* stream) override;
+    void writeLogColumns(VxStream* stream) override;
     cQelPayoutLuckyChallenge();
     bool judge() override;
     void end() override;
@@ -106,6 +110,8 @@ class cQelPayoutLuckyChallenge2 : public cQelPayoutCommonGame {
     VX_DTI_DECLARE(cQelPayoutLuckyChallenge2)
 
 public:
+    void writeLogHeader(VxStream* stream) override;
+    void writeLogColumns(VxStream* stream) override;
     cQelPayoutLuckyChallenge2();
     bool judge() override;
     void end() override;
@@ -126,6 +132,8 @@ class cQelPayoutJpChallenge : public cQelPayoutCommonGame {
     VX_DTI_DECLARE(cQelPayoutJpChallenge)
 
 public:
+    void writeLogHeader(VxStream* stream) override;
+    void writeLogColumns(VxStream* stream) override;
     cQelPayoutJpChallenge();
     bool judge() override;
     void end() override;
@@ -153,6 +161,8 @@ class cQelPayoutPremium : public cQelPayoutCommonGame {
     VX_DTI_DECLARE(cQelPayoutPremium)
 
 public:
+    void writeLogHeader(VxStream* stream) override;
+    void writeLogColumns(VxStream* stream) override;
     static constexpr u32 kMaxChests = 100;
     // What a chest holds (mChestKind): medals, a boss, or one of the items
     // from kChestFirstItem on.
@@ -232,6 +242,8 @@ class cQelPayoutPremiergame1 : public cQelPayoutCommonGame {
     VX_DTI_DECLARE(cQelPayoutPremiergame1)
 
 public:
+    void writeLogHeader(VxStream* stream) override;
+    void writeLogColumns(VxStream* stream) override;
     cQelPayoutPremiergame1() { mKind = 14; }
     bool judge() override;
     void end() override;

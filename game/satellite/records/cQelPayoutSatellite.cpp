@@ -9,6 +9,7 @@
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 #include "game/satellite/flow/sQelSystem.h"
+#include "game/satellite/records/cQelPayoutLog.h"
 #include "game/satellite/records/cQelPayoutManagedData.h"
 
 VX_DTI_DEFINE(cQelPayoutSatellite, cSystem, 0);
@@ -107,6 +108,13 @@ cQelPayoutSatellite::cQelPayoutSatellite() {
     auto* services = new PayoutServices(this);
     mpServices = services;
     cQelSeatServices::install(services);
+    mpLog = cQelPayoutLog::createFromSettings();
+}
+
+void cQelPayoutSatellite::setLog(cQelPayoutLog* log) {
+    if (log == mpLog) return;
+    delete mpLog;
+    mpLog = log;
 }
 
 cQelPayoutSatellite::cQelPayoutSatellite(cQelPayoutSeatLink* link) { init(link); }
@@ -124,6 +132,7 @@ cQelPayoutSatellite::~cQelPayoutSatellite() {
     }
     for (cQelPayoutManagedData* seat : mpSeat) delete seat;
     delete static_cast<FlowLink*>(mpOwnLink);
+    delete mpLog;
     if (sInstance == this) sInstance = nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/cSystem.h"
 #include "game/common/cQelPayoutRange.h"
 
+class cQelPayoutLog;
 class cQelPayoutManagedData;
 class cQelPayoutSeatLink;
 
@@ -53,6 +54,9 @@ public:
     // 2^-32, in [0, 1); 0 without a payout system.
     static f32 drawUniform();
     const cQelPayoutRange& getBonusRange() const { return mBonusRange; }
+    // The payout log (null when none is written); the payout system owns it.
+    cQelPayoutLog* getLog() const { return mpLog; }
+    void setLog(cQelPayoutLog* log);
 
 private:
     void init(cQelPayoutSeatLink* link);
@@ -66,4 +70,5 @@ private:
     bool mMinigamePlayed[2] = {true, true};
     cQelPayoutRange mBonusRange;
     void* mpServices = nullptr;
+    cQelPayoutLog* mpLog = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "game/satellite/flow/cQelViewControl.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/station/QelSeatUnits.h"
+#include "game/satellite/station/cQelSeatUnits.h"
 
 VX_DTI_DEFINE(uQelEffectShootBase, uCameraEffect, 0);
 VX_DTI_DEFINE(uQelEffectGUIGetDice, uQelEffectShootBase, 0);
@@ -282,4 +283,35 @@ void uQelEffectGUIBetWinRate::loadLayout() {
     bindLayout(layout);
     layout->release();
     setPartSequenceByName("insanm", m_uiRate == 2 ? 10021 : m_uiRate == 3 ? 10022 : 10020);
+}
+
+// ---- The seat units' flying icons ----
+
+namespace qel_flying_icons {
+
+cUnit* makeJpFromBoss(s32 station) {
+    auto* icon = new uQelEffectGUIGetJpFromBoss();
+    icon->start(static_cast<u32>(station));
+    return icon;
+}
+
+cUnit* makeGetDice(s32 station) {
+    auto* icon = new uQelEffectGUIGetDice();
+    icon->start(static_cast<u32>(station), 0);
+    return icon;
+}
+
+cUnit* makeGetDicePremium(s32 station) {
+    auto* icon = new uQelEffectGUIGetDicePremium();
+    icon->start(static_cast<u32>(station), 0);
+    return icon;
+}
+
+}  // namespace qel_flying_icons
+
+void qelInstallFlyingIcons(bool on) {
+    cQelSeatUnits::setIconMaker(cQelSeatUnits::ICON_JP_FROM_BOSS, on ? &qel_flying_icons::makeJpFromBoss : nullptr);
+    cQelSeatUnits::setIconMaker(cQelSeatUnits::ICON_GET_DICE, on ? &qel_flying_icons::makeGetDice : nullptr);
+    cQelSeatUnits::setIconMaker(cQelSeatUnits::ICON_GET_DICE_PREMIUM,
+                                on ? &qel_flying_icons::makeGetDicePremium : nullptr);
 }

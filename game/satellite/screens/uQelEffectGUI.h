@@ -276,3 +276,9 @@ protected:
     u8 mRateDone = 0;
     u32 mFrames = 0;
 };
+
+// Installs the makers of the cockpit's flying icons (the jackpot won from
+// the boss, won dice, a premium chest's die) for the seat units, or with
+// false removes them: each makes its icon started for the station, ready
+// for its creator to add.
+void qelInstallFlyingIcons(bool on = true);

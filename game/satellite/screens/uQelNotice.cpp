@@ -2,6 +2,7 @@
 
 #include "engine/core/VxRandom.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/satellite/screens/uQelEffectGUI.h"
 
 // ---- The step machine ----
 
@@ -300,3 +301,7 @@ uQelNoticeLuckyMessageLucky::uQelNoticeLuckyMessageLucky() {
 }
 
 void uQelNoticeLuckyMessageLucky::startup() { bindOnly(*this, "st\\rlt\\lucky\\gui\\call_center"); }
+
+void uQelNoticeJackpotRight::launchTarget(cUnit* target) {
+    if (auto* icon = dynamic_cast<uQelEffectShootBase*>(target)) icon->placeAtStart();
+}

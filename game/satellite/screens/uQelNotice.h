@@ -234,9 +234,9 @@ public:
 protected:
     void onHeld() override;
     bool canKill() override { return !mTarget.get(); }
-    // Starts the target effect. The effect units come with the station's
-    // game control; until then a target is only waited for.
-    virtual void launchTarget(cUnit*) {}
+    // Starts the target effect: a flying icon is placed at its start and
+    // flies from there; another unit is only waited for.
+    virtual void launchTarget(cUnit* target);
 
 private:
     UnitLink mTarget;

@@ -3,6 +3,7 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/uQelGUISize.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/satellite/screens/uQelEffectGUI.h"
 
 VX_DTI_DEFINE(uQelNoticeGetMedalDice, cUnit, 0);
 VX_DTI_DEFINE(uQelNoticeGetMedalDiceCommon, uQelNoticeGetMedalDice, 0);
@@ -197,4 +198,8 @@ void uQelNoticeGetMedalDice::move() {
 void uQelNoticeGetMedalDiceCommon::playSe(s32 se) {
     if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())
         sound->requestSatelliteSe(static_cast<u32>(mSeat), se);
+}
+
+void uQelNoticeGetMedalDice::launchTarget(cUnit* target) {
+    if (auto* icon = dynamic_cast<uQelEffectShootBase*>(target)) icon->placeAtStart();
 }

@@ -78,9 +78,9 @@ protected:
     virtual void onDice() {}
     virtual void onDiceShown() {}
     virtual void onDiceClose() {}
-    // Starts the linked target effect. The effect units come with the
-    // station's game control; until then a linked unit is only waited for.
-    virtual void launchTarget(cUnit*) {}
+    // Starts the linked target effect: a flying icon is placed at its start
+    // and flies from there; another unit is only waited for.
+    virtual void launchTarget(cUnit* target);
 
     u8 mWaitTarget = 0;
 

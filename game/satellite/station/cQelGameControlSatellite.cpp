@@ -9,6 +9,8 @@
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/satellite/dice/cQelDiceControl.h"
 #include "game/satellite/flow/cQelViewControl.h"
+#include "game/satellite/mechanics/cQelLedControl.h"
+#include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/modes/cQelBossBattleControlSatellite2.h"
 #include "game/satellite/screens/QelStationScreen.h"
 #include "game/satellite/screens/uQelNotice.h"
@@ -1166,4 +1168,10 @@ void cQelGameControlSatellite::requestBallCounterOpen() {
 
 void cQelGameControlSatellite::requestBallCounterClose() {
     if (mpCockpit) mpCockpit->requestBallCounterClose(false);
+}
+
+void cQelGameControlSatellite::setLampPattern(s32 pattern, s32 following) {
+    mLampPattern = pattern;
+    if (cQelLedControl* led = sQelSerial::findLedControl(); led && mStation >= 0)
+        led->setSeatPattern(static_cast<u32>(mStation), pattern, following);
 }

@@ -205,10 +205,7 @@ protected:
     virtual bool isWipeClear() const;
     virtual void killWipe();
     // The station's lamp pattern (-1 leaves the following pattern).
-    virtual void setLampPattern(s32 pattern, s32 following) {
-        mLampPattern = pattern;
-        (void)following;
-    }
+    virtual void setLampPattern(s32 pattern, s32 following);
     virtual void setHopperPayoutEnabled(bool on) { mHopperEnabled = on; }
     // The station's full-screen and touch-blocking touch areas.
     virtual void setFullScreenArea(bool on);

@@ -9,6 +9,8 @@
 #include "game/common/sQelGesture.h"
 #include "game/satellite/dice/cQelDiceControl.h"
 #include "game/satellite/dice/cQelDiceGameBase.h"
+#include "game/satellite/mechanics/cQelLedControl.h"
+#include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/modes/cQelBossBattleControlSatellite2.h"
 #include "game/satellite/modes/cQelDraskBet.h"
 #include "game/satellite/screens/QelStationScreen.h"
@@ -1156,4 +1158,10 @@ void cQelMainGameControlSatellite::hideBetButtons() {
 
 void cQelMainGameControlSatellite::armAllRebet() {
     if (mpCockpit) mpCockpit->armAllRebet();
+}
+
+void cQelMainGameControlSatellite::setLamp(s32 pattern, s32 following) {
+    mLamp = pattern;
+    if (cQelLedControl* led = sQelSerial::findLedControl(); led && mStation >= 0)
+        led->setSeatPattern(static_cast<u32>(mStation), pattern, following);
 }

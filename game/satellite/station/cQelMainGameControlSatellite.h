@@ -99,10 +99,7 @@ public:
 
 protected:
     // ---- Where the main game meets the cabinet and the cockpit ----
-    virtual void setLamp(s32 pattern, s32 following) {
-        mLamp = pattern;
-        (void)following;
-    }
+    virtual void setLamp(s32 pattern, s32 following);
     virtual void setHopperPayoutAllowed(bool on) { mHopperAllowed = on; }
     virtual void markRoundStart() {}
     virtual void showBetButtons();

@@ -5,6 +5,8 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/satellite/mechanics/cQelLedControl.h"
+#include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/screens/QelStationScreen.h"
 #include "game/satellite/screens/uQelCommonTimer.h"
 #include "game/satellite/screens/uQelNotice.h"
@@ -582,4 +584,11 @@ void cQelLuckyChallengeControlSatellite::showBetButtons() {
 
 void cQelLuckyChallengeControlSatellite::hideBetButtons() {
     if (mpCockpit) mpCockpit->hideBetButtons();
+}
+
+void cQelModeControlSatellite::setLamp(s32 pattern, s32 following) {
+    mLamp = pattern;
+    mFollowingLamp = following;
+    if (cQelLedControl* led = sQelSerial::findLedControl(); led && mStation >= 0)
+        led->setSeatPattern(static_cast<u32>(mStation), pattern, following);
 }

@@ -39,10 +39,7 @@ protected:
     cQelModeControlSatellite(s32 station, cQelGameBaseSatellite::eModeKind kind);
 
     // Where the controls meet the cabinet.
-    virtual void setLamp(s32 pattern, s32 following) {
-        mLamp = pattern;
-        mFollowingLamp = following;
-    }
+    virtual void setLamp(s32 pattern, s32 following);
     virtual void setHopperPayoutAllowed(bool on) { mHopperAllowed = on; }
     virtual void setUnitGroup(bool on);
 

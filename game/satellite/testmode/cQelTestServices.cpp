@@ -12,9 +12,12 @@
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/sQelSound.h"
+#include "game/satellite/flow/cQelVersion.h"
 #include "game/satellite/flow/sQelErrorSystem.h"
 #include "game/satellite/flow/sQelSystem.h"
+#include "game/satellite/mechanics/cQelLedControl.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
+#include "game/satellite/mechanics/sQelSerial.h"
 
 namespace {
 
@@ -157,9 +160,10 @@ void cQelTestServices::setLampTest(s32 station, bool on) {
     if (sQelSatelliteMechaInterface* m = mecha(); m && station >= 0) m->setTestLampFlag(seatOf(station), on);
 }
 
-// The lamp board control does not take a pattern per seat yet; the test
-// pattern goes nowhere until it does.
-void cQelTestServices::setLampBoardPattern(s32, s32) {}
+void cQelTestServices::setLampBoardPattern(s32 station, s32 pattern) {
+    if (cQelLedControl* led = sQelSerial::findLedControl(); led && station >= 0)
+        led->setSeatPattern(static_cast<u32>(station), pattern, -1);
+}
 
 bool cQelTestServices::isBoardReady() {
     sQelSatelliteMechaInterface* m = mecha();
@@ -250,7 +254,7 @@ bool cQelTestServices::isHolder(u32 right, s32 station) {
     return g && g->isHeldBy(static_cast<u32>(station));
 }
 
-const char* cQelTestServices::getVersionText() { return cQelNetwork2::kProgramVersion; }
+const char* cQelTestServices::getVersionText() { return cQelVersion::getVersionText(); }
 
 u32 cQelTestServices::getCurrentError(s32 station, const char** text) {
     static const cQelSatelliteErrorData kTable;

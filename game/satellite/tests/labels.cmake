@@ -1,1 +1,1 @@
-qel_label(pty "MechaWorker\\..*")
+qel_label(pty "MechaWorker\\..*" "LampWire\\..*" "LampWorker\\..*" "StationControl\\.TheStationsLampPatternsReachTheLampBoard")

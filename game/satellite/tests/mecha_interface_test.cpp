@@ -368,3 +368,16 @@ TEST_F(MechaInterface, HopperTestCountsWhatTheHopperPays) {
     EXPECT_FALSE(mecha.isHopperTestRunning(0));
     EXPECT_EQ(credit(0), 0u);
 }
+
+TEST_F(MechaInterface, AGameBlockClosesTheMedalSelectorAndMedalsOnTheirWayStillCount) {
+    run();
+    frame();
+    EXPECT_EQ(driver().getMedalSelector(0), 1);
+    mecha.setMedalGameBlock(0, true);
+    frame();
+    EXPECT_EQ(driver().getMedalSelector(0), 0);
+    EXPECT_EQ(driver().getMedalSelector(1), 1) << "the other seat takes medals";
+    board("C1:0,4\n");  // medals that passed before the selector closed
+    frame();
+    EXPECT_EQ(credit(0), 4u);
+}

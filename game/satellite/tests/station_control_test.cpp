@@ -4,6 +4,8 @@
 // test's own; no unit system runs, so wipes and screens are absent and count
 // as done at once.
 
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,11 +16,15 @@
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/satellite/dice/cQelDiceControl.h"
+#include "game/satellite/mechanics/cQelLedControl.h"
+#include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/modes/cQelBossBattleControlSatellite2.h"
 #include "game/satellite/station/cQelGameControlSatellite.h"
 #include "game/satellite/station/cQelGameSelectControl.h"
 #include "game/satellite/station/cQelMainGameControlSatellite.h"
 #include "game/satellite/station/cQelModeControlSatellite.h"
+#include "testing/Eventually.h"
+#include "tools/board_sim/LampBoard.h"
 
 using namespace qelLink;
 
@@ -430,3 +436,52 @@ TEST_F(StationControl, WipeTableAndArchiveRelease) {
 }
 
 }  // namespace
+
+// The station's lamp patterns reach the simulated lamp board through the
+// serial system's lamp board: the attract pattern in standby (a running
+// light on every lamp of the seat), dark once the main game is suspended.
+TEST_F(StationControl, TheStationsLampPatternsReachTheLampBoard) {
+    tools::LampBoard board;
+    ASSERT_TRUE(board.open());
+    setenv("QEL_SERIAL_COM1", "/nonexistent/station-lamp-com1", 1);
+    setenv("QEL_SERIAL_COM2", board.devicePath().c_str(), 1);
+    {
+        nQelSatellite::sQelSerial serial;
+        serial.openBoards();
+        cQelLedControl* led = serial.getLedControl();
+        ASSERT_NE(led, nullptr);
+        auto pumpUntil = [&](auto done) {
+            return testing_wait::eventually([&] {
+                board.pump();
+                return done();
+            });
+        };
+        const u32 first = (kStation & 1) * 9;  // the seat's nine channels
+        auto lit = [&] {
+            u32 n = 0;
+            for (u32 j = first; j < first + 9; ++j) n += board.colour(j) != 0 ? 1 : 0;
+            return n;
+        };
+
+        ASSERT_TRUE(until([&] { return mpControl->isFirstChangeDone(); }));
+        frames(1);
+        ASSERT_TRUE(atState(2, 17));
+        ASSERT_EQ(mpControl->lamp(), 1);
+        EXPECT_TRUE(pumpUntil([&] { return led->getPlaying(kStation) == 1 && lit() == 9; })) << lit();
+        EXPECT_EQ(led->getPlaying(kStation ^ 1), -1) << "the other seat stays as it was";
+
+        code(1);
+        frames(2);
+        code(3);
+        ASSERT_TRUE(until([&] { return mpControl->getState() == 3; }));
+        mpSeat->addCredit(50);
+        ASSERT_TRUE(mpSeat->addUnitBet(1, 20));
+        mpControl->raiseSuspendReason2();
+        frames(2);
+        ASSERT_TRUE(atState(9, 21));
+        ASSERT_EQ(mpControl->lamp(), 0);
+        EXPECT_TRUE(pumpUntil([&] { return led->getPlaying(kStation) == 0 && lit() == 0; })) << lit();
+    }
+    unsetenv("QEL_SERIAL_COM1");
+    unsetenv("QEL_SERIAL_COM2");
+}

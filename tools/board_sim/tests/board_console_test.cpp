@@ -218,7 +218,7 @@ std::string field(const std::string& text, const std::string& key) {
 TEST(BoardConsoleProgram, AnswersItsInputAndTheKeysOfTheWindows) {
     boardsimtest::SimProgram p;
     ASSERT_TRUE(p.start({"--satellites", "1"}, true));
-    const std::string head = p.readLines(5);
+    const std::string head = p.readLines(6);
     const std::string keys = field(head, "SAT1 KEYS ");
     ASSERT_FALSE(keys.empty()) << head;
     // The sockets' folder is this user's alone.

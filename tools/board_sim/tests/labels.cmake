@@ -1,2 +1,4 @@
-qel_label(pty "BoardSim\\..*" "BoardSimProgram\\..*" "SatelliteBoardProgram\\..*" "BoardConsoleProgram\\..*")
-qel_label(process "BoardSimProgram\\..*" "SatelliteBoardProgram\\..*" "BoardConsoleProgram\\..*")
+qel_label(pty "BoardSim\\..*" "BoardSimProgram\\..*" "SatelliteBoardProgram\\..*" "BoardConsoleProgram\\..*"
+          "LampBoardSim\\.TheProgram.*")
+qel_label(process "BoardSimProgram\\..*" "SatelliteBoardProgram\\..*" "BoardConsoleProgram\\..*"
+          "LampBoardSim\\.TheProgram.*")

@@ -1,0 +1,169 @@
+// One headless frame of QelCenter in its busiest mode, the jackpot chance:
+// the program's main system over its own table on the null graphics and
+// audio devices, with the jackpot mode and its staging units on the
+// program's unit system, played from its opening to its result over and
+// over. Reported against the center's frame of 1/60 s (16.7 ms) as the
+// counter "frame_fraction" (time per frame / frame time).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/core/VxRandom.h"
+#include "engine/core/VxRegistry.h"
+#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/modes/cQelJpCenter.h"
+#include "game/common/QelBuild.h"
+#include "game/common/QelMemory.h"
+#include "game/common/cQelArchive.h"
+#include "game/common/sQelMain.h"
+
+namespace center_frame_jackpot {
+
+// The playfield of the chance: every ball asked for lands at once, in the
+// next pocket round the wheel.
+class Wheel : public cQelJpCenter::Devices {
+public:
+    u32 getLaunchedCount() const override { return mBalls; }
+    u32 getBallsInPockets() const override { return mBalls; }
+    s32 getPocketAt(u32 i) const override { return static_cast<s32>(i % 18); }
+    void launchUpTo(s32 n) override {
+        if (n > 0 && static_cast<u32>(n) > mBalls) mBalls = static_cast<u32>(n);
+    }
+    void setSync(bool) override {}
+    void stirNow() override {}
+    void requestStopSequence() override {}
+    bool isKurunArrived() const override { return true; }
+    bool isKurunReady() const override { return true; }
+    void luckyStart() override {}
+    void luckyStop() override {}
+    bool isLuckyDone() const override { return true; }
+    bool isLuckyBusy() const override { return false; }
+    bool luckyHasValue() const override { return true; }
+    void setLamp(s32, s32, s32, s32) override {}
+    u32 mBalls = 0;
+};
+
+// The mode's own sound requests: a voice of the null audio device never
+// plays out, so the announcer's lines count as played at once (the program's
+// sound system still runs its frame).
+class QuickVoices : public cQelSoundCenter {
+public:
+    bool isVoiceDone(s32) const override { return true; }
+    bool isEventVoiceDone(s32) const override { return true; }
+    bool isEventSeDone(s32) const override { return true; }
+};
+
+constexpr s32 kStates[] = {89, 90, 91, 92, 93, 94, 95, 96, 102, 103, 104, 105};
+
+void frame(benchmark::State& state) {
+    const QelBuild* build = QelBuild::get();
+    if (!build) {
+        state.SkipWithError("no build record");
+        return;
+    }
+    char folder[] = "/tmp/qel_bench_jackpot_XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    char previous[4096];
+    const std::string content = std::string(folder) + "/nativeDX11";
+    if (!getcwd(previous, sizeof previous) || symlink(QEL_CONTENT_NATIVE, content.c_str()) != 0 || chdir(folder) != 0) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::string ini = std::string(folder) + "/config.ini";
+    VxRegistry::getInstance().setPath(2, ini.c_str(), 0);
+    setenv("QEL_GPU_BACKEND", "null", 1);
+    setenv("QEL_AUDIO_BACKEND", "null", 1);
+    setenv("QEL_SERIAL_COM1", "/nonexistent/qel-bench-com1", 1);
+    setenv("QEL_SERIAL_COM2", "/nonexistent/qel-bench-com2", 1);
+
+    const double budget = 1.0 / static_cast<double>(build->mFps);
+    double seconds = 0.0;
+    u64 rounds = 0;
+    u64 statesPlayed = 0;
+    {
+        sQelMain main;
+        main.setFrameWait(false);
+        // The program's first frames make its systems and unit lines; the
+        // jackpot's archives load as the game control loads them.
+        auto run = [&main] {
+            for (u32 step = 2; step <= sQelMain::kFrameSteps; ++step) main.runFrameStep(step);
+        };
+        for (int f = 0; f < 3; ++f) run();
+        std::vector<cQelArchive*> archives;
+        for (const char* list : {"cQelArchiveCenter", "cQelArchiveJpCenter"})
+            requestArchiveList(archives, createArchiveList(list));
+        for (int f = 0; f < 100000 && !areArchiveListsLoaded(archives); ++f) run();
+        if (!areArchiveListsLoaded(archives)) {
+            state.SkipWithError("the jackpot's archives do not load");
+            releaseArchiveLists(archives);
+            return;
+        }
+        cQelDataCenter data;
+        data.getCommon()[1] = 0x3F;  // every station takes part
+        VxRandom random{7};
+        Wheel wheel;
+        QuickVoices voices;
+        cQelJpCenter* mode = nullptr;
+        u32 next = 0;
+        for (auto _ : state) {
+            const auto begin = std::chrono::steady_clock::now();
+            if (!mode) {
+                mode = new cQelJpCenter(nullptr, &data);
+                mode->setDevices(&wheel);
+                mode->setSound(&voices);
+                mode->setRandom(&random);
+                mode->init();
+                wheel.mBalls = 0;
+                next = 0;
+            }
+            if (mode->isIdle()) {
+                if (next < sizeof kStates / sizeof kStates[0]) {
+                    mode->requestStep(kStates[next++]);
+                    ++statesPlayed;
+                } else {
+                    mode->end();
+                    delete mode;
+                    mode = nullptr;
+                    ++rounds;
+                }
+            }
+            if (mode) mode->update();
+            run();
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        }
+        if (mode) state.counters["step"] = static_cast<double>(mode->mStep);
+        if (mode) {
+            mode->end();
+            delete mode;
+        }
+        releaseArchiveLists(archives);
+    }
+    if (chdir(previous) != 0) state.SkipWithError("lost the folder it started in");
+    unlink(ini.c_str());
+    unlink(content.c_str());
+    rmdir(folder);
+    const double perFrame = state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
+    state.counters["frame_fraction"] = perFrame / budget;
+    state.counters["frame_ms"] = budget * 1000.0;
+    state.counters["rounds"] = static_cast<double>(rounds);
+    state.counters["states"] = static_cast<double>(statesPlayed);
+}
+
+}  // namespace center_frame_jackpot
+
+int main(int argc, char** argv) {
+    setupMemory();
+    benchmark::RegisterBenchmark("CenterFrameJackpot", &center_frame_jackpot::frame);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,47 @@
+// The general convex test of two shape objects: the convex-distance search
+// on their Minkowski difference without margin.
+
+#include <cmath>
+
+#include "engine/collision/VxCollisionGjk.h"
+#include "engine/collision/VxGeometry.h"
+#include "engine/math/VxShapeOps.h"
+
+bool VxCollisionGjk::intersect(const VxGeomConvex& a, const VxGeomConvex& b, VxHitResult* resultA,
+                               VxHitResult* resultB) const {
+    Simplex s(mCastTolerance);
+    s.reset();
+    const VxVector4 start{1.0f, 0.0f, 0.0f, 0.0f};
+    VxVector4 v = vxSub3(gjkSupportConvex(a, start), gjkSupportConvex(b, vxScale(start, -1.0f)));
+    bool overlap = false;
+    const float tol = mDistanceTolerance;
+    for (u32 i = 0; i < mIterationLimit; ++i) {
+        const float vv = vxLengthSq3(v);
+        if (vv <= tol * tol) {
+            overlap = true;
+            break;
+        }
+        const VxVector4 d = vxScale(v, -1.0f);
+        const VxVector4 pa = gjkSupportConvex(a, d), pb = gjkSupportConvex(b, v);
+        const VxVector4 w = vxSub3(pa, pb);
+        // No support point gets nearer the origin than v: v is the distance.
+        if (vv - vxDot3(v, w) <= tol * std::sqrt(vv)) break;
+        if (!addSupportPoint(s, w, pa, pb)) break;
+        if (!solveSimplex(s, &v, i)) break;
+        if (s.count >= 4) {
+            overlap = true;
+            break;
+        }
+    }
+    if (!resultA && !resultB) return overlap;
+    VxVector4 pA{0.0f, 0.0f, 0.0f, 0.0f}, pB{0.0f, 0.0f, 0.0f, 0.0f};
+    const VxVector4 zero{0.0f, 0.0f, 0.0f, 0.0f};
+    if (s.count > 0) gjkClosestPoints(s, &pA, &pB, nullptr, nullptr, zero, zero);
+    const VxVector4 d = vxSub3(pB, pA);
+    const float dist = overlap ? 0.0f : vxLength3(d);
+    const VxVector4 n = vxNormalize3(d);
+    const u8 hit = overlap ? 1 : 0;
+    if (resultA) resultA->setHitResult(pA, n, dist, 0.0f, hit);
+    if (resultB) resultB->setHitResult(pB, vxScale(n, -1.0f), dist, 0.0f, hit);
+    return overlap;
+}

@@ -1,0 +1,70 @@
+#include "engine/effect/cParticleManager.h"
+
+#include "engine/app/rVibration.h"
+#include "engine/base/VxBytes.h"
+#include "engine/effect/sEffect.h"
+#include "engine/effect/uEffect.h"
+#include "engine/scene/sVibration.h"
+
+VX_DTI_DEFINE(cParticleManager, VxObject, VxDTI::ATTR_ABSTRACT);
+
+cParticleManager::~cParticleManager() { stopVibration(); }
+
+u32 cParticleManager::drawSeed(const u8* block, u32 bytes) {
+    if (!block || bytes < kSeedTableOffset + 4) return 0;
+    // The seed table runs from offset 16 to the end of the block.
+    u32 n = block[15];
+    const u32 room = (bytes - kSeedTableOffset) / 4;
+    if (n > room) n = room;
+    sEffect* fx = sEffect::getInstance();
+    s32 seed = static_cast<s32>(readLE32(block + kSeedTableOffset));
+    if (n >= 2) seed = static_cast<s32>(readLE32(block + kSeedTableOffset + 4 * ((fx ? fx->random(false) : 0u) % n)));
+    if (seed < 0) return (fx ? fx->random(false) : 0u) & 0xFFF;
+    return static_cast<u32>(seed) & 0xFFFF;
+}
+
+void cParticleManager::pickSeed(const u8* block, u32 bytes) {
+    mSeed = static_cast<u16>(drawSeed(block, bytes));
+    mRandomBase = mRandomCounter = mSeed;
+}
+
+void cParticleManager::syncFrame() {
+    if (!mpEffect) return;
+    mFrameFraction = mpEffect->mTimeInterpolationRate;
+    const s32 f = mpEffect->mTimeInterpolationFix;
+    mFrameWord = f < 0 ? 0u : f > 256 ? 256u : static_cast<u32>(f);
+}
+
+void cParticleManager::startVibration(const u8* block, u32 bytes, cResource* data, const VxVector4& position,
+                                      s32 joint) {
+    const sEffect* fx = sEffect::getInstance();
+    sVibration* vibration = sVibration::getInstance();
+    if (!fx || !fx->mVibrationEnable || !vibration || !block || bytes < kVibrationBytes) return;
+    const u32 mode = block[0x31];
+    if (mode == 0 || mode > 3) return;
+    rVibration* resource = data && data->isKindOf(&rVibration::DTI) ? static_cast<rVibration*>(data) : nullptr;
+    const u32 tag = (u32{block[0x33]} << 16) | block[0x32];
+    const u32 parameter = readLE32(block + 0x34);
+    const u32 pattern = readLE16(block + 0x38);
+    uCoord* parent = mode == 3 && mpEffect ? mpEffect->getLiveParent() : nullptr;
+    s32 handle = -1;
+    if (mode == 1)
+        handle = vibration->request(pattern, parameter, tag, resource);
+    else if (parent)
+        handle = vibration->requestOnUnit(pattern, parameter, parent, joint, tag, resource);
+    else
+        handle = vibration->requestAt(pattern, parameter, position, tag, resource);
+    mVibrationHandle = handle;
+    if (handle == -1) return;
+    mFlags |= FLAG_VIBRATION;
+    if (block[0x3A] & 1u) mFlags |= FLAG_VIBRATION_STOP;
+}
+
+void cParticleManager::stopVibration() {
+    const sEffect* fx = sEffect::getInstance();
+    if (fx && fx->mVibrationEnable && (mFlags & FLAG_VIBRATION_STOP) && mVibrationHandle != -1) {
+        if (sVibration* vibration = sVibration::getInstance()) vibration->cancel(mVibrationHandle);
+        mVibrationHandle = -1;
+    }
+    mFlags &= ~(FLAG_VIBRATION | FLAG_VIBRATION_STOP);
+}

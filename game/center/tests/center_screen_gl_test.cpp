@@ -1,0 +1,200 @@
+// The center's screens drawn on OpenGL (llvmpipe, headless) with the built
+// content: the boot logo and the title the game flow shows in turn, and the
+// projector test's colour bar and all-white patterns the test system shows
+// on the center display. QEL_SCREEN_SHOT=<folder> keeps the pictures.
+// Skips where EGL offers no 4.5 context.
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/rArchive.h"
+#include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/rGUI.h"
+#include "engine/gui/sGUI.h"
+#include "engine/gui/uGUI.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/scene/sUnit.h"
+#include "game/center/flow/sQelSystem.h"
+#include "game/center/testmode/uQelTestCenterGuiBase.h"
+#include "game/common/uExtGUIInstantDisp.h"
+#include "testing/GlRenderFixture.h"
+
+namespace glrender {
+namespace center_screens {
+
+constexpr u32 kW = 1024, kH = 768;
+
+class CenterScreenGl : public GlRenderFixture {
+protected:
+    void SetUp() override {
+        GlRenderFixture::SetUp();
+        if (IsSkipped()) return;
+        make();
+        ASSERT_FALSE(HasFatalFailure());
+        // The GUI system first: the layouts bind to it as they load.
+        gui = new sGUI(sGUI::Values{4096, 0xC0000, 0x10000, 1});
+        archive = resources->getResource(&rArchive::DTI, "arch\\ct\\system", sResource::REQ_LOAD_NOW);
+        ASSERT_NE(archive, nullptr) << "the center's system archive is not built";
+        units = sUnit::create<sUnit>();
+        colour = new nDraw::Texture(kW, kH, 1, 1, 7, 2, 0, nullptr, nullptr);
+        depth = new nDraw::Texture(kW, kH, 1, 1, 15, 5, 0, nullptr, nullptr);
+    }
+    void TearDown() override {
+        if (units) units->deleteAllUnits();
+        units.reset();
+        if (colour) colour->release();
+        if (depth) depth->release();
+        delete gui;
+        if (archive) archive->release();
+        GlRenderFixture::TearDown();
+    }
+
+    // One frame of the unit into the target, cleared to black first.
+    Image drawFrame(cUnit* unit) {
+        render->beginFrame();
+        gui->beginFrame();
+        units->update();
+        units->updatePassC();
+        units->updatePassB();
+        auto draw = std::make_unique<cDraw>();
+        draw->beginFrame(tags.data(), static_cast<u32>(tags.size()));
+        draw->setRenderTarget(colour->getRenderTargetView(0), depth->getDepthStencilView(0), 0);
+        const s32 viewport[4] = {0, 0, static_cast<s32>(kW), static_cast<s32>(kH)};
+        draw->setView(vxIdentity(), vxIdentity(), viewport, 1.0f);
+        draw->mSortWord = 0;
+        const f32 black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        draw->clear(0x3F, black, 1.0f, 0);
+        draw->setTargetSize(kW, kH);
+        draw->setViewport(0, 0, 0, kW, kH);
+        draw->setViewportCount(1);
+        draw->mView = 0;
+        unit->draw(draw.get());
+        const u32 n = draw->finish();
+        gui->endFrame();
+        render->endFrame();
+        render->executeList(draw->getTags(), n);
+        return readBack(colour->getHandle());
+    }
+    Image settle(cUnit* unit) {
+        Image picture;
+        for (int i = 0; i < 4; ++i) picture = drawFrame(unit);
+        return picture;
+    }
+    void keep(const Image& picture, const char* name) {
+        writePng(tree.root() + "/" + name, picture);
+        if (const char* folder = std::getenv("QEL_SCREEN_SHOT")) writePng(std::string(folder) + "/" + name, picture);
+    }
+    // A boot screen as the game flow puts it up: its "insanm" part opened.
+    uExtGUIInstantDisp* bootScreen(const char* path) {
+        cResource* layout = resources->getResource(&rGUI::DTI, path, sResource::REQ_LOOKUP);
+        EXPECT_NE(layout, nullptr) << path;
+        if (!layout) return nullptr;
+        auto* unit = new uExtGUIInstantDisp();
+        unit->setResource(static_cast<rGUI*>(layout));
+        layout->release();
+        unit->setParts("insanm");
+        unit->setPosition(512.0f, 384.0f);
+        EXPECT_TRUE(units->addUnit(6, unit, 0));
+        unit->open();
+        return unit;
+    }
+
+    cResource* archive = nullptr;
+    sGUI* gui = nullptr;
+    std::unique_ptr<sUnit> units;
+    nDraw::Texture* colour = nullptr;
+    nDraw::Texture* depth = nullptr;
+    std::vector<nDraw::CommandTag> tags = std::vector<nDraw::CommandTag>(4096);
+};
+
+TEST_F(CenterScreenGl, TheBootLogoThenTheTitle) {
+    struct Case {
+        const char* path;
+        const char* picture;
+        int r, g, b;
+    };
+    const Case cases[] = {{sQelSystem::kLogoLayout, "boot_logo.png", 10, 10, 30},
+                          {sQelSystem::kTitleLayout, "boot_title.png", 20, 40, 90}};
+    for (const Case& c : cases) {
+        uExtGUIInstantDisp* screen = bootScreen(c.path);
+        ASSERT_NE(screen, nullptr);
+        Image picture;
+        for (int f = 0; f < 30 && !screen->isOpen(); ++f) picture = drawFrame(screen);
+        EXPECT_TRUE(screen->isOpen()) << c.path;
+        picture = settle(screen);
+        EXPECT_TRUE(noDriverError());
+        keep(picture, c.picture);
+        // The panel over the whole screen, corner to corner, the text white
+        // in the middle.
+        for (const std::array<u32, 2>& at : {std::array<u32, 2>{8, 8}, {kW - 8, 8}, {8, kH - 8}, {kW - 8, kH - 8}})
+            EXPECT_TRUE(isColour(picture, at[0], at[1], c.r, c.g, c.b, 255, 3)) << c.path;
+        u32 white = 0;
+        for (u32 y = kH / 2 - 40; y < kH / 2 + 40; ++y)
+            for (u32 x = kW / 2 - 200; x < kW / 2 + 200; ++x) {
+                const u8* p = picture.at(x, y);
+                white += p[0] > 200 && p[1] > 200 && p[2] > 200;
+            }
+        EXPECT_GT(white, 100u) << c.path << ": its text is not drawn";
+        screen->kill();
+        units->update();
+        units->update();
+    }
+}
+
+// A notice of the center's events, where the center puts it: its panel
+// stands in the middle of the screen.
+TEST_F(CenterScreenGl, ANoticeStandsInTheMiddleOfTheScreen) {
+    cResource* notices = resources->getResource(&rArchive::DTI, "arch\\ct\\cmn_notice", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(notices, nullptr);
+    uExtGUIInstantDisp* screen = bootScreen("ct\\cmn\\ntc\\gui\\navi");
+    ASSERT_NE(screen, nullptr);
+    const Image picture = settle(screen);
+    keep(picture, "notice.png");
+    EXPECT_TRUE(isColour(picture, kW / 2 - 300, kH / 2 - 50, 150, 90, 20, 255, 3));
+    EXPECT_TRUE(isColour(picture, kW / 2 + 300, kH / 2 + 50, 150, 90, 20, 255, 3));
+    EXPECT_TRUE(isColour(picture, 8, 8, 0, 0, 0, 255, 3));
+    screen->kill();
+    units->update();
+    notices->release();
+}
+
+TEST_F(CenterScreenGl, TheProjectorTestsColourBarAndAllWhite) {
+    struct Case {
+        s32 pattern;
+        const char* picture;
+        std::vector<std::vector<int>> samples;  // x, r, g, b at mid height
+    };
+    const Case cases[] = {
+        {2,
+         "colour_bar.png",
+         {{64, 255, 255, 255},
+          {192, 255, 255, 0},
+          {320, 0, 255, 255},
+          {448, 0, 255, 0},
+          {576, 255, 0, 255},
+          {704, 255, 0, 0},
+          {832, 0, 0, 255},
+          {960, 0, 0, 0}}},
+        {3, "all_white.png", {{64, 255, 255, 255}, {512, 255, 255, 255}, {960, 255, 255, 255}}},
+    };
+    for (const Case& c : cases) {
+        auto* pattern = new uQelTestCenterGuiBase();
+        pattern->setup(1, c.pattern);
+        ASSERT_TRUE(units->addUnit(13, pattern, 0x10000));
+        const Image picture = settle(pattern);
+        EXPECT_TRUE(noDriverError());
+        keep(picture, c.picture);
+        for (const std::vector<int>& s : c.samples)
+            EXPECT_TRUE(isColour(picture, static_cast<u32>(s[0]), kH / 2, s[1], s[2], s[3], 255, 3))
+                << c.picture << " at x " << s[0];
+        pattern->kill();
+        units->update();
+        units->update();
+    }
+}
+
+}  // namespace center_screens
+}  // namespace glrender
