@@ -1,6 +1,6 @@
 #pragma once
 // A whole cabinet for soak runs: the center's two boards and each
-// satellite's mechanics board simulated in this process on a thread of
+// satellite's mechanics and lamp boards simulated in this process on a thread of
 // their own (so that the run reads their counts and scripts their faults),
 // QelCenter and the satellites as processes in launch folders of their own,
 // and the means to kill a program and start it again. Each program's
@@ -24,6 +24,7 @@
 #include "testing/TempTree.h"
 #include "tools/board_sim/BoardConsole.h"
 #include "tools/board_sim/BoardSim.h"
+#include "tools/board_sim/LampBoard.h"
 #include "tools/board_sim/SatelliteBoard.h"
 
 namespace soak {
@@ -58,8 +59,10 @@ public:
         if (!mCenter->open()) return false;
         for (uint32_t n = 1; n <= satellites; ++n) {
             std::unique_ptr<tools::SatelliteBoard> board = makeSatelliteBoard(n, 0);
-            if (!board) return false;
+            auto lamps = std::make_unique<tools::LampBoard>();
+            if (!board || !lamps->open()) return false;
             mSatellites.push_back(std::move(board));
+            mLamps.push_back(std::move(lamps));
         }
         mBase.assign(satellites * tools::SatelliteBoard::kUnits, SeatCounts{});
         mStarts.assign(satellites, 0);
@@ -69,12 +72,13 @@ public:
         return true;
     }
 
-    // The board of satellite n loses its power and comes back: a new board
-    // on a new terminal (satellitePath gives it). What the old one counted
+    // The boards of satellite n lose their power and come back: new boards
+    // on new terminals (satellitePath and lampPath give them). What the old one counted
     // stays in the counts.
     bool powerCut(uint32_t n) {
         std::unique_ptr<tools::SatelliteBoard> board = makeSatelliteBoard(n, ++mStarts[n - 1]);
-        if (!board) return false;
+        auto lamps = std::make_unique<tools::LampBoard>();
+        if (!board || !lamps->open()) return false;
         std::lock_guard<std::mutex> lock(mLock);
         for (uint32_t seat = 0; seat < tools::SatelliteBoard::kUnits; ++seat) {
             SeatCounts& base = mBase[(n - 1) * tools::SatelliteBoard::kUnits + seat];
@@ -82,6 +86,7 @@ public:
             base = SeatCounts{old.medalsAccepted, old.medalsRejected, old.coinsAccepted, old.paidOut, true};
         }
         mSatellites[n - 1] = std::move(board);
+        mLamps[n - 1] = std::move(lamps);
         mSilentUntil[n - 1] = 0;
         mConsole = makeConsole();
         return true;
@@ -94,6 +99,7 @@ public:
 
     std::string centerPath(int board) const { return mCenter->devicePath(board); }
     std::string satellitePath(uint32_t n) const { return mSatellites[n - 1]->devicePath(); }
+    std::string lampPath(uint32_t n) const { return mLamps[n - 1]->devicePath(); }
 
     // One line of the simulator's commands (tools/board_sim/BoardConsole.h).
     std::string command(const std::string& line) {
@@ -168,6 +174,8 @@ private:
                         mSatellites[i]->setSilent(false);
                     }
                     mSatellites[i]->pump();
+                    mLamps[i]->pump();
+                    mLamps[i]->takeChanges();
                 }
                 ++mFrames;
             }
@@ -183,6 +191,7 @@ private:
 
     std::unique_ptr<tools::BoardSim> mCenter;
     std::vector<std::unique_ptr<tools::SatelliteBoard>> mSatellites;
+    std::vector<std::unique_ptr<tools::LampBoard>> mLamps;
     std::unique_ptr<tools::BoardConsole> mConsole;
     std::vector<uint64_t> mSilentUntil;
     std::vector<SeatCounts> mBase;  // what the boards before a power cut counted
@@ -230,8 +239,8 @@ public:
         return launch(program);
     }
 
-    // Satellite n and its mechanics board lose their power: the program is
-    // killed, the board comes back new, the program starts again on it.
+    // Satellite n and its boards lose their power: the program is killed,
+    // the boards come back new, the program starts again on them.
     bool powerCutSatellite(uint32_t n) {
         ProgramRun& run = *mRuns[n].back();
         if (run.pid() > 0) {
@@ -294,7 +303,9 @@ private:
                "[net]\nloopback=on\n";
     }
     static std::string satelliteIni(uint32_t n) { return "st" + std::to_string(n) + "/config/st/platform.ini"; }
-    std::string satelliteSerial(uint32_t n) const { return "[serial]\nCOM1=" + mBoards.satellitePath(n) + "\n"; }
+    std::string satelliteSerial(uint32_t n) const {
+        return "[serial]\nCOM1=" + mBoards.satellitePath(n) + "\nCOM2=" + mBoards.lampPath(n) + "\n";
+    }
 
     bool layOut(const std::string& folder, const char* program, const std::string& config, const std::string& extra) {
         if (!mDir.write(folder + "/" + config + "/platform.ini", headlessIni() + extra) ||
