@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,7 +19,18 @@
 
 namespace programbench {
 
-inline void frame(benchmark::State& state) {
+// CPU time of the whole process so far.
+inline double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The frame on the graphics back end `gpu` ("null" or "gl"); besides
+// "frame_fraction" (wall time) it reports "cpu_fraction", the process's CPU
+// time per frame (every thread, the GL driver's included) against the frame
+// time.
+inline void frameOn(benchmark::State& state, const char* gpu) {
     const QelBuild* build = QelBuild::get();
     if (!build) {
         state.SkipWithError("no build record");
@@ -39,19 +51,21 @@ inline void frame(benchmark::State& state) {
     }
     const std::string ini = std::string(folder) + "/config.ini";
     VxRegistry::getInstance().setPath(2, ini.c_str(), 0);
-    setenv("QEL_GPU_BACKEND", "null", 1);
+    setenv("QEL_GPU_BACKEND", gpu, 1);
     setenv("QEL_AUDIO_BACKEND", "null", 1);
     setenv("QEL_SERIAL_COM1", "/nonexistent/qel-bench-com1", 1);
     setenv("QEL_SERIAL_COM2", "/nonexistent/qel-bench-com2", 1);
 
     const double budget = 1.0 / static_cast<double>(build->mFps);
-    double seconds = 0.0;
+    double seconds = 0.0, cpu = 0.0;
     {
         sQelMain main;
         main.setFrameWait(false);
         for (auto _ : state) {
             const auto begin = std::chrono::steady_clock::now();
+            const double cpuBegin = processSeconds();
             for (u32 step = 2; step <= sQelMain::kFrameSteps; ++step) main.runFrameStep(step);
+            cpu += processSeconds() - cpuBegin;
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         }
     }
@@ -61,8 +75,11 @@ inline void frame(benchmark::State& state) {
     rmdir(folder);
     const double perFrame = state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
     state.counters["frame_fraction"] = perFrame / budget;
+    state.counters["cpu_fraction"] = state.iterations() ? cpu / static_cast<double>(state.iterations()) / budget : 0.0;
     state.counters["frame_ms"] = budget * 1000.0;
 }
+
+inline void frame(benchmark::State& state) { frameOn(state, "null"); }
 
 }  // namespace programbench
 

@@ -11,8 +11,11 @@
 // measurement alone. At the end a table gives the heap's throughput as a
 // ratio to each of the others. The heap is created on the child's main
 // thread, so the measuring threads use their caches; the "initialiser" rows
-// run one thread that created the heap itself and so works on the managers
-// directly (for the other allocators these rows repeat the one-thread ones).
+// run one thread that created the heap itself, with the cache that the
+// program's named heaps give their creating thread (statistics added at
+// once); for the other allocators these rows repeat the one-thread ones.
+// The threads' rows run 1, 3 and 7 threads, the job threads of a two-core
+// and an eight-core machine.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -154,9 +157,12 @@ void emptyInbox(Shared& s, u32 t) {
     }
 }
 
+// Set up as the program's named heaps are, the creating thread with a cache.
 bool createHeap() {
     gHeap = new VxScalableAllocator();
-    return gHeap->initHeap("Bench", 0, kBenchHeapSize, 6, 6, VxScalableAllocator::kMaxManagers);
+    if (!gHeap->initHeap("Bench", 0, kBenchHeapSize, 6, 6, VxScalableAllocator::kMaxManagers)) return false;
+    gHeap->setCreatorCache(true);
+    return true;
 }
 
 void worker(Shared& s, u32 t) {
@@ -380,7 +386,7 @@ void registerAll() {
 #endif
     for (u32 maxSize : {1024u, 65536u}) {
         for (bool cross : {false, true}) {
-            for (u32 threads : {1u, 4u, 8u}) {
+            for (u32 threads : {1u, 3u, 7u}) {
                 if (cross && threads == 1) continue;  // a lone thread has nobody to pass objects to
                 u32 live = maxSize > 1024 ? 256u : 1024u;
                 u64 ops = maxSize > 1024 ? 400000ull : 2000000ull;

@@ -160,34 +160,46 @@ public:
         if (!mContext) return;
         CountingChannel* ca = vxNetNew<CountingChannel>(mContext.get());
         CountingChannel* cb = vxNetNew<CountingChannel>(mContext.get());
-        if (!ca || !cb) return;
+        if (!ca || !cb) {
+            delete ca;
+            delete cb;
+            return;
+        }
+        ready = openPeers(ca, cb, relayed);
+        // The connection managers own their channels from here on, set up or not.
         a.link(ca, 1);
         b.link(cb, 1);
-        // Each channel binds its socket with its first open: both open a
-        // stand-in first, then their real peer, and drop the stand-in.
-        Socket standIn;
-        Endpoint standInEnd = {0, 0};
-        if (!standIn.open(SocketKind::Datagram) || !standIn.bind(Endpoint{platform::net::loopbackIp(), 0}) ||
-            !standIn.localEndpoint(&standInEnd) || !openPeer(ca, standInEnd.port, 0) ||
-            !openPeer(cb, standInEnd.port, 0))
-            return;
-        u16 toB = portOf(cb), toA = portOf(ca);
-        if (relayed) {
-            if (!mRelay.open(Endpoint{platform::net::loopbackIp(), portOf(cb)})) return;
-            toB = mRelay.front.port;
-            toA = mRelay.back.port;
-        }
-        if (!openPeer(ca, toB, 1) || !openPeer(cb, toA, 1)) return;
-        ca->close(0);
-        cb->close(0);
         ca->bytes = cb->bytes = 0;
-        ready = true;
     }
     ~TransportPair() {
         a.session.getConnect()->setLink(nullptr);
         b.session.getConnect()->setLink(nullptr);
         mContext.reset();
         mSystem.reset();
+    }
+
+    // Opens the real peers, A's at index 1 to B and B's at index 1 to A.
+    bool openPeers(CountingChannel* ca, CountingChannel* cb, bool relayed) {
+        // Each channel binds its socket with its first open: both open a
+        // stand-in first, then their real peer, and drop the stand-in. The
+        // peers are opened before the channels are handed to their sessions'
+        // connection managers, which close any peer they did not ask for.
+        Socket standIn;
+        Endpoint standInEnd = {0, 0};
+        if (!standIn.open(SocketKind::Datagram) || !standIn.bind(Endpoint{platform::net::loopbackIp(), 0}) ||
+            !standIn.localEndpoint(&standInEnd) || !openPeer(ca, standInEnd.port, 0) ||
+            !openPeer(cb, standInEnd.port, 0))
+            return false;
+        u16 toB = portOf(cb), toA = portOf(ca);
+        if (relayed) {
+            if (!mRelay.open(Endpoint{platform::net::loopbackIp(), portOf(cb)})) return false;
+            toB = mRelay.front.port;
+            toA = mRelay.back.port;
+        }
+        if (!openPeer(ca, toB, 1) || !openPeer(cb, toA, 1)) return false;
+        ca->close(0);
+        cb->close(0);
+        return true;
     }
 
     void exchange() {

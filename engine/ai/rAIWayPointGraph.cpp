@@ -278,6 +278,45 @@ void WayNode::setGeometry(VxGeometry* geometry) {
     mpGeometry = geometry;
 }
 
+VxObject* WayNode::getGeometryObject() const { return mpGeometry; }
+
+void WayNode::setGeometryObject(VxObject* object) {
+    if (object && !object->isKindOf(&VxGeometry::DTI)) {
+        delete object;
+        object = nullptr;
+    }
+    setGeometry(static_cast<VxGeometry*>(object));
+}
+
+bool WayNode::resizeAttributes(u32 count) {
+    if (count >= kMaxElements) return false;
+    mAttributes.resize(count);
+    mNumberOfAttribute = count;
+    return true;
+}
+
+void WayNode::setLink(VxObject* object, u32 i) {
+    if (i >= mLinks.size() || !object || !object->isKindOf(&WayLink::DTI)) return;
+    const WayLink& from = *static_cast<const WayLink*>(object);
+    WayLink& to = *mLinks[i];
+    if (&from == &to) return;
+    to.mIndex = from.mIndex;
+    to.mSubIndex = from.mSubIndex;
+    to.mAttribute = from.mAttribute;
+    to.mAttributes = from.mAttributes;
+    to.mNumberOfAttribute = from.mNumberOfAttribute;
+    to.mSize = from.mSize;
+    to.mHeight = from.mHeight;
+}
+
+bool WayNode::resizeLinks(u32 count) {
+    if (count >= kMaxElements) return false;
+    mLinks.clear();
+    for (u32 i = 0; i < count; ++i) mLinks.push_back(std::make_unique<WayLink>());
+    mNumberOfLink = count;
+    return true;
+}
+
 void WayNode::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
     list->addMember<VX_TYPE_U32>(this, "mID", &mID);
@@ -285,13 +324,80 @@ void WayNode::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mCost", &mCost);
     list->addMember<VX_TYPE_U32>(this, "mNumberOfAttribute", &mNumberOfAttribute);
     list->addMember<VX_TYPE_U32>(this, "mNumberOfLink", &mNumberOfLink);
+    list->addIndexedAccessor<VX_TYPE_U32, &WayNode::getAttribute, &WayNode::setAttribute, &WayNode::getAttributeCount,
+                             &WayNode::resizeAttributes>(this, "mpAttribute");
+    list->addIndexedAccessor<VX_TYPE_CLASSREF, &WayNode::getLink, &WayNode::setLink, &WayNode::getLinkCount,
+                             &WayNode::resizeLinks>(this, "mpLinkPtr");
     list->addMember<VX_TYPE_U8>(this, "mType", &mType);
+    list->addAccessor<VX_TYPE_CLASSREF, &WayNode::getGeometryObject, &WayNode::setGeometryObject>(this, "mpGeometry");
+}
+
+void Graph::setNode(VxObject* object, u32 i) {
+    if (i >= mNodes.size() || !object || !object->isKindOf(&WayNode::DTI)) return;
+    const WayNode& from = *static_cast<const WayNode*>(object);
+    WayNode& to = *mNodes[i];
+    if (&from == &to) return;
+    to.mID = from.mID;
+    to.mPos = from.mPos;
+    to.mCost = from.mCost;
+    to.mNumberOfAttribute = from.mNumberOfAttribute;
+    to.mAttributes = from.mAttributes;
+    to.mType = from.mType;
+    to.resizeLinks(from.getLinkCount());
+    for (u32 k = 0; k < from.getLinkCount(); ++k) to.setLink(from.getLink(k), k);
+    to.mNumberOfLink = from.mNumberOfLink;
+    // The two shapes a node can have are copied; any other is not kept.
+    VxGeometry* shape = nullptr;
+    if (const VxGeometry* g = from.getGeometry()) {
+        if (g->isKindOf(&VxGeomSphere::DTI)) {
+            auto* sphere = new VxGeomSphere();
+            sphere->mSphere = static_cast<const VxGeomSphere*>(g)->mSphere;
+            shape = sphere;
+        } else if (g->isKindOf(&VxGeomOBB::DTI)) {
+            auto* box = new VxGeomOBB();
+            box->mOBB = static_cast<const VxGeomOBB*>(g)->mOBB;
+            shape = box;
+        }
+    }
+    to.setGeometry(shape);
+}
+
+bool Graph::resizeNodes(u32 count) {
+    if (count >= kMaxElements) return false;
+    mNodes.clear();
+    for (u32 i = 0; i < count; ++i) mNodes.push_back(std::make_unique<WayNode>());
+    mNumberOfNode = count;
+    return true;
+}
+
+void Graph::setLowNode(VxObject* object, u32 i) {
+    if (object && !object->isKindOf(&Graph::DTI)) {
+        delete object;
+        return;
+    }
+    if (i >= mLowNodes.size()) {
+        delete object;
+        return;
+    }
+    if (mLowNodes[i].get() != object) mLowNodes[i].reset(static_cast<Graph*>(object));
+}
+
+bool Graph::resizeLowNodes(u32 count) {
+    if (count >= kMaxElements) return false;
+    mLowNodes.clear();
+    mLowNodes.resize(count);
+    mNumberOfLowNode = count;
+    return true;
 }
 
 void Graph::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
     list->addMember<VX_TYPE_U32>(this, "mNumberOfNode", &mNumberOfNode);
+    list->addIndexedAccessor<VX_TYPE_CLASSREF, &Graph::getNode, &Graph::setNode, &Graph::getNodeCount,
+                             &Graph::resizeNodes>(this, "NodePtr");
     list->addMember<VX_TYPE_U32>(this, "mNumberOfLowNode", &mNumberOfLowNode);
+    list->addIndexedAccessor<VX_TYPE_CLASSREF, &Graph::getLowNode, &Graph::setLowNode, &Graph::getLowNodeCount,
+                             &Graph::resizeLowNodes>(this, "LowNode");
 }
 
 // ---- The resource ----
@@ -300,8 +406,18 @@ rAIWayPointGraph::rAIWayPointGraph() { mAttr = 0x16; }
 
 rAIWayPointGraph::~rAIWayPointGraph() = default;
 
+void rAIWayPointGraph::setRootObject(VxObject* object) {
+    if (object && !object->isKindOf(&NodeGraph::DTI)) {
+        delete object;
+        object = nullptr;
+    }
+    if (object != mpRoot.get()) mpRoot.reset(static_cast<NodeGraph*>(object));
+}
+
 void rAIWayPointGraph::registerProperties(VxPropertyList* list) {
     cResource::registerProperties(list);
+    list->addAccessor<VX_TYPE_CLASSREF, &rAIWayPointGraph::getRootObject, &rAIWayPointGraph::setRootObject>(
+        this, "mpRootNode");
     list->addMember<VX_TYPE_STRING>(this, "mName", &mName);
 }
 

@@ -29,6 +29,8 @@ public:
     static constexpr u32 kMagic = 0x00594157;  // "WAY\0"
     static constexpr u32 kVersion = 16;
     static constexpr u32 kMaxDepth = 16;
+    // Arrays resized through the properties hold fewer elements than this.
+    static constexpr u32 kMaxElements = 1u << 30;
     static constexpr u32 kMaxFileSize = 0x10000000u;
     static constexpr u8 SHAPE_SPHERE = 1;
     static constexpr u8 SHAPE_OBB = 2;
@@ -63,11 +65,30 @@ public:
         ~Node() override;
         Node(const Node&) = delete;
         Node& operator=(const Node&) = delete;
-        // mID, mPos, mCost, mNumberOfAttribute, mNumberOfLink, mType, mpGeometry.
+        // mID, mPos, mCost, mNumberOfAttribute, mNumberOfLink, mpAttribute,
+        // mpLinkPtr, mType, mpGeometry.
         void registerProperties(VxPropertyList* list) override;
         // Replaces the shape (the previous one is deleted).
         void setGeometry(VxGeometry* geometry);
         VxGeometry* getGeometry() const { return mpGeometry; }
+        VxObject* getGeometryObject() const;
+        // A shape object is taken over; anything else is deleted.
+        void setGeometryObject(VxObject* object);
+
+        u32 getAttribute(u32 i) const { return i < mAttributes.size() ? mAttributes[i] : 0; }
+        void setAttribute(u32 value, u32 i) {
+            if (i < mAttributes.size()) mAttributes[i] = value;
+        }
+        u32 getAttributeCount() const { return static_cast<u32>(mAttributes.size()); }
+        // Keeps the words that stay; mNumberOfAttribute follows.
+        bool resizeAttributes(u32 count);
+        // The links: null past the end. Setting copies the given link's
+        // values into link i (ignored past the end); resize makes count new
+        // links and mNumberOfLink follows.
+        VxObject* getLink(u32 i) const { return i < mLinks.size() ? mLinks[i].get() : nullptr; }
+        void setLink(VxObject* object, u32 i);
+        u32 getLinkCount() const { return static_cast<u32>(mLinks.size()); }
+        bool resizeLinks(u32 count);
 
         u32 mID = 0;
         VxVector4 mPos{0.0f, 0.0f, 0.0f, 0.0f};
@@ -86,8 +107,22 @@ public:
         VX_DTI_DECLARE(NodeGraph)
 
     public:
-        // mNumberOfNode, mNumberOfLowNode.
+        // mNumberOfNode, NodePtr, mNumberOfLowNode, LowNode.
         void registerProperties(VxPropertyList* list) override;
+
+        // The nodes: null past the end. Setting copies the given node's
+        // values (its links and shape too) into node i; resize makes count
+        // new nodes and mNumberOfNode follows.
+        VxObject* getNode(u32 i) const { return i < mNodes.size() ? mNodes[i].get() : nullptr; }
+        void setNode(VxObject* object, u32 i);
+        u32 getNodeCount() const { return static_cast<u32>(mNodes.size()); }
+        bool resizeNodes(u32 count);
+        // The sub-graph slots: setting takes a graph over (replacing the
+        // slot's); resize deletes the sub-graphs and makes count null slots.
+        VxObject* getLowNode(u32 i) const { return i < mLowNodes.size() ? mLowNodes[i].get() : nullptr; }
+        void setLowNode(VxObject* object, u32 i);
+        u32 getLowNodeCount() const { return static_cast<u32>(mLowNodes.size()); }
+        bool resizeLowNodes(u32 count);
 
         u32 mNumberOfNode = 0;
         std::vector<std::unique_ptr<Node>> mNodes;
@@ -117,6 +152,9 @@ public:
     void unload() override {}
 
     NodeGraph* getRoot() const { return mpRoot.get(); }
+    VxObject* getRootObject() const { return mpRoot.get(); }
+    // A node graph is taken over as the root; anything else is deleted.
+    void setRootObject(VxObject* object);
     cAIQuadTree* getQuadTree() const { return mpQuadTree.get(); }
     // The graph that a quad-tree item's reference word names, or null.
     NodeGraph* resolveGraph(u32 reference) const;

@@ -14,8 +14,8 @@
 // Loading runs on the resource loader's thread; afterwards the resource is
 // read only.
 
-#include "engine/core/cResource.h"
 #include "engine/core/VxFCurve.h"
+#include "engine/core/cResource.h"
 
 class rFacialAnimation : public cResource {
     VX_DTI_DECLARE(rFacialAnimation)

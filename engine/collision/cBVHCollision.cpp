@@ -68,11 +68,8 @@ void cBVHCollision::release() {
     mpWide.reset();
     mpDual.reset();
     mOnline.clear();
-    mHasWork = false;
-    mBuilt = false;
-    mpBoxes = nullptr;
+    mpWork.reset();
     mPrimitiveIndices.clear();
-    mLevelCount = 0;
 }
 
 u32 cBVHCollision::getNodeBytes() const {
@@ -195,11 +192,10 @@ int cBVHCollision::walk(const VxGeometry* shape, void* context, Callback callbac
 // ---- Online build ----
 
 void cBVHCollision::setPrimitiveCount(u32 count, bool recreateWork, bool online) {
-    if (recreateWork && (mPrimitiveCount > count || !mHasWork)) {
-        mHasWork = online;
-        mBuilt = false;
+    if (recreateWork && (mPrimitiveCount > count || !mpWork)) {
+        mpWork.reset();
         mOnline.clear();
-        mpBoxes = nullptr;
+        if (online) mpWork = std::make_unique<cWorkBuildOnlineFast>();
     }
     if (count == mPrimitiveCount) return;
     if (online && count < mPrimitiveCount) {
@@ -212,27 +208,29 @@ void cBVHCollision::setPrimitiveCount(u32 count, bool recreateWork, bool online)
 }
 
 void cBVHCollision::buildOnlineFast(const VxAABB& bounds, const VxAABB* boxes, bool rebuild) {
-    if (!mHasWork) return;
+    if (!mpWork) return;
     mKind = KIND_ONLINE;
     if (mOnline.empty()) {
         // Node 0 plus every level's nodes; one leaf node at least.
         u32 count = 1;
         for (u32 a = mPrimitiveCount; a > 1; a = (a + 1) / 2) count += (a + 1) / 2;
         mOnline.assign(count < 2 ? 2 : count, OnlineNode{});
+        mpWork->mNodeCount = static_cast<u32>(mOnline.size());
     }
-    mpBoxes = boxes;
+    mpWork->mpBoxes = boxes;
     mBounds = {vxXYZ(bounds.minpos), vxXYZ(bounds.maxpos)};
     buildLevels(rebuild);
 }
 
 void cBVHCollision::buildLevels(bool rebuild) {
-    if (!mHasWork || !mpBoxes || mPrimitiveCount == 0 || mPrimitiveCount > 0x10000u) return;
+    if (!mpWork || !mpWork->mpBoxes || mPrimitiveCount == 0 || mPrimitiveCount > 0x10000u) return;
+    cWorkBuildOnlineFast& w = *mpWork;
     const u32 n = mPrimitiveCount;
-    const VxAABB* b = mpBoxes;
+    const VxAABB* b = w.mpBoxes;
     // Nodes counted from node 1: node k lives at mOnline[k + 1].
     auto node = [&](s32 k) -> OnlineNode& { return mOnline[static_cast<u32>(k) + 1]; };
     s32 c;
-    if (!mBuilt || rebuild) {
+    if (!w.mBuilt || rebuild) {
         for (OnlineNode& o : mOnline) o = OnlineNode{};
         s32 built = 0;
         for (u32 i = 0; 2 * i + 1 < n; ++i, ++built) {
@@ -248,13 +246,13 @@ void cBVHCollision::buildLevels(bool rebuild) {
             o.mPrimitive[0] = static_cast<u16>(n - 1);
             o.mBox = {vxXYZ(b[n - 1].minpos), vxXYZ(b[n - 1].maxpos)};
         }
-        mLevelStart[0] = 0;
-        mLevelCount = 1;
+        w.mLevelStart[0] = 0;
+        w.mLevelCount = 1;
         c = built;
         s32 e = 0;
         s32 m = built;
-        while (m > 1 && mLevelCount < static_cast<s32>(kMaxLevels)) {
-            mLevelStart[mLevelCount] = c;
+        while (m > 1 && w.mLevelCount < static_cast<s32>(kMaxLevels)) {
+            w.mLevelStart[w.mLevelCount] = c;
             s32 made = 0;
             for (s32 j = 0; 2 * j + 1 < m; ++j, ++made) {
                 OnlineNode& o = node(c + made);
@@ -270,17 +268,17 @@ void cBVHCollision::buildLevels(bool rebuild) {
                 o.mBox = node(e + m - 1).mBox;
                 ++made;
             }
-            ++mLevelCount;
+            ++w.mLevelCount;
             e = c;
             c += made;
             m = made;
         }
-        mLevelStart[mLevelCount] = c;
+        w.mLevelStart[w.mLevelCount] = c;
         mNodeCount = static_cast<u32>(c + 1);
-        ++mLevelCount;
-        mBuilt = true;
+        ++w.mLevelCount;
+        w.mBuilt = 1;
     } else {
-        for (s32 k = mLevelStart[0]; k < mLevelStart[1]; ++k) {
+        for (s32 k = w.mLevelStart[0]; k < w.mLevelStart[1]; ++k) {
             OnlineNode& o = node(k);
             if (!(o.mFlags & 4)) continue;
             if (o.mFlags & 8)
@@ -288,8 +286,8 @@ void cBVHCollision::buildLevels(bool rebuild) {
             else
                 o.mBox = {vxXYZ(b[o.mPrimitive[0]].minpos), vxXYZ(b[o.mPrimitive[0]].maxpos)};
         }
-        for (s32 level = 1; level <= mLevelCount - 2; ++level)
-            for (s32 k = mLevelStart[level]; k < mLevelStart[level + 1]; ++k) {
+        for (s32 level = 1; level <= w.mLevelCount - 2; ++level)
+            for (s32 k = w.mLevelStart[level]; k < w.mLevelStart[level + 1]; ++k) {
                 OnlineNode& o = mOnline[static_cast<u32>(k) + 1];
                 if (!(o.mFlags & 1)) continue;
                 if (o.mFlags & 2)
@@ -297,7 +295,7 @@ void cBVHCollision::buildLevels(bool rebuild) {
                 else
                     o.mBox = mOnline[o.mChild[0]].mBox;
             }
-        c = mLevelStart[mLevelCount - 1];
+        c = w.mLevelStart[w.mLevelCount - 1];
     }
     // Node 0 copies the root, the last node built.
     mOnline[0] = mOnline[static_cast<u32>(c)];
@@ -305,7 +303,7 @@ void cBVHCollision::buildLevels(bool rebuild) {
 
 int cBVHCollision::walkOnline(const VxGeometry* shape, void* context, Callback callback, const void* query,
                               bool first) const {
-    if (!mHasWork || mOnline.empty() || !mBuilt) return 0;
+    if (!mpWork || mOnline.empty() || !mpWork->mBuilt) return 0;
     switch (shape->mType) {
         case VxGeometry::TYPE_LINE_SEGMENT:
         case VxGeometry::TYPE_AABB:
@@ -326,7 +324,7 @@ int cBVHCollision::walkOnline(const VxGeometry* shape, void* context, Callback c
                     stack[top++] = child;
             } else if (o.mFlags & (4u << c)) {
                 const u32 prim = o.mPrimitive[c];
-                if (mpBoxes && !collisionShapeTouchesBox(shape, mpBoxes[prim])) continue;
+                if (mpWork->mpBoxes && !collisionShapeTouchesBox(shape, mpWork->mpBoxes[prim])) continue;
                 const int r = callback(context, query, prim, nullptr);
                 result |= r;
                 if (first && r) return r;
@@ -428,7 +426,7 @@ int cBVHCollision::walkDual(const VxGeometry* shape, void* context, Callback cal
 
 bool cBVHCollision::validate() const {
     if (mKind == KIND_WIDE || mKind == KIND_DUAL) return validateStored();
-    if (mKind == KIND_ONLINE && mBuilt) return validateOnline();
+    if (mKind == KIND_ONLINE && mpWork && mpWork->mBuilt) return validateOnline();
     return mNodeCount == 0 || mKind == KIND_ONLINE;
 }
 
@@ -467,7 +465,8 @@ bool cBVHCollision::validateStored() const {
 }
 
 bool cBVHCollision::validateOnline() const {
-    if (mOnline.empty() || !mpBoxes) return false;
+    if (mOnline.empty() || !mpWork || !mpWork->mpBoxes) return false;
+    const VxAABB* boxes = mpWork->mpBoxes;
     const u32 count = static_cast<u32>(mOnline.size());
     std::vector<u8> leafSeen(mPrimitiveCount, 0);
     std::vector<u8> nodeSeen(count, 0);
@@ -485,7 +484,7 @@ bool cBVHCollision::validateOnline() const {
                 pending.push_back(child);
             } else if (o.mFlags & (4u << c)) {
                 const u32 prim = o.mPrimitive[c];
-                if (prim >= mPrimitiveCount || leafSeen[prim] || !boxHolds(o.mBox, mpBoxes[prim])) return false;
+                if (prim >= mPrimitiveCount || leafSeen[prim] || !boxHolds(o.mBox, boxes[prim])) return false;
                 leafSeen[prim] = 1;
                 ++leaves;
             }

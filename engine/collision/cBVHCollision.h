@@ -62,6 +62,21 @@ public:
     };
     static constexpr u32 kMaxLevels = 24;
 
+    // The state of an online build: the caller's boxes (not owned), the
+    // node count, whether the structure has been built, and where each
+    // level starts (counted from node 1; the entry after the last level
+    // holds the number of tree nodes). Made by setPrimitiveCount; a new one
+    // makes the next build lay the structure anew.
+    class cWorkBuildOnlineFast {
+    public:
+        u8 mOwnsInput = 0;
+        const VxAABB* mpBoxes = nullptr;
+        u32 mNodeCount = 0;
+        u8 mBuilt = 0;
+        s32 mLevelStart[kMaxLevels + 1] = {};
+        s32 mLevelCount = 0;
+    };
+
     cBVHCollision();
     ~cBVHCollision();
     cBVHCollision(const cBVHCollision&) = delete;
@@ -87,6 +102,9 @@ public:
     // test each leaf's box before reporting it.
     void buildOnlineFast(const VxAABB& bounds, const VxAABB* boxes, bool rebuild);
     const OnlineNode* getOnlineNodes() const { return mOnline.empty() ? nullptr : mOnline.data(); }
+    const cWorkBuildOnlineFast* getWork() const { return mpWork.get(); }
+    // The stored nodes of a two-wide tree (null for other kinds).
+    const DualNode* getDualNodes() const { return mKind == KIND_DUAL ? mpDual.get() : nullptr; }
     u32 getOnlineNodeCount() const { return static_cast<u32>(mOnline.size()); }
 
     u32 getKind() const { return mKind; }
@@ -128,12 +146,8 @@ private:
     // The online build: node 0 copies the root; the tree proper runs from
     // node 1, level by level from the leaves up.
     std::vector<OnlineNode> mOnline;
-    bool mHasWork = false;
-    bool mBuilt = false;
-    const VxAABB* mpBoxes = nullptr;
+    std::unique_ptr<cWorkBuildOnlineFast> mpWork;
     std::vector<u16> mPrimitiveIndices;
-    s32 mLevelStart[kMaxLevels + 1] = {};
-    s32 mLevelCount = 0;
 };
 
 // Shape against box tests shared by the collision walkers (all inclusive).

@@ -56,10 +56,17 @@ bool clipSegmentToRectXZ(const VxVector4& a, const VxVector4& b, const VxVector4
 
 // ---- Reading and building ----
 
+bool cGridCollision::CellList::push(u32 item) {
+    if (mItems.size() >= kMaxCount) return false;
+    if (mItems.size() == mItems.capacity()) mItems.reserve(mItems.size() + 2);
+    mItems.push_back(item);
+    return true;
+}
+
 void cGridCollision::release() {
-    mFirst.clear();
-    mCount.clear();
-    mItems.clear();
+    mCells.clear();
+    mItems32.clear();
+    mItems16.clear();
     mLists.clear();
     mNx = mNz = 0;
     mPacked = 0;
@@ -88,15 +95,18 @@ void cGridCollision::setUp(const VxAABB& bounds, u16 nx, u16 nz, u8 itemKind) {
     for (s32& d : mDepth) d = 0;
 }
 
-void cGridCollision::pushItem(u32 x, u32 z, u32 item) {
-    if (mPacked || x >= mNx || z >= mNz || mLists.empty()) return;
-    mLists[x + z * mNx].push_back(mItemKind == ITEMS_16 ? (item & 0xFFFFu) : item);
+bool cGridCollision::pushItem(u32 x, u32 z, u32 item, u8 kind) {
+    if (mPacked || mItemKind != kind || x >= mNx || z >= mNz || mLists.empty()) return false;
+    return mLists[x + z * mNx].push(item);
 }
+
+bool cGridCollision::pushItem16(u32 x, u32 z, u16 item) { return pushItem(x, z, item, ITEMS_16); }
+
+bool cGridCollision::pushItem32(u32 x, u32 z, u32 item) { return pushItem(x, z, item, ITEMS_32); }
 
 u32 cGridCollision::getPackedBytes() const {
     if (!mPacked) return 0;
-    const u32 itemSize = mItemKind == ITEMS_32 ? 4 : (mItemKind == ITEMS_16 ? 2 : 0);
-    return static_cast<u32>(mFirst.size() * 8 + mItems.size() * itemSize);
+    return static_cast<u32>(mCells.size() * 8 + mItems32.size() * 4 + mItems16.size() * 2);
 }
 
 bool cGridCollision::read(VxStreamReader& reader, u32 itemLimit) {
@@ -129,42 +139,43 @@ bool cGridCollision::read(VxStreamReader& reader, u32 itemLimit) {
     };
     bool ok = true;
     if (mPacked) {
+        mCells.reserve(cells);
         for (u32 c = 0; c < cells && ok; ++c) {
             u8 b[8];
             ok = readExact(reader, b, 8);
-            mCount.push_back(readLE32(b));
-            mFirst.push_back(readLE32(b + 4));
+            mCells.push_back({readLE32(b), readLE32(b + 4)});
         }
         u8 n[4];
         ok = ok && readExact(reader, n, 4);
         const u32 itemCount = ok ? readLE32(n) : 0;
+        // Items are taken as they arrive, so a count past the file's end
+        // fails at the end rather than reserving it.
         for (u32 i = 0; i < itemCount && ok && itemSize; ++i) {
             u32 item = 0;
             ok = readItem(item);
-            mItems.push_back(item);
+            if (itemSize == 4)
+                mItems32.push_back(item);
+            else
+                mItems16.push_back(static_cast<u16>(item));
         }
+        const u64 stored = itemSize == 4 ? mItems32.size() : mItems16.size();
         if (itemSize)
-            for (u32 c = 0; c < cells && ok; ++c) ok = u64{mFirst[c]} + mCount[c] <= mItems.size();
+            for (u32 c = 0; c < cells && ok; ++c) ok = u64{mCells[c].mFirst} + mCells[c].mCount <= stored;
     } else if (kind != ITEMS_NONE) {
         // The cells come column by column; they take their places once all
         // of them have arrived.
-        std::vector<std::vector<u32>> inFileOrder;
-        for (u32 c = 0; c < cells && ok; ++c) {
-            u8 n[4];
-            ok = readExact(reader, n, 4);
-            const u32 count = ok ? readLE32(n) : 0;
-            std::vector<u32>& list = inFileOrder.emplace_back();
-            for (u32 i = 0; i < count && ok; ++i) {
-                u32 item = 0;
-                ok = readItem(item);
-                list.push_back(item);
+        mLists.resize(cells);
+        for (u32 x = 0; x < nx && ok; ++x)
+            for (u32 z = 0; z < nz && ok; ++z) {
+                u8 n[4];
+                ok = readExact(reader, n, 4);
+                const u32 count = ok ? readLE32(n) : 0;
+                ok = ok && count <= CellList::kMaxCount;
+                for (u32 i = 0; i < count && ok; ++i) {
+                    u32 item = 0;
+                    ok = readItem(item) && mLists[x + z * nx].push(item);
+                }
             }
-        }
-        if (ok) {
-            mLists.resize(cells);
-            for (u32 x = 0; x < nx; ++x)
-                for (u32 z = 0; z < nz; ++z) mLists[x + z * nx] = std::move(inFileOrder[x * nz + z]);
-        }
     }
     if (!ok) {
         release();
@@ -200,28 +211,50 @@ void cGridCollision::write(std::vector<u8>& out) const {
         }
     };
     if (mPacked) {
-        for (size_t c = 0; c < mFirst.size(); ++c) {
-            put32(out, mCount[c]);
-            put32(out, mFirst[c]);
+        for (const PackedCell& c : mCells) {
+            put32(out, c.mCount);
+            put32(out, c.mFirst);
         }
-        put32(out, static_cast<u32>(mItems.size()));
-        for (u32 item : mItems) putItem(item);
-    } else if (mItemKind != ITEMS_NONE) {
+        put32(out, static_cast<u32>(mItemKind == ITEMS_16 ? mItems16.size() : mItems32.size()));
+        for (u32 item : mItems32) putItem(item);
+        for (u16 item : mItems16) putItem(item);
+    } else if (mItemKind != ITEMS_NONE && !mLists.empty()) {
         for (u32 x = 0; x < mNx; ++x)
             for (u32 z = 0; z < mNz; ++z) {
-                const std::vector<u32>& list = mLists[x + z * mNx];
-                put32(out, static_cast<u32>(list.size()));
-                for (u32 item : list) putItem(item);
+                const CellList& list = mLists[x + z * mNx];
+                put32(out, list.getCount());
+                for (u32 i = 0; i < list.getCount(); ++i) putItem(list.getItems()[i]);
             }
     }
 }
 
-const u32* cGridCollision::getCellItems(u32 x, u32 z, u32& count) const {
+const cGridCollision::PackedCell* cGridCollision::getPackedCell(u32 x, u32 z) const {
+    if (!mPacked || x >= mNx || z >= mNz || mCells.empty()) return nullptr;
+    return &mCells[x + z * mNx];
+}
+
+u32 cGridCollision::getCellItem(const PackedCell& cell, u32 i) const {
+    if (i >= cell.mCount) return 0;
+    const u64 at = u64{cell.mFirst} + i;
+    if (mItemKind == ITEMS_32) return at < mItems32.size() ? mItems32[at] : 0;
+    if (mItemKind == ITEMS_16) return at < mItems16.size() ? mItems16[at] : 0;
+    return 0;
+}
+
+bool cGridCollision::getPointCellItems(const VxVector4& point, const u32*& items, u32& count) const {
+    items = nullptr;
     count = 0;
-    if (!mPacked || x >= mNx || z >= mNz || mItemKind == ITEMS_NONE) return nullptr;
-    const u32 at = x + z * mNx;
-    count = mCount[at];
-    return mItems.data() + mFirst[at];
+    if (!mPacked || mItemKind != ITEMS_32 || mCells.empty()) return false;
+    if (!(point.x >= mBounds.minpos.x && point.x <= mBounds.maxpos.x && point.z >= mBounds.minpos.z &&
+          point.z <= mBounds.maxpos.z))
+        return false;
+    const s32 x = cellOf(point.x - mBounds.minpos.x, mInvCellSize.x);
+    const s32 z = cellOf(point.z - mBounds.minpos.z, mInvCellSize.z);
+    if (x < 0 || z < 0 || x >= mNx || z >= mNz) return false;
+    const PackedCell& cell = mCells[static_cast<u32>(x) + static_cast<u32>(z) * mNx];
+    items = mItems32.data() + cell.mFirst;
+    count = cell.mCount;
+    return true;
 }
 
 // ---- Cell ranges ----
@@ -257,18 +290,21 @@ struct cGridCollision::Walk {
         if (x < 0 || z < 0 || x >= mGrid.mNx || z >= mGrid.mNz) return 0;
         const u32 at = static_cast<u32>(x) + static_cast<u32>(z) * mGrid.mNx;
         if (mGrid.mItemKind == ITEMS_NONE) return report(x, z, -1);
-        const u32* items;
-        u32 count;
         if (mGrid.mPacked) {
-            items = mGrid.mItems.data() + mGrid.mFirst[at];
-            count = mGrid.mCount[at];
-        } else {
-            items = mGrid.mLists[at].data();
-            count = static_cast<u32>(mGrid.mLists[at].size());
+            if (at >= mGrid.mCells.size()) return 0;
+            const PackedCell& c = mGrid.mCells[at];
+            if (mGrid.mItemKind == ITEMS_16) return items(x, z, mGrid.mItems16.data() + c.mFirst, c.mCount);
+            return items(x, z, mGrid.mItems32.data() + c.mFirst, c.mCount);
         }
+        if (at >= mGrid.mLists.size()) return 0;
+        return items(x, z, mGrid.mLists[at].getItems(), mGrid.mLists[at].getCount());
+    }
+
+    template <typename Item>
+    int items(s32 x, s32 z, const Item* list, u32 count) const {
         int result = 0;
         for (u32 i = 0; i < count; ++i) {
-            const int r = report(x, z, static_cast<s32>(items[i]));
+            const int r = report(x, z, static_cast<s32>(list[i]));
             if (mFirst && r) return r;
             result |= r;
         }
@@ -410,8 +446,8 @@ int cGridCollision::queryObjectsFirst(const VxGeometry* shape, void* owner, Obje
 }
 
 u32 cGridCollision::getItemTotal() const {
-    if (mPacked) return static_cast<u32>(mItems.size());
+    if (mPacked) return static_cast<u32>(mItems32.size() + mItems16.size());
     size_t total = 0;
-    for (const auto& cell : mLists) total += cell.size();
+    for (const CellList& cell : mLists) total += cell.getCount();
     return static_cast<u32>(total);
 }

@@ -48,6 +48,27 @@ public:
         }
     };
 
+    // A cell of a packed grid: its item count and the index of its first
+    // entry in the grid's one item array.
+    struct PackedCell {
+        u32 mCount = 0;
+        u32 mFirst = 0;
+    };
+    // A cell of an unpacked grid, filled item by item: the items in the
+    // order pushed, at most 65535 of them, the storage grown two entries at
+    // a time.
+    class CellList {
+    public:
+        static constexpr u32 kMaxCount = 0xFFFF;
+        bool push(u32 item);
+        u16 getCount() const { return static_cast<u16>(mItems.size()); }
+        u16 getCapacity() const { return static_cast<u16>(mItems.capacity()); }
+        const u32* getItems() const { return mItems.data(); }
+
+    private:
+        std::vector<u32> mItems;
+    };
+
     // (owner, context, item, stamp) for each item of a touched cell.
     using ObjectCallback = int (*)(void* owner, void* context, s32 item, const QueryStamp* stamp);
     // (userData, x, z, item, context, stamp): the same with the cell.
@@ -59,12 +80,21 @@ public:
     bool read(VxStreamReader& reader, u32 itemLimit);
     // An empty unpacked grid of nx × nz cells over the box.
     void build(const VxAABB& bounds, u16 nx, u16 nz, u8 itemKind);
-    void pushItem(u32 x, u32 z, u32 item);
+    // Appends an item to unpacked cell (x, z) of a grid of 16-bit or
+    // 32-bit items; false for a packed grid, a grid of the other width or
+    // of no items, a cell outside the grid or a full cell.
+    bool pushItem16(u32 x, u32 z, u16 item);
+    bool pushItem32(u32 x, u32 z, u32 item);
     // The block as read (packed or not), appended to out.
     void write(std::vector<u8>& out) const;
-    // The items of packed cell (x, z); null (count 0) outside the grid or
-    // for an unpacked grid.
-    const u32* getCellItems(u32 x, u32 z, u32& count) const;
+    // Packed cell (x, z); null outside the grid or for an unpacked grid.
+    const PackedCell* getPackedCell(u32 x, u32 z) const;
+    // Item i of a packed cell, widened to 32 bits (0 for a grid without
+    // items or an index past the cell).
+    u32 getCellItem(const PackedCell& cell, u32 i) const;
+    // The 32-bit items of the packed cell holding the point (X and Z within
+    // the bounds, inclusive); false for other grids or a point outside.
+    bool getPointCellItems(const VxVector4& point, const u32*& items, u32& count) const;
     void release();
 
     // Every item of the cells the shape touches (segment, ray, box,
@@ -108,12 +138,15 @@ private:
     u16 mNz = 0;
     u8 mItemKind = ITEMS_32;
     u8 mPacked = 0;
-    // Cell (x, z) is entry x + z · nx: its items start at mFirst and count mCount.
-    std::vector<u32> mFirst;
-    std::vector<u32> mCount;
-    std::vector<u32> mItems;
+    bool pushItem(u32 x, u32 z, u32 item, u8 kind);
+
+    // Packed grids: cell (x, z) is entry x + z · nx; the items are 32-bit
+    // or 16-bit entries by item kind.
+    std::vector<PackedCell> mCells;
+    std::vector<u32> mItems32;
+    std::vector<u16> mItems16;
     // Unpacked grids: the items per cell.
-    std::vector<std::vector<u32>> mLists;
+    std::vector<CellList> mLists;
     mutable s32 mStamps[kCollisionThreadSlotCount][kNesting] = {};
     mutable s32 mDepth[kCollisionThreadSlotCount] = {};
 };

@@ -71,6 +71,7 @@ bool rCollision::read(VxStreamReader& reader) {
         part.mBox = {readVec3(p), readVec3(p + 16)};
         part.mFirstPrimitive = readLE32(p + 44);
         part.mPrimitiveCount = readLE16(p + 48);
+        part.mId = readLE16(p + 50);
         part.mFirstTriangle = readLE32(p + 52);
         part.mFirstVertex = readLE32(p + 60);
         part.mpTree = nullptr;

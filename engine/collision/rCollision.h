@@ -51,6 +51,7 @@ public:
         VxAABB mBox;
         u32 mFirstPrimitive;
         u16 mPrimitiveCount;
+        u16 mId;  // the part's identifier, shared by parts that move together
         u32 mFirstTriangle;
         u32 mFirstVertex;
         cBVHCollision* mpTree;  // the part's index: a stored tree,

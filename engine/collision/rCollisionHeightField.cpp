@@ -123,9 +123,10 @@ bool rCollisionHeightField::save(VxStream* stream) {
 }
 
 s32 rCollisionHeightField::getCellQuad(u32 x, u32 z) const {
-    u32 count = 0;
-    const u32* items = mpGrid ? mpGrid->getCellItems(x, z, count) : nullptr;
-    return items && count ? static_cast<s32>(items[0]) : -1;
+    const cGridCollision::PackedCell* cell = mpGrid ? mpGrid->getPackedCell(x, z) : nullptr;
+    return cell && cell->mCount && mpGrid->getItemKind() != cGridCollision::ITEMS_NONE
+        ? static_cast<s32>(mpGrid->getCellItem(*cell, 0))
+        : -1;
 }
 
 VxVector4 rCollisionHeightField::vertex(s32 x, s32 z) const {
@@ -138,19 +139,37 @@ VxVector4 rCollisionHeightField::vertex(s32 x, s32 z) const {
     return {static_cast<f32>(x) * sx + b.minpos.x, height, static_cast<f32>(z) * sz + b.minpos.z, 0.0f};
 }
 
-bool rCollisionHeightField::getTriangle(VxVector4 out[3], u32 quad, u32 triangle) const {
-    if (quad >= mQuads.size() || triangle > 1 || !mpGrid) return false;
+bool rCollisionHeightField::getQuadTriangles(VxVector4 out0[3], VxVector4 out1[3], VxVector4& corner00,
+                                             VxVector4& corner01, VxVector4& corner10, VxVector4& corner11,
+                                             u32 quad) const {
+    if (quad >= mQuads.size() || !mpGrid) return false;
     const Quad& q = mQuads[quad];
-    const VxVector4 c00 = vertex(q.mX0, q.mZ0), c01 = vertex(q.mX0, q.mZ1), c10 = vertex(q.mX1, q.mZ0),
-                    c11 = vertex(q.mX1, q.mZ1);
-    if (q.mDiagonal == 0) {
-        const VxVector4 t[2][3] = {{c00, c11, c10}, {c00, c01, c11}};
-        for (int i = 0; i < 3; ++i) out[i] = t[triangle][i];
-    } else {
-        const VxVector4 t[2][3] = {{c01, c10, c00}, {c01, c11, c10}};
-        for (int i = 0; i < 3; ++i) out[i] = t[triangle][i];
+    corner00 = vertex(q.mX0, q.mZ0);
+    corner01 = vertex(q.mX0, q.mZ1);
+    corner10 = vertex(q.mX1, q.mZ0);
+    corner11 = vertex(q.mX1, q.mZ1);
+    const VxVector4 &c00 = corner00, &c01 = corner01, &c10 = corner10, &c11 = corner11;
+    const VxVector4 t[2][2][3] = {{{c00, c11, c10}, {c00, c01, c11}}, {{c01, c10, c00}, {c01, c11, c10}}};
+    const u32 d = q.mDiagonal ? 1 : 0;
+    for (int i = 0; i < 3; ++i) {
+        out0[i] = t[d][0][i];
+        out1[i] = t[d][1][i];
     }
     return true;
+}
+
+bool rCollisionHeightField::getTriangle(VxVector4 out[3], u32 quad, u32 triangle) const {
+    if (triangle > 1) return false;
+    VxVector4 t[2][3], c00, c01, c10, c11;
+    if (!getQuadTriangles(t[0], t[1], c00, c01, c10, c11, quad)) return false;
+    for (int i = 0; i < 3; ++i) out[i] = t[triangle][i];
+    return true;
+}
+
+VxVector4 rCollisionHeightField::getNormal(u32 x, u32 z, u32 triangle) const {
+    const s32 quad = getCellQuad(x, z);
+    if (quad < 0 || triangle > 1) return {0, 0, 0, 0};
+    return mQuads[static_cast<u32>(quad)].mNormal[triangle];
 }
 
 const rCollisionHeightField::Attribute* rCollisionHeightField::getAttribute(u32 x, u32 z, u32 triangle) const {

@@ -64,6 +64,13 @@ public:
     // Triangle 0 or 1 of the quad (w 0); false for a quad or triangle
     // number past the tables.
     bool getTriangle(VxVector4 out[3], u32 quad, u32 triangle) const;
+    // The four corners of the quad (w 0) and both of its triangles, as
+    // getTriangle gives them; false for a quad past the table.
+    bool getQuadTriangles(VxVector4 out0[3], VxVector4 out1[3], VxVector4& corner00, VxVector4& corner01,
+                          VxVector4& corner10, VxVector4& corner11, u32 quad) const;
+    // The stored normal of a triangle of the quad of cell (x, z); zero when
+    // the cell lists no quad or the triangle number is past 1.
+    VxVector4 getNormal(u32 x, u32 z, u32 triangle) const;
     // The attribute record of a triangle of the quad of cell (x, z), or null.
     const Attribute* getAttribute(u32 x, u32 z, u32 triangle) const;
     u32 getAttributeWord(u32 x, u32 z, u32 triangle) const;

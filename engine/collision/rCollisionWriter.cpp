@@ -139,14 +139,14 @@ namespace {
 
 // A packed grid block with 32-bit items: the cells in order, then the items.
 void appendPackedGrid(std::vector<u8>& out, const VxVector4& lo, const VxVector4& hi, u16 nx, u16 nz,
-                      const std::vector<std::vector<u32>>& cells) {
+                      const std::vector<std::vector<u32>>& cells, u8 itemKind = cGridCollision::ITEMS_32) {
     put32(out, cGridCollision::kMagic);
     put32(out, cGridCollision::kVersion);
     putVec(out, lo);
     putVec(out, hi);
     put16(out, nx);
     put16(out, nz);
-    out.push_back(cGridCollision::ITEMS_32);
+    out.push_back(itemKind);
     out.push_back(1);  // packed
     u32 first = 0;
     for (const auto& c : cells) {
@@ -156,13 +156,18 @@ void appendPackedGrid(std::vector<u8>& out, const VxVector4& lo, const VxVector4
     }
     put32(out, first);
     for (const auto& c : cells)
-        for (u32 item : c) put32(out, item);
+        for (u32 item : c) {
+            if (itemKind == cGridCollision::ITEMS_16)
+                put16(out, static_cast<u16>(item));
+            else
+                put32(out, item);
+        }
 }
 
 }  // namespace
 
 std::vector<u8> writeGrid(const VxVector4& lo, const VxVector4& hi, u16 nx, u16 nz,
-                          const std::vector<VxVector4>& boxMin, const std::vector<VxVector4>& boxMax) {
+                          const std::vector<VxVector4>& boxMin, const std::vector<VxVector4>& boxMax, u8 itemKind) {
     std::vector<std::vector<u32>> cells(size_t{nx} * nz);
     const float sx = (hi.x - lo.x) / nx, sz = (hi.z - lo.z) / nz;
     auto cell = [](float rel, float size, u16 n) {
@@ -174,7 +179,7 @@ std::vector<u8> writeGrid(const VxVector4& lo, const VxVector4& hi, u16 nx, u16 
             for (int z = cell(boxMin[i].z - lo.z, sz, nz); z <= cell(boxMax[i].z - lo.z, sz, nz); ++z)
                 cells[static_cast<size_t>(x + z * nx)].push_back(i);
     std::vector<u8> out;
-    appendPackedGrid(out, lo, hi, nx, nz, cells);
+    appendPackedGrid(out, lo, hi, nx, nz, cells, itemKind);
     return out;
 }
 
@@ -283,7 +288,7 @@ std::vector<u8> write(const std::vector<Part>& parts, u32 nodeKind, u32 version,
         out.resize(out.size() + 12, 0);
         put32(out, firstTriangle);  // first primitive
         put16(out, static_cast<u16>(parts[i].mTriangles.size()));
-        put16(out, 0);
+        put16(out, parts[i].mId);
         put32(out, firstTriangle);
         put32(out, 0);
         put32(out, firstVertex);

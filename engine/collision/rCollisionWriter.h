@@ -19,6 +19,7 @@ struct Triangle {
 struct Part {
     std::vector<VxVector4> mVertices;
     std::vector<Triangle> mTriangles;
+    u16 mId = 0;  // the part's identifier: parts that move together share one
 };
 
 // nodeKind 1: four-wide nodes; 2: two-wide nodes; kGrid: grids of
@@ -33,9 +34,9 @@ std::vector<u8> write(const std::vector<Part>& parts, u32 nodeKind = 2, u32 vers
 std::vector<u8> writeTree(const std::vector<VxVector4>& boxMin, const std::vector<VxVector4>& boxMax, u32 nodeKind);
 
 // A packed "grco" block of nx × nz cells over the bounds, each box listed
-// in every cell it covers.
+// in every cell it covers, as 32-bit items or (itemKind 1) 16-bit ones.
 std::vector<u8> writeGrid(const VxVector4& boundsMin, const VxVector4& boundsMax, u16 nx, u16 nz,
-                          const std::vector<VxVector4>& boxMin, const std::vector<VxVector4>& boxMax);
+                          const std::vector<VxVector4>& boxMin, const std::vector<VxVector4>& boxMax, u8 itemKind = 0);
 
 // A height field ("sbch" file) over the box: heights of the
 // (nx + 1) × (nz + 1) vertices, row by row, and quads of cells; every cell

@@ -367,6 +367,8 @@ void Collider::updateActiveSlot(uintptr_t slot) {
 
 void Collider::queryJob(uintptr_t info) { queryNode(*mpJobList, *reinterpret_cast<ActiveNodeInfo*>(info)); }
 
+void Collider::buildSequential(NodeList& list) { buildList(list, false); }
+
 void Collider::buildList(NodeList& list, bool parallel) {
     mpJobList = &list;
     sMain* main = sMain::getInstance();
@@ -377,13 +379,24 @@ void Collider::buildList(NodeList& list, bool parallel) {
     } else {
         for (u32 s = 0; s < kSlots; ++s) updatePassiveSlot(s);
     }
+    buildGroups(list);
     list.mPassiveTotal = 0;
     list.mActiveTotal = 0;
     for (u32 s = 0; s < kSlots; ++s) {
         list.mPassiveTotal += static_cast<u32>(list.mPassive[s].size());
         list.mActiveTotal += static_cast<u32>(list.mActive[s].size());
     }
+    mergePersistent(list);
+    if (parallel) {
+        for (uintptr_t s = 0; s < kSlots; ++s)
+            main->addJob(sMain::JOB_ARG, this, sMain::jobMethod<&Collider::updateActiveSlot>(), s);
+        main->runJobs(sMain::JOB_ARG);
+    } else {
+        for (u32 s = 0; s < kSlots; ++s) updateActiveSlot(s);
+    }
+}
 
+void Collider::buildGroups(NodeList& list) {
     // Groups: runs of consecutive touching passive nodes.
     list.recycleGroups();
     cCollisionNodeGroup* current = nullptr;
@@ -399,7 +412,9 @@ void Collider::buildList(NodeList& list, bool parallel) {
     }
     if (list.mUseTrees || list.mBuildGroupTree)
         for (cCollisionNodeGroup* group : list.mGroups) list.mGroupTree.collisionTreeInsert(group->mAreaAABB, group);
+}
 
+void Collider::mergePersistent(NodeList& list) {
     // Persistent entries: removals, marking, refresh, merging.
     for (u32 s = 0; s < kSlots; ++s) {
         for (ColliderPassiveNodeInfo* entry : list.mRemovePassive[s]) {
@@ -454,17 +469,9 @@ void Collider::buildList(NodeList& list, bool parallel) {
                                       list.mNewActive[s].end());
         list.mNewActive[s].clear();
     }
-
-    if (parallel) {
-        for (uintptr_t s = 0; s < kSlots; ++s)
-            main->addJob(sMain::JOB_ARG, this, sMain::jobMethod<&Collider::updateActiveSlot>(), s);
-        main->runJobs(sMain::JOB_ARG);
-    } else {
-        for (u32 s = 0; s < kSlots; ++s) updateActiveSlot(s);
-    }
 }
 
-void Collider::queryList(NodeList& list, bool parallel) {
+void Collider::queryActive(NodeList& list, bool parallel) {
     mpJobList = &list;
     sMain* main = sMain::getInstance();
     auto each = [&](ActiveNodeInfo* info) {
@@ -487,23 +494,39 @@ void Collider::finishList(NodeList& list) {
     for (ColliderActiveNodeInfo* entry : list.mPersistentActive) reportEnd(*entry);
 }
 
-void Collider::step() {
-    const bool buildParallel = runsParallel(mBuildParallel);
-    const bool queryParallel = runsParallel(mQueryParallel);
+void Collider::buildLists() {
+    const bool parallel = runsParallel(mBuildParallel);
     for (u32 l = 0; l < mLayers.size(); ++l) {
         NodeList* list = getList(l, mStepIndex);
-        if (list && list->mEnabled) buildList(*list, buildParallel);
+        if (!list || !list->mEnabled) continue;
+        if (parallel)
+            buildList(*list, true);
+        else
+            buildSequential(*list);
     }
+}
+
+void Collider::queryLists() {
+    const bool parallel = runsParallel(mQueryParallel);
     mLayerBit = 1;
     for (u32 l = 0; l < mLayers.size(); ++l, mLayerBit <<= 1) {
         NodeList* list = getList(l, mStepIndex);
-        if (list && list->mEnabled) queryList(*list, queryParallel);
+        if (list && list->mEnabled) queryActive(*list, parallel);
     }
+}
+
+void Collider::finishLists() {
     mLayerBit = 1;
     for (u32 l = 0; l < mLayers.size(); ++l, mLayerBit <<= 1) {
         NodeList* list = getList(l, mStepIndex);
         if (list && list->mEnabled) finishList(*list);
     }
+}
+
+void Collider::step() {
+    buildLists();
+    queryLists();
+    finishLists();
     mpJobList = nullptr;
     ++mStepIndex;
 }

@@ -171,8 +171,21 @@ private:
     void destroyLayers();
     // The layer's list for this step, made when missing; null when it cannot be.
     NodeList* currentList(u32 layer);
+    // The step's three phases over the layers' current lists.
+    void buildLists();
+    void queryLists();
+    void finishLists();
+    // Build phase of one list on this thread, or with the node updates of
+    // the thread slots as jobs.
+    void buildSequential(NodeList& list);
     void buildList(NodeList& list, bool parallel);
-    void queryList(NodeList& list, bool parallel);
+    // The passive nodes, slot by slot, into groups of consecutive
+    // overlapping nodes (and the group tree).
+    void buildGroups(NodeList& list);
+    // Removals, marking, refresh and merging of the persistent entries.
+    void mergePersistent(NodeList& list);
+    // queryNode for every active info of the list, as jobs when parallel.
+    void queryActive(NodeList& list, bool parallel);
     void finishList(NodeList& list);
     bool runsParallel(u8 flag) const;
     // Job bodies.

@@ -4,7 +4,12 @@
 #include <cmath>
 
 #include "engine/collision/rCollision.h"
+#include "engine/collision/sCollisionSystem.h"
 #include "engine/math/VxVectorOps.h"
+
+VX_DTI_DEFINE_NAMED(sCollision::cColArray, "sCollision::cColArray", VxCollisionUtil::VxArrayEx, 0);
+VX_DTI_DEFINE_NAMED(sCollision::cSbcArrayBP, "sCollision::cSbcArrayBP", sCollision::cColArray, 0);
+VX_DTI_DEFINE_NAMED(sCollision::Sbc, "sCollision::Sbc", VxObject, 0);
 
 namespace sCollision {
 
@@ -120,8 +125,7 @@ cSbcArrayBP::~cSbcArrayBP() { clearSlots(); }
 
 void cSbcArrayBP::clearSlots() {
     // Slots release their leaves into the trees, which must still exist.
-    for (auto& s : mSlots) s.reset();
-    mSlots.clear();
+    deleteAll(true);
 }
 
 void cSbcArrayBP::reserveTrees(const u32 (*reserves)[kGroups]) {
@@ -143,21 +147,29 @@ void cSbcArrayBP::removeSbcLeaf(Sbc& sbc) {
 }
 
 u32 cSbcArrayBP::enterSbc(rCollision* object, s32 scrType, u8 groupIndex, bool allowDuplicate, bool identityParts) {
+    const u32 count = getCount();
     if (!allowDuplicate && object)
-        for (u32 i = 0; i < mSlots.size(); ++i)
-            if (mSlots[i] && mSlots[i]->mpObject == object) return i;
-    u32 index = static_cast<u32>(mSlots.size());
-    for (u32 i = 0; i < mSlots.size(); ++i)
-        if (!mSlots[i] || !mSlots[i]->mpObject) {
+        for (u32 i = 0; i < count; ++i)
+            if (getAt(static_cast<s32>(i)) && getAt(static_cast<s32>(i))->mpObject == object) return i;
+    u32 index = count;
+    for (u32 i = 0; i < count; ++i)
+        if (!getAt(static_cast<s32>(i)) || !getAt(static_cast<s32>(i))->mpObject) {
             index = i;
             break;
         }
-    if (index == mSlots.size()) mSlots.emplace_back();
-    if (!mSlots[index]) {
-        mSlots[index] = std::make_unique<Sbc>();
-        mSlots[index]->mpBroadPhase = this;
+    if (!getAt(static_cast<s32>(index))) {
+        auto* slot = new Sbc();
+        slot->mpBroadPhase = this;
+        if (index == count) {
+            if (!tryPush(slot)) {
+                delete slot;
+                return kNoSlot;
+            }
+        } else {
+            mpArray[index] = slot;
+        }
     }
-    Sbc& sbc = *mSlots[index];
+    Sbc& sbc = *getAt(static_cast<s32>(index));
     sbc.mIndex = index;
     sbc.mFilter.mScrType = static_cast<u32>(scrType);
     const u32 oldGroup = sbc.mFilter.mGroupIndex;
@@ -331,6 +343,13 @@ void cSbcArrayBP::clearTrees() {
         mTrees[3][g].collisionTreeClear();
         mTrees[4][g].collisionTreeClear();
     }
+}
+
+void cSbcArrayBP::applyRegistRequest(System& owner, const cSbcRegistReserveInfo& request) {
+    if (!request.mpObject) return;
+    const s32 index =
+        owner.registerSbc(request.mpObject, request.mScrType, static_cast<u8>(request.mGroupIndex & 0xFF), true, 0);
+    if (request.mpResult) *request.mpResult = index;
 }
 
 }  // namespace sCollision

@@ -14,9 +14,11 @@
 // Changed only on the frame thread by the collision system; queries read
 // the trees from any thread while nothing changes them.
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
+#include "engine/collision/VxArrayEx.h"
 #include "engine/collision/cDynamicBVHCollision.h"
 #include "engine/collision/cScrCollisionMoveMatrix.h"
 
@@ -25,6 +27,20 @@ class rCollision;
 namespace sCollision {
 
 class Sbc;
+class System;
+class cSbcRegistReserveInfo;
+
+// The move matrix of a registered object or of one of its parts.
+class cSbcMoveMatrix : public nCollision::cScrCollisionMoveMatrix {};
+
+// The collision system's owning array of objects: deleting the array, or
+// lowering its length, deletes the elements.
+class cColArray : public VxCollisionUtil::VxArrayEx {
+    VX_DTI_DECLARE(cColArray)
+
+public:
+    cColArray() { mAutoDelete = true; }
+};
 
 class SbcParts {
 public:
@@ -42,12 +58,17 @@ public:
     u8 mEnabled = 1;
     cDynamicBVHCollision::Node* mpLeaf = nullptr;
     s32 mLeafKind = -1;  // -1 none, 0 in set 3, 1 in set 4
-    nCollision::cScrCollisionMoveMatrix mMoveMatrix;
+    cSbcMoveMatrix mMoveMatrix;
 };
 
-class Sbc {
+class Sbc : public VxObject {
+    VX_DTI_DECLARE(Sbc)
+
 public:
-    ~Sbc();
+    Sbc() = default;
+    ~Sbc() override;
+    Sbc(const Sbc&) = delete;
+    Sbc& operator=(const Sbc&) = delete;
     // Gives up the mesh, the parts and the whole-object leaf; the move
     // matrix resets.
     void release();
@@ -59,14 +80,15 @@ public:
     // The object is at rest (or has no matrix) for a query's kind mask.
     bool isResting() const { return !mMoveMatrix.mValid || mMoveMatrix.mStill; }
 
-    u8 mEnabled = 1;
+    // Cleared by an unregistration from any thread while queries read it.
+    std::atomic<u8> mEnabled{1};
     u32 mIndex = 0;
     nCollision::cScrCommonFilter mFilter;
     const void* mpOwner = nullptr;
     u32 mRegistrations = 0;
     s32 mLeafKind = -1;  // -1 set 0, 1 set 1, 0 set 2
     cDynamicBVHCollision::Node* mpLeaf = nullptr;
-    nCollision::cScrCollisionMoveMatrix mMoveMatrix;
+    cSbcMoveMatrix mMoveMatrix;
     rCollision* mpObject = nullptr;
     std::vector<std::unique_ptr<SbcParts>> mParts;
     u8 mIdentityParts = 0;
@@ -74,13 +96,18 @@ public:
     class cSbcArrayBP* mpBroadPhase = nullptr;
 };
 
-class cSbcArrayBP {
+// The slots are the elements of the array base, owned by it.
+class cSbcArrayBP : public cColArray {
+    VX_DTI_DECLARE(cSbcArrayBP)
+
 public:
     static constexpr u32 kSets = 5;
     static constexpr u32 kGroups = 32;
+    // enterSbc's answer when the array cannot grow.
+    static constexpr u32 kNoSlot = 0xFFFFFFFFu;
 
     cSbcArrayBP();
-    ~cSbcArrayBP();
+    ~cSbcArrayBP() override;
     cSbcArrayBP(const cSbcArrayBP&) = delete;
     cSbcArrayBP& operator=(const cSbcArrayBP&) = delete;
 
@@ -96,6 +123,9 @@ public:
     void applyMoveParts(Sbc& sbc, SbcParts& part, const VxMatrix& m, bool still);
     void applyResetSbc(Sbc& sbc);
     void applyResetPart(Sbc& sbc, SbcParts& part);
+    // Registers the request's mesh through the owner (duplicates allowed,
+    // no identity parts) and writes the index to its result word.
+    void applyRegistRequest(System& owner, const cSbcRegistReserveInfo& request);
     // Empties sets 0, 3 and 4 (the others empty as their objects go).
     void clearTrees();
     void removeSbcLeaf(Sbc& sbc);
@@ -104,10 +134,8 @@ public:
     // without leaf.
     void setPartCount(Sbc& sbc, u32 count);
 
-    u32 getCount() const { return static_cast<u32>(mSlots.size()); }
-    Sbc* getAt(s32 index) const {
-        return index >= 0 && static_cast<u32>(index) < mSlots.size() ? mSlots[static_cast<u32>(index)].get() : nullptr;
-    }
+    u32 getCount() const { return getLength(); }
+    Sbc* getAt(s32 index) const { return index >= 0 ? static_cast<Sbc*>(get(static_cast<u32>(index))) : nullptr; }
     cDynamicBVHCollision& getTree(u32 set, u32 group) { return mTrees[set][group % kGroups]; }
     const cDynamicBVHCollision& getTree(u32 set, u32 group) const { return mTrees[set][group % kGroups]; }
     // Deletes every slot; the array is empty.
@@ -119,7 +147,6 @@ private:
     u32 partSet(s32 kind) const { return kind == 0 ? 3u : 4u; }
     void insertObjectLeaf(Sbc& sbc, u32 set, s32 kind, const VxAABB& box);
 
-    std::vector<std::unique_ptr<Sbc>> mSlots;
     cDynamicBVHCollision mTrees[kSets][kGroups];
 };
 

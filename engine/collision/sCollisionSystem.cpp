@@ -126,6 +126,7 @@ System::System(const cSystemInitializeParam* param) : mpWorkShapes(std::make_uni
     mBroadPhase.reserveTrees(p.mTreeNodeReserve);
     mMoveQueue.reserve(p.mMoveQueueReserve);
     mResetQueue.reserve(p.mResetQueueReserve);
+    mRegisterQueue.reserve(p.mRegisterQueueReserve);
     mUnregisterQueue.reserve(p.mUnregisterQueueReserve);
     mMoveAllQueue.reserve(p.mMoveAllQueueReserve);
     mResetAllQueue.reserve(p.mResetAllQueueReserve);
@@ -171,6 +172,7 @@ void System::reset() {
     mLongSegmentSq = 9000000.0f;
     mMoveQueue.clear();
     mResetQueue.clear();
+    mRegisterQueue.clear();
     mUnregisterQueue.clear();
     mMoveAllQueue.clear();
     mResetAllQueue.clear();
@@ -305,6 +307,35 @@ s32 System::registerSbc(rCollision* resource, s32 scrType, u8 groupIndex, bool a
     return static_cast<s32>(mBroadPhase.enterSbc(resource, scrType, groupIndex, allowDuplicate, identityParts != 0));
 }
 
+cSbcRegistReserveInfo::cSbcRegistReserveInfo(rCollision* object, s32* result, s32 scrType, s32 groupIndex)
+    : mpObject(object), mpResult(result), mScrType(scrType), mGroupIndex(groupIndex) {
+    if (mpObject) mpObject->addRef();
+}
+
+cSbcRegistReserveInfo::cSbcRegistReserveInfo(const cSbcRegistReserveInfo& other)
+    : cSbcRegistReserveInfo(other.mpObject, other.mpResult, other.mScrType, other.mGroupIndex) {}
+
+cSbcRegistReserveInfo& cSbcRegistReserveInfo::operator=(const cSbcRegistReserveInfo& other) {
+    if (this == &other) return *this;
+    if (other.mpObject) other.mpObject->addRef();
+    if (mpObject) mpObject->release();
+    mpObject = other.mpObject;
+    mpResult = other.mpResult;
+    mScrType = other.mScrType;
+    mGroupIndex = other.mGroupIndex;
+    return *this;
+}
+
+cSbcRegistReserveInfo::~cSbcRegistReserveInfo() {
+    if (mpObject) mpObject->release();
+}
+
+bool System::reserveRegisterSbc(rCollision* resource, s32* result, s32 scrType, s32 groupIndex) {
+    if (!resource) return false;
+    mRegisterQueue.push(getThreadSlot(), cSbcRegistReserveInfo(resource, result, scrType, groupIndex));
+    return true;
+}
+
 void System::unregisterSbc(s32 index) {
     Sbc* s = getSbc(index);
     if (!s) return;
@@ -366,6 +397,20 @@ bool System::reserveMoveSbcPart(s32 index, u32 part, const VxVector4& pos, const
     return reserveMoveSbcPart(index, part, collisionPoseMatrix(pos, rot), still);
 }
 
+bool System::reserveMoveSbcPartsById(s32 index, s32 partId, const VxMatrix& m, s32 still) {
+    const Sbc* s = getSbc(index);
+    if (!s || !s->mpObject) return false;
+    bool ok = true;
+    const u32 parts = std::min(s->getPartCount(), s->mpObject->getPartCount());
+    for (u32 i = 0; i < parts; ++i)
+        if (static_cast<s32>(s->mpObject->getPart(i)->mId) == partId) ok = reserveMoveSbcPart(index, i, m, still) && ok;
+    return ok;
+}
+
+bool System::reserveMoveSbcPartsById(s32 index, s32 partId, const VxVector4& pos, const VxVector4& rot, s32 still) {
+    return reserveMoveSbcPartsById(index, partId, collisionPoseMatrix(pos, rot), still);
+}
+
 bool System::reserveMoveSbc(s32 index, const VxMatrix& m, s32 still) {
     Sbc* s = getSbc(index);
     if (!s || !s->mpObject || !s->mEnabled) return false;
@@ -420,6 +465,8 @@ bool System::moveSbcPartNow(s32 index, u32 part, const VxMatrix* m, s32 still) {
 }
 
 void System::applyReservedRequests() {
+    // Queue by queue: part moves, object moves, part resets, object resets,
+    // unregistrations, registrations; each slot in turn, in order.
     auto drain = [](auto& queue, auto&& apply) {
         if (queue.mPending.load(std::memory_order_acquire) <= 0) return;
         for (auto& slot : queue.mSlots) {
@@ -446,6 +493,10 @@ void System::applyReservedRequests() {
         } else {
             s->release();
         }
+    });
+    drain(mRegisterQueue, [&](cSbcRegistReserveInfo& r) {
+        mBroadPhase.applyRegistRequest(*this, r);
+        r = cSbcRegistReserveInfo();  // the waiting reference goes with the request
     });
 }
 

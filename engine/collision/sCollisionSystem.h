@@ -77,6 +77,21 @@ struct cSbcMoveResetReserveInfo {
 struct cSbcMoveResetReserveInfoAll {
     Sbc* mpObject;
 };
+// A registration: holds one reference to the mesh while it waits; the new
+// object index goes to the result word when there is one.
+class cSbcRegistReserveInfo {
+public:
+    cSbcRegistReserveInfo() = default;
+    cSbcRegistReserveInfo(rCollision* object, s32* result, s32 scrType, s32 groupIndex);
+    cSbcRegistReserveInfo(const cSbcRegistReserveInfo& other);
+    cSbcRegistReserveInfo& operator=(const cSbcRegistReserveInfo& other);
+    ~cSbcRegistReserveInfo();
+
+    rCollision* mpObject = nullptr;
+    s32* mpResult = nullptr;
+    s32 mScrType = -1;
+    s32 mGroupIndex = 0;  // its low byte is the group
+};
 
 // One queue: an array per thread slot and a pending counter. A full slot
 // array grows by one entry; the capacity stays from frame to frame.
@@ -153,6 +168,16 @@ public:
     s32 registerSbc(rCollision* resource, s32 scrType, u8 groupIndex, bool allowDuplicate, u8 identityParts);
     // Deferred; the object is skipped by queries at once.
     void unregisterSbc(s32 index);
+    // Deferred registration (duplicates allowed, no identity parts), for
+    // threads that may not change the object table; the index is written to
+    // *result by the update that applies it. False for a null mesh.
+    bool reserveRegisterSbc(rCollision* resource, s32* result, s32 scrType = -1, s32 groupIndex = 0);
+    // The scroll-collision units' registrations (their own per-slot queues).
+    SbcObject::cRegisterInfo* registerDynamicSbc(uScrollCollisionGeometry* object) {
+        return mScrollObjects.registerUnit(object);
+    }
+    void unregisterDynamicSbc(SbcObject::cRegisterInfo* info) { mScrollObjects.requestUnregister(info); }
+    void updateDynamicSbc(SbcObject::cRegisterInfo* info) { mScrollObjects.moveUnit(info); }
     u32 getSbcScrType(s32 index) const;
     void setSbcScrType(s32 index, u32 value);
     u32 getSbcScrGroup(s32 index) const;
@@ -167,6 +192,11 @@ public:
     // ---- Deferred and immediate moves ----
     bool reserveMoveSbcPart(s32 index, u32 part, const VxMatrix& m, s32 still);
     bool reserveMoveSbcPart(s32 index, u32 part, const VxVector4& pos, const VxVector4& rot, s32 still);
+    // Every part whose identifier in the object's mesh is partId; false
+    // when any of them is refused or the object has no mesh (true when no
+    // part has the identifier).
+    bool reserveMoveSbcPartsById(s32 index, s32 partId, const VxMatrix& m, s32 still);
+    bool reserveMoveSbcPartsById(s32 index, s32 partId, const VxVector4& pos, const VxVector4& rot, s32 still);
     bool reserveMoveSbc(s32 index, const VxMatrix& m, s32 still);
     bool reserveMoveSbc(s32 index, const VxVector4& pos, const VxVector4& rot, s32 still);
     bool reserveResetSbcPart(s32 index, u32 part);
@@ -224,6 +254,7 @@ public:
     s32 getPendingMoves() const { return mMoveQueue.mPending.load(); }
     s32 getPendingObjectMoves() const { return mMoveAllQueue.mPending.load(); }
     s32 getPendingUnregisters() const { return mUnregisterQueue.mPending.load(); }
+    s32 getPendingRegisters() const { return mRegisterQueue.mPending.load(); }
     const RequestQueue<cSbcMoveReserveInfo>& getMoveQueue() const { return mMoveQueue; }
 
     u32 mAttributeAll = kAllAttributes;
@@ -281,6 +312,7 @@ private:
     std::unique_ptr<WorkShapes> mpWorkShapes;
     RequestQueue<cSbcMoveReserveInfo> mMoveQueue;
     RequestQueue<cSbcMoveResetReserveInfo> mResetQueue;
+    RequestQueue<cSbcRegistReserveInfo> mRegisterQueue;
     RequestQueue<s32> mUnregisterQueue;
     RequestQueue<cSbcMoveReserveInfoAll> mMoveAllQueue;
     RequestQueue<cSbcMoveResetReserveInfoAll> mResetAllQueue;

@@ -47,9 +47,7 @@ VxFCurve::VxFCurve() {
     }
 }
 
-VxFCurve::~VxFCurve() {
-    mKeys.deleteAll(true);
-}
+VxFCurve::~VxFCurve() { mKeys.deleteAll(true); }
 
 void VxFCurve::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);

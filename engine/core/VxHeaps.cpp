@@ -34,6 +34,9 @@ void createHeaps() {
             delete heap;
             VxErrorHandler::fatal("Failed to create heap. (%s)", settings.mName);
         }
+        // The program's own thread, which created the heaps, does most of
+        // their requests: it keeps a cache like the job threads.
+        heap->setCreatorCache(true);
         setCategoryAllocator(settings.mCategory, heap);
     }
     for (const VxHeapShare& share : kVxHeapShares)

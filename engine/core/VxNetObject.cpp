@@ -171,13 +171,12 @@ VxNetClock::VxNetClock() : mLastReading(platform::milliseconds()) {}
 void VxNetClock::updateMilliseconds() {
     platform::ScopedLock lock(mLock);
     const u32 now = platform::milliseconds();
-    if (now != mLastReading) mMilliseconds += static_cast<u32>(now - mLastReading);
+    if (now != mLastReading)
+        mMilliseconds.store(mMilliseconds.load(std::memory_order_relaxed) + static_cast<u32>(now - mLastReading),
+                            std::memory_order_release);
     mLastReading = now;
 }
 
-u64 VxNetClock::getMilliseconds() const {
-    platform::ScopedLock lock(mLock);
-    return mMilliseconds;
-}
+u64 VxNetClock::getMilliseconds() const { return mMilliseconds.load(std::memory_order_acquire); }
 
 VxNetClock& VxNetClock::getInstance() { return sNetClock; }

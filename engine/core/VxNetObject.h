@@ -5,6 +5,8 @@
 // objects. Byte-order swaps and the wrap-safe 64-bit network clock go with
 // them.
 
+#include <atomic>
+
 #include "engine/core/VxObject.h"
 #include "platform/sys/Mutex.h"
 
@@ -145,7 +147,8 @@ public:
     static VxNetClock& getInstance();
 
 private:
-    mutable platform::RecursiveMutex mLock;
-    u64 mMilliseconds = 0;
+    // The lock orders the updates; readers take the count without it.
+    platform::RecursiveMutex mLock;
+    std::atomic<u64> mMilliseconds{0};
     u32 mLastReading = 0;
 };

@@ -123,6 +123,7 @@ struct VxScalableAllocator::ThreadCache {
     ThreadCache* mpNextInThread;  // the thread's caches (its own thread only)
     u32 mManager;  // this thread's manager, 0-based
     s64 mPending;  // statistics not yet added to mUsedSize
+    bool mExact;  // the creating thread's cache: statistics added at once
     struct Bin {
         u16 mCount;
         u16 mCapacity;
@@ -143,7 +144,9 @@ struct CacheSlot {
     VxScalableAllocator::ThreadCache* mpCache;  // null: this thread works on the managers directly
 };
 // Indexed by the allocator's slot in the allocator table.
-thread_local CacheSlot tCacheSlots[kVxAllocatorSlots];
+// Initial-exec: the engine library is loaded with the program, so its
+// thread-local data is reached from the thread pointer without a call.
+__attribute__((tls_model("initial-exec"))) thread_local CacheSlot tCacheSlots[kVxAllocatorSlots];
 thread_local u32 tThreadNumber = 0;
 // Set once the thread has given its caches back at its end: whatever it
 // still does then works on the managers directly.
@@ -358,7 +361,7 @@ u32 VxScalableAllocator::getSize(const void* p) {
 // ---------------------------------------------------------------------------
 // Statistics
 
-void VxScalableAllocator::addUsed(s64 bytes) {
+inline void VxScalableAllocator::addUsed(s64 bytes) {
     if (bytes == 0) return;
     std::atomic_ref<u32> used(mUsedSize);
     u32 delta = static_cast<u32>(bytes);
@@ -861,7 +864,10 @@ void* VxScalableAllocator::alloc(u32 size, u32 align, u32, u32) {
                 bin.mCount = static_cast<u16>(--n);
                 u32 slotValue = tc->mSlots[bin.mBase + n];
                 Chunk* c = at(slotValue & kSlotOffsetMask);
-                tc->mPending += static_cast<s64>(units * kUnit);
+                if (__builtin_expect(tc->mExact, 0))
+                    addUsed(static_cast<s64>(units * kUnit));
+                else
+                    tc->mPending += static_cast<s64>(units * kUnit);
                 c->mRequested = size;
                 c->mFlags = mLiveFlags | (((slotValue >> kSlotManagerShift) + 1) << 2);
                 c->mBackOffset = sizeof(Chunk);
@@ -898,7 +904,7 @@ void* VxScalableAllocator::allocSlow(u32 size, u32 align) {
             flags = c->mFlags | (kStateLive << kStateShift);
         }
         tc->mPending += static_cast<s64>(units) * kUnit;
-        if (tc->mPending >= kStatisticsStep) flushStatistics(*tc);
+        if (tc->mExact || tc->mPending >= kStatisticsStep) flushStatistics(*tc);
         return finish(c, size, align, flags);
     }
     Chunk* c = allocDirect(static_cast<u32>(units), chooseManager(size), true);
@@ -921,7 +927,7 @@ void* VxScalableAllocator::allocFromManager(u32 size, u32 managerIndex, u32 alig
     s64 bytes = static_cast<s64>(unitsOf(c)) * kUnit;
     if (tc) {
         tc->mPending += bytes;
-        if (tc->mPending >= kStatisticsStep) flushStatistics(*tc);
+        if (tc->mExact || tc->mPending >= kStatisticsStep) flushStatistics(*tc);
     } else {
         addUsed(bytes);
     }
@@ -951,7 +957,10 @@ void VxScalableAllocator::free(void* p) {
                 c->mFlags = flags ^ ((kStateLive ^ kStateCached) << kStateShift);
                 tc->mSlots[bin.mBase + n] = static_cast<u32>((user - mFastLow) >> 4) | (manager << kSlotManagerShift);
                 bin.mCount = static_cast<u16>(n + 1);
-                tc->mPending -= static_cast<s64>(units * kUnit);
+                if (__builtin_expect(tc->mExact, 0))
+                    addUsed(-static_cast<s64>(units * kUnit));
+                else
+                    tc->mPending -= static_cast<s64>(units * kUnit);
                 return;
             }
         }
@@ -986,7 +995,7 @@ void VxScalableAllocator::freeSlow(void* p) {
         freeFromCache(*tc, c);
     }
     tc->mPending -= static_cast<s64>(units) * kUnit;
-    if (tc->mPending <= -static_cast<s64>(kStatisticsStep)) flushStatistics(*tc);
+    if (tc->mExact || tc->mPending <= -static_cast<s64>(kStatisticsStep)) flushStatistics(*tc);
 }
 
 // ---------------------------------------------------------------------------
@@ -1010,11 +1019,13 @@ VxScalableAllocator::ThreadCache* VxScalableAllocator::createThreadCache() {
     }
     slot.mHeapId = mHeapId;
     slot.mpCache = nullptr;
-    if (tCachesClosed || platform::currentThreadId() == mOwnerThread) return nullptr;
+    const bool creator = platform::currentThreadId() == mOwnerThread;
+    if (tCachesClosed || (creator && !mCreatorCache)) return nullptr;
 
     auto* tc = static_cast<ThreadCache*>(std::malloc(sizeof(ThreadCache)));
     if (!tc) return nullptr;
     std::memset(tc, 0, sizeof(ThreadCache));
+    tc->mExact = creator;
     // The bins' room follows the pool's size: about a 32nd of the pool if
     // some 64 sizes are in use at once.
     u64 budget = static_cast<u64>(mPoolUnits) / kCacheShare;
@@ -1178,6 +1189,17 @@ void VxScalableAllocator::evictLarge(ThreadCache& tc, u32 units) {
         }
         if (freed < units) ++tc.mLargeCursor;
     }
+}
+
+void VxScalableAllocator::setCreatorCache(bool on) {
+    if (on == mCreatorCache) return;
+    if (platform::currentThreadId() == mOwnerThread) {
+        // The creating thread's cache goes back before it stops using one.
+        CacheSlot& slot = tCacheSlots[mCacheSlot];
+        if (!on && slot.mHeapId == mHeapId && slot.mpCache) flushThreadCache();
+        if (slot.mHeapId == mHeapId) slot.mHeapId = 0;  // decided afresh at the next request
+    }
+    mCreatorCache = on;
 }
 
 void VxScalableAllocator::flushThreadCache() {

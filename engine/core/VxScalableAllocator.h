@@ -11,7 +11,9 @@
 //
 // The thread that initialised the heap works on the managers directly, as
 // described above, and its changes to mUsedSize and mMaxUsedSize are made at
-// once. Every other thread has a cache per heap and its own manager:
+// once; with setCreatorCache it keeps a cache like the others, its
+// statistics still added at once. Every other thread has a cache per heap
+// and its own manager:
 // - freed chunks of up to kMaxCachedUnits units wait in bins by exact size,
 //   larger ones up to kMaxLargeCachedUnits one per size, for the thread's
 //   next requests; neither takes a lock. The cache holds at most about a
@@ -136,6 +138,11 @@ public:
     // Returns the calling thread's cached chunks to their managers and adds
     // its pending statistics; threads do this by themselves when they end.
     void flushThreadCache();
+    // Whether the thread that initialised the heap keeps a cache too (off
+    // until turned on). The named heaps turn it on; a heap that stays off
+    // works on its managers exactly as that thread's requests and frees
+    // arrive.
+    void setCreatorCache(bool on);
 
     struct ThreadCache;
 
@@ -272,6 +279,7 @@ private:
     uintptr_t mFastSpan = 0;  // user pointers lie below mFastLow + mFastSpan
     u32 mLiveFlags = 0;  // flags word of a live chunk, the manager index left out
     u32 mCacheSlot = 0;  // this heap's entry in the threads' tables of caches
+    bool mCreatorCache = false;
     std::atomic<s32> mRoundRobin{0};
 
     alignas(64) mutable Lock mGlobalLock;

@@ -86,6 +86,8 @@ public:
         mUsed += count;
         return true;
     }
+    // Counts bytes the caller wrote itself behind the used ones.
+    void skip(int count) { mUsed += count; }
     int finish() {
         if (mpDest != nullptr) mpDest[mUsed] = 0;
         return mUsed + 1;
@@ -116,6 +118,34 @@ bool isAsciiRun(const char* text, size_t n) {
 
 bool isSjisLead(u8 b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF) || (b >= 0xFA && b <= 0xFC); }
 bool isSjisTrail(u8 b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// Per byte: the mapping table's row of a lead byte plus one (0 = no row),
+// and the column of a trail byte (kNone = no trail byte).
+struct SjisDecodeTable {
+    static constexpr u8 kNone = 0xFF;
+    u8 mLeadRow[256];
+    u8 mTrailColumn[256];
+
+    SjisDecodeTable() : mLeadRow{} {
+        for (u32 row = 0; row < kCp932LeadCount; ++row) {
+            const u8 lead = kCp932LeadRows[row];
+            if (isSjisLead(lead) && mLeadRow[lead] == 0) mLeadRow[lead] = static_cast<u8>(row + 1);
+        }
+        for (u32 b = 0; b < 256; ++b) {
+            if (b >= 0x40 && b <= 0x7E)
+                mTrailColumn[b] = static_cast<u8>(b - 0x40);
+            else if (b >= 0x80 && b <= 0xFC)
+                mTrailColumn[b] = static_cast<u8>(63 + (b - 0x80));
+            else
+                mTrailColumn[b] = kNone;
+        }
+    }
+};
+
+const SjisDecodeTable& sjisDecodeTable() {
+    static const SjisDecodeTable table;
+    return table;
+}
 
 }  // namespace
 
@@ -163,7 +193,39 @@ int sjisToUtf8(const char* source, int length, char* dest, int destSize) {
     if (source == nullptr) return out.fail();
     const u8* s = reinterpret_cast<const u8*>(source);
     const size_t n = textLength(source, length);
+    const SjisDecodeTable& table = sjisDecodeTable();
     size_t i = 0;
+    if (dest != nullptr) {
+        // Straight into the buffer while it has room for the widest
+        // character and the NUL; the checked path below takes the rest.
+        u8* d = reinterpret_cast<u8*>(dest);
+        const u8* const safeEnd = reinterpret_cast<const u8*>(dest) + destSize - 4;
+        while (i < n && d <= safeEnd) {
+            const u8 b = s[i];
+            if (b < 0x80) {
+                *d++ = b;
+                ++i;
+                continue;
+            }
+            u32 unit;
+            if (b >= 0xA1 && b <= 0xDF) {
+                unit = kCp932Single[b];
+                ++i;
+            } else {
+                const u32 row = table.mLeadRow[b];
+                const u32 col = i + 1 < n ? table.mTrailColumn[s[i + 1]] : SjisDecodeTable::kNone;
+                if (row == 0 || col == SjisDecodeTable::kNone) break;  // the checked path fails it
+                unit = kCp932Double[(row - 1) * kCp932TrailCount + col];
+                i += 2;
+            }
+            if (unit == 0) {
+                out.skip(static_cast<int>(d - reinterpret_cast<u8*>(dest)));
+                return out.fail();  // a code the table does not cover
+            }
+            d += encodeUtf8(unit, d);
+        }
+        out.skip(static_cast<int>(d - reinterpret_cast<u8*>(dest)));
+    }
     while (i < n) {
         const u8 next = i + 1 < n ? s[i + 1] : 0;
         int kind;

@@ -52,6 +52,11 @@ u8* BlockBuffer::blockOfSlot(u32 slot) const {
     return entry ? static_cast<u8*>(mpPool->getBlock(entry - 1)) : nullptr;
 }
 
+u32 BlockBuffer::advance(u32 position, u64 bytes) const {
+    const u64 p = position + bytes;
+    return static_cast<u32>(p < capacity() ? p : p % capacity());
+}
+
 void BlockBuffer::releaseAll() {
     if (!mpTable || !mpPool) return;
     for (u32 slot = 0; slot < mBlockMax; ++slot) {
@@ -116,7 +121,10 @@ u32 BlockBuffer::writeAt(u32 position, const void* data, u32 size) {
         std::memcpy(block + offset, p, piece);
         p += piece;
         size -= piece;
-        position = (position + piece) % capacity();
+        // A piece ends at its block's end at the latest, so the position
+        // wraps only onto 0.
+        position += piece;
+        if (position == capacity()) position = 0;
     }
     return position;
 }
@@ -128,7 +136,10 @@ u32 BlockBuffer::fillAt(u32 position, u8 value, u32 size) {
         const u32 piece = size < kBlock - offset ? size : kBlock - offset;
         std::memset(block + offset, value, piece);
         size -= piece;
-        position = (position + piece) % capacity();
+        // A piece ends at its block's end at the latest, so the position
+        // wraps only onto 0.
+        position += piece;
+        if (position == capacity()) position = 0;
     }
     return position;
 }
@@ -142,7 +153,10 @@ u32 BlockBuffer::readAt(u32 position, void* data, u32 size) const {
         std::memcpy(p, block + offset, piece);
         p += piece;
         size -= piece;
-        position = (position + piece) % capacity();
+        // A piece ends at its block's end at the latest, so the position
+        // wraps only onto 0.
+        position += piece;
+        if (position == capacity()) position = 0;
     }
     return position;
 }
@@ -154,7 +168,13 @@ void BlockQueue::registerProperties(VxPropertyList* list) {
 
 u32 BlockQueue::lengthAt(u32 position) const {
     u8 word[4];
-    readAt(position, word, 4);
+    const u32 offset = position % kBlock;
+    if (offset <= kBlock - 4) {
+        // The word within one block: read in place.
+        std::memcpy(word, blockOfSlot(position / kBlock) + offset, 4);
+    } else {
+        readAt(position, word, 4);
+    }
     return static_cast<u32>(word[0]) | (static_cast<u32>(word[1]) << 8) | (static_cast<u32>(word[2]) << 16) |
         (static_cast<u32>(word[3]) << 24);
 }
@@ -180,7 +200,7 @@ s32 BlockQueue::seek(s32 index) {
     }
     u32 length = lengthAt(position);
     while (at < index) {
-        position = static_cast<u32>((position + 4ull + length) % capacity());
+        position = advance(position, 4ull + length);
         length = lengthAt(position);
         ++at;
     }
@@ -190,17 +210,27 @@ s32 BlockQueue::seek(s32 index) {
     return static_cast<s32>(length);
 }
 
+void BlockQueue::setCursor(s32 index, u32 position) {
+    if (index < 0 || index >= mCount) {
+        mCursorIndex = -1;
+        return;
+    }
+    mCursorIndex = index;
+    mCursorPosition = position;
+    mCursorLength = lengthAt(position);
+}
+
 u32 BlockQueue::peek(void* buffer, u32 maxLength) const {
     if (mCursorIndex < 0 || !buffer) return 0;
     const u32 n = mCursorLength < maxLength ? mCursorLength : maxLength;
-    readAt((mCursorPosition + 4) % capacity(), buffer, n);
+    readAt(advance(mCursorPosition, 4), buffer, n);
     return n;
 }
 
 bool BlockQueue::peekToStream(VxStream* stream) const {
     if (mCursorIndex < 0 || !stream) return false;
     u8 piece[256];
-    u32 position = (mCursorPosition + 4) % capacity();
+    u32 position = advance(mCursorPosition, 4);
     u32 left = mCursorLength;
     while (left > 0) {
         const u32 n = left < sizeof(piece) ? left : static_cast<u32>(sizeof(piece));
@@ -213,7 +243,7 @@ bool BlockQueue::peekToStream(VxStream* stream) const {
 
 bool BlockQueue::overwrite(const void* buffer, u32 length) {
     if (mCursorIndex < 0 || !buffer || length > mCursorLength) return false;
-    writeAt((mCursorPosition + 4) % capacity(), buffer, length);
+    writeAt(advance(mCursorPosition, 4), buffer, length);
     return true;
 }
 
@@ -221,19 +251,21 @@ bool BlockQueue::pop(void* buffer, u32 maxLength) {
     if (isEmpty() || mCount <= 0) return false;
     const u32 length = lengthAt(mRead);
     if (length > maxLength || (length > 0 && !buffer)) return false;
-    const u32 position = readAt((mRead + 4) % capacity(), buffer, length);
+    const u32 position = readAt(advance(mRead, 4), buffer, length);
     mRead = position;
     __atomic_sub_fetch(&mCount, 1, __ATOMIC_SEQ_CST);
     mCursorIndex = -1;
+    ++mFrontChanges;
     return true;
 }
 
 bool BlockQueue::drop() {
     if (isEmpty() || mCount <= 0) return false;
     const u32 length = lengthAt(mRead);
-    mRead = static_cast<u32>((mRead + 4ull + length) % capacity());
+    mRead = advance(mRead, 4ull + length);
     __atomic_sub_fetch(&mCount, 1, __ATOMIC_SEQ_CST);
     mCursorIndex = -1;
+    ++mFrontChanges;
     return true;
 }
 
@@ -241,6 +273,7 @@ void BlockQueue::clear() {
     mRead = mWrite;
     mCount = 0;
     mCursorIndex = -1;
+    ++mFrontChanges;
     reserve(0);
 }
 

@@ -55,13 +55,15 @@ protected:
     u32 writeAt(u32 position, const void* data, u32 size);
     u32 fillAt(u32 position, u8 value, u32 size);
     u32 readAt(u32 position, void* data, u32 size) const;
+    // The position bytes further on, wrapped.
+    u32 advance(u32 position, u64 bytes) const;
+    u8* blockOfSlot(u32 slot) const;
+    static constexpr u32 kBlock = 1024;
 
     u32 mRead = 0;
     u32 mWrite = 0;
 
 private:
-    static constexpr u32 kBlock = 1024;
-    u8* blockOfSlot(u32 slot) const;
     void releaseAll();
 
     BlockPool* mpPool = nullptr;
@@ -110,6 +112,14 @@ public:
     void clear();
 
     s32 getCount() const { return mCount; }
+    // The byte position of the entry under the cursor (with a cursor).
+    u32 getCursorPosition() const { return mCursorPosition; }
+    // Puts the cursor on entry i at a position an earlier seek gave for it;
+    // valid while getFrontChanges is what it was then.
+    void setCursor(s32 index, u32 position);
+    // Counts the pops, drops and clears: entries keep their positions and
+    // numbers while it stays the same.
+    u32 getFrontChanges() const { return mFrontChanges; }
 
 private:
     u32 lengthAt(u32 position) const;
@@ -118,6 +128,7 @@ private:
     s32 mCursorIndex = -1;
     u32 mCursorPosition = 0;
     u32 mCursorLength = 0;
+    u32 mFrontChanges = 0;
 };
 
 }  // namespace nNetwork

@@ -67,11 +67,6 @@ u32 BlockPool::getFreeCount() {
     return (mRingWrite + mRingSize - mRingRead) % mRingSize;
 }
 
-void* BlockPool::getBlock(u32 index) const {
-    if (index >= mBlockCount) return nullptr;
-    return mpBlockBase + static_cast<size_t>(index) * kBlockSize;
-}
-
 s32 BlockPool::indexOf(const void* block) const {
     const u8* p = static_cast<const u8*>(block);
     if (!p || !mpBlockBase || p < mpBlockBase) return -1;

@@ -39,7 +39,9 @@ public:
     u32 getBlockCount() const { return mBlockCount; }
     u32 getFreeCount();
     // Block number i (0 .. count - 1), or null.
-    void* getBlock(u32 index) const;
+    void* getBlock(u32 index) const {
+        return index < mBlockCount ? mpBlockBase + static_cast<size_t>(index) * kBlockSize : nullptr;
+    }
     // The number of a block of this pool, or -1.
     s32 indexOf(const void* block) const;
 

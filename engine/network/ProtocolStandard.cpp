@@ -97,6 +97,7 @@ void ProtocolStandard::Queue::resetState() {
     mAverageBudget = 256;
     std::memset(mPendingBytes, 0, sizeof(mPendingBytes));
     mDropStreak = 0;
+    mSkip = Skip{};
 }
 
 ProtocolStandard::~ProtocolStandard() {
@@ -259,11 +260,25 @@ void ProtocolStandard::selectChunks(Queue& q, u32 redundancy, u32 window, s64 bu
     bool haveFirst = false;
     u16 s = q.mHeadSequence;
     const s32 count = q.getCount() / 2;
-    for (s32 i = 0; i < count && i < 256 && sel.mCount < Selection::kMax; ++i) {
+    s32 i = 0;
+    Queue::Skip& skip = q.mSkip;
+    if (skip.mValid && skip.mFrontChanges == q.getFrontChanges() && skip.mNow == now &&
+        skip.mRedundancy == redundancy && skip.mWindow == window && skip.mIndex < count) {
+        // The chunks the last selection passed over would be passed over
+        // again: start behind them.
+        i = skip.mIndex;
+        s = skip.mSequence;
+        q.setCursor(2 * i, skip.mPosition);
+    }
+    skip.mValid = false;
+    bool passing = true;  // every chunk so far passed over
+    for (; i < count && i < 256 && sel.mCount < Selection::kMax; ++i) {
         Chunk c;
         // A chunk the queue cannot give back whole, or one longer than a
         // chunk holds, ends the payload: it is never copied out.
         if (!readChunk(q, i, c) || !c.sound()) break;
+        if (passing)
+            skip = Queue::Skip{true, q.getFrontChanges(), now, redundancy, window, i, q.getCursorPosition(), s};
         const u16 position = s;
         const u32 age = now - c.mEnqueueTime;
         if (c.reliable()) {
@@ -290,6 +305,7 @@ void ProtocolStandard::selectChunks(Queue& q, u32 redundancy, u32 window, s64 bu
                 continue;
             }
         }
+        passing = false;
         budget -= c.payloadSize() + 2;
         if (budget < 0) break;
         if (distance(position, q.mHeadSequence) > distance(q.mSendSequence, q.mHeadSequence)) break;

@@ -62,6 +62,19 @@ public:
         u32 mAverageBudget;
         u32 mPendingBytes[16];
         u32 mDropStreak;
+        // Where the last selection's run of chunks that it passed over
+        // ends: within the same millisecond, redundancy and window, with no
+        // entry removed since, the next selection passes over the same.
+        struct Skip {
+            bool mValid = false;
+            u32 mFrontChanges = 0;
+            u32 mNow = 0;
+            u32 mRedundancy = 0;
+            u32 mWindow = 0;
+            s32 mIndex = 0;  // where to start: every chunk before it was passed over
+            u32 mPosition = 0;  // of that chunk's header entry
+            u16 mSequence = 0;  // the sequence at that chunk
+        } mSkip;
     };
 
     struct Assembly {

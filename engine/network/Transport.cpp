@@ -202,7 +202,7 @@ void Transport::update() {
 
     const u32 perRoute = datagramsPerFrame();
     for (u32 u = 0; u < kRoutes; ++u)
-        for (u32 k = 0; k < perRoute; ++k) sendRouteDatagram(static_cast<s32>(u));
+        for (u32 k = 0; k < perRoute && sendRouteDatagram(static_cast<s32>(u)); ++k) {}
 
     // The protocols' per-frame step touches every route's queue.
     for (Route& r : db->mRoute) r.mLock.lock();
@@ -260,10 +260,10 @@ void Transport::sendBroadcast() {
         mpSession->getConnect()->sendOverLink(VxNetPeerChannelBase::kAllPeers, writer.getData(), length);
 }
 
-void Transport::sendRouteDatagram(s32 u) {
+bool Transport::sendRouteDatagram(s32 u) {
     SessionDatabase* db = database();
     Route& ru = db->mRoute[u];
-    if (!ru.mOpen || ru.hasError() || !ru.maySend()) return;
+    if (!ru.mOpen || ru.hasError() || !ru.maySend()) return false;
     PacketWriter writer(ru.mPacketSizeLimit);
     const u32 perInterval = mIntervalMax > 0 && mIntervalMax <= 1000 ? 1000 / mIntervalMax : 1;
     const u32 byRate = (ru.mBandwidth / 8) / perInterval;
@@ -308,12 +308,13 @@ void Transport::sendRouteDatagram(s32 u) {
     }
 
     const bool wrote = writer.written() > 4;
-    if (!wrote && ru.mSinceSent <= kKeepAliveMs) return;
+    if (!wrote && ru.mSinceSent <= kKeepAliveMs) return true;
     const u32 length = writer.finalize(mpSession->getRandom().next(), kPacketFormatTag);
-    if (length == 0) return;
+    if (length == 0) return true;
     // The datagram's cost is its length on the wire.
     ru.chargeDatagram(length);
     if (mpSession->getConnect()) mpSession->getConnect()->sendOverLink(ru.mPeerId, writer.getData(), length);
+    return true;
 }
 
 void Transport::serveRoute(s32 j, PacketWriter& writer, u32 budget) {

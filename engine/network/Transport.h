@@ -171,7 +171,9 @@ private:
 
     SessionDatabase* database() const;
     void sendBroadcast();
-    void sendRouteDatagram(s32 route);
+    // False when the route may not send at all (closed, failed or out of
+    // credit): further attempts in the same frame would find the same.
+    bool sendRouteDatagram(s32 route);
     void serveRoute(s32 j, PacketWriter& writer, u32 budget);
     void flushForward(ForwardQueue& q, PacketWriter& writer);
     void fillFromRoute(SubRecordHeader& h, const Route& route, u32 channel) const;

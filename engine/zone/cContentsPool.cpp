@@ -2,6 +2,9 @@
 
 #include "engine/core/VxDTI.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/core/VxSerializer.h"
+#include "engine/core/VxStreamReader.h"
+#include "engine/core/VxStreamWriter.h"
 #include "engine/zone/cZoneContents.h"
 
 VX_DTI_DEFINE_NAMED(nZone::cContentsPool, "nZone::cContentsPool", VxObject, 0);
@@ -68,6 +71,38 @@ void cContentsPool::registerProperties(VxPropertyList* list) {
 }
 
 void cContentsPool::clear() { mContentsListArray.deleteAll(true); }
+
+namespace {
+// Objects one pool block may name.
+constexpr u32 kPoolObjectTable = 0x10000;
+}  // namespace
+
+bool cContentsPool::readContents(VxStreamReader& reader, u32 listCount) {
+    clear();
+    VxSerializer s;
+    s.setObjectCapacity(kPoolObjectTable);
+    // The serializer fills the array in place; the array owns what it made.
+    mContentsListArray.mAutoDelete = false;
+    VxObject* got = s.readBinary(&reader, 0, &mContentsListArray);
+    mContentsListArray.mAutoDelete = true;
+    bool ok = got && getListCount() == listCount;
+    for (u32 i = 0; ok && i < getListCount(); ++i) {
+        VxObject* o = mContentsListArray.get(i);
+        ok = !o || o->isKindOf(&cContentsList::DTI);
+    }
+    if (!ok) clear();
+    return ok;
+}
+
+bool cContentsPool::writeContents(VxStreamWriter& writer) {
+    VxSerializer s;
+    s.setObjectCapacity(kPoolObjectTable);
+    const bool owning = mContentsListArray.mAutoDelete;
+    mContentsListArray.mAutoDelete = false;
+    const bool ok = s.writeBinary(&writer, 0, &mContentsListArray, VxSerializer::MODE_ALL);
+    mContentsListArray.mAutoDelete = owning;
+    return ok;
+}
 
 cContentsPool::cContentsList* cContentsPool::getList(s32 index) const {
     if (index < 0) return nullptr;

@@ -7,6 +7,9 @@
 #include "engine/core/VxArray.h"
 #include "engine/core/VxObject.h"
 
+class VxStreamReader;
+class VxStreamWriter;
+
 namespace nZone {
 
 // Rows of per-thread scratch words kept by the zone queries.
@@ -47,6 +50,12 @@ public:
 
     void clear();
     void copyFrom(const cContentsPool& other);
+    // The list array as an object graph of the binary object format (the
+    // pool block of a zone file). Reading refuses, with the pool left
+    // empty, a graph that does not read, holds other than listCount
+    // entries, or whose entries are not contents lists.
+    bool readContents(VxStreamReader& reader, u32 listCount);
+    bool writeContents(VxStreamWriter& writer);
     u32 getListCount() const { return mContentsListArray.getLength(); }
     cContentsList* getList(s32 index) const;
 

@@ -211,18 +211,7 @@ bool rZone::read(VxStreamReader& raw) {
     if (!in.ok()) return false;
 
     // Contents pool: the list array as an object graph.
-    {
-        VxSerializer s;
-        s.setObjectCapacity(kObjectTable);
-        mContentsPool.mContentsListArray.mAutoDelete = false;
-        VxObject* got = s.readBinary(&raw, 0, &mContentsPool.mContentsListArray);
-        mContentsPool.mContentsListArray.mAutoDelete = true;
-        if (!got || mContentsPool.getListCount() != counts.lists) return false;
-        for (u32 i = 0; i < counts.lists; ++i) {
-            VxObject* o = mContentsPool.mContentsListArray.get(i);
-            if (o && !o->isKindOf(&nZone::cContentsPool::cContentsList::DTI)) return false;
-        }
-    }
+    if (!mContentsPool.readContents(raw, counts.lists)) return false;
 
     for (u32 i = 0; i < n; ++i) {
         auto e = std::make_unique<cLayoutElement>();
@@ -299,16 +288,7 @@ bool rZone::write(VxStreamWriter& w) {
         zoneWriteU32(w, mpGrid ? u32{mpGrid->getColumns()} * mpGrid->getRows() : 0u);
     }
 
-    {
-        VxSerializer s;
-        s.setObjectCapacity(kObjectTable);
-        VxArray& lists = mContentsPool.mContentsListArray;
-        const bool owning = lists.mAutoDelete;
-        lists.mAutoDelete = false;
-        const bool ok = s.writeBinary(&w, 0, &lists, VxSerializer::MODE_ALL);
-        lists.mAutoDelete = owning;
-        if (!ok) return false;
-    }
+    if (!mContentsPool.writeContents(w)) return false;
 
     for (const auto& e : mElements) {
         bool ok = true;

@@ -85,14 +85,12 @@ const u32* gridLookup(const cGridCollision* grid, const VxVector4& p, u32* count
     if (p.x < b.minpos.x || p.x > b.maxpos.x || p.y < b.minpos.y || p.y > b.maxpos.y || p.z < b.minpos.z ||
         p.z > b.maxpos.z)
         return nullptr;
-    const u16 nx = grid->getColumns(), nz = grid->getRows();
-    if (nx == 0 || nz == 0) return nullptr;
-    const f32 wx = (b.maxpos.x - b.minpos.x) / static_cast<f32>(nx);
-    const f32 wz = (b.maxpos.z - b.minpos.z) / static_cast<f32>(nz);
-    const f32 cx = (p.x - b.minpos.x) * (1.0f / wx);
-    const f32 cz = (p.z - b.minpos.z) * (1.0f / wz);
-    if (!(cx >= 0.0f) || !(cz >= 0.0f) || cx >= static_cast<f32>(nx) || cz >= static_cast<f32>(nz)) return nullptr;
-    return grid->getCellItems(static_cast<u32>(cx), static_cast<u32>(cz), *count);
+    const u32* items = nullptr;
+    if (!grid->getPointCellItems(p, items, *count)) {
+        *count = 0;
+        return nullptr;
+    }
+    return items;
 }
 
 }  // namespace

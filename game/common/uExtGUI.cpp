@@ -8,6 +8,8 @@
 
 VX_DTI_DEFINE(uExtGUI, uGUI, VxDTI::ATTR_ABSTRACT);
 
+uExtGUI::uExtGUI() { setDrawMode(1); }
+
 namespace {
 bool empty(const char* name) { return !name || !*name; }
 }  // namespace

@@ -61,7 +61,9 @@ public:
     void setPosition(f32 x, f32 y, f32 z = 0.0f);
 
 protected:
-    uExtGUI() = default;
+    // A screen takes part in the viewports' scene draw (draw mode bit 0),
+    // where its station's camera shows it.
+    uExtGUI();
     // Playback through the engine unit's own switch.
     void startPlayback(bool on) { uGUI::setPlay(on ? 1 : 0); }
     // Binds the layout as the engine unit does, with playback stopped first

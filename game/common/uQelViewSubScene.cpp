@@ -24,7 +24,7 @@ void hold(rTexture** field, rTexture* next) {
 
 // ---- Sub scene ----
 
-uQelViewSubScene::uQelViewSubScene() = default;
+uQelViewSubScene::uQelViewSubScene() { setDrawMode(1); }
 
 uQelViewSubScene::~uQelViewSubScene() { setTextures(nullptr, nullptr); }
 

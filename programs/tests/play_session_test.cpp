@@ -3,7 +3,8 @@
 // through the board simulator's input and through a key pressed in a
 // station's window, a touch lands on a station's screen; after each phase
 // the seat's credit is what went in, and each satellite window of the first
-// satellite shows its reference picture.
+// satellite shows its reference picture: the station's cockpit, never a
+// window of one colour.
 //
 // The references are programs/tests/data/play_<phase>_<window>.png; as the
 // screens change, write them again with
@@ -17,6 +18,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +70,17 @@ long processWritingTo(const std::string& file) {
     return found;
 }
 
+// The distinct colours of the picture, up to `enough`.
+size_t colourCount(const testing_image::Image& picture, size_t enough) {
+    std::vector<uint32_t> seen;
+    for (size_t i = 0; i + 3 < picture.rgba.size() && seen.size() < enough; i += 4) {
+        const uint32_t c =
+            uint32_t(picture.rgba[i]) | uint32_t(picture.rgba[i + 1]) << 8 | uint32_t(picture.rgba[i + 2]) << 16;
+        if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+    }
+    return seen.size();
+}
+
 size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -102,6 +115,8 @@ protected:
                 return bool(last);
             });
             EXPECT_TRUE(shown) << last.message();
+            // A station's screen is drawn: never one colour from edge to edge.
+            EXPECT_GT(colourCount(picture, 2), 1u) << "the window shows one colour";
         }
     }
 

@@ -27,7 +27,7 @@ struct CellGrid {
     CellGrid() {
         mGrid.build({{0, 0, 0, 0}, {4, 1, 4, 0}}, 4, 4, cGridCollision::ITEMS_32);
         for (u32 x = 0; x < 4; ++x)
-            for (u32 z = 0; z < 4; ++z) mGrid.pushItem(x, z, x + 4 * z);
+            for (u32 z = 0; z < 4; ++z) mGrid.pushItem32(x, z, x + 4 * z);
     }
     std::set<Cell> visit(const VxGeometry& shape) {
         std::set<Cell> cells;

@@ -41,8 +41,9 @@ TEST(FunctionCurve, ANewCurveHasTwoLinearKeysAtFrameZeroAndItsProperties) {
     EXPECT_EQ(propertyNames(*curve), (std::vector<std::string>{"mKeys", "mDefaultValue"}));
     std::unique_ptr<VxObject> key(VxDTI::findByName("VxFCurve::Key")->newInstance());
     ASSERT_NE(key, nullptr);
-    EXPECT_EQ(propertyNames(*key), (std::vector<std::string>{"frame", "interpolation", "value", "rtany", "ltany",
-                                                               "right", "left", "rtanx", "ltanx"}));
+    EXPECT_EQ(propertyNames(*key),
+              (std::vector<std::string>{"frame", "interpolation", "value", "rtany", "ltany", "right", "left", "rtanx",
+                                        "ltanx"}));
     // A key set by name lands in its field.
     VxPropertyList list;
     key->registerProperties(&list);

@@ -632,3 +632,41 @@ TEST(VxScalableAllocatorTest, LargeChunkChurnOnAWorkerEndsWhole) {
     worker.join();
     expectWhole(h);
 }
+
+TEST(VxScalableAllocatorTest, CreatingThreadWithACacheKeepsExactStatistics) {
+    VxScalableAllocator h;
+    ASSERT_TRUE(h.initHeap("Creator", 0, 1 << 20, 6, 6, 8));
+    h.setCreatorCache(true);
+    std::vector<void*> ptrs;
+    for (int i = 0; i < 10; ++i) {
+        ptrs.push_back(h.alloc(100, 16));
+        ASSERT_NE(ptrs.back(), nullptr);
+        EXPECT_EQ(h.mUsedSize, static_cast<u32>(ptrs.size()) * 176);
+    }
+    void* last = ptrs.back();
+    h.free(last);
+    ptrs.pop_back();
+    EXPECT_EQ(h.mUsedSize, 9u * 176);
+    EXPECT_EQ(h.mMaxUsedSize, 10u * 176);
+    // The chunk waits in the cache, still in use for its manager, and
+    // serves the next request of its size.
+    u32 inUse = 0;
+    for (u32 i = 0; i < 8; ++i) inUse += h.getManagerInfo(i).mInUseCount;
+    EXPECT_GE(inUse, 10u);
+    EXPECT_TRUE(h.verify());
+    void* again = h.alloc(100, 16);
+    EXPECT_EQ(again, last);
+    EXPECT_EQ(h.mUsedSize, 10u * 176);
+    h.free(again);
+    // Turned off, the cache goes back and the thread works on the managers.
+    h.setCreatorCache(false);
+    for (void* p : ptrs) h.free(p);
+    EXPECT_EQ(h.mUsedSize, 0u);
+    expectWhole(h);
+    void* direct = h.alloc(100, 16);
+    inUse = 0;
+    for (u32 i = 0; i < 8; ++i) inUse += h.getManagerInfo(i).mInUseCount;
+    EXPECT_EQ(inUse, 1u);
+    h.free(direct);
+    expectWhole(h);
+}

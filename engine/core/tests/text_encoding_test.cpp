@@ -177,6 +177,90 @@ TEST(TextEncoding, FullDestinationFails) {
     EXPECT_EQ(one[0], 0);
 }
 
+namespace text_encoding_test {
+
+// UTF-8 of one UTF-16 unit, written out here apart from the converter.
+std::string utf8Of(u16 unit) {
+    std::string out;
+    if (unit < 0x80) {
+        out += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+        out += static_cast<char>(0xC0 | (unit >> 6));
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (unit >> 12));
+        out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+    return out;
+}
+
+// Every table character, with ASCII and half-width katakana between them:
+// the Shift-JIS text and, character by character, its UTF-8.
+void tableText(std::string* sjis, std::vector<std::string>* utf8) {
+    u32 k = 0;
+    for (u32 row = 0; row < kCp932LeadCount; ++row) {
+        for (u32 col = 0; col < kCp932TrailCount; ++col) {
+            const u16 unit = kCp932Double[row * kCp932TrailCount + col];
+            if (unit == 0) continue;
+            *sjis += static_cast<char>(kCp932LeadRows[row]);
+            *sjis += static_cast<char>(col < 63 ? 0x40 + col : 0x80 + col - 63);
+            utf8->push_back(utf8Of(unit));
+            if (++k % 5 == 0) {
+                const u8 single = static_cast<u8>(k % 3 == 0 ? 'a' + k % 26 : 0xA1 + k % 63);
+                *sjis += static_cast<char>(single);
+                utf8->push_back(utf8Of(kCp932Single[single]));
+            }
+        }
+    }
+}
+
+}  // namespace text_encoding_test
+
+TEST(TextEncoding, LongTextMatchesTheTableAtEveryDestinationSize) {
+    std::string sjis;
+    std::vector<std::string> chars;
+    text_encoding_test::tableText(&sjis, &chars);
+    std::string expected;
+    for (const std::string& c : chars) expected += c;
+    int r;
+    EXPECT_EQ(sjisToUtf8Str(sjis, &r, static_cast<int>(expected.size()) + 1), expected);
+    EXPECT_EQ(r, static_cast<int>(expected.size()) + 1);
+    EXPECT_EQ(sjisToUtf8(sjis.c_str(), static_cast<int>(sjis.size()), nullptr, 0), r);
+
+    // A short destination holds the whole characters that fit before the NUL.
+    const std::string head = sjis.substr(0, 120);
+    std::string whole;
+    std::vector<size_t> ends;  // UTF-8 length after each character of head
+    for (size_t i = 0, at = 0; at < head.size(); ++i) {
+        at +=
+            static_cast<u8>(head[at]) >= 0x81 && (static_cast<u8>(head[at]) < 0xA1 || static_cast<u8>(head[at]) > 0xDF)
+            ? 2
+            : 1;
+        whole += chars[i];
+        ends.push_back(whole.size());
+    }
+    for (int size = 1; size <= static_cast<int>(whole.size()); ++size) {
+        size_t fits = 0;
+        for (size_t e : ends)
+            if (e + 1 <= static_cast<size_t>(size)) fits = e;
+        EXPECT_EQ(sjisToUtf8Str(head, &r, size), whole.substr(0, fits)) << size;
+        EXPECT_EQ(r, -1) << size;
+    }
+
+    // A bad code deep in a long text fails there, the text before it kept.
+    std::string before;
+    size_t cut = 0;
+    for (size_t i = 0; cut < 600; ++i) {
+        const u8 b = static_cast<u8>(sjis[cut]);
+        cut += b >= 0x81 && (b < 0xA1 || b > 0xDF) ? 2 : 1;
+        before += chars[i];
+    }
+    const std::string bad = sjis.substr(0, cut) + "\x85\x40" + sjis.substr(cut);
+    EXPECT_EQ(sjisToUtf8Str(bad, &r, static_cast<int>(expected.size()) + 8), before);
+    EXPECT_EQ(r, -1);
+}
+
 TEST(TextEncoding, LengthStopsAtNulAndCount) {
     int r;
     const std::string withNul("ab\0cd", 5);

@@ -312,3 +312,40 @@ TEST_F(ProtocolStandardTest, OrderAndIntegrityUnderLossDuplicationAndReordering)
 }
 
 }  // namespace
+
+TEST_F(ProtocolStandardTest, WritesWithinOneMillisecondFollowOnPastTheChunksAlreadySent) {
+    Node a, b;
+    a.mRoutes[0].mRttQ3 = 256;  // nothing comes due again within the test
+    a.mRoutes[0].mUtilisation = 1.0f;  // no redundant copies
+    std::vector<std::vector<u8>> sent(7);
+    for (u32 i = 0; i < 7; ++i) sent[i] = message(i < 6 ? 400 : 300, 10 + i);
+    for (u32 i = 0; i < 6; ++i)
+        ASSERT_TRUE(a.protocol.send(sent[i].data(), 400, 0, ProtocolStandard::SEND_RELIABLE, 5, 0));
+    std::vector<std::vector<u8>> payloads(40);
+    size_t count = 0;
+    u32 expectedFirst = 1;
+    for (int k = 0; k < 40; ++k) {
+        std::vector<u8>& p = payloads[count];
+        p = a.writePayload();
+        if (p.empty()) break;
+        ++count;
+        ASSERT_GE(p.size(), 6u);
+        // Each payload starts right behind the chunks the ones before it took.
+        EXPECT_EQ(static_cast<u32>(p[0] << 8 | p[1]), expectedFirst) << k;
+        expectedFirst += p[5];
+        if (k == 2) {
+            // An acknowledgement of the first payload drops chunks at the front.
+            b.protocol.receive(0, payloads[0].data(), static_cast<u32>(payloads[0].size()));
+            const std::vector<u8> ack = b.writePayload();
+            ASSERT_FALSE(ack.empty());
+            a.protocol.receive(0, ack.data(), static_cast<u32>(ack.size()));
+        }
+        if (k == 4) {
+            ASSERT_TRUE(a.protocol.send(sent[6].data(), 300, 0, ProtocolStandard::SEND_RELIABLE, 5, 0));
+        }
+    }
+    EXPECT_EQ(expectedFirst, 1u + 6 * 4 + 3);  // every chunk sent once, none twice
+    for (size_t k = 1; k < count; ++k) b.protocol.receive(0, payloads[k].data(), static_cast<u32>(payloads[k].size()));
+    ASSERT_EQ(b.delivered.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(b.delivered[i].data, sent[i]) << i;
+}

@@ -419,6 +419,13 @@ public:
     void captureFrameCache(cDraw* draw);
     // Records display `display`'s output pass.
     void drawDisplayOutput(cDraw* draw, u32 display);
+    // Binds the colour and depth targets of the primary scene's set 24, the
+    // targets the scene's last passes and the overlay draw into.
+    void bindOutputSet(cDraw* draw);
+    // Copies the bound colour target into the primary scene's output
+    // texture (set 24's resolve), which the display output shows; nothing
+    // when the target is that texture itself or the scene has none.
+    void copySceneOutput(cDraw* draw);
 
     // ---- Resume list ----
     // False when the list is full: the buffer stays off it, so a reset

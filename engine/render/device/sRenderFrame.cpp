@@ -167,6 +167,9 @@ void sRender::update() {
 
     mDraw.mSortWord &= 0x1Fu;
     mDraw.setRenderTargetSet(24, false);
+    // The overlay and the menus draw into set 24's own target; the output
+    // copies it into the scene's output texture below.
+    bindOutputSet(&mDraw);
     const s32 screen[4] = {0, 0, static_cast<s32>(mScreenSize.w), static_cast<s32>(mScreenSize.h)};
     if (camera.clearOutsideViewports) camera.clearOutsideViewports(&mDraw, screen);
     mDraw.setViewport(screen);
@@ -183,11 +186,14 @@ void sRender::update() {
     mDraw.endSection();
 
     mDraw.mSortWord |= ~0x1Fu;
+    copySceneOutput(&mDraw);
     drawDisplayOutput(&mDraw, 0);
     for (u32 i = 1; i < mDisplayNum; ++i) {
         mDraw.beginSection(1, "SubDisplay");
         if (camera.drawViewports) camera.drawViewports(&mDraw, mpPrimaryScene, i);
         mDraw.endSection();
+        bindOutputSet(&mDraw);
+        copySceneOutput(&mDraw);
         drawDisplayOutput(&mDraw, i);
     }
 

@@ -102,6 +102,20 @@ void sRender::drawDisplayOutput(cDraw* d, u32 display) {
     drawFullScreen(d, present, screen, mScreenSize.w, mScreenSize.h, 0, true);
 }
 
+void sRender::bindOutputSet(cDraw* d) {
+    if (!d || !mpPrimaryScene) return;
+    d->setRenderTarget(mpPrimaryScene->getTargetTexture(24, 0), mpPrimaryScene->getDepthTarget(24), 0);
+}
+
+void sRender::copySceneOutput(cDraw* d) {
+    if (!d || !mpPrimaryScene) return;
+    nDraw::Texture* output = mpPrimaryScene->getSetResolve(24);
+    const nDraw::RenderTargetView* current = d->getState().renderState.colour[0];
+    const nDraw::Texture* target = current ? current->getTexture() : nullptr;
+    if (!output || !target || target == output || target->getHandle() == output->getHandle()) return;
+    d->copyTargetToTexture(output, 0, 0);
+}
+
 void sRender::copyTexture(cDraw* d, nDraw::Texture* texture, nDraw::Texture* work, u32 function, bool clearLast, u32) {
     if (!d || !texture) return;
     screenPass(d, 0);

@@ -209,7 +209,7 @@ TEST(ZoneFile, GroupGridsTravelWithTheirBounds) {
     g->mMembers = {0};
     g->mpGrid = std::make_unique<cGridCollision>();
     g->mpGrid->build(VxAABB{{-50, 0, -50, 0}, {50, 100, 50, 0}}, 2, 2, cGridCollision::ITEMS_32);
-    g->mpGrid->pushItem(1, 1, 0);
+    g->mpGrid->pushItem32(1, 1, 0);
     rZone::Bounds bb;
     bb.mBox = VxAABB{{-50, 0, -50, 0}, {50, 100, 50, 0}};
     bb.mValue = 17;

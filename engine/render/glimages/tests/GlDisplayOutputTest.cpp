@@ -42,11 +42,11 @@ TEST_F(GlDisplayOutput, LetterBoxes1440x1080Into1920x1080) {
     ASSERT_EQ(render->mScreenSize.w, 1440u);
     ASSERT_EQ(render->mScreenSize.h, 1080u);
 
-    // The scene's image (set 24) holds the game's picture.
+    // The scene's last target (set 24) holds the game's picture; the frame
+    // copies it into the output texture the display shows.
     nDraw::Scene* scene = render->getPrimaryScene();
     ASSERT_NE(scene, nullptr);
-    nDraw::Texture* image = scene->getSetResolve(24);
-    if (!image) image = scene->getSetTexture(24, 0);
+    nDraw::Texture* image = scene->getSetTexture(24, 0);
     ASSERT_NE(image, nullptr);
     ASSERT_NE(image->getHandle(), nullptr);
     TextureDesc desc;
@@ -89,8 +89,7 @@ TEST_F(GlDisplayOutput, AWindowWithSRGBShowsThroughTheGammaCopy) {
     render->setGamma(2.0f);
     nDraw::Scene* scene = render->getPrimaryScene();
     ASSERT_NE(scene, nullptr);
-    nDraw::Texture* image = scene->getSetResolve(24);
-    if (!image) image = scene->getSetTexture(24, 0);
+    nDraw::Texture* image = scene->getSetTexture(24, 0);
     ASSERT_NE(image, nullptr);
     TextureDesc desc;
     image->getHandle()->getDesc(&desc);
