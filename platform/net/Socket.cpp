@@ -71,6 +71,7 @@ bool Socket::open(SocketKind kind) {
     close();
     mKind = kind;
     mLoopbackMode = loopbackMode();
+    if (kind == SocketKind::Datagram) mFaults = openDatagramFaults();
     const int type = (kind == SocketKind::Datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC;
     mHandle = ::socket(AF_INET, type, 0);
     if (mHandle < 0) return fail();
@@ -82,11 +83,15 @@ void Socket::adopt(int handle, SocketKind kind) {
     mHandle = handle;
     mKind = kind;
     mLoopbackMode = loopbackMode();
+    if (kind == SocketKind::Datagram) mFaults = openDatagramFaults();
 }
 
 void Socket::close() {
     if (mHandle >= 0) ::close(mHandle);
     mHandle = -1;
+    mFaults = DatagramFaults{};
+    mHolding = false;
+    mHeld.clear();
 }
 
 int Socket::release() {
@@ -216,6 +221,42 @@ long Socket::receive(void* buffer, size_t capacity) {
 }
 
 long Socket::sendTo(const Endpoint& to, const void* data, size_t size) {
+    if (mKind == SocketKind::Datagram && mFaults.enabled()) return sendWithFaults(to, data, size);
+    return sendDirect(to, data, size);
+}
+
+long Socket::sendWithFaults(const Endpoint& to, const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    long sent = static_cast<long>(size);
+    switch (mFaults.next()) {
+        case DatagramFaults::Action::Drop: return sent;
+        case DatagramFaults::Action::Hold:
+            if (!mHolding) {
+                mHeld.assign(bytes, bytes + size);
+                mHeldTo = to;
+                mHolding = true;
+                return sent;
+            }
+            // One is held already: this one overtakes it.
+            sent = sendDirect(to, data, size);
+            break;
+        case DatagramFaults::Action::Duplicate:
+            sent = sendDirect(to, data, size);
+            if (sent >= 0) sendDirect(to, data, size);
+            break;
+        case DatagramFaults::Action::Send: sent = sendDirect(to, data, size); break;
+    }
+    if (mHolding) {
+        mHolding = false;
+        const int error = mError;
+        sendDirect(mHeldTo, mHeld.data(), mHeld.size());
+        mError = error;
+        mHeld.clear();
+    }
+    return sent;
+}
+
+long Socket::sendDirect(const Endpoint& to, const void* data, size_t size) {
     if (to.ip == kBroadcastIp) return sendBroadcast(to.port, data, size);
     const sockaddr_in sa = toSockaddr(to);
     const ssize_t n = ::sendto(mHandle, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
@@ -227,7 +268,7 @@ long Socket::sendTo(const Endpoint& to, const void* data, size_t size) {
 }
 
 long Socket::sendBroadcast(uint16_t port, const void* data, size_t size) {
-    if (mLoopbackMode) return sendTo(Endpoint{loopbackBroadcastIp(), port}, data, size);
+    if (mLoopbackMode) return sendDirect(Endpoint{loopbackBroadcastIp(), port}, data, size);
 
     const sockaddr_in sa = toSockaddr(Endpoint{kBroadcastIp, port});
     const ssize_t n = ::sendto(mHandle, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);

@@ -12,9 +12,16 @@
 //  - otherwise to 255.255.255.255; when the system has no route for it (a
 //    network without a gateway), to the directed broadcast address of every
 //    IPv4 address of every running adapter other than loopback instead.
+//
+// Datagram sockets pass their datagrams through the loss layer of
+// DatagramFaults.h, which is off unless the settings turn it on.
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include <vector>
+
+#include "platform/net/DatagramFaults.h"
 
 namespace platform::net {
 
@@ -105,13 +112,20 @@ public:
 
 private:
     bool setOption(int level, int name, int value);
+    long sendDirect(const Endpoint& to, const void* data, size_t size);
     long sendBroadcast(uint16_t port, const void* data, size_t size);
+    long sendWithFaults(const Endpoint& to, const void* data, size_t size);
     bool fail();
 
     int mHandle = -1;
     SocketKind mKind = SocketKind::Datagram;
     int mError = 0;
     bool mLoopbackMode = false;
+    DatagramFaults mFaults;
+    // A datagram the loss layer holds back until the next one has gone.
+    std::vector<uint8_t> mHeld;
+    Endpoint mHeldTo = {0, 0};
+    bool mHolding = false;
 };
 
 }  // namespace platform::net

@@ -1,3 +1,6 @@
 qel_label(process "ProgramsTest\\..*" "CenterBoot\\..*" "SatelliteRun\\..*" "PlaySession\\..*")
 qel_label(pty "ProgramsTest\\.TheCabinetOfTheRunScriptClosesAllFour.*" "ProgramsTest\\.TheCabinetOfTheRunScriptLinks.*" "CenterBoot\\.BootsAgainst.*" "SatelliteRun\\..*" "PlaySession\\..*")
 qel_label(display "ProgramsTest\\.AWindowedSatelliteWhoseDisplayGoesAwayClosesAsByItsCloseBox" "PlaySession\\..*")
+qel_label(soak "Seeds/Soak\\..*")
+qel_label(process "Seeds/Soak\\..*")
+qel_label(pty "Seeds/Soak\\..*")

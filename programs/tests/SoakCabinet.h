@@ -1,0 +1,346 @@
+#pragma once
+// A whole cabinet for soak runs: the center's two boards and each
+// satellite's mechanics and lamp boards simulated in this process on a thread of
+// their own (so that the run reads their counts and scripts their faults),
+// QelCenter and the satellites as processes in launch folders of their own,
+// and the means to kill a program and start it again. Each program's
+// datagrams pass the platform's loss layer with a seed of the run's.
+//
+// The driver's thread calls everything; the boards' thread only steps the
+// boards, under the lock that every call on them takes.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "programs/tests/ProgramRun.h"
+#include "testing/Eventually.h"
+#include "testing/TempTree.h"
+#include "tools/board_sim/BoardConsole.h"
+#include "tools/board_sim/BoardSim.h"
+#include "tools/board_sim/LampBoard.h"
+#include "tools/board_sim/SatelliteBoard.h"
+
+namespace soak {
+
+using programtest::ProgramRun;
+
+struct SoakCabinetOptions {
+    uint32_t seed = 1;
+    uint32_t satellites = 3;
+    // The loss layer's rates in 1000 (all 0: off).
+    uint32_t drop = 0;
+    uint32_t duplicate = 0;
+    uint32_t reorder = 0;
+};
+
+// The boards, stepped 60 times a second like the simulator program's.
+class SoakBoards {
+public:
+    struct SeatCounts {
+        uint64_t medalsAccepted;
+        uint64_t medalsRejected;
+        uint64_t coinsAccepted;
+        uint64_t paidOut;
+        bool hopperIdle;
+    };
+
+    ~SoakBoards() { stop(); }
+
+    bool open(uint32_t seed, uint32_t satellites) {
+        mSeed = seed;
+        mCenter = std::make_unique<tools::BoardSim>(seed);
+        if (!mCenter->open()) return false;
+        for (uint32_t n = 1; n <= satellites; ++n) {
+            std::unique_ptr<tools::SatelliteBoard> board = makeSatelliteBoard(n, 0);
+            auto lamps = std::make_unique<tools::LampBoard>();
+            if (!board || !lamps->open()) return false;
+            mSatellites.push_back(std::move(board));
+            mLamps.push_back(std::move(lamps));
+        }
+        mBase.assign(satellites * tools::SatelliteBoard::kUnits, SeatCounts{});
+        mStarts.assign(satellites, 0);
+        mConsole = makeConsole();
+        mSilentUntil.assign(satellites, 0);
+        mThread = std::thread([this] { run(); });
+        return true;
+    }
+
+    // The boards of satellite n lose their power and come back: new boards
+    // on new terminals (satellitePath and lampPath give them). What the old one counted
+    // stays in the counts.
+    bool powerCut(uint32_t n) {
+        std::unique_ptr<tools::SatelliteBoard> board = makeSatelliteBoard(n, ++mStarts[n - 1]);
+        auto lamps = std::make_unique<tools::LampBoard>();
+        if (!board || !lamps->open()) return false;
+        std::lock_guard<std::mutex> lock(mLock);
+        for (uint32_t seat = 0; seat < tools::SatelliteBoard::kUnits; ++seat) {
+            SeatCounts& base = mBase[(n - 1) * tools::SatelliteBoard::kUnits + seat];
+            const SeatCounts old = countsLocked(n, seat);
+            base = SeatCounts{old.medalsAccepted, old.medalsRejected, old.coinsAccepted, old.paidOut, true};
+        }
+        mSatellites[n - 1] = std::move(board);
+        mLamps[n - 1] = std::move(lamps);
+        mSilentUntil[n - 1] = 0;
+        mConsole = makeConsole();
+        return true;
+    }
+
+    void stop() {
+        mStop = true;
+        if (mThread.joinable()) mThread.join();
+    }
+
+    std::string centerPath(int board) const { return mCenter->devicePath(board); }
+    std::string satellitePath(uint32_t n) const { return mSatellites[n - 1]->devicePath(); }
+    std::string lampPath(uint32_t n) const { return mLamps[n - 1]->devicePath(); }
+
+    // One line of the simulator's commands (tools/board_sim/BoardConsole.h).
+    std::string command(const std::string& line) {
+        std::lock_guard<std::mutex> lock(mLock);
+        std::string answer;
+        mConsole->command(line, &answer);
+        return answer;
+    }
+
+    void silence(uint32_t n, uint32_t frames) {
+        std::lock_guard<std::mutex> lock(mLock);
+        mSilentUntil[n - 1] = mFrames + frames;
+        mSatellites[n - 1]->setSilent(true);
+    }
+    void garble(uint32_t n, uint32_t times) {
+        std::lock_guard<std::mutex> lock(mLock);
+        mSatellites[n - 1]->injectReply(tools::SatelliteReplyFault::Garbled, times);
+    }
+    void centerGarbage(int board, uint32_t times) {
+        std::lock_guard<std::mutex> lock(mLock);
+        mCenter->inject(board, tools::BoardFault::Garbage, times);
+    }
+
+    SeatCounts counts(uint32_t n, uint32_t seat) {
+        std::lock_guard<std::mutex> lock(mLock);
+        return countsLocked(n, seat);
+    }
+
+    uint64_t frames() const { return mFrames.load(); }
+    // Until `n` more board frames have passed.
+    bool waitFrames(uint64_t n) {
+        const uint64_t until = mFrames.load() + n;
+        return testing_wait::eventually([&] { return mFrames.load() >= until; },
+                                        testing_wait::kPatienceMs + int(n) * 20);
+    }
+
+private:
+    std::unique_ptr<tools::SatelliteBoard> makeSatelliteBoard(uint32_t n, uint32_t start) {
+        auto board = std::make_unique<tools::SatelliteBoard>(mSeed + n + 16 * start);
+        // The PC number switches: satellite 1 none, 2 bit 1, 3 bit 2.
+        board->setDip(n == 1 ? 0u : 1u << (n - 1), 0);
+        for (uint32_t unit = 0; unit < tools::SatelliteBoard::kUnits; ++unit)
+            board->setSwitches(unit, tools::SatelliteBoard::kSwitchesAtRest);
+        if (!board->open()) return nullptr;
+        return board;
+    }
+    std::unique_ptr<tools::BoardConsole> makeConsole() {
+        std::vector<tools::SatelliteBoard*> boards;
+        for (auto& board : mSatellites) boards.push_back(board.get());
+        return std::make_unique<tools::BoardConsole>(mCenter.get(), boards);
+    }
+    SeatCounts countsLocked(uint32_t n, uint32_t seat) const {
+        const tools::SatelliteBoard& b = *mSatellites[n - 1];
+        const SeatCounts& base = mBase[(n - 1) * tools::SatelliteBoard::kUnits + seat];
+        return SeatCounts{base.medalsAccepted + b.medalsAccepted(seat), base.medalsRejected + b.medalsRejected(seat),
+                          base.coinsAccepted + b.coinsAccepted(seat), base.paidOut + b.dropped(seat),
+                          b.hopperIdle(seat)};
+    }
+
+    void run() {
+        const long kPeriodNs = 1000000000L / long(tools::BoardSim::kFrameHz);
+        timespec next;
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        while (!mStop) {
+            {
+                std::lock_guard<std::mutex> lock(mLock);
+                mCenter->step();
+                mCenter->clearLogs();
+                for (size_t i = 0; i < mSatellites.size(); ++i) {
+                    if (mSilentUntil[i] != 0 && mFrames >= mSilentUntil[i]) {
+                        mSilentUntil[i] = 0;
+                        mSatellites[i]->setSilent(false);
+                    }
+                    mSatellites[i]->pump();
+                    mLamps[i]->pump();
+                    mLamps[i]->takeChanges();
+                }
+                ++mFrames;
+            }
+            // The boards' own pace, as the simulator program keeps it.
+            next.tv_nsec += kPeriodNs;
+            if (next.tv_nsec >= 1000000000L) {
+                next.tv_nsec -= 1000000000L;
+                ++next.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        }
+    }
+
+    std::unique_ptr<tools::BoardSim> mCenter;
+    std::vector<std::unique_ptr<tools::SatelliteBoard>> mSatellites;
+    std::vector<std::unique_ptr<tools::LampBoard>> mLamps;
+    std::unique_ptr<tools::BoardConsole> mConsole;
+    std::vector<uint64_t> mSilentUntil;
+    std::vector<SeatCounts> mBase;  // what the boards before a power cut counted
+    std::vector<uint32_t> mStarts;
+    uint32_t mSeed = 1;
+    std::mutex mLock;
+    std::atomic<uint64_t> mFrames{0};
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
+
+// The programs of the cabinet; each start of a program keeps its output.
+class SoakCabinet {
+public:
+    static constexpr uint32_t kCenter = 0;  // program index of the center; satellites are 1 to N
+
+    explicit SoakCabinet(const SoakCabinetOptions& options) : mOptions(options) {}
+
+    SoakBoards& boards() { return mBoards; }
+    const testing_fs::TempTree& dir() const { return mDir; }
+
+    // Boards, launch folders, then the center and the satellites.
+    bool start(std::string* why) {
+        mPort = programtest::freePort();
+        if (mPort == 0 || !mBoards.open(mOptions.seed, mOptions.satellites)) return fail(why, "no boards or no port");
+        mRuns.resize(mOptions.satellites + 1);
+        std::string serial = "[serial]\nCOM1=" + mBoards.centerPath(1) + "\nCOM2=" + mBoards.centerPath(2) +
+            "\n[backup]\npath=backup.bin\n";
+        if (!layOut("center", "QelCenter", "config/ct", serial)) return fail(why, "no launch folder");
+        for (uint32_t n = 1; n <= mOptions.satellites; ++n)
+            if (!layOut("st" + std::to_string(n), "QelSatellite", "config/st", satelliteSerial(n)))
+                return fail(why, "no launch folder");
+        for (uint32_t p = 0; p <= mOptions.satellites; ++p)
+            if (!launch(p)) return fail(why, "cannot start " + name(p));
+        return true;
+    }
+
+    // SIGKILL, the end waited for, and a new start.
+    bool restart(uint32_t program) {
+        ProgramRun& run = *mRuns[program].back();
+        if (run.pid() > 0) {
+            run.signal(SIGKILL);
+            if (run.wait() < 0) return false;
+        }
+        return launch(program);
+    }
+
+    // Satellite n and its boards lose their power: the program is killed,
+    // the boards come back new, the program starts again on them.
+    bool powerCutSatellite(uint32_t n) {
+        ProgramRun& run = *mRuns[n].back();
+        if (run.pid() > 0) {
+            run.signal(SIGKILL);
+            if (run.wait() < 0) return false;
+        }
+        if (!mBoards.powerCut(n) || !mDir.write(satelliteIni(n), headlessIni() + satelliteSerial(n))) return false;
+        return launch(n);
+    }
+
+    // The program's starts so far, oldest first.
+    const std::vector<std::unique_ptr<ProgramRun>>& runs(uint32_t program) const { return mRuns[program]; }
+    ProgramRun& current(uint32_t program) { return *mRuns[program].back(); }
+    // Reads what every program has written, so that no pipe fills up.
+    void takeOutput() {
+        for (auto& runs : mRuns)
+            if (!runs.empty()) runs.back()->takeOutput();
+    }
+    // A program that ended by itself (the index, its exit code in *code),
+    // or -1.
+    int ended(int* code) {
+        for (uint32_t p = 0; p < mRuns.size(); ++p) {
+            if (mRuns[p].empty() || mRuns[p].back()->pid() <= 0) continue;
+            const int c = mRuns[p].back()->wait(0);
+            if (c >= 0) {
+                *code = c;
+                return int(p);
+            }
+        }
+        return -1;
+    }
+    static std::string name(uint32_t program) {
+        return program == kCenter ? std::string("the center") : "satellite " + std::to_string(program);
+    }
+
+    // Every program closed by SIGTERM; the exit codes in order (-1: it had
+    // to be killed).
+    std::vector<int> close() {
+        std::vector<int> codes;
+        for (auto& runs : mRuns)
+            if (!runs.empty() && runs.back()->pid() > 0) runs.back()->signal(SIGTERM);
+        for (auto& runs : mRuns) {
+            if (runs.empty() || runs.back()->pid() <= 0) continue;
+            const int code = runs.back()->wait(60000);
+            if (code < 0) runs.back()->signal(SIGKILL);
+            codes.push_back(code);
+        }
+        mBoards.stop();
+        return codes;
+    }
+
+private:
+    static bool fail(std::string* why, const std::string& text) {
+        if (why) *why = text;
+        return false;
+    }
+
+    static std::string headlessIni() {
+        return "[window]\nbackend=headless\n[input]\nbackend=headless\n[gpu]\nbackend=null\n[audio]\nbackend=null\n"
+               "[net]\nloopback=on\n";
+    }
+    static std::string satelliteIni(uint32_t n) { return "st" + std::to_string(n) + "/config/st/platform.ini"; }
+    std::string satelliteSerial(uint32_t n) const {
+        return "[serial]\nCOM1=" + mBoards.satellitePath(n) + "\nCOM2=" + mBoards.lampPath(n) + "\n";
+    }
+
+    bool layOut(const std::string& folder, const char* program, const std::string& config, const std::string& extra) {
+        if (!mDir.write(folder + "/" + config + "/platform.ini", headlessIni() + extra) ||
+            !mDir.mkdirs(folder + "/resource"))
+            return false;
+        const std::string binary = std::string(QEL_BUILD_DIR "/programs/") + program;
+        const std::string content = QEL_BUILD_DIR "/content/nativeDX11";
+        return symlink(binary.c_str(), mDir.path(folder + "/" + program).c_str()) == 0 &&
+            symlink(content.c_str(), mDir.path(folder + "/nativeDX11").c_str()) == 0;
+    }
+
+    bool launch(uint32_t program) {
+        const bool center = program == kCenter;
+        const std::string folder = center ? std::string("center") : "st" + std::to_string(program);
+        const std::string binary = center ? QEL_CENTER_PROGRAM : QEL_SATELLITE_PROGRAM;
+        const uint32_t start = uint32_t(mRuns[program].size());
+        std::vector<std::string> env = {"QEL_SYS_DEBUGGER=off", "QEL_NET_DISCOVERY_PORT=" + std::to_string(mPort)};
+        if (mOptions.drop + mOptions.duplicate + mOptions.reorder > 0) {
+            env.push_back("QEL_NET_FAULT_DROP=" + std::to_string(mOptions.drop));
+            env.push_back("QEL_NET_FAULT_DUPLICATE=" + std::to_string(mOptions.duplicate));
+            env.push_back("QEL_NET_FAULT_REORDER=" + std::to_string(mOptions.reorder));
+            // A stream of draws of its own for each program and each start.
+            env.push_back("QEL_NET_FAULT_SEED=" + std::to_string(mOptions.seed * 131u + program * 17u + start));
+        }
+        auto run = std::make_unique<ProgramRun>();
+        const bool ok = run->start(binary, mDir.path(folder), center ? "./QelCenter" : "./QelSatellite", {}, env);
+        mRuns[program].push_back(std::move(run));
+        return ok;
+    }
+
+    SoakCabinetOptions mOptions;
+    testing_fs::TempTree mDir;
+    SoakBoards mBoards;
+    unsigned mPort = 0;
+    std::vector<std::vector<std::unique_ptr<ProgramRun>>> mRuns;
+};
+
+}  // namespace soak

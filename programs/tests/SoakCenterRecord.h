@@ -1,0 +1,99 @@
+#pragma once
+// The center's records as its backup store holds them, read the way the
+// center reads them at start-up: of the store's four banks of 8 KB, the
+// newest sealed one whose CRC holds and whose layout is the one the center
+// writes ("170116"). From its data area the soak run takes each station's
+// credit as the center would give it back to a satellite that starts
+// again (the station's credit and its payout still pending, added) and the
+// station's income totals.
+//
+// Any thread.
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/VxCrc.h"
+
+namespace soak {
+
+struct CenterCredits {
+    static constexpr uint32_t kStations = 6;
+    uint32_t credit[kStations] = {};
+    // The station totals the center has added up from the station blocks:
+    // medals in, medals paid out, medals bet and medals won.
+    uint32_t medalsIn[kStations] = {};
+    uint32_t paidOut[kStations] = {};
+    uint32_t bet[kStations] = {};
+    uint32_t won[kStations] = {};
+    uint32_t bank = 0;
+};
+
+class SoakCenterRecord {
+public:
+    static constexpr uint32_t kBanks = 4;
+    static constexpr uint32_t kBankSize = 8192;
+    static constexpr uint32_t kDataOffset = 16;
+    static constexpr uint32_t kCrcOffset = 8184;
+    // The layout "170116", a hexadecimal digit a nibble from the top.
+    static constexpr uint32_t kLayout = 0x17011600u;
+    // The station words in the data area: six credits, then six pending
+    // payouts.
+    static constexpr uint32_t kCreditWords = 6608;
+    // The income totals: four rows of six words (medals in, paid out, bet,
+    // won), one word a station.
+    static constexpr uint32_t kIncomeWords = 76;
+
+    // False, with the reason, when the store cannot be read or holds no
+    // bank the center would restore.
+    static bool read(const std::string& path, CenterCredits* out, std::string* why) {
+        std::vector<uint8_t> image(kBanks * kBankSize);
+        FILE* f = fopen(path.c_str(), "rb");
+        if (!f) return fail(why, "no backup store at " + path);
+        const size_t n = fread(image.data(), 1, image.size(), f);
+        fclose(f);
+        if (n != image.size()) return fail(why, "the backup store is short (" + std::to_string(n) + " bytes)");
+        int best = -1;
+        int64_t bestStamp = 0;
+        uint8_t bestCounter = 0;
+        for (uint32_t b = 0; b < kBanks; ++b) {
+            const uint8_t* bank = image.data() + b * kBankSize;
+            const uint32_t version = le(bank, 0, 4);
+            if (version != kLayout || crc32(bank, kCrcOffset, version) != le(bank, kCrcOffset, 4)) continue;
+            const int64_t stamp = int64_t(le(bank, 8, 8));
+            const uint8_t counter = bank[4];
+            if (stamp <= 0 && counter == 0) continue;
+            if (best < 0 || stamp > bestStamp || (stamp == bestStamp && counter > bestCounter)) {
+                best = int(b);
+                bestStamp = stamp;
+                bestCounter = counter;
+            }
+        }
+        if (best < 0) return fail(why, "the backup store holds no sealed bank of the center's layout");
+        const uint8_t* data = image.data() + uint32_t(best) * kBankSize + kDataOffset;
+        for (uint32_t s = 0; s < CenterCredits::kStations; ++s)
+            out->credit[s] = uint32_t(le(data, kCreditWords + 4 * s, 4) +
+                                      le(data, kCreditWords + 4 * (s + CenterCredits::kStations), 4));
+        uint32_t* rows[4] = {out->medalsIn, out->paidOut, out->bet, out->won};
+        for (uint32_t k = 0; k < 4; ++k)
+            for (uint32_t s = 0; s < CenterCredits::kStations; ++s)
+                rows[k][s] = uint32_t(le(data, kIncomeWords + 4 * (CenterCredits::kStations * k + s), 4));
+        out->bank = uint32_t(best);
+        return true;
+    }
+
+private:
+    static uint64_t le(const uint8_t* p, uint32_t offset, uint32_t size) {
+        uint64_t v = 0;
+        for (uint32_t i = 0; i < size; ++i) v |= uint64_t(p[offset + i]) << (8 * i);
+        return v;
+    }
+    static bool fail(std::string* why, const std::string& text) {
+        if (why) *why = text;
+        return false;
+    }
+};
+
+}  // namespace soak

@@ -1,0 +1,118 @@
+// The soak run's plan and ledger on their own: a seed gives one plan, and
+// the ledger finds the medals a program lost or counted twice and the
+// credit it did not resume.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/SoakLedger.h"
+#include "testing/SoakPlan.h"
+
+namespace soak_ledger_test {
+
+using soak::SoakStep;
+
+TEST(SoakPlan, ASeedGivesOnePlanThatCoversItsFramesAndEndsQuiet) {
+    soak::SoakPlanOptions o;
+    o.frames = 36000;
+    const std::vector<SoakStep> a = soak::makeSoakPlan(5, o), b = soak::makeSoakPlan(5, o),
+                                c = soak::makeSoakPlan(6, o);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(soak::describeSoakStep(a[i]), soak::describeSoakStep(b[i]));
+    bool differs = a.size() != c.size();
+    for (size_t i = 0; !differs && i < a.size(); ++i)
+        differs = soak::describeSoakStep(a[i]) != soak::describeSoakStep(c[i]);
+    EXPECT_TRUE(differs);
+
+    uint64_t frames = 0;
+    uint32_t kinds[10] = {};
+    for (const SoakStep& s : a) {
+        frames += s.frames;
+        ++kinds[static_cast<int>(s.kind)];
+        EXPECT_GE(s.satellite, 1u);
+        EXPECT_LE(s.satellite, 3u);
+        EXPECT_LE(s.seat, 1u);
+    }
+    EXPECT_GE(frames, o.frames);
+    EXPECT_EQ(a.back().kind, SoakStep::Kind::Quiet);
+    // Ten minutes hold every kind of step.
+    for (uint32_t k = 0; k < 10; ++k) EXPECT_GT(kinds[k], 0u) << k;
+
+    o.satelliteCrashes = false;
+    for (const SoakStep& s : soak::makeSoakPlan(5, o)) EXPECT_NE(s.kind, SoakStep::Kind::KillSatellite);
+    o.faults = false;
+    for (const SoakStep& s : soak::makeSoakPlan(5, o))
+        EXPECT_TRUE(s.kind == SoakStep::Kind::Medal || s.kind == SoakStep::Kind::Coin ||
+                    s.kind == SoakStep::Kind::Button || s.kind == SoakStep::Kind::Quiet)
+            << soak::describeSoakStep(s);
+}
+
+TEST(SoakLedger, TheEquationOfASeat) {
+    struct Case {
+        uint64_t in;
+        soak::SeatTotals totals;
+        bool balanced;
+    };
+    const Case cases[] = {
+        {100, {100, 0, 0, 0}, true}, {100, {40, 50, 30, 20}, true}, {100, {40, 50, 30, 21}, false},
+        {0, {0, 0, 5, 5}, true},     {10, {0, 0, 0, 0}, false},     {5, {20, 0, 0, 15}, true},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(soak::ledgerBalances(c.in, c.totals, &why), c.balanced) << c.in << " " << why;
+        EXPECT_EQ(why.empty(), c.balanced);
+    }
+}
+
+TEST(SoakLedger, CountsEveryBatchOnceAcrossStartsAndGrowingOutput) {
+    soak::SoakLedger ledger;
+    std::string first =
+        "sQelMain: running\nmechanics board: seat 0: 5 medals in, credit 5\nmechanics board: seat 1: 2 ";
+    ledger.readOutput(1, 0, first);
+    EXPECT_EQ(ledger.medalsCounted(1, 0), 5u);
+    EXPECT_EQ(ledger.medalsCounted(1, 1), 0u);  // its line is not complete yet
+    first += "medals in, credit 2\nmechanics board: seat 0: 3 medals in, credit 8\n";
+    ledger.readOutput(1, 0, first);
+    ledger.readOutput(1, 0, first);  // read again: nothing new
+    EXPECT_EQ(ledger.medalsCounted(1, 0), 8u);
+    EXPECT_EQ(ledger.medalsCounted(1, 1), 2u);
+    // The next start resumes the credit.
+    ledger.readOutput(1, 1, "mechanics board: seat 0: 4 medals in, credit 12\n");
+    EXPECT_EQ(ledger.medalsCounted(1, 0), 12u);
+    EXPECT_EQ(ledger.medalsCounted(2, 0), 0u);
+    EXPECT_TRUE(ledger.faults().empty());
+
+    std::string why;
+    EXPECT_TRUE(ledger.balanced(1, 0, soak::SeatBoardCounts{12, 0}, &why));
+    EXPECT_FALSE(ledger.balanced(1, 0, soak::SeatBoardCounts{13, 0}, &why));
+    EXPECT_NE(why.find("took 13 medals, the program counted 12"), std::string::npos) << why;
+    EXPECT_FALSE(ledger.balanced(1, 1, soak::SeatBoardCounts{1, 0}, &why));
+
+    // Lines of other shapes count nothing.
+    for (const char* line : {"mechanics board: seat 2: 5 medals in, credit 5", "mechanics board: seat 0: 3 coins in",
+                             "mechanics board: seat x: 5 medals in, credit 5", "mechanics board: seat 0: 5 medals in",
+                             "mechanics board: version 1.23, DIP switches 0000"})
+        ledger.readOutput(3, 0, std::string(line) + "\n");
+    EXPECT_EQ(ledger.medalsCounted(3, 0), 0u);
+    EXPECT_TRUE(ledger.faults().empty());
+}
+
+TEST(SoakLedger, ACreditThatDoesNotFollowIsAFaultUnlessTheSeatWasTouched) {
+    soak::SoakLedger ledger;
+    ledger.readOutput(1, 0, "mechanics board: seat 0: 5 medals in, credit 5\n");
+    // A start that lost the credit.
+    ledger.readOutput(1, 1, "mechanics board: seat 0: 3 medals in, credit 3\n");
+    ASSERT_EQ(ledger.faults().size(), 1u);
+    EXPECT_EQ(ledger.faults()[0], "satellite 1 seat 0: credit 5 and 3 medals in gave credit 3");
+    // A payout in between: the next batch starts the chain anew.
+    ledger.touch(1, 0);
+    ledger.readOutput(1, 1,
+                      "mechanics board: seat 0: 3 medals in, credit 3\nmechanics board: seat 0: 1 medals in, "
+                      "credit 4\n");
+    EXPECT_EQ(ledger.faults().size(), 1u);
+    EXPECT_EQ(ledger.lastCredit(1, 0), 4u);
+}
+
+}  // namespace soak_ledger_test

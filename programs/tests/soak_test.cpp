@@ -1,0 +1,342 @@
+// The cabinet soak: the whole cabinet played from a seed through the board
+// simulator's commands, while programs are killed and started again, boards
+// go silent or send garbage and the loss layer drops, doubles and reorders
+// datagrams; at every quiet point and at the end the ledger of every seat
+// must balance (testing/SoakLedger.h). Seeds 1 and 2 run one board minute
+// each in every test run; QEL_SOAK_FULL=1 (scripts/test soak) runs all
+// twenty for ten board minutes each. A failing seed is repeated by its
+// number: ctest -R 'Soak.Seed/7' with QEL_SOAK_FULL=1.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "programs/tests/SoakCabinet.h"
+#include "programs/tests/SoakCenterRecord.h"
+#include "testing/SoakLedger.h"
+#include "testing/SoakPlan.h"
+
+namespace soak_test {
+
+using soak::SoakStep;
+
+constexpr uint32_t kSatellites = 3;
+constexpr uint32_t kShortSeeds = 2;
+
+bool fullRun() {
+    const char* v = getenv("QEL_SOAK_FULL");
+    return v && v[0] == '1';
+}
+
+// The line a program's output shows once it is up: the center past the
+// link and the boards, a satellite once its stations play (and its
+// mechanics count medals).
+const char* upLine(uint32_t program) {
+    return program == soak::SoakCabinet::kCenter ? "sQelSystem: running" : "sQelSystem: stations ";
+}
+
+class SoakRun {
+public:
+    SoakRun(uint32_t seed, uint64_t frames, bool crashes) : mSeed(seed), mCrashes(crashes), mCabinet(options(seed)) {
+        soak::SoakPlanOptions plan;
+        plan.satellites = kSatellites;
+        plan.frames = frames;
+        plan.satelliteCrashes = crashes;
+        mPlan = soak::makeSoakPlan(seed, plan);
+    }
+
+    // The whole run; the faults found, one line each.
+    std::vector<std::string> run() {
+        std::string why;
+        if (!mCabinet.start(&why)) return {"the cabinet did not start: " + why};
+        for (uint32_t p = 0; p <= kSatellites; ++p)
+            if (!waitUp(p)) return mFaults;
+        // Past the link the center keeps its records in its backup store.
+        soak::CenterCredits center;
+        if (!testing_wait::eventually([&] { return soak::SoakCenterRecord::read(centerStore(), &center, &why); }))
+            fault("the center's records cannot be read: " + why);
+        for (size_t i = 0; i < mPlan.size() && mFaults.empty(); ++i) {
+            const SoakStep& step = mPlan[i];
+            mStep = i;
+            apply(step);
+            if (!mFaults.empty()) break;
+            if (step.frames) mCabinet.boards().waitFrames(step.frames);
+            read();
+            int code = 0;
+            const int ended = mCabinet.ended(&code);
+            if (ended >= 0)
+                fault(soak::SoakCabinet::name(uint32_t(ended)) + " ended by itself with " + std::to_string(code));
+        }
+        for (uint32_t n = 1; n <= kSatellites; ++n)
+            for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
+                const auto c = mCabinet.boards().counts(n, seat);
+                mAccepted += c.medalsAccepted;
+                mRejected += c.medalsRejected;
+                mBoardTotals += " st" + std::to_string(2 * (n - 1) + seat) + " in " + std::to_string(c.medalsAccepted) +
+                    " out " + std::to_string(c.paidOut) + ";";
+            }
+        // The center's totals at the end, for the record.
+        soak::CenterCredits last;
+        if (soak::SoakCenterRecord::read(centerStore(), &last, nullptr))
+            for (uint32_t st = 0; st < soak::CenterCredits::kStations; ++st)
+                mCenterTotals += " st" + std::to_string(st) + " in " + std::to_string(last.medalsIn[st]) + " out " +
+                    std::to_string(last.paidOut[st]) + " bet " + std::to_string(last.bet[st]) + " won " +
+                    std::to_string(last.won[st]) + " credit " + std::to_string(last.credit[st]) + ";";
+        const std::vector<int> codes = mCabinet.close();
+        read();
+        for (const std::string& f : mLedger.faults()) mFaults.push_back("credit: " + f);
+        if (mFaults.empty())
+            for (size_t p = 0; p < codes.size(); ++p)
+                if (codes[p] != 0)
+                    fault(soak::SoakCabinet::name(uint32_t(p)) + " closed with " + std::to_string(codes[p]));
+        return mFaults;
+    }
+
+    // What the run did, for the test's record.
+    std::string summary() const {
+        return "seed " + std::to_string(mSeed) + ": " + std::to_string(mPlan.size()) + " steps, " +
+            std::to_string(mKills) + " kills, " + std::to_string(mBoardFaults) + " board faults, " +
+            std::to_string(mChecks) + " seat checks at " + std::to_string(mQuiet) + " quiet points, " +
+            std::to_string(mAccepted) + " medals taken and " + std::to_string(mRejected) + " returned by the boards;" +
+            mBoardTotals + " center:" + mCenterTotals;
+    }
+
+    std::string transcript(uint32_t program) const {
+        std::string out;
+        for (const auto& run : mCabinet.runs(program)) out += "---- start ----\n" + run->text();
+        return out;
+    }
+
+private:
+    static soak::SoakCabinetOptions options(uint32_t seed) {
+        soak::SoakCabinetOptions o;
+        o.seed = seed;
+        o.satellites = kSatellites;
+        // A link that loses one datagram in fifty, doubles one in a
+        // hundred and reorders one in a hundred.
+        o.drop = 20;
+        o.duplicate = 10;
+        o.reorder = 10;
+        return o;
+    }
+
+    void fault(const std::string& what) {
+        const std::string where = mStep < mPlan.size()
+            ? "step " + std::to_string(mStep) + " (" + soak::describeSoakStep(mPlan[mStep]) + ")"
+            : "start";
+        mFaults.push_back("seed " + std::to_string(mSeed) + ", " + where + ": " + what);
+    }
+
+    // The center's folder is its launch folder; it works in resource/.
+    std::string centerStore() const { return mCabinet.dir().path("center/resource/backup.bin"); }
+
+    bool waitUp(uint32_t program) {
+        if (mCabinet.current(program).waitForText(upLine(program), 120000)) return true;
+        fault(soak::SoakCabinet::name(program) + " did not come up");
+        return false;
+    }
+
+    // Every program's new output into the ledger; seats that something
+    // other than medals may have moved stay marked until a quiet point.
+    void read() {
+        mCabinet.takeOutput();
+        for (const auto& [satellite, seat] : mDirty) mLedger.touch(satellite, seat);
+        for (uint32_t n = 1; n <= kSatellites; ++n) {
+            const auto& runs = mCabinet.runs(n);
+            for (uint32_t r = 0; r < runs.size(); ++r) mLedger.readOutput(n, r, runs[r]->text());
+        }
+    }
+
+    void apply(const SoakStep& s) {
+        const std::string where = std::to_string(s.satellite) + " " + std::to_string(s.seat) + " ";
+        switch (s.kind) {
+            case SoakStep::Kind::Medal: command("medal " + where + std::to_string(s.count)); break;
+            case SoakStep::Kind::Coin:
+                mDirty.insert({s.satellite, s.seat});
+                command("coin " + where + std::to_string(s.count));
+                break;
+            case SoakStep::Kind::Button:
+                mDirty.insert({s.satellite, s.seat});
+                command("button " + where + s.button);
+                break;
+            case SoakStep::Kind::KillSatellite:
+                read();
+                ++mKills;
+                if (!mCabinet.restart(s.satellite))
+                    fault("cannot kill and start " + soak::SoakCabinet::name(s.satellite));
+                else
+                    waitUp(s.satellite);
+                break;
+            case SoakStep::Kind::PowerCutSatellite:
+                // What the board counted reaches the program first: medals
+                // still in a chute when the power goes are no ledger's.
+                quietSatellite(s.satellite);
+                ++mKills;
+                if (mFaults.empty() && !mCabinet.powerCutSatellite(s.satellite))
+                    fault("cannot cut and restore the power of " + soak::SoakCabinet::name(s.satellite));
+                else if (mFaults.empty())
+                    waitUp(s.satellite);
+                break;
+            case SoakStep::Kind::KillCenter:
+                // The satellites show the lost link (error 55) until they
+                // start again: the center is killed and starts again, then
+                // each satellite, killed as well (its board running on) or,
+                // in a run without such kills, with its board's power.
+                read();
+                ++mKills;
+                if (!mCrashes)
+                    for (uint32_t n = 1; n <= kSatellites; ++n) quietSatellite(n);
+                for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) {
+                    const bool ok = p == soak::SoakCabinet::kCenter || mCrashes ? mCabinet.restart(p)
+                                                                                : mCabinet.powerCutSatellite(p);
+                    if (!ok) fault("cannot kill and start " + soak::SoakCabinet::name(p));
+                }
+                for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) waitUp(p);
+                break;
+            case SoakStep::Kind::SilentBoard:
+                ++mBoardFaults;
+                mCabinet.boards().silence(s.satellite, s.count);
+                break;
+            case SoakStep::Kind::GarbledReplies:
+                ++mBoardFaults;
+                mCabinet.boards().garble(s.satellite, s.count);
+                break;
+            case SoakStep::Kind::CenterGarbage:
+                ++mBoardFaults;
+                mCabinet.boards().centerGarbage(int(s.seat) + 1, s.count);
+                break;
+            case SoakStep::Kind::Quiet: quiet(); break;
+        }
+    }
+
+    void command(const std::string& line) {
+        const std::string answer = mCabinet.boards().command(line);
+        if (answer.rfind("ok: ", 0) != 0) fault("the board simulator refused \"" + line + "\": " + answer);
+    }
+
+    // Every hopper still and every medal the boards took counted, and the
+    // center's records agree with every seat whose credit is known.
+    void quiet() {
+        ++mQuiet;
+        for (uint32_t n = 1; n <= kSatellites; ++n) quietSatellite(n);
+        for (uint32_t n = 1; n <= kSatellites; ++n)
+            for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
+                if (!mLedger.creditKnown(n, seat)) continue;
+                ++mChecks;
+                const uint32_t station = 2 * (n - 1) + seat;
+                const uint64_t want = mLedger.lastCredit(n, seat);
+                soak::CenterCredits center;
+                std::string why;
+                const bool agrees = testing_wait::eventually(
+                    [&] {
+                        if (!soak::SoakCenterRecord::read(centerStore(), &center, &why)) return false;
+                        why = "the center's records hold credit " + std::to_string(center.credit[station]) +
+                            " for station " + std::to_string(station) + ", satellite " + std::to_string(n) + " seat " +
+                            std::to_string(seat) + " shows " + std::to_string(want);
+                        return center.credit[station] == want;
+                    },
+                    30000, std::chrono::milliseconds(50));
+                if (!agrees) fault(why);
+            }
+        // The center's totals: what the boards counted, and the ledger's
+        // equation over them.
+        for (uint32_t n = 1; n <= kSatellites; ++n)
+            for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
+                ++mChecks;
+                const uint32_t st = 2 * (n - 1) + seat;
+                soak::CenterCredits center;
+                std::string why;
+                const bool agrees = testing_wait::eventually(
+                    [&] {
+                        if (!soak::SoakCenterRecord::read(centerStore(), &center, &why)) return false;
+                        const auto c = mCabinet.boards().counts(n, seat);
+                        why = "station " + std::to_string(st) + ": the boards took " +
+                            std::to_string(c.medalsAccepted) + " and paid " + std::to_string(c.paidOut) +
+                            ", the center's records hold " + std::to_string(center.medalsIn[st]) + " in and " +
+                            std::to_string(center.paidOut[st]) + " out";
+                        if (center.medalsIn[st] != c.medalsAccepted || center.paidOut[st] != c.paidOut) return false;
+                        std::string difference;
+                        const soak::SeatTotals totals{center.credit[st], center.paidOut[st], center.bet[st],
+                                                      center.won[st]};
+                        if (soak::ledgerBalances(center.medalsIn[st], totals, &difference)) return true;
+                        why = "station " + std::to_string(st) + " in the center's records: " + difference;
+                        return false;
+                    },
+                    30000, std::chrono::milliseconds(50));
+                if (!agrees) fault(why);
+            }
+        mDirty.clear();
+    }
+
+    void quietSatellite(uint32_t n) {
+        for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
+            ++mChecks;
+            std::string why;
+            const bool balanced = testing_wait::eventually(
+                [&] {
+                    read();
+                    const auto c = mCabinet.boards().counts(n, seat);
+                    return c.hopperIdle &&
+                        mLedger.balanced(n, seat, soak::SeatBoardCounts{c.medalsAccepted, c.paidOut}, &why);
+                },
+                60000, std::chrono::milliseconds(20));
+            if (!balanced)
+                fault(why.empty() ? "the hopper of satellite " + std::to_string(n) + " seat " + std::to_string(seat) +
+                              " does not stop"
+                                  : why);
+        }
+    }
+
+    uint32_t mSeed;
+    bool mCrashes;
+    soak::SoakCabinet mCabinet;
+    std::vector<SoakStep> mPlan;
+    soak::SoakLedger mLedger;
+    std::set<std::pair<uint32_t, uint32_t>> mDirty;
+    std::vector<std::string> mFaults;
+    size_t mStep = ~size_t(0);
+    uint32_t mKills = 0;
+    uint32_t mBoardFaults = 0;
+    uint32_t mChecks = 0;
+    uint32_t mQuiet = 0;
+    uint64_t mAccepted = 0;
+    uint64_t mRejected = 0;
+    std::string mBoardTotals;
+    std::string mCenterTotals;
+};
+
+class Soak : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(Soak, Seed) {
+    const uint32_t seed = GetParam();
+    const bool full = fullRun();
+    if (!full && seed > kShortSeeds)
+        GTEST_SKIP() << "seed " << seed << " runs with QEL_SOAK_FULL=1 (scripts/test soak)";
+    // A satellite program killed while its board runs on counts the board's
+    // last medal batch a second time once it starts again (reported to be
+    // mended in the mechanics driver or the simulated board): until then the
+    // short seeds cut the satellite's power with its board instead.
+    SoakRun run(seed, full ? 36000 : 3600, full);
+    const std::vector<std::string> faults = run.run();
+    std::cout << run.summary() << std::endl;
+    RecordProperty("soak", run.summary());
+    std::string all;
+    for (const std::string& f : faults) all += f + "\n";
+    for (uint32_t p = 0; p <= kSatellites && !faults.empty(); ++p) {
+        // The end of each program's output (every start of it).
+        const std::string text = run.transcript(p);
+        all +=
+            "---- " + soak::SoakCabinet::name(p) + " ----\n" + text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
+    }
+    EXPECT_TRUE(faults.empty()) << all;
+}
+
+// Named by their seeds: Seeds/Soak.Seed/1 runs seed 1.
+INSTANTIATE_TEST_SUITE_P(Seeds, Soak, testing::Range(1u, 21u),
+                         [](const testing::TestParamInfo<uint32_t>& info) { return std::to_string(info.param); });
+
+}  // namespace soak_test

@@ -1,0 +1,139 @@
+#pragma once
+// The ledger of a cabinet soak run: what the boards counted against what
+// the programs say they took. For every seat of every satellite:
+//  - every medal the board let through its selector is counted by the
+//    program exactly once, across every start of the program (a kill while
+//    a batch is on its way loses none and counts none twice);
+//  - the credit the program shows after a medal batch is the credit it
+//    showed after the seat's last batch plus the batch, while nothing else
+//    moved the credit in between (no button pressed on the seat, the hopper
+//    still): a satellite or center started again resumes the seat's credit;
+//  - where a program's records give a seat's totals: medals in = credit +
+//    paid out + bet - won (ledgerBalances).
+// The satellites' side is read from their output: the mechanics line
+// "mechanics board: seat S: N medals in, credit C".
+//
+// One thread (the soak driver's).
+
+#include <stdint.h>
+#include <stdlib.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace soak {
+
+// What a seat's board counted.
+struct SeatBoardCounts {
+    uint64_t medalsAccepted = 0;
+    uint64_t paidOut = 0;  // medals the hopper put out
+};
+
+// A seat's totals as a program's records give them.
+struct SeatTotals {
+    uint64_t credit = 0;
+    uint64_t paidOut = 0;
+    uint64_t bet = 0;
+    uint64_t won = 0;
+};
+
+// medals in = credit + paid out + bet - won; false (with the difference)
+// otherwise.
+inline bool ledgerBalances(uint64_t medalsIn, const SeatTotals& t, std::string* why) {
+    const int64_t right = int64_t(t.credit) + int64_t(t.paidOut) + int64_t(t.bet) - int64_t(t.won);
+    if (int64_t(medalsIn) == right) return true;
+    if (why)
+        *why = "medals in " + std::to_string(medalsIn) + " but credit " + std::to_string(t.credit) + " + paid out " +
+            std::to_string(t.paidOut) + " + bet " + std::to_string(t.bet) + " - won " + std::to_string(t.won) + " = " +
+            std::to_string(right);
+    return false;
+}
+
+class SoakLedger {
+public:
+    static constexpr uint32_t kSeats = 2;
+
+    // Reads the output of one start (`run`, counted from 0 for each
+    // satellite) of satellite `satellite`; the text may have grown since
+    // the last call, and only its new complete lines are read.
+    void readOutput(uint32_t satellite, uint32_t run, const std::string& text) {
+        size_t& done = mRead[{satellite, run}];
+        for (;;) {
+            const size_t end = text.find('\n', done);
+            if (end == std::string::npos) return;
+            readLine(satellite, text.substr(done, end - done));
+            done = end + 1;
+        }
+    }
+
+    // Something other than medals may move the seat's credit before its
+    // next batch (a button, the hopper): that batch starts the chain anew.
+    void touch(uint32_t satellite, uint32_t seat) { seatOf(satellite, seat).touched = true; }
+
+    uint64_t medalsCounted(uint32_t satellite, uint32_t seat) { return seatOf(satellite, seat).counted; }
+    bool hasCredit(uint32_t satellite, uint32_t seat) { return seatOf(satellite, seat).haveCredit; }
+    uint64_t lastCredit(uint32_t satellite, uint32_t seat) { return seatOf(satellite, seat).credit; }
+    // The seat's last credit is its credit now: nothing touched it since.
+    bool creditKnown(uint32_t satellite, uint32_t seat) {
+        const Seat& s = seatOf(satellite, seat);
+        return s.haveCredit && !s.touched;
+    }
+
+    // The check of a quiet point: the program has counted every medal the
+    // board took. False, with a line that says what differs, otherwise.
+    bool balanced(uint32_t satellite, uint32_t seat, const SeatBoardCounts& board, std::string* why) {
+        const Seat& s = seatOf(satellite, seat);
+        if (s.counted == board.medalsAccepted) return true;
+        if (why)
+            *why = "satellite " + std::to_string(satellite) + " seat " + std::to_string(seat) + ": the board took " +
+                std::to_string(board.medalsAccepted) + " medals, the program counted " + std::to_string(s.counted);
+        return false;
+    }
+
+    // Credit jumps found while reading (a credit that did not follow from
+    // the last one and the batch), one line each.
+    const std::vector<std::string>& faults() const { return mFaults; }
+
+private:
+    struct Seat {
+        uint64_t counted = 0;
+        uint64_t credit = 0;
+        bool haveCredit = false;
+        bool touched = false;
+    };
+
+    Seat& seatOf(uint32_t satellite, uint32_t seat) { return mSeats[{satellite, seat}]; }
+
+    void readLine(uint32_t satellite, const std::string& line) {
+        static const char kHead[] = "mechanics board: seat ";
+        const size_t at = line.find(kHead);
+        if (at == std::string::npos) return;
+        const char* p = line.c_str() + at + sizeof kHead - 1;
+        char* end = nullptr;
+        const unsigned long seat = strtoul(p, &end, 10);
+        if (end == p || seat >= kSeats || end[0] != ':' || end[1] != ' ') return;
+        p = end + 2;
+        const unsigned long long n = strtoull(p, &end, 10);
+        static const char kMiddle[] = " medals in, credit ";
+        if (end == p || line.compare(size_t(end - line.c_str()), sizeof kMiddle - 1, kMiddle) != 0) return;
+        p = end + sizeof kMiddle - 1;
+        const unsigned long long credit = strtoull(p, &end, 10);
+        if (end == p) return;
+        Seat& s = seatOf(satellite, uint32_t(seat));
+        s.counted += n;
+        if (s.haveCredit && !s.touched && credit != s.credit + n)
+            mFaults.push_back("satellite " + std::to_string(satellite) + " seat " + std::to_string(seat) + ": credit " +
+                              std::to_string(s.credit) + " and " + std::to_string(n) + " medals in gave credit " +
+                              std::to_string(credit));
+        s.credit = credit;
+        s.haveCredit = true;
+        s.touched = false;
+    }
+
+    std::map<std::pair<uint32_t, uint32_t>, Seat> mSeats;
+    std::map<std::pair<uint32_t, uint32_t>, size_t> mRead;
+    std::vector<std::string> mFaults;
+};
+
+}  // namespace soak
