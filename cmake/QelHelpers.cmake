@@ -116,6 +116,17 @@ endfunction()
 function(qel_test_debug_level target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
 endfunction()
+# The test programs' own sources (not the libraries they test, nor the
+# benchmarks, whose reference loops must be optimised like the code they
+# measure) are compiled at -Og in the optimised preset: their compiles are the
+# larger part of a cold build and take about half the time there, while what
+# they run is mostly the libraries' code, compiled as the preset says.
+set(QEL_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation flag of the test programs' own sources in RelWithDebInfo (empty: the preset's)")
+function(qel_test_optimize target)
+  if(QEL_TEST_OPTIMIZE)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:${QEL_TEST_OPTIMIZE}>)
+  endif()
+endfunction()
 
 # One GoogleTest executable per folder: <name>_tests from <dir>/tests/*.cpp.
 # Its tests are registered one by one as "<name>.<Suite>.<Test>", each with a
@@ -136,6 +147,7 @@ function(qel_add_tests name dir)
   add_executable(${name}_tests ${_srcs})
   qel_test_warnings(${name}_tests)
   qel_test_debug_level(${name}_tests)
+  qel_test_optimize(${name}_tests)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name}_tests PRIVATE QEL_TEST_DATA_DIR="${dir}/tests/data")
