@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/effect/EffectMath.h"
+#include "engine/math/VxQuaternion.h"
 #include "engine/math/VxSinTable.h"
 
 namespace spiral_kernels {
@@ -23,16 +24,8 @@ VxVector4 place(const ParticleSpiralMotion& m, const VxVector4& l, const VxMatri
 // The rotation matrix of the unit quaternion (x, y, z, w), rows as vectors
 // multiply from the left.
 VxMatrix quaternionRows(f32 x, f32 y, f32 z, f32 w) {
-    VxMatrix m = vxIdentity();
-    m.m[0][0] = 1.0f - 2.0f * (y * y + z * z);
-    m.m[0][1] = 2.0f * (x * y + w * z);
-    m.m[0][2] = 2.0f * (x * z - w * y);
-    m.m[1][0] = 2.0f * (x * y - w * z);
-    m.m[1][1] = 1.0f - 2.0f * (x * x + z * z);
-    m.m[1][2] = 2.0f * (y * z + w * x);
-    m.m[2][0] = 2.0f * (x * z + w * y);
-    m.m[2][1] = 2.0f * (y * z - w * x);
-    m.m[2][2] = 1.0f - 2.0f * (x * x + y * y);
+    VxMatrix m = quaternionToMatrix({x, y, z, w});
+    m.m[3][3] = 1.0f;
     return m;
 }
 

@@ -252,17 +252,8 @@ VxMatrix cEffectEmitterRecord::rotationFromQuaternion(const VxVector4& q) const 
     // Negating the second and third Euler angles of a rotation in any order
     // mirrors it through the X axis: the quaternion (x, -y, -z, w).
     const bool mirrored = (mStepFlags & STEP_MIRRORED) != 0;
-    const f32 x = q.x, y = mirrored ? -q.y : q.y, z = mirrored ? -q.z : q.z, w = q.w;
-    VxMatrix m = vxIdentity();
-    m.m[0][0] = 1.0f - 2.0f * (y * y + z * z);
-    m.m[0][1] = 2.0f * (x * y + w * z);
-    m.m[0][2] = 2.0f * (x * z - w * y);
-    m.m[1][0] = 2.0f * (x * y - w * z);
-    m.m[1][1] = 1.0f - 2.0f * (x * x + z * z);
-    m.m[1][2] = 2.0f * (y * z + w * x);
-    m.m[2][0] = 2.0f * (x * z + w * y);
-    m.m[2][1] = 2.0f * (y * z - w * x);
-    m.m[2][2] = 1.0f - 2.0f * (x * x + y * y);
+    VxMatrix m = quaternionToMatrix({q.x, mirrored ? -q.y : q.y, mirrored ? -q.z : q.z, q.w});
+    m.m[3][3] = 1.0f;
     return m;
 }
 
