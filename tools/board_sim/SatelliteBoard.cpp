@@ -183,7 +183,18 @@ void SatelliteBoard::moveCounter(Counter& c) {
             ++it;
         }
     }
-    if (!c.acked || c.waiting == 0) return;
+    if (!c.acked) return;
+    if (c.waiting == 0) {
+        // Idle: an echoed batch gives way to a zero batch, so that the last
+        // number the board repeats is one no host counts; a host that starts
+        // afresh (its last number 0) then never counts a batch twice.
+        if (c.batch != 0) {
+            c.batch = 0;
+            c.acked = false;
+            c.sent = false;
+        }
+        return;
+    }
     const uint32_t n = std::min(c.waiting, kBatchMax);
     // The host counts a batch when its number differs from the last one.
     if (n == c.batch) {

@@ -76,6 +76,27 @@ TEST(SatelliteBoard, MedalBatchesRepeatUntilEchoedAndNeverTwiceTheSameInARow) {
     EXPECT_EQ(b.medalsRejected(0), 3u);
 }
 
+// A host that starts afresh (a restarted program: its last number is 0)
+// counts what the board took exactly once: once echoed and idle, the board
+// repeats a zero batch, not the batch already counted.
+TEST(SatelliteBoard, AnEchoedBatchGivesWayToZeroSoAFreshHostCountsNothingTwice) {
+    SatelliteBoard b;
+    talk(b, full("1,0"));
+    b.insertMedals(0, 9);
+    std::string r;
+    for (uint32_t i = 0; i < SatelliteBoard::kChuteTicks; ++i) r = talk(b, full("1,0"));
+    EXPECT_EQ(record(r, "C1:"), "1,9");
+    // The host counts 9 and echoes it; the board, idle, steps to a zero batch.
+    EXPECT_EQ(record(talk(b, full("1,9")), "C1:"), "1,0");
+    // A fresh host echoes 0: the zero is taken and repeated, never the 9.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(record(talk(b, full("1,0")), "C1:"), "1,0") << i;
+    // Medals that come while the zero waits for its echo are not lost.
+    b.insertMedals(0, 9);
+    for (uint32_t i = 0; i < SatelliteBoard::kChuteTicks; ++i) r = talk(b, full("1,0"));
+    EXPECT_EQ(record(r, "C1:"), "1,9");
+    EXPECT_EQ(b.medalsAccepted(0), 18u);
+}
+
 TEST(SatelliteBoard, SwitchEdgesAreReportedOnceEach) {
     SatelliteBoard b;
     b.setSwitches(1, 0x3FFF & ~0x2u);  // payout button pressed
