@@ -137,6 +137,35 @@ int collisionRectXZRegion(const CollisionRectXZ& rect, const VxVector4& point) {
     return code;
 }
 
+namespace nRectContact {
+
+// The segment against a rectangle in the plane: the plane's crossing (or
+// nearest point) when the rectangle's region code puts it inside, else the
+// nearest of the edges the code names.
+template <class Region>
+bool segmentRectRecord(const VxLineSegment& seg, const VxPlane& plane, int planeMode, Region region,
+                       const VxVector4 (&corners)[4], float* segDist, VxHitResult* result) {
+    VxHitResult q;
+    float sd = 0.0f;
+    const bool crosses = collidePlaneSegment(plane, seg, nullptr, nullptr, &q, &sd, planeMode);
+    VxVector4 probe = q.point;
+    VxVector4 x;
+    float xd = 0.0f;
+    if (crosses && crossing(seg, plane, &x, &xd)) {
+        probe = x;
+        sd = xd;
+    }
+    const int code = region(probe);
+    if (code == 0) {
+        if (result) result->copyHitResultPoints(q);
+        if (segDist) *segDist = sd;
+        return crosses;
+    }
+    return edgeRecord(seg, code, corners, segDist, result);
+}
+
+}  // namespace nRectContact
+
 bool collideSegmentCollisionRect(const VxLineSegment& seg, const CollisionRect& rect, float* segDist,
                                  VxHitResult* result) {
     if (!contactShapeValid(seg) || !finite3(rect.p0) || !finite3(rect.normal) || !finite3(rect.u) || !finite3(rect.v) ||
@@ -145,24 +174,9 @@ bool collideSegmentCollisionRect(const VxLineSegment& seg, const CollisionRect& 
     VxPlane plane;
     plane.normal = vxXYZ(rect.normal);
     plane.dist = -vxDot3(rect.normal, rect.p0);
-    VxHitResult q;
-    float sd = 0.0f;
-    const bool crosses = collidePlaneSegment(plane, seg, nullptr, nullptr, &q, &sd, 1);
-    VxVector4 probe = q.point;
-    VxVector4 x;
-    float xd = 0.0f;
-    if (crosses && crossing(seg, plane, &x, &xd)) {
-        probe = x;
-        sd = xd;
-    }
-    const int code = collisionRectRegion(rect, probe);
-    if (code == 0) {
-        if (result) result->copyHitResultPoints(q);
-        if (segDist) *segDist = sd;
-        return crosses;
-    }
     const VxVector4 corners[4] = {rect.p0, rect.p1, rect.p2, rect.p3};
-    return edgeRecord(seg, code, corners, segDist, result);
+    return segmentRectRecord(
+        seg, plane, 1, [&](const VxVector4& p) { return collisionRectRegion(rect, p); }, corners, segDist, result);
 }
 
 bool collideSegmentCollisionRectXZ(const VxLineSegment& seg, const CollisionRectXZ& rect, float* segDist,
@@ -173,25 +187,10 @@ bool collideSegmentCollisionRectXZ(const VxLineSegment& seg, const CollisionRect
     VxPlane plane;
     plane.normal = VxVector4{0.0f, 1.0f, 0.0f, 0.0f};
     plane.dist = -rect.y;
-    VxHitResult q;
-    float sd = 0.0f;
-    const bool crosses = collidePlaneSegment(plane, seg, nullptr, nullptr, &q, &sd, 0);
-    VxVector4 probe = q.point;
-    VxVector4 x;
-    float xd = 0.0f;
-    if (crosses && crossing(seg, plane, &x, &xd)) {
-        probe = x;
-        sd = xd;
-    }
-    const int code = collisionRectXZRegion(rect, probe);
-    if (code == 0) {
-        if (result) result->copyHitResultPoints(q);
-        if (segDist) *segDist = sd;
-        return crosses;
-    }
     VxVector4 corners[4];
     for (int i = 0; i < 4; ++i) corners[i] = VxVector4{rect.corner[i][0], rect.y, rect.corner[i][1], 0.0f};
-    return edgeRecord(seg, code, corners, segDist, result);
+    return segmentRectRecord(
+        seg, plane, 0, [&](const VxVector4& p) { return collisionRectXZRegion(rect, p); }, corners, segDist, result);
 }
 
 bool collideSphereCollisionRect(const VxSphere& sphere, const CollisionRect& rect, VxHitResult* result, int* code) {
