@@ -11,7 +11,7 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/uExtGUICounter.h"
-#include "game/satellite/flow/cQelVersion.h"
+#include "game/common/cQelVersion.h"
 #include "game/satellite/flow/sQelClosingSystem.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/mechanics/sQelSerial.h"
