@@ -56,6 +56,24 @@ TEST(ClosingTime, BusinessDayAndStates) {
     }
 }
 
+// The first announcement reaches as far back as its setting: each of the
+// 60, 45, 30 and 15 minute displays shows only from a setting that large.
+TEST(ClosingTime, TheMinutesEachStateShows) {
+    struct Shown {
+        u8 state;
+        s32 first;
+        u32 minutes;
+    };
+    for (const Shown c :
+         {Shown{Sate::kStateEarly, 60, 0}, Shown{Sate::kStateSixty, 60, 60}, Shown{Sate::kStateSixty, 59, 0},
+          Shown{Sate::kStateFortyFive, 45, 45}, Shown{Sate::kStateFortyFive, 44, 0}, Shown{Sate::kStateThirty, 30, 30},
+          Shown{Sate::kStateThirty, 29, 0}, Shown{Sate::kStateFifteen, 15, 15}, Shown{Sate::kStateFifteen, 14, 0},
+          Shown{7, 0, 10}, Shown{8, 0, 9}, Shown{16, 0, 1}, Shown{Sate::kStateClosed, 60, 0},
+          Shown{Sate::kStateRead, 60, 0}}) {
+        EXPECT_EQ(Sate::shownMinutes(c.state, c.first), c.minutes) << int(c.state) << " " << c.first;
+    }
+}
+
 class Closing : public testing::Test {
 protected:
     void SetUp() override {
