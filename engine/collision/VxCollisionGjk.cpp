@@ -122,9 +122,16 @@ bool runCast(ConvexPair& pair, VxVector4 r, VxCollisionGjk::Simplex& s, f32 tole
             if (vw > 0.0f) {
                 const float vr = vxDot3(v, r);
                 if (vr >= 0.0f) return false;
-                s.reset();
                 lambda = lambda - vw / vr;
-                x = vxScale(vxXYZ(r), lambda);
+                // The vertices found so far stay, moved with the ray point:
+                // a simplex restarted at every advance spends its iterations
+                // finding the same feature again (a capsule's side, a box's
+                // face) and ends short of the contact.
+                const VxVector4 next = vxScale(vxXYZ(r), lambda);
+                const VxVector4 shift = vxSub3(next, x);
+                for (u32 k = 0; k < s.count; ++k) s.w[k] = vxAdd(s.w[k], shift);
+                s.dirty = 1;
+                x = next;
                 w = vxSub3(x, p);
                 if (lambda > 1.0f) return false;
                 n = v;
@@ -546,6 +553,24 @@ VxVector4 convexInnerPoint(const VxGeomConvex& shape) {
     return vxScale(vxXYZ(sum), 1.0f / 6.0f);
 }
 
+// The answer of a sweep whose motion is too short to cast: touching shapes
+// hit at fraction 0 with the penetration contact (when wanted, written by
+// penetration()) or with the records of a cast that starts within the
+// margin; shapes apart get the miss records.
+template <class Penetration>
+bool staticAnswer(bool touching, bool wantPenetration, VxHitResult* resultA, VxHitResult* resultB,
+                  Penetration penetration) {
+    if (touching && wantPenetration) {
+        penetration();
+        return true;
+    }
+    const u8 hit = touching ? 1 : 0;
+    const float param = touching ? 0.0f : 1.0f;
+    if (resultA) resultA->setHitResult(kZero, kZero, 0.0f, param, hit);
+    if (resultB) resultB->setHitResult(kZero, kZero, 0.0f, param, hit);
+    return touching;
+}
+
 }  // namespace
 
 bool VxCollisionGjk::intersectAABBTriangle(const VxAABB& box, const VxTriangle& tri, VxHitResult* resultBox,
@@ -584,6 +609,14 @@ bool VxCollisionGjk::castShapes(const VxOBB& box, const VxTriangle& tri, const V
     ConvexPair pair;
     pair.shapeA = &box;
     pair.shapeB = &tri;
+    if (!(vxLengthSq3(displacement) >= mDistanceTolerance)) {
+        if (staticAnswer(penetrate(box, tri, nullptr, nullptr), wantPenetration, hitA, hitB,
+                         [&] { penetrate(box, tri, hitA, hitB); }))
+            return true;
+        if (hitA) *hitA = VxHitResult{};
+        if (hitB) *hitB = VxHitResult{};
+        return false;
+    }
     Simplex s(mCastTolerance);
     VxHitResult localA;
     VxHitResult localB;
@@ -615,6 +648,13 @@ bool VxCollisionGjk::sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri,
     ConvexPair pair;
     pair.shapeA = &box;
     pair.shapeB = &tri;
+    // A motion too short to cast (or not a number) answers as the static
+    // test at the start: the cast would run along +X instead and find what
+    // lies off the path.
+    if (!(vxLengthSq3(motion) >= mDistanceTolerance)) {
+        return staticAnswer(intersectAABBTriangle(box, tri, nullptr, nullptr), penetrationContact, resultBox, resultTri,
+                            [&] { intersectAABBTriangle(box, tri, resultBox, resultTri); });
+    }
     Simplex s(mCastTolerance);
     VxHitResult localBox;
     VxHitResult localTri;
