@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/collision/VxCapsuleSweep.h"
+#include "engine/collision/VxTriangleContactQuery.h"
 #include "engine/collision/sCollisionScrInfo.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/math/VxConstants.h"
@@ -193,7 +194,9 @@ bool particleSphereTriangle(const VxSphere& sphere, const VxVector4& velocity, c
         const VxVector4 at = vxAdd(c, vxScale(v, t));
         triangleClosestPoint(triangle, at, &near);
         const VxVector4 p = xyz(near.point);
-        result.setHitResult(p, unitOr(vxSub(p, at), vxScale(face, -1.0f)), 0.0f, t, 1);
+        // Touching at the start: the contact keeps its depth.
+        const f32 separation = t == 0.0f ? vxLength3(vxSub(p, c)) - r : 0.0f;
+        result.setHitResult(p, unitOr(vxSub(p, at), vxScale(face, -1.0f)), separation, t, 1);
     }
     if (contact) *contact = result;
     if (edgeContact) *edgeContact = offFace(face, result.normal);
@@ -209,8 +212,12 @@ bool particleCapsuleTriangle(const VxCapsule& capsule, const VxTriangle& triangl
     VxHitResult mine;
     f32 t = 0.0f;
     if (testTriangleCapsule(triangle, capsule)) {
+        // Overlapping at the start: the contact test gives the depth.
+        VxHitResult onTriangle;
         f32 distance = 0.0f;
-        if (!sweepCapsuleTriangle(capsule, triangle, VxVector4{0, 0, 0, 0}, &distance, &mine, nullptr)) return false;
+        if (!collideTriangleCapsule(triangle, capsule, &onTriangle, &mine) &&
+            !sweepCapsuleTriangle(capsule, triangle, VxVector4{0, 0, 0, 0}, &distance, &mine, nullptr))
+            return false;
     } else {
         if (vSq < kVxEpsilon) return false;
         if (vxDot3(face, vxScale(v, 1.0f / std::sqrt(vSq))) > 0.0f) return false;
