@@ -126,8 +126,9 @@ bool particleSphereQuad(const VxSphere& sphere, const VxVector4& velocity, SbcIn
         }
         const VxVector4 p = vxSub(vxAdd(c, vxScale(m, t)), vxScale(n, r));
         half = pickHalf(p);
+        // Touching at the start, a contact keeps its depth.
         if (insideHalf(p, v[half], n)) {
-            result.setHitResult(p, vxScale(n, -1.0f), 0.0f, t, 1);
+            result.setHitResult(p, vxScale(n, -1.0f), t == 0.0f ? u - r : 0.0f, t, 1);
         } else {
             // Beyond an edge or corner: the exact sweep against the nearest edge.
             int edge = 0;
@@ -145,7 +146,8 @@ bool particleSphereQuad(const VxSphere& sphere, const VxVector4& velocity, SbcIn
             const VxVector4 at = vxAdd(c, vxScale(m, te));
             const VxVector4 q = edgePoint(a, b, at);
             const VxVector4 normal = unitOr(vxSub(q, at), vxScale(n, -1.0f));
-            result.setHitResult(vxAdd(at, vxScale(normal, r)), normal, 0.0f, te, 1);
+            const f32 depth = te == 0.0f ? vxLength3(vxSub(q, at)) - r : 0.0f;
+            result.setHitResult(vxAdd(at, vxScale(normal, r)), normal, depth, te, 1);
             outcome = !offFace(n, normal);
         }
     } else {

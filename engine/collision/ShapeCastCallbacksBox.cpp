@@ -134,7 +134,9 @@ s32 castBoxTriangle(System* owner, SbcInfo& hit, ScrCollisionInfoCastConvex& que
         }
         if (travel == 0.0f && h1.separation == 0.0f) {
             atStart = true;
-        } else if (travel >= 0.0f && h1.separation < 0.0f) {
+        } else if (travel == 0.0f || (travel >= 0.0f && h1.separation < 0.0f)) {
+            // Within the cast's margin at the start (overlapping, or only
+            // near): a contact at the start at the static test's distance.
             atStart = true;
             startDistance = h0.separation;
         } else {

@@ -8,6 +8,7 @@
 #include "engine/collision/tests/ConvexTestSupport.h"
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "engine/collision/ShapeCastCallbacks.h"
@@ -19,6 +20,7 @@
 #include "engine/collision/sCollisionScrInfo.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/math/VxVectorOps.h"
+#include "testing/CollisionMeshSupport.h"
 
 namespace shape_cast_callbacks_test {
 
@@ -260,6 +262,24 @@ TEST(ShapeCastCallbacks, StartContactsAndShapesMovingAway) {
     }
 }
 
+// A box that starts within the cast's margin of a face (near it, not
+// touching) has a contact at the start, in the world and in a moved
+// object's space alike: it never passes through the face.
+TEST(ShapeCastCallbacks, BoxNearAFaceAtTheStartHasAStartContact) {
+    for (bool moved : {false, true}) {
+        SCOPED_TRACE(moved);
+        Face face = floorAt(0.0f);
+        if (moved) face.move(0.5f, v3(0, 0, 0));
+        VxGeomAABB box = boxShape(v3(0.4f, 0.3f, 0.2f));
+        VxGeomOBB local;
+        Cast cast(v3(0, 0.35f, 0), v3(0, -2, 0), &box, &local);
+        ASSERT_EQ(visit(CastCallbackSet::box(), cast, face), 1);
+        EXPECT_EQ(cast.query.mHitTime, 0.0f);
+        EXPECT_LT(cast.query.mHitDistance, 0.05f);
+        EXPECT_GT(cast.query.mHitNormal.y, 0.99f);
+    }
+}
+
 // Once a contact at the start is kept, later swept hits of the same cast
 // are refused; a deeper start contact still replaces it.
 TEST(ShapeCastCallbacks, StartContactBlocksLaterSweptHits) {
@@ -417,6 +437,47 @@ TEST(ShapeCastCallbacks, MotionsThatAreNotNumbersHitNothing) {
         EXPECT_EQ(cast.query.mContactFound, 0) << k;
         EXPECT_EQ(cast.query.mHitTime, kVxFloatMax) << k;
     }
+}
+
+// A registered mesh's quad tested as one face pair: falling onto it, the
+// fraction at which the sphere reaches it and the half it lands on; resting
+// on it, a contact at the start.
+TEST(ShapeCastCallbacks, SphereMeetsAMeshQuadAsOneFace) {
+    auto sys = std::make_unique<System>();
+    rCollision* mesh = collision_test::makeMesh({collision_test::floorPart(0, 0, 0, 1)});
+    ASSERT_NE(mesh, nullptr);
+    const s32 index = sys->registerSbc(mesh, -1, 0, true, 0);
+    struct Case {
+        const char* what;
+        VxVector4 start;
+        VxVector4 move;
+        s32 kept;
+        f32 time;
+        f32 distance;
+    };
+    const Case cases[] = {
+        {"falling onto it", v3(0.5f, 2, -0.5f), v3(0, -4, 0), 1, 0.4375f, kVxFloatMax},
+        {"resting on it", v3(0.5f, 0.2f, -0.5f), v3(0, -1, 0), 1, 0.0f, -0.051f},
+        {"moving away", v3(0.5f, 0.2f, -0.5f), v3(0, 1, 0), 0, kVxFloatMax, kVxFloatMax},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SbcInfo quad;
+        quad.setSbcHit(index, 0, 0, 2);
+        quad.mSubIndex = 0;
+        VxGeomSphere sphere = sphereShape(0.25f), local = sphereShape(0.25f);
+        Cast cast(c.start, c.move, &sphere, &local);
+        castSphereEnterStatic(nullptr, nullptr, cast.query);
+        EXPECT_EQ(castSphereQuad(sys.get(), quad, cast.query), c.kept);
+        EXPECT_NEAR(cast.query.mHitTime, c.time, 1e-4f);
+        EXPECT_NEAR(cast.query.mHitDistance, c.distance, 1e-4f);
+        if (c.kept) {
+            EXPECT_GT(cast.query.mHitNormal.y, 0.99f);
+            EXPECT_EQ(cast.query.mHitInfo.mTriangleIndex, 0);
+        }
+    }
+    sys.reset();
+    mesh->release();
 }
 
 // ---- the swept-hit acceptance -------------------------------------------------------
