@@ -103,6 +103,15 @@ public:
         mConsole->command(line, &answer);
         return answer;
     }
+    // Whether satellite n's seat takes medals now, and how many it took.
+    bool selectorOpen(uint32_t n, uint32_t seat) {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mSatellites[n - 1]->medalSelectorOpen(seat);
+    }
+    uint64_t medalsAccepted(uint32_t n, uint32_t seat) {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mSatellites[n - 1]->medalsAccepted(seat);
+    }
     std::string centerPath(int board) const { return mCenter->devicePath(board); }
     std::string satellitePath(uint32_t n) const { return mSatellites[n - 1]->devicePath(); }
     std::string lampPath(uint32_t n) const { return mLamps[n - 1]->devicePath(); }
@@ -281,9 +290,17 @@ void linkedOn(benchmark::State& state, const char* gpu) {
             const sQelSystem* system = sQelSystem::getInstance();
             ready = system && system->isGameRunning();
         }
+        // Medals in at both seats once their selectors open (the center's
+        // settings open them), all of them counted.
+        const auto seatsOpen = [&] { return boards.selectorOpen(1, 0) && boards.selectorOpen(1, 1); };
+        for (u32 i = 0; ready && i < 60 * build->mFps && !seatsOpen(); ++i) paced(1);
+        ready = ready && seatsOpen();
         if (ready) {
             boards.command("medal 1 0 200");
             boards.command("medal 1 1 200");
+            for (u32 i = 0;
+                 i < 60 * build->mFps && (boards.medalsAccepted(1, 0) < 200 || boards.medalsAccepted(1, 1) < 200); ++i)
+                paced(1);
             paced(10 * build->mFps);
             for (auto _ : state) {
                 const auto begin = std::chrono::steady_clock::now();
@@ -300,7 +317,7 @@ void linkedOn(benchmark::State& state, const char* gpu) {
     std::error_code error;
     std::filesystem::remove_all(folder, error);
     if (!ready) {
-        state.SkipWithError("the satellite's stations did not start running (see the programs' output.log)");
+        state.SkipWithError("the satellite's stations did not start running or took no medals");
         return;
     }
     const double perFrame = state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
