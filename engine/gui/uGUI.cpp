@@ -19,6 +19,9 @@
 VX_DTI_DEFINE(uGUI, uCoord, 0);
 
 uGUI::uGUI() {
+    // A screen takes part in the viewports' scene draw (draw mode bit 0),
+    // where the camera of its view shows it.
+    setDrawMode(1);
     mVariables.mAutoDelete = true;
     for (Pair& s : mScales) s = {1.0f, 1.0f};
 }

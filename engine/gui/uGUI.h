@@ -59,6 +59,7 @@ public:
         f32 y;
     };
 
+    // Draw mode 1: drawn in the viewports' scene draw.
     uGUI();
     ~uGUI() override;
 

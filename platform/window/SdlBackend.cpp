@@ -135,6 +135,14 @@ public:
     bool waitEvent(Event* out, uint32_t timeoutMs) override;
 
 private:
+    // Where the program's window positions count from on the desktop, read
+    // from the settings when the first window is made (the program has
+    // named the settings' folder by then).
+    void readOrigin();
+    bool mOriginRead = false;
+    int32_t mOriginX = 0;
+    int32_t mOriginY = 0;
+
     struct Window {
         SDL_Window* sdl = nullptr;
         Uint32 sdlId = 0;
@@ -253,6 +261,15 @@ WindowId SdlBackend::bySdlId(Uint32 sdlId) const {
     return it == mBySdl.end() ? 0 : it->second;
 }
 
+void SdlBackend::readOrigin() {
+    if (mOriginRead) return;
+    mOriginRead = true;
+    const std::string origin = ini::platformSetting("window", "origin", "");
+    if (!internal::parseOrigin(origin.c_str(), &mOriginX, &mOriginY))
+        fprintf(stderr, "window: [window] origin=%s is not X,Y; the windows count from the desktop's corner\n",
+                origin.c_str());
+}
+
 WindowId SdlBackend::createWindow(const WindowDesc& desc, Procedure procedure, void* user) {
     if (desc.clientWidth < 0 || desc.clientHeight < 0 || !displayLive()) return 0;
     if (desc.owner != 0) {
@@ -262,7 +279,9 @@ WindowId SdlBackend::createWindow(const WindowDesc& desc, Procedure procedure, v
     }
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (desc.popup) flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window* sdl = SDL_CreateWindow(desc.title ? desc.title : "", desc.x, desc.y, std::max(desc.clientWidth, 1),
+    readOrigin();
+    const int32_t x = desc.x + mOriginX, y = desc.y + mOriginY;
+    SDL_Window* sdl = SDL_CreateWindow(desc.title ? desc.title : "", x, y, std::max(desc.clientWidth, 1),
                                        std::max(desc.clientHeight, 1), flags);
     if (!sdl) return 0;
     SDL_SysWMinfo info;
@@ -282,8 +301,8 @@ WindowId SdlBackend::createWindow(const WindowDesc& desc, Procedure procedure, v
         w.sdl = sdl;
         w.sdlId = SDL_GetWindowID(sdl);
         w.owner = desc.owner;
-        w.frameX = desc.x;
-        w.frameY = desc.y;
+        w.frameX = x;
+        w.frameY = y;
         w.closeBox = desc.closeBox;
         mBySdl[w.sdlId] = id;
     }
@@ -384,6 +403,8 @@ bool SdlBackend::getWindowRect(WindowId id, Rect* out) const {
     SDL_GetWindowSize(sdl, &w, &h);
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    x -= mOriginX;
+    y -= mOriginY;
     out->left = x - left;
     out->top = y - top;
     out->right = x + w + right;
@@ -428,7 +449,7 @@ bool SdlBackend::setPlacement(WindowId id, int32_t x, int32_t y, int32_t clientW
     int top = 0, left = 0, bottom = 0, right = 0;
     SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right);
     SDL_SetWindowSize(sdl, clientWidth, clientHeight);
-    SDL_SetWindowPosition(sdl, x + left, y + top);
+    SDL_SetWindowPosition(sdl, x + mOriginX + left, y + mOriginY + top);
     return true;
 }
 

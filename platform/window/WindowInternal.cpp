@@ -1,8 +1,10 @@
 #include "platform/window/WindowInternal.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <stddef.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -38,6 +40,40 @@ bool socketAddress(const char* key, sockaddr_un* addr, socklen_t* length) {
 }
 
 }  // namespace
+
+namespace {
+
+// A decimal integer from p up to the first character it does not take;
+// false for no digits or a value out of range.
+bool readCoordinate(const char** p, int32_t* out) {
+    const char* start = *p;
+    while (*start == ' ') ++start;
+    if (!((*start >= '0' && *start <= '9') || ((*start == '-' || *start == '+') && start[1] >= '0' && start[1] <= '9')))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = strtol(start, &end, 10);
+    if (errno == ERANGE || v < -(1L << 20) || v > (1L << 20)) return false;
+    while (*end == ' ') ++end;
+    *out = static_cast<int32_t>(v);
+    *p = end;
+    return true;
+}
+
+}  // namespace
+
+bool parseOrigin(const char* text, int32_t* x, int32_t* y) {
+    *x = *y = 0;
+    if (!text || !*text) return true;
+    const char* p = text;
+    int32_t ox = 0, oy = 0;
+    if (!readCoordinate(&p, &ox) || *p != ',') return false;
+    ++p;
+    if (!readCoordinate(&p, &oy) || *p) return false;
+    *x = ox;
+    *y = oy;
+    return true;
+}
 
 std::vector<WindowId> destroyOrder(WindowId root, const std::map<WindowId, WindowId>& ownerOf) {
     std::vector<WindowId> order;

@@ -16,6 +16,12 @@ namespace platform::window::internal {
 // equals). ownerOf maps every live window to its owner (0 for none).
 std::vector<WindowId> destroyOrder(WindowId root, const std::map<WindowId, WindowId>& ownerOf);
 
+// Where a program's windows stand on the desktop: the corner its window
+// positions count from, read from "X,Y" (platform.ini [window] origin).
+// Empty text is 0,0; text that is not two integers separated by a comma is
+// refused (false, the origin 0,0).
+bool parseOrigin(const char* text, int32_t* x, int32_t* y);
+
 // One bound restore socket.
 class RestoreListener {
 public:

@@ -35,15 +35,16 @@ using programtest::ProgramRun;
 
 namespace {
 
-// The first satellite's windows, where the test puts them (a row of the
-// screen nothing else uses): its left seat (seat 0) on the sub display, its
-// right seat (seat 1) on the main window.
+// The first satellite's windows where the run script places them (its row
+// of the screen, the top one): its left seat (seat 0) on the sub display,
+// its right seat (seat 1) on the main window, the two side by side as the
+// program's settings give them.
 struct StationWindow {
     const char* name;
     const char* title;
     int x, y;
 };
-constexpr StationWindow kWindows[] = {{"left", "SubDisplay", 0, 1440}, {"right", "VX RUNTIME", 1280, 1440}};
+constexpr StationWindow kWindows[] = {{"left", "SubDisplay", 1280, 0}, {"right", "VX RUNTIME", 0, 0}};
 
 // The process whose standard output is the file (scripts/run gives each
 // program its own log).
@@ -160,17 +161,27 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         },
         240000))
         << dir.read("cabinet/center/output.log") << satelliteLog();
-    // Its windows apart from the others, each shown whole.
+    // Its windows where the cabinet's screens stand, apart from the other
+    // programs' windows, each shown whole.
     satellite = processWritingTo(dir.path("cabinet/st1/output.log"));
     ASSERT_GT(satellite, 0);
     for (const StationWindow& w : kWindows) {
         SCOPED_TRACE(w.name);
         unsigned long window = 0;
         ASSERT_TRUE(testing_wait::eventually([&] { return (window = windowOf(w)) != 0; }));
-        ASSERT_TRUE(x.move(window, w.x, w.y));
-        ASSERT_TRUE(testing_wait::eventually([&] { return x.findWindowAt(w.title, w.x, w.y) == window; }));
+        EXPECT_TRUE(testing_wait::eventually([&] { return x.findWindowAt(w.title, w.x, w.y) == window; }));
     }
     showsReference("linked");
+    // The cockpit's middle panel (the stocked jackpot or "INSERT MEDALS",
+    // both of layout colour (30, 70, 140)) is drawn into the sRGB-encoded
+    // scene: the window shows that colour encoded once,
+    // (c / 255)^(1 / 2.2) x 255.
+    for (const StationWindow& w : kWindows) {
+        SCOPED_TRACE(w.name);
+        testing_image::Image picture;
+        ASSERT_TRUE(x.picture(windowOf(w), &picture.width, &picture.height, &picture.rgba));
+        EXPECT_TRUE(testing_image::isColour(picture, 340, 310, 96, 142, 194, 255, 3));
+    }
 
     // Medals in at the left seat from the simulator's input. The seat's
     // selector opens once the center's settings have come; medals inserted

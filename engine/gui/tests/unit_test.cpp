@@ -14,6 +14,7 @@
 #include "engine/gui/uGUIScheduler.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
+#include "engine/scene/sUnit.h"
 
 namespace {
 
@@ -497,3 +498,36 @@ TEST_F(UnitTest, SchedulerUnitFollowsFlowId) {
     unit.clear();
 }
 }  // namespace
+
+namespace unit_draw_test {
+
+// GUI units as game code makes them, counting the draws the unit draw pass
+// gives them.
+template <class Base>
+class Counted : public Base {
+public:
+    void draw(cDraw*) override { ++mDraws; }
+    u32 mDraws = 0;
+};
+
+// Every GUI unit the engine offers is drawn by the unit draw pass of a
+// viewport's scene draw (a fresh draw context's draw-mode masks) once it
+// has started and is in the view.
+TEST(GuiUnitDraw, EveryGuiUnitTakesPartInTheViewportsSceneDraw) {
+    sUnit units{4, 8};
+    auto* plain = new Counted<uGUI>();
+    auto* scheduler = new Counted<uGUIScheduler>();
+    ASSERT_TRUE(units.addUnit(0, plain, 0));
+    ASSERT_TRUE(units.addUnit(0, scheduler, 0));
+    units.update();
+    cDraw context;
+    context.resetState();
+    plain->setDrawView(1u << context.mView);
+    scheduler->setDrawView(1u << context.mView);
+    units.draw(&context);
+    EXPECT_EQ(plain->mDraws, 1u);
+    EXPECT_EQ(scheduler->mDraws, 1u);
+    units.deleteAllUnits();
+}
+
+}  // namespace unit_draw_test

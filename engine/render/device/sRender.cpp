@@ -17,6 +17,7 @@
 #include "platform/gpu/Device.h"
 #include "platform/sys/Event.h"
 #include "platform/sys/Thread.h"
+#include "platform/window/Window.h"
 
 VX_DTI_DEFINE(sRender, cSystem, 0);
 
@@ -333,6 +334,12 @@ void sRender::createDevice(u32 flags) {
         if (device->getOutput(i, &output) != Result::Ok || !output) break;
         Display& d = mDisplay[i];
         d.window = WindowTarget{windows.backend, i == 0 ? windows.main : windows.sub};
+        // The window's place as it was made: a windowed reset before any
+        // switch or size change puts the window back there, not at the
+        // desktop's corner.
+        platform::window::Rect placed;
+        if (d.window.backend && d.window.backend->getWindowRect(d.window.window, &placed))
+            d.savedRect = Rect{placed.left, placed.top, placed.right, placed.bottom};
         if (i == 0) {
             d.pSwapChain = chain;
             mpSwapChain = nullptr;

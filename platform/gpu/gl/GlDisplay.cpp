@@ -205,9 +205,14 @@ Result SwapChainImpl::present(uint32_t syncInterval, uint32_t flags) {
             glNamedFramebufferReadBuffer(mReadFramebufferGl, GL_COLOR_ATTACHMENT0);
             glDisable(GL_SCISSOR_TEST);
             glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            // The window shows the buffer's bytes as they are. A window's
+            // framebuffer may be sRGB-capable (Mesa's are), and with sRGB
+            // writes on the blit would encode the colours a second time.
+            glDisable(GL_FRAMEBUFFER_SRGB);
             // Row 0 of the buffer is the top; the window's row 0 its bottom.
             glBlitNamedFramebuffer(mReadFramebufferGl, 0, 0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
                                    GL_NEAREST);
+            glEnable(GL_FRAMEBUFFER_SRGB);
             auto display = static_cast<EGLDisplay>(dev->displayGl());
             eglSwapInterval(display, static_cast<EGLint>(syncInterval));
             eglSwapBuffers(display, static_cast<EGLSurface>(mSurfaceGl));

@@ -138,3 +138,73 @@ TEST(GlWindows, TwoSdlWindowsEachShowTheirDisplaysPicture) {
     }
     server.stop();
 }
+
+// A window shows its back buffer's bytes as they are, whatever the window's
+// framebuffer does with colours: colours between black and white are where
+// a second sRGB encoding on the way to the window shows.
+TEST(GlWindows, AWindowShowsTheBackBuffersBytesUnchanged) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "X11 from two threads is outside what the thread sanitizer can check";
+#endif
+    const std::string xvfb = findInPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
+    VirtualDisplay server;
+    std::string error;
+    ASSERT_TRUE(server.start(xvfb, &error)) << error;
+    ScopedEnv env;
+    env.set("DISPLAY", server.display().c_str());
+    env.set("WAYLAND_DISPLAY", nullptr);
+    env.set("SDL_VIDEODRIVER", "x11");
+    {
+        std::unique_ptr<win::Backend> b = win::createSdl();
+        ASSERT_TRUE(b);
+        win::WindowDesc d;
+        d.clientWidth = 160;
+        d.clientHeight = 120;
+        d.popup = true;
+        d.title = "bytes";
+        const win::WindowId window = b->createWindow(d, nullptr, nullptr);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(b->show(window, true));
+        EXPECT_TRUE(waitForPaint(*b, window));
+        SwapChainDesc sd;
+        sd.mode.width = 160;
+        sd.mode.height = 120;
+        sd.mode.format = Format::Rgba8Unorm;
+        sd.window = WindowTarget{b.get(), window};
+        const FeatureLevel level = FeatureLevel::Level11_0;
+        Device* device = nullptr;
+        Context* context = nullptr;
+        SwapChain* chain = nullptr;
+        const Result r = createDevice("gl", &level, 1, &sd, &device, &context, &chain);
+        if (r == Result::Unsupported) GTEST_SKIP() << "no EGL OpenGL 4.5 context on X11 here";
+        ASSERT_EQ(r, Result::Ok);
+        // Bytes (30, 70, 140) and a grey of 64: an sRGB encoding on the way
+        // would show them near (96, 141, 194) and 137.
+        const struct { int red, green, blue; } cases[] = {{30, 70, 140}, {64, 64, 64}, {200, 12, 99}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.red << "," << c.green << "," << c.blue);
+            const float colour[4] = {c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, 1.0f};
+            Texture* back = nullptr;
+            ASSERT_EQ(chain->getBuffer(0, &back), Result::Ok);
+            TargetView* view = nullptr;
+            ASSERT_EQ(device->createTargetView(back, nullptr, &view), Result::Ok);
+            context->clearTarget(view, colour);
+            view->release();
+            back->release();
+            EXPECT_EQ(chain->present(0, 0), Result::Ok);
+            static_cast<GlDevice*>(device)->finish();
+            uint8_t rgb[3] = {};
+            const bool shown = testing_wait::eventually([&] {
+                return readXWindowPixel(win::sdlWindowOf(*b, window), 80, 60, rgb) && std::abs(rgb[0] - c.red) <= 1 &&
+                    std::abs(rgb[1] - c.green) <= 1 && std::abs(rgb[2] - c.blue) <= 1;
+            });
+            EXPECT_TRUE(shown) << int(rgb[0]) << "," << int(rgb[1]) << "," << int(rgb[2]);
+        }
+        chain->release();
+        context->release();
+        device->release();
+        b->destroyWindow(window);
+    }
+    server.stop();
+}

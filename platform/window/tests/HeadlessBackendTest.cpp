@@ -1,4 +1,5 @@
 #include "platform/window/Window.h"
+#include "platform/window/WindowInternal.h"
 #include "platform/window/tests/TestWindowDesc.h"
 #include "testing/Eventually.h"
 
@@ -413,4 +414,33 @@ TEST(HeadlessBackend, PlacementStyleProcedureAndCompositions) {
                                                                   {w, EventType::CompositionEnd}};
     EXPECT_EQ(second.events, expected);
     EXPECT_TRUE(first.events.empty());
+}
+
+// The windows' origin as the settings write it; anything else is refused
+// and leaves the desktop's corner.
+TEST(WindowOrigin, ReadsXCommaYAndRefusesTheRest) {
+    const struct {
+        const char* text;
+        bool ok;
+        int32_t x, y;
+    } cases[] = {
+        {"", true, 0, 0},
+        {"0,720", true, 0, 720},
+        {" 1280 , 1440 ", true, 1280, 1440},
+        {"-50,+20", true, -50, 20},
+        {"1280", false, 0, 0},
+        {"1280,", false, 0, 0},
+        {",720", false, 0, 0},
+        {"12x,7", false, 0, 0},
+        {"1,2,3", false, 0, 0},
+        {"99999999999,0", false, 0, 0},
+        {"2000000,0", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int32_t x = 7, y = 7;
+        EXPECT_EQ(platform::window::internal::parseOrigin(c.text, &x, &y), c.ok);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
 }

@@ -290,3 +290,63 @@ TEST(SdlXvfb, TheMouseTouchesItsWindowAndKeysGoToTheBoardKeySocket) {
     close(keys);
     server.stop();
 }
+
+// The settings' origin moves the program's windows on the desktop: two
+// windows made side by side stand side by side from the origin, and the
+// program still reads and sets their places in its own coordinates.
+TEST(SdlXvfb, TheOriginSettingPlacesTheWindowsFromItsCorner) {
+    const std::string xvfb = findInPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
+    VirtualDisplay server;
+    std::string error;
+    ASSERT_TRUE(server.start(xvfb, &error)) << error;
+    ScopedEnv env;
+    env.set("DISPLAY", server.display().c_str());
+    env.set("WAYLAND_DISPLAY", nullptr);
+    env.set("SDL_VIDEODRIVER", "x11");
+    env.set("QEL_WINDOW_ORIGIN", "100,200");
+    {
+        std::unique_ptr<Backend> b = createSdl();
+        ASSERT_TRUE(b) << SDL_GetError();
+        WindowDesc d;
+        d.clientWidth = 320;
+        d.clientHeight = 240;
+        d.title = "main";
+        const WindowId main = b->createWindow(d, nullptr, nullptr);
+        d.x = 320;
+        d.title = "sub";
+        const WindowId sub = b->createWindow(d, nullptr, nullptr);
+        ASSERT_NE(main, 0u);
+        ASSERT_NE(sub, 0u);
+        ASSERT_TRUE(b->show(main, true));
+        ASSERT_TRUE(b->show(sub, false));
+        EXPECT_TRUE(waitFor(*b, EventType::Paint, sub, testing_wait::kPatienceMs));
+        const struct {
+            WindowId window;
+            int x;
+        } cases[] = {{main, 0}, {sub, 320}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.x);
+            XWindowShot shot;
+            ASSERT_TRUE(takeXWindowShot(sdlWindowOf(*b, c.window), &shot)) << SDL_GetError();
+            EXPECT_EQ(shot.rootX, 100 + c.x);
+            EXPECT_EQ(shot.rootY, 200);
+            Rect r;
+            ASSERT_TRUE(b->getWindowRect(c.window, &r));
+            EXPECT_EQ(r.left, c.x);
+            EXPECT_EQ(r.top, 0);
+        }
+        // Put back where the program read it, the window stays.
+        Rect r;
+        ASSERT_TRUE(b->getWindowRect(sub, &r));
+        ASSERT_TRUE(b->setPlacement(sub, r.left, r.top, 320, 240));
+        XWindowShot shot;
+        EXPECT_TRUE(testing_wait::eventually([&] {
+            return takeXWindowShot(sdlWindowOf(*b, sub), &shot) && shot.rootX == 420 && shot.rootY == 200;
+        })) << shot.rootX
+            << "," << shot.rootY;
+        b->destroyWindow(sub);
+        b->destroyWindow(main);
+    }
+    server.stop();
+}

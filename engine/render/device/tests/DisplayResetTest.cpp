@@ -239,6 +239,44 @@ TEST_F(DisplayReset, AWindowGetsTheFittedSizeAtItsPlace) {
     EXPECT_EQ(device->callCount(Call::ResizeTarget), 0u);
 }
 
+// A windowed start whose request holds the full-screen switch (what the
+// settings' FullScreen=OFF gives) keeps both windows where they were made:
+// side by side, never moved to the corner of the desktop.
+TEST_F(DisplayReset, AWindowedStartKeepsBothWindowsWhereTheyStand) {
+    // Two outputs, one for each window.
+    sConfig.outputs.push_back(sConfig.outputs.front());
+    platform::window::WindowDesc desc;
+    desc.clientWidth = 1280;
+    desc.clientHeight = 720;
+    desc.x = 40;
+    desc.y = 30;
+    source.ownWindows = true;
+    source.windows = &windows;
+    source.mainWindow = windows.createWindow(desc, nullptr, nullptr);
+    desc.x = 1320;
+    desc.title = "SubDisplay";
+    source.subWindow = windows.createWindow(desc, nullptr, nullptr);
+    make(sRender::kDefaultFlags | sRender::FLAG_NO_RENDERING_THREAD);
+    ASSERT_EQ(render->getDisplayCount(), 2u);
+    ASSERT_FALSE(render->mFullScreen);
+    render->setFullScreen(true);
+    render->setFullScreen(false);
+    ASSERT_NE(render->getResetRequest() & sRender::RESET_FULL_SCREEN, 0u);
+    render->resetDevice();
+    const struct {
+        u32 window;
+        s32 left;
+    } cases[] = {{source.mainWindow, 40}, {source.subWindow, 1320}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        platform::window::Rect r;
+        ASSERT_TRUE(windows.getWindowRect(c.window, &r));
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.top, 30);
+        EXPECT_EQ(r.right - r.left, 1280);
+    }
+}
+
 TEST_F(DisplayReset, SharedTexturesComeBackFirstThenViewsSceneAndFrameCache) {
     make(sRender::kDefaultFlags | sRender::FLAG_NO_RENDERING_THREAD);
     render->resetDevice();
