@@ -163,22 +163,22 @@ bool sweepSphereAABB(const VxSphere& sphere, const VxAABB& box, const VxVector4&
         } else {
             VxVector4 corner;
             if (!aabbRegionCorner(&corner, box, code)) return false;
+            // The corner sphere, and the three edges meeting at the corner:
+            // the path may graze an edge before it reaches the corner.
             VxHitResult rec;
             f32 tc = 0.0f;
             if (castRaySphere(ray, sweepSphereAt(corner, r), &tc, &rec, nullptr)) {
                 best = tc;
                 chosen = rec;
                 found = true;
-            } else {
-                // The three edges meeting at the corner.
-                const f32 lo[3] = {box.minpos.x, box.minpos.y, box.minpos.z};
-                const f32 hi[3] = {box.maxpos.x, box.maxpos.y, box.maxpos.z};
-                for (int axis = 0; axis < 3; ++axis) {
-                    VxVector4 other = corner;
-                    const f32 at = (&corner.x)[axis];
-                    (&other.x)[axis] = at == lo[axis] ? hi[axis] : lo[axis];
-                    tryCapsule(corner, other);
-                }
+            }
+            const f32 lo[3] = {box.minpos.x, box.minpos.y, box.minpos.z};
+            const f32 hi[3] = {box.maxpos.x, box.maxpos.y, box.maxpos.z};
+            for (int axis = 0; axis < 3; ++axis) {
+                VxVector4 other = corner;
+                const f32 at = (&corner.x)[axis];
+                (&other.x)[axis] = at == lo[axis] ? hi[axis] : lo[axis];
+                tryCapsule(corner, other);
             }
         }
         if (!found) return false;
