@@ -327,7 +327,7 @@ TEST(ShapeSweepTest, BoxesAgainstPlanesAndTriangles) {
     const VxTriangle tri{cvec(-2, 0, -2), cvec(-2, 0, 3), cvec(3, 0, -2)};
     ASSERT_TRUE(sweepAABBTriangle(box, tri, cvec(0.1f, -4, 0), &t, &h1, &h2, 0.0001f, 0.001f));
     const double f = firstTouchMonotone([&](float g) { return box.minpos.y - 4 * g <= 0; });
-    EXPECT_NEAR(t, f * vxLength3(cvec(0.1f, -4, 0)), 0.1f);
+    EXPECT_NEAR(t, f * vxLength3(cvec(0.1f, -4, 0)), 1e-4f * vxLength3(cvec(0.1f, -4, 0)));
     EXPECT_NEAR(h2.point.y, 0.0f, 1e-3f);
     EXPECT_TRUE(sweepAABBTriangle(VxAABB{cvec(0, -0.1f, 0), cvec(1, 0.5f, 1)}, tri, cvec(0, 1, 0), &t, &h1, &h2,
                                   0.0001f, 0.001f));
@@ -337,6 +337,47 @@ TEST(ShapeSweepTest, BoxesAgainstPlanesAndTriangles) {
     // A triangle without area is never hit.
     EXPECT_FALSE(sweepAABBTriangle(box, VxTriangle{cvec(-2, 0, 0), cvec(0, 0, 0), cvec(2, 0, 0)}, cvec(0, -4, 0), &t,
                                    nullptr, nullptr, 0.0001f, 0.001f));
+}
+
+TEST(ShapeSweepTest, BoxTriangleSweepsAgainstTheOracle) {
+    // Seeded boxes thrown at a tilted triangle: the first contact agrees with
+    // the scanned overlap test, the point lies on the triangle and on the
+    // moved box; boxes passing close by (within the solver's margin) miss.
+    const VxTriangle tri{cvec(-2, -1, -1), cvec(1, 2, -0.5f), cvec(0.5f, -0.5f, 2)};
+    Dice dice(21);
+    int hits = 0, misses = 0;
+    for (int i = 0; i < 200; ++i) {
+        const VxVector4 c = vxScale(unit3(dice.point(-1, 1)), dice.in(3, 5));
+        const VxVector4 h = cvec(dice.in(0.1f, 0.8f), dice.in(0.1f, 0.8f), dice.in(0.1f, 0.8f));
+        const VxAABB box{vxSub3(c, h), vxAdd(c, h)};
+        const VxVector4 m = vxScale(vxSub3(dice.point(-1.5f, 1.5f), c), dice.in(0.5f, 1.5f));
+        if (testTriangleAABB(tri, box)) continue;
+        const double f = firstTouchScanned([&](float g) {
+            const VxVector4 d = vxScale(m, g);
+            return testTriangleAABB(tri, VxAABB{vxAdd(box.minpos, d), vxAdd(box.maxpos, d)});
+        });
+        f32 t = -1;
+        VxHitResult h1, h2;
+        const bool hit = sweepAABBTriangle(box, tri, m, &t, &h1, &h2, 0.0001f, 0.001f);
+        ASSERT_EQ(hit, f >= 0) << "case " << i;
+        if (!hit) {
+            ++misses;
+            continue;
+        }
+        ++hits;
+        const float len = vxLength3(m);
+        ASSERT_NEAR(t, f * len, 1e-4 * len) << "case " << i;
+        EXPECT_LT(pointTriangleDistanceSq(tri, h2.point), 1e-8f) << "case " << i;
+        const VxVector4 d = vxScale(m, t / len);
+        EXPECT_LT(aabbPointDistanceSq(VxAABB{vxAdd(box.minpos, d), vxAdd(box.maxpos, d)}, h1.point), 1e-8f);
+        EXPECT_GT(vxDot3(h1.normal, m), 0.0f) << "the normal faces the motion, case " << i;
+    }
+    EXPECT_GT(hits, 40);
+    EXPECT_GT(misses, 20);
+    // Passing 0.05 beside the triangle's plane: no contact.
+    const VxTriangle floor{cvec(-2, 0, -2), cvec(-2, 0, 3), cvec(3, 0, -2)};
+    EXPECT_FALSE(sweepAABBTriangle(VxAABB{cvec(-5, 0.05f, 0), cvec(-4, 1, 1)}, floor, cvec(8, 0, 0), nullptr, nullptr,
+                                   nullptr, 0.0001f, 0.001f));
 }
 
 // A rectangle leaning about x: P0 at (-1, 0, -1), width 3 along u = x,
