@@ -78,7 +78,7 @@ bool boxTriangleFeatures(const VxAABB& box, const VxTriangle& tri, const VxVecto
 
 bool sweepAABBPlane(const VxAABB& box, const VxPlane& plane, const VxVector4& motion, f32* travel, VxHitResult* h1,
                     VxHitResult* h2) {
-    if (!contactShapeValid(box) || !contactShapeValid(plane) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(box) || !contactShapeValid(plane) || !castMotionValid(motion)) return false;
     if (collideAABBPlane(box, plane, h1, h2)) {
         castPutTravel(travel, 0.0f);
         return true;
@@ -112,7 +112,7 @@ bool sweepAABBPlaneXZ(const VxAABB& box, const VxPlaneXZ& plane, const VxVector4
 
 bool sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri, const VxVector4& motion, f32* travel, VxHitResult* h1,
                        VxHitResult* h2, f32 distanceTolerance, f32 castTolerance) {
-    if (!contactShapeValid(box) || !contactShapeValid(tri) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(box) || !contactShapeValid(tri) || !castMotionValid(motion)) return false;
     if (!vxTriangleNormalUsable(vxTriangleNormal(tri))) return false;
     VxHitResult staticTri, staticBox;
     if (collideTriangleAABB(tri, box, &staticTri, &staticBox)) {

@@ -181,7 +181,7 @@ bool sweepCapsule(const VxCapsule& capsule, const VxVector4& motion, f32* distan
 
 bool sweepCapsuleAABB(const VxCapsule& capsule, const VxAABB& box, const VxVector4& motion, f32* distance,
                       VxHitResult* resultCapsule, VxHitResult* resultShape) {
-    if (!contactShapeValid(capsule) || !contactShapeValid(box) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(capsule) || !contactShapeValid(box) || !castMotionValid(motion)) return false;
     // A capsule whose axis has collapsed is its end sphere.
     if (vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq)
         return sweepSphereAABB(capsuleEndSphere(capsule), box, motion, distance, resultCapsule, resultShape);
@@ -203,7 +203,7 @@ bool sweepCapsuleAABB(const VxCapsule& capsule, const VxAABB& box, const VxVecto
 
 bool sweepCapsuleOBB(const VxCapsule& capsule, const VxOBB& box, const VxVector4& motion, f32* distance,
                      VxHitResult* resultCapsule, VxHitResult* resultShape) {
-    if (!contactShapeValid(capsule) || !contactShapeValid(box) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(capsule) || !contactShapeValid(box) || !castMotionValid(motion)) return false;
     // A capsule whose axis has collapsed is its end sphere.
     if (vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq)
         return sweepSphereOBB(capsuleEndSphere(capsule), box, motion, distance, resultCapsule, resultShape);
@@ -238,7 +238,7 @@ bool sweepCapsuleOBB(const VxCapsule& capsule, const VxOBB& box, const VxVector4
 
 bool sweepCapsuleSphere(const VxCapsule& capsule, const VxSphere& sphere, const VxVector4& motion, f32* distance,
                         VxHitResult* resultCapsule, VxHitResult* resultShape) {
-    if (!contactShapeValid(capsule) || !contactShapeValid(sphere) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(capsule) || !contactShapeValid(sphere) || !castMotionValid(motion)) return false;
     // A capsule whose axis has collapsed is its end sphere.
     if (vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq)
         return sweepSphereSphere(capsuleEndSphere(capsule), sphere, motion, distance, resultCapsule, resultShape);
@@ -269,7 +269,7 @@ bool sweepCapsuleSphere(const VxCapsule& capsule, const VxSphere& sphere, const 
 
 bool sweepCapsuleCapsule(const VxCapsule& capsule, const VxCapsule& other, const VxVector4& motion, f32* distance,
                          VxHitResult* resultCapsule, VxHitResult* resultShape) {
-    if (!contactShapeValid(capsule) || !contactShapeValid(other) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(capsule) || !contactShapeValid(other) || !castMotionValid(motion)) return false;
     // Collapsed axes are end spheres.
     const bool pointP = vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq;
     const bool pointQ = vxLengthSq3(vxSub(other.p1, other.p0)) < kTinySq;
@@ -311,7 +311,7 @@ bool sweepCapsuleCapsule(const VxCapsule& capsule, const VxCapsule& other, const
 
 bool sweepCapsuleTriangle(const VxCapsule& capsule, const VxTriangle& triangle, const VxVector4& motion, f32* distance,
                           VxHitResult* resultCapsule, VxHitResult* resultShape) {
-    if (!contactShapeValid(capsule) || !contactShapeValid(triangle) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(capsule) || !contactShapeValid(triangle) || !castMotionValid(motion)) return false;
     // A capsule whose axis has collapsed is its end sphere.
     if (vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq)
         return sweepSphereTriangle(capsuleEndSphere(capsule), triangle, motion, distance, resultCapsule, resultShape);

@@ -11,7 +11,7 @@ namespace {
 template <class Sweep>
 bool pairSweep(const VxVector4& motionA, const VxVector4& motionB, VxHitResult* resultA, VxHitResult* resultB,
                Sweep sweep) {
-    if (!castFinite3(motionA) || !castFinite3(motionB)) return false;
+    if (!castMotionValid(motionA) || !castMotionValid(motionB)) return false;
     const VxVector4 relative = vxSub3(motionA, motionB);
     VxHitResult ra, rb;
     f32 travel = 0.0f;

@@ -7,6 +7,7 @@
 #include "engine/collision/VxCastRecord.h"
 #include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/VxCollisionMpr.h"
+#include "engine/collision/VxContactQuery.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/VxPairSweep.h"
 #include "engine/collision/VxRayCast.h"
@@ -109,7 +110,7 @@ bool dispatchSpherePairSweep(const VxSphere& s, VxShapeDispatch::ArgKind kind, c
 // argument; param becomes the distance along the motion.
 bool dispatchConvexSweep(const VxGeometry& receiver, const VxGeometry& argument, const VxVector4& motion,
                          VxHitResult* out) {
-    if (!dispatchConvexMover(receiver.getType()) || !castFinite3(motion)) return false;
+    if (!dispatchConvexMover(receiver.getType()) || !castMotionValid(motion)) return false;
     const VxCollisionGjk gjk(0.002f, 64, 0.001f, 0.001f);
     ConvexPair pair;
     pair.shapeA = &static_cast<const VxGeomConvex&>(receiver);
@@ -122,7 +123,7 @@ bool dispatchConvexSweep(const VxGeometry& receiver, const VxGeometry& argument,
 
 bool dispatchConvexPairSweep(const VxGeometry& receiver, const VxGeometry& argument, const VxVector4& motion,
                              const VxVector4& argumentMotion, VxHitResult* out, VxHitResult* outArg) {
-    if (!dispatchConvexMover(receiver.getType()) || !castFinite3(motion) || !castFinite3(argumentMotion)) return false;
+    if (!dispatchConvexMover(receiver.getType()) || !castMotionValid(motion) || !castMotionValid(argumentMotion)) return false;
     const VxCollisionGjk gjk(0.002f, 64, 0.001f, 0.001f);
     ConvexPair pair;
     pair.shapeA = &static_cast<const VxGeomConvex&>(receiver);
@@ -139,7 +140,7 @@ bool dispatchConvexPairSweep(const VxGeometry& receiver, const VxGeometry& argum
 bool VxShapeDispatch::sweep(const VxGeometry& receiver, ArgKind kind, const void* d, const VxVector4& motion,
                             VxHitResult* out) {
     const void* r = shapeData(receiver);
-    if (!r || !d || !castFinite3(motion)) return false;
+    if (!r || !d || !castMotionValid(motion)) return false;
     switch (receiver.getType()) {
         case VxGeometry::TYPE_SPHERE: return dispatchSphereSweep(sweepData<VxSphere>(r), kind, d, motion, out);
         case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {

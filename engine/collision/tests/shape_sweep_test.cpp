@@ -137,12 +137,8 @@ TEST(ShapeSweepTest, SphereSweepsAgainstTheOracle) {
             f32 t = -1;
             VxHitResult h1, h2;
             const bool hit = target.sweep(s, m, &t, &h1, &h2);
-            // The box sweep reports a corner contact up to 1e-4 of the path
-            // beyond the motion; the oracle keeps to the motion.
-            if (hit != (f >= 0) &&
-                !(hit && std::string(target.name).find("box") != std::string::npos && t <= vxLength3(m) * (1 + 1e-4f)))
-                FAIL() << "case " << i << " hit " << hit << " oracle " << f;
-            if (!hit || f < 0) continue;
+            ASSERT_EQ(hit, f >= 0) << "case " << i;
+            if (!hit) continue;
             ++hits;
             const float len = vxLength3(m);
             ASSERT_NEAR(t, f * len, 1e-4 * len) << "case " << i;
@@ -203,10 +199,12 @@ TEST(ShapeSweepTest, SpheresStartingInContactOrNotMoving) {
     expectNear3(h1.point, cvec(0, 0, 0), 0, "cleared");
     // Beside a box and moving away, the start moved back lies in the grown box.
     EXPECT_FALSE(sweepSphereAABB(sphere(cvec(2.0f, 0.5f, 0), 0.4f), kBox, cvec(3, 0, 0), &t, nullptr, nullptr));
-    // A corner contact is reported even a little beyond the motion.
+    // A corner contact counts only within the motion, however near.
     const VxVector4 corner = cvec(1.5f, 1, 0.5f);
     const VxVector4 dir = unit3(cvec(1, 1, 1));
-    ASSERT_TRUE(sweepSphereAABB(sphere(vxMad3(corner, dir, 2.0f), 0.5f), kBox, vxScale(dir, -1.49f), &t, &h1, nullptr));
+    EXPECT_FALSE(
+        sweepSphereAABB(sphere(vxMad3(corner, dir, 2.0f), 0.5f), kBox, vxScale(dir, -1.49f), &t, &h1, nullptr));
+    ASSERT_TRUE(sweepSphereAABB(sphere(vxMad3(corner, dir, 2.0f), 0.5f), kBox, vxScale(dir, -1.51f), &t, &h1, nullptr));
     EXPECT_NEAR(t, 1.5f, 1e-5f);
     expectNear3(h1.point, corner, 1e-5f, "the corner");
 }
