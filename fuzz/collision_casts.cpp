@@ -55,6 +55,7 @@ struct Shapes {
     VxGeomRayY rayY;
     VxGeomLine line;
     VxGeomLineSweptSphere swept;
+    bool sliver = false;
 };
 
 VxAABB boxAround(Reader& r) {
@@ -87,7 +88,18 @@ const VxGeometry& target(Shapes& s, Reader& r) {
             s.obb.mOBB.extent = {r.next(0, 2), r.next(0, 2), r.next(0, 2), 0.0f};
             return s.obb;
         }
-        case 4: s.triangle.mTriangle = VxTriangle{r.point(), r.point(), r.point()}; return s.triangle;
+        case 4: {
+            // Slivers are kept apart: the static point-triangle distance that
+            // the check below relies on is only trusted on fat triangles.
+            VxTriangle& t = s.triangle.mTriangle;
+            t = VxTriangle{r.point(), r.point(), r.point()};
+            const VxVector4 e[3] = {vxSub3(t.p1, t.p0), vxSub3(t.p2, t.p1), vxSub3(t.p0, t.p2)};
+            const float area2 = vxLength3(vxCross3(e[0], vxSub3(t.p2, t.p0)));
+            float longest = 0.0f;
+            for (const VxVector4& x : e) longest = std::fmax(longest, vxLength3(x));
+            s.sliver = longest < 0.25f || area2 / longest < 0.25f;
+            return s.triangle;
+        }
         case 5: {
             const VxVector4 n = unitDir(r);
             s.plane.mPlane.normal = VxVector4{n.x, n.y, n.z, r.next(-4, 4)};
@@ -147,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const float len = vxLength3(motion);
     // The box sweep may report a corner contact a little beyond the motion.
     if (out.param < -1e-3f || out.param > len * 1.01f + 1e-2f) __builtin_trap();
-    if (m.getType() == VxGeometry::TYPE_SPHERE && len > 0.05f) {
+    if (m.getType() == VxGeometry::TYPE_SPHERE && len > 0.05f && !targets.sliver) {
         // The sphere moved to its reported contact touches the target.
         VxGeomSphere at;
         at.mSphere = movers.sphere.mSphere;

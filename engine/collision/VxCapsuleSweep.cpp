@@ -312,6 +312,8 @@ bool sweepCapsuleCapsule(const VxCapsule& capsule, const VxCapsule& other, const
 bool sweepCapsuleTriangle(const VxCapsule& capsule, const VxTriangle& triangle, const VxVector4& motion, f32* distance,
                           VxHitResult* resultCapsule, VxHitResult* resultShape) {
     if (!contactShapeValid(capsule) || !contactShapeValid(triangle) || !castMotionValid(motion)) return false;
+    // A triangle without area has no face to touch.
+    if (!vxTriangleNormalUsable(vxTriangleNormal(triangle))) return false;
     // A capsule whose axis has collapsed is its end sphere.
     if (vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq)
         return sweepSphereTriangle(capsuleEndSphere(capsule), triangle, motion, distance, resultCapsule, resultShape);
