@@ -212,7 +212,8 @@ TEST(ShapeSweepTest, SpheresStartingInContactOrNotMoving) {
 TEST(ShapeSweepTest, NonFiniteMotionsAreRefused) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const VxVector4& bad : {cvec(nan, 0, 0), cvec(0, -inf, 0)}) {
+    // A motion whose squared length overflows counts as non-finite too.
+    for (const VxVector4& bad : {cvec(nan, 0, 0), cvec(0, -inf, 0), cvec(0, -7e22f, 1e19f)}) {
         const VxSphere s = sphere(cvec(4, 1, 0), 0.5f);
         VxHitResult h1;
         f32 t = -2;
@@ -262,6 +263,70 @@ TEST(ShapeSweepTest, CollapsedCapsulesSweepAsSpheres) {
     EXPECT_EQ(sweepCapsuleCapsule(stick, ballCap, m, &a, nullptr, nullptr),
               sweepCapsuleSphere(stick, kBall, m, &b, nullptr, nullptr));
     EXPECT_FLOAT_EQ(a, b);
+}
+
+TEST(ShapeSweepTest, CapsuleSweepsAgainstTheOracle) {
+    // Seeded capsules thrown at each round shape and box: the first contact
+    // agrees with the scanned overlap test within 1e-4 of the path.
+    const VxAABB local{vxScale(vxXYZ(kTurned.extent), -1), vxXYZ(kTurned.extent)};
+    struct CapsuleTarget {
+        const char* name;
+        std::function<bool(const VxCapsule&)> touches;
+        std::function<bool(const VxCapsule&, const VxVector4&, f32*)> sweep;
+    };
+    const CapsuleTarget targets[] = {
+        {"sphere",
+         [](const VxCapsule& c) {
+             return segmentPointDistanceSq(VxLineSegment{c.p0, c.p1}, centre(kBall)) <=
+                 (c.r + kBall.r) * (c.r + kBall.r);
+         },
+         [](const VxCapsule& c, const VxVector4& m, f32* t) {
+             return sweepCapsuleSphere(c, kBall, m, t, nullptr, nullptr);
+         }},
+        {"capsule",
+         [](const VxCapsule& c) {
+             return segmentSegmentClosest(VxLineSegment{c.p0, c.p1}, VxLineSegment{kCapsule.p0, kCapsule.p1}, nullptr,
+                                          nullptr, 0.001f) <= (c.r + kCapsule.r) * (c.r + kCapsule.r);
+         },
+         [](const VxCapsule& c, const VxVector4& m, f32* t) {
+             return sweepCapsuleCapsule(c, kCapsule, m, t, nullptr, nullptr);
+         }},
+        {"box",
+         [](const VxCapsule& c) {
+             return segmentAABBDistanceSq(kBox, VxLineSegment{c.p0, c.p1}) <= c.r * c.r;
+         },
+         [](const VxCapsule& c, const VxVector4& m, f32* t) {
+             return sweepCapsuleAABB(c, kBox, m, t, nullptr, nullptr);
+         }},
+        {"oriented box",
+         [&](const VxCapsule& c) {
+             return segmentAABBDistanceSq(local, VxLineSegment{toBox(c.p0), toBox(c.p1)}) <= c.r * c.r;
+         },
+         [](const VxCapsule& c, const VxVector4& m, f32* t) {
+             return sweepCapsuleOBB(c, kTurned, m, t, nullptr, nullptr);
+         }},
+    };
+    for (const CapsuleTarget& target : targets) {
+        SCOPED_TRACE(target.name);
+        Dice dice(17);
+        int hits = 0;
+        for (int i = 0; i < 60; ++i) {
+            const VxVector4 a = vxAdd(cvec(0.5f, 0.5f, 0), vxScale(unit3(dice.point(-1, 1)), dice.in(3.5f, 6)));
+            const VxCapsule c{a, vxAdd(a, dice.point(-1.2f, 1.2f)), dice.in(0.1f, 0.6f)};
+            const VxVector4 m = vxScale(vxSub3(vxAdd(cvec(0.5f, 0.5f, 0), dice.point(-2, 2)), a), dice.in(0.6f, 1.4f));
+            if (target.touches(c)) continue;
+            const double f = firstTouchScanned([&](float g) {
+                return target.touches(VxCapsule{vxMad3(c.p0, m, g), vxMad3(c.p1, m, g), c.r});
+            });
+            f32 t = -1;
+            const bool hit = target.sweep(c, m, &t);
+            ASSERT_EQ(hit, f >= 0) << "case " << i;
+            if (!hit) continue;
+            ++hits;
+            EXPECT_NEAR(t, f * vxLength3(m), 1e-4 * vxLength3(m)) << "case " << i;
+        }
+        EXPECT_GT(hits, 15);
+    }
 }
 
 TEST(ShapeSweepTest, FastShapesDoNotTunnelThroughThinBoxes) {
