@@ -123,7 +123,8 @@ bool dispatchConvexSweep(const VxGeometry& receiver, const VxGeometry& argument,
 
 bool dispatchConvexPairSweep(const VxGeometry& receiver, const VxGeometry& argument, const VxVector4& motion,
                              const VxVector4& argumentMotion, VxHitResult* out, VxHitResult* outArg) {
-    if (!dispatchConvexMover(receiver.getType()) || !castMotionValid(motion) || !castMotionValid(argumentMotion)) return false;
+    if (!dispatchConvexMover(receiver.getType()) || !castMotionValid(motion) || !castMotionValid(argumentMotion))
+        return false;
     const VxCollisionGjk gjk(0.002f, 64, 0.001f, 0.001f);
     ConvexPair pair;
     pair.shapeA = &static_cast<const VxGeomConvex&>(receiver);
