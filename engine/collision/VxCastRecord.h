@@ -18,9 +18,10 @@ inline VxVector4 castUnit(const VxVector4& v) { return vxNormalize3(v); }
 
 inline bool castFinite3(const VxVector4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// A motion the sweeps accept: finite, and short enough that its squared
-// length is finite too.
-inline bool castMotionValid(const VxVector4& m) { return castFinite3(m) && std::isfinite(vxLengthSq3(m)); }
+// A motion the sweeps accept: finite and at most 1e15 long, so that the
+// products of the sweeps (squared lengths of the path and its multiples)
+// stay finite.
+inline bool castMotionValid(const VxVector4& m) { return castFinite3(m) && vxLengthSq3(m) <= 1e30f; }
 
 inline VxVector4 castNeg(const VxVector4& v) { return VxVector4{-v.x, -v.y, -v.z, 0.0f}; }
 

@@ -212,8 +212,8 @@ TEST(ShapeSweepTest, SpheresStartingInContactOrNotMoving) {
 TEST(ShapeSweepTest, NonFiniteMotionsAreRefused) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    // A motion whose squared length overflows counts as non-finite too.
-    for (const VxVector4& bad : {cvec(nan, 0, 0), cvec(0, -inf, 0), cvec(0, -7e22f, 1e19f)}) {
+    // Motions longer than 1e15 are refused like non-finite ones.
+    for (const VxVector4& bad : {cvec(nan, 0, 0), cvec(0, -inf, 0), cvec(0, -7e22f, 1e19f), cvec(2e15f, 0, 0)}) {
         const VxSphere s = sphere(cvec(4, 1, 0), 0.5f);
         VxHitResult h1;
         f32 t = -2;
