@@ -1,6 +1,7 @@
 #include "engine/collision/VxGeomCylinder.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxBounding.h"
