@@ -1,6 +1,6 @@
 #pragma once
 // Pairwise queries between two shape objects: one table per query family
-// (overlap, contact) indexed by the receiver's kind and the argument's kind,
+// (overlap, contact, penetration) indexed by the receiver's kind and the argument's kind,
 // each entry handing the two shapes' data, in the order the pair's routine
 // expects, to that routine. A pair without a routine answers false and
 // writes nothing. The receiver's record is the only one written; the
@@ -42,6 +42,14 @@ public:
     // general convex shapes (kind 10) go to the convex solver.
     static bool testShape(const VxGeometry& receiver, const VxGeometry& argument);
     static bool collideShape(const VxGeometry& receiver, const VxGeometry& argument, VxHitResult* out);
+    // Penetration of the receiver (sphere, capsule or swept sphere, box,
+    // oriented box) by the argument's data (ARG_OBB, ARG_AABB, ARG_CAPSULE,
+    // ARG_SPHERE); out is the receiver's record. True while they overlap.
+    static bool depenetrate(const VxGeometry& receiver, ArgKind kind, const void* data, VxHitResult* out);
+    // The same with a whole argument shape: spheres, capsules, boxes and
+    // oriented boxes; a swept sphere as a capsule, without a record.
+    static bool depenetrateShape(const VxGeometry& receiver, const VxGeometry& argument, VxHitResult* out);
+
     // The argument kind of a shape's kind word, or ARG_COUNT when the word is
     // not dispatched.
     static ArgKind argKindOf(u32 type);
