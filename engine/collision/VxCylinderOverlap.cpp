@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-#include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/VxContactQuery.h"
-#include "engine/collision/VxGeomCylinder.h"
-#include "engine/collision/VxGeometry.h"
 #include "engine/math/VxCast.h"
 #include "engine/math/VxDistance.h"
 #include "engine/math/VxShapeOps.h"
@@ -27,15 +24,100 @@ bool boxHolds(const VxAABB& b, const VxVector4& p) {
         p.z <= b.maxpos.z;
 }
 
-// The general convex test of the cylinder and the other shape: the answer
-// where the closed forms leave it open.
-template <typename G, typename R>
-bool convexOverlap(const VxCylinder& cylinder, R G::*member, const R& record) {
-    const VxGeomCylinder a(cylinder);
-    G b;
-    b.*member = record;
-    const VxCollisionGjk solver(0.002f, 64, 0.001f, 0.001f);
-    return solver.intersect(a, b, nullptr, nullptr);
+// A convex polygon of at most kMaxPolygon corners.
+constexpr int kMaxPolygon = 8;
+struct Polygon {
+    VxVector4 p[kMaxPolygon];
+    int n = 0;
+};
+
+// The part of the polygon where (x - origin) . u lies in [lo, hi].
+Polygon clipToSlab(const Polygon& in, const VxVector4& origin, const VxVector4& u, float lo, float hi) {
+    Polygon cur = in;
+    for (int side = 0; side < 2; ++side) {
+        Polygon out;
+        auto keep = [&](const VxVector4& x) {
+            const float h = vxDot3(vxSub3(x, origin), u);
+            return side == 0 ? h - lo : hi - h;
+        };
+        for (int i = 0; i < cur.n && out.n < kMaxPolygon; ++i) {
+            const VxVector4& a = cur.p[i];
+            const VxVector4& b = cur.p[(i + 1) % cur.n];
+            const float ka = keep(a), kb = keep(b);
+            if (ka >= 0.0f) out.p[out.n++] = a;
+            if ((ka >= 0.0f) != (kb >= 0.0f) && out.n < kMaxPolygon)
+                out.p[out.n++] = vxMad3(a, vxSub3(b, a), ka / (ka - kb));
+        }
+        cur = out;
+        if (cur.n == 0) break;
+    }
+    return cur;
+}
+
+// The polygon (between the cap planes already) comes within the radius of
+// the axis line: the line crosses it, or one of its edges is near enough.
+bool polygonNearAxis(const Polygon& poly, const VxLine& axis, float r2) {
+    if (poly.n == 0) return false;
+    // Slack for rounding at exact touching.
+    const float slack = 1e-6f * (1.0f + r2);
+    for (int i = 0; i < poly.n; ++i) {
+        const VxLineSegment edge{poly.p[i], poly.p[(i + 1) % poly.n]};
+        if (segmentLineClosest(edge, axis, nullptr, nullptr, kVxShapeParallel) <= r2 + slack) return true;
+    }
+    if (poly.n < 3) return false;
+    VxVector4 n{0.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 1; i + 1 < poly.n; ++i)
+        n = vxAdd(n, vxCross3(vxSub3(poly.p[i], poly.p[0]), vxSub3(poly.p[i + 1], poly.p[0])));
+    const float k = vxDot3(n, axis.dir);
+    const float area = vxLength3(n);
+    // A polygon without area, or one parallel to the line: its edges decided.
+    if (!(area > kVxEpsilon) || !(std::fabs(k) > kVxEpsilon * area)) return false;
+    const VxVector4 x = vxMad3(axis.from, axis.dir, vxDot3(n, vxSub3(poly.p[0], axis.from)) / k);
+    for (int i = 0; i < poly.n; ++i) {
+        const VxVector4& a = poly.p[i];
+        const VxVector4& b = poly.p[(i + 1) % poly.n];
+        if (!(vxDot3(vxCross3(vxSub3(b, a), vxSub3(x, a)), n) >= 0.0f)) return false;
+    }
+    return true;
+}
+
+// The exact answer for a cylinder against convex faces: some point of the
+// faces lies between the cap planes within the radius of the axis line.
+// For a solid, a cap centre inside it answers the rest.
+bool facesMeetCylinder(const VxCylinder& c, const Polygon* faces, int count) {
+    const VxVector4 axisVector = vxSub3(c.p1, c.p0);
+    const float length = vxLength3(axisVector);
+    const VxVector4 u = unitOr(axisVector);
+    const VxLine axis{vxXYZ(c.p0), u};
+    for (int i = 0; i < count; ++i)
+        if (polygonNearAxis(clipToSlab(faces[i], c.p0, u, 0.0f, length), axis, c.r * c.r)) return true;
+    return false;
+}
+
+bool boxMeetsCylinder(const VxCylinder& c, const VxAABB& b) {
+    if (boxHolds(b, c.p0) || boxHolds(b, c.p1)) return true;
+    const VxVector4 lo = b.minpos, hi = b.maxpos;
+    auto corner = [&](int i) {
+        return VxVector4{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z, 0.0f};
+    };
+    // The six faces, each as its four corners in order round it.
+    static const int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                     {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    Polygon faces[6];
+    for (int f = 0; f < 6; ++f) {
+        faces[f].n = 4;
+        for (int k = 0; k < 4; ++k) faces[f].p[k] = corner(kFaces[f][k]);
+    }
+    return facesMeetCylinder(c, faces, 6);
+}
+
+bool triangleMeetsCylinder(const VxCylinder& c, const VxTriangle& t) {
+    Polygon face;
+    face.n = 3;
+    face.p[0] = vxXYZ(t.p0);
+    face.p[1] = vxXYZ(t.p1);
+    face.p[2] = vxXYZ(t.p2);
+    return facesMeetCylinder(c, &face, 1);
 }
 
 // The cap at the given end against the box: the radius segment from the cap
@@ -87,7 +169,7 @@ bool testAABBCylinder(const VxCylinder& c, const VxAABB& box) {
     if (nCylinderOverlap::capReachesBox(vxXYZ(end), w, c.r, box)) return true;
     // The box lies beside a cap: it may still cross the disc away from the
     // radius towards its nearest point.
-    return nCylinderOverlap::convexOverlap(c, &VxGeomAABB::mAABB, box);
+    return nCylinderOverlap::boxMeetsCylinder(c, box);
 }
 
 bool testOBBCylinder(const VxCylinder& c, const VxOBB& box) {
@@ -124,5 +206,5 @@ bool testTriangleCylinder(const VxCylinder& c, const VxTriangle& tri) {
         if (d2 < r2 && inside(vxMad3(edge.p0, nCylinderOverlap::unitOr(vxSub3(edge.p1, edge.p0)), te))) return true;
     }
     // Only the face may cross the side or a cap.
-    return nCylinderOverlap::convexOverlap(c, &VxGeomTriangle::mTriangle, tri);
+    return nCylinderOverlap::triangleMeetsCylinder(c, tri);
 }

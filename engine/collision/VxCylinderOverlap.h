@@ -4,8 +4,9 @@
 // and its two cap discs and answers from closed forms; where those leave the
 // answer open (a box or a triangle beside a cap but not reached by the
 // radial line through the cap, a triangle whose face alone crosses the
-// side), the general convex test of the two shapes decides. Touching counts
-// as overlapping. The cylinder's axis must have a length. Pure functions;
+// side), the shape's faces clipped between the cap planes decide: one of
+// them crosses the axis line or has an edge within the radius of it.
+// Touching counts as overlapping. The cylinder's axis must have a length. Pure functions;
 // any thread.
 
 #include "engine/math/VxShape.h"

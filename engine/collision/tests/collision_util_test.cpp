@@ -34,7 +34,7 @@ public:
 int UtilTestItem::sLive = 0;
 VX_DTI_DEFINE_NAMED(UtilTestItem, "collision_util_test::UtilTestItem", VxObject, 0);
 
-VxProperty* property(VxObject& o, VxPropertyList& list, const char* name) {
+VxProperty* utilProperty(VxObject& o, VxPropertyList& list, const char* name) {
     o.registerProperties(&list);
     return list.findByName(name);
 }
@@ -92,7 +92,7 @@ TEST(CollisionUtil, ClassPicksByNameAndIdentifier) {
     // The selecter: unknown names clear, the empty pick reads "-".
     VxCollisionUtil::VxDtiSelecter s;
     VxPropertyList list;
-    VxProperty* name = property(s, list, "EditDtiName");
+    VxProperty* name = utilProperty(s, list, "EditDtiName");
     VxProperty* id = list.findByName("EditDtiID");
     VxProperty* drop = list.findByName("DtiDropDownList");
     ASSERT_TRUE(name && id && drop);
@@ -113,7 +113,7 @@ TEST(CollisionUtil, ClassPicksByNameAndIdentifier) {
     // The class object: the empty pick reads "" and 0.
     VxCollisionUtil::VxDtiObject o;
     VxPropertyList olist;
-    VxProperty* dtiName = property(o, olist, "DtiName");
+    VxProperty* dtiName = utilProperty(o, olist, "DtiName");
     VxProperty* dtiId = olist.findByName("DtiID");
     ASSERT_TRUE(dtiName && dtiId);
     EXPECT_STREQ(dtiName->getString(), "");
@@ -146,7 +146,7 @@ TEST(CollisionUtil, ClassReferencesInStreams) {
 TEST(CollisionUtil, FunctionNames) {
     VxCollisionUtil::VxFunc32X2 f;
     VxPropertyList list;
-    VxProperty* name = property(f, list, "name");
+    VxProperty* name = utilProperty(f, list, "name");
     ASSERT_NE(name, nullptr);
     ASSERT_NE(list.findByName("mpOwner"), nullptr);
     EXPECT_EQ(f.getName(), nullptr);

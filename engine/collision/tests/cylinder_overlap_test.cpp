@@ -19,11 +19,11 @@ namespace cylinder_overlap_test {
 
 using namespace shape_oracle;
 
-VxVector4 p3(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
+VxVector4 cylPoint(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
 
 // One family: a random other shape, its oracle, the argument kind and the
 // data the cylinder receiver is handed.
-struct Family {
+struct CylinderFamily {
     const char* name;
     std::function<std::unique_ptr<VxGeometry>(Rng&, Shape&)> make;
     VxShapeDispatch::ArgKind kind;
@@ -31,7 +31,7 @@ struct Family {
 };
 
 template <typename G, typename R>
-std::unique_ptr<VxGeometry> shapeOf(const R& record, R G::*member) {
+std::unique_ptr<VxGeometry> cylinderOtherOf(const R& record, R G::*member) {
     auto g = std::make_unique<G>();
     (*g).*member = record;
     return g;
@@ -42,33 +42,33 @@ std::unique_ptr<VxGeometry> shapeOf(const R& record, R G::*member) {
 using namespace cylinder_overlap_test;
 
 TEST(CylinderOverlap, PairsMatchSampledOracleInBothOrders) {
-    const Family families[] = {
+    const CylinderFamily families[] = {
         {"aabb",
          [](Rng& r, Shape& s) {
              const VxAABB b = r.aabb();
              s = aabbShape(b);
-             return shapeOf(b, &VxGeomAABB::mAABB);
+             return cylinderOtherOf(b, &VxGeomAABB::mAABB);
          },
          VxShapeDispatch::ARG_AABB, 2e-2},
         {"obb",
          [](Rng& r, Shape& s) {
              const VxOBB b = r.obb();
              s = obbShape(b);
-             return shapeOf(b, &VxGeomOBB::mOBB);
+             return cylinderOtherOf(b, &VxGeomOBB::mOBB);
          },
          VxShapeDispatch::ARG_OBB, 2e-2},
         {"triangle",
          [](Rng& r, Shape& s) {
              const VxTriangle t = r.triangle();
              s = triangleShape(t);
-             return shapeOf(t, &VxGeomTriangle::mTriangle);
+             return cylinderOtherOf(t, &VxGeomTriangle::mTriangle);
          },
          VxShapeDispatch::ARG_TRIANGLE, 2e-2},
         {"sphere",
          [](Rng& r, Shape& s) {
              const VxSphere b = r.sphere();
              s = sphereShape(b);
-             return shapeOf(b, &VxGeomSphere::mSphere);
+             return cylinderOtherOf(b, &VxGeomSphere::mSphere);
          },
          VxShapeDispatch::ARG_SPHERE, 2e-2},
         // Cylinder pairs touch through the search's margin and touch distance.
@@ -80,7 +80,7 @@ TEST(CylinderOverlap, PairsMatchSampledOracleInBothOrders) {
          },
          VxShapeDispatch::ARG_CYLINDER, 0.13},
     };
-    for (const Family& f : families) {
+    for (const CylinderFamily& f : families) {
         Rng rng(110);
         int hits = 0, misses = 0;
         for (int i = 0; i < 160; ++i) {
@@ -110,7 +110,7 @@ TEST(CylinderOverlap, PairsMatchSampledOracleInBothOrders) {
 
 TEST(CylinderOverlap, CapsRimsAndSides) {
     // A unit cylinder up y from 0 to 2.
-    const VxCylinder c{p3(0, 0, 0), p3(0, 2, 0), 1.0f};
+    const VxCylinder c{cylPoint(0, 0, 0), cylPoint(0, 2, 0), 1.0f};
     auto box = [](VxVector4 lo, VxVector4 hi) { return VxAABB{lo, hi}; };
     auto sphere = [](VxVector4 centre, float r) {
         VxSphere s;
@@ -125,30 +125,42 @@ TEST(CylinderOverlap, CapsRimsAndSides) {
     };
     const float s2 = std::sqrt(0.5f);
     const Case cases[] = {
-        {"box touching only the end cap's rim", [&] { return testAABBCylinder(c, box(p3(s2, 2, s2), p3(2, 3, 2))); },
-         true},
+        {"box touching only the end cap's rim",
+         [&] { return testAABBCylinder(c, box(cylPoint(s2, 2, s2), cylPoint(2, 3, 2))); }, true},
         {"box beyond the cap along the axis, outside the radius",
-         [&] { return testAABBCylinder(c, box(p3(0.8f, 2.1f, 0.8f), p3(2, 3, 2))); }, false},
+         [&] { return testAABBCylinder(c, box(cylPoint(0.8f, 2.1f, 0.8f), cylPoint(2, 3, 2))); }, false},
         {"box across the cap disc away from the radius towards its nearest point",
-         [&] { return testAABBCylinder(c, box(p3(-0.5f, -1, -2), p3(0.5f, 0.001f, -0.2f))); }, true},
-        {"box beside the side", [&] { return testAABBCylinder(c, box(p3(1, 0.5f, -1), p3(2, 1, 1))); }, true},
-        {"box just off the side", [&] { return testAABBCylinder(c, box(p3(1.01f, 0.5f, -1), p3(2, 1, 1))); }, false},
+         [&] { return testAABBCylinder(c, box(cylPoint(-0.5f, -1, -2), cylPoint(0.5f, 0.001f, -0.2f))); }, true},
+        {"box beside the side", [&] { return testAABBCylinder(c, box(cylPoint(1, 0.5f, -1), cylPoint(2, 1, 1))); },
+         true},
+        {"box just off the side",
+         [&] { return testAABBCylinder(c, box(cylPoint(1.01f, 0.5f, -1), cylPoint(2, 1, 1))); }, false},
         {"sphere beside the middle at the radius sum",
-         [&] { return testSphereCylinder(c, sphere(p3(1.5f, 1, 0), 0.5f)); }, true},
+         [&] { return testSphereCylinder(c, sphere(cylPoint(1.5f, 1, 0), 0.5f)); }, true},
         {"sphere beyond the cap reaching the disc",
-         [&] { return testSphereCylinder(c, sphere(p3(0.5f, 2.4f, 0), 0.5f)); }, true},
+         [&] { return testSphereCylinder(c, sphere(cylPoint(0.5f, 2.4f, 0), 0.5f)); }, true},
         {"sphere beyond the rim not reaching it",
-         [&] { return testSphereCylinder(c, sphere(p3(1.4f, 2.4f, 0), 0.5f)); }, false},
+         [&] { return testSphereCylinder(c, sphere(cylPoint(1.4f, 2.4f, 0), 0.5f)); }, false},
         {"triangle along the axis line beyond the end cap",
-         [&] { return testTriangleCylinder(c, tri(p3(0, 2.5f, 0), p3(0.1f, 4, 0), p3(-0.1f, 4, 0))); }, false},
+         [&] {
+             return testTriangleCylinder(c, tri(cylPoint(0, 2.5f, 0), cylPoint(0.1f, 4, 0), cylPoint(-0.1f, 4, 0)));
+         },
+         false},
         {"triangle whose face alone cuts the side",
-         [&] { return testTriangleCylinder(c, tri(p3(0.5f, -10, -10), p3(0.5f, 10, -10), p3(0.5f, 0, 10))); }, true},
+         [&] {
+             return testTriangleCylinder(c,
+                                         tri(cylPoint(0.5f, -10, -10), cylPoint(0.5f, 10, -10), cylPoint(0.5f, 0, 10)));
+         },
+         true},
         {"triangle through the axis",
-         [&] { return testTriangleCylinder(c, tri(p3(-3, 1, -3), p3(3, 1, -3), p3(0, 1, 3))); }, true},
+         [&] { return testTriangleCylinder(c, tri(cylPoint(-3, 1, -3), cylPoint(3, 1, -3), cylPoint(0, 1, 3))); },
+         true},
         {"triangle with a corner inside",
-         [&] { return testTriangleCylinder(c, tri(p3(0.2f, 1, 0), p3(5, 1, 0), p3(5, 2, 3))); }, true},
+         [&] { return testTriangleCylinder(c, tri(cylPoint(0.2f, 1, 0), cylPoint(5, 1, 0), cylPoint(5, 2, 3))); },
+         true},
         {"triangle beside the cylinder",
-         [&] { return testTriangleCylinder(c, tri(p3(1.2f, -1, -1), p3(1.2f, 3, -1), p3(3, 1, 2))); }, false},
+         [&] { return testTriangleCylinder(c, tri(cylPoint(1.2f, -1, -1), cylPoint(1.2f, 3, -1), cylPoint(3, 1, 2))); },
+         false},
     };
     for (const Case& k : cases) EXPECT_EQ(k.test(), k.expected) << k.what;
 
@@ -159,7 +171,7 @@ TEST(CylinderOverlap, CapsRimsAndSides) {
     o.coord.m[0][2] = -s2;
     o.coord.m[2][0] = s2;
     o.coord.m[2][2] = s2;
-    o.extent = p3(0.5f, 0.5f, 0.5f);
+    o.extent = cylPoint(0.5f, 0.5f, 0.5f);
     o.coord.m[3][1] = 1.0f;
     o.coord.m[3][0] = 1.0f + s2 - 0.01f;  // corner just inside the side
     EXPECT_TRUE(testOBBCylinder(c, o));
@@ -169,8 +181,8 @@ TEST(CylinderOverlap, CapsRimsAndSides) {
 
 TEST(CylinderOverlap, CylinderPairSearchAndPenetration) {
     // Parallel unit cylinders side by side along x.
-    auto beside = [](float gap) { return VxCylinder{p3(2.0f + gap, 0, 0), p3(2.0f + gap, 3, 0), 1.0f}; };
-    const VxCylinder a{p3(0, 0, 0), p3(0, 3, 0), 1.0f};
+    auto beside = [](float gap) { return VxCylinder{cylPoint(2.0f + gap, 0, 0), cylPoint(2.0f + gap, 3, 0), 1.0f}; };
+    const VxCylinder a{cylPoint(0, 0, 0), cylPoint(0, 3, 0), 1.0f};
     EXPECT_FALSE(testCylinderCylinder(a, beside(0.2f)));
     EXPECT_TRUE(testCylinderCylinder(a, beside(0.1f)));  // within the margin and touch distance
     EXPECT_TRUE(testCylinderCylinder(a, beside(-0.5f)));
@@ -206,7 +218,7 @@ TEST(CylinderOverlap, CylinderPairSearchAndPenetration) {
     EXPECT_EQ(ra.hit, 0);
 
     // End to end along the axis, overlapping by 0.25.
-    const VxCylinder above{p3(0, 2.75f, 0), p3(0, 5, 0), 1.0f};
+    const VxCylinder above{cylPoint(0, 2.75f, 0), cylPoint(0, 5, 0), 1.0f};
     ASSERT_TRUE(queryCylinders(solver, a, above, &ra, &rb));
     EXPECT_NEAR(ra.separation, -0.25f, 0.01f);
     EXPECT_NEAR(ra.normal.y, 1.0f, 0.01f);

@@ -18,7 +18,7 @@ namespace depenetrate_test {
 using namespace shape_oracle;
 
 // A random convex shape of one of the four kinds and its oracle.
-std::unique_ptr<VxGeomConvex> make(int kind, Rng& rng) {
+std::unique_ptr<VxGeomConvex> depenetrateShapeOf(int kind, Rng& rng) {
     switch (kind) {
         case 0: {
             auto g = std::make_unique<VxGeomSphere>();
@@ -43,7 +43,7 @@ std::unique_ptr<VxGeomConvex> make(int kind, Rng& rng) {
     }
 }
 
-Shape oracleOf(const VxGeometry& g) {
+Shape depenetrateOracle(const VxGeometry& g) {
     switch (g.getType()) {
         case VxGeometry::TYPE_SPHERE: return sphereShape(static_cast<const VxGeomSphere&>(g).mSphere);
         case VxGeometry::TYPE_CAPSULE: return capsuleShape(static_cast<const VxGeomCapsule&>(g).mCapsule);
@@ -52,7 +52,7 @@ Shape oracleOf(const VxGeometry& g) {
     }
 }
 
-const char* kNames[] = {"sphere", "capsule", "aabb", "obb"};
+const char* kDepenetrateNames[] = {"sphere", "capsule", "aabb", "obb"};
 
 }  // namespace depenetrate_test
 
@@ -67,11 +67,11 @@ TEST(Depenetrate, OverlapsMoveApartToTouchingAndApartPairsAnswerFalse) {
             Rng rng(unsigned(200 + rk * 4 + ak));
             int overlapping = 0, apart = 0;
             for (int i = 0; i < 60; ++i) {
-                std::unique_ptr<VxGeomConvex> receiver = make(rk, rng);
-                const std::unique_ptr<VxGeomConvex> argument = make(ak, rng);
-                const double gap = sampledGap(oracleOf(*receiver), oracleOf(*argument));
-                SCOPED_TRACE(testing::Message()
-                             << kNames[rk] << " by " << kNames[ak] << " case " << i << " gap " << gap);
+                std::unique_ptr<VxGeomConvex> receiver = depenetrateShapeOf(rk, rng);
+                const std::unique_ptr<VxGeomConvex> argument = depenetrateShapeOf(ak, rng);
+                const double gap = sampledGap(depenetrateOracle(*receiver), depenetrateOracle(*argument));
+                SCOPED_TRACE(testing::Message() << kDepenetrateNames[rk] << " by " << kDepenetrateNames[ak] << " case "
+                                                << i << " gap " << gap);
                 VxHitResult out;
                 out.separation = 12345.0f;
                 const bool hit = VxShapeDispatch::depenetrateShape(*receiver, *argument, &out);
@@ -90,10 +90,10 @@ TEST(Depenetrate, OverlapsMoveApartToTouchingAndApartPairsAnswerFalse) {
                 // Moving the receiver by its normal times the separation
                 // leaves the two touching.
                 receiver->translate(vxScale(out.normal, out.separation));
-                EXPECT_NEAR(sampledGap(oracleOf(*receiver), oracleOf(*argument)), 0.0, 0.03);
+                EXPECT_NEAR(sampledGap(depenetrateOracle(*receiver), depenetrateOracle(*argument)), 0.0, 0.03);
             }
-            EXPECT_GT(overlapping, 5) << kNames[rk] << " by " << kNames[ak];
-            EXPECT_GT(apart, 5) << kNames[rk] << " by " << kNames[ak];
+            EXPECT_GT(overlapping, 5) << kDepenetrateNames[rk] << " by " << kDepenetrateNames[ak];
+            EXPECT_GT(apart, 5) << kDepenetrateNames[rk] << " by " << kDepenetrateNames[ak];
         }
     }
 }

@@ -22,38 +22,38 @@ namespace shape_class_ops_test {
 
 using namespace shape_oracle;
 
-VxVector4 p3(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
+VxVector4 shapePoint(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
 
 // Every class with data that tells each of its floats apart.
-std::vector<std::unique_ptr<VxGeometry>> everyShape() {
+std::vector<std::unique_ptr<VxGeometry>> everyShapeClass() {
     std::vector<std::unique_ptr<VxGeometry>> out;
     auto sphere = std::make_unique<VxGeomSphere>();
     sphere->mSphere.pos = VxVector4{1.5f, -2.25f, 3.0f, 0.75f};
     out.push_back(std::move(sphere));
     auto box = std::make_unique<VxGeomAABB>();
-    box->mAABB = VxAABB{p3(-1, -2, -3), p3(4, 5, 6)};
+    box->mAABB = VxAABB{shapePoint(-1, -2, -3), shapePoint(4, 5, 6)};
     out.push_back(std::move(box));
-    out.push_back(std::make_unique<VxGeomLineSegment>(p3(1, 2, 3), p3(-4, 5, -6)));
+    out.push_back(std::make_unique<VxGeomLineSegment>(shapePoint(1, 2, 3), shapePoint(-4, 5, -6)));
     auto capsule = std::make_unique<VxGeomCapsule>();
-    capsule->mCapsule = VxCapsule{p3(1, 2, 3), p3(7, 8, 9), 0.5f};
+    capsule->mCapsule = VxCapsule{shapePoint(1, 2, 3), shapePoint(7, 8, 9), 0.5f};
     out.push_back(std::move(capsule));
     auto swept = std::make_unique<VxGeomLineSweptSphere>();
-    swept->mCapsule = VxCapsule{p3(-1, 0, 2), p3(3, 1, -2), 1.25f};
+    swept->mCapsule = VxCapsule{shapePoint(-1, 0, 2), shapePoint(3, 1, -2), 1.25f};
     out.push_back(std::move(swept));
-    out.push_back(std::make_unique<VxGeomCylinder>(VxCylinder{p3(0, 1, 2), p3(3, 4, 5), 2.5f}));
+    out.push_back(std::make_unique<VxGeomCylinder>(VxCylinder{shapePoint(0, 1, 2), shapePoint(3, 4, 5), 2.5f}));
     auto obb = std::make_unique<VxGeomOBB>();
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) obb->mOBB.coord.m[r][c] = float(r * 4 + c) + 0.5f;
-    obb->mOBB.extent = p3(1, 2, 3);
+    obb->mOBB.extent = shapePoint(1, 2, 3);
     out.push_back(std::move(obb));
     auto tri = std::make_unique<VxGeomTriangle>();
-    tri->mTriangle = VxTriangle{p3(1, 2, 3), p3(4, 5, 6), p3(7, 8, -9)};
+    tri->mTriangle = VxTriangle{shapePoint(1, 2, 3), shapePoint(4, 5, 6), shapePoint(7, 8, -9)};
     out.push_back(std::move(tri));
     auto ray = std::make_unique<VxGeomRay>();
-    ray->mRay = VxRay{p3(1, 2, 3), p3(0, 0, 1)};
+    ray->mRay = VxRay{shapePoint(1, 2, 3), shapePoint(0, 0, 1)};
     out.push_back(std::move(ray));
     auto line = std::make_unique<VxGeomLine>();
-    line->mLine = VxLine{p3(-1, 2, -3), p3(1, 0, 0)};
+    line->mLine = VxLine{shapePoint(-1, 2, -3), shapePoint(1, 0, 0)};
     out.push_back(std::move(line));
     auto plane = std::make_unique<VxGeomPlane>();
     plane->mPlane.normal = VxVector4{0.0f, 0.6f, 0.8f, -2.5f};
@@ -76,7 +76,7 @@ std::vector<std::unique_ptr<VxGeometry>> everyShape() {
     return out;
 }
 
-std::vector<u8> saved(const VxGeometry& g) {
+std::vector<u8> savedBytes(const VxGeometry& g) {
     VxMemoryStream stream(256, VxMemoryStream::FLAG_READ | VxMemoryStream::FLAG_GROW);
     {
         VxStreamWriter writer(&stream, 256, 16);
@@ -90,21 +90,21 @@ std::vector<u8> saved(const VxGeometry& g) {
     return bytes;
 }
 
-bool loaded(VxGeometry& g, std::vector<u8> bytes) {
+bool loadedFrom(VxGeometry& g, std::vector<u8> bytes) {
     VxMemoryStream stream(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
     VxStreamReader reader(&stream, 256);
     return g.load(reader);
 }
 
 // The shape's data as its floats, each compared bit for bit.
-std::vector<u32> dataOf(const VxGeometry& g) {
-    const std::vector<u8> bytes = saved(g);
+std::vector<u32> streamWords(const VxGeometry& g) {
+    const std::vector<u8> bytes = savedBytes(g);
     std::vector<u32> words(bytes.size() / 4);
     std::memcpy(words.data(), bytes.data(), words.size() * 4);
     return words;
 }
 
-std::unique_ptr<VxGeometry> blank(const VxGeometry& g) {
+std::unique_ptr<VxGeometry> blankOf(const VxGeometry& g) {
     return std::unique_ptr<VxGeometry>(static_cast<VxGeometry*>(g.getDTI()->newInstance()));
 }
 
@@ -114,21 +114,21 @@ using namespace shape_class_ops_test;
 
 TEST(ShapeClassOps, EveryClassRoundTripsThroughItsStreamForm) {
     const u32 floats[] = {4, 8, 8, 9, 9, 9, 20, 12, 8, 8, 4, 1, 5, 24, 24};
-    const auto shapes = everyShape();
+    const auto shapes = everyShapeClass();
     for (size_t i = 0; i < shapes.size(); ++i) {
         const VxGeometry& g = *shapes[i];
         SCOPED_TRACE(g.getDTI()->getName());
-        const std::vector<u8> bytes = saved(g);
+        const std::vector<u8> bytes = savedBytes(g);
         EXPECT_EQ(bytes.size(), floats[i] * 4u);
-        const auto copy = blank(g);
+        const auto copy = blankOf(g);
         ASSERT_TRUE(copy);
-        ASSERT_TRUE(loaded(*copy, bytes));
-        EXPECT_EQ(dataOf(*copy), dataOf(g));
+        ASSERT_TRUE(loadedFrom(*copy, bytes));
+        EXPECT_EQ(streamWords(*copy), streamWords(g));
     }
     // Every coordinate of both end arrays of the four segments comes back.
     const auto& segments = static_cast<const VxGeomLineSegment4&>(*shapes.back());
     VxGeomLineSegment4 back;
-    ASSERT_TRUE(loaded(back, saved(segments)));
+    ASSERT_TRUE(loadedFrom(back, savedBytes(segments)));
     const VxVector4* want[6] = {&segments.mStartX, &segments.mStartY, &segments.mStartZ,
                                 &segments.mEndX,   &segments.mEndY,   &segments.mEndZ};
     const VxVector4* got[6] = {&back.mStartX, &back.mStartY, &back.mStartZ, &back.mEndX, &back.mEndY, &back.mEndZ};
@@ -138,48 +138,48 @@ TEST(ShapeClassOps, EveryClassRoundTripsThroughItsStreamForm) {
 TEST(ShapeClassOps, StreamOrderInterleavesTheVectors) {
     // The order other readers of these files rely on, checked on two classes.
     VxGeomCapsule c;
-    c.mCapsule = VxCapsule{p3(1, 2, 3), p3(4, 5, 6), 7};
+    c.mCapsule = VxCapsule{shapePoint(1, 2, 3), shapePoint(4, 5, 6), 7};
     std::vector<float> got(9);
-    std::memcpy(got.data(), saved(c).data(), 36);
+    std::memcpy(got.data(), savedBytes(c).data(), 36);
     EXPECT_EQ(got, (std::vector<float>{1, 4, 2, 5, 3, 6, 0, 0, 7}));
     VxGeomTriangle t;
-    t.mTriangle = VxTriangle{p3(1, 2, 3), p3(4, 5, 6), p3(7, 8, 9)};
+    t.mTriangle = VxTriangle{shapePoint(1, 2, 3), shapePoint(4, 5, 6), shapePoint(7, 8, 9)};
     got.resize(12);
-    std::memcpy(got.data(), saved(t).data(), 48);
+    std::memcpy(got.data(), savedBytes(t).data(), 48);
     EXPECT_EQ(got, (std::vector<float>{1, 4, 7, 2, 5, 8, 3, 6, 9, 0, 0, 0}));
 }
 
 TEST(ShapeClassOps, DamagedStreamsAreRefusedAndChangeNothing) {
     const float nan = std::nanf(""), inf = INFINITY;
-    for (const auto& shape : everyShape()) {
+    for (const auto& shape : everyShapeClass()) {
         SCOPED_TRACE(shape->getDTI()->getName());
-        const std::vector<u8> good = saved(*shape);
-        const auto target = everyShape();
+        const std::vector<u8> good = savedBytes(*shape);
+        const auto target = everyShapeClass();
         // A target of the same class holding other data.
         VxGeometry* other = nullptr;
         for (const auto& t : target)
             if (t->getDTI() == shape->getDTI()) other = t.get();
         ASSERT_TRUE(other);
-        const auto before = dataOf(*other);
+        const auto before = streamWords(*other);
         // Short by one byte: nothing is taken over.
         std::vector<u8> shortBytes(good.begin(), good.end() - 1);
-        auto empty = blank(*shape);
-        const auto emptyBefore = dataOf(*empty);
-        EXPECT_FALSE(loaded(*empty, shortBytes));
-        EXPECT_EQ(dataOf(*empty), emptyBefore);
+        auto empty = blankOf(*shape);
+        const auto emptyBefore = streamWords(*empty);
+        EXPECT_FALSE(loadedFrom(*empty, shortBytes));
+        EXPECT_EQ(streamWords(*empty), emptyBefore);
         // A NaN anywhere.
         std::vector<u8> withNan = good;
         std::memcpy(withNan.data() + (good.size() / 8) * 4, &nan, 4);
-        EXPECT_FALSE(loaded(*other, withNan));
-        EXPECT_EQ(dataOf(*other), before);
+        EXPECT_FALSE(loadedFrom(*other, withNan));
+        EXPECT_EQ(streamWords(*other), before);
         // An infinite first value: refused except in the four-box lanes.
         std::vector<u8> withInf = good;
         std::memcpy(withInf.data(), &inf, 4);
         if (shape->getType() == VxGeometry::TYPE_AABB4) {
-            EXPECT_TRUE(loaded(*other, withInf));
+            EXPECT_TRUE(loadedFrom(*other, withInf));
         } else {
-            EXPECT_FALSE(loaded(*other, withInf));
-            EXPECT_EQ(dataOf(*other), before);
+            EXPECT_FALSE(loadedFrom(*other, withInf));
+            EXPECT_EQ(streamWords(*other), before);
         }
     }
     // Negative radii.
@@ -191,12 +191,12 @@ TEST(ShapeClassOps, DamagedStreamsAreRefusedAndChangeNothing) {
     VxGeomCapsule capsule;
     VxGeomCylinder cylinder;
     for (const RadiusCase& c : {RadiusCase{&sphere, 3}, RadiusCase{&capsule, 8}, RadiusCase{&cylinder, 8}}) {
-        std::vector<u8> bytes = saved(*c.shape);
+        std::vector<u8> bytes = savedBytes(*c.shape);
         const float negative = -0.5f;
         std::memcpy(bytes.data() + c.radiusFloat * 4, &negative, 4);
-        const auto before = dataOf(*c.shape);
-        EXPECT_FALSE(loaded(*c.shape, bytes)) << c.shape->getDTI()->getName();
-        EXPECT_EQ(dataOf(*c.shape), before);
+        const auto before = streamWords(*c.shape);
+        EXPECT_FALSE(loadedFrom(*c.shape, bytes)) << c.shape->getDTI()->getName();
+        EXPECT_EQ(streamWords(*c.shape), before);
     }
 }
 
@@ -205,7 +205,7 @@ TEST(ShapeClassOps, VerticalRayKeepsTheSecondLength) {
     std::vector<u8> bytes(20);
     const float v[5] = {1, 2, 3, 4, 5};
     std::memcpy(bytes.data(), v, 20);
-    ASSERT_TRUE(loaded(y, bytes));
+    ASSERT_TRUE(loadedFrom(y, bytes));
     EXPECT_EQ(y.mRayY.dir, 5.0f);
     EXPECT_EQ(y.mRayY.from.y, 2.0f);
 }
@@ -213,13 +213,13 @@ TEST(ShapeClassOps, VerticalRayKeepsTheSecondLength) {
 namespace shape_class_ops_test {
 
 // A convex shape and its oracle.
-struct Sampled {
+struct SampledConvex {
     std::unique_ptr<VxGeomConvex> shape;
     Shape oracle;
 };
 
-std::vector<Sampled> sampledShapes(Rng& rng) {
-    std::vector<Sampled> out;
+std::vector<SampledConvex> sampledConvexShapes(Rng& rng) {
+    std::vector<SampledConvex> out;
     {
         auto g = std::make_unique<VxGeomSphere>();
         g->mSphere = rng.sphere();
@@ -271,7 +271,7 @@ std::vector<Sampled> sampledShapes(Rng& rng) {
 TEST(ShapeClassOps, BoundsAndSupportAgreeWithSampledSurfaces) {
     Rng rng(80);
     for (int round = 0; round < 6; ++round) {
-        for (Sampled& s : sampledShapes(rng)) {
+        for (SampledConvex& s : sampledConvexShapes(rng)) {
             const VxGeomConvex& g = *s.shape;
             SCOPED_TRACE(g.getDTI()->getName());
             VxAABB box{};
@@ -340,12 +340,15 @@ TEST(ShapeClassOps, Degeneracy) {
     const Case cases[] = {
         {"sphere radius 0", [&] { return sphere(0); }, true},
         {"sphere radius 1e-6", [&] { return sphere(1e-6f); }, false},
-        {"triangle with two equal points", [&] { return triangle(p3(0, 0, 0), p3(1, 0, 0), p3(1, 0, 0)); }, true},
-        {"triangle on one line", [&] { return triangle(p3(0, 0, 0), p3(1, 1, 1), p3(3, 3, 3)); }, true},
-        {"thin triangle", [&] { return triangle(p3(0, 0, 0), p3(1, 0, 0), p3(0.5f, 0.005f, 0)); }, true},
-        {"triangle", [&] { return triangle(p3(0, 0, 0), p3(1, 0, 0), p3(0, 1, 0)); }, false},
-        {"point segment", [&] { return segment(p3(1, 2, 3), p3(1, 2, 3)); }, true},
-        {"segment", [&] { return segment(p3(1, 2, 3), p3(1, 2, 3.01f)); }, false},
+        {"triangle with two equal points",
+         [&] { return triangle(shapePoint(0, 0, 0), shapePoint(1, 0, 0), shapePoint(1, 0, 0)); }, true},
+        {"triangle on one line",
+         [&] { return triangle(shapePoint(0, 0, 0), shapePoint(1, 1, 1), shapePoint(3, 3, 3)); }, true},
+        {"thin triangle",
+         [&] { return triangle(shapePoint(0, 0, 0), shapePoint(1, 0, 0), shapePoint(0.5f, 0.005f, 0)); }, true},
+        {"triangle", [&] { return triangle(shapePoint(0, 0, 0), shapePoint(1, 0, 0), shapePoint(0, 1, 0)); }, false},
+        {"point segment", [&] { return segment(shapePoint(1, 2, 3), shapePoint(1, 2, 3)); }, true},
+        {"segment", [&] { return segment(shapePoint(1, 2, 3), shapePoint(1, 2, 3.01f)); }, false},
         {"box with zero extent", [] { return VxGeomAABB().isDegenerate(); }, false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.degenerate(), c.expected) << c.what;
@@ -356,7 +359,7 @@ TEST(ShapeClassOps, TransformScaleAndTranslate) {
     VxGeomOBB source;
     source.mOBB.coord = vxIdentity();
     source.mOBB.coord.m[3][0] = 1.0f;
-    source.mOBB.extent = p3(1, 2, 3);
+    source.mOBB.extent = shapePoint(1, 2, 3);
     VxMatrix m = vxIdentity();
     m.m[0][0] = 0.0f;
     m.m[0][1] = 2.0f;  // x goes to 2y
@@ -375,8 +378,8 @@ TEST(ShapeClassOps, TransformScaleAndTranslate) {
     EXPECT_FLOAT_EQ(out.mOBB.coord.m[3][2], 5.0f);
     // Its corners lie where the matrix takes the source's corners.
     for (int i = 0; i < 8; ++i) {
-        const VxVector4 local = p3(i & 1 ? 1.f : -1.f, i & 2 ? 2.f : -2.f, i & 4 ? 3.f : -3.f);
-        const VxVector4 world = vxTransformPoint(vxAdd(local, p3(1, 0, 0)), m);
+        const VxVector4 local = shapePoint(i & 1 ? 1.f : -1.f, i & 2 ? 2.f : -2.f, i & 4 ? 3.f : -3.f);
+        const VxVector4 world = vxTransformPoint(vxAdd(local, shapePoint(1, 0, 0)), m);
         VxAABB box;
         out.getAABB(&box);
         EXPECT_GE(world.x, box.minpos.x - 1e-5f);
@@ -397,7 +400,7 @@ TEST(ShapeClassOps, TransformScaleAndTranslate) {
     // scale: a box stays, an oriented box keeps its centre, a sphere scales
     // about the origin.
     VxGeomAABB box;
-    box.mAABB = VxAABB{p3(1, 1, 1), p3(2, 2, 2)};
+    box.mAABB = VxAABB{shapePoint(1, 1, 1), shapePoint(2, 2, 2)};
     box.scale(3.0f);
     EXPECT_EQ(box.mAABB.maxpos.x, 2.0f);
     VxGeomOBB o = out;
@@ -410,24 +413,24 @@ TEST(ShapeClassOps, TransformScaleAndTranslate) {
 
     // translate moves every point; the w words stay 0.
     VxGeomTriangle t;
-    t.mTriangle = VxTriangle{p3(0, 0, 0), p3(1, 0, 0), p3(0, 1, 0)};
+    t.mTriangle = VxTriangle{shapePoint(0, 0, 0), shapePoint(1, 0, 0), shapePoint(0, 1, 0)};
     t.translate(VxVector4{1, 2, 3, 7});
     EXPECT_EQ(t.mTriangle.p2.y, 3.0f);
     EXPECT_EQ(t.mTriangle.p2.w, 0.0f);
-    o.translate(p3(1, 1, 1));
+    o.translate(shapePoint(1, 1, 1));
     EXPECT_EQ(o.mOBB.coord.m[3][2], 6.0f);
     EXPECT_EQ(o.mOBB.coord.m[3][3], 1.0f);
 }
 
 TEST(ShapeClassOps, CentresUnitBoundsAndFactory) {
     // A segment starts the solvers at the origin, a capsule at its middle.
-    EXPECT_EQ(VxGeomLineSegment(p3(2, 2, 2), p3(4, 4, 4)).getCenter().x, 0.0f);
+    EXPECT_EQ(VxGeomLineSegment(shapePoint(2, 2, 2), shapePoint(4, 4, 4)).getCenter().x, 0.0f);
     VxGeomCapsule capsule;
-    capsule.mCapsule = VxCapsule{p3(2, 2, 2), p3(4, 4, 4), 1};
+    capsule.mCapsule = VxCapsule{shapePoint(2, 2, 2), shapePoint(4, 4, 4), 1};
     EXPECT_EQ(capsule.getCenter().x, 3.0f);
     // Rays, lines and planes have the unit box and sphere, wherever they are.
     VxGeomRay ray;
-    ray.mRay = VxRay{p3(50, 50, 50), p3(1, 0, 0)};
+    ray.mRay = VxRay{shapePoint(50, 50, 50), shapePoint(1, 0, 0)};
     VxGeomLine line;
     VxGeomPlane plane;
     VxGeomPlaneXZ planeXZ;
@@ -451,7 +454,7 @@ TEST(ShapeClassOps, CentresUnitBoundsAndFactory) {
     EXPECT_EQ(made->getType(), 1u);
     // A copy goes only between shapes of one class, w words cleared.
     VxGeomTriangle a, b;
-    a.mTriangle = VxTriangle{VxVector4{1, 2, 3, 4}, p3(5, 6, 7), p3(8, 9, 1)};
+    a.mTriangle = VxTriangle{VxVector4{1, 2, 3, 4}, shapePoint(5, 6, 7), shapePoint(8, 9, 1)};
     ASSERT_TRUE(b.copyFrom(a));
     EXPECT_EQ(b.mTriangle.p0.x, 1.0f);
     EXPECT_EQ(b.mTriangle.p0.w, 0.0f);
