@@ -164,6 +164,33 @@ TEST(CylinderOverlap, CapsRimsAndSides) {
     };
     for (const Case& k : cases) EXPECT_EQ(k.test(), k.expected) << k.what;
 
+    // A box without depth (faces without area) 0.11 beside a slanted
+    // cylinder's side, beyond the reach of the cap's radius.
+    const VxCylinder slanted{cylPoint(-0.794918776f, -0.435294151f, -0.105424643f),
+                             cylPoint(-2.56026554f, 0.673060179f, -1.68335998f), 0.993501246f};
+    const VxAABB flat{cylPoint(-1.7032578f, -1.02200341f, 0.744380951f),
+                      cylPoint(0.0068513751f, -0.457602739f, 0.744380951f)};
+    EXPECT_FALSE(testAABBCylinder(slanted, flat));
+    VxAABB nearer = flat;
+    nearer.minpos.z = nearer.maxpos.z = 0.5f;  // lowered into the side
+    EXPECT_TRUE(testAABBCylinder(slanted, nearer));
+
+    // A turned box 0.25 beside a cylinder's start cap, which the convex
+    // search in the box's frame takes for overlapping.
+    VxOBB turned;
+    const float rows[4][4] = {{-0.491871953f, 0.119930506f, 0.862368107f, 0},
+                              {0.750709593f, -0.443282366f, 0.48983258f, 0},
+                              {0.441018432f, 0.88832289f, 0.128005087f, 0},
+                              {0.767360926f, -1.49704742f, -2.95559621f, 1}};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) turned.coord.m[i][j] = rows[i][j];
+    turned.extent = cylPoint(0.0782177448f, 0.381780714f, 0.376501113f);
+    const VxCylinder wide{cylPoint(-0.133989573f, -0.974547863f, -2.98864722f),
+                          cylPoint(-1.33527124f, 2.10341024f, -0.820462465f), 1.43262756f};
+    EXPECT_FALSE(testOBBCylinder(wide, turned));
+    turned.coord.m[3][1] += 0.4f;  // moved up into the cap
+    EXPECT_TRUE(testOBBCylinder(wide, turned));
+
     // An oriented box turned 45 degrees about y, its corner towards the side.
     VxOBB o;
     o.coord = vxIdentity();
