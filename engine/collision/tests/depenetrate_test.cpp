@@ -85,6 +85,11 @@ TEST(Depenetrate, OverlapsMoveApartToTouchingAndApartPairsAnswerFalse) {
                 ++overlapping;
                 ASSERT_TRUE(hit);
                 EXPECT_LE(out.separation, 0.0f);
+                // The other order mirrors: the same depth, the opposite normal.
+                VxHitResult back;
+                ASSERT_TRUE(VxShapeDispatch::depenetrateShape(*argument, *receiver, &back));
+                EXPECT_NEAR(back.separation, out.separation, 1e-3f);
+                EXPECT_NEAR(vxDot3(back.normal, out.normal), -1.0f, 1e-3f);
                 EXPECT_NEAR(vxLength3(out.normal), 1.0f, 1e-4f);
                 EXPECT_EQ(out.hit, 1);
                 // Moving the receiver by its normal times the separation
