@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/collision/VxCapsuleSweep.h"
+#include "engine/collision/VxTriangleContactQuery.h"
 #include "engine/collision/sCollisionScrInfo.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/math/VxConstants.h"
@@ -125,8 +126,9 @@ bool particleSphereQuad(const VxSphere& sphere, const VxVector4& velocity, SbcIn
         }
         const VxVector4 p = vxSub(vxAdd(c, vxScale(m, t)), vxScale(n, r));
         half = pickHalf(p);
+        // Touching at the start, a contact keeps its depth.
         if (insideHalf(p, v[half], n)) {
-            result.setHitResult(p, vxScale(n, -1.0f), 0.0f, t, 1);
+            result.setHitResult(p, vxScale(n, -1.0f), t == 0.0f ? u - r : 0.0f, t, 1);
         } else {
             // Beyond an edge or corner: the exact sweep against the nearest edge.
             int edge = 0;
@@ -144,7 +146,8 @@ bool particleSphereQuad(const VxSphere& sphere, const VxVector4& velocity, SbcIn
             const VxVector4 at = vxAdd(c, vxScale(m, te));
             const VxVector4 q = edgePoint(a, b, at);
             const VxVector4 normal = unitOr(vxSub(q, at), vxScale(n, -1.0f));
-            result.setHitResult(vxAdd(at, vxScale(normal, r)), normal, 0.0f, te, 1);
+            const f32 depth = te == 0.0f ? vxLength3(vxSub(q, at)) - r : 0.0f;
+            result.setHitResult(vxAdd(at, vxScale(normal, r)), normal, depth, te, 1);
             outcome = !offFace(n, normal);
         }
     } else {
@@ -193,7 +196,9 @@ bool particleSphereTriangle(const VxSphere& sphere, const VxVector4& velocity, c
         const VxVector4 at = vxAdd(c, vxScale(v, t));
         triangleClosestPoint(triangle, at, &near);
         const VxVector4 p = xyz(near.point);
-        result.setHitResult(p, unitOr(vxSub(p, at), vxScale(face, -1.0f)), 0.0f, t, 1);
+        // Touching at the start: the contact keeps its depth.
+        const f32 separation = t == 0.0f ? vxLength3(vxSub(p, c)) - r : 0.0f;
+        result.setHitResult(p, unitOr(vxSub(p, at), vxScale(face, -1.0f)), separation, t, 1);
     }
     if (contact) *contact = result;
     if (edgeContact) *edgeContact = offFace(face, result.normal);
@@ -209,8 +214,12 @@ bool particleCapsuleTriangle(const VxCapsule& capsule, const VxTriangle& triangl
     VxHitResult mine;
     f32 t = 0.0f;
     if (testTriangleCapsule(triangle, capsule)) {
+        // Overlapping at the start: the contact test gives the depth.
+        VxHitResult onTriangle;
         f32 distance = 0.0f;
-        if (!sweepCapsuleTriangle(capsule, triangle, VxVector4{0, 0, 0, 0}, &distance, &mine, nullptr)) return false;
+        if (!collideTriangleCapsule(triangle, capsule, &onTriangle, &mine) &&
+            !sweepCapsuleTriangle(capsule, triangle, VxVector4{0, 0, 0, 0}, &distance, &mine, nullptr))
+            return false;
     } else {
         if (vSq < kVxEpsilon) return false;
         if (vxDot3(face, vxScale(v, 1.0f / std::sqrt(vSq))) > 0.0f) return false;

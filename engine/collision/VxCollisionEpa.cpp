@@ -52,8 +52,26 @@ void VxCollisionEpa::pushVertex(const VxVector4& w, const VxVector4& a, const Vx
     ++mVertexCount;
 }
 
+VxVector4 supportPairOBBTriangle(ConvexPair& pair, const VxVector4& d) {
+    pair.supportA = gjkSupportOBB(*static_cast<const VxOBB*>(pair.shapeA), d);
+    pair.supportB = gjkSupportTriangle(*static_cast<const VxTriangle*>(pair.shapeB), vxScale(vxXYZ(d), -1.0f));
+    return vxMad3(vxSub3(pair.supportA, pair.supportB), d, kVxGjkMargin);
+}
+
+VxVector4 convexSupportPair(ConvexPair& pair, const VxVector4& d) {
+    pair.supportA = vxXYZ(gjkSupportConvex(*static_cast<const VxGeomConvex*>(pair.shapeA), d));
+    pair.supportB = vxXYZ(gjkSupportConvex(*static_cast<const VxGeomConvex*>(pair.shapeB), vxScale(vxXYZ(d), -1.0f)));
+    return vxMad3(vxSub3(pair.supportA, pair.supportB), d, kVxGjkMargin);
+}
+
 VxVector4 VxCollisionEpa::addSupportAABBTriangle(ConvexPair& pair, const VxVector4& d) {
     const VxVector4 w = supportPairAABBTriangle(pair, d);
+    pushVertex(w, pair.supportA, pair.supportB);
+    return vxXYZ(w);
+}
+
+VxVector4 VxCollisionEpa::polytopeAddSupportVertex(ConvexPair& pair, const VxVector4& d) {
+    const VxVector4 w = (mSupport ? mSupport : supportPairAABBTriangle)(pair, d);
     pushVertex(w, pair.supportA, pair.supportB);
     return vxXYZ(w);
 }
@@ -72,9 +90,9 @@ bool VxCollisionEpa::initPolytope(ConvexPair& pair, const VxCollisionGjk::Simple
             const VxVector4 e1 = vxCross3(u, axis);
             const VxVector4 e2 = rotateAbout(e1, u, angle);
             const VxVector4 e3 = rotateAbout(e2, u, angle);
-            addSupportAABBTriangle(pair, e1);
-            addSupportAABBTriangle(pair, e2);
-            addSupportAABBTriangle(pair, e3);
+            polytopeAddSupportVertex(pair, e1);
+            polytopeAddSupportVertex(pair, e2);
+            polytopeAddSupportVertex(pair, e3);
             if (polytopeFaceVisible(mW[0], mW[1], mW[2], s.w[0]))
                 pushVertex(s.w[0], s.a[0], s.b[0]);
             else if (polytopeFaceVisible(mW[0], mW[1], mW[2], s.w[1]))
@@ -87,7 +105,7 @@ bool VxCollisionEpa::initPolytope(ConvexPair& pair, const VxCollisionGjk::Simple
             for (u32 i = 0; i < 3; ++i) pushVertex(s.w[i], s.a[i], s.b[i]);
             VxVector4 n = vxNormalize3(vxCross3(vxSub3(s.w[1], s.w[0]), vxSub3(s.w[2], s.w[0])));
             if (!(-vxDot3(n, s.w[0]) > 0.0f)) n = vxScale(n, -1.0f);
-            const VxVector4 w = supportPairAABBTriangle(pair, n);
+            const VxVector4 w = (mSupport ? mSupport : supportPairAABBTriangle)(pair, n);
             if (!polytopeFaceVisible(s.w[0], s.w[1], s.w[2], w)) return false;
             pushVertex(w, pair.supportA, pair.supportB);
             break;
@@ -191,6 +209,12 @@ bool VxCollisionEpa::polytopeSilhouette(Face* face, u32 edge, const VxVector4& w
 
 bool VxCollisionEpa::penetration(ConvexPair& pair, const VxCollisionGjk::Simplex& simplex, VxHitResult* hitA,
                                  VxHitResult* hitB) {
+    return polytopeExpand(pair, supportPairAABBTriangle, simplex, hitA, hitB);
+}
+
+bool VxCollisionEpa::polytopeExpand(ConvexPair& pair, Support support, const VxCollisionGjk::Simplex& simplex,
+                                    VxHitResult* hitA, VxHitResult* hitB) {
+    mSupport = support;
     if (!initPolytope(pair, simplex)) return false;
     VxVector4 prev{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0.0f};
     Face chosen{};
@@ -202,7 +226,7 @@ bool VxCollisionEpa::penetration(ConvexPair& pair, const VxCollisionGjk::Simplex
         chosen = *f;
         haveChosen = true;
         const VxVector4 dir = f->d > 0.0f ? vxScale(f->normal, -1.0f) : f->normal;
-        const VxVector4 w = supportPairAABBTriangle(pair, dir);
+        const VxVector4 w = support(pair, dir);
         if (std::fabs(w.x - prev.x) <= kVxEpsilon && std::fabs(w.y - prev.y) <= kVxEpsilon &&
             std::fabs(w.z - prev.z) <= kVxEpsilon)
             break;
@@ -270,7 +294,15 @@ bool VxCollisionEpa::penetration(ConvexPair& pair, const VxCollisionGjk::Simplex
     const VxVector4 sep = vxSub3(pB, pA);
     const float len = vxLength3(sep);
     const VxVector4 m = len >= kVxEpsilon ? vxScale(sep, 1.0f / len) : sep;
-    if (hitA) hitA->setHitResult(pA, vxScale(m, -1.0f), -len, 0.0f, 1);
-    if (hitB) hitB->setHitResult(pB, m, -len, 0.0f, 1);
+    // The face's direction away from the origin is the way A must move to
+    // leave B. Points that lie the other way round along it belong to
+    // shapes that only came within the margin: their gap is no depth, and
+    // A's normal towards B is then m itself.
+    const VxVector4 away = chosen.d > 0.0f ? vxScale(chosen.normal, -1.0f) : chosen.normal;
+    const bool apart = vxDot3(sep, away) > 0.0f;
+    const VxVector4 normalA = apart ? m : vxScale(m, -1.0f);
+    const float separation = apart ? len : -len;
+    if (hitA) hitA->setHitResult(pA, normalA, separation, 0.0f, 1);
+    if (hitB) hitB->setHitResult(pB, vxScale(normalA, -1.0f), separation, 0.0f, 1);
     return true;
 }

@@ -4,7 +4,8 @@
 // Minkowski difference A - B and pushes it out until its face nearest the
 // origin stops moving. That face gives the penetration direction and depth,
 // and the weights of the origin's projection on it give a contact point on
-// each shape. A workspace serves one query.
+// each shape. A workspace serves one query. The expansion itself is one
+// routine; a shape pair brings only its support step.
 
 #include "engine/collision/VxCollisionGjk.h"
 
@@ -32,6 +33,10 @@ public:
         u8 edge;
     };
 
+    // Stores the pair's support points in the pair and returns the widened
+    // Minkowski point a - b + margin x d.
+    using Support = VxVector4 (*)(ConvexPair& pair, const VxVector4& d);
+
     explicit VxCollisionEpa(float tolerance = 0.001f) : mTolerance(tolerance) {}
     VxCollisionEpa(const VxCollisionEpa&) = delete;
     VxCollisionEpa& operator=(const VxCollisionEpa&) = delete;
@@ -39,6 +44,12 @@ public:
     // Box (shape A, VxAABB) against triangle (shape B, VxTriangle): true with
     // both records written (either may be null); false leaves them as they were.
     bool penetration(ConvexPair& pair, const VxCollisionGjk::Simplex& simplex, VxHitResult* hitA, VxHitResult* hitB);
+    // The same for any pair through its support step. A contact whose two
+    // points lie apart along the face's direction (shapes within the margin
+    // but not overlapping) reports the gap as a positive separation, with
+    // the normals still pointing from each shape towards the other.
+    bool polytopeExpand(ConvexPair& pair, Support support, const VxCollisionGjk::Simplex& simplex, VxHitResult* hitA,
+                        VxHitResult* hitB);
 
     bool initPolytope(ConvexPair& pair, const VxCollisionGjk::Simplex& simplex);
     Face* polytopeAddFace(u32 i, u32 j, u32 k);
@@ -47,6 +58,8 @@ public:
     bool polytopeSilhouette(Face* face, u32 edge, const VxVector4& w);
     // Appends (w, a, b) with the box-triangle support along d; returns w.
     VxVector4 addSupportAABBTriangle(ConvexPair& pair, const VxVector4& d);
+    // Appends (w, a, b) with the workspace's current support step along d.
+    VxVector4 polytopeAddSupportVertex(ConvexPair& pair, const VxVector4& d);
 
     VxVector4 mW[kMaxVertices];
     VxVector4 mA[kMaxVertices];
@@ -61,6 +74,7 @@ public:
     SilhouetteEdge mSilhouette[kMaxSilhouette] = {};
     u32 mSilhouetteCount = 0;
     float mTolerance;
+    Support mSupport = nullptr;  // the box-triangle step when null
 
 private:
     void pushVertex(const VxVector4& w, const VxVector4& a, const VxVector4& b);
@@ -68,6 +82,10 @@ private:
 
 // Box along d, triangle along -d; returns the widened Minkowski point.
 VxVector4 supportPairAABBTriangle(ConvexPair& pair, const VxVector4& d);
+// Oriented box (VxOBB) along d, triangle along -d; the widened point.
+VxVector4 supportPairOBBTriangle(ConvexPair& pair, const VxVector4& d);
+// Two VxGeomConvex shapes through their own supports; the widened point.
+VxVector4 convexSupportPair(ConvexPair& pair, const VxVector4& d);
 
 // True when the origin lies strictly inside the tetrahedron a, b, c, d.
 bool polytopeFaceVisible(const VxVector4& a, const VxVector4& b, const VxVector4& c, const VxVector4& d);

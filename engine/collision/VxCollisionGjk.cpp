@@ -98,6 +98,8 @@ template <typename Support>
 bool runCast(ConvexPair& pair, VxVector4 r, VxCollisionGjk::Simplex& s, f32 tolerance, u32 limit, Support support,
              VxHitResult* resultA, VxHitResult* resultB) {
     s.reset();
+    // A ray that is not a number moves nowhere known: no impact.
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.z)) return false;
     float lambda = 0.0f;
     VxVector4 x = kZero;
     VxVector4 n = kZero;
@@ -120,9 +122,16 @@ bool runCast(ConvexPair& pair, VxVector4 r, VxCollisionGjk::Simplex& s, f32 tole
             if (vw > 0.0f) {
                 const float vr = vxDot3(v, r);
                 if (vr >= 0.0f) return false;
-                s.reset();
                 lambda = lambda - vw / vr;
-                x = vxScale(vxXYZ(r), lambda);
+                // The vertices found so far stay, moved with the ray point:
+                // a simplex restarted at every advance spends its iterations
+                // finding the same feature again (a capsule's side, a box's
+                // face) and ends short of the contact.
+                const VxVector4 next = vxScale(vxXYZ(r), lambda);
+                const VxVector4 shift = vxSub3(next, x);
+                for (u32 k = 0; k < s.count; ++k) s.w[k] = vxAdd(s.w[k], shift);
+                s.dirty = 1;
+                x = next;
                 w = vxSub3(x, p);
                 if (lambda > 1.0f) return false;
                 n = v;
@@ -488,55 +497,150 @@ bool VxCollisionGjk::sweepCapsuleRectXZ(const VxCapsule& capsule, const RectXZ& 
 
 // --- box against triangle ----------------------------------------------------
 
-bool VxCollisionGjk::intersectAABBTriangle(const VxAABB& box, const VxTriangle& tri, VxHitResult* resultBox,
-                                           VxHitResult* resultTri) {
-    Simplex& s = mSimplex;
+namespace {
+
+// The static search of a pair on the object's simplex, from v = centre of A
+// - centre of B, with the support of A - B taken along -d (margin included);
+// overlap hands the simplex to the polytope expansion with the same support.
+bool runIntersect(const VxCollisionGjk& gjk, VxCollisionGjk::Simplex& s, ConvexPair& pair, VxVector4 v,
+                  VxCollisionEpa::Support support, VxHitResult* resultA, VxHitResult* resultB) {
     s.reset();
-    ConvexPair pair;
-    pair.shapeA = &box;
-    pair.shapeB = &tri;
-    const VxVector4 boxCentre = vxScale(vxAdd(vxXYZ(box.minpos), vxXYZ(box.maxpos)), 0.5f);
-    const VxVector4 triCentre = triangleCenter(tri);
-    VxVector4 v = vxSub3(boxCentre, triCentre);
-    auto support = [&](const VxVector4& d) {
-        pair.supportA = gjkSupportAABB(box, vxScale(d, -1.0f));
-        pair.supportB = gjkSupportTriangle(tri, d);
-        return vxMad3(vxSub3(pair.supportA, pair.supportB), d, -kVxGjkMargin);
-    };
     VxVector4 d = vxLength3(v) < kVxEpsilon ? v : vxScale(v, 1.0f / vxLength3(v));
-    VxVector4 w = support(d);
-    for (u32 i = 0; i < mIterationLimit; ++i) {
+    VxVector4 w = support(pair, vxScale(d, -1.0f));
+    for (u32 i = 0; i < gjk.mIterationLimit; ++i) {
         const float vv = vxLengthSq3(v);
         if (vv - vxDot3(v, w) <= 0.0001f * vv) {
-            if (i == 0) addSupportPoint(s, w, pair.supportA, pair.supportB);
+            if (i == 0) VxCollisionGjk::addSupportPoint(s, w, pair.supportA, pair.supportB);
             break;
         }
-        if (!addSupportPoint(s, w, pair.supportA, pair.supportB)) break;
-        if (!solveSimplex(s, &v, i)) return false;
-        if (vxLengthSq3(v) < mDistanceTolerance) break;
+        if (!VxCollisionGjk::addSupportPoint(s, w, pair.supportA, pair.supportB)) break;
+        if (!VxCollisionGjk::solveSimplex(s, &v, i)) return false;
+        if (vxLengthSq3(v) < gjk.mDistanceTolerance) break;
         d = vxLength3(v) < kVxEpsilon ? v : vxScale(v, 1.0f / vxLength3(v));
-        w = support(d);
+        w = support(pair, vxScale(d, -1.0f));
     }
-    if (vxLengthSq3(v) >= mDistanceTolerance) {
-        if (!resultBox && !resultTri) return false;
+    if (vxLengthSq3(v) >= gjk.mDistanceTolerance) {
+        if (!resultA && !resultB) return false;
         VxVector4 pA = kZero;
         VxVector4 pB = kZero;
         gjkClosestPoints(s, &pA, &pB, nullptr, nullptr, kZero, kZero);
         const VxVector4 sep = vxSub3(pB, pA);
         const float len = vxLength3(sep);
         const VxVector4 n = vxNormalize3(sep);
-        if (resultBox) resultBox->setHitResult(pA, n, len, 0.0f, 0);
-        if (resultTri) resultTri->setHitResult(pB, vxScale(n, -1.0f), len, 0.0f, 0);
+        if (resultA) resultA->setHitResult(pA, n, len, 0.0f, 0);
+        if (resultB) resultB->setHitResult(pB, vxScale(n, -1.0f), len, 0.0f, 0);
         return false;
     }
-    if (!resultBox && !resultTri) return true;
-    auto epa = std::make_unique<VxCollisionEpa>(mEpaTolerance);
-    VxHitResult localBox;
-    VxHitResult localTri;
-    const bool found = epa->penetration(pair, s, &localBox, &localTri);
-    if (resultBox) resultBox->copyHitResultPoints(localBox);
-    if (resultTri) resultTri->copyHitResultPoints(localTri);
+    if (!resultA && !resultB) return true;
+    auto epa = std::make_unique<VxCollisionEpa>(gjk.mEpaTolerance);
+    VxHitResult localA;
+    VxHitResult localB;
+    const bool found = epa->polytopeExpand(pair, support, s, &localA, &localB);
+    if (resultA) resultA->copyHitResultPoints(localA);
+    if (resultB) resultB->copyHitResultPoints(localB);
     return found;
+}
+
+// A point inside a convex shape: the mean of its supports along the axes.
+VxVector4 convexInnerPoint(const VxGeomConvex& shape) {
+    VxVector4 sum = kZero;
+    for (int axis = 0; axis < 3; ++axis) {
+        VxVector4 d = kZero;
+        (axis == 0 ? d.x : axis == 1 ? d.y : d.z) = 1.0f;
+        sum = vxAdd(sum, gjkSupportConvex(shape, d));
+        sum = vxAdd(sum, gjkSupportConvex(shape, vxScale(d, -1.0f)));
+    }
+    return vxScale(vxXYZ(sum), 1.0f / 6.0f);
+}
+
+// The answer of a sweep whose motion is too short to cast: touching shapes
+// hit at fraction 0 with the penetration contact (when wanted, written by
+// penetration()) or with the records of a cast that starts within the
+// margin; shapes apart get the miss records.
+template <class Penetration>
+bool staticAnswer(bool touching, bool wantPenetration, VxHitResult* resultA, VxHitResult* resultB,
+                  Penetration penetration) {
+    if (touching && wantPenetration) {
+        penetration();
+        return true;
+    }
+    const u8 hit = touching ? 1 : 0;
+    const float param = touching ? 0.0f : 1.0f;
+    if (resultA) resultA->setHitResult(kZero, kZero, 0.0f, param, hit);
+    if (resultB) resultB->setHitResult(kZero, kZero, 0.0f, param, hit);
+    return touching;
+}
+
+}  // namespace
+
+bool VxCollisionGjk::intersectAABBTriangle(const VxAABB& box, const VxTriangle& tri, VxHitResult* resultBox,
+                                           VxHitResult* resultTri) {
+    ConvexPair pair;
+    pair.shapeA = &box;
+    pair.shapeB = &tri;
+    const VxVector4 boxCentre = vxScale(vxAdd(vxXYZ(box.minpos), vxXYZ(box.maxpos)), 0.5f);
+    return runIntersect(*this, mSimplex, pair, vxSub3(boxCentre, triangleCenter(tri)), supportPairAABBTriangle,
+                        resultBox, resultTri);
+}
+
+bool VxCollisionGjk::penetrate(const VxOBB& box, const VxTriangle& tri, VxHitResult* hitA, VxHitResult* hitB) {
+    ConvexPair pair;
+    pair.shapeA = &box;
+    pair.shapeB = &tri;
+    return runIntersect(*this, mSimplex, pair, vxSub3(vxXYZ(vxRow(box.coord, 3)), triangleCenter(tri)),
+                        supportPairOBBTriangle, hitA, hitB);
+}
+
+bool VxCollisionGjk::penetrateConvex(const VxGeomConvex& a, const VxGeomConvex& b, VxHitResult* hitA,
+                                     VxHitResult* hitB) {
+    ConvexPair pair;
+    pair.shapeA = &a;
+    pair.shapeB = &b;
+    return runIntersect(*this, mSimplex, pair, vxSub3(convexInnerPoint(a), convexInnerPoint(b)), convexSupportPair,
+                        hitA, hitB);
+}
+
+bool VxCollisionGjk::rayCast(ConvexPair& pair, VxVector4 ray, Simplex& s, VxHitResult* hitA, VxHitResult* hitB) const {
+    return runCast(pair, ray, s, mDistanceTolerance, mIterationLimit, supportPairOBBTriangle, hitA, hitB);
+}
+
+bool VxCollisionGjk::castShapes(const VxOBB& box, const VxTriangle& tri, const VxVector4& displacement,
+                                VxHitResult* hitA, VxHitResult* hitB, bool wantPenetration) {
+    ConvexPair pair;
+    pair.shapeA = &box;
+    pair.shapeB = &tri;
+    if (!(vxLengthSq3(displacement) >= mDistanceTolerance)) {
+        if (staticAnswer(penetrate(box, tri, nullptr, nullptr), wantPenetration, hitA, hitB,
+                         [&] { penetrate(box, tri, hitA, hitB); }))
+            return true;
+        if (hitA) *hitA = VxHitResult{};
+        if (hitB) *hitB = VxHitResult{};
+        return false;
+    }
+    Simplex s(mCastTolerance);
+    VxHitResult localA;
+    VxHitResult localB;
+    if (!rayCast(pair, vxScale(vxXYZ(displacement), -1.0f), s, &localA, &localB)) {
+        if (hitA) *hitA = VxHitResult{};
+        if (hitB) *hitB = VxHitResult{};
+        return false;
+    }
+    const float lambda = localA.param;
+    if (lambda == 0.0f) {
+        if (wantPenetration) {
+            penetrate(box, tri, hitA, hitB);
+        } else {
+            if (hitA) hitA->copyHitResultPoints(localA);
+            if (hitB) hitB->copyHitResultPoints(localB);
+        }
+        return true;
+    }
+    VxVector4 pA = kZero;
+    VxVector4 pB = kZero;
+    gjkClosestPoints(s, &pA, &pB, nullptr, nullptr, vxScale(vxXYZ(displacement), lambda), kZero);
+    if (hitA) hitA->setHitResult(pA, localA.normal, 0.0f, lambda, 1);
+    if (hitB) hitB->setHitResult(pB, localB.normal, 0.0f, lambda, 1);
+    return true;
 }
 
 bool VxCollisionGjk::sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri, const VxVector4& motion,
@@ -544,6 +648,13 @@ bool VxCollisionGjk::sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri,
     ConvexPair pair;
     pair.shapeA = &box;
     pair.shapeB = &tri;
+    // A motion too short to cast (or not a number) answers as the static
+    // test at the start: the cast would run along +X instead and find what
+    // lies off the path.
+    if (!(vxLengthSq3(motion) >= mDistanceTolerance)) {
+        return staticAnswer(intersectAABBTriangle(box, tri, nullptr, nullptr), penetrationContact, resultBox, resultTri,
+                            [&] { intersectAABBTriangle(box, tri, resultBox, resultTri); });
+    }
     Simplex s(mCastTolerance);
     VxHitResult localBox;
     VxHitResult localTri;

@@ -124,6 +124,28 @@ public:
     bool sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri, const VxVector4& motion, VxHitResult* resultBox,
                            VxHitResult* resultTri, bool penetrationContact);
 
+    // Oriented box (shape A, VxOBB) against a triangle (shape B): the cast of
+    // the pair along the ray on the caller's simplex, with the distance
+    // tolerance as cast tolerance. The same contract as the casts above.
+    bool rayCast(ConvexPair& pair, VxVector4 ray, Simplex& s, VxHitResult* hitA, VxHitResult* hitB) const;
+    // Static test of the oriented box and the triangle on the object's own
+    // simplex, as intersectAABBTriangle for the axis-aligned box: true when
+    // they overlap within the margin, the records then holding the
+    // penetration contact; apart, false with the closest points.
+    bool penetrate(const VxOBB& box, const VxTriangle& tri, VxHitResult* hitA, VxHitResult* hitB);
+    // The oriented box moving by displacement against the triangle: false
+    // with both records emptied (separation FLT_MAX, hit 0) for no contact
+    // within the displacement. A contact at the start answers with the
+    // penetration contact when wantPenetration is set (else the cast's
+    // records); a later one with the closest points of the box moved to the
+    // time of impact, the cast's normals, separation 0 and param = the
+    // fraction of the displacement.
+    bool castShapes(const VxOBB& box, const VxTriangle& tri, const VxVector4& displacement, VxHitResult* hitA,
+                    VxHitResult* hitB, bool wantPenetration);
+    // The same static test for two VxGeomConvex shapes through their own
+    // supports, starting from the direction between their centres.
+    bool penetrateConvex(const VxGeomConvex& a, const VxGeomConvex& b, VxHitResult* hitA, VxHitResult* hitB);
+
     // Casts the capsule along its motion (not the ray) against the rectangle.
     bool sweepCapsuleRectXZ(const VxCapsule& capsule, const RectXZ& rect, const VxVector4& motion, VxHitResult* resultA,
                             VxHitResult* resultB) const;

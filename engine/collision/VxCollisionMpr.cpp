@@ -30,6 +30,8 @@ bool mprSweep(const VxAABB& boxA, const B& shapeB, const VxVector4& centreB, con
     const VxVector4 centreA = vxScale(vxAdd(vxXYZ(boxA.minpos), vxXYZ(boxA.maxpos)), 0.5f);
     const VxVector4 c = vxSub3(centreB, centreA);
     const VxVector4 r = vxSub3(motionB, motionA);
+    // A motion that is not a number reaches nothing.
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.z)) return false;
     float lambda = 0.0f;
     auto S = [&](const VxVector4& d) {
         Vertex v;

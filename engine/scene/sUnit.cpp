@@ -9,6 +9,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/render/device/RenderHooks.h"
 #include "engine/render/primitive/sPrimitive.h"
+#include "engine/render/scene/SceneHooks.h"
 #include "engine/scene/UnitLink.h"
 
 VX_DTI_DEFINE(sUnit, cSystem, 0);
@@ -31,6 +32,22 @@ namespace {
     };
     hooks.draw = [](cDraw* context) {
         if (sUnit* units = sUnit::getInstance()) units->draw(context);
+    };
+    return true;
+}();
+
+// The scene system sorts and tests its units through its hooks. Without a
+// unit system a unit is drawable while active with both draw switches on.
+[[maybe_unused]] const bool kUnitSceneHooks = [] {
+    nSceneHooks::Units& hooks = nSceneHooks::units();
+    hooks.isDrawable = [](const cUnit* unit) {
+        if (sUnit* units = sUnit::getInstance()) return units->isUnitDrawable(unit);
+        return unit->isActiveAndDrawOn();
+    };
+    hooks.sortKey = [](cUnit* unit, u32* kind, u32* value) {
+        if (!unit->isActive()) return false;
+        unit->getSortKey(kind, value);
+        return true;
     };
     return true;
 }();

@@ -12,6 +12,7 @@
 #include "engine/math/VxCurve.h"
 #include "engine/math/VxVector.h"
 #include "engine/scene/cUnit.h"
+#include "engine/world/rGrass.h"
 #include "engine/world/rGrass2.h"
 
 class cDraw;

@@ -10,6 +10,7 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelListener.h"
 #include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/cQelVersion.h"
 
 VX_DTI_DEFINE(cQelNetwork2, VxObject, 0);
 
@@ -239,7 +240,7 @@ void cQelNetwork2::setTransferLimits() {
 void cQelNetwork2::setSessionKey(u8 pc, u32 build, const char* board1, const char* board2, u8 buttons) {
     std::memset(mSessionKey, 0, sizeof mSessionKey);
     std::memcpy(mSessionKey, "QEL", 3);
-    copyVersion(mSessionKey + 3, kProgramVersion);
+    copyVersion(mSessionKey + 3, cQelVersion::getVersionText());
     for (u32 i = 0; i < 4; ++i) mSessionKey[8 + i] = static_cast<u8>(build >> (24 - 8 * i));
     mSessionKey[12] = pc;
     copyVersion(mSessionKey + 13, board1);

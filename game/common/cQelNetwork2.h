@@ -26,7 +26,6 @@ public:
     static constexpr u32 kSearchFilterListSize = 152;
     static constexpr u32 kSearchValue = 13744;
     static constexpr u32 kBuildNumber = 278;
-    static constexpr const char* kProgramVersion = "1.00H";
     static constexpr u32 kLists = 6;
     static constexpr u32 kListeners = 16;
     static constexpr u32 kPcs = 4;

@@ -188,7 +188,8 @@ TEST_F(ProgramsTest, TheCabinetOfTheRunScriptClosesAllFourOnSigint) {
 // The cabinet of the script links up: the three satellites find and join
 // the center over loopback, take their settings and the common block and
 // send their station blocks, which the center reports per PC; the center's
-// boot goes on past the link to its payout tables and to running.
+// boot goes on past the link to its payout tables and to running. On the
+// way no program asks for a resource its archives do not hold.
 TEST_F(ProgramsTest, TheCabinetOfTheRunScriptLinksAllThreeSatellites) {
     ProgramRun run;
     ASSERT_NO_FATAL_FAILURE(startCabinet(run));
@@ -196,12 +197,16 @@ TEST_F(ProgramsTest, TheCabinetOfTheRunScriptLinksAllThreeSatellites) {
         [&] {
             const std::string out = dir.read("cabinet/center/output.log");
             return has(out, "sQelSystem: PC 1 linked") && has(out, "sQelSystem: PC 2 linked") &&
-                has(out, "sQelSystem: PC 3 linked");
+                has(out, "sQelSystem: PC 3 linked") && has(out, "sQelSystem: running");
         },
-        120000))
+        180000))
         << dir.read("cabinet/center/output.log");
     ASSERT_TRUE(run.signal(SIGINT));
     EXPECT_EQ(run.wait(90000), 0) << run.text();
+    for (const char* program : {"center", "st1", "st2", "st3"}) {
+        const std::string out = dir.read(std::string("cabinet/") + program + "/output.log");
+        EXPECT_FALSE(has(out, "not found")) << program << "\n" << out;
+    }
 }
 
 // Asked for windows without a display, the script says what is missing and

@@ -3,22 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "engine/app/sApp.h"
-#include "engine/collision/VxGeometry.h"
-#include "engine/collision/cDynamicBVHCollision.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxSystemLock.h"
-#include "engine/math/VxOverlap.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
+#include "engine/render/scene/SceneHooks.h"
+#include "engine/render/scene/cSceneTree.h"
 #include "engine/render/texture/rTexture.h"
-#include "engine/scene/sUnit.h"
-#include "engine/scene/uGrassWind.h"
-#include "engine/scene/uLight.h"
 
 VX_DTI_DEFINE(sScene, cSystem, 0);
 VX_DTI_DEFINE_NAMED(sScene::TextureInfo, "sScene::TextureInfo", VxObject, 0);
@@ -43,8 +38,10 @@ sScene::sScene(u32 capacity) : mCapacity(capacity) {
     createMeshes();
     fillTextureInfos();
     registerOptions();
-    mpLightTree = new cDynamicBVHCollision;
-    mpWindTree = new cDynamicBVHCollision;
+    if (const auto create = nSceneHooks::trees().create) {
+        mpLightTree = create();
+        mpWindTree = create();
+    }
 }
 
 void sScene::registerOptions() {
@@ -194,14 +191,14 @@ const sScene::GroupName* sScene::getWindGroupNames() {
 }
 
 bool sScene::isDrawable(const cUnit* unit) {
-    if (!unit) return false;
-    if (sUnit* units = sUnit::getInstance()) return units->isUnitDrawable(unit);
-    return unit->isActiveAndDrawOn();
+    const auto drawable = nSceneHooks::units().isDrawable;
+    return unit && drawable && drawable(unit);
 }
 
 u32 sScene::kindOf(cUnit* unit, u32* rank) {
     u32 kind = KIND_OTHER, value = 0;
-    if (unit->isActive()) unit->getSortKey(&kind, &value);
+    const auto sortKey = nSceneHooks::units().sortKey;
+    if (!sortKey || !sortKey(unit, &kind, &value)) kind = KIND_OTHER, value = 0;
     if (kind >= kKindCount) kind = KIND_OTHER;
     *rank = value & 0xFFu;
     return kind;
@@ -213,8 +210,8 @@ void sScene::addEntry(cUnit* unit) {
     if (mUnitNum >= mCapacity) return;
     const u32 sequence = mNextSequence++;
     mpEntries[mUnitNum++] = {unit, sequence, 0};
-    if (uLight* light = unit->as<uLight>()) light->mTreeRecord.mSequence = sequence;
-    if (uGrassWind* wind = unit->as<uGrassWind>()) wind->mTreeRecord.mSequence = sequence;
+    const auto record = nSceneHooks::units().record;
+    if (SceneTreeRecord* own = record ? record(unit) : nullptr) own->mSequence = sequence;
 }
 
 void sScene::removeEntry(cUnit* unit) {
@@ -227,58 +224,63 @@ void sScene::removeEntry(cUnit* unit) {
     }
 }
 
-SceneTreeRecord* sScene::windRecord(cUnit* unit) {
-    uGrassWind* wind = unit ? unit->as<uGrassWind>() : nullptr;
-    return wind ? wind->getSceneProxy() : nullptr;
+namespace {
+
+SceneTreeRecord* treeRecord(const nSceneHooks::TreeUnits& tree, cUnit* unit) {
+    return unit && tree.record ? tree.record(unit) : nullptr;
 }
 
-bool sScene::insertLightNode(uLight* light, SceneTreeRecord* record) {
-    if (!light || !record || !light->isLocal() || !mpLightTree) return false;
+bool treeBounds(const nSceneHooks::TreeUnits& tree, cUnit* unit, VxAABB* box) {
+    return unit && tree.bounds && tree.bounds(unit, box);
+}
+
+}  // namespace
+
+SceneTreeRecord* sScene::windRecord(cUnit* unit) { return treeRecord(nSceneHooks::windTreeUnits(), unit); }
+
+bool sScene::insertLightNode(cUnit* light, SceneTreeRecord* record) {
     VxAABB box;
-    light->getBoundingBox(&box);
+    if (!record || !mpLightTree || !treeBounds(nSceneHooks::lightTreeUnits(), light, &box)) return false;
     return insertNode(TREE_LIGHT, box, light, record);
 }
 
 bool sScene::insertNode(u32 tree, const VxAABB& box, void* user, SceneTreeRecord* record) {
     VxSystemLock::Guard hold(getLock());
     ++mTreeLockCount;
-    cDynamicBVHCollision::Node* node = (tree == TREE_LIGHT ? mpLightTree : mpWindTree)->collisionTreeInsert(box, user);
+    void* node = (tree == TREE_LIGHT ? mpLightTree : mpWindTree)->insertLeaf(box, user);
     if (!node) return false;
     record->mTree = tree;
     record->mpNode = node;
     return true;
 }
 
-bool sScene::insertWindNode(uGrassWind* wind, SceneTreeRecord* record) {
-    if (!wind || !record || !mpWindTree) return false;
-    if (!wind->as<uGrassWindPoint>() && !wind->as<uGrassWindLine>()) return false;
+bool sScene::insertWindNode(cUnit* wind, SceneTreeRecord* record) {
     VxAABB box;
-    if (!wind->getBounds(&box)) return false;
+    if (!record || !mpWindTree || !treeBounds(nSceneHooks::windTreeUnits(), wind, &box)) return false;
     return insertNode(TREE_WIND, box, wind, record);
 }
 
 void sScene::moveNode(const VxAABB& box, SceneTreeRecord* record) {
     if (!record || !record->mpNode) return;
     const u32 tree = record->mTree & 0xFu;
-    cDynamicBVHCollision* t = tree == TREE_LIGHT ? mpLightTree : tree == TREE_WIND ? mpWindTree : nullptr;
+    cSceneTree* t = tree == TREE_LIGHT ? mpLightTree : tree == TREE_WIND ? mpWindTree : nullptr;
     if (!t) return;
-    auto* node = static_cast<cDynamicBVHCollision::Node*>(record->mpNode);
-    if (sameBox(box, node->mAABB)) return;
+    if (sameBox(box, t->getLeafBox(record->mpNode))) return;
     VxSystemLock::Guard hold(getLock());
     ++mTreeLockCount;
-    t->collisionTreeMove(box, node, cDynamicBVHCollision::MOVE_REINSERT);
+    t->moveLeaf(box, record->mpNode);
 }
 
 void sScene::removeBounds(SceneTreeRecord* record) {
     if (!record || !record->mpNode) return;
     const u32 tree = record->mTree & 0xFu;
     if (tree > TREE_WIND) return;
-    cDynamicBVHCollision* t = tree == TREE_LIGHT ? mpLightTree : mpWindTree;
+    cSceneTree* t = tree == TREE_LIGHT ? mpLightTree : mpWindTree;
     if (t && t->collisionTreeHasRoot()) {
         VxSystemLock::Guard hold(getLock());
         ++mTreeLockCount;
         const u32 leaves = t->getLeafNum();
-        t->collisionTreeRemove(static_cast<cDynamicBVHCollision::Node*>(record->mpNode));
+        t->removeLeaf(record->mpNode);
         if (leaves != 0 && !t->collisionTreeHasRoot()) t->collisionTreeClear();
     }
     record->mTree = 0;
@@ -302,36 +304,37 @@ void sScene::sortEntries() {
 }
 
 void sScene::updateTrees() {
+    // A light stands in its tree while drawable and local; a wind while
+    // drawable, keeping its leaf while it has no box to move it to.
+    const nSceneHooks::TreeUnits& lightUnits = nSceneHooks::lightTreeUnits();
     const Bucket& lights = mBuckets[KIND_LOCAL_LIGHT];
     for (u32 i = 0; i < lights.count; ++i) {
-        uLight* light = mpEntries[lights.start + i].unit->as<uLight>();
-        if (!light) continue;
-        SceneTreeRecord* record = &light->mTreeRecord;
-        const bool wanted = isDrawable(light) && light->isLocal();
+        cUnit* light = mpEntries[lights.start + i].unit;
+        SceneTreeRecord* record = treeRecord(lightUnits, light);
+        if (!record) continue;
+        VxAABB box;
+        const bool wanted = isDrawable(light) && treeBounds(lightUnits, light, &box);
         if (record->mpNode) {
-            if (wanted) {
-                VxAABB box;
-                light->getBoundingBox(&box);
+            if (wanted)
                 moveNode(box, record);
-            } else {
+            else
                 removeBounds(record);
-            }
         } else if (wanted) {
             insertLightNode(light, record);
         }
     }
+    const nSceneHooks::TreeUnits& windUnits = nSceneHooks::windTreeUnits();
     const Bucket& winds = mBuckets[KIND_WIND];
     for (u32 i = 0; i < winds.count; ++i) {
-        cUnit* unit = mpEntries[winds.start + i].unit;
-        SceneTreeRecord* record = windRecord(unit);
+        cUnit* wind = mpEntries[winds.start + i].unit;
+        SceneTreeRecord* record = treeRecord(windUnits, wind);
         if (!record) continue;
-        auto* wind = static_cast<uGrassWind*>(unit);
-        const bool drawable = isDrawable(unit);
+        const bool drawable = isDrawable(wind);
         if (record->mpNode) {
             VxAABB box;
             if (!drawable) {
                 removeBounds(record);
-            } else if (wind->getBounds(&box)) {
+            } else if (treeBounds(windUnits, wind, &box)) {
                 moveNode(box, record);
             }
         } else if (drawable) {
@@ -352,7 +355,8 @@ void sScene::reset() {
     sortEntries();
     const Bucket& lights = mBuckets[KIND_LOCAL_LIGHT];
     for (u32 i = 0; i < lights.count; ++i) {
-        if (uLight* light = mpEntries[lights.start + i].unit->as<uLight>()) removeBounds(&light->mTreeRecord);
+        if (SceneTreeRecord* record = treeRecord(nSceneHooks::lightTreeUnits(), mpEntries[lights.start + i].unit))
+            removeBounds(record);
     }
     const Bucket& winds = mBuckets[KIND_WIND];
     for (u32 i = 0; i < winds.count; ++i) {
@@ -368,255 +372,30 @@ void sScene::shiftOrigin(const VxVector4& offset, u32) {
     if (mpWindTree) mpWindTree->collisionTreeShiftOrigin(offset);
 }
 
-// ---- Lights ----
-
-namespace {
-
-struct LightList {
-    uLight** out;
-    u32 count;
-    u32 capacity;
-    u32 viewBit;
-    u32 groupMask;
-    VxSphere sphere;
-    const sScene* scene;
-};
-
-bool overlaps(const uLight* light, const VxSphere& sphere) {
-    VxSphere own;
-    own.pos = light->getSphere();
-    return testSphereSphere(own, sphere);
-}
-
-// Puts the light at pos, moving the ones after it down; the last falls off
-// a full list.
-void insertLight(LightList& list, u32 pos, uLight* light) {
-    if (pos >= list.capacity) return;
-    const u32 last = list.count < list.capacity ? list.count : list.capacity - 1;
-    for (u32 i = last; i > pos; --i) list.out[i] = list.out[i - 1];
-    list.out[pos] = light;
-    if (list.count < list.capacity) ++list.count;
-}
-
-// Equal priorities: global lights before local ones, then registration
-// order (the address bits a 32-bit word holds can repeat).
-u64 orderWord(const uLight* light) {
-    return (static_cast<u64>(light->isLocal() ? 1u : 0u) << 32) | light->mTreeRecord.mSequence;
-}
-
-void insertByPriority(LightList& list, uLight* light) {
-    const u32 priority = light->getPriority();
-    const u64 word = orderWord(light);
-    u32 pos = 0;
-    for (; pos < list.count; ++pos) {
-        const u32 other = list.out[pos]->getPriority();
-        if (other > priority) continue;
-        if (other < priority) break;
-        if (orderWord(list.out[pos]) >= word) break;
-    }
-    insertLight(list, pos, light);
-}
-
-}  // namespace
-
-bool sScene::isUsableLight(const uLight* light, u32 viewBit, u32 groupMask) {
-    return light && (light->mGroup & groupMask) != 0 && (light->getDrawView() & viewBit) != 0 && isDrawable(light);
-}
-
-int sScene::lightTreeCallback(void* context, const VxGeometry*, void* user, void*) {
-    auto& list = *static_cast<LightList*>(context);
-    auto* light = static_cast<uLight*>(user);
-    if (isUsableLight(light, list.viewBit, list.groupMask) && light->getExactTechnique() != 0 &&
-        overlaps(light, list.sphere))
-        insertByPriority(list, light);
-    return 0;
-}
+// ---- Lights and winds (the scene's units answer) ----
 
 u32 sScene::collectLights(uLight** out, u32 viewIndex, u32 groupMask, u32 capacity, const VxVector4& sphere) const {
-    if (!out || capacity == 0) return 0;
-    LightList list{out, 0, capacity, viewIndex < 14 ? 1u << viewIndex : 0u, groupMask, {}, this};
-    list.sphere.pos = sphere;
-    const Bucket& globals = mBuckets[KIND_LIGHT];
-    for (u32 i = 0; i < globals.count && list.count < capacity; ++i) {
-        uLight* light = mpEntries[globals.start + i].unit->as<uLight>();
-        if (isUsableLight(light, list.viewBit, groupMask) && light->getExactTechnique() != 0) out[list.count++] = light;
-    }
-    if (mUseBVH && mpLightTree) {
-        VxGeomSphere shape;
-        shape.mSphere = list.sphere;
-        mpLightTree->collisionTreeQuery(&shape, &list, &lightTreeCallback, nullptr, false);
-        return list.count;
-    }
-    const Bucket& locals = mBuckets[KIND_LOCAL_LIGHT];
-    for (u32 i = 0; i < locals.count; ++i) {
-        uLight* light = mpEntries[locals.start + i].unit->as<uLight>();
-        if (isUsableLight(light, list.viewBit, groupMask) && light->getExactTechnique() != 0 &&
-            overlaps(light, list.sphere))
-            insertByPriority(list, light);
-    }
-    return list.count;
-}
-
-// ---- Winds ----
-
-namespace {
-
-struct WindList {
-    uGrassWind** out;
-    u32 count;
-    u32 capacity;
-    u32 firstLocal;
-    u32 typeMask;
-    u32 groupMask;
-};
-
-bool eligibleWind(const uGrassWind* wind, const WindList& list) {
-    return wind && (wind->getWindType() & list.typeMask) != 0 && (wind->mWindGroup & list.groupMask) != 0 &&
-        sScene::isDrawable(wind);
-}
-
-u32 windSequence(const uGrassWind* wind) { return wind->mTreeRecord.mSequence; }
-
-// Higher priority first; equal priorities in registration order.
-void insertWind(WindList& list, uGrassWind* wind) {
-    for (u32 i = list.firstLocal; i < list.count; ++i)
-        if (list.out[i] == wind) return;
-    const u32 sequence = windSequence(wind);
-    u32 pos = list.firstLocal;
-    for (; pos < list.count; ++pos) {
-        uGrassWind* other = list.out[pos];
-        if (other->Priority > wind->Priority) continue;
-        if (other->Priority == wind->Priority && windSequence(other) < sequence) continue;
-        break;
-    }
-    if (pos >= list.capacity) return;
-    const u32 last = list.count < list.capacity ? list.count : list.capacity - 1;
-    for (u32 i = last; i > pos; --i) list.out[i] = list.out[i - 1];
-    list.out[pos] = wind;
-    if (list.count < list.capacity) ++list.count;
-}
-
-bool boxesTouch(const VxAABB& a, const VxAABB& b) {
-    return a.minpos.x <= b.maxpos.x && b.minpos.x <= a.maxpos.x && a.minpos.y <= b.maxpos.y &&
-        b.minpos.y <= a.maxpos.y && a.minpos.z <= b.maxpos.z && b.minpos.z <= a.maxpos.z;
-}
-
-}  // namespace
-
-int sScene::windTreeCallback(void* context, const VxGeometry*, void* user, void*) {
-    auto& list = *static_cast<WindList*>(context);
-    auto* wind = static_cast<uGrassWind*>(user);
-    if (eligibleWind(wind, list)) insertWind(list, wind);
-    return 0;
-}
-
-namespace {
-
-// Rearranges the local part of a list: the winds `front` picks next after
-// the directional ones, the others from the end backwards.
-template <class Front>
-void frontAndBack(uGrassWind** list, u32 first, u32 count, Front front) {
-    uGrassWind* local[32];
-    uGrassWind** sorted = local;
-    std::unique_ptr<uGrassWind*[]> heap;
-    const u32 n = count - first;
-    if (n > sizeof local / sizeof local[0]) {
-        heap.reset(new uGrassWind*[n]);
-        sorted = heap.get();
-    }
-    u32 head = 0, back = n;
-    for (u32 i = 0; i < n; ++i) {
-        uGrassWind* wind = list[first + i];
-        if (front(wind))
-            sorted[head++] = wind;
-        else
-            sorted[--back] = wind;
-    }
-    for (u32 i = 0; i < n; ++i) list[first + i] = sorted[i];
-}
-
-}  // namespace
-
-void sScene::collectLocalWinds(void* windList, const VxAABB& box) const {
-    WindList& list = *static_cast<WindList*>(windList);
-    list.firstLocal = list.count;
-    if (mUseBVH && mpWindTree) {
-        VxGeomAABB shape;
-        shape.mAABB = box;
-        mpWindTree->collisionTreeQuery(&shape, &list, &windTreeCallback, nullptr, false);
-        return;
-    }
-    const Bucket& local = mBuckets[KIND_WIND];
-    for (u32 i = 0; i < local.count; ++i) {
-        auto* wind = mpEntries[local.start + i].unit->as<uGrassWind>();
-        VxAABB bounds;
-        if (eligibleWind(wind, list) && wind->getBounds(&bounds) && boxesTouch(bounds, box)) insertWind(list, wind);
-    }
+    const auto collect = nSceneHooks::lights().collect;
+    if (!out || capacity == 0 || !collect) return 0;
+    return collect(*this, out, viewIndex, groupMask, capacity, sphere);
 }
 
 u32 sScene::collectWinds(u32 capacity, const VxAABB& box, uGrassWind** out, u32 typeMask, u32 groupMask) const {
-    if (!out || capacity == 0) return 0;
-    WindList list{out, 0, capacity, 0, typeMask, groupMask};
-    const Bucket& directional = mBuckets[KIND_DIRECTIONAL_WIND];
-    for (u32 i = 0; i < directional.count && list.count < capacity; ++i) {
-        auto* wind = mpEntries[directional.start + i].unit->as<uGrassWindDirection>();
-        if (eligibleWind(wind, list)) out[list.count++] = wind;
-    }
-    collectLocalWinds(&list, box);
-    frontAndBack(out, list.firstLocal, list.count,
-                 [](uGrassWind* wind) { return wind->as<uGrassWindPoint>() != nullptr; });
-    return list.count;
+    const auto collect = nSceneHooks::winds().collect;
+    if (!out || capacity == 0 || !collect) return 0;
+    return collect(*this, capacity, box, out, typeMask, groupMask);
 }
 
 void sScene::writeWindParams(cDraw* draw, u32 capacity, const VxAABB& box, u32 typeMask, u32 groupMask,
                              f32 frequencyScale, f32 directionalScale, f32 localScale) const {
     if (!draw) return;
-    auto select = [draw](u32 slot, u32 variant) { draw->setFunction(slot, cDraw::shaderObjectId(variant)); };
-    if (capacity == 0 || typeMask == 0 || groupMask == 0) {
-        select(OBJ_WIND_SWITCH, OBJ_WIND_OFF);
+    const auto write = nSceneHooks::winds().writeParams;
+    if (capacity == 0 || typeMask == 0 || groupMask == 0 || !write) {
+        draw->setFunction(OBJ_WIND_SWITCH, cDraw::shaderObjectId(OBJ_WIND_OFF));
         return;
     }
-    if (capacity > kWindSlots) capacity = kWindSlots;
-    uGrassWind* winds[kWindSlots] = {};
-    WindList list{winds, 0, capacity, 0, typeMask, groupMask};
-    const Bucket& directional = mBuckets[KIND_DIRECTIONAL_WIND];
-    for (u32 i = 0; i < directional.count && list.count < capacity; ++i) {
-        auto* wind = mpEntries[directional.start + i].unit->as<uGrassWind>();
-        if (eligibleWind(wind, list) && wind->getWindType() == 1) winds[list.count++] = wind;
-    }
-    collectLocalWinds(&list, box);
-    frontAndBack(winds, list.firstLocal, list.count, [](uGrassWind* wind) { return wind->getWindType() == 2; });
-    const u32 nD = list.firstLocal, nT = list.count;
-    u32 nP = 0;
-    while (nD + nP < nT && winds[nD + nP]->getWindType() == 2) ++nP;
-
-    if (f32* block = draw->writeConstantBlock(OBJ_WIND_BLOCK)) {
-        std::memset(block, 0, kWindBlockFloats * sizeof(f32));
-        block[0] = static_cast<f32>(nD);
-        block[1] = static_cast<f32>(nD + nP);
-        block[2] = static_cast<f32>(nT);
-        for (u32 i = 0; i < nT; ++i) {
-            const uGrassWind* w = winds[i];
-            f32* motion = block + 4 + 4 * i;
-            motion[0] = w->mAmplification * (i < nD ? directionalScale : localScale);
-            motion[1] = w->mFrequency * frequencyScale;
-            motion[2] = w->mElapsedPhase;
-            const VxVector4 a = w->getShapeA(), b = w->getShapeB();
-            std::memcpy(block + 36 + 4 * i, &a, 4 * sizeof(f32));
-            std::memcpy(block + 68 + 4 * i, &b, 4 * sizeof(f32));
-        }
-    }
-    const bool uber = static_cast<s64>(nT) > static_cast<s64>(mUberWindThreshold);
-    auto choose = [&](u32 slot, u32 variant, bool on) {
-        if (on)
-            select(slot, variant);
-        else
-            draw->setFunction(slot, slot);
-    };
-    choose(OBJ_WIND_DIRECTIONAL, OBJ_WIND_DIRECTIONAL_ON, uber || nD > 0);
-    choose(OBJ_WIND_POINT, OBJ_WIND_POINT_ON, uber || nP > 0);
-    choose(OBJ_WIND_LINE, OBJ_WIND_LINE_ON, uber || nT > nD + nP);
-    draw->setFunction(OBJ_WIND_SWITCH, OBJ_WIND_SWITCH);
+    write(*this, draw, capacity < kWindSlots ? capacity : kWindSlots, box, typeMask, groupMask, frequencyScale,
+          directionalScale, localScale);
 }
 
 // ---- Joint-matrix palette ----

@@ -9,6 +9,10 @@
 // on the update thread while no unit registers and no query runs; queries
 // read buckets and trees without the lock from the recording threads. The
 // option getters may be called on any thread.
+//
+// The scene system lives below the units it lists: it knows them, their
+// trees and the queries over them only through nSceneHooks
+// (engine/render/scene/SceneHooks.h), which the folders above fill.
 
 #include <atomic>
 #include <vector>
@@ -16,10 +20,10 @@
 #include "engine/core/cSystem.h"
 #include "engine/math/VxShape.h"
 #include "engine/render/scene/SceneTreeRecord.h"
+#include "engine/render/scene/cSceneTree.h"
 
 class cDraw;
 class cUnit;
-class cDynamicBVHCollision;
 class rTexture;
 class uLight;
 class uGrassWind;
@@ -173,9 +177,10 @@ public:
     // ignored; removing a unit not in the list changes nothing.
     void addEntry(cUnit* unit);
     void removeEntry(cUnit* unit);
-    // Tree maintenance (under the scene lock).
-    bool insertLightNode(uLight* light, SceneTreeRecord* record);
-    bool insertWindNode(uGrassWind* wind, SceneTreeRecord* record);
+    // Tree maintenance (under the scene lock): a local light, a point or a
+    // line wind gets a leaf of its box; other units none.
+    bool insertLightNode(cUnit* light, SceneTreeRecord* record);
+    bool insertWindNode(cUnit* wind, SceneTreeRecord* record);
     void moveNode(const VxAABB& box, SceneTreeRecord* record);
     void removeBounds(SceneTreeRecord* record);
 
@@ -209,6 +214,15 @@ public:
     void writeLightParams(cDraw* draw, u32 groupMask, u32 maximum, const VxVector4& sphere) const;
     // The light-group value (0-255); nothing when it is the one bound.
     static void setLightGroupParam(cDraw* draw, u32 value);
+    // What the queries write with: the block bound to an object (the
+    // package's default data as it is, a block of frame memory without the
+    // flag bits; null when nothing is bound), a new block for the object
+    // filled with the package's defaults first, and the draw's view bit (0
+    // outside the kViewCount views).
+    static constexpr u32 kViewCount = 14;
+    static const f32* getBoundBlock(const cDraw* draw, u32 index);
+    static f32* newDefaultBlock(cDraw* draw, u32 index);
+    static u32 getViewBit(const cDraw* draw);
     // The fog of the draw's mode, view and class mask writes its
     // parameters and answers; without one the fog switches are reset and
     // the first one's default value answered.
@@ -296,8 +310,9 @@ public:
         const Bucket& b = getBucket(kind);
         return index < b.count ? getEntry(b.start + index) : nullptr;
     }
-    cDynamicBVHCollision* getLightTree() const { return mpLightTree; }
-    cDynamicBVHCollision* getWindTree() const { return mpWindTree; }
+    // The trees (null when no tree could be made).
+    cSceneTree* getLightTree() const { return mpLightTree; }
+    cSceneTree* getWindTree() const { return mpWindTree; }
     // How often the scene lock was taken for a tree change (for tests).
     u32 getTreeLockCount() const { return mTreeLockCount; }
 
@@ -360,12 +375,6 @@ private:
 
     void sortEntries();
     bool insertNode(u32 tree, const VxAABB& box, void* user, SceneTreeRecord* record);
-    static bool isUsableLight(const uLight* light, u32 viewBit, u32 groupMask);
-    static int windTreeCallback(void* context, const class VxGeometry* shape, void* user, void* argument);
-    static int lightTreeCallback(void* context, const class VxGeometry* shape, void* user, void* argument);
-    static int approxLightTreeCallback(void* context, const class VxGeometry* shape, void* user, void* argument);
-    // Adds the point and line winds that reach the box to a wind list.
-    void collectLocalWinds(void* windList, const VxAABB& box) const;
     void createPalette();
     void releasePalette();
     void createSystemTextures();
@@ -381,8 +390,8 @@ private:
     u32 mCapacity = 0;
     u32 mNextSequence = 0;
     Bucket mBuckets[kKindCount];
-    cDynamicBVHCollision* mpLightTree = nullptr;
-    cDynamicBVHCollision* mpWindTree = nullptr;
+    cSceneTree* mpLightTree = nullptr;
+    cSceneTree* mpWindTree = nullptr;
     u32 mTreeLockCount = 0;
     u32 mPaletteMasks[kPaletteRows] = {};
 

@@ -256,12 +256,15 @@ void sQelSystem::killBootScreen() {
 
 // ---- Archive lists ----
 
-// The boot list and the lists of the center's six game scenes.
+// The boot list, then under the title the center's common list (wipes, game
+// control, notices, timers, payout and common sounds, which every scene
+// shows) and the lists of its six game scenes. Without the common list the
+// roulette's and the stage's notices would never be found.
 namespace {
 constexpr const char* kBootArchive = "cQelArchiveSystemCenter";
-constexpr const char* kSceneArchives[] = {"cQelArchiveNormalCenter",    "cQelArchiveBossCenter",
-                                          "cQelArchiveJpCenter",        "cQelArchivePremiumCenter",
-                                          "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"};
+constexpr const char* kTitleArchives[] = {
+    "cQelArchiveCenter",        "cQelArchiveNormalCenter",    "cQelArchiveBossCenter", "cQelArchiveJpCenter",
+    "cQelArchivePremiumCenter", "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"};
 }  // namespace
 
 cQelArchive* sQelSystem::createArchiveList(const char* name) { return ::createArchiveList(name); }
@@ -523,7 +526,7 @@ void sQelSystem::stepTitle(sQelErrorSystem* errors) {
             mState = State::LoadScenes;
             break;
         case State::LoadScenes:
-            for (const char* name : kSceneArchives) requestArchive(name);
+            for (const char* name : kTitleArchives) requestArchive(name);
             // The turntable's watch brings the mechanics to their ready state.
             Io::enableWatch();
             mState = State::WaitMechanics;

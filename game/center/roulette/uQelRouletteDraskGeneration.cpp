@@ -55,32 +55,32 @@ void uQelRouletteDraskGeneration::move() {
     using qelCenterUnits::displayOf;
     uExtGUIInstantDisp* first = displayOf(mNotice[0]);
     switch (mStep) {
-        case 0: {
+        case Step::Dim: {
             const uExtGUIInstantDisp* dim = displayOf(mDim);
             if (dim && !dim->isOpen()) return;
             if (++mFrames < kOpenDelay) return;
             for (UnitLink& n : mNotice)
                 if (uExtGUIInstantDisp* d = displayOf(n)) d->open();
             mFrames = 0;
-            mStep = 1;
+            mStep = Step::Shown;
             return;
         }
-        case 1:
+        case Step::Shown:
             if (first && !first->isOpen()) return;
             if (++mFrames < kShownFrames) return;
             for (UnitLink& n : mNotice)
                 if (uExtGUIInstantDisp* d = displayOf(n)) d->close();
-            mStep = 2;
+            mStep = Step::Closing;
             return;
-        case 2:
+        case Step::Closing:
             if (first && !first->isClosed()) return;
             qelCenterUnits::killAll(mNotice, 2);
             mNotice[0] = nullptr;
             mNotice[1] = nullptr;
             mFrames = 0;
-            mStep = 3;
+            mStep = Step::Gone;
             return;
-        default:
+        case Step::Gone:
             if (!mDismiss) return;
             if (++mFrames >= kDismissFrames) kill();
             return;

@@ -30,11 +30,16 @@ public:
     void move() override;
     void kill() override;
 
+    // The steps: the dim opens and the notices wait kOpenDelay frames, the
+    // notices show for kShownFrames, they close, and then the unit waits
+    // for its dismissal.
+    enum class Step : s32 { Dim = 0, Shown = 1, Closing = 2, Gone = 3 };
+
     void dismiss() { mDismiss = true; }
     // The first copy of the notice has closed and is gone.
-    bool isFirstNoticeGone() const { return mStep >= 3; }
+    bool isFirstNoticeGone() const { return mStep == Step::Gone; }
 
-    s32 mStep = 0;
+    Step mStep = Step::Dim;
     u32 mFrames = 0;
     bool mDismiss = false;
     UnitLink mNotice[2];

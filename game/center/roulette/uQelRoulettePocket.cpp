@@ -150,13 +150,13 @@ void uQelRoulettePocket::removeAttackPoint() {
 
 void uQelRoulettePocket::showAttackPoint(u32 index, const u32 (&counts)[4]) {
     u32 count;
-    switch (mKind) {
-        case 0: count = counts[0]; break;
-        case 1: count = counts[1]; break;
-        case 2: count = counts[2]; break;
-        case 3: count = counts[3]; break;
-        case 5: count = static_cast<u8>(counts[0] + counts[1] + counts[2] + counts[3]); break;
-        default: removeAttackPoint(); return;
+    if (mKind >= 0 && mKind < 4) {
+        count = counts[mKind];
+    } else if (isKind5()) {
+        count = static_cast<u8>(counts[0] + counts[1] + counts[2] + counts[3]);
+    } else {
+        removeAttackPoint();
+        return;
     }
     if (auto* shown = static_cast<uQelRoulettePocketBossAttackPoint*>(mAttackPoint.get())) {
         shown->setCount(count);

@@ -444,8 +444,8 @@ TEST_F(CenterFlow, TheBootAndTheTitleWaitForTheirArchiveLists) {
     std::vector<std::string> names;
     for (const cQelArchive* list : held.getArchiveLists()) names.push_back(list->getDTI()->getName());
     const std::vector<std::string> expected{
-        "cQelArchiveSystemCenter",  "cQelArchiveNormalCenter",    "cQelArchiveBossCenter", "cQelArchiveJpCenter",
-        "cQelArchivePremiumCenter", "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"};
+        "cQelArchiveSystemCenter", "cQelArchiveCenter",        "cQelArchiveNormalCenter",    "cQelArchiveBossCenter",
+        "cQelArchiveJpCenter",     "cQelArchivePremiumCenter", "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"};
     EXPECT_EQ(names, expected);
     // The title's count runs out, the lists still load: the boot waits.
     for (int i = 0; i < 300; ++i) held.update();
@@ -454,8 +454,8 @@ TEST_F(CenterFlow, TheBootAndTheTitleWaitForTheirArchiveLists) {
     finishArchives(archives);
     held.update();
     EXPECT_EQ(held.getState(), State::TitleClosing);
-    // Fourteen archives: those several lists name are held once.
-    EXPECT_EQ(archives.getLoadedCount(), 14u);
+    // Nineteen archives: those several lists name are held once.
+    EXPECT_EQ(archives.getLoadedCount(), 19u);
     held.reset();
     EXPECT_TRUE(held.getArchiveLists().empty());
     EXPECT_EQ(archives.getLoadedCount(), 0u);

@@ -221,8 +221,8 @@ TEST_F(RouletteUnits, BossGenerationOpensAfterItsDimClosesAfter90FramesAndWaitsF
             EXPECT_NEAR(turn(b), 270.0f, 1e-3f);
             EXPECT_EQ(a->getPhase(), uExtGUIInstantDisp::PHASE_HIDDEN);
         }
-        until([&] { return g->mStep == 1; });
-        until([&] { return g->mStep == 2; });
+        until([&] { return g->mStep == uQelRouletteDraskGeneration::Step::Shown; });
+        until([&] { return g->mStep == uQelRouletteDraskGeneration::Step::Closing; });
         EXPECT_GE(g->mFrames, uQelRouletteDraskGeneration::kShownFrames);
         EXPECT_LT(until([&] { return g->isFirstNoticeGone(); }), 400);
         frame(10);

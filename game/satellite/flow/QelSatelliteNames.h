@@ -7,14 +7,12 @@
 // table finds the systems, so a program links one side only.
 
 namespace nQelSatellite {
-class cQelVersion;
 class cQelViewControl;
 class sQelErrorSystem;
 class sQelSerial;
 class sQelSystem;
 }  // namespace nQelSatellite
 
-using nQelSatellite::cQelVersion;
 using nQelSatellite::cQelViewControl;
 using nQelSatellite::sQelErrorSystem;
 using nQelSatellite::sQelSerial;

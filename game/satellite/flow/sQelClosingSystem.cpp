@@ -63,12 +63,25 @@ s64 sQelClosingSystem::cSate::closingOffset(u32 hour, u32 minute) {
 
 u8 sQelClosingSystem::cSate::stateOf(s64 r) {
     if (r <= 0) return kStateClosed;
-    if (r <= 600) return static_cast<u8>(16 - (r - 1) / 60);  // 10 minutes down to 1
-    if (r <= 900) return 6;
-    if (r <= 1800) return 5;
-    if (r <= 2700) return 4;
-    if (r <= 3600) return 3;
-    return 2;
+    if (r <= 600) return static_cast<u8>(kStateTenMinutes + 9 - (r - 1) / 60);  // 10 minutes down to 1
+    if (r <= 900) return kStateFifteen;
+    if (r <= 1800) return kStateThirty;
+    if (r <= 2700) return kStateFortyFive;
+    if (r <= 3600) return kStateSixty;
+    return kStateEarly;
+}
+
+u32 sQelClosingSystem::cSate::shownMinutes(u8 state, s32 first) {
+    if (state >= kStateTenMinutes && state < kStateClosed) return kStateTenMinutes + 10u - state;
+    struct Announcement {
+        u8 state;
+        s32 minutes;
+    };
+    static constexpr Announcement kFirstAnnouncements[] = {
+        {kStateSixty, 60}, {kStateFortyFive, 45}, {kStateThirty, 30}, {kStateFifteen, 15}};
+    for (const Announcement& a : kFirstAnnouncements)
+        if (a.state == state) return first >= a.minutes ? static_cast<u32>(a.minutes) : 0u;
+    return 0;
 }
 
 void sQelClosingSystem::cSate::killDisplays() {
@@ -80,16 +93,16 @@ void sQelClosingSystem::cSate::killDisplays() {
 
 void sQelClosingSystem::cSate::step(const cQelDataCommonSatellite* common) {
     if (mState >= kStateClosed) return;
-    if (mState == 0) {
+    if (mState == kStateUnread) {
         if (!common) return;
         mClosingOn = common->getClosingOn() != 0;
         mClosingHour = common->getClosingHour();
         mClosingMinute = common->getClosingMinute();
         mFirst = common->getClosingValue();
-        mState = 1;
+        mState = kStateRead;
         return;
     }
-    if (mState == 1) {
+    if (mState == kStateRead) {
         if (!mClosingOn) return;
         mDayStart = dayStart(platform::wallClockSeconds());
         mClosingOffset = closingOffset(static_cast<u32>(mClosingHour), static_cast<u32>(mClosingMinute));
@@ -97,7 +110,7 @@ void sQelClosingSystem::cSate::step(const cQelDataCommonSatellite* common) {
         check();
         return;
     }
-    if (mState >= 3 && mState <= 6 && mFrames < kShownFrames) {
+    if (mState >= kStateSixty && mState <= kStateFifteen && mFrames < kShownFrames) {
         if (++mFrames == kShownFrames) killDisplays();
     }
     check();
@@ -129,15 +142,7 @@ void sQelClosingSystem::cSate::show() {
         if (qel_closing::attach(mClosed, closed, kClosedLayout, mStation, qel_closing::kClosedPriority)) closed->open();
         return;
     }
-    u32 minutes = 0;
-    switch (mState) {
-        case 3: minutes = mFirst > 59 ? 60 : 0; break;
-        case 4: minutes = mFirst >= 45 ? 45 : 0; break;
-        case 5: minutes = mFirst >= 30 ? 30 : 0; break;
-        case 6: minutes = mFirst >= 15 ? 15 : 0; break;
-        case 7: minutes = 10; break;
-        default: minutes = mState >= 8 && mState <= 16 ? static_cast<u32>(17 - mState) : 0; break;
-    }
+    const u32 minutes = shownMinutes(mState, mFirst);
     if (minutes == 0) return;
     const s32 digits = minutes >= 10 ? 2 : 1;
     auto* counter = new uExtGUICounter();

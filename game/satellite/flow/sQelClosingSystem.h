@@ -24,6 +24,18 @@ public:
         VX_DTI_DECLARE(cSate)
 
     public:
+        // The states, as getState reports them: the settings not read yet,
+        // read (waiting while closing is off), more than an hour left, the
+        // 60, 45, 30 and 15 minute displays, the ten minutes down to one
+        // (kStateTenMinutes + 10 - minutes), and closed.
+        static constexpr u8 kStateUnread = 0;
+        static constexpr u8 kStateRead = 1;
+        static constexpr u8 kStateEarly = 2;
+        static constexpr u8 kStateSixty = 3;
+        static constexpr u8 kStateFortyFive = 4;
+        static constexpr u8 kStateThirty = 5;
+        static constexpr u8 kStateFifteen = 6;
+        static constexpr u8 kStateTenMinutes = 7;
         static constexpr u8 kStateClosed = 17;
         static constexpr u32 kShownFrames = 900;  // the 60-15 minute displays
         static constexpr const char* kCountdownLayout = "st\\sys\\close\\close_countdown";
@@ -49,8 +61,12 @@ public:
         static s64 dayStart(s64 t);
         static s64 elapsed(s64 t, s64 day) { return t - day + 21600; }
         static s64 closingOffset(u32 hour, u32 minute);
-        // The state of the seconds left (2 to 16; 17 once none are left).
+        // The state of the seconds left (kStateEarly to the one-minute
+        // state; kStateClosed once none are left).
         static u8 stateOf(s64 secondsLeft);
+        // The minutes the countdown shows in a state: the first
+        // announcement's as far as it reaches, then 10 to 1; 0 for none.
+        static u32 shownMinutes(u8 state, s32 first);
 
     private:
         void check();

@@ -80,7 +80,7 @@ void cQelMinigame1UI::showDiceChanceEffect() {
     static constexpr f32 kColumnX[kColumns] = {142.0f, 102.0f, 62.0f, 22.0f, -18.0f, -58.0f, -98.0f, -138.0f};
     sUnit* units = sUnit::getInstance();
     for (s32 i = 0; i < kColumns && units; ++i) {
-        if (((mDiceColumns >> i) & 1u) == 0) continue;
+        if (((static_cast<u32>(mDiceColumns) >> i) & 1u) == 0) continue;
         auto* e = new uQelEffectGUIDiceChance();
         e->setFlight(VxVector4{250.0f, -76.0f, 0.0f, 0.0f}, VxVector4{kColumnX[i], 170.0f, 0.0f, 0.0f}, 15, 2);
         e->mScale = {3.0f, 3.0f, 3.0f, 0.0f};

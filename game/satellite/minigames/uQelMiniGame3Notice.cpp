@@ -33,7 +33,6 @@ void bind(uGUI& unit, const char* path) {
     layout->release();
 }
 
-constexpr f32 kChanceUpPos[4][2] = {{372, 288}, {444, 288}, {516, 288}, {588, 288}};
 constexpr f32 kDicePos[4][2] = {{308, 92}, {392, 82}, {476, 72}, {560, 62}};
 
 }  // namespace
@@ -194,7 +193,9 @@ uQelMiniGame3NoticeChanceUp::~uQelMiniGame3NoticeChanceUp() = default;
 
 void uQelMiniGame3NoticeChanceUp::startup() {
     uExtGUI::startup();
-    place("st\\mini\\mini3\\gui\\cha_chanceup", static_cast<u32>(2303 - mSpot), kChanceUpPos);
+    place("st\\mini\\mini3\\gui\\cha_chanceup", static_cast<u32>(2303 - mSpot), nullptr);
+    const f32* at = sPosition[mSpot >= 0 && mSpot < 4 ? mSpot : 0];
+    setPosition(at[0], at[1], at[2]);
     if (mpPart) mpPart->setSequence(1);
     mTimer = 0.0f;
     mFinished = 1;

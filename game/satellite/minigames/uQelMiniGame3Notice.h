@@ -116,6 +116,12 @@ public:
     void start();
     bool isFinished() const { return mFinished != 0; }
 
+    // The four slots' screen positions (x, y, z, w), 72 apart on one line.
+    static constexpr f32 sPosition[4][4] = {{372.0f, 288.0f, 0.0f, 0.0f},
+                                            {444.0f, 288.0f, 0.0f, 0.0f},
+                                            {516.0f, 288.0f, 0.0f, 0.0f},
+                                            {588.0f, 288.0f, 0.0f, 0.0f}};
+
 private:
     s32 mIdle = 1;
     f32 mTimer = 0.0f;

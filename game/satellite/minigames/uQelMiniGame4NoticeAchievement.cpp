@@ -19,34 +19,34 @@ void uQelMiniGame4NoticeAchievement::startup() {
     setPriority(1000);
     setParts("insanm");
     setDraw(false);
-    mStep = 0;
+    mStep = Step::Open;
 }
 
 void uQelMiniGame4NoticeAchievement::move() {
     uExtGUIInstantDisp::move();
     switch (mStep) {
-        case 0:
+        case Step::Open:
             if (!getResource()) {
                 mDone = 1;
-                mStep = 3;
+                mStep = Step::Done;
                 break;
             }
             open();
             setDraw(true);
-            mStep = 1;
+            mStep = Step::Shown;
             break;
-        case 1:
+        case Step::Shown:
             if (isOpen() && isShownAnimationEnd()) {
                 close();
-                mStep = 2;
+                mStep = Step::Closing;
             }
             break;
-        case 2:
+        case Step::Closing:
             if (isClosed()) {
                 mDone = 1;
-                mStep = 3;
+                mStep = Step::Done;
             }
             break;
-        default: break;
+        case Step::Done: break;
     }
 }

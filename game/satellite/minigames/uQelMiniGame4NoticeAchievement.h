@@ -12,13 +12,16 @@ class uQelMiniGame4NoticeAchievement : public uExtGUIInstantDisp {
 public:
     static constexpr const char* kLayoutPath = "st\\mini\\cmn\\gui\\achieve_03";
 
+    // Opens, shows until the parts' animations end, closes, and is done.
+    enum class Step : s32 { Open = 0, Shown = 1, Closing = 2, Done = 3 };
+
     void setup(u32 viewBits, s32 station) {
         mViewBits = viewBits;
         mStation = station;
     }
     bool isDone() const { return mDone != 0; }
     s32 getStation() const { return mStation; }
-    s32 getStep() const { return mStep; }
+    Step getStep() const { return mStep; }
 
     void startup() override;
     void move() override;
@@ -26,6 +29,6 @@ public:
 private:
     u32 mViewBits = 0;
     s32 mStation = -1;
-    s32 mStep = 0;
+    Step mStep = Step::Open;
     u8 mDone = 0;
 };

@@ -10,6 +10,8 @@
 
 VX_DTI_DEFINE(cQelPayoutBase, VxObject, 1);
 
+VxRandom cQelPayoutBase::sRandom;
+
 cQelPayoutBase::cQelPayoutBase() : mStartTime(static_cast<s64>(::time(nullptr))) {}
 
 f32 cQelPayoutBase::getPayoutMultiplier(s32 kind) {

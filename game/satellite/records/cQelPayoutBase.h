@@ -5,6 +5,7 @@
 // control. Frame thread only.
 
 #include "engine/core/VxObject.h"
+#include "engine/core/VxRandom.h"
 
 class VxStream;
 
@@ -13,6 +14,10 @@ class cQelPayoutBase : public VxObject {
 
 public:
     static constexpr s32 kNoKind = 17;
+    // The one generator every payout object draws its lottery values from:
+    // the default seed from start-up, reseeded with the calendar time when
+    // the payout system is created.
+    static VxRandom sRandom;
 
     cQelPayoutBase();
     ~cQelPayoutBase() override = default;

@@ -33,11 +33,6 @@ constexpr const char* kCommonPath = "st\\payout\\MinigameCommon";
 
 s32 s32At(const u8* block, u32 offset) { return static_cast<s32>(readLE32(block + offset)); }
 
-VxRandom* payoutRandom() {
-    cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance();
-    return payout ? &payout->getRandom() : nullptr;
-}
-
 f32 uniform() { return cQelPayoutSatellite::drawUniform(); }
 
 }  // namespace
@@ -310,9 +305,7 @@ void cQelPayoutDicegame::readCommon(const u8* block) {
 
 s32 cQelPayoutDicegame::drawResult() {
     mRange.normalise();
-    VxRandom* random = payoutRandom();
-    VxRandom local;
-    const s32 v = mRange.drawInt(random ? *random : local);
+    const s32 v = mRange.drawInt(cQelPayoutBase::sRandom);
     // A step of 0 (or less) leaves the draw as it is.
     mResult =
         mStep > 0.0f ? static_cast<s32>(static_cast<f32>(static_cast<s32>(static_cast<f32>(v) / mStep)) * mStep) : v;

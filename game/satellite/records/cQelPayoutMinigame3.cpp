@@ -7,11 +7,7 @@ VX_DTI_DEFINE(cQelPayoutMinigame3, cQelPayoutMinigame, 0);
 
 namespace {
 
-VxRandom& payoutRandom() {
-    static VxRandom fallback;
-    cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance();
-    return payout ? payout->getRandom() : fallback;
-}
+VxRandom& payoutRandom() { return cQelPayoutBase::sRandom; }
 
 constexpr u32 kTable = 1604;
 

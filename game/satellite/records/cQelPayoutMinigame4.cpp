@@ -12,11 +12,7 @@ VX_DTI_DEFINE(cQelPayoutMinigame4, cQelPayoutMinigame, 0);
 const VxDTI* cQelPayoutMinigame4::getTableClass() const { return &rQelPayoutMinigame4::DTI; }
 
 namespace {
-VxRandom& payoutRandom() {
-    static VxRandom fallback;
-    cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance();
-    return payout ? payout->getRandom() : fallback;
-}
+VxRandom& payoutRandom() { return cQelPayoutBase::sRandom; }
 }  // namespace
 
 s32 cQelPayoutMinigame4::randomTile() const { return static_cast<s32>(payoutRandom().next() & 15u); }

@@ -15,11 +15,7 @@ VX_DTI_DEFINE(cQelPayoutMinigame6, cQelPayoutMinigame, 0);
 const VxDTI* cQelPayoutMinigame6::getTableClass() const { return &rQelPayoutMinigame6::DTI; }
 
 namespace {
-VxRandom& payoutRandom() {
-    static VxRandom fallback;
-    cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance();
-    return payout ? payout->getRandom() : fallback;
-}
+VxRandom& payoutRandom() { return cQelPayoutBase::sRandom; }
 
 // The stack codes of a lane's draw, top to bottom.
 void stackOf(u32 lane, s32 draw, s32 (&out)[3]) {

@@ -21,9 +21,7 @@ void cQelPayoutMinigame1::readTable(const rQelPayoutMinigame& table) {
     mMystroChance = table.getF32(1604) * mFactor;
     mBlockChance = table.getF32(1608) * mFactor;
     mBombChance = table.getF32(1612) * mFactor;
-    cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance();
-    VxRandom fallback;
-    VxRandom& random = payout ? payout->getRandom() : fallback;
+    VxRandom& random = cQelPayoutBase::sRandom;
     for (u32 i = 0; i < 4; ++i) {
         cQelPayoutRange r = table.getRange(1616 + 16 * i);
         r.mCentre *= mFactor;
@@ -173,9 +171,7 @@ s32 cQelPayoutMinigame2::shuffle(u32 card, bool flagged) {
     if (card < 4) ++mCardCount[flagged ? 1 : 0][card];
     mCard = card;
     mOutcome = cQelPayoutSatellite::drawUniform() < mOutcome0 ? 0 : card == 3 ? 2 : 1;
-    cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance();
-    VxRandom fallback;
-    VxRandom& random = payout ? payout->getRandom() : fallback;
+    VxRandom& random = cQelPayoutBase::sRandom;
     const s32 lines = mLines[card < 4 ? card : 3].drawInt(random);
     mRandomBits = random.next() & 3u;
     return lines;

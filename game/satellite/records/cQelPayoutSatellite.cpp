@@ -121,7 +121,7 @@ cQelPayoutSatellite::cQelPayoutSatellite(cQelPayoutSeatLink* link) { init(link);
 
 void cQelPayoutSatellite::init(cQelPayoutSeatLink* link) {
     sInstance = this;
-    mRandom.seed(static_cast<u32>(::time(nullptr)));
+    cQelPayoutBase::sRandom.seed(static_cast<u32>(::time(nullptr)));
     for (u32 seat = 0; seat < 2; ++seat) mpSeat[seat] = new cQelPayoutManagedData(seat, link);
 }
 
@@ -170,12 +170,12 @@ void cQelPayoutSatellite::loadCommon() {
 }
 
 f32 cQelPayoutSatellite::drawUniform() {
-    return sInstance ? static_cast<f32>(static_cast<f64>(sInstance->mRandom.next()) * (1.0 / 4294967296.0)) : 0.0f;
+    return static_cast<f32>(static_cast<f64>(cQelPayoutBase::sRandom.next()) * (1.0 / 4294967296.0));
 }
 
 s32 cQelPayoutSatellite::drawBonusCount(u32 station) {
     (void)station;
-    return mCommonLoaded ? static_cast<s32>(mBonusRange.draw(mRandom)) : 5;
+    return mCommonLoaded ? static_cast<s32>(mBonusRange.draw(cQelPayoutBase::sRandom)) : 5;
 }
 
 void* cQelPayoutSatellite::getPreset(u32 station, s32* fallback) const {

@@ -8,6 +8,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/core/cSystem.h"
 #include "game/common/cQelPayoutRange.h"
+#include "game/satellite/records/cQelPayoutBase.h"
 
 class cQelPayoutLog;
 class cQelPayoutManagedData;
@@ -49,9 +50,10 @@ public:
     // clears it).
     bool isMinigamePlayed(u32 station) const { return mMinigamePlayed[station & 1]; }
     void setMinigamePlayed(u32 station, bool played) { mMinigamePlayed[station & 1] = played; }
-    VxRandom& getRandom() { return mRandom; }
-    // The payout code's uniform draw: the generator's next value times
-    // 2^-32, in [0, 1); 0 without a payout system.
+    // The payout objects' shared generator.
+    static VxRandom& getRandom() { return cQelPayoutBase::sRandom; }
+    // The payout code's uniform draw: the shared generator's next value
+    // times 2^-32, in [0, 1).
     static f32 drawUniform();
     const cQelPayoutRange& getBonusRange() const { return mBonusRange; }
     // The payout log (null when none is written); the payout system owns it.
@@ -64,7 +66,6 @@ private:
     static cQelPayoutSatellite* sInstance;
     cQelPayoutSeatLink* mpOwnLink = nullptr;
     cQelPayoutManagedData* mpSeat[2] = {};
-    VxRandom mRandom;
     bool mCommits = false;
     bool mCommonLoaded = false;
     bool mMinigamePlayed[2] = {true, true};

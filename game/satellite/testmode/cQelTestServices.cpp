@@ -12,7 +12,7 @@
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/sQelSound.h"
-#include "game/satellite/flow/cQelVersion.h"
+#include "game/common/cQelVersion.h"
 #include "game/satellite/flow/sQelErrorSystem.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/mechanics/cQelLedControl.h"

@@ -11,7 +11,7 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/uExtGUICounter.h"
-#include "game/satellite/flow/cQelVersion.h"
+#include "game/common/cQelVersion.h"
 #include "game/satellite/flow/sQelClosingSystem.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/mechanics/sQelSerial.h"
@@ -53,6 +53,24 @@ TEST(ClosingTime, BusinessDayAndStates) {
                          Left{601, 6}, Left{600, 7}, Left{541, 7}, Left{540, 8}, Left{120, 15}, Left{61, 15},
                          Left{60, 16}, Left{1, 16}, Left{0, 17}, Left{-5, 17}}) {
         EXPECT_EQ(Sate::stateOf(l.seconds), l.state) << l.seconds;
+    }
+}
+
+// The first announcement reaches as far back as its setting: each of the
+// 60, 45, 30 and 15 minute displays shows only from a setting that large.
+TEST(ClosingTime, TheMinutesEachStateShows) {
+    struct Shown {
+        u8 state;
+        s32 first;
+        u32 minutes;
+    };
+    for (const Shown c :
+         {Shown{Sate::kStateEarly, 60, 0}, Shown{Sate::kStateSixty, 60, 60}, Shown{Sate::kStateSixty, 59, 0},
+          Shown{Sate::kStateFortyFive, 45, 45}, Shown{Sate::kStateFortyFive, 44, 0}, Shown{Sate::kStateThirty, 30, 30},
+          Shown{Sate::kStateThirty, 29, 0}, Shown{Sate::kStateFifteen, 15, 15}, Shown{Sate::kStateFifteen, 14, 0},
+          Shown{7, 0, 10}, Shown{8, 0, 9}, Shown{16, 0, 1}, Shown{Sate::kStateClosed, 60, 0},
+          Shown{Sate::kStateRead, 60, 0}}) {
+        EXPECT_EQ(Sate::shownMinutes(c.state, c.first), c.minutes) << int(c.state) << " " << c.first;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -157,7 +158,9 @@ TEST(Thread, PriorityAndIdealProcessorSetBeforeResumeApplyWhenItRuns) {
         t.setIdealProcessor(static_cast<uint32_t>(firstCpu));
         t.resume();
         ASSERT_TRUE(t.join());
-        EXPECT_EQ(probe.niceInside, baseNice + 5);
+        // Below normal is five steps nicer, as far as the system's nicest
+        // value allows (a test run under nice 19 stays there).
+        EXPECT_EQ(probe.niceInside, std::min(baseNice + 5, 19));
         EXPECT_EQ(t.idealProcessor(), firstCpu);
         // A hint only: the thread is not pinned.
         EXPECT_EQ(CPU_COUNT(&probe.affinityInside), CPU_COUNT(&allowed));

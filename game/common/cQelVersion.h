@@ -1,11 +1,8 @@
 #pragma once
-// The program's version text, which the session key carries to the center
-// and the test menu shows. Any thread.
+// The program's version text, the same in both programs: the session key
+// carries it to the center and the test menus show it. Any thread.
 
 #include "engine/core/VxObject.h"
-#include "game/satellite/flow/QelSatelliteNames.h"
-
-namespace nQelSatellite {
 
 class cQelVersion : public VxObject {
     VX_DTI_DECLARE(cQelVersion)
@@ -14,5 +11,3 @@ public:
     static constexpr const char* kText = "1.00H";
     static const char* getVersionText() { return kText; }
 };
-
-}  // namespace nQelSatellite
