@@ -10,6 +10,25 @@ namespace VxCollisionUtil {
 
 VX_DTI_DEFINE_NAMED(VxDtiObject, "VxCollisionUtil::VxDtiObject", VxObject, 0);
 VX_DTI_DEFINE_NAMED(VxArrayEx, "VxCollisionUtil::VxArrayEx", VxArray, 0);
+VX_DTI_DEFINE_NAMED(VxArrayElement, "VxCollisionUtil::VxArrayElement", VxObject, VxDTI::ATTR_ABSTRACT);
+
+const char* VxDtiObject::getDtiName() const { return mpDti ? mpDti->getName() : ""; }
+
+void VxDtiObject::setDtiName(const char* name) {
+    mpDti = name && *name ? VxDTI::findByName(name, VxDTI::getTop()) : nullptr;
+}
+
+u32 VxDtiObject::getDtiID() const { return mpDti ? mpDti->getId() : 0; }
+
+void VxDtiObject::setDtiID(u32 id) { mpDti = id ? VxDTI::findById(id) : nullptr; }
+
+void VxDtiObject::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addAccessor<VX_TYPE_STRING, &VxDtiObject::getDtiName, &VxDtiObject::setDtiName>(
+        this, "DtiName", VxProperty::ATTR_READONLY | VxProperty::ATTR_CONFIG | VxProperty::ATTR_SCENE);
+    list->addAccessor<VX_TYPE_U32, &VxDtiObject::getDtiID, &VxDtiObject::setDtiID>(
+        this, "DtiID", VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE);
+}
 
 void VxArrayEx::insert(u32 index, VxObject* object) {
     if (index >= mLength) {

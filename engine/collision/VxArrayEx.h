@@ -8,15 +8,31 @@
 
 namespace VxCollisionUtil {
 
-// Holds one class record (null after construction).
+// Holds one class record (null after construction), edited by name
+// ("DtiName": the name below the root record, "" for none) or by
+// identifier ("DtiID": 0 for none); an unknown one clears it.
 class VxDtiObject : public VxObject {
     VX_DTI_DECLARE(VxDtiObject)
 
 public:
+    VxDtiObject() = default;
+    explicit VxDtiObject(VxDTI* dti) : mpDti(dti) {}
+
+    void registerProperties(VxPropertyList* list) override;
+
     VxDTI* getDti() const { return mpDti; }
     void setDti(VxDTI* dti) { mpDti = dti; }
+    const char* getDtiName() const;
+    void setDtiName(const char* name);
+    u32 getDtiID() const;
+    void setDtiID(u32 id);
 
     VxDTI* mpDti = nullptr;
+};
+
+// What the collision arrays hold; its class record creates nothing.
+class VxArrayElement : public VxObject {
+    VX_DTI_DECLARE(VxArrayElement)
 };
 
 class VxArrayEx : public VxArray {

@@ -1,6 +1,7 @@
 #include "engine/collision/VxGeomCylinder.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxBounding.h"
@@ -41,10 +42,53 @@ void VxGeomCylinder::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_CYLINDER>(this, "mCylinder", &mCylinder);
 }
 
-void VxGeomCylinder::getAABB(VxAABB* out) const { computeCylinderAABB(mCylinder, out); }
+bool VxGeomCylinder::getAABB(VxAABB* out) const {
+    computeCylinderAABB(mCylinder, out);
+    out->minpos.w = 0.0f;
+    out->maxpos.w = 0.0f;
+    return true;
+}
 
-void VxGeomCylinder::transform(const VxGeomCylinder& source, const VxMatrix& matrix) {
-    const VxCylinder from = source.mCylinder;
+bool VxGeomCylinder::getBoundingSphere(VxSphere* out) const {
+    const VxVector4 c = getCenter();
+    const VxVector4 axis{mCylinder.p1.x - mCylinder.p0.x, mCylinder.p1.y - mCylinder.p0.y,
+                         mCylinder.p1.z - mCylinder.p0.z, 0.0f};
+    out->pos = c;
+    out->r = 0.5f * std::sqrt(dot3(axis, axis)) + mCylinder.r;
+    return true;
+}
+
+void VxGeomCylinder::scale(f32 factor) {
+    for (VxVector4* p : {&mCylinder.p0, &mCylinder.p1}) {
+        p->x *= factor;
+        p->y *= factor;
+        p->z *= factor;
+    }
+    mCylinder.r *= factor;
+}
+
+void VxGeomCylinder::translate(const VxVector4& offset) {
+    for (VxVector4* p : {&mCylinder.p0, &mCylinder.p1}) {
+        p->x += offset.x;
+        p->y += offset.y;
+        p->z += offset.z;
+    }
+}
+
+u32 VxGeomCylinder::streamSlots(f32** slots) {
+    VxCylinder& c = mCylinder;
+    f32* order[9] = {&c.p0.x, &c.p1.x, &c.p0.y, &c.p1.y, &c.p0.z, &c.p1.z, &c.p0.w, &c.p1.w, &c.r};
+    for (u32 i = 0; i < 9; ++i) slots[i] = order[i];
+    return 9;
+}
+
+bool VxGeomCylinder::acceptStream(const f32* values, u32 count) const {
+    return VxGeomConvex::acceptStream(values, count) && values[8] >= 0.0f;
+}
+
+bool VxGeomCylinder::transform(const VxGeometry& sourceShape, const VxMatrix& matrix) {
+    if (!sameClass(sourceShape)) return false;
+    const VxCylinder from = static_cast<const VxGeomCylinder&>(sourceShape).mCylinder;
     mCylinder.p0 = transformPoint(from.p0, matrix);
     mCylinder.p1 = transformPoint(from.p1, matrix);
     f32 longest = -1.0f;
@@ -54,6 +98,7 @@ void VxGeomCylinder::transform(const VxGeomCylinder& source, const VxMatrix& mat
         if (squared > longest) longest = squared;
     }
     mCylinder.r = from.r * std::sqrt(longest);
+    return true;
 }
 
 bool VxGeomCylinder::copyFrom(const VxGeometry& other) {

@@ -20,18 +20,25 @@ public:
     void registerProperties(VxPropertyList* list) override;
 
     // The box of the two end points grown by the radius.
-    void getAABB(VxAABB* out) const;
+    bool getAABB(VxAABB* out) const override;
+    // Midpoint, half the length plus the radius.
+    bool getBoundingSphere(VxSphere* out) const override;
     // This cylinder becomes `source` transformed by the row-vector matrix:
     // end points through the matrix, the radius scaled by the longest of the
     // three axis rows (all four components counted).
-    void transform(const VxGeomCylinder& source, const VxMatrix& matrix);
+    bool transform(const VxGeometry& source, const VxMatrix& matrix) override;
     // End points and radius of another cylinder or a capsule; false (and
     // nothing changed) for any other shape.
-    bool copyFrom(const VxGeometry& other);
+    bool copyFrom(const VxGeometry& other) override;
     // Midpoint of the end points, w 0.
-    VxVector4 getCenter() const;
-    // The point of the cylinder farthest along d.
+    VxVector4 getCenter() const override;
+    // The point of the cylinder farthest along d: the end cap whose centre
+    // lies farther along d, out by the radius across the axis.
     VxVector4 getSupport(const VxVector4& d) const;
+    VxVector4 coreSupport(const VxVector4& d) const override { return getSupport(d); }
+    // End points and radius multiplied.
+    void scale(f32 factor) override;
+    void translate(const VxVector4& offset) override;
 
     bool intersectsPoint(const VxVector4& point) const;
     bool intersectsLineSegment(const VxLineSegment& segment) const;
@@ -39,4 +46,8 @@ public:
     bool contactPoint(const VxVector4& point, VxHitResult* out) const;
 
     VxCylinder mCylinder;
+
+protected:
+    u32 streamSlots(f32** slots) override;
+    bool acceptStream(const f32* values, u32 count) const override;
 };

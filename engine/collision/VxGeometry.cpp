@@ -22,6 +22,8 @@ VX_DTI_DEFINE(VxGeomAABB4, VxGeometry, 0);
 
 namespace {
 constexpr u32 kMemberAttr = VxProperty::ATTR_NODESC;
+// The three floats of a centre whose w word holds a scalar of its own.
+f32 (*centre3(f32* x))[3] { return reinterpret_cast<f32(*)[3]>(x); }
 }  // namespace
 
 void VxGeometry::registerProperties(VxPropertyList* list) {
@@ -46,6 +48,8 @@ VxGeomLineSegment::VxGeomLineSegment(const VxVector4& p0, const VxVector4& p1) :
 
 void VxGeomLineSegment::registerProperties(VxPropertyList* list) {
     VxGeomConvex::registerProperties(list);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mLineSegment.p0", &mLineSegment.p0, kMemberAttr);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mLineSegment.p1", &mLineSegment.p1, kMemberAttr);
     list->addMember<VX_TYPE_LINESEGMENT>(this, "mLineSegment", &mLineSegment);
 }
 
@@ -56,11 +60,15 @@ VxGeomRay::VxGeomRay() : VxGeometry(TYPE_RAY) {
 
 void VxGeomRay::registerProperties(VxPropertyList* list) {
     VxGeometry::registerProperties(list);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mRay.from", &mRay.from, kMemberAttr);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mRay.dir", &mRay.dir, kMemberAttr);
     list->addMember<VX_TYPE_RAY>(this, "mRay", &mRay);
 }
 
 void VxGeomSphere::registerProperties(VxPropertyList* list) {
     VxGeomConvex::registerProperties(list);
+    list->addMember<VX_TYPE_FLOAT3>(this, "mSphere.pos", centre3(&mSphere.mCenterX), kMemberAttr);
+    list->addMember<VX_TYPE_F32>(this, "mSphere.r", &mSphere.r, kMemberAttr);
     list->addMember<VX_TYPE_SPHERE>(this, "mSphere", &mSphere);
 }
 
@@ -69,6 +77,13 @@ VxGeomCapsule::VxGeomCapsule() : VxGeomConvex(TYPE_CAPSULE) { mCapsule = VxCapsu
 
 void VxGeomCapsule::registerProperties(VxPropertyList* list) {
     VxGeomConvex::registerProperties(list);
+    registerCapsuleProperties(list);
+}
+
+void VxGeomCapsule::registerCapsuleProperties(VxPropertyList* list) {
+    list->addMember<VX_TYPE_VECTOR3>(this, "mCapsule.p0", &mCapsule.p0, kMemberAttr);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mCapsule.p1", &mCapsule.p1, kMemberAttr);
+    list->addMember<VX_TYPE_F32>(this, "mCapsule.r", &mCapsule.r, kMemberAttr);
     list->addMember<VX_TYPE_CAPSULE>(this, "mCapsule", &mCapsule);
 }
 
@@ -79,6 +94,8 @@ VxGeomAABB::VxGeomAABB() : VxGeomConvex(TYPE_AABB) {
 
 void VxGeomAABB::registerProperties(VxPropertyList* list) {
     VxGeomConvex::registerProperties(list);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mAABB.minpos", &mAABB.minpos, kMemberAttr);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mAABB.maxpos", &mAABB.maxpos, kMemberAttr);
     list->addMember<VX_TYPE_AABB>(this, "mAABB", &mAABB);
 }
 
@@ -86,6 +103,8 @@ VxGeomOBB::VxGeomOBB() : VxGeomConvex(TYPE_OBB) { mOBB.extent.w = 0.0f; }
 
 void VxGeomOBB::registerProperties(VxPropertyList* list) {
     VxGeomConvex::registerProperties(list);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mOBB.extent", &mOBB.extent, kMemberAttr);
+    list->addMember<VX_TYPE_MATRIX44>(this, "mOBB.coord", &mOBB.coord, kMemberAttr);
     list->addMember<VX_TYPE_OBB>(this, "mOBB", &mOBB);
 }
 
@@ -97,6 +116,9 @@ VxGeomTriangle::VxGeomTriangle() : VxGeomConvex(TYPE_TRIANGLE) {
 
 void VxGeomTriangle::registerProperties(VxPropertyList* list) {
     VxGeomConvex::registerProperties(list);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mTriangle.p0", &mTriangle.p0, kMemberAttr);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mTriangle.p1", &mTriangle.p1, kMemberAttr);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mTriangle.p2", &mTriangle.p2, kMemberAttr);
     list->addMember<VX_TYPE_TRIANGLE>(this, "mTriangle", &mTriangle);
 }
 
@@ -128,6 +150,8 @@ VxGeomLine::VxGeomLine() : VxGeometry(TYPE_LINE) {
 
 void VxGeomLine::registerProperties(VxPropertyList* list) {
     VxGeometry::registerProperties(list);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mLine.from", &mLine.from, kMemberAttr);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mLine.dir", &mLine.dir, kMemberAttr);
     list->addMember<VX_TYPE_LINE>(this, "mLine", &mLine);
 }
 
@@ -139,6 +163,12 @@ VxGeomPlane::VxGeomPlane() : VxGeometry(TYPE_PLANE) {
 void VxGeomPlane::registerProperties(VxPropertyList* list) {
     VxGeometry::registerProperties(list);
     list->addMember<VX_TYPE_PLANE>(this, "mPlane", &mPlane);
+}
+
+void VxGeomRayY::registerProperties(VxPropertyList* list) {
+    VxGeometry::registerProperties(list);
+    list->addMember<VX_TYPE_FLOAT3>(this, "from", centre3(&mRayY.mFromX));
+    list->addMember<VX_TYPE_F32>(this, "dir", &mRayY.dir);
 }
 
 void VxGeomPlaneXZ::registerProperties(VxPropertyList* list) {

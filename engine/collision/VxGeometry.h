@@ -3,7 +3,11 @@
 // word, so that code taking "any shape" (the collision queries, zones,
 // effects) can dispatch on the kind. Each class constructs itself with its
 // kind, the convex margin 0.04 where it has one and 0 in the w words of its
-// points; the coordinates are left for the owner to fill.
+// points; the coordinates are left for the owner to fill. Every shape
+// answers its stream form (load, save), its box and bounding sphere, its
+// degeneracy, a transformed copy and a copy; the convex ones their support
+// points, centre, margin, scaling and translation. Shapes hold no locks: any
+// thread may read one that nobody changes meanwhile.
 //
 // Kind words: 1 line, 2 line segment, 3 ray, 4 plane, 5 sphere, 6 capsule, 7 axis-aligned
 // box, 8 oriented box, 9 cylinder, 10 convex hull, 11 triangle, 17 four
@@ -12,6 +16,9 @@
 
 #include "engine/core/VxObject.h"
 #include "engine/math/VxShape.h"
+
+class VxStreamReader;
+class VxStreamWriter;
 
 class VxGeometry : public VxObject {
     VX_DTI_DECLARE(VxGeometry)
@@ -36,6 +43,9 @@ public:
         TYPE_RAY_Y = 21,
     };
 
+    // The most floats a shape writes.
+    static constexpr u32 kMaxStreamFloats = 24;
+
     VxGeometry() = default;
     explicit VxGeometry(u32 type) : mType(type) {}
 
@@ -52,7 +62,38 @@ public:
     // their data unset. Null for any other kind.
     static VxGeometry* create(u32 type);
 
+    // Reads the shape data as floats in the kind's stream order (the order
+    // save writes). False, with the shape unchanged, when the data runs short
+    // or holds a value the shape cannot take (NaN, an infinite coordinate
+    // outside the four-box lanes, a negative radius).
+    bool load(VxStreamReader& reader);
+    void save(VxStreamWriter& writer) const;
+    // The box around the shape (w 0); the unit box around the origin for the
+    // shapes without a box of their own (ray, vertical ray, line, planes).
+    // False only where the shape cannot say (a hull without its resource).
+    virtual bool getAABB(VxAABB* out) const;
+    // Centre in x, y, z and radius in w; the unit sphere at the origin for
+    // the same shapes.
+    virtual bool getBoundingSphere(VxSphere* out) const;
+    // True when the shape has nothing to test against.
+    virtual bool isDegenerate() const { return false; }
+    // This shape becomes source (of the same class) mapped by the row-vector
+    // matrix; false, unchanged, for a source of another class. The shapes
+    // without a mapping (boxes, rays, lines, planes, four-lane shapes) keep
+    // their data.
+    virtual bool transform(const VxGeometry& source, const VxMatrix& matrix);
+    // The other shape's data (same class; w words 0); false, unchanged, otherwise.
+    virtual bool copyFrom(const VxGeometry& other);
+
     u32 mType = 0;
+
+protected:
+    // The addresses of the shape's floats in stream order (one address may
+    // come twice); the count. None by default.
+    virtual u32 streamSlots(f32** slots);
+    // Whether loaded values fit the shape: every value finite by default.
+    virtual bool acceptStream(const f32* values, u32 count) const;
+    bool sameClass(const VxGeometry& other) const { return other.getDTI() == getDTI(); }
 };
 
 // Shapes with a margin (every one starts with 0.04).
@@ -67,8 +108,33 @@ public:
     // "mType", then "mMargin".
     void registerProperties(VxPropertyList* list) override;
 
+    // The farthest point of the shape along d (any length, not zero) with
+    // the margin added along d.
+    VxVector4 support(const VxVector4& d) const;
+    // The same without the margin; the origin by default.
+    virtual VxVector4 coreSupport(const VxVector4& d) const;
+    // A point inside the shape, where the solvers start; the origin by default.
+    virtual VxVector4 getCenter() const;
+    void setMargin(f32 margin) { mMargin = margin; }
+    f32 getMargin() const { return mMargin; }
+    // Multiplies the size of the shape (nothing by default).
+    virtual void scale(f32 factor);
+    // Moves the shape (nothing by default).
+    virtual void translate(const VxVector4& offset);
+
     f32 mMargin = kDefaultMargin;
 };
+
+// The operations every concrete convex class answers in its own way.
+#define VX_GEOM_CONVEX_OPERATIONS                                                                                      \
+    bool getAABB(VxAABB* out) const override;                                                                          \
+    bool getBoundingSphere(VxSphere* out) const override;                                                              \
+    bool transform(const VxGeometry& source, const VxMatrix& matrix) override;                                         \
+    bool copyFrom(const VxGeometry& other) override;                                                                   \
+    VxVector4 coreSupport(const VxVector4& d) const override;                                                          \
+    VxVector4 getCenter() const override;                                                                              \
+    void scale(f32 factor) override;                                                                                   \
+    void translate(const VxVector4& offset) override;
 
 class VxGeomLineSegment : public VxGeomConvex {
     VX_DTI_DECLARE(VxGeomLineSegment)
@@ -77,7 +143,13 @@ public:
     VxGeomLineSegment();
     VxGeomLineSegment(const VxVector4& p0, const VxVector4& p1);
     void registerProperties(VxPropertyList* list) override;
+    VX_GEOM_CONVEX_OPERATIONS
+    // |p1 - p0|^2 below 1.1920929e-7.
+    bool isDegenerate() const override;
     VxLineSegment mLineSegment;
+
+protected:
+    u32 streamSlots(f32** slots) override;
 };
 
 class VxGeomRay : public VxGeometry {
@@ -86,7 +158,11 @@ class VxGeomRay : public VxGeometry {
 public:
     VxGeomRay();
     void registerProperties(VxPropertyList* list) override;
+    bool copyFrom(const VxGeometry& other) override;
     VxRay mRay;
+
+protected:
+    u32 streamSlots(f32** slots) override;
 };
 
 class VxGeomSphere : public VxGeomConvex {
@@ -95,7 +171,14 @@ class VxGeomSphere : public VxGeomConvex {
 public:
     VxGeomSphere() : VxGeomConvex(TYPE_SPHERE) {}
     void registerProperties(VxPropertyList* list) override;
+    VX_GEOM_CONVEX_OPERATIONS
+    // Radius below 1.1920929e-7.
+    bool isDegenerate() const override;
     VxSphere mSphere;
+
+protected:
+    u32 streamSlots(f32** slots) override;
+    bool acceptStream(const f32* values, u32 count) const override;
 };
 
 class VxGeomCapsule : public VxGeomConvex {
@@ -104,7 +187,15 @@ class VxGeomCapsule : public VxGeomConvex {
 public:
     VxGeomCapsule();
     void registerProperties(VxPropertyList* list) override;
+    VX_GEOM_CONVEX_OPERATIONS
+    // Lists the capsule's own properties into the list (the swept sphere
+    // lists them as its own).
+    void registerCapsuleProperties(VxPropertyList* list);
     VxCapsule mCapsule;
+
+protected:
+    u32 streamSlots(f32** slots) override;
+    bool acceptStream(const f32* values, u32 count) const override;
 };
 
 // A capsule from where a sphere was (p0) to where it is (p1), kind 19.
@@ -121,7 +212,13 @@ class VxGeomAABB : public VxGeomConvex {
 public:
     VxGeomAABB();
     void registerProperties(VxPropertyList* list) override;
+    VX_GEOM_CONVEX_OPERATIONS
+    // A box of kind 7 with the margin 0.04 and the corners of the box (w 0).
+    void initFromBox(const VxAABB& box);
     VxAABB mAABB;
+
+protected:
+    u32 streamSlots(f32** slots) override;
 };
 
 class VxGeomOBB : public VxGeomConvex {
@@ -130,7 +227,11 @@ class VxGeomOBB : public VxGeomConvex {
 public:
     VxGeomOBB();
     void registerProperties(VxPropertyList* list) override;
+    VX_GEOM_CONVEX_OPERATIONS
     VxOBB mOBB;
+
+protected:
+    u32 streamSlots(f32** slots) override;
 };
 
 class VxGeomTriangle : public VxGeomConvex {
@@ -139,7 +240,14 @@ class VxGeomTriangle : public VxGeomConvex {
 public:
     VxGeomTriangle();
     void registerProperties(VxPropertyList* list) override;
+    VX_GEOM_CONVEX_OPERATIONS
+    // An edge shorter than the float guard, the two first edges in line, or
+    // a cross product of squared length below 1e-4.
+    bool isDegenerate() const override;
     VxTriangle mTriangle;
+
+protected:
+    u32 streamSlots(f32** slots) override;
 };
 
 // Four segments side by side, kind 17: lane i runs from (mStartX[i],
@@ -151,11 +259,18 @@ class VxGeomLineSegment4 : public VxGeomConvex {
 public:
     VxGeomLineSegment4() : VxGeomConvex(TYPE_LINE_SEGMENT4) {}
     void registerProperties(VxPropertyList* list) override;
+    // The box over every lane.
+    bool getAABB(VxAABB* out) const override;
+    bool getBoundingSphere(VxSphere* out) const override;
+    bool copyFrom(const VxGeometry& other) override;
     // Lane i as a segment (w 0); i must be below 4.
     VxLineSegment getLane(u32 i) const;
 
     VxVector4 mStartX{}, mStartY{}, mStartZ{};
     VxVector4 mEndX{}, mEndY{}, mEndZ{};
+
+protected:
+    u32 streamSlots(f32** slots) override;
 };
 
 // Vertical ray: origin in x, y, z and the signed length along y in w.
@@ -164,7 +279,14 @@ class VxGeomRayY : public VxGeometry {
 
 public:
     VxGeomRayY() : VxGeometry(TYPE_RAY_Y) {}
+    // "from" (float3) and "dir" (f32).
+    void registerProperties(VxPropertyList* list) override;
+    bool copyFrom(const VxGeometry& other) override;
     VxRayY mRayY;
+
+protected:
+    // x, y, z, the length and the length again (the second one read wins).
+    u32 streamSlots(f32** slots) override;
 };
 
 // Infinite line through a point with a unit direction, kind 1.
@@ -174,7 +296,11 @@ class VxGeomLine : public VxGeometry {
 public:
     VxGeomLine();
     void registerProperties(VxPropertyList* list) override;
+    bool copyFrom(const VxGeometry& other) override;
     VxLine mLine;
+
+protected:
+    u32 streamSlots(f32** slots) override;
 };
 
 // Plane n . p + d = 0, kind 4.
@@ -184,7 +310,11 @@ class VxGeomPlane : public VxGeometry {
 public:
     VxGeomPlane();
     void registerProperties(VxPropertyList* list) override;
+    bool copyFrom(const VxGeometry& other) override;
     VxPlane mPlane;
+
+protected:
+    u32 streamSlots(f32** slots) override;
 };
 
 // Horizontal plane y + d = 0 with the normal +y, kind 20.
@@ -194,7 +324,11 @@ class VxGeomPlaneXZ : public VxGeometry {
 public:
     VxGeomPlaneXZ() : VxGeometry(TYPE_PLANE_XZ) {}
     void registerProperties(VxPropertyList* list) override;
+    bool copyFrom(const VxGeometry& other) override;
     VxPlaneXZ mPlaneXZ{0.0f};
+
+protected:
+    u32 streamSlots(f32** slots) override;
 };
 
 // Four boxes side by side as six 4-lane arrays: lane i spans (minX[i],
@@ -211,8 +345,17 @@ class VxGeomAABB4 : public VxGeometry {
 public:
     VxGeomAABB4() : VxGeometry(TYPE_AABB4) {}
     void registerProperties(VxPropertyList* list) override;
+    // The box over every lane.
+    bool getAABB(VxAABB* out) const override;
+    bool getBoundingSphere(VxSphere* out) const override;
+    bool copyFrom(const VxGeometry& other) override;
     // Lane i as a box (w 0); i must be below 4.
     VxAABB getLane(u32 i) const;
 
     VxAABB4 mAABB4{};
+
+protected:
+    u32 streamSlots(f32** slots) override;
+    // Unused lanes may hold infinite bounds: only NaN is refused.
+    bool acceptStream(const f32* values, u32 count) const override;
 };

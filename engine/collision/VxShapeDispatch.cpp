@@ -4,8 +4,10 @@
 
 #include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/VxContactQuery.h"
+#include "engine/collision/VxCylinderOverlap.h"
 #include "engine/collision/VxGeomCylinder.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/VxSimplexCylinder.h"
 #include "engine/collision/VxTriangleContactQuery.h"
 #include "engine/collision/cDynamicBVHCollision.h"
 #include "engine/math/VxCast.h"
@@ -37,29 +39,6 @@ bool paramRecord(VxHitResult* out, float param, bool hit) {
 // A closest-distance test of two line-like shapes or a point: hit below kThinTolerance.
 bool distanceRecord(VxHitResult* out, float d2, float param) { return paramRecord(out, param, d2 < kThinTolerance); }
 
-// Cylinder pairs without a closed form go to the convex solver.
-template <typename G, typename R>
-bool cylinderConvex(const VxCylinder& cylinder, const R& record) {
-    const VxGeomCylinder a(cylinder);
-    G b;
-    b.*(G::dataMember()) = record;
-    const VxCollisionGjk gjk(0.002f, 64, 0.001f, 0.001f);
-    return gjk.intersect(a, b, nullptr, nullptr);
-}
-
-struct AABBShape : VxGeomAABB {
-    static VxAABB VxGeomAABB::*dataMember() { return &VxGeomAABB::mAABB; }
-};
-struct OBBShape : VxGeomOBB {
-    static VxOBB VxGeomOBB::*dataMember() { return &VxGeomOBB::mOBB; }
-};
-struct TriangleShape : VxGeomTriangle {
-    static VxTriangle VxGeomTriangle::*dataMember() { return &VxGeomTriangle::mTriangle; }
-};
-struct CylinderShape : VxGeomCylinder {
-    static VxCylinder VxGeomCylinder::*dataMember() { return &VxGeomCylinder::mCylinder; }
-};
-
 bool testCylinderPlane(const VxCylinder& c, const VxPlane& p) {
     const float h0 = vxDot3(p.normal, c.p0) + p.dist, h1 = vxDot3(p.normal, c.p1) + p.dist;
     const VxVector4 u = vxNormalize3(vxSub3(c.p1, c.p0));
@@ -73,13 +52,13 @@ bool testCylinderPlane(const VxCylinder& c, const VxPlane& p) {
 bool testCylinderWith(const VxCylinder& c, VxShapeDispatch::ArgKind kind, const void* d) {
     using K = VxShapeDispatch;
     switch (kind) {
-        case K::ARG_CYLINDER: return cylinderConvex<CylinderShape>(c, as<VxCylinder>(d));
-        case K::ARG_TRIANGLE: return cylinderConvex<TriangleShape>(c, as<VxTriangle>(d));
+        case K::ARG_CYLINDER: return testCylinderCylinder(c, as<VxCylinder>(d));
+        case K::ARG_TRIANGLE: return testTriangleCylinder(c, as<VxTriangle>(d));
         case K::ARG_PLANE: return testCylinderPlane(c, as<VxPlane>(d));
-        case K::ARG_OBB: return cylinderConvex<OBBShape>(c, as<VxOBB>(d));
-        case K::ARG_AABB: return cylinderConvex<AABBShape>(c, as<VxAABB>(d));
+        case K::ARG_OBB: return testOBBCylinder(c, as<VxOBB>(d));
+        case K::ARG_AABB: return testAABBCylinder(c, as<VxAABB>(d));
         case K::ARG_CAPSULE: return collideCylinderCapsule(c, as<VxCapsule>(d), nullptr, nullptr);
-        case K::ARG_SPHERE: return collideCylinderSphere(c, as<VxSphere>(d), nullptr, nullptr);
+        case K::ARG_SPHERE: return testSphereCylinder(c, as<VxSphere>(d));
         case K::ARG_SEGMENT: return testCylinderSegment(c, as<VxLineSegment>(d));
         case K::ARG_RAY: return collideCylinderRay(c, as<VxRay>(d), nullptr, nullptr);
         case K::ARG_LINE: return collideCylinderLine(c, as<VxLine>(d), nullptr, nullptr);

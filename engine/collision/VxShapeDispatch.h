@@ -1,11 +1,12 @@
 #pragma once
 // Pairwise queries between two shape objects: one table per query family
-// (overlap, contact, sweep, pair sweep) indexed by the receiver's kind and
-// the argument's kind, each entry handing the two shapes' data, in the order
-// the pair's routine expects, to that routine. A pair without a routine
-// answers false and writes nothing. The receiver's record is the only one
-// written (the pair sweeps also write the argument's); in the contact family
-// the line-like receivers (segment, ray, line) get a record built from the
+// (overlap, contact, penetration, sweep, pair sweep) indexed by the
+// receiver's kind and the argument's kind, each entry handing the two
+// shapes' data, in the order the pair's routine expects, to that routine. A
+// pair without a routine answers false and writes nothing. The receiver's
+// record is the only one written (the pair sweeps also write the
+// argument's); in the contact family the line-like receivers (segment, ray,
+// line) get a record built from the
 // parameter along themselves: zero point and normal, separation 0, param =
 // that parameter, hit = the result. Shapes with non-finite data, negative
 // radii or inverted boxes are refused (false, nothing written). Pure
@@ -43,6 +44,13 @@ public:
     // general convex shapes (kind 10) go to the convex solver.
     static bool testShape(const VxGeometry& receiver, const VxGeometry& argument);
     static bool collideShape(const VxGeometry& receiver, const VxGeometry& argument, VxHitResult* out);
+    // Penetration of the receiver (sphere, capsule or swept sphere, box,
+    // oriented box) by the argument's data (ARG_OBB, ARG_AABB, ARG_CAPSULE,
+    // ARG_SPHERE); out is the receiver's record. True while they overlap.
+    static bool depenetrate(const VxGeometry& receiver, ArgKind kind, const void* data, VxHitResult* out);
+    // The same with a whole argument shape: spheres, capsules, boxes and
+    // oriented boxes; a swept sphere as a capsule, without a record.
+    static bool depenetrateShape(const VxGeometry& receiver, const VxGeometry& argument, VxHitResult* out);
     // --- sweeps -------------------------------------------------------------
     // The receiver moving by motion against the argument's data at rest
     // (triangle, horizontal plane, plane, oriented box, box, capsule or

@@ -57,6 +57,24 @@ void cGeomConvexHull::copyFrom(const cGeomConvexHull& source) {
     mInverse = source.mInverse;
 }
 
+bool cGeomConvexHull::transform(const VxGeometry& source, const VxMatrix& m) {
+    if (!sameClass(source)) return false;
+    transform(static_cast<const cGeomConvexHull&>(source), m);
+    return true;
+}
+
+bool cGeomConvexHull::copyFrom(const VxGeometry& other) {
+    if (!sameClass(other)) return false;
+    copyFrom(static_cast<const cGeomConvexHull&>(other));
+    return true;
+}
+
+VxVector4 cGeomConvexHull::getCenter() const {
+    VxSphere s{};
+    if (!getBoundingSphere(&s)) return VxVector4{0.0f, 0.0f, 0.0f, 0.0f};
+    return VxVector4{s.pos.x, s.pos.y, s.pos.z, 0.0f};
+}
+
 VxVector4 cGeomConvexHull::mapPoint(const VxVector4& p) const {
     const VxMatrix& t = mTransform;
     const f32 x = p.x + mOffset.x, y = p.y + mOffset.y, z = p.z + mOffset.z;

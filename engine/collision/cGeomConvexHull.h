@@ -25,13 +25,18 @@ public:
 
     // The zero vector without a hull or vertices.
     VxVector4 getSupport(const VxVector4& d) const;
+    VxVector4 coreSupport(const VxVector4& d) const override { return getSupport(d); }
+    // The centre of the bounding sphere; the origin without a hull.
+    VxVector4 getCenter() const override;
     // False (nothing written) without a hull.
-    bool getAABB(VxAABB* out) const;
-    bool getBoundingSphere(VxSphere* out) const;
+    bool getAABB(VxAABB* out) const override;
+    bool getBoundingSphere(VxSphere* out) const override;
     // This transform becomes the source's times m.
     void transform(const cGeomConvexHull& source, const VxMatrix& m);
+    bool transform(const VxGeometry& source, const VxMatrix& m) override;
     // The transform and its inverse; offset and hull stay.
     void copyFrom(const cGeomConvexHull& source);
+    bool copyFrom(const VxGeometry& other) override;
 
     void setTransform(const VxMatrix& m);
     const VxMatrix& getTransform() const { return mTransform; }
