@@ -17,6 +17,7 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxStreamReader.h"
 #include "engine/core/VxStreamWriter.h"
+#include "engine/math/VxVectorOps.h"
 
 namespace shape_class_ops_test {
 
