@@ -195,6 +195,12 @@ bool finishSweep(const VxVector4& motion, f32*, VxHitResult* resultBox, VxHitRes
     const VxCollisionMpr mpr(0.001f, 64);
     VxHitResult a, b;
     if (!sweep(mpr, a, b)) return false;
+    // The portal search of a shape without thickness can place the contact
+    // slightly behind the start; the shapes are apart there (the static
+    // test above said so), so the contact is taken at the start. A contact
+    // past the motion, or no number at all, is none.
+    if (!(a.param <= 1.0f)) return false;
+    if (a.param < 0.0f) a.param = 0.0f;
     if (resultBox) resultBox->setHitResult(a.point, a.normal, a.separation, vxLength3(motion) * a.param, 1);
     if (resultShape) resultShape->setHitResult(b.point, b.normal, b.separation, 0.0f, 1);
     return true;

@@ -70,3 +70,17 @@ TEST(BoxSweepTest, SweptContacts) {
 }
 
 }  // namespace
+
+// A flat box passing a point sphere just beside its face: the portal search
+// of a box without thickness found a contact behind the start (a negative
+// travel). The contact is reported within the motion, at about the travel
+// that closes the gap.
+TEST(BoxSweepTest, AFlatBoxNeverReportsAContactBehindItsStart) {
+    const VxAABB flat{{-3.9954834f, -5.5315175f, -4.0073547f, 0}, {-3.9954834f, -2.4665294f, -3.9926453f, 0}};
+    const VxVector4 motion{-8, -8, -8, 0};
+    VxHitResult box, shape;
+    if (sweepAABBSphere(flat, sphereAt(-4, -4, -4, 0), motion, nullptr, &box, &shape)) {
+        EXPECT_GE(box.param, 0.0f);
+        EXPECT_LE(box.param, 0.02f);  // the gap of 0.0045 in x closes after a travel of about 0.008
+    }
+}
