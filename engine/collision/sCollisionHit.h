@@ -116,8 +116,11 @@ private:
     void takeMatrices(const void* moveMatrix, u32 curSlot, u32 prevSlot);
 };
 
-// The hit of a segment query: the record plus the face as the query found
-// it (plane n.p + d = 0, hit point, second direction, distance).
+// The hit of a segment query or a cast: the record plus the face as the
+// query found it (plane n.p + d = 0, hit point, second direction, distance).
+// A cast also gives the contact normal (from the face towards the shape)
+// and the depth the shape started inside by (0 when it started clear); its
+// distance is the length travelled to the contact.
 class TriangleInfo : public SbcInfo {
     VX_DTI_DECLARE(TriangleInfo)
 
@@ -128,6 +131,8 @@ public:
     VxVector4 mHitPos{0, 0, 0, 0};
     VxVector4 mHitDir{0, 0, 0, 0};
     f32 mHitDistance = 0.0f;
+    VxVector4 mContactNormal{0, 0, 0, 0};
+    f32 mDepth = 0.0f;
 };
 
 // A hit list: entries in the hit-list pool. Clear before first use; give
