@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/collision/VxCapsuleSweep.h"
+#include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cGeometry.h"
 #include "engine/collision/sCollisionQueryWork.h"
@@ -98,10 +99,13 @@ bool degenerate(const VxVector4 v[3]) {
 // The box against one triangle: the convex cast of the pair.
 void castBoxTriangle(const VxAABB& box, const VxVector4& m, const VxVector4 v[3], const VxVector4& fn,
                      const SbcInfo& face, CastHit& best) {
+    // Without margins: the box and the face meet where they stand.
     VxGeomAABB shape;
     shape.mAABB = box;
+    shape.mMargin = 0.0f;
     VxGeomTriangle tri;
     tri.mTriangle = VxTriangle{v[0], v[1], v[2]};
+    tri.mMargin = 0.0f;
     VxHitResult mine, theirs;
     if (nCollision::testShapeOverlap(shape, tri, &mine, &theirs)) {
         const f32 d = std::min(mine.separation, 0.0f);
@@ -231,6 +235,13 @@ struct CastWalkCallbacks {
 void CastWalk::run(const VxVector4& p, const VxVector4& m, const Param& param, CastHit& out) {
     VxGeomAABB area;
     area.mAABB = mBody.sweptBox(p, m);
+    if (mBody.isBox()) {
+        // The box's cast counts a face within the convex solver's margin
+        // as met: such faces are candidates too.
+        const VxVector4 g{kVxGjkMargin + 0.01f, kVxGjkMargin + 0.01f, kVxGjkMargin + 0.01f, 0.0f};
+        area.mAABB.minpos = vxXYZ(vxSub(area.mAABB.minpos, g));
+        area.mAABB.maxpos = vxXYZ(vxAdd(area.mAABB.maxpos, g));
+    }
     run(area, p, m, param, out);
 }
 
@@ -326,6 +337,8 @@ void CastWalk::scroll(const uScrollCollisionGeometry& u) {
     sphere.mSphere.pos = VxVector4{c.p0.x, c.p0.y, c.p0.z, c.r};
     VxGeomAABB box;
     box.mAABB = mBody.boxAt(p);
+    // The body has no margin of its own: it meets the element's surface.
+    capsule.mMargin = sphere.mMargin = box.mMargin = 0.0f;
     const VxGeometry& shape = mBody.isBox() ? static_cast<const VxGeometry&>(box)
         : mBody.isCapsule()                 ? static_cast<const VxGeometry&>(capsule)
                                             : sphere;
