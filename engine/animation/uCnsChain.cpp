@@ -15,6 +15,7 @@
 #include <new>
 
 #include "engine/animation/ChainSettingAccess.h"
+#include "engine/animation/cChainScrollSteps.h"
 #include "engine/animation/cChainSteps.h"
 #include "engine/animation/rConstraintChain.h"
 #include "engine/collision/VxGeometry.h"
@@ -117,9 +118,11 @@ struct uCnsChain::StepView : ChainSettingAccess {
     uCnsChain& unit;
     const rChainSetting::ChainInfo& info;
     ChainParticle* parts;
+    u32 chain;
     cChainStepParam mParam;
 
-    StepView(uCnsChain& u, u32 chain) : unit(u), info(u.mpChain->mChains[chain]), parts(u.mppParticle[chain].get()) {
+    StepView(uCnsChain& u, u32 c)
+        : unit(u), info(u.mpChain->mChains[c]), parts(u.mppParticle[c].get()), chain(c) {
         mParam.mStepTime = u.mCP.mStepDt;
         mParam.mGravity = u.mCP.mGravity;
         mParam.mSpeedDump = u.mCP.mSpeedDump;
@@ -185,6 +188,11 @@ struct uCnsChain::StepView : ChainSettingAccess {
     }
     void onHit(u32) {}
     void extraCollision() {}
+    // The scene's faces, under mScrCollision.
+    void lateCollision() {
+        if (unit.mScrCollision) unit.collideStatic(chain);
+    }
+    void onScrollHit() {}
     const VxMatrix* sourcePose(u32 jointNo) const {
         const JointState* a = unit.animOf(jointNo);
         return a ? &a->mWorld : nullptr;
@@ -1046,23 +1054,30 @@ void uCnsChain::setupCollision() {
 void uCnsChain::updateBounds() {
     if (!mScrCollision) return;
     VxVector4 lo{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0}, hi{-kVxFloatMax, -kVxFloatMax, -kVxFloatMax, 0};
+    // The candidates' box also holds each particle's reach over the step:
+    // one velocity back (where its cast starts) and ahead, and the rest
+    // distance of a cast, so that a particle resting on a face keeps it.
+    VxVector4 qlo = lo, qhi = hi;
     for (u32 c = 0; mpChain && mppParticle && c < mCP.mChainInfoNum && c < mpChain->getChainNum(); ++c)
         for (u32 k = 0; k < mpChain->mChains[c].getNodeCount(); ++k) {
             const f32 r = mpChain->mChains[c].mNodes[k].mHitRadius;
             const VxVector4 p = mppParticle[c][k].mParticlePos;
             lo = vxMin3(lo, vxSub(p, {r, r, r, 0}));
             hi = vxMax3(hi, vxAdd(p, {r, r, r, 0}));
+            const f32 q = r + vxLength3(mppParticle[c][k].mVelocity) + 0.2f;
+            qlo = vxMin3(qlo, vxSub(p, {q, q, q, 0}));
+            qhi = vxMax3(qhi, vxAdd(p, {q, q, q, 0}));
         }
     mBounds.minpos = v3(lo);
     mBounds.maxpos = v3(hi);
+    mHitList.release();
+    mHitList.clear();
     sCollision::System* system = sCollision::getInstance();
-    if (!system) return;
+    if (!system || lo.x > hi.x) return;
     sCollision::Param param(0x7fffffff, 0x3fffffff, 0, 0, 10, 0, 1, 1, 0, 1);
     param.set(mSbcType, mSbcFilter, 1, 1);
     VxGeomAABB box;
-    box.mAABB = mBounds;
-    mHitList.release();
-    mHitList.clear();
+    box.mAABB = VxAABB{v3(qlo), v3(qhi)};
     system->checkShape(box, &mHitList, param);
 }
 
@@ -1131,4 +1146,11 @@ void uCnsChain::commitCollisionShapes() {
 void uCnsChain::collideShapes(u32 chain) {
     StepView v(*this, chain);
     nChainStep::collideNodes(v);
+}
+
+void uCnsChain::collideStatic(u32 chain) {
+    sCollision::System* system = sCollision::getInstance();
+    if (!system || !mpChain || !mppParticle || chain >= mCP.mChainInfoNum) return;
+    StepView v(*this, chain);
+    nChainStep::collideScroll(v, *system, &mHitList);
 }

@@ -172,6 +172,9 @@ public:
     void advanceCollisionShapes();
     void commitCollisionShapes();
     void collideShapes(u32 chain);
+    // The free particles of the chain against the faces gathered this frame
+    // (mHitList), under mScrCollision.
+    void collideStatic(u32 chain);
     const ColWork* getColWork(u32 i) const { return mpColWork && i < mCP.mColInfoNum ? &mpColWork[i] : nullptr; }
 
     // ---- The step ----
