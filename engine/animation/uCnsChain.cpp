@@ -121,8 +121,7 @@ struct uCnsChain::StepView : ChainSettingAccess {
     u32 chain;
     cChainStepParam mParam;
 
-    StepView(uCnsChain& u, u32 c)
-        : unit(u), info(u.mpChain->mChains[c]), parts(u.mppParticle[c].get()), chain(c) {
+    StepView(uCnsChain& u, u32 c) : unit(u), info(u.mpChain->mChains[c]), parts(u.mppParticle[c].get()), chain(c) {
         mParam.mStepTime = u.mCP.mStepDt;
         mParam.mGravity = u.mCP.mGravity;
         mParam.mSpeedDump = u.mCP.mSpeedDump;
