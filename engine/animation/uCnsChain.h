@@ -175,6 +175,7 @@ public:
     // The free particles of the chain against the faces gathered this frame
     // (mHitList), under mScrCollision.
     void collideStatic(u32 chain);
+    s32 getScrollCandidatesNum() const { return mHitList.mCount; }
     const ColWork* getColWork(u32 i) const { return mpColWork && i < mCP.mColInfoNum ? &mpColWork[i] : nullptr; }
 
     // ---- The step ----
