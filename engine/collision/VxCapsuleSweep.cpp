@@ -4,7 +4,10 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/collision/VxCastRecord.h"
 #include "engine/collision/VxCollisionGjk.h"
+#include "engine/collision/VxContactQuery.h"
+#include "engine/collision/VxSphereSweep.h"
 #include "engine/collision/sCollisionScrInfo.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxContact.h"
@@ -125,6 +128,12 @@ SphereHit sweepSphereBox(const VxVector4& o, f32 r, const VxVector4& m, const Vx
     return hit;
 }
 
+VxSphere capsuleEndSphere(const VxCapsule& capsule) {
+    VxSphere s;
+    s.pos = VxVector4{capsule.p0.x, capsule.p0.y, capsule.p0.z, capsule.r};
+    return s;
+}
+
 // A capsule sweep: the static test, the coarse cast, the sphere, the exact
 // sweep. Shape supplies staticTest(contact), cast(gjk, pair, ray, record),
 // distance(point) and sweep(centre, r, motion) -> SphereHit.
@@ -172,6 +181,10 @@ bool sweepCapsule(const VxCapsule& capsule, const VxVector4& motion, f32* distan
 
 bool sweepCapsuleAABB(const VxCapsule& capsule, const VxAABB& box, const VxVector4& motion, f32* distance,
                       VxHitResult* resultCapsule, VxHitResult* resultShape) {
+    if (!contactShapeValid(capsule) || !contactShapeValid(box) || !castFinite3(motion)) return false;
+    // A capsule whose axis has collapsed is its end sphere.
+    if (vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq)
+        return sweepSphereAABB(capsuleEndSphere(capsule), box, motion, distance, resultCapsule, resultShape);
     struct {
         const VxCapsule& capsule;
         const VxAABB& box;
@@ -190,6 +203,10 @@ bool sweepCapsuleAABB(const VxCapsule& capsule, const VxAABB& box, const VxVecto
 
 bool sweepCapsuleOBB(const VxCapsule& capsule, const VxOBB& box, const VxVector4& motion, f32* distance,
                      VxHitResult* resultCapsule, VxHitResult* resultShape) {
+    if (!contactShapeValid(capsule) || !contactShapeValid(box) || !castFinite3(motion)) return false;
+    // A capsule whose axis has collapsed is its end sphere.
+    if (vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq)
+        return sweepSphereOBB(capsuleEndSphere(capsule), box, motion, distance, resultCapsule, resultShape);
     struct {
         const VxCapsule& capsule;
         const VxOBB& box;
@@ -221,6 +238,10 @@ bool sweepCapsuleOBB(const VxCapsule& capsule, const VxOBB& box, const VxVector4
 
 bool sweepCapsuleSphere(const VxCapsule& capsule, const VxSphere& sphere, const VxVector4& motion, f32* distance,
                         VxHitResult* resultCapsule, VxHitResult* resultShape) {
+    if (!contactShapeValid(capsule) || !contactShapeValid(sphere) || !castFinite3(motion)) return false;
+    // A capsule whose axis has collapsed is its end sphere.
+    if (vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq)
+        return sweepSphereSphere(capsuleEndSphere(capsule), sphere, motion, distance, resultCapsule, resultShape);
     struct {
         const VxCapsule& capsule;
         const VxSphere& sphere;
@@ -248,6 +269,17 @@ bool sweepCapsuleSphere(const VxCapsule& capsule, const VxSphere& sphere, const 
 
 bool sweepCapsuleCapsule(const VxCapsule& capsule, const VxCapsule& other, const VxVector4& motion, f32* distance,
                          VxHitResult* resultCapsule, VxHitResult* resultShape) {
+    if (!contactShapeValid(capsule) || !contactShapeValid(other) || !castFinite3(motion)) return false;
+    // Collapsed axes are end spheres.
+    const bool pointP = vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq;
+    const bool pointQ = vxLengthSq3(vxSub(other.p1, other.p0)) < kTinySq;
+    if (pointP && pointQ)
+        return sweepSphereSphere(capsuleEndSphere(capsule), capsuleEndSphere(other), motion, distance, resultCapsule,
+                                 resultShape);
+    if (pointP)
+        return sweepSphereCapsule(capsuleEndSphere(capsule), other, motion, distance, resultCapsule, resultShape);
+    if (pointQ)
+        return sweepCapsuleSphere(capsule, capsuleEndSphere(other), motion, distance, resultCapsule, resultShape);
     struct {
         const VxCapsule& capsule;
         const VxCapsule& other;
@@ -279,6 +311,10 @@ bool sweepCapsuleCapsule(const VxCapsule& capsule, const VxCapsule& other, const
 
 bool sweepCapsuleTriangle(const VxCapsule& capsule, const VxTriangle& triangle, const VxVector4& motion, f32* distance,
                           VxHitResult* resultCapsule, VxHitResult* resultShape) {
+    if (!contactShapeValid(capsule) || !contactShapeValid(triangle) || !castFinite3(motion)) return false;
+    // A capsule whose axis has collapsed is its end sphere.
+    if (vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq)
+        return sweepSphereTriangle(capsuleEndSphere(capsule), triangle, motion, distance, resultCapsule, resultShape);
     struct {
         const VxCapsule& capsule;
         const VxTriangle& triangle;
