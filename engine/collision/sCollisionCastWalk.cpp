@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/collision/VxCapsuleBoxSweep.h"
 #include "engine/collision/VxCapsuleSweep.h"
 #include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/VxSphereSweep.h"
 #include "engine/collision/cGeometry.h"
 #include "engine/collision/sCollisionQueryWork.h"
 #include "engine/collision/sCollisionScrInfo.h"
@@ -96,27 +98,22 @@ bool degenerate(const VxVector4 v[3]) {
     return !(std::fabs(c) < 0.9999999f);
 }
 
-// The box against one triangle: the convex cast of the pair.
+// The box against one triangle: the box sweep with the box shape's
+// tolerances; a box already touching answers its static contact.
 void castBoxTriangle(const VxAABB& box, const VxVector4& m, const VxVector4 v[3], const VxVector4& fn,
                      const SbcInfo& face, CastHit& best) {
-    // Without margins: the box and the face meet where they stand.
-    VxGeomAABB shape;
-    shape.mAABB = box;
-    shape.mMargin = 0.0f;
-    VxGeomTriangle tri;
-    tri.mTriangle = VxTriangle{v[0], v[1], v[2]};
-    tri.mMargin = 0.0f;
+    const VxTriangle tri{v[0], v[1], v[2]};
+    f32 travel = 0.0f;
     VxHitResult mine, theirs;
-    if (nCollision::testShapeOverlap(shape, tri, &mine, &theirs)) {
+    if (!sweepAABBTriangle(box, tri, m, &travel, &mine, &theirs, 0.0001f, 0.001f)) return;
+    if (travel == 0.0f) {
         const f32 d = std::min(mine.separation, 0.0f);
         if (best.better(0.0f, d)) best.take(false, 0.0f, d, fn, vxXYZ(theirs.point), fn, face);
         return;
     }
-    if (lengthSq(m) < kVxEpsilon * kVxEpsilon || dot(m, fn) > 0.0f) return;
-    mine = VxHitResult{};
-    theirs = VxHitResult{};
-    if (!nCollision::testShapeSweep(shape, m, tri, v3(0, 0, 0), &mine, &theirs)) return;
-    const f32 t = mine.param;
+    const f32 len = std::sqrt(lengthSq(m));
+    if (dot(m, fn) > 0.0f || len < kVxEpsilon) return;
+    const f32 t = travel / len;
     if (!(t >= 0.0f && t <= 1.0f) || !best.better(t, 0.0f)) return;
     best.take(false, t, 0.0f, fn, vxXYZ(theirs.point), fn, face);
 }
@@ -197,7 +194,7 @@ void castBodyTriangle(const CastBody& body, const VxVector4& p, const VxVector4&
     } else {
         VxSphere s;
         s.pos = VxVector4{c.p0.x, c.p0.y, c.p0.z, c.r};
-        if (!sweepSphereTriangle(s, v[0], v[1], v[2], m, &travelled)) return;
+        if (!::sweepSphereTriangle(s, VxTriangle{v[0], v[1], v[2]}, m, &travelled, nullptr, nullptr)) return;
     }
     const f32 t = travelled / len;
     if (!(t >= 0.0f && t <= 1.0f) || !best.better(t, 0.0f)) return;
