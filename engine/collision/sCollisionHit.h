@@ -92,8 +92,9 @@ public:
     // into out (returned): a height-field hit the normal of its cell
     // triangle; a face of a collision object its stored normal, weighted
     // over rows 0-2 of the current matrix when the record has one (the
-    // moved face normal); (0, 0, 0, 0) for a record that names no face.
-    // Nothing is renormalised.
+    // moved face normal); a collider node's triangle (c - a) x (b - a) of
+    // its corners, made unit unless shorter than the tolerance; (0, 0, 0, 0)
+    // for a record that names no face. Stored normals are not renormalised.
     VxVector4* getHitPlane(VxVector4* out) const;
     VxVector4* getMovedFaceNormal(VxVector4* out) const;
     // The hit face's stored normal, unrotated (w 0): the cell triangle's of
