@@ -268,6 +268,50 @@ TEST_F(CollisionCastTest, CastGeometryTakesSpheresCapsulesAndBoxesOfTheRunningSy
     EXPECT_EQ(end.y, -3.0f);
 }
 
+namespace collision_cast_test {
+
+struct Listener : VxObject {
+    s32 mHeard = 0;
+    s32 mPart = -1;
+    static void onHit(VxObject* self, const sCollision::SbcInfoBase* hit, u32 word) {
+        auto* l = static_cast<Listener*>(self);
+        l->mHeard += static_cast<s32>(word);
+        l->mPart = hit->mPartIndex;
+    }
+    // Passes over every face of part 0.
+    static bool skipPartZero(VxObject*, const sCollision::SbcInfo* candidate, u32) {
+        return candidate->mPartIndex != 0;
+    }
+};
+
+}  // namespace collision_cast_test
+
+TEST_F(CollisionCastTest, ListenerHearsTheHitAndTheFaceFilterPassesOverFaces) {
+    // Two floors: part 0 at y 0, part 1 at y -2.
+    add({floorPart(0, 0, 0, 4), floorPart(0, -2, 0, 4)});
+    Listener listener;
+    Param param;
+    param.mListener = &listener;
+    param.mHitCallback = &Listener::onHit;
+    param.mUserWord = 1;
+    VxVector4 end = at(0, -5, 0);
+    EXPECT_NE(mSys->castSphere(end, at(0, 3, 0), ball(0.5f), nullptr, param), 0);
+    EXPECT_EQ(listener.mHeard, 1);
+    EXPECT_EQ(listener.mPart, 0);
+    EXPECT_NEAR(end.y, 0.6f, 1e-3f);
+    // A miss tells nobody.
+    VxVector4 away = at(0, 9, 0);
+    EXPECT_EQ(mSys->castSphere(away, at(0, 3, 0), ball(0.5f), nullptr, param), 0);
+    EXPECT_EQ(listener.mHeard, 1);
+    // The filter refuses the upper floor: the cast goes on to the lower one.
+    param.mFilterListener = &listener;
+    param.mFilterCallback = &Listener::skipPartZero;
+    end = at(0, -5, 0);
+    EXPECT_NE(mSys->castSphere(end, at(0, 3, 0), ball(0.5f), nullptr, param), 0);
+    EXPECT_EQ(listener.mPart, 1);
+    EXPECT_NEAR(end.y, -2 + 0.6f, 1e-3f);
+}
+
 TEST(CollisionCastScrollTest, ScrollColliderHitIsAPrimitiveContact) {
     auto sys = std::make_unique<System>();
     std::unique_ptr<sUnit> units = sUnit::create<sUnit>();
