@@ -15,10 +15,12 @@
 #include <new>
 
 #include "engine/animation/ChainSettingAccess.h"
+#include "engine/animation/cChainColliderSteps.h"
 #include "engine/animation/cChainScrollSteps.h"
 #include "engine/animation/cChainSteps.h"
 #include "engine/animation/rConstraintChain.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/sCollisionNode.h"
 #include "engine/collision/sCollisionParam.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/core/VxPropertyList.h"
@@ -186,7 +188,10 @@ struct uCnsChain::StepView : ChainSettingAccess {
         return true;
     }
     void onHit(u32) {}
-    void extraCollision() {}
+    // The shapes other units' collider nodes met, under mColliderOn.
+    void extraCollision() {
+        if (unit.mColliderOn) unit.collideColliders(chain);
+    }
     // The scene's faces, under mScrCollision.
     void lateCollision() {
         if (unit.mScrCollision) unit.collideStatic(chain);
@@ -229,6 +234,7 @@ uCnsChain::~uCnsChain() {
     destroyChildren();
     releaseChain();
     releaseCollision();
+    deleteColliderNode();
     mHitList.release();
 }
 
@@ -255,6 +261,10 @@ void uCnsChain::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_VECTOR3>(this, "mCP.mRandomExforce", &mCP.mRandomExforce);
     list->addMember<VX_TYPE_VECTOR3>(this, "mCP.mConstantExforce", &mCP.mConstantExforce);
     list->addMember<VX_TYPE_BOOL>(this, "mScrCollision", &mScrCollision);
+    list->addAccessor<VX_TYPE_BOOL, &uCnsChain::isColliderCollision, &uCnsChain::setColliderCollision>(
+        this, "mColliderCollision");
+    list->addMember<VX_TYPE_U32>(this, "mColliderType", &mColliderType);
+    list->addMember<VX_TYPE_U32>(this, "mColliderFilter", &mColliderFilter);
     list->addMember<VX_TYPE_U32>(this, "mSbcType", &mSbcType);
     list->addMember<VX_TYPE_U32>(this, "mSbcFilter", &mSbcFilter);
     list->addMember<VX_TYPE_BOOL>(this, "mStaticColEnable", &mStaticColEnable, VxProperty::ATTR_READONLY);
@@ -644,6 +654,13 @@ void uCnsChain::move() {
         mpBuiltColModel = mpColModel;
     }
     updateBounds();
+    if (mColliderOn && mpColliderNode) {
+        mColliderHitNum = 0;
+        if (sCollision::System* system = sCollision::getInstance())
+            system->mCollider.addActiveNode(mpColliderNode, mColliderType, this,
+                                            static_cast<sCollision::ColliderEventCallback>(&uCnsChain::onColliderHit),
+                                            0, 1);
+    }
     mStepPending = true;
 }
 
@@ -1051,7 +1068,7 @@ void uCnsChain::setupCollision() {
 }
 
 void uCnsChain::updateBounds() {
-    if (!mScrCollision) return;
+    if (!mScrCollision && !mColliderOn) return;
     VxVector4 lo{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0}, hi{-kVxFloatMax, -kVxFloatMax, -kVxFloatMax, 0};
     // The candidates' box also holds each particle's reach over the step:
     // one velocity back (where its cast starts) and ahead, and the rest
@@ -1069,6 +1086,8 @@ void uCnsChain::updateBounds() {
         }
     mBounds.minpos = v3(lo);
     mBounds.maxpos = v3(hi);
+    mColliderBounds.mAABB = mBounds;
+    if (!mScrCollision) return;
     mHitList.release();
     mHitList.clear();
     sCollision::System* system = sCollision::getInstance();
@@ -1145,6 +1164,54 @@ void uCnsChain::commitCollisionShapes() {
 void uCnsChain::collideShapes(u32 chain) {
     StepView v(*this, chain);
     nChainStep::collideNodes(v);
+}
+
+void uCnsChain::collideColliders(u32 chain) {
+    if (!mpChain || !mppParticle || chain >= mCP.mChainInfoNum) return;
+    StepView v(*this, chain);
+    nChainStep::collideHitShapes(v, mColliderHit, mColliderHitNum);
+}
+
+// ---- The collider node ----
+
+void uCnsChain::deleteColliderNode() {
+    delete mpColliderNode;
+    mpColliderNode = nullptr;
+}
+
+void uCnsChain::createColliderNode() {
+    deleteColliderNode();
+    void* mem = vxObjectTryAlloc(&sCollision::Node::DTI, sizeof(sCollision::Node), 16);
+    mpColliderNode = mem ? ::new (mem) sCollision::Node : nullptr;
+    if (!mpColliderNode) {
+        mForcedInvalid = true;
+        mColliderOn = false;
+        return;
+    }
+    mpColliderNode->Attribute = mColliderFilter;
+    mpColliderNode->addGeometry(&mColliderBounds, false);
+    mColliderOn = true;
+}
+
+void uCnsChain::setColliderCollision(bool on) {
+    if (on) {
+        createColliderNode();
+        return;
+    }
+    deleteColliderNode();
+    mColliderOn = false;
+    mColliderHitNum = 0;
+}
+
+void uCnsChain::onColliderHit(u32 code, nCollision::cCollisionNodeObject*, nCollision::cCollisionNodeObject* other,
+                              VxHitResult*, u32, s32, s32, s32 otherGeometry, s32) {
+    if (mForcedInvalid || code != 0 || !other) return;
+    VxGeometry* shape = other->getGeometryShape(otherGeometry);
+    if (!shape) return;
+    if (mColliderHitNum < kMaxColliderHits)
+        mColliderHit[mColliderHitNum++] = shape;
+    else
+        mColliderHit[kMaxColliderHits - 1] = shape;
 }
 
 void uCnsChain::collideStatic(u32 chain) {

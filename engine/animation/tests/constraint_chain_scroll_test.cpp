@@ -1,6 +1,7 @@
-// The chain constraint's pass against the scene's faces: a free particle
-// falling onto a registered floor stays on it, moved only along the face's
-// normal; without the switch it falls through.
+// The chain constraint's passes against the scene: a free particle falling
+// onto a registered floor stays on it, moved only along the face's normal
+// (without the switch it falls through); the shapes its collider node met
+// push it out.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "CnsFixture.h"
 #include "engine/animation/rConstraintChain.h"
 #include "engine/animation/uCnsChain.h"
+#include "engine/collision/sCollisionNode.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/core/VxMemoryStream.h"
 #include "testing/CollisionMeshSupport.h"
@@ -101,4 +103,42 @@ TEST(ChainStaticPass, WithoutTheSwitchTheParticleFallsThrough) {
     FloorScene scene(false);
     for (int f = 0; f < 30; ++f) scene.frame();
     EXPECT_LT(scene.particle().mParticlePos.y, 1.2f);
+}
+
+TEST(ChainColliderPass, ColliderHitsKeepEightShapesAndPushParticlesOut) {
+    FloorScene scene(false);
+    uCnsChain& chain = scene.chain;
+    chain.setColliderCollision(true);
+    ASSERT_TRUE(chain.isColliderCollision());
+    ASSERT_NE(chain.mpColliderNode, nullptr);
+    chain.move();
+    // The node's part is the box around the particles and their radii.
+    EXPECT_NEAR(chain.mColliderBounds.mAABB.maxpos.y, 2.2f, 1e-5f);
+
+    // Nine hits: the ninth takes the last place; other codes are no contact.
+    sCollision::Node other;
+    VxGeomSphere shapes[9];
+    for (VxGeomSphere& g : shapes) other.addGeometry(&g, false);
+    for (s32 i = 0; i < 9; ++i) chain.onColliderHit(0, nullptr, &other, nullptr, 0, 0, 0, i, 0);
+    chain.onColliderHit(2, nullptr, &other, nullptr, 0, 0, 0, 0, 0);
+    ASSERT_EQ(chain.getColliderHitNum(), 8u);
+    EXPECT_EQ(chain.getColliderHit(7), &shapes[8]);
+    EXPECT_EQ(chain.getColliderHit(6), &shapes[6]);
+
+    // A sphere overlapping the free particle by 0.1 from +x pushes it 0.1
+    // towards -x, and its velocity changes by the same.
+    for (VxGeomSphere& g : shapes) g.mSphere.pos = {0.5f, 2.0f, 0.0f, 0.4f};
+    uCnsChain::ChainParticle& p = chain.getParticles(0)[1];
+    p.mParticlePos = {0, 2, 0, 0};
+    p.mVelocity = {0, 0, 0, 0};
+    for (u32 k = 0; k < 8; ++k) chain.mColliderHit[k] = k == 0 ? &shapes[0] : nullptr;
+    chain.collideColliders(0);
+    EXPECT_NEAR(p.mParticlePos.x, -0.1f, 1e-4f);
+    EXPECT_NEAR(p.mVelocity.x, -0.1f, 1e-4f);
+    EXPECT_NEAR(p.mParticlePos.y, 2.0f, 1e-5f);
+
+    chain.setColliderCollision(false);
+    EXPECT_EQ(chain.mpColliderNode, nullptr);
+    EXPECT_EQ(chain.getColliderHitNum(), 0u);
+    for (s32 i = 8; i >= 0; --i) other.removeGeometry(i, false);
 }
