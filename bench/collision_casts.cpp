@@ -5,7 +5,8 @@
 // over a btBvhTriangleMeshShape of the same triangles), on the same seeded
 // casts. Each benchmark runs every cast once per iteration; the table after
 // the run gives the ratios (Bullet time / ours: above 1 means ours is
-// faster) and how many casts each side found a hit for.
+// faster) and how many casts each side found a hit for. The rays also run
+// with the trees walked by the segment itself rather than by its box.
 
 #include <benchmark/benchmark.h>
 
@@ -146,12 +147,18 @@ Bullet& bullet() {
     return b;
 }
 
-int gHits[4];
+int gHits[5];
 
-void RayOurs(benchmark::State& state) {
+// The segment query walks the trees with the segment's box (grown by 1)
+// unless the segment is longer than the system's long-segment length; the
+// second form sets that length to 0, so that the trees are walked with the
+// segment itself.
+void runRays(benchmark::State& state, f32 longSegmentSq, int* hitsOut) {
     Ours& o = ours();
     const std::vector<Cast> casts = makeCasts(10.0f);
     const sCollision::Param param;
+    const f32 saved = o.system->mLongSegmentSq;
+    o.system->mLongSegmentSq = longSegmentSq;
     int hits = 0;
     for (auto _ : state) {
         hits = 0;
@@ -162,10 +169,16 @@ void RayOurs(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(hits);
     }
-    gHits[0] = hits;
+    o.system->mLongSegmentSq = saved;
+    *hitsOut = hits;
     state.SetItemsProcessed(state.iterations() * kCasts);
 }
+
+void RayOurs(benchmark::State& state) { runRays(state, ours().system->mLongSegmentSq, &gHits[0]); }
 BENCHMARK(RayOurs);
+
+void RayOursSegmentWalk(benchmark::State& state) { runRays(state, 0.0f, &gHits[4]); }
+BENCHMARK(RayOursSegmentWalk);
 
 void RayBullet(benchmark::State& state) {
     Bullet& b = bullet();
@@ -244,6 +257,10 @@ int main(int argc, char** argv) {
         const double theirs = reporter.seconds((base + "Bullet").c_str());
         if (mine > 0) std::printf("%-16s %16.2f %12d %12d\n", names[i], theirs / mine, gHits[2 * i], gHits[2 * i + 1]);
     }
+    const double walked = reporter.seconds("RayOursSegmentWalk");
+    if (walked > 0)
+        std::printf("%-16s %16.2f %12d %12d\n", "Ray (segment walk)", reporter.seconds("RayBullet") / walked, gHits[4],
+                    gHits[1]);
     benchmark::Shutdown();
     return 0;
 }
