@@ -6,7 +6,8 @@
 //   The step
 //   Collision set-up
 //   Moving the shapes over a step
-//   The collision pass
+//   The collision passes
+//   The collider node
 
 #include "engine/animation/uCnsChain.h"
 
@@ -1159,7 +1160,7 @@ void uCnsChain::commitCollisionShapes() {
     }
 }
 
-// ---- The collision pass ----
+// ---- The collision passes ----
 
 void uCnsChain::collideShapes(u32 chain) {
     StepView v(*this, chain);
@@ -1170,6 +1171,13 @@ void uCnsChain::collideColliders(u32 chain) {
     if (!mpChain || !mppParticle || chain >= mCP.mChainInfoNum) return;
     StepView v(*this, chain);
     nChainStep::collideHitShapes(v, mColliderHit, mColliderHitNum);
+}
+
+void uCnsChain::collideStatic(u32 chain) {
+    sCollision::System* system = sCollision::getInstance();
+    if (!system || !mpChain || !mppParticle || chain >= mCP.mChainInfoNum) return;
+    StepView v(*this, chain);
+    nChainStep::collideScroll(v, *system, &mHitList);
 }
 
 // ---- The collider node ----
@@ -1212,11 +1220,4 @@ void uCnsChain::onColliderHit(u32 code, nCollision::cCollisionNodeObject*, nColl
         mColliderHit[mColliderHitNum++] = shape;
     else
         mColliderHit[kMaxColliderHits - 1] = shape;
-}
-
-void uCnsChain::collideStatic(u32 chain) {
-    sCollision::System* system = sCollision::getInstance();
-    if (!system || !mpChain || !mppParticle || chain >= mCP.mChainInfoNum) return;
-    StepView v(*this, chain);
-    nChainStep::collideScroll(v, *system, &mHitList);
 }
