@@ -248,6 +248,12 @@ void CastWalk::run(const VxGeomConvex& area, const VxVector4& p, const VxVector4
     mpParam = &param;
     mpOut = &out;
     mSlot = getThreadSlot();
+    // What the body can reach over the motion; the box body's cast counts
+    // faces within the convex solver's margin as met.
+    mReach = mBody.sweptBox(p, m);
+    const f32 g = (mBody.isBox() ? kVxGjkMargin : 0.0f) + 0.01f;
+    mReach.minpos = vxXYZ(vxSub(mReach.minpos, VxVector4{g, g, g, 0}));
+    mReach.maxpos = vxXYZ(vxAdd(mReach.maxpos, VxVector4{g, g, g, 0}));
     if (mInList) {
         walkList(mpList);
         return;
@@ -266,6 +272,11 @@ void CastWalk::face(const SbcInfo& info) {
         if (mpParam->mHitMode == 1) mpProbe->testSegmentFace(info);
         if (mpParam->mHitMode == 2) mpProbe->testSphereFace(info);
     }
+    // A face wholly outside the body's reach is not cast against.
+    const VxVector4 lo = vxMin3(vxMin3(v[0], v[1]), v[2]), hi = vxMax3(vxMax3(v[0], v[1]), v[2]);
+    if (lo.x > mReach.maxpos.x || lo.y > mReach.maxpos.y || lo.z > mReach.maxpos.z || hi.x < mReach.minpos.x ||
+        hi.y < mReach.minpos.y || hi.z < mReach.minpos.z)
+        return;
     castBodyTriangle(mBody, mP, mM, v, info, *mpOut);
 }
 

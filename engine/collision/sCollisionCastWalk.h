@@ -115,6 +115,7 @@ private:
     VxVector4 mP{0, 0, 0, 0}, mM{0, 0, 0, 0};
     s32 mSlot = 0;
     s32 mField = -1;
+    VxAABB mReach{};
 };
 
 // Whether the body cast from a to b meets anything (no probe tests).

@@ -353,7 +353,8 @@ std::vector<rCollisionWriter::Part> randomScene(u32 count, std::mt19937& rng) {
 }  // namespace collision_cast_test
 
 // Every cast of the system finds the earliest contact that a cast of the same
-// body against every registered triangle, one by one, finds.
+// body against every registered triangle, one by one, finds; the cached
+// forms find it among the faces listed around the motion.
 TEST_F(CollisionCastTest, FirstHitMatchesALoopOverEveryTriangle) {
     std::mt19937 rng(81);
     const std::vector<rCollisionWriter::Part> parts = randomScene(10000, rng);
@@ -413,6 +414,25 @@ TEST_F(CollisionCastTest, FirstHitMatchesALoopOverEveryTriangle) {
         const f32 length = vxLength3(motion);
         EXPECT_NEAR(hit.mHitDistance, brute.mTime * length, 1e-4f * length) << "cast " << i;
         EXPECT_NEAR(hit.mDepth, -brute.mDistance, 1e-4f) << "cast " << i;
+        // The cached forms, over the faces a shape query listed around the
+        // motion, find the same (checked on a share of the casts).
+        if (body.isBox() || i % 4 >= 2) continue;
+        VxGeomAABB around;
+        around.mAABB = body.sweptBox(start, motion);
+        around.mAABB.minpos = vxXYZ(vxSub(around.mAABB.minpos, at(0.1f, 0.1f, 0.1f)));
+        around.mAABB.maxpos = vxXYZ(vxAdd(around.mAABB.maxpos, at(0.1f, 0.1f, 0.1f)));
+        sCollision::SbcInfoList list;
+        list.clear();
+        mSys->checkShape(around, &list, Param());
+        TriangleInfo cachedHit;
+        VxVector4 cachedEnd = vxXYZ(vxAdd(start, motion));
+        const int cached = body.isCapsule()
+            ? mSys->castCapsuleCached(cachedEnd, start, VxCapsule{body.mA, body.mB, body.mR}, &list, &cachedHit,
+                                      Param())
+            : mSys->castSphereCached(cachedEnd, start, ball(body.mR, body.mA), &list, &cachedHit, Param());
+        list.release();
+        EXPECT_EQ(cached, cls) << "cast " << i;
+        EXPECT_EQ(cachedHit.mHitDistance, hit.mHitDistance) << "cast " << i;
     }
     // The scene is dense enough that the comparison covers many hits.
     EXPECT_GT(hits, 300u);
