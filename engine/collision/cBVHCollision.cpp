@@ -379,8 +379,21 @@ struct SegmentLanes {
     }
 };
 
+// The four-lane overlap of the query box with the four child boxes of a
+// node (inclusive on every axis, as boxesTouch).
+u8 testWideBox(const cBVHCollision::WideNode& n, const VxAABB& q) {
+    u8 passed = 0;
+    for (u32 c = 0; c < 4; ++c) {
+        const bool hit = (q.minpos.x <= n.mMaxX[c]) & (n.mMinX[c] <= q.maxpos.x) & (q.minpos.y <= n.mMaxY[c]) &
+            (n.mMinY[c] <= q.maxpos.y) & (q.minpos.z <= n.mMaxZ[c]) & (n.mMinZ[c] <= q.maxpos.z);
+        passed = static_cast<u8>(passed | (static_cast<u32>(hit) << c));
+    }
+    return passed;
+}
+
 u8 testWide(const cBVHCollision::WideNode& n, const VxGeometry* shape, const SegmentLanes* lanes) {
     if (lanes) return lanes->test(n);
+    if (shape->mType == VxGeometry::TYPE_AABB) return testWideBox(n, static_cast<const VxGeomAABB*>(shape)->mAABB);
     u8 passed = 0;
     for (u32 c = 0; c < 4; ++c) {
         if (shape->mType != VxGeometry::TYPE_AABB && !n.mKinds[c]) continue;
