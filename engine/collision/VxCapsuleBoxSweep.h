@@ -16,7 +16,10 @@ bool sweepAABBPlane(const VxAABB& box, const VxPlane& plane, const VxVector4& mo
                     VxHitResult* h2);
 bool sweepAABBPlaneXZ(const VxAABB& box, const VxPlaneXZ& plane, const VxVector4& motion, f32* travel, VxHitResult* h1,
                       VxHitResult* h2);
-// The convex solver's sweep with its distance and cast tolerances (the box
-// shape passes 0.0001 and 0.001, the particle kernels 1e-5 and 1e-5).
+// The convex solver's sweep, with its distance and cast tolerances (the box
+// shape passes 0.0001 and 0.001, the particle kernels 1e-5 and 1e-5), finds
+// whether the box comes near; the box's and the triangle's features that
+// meet first give the exact contact: the point, the normal from the box
+// toward the triangle, separation 0.
 bool sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri, const VxVector4& motion, f32* travel, VxHitResult* h1,
                        VxHitResult* h2, f32 distanceTolerance, f32 castTolerance);

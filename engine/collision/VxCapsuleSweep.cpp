@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "engine/collision/VxCastRecord.h"
-#include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/VxContactQuery.h"
+#include "engine/collision/VxSegmentCast.h"
 #include "engine/collision/VxSphereSweep.h"
-#include "engine/collision/sCollisionScrInfo.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxContact.h"
 #include "engine/math/VxDistance.h"
@@ -20,7 +18,6 @@
 namespace {
 
 constexpr f32 kTinySq = kVxEpsilon;
-constexpr f32 kNever = 2.0f;  // a fraction past every motion
 
 VxVector4 xyz(const VxVector4& v) { return VxVector4{v.x, v.y, v.z, 0.0f}; }
 VxVector4 unitOr(const VxVector4& v, const VxVector4& fallback) {
@@ -48,84 +45,125 @@ f32 nearestAlong(const VxVector4& p0, const VxVector4& p1, Dist dist) {
     return 0.5f * (lo + hi);
 }
 
-// The first fraction in [0, 1] at which the point o + m t is within r of c.
-f32 raySphere(const VxVector4& o, const VxVector4& m, const VxVector4& c, f32 r) {
-    const VxVector4 s = vxSub(o, c);
-    const f32 a = vxDot3(m, m), b = vxDot3(s, m), cc = vxDot3(s, s) - r * r;
-    if (cc <= 0.0f) return 0.0f;
-    const f32 disc = b * b - a * cc;
-    if (a <= 0.0f || b > 0.0f || disc < 0.0f) return kNever;
-    const f32 t = (-b - std::sqrt(disc)) / a;
-    return t >= 0.0f && t <= 1.0f ? t : kNever;
+// The capsule moving by m against a sphere (centre c, radius rs): the first
+// contact as the centre moving by -m against the capsule grown by rs. The
+// distance along m, the touching point and the normal from the capsule
+// toward the sphere.
+bool exactRoundSweep(const VxCapsule& capsule, const VxVector4& c, f32 rs, const VxVector4& m, f32* t, VxVector4* point,
+                     VxVector4* n) {
+    VxHitResult rec;
+    const VxCapsule grown{xyz(capsule.p0), xyz(capsule.p1), capsule.r + rs};
+    if (!castSegmentCapsule(VxLineSegment{c, vxSub(c, m)}, grown, t, &rec, nullptr)) return false;
+    // rec's normal points from the centre's path into the capsule.
+    *n = vxScale(xyz(rec.normal), -1.0f);
+    *point = vxAdd(c, vxScale(xyz(rec.normal), rs));
+    return true;
 }
 
-// The same against the capsule (p, q, r).
-f32 rayCapsule(const VxVector4& o, const VxVector4& m, const VxVector4& p, const VxVector4& q, f32 r) {
-    f32 best = std::min(raySphere(o, m, p, r), raySphere(o, m, q, r));
-    const VxVector4 axis = vxSub(q, p);
-    const f32 len = vxLength3(axis);
-    if (len * len < kTinySq) return best;
-    const VxVector4 u = vxScale(axis, 1.0f / len);
-    const VxVector4 s = vxSub(o, p);
-    const VxVector4 sp = vxSub(s, vxScale(u, vxDot3(s, u)));
-    const VxVector4 mp = vxSub(m, vxScale(u, vxDot3(m, u)));
-    const f32 a = vxDot3(mp, mp), b = vxDot3(sp, mp), c = vxDot3(sp, sp) - r * r;
-    f32 t = kNever;
-    if (c <= 0.0f) {
-        t = 0.0f;
-    } else if (a > 0.0f && b <= 0.0f && b * b - a * c >= 0.0f) {
-        t = (-b - std::sqrt(b * b - a * c)) / a;
+// Two capsules, the first moving by m: the earliest of an end of either
+// meeting the other grown by the first's radius, and of the two axes
+// passing at the radius sum between their ends.
+bool exactCapsulePair(const VxCapsule& a, const VxCapsule& b, const VxVector4& m, f32* t, VxVector4* point,
+                      VxVector4* n) {
+    const f32 len = vxLength3(m);
+    f32 best = kVxFloatMax;
+    bool found = false;
+    auto take = [&](f32 d, const VxVector4& p, const VxVector4& normal) {
+        if (d < best) {
+            best = d;
+            *point = p;
+            *n = normal;
+            found = true;
+        }
+    };
+    const VxVector4 ends[2][2] = {{xyz(a.p0), xyz(a.p1)}, {xyz(b.p0), xyz(b.p1)}};
+    const VxCapsule growB{ends[1][0], ends[1][1], a.r + b.r};
+    const VxCapsule growA{ends[0][0], ends[0][1], a.r + b.r};
+    for (const VxVector4& e : ends[0]) {
+        VxHitResult rec;
+        f32 d = 0.0f;
+        if (castSegmentCapsule(VxLineSegment{e, vxAdd(e, m)}, growB, &d, &rec, nullptr))
+            take(d, vxAdd(xyz(rec.point), vxScale(xyz(rec.normal), a.r)), xyz(rec.normal));
     }
-    if (t >= 0.0f && t <= 1.0f) {
-        const f32 along = vxDot3(vxAdd(s, vxScale(m, t)), u);
-        if (along >= 0.0f && along <= len) best = std::min(best, t);
+    for (const VxVector4& f : ends[1]) {
+        VxHitResult rec;
+        f32 d = 0.0f;
+        if (castSegmentCapsule(VxLineSegment{f, vxSub(f, m)}, growA, &d, &rec, nullptr))
+            take(d, vxAdd(f, vxScale(xyz(rec.normal), b.r)), vxScale(xyz(rec.normal), -1.0f));
     }
-    return best;
-}
-
-// The exact sweeps of a sphere (centre o, radius r) by m: the fraction and
-// the contact point on the shape, or kNever.
-struct SphereHit {
-    f32 t = kNever;
-    VxVector4 point{0, 0, 0, 0};
-};
-
-SphereHit sweepSphereBox(const VxVector4& o, f32 r, const VxVector4& m, const VxAABB& box) {
-    SphereHit hit;
-    const f32 lo[3] = {box.minpos.x, box.minpos.y, box.minpos.z}, hi[3] = {box.maxpos.x, box.maxpos.y, box.maxpos.z};
-    const f32 oc[3] = {o.x, o.y, o.z}, mc[3] = {m.x, m.y, m.z};
-    // Faces: the slab entry of the box grown by r, kept when the entry point
-    // lies over the face itself.
-    for (int axis = 0; axis < 3; ++axis) {
-        for (int side = 0; side < 2; ++side) {
-            const f32 plane = side ? hi[axis] + r : lo[axis] - r;
-            if (std::fabs(mc[axis]) < 1e-12f) continue;
-            const f32 t = (plane - oc[axis]) / mc[axis];
-            if (t < 0.0f || t > 1.0f || (side ? mc[axis] > 0.0f : mc[axis] < 0.0f)) continue;
-            bool over = true;
-            for (int k = 0; k < 3; ++k) {
-                if (k == axis) continue;
-                const f32 v = oc[k] + mc[k] * t;
-                over = over && v >= lo[k] && v <= hi[k];
+    // The axes' interiors: their distance along the common normal.
+    const VxVector4 ua = vxSub(ends[0][1], ends[0][0]), ub = vxSub(ends[1][1], ends[1][0]);
+    const VxVector4 cross = vxCross3(ua, ub);
+    const f32 crossLen = vxLength3(cross);
+    if (crossLen > 1e-6f * vxLength3(ua) * vxLength3(ub)) {
+        const VxVector4 n0 = vxScale(cross, 1.0f / crossLen);
+        const f32 d0 = vxDot3(n0, vxSub(ends[0][0], ends[1][0]));
+        const f32 k = vxDot3(n0, m);
+        const f32 reach = a.r + b.r;
+        if (std::fabs(d0) > reach && k != 0.0f) {
+            const f32 side = d0 > 0.0f ? 1.0f : -1.0f;
+            const f32 f = (side * reach - d0) / k;
+            if (f >= 0.0f && f <= 1.0f) {
+                const VxLineSegment movedA{vxAdd(ends[0][0], vxScale(m, f)), vxAdd(ends[0][1], vxScale(m, f))};
+                f32 sa = 0.0f, sb = 0.0f;
+                const f32 gap =
+                    std::sqrt(segmentSegmentClosest(movedA, VxLineSegment{ends[1][0], ends[1][1]}, &sa, &sb, 0.001f));
+                const f32 la = vxLength3(ua);
+                // The axes' nearest points lie between their ends only when the
+                // segments come as near as the lines.
+                if (gap <= reach + 1e-4f * (1.0f + reach)) {
+                    const VxVector4 normal = vxScale(n0, -side);
+                    const VxVector4 onAxis = vxAdd(movedA.p0, vxScale(ua, sa / la));
+                    take(f * len, vxAdd(onAxis, vxScale(normal, a.r)), normal);
+                }
             }
-            if (over && t < hit.t) hit.t = t;
         }
     }
-    // Edges (their ends cover the corners).
-    for (int axis = 0; axis < 3; ++axis) {
-        const int k1 = (axis + 1) % 3, k2 = (axis + 2) % 3;
-        for (int c = 0; c < 4; ++c) {
-            f32 a[3], b[3];
-            a[axis] = lo[axis];
-            b[axis] = hi[axis];
-            a[k1] = b[k1] = (c & 1) ? hi[k1] : lo[k1];
-            a[k2] = b[k2] = (c & 2) ? hi[k2] : lo[k2];
-            hit.t =
-                std::min(hit.t, rayCapsule(o, m, VxVector4{a[0], a[1], a[2], 0}, VxVector4{b[0], b[1], b[2], 0}, r));
+    if (found) *t = best;
+    return found && best <= len;
+}
+
+// A capsule moving by m against a polytope: the earliest of its two end
+// spheres swept against the polytope (sweepEnd) and of its axis meeting
+// one of the polytope's edges (each a capsule of radius 0).
+template <class SweepEnd>
+bool exactCapsulePolytope(const VxCapsule& capsule, const VxVector4& m, const VxLineSegment* edges, int count,
+                          SweepEnd sweepEnd, f32* t, VxVector4* point, VxVector4* n) {
+    f32 best = kVxFloatMax;
+    bool found = false;
+    for (const VxVector4& end : {xyz(capsule.p0), xyz(capsule.p1)}) {
+        VxSphere s;
+        s.pos = VxVector4{end.x, end.y, end.z, capsule.r};
+        f32 d = 0.0f;
+        VxHitResult rec;
+        if (sweepEnd(s, &d, &rec) && d < best) {
+            best = d;
+            *point = xyz(rec.point);
+            *n = xyz(rec.normal);
+            found = true;
         }
     }
-    if (hit.t <= 1.0f) aabbClosestPoint(box, vxAdd(o, vxScale(m, hit.t)), &hit.point);
-    return hit;
+    for (int i = 0; i < count; ++i) {
+        f32 d = 0.0f;
+        VxVector4 p, nn;
+        if (exactCapsulePair(capsule, VxCapsule{edges[i].p0, edges[i].p1, 0.0f}, m, &d, &p, &nn) && d < best) {
+            best = d;
+            *point = p;
+            *n = nn;
+            found = true;
+        }
+    }
+    if (found) *t = best;
+    return found;
+}
+
+// The twelve edges of a box given by its eight corners (bit 0 x, bit 1 y,
+// bit 2 z).
+void boxEdges(const VxVector4 (&corner)[8], VxLineSegment (&edges)[12]) {
+    int k = 0;
+    for (int i = 0; i < 8; ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            if (!(i & (1 << axis))) edges[k++] = VxLineSegment{corner[i], corner[i | (1 << axis)]};
 }
 
 VxSphere capsuleEndSphere(const VxCapsule& capsule) {
@@ -134,9 +172,10 @@ VxSphere capsuleEndSphere(const VxCapsule& capsule) {
     return s;
 }
 
-// A capsule sweep: the static test, the coarse cast, the sphere, the exact
-// sweep. Shape supplies staticTest(contact), cast(gjk, pair, ray, record),
-// distance(point) and sweep(centre, r, motion) -> SphereHit.
+// A capsule sweep: the static test, then the exact first contact. Shape
+// supplies staticTest(contact), distance(point) (the squared distance to a
+// point, which picks the capsule's sphere of a static contact) and
+// exact(motion, travel, point, normal).
 template <class Shape>
 bool sweepCapsule(const VxCapsule& capsule, const VxVector4& motion, f32* distance, VxHitResult* resultCapsule,
                   VxHitResult* resultShape, const Shape& shape) {
@@ -159,21 +198,13 @@ bool sweepCapsule(const VxCapsule& capsule, const VxVector4& motion, f32* distan
         return true;
     }
     if (vxLengthSq3(motion) < 0.001f) return false;
-    const VxCollisionGjk gjk(0.75f, 64, 0.001f, 0.001f);
-    VxHitResult coarse;
-    coarse.separation = kVxFloatMax;
-    if (!shape.cast(gjk, vxScale(xyz(motion), -1.0f), &coarse)) return false;
-    const f32 t = coarse.param;
-    const VxVector4 m = xyz(motion);
-    const VxVector4 centre = sphereCentre(vxAdd(p0, vxScale(m, t)), vxAdd(p1, vxScale(m, t)));
-    const SphereHit hit = shape.sweep(centre, capsule.r, m);
-    if (hit.t > 1.0f) return false;
-    const VxVector4 at = vxAdd(centre, vxScale(m, hit.t));
-    const VxVector4 n = unitOr(vxSub(hit.point, at), unitOr(m, VxVector4{0, 1, 0, 0}));
-    const f32 travelled = hit.t * vxLength3(m);
+    // The first contact in closed form, from the features that can meet.
+    f32 travelled = 0.0f;
+    VxVector4 point{0.0f, 0.0f, 0.0f, 0.0f}, n{0.0f, 0.0f, 0.0f, 0.0f};
+    if (!shape.exact(xyz(motion), &travelled, &point, &n)) return false;
     if (distance) *distance = travelled;
-    if (resultCapsule) resultCapsule->setHitResult(vxAdd(at, vxScale(n, capsule.r)), n, 0.0f, travelled, 1);
-    if (resultShape) resultShape->setHitResult(hit.point, vxScale(n, -1.0f), 0.0f, travelled, 1);
+    if (resultCapsule) resultCapsule->setHitResult(point, n, 0.0f, travelled, 1);
+    if (resultShape) resultShape->setHitResult(point, vxScale(n, -1.0f), 0.0f, travelled, 1);
     return true;
 }
 
@@ -181,7 +212,7 @@ bool sweepCapsule(const VxCapsule& capsule, const VxVector4& motion, f32* distan
 
 bool sweepCapsuleAABB(const VxCapsule& capsule, const VxAABB& box, const VxVector4& motion, f32* distance,
                       VxHitResult* resultCapsule, VxHitResult* resultShape) {
-    if (!contactShapeValid(capsule) || !contactShapeValid(box) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(capsule) || !contactShapeValid(box) || !castMotionValid(motion)) return false;
     // A capsule whose axis has collapsed is its end sphere.
     if (vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq)
         return sweepSphereAABB(capsuleEndSphere(capsule), box, motion, distance, resultCapsule, resultShape);
@@ -189,21 +220,28 @@ bool sweepCapsuleAABB(const VxCapsule& capsule, const VxAABB& box, const VxVecto
         const VxCapsule& capsule;
         const VxAABB& box;
         bool staticTest(VxContact* c) const { return collideCapsuleAABB(capsule, box, c); }
-        bool cast(const VxCollisionGjk& gjk, const VxVector4& ray, VxHitResult* rec) const {
-            ConvexPair pair;
-            pair.shapeA = &capsule;
-            pair.shapeB = &box;
-            return gjk.castCapsuleAABB(pair, ray, rec, nullptr);
-        }
         f32 distance(const VxVector4& p) const { return aabbPointDistanceSq(box, p); }
-        SphereHit sweep(const VxVector4& o, f32 r, const VxVector4& m) const { return sweepSphereBox(o, r, m, box); }
+        bool exact(const VxVector4& m, f32* t, VxVector4* point, VxVector4* n) const {
+            VxVector4 corner[8];
+            for (int i = 0; i < 8; ++i)
+                corner[i] = VxVector4{i & 1 ? box.maxpos.x : box.minpos.x, i & 2 ? box.maxpos.y : box.minpos.y,
+                                      i & 4 ? box.maxpos.z : box.minpos.z, 0.0f};
+            VxLineSegment edges[12];
+            boxEdges(corner, edges);
+            return exactCapsulePolytope(
+                capsule, m, edges, 12,
+                [&](const VxSphere& s, f32* d, VxHitResult* rec) {
+                    return sweepSphereAABB(s, box, m, d, rec, nullptr);
+                },
+                t, point, n);
+        }
     } shape{capsule, box};
     return sweepCapsule(capsule, motion, distance, resultCapsule, resultShape, shape);
 }
 
 bool sweepCapsuleOBB(const VxCapsule& capsule, const VxOBB& box, const VxVector4& motion, f32* distance,
                      VxHitResult* resultCapsule, VxHitResult* resultShape) {
-    if (!contactShapeValid(capsule) || !contactShapeValid(box) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(capsule) || !contactShapeValid(box) || !castMotionValid(motion)) return false;
     // A capsule whose axis has collapsed is its end sphere.
     if (vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq)
         return sweepSphereOBB(capsuleEndSphere(capsule), box, motion, distance, resultCapsule, resultShape);
@@ -211,26 +249,23 @@ bool sweepCapsuleOBB(const VxCapsule& capsule, const VxOBB& box, const VxVector4
         const VxCapsule& capsule;
         const VxOBB& box;
         bool staticTest(VxContact* c) const { return collideCapsuleOBB(capsule, box, c); }
-        bool cast(const VxCollisionGjk& gjk, const VxVector4& ray, VxHitResult* rec) const {
-            ConvexPair pair;
-            pair.shapeA = &capsule;
-            pair.shapeB = &box;
-            return gjk.castCapsuleOBB(pair, ray, rec, nullptr);
-        }
         f32 distance(const VxVector4& p) const {
             VxVector4 q;
             return obbClosestPoint(box, p, &q);
         }
-        SphereHit sweep(const VxVector4& o, f32 r, const VxVector4& m) const {
-            // In the box's frame the box is axis-aligned.
-            VxMatrix inv;
-            vxInverseOrIdentity(box.coord, &inv);
-            const VxVector4 lo = xyz(vxTransformPoint(o, inv));
-            const VxVector4 lm = vxTransformVector(m, inv);
-            const VxAABB local{vxScale(xyz(box.extent), -1.0f), xyz(box.extent)};
-            SphereHit hit = sweepSphereBox(lo, r, lm, local);
-            if (hit.t <= 1.0f) hit.point = xyz(vxTransformPoint(hit.point, box.coord));
-            return hit;
+        bool exact(const VxVector4& m, f32* t, VxVector4* point, VxVector4* n) const {
+            VxVector4 corner[8];
+            for (int i = 0; i < 8; ++i) {
+                const VxVector4 local{i & 1 ? box.extent.x : -box.extent.x, i & 2 ? box.extent.y : -box.extent.y,
+                                      i & 4 ? box.extent.z : -box.extent.z, 0.0f};
+                corner[i] = xyz(vxTransformPoint(local, box.coord));
+            }
+            VxLineSegment edges[12];
+            boxEdges(corner, edges);
+            return exactCapsulePolytope(
+                capsule, m, edges, 12,
+                [&](const VxSphere& s, f32* d, VxHitResult* rec) { return sweepSphereOBB(s, box, m, d, rec, nullptr); },
+                t, point, n);
         }
     } shape{capsule, box};
     return sweepCapsule(capsule, motion, distance, resultCapsule, resultShape, shape);
@@ -238,7 +273,7 @@ bool sweepCapsuleOBB(const VxCapsule& capsule, const VxOBB& box, const VxVector4
 
 bool sweepCapsuleSphere(const VxCapsule& capsule, const VxSphere& sphere, const VxVector4& motion, f32* distance,
                         VxHitResult* resultCapsule, VxHitResult* resultShape) {
-    if (!contactShapeValid(capsule) || !contactShapeValid(sphere) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(capsule) || !contactShapeValid(sphere) || !castMotionValid(motion)) return false;
     // A capsule whose axis has collapsed is its end sphere.
     if (vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq)
         return sweepSphereSphere(capsuleEndSphere(capsule), sphere, motion, distance, resultCapsule, resultShape);
@@ -247,21 +282,11 @@ bool sweepCapsuleSphere(const VxCapsule& capsule, const VxSphere& sphere, const 
         const VxSphere& sphere;
         VxVector4 centre() const { return VxVector4{sphere.mCenterX, sphere.mCenterY, sphere.mCenterZ, 0.0f}; }
         bool staticTest(VxContact* c) const { return collideCapsuleSphere(capsule, sphere, c); }
-        bool cast(const VxCollisionGjk& gjk, const VxVector4& ray, VxHitResult* rec) const {
-            ConvexPair pair;
-            pair.shapeA = &capsule;
-            pair.shapeB = &sphere;
-            return gjk.castCapsuleSphere(pair, ray, rec, nullptr);
-        }
         f32 distance(const VxVector4& p) const { return vxLengthSq3(vxSub(p, centre())); }
-        SphereHit sweep(const VxVector4& o, f32 r, const VxVector4& m) const {
-            SphereHit hit;
-            hit.t = raySphere(o, m, centre(), r + sphere.r);
-            if (hit.t <= 1.0f) {
-                const VxVector4 at = vxAdd(o, vxScale(m, hit.t));
-                hit.point = vxAdd(centre(), vxScale(unitOr(vxSub(at, centre()), VxVector4{0, 1, 0, 0}), sphere.r));
-            }
-            return hit;
+        // The sphere's centre moving back by m against the capsule grown by
+        // the sphere's radius.
+        bool exact(const VxVector4& m, f32* t, VxVector4* point, VxVector4* n) const {
+            return exactRoundSweep(capsule, centre(), sphere.r, m, t, point, n);
         }
     } shape{capsule, sphere};
     return sweepCapsule(capsule, motion, distance, resultCapsule, resultShape, shape);
@@ -269,7 +294,7 @@ bool sweepCapsuleSphere(const VxCapsule& capsule, const VxSphere& sphere, const 
 
 bool sweepCapsuleCapsule(const VxCapsule& capsule, const VxCapsule& other, const VxVector4& motion, f32* distance,
                          VxHitResult* resultCapsule, VxHitResult* resultShape) {
-    if (!contactShapeValid(capsule) || !contactShapeValid(other) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(capsule) || !contactShapeValid(other) || !castMotionValid(motion)) return false;
     // Collapsed axes are end spheres.
     const bool pointP = vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq;
     const bool pointQ = vxLengthSq3(vxSub(other.p1, other.p0)) < kTinySq;
@@ -284,26 +309,11 @@ bool sweepCapsuleCapsule(const VxCapsule& capsule, const VxCapsule& other, const
         const VxCapsule& capsule;
         const VxCapsule& other;
         bool staticTest(VxContact* c) const { return collideCapsuleCapsule(capsule, other, c); }
-        bool cast(const VxCollisionGjk& gjk, const VxVector4& ray, VxHitResult* rec) const {
-            ConvexPair pair;
-            pair.shapeA = &capsule;
-            pair.shapeB = &other;
-            return gjk.castCapsuleCapsule(pair, ray, rec, nullptr);
-        }
         f32 distance(const VxVector4& p) const {
             return segmentPointDistanceSq(VxLineSegment{xyz(other.p0), xyz(other.p1)}, p);
         }
-        SphereHit sweep(const VxVector4& o, f32 r, const VxVector4& m) const {
-            SphereHit hit;
-            hit.t = rayCapsule(o, m, xyz(other.p0), xyz(other.p1), r + other.r);
-            if (hit.t <= 1.0f) {
-                const VxVector4 at = vxAdd(o, vxScale(m, hit.t));
-                VxVector4 offset, closest;
-                f32 s;
-                segmentClosestPoint(VxLineSegment{xyz(other.p0), xyz(other.p1)}, at, &offset, &closest, &s);
-                hit.point = vxAdd(xyz(closest), vxScale(unitOr(vxSub(at, closest), VxVector4{0, 1, 0, 0}), other.r));
-            }
-            return hit;
+        bool exact(const VxVector4& m, f32* t, VxVector4* point, VxVector4* n) const {
+            return exactCapsulePair(capsule, other, m, t, point, n);
         }
     } shape{capsule, other};
     return sweepCapsule(capsule, motion, distance, resultCapsule, resultShape, shape);
@@ -311,7 +321,9 @@ bool sweepCapsuleCapsule(const VxCapsule& capsule, const VxCapsule& other, const
 
 bool sweepCapsuleTriangle(const VxCapsule& capsule, const VxTriangle& triangle, const VxVector4& motion, f32* distance,
                           VxHitResult* resultCapsule, VxHitResult* resultShape) {
-    if (!contactShapeValid(capsule) || !contactShapeValid(triangle) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(capsule) || !contactShapeValid(triangle) || !castMotionValid(motion)) return false;
+    // A triangle without area has no face to touch.
+    if (!vxTriangleNormalUsable(vxTriangleNormal(triangle))) return false;
     // A capsule whose axis has collapsed is its end sphere.
     if (vxLengthSq3(vxSub(capsule.p1, capsule.p0)) < kTinySq)
         return sweepSphereTriangle(capsuleEndSphere(capsule), triangle, motion, distance, resultCapsule, resultShape);
@@ -327,29 +339,21 @@ bool sweepCapsuleTriangle(const VxCapsule& capsule, const VxTriangle& triangle, 
             c->depth = 0.0f;
             return true;
         }
-        bool cast(const VxCollisionGjk& gjk, const VxVector4& ray, VxHitResult* rec) const {
-            ConvexPair pair;
-            pair.shapeA = &capsule;
-            pair.shapeB = &triangle;
-            return gjk.castCapsuleTriangle(pair, ray, rec, nullptr);
-        }
         f32 distance(const VxVector4& p) const {
             VxHitResult near;
             triangleClosestPoint(triangle, p, &near);
             return vxLengthSq3(vxSub(xyz(near.point), p));
         }
-        SphereHit sweep(const VxVector4& o, f32 r, const VxVector4& m) const {
-            SphereHit hit;
-            VxSphere s;
-            s.pos = VxVector4{o.x, o.y, o.z, r};
-            f32 length = 0.0f;
-            if (!sCollision::sweepSphereTriangle(s, triangle.p0, triangle.p1, triangle.p2, m, &length)) return hit;
-            const f32 len = vxLength3(m);
-            hit.t = len > 0.0f ? length / len : 0.0f;
-            VxHitResult near;
-            triangleClosestPoint(triangle, vxAdd(o, vxScale(m, hit.t)), &near);
-            hit.point = xyz(near.point);
-            return hit;
+        bool exact(const VxVector4& m, f32* t, VxVector4* point, VxVector4* n) const {
+            const VxLineSegment edges[3] = {{xyz(triangle.p0), xyz(triangle.p1)},
+                                            {xyz(triangle.p1), xyz(triangle.p2)},
+                                            {xyz(triangle.p2), xyz(triangle.p0)}};
+            return exactCapsulePolytope(
+                capsule, m, edges, 3,
+                [&](const VxSphere& s, f32* d, VxHitResult* rec) {
+                    return sweepSphereTriangle(s, triangle, m, d, rec, nullptr);
+                },
+                t, point, n);
         }
     } shape{capsule, triangle};
     return sweepCapsule(capsule, motion, distance, resultCapsule, resultShape, shape);

@@ -1,14 +1,15 @@
 #pragma once
 // Swept tests of a moving capsule against a box, a capsule, an oriented box,
 // a sphere or a triangle at rest. A capsule already touching the shape
-// answers at once (distance 0). Otherwise a coarse GJK cast finds about when
-// the capsule first comes near the shape; the point of its axis nearest the
-// shape at that moment picks one sphere of the capsule, and the exact sweep
-// of that sphere along the full motion gives the contact. The out distance
-// is the length travelled to the contact; the capsule's record gets the
-// point on the chosen sphere and the normal towards the shape, the shape's
-// record its contact point and the normal back; both are optional.
-// Pure functions; any thread.
+// answers at once (distance 0), and so does a motion shorter than about
+// 0.03 (false). Otherwise the first contact comes in closed form from the
+// features that can meet first: the capsule's end spheres swept against the
+// shape, its axis passing the shape's edges or axis, and the shape's corners
+// reaching its side. A capsule whose axis has collapsed sweeps as its end
+// sphere. The out distance is the length travelled to the contact; both
+// records (optional) get the touching point, the capsule's the normal
+// towards the shape and the shape's the normal back. Non-finite input and
+// triangles without area are refused. Pure functions; any thread.
 
 #include "engine/base/VxTypes.h"
 #include "engine/math/VxShape.h"

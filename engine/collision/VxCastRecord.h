@@ -18,6 +18,10 @@ inline VxVector4 castUnit(const VxVector4& v) { return vxNormalize3(v); }
 
 inline bool castFinite3(const VxVector4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// A motion the sweeps accept: finite, and short enough that its squared
+// length is finite too.
+inline bool castMotionValid(const VxVector4& m) { return castFinite3(m) && std::isfinite(vxLengthSq3(m)); }
+
 inline VxVector4 castNeg(const VxVector4& v) { return VxVector4{-v.x, -v.y, -v.z, 0.0f}; }
 
 // Writes one record when it is wanted.

@@ -118,7 +118,7 @@ VxSphere capsuleSphereNear(const VxCapsule& capsule, f32 s) {
 
 bool sweepSphereCollisionRect(const VxSphere& sphere, const CollisionRect& rect, const VxVector4& motion,
                               VxHitResult* h1, u32* region, bool oneSided) {
-    if (!contactShapeValid(sphere) || !rectFinite(rect) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(sphere) || !rectFinite(rect) || !castMotionValid(motion)) return false;
     if (oneSided && vxDot3(rect.normal, castUnit(vxXYZ(motion))) > 0.0f) return false;
     const VxVector4 corners[4] = {vxXYZ(rect.p0), vxXYZ(rect.p1), vxXYZ(rect.p2), vxXYZ(rect.p3)};
     return sweepSphereRect(sphere, rectPlane(rect), corners, rectRegionOf, &rect, motion, h1, region);
@@ -126,7 +126,7 @@ bool sweepSphereCollisionRect(const VxSphere& sphere, const CollisionRect& rect,
 
 bool sweepSphereCollisionRectXZ(const VxSphere& sphere, const CollisionRectXZ& rect, const VxVector4& motion,
                                 VxHitResult* h1, u32* region, bool oneSided) {
-    if (!contactShapeValid(sphere) || !rectXZFinite(rect) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(sphere) || !rectXZFinite(rect) || !castMotionValid(motion)) return false;
     if (oneSided && castUnit(vxXYZ(motion)).y > 0.0f) return false;
     VxVector4 corners[4];
     rectXZCorners(rect, corners);
@@ -135,7 +135,7 @@ bool sweepSphereCollisionRectXZ(const VxSphere& sphere, const CollisionRectXZ& r
 
 bool sweepCapsuleCollisionRect(const VxCapsule& capsule, const CollisionRect& rect, const VxVector4& motion,
                                VxHitResult* h1, u32* region, bool oneSided) {
-    if (!contactShapeValid(capsule) || !rectFinite(rect) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(capsule) || !rectFinite(rect) || !castMotionValid(motion)) return false;
     const VxVector4 e = castUnit(vxXYZ(motion));
     if (oneSided && vxDot3(rect.normal, e) > 0.0f) return false;
     const VxLineSegment axis{vxXYZ(capsule.p0), vxXYZ(capsule.p1)};
@@ -160,7 +160,7 @@ bool sweepCapsuleCollisionRect(const VxCapsule& capsule, const CollisionRect& re
 
 bool sweepCapsuleCollisionRectXZ(const VxCapsule& capsule, const CollisionRectXZ& rect, const VxVector4& motion,
                                  VxHitResult* h1, u32* region, bool oneSided) {
-    if (!contactShapeValid(capsule) || !rectXZFinite(rect) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(capsule) || !rectXZFinite(rect) || !castMotionValid(motion)) return false;
     const VxVector4 e = castUnit(vxXYZ(motion));
     if (oneSided && e.y > 0.0f) return false;
     const VxLineSegment axis{vxXYZ(capsule.p0), vxXYZ(capsule.p1)};

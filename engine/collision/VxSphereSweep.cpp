@@ -54,7 +54,7 @@ bool sweepTriangleEdges(const VxTriangle& tri, const VxVector4& c, f32 r, const 
 
 bool sweepSphereSphere(const VxSphere& sphere, const VxSphere& target, const VxVector4& motion, f32* travel,
                        VxHitResult* h1, VxHitResult* h2) {
-    if (!contactShapeValid(sphere) || !contactShapeValid(target) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(sphere) || !contactShapeValid(target) || !castMotionValid(motion)) return false;
     const f32 len2 = vxLengthSq3(motion);
     if (testSphereSphere(sphere, target) || len2 < kVxEpsilon) {
         sweepStaticTravel(travel);
@@ -77,7 +77,7 @@ bool sweepSphereSphere(const VxSphere& sphere, const VxSphere& target, const VxV
 
 bool sweepSphereCapsule(const VxSphere& sphere, const VxCapsule& capsule, const VxVector4& motion, f32* travel,
                         VxHitResult* h1, VxHitResult* h2) {
-    if (!contactShapeValid(sphere) || !contactShapeValid(capsule) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(sphere) || !contactShapeValid(capsule) || !castMotionValid(motion)) return false;
     if (vxLengthSq3(motion) < 0.001f) {
         sweepStaticTravel(travel);
         return collideCapsuleSphere(capsule, sphere, h2, h1);
@@ -107,7 +107,7 @@ bool sweepSphereCapsule(const VxSphere& sphere, const VxCapsule& capsule, const 
 
 bool sweepSphereAABB(const VxSphere& sphere, const VxAABB& box, const VxVector4& motion, f32* travel, VxHitResult* h1,
                      VxHitResult* h2) {
-    if (!contactShapeValid(sphere) || !contactShapeValid(box) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(sphere) || !contactShapeValid(box) || !castMotionValid(motion)) return false;
     const f32 len2 = vxLengthSq3(motion);
     if (len2 < 0.001f) {
         sweepStaticTravel(travel);
@@ -164,10 +164,11 @@ bool sweepSphereAABB(const VxSphere& sphere, const VxAABB& box, const VxVector4&
             VxVector4 corner;
             if (!aabbRegionCorner(&corner, box, code)) return false;
             // The corner sphere, and the three edges meeting at the corner:
-            // the path may graze an edge before it reaches the corner.
+            // the path may graze an edge before it reaches the corner. Like
+            // every candidate, the corner counts only within the motion.
             VxHitResult rec;
             f32 tc = 0.0f;
-            if (castRaySphere(ray, sweepSphereAt(corner, r), &tc, &rec, nullptr)) {
+            if (castRaySphere(ray, sweepSphereAt(corner, r), &tc, &rec, nullptr) && tc <= len) {
                 best = tc;
                 chosen = rec;
                 found = true;
@@ -196,7 +197,7 @@ bool sweepSphereAABB(const VxSphere& sphere, const VxAABB& box, const VxVector4&
 
 bool sweepSphereOBB(const VxSphere& sphere, const VxOBB& box, const VxVector4& motion, f32* travel, VxHitResult* h1,
                     VxHitResult* h2) {
-    if (!contactShapeValid(sphere) || !contactShapeValid(box) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(sphere) || !contactShapeValid(box) || !castMotionValid(motion)) return false;
     if (vxLengthSq3(motion) < 0.001f) {
         sweepStaticTravel(travel);
         return collideOBBSphere(box, sphere, h2, h1);
@@ -217,7 +218,7 @@ bool sweepSphereOBB(const VxSphere& sphere, const VxOBB& box, const VxVector4& m
 
 bool sweepSpherePlane(const VxSphere& sphere, const VxPlane& plane, const VxVector4& motion, f32* travel,
                       VxHitResult* h1, VxHitResult* h2) {
-    if (!contactShapeValid(sphere) || !contactShapeValid(plane) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(sphere) || !contactShapeValid(plane) || !castMotionValid(motion)) return false;
     if (collideSpherePlane(sphere, plane, h1, h2)) {
         sweepStaticTravel(travel);
         return true;
@@ -248,7 +249,7 @@ bool sweepSpherePlane(const VxSphere& sphere, const VxPlane& plane, const VxVect
 
 bool sweepSpherePlaneXZ(const VxSphere& sphere, const VxPlaneXZ& plane, const VxVector4& motion, f32* travel,
                         VxHitResult* h1, VxHitResult* h2) {
-    if (!contactShapeValid(sphere) || !contactShapeValid(plane) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(sphere) || !contactShapeValid(plane) || !castMotionValid(motion)) return false;
     const f32 e = plane.dist + sphere.mCenterY;
     const f32 r = sphere.r;
     if (r >= std::fabs(e)) {
@@ -272,7 +273,7 @@ bool sweepSpherePlaneXZ(const VxSphere& sphere, const VxPlaneXZ& plane, const Vx
 
 bool sweepSphereTriangle(const VxSphere& sphere, const VxTriangle& tri, const VxVector4& motion, f32* travel,
                          VxHitResult* h1, VxHitResult* h2) {
-    if (!contactShapeValid(sphere) || !contactShapeValid(tri) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(sphere) || !contactShapeValid(tri) || !castMotionValid(motion)) return false;
     const VxVector4 n = vxTriangleNormal(tri);
     if (!vxTriangleNormalUsable(n)) return false;
     VxHitResult rec;
@@ -306,7 +307,8 @@ bool sweepSphereTriangle(const VxSphere& sphere, const VxTriangle& tri, const Vx
 
 bool sweepSphereMeshTriangle(const VxSphere& sphere, const VxTriangle& tri, const VxVector4& n, const VxVector4& motion,
                              VxHitResult* h1, bool edgeAB, bool edgeBC, bool edgeCA) {
-    if (!contactShapeValid(sphere) || !contactShapeValid(tri) || !castFinite3(n) || !castFinite3(motion)) return false;
+    if (!contactShapeValid(sphere) || !contactShapeValid(tri) || !castFinite3(n) || !castMotionValid(motion))
+        return false;
     if (!vxTriangleNormalUsable(vxTriangleNormal(tri))) return false;
     VxHitResult rec;
     if (!sweepSpherePlane(sphere, sweepTrianglePlane(vxXYZ(n), tri), motion, nullptr, &rec, nullptr)) return false;

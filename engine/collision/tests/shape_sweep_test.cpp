@@ -137,12 +137,8 @@ TEST(ShapeSweepTest, SphereSweepsAgainstTheOracle) {
             f32 t = -1;
             VxHitResult h1, h2;
             const bool hit = target.sweep(s, m, &t, &h1, &h2);
-            // The box sweep reports a corner contact up to 1e-4 of the path
-            // beyond the motion; the oracle keeps to the motion.
-            if (hit != (f >= 0) &&
-                !(hit && std::string(target.name).find("box") != std::string::npos && t <= vxLength3(m) * (1 + 1e-4f)))
-                FAIL() << "case " << i << " hit " << hit << " oracle " << f;
-            if (!hit || f < 0) continue;
+            ASSERT_EQ(hit, f >= 0) << "case " << i;
+            if (!hit) continue;
             ++hits;
             const float len = vxLength3(m);
             ASSERT_NEAR(t, f * len, 1e-4 * len) << "case " << i;
@@ -203,10 +199,12 @@ TEST(ShapeSweepTest, SpheresStartingInContactOrNotMoving) {
     expectNear3(h1.point, cvec(0, 0, 0), 0, "cleared");
     // Beside a box and moving away, the start moved back lies in the grown box.
     EXPECT_FALSE(sweepSphereAABB(sphere(cvec(2.0f, 0.5f, 0), 0.4f), kBox, cvec(3, 0, 0), &t, nullptr, nullptr));
-    // A corner contact is reported even a little beyond the motion.
+    // A corner contact counts only within the motion, however near.
     const VxVector4 corner = cvec(1.5f, 1, 0.5f);
     const VxVector4 dir = unit3(cvec(1, 1, 1));
-    ASSERT_TRUE(sweepSphereAABB(sphere(vxMad3(corner, dir, 2.0f), 0.5f), kBox, vxScale(dir, -1.49f), &t, &h1, nullptr));
+    EXPECT_FALSE(
+        sweepSphereAABB(sphere(vxMad3(corner, dir, 2.0f), 0.5f), kBox, vxScale(dir, -1.49f), &t, &h1, nullptr));
+    ASSERT_TRUE(sweepSphereAABB(sphere(vxMad3(corner, dir, 2.0f), 0.5f), kBox, vxScale(dir, -1.51f), &t, &h1, nullptr));
     EXPECT_NEAR(t, 1.5f, 1e-5f);
     expectNear3(h1.point, corner, 1e-5f, "the corner");
 }
@@ -214,7 +212,8 @@ TEST(ShapeSweepTest, SpheresStartingInContactOrNotMoving) {
 TEST(ShapeSweepTest, NonFiniteMotionsAreRefused) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const VxVector4& bad : {cvec(nan, 0, 0), cvec(0, -inf, 0)}) {
+    // A motion whose squared length overflows counts as non-finite too.
+    for (const VxVector4& bad : {cvec(nan, 0, 0), cvec(0, -inf, 0), cvec(0, -7e22f, 1e19f)}) {
         const VxSphere s = sphere(cvec(4, 1, 0), 0.5f);
         VxHitResult h1;
         f32 t = -2;
@@ -264,6 +263,70 @@ TEST(ShapeSweepTest, CollapsedCapsulesSweepAsSpheres) {
     EXPECT_EQ(sweepCapsuleCapsule(stick, ballCap, m, &a, nullptr, nullptr),
               sweepCapsuleSphere(stick, kBall, m, &b, nullptr, nullptr));
     EXPECT_FLOAT_EQ(a, b);
+}
+
+TEST(ShapeSweepTest, CapsuleSweepsAgainstTheOracle) {
+    // Seeded capsules thrown at each round shape and box: the first contact
+    // agrees with the scanned overlap test within 1e-4 of the path.
+    const VxAABB local{vxScale(vxXYZ(kTurned.extent), -1), vxXYZ(kTurned.extent)};
+    struct CapsuleTarget {
+        const char* name;
+        std::function<bool(const VxCapsule&)> touches;
+        std::function<bool(const VxCapsule&, const VxVector4&, f32*)> sweep;
+    };
+    const CapsuleTarget targets[] = {
+        {"sphere",
+         [](const VxCapsule& c) {
+             return segmentPointDistanceSq(VxLineSegment{c.p0, c.p1}, centre(kBall)) <=
+                 (c.r + kBall.r) * (c.r + kBall.r);
+         },
+         [](const VxCapsule& c, const VxVector4& m, f32* t) {
+             return sweepCapsuleSphere(c, kBall, m, t, nullptr, nullptr);
+         }},
+        {"capsule",
+         [](const VxCapsule& c) {
+             return segmentSegmentClosest(VxLineSegment{c.p0, c.p1}, VxLineSegment{kCapsule.p0, kCapsule.p1}, nullptr,
+                                          nullptr, 0.001f) <= (c.r + kCapsule.r) * (c.r + kCapsule.r);
+         },
+         [](const VxCapsule& c, const VxVector4& m, f32* t) {
+             return sweepCapsuleCapsule(c, kCapsule, m, t, nullptr, nullptr);
+         }},
+        {"box",
+         [](const VxCapsule& c) {
+             return segmentAABBDistanceSq(kBox, VxLineSegment{c.p0, c.p1}) <= c.r * c.r;
+         },
+         [](const VxCapsule& c, const VxVector4& m, f32* t) {
+             return sweepCapsuleAABB(c, kBox, m, t, nullptr, nullptr);
+         }},
+        {"oriented box",
+         [&](const VxCapsule& c) {
+             return segmentAABBDistanceSq(local, VxLineSegment{toBox(c.p0), toBox(c.p1)}) <= c.r * c.r;
+         },
+         [](const VxCapsule& c, const VxVector4& m, f32* t) {
+             return sweepCapsuleOBB(c, kTurned, m, t, nullptr, nullptr);
+         }},
+    };
+    for (const CapsuleTarget& target : targets) {
+        SCOPED_TRACE(target.name);
+        Dice dice(17);
+        int hits = 0;
+        for (int i = 0; i < 60; ++i) {
+            const VxVector4 a = vxAdd(cvec(0.5f, 0.5f, 0), vxScale(unit3(dice.point(-1, 1)), dice.in(3.5f, 6)));
+            const VxCapsule c{a, vxAdd(a, dice.point(-1.2f, 1.2f)), dice.in(0.1f, 0.6f)};
+            const VxVector4 m = vxScale(vxSub3(vxAdd(cvec(0.5f, 0.5f, 0), dice.point(-2, 2)), a), dice.in(0.6f, 1.4f));
+            if (target.touches(c)) continue;
+            const double f = firstTouchScanned([&](float g) {
+                return target.touches(VxCapsule{vxMad3(c.p0, m, g), vxMad3(c.p1, m, g), c.r});
+            });
+            f32 t = -1;
+            const bool hit = target.sweep(c, m, &t);
+            ASSERT_EQ(hit, f >= 0) << "case " << i;
+            if (!hit) continue;
+            ++hits;
+            EXPECT_NEAR(t, f * vxLength3(m), 1e-4 * vxLength3(m)) << "case " << i;
+        }
+        EXPECT_GT(hits, 15);
+    }
 }
 
 TEST(ShapeSweepTest, FastShapesDoNotTunnelThroughThinBoxes) {
@@ -327,7 +390,7 @@ TEST(ShapeSweepTest, BoxesAgainstPlanesAndTriangles) {
     const VxTriangle tri{cvec(-2, 0, -2), cvec(-2, 0, 3), cvec(3, 0, -2)};
     ASSERT_TRUE(sweepAABBTriangle(box, tri, cvec(0.1f, -4, 0), &t, &h1, &h2, 0.0001f, 0.001f));
     const double f = firstTouchMonotone([&](float g) { return box.minpos.y - 4 * g <= 0; });
-    EXPECT_NEAR(t, f * vxLength3(cvec(0.1f, -4, 0)), 0.1f);
+    EXPECT_NEAR(t, f * vxLength3(cvec(0.1f, -4, 0)), 1e-4f * vxLength3(cvec(0.1f, -4, 0)));
     EXPECT_NEAR(h2.point.y, 0.0f, 1e-3f);
     EXPECT_TRUE(sweepAABBTriangle(VxAABB{cvec(0, -0.1f, 0), cvec(1, 0.5f, 1)}, tri, cvec(0, 1, 0), &t, &h1, &h2,
                                   0.0001f, 0.001f));
@@ -337,6 +400,47 @@ TEST(ShapeSweepTest, BoxesAgainstPlanesAndTriangles) {
     // A triangle without area is never hit.
     EXPECT_FALSE(sweepAABBTriangle(box, VxTriangle{cvec(-2, 0, 0), cvec(0, 0, 0), cvec(2, 0, 0)}, cvec(0, -4, 0), &t,
                                    nullptr, nullptr, 0.0001f, 0.001f));
+}
+
+TEST(ShapeSweepTest, BoxTriangleSweepsAgainstTheOracle) {
+    // Seeded boxes thrown at a tilted triangle: the first contact agrees with
+    // the scanned overlap test, the point lies on the triangle and on the
+    // moved box; boxes passing close by (within the solver's margin) miss.
+    const VxTriangle tri{cvec(-2, -1, -1), cvec(1, 2, -0.5f), cvec(0.5f, -0.5f, 2)};
+    Dice dice(21);
+    int hits = 0, misses = 0;
+    for (int i = 0; i < 200; ++i) {
+        const VxVector4 c = vxScale(unit3(dice.point(-1, 1)), dice.in(3, 5));
+        const VxVector4 h = cvec(dice.in(0.1f, 0.8f), dice.in(0.1f, 0.8f), dice.in(0.1f, 0.8f));
+        const VxAABB box{vxSub3(c, h), vxAdd(c, h)};
+        const VxVector4 m = vxScale(vxSub3(dice.point(-1.5f, 1.5f), c), dice.in(0.5f, 1.5f));
+        if (testTriangleAABB(tri, box)) continue;
+        const double f = firstTouchScanned([&](float g) {
+            const VxVector4 d = vxScale(m, g);
+            return testTriangleAABB(tri, VxAABB{vxAdd(box.minpos, d), vxAdd(box.maxpos, d)});
+        });
+        f32 t = -1;
+        VxHitResult h1, h2;
+        const bool hit = sweepAABBTriangle(box, tri, m, &t, &h1, &h2, 0.0001f, 0.001f);
+        ASSERT_EQ(hit, f >= 0) << "case " << i;
+        if (!hit) {
+            ++misses;
+            continue;
+        }
+        ++hits;
+        const float len = vxLength3(m);
+        ASSERT_NEAR(t, f * len, 1e-4 * len) << "case " << i;
+        EXPECT_LT(pointTriangleDistanceSq(tri, h2.point), 1e-8f) << "case " << i;
+        const VxVector4 d = vxScale(m, t / len);
+        EXPECT_LT(aabbPointDistanceSq(VxAABB{vxAdd(box.minpos, d), vxAdd(box.maxpos, d)}, h1.point), 1e-8f);
+        EXPECT_GT(vxDot3(h1.normal, m), 0.0f) << "the normal faces the motion, case " << i;
+    }
+    EXPECT_GT(hits, 40);
+    EXPECT_GT(misses, 20);
+    // Passing 0.05 beside the triangle's plane: no contact.
+    const VxTriangle floor{cvec(-2, 0, -2), cvec(-2, 0, 3), cvec(3, 0, -2)};
+    EXPECT_FALSE(sweepAABBTriangle(VxAABB{cvec(-5, 0.05f, 0), cvec(-4, 1, 1)}, floor, cvec(8, 0, 0), nullptr, nullptr,
+                                   nullptr, 0.0001f, 0.001f));
 }
 
 // A rectangle leaning about x: P0 at (-1, 0, -1), width 3 along u = x,

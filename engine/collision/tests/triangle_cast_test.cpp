@@ -275,6 +275,10 @@ TEST(TriangleCastTest, ZeroNonFiniteAndDegenerate) {
         EXPECT_FALSE(castSegmentTriangle(VxLineSegment{cvec(0, 2, 0), cvec(0, -2, 0)}, tri, nullptr, nullptr, nullptr));
         EXPECT_FALSE(castLineTriangle(VxLine{cvec(0, 2, 0), cvec(0, -1, 0)}, tri, nullptr, nullptr, nullptr));
         EXPECT_FALSE(sweepSphereTriangle(sphere(cvec(0, 2, 0), 0.5f), tri, cvec(0, -4, 0), nullptr, nullptr, nullptr));
+        // Even a capsule lying across it, or one barely moving.
+        EXPECT_FALSE(sweepCapsuleTriangle(VxCapsule{cvec(0, -1, 0), cvec(0, 1, 0), 0.5f}, tri, cvec(0, 1e-30f, 0),
+                                          nullptr, nullptr, nullptr));
+        EXPECT_FALSE(sweepCapsuleTriangle(cap, tri, cvec(0, -4, 0), nullptr, nullptr, nullptr));
         EXPECT_FALSE(sweepSphereMeshTriangle(sphere(cvec(0, 2, 0), 0.5f), tri, cvec(0, 1, 0), cvec(0, -4, 0), nullptr,
                                              true, true, true));
     }
