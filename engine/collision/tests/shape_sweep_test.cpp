@@ -18,6 +18,7 @@
 #include "engine/collision/tests/CastOracle.h"
 #include "engine/math/VxDistance.h"
 #include "engine/math/VxOverlapTriangle.h"
+#include "engine/math/VxVectorOps.h"
 
 namespace shape_sweep_test {
 
