@@ -61,7 +61,7 @@ struct ChainScene {
             n.mHitRadius = radius;
             n.mHitShape = hitShape;
             n.mHitFriction = 0.5f;
-            n.mNodeDamp = 0.05f;
+            n.mNodeDamp = 0.1f;
             c.mNodes.push_back(n);
         }
         setting = new rChainSetting;

@@ -8,8 +8,8 @@
 
 #include "engine/collision/VxCapsuleBoxSweep.h"
 #include "engine/collision/VxCapsuleSweep.h"
-#include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/VxShapeDispatch.h"
 #include "engine/collision/VxSphereSweep.h"
 #include "engine/collision/cGeometry.h"
 #include "engine/collision/sCollisionQueryWork.h"
@@ -230,15 +230,11 @@ struct CastWalkCallbacks {
 };
 
 void CastWalk::run(const VxVector4& p, const VxVector4& m, const Param& param, CastHit& out) {
+    // A little room, so that faces the body only touches are candidates.
     VxGeomAABB area;
     area.mAABB = mBody.sweptBox(p, m);
-    if (mBody.isBox()) {
-        // The box's cast counts a face within the convex solver's margin
-        // as met: such faces are candidates too.
-        const VxVector4 g{kVxGjkMargin + 0.01f, kVxGjkMargin + 0.01f, kVxGjkMargin + 0.01f, 0.0f};
-        area.mAABB.minpos = vxXYZ(vxSub(area.mAABB.minpos, g));
-        area.mAABB.maxpos = vxXYZ(vxAdd(area.mAABB.maxpos, g));
-    }
+    area.mAABB.minpos = vxXYZ(vxSub(area.mAABB.minpos, VxVector4{0.001f, 0.001f, 0.001f, 0.0f}));
+    area.mAABB.maxpos = vxXYZ(vxAdd(area.mAABB.maxpos, VxVector4{0.001f, 0.001f, 0.001f, 0.0f}));
     run(area, p, m, param, out);
 }
 
@@ -248,10 +244,9 @@ void CastWalk::run(const VxGeomConvex& area, const VxVector4& p, const VxVector4
     mpParam = &param;
     mpOut = &out;
     mSlot = getThreadSlot();
-    // What the body can reach over the motion; the box body's cast counts
-    // faces within the convex solver's margin as met.
+    // What the body can reach over the motion, with a little room.
     mReach = mBody.sweptBox(p, m);
-    const f32 g = (mBody.isBox() ? kVxGjkMargin : 0.0f) + 0.01f;
+    const f32 g = 0.01f;
     mReach.minpos = vxXYZ(vxSub(mReach.minpos, VxVector4{g, g, g, 0}));
     mReach.maxpos = vxXYZ(vxAdd(mReach.maxpos, VxVector4{g, g, g, 0}));
     if (mInList) {
@@ -373,11 +368,23 @@ void CastWalk::scroll(const uScrollCollisionGeometry& u) {
         if (nCollision::testShapeOverlap(shape, *e->Geometry, &mine, &theirs)) {
             distance = std::min(mine.separation, 0.0f);
         } else {
-            if (castwalk::lengthSq(m) < kVxEpsilon * kVxEpsilon) continue;
+            const f32 len = std::sqrt(castwalk::lengthSq(m));
+            if (len < kVxEpsilon) continue;
             mine = VxHitResult{};
             theirs = VxHitResult{};
-            if (!nCollision::testShapeSweep(shape, m, *e->Geometry, castwalk::v3(0, 0, 0), &mine, &theirs)) continue;
-            time = mine.param;
+            // The pairwise sweeps take the solid targets where they stand;
+            // other element kinds go through the convex solver.
+            const VxShapeDispatch::ArgKind kind = VxShapeDispatch::argKindOf(e->Geometry->getType());
+            if (kind >= VxShapeDispatch::ARG_TRIANGLE && kind <= VxShapeDispatch::ARG_SPHERE) {
+                VxHitResult swept;
+                if (!VxShapeDispatch::sweepShape(shape, *e->Geometry, m, &swept)) continue;
+                time = swept.param / len;
+                theirs.point = swept.point;
+            } else {
+                if (!nCollision::testShapeSweep(shape, m, *e->Geometry, castwalk::v3(0, 0, 0), &mine, &theirs))
+                    continue;
+                time = mine.param;
+            }
             if (!(time >= 0.0f && time <= 1.0f)) continue;
         }
         if (!mpOut->better(time, distance)) continue;

@@ -73,8 +73,7 @@ TEST_F(CollisionCastTest, EachShapeStopsAtItsFirstHitOffTheSurface) {
         float lowest;  // the shape's lowest point below the position
         float tolerance;  // the box's cast counts the convex solver's margin as touching
     };
-    const Case cases[] = {
-        {"sphere", 0, 0.5f, 2e-3f}, {"capsule", 1, 0.5f + 0.25f, 2e-3f}, {"box", 2, 0.5f, kVxGjkMargin + 0.011f}};
+    const Case cases[] = {{"sphere", 0, 0.5f, 2e-3f}, {"capsule", 1, 0.5f + 0.25f, 2e-3f}, {"box", 2, 0.5f, 2e-3f}};
     for (const Case& c : cases) {
         // Starts 2 above its contact, moves 4 down: touches at half its motion.
         const VxVector4 start = at(1, 2 + c.lowest, -2);
@@ -200,7 +199,7 @@ TEST_F(CollisionCastTest, ThinWallStopsShapesMovingFarPerStep) {
     EXPECT_NE(mSys->castAABB(c, start, VxAABB{at(-r, -r, -r), at(r, r, r)}, nullptr, Param()), 0);
     EXPECT_NEAR(a.x, -r - 0.1f, 2e-3f);
     EXPECT_NEAR(b.x, -r - 0.1f, 2e-3f);
-    EXPECT_NEAR(c.x, -r - 0.1f, kVxGjkMargin + 0.011f);
+    EXPECT_NEAR(c.x, -r - 0.1f, 2e-3f);
 }
 
 TEST_F(CollisionCastTest, MovedObjectIsHitWhereItStandsNow) {
@@ -328,7 +327,7 @@ TEST(CollisionCastScrollTest, ScrollColliderHitIsAPrimitiveContact) {
     const int cls = sys->castSphere(to, VxVector4{0, 4, 0, 0}, ball(0.5f), &hit, Param());
     EXPECT_EQ(cls & System::CONTACT_DYNAMIC, System::CONTACT_DYNAMIC);
     // Sphere against box goes through the convex solver: within its margin.
-    EXPECT_NEAR(to.y, 1.0f + 0.5f + 0.1f, kVxGjkMargin + 0.011f);
+    EXPECT_NEAR(to.y, 1.0f + 0.5f + 0.1f, 5e-3f);
     EXPECT_EQ(hit.mGeometryHit, 1);
     units.reset();
     sys.reset();
