@@ -132,6 +132,7 @@ struct cChainJob::StepView {
         if (job.mpHitSource) job.mHitWord = job.mpHitSource[7];
     }
     void extraCollision() {}
+    void lateCollision() {}
     const VxMatrix* sourcePose(u32 jointNo) const {
         const u8 i = job.mpJointTable && job.mpSource ? job.mpJointTable[jointNo & 0xffu] : 255;
         return i != 255 ? &job.mpSource[i].mMatrix : nullptr;

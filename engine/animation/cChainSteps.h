@@ -24,7 +24,9 @@
 //   bool colliderShape(u32, cChainColliderShape*)    false: nothing to meet
 //   void onHit(u32 collider)              a node touched that collider
 //   void extraCollision()                 the caller's further collision
-//                                         passes of a sub-step
+//                                         passes of a sub-step, before the
+//                                         colliders' pass
+//   void lateCollision()                  and after it
 //   const VxMatrix* sourcePose(u32 jointNo), VxMatrix* resultPose(u32 jointNo)
 //                                         null for a joint without a pose
 //
@@ -441,6 +443,7 @@ void integrateAndDamp(V& v) {
             accumulateForces(v);
             v.extraCollision();
             collideNodes(v);
+            v.lateCollision();
             limitAngles(v);
             for (u32 i = 0; i < n; ++i) {
                 if (isFixed(v, i)) continue;

@@ -6,7 +6,8 @@
 //   The step
 //   Collision set-up
 //   Moving the shapes over a step
-//   The collision pass
+//   The collision passes
+//   The collider node
 
 #include "engine/animation/uCnsChain.h"
 
@@ -15,9 +16,12 @@
 #include <new>
 
 #include "engine/animation/ChainSettingAccess.h"
+#include "engine/animation/cChainColliderSteps.h"
+#include "engine/animation/cChainScrollSteps.h"
 #include "engine/animation/cChainSteps.h"
 #include "engine/animation/rConstraintChain.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/sCollisionNode.h"
 #include "engine/collision/sCollisionParam.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/core/VxPropertyList.h"
@@ -117,9 +121,10 @@ struct uCnsChain::StepView : ChainSettingAccess {
     uCnsChain& unit;
     const rChainSetting::ChainInfo& info;
     ChainParticle* parts;
+    u32 chain;
     cChainStepParam mParam;
 
-    StepView(uCnsChain& u, u32 chain) : unit(u), info(u.mpChain->mChains[chain]), parts(u.mppParticle[chain].get()) {
+    StepView(uCnsChain& u, u32 c) : unit(u), info(u.mpChain->mChains[c]), parts(u.mppParticle[c].get()), chain(c) {
         mParam.mStepTime = u.mCP.mStepDt;
         mParam.mGravity = u.mCP.mGravity;
         mParam.mSpeedDump = u.mCP.mSpeedDump;
@@ -184,7 +189,15 @@ struct uCnsChain::StepView : ChainSettingAccess {
         return true;
     }
     void onHit(u32) {}
-    void extraCollision() {}
+    // The shapes other units' collider nodes met, under mColliderOn.
+    void extraCollision() {
+        if (unit.mColliderOn) unit.collideColliders(chain);
+    }
+    // The scene's faces, under mScrCollision.
+    void lateCollision() {
+        if (unit.mScrCollision) unit.collideStatic(chain);
+    }
+    void onScrollHit() {}
     const VxMatrix* sourcePose(u32 jointNo) const {
         const JointState* a = unit.animOf(jointNo);
         return a ? &a->mWorld : nullptr;
@@ -222,6 +235,7 @@ uCnsChain::~uCnsChain() {
     destroyChildren();
     releaseChain();
     releaseCollision();
+    deleteColliderNode();
     mHitList.release();
 }
 
@@ -248,6 +262,10 @@ void uCnsChain::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_VECTOR3>(this, "mCP.mRandomExforce", &mCP.mRandomExforce);
     list->addMember<VX_TYPE_VECTOR3>(this, "mCP.mConstantExforce", &mCP.mConstantExforce);
     list->addMember<VX_TYPE_BOOL>(this, "mScrCollision", &mScrCollision);
+    list->addAccessor<VX_TYPE_BOOL, &uCnsChain::isColliderCollision, &uCnsChain::setColliderCollision>(
+        this, "mColliderCollision");
+    list->addMember<VX_TYPE_U32>(this, "mColliderType", &mColliderType);
+    list->addMember<VX_TYPE_U32>(this, "mColliderFilter", &mColliderFilter);
     list->addMember<VX_TYPE_U32>(this, "mSbcType", &mSbcType);
     list->addMember<VX_TYPE_U32>(this, "mSbcFilter", &mSbcFilter);
     list->addMember<VX_TYPE_BOOL>(this, "mStaticColEnable", &mStaticColEnable, VxProperty::ATTR_READONLY);
@@ -637,6 +655,13 @@ void uCnsChain::move() {
         mpBuiltColModel = mpColModel;
     }
     updateBounds();
+    if (mColliderOn && mpColliderNode) {
+        mColliderHitNum = 0;
+        if (sCollision::System* system = sCollision::getInstance())
+            system->mCollider.addActiveNode(mpColliderNode, mColliderType, this,
+                                            static_cast<sCollision::ColliderEventCallback>(&uCnsChain::onColliderHit),
+                                            0, 1);
+    }
     mStepPending = true;
 }
 
@@ -1044,25 +1069,34 @@ void uCnsChain::setupCollision() {
 }
 
 void uCnsChain::updateBounds() {
-    if (!mScrCollision) return;
+    if (!mScrCollision && !mColliderOn) return;
     VxVector4 lo{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0}, hi{-kVxFloatMax, -kVxFloatMax, -kVxFloatMax, 0};
+    // The candidates' box also holds each particle's reach over the step:
+    // one velocity back (where its cast starts) and ahead, and the rest
+    // distance of a cast, so that a particle resting on a face keeps it.
+    VxVector4 qlo = lo, qhi = hi;
     for (u32 c = 0; mpChain && mppParticle && c < mCP.mChainInfoNum && c < mpChain->getChainNum(); ++c)
         for (u32 k = 0; k < mpChain->mChains[c].getNodeCount(); ++k) {
             const f32 r = mpChain->mChains[c].mNodes[k].mHitRadius;
             const VxVector4 p = mppParticle[c][k].mParticlePos;
             lo = vxMin3(lo, vxSub(p, {r, r, r, 0}));
             hi = vxMax3(hi, vxAdd(p, {r, r, r, 0}));
+            const f32 q = r + vxLength3(mppParticle[c][k].mVelocity) + 0.2f;
+            qlo = vxMin3(qlo, vxSub(p, {q, q, q, 0}));
+            qhi = vxMax3(qhi, vxAdd(p, {q, q, q, 0}));
         }
     mBounds.minpos = v3(lo);
     mBounds.maxpos = v3(hi);
+    mColliderBounds.mAABB = mBounds;
+    if (!mScrCollision) return;
+    mHitList.release();
+    mHitList.clear();
     sCollision::System* system = sCollision::getInstance();
-    if (!system) return;
+    if (!system || lo.x > hi.x) return;
     sCollision::Param param(0x7fffffff, 0x3fffffff, 0, 0, 10, 0, 1, 1, 0, 1);
     param.set(mSbcType, mSbcFilter, 1, 1);
     VxGeomAABB box;
-    box.mAABB = mBounds;
-    mHitList.release();
-    mHitList.clear();
+    box.mAABB = VxAABB{v3(qlo), v3(qhi)};
     system->checkShape(box, &mHitList, param);
 }
 
@@ -1126,9 +1160,64 @@ void uCnsChain::commitCollisionShapes() {
     }
 }
 
-// ---- The collision pass ----
+// ---- The collision passes ----
 
 void uCnsChain::collideShapes(u32 chain) {
     StepView v(*this, chain);
     nChainStep::collideNodes(v);
+}
+
+void uCnsChain::collideColliders(u32 chain) {
+    if (!mpChain || !mppParticle || chain >= mCP.mChainInfoNum) return;
+    StepView v(*this, chain);
+    nChainStep::collideHitShapes(v, mColliderHit, mColliderHitNum);
+}
+
+void uCnsChain::collideStatic(u32 chain) {
+    sCollision::System* system = sCollision::getInstance();
+    if (!system || !mpChain || !mppParticle || chain >= mCP.mChainInfoNum) return;
+    StepView v(*this, chain);
+    nChainStep::collideScroll(v, *system, &mHitList);
+}
+
+// ---- The collider node ----
+
+void uCnsChain::deleteColliderNode() {
+    delete mpColliderNode;
+    mpColliderNode = nullptr;
+}
+
+void uCnsChain::createColliderNode() {
+    deleteColliderNode();
+    void* mem = vxObjectTryAlloc(&sCollision::Node::DTI, sizeof(sCollision::Node), 16);
+    mpColliderNode = mem ? ::new (mem) sCollision::Node : nullptr;
+    if (!mpColliderNode) {
+        mForcedInvalid = true;
+        mColliderOn = false;
+        return;
+    }
+    mpColliderNode->Attribute = mColliderFilter;
+    mpColliderNode->addGeometry(&mColliderBounds, false);
+    mColliderOn = true;
+}
+
+void uCnsChain::setColliderCollision(bool on) {
+    if (on) {
+        createColliderNode();
+        return;
+    }
+    deleteColliderNode();
+    mColliderOn = false;
+    mColliderHitNum = 0;
+}
+
+void uCnsChain::onColliderHit(u32 code, nCollision::cCollisionNodeObject*, nCollision::cCollisionNodeObject* other,
+                              VxHitResult*, u32, s32, s32, s32 otherGeometry, s32) {
+    if (mForcedInvalid || code != 0 || !other) return;
+    VxGeometry* shape = other->getGeometryShape(otherGeometry);
+    if (!shape) return;
+    if (mColliderHitNum < kMaxColliderHits)
+        mColliderHit[mColliderHitNum++] = shape;
+    else
+        mColliderHit[kMaxColliderHits - 1] = shape;
 }

@@ -19,11 +19,19 @@
 
 #include "engine/animation/cChainJob.h"
 #include "engine/animation/uConstraint.h"
+#include "engine/collision/VxGeometry.h"
 #include "engine/collision/sCollisionHit.h"
 #include "engine/math/VxShape.h"
 
 class rChainCollision;
 class rChainSetting;
+struct VxHitResult;
+namespace nCollision {
+class cCollisionNodeObject;
+}
+namespace sCollision {
+class Node;
+}
 
 class uCnsChain : public uConstraint {
     VX_DTI_DECLARE(uCnsChain)
@@ -172,6 +180,23 @@ public:
     void advanceCollisionShapes();
     void commitCollisionShapes();
     void collideShapes(u32 chain);
+    // The free particles of the chain against the faces gathered this frame
+    // (mHitList), under mScrCollision.
+    void collideStatic(u32 chain);
+    // The free particles against the shapes the collider node met this frame.
+    void collideColliders(u32 chain);
+
+    // ---- Collider node ----
+    // On: a collision node over the particles' box meets other units' shapes.
+    void setColliderCollision(bool on);
+    bool isColliderCollision() const { return mColliderOn; }
+    void createColliderNode();
+    // The collision system's callback: the shape met goes to mColliderHit.
+    void onColliderHit(u32 code, nCollision::cCollisionNodeObject* node, nCollision::cCollisionNodeObject* other,
+                       VxHitResult* contact, u32 userValue, s32 a5, s32 nodeGeometry, s32 otherGeometry, s32 a8);
+    u32 getColliderHitNum() const { return mColliderHitNum; }
+    VxGeometry* getColliderHit(u32 i) const { return i < mColliderHitNum ? mColliderHit[i] : nullptr; }
+    s32 getScrollCandidatesNum() const { return mHitList.mCount; }
     const ColWork* getColWork(u32 i) const { return mpColWork && i < mCP.mColInfoNum ? &mpColWork[i] : nullptr; }
 
     // ---- The step ----
@@ -219,6 +244,15 @@ public:
     u32 mCollisionVersion = 0;
     bool mStaticColEnable = false;
     VxAABB mBounds{};
+    static constexpr u32 kMaxColliderHits = 8;
+    bool mColliderOn = false;
+    u32 mColliderType = 1;
+    u32 mColliderFilter = 0x3fffffff;
+    // The collider node's part: the particles' box.
+    VxGeomAABB mColliderBounds;
+    sCollision::Node* mpColliderNode = nullptr;
+    VxGeometry* mColliderHit[kMaxColliderHits] = {};
+    u32 mColliderHitNum = 0;
     // The chain's solver job (its steps run in the unit's own pass).
     cChainJob mChainJob;
 
@@ -236,6 +270,7 @@ private:
     cResource* getCollisionProperty() const;
     void setCollisionProperty(cResource* const* r);
     void releaseCollision();
+    void deleteColliderNode();
 
     rChainSetting* mpChain = nullptr;
     std::unique_ptr<std::unique_ptr<ChainParticle[]>[]> mppParticle;

@@ -342,19 +342,63 @@ struct Entry {
     u8 mPassed;
 };
 
-u8 testWide(const cBVHCollision::WideNode& n, const VxGeometry* shape) {
+// The four-lane separating-axis test of the query segment against the four
+// child boxes of a node: the segment's midpoint, half vector and padded
+// half extents are taken once a walk, each lane's box centre, extent and
+// offset as in collisionSegmentTouchesBox (the same operations, so the
+// same answers), and the six axis tests combined without branches.
+struct SegmentLanes {
+    f32 mMid[3], mHalf[3], mAbsHalf[3], mPad[3];
+
+    explicit SegmentLanes(const VxLineSegment& seg) {
+        const f32 p0[3] = {seg.p0.x, seg.p0.y, seg.p0.z}, p1[3] = {seg.p1.x, seg.p1.y, seg.p1.z};
+        for (int k = 0; k < 3; ++k) {
+            mMid[k] = (p0[k] + p1[k]) * 0.5f;
+            mHalf[k] = p1[k] - mMid[k];
+            mAbsHalf[k] = std::fabs(mHalf[k]);
+            mPad[k] = mAbsHalf[k] + kVxEpsilon;
+        }
+    }
+
+    u8 test(const cBVHCollision::WideNode& n) const {
+        u8 passed = 0;
+        for (u32 c = 0; c < 4; ++c) {
+            const f32 cx = (n.mMinX[c] + n.mMaxX[c]) * 0.5f, cy = (n.mMinY[c] + n.mMaxY[c]) * 0.5f,
+                      cz = (n.mMinZ[c] + n.mMaxZ[c]) * 0.5f;
+            const f32 ex = n.mMaxX[c] - cx, ey = n.mMaxY[c] - cy, ez = n.mMaxZ[c] - cz;
+            const f32 dx = mMid[0] - cx, dy = mMid[1] - cy, dz = mMid[2] - cz;
+            const f32 hx = mHalf[0], hy = mHalf[1], hz = mHalf[2];
+            const f32 ax = mPad[0], ay = mPad[1], az = mPad[2];
+            const bool hit = (std::fabs(dx) <= ex + mAbsHalf[0]) & (std::fabs(dy) <= ey + mAbsHalf[1]) &
+                (std::fabs(dz) <= ez + mAbsHalf[2]) & (std::fabs(dy * hz - dz * hy) <= ey * az + ez * ay) &
+                (std::fabs(dz * hx - dx * hz) <= ex * az + ez * ax) &
+                (std::fabs(dx * hy - dy * hx) <= ex * ay + ey * ax);
+            passed = static_cast<u8>(passed | (static_cast<u32>(hit) << c));
+        }
+        return passed;
+    }
+};
+
+// The four-lane overlap of the query box with the four child boxes of a
+// node (inclusive on every axis, as boxesTouch).
+u8 testWideBox(const cBVHCollision::WideNode& n, const VxAABB& q) {
     u8 passed = 0;
     for (u32 c = 0; c < 4; ++c) {
-        bool hit;
-        if (shape->mType == VxGeometry::TYPE_LINE_SEGMENT) {
-            hit = collisionSegmentTouchesBox(static_cast<const VxGeomLineSegment*>(shape)->mLineSegment, n.mMinX[c],
-                                             n.mMinY[c], n.mMinZ[c], n.mMaxX[c], n.mMaxY[c], n.mMaxZ[c]);
-        } else {
-            if (shape->mType != VxGeometry::TYPE_AABB && !n.mKinds[c]) continue;
-            const VxAABB box{{n.mMinX[c], n.mMinY[c], n.mMinZ[c], 0.0f}, {n.mMaxX[c], n.mMaxY[c], n.mMaxZ[c], 0.0f}};
-            hit = collisionShapeTouchesBox(shape, box);
-        }
-        if (hit) passed = static_cast<u8>(passed | (1u << c));
+        const bool hit = (q.minpos.x <= n.mMaxX[c]) & (n.mMinX[c] <= q.maxpos.x) & (q.minpos.y <= n.mMaxY[c]) &
+            (n.mMinY[c] <= q.maxpos.y) & (q.minpos.z <= n.mMaxZ[c]) & (n.mMinZ[c] <= q.maxpos.z);
+        passed = static_cast<u8>(passed | (static_cast<u32>(hit) << c));
+    }
+    return passed;
+}
+
+u8 testWide(const cBVHCollision::WideNode& n, const VxGeometry* shape, const SegmentLanes* lanes) {
+    if (lanes) return lanes->test(n);
+    if (shape->mType == VxGeometry::TYPE_AABB) return testWideBox(n, static_cast<const VxGeomAABB*>(shape)->mAABB);
+    u8 passed = 0;
+    for (u32 c = 0; c < 4; ++c) {
+        if (shape->mType != VxGeometry::TYPE_AABB && !n.mKinds[c]) continue;
+        const VxAABB box{{n.mMinX[c], n.mMinY[c], n.mMinZ[c], 0.0f}, {n.mMaxX[c], n.mMaxY[c], n.mMaxZ[c], 0.0f}};
+        if (collisionShapeTouchesBox(shape, box)) passed = static_cast<u8>(passed | (1u << c));
     }
     return passed;
 }
@@ -378,9 +422,13 @@ int cBVHCollision::walkWide(const VxGeometry* shape, void* context, Callback cal
         case VxGeometry::TYPE_RAY_Y: break;
         default: return 0;
     }
+    // A segment's constants are taken once for the walk.
+    const bool segment = shape->mType == VxGeometry::TYPE_LINE_SEGMENT;
+    const SegmentLanes lanes(segment ? static_cast<const VxGeomLineSegment*>(shape)->mLineSegment : VxLineSegment{});
+    const SegmentLanes* segmentLanes = segment ? &lanes : nullptr;
     Entry stack[kStackEntries];
     u32 top = 0;
-    stack[top++] = {0, testWide(mpWide[0], shape)};
+    stack[top++] = {0, testWide(mpWide[0], shape, segmentLanes)};
     int result = 0;
     while (top) {
         const Entry e = stack[--top];
@@ -388,7 +436,7 @@ int cBVHCollision::walkWide(const VxGeometry* shape, void* context, Callback cal
         for (u32 c = 0; c < 4; ++c) {
             if (!(e.mPassed & (1u << c))) continue;
             if (n.mKinds[c] & 1u) {
-                stack[top++] = {n.mChild[c], testWide(mpWide[n.mChild[c]], shape)};
+                stack[top++] = {n.mChild[c], testWide(mpWide[n.mChild[c]], shape, segmentLanes)};
             } else if (n.mKinds[c] & 2u) {
                 const int r = callback(context, query, n.mChild[c], nullptr);
                 result |= r;

@@ -1,6 +1,5 @@
 #include "engine/collision/sCollisionAreaPoly.h"
 
-#include "engine/collision/CollisionThreadSlot.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/sCollisionSystem.h"
 
@@ -22,39 +21,28 @@ bool queryKind(const VxGeometry& shape) {
 
 VxVector4 xyz(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
 
-// Runs the shape query and hands every mesh triangle it found, as a full
-// hit record, to the collector until the collector says the output is full.
+// Visits the faces the shape touches and hands each, as a full hit record
+// with its number in the mesh, to the collector until the collector says the
+// output is full (a negative answer); nothing is listed on the way.
 template <class Collector>
 s32 gather(System* system, const VxGeometry& shape, const Param& param, Collector collect) {
     if (!system || !queryKind(shape)) return 0;
-    SbcInfoList list;
-    list.clear();
-    system->checkShape(static_cast<const VxGeomConvex&>(shape), &list, param);
-    const u32 curSlot = system->getCurMatrixSlot(getThreadSlot());
-    s32 written = 0;
-    SbcInfoBase entry;
-    for (s32 i = 0; i < list.mCount; ++i) {
-        if (!list.getEntry(i, entry)) break;
-        if (entry.mDynamicObject || entry.mHeightFieldIndex != -1 || entry.mGeometryHit || entry.mPartIndex < 0 ||
-            entry.mTriangleIndex < 0)
-            continue;
-        const rCollision* mesh = system->getSbcObject(entry.mSbcIndex);
-        const rCollision::Part* part = mesh ? mesh->getPart(static_cast<u32>(entry.mPartIndex)) : nullptr;
-        if (!part || u64{part->mFirstTriangle} + static_cast<u32>(entry.mTriangleIndex) >= mesh->getTriangleCount())
-            continue;
-        SbcInfo hit;
-        hit.setSbcHit(entry.mSbcIndex, entry.mPartIndex, curSlot, 2);
-        const rCollision::Triangle* t = mesh->getTriangles() + part->mFirstTriangle + entry.mTriangleIndex;
-        hit.mTriangleRecord = t;
-        hit.mAttribute = &mesh->getAttributes()[t->mAttribute];
-        hit.mSubIndex = entry.mSubIndex;
-        hit.mTriangleIndex = entry.mTriangleIndex;
-        const s32 r = collect(hit, static_cast<s32>(part->mFirstTriangle) + entry.mTriangleIndex, written);
-        if (r < 0) break;
-        written += r;
-    }
-    list.release();
-    return written;
+    struct Sink {
+        Collector* mpCollect;
+        s32 mWritten;
+        static bool take(void* self, const SbcInfo& hit) {
+            auto* sink = static_cast<Sink*>(self);
+            if (!hit.mPartRecord) return true;
+            const s32 id = static_cast<s32>(hit.mPartRecord->mFirstTriangle) + hit.mTriangleIndex;
+            const s32 r = (*sink->mpCollect)(hit, id, sink->mWritten);
+            if (r < 0) return false;
+            sink->mWritten += r;
+            return true;
+        }
+    };
+    Sink sink{&collect, 0};
+    system->visitFaces(static_cast<const VxGeomConvex&>(shape), param, &Sink::take, &sink);
+    return sink.mWritten;
 }
 
 // The world triangle's unit normal passes the plane test.

@@ -8,6 +8,7 @@
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/collision/uDynamicSbc.h"
 #include "engine/collision/uScrollCollisionGeometry.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxVectorOps.h"
 
 namespace sCollision {
@@ -276,6 +277,14 @@ VxVector4* SbcInfo::getHitPlane(VxVector4* out) const {
         return out;
     }
     if (mTriangleRecord) return getMovedFaceNormal(out);
+    if (mGeometryHit && getHitTriangleLocal(a, b, c)) {
+        // A primitive's triangle: (c - a) x (b - a), made unit unless it is
+        // too short to.
+        const VxVector4 n = vxXYZ(vxCross3(vxSub(c, a), vxSub(b, a)));
+        const f32 l = vxLength3(n);
+        *out = l >= kVxEpsilon ? vxXYZ(vxScale(n, 1.0f / l)) : n;
+        return out;
+    }
     *out = {0.0f, 0.0f, 0.0f, 0.0f};
     return out;
 }

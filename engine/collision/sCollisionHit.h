@@ -92,8 +92,9 @@ public:
     // into out (returned): a height-field hit the normal of its cell
     // triangle; a face of a collision object its stored normal, weighted
     // over rows 0-2 of the current matrix when the record has one (the
-    // moved face normal); (0, 0, 0, 0) for a record that names no face.
-    // Nothing is renormalised.
+    // moved face normal); a collider node's triangle (c - a) x (b - a) of
+    // its corners, made unit unless shorter than the tolerance; (0, 0, 0, 0)
+    // for a record that names no face. Stored normals are not renormalised.
     VxVector4* getHitPlane(VxVector4* out) const;
     VxVector4* getMovedFaceNormal(VxVector4* out) const;
     // The hit face's stored normal, unrotated (w 0): the cell triangle's of
@@ -116,8 +117,11 @@ private:
     void takeMatrices(const void* moveMatrix, u32 curSlot, u32 prevSlot);
 };
 
-// The hit of a segment query: the record plus the face as the query found
-// it (plane n.p + d = 0, hit point, second direction, distance).
+// The hit of a segment query or a cast: the record plus the face as the
+// query found it (plane n.p + d = 0, hit point, second direction, distance).
+// A cast also gives the contact normal (from the face towards the shape)
+// and the depth the shape started inside by (0 when it started clear); its
+// distance is the length travelled to the contact.
 class TriangleInfo : public SbcInfo {
     VX_DTI_DECLARE(TriangleInfo)
 
@@ -128,6 +132,8 @@ public:
     VxVector4 mHitPos{0, 0, 0, 0};
     VxVector4 mHitDir{0, 0, 0, 0};
     f32 mHitDistance = 0.0f;
+    VxVector4 mContactNormal{0, 0, 0, 0};
+    f32 mDepth = 0.0f;
 };
 
 // A hit list: entries in the hit-list pool. Clear before first use; give

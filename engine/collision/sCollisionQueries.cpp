@@ -139,6 +139,8 @@ struct ShapeQuery {
     // With a sink every kept face goes to it as world points instead of
     // into the list; a false answer stops the collection.
     bool (*mpSink)(void* context, const VxVector4 face[3]) = nullptr;
+    // With a face sink every kept face goes to it as its hit record.
+    System::FaceVisitor mpFaceSink = nullptr;
     void* mpSinkContext = nullptr;
     bool mSinkFull = false;
 
@@ -157,7 +159,7 @@ struct ShapeQuery {
     }
 
     void collect(u32 prim, const rCollision::Triangle* t) {
-        if (mpSink ? mSinkFull : mpList->mOverflow != 0) return;
+        if (mpSink || mpFaceSink ? mSinkFull : mpList->mOverflow != 0) return;
         const rCollision& mesh = *mpSbc->mpObject;
         const rCollision::Part& part = *mesh.getPart(mPart);
         const u32 attribute = mesh.getAttributes()[t->mAttribute].mWord;
@@ -174,9 +176,9 @@ struct ShapeQuery {
         hit.getHitTriangle(a, b, c);
         if (!overlaps(VxTriangle{a, b, c})) return;
         if (mLastSbc == hit.mSbcIndex && mLastPart == hit.mPartIndex && mLastTriangle == triangle) return;
-        if (mpSink) {
+        if (mpSink || mpFaceSink) {
             const VxVector4 face[3] = {a, b, c};
-            mSinkFull = !mpSink(mpSinkContext, face);
+            mSinkFull = mpSink ? !mpSink(mpSinkContext, face) : !mpFaceSink(mpSinkContext, hit);
             mLastSbc = hit.mSbcIndex;
             mLastPart = hit.mPartIndex;
             mLastTriangle = triangle;
@@ -325,6 +327,19 @@ s32 System::collectTriangles(const VxGeomConvex& shape, VxVector4* buffer, u32 m
     const VxGeomAABB box = boxShape(worldBox);
     walkTrees(mBroadPhase, query.mParam, &box, &q, &ShapeQuery::onObject, &onPartLeaf<ShapeQuery>, slot);
     return static_cast<s32>(sink.mCount);
+}
+
+void System::visitFaces(const VxGeomConvex& shape, const Param& param, FaceVisitor visit, void* context) {
+    VxAABB worldBox;
+    if (!visit || !shapeBox(shape, worldBox)) return;
+    SbcInfoList unused;
+    unused.clear();
+    const s32 slot = getThreadSlot();
+    ShapeQuery q{this, &param, &unused, &shape, worldBox, getCurMatrixSlot(slot)};
+    q.mpFaceSink = visit;
+    q.mpSinkContext = context;
+    const VxGeomAABB box = boxShape(worldBox);
+    walkTrees(mBroadPhase, param, &box, &q, &ShapeQuery::onObject, &onPartLeaf<ShapeQuery>, slot);
 }
 
 }  // namespace sCollision

@@ -4,16 +4,7 @@
 // the rest of the motion along the contact by the contact's class (ground,
 // slope, wall, ceiling). Everything is in world space. Runs on any thread;
 // writes only the calling thread's pass counter and its own stack records.
-//
-// Index (its sections, in order):
-//   Vector helpers and the swept shape (unit, growBox, segmentPoint)
-//   Segment against triangle, the nearest contact of a pass
-//   The cast of the body against one triangle
-//   The candidate walk (SweepWalk) and castHits, planesMeet
-//   The steps of a pass (sweptBodyOf, growBoxByProbe, recordCastHit, smallStep,
-//   layerStep, pushOut)
-//   The state of one sweep, pass by pass
-//   System::sweepSphere and System::sweepCapsule
+// The casts of each pass are the candidate walk's (sCollisionCastWalk.h).
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +13,7 @@
 #include "engine/collision/VxCapsuleSweep.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cGeometry.h"
+#include "engine/collision/sCollisionCastWalk.h"
 #include "engine/collision/sCollisionQueryWork.h"
 #include "engine/collision/sCollisionScrInfo.h"
 #include "engine/collision/sCollisionSystem.h"
@@ -55,25 +47,6 @@ VxVector4 unit(const VxVector4& a) {
 
 VxVector4 flat(const VxVector4& a) { return v3(a.x, 0.0f, a.z); }
 
-// The swept shape: a sphere is a capsule whose two ends coincide.
-struct SweepBody {
-    VxVector4 mA{0, 0, 0, 0};
-    VxVector4 mB{0, 0, 0, 0};
-    f32 mR = 0.0f;
-    bool mCapsule = false;
-
-    VxCapsule at(const VxVector4& p) const { return VxCapsule{add(p, mA), add(p, mB), mR}; }
-    void box(const VxVector4& p, VxAABB& out) const {
-        const VxVector4 a = add(p, mA), b = add(p, mB), r = v3(mR, mR, mR);
-        out.minpos = sub(vxMin3(a, b), r);
-        out.maxpos = add(vxMax3(a, b), r);
-    }
-};
-
-void growBox(VxAABB& box, const VxAABB& other) {
-    box.minpos = vxXYZ(vxMin3(box.minpos, other.minpos));
-    box.maxpos = vxXYZ(vxMax3(box.maxpos, other.maxpos));
-}
 void growBox(VxAABB& box, const VxVector4& p) {
     box.minpos = vxXYZ(vxMin3(box.minpos, p));
     box.maxpos = vxXYZ(vxMax3(box.maxpos, p));
@@ -87,343 +60,11 @@ VxVector4 segmentPoint(const VxVector4& a, const VxVector4& b, const VxVector4& 
     return add(a, mul(d, std::clamp(dot(sub(c, a), d) / dd, 0.0f, 1.0f)));
 }
 
-// The closest points of a segment and a triangle: their distance.
-f32 segmentTriangleClosest(const VxVector4& a, const VxVector4& b, const VxVector4 v[3], VxVector4* onSegment,
-                           VxVector4* onTriangle) {
-    const VxVector4 n = cross(sub(v[1], v[0]), sub(v[2], v[0]));
-    const VxVector4 d = sub(b, a);
-    const f32 dn = dot(d, n);
-    if (std::fabs(dn) > kVxEpsilon) {
-        const f32 t = dot(sub(v[0], a), n) / dn;
-        if (t >= 0.0f && t <= 1.0f) {
-            const VxVector4 p = add(a, mul(d, t));
-            bool inside = true;
-            for (int i = 0; i < 3 && inside; ++i)
-                inside = dot(cross(sub(v[(i + 1) % 3], v[i]), sub(p, v[i])), n) >= 0.0f;
-            if (inside) {
-                *onSegment = p;
-                *onTriangle = p;
-                return 0.0f;
-            }
-        }
-    }
-    f32 best = kVxFloatMax;
-    for (const VxVector4& end : {a, b}) {
-        const VxVector4 c = vxXYZ(trianglePointClosest(v[0], v[1], v[2], end, nullptr));
-        const f32 dsq = lengthSq(sub(end, c));
-        if (dsq < best) {
-            best = dsq;
-            *onSegment = end;
-            *onTriangle = c;
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
-        VxVector4 ps, pe;
-        const f32 dsq = closestOnSegments(a, b, v[i], v[(i + 1) % 3], nullptr, &ps, &pe);
-        if (dsq < best) {
-            best = dsq;
-            *onSegment = ps;
-            *onTriangle = pe;
-        }
-    }
-    return std::sqrt(best);
-}
-
-// The nearest contact of one pass.
-struct CastHit {
-    bool mFound = false;
-    bool mPrimitive = false;
-    f32 mTime = kVxFloatMax;
-    f32 mDistance = kVxFloatMax;
-    VxVector4 mNormal{0, 0, 0, 0};
-    VxVector4 mPoint{0, 0, 0, 0};
-    SbcInfo mFace;
-
-    bool better(f32 time, f32 distance) const {
-        return !mFound || time < mTime || (time == mTime && distance < mDistance);
-    }
-    void take(bool primitive, f32 time, f32 distance, const VxVector4& n, const VxVector4& point, const SbcInfo& face) {
-        mFound = true;
-        mPrimitive = primitive;
-        mTime = time;
-        mDistance = distance;
-        mNormal = n;
-        mPoint = point;
-        mFace = face;
-    }
-};
-
-// The cast of the body from p by m against one world triangle. A body that
-// already overlaps the face answers time 0 with its (negative) distance; a
-// body that reaches it answers the time as a fraction of m and distance 0.
-void castTriangle(const SweepBody& body, const VxVector4& p, const VxVector4& m, const VxVector4 v[3],
-                  const SbcInfo& face, CastHit& best) {
-    VxVector4 fn = cross(sub(v[1], v[0]), sub(v[2], v[0]));
-    if (lengthSq(fn) < kVxEpsilon * kVxEpsilon) return;
-    fn = unit(fn);
-    const VxCapsule c = body.at(p);
-    // A body wholly behind the face never meets it.
-    if (dot(sub(c.p0, v[0]), fn) < -c.r && dot(sub(c.p1, v[0]), fn) < -c.r) return;
-    VxVector4 onAxis, onFace;
-    const f32 d = segmentTriangleClosest(c.p0, c.p1, v, &onAxis, &onFace);
-    if (d < c.r) {
-        const VxVector4 n = d < kVxEpsilon ? fn : mul(sub(onAxis, onFace), 1.0f / d);
-        if (best.better(0.0f, d - c.r)) best.take(false, 0.0f, d - c.r, n, onFace, face);
-        return;
-    }
-    const f32 len = std::sqrt(lengthSq(m));
-    if (len < kVxEpsilon || dot(m, fn) > 0.0f) return;
-    f32 travelled = 0.0f;
-    if (body.mCapsule) {
-        const VxTriangle tri{v[0], v[1], v[2]};
-        if (!sweepCapsuleTriangle(c, tri, m, &travelled, nullptr, nullptr)) return;
-    } else {
-        VxSphere s;
-        s.pos = VxVector4{c.p0.x, c.p0.y, c.p0.z, c.r};
-        if (!sweepSphereTriangle(s, v[0], v[1], v[2], m, &travelled)) return;
-    }
-    const f32 t = travelled / len;
-    if (t < 0.0f || t > 1.0f || !best.better(t, 0.0f)) return;
-    const VxVector4 moved = mul(m, t);
-    const f32 dd = segmentTriangleClosest(add(c.p0, moved), add(c.p1, moved), v, &onAxis, &onFace);
-    const VxVector4 n = dd < kVxEpsilon ? fn : mul(sub(onAxis, onFace), 1.0f / dd);
-    best.take(false, t, 0.0f, n, onFace, face);
-}
-
-// The candidate walk of the sweep: the faces under a box (all registered
-// meshes and height fields, or only a given face list), and in the whole
-// world the elements of the scroll colliders, each cast against the body.
-class SweepWalk {
-public:
-    SweepWalk(System& system, const SweepBody& body, const SbcInfoList* list, bool inList)
-        : mSys(system), mBody(body), mpList(list), mInList(inList) {}
-
-    // Probe layer in force: the record's surface tests run on each face too.
-    ScrCollisionInfoAdjustPosition* mpProbe = nullptr;
-
-    void run(const VxAABB& box, const VxVector4& p, const VxVector4& m, const Param& param, CastHit& out) {
-        mP = p;
-        mM = m;
-        mpParam = &param;
-        mpOut = &out;
-        mSlot = getThreadSlot();
-        if (mInList) {
-            walkList(mpList);
-            return;
-        }
-        VxGeomAABB shape;
-        shape.mAABB = box;
-        SbcInfoList found;
-        found.clear();
-        mSys.checkShape(shape, &found, param);
-        walkList(&found);
-        found.release();
-        walkHeightFields(shape);
-        walkScroll(shape);
-    }
-
-private:
-    void face(const SbcInfo& info) {
-        VxVector4 v[3];
-        if (!info.getHitTriangle(v[0], v[1], v[2])) return;
-        if (mpProbe) {
-            if (mpParam->mHitMode == 1) mpProbe->testSegmentFace(info);
-            if (mpParam->mHitMode == 2) mpProbe->testSphereFace(info);
-        }
-        castTriangle(mBody, mP, mM, v, info, *mpOut);
-    }
-
-    void walkList(const SbcInfoList* list) {
-        if (!list) return;
-        SbcInfoBase entry;
-        const u32 cur = mSys.getCurMatrixSlot(mSlot), prev = mSys.getPrevMatrixSlot(mSlot);
-        for (s32 i = 0; i < list->mCount; ++i) {
-            if (!list->getEntry(i, entry)) break;
-            SbcInfo info;
-            if (entry.mHeightFieldIndex != -1) {
-                const cSbcHeightField::cHeightField* field = mSys.getHeightField(entry.mHeightFieldIndex);
-                if (!field || !field->mEnabled || !field->mpResource) continue;
-                info.setHeightFieldHit(entry.mHeightFieldIndex, entry.mCellTriangle, entry.mCellX, entry.mCellZ);
-                if (!System::testAttributeMask(info.getHitAttribute(), &mpParam->mAttributeMask)) continue;
-                face(info);
-                continue;
-            }
-            if (entry.mDynamicObject || entry.mGeometryHit || entry.mPartIndex < 0 || entry.mTriangleIndex < 0)
-                continue;
-            const Sbc* s = mSys.getSbc(entry.mSbcIndex);
-            if (!s || !s->mEnabled || !s->mpObject) continue;
-            const rCollision& mesh = *s->mpObject;
-            const rCollision::Part* part = mesh.getPart(static_cast<u32>(entry.mPartIndex));
-            if (!part || u64{part->mFirstTriangle} + static_cast<u32>(entry.mTriangleIndex) >= mesh.getTriangleCount())
-                continue;
-            info.setSbcHit(entry.mSbcIndex, entry.mPartIndex, cur, prev);
-            info.mTriangleRecord = mesh.getTriangles() + part->mFirstTriangle + entry.mTriangleIndex;
-            info.mAttribute = &mesh.getAttributes()[info.mTriangleRecord->mAttribute];
-            info.mSubIndex = entry.mSubIndex;
-            info.mTriangleIndex = entry.mTriangleIndex;
-            face(info);
-        }
-    }
-
-    static int onCell(void* self, s32 x, s32 z, s32, void*, const cGridCollision::QueryStamp*) {
-        auto* w = static_cast<SweepWalk*>(self);
-        for (s32 t = 0; t < 2; ++t) {
-            SbcInfo info;
-            info.setHeightFieldHit(w->mField, t, x, z);
-            if (!System::testAttributeMask(info.getHitAttribute(), &w->mpParam->mAttributeMask)) continue;
-            if (!w->mpParam->passesFilter(&info)) continue;
-            w->face(info);
-        }
-        return 0;
-    }
-
-    void walkHeightFields(const VxGeomAABB& shape) {
-        for (u32 i = 0; i < mSys.getHeightFieldNum(); ++i) {
-            const cSbcHeightField::cHeightField* entry = mSys.getHeightField(static_cast<s32>(i));
-            if (!entry || !entry->mEnabled || !entry->mpResource) continue;
-            if (!entry->mFilter.passes(mpParam->mScrTypeMask, mpParam->mScrGroupMask)) continue;
-            if (mpParam->mExcludeKind == 4 && mpParam->mExcludeObject == entry) continue;
-            mField = static_cast<s32>(i);
-            entry->mpResource->query(&shape, this, &onCell, nullptr, mSlot);
-        }
-    }
-
-    static int onScroll(void* self, const VxGeometry*, void* user, void*) {
-        static_cast<SweepWalk*>(self)->scroll(*static_cast<const uScrollCollisionGeometry*>(user));
-        return 0;
-    }
-
-    // The body against each element of a scroll collider, in the
-    // collider's frame; a contact here is a primitive contact.
-    void scroll(const uScrollCollisionGeometry& u) {
-        const Param& param = *mpParam;
-        if (!u.getMove()) return;
-        if (u.getOwner() && u.getOwner() == param.mExcludeOwner) return;
-        if (param.mExcludeKind == 2 && param.mExcludeObject == &u) return;
-        if (!u.matchesFilter(param.mScrTypeMask, param.mScrGroupMask)) return;
-        const nCollision::cScrCollisionMoveMatrix* matrix = u.isMoveMatrixSet() ? &u.mMoveMatrix : nullptr;
-        const u32 cur = mSys.getCurMatrixSlot(mSlot), prev = mSys.getPrevMatrixSlot(mSlot);
-        VxVector4 p = mP, m = mM;
-        if (matrix) {
-            const VxMatrix& inv = *matrix->getInvMatrix(cur);
-            p = vxXYZ(vxTransformPoint(mP, inv));
-            m = vxXYZ(vxTransformVector(mM, inv));
-        }
-        const VxCapsule c = mBody.at(p);
-        VxGeomCapsule capsule;
-        capsule.mCapsule = c;
-        VxGeomSphere sphere;
-        sphere.mSphere.pos = VxVector4{c.p0.x, c.p0.y, c.p0.z, c.r};
-        const VxGeometry& shape = mBody.mCapsule ? static_cast<const VxGeometry&>(capsule) : sphere;
-        for (u32 i = 0; i < u.getGeometryCount(); ++i) {
-            const uScrollCollisionGeometry::cGeometryInfo* e = u.getGeometryInfoConst(i);
-            if (!e || !e->Active || !e->Geometry) continue;
-            if (!System::testAttributeMask(e->Attribute, &param.mAttributeMask)) continue;
-            SbcInfo info;
-            info.mDynamicObject = &u;
-            info.mElementIndex = static_cast<s32>(i);
-            info.mGeometryHit = 1;
-            if (matrix) {
-                info.mHasMatrix = 1;
-                info.mMatrixStill = matrix->mStill;
-                info.mCurMatrix = matrix->getMatrix(cur);
-                info.mCurMatrixInv = matrix->getInvMatrix(cur);
-                info.mPrevMatrix = matrix->getMatrix(prev);
-                info.mPrevMatrixInv = matrix->getInvMatrix(prev);
-            }
-            if (!param.passesFilter(&info)) continue;
-            if (mpProbe && param.mHitMode == 1) mpProbe->testPrimitive(*e->Geometry);
-            VxHitResult mine, theirs;
-            f32 time = 0.0f, distance = 0.0f;
-            if (nCollision::testShapeOverlap(shape, *e->Geometry, &mine, &theirs)) {
-                distance = std::min(mine.separation, 0.0f);
-            } else {
-                if (lengthSq(m) < kVxEpsilon * kVxEpsilon) continue;
-                mine = VxHitResult{};
-                theirs = VxHitResult{};
-                if (!nCollision::testShapeSweep(shape, m, *e->Geometry, v3(0, 0, 0), &mine, &theirs)) continue;
-                time = mine.param;
-                if (time < 0.0f || time > 1.0f) continue;
-            }
-            if (!mpOut->better(time, distance)) continue;
-            // The normal runs from the element's contact point to the
-            // body's axis at the time of contact.
-            const VxVector4 moved = mul(m, time);
-            const VxVector4 axisPoint = segmentPoint(add(c.p0, moved), add(c.p1, moved), vxXYZ(theirs.point));
-            VxVector4 n = sub(axisPoint, vxXYZ(theirs.point));
-            n = lengthSq(n) < kVxEpsilon * kVxEpsilon ? mul(unit(m), -1.0f) : unit(n);
-            VxVector4 point = vxXYZ(theirs.point);
-            if (matrix) {
-                const VxMatrix& mat = *matrix->getMatrix(cur);
-                n = unit(vxXYZ(vxTransformVector(n, mat)));
-                point = vxXYZ(vxTransformPoint(point, mat));
-            }
-            mpOut->take(true, time, distance, n, point, info);
-        }
-    }
-
-    void walkScroll(const VxGeomAABB& shape) {
-        const Param& param = *mpParam;
-        if (!param.mTestDynamic || !(param.mKindMask & Param::KIND_DYNAMIC) || !mSys.mScrollObjects.mEnabled) return;
-        for (u32 g = 0; g < SbcObject::kGroups; ++g) {
-            if (!(param.mScrGroupMask & (1u << g))) continue;
-            for (bool moving : {false, true}) {
-                const cDynamicBVHCollision& tree = mSys.mScrollObjects.getTree(g, moving);
-                if (tree.collisionTreeHasRoot())
-                    tree.collisionTreeQuery(&shape, this, &onScroll, nullptr, false, mSlot);
-            }
-        }
-    }
-
-    System& mSys;
-    const SweepBody& mBody;
-    const SbcInfoList* mpList;
-    bool mInList;
-    const Param* mpParam = nullptr;
-    CastHit* mpOut = nullptr;
-    VxVector4 mP{0, 0, 0, 0}, mM{0, 0, 0, 0};
-    s32 mSlot = 0;
-    s32 mField = -1;
-};
-
-// Whether the body cast from a to b meets anything.
-bool castHits(SweepWalk& walk, const SweepBody& body, const VxVector4& a, const VxVector4& b, const Param& param) {
-    VxAABB box, end;
-    body.box(a, box);
-    body.box(b, end);
-    growBox(box, end);
-    CastHit hit;
-    ScrCollisionInfoAdjustPosition* probe = walk.mpProbe;
-    walk.mpProbe = nullptr;
-    walk.run(box, a, sub(b, a), param, hit);
-    walk.mpProbe = probe;
-    return hit.mFound;
-}
-
 bool planesMeet(const VxVector4& n1, const VxVector4& n2, VxVector4* line) {
     const VxVector4 l = cross(n1, n2);
     if (lengthSq(l) < kVxEpsilon) return false;
     *line = unit(l);
     return true;
-}
-
-// The sweep's body for a sphere or a capsule; false for any other shape.
-bool sweptBodyOf(const VxGeomConvex& shape, SweepBody* body) {
-    if (shape.getType() == VxGeometry::TYPE_SPHERE) {
-        const VxSphere& s = static_cast<const VxGeomSphere&>(shape).mSphere;
-        body->mA = body->mB = v3(s.mCenterX, s.mCenterY, s.mCenterZ);
-        body->mR = s.r;
-        return true;
-    }
-    if (shape.getType() == VxGeometry::TYPE_CAPSULE) {
-        const VxCapsule& c = static_cast<const VxGeomCapsule&>(shape).mCapsule;
-        body->mA = vxXYZ(c.p0);
-        body->mB = vxXYZ(c.p1);
-        body->mR = c.r;
-        body->mCapsule = true;
-        return true;
-    }
-    return false;
 }
 
 // The first pass's box also holds the probe: the segment, or the sphere at
@@ -561,7 +202,7 @@ struct Slide {
     const Param* mpCaller = nullptr;
     Param* mpCopy = nullptr;
     ScrCollisionInfoAdjustPosition* mpRec = nullptr;
-    const SweepBody* mpBody = nullptr;
+    const CastBody* mpBody = nullptr;
     VxVector4 mStart{0, 0, 0, 0};
     VxVector4 mM0{0, 0, 0, 0};
     VxVector4 mT0{0, 0, 0, 0};
@@ -719,9 +360,9 @@ struct Slide {
             VxVector4 c = rec.mHitPos;
             if (hit.mHasMatrix && hit.mCurMatrix && hit.mGeometryHit == 0)
                 c = vxXYZ(vxTransformPoint(c, *hit.mCurMatrix));
-            const SweepBody& b = *mpBody;
+            const CastBody& b = *mpBody;
             VxVector4 axis;
-            if (!b.mCapsule) {
+            if (!b.isCapsule()) {
                 axis = v3(p.x + b.mA.x, c.y, p.z + b.mA.z);
             } else {
                 axis = segmentPoint(add(p, b.mA), add(p, b.mB), c);
@@ -769,8 +410,8 @@ u32 System::sweepCapsuleInList(VxVector4& target, const VxVector4& start, const 
 
 u32 System::sweepShape(VxVector4& target, const VxVector4& start, const VxGeomConvex& shape, const SbcInfoList* list,
                        bool inList, const Param& param) {
-    SweepBody body;
-    if (!sweptBodyOf(shape, &body)) return 0;
+    CastBody body;
+    if (!castBodyOf(shape, &body)) return 0;
 
     // Set-up: the record, the private copy of the parameters and the layers.
     Param copy(param);
@@ -784,7 +425,7 @@ u32 System::sweepShape(VxVector4& target, const VxVector4& start, const VxGeomCo
     if (copy.mHitMode == 2) rec.prepareWorldSphere(nullptr);
     u32 layer = 0;
     const u32 layerCount = probe ? 1u : 0u;
-    SweepWalk walk(*this, body, list, inList);
+    CastWalk walk(*this, body, list, inList);
 
     VxVector4 p = vxXYZ(rec.mStart);
     VxVector4 m = vxXYZ(rec.mMove);
@@ -820,10 +461,9 @@ u32 System::sweepShape(VxVector4& target, const VxVector4& start, const VxGeomCo
         rec.mContactFound = 0;
         const VxVector4 passStart = p;
         const VxVector4 pm = m;
-        VxAABB box, end;
-        body.box(p, box);
-        body.box(add(p, m), end);
-        growBox(box, end);
+        VxGeomAABB area;
+        VxAABB& box = area.mAABB;
+        box = body.sweptBox(p, m);
         if (extensionDue) {
             growBoxByProbe(box, copy);
             extensionDue = false;
@@ -833,7 +473,7 @@ u32 System::sweepShape(VxVector4& target, const VxVector4& start, const VxGeomCo
         rec.mMove = m;
         walk.mpProbe = probe && layer < layerCount ? &rec : nullptr;
         CastHit hit;
-        walk.run(box, p, m, copy, hit);
+        walk.run(area, p, m, copy, hit);
         if (!hit.mFound) break;
         recordCastHit(rec, hit, m);
 
@@ -865,7 +505,7 @@ u32 System::sweepShape(VxVector4& target, const VxVector4& start, const VxGeomCo
         }
         // 12: the depth check.
         if (depthCheck && rec.mHitDistance != kVxFloatMax && rec.mHitDistance <= -0.5f &&
-            castHits(walk, body, p, saved, copy)) {
+            castWalkHits(walk, p, saved, copy)) {
             p = saved;
             m = v3(0, 0, 0);
             break;

@@ -33,6 +33,7 @@ class VxGeometry;
 namespace sCollision {
 
 class System;
+struct CastBody;
 
 // The system that runs, or null.
 System* getInstance();
@@ -221,6 +222,34 @@ public:
     // The faces of checkShape that the query keeps, as world points into
     // buffer (three a face), at most maxCount; returns the count written.
     s32 collectTriangles(const VxGeomConvex& shape, VxVector4* buffer, u32 maxCount, const TriangleQuery& query);
+    // Every registered face that checkShape would list, as its hit record,
+    // to visit (no list, no limit); a false answer ends the visit.
+    using FaceVisitor = bool (*)(void* context, const SbcInfo& face);
+    void visitFaces(const VxGeomConvex& shape, const Param& param, FaceVisitor visit, void* context);
+
+    // ---- First-hit casts ----
+    // Moves the shape (its points as offsets from the position) in a
+    // straight line from start towards end through everything param allows
+    // and stops it at the first face or primitive it meets. On a hit, end
+    // becomes the resting position 0.1 off the hit surface (w 0), *hit (when
+    // given) the hit face with its point, contact normal, face plane, travel
+    // and depth, and the answer is the contact class: 0x81, 0x102 or 0x204
+    // by the ground, slope and wall attribute masks, else the judged slope
+    // class of the face normal; plus 0x20 when a geometry primitive was hit.
+    // A shape that starts touching is moved out along the contact normal. 0:
+    // no hit, and end and *hit stay as they were; non-finite input is
+    // refused the same way. A zero move answers the contact at the start.
+    // The cached forms search only the candidates of a list filled by
+    // checkShape (the whole world when it overflowed or is missing).
+    int castSphere(VxVector4& end, const VxVector4& start, const VxSphere& sphere, TriangleInfo* hit,
+                   const Param& param);
+    int castCapsule(VxVector4& end, const VxVector4& start, const VxCapsule& capsule, TriangleInfo* hit,
+                    const Param& param);
+    int castAABB(VxVector4& end, const VxVector4& start, const VxAABB& box, TriangleInfo* hit, const Param& param);
+    int castSphereCached(VxVector4& end, const VxVector4& start, const VxSphere& sphere, const SbcInfoList* candidates,
+                         TriangleInfo* hit, const Param& param);
+    int castCapsuleCached(VxVector4& end, const VxVector4& start, const VxCapsule& capsule,
+                          const SbcInfoList* candidates, TriangleInfo* hit, const Param& param);
 
     // ---- Sphere and capsule sweeps ----
     // Moves the shape (offsets relative to the position) from start towards
@@ -306,6 +335,9 @@ private:
     // The slide solver behind the four sweeps; list null: the whole world.
     u32 sweepShape(VxVector4& target, const VxVector4& start, const VxGeomConvex& shape, const SbcInfoList* list,
                    bool inList, const Param& param);
+    // The first-hit cast behind the cast entries (body points as offsets).
+    int castConvex(VxVector4& end, const VxVector4& start, const CastBody& body, const SbcInfoList* list,
+                   TriangleInfo* hit, const Param& param);
 
     cSbcArrayBP mBroadPhase;
     cSbcHeightField mHeightFields;
@@ -318,6 +350,12 @@ private:
     RequestQueue<cSbcMoveResetReserveInfoAll> mResetAllQueue;
     HitListPool mHitListPool;
 };
+
+// castSphere, castCapsule or castAABB of the running system by the shape's
+// kind (sphere, capsule, axis-aligned box); 0 for any other kind or without
+// a system.
+int castGeometry(VxVector4& end, const VxVector4& start, const VxGeometry& shape, TriangleInfo* hit,
+                 const Param& param);
 
 // The rows of a unit quaternion (x, y, z, w) and a position.
 VxMatrix collisionPoseMatrix(const VxVector4& pos, const VxVector4& rot);

@@ -6,6 +6,7 @@
 //   The step of one group
 //   Static colliders
 //   Collider hits
+//   Bounds and scroll collision
 
 #include "engine/world/uChain.h"
 
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "engine/animation/ChainSettingAccess.h"
+#include "engine/animation/cChainScrollSteps.h"
 #include "engine/animation/cChainSteps.h"
 #include "engine/animation/rConstraintChain.h"
 #include "engine/collision/sCollisionNode.h"
@@ -157,6 +159,11 @@ struct uChain::StepView : ChainSettingAccess {
     void extraCollision() {
         if (unit.mColliderActive) unit.collideColliderHits(group);
     }
+    // The scene's faces, under mScrCollision.
+    void lateCollision() {
+        if (unit.mScrCollision) unit.collideScroll(group);
+    }
+    void onScrollHit() { unit.mLastContactAttr = kScrollHitAttr; }
     const VxMatrix* sourcePose(u32 jointNo) const {
         const JointPose* p = unit.getSourcePose(unit.jointIndexOf(jointNo));
         return p ? &p->mMatrix : nullptr;
@@ -175,6 +182,7 @@ uChain::uChain() {
 }
 
 uChain::~uChain() {
+    mHitList.release();
     releaseChain();
     releaseCollision();
     deleteColliderNode();
@@ -205,6 +213,9 @@ void uChain::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_VECTOR3>(this, "mCP.mRandomExforce", &mCP.mRandomExforce);
     list->addMember<VX_TYPE_VECTOR3>(this, "mCP.mConstantExforce", &mCP.mConstantExforce);
     list->addMember<VX_TYPE_BOOL>(this, "mStaticColEnable", &mStaticColEnable, kInternal);
+    list->addMember<VX_TYPE_BOOL>(this, "mScrCollision", &mScrCollision);
+    list->addMember<VX_TYPE_U32>(this, "mSbcType", &mSbcType);
+    list->addMember<VX_TYPE_U32>(this, "mSbcFilter", &mSbcFilter);
     list->addAccessor<VX_TYPE_BOOL, &uChain::getColliderCollision, &uChain::setColliderCollision>(this,
                                                                                                   "mColliderCollision");
     list->addMember<VX_TYPE_CLASSREF>(this, "mpColliderNode", &mpColliderNode,
@@ -744,20 +755,6 @@ void uChain::setColliderCollision(bool on) {
     mHitNum = 0;
 }
 
-void uChain::updateBounds() {
-    if (!mColliderActive || !mpChain || !mppNodes) return;
-    VxVector4 lo{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0}, hi{-kVxFloatMax, -kVxFloatMax, -kVxFloatMax, 0};
-    for (u32 g = 0; g < mCP.mChainInfoNum && g < mpChain->getChainNum(); ++g)
-        for (u32 k = 0; k < mpChain->mChains[g].getNodeCount(); ++k) {
-            const f32 r = mpChain->mChains[g].mNodes[k].mHitRadius;
-            const VxVector4 p = mppNodes[g][k].mPosition;
-            lo = vxMin3(lo, vxSub(p, {r, r, r, 0}));
-            hi = vxMax3(hi, vxAdd(p, {r, r, r, 0}));
-        }
-    mBounds.mAABB.minpos = v3(lo);
-    mBounds.mAABB.maxpos = v3(hi);
-}
-
 void uChain::move() {
     if (mForcedInvalid) return;
     updateBounds();
@@ -832,4 +829,44 @@ void uChain::collideColliderHits(u32 group) {
             }
         }
     }
+}
+
+// ---- Bounds and scroll collision ----
+
+void uChain::updateBounds() {
+    if ((!mColliderActive && !mScrCollision) || !mpChain || !mppNodes) return;
+    VxVector4 lo{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0}, hi{-kVxFloatMax, -kVxFloatMax, -kVxFloatMax, 0};
+    // The candidates' box also holds each node's reach over the step: one
+    // velocity back (where its cast starts) and ahead, and the rest
+    // distance of a cast, so that a node resting on a face keeps it.
+    VxVector4 qlo = lo, qhi = hi;
+    for (u32 g = 0; g < mCP.mChainInfoNum && g < mpChain->getChainNum(); ++g)
+        for (u32 k = 0; k < mpChain->mChains[g].getNodeCount(); ++k) {
+            const f32 r = mpChain->mChains[g].mNodes[k].mHitRadius;
+            const VxVector4 p = mppNodes[g][k].mPosition;
+            lo = vxMin3(lo, vxSub(p, {r, r, r, 0}));
+            hi = vxMax3(hi, vxAdd(p, {r, r, r, 0}));
+            const f32 q = r + vxLength3(mppNodes[g][k].mVelocity) + 0.2f;
+            qlo = vxMin3(qlo, vxSub(p, {q, q, q, 0}));
+            qhi = vxMax3(qhi, vxAdd(p, {q, q, q, 0}));
+        }
+    mBounds.mAABB.minpos = v3(lo);
+    mBounds.mAABB.maxpos = v3(hi);
+    if (!mScrCollision) return;
+    mHitList.release();
+    mHitList.clear();
+    sCollision::System* system = sCollision::getInstance();
+    if (!system || lo.x > hi.x) return;
+    sCollision::Param param(0x7fffffff, 0x3fffffff, 0, 0, 10, 0, 1, 1, 0, 1);
+    param.set(mSbcType, mSbcFilter, 1, 1);
+    VxGeomAABB box;
+    box.mAABB = VxAABB{v3(qlo), v3(qhi)};
+    system->checkShape(box, &mHitList, param);
+}
+
+void uChain::collideScroll(u32 group) {
+    sCollision::System* system = sCollision::getInstance();
+    if (!system || !mpChain || !mppNodes || group >= mCP.mChainInfoNum) return;
+    StepView v(*this, group);
+    nChainStep::collideScroll(v, *system, &mHitList);
 }

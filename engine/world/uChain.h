@@ -4,7 +4,10 @@
 // joints; free nodes are moved by link springs or a pull towards the
 // animation, gravity, constant and random external forces, damping, angle
 // limits and the static colliders of a collision description (which may
-// ride on the joints of a second model). After the model has posed itself
+// ride on the joints of a second model), the shapes of other units' collider
+// nodes and, with "mScrCollision", the faces of the scene's collision
+// meshes (cast as spheres or capsules from one velocity behind each node).
+// After the model has posed itself
 // the second move pass steps every chain group and writes the simulated
 // joints back into the model.
 //
@@ -22,6 +25,7 @@
 #include "engine/animation/rConstraintChain.h"
 #include "engine/animation/uJointAnimator.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/sCollisionHit.h"
 #include "engine/math/VxShape.h"
 
 struct VxContact;
@@ -46,6 +50,7 @@ public:
     static constexpr u32 kDemoStabilizeSteps = 16;
     static constexpr u32 kMaxHits = 8;
     static constexpr u32 kHitAttr = 0xbadface;
+    static constexpr u32 kScrollHitAttr = 0xdeadbeef;
 
     struct ChainParam {
         u32 mChainInfoNum = 0;
@@ -149,6 +154,11 @@ public:
     void commitColliders();
     void collideStaticColliders(u32 group);
 
+    // ---- Scroll collision ----
+    // The free nodes of the group against the faces gathered this frame.
+    void collideScroll(u32 group);
+    const sCollision::SbcInfoList& getScrollCandidates() const { return mHitList; }
+
     // ---- Collider hits ----
     // On: a collision node over the chain's box meets other units' shapes.
     void setColliderCollision(bool on);
@@ -190,6 +200,9 @@ public:
     sCollision::Node* mpColliderNode = nullptr;
     bool mColliderActive = false;
     VxGeomAABB mBounds;
+    bool mScrCollision = false;
+    u32 mSbcType = 0x7fffffff;
+    u32 mSbcFilter = 0x3fffffff;
     // The chain's solver job (the steps run in the unit's own passes).
     cChainJob mChainJob;
 
@@ -218,6 +231,8 @@ private:
 
     VxGeometry* mpHits[kMaxHits] = {};
     u32 mHitNum = 0;
+    // The faces the scroll collision meets this frame.
+    sCollision::SbcInfoList mHitList;
 
     rChainSetting* mpChain = nullptr;
     rChainCollision* mpCollision = nullptr;

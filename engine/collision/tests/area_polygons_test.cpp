@@ -80,4 +80,31 @@ TEST_F(AreaPolygons, ParticlePlaneTestKeepsValuesBelowTheLimit) {
     EXPECT_EQ(sCollision::gatherAreaPolygons(sys.get(), sphere, out, 8, param), 2);
 }
 
+TEST_F(AreaPolygons, MovedObjectIsSearchedWhereItStandsAndWrittenWhereItIsStored) {
+    // Turned a quarter about z (the floor's up becomes -x) and moved to x = 5.
+    VxMatrix m = vxIdentity();
+    m.m[0][0] = 0;
+    m.m[0][1] = 1;
+    m.m[1][0] = -1;
+    m.m[1][1] = 0;
+    m.m[3][0] = 5;
+    ASSERT_TRUE(sys->moveSbcNow(index, &m, 0));
+    VxGeomSphere sphere;
+    sphere.mSphere.pos = {4.8f, 0.2f, 0.2f, 0.5f};
+    ParticlePolygon out[8];
+    ParticlePolygonParam param;
+    ASSERT_EQ(sCollision::gatherAreaPolygons(sys.get(), sphere, out, 8, param), 2);
+    for (const VxVector4& v : out[0].mVertex) EXPECT_EQ(v.y, 0.0f);
+    // The plane test takes the face as it stands: facing -x.
+    param.mPlaneTest = 1;
+    param.mPlaneNormal = {-1, 0, 0, 0};
+    param.mPlaneLimit = 0.5f;
+    EXPECT_EQ(sCollision::gatherAreaPolygons(sys.get(), sphere, out, 8, param), 0);
+    param.mPlaneNormal = {0, 1, 0, 0};
+    EXPECT_EQ(sCollision::gatherAreaPolygons(sys.get(), sphere, out, 8, param), 2);
+    // Where the floor was stored nothing is found any more.
+    sphere.mSphere.pos = {0.2f, 0.3f, 0.2f, 0.5f};
+    EXPECT_EQ(sCollision::gatherAreaPolygons(sys.get(), sphere, out, 8, param), 0);
+}
+
 }  // namespace
