@@ -677,20 +677,29 @@ float pointTriangleDistanceSq(const VxTriangle& tri, const VxVector4& point) {
         d12 = edgeDistSq(tri.p1, tri.p2);
         return std::fmin(d01, std::fmin(d20, d12));
     }
-    switch (triangleBarycentricRegion(tri, point, nullptr, nullptr, nullptr)) {
-        case 0: {
-            const float s = vxDot3(cr, vxSub3(point, tri.p0));
-            return s * s / crSq;
+    // Inside the triangle's prism (barycentric weights in double, so that
+    // thin triangles do not cancel): the distance to the plane. Outside, the
+    // nearest point lies on an edge; the region of a thin or obtuse triangle
+    // can name the wrong one, so all three are measured.
+    const double e1[3] = {double(tri.p1.x) - tri.p0.x, double(tri.p1.y) - tri.p0.y, double(tri.p1.z) - tri.p0.z};
+    const double e2[3] = {double(tri.p2.x) - tri.p0.x, double(tri.p2.y) - tri.p0.y, double(tri.p2.z) - tri.p0.z};
+    const double ep[3] = {double(point.x) - tri.p0.x, double(point.y) - tri.p0.y, double(point.z) - tri.p0.z};
+    auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const double g11 = dot(e1, e1), g12 = dot(e1, e2), g22 = dot(e2, e2), gp1 = dot(ep, e1), gp2 = dot(ep, e2);
+    const double denom = g11 * g22 - g12 * g12;
+    if (denom > 0.0) {
+        const double v = (g22 * gp1 - g12 * gp2) / denom, w = (g11 * gp2 - g12 * gp1) / denom;
+        if (v >= 0.0 && w >= 0.0 && v + w <= 1.0) {
+            const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                 e1[0] * e2[1] - e1[1] * e2[0]};
+            const double h = dot(n, ep);
+            return static_cast<float>(h * h / dot(n, n));
         }
-        case 1: return edgeDistSq(tri.p0, tri.p1);
-        case 2: return edgeDistSq(tri.p2, tri.p0);
-        case 4: return edgeDistSq(tri.p1, tri.p2);
-        // A corner region's nearest point lies on one of the two edges at that
-        // corner (on the corner itself unless the corner's angle is obtuse).
-        case 3: return std::fmin(edgeDistSq(tri.p0, tri.p1), edgeDistSq(tri.p2, tri.p0));
-        case 5: return std::fmin(edgeDistSq(tri.p0, tri.p1), edgeDistSq(tri.p1, tri.p2));
-        default: return std::fmin(edgeDistSq(tri.p2, tri.p0), edgeDistSq(tri.p1, tri.p2));
     }
+    d01 = edgeDistSq(tri.p0, tri.p1);
+    d20 = edgeDistSq(tri.p2, tri.p0);
+    d12 = edgeDistSq(tri.p1, tri.p2);
+    return std::fmin(d01, std::fmin(d20, d12));
 }
 
 float segmentTriangleDistanceSq(const VxTriangle& tri, const VxLineSegment& seg, float* t) {

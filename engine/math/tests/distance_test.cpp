@@ -337,6 +337,12 @@ TEST(VxDistance, PointTriangleObtuseCornerAndDegenerate) {
     EXPECT_FLOAT_EQ(pointTriangleDistanceSq(flat, {2, 2, 0, 0}), 4.0f);
     const VxTriangle dot{{1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}};
     EXPECT_FLOAT_EQ(pointTriangleDistanceSq(dot, {1, 1, 4, 0}), 9.0f);
+    // A thin triangle whose region code names a far edge: the point lies
+    // 0.031 from the edge p0-p1.
+    const VxTriangle thin{{-3.99291992f, 3.96887159f, -3.99755859f, 0}, {-4, -3.90136576f, -4, 0}, {-4, -4, -4, 0}};
+    const VxVector4 q{-4, -2.98826575f, -3.96874952f, 0};
+    EXPECT_NEAR(root(pointTriangleDistanceSq(thin, q)),
+                ref::pointTriangle(d3(q), d3(thin.p0), d3(thin.p1), d3(thin.p2)), 1e-5);
 }
 
 TEST(VxDistance, SegmentTriangleMatchesReference) {
