@@ -514,6 +514,14 @@ public:
                                   const VxVector4& scale) const;
     VxMatrix buildParticleMatrixB(u32 particleFlags, const VxVector4& angles, const VxVector4& direction,
                                   f32 scale) const;
+    // The orientation kinds of a point motion block into mEmitFlags: the
+    // block's word (at +0x60 for A, +0x30 for B) bits 4-7 into bits 16-19,
+    // 0-3 into 20-23 and 8-11 into 24-27; a facing kind other than 6 marks
+    // new particles (0x4000 in mParticleFlagsInit). The block holds at
+    // least 0x64 (A) or 0x34 (B) bytes.
+    void setOrientKindsA(const u8* block) { setOrientKinds(block, 0x60); }
+    void setOrientKindsB(const u8* block) { setOrientKinds(block, 0x30); }
+    void setOrientKinds(const u8* block, u32 at);
     // The emission direction: the basis axis of mMatrixFlags bits 4-7
     // turned by the angles, blended with `second` (mode bit 7, bit 8 blend
     // without normalising), in the owner's axes unless mode bit 9.

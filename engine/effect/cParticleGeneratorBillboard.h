@@ -26,6 +26,9 @@ class cGpuParticleEmitterBillboard;
 namespace ParticleFade {
 struct DrawFade;
 }
+namespace nPrim {
+struct ParamSet;
+}
 #include "engine/effect/cParticlePoolGenerator.h"
 
 // What the billboard classes share: the particle record, birth, step and
@@ -112,6 +115,26 @@ protected:
     // alpha: not drawn), and the blended vertex value.
     u32 blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const;
     s32 blendedValue(const ParticleRecord* p) const;
+    // Size, angle with its spin, and the extra value with its speed into
+    // both slots of a quad row at birth; their step into the current slot
+    // (false ends the particle: its size or extra value ran out).
+    void initQuadRow(ParticleRecord* p, f32 (*row)[4], f32* spin, f32* extraSpeed);
+    bool stepQuadRow(ParticleRecord* p, f32 (*row)[4], f32* spin, f32 extraSpeed);
+    // The random start pattern of a birth: base + R mod range (range
+    // exclusive) of the particle block's bytes +0x16 and +0x17.
+    void pickRandomPattern(ParticleRecord* p);
+    // The fade of a particle at its blended position: one fade for the
+    // frame (`frameAlpha`), or the particle's own against its fade axis
+    // blended between its two steps (the fade's axis without per-particle
+    // records).
+    u32 particleFade(const ParticleFade::DrawFade& fade, const ParticleRecord* p, const VxVector4& at, u32 alpha,
+                     u32 frameAlpha) const;
+    // With the fade block's position flag: the particle's position and the
+    // block's shader word as a 16-byte command, carried as the second
+    // handle of a copy of the context's texture set in the view's command
+    // memory; null without the flag or when the memory is used up.
+    static const nPrim::ParamSet* positionCommand(cDraw* draw, const cPrim* context, const ParticleFade::DrawFade& fade,
+                                                  const VxVector4& at);
 
     u32 mDrawnNum = 0;
 
