@@ -87,6 +87,13 @@ public:
     // The pattern rectangle of index `index` of pattern row `row` of the
     // entry's animation; a 0 rectangle when there is none.
     ParticleKernels::PatternRect patternRect(u32 row, u32 index) const;
+    // With the fade block's position flag: the particle's position and the
+    // block's shader word as a 16-byte command, carried as the second
+    // handle of a copy of the context's texture set in the view's command
+    // memory; null without the flag or when the memory is used up.
+    static const nPrim::ParamSet* positionCommand(cDraw* draw, const cPrim* context, const ParticleFade::DrawFade& fade,
+                                                  const VxVector4& at);
+
     // The quads this draw wrote (for the draw's callers).
     u32 getDrawnNum() const { return mDrawnNum; }
 
@@ -129,13 +136,6 @@ protected:
     // records).
     u32 particleFade(const ParticleFade::DrawFade& fade, const ParticleRecord* p, const VxVector4& at, u32 alpha,
                      u32 frameAlpha) const;
-    // With the fade block's position flag: the particle's position and the
-    // block's shader word as a 16-byte command, carried as the second
-    // handle of a copy of the context's texture set in the view's command
-    // memory; null without the flag or when the memory is used up.
-    static const nPrim::ParamSet* positionCommand(cDraw* draw, const cPrim* context, const ParticleFade::DrawFade& fade,
-                                                  const VxVector4& at);
-
     u32 mDrawnNum = 0;
 
 private:
