@@ -475,6 +475,9 @@ public:
     // that reports its end ran past it. A held particle (mDirFlags bit 2)
     // stops its animation for good.
     bool updatePatternAnim(ParticleRecord* p, ParticleDraw::PatternState* state, f32 input) const;
+    // The entry's first texture as the draw context's state record (the
+    // quads' header then names it); nothing without the texture.
+    void bindEntryTextures(cPrim* context) const;
     // The entry's texture-pattern table (its bytes and size), or null.
     const u8* entryPatternTable(u32* size) const;
     // The width of the entry's first texture over its height (1 without

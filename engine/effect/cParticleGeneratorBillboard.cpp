@@ -203,7 +203,9 @@ cPrim* cBillboardGeneratorBase::beginDraw(cDraw* draw) {
     mDrawnNum = 0;
     sPrimitive* prim = sPrimitive::getInstance();
     if (!prim || !mpFirst || !mpParticleParam || !draw) return nullptr;
-    return prim->beginContext(draw, kTargetSet, this);
+    cPrim* c = prim->beginContext(draw, kTargetSet, this);
+    bindEntryTextures(c);
+    return c;
 }
 
 u32 cBillboardGeneratorBase::blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const {

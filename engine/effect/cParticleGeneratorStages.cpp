@@ -141,6 +141,18 @@ const u8* cParticleGenerator::entryPatternTable(u32* size) const {
     return anim->getData();
 }
 
+void cParticleGenerator::bindEntryTextures(cPrim* context) const {
+    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
+    const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
+    nDraw::Texture* t = e && e->mpTexture[0] ? e->mpTexture[0]->getTexture() : nullptr;
+    if (!context || !t) return;
+    // Kind 2: the source is the device texture itself.
+    context->mStateRecord = nPrim::StateEntry{2u, {t, nullptr, nullptr, nullptr}};
+    u32 number = findPrimStateEntry(&context->mStateWindow, context->mStateRecord);
+    if (number == 0) number = addPrimStateEntry(&context->mStateWindow, context->mStateRecord);
+    context->mStateIndex = number;
+}
+
 f32 cParticleGenerator::entryTextureAspect() const {
     const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
     const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;

@@ -289,8 +289,11 @@ bool build(const std::string& text, f32 rate, const std::string& animPath, Outpu
         blocks.push_back(appearBlock(g));
         blocks.push_back(motionBlock(g));
     }
+    // One joint of unit scale (its three scale pairs (1, 0)) at the effect.
+    Bytes joint(112, 0);
+    for (u32 at : {8u, 16u, 24u}) putF(joint, at, 1.0f);
     rEffectListWriter layout;
-    if (!layout.addJoint({})) return fail("the effect list has no joint");
+    if (!layout.addJoint(joint)) return fail("the effect list has no joint");
     for (size_t i = 0; i < gens.size(); ++i)
         if (!layout.addEntry({})) return fail("too many entries");
     std::vector<u32> at;
@@ -300,7 +303,7 @@ bool build(const std::string& text, f32 rate, const std::string& animPath, Outpu
     }
     rEffectListWriter list;
     list.mBaseFps = rate;
-    list.addJoint({});
+    list.addJoint(joint);
     for (size_t i = 0; i < gens.size(); ++i) {
         rEffectListWriter::Entry e;
         e.mWords[0] = word(at[4 * i], 0);  // joint 0
