@@ -37,7 +37,7 @@ namespace {
 u32 align16(u32 v) { return (v + 15u) & ~15u; }
 
 // Appear record bytes by appear kind.
-u16 appearStride(u32 kind) { return kind >= 1 && kind <= 6 ? 16 : kind == 7 || kind == 8 ? 48 : 4; }
+u16 appearStride(u32 kind) { return static_cast<u16>(cParticleManager::envelopeSize(kind)); }
 
 bool isFadeKind(u32 kind) { return kind == 1 || kind == 2 || kind == 5 || kind == 6; }
 bool isCurveKind(u32 kind) { return kind == 7 || kind == 8; }

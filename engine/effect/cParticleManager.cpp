@@ -2,6 +2,7 @@
 
 #include "engine/app/rVibration.h"
 #include "engine/base/VxBytes.h"
+#include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/scene/sVibration.h"
@@ -67,4 +68,23 @@ void cParticleManager::stopVibration() {
         mVibrationHandle = -1;
     }
     mFlags &= ~(FLAG_VIBRATION | FLAG_VIBRATION_STOP);
+}
+
+u32 cParticleManager::envelopeSize(u32 lifeKind) {
+    if (lifeKind >= 1 && lifeKind <= 6) return 16;
+    return lifeKind == 7 || lifeKind == 8 ? 48 : 4;
+}
+
+s32 cParticleManager::remainingLife(u32 lifeKind, const void* envelope) {
+    if (!envelope || !(lifeKind == 1 || lifeKind == 2 || lifeKind == 5 || lifeKind == 6)) return -1;
+    const auto* a = static_cast<const cParticleGenerator::AppearFade*>(envelope);
+    if (a->mHoldUntilStopped) return -1;
+    const s32 in = a->mFadeIn, hold = a->mHold, out = a->mFadeOut, counter = a->mCounter;
+    switch (a->mState) {
+        case 0: return in + out + counter + hold;
+        case 1: return out + in + hold - counter;
+        case 2: return counter + out;
+        case 3: return counter;
+        default: return 0;
+    }
 }

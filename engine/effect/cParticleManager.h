@@ -61,6 +61,18 @@ public:
     void stopVibration();
     bool isVibrating() const { return (mFlags & FLAG_VIBRATION) != 0; }
 
+    // Bytes of a particle's life envelope by life kind: 16 for the fade
+    // kinds 1-6, 48 for the curve kinds 7 and 8, 4 (the alpha alone) for
+    // the others.
+    static u32 envelopeSize(u32 lifeKind);
+    // Frames a particle of a fade life kind (1, 2, 5, 6) has left by its
+    // envelope (the layout of cParticleGenerator::AppearFade): in the start
+    // delay the whole fade, in the fade-in what is left of it and the
+    // rest, in the hold the counter and the fade-out, in the fade-out its
+    // counter, 0 once dead. -1 for the other kinds and for a particle that
+    // holds until it is stopped.
+    static s32 remainingLife(u32 lifeKind, const void* envelope);
+
     uEffect* mpEffect = nullptr;
     u32 mFlags = FLAG_ALIVE;
     u16 mSeed = 0;
