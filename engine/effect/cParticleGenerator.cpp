@@ -115,6 +115,7 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
         mEmitFlags = (mEmitFlags & ~(1u << 25)) | ((readLE16(a + 0x7A) & 1u) << 25);
     }
     pickSeed(a, a ? kManagerBytes : 0u);
+    initCulling(a, a ? static_cast<u32>(mpBodyEnd - a) : 0u, false);
     mMotionRandomIndex = mSeed;
     drawStartValues();
     return true;
@@ -791,6 +792,11 @@ bool cParticleGenerator::stepAppearPass() {
         p = p->mpNext;
     }
     return mpFirst != nullptr;
+}
+
+bool cParticleGenerator::isVisible(cDraw* draw) {
+    const VxVector4 at{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+    return !isCulled(draw, at, mSizeScale);
 }
 
 // ---- Frame ----

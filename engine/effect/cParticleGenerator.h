@@ -126,7 +126,9 @@ public:
     virtual void updateChildGenerator() {}
     virtual void frameEnd() {}
     virtual void draw(cDraw*, u32 /*alpha*/, void* /*work*/) {}
-    virtual bool isVisible(cDraw*) { return true; }
+    // Not culled by the manager block's tests at the emitter frame's
+    // position and size scale.
+    virtual bool isVisible(cDraw* draw);
     // The non-virtual step before the first update.
     void preSetup() {}
 

@@ -5,6 +5,7 @@
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/scene/sVibration.h"
 
 VX_DTI_DEFINE(cParticleManager, VxObject, VxDTI::ATTR_ABSTRACT);
@@ -87,4 +88,38 @@ s32 cParticleManager::remainingLife(u32 lifeKind, const void* envelope) {
         case 3: return counter;
         default: return 0;
     }
+}
+
+void cParticleManager::initCulling(const u8* block, u32 bytes, bool off) {
+    mCullTests = 0;
+    if (!block || off || bytes < 0xC0) return;
+    const u32 tests = (readLE32(block + 0xA0) >> 16) & 0x7u;
+    const u32 at = readLE16(block + 0xBE);
+    if (tests == 0 || at == 0 || u64{at} + kCullRecordBytes > bytes) return;
+    const u8* r = block + at;
+    mCullBoxMin = {readLEF32(r), readLEF32(r + 4), readLEF32(r + 8), 0.0f};
+    mCullBoxMax = {readLEF32(r + 16), readLEF32(r + 20), readLEF32(r + 24), 0.0f};
+    mCullRadius = readLEF32(r + 32);
+    mCullDistance2 = readLEF32(r + 36);
+    mCullTests = static_cast<u8>(tests);
+}
+
+bool cParticleManager::isCulled(const cDraw* draw, const VxVector4& position, f32 scale) const {
+    if (!mCullTests || !draw) return false;
+    if (mCullTests & CULL_DISTANCE) {
+        if (const VxMatrix* inv = draw->getInverseViewMatrix()) {
+            const VxVector4 d{position.x - inv->m[3][0], position.y - inv->m[3][1], position.z - inv->m[3][2], 0.0f};
+            if (vxDot3(d, d) > mCullDistance2) return true;
+        }
+    }
+    if (mCullTests & CULL_SPHERE) {
+        const VxVector4 sphere{position.x, position.y, position.z, mCullRadius * scale};
+        if (draw->cullSphere(sphere) != -1) return false;
+    }
+    if (mCullTests & CULL_BOX) {
+        const VxVector4 at{position.x, position.y, position.z, 0.0f};
+        const VxVector4 box[2] = {vxAdd(at, vxScale(mCullBoxMin, scale)), vxAdd(at, vxScale(mCullBoxMax, scale))};
+        if (draw->cullAABB(box) != -1) return false;
+    }
+    return (mCullTests & (CULL_SPHERE | CULL_BOX)) != 0;
 }

@@ -17,6 +17,7 @@
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/cParticleGeneratorBillboardStrip.h"
 #include "engine/effect/tests/particle_family_support.h"
+#include "engine/math/VxMatrixOps.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/cPrim.h"
 
@@ -403,6 +404,127 @@ TEST_F(BillboardStripTest, EachParticleFadesAgainstItsOwnAxis) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_FLOAT_EQ(got[0].y, keptY);
     EXPECT_EQ(got[0].colour, kStart);
+}
+
+}  // namespace billboard_strip_test
+
+namespace billboard_strip_test {
+
+// The manager block's culling record: read only when the tests ask for it
+// and the record lies inside the bytes that may be read.
+TEST(ParticleCullingRecord, ReadWhenAskedAndInside) {
+    Bytes a(0x100);
+    put32(a, 0xA0, 0x5u << 16);  // sphere and distance
+    put16(a, 0xBE, 0xC0);
+    for (u32 k = 0; k < 3; ++k) {
+        putF(a, 0xC0 + 4 * k, -1.0f - static_cast<f32>(k));
+        putF(a, 0xD0 + 4 * k, 1.0f + static_cast<f32>(k));
+    }
+    putF(a, 0xE0, 2.5f);
+    putF(a, 0xE4, 400.0f);
+    struct Case {
+        const char* name;
+        u32 bytes;
+        bool off;
+        u8 tests;
+    };
+    const Case cases[] = {
+        {"inside", 0x100, false, 0x5},
+        {"the record cut", 0xE7, false, 0},
+        {"exactly inside", 0xE8, false, 0x5},
+        {"switched off", 0x100, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cParticleGenerator g;
+        g.initCulling(a.data(), c.bytes, c.off);
+        EXPECT_EQ(g.mCullTests, c.tests);
+        if (!c.tests) continue;
+        EXPECT_EQ(g.mCullRadius, 2.5f);
+        EXPECT_EQ(g.mCullDistance2, 400.0f);
+        EXPECT_EQ(g.mCullBoxMin.z, -3.0f);
+        EXPECT_EQ(g.mCullBoxMax.y, 2.0f);
+    }
+    Bytes none = a;
+    put32(none, 0xA0, 0);
+    cParticleGenerator g;
+    g.initCulling(none.data(), 0x100, false);
+    EXPECT_EQ(g.mCullTests, 0u);
+}
+
+// The effect draws a generator only where its culling tests let it: beyond
+// the squared distance, or with a box the view does not see, nothing.
+TEST_F(BillboardStripTest, CullingTestsHideTheGenerator) {
+    Strip* g = playStrip({}, 2);
+    ASSERT_NE(g, nullptr);
+    for (u32 k = 0; k < 3; ++k) frame(mEffect);
+    showCurrentStep(mEffect);
+    // The eye and the way it looks, from the view the draw sets, and the
+    // emitter's squared distance from it.
+    drawFrame(0, mEffect);
+    const VxMatrix* inv = draw->getInverseViewMatrix();
+    ASSERT_NE(inv, nullptr);
+    const VxVector4 eye{inv->m[3][0], inv->m[3][1], inv->m[3][2], 0.0f};
+    const VxVector4 at{g->mScaledMatrix.m[3][0], g->mScaledMatrix.m[3][1], g->mScaledMatrix.m[3][2], 0.0f};
+    const f32 eyeDistance2 = vxDot3(vxSub(at, eye), vxSub(at, eye));
+    struct Case {
+        const char* name;
+        u8 tests;
+        f32 distance2;
+        VxVector4 boxCentre;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"no tests", 0, 0.0f, {}, true},
+        {"near enough", cParticleManager::CULL_DISTANCE, eyeDistance2 + 1.0f, {}, true},
+        {"too far", cParticleManager::CULL_DISTANCE, eyeDistance2 - 1.0f, {}, false},
+        {"sphere in view", cParticleManager::CULL_SPHERE, 0.0f, {}, true},
+        {"box in view", cParticleManager::CULL_BOX, 0.0f, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g->mCullTests = c.tests;
+        g->mCullDistance2 = c.distance2;
+        g->mCullRadius = 0.5f;
+        g->mCullBoxMin = vxSub(c.boxCentre, {0.5f, 0.5f, 0.5f, 0.0f});
+        g->mCullBoxMax = vxAdd(c.boxCentre, {0.5f, 0.5f, 0.5f, 0.0f});
+        const Frame f = drawFrame(0, mEffect);
+        EXPECT_EQ(!f.of(Call::DrawIndexed).empty(), c.drawn);
+    }
+    // Seen by a camera at z = -10 looking along +z (its frustum in the
+    // draw's cull block), spheres and boxes round the emitter at the origin
+    // are seen; those behind the camera are not.
+    const VxMatrix view =
+        matrixLookAtLH({0.0f, 0.0f, -10.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
+    const s32 viewport[4] = {0, 0, 64, 64};
+    draw->setView(view, matrixPerspectiveLH(0.1f, 100.0f, 1.0f, 1.0f), viewport, 1.0f);
+    struct Shape {
+        const char* name;
+        u8 tests;
+        VxVector4 offset;  // of the box from the emitter
+        f32 radius;
+        bool seen;
+    };
+    const Shape shapes[] = {
+        {"sphere round the emitter", cParticleManager::CULL_SPHERE, {}, 1.0f, true},
+        {"box round the emitter", cParticleManager::CULL_BOX, {}, 0.0f, true},
+        {"box behind the camera", cParticleManager::CULL_BOX, {0.0f, 0.0f, -30.0f, 0.0f}, 0.0f, false},
+        {"box far to the side", cParticleManager::CULL_BOX, {500.0f, 0.0f, 0.0f, 0.0f}, 0.0f, false},
+        {"either test seen",
+         cParticleManager::CULL_BOX | cParticleManager::CULL_SPHERE,
+         {500.0f, 0.0f, 0.0f, 0.0f},
+         1.0f,
+         true},
+    };
+    const VxVector4 origin{0, 0, 0, 0};
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        g->mCullTests = s.tests;
+        g->mCullRadius = s.radius;
+        g->mCullBoxMin = vxSub(s.offset, {0.5f, 0.5f, 0.5f, 0.0f});
+        g->mCullBoxMax = vxAdd(s.offset, {0.5f, 0.5f, 0.5f, 0.0f});
+        EXPECT_EQ(!g->isCulled(draw.get(), origin, 1.0f), s.seen);
+    }
 }
 
 }  // namespace billboard_strip_test
