@@ -131,9 +131,12 @@ Bytes motionBlock(const Generator& g) {
     return d;
 }
 
+// A colour written AARRGGBB, as the engine packs vertex colours: alpha in
+// the high byte, red in the low one.
 bool colour(const std::string& s, u32* out) {
     if (s.size() != 8 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
-    *out = static_cast<u32>(std::stoul(s, nullptr, 16));
+    const u32 argb = static_cast<u32>(std::stoul(s, nullptr, 16));
+    *out = (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
     return true;
 }
 

@@ -14,7 +14,9 @@
 //                                     step), runs in all (0: no end) [1 0 0]
 //   life <fade in> <hold> <fade out>  the alpha's steps [0 30 10]
 //   colours <ARGB> [<ARGB>]           start colour, or a random one between
-//                                     two [FFFFFFFF]
+//                                     two [FFFFFFFF]; written AARRGGBB, kept
+//                                     as the engine packs vertex colours
+//                                     (red in the low byte)
 //   size <base> [<extra>]             quad size and its random extra [1 0]
 //   speed <base> [<extra>]            speed a step along the direction [0]
 //   spread <x> <z>                    random turn of the direction (+Y) about

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxDTI.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/rArchive.h"
@@ -196,6 +197,16 @@ TEST(SceneContent, EffectSourcesGiveListsOfGenerators) {
         }
         resources.releaseResource(list);
     }
+    // The source's colours are written AARRGGBB; the particle block keeps
+    // the engine's packed colour, red in the low byte.
+    auto* hit = static_cast<rEffectList*>(
+        resources.getResource(&rEffectList::DTI, "eff\\cmn\\efl\\ef_c_hit_nm", sResource::REQ_LOOKUP));
+    ASSERT_NE(hit, nullptr);
+    const u8* p = hit->getEntryBlock(0, 1, 0x50);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(readLE32(p + 0x48), 0xFFB0F0FFu);  // FFFFF0B0
+    EXPECT_EQ(readLE32(p + 0x4C), 0xFF40A0FFu);  // FFFFA040
+    resources.releaseResource(hit);
     resources.releaseResource(arc);
 }
 

@@ -35,6 +35,7 @@ bool lit(const Image& image, u32 x, u32 y) {
 struct Coverage {
     u32 pixels = 0;
     u32 minX = kSize, maxX = 0, minY = kSize, maxY = 0;
+    u32 sum[3] = {};  // colour of the lit pixels
 };
 
 Coverage coverageOf(const Image& image) {
@@ -47,6 +48,7 @@ Coverage coverageOf(const Image& image) {
             c.maxX = std::max(c.maxX, x);
             c.minY = std::min(c.minY, y);
             c.maxY = std::max(c.maxY, y);
+            for (u32 k = 0; k < 3; ++k) c.sum[k] += image.at(x, y)[k];
         }
     return c;
 }
@@ -139,8 +141,8 @@ protected:
     std::vector<rEffectList*> lists;
 };
 
-// The hit's sparks after a few frames: a spread of spots round the
-// effect's position.
+// The hit's sparks after a few frames: a spread of warm spots round the
+// effect's position, more red and green than blue.
 TEST_F(EffectParticlesGl, AHitThrowsWarmSparks) {
     uEffect* e = play("eff\\cmn\\efl\\ef_c_hit_nm", 8);
     ASSERT_NE(e, nullptr);
@@ -151,6 +153,8 @@ TEST_F(EffectParticlesGl, AHitThrowsWarmSparks) {
     EXPECT_GT(c.pixels, 60u) << "the sparks have no area";
     EXPECT_GT(c.maxX - c.minX, kSize / 6) << "the sparks do not spread";
     EXPECT_GT(c.maxY - c.minY, kSize / 6);
+    EXPECT_GT(c.sum[0], c.sum[2]) << "warm sparks";
+    EXPECT_GT(c.sum[1], c.sum[2]);
     EXPECT_FALSE(lit(image, 0, 0)) << "the corner of the picture";
     EXPECT_TRUE(matchesReference("gl_effect_hit_sparks", image, 3, 8));
 }
