@@ -31,6 +31,7 @@ class cPrim;
 class cUnit;
 class cEffectEmitterRecord;
 class UnitLink;
+struct EffectStripModel;
 
 class cParticleGenerator : public cParticleManager {
     VX_DTI_DECLARE(cParticleGenerator)
@@ -256,14 +257,25 @@ public:
     // spline, 4 triangle) at the strip element, count and parameters of
     // `params` (its strip word's low 16 bits the strip, bit 27 closed),
     // scaled by mShapeScale, plus the params' offset; position and normal
-    // zero for another kind. Answers whether the result is in world space
-    // (never: the strip's own space).
+    // zero for another kind. Answers whether the result is in world space:
+    // only when the strip is deformed by the effect unit's model.
     bool sampleShape(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
     bool samplePoint(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
     bool sampleEdge(const EmitInfo& params, u32 first, u32 second, VxVector4* position, VxVector4* normal) const;
     bool sampleCurve3(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
     bool sampleCurve4(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
     bool sampleTriangle(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
+    // The sample with the strip deformed by the effect unit's model (bit 26
+    // of the params' strip word): the same placement kinds on the model's
+    // joints (skinned over the strip's palettes, or rigidly on the emitter's
+    // joint), the params' offset added before the joint's matrix; answers
+    // whether a world-space point was sampled.
+    bool sampleShapeOnModel(const EmitInfo& params, const EffectStripModel& model, VxVector4* position,
+                            VxVector4* normal) const;
+    // The view of the model a deformed sample uses: the effect unit's live
+    // parent when it is a model unit; false without one.
+    virtual bool effectStripModel(EffectStripModel* out) const;
+    static constexpr u32 STRIP_ON_MODEL = 1u << 26;
     // The world position of the sample with `offset` turned along its
     // normal (or, with placement bit 10, not turned), through the frame.
     VxVector4 sampleShapeOffset(const EmitInfo& params, const VxVector4& offset) const;
