@@ -191,6 +191,10 @@ void cParticleGeneratorPolyline::initWidth(PolylineParticle* p, u32 which, f32 s
 bool cParticleGeneratorPolyline::emitParticle(ParticleRecord* record, EmitInfo* info) {
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<PolylineParticle*>(record);
+    return emitPolylineParticle(p, info);
+}
+
+bool cParticleGeneratorPolyline::emitPolylineParticle(PolylineParticle* p, EmitInfo* info) {
     const u8* P = mpParticleParam;
     const bool isLite = lite();
     copyLineSettings(p);
@@ -275,6 +279,10 @@ bool cParticleGeneratorPolyline::stepWidth(PolylineParticle* p, u32 which, f32 s
 
 bool cParticleGeneratorPolyline::stepParticle(ParticleRecord* record) {
     auto* p = static_cast<PolylineParticle*>(record);
+    return stepPolylineParticle(p);
+}
+
+bool cParticleGeneratorPolyline::stepPolylineParticle(PolylineParticle* p) {
     const u32 cur = p->current(), prev = p->previous();
     if (p->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE) {
         if (!updatePatternAnim(p, &p->mPatternState, p->mPatternInput)) return false;
@@ -563,7 +571,19 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
     }
 }
 
-void cParticleGeneratorPolyline::draw(cDraw* draw, u32 alpha, void* work) {
+void cParticleGeneratorPolyline::draw(cDraw* draw, u32 alpha, void* work) { drawPolyline(draw, alpha, work); }
+
+void cParticleGeneratorLitePolyline::draw(cDraw* draw, u32 alpha, void* work) { drawLitePolyline(draw, alpha, work); }
+
+void cParticleGeneratorPolyline::drawLitePolyline(cDraw* draw, u32 alpha, void* work) {
+    // The lean form draws its two plain bodies only.
+    if (mDrawVariant == 1 || mDrawVariant == 12)
+        drawPolyline(draw, alpha, work);
+    else
+        mDrawnNum = 0;
+}
+
+void cParticleGeneratorPolyline::drawPolyline(cDraw* draw, u32 alpha, void* work) {
     mDrawnNum = 0;
     if (!work || !mpFirst || !mpParticleParam) return;
     switch (mDrawVariant) {
