@@ -472,7 +472,7 @@ public:
     // primitive (particle block draw word +4 bit 0), the block's fixed key
     // (bit 1, u16 +0x14), or the emitter's view depth; -1 when the emitter
     // lies outside the key range and bit 6 does not keep it.
-    s32 generatorDepthKey(const cPrim* context) const;
+    s32 computeDepthKey(const cPrim* context) const;
     // The per-cycle refresh every family's update runs first: the vertex
     // value's base and range from the particle block (+0x20, +0x24) and the
     // emission schedule at its start.

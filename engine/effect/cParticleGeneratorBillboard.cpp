@@ -395,7 +395,7 @@ void cBillboardGeneratorBase::writeQuads(cDraw* draw, u32 alpha, const ParticleF
     if (fade && !fade->perParticle() && frameAlpha == 0) return;
     const u8* P = mpParticleParam;
     const u32 drawFlags = readLE32(P + 4);
-    const s32 key = generatorDepthKey(c);
+    const s32 key = computeDepthKey(c);
     if (key < 0) return;
     const u32 mask = getThinningMask(draw);
     const VxMatrix& vp = *draw->getViewProjectionMatrix();

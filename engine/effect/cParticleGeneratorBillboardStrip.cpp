@@ -214,7 +214,7 @@ void cParticleGeneratorBillboardStrip::writeTrails(cDraw* draw, u32 alpha, VxVec
     if (fade && !fade->perParticle() && frameAlpha == 0) return;
     const u8* P = mpParticleParam;
     const bool trim = (readLE32(P + 4) & ENTRY_TRIM) != 0;
-    const s32 key = generatorDepthKey(c);
+    const s32 key = computeDepthKey(c);
     if (key < 0) return;
     const u32 mask = getThinningMask(draw);
     const VxMatrix& vp = *draw->getViewProjectionMatrix();

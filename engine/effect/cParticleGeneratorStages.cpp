@@ -108,7 +108,7 @@ bool cParticleGenerator::stepParticleSize(ParticleRecord* p, f32 minimum) {
     return ok;
 }
 
-s32 cParticleGenerator::generatorDepthKey(const cPrim* context) const {
+s32 cParticleGenerator::computeDepthKey(const cPrim* context) const {
     const u32 drawFlags = readLE32(mpParticleParam + 4);
     if (drawFlags & 1u) return 0x7FFF;
     s32 key;
