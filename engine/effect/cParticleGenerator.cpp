@@ -776,21 +776,38 @@ bool cParticleGenerator::stepAppearCurve(AppearCurve* a) const {
     return loop || a->mPhase < a->mCycle || a->mAlpha > 0.0f;
 }
 
+f32 cParticleGenerator::initLife(ParticleRecord* p) {
+    f32* appear = appearOf(p);
+    const u32 kind = (mMode >> 12) & 0xF;
+    if (!isFadeKind(kind) && !isCurveKind(kind)) return *appear = 1.0f;
+    if (isFadeKind(kind))
+        initAppearFade(reinterpret_cast<AppearFade*>(appear));
+    else
+        initAppearCurve(reinterpret_cast<AppearCurve*>(appear));
+    if (mMode & MODE_SQUARE_APPEAR) *appear *= *appear;
+    return *appear;
+}
+
+bool cParticleGenerator::updateLife(ParticleRecord* p) {
+    const u32 kind = (mMode >> 12) & 0xF;
+    if (!isFadeKind(kind) && !isCurveKind(kind)) return true;
+    f32* alpha = appearOf(p);
+    const bool alive = isFadeKind(kind) ? stepAppearFade(reinterpret_cast<AppearFade*>(alpha))
+                                        : stepAppearCurve(reinterpret_cast<AppearCurve*>(alpha));
+    if (!alive) return false;
+    if (mMode & MODE_SQUARE_APPEAR) *alpha *= *alpha;
+    p->mDirFlags |= ParticleRecord::DIR_APPEAR;
+    return true;
+}
+
+s32 cParticleGenerator::remainingLife(const ParticleRecord* p) const {
+    return cParticleManager::remainingLife((mMode >> 12) & 0xF, appearOf(p));
+}
+
 bool cParticleGenerator::stepAppearPass() {
     const u32 kind = (mMode >> 12) & 0xF;
     if (!isFadeKind(kind) && !isCurveKind(kind)) return mpFirst != nullptr;
-    for (ParticleRecord* p = mpFirst; p;) {
-        f32* alpha = appearOf(p);
-        const bool alive = isFadeKind(kind) ? stepAppearFade(reinterpret_cast<AppearFade*>(alpha))
-                                            : stepAppearCurve(reinterpret_cast<AppearCurve*>(alpha));
-        if (!alive) {
-            p = releaseParticle(p);
-            continue;
-        }
-        if (mMode & MODE_SQUARE_APPEAR) *alpha *= *alpha;
-        p->mDirFlags |= ParticleRecord::DIR_APPEAR;
-        p = p->mpNext;
-    }
+    for (ParticleRecord* p = mpFirst; p;) p = updateLife(p) ? p->mpNext : releaseParticle(p);
     return mpFirst != nullptr;
 }
 
@@ -890,20 +907,7 @@ bool cParticleGenerator::emitParticle(ParticleRecord* p, EmitInfo* info) {
     ParticleMotion* m = motionOf(p);
     if (!initParticlePosition(p, m, info)) return false;
     initParticleMotion(p, m, info);
-    f32* appear = appearOf(p);
-    f32 value = 1.0f;
-    const u32 kind = (mMode >> 12) & 0xF;
-    if (isFadeKind(kind) || isCurveKind(kind)) {
-        if (isFadeKind(kind))
-            initAppearFade(reinterpret_cast<AppearFade*>(appear));
-        else
-            initAppearCurve(reinterpret_cast<AppearCurve*>(appear));
-        value = *appear;
-        if (mMode & MODE_SQUARE_APPEAR) *appear = value *= value;
-    } else {
-        *appear = 1.0f;
-    }
-    info->mUserValue = value;
+    info->mUserValue = initLife(p);
     return true;
 }
 

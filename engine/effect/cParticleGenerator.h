@@ -315,6 +315,14 @@ public:
     // The slot mask a draw skips by distance (0 draws every particle).
     u32 getThinningMask(const cDraw* draw) const;
 
+    // The particle's life envelope by the life (appear) kind: started at
+    // birth (its alpha answered, squared with mode bit 30), stepped once a
+    // frame (false: the particle's time is over); the other kinds keep an
+    // alpha of 1. remainingLife: the frames a fade envelope has left, -1
+    // where there is no end to count to.
+    f32 initLife(ParticleRecord* p);
+    bool updateLife(ParticleRecord* p);
+    s32 remainingLife(const ParticleRecord* p) const;
     // Appear envelope of appear kinds 1, 2, 5 and 6.
     void initAppearFade(AppearFade* a) const;
     bool stepAppearFade(AppearFade* a) const;

@@ -528,3 +528,40 @@ TEST_F(BillboardStripTest, CullingTestsHideTheGenerator) {
 }
 
 }  // namespace billboard_strip_test
+
+namespace billboard_strip_test {
+
+// A particle's frames left count down with its life envelope (a hold of
+// 100 frames and no fade-out), one a frame; with no envelope there is no
+// end to count to.
+TEST_F(BillboardStripTest, RemainingLifeCountsDownWithTheEnvelope) {
+    for (u32 appear : {1u, 0u}) {
+        SCOPED_TRACE(appear);
+        FamilyEntry e;
+        e.kind = 19;
+        e.capacity = 1;
+        e.appear = appear;
+        uEffect* fx = play(e, stripBlock({}));
+        ASSERT_NE(fx, nullptr);
+        auto* g = static_cast<Strip*>(fx->getGenerators());
+        frame(fx);
+        const ParticleRecord* p = g->mpFirst;
+        ASSERT_NE(p, nullptr);
+        const s32 first = g->remainingLife(p);
+        if (appear == 0) {
+            EXPECT_EQ(first, -1);
+            hide(fx);
+            continue;
+        }
+        EXPECT_GT(first, 90);
+        EXPECT_LE(first, 100);
+        for (s32 k = 1; k <= 3; ++k) {
+            frame(fx);
+            ASSERT_EQ(g->mpFirst, p);
+            EXPECT_EQ(g->remainingLife(p), first - k);
+        }
+        hide(fx);
+    }
+}
+
+}  // namespace billboard_strip_test
