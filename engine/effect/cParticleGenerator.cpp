@@ -29,6 +29,8 @@
 #include "engine/math/VxSinTable.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
+#include "engine/scene/sCamera.h"
+#include "engine/scene/uCamera.h"
 
 VX_DTI_DEFINE(cParticleGenerator, cParticleManager, VxDTI::ATTR_ABSTRACT);
 
@@ -814,6 +816,52 @@ bool cParticleGenerator::stepAppearPass() {
 bool cParticleGenerator::isVisible(cDraw* draw) {
     const VxVector4 at{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
     return !isCulled(draw, at, mSizeScale);
+}
+
+bool cParticleGenerator::isCulledInViewport(u32 viewport) const {
+    const sCamera* cameras = sCamera::getInstance();
+    const uCamera* camera = cameras ? cameras->getViewportCamera(viewport) : nullptr;
+    if (!camera) return true;
+    if (!mCullTests) return false;
+    const sCamera::Viewport& view = cameras->getViewport(viewport);
+    const VxVector4 at{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+    const f32 s = mSizeScale;
+    if (mCullTests & CULL_DISTANCE) {
+        const VxVector4 eye = camera->getWorldEye();
+        const VxVector4 d{at.x - eye.x, at.y - eye.y, at.z - eye.z, 0.0f};
+        if (vxDot3(d, d) > mCullDistance2) return true;
+    }
+    if ((mCullTests & CULL_SPHERE) && view.isSphereVisible(at, mCullRadius * s)) return false;
+    if ((mCullTests & CULL_BOX) &&
+        view.isAabbVisible(vxAdd(at, vxScale(mCullBoxMin, s)), vxAdd(at, vxScale(mCullBoxMax, s))))
+        return false;
+    return (mCullTests & (CULL_SPHERE | CULL_BOX)) != 0;
+}
+
+u32 cParticleGenerator::updateVisibility() {
+    const bool pausable = !(mFlags & FLAG_ENDING) || (mMode & MODE_HOLD);
+    const u32 mode = mpEffect ? mpEffect->getBoundaryType() : 0u;
+    if (!mCullTests) {
+        const bool paused = mpEffect && (mpEffect->mStateFlags >> 28) == 1 && pausable;
+        mFlags = paused ? (mFlags & ~FLAG_ACTIVE) : (mFlags | FLAG_ACTIVE);
+        return paused ? VISIBILITY_PAUSED : VISIBILITY_NONE;
+    }
+    if (mode == 0) return VISIBLE;
+    bool invisible = true;
+    for (u32 i = 0; i < sCamera::kViewports && invisible; ++i)
+        if ((mpEffect->getDrawView() & (1u << i)) && !isCulledInViewport(i)) invisible = false;
+    switch (mode) {
+        case 1:
+            if (invisible && pausable) {
+                mFlags &= ~FLAG_ACTIVE;
+                return VISIBILITY_PAUSED;
+            }
+            mFlags |= FLAG_ACTIVE;
+            return VISIBLE;
+        case 2:
+        case 3: mFlags |= FLAG_ACTIVE; return invisible ? mode : VISIBLE;
+        default: return VISIBLE;
+    }
 }
 
 // ---- Frame ----

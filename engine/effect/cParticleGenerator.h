@@ -127,6 +127,20 @@ public:
     virtual void updateChildGenerator() {}
     virtual void frameEnd() {}
     virtual void draw(cDraw*, u32 /*alpha*/, void* /*work*/) {}
+    // The culling tests against viewport i of the camera system (its
+    // camera's eye and frustum); a viewport without a camera never sees
+    // the emitter.
+    bool isCulledInViewport(u32 viewport) const;
+    // Visibility results: 0 visible, 1 paused while hidden, 2 stop (holds
+    // ended), 3 stop and finish at once, 4 no culling tests.
+    enum : u32 { VISIBLE = 0, VISIBILITY_PAUSED = 1, VISIBILITY_STOP = 2, VISIBILITY_FINISH = 3, VISIBILITY_NONE = 4 };
+    // The effect's visibility mode (1 pause, 2 stop, 3 stop at once) against
+    // the culling tests in every viewport the effect draws in; clears the
+    // active bit (FLAG_ACTIVE) while paused. Without tests the effect's own
+    // pause (its visibility result 1) pauses the generator. A stopping
+    // generator (FLAG_ENDING) that does not hold is never paused.
+    u32 updateVisibility();
+    static constexpr u32 FLAG_ACTIVE = 0x4;
     // Not culled by the manager block's tests at the emitter frame's
     // position and size scale.
     virtual bool isVisible(cDraw* draw);

@@ -565,3 +565,65 @@ TEST_F(BillboardStripTest, RemainingLifeCountsDownWithTheEnvelope) {
 }
 
 }  // namespace billboard_strip_test
+
+namespace billboard_strip_test {
+
+// The visibility gate of a generator with culling tests, seen by no camera
+// at all (so hidden everywhere): the effect's mode pauses it (nothing
+// moves), stops it or finishes it; a stopping generator that does not
+// hold is not paused; without tests the effect's own pause rules.
+TEST_F(BillboardStripTest, VisibilityModesPauseStopOrFinish) {
+    struct Case {
+        const char* name;
+        u8 tests;
+        u32 mode;  // the effect's visibility mode
+        bool ending;
+        u32 effectResult;  // the effect's own visibility result
+        u32 want;
+        bool active;
+    };
+    constexpr u8 kSphere = cParticleManager::CULL_SPHERE;
+    const Case cases[] = {
+        {"no mode", kSphere, 0, false, 0, cParticleGenerator::VISIBLE, true},
+        {"pause", kSphere, 1, false, 0, cParticleGenerator::VISIBILITY_PAUSED, false},
+        {"pause, but stopping", kSphere, 1, true, 0, cParticleGenerator::VISIBLE, true},
+        {"stop", kSphere, 2, false, 0, cParticleGenerator::VISIBILITY_STOP, true},
+        {"finish", kSphere, 3, false, 0, cParticleGenerator::VISIBILITY_FINISH, true},
+        {"no tests", 0, 1, false, 0, cParticleGenerator::VISIBILITY_NONE, true},
+        {"no tests, the effect paused", 0, 1, false, 1, cParticleGenerator::VISIBILITY_PAUSED, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Strip* g = playStrip({}, 2);
+        ASSERT_NE(g, nullptr);
+        frame(mEffect);
+        g->mCullTests = c.tests;
+        mEffect->mStateFlags =
+            (mEffect->mStateFlags & ~(0xFu << 20 | 0xFu << 28)) | c.mode << 20 | c.effectResult << 28;
+        if (c.ending) {
+            g->mFlags |= cParticleGenerator::FLAG_ENDING;
+            g->mMode &= ~cParticleGenerator::MODE_HOLD;
+        }
+        EXPECT_EQ(g->updateVisibility(), c.want);
+        EXPECT_EQ((g->mFlags & cParticleGenerator::FLAG_ACTIVE) != 0, c.active);
+        if (c.want == cParticleGenerator::VISIBILITY_PAUSED && c.tests) {
+            // Paused by its own tests: a frame moves nothing (the effect's
+            // own pause is the effect's to keep).
+            const ParticleRecord* p = g->mpFirst;
+            ASSERT_NE(p, nullptr);
+            const f32 y = p->mPos[p->current()].y;
+            const u32 age = p->mAge;
+            frame(mEffect);
+            EXPECT_EQ(p->mAge, age);
+            EXPECT_EQ(p->mPos[p->current()].y, y);
+        }
+        if (c.want == cParticleGenerator::VISIBILITY_FINISH) {
+            frame(mEffect);
+            EXPECT_EQ(g->mpFirst, nullptr);
+        }
+        mEffect->mStateFlags &= ~(0xFu << 20 | 0xFu << 28);
+        hide(mEffect);
+    }
+}
+
+}  // namespace billboard_strip_test
