@@ -101,6 +101,8 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     if (isFadeKind(appear) && !has(mpSubParam, mpBodyEnd, kAppearBytes)) appear = 0;
     if (isCurveKind(appear) && !has(mpSubParam, mpBodyEnd, kCurveAppearBytes)) appear = 0;
     mMode = (w1 & 0xFF) | ((w2 & 0xF) << 8) | (appear << 12) | (motion << 16) | (stage << 20);
+    // The owner's colour hook: bits 0-3 of the particle block's word +0x18.
+    if (has(mpParticleParam, mpBodyEnd, 0x1C)) mMode |= (readLE32(mpParticleParam + 0x18) & 0xFu) << 24;
     mQuality = static_cast<u8>(effect->getParticleVolume());
 
     const u8* a = mpManagerParam;

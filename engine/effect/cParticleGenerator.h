@@ -61,6 +61,8 @@ public:
     // kind, 20-23 stage kind, bit 28 hold until stopped, bit 30 square the
     // appear value.
     static constexpr u32 MODE_HOLD = 1u << 28;
+    static constexpr u32 MODE_OWNER_COLOR = 0xFu << 24;
+    bool ownerColorHook() const { return (mMode & MODE_OWNER_COLOR) != 0; }
     static constexpr u32 MODE_SQUARE_APPEAR = 1u << 30;
 
     // What one birth is told: the local offset, the strip fields, a value

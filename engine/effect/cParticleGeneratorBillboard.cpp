@@ -134,6 +134,7 @@ bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* inf
     p->mColor[0] = p->mColor[1] = applyAppearFade(p->mBaseColor, info->mUserValue);
     initQuadRow(p, p->mQuadRow, &p->mSpin, &p->mExtraSpeed);
     if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
+    if (ownerColorHook()) adjustOwnerColors(p, p->mColor, 1, true);
     pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
@@ -193,8 +194,27 @@ bool cBillboardGeneratorBase::stepParticles() {
         else
             p = releaseParticle(p);
     }
+    if (ownerColorHook())
+        for (ParticleRecord* p = mpFirst; p; p = p->mpNext)
+            adjustOwnerColors(p, static_cast<Particle*>(p)->mColor, 1, false);
     if (hasFadeRecords() && mpFirst) refreshFadeRecords();
     return true;
+}
+
+void cBillboardGeneratorBase::adjustOwnerColors(ParticleRecord* p, u32* colours, u32 count, bool birth) {
+    if (!mpEffect) return;
+    // The current slot's colours and vertex value go to the effect and
+    // come back; at birth into both slots.
+    const u32 cur = p->current(), prev = p->previous();
+    u32 c[2] = {colours[cur * count], count > 1 ? colours[cur * count + 1] : 0u};
+    s32 value = p->mVertexValue[cur];
+    mpEffect->adjustParticleColor(this, c, count, &value);
+    for (u32 k = 0; k < count; ++k) {
+        colours[cur * count + k] = c[k];
+        if (birth) colours[prev * count + k] = c[k];
+    }
+    p->mVertexValue[cur] = value;
+    if (birth) p->mVertexValue[prev] = value;
 }
 
 // ---- Draw ----
@@ -510,6 +530,7 @@ bool cParticleGeneratorSizeBillboard::emitParticle(ParticleRecord* record, EmitI
     initExtent(p, 0);
     initExtent(p, 1);
     if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
+    if (ownerColorHook()) adjustOwnerColors(p, p->mColor, 1, true);
     pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
@@ -541,6 +562,9 @@ bool cParticleGeneratorSizeBillboard::stepParticles() {
         else
             p = releaseParticle(p);
     }
+    if (ownerColorHook())
+        for (ParticleRecord* p = mpFirst; p; p = p->mpNext)
+            adjustOwnerColors(p, static_cast<SizeParticle*>(p)->mColor, 1, false);
     if (hasFadeRecords() && mpFirst) refreshFadeRecords();
     return true;
 }

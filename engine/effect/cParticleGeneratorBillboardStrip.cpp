@@ -112,6 +112,8 @@ bool cParticleGeneratorBillboardStrip::emitParticle(ParticleRecord* record, Emit
     VxVector4* pts = trailPoints(p);
     for (u32 i = 0; i < 2u * p->mPointCount; ++i) pts[i] = at;
     if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
+    // Both colours of the trail go to the owner.
+    if (ownerColorHook()) adjustOwnerColors(p, &p->mTrailColor[0][0], 2, true);
     pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
@@ -151,6 +153,9 @@ bool cParticleGeneratorBillboardStrip::stepParticles() {
     for (ParticleRecord* p = mpFirst; p; ++visited)
         p = stepStrip(static_cast<StripParticle*>(p)) ? p->mpNext : releaseParticle(p);
     mLiveCount = static_cast<u16>(visited);
+    if (ownerColorHook())
+        for (ParticleRecord* p = mpFirst; p; p = p->mpNext)
+            adjustOwnerColors(p, &static_cast<StripParticle*>(p)->mTrailColor[0][0], 2, false);
     if (hasFadeRecords() && mpFirst) refreshFadeRecords();
     return true;
 }

@@ -627,3 +627,76 @@ TEST_F(BillboardStripTest, VisibilityModesPauseStopOrFinish) {
 }
 
 }  // namespace billboard_strip_test
+
+namespace billboard_strip_test {
+
+// An effect that tints what its billboards hand it and counts the calls.
+struct TintingEffect : uEffect {
+    void adjustParticleColor(cParticleGenerator*, u32* colours, u32 count, s32* value) override {
+        ++mCalls;
+        mLastCount = count;
+        for (u32 k = 0; k < count; ++k) colours[k] = 0xFF0000FFu + k;
+        *value = 77;
+    }
+    u32 mCalls = 0, mLastCount = 0;
+};
+
+// With the entry's owner-colour bits (particle block word +0x18, bits 0-3)
+// the effect's colour hook gets every billboard's colours (the strip's two)
+// and vertex value at birth, into both slots, and after every step; without
+// them it is never asked.
+TEST_F(BillboardStripTest, TheOwnersColourHookTintsTheParticles) {
+    struct Case {
+        u32 kind;
+        u32 hook;
+        u32 count;
+    };
+    for (const Case& c : {Case{0, 1, 1}, Case{19, 1, 2}, Case{20, 1, 1}, Case{0, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " hook " << c.hook);
+        FamilyEntry s;
+        s.kind = c.kind;
+        s.capacity = 1;
+        Bytes p = stripBlock({});
+        put32(p, 0x18, c.hook);
+        if (c.kind == 20) {
+            putF(p, 0x180, 16.0f);  // width and height
+            putF(p, 0x190, 16.0f);
+        }
+        rEffectList* l = list(familyList(s, p));
+        auto* e = new TintingEffect();
+        e->setDrawMode(1);
+        ASSERT_TRUE(mUnits->addUnit(0, e, 0));
+        ASSERT_TRUE(e->startFree(l, ~0u, ~0u, {0, 0, 0, 1}, {0, 0, 0, 0}, 0));
+        mUnits->update();
+        frame(e);
+        const ParticleRecord* r = e->getGenerators()->mpFirst;
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(e->mLastCount, c.count);
+        const u32 callsAfterFirst = e->mCalls;
+        frame(e);
+        if (!c.hook) {
+            EXPECT_EQ(e->mCalls, 0u);
+            continue;
+        }
+        EXPECT_GT(e->mCalls, callsAfterFirst);
+        EXPECT_EQ(r->mVertexValue[0], 77);
+        EXPECT_EQ(r->mVertexValue[1], 77);
+        if (c.kind == 19) {
+            const auto* q = static_cast<const StripParticle*>(r);
+            for (u32 slot = 0; slot < 2; ++slot) {
+                EXPECT_EQ(q->mTrailColor[slot][0], 0xFF0000FFu);
+                EXPECT_EQ(q->mTrailColor[slot][1], 0xFF000100u);
+            }
+        } else if (c.kind == 20) {
+            const auto* q = static_cast<const cParticleGeneratorSizeBillboard::SizeParticle*>(r);
+            EXPECT_EQ(q->mColor[0], 0xFF0000FFu);
+            EXPECT_EQ(q->mColor[1], 0xFF0000FFu);
+        } else {
+            const auto* q = static_cast<const cParticleGeneratorBillboard::Particle*>(r);
+            EXPECT_EQ(q->mColor[0], 0xFF0000FFu);
+            EXPECT_EQ(q->mColor[1], 0xFF0000FFu);
+        }
+    }
+}
+
+}  // namespace billboard_strip_test
