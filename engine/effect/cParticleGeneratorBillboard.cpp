@@ -39,6 +39,12 @@ void cBillboardGeneratorBase::update() {
     mStartColorRange[0] = readLE32(mpParticleParam + 0x48);
     mStartColorRange[1] = readLE32(mpParticleParam + 0x4C);
     beginCycle();
+    mDrawVariant = drawVariantFor(fadeSwitchOn());
+}
+
+u8 cParticleGeneratorBillboard::drawVariantFor(bool faded) const {
+    if (gpuSelected()) return faded ? DRAW_FADED_GPU_QUADS : DRAW_GPU_QUADS;
+    return faded ? DRAW_FADED_QUADS : DRAW_QUADS;
 }
 
 void cParticleGeneratorLiteBillboard::update() {
@@ -335,11 +341,14 @@ cParticleGeneratorBillboard::~cParticleGeneratorBillboard() {
 }
 
 void cParticleGeneratorBillboard::draw(cDraw* draw, u32 alpha, void* work) {
-    if (!mpGpuPoints || !gpuSelected()) {
+    // The GPU bodies need the emitter prepare made; without it the quads
+    // are drawn on the processor.
+    const bool gpu = mDrawVariant == DRAW_GPU_QUADS || mDrawVariant == DRAW_FADED_GPU_QUADS;
+    if (!gpu || !mpGpuPoints) {
         cBillboardGeneratorBase::draw(draw, alpha, work);
         return;
     }
-    mDrawnNum = fadeSwitchOn() ? drawFadedGpuQuads(draw, alpha) : drawGpuQuads(draw, alpha);
+    mDrawnNum = mDrawVariant == DRAW_FADED_GPU_QUADS ? drawFadedGpuQuads(draw, alpha) : drawGpuQuads(draw, alpha);
 }
 
 ParticleKernels::PatternRect cBillboardGeneratorBase::patternRect(u32 row, u32 index) const {
@@ -364,7 +373,8 @@ bool cBillboardGeneratorBase::fadeSwitchOn() const {
 }
 
 void cBillboardGeneratorBase::draw(cDraw* draw, u32 alpha, void*) {
-    if (fadeSwitchOn())
+    const bool faded = mDrawVariant == DRAW_FADED_QUADS || mDrawVariant == DRAW_FADED_GPU_QUADS;
+    if (faded)
         drawFadedQuads(draw, alpha);
     else
         drawQuads(draw, alpha);
@@ -570,7 +580,7 @@ bool cParticleGeneratorSizeBillboard::stepParticles() {
 }
 
 void cParticleGeneratorSizeBillboard::draw(cDraw* draw, u32 alpha, void*) {
-    if (fadeSwitchOn())
+    if (mDrawVariant == DRAW_FADED_SIZED_QUADS)
         drawFadedQuads(draw, alpha);
     else
         drawQuads(draw, alpha);

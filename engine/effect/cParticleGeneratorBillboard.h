@@ -59,9 +59,21 @@ public:
         f32 mExtraSpeed;
     };
 
+    // Draw variants: the body the draw runs, chosen at every update by the
+    // class, the fade switch and the GPU path.
+    static constexpr u8 DRAW_QUADS = 0;
+    static constexpr u8 DRAW_FADED_QUADS = 25;
+    static constexpr u8 DRAW_GPU_QUADS = 23;
+    static constexpr u8 DRAW_FADED_GPU_QUADS = 47;
+    static constexpr u8 DRAW_SIZED_QUADS = 10;
+    static constexpr u8 DRAW_FADED_SIZED_QUADS = 34;
+
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
+    // The class's draw variant with the fade switch on or off.
+    virtual u8 drawVariantFor(bool faded) const { return faded ? DRAW_FADED_QUADS : DRAW_QUADS; }
+    u8 mDrawVariant = DRAW_QUADS;
     // The quads, faded by the particle block's fade settings when its fade
     // switch is on.
     void draw(cDraw* draw, u32 alpha, void* work) override;
@@ -167,6 +179,7 @@ public:
     // particle block's fade settings; the quads otherwise.
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool gpuSelected() const;
+    u8 drawVariantFor(bool faded) const override;
 
 protected:
     bool preparePool() override;
@@ -177,6 +190,9 @@ class cParticleGeneratorLiteBillboard : public cBillboardGeneratorBase {
 
 public:
     void update() override;
+    // The sized variants' numbers, though the light form always draws plain
+    // quads.
+    u8 drawVariantFor(bool faded) const override { return faded ? DRAW_FADED_SIZED_QUADS : DRAW_SIZED_QUADS; }
     // Plain quads whatever the fade switch.
     void draw(cDraw* draw, u32 alpha, void* work) override;
 };
@@ -209,6 +225,7 @@ public:
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
     bool stepParticles() override;
+    u8 drawVariantFor(bool faded) const override { return faded ? DRAW_FADED_SIZED_QUADS : DRAW_SIZED_QUADS; }
     // The sized quads, faded when the fade switch is on.
     void draw(cDraw* draw, u32 alpha, void* work) override;
     // One sized quad per visible particle (its own width, height and

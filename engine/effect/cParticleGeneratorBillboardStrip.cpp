@@ -58,7 +58,6 @@ void cParticleGeneratorBillboardStrip::update() {
             setOrientKindsB(block);
     }
     cBillboardGeneratorBase::update();
-    mDrawVariant = fadeSwitchOn() ? DRAW_FADED_TRAILS : DRAW_TRAILS;
     if (readLE16(P + 0x1A2) & 0xFu) {
         mEndColorRange[0] = readLE32(P + 0x1A8);
         mEndColorRange[1] = readLE32(P + 0x1AC);

@@ -87,7 +87,7 @@ public:
     // the bytes its hooks read.
     const u8* pointMotionBlock() const;
 
-    u8 mDrawVariant = 0;
+    u8 drawVariantFor(bool faded) const override { return faded ? DRAW_FADED_TRAILS : DRAW_TRAILS; }
     u32 mEndColorRange[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
 
 protected:

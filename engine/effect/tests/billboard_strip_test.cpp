@@ -700,3 +700,43 @@ TEST_F(BillboardStripTest, TheOwnersColourHookTintsTheParticles) {
 }
 
 }  // namespace billboard_strip_test
+
+namespace billboard_strip_test {
+
+// The draw variant each billboard class chooses at its update by the fade
+// switch (particle block u16 +2, bit 0): the light form takes the sized
+// numbers although it draws plain quads.
+TEST_F(BillboardStripTest, EachClassChoosesItsDrawVariant) {
+    using B = cBillboardGeneratorBase;
+    struct Case {
+        u32 kind, lite;
+        bool faded;
+        u8 variant;
+    };
+    const Case cases[] = {
+        {0, 0, false, B::DRAW_QUADS},        {0, 0, true, B::DRAW_FADED_QUADS},
+        {20, 0, false, B::DRAW_SIZED_QUADS}, {20, 0, true, B::DRAW_FADED_SIZED_QUADS},
+        {0, 1, false, B::DRAW_SIZED_QUADS},  {0, 1, true, B::DRAW_FADED_SIZED_QUADS},
+        {19, 0, false, Strip::DRAW_TRAILS},  {19, 0, true, Strip::DRAW_FADED_TRAILS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " lite " << c.lite << " faded " << c.faded);
+        FamilyEntry s;
+        s.kind = c.kind;
+        s.lite = c.lite;
+        StripDesc d;
+        d.fadeSwitch = c.faded;
+        Bytes p = stripBlock(d);
+        if (c.kind == 20) {
+            putF(p, 0x180, 16.0f);
+            putF(p, 0x190, 16.0f);
+        }
+        uEffect* e = play(s, p);
+        ASSERT_NE(e, nullptr);
+        frame(e);
+        EXPECT_EQ(static_cast<B*>(e->getGenerators())->mDrawVariant, c.variant);
+        hide(e);
+    }
+}
+
+}  // namespace billboard_strip_test
