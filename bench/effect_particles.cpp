@@ -96,8 +96,8 @@ public:
     }
 
     static constexpr ParticleKernels::PatternRect kRect{0, 32u | (32u << 16)};
-    static constexpr ParticleKernels::QuadSnapshot kSnap{1.0f,   0.0f, 0.0f, 0xFFFFFFFFu, 0xFFFFFFFFu, 0,
-                                                         0x7FFF, 0,    0,    false,       {0, 0}};
+    static constexpr ParticleKernels::QuadSnapshot kSnap{1.0f, 0.0f, 0.0f,  0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0x7FFF,
+                                                         0,    0,    false, {0, 0},      0,           0, nullptr};
     std::vector<u8> mBlock;
     std::vector<u8> mVertices;
 };

@@ -5,6 +5,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleRecord.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/effect/PolylinePoints.h"
 #include "engine/render/primitive/sPrimitive.h"
 
 namespace ParticleKernels {
@@ -128,7 +129,7 @@ bool emitBuiltQuad(const ParticleRecord& p, cPrim* c, const VxMatrix& viewProjec
     build(v);
     c->mVertexWindow.commit();
     const u32 flags = (p.mDrawState2 | flagsOr) & flagsAnd;
-    const nPrim::ParamSet* params = (flags & kTextureSetMask) ? &c->mParams : nullptr;
+    const nPrim::ParamSet* params = (flags & kTextureSetMask) ? (snap.mpParams ? snap.mpParams : &c->mParams) : nullptr;
     const u32 kind = (p.mDrawState2 & (1u << 27)) ? 20u : 4u;
     const u32 header = (p.mDrawState & ~0x03FF001Fu) | ((c->mStateIndex & 0x3FFu) << 16);
     nPrim::Record r;
@@ -154,24 +155,38 @@ bool writeSizedQuad(const ParticleRecord& p, cPrim* context, const VxMatrix& vie
 
 u32 writeBillboardTrailQuads(const ParticleRecord& p, cPrim* context, const VxMatrix& viewProjection,
                              const VxVector4* positions, u32 count, const PatternRect& rect, const QuadSnapshot& snap) {
-    if (!context || count == 0 || (snap.mColorStart >> 24) == 0) return 0;
+    if (!context || count == 0) return 0;
+    const u32 fadeKind = snap.mColorFadeMode & 0xF;
+    // One colour for every position: nothing when it is transparent.
+    if (fadeKind == 0 && (snap.mColorStart >> 24) == 0) return 0;
+    auto quad = [&](const VxVector4& at, u32 colour) {
+        return emitQuad(p, context, viewProjection, at, colour, rect, snap) ? 1u : 0u;
+    };
+    auto colourAt = [&](u32 i) {
+        if (fadeKind == 0) return snap.mColorStart;
+        const f32 w = PolylinePoints::stripGradientWeight(fadeKind, snap.mColorFadePoint, count - 1, i);
+        return blendColor(snap.mColorStart, snap.mColorEnd, w);
+    };
     u32 drawn = 0;
     const u32 sub = snap.mSubSteps & 0xFF;
     if (sub == 0) {
-        for (u32 i = 0; i < count; ++i)
-            drawn += emitQuad(p, context, viewProjection, positions[i], snap.mColorStart, rect, snap) ? 1u : 0u;
+        for (u32 i = 0; i < count; ++i) drawn += quad(positions[i], colourAt(i));
         return drawn;
     }
+    // Sub-step quads between two positions blend their two colours.
     const f32 step = 1.0f / static_cast<f32>(sub + 1);
+    u32 here = snap.mColorStart;
     for (u32 i = 0; i + 1 < count; ++i) {
-        drawn += emitQuad(p, context, viewProjection, positions[i], snap.mColorStart, rect, snap) ? 1u : 0u;
+        const u32 next = colourAt(i + 1);
+        drawn += quad(positions[i], here);
         for (u32 s = 1; s <= sub; ++s) {
             const f32 f = static_cast<f32>(s) * step;
             const VxVector4 at = vxAdd(vxScale(positions[i], 1.0f - f), vxScale(positions[i + 1], f));
-            drawn += emitQuad(p, context, viewProjection, at, snap.mColorStart, rect, snap) ? 1u : 0u;
+            drawn += quad(at, fadeKind ? blendColor(here, next, f) : here);
         }
+        here = next;
     }
-    drawn += emitQuad(p, context, viewProjection, positions[count - 1], snap.mColorStart, rect, snap) ? 1u : 0u;
+    drawn += quad(positions[count - 1], fadeKind ? snap.mColorEnd : snap.mColorStart);
     return drawn;
 }
 

@@ -15,6 +15,9 @@
 
 class cPrim;
 struct ParticleRecord;
+namespace nPrim {
+struct ParamSet;
+}
 
 namespace ParticleKernels {
 
@@ -35,6 +38,14 @@ struct QuadSnapshot {
     // rectangle's top-left instead of its centre.
     bool mPivotMode;
     s32 mPivot[2];
+    // The colour along the positions: 0 mColorStart at every one, else the
+    // fade kind of the strip gradient anchored at mColorFadePoint, from
+    // mColorStart toward mColorEnd.
+    u32 mColorFadeMode;
+    u32 mColorFadePoint;
+    // The texture set the quads carry in place of the context's own (a
+    // copy in the view's command memory), or null.
+    const nPrim::ParamSet* mpParams;
 };
 
 // The texture rectangle: u0 | v0 << 16 and width | height << 16, in texels.
@@ -68,8 +79,8 @@ bool writeSizedQuad(const ParticleRecord& p, cPrim* context, const VxMatrix& vie
 // for a point behind the eye or beyond the far plane.
 f32 projectedDepth(const VxMatrix& viewProjection, const VxVector4& p);
 
-// Draws the quads of one particle at `count` positions (at least 1), all
-// in mColorStart; answers the quads recorded.
+// Draws the quads of one particle at `count` positions (at least 1),
+// coloured by the snapshot's fade kind; answers the quads recorded.
 u32 writeBillboardTrailQuads(const ParticleRecord& p, cPrim* context, const VxMatrix& viewProjection,
                              const VxVector4* positions, u32 count, const PatternRect& rect, const QuadSnapshot& snap);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/effect/ParticleTrack.h"
+#include "engine/math/VxConstants.h"
 
 namespace ParticleStrip {
 
@@ -57,6 +58,40 @@ bool findWideRun(const u8* records, u32 stride, u32 segments, f32 scale, Run* ou
     while (j < segments && wide(j)) ++j;
     *out = {i, j};
     return true;
+}
+
+u32 blendPoints16(VxVector4* out, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t) {
+    for (u32 i = 0; i < n; ++i) {
+        const VxVector4& a = points[2 * i + previous];
+        const VxVector4& b = points[2 * i + current];
+        out[i] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
+    }
+    return n;
+}
+
+bool trimRun(const VxVector4* points, u32 n, Run* out) {
+    auto collapsed = [&](u32 a, u32 b) {
+        const VxVector4 d{points[a].x - points[b].x, points[a].y - points[b].y, points[a].z - points[b].z, 0.0f};
+        return vxDot3(d, d) < kVxEpsilon;
+    };
+    u32 first = 0, end = n;
+    while (end - first >= 2 && collapsed(end - 1, end - 2)) --end;
+    while (end - first >= 2 && collapsed(first, first + 1)) ++first;
+    if (end - first < 2) {
+        *out = {0, 0};
+        return false;
+    }
+    *out = {first, end};
+    return true;
+}
+
+u32 trimPoints16(VxVector4* out, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t) {
+    blendPoints16(out, points, n, previous, current, t);
+    Run run{};
+    if (!trimRun(out, n, &run)) return 0;
+    const u32 k = run.mEnd - run.mFirst;
+    if (run.mFirst) std::memmove(out, out + run.mFirst, k * sizeof(VxVector4));
+    return k;
 }
 
 }  // namespace ParticleStrip

@@ -36,4 +36,16 @@ inline bool findWideRun64(const u8* records, u32 segments, f32 scale, Run* out) 
     return findWideRun(records, 64, segments, scale, out);
 }
 
+// A particle's points held in two slots (slot s of point i at
+// points[2 i + s]) blended from the previous slot toward the current one
+// by t into `out` (w 0); answers n.
+u32 blendPoints16(VxVector4* out, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t);
+// The kept run of n points: collapsed segments (squared length below the
+// float epsilon) at either end dropped. False, with an empty run, when
+// fewer than two points remain.
+bool trimRun(const VxVector4* points, u32 n, Run* out);
+// blendPoints16, then the kept run moved to the start of `out`; answers
+// its length (0: nothing to draw).
+u32 trimPoints16(VxVector4* out, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t);
+
 }  // namespace ParticleStrip

@@ -181,7 +181,10 @@ void cEffectEmitterRecord::start() {
         const u16 range = readLE16(b + 102);
         delay = readLE16(b + 100) + (range ? ParticleRandomTable::integerAt(w) % (u32{range} + 1) : 0u);
     }
-    mStartDelay = static_cast<u16>(delay);
+    // The effect unit's own start delay comes on top; a sum past what the
+    // field holds waits the longest it can rather than wrapping short.
+    if (mpEffect) delay += mpEffect->mWaitFrame;
+    mStartDelay = static_cast<u16>(delay < 0xFFFFu ? delay : 0xFFFFu);
     mScaleVector = mRandomScale;
     mScale = mScaleVector;
     mMaxScale = maxComponent(mScaleVector);

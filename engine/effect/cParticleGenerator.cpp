@@ -29,6 +29,8 @@
 #include "engine/math/VxSinTable.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
+#include "engine/scene/sCamera.h"
+#include "engine/scene/uCamera.h"
 
 VX_DTI_DEFINE(cParticleGenerator, cParticleManager, VxDTI::ATTR_ABSTRACT);
 
@@ -37,7 +39,7 @@ namespace {
 u32 align16(u32 v) { return (v + 15u) & ~15u; }
 
 // Appear record bytes by appear kind.
-u16 appearStride(u32 kind) { return kind >= 1 && kind <= 6 ? 16 : kind == 7 || kind == 8 ? 48 : 4; }
+u16 appearStride(u32 kind) { return static_cast<u16>(cParticleManager::envelopeSize(kind)); }
 
 bool isFadeKind(u32 kind) { return kind == 1 || kind == 2 || kind == 5 || kind == 6; }
 bool isCurveKind(u32 kind) { return kind == 7 || kind == 8; }
@@ -99,6 +101,8 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     if (isFadeKind(appear) && !has(mpSubParam, mpBodyEnd, kAppearBytes)) appear = 0;
     if (isCurveKind(appear) && !has(mpSubParam, mpBodyEnd, kCurveAppearBytes)) appear = 0;
     mMode = (w1 & 0xFF) | ((w2 & 0xF) << 8) | (appear << 12) | (motion << 16) | (stage << 20);
+    // The owner's colour hook: bits 0-3 of the particle block's word +0x18.
+    if (has(mpParticleParam, mpBodyEnd, 0x1C)) mMode |= (readLE32(mpParticleParam + 0x18) & 0xFu) << 24;
     mQuality = static_cast<u8>(effect->getParticleVolume());
 
     const u8* a = mpManagerParam;
@@ -115,6 +119,7 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
         mEmitFlags = (mEmitFlags & ~(1u << 25)) | ((readLE16(a + 0x7A) & 1u) << 25);
     }
     pickSeed(a, a ? kManagerBytes : 0u);
+    initCulling(a, a ? static_cast<u32>(mpBodyEnd - a) : 0u, false);
     mMotionRandomIndex = mSeed;
     drawStartValues();
     return true;
@@ -775,22 +780,90 @@ bool cParticleGenerator::stepAppearCurve(AppearCurve* a) const {
     return loop || a->mPhase < a->mCycle || a->mAlpha > 0.0f;
 }
 
+f32 cParticleGenerator::initLife(ParticleRecord* p) {
+    f32* appear = appearOf(p);
+    const u32 kind = (mMode >> 12) & 0xF;
+    if (!isFadeKind(kind) && !isCurveKind(kind)) return *appear = 1.0f;
+    if (isFadeKind(kind))
+        initAppearFade(reinterpret_cast<AppearFade*>(appear));
+    else
+        initAppearCurve(reinterpret_cast<AppearCurve*>(appear));
+    if (mMode & MODE_SQUARE_APPEAR) *appear *= *appear;
+    return *appear;
+}
+
+bool cParticleGenerator::updateLife(ParticleRecord* p) {
+    const u32 kind = (mMode >> 12) & 0xF;
+    if (!isFadeKind(kind) && !isCurveKind(kind)) return true;
+    f32* alpha = appearOf(p);
+    const bool alive = isFadeKind(kind) ? stepAppearFade(reinterpret_cast<AppearFade*>(alpha))
+                                        : stepAppearCurve(reinterpret_cast<AppearCurve*>(alpha));
+    if (!alive) return false;
+    if (mMode & MODE_SQUARE_APPEAR) *alpha *= *alpha;
+    p->mDirFlags |= ParticleRecord::DIR_APPEAR;
+    return true;
+}
+
+s32 cParticleGenerator::remainingLife(const ParticleRecord* p) const {
+    return cParticleManager::remainingLife((mMode >> 12) & 0xF, appearOf(p));
+}
+
 bool cParticleGenerator::stepAppearPass() {
     const u32 kind = (mMode >> 12) & 0xF;
     if (!isFadeKind(kind) && !isCurveKind(kind)) return mpFirst != nullptr;
-    for (ParticleRecord* p = mpFirst; p;) {
-        f32* alpha = appearOf(p);
-        const bool alive = isFadeKind(kind) ? stepAppearFade(reinterpret_cast<AppearFade*>(alpha))
-                                            : stepAppearCurve(reinterpret_cast<AppearCurve*>(alpha));
-        if (!alive) {
-            p = releaseParticle(p);
-            continue;
-        }
-        if (mMode & MODE_SQUARE_APPEAR) *alpha *= *alpha;
-        p->mDirFlags |= ParticleRecord::DIR_APPEAR;
-        p = p->mpNext;
-    }
+    for (ParticleRecord* p = mpFirst; p;) p = updateLife(p) ? p->mpNext : releaseParticle(p);
     return mpFirst != nullptr;
+}
+
+bool cParticleGenerator::isVisible(cDraw* draw) {
+    const VxVector4 at{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+    return !isCulled(draw, at, mSizeScale);
+}
+
+bool cParticleGenerator::isCulledInViewport(u32 viewport) const {
+    const sCamera* cameras = sCamera::getInstance();
+    const uCamera* camera = cameras ? cameras->getViewportCamera(viewport) : nullptr;
+    if (!camera) return true;
+    if (!mCullTests) return false;
+    const sCamera::Viewport& view = cameras->getViewport(viewport);
+    const VxVector4 at{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+    const f32 s = mSizeScale;
+    if (mCullTests & CULL_DISTANCE) {
+        const VxVector4 eye = camera->getWorldEye();
+        const VxVector4 d{at.x - eye.x, at.y - eye.y, at.z - eye.z, 0.0f};
+        if (vxDot3(d, d) > mCullDistance2) return true;
+    }
+    if ((mCullTests & CULL_SPHERE) && view.isSphereVisible(at, mCullRadius * s)) return false;
+    if ((mCullTests & CULL_BOX) &&
+        view.isAabbVisible(vxAdd(at, vxScale(mCullBoxMin, s)), vxAdd(at, vxScale(mCullBoxMax, s))))
+        return false;
+    return (mCullTests & (CULL_SPHERE | CULL_BOX)) != 0;
+}
+
+u32 cParticleGenerator::updateVisibility() {
+    const bool pausable = !(mFlags & FLAG_ENDING) || (mMode & MODE_HOLD);
+    const u32 mode = mpEffect ? mpEffect->getBoundaryType() : 0u;
+    if (!mCullTests) {
+        const bool paused = mpEffect && (mpEffect->mStateFlags >> 28) == 1 && pausable;
+        mFlags = paused ? (mFlags & ~FLAG_ACTIVE) : (mFlags | FLAG_ACTIVE);
+        return paused ? VISIBILITY_PAUSED : VISIBILITY_NONE;
+    }
+    if (mode == 0) return VISIBLE;
+    bool invisible = true;
+    for (u32 i = 0; i < sCamera::kViewports && invisible; ++i)
+        if ((mpEffect->getDrawView() & (1u << i)) && !isCulledInViewport(i)) invisible = false;
+    switch (mode) {
+        case 1:
+            if (invisible && pausable) {
+                mFlags &= ~FLAG_ACTIVE;
+                return VISIBILITY_PAUSED;
+            }
+            mFlags |= FLAG_ACTIVE;
+            return VISIBLE;
+        case 2:
+        case 3: mFlags |= FLAG_ACTIVE; return invisible ? mode : VISIBLE;
+        default: return VISIBLE;
+    }
 }
 
 // ---- Frame ----
@@ -884,20 +957,7 @@ bool cParticleGenerator::emitParticle(ParticleRecord* p, EmitInfo* info) {
     ParticleMotion* m = motionOf(p);
     if (!initParticlePosition(p, m, info)) return false;
     initParticleMotion(p, m, info);
-    f32* appear = appearOf(p);
-    f32 value = 1.0f;
-    const u32 kind = (mMode >> 12) & 0xF;
-    if (isFadeKind(kind) || isCurveKind(kind)) {
-        if (isFadeKind(kind))
-            initAppearFade(reinterpret_cast<AppearFade*>(appear));
-        else
-            initAppearCurve(reinterpret_cast<AppearCurve*>(appear));
-        value = *appear;
-        if (mMode & MODE_SQUARE_APPEAR) *appear = value *= value;
-    } else {
-        *appear = 1.0f;
-    }
-    info->mUserValue = value;
+    info->mUserValue = initLife(p);
     return true;
 }
 

@@ -31,6 +31,7 @@ class cPrim;
 class cUnit;
 class cEffectEmitterRecord;
 class UnitLink;
+struct EffectStripModel;
 
 class cParticleGenerator : public cParticleManager {
     VX_DTI_DECLARE(cParticleGenerator)
@@ -60,6 +61,8 @@ public:
     // kind, 20-23 stage kind, bit 28 hold until stopped, bit 30 square the
     // appear value.
     static constexpr u32 MODE_HOLD = 1u << 28;
+    static constexpr u32 MODE_OWNER_COLOR = 0xFu << 24;
+    bool ownerColorHook() const { return (mMode & MODE_OWNER_COLOR) != 0; }
     static constexpr u32 MODE_SQUARE_APPEAR = 1u << 30;
 
     // What one birth is told: the local offset, the strip fields, a value
@@ -126,7 +129,23 @@ public:
     virtual void updateChildGenerator() {}
     virtual void frameEnd() {}
     virtual void draw(cDraw*, u32 /*alpha*/, void* /*work*/) {}
-    virtual bool isVisible(cDraw*) { return true; }
+    // The culling tests against viewport i of the camera system (its
+    // camera's eye and frustum); a viewport without a camera never sees
+    // the emitter.
+    bool isCulledInViewport(u32 viewport) const;
+    // Visibility results: 0 visible, 1 paused while hidden, 2 stop (holds
+    // ended), 3 stop and finish at once, 4 no culling tests.
+    enum : u32 { VISIBLE = 0, VISIBILITY_PAUSED = 1, VISIBILITY_STOP = 2, VISIBILITY_FINISH = 3, VISIBILITY_NONE = 4 };
+    // The effect's visibility mode (1 pause, 2 stop, 3 stop at once) against
+    // the culling tests in every viewport the effect draws in; clears the
+    // active bit (FLAG_ACTIVE) while paused. Without tests the effect's own
+    // pause (its visibility result 1) pauses the generator. A stopping
+    // generator (FLAG_ENDING) that does not hold is never paused.
+    u32 updateVisibility();
+    static constexpr u32 FLAG_ACTIVE = 0x4;
+    // Not culled by the manager block's tests at the emitter frame's
+    // position and size scale.
+    virtual bool isVisible(cDraw* draw);
     // The non-virtual step before the first update.
     void preSetup() {}
 
@@ -254,14 +273,25 @@ public:
     // spline, 4 triangle) at the strip element, count and parameters of
     // `params` (its strip word's low 16 bits the strip, bit 27 closed),
     // scaled by mShapeScale, plus the params' offset; position and normal
-    // zero for another kind. Answers whether the result is in world space
-    // (never: the strip's own space).
+    // zero for another kind. Answers whether the result is in world space:
+    // only when the strip is deformed by the effect unit's model.
     bool sampleShape(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
     bool samplePoint(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
     bool sampleEdge(const EmitInfo& params, u32 first, u32 second, VxVector4* position, VxVector4* normal) const;
     bool sampleCurve3(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
     bool sampleCurve4(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
     bool sampleTriangle(const EmitInfo& params, VxVector4* position, VxVector4* normal) const;
+    // The sample with the strip deformed by the effect unit's model (bit 26
+    // of the params' strip word): the same placement kinds on the model's
+    // joints (skinned over the strip's palettes, or rigidly on the emitter's
+    // joint), the params' offset added before the joint's matrix; answers
+    // whether a world-space point was sampled.
+    bool sampleShapeOnModel(const EmitInfo& params, const EffectStripModel& model, VxVector4* position,
+                            VxVector4* normal) const;
+    // The view of the model a deformed sample uses: the effect unit's live
+    // parent when it is a model unit; false without one.
+    virtual bool effectStripModel(EffectStripModel* out) const;
+    static constexpr u32 STRIP_ON_MODEL = 1u << 26;
     // The world position of the sample with `offset` turned along its
     // normal (or, with placement bit 10, not turned), through the frame.
     VxVector4 sampleShapeOffset(const EmitInfo& params, const VxVector4& offset) const;
@@ -301,6 +331,14 @@ public:
     // The slot mask a draw skips by distance (0 draws every particle).
     u32 getThinningMask(const cDraw* draw) const;
 
+    // The particle's life envelope by the life (appear) kind: started at
+    // birth (its alpha answered, squared with mode bit 30), stepped once a
+    // frame (false: the particle's time is over); the other kinds keep an
+    // alpha of 1. remainingLife: the frames a fade envelope has left, -1
+    // where there is no end to count to.
+    f32 initLife(ParticleRecord* p);
+    bool updateLife(ParticleRecord* p);
+    s32 remainingLife(const ParticleRecord* p) const;
     // Appear envelope of appear kinds 1, 2, 5 and 6.
     void initAppearFade(AppearFade* a) const;
     bool stepAppearFade(AppearFade* a) const;
@@ -458,7 +496,7 @@ public:
     // primitive (particle block draw word +4 bit 0), the block's fixed key
     // (bit 1, u16 +0x14), or the emitter's view depth; -1 when the emitter
     // lies outside the key range and bit 6 does not keep it.
-    s32 generatorDepthKey(const cPrim* context) const;
+    s32 computeDepthKey(const cPrim* context) const;
     // The per-cycle refresh every family's update runs first: the vertex
     // value's base and range from the particle block (+0x20, +0x24) and the
     // emission schedule at its start.
@@ -475,6 +513,9 @@ public:
     // that reports its end ran past it. A held particle (mDirFlags bit 2)
     // stops its animation for good.
     bool updatePatternAnim(ParticleRecord* p, ParticleDraw::PatternState* state, f32 input) const;
+    // The entry's first texture as the draw context's state record (the
+    // quads' header then names it); nothing without the texture.
+    void bindEntryTextures(cPrim* context) const;
     // The entry's texture-pattern table (its bytes and size), or null.
     const u8* entryPatternTable(u32* size) const;
     // The width of the entry's first texture over its height (1 without
@@ -514,6 +555,14 @@ public:
                                   const VxVector4& scale) const;
     VxMatrix buildParticleMatrixB(u32 particleFlags, const VxVector4& angles, const VxVector4& direction,
                                   f32 scale) const;
+    // The orientation kinds of a point motion block into mEmitFlags: the
+    // block's word (at +0x60 for A, +0x30 for B) bits 4-7 into bits 16-19,
+    // 0-3 into 20-23 and 8-11 into 24-27; a facing kind other than 6 marks
+    // new particles (0x4000 in mParticleFlagsInit). The block holds at
+    // least 0x64 (A) or 0x34 (B) bytes.
+    void setOrientKindsA(const u8* block) { setOrientKinds(block, 0x60); }
+    void setOrientKindsB(const u8* block) { setOrientKinds(block, 0x30); }
+    void setOrientKinds(const u8* block, u32 at);
     // The emission direction: the basis axis of mMatrixFlags bits 4-7
     // turned by the angles, blended with `second` (mode bit 7, bit 8 blend
     // without normalising), in the owner's axes unless mode bit 9.

@@ -14,6 +14,7 @@
 #include "engine/effect/sGpuParticle.h"
 #include "engine/effect/uEffect.h"
 #include "engine/render/draw/cDraw.h"
+#include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
 
 VX_DTI_DEFINE(cParticleGeneratorBillboard, cParticleGenerator, 0);
@@ -38,6 +39,12 @@ void cBillboardGeneratorBase::update() {
     mStartColorRange[0] = readLE32(mpParticleParam + 0x48);
     mStartColorRange[1] = readLE32(mpParticleParam + 0x4C);
     beginCycle();
+    mDrawVariant = drawVariantFor(fadeSwitchOn());
+}
+
+u8 cParticleGeneratorBillboard::drawVariantFor(bool faded) const {
+    if (gpuSelected()) return faded ? DRAW_FADED_GPU_QUADS : DRAW_GPU_QUADS;
+    return faded ? DRAW_FADED_QUADS : DRAW_QUADS;
 }
 
 void cParticleGeneratorLiteBillboard::update() {
@@ -105,68 +112,82 @@ f32 cBillboardGeneratorBase::initAngle(ParticleRecord* p, u32 trackField, bool r
     return angle;
 }
 
+void cBillboardGeneratorBase::initQuadRow(ParticleRecord* p, f32 (*row)[4], f32* spin, f32* extraSpeed) {
+    const u8* P = mpParticleParam;
+    const f32 size = initParticleSize(p, 0.0f) * mSizeScale;
+    const f32 angle = initAngle(p, 0x198, readLE32(P + 0x194) != 0, spin);
+    // The extra shader value and its speed (the light form keeps 1).
+    f32 extra = 1.0f, speed = 0.0f;
+    if (usesTracks()) {
+        extra = randomFloat(&mRandomCounter) * pf(0x184) + pf(0x180);
+        speed = randomFloat(&mRandomCounter) * pf(0x18C) + pf(0x188);
+        if (speed != 0.0f) p->mFlags |= FLAG_EXTRA_SPEED;
+    }
+    *extraSpeed = speed;
+    for (u32 s = 0; s < 2; ++s) {
+        row[s][0] = size;
+        row[s][1] = angle;
+        row[s][2] = extra;
+    }
+}
+
 bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* info) {
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<Particle*>(record);
-    const u8* P = mpParticleParam;
     startPattern(p, p->mPatternState, &p->mQuadRow[0][3], &p->mQuadRow[1][3], &p->mPatternInput);
     initVertexValue(p);
     p->mBaseColor = initBaseColor(p, &p->mColorSeed);
     p->mColor[0] = p->mColor[1] = applyAppearFade(p->mBaseColor, info->mUserValue);
-    const f32 size = initParticleSize(p, 0.0f) * mSizeScale;
-    const f32 angle = initAngle(p, 0x198, readLE32(P + 0x194) != 0, &p->mSpin);
-    // The extra shader value and its speed (the light form keeps 1).
-    f32 extra = 1.0f, extraSpeed = 0.0f;
-    if (usesTracks()) {
-        extra = randomFloat(&mRandomCounter) * pf(0x184) + pf(0x180);
-        extraSpeed = randomFloat(&mRandomCounter) * pf(0x18C) + pf(0x188);
-        if (extraSpeed != 0.0f) p->mFlags |= FLAG_EXTRA_SPEED;
-    }
-    p->mExtraSpeed = extraSpeed;
-    for (u32 s = 0; s < 2; ++s) {
-        p->mQuadRow[s][0] = size;
-        p->mQuadRow[s][1] = angle;
-        p->mQuadRow[s][2] = extra;
-    }
-    // The random start pattern: base + R mod range (range exclusive).
-    const u8 base = P[0x16], range = P[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
+    initQuadRow(p, p->mQuadRow, &p->mSpin, &p->mExtraSpeed);
+    if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
+    if (ownerColorHook()) adjustOwnerColors(p, p->mColor, 1, true);
+    pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
+}
+
+void cBillboardGeneratorBase::pickRandomPattern(ParticleRecord* p) {
+    const u8 base = mpParticleParam[0x16], range = mpParticleParam[0x17];
+    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
 }
 
 // ---- Step ----
 
 bool cBillboardGeneratorBase::stepParticle(Particle* p) {
-    const u8* P = mpParticleParam;
     const u32 cur = p->current(), prev = p->previous();
     if (!stepPattern(p, p->mPatternState, &p->mQuadRow[cur][3], p->mQuadRow[prev][3], p->mPatternInput)) return false;
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColor, p->mColorSeed);
     p->mColor[cur] =
         (p->mDirFlags & ParticleRecord::DIR_APPEAR) ? applyAppearFade(p->mBaseColor, appearValue(p)) : p->mBaseColor;
+    return stepQuadRow(p, p->mQuadRow, &p->mSpin, p->mExtraSpeed);
+}
+
+bool cBillboardGeneratorBase::stepQuadRow(ParticleRecord* p, f32 (*row)[4], f32* spin, f32 extraSpeed) {
+    const u8* P = mpParticleParam;
+    const u32 cur = p->current(), prev = p->previous();
     if ((p->mFlags & (FLAG_SIZE_SPEED | FLAG_SIZE_TRACK)) && !stepParticleSize(p, 0.0f)) return false;
-    p->mQuadRow[cur][0] = p->mSize[cur] * mSizeScale;
+    row[cur][0] = p->mSize[cur] * mSizeScale;
     if (p->mDirFlags & 0x8) {
         p->mFlags &= ~(FLAG_SPIN | FLAG_ROTATION_TRACK);
-        p->mQuadRow[cur][1] = p->mQuadRow[prev][1];
+        row[cur][1] = row[prev][1];
     }
     if (p->mFlags & FLAG_ROTATION_TRACK) {
         if (const u8* rotation = particleTrack(readLE32(P + 0x198), ParticleTrack::kScalarKey)) {
-            const f32 a = ParticleTrack::evaluateScalarTrack(rotation, selectTrackInput(rotation, p), p->mSpin);
-            p->mQuadRow[cur][1] = (mMirrorFlags & 0x4000) ? -a : a;
+            const f32 a = ParticleTrack::evaluateScalarTrack(rotation, selectTrackInput(rotation, p), *spin);
+            row[cur][1] = (mMirrorFlags & 0x4000) ? -a : a;
         }
     } else if (p->mFlags & FLAG_SPIN) {
-        p->mQuadRow[cur][1] = p->mQuadRow[prev][1] + p->mSpin;
-        p->mSpin *= pf(0x190);
+        row[cur][1] = row[prev][1] + *spin;
+        *spin *= pf(0x190);
     } else {
-        p->mQuadRow[cur][1] = p->mQuadRow[prev][1];
+        row[cur][1] = row[prev][1];
     }
     if (p->mFlags & FLAG_EXTRA_SPEED) {
-        const f32 v = p->mQuadRow[prev][2] + p->mExtraSpeed;
+        const f32 v = row[prev][2] + extraSpeed;
         if (v < 0.0f) return false;
-        p->mQuadRow[cur][2] = v < kExtraMax ? v : kExtraMax;
+        row[cur][2] = v < kExtraMax ? v : kExtraMax;
     } else {
-        p->mQuadRow[cur][2] = p->mQuadRow[prev][2];
+        row[cur][2] = row[prev][2];
     }
     return true;
 }
@@ -179,7 +200,27 @@ bool cBillboardGeneratorBase::stepParticles() {
         else
             p = releaseParticle(p);
     }
+    if (ownerColorHook())
+        for (ParticleRecord* p = mpFirst; p; p = p->mpNext)
+            adjustOwnerColors(p, static_cast<Particle*>(p)->mColor, 1, false);
+    if (hasFadeRecords() && mpFirst) refreshFadeRecords();
     return true;
+}
+
+void cBillboardGeneratorBase::adjustOwnerColors(ParticleRecord* p, u32* colours, u32 count, bool birth) {
+    if (!mpEffect) return;
+    // The current slot's colours and vertex value go to the effect and
+    // come back; at birth into both slots.
+    const u32 cur = p->current(), prev = p->previous();
+    u32 c[2] = {colours[cur * count], count > 1 ? colours[cur * count + 1] : 0u};
+    s32 value = p->mVertexValue[cur];
+    mpEffect->adjustParticleColor(this, c, count, &value);
+    for (u32 k = 0; k < count; ++k) {
+        colours[cur * count + k] = c[k];
+        if (birth) colours[prev * count + k] = c[k];
+    }
+    p->mVertexValue[cur] = value;
+    if (birth) p->mVertexValue[prev] = value;
 }
 
 // ---- Draw ----
@@ -188,7 +229,9 @@ cPrim* cBillboardGeneratorBase::beginDraw(cDraw* draw) {
     mDrawnNum = 0;
     sPrimitive* prim = sPrimitive::getInstance();
     if (!prim || !mpFirst || !mpParticleParam || !draw) return nullptr;
-    return prim->beginContext(draw, kTargetSet, this);
+    cPrim* c = prim->beginContext(draw, kTargetSet, this);
+    bindEntryTextures(c);
+    return c;
 }
 
 u32 cBillboardGeneratorBase::blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const {
@@ -218,14 +261,15 @@ u32 cBillboardGeneratorBase::submitGpuQuads(cDraw* draw, u32 alpha, const Partic
     u32 a = alpha;
     if (fade && !fade->perParticle()) a = fade->atFrame(mScaledMatrix, alpha);
     u32 n = 0;
-    for (const ParticleRecord* r = (a ? mpFirst : nullptr); r; r = r->mpNext) {
-        if (r->mIndex & mask) continue;
+    ParticleRecord* next = nullptr;
+    for (ParticleRecord* r = (a ? ParticleDraw::findFirstDrawn(mpFirst, mask) : nullptr); r; r = next) {
+        next = ParticleDraw::findFirstDrawn(r->mpNext, mask);
         const auto* p = static_cast<const Particle*>(r);
         const u32 cur = p->current(), prev = p->previous();
         const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
         u32 pa = a;
         if (fade && fade->perParticle()) {
-            pa = fade->at(at, alpha);
+            pa = particleFade(*fade, p, at, alpha, a);
             if (pa == 0) continue;
         }
         const u32 colour = blendedColor(p->mColor, p, pa);
@@ -297,11 +341,14 @@ cParticleGeneratorBillboard::~cParticleGeneratorBillboard() {
 }
 
 void cParticleGeneratorBillboard::draw(cDraw* draw, u32 alpha, void* work) {
-    if (!mpGpuPoints || !gpuSelected()) {
+    // The GPU bodies need the emitter prepare made; without it the quads
+    // are drawn on the processor.
+    const bool gpu = mDrawVariant == DRAW_GPU_QUADS || mDrawVariant == DRAW_FADED_GPU_QUADS;
+    if (!gpu || !mpGpuPoints) {
         cBillboardGeneratorBase::draw(draw, alpha, work);
         return;
     }
-    mDrawnNum = fadeSwitchOn() ? drawFadedGpuQuads(draw, alpha) : drawGpuQuads(draw, alpha);
+    mDrawnNum = mDrawVariant == DRAW_FADED_GPU_QUADS ? drawFadedGpuQuads(draw, alpha) : drawGpuQuads(draw, alpha);
 }
 
 ParticleKernels::PatternRect cBillboardGeneratorBase::patternRect(u32 row, u32 index) const {
@@ -326,7 +373,8 @@ bool cBillboardGeneratorBase::fadeSwitchOn() const {
 }
 
 void cBillboardGeneratorBase::draw(cDraw* draw, u32 alpha, void*) {
-    if (fadeSwitchOn())
+    const bool faded = mDrawVariant == DRAW_FADED_QUADS || mDrawVariant == DRAW_FADED_GPU_QUADS;
+    if (faded)
         drawFadedQuads(draw, alpha);
     else
         drawQuads(draw, alpha);
@@ -343,6 +391,30 @@ void cBillboardGeneratorBase::drawFadedQuads(cDraw* draw, u32 alpha) {
 
 void cParticleGeneratorLiteBillboard::draw(cDraw* draw, u32 alpha, void*) { drawQuads(draw, alpha); }
 
+u32 cBillboardGeneratorBase::particleFade(const ParticleFade::DrawFade& fade, const ParticleRecord* p,
+                                          const VxVector4& at, u32 alpha, u32 frameAlpha) const {
+    if (!fade.perParticle()) return frameAlpha;
+    if (!hasFadeRecords()) return fade.at(at, alpha);
+    const FadeRecord* r = fadeRecordOf(p);
+    const VxVector4 axis = ParticleDraw::blendVectorPair(&r->mLocal, p->current(), mFrameFraction);
+    return fade.at(at, alpha, axis);
+}
+
+const nPrim::ParamSet* cBillboardGeneratorBase::positionCommand(cDraw* draw, const cPrim* context,
+                                                                const ParticleFade::DrawFade& fade,
+                                                                const VxVector4& at) {
+    if (!(fade.mSettings.mFadeFlags & ParticleFade::FLAG_POSITION)) return nullptr;
+    auto* block = static_cast<u8*>(draw->allocCommand(16));
+    auto* set = static_cast<nPrim::ParamSet*>(draw->allocCommand(sizeof(nPrim::ParamSet)));
+    if (!block || !set) return nullptr;
+    const f32 xyz[3] = {at.x, at.y, at.z};
+    std::memcpy(block, xyz, 12);
+    writeLE32(block + 12, fade.mSettings.mShaderWord);
+    copyPrimTextureSet(set, context->mParams);
+    set->mParam[1] = block;
+    return set;
+}
+
 // The quads of the kept particles; with a fade, the fade of the frame (or
 // of each particle's blended position) stands for the pass alpha and a
 // particle it fades out makes no quad.
@@ -353,24 +425,26 @@ void cBillboardGeneratorBase::writeQuads(cDraw* draw, u32 alpha, const ParticleF
     if (fade && !fade->perParticle() && frameAlpha == 0) return;
     const u8* P = mpParticleParam;
     const u32 drawFlags = readLE32(P + 4);
-    const s32 key = generatorDepthKey(c);
+    const s32 key = computeDepthKey(c);
     if (key < 0) return;
     const u32 mask = getThinningMask(draw);
     const VxMatrix& vp = *draw->getViewProjectionMatrix();
     const f32 f = mFrameFraction;
     const s32 shaderA = static_cast<s32>(readLE32(P + 0x0C));
-    for (const ParticleRecord* r = mpFirst; r; r = r->mpNext) {
-        if (r->mIndex & mask) continue;
+    ParticleRecord* next = nullptr;
+    for (ParticleRecord* r = ParticleDraw::findFirstDrawn(mpFirst, mask); r; r = next) {
+        next = ParticleDraw::findFirstDrawn(r->mpNext, mask);
         const auto* p = static_cast<const Particle*>(r);
         const u32 cur = p->current(), prev = p->previous();
         const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
-        const u32 a = fade && fade->perParticle() ? fade->at(at, alpha) : frameAlpha;
+        const u32 a = fade ? particleFade(*fade, p, at, alpha, frameAlpha) : frameAlpha;
         if (a == 0) continue;
         const u32 colour = blendedColor(p->mColor, p, a);
         if ((colour >> 24) == 0) continue;
         f32 row[4];
         for (u32 k = 0; k < 4; ++k) row[k] = p->mQuadRow[prev][k] + (p->mQuadRow[cur][k] - p->mQuadRow[prev][k]) * f;
         ParticleKernels::QuadSnapshot snap{};
+        if (fade) snap.mpParams = positionCommand(draw, c, *fade, at);
         snap.mSize = row[0];
         snap.mAngle = row[1];
         snap.mExtra = row[2];
@@ -465,8 +539,9 @@ bool cParticleGeneratorSizeBillboard::emitParticle(ParticleRecord* record, EmitI
     p->mAngle[0] = p->mAngle[1] = angle;
     initExtent(p, 0);
     initExtent(p, 1);
-    const u8 base = P[0x16], range = P[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
+    if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
+    if (ownerColorHook()) adjustOwnerColors(p, p->mColor, 1, true);
+    pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
@@ -497,11 +572,15 @@ bool cParticleGeneratorSizeBillboard::stepParticles() {
         else
             p = releaseParticle(p);
     }
+    if (ownerColorHook())
+        for (ParticleRecord* p = mpFirst; p; p = p->mpNext)
+            adjustOwnerColors(p, static_cast<SizeParticle*>(p)->mColor, 1, false);
+    if (hasFadeRecords() && mpFirst) refreshFadeRecords();
     return true;
 }
 
 void cParticleGeneratorSizeBillboard::draw(cDraw* draw, u32 alpha, void*) {
-    if (fadeSwitchOn())
+    if (mDrawVariant == DRAW_FADED_SIZED_QUADS)
         drawFadedQuads(draw, alpha);
     else
         drawQuads(draw, alpha);
@@ -527,12 +606,13 @@ void cParticleGeneratorSizeBillboard::writeSizedQuads(cDraw* draw, u32 alpha, co
     const u32 mask = getThinningMask(draw);
     const VxMatrix& vp = *draw->getViewProjectionMatrix();
     const f32 f = mFrameFraction;
-    for (const ParticleRecord* r = mpFirst; r; r = r->mpNext) {
-        if (r->mIndex & mask) continue;
+    ParticleRecord* next = nullptr;
+    for (ParticleRecord* r = ParticleDraw::findFirstDrawn(mpFirst, mask); r; r = next) {
+        next = ParticleDraw::findFirstDrawn(r->mpNext, mask);
         const auto* p = static_cast<const SizeParticle*>(r);
         const u32 cur = p->current(), prev = p->previous();
         const VxVector4 at = vxAdd(p->mPos[prev], vxScale(vxSub(p->mPos[cur], p->mPos[prev]), f));
-        const u32 a = fade && fade->perParticle() ? fade->at(at, alpha) : frameAlpha;
+        const u32 a = fade ? particleFade(*fade, p, at, alpha, frameAlpha) : frameAlpha;
         if (a == 0) continue;
         const u32 colour = blendedColor(p->mColor, p, a);
         if ((colour >> 24) == 0) continue;
@@ -542,6 +622,7 @@ void cParticleGeneratorSizeBillboard::writeSizedQuads(cDraw* draw, u32 alpha, co
             row[k] = (v0 + (v1 - v0) * f) * mSizeScale;
         }
         ParticleKernels::QuadSnapshot snap{};
+        if (fade) snap.mpParams = positionCommand(draw, c, *fade, at);
         snap.mAngle = p->mAngle[prev] + (p->mAngle[cur] - p->mAngle[prev]) * f;
         snap.mColorStart = snap.mColorEnd = colour;
         snap.mShaderWordB = static_cast<u32>(blendedValue(p));

@@ -26,6 +26,9 @@ class cGpuParticleEmitterBillboard;
 namespace ParticleFade {
 struct DrawFade;
 }
+namespace nPrim {
+struct ParamSet;
+}
 #include "engine/effect/cParticlePoolGenerator.h"
 
 // What the billboard classes share: the particle record, birth, step and
@@ -56,9 +59,21 @@ public:
         f32 mExtraSpeed;
     };
 
+    // Draw variants: the body the draw runs, chosen at every update by the
+    // class, the fade switch and the GPU path.
+    static constexpr u8 DRAW_QUADS = 0;
+    static constexpr u8 DRAW_FADED_QUADS = 25;
+    static constexpr u8 DRAW_GPU_QUADS = 23;
+    static constexpr u8 DRAW_FADED_GPU_QUADS = 47;
+    static constexpr u8 DRAW_SIZED_QUADS = 10;
+    static constexpr u8 DRAW_FADED_SIZED_QUADS = 34;
+
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
+    // The class's draw variant with the fade switch on or off.
+    virtual u8 drawVariantFor(bool faded) const { return faded ? DRAW_FADED_QUADS : DRAW_QUADS; }
+    u8 mDrawVariant = DRAW_QUADS;
     // The quads, faded by the particle block's fade settings when its fade
     // switch is on.
     void draw(cDraw* draw, u32 alpha, void* work) override;
@@ -84,6 +99,13 @@ public:
     // The pattern rectangle of index `index` of pattern row `row` of the
     // entry's animation; a 0 rectangle when there is none.
     ParticleKernels::PatternRect patternRect(u32 row, u32 index) const;
+    // With the fade block's position flag: the particle's position and the
+    // block's shader word as a 16-byte command, carried as the second
+    // handle of a copy of the context's texture set in the view's command
+    // memory; null without the flag or when the memory is used up.
+    static const nPrim::ParamSet* positionCommand(cDraw* draw, const cPrim* context, const ParticleFade::DrawFade& fade,
+                                                  const VxVector4& at);
+
     // The quads this draw wrote (for the draw's callers).
     u32 getDrawnNum() const { return mDrawnNum; }
 
@@ -112,7 +134,24 @@ protected:
     // alpha: not drawn), and the blended vertex value.
     u32 blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const;
     s32 blendedValue(const ParticleRecord* p) const;
-
+    // Size, angle with its spin, and the extra value with its speed into
+    // both slots of a quad row at birth; their step into the current slot
+    // (false ends the particle: its size or extra value ran out).
+    void initQuadRow(ParticleRecord* p, f32 (*row)[4], f32* spin, f32* extraSpeed);
+    bool stepQuadRow(ParticleRecord* p, f32 (*row)[4], f32* spin, f32 extraSpeed);
+    // The owner's colour hook on the current slot of a particle's colours
+    // (`count` a slot, the slots side by side) and its vertex value; at
+    // birth what comes back fills both slots.
+    void adjustOwnerColors(ParticleRecord* p, u32* colours, u32 count, bool birth);
+    // The random start pattern of a birth: base + R mod range (range
+    // exclusive) of the particle block's bytes +0x16 and +0x17.
+    void pickRandomPattern(ParticleRecord* p);
+    // The fade of a particle at its blended position: one fade for the
+    // frame (`frameAlpha`), or the particle's own against its fade axis
+    // blended between its two steps (the fade's axis without per-particle
+    // records).
+    u32 particleFade(const ParticleFade::DrawFade& fade, const ParticleRecord* p, const VxVector4& at, u32 alpha,
+                     u32 frameAlpha) const;
     u32 mDrawnNum = 0;
 
 private:
@@ -140,6 +179,7 @@ public:
     // particle block's fade settings; the quads otherwise.
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool gpuSelected() const;
+    u8 drawVariantFor(bool faded) const override;
 
 protected:
     bool preparePool() override;
@@ -150,6 +190,9 @@ class cParticleGeneratorLiteBillboard : public cBillboardGeneratorBase {
 
 public:
     void update() override;
+    // The sized variants' numbers, though the light form always draws plain
+    // quads.
+    u8 drawVariantFor(bool faded) const override { return faded ? DRAW_FADED_SIZED_QUADS : DRAW_SIZED_QUADS; }
     // Plain quads whatever the fade switch.
     void draw(cDraw* draw, u32 alpha, void* work) override;
 };
@@ -182,6 +225,7 @@ public:
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
     bool stepParticles() override;
+    u8 drawVariantFor(bool faded) const override { return faded ? DRAW_FADED_SIZED_QUADS : DRAW_SIZED_QUADS; }
     // The sized quads, faded when the fade switch is on.
     void draw(cDraw* draw, u32 alpha, void* work) override;
     // One sized quad per visible particle (its own width, height and

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectDraw.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
@@ -216,11 +215,9 @@ void cParticleGeneratorLensFlare::draw(cDraw* draw, u32 alpha, void*) {
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
     cPrim* c = start.mpContext;
-    // The entry's texture as the context's state record.
-    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
-    const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
-    if (e && e->mpTexture[0])
-        nEffectDraw::setPrimStateEntry(c, e->mpTexture[0]->getTexture(), nullptr, nullptr, nullptr);
+    // The entry's texture as the context's state record (the device texture
+    // itself, not a holder of one).
+    bindEntryTextures(c);
     const f32 margin = static_cast<f32>(readLE16(P + 66));
     const u32 n = elementCount();
     const f32 t = mFrameFraction;

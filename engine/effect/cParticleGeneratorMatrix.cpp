@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/base/VxBytes.h"
 #include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionQuery.h"
 #include "engine/effect/EffectMath.h"
@@ -229,4 +230,10 @@ u32 cParticleGenerator::collideParticle(VxVector4* position, VxVector4* local, V
         *direction = bounceDirection(*local);
     }
     return 1;
+}
+
+void cParticleGenerator::setOrientKinds(const u8* block, u32 at) {
+    const u32 w = readLE32(block + at);
+    mEmitFlags = (mEmitFlags & ~0x0FFF0000u) | ((w >> 4) & 0xFu) << 16 | (w & 0xFu) << 20 | ((w >> 8) & 0xFu) << 24;
+    if (((w >> 8) & 0xFu) != 6) mParticleFlagsInit = static_cast<u16>(mParticleFlagsInit | 0x4000u);
 }

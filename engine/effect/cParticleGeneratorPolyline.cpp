@@ -21,7 +21,6 @@ using PolylinePoints::WidePoint;
 namespace {
 
 constexpr u32 kTextureSetMask = 0xF88900A0u;
-constexpr f32 kCollapsed = kVxEpsilon;
 
 // Per width (start, end): track offset, base, range, step base, step range,
 // live flag, step flag.
@@ -34,11 +33,6 @@ constexpr WidthFields kWidth[2] = {
 };
 
 s16 clampS16(f32 v) { return static_cast<s16>(v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : static_cast<s32>(v)); }
-
-f32 distanceSq(const f32 a[3], const f32 b[3]) {
-    const f32 x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
-    return x * x + y * y + z * z;
-}
 
 void setPos(WidePoint& w, const VxVector4& v) {
     w.mPos[0] = v.x;
@@ -197,6 +191,10 @@ void cParticleGeneratorPolyline::initWidth(PolylineParticle* p, u32 which, f32 s
 bool cParticleGeneratorPolyline::emitParticle(ParticleRecord* record, EmitInfo* info) {
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<PolylineParticle*>(record);
+    return emitPolylineParticle(p, info);
+}
+
+bool cParticleGeneratorPolyline::emitPolylineParticle(PolylineParticle* p, EmitInfo* info) {
     const u8* P = mpParticleParam;
     const bool isLite = lite();
     copyLineSettings(p);
@@ -281,6 +279,10 @@ bool cParticleGeneratorPolyline::stepWidth(PolylineParticle* p, u32 which, f32 s
 
 bool cParticleGeneratorPolyline::stepParticle(ParticleRecord* record) {
     auto* p = static_cast<PolylineParticle*>(record);
+    return stepPolylineParticle(p);
+}
+
+bool cParticleGeneratorPolyline::stepPolylineParticle(PolylineParticle* p) {
     const u32 cur = p->current(), prev = p->previous();
     if (p->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE) {
         if (!updatePatternAnim(p, &p->mPatternState, p->mPatternInput)) return false;
@@ -446,13 +448,10 @@ u32 cParticleGeneratorPolyline::buildPoints(const PolylineParticle& p, WidePoint
     u32 first = 0, end = P;
     if (trim) {
         // Collapsed segments at either end are dropped.
-        auto same = [&](u32 a, u32 b) {
-            const f32 x[3] = {work[a].x, work[a].y, work[a].z}, y[3] = {work[b].x, work[b].y, work[b].z};
-            return distanceSq(x, y) < kCollapsed;
-        };
-        while (end - first >= 2 && same(end - 1, end - 2)) --end;
-        while (end - first >= 2 && same(first, first + 1)) ++first;
-        if (end - first < 2) return 0;
+        ParticleStrip::Run run{};
+        if (!ParticleStrip::trimRun(work, P, &run)) return 0;
+        first = run.mFirst;
+        end = run.mEnd;
     }
     const u32 n = end - first;
     if (S && n >= 4) return ParticleStrip::subdivide(reinterpret_cast<u8*>(out), sizeof(WidePoint), work + first, n, S);
@@ -572,7 +571,19 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
     }
 }
 
-void cParticleGeneratorPolyline::draw(cDraw* draw, u32 alpha, void* work) {
+void cParticleGeneratorPolyline::draw(cDraw* draw, u32 alpha, void* work) { drawPolyline(draw, alpha, work); }
+
+void cParticleGeneratorLitePolyline::draw(cDraw* draw, u32 alpha, void* work) { drawLitePolyline(draw, alpha, work); }
+
+void cParticleGeneratorPolyline::drawLitePolyline(cDraw* draw, u32 alpha, void* work) {
+    // The lean form draws its two plain bodies only.
+    if (mDrawVariant == 1 || mDrawVariant == 12)
+        drawPolyline(draw, alpha, work);
+    else
+        mDrawnNum = 0;
+}
+
+void cParticleGeneratorPolyline::drawPolyline(cDraw* draw, u32 alpha, void* work) {
     mDrawnNum = 0;
     if (!work || !mpFirst || !mpParticleParam) return;
     switch (mDrawVariant) {

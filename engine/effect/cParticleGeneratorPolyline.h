@@ -44,6 +44,18 @@ public:
     void draw(cDraw* draw, u32 alpha, void* work) override;
 
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
+    // The family's birth after the base's: line settings, pattern, colours,
+    // widths and the point block or trail history (the lean form skips the
+    // tracks, the end width and the texture scroll); answers whether the
+    // particle is drawn.
+    bool emitPolylineParticle(PolylineParticle* p, EmitInfo* info);
+    // One particle's step after the motion pass (both forms); false ends
+    // it.
+    bool stepPolylineParticle(PolylineParticle* p);
+    // The body of the draw variant chosen at update; the lean form draws
+    // only its two plain bodies (variants 1 and 12).
+    void drawPolyline(cDraw* draw, u32 alpha, void* work);
+    void drawLitePolyline(cDraw* draw, u32 alpha, void* work);
 
     // Points of a particle drawn after smoothing: P, or P + (P - 1) x S.
     static u32 drawnPointCount(u32 points, u32 subdivisions) {
@@ -138,6 +150,7 @@ class cParticleGeneratorLitePolyline : public cParticleGeneratorPolyline {
 
 public:
     void update() override;
+    void draw(cDraw* draw, u32 alpha, void* work) override;
 
 protected:
     bool preparePool() override;

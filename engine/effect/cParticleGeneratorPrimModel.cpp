@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectDraw.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/ParticleView.h"
@@ -358,12 +357,8 @@ void cParticleGeneratorPrimModel::drawPass(cDraw* draw, u32 alpha, void* work, b
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
     cPrim* c = start.mpContext;
-    if (mShapeKind == 1 || mShapeKind == 3 || mShapeKind == 5) {
-        const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
-        const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
-        if (e && e->mpTexture[0])
-            nEffectDraw::setPrimStateEntry(c, e->mpTexture[0]->getTexture(), nullptr, nullptr, nullptr);
-    }
+    // The entry's texture: the device texture itself, not a holder of one.
+    if (mShapeKind == 1 || mShapeKind == 3 || mShapeKind == 5) bindEntryTextures(c);
     ShapeDrawValues v{};
     v.mDepth = start.mDepthKey;
     v.mShading = readLE32(P + 0x0C);

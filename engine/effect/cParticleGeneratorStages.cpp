@@ -108,7 +108,7 @@ bool cParticleGenerator::stepParticleSize(ParticleRecord* p, f32 minimum) {
     return ok;
 }
 
-s32 cParticleGenerator::generatorDepthKey(const cPrim* context) const {
+s32 cParticleGenerator::computeDepthKey(const cPrim* context) const {
     const u32 drawFlags = readLE32(mpParticleParam + 4);
     if (drawFlags & 1u) return 0x7FFF;
     s32 key;
@@ -139,6 +139,18 @@ const u8* cParticleGenerator::entryPatternTable(u32* size) const {
     if (!anim || !anim->getData() || anim->getDataSize() == 0) return nullptr;
     *size = anim->getDataSize();
     return anim->getData();
+}
+
+void cParticleGenerator::bindEntryTextures(cPrim* context) const {
+    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
+    const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
+    nDraw::Texture* t = e && e->mpTexture[0] ? e->mpTexture[0]->getTexture() : nullptr;
+    if (!context || !t) return;
+    // Kind 2: the source is the device texture itself.
+    context->mStateRecord = nPrim::StateEntry{2u, {t, nullptr, nullptr, nullptr}};
+    u32 number = findPrimStateEntry(&context->mStateWindow, context->mStateRecord);
+    if (number == 0) number = addPrimStateEntry(&context->mStateWindow, context->mStateRecord);
+    context->mStateIndex = number;
 }
 
 f32 cParticleGenerator::entryTextureAspect() const {

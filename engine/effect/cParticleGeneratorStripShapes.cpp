@@ -1,7 +1,8 @@
 // Births on the entry's emit strip: the choice of the strip element by the
 // manager block's placement word and the samplers of the five placement
 // kinds (points, edges, three-point curves, four-point splines and
-// triangles) on the effect strip's geometry, in the strip's own space.
+// triangles) on the effect strip's geometry, in the strip's own space or
+// deformed by the effect unit's model.
 
 #include <cmath>
 
@@ -11,6 +12,7 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/rEffectStrip.h"
 #include "engine/effect/uEffect.h"
+#include "engine/model/uModel.h"
 
 namespace strip_shapes {
 
@@ -21,6 +23,7 @@ constexpr u32 PLACE_REVERSE = 0x2;
 constexpr u32 PLACE_CLOSED = 0x8;
 constexpr u32 PLACE_CENTRED = 0x10;
 constexpr u32 PLACE_RANDOM_STRIP = 0x20;
+constexpr u32 PLACE_ON_MODEL = 0x40;
 constexpr u32 STRIP_CLOSED = 1u << 27;
 
 }  // namespace strip_shapes
@@ -57,12 +60,14 @@ bool cParticleGenerator::sampleCurve3(const EmitInfo& params, VxVector4* positio
                                      normal);
 }
 
-bool cParticleGenerator::sampleCurve4(const EmitInfo& params, VxVector4* position, VxVector4* normal) const {
-    const rEffectStrip* strip = emitStrip();
+namespace strip_shapes {
+
+// The four points and the segment of a spline sample; false when the
+// element starts no segment.
+bool curve4Elements(const cParticleGenerator::EmitInfo& params, u32 idx[4], u32* segment) {
     const u32 n = params.mStripCount, i = params.mStripElement;
-    if (!strip || n < 4 || i >= n) return false;
-    u32 idx[4];
-    u32 segment = 1;
+    if (n < 4 || i >= n) return false;
+    *segment = 1;
     if (params.mStripWord & STRIP_CLOSED) {
         if (i == 0) {
             idx[0] = n - 1, idx[1] = 0, idx[2] = 1, idx[3] = 2;
@@ -73,12 +78,31 @@ bool cParticleGenerator::sampleCurve4(const EmitInfo& params, VxVector4* positio
         } else {
             idx[0] = i - 1, idx[1] = i, idx[2] = i + 1, idx[3] = i + 2;
         }
-    } else {
-        segment = i == 0 ? 0u : i == n - 2 ? 2u : 1u;
-        // The last point of an open strip starts no segment of its own.
-        if (i + 1 >= n) return false;
-        for (u32 k = 0; k < 4; ++k) idx[k] = i - segment + k;
+        return true;
     }
+    *segment = i == 0 ? 0u : i == n - 2 ? 2u : 1u;
+    // The last point of an open strip starts no segment of its own.
+    if (i + 1 >= n) return false;
+    for (u32 k = 0; k < 4; ++k) idx[k] = i - *segment + k;
+    return true;
+}
+
+// The three points of a curve sample, or the edge (c = a) where an open
+// strip would wrap.
+bool curve3Elements(const cParticleGenerator::EmitInfo& params, u32* a, u32* b, u32* c) {
+    const u32 n = params.mStripCount, i = params.mStripElement;
+    if (n == 0) return false;
+    *a = i % n, *b = (i + 1) % n, *c = (i + 2) % n;
+    if (!(params.mStripWord & STRIP_CLOSED) && (*b <= *a || *c <= *b)) *c = *a;
+    return true;
+}
+
+}  // namespace strip_shapes
+
+bool cParticleGenerator::sampleCurve4(const EmitInfo& params, VxVector4* position, VxVector4* normal) const {
+    const rEffectStrip* strip = emitStrip();
+    u32 idx[4], segment = 1;
+    if (!strip || !curve4Elements(params, idx, &segment)) return false;
     return strip->sampleCubicLocal(params.mStripWord & 0xFFFF, idx, segment, params.mStripParam, mShapeScale, position,
                                    normal);
 }
@@ -91,8 +115,60 @@ bool cParticleGenerator::sampleTriangle(const EmitInfo& params, VxVector4* posit
                                    position, normal);
 }
 
+bool cParticleGenerator::effectStripModel(EffectStripModel* out) const {
+    uCoord* parent = mpEffect ? mpEffect->getLiveParent() : nullptr;
+    if (!parent || !parent->isKindOf(&uModel::DTI)) return false;
+    return out->fromModel(static_cast<uModel*>(parent));
+}
+
+bool cParticleGenerator::sampleShapeOnModel(const EmitInfo& params, const EffectStripModel& model, VxVector4* position,
+                                            VxVector4* normal) const {
+    *position = *normal = {0, 0, 0, 0};
+    const rEffectStrip* strip = emitStrip();
+    if (!strip) return false;
+    const u32 part = params.mStripWord & 0xFFFF;
+    // The emitter's joint number carries a rigid strip.
+    const u32 joint = mpJoint ? static_cast<u32>(mpJoint->mBoneNo) & 0xFFu : 0xFFu;
+    const VxVector4& o = params.mOffset;
+    const VxVector4 origin{o.x, o.y, o.z, 0.0f};
+    const u32 i = params.mStripElement;
+    switch (stripPlacement() & 0xFF) {
+        case 0: return strip->getVertex(part, i, mShapeScale, &model, joint, origin, position, normal);
+        case 1: {
+            const u32 n = params.mStripCount ? params.mStripCount : 1u;
+            return strip->sampleLinear(part, i, (i + 1u) % n, params.mStripParam, mShapeScale, &model, joint, origin,
+                                       position, normal);
+        }
+        case 2: {
+            u32 a, b, c;
+            if (!curve3Elements(params, &a, &b, &c)) return false;
+            if (c == a)
+                return strip->sampleLinear(part, a, b, params.mStripParam, mShapeScale, &model, joint, origin, position,
+                                           normal);
+            return strip->sampleHermite(part, a, b, c, params.mStripParam, mShapeScale, &model, joint, origin, position,
+                                        normal);
+        }
+        case 3: {
+            u32 idx[4], segment = 1;
+            if (!curve4Elements(params, idx, &segment)) return false;
+            return strip->sampleCubic(part, idx, segment, params.mStripParam, mShapeScale, &model, joint, origin,
+                                      position, normal);
+        }
+        case 4: {
+            const f32 u = params.mStripParam, v = params.mStripParam2;
+            return strip->sampleTriangle(part, i, u, v, 1.0f - u - v, mShapeScale, &model, joint, origin, position,
+                                         normal);
+        }
+        default: return false;
+    }
+}
+
 bool cParticleGenerator::sampleShape(const EmitInfo& params, VxVector4* position, VxVector4* normal) const {
     *position = *normal = {0, 0, 0, 0};
+    if (params.mStripWord & STRIP_ON_MODEL) {
+        EffectStripModel model;
+        if (effectStripModel(&model)) return sampleShapeOnModel(params, model, position, normal);
+    }
     bool sampled = false;
     switch (stripPlacement() & 0xFF) {
         case 0: sampled = samplePoint(params, position, normal); break;
@@ -109,13 +185,24 @@ bool cParticleGenerator::sampleShape(const EmitInfo& params, VxVector4* position
     if (!sampled) *position = *normal = {0, 0, 0, 0};
     *position = {position->x + params.mOffset.x, position->y + params.mOffset.y, position->z + params.mOffset.z, 0.0f};
     normal->w = 0.0f;
-    // The strip's own space: never a world-space result.
+    // The strip's own space.
     return false;
 }
 
 VxVector4 cParticleGenerator::sampleShapeOffset(const EmitInfo& params, const VxVector4& offset) const {
     VxVector4 p, n;
-    sampleShape(params, &p, &n);
+    if (sampleShape(params, &p, &n)) {
+        // Already in the world (on the owner's model): the offset scaled by
+        // the owner and turned by its axes, or onto the sampled normal.
+        VxVector4 o;
+        if (stripPlacement() & 0x400u) {
+            o = vxTransformVector(offset, mScaledMatrix);
+        } else {
+            o = vxTransformVector(offset, alignmentMatrix((mMatrixFlags >> 4) & 0xF, n));
+            o = {o.x * mAxisScale.x, o.y * mAxisScale.y, o.z * mAxisScale.z, 0.0f};
+        }
+        return {p.x + o.x, p.y + o.y, p.z + o.z, 0.0f};
+    }
     VxVector4 o = offset;
     if (!(stripPlacement() & 0x400u)) {
         const VxMatrix turn = alignmentMatrix((mMatrixFlags >> 4) & 0xF, n);
@@ -209,6 +296,10 @@ bool cParticleGenerator::sampleEmitStrip(EmitInfo* info, VxVector4* position, Vx
         return false;
     }
     info->mStripWord |= part & 0xFFFF;
+    // Bound to the owner's model when the placement asks for it and the
+    // owner has a model parent.
+    if ((flags & PLACE_ON_MODEL) && mpEffect && (mpEffect->mStateFlags & uEffect::STATE_MODEL_PARENT))
+        info->mStripWord |= STRIP_ON_MODEL;
     *world = sampleShape(*info, position, normal);
     return true;
 }

@@ -2,8 +2,10 @@
 
 #include "engine/app/rVibration.h"
 #include "engine/base/VxBytes.h"
+#include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/scene/sVibration.h"
 
 VX_DTI_DEFINE(cParticleManager, VxObject, VxDTI::ATTR_ABSTRACT);
@@ -67,4 +69,57 @@ void cParticleManager::stopVibration() {
         mVibrationHandle = -1;
     }
     mFlags &= ~(FLAG_VIBRATION | FLAG_VIBRATION_STOP);
+}
+
+u32 cParticleManager::envelopeSize(u32 lifeKind) {
+    if (lifeKind >= 1 && lifeKind <= 6) return 16;
+    return lifeKind == 7 || lifeKind == 8 ? 48 : 4;
+}
+
+s32 cParticleManager::remainingLife(u32 lifeKind, const void* envelope) {
+    if (!envelope || !(lifeKind == 1 || lifeKind == 2 || lifeKind == 5 || lifeKind == 6)) return -1;
+    const auto* a = static_cast<const cParticleGenerator::AppearFade*>(envelope);
+    if (a->mHoldUntilStopped) return -1;
+    const s32 in = a->mFadeIn, hold = a->mHold, out = a->mFadeOut, counter = a->mCounter;
+    switch (a->mState) {
+        case 0: return in + out + counter + hold;
+        case 1: return out + in + hold - counter;
+        case 2: return counter + out;
+        case 3: return counter;
+        default: return 0;
+    }
+}
+
+void cParticleManager::initCulling(const u8* block, u32 bytes, bool off) {
+    mCullTests = 0;
+    if (!block || off || bytes < 0xC0) return;
+    const u32 tests = (readLE32(block + 0xA0) >> 16) & 0x7u;
+    const u32 at = readLE16(block + 0xBE);
+    if (tests == 0 || at == 0 || u64{at} + kCullRecordBytes > bytes) return;
+    const u8* r = block + at;
+    mCullBoxMin = {readLEF32(r), readLEF32(r + 4), readLEF32(r + 8), 0.0f};
+    mCullBoxMax = {readLEF32(r + 16), readLEF32(r + 20), readLEF32(r + 24), 0.0f};
+    mCullRadius = readLEF32(r + 32);
+    mCullDistance2 = readLEF32(r + 36);
+    mCullTests = static_cast<u8>(tests);
+}
+
+bool cParticleManager::isCulled(const cDraw* draw, const VxVector4& position, f32 scale) const {
+    if (!mCullTests || !draw) return false;
+    if (mCullTests & CULL_DISTANCE) {
+        if (const VxMatrix* inv = draw->getInverseViewMatrix()) {
+            const VxVector4 d{position.x - inv->m[3][0], position.y - inv->m[3][1], position.z - inv->m[3][2], 0.0f};
+            if (vxDot3(d, d) > mCullDistance2) return true;
+        }
+    }
+    if (mCullTests & CULL_SPHERE) {
+        const VxVector4 sphere{position.x, position.y, position.z, mCullRadius * scale};
+        if (draw->cullSphere(sphere) != -1) return false;
+    }
+    if (mCullTests & CULL_BOX) {
+        const VxVector4 at{position.x, position.y, position.z, 0.0f};
+        const VxVector4 box[2] = {vxAdd(at, vxScale(mCullBoxMin, scale)), vxAdd(at, vxScale(mCullBoxMax, scale))};
+        if (draw->cullAABB(box) != -1) return false;
+    }
+    return (mCullTests & (CULL_SPHERE | CULL_BOX)) != 0;
 }

@@ -20,6 +20,7 @@
 #include "engine/core/VxObject.h"
 #include "engine/math/VxVector.h"
 
+class cDraw;
 class cResource;
 class uEffect;
 
@@ -60,6 +61,40 @@ public:
     // Stops a vibration that stops with the manager; clears the bits.
     void stopVibration();
     bool isVibrating() const { return (mFlags & FLAG_VIBRATION) != 0; }
+
+    // Bytes of a particle's life envelope by life kind: 16 for the fade
+    // kinds 1-6, 48 for the curve kinds 7 and 8, 4 (the alpha alone) for
+    // the others.
+    static u32 envelopeSize(u32 lifeKind);
+    // Frames a particle of a fade life kind (1, 2, 5, 6) has left by its
+    // envelope (the layout of cParticleGenerator::AppearFade): in the start
+    // delay the whole fade, in the fade-in what is left of it and the
+    // rest, in the hold the counter and the fade-out, in the fade-out its
+    // counter, 0 once dead. -1 for the other kinds and for a particle that
+    // holds until it is stopped.
+    static s32 remainingLife(u32 lifeKind, const void* envelope);
+
+    // ---- Culling of the manager's emitter ----
+    // Culling tests: sphere, box, distance to the viewer.
+    static constexpr u8 CULL_SPHERE = 0x1;
+    static constexpr u8 CULL_BOX = 0x2;
+    static constexpr u8 CULL_DISTANCE = 0x4;
+    // The manager block's tests (bits 16-19 of its word at 0xA0) and the
+    // culling record they use (its u16 offset at 0xBE from the block: box
+    // min and max, each four floats, the radius and the squared distance);
+    // no tests without the record, when the record does not lie inside
+    // the `bytes` that may be read, or when `off` is set.
+    void initCulling(const u8* block, u32 bytes, bool off);
+    // Whether the draw's view culls an emitter at `position` scaled by
+    // `scale`: beyond the squared distance, or with a sphere or box test
+    // whose shape the view's frustum does not accept. Never without tests.
+    bool isCulled(const cDraw* draw, const VxVector4& position, f32 scale) const;
+    static constexpr u32 kCullRecordBytes = 40;
+    u8 mCullTests = 0;
+    VxVector4 mCullBoxMin{0, 0, 0, 0};
+    VxVector4 mCullBoxMax{0, 0, 0, 0};
+    f32 mCullRadius = 0.0f;
+    f32 mCullDistance2 = 0.0f;
 
     uEffect* mpEffect = nullptr;
     u32 mFlags = FLAG_ALIVE;

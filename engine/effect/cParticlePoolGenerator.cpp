@@ -12,7 +12,7 @@ bool cParticlePoolGenerator::beginParticleDraw(cDraw* draw, DrawStart* out) cons
     if (!prim || !draw) return false;
     out->mpContext = prim->beginContext(draw, kTargetSet, this);
     if (!out->mpContext) return false;
-    out->mDepthKey = generatorDepthKey(out->mpContext);
+    out->mDepthKey = computeDepthKey(out->mpContext);
     if (out->mDepthKey < 0) return false;
     out->mMask = getThinningMask(draw) & 3u;
     return true;

@@ -16,7 +16,26 @@ public:
     void prepare() override { mPrepared = preparePool(); }
     bool validate() override { return mPrepared; }
     void preStep() override { syncFrame(); }
-    bool step() override { return (mFlags & FLAG_ALIVE) && stepGenerator(); }
+    // The frame's step, gated by the visibility: nothing moves while paused
+    // hidden; hidden with the stop mode, emission stops with the holds
+    // ended; with the finish mode, the generator ends at once.
+    bool step() override {
+        if (!(mFlags & FLAG_ALIVE)) return false;
+        switch (updateVisibility()) {
+            case VISIBILITY_PAUSED: return true;
+            case VISIBILITY_STOP:
+                mMode &= ~MODE_HOLD;
+                stopEmission(false);
+                break;
+            case VISIBILITY_FINISH:
+                stopEmission(true);
+                releaseAllParticles();
+                mFlags &= ~FLAG_ALIVE;
+                return false;
+            default: break;
+        }
+        return stepGenerator();
+    }
     void restart() override {
         cParticleGenerator::restart();
         restartParticles();

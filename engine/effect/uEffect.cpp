@@ -794,6 +794,8 @@ void uEffect::clear() {
 
 f32 uEffect::adjustParticleValue(cParticleGenerator*, const VxVector4&, f32 value) { return value; }
 
+void uEffect::adjustParticleColor(cParticleGenerator*, u32*, u32, s32*) {}
+
 // ---- Drawing ----
 
 void uEffect::draw(cDraw* draw) {

@@ -123,6 +123,11 @@ public:
     // The per-particle value a generator hands its draws, asked with the
     // particle's position; the plain effect keeps the value it is given.
     virtual f32 adjustParticleValue(cParticleGenerator* generator, const VxVector4& position, f32 value);
+    // The colours (`count` of them) and the vertex value of a billboard
+    // particle, handed to the effect at birth and after every step when the
+    // entry asks for the owner's colour (bits 24-27 of the generator's mode
+    // word); the plain effect keeps them as they are.
+    virtual void adjustParticleColor(cParticleGenerator* generator, u32* colours, u32 count, s32* value);
     // The colour a light particle at `position` hands its light; the effect
     // unit keeps it (w 0).
     virtual VxVector4 adjustLightColor(cParticleGenerator* generator, const VxVector4& position,

@@ -10,6 +10,7 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/rArchive.h"
 #include "engine/core/rArchiveWriter.h"
+#include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/rEffectListWriter.h"
 #include "engine/gui/rScheduler.h"
@@ -17,12 +18,15 @@
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
 #include "engine/render/material/rMaterial.h"
+#include "engine/render/texture/rTexture.h"
 #include "engine/scene/rCameraList.h"
 #include "engine/scene/rCameraListWriter.h"
 #include "game/satellite/dice/rQelResourceCourse.h"
 #include "game/satellite/minigames/rQelMiniGame3.h"
 #include "game/satellite/minigames/rQelMinigame6.h"
 #include "tools/model_content/ModelContent.h"
+#include "tools/scene_content/EffectContent.h"
+#include "tools/system_textures/SystemTextures.h"
 
 namespace scenecontent {
 namespace {
@@ -229,10 +233,36 @@ bool build(const std::string& scene, const std::string& sceneName, const SourceR
         } else if (word == "effect") {
             rEffectListWriter w;
             if (!(ls >> w.mBaseFps) || !(w.mBaseFps > 0 && w.mBaseFps <= 240))
-                return fail("effect <path> <frame rate 1-240>");
+                return fail("effect <path> <frame rate 1-240> [<effect source>]");
+            std::string name, text, why;
             std::vector<u8> bytes;
-            if (!w.build(&bytes)) return fail("the effect list does not build");
+            if (ls >> name) {
+                // The generators of the source, and their texture animation
+                // at the list's own path.
+                if (!source(name, &text)) return fail("cannot read the source " + name);
+                effectcontent::Output e;
+                if (!effectcontent::build(text, w.mBaseFps, path, &e, &why)) {
+                    *error = where("content/" + name, why);
+                    return false;
+                }
+                if (!add(&rEffectAnim::DTI, path, "ean", std::move(e.mAnim))) return false;
+                bytes = std::move(e.mList);
+            } else if (!w.build(&bytes)) {
+                return fail("the effect list does not build");
+            }
             if (!add(&rEffectList::DTI, path, "efl", std::move(bytes))) return false;
+        } else if (word == "texture") {
+            std::string name, text, why;
+            if (!(ls >> name)) return fail("texture <path> <texture source>");
+            if (!source(name, &text)) return fail("cannot read the source " + name);
+            systemtextures::Image image;
+            std::vector<u8> bytes;
+            if (!systemtextures::build(text, 1, &image, &why)) {
+                *error = where("content/" + name, why);
+                return false;
+            }
+            if (!systemtextures::writeTex(image, &bytes)) return fail("the texture does not encode");
+            if (!add(&rTexture::DTI, path, "tex", std::move(bytes))) return false;
         } else if (word == "course" || word == "nodes") {
             std::string name, text, why;
             if (!(ls >> name)) return fail(word + " <path> <course source>");

@@ -22,7 +22,13 @@
 //                                   of the course: the eye the distance behind
 //                                   the square and the height above it
 //   timeline <path> <end frame>     a timeline without tracks
-//   effect <path> <frame rate>      an effect list without generators
+//   effect <path> <frame rate> [<effect source>]
+//                                   an effect list: without a source, one
+//                                   without generators; with one, its
+//                                   generators (see EffectContent.h) and
+//                                   their texture animation at the same path
+//   texture <path> <texture source> a texture of a system texture source
+//                                   (see SystemTextures.h)
 //   course <path> <course source>   the board's squares: kinds and events
 //   nodes <path> <course source>    the board's squares: where they stand
 //   mini3 <path>                    minigame 3's scene layout as built

@@ -1,5 +1,6 @@
 #include "tools/system_textures/SystemTextures.h"
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -58,7 +59,7 @@ bool build(const std::string& text, u32 scale, Image* out, std::string* error) {
     };
     if (scale == 0 || scale > 8) return fail("scale 1 to 8");
     Image img;
-    enum { NONE, FONT, CUBE, RAMP } kind = NONE;
+    enum { NONE, FONT, CUBE, RAMP, SPOT } kind = NONE;
     u32 cellW = 0, cellH = 0;
     s32 glyph = -1;
     u32 glyphRow = 0;
@@ -92,8 +93,24 @@ bool build(const std::string& text, u32 scale, Image* out, std::string* error) {
                     for (u32 x = 0; x < img.width; ++x)
                         img.texels.push_back(((x * 255) / (img.width - 1)) * 0x01010101u);
                 kind = RAMP;
+            } else if (w[0] == "spot" && w.size() == 2) {
+                // White, its alpha falling from the centre to 0 at the edge
+                // of the inscribed circle (the square of 1 - r, r from 0 at
+                // the centre to 1 at the edge).
+                if (!number(w[1], 1024, &img.width) || img.width < 2) return fail("expected: spot <size 2-1024>");
+                img.height = img.width;
+                const f32 half = static_cast<f32>(img.width) * 0.5f;
+                for (u32 y = 0; y < img.height; ++y)
+                    for (u32 x = 0; x < img.width; ++x) {
+                        const f32 dx = (static_cast<f32>(x) + 0.5f - half) / half;
+                        const f32 dy = (static_cast<f32>(y) + 0.5f - half) / half;
+                        const f32 r = std::sqrt(dx * dx + dy * dy);
+                        const f32 a = r < 1.0f ? (1.0f - r) * (1.0f - r) : 0.0f;
+                        img.texels.push_back(0x00FFFFFFu | static_cast<u32>(a * 255.0f + 0.5f) << 24);
+                    }
+                kind = SPOT;
             } else {
-                return fail("expected font, cube or ramp");
+                return fail("expected font, cube, ramp or spot");
             }
             continue;
         }
@@ -132,7 +149,7 @@ bool build(const std::string& text, u32 scale, Image* out, std::string* error) {
             faceSeen[f] = true;
             continue;
         }
-        return fail("nothing may follow a ramp");
+        return fail(kind == SPOT ? "nothing may follow a spot" : "nothing may follow a ramp");
     }
     if (kind == NONE) return fail("empty source");
     if (kind == CUBE)

@@ -2,8 +2,9 @@
 // Builds the scene system's loaded textures from readable sources under
 // content/system: a font sheet from a bitmap font kept as text (optionally
 // scaled up for the detail font), the default environment cube from six
-// face gradients, and the compare ramp. The result is a TEX file written
-// with the engine's writer (one level, 8-bit RGBA). Any thread.
+// face gradients, the compare ramp and round spots. The result is a TEX
+// file written with the engine's writer (one level, 8-bit RGBA). Any
+// thread.
 //
 // Sources (one statement a line, '#' starts a comment):
 //   font <cell width> <cell height> <columns> <rows>
@@ -12,6 +13,8 @@
 //   cube <size>
 //     face <0-5> <r g b a of the top row> <r g b a of the bottom row>
 //   ramp <width> <height>
+//   spot <size>               a white round spot, its alpha falling to the
+//                             edge (the particles' texture)
 
 #include <string>
 #include <vector>

@@ -10,6 +10,7 @@
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/tests/effect_support.h"
+#include "engine/effect/uEffect.h"
 
 namespace emitter_record_test {
 
@@ -110,6 +111,28 @@ TEST(EmitterRecordTest, StartDelayCountsDownBeforeTheClock) {
         EXPECT_EQ(s.r.mClock, 1u);
         s.r.step();
         EXPECT_EQ(s.r.mClock, 2u);
+    }
+}
+
+// The effect unit's start delay adds to the emitter's own; a sum past 16
+// bits waits the longest the field holds.
+TEST(EmitterRecordTest, TheEffectsStartDelayAddsToTheEmitters) {
+    struct Case {
+        u16 base;
+        u16 wait;
+        u16 delay;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{3, 5, 8}, Case{0, 7, 7}, Case{65000, 1000, 65535}}) {
+        uEffect fx;
+        fx.mWaitFrame = c.wait;
+        Bytes b = block(5);
+        put16(b, 100, c.base);
+        cEffectEmitterRecord r;
+        r.initFromList(&fx, 0, 0, b.data(), static_cast<u32>(b.size()));
+        ASSERT_TRUE(r.allocateExtra());
+        r.pickSeed();
+        r.start();
+        EXPECT_EQ(r.mStartDelay, c.delay) << c.base << " + " << c.wait;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/app/rVibration.h"
+#include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/cParticleManager.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/tests/effect_support.h"
@@ -67,6 +68,46 @@ TEST(ParticleManagerTest, SeedsFromTheManagerBlock) {
     m.resetRandom();
     EXPECT_EQ(m.mRandomCounter, 77u);
     EXPECT_EQ(m.mRandomBase, 77u);
+}
+
+// Frames left of a fade envelope by its state: fade-in 4, hold 6,
+// fade-out 5; the other life kinds and a particle held until it is
+// stopped have no end to count to.
+TEST(ParticleManagerTest, RemainingLifeOfTheFadeEnvelopes) {
+    struct Case {
+        u32 kind;
+        u8 state;
+        u16 counter;
+        u8 holdUntilStopped;
+        s32 frames;
+    };
+    const Case cases[] = {
+        {1, 0, 3, 0, 4 + 5 + 3 + 6},  // in the start delay: the delay left and the whole fade
+        {5, 0, 1, 0, 4 + 5 + 1 + 6},
+        {1, 1, 1, 0, 5 + 4 + 6 - 1},  // fading in: what is left of it, the hold and the fade-out
+        {2, 2, 2, 0, 2 + 5},  // holding
+        {6, 3, 4, 0, 4},  // fading out
+        {1, 4, 0, 0, 0},  // dead
+        {1, 2, 2, 1, -1},  // held until stopped
+        {3, 2, 2, 0, -1},  // an alpha track has no fixed end
+        {7, 2, 2, 0, -1},
+        {0, 2, 2, 0, -1},
+    };
+    for (const Case& c : cases) {
+        cParticleGenerator::AppearFade a{};
+        a.mFadeIn = 4;
+        a.mHold = 6;
+        a.mFadeOut = 5;
+        a.mState = c.state;
+        a.mCounter = c.counter;
+        a.mHoldUntilStopped = c.holdUntilStopped;
+        EXPECT_EQ(cParticleManager::remainingLife(c.kind, &a), c.frames)
+            << "kind " << c.kind << " state " << u32{c.state};
+    }
+    EXPECT_EQ(cParticleManager::remainingLife(1, nullptr), -1);
+    // Envelope bytes by life kind.
+    const u32 sizes[16] = {4, 16, 16, 16, 16, 16, 16, 48, 48, 4, 4, 4, 4, 4, 4, 4};
+    for (u32 k = 0; k < 16; ++k) EXPECT_EQ(cParticleManager::envelopeSize(k), sizes[k]) << k;
 }
 
 TEST(ParticleManagerTest, FrameSyncFromTheEffect) {

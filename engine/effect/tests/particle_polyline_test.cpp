@@ -388,6 +388,46 @@ TEST_F(PolylineTest, FadedLinesFadeByTheEmittersDistance) {
     }
 }
 
+// The lean form's draw runs only its two plain bodies: with the fade
+// switch on its variant stays plain and it draws as the plain line, and a
+// faded variant given to it draws nothing, while the full form draws it.
+TEST_F(PolylineTest, LiteLineDrawsOnlyItsPlainBodies) {
+    struct Case {
+        u32 lite;
+        u8 variant;  // forced after the update; 0: the update's own
+        u32 draws;
+    } cases[] = {{1, 0, 1}, {1, 36, 0}, {0, 36, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lite " << c.lite << " variant " << u32{c.variant});
+        Bytes p = lineBlock(4, 0.0f);
+        put16(p, 2, 1);  // fade settings present
+        put16(p, 0x3E, static_cast<u16>(p.size()));
+        Bytes fade(48);
+        put32(fade, 0, 1u << 29);
+        putF(fade, 24, 3e6f);  // far start and end well away: no fade
+        putF(fade, 28, 4e6f);
+        putF(fade, 16, -1.0f);
+        putF(fade, 20, -0.5f);
+        p = cat(p, fade);
+        FamilyEntry s;
+        s.lite = c.lite;
+        s.run = 1;
+        s.repeat = 1;
+        uEffect* e = play(s, p);
+        ASSERT_NE(e, nullptr);
+        frame(e);
+        auto* g = static_cast<cParticleGeneratorPolyline*>(e->getGenerators());
+        if (c.lite) {
+            EXPECT_EQ(g->mDrawVariant, 12u);
+        }
+        if (c.variant) g->mDrawVariant = c.variant;
+        showCurrentStep(e);
+        const Frame f = drawFrame(0);
+        hide(e);
+        EXPECT_EQ(f.draws.size(), c.draws);
+    }
+}
+
 TEST_F(PolylineTest, TrailLineDrawsItsHistory) {
     FamilyEntry s;
     s.kind = 12;

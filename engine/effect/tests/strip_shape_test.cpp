@@ -107,4 +107,75 @@ TEST_F(StripShapeTest, CurvesTrianglesAndUnknownKinds) {
     EXPECT_FALSE(none.sampleEmitStrip(&info, &p, &n, 0, &world));
 }
 
+// A placer whose effect unit has a model: its whole world matrix scales
+// by 2 and moves by (10, 5, 0); the strip has no joints of its own, so it
+// rides the model rigidly.
+struct OnModel : Placer {
+    using Placer::Placer;
+    bool effectStripModel(EffectStripModel* out) const override {
+        if (!mHasModel) return false;
+        *out = EffectStripModel{};
+        out->mUnitWorld = vxIdentity();
+        for (int r = 0; r < 3; ++r) out->mUnitWorld.m[r][r] = 2.0f;
+        out->mUnitWorld.m[3][0] = 10.0f;
+        out->mUnitWorld.m[3][1] = 5.0f;
+        return true;
+    }
+    bool mHasModel = true;
+};
+
+// A sample bound to the model (bit 26 of its strip word) is placed by the
+// model's matrix after the params' offset and reported in world space;
+// without the bit, or without a model, it stays in the strip's space.
+TEST_F(StripShapeTest, SamplesBoundToTheModelRideIt) {
+    struct Case {
+        const char* name;
+        u32 placement;
+        u16 element;
+        f32 param;
+        f32 x;  // on the strip, before the model
+    };
+    const Case cases[] = {
+        {"point", 0, 2, 0.0f, 2.0f},
+        {"edge", 1, 1, 0.25f, 1.25f},
+        {"curve", 2, 0, 0.5f, 0.5f},
+        {"spline", 3, 1, 0.5f, 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnModel g(&mStrip, c.placement, 0);
+        cParticleGenerator::EmitInfo info{};
+        info.mStripElement = c.element;
+        info.mStripCount = 4;
+        info.mStripParam = c.param;
+        info.mOffset = {0, 1, 0, 0};
+        VxVector4 p, n;
+        // In the strip's space: the sample plus the offset.
+        EXPECT_FALSE(g.sampleShape(info, &p, &n));
+        EXPECT_NEAR(p.x, c.x, 1e-5f);
+        EXPECT_NEAR(p.y, 1.0f, 1e-5f);
+        // On the model: (sample + offset) through its matrix.
+        info.mStripWord = cParticleGenerator::STRIP_ON_MODEL;
+        EXPECT_TRUE(g.sampleShape(info, &p, &n));
+        EXPECT_NEAR(p.x, 2.0f * c.x + 10.0f, 1e-4f);
+        EXPECT_NEAR(p.y, 2.0f * 1.0f + 5.0f, 1e-4f);
+        EXPECT_NEAR(n.y, 1.0f, 1e-5f);
+        // No model to ride: the strip's space again.
+        g.mHasModel = false;
+        EXPECT_FALSE(g.sampleShape(info, &p, &n));
+        EXPECT_NEAR(p.x, c.x, 1e-5f);
+    }
+    // The offset placed from a world sample is not moved by the emitter
+    // frame a second time.
+    OnModel g(&mStrip, 0x400, 0);
+    cParticleGenerator::EmitInfo info{};
+    info.mStripElement = 3;
+    info.mStripCount = 4;
+    info.mStripWord = cParticleGenerator::STRIP_ON_MODEL;
+    g.mScaledMatrix.m[3][0] = 100.0f;
+    const VxVector4 at = g.sampleShapeOffset(info, {0, 0, 1, 0});
+    EXPECT_NEAR(at.x, 2.0f * 3.0f + 10.0f, 1e-4f);
+    EXPECT_NEAR(at.z, 1.0f, 1e-4f);
+}
+
 }  // namespace strip_shape_test

@@ -12,10 +12,12 @@
 #include <map>
 #include <sstream>
 
+#include "engine/base/VxBytes.h"
 #include "engine/core/VxDTI.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
+#include "engine/effect/rEffectList.h"
 #include "engine/render/shader/sShader2.h"
 #include "engine/scene/rCameraList.h"
 #include "game/satellite/dice/rQelResourceCourse.h"
@@ -158,6 +160,56 @@ TEST(SceneContent, TheBoardCameraLooksAtEverySquareOfTheCourse) {
     EXPECT_NEAR(cut.getPosition(2.0f).x, 3.0f - 8.0f, 1e-3f);
 }
 
+// The effect lists built from effect sources hold their generators: every
+// entry of the kind the source names, its texture and its animation found
+// in the scene's archive.
+TEST(SceneContent, EffectSourcesGiveListsOfGenerators) {
+    std::string text, error;
+    ASSERT_TRUE(readText(fs::path(QEL_CONTENT_SOURCE) / "scene" / "cmn_close.txt", &text));
+    scenecontent::Output out;
+    ASSERT_TRUE(scenecontent::build(text, "cmn_close.txt", contentReader(), 0, &out, &error)) << error;
+    sResource resources;
+    resources.setRootDirectory(fs::path(QEL_CONTENT_NATIVE).parent_path().c_str());
+    cResource* arc = resources.getResource(&rArchive::DTI, out.mArchive.c_str(), sResource::REQ_LOAD_NOW);
+    ASSERT_NE(arc, nullptr);
+    struct Case {
+        const char* path;
+        std::vector<u32> kinds;
+    };
+    const Case cases[] = {
+        {"eff\\cmn\\efl\\ef_c_hit_nm", {0}},
+        {"eff\\cmn\\efl\\ef_c_pk00_nm", {19}},
+        {"eff\\cmn\\efl\\ef_c_bk01_hit00", {0, 0}},
+        {"eff\\cmn\\efl\\ef_c_dice00", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto* list = static_cast<rEffectList*>(resources.getResource(&rEffectList::DTI, c.path, sResource::REQ_LOOKUP));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->getListNum(), c.kinds.size());
+        for (u32 i = 0; i < c.kinds.size(); ++i) {
+            const rEffectList::EntryResources* e = list->getEntry(i);
+            ASSERT_NE(e, nullptr);
+            EXPECT_TRUE(e->isComplete()) << std::hex << e->mMissingFlags;
+            EXPECT_NE(e->mpTexture[0], nullptr);
+            EXPECT_NE(e->mpEffectAnim, nullptr);
+            EXPECT_EQ(list->getEntryWord(i, 1) & 0xFFu, c.kinds[i]);
+        }
+        resources.releaseResource(list);
+    }
+    // The source's colours are written AARRGGBB; the particle block keeps
+    // the engine's packed colour, red in the low byte.
+    auto* hit = static_cast<rEffectList*>(
+        resources.getResource(&rEffectList::DTI, "eff\\cmn\\efl\\ef_c_hit_nm", sResource::REQ_LOOKUP));
+    ASSERT_NE(hit, nullptr);
+    const u8* p = hit->getEntryBlock(0, 1, 0x50);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(readLE32(p + 0x48), 0xFFB0F0FFu);  // FFFFF0B0
+    EXPECT_EQ(readLE32(p + 0x4C), 0xFF40A0FFu);  // FFFFA040
+    resources.releaseResource(hit);
+    resources.releaseResource(arc);
+}
+
 TEST(SceneContent, AMistakeNamesItsFileAndLine) {
     const std::map<std::string, std::string> sources = {
         {"model/good.model", "joint 0 - - 1 0 0 0\npart 0\nmaterial m 1\nbox 0 0 0 0 0 1 1 1 0 0\n"},
@@ -165,6 +217,16 @@ TEST(SceneContent, AMistakeNamesItsFileAndLine) {
         {"motion/bad.txt", "motion 10 0\nkey 0 0 0 0\n"},
         {"course/long.txt", "start 0 0 0\nrun 60 2 0 1 0\nrun 41 2 0 1 0\n"},
         {"course/unstarted.txt", "run 3 2 0 1 0\n"},
+        {"effect/good.txt", "generator billboard\ntexture t 16 16\n"},
+        {"effect/untextured.txt", "generator billboard\nsize 1\n"},
+        {"effect/early.txt", "# sparks\nsize 1\n"},
+        {"effect/kind.txt", "generator smoke\n"},
+        {"effect/colour.txt", "generator billboard\ncolours FFFFFF\n"},
+        {"effect/points.txt", "generator strip\npoints 0\n"},
+        {"effect/size.txt", "generator billboard\nsize nan\n"},
+        {"effect/texture.txt", "generator billboard\ntexture t 0 16\n"},
+        {"effect/sizes.txt", "generator billboard\ntexture t 16 16\ngenerator strip\ntexture t 8 8\n"},
+        {"texture/bad.txt", "spot 1\n"},
     };
     auto read = [&](const std::string& name, std::string* text) {
         auto it = sources.find(name);
@@ -194,6 +256,18 @@ TEST(SceneContent, AMistakeNamesItsFileAndLine) {
         {"timeline a\\b 0\n", "s.txt:1: timeline <path> <end frame"},
         {"timeline a\\b 10 20\n", "s.txt:1: more values"},
         {"effect a\\b 0\n", "s.txt:1: effect <path> <frame rate"},
+        {"effect a\\b 60 effect/none.txt\n", "s.txt:1: cannot read the source"},
+        {"effect a\\b 60 effect/untextured.txt\n", "content/effect/untextured.txt:2: a generator without a texture"},
+        {"effect a\\b 60 effect/early.txt\n", "content/effect/early.txt:2: a generator record comes first"},
+        {"effect a\\b 60 effect/kind.txt\n", "content/effect/kind.txt:1: generator <billboard"},
+        {"effect a\\b 60 effect/colour.txt\n", "content/effect/colour.txt:2: colours <ARGB>"},
+        {"effect a\\b 60 effect/points.txt\n", "content/effect/points.txt:2: points <count 1-64>"},
+        {"effect a\\b 60 effect/size.txt\n", "content/effect/size.txt:2: size <base>"},
+        {"effect a\\b 60 effect/texture.txt\n", "content/effect/texture.txt:2: texture <path> <width 1-1023>"},
+        {"effect a\\b 60 effect/sizes.txt\n", "content/effect/sizes.txt:4: the generators of one list draw textures"},
+        {"effect a\\b 60 effect/good.txt x\n", "s.txt:1: more values"},
+        {"texture a\\t texture/bad.txt\n", "content/texture/bad.txt:1: expected: spot"},
+        {"texture a\\t\n", "s.txt:1: texture <path> <texture source>"},
         {"timeline a\\b 10\ntimeline a\\b 20\n", "s.txt:2: the rScheduler a\\b is made twice"},
         {"mini6 a\\b nan\n", "s.txt:1: mini6"},
         {"# nothing\n", "s.txt: a scene without resources"},

@@ -1,6 +1,8 @@
 // The system texture sources and the files the build makes of them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fstream>
 #include <sstream>
 
@@ -55,6 +57,27 @@ TEST(SystemTextures, CubeAndRamp) {
     EXPECT_EQ(at(ramp, 255, 1), 0xFFFFFFFFu);
 }
 
+// A spot is white; its alpha is (1 - r)^2 of the texel centre's distance r
+// from the middle over half the size, 0 from the inscribed circle out.
+TEST(SystemTextures, SpotFallsOffFromTheMiddle) {
+    Image spot;
+    std::string error;
+    ASSERT_TRUE(build("spot 8\n", 1, &spot, &error)) << error;
+    ASSERT_EQ(spot.width, 8u);
+    ASSERT_EQ(spot.height, 8u);
+    struct Case {
+        u32 x, y;
+    };
+    for (const Case& c : {Case{3, 3}, Case{4, 3}, Case{0, 4}, Case{0, 0}, Case{6, 1}}) {
+        const f32 dx = (static_cast<f32>(c.x) + 0.5f - 4.0f) / 4.0f, dy = (static_cast<f32>(c.y) + 0.5f - 4.0f) / 4.0f;
+        const f32 r = std::sqrt(dx * dx + dy * dy);
+        const u32 alpha = r < 1.0f ? static_cast<u32>((1.0f - r) * (1.0f - r) * 255.0f + 0.5f) : 0u;
+        EXPECT_EQ(at(spot, c.x, c.y), 0x00FFFFFFu | alpha << 24) << c.x << " " << c.y;
+    }
+    // Symmetric about the middle.
+    EXPECT_EQ(at(spot, 1, 2), at(spot, 6, 5));
+}
+
 TEST(SystemTextures, BadSourcesNameTheirLine) {
     struct Case {
         const char* text;
@@ -63,7 +86,10 @@ TEST(SystemTextures, BadSourcesNameTheirLine) {
     };
     const Case cases[] = {
         {"", "line 0: empty source"},
-        {"shape 4\n", "line 1: expected font, cube or ramp"},
+        {"shape 4\n", "line 1: expected font, cube, ramp or spot"},
+        {"spot 1\n", "line 1: expected: spot"},
+        {"spot 1025\n", "line 1: expected: spot"},
+        {"spot 16\nspot 16\n", "line 2: nothing may follow a spot"},
         {"font 8 8 0 8\n", "line 1: expected: font"},
         {"font 4 4 2 2\nglyph 4\n", "line 2: expected a glyph row"},
         {"font 4 4 2 2\nglyph 1\n#####\n", "line 3: glyph row wider than the cell"},

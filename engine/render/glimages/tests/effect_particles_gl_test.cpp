@@ -1,0 +1,175 @@
+// Particles of the content's own effects drawn on the GL back end: the
+// effect lists that the scene content builds from its effect sources are
+// loaded with their archive, played by an effect unit for some frames and
+// drawn through the primitive system. The sparks of a hit and the trails of
+// a prize's glow show as soft spots of their colours round the effect's
+// position, with area, against the black clear.
+#include "testing/GlRenderFixture.h"
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/rArchive.h"
+#include "engine/effect/cParticleGenerator.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/sEffect.h"
+#include "engine/effect/uEffect.h"
+#include "engine/math/VxMatrixOps.h"
+#include "engine/render/device/TextureView.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/render/primitive/sPrimitive.h"
+#include "engine/scene/sUnit.h"
+
+using namespace glrender;
+
+namespace effect_particles_gl_test {
+
+constexpr u32 kTags = 4096;
+constexpr u32 kSize = 96;
+
+bool lit(const Image& image, u32 x, u32 y) {
+    const u8* p = image.at(x, y);
+    return p[0] > 24 || p[1] > 24 || p[2] > 24;
+}
+
+struct Coverage {
+    u32 pixels = 0;
+    u32 minX = kSize, maxX = 0, minY = kSize, maxY = 0;
+    u32 sum[3] = {};  // colour of the lit pixels
+};
+
+Coverage coverageOf(const Image& image) {
+    Coverage c;
+    for (u32 y = 0; y < image.height; ++y)
+        for (u32 x = 0; x < image.width; ++x) {
+            if (!lit(image, x, y)) continue;
+            ++c.pixels;
+            c.minX = std::min(c.minX, x);
+            c.maxX = std::max(c.maxX, x);
+            c.minY = std::min(c.minY, y);
+            c.maxY = std::max(c.maxY, y);
+            for (u32 k = 0; k < 3; ++k) c.sum[k] += image.at(x, y)[k];
+        }
+    return c;
+}
+
+class EffectParticlesGl : public GlRenderFixture {
+protected:
+    void SetUp() override {
+        GlRenderFixture::SetUp();
+        if (IsSkipped()) return;
+        make();
+        ASSERT_FALSE(HasFatalFailure());
+        target = new nDraw::Texture(kSize, kSize, 1, 1, 7, 2, 0, nullptr, nullptr);
+        ASSERT_NE(target->getHandle(), nullptr);
+        tags.assign(kTags, nDraw::CommandTag{});
+        units = sUnit::create<sUnit>();
+        fx = std::make_unique<sEffect>();
+        fx->mEffectFpsEnable = true;
+        fx->mEffectFps = 60.0f;
+        archive = resources->getResource(&rArchive::DTI, "arch\\st\\cmn_close", sResource::REQ_LOAD_NOW);
+        ASSERT_NE(archive, nullptr) << "the scene content's archive is not built";
+    }
+
+    void TearDown() override {
+        units.reset();
+        fx.reset();
+        if (archive) resources->releaseResource(archive);
+        if (target) target->release();
+        GlRenderFixture::TearDown();
+    }
+
+    // The list at `path` played at the origin for `frames` frames.
+    uEffect* play(const char* path, u32 frames) {
+        auto* list = static_cast<rEffectList*>(resources->getResource(&rEffectList::DTI, path, sResource::REQ_LOOKUP));
+        EXPECT_NE(list, nullptr) << path;
+        if (!list) return nullptr;
+        lists.push_back(list);
+        auto* e = new uEffect();
+        e->setDrawMode(1);
+        for (f32& t : e->mTransparency) t = 1.0f;
+        EXPECT_TRUE(units->addUnit(0, e, 0));
+        EXPECT_TRUE(e->startFree(list, ~0u, ~0u, {0, 0, 0, 1}, {0, 0, 0, 0}, 0)) << std::hex << e->mModeFlags;
+        units->update();
+        for (u32 k = 0; k < frames; ++k) {
+            e->move();
+            e->movePassC();
+            e->movePassB();
+        }
+        return e;
+    }
+
+    // The effect drawn in one frame, seen from in front and a little above
+    // at a distance of 2.5, cleared to black.
+    Image draw(uEffect* e) {
+        render->beginFrame();
+        auto d = std::make_unique<cDraw>();
+        d->beginFrame(tags.data(), kTags);
+        const s32 viewport[4] = {0, 0, static_cast<s32>(kSize), static_cast<s32>(kSize)};
+        d->setRenderTarget(target->getRenderTargetView(0), nullptr, 0);
+        const VxMatrix view =
+            matrixLookAtLH({0.0f, 0.6f, -2.4f, 1.0f}, {0.0f, 0.1f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
+        d->setView(view, matrixPerspectiveLH(0.1f, 100.0f, 0.8f, 1.0f), viewport, 1.0f);
+        const f32 black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        d->clear(0xF, black, 1.0f, 0);
+        sPrimitive prim(0x100000, 4096 * nPrim::kTagSize);
+        prim.beginFrame();
+        EXPECT_EQ(primPushLayer(d.get(), nullptr, 0, 1), 0u);
+        e->draw(d.get());
+        EXPECT_EQ(primFlush(d.get(), nullptr, 0), 0u);
+        EXPECT_EQ(prim.getDroppedNum(), 0u);
+        EXPECT_EQ(d->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
+        const u32 n = d->finish();
+        render->endFrame();
+        render->executeList(d->getTags(), n);
+        EXPECT_TRUE(noDriverError());
+        return readBack(target->getHandle());
+    }
+
+    static u32 liveParticles(const uEffect* e) {
+        u32 n = 0;
+        for (const cParticleGenerator* g = e->getGenerators(); g; g = g->mpNext)
+            for (const ParticleRecord* p = g->mpFirst; p; p = p->mpNext) ++n;
+        return n;
+    }
+
+    nDraw::Texture* target = nullptr;
+    std::vector<nDraw::CommandTag> tags;
+    std::unique_ptr<sUnit> units;
+    std::unique_ptr<sEffect> fx;
+    cResource* archive = nullptr;
+    std::vector<rEffectList*> lists;
+};
+
+// The hit's sparks after a few frames: a spread of warm spots round the
+// effect's position, more red and green than blue.
+TEST_F(EffectParticlesGl, AHitThrowsWarmSparks) {
+    uEffect* e = play("eff\\cmn\\efl\\ef_c_hit_nm", 8);
+    ASSERT_NE(e, nullptr);
+    ASSERT_GT(liveParticles(e), 10u);
+    const Image image = draw(e);
+    ASSERT_EQ(image.width, kSize);
+    const Coverage c = coverageOf(image);
+    EXPECT_GT(c.pixels, 60u) << "the sparks have no area";
+    EXPECT_GT(c.maxX - c.minX, kSize / 6) << "the sparks do not spread";
+    EXPECT_GT(c.maxY - c.minY, kSize / 6);
+    EXPECT_GT(c.sum[0], c.sum[2]) << "warm sparks";
+    EXPECT_GT(c.sum[1], c.sum[2]);
+    EXPECT_FALSE(lit(image, 0, 0)) << "the corner of the picture";
+    EXPECT_TRUE(matchesReference("gl_effect_hit_sparks", image, 3, 8));
+}
+
+// The glow's trail particles after a second: rising spots with their
+// trails, above the effect's position more than below it.
+TEST_F(EffectParticlesGl, APrizeGlowRisesInTrails) {
+    uEffect* e = play("eff\\cmn\\efl\\ef_c_pk00_nm", 60);
+    ASSERT_NE(e, nullptr);
+    ASSERT_GT(liveParticles(e), 5u);
+    const Image image = draw(e);
+    const Coverage c = coverageOf(image);
+    EXPECT_GT(c.pixels, 30u) << "the trails have no area";
+    EXPECT_LT(c.minY, kSize / 2) << "nothing rises above the middle";
+    EXPECT_TRUE(matchesReference("gl_effect_glow_trails", image, 3, 8));
+}
+
+}  // namespace effect_particles_gl_test
