@@ -466,26 +466,32 @@ TEST_F(CombinationTest, ReflectionBindingWordsAndSharedLayouts) {
 
 TEST_F(CombinationTest, StageProgramsAreCachedPerStageKeyAndArea) {
     using platform::shader::Stage;
-    using Create = platform::gpu::Shader* (sShader2::*)(const sShader2::Blob*, bool);
-    struct Case {
-        Stage stage;
-        Create create;
-    } cases[] = {{Stage::Vertex, &sShader2::createVertexShader},     {Stage::Pixel, &sShader2::createPixelShader},
-                 {Stage::Geometry, &sShader2::createGeometryShader}, {Stage::Hull, &sShader2::createHullShader},
-                 {Stage::Domain, &sShader2::createDomainShader},     {Stage::Compute, &sShader2::createComputeShader}};
+    sShader2* s = shader;
+    // Each stage's cached factory, named.
+    auto create = [s](Stage stage, const sShader2::Blob* b, bool area) -> platform::gpu::Shader* {
+        switch (stage) {
+            case Stage::Vertex: return s->createVertexShader(b, area);
+            case Stage::Pixel: return s->createPixelShader(b, area);
+            case Stage::Geometry: return s->createGeometryShader(b, area);
+            case Stage::Hull: return s->createHullShader(b, area);
+            case Stage::Domain: return s->createDomainShader(b, area);
+            case Stage::Compute: return s->createComputeShader(b, area);
+        }
+        return nullptr;
+    };
     u32 entries = shader->getCacheCount();
-    for (const Case& c : cases) {
-        const std::vector<u8> bytes = blob(c.stage);
-        const sShader2::Blob b{bytes.data(), static_cast<u32>(bytes.size()), 0x900 + static_cast<u32>(c.stage)};
-        platform::gpu::Shader* first = (shader->*c.create)(&b, false);
-        ASSERT_NE(first, nullptr) << static_cast<u32>(c.stage);
-        EXPECT_EQ(first->stage(), c.stage);
-        EXPECT_EQ((shader->*c.create)(&b, false), first);
-        EXPECT_NE((shader->*c.create)(&b, true), first);
+    for (Stage stage : {Stage::Vertex, Stage::Pixel, Stage::Geometry, Stage::Hull, Stage::Domain, Stage::Compute}) {
+        const std::vector<u8> bytes = blob(stage);
+        const sShader2::Blob b{bytes.data(), static_cast<u32>(bytes.size()), 0x900 + static_cast<u32>(stage)};
+        platform::gpu::Shader* first = create(stage, &b, false);
+        ASSERT_NE(first, nullptr) << static_cast<u32>(stage);
+        EXPECT_EQ(first->stage(), stage);
+        EXPECT_EQ(create(stage, &b, false), first);
+        EXPECT_NE(create(stage, &b, true), first);
         EXPECT_EQ(shader->getCacheCount(), entries += 2);
-        EXPECT_EQ((shader->*c.create)(nullptr, false), nullptr);
+        EXPECT_EQ(create(stage, nullptr, false), nullptr);
         const sShader2::Blob empty{nullptr, 0, b.mKey};
-        EXPECT_EQ((shader->*c.create)(&empty, false), nullptr);
+        EXPECT_EQ(create(stage, &empty, false), nullptr);
     }
     EXPECT_EQ(shader->getCacheCount(), entries);
 
