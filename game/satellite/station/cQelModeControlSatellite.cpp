@@ -8,7 +8,7 @@
 #include "game/satellite/mechanics/cQelLedControl.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/satellite/screens/uQelCommonTimer.h"
+#include "game/common/uQelCommonTimer.h"
 #include "game/satellite/screens/uQelNotice.h"
 #include "game/satellite/screens/uQelNoticePocketIn.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"
