@@ -1,8 +1,8 @@
 // A scripted session at the whole windowed cabinet of scripts/run, on a
 // virtual X display of the test's own: one center and three satellites come
 // up and link; players at three stations of different satellites insert
-// medals through the board simulator; the center goes from its title into
-// a roulette game. After each phase the center's window and the first
+// medals through the board simulator while the center shows its title.
+// After each phase the center's window and the first
 // satellite's main window show their reference pictures, and at the end
 // each station's credit is what went in there, and no medal went anywhere
 // else. A picture of the four programs' main windows side by side is the
@@ -212,7 +212,7 @@ protected:
     testing_fs::TempTree dir;
 };
 
-TEST_F(CabinetSession, PlayersInsertMedalsAndTheCenterRunsARouletteGame) {
+TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOwn) {
     ProgramRun run;
     ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"},
                           {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
@@ -244,11 +244,9 @@ TEST_F(CabinetSession, PlayersInsertMedalsAndTheCenterRunsARouletteGame) {
             << logOf(kStations[in.satellite - 1].folder);
     phase("medals");
 
-    // The center leaves its title for a roulette game.
-    ASSERT_TRUE(testing_wait::eventually(
-        [&] { return logOf("center").find("cQelGameControlCenter: game normal\n") != std::string::npos; }, 240000))
-        << logOf("center");
-    phase("roulette");
+    // The center shows its title (the wheel runs free there) all along:
+    // with the board simulator's means alone no station starts a game.
+    EXPECT_NE(logOf("center").find("cQelGameControlCenter: game title\n"), std::string::npos) << logOf("center");
 
     // The whole cabinet: the four programs' main windows, at half size.
     std::vector<testing_image::Image> windows(4);
