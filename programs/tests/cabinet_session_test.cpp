@@ -150,14 +150,42 @@ protected:
         return window && x.picture(window, &picture->width, &picture->height, &picture->rgba);
     }
 
-    // Waits until the window shows the reference (the screens move, so it
-    // looks again at each new picture, within the bound).
+    // The window's picture once its screen has come to rest: two pictures
+    // in a row, a quarter of a second apart, the same within llvmpipe's
+    // rounding (screens fade and slide in after each change).
+    bool settledPictureOf(const Placed& w, testing_image::Image* picture) {
+        testing_image::Image last;
+        return testing_wait::eventually(
+            [&] {
+                if (!pictureOf(w, picture)) return false;
+                const bool same = last.width == picture->width && last.height == picture->height &&
+                    differing(last, *picture) <= picture->width * picture->height / 1000;
+                last = *picture;
+                return same;
+            },
+            testing_wait::kPatienceMs, std::chrono::milliseconds(250));
+    }
+
+    // Pixels with a channel more than a few steps off.
+    static uint32_t differing(const testing_image::Image& a, const testing_image::Image& b) {
+        uint32_t n = 0;
+        for (size_t i = 0; i + 3 < a.rgba.size(); i += 4)
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 6) {
+                    ++n;
+                    break;
+                }
+        return n;
+    }
+
+    // Waits until the window, at rest, shows the reference (a screen that
+    // goes on changing is looked at again within the bound).
     void showsReference(const std::string& name, const Placed& w) {
         SCOPED_TRACE(name);
         testing_image::Image picture;
-        ::testing::AssertionResult last = ::testing::AssertionFailure() << "no picture of the window";
+        ::testing::AssertionResult last = ::testing::AssertionFailure() << "the window never came to rest";
         const bool shown = testing_wait::eventually([&] {
-            if (!pictureOf(w, &picture)) return false;
+            if (!settledPictureOf(w, &picture)) return false;
             last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
             return bool(last);
         });
@@ -235,6 +263,11 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         << logOf("center") << logOf("st1") << logOf("st2") << logOf("st3");
     place(kCenter);
     for (const Placed& s : kStations) place(s);
+    // The center shows its title (the wheel runs free there) all along:
+    // with the board simulator's means alone no station starts a game.
+    ASSERT_TRUE(testing_wait::eventually([&] {
+        return logOf("center").find("cQelGameControlCenter: game title\n") != std::string::npos;
+    })) << logOf("center");
     phase("linked");
 
     // Players at a station of each satellite put their medals in.
@@ -244,14 +277,12 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
             << logOf(kStations[in.satellite - 1].folder);
     phase("medals");
 
-    // The center shows its title (the wheel runs free there) all along:
-    // with the board simulator's means alone no station starts a game.
-    EXPECT_NE(logOf("center").find("cQelGameControlCenter: game title\n"), std::string::npos) << logOf("center");
+    EXPECT_EQ(logOf("center").find("cQelGameControlCenter: game normal\n"), std::string::npos);
 
     // The whole cabinet: the four programs' main windows, at half size.
     std::vector<testing_image::Image> windows(4);
-    ASSERT_TRUE(pictureOf(kCenter, &windows[0]));
-    for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(pictureOf(kStations[i], &windows[i + 1]));
+    ASSERT_TRUE(settledPictureOf(kCenter, &windows[0]));
+    for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(settledPictureOf(kStations[i], &windows[i + 1]));
     for (testing_image::Image& w : windows) w = half(w);
     const testing_image::Image whole = row(windows);
     EXPECT_TRUE(testing_image::matchesReference("cabinet_whole", whole, 6, whole.width * whole.height / 100));
