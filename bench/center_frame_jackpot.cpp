@@ -1,9 +1,13 @@
 // One headless frame of QelCenter in its busiest mode, the jackpot chance:
-// the program's main system over its own table on the null graphics and
-// audio devices, with the jackpot mode and its staging units on the
-// program's unit system, played from its opening to its result over and
-// over. Reported against the center's frame of 1/60 s (16.7 ms) as the
-// counter "frame_fraction" (time per frame / frame time).
+// the program's main system over its own table on the null audio device,
+// with the jackpot mode and its staging units on the program's unit system,
+// played from its opening to its result over and over; side by side on the
+// null graphics device and on OpenGL (Mesa's llvmpipe, headless through
+// EGL). Reported against the center's frame of 1/60 s (16.7 ms) as the
+// counters "frame_fraction" (wall time per frame / frame time) and
+// "cpu_fraction" (the process's CPU time per frame, the GL driver's threads
+// included, / frame time); run it on one core (taskset) for the share of
+// one core.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProgramFrame.h"
 #include "engine/core/VxRandom.h"
 #include "engine/core/VxRegistry.h"
 #include "game/center/flow/cQelDataCenter.h"
@@ -60,7 +65,7 @@ public:
 
 constexpr s32 kStates[] = {89, 90, 91, 92, 93, 94, 95, 96, 102, 103, 104, 105};
 
-void frame(benchmark::State& state) {
+void frame(benchmark::State& state, const char* gpu) {
     const QelBuild* build = QelBuild::get();
     if (!build) {
         state.SkipWithError("no build record");
@@ -79,13 +84,13 @@ void frame(benchmark::State& state) {
     }
     const std::string ini = std::string(folder) + "/config.ini";
     VxRegistry::getInstance().setPath(2, ini.c_str(), 0);
-    setenv("QEL_GPU_BACKEND", "null", 1);
+    setenv("QEL_GPU_BACKEND", gpu, 1);
     setenv("QEL_AUDIO_BACKEND", "null", 1);
     setenv("QEL_SERIAL_COM1", "/nonexistent/qel-bench-com1", 1);
     setenv("QEL_SERIAL_COM2", "/nonexistent/qel-bench-com2", 1);
 
     const double budget = 1.0 / static_cast<double>(build->mFps);
-    double seconds = 0.0;
+    double seconds = 0.0, cpu = 0.0;
     u64 rounds = 0;
     u64 statesPlayed = 0;
     {
@@ -115,6 +120,7 @@ void frame(benchmark::State& state) {
         u32 next = 0;
         for (auto _ : state) {
             const auto begin = std::chrono::steady_clock::now();
+            const double cpuBegin = programbench::processSeconds();
             if (!mode) {
                 mode = new cQelJpCenter(nullptr, &data);
                 mode->setDevices(&wheel);
@@ -137,6 +143,7 @@ void frame(benchmark::State& state) {
             }
             if (mode) mode->update();
             run();
+            cpu += programbench::processSeconds() - cpuBegin;
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         }
         if (mode) state.counters["step"] = static_cast<double>(mode->mStep);
@@ -152,16 +159,21 @@ void frame(benchmark::State& state) {
     rmdir(folder);
     const double perFrame = state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
     state.counters["frame_fraction"] = perFrame / budget;
+    state.counters["cpu_fraction"] = state.iterations() ? cpu / static_cast<double>(state.iterations()) / budget : 0.0;
     state.counters["frame_ms"] = budget * 1000.0;
     state.counters["rounds"] = static_cast<double>(rounds);
     state.counters["states"] = static_cast<double>(statesPlayed);
 }
 
+void onNull(benchmark::State& state) { frame(state, "null"); }
+void onGl(benchmark::State& state) { frame(state, "gl"); }
+
 }  // namespace center_frame_jackpot
 
 int main(int argc, char** argv) {
     setupMemory();
-    benchmark::RegisterBenchmark("CenterFrameJackpot", &center_frame_jackpot::frame);
+    benchmark::RegisterBenchmark("CenterFrameJackpot/null", &center_frame_jackpot::onNull)->UseRealTime();
+    benchmark::RegisterBenchmark("CenterFrameJackpot/gl", &center_frame_jackpot::onGl)->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,6 +10,7 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/rArchive.h"
 #include "engine/core/rArchiveWriter.h"
+#include "engine/effect/rEffect2D.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/rEffectListWriter.h"
@@ -24,6 +25,7 @@
 #include "game/satellite/dice/rQelResourceCourse.h"
 #include "game/satellite/minigames/rQelMiniGame3.h"
 #include "game/satellite/minigames/rQelMinigame6.h"
+#include "tools/effect2d_content/Effect2DSource.h"
 #include "tools/model_content/ModelContent.h"
 #include "tools/scene_content/EffectContent.h"
 #include "tools/system_textures/SystemTextures.h"
@@ -263,6 +265,16 @@ bool build(const std::string& scene, const std::string& sceneName, const SourceR
             }
             if (!systemtextures::writeTex(image, &bytes)) return fail("the texture does not encode");
             if (!add(&rTexture::DTI, path, "tex", std::move(bytes))) return false;
+        } else if (word == "effect2d") {
+            std::string name, text, why;
+            if (!(ls >> name)) return fail("effect2d <path> <source>");
+            if (!source(name, &text)) return fail("cannot read the source " + name);
+            std::vector<u8> bytes;
+            if (!effect2dsource::build(text, &bytes, &why)) {
+                *error = where("content/" + name, why);
+                return false;
+            }
+            if (!add(&rEffect2D::DTI, path, "e2d", std::move(bytes))) return false;
         } else if (word == "course" || word == "nodes") {
             std::string name, text, why;
             if (!(ls >> name)) return fail(word + " <path> <course source>");

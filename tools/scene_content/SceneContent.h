@@ -1,7 +1,8 @@
 #pragma once
 // Turns a readable scene source (content/scene/*.txt) into the resources it
 // names, each through the engine's or the game's own writer: models with
-// their materials, motion lists, camera lists, timelines, effect lists, the
+// their materials, motion lists, camera lists, timelines, effect lists, 2D
+// effects, the
 // dice board's course and square positions and the minigames' data blocks.
 // They stand as loose files of the resource folder, and go into one archive
 // when the scene names one: the archive loads them at once with its list,
@@ -29,6 +30,8 @@
 //                                   their texture animation at the same path
 //   texture <path> <texture source> a texture of a system texture source
 //                                   (see SystemTextures.h)
+//   effect2d <path> <source>        a 2D effect from its source (see
+//                                   tools/effect2d_content/Effect2DSource.h)
 //   course <path> <course source>   the board's squares: kinds and events
 //   nodes <path> <course source>    the board's squares: where they stand
 //   mini3 <path>                    minigame 3's scene layout as built

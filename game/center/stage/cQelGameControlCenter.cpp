@@ -330,6 +330,15 @@ void cQelGameControlCenter::update() {
         case State::ForcedStop: stateForcedStop(); break;
         default: break;
     }
+    if (mState != mLoggedState) {
+        // The operator's log names each game as it starts.
+        static constexpr const char* kNames[] = {"start", "change",  "title",   "normal", "emergency",  "lucky",
+                                                 "boss",  "jackpot", "premium", nullptr,  "forced stop"};
+        const u32 n = static_cast<u32>(mState);
+        if (n < sizeof kNames / sizeof kNames[0] && kNames[n] && mState != State::Change)
+            printf("cQelGameControlCenter: game %s\n", kNames[n]);
+        mLoggedState = mState;
+    }
     if (mpControl) mpControl->update();
     if (mpManager) mpManager->update();
     if (mpRoulette && mRouletteReady) mpRoulette->update();

@@ -127,6 +127,8 @@ public:
 
     cQelViewControl* mpOwner;
     State mState = State::Start;
+    // The state the log last named.
+    State mLoggedState = State::Start;
     Step mStep = Step::Enter;
     s32 mGameType = 0;
     UnitLink mWipe;

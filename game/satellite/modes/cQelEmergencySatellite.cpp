@@ -7,9 +7,9 @@
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
+#include "game/common/uQelCommonTimer.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/satellite/screens/uQelCommonTimer.h"
 #include "game/satellite/screens/uQelNotice.h"
 #include "game/satellite/station/cQelSeatUnits.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/satellite/screens/uQelCommonTimer.h"
+#include "game/common/uQelCommonTimer.h"
 
 namespace {
 

@@ -1,9 +1,12 @@
 #pragma once
-// The station's timers: a digit counter of seconds in blue digits that
-// turns red at or below a limit. A timer shows what its owner passes every
-// frame (the bet time the center sends) or, set up to count by itself and
-// told to count, runs down in frames. The shown digits follow a new value
-// two frames later. Frame thread only.
+// The count-down timers of both programs: a digit counter of seconds in
+// blue digits that turns red at or below a limit. A timer shows what its
+// owner passes every frame (the bet time the center sends) or, set up to
+// count by itself and told to count, runs down in frames. The shown digits
+// follow a new value two frames later. What differs between the programs
+// (frames a second, the tick of the last seconds, the layouts, the
+// station's tick settings) is the program's settings, which each program
+// fills before it creates a timer. Frame thread only.
 
 #include "engine/scene/UnitLink.h"
 #include "game/common/uExtGUICounter.h"
@@ -12,6 +15,22 @@ class uQelCommonTimerBase : public uExtGUICounterPlus {
     VX_DTI_DECLARE(uQelCommonTimerBase)
 
 public:
+    // The program's side of the timers.
+    struct ProgramSettings {
+        u32 mFramesPerSecond;
+        // Called for each shown value of 5 or less (null: no tick).
+        void (*mpTick)(uQelCommonTimerBase& timer, u32 seconds);
+        // The layouts of the bet, game, continue and continue-sub timers
+        // (null: the program has none; the timer then shows nothing).
+        const char* mLayout[4];
+        // The timer carries the station's tick settings (m_bSoundUse,
+        // m_iSatelliteNo) among its properties.
+        bool mStationTick;
+    };
+    enum eLayout : u32 { LAYOUT_BET, LAYOUT_GAME, LAYOUT_CONTINUE, LAYOUT_CONTINUE_SUB };
+    // The program's, set before its first timer.
+    static ProgramSettings sProgram;
+
     uQelCommonTimerBase() = default;
 
     void registerProperties(VxPropertyList* list) override;
@@ -32,9 +51,14 @@ public:
     bool isTimeOut() const { return mTimeOut; }
     s32 getDigitStyle() const { return mFigure; }
     void setChildTimer(uQelCommonTimerBase* child) { mChildTimer = child; }
+    void setCount(bool on) { mCount = on; }
+    bool isCounting() const { return mCount; }
+    bool usesSound() const { return mSoundUse; }
+    s32 getSatelliteNo() const { return mSatelliteNo; }
 
 protected:
-    // The member's layout path; placed at the position when it has one.
+    // The member's layout path (the program's); placed at the position
+    // when it has one.
     virtual const char* layoutPath() const = 0;
     virtual bool hasOwnPosition() const { return false; }
     void showTime(u32 seconds);
@@ -64,7 +88,7 @@ public:
     void selectRedParts() override;
 
 protected:
-    const char* layoutPath() const override { return "st\\cmn\\gui\\timebet"; }
+    const char* layoutPath() const override { return sProgram.mLayout[LAYOUT_BET]; }
     bool hasOwnPosition() const override { return true; }
 };
 
@@ -77,7 +101,7 @@ public:
     void selectRedParts() override;
 
 protected:
-    const char* layoutPath() const override { return "st\\cmn\\gui\\timegame"; }
+    const char* layoutPath() const override { return sProgram.mLayout[LAYOUT_GAME]; }
 };
 
 class uQelCommonContinueTimer : public uQelCommonBetTimer {
@@ -87,7 +111,7 @@ public:
     uQelCommonContinueTimer();
 
 protected:
-    const char* layoutPath() const override { return "st\\cmn\\cpt\\gui\\timecont"; }
+    const char* layoutPath() const override { return sProgram.mLayout[LAYOUT_CONTINUE]; }
     bool hasOwnPosition() const override { return false; }
 };
 
@@ -98,6 +122,6 @@ public:
     uQelCommonContinueSubTimer();
 
 protected:
-    const char* layoutPath() const override { return "st\\cont\\cmn\\cpt\\gui\\timecont"; }
+    const char* layoutPath() const override { return sProgram.mLayout[LAYOUT_CONTINUE_SUB]; }
     bool hasOwnPosition() const override { return false; }
 };

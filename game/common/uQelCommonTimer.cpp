@@ -1,9 +1,8 @@
-#include "game/satellite/screens/uQelCommonTimer.h"
+#include "game/common/uQelCommonTimer.h"
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/screens/QelStationScreen.h"
 
 VX_DTI_DEFINE(uQelCommonTimerBase, uExtGUICounterPlus, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uQelCommonBetTimer, uQelCommonTimerBase, 0);
@@ -11,9 +10,24 @@ VX_DTI_DEFINE(uQelCommonGameTimer, uQelCommonTimerBase, 0);
 VX_DTI_DEFINE(uQelCommonContinueTimer, uQelCommonBetTimer, 0);
 VX_DTI_DEFINE(uQelCommonContinueSubTimer, uQelCommonBetTimer, 0);
 
+// Until a program sets its own: 30 frames a second, no tick, no layouts.
+uQelCommonTimerBase::ProgramSettings uQelCommonTimerBase::sProgram = {30, nullptr, {}, true};
+
 namespace {
-constexpr u32 kFramesPerSecond = 30;
 s32 digitsOf(u32 seconds) { return seconds > 99 ? 3 : seconds > 9 ? 2 : 1; }
+u32 framesPerSecond() {
+    return uQelCommonTimerBase::sProgram.mFramesPerSecond ? uQelCommonTimerBase::sProgram.mFramesPerSecond : 30;
+}
+// A layout of that path is in the resource table.
+bool timerLayoutLoaded(const char* path) {
+    sResource* resources = sResource::getInstance();
+    if (!resources || !path) return false;
+    cResource* r = resources->getResource(&rGUI::DTI, path, sResource::REQ_LOOKUP);
+    if (!r) return false;
+    const bool ok = r->isKindOf(&rGUI::DTI);
+    r->release();
+    return ok;
+}
 }  // namespace
 
 void uQelCommonTimerBase::registerProperties(VxPropertyList* list) {
@@ -28,6 +42,7 @@ void uQelCommonTimerBase::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_BOOL>(this, "m_bCount", &mCount);
     list->addMember<VX_TYPE_BOOL>(this, "m_bChangingCurrentTime", &mChangingCurrentTime);
     list->addMember<VX_TYPE_BOOL>(this, "m_bChangeCurrentTime", &mChangeCurrentTime);
+    if (!sProgram.mStationTick) return;
     list->addMember<VX_TYPE_BOOL>(this, "m_bSoundUse", &mSoundUse);
     list->addMember<VX_TYPE_S32>(this, "m_iSatelliteNo", &mSatelliteNo);
 }
@@ -38,7 +53,7 @@ void uQelCommonTimerBase::setup(bool autoCount, u32 firstTime, bool changeRed, u
     mChangeRed = changeRed ? 1 : 0;
     mLimit = limit;
     mCurrentTime = firstTime;
-    mTimeFrame = autoCount ? firstTime * kFramesPerSecond : 0;
+    mTimeFrame = autoCount ? firstTime * framesPerSecond() : 0;
     mTimeOut = !autoCount;
     mCount = false;
 }
@@ -61,15 +76,13 @@ void uQelCommonTimerBase::showTime(u32 seconds) {
     }
     setDigitStyle(style);
     mCurrentTime = seconds;
-    if (mSoundUse && seconds <= 5)
-        if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())
-            sound->requestSatelliteSe(static_cast<u32>(mSatelliteNo), 64);
+    if (seconds <= 5 && sProgram.mpTick) sProgram.mpTick(*this, seconds);
     mChangeCurrentTime = true;
 }
 
 void uQelCommonTimerBase::startup() {
     uExtGUICounterPlus::startup();
-    if (qelHasLayout(layoutPath())) {
+    if (timerLayoutLoaded(layoutPath())) {
         rGUI* layout = loadGuiResource(layoutPath());
         setResource(layout);
         layout->release();  // the timer keeps its own reference
@@ -92,7 +105,7 @@ void uQelCommonTimerBase::move() {
     if (!mAutoCount || !mLoaded || !isOpen() || !mCount || mTimeOut) return;
     if (mTimeFrame > 0) {
         --mTimeFrame;
-        const u32 seconds = mTimeFrame / kFramesPerSecond;
+        const u32 seconds = mTimeFrame / framesPerSecond();
         if (seconds != mCurrentTime) {
             showTime(seconds);
             if (cUnit* child = mChildTimer.get())

@@ -1,0 +1,306 @@
+// A scripted session at the whole windowed cabinet of scripts/run, on a
+// virtual X display of the test's own: one center and three satellites come
+// up and link; players at three stations of different satellites insert
+// medals through the board simulator while the center shows its title.
+// After each phase the center's window and the first
+// satellite's main window show their reference pictures, and at the end
+// each station's credit is what went in there, and no medal went anywhere
+// else. A picture of the four programs' main windows side by side is the
+// whole cabinet's reference.
+//
+// The references are programs/tests/data/cabinet_<phase>_<window>.png and
+// cabinet_whole.png; as the screens change, write them again with
+//   QEL_GPU_REGENERATE=1 ctest --preset default -R CabinetSession
+// (llvmpipe's rounding is allowed for: a few steps a channel, a few
+// pixels). docs/cabinet.png is a copy of cabinet_whole.png.
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "programs/tests/ProgramRun.h"
+#include "testing/PngImage.h"
+#include "testing/TempTree.h"
+#include "testing/VirtualDisplay.h"
+#include "testing/XRemote.h"
+
+namespace cabinet_session_test {
+
+using programtest::ProgramRun;
+
+// A program's window and where the test puts it: a band below the corner
+// where the programs open theirs, so that none covers another.
+struct Placed {
+    const char* folder;  // the program's launch folder under the cabinet
+    const char* title;
+    int x, y;
+};
+constexpr int kBand = 2160;
+constexpr Placed kCenter = {"center", "VX RUNTIME", 0, kBand};
+constexpr Placed kStations[] = {
+    {"st1", "VX RUNTIME", 1024, kBand}, {"st2", "VX RUNTIME", 2304, kBand}, {"st3", "VX RUNTIME", 3584, kBand}};
+
+// The medals the players put in: satellite, seat, count.
+struct Insert {
+    int satellite, seat, medals;
+};
+constexpr Insert kInserts[] = {{1, 0, 10}, {2, 1, 5}, {3, 0, 7}};
+
+// The process whose standard output is the file (scripts/run gives each
+// program its own log).
+long processWritingTo(const std::string& file) {
+    char want[PATH_MAX];
+    if (!realpath(file.c_str(), want)) return -1;
+    DIR* proc = opendir("/proc");
+    if (!proc) return -1;
+    long found = -1;
+    while (dirent* e = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end) continue;
+        char out[PATH_MAX];
+        const ssize_t n = readlink(("/proc/" + std::string(e->d_name) + "/fd/1").c_str(), out, sizeof out - 1);
+        if (n <= 0) continue;
+        out[n] = '\0';
+        if (std::strcmp(out, want) == 0) {
+            found = pid;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// Every second pixel of every second row: a picture of half the size.
+testing_image::Image half(const testing_image::Image& p) {
+    testing_image::Image out;
+    out.width = p.width / 2;
+    out.height = p.height / 2;
+    out.rgba.resize(size_t{out.width} * out.height * 4);
+    for (uint32_t y = 0; y < out.height; ++y)
+        for (uint32_t x = 0; x < out.width; ++x)
+            std::memcpy(&out.rgba[(size_t{y} * out.width + x) * 4], p.at(2 * x, 2 * y), 4);
+    return out;
+}
+
+// The pictures in a row, top-aligned on black.
+testing_image::Image row(const std::vector<testing_image::Image>& pictures) {
+    testing_image::Image out;
+    for (const testing_image::Image& p : pictures) {
+        out.width += p.width;
+        out.height = std::max(out.height, p.height);
+    }
+    out.rgba.assign(size_t{out.width} * out.height * 4, 0);
+    for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+    uint32_t left = 0;
+    for (const testing_image::Image& p : pictures) {
+        for (uint32_t y = 0; y < p.height; ++y)
+            std::memcpy(&out.rgba[(size_t{y} * out.width + left) * 4], p.at(0, y), size_t{p.width} * 4);
+        left += p.width;
+    }
+    return out;
+}
+
+class CabinetSession : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string xvfb = platform::window::testing_window::findInPath("Xvfb");
+        if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
+        std::string error;
+        ASSERT_TRUE(server.start(xvfb, &error, "4864x2880x24")) << error;
+        ASSERT_TRUE(x.open(server.display()));
+    }
+
+    std::string logOf(const char* folder) const { return dir.read(std::string("cabinet/") + folder + "/output.log"); }
+
+    // The program's one window of that title, 0 while there is none or more.
+    unsigned long windowOf(const Placed& w) {
+        const long pid = processWritingTo(dir.path(std::string("cabinet/") + w.folder + "/output.log"));
+        if (pid <= 0) return 0;
+        const std::vector<unsigned long> found = x.windowsOf(pid, w.title);
+        return found.size() == 1 ? found[0] : 0;
+    }
+
+    void place(const Placed& w) {
+        SCOPED_TRACE(w.folder);
+        unsigned long window = 0;
+        ASSERT_TRUE(testing_wait::eventually([&] { return (window = windowOf(w)) != 0; }));
+        ASSERT_TRUE(x.move(window, w.x, w.y));
+        ASSERT_TRUE(testing_wait::eventually([&] { return x.findWindowAt(w.title, w.x, w.y) == window; }));
+    }
+
+    bool pictureOf(const Placed& w, testing_image::Image* picture) {
+        const unsigned long window = windowOf(w);
+        return window && x.picture(window, &picture->width, &picture->height, &picture->rgba);
+    }
+
+    // The window's picture once its screen has come to rest: two pictures
+    // in a row, a quarter of a second apart, the same within llvmpipe's
+    // rounding (screens fade and slide in after each change).
+    bool settledPictureOf(const Placed& w, testing_image::Image* picture) {
+        testing_image::Image last;
+        return testing_wait::eventually(
+            [&] {
+                if (!pictureOf(w, picture)) return false;
+                const bool same = last.width == picture->width && last.height == picture->height &&
+                    differing(last, *picture) <= picture->width * picture->height / 1000;
+                last = *picture;
+                return same;
+            },
+            testing_wait::kPatienceMs, std::chrono::milliseconds(250));
+    }
+
+    // Pixels with a channel more than a few steps off.
+    static uint32_t differing(const testing_image::Image& a, const testing_image::Image& b) {
+        uint32_t n = 0;
+        for (size_t i = 0; i + 3 < a.rgba.size(); i += 4)
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 6) {
+                    ++n;
+                    break;
+                }
+        return n;
+    }
+
+    // Waits until the window, at rest, shows the reference (a screen that
+    // goes on changing is looked at again within the bound).
+    void showsReference(const std::string& name, const Placed& w) {
+        SCOPED_TRACE(name);
+        testing_image::Image picture;
+        ::testing::AssertionResult last = ::testing::AssertionFailure() << "the window never came to rest";
+        const bool shown = testing_wait::eventually([&] {
+            if (!settledPictureOf(w, &picture)) return false;
+            last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
+            return bool(last);
+        });
+        EXPECT_TRUE(shown) << last.message();
+    }
+
+    void phase(const std::string& name) {
+        showsReference("cabinet_" + name + "_center", kCenter);
+        showsReference("cabinet_" + name + "_station", kStations[0]);
+    }
+
+    // The seat's credit as the satellite's log of medals counted in last
+    // gave it (-1 before the first).
+    long creditOf(int satellite, int seat) const {
+        const std::string log = logOf(kStations[satellite - 1].folder);
+        const size_t at = log.rfind("mechanics board: seat " + std::to_string(seat) + ": ");
+        const size_t credit = at == std::string::npos ? at : log.find(", credit ", at);
+        if (credit == std::string::npos) return -1;
+        return std::strtol(log.c_str() + credit + 9, nullptr, 10);
+    }
+
+    // Puts the medals in through the simulator's input. A seat's selector
+    // opens once the center's settings have come; medals inserted before
+    // come back (the answer says so) and are inserted again.
+    void insert(ProgramRun& run, const Insert& in) {
+        const std::string command =
+            "medal " + std::to_string(in.satellite) + " " + std::to_string(in.seat) + " " + std::to_string(in.medals);
+        const std::string taken = "ok: satellite " + std::to_string(in.satellite) + " seat " + std::to_string(in.seat) +
+            ": " + std::to_string(in.medals) + " medals in";
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] {
+                const size_t before = count(run.text(), taken);
+                if (!run.sendLine(command)) return false;
+                std::string answer;
+                if (!testing_wait::eventually([&] {
+                        run.takeOutput();
+                        const size_t at = run.text().rfind(taken);
+                        if (count(run.text(), taken) == before || run.text().find('\n', at) == std::string::npos)
+                            return false;
+                        answer = run.text().substr(at, run.text().find('\n', at) - at);
+                        return true;
+                    }))
+                    return false;
+                return answer == taken;
+            },
+            testing_wait::kPatienceMs, std::chrono::milliseconds(250)))
+            << run.text();
+    }
+
+    platform::window::testing_window::VirtualDisplay server;
+    XRemote x;
+    testing_fs::TempTree dir;
+};
+
+TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOwn) {
+    ProgramRun run;
+    ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"},
+                          {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
+                           "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60",
+                           "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort()),
+                           "DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="}));
+    ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+
+    // Linked: the center has every satellite's station blocks, and every
+    // satellite's stations run. Seven windows drawn by llvmpipe take their
+    // time: twice the bound of the headless cabinet's link.
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] {
+            if (count(logOf("center"), " linked\n") != 3) return false;
+            for (const Placed& s : kStations)
+                if (logOf(s.folder).find(" running\n") == std::string::npos) return false;
+            return true;
+        },
+        240000))
+        << logOf("center") << logOf("st1") << logOf("st2") << logOf("st3");
+    place(kCenter);
+    for (const Placed& s : kStations) place(s);
+    // The center shows its title (the wheel runs free there) all along:
+    // with the board simulator's means alone no station starts a game.
+    ASSERT_TRUE(testing_wait::eventually([&] {
+        return logOf("center").find("cQelGameControlCenter: game title\n") != std::string::npos;
+    })) << logOf("center");
+    phase("linked");
+
+    // Players at a station of each satellite put their medals in.
+    for (const Insert& in : kInserts) insert(run, in);
+    for (const Insert& in : kInserts)
+        EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(in.satellite, in.seat) == in.medals; }))
+            << logOf(kStations[in.satellite - 1].folder);
+    phase("medals");
+
+    EXPECT_EQ(logOf("center").find("cQelGameControlCenter: game normal\n"), std::string::npos);
+
+    // The whole cabinet: the four programs' main windows, at half size.
+    std::vector<testing_image::Image> windows(4);
+    ASSERT_TRUE(settledPictureOf(kCenter, &windows[0]));
+    for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(settledPictureOf(kStations[i], &windows[i + 1]));
+    for (testing_image::Image& w : windows) w = half(w);
+    const testing_image::Image whole = row(windows);
+    EXPECT_TRUE(testing_image::matchesReference("cabinet_whole", whole, 6, whole.width * whole.height / 100));
+
+    // The ledger: each seat's credit is what went in there, every other
+    // seat of the cabinet has none.
+    for (int satellite = 1; satellite <= 3; ++satellite)
+        for (int seat = 0; seat < 2; ++seat) {
+            long medals = 0;
+            for (const Insert& in : kInserts)
+                if (in.satellite == satellite && in.seat == seat) medals += in.medals;
+            const long credit = creditOf(satellite, seat);
+            EXPECT_EQ(credit < 0 ? 0 : credit, medals) << "satellite " << satellite << " seat " << seat;
+        }
+
+    ASSERT_TRUE(run.signal(SIGINT));
+    EXPECT_EQ(run.wait(120000), 0) << run.text();
+    EXPECT_NE(run.text().find("cabinet closed"), std::string::npos) << run.text();
+}
+
+}  // namespace cabinet_session_test
