@@ -15,37 +15,25 @@
 #include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/VxCollisionMpr.h"
 #include "engine/math/VxShapeOps.h"
+#include "fuzz/shape_bytes.h"
 
 namespace collision_convex_casts_fuzz {
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    float next(float lo, float hi) {
-        uint16_t raw = 0;
-        if (at + 2 <= size) {
-            memcpy(&raw, data + at, 2);
-            at += 2;
-        }
-        return lo + (hi - lo) * static_cast<float>(raw) / 65535.0f;
+using Reader = ShapeBytes;
+
+// Mostly ordinary motions; some zero, tiny, huge or not numbers.
+VxVector4 readMotion(ShapeBytes& r) {
+    const uint8_t k = r.byte();
+    const VxVector4 p = {r.next(-8, 8), r.next(-8, 8), r.next(-8, 8), 0.0f};
+    switch (k % 8) {
+        case 0: return {0, 0, 0, 0};
+        case 1: return vxScale(p, 1e-4f);
+        case 2: return vxScale(p, 1e6f);
+        case 3: return {std::nanf(""), p.y, p.z, 0.0f};
+        case 4: return {p.x, INFINITY, p.z, 0.0f};
+        default: return p;
     }
-    uint8_t byte() { return at < size ? data[at++] : 0; }
-    VxVector4 point() { return {next(-4, 4), next(-4, 4), next(-4, 4), 0.0f}; }
-    // Mostly ordinary motions; some zero, tiny, huge or not numbers.
-    VxVector4 motion() {
-        const uint8_t k = byte();
-        const VxVector4 p = {next(-8, 8), next(-8, 8), next(-8, 8), 0.0f};
-        switch (k % 8) {
-            case 0: return {0, 0, 0, 0};
-            case 1: return vxScale(p, 1e-4f);
-            case 2: return vxScale(p, 1e6f);
-            case 3: return {std::nanf(""), p.y, p.z, 0.0f};
-            case 4: return {p.x, INFINITY, p.z, 0.0f};
-            default: return p;
-        }
-    }
-};
+}
 
 bool finite(const VxHitResult& h) {
     return std::isfinite(h.point.x) && std::isfinite(h.point.y) && std::isfinite(h.point.z) &&
@@ -78,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     obb.coord.m[3][0] = oc.x;
     obb.coord.m[3][1] = oc.y;
     obb.coord.m[3][2] = oc.z;
-    const VxVector4 motion = r.motion();
+    const VxVector4 motion = readMotion(r);
     const bool bad = !numbers(motion);
 
     // The GJK casts: a hit lies within the ray, and a ray that is not a

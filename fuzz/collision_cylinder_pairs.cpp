@@ -15,24 +15,11 @@
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/VxShapeDispatch.h"
 #include "engine/collision/VxSimplexCylinder.h"
+#include "fuzz/shape_bytes.h"
 
 namespace collision_cylinder_pairs_fuzz {
 
-struct Bytes {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    float next(float lo, float hi) {
-        uint16_t raw = 0;
-        if (at + 2 <= size) {
-            memcpy(&raw, data + at, 2);
-            at += 2;
-        }
-        return lo + (hi - lo) * static_cast<float>(raw) / 65535.0f;
-    }
-    uint8_t byte() { return at < size ? data[at++] : 0; }
-    VxVector4 point() { return {next(-3, 3), next(-3, 3), next(-3, 3), 0.0f}; }
-};
+using Bytes = ShapeBytes;
 
 VxCylinder cylinder(Bytes& b) {
     const VxVector4 p0 = b.point();
@@ -87,7 +74,7 @@ VxGeomConvex* make(Others& o, Bytes& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace collision_cylinder_pairs_fuzz;
-    Bytes b{data, size};
+    Bytes b{data, size, 0, 3.0f};
     const VxGeomCylinder c(cylinder(b));
     Others others;
     const VxGeomConvex* other = make(others, b);

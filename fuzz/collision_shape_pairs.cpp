@@ -15,24 +15,11 @@
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/VxShapeDispatch.h"
 #include "engine/math/VxShapeOps.h"
+#include "fuzz/shape_bytes.h"
 
 namespace collision_shape_pairs_fuzz {
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    float next(float lo, float hi) {
-        uint16_t raw = 0;
-        if (at + 2 <= size) {
-            memcpy(&raw, data + at, 2);
-            at += 2;
-        }
-        return lo + (hi - lo) * static_cast<float>(raw) / 65535.0f;
-    }
-    uint8_t byte() { return at < size ? data[at++] : 0; }
-    VxVector4 point() { return {next(-4, 4), next(-4, 4), next(-4, 4), 0.0f}; }
-};
+using Reader = ShapeBytes;
 
 struct Shapes {
     VxGeomSphere sphere;
