@@ -17,71 +17,46 @@ namespace nChainStep {
 
 template <class V>
 void collideHitShapes(V& v, VxGeometry* const* shapes, u32 count) {
-    const u32 n = v.nodeNum();
-    for (u32 i = 0; i < n; ++i) {
-        if (isFixed(v, i)) continue;
-        const auto& r = v.rec(i);
-        auto& s = v.node(i);
-        const bool segments = V::colKind(r) == 2;
-        const u32 volumes = segments ? v.linkNum(i) : 1u;
-        for (u32 l = 0; l < volumes && l < kMaxLinks; ++l) {
-            typename V::Node* other = nullptr;
-            if (segments) {
-                const u32 k = V::linkNode(s)[l];
-                if (k >= n || v.jointNo(k) > v.jointNo(i)) continue;
-                other = &v.node(k);
-            }
-            for (u32 h = 0; h < count; ++h) {
-                const VxGeometry* g = shapes[h];
-                if (!g) continue;
-                VxSphere sph{};
-                sph.pos = v3(V::position(s));
-                sph.r = V::radius(r);
-                const VxCapsule cap{v3(V::position(s)), other ? v3(V::position(*other)) : VxVector4{}, V::radius(r)};
-                VxContact hit;
-                bool touched = false, byVelocity = false;
-                switch (g->getType()) {
-                    case VxGeometry::TYPE_SPHERE: {
-                        const VxSphere& o = static_cast<const VxGeomSphere*>(g)->mSphere;
-                        touched = other ? collideCapsuleSphere(cap, o, &hit) : collideSphereSphere(sph, o, &hit);
-                        byVelocity = !other;
-                        break;
-                    }
-                    case VxGeometry::TYPE_CAPSULE: {
-                        const VxCapsule& o = static_cast<const VxGeomCapsule*>(g)->mCapsule;
-                        touched = other ? collideCapsuleCapsule(cap, o, &hit) : collideSphereCapsule(sph, o, &hit);
-                        byVelocity = !other;
-                        break;
-                    }
-                    case VxGeometry::TYPE_AABB: {
-                        const VxAABB& o = static_cast<const VxGeomAABB*>(g)->mAABB;
-                        touched = other ? collideCapsuleAABB(cap, o, &hit) : collideSphereAABB(sph, o, &hit);
-                        break;
-                    }
-                    case VxGeometry::TYPE_OBB: {
-                        const VxOBB& o = static_cast<const VxGeomOBB*>(g)->mOBB;
-                        touched = other ? collideCapsuleOBB(cap, o, &hit) : collideSphereOBB(sph, o, &hit);
-                        byVelocity = other != nullptr;
-                        break;
-                    }
-                    default: continue;
+    forEachCollisionVolume(v, [&](const auto& r, auto& s, typename V::Node* other) {
+        for (u32 h = 0; h < count; ++h) {
+            const VxGeometry* g = shapes[h];
+            if (!g) continue;
+            VxSphere sph{};
+            sph.pos = v3(V::position(s));
+            sph.r = V::radius(r);
+            const VxCapsule cap{v3(V::position(s)), other ? v3(V::position(*other)) : VxVector4{}, V::radius(r)};
+            VxContact hit;
+            bool touched = false, byVelocity = false;
+            switch (g->getType()) {
+                case VxGeometry::TYPE_SPHERE: {
+                    const VxSphere& o = static_cast<const VxGeomSphere*>(g)->mSphere;
+                    touched = other ? collideCapsuleSphere(cap, o, &hit) : collideSphereSphere(sph, o, &hit);
+                    byVelocity = !other;
+                    break;
                 }
-                if (!touched) continue;
-                const f32 fr = V::friction(r);
-                if (fr > 0.0f) {
-                    const f32 cn = vxDot3(byVelocity ? V::velocity(s) : V::force(s), hit.normal);
-                    if (cn > 0.0f) {
-                        const VxVector4 d = vxScale(v3(vxSub(V::force(s), vxScale(hit.normal, cn))), fr);
-                        V::force(s) = v3(vxSub(V::force(s), d));
-                        if (other) V::force(*other) = v3(vxSub(V::force(*other), d));
-                    }
+                case VxGeometry::TYPE_CAPSULE: {
+                    const VxCapsule& o = static_cast<const VxGeomCapsule*>(g)->mCapsule;
+                    touched = other ? collideCapsuleCapsule(cap, o, &hit) : collideSphereCapsule(sph, o, &hit);
+                    byVelocity = !other;
+                    break;
                 }
-                const VxVector4 moved = v3(vxAdd(V::position(s), vxScale(hit.normal, hit.depth)));
-                V::velocity(s) = v3(vxAdd(V::velocity(s), vxSub(moved, V::position(s))));
-                V::position(s) = moved;
+                case VxGeometry::TYPE_AABB: {
+                    const VxAABB& o = static_cast<const VxGeomAABB*>(g)->mAABB;
+                    touched = other ? collideCapsuleAABB(cap, o, &hit) : collideSphereAABB(sph, o, &hit);
+                    break;
+                }
+                case VxGeometry::TYPE_OBB: {
+                    const VxOBB& o = static_cast<const VxGeomOBB*>(g)->mOBB;
+                    touched = other ? collideCapsuleOBB(cap, o, &hit) : collideSphereOBB(sph, o, &hit);
+                    byVelocity = other != nullptr;
+                    break;
+                }
+                default: continue;
             }
+            if (!touched) continue;
+            respondToHit<V>(r, s, other, hit, byVelocity);
         }
-    }
+    });
 }
 
 }  // namespace nChainStep

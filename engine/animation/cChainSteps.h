@@ -291,9 +291,11 @@ void accumulateForces(V& v) {
         accumulateShapeForces(v);
 }
 
-template <class V>
-void collideNodes(V& v) {
-    if (!v.collisionOn()) return;
+// Calls visit(record, node, other) for each collision volume of each free
+// node: its sphere (other null) or, with segment collision, one capsule for
+// each link to a node nearer the root (other that node).
+template <class V, class F>
+void forEachCollisionVolume(V& v, F&& visit) {
     const u32 n = v.nodeNum();
     for (u32 i = 0; i < n; ++i) {
         if (isFixed(v, i)) continue;
@@ -308,79 +310,96 @@ void collideNodes(V& v) {
                 if (k >= n || v.jointNo(k) > v.jointNo(i)) continue;
                 other = &v.node(k);
             }
-            for (u32 c = 0; c < v.colliderNum(); ++c) {
-                cChainColliderShape col;
-                if (!v.colliderShape(c, &col) || col.mKind > 3 || !col.mpWorld) continue;
-                // Built from the node's current place: a collider met earlier
-                // in this pass may have moved it.
-                VxSphere sph{};
-                sph.pos = v3(V::position(s));
-                sph.r = V::radius(r);
-                const VxCapsule cap{v3(V::position(s)), other ? v3(V::position(*other)) : VxVector4{}, V::radius(r)};
-                const VxMatrix& world = *col.mpWorld;
-                const VxVector4 t = pos3(world);
-                const VxVector4& sc = col.mScale;
-                VxContact hit;
-                bool touched = false, byVelocity = false;
-                switch (col.mKind) {
-                    case 0: {
-                        VxSphere o{};
-                        o.pos = project(col.mP0, world);
-                        o.r = col.mRadius * sc.y;
-                        touched = other ? collideCapsuleSphere(cap, o, &hit) : collideSphereSphere(sph, o, &hit);
-                        byVelocity = !other;
-                        break;
-                    }
-                    case 1: {
-                        const VxCapsule o{project(col.mP0, world), project(col.mP1, world),
-                                          other ? col.mRadius * sc.y : col.mRadius};
-                        touched = other ? collideCapsuleCapsule(cap, o, &hit) : collideSphereCapsule(sph, o, &hit);
-                        byVelocity = !other;
-                        break;
-                    }
-                    case 2: {
-                        const VxVector4 &lo = col.mP0, &hi = col.mP1;
-                        VxAABB box{};
-                        if (other) {
-                            box.minpos = {(lo.x + t.x) * sc.x, (lo.y + t.y) * sc.y, (lo.z + t.z) * sc.z, 0};
-                            box.maxpos = {(hi.x + t.x) * sc.x, (hi.y + t.y) * sc.y, (hi.z + t.z) * sc.z, 0};
-                        } else {
-                            box.minpos = {lo.x * sc.x + t.x, lo.y * sc.y + t.y, lo.z * sc.z + t.z, 0};
-                            box.maxpos = {hi.x * sc.x + t.x, hi.y * sc.y + t.y, hi.z * sc.z + t.z, 0};
-                        }
-                        touched = other ? collideCapsuleAABB(cap, box, &hit) : collideSphereAABB(sph, box, &hit);
-                        break;
-                    }
-                    default: {
-                        const VxVector4 mid = vxScale(vxAdd(col.mP0, col.mP1), 0.5f);
-                        VxOBB box{};
-                        box.coord = world;
-                        const VxVector4 centre = project(mid, world);
-                        vxSetRow(box.coord, 3, {centre.x, centre.y, centre.z, 1.0f});
-                        const VxVector4 half = vxSub(col.mP1, mid);
-                        box.extent = {std::fabs(half.x * sc.x), std::fabs(half.y * sc.y), std::fabs(half.z * sc.z), 0};
-                        touched = other ? collideCapsuleOBB(cap, box, &hit) : collideSphereOBB(sph, box, &hit);
-                        byVelocity = other != nullptr;
-                        break;
-                    }
-                }
-                if (!touched) continue;
-                const f32 fr = V::friction(r);
-                if (fr > 0.0f) {
-                    const f32 cn = vxDot3(byVelocity ? V::velocity(s) : V::force(s), hit.normal);
-                    if (cn > 0.0f) {
-                        const VxVector4 d = vxScale(v3(vxSub(V::force(s), vxScale(hit.normal, cn))), fr);
-                        V::force(s) = v3(vxSub(V::force(s), d));
-                        if (other) V::force(*other) = v3(vxSub(V::force(*other), d));
-                    }
-                }
-                const VxVector4 moved = v3(vxAdd(V::position(s), vxScale(hit.normal, hit.depth)));
-                V::velocity(s) = v3(vxAdd(V::velocity(s), vxSub(moved, V::position(s))));
-                V::position(s) = moved;
-                v.onHit(c);
-            }
+            visit(r, s, other);
         }
     }
+}
+
+// A volume's answer to a contact: the force's (or with byVelocity the
+// velocity's) part along the surface slowed by the node's friction, shared
+// with the other end of a capsule, and the node pushed out by the depth.
+template <class V>
+void respondToHit(const typename V::Rec& r, typename V::Node& s, typename V::Node* other, const VxContact& hit,
+                  bool byVelocity) {
+    const f32 fr = V::friction(r);
+    if (fr > 0.0f) {
+        const f32 cn = vxDot3(byVelocity ? V::velocity(s) : V::force(s), hit.normal);
+        if (cn > 0.0f) {
+            const VxVector4 d = vxScale(v3(vxSub(V::force(s), vxScale(hit.normal, cn))), fr);
+            V::force(s) = v3(vxSub(V::force(s), d));
+            if (other) V::force(*other) = v3(vxSub(V::force(*other), d));
+        }
+    }
+    const VxVector4 moved = v3(vxAdd(V::position(s), vxScale(hit.normal, hit.depth)));
+    V::velocity(s) = v3(vxAdd(V::velocity(s), vxSub(moved, V::position(s))));
+    V::position(s) = moved;
+}
+
+template <class V>
+void collideNodes(V& v) {
+    if (!v.collisionOn()) return;
+    forEachCollisionVolume(v, [&](const auto& r, auto& s, typename V::Node* other) {
+        for (u32 c = 0; c < v.colliderNum(); ++c) {
+            cChainColliderShape col;
+            if (!v.colliderShape(c, &col) || col.mKind > 3 || !col.mpWorld) continue;
+            // Built from the node's current place: a collider met earlier
+            // in this pass may have moved it.
+            VxSphere sph{};
+            sph.pos = v3(V::position(s));
+            sph.r = V::radius(r);
+            const VxCapsule cap{v3(V::position(s)), other ? v3(V::position(*other)) : VxVector4{}, V::radius(r)};
+            const VxMatrix& world = *col.mpWorld;
+            const VxVector4 t = pos3(world);
+            const VxVector4& sc = col.mScale;
+            VxContact hit;
+            bool touched = false, byVelocity = false;
+            switch (col.mKind) {
+                case 0: {
+                    VxSphere o{};
+                    o.pos = project(col.mP0, world);
+                    o.r = col.mRadius * sc.y;
+                    touched = other ? collideCapsuleSphere(cap, o, &hit) : collideSphereSphere(sph, o, &hit);
+                    byVelocity = !other;
+                    break;
+                }
+                case 1: {
+                    const VxCapsule o{project(col.mP0, world), project(col.mP1, world),
+                                      other ? col.mRadius * sc.y : col.mRadius};
+                    touched = other ? collideCapsuleCapsule(cap, o, &hit) : collideSphereCapsule(sph, o, &hit);
+                    byVelocity = !other;
+                    break;
+                }
+                case 2: {
+                    const VxVector4 &lo = col.mP0, &hi = col.mP1;
+                    VxAABB box{};
+                    if (other) {
+                        box.minpos = {(lo.x + t.x) * sc.x, (lo.y + t.y) * sc.y, (lo.z + t.z) * sc.z, 0};
+                        box.maxpos = {(hi.x + t.x) * sc.x, (hi.y + t.y) * sc.y, (hi.z + t.z) * sc.z, 0};
+                    } else {
+                        box.minpos = {lo.x * sc.x + t.x, lo.y * sc.y + t.y, lo.z * sc.z + t.z, 0};
+                        box.maxpos = {hi.x * sc.x + t.x, hi.y * sc.y + t.y, hi.z * sc.z + t.z, 0};
+                    }
+                    touched = other ? collideCapsuleAABB(cap, box, &hit) : collideSphereAABB(sph, box, &hit);
+                    break;
+                }
+                default: {
+                    const VxVector4 mid = vxScale(vxAdd(col.mP0, col.mP1), 0.5f);
+                    VxOBB box{};
+                    box.coord = world;
+                    const VxVector4 centre = project(mid, world);
+                    vxSetRow(box.coord, 3, {centre.x, centre.y, centre.z, 1.0f});
+                    const VxVector4 half = vxSub(col.mP1, mid);
+                    box.extent = {std::fabs(half.x * sc.x), std::fabs(half.y * sc.y), std::fabs(half.z * sc.z), 0};
+                    touched = other ? collideCapsuleOBB(cap, box, &hit) : collideSphereOBB(sph, box, &hit);
+                    byVelocity = other != nullptr;
+                    break;
+                }
+            }
+            if (!touched) continue;
+            respondToHit<V>(r, s, other, hit, byVelocity);
+            v.onHit(c);
+        }
+    });
 }
 
 template <class V>
