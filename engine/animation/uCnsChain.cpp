@@ -1093,7 +1093,7 @@ void uCnsChain::updateBounds() {
     mHitList.clear();
     sCollision::System* system = sCollision::getInstance();
     if (!system || lo.x > hi.x) return;
-    sCollision::Param param(0x7fffffff, 0x3fffffff, 0, 0, 10, 0, 1, 1, 0, 1);
+    sCollision::Param param(sCollision::DefaultParam);
     param.set(mSbcType, mSbcFilter, 1, 1);
     VxGeomAABB box;
     box.mAABB = VxAABB{v3(qlo), v3(qhi)};

@@ -40,7 +40,7 @@ bool uModel::adjustFoot(Joint* joint, VxVector4* point) {
     const VxVector4 segment[2] = {p, vxVector(p.x + d.x * reach, p.y + d.y * reach, p.z + d.z * reach)};
 
     sCollision::TriangleInfo hit;
-    sCollision::Param param(0x7fffffff, 0x3fffffff, 0, 0, 10, 0, 1, 1, 0, 1);
+    sCollision::Param param(sCollision::DefaultParam);
     param.set(mFootAdjustType, mFootAdjustFilter, mFootAdjustGroupBit, 1);
     param.setModel(this);
     if ((sCollision::checkLineSegment(segment, 0, &hit, param) & 3) == 0) {

@@ -60,7 +60,7 @@ u32 collectWorldTriangles(const VxGeomSphere& sphere, WorldTriangle* out, u32 ma
     if (!system) return 0;
     sCollision::SbcInfoList list;
     list.clear();
-    const sCollision::Param param;
+    const sCollision::Param param(sCollision::DefaultParam);
     system->checkShape(sphere, &list, param);
     const s32 slot = getThreadSlot();
     const u32 cur = system->getCurMatrixSlot(slot), prev = system->getPrevMatrixSlot(slot);

@@ -4,6 +4,8 @@ namespace sCollision {
 
 VX_DTI_DEFINE_NAMED(Param, "sCollision::Param", VxObject, 0);
 
+const Param DefaultParam(0x7fffffff, 0x3fffffff, 0, 0, 10, 0, 1, 1, 0, 1);
+
 Param::Param(u32 scrTypeMask, u32 attributeMask, int, int, s32 passLimit, int, int, u32 scrGroupMask, u32 judgeKind,
              u8 flag)
     : mScrTypeMask(scrTypeMask), mScrGroupMask(scrGroupMask), mAttributeMask(attributeMask), mJudgeKind(judgeKind),

@@ -107,4 +107,9 @@ public:
     void setModel(VxObject* model) { mpAsker = model; }
 };
 
+// The record every chain, soft body and the IK constraint start their
+// queries from: the constructor's answer to (0x7fffffff, 0x3fffffff, 0, 0,
+// 10, 0, 1, 1, 0, 1). Never written.
+extern const Param DefaultParam;
+
 }  // namespace sCollision

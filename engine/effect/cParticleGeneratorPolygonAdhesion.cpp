@@ -183,7 +183,7 @@ void cParticleGeneratorAdhesion::projectParticle(PolygonParticle* p, uSynchroAdh
 
     // The query set.
     sCollision::TriangleQuery query;
-    query.mParam = sCollision::Param(0x7FFFFFFF, 0x3FFFFFFF, 0, 0, 10, 0, 1, 1, 0, 1);
+    query.mParam = sCollision::DefaultParam;
     sEffect* fx = sEffect::getInstance();
     if (fx) {
         query.mParam.mScrTypeMask = fx->getCollisionMaskA();

@@ -96,7 +96,7 @@ void sEffect::FilterGroup::request(sEffect& system, const void* req, u32 extra, 
 
 // ---- The system ----
 
-sEffect::sEffect() : mCollisionParam(0x7fffffff, 0x3fffffff, 0, 0, 10.0f, 0, 1, 1, 0.0f, 1) {
+sEffect::sEffect() : mCollisionParam(sCollision::DefaultParam) {
     sInstance.store(this, std::memory_order_release);
     setLockAlways(true);
     mRandom.seed(mEventRandomSeed);
