@@ -226,7 +226,7 @@ void cQelDataSatellite::returnPending() {
     setB32(blk::kPayoutPending, 0);
 }
 
-u32 cQelDataSatellite::getPayoutPendingDisplay() const { return std::min(getPayoutPending(), kMaxDisplay); }
+u32 cQelDataSatellite::getPendingPayout() const { return std::min(getPayoutPending(), kMaxDisplay); }
 
 bool cQelDataSatellite::clearCreditToPaid() {
     if (testLinkFlag(4) || getRevealTotal() > 0) return false;
@@ -422,7 +422,7 @@ void cQelDataSatellite::releaseSourceRights(u32 source) {
 }
 
 void cQelDataSatellite::boardStep() {
-    releaseSeatFlagLatch();
+    releaseSeatFlag();
     if (!testBoardBit(112)) {
         setB8(blk::kBoardPosition, 0);
         for (u32 i = 0; i < 8; ++i) setB32(blk::kBoardBits + 4 * i, 0);
@@ -772,7 +772,7 @@ void cQelDataSatellite::registerRight(s32 rank, u32 value, u32 source) {
 
 u32 cQelDataSatellite::getBlockRight(u32 i) const { return i < 2 ? b32(blk::kRights + 4 * i) : kEmptyRight; }
 
-void cQelDataSatellite::startRightInPlay() {
+void cQelDataSatellite::acceptReservedEntry() {
     if (hasCurrentRight() || !isSet(mLocalRight[0])) return;
     mCurrentRight = mLocalRight[0];
     mLast.jpRank = mCurrentRight.rank;
@@ -787,7 +787,7 @@ void cQelDataSatellite::consumeRight() {
     setB32(blk::kRights + 4, kEmptyRight);
 }
 
-void cQelDataSatellite::advanceLocalRights() {
+void cQelDataSatellite::takeReservedUse() {
     if (!mRightInPlay || mLocalRight[0].rank != mCurrentRight.rank || mLocalRight[0].value != mCurrentRight.value)
         return;
     mLocalRight[0] = mLocalRight[1];
@@ -809,7 +809,7 @@ void cQelDataSatellite::addDice() {
     mDiceGainedB = lo8(mDiceGainedB + 1u);
 }
 
-void cQelDataSatellite::addDiceFromEffect() {
+void cQelDataSatellite::addDie() {
     if (testLinkFlag(4)) return;
     Lock l(mLock);
     if (b8(blk::kDiceStock) < 30) addDice();
@@ -822,20 +822,20 @@ void cQelDataSatellite::testAddDice() {
     setB16(blk::kServiceDice, b16(blk::kServiceDice) + 1);
 }
 
-void cQelDataSatellite::useDice(u32 n) {
+void cQelDataSatellite::takeShownDice(u32 n) {
     if (testLinkFlag(4) || mDiceGainedA < n) return;
     mDiceGainedA = lo8(mDiceGainedA - n);
     for (u32 i = 0; i < n; ++i) cQelSeatServices::get().countPlayProfile(mStation, cQelSeatServices::PROFILE_DICE, 0);
 }
 
-s32 cQelDataSatellite::holdDie() {
+s32 cQelDataSatellite::beginDiceUse() {
     if (mHeldDie != -1 || b8(blk::kDiceStock) == 0) return -1;
     mHeldDie = 0;
     mDieShownFlag = 1;
     return 0;
 }
 
-void cQelDataSatellite::takeDie() {
+void cQelDataSatellite::finishDiceUse() {
     if (mHeldDie == -1 || mDieShownFlag || b8(blk::kDiceStock) == 0) return;
     mHeldDie = -1;
     setB8(blk::kDiceStock, b8(blk::kDiceStock) - 1);
@@ -847,46 +847,48 @@ void cQelDataSatellite::releaseShownDie() {
     mDieShownFlag = 0;
 }
 
-void cQelDataSatellite::consumeGainedDice(u32 n) {
+void cQelDataSatellite::releaseDice(u32 n) {
     Lock l(mLock);
     mDiceGainedB = n >= mDiceGainedB ? 0 : lo8(mDiceGainedB - n);
 }
 
-void cQelDataSatellite::consumePremiereDice() {
+void cQelDataSatellite::releaseExtraDice() {
     Lock l(mLock);
-    consumeGainedDice(mDicePremiere);
+    releaseDice(mDicePremiere);
     mDicePremiere = 0;
 }
 
-void cQelDataSatellite::consumeJpWaitDice() {
+void cQelDataSatellite::releaseGetDice() {
     Lock l(mLock);
-    consumeGainedDice(mDiceJpWait);
+    releaseDice(mDiceJpWait);
     mDiceJpWait = 0;
 }
 
-void cQelDataSatellite::consumePremiumDie() {
+void cQelDataSatellite::releasePremiumDie() {
     Lock l(mLock);
-    consumeGainedDice(1);
+    releaseDice(1);
     if (mDicePremium > 0) --mDicePremium;
 }
 
-u32 cQelDataSatellite::getDiceToShowA() const { return mDiceGainedA > mDicePremium ? mDiceGainedA - mDicePremium : 0; }
-u32 cQelDataSatellite::getDiceToShowB() const { return mDiceGainedB > mDicePremium ? mDiceGainedB - mDicePremium : 0; }
+u32 cQelDataSatellite::getDiceToShow() const { return mDiceGainedA > mDicePremium ? mDiceGainedA - mDicePremium : 0; }
+u32 cQelDataSatellite::getDiceInFlight() const { return mDiceGainedB > mDicePremium ? mDiceGainedB - mDicePremium : 0; }
 u32 cQelDataSatellite::testGetDiceStock() const { return testLinkFlag(4) ? b8(blk::kDiceStock) : 0; }
 
 // ---- Phases, flags, entry ----
 
-void cQelDataSatellite::setPhase(u32 code) {
+void cQelDataSatellite::setStationPhase(u32 code) {
     setB8(blk::kPhase, code);
     if (code == 3 || code == 4 || code == 5) setB8(blk::kSubCode, 0);
-    if (code == 32) {
-        setBlockFlag(0, false);
-        setBlockFlag(1, false);
-        mEntryState = EntryState::Idle;
-    }
 }
 
-void cQelDataSatellite::setSubCode(u32 value) { setB8(blk::kSubCode, value); }
+void cQelDataSatellite::setPhaseJackpot() {
+    Lock l(mLock);
+    setBlockFlag(0, false);
+    setBlockFlag(1, false);
+    mEntryState = EntryState::Idle;
+}
+
+void cQelDataSatellite::setStationSubValue(u32 value) { setB8(blk::kSubCode, value); }
 
 bool cQelDataSatellite::isCenterPhase(u32 code) const { return mpCommon[com::kPhases + mStation % 6] == code; }
 
@@ -902,7 +904,7 @@ u8 cQelDataSatellite::getPhaseParameterSource() const { return mpCommon[com::kEn
 
 void cQelDataSatellite::clearUnitResults() {
     Lock l(mLock);
-    setPhase(24);
+    setStationPhase(24);
     for (UnitResult& u : mUnit) u = UnitResult{};
     mBossBetFlag = 0;
     mBossBetWinFlag = 0;
@@ -980,7 +982,7 @@ void cQelDataSatellite::latchSeatFlag() {
     mGoalPending = 1;
 }
 
-void cQelDataSatellite::releaseSeatFlagLatch() {
+void cQelDataSatellite::releaseSeatFlag() {
     if (!mGoalLatch || mGoalPending) return;
     mGoalLatch = 0;
     setBlockFlag(2, false);
@@ -1057,7 +1059,7 @@ u8 cQelDataSatellite::getMinigamePayoutValue() const { return mpWord[word::kMini
 s8 cQelDataSatellite::getCenterMode() const { return static_cast<s8>(mpCommon[com::kMode]); }
 bool cQelDataSatellite::testCenterStateBit(u32 n) const { return n < 8 && ((mpCommon[com::kParticipants] >> n) & 1); }
 u8 cQelDataSatellite::getCommonByteB() const { return mpCommon[com::kByteB]; }
-u8 cQelDataSatellite::getCenterStateFlagA() const { return mpCommon[com::kFlagA]; }
+u8 cQelDataSatellite::getBossHitPoints() const { return mpCommon[com::kFlagA]; }
 u32 cQelDataSatellite::getCenterCount0() const { return (rd16(mpCommon, com::kCounts) >> 4) & 15; }
 u32 cQelDataSatellite::getCenterCount1() const { return rd16(mpCommon, com::kCounts) & 15u; }
 u32 cQelDataSatellite::getCenterCount2() const { return (rd16(mpCommon, com::kCounts) >> 8) & 15; }
@@ -1070,7 +1072,7 @@ u8 cQelDataSatellite::getCenterStateByteC() const { return mpCommon[com::kByteC]
 u8 cQelDataSatellite::getCenterStateByteD() const { return mpCommon[com::kByteD]; }
 u8 cQelDataSatellite::getCenterStateByteE() const { return mpCommon[com::kByteE]; }
 bool cQelDataSatellite::isCommonCycleOdd() const { return (rd16(mpCommon, com::kFlags) & 1) != 0; }
-u32 cQelDataSatellite::getLuckyVersion() const { return (rd16(mpCommon, com::kFlags) >> 11) & 3; }
+u32 cQelDataSatellite::getLuckyKind() const { return (rd16(mpCommon, com::kFlags) >> 11) & 3; }
 
 // ---- Restore ----
 

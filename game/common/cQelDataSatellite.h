@@ -54,7 +54,7 @@ public:
     bool startPayout();
     void payOut(u32 n);
     void returnPending();
-    u32 getPayoutPendingDisplay() const;
+    u32 getPendingPayout() const;
     bool clearCreditToPaid();
     void testClearCredit();
     u32 getMinigameReveal() const;
@@ -127,8 +127,8 @@ public:
     void suppressGauge();
     void clearSuppressedGauge();
     bool isGaugeSuppressed() const { return mGaugeSuppressed != 0; }
-    bool isGaugeChanged() const { return mGaugeChanged != 0; }
-    void clearGaugeChanged() { mGaugeChanged = 0; }
+    bool isJpGaugeNotice() const { return mGaugeChanged != 0; }
+    void clearJpGaugeNotice() { mGaugeChanged = 0; }
     u32 testSetGauge(u32 value);
     u32 testClearGauge();
     void holdRightA();
@@ -137,44 +137,50 @@ public:
     void releaseHeldRightB();
     bool testGiveRight();
     void registerRight(s32 rank, u32 value, u32 source);
-    void startRightInPlay();
+    void acceptReservedEntry();
     void consumeRight();
-    void advanceLocalRights();
-    bool hasLocalRight() const { return isSet(mLocalRight[0]); }
+    void takeReservedUse();
+    bool hasReservedEntry() const { return isSet(mLocalRight[0]); }
     bool hasCurrentRight() const { return isSet(mCurrentRight); }
-    bool isRightInPlay() const { return mRightInPlay != 0; }
-    bool getNewRight() const { return mNewRight != 0; }
-    void clearNewRight() { mNewRight = 0; }
+    bool isReservedUsed() const { return mRightInPlay != 0; }
+    bool isReservedAddedNotice() const { return mNewRight != 0; }
+    void clearReservedAddedNotice() { mNewRight = 0; }
     s32 getReservedKind(u32 i) const { return i < 2 ? mLocalRight[i].rank : -1; }
-    u32 getLocalRightValue(u32 i) const { return i < 2 ? mLocalRight[i].value : 0; }
+    u32 getReservedValue(u32 i) const { return i < 2 ? mLocalRight[i].value : 0; }
     s32 getCurrentRightRank() const { return mCurrentRight.rank; }
     u32 getCurrentRightValue() const { return mCurrentRight.value; }
     u32 getBlockRight(u32 i) const;
 
     // Dice.
     void addDice();
-    void addDiceFromEffect();
+    void addDie();
     void testAddDice();
-    void useDice(u32 n);
-    s32 holdDie();
-    void takeDie();
+    void takeShownDice(u32 n);
+    s32 beginDiceUse();
+    void finishDiceUse();
     void releaseShownDie();
-    void consumeGainedDice(u32 n);
-    void consumePremiereDice();
-    void consumeJpWaitDice();
-    void consumePremiumDie();
-    u32 getDiceToShowA() const;
-    u32 getDiceToShowB() const;
+    void releaseDice(u32 n);
+    void releaseExtraDice();
+    void releaseGetDice();
+    void releasePremiumDie();
+    u32 getDiceToShow() const;
+    u32 getDiceInFlight() const;
     u32 isAtDiceShown(u32 n) const { return n >= mDiceShown ? 0xFFFFFFFFu : 0; }
     u8 getDiceShown() const { return mDiceShown; }
-    s8 getHeldDie() const { return mHeldDie; }
+    s8 getDiceUseState() const { return mHeldDie; }
     u8 getSeatFlagByte() const { return mDieShownFlag; }
     u8 getDiceStock() const;
+    // All ones when the dice stock is at most the value, else 0.
+    u32 isDiceStockAtMost(u32 value) const { return getDiceStock() <= value ? 0xFFFFFFFFu : 0; }
     u32 testGetDiceStock() const;
 
     // Phases, flags and the entry handshake.
-    void setPhase(u32 code);
-    void setSubCode(u32 value);
+    // The station phase byte; phases 3, 4 and 5 also zero the phase parameter.
+    void setStationPhase(u32 code);
+    // The jackpot phase: the entry flags of the state byte (bits 0 and 1)
+    // cleared and the entry handshake back to idle.
+    void setPhaseJackpot();
+    void setStationSubValue(u32 value);
     bool isCenterPhase(u32 code) const;
     bool isCenterPhaseBoss() const { return isCenterPhase(11) || isCenterPhase(12); }
     bool isCenterPhaseNumbered() const;
@@ -205,7 +211,7 @@ public:
     // Clears the seat state flag and raises the seat flag.
     void clearSeatStateFlag();
     void latchSeatFlag();
-    void releaseSeatFlagLatch();
+    void releaseSeatFlag();
     bool getLatchFlag() const { return mGoalLatch != 0; }
     void clearLatchedSeatFlag();
     u8 getCombinedFlag() const { return mCombinedFlag; }
@@ -276,7 +282,8 @@ public:
     s8 getCenterMode() const;
     bool testCenterStateBit(u32 n) const;
     u8 getCommonByteB() const;
-    u8 getCenterStateFlagA() const;
+    // The boss's remaining hit points (byte 28 of the common block).
+    u8 getBossHitPoints() const;
     u32 getConstant24() const { return 24; }
     u32 getCenterCount0() const;
     u32 getCenterCount1() const;
@@ -290,7 +297,7 @@ public:
     u8 getCenterStateByteD() const;
     u8 getCenterStateByteE() const;
     bool isCommonCycleOdd() const;
-    u32 getLuckyVersion() const;
+    u32 getLuckyKind() const;
 
     // The payout-rate totals of this seat's station in the payout control
     // group; nothing (0) while the program has no record node.

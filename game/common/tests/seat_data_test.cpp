@@ -61,7 +61,7 @@ TEST_F(SeatTest, BlockAndWordImagesAfterOperations) {
 
     seat->addMedals(0x1234);
     ASSERT_TRUE(seat->addUnitBet(1, 0x64));
-    seat->setPhase(7);
+    seat->setStationPhase(7);
     seat->setLinkFlag(0x41, true);
     seat->setBoardBit(33, true);
     seat->setSeatShortValue(0x0102);
@@ -289,14 +289,14 @@ TEST_F(SeatTest, RestoreFromInitialSettings) {
     EXPECT_EQ(4, seat->getJpGaugeRank());
     EXPECT_EQ(1, seat->getCombinedFlag());
     EXPECT_EQ(kEmptyRight, seat->getBlockRight(0));
-    EXPECT_FALSE(seat->hasLocalRight());
+    EXPECT_FALSE(seat->hasReservedEntry());
 
     wr32(r, 80, 0x08105000u);  // source 8: skipped
     wr32(r, 84, 0x00201234u);
     ASSERT_TRUE(seat->decodeSeatMessage(msg, kInitialSettingsSize));
     EXPECT_EQ(0x00201234u, seat->getBlockRight(0));
     EXPECT_EQ(2, seat->getReservedKind(0));
-    EXPECT_EQ(0x1234u, seat->getLocalRightValue(0));
+    EXPECT_EQ(0x1234u, seat->getReservedValue(0));
 }
 
 TEST_F(SeatTest, ResetGamesReturnsStakesAndRebuildsRights) {
@@ -406,7 +406,7 @@ TEST_F(SeatTest, LastGameSpecialTypes) {
     wr16(common, com::kFlags, 0x6000);
     // Jackpot challenge with a right in play.
     seat->registerRight(2, 2500, 0);
-    seat->startRightInPlay();
+    seat->acceptReservedEntry();
     seat->settleJpChallenge(1, 700);
     u8 m[20];
     seat->packMessage(4, 0, m);

@@ -94,7 +94,7 @@ void cQelDiceActionControl::update() {
     if (m_sActionList.mCommand[0].eActionType != ACTION_NONE && !mActionTaken) return;
     cQelDataSatellite* s = seat();
     if (!s) return;
-    const s32 kind = s->holdDie();
+    const s32 kind = s->beginDiceUse();
     if (kind == -1) return;
     if (mStartupList) {
         mStartupList = 0;
@@ -226,7 +226,7 @@ cQelDiceActionControl::sCommand cQelDiceActionControl::takeCommand() {
 
 void cQelDiceActionControl::finishTurn() {
     if (!mListFlag || hasWaitingCommand()) return;
-    if (cQelDataSatellite* s = seat()) s->takeDie();
+    if (cQelDataSatellite* s = seat()) s->finishDiceUse();
     mListFlag = 0;
     mSystemInstruction = 0;
 }

@@ -14,7 +14,7 @@ cQelDiceControl::cQelDiceControl(s32 station, cQelViewControl* view, cQelCockpit
 
 cQelDiceControl::~cQelDiceControl() { end(); }
 
-bool cQelDiceControl::stockEmpty() const { return !mpSeat || mpSeat->getDiceStock() == 0; }
+bool cQelDiceControl::stockEmpty() const { return !mpSeat || mpSeat->isDiceStockAtMost(0) != 0; }
 bool cQelDiceControl::idle() const { return !mpGame || mpGame->isIdle(); }
 
 void cQelDiceControl::post(s32 step) {
@@ -217,7 +217,7 @@ void cQelDiceControl::update() {
             if (idle()) endOfTurn();
             break;
         case STATE_WAIT_THROW:
-            if (idle() && !stockEmpty() && (!mpSeat || mpSeat->getDiceToShowA() == 0)) {
+            if (idle() && !stockEmpty() && (!mpSeat || mpSeat->getDiceToShow() == 0)) {
                 post(cQelDiceGameBase::REQUEST_TURN);
                 mState = STATE_WAIT_TURN_END;
             }

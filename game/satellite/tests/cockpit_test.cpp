@@ -471,11 +471,11 @@ TEST_F(Cockpit, DiceInFlightAreShownOnceTheLastIconHasLanded) {
     mCockpit.setRequest(cQelCockpitSatellite::PART_DICE, 1);
     until([&] { return dice->getPhase() == 10; });
     EXPECT_EQ(seqOf(dice->getDiceUnit(), "insanm"), 10024);  // empty stock
-    mpData->addDiceFromEffect();
-    mpData->addDiceFromEffect();
+    mpData->addDie();
+    mpData->addDie();
     frame(3);
     EXPECT_EQ(dice->getPhase(), 10u);  // still flying
-    mpData->consumeGainedDice(2);
+    mpData->releaseDice(2);
     frame();
     EXPECT_EQ(dice->getPhase(), 11u);
     EXPECT_EQ(dice->getDiceCount(), 2u);
@@ -485,7 +485,7 @@ TEST_F(Cockpit, DiceInFlightAreShownOnceTheLastIconHasLanded) {
     EXPECT_EQ(count(58), 1u);
     until([&] { return dice->getPhase() == 10; });
     EXPECT_EQ(count(27), 1u);
-    EXPECT_EQ(mpData->getDiceToShowA(), 0u);
+    EXPECT_EQ(mpData->getDiceToShow(), 0u);
     EXPECT_EQ(seqOf(dice->getDiceUnit(), "insanm"), 1);
 }
 
@@ -498,21 +498,21 @@ TEST_F(Cockpit, DiceUseAndRollDisplay) {
     frame();
     ASSERT_EQ(dice->getPhase(), 10u);
     EXPECT_EQ(dice->getDiceCount(), 2u);  // built from the stock, additions taken at once
-    EXPECT_EQ(mpData->getDiceToShowA(), 0u);
+    EXPECT_EQ(mpData->getDiceToShow(), 0u);
 
     struct Use {
         s32 sequence;
         u32 left;
     };
     for (const Use& u : {Use{10022, 1}, Use{10023, 0}}) {
-        ASSERT_EQ(mpData->holdDie(), 0);
+        ASSERT_EQ(mpData->beginDiceUse(), 0);
         frame();
         EXPECT_EQ(dice->getPhase(), 30u);
         EXPECT_EQ(seqOf(dice->getDiceUnit(), "insanm"), u.sequence);
         EXPECT_EQ(dice->getDiceCount(), u.left);
         until([&] { return dice->getPhase() == 10; });
         EXPECT_EQ(mpData->getSeatFlagByte(), 0u);
-        mpData->takeDie();
+        mpData->finishDiceUse();
     }
     EXPECT_EQ(seqOf(dice->getDiceUnit(), "insanm"), 10024);
 
@@ -534,7 +534,7 @@ TEST_F(Cockpit, DiceUseAndRollDisplay) {
 
     // A use request with no die shown waits.
     mpData->addDice();
-    ASSERT_EQ(mpData->holdDie(), 0);
+    ASSERT_EQ(mpData->beginDiceUse(), 0);
     mCockpit.resetParts();
     mCockpit.setRequest(cQelCockpitSatellite::PART_DICE, 3);
     frame();
@@ -616,7 +616,7 @@ TEST_F(Cockpit, GaugeRankRiseWaitsElevenFramesAndFallSwitchesAtOnce) {
     mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 1);
     until([&] { return gauge->getPhase() == 10; });
     EXPECT_EQ(seqOf(gauge->getGaugeUnit(), "base"), 10020);
-    mpData->clearGaugeChanged();
+    mpData->clearJpGaugeNotice();
 
     mpData->addGaugeLevel(250);  // 350 + 1000: rank 1
     frame();
@@ -676,7 +676,7 @@ TEST_F(Cockpit, ReservedEntryTurnsTheGaugeIntoTheBoard) {
 
 TEST_F(Cockpit, JackpotStockAddsAndUsesEntries) {
     mpData->registerRight(1, 500, 0);
-    mpData->clearNewRight();
+    mpData->clearReservedAddedNotice();
     mCockpit.build();
     mCockpit.setupForMainGame();
     frame();
@@ -695,7 +695,7 @@ TEST_F(Cockpit, JackpotStockAddsAndUsesEntries) {
     EXPECT_EQ(stock->getCount(), 2u);
     EXPECT_EQ(stock->getEntryValue(1), 800u);
 
-    mpData->startRightInPlay();
+    mpData->acceptReservedEntry();
     frame(2);
     EXPECT_EQ(stock->getPhase(), 32u);
     EXPECT_EQ(seqOf(stock->getStockUnit(), "insanm"), 10024);
@@ -704,8 +704,8 @@ TEST_F(Cockpit, JackpotStockAddsAndUsesEntries) {
     EXPECT_EQ(stock->getCount(), 1u);
     EXPECT_EQ(stock->getEntryKind(0), 2);
     EXPECT_EQ(stock->getEntryKind(1), -1);
-    EXPECT_FALSE(mpData->isRightInPlay());
-    EXPECT_EQ(mpData->getLocalRightValue(0), 800u);
+    EXPECT_FALSE(mpData->isReservedUsed());
+    EXPECT_EQ(mpData->getReservedValue(0), 800u);
 }
 
 // ---- Map and help ----

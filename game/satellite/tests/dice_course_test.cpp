@@ -269,7 +269,7 @@ TEST_F(DiceAction, TheListOfATurn) {
         control.raiseSystemInstruction();
         control.setPlayerAccept(true);
         mSeat.releaseShownDie();
-        mSeat.takeDie();
+        mSeat.finishDiceUse();
         control.update();
         Commands got;
         for (u32 i = 0; i < 4; ++i) {
