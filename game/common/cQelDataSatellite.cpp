@@ -601,6 +601,7 @@ void cQelDataSatellite::resetGames() {
     mMapValue = 0;
     mDiceMoveFlag = 0;
     clearInspectionCounts();
+    for (u32& c : mPocketCount) c = 0;
     setBoardBit(111, true);
     // 4. Seat flag and held rights.
     mGoalRequest = 0;
@@ -1044,6 +1045,26 @@ void cQelDataSatellite::setBoardPosition(u8 v) { setB8(blk::kBoardPosition, v); 
 
 void cQelDataSatellite::clearInspectionCounts() {
     for (u32& c : mInspection) c = 0;
+}
+
+void cQelDataSatellite::countPocket(u32 pocket) {
+    Lock l(mLock);
+    if (pocket < 8) ++mPocketCount[pocket];
+}
+
+u32 cQelDataSatellite::getPocketCount(u32 pocket) const { return pocket < 8 ? mPocketCount[pocket] : 0; }
+
+void cQelDataSatellite::prepareFortress() {
+    Lock l(mLock);
+    mFortressStored = 0;
+    mFortressLive = 1;
+}
+
+u32 cQelDataSatellite::getFortressPool() const {
+    if (!mFortressLive) return mFortressStored;
+    u32 sum = 0;
+    for (u32 u = 0; u < 3; ++u) sum += b16(blk::kUnitBets + 2 * u);
+    return sum;
 }
 
 void cQelDataSatellite::setLinkCounter(u32 v) { setB32(blk::kLinkCounter, v); }

@@ -262,6 +262,14 @@ public:
         if (kind < 8) ++mInspection[kind];
     }
     void clearInspectionCounts();
+    // The seat's count of each of the eight pockets, cleared with the game
+    // reset; a pocket outside 0-7 is not counted.
+    void countPocket(u32 pocket);
+    u32 getPocketCount(u32 pocket) const;
+    // The fortress pool: the stored value until the fortress is prepared,
+    // then the sum of the three game units' stakes of the station block.
+    void prepareFortress();
+    u32 getFortressPool() const;
     u32 getMapValue() const { return mMapValue; }
     void setMapValue(u32 v) { mMapValue = v; }
     u8 getDiceMoveFlag() const { return mDiceMoveFlag; }
@@ -437,6 +445,9 @@ private:
     u8 mDiceMoveFlag = 0;
     u32 mDiceMoveValue = 0;
     u32 mInspection[8] = {};
+    u32 mPocketCount[8] = {};
+    u32 mFortressStored = 0;
+    u8 mFortressLive = 0;
     u32 mUnitValue[3] = {};
     u32 mUnitTag[3] = {};
     u32 mMinigameKind[3] = {};

@@ -432,3 +432,90 @@ TEST_F(SeatTest, LastGameSpecialTypes) {
 }
 
 }  // namespace
+
+// The station phase, the jackpot phase and the center values the stations read.
+TEST_F(SeatTest, StationPhaseJackpotPhaseAndCenterValues) {
+    struct Case {
+        u32 phase;
+        u8 subAfter;
+    };
+    for (const Case c : {Case{1, 9}, Case{3, 0}, Case{4, 0}, Case{5, 0}, Case{6, 9}, Case{32, 9}}) {
+        seat->setStationSubValue(9);
+        seat->setStationPhase(c.phase);
+        EXPECT_EQ(block[blk::kPhase], c.phase);
+        EXPECT_EQ(block[blk::kSubCode], c.subAfter) << "phase " << c.phase;
+    }
+    // The jackpot phase clears the entry flags, which the phase alone keeps.
+    block[blk::kFlags] = 0x1F;
+    seat->setStationPhase(32);
+    EXPECT_EQ(block[blk::kFlags], 0x1F);
+    seat->setPhaseJackpot();
+    EXPECT_EQ(block[blk::kFlags], 0x1C);
+    EXPECT_FALSE(seat->isEntryPending());
+
+    // Lucky kind: bits 11-12 of the word at byte 26; boss hit points: byte 28.
+    struct Kind {
+        u16 word;
+        u32 kind;
+    };
+    for (const Kind k : {Kind{0x0000, 0}, Kind{0x0800, 1}, Kind{0x1000, 2}, Kind{0x1800, 3}, Kind{0xE7FF, 0}}) {
+        wr16(common, com::kFlags, k.word);
+        EXPECT_EQ(seat->getLuckyKind(), k.kind) << std::hex << k.word;
+    }
+    common[28] = 17;
+    EXPECT_EQ(seat->getBossHitPoints(), 17);
+}
+
+// The dice stock's at-most test and the shown and in-flight dice of a flight.
+TEST_F(SeatTest, DiceStockAtMostAndDiceInFlight) {
+    EXPECT_EQ(seat->isDiceStockAtMost(0), 0xFFFFFFFFu);
+    seat->addDie();
+    seat->addDie();
+    EXPECT_EQ(seat->getDiceStock(), 2);
+    struct Case {
+        u32 value, expected;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0xFFFFFFFFu}, Case{99, 0xFFFFFFFFu}})
+        EXPECT_EQ(seat->isDiceStockAtMost(c.value), c.expected) << c.value;
+    EXPECT_EQ(seat->getDiceToShow(), 2u);
+    EXPECT_EQ(seat->getDiceInFlight(), 2u);
+    seat->releaseDice(2);
+    EXPECT_EQ(seat->getDiceInFlight(), 0u);
+    seat->takeShownDice(3);  // more than wait: nothing taken
+    EXPECT_EQ(seat->getDiceToShow(), 2u);
+    seat->takeShownDice(2);
+    EXPECT_EQ(seat->getDiceToShow(), 0u);
+    // A die from an effect stops at a stock of 30.
+    for (u32 i = 0; i < 40; ++i) seat->addDie();
+    EXPECT_EQ(seat->getDiceStock(), 30);
+}
+
+// The pending payout as the screens show it, capped at six digits.
+TEST_F(SeatTest, PendingPayoutIsCappedForTheScreens) {
+    struct Case {
+        u32 pending, shown;
+    };
+    for (const Case c : {Case{0, 0}, Case{250, 250}, Case{999999, 999999}, Case{1000000, 999999}}) {
+        wr32(block, blk::kPayoutPending, c.pending);
+        EXPECT_EQ(seat->getPendingPayout(), c.shown);
+        EXPECT_EQ(seat->getPayoutPending(), c.pending);
+    }
+}
+
+// Pocket counts and the fortress pool.
+TEST_F(SeatTest, PocketCountsAndFortressPool) {
+    for (u32 p : {0u, 3u, 3u, 7u, 8u, 100u}) seat->countPocket(p);
+    EXPECT_EQ(seat->getPocketCount(0), 1u);
+    EXPECT_EQ(seat->getPocketCount(3), 2u);
+    EXPECT_EQ(seat->getPocketCount(7), 1u);
+    EXPECT_EQ(seat->getPocketCount(8), 0u);
+    seat->addMedals(1000);
+    ASSERT_TRUE(seat->addUnitBet(1, 120));
+    EXPECT_EQ(seat->getFortressPool(), 0u) << "not prepared: the stored value";
+    seat->prepareFortress();
+    EXPECT_EQ(seat->getFortressPool(), 120u);
+    ASSERT_TRUE(seat->addUnitBet(2, 30));
+    EXPECT_EQ(seat->getFortressPool(), 150u);
+    seat->resetGames();
+    EXPECT_EQ(seat->getPocketCount(3), 0u);
+}

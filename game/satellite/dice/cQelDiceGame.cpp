@@ -126,6 +126,10 @@ cQelDiceGame::~cQelDiceGame() {
 
 cQelDataSatellite* cQelDiceGame::seat() const { return QelDiceSeat::get(mStation); }
 
+void cQelDiceGame::prepareFortress() {
+    if (cQelDataSatellite* s = seat()) s->prepareFortress();
+}
+
 uQelDiceMobTobin* cQelDiceGame::getPiece() const { return static_cast<uQelDiceMobTobin*>(mPiece[mSlot].get()); }
 
 // ---- what the game creates ----

@@ -697,6 +697,7 @@ void cQelMainGameControlSatellite::stepBall() {
             if (mpBossBet) mpBossBet->setPocket(mLastPocket);
             postBossBet(cQelDraskBet::kStepPocket);
             setRoundPhase(7);
+            if (mpSeat && mLastPocket >= 0) mpSeat->countPocket(static_cast<u32>(mLastPocket));
             if (mLastPocket == 4 && mpDice && !bossHere()) mpDice->signalBossAppeared();
             if (bossHere() && mpBoss) mpBoss->setPocket(mLastPocket);
             for (cQelMinigameUnitControl* u : mpUnit)
