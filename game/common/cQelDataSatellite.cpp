@@ -1069,7 +1069,7 @@ u32 cQelDataSatellite::getFortressPool() const {
 
 void cQelDataSatellite::setLinkCounter(u32 v) { setB32(blk::kLinkCounter, v); }
 void cQelDataSatellite::setLuckyValue(u16 v) { setB16(blk::kLuckyValue, v); }
-void cQelDataSatellite::setCenterTestValue(u8 v) { setB8(blk::kCenterTest, v); }
+void cQelDataSatellite::setTestCommand(u8 v) { setB8(blk::kCenterTest, v); }
 void cQelDataSatellite::setSeatShortValue(u16 index) { setB16(blk::kMechError, index); }
 void cQelDataSatellite::setErrorCancel(u16 index) { setB16(blk::kCancel, index); }
 u16 cQelDataSatellite::getWordError() const { return rd16(mpWord, word::kError); }
@@ -1086,7 +1086,7 @@ u32 cQelDataSatellite::getCenterCount1() const { return rd16(mpCommon, com::kCou
 u32 cQelDataSatellite::getCenterCount2() const { return (rd16(mpCommon, com::kCounts) >> 8) & 15; }
 u32 cQelDataSatellite::getCenterCount3() const { return (rd16(mpCommon, com::kCounts) >> 12) & 15; }
 bool cQelDataSatellite::getCenterStateFlagB() const { return (rd16(mpCommon, com::kFlags) >> 3) & 1; }
-u8 cQelDataSatellite::getCenterTestState() const { return mpCommon[com::kTestState]; }
+u8 cQelDataSatellite::getTestAnswer() const { return mpCommon[com::kTestState]; }
 u8 cQelDataSatellite::getCenterStateByteA() const { return mpCommon[com::kCenterByteA]; }
 u8 cQelDataSatellite::getCenterStateByteB() const { return mpCommon[com::kCenterByteB]; }
 u8 cQelDataSatellite::getCenterStateByteC() const { return mpCommon[com::kByteC]; }

@@ -279,7 +279,9 @@ public:
     void setDiceMoveValue(u32 v) { mDiceMoveValue = v; }
     void setLinkCounter(u32 v);
     void setLuckyValue(u16 v);
-    void setCenterTestValue(u8 v);
+    // The center test channel: the command byte of the station block, and
+    // the center's answer (the code while it runs, the code plus 100 once done).
+    void setTestCommand(u8 v);
     void setSeatShortValue(u16 index);
     void setErrorCancel(u16 index);
     u16 getWordError() const;
@@ -298,7 +300,7 @@ public:
     u32 getCenterCount2() const;
     u32 getCenterCount3() const;
     bool getCenterStateFlagB() const;
-    u8 getCenterTestState() const;
+    u8 getTestAnswer() const;
     u8 getCenterStateByteA() const;
     u8 getCenterStateByteB() const;
     u8 getCenterStateByteC() const;
