@@ -383,14 +383,14 @@ void cQelDataSatellite::clearUnitLastBet(u32 unit) {
     if (unit < 3) mUnit[unit].lastBet = 0;
 }
 
-void cQelDataSatellite::nextBetStep() {
+u16 cQelDataSatellite::advanceBetStep() {
     // The bet steps climb 5, 10, 20, 50, 100, then to the maximum bet.
     static constexpr u16 kLadder[] = {5, 10, 20, 50, 100};
     const u32 cap = maxBet();
     for (u32 i = 0; i + 1 < sizeof kLadder / sizeof kLadder[0]; ++i)
         if (mBetStep == kLadder[i]) {
             mBetStep = kLadder[i + 1];
-            return;
+            return mBetStep;
         }
     if (mBetStep != 100) {
         mBetStep = defaultBetStep();
@@ -401,6 +401,7 @@ void cQelDataSatellite::nextBetStep() {
     } else {
         mBetStep = defaultBetStep();
     }
+    return mBetStep;
 }
 
 void cQelDataSatellite::resetBetStep() { mBetStep = defaultBetStep(); }
@@ -423,7 +424,7 @@ void cQelDataSatellite::releaseSourceRights(u32 source) {
 
 void cQelDataSatellite::boardStep() {
     releaseSeatFlag();
-    if (!testBoardBit(112)) {
+    if (!getDiceFlag(112)) {
         setB8(blk::kBoardPosition, 0);
         for (u32 i = 0; i < 8; ++i) setB32(blk::kBoardBits + 4 * i, 0);
         mMapValue = 0;
@@ -432,8 +433,8 @@ void cQelDataSatellite::boardStep() {
         setB8(blk::kBonusCounter, static_cast<u32>(std::clamp(count, 0, 15)));
         mCombinedFlag = 0;
     } else {
-        setBoardBit(112, false);
-        setBoardBit(101, false);
+        setDiceFlag(112, false);
+        setDiceFlag(101, false);
     }
 }
 
@@ -602,7 +603,7 @@ void cQelDataSatellite::resetGames() {
     mDiceMoveFlag = 0;
     clearInspectionCounts();
     for (u32& c : mPocketCount) c = 0;
-    setBoardBit(111, true);
+    setDiceFlag(111, true);
     // 4. Seat flag and held rights.
     mGoalRequest = 0;
     mGoalFlag = (b8(blk::kFlags) >> 2) & 1;
@@ -922,14 +923,14 @@ void cQelDataSatellite::setLinkFlag(u32 mask, bool on) {
     setB16(blk::kLinkFlags, on ? (f | mask) : (f & ~mask));
 }
 
-bool cQelDataSatellite::requestEntry(u32 amount) {
+bool cQelDataSatellite::requestPremiumJump(u32 amount) {
     if (mEntryState != EntryState::Idle || amount > getCreditRoom()) return false;
     setBlockFlag(0, true);
     mEntryState = EntryState::WaitAccepted;
     return true;
 }
 
-void cQelDataSatellite::stepEntryHandshake() {
+void cQelDataSatellite::stepRequestHandshake() {
     const u8 w = mpWord[word::kFlags];
     switch (mEntryState) {
         case EntryState::WaitAccepted:
@@ -995,7 +996,7 @@ void cQelDataSatellite::clearLatchedSeatFlag() {
     mGoalPending = 0;
 }
 
-void cQelDataSatellite::useBonus() {
+void cQelDataSatellite::useExtraBoard() {
     const u32 c = b8(blk::kBonusCounter);
     if (getSeatStateFlag() && (c & 15) > (c >> 4)) setB8(blk::kBonusCounter, c + 16);
 }
@@ -1005,7 +1006,7 @@ void cQelDataSatellite::endBonus() {
     mCombinedFlag = 0;
 }
 
-u32 cQelDataSatellite::getBonusLeft() const {
+u32 cQelDataSatellite::getExtraBoardCount() const {
     const u32 c = b8(blk::kBonusCounter);
     return (c & 15) > (c >> 4) ? (c & 15) - (c >> 4) : 0;
 }
@@ -1025,23 +1026,23 @@ void cQelDataSatellite::setPremiereFlag(bool on) {
 
 // ---- Board, units, center values ----
 
-bool cQelDataSatellite::testBoardBit(u32 n) const {
+bool cQelDataSatellite::getDiceFlag(u32 n) const {
     return n < 256 && ((b32(blk::kBoardBits + 4 * (n / 32)) >> (n % 32)) & 1);
 }
 
-void cQelDataSatellite::setBoardBit(u32 n, bool on) {
+void cQelDataSatellite::setDiceFlag(u32 n, bool on) {
     if (n >= 256) return;
     const u32 off = blk::kBoardBits + 4 * (n / 32);
     const u32 bit = 1u << (n % 32);
     setB32(off, on ? (b32(off) | bit) : (b32(off) & ~bit));
 }
 
-u32 cQelDataSatellite::getBoardWord(u32 i) const { return i < 4 ? b32(blk::kBoardBits + 16 + 4 * i) : 0; }
-void cQelDataSatellite::setBoardWord(u32 i, u32 value) {
+u32 cQelDataSatellite::getActionWord(u32 i) const { return i < 4 ? b32(blk::kBoardBits + 16 + 4 * i) : 0; }
+void cQelDataSatellite::setActionWord(u32 i, u32 value) {
     if (i < 4) setB32(blk::kBoardBits + 16 + 4 * i, value);
 }
-u8 cQelDataSatellite::getBoardPosition() const { return b8(blk::kBoardPosition); }
-void cQelDataSatellite::setBoardPosition(u8 v) { setB8(blk::kBoardPosition, v); }
+u8 cQelDataSatellite::getSeatValueA() const { return b8(blk::kBoardPosition); }
+void cQelDataSatellite::setSeatValueA(u8 v) { setB8(blk::kBoardPosition, v); }
 
 void cQelDataSatellite::clearInspectionCounts() {
     for (u32& c : mInspection) c = 0;
@@ -1068,16 +1069,16 @@ u32 cQelDataSatellite::getFortressPool() const {
 }
 
 void cQelDataSatellite::setLinkCounter(u32 v) { setB32(blk::kLinkCounter, v); }
-void cQelDataSatellite::setLuckyValue(u16 v) { setB16(blk::kLuckyValue, v); }
+void cQelDataSatellite::setLuckyShortValue(u16 v) { setB16(blk::kLuckyValue, v); }
 void cQelDataSatellite::setTestCommand(u8 v) { setB8(blk::kCenterTest, v); }
 void cQelDataSatellite::setSeatShortValue(u16 index) { setB16(blk::kMechError, index); }
 void cQelDataSatellite::setErrorCancel(u16 index) { setB16(blk::kCancel, index); }
 u16 cQelDataSatellite::getWordError() const { return rd16(mpWord, word::kError); }
-u8 cQelDataSatellite::getPremiumValueA() const { return mpWord[word::kPremiumA]; }
-u8 cQelDataSatellite::getPremiumValueB() const { return mpWord[word::kPremiumB]; }
-u8 cQelDataSatellite::getEmergencyValue() const { return mpWord[word::kEmergency]; }
+u8 cQelDataSatellite::getPremiumJumpWin() const { return mpWord[word::kPremiumA]; }
+u8 cQelDataSatellite::getPremiumChestCount() const { return mpWord[word::kPremiumB]; }
+u8 cQelDataSatellite::getEmergencyWin() const { return mpWord[word::kEmergency]; }
 u8 cQelDataSatellite::getMinigamePayoutValue() const { return mpWord[word::kMinigamePayout]; }
-s8 cQelDataSatellite::getCenterMode() const { return static_cast<s8>(mpCommon[com::kMode]); }
+s8 cQelDataSatellite::getCenterModeByte() const { return static_cast<s8>(mpCommon[com::kMode]); }
 bool cQelDataSatellite::testCenterStateBit(u32 n) const { return n < 8 && ((mpCommon[com::kParticipants] >> n) & 1); }
 u8 cQelDataSatellite::getCommonByteB() const { return mpCommon[com::kByteB]; }
 u8 cQelDataSatellite::getBossHitPoints() const { return mpCommon[com::kFlagA]; }

@@ -105,7 +105,8 @@ public:
     void clearUnitLargeWin(u32 unit);
     void clearUnitLastBet(u32 unit);
     u16 getBetStep() const { return mBetStep; }
-    void nextBetStep();
+    // The next bet step; returns it.
+    u16 advanceBetStep();
     void resetBetStep();
 
     // Game settlement.
@@ -196,13 +197,13 @@ public:
     void setLinkStateBit3(bool on);
     bool testLinkFlag(u32 mask) const;
     void setLinkFlag(u32 mask, bool on);
-    bool requestEntry(u32 amount);
+    bool requestPremiumJump(u32 amount);
     // The handshake of an entry with the center: block flag 0 until the
     // word's bit 0 accepts it, block flag 1 from its bit 1 until that drops.
     enum class EntryState : u8 { Idle, WaitAccepted, WaitConfirmed, WaitReleased };
-    bool isEntryPending() const { return mEntryState != EntryState::Idle; }
+    bool isRequestPending() const { return mEntryState != EntryState::Idle; }
     EntryState getEntryState() const { return mEntryState; }
-    void stepEntryHandshake();
+    void stepRequestHandshake();
     void setSeatFlag();
     void setSeatRequest();
     u8 getSeatFlag() const { return mGoalFlag; }
@@ -216,19 +217,19 @@ public:
     void clearLatchedSeatFlag();
     u8 getCombinedFlag() const { return mCombinedFlag; }
     void setCombinedFlag() { mCombinedFlag = 1; }
-    void useBonus();
+    void useExtraBoard();
     void endBonus();
-    u32 getBonusLeft() const;
+    u32 getExtraBoardCount() const;
     void startBonusSeatFlag();
     void setPremiereFlag(bool on);
 
     // Board, units and center values.
-    bool testBoardBit(u32 n) const;
-    void setBoardBit(u32 n, bool on);
-    u32 getBoardWord(u32 i) const;
-    void setBoardWord(u32 i, u32 value);
-    u8 getBoardPosition() const;
-    void setBoardPosition(u8 v);
+    bool getDiceFlag(u32 n) const;
+    void setDiceFlag(u32 n, bool on);
+    u32 getActionWord(u32 i) const;
+    void setActionWord(u32 i, u32 value);
+    u8 getSeatValueA() const;
+    void setSeatValueA(u8 v);
     u32 getUnitKind(u32 unit) const { return unit < 3 ? mUnitKind[unit] : 0; }
     void setUnitKind(u32 unit, u32 kind) {
         if (unit < 3) mUnitKind[unit] = kind;
@@ -278,18 +279,18 @@ public:
     u32 getDiceMoveValue() const { return mDiceMoveValue; }
     void setDiceMoveValue(u32 v) { mDiceMoveValue = v; }
     void setLinkCounter(u32 v);
-    void setLuckyValue(u16 v);
+    void setLuckyShortValue(u16 v);
     // The center test channel: the command byte of the station block, and
     // the center's answer (the code while it runs, the code plus 100 once done).
     void setTestCommand(u8 v);
     void setSeatShortValue(u16 index);
     void setErrorCancel(u16 index);
     u16 getWordError() const;
-    u8 getPremiumValueA() const;
-    u8 getPremiumValueB() const;
-    u8 getEmergencyValue() const;
+    u8 getPremiumJumpWin() const;
+    u8 getPremiumChestCount() const;
+    u8 getEmergencyWin() const;
     u8 getMinigamePayoutValue() const;
-    s8 getCenterMode() const;
+    s8 getCenterModeByte() const;
     bool testCenterStateBit(u32 n) const;
     u8 getCommonByteB() const;
     // The boss's remaining hit points (byte 28 of the common block).

@@ -63,7 +63,7 @@ TEST_F(SeatTest, BlockAndWordImagesAfterOperations) {
     ASSERT_TRUE(seat->addUnitBet(1, 0x64));
     seat->setStationPhase(7);
     seat->setLinkFlag(0x41, true);
-    seat->setBoardBit(33, true);
+    seat->setDiceFlag(33, true);
     seat->setSeatShortValue(0x0102);
     ASSERT_TRUE(seat->addCoins(3));
 
@@ -121,10 +121,10 @@ TEST_F(SeatTest, BetStepSequence) {
         seat->resetBetStep();
         EXPECT_EQ(10, seat->getBetStep());
         for (u16 step : {20, 50, 100}) {
-            seat->nextBetStep();
+            seat->advanceBetStep();
             EXPECT_EQ(step, seat->getBetStep());
         }
-        seat->nextBetStep();
+        seat->advanceBetStep();
         EXPECT_EQ(c.fromHundred, seat->getBetStep()) << "maximum bet " << c.maxBet;
     }
 }
@@ -318,45 +318,45 @@ TEST_F(SeatTest, ResetGamesReturnsStakesAndRebuildsRights) {
     EXPECT_EQ(kEmptyRight, seat->getBlockRight(1));
     EXPECT_EQ(3, seat->getReservedKind(0));
     EXPECT_EQ(-1, seat->getReservedKind(1));
-    EXPECT_TRUE(seat->testBoardBit(111));
+    EXPECT_TRUE(seat->getDiceFlag(111));
     EXPECT_EQ(-1, seat->lastGame().jpRank);
 }
 
 TEST_F(SeatTest, EntryHandshake) {
     seat->addMedals(100);
-    seat->stepEntryHandshake();
+    seat->stepRequestHandshake();
     word[word::kFlags] = 3;
-    seat->stepEntryHandshake();
+    seat->stepRequestHandshake();
     EXPECT_EQ(cQelDataSatellite::EntryState::Idle, seat->getEntryState());
-    EXPECT_FALSE(seat->requestEntry(101));
-    ASSERT_TRUE(seat->requestEntry(100));
+    EXPECT_FALSE(seat->requestPremiumJump(101));
+    ASSERT_TRUE(seat->requestPremiumJump(100));
     word[word::kFlags] = 1;
-    seat->stepEntryHandshake();
+    seat->stepRequestHandshake();
     EXPECT_EQ(cQelDataSatellite::EntryState::WaitConfirmed, seat->getEntryState());
     word[word::kFlags] = 2;
-    seat->stepEntryHandshake();
+    seat->stepRequestHandshake();
     EXPECT_EQ(cQelDataSatellite::EntryState::WaitReleased, seat->getEntryState());
     EXPECT_EQ(2, block[blk::kFlags]);
     word[word::kFlags] = 0;
-    seat->stepEntryHandshake();
+    seat->stepRequestHandshake();
     EXPECT_EQ(cQelDataSatellite::EntryState::Idle, seat->getEntryState());
     EXPECT_EQ(0, block[blk::kFlags]);
 }
 
 TEST_F(SeatTest, BossBattleStartsABoardBonus) {
-    seat->setBoardPosition(12);
+    seat->setSeatValueA(12);
     seat->settleBossBattle(false, 80);
     EXPECT_EQ(80u, seat->getCredit());
     EXPECT_TRUE(seat->getSeatStateFlag());
-    EXPECT_EQ(3u, seat->getBonusLeft());
-    EXPECT_EQ(0, seat->getBoardPosition());
-    seat->useBonus();
-    EXPECT_EQ(2u, seat->getBonusLeft());
-    seat->setBoardBit(112, true);
-    seat->setBoardBit(101, true);
+    EXPECT_EQ(3u, seat->getExtraBoardCount());
+    EXPECT_EQ(0, seat->getSeatValueA());
+    seat->useExtraBoard();
+    EXPECT_EQ(2u, seat->getExtraBoardCount());
+    seat->setDiceFlag(112, true);
+    seat->setDiceFlag(101, true);
     seat->settleBossBattle(true, 0);
-    EXPECT_FALSE(seat->testBoardBit(112));
-    EXPECT_FALSE(seat->testBoardBit(101));
+    EXPECT_FALSE(seat->getDiceFlag(112));
+    EXPECT_FALSE(seat->getDiceFlag(101));
 }
 
 // ---- Last-game messages ----
@@ -451,7 +451,7 @@ TEST_F(SeatTest, StationPhaseJackpotPhaseAndCenterValues) {
     EXPECT_EQ(block[blk::kFlags], 0x1F);
     seat->setPhaseJackpot();
     EXPECT_EQ(block[blk::kFlags], 0x1C);
-    EXPECT_FALSE(seat->isEntryPending());
+    EXPECT_FALSE(seat->isRequestPending());
 
     // Lucky kind: bits 11-12 of the word at byte 26; boss hit points: byte 28.
     struct Kind {

@@ -75,18 +75,18 @@ cQelDataSatellite* cQelDiceActionControl::seat() const { return QelDiceSeat::get
 void cQelDiceActionControl::init() {
     mInit = 1;
     const cQelDataSatellite* s = seat();
-    if (s && sCommand::fromWord(s->getBoardWord(0)).eActionType != ACTION_NONE) mStartupList = 1;
+    if (s && sCommand::fromWord(s->getActionWord(0)).eActionType != ACTION_NONE) mStartupList = 1;
 }
 
 void cQelDiceActionControl::readSeat() {
     const cQelDataSatellite* s = seat();
-    for (u32 i = 0; i < kCommands; ++i) m_sActionList.mCommand[i] = sCommand::fromWord(s ? s->getBoardWord(i) : 0);
+    for (u32 i = 0; i < kCommands; ++i) m_sActionList.mCommand[i] = sCommand::fromWord(s ? s->getActionWord(i) : 0);
 }
 
 void cQelDiceActionControl::writeSeat() const {
     cQelDataSatellite* s = seat();
     if (!s) return;
-    for (u32 i = 0; i < kCommands; ++i) s->setBoardWord(i, m_sActionList.mCommand[i].toWord());
+    for (u32 i = 0; i < kCommands; ++i) s->setActionWord(i, m_sActionList.mCommand[i].toWord());
 }
 
 void cQelDiceActionControl::update() {

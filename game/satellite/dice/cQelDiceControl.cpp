@@ -107,7 +107,7 @@ void cQelDiceControl::decide() {
         !mpGame || (!mpGame->isFortressPending() && !mpGame->isFortressResult() && !mpGame->isOnStartSquare());
     if (quiet && stockEmpty()) {
         mDecided = true;
-        if (mpSeat && mpSeat->getSeatStateFlag() && mpSeat->getBonusLeft() == 0)
+        if (mpSeat && mpSeat->getSeatStateFlag() && mpSeat->getExtraBoardCount() == 0)
             mpSeat->startBonusSeatFlag();
         else if (mpGame)
             mpGame->requestExtraNotice();
@@ -147,7 +147,7 @@ void cQelDiceControl::evaluate() {
             return;
         }
     } else if (stockEmpty()) {
-        if (mpSeat && mpSeat->getSeatStateFlag() && mpSeat->getBonusLeft() == 0) {
+        if (mpSeat && mpSeat->getSeatStateFlag() && mpSeat->getExtraBoardCount() == 0) {
             mpSeat->startBonusSeatFlag();
             mStateFlagHandled = true;
         }

@@ -424,7 +424,7 @@ void cQelCockpitSatellite::updateBetChange() {
     if (!change) return;
     if (isTouched(ROW_BET_CHANGE, AREA_BET_CHANGE)) {
         if (cQelDataSatellite* data = getData()) {
-            data->nextBetStep();
+            data->advanceBetStep();
             m_uiBetStep = data->getBetStep();
         }
         showBetStep();

@@ -84,7 +84,7 @@ void cQelCockpitSatelliteMap::showExtraSquares() {
 
 void cQelCockpitSatelliteMap::showExtraCount() {
     const cQelDataSatellite* data = mpCockpit->getData();
-    const u32 count = data ? data->getBonusLeft() : 0;
+    const u32 count = data ? data->getExtraBoardCount() : 0;
     mExtraCount = static_cast<u8>(count > 255 ? 255 : count);
     if (uQelGUIMultiDisp* board = getBoard()) board->setItemSequenceInParts("setmlt", extraCountPicture(count));
 }
@@ -210,7 +210,7 @@ void cQelCockpitSatelliteMap::update() {
 void cQelCockpitSatelliteMap::updateShown(cQelDataSatellite* data) {
     applyVisibility();
     if (!data) return;
-    if (mAccepting && data->getBonusLeft() != mExtraCount) {
+    if (mAccepting && data->getExtraBoardCount() != mExtraCount) {
         showExtraCount();
         mpCockpit->requestSe(120);
     }

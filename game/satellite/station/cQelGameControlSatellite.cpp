@@ -243,7 +243,7 @@ bool cQelGameControlSatellite::isSeatEmpty() const {
     for (u32 i = 0; i < 3; ++i)
         if (d.getStockRowA(i) != 0 || d.getUnitKind(i) == 8) return false;
     if (d.getStockCountC() != 0 || d.getStockCountD() != 0 || d.getSeatFlag() != 0) return false;
-    if (d.isEntryPending() || d.getDiceStock() != 0 || d.getDiceUseState() != -1) return false;
+    if (d.isRequestPending() || d.getDiceStock() != 0 || d.getDiceUseState() != -1) return false;
     if (mpDiceControl && mpDiceControl->isFortressBusy()) return false;
     return true;
 }
@@ -437,11 +437,11 @@ void cQelGameControlSatellite::updateSettle() {
             }
             qelKillUnit(mEcoScreen);
             const bool selected = mpSeat->testCenterStateBit(static_cast<u32>(mStation));
-            if (mpSeat->getCenterMode() == 1 && selected) {
+            if (mpSeat->getCenterModeByte() == 1 && selected) {
                 mpSeat->latchSeatFlag();
                 mpSeat->releaseSeatFlag();
             }
-            if (mpSeat->getCenterMode() == 4 && selected) mpSeat->acceptReservedEntry();
+            if (mpSeat->getCenterModeByte() == 4 && selected) mpSeat->acceptReservedEntry();
             if (mPhaseMirroring) closeWaitNotice();
             mPhaseMirroring = false;
             mSubState = eSub::SettleDecide;
@@ -547,8 +547,9 @@ void cQelGameControlSatellite::updateMain() {
             if (mpModeControl && !mpModeControl->isEnded()) return;
             decideNextGame();
             if (!mChangeRequest) return;
-            if (mpSeat && mpSeat->getSeatStateFlag() && mpSeat->getBonusLeft() != 0 && main && main->hasPendingCarry())
-                mpSeat->useBonus();
+            if (mpSeat && mpSeat->getSeatStateFlag() && mpSeat->getExtraBoardCount() != 0 && main &&
+                main->hasPendingCarry())
+                mpSeat->useExtraBoard();
             mState = STATE_CHANGE;
             mSubState = eSub::Start;
             break;

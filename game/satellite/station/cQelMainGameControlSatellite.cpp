@@ -884,7 +884,7 @@ void cQelMainGameControlSatellite::stepEnd() {
     switch (mStep) {
         case eStep::WaitEndCode: {
             if (!isCode(1)) break;
-            const s8 mode = mpSeat ? mpSeat->getCenterMode() : 0;
+            const s8 mode = mpSeat ? mpSeat->getCenterModeByte() : 0;
             const bool bit = mpSeat && mpSeat->testCenterStateBit(static_cast<u32>(mStation));
             mDiceReset = false;
             if (mode == 1 && bit) {

@@ -97,7 +97,7 @@ bool cQelModeControlSatellite::jackpotShared(s32 lampAtZero) {
 
 bool cQelModeControlSatellite::endOfPlay() {
     if (!code(1)) return false;
-    const s8 mode = mpSeat->getCenterMode();
+    const s8 mode = mpSeat->getCenterModeByte();
     const bool bit = mpSeat->testCenterStateBit(static_cast<u32>(mStation));
     if (mode == 1 && bit) {
         mpSeat->latchSeatFlag();

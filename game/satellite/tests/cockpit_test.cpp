@@ -363,7 +363,7 @@ TEST_F(Cockpit, BetChangeStepsThePictureAndRearmsItsArea) {
     frame();
     mCockpit.mTouched.clear();
     mpData->resetBetStep();
-    mpData->nextBetStep();
+    mpData->advanceBetStep();
     EXPECT_NE(before, mpData->getBetStep());
     EXPECT_EQ(mCockpit.getBetStep(), mpData->getBetStep());
     EXPECT_EQ(itemOf(change, "insmlt", "setmlt"), cQelCockpitSatellite::betStepSequence(mCockpit.getBetStep()));
