@@ -127,7 +127,7 @@ public:
     u32 getJpGaugeValue() const;
     void suppressGauge();
     void clearSuppressedGauge();
-    bool isGaugeSuppressed() const { return mGaugeSuppressed != 0; }
+    bool isJpGaugeHeld() const { return mGaugeSuppressed != 0; }
     bool isJpGaugeNotice() const { return mGaugeChanged != 0; }
     void clearJpGaugeNotice() { mGaugeChanged = 0; }
     u32 testSetGauge(u32 value);
@@ -148,8 +148,8 @@ public:
     void clearReservedAddedNotice() { mNewRight = 0; }
     s32 getReservedKind(u32 i) const { return i < 2 ? mLocalRight[i].rank : -1; }
     u32 getReservedValue(u32 i) const { return i < 2 ? mLocalRight[i].value : 0; }
-    s32 getCurrentRightRank() const { return mCurrentRight.rank; }
-    u32 getCurrentRightValue() const { return mCurrentRight.value; }
+    s32 getHeldJpRank() const { return mCurrentRight.rank; }
+    u32 getHeldJpValue() const { return mCurrentRight.value; }
     u32 getBlockRight(u32 i) const;
 
     // Dice.

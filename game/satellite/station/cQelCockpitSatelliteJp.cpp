@@ -255,7 +255,7 @@ void cQelCockpitSatelliteJpGauge::updateShown(cQelDataSatellite* data) {
         m_uiPhase = phaseOf(ePhase::SwitchToBoard);
         return;
     }
-    if (data->isGaugeSuppressed()) return;
+    if (data->isJpGaugeHeld()) return;
     bool changed = false;
     if (data->isJpGaugeNotice()) {
         data->clearJpGaugeNotice();
