@@ -271,8 +271,10 @@ public:
     // then the sum of the three game units' stakes of the station block.
     void prepareFortress();
     u32 getFortressPool() const;
-    u32 getMapValue() const { return mMapValue; }
-    void setMapValue(u32 v) { mMapValue = v; }
+    // The squares the seat's piece has left to the goal, as the board game
+    // wrote them.
+    u32 getLastMile() const { return mMapValue; }
+    void setCourseRemaining(u32 v) { mMapValue = v; }
     u8 getDiceMoveFlag() const { return mDiceMoveFlag; }
     void setDiceMoveFlag(u8 v) { mDiceMoveFlag = v; }
     // The die face the board game shows while the dice-move flag is set.

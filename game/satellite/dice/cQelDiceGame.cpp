@@ -92,7 +92,7 @@ cQelDiceGame::cQelDiceGame(s32 station) : cQelDiceGameBase(station), mView(QelDi
     cQelDataSatellite* s = seat();
     mPosition = s ? std::min<s32>(s->getSeatValueA(), 99) : 0;
     if (!s) return;
-    s->setMapValue(static_cast<u32>(99 - mPosition));
+    s->setCourseRemaining(static_cast<u32>(99 - mPosition));
     if (s->getDiceFlag(111)) {
         s->setDiceFlag(111, false);
         for (u32 b = 105; b <= 110; ++b) s->setDiceFlag(b, true);
@@ -423,7 +423,7 @@ void cQelDiceGame::writeRemaining() {
     if (!s) return;
     const s64 a1 = mAreas[0], a2 = a1 + mAreas[1], a3 = a2 + mAreas[2];
     const bool first = mPosition == a1 || mPosition == a2 || mPosition == a3;
-    s->setMapValue(static_cast<u32>((first ? 100 : 99) - mPosition));
+    s->setCourseRemaining(static_cast<u32>((first ? 100 : 99) - mPosition));
 }
 
 // ---- frame ----

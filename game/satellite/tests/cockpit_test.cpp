@@ -718,7 +718,7 @@ TEST_F(Cockpit, MapDigitsAndExtraSquares) {
     };
     const Case cases[] = {{11, false, 0}, {10, true, 0}, {9, true, 0}, {62, false, 0}, {63, false, 1}, {70, false, 8}};
     for (const Case& c : cases) {
-        mpData->setMapValue(c.lastMile);
+        mpData->setCourseRemaining(c.lastMile);
         mCockpit.build();
         cQelCockpitSatelliteMap* map = mCockpit.getMap();
         mCockpit.setRequest(cQelCockpitSatellite::PART_MAP, 1);
@@ -739,13 +739,13 @@ TEST_F(Cockpit, MapDigitsAndExtraSquares) {
 }
 
 TEST_F(Cockpit, MapSwitchesDigitSetsOnceAcrossTenAndHides) {
-    mpData->setMapValue(11);
+    mpData->setCourseRemaining(11);
     mCockpit.build();
     cQelCockpitSatelliteMap* map = mCockpit.getMap();
     mCockpit.setRequest(cQelCockpitSatellite::PART_MAP, 1);
     until([&] { return map->getPhase() == 10; });
     EXPECT_FALSE(map->isRed());
-    mpData->setMapValue(10);
+    mpData->setCourseRemaining(10);
     frame();
     EXPECT_TRUE(map->isRed());
     // The marker follows the squares (the test layout's float range is
@@ -754,7 +754,7 @@ TEST_F(Cockpit, MapSwitchesDigitSetsOnceAcrossTenAndHides) {
     ASSERT_NE(move, nullptr);
     move->mMinValue = 0.0f;
     move->mMaxValue = 1000.0f;
-    mpData->setMapValue(9);
+    mpData->setCourseRemaining(9);
     frame();
     EXPECT_FLOAT_EQ(move->mValue, 90.0f);
     EXPECT_TRUE(map->isRed());
@@ -767,7 +767,7 @@ TEST_F(Cockpit, MapSwitchesDigitSetsOnceAcrossTenAndHides) {
 }
 
 TEST_F(Cockpit, ExtraBoardEntryAcceptedAndFailed) {
-    mpData->setMapValue(70);
+    mpData->setCourseRemaining(70);
     mCockpit.build();
     cQelCockpitSatelliteMap* map = mCockpit.getMap();
     mCockpit.setRequest(cQelCockpitSatellite::PART_MAP, 1);
