@@ -144,7 +144,7 @@ void cQelDataSatellite::reveal(eReveal source) {
     startCountUp(amount);
 }
 
-void cQelDataSatellite::stepCountUp() {
+void cQelDataSatellite::tickWinCountDown() {
     u32& amount = mReveal[REVEAL_COUNTUP];
     if (amount == 0) return;
     if (mCountUpDelay > 0) {

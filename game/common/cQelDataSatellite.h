@@ -66,7 +66,10 @@ public:
     void revealBossBattleWin() { reveal(REVEAL_BOSS_BATTLE); }
     void revealPremiereWin() { reveal(REVEAL_PREMIERE); }
     void revealLuckyWin() { reveal(REVEAL_LUCKY); }
-    void stepCountUp();
+    // One frame of the win count-down (the credit's count-up shown on the
+    // win counter), and its value now.
+    void tickWinCountDown();
+    u32 getWinCountDown() const { return mReveal[REVEAL_COUNTUP]; }
     u32 getCountUpStep() const { return mCountUpStep; }
     u32 getCountUpDelay() const { return mCountUpDelay; }
 
@@ -239,8 +242,8 @@ public:
     void setReturnKind(u32 unit, u32 kind) {
         if (unit < 3) mReturnKind[unit] = kind;
     }
-    u32 getMinigameKind(u32 unit) const { return unit < 3 ? mMinigameKind[unit] : 0; }
-    void setMinigameKind(u32 unit, u32 kind) {
+    u32 getSlotGameKind(u32 unit) const { return unit < 3 ? mMinigameKind[unit] : 0; }
+    void setLoadedKind(u32 unit, u32 kind) {
         if (unit < 3) mMinigameKind[unit] = kind;
     }
     u32 getUnitValue(u32 unit) const { return unit < 3 ? mUnitValue[unit] : 0; }

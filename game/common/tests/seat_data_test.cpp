@@ -157,11 +157,11 @@ TEST_F(SeatTest, ExchangeCoinsInBulk) {
 TEST_F(SeatTest, CountUpWaitsThenSteps) {
     seat->addBoardWin(120);
     EXPECT_EQ(3u, seat->getCountUpStep());  // (120 + 60) / 60
-    for (int i = 0; i < 20; ++i) seat->stepCountUp();
+    for (int i = 0; i < 20; ++i) seat->tickWinCountDown();
     EXPECT_EQ(120u, seat->getRevealAmount(cQelDataSatellite::REVEAL_COUNTUP));
-    seat->stepCountUp();
+    seat->tickWinCountDown();
     EXPECT_EQ(117u, seat->getRevealAmount(cQelDataSatellite::REVEAL_COUNTUP));
-    for (int i = 0; i < 60; ++i) seat->stepCountUp();
+    for (int i = 0; i < 60; ++i) seat->tickWinCountDown();
     EXPECT_EQ(0u, seat->getRevealAmount(cQelDataSatellite::REVEAL_COUNTUP));
     EXPECT_EQ(120u, seat->getCreditRoom());
 }
@@ -362,8 +362,8 @@ TEST_F(SeatTest, BossBattleStartsABoardBonus) {
 // ---- Last-game messages ----
 
 TEST_F(SeatTest, LastGameFieldsAreMaskedToTheirWidths) {
-    seat->setMinigameKind(0, 5);
-    seat->setMinigameKind(2, 9);
+    seat->setLoadedKind(0, 5);
+    seat->setLoadedKind(2, 9);
     seat->addMedals(1000);
     ASSERT_TRUE(seat->addUnitBet(0, 100));
     seat->settleMinigame(0, 200000, 9, 0);

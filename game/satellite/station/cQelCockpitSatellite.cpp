@@ -88,7 +88,7 @@ bool cQelCockpitSatellite::isMainSlotExtra() const {
     const cQelDataSatellite* data = getData();
     if (!data) return false;
     for (u32 slot = 0; slot < 3; ++slot)
-        if (getSlotView(slot) == 0) return data->getMinigameKind(slot) == 8;
+        if (getSlotView(slot) == 0) return data->getSlotGameKind(slot) == 8;
     return false;
 }
 
@@ -289,8 +289,8 @@ void cQelCockpitSatellite::updateCredit() {
 void cQelCockpitSatellite::updateWin() {
     cQelDataSatellite* data = getData();
     if (!data) return;
-    data->stepCountUp();
-    const u32 value = std::min(data->getRevealAmount(cQelDataSatellite::REVEAL_COUNTUP), kMax);
+    data->tickWinCountDown();
+    const u32 value = std::min(data->getWinCountDown(), kMax);
     if (auto* counter = getWinCounter()) {
         counter->setDigitCount(digitCount(value));
         counter->setValue(value);

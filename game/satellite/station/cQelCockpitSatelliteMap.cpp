@@ -308,7 +308,7 @@ void cQelCockpitSatelliteHelp::refreshGame() {
     m_bExtra = 0;
     for (u32 slot = 0; data && slot < 3; ++slot) {
         if (mpCockpit->getSlotView(slot) != 0) continue;
-        const u32 kind = data->getMinigameKind(slot);
+        const u32 kind = data->getSlotGameKind(slot);
         if (kind >= 2 && kind <= 7) m_uiMiniGame = kind - 2;
         if (kind == 8) m_bExtra = 1;
         break;

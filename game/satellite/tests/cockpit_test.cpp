@@ -451,10 +451,10 @@ TEST_F(Cockpit, BeginnerCoverAlwaysBalloonOnlyWhileCreditIsShort) {
     frame();
     EXPECT_NE(mCockpit.getBeginnerBalloon(), nullptr);
     // The extra game on the main screen needs no hint.
-    mpData->setMinigameKind(0, 8);
+    mpData->setLoadedKind(0, 8);
     frame();
     EXPECT_EQ(mCockpit.getBeginnerBalloon(), nullptr);
-    mpData->setMinigameKind(0, 2);
+    mpData->setLoadedKind(0, 2);
     frame();
     EXPECT_NE(mCockpit.getBeginnerBalloon(), nullptr);
     mpData->setLinkFlag(0x80, false);
@@ -801,7 +801,7 @@ TEST_F(Cockpit, ExtraBoardEntryAcceptedAndFailed) {
 }
 
 TEST_F(Cockpit, HelpPagesFlipAtMostOnceInTenFrames) {
-    mpData->setMinigameKind(0, 5);  // minigame 4 on the main screen
+    mpData->setLoadedKind(0, 5);  // minigame 4 on the main screen
     mCockpit.build();
     cQelCockpitSatelliteHelp* help = mCockpit.getHelp();
     mCockpit.setRequest(cQelCockpitSatellite::PART_HELP, 1);
@@ -821,7 +821,7 @@ TEST_F(Cockpit, HelpPagesFlipAtMostOnceInTenFrames) {
     EXPECT_EQ(help->getPage(), 1u);
     EXPECT_EQ(seqOf(help->getUnit(), "insanm"), 10021);
     // Another game on the main screen rebuilds the page.
-    mpData->setMinigameKind(0, 8);
+    mpData->setLoadedKind(0, 8);
     frame(2);
     EXPECT_TRUE(help->isExtra());
     EXPECT_STREQ(help->getShownRule()->getPath(), "st\\cmn\\gui\\rule_100");
