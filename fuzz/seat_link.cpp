@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         cQelDataSatellite seat(st, settings, common, words[st], blocks[st]);
         seat.decodeSeatMessage(data, n);
         seat.addGaugeLevel(1);
-        seat.startRightInPlay();
+        seat.acceptReservedEntry();
         seat.settleJpChallenge(1, 10);
         seat.resetGames();
         u8 message[20];

@@ -144,7 +144,7 @@ void cQelDataSatellite::reveal(eReveal source) {
     startCountUp(amount);
 }
 
-void cQelDataSatellite::stepCountUp() {
+void cQelDataSatellite::tickWinCountDown() {
     u32& amount = mReveal[REVEAL_COUNTUP];
     if (amount == 0) return;
     if (mCountUpDelay > 0) {
@@ -226,7 +226,7 @@ void cQelDataSatellite::returnPending() {
     setB32(blk::kPayoutPending, 0);
 }
 
-u32 cQelDataSatellite::getPayoutPendingDisplay() const { return std::min(getPayoutPending(), kMaxDisplay); }
+u32 cQelDataSatellite::getPendingPayout() const { return std::min(getPayoutPending(), kMaxDisplay); }
 
 bool cQelDataSatellite::clearCreditToPaid() {
     if (testLinkFlag(4) || getRevealTotal() > 0) return false;
@@ -383,14 +383,14 @@ void cQelDataSatellite::clearUnitLastBet(u32 unit) {
     if (unit < 3) mUnit[unit].lastBet = 0;
 }
 
-void cQelDataSatellite::nextBetStep() {
+u16 cQelDataSatellite::advanceBetStep() {
     // The bet steps climb 5, 10, 20, 50, 100, then to the maximum bet.
     static constexpr u16 kLadder[] = {5, 10, 20, 50, 100};
     const u32 cap = maxBet();
     for (u32 i = 0; i + 1 < sizeof kLadder / sizeof kLadder[0]; ++i)
         if (mBetStep == kLadder[i]) {
             mBetStep = kLadder[i + 1];
-            return;
+            return mBetStep;
         }
     if (mBetStep != 100) {
         mBetStep = defaultBetStep();
@@ -401,6 +401,7 @@ void cQelDataSatellite::nextBetStep() {
     } else {
         mBetStep = defaultBetStep();
     }
+    return mBetStep;
 }
 
 void cQelDataSatellite::resetBetStep() { mBetStep = defaultBetStep(); }
@@ -422,8 +423,8 @@ void cQelDataSatellite::releaseSourceRights(u32 source) {
 }
 
 void cQelDataSatellite::boardStep() {
-    releaseSeatFlagLatch();
-    if (!testBoardBit(112)) {
+    releaseSeatFlag();
+    if (!getDiceFlag(112)) {
         setB8(blk::kBoardPosition, 0);
         for (u32 i = 0; i < 8; ++i) setB32(blk::kBoardBits + 4 * i, 0);
         mMapValue = 0;
@@ -432,8 +433,8 @@ void cQelDataSatellite::boardStep() {
         setB8(blk::kBonusCounter, static_cast<u32>(std::clamp(count, 0, 15)));
         mCombinedFlag = 0;
     } else {
-        setBoardBit(112, false);
-        setBoardBit(101, false);
+        setDiceFlag(112, false);
+        setDiceFlag(101, false);
     }
 }
 
@@ -601,7 +602,8 @@ void cQelDataSatellite::resetGames() {
     mMapValue = 0;
     mDiceMoveFlag = 0;
     clearInspectionCounts();
-    setBoardBit(111, true);
+    for (u32& c : mPocketCount) c = 0;
+    setDiceFlag(111, true);
     // 4. Seat flag and held rights.
     mGoalRequest = 0;
     mGoalFlag = (b8(blk::kFlags) >> 2) & 1;
@@ -772,7 +774,7 @@ void cQelDataSatellite::registerRight(s32 rank, u32 value, u32 source) {
 
 u32 cQelDataSatellite::getBlockRight(u32 i) const { return i < 2 ? b32(blk::kRights + 4 * i) : kEmptyRight; }
 
-void cQelDataSatellite::startRightInPlay() {
+void cQelDataSatellite::acceptReservedEntry() {
     if (hasCurrentRight() || !isSet(mLocalRight[0])) return;
     mCurrentRight = mLocalRight[0];
     mLast.jpRank = mCurrentRight.rank;
@@ -787,7 +789,7 @@ void cQelDataSatellite::consumeRight() {
     setB32(blk::kRights + 4, kEmptyRight);
 }
 
-void cQelDataSatellite::advanceLocalRights() {
+void cQelDataSatellite::takeReservedUse() {
     if (!mRightInPlay || mLocalRight[0].rank != mCurrentRight.rank || mLocalRight[0].value != mCurrentRight.value)
         return;
     mLocalRight[0] = mLocalRight[1];
@@ -809,7 +811,7 @@ void cQelDataSatellite::addDice() {
     mDiceGainedB = lo8(mDiceGainedB + 1u);
 }
 
-void cQelDataSatellite::addDiceFromEffect() {
+void cQelDataSatellite::addDie() {
     if (testLinkFlag(4)) return;
     Lock l(mLock);
     if (b8(blk::kDiceStock) < 30) addDice();
@@ -822,20 +824,20 @@ void cQelDataSatellite::testAddDice() {
     setB16(blk::kServiceDice, b16(blk::kServiceDice) + 1);
 }
 
-void cQelDataSatellite::useDice(u32 n) {
+void cQelDataSatellite::takeShownDice(u32 n) {
     if (testLinkFlag(4) || mDiceGainedA < n) return;
     mDiceGainedA = lo8(mDiceGainedA - n);
     for (u32 i = 0; i < n; ++i) cQelSeatServices::get().countPlayProfile(mStation, cQelSeatServices::PROFILE_DICE, 0);
 }
 
-s32 cQelDataSatellite::holdDie() {
+s32 cQelDataSatellite::beginDiceUse() {
     if (mHeldDie != -1 || b8(blk::kDiceStock) == 0) return -1;
     mHeldDie = 0;
     mDieShownFlag = 1;
     return 0;
 }
 
-void cQelDataSatellite::takeDie() {
+void cQelDataSatellite::finishDiceUse() {
     if (mHeldDie == -1 || mDieShownFlag || b8(blk::kDiceStock) == 0) return;
     mHeldDie = -1;
     setB8(blk::kDiceStock, b8(blk::kDiceStock) - 1);
@@ -847,46 +849,48 @@ void cQelDataSatellite::releaseShownDie() {
     mDieShownFlag = 0;
 }
 
-void cQelDataSatellite::consumeGainedDice(u32 n) {
+void cQelDataSatellite::releaseDice(u32 n) {
     Lock l(mLock);
     mDiceGainedB = n >= mDiceGainedB ? 0 : lo8(mDiceGainedB - n);
 }
 
-void cQelDataSatellite::consumePremiereDice() {
+void cQelDataSatellite::releaseExtraDice() {
     Lock l(mLock);
-    consumeGainedDice(mDicePremiere);
+    releaseDice(mDicePremiere);
     mDicePremiere = 0;
 }
 
-void cQelDataSatellite::consumeJpWaitDice() {
+void cQelDataSatellite::releaseGetDice() {
     Lock l(mLock);
-    consumeGainedDice(mDiceJpWait);
+    releaseDice(mDiceJpWait);
     mDiceJpWait = 0;
 }
 
-void cQelDataSatellite::consumePremiumDie() {
+void cQelDataSatellite::releasePremiumDie() {
     Lock l(mLock);
-    consumeGainedDice(1);
+    releaseDice(1);
     if (mDicePremium > 0) --mDicePremium;
 }
 
-u32 cQelDataSatellite::getDiceToShowA() const { return mDiceGainedA > mDicePremium ? mDiceGainedA - mDicePremium : 0; }
-u32 cQelDataSatellite::getDiceToShowB() const { return mDiceGainedB > mDicePremium ? mDiceGainedB - mDicePremium : 0; }
+u32 cQelDataSatellite::getDiceToShow() const { return mDiceGainedA > mDicePremium ? mDiceGainedA - mDicePremium : 0; }
+u32 cQelDataSatellite::getDiceInFlight() const { return mDiceGainedB > mDicePremium ? mDiceGainedB - mDicePremium : 0; }
 u32 cQelDataSatellite::testGetDiceStock() const { return testLinkFlag(4) ? b8(blk::kDiceStock) : 0; }
 
 // ---- Phases, flags, entry ----
 
-void cQelDataSatellite::setPhase(u32 code) {
+void cQelDataSatellite::setStationPhase(u32 code) {
     setB8(blk::kPhase, code);
     if (code == 3 || code == 4 || code == 5) setB8(blk::kSubCode, 0);
-    if (code == 32) {
-        setBlockFlag(0, false);
-        setBlockFlag(1, false);
-        mEntryState = EntryState::Idle;
-    }
 }
 
-void cQelDataSatellite::setSubCode(u32 value) { setB8(blk::kSubCode, value); }
+void cQelDataSatellite::setPhaseJackpot() {
+    Lock l(mLock);
+    setBlockFlag(0, false);
+    setBlockFlag(1, false);
+    mEntryState = EntryState::Idle;
+}
+
+void cQelDataSatellite::setStationSubValue(u32 value) { setB8(blk::kSubCode, value); }
 
 bool cQelDataSatellite::isCenterPhase(u32 code) const { return mpCommon[com::kPhases + mStation % 6] == code; }
 
@@ -902,7 +906,7 @@ u8 cQelDataSatellite::getPhaseParameterSource() const { return mpCommon[com::kEn
 
 void cQelDataSatellite::clearUnitResults() {
     Lock l(mLock);
-    setPhase(24);
+    setStationPhase(24);
     for (UnitResult& u : mUnit) u = UnitResult{};
     mBossBetFlag = 0;
     mBossBetWinFlag = 0;
@@ -919,14 +923,14 @@ void cQelDataSatellite::setLinkFlag(u32 mask, bool on) {
     setB16(blk::kLinkFlags, on ? (f | mask) : (f & ~mask));
 }
 
-bool cQelDataSatellite::requestEntry(u32 amount) {
+bool cQelDataSatellite::requestPremiumJump(u32 amount) {
     if (mEntryState != EntryState::Idle || amount > getCreditRoom()) return false;
     setBlockFlag(0, true);
     mEntryState = EntryState::WaitAccepted;
     return true;
 }
 
-void cQelDataSatellite::stepEntryHandshake() {
+void cQelDataSatellite::stepRequestHandshake() {
     const u8 w = mpWord[word::kFlags];
     switch (mEntryState) {
         case EntryState::WaitAccepted:
@@ -980,7 +984,7 @@ void cQelDataSatellite::latchSeatFlag() {
     mGoalPending = 1;
 }
 
-void cQelDataSatellite::releaseSeatFlagLatch() {
+void cQelDataSatellite::releaseSeatFlag() {
     if (!mGoalLatch || mGoalPending) return;
     mGoalLatch = 0;
     setBlockFlag(2, false);
@@ -992,7 +996,7 @@ void cQelDataSatellite::clearLatchedSeatFlag() {
     mGoalPending = 0;
 }
 
-void cQelDataSatellite::useBonus() {
+void cQelDataSatellite::useExtraBoard() {
     const u32 c = b8(blk::kBonusCounter);
     if (getSeatStateFlag() && (c & 15) > (c >> 4)) setB8(blk::kBonusCounter, c + 16);
 }
@@ -1002,7 +1006,7 @@ void cQelDataSatellite::endBonus() {
     mCombinedFlag = 0;
 }
 
-u32 cQelDataSatellite::getBonusLeft() const {
+u32 cQelDataSatellite::getExtraBoardCount() const {
     const u32 c = b8(blk::kBonusCounter);
     return (c & 15) > (c >> 4) ? (c & 15) - (c >> 4) : 0;
 }
@@ -1022,55 +1026,75 @@ void cQelDataSatellite::setPremiereFlag(bool on) {
 
 // ---- Board, units, center values ----
 
-bool cQelDataSatellite::testBoardBit(u32 n) const {
+bool cQelDataSatellite::getDiceFlag(u32 n) const {
     return n < 256 && ((b32(blk::kBoardBits + 4 * (n / 32)) >> (n % 32)) & 1);
 }
 
-void cQelDataSatellite::setBoardBit(u32 n, bool on) {
+void cQelDataSatellite::setDiceFlag(u32 n, bool on) {
     if (n >= 256) return;
     const u32 off = blk::kBoardBits + 4 * (n / 32);
     const u32 bit = 1u << (n % 32);
     setB32(off, on ? (b32(off) | bit) : (b32(off) & ~bit));
 }
 
-u32 cQelDataSatellite::getBoardWord(u32 i) const { return i < 4 ? b32(blk::kBoardBits + 16 + 4 * i) : 0; }
-void cQelDataSatellite::setBoardWord(u32 i, u32 value) {
+u32 cQelDataSatellite::getActionWord(u32 i) const { return i < 4 ? b32(blk::kBoardBits + 16 + 4 * i) : 0; }
+void cQelDataSatellite::setActionWord(u32 i, u32 value) {
     if (i < 4) setB32(blk::kBoardBits + 16 + 4 * i, value);
 }
-u8 cQelDataSatellite::getBoardPosition() const { return b8(blk::kBoardPosition); }
-void cQelDataSatellite::setBoardPosition(u8 v) { setB8(blk::kBoardPosition, v); }
+u8 cQelDataSatellite::getSeatValueA() const { return b8(blk::kBoardPosition); }
+void cQelDataSatellite::setSeatValueA(u8 v) { setB8(blk::kBoardPosition, v); }
 
 void cQelDataSatellite::clearInspectionCounts() {
     for (u32& c : mInspection) c = 0;
 }
 
+void cQelDataSatellite::countPocket(u32 pocket) {
+    Lock l(mLock);
+    if (pocket < 8) ++mPocketCount[pocket];
+}
+
+u32 cQelDataSatellite::getPocketCount(u32 pocket) const { return pocket < 8 ? mPocketCount[pocket] : 0; }
+
+void cQelDataSatellite::prepareFortress() {
+    Lock l(mLock);
+    mFortressStored = 0;
+    mFortressLive = 1;
+}
+
+u32 cQelDataSatellite::getFortressPool() const {
+    if (!mFortressLive) return mFortressStored;
+    u32 sum = 0;
+    for (u32 u = 0; u < 3; ++u) sum += b16(blk::kUnitBets + 2 * u);
+    return sum;
+}
+
 void cQelDataSatellite::setLinkCounter(u32 v) { setB32(blk::kLinkCounter, v); }
-void cQelDataSatellite::setLuckyValue(u16 v) { setB16(blk::kLuckyValue, v); }
-void cQelDataSatellite::setCenterTestValue(u8 v) { setB8(blk::kCenterTest, v); }
+void cQelDataSatellite::setLuckyShortValue(u16 v) { setB16(blk::kLuckyValue, v); }
+void cQelDataSatellite::setTestCommand(u8 v) { setB8(blk::kCenterTest, v); }
 void cQelDataSatellite::setSeatShortValue(u16 index) { setB16(blk::kMechError, index); }
 void cQelDataSatellite::setErrorCancel(u16 index) { setB16(blk::kCancel, index); }
 u16 cQelDataSatellite::getWordError() const { return rd16(mpWord, word::kError); }
-u8 cQelDataSatellite::getPremiumValueA() const { return mpWord[word::kPremiumA]; }
-u8 cQelDataSatellite::getPremiumValueB() const { return mpWord[word::kPremiumB]; }
-u8 cQelDataSatellite::getEmergencyValue() const { return mpWord[word::kEmergency]; }
+u8 cQelDataSatellite::getPremiumJumpWin() const { return mpWord[word::kPremiumA]; }
+u8 cQelDataSatellite::getPremiumChestCount() const { return mpWord[word::kPremiumB]; }
+u8 cQelDataSatellite::getEmergencyWin() const { return mpWord[word::kEmergency]; }
 u8 cQelDataSatellite::getMinigamePayoutValue() const { return mpWord[word::kMinigamePayout]; }
-s8 cQelDataSatellite::getCenterMode() const { return static_cast<s8>(mpCommon[com::kMode]); }
+s8 cQelDataSatellite::getCenterModeByte() const { return static_cast<s8>(mpCommon[com::kMode]); }
 bool cQelDataSatellite::testCenterStateBit(u32 n) const { return n < 8 && ((mpCommon[com::kParticipants] >> n) & 1); }
 u8 cQelDataSatellite::getCommonByteB() const { return mpCommon[com::kByteB]; }
-u8 cQelDataSatellite::getCenterStateFlagA() const { return mpCommon[com::kFlagA]; }
+u8 cQelDataSatellite::getBossHitPoints() const { return mpCommon[com::kFlagA]; }
 u32 cQelDataSatellite::getCenterCount0() const { return (rd16(mpCommon, com::kCounts) >> 4) & 15; }
 u32 cQelDataSatellite::getCenterCount1() const { return rd16(mpCommon, com::kCounts) & 15u; }
 u32 cQelDataSatellite::getCenterCount2() const { return (rd16(mpCommon, com::kCounts) >> 8) & 15; }
 u32 cQelDataSatellite::getCenterCount3() const { return (rd16(mpCommon, com::kCounts) >> 12) & 15; }
 bool cQelDataSatellite::getCenterStateFlagB() const { return (rd16(mpCommon, com::kFlags) >> 3) & 1; }
-u8 cQelDataSatellite::getCenterTestState() const { return mpCommon[com::kTestState]; }
+u8 cQelDataSatellite::getTestAnswer() const { return mpCommon[com::kTestState]; }
 u8 cQelDataSatellite::getCenterStateByteA() const { return mpCommon[com::kCenterByteA]; }
 u8 cQelDataSatellite::getCenterStateByteB() const { return mpCommon[com::kCenterByteB]; }
 u8 cQelDataSatellite::getCenterStateByteC() const { return mpCommon[com::kByteC]; }
 u8 cQelDataSatellite::getCenterStateByteD() const { return mpCommon[com::kByteD]; }
 u8 cQelDataSatellite::getCenterStateByteE() const { return mpCommon[com::kByteE]; }
 bool cQelDataSatellite::isCommonCycleOdd() const { return (rd16(mpCommon, com::kFlags) & 1) != 0; }
-u32 cQelDataSatellite::getLuckyVersion() const { return (rd16(mpCommon, com::kFlags) >> 11) & 3; }
+u32 cQelDataSatellite::getLuckyKind() const { return (rd16(mpCommon, com::kFlags) >> 11) & 3; }
 
 // ---- Restore ----
 

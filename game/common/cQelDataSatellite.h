@@ -54,7 +54,7 @@ public:
     bool startPayout();
     void payOut(u32 n);
     void returnPending();
-    u32 getPayoutPendingDisplay() const;
+    u32 getPendingPayout() const;
     bool clearCreditToPaid();
     void testClearCredit();
     u32 getMinigameReveal() const;
@@ -66,7 +66,10 @@ public:
     void revealBossBattleWin() { reveal(REVEAL_BOSS_BATTLE); }
     void revealPremiereWin() { reveal(REVEAL_PREMIERE); }
     void revealLuckyWin() { reveal(REVEAL_LUCKY); }
-    void stepCountUp();
+    // One frame of the win count-down (the credit's count-up shown on the
+    // win counter), and its value now.
+    void tickWinCountDown();
+    u32 getWinCountDown() const { return mReveal[REVEAL_COUNTUP]; }
     u32 getCountUpStep() const { return mCountUpStep; }
     u32 getCountUpDelay() const { return mCountUpDelay; }
 
@@ -105,7 +108,8 @@ public:
     void clearUnitLargeWin(u32 unit);
     void clearUnitLastBet(u32 unit);
     u16 getBetStep() const { return mBetStep; }
-    void nextBetStep();
+    // The next bet step; returns it.
+    u16 advanceBetStep();
     void resetBetStep();
 
     // Game settlement.
@@ -126,9 +130,9 @@ public:
     u32 getJpGaugeValue() const;
     void suppressGauge();
     void clearSuppressedGauge();
-    bool isGaugeSuppressed() const { return mGaugeSuppressed != 0; }
-    bool isGaugeChanged() const { return mGaugeChanged != 0; }
-    void clearGaugeChanged() { mGaugeChanged = 0; }
+    bool isJpGaugeHeld() const { return mGaugeSuppressed != 0; }
+    bool isJpGaugeNotice() const { return mGaugeChanged != 0; }
+    void clearJpGaugeNotice() { mGaugeChanged = 0; }
     u32 testSetGauge(u32 value);
     u32 testClearGauge();
     void holdRightA();
@@ -137,44 +141,50 @@ public:
     void releaseHeldRightB();
     bool testGiveRight();
     void registerRight(s32 rank, u32 value, u32 source);
-    void startRightInPlay();
+    void acceptReservedEntry();
     void consumeRight();
-    void advanceLocalRights();
-    bool hasLocalRight() const { return isSet(mLocalRight[0]); }
+    void takeReservedUse();
+    bool hasReservedEntry() const { return isSet(mLocalRight[0]); }
     bool hasCurrentRight() const { return isSet(mCurrentRight); }
-    bool isRightInPlay() const { return mRightInPlay != 0; }
-    bool getNewRight() const { return mNewRight != 0; }
-    void clearNewRight() { mNewRight = 0; }
+    bool isReservedUsed() const { return mRightInPlay != 0; }
+    bool isReservedAddedNotice() const { return mNewRight != 0; }
+    void clearReservedAddedNotice() { mNewRight = 0; }
     s32 getReservedKind(u32 i) const { return i < 2 ? mLocalRight[i].rank : -1; }
-    u32 getLocalRightValue(u32 i) const { return i < 2 ? mLocalRight[i].value : 0; }
-    s32 getCurrentRightRank() const { return mCurrentRight.rank; }
-    u32 getCurrentRightValue() const { return mCurrentRight.value; }
+    u32 getReservedValue(u32 i) const { return i < 2 ? mLocalRight[i].value : 0; }
+    s32 getHeldJpRank() const { return mCurrentRight.rank; }
+    u32 getHeldJpValue() const { return mCurrentRight.value; }
     u32 getBlockRight(u32 i) const;
 
     // Dice.
     void addDice();
-    void addDiceFromEffect();
+    void addDie();
     void testAddDice();
-    void useDice(u32 n);
-    s32 holdDie();
-    void takeDie();
+    void takeShownDice(u32 n);
+    s32 beginDiceUse();
+    void finishDiceUse();
     void releaseShownDie();
-    void consumeGainedDice(u32 n);
-    void consumePremiereDice();
-    void consumeJpWaitDice();
-    void consumePremiumDie();
-    u32 getDiceToShowA() const;
-    u32 getDiceToShowB() const;
+    void releaseDice(u32 n);
+    void releaseExtraDice();
+    void releaseGetDice();
+    void releasePremiumDie();
+    u32 getDiceToShow() const;
+    u32 getDiceInFlight() const;
     u32 isAtDiceShown(u32 n) const { return n >= mDiceShown ? 0xFFFFFFFFu : 0; }
     u8 getDiceShown() const { return mDiceShown; }
-    s8 getHeldDie() const { return mHeldDie; }
+    s8 getDiceUseState() const { return mHeldDie; }
     u8 getSeatFlagByte() const { return mDieShownFlag; }
     u8 getDiceStock() const;
+    // All ones when the dice stock is at most the value, else 0.
+    u32 isDiceStockAtMost(u32 value) const { return getDiceStock() <= value ? 0xFFFFFFFFu : 0; }
     u32 testGetDiceStock() const;
 
     // Phases, flags and the entry handshake.
-    void setPhase(u32 code);
-    void setSubCode(u32 value);
+    // The station phase byte; phases 3, 4 and 5 also zero the phase parameter.
+    void setStationPhase(u32 code);
+    // The jackpot phase: the entry flags of the state byte (bits 0 and 1)
+    // cleared and the entry handshake back to idle.
+    void setPhaseJackpot();
+    void setStationSubValue(u32 value);
     bool isCenterPhase(u32 code) const;
     bool isCenterPhaseBoss() const { return isCenterPhase(11) || isCenterPhase(12); }
     bool isCenterPhaseNumbered() const;
@@ -190,13 +200,13 @@ public:
     void setLinkStateBit3(bool on);
     bool testLinkFlag(u32 mask) const;
     void setLinkFlag(u32 mask, bool on);
-    bool requestEntry(u32 amount);
+    bool requestPremiumJump(u32 amount);
     // The handshake of an entry with the center: block flag 0 until the
     // word's bit 0 accepts it, block flag 1 from its bit 1 until that drops.
     enum class EntryState : u8 { Idle, WaitAccepted, WaitConfirmed, WaitReleased };
-    bool isEntryPending() const { return mEntryState != EntryState::Idle; }
+    bool isRequestPending() const { return mEntryState != EntryState::Idle; }
     EntryState getEntryState() const { return mEntryState; }
-    void stepEntryHandshake();
+    void stepRequestHandshake();
     void setSeatFlag();
     void setSeatRequest();
     u8 getSeatFlag() const { return mGoalFlag; }
@@ -205,24 +215,24 @@ public:
     // Clears the seat state flag and raises the seat flag.
     void clearSeatStateFlag();
     void latchSeatFlag();
-    void releaseSeatFlagLatch();
+    void releaseSeatFlag();
     bool getLatchFlag() const { return mGoalLatch != 0; }
     void clearLatchedSeatFlag();
     u8 getCombinedFlag() const { return mCombinedFlag; }
     void setCombinedFlag() { mCombinedFlag = 1; }
-    void useBonus();
+    void useExtraBoard();
     void endBonus();
-    u32 getBonusLeft() const;
+    u32 getExtraBoardCount() const;
     void startBonusSeatFlag();
     void setPremiereFlag(bool on);
 
     // Board, units and center values.
-    bool testBoardBit(u32 n) const;
-    void setBoardBit(u32 n, bool on);
-    u32 getBoardWord(u32 i) const;
-    void setBoardWord(u32 i, u32 value);
-    u8 getBoardPosition() const;
-    void setBoardPosition(u8 v);
+    bool getDiceFlag(u32 n) const;
+    void setDiceFlag(u32 n, bool on);
+    u32 getActionWord(u32 i) const;
+    void setActionWord(u32 i, u32 value);
+    u8 getSeatValueA() const;
+    void setSeatValueA(u8 v);
     u32 getUnitKind(u32 unit) const { return unit < 3 ? mUnitKind[unit] : 0; }
     void setUnitKind(u32 unit, u32 kind) {
         if (unit < 3) mUnitKind[unit] = kind;
@@ -232,8 +242,8 @@ public:
     void setReturnKind(u32 unit, u32 kind) {
         if (unit < 3) mReturnKind[unit] = kind;
     }
-    u32 getMinigameKind(u32 unit) const { return unit < 3 ? mMinigameKind[unit] : 0; }
-    void setMinigameKind(u32 unit, u32 kind) {
+    u32 getSlotGameKind(u32 unit) const { return unit < 3 ? mMinigameKind[unit] : 0; }
+    void setLoadedKind(u32 unit, u32 kind) {
         if (unit < 3) mMinigameKind[unit] = kind;
     }
     u32 getUnitValue(u32 unit) const { return unit < 3 ? mUnitValue[unit] : 0; }
@@ -256,41 +266,54 @@ public:
         if (kind < 8) ++mInspection[kind];
     }
     void clearInspectionCounts();
-    u32 getMapValue() const { return mMapValue; }
-    void setMapValue(u32 v) { mMapValue = v; }
+    // The seat's count of each of the eight pockets, cleared with the game
+    // reset; a pocket outside 0-7 is not counted.
+    void countPocket(u32 pocket);
+    u32 getPocketCount(u32 pocket) const;
+    // The fortress pool: the stored value until the fortress is prepared,
+    // then the sum of the three game units' stakes of the station block.
+    void prepareFortress();
+    u32 getFortressPool() const;
+    // The squares the seat's piece has left to the goal, as the board game
+    // wrote them.
+    u32 getLastMile() const { return mMapValue; }
+    void setCourseRemaining(u32 v) { mMapValue = v; }
     u8 getDiceMoveFlag() const { return mDiceMoveFlag; }
     void setDiceMoveFlag(u8 v) { mDiceMoveFlag = v; }
     // The die face the board game shows while the dice-move flag is set.
     u32 getDiceMoveValue() const { return mDiceMoveValue; }
     void setDiceMoveValue(u32 v) { mDiceMoveValue = v; }
     void setLinkCounter(u32 v);
-    void setLuckyValue(u16 v);
-    void setCenterTestValue(u8 v);
+    void setLuckyShortValue(u16 v);
+    // The center test channel: the command byte of the station block, and
+    // the center's answer (the code while it runs, the code plus 100 once done).
+    void setTestCommand(u8 v);
     void setSeatShortValue(u16 index);
     void setErrorCancel(u16 index);
     u16 getWordError() const;
-    u8 getPremiumValueA() const;
-    u8 getPremiumValueB() const;
-    u8 getEmergencyValue() const;
+    u8 getPremiumJumpWin() const;
+    u8 getPremiumChestCount() const;
+    u8 getEmergencyWin() const;
     u8 getMinigamePayoutValue() const;
-    s8 getCenterMode() const;
+    s8 getCenterModeByte() const;
     bool testCenterStateBit(u32 n) const;
     u8 getCommonByteB() const;
-    u8 getCenterStateFlagA() const;
+    // The boss's remaining hit points (byte 28 of the common block).
+    u8 getBossHitPoints() const;
     u32 getConstant24() const { return 24; }
     u32 getCenterCount0() const;
     u32 getCenterCount1() const;
     u32 getCenterCount2() const;
     u32 getCenterCount3() const;
     bool getCenterStateFlagB() const;
-    u8 getCenterTestState() const;
+    u8 getTestAnswer() const;
     u8 getCenterStateByteA() const;
     u8 getCenterStateByteB() const;
     u8 getCenterStateByteC() const;
     u8 getCenterStateByteD() const;
     u8 getCenterStateByteE() const;
     bool isCommonCycleOdd() const;
-    u32 getLuckyVersion() const;
+    u32 getLuckyKind() const;
 
     // The payout-rate totals of this seat's station in the payout control
     // group; nothing (0) while the program has no record node.
@@ -430,6 +453,9 @@ private:
     u8 mDiceMoveFlag = 0;
     u32 mDiceMoveValue = 0;
     u32 mInspection[8] = {};
+    u32 mPocketCount[8] = {};
+    u32 mFortressStored = 0;
+    u8 mFortressLive = 0;
     u32 mUnitValue[3] = {};
     u32 mUnitTag[3] = {};
     u32 mMinigameKind[3] = {};

@@ -434,33 +434,33 @@ void cQelSharedMemoryConfigExchange::buildKeys() { addRecord(new cQelRecordConfi
 cQelRecordConfigExchange* cQelSharedMemoryConfigExchange::getExchange() const {
     return recordAs<cQelRecordConfigExchange>(0);
 }
-u32 cQelSharedMemoryConfigExchange::getExchangeCredits() const {
+u32 cQelSharedMemoryConfigExchange::getNormalCredits() const {
     const cQelRecordConfigExchange* r = getExchange();
     return r ? r->mCredits : 0;
 }
-u32 cQelSharedMemoryConfigExchange::getBonusCount() const {
+u32 cQelSharedMemoryConfigExchange::getPremiumUnits() const {
     const cQelRecordConfigExchange* r = getExchange();
     return r ? r->mBonusCount : 0;
 }
-u32 cQelSharedMemoryConfigExchange::getBonusCredits() const {
+u32 cQelSharedMemoryConfigExchange::getPremiumCredits() const {
     const cQelRecordConfigExchange* r = getExchange();
     return r ? r->mBonusCredits : 0;
 }
-bool cQelSharedMemoryConfigExchange::isBonusEnabled() const {
+bool cQelSharedMemoryConfigExchange::isPremiumEnabled() const {
     const cQelRecordConfigExchange* r = getExchange();
     return r && r->mBonusEnabled;
 }
-void cQelSharedMemoryConfigExchange::setExchangeCredits(u8 value) {
+void cQelSharedMemoryConfigExchange::setNormalCredits(u8 value) {
     cQelRecordBase::change(getExchange(), [value](cQelRecordConfigExchange& x) { x.mCredits = value; });
 }
-void cQelSharedMemoryConfigExchange::setBonus(u8 count, u16 credits) {
+void cQelSharedMemoryConfigExchange::setPremium(u8 count, u16 credits) {
     cQelRecordBase::change(getExchange(), [count, credits](cQelRecordConfigExchange& x) {
         x.mBonusCount = count;
         x.mBonusCredits = credits;
         x.mBonusEnabled = 1;
     });
 }
-void cQelSharedMemoryConfigExchange::disableBonus() {
+void cQelSharedMemoryConfigExchange::disablePremium() {
     cQelRecordBase::change(getExchange(), [](cQelRecordConfigExchange& x) { x.mBonusEnabled = 0; });
 }
 
@@ -646,6 +646,41 @@ cQelRecordCenterMechanicsLifter* cQelSharedMemoryCenterMechanics::getLifter() co
 }
 cQelRecordCenterMechanicsRoulette* cQelSharedMemoryCenterMechanics::getRoulette() const {
     return recordAs<cQelRecordCenterMechanicsRoulette>(5);
+}
+
+u32 cQelSharedMemoryCenterMechanics::getBallCount() const {
+    const cQelRecordCenterMechanicsLifter* l = getLifter();
+    return l ? l->mDischargeCount : 0;
+}
+
+bool cQelSharedMemoryCenterMechanics::isBallLifterMotorOn() const {
+    const cQelRecordCenterMechanicsLifter* l = getLifter();
+    return l && l->mMotor != 0;
+}
+
+bool cQelSharedMemoryCenterMechanics::isBallLifterMoveSensorOn() const {
+    const cQelRecordCenterMechanicsLifter* l = getLifter();
+    return l && l->mRotation != 0;
+}
+
+bool cQelSharedMemoryCenterMechanics::isBallLifterWaitSensorOn() const {
+    const cQelRecordCenterMechanicsLifter* l = getLifter();
+    return l && l->mStandby != 0;
+}
+
+bool cQelSharedMemoryCenterMechanics::isBallLifterExitSensorOn() const {
+    const cQelRecordCenterMechanicsLifter* l = getLifter();
+    return l && l->mDischarge != 0;
+}
+
+u32 cQelSharedMemoryCenterMechanics::getBallLifterMoveSensorCount() const {
+    const cQelRecordCenterMechanicsLifter* l = getLifter();
+    return l ? l->mRotationCount : 0;
+}
+
+u32 cQelSharedMemoryCenterMechanics::getBallLifterWaitSensorCount() const {
+    const cQelRecordCenterMechanicsLifter* l = getLifter();
+    return l ? l->mStandbyCount : 0;
 }
 
 bool cQelSharedMemoryCenterMechanics::requestRight(u32 station) {

@@ -274,14 +274,15 @@ public:
     ~cQelSharedMemoryConfigExchange() override = default;
 
     cQelRecordConfigExchange* getExchange() const;
-    u32 getExchangeCredits() const;
-    u32 getBonusCount() const;
-    u32 getBonusCredits() const;
-    bool isBonusEnabled() const;
-    void setExchangeCredits(u8 value);
-    // Also enables the bonus.
-    void setBonus(u8 count, u16 credits);
-    void disableBonus();
+    u32 getNormalCredits() const;
+    u32 getPremiumUnits() const;
+    u32 getPremiumCredits() const;
+    bool isPremiumEnabled() const;
+    void setNormalCredits(u8 value);
+    // The premium price (100-yen coins a block) and its medals; also switches
+    // the premium on. Switching it off keeps both.
+    void setPremium(u8 units, u16 credits);
+    void disablePremium();
 
 protected:
     void buildKeys() override;
@@ -371,6 +372,17 @@ public:
     cQelRecordCenterMechanicsPocket* getPocket() const;
     cQelRecordCenterMechanicsLifter* getLifter() const;
     cQelRecordCenterMechanicsRoulette* getRoulette() const;
+
+    // The ball lifter as the center last wrote it: the counter of its exit
+    // sensor (the balls it has let out), its motor and its three sensors
+    // with their change counts. Nothing (0, off) before the record arrives.
+    u32 getBallCount() const;
+    bool isBallLifterMotorOn() const;
+    bool isBallLifterMoveSensorOn() const;
+    bool isBallLifterWaitSensorOn() const;
+    bool isBallLifterExitSensorOn() const;
+    u32 getBallLifterMoveSensorCount() const;
+    u32 getBallLifterWaitSensorCount() const;
 
     // The right steps; the machinery records take the update-flag path
     // (the center raises their flags when its machinery state differs).

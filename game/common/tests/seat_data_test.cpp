@@ -61,9 +61,9 @@ TEST_F(SeatTest, BlockAndWordImagesAfterOperations) {
 
     seat->addMedals(0x1234);
     ASSERT_TRUE(seat->addUnitBet(1, 0x64));
-    seat->setPhase(7);
+    seat->setStationPhase(7);
     seat->setLinkFlag(0x41, true);
-    seat->setBoardBit(33, true);
+    seat->setDiceFlag(33, true);
     seat->setSeatShortValue(0x0102);
     ASSERT_TRUE(seat->addCoins(3));
 
@@ -121,10 +121,10 @@ TEST_F(SeatTest, BetStepSequence) {
         seat->resetBetStep();
         EXPECT_EQ(10, seat->getBetStep());
         for (u16 step : {20, 50, 100}) {
-            seat->nextBetStep();
+            seat->advanceBetStep();
             EXPECT_EQ(step, seat->getBetStep());
         }
-        seat->nextBetStep();
+        seat->advanceBetStep();
         EXPECT_EQ(c.fromHundred, seat->getBetStep()) << "maximum bet " << c.maxBet;
     }
 }
@@ -157,11 +157,11 @@ TEST_F(SeatTest, ExchangeCoinsInBulk) {
 TEST_F(SeatTest, CountUpWaitsThenSteps) {
     seat->addBoardWin(120);
     EXPECT_EQ(3u, seat->getCountUpStep());  // (120 + 60) / 60
-    for (int i = 0; i < 20; ++i) seat->stepCountUp();
+    for (int i = 0; i < 20; ++i) seat->tickWinCountDown();
     EXPECT_EQ(120u, seat->getRevealAmount(cQelDataSatellite::REVEAL_COUNTUP));
-    seat->stepCountUp();
+    seat->tickWinCountDown();
     EXPECT_EQ(117u, seat->getRevealAmount(cQelDataSatellite::REVEAL_COUNTUP));
-    for (int i = 0; i < 60; ++i) seat->stepCountUp();
+    for (int i = 0; i < 60; ++i) seat->tickWinCountDown();
     EXPECT_EQ(0u, seat->getRevealAmount(cQelDataSatellite::REVEAL_COUNTUP));
     EXPECT_EQ(120u, seat->getCreditRoom());
 }
@@ -289,14 +289,14 @@ TEST_F(SeatTest, RestoreFromInitialSettings) {
     EXPECT_EQ(4, seat->getJpGaugeRank());
     EXPECT_EQ(1, seat->getCombinedFlag());
     EXPECT_EQ(kEmptyRight, seat->getBlockRight(0));
-    EXPECT_FALSE(seat->hasLocalRight());
+    EXPECT_FALSE(seat->hasReservedEntry());
 
     wr32(r, 80, 0x08105000u);  // source 8: skipped
     wr32(r, 84, 0x00201234u);
     ASSERT_TRUE(seat->decodeSeatMessage(msg, kInitialSettingsSize));
     EXPECT_EQ(0x00201234u, seat->getBlockRight(0));
     EXPECT_EQ(2, seat->getReservedKind(0));
-    EXPECT_EQ(0x1234u, seat->getLocalRightValue(0));
+    EXPECT_EQ(0x1234u, seat->getReservedValue(0));
 }
 
 TEST_F(SeatTest, ResetGamesReturnsStakesAndRebuildsRights) {
@@ -318,52 +318,52 @@ TEST_F(SeatTest, ResetGamesReturnsStakesAndRebuildsRights) {
     EXPECT_EQ(kEmptyRight, seat->getBlockRight(1));
     EXPECT_EQ(3, seat->getReservedKind(0));
     EXPECT_EQ(-1, seat->getReservedKind(1));
-    EXPECT_TRUE(seat->testBoardBit(111));
+    EXPECT_TRUE(seat->getDiceFlag(111));
     EXPECT_EQ(-1, seat->lastGame().jpRank);
 }
 
 TEST_F(SeatTest, EntryHandshake) {
     seat->addMedals(100);
-    seat->stepEntryHandshake();
+    seat->stepRequestHandshake();
     word[word::kFlags] = 3;
-    seat->stepEntryHandshake();
+    seat->stepRequestHandshake();
     EXPECT_EQ(cQelDataSatellite::EntryState::Idle, seat->getEntryState());
-    EXPECT_FALSE(seat->requestEntry(101));
-    ASSERT_TRUE(seat->requestEntry(100));
+    EXPECT_FALSE(seat->requestPremiumJump(101));
+    ASSERT_TRUE(seat->requestPremiumJump(100));
     word[word::kFlags] = 1;
-    seat->stepEntryHandshake();
+    seat->stepRequestHandshake();
     EXPECT_EQ(cQelDataSatellite::EntryState::WaitConfirmed, seat->getEntryState());
     word[word::kFlags] = 2;
-    seat->stepEntryHandshake();
+    seat->stepRequestHandshake();
     EXPECT_EQ(cQelDataSatellite::EntryState::WaitReleased, seat->getEntryState());
     EXPECT_EQ(2, block[blk::kFlags]);
     word[word::kFlags] = 0;
-    seat->stepEntryHandshake();
+    seat->stepRequestHandshake();
     EXPECT_EQ(cQelDataSatellite::EntryState::Idle, seat->getEntryState());
     EXPECT_EQ(0, block[blk::kFlags]);
 }
 
 TEST_F(SeatTest, BossBattleStartsABoardBonus) {
-    seat->setBoardPosition(12);
+    seat->setSeatValueA(12);
     seat->settleBossBattle(false, 80);
     EXPECT_EQ(80u, seat->getCredit());
     EXPECT_TRUE(seat->getSeatStateFlag());
-    EXPECT_EQ(3u, seat->getBonusLeft());
-    EXPECT_EQ(0, seat->getBoardPosition());
-    seat->useBonus();
-    EXPECT_EQ(2u, seat->getBonusLeft());
-    seat->setBoardBit(112, true);
-    seat->setBoardBit(101, true);
+    EXPECT_EQ(3u, seat->getExtraBoardCount());
+    EXPECT_EQ(0, seat->getSeatValueA());
+    seat->useExtraBoard();
+    EXPECT_EQ(2u, seat->getExtraBoardCount());
+    seat->setDiceFlag(112, true);
+    seat->setDiceFlag(101, true);
     seat->settleBossBattle(true, 0);
-    EXPECT_FALSE(seat->testBoardBit(112));
-    EXPECT_FALSE(seat->testBoardBit(101));
+    EXPECT_FALSE(seat->getDiceFlag(112));
+    EXPECT_FALSE(seat->getDiceFlag(101));
 }
 
 // ---- Last-game messages ----
 
 TEST_F(SeatTest, LastGameFieldsAreMaskedToTheirWidths) {
-    seat->setMinigameKind(0, 5);
-    seat->setMinigameKind(2, 9);
+    seat->setLoadedKind(0, 5);
+    seat->setLoadedKind(2, 9);
     seat->addMedals(1000);
     ASSERT_TRUE(seat->addUnitBet(0, 100));
     seat->settleMinigame(0, 200000, 9, 0);
@@ -406,7 +406,7 @@ TEST_F(SeatTest, LastGameSpecialTypes) {
     wr16(common, com::kFlags, 0x6000);
     // Jackpot challenge with a right in play.
     seat->registerRight(2, 2500, 0);
-    seat->startRightInPlay();
+    seat->acceptReservedEntry();
     seat->settleJpChallenge(1, 700);
     u8 m[20];
     seat->packMessage(4, 0, m);
@@ -432,3 +432,90 @@ TEST_F(SeatTest, LastGameSpecialTypes) {
 }
 
 }  // namespace
+
+// The station phase, the jackpot phase and the center values the stations read.
+TEST_F(SeatTest, StationPhaseJackpotPhaseAndCenterValues) {
+    struct Case {
+        u32 phase;
+        u8 subAfter;
+    };
+    for (const Case c : {Case{1, 9}, Case{3, 0}, Case{4, 0}, Case{5, 0}, Case{6, 9}, Case{32, 9}}) {
+        seat->setStationSubValue(9);
+        seat->setStationPhase(c.phase);
+        EXPECT_EQ(block[blk::kPhase], c.phase);
+        EXPECT_EQ(block[blk::kSubCode], c.subAfter) << "phase " << c.phase;
+    }
+    // The jackpot phase clears the entry flags, which the phase alone keeps.
+    block[blk::kFlags] = 0x1F;
+    seat->setStationPhase(32);
+    EXPECT_EQ(block[blk::kFlags], 0x1F);
+    seat->setPhaseJackpot();
+    EXPECT_EQ(block[blk::kFlags], 0x1C);
+    EXPECT_FALSE(seat->isRequestPending());
+
+    // Lucky kind: bits 11-12 of the word at byte 26; boss hit points: byte 28.
+    struct Kind {
+        u16 word;
+        u32 kind;
+    };
+    for (const Kind k : {Kind{0x0000, 0}, Kind{0x0800, 1}, Kind{0x1000, 2}, Kind{0x1800, 3}, Kind{0xE7FF, 0}}) {
+        wr16(common, com::kFlags, k.word);
+        EXPECT_EQ(seat->getLuckyKind(), k.kind) << std::hex << k.word;
+    }
+    common[28] = 17;
+    EXPECT_EQ(seat->getBossHitPoints(), 17);
+}
+
+// The dice stock's at-most test and the shown and in-flight dice of a flight.
+TEST_F(SeatTest, DiceStockAtMostAndDiceInFlight) {
+    EXPECT_EQ(seat->isDiceStockAtMost(0), 0xFFFFFFFFu);
+    seat->addDie();
+    seat->addDie();
+    EXPECT_EQ(seat->getDiceStock(), 2);
+    struct Case {
+        u32 value, expected;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0xFFFFFFFFu}, Case{99, 0xFFFFFFFFu}})
+        EXPECT_EQ(seat->isDiceStockAtMost(c.value), c.expected) << c.value;
+    EXPECT_EQ(seat->getDiceToShow(), 2u);
+    EXPECT_EQ(seat->getDiceInFlight(), 2u);
+    seat->releaseDice(2);
+    EXPECT_EQ(seat->getDiceInFlight(), 0u);
+    seat->takeShownDice(3);  // more than wait: nothing taken
+    EXPECT_EQ(seat->getDiceToShow(), 2u);
+    seat->takeShownDice(2);
+    EXPECT_EQ(seat->getDiceToShow(), 0u);
+    // A die from an effect stops at a stock of 30.
+    for (u32 i = 0; i < 40; ++i) seat->addDie();
+    EXPECT_EQ(seat->getDiceStock(), 30);
+}
+
+// The pending payout as the screens show it, capped at six digits.
+TEST_F(SeatTest, PendingPayoutIsCappedForTheScreens) {
+    struct Case {
+        u32 pending, shown;
+    };
+    for (const Case c : {Case{0, 0}, Case{250, 250}, Case{999999, 999999}, Case{1000000, 999999}}) {
+        wr32(block, blk::kPayoutPending, c.pending);
+        EXPECT_EQ(seat->getPendingPayout(), c.shown);
+        EXPECT_EQ(seat->getPayoutPending(), c.pending);
+    }
+}
+
+// Pocket counts and the fortress pool.
+TEST_F(SeatTest, PocketCountsAndFortressPool) {
+    for (u32 p : {0u, 3u, 3u, 7u, 8u, 100u}) seat->countPocket(p);
+    EXPECT_EQ(seat->getPocketCount(0), 1u);
+    EXPECT_EQ(seat->getPocketCount(3), 2u);
+    EXPECT_EQ(seat->getPocketCount(7), 1u);
+    EXPECT_EQ(seat->getPocketCount(8), 0u);
+    seat->addMedals(1000);
+    ASSERT_TRUE(seat->addUnitBet(1, 120));
+    EXPECT_EQ(seat->getFortressPool(), 0u) << "not prepared: the stored value";
+    seat->prepareFortress();
+    EXPECT_EQ(seat->getFortressPool(), 120u);
+    ASSERT_TRUE(seat->addUnitBet(2, 30));
+    EXPECT_EQ(seat->getFortressPool(), 150u);
+    seat->resetGames();
+    EXPECT_EQ(seat->getPocketCount(3), 0u);
+}

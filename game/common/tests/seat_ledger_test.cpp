@@ -114,7 +114,7 @@ void runScript(u32 seed) {
                     case 1: d.revealMinigameWin(); break;
                     case 2: d.revealLuckyWin(), d.revealPremiumWin(), d.revealJpWin(); break;
                     default:
-                        for (int i = 0; i < 30; ++i) d.stepCountUp();
+                        for (int i = 0; i < 30; ++i) d.tickWinCountDown();
                         break;
                 }
                 break;

@@ -428,22 +428,22 @@ TEST_F(NodeTest, ChangesMadeAtOnceOnTwoMembersBothLand) {
     makeMembers(2);
     cQelSharedMemoryConfigExchange* a = mMembers[0]->node.getConfigExchange();
     cQelSharedMemoryConfigExchange* b = mMembers[1]->node.getConfigExchange();
-    a->setExchangeCredits(1);
-    b->setBonus(2, 50);
+    a->setNormalCredits(1);
+    b->setPremium(2, 50);
     for (int i = 0; i < 8; ++i) {
         frame(0);
         frame(1);
     }
-    a->setBonus(4, 60);
-    b->setExchangeCredits(3);
+    a->setPremium(4, 60);
+    b->setNormalCredits(3);
     for (int i = 0; i < 8; ++i) {
         frame(1);
         frame(0);
     }
     for (cQelSharedMemoryConfigExchange* g : {a, b}) {
-        EXPECT_EQ(3u, g->getExchangeCredits());
-        EXPECT_EQ(4u, g->getBonusCount());
-        EXPECT_EQ(60u, g->getBonusCredits());
+        EXPECT_EQ(3u, g->getNormalCredits());
+        EXPECT_EQ(4u, g->getPremiumUnits());
+        EXPECT_EQ(60u, g->getPremiumCredits());
         EXPECT_EQ(0u, g->getExchange()->getPendingChanges());
         EXPECT_FALSE(g->getExchange()->isUpdateRaised());
     }
@@ -695,11 +695,11 @@ TEST_F(PayoutControlTest, SettingsSetters) {
     EXPECT_EQ(5050u, payout->getCorrectionPeriod(1));
 
     cQelSharedMemoryConfigExchange* exchange = node.getConfigExchange();
-    exchange->setBonus(5, 100);
-    EXPECT_TRUE(exchange->isBonusEnabled());
-    exchange->disableBonus();
-    EXPECT_FALSE(exchange->isBonusEnabled());
-    EXPECT_EQ(100u, exchange->getBonusCredits());
+    exchange->setPremium(5, 100);
+    EXPECT_TRUE(exchange->isPremiumEnabled());
+    exchange->disablePremium();
+    EXPECT_FALSE(exchange->isPremiumEnabled());
+    EXPECT_EQ(100u, exchange->getPremiumCredits());
 
     // One write per record for all of it.
     for (int i = 0; i < 4; ++i) frame(0);
@@ -835,6 +835,28 @@ TEST_F(PayoutControlTest, RefusedRightLock) {
     EXPECT_TRUE(mecha->requestRight(1));
     for (int i = 0; i < 6; ++i) frame(0);
     EXPECT_TRUE(mecha->isHeldBy(1));
+}
+
+// The ball lifter as the pages read it: the ball count is its exit sensor's
+// counter, and each state its own byte of the lifter record.
+TEST_F(PayoutControlTest, BallLifterStatesAndBallCount) {
+    cQelSharedMemoryCenterMechanics* mecha = mMembers[0]->node.getCenterMechanics();
+    cQelRecordCenterMechanicsLifter* lifter = mecha->getLifter();
+    ASSERT_NE(lifter, nullptr);
+    EXPECT_EQ(mecha->getBallCount(), 0u);
+    EXPECT_FALSE(mecha->isBallLifterMotorOn());
+    lifter->mMotor = 1;
+    lifter->mStandby = 1;
+    lifter->mRotationCount = 4;
+    lifter->mStandbyCount = 5;
+    lifter->mDischargeCount = 123;
+    EXPECT_EQ(mecha->getBallCount(), 123u);
+    EXPECT_TRUE(mecha->isBallLifterMotorOn());
+    EXPECT_FALSE(mecha->isBallLifterMoveSensorOn());
+    EXPECT_TRUE(mecha->isBallLifterWaitSensorOn());
+    EXPECT_FALSE(mecha->isBallLifterExitSensorOn());
+    EXPECT_EQ(mecha->getBallLifterMoveSensorCount(), 4u);
+    EXPECT_EQ(mecha->getBallLifterWaitSensorCount(), 5u);
 }
 
 }  // namespace

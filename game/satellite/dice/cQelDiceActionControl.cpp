@@ -75,18 +75,18 @@ cQelDataSatellite* cQelDiceActionControl::seat() const { return QelDiceSeat::get
 void cQelDiceActionControl::init() {
     mInit = 1;
     const cQelDataSatellite* s = seat();
-    if (s && sCommand::fromWord(s->getBoardWord(0)).eActionType != ACTION_NONE) mStartupList = 1;
+    if (s && sCommand::fromWord(s->getActionWord(0)).eActionType != ACTION_NONE) mStartupList = 1;
 }
 
 void cQelDiceActionControl::readSeat() {
     const cQelDataSatellite* s = seat();
-    for (u32 i = 0; i < kCommands; ++i) m_sActionList.mCommand[i] = sCommand::fromWord(s ? s->getBoardWord(i) : 0);
+    for (u32 i = 0; i < kCommands; ++i) m_sActionList.mCommand[i] = sCommand::fromWord(s ? s->getActionWord(i) : 0);
 }
 
 void cQelDiceActionControl::writeSeat() const {
     cQelDataSatellite* s = seat();
     if (!s) return;
-    for (u32 i = 0; i < kCommands; ++i) s->setBoardWord(i, m_sActionList.mCommand[i].toWord());
+    for (u32 i = 0; i < kCommands; ++i) s->setActionWord(i, m_sActionList.mCommand[i].toWord());
 }
 
 void cQelDiceActionControl::update() {
@@ -94,7 +94,7 @@ void cQelDiceActionControl::update() {
     if (m_sActionList.mCommand[0].eActionType != ACTION_NONE && !mActionTaken) return;
     cQelDataSatellite* s = seat();
     if (!s) return;
-    const s32 kind = s->holdDie();
+    const s32 kind = s->beginDiceUse();
     if (kind == -1) return;
     if (mStartupList) {
         mStartupList = 0;
@@ -226,7 +226,7 @@ cQelDiceActionControl::sCommand cQelDiceActionControl::takeCommand() {
 
 void cQelDiceActionControl::finishTurn() {
     if (!mListFlag || hasWaitingCommand()) return;
-    if (cQelDataSatellite* s = seat()) s->takeDie();
+    if (cQelDataSatellite* s = seat()) s->finishDiceUse();
     mListFlag = 0;
     mSystemInstruction = 0;
 }

@@ -14,7 +14,7 @@ cQelDiceControl::cQelDiceControl(s32 station, cQelViewControl* view, cQelCockpit
 
 cQelDiceControl::~cQelDiceControl() { end(); }
 
-bool cQelDiceControl::stockEmpty() const { return !mpSeat || mpSeat->getDiceStock() == 0; }
+bool cQelDiceControl::stockEmpty() const { return !mpSeat || mpSeat->isDiceStockAtMost(0) != 0; }
 bool cQelDiceControl::idle() const { return !mpGame || mpGame->isIdle(); }
 
 void cQelDiceControl::post(s32 step) {
@@ -107,7 +107,7 @@ void cQelDiceControl::decide() {
         !mpGame || (!mpGame->isFortressPending() && !mpGame->isFortressResult() && !mpGame->isOnStartSquare());
     if (quiet && stockEmpty()) {
         mDecided = true;
-        if (mpSeat && mpSeat->getSeatStateFlag() && mpSeat->getBonusLeft() == 0)
+        if (mpSeat && mpSeat->getSeatStateFlag() && mpSeat->getExtraBoardCount() == 0)
             mpSeat->startBonusSeatFlag();
         else if (mpGame)
             mpGame->requestExtraNotice();
@@ -147,7 +147,7 @@ void cQelDiceControl::evaluate() {
             return;
         }
     } else if (stockEmpty()) {
-        if (mpSeat && mpSeat->getSeatStateFlag() && mpSeat->getBonusLeft() == 0) {
+        if (mpSeat && mpSeat->getSeatStateFlag() && mpSeat->getExtraBoardCount() == 0) {
             mpSeat->startBonusSeatFlag();
             mStateFlagHandled = true;
         }
@@ -217,7 +217,7 @@ void cQelDiceControl::update() {
             if (idle()) endOfTurn();
             break;
         case STATE_WAIT_THROW:
-            if (idle() && !stockEmpty() && (!mpSeat || mpSeat->getDiceToShowA() == 0)) {
+            if (idle() && !stockEmpty() && (!mpSeat || mpSeat->getDiceToShow() == 0)) {
                 post(cQelDiceGameBase::REQUEST_TURN);
                 mState = STATE_WAIT_TURN_END;
             }

@@ -76,7 +76,7 @@ void cQelDiceCourse::build() {
         panel->setup({mView, i, kind, mNodePos[s], mMoveAngle[s], mArriveAngle[s], model});
         mPanel[i] = panel;
         if (units) units->addUnit(kUnitLine, panel, groups);
-        if (kind == kKindLucky && !(seat && seat->testBoardBit(static_cast<u32>(s)))) {
+        if (kind == kKindLucky && !(seat && seat->getDiceFlag(static_cast<u32>(s)))) {
             auto* block = new uQelDiceBlock();
             block->setup(mView, mStation, mNodePos[s], mMoveAngle[s], mArriveAngle[s], mpSound);
             Block& rec = mBlock[mBlockCount];

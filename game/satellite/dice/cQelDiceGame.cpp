@@ -74,7 +74,7 @@ constexpr const char* kAreaLists[4] = {"cQelArchiveDiceMap1Area1", "cQelArchiveD
 
 bool allSet(const cQelDataSatellite* s, u32 from, u32 to) {
     for (u32 b = from; b <= to; ++b)
-        if (!s->testBoardBit(b)) return false;
+        if (!s->getDiceFlag(b)) return false;
     return true;
 }
 
@@ -90,12 +90,12 @@ s32 cQelDiceGame::areaOf(s32 p, const u32 areas[4]) {
 
 cQelDiceGame::cQelDiceGame(s32 station) : cQelDiceGameBase(station), mView(QelDiceSeat::viewOf(station)) {
     cQelDataSatellite* s = seat();
-    mPosition = s ? std::min<s32>(s->getBoardPosition(), 99) : 0;
+    mPosition = s ? std::min<s32>(s->getSeatValueA(), 99) : 0;
     if (!s) return;
-    s->setMapValue(static_cast<u32>(99 - mPosition));
-    if (s->testBoardBit(111)) {
-        s->setBoardBit(111, false);
-        for (u32 b = 105; b <= 110; ++b) s->setBoardBit(b, true);
+    s->setCourseRemaining(static_cast<u32>(99 - mPosition));
+    if (s->getDiceFlag(111)) {
+        s->setDiceFlag(111, false);
+        for (u32 b = 105; b <= 110; ++b) s->setDiceFlag(b, true);
     }
 }
 
@@ -121,10 +121,14 @@ cQelDiceGame::~cQelDiceGame() {
     mpSound = nullptr;
     delete mpPayout;
     mpPayout = nullptr;
-    if (cQelDataSatellite* s = seat()) s->setBoardBit(111, mPaused != 0);
+    if (cQelDataSatellite* s = seat()) s->setDiceFlag(111, mPaused != 0);
 }
 
 cQelDataSatellite* cQelDiceGame::seat() const { return QelDiceSeat::get(mStation); }
+
+void cQelDiceGame::prepareFortress() {
+    if (cQelDataSatellite* s = seat()) s->prepareFortress();
+}
 
 uQelDiceMobTobin* cQelDiceGame::getPiece() const { return static_cast<uQelDiceMobTobin*>(mPiece[mSlot].get()); }
 
@@ -347,15 +351,15 @@ bool cQelDiceGame::isNoticeFinished(cUnit* notice) { return static_cast<uQelDice
 void cQelDiceGame::setFortressFromSquare(s32 event) {
     mFortressPos = event == 4 ? 0 : 1;
     const cQelDataSatellite* s = seat();
-    mFortressKind = s && s->testBoardBit(event == 4 ? 103 : 104) ? 1 : 0;
+    mFortressKind = s && s->getDiceFlag(event == 4 ? 103 : 104) ? 1 : 0;
 }
 
 void cQelDiceGame::startStatusAtLoad(s32 k, s32 e) {
     const cQelDataSatellite* s = seat();
     const bool a = s && allSet(s, 105, 107);
     const bool b = s && allSet(s, 108, 110);
-    const bool f101 = s && s->testBoardBit(101);
-    const bool f102 = s && s->testBoardBit(102);
+    const bool f101 = s && s->getDiceFlag(101);
+    const bool f102 = s && s->getDiceFlag(102);
     if (k == 4 && ((e == 4 && f101) || (e == 5 && f102))) {
         if (a && b) {
             mStatus = STATUS_FORTRESS_PENDING;
@@ -419,7 +423,7 @@ void cQelDiceGame::writeRemaining() {
     if (!s) return;
     const s64 a1 = mAreas[0], a2 = a1 + mAreas[1], a3 = a2 + mAreas[2];
     const bool first = mPosition == a1 || mPosition == a2 || mPosition == a3;
-    s->setMapValue(static_cast<u32>((first ? 100 : 99) - mPosition));
+    s->setCourseRemaining(static_cast<u32>((first ? 100 : 99) - mPosition));
 }
 
 // ---- frame ----
@@ -480,11 +484,11 @@ void cQelDiceGame::stepCourse(cQelDataSatellite* s, uQelDiceMobTobin* piece, cQe
                               cQelDiceStage* stage) {
     switch (mMainState) {
         case MainState::CREATE: {
-            if (s && !s->testBoardBit(100)) {
-                for (u32 b : {100u, 101u, 102u, 105u, 106u, 107u, 108u, 109u, 110u}) s->setBoardBit(b, true);
+            if (s && !s->getDiceFlag(100)) {
+                for (u32 b : {100u, 101u, 102u, 105u, 106u, 107u, 108u, 109u, 110u}) s->setDiceFlag(b, true);
                 const u32 r = gRandom.next();
-                s->setBoardBit(103, (r & 1) != 0);
-                s->setBoardBit(104, (r & 1) == 0);
+                s->setDiceFlag(103, (r & 1) != 0);
+                s->setDiceFlag(104, (r & 1) == 0);
             }
             mpCamera = new cQelDiceCamera(mView, mStation);
             mpCamera->setMode(cQelDiceCamera::MODE_COURSE);
@@ -704,7 +708,7 @@ void cQelDiceGame::stepFortress(cQelDataSatellite* s, uQelDiceMobTobin* piece) {
             if (mFortressKind) {
                 mStatus = STATUS_FORTRESS_BATTLE;
                 mFortressEnd = 1;
-                if (s) s->setBoardBit(111, true);
+                if (s) s->setDiceFlag(111, true);
                 mMainState = MainState::FORTRESS_BATTLE;
             } else {
                 mMainState = MainState::LEAVE_COVER;

@@ -160,7 +160,8 @@ protected:
     virtual bool isWipeCovered();
     virtual bool isWipeClear();
     virtual void uncover();
-    virtual void prepareFortress() {}
+    // The seat's fortress pool starts again for a new battle.
+    virtual void prepareFortress();
     // The fortress sequence: its scene, its decision, the battle, the
     // counts (0 the boss's, 1 the player's), the info screen's prize, and the
     // result scene. Without a scene each step passes at once.

@@ -3,6 +3,7 @@
 #include "engine/core/VxRandom.h"
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
+#include "game/common/cQelDataSatellite.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUI.h"
 #include "game/common/uExtGUICounter.h"
@@ -229,12 +230,14 @@ void uQelDiceGuiTowerInfo::setup(const Setup& s) {
 }
 
 u32 uQelDiceGuiTowerInfo::getPocketCount(s32 pocket) {
-    (void)pocket;
-    // The seat does not count the center's pockets by lane yet.
-    return 0;
+    const cQelDataSatellite* seat = QelDiceSeat::get(mStation);
+    return seat && pocket >= 0 ? seat->getPocketCount(static_cast<u32>(pocket)) : 0;
 }
 
-u32 uQelDiceGuiTowerInfo::getFortressPool() { return 0; }
+u32 uQelDiceGuiTowerInfo::getFortressPool() {
+    const cQelDataSatellite* seat = QelDiceSeat::get(mStation);
+    return seat ? seat->getFortressPool() : 0;
+}
 
 u32 uQelDiceGuiTowerInfo::drawRandom() { return gRandom.next(); }
 

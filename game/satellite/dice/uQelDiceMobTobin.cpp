@@ -168,7 +168,7 @@ cUnit* uQelDiceMobTobin::createScreen(eScreen screen) {
         }
     }
     const cQelDataSatellite* s = seat();
-    gui->setup({mView, mStation, mpSound, s && s->testBoardBit(112), vxVector(0.0f, 0.0f, 0.0f)});
+    gui->setup({mView, mStation, mpSound, s && s->getDiceFlag(112), vxVector(0.0f, 0.0f, 0.0f)});
     units->addUnit(kScreenLine, gui, QelDiceSeat::groupsOf(mStation));
     return gui;
 }
@@ -215,7 +215,7 @@ void uQelDiceMobTobin::faceMoveAngle() { mAngle = moveAngleOf(mSquare) * kVxDegT
 void uQelDiceMobTobin::placeOnNode() { mMobPos = nodeOf(mSquare); }
 
 void uQelDiceMobTobin::writeRemaining() {
-    if (cQelDataSatellite* s = seat()) s->setMapValue(static_cast<u32>(kLastSquare - mSquare));
+    if (cQelDataSatellite* s = seat()) s->setCourseRemaining(static_cast<u32>(kLastSquare - mSquare));
 }
 
 void uQelDiceMobTobin::killDie() {
@@ -230,9 +230,9 @@ void uQelDiceMobTobin::setDieCounterVisible(bool on) {
 void uQelDiceMobTobin::checkFortressFlag() {
     cQelDataSatellite* s = seat();
     if (!s || panelIdOf(mSquare) != cQelDiceCourse::kKindFortress || eventOf(mSquare) != 4) return;
-    if (!s->testBoardBit(101) || !s->getSeatStateFlag()) return;
+    if (!s->getDiceFlag(101) || !s->getSeatStateFlag()) return;
     s->clearSeatStateFlag();
-    s->setBoardBit(112, true);
+    s->setDiceFlag(112, true);
 }
 
 void uQelDiceMobTobin::goalReached() {
@@ -240,7 +240,7 @@ void uQelDiceMobTobin::goalReached() {
     if (cQelDataSatellite* s = seat()) {
         s->setSeatRequest();
         s->setSeatFlag();
-        s->setBoardBit(113, true);
+        s->setDiceFlag(113, true);
     }
 }
 
@@ -297,11 +297,12 @@ void uQelDiceMobTobin::endTurn() {
     mpAction->finishTurn();
     m_eDiceIdFirst = -1;
     if (cQelDataSatellite* s = seat()) {
-        s->setBoardPosition(static_cast<u8>(std::clamp(mSquare, 0, kLastSquare)));
+        s->setSeatValueA(static_cast<u8>(std::clamp(mSquare, 0, kLastSquare)));
         if (mpCourse)
             for (s32 n = 0; n <= kLastSquare; ++n)
-                if (mpCourse->isBlockUsed(n)) s->setBoardBit(static_cast<u32>(n), true);
-        for (u32 i = 0; i < cQelDiceActionControl::kCommands; ++i) s->setBoardWord(i, mpAction->getCommand(i).toWord());
+                if (mpCourse->isBlockUsed(n)) s->setDiceFlag(static_cast<u32>(n), true);
+        for (u32 i = 0; i < cQelDiceActionControl::kCommands; ++i)
+            s->setActionWord(i, mpAction->getCommand(i).toWord());
     }
     if (mBlockKind != -1 && mBlockKind != 6) mBlockKind = mBlockMedals = -1;
     if (mpPayout) mpPayout->end();
@@ -443,7 +444,7 @@ void uQelDiceMobTobin::enterIdle() {
     if (mSquare == kLastSquare) {
         mGoal = 1;
         startGoal();
-    } else if (s && ((ev == 4 && s->testBoardBit(101)) || (ev == 5 && s->testBoardBit(102)))) {
+    } else if (s && ((ev == 4 && s->getDiceFlag(101)) || (ev == 5 && s->getDiceFlag(102)))) {
         mFortress = 1;
         startFortress();
     }

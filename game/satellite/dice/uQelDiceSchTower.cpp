@@ -58,8 +58,8 @@ cUnit* makeMedalNotice(s32 medals, u32 view, s32 station) {
 // The fortress is used: its pending flag goes, the duel flags are set.
 void markFortressUsed(cQelDataSatellite* s, u8 fortressPos) {
     if (!s) return;
-    s->setBoardBit(101u + fortressPos, false);
-    for (u32 b = 105; b <= 110; ++b) s->setBoardBit(b, true);
+    s->setDiceFlag(101u + fortressPos, false);
+    for (u32 b = 105; b <= 110; ++b) s->setDiceFlag(b, true);
 }
 
 void commit(cQelPayoutDicegame* payout, s32 medals) {
@@ -83,8 +83,8 @@ s32 uQelDiceSchTower::bossLaneFor(s32 playerLane, u32 draw) {
 
 s32 uQelDiceSchTower::laneFromFlags(const cQelDataSatellite* seat, u32 first) {
     if (!seat) return -1;
-    const s32 v = (seat->testBoardBit(first) ? 1 : 0) + (seat->testBoardBit(first + 1) ? 2 : 0) +
-        (seat->testBoardBit(first + 2) ? 4 : 0);
+    const s32 v = (seat->getDiceFlag(first) ? 1 : 0) + (seat->getDiceFlag(first + 1) ? 2 : 0) +
+        (seat->getDiceFlag(first + 2) ? 4 : 0);
     return v == 7 ? -1 : v;
 }
 
@@ -492,8 +492,8 @@ void uQelDiceSchTower::stepBoss(cQelDataSatellite* s) {
             if (mInfo) infoFreeze();
             if (s)
                 for (u32 bit = 0; bit < 3; ++bit) {
-                    s->setBoardBit(105 + bit, ((static_cast<u32>(mPlayerLane) >> bit) & 1) != 0);
-                    s->setBoardBit(108 + bit, ((static_cast<u32>(mBossLane) >> bit) & 1) != 0);
+                    s->setDiceFlag(105 + bit, ((static_cast<u32>(mPlayerLane) >> bit) & 1) != 0);
+                    s->setDiceFlag(108 + bit, ((static_cast<u32>(mBossLane) >> bit) & 1) != 0);
                 }
             playSound(12337);
             mState = State::BOSS_APPEARED;

@@ -136,7 +136,7 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
                 break;
             }
             data.startPayout();
-            u32 pending = data.getPayoutPendingDisplay();
+            u32 pending = data.getPendingPayout();
             if (pending == 0) {
                 mStatus = STATUS_READY;
                 mRequest = false;

@@ -410,7 +410,7 @@ void cQelMinigame1Field::collectBottomRow() {
                 mCollecting = 1;
             } else if (b->mKind == Ball::KIND_MYSTRO) {
                 ++mMystroPending;
-                if (mpPayout) mpPayout->drawPrizes(1);
+                if (mpPayout) mpPayout->drawResults(1);
                 mCollecting = 1;
                 mystro = true;
             } else {
@@ -1198,7 +1198,7 @@ void cQelMinigame1Field::stepCollected() {
     if (candidate->mKind == Ball::KIND_MYSTRO) {
         if (!isQuiet()) return;
         playCue(116);
-        if (mpPayout) mpPayout->nextPrize(mPrizeKind, mPrizeAmount);
+        if (mpPayout) mpPayout->popResult(mPrizeKind, mPrizeAmount);
         if (mPrizeKind == cQelPayoutMinigame1::PRIZE_CHALLENGE) {
             mChallengeWon = 1;
             if (mpPayout) ++mpPayout->mChallengePrizes;

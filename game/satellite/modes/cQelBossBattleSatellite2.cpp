@@ -183,7 +183,7 @@ void cQelBossBattleSatellite2::runBall() {
             break;
         case eSub::BallJudge: {
             const cQelDataSatellite* s = seat();
-            if (s && s->getCenterStateFlagA() != 0) {
+            if (s && s->getBossHitPoints() != 0) {
                 mSubState = eSub::Done;
             } else if (bossDefeated()) {
                 if (mpScreen) {

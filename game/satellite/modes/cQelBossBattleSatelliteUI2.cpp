@@ -143,7 +143,7 @@ void cQelBossBattleSatelliteUI2::showBattleScreen() {
 void cQelBossBattleSatelliteUI2::setUpGauge() {
     for (eLink l : {L_GAUGE, L_GAUGE_SUB, L_HP_COUNTER, L_MAX_COUNTER}) cQelSeatUnits::kill(mLink[l]);
     const cQelDataSatellite* s = seat();
-    const u32 hp = s ? s->getCenterStateFlagA() : 0;
+    const u32 hp = s ? s->getBossHitPoints() : 0;
     const u32 max = s ? s->getConstant24() : 24;
     if (auto* g = attach<uExtGUIInstantDisp>(L_GAUGE, 0, nullptr, 1860)) {
         g->setParts("base", "bar", "plus", "gauge");
@@ -251,7 +251,7 @@ void cQelBossBattleSatelliteUI2::showAttack(s32 type) {
 
 bool cQelBossBattleSatelliteUI2::updateGauge() {
     const cQelDataSatellite* s = seat();
-    const u32 hp = s ? s->getCenterStateFlagA() : 0;
+    const u32 hp = s ? s->getBossHitPoints() : 0;
     const u32 max = s ? s->getConstant24() : 24;
     auto* gauge = cQelSeatUnits::as<uExtGUIInstantDisp>(mLink[L_GAUGE]);
     auto* sub = cQelSeatUnits::as<uExtGUIInstantDisp>(mLink[L_GAUGE_SUB]);

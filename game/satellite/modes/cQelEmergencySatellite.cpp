@@ -332,7 +332,7 @@ void cQelEmergencySatellite::runResult() {
             if (cQelSeatUnits::isGone(mVerdict)) mResultSub = eResult::ShowBase;
             break;
         case eResult::ShowBase: {
-            mWin = s ? s->getEmergencyValue() : 0;
+            mWin = s ? s->getEmergencyWin() : 0;
             if (auto* base =
                     cQelSeatUnits::show<uExtGUIInstantDisp>(mResultBase, "st\\rlt\\kinkyu\\gui\\result_base", 9300,
                                                             kScreenLayer, kMoveLine, groupMask(), layerBits()))

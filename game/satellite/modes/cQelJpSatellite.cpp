@@ -70,7 +70,7 @@ bool cQelJpSatellite::init() {
     if (!mpPayout) {
         mpPayout = createPayout();
         if (const cQelDataSatellite* s = seat())
-            mpPayout->setRank(s->getCurrentRightRank(), static_cast<s32>(s->getCurrentRightValue()));
+            mpPayout->setRank(s->getHeldJpRank(), static_cast<s32>(s->getHeldJpValue()));
         mpPayout->judge();
     }
     if (!cQelSeatUnits::get(mpCamera)) {
@@ -303,7 +303,7 @@ void cQelJpSatellite::runStep(s32 step) {
                     if (n) n->showJackpotResult(mStation);
                     if (u) u->playLevelBoardSequence3();
                     const cQelDataSatellite* s = seat();
-                    mWinAmount = s ? s->getCurrentRightValue() : 0;
+                    mWinAmount = s ? s->getHeldJpValue() : 0;
                     if (mpPayout) {
                         mpPayout->mBaseWin = mWinAmount;
                         mpPayout->mFinalWin = mWinAmount;

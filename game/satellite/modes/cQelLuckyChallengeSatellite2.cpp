@@ -53,7 +53,7 @@ bool cQelLuckyChallengeSatellite2::init() {
     mpCockpit = createCockpit();
     mpCockpit->setup(mStation, mpPayout);
     loadSoundBank();
-    if (cQelDataSatellite* data = getData()) data->setLuckyValue(0);
+    if (cQelDataSatellite* data = getData()) data->setLuckyShortValue(0);
     return true;
 }
 
@@ -70,7 +70,7 @@ void cQelLuckyChallengeSatellite2::end() {
 
 void cQelLuckyChallengeSatellite2::suspend() {
     mSuspended = 1;
-    if (cQelDataSatellite* data = getData()) data->setLuckyValue(0);
+    if (cQelDataSatellite* data = getData()) data->setLuckyShortValue(0);
 }
 
 u32 cQelLuckyChallengeSatellite2::chosenWin() const {
@@ -88,7 +88,7 @@ void cQelLuckyChallengeSatellite2::setResultPocket(s32 pocket) {
     }
     if (mpCockpit) mpCockpit->addHit(pocket);
     if (cQelDataSatellite* data = getData())
-        data->setLuckyValue(static_cast<u16>(pocket == kLosePocket ? 0 : std::min<u32>(chosenWin(), 0xFFFF)));
+        data->setLuckyShortValue(static_cast<u16>(pocket == kLosePocket ? 0 : std::min<u32>(chosenWin(), 0xFFFF)));
     mSubStep = sub(eBall::PocketIn);
 }
 
@@ -152,7 +152,7 @@ void cQelLuckyChallengeSatellite2::stepWork(s32 step) {
         case eStep::Close:
             if (cQelDataSatellite* data = getData()) {
                 data->setLinkCounter(0);
-                data->setLuckyValue(0);
+                data->setLuckyShortValue(0);
             }
             resetStep();
             break;
@@ -222,7 +222,7 @@ void cQelLuckyChallengeSatellite2::resultWork() {
             mBetWin = chosenWin();
             mWin = mBetWin;
             if (data) {
-                data->setLuckyValue(static_cast<u16>(std::min<u32>(mBetWin, 0xFFFF)));
+                data->setLuckyShortValue(static_cast<u16>(std::min<u32>(mBetWin, 0xFFFF)));
                 data->setLinkCounter(mBetWin);
             }
             mSubStep = sub(eResult::ShowVerdict);

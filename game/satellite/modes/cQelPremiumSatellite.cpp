@@ -29,7 +29,7 @@ constexpr s32 kLandingFrames = 12;
 cQelDataSatellite* cQelPremiumSatelliteListener::seat() const { return cQelSeatUnits::seatOf(mStation); }
 
 void cQelPremiumSatelliteListener::notify() {
-    if (cQelDataSatellite* s = seat()) s->stepEntryHandshake();
+    if (cQelDataSatellite* s = seat()) s->stepRequestHandshake();
 }
 
 // ---- Mode ----
@@ -243,14 +243,14 @@ void cQelPremiumSatellite::stepChestStock() {
     cQelDataSatellite* s = seat();
     if (!s || !mpPayout) return;
     bool changed = false;
-    const u32 jumpWin = s->getPremiumValueA();
+    const u32 jumpWin = s->getPremiumJumpWin();
     if (jumpWin > mpPayout->mBaseWin) {
         mpPayout->mBaseWin = jumpWin;
         mpPayout->mFinalWin = jumpWin;
         playSe(3);
         changed = true;
     }
-    const s32 chests = s->getPremiumValueB();
+    const s32 chests = s->getPremiumChestCount();
     if (chests != 0 && chests != mChestsShown) {
         if (!cQelSeatUnits::get(mLink[L_FLYING_CHEST])) {
             uQelPremiumSatelliteChestStock* chest = createChestStock();
@@ -399,11 +399,11 @@ void cQelPremiumSatellite::runPlay() {
     cQelDataSatellite* s = seat();
     switch (mState) {
         case eState::Jumping:
-            if (s && !s->isEntryPending() && isJumpTouched()) {
+            if (s && !s->isRequestPending() && isJumpTouched()) {
                 if (auto* b = cQelSeatUnits::as<uExtGUIButton>(mLink[L_BUTTON])) b->press();
                 mJumpSoundDelay = 1;
                 playSe(0);
-                s->requestEntry(0);
+                s->requestPremiumJump(0);
                 if (mpPayout) ++mpPayout->mJumpCount;
             }
             showTime(s ? s->getCenterStateByteB() : 0);

@@ -141,7 +141,7 @@ void uQelJpSatelliteNotice::showResult(u32 pockets, u32 unitWin, u32 total) {
 void uQelJpSatelliteNotice::showJackpotResult(s32 station) {
     (void)station;
     const cQelDataSatellite* s = seat();
-    const s32 rank = s ? s->getCurrentRightRank() : -1;
+    const s32 rank = s ? s->getHeldJpRank() : -1;
     static constexpr const char* kParts[] = {"insanm_NOM", "insanm_BRZ", "insanm_SIL", "insanm_GLD", "insanm_DRM"};
     static constexpr s32 kFrames[] = {4, 3, 2, 1, 0};
     const u32 r = rank >= 1 && rank <= 4 ? static_cast<u32>(rank) : 0;
@@ -149,7 +149,7 @@ void uQelJpSatelliteNotice::showJackpotResult(s32 station) {
         d->setItemValue(kFrames[r]);
         d->open();
     }
-    mFigureValue = s ? s->getCurrentRightValue() : 0;
+    mFigureValue = s ? s->getHeldJpValue() : 0;
     mFigureShown = false;
 }
 

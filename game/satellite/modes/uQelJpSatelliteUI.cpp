@@ -45,8 +45,8 @@ void uQelJpSatelliteUI::startup() {
 
 void uQelJpSatelliteUI::buildLevelBoard() {
     const cQelDataSatellite* s = seat();
-    const u32 value = s ? s->getCurrentRightValue() : 0;
-    const s32 rank = s ? s->getCurrentRightRank() : -1;
+    const u32 value = s ? s->getHeldJpValue() : 0;
+    const s32 rank = s ? s->getHeldJpRank() : -1;
     const u32 layout = value < 1000 ? 0u : value < 10000 ? 1u : value < 100000 ? 2u : 3u;
     cQelSeatUnits::kill(mLink[L_BOARD]);
     auto* board = new uQelSeatLayout();

@@ -79,7 +79,7 @@ bool cQelPayoutMinigame1::judge() {
     return true;
 }
 
-void cQelPayoutMinigame1::drawPrizes(u32 n) {
+void cQelPayoutMinigame1::drawResults(u32 n) {
     for (u32 i = 0; i < n; ++i) {
         ++mPrizeDraws;
         const f32 u = cQelPayoutSatellite::drawUniform();
@@ -110,7 +110,7 @@ void cQelPayoutMinigame1::drawPrizes(u32 n) {
     }
 }
 
-bool cQelPayoutMinigame1::nextPrize(s32& kind, s32& amount) {
+bool cQelPayoutMinigame1::popResult(s32& kind, s32& amount) {
     if (mPrizeCount == 0) {
         kind = PRIZE_NONE;
         amount = 0;

@@ -58,10 +58,10 @@ public:
     s32 getTableValue(u32 index) const override { return index < kLines ? mLineWin[index] : 0; }
     s32 getCounterValue() const override { return static_cast<s32>(mBet * 10); }
 
-    void drawPrizes(u32 n);
+    void drawResults(u32 n);
     // The most recent prize (a challenge kept at the head comes last);
     // false with kind 5 when none waits.
-    bool nextPrize(s32& kind, s32& amount);
+    bool popResult(s32& kind, s32& amount);
     u32 getPrizeCount() const { return mPrizeCount; }
     const Entry& getPrize(u32 i) const { return mPrize[i < kPrizes ? i : 0]; }
     void clearBallCounts();

@@ -122,13 +122,13 @@ void uQelEffectShootBase::move() {
 void uQelEffectGUIGetDice::start(u32 seat, u32) { begin(seat, 640.0f, 470.0f, 350.0f, 360.0f, 20); }
 
 void uQelEffectGUIGetDice::land(cQelDataSatellite* data) {
-    if (data) data->consumeJpWaitDice();
+    if (data) data->releaseGetDice();
 }
 
 void uQelEffectGUIGetDiceExtra::start(u32 seat) { begin(seat, 640.0f, 300.0f, 340.0f, 190.0f, 20); }
 
 void uQelEffectGUIGetDiceExtra::land(cQelDataSatellite* data) {
-    if (data) data->consumePremiereDice();
+    if (data) data->releaseExtraDice();
 }
 
 void uQelEffectGUIGetDiceMiniGame::start(u32 seat, u32 slot, s32 kind, u32 count) {
@@ -141,17 +141,17 @@ void uQelEffectGUIGetDiceMiniGame::start(u32 seat, u32 slot, s32 kind, u32 count
     m_iKind = kind;
     m_uiCount = count;
     if (cQelDataSatellite* data = getData())
-        for (u32 i = 0; i < count; ++i) data->addDiceFromEffect();
+        for (u32 i = 0; i < count; ++i) data->addDie();
 }
 
 void uQelEffectGUIGetDiceMiniGame::land(cQelDataSatellite* data) {
-    if (data) data->consumeGainedDice(m_uiCount);
+    if (data) data->releaseDice(m_uiCount);
 }
 
 void uQelEffectGUIGetDicePremium::start(u32 seat, u32) { begin(seat, 640.0f, 300.0f, 340.0f, 190.0f, 20); }
 
 void uQelEffectGUIGetDicePremium::land(cQelDataSatellite* data) {
-    if (data) data->consumePremiumDie();
+    if (data) data->releasePremiumDie();
 }
 
 void uQelEffectGUIGetJpFromBoss::start(u32 seat) { begin(seat, 640.0f, 145.0f, 230.0f, 550.0f, 20); }
@@ -219,11 +219,11 @@ void uQelEffectGUIGetLittleStar::land(cQelDataSatellite* data) {
 }
 
 void uQelEffectGUIGetDiceWinners::land(cQelDataSatellite* data) {
-    if (data) data->consumeGainedDice(m_uiCount);
+    if (data) data->releaseDice(m_uiCount);
 }
 
 void uQelEffectGUIGetDiceJpWait::releaseDice(cQelDataSatellite* data) {
-    if (data) data->consumeGainedDice(m_uiCount);
+    if (data) data->releaseDice(m_uiCount);
 }
 
 // Lives 30 frames after arrival, and goes once its effect has run 75.

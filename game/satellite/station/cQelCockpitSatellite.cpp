@@ -88,7 +88,7 @@ bool cQelCockpitSatellite::isMainSlotExtra() const {
     const cQelDataSatellite* data = getData();
     if (!data) return false;
     for (u32 slot = 0; slot < 3; ++slot)
-        if (getSlotView(slot) == 0) return data->getMinigameKind(slot) == 8;
+        if (getSlotView(slot) == 0) return data->getSlotGameKind(slot) == 8;
     return false;
 }
 
@@ -125,7 +125,7 @@ uExtGUI* cQelCockpitSatellite::getBeginnerCover() const { return qelUnitAs<uExtG
 void cQelCockpitSatellite::build() {
     cQelDataSatellite* data = getData();
     if (data) m_uiBetStep = data->getBetStep();
-    const u32 credit = data ? std::min(data->getCreditRoom() + data->getPayoutPendingDisplay(), kMax) : 0;
+    const u32 credit = data ? std::min(data->getCreditRoom() + data->getPendingPayout(), kMax) : 0;
     const u64 counterGroups = (m_uiSeat & 1) ? kCounterGroupsOdd : kCounterGroupsEven;
     static const char* const kCounters[2] = {"st\\cmn\\gui\\mdlcredit", "st\\cmn\\gui\\mdlwin"};
     static constexpr u32 kPriorities[2] = {1600, 1700};
@@ -277,7 +277,7 @@ void cQelCockpitSatellite::update() {
 void cQelCockpitSatellite::updateCredit() {
     const cQelDataSatellite* data = getData();
     if (!data) return;
-    const u32 value = std::min(data->getCreditRoom() + data->getPayoutPendingDisplay(), kMax);
+    const u32 value = std::min(data->getCreditRoom() + data->getPendingPayout(), kMax);
     if (auto* counter = getCreditCounter()) {
         counter->setDigitCount(digitCount(value));
         counter->setValue(value);
@@ -289,8 +289,8 @@ void cQelCockpitSatellite::updateCredit() {
 void cQelCockpitSatellite::updateWin() {
     cQelDataSatellite* data = getData();
     if (!data) return;
-    data->stepCountUp();
-    const u32 value = std::min(data->getRevealAmount(cQelDataSatellite::REVEAL_COUNTUP), kMax);
+    data->tickWinCountDown();
+    const u32 value = std::min(data->getWinCountDown(), kMax);
     if (auto* counter = getWinCounter()) {
         counter->setDigitCount(digitCount(value));
         counter->setValue(value);
@@ -301,7 +301,7 @@ void cQelCockpitSatellite::updatePayoutDisplay() {
     const cQelDataSatellite* data = getData();
     auto* payout = qelUnitAs<uQelGUIMultiDisp>(mPayout);
     if (!data || !payout) return;
-    const bool pending = data->getPayoutPendingDisplay() != 0;
+    const bool pending = data->getPendingPayout() != 0;
     if (pending && !payout->isPlaying()) payout->setPlay(1);
     if (!pending && payout->isPlaying()) payout->setPlay(0);
 }
@@ -424,7 +424,7 @@ void cQelCockpitSatellite::updateBetChange() {
     if (!change) return;
     if (isTouched(ROW_BET_CHANGE, AREA_BET_CHANGE)) {
         if (cQelDataSatellite* data = getData()) {
-            data->nextBetStep();
+            data->advanceBetStep();
             m_uiBetStep = data->getBetStep();
         }
         showBetStep();

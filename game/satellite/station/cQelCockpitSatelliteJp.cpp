@@ -68,7 +68,7 @@ f32 cQelCockpitSatelliteJpGauge::fillOf(s32 rank, u32 value) {
 
 bool cQelCockpitSatelliteJpGauge::entryPresent() const {
     const cQelDataSatellite* data = mpCockpit->getData();
-    return data && data->getReservedKind(0) != -1 && data->getLocalRightValue(0) != 0;
+    return data && data->getReservedKind(0) != -1 && data->getReservedValue(0) != 0;
 }
 
 void cQelCockpitSatelliteJpGauge::setFill(bool quiet) {
@@ -124,7 +124,7 @@ void cQelCockpitSatelliteJpGauge::buildGauge() {
 void cQelCockpitSatelliteJpGauge::buildBoard() {
     const cQelDataSatellite* data = mpCockpit->getData();
     const s32 kind = data ? data->getReservedKind(0) : -1;
-    const u32 value = data ? data->getLocalRightValue(0) : 0;
+    const u32 value = data ? data->getReservedValue(0) : 0;
     const char* path = value <= 999 ? "st\\cmn\\gui\\jplvboard_3"
         : value <= 9999             ? "st\\cmn\\gui\\jplvboard_4"
         : value <= 99999            ? "st\\cmn\\gui\\jplvboard_5"
@@ -255,10 +255,10 @@ void cQelCockpitSatelliteJpGauge::updateShown(cQelDataSatellite* data) {
         m_uiPhase = phaseOf(ePhase::SwitchToBoard);
         return;
     }
-    if (data->isGaugeSuppressed()) return;
+    if (data->isJpGaugeHeld()) return;
     bool changed = false;
-    if (data->isGaugeChanged()) {
-        data->clearGaugeChanged();
+    if (data->isJpGaugeNotice()) {
+        data->clearJpGaugeNotice();
         killLink(mRankUp);
         const s32 rank = data->getJpGaugeRank();
         if (rank > m_iRank) {
@@ -320,7 +320,7 @@ bool cQelCockpitSatelliteJpStock::ended() const { return !multi(mStock) || multi
 
 void cQelCockpitSatelliteJpStock::update() {
     cQelDataSatellite* data = mpCockpit ? mpCockpit->getData() : nullptr;
-    auto present = [&](u32 i) { return data && data->getReservedKind(i) != -1 && data->getLocalRightValue(i) != 0; };
+    auto present = [&](u32 i) { return data && data->getReservedKind(i) != -1 && data->getReservedValue(i) != 0; };
     switch (static_cast<ePhase>(m_uiPhase)) {
         case ePhase::Open: {
             auto* stock = static_cast<uQelGUIMultiDisp*>(
@@ -332,7 +332,7 @@ void cQelCockpitSatelliteJpStock::update() {
                 mKind[i] = -1, mValue[i] = 0;
                 if (!present(i)) continue;
                 mKind[m_uiCount] = data->getReservedKind(i);
-                mValue[m_uiCount] = data->getLocalRightValue(i);
+                mValue[m_uiCount] = data->getReservedValue(i);
                 ++m_uiCount;
             }
             play(m_uiCount == 1 ? 10021 : m_uiCount == 2 ? 10023 : 1);
@@ -342,17 +342,17 @@ void cQelCockpitSatelliteJpStock::update() {
         }
         case ePhase::Shown: {
             if (!data) break;
-            if (data->isRightInPlay()) {
+            if (data->isReservedUsed()) {
                 m_uiPhase = phaseOf(ePhase::UseRight);
                 break;
             }
-            if (!data->getNewRight()) break;
-            data->clearNewRight();
+            if (!data->isReservedAddedNotice()) break;
+            data->clearReservedAddedNotice();
             u32 copied = 0;
             for (u32 i = 0; i < 2; ++i) {
                 if (mKind[i] != -1 || mValue[i] != 0 || !present(i)) continue;
                 mKind[i] = data->getReservedKind(i);
-                mValue[i] = data->getLocalRightValue(i);
+                mValue[i] = data->getReservedValue(i);
                 ++copied;
             }
             if (m_uiCount == 0 && copied == 1) {
@@ -408,7 +408,7 @@ void cQelCockpitSatelliteJpStock::update() {
         case ePhase::ShiftRights:
             mKind[0] = mKind[1], mValue[0] = mValue[1];
             mKind[1] = -1, mValue[1] = 0;
-            if (data) data->advanceLocalRights();
+            if (data) data->takeReservedUse();
             if (m_uiCount > 0) --m_uiCount;
             m_uiPhase = kShown;
             break;

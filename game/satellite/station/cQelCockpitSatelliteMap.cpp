@@ -84,7 +84,7 @@ void cQelCockpitSatelliteMap::showExtraSquares() {
 
 void cQelCockpitSatelliteMap::showExtraCount() {
     const cQelDataSatellite* data = mpCockpit->getData();
-    const u32 count = data ? data->getBonusLeft() : 0;
+    const u32 count = data ? data->getExtraBoardCount() : 0;
     mExtraCount = static_cast<u8>(count > 255 ? 255 : count);
     if (uQelGUIMultiDisp* board = getBoard()) board->setItemSequenceInParts("setmlt", extraCountPicture(count));
 }
@@ -104,7 +104,7 @@ void cQelCockpitSatelliteMap::update() {
     cQelDataSatellite* data = mpCockpit ? mpCockpit->getData() : nullptr;
     switch (static_cast<ePhase>(m_uiPhase)) {
         case ePhase::Open: {
-            m_uiLastMile = data ? data->getMapValue() : 0;
+            m_uiLastMile = data ? data->getLastMile() : 0;
             auto* squares = static_cast<uExtGUICounter*>(
                 mpCockpit->placeUnit(new uExtGUICounterPlus(), "st\\sugo\\gui\\cntgoal", 9, 1));
             mSquares = squares;
@@ -210,11 +210,11 @@ void cQelCockpitSatelliteMap::update() {
 void cQelCockpitSatelliteMap::updateShown(cQelDataSatellite* data) {
     applyVisibility();
     if (!data) return;
-    if (mAccepting && data->getBonusLeft() != mExtraCount) {
+    if (mAccepting && data->getExtraBoardCount() != mExtraCount) {
         showExtraCount();
         mpCockpit->requestSe(120);
     }
-    const u32 lastMile = data->getMapValue();
+    const u32 lastMile = data->getLastMile();
     const uExtGUICounter* squares = getSquares();
     if (squares ? lastMile != squares->getValue() : lastMile != m_uiLastMile) {
         m_uiLastMile = lastMile;
@@ -308,7 +308,7 @@ void cQelCockpitSatelliteHelp::refreshGame() {
     m_bExtra = 0;
     for (u32 slot = 0; data && slot < 3; ++slot) {
         if (mpCockpit->getSlotView(slot) != 0) continue;
-        const u32 kind = data->getMinigameKind(slot);
+        const u32 kind = data->getSlotGameKind(slot);
         if (kind >= 2 && kind <= 7) m_uiMiniGame = kind - 2;
         if (kind == 8) m_bExtra = 1;
         break;

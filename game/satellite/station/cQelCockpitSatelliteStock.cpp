@@ -86,7 +86,7 @@ void cQelCockpitSatelliteDiceStock::build() {
     m_uiDiceCount = 0;
     if (cQelDataSatellite* data = mpCockpit->getData(); data && data->getDiceStock() != 0) {
         m_uiDiceCount = data->getDiceStock();
-        data->useDice(data->getDiceToShowA());
+        data->takeShownDice(data->getDiceToShow());
     }
     playRest();
     showDigits(1);
@@ -125,8 +125,8 @@ void cQelCockpitSatelliteDiceStock::update() {
                 m_uiPhase = phaseOf(ePhase::MoveFace);
                 break;
             }
-            const u32 waiting = data->getDiceToShowA() & 0xFF;
-            if (waiting == 0 || data->getDiceToShowB() != 0) break;
+            const u32 waiting = data->getDiceToShow() & 0xFF;
+            if (waiting == 0 || data->getDiceInFlight() != 0) break;
             play(mDice, m_uiDiceCount != 0 ? 10021 : 10020);
             m_uiDiceCount += waiting;
             m_uiAddCount = waiting;
@@ -138,7 +138,7 @@ void cQelCockpitSatelliteDiceStock::update() {
         }
         case ePhase::AddDice:
             if (!unitsEnded()) break;
-            if (data) data->useDice(m_uiAddCount);
+            if (data) data->takeShownDice(m_uiAddCount);
             playRest();
             play(mCount, 1);
             showDigits(1);

@@ -212,7 +212,7 @@ void cQelGameControlSatellite::setLinkFlag(u32 mask, bool on) {
 bool cQelGameControlSatellite::testLinkFlag(u32 mask) const { return mpSeat && mpSeat->testLinkFlag(mask); }
 
 void cQelGameControlSatellite::setPhase(u32 phase) {
-    if (mpSeat) mpSeat->setPhase(phase);
+    if (mpSeat) mpSeat->setStationPhase(phase);
 }
 
 u32 cQelGameControlSatellite::slotKind(u32 slot) const { return mpSeat ? mpSeat->getUnitKind(slot) : 0; }
@@ -238,12 +238,12 @@ cQelMainGameControlSatellite* cQelGameControlSatellite::getMainGameControl() con
 bool cQelGameControlSatellite::isSeatEmpty() const {
     if (!mpSeat) return true;
     const cQelDataSatellite& d = *mpSeat;
-    if (d.getCreditRoom() != 0 || d.getPayoutPendingDisplay() != 0 || d.getPremiereEntryCount() != 0) return false;
+    if (d.getCreditRoom() != 0 || d.getPendingPayout() != 0 || d.getPremiereEntryCount() != 0) return false;
     if (mCurrentGameType != kTypeNone && mCurrentGameType != kTypeMain && mCurrentGameType != kTypeSettle) return false;
     for (u32 i = 0; i < 3; ++i)
         if (d.getStockRowA(i) != 0 || d.getUnitKind(i) == 8) return false;
     if (d.getStockCountC() != 0 || d.getStockCountD() != 0 || d.getSeatFlag() != 0) return false;
-    if (d.isEntryPending() || d.getDiceStock() != 0 || d.getHeldDie() != -1) return false;
+    if (d.isRequestPending() || d.getDiceStock() != 0 || d.getDiceUseState() != -1) return false;
     if (mpDiceControl && mpDiceControl->isFortressBusy()) return false;
     return true;
 }
@@ -299,7 +299,7 @@ void cQelGameControlSatellite::checkSuspension() {
                         : (mLuckyElsewhere || mPremiumElsewhere || mJackpotElsewhere) ? 8
                                                                                       : 1;
                     break;
-                case STATE_LUCKY: type = mpSeat && mpSeat->getLuckyVersion() == 1 ? 6 : 10; break;
+                case STATE_LUCKY: type = mpSeat && mpSeat->getLuckyKind() == 1 ? 6 : 10; break;
                 case STATE_JP: type = 4; break;
                 case STATE_JP_WAIT: type = 3; break;
                 case STATE_PREMIUM: type = 5; break;
@@ -437,11 +437,11 @@ void cQelGameControlSatellite::updateSettle() {
             }
             qelKillUnit(mEcoScreen);
             const bool selected = mpSeat->testCenterStateBit(static_cast<u32>(mStation));
-            if (mpSeat->getCenterMode() == 1 && selected) {
+            if (mpSeat->getCenterModeByte() == 1 && selected) {
                 mpSeat->latchSeatFlag();
-                mpSeat->releaseSeatFlagLatch();
+                mpSeat->releaseSeatFlag();
             }
-            if (mpSeat->getCenterMode() == 4 && selected) mpSeat->startRightInPlay();
+            if (mpSeat->getCenterModeByte() == 4 && selected) mpSeat->acceptReservedEntry();
             if (mPhaseMirroring) closeWaitNotice();
             mPhaseMirroring = false;
             mSubState = eSub::SettleDecide;
@@ -528,6 +528,7 @@ void cQelGameControlSatellite::updateMain() {
             } else if (mJackpotElsewhere) {
                 if (main) main->setEndKind(M::END_JACKPOT_ELSEWHERE);
                 setPhase(32);
+                if (mpSeat) mpSeat->setPhaseJackpot();
             } else {
                 if (main) main->setEndKind(M::END_NONE);
                 setPhase(3);
@@ -546,8 +547,9 @@ void cQelGameControlSatellite::updateMain() {
             if (mpModeControl && !mpModeControl->isEnded()) return;
             decideNextGame();
             if (!mChangeRequest) return;
-            if (mpSeat && mpSeat->getSeatStateFlag() && mpSeat->getBonusLeft() != 0 && main && main->hasPendingCarry())
-                mpSeat->useBonus();
+            if (mpSeat && mpSeat->getSeatStateFlag() && mpSeat->getExtraBoardCount() != 0 && main &&
+                main->hasPendingCarry())
+                mpSeat->useExtraBoard();
             mState = STATE_CHANGE;
             mSubState = eSub::Start;
             break;
@@ -566,7 +568,8 @@ void cQelGameControlSatellite::updateSpecial() {
             } else if (mState == STATE_PREMIUM) {
                 setPhase(52);
             } else {
-                setPhase(32);  // the jackpot phase clears the seat's jackpot flag bits
+                setPhase(32);
+                if (mpSeat) mpSeat->setPhaseJackpot();
             }
             if (mpModeControl) mpModeControl->setEndRequest(true);
             mSubState = eSub::WaitEnding;
@@ -638,11 +641,11 @@ void cQelGameControlSatellite::mirrorPhase() {
     const u32 code = mpSeat->getCenterCode();
     const s32 phase = getAcknowledgement(code);
     if (phase >= 0 && (code != 12 || mpSeat->isCenterCode(12))) {
-        mpSeat->setPhase(static_cast<u32>(phase));
-        if (code == 33)
-            if (code == 25) mpSeat->clearUnitResults();
+        mpSeat->setStationPhase(static_cast<u32>(phase));
+        if (code == 33) mpSeat->setPhaseJackpot();
+        if (code == 25) mpSeat->clearUnitResults();
     }
-    mpSeat->setSubCode(mpSeat->getPhaseParameterSource());
+    mpSeat->setStationSubValue(mpSeat->getPhaseParameterSource());
 }
 
 // ---- Attract screens ----
@@ -908,7 +911,7 @@ void cQelGameControlSatellite::changeGame() {
     switch (mSubState) {
         case eSub::Start:
             if (requested == kTypeBoss && mpSeat && mpSeat->getLatchFlag()) return;
-            if (requested == kTypeJpChallenge && mpSeat && mpSeat->isRightInPlay()) return;
+            if (requested == kTypeJpChallenge && mpSeat && mpSeat->isReservedUsed()) return;
             mChangeBusy = true;
             if (requested == kTypeBoss)
                 mSubState = (mCurrentGameType == kTypeMain || mCurrentGameType == kTypeSettle) ? eSub::ChangeStartBoss

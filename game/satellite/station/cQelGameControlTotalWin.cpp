@@ -127,7 +127,7 @@ void cQelGameControlTotalWin::build() {
             place(mColumn[r], mStation, part("st\\mini\\cmn\\gui\\result_column_mini", 7101 + r), mOffset);
         if (c) {
             c->setParts("insmlt");
-            c->showParts(kindPicture(mpSeat->getMinigameKind(unit)));
+            c->showParts(kindPicture(mpSeat->getSlotGameKind(unit)));
             showNumber(c, kMedalDigits, win);
             c->setSubItemSequence("insnum_dice_1", 10000 + static_cast<s32>(dice % 10));
         }

@@ -189,7 +189,7 @@ void cQelMainGameControlSatellite::end() {
 bool cQelMainGameControlSatellite::isCode(u32 code) const { return mpSeat && mpSeat->isCenterCode(code); }
 
 void cQelMainGameControlSatellite::setPhase(u32 phase) {
-    if (mpSeat) mpSeat->setPhase(phase);
+    if (mpSeat) mpSeat->setStationPhase(phase);
 }
 
 void cQelMainGameControlSatellite::lamp(s32 pattern, s32 following) { setLamp(pattern, following); }
@@ -361,7 +361,7 @@ void cQelMainGameControlSatellite::stepBallRelay() {
 
 void cQelMainGameControlSatellite::decideParticipation() {
     bool plays = anyUnitBet() || (mpSeat && mpSeat->getStockCountC() != 0) || bossHere() ||
-        (mpSeat && (mpSeat->hasLocalRight() || mpSeat->getSeatFlag() != 0));
+        (mpSeat && (mpSeat->hasReservedEntry() || mpSeat->getSeatFlag() != 0));
     cQelDiceGameBase* dice = mpDice ? mpDice->getDiceGame() : nullptr;
     if (dice && (dice->isFortressPending() || dice->isFortressBattle())) plays = true;
     if (mWaitingForPlayer) plays = true;
@@ -408,7 +408,7 @@ void cQelMainGameControlSatellite::nextBallOrEnd() {
             if (mpSeat && mpSeat->getCenterStateFlagB()) {
                 lamp(18);
             } else {
-                const u32 hp = mpSeat ? mpSeat->getCenterStateFlagA() : 0;
+                const u32 hp = mpSeat ? mpSeat->getBossHitPoints() : 0;
                 lamp(hp <= 3 ? 17 : hp <= 12 ? 16 : 14);
             }
         }
@@ -697,6 +697,7 @@ void cQelMainGameControlSatellite::stepBall() {
             if (mpBossBet) mpBossBet->setPocket(mLastPocket);
             postBossBet(cQelDraskBet::kStepPocket);
             setRoundPhase(7);
+            if (mpSeat && mLastPocket >= 0) mpSeat->countPocket(static_cast<u32>(mLastPocket));
             if (mLastPocket == 4 && mpDice && !bossHere()) mpDice->signalBossAppeared();
             if (bossHere() && mpBoss) mpBoss->setPocket(mLastPocket);
             for (cQelMinigameUnitControl* u : mpUnit)
@@ -708,7 +709,7 @@ void cQelMainGameControlSatellite::stepBall() {
                 !bossBetIdle() || !bossIdle())
                 break;
             ++mProcessed;
-            if (mpSeat) mpSeat->setSubCode(mProcessed);
+            if (mpSeat) mpSeat->setStationSubValue(mProcessed);
             go(eStep::NextBallOrEnd);
             break;
         case eStep::NextBallOrEnd: nextBallOrEnd(); break;
@@ -883,12 +884,12 @@ void cQelMainGameControlSatellite::stepEnd() {
     switch (mStep) {
         case eStep::WaitEndCode: {
             if (!isCode(1)) break;
-            const s8 mode = mpSeat ? mpSeat->getCenterMode() : 0;
+            const s8 mode = mpSeat ? mpSeat->getCenterModeByte() : 0;
             const bool bit = mpSeat && mpSeat->testCenterStateBit(static_cast<u32>(mStation));
             mDiceReset = false;
             if (mode == 1 && bit) {
                 mpSeat->latchSeatFlag();
-                mpSeat->releaseSeatFlagLatch();
+                mpSeat->releaseSeatFlag();
                 qelKillUnit(mSpare);
                 mFrame = 0;
                 go(eStep::TailDelay);
@@ -898,7 +899,7 @@ void cQelMainGameControlSatellite::stepEnd() {
                 mFrame = 0;
                 go(eStep::HoldAfterRound);
             } else if (mode == 4 && bit) {
-                mpSeat->startRightInPlay();
+                mpSeat->acceptReservedEntry();
                 qelKillUnit(mSpare);
                 if (!bossHere() && mpDice) {
                     mpDice->clearTurnRequest();
@@ -1140,7 +1141,7 @@ void cQelMainGameControlSatellite::stepSpectatorRelay() {
         mEnding = true;
     }
     if (!mpSeat) return;
-    mpSeat->setSubCode(mpSeat->getPhaseParameterSource());
+    mpSeat->setStationSubValue(mpSeat->getPhaseParameterSource());
     const u32 n = mpCommon ? mpCommon->getEntryListLength() : 0;
     const s32 last = n != 0 && mpCommon ? mpCommon->getEntry(n - 1) : -1;
     if (last == 4 && mpDice && !bossHere()) mpDice->signalBossAppeared();

@@ -199,7 +199,7 @@ void cQelMinigameUnitControl::load() {
         case LOAD_CREATE:
             if (mpGame) break;
             createGame();
-            if (mpSeat) mpSeat->setMinigameKind(static_cast<u32>(mUnit), mKind);
+            if (mpSeat) mpSeat->setLoadedKind(static_cast<u32>(mUnit), mKind);
             clearRoundFlags();
             mSubState = LOAD_WAIT_PREPARED;
             break;

@@ -43,7 +43,7 @@ void cQelModeControlSatellite::setUnitGroup(bool on) {
 bool cQelModeControlSatellite::code(u32 c) const { return mpSeat && mpSeat->isCenterCode(c); }
 
 void cQelModeControlSatellite::phase(u32 p) {
-    if (mpSeat) mpSeat->setPhase(p);
+    if (mpSeat) mpSeat->setStationPhase(p);
 }
 
 void cQelModeControlSatellite::init() {
@@ -97,13 +97,13 @@ bool cQelModeControlSatellite::jackpotShared(s32 lampAtZero) {
 
 bool cQelModeControlSatellite::endOfPlay() {
     if (!code(1)) return false;
-    const s8 mode = mpSeat->getCenterMode();
+    const s8 mode = mpSeat->getCenterModeByte();
     const bool bit = mpSeat->testCenterStateBit(static_cast<u32>(mStation));
     if (mode == 1 && bit) {
         mpSeat->latchSeatFlag();
-        mpSeat->releaseSeatFlagLatch();
+        mpSeat->releaseSeatFlag();
     } else if (mode == 4 && bit) {
-        mpSeat->startRightInPlay();
+        mpSeat->acceptReservedEntry();
     }
     phase(1);
     mEnded = true;
@@ -363,8 +363,8 @@ cQelLuckyChallengeControlSatellite::cQelLuckyChallengeControlSatellite(s32 stati
 cQelLuckyChallengeControlSatellite::~cQelLuckyChallengeControlSatellite() { end(); }
 
 void cQelLuckyChallengeControlSatellite::init() {
-    mKind = mpSeat && mpSeat->getLuckyVersion() == 1 ? cQelGameBaseSatellite::MODE_LUCKY_1
-                                                     : cQelGameBaseSatellite::MODE_LUCKY_2;
+    mKind = mpSeat && mpSeat->getLuckyKind() == 1 ? cQelGameBaseSatellite::MODE_LUCKY_1
+                                                  : cQelGameBaseSatellite::MODE_LUCKY_2;
     cQelModeControlSatellite::init();
 }
 

@@ -33,13 +33,13 @@ bool cQelTestRightRequest::isHeldByOther(cQelTestServices& services, u32 right, 
 void cQelTestCenterCommand::send(cQelDataSatellite* data, u8 code) {
     mCode = code;
     mSent = true;
-    if (data) data->setCenterTestValue(code);
+    if (data) data->setTestCommand(code);
 }
 
 bool cQelTestCenterCommand::isDone(const cQelDataSatellite* data) const {
-    return mSent && data && data->getCenterTestState() == static_cast<u8>(mCode + kDoneOffset);
+    return mSent && data && data->getTestAnswer() == static_cast<u8>(mCode + kDoneOffset);
 }
 
 bool cQelTestCenterCommand::isRunning(const cQelDataSatellite* data) const {
-    return mSent && data && data->getCenterTestState() == mCode;
+    return mSent && data && data->getTestAnswer() == mCode;
 }

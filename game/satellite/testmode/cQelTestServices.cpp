@@ -382,20 +382,24 @@ bool cQelTestServices::readCenterMechanics(CenterMechanics* out) {
         put(lucky->mPocket[i].mUpperCount, lucky->mPocket[i].mUpper);
         put(lucky->mPocket[i].mLowerCount, lucky->mPocket[i].mLower);
     }
-    put(lifter->mRotationCount, lifter->mRotation);
-    put(lifter->mStandbyCount, lifter->mStandby);
-    put(lifter->mDischargeCount, lifter->mDischarge);
+    put(g->getBallLifterMoveSensorCount(), g->isBallLifterMoveSensorOn());
+    put(g->getBallLifterWaitSensorCount(), g->isBallLifterWaitSensorOn());
+    put(g->getBallCount(), g->isBallLifterExitSensorOn());
     for (u32 i = 0; i < 3; ++i) put(roulette->mSensorCount[i], roulette->mSensor[i]);
     put(roulette->mStirCount, roulette->mStirSensor);
     out->mMotor[0] = lucky->mPocket[3].mMotor != 0;
     for (u32 i = 0; i < 3; ++i) out->mMotor[1 + i] = lucky->mPocket[i].mMotor != 0;
-    out->mMotor[4] = lifter->mMotor != 0;
+    out->mMotor[4] = g->isBallLifterMotorOn();
     out->mMotor[5] = roulette->mMotor != 0;
     out->mMotor[6] = roulette->mStirMotor != 0;
     return true;
 }
 
-u32 cQelTestServices::getCenterBallCount() { return 0; }
+u32 cQelTestServices::getCenterBallCount() {
+    cQelNetworkSharedMemory* m = getMemory();
+    const cQelSharedMemoryCenterMechanics* g = m ? m->getCenterMechanics() : nullptr;
+    return g ? g->getBallCount() : 0;
+}
 
 s32 cQelTestServices::getErrorWaitSeconds(s32 station, u32 row) {
     sQelErrorSystem* e = sQelErrorSystem::getInstance();

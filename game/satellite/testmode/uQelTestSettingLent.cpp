@@ -40,17 +40,17 @@ void uQelTestSettingLent::loadDigits(u32 value) {
 void uQelTestSettingLent::readBack() {
     cQelSharedMemoryConfigExchange* x = services().getConfigExchange();
     if (!x) return;
-    mPriceNow = x->getBonusCount();
-    mPremiumMedalsNow = x->getBonusCredits();
+    mPriceNow = x->getPremiumUnits();
+    mPremiumMedalsNow = x->getPremiumCredits();
 }
 
 void uQelTestSettingLent::initPage() {
     cQelSharedMemoryConfigExchange* x = services().getConfigExchange();
     if (x) {
-        mNormalNow = x->getExchangeCredits();
-        mPriceNow = mPriceSet = x->getBonusCount();
-        mPremiumMedalsNow = x->getBonusCredits();
-        mPremiumNow = mPremiumSet = x->isBonusEnabled() ? 1 : 0;
+        mNormalNow = x->getNormalCredits();
+        mPriceNow = mPriceSet = x->getPremiumUnits();
+        mPremiumMedalsNow = x->getPremiumCredits();
+        mPremiumNow = mPremiumSet = x->isPremiumEnabled() ? 1 : 0;
     }
     setBackground(3);
 }
@@ -146,14 +146,14 @@ void uQelTestSettingLent::updatePage() {
                     mNormalNow = value;
                     loadDigits(value);
                     mDigitIndex = 0;
-                    if (x) x->setExchangeCredits(static_cast<u8>(value));
+                    if (x) x->setNormalCredits(static_cast<u8>(value));
                 } else {
                     if (value < 1 || value > 999 || value < mPriceNow * mNormalNow || value > premiumLimit(mPriceNow))
                         break;
                     mPremiumMedalsNow = value;
                     loadDigits(value);
                     mDigitIndex = 0;
-                    if (x) x->setBonus(static_cast<u8>(mPriceNow), static_cast<u16>(value));
+                    if (x) x->setPremium(static_cast<u8>(mPriceNow), static_cast<u16>(value));
                 }
                 mState = 0;
             } else if (isCancel(true)) {
@@ -175,9 +175,9 @@ void uQelTestSettingLent::updatePage() {
                     mPremiumNow = mPremiumSet;
                     if (x) {
                         if (mPremiumNow)
-                            x->setBonus(static_cast<u8>(mPriceNow), static_cast<u16>(mPremiumMedalsNow));
+                            x->setPremium(static_cast<u8>(mPriceNow), static_cast<u16>(mPremiumMedalsNow));
                         else
-                            x->disableBonus();
+                            x->disablePremium();
                     }
                     readBack();
                 }
@@ -199,7 +199,7 @@ void uQelTestSettingLent::updatePage() {
                     mPremiumMedalsNow = premiumLimit(mPriceNow);
                     loadDigits(mPremiumMedalsNow);
                 }
-                if (x) x->setBonus(static_cast<u8>(mPriceNow), static_cast<u16>(mPremiumMedalsNow));
+                if (x) x->setPremium(static_cast<u8>(mPriceNow), static_cast<u16>(mPremiumMedalsNow));
                 mState = 0;
             } else if (isCancel(true)) {
                 mPriceSet = mPriceNow;

@@ -93,9 +93,9 @@ void uQelTestSettingMenu::resetAllSettings(cQelTestServices& services) {
         }
     }
     if (cQelSharedMemoryConfigExchange* exchange = services.getConfigExchange()) {
-        exchange->setExchangeCredits(20);
-        exchange->setBonus(5, 100);
-        exchange->disableBonus();
+        exchange->setNormalCredits(20);
+        exchange->setPremium(5, 100);
+        exchange->disablePremium();
     }
     if (cQelSharedMemoryConfigSound* sound = services.getConfigSound()) {
         using S = cQelSharedMemoryConfigSound;

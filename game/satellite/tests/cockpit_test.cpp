@@ -363,7 +363,7 @@ TEST_F(Cockpit, BetChangeStepsThePictureAndRearmsItsArea) {
     frame();
     mCockpit.mTouched.clear();
     mpData->resetBetStep();
-    mpData->nextBetStep();
+    mpData->advanceBetStep();
     EXPECT_NE(before, mpData->getBetStep());
     EXPECT_EQ(mCockpit.getBetStep(), mpData->getBetStep());
     EXPECT_EQ(itemOf(change, "insmlt", "setmlt"), cQelCockpitSatellite::betStepSequence(mCockpit.getBetStep()));
@@ -451,10 +451,10 @@ TEST_F(Cockpit, BeginnerCoverAlwaysBalloonOnlyWhileCreditIsShort) {
     frame();
     EXPECT_NE(mCockpit.getBeginnerBalloon(), nullptr);
     // The extra game on the main screen needs no hint.
-    mpData->setMinigameKind(0, 8);
+    mpData->setLoadedKind(0, 8);
     frame();
     EXPECT_EQ(mCockpit.getBeginnerBalloon(), nullptr);
-    mpData->setMinigameKind(0, 2);
+    mpData->setLoadedKind(0, 2);
     frame();
     EXPECT_NE(mCockpit.getBeginnerBalloon(), nullptr);
     mpData->setLinkFlag(0x80, false);
@@ -471,11 +471,11 @@ TEST_F(Cockpit, DiceInFlightAreShownOnceTheLastIconHasLanded) {
     mCockpit.setRequest(cQelCockpitSatellite::PART_DICE, 1);
     until([&] { return dice->getPhase() == 10; });
     EXPECT_EQ(seqOf(dice->getDiceUnit(), "insanm"), 10024);  // empty stock
-    mpData->addDiceFromEffect();
-    mpData->addDiceFromEffect();
+    mpData->addDie();
+    mpData->addDie();
     frame(3);
     EXPECT_EQ(dice->getPhase(), 10u);  // still flying
-    mpData->consumeGainedDice(2);
+    mpData->releaseDice(2);
     frame();
     EXPECT_EQ(dice->getPhase(), 11u);
     EXPECT_EQ(dice->getDiceCount(), 2u);
@@ -485,7 +485,7 @@ TEST_F(Cockpit, DiceInFlightAreShownOnceTheLastIconHasLanded) {
     EXPECT_EQ(count(58), 1u);
     until([&] { return dice->getPhase() == 10; });
     EXPECT_EQ(count(27), 1u);
-    EXPECT_EQ(mpData->getDiceToShowA(), 0u);
+    EXPECT_EQ(mpData->getDiceToShow(), 0u);
     EXPECT_EQ(seqOf(dice->getDiceUnit(), "insanm"), 1);
 }
 
@@ -498,21 +498,21 @@ TEST_F(Cockpit, DiceUseAndRollDisplay) {
     frame();
     ASSERT_EQ(dice->getPhase(), 10u);
     EXPECT_EQ(dice->getDiceCount(), 2u);  // built from the stock, additions taken at once
-    EXPECT_EQ(mpData->getDiceToShowA(), 0u);
+    EXPECT_EQ(mpData->getDiceToShow(), 0u);
 
     struct Use {
         s32 sequence;
         u32 left;
     };
     for (const Use& u : {Use{10022, 1}, Use{10023, 0}}) {
-        ASSERT_EQ(mpData->holdDie(), 0);
+        ASSERT_EQ(mpData->beginDiceUse(), 0);
         frame();
         EXPECT_EQ(dice->getPhase(), 30u);
         EXPECT_EQ(seqOf(dice->getDiceUnit(), "insanm"), u.sequence);
         EXPECT_EQ(dice->getDiceCount(), u.left);
         until([&] { return dice->getPhase() == 10; });
         EXPECT_EQ(mpData->getSeatFlagByte(), 0u);
-        mpData->takeDie();
+        mpData->finishDiceUse();
     }
     EXPECT_EQ(seqOf(dice->getDiceUnit(), "insanm"), 10024);
 
@@ -534,7 +534,7 @@ TEST_F(Cockpit, DiceUseAndRollDisplay) {
 
     // A use request with no die shown waits.
     mpData->addDice();
-    ASSERT_EQ(mpData->holdDie(), 0);
+    ASSERT_EQ(mpData->beginDiceUse(), 0);
     mCockpit.resetParts();
     mCockpit.setRequest(cQelCockpitSatellite::PART_DICE, 3);
     frame();
@@ -616,7 +616,7 @@ TEST_F(Cockpit, GaugeRankRiseWaitsElevenFramesAndFallSwitchesAtOnce) {
     mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 1);
     until([&] { return gauge->getPhase() == 10; });
     EXPECT_EQ(seqOf(gauge->getGaugeUnit(), "base"), 10020);
-    mpData->clearGaugeChanged();
+    mpData->clearJpGaugeNotice();
 
     mpData->addGaugeLevel(250);  // 350 + 1000: rank 1
     frame();
@@ -676,7 +676,7 @@ TEST_F(Cockpit, ReservedEntryTurnsTheGaugeIntoTheBoard) {
 
 TEST_F(Cockpit, JackpotStockAddsAndUsesEntries) {
     mpData->registerRight(1, 500, 0);
-    mpData->clearNewRight();
+    mpData->clearReservedAddedNotice();
     mCockpit.build();
     mCockpit.setupForMainGame();
     frame();
@@ -695,7 +695,7 @@ TEST_F(Cockpit, JackpotStockAddsAndUsesEntries) {
     EXPECT_EQ(stock->getCount(), 2u);
     EXPECT_EQ(stock->getEntryValue(1), 800u);
 
-    mpData->startRightInPlay();
+    mpData->acceptReservedEntry();
     frame(2);
     EXPECT_EQ(stock->getPhase(), 32u);
     EXPECT_EQ(seqOf(stock->getStockUnit(), "insanm"), 10024);
@@ -704,8 +704,8 @@ TEST_F(Cockpit, JackpotStockAddsAndUsesEntries) {
     EXPECT_EQ(stock->getCount(), 1u);
     EXPECT_EQ(stock->getEntryKind(0), 2);
     EXPECT_EQ(stock->getEntryKind(1), -1);
-    EXPECT_FALSE(mpData->isRightInPlay());
-    EXPECT_EQ(mpData->getLocalRightValue(0), 800u);
+    EXPECT_FALSE(mpData->isReservedUsed());
+    EXPECT_EQ(mpData->getReservedValue(0), 800u);
 }
 
 // ---- Map and help ----
@@ -718,7 +718,7 @@ TEST_F(Cockpit, MapDigitsAndExtraSquares) {
     };
     const Case cases[] = {{11, false, 0}, {10, true, 0}, {9, true, 0}, {62, false, 0}, {63, false, 1}, {70, false, 8}};
     for (const Case& c : cases) {
-        mpData->setMapValue(c.lastMile);
+        mpData->setCourseRemaining(c.lastMile);
         mCockpit.build();
         cQelCockpitSatelliteMap* map = mCockpit.getMap();
         mCockpit.setRequest(cQelCockpitSatellite::PART_MAP, 1);
@@ -739,13 +739,13 @@ TEST_F(Cockpit, MapDigitsAndExtraSquares) {
 }
 
 TEST_F(Cockpit, MapSwitchesDigitSetsOnceAcrossTenAndHides) {
-    mpData->setMapValue(11);
+    mpData->setCourseRemaining(11);
     mCockpit.build();
     cQelCockpitSatelliteMap* map = mCockpit.getMap();
     mCockpit.setRequest(cQelCockpitSatellite::PART_MAP, 1);
     until([&] { return map->getPhase() == 10; });
     EXPECT_FALSE(map->isRed());
-    mpData->setMapValue(10);
+    mpData->setCourseRemaining(10);
     frame();
     EXPECT_TRUE(map->isRed());
     // The marker follows the squares (the test layout's float range is
@@ -754,7 +754,7 @@ TEST_F(Cockpit, MapSwitchesDigitSetsOnceAcrossTenAndHides) {
     ASSERT_NE(move, nullptr);
     move->mMinValue = 0.0f;
     move->mMaxValue = 1000.0f;
-    mpData->setMapValue(9);
+    mpData->setCourseRemaining(9);
     frame();
     EXPECT_FLOAT_EQ(move->mValue, 90.0f);
     EXPECT_TRUE(map->isRed());
@@ -767,7 +767,7 @@ TEST_F(Cockpit, MapSwitchesDigitSetsOnceAcrossTenAndHides) {
 }
 
 TEST_F(Cockpit, ExtraBoardEntryAcceptedAndFailed) {
-    mpData->setMapValue(70);
+    mpData->setCourseRemaining(70);
     mCockpit.build();
     cQelCockpitSatelliteMap* map = mCockpit.getMap();
     mCockpit.setRequest(cQelCockpitSatellite::PART_MAP, 1);
@@ -801,7 +801,7 @@ TEST_F(Cockpit, ExtraBoardEntryAcceptedAndFailed) {
 }
 
 TEST_F(Cockpit, HelpPagesFlipAtMostOnceInTenFrames) {
-    mpData->setMinigameKind(0, 5);  // minigame 4 on the main screen
+    mpData->setLoadedKind(0, 5);  // minigame 4 on the main screen
     mCockpit.build();
     cQelCockpitSatelliteHelp* help = mCockpit.getHelp();
     mCockpit.setRequest(cQelCockpitSatellite::PART_HELP, 1);
@@ -821,7 +821,7 @@ TEST_F(Cockpit, HelpPagesFlipAtMostOnceInTenFrames) {
     EXPECT_EQ(help->getPage(), 1u);
     EXPECT_EQ(seqOf(help->getUnit(), "insanm"), 10021);
     // Another game on the main screen rebuilds the page.
-    mpData->setMinigameKind(0, 8);
+    mpData->setLoadedKind(0, 8);
     frame(2);
     EXPECT_TRUE(help->isExtra());
     EXPECT_STREQ(help->getShownRule()->getPath(), "st\\cmn\\gui\\rule_100");

@@ -70,7 +70,7 @@ TEST_F(DiceCourse, TheAreaOfThePositionIsBuilt) {
 }
 
 TEST_F(DiceCourse, MarkersAndBlocksOfTheArea) {
-    mSeat.setBoardBit(5, true);  // the block of square 5 was used in an earlier game
+    mSeat.setDiceFlag(5, true);  // the block of square 5 was used in an earlier game
     cQelDiceCourse* course = make(2, 1);
     // Square 0 and 7 have no marker; the others of area 1 have one each.
     EXPECT_EQ(course->getPanel(0), nullptr);
@@ -262,14 +262,14 @@ TEST_F(DiceAction, TheListOfATurn) {
         control.setup(0, &mPayout);
         control.setCourse(mCourse);
         // The last case's list is over.
-        for (u32 i = 0; i < 4; ++i) mSeat.setBoardWord(i, 0);
+        for (u32 i = 0; i < 4; ++i) mSeat.setActionWord(i, 0);
         control.init();
         control.setDebugDie(0, true, c.value);
         control.setPosition(c.from);
         control.raiseSystemInstruction();
         control.setPlayerAccept(true);
         mSeat.releaseShownDie();
-        mSeat.takeDie();
+        mSeat.finishDiceUse();
         control.update();
         Commands got;
         for (u32 i = 0; i < 4; ++i) {
@@ -279,7 +279,7 @@ TEST_F(DiceAction, TheListOfATurn) {
         EXPECT_EQ(got, c.expected) << c.what;
         EXPECT_EQ(control.getRollStart(), c.from) << c.what;
         // The list is in the seat from the start.
-        for (u32 i = 0; i < 4; ++i) EXPECT_EQ(mSeat.getBoardWord(i), control.getCommand(i).toWord()) << c.what;
+        for (u32 i = 0; i < 4; ++i) EXPECT_EQ(mSeat.getActionWord(i), control.getCommand(i).toWord()) << c.what;
     }
 }
 
@@ -363,8 +363,8 @@ TEST_F(DiceAction, ThePieceTakesTheCommandsAndEndsTheTurn) {
 TEST_F(DiceAction, AStoredListIsReplayedWithoutARoll) {
     cQelDiceActionControl::sCommand move{1, {2, 0}};
     cQelDiceActionControl::sCommand block{5, {6, 200}};
-    mSeat.setBoardWord(0, move.toWord());
-    mSeat.setBoardWord(1, block.toWord());
+    mSeat.setActionWord(0, move.toWord());
+    mSeat.setActionWord(1, block.toWord());
     mControl.init();
     EXPECT_TRUE(mControl.hasStartupList());
     EXPECT_EQ(list(), Commands{}) << "nothing is taken before the turn";

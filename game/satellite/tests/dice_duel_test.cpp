@@ -9,6 +9,8 @@
 
 #include "engine/gui/sGUI.h"
 #include "engine/scene/sUnit.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/dice/QelDiceSeat.h"
 #include "game/satellite/dice/uQelDiceGuiTower.h"
 #include "testing/WidgetLayout.h"
 
@@ -171,4 +173,30 @@ TEST_F(DiceDuel, AResumedInfoScreenIsHeldAtOnce) {
     info->mPockets[0] = 9;
     frame(3);
     EXPECT_EQ(info->getCount(1), 3);
+}
+
+// The plain info screen reads its counts and its pool from the seat data of
+// its station: the pockets the main game counted, the stakes once prepared.
+TEST_F(DiceDuel, ThePlainInfoScreenCountsTheSeatsPockets) {
+    cQelDataSatellite seat;
+    QelDiceSeat::setOverride(&seat, nullptr);
+    for (u32 p : {1u, 1u, 1u, 2u, 7u}) seat.countPocket(p);
+    seat.countPocket(8);  // no such pocket
+    seat.addMedals(1000);
+    ASSERT_TRUE(seat.addUnitBet(0, 400));
+    ASSERT_TRUE(seat.addUnitBet(2, 250));
+    seat.prepareFortress();
+    auto* info = add(new uQelDiceGuiTowerInfo());
+    info->setup({32, 0, nullptr, 1, -1, 100});
+    frame(3);
+    info->setBossLane(2);
+    frame();
+    EXPECT_EQ(info->getCount(1), 3);
+    EXPECT_EQ(info->getCount(0), 1);
+    EXPECT_EQ(info->getPrize(), 165) << "100 and a tenth of the 650 staked";
+    EXPECT_EQ(info->getResultSequence(), 10020) << "the player leads";
+    seat.resetGames();
+    frame();
+    EXPECT_EQ(info->getCount(1), 0) << "the game reset clears the pocket counts";
+    QelDiceSeat::setOverride(nullptr, nullptr);
 }

@@ -71,7 +71,7 @@ protected:
         for (const char* clock : {uQelDiceSchTower::kBattleClock, uQelDiceSchTower::kMedalClock,
                                   uQelDiceSchTowerResult::kWinClock, uQelDiceSchTowerResult::kDrawClock})
             mBoard.putTimeline(clock, 700);
-        for (u32 b = 100; b <= 110; ++b) mSeat.setBoardBit(b, true);
+        for (u32 b = 100; b <= 110; ++b) mSeat.setDiceFlag(b, true);
     }
     TestTower* tower(s32 kind, bool resume, u8 pos = 0) {
         auto* t = new TestTower();
@@ -103,16 +103,16 @@ TEST_F(DiceFortress, TheBossTakesOneOfTheOtherLanes) {
         for (u32 d = 0; d < 3; ++d) EXPECT_EQ(uQelDiceSchTower::bossLaneFor(c.player, d + 3), c.boss[d]) << c.player;
     // Lanes are kept in three seat flags; all three set is no lane.
     for (s32 lane : {0, 1, 2, 3, 5}) {
-        for (u32 bit = 0; bit < 3; ++bit) mSeat.setBoardBit(105 + bit, ((lane >> bit) & 1) != 0);
+        for (u32 bit = 0; bit < 3; ++bit) mSeat.setDiceFlag(105 + bit, ((lane >> bit) & 1) != 0);
         EXPECT_EQ(uQelDiceSchTower::laneFromFlags(&mSeat, 105), lane);
     }
-    for (u32 bit = 0; bit < 3; ++bit) mSeat.setBoardBit(105 + bit, true);
+    for (u32 bit = 0; bit < 3; ++bit) mSeat.setDiceFlag(105 + bit, true);
     EXPECT_EQ(uQelDiceSchTower::laneFromFlags(&mSeat, 105), -1);
 }
 
 TEST_F(DiceFortress, AMedalFortressPaysTwentyFiveAndIsUsed) {
     const u32 credit = mSeat.getCredit();
-    mSeat.setBoardBit(103, false);
+    mSeat.setDiceFlag(103, false);
     TestTower* t = tower(0, false, 1);
     t->mSteer.mNoticeDone = false;
     EXPECT_LT(until([&] { return t->getState() == uQelDiceSchTower::State::PRIZE_WAIT_NOTICE; }), 2000u);
@@ -121,9 +121,9 @@ TEST_F(DiceFortress, AMedalFortressPaysTwentyFiveAndIsUsed) {
     t->mSteer.mNoticeDone = true;
     EXPECT_LT(until([&] { return t->isDecided(); }), 2000u);
     EXPECT_EQ(mSeat.getCredit(), credit + uQelDiceSchTower::kMedals);
-    EXPECT_FALSE(mSeat.testBoardBit(102)) << "the second fortress is used";
-    EXPECT_TRUE(mSeat.testBoardBit(101));
-    for (u32 b = 105; b <= 110; ++b) EXPECT_TRUE(mSeat.testBoardBit(b)) << b;
+    EXPECT_FALSE(mSeat.getDiceFlag(102)) << "the second fortress is used";
+    EXPECT_TRUE(mSeat.getDiceFlag(101));
+    for (u32 b = 105; b <= 110; ++b) EXPECT_TRUE(mSeat.getDiceFlag(b)) << b;
     EXPECT_LT(until([&] { return t->getState() == uQelDiceSchTower::State::PRIZE_OVER; }), 2000u);
     EXPECT_TRUE(t->mPause) << "pauses at the end of its scene";
 }
@@ -138,7 +138,7 @@ TEST_F(DiceFortress, TheDuelKeepsItsLanesInTheSeatAndResumes) {
     EXPECT_FALSE(t->wasPickedByTouch());
     frame(30);
     EXPECT_EQ(t->getState(), uQelDiceSchTower::State::WAIT_BOSS) << "waits for the boss of the main game";
-    for (u32 b = 105; b <= 110; ++b) EXPECT_TRUE(mSeat.testBoardBit(b)) << "nothing stored yet";
+    for (u32 b = 105; b <= 110; ++b) EXPECT_TRUE(mSeat.getDiceFlag(b)) << "nothing stored yet";
     t->setBossAppeared();
     frame();
     EXPECT_TRUE(t->isBattleOver());
@@ -164,8 +164,8 @@ TEST_F(DiceFortress, TheResultPaysOnlyAWin) {
     };
     const Case cases[] = {{2, 140, 0}, {1, 0, 2}, {0, 0, 1}};
     for (const Case& c : cases) {
-        mSeat.setBoardBit(101, true);
-        mSeat.setBoardBit(106, false);
+        mSeat.setDiceFlag(101, true);
+        mSeat.setDiceFlag(106, false);
         const u32 credit = mSeat.getCredit();
         auto* r = new TestResult();
         r->setup({1, 0, c.outcome, 140, 0, nullptr, &mPayout});
@@ -177,8 +177,8 @@ TEST_F(DiceFortress, TheResultPaysOnlyAWin) {
         EXPECT_LT(until([&] { return r->isFinished(); }), 2000u) << c.outcome;
         EXPECT_EQ(mSeat.getCredit(), credit + c.paid) << c.outcome;
         EXPECT_EQ(r->mSteer.mSpeeches, std::vector<s32>{c.speech}) << c.outcome;
-        EXPECT_FALSE(mSeat.testBoardBit(101)) << "the fortress is used";
-        EXPECT_TRUE(mSeat.testBoardBit(106));
+        EXPECT_FALSE(mSeat.getDiceFlag(101)) << "the fortress is used";
+        EXPECT_TRUE(mSeat.getDiceFlag(106));
         r->kill();
     }
 }

@@ -67,14 +67,14 @@ protected:
     void TearDown() override { delete mGame; }
     // A game loaded to its first shown stage.
     TestGame* load(s32 position, s32 station = 0) {
-        mSeat.setBoardPosition(static_cast<u8>(position));
+        mSeat.setSeatValueA(static_cast<u8>(position));
         mGame = new TestGame(station);
         u32 n = 0;
         while (!mGame->init() && n++ < 50) {}
         return mGame;
     }
     void setFlags(std::initializer_list<u32> bits, bool on) {
-        for (u32 b : bits) mSeat.setBoardBit(b, on);
+        for (u32 b : bits) mSeat.setDiceFlag(b, on);
     }
     static constexpr std::initializer_list<u32> kGroups = {105, 106, 107, 108, 109, 110};
     TestGame* mGame = nullptr;
@@ -86,14 +86,14 @@ TEST_F(DiceGame, AFirstStartSetsTheSeatsDiceFlags) {
     TestGame* game = load(10);
     EXPECT_TRUE(game->isReady());
     EXPECT_EQ(game->getMainState(), cQelDiceGame::MainState::PLAY);
-    for (u32 b : {100u, 101u, 102u, 105u, 106u, 107u, 108u, 109u, 110u}) EXPECT_TRUE(mSeat.testBoardBit(b)) << b;
-    EXPECT_NE(mSeat.testBoardBit(103), mSeat.testBoardBit(104));
+    for (u32 b : {100u, 101u, 102u, 105u, 106u, 107u, 108u, 109u, 110u}) EXPECT_TRUE(mSeat.getDiceFlag(b)) << b;
+    EXPECT_NE(mSeat.getDiceFlag(103), mSeat.getDiceFlag(104));
     EXPECT_EQ(game->getStatus(), 0);
     // The piece stands on its square, the stage is shown, the remaining
     // value is written.
     ASSERT_NE(game->getPiece(), nullptr);
     EXPECT_EQ(game->getPiece()->getSquare(), 10);
-    EXPECT_EQ(mSeat.getMapValue(), 89u);
+    EXPECT_EQ(mSeat.getLastMile(), 89u);
     // The next area's loader is asked for at once.
     game->update();
     ASSERT_NE(game->getLoader(1), nullptr);
@@ -123,7 +123,7 @@ TEST_F(DiceGame, TheStatusAtLoad) {
         setFlags({102}, c.f102);
         setFlags({105, 106, 107}, c.groupA);
         setFlags({108, 109, 110}, c.groupB);
-        mSeat.setBoardPosition(static_cast<u8>(c.position));
+        mSeat.setSeatValueA(static_cast<u8>(c.position));
         TestGame game(0);
         game.init();
         game.init();
@@ -141,7 +141,7 @@ TEST_F(DiceGame, AnUnfinishedFortressIsResumedWithoutAWipeOut) {
     EXPECT_EQ(game->getStatus(), cQelDiceGame::STATUS_FORTRESS_RESULT) << "decided at once without a scheduler";
     EXPECT_EQ(game->mUncovers, 0u) << "no wipe-out on the way in";
     EXPECT_EQ(game->getFortressKind(), 1);
-    EXPECT_TRUE(mSeat.testBoardBit(111)) << "a battle is under way";
+    EXPECT_TRUE(mSeat.getDiceFlag(111)) << "a battle is under way";
     // The result shown, the area is built again.
     EXPECT_TRUE(game->requestStep(cQelDiceGame::REQUEST_FORTRESS_RESULT));
     for (u32 i = 0; i < 20 && game->getMainState() != cQelDiceGame::MainState::PLAY; ++i) game->update();
@@ -169,7 +169,7 @@ TEST_F(DiceGame, AFreshBattleWaitsForTheBossOfTheMainGame) {
     }
     EXPECT_EQ(game->getMainState(), cQelDiceGame::MainState::FORTRESS_BATTLE);
     EXPECT_TRUE(game->isFortressBattle());
-    EXPECT_TRUE(mSeat.testBoardBit(111));
+    EXPECT_TRUE(mSeat.getDiceFlag(111));
     for (u32 i = 0; i < 20; ++i) game->update();
     EXPECT_EQ(game->getMainState(), cQelDiceGame::MainState::FORTRESS_BATTLE) << "until the boss has appeared";
     game->setBossAppeared();
@@ -195,7 +195,7 @@ TEST_F(DiceGame, ATurnRequestEndsWhenTheTurnIsOver) {
     }
     EXPECT_LT(n, 500u);
     EXPECT_EQ(game->getPiece()->getSquare(), 5);
-    EXPECT_EQ(mSeat.getBoardPosition(), 5);
+    EXPECT_EQ(mSeat.getSeatValueA(), 5);
     EXPECT_EQ(game->getStatus(), cQelDiceGame::STATUS_TURN) << "stays until another value is set";
 }
 
@@ -219,19 +219,19 @@ TEST_F(DiceGame, WhatADeletedGameLeavesInTheSeat) {
     load(3)->suspend();
     delete mGame;
     mGame = nullptr;
-    EXPECT_TRUE(mSeat.testBoardBit(111));
+    EXPECT_TRUE(mSeat.getDiceFlag(111));
     setFlags({108, 109}, false);
     TestGame next(0);
-    EXPECT_FALSE(mSeat.testBoardBit(111));
-    EXPECT_TRUE(mSeat.testBoardBit(108));
-    EXPECT_TRUE(mSeat.testBoardBit(109));
+    EXPECT_FALSE(mSeat.getDiceFlag(111));
+    EXPECT_TRUE(mSeat.getDiceFlag(108));
+    EXPECT_TRUE(mSeat.getDiceFlag(109));
     // Deleted while running: flag 111 is cleared.
-    mSeat.setBoardBit(111, true);
+    mSeat.setDiceFlag(111, true);
     {
         TestGame running(0);
-        mSeat.setBoardBit(111, true);
+        mSeat.setDiceFlag(111, true);
     }
-    EXPECT_FALSE(mSeat.testBoardBit(111));
+    EXPECT_FALSE(mSeat.getDiceFlag(111));
 }
 
 TEST_F(DiceGame, TheRemainingValueAtTheFirstSquareOfAnArea) {
@@ -240,5 +240,5 @@ TEST_F(DiceGame, TheRemainingValueAtTheFirstSquareOfAnArea) {
     EXPECT_EQ(cQelDiceGame::areaOf(60, std::array<u32, 4>{25, 25, 25, 25}.data()), 2);
     setFlags({100, 105, 106, 107, 108, 109, 110}, true);
     load(50);
-    EXPECT_EQ(mSeat.getMapValue(), 50u) << "100 minus the first square of area 3";
+    EXPECT_EQ(mSeat.getLastMile(), 50u) << "100 minus the first square of area 3";
 }

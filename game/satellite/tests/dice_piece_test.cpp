@@ -147,11 +147,11 @@ TEST_F(DicePiece, ATurnThrowsTheDieWalksAndWritesTheSeat) {
     EXPECT_TRUE(p->isIdle());
     EXPECT_EQ(p->mDice, 1u);
     EXPECT_EQ(p->getDie(), nullptr) << "the die goes with the last square";
-    EXPECT_EQ(mSeat.getBoardPosition(), 5);
-    EXPECT_EQ(mSeat.getMapValue(), 94u);
+    EXPECT_EQ(mSeat.getSeatValueA(), 5);
+    EXPECT_EQ(mSeat.getLastMile(), 94u);
     EXPECT_EQ(mSeat.getDiceStock(), stock - 1);
     EXPECT_EQ(mPayout.mThrows[0], 1);
-    EXPECT_EQ(mSeat.getBoardWord(0), 0u) << "the list is over";
+    EXPECT_EQ(mSeat.getActionWord(0), 0u) << "the list is over";
     EXPECT_FLOAT_EQ(p->mMobPos.z, 50.0f) << "on the node";
     // The short throw of 3 ran; the sounds of the jump, the hit and the count.
     for (u32 id : {0x3001u, 0x3003u, 0x3005u, 0x3008u})
@@ -193,7 +193,7 @@ TEST_F(DicePiece, AMoveIntoTheNextAreaGoesOnWithTheNewPiece) {
     EXPECT_NE(std::find(next->mMotions.begin(), next->mMotions.end(), 0x200u), next->mMotions.end());
     EXPECT_LT(until([&] { return !mAction.isSystemInstruction(); }), 600u);
     EXPECT_EQ(next->getSquare(), 26);
-    EXPECT_EQ(mSeat.getBoardPosition(), 26);
+    EXPECT_EQ(mSeat.getSeatValueA(), 26);
 }
 
 TEST_F(DicePiece, ABackwardMoveStopsAtTheFirstSquareOfItsArea) {
@@ -214,7 +214,7 @@ TEST_F(DicePiece, ABackwardMoveStopsAtTheFirstSquareOfItsArea) {
 }
 
 TEST_F(DicePiece, AFortressOnTheWayEndsTheMoveThere) {
-    mSeat.setBoardBit(101, true);
+    mSeat.setDiceFlag(101, true);
     TestPiece* p = place(37);
     mAction.setDebugDie(0, true, 6);
     mAction.raiseSystemInstruction();
@@ -234,15 +234,15 @@ TEST_F(DicePiece, AFortressOnTheWayEndsTheMoveThere) {
 
 TEST_F(DicePiece, LandingOnAFortressWithItsEventPendingMarksTheBossFlag) {
     for (bool state : {false, true}) {
-        mSeat.setBoardBit(101, true);
-        mSeat.setBoardBit(112, false);
+        mSeat.setDiceFlag(101, true);
+        mSeat.setDiceFlag(112, false);
         u8* flags = mSeat.getStationBlock() + qelLink::blk::kFlags;
         *flags = static_cast<u8>(state ? (*flags | 0x10) : (*flags & ~0x10));
         TestPiece* p = place(38);
         EXPECT_TRUE(p->request(4, 2));
         EXPECT_LT(until([&] { return p->isFortress(); }), 600u);
         EXPECT_EQ(p->getSquare(), 40);
-        EXPECT_EQ(mSeat.testBoardBit(112), state);
+        EXPECT_EQ(mSeat.getDiceFlag(112), state);
         EXPECT_FALSE(mSeat.getSeatStateFlag());
         p->kill();
     }
@@ -271,7 +271,7 @@ TEST_F(DicePiece, TheGoal) {
     EXPECT_LT(until([&] { return p->isBossWait(); }), 600u);
     EXPECT_EQ(p->getSquare(), 99);
     EXPECT_TRUE(p->isGoal());
-    EXPECT_TRUE(mSeat.testBoardBit(113));
+    EXPECT_TRUE(mSeat.getDiceFlag(113));
     EXPECT_EQ(mSeat.getSeatFlag(), 1);
     EXPECT_EQ(mPayout.mGoals, 1);
     step(10);
@@ -304,8 +304,8 @@ TEST_F(DicePiece, TheTurnWaitsForTheBlockItHit) {
 TEST_F(DicePiece, AStoredBlockActionWithoutItsBlockEndsWithoutMedals) {
     // The seat says the block of square 30 was used, the stored list still
     // holds its hit: the piece does not wait for a block that is not there.
-    mSeat.setBoardBit(30, true);
-    mSeat.setBoardWord(0, cQelDiceActionControl::sCommand{5, {6, 40}}.toWord());
+    mSeat.setDiceFlag(30, true);
+    mSeat.setActionWord(0, cQelDiceActionControl::sCommand{5, {6, 40}}.toWord());
     cQelDiceActionControl fresh;
     fresh.setup(0, &mPayout);
     fresh.init();

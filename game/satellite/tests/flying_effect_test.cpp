@@ -119,13 +119,13 @@ TEST_F(FlyingEffect, MinigameDiceReachTheStockAtOnceAndShowAfterTheFlight) {
     auto* icon = make<Icon<uQelEffectGUIGetDiceMiniGame>>();
     icon->start(1, 0, 2, 3);
     EXPECT_EQ(mpData->getDiceStock(), 3u);
-    EXPECT_EQ(mpData->getDiceToShowB(), 3u);  // in flight
+    EXPECT_EQ(mpData->getDiceInFlight(), 3u);  // in flight
     for (u32 i = 0; i < 14; ++i) frame();
-    EXPECT_EQ(mpData->getDiceToShowB(), 3u);
+    EXPECT_EQ(mpData->getDiceInFlight(), 3u);
     frame();  // the 15th step ends the flight
     EXPECT_TRUE(icon->isDone());
-    EXPECT_EQ(mpData->getDiceToShowB(), 0u);
-    EXPECT_EQ(mpData->getDiceToShowA(), 3u);  // for the cockpit to show
+    EXPECT_EQ(mpData->getDiceInFlight(), 0u);
+    EXPECT_EQ(mpData->getDiceToShow(), 3u);  // for the cockpit to show
     untilGone(icon);
 
     // The stock takes no more than 30.
@@ -170,7 +170,7 @@ TEST_F(FlyingEffect, LandedJackpotsBecomeRightsTheSettlementKeeps) {
     none->start(1);
     untilGone(none);
     EXPECT_EQ(kEmptyRight, mpData->getBlockRight(0));
-    EXPECT_FALSE(mpData->getNewRight());
+    EXPECT_FALSE(mpData->isReservedAddedNotice());
 
     mpData->setSeatFlag();
     mpData->latchSeatFlag();
@@ -178,11 +178,11 @@ TEST_F(FlyingEffect, LandedJackpotsBecomeRightsTheSettlementKeeps) {
     boss->start(1);
     untilGone(boss);
     EXPECT_EQ(2u << 24 | rank << 20 | value, mpData->getBlockRight(0));
-    EXPECT_TRUE(mpData->getNewRight());
+    EXPECT_TRUE(mpData->isReservedAddedNotice());
     mpData->settleBossBattle(true, 0);
     EXPECT_EQ(rank << 20 | value, mpData->getBlockRight(0));
-    EXPECT_TRUE(mpData->hasLocalRight());
-    EXPECT_EQ(value, mpData->getLocalRightValue(0));
+    EXPECT_TRUE(mpData->hasReservedEntry());
+    EXPECT_EQ(value, mpData->getReservedValue(0));
 
     mpData->addGaugeLevel(300);
     const u32 desertValue = mpData->getJpGaugeValue();
@@ -193,7 +193,7 @@ TEST_F(FlyingEffect, LandedJackpotsBecomeRightsTheSettlementKeeps) {
     EXPECT_EQ(desertValue, mpData->getBlockRight(1) & 0xFFFFFu);
     mpData->settleMinigame(0, 0, 0, 0);
     EXPECT_EQ(0u, mpData->getBlockRight(1) & 0x0F000000u);
-    EXPECT_EQ(desertValue, mpData->getLocalRightValue(1));
+    EXPECT_EQ(desertValue, mpData->getReservedValue(1));
 }
 
 class WinRate : public widget_test::WidgetTest {};
@@ -230,8 +230,8 @@ TEST_F(FlyingEffect, MembersWithoutCreatorsReleaseTheirDiceAtTheirMoment) {
         bool arrival;  // lands at arrival (else at the flight's end)
     };
     for (const Case c : {Case{true}, Case{false}}) {
-        mpData->addDiceFromEffect();
-        mpData->addDiceFromEffect();
+        mpData->addDie();
+        mpData->addDie();
         uQelEffectShootBase* icon = nullptr;
         if (c.arrival) {
             auto* winners = make<Icon<uQelEffectGUIGetDiceWinners>>();
@@ -244,9 +244,9 @@ TEST_F(FlyingEffect, MembersWithoutCreatorsReleaseTheirDiceAtTheirMoment) {
         }
         icon->setTiming(4, 5);
         for (u32 i = 0; i < 4; ++i) frame();
-        EXPECT_EQ(mpData->getDiceToShowB(), c.arrival ? 2u : 0u);  // the flight has ended
+        EXPECT_EQ(mpData->getDiceInFlight(), c.arrival ? 2u : 0u);  // the flight has ended
         for (u32 i = 0; i < 6; ++i) frame();
-        EXPECT_EQ(mpData->getDiceToShowB(), 0u);  // arrived
+        EXPECT_EQ(mpData->getDiceInFlight(), 0u);  // arrived
         untilGone(icon);
     }
 }

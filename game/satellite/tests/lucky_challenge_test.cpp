@@ -160,7 +160,7 @@ TEST_F(LuckyCockpit, FirstTouchChoosesTheCharacterAndStepsAddToItsBet) {
 TEST_F(LuckyCockpit, ABetReachingTheLimitOrAStepAboveTheCreditDisablesTheButton) {
     mpData->addCredit(5000);
     qelLink::wr16(mCommon.getSettingsBlock(), qelLink::set::kMaxBet, 300);
-    for (u32 i = 0; i < 10 && mpData->getBetStep() != 300; ++i) mpData->nextBetStep();
+    for (u32 i = 0; i < 10 && mpData->getBetStep() != 300; ++i) mpData->advanceBetStep();
     ASSERT_EQ(mpData->getBetStep(), 300u);
     const u32 step = mpData->getBetStep();
     mCockpit.startBetting();
@@ -515,7 +515,7 @@ TEST_F(LuckyMode, EntranceWaitsForTheMotionsAndSuspensionHoldsTheSteps) {
     EXPECT_EQ(mpMode->mMotion[0], 41);
     EXPECT_TRUE(mpMode->isIdle());
 
-    mpData->setLuckyValue(77);
+    mpData->setLuckyShortValue(77);
     mpMode->suspend();
     EXPECT_EQ(luckyValue(), 0u);
     ASSERT_TRUE(mpMode->requestStep(74));

@@ -39,34 +39,34 @@ protected:
 TEST_F(Prizes, TheQueueHandsOutTheLastPrizeFirstAndKeepsAChallengeForLast) {
     mPayout.mBet = 100;
     s32 kind = 0, amount = 0;
-    EXPECT_FALSE(mPayout.nextPrize(kind, amount));
+    EXPECT_FALSE(mPayout.popResult(kind, amount));
     EXPECT_EQ(kind, Payout::PRIZE_NONE);
     // Only one result can be drawn at a time: weight 1 on it.
     auto drawOnly = [&](u32 j) {
         for (f32& w : mPayout.mPrizeWeight) w = 0.0f;
         mPayout.mPrizeWeight[j] = 1.0f;
         for (u32 k = 1; k < j; ++k) mPayout.mPrizeWeight[k] = 0.0f;
-        mPayout.drawPrizes(1);
+        mPayout.drawResults(1);
     };
     drawOnly(5);  // half the bet in medals
     drawOnly(8);  // bomb balls
     drawOnly(9);  // a challenge behind other prizes takes the head
     ASSERT_EQ(mPayout.getPrizeCount(), 3u);
     EXPECT_EQ(mPayout.getPrize(0).mKind, Payout::PRIZE_CHALLENGE);
-    EXPECT_TRUE(mPayout.nextPrize(kind, amount));
+    EXPECT_TRUE(mPayout.popResult(kind, amount));
     EXPECT_EQ(kind, Payout::PRIZE_PBALL);
-    EXPECT_TRUE(mPayout.nextPrize(kind, amount));
+    EXPECT_TRUE(mPayout.popResult(kind, amount));
     EXPECT_EQ(kind, Payout::PRIZE_BOMB);
-    EXPECT_TRUE(mPayout.nextPrize(kind, amount));
+    EXPECT_TRUE(mPayout.popResult(kind, amount));
     EXPECT_EQ(kind, Payout::PRIZE_CHALLENGE);
     // A medal share that rounds to nothing is a P-ball.
     mPayout.mBet = 4;
     drawOnly(4);
-    EXPECT_TRUE(mPayout.nextPrize(kind, amount));
+    EXPECT_TRUE(mPayout.popResult(kind, amount));
     EXPECT_EQ(kind, Payout::PRIZE_PBALL);
     mPayout.mBet = 10;
     drawOnly(7);
-    EXPECT_TRUE(mPayout.nextPrize(kind, amount));
+    EXPECT_TRUE(mPayout.popResult(kind, amount));
     EXPECT_EQ(kind, 0);
     EXPECT_EQ(amount, 20);
 }

@@ -107,7 +107,7 @@ TEST_F(MinigameUnit, KindOneWaitsInTheSelectionUntilTheSeatNamesAKind) {
     for (int i = 0; i < 8; ++i) u.update();
     EXPECT_EQ(u.getState(), 2);
     EXPECT_EQ(u.getKind(), 6u);
-    EXPECT_EQ(seat.getMinigameKind(0), 6u);
+    EXPECT_EQ(seat.getSlotGameKind(0), 6u);
 }
 
 TEST_F(MinigameUnit, AUsedUpUnitAskingToBeReplacedReturnsToTheSelection) {

@@ -136,7 +136,7 @@ protected:
     void SetUp() override {
         messages.install();
         seat.data->registerRight(2, 800, 0);
-        seat.data->startRightInPlay();
+        seat.data->acceptReservedEntry();
         mode = new Mode(seat, &log);
         ASSERT_TRUE(mode->init());
         ASSERT_TRUE(mode->init());

@@ -103,7 +103,7 @@ TEST_F(JpScreens, TheLevelBoardPicksItsLayoutByTheHeldValue) {
     for (const Case& c : {Case{999, "jplvboard_3"}, Case{1000, "jplvboard_4"}, Case{100000, "jplvboard_6"}}) {
         SpecialSeat s(0);
         s.data->registerRight(3, c.value, 0);
-        s.data->startRightInPlay();
+        s.data->acceptReservedEntry();
         UI* ui = add(new UI(s.data));
         EXPECT_EQ(std::string("st\\cmn\\gui\\") + c.layout, path(ui->getLevelBoard())) << c.value;
         EXPECT_EQ(10023, seq(ui->getLevelBoard(), "insanm_base"));
@@ -180,7 +180,7 @@ TEST_F(JpScreens, TheFigurePanelFollowsTheDigitsAndWaitsForTheResult) {
     for (const Case& c : {Case{7, "get_mdl_base1"}, Case{250, "get_mdl_base2"}, Case{5000, "get_mdl_base3"}}) {
         SpecialSeat s(0);
         s.data->registerRight(3, c.value, 0);
-        s.data->startRightInPlay();
+        s.data->acceptReservedEntry();
         Notice* n = add(new Notice(s.data));
         n->showJackpotResult(0);
         u32 k = 0;

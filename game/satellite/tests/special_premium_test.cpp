@@ -159,9 +159,9 @@ TEST_F(Premium, OneJumpPerHandshake) {
     mode->touched = true;
     frame(5);  // touches while the request is pending are ignored
     EXPECT_EQ(1, mode->getPayout()->mJumpCount);
-    EXPECT_TRUE(seat.data->isEntryPending());
+    EXPECT_TRUE(seat.data->isRequestPending());
     acknowledge();
-    EXPECT_FALSE(seat.data->isEntryPending());
+    EXPECT_FALSE(seat.data->isRequestPending());
     frame();
     EXPECT_EQ(2, mode->getPayout()->mJumpCount);
     mode->touched = false;

@@ -284,7 +284,19 @@ TEST_F(StationControl, InterruptFromTheMainGameRebuildsTheStandbyMainGame) {
     EXPECT_TRUE(mpControl->mHopper);
     EXPECT_NE(mpControl->getMainGameControl(), nullptr);
     EXPECT_NE(mpControl->getDiceControl(), nullptr);
-    // Mirroring answers the center until its go.
+    // Mirroring answers the center until its go: the jackpot code also
+    // clears the entry flags, code 25 the round's unit results.
+    mBlock[blk::kFlags] |= 3;
+    code(33);
+    frames(1);
+    EXPECT_EQ(phase(), 32);
+    EXPECT_EQ(mBlock[blk::kFlags] & 3, 0);
+    mpSeat->settleMinigame(0, 10, 0, 0);
+    ASSERT_EQ(mpSeat->getUnitWin(0), 10u);
+    code(25);
+    frames(1);
+    EXPECT_EQ(phase(), 24);
+    EXPECT_EQ(mpSeat->getUnitWin(0), 0u);
     code(12);
     mCommon[com::kEntryCount] = 2;  // no ball in the history yet
     mBlock[blk::kPhase] = 99;

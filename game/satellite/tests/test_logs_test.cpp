@@ -175,10 +175,10 @@ TEST_F(Logs, SoundSetAllWritesEveryVolumeAndTheOneShotRowsHide) {
     EXPECT_EQ(emergency->getCursor(), 0);  // the row is gone
 
     cQelDataSatellite& seat = *mServices.mData[0];
-    seat.setBoardPosition(40);
+    seat.setSeatValueA(40);
     openOnTop<uQelTestDebugTobinGoalMove>(2);
     keys(2, {D, E});
-    EXPECT_EQ(seat.getBoardPosition(), 99);
+    EXPECT_EQ(seat.getSeatValueA(), 99);
     frame();
     EXPECT_EQ(page(2)->findText(7, 10), nullptr);  // at the goal only RETURN shows
 }

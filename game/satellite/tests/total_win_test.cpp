@@ -65,7 +65,7 @@ TEST(TotalWinDisplay, OneUnitIsShownAfterItsFramesWithACappedTotal) {
     EXPECT_EQ(t.getState(), 13);
     t.update();
     EXPECT_EQ(t.getState(), 13);
-    while (seat.getRevealAmount(cQelDataSatellite::REVEAL_COUNTUP) != 0) seat.stepCountUp();
+    while (seat.getRevealAmount(cQelDataSatellite::REVEAL_COUNTUP) != 0) seat.tickWinCountDown();
     t.update();
     t.update();
     EXPECT_TRUE(t.isHidden());
