@@ -1,5 +1,5 @@
-qel_label(process "ProgramsTest\\..*" "CenterBoot\\..*" "SatelliteRun\\..*" "PlaySession\\..*")
-qel_label(pty "ProgramsTest\\.TheCabinetOfTheRunScriptClosesAllFour.*" "ProgramsTest\\.TheCabinetOfTheRunScriptLinks.*" "CenterBoot\\.BootsAgainst.*" "SatelliteRun\\..*" "PlaySession\\..*")
+qel_label(process "ProgramsTest\\..*" "CenterBoot\\..*" "SatelliteRun\\..*" "PlaySession\\..*" "CenterSound\\..*")
+qel_label(pty "ProgramsTest\\.TheCabinetOfTheRunScriptClosesAllFour.*" "ProgramsTest\\.TheCabinetOfTheRunScriptLinks.*" "CenterBoot\\.BootsAgainst.*" "SatelliteRun\\..*" "PlaySession\\..*" "CenterSound\\..*")
 qel_label(display "ProgramsTest\\.AWindowedSatelliteWhoseDisplayGoesAwayClosesAsByItsCloseBox" "PlaySession\\..*")
 qel_label(soak "Seeds/Soak\\..*")
 qel_label(process "Seeds/Soak\\..*")
