@@ -199,7 +199,7 @@ TEST(CenterSound, TheTitleSoundsTheCommonEffectsAtTheEffectVolume) {
         << dir.read("cabinet/center/output.log");
     const uint64_t running = lastLampFrame(dir.read("cabinet/lamps.log"));
     ASSERT_TRUE(testing_wait::eventually([&] { return lastLampFrame(dir.read("cabinet/lamps.log")) >= running + 3600; },
-                                         300000))
+                                         120000))
         << "the lamp log stands at frame " << lastLampFrame(dir.read("cabinet/lamps.log"));
     ASSERT_TRUE(run.signal(SIGINT));
     ASSERT_EQ(run.wait(90000), 0) << run.text();
