@@ -248,8 +248,17 @@ uSoundSequenceSe* cSoundTriggerLayoutInfo::getSequenceUnit(u32 side) const {
     return unit && unit->isKindOf(&uSoundSequenceSe::DTI) ? static_cast<uSoundSequenceSe*>(unit) : nullptr;
 }
 
+VxObject* cSoundTriggerLayoutInfo::getASequenceObject() const { return getSequenceUnit(SIDE_A); }
+
+void cSoundTriggerLayoutInfo::setASequenceObject(VxObject* object) {
+    if (object && !object->isKindOf(&uSoundSequenceSe::DTI)) return;
+    mpUSequenceSe.set(static_cast<uSoundSequenceSe*>(object));
+}
+
 void cSoundTriggerLayoutInfo::registerProperties(VxPropertyList* list) {
     cSoundLayoutInfo::registerProperties(list);
+    list->addAccessor<VX_TYPE_CLASSREF, &cSoundTriggerLayoutInfo::getASequenceObject,
+                      &cSoundTriggerLayoutInfo::setASequenceObject>(this, "mpUSequenceSe", 0x30000);
     list->addMemberArray<VX_TYPE_VECTOR3>(this, "mPanelNormal", mPanelNormal, 0x230000);
     list->addMember<VX_TYPE_U32>(this, "mPanelType", &mPanelType, 0x30000);
     list->addMemberArray<VX_TYPE_S32>(this, "mContentsIndex", mContentsIndex, 0x210000);

@@ -203,6 +203,10 @@ public:
     UnitLink mpUSequenceSe;
     UnitLink mpBSequenceSe;
     uSoundSequenceSe* getSequenceUnit(u32 side) const;
+    // The A side's sequence unit as its property shows it; only a sequence
+    // unit (or null) is taken.
+    VxObject* getASequenceObject() const;
+    void setASequenceObject(VxObject* object);
     // Unit normals of the panel's two triangles.
     VxVector4 mPanelNormal[2] = {};
     // Which sides some contents of the element sets (PanelType bits).

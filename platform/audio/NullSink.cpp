@@ -30,7 +30,7 @@ bool NullSink::open(uint32_t channels, Engine* engine) {
     mCaptured.clear();
     if (!mRecordPath.empty()) {
         mPacing = true;
-        mPacer = std::thread([this] { pace(); });
+        mPacer = std::thread([this, start = performanceCounter()] { pace(start); });
     }
     return true;
 }
@@ -46,24 +46,29 @@ void NullSink::close() {
     mpEngine = nullptr;
 }
 
-// Renders what the clock says is due since open, in steps of at most 10 ms,
-// keeping the first kRecordSecondsMax seconds.
-void NullSink::pace() {
-    const uint64_t start = performanceCounter();
+// Renders what the clock says is due since open (`start`), in steps of at most 10 ms,
+// keeping the first kRecordSecondsMax seconds. At the close what the clock
+// made due up to then is rendered too, so that the file ends at the close
+// even when the rendering ran behind the clock.
+void NullSink::pace(uint64_t start) {
     const uint64_t perSecond = performanceFrequency();
     uint64_t done = 0;
     constexpr uint64_t kMaxFrames = static_cast<uint64_t>(kRecordSecondsMax) * kSampleRate;
-    while (mPacing.load()) {
+    auto catchUp = [&](bool closing) {
         const uint64_t elapsed = performanceCounter() - start;
         const uint64_t due = elapsed / perSecond * kSampleRate + elapsed % perSecond * kSampleRate / perSecond;
-        while (done < due && mPacing.load()) {
+        while (done < due && (closing || mPacing.load())) {
             const uint32_t n = static_cast<uint32_t>(due - done < 480 ? due - done : 480);
             if (done >= kMaxFrames) setCapture(false);
             render(n);
             done += n;
         }
+    };
+    while (mPacing.load()) {
+        catchUp(false);
         sleepMs(5);
     }
+    catchUp(true);
 }
 
 uint32_t NullSink::channels() const {

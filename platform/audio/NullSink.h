@@ -53,7 +53,7 @@ public:
     const std::string& recordPath() const { return mRecordPath; }
 
 private:
-    void pace();
+    void pace(uint64_t start);
 
     const uint32_t mDeviceChannels;
     std::string mRecordPath;

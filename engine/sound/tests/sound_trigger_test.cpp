@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "engine/core/VxProperty.h"
+#include "engine/core/VxPropertyList.h"
 #include "engine/scene/sUnit.h"
 #include "engine/sound/rSoundCurveSet.h"
 #include "engine/sound/rSoundSequenceSe.h"
@@ -348,6 +353,96 @@ TEST(SoundTriggerContents, StopAndSubMixerSidesCopyAndCountTheirSettings) {
     }
     EXPECT_EQ(r->getRefCount(), 1);
     r->release();
+}
+
+// Scene and object files set the contents by their property names, so
+// each class lists the zone contents' properties, then its A fields, its
+// two copy events and its B fields, in that order; firing the A to B event
+// through its property copies the A side over.
+TEST(SoundTriggerContents, EachClassListsItsSidesAndEventsInOrder) {
+    struct Case {
+        std::unique_ptr<cCategory> contents;
+        const char* name;
+        std::vector<std::string> own;
+    };
+    Case cases[] = {
+        {std::make_unique<cBaseContents>(), "Base", {"Option"}},
+        {std::make_unique<cSeContents>(),
+         "Se",
+         {"SeRequest:A", "SeRequestNo:A", "↓Se AtoB↓", "↑Se BtoA↑", "SeRequest:B", "SeRequestNo:B"}},
+        {std::make_unique<cStreamContents>(),
+         "Stream",
+         {"StreamRequest:A", "StreamRequestNo:A", "↓Stream AtoB↓", "↑Stream BtoA↑", "StreamRequest:B",
+          "StreamRequestNo:B"}},
+        {std::make_unique<cPlaySeqSeContents>(),
+         "Play SeqSe",
+         {"SequenceSe:A", "↓SequenceSe AtoB↓", "↑SequenceSe BtoA↑", "SequenceSe:B"}},
+        {std::make_unique<cStopSeqSeContents>(),
+         "Stop SeqSe",
+         {"StopGroupID:A", "↓StopGroupID AtoB↓", "↑StopGroupID BtoA↑", "StopGroupID:B"}},
+        {std::make_unique<cCurveSetContents>(),
+         "CurveSet",
+         {"CurveSet:A", "↓CurveSet AtoB↓", "↑CurveSet BtoA↑", "CurveSet:B"}},
+        {std::make_unique<cDirectionalSetContents>(),
+         "DirectionalSet",
+         {"DirectionalSet:A", "↓DirectionalSet AtoB↓", "↑DirectionalSet BtoA↑", "DirectionalSet:B"}},
+        {std::make_unique<cReverbContents>(),
+         "Reverb",
+         {"Reverb:A", "ReverbID:A", "EffectNo:A", "FadeTime:A", "↓Reverb AtoB↓", "↑Reverb BtoA↑", "Reverb:B",
+          "ReverbID:B", "EffectNo:B", "FadeTime:B"}},
+        {std::make_unique<cEQContents>(),
+         "EQ",
+         {"EQ:A", "EQID:A", "FadeTime:A", "↓EQ AtoB↓", "↑EQ BtoA↑", "EQ:B", "EQID:B", "FadeTime:B"}},
+        {std::make_unique<cSubMixerContents>(),
+         "SubMixer",
+         {"SubMixer:A", "SubMixerID:A", "↓SubMixer AtoB↓", "↑SubMixer BtoA↑", "SubMixer:B", "SubMixerID:B"}},
+        {std::make_unique<cFreeWorkContents>(),
+         "FreeWork",
+         {"FreeWorkA", "FreeWork ↓AtoB↓", "FreeWork ↑BtoA↑", "FreeWorkB"}},
+    };
+    auto* r = new rSoundCurveSet;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::string(c.contents->mName.getText()), c.name);
+        EXPECT_EQ(std::string(c.contents->mCategoryName.getText()), "SoundTrigger");
+        VxPropertyList list;
+        c.contents->registerProperties(&list);
+        std::vector<std::string> names;
+        for (u32 i = 0; i < list.getCount(); ++i) names.push_back(list.getAt(i)->getName());
+        const auto use = std::find(names.begin(), names.end(), "Native");
+        ASSERT_NE(use, names.end()) << "the zone contents' properties come first";
+        EXPECT_EQ(std::vector<std::string>(use + 1, names.end()), c.own);
+        if (c.own.size() < 4) continue;
+        // Give side A something, fire "A to B", and side B holds it.
+        c.contents->setResource(SIDE_A, r);
+        if (auto* stop = dynamic_cast<cStopSeqSeContents*>(c.contents.get())) stop->mStopGroupID[SIDE_A][1] = 4;
+        if (auto* work = dynamic_cast<cFreeWorkContents*>(c.contents.get())) work->mFreeWork[SIDE_A][0] = 7;
+        const auto event = std::find_if(names.begin(), names.end(),
+                                        [](const std::string& n) { return n.find("AtoB") != std::string::npos; });
+        ASSERT_NE(event, names.end());
+        EXPECT_FALSE(c.contents->hasSetting(SIDE_B));
+        EXPECT_TRUE(list.getAt(static_cast<u32>(event - names.begin()))->invoke());
+        EXPECT_TRUE(c.contents->hasSetting(SIDE_B));
+    }
+    r->release();
+}
+
+// The layout info shows the A side's sequence unit and its panel data.
+TEST(SoundTriggerContents, TheLayoutInfoListsItsFields) {
+    cSoundTriggerLayoutInfo info;
+    VxPropertyList list;
+    info.registerProperties(&list);
+    std::vector<std::string> names;
+    for (u32 i = 0; i < list.getCount(); ++i) names.push_back(list.getAt(i)->getName());
+    const auto hit = std::find(names.begin(), names.end(), "mZoneHit");
+    ASSERT_NE(hit, names.end());
+    EXPECT_EQ(std::vector<std::string>(hit + 1, names.end()),
+              (std::vector<std::string>{"mpUSequenceSe", "mPanelNormal", "mPanelType", "mContentsIndex"}));
+    // Only a sequence unit is taken.
+    auto* other = new rSoundCurveSet;
+    info.setASequenceObject(other);
+    EXPECT_EQ(info.getASequenceObject(), nullptr);
+    other->release();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/audio/SdlSink.h"
 #include "platform/audio/Wav.h"
 #include "platform/audio/tests/AudioTestSupport.h"
+#include "platform/time/Clock.h"
 #include "testing/Eventually.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,38 @@ TEST(AudioSink, NullSinkRecordingToAFilePlaysInRealTimeAndWritesAtClose) {
         for (size_t c = 0; c < 2; ++c) peak[c] = std::max(peak[c], std::fabs(w.samples[2 * f + c]));
     EXPECT_NEAR(peak[0], 0.4f, 0.01f);
     EXPECT_NEAR(peak[1], 0.2f, 0.01f);
+}
+
+// The recording ends at the close, not where the rendering had got to: on
+// the manual clock half a second passes and the device closes at once,
+// before its thread need have rendered anything, and the file still holds
+// the whole half second with the sound in it.
+TEST(AudioSink, NullSinkRecordingHoldsEverythingUpToTheClose) {
+    testing_fs::TempTree tree;
+    const std::string path = tree.path("closed.wav");
+    platform::ManualClock clock(1000);
+    platform::installClock(&clock);
+    auto sink = std::make_unique<NullSink>();
+    sink->recordTo(path);
+    std::unique_ptr<Engine> engine = Engine::create(std::move(sink));
+    ASSERT_NE(engine, nullptr);
+    MasteringVoice* master = engine->createMasteringVoice(2);
+    ASSERT_NE(master, nullptr);
+    SourceVoice* src = engine->createSourceVoice(mono16(), 2.0f, nullptr);
+    float m[2] = {0.5f, 0.5f};
+    ASSERT_TRUE(src->setOutputMatrix(master, 1, 2, m));
+    const std::vector<uint8_t> pcm = pcm16(sine16(4800, 1000.0, 0.8));
+    src->submitBuffer(wholeBuffer(pcm));
+    src->start();
+    clock.advanceMs(500);
+    engine.reset();
+    platform::installClock(nullptr);
+    const Wav w = readWav(path);
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.factFrames, 24000u);
+    float peak = 0.0f;
+    for (float s : w.samples) peak = std::max(peak, std::fabs(s));
+    EXPECT_NEAR(peak, 0.4f, 0.01f);
 }
 
 void buildGraph(Engine& engine, MasteringVoice* master, VoiceCallback* callback, const std::vector<uint8_t>& pcm) {

@@ -1,0 +1,225 @@
+// The center's sound heard in the cabinet of scripts/run, its null audio
+// writing what it played to a WAV file: once the satellites have linked and
+// the game control runs, the center's title plays the effects of its common
+// effect bank at its effect volume, and the file holds that bank's tone at
+// that level.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/VxMemoryStream.h"
+#include "engine/sound/rSoundSourceMSADPCM.h"
+#include "platform/audio/MsAdpcm.h"
+#include "programs/tests/ProgramRun.h"
+#include "testing/Eventually.h"
+#include "testing/TempTree.h"
+
+using programtest::ProgramRun;
+
+namespace center_sound_test {
+
+constexpr double kRate = 48000.0;
+
+uint32_t le32(const std::string& b, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
+        static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
+        static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
+        static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+// A float WAV file's channels and interleaved samples; no channels when the
+// file is not one.
+struct Wav {
+    uint32_t channels = 0;
+    std::vector<float> samples;
+    size_t frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+Wav readWav(const std::string& b) {
+    Wav w;
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return w;
+    uint32_t channels = 0, tag = 0, bits = 0;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const uint32_t size = le32(b, at + 4);
+        if (at + 8 + size > b.size()) return w;
+        if (b.compare(at, 4, "fmt ") == 0 && size >= 16) {
+            tag = le32(b, at + 8) & 0xFFFFu;
+            channels = le32(b, at + 8) >> 16;
+            bits = le32(b, at + 22) & 0xFFFFu;
+        } else if (b.compare(at, 4, "data") == 0 && tag == 3 && bits == 32 && channels) {
+            w.samples.resize(size / 4);
+            std::memcpy(w.samples.data(), b.data() + at + 8, w.samples.size() * 4);
+            w.channels = channels;
+        }
+        at += 8 + size + (size & 1u);
+    }
+    return w;
+}
+
+// The content's tone source (MS-ADPCM) decoded to samples of -1..1.
+std::vector<float> decodeSource(std::string bytes) {
+    std::vector<float> out;
+    auto* source = new rSoundSourceMSADPCM;
+    VxMemoryStream stream(reinterpret_cast<u8*>(bytes.data()), static_cast<u32>(bytes.size()),
+                          VxMemoryStream::FLAG_READ);
+    const u8* data = nullptr;
+    if (source->load(&stream) && source->getData(&data, nullptr) && data && source->getAdpcmFormat().channels == 1) {
+        const platform::audio::AdpcmFormat& format = source->getAdpcmFormat();
+        const size_t blocks = (source->getDataSize() - source->getDataOffset()) / format.blockAlign;
+        std::vector<int16_t> pcm(blocks * format.samplesPerBlock);
+        if (platform::audio::decodeMsAdpcm(format, data, blocks * format.blockAlign, pcm.data())) {
+            pcm.resize(std::min<size_t>(pcm.size(), source->getFrames()));
+            for (int16_t s : pcm) out.push_back(static_cast<float>(s) / 32768.0f);
+        }
+    }
+    source->release();
+    return out;
+}
+
+// The source's own frequency: the one whose component over the source is
+// the strongest, searched in steps of 1 Hz.
+double toneOf(const std::vector<float>& tone) {
+    double best = 0.0, bestLevel = -1.0;
+    for (double f = 50.0; f < 5000.0; f += 1.0) {
+        std::complex<double> sum = 0.0;
+        for (size_t i = 0; i < tone.size(); ++i)
+            sum += static_cast<double>(tone[i]) * std::polar(1.0, -2.0 * M_PI * f * i / kRate);
+        if (std::abs(sum) > bestLevel) {
+            bestLevel = std::abs(sum);
+            best = f;
+        }
+    }
+    return best;
+}
+
+// The gain that best makes `tone` of the frames from `at` on, per channel
+// (least squares): the level at which the tone was played there.
+double gainAt(const Wav& w, const std::vector<float>& tone, size_t at, uint32_t channel) {
+    double dot = 0.0, norm = 0.0;
+    for (size_t i = 0; i < tone.size() && at + i < w.frames(); ++i) {
+        dot += static_cast<double>(w.samples[(at + i) * w.channels + channel]) * tone[i];
+        norm += static_cast<double>(tone[i]) * tone[i];
+    }
+    return norm > 0.0 ? dot / norm : 0.0;
+}
+
+// Where the tone first sounds in the file: the first window of its length
+// whose component at the tone's frequency reaches a quarter of the
+// strongest such window's, then, around it, the frame at which the source
+// itself fits best (summed over the channels).
+size_t findTone(const Wav& w, const std::vector<float>& tone, double hertz) {
+    const size_t n = tone.size(), hop = n / 4;
+    std::vector<std::complex<double>> probe(n);
+    for (size_t i = 0; i < n; ++i) probe[i] = std::polar(1.0, -2.0 * M_PI * hertz * i / kRate);
+    std::vector<double> level;
+    for (size_t at = 0; at + n <= w.frames(); at += hop) {
+        double power = 0.0;
+        for (uint32_t c = 0; c < w.channels; ++c) {
+            std::complex<double> sum = 0.0;
+            for (size_t i = 0; i < n; ++i) sum += static_cast<double>(w.samples[(at + i) * w.channels + c]) * probe[i];
+            power += std::norm(sum);
+        }
+        level.push_back(power);
+    }
+    if (level.empty()) return SIZE_MAX;
+    const double strongest = *std::max_element(level.begin(), level.end());
+    if (strongest <= 0.0) return SIZE_MAX;
+    size_t first = 0;
+    while (level[first] < strongest / 16.0) ++first;  // a quarter of the amplitude
+    const size_t from = first * hop > n ? first * hop - n : 0, to = std::min(first * hop + n, w.frames());
+    size_t best = from;
+    double bestFit = -1.0;
+    for (size_t at = from; at < to; ++at) {
+        double fit = 0.0;
+        for (uint32_t c = 0; c < w.channels; ++c) {
+            const double g = gainAt(w, tone, at, c);
+            fit += g * g;
+        }
+        if (fit > bestFit) {
+            bestFit = fit;
+            best = at;
+        }
+    }
+    return best;
+}
+
+bool has(const std::string& text, const char* line) { return text.find(line) != std::string::npos; }
+
+// The board frame of the lamp log's last line ("<frame> SATn seat k ..."),
+// 0 before the first.
+uint64_t lastLampFrame(const std::string& log) {
+    size_t end = log.size();
+    while (end > 0 && log[end - 1] == '\n') --end;
+    const size_t start = log.rfind('\n', end ? end - 1 : 0);
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    return from < end ? std::strtoull(log.c_str() + from, nullptr, 10) : 0;
+}
+
+}  // namespace center_sound_test
+
+using namespace center_sound_test;
+
+// The effect is the content's own 100 ms tone (the common effect bank's
+// numbers all play it); its level in the file is measured as the
+// least-squares gain of the decoded source against the file where it first
+// sounds, per channel, the channels' gains taken together as the root of
+// their squares (the panning keeps the power; the center routes its effects
+// to one side). The center's volumes come from the link data of a new
+// cabinet, whose center record holds 5 for the effect, music and voice
+// volumes of the normal and advertise scenes: 0.5. Tolerance 5 %, for the
+// panner's rounding and for the music and voices that sound at the same
+// time (tones of other pitches, which the fit over the tone's length all but
+// ignores).
+//
+// The wait: the center's "running" comes after the link and the title's
+// close; from then on the title plays its effects as its game flow goes, and
+// the board simulator's lamp log, stamped with its frame (60 a second), shows
+// the cabinet's frames going on. Once the log has moved a minute of board
+// frames past the "running" line the title has had its time, and the close
+// writes everything played up to it.
+TEST(CenterSound, TheTitleSoundsTheCommonEffectsAtTheEffectVolume) {
+    testing_fs::TempTree dir;
+    ASSERT_FALSE(dir.root().empty());
+    ProgramRun run;
+    ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
+                          {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
+                           "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60", "QEL_RUN_WAV=1",
+                           "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort())}));
+    ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] { return has(dir.read("cabinet/center/output.log"), "sQelSystem: running"); }, 180000))
+        << dir.read("cabinet/center/output.log");
+    const uint64_t running = lastLampFrame(dir.read("cabinet/lamps.log"));
+    ASSERT_TRUE(testing_wait::eventually([&] { return lastLampFrame(dir.read("cabinet/lamps.log")) >= running + 3600; },
+                                         120000))
+        << "the lamp log stands at frame " << lastLampFrame(dir.read("cabinet/lamps.log"));
+    ASSERT_TRUE(run.signal(SIGINT));
+    ASSERT_EQ(run.wait(90000), 0) << run.text();
+
+    const std::vector<float> tone = decodeSource(testing_fs::TempTree::readAbsolute(
+        QEL_BUILD_DIR "/content/nativeDX11/sound/se_center/common_ct/common_ct_t.xsew"));
+    ASSERT_GE(tone.size(), 480u) << "the common effect bank's tone source";
+    const double hertz = toneOf(tone);
+    const Wav w = readWav(dir.read("cabinet/center/sound.wav"));
+    ASSERT_GE(w.channels, 1u);
+    ASSERT_GT(w.frames(), tone.size());
+    const size_t at = findTone(w, tone, hertz);
+    ASSERT_NE(at, SIZE_MAX) << "no " << hertz << " Hz tone in the file of " << w.frames() << " frames";
+    double power = 0.0;
+    std::string gains;
+    for (uint32_t c = 0; c < w.channels; ++c) {
+        const double g = gainAt(w, tone, at, c);
+        power += g * g;
+        gains += " " + std::to_string(g);
+    }
+    const double volume = 0.5;
+    EXPECT_NEAR(std::sqrt(power), volume, volume * 0.05) << "at frame " << at << ", channel gains" << gains;
+}
