@@ -553,7 +553,13 @@ void sQelSystem::stepTitle(sQelErrorSystem* errors) {
             if (mCountdown == 0 && archivesLoaded()) {
                 setCommonFlags(static_cast<u16>(getCommonFlags() | kFlagBooted));
                 closeBootScreen();
-                if (cQelSoundCenter* sound = cQelSoundCenter::getInstance()) sound->playSe(0);
+                // The common banks come in with the lists just loaded; chosen
+                // here, the title's closing sound has a bank to play from
+                // (the game control chooses the same set again later).
+                if (cQelSoundCenter* sound = cQelSoundCenter::getInstance()) {
+                    sound->setBankSet(0);
+                    sound->playSe(0);
+                }
                 mState = State::TitleClosing;
             }
             break;

@@ -15,6 +15,7 @@
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/cQelNetwork2Center.h"
+#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/flow/cQelViewControl.h"
 #include "game/center/flow/sQelErrorSystem.h"
 #include "game/center/flow/sQelSystem.h"
@@ -427,8 +428,18 @@ void finishArchives(sExtArchiveManager& manager) {
 
 }  // namespace
 
+namespace center_flow_title {
+// The sounds asked for, each with the bank set chosen when it was asked.
+class TitleSound : public cQelSoundCenter {
+public:
+    void playSe(s32 n) override { mPlayed.push_back({n, getBankSet()}); }
+    std::vector<std::pair<s32, s32>> mPlayed;
+};
+}  // namespace center_flow_title
+
 TEST_F(CenterFlow, TheBootAndTheTitleWaitForTheirArchiveLists) {
     sExtArchiveManager archives;  // nothing loads while its frames do not run
+    center_flow_title::TitleSound sound;
     sQelSystem held;
     held.setDiceMapSource(&tableSource);
     io.mErrorRow = 5;  // a mechanics error: no first movement
@@ -454,6 +465,8 @@ TEST_F(CenterFlow, TheBootAndTheTitleWaitForTheirArchiveLists) {
     finishArchives(archives);
     held.update();
     EXPECT_EQ(held.getState(), State::TitleClosing);
+    // The title's closing sound, from the common banks the lists brought.
+    EXPECT_EQ(sound.mPlayed, (std::vector<std::pair<s32, s32>>{{0, 0}}));
     // Nineteen archives: those several lists name are held once.
     EXPECT_EQ(archives.getLoadedCount(), 19u);
     held.reset();
