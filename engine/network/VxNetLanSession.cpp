@@ -810,6 +810,16 @@ void VxNetLanSession::takeSearchAnswer(const VxNetLanFields& f) {
     mResultTime[index] = now() - mSearchStartTime;
 }
 
+bool VxNetLanSession::isJoinAskedAgain(const VxNetLanFields& f, u32 fromIp) const {
+    // The member this machine's join already added: its id, from the same
+    // address and the same private socket.
+    for (const Member& m : mMembers)
+        if (m.mUsed && !m.mDesc.mIsLocal && m.mDesc.mId.sameAs(f.mMemberId) && m.mDesc.mIp == fromIp &&
+            m.mDesc.mPrivatePort == f.mPrivatePort)
+            return true;
+    return false;
+}
+
 void VxNetLanSession::answerJoin(const VxNetLanFields& f, u32 fromIp) {
     if (!mInSession || !mIsHost) return;
     if (mQueue.isRunning(REQUEST_CREATE) || mQueue.isRunning(REQUEST_LEAVE)) return;
@@ -817,6 +827,10 @@ void VxNetLanSession::answerJoin(const VxNetLanFields& f, u32 fromIp) {
     s32 result;
     if (f.mSignature != VxNetLanProtocol::getSignature()) {
         result = E_SIGNATURE;
+    } else if (isJoinAskedAgain(f, fromIp)) {
+        // The joiner did not hear the answer: the same answer again, not the
+        // refusal of a second join.
+        result = 0;
     } else if (mLocked) {
         result = E_SESSION_LOCKED;
     } else {
@@ -1274,12 +1288,18 @@ s32 VxNetLanSession::runJoin(VxNetRequest* request) {
                     return 0;  // not sent whole: again next step
                 mJoinAnswered = 0;
                 mJoinResult = 0;
+                mJoinAskedAt = now();
                 setPhase(request, JoinPhase::AwaitAnswer);
                 return 0;
             }
             case JoinPhase::AwaitAnswer: {
                 if (!mJoinAnswered) {
-                    if (!request->isTimedOut()) return 0;
+                    if (!request->isTimedOut()) {
+                        if (now() - mJoinAskedAt < kJoinAskAgainTime) return 0;
+                        // The request or its answer may have been lost: ask again.
+                        setPhase(request, JoinPhase::Ask);
+                        break;
+                    }
                     request->setFatal(E_JOIN_TIMEOUT, 4, kNoNative);
                     setPhase(request, JoinPhase::Failed);
                     break;

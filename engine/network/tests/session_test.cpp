@@ -267,16 +267,33 @@ TEST(VxNetLanSessionTest, HostAnswersJoinRequests) {
     EXPECT_EQ(host.world.transport().mRoutes[0].remote.port, 4444);
     EXPECT_EQ(host.record().mMemberNum, 2);
 
-    // The same machine again.
+    // The answer was lost and the joiner asks again from the same socket:
+    // the same answer, and still one member more.
+    VxNetLanFields again;
     peer.send(P::MSG_JOIN_REQUEST, joinRequest(record, peer, 1), port);
-    ASSERT_EQ(peer.receive(host.world, &answer), P::MSG_JOIN_ANSWER);
-    EXPECT_EQ(answer.mJoinResult, static_cast<u32>(S::E_DUPLICATE_ID));
+    ASSERT_EQ(peer.receive(host.world, &again), P::MSG_JOIN_ANSWER);
+    EXPECT_EQ(again.mJoinResult, 0u);
+    EXPECT_EQ(again.mMemberIndex, answer.mMemberIndex);
+    EXPECT_EQ(again.mMemberToken, answer.mMemberToken);
+    EXPECT_EQ(host.world.transport().mRoutes.size(), 1u);
+    EXPECT_EQ(host.record().mMemberNum, 2);
+
+    // The same machine again from another socket: a second join, refused.
+    Peer second;
+    second.send(P::MSG_JOIN_REQUEST, joinRequest(record, second, 1), port);
+    ASSERT_EQ(second.receive(host.world, &again), P::MSG_JOIN_ANSWER);
+    EXPECT_EQ(again.mJoinResult, static_cast<u32>(S::E_DUPLICATE_ID));
 
     host.service->setLocked(nullptr, true);
     host.world.runUntil([&] { return host.world.events().lockDone == 1; }, kWait);
     peer.send(P::MSG_JOIN_REQUEST, joinRequest(record, peer, 2), port);
-    ASSERT_EQ(peer.receive(host.world, &answer), P::MSG_JOIN_ANSWER);
-    EXPECT_EQ(answer.mJoinResult, static_cast<u32>(S::E_SESSION_LOCKED));
+    ASSERT_EQ(peer.receive(host.world, &again), P::MSG_JOIN_ANSWER);
+    EXPECT_EQ(again.mJoinResult, static_cast<u32>(S::E_SESSION_LOCKED));
+    // A member that joined before the lock still hears its answer.
+    peer.send(P::MSG_JOIN_REQUEST, joinRequest(record, peer, 1), port);
+    ASSERT_EQ(peer.receive(host.world, &again), P::MSG_JOIN_ANSWER);
+    EXPECT_EQ(again.mJoinResult, 0u);
+    EXPECT_EQ(again.mMemberToken, answer.mMemberToken);
 }
 
 TEST(VxNetLanSessionTest, ArgumentsAndCodesThatAreRefused) {
@@ -518,7 +535,7 @@ TEST(VxNetLanSessionTest, LeaveWaitsForHostMigrationAndIgnoresNewMembers) {
     EXPECT_EQ(j.service->mpPrivateSocket, nullptr);  // a left service cannot start again
 }
 
-TEST(VxNetLanSessionTest, JoinFailures) {
+TEST(VxNetLanSessionTest, JoinFailuresAndALostRequest) {
     {
         // The host's route goes before the member list is complete.
         Joiner j;
@@ -533,6 +550,22 @@ TEST(VxNetLanSessionTest, JoinFailures) {
         ASSERT_TRUE(j.answer(static_cast<u32>(S::E_SESSION_FULL)));
         ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().joinFailed == 1; }, kWait));
         EXPECT_EQ(j.world.events().lastFailure.mNo, S::E_SESSION_FULL);
+    }
+    {
+        // The first request is lost: the joiner asks again, and that answer
+        // lets it in.
+        Joiner j;
+        ManualTime time;
+        VxNetLanFields lost;
+        ASSERT_EQ(j.host.receive(j.world, &lost), P::MSG_JOIN_REQUEST);
+        time.advance(static_cast<u32>(VxNetLanSession::kJoinAskAgainTime));
+        ASSERT_TRUE(j.answer(0));
+        EXPECT_EQ(j.request.mPrivatePort, lost.mPrivatePort);
+        EXPECT_EQ(j.request.mSessionNonce, lost.mSessionNonce);
+        j.member(j.hostRoute(), P::MSG_LIST_COMPLETE, VxNetLanFields());
+        EXPECT_TRUE(j.world.runUntil([&] { return j.world.events().joined == 1; }, kWait));
+        EXPECT_EQ(j.world.events().joinFailed, 0);
+        time.stop();
     }
     {
         // No answer within 10 s.
