@@ -1148,6 +1148,18 @@ s32 VxNetLanSession::runCreate(VxNetRequest* request) {
     }
 }
 
+void VxNetLanSession::askAttributes() {
+    for (s32 i = 0; i < mResults.mCount; ++i) {
+        if (mResultDetail[i]) continue;
+        VxNetLanFields f;
+        f.mSearchNonce = mSearchNonce;
+        localAddressFields(&f);
+        const VxNetSessionKey& key = mResults.mResults[i].mRecord.mSessionKey;
+        sendDiscovery(VxNetLanProtocol::MSG_ATTRIBUTE_REQUEST, f, key.mHostIp, key.mHostPort);
+    }
+    mAttributesAskedAt = now();
+}
+
 s32 VxNetLanSession::runSearch(VxNetRequest* request) {
     Guard guard(*this);
     const VxNetSearchPayload* payload = static_cast<const VxNetSearchPayload*>(request->getPayload());
@@ -1206,19 +1218,18 @@ s32 VxNetLanSession::runSearch(VxNetRequest* request) {
                     setPhase(request, SearchPhase::Answer);
                     break;
                 }
-                for (s32 i = 0; i < mResults.mCount; ++i) {
-                    VxNetLanFields f;
-                    f.mSearchNonce = mSearchNonce;
-                    localAddressFields(&f);
-                    const VxNetSessionKey& key = mResults.mResults[i].mRecord.mSessionKey;
-                    sendDiscovery(VxNetLanProtocol::MSG_ATTRIBUTE_REQUEST, f, key.mHostIp, key.mHostPort);
-                }
+                askAttributes();
                 request->setTimeLimit(kSearchTime);
                 setPhase(request, SearchPhase::Details);
                 return 0;
             }
             case SearchPhase::Details:
-                if (!request->isTimedOut() && mDetailNum < mResults.mCount) return 0;
+                if (!request->isTimedOut() && mDetailNum < mResults.mCount) {
+                    // A request or its answer may have been lost: the hosts
+                    // that have not answered are asked again.
+                    if (now() - mAttributesAskedAt >= kAskAgainTime) askAttributes();
+                    return 0;
+                }
                 setPhase(request, SearchPhase::Answer);
                 break;
             case SearchPhase::Answer:
@@ -1295,7 +1306,7 @@ s32 VxNetLanSession::runJoin(VxNetRequest* request) {
             case JoinPhase::AwaitAnswer: {
                 if (!mJoinAnswered) {
                     if (!request->isTimedOut()) {
-                        if (now() - mJoinAskedAt < kJoinAskAgainTime) return 0;
+                        if (now() - mJoinAskedAt < kAskAgainTime) return 0;
                         // The request or its answer may have been lost: ask again.
                         setPhase(request, JoinPhase::Ask);
                         break;

@@ -173,6 +173,41 @@ TEST(VxNetLanSessionTest, SearchWithoutHostEndsAtItsTimeLimit) {
     time.stop();
 }
 
+TEST(VxNetLanSessionTest, AFoundHostIsAskedForItsAttributesAgainUntilItAnswers) {
+    World world(nettest::pickPublicPort(), getpid());
+    VxNetLanSession* service = world.addService();
+    Peer host;
+    ManualTime time;
+    const VxNetLanSearchParams params = nettest::noFilters();
+    u32 seq = 0;
+    service->search(&seq, &params, 1, 3);
+    world.frame();  // the broadcast goes out
+    VxNetLanFields found;
+    found.mSearchNonce = seq;
+    const u32 counts[6] = {1, 4, 0, 0, 1, 4};
+    for (int i = 0; i < 6; ++i) found.mCounts[i] = counts[i];
+    found.mSessionKey = VxNetSessionKey{0x4321, loopback(), host.mPort, 0};
+    std::strcpy(found.mHostName, "HOST");
+    const u8 value[8] = {10, 1, 1, 1, 0, 0, 0, 1};
+    found.mHostId.set(1, value, 8);
+    host.send(P::MSG_SEARCH_ANSWER, found, service->getPrivatePort());
+
+    VxNetLanFields ask;
+    ASSERT_EQ(host.receive(world, &ask), P::MSG_ATTRIBUTE_REQUEST);  // this one is lost
+    time.advance(static_cast<u32>(VxNetLanSession::kAskAgainTime));
+    ASSERT_EQ(host.receive(world, &ask), P::MSG_ATTRIBUTE_REQUEST);
+    VxNetLanFields attributes;
+    attributes.mSearchNonce = ask.mSearchNonce;
+    attributes.mSessionKey = found.mSessionKey;
+    attributes.mAttributeLength = 7;
+    std::memcpy(attributes.mAttributes, "table=7", 7);
+    host.send(P::MSG_ATTRIBUTE_ANSWER, attributes, ask.mPrivatePort);
+    ASSERT_TRUE(world.runUntil([&] { return world.events().searchDone == 1; }, kWait));
+    EXPECT_EQ(world.events().results.mCount, 1);
+    EXPECT_EQ(world.events().attributes, 1);
+    time.stop();
+}
+
 TEST(VxNetLanSessionTest, HostAnswersOnlyMatchingSearches) {
     Host host;
     ASSERT_EQ(host.world.events().created, 1);
@@ -558,7 +593,7 @@ TEST(VxNetLanSessionTest, JoinFailuresAndALostRequest) {
         ManualTime time;
         VxNetLanFields lost;
         ASSERT_EQ(j.host.receive(j.world, &lost), P::MSG_JOIN_REQUEST);
-        time.advance(static_cast<u32>(VxNetLanSession::kJoinAskAgainTime));
+        time.advance(static_cast<u32>(VxNetLanSession::kAskAgainTime));
         ASSERT_TRUE(j.answer(0));
         EXPECT_EQ(j.request.mPrivatePort, lost.mPrivatePort);
         EXPECT_EQ(j.request.mSessionNonce, lost.mSessionNonce);
