@@ -810,6 +810,16 @@ void VxNetLanSession::takeSearchAnswer(const VxNetLanFields& f) {
     mResultTime[index] = now() - mSearchStartTime;
 }
 
+bool VxNetLanSession::isJoinAskedAgain(const VxNetLanFields& f, u32 fromIp) const {
+    // The member this machine's join already added: its id, from the same
+    // address and the same private socket.
+    for (const Member& m : mMembers)
+        if (m.mUsed && !m.mDesc.mIsLocal && m.mDesc.mId.sameAs(f.mMemberId) && m.mDesc.mIp == fromIp &&
+            m.mDesc.mPrivatePort == f.mPrivatePort)
+            return true;
+    return false;
+}
+
 void VxNetLanSession::answerJoin(const VxNetLanFields& f, u32 fromIp) {
     if (!mInSession || !mIsHost) return;
     if (mQueue.isRunning(REQUEST_CREATE) || mQueue.isRunning(REQUEST_LEAVE)) return;
@@ -817,6 +827,10 @@ void VxNetLanSession::answerJoin(const VxNetLanFields& f, u32 fromIp) {
     s32 result;
     if (f.mSignature != VxNetLanProtocol::getSignature()) {
         result = E_SIGNATURE;
+    } else if (isJoinAskedAgain(f, fromIp)) {
+        // The joiner did not hear the answer: the same answer again, not the
+        // refusal of a second join.
+        result = 0;
     } else if (mLocked) {
         result = E_SESSION_LOCKED;
     } else {
@@ -1134,6 +1148,18 @@ s32 VxNetLanSession::runCreate(VxNetRequest* request) {
     }
 }
 
+void VxNetLanSession::askAttributes() {
+    for (s32 i = 0; i < mResults.mCount; ++i) {
+        if (mResultDetail[i]) continue;
+        VxNetLanFields f;
+        f.mSearchNonce = mSearchNonce;
+        localAddressFields(&f);
+        const VxNetSessionKey& key = mResults.mResults[i].mRecord.mSessionKey;
+        sendDiscovery(VxNetLanProtocol::MSG_ATTRIBUTE_REQUEST, f, key.mHostIp, key.mHostPort);
+    }
+    mAttributesAskedAt = now();
+}
+
 s32 VxNetLanSession::runSearch(VxNetRequest* request) {
     Guard guard(*this);
     const VxNetSearchPayload* payload = static_cast<const VxNetSearchPayload*>(request->getPayload());
@@ -1192,19 +1218,18 @@ s32 VxNetLanSession::runSearch(VxNetRequest* request) {
                     setPhase(request, SearchPhase::Answer);
                     break;
                 }
-                for (s32 i = 0; i < mResults.mCount; ++i) {
-                    VxNetLanFields f;
-                    f.mSearchNonce = mSearchNonce;
-                    localAddressFields(&f);
-                    const VxNetSessionKey& key = mResults.mResults[i].mRecord.mSessionKey;
-                    sendDiscovery(VxNetLanProtocol::MSG_ATTRIBUTE_REQUEST, f, key.mHostIp, key.mHostPort);
-                }
+                askAttributes();
                 request->setTimeLimit(kSearchTime);
                 setPhase(request, SearchPhase::Details);
                 return 0;
             }
             case SearchPhase::Details:
-                if (!request->isTimedOut() && mDetailNum < mResults.mCount) return 0;
+                if (!request->isTimedOut() && mDetailNum < mResults.mCount) {
+                    // A request or its answer may have been lost: the hosts
+                    // that have not answered are asked again.
+                    if (now() - mAttributesAskedAt >= kAskAgainTime) askAttributes();
+                    return 0;
+                }
                 setPhase(request, SearchPhase::Answer);
                 break;
             case SearchPhase::Answer:
@@ -1274,12 +1299,18 @@ s32 VxNetLanSession::runJoin(VxNetRequest* request) {
                     return 0;  // not sent whole: again next step
                 mJoinAnswered = 0;
                 mJoinResult = 0;
+                mJoinAskedAt = now();
                 setPhase(request, JoinPhase::AwaitAnswer);
                 return 0;
             }
             case JoinPhase::AwaitAnswer: {
                 if (!mJoinAnswered) {
-                    if (!request->isTimedOut()) return 0;
+                    if (!request->isTimedOut()) {
+                        if (now() - mJoinAskedAt < kAskAgainTime) return 0;
+                        // The request or its answer may have been lost: ask again.
+                        setPhase(request, JoinPhase::Ask);
+                        break;
+                    }
                     request->setFatal(E_JOIN_TIMEOUT, 4, kNoNative);
                     setPhase(request, JoinPhase::Failed);
                     break;

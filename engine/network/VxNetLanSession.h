@@ -17,6 +17,10 @@ public:
     static constexpr u32 kDatagramSize = 1024;
     static constexpr u64 kSearchTime = 3000;
     static constexpr u64 kJoinTime = 10000;
+    // A join or attribute request without an answer goes out again after
+    // this long, until the request's time limit: a datagram lost either way
+    // costs a moment, not the join or the search result's details.
+    static constexpr u64 kAskAgainTime = 500;
     static constexpr u64 kMigrationTime = 3000;
     // Datagrams read per socket and update at most, so that a flood cannot
     // hold the frame.
@@ -101,6 +105,8 @@ public:
     u8 mHostCapable = 1;
     u8 mJoinAnswered = 0;
     s32 mJoinResult = 0;
+    u64 mJoinAskedAt = 0;  // network clock of the last join request
+    u64 mAttributesAskedAt = 0;  // and of the last attribute requests
 
     Member mMembers[kMaxMembers];
     Member* mpSelfMember = nullptr;
@@ -150,6 +156,9 @@ private:
     void answerSearch(const VxNetLanFields& f);
     void takeSearchAnswer(const VxNetLanFields& f);
     void answerJoin(const VxNetLanFields& f, u32 fromIp);
+    bool isJoinAskedAgain(const VxNetLanFields& f, u32 fromIp) const;
+    // Attribute requests to every found host that has not answered yet.
+    void askAttributes();
     void takeJoinAnswer(const VxNetLanFields& f, u32 fromIp, u16 fromPort);
     void answerAttributes(const VxNetLanFields& f);
     void takeAttributeAnswer(const VxNetLanFields& f);

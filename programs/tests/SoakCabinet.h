@@ -49,6 +49,7 @@ public:
         uint64_t coinsAccepted;
         uint64_t paidOut;
         bool hopperIdle;
+        bool countersSettled;  // no medal or coin batch on its way (SatelliteBoard::countersSettled)
     };
 
     ~SoakBoards() { stop(); }
@@ -83,7 +84,7 @@ public:
         for (uint32_t seat = 0; seat < tools::SatelliteBoard::kUnits; ++seat) {
             SeatCounts& base = mBase[(n - 1) * tools::SatelliteBoard::kUnits + seat];
             const SeatCounts old = countsLocked(n, seat);
-            base = SeatCounts{old.medalsAccepted, old.medalsRejected, old.coinsAccepted, old.paidOut, true};
+            base = SeatCounts{old.medalsAccepted, old.medalsRejected, old.coinsAccepted, old.paidOut, true, true};
         }
         mSatellites[n - 1] = std::move(board);
         mLamps[n - 1] = std::move(lamps);
@@ -154,9 +155,12 @@ private:
     SeatCounts countsLocked(uint32_t n, uint32_t seat) const {
         const tools::SatelliteBoard& b = *mSatellites[n - 1];
         const SeatCounts& base = mBase[(n - 1) * tools::SatelliteBoard::kUnits + seat];
-        return SeatCounts{base.medalsAccepted + b.medalsAccepted(seat), base.medalsRejected + b.medalsRejected(seat),
-                          base.coinsAccepted + b.coinsAccepted(seat), base.paidOut + b.dropped(seat),
-                          b.hopperIdle(seat)};
+        return SeatCounts{base.medalsAccepted + b.medalsAccepted(seat),
+                          base.medalsRejected + b.medalsRejected(seat),
+                          base.coinsAccepted + b.coinsAccepted(seat),
+                          base.paidOut + b.dropped(seat),
+                          b.hopperIdle(seat),
+                          b.countersSettled(seat)};
     }
 
     void run() {

@@ -443,6 +443,9 @@ uint64_t SatelliteBoard::dropped(uint32_t unit) const { return unit < kUnits ? m
 bool SatelliteBoard::hopperIdle(uint32_t unit) const {
     return unit < kUnits && mUnit[unit].hopper.state == qelMecha::kReportIdle;
 }
+bool SatelliteBoard::countersSettled(uint32_t unit) const {
+    return unit < kUnits && settled(mUnit[unit].medals) && settled(mUnit[unit].coins);
+}
 int32_t SatelliteBoard::hopperCommand(uint32_t unit) const { return unit < kUnits ? mUnit[unit].hopper.command : 0; }
 bool SatelliteBoard::medalSelectorOpen(uint32_t unit) const { return unit < kUnits && mUnit[unit].medals.open; }
 

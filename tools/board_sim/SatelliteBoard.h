@@ -107,6 +107,10 @@ public:
     uint64_t coinsAccepted(uint32_t unit) const;
     uint64_t dropped(uint32_t unit) const;  // medals the hopper put out
     bool hopperIdle(uint32_t unit) const;
+    // No medal or coin of the unit on its way: the chutes empty, nothing
+    // waiting for a batch, and the zero batch reported, so that a host that
+    // starts afresh counts nothing a second time.
+    bool countersSettled(uint32_t unit) const;
     int32_t hopperCommand(uint32_t unit) const;
     bool medalSelectorOpen(uint32_t unit) const;
     const std::string& lastHostFrame() const { return mLastHostFrame; }
@@ -156,6 +160,7 @@ private:
     void answer();
     void ackCounter(Counter& c, uint32_t echo);
     static void insert(Counter& c, uint32_t n);
+    static bool settled(const Counter& c) { return c.chute.empty() && c.waiting == 0 && c.batch == 0; }
     void moveCounter(Counter& c);
     void moveHopper(Hopper& h);
     void finishHopper(Hopper& h);

@@ -173,6 +173,41 @@ TEST(VxNetLanSessionTest, SearchWithoutHostEndsAtItsTimeLimit) {
     time.stop();
 }
 
+TEST(VxNetLanSessionTest, AFoundHostIsAskedForItsAttributesAgainUntilItAnswers) {
+    World world(nettest::pickPublicPort(), getpid());
+    VxNetLanSession* service = world.addService();
+    Peer host;
+    ManualTime time;
+    const VxNetLanSearchParams params = nettest::noFilters();
+    u32 seq = 0;
+    service->search(&seq, &params, 1, 3);
+    world.frame();  // the broadcast goes out
+    VxNetLanFields found;
+    found.mSearchNonce = seq;
+    const u32 counts[6] = {1, 4, 0, 0, 1, 4};
+    for (int i = 0; i < 6; ++i) found.mCounts[i] = counts[i];
+    found.mSessionKey = VxNetSessionKey{0x4321, loopback(), host.mPort, 0};
+    std::strcpy(found.mHostName, "HOST");
+    const u8 value[8] = {10, 1, 1, 1, 0, 0, 0, 1};
+    found.mHostId.set(1, value, 8);
+    host.send(P::MSG_SEARCH_ANSWER, found, service->getPrivatePort());
+
+    VxNetLanFields ask;
+    ASSERT_EQ(host.receive(world, &ask), P::MSG_ATTRIBUTE_REQUEST);  // this one is lost
+    time.advance(static_cast<u32>(VxNetLanSession::kAskAgainTime));
+    ASSERT_EQ(host.receive(world, &ask), P::MSG_ATTRIBUTE_REQUEST);
+    VxNetLanFields attributes;
+    attributes.mSearchNonce = ask.mSearchNonce;
+    attributes.mSessionKey = found.mSessionKey;
+    attributes.mAttributeLength = 7;
+    std::memcpy(attributes.mAttributes, "table=7", 7);
+    host.send(P::MSG_ATTRIBUTE_ANSWER, attributes, ask.mPrivatePort);
+    ASSERT_TRUE(world.runUntil([&] { return world.events().searchDone == 1; }, kWait));
+    EXPECT_EQ(world.events().results.mCount, 1);
+    EXPECT_EQ(world.events().attributes, 1);
+    time.stop();
+}
+
 TEST(VxNetLanSessionTest, HostAnswersOnlyMatchingSearches) {
     Host host;
     ASSERT_EQ(host.world.events().created, 1);
@@ -267,16 +302,33 @@ TEST(VxNetLanSessionTest, HostAnswersJoinRequests) {
     EXPECT_EQ(host.world.transport().mRoutes[0].remote.port, 4444);
     EXPECT_EQ(host.record().mMemberNum, 2);
 
-    // The same machine again.
+    // The answer was lost and the joiner asks again from the same socket:
+    // the same answer, and still one member more.
+    VxNetLanFields again;
     peer.send(P::MSG_JOIN_REQUEST, joinRequest(record, peer, 1), port);
-    ASSERT_EQ(peer.receive(host.world, &answer), P::MSG_JOIN_ANSWER);
-    EXPECT_EQ(answer.mJoinResult, static_cast<u32>(S::E_DUPLICATE_ID));
+    ASSERT_EQ(peer.receive(host.world, &again), P::MSG_JOIN_ANSWER);
+    EXPECT_EQ(again.mJoinResult, 0u);
+    EXPECT_EQ(again.mMemberIndex, answer.mMemberIndex);
+    EXPECT_EQ(again.mMemberToken, answer.mMemberToken);
+    EXPECT_EQ(host.world.transport().mRoutes.size(), 1u);
+    EXPECT_EQ(host.record().mMemberNum, 2);
+
+    // The same machine again from another socket: a second join, refused.
+    Peer second;
+    second.send(P::MSG_JOIN_REQUEST, joinRequest(record, second, 1), port);
+    ASSERT_EQ(second.receive(host.world, &again), P::MSG_JOIN_ANSWER);
+    EXPECT_EQ(again.mJoinResult, static_cast<u32>(S::E_DUPLICATE_ID));
 
     host.service->setLocked(nullptr, true);
     host.world.runUntil([&] { return host.world.events().lockDone == 1; }, kWait);
     peer.send(P::MSG_JOIN_REQUEST, joinRequest(record, peer, 2), port);
-    ASSERT_EQ(peer.receive(host.world, &answer), P::MSG_JOIN_ANSWER);
-    EXPECT_EQ(answer.mJoinResult, static_cast<u32>(S::E_SESSION_LOCKED));
+    ASSERT_EQ(peer.receive(host.world, &again), P::MSG_JOIN_ANSWER);
+    EXPECT_EQ(again.mJoinResult, static_cast<u32>(S::E_SESSION_LOCKED));
+    // A member that joined before the lock still hears its answer.
+    peer.send(P::MSG_JOIN_REQUEST, joinRequest(record, peer, 1), port);
+    ASSERT_EQ(peer.receive(host.world, &again), P::MSG_JOIN_ANSWER);
+    EXPECT_EQ(again.mJoinResult, 0u);
+    EXPECT_EQ(again.mMemberToken, answer.mMemberToken);
 }
 
 TEST(VxNetLanSessionTest, ArgumentsAndCodesThatAreRefused) {
@@ -518,7 +570,7 @@ TEST(VxNetLanSessionTest, LeaveWaitsForHostMigrationAndIgnoresNewMembers) {
     EXPECT_EQ(j.service->mpPrivateSocket, nullptr);  // a left service cannot start again
 }
 
-TEST(VxNetLanSessionTest, JoinFailures) {
+TEST(VxNetLanSessionTest, JoinFailuresAndALostRequest) {
     {
         // The host's route goes before the member list is complete.
         Joiner j;
@@ -533,6 +585,22 @@ TEST(VxNetLanSessionTest, JoinFailures) {
         ASSERT_TRUE(j.answer(static_cast<u32>(S::E_SESSION_FULL)));
         ASSERT_TRUE(j.world.runUntil([&] { return j.world.events().joinFailed == 1; }, kWait));
         EXPECT_EQ(j.world.events().lastFailure.mNo, S::E_SESSION_FULL);
+    }
+    {
+        // The first request is lost: the joiner asks again, and that answer
+        // lets it in.
+        Joiner j;
+        ManualTime time;
+        VxNetLanFields lost;
+        ASSERT_EQ(j.host.receive(j.world, &lost), P::MSG_JOIN_REQUEST);
+        time.advance(static_cast<u32>(VxNetLanSession::kAskAgainTime));
+        ASSERT_TRUE(j.answer(0));
+        EXPECT_EQ(j.request.mPrivatePort, lost.mPrivatePort);
+        EXPECT_EQ(j.request.mSessionNonce, lost.mSessionNonce);
+        j.member(j.hostRoute(), P::MSG_LIST_COMPLETE, VxNetLanFields());
+        EXPECT_TRUE(j.world.runUntil([&] { return j.world.events().joined == 1; }, kWait));
+        EXPECT_EQ(j.world.events().joinFailed, 0);
+        time.stop();
     }
     {
         // No answer within 10 s.

@@ -151,6 +151,9 @@ void cQelNetwork2Satellite::onSearchDone(bool) {
     if (!db || db->mResultCount == 0 || mFailed || mJoined) return;
     const VxNetLanSessionRecord& found = db->mResult[0].mRecord;
     const s32 length = found.mAttributeLength;
+    // A host whose key never arrived (its answer lost on the way) has shown
+    // no version yet: the next search asks again.
+    if (length == 0) return;
     const bool fits = length >= 0 && length <= static_cast<s32>(sizeof found.mAttributes);
     if (!fits || !isSameVersion(found.mAttributes, static_cast<u32>(length))) {
         raiseError(52);

@@ -138,6 +138,15 @@ TEST_F(SatelliteLinkTest, SearchesEveryNinetyFramesAndTimesOutInStepTen) {
     net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_IDLE;  // searching
     for (int f = 0; f < 181; ++f) link->update();
     EXPECT_EQ(link->searches, 3);  // frames 1, 91 and 181
+    // A result whose key never came (its answer lost): no version is
+    // refused, and the search goes on.
+    net.db()->mResultCount = 1;
+    net.db()->mResult[0].mRecord.mAttributeLength = 0;
+    link->onSearchDone(true);
+    EXPECT_FALSE(link->hasFailed());
+    EXPECT_EQ(errors.getNetworkError(4), 0u);
+    for (int f = 0; f < 90; ++f) link->update();
+    EXPECT_EQ(link->searches, 4);
     // A result of another build: row 52 on both stations of PC 3, failed.
     {
         linktest::HandSession* n = &net;

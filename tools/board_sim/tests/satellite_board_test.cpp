@@ -86,12 +86,15 @@ TEST(SatelliteBoard, AnEchoedBatchGivesWayToZeroSoAFreshHostCountsNothingTwice) 
     std::string r;
     for (uint32_t i = 0; i < SatelliteBoard::kChuteTicks; ++i) r = talk(b, full("1,0"));
     EXPECT_EQ(record(r, "C1:"), "1,9");
+    EXPECT_FALSE(b.countersSettled(0));  // a host starting now would count the 9
     // The host counts 9 and echoes it; the board, idle, steps to a zero batch.
     EXPECT_EQ(record(talk(b, full("1,9")), "C1:"), "1,0");
+    EXPECT_TRUE(b.countersSettled(0));
     // A fresh host echoes 0: the zero is taken and repeated, never the 9.
     for (int i = 0; i < 4; ++i) EXPECT_EQ(record(talk(b, full("1,0")), "C1:"), "1,0") << i;
     // Medals that come while the zero waits for its echo are not lost.
     b.insertMedals(0, 9);
+    EXPECT_FALSE(b.countersSettled(0));  // in the chute
     for (uint32_t i = 0; i < SatelliteBoard::kChuteTicks; ++i) r = talk(b, full("1,0"));
     EXPECT_EQ(record(r, "C1:"), "1,9");
     EXPECT_EQ(b.medalsAccepted(0), 18u);
