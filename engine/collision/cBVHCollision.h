@@ -118,6 +118,13 @@ public:
     // axis-aligned box (7) and vertical ray (21). Other shapes and kinds: 0.
     int queryFirst(const VxGeometry* shape, void* context, Callback callback, const void* query) const;
     int query(const VxGeometry* shape, void* context, Callback callback, const void* query) const;
+    // All hits near a segment: the leaves whose boxes, grown by margin on
+    // every axis, the segment touches. These are among the leaves a box
+    // query with the segment's box grown by margin finds, and come in the
+    // same order; a four-wide tree is walked by the segment, the other kinds
+    // by that box.
+    int querySegmentNear(const VxLineSegment& segment, f32 margin, void* context, Callback callback,
+                         const void* query) const;
 
     // Walks the whole tree. A stored tree: every inner child further down
     // the array with one parent, the depth within a walk stack, and each inner child's boxes inside the
@@ -130,6 +137,8 @@ public:
 private:
     int walk(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
     int walkWide(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
+    int walkWideNear(const VxLineSegment& segment, f32 margin, void* context, Callback callback,
+                     const void* query) const;
     int walkDual(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
     int walkOnline(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
     void buildLevels(bool rebuild);
