@@ -450,8 +450,8 @@ int cBVHCollision::walkWide(const VxGeometry* shape, void* context, Callback cal
     return result;
 }
 
-int cBVHCollision::querySegmentNear(const VxLineSegment& segment, f32 margin, void* context, Callback callback,
-                                    const void* query) const {
+int cBVHCollision::querySegmentNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context,
+                                    Callback callback, const void* query) const {
     if (!callback || mNodeCount == 0) return 0;
     if (mKind != KIND_WIDE) {
         VxGeomAABB box;
@@ -465,12 +465,24 @@ int cBVHCollision::querySegmentNear(const VxLineSegment& segment, f32 margin, vo
                                     mBounds.minpos.z - margin, mBounds.maxpos.x + margin, mBounds.maxpos.y + margin,
                                     mBounds.maxpos.z + margin))
         return 0;
-    return walkWideNear(segment, margin, context, callback, query);
+    return walkWideNear(segment, margin, limit, context, callback, query);
 }
 
-int cBVHCollision::walkWideNear(const VxLineSegment& segment, f32 margin, void* context, Callback callback,
-                                const void* query) const {
-    const SegmentLanes lanes(segment, margin);
+int cBVHCollision::walkWideNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context,
+                                Callback callback, const void* query) const {
+    // The part of the segment still walked by: from its start to fraction.
+    f32 fraction = 1.0f;
+    VxLineSegment walked = segment;
+    auto shorten = [&] {
+        if (!limit || !(*limit < fraction)) return false;
+        fraction = *limit > 0.0f ? *limit : 0.0f;
+        walked.p1 = {segment.p0.x + (segment.p1.x - segment.p0.x) * fraction,
+                     segment.p0.y + (segment.p1.y - segment.p0.y) * fraction,
+                     segment.p0.z + (segment.p1.z - segment.p0.z) * fraction, 0.0f};
+        return true;
+    };
+    shorten();
+    SegmentLanes lanes(walked, margin);
     Entry stack[kStackEntries];
     u32 top = 0;
     stack[top++] = {0, lanes.test(mpWide[0])};
@@ -480,10 +492,12 @@ int cBVHCollision::walkWideNear(const VxLineSegment& segment, f32 margin, void* 
         const WideNode& n = mpWide[e.mNode];
         for (u32 c = 0; c < 4; ++c) {
             if (!(e.mPassed & (1u << c))) continue;
-            if (n.mKinds[c] & 1u)
+            if (n.mKinds[c] & 1u) {
                 stack[top++] = {n.mChild[c], lanes.test(mpWide[n.mChild[c]])};
-            else if (n.mKinds[c] & 2u)
+            } else if (n.mKinds[c] & 2u) {
                 result |= callback(context, query, n.mChild[c], nullptr);
+                if (shorten()) lanes = SegmentLanes(walked, margin);
+            }
         }
     }
     return result;

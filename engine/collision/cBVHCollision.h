@@ -122,8 +122,10 @@ public:
     // every axis, the segment touches. These are among the leaves a box
     // query with the segment's box grown by margin finds, and come in the
     // same order; a four-wide tree is walked by the segment, the other kinds
-    // by that box.
-    int querySegmentNear(const VxLineSegment& segment, f32 margin, void* context, Callback callback,
+    // by that box. With limit given, the four-wide walk reads it after each
+    // leaf and, once it falls below 1, walks on only by the segment's part
+    // from its start to that fraction of it.
+    int querySegmentNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context, Callback callback,
                          const void* query) const;
 
     // Walks the whole tree. A stored tree: every inner child further down
@@ -137,7 +139,7 @@ public:
 private:
     int walk(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
     int walkWide(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
-    int walkWideNear(const VxLineSegment& segment, f32 margin, void* context, Callback callback,
+    int walkWideNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context, Callback callback,
                      const void* query) const;
     int walkDual(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
     int walkOnline(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;

@@ -374,10 +374,11 @@ void visitPart(MeshVisit& v, const Sbc& s, u32 part) {
     if (w.mWalkNear && record && record->mpTree && record->mpTree->getKind() == cBVHCollision::KIND_WIDE && shape &&
         shape->getType() == VxGeometry::TYPE_AABB) {
         // A face is hit only at a point of the segment inside its leaf's
-        // box grown by the margin the segment's box has.
+        // box grown by the margin the segment's box has, and only up to the
+        // best hit's fraction of the segment (a face there still replaces it).
         const ScrCollisionInfoFind& i = w.mInfo;
         const VxLineSegment segment{*i.mpStart, add(*i.mpStart, *i.mpDir)};
-        record->mpTree->querySegmentNear(segment, kWalkMargin, &v, &onPrimitive, nullptr);
+        record->mpTree->querySegmentNear(segment, kWalkMargin, &i.mHitTime, &v, &onPrimitive, nullptr);
         return;
     }
     s.mpObject->queryPart(part, shape, &v, &onPrimitive, nullptr);
