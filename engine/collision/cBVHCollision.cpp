@@ -63,6 +63,7 @@ cBVHCollision::~cBVHCollision() = default;
 void cBVHCollision::release() {
     mKind = 0;
     mBounds = VxAABB{};
+    mLeafReach = kVxFloatMax;
     mNodeCount = 0;
     mPrimitiveCount = 0;
     mpWide.reset();

@@ -107,6 +107,25 @@ public:
     const DualNode* getDualNodes() const { return mKind == KIND_DUAL ? mpDual.get() : nullptr; }
     u32 getOnlineNodeCount() const { return static_cast<u32>(mOnline.size()); }
 
+    // How far outside its leaf's box, on any axis, a hit on a leaf's faces
+    // can lie, as the mesh that owns the tree measures it (the largest float
+    // while unmeasured).
+    void setLeafReach(f32 reach) { mLeafReach = reach; }
+    f32 getLeafReach() const { return mLeafReach; }
+    // Calls visit (primitive, leaf box) for every leaf of a four-wide tree.
+    template <class Visit>
+    void forEachWideLeaf(Visit&& visit) const {
+        if (mKind != KIND_WIDE || !mpWide) return;
+        for (u32 i = 0; i < mNodeCount; ++i) {
+            const WideNode& n = mpWide[i];
+            for (u32 c = 0; c < 4; ++c)
+                if (!(n.mKinds[c] & 1u) && (n.mKinds[c] & 2u))
+                    visit(
+                        static_cast<u32>(n.mChild[c]),
+                        VxAABB{{n.mMinX[c], n.mMinY[c], n.mMinZ[c], 0.0f}, {n.mMaxX[c], n.mMaxY[c], n.mMaxZ[c], 0.0f}});
+        }
+    }
+
     u32 getKind() const { return mKind; }
     u32 getNodeCount() const { return mNodeCount; }
     u32 getPrimitiveCount() const { return mPrimitiveCount; }
@@ -150,6 +169,7 @@ private:
 
     u32 mKind = 0;
     VxAABB mBounds{};
+    f32 mLeafReach = kVxFloatMax;
     u32 mNodeCount = 0;
     u32 mPrimitiveCount = 0;
     std::unique_ptr<WideNode[]> mpWide;

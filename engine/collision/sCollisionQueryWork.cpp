@@ -373,13 +373,24 @@ void visitPart(MeshVisit& v, const Sbc& s, u32 part) {
     const VxGeometry* shape = w.walkShape();
     if (w.mWalkNear && record && record->mpTree && record->mpTree->getKind() == cBVHCollision::KIND_WIDE && shape &&
         shape->getType() == VxGeometry::TYPE_AABB) {
-        // A face is hit only at a point of the segment inside its leaf's
-        // box grown by the margin the segment's box has, and only up to the
-        // best hit's fraction of the segment (a face there still replaces it).
-        const ScrCollisionInfoFind& i = w.mInfo;
-        const VxLineSegment segment{*i.mpStart, add(*i.mpStart, *i.mpDir)};
-        record->mpTree->querySegmentNear(segment, kWalkMargin, &i.mHitTime, &v, &onPrimitive, nullptr);
-        return;
+        // A face is hit only at a point of the segment, up to the best hit's
+        // fraction of it (a face there still replaces it), and at most the
+        // tree's leaf reach outside the face's leaf box. While that reach
+        // with room for rounding stays inside the segment box's growth, the
+        // leaves near the segment are those of the box's leaves that can be
+        // hit, in the box walk's order.
+        const cBVHCollision& tree = *record->mpTree;
+        const VxAABB& b = tree.getBounds();
+        const f32 extent = std::max({std::fabs(b.minpos.x), std::fabs(b.minpos.y), std::fabs(b.minpos.z),
+                                     std::fabs(b.maxpos.x), std::fabs(b.maxpos.y), std::fabs(b.maxpos.z)});
+        const f32 slack = 1e-3f + 1e-5f * extent;
+        const f32 margin = tree.getLeafReach() + slack;
+        if (margin + slack <= kWalkMargin) {
+            const ScrCollisionInfoFind& i = w.mInfo;
+            const VxLineSegment segment{*i.mpStart, add(*i.mpStart, *i.mpDir)};
+            tree.querySegmentNear(segment, margin, &i.mHitTime, &v, &onPrimitive, nullptr);
+            return;
+        }
     }
     s.mpObject->queryPart(part, shape, &v, &onPrimitive, nullptr);
 }
