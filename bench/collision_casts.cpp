@@ -149,10 +149,11 @@ Bullet& bullet() {
 
 int gHits[5];
 
-// The segment query walks the trees with the segment's box (grown by 1)
-// unless the segment is longer than the system's long-segment length; the
-// second form sets that length to 0, so that the trees are walked with the
-// segment itself.
+// The segment query searches with the segment's box (grown by 1) unless the
+// segment is longer than the system's long-segment length, and walks a
+// mesh's four-wide tree near the segment within that box; the second form
+// sets that length to 0, so that the trees are walked with the segment
+// itself.
 void runRays(benchmark::State& state, f32 longSegmentSq, int* hitsOut) {
     Ours& o = ours();
     const std::vector<Cast> casts = makeCasts(10.0f);

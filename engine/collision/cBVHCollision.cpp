@@ -63,6 +63,7 @@ cBVHCollision::~cBVHCollision() = default;
 void cBVHCollision::release() {
     mKind = 0;
     mBounds = VxAABB{};
+    mLeafReach = kVxFloatMax;
     mNodeCount = 0;
     mPrimitiveCount = 0;
     mpWide.reset();
@@ -350,7 +351,8 @@ struct Entry {
 struct SegmentLanes {
     f32 mMid[3], mHalf[3], mAbsHalf[3], mPad[3];
 
-    explicit SegmentLanes(const VxLineSegment& seg) {
+    // margin grows every child box on every axis (0: the boxes as stored).
+    explicit SegmentLanes(const VxLineSegment& seg, f32 margin = 0.0f) : mMargin(margin) {
         const f32 p0[3] = {seg.p0.x, seg.p0.y, seg.p0.z}, p1[3] = {seg.p1.x, seg.p1.y, seg.p1.z};
         for (int k = 0; k < 3; ++k) {
             mMid[k] = (p0[k] + p1[k]) * 0.5f;
@@ -360,12 +362,14 @@ struct SegmentLanes {
         }
     }
 
+    f32 mMargin;
+
     u8 test(const cBVHCollision::WideNode& n) const {
         u8 passed = 0;
         for (u32 c = 0; c < 4; ++c) {
             const f32 cx = (n.mMinX[c] + n.mMaxX[c]) * 0.5f, cy = (n.mMinY[c] + n.mMaxY[c]) * 0.5f,
                       cz = (n.mMinZ[c] + n.mMaxZ[c]) * 0.5f;
-            const f32 ex = n.mMaxX[c] - cx, ey = n.mMaxY[c] - cy, ez = n.mMaxZ[c] - cz;
+            const f32 ex = n.mMaxX[c] - cx + mMargin, ey = n.mMaxY[c] - cy + mMargin, ez = n.mMaxZ[c] - cz + mMargin;
             const f32 dx = mMid[0] - cx, dy = mMid[1] - cy, dz = mMid[2] - cz;
             const f32 hx = mHalf[0], hy = mHalf[1], hz = mHalf[2];
             const f32 ax = mPad[0], ay = mPad[1], az = mPad[2];
@@ -441,6 +445,59 @@ int cBVHCollision::walkWide(const VxGeometry* shape, void* context, Callback cal
                 const int r = callback(context, query, n.mChild[c], nullptr);
                 result |= r;
                 if (first && r) return r;
+            }
+        }
+    }
+    return result;
+}
+
+int cBVHCollision::querySegmentNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context,
+                                    Callback callback, const void* query) const {
+    if (!callback || mNodeCount == 0) return 0;
+    if (mKind != KIND_WIDE) {
+        VxGeomAABB box;
+        box.mAABB = {{std::fmin(segment.p0.x, segment.p1.x) - margin, std::fmin(segment.p0.y, segment.p1.y) - margin,
+                      std::fmin(segment.p0.z, segment.p1.z) - margin, 0.0f},
+                     {std::fmax(segment.p0.x, segment.p1.x) + margin, std::fmax(segment.p0.y, segment.p1.y) + margin,
+                      std::fmax(segment.p0.z, segment.p1.z) + margin, 0.0f}};
+        return walk(&box, context, callback, query, false);
+    }
+    if (!collisionSegmentTouchesBox(segment, mBounds.minpos.x - margin, mBounds.minpos.y - margin,
+                                    mBounds.minpos.z - margin, mBounds.maxpos.x + margin, mBounds.maxpos.y + margin,
+                                    mBounds.maxpos.z + margin))
+        return 0;
+    return walkWideNear(segment, margin, limit, context, callback, query);
+}
+
+int cBVHCollision::walkWideNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context,
+                                Callback callback, const void* query) const {
+    // The part of the segment still walked by: from its start to fraction.
+    f32 fraction = 1.0f;
+    VxLineSegment walked = segment;
+    auto shorten = [&] {
+        if (!limit || !(*limit < fraction)) return false;
+        fraction = *limit > 0.0f ? *limit : 0.0f;
+        walked.p1 = {segment.p0.x + (segment.p1.x - segment.p0.x) * fraction,
+                     segment.p0.y + (segment.p1.y - segment.p0.y) * fraction,
+                     segment.p0.z + (segment.p1.z - segment.p0.z) * fraction, 0.0f};
+        return true;
+    };
+    shorten();
+    SegmentLanes lanes(walked, margin);
+    Entry stack[kStackEntries];
+    u32 top = 0;
+    stack[top++] = {0, lanes.test(mpWide[0])};
+    int result = 0;
+    while (top) {
+        const Entry e = stack[--top];
+        const WideNode& n = mpWide[e.mNode];
+        for (u32 c = 0; c < 4; ++c) {
+            if (!(e.mPassed & (1u << c))) continue;
+            if (n.mKinds[c] & 1u) {
+                stack[top++] = {n.mChild[c], lanes.test(mpWide[n.mChild[c]])};
+            } else if (n.mKinds[c] & 2u) {
+                result |= callback(context, query, n.mChild[c], nullptr);
+                if (shorten()) lanes = SegmentLanes(walked, margin);
             }
         }
     }

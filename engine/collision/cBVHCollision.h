@@ -107,6 +107,25 @@ public:
     const DualNode* getDualNodes() const { return mKind == KIND_DUAL ? mpDual.get() : nullptr; }
     u32 getOnlineNodeCount() const { return static_cast<u32>(mOnline.size()); }
 
+    // How far outside its leaf's box, on any axis, a hit on a leaf's faces
+    // can lie, as the mesh that owns the tree measures it (the largest float
+    // while unmeasured).
+    void setLeafReach(f32 reach) { mLeafReach = reach; }
+    f32 getLeafReach() const { return mLeafReach; }
+    // Calls visit (primitive, leaf box) for every leaf of a four-wide tree.
+    template <class Visit>
+    void forEachWideLeaf(Visit&& visit) const {
+        if (mKind != KIND_WIDE || !mpWide) return;
+        for (u32 i = 0; i < mNodeCount; ++i) {
+            const WideNode& n = mpWide[i];
+            for (u32 c = 0; c < 4; ++c)
+                if (!(n.mKinds[c] & 1u) && (n.mKinds[c] & 2u))
+                    visit(
+                        static_cast<u32>(n.mChild[c]),
+                        VxAABB{{n.mMinX[c], n.mMinY[c], n.mMinZ[c], 0.0f}, {n.mMaxX[c], n.mMaxY[c], n.mMaxZ[c], 0.0f}});
+        }
+    }
+
     u32 getKind() const { return mKind; }
     u32 getNodeCount() const { return mNodeCount; }
     u32 getPrimitiveCount() const { return mPrimitiveCount; }
@@ -118,6 +137,15 @@ public:
     // axis-aligned box (7) and vertical ray (21). Other shapes and kinds: 0.
     int queryFirst(const VxGeometry* shape, void* context, Callback callback, const void* query) const;
     int query(const VxGeometry* shape, void* context, Callback callback, const void* query) const;
+    // All hits near a segment: the leaves whose boxes, grown by margin on
+    // every axis, the segment touches. These are among the leaves a box
+    // query with the segment's box grown by margin finds, and come in the
+    // same order; a four-wide tree is walked by the segment, the other kinds
+    // by that box. With limit given, the four-wide walk reads it after each
+    // leaf and, once it falls below 1, walks on only by the segment's part
+    // from its start to that fraction of it.
+    int querySegmentNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context, Callback callback,
+                         const void* query) const;
 
     // Walks the whole tree. A stored tree: every inner child further down
     // the array with one parent, the depth within a walk stack, and each inner child's boxes inside the
@@ -130,6 +158,8 @@ public:
 private:
     int walk(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
     int walkWide(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
+    int walkWideNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context, Callback callback,
+                     const void* query) const;
     int walkDual(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
     int walkOnline(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
     void buildLevels(bool rebuild);
@@ -139,6 +169,7 @@ private:
 
     u32 mKind = 0;
     VxAABB mBounds{};
+    f32 mLeafReach = kVxFloatMax;
     u32 mNodeCount = 0;
     u32 mPrimitiveCount = 0;
     std::unique_ptr<WideNode[]> mpWide;

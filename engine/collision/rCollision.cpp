@@ -1,9 +1,14 @@
 #include "engine/collision/rCollision.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "engine/base/VxBytes.h"
 #include "engine/collision/CollisionBytes.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/core/VxStreamReader.h"
+#include "engine/math/VxVectorOps.h"
 
 VX_DTI_DEFINE(rCollision, cResource, 0);
 
@@ -178,7 +183,79 @@ bool rCollision::read(VxStreamReader& reader) {
         clearData();
         return false;
     }
+    for (u32 i = 0; i < mParts.size(); ++i)
+        if (mParts[i].mpTree) mParts[i].mpTree->setLeafReach(measureLeafReach(i));
     return true;
+}
+
+namespace {
+
+// A face hit test takes a point of the face's plane (normal n through q)
+// that lies at most kFaceEdgeSlack, in edge-function units, outside each of
+// the edges of v: how far such points reach outside box on any axis (the
+// largest float where the edges meet in no bounded corner).
+constexpr f64 kFaceEdgeSlack = 0.1;
+
+f32 faceReach(const VxVector4 v[3], const VxVector4& n, const VxVector4& q, const VxAABB& box) {
+    using D3 = std::array<f64, 3>;
+    auto d3 = [](const VxVector4& a) { return D3{a.x, a.y, a.z}; };
+    auto cross3 = [](const D3& a, const D3& b) {
+        return D3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    auto dot3 = [](const D3& a, const D3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const D3 nn = d3(n);
+    D3 g[3];
+    f64 c[3];
+    for (int i = 0; i < 3; ++i) {
+        const D3 a = d3(v[i]), b = d3(v[(i + 1) % 3]);
+        g[i] = cross3(D3{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, nn);
+        c[i] = dot3(g[i], a) + kFaceEdgeSlack;
+    }
+    const f64 plane = dot3(nn, d3(q));
+    const D3 lo = d3(box.minpos), hi = d3(box.maxpos);
+    f64 reach = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        // The corner where edges i and j meet in the plane (Cramer's rule).
+        const D3 gij = cross3(g[i], g[j]), gjn = cross3(g[j], nn), gni = cross3(nn, g[i]);
+        const f64 det = dot3(nn, gij);
+        const f64 scale = std::sqrt(dot3(nn, nn) * dot3(g[i], g[i]) * dot3(g[j], g[j]));
+        if (!(std::fabs(det) > 1e-9 * scale)) return kVxFloatMax;
+        for (size_t k = 0; k < 3; ++k) {
+            const f64 p = (plane * gij[k] + c[i] * gjn[k] + c[j] * gni[k]) / det;
+            const f64 out = std::max(lo[k] - p, p - hi[k]);
+            if (!(out < 1e30)) return kVxFloatMax;
+            reach = std::max(reach, out);
+        }
+    }
+    return static_cast<f32>(reach);
+}
+
+}  // namespace
+
+f32 rCollision::measureLeafReach(u32 part) const {
+    const Part& p = mParts[part];
+    // A segment parallel to a face hits it within 0.04 of an edge.
+    f32 reach = 0.05f;
+    p.mpTree->forEachWideLeaf([&](u32 prim, const VxAABB& box) {
+        const Triangle *first = nullptr, *second = nullptr;
+        if (reach == kVxFloatMax || !getPrimitiveTriangles(part, prim, &first, &second)) return;
+        const Triangle* tris[2] = {first, second};
+        VxVector4 v[2][3], n[2];
+        const u32 count = second ? 2 : 1;
+        for (u32 t = 0; t < count; ++t) {
+            for (u32 k = 0; k < 3; ++k) v[t][k] = vxXYZ(mVertices[p.mFirstVertex + tris[t]->mVertex[k]]);
+            n[t] = vxXYZ(tris[t]->mNormal);
+            if (!(vxDot3(n[t], n[t]) >= 1e-4f))
+                n[t] = vxNormalize3(vxCross3(vxSub(v[t][1], v[t][0]), vxSub(v[t][2], v[t][0])));
+        }
+        // Each face alone, and (in a quad) each in the plane of the first.
+        for (u32 t = 0; t < count; ++t) {
+            reach = std::max(reach, faceReach(v[t], n[t], v[t][0], box));
+            if (count == 2) reach = std::max(reach, faceReach(v[t], n[0], v[0][0], box));
+        }
+    });
+    return reach;
 }
 
 // Every reference between the tables lands inside its table, so that the

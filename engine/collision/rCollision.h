@@ -116,6 +116,9 @@ private:
     using GridItems = std::vector<cGridCollision::GridItem>;
     struct GridWalk;
     bool checkTables() const;
+    // How far outside their leaves' boxes the hits on a part's faces can lie
+    // (see cBVHCollision::getLeafReach).
+    f32 measureLeafReach(u32 part) const;
     static bool readGridItems(VxStreamReader& reader, u32 count, GridItems& out);
     int queryGrid(const cGridCollision& grid, GridItems& items, const VxGeometry* shape, void* context,
                   cBVHCollision::Callback callback, const void* query, bool first) const;

@@ -35,6 +35,8 @@ namespace sCollision {
 namespace {
 
 constexpr f32 kParallel = 1e-4f;
+// The growth of a segment's box on every axis when it is searched with.
+constexpr f32 kWalkMargin = 1.0f;
 
 VxVector4 sub(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxSub(a, b)); }
 VxVector4 add(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxAdd(a, b)); }
@@ -367,7 +369,30 @@ void visitPart(MeshVisit& v, const Sbc& s, u32 part) {
     callEnter(v.mpSystem, w.mHitInfo, w);
     v.mpSbc = &s;
     v.mPart = part;
-    s.mpObject->queryPart(part, w.walkShape(), &v, &onPrimitive, nullptr);
+    const rCollision::Part* record = s.mpObject->getPart(part);
+    const VxGeometry* shape = w.walkShape();
+    if (w.mWalkNear && record && record->mpTree && record->mpTree->getKind() == cBVHCollision::KIND_WIDE && shape &&
+        shape->getType() == VxGeometry::TYPE_AABB) {
+        // A face is hit only at a point of the segment, up to the best hit's
+        // fraction of it (a face there still replaces it), and at most the
+        // tree's leaf reach outside the face's leaf box. While that reach
+        // with room for rounding stays inside the segment box's growth, the
+        // leaves near the segment are those of the box's leaves that can be
+        // hit, in the box walk's order.
+        const cBVHCollision& tree = *record->mpTree;
+        const VxAABB& b = tree.getBounds();
+        const f32 extent = std::max({std::fabs(b.minpos.x), std::fabs(b.minpos.y), std::fabs(b.minpos.z),
+                                     std::fabs(b.maxpos.x), std::fabs(b.maxpos.y), std::fabs(b.maxpos.z)});
+        const f32 slack = 1e-3f + 1e-5f * extent;
+        const f32 margin = tree.getLeafReach() + slack;
+        if (margin + slack <= kWalkMargin) {
+            const ScrCollisionInfoFind& i = w.mInfo;
+            const VxLineSegment segment{*i.mpStart, add(*i.mpStart, *i.mpDir)};
+            tree.querySegmentNear(segment, margin, &i.mHitTime, &v, &onPrimitive, nullptr);
+            return;
+        }
+    }
+    s.mpObject->queryPart(part, shape, &v, &onPrimitive, nullptr);
 }
 
 int onObjectPart(void* context, const void*, u32 part, void*) {
@@ -754,7 +779,9 @@ s32 runSegmentQuery(const VxVector4 segment[2], bool, TriangleInfo* out, QueryWo
     box.mAABB = pointsBox(info.mStart, info.mMove, 1.0f);
     const VxGeomLineSegment line(info.mStart, info.mMove);
     const VxGeometry* shape = lengthSq < system->mLongSegmentSq ? static_cast<const VxGeometry*>(&box) : &line;
+    work.mWalkNear = shape == &box;
     const s32 visited = traversal ? traversal(system, shape, work) : 0;
+    work.mWalkNear = 0;
     // The box and the line end with this call: the work keeps no pointer to them.
     work.mpShape = nullptr;
     if (visited == 0 || info.mHitTime == kVxFloatMax) return 0;

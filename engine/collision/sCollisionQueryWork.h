@@ -64,6 +64,10 @@ struct QueryWork {
     VxGeomAABB mTransformedBox;
     const VxGeometry* mpTransformed = nullptr;
     s32 mSlot = 40;
+    // A segment query searching with the segment's box: the stored
+    // four-wide trees of meshes are walked by the segment near which a hit
+    // can lie, the leaves the box finds that the segment cannot hit left out.
+    u8 mWalkNear = 0;
     // The traversal's kind: the full one dedupes height-field cells.
     u8 mFullTraversal = 0;
     // The candidate list of traverseCandidateList, or the one record of

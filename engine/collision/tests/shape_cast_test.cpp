@@ -15,6 +15,7 @@
 #include "engine/collision/tests/CastOracle.h"
 #include "engine/math/VxDistance.h"
 #include "engine/math/VxMatrixOps.h"
+#include "engine/math/VxVectorOps.h"
 
 namespace shape_cast_test {
 
