@@ -4,7 +4,9 @@
 // reads with bounded waits, and its input on a pipe the test writes to.
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -176,5 +180,37 @@ private:
     int mIn = -1;
     std::string mText;
 };
+
+// The process whose standard output is the file (scripts/run gives each
+// program of the cabinet its own log), or -1.
+inline long processWritingTo(const std::string& file) {
+    char want[PATH_MAX];
+    if (!realpath(file.c_str(), want)) return -1;
+    DIR* proc = opendir("/proc");
+    if (!proc) return -1;
+    long found = -1;
+    while (dirent* e = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end) continue;
+        char out[PATH_MAX];
+        const ssize_t n = readlink(("/proc/" + std::string(e->d_name) + "/fd/1").c_str(), out, sizeof out - 1);
+        if (n <= 0) continue;
+        out[n] = '\0';
+        if (std::strcmp(out, want) == 0) {
+            found = pid;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+// How many times the text holds what.
+inline size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
 
 }  // namespace programtest

@@ -36,6 +36,8 @@
 
 namespace cabinet_session_test {
 
+using programtest::count;
+using programtest::processWritingTo;
 using programtest::ProgramRun;
 
 // A program's window and where the test puts it: a band below the corner
@@ -55,37 +57,6 @@ struct Insert {
     int satellite, seat, medals;
 };
 constexpr Insert kInserts[] = {{1, 0, 10}, {2, 1, 5}, {3, 0, 7}};
-
-// The process whose standard output is the file (scripts/run gives each
-// program its own log).
-long processWritingTo(const std::string& file) {
-    char want[PATH_MAX];
-    if (!realpath(file.c_str(), want)) return -1;
-    DIR* proc = opendir("/proc");
-    if (!proc) return -1;
-    long found = -1;
-    while (dirent* e = readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(e->d_name, &end, 10);
-        if (pid <= 0 || *end) continue;
-        char out[PATH_MAX];
-        const ssize_t n = readlink(("/proc/" + std::string(e->d_name) + "/fd/1").c_str(), out, sizeof out - 1);
-        if (n <= 0) continue;
-        out[n] = '\0';
-        if (std::strcmp(out, want) == 0) {
-            found = pid;
-            break;
-        }
-    }
-    closedir(proc);
-    return found;
-}
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
 
 // Every second pixel of every second row: a picture of half the size.
 testing_image::Image half(const testing_image::Image& p) {

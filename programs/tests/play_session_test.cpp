@@ -31,6 +31,8 @@
 #include "testing/VirtualDisplay.h"
 #include "testing/XRemote.h"
 
+using programtest::count;
+using programtest::processWritingTo;
 using programtest::ProgramRun;
 
 namespace {
@@ -46,31 +48,6 @@ struct StationWindow {
 };
 constexpr StationWindow kWindows[] = {{"left", "SubDisplay", 1280, 0}, {"right", "VX RUNTIME", 0, 0}};
 
-// The process whose standard output is the file (scripts/run gives each
-// program its own log).
-long processWritingTo(const std::string& file) {
-    char want[PATH_MAX];
-    if (!realpath(file.c_str(), want)) return -1;
-    DIR* proc = opendir("/proc");
-    if (!proc) return -1;
-    long found = -1;
-    while (dirent* e = readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(e->d_name, &end, 10);
-        if (pid <= 0 || *end) continue;
-        char out[PATH_MAX];
-        const ssize_t n = readlink(("/proc/" + std::string(e->d_name) + "/fd/1").c_str(), out, sizeof out - 1);
-        if (n <= 0) continue;
-        out[n] = '\0';
-        if (std::strcmp(out, want) == 0) {
-            found = pid;
-            break;
-        }
-    }
-    closedir(proc);
-    return found;
-}
-
 // The distinct colours of the picture, up to `enough`.
 size_t colourCount(const testing_image::Image& picture, size_t enough) {
     std::vector<uint32_t> seen;
@@ -80,12 +57,6 @@ size_t colourCount(const testing_image::Image& picture, size_t enough) {
         if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
     }
     return seen.size();
-}
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
 }
 
 class PlaySession : public testing::Test {
