@@ -85,8 +85,172 @@ using namespace nContactQueryBox;
 
 // --- box against box ----------------------------------------------------------------------
 
+namespace nContactQueryBoxPair {
+
+const VxVector4 kZero{0.0f, 0.0f, 0.0f, 0.0f};
+
+// Overlapping boxes: the axis of least separation, and with points a corner
+// of one box inside the other on the faces that meet.
+void answerOverlap(const VxAABB& a, const VxAABB& b, VxHitResult* resultA, VxHitResult* resultB, bool wantPoints) {
+    int kp = 0, km = 0;
+    float bp = -kVxFloatMax, bm = -kVxFloatMax;
+    for (int k = 0; k < 3; ++k) {
+        const float sp = comp(b.minpos, k) - comp(a.maxpos, k);
+        const float sm = comp(a.minpos, k) - comp(b.maxpos, k);
+        if (sp >= bp) {
+            bp = sp;
+            kp = k;
+        }
+        if (sm >= bm) {
+            bm = sm;
+            km = k;
+        }
+    }
+    const bool positive = bp > bm;
+    const int k = positive ? kp : km;
+    const float sep = positive ? bp : bm;
+    const VxVector4 n = axisVector(k, positive ? 1.0f : -1.0f);
+    VxVector4 pa = kZero, pb = kZero;
+    if (wantPoints) {
+        const float faceA = positive ? comp(a.maxpos, k) : comp(a.minpos, k);
+        const float faceB = positive ? comp(b.minpos, k) : comp(b.maxpos, k);
+        const int(*orderA)[2] = k < 2 ? kRound : (positive ? kZPlusA : kZMinusA);
+        const int(*orderB)[2] = k < 2 ? kRound : (positive ? kZPlusB : kZMinusB);
+        bool found = false;
+        for (int i = 0; i < 4 && !found; ++i) {
+            const VxVector4 ca = faceCorner(a, k, faceA, orderA[i]);
+            if (insideBox(b, ca)) {
+                pa = ca;
+                pb = vxMad3(ca, n, sep);
+                found = true;
+                break;
+            }
+            const VxVector4 cb = faceCorner(b, k, faceB, orderB[i]);
+            if (insideBox(a, cb)) {
+                pb = cb;
+                pa = vxMad3(cb, n, -sep);
+                found = true;
+            }
+        }
+        if (!found) {
+            // Faces crossing without a corner inside: the middle of the
+            // overlap of the two faces.
+            int fa, fb;
+            faceAxes(k, &fa, &fb);
+            (&pa.x)[k] = faceA;
+            for (int ax : {fa, fb}) {
+                const float lo = std::fmax(comp(a.minpos, ax), comp(b.minpos, ax));
+                const float hi = std::fmin(comp(a.maxpos, ax), comp(b.maxpos, ax));
+                (&pa.x)[ax] = (lo + hi) * 0.5f;
+            }
+            pb = vxMad3(pa, n, sep);
+        }
+    }
+    put(resultA, pa, n, sep, true);
+    put(resultB, pb, neg3(n), sep, true);
+}
+
+// Separated on two or three axes: the closest corners, or the closest points
+// of the two edges along the one axis on which the boxes overlap.
+void closestAcrossCorners(const VxAABB& a, const VxAABB& b, int count, int single, VxVector4* outA, VxVector4* outB) {
+    const VxVector4 ca = centreOf(a), cb = centreOf(b);
+    // A's side facing B and B's side facing A on an axis.
+    const auto sideA = [&](int k) { return comp(cb, k) > comp(ca, k) ? comp(a.maxpos, k) : comp(a.minpos, k); };
+    const auto sideB = [&](int k) { return comp(cb, k) < comp(ca, k) ? comp(b.maxpos, k) : comp(b.minpos, k); };
+    VxVector4 pa = kZero, pb = kZero;
+    if (count == 0) {
+        for (int k = 0; k < 3; ++k) {
+            (&pa.x)[k] = sideA(k);
+            (&pb.x)[k] = sideB(k);
+        }
+    } else {
+        VxLineSegment ea, eb;
+        ea.p0 = kZero;
+        eb.p0 = kZero;
+        for (int k = 0; k < 3; ++k) {
+            if (k == single) {
+                (&ea.p0.x)[k] = comp(a.minpos, k);
+                (&eb.p0.x)[k] = comp(b.minpos, k);
+            } else {
+                (&ea.p0.x)[k] = sideA(k);
+                (&eb.p0.x)[k] = sideB(k);
+            }
+        }
+        ea.p1 = ea.p0;
+        eb.p1 = eb.p0;
+        (&ea.p1.x)[single] = comp(a.maxpos, single);
+        (&eb.p1.x)[single] = comp(b.maxpos, single);
+        closestOfSegments(ea, eb, &pa, &pb);
+    }
+    *outA = pa;
+    *outB = pb;
+}
+
+// Separated on one axis only: the gap between the facing faces, and with
+// points a corner of one face over the other face or the closest edges.
+void facingGap(const VxAABB& a, const VxAABB& b, int k, bool wantPoints, VxVector4* outA, VxVector4* outB,
+               VxVector4* outN, float* outSep) {
+    VxVector4 pa = kZero, pb = kZero, n;
+    float sep;
+    const float gapPlus = std::fabs(comp(a.maxpos, k) - comp(b.minpos, k));
+    const float gapMinus = std::fabs(comp(a.minpos, k) - comp(b.maxpos, k));
+    const bool positive = gapPlus < gapMinus;
+    n = axisVector(k, positive ? 1.0f : -1.0f);
+    sep = positive ? gapPlus : gapMinus;
+    if (wantPoints) {
+        const float faceA = positive ? comp(a.maxpos, k) : comp(a.minpos, k);
+        const float faceB = positive ? comp(b.minpos, k) : comp(b.maxpos, k);
+        int fa, fb;
+        faceAxes(k, &fa, &fb);
+        const auto within = [&](const VxAABB& box, const VxVector4& p) {
+            return comp(p, fa) >= comp(box.minpos, fa) && comp(p, fa) <= comp(box.maxpos, fa) &&
+                comp(p, fb) >= comp(box.minpos, fb) && comp(p, fb) <= comp(box.maxpos, fb);
+        };
+        bool found = false;
+        for (int i = 0; i < 4 && !found; ++i) {
+            const VxVector4 c = faceCorner(a, k, faceA, kRound[i]);
+            if (within(b, c)) {
+                pa = c;
+                pb = vxMad3(c, n, sep);
+                found = true;
+            }
+        }
+        for (int i = 0; i < 4 && !found; ++i) {
+            const VxVector4 c = faceCorner(b, k, faceB, kRound[i]);
+            if (within(a, c)) {
+                pb = c;
+                pa = vxMad3(c, n, -sep);
+                found = true;
+            }
+        }
+        if (!found) {
+            VxLineSegment edA[4], edB[4];
+            faceEdges(a, k, faceA, edA);
+            faceEdges(b, k, faceB, edB);
+            float best = kVxFloatMax;
+            for (const VxLineSegment& ea : edA)
+                for (const VxLineSegment& eb : edB) {
+                    VxVector4 qa, qb;
+                    const float d2 = closestOfSegments(ea, eb, &qa, &qb);
+                    if (d2 < best) {
+                        best = d2;
+                        pa = qa;
+                        pb = qb;
+                    }
+                }
+        }
+    }
+    *outA = pa;
+    *outB = pb;
+    *outN = n;
+    *outSep = sep;
+}
+
+}  // namespace nContactQueryBoxPair
+
 bool collideAABBAABB(const VxAABB& a, const VxAABB& b, VxHitResult* resultA, VxHitResult* resultB, bool wantPoints,
                      bool wantSeparated) {
+    using namespace nContactQueryBoxPair;
     if (!contactShapeValid(a) || !contactShapeValid(b)) return false;
     bool overlapAxis[3];
     bool overlap = true;
@@ -94,69 +258,12 @@ bool collideAABBAABB(const VxAABB& a, const VxAABB& b, VxHitResult* resultA, VxH
         overlapAxis[k] = comp(a.minpos, k) <= comp(b.maxpos, k) && comp(b.minpos, k) <= comp(a.maxpos, k);
         overlap = overlap && overlapAxis[k];
     }
-    const VxVector4 zero{0.0f, 0.0f, 0.0f, 0.0f};
     if (overlap) {
-        int kp = 0, km = 0;
-        float bp = -kVxFloatMax, bm = -kVxFloatMax;
-        for (int k = 0; k < 3; ++k) {
-            const float sp = comp(b.minpos, k) - comp(a.maxpos, k);
-            const float sm = comp(a.minpos, k) - comp(b.maxpos, k);
-            if (sp >= bp) {
-                bp = sp;
-                kp = k;
-            }
-            if (sm >= bm) {
-                bm = sm;
-                km = k;
-            }
-        }
-        const bool positive = bp > bm;
-        const int k = positive ? kp : km;
-        const float sep = positive ? bp : bm;
-        const VxVector4 n = axisVector(k, positive ? 1.0f : -1.0f);
-        VxVector4 pa = zero, pb = zero;
-        if (wantPoints) {
-            const float faceA = positive ? comp(a.maxpos, k) : comp(a.minpos, k);
-            const float faceB = positive ? comp(b.minpos, k) : comp(b.maxpos, k);
-            const int(*orderA)[2] = k < 2 ? kRound : (positive ? kZPlusA : kZMinusA);
-            const int(*orderB)[2] = k < 2 ? kRound : (positive ? kZPlusB : kZMinusB);
-            bool found = false;
-            for (int i = 0; i < 4 && !found; ++i) {
-                const VxVector4 ca = faceCorner(a, k, faceA, orderA[i]);
-                if (insideBox(b, ca)) {
-                    pa = ca;
-                    pb = vxMad3(ca, n, sep);
-                    found = true;
-                    break;
-                }
-                const VxVector4 cb = faceCorner(b, k, faceB, orderB[i]);
-                if (insideBox(a, cb)) {
-                    pb = cb;
-                    pa = vxMad3(cb, n, -sep);
-                    found = true;
-                }
-            }
-            if (!found) {
-                // Faces crossing without a corner inside: the middle of the
-                // overlap of the two faces.
-                int fa, fb;
-                faceAxes(k, &fa, &fb);
-                (&pa.x)[k] = faceA;
-                for (int ax : {fa, fb}) {
-                    const float lo = std::fmax(comp(a.minpos, ax), comp(b.minpos, ax));
-                    const float hi = std::fmin(comp(a.maxpos, ax), comp(b.maxpos, ax));
-                    (&pa.x)[ax] = (lo + hi) * 0.5f;
-                }
-                pb = vxMad3(pa, n, sep);
-            }
-        }
-        put(resultA, pa, n, sep, true);
-        put(resultB, pb, neg3(n), sep, true);
+        answerOverlap(a, b, resultA, resultB, wantPoints);
         return true;
     }
     if (!wantSeparated) return false;
 
-    const VxVector4 ca = centreOf(a), cb = centreOf(b);
     int count = 0, single = -1, apart = -1;
     for (int k = 0; k < 3; ++k) {
         if (overlapAxis[k]) {
@@ -166,92 +273,18 @@ bool collideAABBAABB(const VxAABB& a, const VxAABB& b, VxHitResult* resultA, VxH
             apart = k;
         }
     }
-    // A's side facing B and B's side facing A on an axis.
-    const auto sideA = [&](int k) { return comp(cb, k) > comp(ca, k) ? comp(a.maxpos, k) : comp(a.minpos, k); };
-    const auto sideB = [&](int k) { return comp(cb, k) < comp(ca, k) ? comp(b.maxpos, k) : comp(b.minpos, k); };
-    VxVector4 pa = zero, pb = zero, n;
+    VxVector4 pa = kZero, pb = kZero, n;
     float sep;
     if (count <= 1) {
-        if (count == 0) {
-            for (int k = 0; k < 3; ++k) {
-                (&pa.x)[k] = sideA(k);
-                (&pb.x)[k] = sideB(k);
-            }
-        } else {
-            VxLineSegment ea, eb;
-            ea.p0 = zero;
-            eb.p0 = zero;
-            for (int k = 0; k < 3; ++k) {
-                if (k == single) {
-                    (&ea.p0.x)[k] = comp(a.minpos, k);
-                    (&eb.p0.x)[k] = comp(b.minpos, k);
-                } else {
-                    (&ea.p0.x)[k] = sideA(k);
-                    (&eb.p0.x)[k] = sideB(k);
-                }
-            }
-            ea.p1 = ea.p0;
-            eb.p1 = eb.p0;
-            (&ea.p1.x)[single] = comp(a.maxpos, single);
-            (&eb.p1.x)[single] = comp(b.maxpos, single);
-            closestOfSegments(ea, eb, &pa, &pb);
-        }
+        closestAcrossCorners(a, b, count, single, &pa, &pb);
         const VxVector4 d = vxSub3(pb, pa);
         sep = vxLength3(d);
         n = unitOrKeep(d);
     } else {
-        const int k = apart;
-        const float gapPlus = std::fabs(comp(a.maxpos, k) - comp(b.minpos, k));
-        const float gapMinus = std::fabs(comp(a.minpos, k) - comp(b.maxpos, k));
-        const bool positive = gapPlus < gapMinus;
-        n = axisVector(k, positive ? 1.0f : -1.0f);
-        sep = positive ? gapPlus : gapMinus;
-        if (wantPoints) {
-            const float faceA = positive ? comp(a.maxpos, k) : comp(a.minpos, k);
-            const float faceB = positive ? comp(b.minpos, k) : comp(b.maxpos, k);
-            int fa, fb;
-            faceAxes(k, &fa, &fb);
-            const auto within = [&](const VxAABB& box, const VxVector4& p) {
-                return comp(p, fa) >= comp(box.minpos, fa) && comp(p, fa) <= comp(box.maxpos, fa) &&
-                    comp(p, fb) >= comp(box.minpos, fb) && comp(p, fb) <= comp(box.maxpos, fb);
-            };
-            bool found = false;
-            for (int i = 0; i < 4 && !found; ++i) {
-                const VxVector4 c = faceCorner(a, k, faceA, kRound[i]);
-                if (within(b, c)) {
-                    pa = c;
-                    pb = vxMad3(c, n, sep);
-                    found = true;
-                }
-            }
-            for (int i = 0; i < 4 && !found; ++i) {
-                const VxVector4 c = faceCorner(b, k, faceB, kRound[i]);
-                if (within(a, c)) {
-                    pb = c;
-                    pa = vxMad3(c, n, -sep);
-                    found = true;
-                }
-            }
-            if (!found) {
-                VxLineSegment edA[4], edB[4];
-                faceEdges(a, k, faceA, edA);
-                faceEdges(b, k, faceB, edB);
-                float best = kVxFloatMax;
-                for (const VxLineSegment& ea : edA)
-                    for (const VxLineSegment& eb : edB) {
-                        VxVector4 qa, qb;
-                        const float d2 = closestOfSegments(ea, eb, &qa, &qb);
-                        if (d2 < best) {
-                            best = d2;
-                            pa = qa;
-                            pb = qb;
-                        }
-                    }
-            }
-        }
+        facingGap(a, b, apart, wantPoints, &pa, &pb, &n, &sep);
     }
-    put(resultA, wantPoints ? pa : zero, n, sep, false);
-    put(resultB, wantPoints ? pb : zero, neg3(n), sep, false);
+    put(resultA, wantPoints ? pa : kZero, n, sep, false);
+    put(resultB, wantPoints ? pb : kZero, neg3(n), sep, false);
     return false;
 }
 

@@ -155,354 +155,409 @@ const void* VxShapeDispatch::shapeData(const VxGeometry& shape) {
     }
 }
 
-bool VxShapeDispatch::test(const VxGeometry& receiver, ArgKind kind, const void* d) {
-    const void* r = shapeData(receiver);
-    if (!r || !d || !validReceiver(receiver, r) || !validArgument(kind, d)) return false;
-    switch (receiver.getType()) {
-        case VxGeometry::TYPE_SPHERE: {
-            const VxSphere& s = as<VxSphere>(r);
-            switch (kind) {
-                case ARG_CYLINDER: return testCylinderWith(as<VxCylinder>(d), ARG_SPHERE, r);
-                case ARG_TRIANGLE: return testTriangleSphere(as<VxTriangle>(d), s);
-                case ARG_PLANE_XZ: return std::fabs(s.pos.y + as<VxPlaneXZ>(d).dist) <= s.r;
-                case ARG_PLANE: {
-                    const VxPlane& p = as<VxPlane>(d);
-                    return std::fabs(vxDot3(p.normal, s.pos) + p.dist) <= s.r;
-                }
-                case ARG_OBB: return testSphereOBB(s, as<VxOBB>(d));
-                case ARG_AABB: return testAABBSphere(as<VxAABB>(d), s);
-                case ARG_CAPSULE: return testCapsuleSphere(as<VxCapsule>(d), s);
-                case ARG_SPHERE: return testSphereSphere(s, as<VxSphere>(d));
-                case ARG_SEGMENT: return testSphereSegment(s, as<VxLineSegment>(d));
-                case ARG_RAY: return testSphereRay(s, as<VxRay>(d));
-                case ARG_LINE: return testSphereLine(s, as<VxLine>(d));
-                case ARG_POINT: return testSphereContainsPoint(s, as<VxVector4>(d));
-                default: return false;
-            }
+// The overlap tests, one function per receiver kind over the argument kinds.
+namespace nShapeDispatchTest {
+
+using enum VxShapeDispatch::ArgKind;
+
+bool testWithSphere(const void* r, VxShapeDispatch::ArgKind kind, const void* d) {
+    const VxSphere& s = as<VxSphere>(r);
+    switch (kind) {
+        case ARG_CYLINDER: return testCylinderWith(as<VxCylinder>(d), ARG_SPHERE, r);
+        case ARG_TRIANGLE: return testTriangleSphere(as<VxTriangle>(d), s);
+        case ARG_PLANE_XZ: return std::fabs(s.pos.y + as<VxPlaneXZ>(d).dist) <= s.r;
+        case ARG_PLANE: {
+            const VxPlane& p = as<VxPlane>(d);
+            return std::fabs(vxDot3(p.normal, s.pos) + p.dist) <= s.r;
         }
-        case VxGeometry::TYPE_AABB: {
-            const VxAABB& b = as<VxAABB>(r);
-            switch (kind) {
-                case ARG_CYLINDER: return testCylinderWith(as<VxCylinder>(d), ARG_AABB, r);
-                case ARG_TRIANGLE: return testTriangleAABB(as<VxTriangle>(d), b);
-                case ARG_PLANE: return testAABBPlane(b, as<VxPlane>(d));
-                case ARG_OBB: return testOBBAABB(as<VxOBB>(d), b);
-                case ARG_AABB: {
-                    const VxAABB& o = as<VxAABB>(d);
-                    return b.minpos.x <= o.maxpos.x && o.minpos.x <= b.maxpos.x && b.minpos.y <= o.maxpos.y &&
-                        o.minpos.y <= b.maxpos.y && b.minpos.z <= o.maxpos.z && o.minpos.z <= b.maxpos.z;
-                }
-                case ARG_CAPSULE: return testAABBCapsule(b, as<VxCapsule>(d));
-                case ARG_SPHERE: return testAABBSphere(b, as<VxSphere>(d));
-                case ARG_SEGMENT: return testAABBSegment(b, as<VxLineSegment>(d));
-                case ARG_RAY: return testAABBRay(b, as<VxRay>(d));
-                case ARG_LINE: return testAABBLine(b, as<VxLine>(d));
-                case ARG_POINT: {
-                    const VxVector4& p = as<VxVector4>(d);
-                    return p.x >= b.minpos.x && p.x <= b.maxpos.x && p.y >= b.minpos.y && p.y <= b.maxpos.y &&
-                        p.z >= b.minpos.z && p.z <= b.maxpos.z;
-                }
-                default: return false;
-            }
+        case ARG_OBB: return testSphereOBB(s, as<VxOBB>(d));
+        case ARG_AABB: return testAABBSphere(as<VxAABB>(d), s);
+        case ARG_CAPSULE: return testCapsuleSphere(as<VxCapsule>(d), s);
+        case ARG_SPHERE: return testSphereSphere(s, as<VxSphere>(d));
+        case ARG_SEGMENT: return testSphereSegment(s, as<VxLineSegment>(d));
+        case ARG_RAY: return testSphereRay(s, as<VxRay>(d));
+        case ARG_LINE: return testSphereLine(s, as<VxLine>(d));
+        case ARG_POINT: return testSphereContainsPoint(s, as<VxVector4>(d));
+        default: return false;
+    }
+}
+
+bool testWithAABB(const void* r, VxShapeDispatch::ArgKind kind, const void* d) {
+    const VxAABB& b = as<VxAABB>(r);
+    switch (kind) {
+        case ARG_CYLINDER: return testCylinderWith(as<VxCylinder>(d), ARG_AABB, r);
+        case ARG_TRIANGLE: return testTriangleAABB(as<VxTriangle>(d), b);
+        case ARG_PLANE: return testAABBPlane(b, as<VxPlane>(d));
+        case ARG_OBB: return testOBBAABB(as<VxOBB>(d), b);
+        case ARG_AABB: {
+            const VxAABB& o = as<VxAABB>(d);
+            return b.minpos.x <= o.maxpos.x && o.minpos.x <= b.maxpos.x && b.minpos.y <= o.maxpos.y &&
+                o.minpos.y <= b.maxpos.y && b.minpos.z <= o.maxpos.z && o.minpos.z <= b.maxpos.z;
         }
-        case VxGeometry::TYPE_LINE_SEGMENT: {
-            const VxLineSegment& s = as<VxLineSegment>(r);
-            switch (kind) {
-                case ARG_CYLINDER: return testCylinderSegment(as<VxCylinder>(d), s);
-                case ARG_TRIANGLE: return testSegmentTriangle(as<VxTriangle>(d), s);
-                case ARG_PLANE: return testSegmentPlane(s, as<VxPlane>(d));
-                case ARG_OBB: return testOBBSegment(as<VxOBB>(d), s);
-                case ARG_AABB: return testAABBSegment(as<VxAABB>(d), s);
-                case ARG_CAPSULE: return testCapsuleSegment(as<VxCapsule>(d), s);
-                case ARG_SPHERE: return testSphereSegment(as<VxSphere>(d), s);
-                case ARG_SEGMENT: return testSegmentSegment(s, as<VxLineSegment>(d), kThinTolerance);
-                case ARG_RAY: return testSegmentRay(s, as<VxRay>(d));
-                case ARG_LINE: return testSegmentLine(s, as<VxLine>(d), kThinTolerance);
-                case ARG_POINT: return testSegmentContainsPoint(s, as<VxVector4>(d), kThinTolerance);
-                default: return false;
-            }
-        }
-        case VxGeometry::TYPE_CAPSULE:
-        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {
-            const VxCapsule& c = as<VxCapsule>(r);
-            switch (kind) {
-                case ARG_CYLINDER: return testCylinderWith(as<VxCylinder>(d), ARG_CAPSULE, r);
-                case ARG_TRIANGLE: return testTriangleCapsule(as<VxTriangle>(d), c);
-                case ARG_PLANE: return testCapsulePlane(c, as<VxPlane>(d));
-                case ARG_OBB: return testCapsuleOBB(c, as<VxOBB>(d));
-                case ARG_AABB: return testAABBCapsule(as<VxAABB>(d), c);
-                case ARG_CAPSULE: return testCapsuleCapsule(c, as<VxCapsule>(d));
-                case ARG_SPHERE: return testCapsuleSphere(c, as<VxSphere>(d));
-                case ARG_SEGMENT: return testCapsuleSegment(c, as<VxLineSegment>(d));
-                case ARG_RAY: return testCapsuleRay(c, as<VxRay>(d));
-                case ARG_LINE: return testCapsuleLine(c, as<VxLine>(d));
-                case ARG_POINT: return testCapsuleContainsPoint(c, as<VxVector4>(d));
-                default: return false;
-            }
-        }
-        case VxGeometry::TYPE_OBB: {
-            const VxOBB& b = as<VxOBB>(r);
-            switch (kind) {
-                case ARG_CYLINDER: return testCylinderWith(as<VxCylinder>(d), ARG_OBB, r);
-                case ARG_TRIANGLE: return testTriangleOBB(as<VxTriangle>(d), b);
-                case ARG_PLANE: return testOBBPlane(b, as<VxPlane>(d));
-                case ARG_OBB: return testOBBOBB(b, as<VxOBB>(d));
-                case ARG_AABB: return testAABBOBB(as<VxAABB>(d), b);
-                case ARG_CAPSULE: return testOBBCapsule(b, as<VxCapsule>(d));
-                case ARG_SPHERE: return testOBBSphere(b, as<VxSphere>(d));
-                case ARG_SEGMENT: return testOBBSegment(b, as<VxLineSegment>(d));
-                case ARG_RAY: return testOBBRay(b, as<VxRay>(d));
-                case ARG_LINE: return testOBBLine(b, as<VxLine>(d));
-                case ARG_POINT: return testOBBContainsPoint(b, as<VxVector4>(d));
-                default: return false;
-            }
-        }
-        case VxGeometry::TYPE_TRIANGLE: {
-            const VxTriangle& t = as<VxTriangle>(r);
-            switch (kind) {
-                case ARG_CYLINDER: return testCylinderWith(as<VxCylinder>(d), ARG_TRIANGLE, r);
-                case ARG_TRIANGLE: return testTriangleTriangle(t, as<VxTriangle>(d));
-                case ARG_OBB: return testTriangleOBB(t, as<VxOBB>(d));
-                case ARG_AABB: return testTriangleAABB(t, as<VxAABB>(d));
-                case ARG_CAPSULE: return testTriangleCapsule(t, as<VxCapsule>(d));
-                case ARG_SPHERE: return testTriangleSphere(t, as<VxSphere>(d));
-                case ARG_SEGMENT: return testSegmentTriangle(t, as<VxLineSegment>(d));
-                case ARG_RAY: return testRayTriangle(t, as<VxRay>(d));
-                case ARG_LINE: return testTriangleLine(t, as<VxLine>(d));
-                case ARG_POINT: return testTriangleContainsPoint(t, as<VxVector4>(d), true, 0.001f);
-                default: return false;
-            }
-        }
-        case VxGeometry::TYPE_CYLINDER: return testCylinderWith(as<VxCylinder>(r), kind, d);
-        case VxGeometry::TYPE_RAY: {
-            const VxRay& y = as<VxRay>(r);
-            switch (kind) {
-                case ARG_CYLINDER: return testCylinderWith(as<VxCylinder>(d), ARG_RAY, r);
-                case ARG_TRIANGLE: return testRayTriangle(as<VxTriangle>(d), y);
-                case ARG_PLANE: return testRayPlane(y, as<VxPlane>(d));
-                case ARG_OBB: return testOBBRay(as<VxOBB>(d), y);
-                case ARG_AABB: return testAABBRay(as<VxAABB>(d), y);
-                case ARG_CAPSULE: return testCapsuleRay(as<VxCapsule>(d), y);
-                case ARG_SPHERE: return testSphereRay(as<VxSphere>(d), y);
-                case ARG_SEGMENT: return testRaySegment(y, as<VxLineSegment>(d), kThinTolerance);
-                case ARG_RAY: return testRayRay(y, as<VxRay>(d), kThinTolerance);
-                case ARG_LINE: return testRayLine(y, as<VxLine>(d), kThinTolerance);
-                case ARG_POINT: return testRayContainsPoint(y, as<VxVector4>(d), kThinTolerance);
-                default: return false;
-            }
-        }
-        case VxGeometry::TYPE_RAY_Y: {
-            const VxRayY& y = as<VxRayY>(r);
-            switch (kind) {
-                case ARG_TRIANGLE: return testRayYTriangle(y, as<VxTriangle>(d));
-                case ARG_PLANE: return testRayYPlane(y, as<VxPlane>(d));
-                case ARG_AABB: return testRayYAABB(y, as<VxAABB>(d));
-                default: return false;
-            }
-        }
-        case VxGeometry::TYPE_LINE: {
-            const VxLine& l = as<VxLine>(r);
-            switch (kind) {
-                case ARG_CYLINDER: return testCylinderWith(as<VxCylinder>(d), ARG_LINE, r);
-                case ARG_TRIANGLE: return testTriangleLine(as<VxTriangle>(d), l);
-                case ARG_PLANE: return testLinePlane(l, as<VxPlane>(d));
-                case ARG_OBB: return testOBBLine(as<VxOBB>(d), l);
-                case ARG_AABB: return testAABBLine(as<VxAABB>(d), l);
-                case ARG_CAPSULE: return testCapsuleLine(as<VxCapsule>(d), l);
-                case ARG_SPHERE: return testSphereLine(as<VxSphere>(d), l);
-                case ARG_SEGMENT: return testLineSegment(l, as<VxLineSegment>(d), kThinTolerance);
-                case ARG_RAY: return testLineRay(l, as<VxRay>(d), kThinTolerance);
-                case ARG_LINE: return testLineLine(l, as<VxLine>(d), kThinTolerance);
-                case ARG_POINT: return testLineContainsPoint(l, as<VxVector4>(d), kThinTolerance);
-                default: return false;
-            }
+        case ARG_CAPSULE: return testAABBCapsule(b, as<VxCapsule>(d));
+        case ARG_SPHERE: return testAABBSphere(b, as<VxSphere>(d));
+        case ARG_SEGMENT: return testAABBSegment(b, as<VxLineSegment>(d));
+        case ARG_RAY: return testAABBRay(b, as<VxRay>(d));
+        case ARG_LINE: return testAABBLine(b, as<VxLine>(d));
+        case ARG_POINT: {
+            const VxVector4& p = as<VxVector4>(d);
+            return p.x >= b.minpos.x && p.x <= b.maxpos.x && p.y >= b.minpos.y && p.y <= b.maxpos.y &&
+                p.z >= b.minpos.z && p.z <= b.maxpos.z;
         }
         default: return false;
     }
 }
 
+bool testWithLineSegment(const void* r, VxShapeDispatch::ArgKind kind, const void* d) {
+    const VxLineSegment& s = as<VxLineSegment>(r);
+    switch (kind) {
+        case ARG_CYLINDER: return testCylinderSegment(as<VxCylinder>(d), s);
+        case ARG_TRIANGLE: return testSegmentTriangle(as<VxTriangle>(d), s);
+        case ARG_PLANE: return testSegmentPlane(s, as<VxPlane>(d));
+        case ARG_OBB: return testOBBSegment(as<VxOBB>(d), s);
+        case ARG_AABB: return testAABBSegment(as<VxAABB>(d), s);
+        case ARG_CAPSULE: return testCapsuleSegment(as<VxCapsule>(d), s);
+        case ARG_SPHERE: return testSphereSegment(as<VxSphere>(d), s);
+        case ARG_SEGMENT: return testSegmentSegment(s, as<VxLineSegment>(d), kThinTolerance);
+        case ARG_RAY: return testSegmentRay(s, as<VxRay>(d));
+        case ARG_LINE: return testSegmentLine(s, as<VxLine>(d), kThinTolerance);
+        case ARG_POINT: return testSegmentContainsPoint(s, as<VxVector4>(d), kThinTolerance);
+        default: return false;
+    }
+}
+
+bool testWithCapsule(const void* r, VxShapeDispatch::ArgKind kind, const void* d) {
+    const VxCapsule& c = as<VxCapsule>(r);
+    switch (kind) {
+        case ARG_CYLINDER: return testCylinderWith(as<VxCylinder>(d), ARG_CAPSULE, r);
+        case ARG_TRIANGLE: return testTriangleCapsule(as<VxTriangle>(d), c);
+        case ARG_PLANE: return testCapsulePlane(c, as<VxPlane>(d));
+        case ARG_OBB: return testCapsuleOBB(c, as<VxOBB>(d));
+        case ARG_AABB: return testAABBCapsule(as<VxAABB>(d), c);
+        case ARG_CAPSULE: return testCapsuleCapsule(c, as<VxCapsule>(d));
+        case ARG_SPHERE: return testCapsuleSphere(c, as<VxSphere>(d));
+        case ARG_SEGMENT: return testCapsuleSegment(c, as<VxLineSegment>(d));
+        case ARG_RAY: return testCapsuleRay(c, as<VxRay>(d));
+        case ARG_LINE: return testCapsuleLine(c, as<VxLine>(d));
+        case ARG_POINT: return testCapsuleContainsPoint(c, as<VxVector4>(d));
+        default: return false;
+    }
+}
+
+bool testWithOBB(const void* r, VxShapeDispatch::ArgKind kind, const void* d) {
+    const VxOBB& b = as<VxOBB>(r);
+    switch (kind) {
+        case ARG_CYLINDER: return testCylinderWith(as<VxCylinder>(d), ARG_OBB, r);
+        case ARG_TRIANGLE: return testTriangleOBB(as<VxTriangle>(d), b);
+        case ARG_PLANE: return testOBBPlane(b, as<VxPlane>(d));
+        case ARG_OBB: return testOBBOBB(b, as<VxOBB>(d));
+        case ARG_AABB: return testAABBOBB(as<VxAABB>(d), b);
+        case ARG_CAPSULE: return testOBBCapsule(b, as<VxCapsule>(d));
+        case ARG_SPHERE: return testOBBSphere(b, as<VxSphere>(d));
+        case ARG_SEGMENT: return testOBBSegment(b, as<VxLineSegment>(d));
+        case ARG_RAY: return testOBBRay(b, as<VxRay>(d));
+        case ARG_LINE: return testOBBLine(b, as<VxLine>(d));
+        case ARG_POINT: return testOBBContainsPoint(b, as<VxVector4>(d));
+        default: return false;
+    }
+}
+
+bool testWithTriangle(const void* r, VxShapeDispatch::ArgKind kind, const void* d) {
+    const VxTriangle& t = as<VxTriangle>(r);
+    switch (kind) {
+        case ARG_CYLINDER: return testCylinderWith(as<VxCylinder>(d), ARG_TRIANGLE, r);
+        case ARG_TRIANGLE: return testTriangleTriangle(t, as<VxTriangle>(d));
+        case ARG_OBB: return testTriangleOBB(t, as<VxOBB>(d));
+        case ARG_AABB: return testTriangleAABB(t, as<VxAABB>(d));
+        case ARG_CAPSULE: return testTriangleCapsule(t, as<VxCapsule>(d));
+        case ARG_SPHERE: return testTriangleSphere(t, as<VxSphere>(d));
+        case ARG_SEGMENT: return testSegmentTriangle(t, as<VxLineSegment>(d));
+        case ARG_RAY: return testRayTriangle(t, as<VxRay>(d));
+        case ARG_LINE: return testTriangleLine(t, as<VxLine>(d));
+        case ARG_POINT: return testTriangleContainsPoint(t, as<VxVector4>(d), true, 0.001f);
+        default: return false;
+    }
+}
+
+bool testWithRay(const void* r, VxShapeDispatch::ArgKind kind, const void* d) {
+    const VxRay& y = as<VxRay>(r);
+    switch (kind) {
+        case ARG_CYLINDER: return testCylinderWith(as<VxCylinder>(d), ARG_RAY, r);
+        case ARG_TRIANGLE: return testRayTriangle(as<VxTriangle>(d), y);
+        case ARG_PLANE: return testRayPlane(y, as<VxPlane>(d));
+        case ARG_OBB: return testOBBRay(as<VxOBB>(d), y);
+        case ARG_AABB: return testAABBRay(as<VxAABB>(d), y);
+        case ARG_CAPSULE: return testCapsuleRay(as<VxCapsule>(d), y);
+        case ARG_SPHERE: return testSphereRay(as<VxSphere>(d), y);
+        case ARG_SEGMENT: return testRaySegment(y, as<VxLineSegment>(d), kThinTolerance);
+        case ARG_RAY: return testRayRay(y, as<VxRay>(d), kThinTolerance);
+        case ARG_LINE: return testRayLine(y, as<VxLine>(d), kThinTolerance);
+        case ARG_POINT: return testRayContainsPoint(y, as<VxVector4>(d), kThinTolerance);
+        default: return false;
+    }
+}
+
+bool testWithRayY(const void* r, VxShapeDispatch::ArgKind kind, const void* d) {
+    const VxRayY& y = as<VxRayY>(r);
+    switch (kind) {
+        case ARG_TRIANGLE: return testRayYTriangle(y, as<VxTriangle>(d));
+        case ARG_PLANE: return testRayYPlane(y, as<VxPlane>(d));
+        case ARG_AABB: return testRayYAABB(y, as<VxAABB>(d));
+        default: return false;
+    }
+}
+
+bool testWithLine(const void* r, VxShapeDispatch::ArgKind kind, const void* d) {
+    const VxLine& l = as<VxLine>(r);
+    switch (kind) {
+        case ARG_CYLINDER: return testCylinderWith(as<VxCylinder>(d), ARG_LINE, r);
+        case ARG_TRIANGLE: return testTriangleLine(as<VxTriangle>(d), l);
+        case ARG_PLANE: return testLinePlane(l, as<VxPlane>(d));
+        case ARG_OBB: return testOBBLine(as<VxOBB>(d), l);
+        case ARG_AABB: return testAABBLine(as<VxAABB>(d), l);
+        case ARG_CAPSULE: return testCapsuleLine(as<VxCapsule>(d), l);
+        case ARG_SPHERE: return testSphereLine(as<VxSphere>(d), l);
+        case ARG_SEGMENT: return testLineSegment(l, as<VxLineSegment>(d), kThinTolerance);
+        case ARG_RAY: return testLineRay(l, as<VxRay>(d), kThinTolerance);
+        case ARG_LINE: return testLineLine(l, as<VxLine>(d), kThinTolerance);
+        case ARG_POINT: return testLineContainsPoint(l, as<VxVector4>(d), kThinTolerance);
+        default: return false;
+    }
+}
+
+}  // namespace nShapeDispatchTest
+
+bool VxShapeDispatch::test(const VxGeometry& receiver, ArgKind kind, const void* d) {
+    const void* r = shapeData(receiver);
+    if (!r || !d || !validReceiver(receiver, r) || !validArgument(kind, d)) return false;
+    using namespace nShapeDispatchTest;
+    switch (receiver.getType()) {
+        case VxGeometry::TYPE_SPHERE: return testWithSphere(r, kind, d);
+        case VxGeometry::TYPE_AABB: return testWithAABB(r, kind, d);
+        case VxGeometry::TYPE_LINE_SEGMENT: return testWithLineSegment(r, kind, d);
+        case VxGeometry::TYPE_CAPSULE:
+        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: return testWithCapsule(r, kind, d);
+        case VxGeometry::TYPE_OBB: return testWithOBB(r, kind, d);
+        case VxGeometry::TYPE_TRIANGLE: return testWithTriangle(r, kind, d);
+        case VxGeometry::TYPE_CYLINDER: return testCylinderWith(as<VxCylinder>(r), kind, d);
+        case VxGeometry::TYPE_RAY: return testWithRay(r, kind, d);
+        case VxGeometry::TYPE_RAY_Y: return testWithRayY(r, kind, d);
+        case VxGeometry::TYPE_LINE: return testWithLine(r, kind, d);
+        default: return false;
+    }
+}
+
+// The contact queries, one function per receiver kind over the argument kinds;
+// a line-like receiver answers with its parameter.
+namespace nShapeDispatchCollide {
+
+using enum VxShapeDispatch::ArgKind;
+
+bool collideWithSphere(const void* r, VxShapeDispatch::ArgKind kind, const void* d, VxHitResult* out) {
+    const VxSphere& s = as<VxSphere>(r);
+    switch (kind) {
+        case ARG_TRIANGLE: return collideTriangleSphere(as<VxTriangle>(d), s, nullptr, out);
+        case ARG_PLANE_XZ: return collideSpherePlaneXZ(s, as<VxPlaneXZ>(d), out, nullptr);
+        case ARG_PLANE: return collideSpherePlane(s, as<VxPlane>(d), out, nullptr);
+        case ARG_OBB: return collideOBBSphere(as<VxOBB>(d), s, nullptr, out);
+        case ARG_AABB: return collideSphereAABB(s, as<VxAABB>(d), out, nullptr);
+        case ARG_CAPSULE: return collideCapsuleSphere(as<VxCapsule>(d), s, nullptr, out);
+        case ARG_SPHERE: return collideSphereSphere(s, as<VxSphere>(d), out, nullptr);
+        case ARG_SEGMENT: return collideSphereSegment(s, as<VxLineSegment>(d), out, nullptr);
+        case ARG_RAY: return collideSphereRay(s, as<VxRay>(d), out, nullptr);
+        case ARG_LINE: return collideSphereLine(s, as<VxLine>(d), out, nullptr);
+        case ARG_POINT: return collideSpherePoint(s, as<VxVector4>(d), out);
+        default: return false;
+    }
+}
+
+bool collideWithAABB(const void* r, VxShapeDispatch::ArgKind kind, const void* d, VxHitResult* out) {
+    const VxAABB& b = as<VxAABB>(r);
+    switch (kind) {
+        case ARG_TRIANGLE: return collideTriangleAABB(as<VxTriangle>(d), b, nullptr, out);
+        case ARG_PLANE_XZ: return collideAABBPlaneXZ(b, as<VxPlaneXZ>(d), out, nullptr);
+        case ARG_PLANE: return collideAABBPlane(b, as<VxPlane>(d), out, nullptr);
+        case ARG_OBB: return collideAABBOBB(b, as<VxOBB>(d), out, nullptr);
+        case ARG_AABB: return collideAABBAABB(b, as<VxAABB>(d), out, nullptr, true, true);
+        case ARG_CAPSULE: return collideAABBCapsule(b, as<VxCapsule>(d), out, nullptr);
+        case ARG_SPHERE: return collideSphereAABB(as<VxSphere>(d), b, nullptr, out);
+        case ARG_SEGMENT: return collideAABBSegment(b, as<VxLineSegment>(d), out, nullptr);
+        case ARG_RAY: return collideAABBRay(b, as<VxRay>(d), out, nullptr);
+        case ARG_LINE: return collideAABBLine(b, as<VxLine>(d), out, nullptr);
+        case ARG_POINT: return collideAABBPoint(b, as<VxVector4>(d), out);
+        default: return false;
+    }
+}
+
+bool collideWithCapsule(const void* r, VxShapeDispatch::ArgKind kind, const void* d, VxHitResult* out) {
+    const VxCapsule& c = as<VxCapsule>(r);
+    switch (kind) {
+        case ARG_TRIANGLE: return collideTriangleCapsule(as<VxTriangle>(d), c, nullptr, out);
+        case ARG_PLANE: return collideCapsulePlane(c, as<VxPlane>(d), out, nullptr);
+        case ARG_OBB: return collideOBBCapsule(as<VxOBB>(d), c, nullptr, out);
+        case ARG_AABB: return collideAABBCapsule(as<VxAABB>(d), c, nullptr, out);
+        case ARG_CAPSULE: return collideCapsuleCapsule(c, as<VxCapsule>(d), out, nullptr);
+        case ARG_SPHERE: return collideCapsuleSphere(c, as<VxSphere>(d), out, nullptr);
+        case ARG_SEGMENT: return collideCapsuleSegment(c, as<VxLineSegment>(d), out, nullptr);
+        case ARG_RAY: return collideCapsuleRay(c, as<VxRay>(d), out, nullptr);
+        case ARG_LINE: return collideCapsuleLine(c, as<VxLine>(d), out, nullptr);
+        case ARG_POINT: return collideCapsulePoint(c, as<VxVector4>(d), out);
+        default: return false;
+    }
+}
+
+bool collideWithOBB(const void* r, VxShapeDispatch::ArgKind kind, const void* d, VxHitResult* out) {
+    const VxOBB& b = as<VxOBB>(r);
+    switch (kind) {
+        case ARG_TRIANGLE: return collideTriangleOBB(as<VxTriangle>(d), b, nullptr, out);
+        case ARG_PLANE_XZ: return collideOBBPlaneXZ(b, as<VxPlaneXZ>(d), out, nullptr);
+        case ARG_PLANE: return collideOBBPlane(b, as<VxPlane>(d), out, nullptr);
+        case ARG_OBB: return collideOBBOBB(b, as<VxOBB>(d), out, nullptr);
+        case ARG_AABB: return collideAABBOBB(as<VxAABB>(d), b, nullptr, out);
+        case ARG_CAPSULE: return collideOBBCapsule(b, as<VxCapsule>(d), out, nullptr);
+        case ARG_SPHERE: return collideOBBSphere(b, as<VxSphere>(d), out, nullptr);
+        case ARG_SEGMENT: return collideOBBSegment(b, as<VxLineSegment>(d), out, nullptr);
+        case ARG_RAY: return collideOBBRay(b, as<VxRay>(d), out, nullptr);
+        case ARG_LINE: return collideOBBLine(b, as<VxLine>(d), out, nullptr);
+        case ARG_POINT: return collideOBBPoint(b, as<VxVector4>(d), out);
+        default: return false;
+    }
+}
+
+bool collideWithTriangle(const void* r, VxShapeDispatch::ArgKind kind, const void* d, VxHitResult* out) {
+    const VxTriangle& tr = as<VxTriangle>(r);
+    switch (kind) {
+        case ARG_OBB: return collideTriangleOBB(tr, as<VxOBB>(d), out, nullptr);
+        case ARG_AABB: return collideTriangleAABB(tr, as<VxAABB>(d), out, nullptr);
+        case ARG_CAPSULE: return collideTriangleCapsule(tr, as<VxCapsule>(d), out, nullptr);
+        case ARG_SPHERE: return collideTriangleSphere(tr, as<VxSphere>(d), out, nullptr);
+        case ARG_SEGMENT: return collideTriangleSegment(tr, as<VxLineSegment>(d), out, nullptr);
+        case ARG_RAY: return collideTriangleRay(tr, as<VxRay>(d), out, nullptr);
+        case ARG_LINE: return collideTriangleLine(tr, as<VxLine>(d), out, nullptr);
+        case ARG_POINT: return collideTrianglePoint(tr, as<VxVector4>(d), out);
+        default: return false;
+    }
+}
+
+bool collideWithCylinder(const void* r, VxShapeDispatch::ArgKind kind, const void* d, VxHitResult* out) {
+    const VxCylinder& c = as<VxCylinder>(r);
+    switch (kind) {
+        case ARG_CAPSULE: return collideCylinderCapsule(c, as<VxCapsule>(d), out, nullptr);
+        case ARG_SPHERE: return collideCylinderSphere(c, as<VxSphere>(d), out, nullptr);
+        case ARG_SEGMENT: return collideCylinderSegment(c, as<VxLineSegment>(d), out, nullptr);
+        case ARG_RAY: return collideCylinderRay(c, as<VxRay>(d), out, nullptr);
+        case ARG_LINE: return collideCylinderLine(c, as<VxLine>(d), out, nullptr);
+        case ARG_POINT: return collideCylinderPoint(c, as<VxVector4>(d), out);
+        default: return false;
+    }
+}
+
+bool collideWithLineSegment(const void* r, VxShapeDispatch::ArgKind kind, const void* d, VxHitResult* out) {
+    float t = 0.0f;
+    const VxLineSegment& s = as<VxLineSegment>(r);
+    bool hit = false;
+    switch (kind) {
+        case ARG_TRIANGLE: hit = collideTriangleSegment(as<VxTriangle>(d), s, nullptr, &t); break;
+        case ARG_PLANE_XZ: hit = collideSegmentPlaneXZ(s, as<VxPlaneXZ>(d), &t); break;
+        case ARG_PLANE: hit = collidePlaneSegment(as<VxPlane>(d), s, nullptr, nullptr, nullptr, &t, 1); break;
+        case ARG_OBB: hit = collideOBBSegment(as<VxOBB>(d), s, nullptr, &t); break;
+        case ARG_AABB: hit = collideAABBSegment(as<VxAABB>(d), s, nullptr, &t); break;
+        case ARG_CAPSULE: hit = collideCapsuleSegment(as<VxCapsule>(d), s, nullptr, &t); break;
+        case ARG_SPHERE: hit = collideSphereSegment(as<VxSphere>(d), s, nullptr, &t); break;
+        case ARG_CYLINDER: return false;
+        case ARG_SEGMENT: {
+            float u = 0.0f;
+            return distanceRecord(out, segmentSegmentClosest(s, as<VxLineSegment>(d), &t, &u, 0.001f), t);
+        }
+        case ARG_RAY: {
+            float u = 0.0f;
+            return distanceRecord(out, segmentRayClosest(as<VxRay>(d), s, &u, &t, 0.001f), t);
+        }
+        case ARG_LINE: {
+            float u = 0.0f;
+            return distanceRecord(out, segmentLineClosest(s, as<VxLine>(d), &t, &u, 0.001f), t);
+        }
+        case ARG_POINT: return distanceRecord(out, segmentPointDistanceSq(s, as<VxVector4>(d), &t), t);
+        default: return false;
+    }
+    return paramRecord(out, t, hit);
+}
+
+bool collideWithRay(const void* r, VxShapeDispatch::ArgKind kind, const void* d, VxHitResult* out) {
+    float t = 0.0f;
+    const VxRay& y = as<VxRay>(r);
+    bool hit = false;
+    switch (kind) {
+        case ARG_TRIANGLE: hit = collideTriangleRay(as<VxTriangle>(d), y, nullptr, &t); break;
+        case ARG_PLANE: hit = collideRayPlane(y, as<VxPlane>(d), &t); break;
+        case ARG_OBB: hit = collideOBBRay(as<VxOBB>(d), y, nullptr, &t); break;
+        case ARG_AABB: hit = collideAABBRay(as<VxAABB>(d), y, nullptr, &t); break;
+        case ARG_CAPSULE: hit = collideCapsuleRay(as<VxCapsule>(d), y, nullptr, &t); break;
+        case ARG_SPHERE: hit = collideSphereRay(as<VxSphere>(d), y, nullptr, &t); break;
+        case ARG_SEGMENT: {
+            float u = 0.0f;
+            return distanceRecord(out, segmentRayClosest(y, as<VxLineSegment>(d), &t, &u, 0.001f), t);
+        }
+        case ARG_RAY: {
+            float u = 0.0f;
+            return distanceRecord(out, rayRayClosest(y, as<VxRay>(d), &t, &u, 0.001f), t);
+        }
+        case ARG_LINE: {
+            float u = 0.0f;
+            return distanceRecord(out, lineRayClosest(y, as<VxLine>(d), &t, &u, 0.001f), t);
+        }
+        case ARG_POINT: return distanceRecord(out, rayPointDistanceSq(y, as<VxVector4>(d), &t), t);
+        default: return false;
+    }
+    return paramRecord(out, t, hit);
+}
+
+bool collideWithLine(const void* r, VxShapeDispatch::ArgKind kind, const void* d, VxHitResult* out) {
+    float t = 0.0f;
+    const VxLine& l = as<VxLine>(r);
+    bool hit = false;
+    switch (kind) {
+        case ARG_TRIANGLE: hit = collideTriangleLine(as<VxTriangle>(d), l, nullptr, &t); break;
+        case ARG_PLANE: hit = collideLinePlane(l, as<VxPlane>(d), &t); break;
+        case ARG_OBB: hit = collideOBBLine(as<VxOBB>(d), l, nullptr, &t); break;
+        case ARG_AABB: hit = collideAABBLine(as<VxAABB>(d), l, nullptr, &t); break;
+        case ARG_CAPSULE: hit = collideCapsuleLine(as<VxCapsule>(d), l, nullptr, &t); break;
+        case ARG_SPHERE: hit = collideSphereLine(as<VxSphere>(d), l, nullptr, &t); break;
+        case ARG_SEGMENT: {
+            float u = 0.0f;
+            return distanceRecord(out, segmentLineClosest(as<VxLineSegment>(d), l, &u, &t, 0.001f), t);
+        }
+        case ARG_RAY: {
+            float u = 0.0f;
+            return distanceRecord(out, lineRayClosest(as<VxRay>(d), l, &u, &t, 0.001f), t);
+        }
+        case ARG_LINE: {
+            float u = 0.0f;
+            return distanceRecord(out, lineLineClosest(l, as<VxLine>(d), &t, &u, 0.001f), t);
+        }
+        case ARG_POINT: return distanceRecord(out, linePointDistanceSq(l, as<VxVector4>(d), &t), t);
+        default: return false;
+    }
+    return paramRecord(out, t, hit);
+}
+
+}  // namespace nShapeDispatchCollide
+
 bool VxShapeDispatch::collide(const VxGeometry& receiver, ArgKind kind, const void* d, VxHitResult* out) {
     const void* r = shapeData(receiver);
     if (!r || !d || !validReceiver(receiver, r) || !validArgument(kind, d)) return false;
-    float t = 0.0f;
+    using namespace nShapeDispatchCollide;
     switch (receiver.getType()) {
-        case VxGeometry::TYPE_SPHERE: {
-            const VxSphere& s = as<VxSphere>(r);
-            switch (kind) {
-                case ARG_TRIANGLE: return collideTriangleSphere(as<VxTriangle>(d), s, nullptr, out);
-                case ARG_PLANE_XZ: return collideSpherePlaneXZ(s, as<VxPlaneXZ>(d), out, nullptr);
-                case ARG_PLANE: return collideSpherePlane(s, as<VxPlane>(d), out, nullptr);
-                case ARG_OBB: return collideOBBSphere(as<VxOBB>(d), s, nullptr, out);
-                case ARG_AABB: return collideSphereAABB(s, as<VxAABB>(d), out, nullptr);
-                case ARG_CAPSULE: return collideCapsuleSphere(as<VxCapsule>(d), s, nullptr, out);
-                case ARG_SPHERE: return collideSphereSphere(s, as<VxSphere>(d), out, nullptr);
-                case ARG_SEGMENT: return collideSphereSegment(s, as<VxLineSegment>(d), out, nullptr);
-                case ARG_RAY: return collideSphereRay(s, as<VxRay>(d), out, nullptr);
-                case ARG_LINE: return collideSphereLine(s, as<VxLine>(d), out, nullptr);
-                case ARG_POINT: return collideSpherePoint(s, as<VxVector4>(d), out);
-                default: return false;
-            }
-        }
-        case VxGeometry::TYPE_AABB: {
-            const VxAABB& b = as<VxAABB>(r);
-            switch (kind) {
-                case ARG_TRIANGLE: return collideTriangleAABB(as<VxTriangle>(d), b, nullptr, out);
-                case ARG_PLANE_XZ: return collideAABBPlaneXZ(b, as<VxPlaneXZ>(d), out, nullptr);
-                case ARG_PLANE: return collideAABBPlane(b, as<VxPlane>(d), out, nullptr);
-                case ARG_OBB: return collideAABBOBB(b, as<VxOBB>(d), out, nullptr);
-                case ARG_AABB: return collideAABBAABB(b, as<VxAABB>(d), out, nullptr, true, true);
-                case ARG_CAPSULE: return collideAABBCapsule(b, as<VxCapsule>(d), out, nullptr);
-                case ARG_SPHERE: return collideSphereAABB(as<VxSphere>(d), b, nullptr, out);
-                case ARG_SEGMENT: return collideAABBSegment(b, as<VxLineSegment>(d), out, nullptr);
-                case ARG_RAY: return collideAABBRay(b, as<VxRay>(d), out, nullptr);
-                case ARG_LINE: return collideAABBLine(b, as<VxLine>(d), out, nullptr);
-                case ARG_POINT: return collideAABBPoint(b, as<VxVector4>(d), out);
-                default: return false;
-            }
-        }
+        case VxGeometry::TYPE_SPHERE: return collideWithSphere(r, kind, d, out);
+        case VxGeometry::TYPE_AABB: return collideWithAABB(r, kind, d, out);
         case VxGeometry::TYPE_CAPSULE:
-        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {
-            const VxCapsule& c = as<VxCapsule>(r);
-            switch (kind) {
-                case ARG_TRIANGLE: return collideTriangleCapsule(as<VxTriangle>(d), c, nullptr, out);
-                case ARG_PLANE: return collideCapsulePlane(c, as<VxPlane>(d), out, nullptr);
-                case ARG_OBB: return collideOBBCapsule(as<VxOBB>(d), c, nullptr, out);
-                case ARG_AABB: return collideAABBCapsule(as<VxAABB>(d), c, nullptr, out);
-                case ARG_CAPSULE: return collideCapsuleCapsule(c, as<VxCapsule>(d), out, nullptr);
-                case ARG_SPHERE: return collideCapsuleSphere(c, as<VxSphere>(d), out, nullptr);
-                case ARG_SEGMENT: return collideCapsuleSegment(c, as<VxLineSegment>(d), out, nullptr);
-                case ARG_RAY: return collideCapsuleRay(c, as<VxRay>(d), out, nullptr);
-                case ARG_LINE: return collideCapsuleLine(c, as<VxLine>(d), out, nullptr);
-                case ARG_POINT: return collideCapsulePoint(c, as<VxVector4>(d), out);
-                default: return false;
-            }
-        }
-        case VxGeometry::TYPE_OBB: {
-            const VxOBB& b = as<VxOBB>(r);
-            switch (kind) {
-                case ARG_TRIANGLE: return collideTriangleOBB(as<VxTriangle>(d), b, nullptr, out);
-                case ARG_PLANE_XZ: return collideOBBPlaneXZ(b, as<VxPlaneXZ>(d), out, nullptr);
-                case ARG_PLANE: return collideOBBPlane(b, as<VxPlane>(d), out, nullptr);
-                case ARG_OBB: return collideOBBOBB(b, as<VxOBB>(d), out, nullptr);
-                case ARG_AABB: return collideAABBOBB(as<VxAABB>(d), b, nullptr, out);
-                case ARG_CAPSULE: return collideOBBCapsule(b, as<VxCapsule>(d), out, nullptr);
-                case ARG_SPHERE: return collideOBBSphere(b, as<VxSphere>(d), out, nullptr);
-                case ARG_SEGMENT: return collideOBBSegment(b, as<VxLineSegment>(d), out, nullptr);
-                case ARG_RAY: return collideOBBRay(b, as<VxRay>(d), out, nullptr);
-                case ARG_LINE: return collideOBBLine(b, as<VxLine>(d), out, nullptr);
-                case ARG_POINT: return collideOBBPoint(b, as<VxVector4>(d), out);
-                default: return false;
-            }
-        }
-        case VxGeometry::TYPE_TRIANGLE: {
-            const VxTriangle& tr = as<VxTriangle>(r);
-            switch (kind) {
-                case ARG_OBB: return collideTriangleOBB(tr, as<VxOBB>(d), out, nullptr);
-                case ARG_AABB: return collideTriangleAABB(tr, as<VxAABB>(d), out, nullptr);
-                case ARG_CAPSULE: return collideTriangleCapsule(tr, as<VxCapsule>(d), out, nullptr);
-                case ARG_SPHERE: return collideTriangleSphere(tr, as<VxSphere>(d), out, nullptr);
-                case ARG_SEGMENT: return collideTriangleSegment(tr, as<VxLineSegment>(d), out, nullptr);
-                case ARG_RAY: return collideTriangleRay(tr, as<VxRay>(d), out, nullptr);
-                case ARG_LINE: return collideTriangleLine(tr, as<VxLine>(d), out, nullptr);
-                case ARG_POINT: return collideTrianglePoint(tr, as<VxVector4>(d), out);
-                default: return false;
-            }
-        }
-        case VxGeometry::TYPE_CYLINDER: {
-            const VxCylinder& c = as<VxCylinder>(r);
-            switch (kind) {
-                case ARG_CAPSULE: return collideCylinderCapsule(c, as<VxCapsule>(d), out, nullptr);
-                case ARG_SPHERE: return collideCylinderSphere(c, as<VxSphere>(d), out, nullptr);
-                case ARG_SEGMENT: return collideCylinderSegment(c, as<VxLineSegment>(d), out, nullptr);
-                case ARG_RAY: return collideCylinderRay(c, as<VxRay>(d), out, nullptr);
-                case ARG_LINE: return collideCylinderLine(c, as<VxLine>(d), out, nullptr);
-                case ARG_POINT: return collideCylinderPoint(c, as<VxVector4>(d), out);
-                default: return false;
-            }
-        }
-        case VxGeometry::TYPE_LINE_SEGMENT: {
-            const VxLineSegment& s = as<VxLineSegment>(r);
-            bool hit = false;
-            switch (kind) {
-                case ARG_TRIANGLE: hit = collideTriangleSegment(as<VxTriangle>(d), s, nullptr, &t); break;
-                case ARG_PLANE_XZ: hit = collideSegmentPlaneXZ(s, as<VxPlaneXZ>(d), &t); break;
-                case ARG_PLANE: hit = collidePlaneSegment(as<VxPlane>(d), s, nullptr, nullptr, nullptr, &t, 1); break;
-                case ARG_OBB: hit = collideOBBSegment(as<VxOBB>(d), s, nullptr, &t); break;
-                case ARG_AABB: hit = collideAABBSegment(as<VxAABB>(d), s, nullptr, &t); break;
-                case ARG_CAPSULE: hit = collideCapsuleSegment(as<VxCapsule>(d), s, nullptr, &t); break;
-                case ARG_SPHERE: hit = collideSphereSegment(as<VxSphere>(d), s, nullptr, &t); break;
-                case ARG_CYLINDER: return false;
-                case ARG_SEGMENT: {
-                    float u = 0.0f;
-                    return distanceRecord(out, segmentSegmentClosest(s, as<VxLineSegment>(d), &t, &u, 0.001f), t);
-                }
-                case ARG_RAY: {
-                    float u = 0.0f;
-                    return distanceRecord(out, segmentRayClosest(as<VxRay>(d), s, &u, &t, 0.001f), t);
-                }
-                case ARG_LINE: {
-                    float u = 0.0f;
-                    return distanceRecord(out, segmentLineClosest(s, as<VxLine>(d), &t, &u, 0.001f), t);
-                }
-                case ARG_POINT: return distanceRecord(out, segmentPointDistanceSq(s, as<VxVector4>(d), &t), t);
-                default: return false;
-            }
-            return paramRecord(out, t, hit);
-        }
-        case VxGeometry::TYPE_RAY: {
-            const VxRay& y = as<VxRay>(r);
-            bool hit = false;
-            switch (kind) {
-                case ARG_TRIANGLE: hit = collideTriangleRay(as<VxTriangle>(d), y, nullptr, &t); break;
-                case ARG_PLANE: hit = collideRayPlane(y, as<VxPlane>(d), &t); break;
-                case ARG_OBB: hit = collideOBBRay(as<VxOBB>(d), y, nullptr, &t); break;
-                case ARG_AABB: hit = collideAABBRay(as<VxAABB>(d), y, nullptr, &t); break;
-                case ARG_CAPSULE: hit = collideCapsuleRay(as<VxCapsule>(d), y, nullptr, &t); break;
-                case ARG_SPHERE: hit = collideSphereRay(as<VxSphere>(d), y, nullptr, &t); break;
-                case ARG_SEGMENT: {
-                    float u = 0.0f;
-                    return distanceRecord(out, segmentRayClosest(y, as<VxLineSegment>(d), &t, &u, 0.001f), t);
-                }
-                case ARG_RAY: {
-                    float u = 0.0f;
-                    return distanceRecord(out, rayRayClosest(y, as<VxRay>(d), &t, &u, 0.001f), t);
-                }
-                case ARG_LINE: {
-                    float u = 0.0f;
-                    return distanceRecord(out, lineRayClosest(y, as<VxLine>(d), &t, &u, 0.001f), t);
-                }
-                case ARG_POINT: return distanceRecord(out, rayPointDistanceSq(y, as<VxVector4>(d), &t), t);
-                default: return false;
-            }
-            return paramRecord(out, t, hit);
-        }
-        case VxGeometry::TYPE_LINE: {
-            const VxLine& l = as<VxLine>(r);
-            bool hit = false;
-            switch (kind) {
-                case ARG_TRIANGLE: hit = collideTriangleLine(as<VxTriangle>(d), l, nullptr, &t); break;
-                case ARG_PLANE: hit = collideLinePlane(l, as<VxPlane>(d), &t); break;
-                case ARG_OBB: hit = collideOBBLine(as<VxOBB>(d), l, nullptr, &t); break;
-                case ARG_AABB: hit = collideAABBLine(as<VxAABB>(d), l, nullptr, &t); break;
-                case ARG_CAPSULE: hit = collideCapsuleLine(as<VxCapsule>(d), l, nullptr, &t); break;
-                case ARG_SPHERE: hit = collideSphereLine(as<VxSphere>(d), l, nullptr, &t); break;
-                case ARG_SEGMENT: {
-                    float u = 0.0f;
-                    return distanceRecord(out, segmentLineClosest(as<VxLineSegment>(d), l, &u, &t, 0.001f), t);
-                }
-                case ARG_RAY: {
-                    float u = 0.0f;
-                    return distanceRecord(out, lineRayClosest(as<VxRay>(d), l, &u, &t, 0.001f), t);
-                }
-                case ARG_LINE: {
-                    float u = 0.0f;
-                    return distanceRecord(out, lineLineClosest(l, as<VxLine>(d), &t, &u, 0.001f), t);
-                }
-                case ARG_POINT: return distanceRecord(out, linePointDistanceSq(l, as<VxVector4>(d), &t), t);
-                default: return false;
-            }
-            return paramRecord(out, t, hit);
-        }
+        case VxGeometry::TYPE_LINE_SWEPT_SPHERE: return collideWithCapsule(r, kind, d, out);
+        case VxGeometry::TYPE_OBB: return collideWithOBB(r, kind, d, out);
+        case VxGeometry::TYPE_TRIANGLE: return collideWithTriangle(r, kind, d, out);
+        case VxGeometry::TYPE_CYLINDER: return collideWithCylinder(r, kind, d, out);
+        case VxGeometry::TYPE_LINE_SEGMENT: return collideWithLineSegment(r, kind, d, out);
+        case VxGeometry::TYPE_RAY: return collideWithRay(r, kind, d, out);
+        case VxGeometry::TYPE_LINE: return collideWithLine(r, kind, d, out);
         default: return false;
     }
 }

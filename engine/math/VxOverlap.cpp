@@ -348,40 +348,39 @@ int bestOfThree(const float s[3]) {
     return s[0] > s[1] ? 0 : 1;
 }
 
-}  // namespace nOverlapOBBPair
-
-bool intersectOBBOBB(const VxOBB& boxA, const VxOBB& boxB, VxHitResult* resultA, VxHitResult* resultB, bool testOnly,
-                     bool contacts) {
-    using namespace nOverlapOBBPair;
-    if (resultA) resultA->hit = 0;
-    if (resultB) resultB->hit = 0;
-    const BoxAxes a = axesOf(boxA), b = axesOf(boxB);
-    const VxVector4 t = vxSub3(b.centre, a.centre);
-    float r[3][3], ar[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            r[i][j] = vxDot3(a.axis[i], b.axis[j]);
-            ar[i][j] = std::fabs(r[i][j]);
-        }
-    const bool early = testOnly || !contacts;
-    bool overlap = true;
+// The separating-axis values of a box pair: each box's three faces and the
+// nine edge pairs, with the best face of each box and the offset between
+// their centres.
+struct PairAxes {
+    BoxAxes a, b;
+    VxVector4 t;
     float sA[3], sB[3];
+    float edge[3][3];
+    int ia = 0, ib = 0;
+};
+
+// Fills the pair's values; answers whether no axis separates the boxes.
+// With `early` the first separating axis answers at once.
+bool measureAxes(const VxOBB& boxA, const VxOBB& boxB, bool early, PairAxes* p) {
+    const BoxAxes& a = p->a = axesOf(boxA);
+    const BoxAxes& b = p->b = axesOf(boxB);
+    const VxVector4 t = p->t = vxSub3(b.centre, a.centre);
+    float ar[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) ar[i][j] = std::fabs(vxDot3(a.axis[i], b.axis[j]));
+    bool overlap = true;
     for (int i = 0; i < 3; ++i) {
-        sA[i] = std::fabs(vxDot3(t, a.axis[i])) - (a.e[i] + b.e[0] * ar[i][0] + b.e[1] * ar[i][1] + b.e[2] * ar[i][2]);
-        sB[i] = std::fabs(vxDot3(t, b.axis[i])) - (b.e[i] + a.e[0] * ar[0][i] + a.e[1] * ar[1][i] + a.e[2] * ar[2][i]);
+        p->sA[i] =
+            std::fabs(vxDot3(t, a.axis[i])) - (a.e[i] + b.e[0] * ar[i][0] + b.e[1] * ar[i][1] + b.e[2] * ar[i][2]);
+        p->sB[i] =
+            std::fabs(vxDot3(t, b.axis[i])) - (b.e[i] + a.e[0] * ar[0][i] + a.e[1] * ar[1][i] + a.e[2] * ar[2][i]);
     }
-    const int ia = bestOfThree(sA), ib = bestOfThree(sB);
-    if (sA[ia] > 0.0f || sB[ib] > 0.0f) {
+    p->ia = bestOfThree(p->sA);
+    p->ib = bestOfThree(p->sB);
+    if (p->sA[p->ia] > 0.0f || p->sB[p->ib] > 0.0f) {
         if (early) return false;
         overlap = false;
     }
-    float bestFace = sA[ia];
-    int faceId = ia + 1;
-    if (sB[ib] > bestFace) {
-        bestFace = sB[ib];
-        faceId = ib + 4;
-    }
-    float edgeValue[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             const VxVector4 c = vxCross3(a.axis[i], b.axis[j]);
@@ -390,74 +389,96 @@ bool intersectOBBOBB(const VxOBB& boxA, const VxOBB& boxB, VxHitResult* resultA,
                 ra += a.e[k] * std::fabs(vxDot3(a.axis[k], c));
                 rb += b.e[k] * std::fabs(vxDot3(b.axis[k], c));
             }
-            edgeValue[i][j] = std::fabs(vxDot3(t, c)) - (ra + rb);
-            if (edgeValue[i][j] > 0.0f) {
+            p->edge[i][j] = std::fabs(vxDot3(t, c)) - (ra + rb);
+            if (p->edge[i][j] > 0.0f) {
                 if (early) return false;
                 overlap = false;
             }
         }
-    if (!contacts) return overlap;
-    if (!resultA || !resultB) return overlap;
+    return overlap;
+}
 
-    if (!overlap) {
-        // Apart: the exact closest points of the two boxes.
-        VxVector4 pa = a.centre, pb = b.centre;
-        closestBoxPoints(a, b, &pa, &pb);
-        VxVector4 n = vxSub3(pb, pa);
-        const float d = vxLength3(n);
-        if (d >= kVxEpsilon) n = vxScale(n, 1.0f / d);
-        resultA->setHitResult(pa, n, d, 0.0f, 0);
-        resultB->setHitResult(pb, vxScale(n, -1.0f), d, 0.0f, 0);
-        return false;
+// Apart: the exact closest points of the two boxes.
+bool answerApart(const PairAxes& p, VxHitResult* resultA, VxHitResult* resultB) {
+    VxVector4 pa = p.a.centre, pb = p.b.centre;
+    closestBoxPoints(p.a, p.b, &pa, &pb);
+    VxVector4 n = vxSub3(pb, pa);
+    const float d = vxLength3(n);
+    if (d >= kVxEpsilon) n = vxScale(n, 1.0f / d);
+    resultA->setHitResult(pa, n, d, 0.0f, 0);
+    resultB->setHitResult(pb, vxScale(n, -1.0f), d, 0.0f, 0);
+    return false;
+}
+
+// The contact axis of an overlapping pair: a face of either box (1-3 for the
+// first box's, 4-6 for the second's) unless an edge pair separates clearly
+// less; the normal points from the first box towards the second.
+struct ContactAxis {
+    VxVector4 n;
+    bool useEdge = false;
+    int faceId = 1, ei = 0, ej = 0;
+    float edgeDepth = 0.0f;
+};
+
+ContactAxis chooseContactAxis(const PairAxes& p) {
+    ContactAxis c;
+    float bestFace = p.sA[p.ia];
+    c.faceId = p.ia + 1;
+    if (p.sB[p.ib] > bestFace) {
+        bestFace = p.sB[p.ib];
+        c.faceId = p.ib + 4;
     }
-
     float bestEdge = -kVxFloatMax;
     bool edgeChosen = false;
-    int ei = 0, ej = 0;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
-            const float c = vxLengthSq3(vxCross3(a.axis[i], b.axis[j]));
-            if (c <= kCrossAxisMinSq) continue;
-            const float v = edgeValue[i][j] / std::sqrt(c);
+            const float len = vxLengthSq3(vxCross3(p.a.axis[i], p.b.axis[j]));
+            if (len <= kCrossAxisMinSq) continue;
+            const float v = p.edge[i][j] / std::sqrt(len);
             if (v > bestEdge) {
                 bestEdge = v;
                 edgeChosen = true;
-                ei = i;
-                ej = j;
+                c.ei = i;
+                c.ej = j;
             } else if (v == bestEdge) {
                 edgeChosen = false;
             }
         }
-    const bool useEdge = edgeChosen && bestFace < kFaceAxisBias * bestEdge;
-    VxVector4 n;
-    if (useEdge) {
-        n = vxNormalize3(vxCross3(a.axis[ei], b.axis[ej]));
+    c.useEdge = edgeChosen && bestFace < kFaceAxisBias * bestEdge;
+    c.edgeDepth = bestEdge;
+    if (c.useEdge) {
+        c.n = vxNormalize3(vxCross3(p.a.axis[c.ei], p.b.axis[c.ej]));
     } else {
-        n = vxNormalize3(faceId <= 3 ? a.axis[faceId - 1] : b.axis[faceId - 4]);
+        c.n = vxNormalize3(c.faceId <= 3 ? p.a.axis[c.faceId - 1] : p.b.axis[c.faceId - 4]);
     }
-    if (vxDot3(t, n) < 0.0f) n = vxScale(n, -1.0f);
-    const VxVector4 negN = vxScale(n, -1.0f);
+    if (vxDot3(p.t, c.n) < 0.0f) c.n = vxScale(c.n, -1.0f);
+    return c;
+}
 
-    if (useEdge) {
-        VxVector4 midA = a.centre, midB = b.centre;
-        for (int k = 0; k < 3; ++k) {
-            if (k != ei) midA = vxMad3(midA, a.axis[k], a.e[k] * sgn(vxDot3(a.axis[k], n)));
-            if (k != ej) midB = vxMad3(midB, b.axis[k], -b.e[k] * sgn(vxDot3(b.axis[k], n)));
-        }
-        const VxLineSegment edgeA{vxMad3(midA, a.axis[ei], a.e[ei]), vxMad3(midA, a.axis[ei], -a.e[ei])};
-        const VxLineSegment edgeB{vxMad3(midB, b.axis[ej], -b.e[ej]), vxMad3(midB, b.axis[ej], b.e[ej])};
-        float s = 0.0f, u = 0.0f;
-        segmentSegmentClosest(edgeA, edgeB, &s, &u, kVxShapeParallel);
-        resultA->setHitResult(pointAt(edgeA, s), n, bestEdge, 0.0f, 1);
-        resultB->setHitResult(pointAt(edgeB, u), negN, bestEdge, 0.0f, 1);
-        return true;
+// Edge against edge: the closest points of the two edges that meet.
+bool answerEdgeContact(const PairAxes& p, const ContactAxis& c, VxHitResult* resultA, VxHitResult* resultB) {
+    const BoxAxes &a = p.a, &b = p.b;
+    VxVector4 midA = a.centre, midB = b.centre;
+    for (int k = 0; k < 3; ++k) {
+        if (k != c.ei) midA = vxMad3(midA, a.axis[k], a.e[k] * sgn(vxDot3(a.axis[k], c.n)));
+        if (k != c.ej) midB = vxMad3(midB, b.axis[k], -b.e[k] * sgn(vxDot3(b.axis[k], c.n)));
     }
+    const VxLineSegment edgeA{vxMad3(midA, a.axis[c.ei], a.e[c.ei]), vxMad3(midA, a.axis[c.ei], -a.e[c.ei])};
+    const VxLineSegment edgeB{vxMad3(midB, b.axis[c.ej], -b.e[c.ej]), vxMad3(midB, b.axis[c.ej], b.e[c.ej])};
+    float s = 0.0f, u = 0.0f;
+    segmentSegmentClosest(edgeA, edgeB, &s, &u, kVxShapeParallel);
+    resultA->setHitResult(pointAt(edgeA, s), c.n, c.edgeDepth, 0.0f, 1);
+    resultB->setHitResult(pointAt(edgeB, u), vxScale(c.n, -1.0f), c.edgeDepth, 0.0f, 1);
+    return true;
+}
 
-    // Face contact: the incident face of the other box clipped by the reference box.
-    const bool refIsA = faceId <= 3;
-    const BoxAxes& ref = refIsA ? a : b;
-    const BoxAxes& inc = refIsA ? b : a;
-    const int refAxis = refIsA ? faceId - 1 : faceId - 4;
+// Face contact: the incident face of the other box clipped by the reference box.
+bool answerFaceContact(const PairAxes& p, const ContactAxis& c, VxHitResult* resultA, VxHitResult* resultB) {
+    const VxVector4 n = c.n, negN = vxScale(c.n, -1.0f);
+    const bool refIsA = c.faceId <= 3;
+    const BoxAxes& ref = refIsA ? p.a : p.b;
+    const BoxAxes& inc = refIsA ? p.b : p.a;
+    const int refAxis = refIsA ? c.faceId - 1 : c.faceId - 4;
     const VxVector4 nRef = refIsA ? n : negN;  // outward normal of the reference face
     int incAxis = 0;
     float bestDot = -1.0f;
@@ -473,11 +494,11 @@ bool intersectOBBOBB(const VxOBB& boxA, const VxOBB& boxB, VxHitResult* resultA,
     VxVector4 faceCentre = vxMad3(inc.centre, inc.axis[incAxis], faceSign * inc.e[incAxis]);
     VxVector4 quad[4];
     const float su[4] = {1.0f, -1.0f, -1.0f, 1.0f}, sv[4] = {1.0f, 1.0f, -1.0f, -1.0f};
-    for (int c = 0; c < 4; ++c)
-        quad[c] = vxMad3(vxMad3(faceCentre, inc.axis[u1], su[c] * inc.e[u1]), inc.axis[u2], sv[c] * inc.e[u2]);
+    for (int k = 0; k < 4; ++k)
+        quad[k] = vxMad3(vxMad3(faceCentre, inc.axis[u1], su[k] * inc.e[u1]), inc.axis[u2], sv[k] * inc.e[u2]);
     VxVector4 bufA[16], bufB[16];
     int count = 4;
-    for (int c = 0; c < 4; ++c) bufA[c] = quad[c];
+    for (int k = 0; k < 4; ++k) bufA[k] = quad[k];
     VxVector4* cur = bufA;
     VxVector4* next = bufB;
     for (int k = 0; k < 3 && count > 0; ++k) {
@@ -496,11 +517,11 @@ bool intersectOBBOBB(const VxOBB& boxA, const VxOBB& boxB, VxHitResult* resultA,
     }
     int deepest = -1;
     float depth = -kVxFloatMax;
-    for (int c = 0; c < count; ++c) {
-        const float dd = faceLimit - vxDot3(nRef, cur[c]);
+    for (int k = 0; k < count; ++k) {
+        const float dd = faceLimit - vxDot3(nRef, cur[k]);
         if (dd > depth) {
             depth = dd;
-            deepest = c;
+            deepest = k;
         }
     }
     if (deepest >= 0 && depth > -0.001f) {
@@ -513,12 +534,12 @@ bool intersectOBBOBB(const VxOBB& boxA, const VxOBB& boxB, VxHitResult* resultA,
     // Nothing left of the incident face: its corner nearest the reference box.
     float bestD = kVxFloatMax;
     VxVector4 pInc = quad[0], pRef = quad[0];
-    for (int c = 0; c < 4; ++c) {
-        const VxVector4 q = nearestOnBox(ref, quad[c]);
-        const float dd = vxDistanceSq3(q, quad[c]);
+    for (int k = 0; k < 4; ++k) {
+        const VxVector4 q = nearestOnBox(ref, quad[k]);
+        const float dd = vxDistanceSq3(q, quad[k]);
         if (dd <= bestD) {
             bestD = dd;
-            pInc = quad[c];
+            pInc = quad[k];
             pRef = q;
         }
     }
@@ -529,6 +550,23 @@ bool intersectOBBOBB(const VxOBB& boxA, const VxOBB& boxB, VxHitResult* resultA,
     resultA->setHitResult(pa, nn, d, 0.0f, 1);
     resultB->setHitResult(pb, vxScale(nn, -1.0f), d, 0.0f, 1);
     return true;
+}
+
+}  // namespace nOverlapOBBPair
+
+bool intersectOBBOBB(const VxOBB& boxA, const VxOBB& boxB, VxHitResult* resultA, VxHitResult* resultB, bool testOnly,
+                     bool contacts) {
+    using namespace nOverlapOBBPair;
+    if (resultA) resultA->hit = 0;
+    if (resultB) resultB->hit = 0;
+    PairAxes p;
+    const bool early = testOnly || !contacts;
+    const bool overlap = measureAxes(boxA, boxB, early, &p);
+    if (!overlap && early) return false;
+    if (!contacts || !resultA || !resultB) return overlap;
+    if (!overlap) return answerApart(p, resultA, resultB);
+    const ContactAxis c = chooseContactAxis(p);
+    return c.useEdge ? answerEdgeContact(p, c, resultA, resultB) : answerFaceContact(p, c, resultA, resultB);
 }
 
 bool testOBBOBB(const VxOBB& a, const VxOBB& b) {

@@ -113,254 +113,309 @@ bool validPath(const std::string& path) {
     return path.find("\\\\") == std::string::npos;
 }
 
-}  // namespace
+// Reads a scene source record by record into the resources it makes.
+class SceneBuilder {
+public:
+    SceneBuilder(const std::string& sceneName, const SourceReader& read, u32 packageStamp, Output* out,
+                 std::string* error)
+        : mSceneName(sceneName), mRead(read), mPackageStamp(packageStamp), mpOut(out), mpError(error) {}
 
-bool build(const std::string& scene, const std::string& sceneName, const SourceReader& read, u32 packageStamp,
-           Output* out, std::string* error) {
-    *out = Output{};
+    bool run(const std::string& scene);
+
+private:
+    bool fail(const std::string& why) {
+        *mpError = mSceneName + ":" + std::to_string(mLineNo) + ": " + why;
+        return false;
+    }
+    // A source's own mistake, told at its own file and line.
+    bool failIn(const std::string& name, const std::string& why) {
+        *mpError = where("content/" + name, why);
+        return false;
+    }
+    bool add(const VxDTI* dti, const std::string& path, const char* extension, std::vector<u8> bytes) {
+        if (!mSeen.insert({dti, path}).second)
+            return fail("the " + std::string(dti->getName()) + " " + path + " is made twice");
+        mpOut->mResources.push_back({dti, path, extension, std::move(bytes)});
+        return true;
+    }
+    // The source a record names, read.
+    bool source(const std::string& name, std::string* text) {
+        if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return false;
+        return mRead(name, text);
+    }
+    // The source a record names next on its line, read; false with the
+    // record's usage or the unreadable name told.
+    bool namedSource(std::istringstream& ls, const std::string& usage, std::string* name, std::string* text) {
+        if (!(ls >> *name)) return fail(usage);
+        if (!source(*name, text)) return fail("cannot read the source " + *name);
+        return true;
+    }
+
+    bool endCamera();
+    bool cut(std::istringstream& ls);
+    bool record(const std::string& word, const std::string& path, std::istringstream& ls);
+    bool modelOrMotions(const std::string& word, const std::string& path, std::istringstream& ls);
+    bool timeline(const std::string& path, std::istringstream& ls);
+    bool effect(const std::string& path, std::istringstream& ls);
+    bool texture(const std::string& path, std::istringstream& ls);
+    bool effect2d(const std::string& path, std::istringstream& ls);
+    bool courseOrNodes(const std::string& word, const std::string& path, std::istringstream& ls);
+    bool boardCamera(const std::string& path, std::istringstream& ls);
+    bool mini3(const std::string& path);
+    bool mini6(const std::string& path, std::istringstream& ls);
+
+    const std::string& mSceneName;
+    const SourceReader& mRead;
+    u32 mPackageStamp;
+    Output* mpOut;
+    std::string* mpError;
+    u32 mLineNo = 0;
+    std::set<std::pair<const VxDTI*, std::string>> mSeen;
+    // The camera list being read: its path, its record's line and its cuts.
+    std::string mCameraPath;
+    u32 mCameraLine = 0;
+    std::vector<rCameraListWriter::CutDesc> mCuts;
+};
+
+bool SceneBuilder::run(const std::string& scene) {
+    *mpOut = Output{};
     std::istringstream in(scene);
     std::string line;
-    u32 lineNo = 0;
-    auto fail = [&](const std::string& why) {
-        *error = sceneName + ":" + std::to_string(lineNo) + ": " + why;
-        return false;
-    };
-    std::set<std::pair<const VxDTI*, std::string>> seen;
-    auto add = [&](const VxDTI* dti, const std::string& path, const char* extension, std::vector<u8> bytes) {
-        if (!seen.insert({dti, path}).second)
-            return fail("the " + std::string(dti->getName()) + " " + path + " is made twice");
-        out->mResources.push_back({dti, path, extension, std::move(bytes)});
-        return true;
-    };
-    // The source a record names, read; a message for the scene's line.
-    auto source = [&](const std::string& name, std::string* text) {
-        if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return false;
-        return read(name, text);
-    };
-    // The camera list being read: its path, its record's line and its cuts.
-    std::string cameraPath;
-    u32 cameraLine = 0;
-    std::vector<rCameraListWriter::CutDesc> cuts;
-    auto endCamera = [&]() {
-        if (cameraPath.empty()) return true;
-        const std::string keep = cameraPath;
-        const u32 at = lineNo;
-        lineNo = cameraLine;
-        cameraPath.clear();
-        if (cuts.empty()) return fail("a camera list without cuts");
-        rCameraListWriter w;
-        for (const rCameraListWriter::CutDesc& c : cuts)
-            if (!w.addCut(&c)) return fail("more than 65535 cuts");
-        cuts.clear();
-        std::vector<u8> bytes;
-        if (!w.build(&bytes)) return fail("the camera list does not encode");
-        if (!add(&rCameraList::DTI, keep, "lcm", std::move(bytes))) return false;
-        lineNo = at;
-        return true;
-    };
     bool first = true;
     while (std::getline(in, line)) {
-        ++lineNo;
+        ++mLineNo;
         std::istringstream ls(line.substr(0, line.find('#')));
         std::string word, path;
         if (!(ls >> word)) continue;
         const bool wasFirst = first;
         first = false;
         if (word == "cut") {
-            if (cameraPath.empty()) return fail("a cut follows a camera record");
-            rCameraListWriter::CutDesc c;
-            f32 e[3], t[3], fov, last[3];
-            if (!(ls >> c.mFrameCount >> e[0] >> e[1] >> e[2] >> t[0] >> t[1] >> t[2] >> fov) || c.mFrameCount == 0 ||
-                c.mFrameCount > 100000 || !(fov > 0 && fov < 180))
-                return fail("cut <frames> <eye x y z> <target x y z> <fov 0-180> [<last eye x y z>]");
-            std::vector<f32> rest;
-            for (f32 v; ls >> v;) rest.push_back(v);
-            if (!ls.eof() || (rest.size() != 0 && rest.size() != 3))
-                return fail("cut <frames> <eye x y z> <target x y z> <fov 0-180> [<last eye x y z>]");
-            const bool moves = rest.size() == 3;
-            for (size_t k = 0; k < rest.size(); ++k) last[k] = rest[k];
-            bool finite = std::isfinite(fov);
-            for (f32 v : {e[0], e[1], e[2], t[0], t[1], t[2]}) finite = finite && std::isfinite(v);
-            for (f32 v : rest) finite = finite && std::isfinite(v);
-            if (!finite) return fail("values must be finite");
-            c.mEye.mFormat = nMotion::FORMAT_F32;
-            c.mEye.mKeys = {{0, {e[0], e[1], e[2], 0.0f}}};
-            if (moves && c.mFrameCount > 1)
-                c.mEye.mKeys.push_back({c.mFrameCount - 1, {last[0], last[1], last[2], 0.0f}});
-            c.mTarget.mKeys = {{0, {t[0], t[1], t[2], 0.0f}}};
-            c.mOrientation.mKeys = {{0, {0.0f, 0.0f, 0.0f, 1.0f}}};
-            c.mFov.mKeys = {{0, fov}};
-            cuts.push_back(c);
+            if (!cut(ls)) return false;
             continue;
         }
         // Any other record ends a camera list.
         if (!endCamera()) return false;
         if (word == "archive") {
             if (!wasFirst) return fail("the archive record comes first");
-            if (!(ls >> out->mArchive) || !validPath(out->mArchive)) return fail("archive <path>");
+            if (!(ls >> mpOut->mArchive) || !validPath(mpOut->mArchive)) return fail("archive <path>");
             continue;
         }
         if (!(ls >> path) || !validPath(path)) return fail(word + " <path below 64 characters> ...");
-        if (word == "model" || word == "motions") {
-            std::string name, text, why;
-            if (!(ls >> name)) return fail(word + " <path> <source>");
-            if (!source(name, &text)) return fail("cannot read the source " + name);
-            if (word == "model") {
-                modelcontent::Output m;
-                if (!modelcontent::build(text, &m, &why, packageStamp)) {
-                    *error = where("content/" + name, why);
-                    return false;
-                }
-                if (!add(&rModel::DTI, path, "mod", std::move(m.mModel)) ||
-                    !add(&rMaterial::DTI, path, "mrl", std::move(m.mMaterials)))
-                    return false;
-            } else {
-                std::vector<u8> bytes;
-                if (!modelcontent::buildMotions(text, &bytes, &why)) {
-                    *error = where("content/" + name, why);
-                    return false;
-                }
-                if (!add(&rMotionList::DTI, path, "lmt", std::move(bytes))) return false;
-            }
-        } else if (word == "camera") {
-            cameraPath = path;
-            cameraLine = lineNo;
-        } else if (word == "timeline") {
-            rSchedulerWriter w;
-            if (!(ls >> w.mEndFrame) || w.mEndFrame == 0 || w.mEndFrame > 0xffffff)
-                return fail("timeline <path> <end frame 1-16777215>");
-            std::vector<u8> bytes;
-            if (!w.build(&bytes)) return fail("the timeline does not build");
-            if (!add(&rScheduler::DTI, path, "sdl", std::move(bytes))) return false;
-        } else if (word == "effect") {
-            rEffectListWriter w;
-            if (!(ls >> w.mBaseFps) || !(w.mBaseFps > 0 && w.mBaseFps <= 240))
-                return fail("effect <path> <frame rate 1-240> [<effect source>]");
-            std::string name, text, why;
-            std::vector<u8> bytes;
-            if (ls >> name) {
-                // The generators of the source, and their texture animation
-                // at the list's own path.
-                if (!source(name, &text)) return fail("cannot read the source " + name);
-                effectcontent::Output e;
-                if (!effectcontent::build(text, w.mBaseFps, path, &e, &why)) {
-                    *error = where("content/" + name, why);
-                    return false;
-                }
-                if (!add(&rEffectAnim::DTI, path, "ean", std::move(e.mAnim))) return false;
-                bytes = std::move(e.mList);
-            } else if (!w.build(&bytes)) {
-                return fail("the effect list does not build");
-            }
-            if (!add(&rEffectList::DTI, path, "efl", std::move(bytes))) return false;
-        } else if (word == "texture") {
-            std::string name, text, why;
-            if (!(ls >> name)) return fail("texture <path> <texture source>");
-            if (!source(name, &text)) return fail("cannot read the source " + name);
-            systemtextures::Image image;
-            std::vector<u8> bytes;
-            if (!systemtextures::build(text, 1, &image, &why)) {
-                *error = where("content/" + name, why);
-                return false;
-            }
-            if (!systemtextures::writeTex(image, &bytes)) return fail("the texture does not encode");
-            if (!add(&rTexture::DTI, path, "tex", std::move(bytes))) return false;
-        } else if (word == "effect2d") {
-            std::string name, text, why;
-            if (!(ls >> name)) return fail("effect2d <path> <source>");
-            if (!source(name, &text)) return fail("cannot read the source " + name);
-            std::vector<u8> bytes;
-            if (!effect2dsource::build(text, &bytes, &why)) {
-                *error = where("content/" + name, why);
-                return false;
-            }
-            if (!add(&rEffect2D::DTI, path, "e2d", std::move(bytes))) return false;
-        } else if (word == "course" || word == "nodes") {
-            std::string name, text, why;
-            if (!(ls >> name)) return fail(word + " <path> <course source>");
-            if (!source(name, &text)) return fail("cannot read the source " + name);
-            Course course;
-            if (!readCourse(text, &course, &why)) {
-                *error = where("content/" + name, why);
-                return false;
-            }
-            std::vector<u8> bytes;
-            if (word == "course") {
-                rQelResourceCourse r;
-                rQelResourceCourse::Data& d = r.editData();
-                d.mTotal = static_cast<u32>(course.mSquares.size());
-                for (u32 a = 0; a < rQelResourceCourse::kAreas; ++a) d.mArea[a] = course.mAreas[a];
-                for (u32 i = 0; i < rQelResourceCourse::kSquares; ++i) {
-                    const bool placed = i < course.mSquares.size();
-                    d.m_sMapPanelData.aePanelId[i] = placed ? course.mSquares[i].mKind : 0;
-                    d.m_sMapPanelData.aePanelEv[i] = placed ? course.mSquares[i].mEvent : 0;
-                }
-                if (!saved(r, &bytes)) return fail("the course does not save");
-                if (!add(&rQelResourceCourse::DTI, path, "cse", std::move(bytes))) return false;
-            } else {
-                rQelResourceNode r;
-                for (u32 i = 0; i < course.mSquares.size(); ++i) {
-                    const Course::Square& s = course.mSquares[i];
-                    r.setSquare(i, vxVector(s.mX, s.mY, s.mZ), s.mAngle, s.mAngle);
-                }
-                if (!saved(r, &bytes)) return fail("the square positions do not save");
-                if (!add(&rQelResourceNode::DTI, path, "nod", std::move(bytes))) return false;
-            }
-        } else if (word == "boardcamera") {
-            std::string name, text, why;
-            f32 height, distance;
-            if (!(ls >> name >> height >> distance) || !std::isfinite(height) || !std::isfinite(distance))
-                return fail("boardcamera <path> <course source> <height> <distance>");
-            if (!source(name, &text)) return fail("cannot read the source " + name);
-            Course course;
-            if (!readCourse(text, &course, &why)) {
-                *error = where("content/" + name, why);
-                return false;
-            }
-            // One cut, a frame a square: the eye behind the square the way
-            // the course goes and above it, looking at it.
-            rCameraListWriter::CutDesc c;
-            c.mFrameCount = static_cast<u32>(course.mSquares.size());
-            c.mEye.mFormat = nMotion::FORMAT_F32;
-            c.mTarget.mFormat = nMotion::FORMAT_F32;
-            for (u32 i = 0; i < c.mFrameCount; ++i) {
-                const Course::Square& q = course.mSquares[i];
-                const f64 a = q.mAngle * 3.141592653589793 / 180.0;
-                const VxVector4 eye{q.mX - distance * static_cast<f32>(std::sin(a)), q.mY + height,
-                                    q.mZ - distance * static_cast<f32>(std::cos(a)), 0.0f};
-                c.mEye.mKeys.push_back({i, eye});
-                c.mTarget.mKeys.push_back({i, {q.mX, q.mY, q.mZ, 0.0f}});
-            }
-            c.mOrientation.mKeys = {{0, {0.0f, 0.0f, 0.0f, 1.0f}}};
-            c.mFov.mKeys = {{0, 45.0f}};
-            rCameraListWriter w;
-            std::vector<u8> bytes;
-            if (!w.addCut(&c) || !w.build(&bytes)) return fail("the camera list does not encode");
-            if (!add(&rCameraList::DTI, path, "lcm", std::move(bytes))) return false;
-        } else if (word == "mini3") {
-            rQelMiniGame3 r;
-            r.mData = rQelMiniGame3::defaults();
-            std::vector<u8> bytes;
-            if (!saved(r, &bytes)) return fail("the scene layout does not save");
-            if (!add(&rQelMiniGame3::DTI, path, "mg3", std::move(bytes))) return false;
-        } else if (word == "mini6") {
-            rQelMinigame6 r;
-            if (!(ls >> r.mFeverSpeed) || !std::isfinite(r.mFeverSpeed)) return fail("mini6 <path> <fever speed>");
-            std::vector<u8> bytes;
-            if (!saved(r, &bytes)) return fail("the data does not save");
-            if (!add(&rQelMinigame6::DTI, path, "mg6", std::move(bytes))) return false;
-        } else {
-            return fail("unknown record " + word);
-        }
+        if (!record(word, path, ls)) return false;
         std::string rest;
         if (ls >> rest) return fail("more values than the record takes");
     }
     if (!endCamera()) return false;
-    if (out->mResources.empty()) {
-        *error = sceneName + ": a scene without resources";
+    if (mpOut->mResources.empty()) {
+        *mpError = mSceneName + ": a scene without resources";
         return false;
     }
     return true;
+}
+
+bool SceneBuilder::record(const std::string& word, const std::string& path, std::istringstream& ls) {
+    if (word == "model" || word == "motions") return modelOrMotions(word, path, ls);
+    if (word == "camera") {
+        mCameraPath = path;
+        mCameraLine = mLineNo;
+        return true;
+    }
+    if (word == "timeline") return timeline(path, ls);
+    if (word == "effect") return effect(path, ls);
+    if (word == "texture") return texture(path, ls);
+    if (word == "effect2d") return effect2d(path, ls);
+    if (word == "course" || word == "nodes") return courseOrNodes(word, path, ls);
+    if (word == "boardcamera") return boardCamera(path, ls);
+    if (word == "mini3") return mini3(path);
+    if (word == "mini6") return mini6(path, ls);
+    return fail("unknown record " + word);
+}
+
+bool SceneBuilder::endCamera() {
+    if (mCameraPath.empty()) return true;
+    const std::string keep = mCameraPath;
+    const u32 at = mLineNo;
+    mLineNo = mCameraLine;
+    mCameraPath.clear();
+    if (mCuts.empty()) return fail("a camera list without cuts");
+    rCameraListWriter w;
+    for (const rCameraListWriter::CutDesc& c : mCuts)
+        if (!w.addCut(&c)) return fail("more than 65535 cuts");
+    mCuts.clear();
+    std::vector<u8> bytes;
+    if (!w.build(&bytes)) return fail("the camera list does not encode");
+    if (!add(&rCameraList::DTI, keep, "lcm", std::move(bytes))) return false;
+    mLineNo = at;
+    return true;
+}
+
+bool SceneBuilder::cut(std::istringstream& ls) {
+    if (mCameraPath.empty()) return fail("a cut follows a camera record");
+    rCameraListWriter::CutDesc c;
+    f32 e[3], t[3], fov, last[3];
+    if (!(ls >> c.mFrameCount >> e[0] >> e[1] >> e[2] >> t[0] >> t[1] >> t[2] >> fov) || c.mFrameCount == 0 ||
+        c.mFrameCount > 100000 || !(fov > 0 && fov < 180))
+        return fail("cut <frames> <eye x y z> <target x y z> <fov 0-180> [<last eye x y z>]");
+    std::vector<f32> rest;
+    for (f32 v; ls >> v;) rest.push_back(v);
+    if (!ls.eof() || (rest.size() != 0 && rest.size() != 3))
+        return fail("cut <frames> <eye x y z> <target x y z> <fov 0-180> [<last eye x y z>]");
+    const bool moves = rest.size() == 3;
+    for (size_t k = 0; k < rest.size(); ++k) last[k] = rest[k];
+    bool finite = std::isfinite(fov);
+    for (f32 v : {e[0], e[1], e[2], t[0], t[1], t[2]}) finite = finite && std::isfinite(v);
+    for (f32 v : rest) finite = finite && std::isfinite(v);
+    if (!finite) return fail("values must be finite");
+    c.mEye.mFormat = nMotion::FORMAT_F32;
+    c.mEye.mKeys = {{0, {e[0], e[1], e[2], 0.0f}}};
+    if (moves && c.mFrameCount > 1) c.mEye.mKeys.push_back({c.mFrameCount - 1, {last[0], last[1], last[2], 0.0f}});
+    c.mTarget.mKeys = {{0, {t[0], t[1], t[2], 0.0f}}};
+    c.mOrientation.mKeys = {{0, {0.0f, 0.0f, 0.0f, 1.0f}}};
+    c.mFov.mKeys = {{0, fov}};
+    mCuts.push_back(c);
+    return true;
+}
+
+bool SceneBuilder::modelOrMotions(const std::string& word, const std::string& path, std::istringstream& ls) {
+    std::string name, text, why;
+    if (!namedSource(ls, word + " <path> <source>", &name, &text)) return false;
+    if (word == "model") {
+        modelcontent::Output m;
+        if (!modelcontent::build(text, &m, &why, mPackageStamp)) return failIn(name, why);
+        return add(&rModel::DTI, path, "mod", std::move(m.mModel)) &&
+            add(&rMaterial::DTI, path, "mrl", std::move(m.mMaterials));
+    }
+    std::vector<u8> bytes;
+    if (!modelcontent::buildMotions(text, &bytes, &why)) return failIn(name, why);
+    return add(&rMotionList::DTI, path, "lmt", std::move(bytes));
+}
+
+bool SceneBuilder::timeline(const std::string& path, std::istringstream& ls) {
+    rSchedulerWriter w;
+    if (!(ls >> w.mEndFrame) || w.mEndFrame == 0 || w.mEndFrame > 0xffffff)
+        return fail("timeline <path> <end frame 1-16777215>");
+    std::vector<u8> bytes;
+    if (!w.build(&bytes)) return fail("the timeline does not build");
+    return add(&rScheduler::DTI, path, "sdl", std::move(bytes));
+}
+
+bool SceneBuilder::effect(const std::string& path, std::istringstream& ls) {
+    rEffectListWriter w;
+    if (!(ls >> w.mBaseFps) || !(w.mBaseFps > 0 && w.mBaseFps <= 240))
+        return fail("effect <path> <frame rate 1-240> [<effect source>]");
+    std::string name, text, why;
+    std::vector<u8> bytes;
+    if (ls >> name) {
+        // The generators of the source, and their texture animation at the
+        // list's own path.
+        if (!source(name, &text)) return fail("cannot read the source " + name);
+        effectcontent::Output e;
+        if (!effectcontent::build(text, w.mBaseFps, path, &e, &why)) return failIn(name, why);
+        if (!add(&rEffectAnim::DTI, path, "ean", std::move(e.mAnim))) return false;
+        bytes = std::move(e.mList);
+    } else if (!w.build(&bytes)) {
+        return fail("the effect list does not build");
+    }
+    return add(&rEffectList::DTI, path, "efl", std::move(bytes));
+}
+
+bool SceneBuilder::texture(const std::string& path, std::istringstream& ls) {
+    std::string name, text, why;
+    if (!namedSource(ls, "texture <path> <texture source>", &name, &text)) return false;
+    systemtextures::Image image;
+    std::vector<u8> bytes;
+    if (!systemtextures::build(text, 1, &image, &why)) return failIn(name, why);
+    if (!systemtextures::writeTex(image, &bytes)) return fail("the texture does not encode");
+    return add(&rTexture::DTI, path, "tex", std::move(bytes));
+}
+
+bool SceneBuilder::effect2d(const std::string& path, std::istringstream& ls) {
+    std::string name, text, why;
+    if (!namedSource(ls, "effect2d <path> <source>", &name, &text)) return false;
+    std::vector<u8> bytes;
+    if (!effect2dsource::build(text, &bytes, &why)) return failIn(name, why);
+    return add(&rEffect2D::DTI, path, "e2d", std::move(bytes));
+}
+
+bool SceneBuilder::courseOrNodes(const std::string& word, const std::string& path, std::istringstream& ls) {
+    std::string name, text, why;
+    if (!namedSource(ls, word + " <path> <course source>", &name, &text)) return false;
+    Course course;
+    if (!readCourse(text, &course, &why)) return failIn(name, why);
+    std::vector<u8> bytes;
+    if (word == "course") {
+        rQelResourceCourse r;
+        rQelResourceCourse::Data& d = r.editData();
+        d.mTotal = static_cast<u32>(course.mSquares.size());
+        for (u32 a = 0; a < rQelResourceCourse::kAreas; ++a) d.mArea[a] = course.mAreas[a];
+        for (u32 i = 0; i < rQelResourceCourse::kSquares; ++i) {
+            const bool placed = i < course.mSquares.size();
+            d.m_sMapPanelData.aePanelId[i] = placed ? course.mSquares[i].mKind : 0;
+            d.m_sMapPanelData.aePanelEv[i] = placed ? course.mSquares[i].mEvent : 0;
+        }
+        if (!saved(r, &bytes)) return fail("the course does not save");
+        return add(&rQelResourceCourse::DTI, path, "cse", std::move(bytes));
+    }
+    rQelResourceNode r;
+    for (u32 i = 0; i < course.mSquares.size(); ++i) {
+        const Course::Square& s = course.mSquares[i];
+        r.setSquare(i, vxVector(s.mX, s.mY, s.mZ), s.mAngle, s.mAngle);
+    }
+    if (!saved(r, &bytes)) return fail("the square positions do not save");
+    return add(&rQelResourceNode::DTI, path, "nod", std::move(bytes));
+}
+
+bool SceneBuilder::boardCamera(const std::string& path, std::istringstream& ls) {
+    std::string name, text, why;
+    f32 height, distance;
+    if (!(ls >> name >> height >> distance) || !std::isfinite(height) || !std::isfinite(distance))
+        return fail("boardcamera <path> <course source> <height> <distance>");
+    if (!source(name, &text)) return fail("cannot read the source " + name);
+    Course course;
+    if (!readCourse(text, &course, &why)) return failIn(name, why);
+    // One cut, a frame a square: the eye behind the square the way the
+    // course goes and above it, looking at it.
+    rCameraListWriter::CutDesc c;
+    c.mFrameCount = static_cast<u32>(course.mSquares.size());
+    c.mEye.mFormat = nMotion::FORMAT_F32;
+    c.mTarget.mFormat = nMotion::FORMAT_F32;
+    for (u32 i = 0; i < c.mFrameCount; ++i) {
+        const Course::Square& q = course.mSquares[i];
+        const f64 a = q.mAngle * 3.141592653589793 / 180.0;
+        const VxVector4 eye{q.mX - distance * static_cast<f32>(std::sin(a)), q.mY + height,
+                            q.mZ - distance * static_cast<f32>(std::cos(a)), 0.0f};
+        c.mEye.mKeys.push_back({i, eye});
+        c.mTarget.mKeys.push_back({i, {q.mX, q.mY, q.mZ, 0.0f}});
+    }
+    c.mOrientation.mKeys = {{0, {0.0f, 0.0f, 0.0f, 1.0f}}};
+    c.mFov.mKeys = {{0, 45.0f}};
+    rCameraListWriter w;
+    std::vector<u8> bytes;
+    if (!w.addCut(&c) || !w.build(&bytes)) return fail("the camera list does not encode");
+    return add(&rCameraList::DTI, path, "lcm", std::move(bytes));
+}
+
+bool SceneBuilder::mini3(const std::string& path) {
+    rQelMiniGame3 r;
+    r.mData = rQelMiniGame3::defaults();
+    std::vector<u8> bytes;
+    if (!saved(r, &bytes)) return fail("the scene layout does not save");
+    return add(&rQelMiniGame3::DTI, path, "mg3", std::move(bytes));
+}
+
+bool SceneBuilder::mini6(const std::string& path, std::istringstream& ls) {
+    rQelMinigame6 r;
+    if (!(ls >> r.mFeverSpeed) || !std::isfinite(r.mFeverSpeed)) return fail("mini6 <path> <fever speed>");
+    std::vector<u8> bytes;
+    if (!saved(r, &bytes)) return fail("the data does not save");
+    return add(&rQelMinigame6::DTI, path, "mg6", std::move(bytes));
+}
+
+}  // namespace
+
+bool build(const std::string& scene, const std::string& sceneName, const SourceReader& read, u32 packageStamp,
+           Output* out, std::string* error) {
+    return SceneBuilder(sceneName, read, packageStamp, out, error).run(scene);
 }
 
 bool write(const Output& out, const std::string& resourceFolder, std::string* error) {
