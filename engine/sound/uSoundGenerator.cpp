@@ -191,7 +191,7 @@ uSoundGenerator::~uSoundGenerator() {
 }
 
 void uSoundGenerator::registerProperties(VxPropertyList* list) {
-    cUnit::registerProperties(list);
+    uSoundZoneBase::registerProperties(list);
     list->addMember<VX_TYPE_CLASS>(this, "mZoneListener", &mZoneListener);
     list->addMember<VX_TYPE_S32>(this, "mOcclusionMoveLine", &mOcclusionMoveLine);
     list->addEvent<&uSoundGenerator::stopAll>(this, "StopAll");
@@ -221,9 +221,12 @@ intptr_t uSoundGenerator::requesterOf(cGeneratorGroupManager* group, const nZone
 }
 
 void uSoundGenerator::move() {
+    takeParentMatrix();
     latchZoneHits();
+    followParent();
     if (sZone* zone = sZone::getInstance()) zone->query(&mZoneListener);
     processGroups();
+    keepParentMatrix();
 }
 
 void uSoundGenerator::processGroups() {
@@ -407,6 +410,7 @@ void uSoundGenerator::startSequence(cSoundPlayInfomation* slot, const cSeqSeCont
 }
 
 void uSoundGenerator::movePassC() {
+    uSoundZoneBase::movePassC();
     cZoneLayout* layout = getZoneLayout();
     for (u32 g = 0; layout && g < layout->getGroupCount(); ++g) {
         cZoneLayout::cInGameGroupManager* m = layout->getGroup(g);

@@ -131,7 +131,7 @@ f32 edgeFactor(const nZone::ShapeInfoPanel& p, const cBaseContents& c, u32 trian
 }  // namespace
 
 void uSoundOcclusion::registerProperties(VxPropertyList* list) {
-    cUnit::registerProperties(list);
+    uSoundZoneBase::registerProperties(list);
     list->addMember<VX_TYPE_CLASS>(this, "mZoneListener", &mZoneListener);
     list->addMember<VX_TYPE_BOOL>(this, "mIsUseZoneSystemSpaceDivision", &mIsUseZoneSystemSpaceDivision);
     if (!mHollowManagers.empty())
@@ -154,6 +154,22 @@ void uSoundOcclusion::setZoneResource(rZone* zone) {
     buildBoxes(0);
     buildBoxes(1);
     buildHollowManagers();
+}
+
+void uSoundOcclusion::move() {
+    takeParentMatrix();
+    latchZoneHits();
+    cZoneLayout* layout = getZoneLayout();
+    if (ParentModel && layout && parentMatrixChanged()) {
+        bool moved = false;
+        for (const Box& box : mBoundingBox.mBoxes[1])
+            for (s32 member : {box.mFirst, box.mSecond}) {
+                nZone::cLayoutElement* e = member >= 0 ? layout->getElement(static_cast<u32>(member)) : nullptr;
+                if (e && e->setShapeMatrix(mParentMatrix)) moved = true;
+            }
+        if (moved && !mIsUseZoneSystemSpaceDivision) buildBoxes(1);
+    }
+    keepParentMatrix();
 }
 
 void uSoundOcclusion::classify() {

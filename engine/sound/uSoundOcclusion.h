@@ -117,6 +117,10 @@ public:
     uSoundOcclusion() = default;
     void registerProperties(VxPropertyList* list) override;
     void setZoneResource(rZone* zone) override;
+    // The zone frame without a query: the moving panels follow the parent
+    // joint, and their boxes are built again unless the zone system's
+    // space division is used.
+    void move() override;
     const VxDTI* getGroupManagerDTI() const override { return &cOcclusionGroupManager::DTI; }
     cSoundZoneListener* getZoneListener() override { return &mZoneListener; }
 

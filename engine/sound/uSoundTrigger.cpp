@@ -283,7 +283,7 @@ void uSoundTrigger::cTriggerGroupManager::registerProperties(VxPropertyList* lis
 }
 
 void uSoundTrigger::registerProperties(VxPropertyList* list) {
-    cUnit::registerProperties(list);
+    uSoundZoneBase::registerProperties(list);
     list->addMember<VX_TYPE_CLASS>(this, "mZoneListener", &mZoneListener);
 }
 
@@ -415,10 +415,9 @@ bool uSoundTrigger::isOneShot(const nZone::cLayoutElement* element) {
         (static_cast<const cBaseContents*>(o)->mOption & cBaseContents::kOneShot) != 0;
 }
 
-void uSoundTrigger::setupPanels() {
+void uSoundTrigger::computePanelNormals() {
     cZoneLayout* layout = getZoneLayout();
-    if (!layout) return;
-    for (u32 i = 0; i < layout->getElementCount(); ++i) {
+    for (u32 i = 0; layout && i < layout->getElementCount(); ++i) {
         nZone::cLayoutElement* e = layout->getElement(i);
         const nZone::ShapeInfoPanel* panel = panelOf(e);
         cSoundLayoutInfo* base = getLayoutInfo(e);
@@ -427,6 +426,17 @@ void uSoundTrigger::setupPanels() {
         const VxVector4* c = panel->mVertex;
         info->mPanelNormal[0] = unitOrAsIs(vxCross3(vxSub(c[0], c[3]), vxSub(c[0], c[1])));
         info->mPanelNormal[1] = unitOrAsIs(vxCross3(vxSub(c[3], c[2]), vxSub(c[3], c[1])));
+    }
+}
+
+void uSoundTrigger::setupPanels() {
+    computePanelNormals();
+    cZoneLayout* layout = getZoneLayout();
+    for (u32 i = 0; layout && i < layout->getElementCount(); ++i) {
+        nZone::cLayoutElement* e = layout->getElement(i);
+        cSoundLayoutInfo* base = getLayoutInfo(e);
+        if (!panelOf(e) || !base || !base->isKindOf(&cSoundTriggerLayoutInfo::DTI)) continue;
+        auto* info = static_cast<cSoundTriggerLayoutInfo*>(base);
         info->mPanelType = 0;
         for (u32 k = CATEGORY_SE; k < CATEGORY_COUNT; ++k) {
             const s32 index = info->getContentsIndex(static_cast<s32>(k));
@@ -513,7 +523,11 @@ void uSoundTrigger::applyCrossings() {
 }
 
 void uSoundTrigger::move() {
+    takeParentMatrix();
     latchZoneHits();
+    followParent();
+    // The panels may have moved with the parent.
+    if (ParentModel) computePanelNormals();
     if (sZone* zone = sZone::getInstance()) zone->query(&mZoneListener);
     VxVector4 now;
     getListenerPos(&now);
@@ -522,6 +536,7 @@ void uSoundTrigger::move() {
     updateZones();
     applyCrossings();
     mPrevListenerPos = now;
+    keepParentMatrix();
 }
 
 void uSoundTrigger::updateZones() {

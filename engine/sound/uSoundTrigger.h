@@ -265,6 +265,8 @@ private:
     void stopSequences(const s16 (&groups)[4]);
     void updateZones();
     void setupPanels();
+    // Both triangle normals of every panel element with a layout info.
+    void computePanelNormals();
     void markCrossings(const VxVector4& from, const VxVector4& to);
     void applyCrossings();
     static bool isOneShot(const nZone::cLayoutElement* element);

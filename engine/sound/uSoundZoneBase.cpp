@@ -1,6 +1,7 @@
 #include "engine/sound/uSoundZoneBase.h"
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/scene/uCoord.h"
 #include "engine/zone/cLayoutElement.h"
 #include "engine/zone/rZone.h"
 #include "engine/zone/sZone.h"
@@ -28,6 +29,39 @@ void cSoundZoneHitListener::onHit(nZone::cLayoutElement* element) {
 }
 
 uSoundZoneBase::~uSoundZoneBase() { releaseLayout(); }
+
+void uSoundZoneBase::registerProperties(VxPropertyList* list) {
+    list->addMember<VX_TYPE_CLASSREF>(this, "ParentModel", &ParentModel, 0x100000);
+    list->addMember<VX_TYPE_U8>(this, "mParentJntNo", &mParentJntNo);
+    cUnit::registerProperties(list);
+}
+
+void uSoundZoneBase::movePassC() {
+    if (ParentModel && !ParentModel->isActive()) ParentModel = nullptr;
+}
+
+void uSoundZoneBase::takeParentMatrix() {
+    if (!ParentModel) return;
+    // A model maps the number through its joints and answers its own world
+    // matrix for a number it does not know.
+    if (const VxMatrix* m = ParentModel->getWorldMatrix(mParentJntNo)) mParentMatrix = *m;
+}
+
+bool uSoundZoneBase::parentMatrixChanged() const {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (mParentMatrix.m[r][c] != mPrevParentMatrix.m[r][c]) return true;
+    return false;
+}
+
+void uSoundZoneBase::followParent() {
+    if (!ParentModel || !parentMatrixChanged()) return;
+    cZoneLayout* layout = getZoneLayout();
+    for (u32 i = 0; layout && i < layout->getElementCount(); ++i) {
+        nZone::cLayoutElement* e = layout->getElement(i);
+        if (e && e->mpShapeInfo && e->mpExtendObj) e->setShapeMatrix(mParentMatrix);
+    }
+}
 
 void uSoundZoneBase::releaseLayout() {
     sZone* zone = sZone::getInstance();

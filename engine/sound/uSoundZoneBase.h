@@ -13,6 +13,7 @@
 #include "engine/zone/cZoneListener.h"
 
 class rZone;
+class uCoord;
 
 // The extend object of every element of a sound zone layout.
 class cSoundLayoutInfo : public cZoneExtendObject {
@@ -82,10 +83,15 @@ public:
         cGroupManager() = default;
     };
 
+    static constexpr u8 kNoJoint = 255;
+
     uSoundZoneBase() = default;
     ~uSoundZoneBase() override;
     uSoundZoneBase(const uSoundZoneBase&) = delete;
     uSoundZoneBase& operator=(const uSoundZoneBase&) = delete;
+    void registerProperties(VxPropertyList* list) override;
+    // Lets go of a parent that is no longer new or active.
+    void movePassC() override;
 
     // Builds the unit's layout from the zone (null is ignored), replacing
     // the one it had, and binds the listener to it.
@@ -106,7 +112,21 @@ public:
     // 0, 2 or 3 were set; those are cleared.
     void latchZoneHits();
 
+    // The frame's steps for a zone that follows a parent joint: this
+    // frame's parent matrix (nothing without a parent), the layout's shapes
+    // moved with it when it changed, and at the end of the frame the matrix
+    // the shapes were last moved with.
+    void takeParentMatrix();
+    void followParent();
+    void keepParentMatrix() { mPrevParentMatrix = mParentMatrix; }
+    // Whether this frame's parent matrix differs from the last one in any value.
+    bool parentMatrixChanged() const;
+
     s32 mLayoutIndex = static_cast<s32>(kNoLayout);
+    uCoord* ParentModel = nullptr;
+    u8 mParentJntNo = kNoJoint;
+    VxMatrix mParentMatrix = vxIdentity();
+    VxMatrix mPrevParentMatrix = vxIdentity();
 
 protected:
     // The layout info a new layout's element gets when it has none.

@@ -277,4 +277,19 @@ void cLayoutElement::setDynamic(bool flag) {
     if (mpOwner && mpOwner->isKindOf(&cZoneLayout::DTI)) static_cast<cZoneLayout*>(mpOwner)->registerElement(this);
 }
 
+bool cLayoutElement::setShapeMatrix(const VxMatrix& matrix) {
+    if (!mpOwner || !mpOwner->isKindOf(&cZoneLayout::DTI)) return false;
+    auto* layout = static_cast<cZoneLayout*>(mpOwner);
+    const rZone* zone = layout->getResource();
+    const cLayoutElement* stored = zone ? zone->getElement(mIndex) : nullptr;
+    if (!stored || stored == this || !stored->mpShapeInfo) return false;
+    if (mIsShapeBorrowed || !mpShapeInfo || mpShapeInfo->getShapeType() != stored->mpShapeInfo->getShapeType())
+        setShapeType(stored->mpShapeInfo->getShapeType());
+    if (!mpShapeInfo || mIsShapeBorrowed) return false;
+    stored->mpShapeInfo->getTransformed(mpShapeInfo, matrix);
+    mIsDynamic = true;
+    layout->registerElement(this);
+    return true;
+}
+
 }  // namespace nZone

@@ -4,6 +4,7 @@
 // list it selects in a contents pool.
 
 #include "engine/core/VxObject.h"
+#include "engine/math/VxVector.h"
 #include "engine/zone/cContentsPool.h"
 
 namespace nZone {
@@ -50,6 +51,11 @@ public:
     void setEnable(bool flag);
     // Refused for a native shape.
     void setDynamic(bool flag);
+    // Places the shape at the world matrix: the layout's stored shape of
+    // this element moved by it (a borrowed shape is copied first), and the
+    // element marked moved so that its layout files it again in its
+    // dynamic tree. False without an owning layout or a stored shape.
+    bool setShapeMatrix(const VxMatrix& matrix);
 
     VxObject* mpOwner = nullptr;
     s32 mPriority = 512;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/scene/uCoord.h"
 
 #include "engine/sound/uSoundOcclusion.h"
 #include "engine/zone/ShapeInfo.h"
@@ -29,6 +30,7 @@ struct Wall {
     s16 priority = 0;
     f32 line01 = 0.0f;
     f32 x0 = -50.0f, y0 = 0.0f, x1 = 50.0f, y1 = 100.0f;
+    u32 option = 0;
 };
 
 struct SoundOcclusion : ::testing::Test {
@@ -49,6 +51,7 @@ struct SoundOcclusion : ::testing::Test {
             base->mHollowID = w.hollow;
             base->mHollowPriority = w.priority;
             base->mLine[cBaseContents::LINE_01] = w.line01;
+            base->mOption = w.option;
             list->mZoneContentsArray.push(base);
             zone->mContentsPool.mContentsListArray.push(list);
             auto e = std::make_unique<nZone::cLayoutElement>();
@@ -179,6 +182,35 @@ TEST_F(SoundOcclusion, PanelsWithin3000UnitsShareABox) {
             << apart;
         zone->release();
         zone = nullptr;
+        unit.reset();
+    }
+}
+
+// A moving panel (set 1) follows the parent joint; a static one (set 0)
+// stays. The moving set's boxes are built again only when the zone
+// system's space division is not used.
+TEST_F(SoundOcclusion, MovingPanelsFollowTheParent) {
+    for (const bool division : {true, false}) {
+        TearDown();
+        zone = nullptr;
+        Wall moving{5.0f, 0.25f};
+        moving.option = cBaseContents::OPTION_MOVING;
+        build({{0.0f, 0.5f}, moving});
+        unit->mIsUseZoneSystemSpaceDivision = division;
+        ASSERT_EQ(unit->getBoxes(1).size(), 1u);
+        EXPECT_NEAR(through(0.0f, 50.0f), 0.125f, 1e-6f);
+        uCoord parent;
+        parent.mPos = {1000.0f, 0.0f, 0.0f, 1.0f};
+        parent.updateLocalMatrix();
+        parent.updateWorldMatrix();
+        unit->ParentModel = &parent;
+        unit->move();
+        EXPECT_NEAR(through(0.0f, 50.0f), 0.5f, 1e-6f) << division;
+        EXPECT_EQ(unit->getBoxes(1)[0].mMin.x, division ? -50.0f : 950.0f);
+        if (!division) {
+            EXPECT_NEAR(through(1000.0f, 50.0f), 0.25f, 1e-6f);
+        }
+        unit->ParentModel = nullptr;
         unit.reset();
     }
 }

@@ -14,6 +14,7 @@
 #include "engine/core/VxProperty.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/scene/sUnit.h"
+#include "engine/scene/uCoord.h"
 #include "engine/sound/rSoundCurveSet.h"
 #include "engine/sound/rSoundSequenceSe.h"
 #include "engine/sound/sSoundRing.h"
@@ -175,6 +176,25 @@ TEST_F(SoundTrigger, PanelsReactToTheDirectionOfPassing) {
     EXPECT_EQ(at(0.0f, 110.0f), Seen(2, 1));  // the B-only panel ignores passing along its normals
     EXPECT_EQ(at(0.0f, 90.0f), Seen(2, 2));  // and answers passing against them
     EXPECT_EQ(at(80.0f, 90.0f), Seen(2, 2));  // moving beside a panel crosses nothing
+}
+
+// A panel on a parent turned half round the vertical and moved: it is
+// crossed where the parent put it, and its normals turned with it.
+TEST_F(SoundTrigger, APanelOnAParentIsCrossedWhereTheParentPutsIt) {
+    build({{0.0f, 0, -1, true}});
+    uCoord parent;
+    parent.mPos = {1000.0f, 0.0f, 0.0f, 1.0f};
+    parent.mQuat = {0.0f, 1.0f, 0.0f, 0.0f};
+    parent.updateLocalMatrix();
+    parent.updateWorldMatrix();
+    mTrigger.ParentModel = &parent;
+    mTrigger.mPrevListenerPos = {0.0f, 50.0f, -10.0f, 0.0f};
+    EXPECT_EQ(at(0.0f, -10.0f), Seen(0, 0));
+    EXPECT_EQ(at(0.0f, 10.0f), Seen(0, 0));  // where the panel was: nothing
+    EXPECT_EQ(at(1000.0f, 10.0f), Seen(0, 0));  // beside it
+    EXPECT_EQ(at(1000.0f, -10.0f), Seen(1, 0));  // along the turned normals: A
+    EXPECT_EQ(at(1000.0f, 10.0f), Seen(1, 1));  // against them: B
+    mTrigger.ParentModel = nullptr;
 }
 
 TEST(SoundTriggerContents, SidesCopyAndCountTheirSettings) {

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "engine/core/VxPropertyList.h"
+#include "engine/scene/uCoord.h"
 #include "engine/sound/uSoundZoneBase.h"
 #include "engine/zone/ShapeInfo.h"
 #include "engine/zone/cLayoutElement.h"
@@ -18,10 +20,14 @@ namespace {
 class TestZone : public uSoundZoneBase {
 public:
     cSoundZoneListener* getZoneListener() override { return &mListener; }
-    // One frame: latch, query, then what the caller checks.
+    // One frame in the zones' order: the parent's matrix, latch, follow,
+    // query, then what the caller checks; the matrix kept last.
     void frame() {
+        takeParentMatrix();
         latchZoneHits();
+        followParent();
         if (sZone::getInstance()) sZone::getInstance()->query(&mListener);
+        keepParentMatrix();
     }
     cSoundZoneHitListener mListener;
 };
@@ -125,6 +131,71 @@ TEST_F(SoundZone, LayoutListenerAndGroups) {
     EXPECT_EQ(p.x, 0.0f);
     EXPECT_EQ(p.z, 0.0f);
     EXPECT_EQ(plain.getZoneLayout(), nullptr);
+}
+
+// A zone on a parent: its spheres move with the parent's matrix, from the
+// stored layout each time (not from where they were), and only in a frame
+// whose matrix differs from the one they last moved with.
+TEST_F(SoundZone, AZoneWithAParentModelMovesItsShapesWithTheParent) {
+    TestZone unit;
+    unit.mListener.mPriorityRuleType = cZoneListener::RULE_ALL;
+    unit.setZoneResource(zone);
+    cZoneLayout* layout = unit.getZoneLayout();
+    ASSERT_NE(layout, nullptr);
+    auto centreX = [&](u32 element) { return layout->getElement(element)->getShapeInfo()->getCenterPos().x; };
+    auto hitAt = [&](f32 x) {
+        unit.setListenerPos({x, 50.0f, 0.0f, 0.0f});
+        unit.frame();
+        return (hits(unit, 0) & cSoundLayoutInfo::HIT_NOW) != 0;
+    };
+
+    // Without a parent nothing moves, whatever the joint number says.
+    unit.mParentJntNo = 3;
+    EXPECT_TRUE(hitAt(0.0f));
+    EXPECT_EQ(centreX(0), 0.0f);
+
+    uCoord parent;
+    parent.mPos = {1000.0f, 0.0f, 0.0f, 1.0f};
+    parent.updateLocalMatrix();
+    parent.updateWorldMatrix();
+    unit.ParentModel = &parent;
+    // The first frame compares against the identity: the shapes move.
+    EXPECT_FALSE(hitAt(0.0f));
+    EXPECT_EQ(centreX(0), 1000.0f);
+    EXPECT_EQ(centreX(1), 1200.0f);
+    EXPECT_TRUE(hitAt(1000.0f));
+    EXPECT_EQ(zone->getElement(0)->getShapeInfo()->getCenterPos().x, 0.0f) << "the stored layout stays";
+
+    // A parent that stands still leaves the shapes alone: moved by hand,
+    // a sphere stays where it was put.
+    layout->getElement(0)->getShapeInfo()->setCenterPos({-500.0f, 50.0f, 0.0f, 0.0f});
+    unit.frame();
+    EXPECT_EQ(centreX(0), -500.0f);
+    // Any change of the matrix places them again from the stored layout.
+    parent.mPos = {1000.0f, 0.0f, 30.0f, 1.0f};
+    parent.updateLocalMatrix();
+    parent.updateWorldMatrix();
+    unit.frame();
+    EXPECT_EQ(centreX(0), 1000.0f);
+    EXPECT_EQ(layout->getElement(0)->getShapeInfo()->getCenterPos().z, 30.0f);
+
+    // A parent that dies is let go in the third pass; the shapes stay.
+    parent.kill();
+    unit.movePassC();
+    EXPECT_EQ(unit.ParentModel, nullptr);
+    unit.frame();
+    EXPECT_EQ(centreX(0), 1000.0f);
+}
+
+TEST_F(SoundZone, TheParentIsAPropertyBeforeTheUnitsOwn) {
+    TestZone unit;
+    VxPropertyList list;
+    unit.registerProperties(&list);
+    ASSERT_GE(list.getCount(), 2u);
+    EXPECT_STREQ(list.getAt(0)->getName(), "ParentModel");
+    EXPECT_EQ(list.getAt(0)->getType(), static_cast<u32>(VX_TYPE_CLASSREF));
+    EXPECT_STREQ(list.getAt(1)->getName(), "mParentJntNo");
+    EXPECT_EQ(unit.mParentJntNo, 255);
 }
 
 TEST_F(SoundZone, DestructionReleasesTheLayout) {

@@ -256,3 +256,34 @@ TEST(ZoneSystem, DynamicElementsAreFoundThroughTheTree) {
     f.listener.mPos = VxVector4{0.0f, 50.0f, 0.0f, 0.0f};
     EXPECT_FALSE(f.system.query(&f.listener));
 }
+
+// An element placed at a matrix is its stored shape moved by it, found
+// through the layout's tree once the layout has filed it; a borrowed shape
+// is copied first, so the resource keeps its own.
+TEST(ZoneSystem, AnElementPlacedAtAMatrixIsFoundWhereItWasPut) {
+    for (const bool borrow : {false, true}) {
+        rZone* zone = makeZone(rZone::PARTITION_LAYOUT, {{0, 1}});
+        if (borrow) zone->mFlags |= rZone::FLAG_BORROW_SHAPES;
+        Fixture f(zone, cZoneListener::RULE_ALL);
+        f.zone->mGlobalList.clear();
+        cLayoutElement* e = f.system.getLayout(f.number)->getElement(0);
+        ASSERT_EQ(e->isShapeBorrowed(), borrow);
+        VxMatrix m = vxIdentity();
+        m.m[3][0] = 400.0f;
+        for (int step = 0; step < 2; ++step) {  // twice: from the stored shape, not from the last place
+            ASSERT_TRUE(e->setShapeMatrix(m)) << borrow;
+            f.system.update();
+            EXPECT_FALSE(e->isShapeBorrowed());
+            EXPECT_EQ(e->getShapeInfo()->getCenterPos().x, 400.0f) << borrow << " step " << step;
+            f.listener.mPos = VxVector4{400.0f, 50.0f, 0.0f, 0.0f};
+            EXPECT_TRUE(f.system.query(&f.listener)) << borrow;
+            f.listener.mPos = VxVector4{0.0f, 50.0f, 0.0f, 0.0f};
+            EXPECT_FALSE(f.system.query(&f.listener)) << borrow;
+        }
+        EXPECT_EQ(f.zone->getElement(0)->getShapeInfo()->getCenterPos().x, 0.0f) << borrow;
+    }
+    // Outside a layout there is no stored shape to place.
+    cLayoutElement loose;
+    loose.setShapeType(ShapeInfoBase::TYPE_SPHERE);
+    EXPECT_FALSE(loose.setShapeMatrix(vxIdentity()));
+}
