@@ -71,29 +71,16 @@ void frame(benchmark::State& state, const char* gpu) {
         state.SkipWithError("no build record");
         return;
     }
-    char folder[] = "/tmp/qel_bench_jackpot_XXXXXX";
-    if (!mkdtemp(folder)) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    char previous[4096];
-    const std::string content = std::string(folder) + "/nativeDX11";
-    if (!getcwd(previous, sizeof previous) || symlink(QEL_CONTENT_NATIVE, content.c_str()) != 0 || chdir(folder) != 0) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    const std::string ini = std::string(folder) + "/config.ini";
-    VxRegistry::getInstance().setPath(2, ini.c_str(), 0);
-    setenv("QEL_GPU_BACKEND", gpu, 1);
-    setenv("QEL_AUDIO_BACKEND", "null", 1);
-    setenv("QEL_SERIAL_COM1", "/nonexistent/qel-bench-com1", 1);
-    setenv("QEL_SERIAL_COM2", "/nonexistent/qel-bench-com2", 1);
-
     const double budget = 1.0 / static_cast<double>(build->mFps);
     double seconds = 0.0, cpu = 0.0;
     u64 rounds = 0;
     u64 statesPlayed = 0;
     {
+        programbench::ScratchRun scratch(gpu);
+        if (!scratch.ready()) {
+            state.SkipWithError("no scratch folder");
+            return;
+        }
         sQelMain main;
         main.setFrameWait(false);
         // The program's first frames make its systems and unit lines; the
@@ -153,14 +140,7 @@ void frame(benchmark::State& state, const char* gpu) {
         }
         releaseArchiveLists(archives);
     }
-    if (chdir(previous) != 0) state.SkipWithError("lost the folder it started in");
-    unlink(ini.c_str());
-    unlink(content.c_str());
-    rmdir(folder);
-    const double perFrame = state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
-    state.counters["frame_fraction"] = perFrame / budget;
-    state.counters["cpu_fraction"] = state.iterations() ? cpu / static_cast<double>(state.iterations()) / budget : 0.0;
-    state.counters["frame_ms"] = budget * 1000.0;
+    programbench::reportFrame(state, budget, seconds, cpu);
     state.counters["rounds"] = static_cast<double>(rounds);
     state.counters["states"] = static_cast<double>(statesPlayed);
 }
