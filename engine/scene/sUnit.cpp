@@ -1,3 +1,13 @@
+// Index (its sections, in order):
+//   The renderer's and the scene's hooks, the pass helpers
+//   MoveLine
+//   Construction
+//   Names
+//   Units, lines and groups
+//   Passes
+//   Draw pass
+//   Draw-command cache
+
 #include "engine/scene/sUnit.h"
 
 #include <cstdio>
