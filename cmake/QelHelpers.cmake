@@ -166,6 +166,19 @@ function(qel_add_tests name dir)
     file(READ ${dir}/tests/labels.cmake _table)
     string(APPEND _script "${_table}\n")
   endif()
+  # Under the thread sanitizer a test that draws through the software
+  # rasteriser, or runs the programs in windows, holds several gigabytes:
+  # those run one at a time there, however wide the run.
+  set(_qel_memory_lock "")
+  if("thread" IN_LIST QEL_SANITIZE)
+    set(_qel_memory_lock
+      "    list(FIND \"_qel_labels_\${_qel_t}\" gl _qel_gl)\n"
+      "    list(FIND \"_qel_labels_\${_qel_t}\" display _qel_display)\n"
+      "    if(_qel_gl GREATER -1 OR _qel_display GREATER -1)\n"
+      "      set_tests_properties(\"\${_qel_t}\" PROPERTIES RESOURCE_LOCK qel_gl_memory)\n"
+      "    endif()\n")
+    string(REPLACE ";" "" _qel_memory_lock "${_qel_memory_lock}")
+  endif()
   file(WRITE ${_labels_file} "# Generated from ${dir}/tests/labels.cmake\n"
     "function(qel_label label)\n"
     "  string(LENGTH \"${name}.\" _qel_n)\n"
@@ -183,6 +196,7 @@ function(qel_add_tests name dir)
     "  if(DEFINED \"_qel_labels_\${_qel_t}\")\n"
     "    list(REMOVE_DUPLICATES \"_qel_labels_\${_qel_t}\")\n"
     "    set_tests_properties(\"\${_qel_t}\" PROPERTIES LABELS \"\${_qel_labels_\${_qel_t}}\")\n"
+    "${_qel_memory_lock}"
     "  endif()\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels_file})
