@@ -256,16 +256,16 @@ TEST_F(ModeScene, ASeaBattleWithItsStationBattleScoresWhatItsShellsHit) {
         "uQelEmergencyCenterBattleShipRumbo",
         "uQelEmergencyCenterHpGauge",
         "uModel",  // the first cannon
-        "uExtGUICounter ct\\cmn\\gui\\timegame",
-        "uExtGUICounter ct\\cmn\\gui\\timegame",
+        "uQelCommonGameTimer ct\\cmn\\gui\\timegame",
+        "uQelCommonGameTimer ct\\cmn\\gui\\timegame",
         "common[37]=20",
         "common[38]=3",
         "common[38]=2",
         "uExtGUIInstantDisp ct\\cmn\\ntc\\gui\\startend_start",
         "common[38]=1",
         "common[38]=0",
+        "common[37]=19",  // the timer's first counted frame shows 1199 / 60
         "word1[4]=3",
-        "common[37]=19",
         "common[37]=0",
         "uExtGUIInstantDisp ct\\cmn\\ntc\\gui\\startend_end",
     };
