@@ -274,6 +274,32 @@ TEST_F(ModeScene, ASeaBattleWithItsStationBattleScoresWhatItsShellsHit) {
     frame(3);
 }
 
+// Without the timer layout the station battle has no time to count: it is
+// over at once and the sea battle goes on to its result.
+TEST_F(ModeScene, AStationBattleWithoutItsTimersEndsAtOnce) {
+    put({"ct\\cmn\\ntc\\gui\\startend_start", "ct\\cmn\\ntc\\gui\\startend_end"}, "insmlt");
+    resources.putTimeline("ct\\kinkyu\\sch\\kinkyu_op", 90);
+    ScriptedHits hits;
+    VxRandom random{9};
+    b.data.setCenterByte12C(24);
+    cQelEmergencyCenter mode{nullptr, &b.data};
+    mode.setSound(&sound);
+    mode.setDevices(&hits);
+    mode.setRandom(&random);
+    ASSERT_TRUE(mode.init());
+    step();
+    ASSERT_TRUE(run(mode, cQelEmergencyCenter::kOpening));
+    for (s32 st : {cQelEmergencyCenter::kBattleIntro, cQelEmergencyCenter::kFinalCall, cQelEmergencyCenter::kCannons,
+                   cQelEmergencyCenter::kCountdown})
+        ASSERT_TRUE(run(mode, st)) << st;
+    ASSERT_TRUE(run(mode, cQelEmergencyCenter::kBattle, 60));
+    EXPECT_EQ(b.common[37], 0);
+    ASSERT_TRUE(run(mode, cQelEmergencyCenter::kEndNotice));
+    ASSERT_TRUE(run(mode, cQelEmergencyCenter::kResult));
+    mode.end();
+    frame(3);
+}
+
 // ---- Jackpot ----
 
 TEST_F(ModeScene, AJackpotChanceStagesItsCutsAndNoticesAndSendsItsCount) {
