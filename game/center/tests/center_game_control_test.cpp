@@ -287,6 +287,30 @@ TEST_F(DirectorFixture, Ball7RunsTheCentrePocketEventAndALuckyPocketPlaysTheSame
     EXPECT_EQ(devices.mLed.back(), 50);
 }
 
+// The normal game's bet time runs on its timers: once every station has
+// answered, the seconds of today's bet time go to the common block one by
+// one, sixty frames each, and the bet closes when they run out.
+TEST_F(DirectorFixture, TheBetTimeCountsTodaysSecondsIntoTheCommonBlock) {
+    control.allowStart();
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Normal; }));
+    auto* game = common();
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(runUntil([&] { return game->mStep == cQelCommonGameControlCenter::Step::WaitLastSecond; }));
+    ASSERT_NE(game->mTimers.getTimerB(), nullptr);
+    EXPECT_TRUE(game->mTimers.getTimerB()->isOpen());
+    std::vector<u8> shown;
+    int frames = 0;
+    while (game->mStep != cQelCommonGameControlCenter::Step::WaitBetClosed && frames < 1000) {
+        if (shown.empty() || shown.back() != b.common[10]) shown.push_back(b.common[10]);
+        frame();
+        ++frames;
+    }
+    EXPECT_EQ(shown, (std::vector<u8>{3, 2, 1, 0}));
+    EXPECT_GE(frames, 180);
+    EXPECT_LE(frames, 182);
+    EXPECT_EQ(b.common[2], 0x08);  // the bet closed on every station
+}
+
 // The bet timers as the controls hold them: B counts at sixty frames a
 // second and A shows what B counts; a pair without its layout stands as
 // shown and run out at once instead of holding the game.
