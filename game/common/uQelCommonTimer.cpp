@@ -42,9 +42,16 @@ void uQelCommonTimerBase::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_BOOL>(this, "m_bCount", &mCount);
     list->addMember<VX_TYPE_BOOL>(this, "m_bChangingCurrentTime", &mChangingCurrentTime);
     list->addMember<VX_TYPE_BOOL>(this, "m_bChangeCurrentTime", &mChangeCurrentTime);
+    list->addAccessor<VX_TYPE_CLASSREF, &uQelCommonTimerBase::getChildTimer, &uQelCommonTimerBase::setChildTimer>(
+        this, "m_pChildTimer");
     if (!sProgram.mStationTick) return;
     list->addMember<VX_TYPE_BOOL>(this, "m_bSoundUse", &mSoundUse);
     list->addMember<VX_TYPE_S32>(this, "m_iSatelliteNo", &mSatelliteNo);
+}
+
+uQelCommonTimerBase* uQelCommonTimerBase::getChildTimer() const {
+    cUnit* child = mChildTimer.get();
+    return child ? child->as<uQelCommonTimerBase>() : nullptr;
 }
 
 void uQelCommonTimerBase::setup(bool autoCount, u32 firstTime, bool changeRed, u32 limit) {

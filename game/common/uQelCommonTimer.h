@@ -51,6 +51,7 @@ public:
     bool isTimeOut() const { return mTimeOut; }
     s32 getDigitStyle() const { return mFigure; }
     void setChildTimer(uQelCommonTimerBase* child) { mChildTimer = child; }
+    uQelCommonTimerBase* getChildTimer() const;
     void setCount(bool on) { mCount = on; }
     bool isCounting() const { return mCount; }
     bool usesSound() const { return mSoundUse; }

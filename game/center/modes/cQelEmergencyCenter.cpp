@@ -837,7 +837,6 @@ void cQelEmergencyCenter::stepCannons() {
             break;
         case Phase::CreateTimers:
             mpScene->createPair(PAIR_TIMERS);
-            mClock.setup(kBattleSeconds);
             if (mpData) mpData->setCommonByte25(static_cast<u8>(kBattleSeconds));
             mPhase = Phase::OpenTimers;
             break;
@@ -961,17 +960,14 @@ bool cQelEmergencyCenter::processStationAttacks() {
 
 void cQelEmergencyCenter::stepBattle() {
     processStationAttacks();
-    mClock.step();
-    // Seconds left, rounded up: 20 until the first second has passed.
-    const u32 seconds = (mClock.mFrames + 59) / 60;
+    if (mPhase == Phase::Enter) mpScene->startTimer();
+    const u32 seconds = mpScene->getTimerSeconds();
     if (mpData) mpData->setCommonByte25(static_cast<u8>(seconds));
-    mpScene->showTimer(seconds);
     const s32 now = mpScene->getGaugeLife();
     const s32 half = mpScene->getGaugeFull() / 2;
-    const bool over = now == 0 || mClock.isTimeOut();
+    const bool over = now == 0 || mpScene->isTimerOut();
     switch (mPhase) {
         case Phase::Enter:
-            mClock.setCount(true);
             sceneVoice(41);
             sceneVoice(42);
             mPhase = Phase::BattleStart;

@@ -21,7 +21,6 @@
 
 #include <vector>
 
-#include "game/center/stage/cQelCenterBetClock.h"
 #include "game/common/cQelGameBase.h"
 
 class cQelDataCenter;
@@ -250,8 +249,11 @@ public:
         virtual bool isPairClosed(Pair p) const { return mPair[p] != 2; }
         virtual void killPair(Pair p) { mPair[p] = 0; }
         virtual void setCounterValue(s32) {}
-        // Timer seconds as the displays show them.
-        virtual void showTimer(u32) {}
+        // The battle's counting timer (the top one; the bottom one shows
+        // what it counts): started, its shown seconds, its time-out.
+        virtual void startTimer() {}
+        virtual u32 getTimerSeconds() const { return 0; }
+        virtual bool isTimerOut() const { return true; }
 
         // The six station score displays.
         virtual void createScores() {
@@ -453,7 +455,6 @@ public:
     u8 mHitsTaken[kStations] = {};
     u8 mAttacksAfterBattle = 0;
     u8 mPocketsShown = 0;
-    cQelCenterBetClock mClock;
 
 private:
     cQelSoundCenter* sound() const;

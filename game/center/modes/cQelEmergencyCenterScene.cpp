@@ -26,6 +26,7 @@
 #include "game/center/stage/QelCenterUnits.h"
 #include "game/center/stage/uQelCenterMainBetTime.h"
 #include "game/common/uExtGUICounter.h"
+#include "game/common/uQelCommonTimer.h"
 #include "game/common/uQelSchedulerSound.h"
 
 namespace {
@@ -429,16 +430,16 @@ void cQelEmergencyCenterScene::createPair(Pair p) {
                 }
                 break;
             case Mode::PAIR_TIMERS:
-                // Top and bottom of the screen, the bottom one turned over.
-                if (auto* c =
-                        newDisplay<uExtGUICounter>(kTimerLayout, 512.0f, i == 0 ? 64.0f : 704.0f, 6000, mGroups)) {
-                    c->setScreenLayer(30);
-                    c->setNumberParts("setnum", "insnum_BLU_1", "insnum_BLU_2", "insnum_BLU_3");
-                    c->setDigitStyle(2);
-                    c->setValue(20);
-                    mPairDisp[p][i] = c;
+                // Top and bottom of the screen, the bottom one turned over
+                // and showing what the top one counts.
+                if (auto* t =
+                        newDisplay<uQelCommonGameTimer>(kTimerLayout, 512.0f, i == 0 ? 64.0f : 704.0f, 6000, mGroups)) {
+                    t->setScreenLayer(30);
+                    t->setup(i == 0, Mode::kBattleSeconds, true, kTimerRedLimit);
+                    mPairDisp[p][i] = t;
+                    if (i == 1)
+                        if (auto* top = unitAs<uQelCommonTimerBase>(mPairDisp[p][0])) top->setChildTimer(t);
                 }
-                mShownTimer = 20;
                 break;
             default: break;
         }
@@ -489,16 +490,19 @@ void cQelEmergencyCenterScene::setCounterValue(s32 v) {
         if (auto* c = unitAs<uExtGUICounter>(l)) c->setValue(static_cast<u32>(v < 0 ? 0 : v));
 }
 
-void cQelEmergencyCenterScene::showTimer(u32 seconds) {
-    if (seconds == mShownTimer) return;
-    mShownTimer = seconds;
-    const u32 digits = seconds < 10 ? 1u : seconds < 100 ? 2u : 3u;
-    const bool red = seconds <= kTimerRedLimit;
-    for (const UnitLink& l : mPairDisp[Mode::PAIR_TIMERS])
-        if (auto* c = unitAs<uExtGUICounter>(l)) {
-            c->setDigitStyle(static_cast<s32>(red ? digits + 10 : digits));
-            c->setValue(seconds);
-        }
+void cQelEmergencyCenterScene::startTimer() {
+    if (auto* top = unitAs<uQelCommonTimerBase>(mPairDisp[Mode::PAIR_TIMERS][0])) top->setCount(true);
+}
+
+u32 cQelEmergencyCenterScene::getTimerSeconds() const {
+    auto* top = unitAs<uQelCommonTimerBase>(mPairDisp[Mode::PAIR_TIMERS][0]);
+    return top ? top->getCurrentTime() : 0;
+}
+
+// Without its timer (a missing layout) the battle has no time to wait for.
+bool cQelEmergencyCenterScene::isTimerOut() const {
+    auto* top = unitAs<uQelCommonTimerBase>(mPairDisp[Mode::PAIR_TIMERS][0]);
+    return !top || top->isTimeOut();
 }
 
 // ---- Lucky bet times ----

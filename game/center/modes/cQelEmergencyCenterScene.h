@@ -89,8 +89,11 @@ public:
     bool isPairClosed(Pair p) const override;
     void killPair(Pair p) override;
     void setCounterValue(s32 v) override;
-    void showTimer(u32 seconds) override;
-    // The battle's timers: the seconds as shown, red at or below 5.
+    // The battle's timers: the top one counts 20 seconds, the bottom one
+    // shows what it counts; red at or below 5.
+    void startTimer() override;
+    u32 getTimerSeconds() const override;
+    bool isTimerOut() const override;
     static constexpr const char* kTimerLayout = "ct\\cmn\\gui\\timegame";
     static constexpr u32 kTimerRedLimit = 5;
 
@@ -116,7 +119,6 @@ public:
     cUnit* getShellEffect(u32 s, bool hit) const {
         return s < cQelEmergencyCenter::kStations ? (hit ? mHitFx[s] : mLaunchFx[s]).get() : nullptr;
     }
-    u32 getShownTimer() const { return mShownTimer; }
 
     void createScores() override;
     bool turnScores() override;
@@ -169,5 +171,4 @@ private:
     UnitLink mShell[cQelEmergencyCenter::kStations];
     UnitLink mLaunchFx[cQelEmergencyCenter::kStations];
     UnitLink mHitFx[cQelEmergencyCenter::kStations];
-    u32 mShownTimer = 0;
 };

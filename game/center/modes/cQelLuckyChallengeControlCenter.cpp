@@ -72,8 +72,7 @@ void cQelLuckyChallengeControlCenter::init() {
 }
 
 void cQelLuckyChallengeControlCenter::end() {
-    mTimerA.kill();
-    mTimerB.kill();
+    mTimers.kill();
     delete mpResults;
     mpResults = nullptr;
     qelCenterControls::endMode(mpMode);
@@ -123,9 +122,6 @@ void cQelLuckyChallengeControlCenter::update() {
             break;
         case Phase::Results: runResults(d, dev); break;
     }
-    mTimerA.step();
-    if (mTimerB.step())
-        if (cQelSoundCenter* tick = cQelSoundCenter::getInstance()) tick->playSe(11);
     if (isReady() && mpMode) mpMode->update();
     if (mpResults) mpResults->update();
     mVoice.run(cQelSoundCenter::getInstance());
@@ -201,8 +197,7 @@ void cQelLuckyChallengeControlCenter::runBetTime(cQelDataCenter* d, cQelCenterGa
     switch (mStep) {
         case Step::StartTimers: {
             const u8 bet = d ? d->getTodayBetTime() : 0;
-            mTimerA.setup(bet);
-            mTimerB.setup(bet);
+            mTimers.create(bet, true, 4, 0x800000);
             mLastShownTime = bet;
             both(76);
             if (d) d->setCommandAll(0x3D);
@@ -211,23 +206,26 @@ void cQelLuckyChallengeControlCenter::runBetTime(cQelDataCenter* d, cQelCenterGa
             break;
         }
         case Step::WaitTimersShown:
-            if (mTimerA.isActive() && mTimerB.isActive()) mStep = Step::StartCount;
+            if (!mTimers.isActive()) break;
+            mTimers.open(true);
+            mStep = Step::StartCount;
             break;
         case Step::StartCount:
-            mTimerB.setCount(true);
+            if (!mTimers.isOpen()) break;
+            mTimers.setCount(true);
             mStep = Step::WaitTimeOut;
             break;
         case Step::WaitTimeOut:
-            if (!mTimerB.isTimeOut()) break;
+            if (!mTimers.isTimeOut()) break;
+            mTimers.close();
             if (mpRoulette) mpRoulette->endIdleShow();
             if (mpMode) mpMode->closeBetMarkers();
             if (d) d->setCommandAll(0x3E);
             mStep = Step::WaitBetClosed;
             break;
         case Step::WaitBetClosed: {
-            if (!bothDone() || !allIn(0x3D)) break;
-            mTimerA.kill();
-            mTimerB.kill();
+            if (!bothDone() || !allIn(0x3D) || !mTimers.isClosed()) break;
+            mTimers.kill();
             bool anyCount = false;
             for (u32 s = 0; s < 6 && d; ++s) anyCount = anyCount || (d->isPresent(s) && d->hasAnyBlockCount88(s));
             if (anyCount) {
@@ -258,8 +256,8 @@ void cQelLuckyChallengeControlCenter::runBetTime(cQelDataCenter* d, cQelCenterGa
             break;
         default: break;
     }
-    if (mTimerB.isActive()) {
-        const u8 shown = static_cast<u8>(mTimerB.getCurrentTime());
+    if (mTimers.exists()) {
+        const u8 shown = static_cast<u8>(mTimers.getCurrentTime());
         if (shown != mLastShownTime && shown == 8) {
             mVoice.clear();
             mVoice.set(0, static_cast<f32>(gRandom.next()) * 2.3283064e-10f <= 0.7f ? 20 : 21);

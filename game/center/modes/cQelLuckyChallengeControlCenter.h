@@ -8,7 +8,7 @@
 
 #include "game/center/flow/QelCenterNames.h"
 #include "game/center/flow/cQelCenterVoiceQueue.h"
-#include "game/center/stage/cQelCenterBetClock.h"
+#include "game/center/stage/cQelCenterTimerPair.h"
 #include "game/common/cQelGameControlBase.h"
 
 class cQelAdditionalResultGroupCenter;
@@ -93,7 +93,8 @@ public:
     cQelViewControl* mpOwner;
     cQelEmergencyCenter* mpMode = nullptr;
     cQelAdditionalResultGroupCenter* mpResults = nullptr;
-    cQelCenterBetClock mTimerB, mTimerA;
+    // Timer B counts the bet time, timer A shows it.
+    cQelCenterTimerPair mTimers;
     Phase mPhase = Phase::Starting;
     Step mStep = Step::Starting;
     s32 mPocketKind = -1;

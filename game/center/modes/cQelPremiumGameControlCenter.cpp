@@ -1,7 +1,6 @@
 #include "game/center/modes/cQelPremiumGameControlCenter.h"
 
 #include "game/center/flow/cQelDataCenter.h"
-#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/cQelPremiumCenter.h"
 #include "game/center/roulette/cQelRoulette.h"
@@ -30,8 +29,7 @@ void cQelPremiumGameControlCenter::init() {
 }
 
 void cQelPremiumGameControlCenter::end() {
-    mTimerA.kill();
-    mTimerB.kill();
+    mTimers.kill();
     qelCenterControls::endMode(mpMode);
 }
 
@@ -51,14 +49,14 @@ void cQelPremiumGameControlCenter::update() {
             break;
         case Phase::WaitingForGo:
             if (!qelCenterControls::waitForGo(*this, mWaitFrames)) break;
-            mTimerA.setup(kSeconds);
-            mTimerB.setup(kSeconds);
+            mTimers.create(kSeconds, false, 32, 0x2000000);
             if (d) d->setCommonByte25(kSeconds);
             mPhase = Phase::OpenTimers;
             mStep = Step::WaitTimers;
             break;
         case Phase::OpenTimers:
-            if (mStep == Step::WaitTimers && mTimerA.isActive() && mTimerB.isActive()) {
+            if (mStep == Step::WaitTimers && mTimers.isActive()) {
+                mTimers.open(false);
                 command(109, 0x36);
                 mStep = Step::WaitOpened;
             } else if (mStep == Step::WaitOpened && answered(0x35)) {
@@ -68,6 +66,7 @@ void cQelPremiumGameControlCenter::update() {
             break;
         case Phase::Explain:
             if (mStep == Step::Explain) {
+                if (!mTimers.isOpen()) break;
                 command(110, 0x37);
                 mStep = Step::WaitExplained;
             } else if (mStep == Step::WaitExplained && answered(0x36)) {
@@ -77,20 +76,20 @@ void cQelPremiumGameControlCenter::update() {
             break;
         case Phase::Play:
             if (mStep == Step::StartCount) {
-                mTimerB.setCount(true);
+                mTimers.setCount(true);
                 command(111, 0x38);
                 mStep = Step::WaitTimeOut;
             } else if (mStep == Step::WaitTimeOut) {
-                if (d) d->setCommonByte25(static_cast<u8>(mTimerB.getCurrentTime()));
-                if (!mTimerB.isTimeOut()) break;
+                if (d) d->setCommonByte25(static_cast<u8>(mTimers.getCurrentTime()));
+                if (!mTimers.isTimeOut()) break;
                 // The mode closes its game once told the time is over.
                 if (mpMode) mpMode->endTime();
                 if (!answered(0x37)) break;
+                mTimers.close();
                 if (d) d->setCommandAll(0x39);
                 mStep = Step::WaitPlayEnded;
             } else if (mStep == Step::WaitPlayEnded && answered(0x38)) {
-                mTimerA.kill();
-                mTimerB.kill();
+                mTimers.kill();
                 setEnding(true);
                 mPhase = Phase::Close;
                 mStep = Step::Close;
@@ -116,8 +115,5 @@ void cQelPremiumGameControlCenter::update() {
             break;
         case Phase::Idle: break;
     }
-    mTimerA.step();
-    if (mTimerB.step())
-        if (cQelSoundCenter* tick = cQelSoundCenter::getInstance()) tick->playSe(11);
     if (isReady() && mpMode) mpMode->update();
 }

@@ -4,7 +4,7 @@
 // shown seconds go to the common block. Frame thread only.
 
 #include "game/center/flow/QelCenterNames.h"
-#include "game/center/stage/cQelCenterBetClock.h"
+#include "game/center/stage/cQelCenterTimerPair.h"
 #include "game/common/cQelGameControlBase.h"
 
 class cQelDataCenter;
@@ -59,7 +59,8 @@ public:
     cQelSatelliteGameManager* mpManager;
     cQelViewControl* mpOwner;
     cQelPremiumCenter* mpMode = nullptr;
-    cQelCenterBetClock mTimerB, mTimerA;
+    // Timer B counts the play time, timer A shows it.
+    cQelCenterTimerPair mTimers;
     Phase mPhase = Phase::Starting;
     Step mStep = Step::Starting;
     u32 mWaitFrames = 0;

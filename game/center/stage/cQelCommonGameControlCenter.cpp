@@ -176,8 +176,7 @@ void cQelCommonGameControlCenter::init() {
 }
 
 void cQelCommonGameControlCenter::end() {
-    mTimerA.kill();
-    mTimerB.kill();
+    mTimers.kill();
     killNotice(mNotice);
     killNotice(mBossNotice);
     delete mpResults;
@@ -214,10 +213,6 @@ void cQelCommonGameControlCenter::update() {
         case Phase::AfterLastBall: phaseAfterLastBall(); break;
         case Phase::Results: phaseResults(); break;
     }
-    mTimerA.step();
-    if (mTimerB.step())
-        if (cQelSoundCenter* tick = cQelSoundCenter::getInstance()) tick->playSe(11);
-    if (mTimerB.isActive() && !mTimerA.mCount) mTimerA.mShown = mTimerB.getCurrentTime();
     if (isReady() && mpMode) mpMode->update();
     if (mpResults) mpResults->update();
     mLottery.mVoice.run(mLottery.mpSound);
@@ -230,8 +225,9 @@ void cQelCommonGameControlCenter::phaseBetTime() {
     switch (mStep) {
         case Step::StartBetTime: {
             const u8 bet = d ? d->getTodayBetTime() : 0;
-            mTimerA.setup(bet);
-            mTimerB.setup(bet);
+            // Shown in the normal game only; views and groups by kind.
+            mTimers.create(bet, mKind == kNormal, static_cast<u32>(pick(1, 4, 2)),
+                           static_cast<u64>(pick(0x80000, 0x400000, 0x200000)));
             mLastShownTime = bet;
             if (mKind == kNormal) {
                 if (mpRoulette) mpRoulette->mEventKind = devices()->drawLivenUpEvent();
@@ -246,10 +242,12 @@ void cQelCommonGameControlCenter::phaseBetTime() {
             break;
         }
         case Step::WaitTimersShown:
-            if (mTimerA.isActive() && mTimerB.isActive()) mStep = Step::BetVoice;
+            if (!mTimers.isActive()) break;
+            mTimers.open(true);
+            mStep = Step::BetVoice;
             break;
         case Step::BetVoice:
-            if (!mLottery.mVoice.isIdle()) break;
+            if (!mTimers.isOpen() || !mLottery.mVoice.isIdle()) break;
             if (allIn(0x07)) {
                 mLottery.betTimeVoiceB();
                 mBetVoiceDone = 1;
@@ -263,24 +261,26 @@ void cQelCommonGameControlCenter::phaseBetTime() {
             if (!allIn(0x07)) break;
             if (!mBetVoiceDone) mLottery.betTimeVoiceB();
             mBetVoiceDone = 1;
-            mTimerB.setCount(true);
+            mTimers.setCount(true);
             mStep = Step::WaitLastSecond;
             break;
         case Step::WaitLastSecond:
-            if (mTimerB.getCurrentTime() != 1) break;
+            // A count that never shows 1 (a bet time of 0, a missing
+            // layout) goes on at its time-out.
+            if (mTimers.getCurrentTime() != 1 && !mTimers.isTimeOut()) break;
             if (mKind == kNormal && mpRoulette) mpRoulette->endIdleShow();
             mStep = Step::WaitTimeOut;
             break;
         case Step::WaitTimeOut:
-            if (!mTimerB.isTimeOut()) break;
+            if (!mTimers.isTimeOut()) break;
+            mTimers.close();
             if (mKind == kNormal && mpMode) static_cast<cQelCenterMain*>(mpMode)->closeBetTime();
             if (d) d->setCommandAll(0x08);
             mStep = Step::WaitBetClosed;
             break;
         case Step::WaitBetClosed: {
-            if (!bothDone() || !allIn(0x08)) break;
-            mTimerA.kill();
-            mTimerB.kill();
+            if (!bothDone() || !allIn(0x08) || !mTimers.isClosed()) break;
+            mTimers.kill();
             if (mKind == kNormal && d) {
                 d->savePocketValues();
                 d->setCommonFlag2(true);
@@ -325,8 +325,8 @@ void cQelCommonGameControlCenter::phaseBetTime() {
             break;
         default: break;
     }
-    if (mTimerB.isActive()) {
-        const u8 shown = static_cast<u8>(mTimerB.getCurrentTime());
+    if (mTimers.exists()) {
+        const u8 shown = static_cast<u8>(mTimers.getCurrentTime());
         if (shown != mLastShownTime && shown == 8) mLottery.lastCallVoice();
         mLastShownTime = shown;
         if (d) d->setCommonByte0A(shown);

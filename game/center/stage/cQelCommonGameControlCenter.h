@@ -15,7 +15,7 @@
 #include "engine/scene/UnitLink.h"
 #include "game/center/flow/QelCenterNames.h"
 #include "game/center/flow/cQelCenterVoiceLottery.h"
-#include "game/center/stage/cQelCenterBetClock.h"
+#include "game/center/stage/cQelCenterTimerPair.h"
 #include "game/common/cQelGameControlBase.h"
 
 class cQelAdditionalResultGroupCenter;
@@ -116,7 +116,8 @@ public:
     cQelViewControl* mpOwner;
     cQelGameBase* mpMode = nullptr;
     cQelAdditionalResultGroupCenter* mpResults = nullptr;
-    cQelCenterBetClock mTimerB, mTimerA;
+    // Timer B counts the bet time, timer A shows it.
+    cQelCenterTimerPair mTimers;
     UnitLink mNotice;
     UnitLink mBossNotice;
     Phase mPhase = Phase::Starting;

@@ -8,15 +8,18 @@
 
 #include <vector>
 
+#include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/cQelBossBattleCenter.h"
 #include "game/center/modes/cQelJpChallengeControlCenter.h"
 #include "game/center/modes/cQelLuckyChallengeControlCenter.h"
 #include "game/center/modes/cQelPremiumGameControlCenter.h"
+#include "game/center/screens/QelCenterTimers.h"
 #include "game/center/stage/cQelCommonGameControlCenter.h"
 #include "game/center/stage/cQelSatelliteGameManager.h"
 #include "game/center/tests/CenterGameHarness.h"
 #include "game/center/tests/JpWheelFake.h"
+#include "testing/WidgetLayout.h"
 
 using namespace center_game_test;
 
@@ -32,6 +35,10 @@ std::vector<Settled> gSettled;
 void logSettled(u32 s, s32 rank, bool full, u32 win) { gSettled.push_back({s, rank, full, win}); }
 
 struct ControlFixture : ::testing::Test {
+    // The bet and play timers are units of the center's timer layout.
+    sUnit units{16, 32};
+    sGUI gui{sGUI::Values{64, 4096, 4096, 1}};
+    widget_test::Resources resources;
     Blocks b;
     Stations stations{b};
     ScriptedDevices devices;
@@ -39,6 +46,9 @@ struct ControlFixture : ::testing::Test {
     BareRoulette roulette{&b.data};
 
     void SetUp() override {
+        widget_test::LayoutDesc timer;
+        timer.mParts = {"insanm"};
+        resources.put(qelCenterTimerSettings().mLayout[uQelCommonTimerBase::LAYOUT_GAME], timer);
         b.center[0x2952] = 3;
         b.common[1] = 0x3F;  // all six have entered
     }
@@ -50,9 +60,13 @@ struct ControlFixture : ::testing::Test {
             c.update();
             manager.update();
             roulette.update();
+            units.update();
+            units.updatePassB();
+            getUnitLinkList().refreshAll();
         }
         return pred();
     }
+    void TearDown() override { units.deleteAllUnits(); }
     void setLuckyCount(u32 s, u16 v) {
         b.blocks[152 * s + 0x88] = static_cast<u8>(v);
         b.blocks[152 * s + 0x89] = static_cast<u8>(v >> 8);
@@ -196,9 +210,10 @@ TEST_F(ControlFixture, PremiumGameCountsItsTwentySecondsIntoTheCommonBlock) {
         if (shown.empty() || shown.back() != b.common[37]) shown.push_back(b.common[37]);
         return premium.isEnded();
     }));
-    ASSERT_GE(shown.size(), 3u);
-    EXPECT_EQ(shown[1], 20);
-    EXPECT_EQ(shown.back(), 0);
+    // Every second of the play timer, from 20 down to 0.
+    std::vector<u8> seconds = {0};
+    for (int n = 20; n >= 0; --n) seconds.push_back(static_cast<u8>(n));
+    EXPECT_EQ(shown, seconds);
     EXPECT_EQ(b.common[2], 0x3B);
 }
 

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/modes/cQelEmergencyCenter.h"
 #include "game/center/modes/cQelLuckyChallengeControlCenter.h"
+#include "game/center/screens/QelCenterTimers.h"
+#include "game/center/stage/cQelCenterTimerPair.h"
 #include "game/center/stage/cQelCommonGameControlCenter.h"
 #include "game/center/stage/cQelGameControlCenter.h"
 #include "game/center/stage/cQelSatelliteGameManager.h"
@@ -26,6 +29,7 @@ public:
 };
 
 struct DirectorFixture : ::testing::Test {
+    sUnit units{16, 32};
     sGUI gui{sGUI::Values{64, 4096, 4096, 1}};
     widget_test::Resources resources;
     Blocks b;
@@ -39,6 +43,7 @@ struct DirectorFixture : ::testing::Test {
         desc.mParts = {"insanm"};
         resources.put(cQelGameControlCenter::kCoverLayout, desc);
         resources.put(cQelGameControlCenter::kTitleLogoLayout, desc);
+        resources.put(qelCenterTimerSettings().mLayout[uQelCommonTimerBase::LAYOUT_GAME], desc);
         cQelGameControlCenter::setRouletteFactory(makeBareRoulette);
         b.center[0x2952] = 3;  // today's bet time
         control.init();
@@ -46,10 +51,14 @@ struct DirectorFixture : ::testing::Test {
     void TearDown() override {
         control.end();
         cQelGameControlCenter::setRouletteFactory(nullptr);
+        units.deleteAllUnits();
     }
     void frame() {
         stations.step();
         control.update();
+        units.update();
+        units.updatePassB();
+        getUnitLinkList().refreshAll();
     }
     template <class Pred>
     bool runUntil(Pred pred, int limit = 40000) {
@@ -278,23 +287,74 @@ TEST_F(DirectorFixture, Ball7RunsTheCentrePocketEventAndALuckyPocketPlaysTheSame
     EXPECT_EQ(devices.mLed.back(), 50);
 }
 
-TEST(CenterGameControl, BetClockCountsSixtyFramesASecond) {
-    cQelCenterBetClock clock;
-    clock.setup(10);
-    EXPECT_EQ(clock.getCurrentTime(), 10u);
-    clock.step();  // not counting yet
-    EXPECT_EQ(clock.getCurrentTime(), 10u);
-    clock.setCount(true);
-    EXPECT_FALSE(clock.step());
-    EXPECT_EQ(clock.getCurrentTime(), 9u);  // 599 / 60
-    int frames = 1, ticks = 0;
-    while (!clock.isTimeOut() && frames < 1000) {
-        ticks += clock.step() ? 1 : 0;
+// The normal game's bet time runs on its timers: once every station has
+// answered, the seconds of today's bet time go to the common block one by
+// one, sixty frames each, and the bet closes when they run out.
+TEST_F(DirectorFixture, TheBetTimeCountsTodaysSecondsIntoTheCommonBlock) {
+    control.allowStart();
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Normal; }));
+    auto* game = common();
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(runUntil([&] { return game->mStep == cQelCommonGameControlCenter::Step::WaitLastSecond; }));
+    ASSERT_NE(game->mTimers.getTimerB(), nullptr);
+    EXPECT_TRUE(game->mTimers.getTimerB()->isOpen());
+    std::vector<u8> shown;
+    int frames = 0;
+    while (game->mStep != cQelCommonGameControlCenter::Step::WaitBetClosed && frames < 1000) {
+        if (shown.empty() || shown.back() != b.common[10]) shown.push_back(b.common[10]);
+        frame();
         ++frames;
     }
-    EXPECT_EQ(frames, 601);
-    EXPECT_EQ(ticks, 6);  // 5, 4, 3, 2, 1 and 0
-    EXPECT_EQ(clock.getCurrentTime(), 0u);
+    EXPECT_EQ(shown, (std::vector<u8>{3, 2, 1, 0}));
+    EXPECT_GE(frames, 180);
+    EXPECT_LE(frames, 182);
+    EXPECT_EQ(b.common[2], 0x08);  // the bet closed on every station
+}
+
+// The bet timers as the controls hold them: B counts at sixty frames a
+// second and A shows what B counts; a pair without its layout stands as
+// shown and run out at once instead of holding the game.
+TEST_F(DirectorFixture, TheTimerPairCountsOnBAndShowsOnA) {
+    cQelCenterTimerPair pair;
+    pair.create(3, false, 2, 0x200000);
+    ASSERT_NE(pair.getTimerB(), nullptr);
+    ASSERT_NE(pair.getTimerA(), nullptr);
+    EXPECT_EQ(pair.getTimerB()->getFlags() & cUnit::FLAG_DISPLAY, 0u);  // hidden
+    EXPECT_FALSE(pair.isActive());  // new until the unit system has run them
+    frame();
+    ASSERT_TRUE(pair.isActive());
+    pair.open(true);
+    ASSERT_TRUE(runUntil([&] { return pair.isOpen(); }, 600));
+    EXPECT_EQ(pair.getCurrentTime(), 3u);
+    frame();
+    EXPECT_EQ(pair.getCurrentTime(), 3u);  // not counting until told
+    pair.setCount(true);
+    std::vector<u32> shownOnA;
+    int frames = 0;
+    while (!pair.isTimeOut() && frames < 1000) {
+        frame();
+        ++frames;
+        if (shownOnA.empty() || shownOnA.back() != pair.getTimerA()->getCurrentTime())
+            shownOnA.push_back(pair.getTimerA()->getCurrentTime());
+    }
+    EXPECT_EQ(frames, 180);
+    EXPECT_EQ(shownOnA, (std::vector<u32>{2, 1, 0}));
+    pair.close();
+    ASSERT_TRUE(runUntil([&] { return pair.isClosed(); }, 600));
+    pair.kill();
+    EXPECT_FALSE(pair.exists());
+}
+
+TEST(CenterGameControl, ATimerPairWithoutItsLayoutStandsAsRunOut) {
+    sUnit units{16, 32};
+    widget_test::Resources empty;  // no timer layout
+    cQelCenterTimerPair missing;
+    missing.create(20, true, 1, 0x80000);
+    EXPECT_TRUE(missing.exists());
+    EXPECT_TRUE(missing.isActive());
+    EXPECT_TRUE(missing.isOpen());
+    EXPECT_TRUE(missing.isTimeOut());
+    EXPECT_TRUE(missing.isClosed());
 }
 
 TEST(CenterGameControl, WipeKindsAndArchivesByType) {

@@ -256,20 +256,46 @@ TEST_F(ModeScene, ASeaBattleWithItsStationBattleScoresWhatItsShellsHit) {
         "uQelEmergencyCenterBattleShipRumbo",
         "uQelEmergencyCenterHpGauge",
         "uModel",  // the first cannon
-        "uExtGUICounter ct\\cmn\\gui\\timegame",
-        "uExtGUICounter ct\\cmn\\gui\\timegame",
+        "uQelCommonGameTimer ct\\cmn\\gui\\timegame",
+        "uQelCommonGameTimer ct\\cmn\\gui\\timegame",
         "common[37]=20",
         "common[38]=3",
         "common[38]=2",
         "uExtGUIInstantDisp ct\\cmn\\ntc\\gui\\startend_start",
         "common[38]=1",
         "common[38]=0",
+        "common[37]=19",  // the timer's first counted frame shows 1199 / 60
         "word1[4]=3",
-        "common[37]=19",
         "common[37]=0",
         "uExtGUIInstantDisp ct\\cmn\\ntc\\gui\\startend_end",
     };
     EXPECT_TRUE(log.holds(expected));
+    mode.end();
+    frame(3);
+}
+
+// Without the timer layout the station battle has no time to count: it is
+// over at once and the sea battle goes on to its result.
+TEST_F(ModeScene, AStationBattleWithoutItsTimersEndsAtOnce) {
+    put({"ct\\cmn\\ntc\\gui\\startend_start", "ct\\cmn\\ntc\\gui\\startend_end"}, "insmlt");
+    resources.putTimeline("ct\\kinkyu\\sch\\kinkyu_op", 90);
+    ScriptedHits hits;
+    VxRandom random{9};
+    b.data.setCenterByte12C(24);
+    cQelEmergencyCenter mode{nullptr, &b.data};
+    mode.setSound(&sound);
+    mode.setDevices(&hits);
+    mode.setRandom(&random);
+    ASSERT_TRUE(mode.init());
+    step();
+    ASSERT_TRUE(run(mode, cQelEmergencyCenter::kOpening));
+    for (s32 st : {cQelEmergencyCenter::kBattleIntro, cQelEmergencyCenter::kFinalCall, cQelEmergencyCenter::kCannons,
+                   cQelEmergencyCenter::kCountdown})
+        ASSERT_TRUE(run(mode, st)) << st;
+    ASSERT_TRUE(run(mode, cQelEmergencyCenter::kBattle, 60));
+    EXPECT_EQ(b.common[37], 0);
+    ASSERT_TRUE(run(mode, cQelEmergencyCenter::kEndNotice));
+    ASSERT_TRUE(run(mode, cQelEmergencyCenter::kResult));
     mode.end();
     frame(3);
 }

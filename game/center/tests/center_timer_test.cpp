@@ -120,6 +120,19 @@ TEST_F(CenterTimer, ClassesAndTheirPropertiesOnTheCenter) {
         EXPECT_EQ(list.findByName("m_bSoundUse"), nullptr);
         EXPECT_EQ(list.findByName("m_iSatelliteNo"), nullptr);
     }
+    // The child timer is a property: set through it, the counting timer
+    // hands its seconds on to it; anything but a timer is refused.
+    VxPropertyList list;
+    game.registerProperties(&list);
+    VxProperty* child = list.findByName("m_pChildTimer");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->getObject(), nullptr);
+    EXPECT_TRUE(child->setObject(&cont));
+    EXPECT_EQ(game.getChildTimer(), &cont);
+    EXPECT_EQ(child->getObject(), &cont);
+    VxPropertyList other;
+    child->setObject(&other);
+    EXPECT_EQ(game.getChildTimer(), &cont);
     // A timer of a class the center has no layout for shows nothing and
     // never counts, however long it is told to.
     SeLog sound;

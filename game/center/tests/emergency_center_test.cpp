@@ -96,7 +96,20 @@ public:
         mParade.push_back({mFrame, cQelEmergencyCenterClear::KIND_FIREWORKS, 0.0f});
         return nullptr;
     }
-    void update() override { ++mFrame; }
+    // The battle's timer as a count of frames from the pair's creation.
+    void createPair(cQelEmergencyCenter::Pair p) override {
+        Scene::createPair(p);
+        if (p != cQelEmergencyCenter::PAIR_TIMERS) return;
+        mTimerFrames = cQelEmergencyCenter::kBattleSeconds * 60;
+        mTimerCounting = false;
+    }
+    void startTimer() override { mTimerCounting = true; }
+    u32 getTimerSeconds() const override { return mTimerFrames / 60; }
+    bool isTimerOut() const override { return mTimerCounting && mTimerFrames == 0; }
+    void update() override {
+        ++mFrame;
+        if (mTimerCounting && mTimerFrames) --mTimerFrames;
+    }
 
     struct Spawn {
         u32 frame;
@@ -116,6 +129,8 @@ public:
     u32 mFrame = 0;
     s32 mLayer = 0;
     u64 mGroups = 0;
+    u32 mTimerFrames = 0;
+    bool mTimerCounting = false;
 };
 
 struct SeaFixture : ::testing::Test {

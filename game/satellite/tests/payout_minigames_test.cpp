@@ -153,3 +153,39 @@ TEST(PayoutMinigames, EachGameReadsItsTableAsItsClass) {
         if (table) resources.releaseResource(table);
     }
 }
+
+// The desert pitfall's board as its built table fills it: the medals a bet
+// drops are the seat's rate over the tiles a game drops on average, a few
+// times the bet in all; no pile of such a bet reaches a tile's cap.
+TEST(PayoutMinigames, TheDesertBoardHoldsTheRateOverTheTilesAGameDrops) {
+    sResource resources;
+    resources.setRootDirectory(std::filesystem::path(QEL_SOUND_NATIVE).parent_path().c_str());
+    PayoutNoLink link;
+    cQelPayoutSatellite payout(&link);
+    cQelPayoutManagedData* seat = payout.getManagedData(1);
+    seat->setRate(0);
+    seat->setRate(90);
+    cQelPayoutMinigame4 four;
+    auto* table = static_cast<rQelPayoutMinigame*>(
+        resources.getResource(four.getTableClass(), four.getTablePath(), sResource::REQ_LOAD_NOW));
+    ASSERT_NE(table, nullptr);
+    for (const u32 bet : {10u, 100u, 300u}) {
+        SCOPED_TRACE(bet);
+        cQelPayoutMinigame4 g;
+        g.setupWith(1, 9, *table, false, 100000, 0);
+        g.mBet = bet;
+        g.judge();
+        u32 total = 0;
+        s32 most = 0;
+        for (s32 t = 0; t < cQelPayoutMinigame4::kTiles; ++t) {
+            total += g.mAdded[t];
+            most = g.mMedal[t] > most ? g.mMedal[t] : most;
+        }
+        // (0.9 - deduction) x 16 / base per medal, with the spread ratio's
+        // draw around it: between one and four times the bet here.
+        EXPECT_GE(total, bet);
+        EXPECT_LE(total, 4 * bet);
+        EXPECT_LT(most, cQelPayoutMinigame4::kTileCap);
+    }
+    resources.releaseResource(table);
+}
