@@ -398,15 +398,21 @@ bool measureAxes(const VxOBB& boxA, const VxOBB& boxB, bool early, PairAxes* p) 
     return overlap;
 }
 
+// Both results from a point on each box: the normal from the first to the
+// second (left as the difference when they meet) and their distance.
+void answerPoints(const VxVector4& pa, const VxVector4& pb, u8 hit, VxHitResult* resultA, VxHitResult* resultB) {
+    VxVector4 n = vxSub3(pb, pa);
+    const float d = vxLength3(n);
+    if (d >= kVxEpsilon) n = vxScale(n, 1.0f / d);
+    resultA->setHitResult(pa, n, d, 0.0f, hit);
+    resultB->setHitResult(pb, vxScale(n, -1.0f), d, 0.0f, hit);
+}
+
 // Apart: the exact closest points of the two boxes.
 bool answerApart(const PairAxes& p, VxHitResult* resultA, VxHitResult* resultB) {
     VxVector4 pa = p.a.centre, pb = p.b.centre;
     closestBoxPoints(p.a, p.b, &pa, &pb);
-    VxVector4 n = vxSub3(pb, pa);
-    const float d = vxLength3(n);
-    if (d >= kVxEpsilon) n = vxScale(n, 1.0f / d);
-    resultA->setHitResult(pa, n, d, 0.0f, 0);
-    resultB->setHitResult(pb, vxScale(n, -1.0f), d, 0.0f, 0);
+    answerPoints(pa, pb, 0, resultA, resultB);
     return false;
 }
 
@@ -543,12 +549,7 @@ bool answerFaceContact(const PairAxes& p, const ContactAxis& c, VxHitResult* res
             pRef = q;
         }
     }
-    const VxVector4 pa = refIsA ? pRef : pInc, pb = refIsA ? pInc : pRef;
-    VxVector4 nn = vxSub3(pb, pa);
-    const float d = vxLength3(nn);
-    if (d >= kVxEpsilon) nn = vxScale(nn, 1.0f / d);
-    resultA->setHitResult(pa, nn, d, 0.0f, 1);
-    resultB->setHitResult(pb, vxScale(nn, -1.0f), d, 0.0f, 1);
+    answerPoints(refIsA ? pRef : pInc, refIsA ? pInc : pRef, 1, resultA, resultB);
     return true;
 }
 

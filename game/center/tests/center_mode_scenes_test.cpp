@@ -213,6 +213,19 @@ public:
     u32 mNext = 0;
 };
 
+// The sea battle on the scripted shells, from its opening to its countdown.
+void toCountdown(ModeScene& t, cQelEmergencyCenter& mode, ScriptedHits& hits, VxRandom& random) {
+    mode.setSound(&t.sound);
+    mode.setDevices(&hits);
+    mode.setRandom(&random);
+    ASSERT_TRUE(mode.init());
+    t.step();
+    ASSERT_TRUE(t.run(mode, cQelEmergencyCenter::kOpening));
+    for (s32 st : {cQelEmergencyCenter::kBattleIntro, cQelEmergencyCenter::kFinalCall, cQelEmergencyCenter::kCannons,
+                   cQelEmergencyCenter::kCountdown})
+        ASSERT_TRUE(t.run(mode, st)) << st;
+}
+
 TEST_F(ModeScene, ASeaBattleWithItsStationBattleScoresWhatItsShellsHit) {
     put({"ct\\cmn\\ntc\\gui\\startend_start", "ct\\cmn\\ntc\\gui\\startend_end"}, "insmlt");
     put({cQelEmergencyCenterScene::kTimerLayout});
@@ -221,15 +234,8 @@ TEST_F(ModeScene, ASeaBattleWithItsStationBattleScoresWhatItsShellsHit) {
     VxRandom random{9};
     b.data.setCenterByte12C(24);
     cQelEmergencyCenter mode{nullptr, &b.data};
-    mode.setSound(&sound);
-    mode.setDevices(&hits);
-    mode.setRandom(&random);
-    ASSERT_TRUE(mode.init());
-    step();
-    ASSERT_TRUE(run(mode, cQelEmergencyCenter::kOpening));
-    for (s32 st : {cQelEmergencyCenter::kBattleIntro, cQelEmergencyCenter::kFinalCall, cQelEmergencyCenter::kCannons,
-                   cQelEmergencyCenter::kCountdown})
-        ASSERT_TRUE(run(mode, st)) << st;
+    toCountdown(*this, mode, hits, random);
+    if (HasFatalFailure()) return;
     // Stations 1 and 4 press attack five and three times.
     u32 frames = 0;
     auto presses = [&] {
@@ -283,15 +289,8 @@ TEST_F(ModeScene, AStationBattleWithoutItsTimersEndsAtOnce) {
     VxRandom random{9};
     b.data.setCenterByte12C(24);
     cQelEmergencyCenter mode{nullptr, &b.data};
-    mode.setSound(&sound);
-    mode.setDevices(&hits);
-    mode.setRandom(&random);
-    ASSERT_TRUE(mode.init());
-    step();
-    ASSERT_TRUE(run(mode, cQelEmergencyCenter::kOpening));
-    for (s32 st : {cQelEmergencyCenter::kBattleIntro, cQelEmergencyCenter::kFinalCall, cQelEmergencyCenter::kCannons,
-                   cQelEmergencyCenter::kCountdown})
-        ASSERT_TRUE(run(mode, st)) << st;
+    toCountdown(*this, mode, hits, random);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(run(mode, cQelEmergencyCenter::kBattle, 60));
     EXPECT_EQ(b.common[37], 0);
     ASSERT_TRUE(run(mode, cQelEmergencyCenter::kEndNotice));
