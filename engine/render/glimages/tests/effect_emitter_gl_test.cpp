@@ -1,6 +1,7 @@
 // A timeline fires an effect through an emitter unit on the GL back end:
-// the timeline's unit track makes the emitter, a vector track places it
-// and a flag track pulses its "mEmitFlag" once; the effect it starts plays
+// the timeline's unit track makes the emitter, a resource track gives it
+// its list, a vector track places it and a flag track pulses its
+// "mEmitFlag" once; the effect it starts plays
 // the content's hit sparks, which show round the emitter's place.
 #include "testing/GlRenderFixture.h"
 
@@ -78,8 +79,29 @@ std::vector<u8> timeline(f32 x) {
     fire.mKeys = {0, kFireFrame, kFireFrame + 1};
     fire.mValues = {0, 1, 0};
     EXPECT_TRUE(w.addTrack(fire));
+    // The list: a value track of one key that becomes a resource track
+    // below (the writer leaves resource references to the caller).
+    rSchedulerWriter::TrackDesc list;
+    list.mKind = rScheduler::KIND_S32;
+    list.mArg = 0;
+    list.mName = "mpEffectList";
+    list.mKeys = {0};
+    list.mValues.resize(4);
+    EXPECT_TRUE(w.addTrack(list));
     std::vector<u8> file;
     EXPECT_TRUE(w.build(&file));
+    // Its reference (class, then path) at the end of the string area,
+    // which runs to the end of the file.
+    const u32 area = readLE32(file.data() + 20);
+    const u32 refAt = static_cast<u32>(file.size());
+    u8 cls[4];
+    writeLE32(cls, rEffectList::DTI.getId());
+    file.insert(file.end(), cls, cls + 4);
+    const char path[] = "eff\\cmn\\efl\\ef_c_hit_nm";
+    file.insert(file.end(), path, path + sizeof(path));
+    u8* track = file.data() + 24 + 32 * 3;
+    track[0] = rScheduler::KIND_RESOURCE;
+    writeLE32(file.data() + readLE32(track + 28), refAt - area);
     return file;
 }
 
@@ -136,7 +158,7 @@ protected:
         cUnit* made = sched->getTrackObject(0);
         EXPECT_TRUE(made && made->isKindOf(&uEffectEmitter::DTI));
         if (!made) return nullptr;
-        static_cast<uEffectEmitter*>(made)->setEffectList(list);
+        EXPECT_EQ(static_cast<uEffectEmitter*>(made)->getEffectList(), list) << "the timeline set no list";
         for (u32 k = 0; k < kFireFrame + 8; ++k) frame();
         for (cUnit* u = units->getLine(kEmitterLine + 1)->getTop(); u; u = u->getNext())
             if (u->isKindOf(&uEffect::DTI) && u->isActive()) return static_cast<uEffect*>(u);
