@@ -67,7 +67,7 @@ void cSwingModel::setDepthBiasTexture(cResource* resource) { hold(&mpDepthBiasTe
 
 // ---- Draw steps ----
 
-void cSwingModel::getSwingDrawRecord(DrawRecord* record) const {
+void cSwingModel::beginDraw(DrawInfo* record) const {
     std::memset(record, 0, sizeof *record);
     auto fill = [](Layer* layer, const rSwing* r) {
         if (!r) return;
@@ -80,12 +80,12 @@ void cSwingModel::getSwingDrawRecord(DrawRecord* record) const {
     fill(&record->mAfter, mpAfterSwing);
 }
 
-void cSwingModel::selectSwingEntries(DrawRecord* record, u32 mesh) {
+void cSwingModel::selectPrimitive(DrawInfo* record, u32 mesh) {
     for (Layer* layer : {&record->mSwing, &record->mAfter})
         layer->mpSelected = layer->mpEntries && mesh < layer->mEntryNum ? &layer->mpEntries[mesh] : nullptr;
 }
 
-void cSwingModel::setupSwingDraw(cDraw* draw, const VxAABB& box, const DrawRecord& record) const {
+void cSwingModel::writePrimitiveParams(cDraw* draw, const VxAABB& box, const DrawInfo& record) const {
     const rSwing::Entry* s = record.mSwing.mpSelected;
     const rSwing::Entry* a = record.mAfter.mpSelected;
     const bool sOn = s && s->mEnabled, aOn = a && a->mEnabled;
@@ -111,7 +111,7 @@ void cSwingModel::setupSwingDraw(cDraw* draw, const VxAABB& box, const DrawRecor
     }
 }
 
-void cSwingModel::setupSwingTextures(cDraw* draw, DrawRecord* record) const {
+void cSwingModel::bindPrimitiveStreams(cDraw* draw, DrawInfo* record) const {
     u32 layers = 0;
     for (Layer* layer : {&record->mSwing, &record->mAfter}) {
         const rSwing::Entry* e = layer->mpSelected;
@@ -174,7 +174,7 @@ void cSwingModel::setupSwingShaderSwitches(cDraw* draw, bool enable, bool varian
     draw->setFunction(OBJ_DEPTH_BIAS_MAP_SWITCH, cDraw::shaderObjectId(OBJ_DEPTH_BIAS_MAP));
 }
 
-void cSwingModel::setupSwingShadow(cDraw* draw, const VxAABB& box) const {
+void cSwingModel::setupDraw(cDraw* draw, const VxAABB& box) const {
     if (!mpSwing) return;
     for (u32 i = 0; i < 3; ++i)
         setSwitch(draw, OBJ_SHADOW_SWITCH + 2 * i, mpSwing->mFlagBytes[1 + i] != 0, OBJ_SHADOW_SWITCH + 2 * i + 1);

@@ -62,7 +62,7 @@ public:
     };
     // The per-draw record: the swing layer, the after-swing layer and a
     // spare word. All zero means no swing.
-    struct DrawRecord {
+    struct DrawInfo {
         Layer mSwing;
         Layer mAfter;
         u32 mSpare;
@@ -87,12 +87,12 @@ public:
     cResource* getDepthBiasTexture() const { return mpDepthBiasTexture; }
 
     // ---- Draw steps ----
-    void getSwingDrawRecord(DrawRecord* record) const;
-    static void selectSwingEntries(DrawRecord* record, u32 mesh);
-    void setupSwingDraw(cDraw* draw, const VxAABB& box, const DrawRecord& record) const;
-    void setupSwingTextures(cDraw* draw, DrawRecord* record) const;
+    void beginDraw(DrawInfo* record) const;
+    static void selectPrimitive(DrawInfo* record, u32 mesh);
+    void writePrimitiveParams(cDraw* draw, const VxAABB& box, const DrawInfo& record) const;
+    void bindPrimitiveStreams(cDraw* draw, DrawInfo* record) const;
     void setupSwingShaderSwitches(cDraw* draw, bool enable, bool variantA, bool variantB, bool depthBias) const;
-    void setupSwingShadow(cDraw* draw, const VxAABB& box) const;
+    void setupDraw(cDraw* draw, const VxAABB& box) const;
 
     f32 mShadowDepthBias = 1000.0f;
     rSwing* mpSwing = nullptr;

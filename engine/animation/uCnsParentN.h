@@ -37,7 +37,7 @@ public:
     void applyNode(u32 index, uModel::Joint* joint, uModel* model) override;
     u32 getNodeDependJointNum(u32) const override { return mpParentModel ? 1u : 0u; }
     uModel::Joint* getNodeDependJoint(u32 index, u32) const override;
-    cNode* newNode() override { return new cParentNode; }
+    cNode* createNode() override { return new cParentNode; }
     void onNodesChanged() override { mppParentNodes = reinterpret_cast<cParentNode**>(mppNodes); }
 
     // Stores the model and re-attaches every node.

@@ -78,29 +78,34 @@ void uCnsSkeleton::setPriority(u32 priority) {
         for (u32 i = 0; i < mNodeNum; ++i) mppChildren[i]->setPriority(priority);
 }
 
+bool uCnsSkeleton::rebuildChildren() {
+    deleteChildren();
+    if (mNodeNum == 0) return true;
+    auto** children = static_cast<cCnsChild**>(vxObjectTryAlloc(&DTI, sizeof(cCnsChild*) * mNodeNum, 16));
+    // Without the block the nodes stay childless: update then attaches
+    // nothing but the skeleton.
+    if (!children) return false;
+    for (u32 i = 0; i < mNodeNum; ++i) children[i] = new cCnsChild(this, i);
+    mppChildren = children;
+    setPriority(mPriority);
+    return true;
+}
+
 bool uCnsSkeleton::setNodeNum(u32 n) {
     if (n == mNodeNum) return true;
     remove();
     cNode** nodes = nullptr;
-    cCnsChild** children = nullptr;
     if (n != 0) {
         nodes = static_cast<cNode**>(vxObjectTryAlloc(&DTI, sizeof(cNode*) * n, 16));
-        children = static_cast<cCnsChild**>(vxObjectTryAlloc(&DTI, sizeof(cCnsChild*) * n, 16));
-        if (!nodes || !children) {
-            if (nodes) vxObjectFree(&DTI, nodes);
-            if (children) vxObjectFree(&DTI, children);
-            return false;
-        }
+        if (!nodes) return false;
     }
     deleteChildren();
-    for (u32 i = 0; i < n; ++i) nodes[i] = i < mNodeNum ? mppNodes[i] : newNode();
+    for (u32 i = 0; i < n; ++i) nodes[i] = i < mNodeNum ? mppNodes[i] : createNode();
     for (u32 i = n; i < mNodeNum; ++i) delete mppNodes[i];
     if (mppNodes) vxObjectFree(&DTI, mppNodes);
     mppNodes = nodes;
     mNodeNum = n;
-    for (u32 i = 0; i < n; ++i) children[i] = new cCnsChild(this, i);
-    mppChildren = children;
-    setPriority(mPriority);
+    rebuildChildren();
     onNodesChanged();
     return true;
 }

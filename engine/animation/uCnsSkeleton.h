@@ -60,15 +60,18 @@ public:
     virtual void applyNode(u32, uModel::Joint*, uModel*) {}
     virtual u32 getNodeDependJointNum(u32) const { return 0; }
     virtual uModel::Joint* getNodeDependJoint(u32, u32) const { return nullptr; }
-    virtual cNode* newNode() { return new cNode; }
+    virtual cNode* createNode() { return new cNode; }
     virtual void onNodesChanged() {}
+    // One fresh child per node, each with the skeleton's priority; false
+    // when their block cannot be had (the nodes are then childless).
+    virtual bool rebuildChildren();
     virtual void onAttached() {}
 
     u32 getNodeNum() const { return mNodeNum; }
     cNode* getNode(u32 i) const { return i < mNodeNum ? mppNodes[i] : nullptr; }
     // Detaches, keeps the first nodes, deletes or adds the rest and
     // rebuilds the children. False (nothing changed but the detach) when
-    // the arrays cannot be had.
+    // the node array cannot be had.
     bool setNodeNum(u32 n);
 
     u32 mNodeNum = 0;

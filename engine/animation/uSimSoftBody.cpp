@@ -390,6 +390,9 @@ s32 uSimSoftBody::getTargetJointIndex(s32 number) const {
 
 s32 uSimSoftBody::getTargetCull(cDraw* context) { return mpTargetUnit->cullModel(context); }
 void uSimSoftBody::prepareTargetDraw(cDraw* context) { mpTargetUnit->setupDraw(context); }
+void uSimSoftBody::setTargetPrimitiveShadowParams(cDraw* context, const void* primitive) {
+    mpTargetUnit->bindPrimitiveSwitches(context, primitive);
+}
 void uSimSoftBody::updateTargetBounds() { mpTargetUnit->updateBoundsFromJoints(); }
 const VxVector4* uSimSoftBody::getTargetSphere() const { return &mpTargetUnit->getWorldSphere(); }
 

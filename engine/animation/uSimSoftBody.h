@@ -137,6 +137,8 @@ public:
     virtual void getTargetWorldBox(VxAABB* out) const;
     virtual void getSkinMatrices(VxVector4* out, u32 jointNum) const;
     virtual bool isTargetOrParent(const cUnit* unit) const;
+    // The target's shadow and switch parameters of one of its primitives.
+    virtual void setTargetPrimitiveShadowParams(cDraw* context, const void* primitive);
 
     // ---- Accessors and attach ----
     rDeformWeightMap* getResWeightMap() const { return mpResWeightMap; }

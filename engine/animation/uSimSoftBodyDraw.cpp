@@ -156,7 +156,7 @@ void uSimSoftBody::drawDeformedPrimitives(cDraw* context) {
             }
             lastMaterial = mi;
         }
-        target->bindPrimitiveSwitches(context, &p);
+        setTargetPrimitiveShadowParams(context, &p);
         if (st.unitVertices.buffers[0] != vertices || st.unitVertices.strides[0] != p.mStride ||
             st.unitVertices.offsets[0] != p.mVertexOffset) {
             st.unitVertices.buffers[0] = vertices;

@@ -121,8 +121,8 @@ struct SwingDraw {
         const bool lights = !Jointed && scene && (m->getLightAttr() & 1) && (viewMask & 0x813u);
         const VxAABB cube = modelCube(m);
 
-        cSwingModel::DrawRecord record;
-        m->mSwing.getSwingDrawRecord(&record);
+        cSwingModel::DrawInfo record;
+        m->mSwing.beginDraw(&record);
         const rSwing::Entry* boundSwing = nullptr;
         const rSwing::Entry* boundAfter = nullptr;
         const rModel::Primitive* prims = model->getPrimitives();
@@ -130,7 +130,7 @@ struct SwingDraw {
         bool objectOpen = false;
         for (u32 i = 0; i < count; ++i) {
             const rModel::Primitive& p = prims[i];
-            cSwingModel::selectSwingEntries(&record, i);
+            cSwingModel::selectPrimitive(&record, i);
             if (!m->getPartDisp(p.getPart()) || !(p.mFlags & 1) || !(detail & (p.mPartWord >> 24)) ||
                 !(p.mPassMask & viewMask))
                 continue;
@@ -148,9 +148,9 @@ struct SwingDraw {
                 }
                 lastMaterial = mi;
                 variant(d, OBJ_RASTER_SWITCH, kSwingMaterialVariant);
-                m->mSwing.setupSwingTextures(d, &record);
+                m->mSwing.bindPrimitiveStreams(d, &record);
             } else if (!sameEntries) {
-                m->mSwing.setupSwingTextures(d, &record);
+                m->mSwing.bindPrimitiveStreams(d, &record);
             }
             boundSwing = record.mSwing.mpSelected;
             boundAfter = record.mAfter.mpSelected;
@@ -194,7 +194,7 @@ struct SwingDraw {
                 const rModel::Bounding& b = *model->getBounding(p);
                 box = transformedBox(b.mMin, b.mMax, m->mWorldMatrix);
             }
-            m->mSwing.setupSwingDraw(d, box, record);
+            m->mSwing.writePrimitiveParams(d, box, record);
             uBaseModel::recordIndexedDraw(d, p.mIndexNum, p.mIndexStart, p.mBaseVertex);
         }
         if (objectOpen) d->endShaderObject();
@@ -216,7 +216,7 @@ void uSwingModel::draw(cDraw* context) {
 
 void uSwingModel::setupDraw(cDraw* context) {
     uBaseModel::setupDraw(context);
-    mSwing.setupSwingShadow(context, SwingDraw::modelCube(this));
+    mSwing.setupDraw(context, SwingDraw::modelCube(this));
     resetObject(context, OBJ_SWING_MODEL_SWITCH);
     // Always through drawPrimitives: the cache would keep the sway out.
     if (mSwing.mpSwing) mCacheMode = 0;
@@ -245,7 +245,7 @@ void uSwingJointModel::draw(cDraw* context) {
 
 void uSwingJointModel::setupDraw(cDraw* context) {
     uModel::setupDraw(context);
-    mSwing.setupSwingShadow(context, SwingDraw::modelCube(this));
+    mSwing.setupDraw(context, SwingDraw::modelCube(this));
     variant(context, OBJ_SWING_MODEL_SWITCH, kJointSwingVariant);
     if (f32* block = context->writeConstantBlockSized(OBJ_JOINT_RANGE_BLOCK, 8)) getRangeBlock(getModel(), block);
 }

@@ -133,6 +133,12 @@ public:
     void setMode(u32 bits, bool on) { mModeFlags = on ? (mModeFlags | bits) : (mModeFlags & ~bits); }
     // The parent while it is new or active, else null.
     uCoord* getLiveParent() const;
+    void setTargetUnit(cUnit* unit) {
+        mpTargetUnit = unit;
+        mHasTargetUnit = unit != nullptr;
+    }
+    // True once a watched unit has ended (or its link let it go).
+    bool hasLostTargetUnit() const { return mHasTargetUnit && !(mpTargetUnit.get() && mpTargetUnit->isActive()); }
     const VxMatrix& getEffectMatrix() const { return mEffectMatrix; }
     const VxMatrix& getWorldMatrixRef() const { return mWorldMatrix; }
     rEffectList* getEffectList() const { return mpEffectList; }
@@ -149,7 +155,10 @@ public:
     u16 mLoopFrame = 1;
     u32 mPacked = 0x06000000;  // kill number, exclusion trait, axis type, relation type
     u32 mStateFlags = 0;
-    cUnit* mpTargetUnit = nullptr;
+    // A second watched unit: the effect ends once it is neither new nor
+    // active (a link, so a deleted unit is never read).
+    UnitLink mpTargetUnit;
+    bool mHasTargetUnit = false;
     VxMatrix mEffectMatrix = vxIdentity();
     VxVector4 mOfs{0, 0, 0, 0};
     VxVector4 mDir{0, 0, 0, 0};

@@ -537,8 +537,8 @@ bool uEffect::checkLinks() {
     }
     bool ok = true;
     if (mHasParent && !getLiveParent()) ok = false;
-    if (mpTargetUnit && !isLive(mpTargetUnit)) {
-        mpTargetUnit = nullptr;
+    if (hasLostTargetUnit()) {
+        setTargetUnit(nullptr);
         ok = false;
     }
     return ok;
@@ -642,8 +642,8 @@ void uEffect::update() {
         if (!checkLinks()) terminate();
         return;
     }
-    if (mpTargetUnit && !isLive(mpTargetUnit)) {
-        mpTargetUnit = nullptr;
+    if (hasLostTargetUnit()) {
+        setTargetUnit(nullptr);
         terminate();
         return;
     }

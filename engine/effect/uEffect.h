@@ -77,6 +77,11 @@ public:
     void keepHoldOff() override;
     void resetState() override;
 
+    // A new life frame restarts the life count; the same one keeps it.
+    void setLifeFrame(u32 v) {
+        if (v != mLifeFrame) mLifeFrame = mLifeCount = static_cast<u16>(v);
+    }
+
     // ---- Starting ----
     bool start(rEffectList* list, u32 groups, u32 materials);
     bool startFree(rEffectList* list, u32 groups, u32 materials, const VxVector4& quat, const VxVector4& pos,
@@ -280,9 +285,7 @@ private:
         if (v >= 1 && v <= 600) mLoopFrame = static_cast<u16>(v);
     }
     u32 getLifeFrameProperty() const { return mLifeFrame; }
-    void setLifeFrameProperty(u32 v) {
-        if (v != mLifeFrame) mLifeFrame = mLifeCount = static_cast<u16>(v);
-    }
+    void setLifeFrameProperty(u32 v) { setLifeFrame(v); }
     u32 getKillNoProperty() const { return getKillNo(); }
     void setKillNoProperty(u32 v) { setKillNo(v); }
     u32 getParticleVolumeProperty() const { return getParticleVolume(); }

@@ -166,10 +166,26 @@ private:
     // form: 0 billboard, 1 billboard around the texel pivot, 2 size
     // billboard, 3 size billboard around the particle pivot.
     void drawBillboardForm(cDraw* draw, cPrim* c, u32 form, bool fade) const;
+    // The twelve routines that mDrawVariant numbers, in its order.
+    static constexpr u32 kDrawVariants = 12;
+    void drawBillboard(cDraw* draw, cPrim* c) const;
+    void drawBillboardPivot(cDraw* draw, cPrim* c) const;
+    void drawPolygon(cDraw* draw, cPrim* c) const;
+    void drawPolygonFacing(cDraw* draw, cPrim* c) const;
+    void drawSizeBillboard(cDraw* draw, cPrim* c) const;
+    void drawSizeBillboardPivot(cDraw* draw, cPrim* c) const;
+    void drawBillboardFade(cDraw* draw, cPrim* c) const;
+    void drawBillboardPivotFade(cDraw* draw, cPrim* c) const;
+    void drawPolygonFade(cDraw* draw, cPrim* c) const;
+    void drawPolygonFacingFade(cDraw* draw, cPrim* c) const;
+    void drawSizeBillboardFade(cDraw* draw, cPrim* c) const;
+    void drawSizeBillboardPivotFade(cDraw* draw, cPrim* c) const;
     void drawPolygonForm(cDraw* draw, cPrim* c, bool facing, bool fade) const;
     // The parameter set of a record whose flags need it: copied into
     // command memory once per draw.
     static const nPrim::ParamSet* commandParams(cDraw* draw, cPrim* c, u32 flags, const nPrim::ParamSet** copy);
+    // The entry's three texture slots as the context's state record.
+    static void bindEntryTextures(cDraw* draw, cPrim* c, const rEffectList::EntryResources* r);
 
     // Property accessors.
     template <u32 Bit>

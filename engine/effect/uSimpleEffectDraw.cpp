@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
-#include "engine/effect/EffectDraw.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleView.h"
 #include "engine/effect/sEffect.h"
@@ -17,6 +16,7 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
+#include "engine/render/texture/rTexture.h"
 
 namespace {
 
@@ -93,6 +93,30 @@ const nPrim::ParamSet* uSimpleEffect::commandParams(cDraw* draw, cPrim* c, u32 f
     return *copy;
 }
 
+void uSimpleEffect::bindEntryTextures(cDraw* draw, cPrim* c, const rEffectList::EntryResources* r) {
+    // The first source is the device texture itself; the primitive system
+    // reads the second and third as holders of one, which live in the
+    // frame's command memory as long as the state table does.
+    nPrim::StateEntry entry{0, {nullptr, nullptr, nullptr, nullptr}};
+    if (nDraw::Texture* t = r->mpTexture[0] ? r->mpTexture[0]->getTexture() : nullptr) {
+        entry.mFlags |= 2u;
+        entry.mpSource[0] = t;
+    }
+    for (u32 slot = 1; slot < 3; ++slot) {
+        nDraw::Texture* t = r->mpTexture[slot] ? r->mpTexture[slot]->getTexture() : nullptr;
+        if (!t) continue;
+        auto* holder = static_cast<nPrim::TextureHolder*>(draw->allocCommand(sizeof(nPrim::TextureHolder)));
+        if (!holder) continue;
+        *holder = nPrim::TextureHolder{t, {0.0f, 0.0f}};
+        entry.mFlags |= slot == 1 ? 4u : 8u;
+        entry.mpSource[slot] = holder;
+    }
+    c->mStateRecord = entry;
+    u32 number = findPrimStateEntry(&c->mStateWindow, entry);
+    if (number == 0) number = addPrimStateEntry(&c->mStateWindow, entry);
+    c->mStateIndex = number;
+}
+
 void uSimpleEffect::draw(cDraw* draw) {
     if (!draw || !mpEffectList || isSleep() || !isPrepared() || mReinitRequest || !mpEntryResources) return;
     sPrimitive* prim = sPrimitive::getInstance();
@@ -107,7 +131,7 @@ void uSimpleEffect::draw(cDraw* draw) {
         }
     }
     const rEffectList::EntryResources* r = mpEntryResources;
-    nEffectDraw::setPrimStateEntry(c, r->mpTexture[0], r->mpTexture[1], r->mpTexture[2], nullptr);
+    bindEntryTextures(draw, c, r);
     if (r->mpTexture[2]) {
         if (auto* block = static_cast<u8*>(draw->allocCommand(16))) {
             std::memcpy(block, &r->mParamA, 4);
@@ -117,16 +141,30 @@ void uSimpleEffect::draw(cDraw* draw) {
             c->mParams.mParam[2] = block;
         }
     }
-    const bool fade = mDrawVariant >= 6;
-    switch (mDrawVariant % 6) {
-        case 0: drawBillboardForm(draw, c, 0, fade); break;
-        case 1: drawBillboardForm(draw, c, 1, fade); break;
-        case 2: drawPolygonForm(draw, c, false, fade); break;
-        case 3: drawPolygonForm(draw, c, true, fade); break;
-        case 4: drawBillboardForm(draw, c, 2, fade); break;
-        default: drawBillboardForm(draw, c, 3, fade); break;
-    }
+    using Routine = void (uSimpleEffect::*)(cDraw*, cPrim*) const;
+    static constexpr Routine kRoutines[kDrawVariants] = {
+        &uSimpleEffect::drawBillboard,         &uSimpleEffect::drawBillboardPivot,
+        &uSimpleEffect::drawPolygon,           &uSimpleEffect::drawPolygonFacing,
+        &uSimpleEffect::drawSizeBillboard,     &uSimpleEffect::drawSizeBillboardPivot,
+        &uSimpleEffect::drawBillboardFade,     &uSimpleEffect::drawBillboardPivotFade,
+        &uSimpleEffect::drawPolygonFade,       &uSimpleEffect::drawPolygonFacingFade,
+        &uSimpleEffect::drawSizeBillboardFade, &uSimpleEffect::drawSizeBillboardPivotFade,
+    };
+    if (mDrawVariant < kDrawVariants) (this->*kRoutines[mDrawVariant])(draw, c);
 }
+
+void uSimpleEffect::drawBillboard(cDraw* draw, cPrim* c) const { drawBillboardForm(draw, c, 0, false); }
+void uSimpleEffect::drawBillboardPivot(cDraw* draw, cPrim* c) const { drawBillboardForm(draw, c, 1, false); }
+void uSimpleEffect::drawPolygon(cDraw* draw, cPrim* c) const { drawPolygonForm(draw, c, false, false); }
+void uSimpleEffect::drawPolygonFacing(cDraw* draw, cPrim* c) const { drawPolygonForm(draw, c, true, false); }
+void uSimpleEffect::drawSizeBillboard(cDraw* draw, cPrim* c) const { drawBillboardForm(draw, c, 2, false); }
+void uSimpleEffect::drawSizeBillboardPivot(cDraw* draw, cPrim* c) const { drawBillboardForm(draw, c, 3, false); }
+void uSimpleEffect::drawBillboardFade(cDraw* draw, cPrim* c) const { drawBillboardForm(draw, c, 0, true); }
+void uSimpleEffect::drawBillboardPivotFade(cDraw* draw, cPrim* c) const { drawBillboardForm(draw, c, 1, true); }
+void uSimpleEffect::drawPolygonFade(cDraw* draw, cPrim* c) const { drawPolygonForm(draw, c, false, true); }
+void uSimpleEffect::drawPolygonFacingFade(cDraw* draw, cPrim* c) const { drawPolygonForm(draw, c, true, true); }
+void uSimpleEffect::drawSizeBillboardFade(cDraw* draw, cPrim* c) const { drawBillboardForm(draw, c, 2, true); }
+void uSimpleEffect::drawSizeBillboardPivotFade(cDraw* draw, cPrim* c) const { drawBillboardForm(draw, c, 3, true); }
 
 void uSimpleEffect::drawBillboardForm(cDraw* draw, cPrim* c, u32 form, bool fade) const {
     const u8* G = mpParamBlock;

@@ -442,6 +442,16 @@ void uScheduler::writeValue(TrackObject& to, u32 l, s64 f, f32 c) {
         }
         case rScheduler::KIND_RESOURCE: {
             cResource* res = mpScheduler->getResourceValue(*t, l);
+            if (prop.isAccessor() && prop.isCustom()) {
+                // A "resource" accessor: its getter answers the address of
+                // the held resource and its setter takes the address of
+                // the new one, keeping its own reference.
+                alignas(16) u8 scratch[kVxMaxPropertyStride] = {};
+                const void* got = prop.mpGetter ? prop.mpGetter(prop.getOwner(), scratch, prop.getIndex()) : nullptr;
+                cResource* current = got ? *static_cast<cResource* const*>(got) : nullptr;
+                if (current != res && prop.mpSetter) prop.mpSetter(prop.getOwner(), &res, prop.getIndex());
+                break;
+            }
             VxObject* held = prop.getObject();
             if (held == res) break;
             if (prop.isAccessor()) {

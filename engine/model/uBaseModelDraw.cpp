@@ -308,8 +308,8 @@ s32 uBaseModel::setupShadowReceive(cDraw* context) {
             if ((views & 0x104) == 0)
                 sScene::clearShadows(context);
             else
-                scene->bindShadows(context, (((views & 0x100) >> 5) | (views & 4)) >> 2, getMaxNumGroup0(),
-                                   getMaxNumGroup1(), mSphere);
+                scene->selectObjectShadows(context, (((views & 0x100) >> 5) | (views & 4)) >> 2, getMaxNumGroup0(),
+                                           getMaxNumGroup1(), mSphere);
         }
     }
     if (f32* block = context->writeConstantBlock(OBJ_AMBIENT_MASK, 4)) {

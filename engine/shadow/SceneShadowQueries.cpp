@@ -63,7 +63,8 @@ bool findShadow(const sScene& scene, cDraw* draw, u32 id) {
     return false;
 }
 
-void bindShadows(const sScene& scene, cDraw* draw, u32 idMask, u32 limit0, u32 limit1, const VxVector4& sphere) {
+void selectObjectShadows(const sScene& scene, cDraw* draw, u32 idMask, u32 limit0, u32 limit1,
+                         const VxVector4& sphere) {
     const u32 viewBit = sScene::getViewBit(draw);
     const u32 limits[2] = {limit0 < 2 ? limit0 : 2, limit1 < 2 ? limit1 : 2};
     uShadow* lists[2][2] = {};
@@ -108,7 +109,7 @@ uShadow* findShadowFor(const sScene& scene, cUnit* object) {
     nSceneHooks::Shadows& hooks = nSceneHooks::shadows();
     hooks.regionFactors = &regionFactors;
     hooks.find = &findShadow;
-    hooks.bind = &bindShadows;
+    hooks.selectObject = &selectObjectShadows;
     hooks.clearSlot = &uShadow::clearShadowSlot;
     hooks.findFor = &findShadowFor;
     return true;

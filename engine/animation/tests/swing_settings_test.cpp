@@ -85,11 +85,11 @@ TEST(SwingSettings, ResourcesAreCountedAndTheSwingFrequencyWins) {
     b->release();
 }
 
-TEST(SwingSettings, DrawRecordAndEntrySelection) {
+TEST(SwingSettings, DrawInfoAndPrimitiveSelection) {
     cSwingModel model;
-    cSwingModel::DrawRecord record;
+    cSwingModel::DrawInfo record;
     std::memset(&record, 0xAB, sizeof record);
-    model.getSwingDrawRecord(&record);
+    model.beginDraw(&record);
     EXPECT_EQ(record.mSwing.mpEntries, nullptr);
     EXPECT_EQ(record.mAfter.mpData, nullptr);
     EXPECT_EQ(record.mSpare, 0u);
@@ -100,15 +100,15 @@ TEST(SwingSettings, DrawRecordAndEntrySelection) {
     swing->mFlagBytes[0] = 5;
     model.setSwing(swing);
     swing->release();
-    model.getSwingDrawRecord(&record);
+    model.beginDraw(&record);
     EXPECT_EQ(record.mSwing.mpEntries, swing->getEntries());
     EXPECT_EQ(record.mSwing.mSelector, 5u);
     EXPECT_EQ(record.mAfter.mpEntries, nullptr);
-    cSwingModel::selectSwingEntries(&record, 1);
+    cSwingModel::selectPrimitive(&record, 1);
     EXPECT_EQ(record.mSwing.mpSelected, &swing->getEntries()[1]);
     EXPECT_EQ(record.mAfter.mpSelected, nullptr);
     // A mesh past the table has no entry.
-    cSwingModel::selectSwingEntries(&record, 2);
+    cSwingModel::selectPrimitive(&record, 2);
     EXPECT_EQ(record.mSwing.mpSelected, nullptr);
 }
 
@@ -138,11 +138,11 @@ protected:
         const cDraw::Binding* d = draw->getDefaultBinding(from);
         return d && binding(slot).mValue == d->mValue && binding(slot).mKey == d->mKey;
     }
-    cSwingModel::DrawRecord select(const std::vector<rSwing::Entry>& entries, u32 mesh = 0) {
+    cSwingModel::DrawInfo select(const std::vector<rSwing::Entry>& entries, u32 mesh = 0) {
         EXPECT_TRUE(swing->setEntries(entries.data(), static_cast<u32>(entries.size())));
-        cSwingModel::DrawRecord r;
-        model.getSwingDrawRecord(&r);
-        cSwingModel::selectSwingEntries(&r, mesh);
+        cSwingModel::DrawInfo r;
+        model.beginDraw(&r);
+        cSwingModel::selectPrimitive(&r, mesh);
         return r;
     }
 
@@ -154,9 +154,9 @@ protected:
 };
 
 TEST_F(SwingDrawTest, TexturesOfTheEnabledLayers) {
-    cSwingModel::DrawRecord r = select({entry(true, rSwing::ENTRY_ENABLE, 0, 7)});
+    cSwingModel::DrawInfo r = select({entry(true, rSwing::ENTRY_ENABLE, 0, 7)});
     draw->setBinding(cSwingModel::OBJ_SWING_TEXTURE + 1, 1234, 5);
-    model.setupSwingTextures(draw.get(), &r);
+    model.bindPrimitiveStreams(draw.get(), &r);
     EXPECT_EQ(binding(cSwingModel::OBJ_SWING_TEXTURE).mValue, reinterpret_cast<uintptr_t>(data));
     EXPECT_EQ(r.mSwing.mHandle, 7u);
     EXPECT_EQ(r.mSwing.mEnabled, 1u);
@@ -167,7 +167,7 @@ TEST_F(SwingDrawTest, TexturesOfTheEnabledLayers) {
 
     // A disabled entry binds nothing and switches the sway off.
     r = select({entry(false, 0)});
-    model.setupSwingTextures(draw.get(), &r);
+    model.bindPrimitiveStreams(draw.get(), &r);
     EXPECT_EQ(binding(cSwingModel::OBJ_SWING_TEXTURE).mValue, 0u);
     EXPECT_EQ(r.mSwing.mEnabled, 0u);
     EXPECT_TRUE(atDefaultOf(cSwingModel::OBJ_LAYER_SWITCH, cSwingModel::OBJ_LAYER_SWITCH));
@@ -184,20 +184,20 @@ TEST_F(SwingDrawTest, MeshWithoutSwayOrWindSkipsTheWinds) {
             (b.mKey & 0xFFFu) == sScene::OBJ_WIND_OFF;
     };
     // Neither layer enabled: the winds are off.
-    cSwingModel::DrawRecord r = select({entry(true)});
-    model.setupSwingDraw(draw.get(), box, r);
+    cSwingModel::DrawInfo r = select({entry(true)});
+    model.writePrimitiveParams(draw.get(), box, r);
     EXPECT_FALSE(windsOff());
     r = select({entry(false)});
-    model.setupSwingDraw(draw.get(), box, r);
+    model.writePrimitiveParams(draw.get(), box, r);
     EXPECT_TRUE(windsOff());
 
     // Enabled with winds: the point wind is written.
     r = select({entry(true)});
-    model.setupSwingDraw(draw.get(), box, r);
+    model.writePrimitiveParams(draw.get(), box, r);
     EXPECT_FALSE(windsOff());
     // Bit 0 of the flag byte: no wind acts, the winds are switched off.
     r = select({entry(true, rSwing::ENTRY_ENABLE, rSwing::ENTRY_NO_WIND)});
-    model.setupSwingDraw(draw.get(), box, r);
+    model.writePrimitiveParams(draw.get(), box, r);
     EXPECT_TRUE(windsOff());
     // The after-swing layer alone takes the swing layer's place.
     auto* after = new rSwing;
@@ -206,7 +206,7 @@ TEST_F(SwingDrawTest, MeshWithoutSwayOrWindSkipsTheWinds) {
     model.setAfterSwing(after);
     after->release();
     r = select({entry(false)});
-    model.setupSwingDraw(draw.get(), box, r);
+    model.writePrimitiveParams(draw.get(), box, r);
     EXPECT_FALSE(windsOff());
 }
 

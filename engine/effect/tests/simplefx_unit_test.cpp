@@ -15,6 +15,7 @@
 #include "engine/effect/uSimpleEffect.h"
 #include "engine/math/VxConstants.h"
 #include "engine/render/primitive/cPrim.h"
+#include "engine/render/texture/rTexture.h"
 
 namespace fxtest {
 namespace {
@@ -421,6 +422,55 @@ TEST_F(SimpleEffectTest, BillboardCornersAndTexels) {
         EXPECT_EQ(d.records[0].mHeader & 31u, 4u);
         EXPECT_TRUE(d.records[0].mFlags & 0x400000u);
         EXPECT_EQ(d.records[0].mIndexNum, 6u);
+    }
+}
+
+// The entry's first texture is bound as the device texture itself; its
+// second and third reach the primitive system as holders of theirs.
+TEST_F(SimpleEffectTest, EntryTexturesBindAsTheirDeviceTextures) {
+    struct Case {
+        const char* name;
+        bool second, third;
+        u32 flags;
+    };
+    const Case cases[] = {
+        {"first only", false, false, 2u},
+        {"first and second", true, false, 2u | 4u},
+        {"all three", true, true, 2u | 4u | 8u},
+    };
+    for (const Case& k : cases) {
+        rTexture tex[3];
+        for (rTexture& t : tex) t.setTexture(new nDraw::Texture(16, 16, 1, 1, 7, 2, 0, nullptr, nullptr));
+        Params p;
+        rEffectList* l = makeList(2, p);
+        auto* r = const_cast<rEffectList::EntryResources*>(l->getEntry(0));
+        r->mpTexture[0] = &tex[0];
+        r->mpTexture[1] = k.second ? &tex[1] : nullptr;
+        r->mpTexture[2] = k.third ? &tex[2] : nullptr;
+        uSimpleEffect* e = effect();
+        e->setEffectList(l);
+        e->setVertices(vertices({{0, 0, 0.5f, 0}}));
+        e->move();
+        primitives();
+        newFrame();
+        basicState(*draw, mTarget, nullptr);
+        ASSERT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
+        e->draw(draw.get());
+        const cPrim* c = mPrim->getContext(draw->getWorkerIndex());
+        const auto* layer = c ? c->mTagList.getTopLayer() : nullptr;
+        ASSERT_TRUE(layer && layer->mCount == 1) << k.name;
+        const nPrim::StateEntry* s = mPrim->getStateEntry(layer->mpRecords[0].mHeader >> 16 & 0x3FFu);
+        ASSERT_NE(s, nullptr) << k.name;
+        EXPECT_EQ(s->mFlags, k.flags) << k.name;
+        EXPECT_EQ(s->mpSource[0], tex[0].getTexture()) << k.name;
+        for (u32 slot = 1; slot < 3; ++slot) {
+            const auto* holder = static_cast<const nPrim::TextureHolder*>(s->mpSource[slot]);
+            const bool given = slot == 1 ? k.second : k.third;
+            EXPECT_EQ(holder ? holder->mpTexture : nullptr, given ? tex[slot].getTexture() : nullptr)
+                << k.name << " slot " << slot;
+        }
+        EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
+        for (u32 i = 0; i < 3; ++i) r->mpTexture[i] = nullptr;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/VxDTI.h"
 #include "engine/core/VxPropertyList.h"
+#include "engine/core/sResource.h"
 #include "engine/gui/GUIBytes.h"
 #include "engine/gui/rScheduler.h"
 #include "engine/gui/uScheduler.h"
@@ -33,6 +34,31 @@ public:
 class cSchedTargetChild : public cSchedTarget {
     VX_DTI_DECLARE(cSchedTargetChild)
 };
+// A unit holding a resource through a "resource" accessor, as effect
+// units and emitters hold their lists.
+class cSchedHolder : public cUnit {
+    VX_DTI_DECLARE(cSchedHolder)
+
+public:
+    ~cSchedHolder() override { setRes(nullptr); }
+    void registerProperties(VxPropertyList* list) override {
+        cUnit::registerProperties(list);
+        list->addAccessorCustom<&cSchedHolder::getRes, &cSchedHolder::setResProperty>(this, "Res", "resource");
+    }
+    cResource* getRes() const { return mpRes; }
+    void setResProperty(cResource* const* r) {
+        ++mSets;
+        setRes(r ? *r : nullptr);
+    }
+    void setRes(cResource* r) {
+        if (r) r->addRef();
+        if (mpRes) mpRes->release();
+        mpRes = r;
+    }
+    cResource* mpRes = nullptr;
+    u32 mSets = 0;
+};
+VX_DTI_DEFINE(cSchedHolder, cUnit, 0);
 VX_DTI_DEFINE(cSchedTarget, cUnit, 0);
 VX_DTI_DEFINE(cSchedTargetChild, cSchedTarget, 0);
 
@@ -366,6 +392,43 @@ TEST_F(SchedulerUnitTest, UnitsComeBackAndLookups) {
     mSched.kill();
     EXPECT_FALSE(again->isActive());
     mUnits.unlinkUnit(&mSched);
+}
+
+// A resource track reaches a "resource" accessor: the unit is given the
+// timeline's resource once, not again while it stays the same.
+TEST_F(SchedulerUnitTest, ResourceTracksSetResourceAccessors) {
+    sResource manager;
+    cResource* held = manager.createEntry(&rScheduler::DTI, "tl\\held", 0, 2);
+    ASSERT_NE(held, nullptr);
+    SdlWriter w;
+    w.add(rScheduler::KIND_UNIT, 1, "holder", cSchedHolder::DTI.getId());
+    const u32 res = w.add(rScheduler::KIND_RESOURCE, 0, "Res");
+    w.keys(res, {{0, 0}}, {0});
+    std::vector<u8> bytes = w.build();
+    const u32 area = nGUI::rd32(bytes.data() + 20);
+    const u32 refAt = static_cast<u32>(bytes.size());
+    u8 cls[4];
+    nGUI::wr32(cls, rScheduler::DTI.getId());
+    bytes.insert(bytes.end(), cls, cls + 4);
+    const char path[] = "tl\\held";
+    bytes.insert(bytes.end(), path, path + sizeof(path));
+    nGUI::wr32(bytes.data() + nGUI::rd32(bytes.data() + 24 + 32 * res + 28), refAt - area);
+    mTimeline = new rScheduler();
+    ASSERT_TRUE(mTimeline->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << mTimeline->getError();
+    mSched.setScheduler(mTimeline);
+    mSched.setPause(false);
+    mSched.move();
+    auto* holder = static_cast<cSchedHolder*>(mSched.getTrackObject(0));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->getRes(), held);
+    mSched.move();
+    mSched.move();
+    EXPECT_EQ(holder->mSets, 1u);
+    mSched.setScheduler(nullptr);
+    mTimeline->release();
+    mTimeline = nullptr;
+    holder->setRes(nullptr);
+    held->release();
 }
 
 }  // namespace

@@ -84,8 +84,8 @@ struct Shadows {
     // The shadow-region factors of groups 0 and others over a sphere.
     void (*regionFactors)(const sScene& scene, u32 viewBit, const VxVector4& sphere, f32* first, f32* others) = nullptr;
     bool (*find)(const sScene& scene, cDraw* draw, u32 id) = nullptr;
-    void (*bind)(const sScene& scene, cDraw* draw, u32 idMask, u32 limit0, u32 limit1,
-                 const VxVector4& sphere) = nullptr;
+    void (*selectObject)(const sScene& scene, cDraw* draw, u32 idMask, u32 limit0, u32 limit1,
+                         const VxVector4& sphere) = nullptr;
     void (*clearSlot)(cDraw* draw, u32 slot) = nullptr;
     uShadow* (*findFor)(const sScene& scene, cUnit* object) = nullptr;
 };

@@ -235,7 +235,7 @@ public:
     // Binds up to limit0 (at most 2) shadows of id 0 to slots 0-1 and up to
     // limit1 of id 1 to slots 2-3, lowest sort value first, among those of
     // the id mask that cover the sphere; clears the other slots.
-    void bindShadows(cDraw* draw, u32 idMask, u32 limit0, u32 limit1, const VxVector4& sphere) const;
+    void selectObjectShadows(cDraw* draw, u32 idMask, u32 limit0, u32 limit1, const VxVector4& sphere) const;
     static void clearShadows(cDraw* draw);
     // The first drawable shadow that accepts the object, or null.
     uShadow* findShadowFor(cUnit* object) const;

@@ -88,10 +88,10 @@ bool sScene::findShadow(cDraw* draw, u32 id) const {
     return draw && find && find(*this, draw, id);
 }
 
-void sScene::bindShadows(cDraw* draw, u32 idMask, u32 limit0, u32 limit1, const VxVector4& sphere) const {
+void sScene::selectObjectShadows(cDraw* draw, u32 idMask, u32 limit0, u32 limit1, const VxVector4& sphere) const {
     if (!draw) return;
-    if (const auto bind = nSceneHooks::shadows().bind)
-        bind(*this, draw, idMask, limit0 < 2 ? limit0 : 2, limit1 < 2 ? limit1 : 2, sphere);
+    if (const auto select = nSceneHooks::shadows().selectObject)
+        select(*this, draw, idMask, limit0 < 2 ? limit0 : 2, limit1 < 2 ? limit1 : 2, sphere);
     else
         clearShadows(draw);
 }

@@ -450,3 +450,66 @@ TEST_F(GlBodyDraw, SoftBodyAndSwingingModelTakeTheSceneFog) {
     EXPECT_TRUE(fogAt(swayed, 0.0f, 0.0f)) << "the swinging model is not drawn fogged";
     EXPECT_TRUE(isColour(swayed, 1, 1, 0, 0, 255, 255, 3)) << "the clear colour took the fog";
 }
+
+// The soft body run through its simulation passes in a wind of the scene,
+// then drawn: its free upper corner is blown to the right while the held
+// lower edge stays; without the wind nothing moves.
+TEST_F(GlBodyDraw, SoftBodySimulatedInTheWindIsDrawnBlownAside) {
+    auto* wind = new uGrassWindDirection(VxVector4{1.0f, 0.0f, 0.0f, 0.0f});
+    wind->mAmplification = 36.0f;
+    wind->mFrequency = 0.0f;
+    wind->mPhase = 0.0f;
+    wind->mElapsedPhase = 0.0f;
+    ASSERT_TRUE(units->addUnit(0, wind, 0));
+    uModel* square = addSquare<uModel>();
+    auto texture = [](nDraw::Texture*& slot, std::vector<f32> texels) {
+        texels.resize(4 * rDeformWeightMap::kWidth, 0.0f);
+        if (slot) slot->release();
+        slot = new nDraw::Texture(rDeformWeightMap::kWidth, 1, 1, 1, kStateFormat, nDraw::Buffer::USAGE_STATIC, 0,
+                                  nullptr, texels.data());
+    };
+    for (const bool blowing : {false, true}) {
+        SCOPED_TRACE(blowing ? "in the wind" : "no wind");
+        rDeformWeightMap* map = squareMap();
+        rDeformWeightMap::Lod* lod = map->getLod(0);
+        ASSERT_NE(lod, nullptr);
+        // The lower corners (particles 0 and 1) held, the upper ones free;
+        // no constraints; every particle on joint 0 at its corner.
+        texture(lod->mpInitTex, {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+        for (u32 k = 0; k < rDeformWeightMap::kGroupNum; ++k) texture(lod->mpGroupTex[k], {});
+        texture(lod->mpSkinTex[0], {});
+        texture(lod->mpSkinTex[1], {-0.5f, -0.5f, 0, 0, 0.5f, -0.5f, 0, 0, -0.5f, 0.5f, 0, 0, 0.5f, 0.5f, 0, 0});
+        texture(lod->mpSkinTex[2], {});
+        std::vector<f32> weights(4 * rDeformWeightMap::kWidth, 0.0f);
+        for (u32 k = 0; k < rDeformWeightMap::kWidth; ++k) weights[4 * k] = 1.0f;  // the first weight only
+        texture(lod->mpSkinTex[3], weights);
+        // The free particles answer the winds.
+        texture(lod->mpWindTex, {0, -1, 0, 0, 0, -1, 0, 0, 1, -1, 0, 0, 1, -1, 0, 0});
+        uSimSoftBody body;
+        body.setResWeightMap(map);
+        body.setTarget(square);
+        ASSERT_TRUE(body.hasTargetModel());
+        body.mGravity = {0.0f, 0.0f, 0.0f, 0.0f};
+        body.mAlpha = 1.0f;
+        body.mWeightOffset = 0.0f;
+        body.mMaxIterate = 1;
+        body.mSimCulling = false;
+        body.mImageSpaceCollision = false;
+        body.mApproxScrCollision = false;
+        body.mDetailedWind = body.mPseudoWind = false;
+        body.mGrassWind = blowing;
+        body.mWindScaleDirection = 10.0f;
+        body.mWindGroupMask = 0xFFFFFFFFu;
+        body.start();
+        // The first frame starts the run; three steps of 1/60 s in a push
+        // of 360 a second squared carry the free corner about 0.55 along.
+        for (u32 k = 0; k < 4; ++k) drawSquare([&](cDraw* d) { body.draw(d); });
+        EXPECT_TRUE(noDriverError());
+        const Image picture = drawSquare([&](cDraw* d) { body.drawDeformedModel(d); });
+        EXPECT_TRUE(noDriverError());
+        EXPECT_TRUE(covered(picture, -0.45f, -0.45f)) << "the held lower edge moved";
+        EXPECT_TRUE(covered(picture, 0.45f, -0.45f));
+        EXPECT_EQ(covered(picture, -0.45f, 0.42f), !blowing) << "the upper left corner";
+        EXPECT_TRUE(!blowing || covered(picture, 0.0f, 0.42f)) << "the blown corner is not drawn";
+    }
+}

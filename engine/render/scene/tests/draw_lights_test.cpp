@@ -241,7 +241,7 @@ TEST_F(SceneDraw, ShadowsByGroupLimitAndKind) {
     disabled.mDisable = 1;
     mapped.mMappedToLight = true;
     scene->update();
-    scene->bindShadows(draw.get(), 0x3, 5, 0, kSphere);
+    scene->selectObjectShadows(draw.get(), 0x3, 5, 0, kSphere);
     EXPECT_EQ(early.bound, (std::vector<u32>{0}));
     EXPECT_EQ(middle.bound, (std::vector<u32>{1}));
     EXPECT_TRUE(late.bound.empty());
@@ -249,7 +249,7 @@ TEST_F(SceneDraw, ShadowsByGroupLimitAndKind) {
     EXPECT_EQ(sClearedSlots, (std::vector<u32>{2, 3}));
 
     sClearedSlots.clear();
-    scene->bindShadows(draw.get(), 0x2, 2, 1, kSphere);
+    scene->selectObjectShadows(draw.get(), 0x2, 2, 1, kSphere);
     EXPECT_EQ(other.bound, (std::vector<u32>{2}));
     EXPECT_EQ(sClearedSlots, (std::vector<u32>{0, 1, 3}));
 
