@@ -267,18 +267,20 @@ bool sSound::NativeSystemXAudio2::initialize() {
     }
 
     const u32 c = mpSystem->getPanChannelNum();
+    // The equalisers know their channel count before their voices exist:
+    // the engine renders on its own thread from the first voice on.
+    mpMainEq->setChannelNum(c);
+    for (u32 g = 0; g < kGroupMixNum; ++g) mpGroupEq[g]->setChannelNum(c);
     mpFinalMix = mpEngine->createSubmixVoice(c, kStageFinal);
     const EffectSlot mainEq = eqSlot(mpMainEq.get(), &mEqLock);
     mpMainMix = mpEngine->createSubmixVoice(c, kStageMain, &mainEq, 1);
     platform::audio::Voice* toFinal[] = {mpFinalMix};
     mpMainMix->setOutputVoices(toFinal, 1);
-    mpMainEq->setChannelNum(c);
     platform::audio::Voice* toMain[] = {mpMainMix};
     for (u32 g = 0; g < kGroupMixNum; ++g) {
         const EffectSlot eq = eqSlot(mpGroupEq[g].get(), &mEqLock);
         mpGroupMix[g] = mpEngine->createSubmixVoice(c, kStageGroup, &eq, 1);
         mpGroupMix[g]->setOutputVoices(toMain, 1);
-        mpGroupEq[g]->setChannelNum(c);
     }
     createReverbSlot(0);
     for (u32 s = 0; s < kReverbSlotNum; ++s) {
