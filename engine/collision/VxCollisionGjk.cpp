@@ -531,6 +531,34 @@ bool VxCollisionGjk::sweepCapsuleRectXZ(const VxCapsule& capsule, const RectXZ& 
 
 namespace {
 
+// Grows the simplex of a search that ended touching until it encloses the
+// origin: true with a tetrahedron around it. The support of A - B is taken
+// along -d, as in runIntersect; a search point at the origin itself turns to
+// the simplex's normal (a triangle) or across it (a point or a segment).
+bool encloseOrigin(const VxCollisionGjk& gjk, VxCollisionGjk::Simplex& t, ConvexPair& pair,
+                   VxCollisionEpa::Support support) {
+    VxVector4 v = t.v;
+    for (u32 i = 0; i < gjk.mIterationLimit; ++i) {
+        if (t.count == 4) return vxLengthSq3(v) == 0.0f;
+        VxVector4 d = v;
+        if (vxLength3(d) < kVxEpsilon) {
+            if (t.count == 3) {
+                d = vxCross3(vxSub3(t.w[1], t.w[0]), vxSub3(t.w[2], t.w[0]));
+            } else {
+                const VxVector4 e = t.count == 2 ? vxSub3(t.w[1], t.w[0]) : VxVector4{1.0f, 0.0f, 0.0f, 0.0f};
+                d = vxCross3(
+                    e, std::fabs(e.x) < 0.6f ? VxVector4{1.0f, 0.0f, 0.0f, 0.0f} : VxVector4{0.0f, 1.0f, 0.0f, 0.0f});
+            }
+        }
+        if (vxLength3(d) < kVxEpsilon) return false;
+        d = vxNormalize3(d);
+        const VxVector4 w = support(pair, vxScale(d, -1.0f));
+        if (!VxCollisionGjk::addSupportPoint(t, w, pair.supportA, pair.supportB)) return false;
+        if (!VxCollisionGjk::solveSimplex(t, &v, i)) return false;
+    }
+    return false;
+}
+
 // The static search of a pair on the object's simplex, from v = centre of A
 // - centre of B, with the support of A - B taken along -d (margin included);
 // overlap hands the simplex to the polytope expansion with the same support.
@@ -567,7 +595,20 @@ bool runIntersect(const VxCollisionGjk& gjk, VxCollisionGjk::Simplex& s, ConvexP
     auto epa = std::make_unique<VxCollisionEpa>(gjk.mEpaTolerance);
     VxHitResult localA;
     VxHitResult localB;
-    const bool found = epa->polytopeExpand(pair, support, s, &localA, &localB);
+    bool found = epa->polytopeExpand(pair, support, s, &localA, &localB);
+    if (!found) {
+        // The search stops as soon as the origin lies within the tolerance
+        // of its simplex, which then need not enclose the origin (a sphere at
+        // a box's corner or edge): the expansion has nothing to start from
+        // although the shapes overlap. The search goes on from there until
+        // its simplex encloses the origin, and the expansion starts again.
+        VxCollisionGjk::Simplex t = s;
+        if (encloseOrigin(gjk, t, pair, support)) {
+            localA = VxHitResult{};
+            localB = VxHitResult{};
+            found = epa->polytopeExpand(pair, support, t, &localA, &localB);
+        }
+    }
     if (resultA) resultA->copyHitResultPoints(localA);
     if (resultB) resultB->copyHitResultPoints(localB);
     return found;
