@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include "engine/collision/CollisionThreadSlot.h"
 #include "engine/collision/ShapeCastCallbacksDetail.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cGeometry.h"
+#include "engine/collision/rCollisionHeightField.h"
 #include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionScrInfo.h"
 #include "engine/collision/sCollisionSystem.h"
+#include "engine/math/VxDistance.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/math/VxVectorOps.h"
 
@@ -67,6 +70,50 @@ void keepCastHit(ScrCollisionInfoCastConvex& query, const VxHitResult& h, const 
     query.mContactFound = 1;
 }
 
+bool castCellOf(const System* owner, const SbcInfo& hit, CastCell* cell) {
+    if (hit.mHeightFieldIndex == -1 || hit.mCellX < 0 || hit.mCellZ < 0) return false;
+    const System* system = owner ? owner : getInstance();
+    const cSbcHeightField::cHeightField* entry = system ? system->getHeightField(hit.mHeightFieldIndex) : nullptr;
+    const rCollisionHeightField* field = entry ? entry->mpResource : nullptr;
+    if (!field) return false;
+    const s32 index = field->getCellQuad(static_cast<u32>(hit.mCellX), static_cast<u32>(hit.mCellZ));
+    const rCollisionHeightField::Quad* quad = index >= 0 ? field->getQuad(static_cast<u32>(index)) : nullptr;
+    VxVector4 c00, c01, c10, c11;
+    if (!quad || !field->getQuadTriangles(cell->tri[0], cell->tri[1], c00, c01, c10, c11, static_cast<u32>(index)))
+        return false;
+    cell->minX = std::fmin(c00.x, c11.x);
+    cell->maxX = std::fmax(c00.x, c11.x);
+    cell->minZ = std::fmin(c00.z, c11.z);
+    cell->maxZ = std::fmax(c00.z, c11.z);
+    cell->height = c00.y;
+    cell->flat = c01.y == c00.y && c10.y == c00.y && c11.y == c00.y;
+    // One plane: both halves present and their normals alike.
+    VxVector4 n[2];
+    for (int t = 0; t < 2; ++t) {
+        n[t] =
+            vxNormalize3(vxCross3(vxSub3(cell->tri[t][1], cell->tri[t][0]), vxSub3(cell->tri[t][2], cell->tri[t][0])));
+        if (n[t].y < 0.0f) n[t] = vxScale(n[t], -1.0f);
+    }
+    cell->planar = quad->mPresent[0] && quad->mPresent[1] && vxDot3(n[0], n[1]) > 0.9999999f;
+    cell->normal = cell->flat ? VxVector4{0, 1, 0, 0} : n[0];
+    cell->d = cell->flat ? -cell->height : -vxDot3(cell->normal, cell->tri[0][0]);
+    return true;
+}
+
+s32 keepCellHit(ScrCollisionInfoCastConvex& query, SbcInfo& hit, const CastCell& cell, const VxHitResult& h,
+                f32 fraction, f32 length, bool edge) {
+    if (!(fraction <= query.mHitTime)) return 0;
+    // The half the contact lies over: the nearer one (a point on the
+    // cell's rim may test a hair outside both by rounding).
+    const VxTriangle first{cell.tri[0][0], cell.tri[0][1], cell.tri[0][2]};
+    const VxTriangle second{cell.tri[1][0], cell.tri[1][1], cell.tri[1][2]};
+    hit.mCellTriangle = pointTriangleDistanceSq(second, h.point) < pointTriangleDistanceSq(first, h.point) ? 1 : 0;
+    keepCastHit(query, h, cell.normal, cell.d, hit, edge);
+    query.mHitTime = fraction;
+    query.mContact.param = fraction * length;
+    return 1;
+}
+
 bool isEdgeContact(const VxVector4& n, const VxVector4& contactNormal) {
     return vxLengthSq3(vxAdd(vxXYZ(n), vxXYZ(contactNormal))) > kTiny;
 }
@@ -93,58 +140,69 @@ int castGroundPreference(const System* owner, const VxVector4& normal, const Sbc
     return 0;
 }
 
-// A copy of a convex shape with every point moved by offset; null for the
-// kinds the casts do not move.
-struct PlacedShape {
-    VxGeomLineSegment segment;
-    VxGeomSphere sphere;
-    VxGeomCapsule capsule;
-    VxGeomAABB aabb;
-    VxGeomOBB obb;
-    VxGeomTriangle triangle;
-
-    const VxGeometry* place(const VxGeometry& shape, const VxVector4& offset) {
-        const VxVector4 o = vxXYZ(offset);
-        switch (shape.getType()) {
-            case VxGeometry::TYPE_LINE_SEGMENT: {
-                const VxLineSegment& s = static_cast<const VxGeomLineSegment&>(shape).mLineSegment;
-                segment.mLineSegment = VxLineSegment{vxAdd(vxXYZ(s.p0), o), vxAdd(vxXYZ(s.p1), o)};
-                return &segment;
-            }
-            case VxGeometry::TYPE_SPHERE: {
-                const VxSphere& s = static_cast<const VxGeomSphere&>(shape).mSphere;
-                sphere.mSphere.pos = vxAdd(vxXYZ(s.pos), o);
-                sphere.mSphere.r = s.r;
-                return &sphere;
-            }
-            case VxGeometry::TYPE_CAPSULE: {
-                const VxCapsule& c = static_cast<const VxGeomCapsule&>(shape).mCapsule;
-                capsule.mCapsule = VxCapsule{vxAdd(vxXYZ(c.p0), o), vxAdd(vxXYZ(c.p1), o), c.r};
-                return &capsule;
-            }
-            case VxGeometry::TYPE_AABB: {
-                const VxAABB& b = static_cast<const VxGeomAABB&>(shape).mAABB;
-                aabb.mAABB = VxAABB{vxAdd(vxXYZ(b.minpos), o), vxAdd(vxXYZ(b.maxpos), o)};
-                return &aabb;
-            }
-            case VxGeometry::TYPE_OBB: {
-                obb.mOBB = static_cast<const VxGeomOBB&>(shape).mOBB;
-                obb.mOBB.coord.m[3][0] += o.x;
-                obb.mOBB.coord.m[3][1] += o.y;
-                obb.mOBB.coord.m[3][2] += o.z;
-                return &obb;
-            }
-            case VxGeometry::TYPE_TRIANGLE: {
-                const VxTriangle& t = static_cast<const VxGeomTriangle&>(shape).mTriangle;
-                triangle.mTriangle = VxTriangle{vxAdd(vxXYZ(t.p0), o), vxAdd(vxXYZ(t.p1), o), vxAdd(vxXYZ(t.p2), o)};
-                return &triangle;
-            }
-            default: return nullptr;
-        }
-    }
+// The per-thread shape copies: for each kind the casts move, kShapeCopyGroups
+// groups of one shape per thread slot.
+struct ShapeCopies {
+    static constexpr u32 kCount = kShapeCopyGroups * kCollisionThreadSlotCount;
+    VxGeomLineSegment segment[kCount];
+    VxGeomSphere sphere[kCount];
+    VxGeomCapsule capsule[kCount];
+    VxGeomAABB aabb[kCount];
+    VxGeomOBB obb[kCount];
+    VxGeomTriangle triangle[kCount];
 };
 
+ShapeCopies& shapeCopies() {
+    static ShapeCopies copies;
+    return copies;
+}
+
 }  // namespace
+
+VxGeometry* placeShapeCopy(const VxGeometry& shape, u32 group, const VxVector4& offset) {
+    const s32 slot = getThreadSlot();
+    if (group >= kShapeCopyGroups || slot < 0 || static_cast<u32>(slot) >= kCollisionThreadSlotCount) return nullptr;
+    const u32 at = group * kCollisionThreadSlotCount + static_cast<u32>(slot);
+    ShapeCopies& copies = shapeCopies();
+    const VxVector4 o = vxXYZ(offset);
+    switch (shape.getType()) {
+        case VxGeometry::TYPE_LINE_SEGMENT: {
+            const VxLineSegment& s = static_cast<const VxGeomLineSegment&>(shape).mLineSegment;
+            copies.segment[at].mLineSegment = VxLineSegment{vxAdd(vxXYZ(s.p0), o), vxAdd(vxXYZ(s.p1), o)};
+            return &copies.segment[at];
+        }
+        case VxGeometry::TYPE_SPHERE: {
+            const VxSphere& s = static_cast<const VxGeomSphere&>(shape).mSphere;
+            copies.sphere[at].mSphere.pos = vxAdd(vxXYZ(s.pos), o);
+            copies.sphere[at].mSphere.r = s.r;
+            return &copies.sphere[at];
+        }
+        case VxGeometry::TYPE_CAPSULE: {
+            const VxCapsule& c = static_cast<const VxGeomCapsule&>(shape).mCapsule;
+            copies.capsule[at].mCapsule = VxCapsule{vxAdd(vxXYZ(c.p0), o), vxAdd(vxXYZ(c.p1), o), c.r};
+            return &copies.capsule[at];
+        }
+        case VxGeometry::TYPE_AABB: {
+            const VxAABB& b = static_cast<const VxGeomAABB&>(shape).mAABB;
+            copies.aabb[at].mAABB = VxAABB{vxAdd(vxXYZ(b.minpos), o), vxAdd(vxXYZ(b.maxpos), o)};
+            return &copies.aabb[at];
+        }
+        case VxGeometry::TYPE_OBB: {
+            copies.obb[at].mOBB = static_cast<const VxGeomOBB&>(shape).mOBB;
+            copies.obb[at].mOBB.coord.m[3][0] += o.x;
+            copies.obb[at].mOBB.coord.m[3][1] += o.y;
+            copies.obb[at].mOBB.coord.m[3][2] += o.z;
+            return &copies.obb[at];
+        }
+        case VxGeometry::TYPE_TRIANGLE: {
+            const VxTriangle& t = static_cast<const VxGeomTriangle&>(shape).mTriangle;
+            copies.triangle[at].mTriangle =
+                VxTriangle{vxAdd(vxXYZ(t.p0), o), vxAdd(vxXYZ(t.p1), o), vxAdd(vxXYZ(t.p2), o)};
+            return &copies.triangle[at];
+        }
+        default: return nullptr;
+    }
+}
 
 bool acceptSweptHit(const System* owner, f32 fraction, const VxVector4& normal, const SbcInfo& hit,
                     const ScrCollisionInfoCastConvex& query, const VxVector4& faceNormal, f32 tolerance) {
@@ -164,8 +222,7 @@ bool acceptSweptHit(const System* owner, f32 fraction, const VxVector4& normal, 
 bool castPrimitivePart(System* /*owner*/, const SbcInfo& hit, const VxGeometry& part,
                        ScrCollisionInfoCastConvex& query) {
     if (!query.mpCurShape || !query.mpStart || !query.mpMove) return false;
-    PlacedShape copy;
-    const VxGeometry* shape = copy.place(*query.mpCurShape, *query.mpStart);
+    const VxGeometry* shape = placeShapeCopy(*query.mpCurShape, kPrimitivePartCopyGroup, *query.mpStart);
     if (!shape) return false;
     const VxVector4 move = vxXYZ(*query.mpMove);
     const f32 moveSq = vxLengthSq3(move);
@@ -203,13 +260,14 @@ const CastCallbackSet& CastCallbackSet::box() {
 
 const CastCallbackSet& CastCallbackSet::capsule() {
     static const CastCallbackSet set{
-        nullptr, castCapsuleTriangle, castCapsuleEnterMoved, castCapsuleEnterStatic, castPrimitivePart, nullptr};
+        nullptr,           castCapsuleTriangle, castCapsuleEnterMoved, castCapsuleEnterStatic,
+        castPrimitivePart, castCapsuleCellQuad};
     return set;
 }
 
 const CastCallbackSet& CastCallbackSet::sphere() {
     static const CastCallbackSet set{castSphereQuad,        castSphereTriangle, castSphereEnterMoved,
-                                     castSphereEnterStatic, castPrimitivePart,  nullptr};
+                                     castSphereEnterStatic, castPrimitivePart,  castSphereCellQuad};
     return set;
 }
 

@@ -86,6 +86,13 @@ s32 castBoxTriangle(System* owner, SbcInfo& hit, ScrCollisionInfoCastConvex& que
 s32 castCapsuleEnterMoved(VxAABB* bounds, const SbcInfo* hit, ScrCollisionInfoCastConvex& query);
 s32 castCapsuleEnterStatic(VxAABB* bounds, const SbcInfo* hit, ScrCollisionInfoCastConvex& query);
 s32 castCapsuleTriangle(System* owner, SbcInfo& hit, ScrCollisionInfoCastConvex& query);
+// Both triangles of the height-field cell the record names (its cell x, z)
+// at once, in the world: a flat cell as its rectangle (face normal up), a
+// cell whose two triangles lie in one plane as that one face; any other
+// cell is the triangles' (0). A hit no later than the best is kept, the
+// record's cell triangle set to the half the contact lies over; the contact
+// normal points away from the cell, as for every other face.
+s32 castCapsuleCellQuad(System* owner, SbcInfo& hit, ScrCollisionInfoCastConvex& query);
 
 // --- sphere cast: world shape and local copy are VxGeomSpheres.
 // The broad-phase box of a sphere cast before the walk: the sphere's centre
@@ -102,6 +109,20 @@ s32 castSphereTriangleAt(System* owner, SbcInfo& hit, const VxVector4& start, co
 // faces are taken in the world, so the test runs with the world start,
 // motion and sphere whatever space the object put the query in.
 s32 castSphereQuad(System* owner, SbcInfo& hit, ScrCollisionInfoCastConvex& query);
+// The sphere's height-field cell, as castCapsuleCellQuad; a motion shorter
+// than 2^-23 squared tests the resting sphere.
+s32 castSphereCellQuad(System* owner, SbcInfo& hit, ScrCollisionInfoCastConvex& query);
+
+// The per-thread copies of the cast shapes: the copy of group (0 to
+// kShapeCopyGroups - 1) for the calling thread's slot is overwritten with
+// shape's data, every point moved by offset (a segment's, sphere's,
+// capsule's, box's or triangle's; an oriented box's centre), and returned;
+// null for another kind or group. A copy stays valid until the same thread
+// places another shape in the same group; threads of different slots never
+// share one.
+inline constexpr u32 kShapeCopyGroups = 8;
+inline constexpr u32 kPrimitivePartCopyGroup = 5;
+VxGeometry* placeShapeCopy(const VxGeometry& shape, u32 group, const VxVector4& offset);
 
 // --- every cast: one convex part of a geometry primitive against a copy of
 // the shape in use placed at the start; a static test for a motion shorter

@@ -9,6 +9,7 @@
 #include "engine/collision/ShapeCastCallbacks.h"
 #include "engine/collision/ShapeCastCallbacksDetail.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/VxRectSweep.h"
 #include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionParam.h"
 #include "engine/collision/sCollisionScrInfo.h"
@@ -118,6 +119,51 @@ s32 castCapsuleTriangle(System* owner, SbcInfo& hit, ScrCollisionInfoCastConvex&
     query.mContact.param = travel * length;
     query.mHitTime = travel;
     return 1;
+}
+
+s32 castCapsuleCellQuad(System* owner, SbcInfo& hit, ScrCollisionInfoCastConvex& query) {
+    const VxCapsule* shape = capsuleOfShape(query.mpCurShape);
+    if (!shape || !query.mpStart || !query.mpMove) return 0;
+    const VxVector4 move = vxXYZ(*query.mpMove);
+    const f32 length = vxLength3(move);
+    if (!std::isfinite(length)) return 0;
+    castdetail::CastCell cell;
+    if (!castdetail::castCellOf(owner, hit, &cell)) return 0;
+    const VxVector4 start = vxXYZ(*query.mpStart);
+    const VxCapsule placed{vxAdd(vxXYZ(shape->p0), start), vxAdd(vxXYZ(shape->p1), start), shape->r};
+    VxHitResult h;
+    f32 fraction = 0.0f;
+    bool edge = false;
+    if (cell.flat) {
+        const CollisionRectXZ rect{
+            {{cell.minX, cell.minZ}, {cell.minX, cell.maxZ}, {cell.maxX, cell.minZ}, {cell.maxX, cell.maxZ}},
+            cell.height};
+        u32 region = 0;
+        if (!sweepCapsuleCollisionRectXZ(placed, rect, move, &h, &region, true)) return 0;
+        fraction = length > 0.0f ? h.param / length : 0.0f;
+        edge = region != 0;
+    } else if (cell.planar) {
+        // The quad's face: the earlier contact of its two halves.
+        const f32 reach = std::min(query.mHitTime, 1.0f);
+        bool found = false;
+        for (const auto& t : cell.tri) {
+            f32 travel = 0.0f;
+            VxHitResult mine;
+            bool faceContact = false;
+            if (!particleCapsuleTriangle(placed, VxTriangle{t[0], t[1], t[2]}, cell.normal, move, reach, &travel, &mine,
+                                         &faceContact))
+                continue;
+            if (found && (travel > fraction || (travel == fraction && mine.separation >= h.separation))) continue;
+            found = true;
+            fraction = travel;
+            h = mine;
+            edge = !faceContact;
+        }
+        if (!found) return 0;
+    } else {
+        return 0;
+    }
+    return castdetail::keepCellHit(query, hit, cell, h, fraction, length, edge);
 }
 
 }  // namespace sCollision

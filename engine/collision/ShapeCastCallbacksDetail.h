@@ -10,6 +10,7 @@ namespace sCollision {
 
 class SbcInfo;
 class ScrCollisionInfoCastConvex;
+class System;
 
 namespace castdetail {
 
@@ -34,6 +35,27 @@ bool skipGeometryFace(const SbcInfo& hit, const VxVector4 v[3], const ScrCollisi
 // the fraction and distances.
 void keepCastHit(ScrCollisionInfoCastConvex& query, const VxHitResult& h, const VxVector4& n, f32 d, const SbcInfo& hit,
                  bool edge);
+// The height-field cell a hit names, as the cell callbacks test it: the
+// quad that covers it (its four corners and two triangles, in the world),
+// whether it is flat (its corners at one height) and whether its two
+// triangles form one plane (a quad cell), with that plane's unit normal
+// (facing up) and distance. False when the record names no cell of a
+// registered field. owner null: the system instance.
+struct CastCell {
+    VxVector4 tri[2][3];
+    f32 minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f, height = 0.0f;
+    VxVector4 normal{0, 1, 0, 0};
+    f32 d = 0.0f;
+    bool flat = false;
+    bool planar = false;
+};
+bool castCellOf(const System* owner, const SbcInfo& hit, CastCell* cell);
+// Keeps a cell's hit h at fraction of the motion when it is no later than
+// the best: names the cell's triangle the contact lies over in hit, then
+// keeps it as keepCastHit does. 1 when kept.
+s32 keepCellHit(ScrCollisionInfoCastConvex& query, SbcInfo& hit, const CastCell& cell, const VxHitResult& h,
+                f32 fraction, f32 length, bool edge);
+
 // Whether the contact normal is not the reversed face normal.
 bool isEdgeContact(const VxVector4& n, const VxVector4& contactNormal);
 

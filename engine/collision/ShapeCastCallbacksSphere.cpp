@@ -8,6 +8,7 @@
 #include "engine/collision/ShapeCastCallbacks.h"
 #include "engine/collision/ShapeCastCallbacksDetail.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/VxRectSweep.h"
 #include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionParam.h"
 #include "engine/collision/sCollisionScrInfo.h"
@@ -166,6 +167,52 @@ s32 castSphereQuad(System* owner, SbcInfo& hit, ScrCollisionInfoCastConvex& quer
     query.mpMove = move;
     if (kept) hit.copyFrom(half);
     return kept;
+}
+
+s32 castSphereCellQuad(System* owner, SbcInfo& hit, ScrCollisionInfoCastConvex& query) {
+    const VxSphere* s = sphereOfShape(query.mpCurShape);
+    if (!s || !query.mpStart || !query.mpMove) return 0;
+    const VxVector4 move = vxXYZ(*query.mpMove);
+    const f32 length = vxLength3(move);
+    if (!std::isfinite(length)) return 0;
+    castdetail::CastCell cell;
+    if (!castdetail::castCellOf(owner, hit, &cell)) return 0;
+    VxSphere placed{};
+    placed.pos = vxAdd(centreOf(*s), vxXYZ(*query.mpStart));
+    placed.r = s->r;
+    VxHitResult h;
+    f32 fraction = 0.0f;
+    bool edge = false;
+    if (cell.flat) {
+        const CollisionRectXZ rect{
+            {{cell.minX, cell.minZ}, {cell.minX, cell.maxZ}, {cell.maxX, cell.minZ}, {cell.maxX, cell.maxZ}},
+            cell.height};
+        u32 region = 0;
+        if (!sweepSphereCollisionRectXZ(placed, rect, move, &h, &region, true)) return 0;
+        fraction = length > 0.0f ? h.param / length : 0.0f;
+        edge = region != 0;
+    } else if (cell.planar) {
+        // The quad's face: the earlier contact of its two halves (resting,
+        // the deeper); a motion below 2^-23 squared rests.
+        const VxVector4 velocity = length * length < castdetail::kTiny ? VxVector4{0, 0, 0, 0} : move;
+        bool found = false;
+        for (const auto& t : cell.tri) {
+            VxHitResult mine;
+            bool mineEdge = false;
+            if (!particleSphereTriangle(placed, velocity, VxTriangle{t[0], t[1], t[2]}, cell.normal, &mine, &mineEdge))
+                continue;
+            if (found && (mine.param > fraction || (mine.param == fraction && mine.separation >= h.separation)))
+                continue;
+            found = true;
+            fraction = mine.param;
+            h = mine;
+            edge = mineEdge;
+        }
+        if (!found) return 0;
+    } else {
+        return 0;
+    }
+    return castdetail::keepCellHit(query, hit, cell, h, fraction, length, edge);
 }
 
 }  // namespace sCollision

@@ -117,8 +117,19 @@ bool runCast(ConvexPair& pair, VxVector4 r, VxCollisionGjk::Simplex& s, f32 tole
         d = vxScale(v, 1.0f / vxLength3(v));
         p = support(pair, d);
         w = vxSub3(x, p);
+        // In single precision the search of one fraction can stall well short
+        // of the tolerance when the simplex turns into a sliver (the long
+        // sides of a capsule or a box): the sliver's plane swallows new
+        // vertices as duplicates and the tetrahedron step hands back the same
+        // face. A vertex refused although it still gains along v, and a step
+        // that brings v no nearer, restart the simplex at the new vertex. The
+        // iteration limit, once used up while still apart, is granted once
+        // more. None of this moves the fraction back: every advance stays up
+        // to a plane that bounds the shapes, so the cast is never late.
+        bool secondRound = true;
         for (u32 i = 0;;) {
             const float vw = vxDot3(v, w);
+            bool advanced = false;
             if (vw > 0.0f) {
                 const float vr = vxDot3(v, r);
                 if (vr >= 0.0f) return false;
@@ -135,14 +146,35 @@ bool runCast(ConvexPair& pair, VxVector4 r, VxCollisionGjk::Simplex& s, f32 tole
                 w = vxSub3(x, p);
                 if (lambda > 1.0f) return false;
                 n = v;
+                advanced = true;
             }
-            if (!VxCollisionGjk::addSupportPoint(s, w, pair.supportA, pair.supportB)) break;
+            // After an advance the new vertex lies on the plane of the face
+            // that the simplex moved with: refused, the moved simplex is
+            // solved again on its own.
+            if (!VxCollisionGjk::addSupportPoint(s, w, pair.supportA, pair.supportB) && !advanced) {
+                const float vv = vxLengthSq3(v);
+                const bool gains = vv - vxDot3(v, w) > s.duplicateTolerance * std::sqrt(vv);
+                if (!gains || s.count <= 1 || vv <= tolerance) break;
+                s.reset();
+                VxCollisionGjk::addSupportPoint(s, w, pair.supportA, pair.supportB);
+            }
+            const float before = vxLengthSq3(v);
             if (!VxCollisionGjk::solveSimplex(s, &v, i)) return false;
+            if (!advanced && s.count > 1 && vxLengthSq3(v) >= before) {
+                s.reset();
+                VxCollisionGjk::addSupportPoint(s, w, pair.supportA, pair.supportB);
+                VxCollisionGjk::solveSimplex(s, &v, i);
+            }
             d = vxLength3(v) < kVxEpsilon ? v : vxScale(v, 1.0f / vxLength3(v));
             if (vxLengthSq3(v) <= tolerance) break;
             p = support(pair, d);
             w = vxSub3(x, p);
-            if (++i >= limit) break;
+            if (++i >= limit) {
+                if (!secondRound) break;
+                secondRound = false;
+                i = 0;
+                s.reset();
+            }
         }
     }
     n = vxNormalize3(n);
@@ -499,6 +531,34 @@ bool VxCollisionGjk::sweepCapsuleRectXZ(const VxCapsule& capsule, const RectXZ& 
 
 namespace {
 
+// Grows the simplex of a search that ended touching until it encloses the
+// origin: true with a tetrahedron around it. The support of A - B is taken
+// along -d, as in runIntersect; a search point at the origin itself turns to
+// the simplex's normal (a triangle) or across it (a point or a segment).
+bool encloseOrigin(const VxCollisionGjk& gjk, VxCollisionGjk::Simplex& t, ConvexPair& pair,
+                   VxCollisionEpa::Support support) {
+    VxVector4 v = t.v;
+    for (u32 i = 0; i < gjk.mIterationLimit; ++i) {
+        if (t.count == 4) return vxLengthSq3(v) == 0.0f;
+        VxVector4 d = v;
+        if (vxLength3(d) < kVxEpsilon) {
+            if (t.count == 3) {
+                d = vxCross3(vxSub3(t.w[1], t.w[0]), vxSub3(t.w[2], t.w[0]));
+            } else {
+                const VxVector4 e = t.count == 2 ? vxSub3(t.w[1], t.w[0]) : VxVector4{1.0f, 0.0f, 0.0f, 0.0f};
+                d = vxCross3(
+                    e, std::fabs(e.x) < 0.6f ? VxVector4{1.0f, 0.0f, 0.0f, 0.0f} : VxVector4{0.0f, 1.0f, 0.0f, 0.0f});
+            }
+        }
+        if (vxLength3(d) < kVxEpsilon) return false;
+        d = vxNormalize3(d);
+        const VxVector4 w = support(pair, vxScale(d, -1.0f));
+        if (!VxCollisionGjk::addSupportPoint(t, w, pair.supportA, pair.supportB)) return false;
+        if (!VxCollisionGjk::solveSimplex(t, &v, i)) return false;
+    }
+    return false;
+}
+
 // The static search of a pair on the object's simplex, from v = centre of A
 // - centre of B, with the support of A - B taken along -d (margin included);
 // overlap hands the simplex to the polytope expansion with the same support.
@@ -535,7 +595,20 @@ bool runIntersect(const VxCollisionGjk& gjk, VxCollisionGjk::Simplex& s, ConvexP
     auto epa = std::make_unique<VxCollisionEpa>(gjk.mEpaTolerance);
     VxHitResult localA;
     VxHitResult localB;
-    const bool found = epa->polytopeExpand(pair, support, s, &localA, &localB);
+    bool found = epa->polytopeExpand(pair, support, s, &localA, &localB);
+    if (!found) {
+        // The search stops as soon as the origin lies within the tolerance
+        // of its simplex, which then need not enclose the origin (a sphere at
+        // a box's corner or edge): the expansion has nothing to start from
+        // although the shapes overlap. The search goes on from there until
+        // its simplex encloses the origin, and the expansion starts again.
+        VxCollisionGjk::Simplex t = s;
+        if (encloseOrigin(gjk, t, pair, support)) {
+            localA = VxHitResult{};
+            localB = VxHitResult{};
+            found = epa->polytopeExpand(pair, support, t, &localA, &localB);
+        }
+    }
     if (resultA) resultA->copyHitResultPoints(localA);
     if (resultB) resultB->copyHitResultPoints(localB);
     return found;
@@ -569,6 +642,70 @@ bool staticAnswer(bool touching, bool wantPenetration, VxHitResult* resultA, VxH
     if (resultA) resultA->setHitResult(kZero, kZero, 0.0f, param, hit);
     if (resultB) resultB->setHitResult(kZero, kZero, 0.0f, param, hit);
     return touching;
+}
+
+// The simplex of the shapes' nearest points seen from the ray point x: a
+// plain distance search that keeps x fixed. The contact of a cast whose own
+// simplex ended apart (restarted on its way, or out of iterations) is taken
+// from here instead.
+template <typename Support>
+void searchNearest(ConvexPair& pair, const VxVector4& x, const VxVector4& start, VxCollisionGjk::Simplex& t,
+                   f32 tolerance, u32 limit, Support support) {
+    t.reset();
+    VxVector4 d = vxLength3(start) < kVxEpsilon ? VxVector4{1.0f, 0.0f, 0.0f, 0.0f} : vxNormalize3(start);
+    VxVector4 w = vxSub3(x, support(pair, d));
+    VxVector4 v = w;
+    for (u32 i = 0; i < limit; ++i) {
+        if (!VxCollisionGjk::addSupportPoint(t, w, pair.supportA, pair.supportB)) break;
+        if (!VxCollisionGjk::solveSimplex(t, &v, i)) return;
+        const float vv = vxLengthSq3(v);
+        if (vv <= tolerance) break;
+        d = vxScale(v, 1.0f / std::sqrt(vv));
+        w = vxSub3(x, support(pair, d));
+        if (vv - vxDot3(v, w) <= 1e-6f * vv) break;
+    }
+}
+
+// The contact points of a finished cast: the weights of the search point v
+// in its simplex carried over to the support points of A (moved by offsetA)
+// and of B. A search restarted on its way leaves a simplex whose point
+// triangles need not face each other, so the points come from the weights,
+// not from the nearest points of those triangles. The full simplex (the
+// origin enclosed) takes the nearest points of the stored triangles.
+void castContactPoints(const VxCollisionGjk::Simplex& s, const VxVector4& v, const VxVector4& offsetA,
+                       VxVector4* pointA, VxVector4* pointB) {
+    float weight[3] = {1.0f, 0.0f, 0.0f};
+    if (s.count == 2) {
+        const VxVector4 e = vxSub3(s.w[1], s.w[0]);
+        const float ee = vxLengthSq3(e);
+        const float t = ee > 0.0f ? std::fmin(std::fmax(vxDot3(vxSub3(v, s.w[0]), e) / ee, 0.0f), 1.0f) : 0.0f;
+        weight[0] = 1.0f - t;
+        weight[1] = t;
+    } else if (s.count == 3) {
+        const VxVector4 e1 = vxSub3(s.w[1], s.w[0]);
+        const VxVector4 e2 = vxSub3(s.w[2], s.w[0]);
+        const VxVector4 q = vxSub3(v, s.w[0]);
+        const float a = vxDot3(e1, e1), b = vxDot3(e1, e2), c = vxDot3(e2, e2);
+        const float den = a * c - b * b;
+        if (den > 0.0f) {
+            const float u = (c * vxDot3(q, e1) - b * vxDot3(q, e2)) / den;
+            const float t = (a * vxDot3(q, e2) - b * vxDot3(q, e1)) / den;
+            weight[0] = 1.0f - u - t;
+            weight[1] = u;
+            weight[2] = t;
+        }
+    } else if (s.count >= 4) {
+        gjkClosestPoints(s, pointA, pointB, nullptr, nullptr, offsetA, kZero);
+        return;
+    }
+    VxVector4 pA = kZero;
+    VxVector4 pB = kZero;
+    for (u32 i = 0; i < s.count && i < 3; ++i) {
+        pA = vxMad3(pA, s.a[i], weight[i]);
+        pB = vxMad3(pB, s.b[i], weight[i]);
+    }
+    *pointA = vxAdd(vxXYZ(pA), vxXYZ(offsetA));
+    *pointB = vxXYZ(pB);
 }
 
 }  // namespace
@@ -635,9 +772,12 @@ bool VxCollisionGjk::castShapes(const VxOBB& box, const VxTriangle& tri, const V
         }
         return true;
     }
+    if (vxLengthSq3(s.v) > mDistanceTolerance)
+        searchNearest(pair, vxScale(vxXYZ(displacement), -lambda), localA.normal, s, mDistanceTolerance,
+                      mIterationLimit, supportPairOBBTriangle);
     VxVector4 pA = kZero;
     VxVector4 pB = kZero;
-    gjkClosestPoints(s, &pA, &pB, nullptr, nullptr, vxScale(vxXYZ(displacement), lambda), kZero);
+    castContactPoints(s, s.v, vxScale(vxXYZ(displacement), lambda), &pA, &pB);
     if (hitA) hitA->setHitResult(pA, localA.normal, 0.0f, lambda, 1);
     if (hitB) hitB->setHitResult(pB, localB.normal, 0.0f, lambda, 1);
     return true;
@@ -673,9 +813,12 @@ bool VxCollisionGjk::sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri,
         }
         return true;
     }
+    if (vxLengthSq3(s.v) > mDistanceTolerance)
+        searchNearest(pair, vxScale(vxXYZ(motion), -lambda), localBox.normal, s, mDistanceTolerance, mIterationLimit,
+                      supportPair<VxAABB, VxTriangle, gjkSupportAABB, gjkSupportTriangle>);
     VxVector4 pA = kZero;
     VxVector4 pB = kZero;
-    gjkClosestPoints(s, &pA, &pB, nullptr, nullptr, vxScale(vxXYZ(motion), lambda), kZero);
+    castContactPoints(s, s.v, vxScale(vxXYZ(motion), lambda), &pA, &pB);
     if (resultBox) resultBox->setHitResult(pA, localBox.normal, 0.0f, lambda, 1);
     if (resultTri) resultTri->setHitResult(pB, localTri.normal, 0.0f, lambda, 1);
     return true;

@@ -189,8 +189,48 @@ VxVector4 directionOr(const VxVector4& d, const VxVector4& fallback) {
     return lenSq < kVxEpsilon ? fallback : vxScale(d, 1.0f / std::sqrt(lenSq));
 }
 
-template <class Sweep>
-bool finishSweep(const VxVector4& motion, f32*, VxHitResult* resultBox, VxHitResult* resultShape, Sweep sweep) {
+// The portal search stops once the portal lies within the sweep's tolerance
+// of the shapes' surface, and against a round shape that portal is a chord
+// inside it: the fraction found may lie past the first touch by that depth
+// over the approach speed. It is brought back by bisection with the static
+// overlap of the moved box between a fraction where the two are apart and
+// one where they touch, to within kRefineStep of the path: the answer then
+// never lies before the first touch and after it by less than that.
+constexpr float kRefineStep = 1e-5f;
+
+template <class Touches>
+float refineFraction(float lambda, Touches touches) {
+    float hi = lambda;
+    float lo = lambda;
+    if (touches(hi)) {
+        // Back until apart; at the start they are apart (the static test
+        // said so before the sweep ran).
+        for (float step = 1e-3f;; step *= 4.0f) {
+            lo = std::max(hi - step, 0.0f);
+            if (lo <= 0.0f || !touches(lo)) break;
+            hi = lo;
+        }
+        if (lo <= 0.0f && touches(0.0f)) return hi;
+    } else {
+        // The portal may also stop a hair short: forward until touching,
+        // within the motion; a graze that never overlaps keeps the answer.
+        for (float step = 1e-3f;; step *= 4.0f) {
+            hi = std::min(lo + step, 1.0f);
+            if (touches(hi)) break;
+            if (hi >= 1.0f) return lambda;
+            lo = hi;
+        }
+    }
+    for (int i = 0; i < 40 && hi - lo > kRefineStep; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        (touches(mid) ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+template <class Sweep, class Touches>
+bool finishSweep(const VxVector4& motion, f32*, VxHitResult* resultBox, VxHitResult* resultShape, Sweep sweep,
+                 Touches touches) {
     if (vxLengthSq3(motion) < kVxEpsilon) return false;
     const VxCollisionMpr mpr(0.001f, 64);
     VxHitResult a, b;
@@ -201,9 +241,22 @@ bool finishSweep(const VxVector4& motion, f32*, VxHitResult* resultBox, VxHitRes
     // past the motion, or no number at all, is none.
     if (!(a.param <= 1.0f)) return false;
     if (a.param < 0.0f) a.param = 0.0f;
-    if (resultBox) resultBox->setHitResult(a.point, a.normal, a.separation, vxLength3(motion) * a.param, 1);
+    const float lambda = refineFraction(a.param, touches);
+    const VxVector4 shift = vxScale(vxXYZ(motion), lambda - a.param);
+    if (resultBox)
+        resultBox->setHitResult(vxAdd(vxXYZ(a.point), shift), a.normal, a.separation, vxLength3(motion) * lambda, 1);
     if (resultShape) resultShape->setHitResult(b.point, b.normal, b.separation, 0.0f, 1);
     return true;
+}
+
+VxAABB movedBox(const VxAABB& box, const VxVector4& motion, float lambda) {
+    const VxVector4 by = vxScale(vxXYZ(motion), lambda);
+    return VxAABB{vxAdd(vxXYZ(box.minpos), by), vxAdd(vxXYZ(box.maxpos), by)};
+}
+
+bool boxesOverlap(const VxAABB& a, const VxAABB& b) {
+    return a.minpos.x <= b.maxpos.x && b.minpos.x <= a.maxpos.x && a.minpos.y <= b.maxpos.y &&
+        b.minpos.y <= a.maxpos.y && a.minpos.z <= b.maxpos.z && b.minpos.z <= a.maxpos.z;
 }
 
 }  // namespace
@@ -225,10 +278,12 @@ bool sweepAABBAABB(const VxAABB& box, const VxAABB& shape, const VxVector4& moti
         if (distance) *distance = 0.0f;
         return true;
     }
-    return finishSweep(motion, distance, resultBox, resultShape,
-                       [&](const VxCollisionMpr& m, VxHitResult& a, VxHitResult& b) {
-                           return m.sweepAABBAABB(box, shape, motion, VxVector4{0, 0, 0, 0}, a, b);
-                       });
+    return finishSweep(
+        motion, distance, resultBox, resultShape,
+        [&](const VxCollisionMpr& m, VxHitResult& a, VxHitResult& b) {
+            return m.sweepAABBAABB(box, shape, motion, VxVector4{0, 0, 0, 0}, a, b);
+        },
+        [&](float t) { return boxesOverlap(movedBox(box, motion, t), shape); });
 }
 
 bool sweepAABBCapsule(const VxAABB& box, const VxCapsule& shape, const VxVector4& motion, f32* distance,
@@ -241,10 +296,12 @@ bool sweepAABBCapsule(const VxAABB& box, const VxCapsule& shape, const VxVector4
         if (distance) *distance = 0.0f;
         return true;
     }
-    return finishSweep(motion, distance, resultBox, resultShape,
-                       [&](const VxCollisionMpr& m, VxHitResult& a, VxHitResult& b) {
-                           return m.sweepAABBCapsule(box, shape, motion, VxVector4{0, 0, 0, 0}, a, b);
-                       });
+    return finishSweep(
+        motion, distance, resultBox, resultShape,
+        [&](const VxCollisionMpr& m, VxHitResult& a, VxHitResult& b) {
+            return m.sweepAABBCapsule(box, shape, motion, VxVector4{0, 0, 0, 0}, a, b);
+        },
+        [&](float t) { return testAABBCapsule(movedBox(box, motion, t), shape); });
 }
 
 bool sweepAABBOBB(const VxAABB& box, const VxOBB& shape, const VxVector4& motion, f32* distance, VxHitResult* resultBox,
@@ -256,10 +313,12 @@ bool sweepAABBOBB(const VxAABB& box, const VxOBB& shape, const VxVector4& motion
         if (distance) *distance = 0.0f;
         return true;
     }
-    return finishSweep(motion, distance, resultBox, resultShape,
-                       [&](const VxCollisionMpr& m, VxHitResult& a, VxHitResult& b) {
-                           return m.sweepAABBOBB(box, shape, motion, VxVector4{0, 0, 0, 0}, a, b);
-                       });
+    return finishSweep(
+        motion, distance, resultBox, resultShape,
+        [&](const VxCollisionMpr& m, VxHitResult& a, VxHitResult& b) {
+            return m.sweepAABBOBB(box, shape, motion, VxVector4{0, 0, 0, 0}, a, b);
+        },
+        [&](float t) { return testAABBOBB(movedBox(box, motion, t), shape); });
 }
 
 bool sweepAABBSphere(const VxAABB& box, const VxSphere& shape, const VxVector4& motion, f32* distance,
@@ -272,8 +331,10 @@ bool sweepAABBSphere(const VxAABB& box, const VxSphere& shape, const VxVector4& 
         if (distance) *distance = 0.0f;
         return true;
     }
-    return finishSweep(motion, distance, resultBox, resultShape,
-                       [&](const VxCollisionMpr& m, VxHitResult& a, VxHitResult& b) {
-                           return m.sweepAABBSphere(box, shape, motion, VxVector4{0, 0, 0, 0}, a, b);
-                       });
+    return finishSweep(
+        motion, distance, resultBox, resultShape,
+        [&](const VxCollisionMpr& m, VxHitResult& a, VxHitResult& b) {
+            return m.sweepAABBSphere(box, shape, motion, VxVector4{0, 0, 0, 0}, a, b);
+        },
+        [&](float t) { return testAABBSphere(movedBox(box, motion, t), shape); });
 }

@@ -1,9 +1,9 @@
 #include "engine/collision/VxRectSweep.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/collision/VxCastRecord.h"
-#include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/VxContactQuery.h"
 #include "engine/collision/VxSegmentCast.h"
 #include "engine/collision/VxSphereSweep.h"
@@ -105,13 +105,83 @@ bool capsuleRectStatic(bool contact, f32 r, VxHitResult& rec, VxHitResult* h1) {
     return true;
 }
 
-// The sphere of the capsule centred s along its unmoved axis.
-VxSphere capsuleSphereNear(const VxCapsule& capsule, f32 s) {
-    const VxVector4 axis = castUnit(vxSub3(capsule.p1, capsule.p0));
-    const VxVector4 c = vxMad3(capsule.p0, axis, s);
-    VxSphere sphere;
-    sphere.pos = VxVector4{c.x, c.y, c.z, capsule.r};
-    return sphere;
+// The capsule moving by motion against the rectangle with corners P0..P3,
+// exactly: the earliest of its two end spheres against the rectangle, the
+// rectangle's corners against the capsule (rays back along the motion), and
+// each edge against the axis where the closest points of both lines lie
+// inside both (the distance along their common normal reaching r). The
+// capsule is apart from the rectangle at the start (the static test said
+// so). The record: the touching point, the normal from the capsule into the
+// rectangle, separation 0, param = distance along the motion.
+bool sweepCapsuleRectExact(const VxCapsule& capsule, const VxPlane& plane, const VxVector4 (&corners)[4],
+                           int (*regionOf)(const void*, const VxVector4&), const void* rect, const VxVector4& motion,
+                           VxHitResult* h1, u32* region) {
+    const VxVector4 m = vxXYZ(motion);
+    const f32 length = vxLength3(m);
+    VxHitResult best;
+    f32 bestTravel = kVxFloatMax;
+    u32 bestRegion = 0;
+    auto take = [&](const VxHitResult& r, f32 travel, u32 code) {
+        if (!(travel < bestTravel)) return;
+        bestTravel = travel;
+        best = r;
+        best.separation = 0.0f;
+        best.param = travel;
+        best.hit = 1;
+        bestRegion = code;
+    };
+    for (const VxVector4& end : {capsule.p0, capsule.p1}) {
+        VxSphere sphere;
+        sphere.pos = VxVector4{end.x, end.y, end.z, capsule.r};
+        VxHitResult r;
+        u32 code = 0;
+        if (sweepSphereRect(sphere, plane, corners, regionOf, rect, motion, &r, &code) && r.param <= length)
+            take(r, r.param, code);
+    }
+    const VxCapsule still{vxXYZ(capsule.p0), vxXYZ(capsule.p1), capsule.r};
+    const u32 cornerCode[4] = {5, 9, 6, 10};
+    for (int i = 0; i < 4; ++i) {
+        f32 t = 0.0f;
+        VxHitResult r;
+        if (!castSegmentCapsule(VxLineSegment{corners[i], vxSub3(corners[i], m)}, still, &t, &r, nullptr)) continue;
+        VxHitResult c;
+        c.point = corners[i];
+        c.normal = castNeg(r.normal);  // the capsule's outward normal, turned to the corner
+        take(c, t, cornerCode[i]);
+    }
+    const int edges[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
+    const u32 edgeCode[4] = {1, 2, 4, 8};
+    const VxVector4 a = vxSub3(capsule.p1, capsule.p0);
+    for (int k = 0; k < 4; ++k) {
+        const VxVector4 q0 = corners[edges[k][0]];
+        const VxVector4 e = vxSub3(corners[edges[k][1]], q0);
+        const VxVector4 n = vxCross3(a, e);
+        const f32 nn = vxLengthSq3(n);
+        if (nn < kVxEpsilon * vxLengthSq3(a) * vxLengthSq3(e) || nn == 0.0f) continue;  // parallel: the ends decide
+        const VxVector4 u = vxScale(n, 1.0f / std::sqrt(nn));
+        const f32 s0 = vxDot3(vxSub3(capsule.p0, q0), u);
+        const f32 ds = vxDot3(m, u);
+        if (!(std::fabs(s0) > capsule.r) || !(s0 * ds < 0.0f)) continue;
+        const f32 f = (std::fabs(s0) - capsule.r) / std::fabs(ds);
+        if (!(f <= 1.0f)) continue;
+        // The closest points of the two lines there.
+        const VxVector4 p = vxMad3(capsule.p0, m, f);
+        const VxVector4 w = vxSub3(p, q0);
+        const f32 aa = vxDot3(a, a), ae = vxDot3(a, e), ee = vxDot3(e, e);
+        const f32 den = aa * ee - ae * ae;
+        if (!(den > 0.0f)) continue;
+        const f32 sa = (ae * vxDot3(w, e) - ee * vxDot3(w, a)) / den;
+        const f32 se = (aa * vxDot3(w, e) - ae * vxDot3(w, a)) / den;
+        if (sa < 0.0f || sa > 1.0f || se < 0.0f || se > 1.0f) continue;
+        VxHitResult c;
+        c.point = vxMad3(q0, e, se);
+        c.normal = castUnit(vxSub3(c.point, vxMad3(p, a, sa)));
+        take(c, f * length, edgeCode[k]);
+    }
+    if (bestTravel == kVxFloatMax) return false;
+    if (region) *region = bestRegion;
+    if (h1) h1->copyHitResultPoints(best);
+    return true;
 }
 
 }  // namespace
@@ -142,20 +212,8 @@ bool sweepCapsuleCollisionRect(const VxCapsule& capsule, const CollisionRect& re
     VxHitResult rec;
     if (capsuleRectStatic(collideSegmentCollisionRect(axis, rect, nullptr, &rec), capsule.r, rec, h1)) return true;
     if (vxLengthSq3(motion) < kVxEpsilon) return false;
-    const VxCollisionGjk gjk(0.75f, 64, 0.001f, 0.001f);
-    QuadPanel quad;
-    quad.set(rect.p0, rect.p1, rect.p2, rect.p3, rect.normal);
-    ConvexPair pair;
-    pair.shapeA = &capsule;
-    pair.shapeB = &quad;
-    VxHitResult coarse;
-    if (!gjk.castCapsuleQuad(pair, vxScale(vxXYZ(motion), -1.0f), &coarse, nullptr)) return false;
-    const f32 u = coarse.param;
-    const VxVector4 shift = vxAdd(vxScale(vxXYZ(motion), u), vxScale(e, capsule.r));
-    VxHitResult near;
-    f32 s = 0.0f;
-    collideSegmentCollisionRect(VxLineSegment{vxAdd(axis.p0, shift), vxAdd(axis.p1, shift)}, rect, &s, &near);
-    return sweepSphereCollisionRect(capsuleSphereNear(capsule, s), rect, motion, h1, region, oneSided);
+    const VxVector4 corners[4] = {vxXYZ(rect.p0), vxXYZ(rect.p1), vxXYZ(rect.p2), vxXYZ(rect.p3)};
+    return sweepCapsuleRectExact(capsule, rectPlane(rect), corners, rectRegionOf, &rect, motion, h1, region);
 }
 
 bool sweepCapsuleCollisionRectXZ(const VxCapsule& capsule, const CollisionRectXZ& rect, const VxVector4& motion,
@@ -167,19 +225,7 @@ bool sweepCapsuleCollisionRectXZ(const VxCapsule& capsule, const CollisionRectXZ
     VxHitResult rec;
     if (capsuleRectStatic(collideSegmentCollisionRectXZ(axis, rect, nullptr, &rec), capsule.r, rec, h1)) return true;
     if (vxLengthSq3(motion) < kVxEpsilon) return false;
-    const VxCollisionGjk gjk(0.75f, 64, 0.001f, 0.001f);
-    RectXZ panel;
-    for (int i = 0; i < 4; ++i) {
-        panel.corner[i][0] = rect.corner[i][0];
-        panel.corner[i][1] = rect.corner[i][1];
-    }
-    panel.y = rect.y;
-    VxHitResult coarse;
-    if (!gjk.sweepCapsuleRectXZ(capsule, panel, motion, &coarse, nullptr)) return false;
-    const f32 u = coarse.param;
-    const VxVector4 shift = vxAdd(vxScale(vxXYZ(motion), u), vxScale(e, capsule.r));
-    VxHitResult near;
-    f32 s = 0.0f;
-    collideSegmentCollisionRectXZ(VxLineSegment{vxAdd(axis.p0, shift), vxAdd(axis.p1, shift)}, rect, &s, &near);
-    return sweepSphereCollisionRectXZ(capsuleSphereNear(capsule, s), rect, motion, h1, region, oneSided);
+    VxVector4 corners[4];
+    rectXZCorners(rect, corners);
+    return sweepCapsuleRectExact(capsule, rectXZPlane(rect), corners, rectXZRegionOf, &rect, motion, h1, region);
 }

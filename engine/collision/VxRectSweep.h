@@ -17,8 +17,9 @@ bool sweepSphereCollisionRect(const VxSphere& sphere, const CollisionRect& rect,
                               VxHitResult* h1, u32* region, bool oneSided);
 bool sweepSphereCollisionRectXZ(const VxSphere& sphere, const CollisionRectXZ& rect, const VxVector4& motion,
                                 VxHitResult* h1, u32* region, bool oneSided);
-// The convex solver finds about when the capsule first comes near; the
-// sphere of the capsule nearest the rectangle then is swept exactly.
+// The capsule's first contact exactly: the earliest of its end spheres'
+// sweeps, the rectangle's corners against it and its axis against the
+// rectangle's edges.
 bool sweepCapsuleCollisionRect(const VxCapsule& capsule, const CollisionRect& rect, const VxVector4& motion,
                                VxHitResult* h1, u32* region, bool oneSided);
 bool sweepCapsuleCollisionRectXZ(const VxCapsule& capsule, const CollisionRectXZ& rect, const VxVector4& motion,

@@ -5,6 +5,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/collision/CollisionBytes.h"
+#include "engine/collision/CollisionThreadSlot.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cDynamicBVHCollision.h"
 #include "engine/core/VxStreamReader.h"
@@ -26,7 +27,65 @@ bool boxesTouch(const VxAABB& a, const VxAABB& b) {
         b.minpos.y <= a.maxpos.y && a.minpos.z <= b.maxpos.z && b.minpos.z <= a.maxpos.z;
 }
 
+// One pushed node: its index and the test results of its children, taken
+// when it is pushed.
+struct Entry {
+    u32 mNode;
+    u8 mPassed;
+};
+
+// The walk stacks: stack (slot, level) is entry slot + 41 level of the
+// table; the nesting counter of a slot is the level its next walk takes.
+constexpr u32 kWalkStackCount = kCollisionThreadSlotCount * cBVHCollision::kNestingLevels;
+Entry* sWalkBlock = nullptr;
+Entry* sWalkTable[kWalkStackCount] = {};
+u32 sWalkNesting[kCollisionThreadSlotCount] = {};
+
+// The stack a walk of slot takes for as long as it lives: the slot's next
+// level, or none (a slot past the table, every level in use, no stacks).
+class WalkStack {
+public:
+    explicit WalkStack(s32 slot) {
+        if (!sWalkBlock || slot < 0 || static_cast<u32>(slot) >= kCollisionThreadSlotCount) return;
+        u32& level = sWalkNesting[slot];
+        if (level >= cBVHCollision::kNestingLevels) return;
+        mpEntries = sWalkTable[static_cast<u32>(slot) + kCollisionThreadSlotCount * level];
+        mpLevel = &level;
+        ++level;
+    }
+    ~WalkStack() {
+        if (mpLevel) --*mpLevel;
+    }
+    WalkStack(const WalkStack&) = delete;
+    WalkStack& operator=(const WalkStack&) = delete;
+    // The stack, or local when the walk has none of the slot's.
+    Entry* entries(Entry* local) const { return mpEntries ? mpEntries : local; }
+    bool taken() const { return mpEntries != nullptr; }
+
+private:
+    Entry* mpEntries = nullptr;
+    u32* mpLevel = nullptr;
+};
+
 }  // namespace
+
+void cBVHCollision::createWalkStacks() {
+    if (sWalkBlock) return;
+    for (u32& n : sWalkNesting) n = 0;
+    sWalkBlock = new Entry[kWalkStackCount * kStackEntries];
+    for (u32 i = 0; i < kWalkStackCount; ++i) sWalkTable[i] = sWalkBlock + i * kStackEntries;
+}
+
+void cBVHCollision::destroyWalkStacks() {
+    if (!sWalkBlock) return;
+    delete[] sWalkBlock;
+    sWalkBlock = nullptr;
+    for (Entry*& e : sWalkTable) e = nullptr;
+}
+
+u32 cBVHCollision::getWalkNesting(s32 slot) {
+    return slot >= 0 && static_cast<u32>(slot) < kCollisionThreadSlotCount ? sWalkNesting[slot] : 0;
+}
 
 bool collisionSegmentTouchesBox(const VxLineSegment& seg, f32 minX, f32 minY, f32 minZ, f32 maxX, f32 maxY, f32 maxZ) {
     const f32 mx = (seg.p0.x + seg.p1.x) * 0.5f, my = (seg.p0.y + seg.p1.y) * 0.5f, mz = (seg.p0.z + seg.p1.z) * 0.5f;
@@ -170,22 +229,31 @@ bool cBVHCollision::checkStructure(u32 primitiveLimit) const {
 }
 
 int cBVHCollision::queryFirst(const VxGeometry* shape, void* context, Callback callback, const void* query) const {
-    return walk(shape, context, callback, query, true);
+    return walk(shape, context, callback, query, true, getThreadSlot());
 }
 
 int cBVHCollision::query(const VxGeometry* shape, void* context, Callback callback, const void* query) const {
-    return walk(shape, context, callback, query, false);
+    return walk(shape, context, callback, query, false, getThreadSlot());
 }
 
-int cBVHCollision::walk(const VxGeometry* shape, void* context, Callback callback, const void* query,
-                        bool first) const {
+int cBVHCollision::queryFirst(const VxGeometry* shape, void* context, Callback callback, const void* query,
+                              s32 slot) const {
+    return walk(shape, context, callback, query, true, slot);
+}
+
+int cBVHCollision::query(const VxGeometry* shape, void* context, Callback callback, const void* query, s32 slot) const {
+    return walk(shape, context, callback, query, false, slot);
+}
+
+int cBVHCollision::walk(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first,
+                        s32 slot) const {
     if (!shape || !callback || mNodeCount == 0) return 0;
     if (!collisionShapeTouchesBox(shape, mBounds)) return 0;
-    if (mKind == KIND_ONLINE) return walkOnline(shape, context, callback, query, first);
-    if (mKind == KIND_WIDE) return walkWide(shape, context, callback, query, first);
+    if (mKind == KIND_ONLINE) return walkOnline(shape, context, callback, query, first, slot);
+    if (mKind == KIND_WIDE) return walkWide(shape, context, callback, query, first, slot);
     if (mKind == KIND_DUAL) {
         if (shape->mType != VxGeometry::TYPE_LINE_SEGMENT && shape->mType != VxGeometry::TYPE_AABB) return 0;
-        return walkDual(shape, context, callback, query, first);
+        return walkDual(shape, context, callback, query, first, slot);
     }
     return 0;
 }
@@ -302,8 +370,8 @@ void cBVHCollision::buildLevels(bool rebuild) {
     mOnline[0] = mOnline[static_cast<u32>(c)];
 }
 
-int cBVHCollision::walkOnline(const VxGeometry* shape, void* context, Callback callback, const void* query,
-                              bool first) const {
+int cBVHCollision::walkOnline(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first,
+                              s32 slot) const {
     if (!mpWork || mOnline.empty() || !mpWork->mBuilt) return 0;
     switch (shape->mType) {
         case VxGeometry::TYPE_LINE_SEGMENT:
@@ -311,18 +379,20 @@ int cBVHCollision::walkOnline(const VxGeometry* shape, void* context, Callback c
         case VxGeometry::TYPE_RAY_Y: break;
         default: return 0;
     }
-    u32 stack[kStackEntries];
+    const WalkStack lease(slot);
+    Entry local[kStackEntries];
+    Entry* stack = lease.entries(local);
     u32 top = 0;
-    stack[top++] = 0;
+    stack[top++] = {0, 0};
     int result = 0;
     while (top) {
-        const OnlineNode& o = mOnline[stack[--top]];
+        const OnlineNode& o = mOnline[stack[--top].mNode];
         for (u32 c = 0; c < 2; ++c) {
             if (o.mFlags & (1u << c)) {
                 const u32 child = o.mChild[c];
                 if (child < mOnline.size() && top < kStackEntries &&
                     collisionShapeTouchesBox(shape, mOnline[child].mBox))
-                    stack[top++] = child;
+                    stack[top++] = {child, 0};
             } else if (o.mFlags & (4u << c)) {
                 const u32 prim = o.mPrimitive[c];
                 if (mpWork->mpBoxes && !collisionShapeTouchesBox(shape, mpWork->mpBoxes[prim])) continue;
@@ -336,12 +406,6 @@ int cBVHCollision::walkOnline(const VxGeometry* shape, void* context, Callback c
 }
 
 namespace {
-
-// The test results of one node's children, taken when the node is pushed.
-struct Entry {
-    u32 mNode;
-    u8 mPassed;
-};
 
 // The four-lane separating-axis test of the query segment against the four
 // child boxes of a node: the segment's midpoint, half vector and padded
@@ -417,8 +481,8 @@ u8 testDual(const cBVHCollision::DualNode& n, const VxGeometry* shape) {
 
 }  // namespace
 
-int cBVHCollision::walkWide(const VxGeometry* shape, void* context, Callback callback, const void* query,
-                            bool first) const {
+int cBVHCollision::walkWide(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first,
+                            s32 slot) const {
     switch (shape->mType) {
         case VxGeometry::TYPE_LINE_SEGMENT:
         case VxGeometry::TYPE_RAY:
@@ -430,7 +494,11 @@ int cBVHCollision::walkWide(const VxGeometry* shape, void* context, Callback cal
     const bool segment = shape->mType == VxGeometry::TYPE_LINE_SEGMENT;
     const SegmentLanes lanes(segment ? static_cast<const VxGeomLineSegment*>(shape)->mLineSegment : VxLineSegment{});
     const SegmentLanes* segmentLanes = segment ? &lanes : nullptr;
-    Entry stack[kStackEntries];
+    const WalkStack lease(slot);
+    if (!lease.taken())
+        return recurseWide(0, testWide(mpWide[0], shape, segmentLanes), shape, segmentLanes, context, callback, query,
+                           first);
+    Entry* stack = lease.entries(nullptr);
     u32 top = 0;
     stack[top++] = {0, testWide(mpWide[0], shape, segmentLanes)};
     int result = 0;
@@ -451,6 +519,26 @@ int cBVHCollision::walkWide(const VxGeometry* shape, void* context, Callback cal
     return result;
 }
 
+int cBVHCollision::recurseWide(u32 node, u8 passed, const VxGeometry* shape, const void* lanes, void* context,
+                               Callback callback, const void* query, bool first) const {
+    const SegmentLanes* segmentLanes = static_cast<const SegmentLanes*>(lanes);
+    const WideNode& n = mpWide[node];
+    int result = 0;
+    for (u32 c = 0; c < 4; ++c) {
+        if (!(passed & (1u << c))) continue;
+        int r = 0;
+        if (n.mKinds[c] & 1u) {
+            r = recurseWide(n.mChild[c], testWide(mpWide[n.mChild[c]], shape, segmentLanes), shape, lanes, context,
+                            callback, query, first);
+        } else if (n.mKinds[c] & 2u) {
+            r = callback(context, query, n.mChild[c], nullptr);
+        }
+        result |= r;
+        if (first && r) return r;
+    }
+    return result;
+}
+
 int cBVHCollision::querySegmentNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context,
                                     Callback callback, const void* query) const {
     if (!callback || mNodeCount == 0) return 0;
@@ -460,7 +548,7 @@ int cBVHCollision::querySegmentNear(const VxLineSegment& segment, f32 margin, co
                       std::fmin(segment.p0.z, segment.p1.z) - margin, 0.0f},
                      {std::fmax(segment.p0.x, segment.p1.x) + margin, std::fmax(segment.p0.y, segment.p1.y) + margin,
                       std::fmax(segment.p0.z, segment.p1.z) + margin, 0.0f}};
-        return walk(&box, context, callback, query, false);
+        return walk(&box, context, callback, query, false, getThreadSlot());
     }
     if (!collisionSegmentTouchesBox(segment, mBounds.minpos.x - margin, mBounds.minpos.y - margin,
                                     mBounds.minpos.z - margin, mBounds.maxpos.x + margin, mBounds.maxpos.y + margin,
@@ -484,7 +572,9 @@ int cBVHCollision::walkWideNear(const VxLineSegment& segment, f32 margin, const 
     };
     shorten();
     SegmentLanes lanes(walked, margin);
-    Entry stack[kStackEntries];
+    const WalkStack lease(getThreadSlot());
+    Entry local[kStackEntries];
+    Entry* stack = lease.entries(local);
     u32 top = 0;
     stack[top++] = {0, lanes.test(mpWide[0])};
     int result = 0;
@@ -504,9 +594,11 @@ int cBVHCollision::walkWideNear(const VxLineSegment& segment, f32 margin, const 
     return result;
 }
 
-int cBVHCollision::walkDual(const VxGeometry* shape, void* context, Callback callback, const void* query,
-                            bool first) const {
-    Entry stack[kStackEntries];
+int cBVHCollision::walkDual(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first,
+                            s32 slot) const {
+    const WalkStack lease(slot);
+    Entry local[kStackEntries];
+    Entry* stack = lease.entries(local);
     u32 top = 0;
     stack[top++] = {0, testDual(mpDual[0], shape)};
     int result = 0;

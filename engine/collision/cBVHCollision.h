@@ -10,8 +10,14 @@
 // primitives themselves.
 //
 // A loaded tree is read-only, so any number of threads may walk it at once.
-// Each walk keeps its pending nodes on a small stack of its own; the loader
-// refuses trees that such a stack could not walk (see load).
+// A walk keeps its pending nodes on a preallocated stack of its thread
+// slot: two per slot, so that a callback may start one further walk; the
+// loader refuses trees that such a stack could not walk (see load). A
+// four-wide walk from a slot without a free stack (past the table, a
+// third nesting level, or before createWalkStacks) walks by recursion,
+// children in child order depth first; the other forms then keep their
+// pending nodes on the machine stack. Slot 40 is shared by every thread
+// outside the job system: such threads must not walk at the same time.
 
 #include <memory>
 #include <vector>
@@ -30,6 +36,7 @@ public:
     static constexpr u32 kWideNodeSize = 112;
     static constexpr u32 kDualNodeSize = 80;
     static constexpr u32 kStackEntries = 255;
+    static constexpr u32 kNestingLevels = 2;
 
     enum Kind : u32 { KIND_ONLINE = 0, KIND_WIDE = 1, KIND_DUAL = 2 };
 
@@ -135,8 +142,20 @@ public:
 
     // First-hit and all-hits queries: segment (2), ray (3, four-wide only),
     // axis-aligned box (7) and vertical ray (21). Other shapes and kinds: 0.
+    // The walks run on the stacks of slot (a thread slot, getThreadSlot);
+    // without it, the calling thread's.
     int queryFirst(const VxGeometry* shape, void* context, Callback callback, const void* query) const;
     int query(const VxGeometry* shape, void* context, Callback callback, const void* query) const;
+    int queryFirst(const VxGeometry* shape, void* context, Callback callback, const void* query, s32 slot) const;
+    int query(const VxGeometry* shape, void* context, Callback callback, const void* query, s32 slot) const;
+
+    // The walk stacks of every tree: kNestingLevels per thread slot, made
+    // once by the collision system (a second call changes nothing) and
+    // dropped with it. The nesting level the next walk of slot takes (0
+    // past the table), for checks.
+    static void createWalkStacks();
+    static void destroyWalkStacks();
+    static u32 getWalkNesting(s32 slot);
     // All hits near a segment: the leaves whose boxes, grown by margin on
     // every axis, the segment touches. These are among the leaves a box
     // query with the segment's box grown by margin finds, and come in the
@@ -156,12 +175,17 @@ public:
     bool validate() const;
 
 private:
-    int walk(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
-    int walkWide(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
+    int walk(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first, s32 slot) const;
+    int walkWide(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first,
+                 s32 slot) const;
+    int recurseWide(u32 node, u8 passed, const VxGeometry* shape, const void* lanes, void* context, Callback callback,
+                    const void* query, bool first) const;
     int walkWideNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context, Callback callback,
                      const void* query) const;
-    int walkDual(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
-    int walkOnline(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first) const;
+    int walkDual(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first,
+                 s32 slot) const;
+    int walkOnline(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first,
+                   s32 slot) const;
     void buildLevels(bool rebuild);
     bool checkStructure(u32 primitiveLimit) const;
     bool validateStored() const;

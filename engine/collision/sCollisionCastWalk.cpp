@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/collision/CollisionVectorOps.h"
 #include "engine/collision/VxCapsuleBoxSweep.h"
 #include "engine/collision/VxCapsuleSweep.h"
 #include "engine/collision/VxGeometry.h"
@@ -25,26 +26,7 @@ namespace sCollision {
 
 namespace castwalk {
 
-VxVector4 v3(f32 x, f32 y, f32 z) { return VxVector4{x, y, z, 0.0f}; }
-VxVector4 add(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxAdd(a, b)); }
-VxVector4 sub(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxSub(a, b)); }
-VxVector4 mul(const VxVector4& a, f32 s) { return vxXYZ(vxScale(a, s)); }
-f32 dot(const VxVector4& a, const VxVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-VxVector4 cross(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxCross3(a, b)); }
-f32 lengthSq(const VxVector4& a) { return dot(a, a); }
-
-VxVector4 unit(const VxVector4& a) {
-    const f32 l = std::sqrt(lengthSq(a));
-    return l < kVxEpsilon ? vxXYZ(a) : mul(a, 1.0f / l);
-}
-
-// The point of segment (a, b) nearest to c.
-VxVector4 segmentPoint(const VxVector4& a, const VxVector4& b, const VxVector4& c) {
-    const VxVector4 d = sub(b, a);
-    const f32 dd = lengthSq(d);
-    if (dd < kVxEpsilon * kVxEpsilon) return a;
-    return add(a, mul(d, std::clamp(dot(sub(c, a), d) / dd, 0.0f, 1.0f)));
-}
+using namespace collisionvec;
 
 // The closest points of a segment and a triangle: their distance.
 f32 segmentTriangleClosest(const VxVector4& a, const VxVector4& b, const VxVector4 v[3], VxVector4* onSegment,

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/collision/CollisionVectorOps.h"
 #include "engine/collision/VxCapsuleSweep.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cGeometry.h"
@@ -31,33 +32,13 @@ namespace {
 // contacts stops after this many passes.
 constexpr s32 kUnlimitedPassCap = 256;
 
-VxVector4 v3(f32 x, f32 y, f32 z) { return VxVector4{x, y, z, 0.0f}; }
-VxVector4 add(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxAdd(a, b)); }
-VxVector4 sub(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxSub(a, b)); }
-VxVector4 mul(const VxVector4& a, f32 s) { return vxXYZ(vxScale(a, s)); }
-f32 dot(const VxVector4& a, const VxVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-VxVector4 cross(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxCross3(a, b)); }
-f32 lengthSq(const VxVector4& a) { return dot(a, a); }
-
-// Unit vector; a vector shorter than the tolerance stays as it is.
-VxVector4 unit(const VxVector4& a) {
-    const f32 l = std::sqrt(lengthSq(a));
-    return l < kVxEpsilon ? vxXYZ(a) : mul(a, 1.0f / l);
-}
+using namespace collisionvec;
 
 VxVector4 flat(const VxVector4& a) { return v3(a.x, 0.0f, a.z); }
 
 void growBox(VxAABB& box, const VxVector4& p) {
     box.minpos = vxXYZ(vxMin3(box.minpos, p));
     box.maxpos = vxXYZ(vxMax3(box.maxpos, p));
-}
-
-// The point of segment (a, b) nearest to c.
-VxVector4 segmentPoint(const VxVector4& a, const VxVector4& b, const VxVector4& c) {
-    const VxVector4 d = sub(b, a);
-    const f32 dd = lengthSq(d);
-    if (dd < kVxEpsilon * kVxEpsilon) return a;
-    return add(a, mul(d, std::clamp(dot(sub(c, a), d) / dd, 0.0f, 1.0f)));
 }
 
 bool planesMeet(const VxVector4& n1, const VxVector4& n2, VxVector4* line) {

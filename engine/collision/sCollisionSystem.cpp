@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/cBVHCollision.h"
 #include "engine/collision/sCollisionQuery.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxCast.h"
@@ -118,6 +119,7 @@ System::System(const cSystemInitializeParam* param) : mpWorkShapes(std::make_uni
     setLockAlways(true);
     sInstance.store(this, std::memory_order_release);
     cDynamicBVHCollision::collisionTreeCreateWorkAreas();
+    cBVHCollision::createWalkStacks();
     setGroundAngle(60.0f);
     setWallAngle(80.0f);
     setCeilingAngle(-10.0f);
@@ -141,6 +143,7 @@ System::~System() {
     System* self = this;
     sInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     cDynamicBVHCollision::collisionTreeDestroyWorkAreas();
+    cBVHCollision::destroyWalkStacks();
 }
 
 void System::registerProperties(VxPropertyList* list) {

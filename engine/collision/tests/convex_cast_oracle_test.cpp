@@ -280,9 +280,9 @@ CastCase makeCastCase(Maker& m, Target target) {
 
 // With a tight tolerance the cast lands on the first touch within the
 // margin: never after it (a cast advances only to planes that bound the
-// shapes, so nothing tunnels), and before it by no more than the search
-// leaves over on round shapes in 64 iterations. Its normal is the direction
-// between the nearest points there.
+// shapes, so nothing tunnels), and before it by no more than 1e-4 of the
+// path, grazing paths included. Its normal is the direction between the
+// nearest points there.
 TEST(ConvexCastOracle, CapsuleCastsMeetTheFirstTouchWithinTheMargin) {
     const VxCollisionGjk gjk(1e-9f, 64, 0.001f, 1e-7f);
     const Target targets[] = {Target::Sphere, Target::Capsule, Target::Box, Target::OrientedBox, Target::Triangle};
@@ -308,7 +308,7 @@ TEST(ConvexCastOracle, CapsuleCastsMeetTheFirstTouchWithinTheMargin) {
             ++hits;
             const float length = vxLength3(c.motion);
             EXPECT_LE(ra.param * length, expected * length + 1e-4f * length);
-            EXPECT_GE(ra.param * length, expected * length - 5e-3f);
+            EXPECT_GE(ra.param * length, expected * length - 1e-4f * length);
             if (expected > 0.0f) {
                 const VxVector4 n = unitBetween(capsuleGap(c, expected));
                 EXPECT_GT(vxDot3(ra.normal, n), 0.99f);
@@ -400,7 +400,7 @@ TEST(ConvexCastOracle, BoxSweepsAgainstTrianglesMeetTheFirstTouch) {
             if (!hit || expected == 0.0f) continue;
             ++hits;
             EXPECT_LE(ra.param * length, expected * length + 1e-4f * length) << "oriented " << oriented;
-            EXPECT_GE(ra.param * length, expected * length - 2e-2f) << "oriented " << oriented;
+            EXPECT_GE(ra.param * length, expected * length - 1e-4f * length) << "oriented " << oriented;
             const Closest k = gap(expected);
             EXPECT_GT(vxDot3(ra.normal, unitBetween(k)), 0.98f) << "oriented " << oriented;
             // The points: on the moved box and on the triangle, the margin
@@ -471,11 +471,10 @@ bool sweepOf(const PortalCase& c, f32* distance, VxHitResult* rb, VxHitResult* r
     return false;
 }
 
-// The swept box meets each shape at the first overlap: against the flat
-// shapes to within the sweep's tolerance of 0.001 (a length: its refinement
-// stops once the portal moves less than that), against round ones a little
-// later, as the last portal's plane lies inside the curved surface. The
-// box's normal points at the shape, the shape's record points back.
+// The swept box meets each shape at the first overlap to within 1e-4 of
+// the path, round shapes included (where the last portal's plane lies
+// inside the curved surface). The box's normal points at the shape, the
+// shape's record points back.
 TEST(ConvexCastOracle, PortalSweepsMeetTheFirstOverlap) {
     const BoxTarget targets[] = {BoxTarget::Box, BoxTarget::Capsule, BoxTarget::OrientedBox, BoxTarget::Sphere};
     for (BoxTarget target : targets) {
@@ -499,9 +498,8 @@ TEST(ConvexCastOracle, PortalSweepsMeetTheFirstOverlap) {
             if (!hit) continue;
             ++hits;
             const float length = vxLength3(c.motion);
-            const bool round = target == BoxTarget::Capsule || target == BoxTarget::Sphere;
-            EXPECT_GE(rb.param, expected * length - 2e-3f);
-            EXPECT_LE(rb.param, expected * length + (round ? 1e-2f : 2e-3f));
+            EXPECT_GE(rb.param, expected * length - 1e-4f * length);
+            EXPECT_LE(rb.param, expected * length + 1e-4f * length);
             EXPECT_EQ(rs.param, 0.0f);
             convex_test::expectVec(rs.normal, vxScale(rb.normal, -1.0f), 1e-6f);
             // The box approaches along its normal, and its point lies on the

@@ -115,8 +115,10 @@ TEST(ConvexPenetration, SphereBoxDepthByWhereTheCentreLies) {
         VxHitResult rs, rb;
         SCOPED_TRACE(testing::Message() << "case " << i);
         if (!gjk.penetrateConvex(sphere, box, &rs, &rb)) {
-            // A search simplex that does not enclose the origin strictly
-            // seeds no polytope: no result, the records as preset.
+            // A search that ends touching goes on until its simplex encloses
+            // the origin (the centre out at a corner or an edge), so nearly
+            // every overlap gets its depth; a polytope that the expansion
+            // still refuses gives no result, the records as preset.
             EXPECT_EQ(rs.hit, 0);
             EXPECT_EQ(rs.separation, kVxFloatMax);
             ++unseeded;
@@ -127,7 +129,7 @@ TEST(ConvexPenetration, SphereBoxDepthByWhereTheCentreLies) {
     }
     EXPECT_GT(outside, 20);
     EXPECT_GT(inside, 10);
-    EXPECT_LT(unseeded, (outside + inside) / 20);
+    EXPECT_LT(unseeded, (outside + inside) / 50);
 }
 
 // An oriented box pushed through a large triangle's plane: the depth is

@@ -1,0 +1,163 @@
+// The stored-tree walkers on their per-slot stacks: the nesting level a
+// walk takes and gives back (an early stop included), walks started from a
+// callback, and slots without a stack, whose four-wide walks recurse; every
+// way finds the same primitives.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "engine/collision/CollisionThreadSlot.h"
+#include "engine/collision/VxGeometry.h"
+#include "engine/collision/cBVHCollision.h"
+#include "engine/collision/rCollisionWriter.h"
+#include "engine/core/VxMemoryStream.h"
+#include "engine/core/VxStreamReader.h"
+
+namespace bvh_walk_stacks_test {
+
+// Seeded boxes over a 20 x 20 ground, and the stored tree of a kind over
+// them.
+std::vector<VxAABB> boxes() {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<VxAABB> out;
+    for (int z = 0; z < 20; ++z)
+        for (int x = 0; x < 20; ++x) {
+            const float y = 2.0f * u(rng);
+            out.push_back({{static_cast<float>(x), y, static_cast<float>(z), 0},
+                           {static_cast<float>(x) + 1.0f, y + u(rng), static_cast<float>(z) + 1.0f, 0}});
+        }
+    return out;
+}
+
+std::unique_ptr<cBVHCollision> storedTree(const std::vector<VxAABB>& b, u32 kind) {
+    std::vector<VxVector4> lo, hi;
+    for (const VxAABB& box : b) {
+        lo.push_back(box.minpos);
+        hi.push_back(box.maxpos);
+    }
+    const std::vector<u8> block = rCollisionWriter::writeTree(lo, hi, kind);
+    VxMemoryStream stream(const_cast<u8*>(block.data()), static_cast<u32>(block.size()), VxMemoryStream::FLAG_READ);
+    VxStreamReader reader(&stream, 4096);
+    auto tree = std::make_unique<cBVHCollision>();
+    EXPECT_TRUE(tree->load(reader, static_cast<u32>(b.size())));
+    return tree;
+}
+
+// The stacks exist for the test's length.
+struct WalkStacks {
+    WalkStacks() { cBVHCollision::createWalkStacks(); }
+    ~WalkStacks() { cBVHCollision::destroyWalkStacks(); }
+};
+
+struct Visit {
+    const cBVHCollision* tree;
+    s32 slot;
+    std::vector<u32> order;
+    std::vector<u32> levels;  // the slot's nesting level seen by each callback
+    int nestDepth = 0;  // how many further walks the first callback starts, one inside the other
+    std::set<u32> nested;
+
+    static int record(void* c, const void*, u32 prim, void*) {
+        auto* v = static_cast<Visit*>(c);
+        v->order.push_back(prim);
+        v->levels.push_back(cBVHCollision::getWalkNesting(v->slot));
+        if (v->nestDepth > 0 && v->order.size() == 1) {  // from the first callback only
+            Visit inner{v->tree, v->slot, {}, {}, v->nestDepth - 1, {}};
+            VxGeomAABB all;
+            all.mAABB = {{-1, -1, -1, 0}, {30, 30, 30, 0}};
+            v->tree->query(&all, &inner, &Visit::record, nullptr, v->slot);
+            v->nested.insert(inner.order.begin(), inner.order.end());
+        }
+        return 0;
+    }
+};
+
+std::set<u32> expected(const std::vector<VxAABB>& b, const VxAABB& q) {
+    std::set<u32> out;
+    for (u32 i = 0; i < b.size(); ++i)
+        if (b[i].minpos.x <= q.maxpos.x && q.minpos.x <= b[i].maxpos.x && b[i].minpos.y <= q.maxpos.y &&
+            q.minpos.y <= b[i].maxpos.y && b[i].minpos.z <= q.maxpos.z && q.minpos.z <= b[i].maxpos.z)
+            out.insert(i);
+    return out;
+}
+
+// Box queries on both stored forms from a slot with stacks, from slots
+// without (past the table, or -1), and from inside callbacks two and three
+// walks deep: the same primitives each way, each once; a walk runs on the
+// slot's next level and gives it back.
+TEST(BvhWalkStacks, EverySlotAndNestingFindsTheSamePrimitives) {
+    const WalkStacks stacks;
+    const std::vector<VxAABB> b = boxes();
+    const VxAABB q{{3.5f, 0.5f, 2.5f, 0}, {9.2f, 2.5f, 7.5f, 0}};
+    const std::set<u32> want = expected(b, q);
+    ASSERT_GT(want.size(), 10u);
+    VxGeomAABB shape;
+    shape.mAABB = q;
+    for (u32 kind : {cBVHCollision::KIND_WIDE, cBVHCollision::KIND_DUAL}) {
+        const auto tree = storedTree(b, kind);
+        for (s32 slot : {0, 7, kCollisionOtherThreadSlot, 41, -1}) {
+            for (int nest = 0; nest <= 2; ++nest) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << " slot " << slot << " nesting " << nest);
+                Visit v{tree.get(), slot, {}, {}, nest, {}};
+                EXPECT_EQ(tree->query(&shape, &v, &Visit::record, nullptr, slot), 0);
+                EXPECT_EQ(std::set<u32>(v.order.begin(), v.order.end()), want);
+                EXPECT_EQ(v.order.size(), want.size()) << "a primitive reported twice";
+                if (nest > 0) {
+                    EXPECT_EQ(v.nested.size(), b.size());
+                }
+                const bool stacked = slot >= 0 && slot <= kCollisionOtherThreadSlot;
+                for (u32 level : v.levels) EXPECT_EQ(level, stacked ? 1u : 0u);
+                EXPECT_EQ(cBVHCollision::getWalkNesting(slot), 0u);
+            }
+        }
+    }
+}
+
+// A first-hit walk stops at the first non-zero result and gives its level
+// back; from a slot without a stack the four-wide walk recurses in child
+// order depth first and stops at the same kind of answer.
+TEST(BvhWalkStacks, FirstHitWalksStopAndGiveTheirLevelBack) {
+    const WalkStacks stacks;
+    const std::vector<VxAABB> b = boxes();
+    VxGeomAABB shape;
+    shape.mAABB = {{0, 0, 0, 0}, {20, 4, 20, 0}};
+    const auto tree = storedTree(b, cBVHCollision::KIND_WIDE);
+    for (s32 slot : {3, 41}) {
+        SCOPED_TRACE(slot);
+        int calls = 0;
+        const int r = tree->queryFirst(
+            &shape, &calls,
+            [](void* c, const void*, u32 prim, void*) {
+                ++*static_cast<int*>(c);
+                return static_cast<int>(prim) + 1;
+            },
+            nullptr, slot);
+        EXPECT_GT(r, 0);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(cBVHCollision::getWalkNesting(slot), 0u);
+    }
+}
+
+// Without the stacks (before the collision system makes them) every walk
+// still answers, on the machine stack.
+TEST(BvhWalkStacks, WalksWithoutStacksStillAnswer) {
+    cBVHCollision::destroyWalkStacks();
+    const std::vector<VxAABB> b = boxes();
+    const VxAABB q{{1.5f, 0, 1.5f, 0}, {4.5f, 3, 4.5f, 0}};
+    VxGeomAABB shape;
+    shape.mAABB = q;
+    for (u32 kind : {cBVHCollision::KIND_WIDE, cBVHCollision::KIND_DUAL}) {
+        const auto tree = storedTree(b, kind);
+        Visit v{tree.get(), 0, {}, {}, 0, {}};
+        tree->query(&shape, &v, &Visit::record, nullptr, 0);
+        EXPECT_EQ(std::set<u32>(v.order.begin(), v.order.end()), expected(b, q)) << kind;
+        for (u32 level : v.levels) EXPECT_EQ(level, 0u);
+    }
+}
+
+}  // namespace bvh_walk_stacks_test
