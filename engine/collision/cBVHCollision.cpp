@@ -46,7 +46,9 @@ u32 sWalkNesting[kCollisionThreadSlotCount] = {};
 class WalkStack {
 public:
     explicit WalkStack(s32 slot) {
-        if (!sWalkBlock || slot < 0 || static_cast<u32>(slot) >= kCollisionThreadSlotCount) return;
+        // Slot 40 is every thread outside the job system at once: such a
+        // walk keeps its own stack, so that two of them never share one.
+        if (!sWalkBlock || slot < 0 || slot >= kCollisionOtherThreadSlot) return;
         u32& level = sWalkNesting[slot];
         if (level >= cBVHCollision::kNestingLevels) return;
         mpEntries = sWalkTable[static_cast<u32>(slot) + kCollisionThreadSlotCount * level];

@@ -16,8 +16,9 @@
 // four-wide walk from a slot without a free stack (past the table, a
 // third nesting level, or before createWalkStacks) walks by recursion,
 // children in child order depth first; the other forms then keep their
-// pending nodes on the machine stack. Slot 40 is shared by every thread
-// outside the job system: such threads must not walk at the same time.
+// pending nodes on the machine stack. Slot 40, shared by every thread
+// outside the job system, has no stacks: its walks always take the
+// stackless form, so such threads may walk at the same time.
 
 #include <memory>
 #include <vector>

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "engine/collision/CollisionThreadSlot.h"
@@ -110,7 +112,7 @@ TEST(BvhWalkStacks, EverySlotAndNestingFindsTheSamePrimitives) {
                 if (nest > 0) {
                     EXPECT_EQ(v.nested.size(), b.size());
                 }
-                const bool stacked = slot >= 0 && slot <= kCollisionOtherThreadSlot;
+                const bool stacked = slot >= 0 && slot < kCollisionOtherThreadSlot;
                 for (u32 level : v.levels) EXPECT_EQ(level, stacked ? 1u : 0u);
                 EXPECT_EQ(cBVHCollision::getWalkNesting(slot), 0u);
             }
@@ -161,3 +163,30 @@ TEST(BvhWalkStacks, WalksWithoutStacksStillAnswer) {
 }
 
 }  // namespace bvh_walk_stacks_test
+
+// Threads outside the job system all have slot 40: walking at once from
+// it, each finds what a walk alone finds (none shares a stack with another).
+TEST(BvhWalkStacks, ThreadsOutsideTheJobSystemWalkAtOnce) {
+    using namespace bvh_walk_stacks_test;
+    const WalkStacks stacks;
+    const std::vector<VxAABB> b = boxes();
+    const VxAABB q{{3.5f, 0.5f, 2.5f, 0}, {9.2f, 2.5f, 7.5f, 0}};
+    const std::set<u32> want = expected(b, q);
+    VxGeomAABB shape;
+    shape.mAABB = q;
+    for (u32 kind : {cBVHCollision::KIND_WIDE, cBVHCollision::KIND_DUAL}) {
+        const auto tree = storedTree(b, kind);
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 300; ++i) {
+                    Visit v{tree.get(), kCollisionOtherThreadSlot, {}, {}, 0, {}};
+                    tree->query(&shape, &v, &Visit::record, nullptr, kCollisionOtherThreadSlot);
+                    if (std::set<u32>(v.order.begin(), v.order.end()) != want || v.order.size() != want.size()) ++wrong;
+                }
+            });
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(wrong.load(), 0) << "kind " << kind;
+    }
+}
