@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <queue>
 #include <random>
@@ -69,6 +70,14 @@ struct Scene {
 Scene& scene() {
     static Scene s;
     return s;
+}
+
+// CPU seconds of every thread of the process: the work of a timed stretch,
+// apart from how the machine shares its cores out.
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // The job threads of a run: the benchmark's argument.
@@ -185,6 +194,7 @@ void recordFrame(benchmark::State& state, bool flush) {
     auto context = std::make_unique<cDraw>();
     auto workers = std::make_unique<cDraw[]>(threads);
     u32 drawn = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         gRender->update();  // rewinds the frame memory
@@ -194,6 +204,7 @@ void recordFrame(benchmark::State& state, bool flush) {
         context->setViewport(0, 0, 0, 1280, 720);
         s.prim.beginFrame();
         state.ResumeTiming();
+        const double cpuStart = processSeconds();
         cDraw::fork(*context, workers.get(), threads);
         primPushLayer(context.get(), workers.get(), threads, 1);
         for (u32 k = 0; k < threads; ++k) gMain->addJob(sMain::JOB_ARG_B, &workers[k], &recordQuads, k);
@@ -203,7 +214,9 @@ void recordFrame(benchmark::State& state, bool flush) {
             cDraw::join(*context, workers.get(), threads);
             context->finish();
             drawn = context->getTotalTagNum();
+            cpu += processSeconds() - cpuStart;
         } else {
+            cpu += processSeconds() - cpuStart;
             state.PauseTiming();
             primFlush(context.get(), workers.get(), threads);
             cDraw::join(*context, workers.get(), threads);
@@ -214,6 +227,8 @@ void recordFrame(benchmark::State& state, bool flush) {
     }
     if (drawn == 0) state.SkipWithError("nothing was drawn");
     state.counters["draws"] = drawn;
+    // CPU time of all threads per frame, in ms.
+    state.counters["cpu_ms"] = state.iterations() ? cpu * 1e3 / static_cast<double>(state.iterations()) : 0;
     target->release();
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kQuads);
 }

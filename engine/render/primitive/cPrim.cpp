@@ -17,15 +17,18 @@ VX_DTI_DEFINE(cPrimTexHandleManager, cPrimObj, 0);
 VX_DTI_DEFINE_NAMED(nPrim::PrimVertex, "nPrim::PrimVertex", VxObject, 0);
 
 namespace {
-// 16-byte aligned storage the pools own.
+// Storage the pools own, aligned to the cache line: a record, and the
+// vertices of a quad, then span as few lines as they can (the flush reads
+// them in sorted order, one cache miss per line).
+constexpr size_t kPoolAlign = 64;
 template <class T>
 T* allocArray(size_t n) {
     if (n == 0) return nullptr;
-    return static_cast<T*>(::operator new[](n * sizeof(T), std::align_val_t{16}, std::nothrow));
+    return static_cast<T*>(::operator new[](n * sizeof(T), std::align_val_t{kPoolAlign}, std::nothrow));
 }
 template <class T>
 void freeArray(T* p) {
-    if (p) ::operator delete[](p, std::align_val_t{16});
+    if (p) ::operator delete[](p, std::align_val_t{kPoolAlign});
 }
 }  // namespace
 
