@@ -3,10 +3,6 @@
 #include <cstring>
 #include <new>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 #include "engine/app/sMain.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxMemory.h"
@@ -256,24 +252,10 @@ inline void prefetchVertices(const nPrim::Record* r) {
         __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
-// Copies n 32-byte vertices into the batch's vertex memory. That memory is
-// written once and read by the device, not by this thread: on x86-64 the
-// stores go around the cache (no line is read in first), which halves the
-// memory traffic of the copy; callers fence once after the batch.
+// Copies n 32-byte vertices into the batch's vertex memory, vertex by
+// vertex: a fixed 32-byte copy is a pair of moves, where a call for the
+// usual handful of vertices costs more than the copy.
 inline void copyVertices(u8* to, const u8* from, u32 n) {
-#if defined(__x86_64__)
-    if ((reinterpret_cast<uintptr_t>(to) & 15u) == 0) {
-        for (u32 v = 0; v < n; ++v, to += nPrim::kVertexSize, from += nPrim::kVertexSize) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(to), a);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), b);
-        }
-        return;
-    }
-#endif
-    // A fixed 32-byte copy is a pair of moves, where a call for the usual
-    // handful of vertices costs more than the copy.
     for (u32 v = 0; v < n; ++v, to += nPrim::kVertexSize, from += nPrim::kVertexSize)
         std::memcpy(to, from, nPrim::kVertexSize);
 }
@@ -495,9 +477,6 @@ void fillPrimBatch(const nPrim::SortEntry* first, u32 count, u8* vx, u16* ix) {
         prim_flush::copyVertices(vx, static_cast<const u8*>(r.mpVertices), r.mVertexNum);
         vx += size_t{r.mVertexNum} * nPrim::kVertexSize;
     }
-#if defined(__x86_64__)
-    _mm_sfence();
-#endif
 }
 
 u32 primPushLayer(cDraw* draw, cDraw* workers, u32 workerCount, u32 layoutFlag) {
