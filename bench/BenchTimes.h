@@ -14,8 +14,10 @@ class TimeReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0) {
                 mSeconds[r.run_name.function_name] = r.GetAdjustedRealTime() * 1e-9;
+                mRunSeconds[r.run_name.str()] = r.GetAdjustedRealTime() * 1e-9;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     // 0 for a benchmark that did not run.
@@ -24,8 +26,15 @@ public:
         return it == mSeconds.end() ? 0.0 : it->second;
     }
 
+    // The same for one run by its full name ("BM_Name/arg:3/real_time").
+    double runSeconds(const std::string& name) const {
+        const auto it = mRunSeconds.find(name);
+        return it == mRunSeconds.end() ? 0.0 : it->second;
+    }
+
 private:
     std::map<std::string, double> mSeconds;
+    std::map<std::string, double> mRunSeconds;
 };
 
 }  // namespace benchtimes

@@ -17,15 +17,18 @@ VX_DTI_DEFINE(cPrimTexHandleManager, cPrimObj, 0);
 VX_DTI_DEFINE_NAMED(nPrim::PrimVertex, "nPrim::PrimVertex", VxObject, 0);
 
 namespace {
-// 16-byte aligned storage the pools own.
+// Storage the pools own, aligned to the cache line: a record, and the
+// vertices of a quad, then span as few lines as they can (the flush reads
+// them in sorted order, one cache miss per line).
+constexpr size_t kPoolAlign = 64;
 template <class T>
 T* allocArray(size_t n) {
     if (n == 0) return nullptr;
-    return static_cast<T*>(::operator new[](n * sizeof(T), std::align_val_t{16}, std::nothrow));
+    return static_cast<T*>(::operator new[](n * sizeof(T), std::align_val_t{kPoolAlign}, std::nothrow));
 }
 template <class T>
 void freeArray(T* p) {
-    if (p) ::operator delete[](p, std::align_val_t{16});
+    if (p) ::operator delete[](p, std::align_val_t{kPoolAlign});
 }
 }  // namespace
 
@@ -234,26 +237,64 @@ void cPrim::bindDrawContext(cDraw* draw) {
     for (u32 r = 0; r < 4; ++r) mDepthRow[r] = -v->m[r][2];
 }
 
-void mergeSortRuns(nPrim::SortEntry* entries, nPrim::SortEntry* scratch, u32 start, u32 middle, u32 end) {
-    std::memcpy(scratch + start, entries + start, (end - start) * sizeof(nPrim::SortEntry));
-    u32 l = start, r = middle, o = start;
-    while (l < middle && r < end) {
-        if (scratch[r].mKey > scratch[l].mKey)
-            entries[o++] = scratch[r++];
-        else
-            entries[o++] = scratch[l++];
+namespace prim_sort {
+
+// Entries are put in descending key order by sorting the complemented keys
+// ascending, a byte at a time from the lowest (a stable counting sort per
+// byte, so equal keys keep their recording order). A byte that is the same in
+// every key is skipped.
+constexpr u32 kInsertionLimit = 48;
+
+void insertionSort(nPrim::SortEntry* e, u32 n) {
+    for (u32 i = 1; i < n; ++i) {
+        const nPrim::SortEntry v = e[i];
+        u32 j = i;
+        for (; j > 0 && v.mKey > e[j - 1].mKey; --j) e[j] = e[j - 1];
+        e[j] = v;
     }
-    while (l < middle) entries[o++] = scratch[l++];
-    while (r < end) entries[o++] = scratch[r++];
 }
+
+void radixSort(nPrim::SortEntry* entries, nPrim::SortEntry* scratch, u32 n) {
+    u32 counts[4][256] = {};
+    for (u32 i = 0; i < n; ++i) {
+        const u32 k = ~entries[i].mKey;
+        ++counts[0][k & 0xFF];
+        ++counts[1][(k >> 8) & 0xFF];
+        ++counts[2][(k >> 16) & 0xFF];
+        ++counts[3][k >> 24];
+    }
+    nPrim::SortEntry* from = entries;
+    nPrim::SortEntry* to = scratch;
+    for (u32 pass = 0; pass < 4; ++pass) {
+        u32* c = counts[pass];
+        const u32 shift = pass * 8;
+        if (c[(~from[0].mKey >> shift) & 0xFF] == n) continue;
+        u32 at = 0;
+        for (u32 b = 0; b < 256; ++b) {
+            const u32 m = c[b];
+            c[b] = at;
+            at += m;
+        }
+        for (u32 i = 0; i < n; ++i) {
+            const nPrim::SortEntry v = from[i];
+            to[c[(~v.mKey >> shift) & 0xFF]++] = v;
+        }
+        nPrim::SortEntry* t = from;
+        from = to;
+        to = t;
+    }
+    if (from != entries) std::memcpy(entries, from, size_t{n} * sizeof(nPrim::SortEntry));
+}
+
+}  // namespace prim_sort
 
 void cPrim::sortTopLayer(nPrim::SortEntry* scratch) {
     cPrimTagList::Layer* top = mTagList.editTopLayer();
     if (!top || top->mCount < 2) return;
-    const u32 n = top->mCount;
-    for (u32 w = 1; w < n; w *= 2)
-        for (u32 s = 0; s + w < n; s += 2 * w)
-            mergeSortRuns(top->mpSort, scratch, s, s + w, s + 2 * w < n ? s + 2 * w : n);
+    if (top->mCount <= prim_sort::kInsertionLimit)
+        prim_sort::insertionSort(top->mpSort, top->mCount);
+    else
+        prim_sort::radixSort(top->mpSort, scratch, top->mCount);
 }
 
 // ---- Recording ----

@@ -328,4 +328,3 @@ void initPrimDrawRecord(nPrim::Record* r, u32 kind, u32 headerRest, u32 flags, u
 void copyPrimTextureSet(nPrim::ParamSet* to, const nPrim::ParamSet& from);
 // 0, or 12 (nothing written) when the records do not fit.
 u32 pushDrawCommands(cPrimTagList* list, const nPrim::Record* records, u32 n);
-void mergeSortRuns(nPrim::SortEntry* entries, nPrim::SortEntry* scratch, u32 start, u32 middle, u32 end);

@@ -236,6 +236,32 @@ void sPrimitive::tempFree(void* p) {
     if (p && a) a->free(p);
 }
 
+namespace prim_flush {
+
+inline void prefetchRecordLines(const nPrim::Record* r) {
+    // A record may straddle two cache lines.
+    __builtin_prefetch(r);
+    __builtin_prefetch(reinterpret_cast<const u8*>(r) + sizeof(nPrim::Record) - 1);
+}
+
+inline void prefetchVertices(const nPrim::Record* r) {
+    // The first 256 bytes: the usual quad or strip whole.
+    const uintptr_t v = reinterpret_cast<uintptr_t>(r->mpVertices);
+    const uintptr_t end = v + (r->mVertexNum < 8 ? r->mVertexNum * nPrim::kVertexSize : 256);
+    for (uintptr_t line = v & ~uintptr_t{63}; line < end; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
+// Copies n 32-byte vertices into the batch's vertex memory, vertex by
+// vertex: a fixed 32-byte copy is a pair of moves, where a call for the
+// usual handful of vertices costs more than the copy.
+inline void copyVertices(u8* to, const u8* from, u32 n) {
+    for (u32 v = 0; v < n; ++v, to += nPrim::kVertexSize, from += nPrim::kVertexSize)
+        std::memcpy(to, from, nPrim::kVertexSize);
+}
+
+}  // namespace prim_flush
+
 u32 sPrimitive::flush(cDraw* draw, cDraw* workers, u32 workerCount) {
     if (mStatus != 1) return 1;
     if (workerCount == 0 || !workers) {
@@ -311,33 +337,32 @@ void sPrimitive::sortAndMerge(nPrim::SortEntry* list, u32 total) {
         at += count;
     }
     if (jobs) m->runJobs(sMain::JOB_ARG2);
-    // Of equal keys the higher context comes first. Only the contexts with
-    // entries take part; their current keys are kept beside them.
-    u32 active[kContexts], keys[kContexts], activeNum = 0;
+    // Greatest key first; of equal keys the higher context comes first. Each
+    // context with entries keeps its current key with its index beneath it
+    // (key << 5 | 16 + context), so the largest such word names the entry to
+    // take; an exhausted context holds 0, below every live one.
+    u32 active[kContexts], activeNum = 0;
+    u64 heads[kContexts];
     for (u32 i = 0; i < kContexts; ++i)
         if (mCursors[i].mCount) {
             active[activeNum] = i;
-            keys[activeNum++] = mCursors[i].mpEntries[0].mKey;
+            heads[activeNum++] = u64{mCursors[i].mpEntries[0].mKey} << 5 | (16u + i);
         }
     for (u32 o = 0; o < total; ++o) {
-        if (activeNum == 0) {
+        u64 best = 0;
+        u32 pick = 0;
+        for (u32 a = 0; a < activeNum; ++a) {
+            const bool higher = heads[a] > best;
+            best = higher ? heads[a] : best;
+            pick = higher ? a : pick;
+        }
+        if (best == 0) {
             list[o] = {nullptr, 0};
             continue;
         }
-        u32 best = 0;
-        for (u32 a = 1; a < activeNum; ++a)
-            if (keys[a] >= keys[best]) best = a;
-        Cursor& cu = mCursors[active[best]];
+        Cursor& cu = mCursors[active[pick]];
         list[o] = cu.mpEntries[cu.mCursor++];
-        if (cu.mCursor < cu.mCount) {
-            keys[best] = cu.mpEntries[cu.mCursor].mKey;
-        } else {
-            for (u32 a = best + 1; a < activeNum; ++a) {
-                active[a - 1] = active[a];
-                keys[a - 1] = keys[a];
-            }
-            --activeNum;
-        }
+        heads[pick] = cu.mCursor < cu.mCount ? u64{cu.mpEntries[cu.mCursor].mKey} << 5 | (16u + active[pick]) : 0;
     }
 }
 
@@ -358,14 +383,20 @@ void sPrimitive::drawChunk(cDraw* draw, const ChunkDesc* desc) {
         if (count && vertices && indices)
             drawBatch(draw, first, count, vertices, indices, desc->mIndex, &cache, reduction, threshold);
     };
+    // The sorted entries point at records all over the tag storage: the
+    // records some entries ahead are fetched while this one is looked at.
+    constexpr u32 kAhead = 12;
     for (u32 i = 0; i < desc->mCount; ++i) {
         const nPrim::SortEntry& e = desc->mpEntries[i];
+        if (i + kAhead < desc->mCount) prim_flush::prefetchRecordLines(desc->mpEntries[i + kAhead].mpRecord);
         const nPrim::Record* rec = e.mpRecord;
         if (!rec) continue;
         if (!drawable(*rec)) {
             mDroppedNum.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
+        // Its vertices are copied once the batch is complete: fetched now.
+        prim_flush::prefetchVertices(rec);
         const u32 in = indexNumOf(*rec);
         const bool fits = head && (e.mKey >> 27) == (first->mKey >> 27) && vertices + rec->mVertexNum <= kBatchLimit &&
             indices + in <= kBatchLimit && rec->mpParams == head->mpParams &&
@@ -377,7 +408,9 @@ void sPrimitive::drawChunk(cDraw* draw, const ChunkDesc* desc) {
             head = rec;
             count = vertices = indices = 0;
         }
-        ++count;
+        // The batch spans the entries from its first to this one; entries
+        // skipped in between are skipped again when it is filled.
+        count = static_cast<u32>(&e - first) + 1;
         vertices += rec->mVertexNum;
         indices += in;
     }
@@ -428,6 +461,7 @@ void fillPrimBatch(const nPrim::SortEntry* first, u32 count, u8* vx, u16* ix) {
     static constexpr u16 kQuad[2][3] = {{0, 1, 2}, {2, 1, 3}};
     u32 base = 0, row = 0;
     for (u32 i = 0; i < count; ++i) {
+        if (!first[i].mpRecord || !drawable(*first[i].mpRecord)) continue;
         const nPrim::Record& r = *first[i].mpRecord;
         if (isPatchKind(r.mHeader & 31u)) {
             for (u32 t = 0; t + 3 <= r.mIndexNum; t += 3) {
@@ -440,7 +474,7 @@ void fillPrimBatch(const nPrim::SortEntry* first, u32 count, u8* vx, u16* ix) {
             *ix++ = 0xFFFF;
             base += r.mVertexNum;
         }
-        std::memcpy(vx, r.mpVertices, size_t{r.mVertexNum} * nPrim::kVertexSize);
+        prim_flush::copyVertices(vx, static_cast<const u8*>(r.mpVertices), r.mVertexNum);
         vx += size_t{r.mVertexNum} * nPrim::kVertexSize;
     }
 }

@@ -258,7 +258,8 @@ u32 depthStencilOf(u32 flags, s32 stencilFunc);
 }  // namespace nPrim
 
 // Writes a batch's vertices and 16-bit indices (strips end with a cut,
-// patch kinds index whole quads).
+// patch kinds index whole quads). Entries without a record, or with one too
+// large to draw whole, are passed over.
 void fillPrimBatch(const nPrim::SortEntry* first, u32 count, u8* vertices, u16* indices);
 // The sort key of a primitive: the depth is clamped to 0..32767.
 inline u32 makePrimSortKey(u32 targetSet, s32 depth, u32 objectId) {

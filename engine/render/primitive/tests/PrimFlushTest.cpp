@@ -95,6 +95,17 @@ TEST_F(PrimFlush, BatchLimitsTargetSetsAndDroppedRecords) {
     EXPECT_EQ(draw->getTags()[1].key >> 27, 21u);
     // The coarser depth part: (32766 - 10) << 12 divided by 16, chunk 0.
     EXPECT_EQ(draw->getTags()[1].key & 0x7FFFFFFu, (32756u << 12) >> 4 & 0x7FF000u);
+    // A dropped record between two that batch together stays out of the
+    // batch's vertices (it would overrun the batch's memory).
+    const u32 from = draw->getTagNum();
+    ASSERT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
+    c = prim.beginContext(draw.get(), 17, nullptr);
+    push(c, rec(key, 3));
+    push(c, rec(key, 70000));
+    push(c, rec(key, 5));
+    ASSERT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
+    EXPECT_EQ(counts(*draw, from), (std::vector<u32>{4 + 6}));
+    EXPECT_EQ(prim.getDroppedNum(), 3u);
 }
 
 TEST_F(PrimFlush, NothingDrawnStillPops) {

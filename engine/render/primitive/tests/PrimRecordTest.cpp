@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "engine/render/primitive/sPrimitive.h"
@@ -172,6 +174,36 @@ TEST(PrimRecord, SortIsStableAndDescending) {
     const nPrim::SortEntry* e = c->mTagList.getTopLayer()->mpSort;
     const u32 order[] = {4, 2, 5, 1, 3, 7, 6};
     for (u32 i = 0; i < 7; ++i) EXPECT_EQ(e[i].mpRecord->mVertexNum, order[i]) << i;
+}
+
+TEST(PrimRecord, LongSortsMatchAStableSort) {
+    // Short and long lists, keys that differ in every byte, in one byte only,
+    // or not at all: the order is that of a stable descending sort.
+    struct Case {
+        u32 n, mask;
+    };
+    std::mt19937 rng(3);
+    for (const Case& k : {Case{48, 0xFFFFFFFFu}, Case{49, 0x8000000Fu}, Case{3000, 0xFFFFFFFFu},
+                          Case{3000, 0x00FF0000u}, Case{3000, 0}, Case{5000, 0xF8007003u}}) {
+        Prim s(k.n);
+        cPrim* c = s.p.getContext(0);
+        ASSERT_EQ(c->pushLayer(1), 0u);
+        std::vector<nPrim::SortEntry> expected;
+        for (u32 i = 0; i < k.n; ++i) {
+            const nPrim::Record r = rec((rng() & k.mask) | 0x01000100u);
+            ASSERT_EQ(pushDrawCommands(&c->mTagList, &r, 1), 0u);
+            expected.push_back(c->mTagList.getTopLayer()->mpSort[i]);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const nPrim::SortEntry& a, const nPrim::SortEntry& b) { return a.mKey > b.mKey; });
+        std::vector<nPrim::SortEntry> scratch(k.n);
+        c->sortTopLayer(scratch.data());
+        const nPrim::SortEntry* e = c->mTagList.getTopLayer()->mpSort;
+        for (u32 i = 0; i < k.n; ++i) {
+            ASSERT_EQ(e[i].mpRecord, expected[i].mpRecord) << k.n << " " << k.mask << " at " << i;
+            ASSERT_EQ(e[i].mKey, expected[i].mKey);
+        }
+    }
 }
 
 TEST(PrimRecord, BatchIndicesAndVerticesByteForByte) {
