@@ -109,12 +109,21 @@ public:
     void registerProperties(VxPropertyList* list) override;
 
     // The farthest point of the shape along d (any length, not zero) with
-    // the margin added along d.
+    // the margin (getMargin) added along d.
     VxVector4 support(const VxVector4& d) const;
     // The same without the margin; the origin by default.
     virtual VxVector4 coreSupport(const VxVector4& d) const;
     // A point inside the shape, where the solvers start; the origin by default.
     virtual VxVector4 getCenter() const;
+
+    // The same operations writing to an out point: support and coreSupport
+    // as above; supportOut the support point reached through
+    // coreSupportOut; coreSupportOut the core point, returning out.
+    void support(VxVector4* out, const VxVector4& d) const;
+    VxVector4* supportOut(VxVector4* out, const VxVector4& d) const;
+    void coreSupport(VxVector4* out, const VxVector4& d) const { *out = coreSupport(d); }
+    VxVector4* coreSupportOut(VxVector4* out, const VxVector4& d) const;
+    void getCenter(VxVector4* out) const { *out = getCenter(); }
     void setMargin(f32 margin) { mMargin = margin; }
     f32 getMargin() const { return mMargin; }
     // Multiplies the size of the shape (nothing by default).
@@ -131,6 +140,8 @@ public:
     bool getBoundingSphere(VxSphere* out) const override;                                                              \
     bool transform(const VxGeometry& source, const VxMatrix& matrix) override;                                         \
     bool copyFrom(const VxGeometry& other) override;                                                                   \
+    using VxGeomConvex::coreSupport;                                                                                   \
+    using VxGeomConvex::getCenter;                                                                                     \
     VxVector4 coreSupport(const VxVector4& d) const override;                                                          \
     VxVector4 getCenter() const override;                                                                              \
     void scale(f32 factor) override;                                                                                   \
