@@ -261,6 +261,13 @@ protected:
     u32 streamSlots(f32** slots) override;
 };
 
+// The six lane arrays of four segments as one value: start x, y, z, then
+// end x, y, z.
+struct alignas(16) VxLineSegment4Lanes {
+    VxVector4 startX, startY, startZ;
+    VxVector4 endX, endY, endZ;
+};
+
 // Four segments side by side, kind 17: lane i runs from (mStartX[i],
 // mStartY[i], mStartZ[i]) to (mEndX[i], mEndY[i], mEndZ[i]). Only its box and
 // bounding sphere take part in queries.
@@ -269,7 +276,11 @@ class VxGeomLineSegment4 : public VxGeomConvex {
 
 public:
     VxGeomLineSegment4() : VxGeomConvex(TYPE_LINE_SEGMENT4) {}
+    // Only "mLineSegment4" (the six arrays as one value): no kind word, no
+    // margin.
     void registerProperties(VxPropertyList* list) override;
+    const VxLineSegment4Lanes* getLanes(VxLineSegment4Lanes* scratch) const;
+    void setLanes(const VxLineSegment4Lanes& lanes);
     // The box over every lane.
     bool getAABB(VxAABB* out) const override;
     bool getBoundingSphere(VxSphere* out) const override;
