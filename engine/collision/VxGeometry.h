@@ -85,6 +85,59 @@ public:
     // The other shape's data (same class; w words 0); false, unchanged, otherwise.
     virtual bool copyFrom(const VxGeometry& other);
 
+    // The pairwise queries with this shape as the receiver, as the tables of
+    // VxShapeDispatch answer them. Each of the first four families takes
+    // the argument's data record (a horizontal plane's VxPlaneXZ, a point's
+    // VxVector4) and this shape's record, null when not wanted; a pair
+    // without a routine answers false and writes nothing.
+    bool testCylinder(const VxCylinder* data) const;
+    bool testTriangle(const VxTriangle* data) const;
+    bool testPlaneXZ(const VxPlaneXZ* data) const;
+    bool testPlane(const VxPlane* data) const;
+    bool testOBB(const VxOBB* data) const;
+    bool testAABB(const VxAABB* data) const;
+    bool testCapsule(const VxCapsule* data) const;
+    bool testSphere(const VxSphere* data) const;
+    bool testSegment(const VxLineSegment* data) const;
+    bool testRay(const VxRay* data) const;
+    bool testLine(const VxLine* data) const;
+    bool testPoint(const VxVector4* data) const;
+    bool collideTriangle(const VxTriangle* data, VxHitResult* out) const;
+    bool collidePlaneXZ(const VxPlaneXZ* data, VxHitResult* out) const;
+    bool collidePlane(const VxPlane* data, VxHitResult* out) const;
+    bool collideOBB(const VxOBB* data, VxHitResult* out) const;
+    bool collideAABB(const VxAABB* data, VxHitResult* out) const;
+    bool collideCapsule(const VxCapsule* data, VxHitResult* out) const;
+    bool collideSphere(const VxSphere* data, VxHitResult* out) const;
+    bool collideSegment(const VxLineSegment* data, VxHitResult* out) const;
+    bool collideRay(const VxRay* data, VxHitResult* out) const;
+    bool collideLine(const VxLine* data, VxHitResult* out) const;
+    bool collidePoint(const VxVector4* data, VxHitResult* out) const;
+    bool depenetrateOBB(const VxOBB* data, VxHitResult* out) const;
+    bool depenetrateAABB(const VxAABB* data, VxHitResult* out) const;
+    bool depenetrateCapsule(const VxCapsule* data, VxHitResult* out) const;
+    bool depenetrateSphere(const VxSphere* data, VxHitResult* out) const;
+    // This shape moving by motion against the argument at rest.
+    bool sweepTriangle(const VxTriangle* data, const VxVector4& motion, VxHitResult* out) const;
+    bool sweepPlaneXZ(const VxPlaneXZ* data, const VxVector4& motion, VxHitResult* out) const;
+    bool sweepPlane(const VxPlane* data, const VxVector4& motion, VxHitResult* out) const;
+    bool sweepOBB(const VxOBB* data, const VxVector4& motion, VxHitResult* out) const;
+    bool sweepAABB(const VxAABB* data, const VxVector4& motion, VxHitResult* out) const;
+    bool sweepCapsule(const VxCapsule* data, const VxVector4& motion, VxHitResult* out) const;
+    bool sweepSphere(const VxSphere* data, const VxVector4& motion, VxHitResult* out) const;
+    // Both moving: this shape by motion, the argument by argumentMotion.
+    bool sweepPairCapsule(const VxCapsule* data, const VxVector4& motion, const VxVector4& argumentMotion,
+                          VxHitResult* out, VxHitResult* outArgument) const;
+    bool sweepPairSphere(const VxSphere* data, const VxVector4& motion, const VxVector4& argumentMotion,
+                         VxHitResult* out, VxHitResult* outArgument) const;
+    // The same families with a whole argument shape, by its kind word.
+    bool testShape(const VxGeometry& argument) const;
+    bool collideShape(const VxGeometry& argument, VxHitResult* out) const;
+    bool depenetrateShape(const VxGeometry& argument, VxHitResult* out) const;
+    bool sweepShape(const VxGeometry& argument, const VxVector4& motion, VxHitResult* out) const;
+    bool sweepShapePair(const VxGeometry& argument, const VxVector4& motion, const VxVector4& argumentMotion,
+                        VxHitResult* out, VxHitResult* outArgument) const;
+
     u32 mType = 0;
 
 protected:
