@@ -84,6 +84,13 @@ bool VxArrayEx::tryPush(VxObject* object) {
 
 bool VxArrayEx::setElementCount(u32 length) {
     if (!tryReserve(length)) return false;
+    // An owning array takes a new set of elements: the ones it holds go
+    // first, as with the base array's count, so that what a file stores is
+    // made anew rather than read into an element of another class (which
+    // would drop the stored one and leak the held one).
+    if (mAutoDelete) {
+        while (mLength) delete releaseLast();
+    }
     setLength(length);
     return true;
 }

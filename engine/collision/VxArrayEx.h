@@ -92,8 +92,9 @@ private:
     // Storage for at least the capacity; false, unchanged, when it cannot be
     // had.
     bool tryReserve(u32 capacity);
-    // The element count of "mpArray", which may come from a file: setLength
-    // once the slots are had; false, unchanged, when they cannot be.
+    // The element count of "mpArray", which may come from a file: an owning
+    // array first deletes what it holds; then setLength, once the slots are
+    // had; false, unchanged, when they cannot be.
     bool setElementCount(u32 length);
 };
 

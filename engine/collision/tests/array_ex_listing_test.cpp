@@ -28,6 +28,18 @@ public:
 int ArrayExStoredItem::sLive = 0;
 VX_DTI_DEFINE(ArrayExStoredItem, VxObject, 0);
 
+// Another element class, to stand where a stored item will go.
+class ArrayExOtherItem : public VxObject {
+    VX_DTI_DECLARE(ArrayExOtherItem)
+
+public:
+    ArrayExOtherItem() { ++sLive; }
+    ~ArrayExOtherItem() override { --sLive; }
+    static int sLive;
+};
+int ArrayExOtherItem::sLive = 0;
+VX_DTI_DEFINE(ArrayExOtherItem, VxObject, 0);
+
 namespace array_ex_listing_test {
 
 using VxCollisionUtil::VxArrayEx;
@@ -197,9 +209,10 @@ TEST(VxArrayExListing, ElementsAndCountThroughTheIndexedListing) {
     a.setElement(&other, 3);
     EXPECT_EQ(a.getElement(3), nullptr);
     EXPECT_EQ(a.mLength, 3u);
-    // Lowering the count deletes the owned tail.
+    // A new count for an owning array replaces what it holds: one new item.
     EXPECT_TRUE(elements->setCount(1));
     EXPECT_EQ(Item::sLive, 2);
+    EXPECT_NE(a.mpArray[0], nullptr);
     EXPECT_TRUE(find(list, "mAutoDelete")->setU8(0));
     EXPECT_FALSE(a.mAutoDelete);
     a.mAutoDelete = true;
@@ -261,10 +274,19 @@ TEST(VxArrayExListing, PresentFormRoundTripsAndLeavesTheTextOut) {
         ASSERT_TRUE(loadXml(xml, &b));
         expectSevenNineNull(b);
     }
-    // Loading into an array that already holds items fills them in place.
+    // Loading into an owning array that holds elements, of the stored class
+    // or another, makes the stored ones anew and deletes the held ones.
+    a.mpArray[2] = new ArrayExOtherItem;
+    a.push(new Item);
     ASSERT_TRUE(loadBinary(binary, &a));
     expectSevenNineNull(a);
     EXPECT_EQ(Item::sLive, 2);
+    EXPECT_EQ(ArrayExOtherItem::sLive, 0);
+    delete a.mpArray[0];
+    a.mpArray[0] = new ArrayExOtherItem;
+    ASSERT_TRUE(loadXml(xml, &a));
+    expectSevenNineNull(a);
+    EXPECT_EQ(ArrayExOtherItem::sLive, 0);
 }
 
 }  // namespace array_ex_listing_test
