@@ -4,6 +4,7 @@
 // reads as 0, so a cut-short record reads as zeros rather than failing,
 // except where a class id or a count must be checked.
 
+#include "engine/collision/VxDtiSelecter.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/collision/cCollisionNode.h"
 #include "engine/collision/cGeometry.h"
@@ -103,10 +104,14 @@ struct ShapeReader {
     void scalar(f32& v) { v = r->readF32(); }
 };
 
-// The class of a stored id when it is one of `base`'s; else null.
-const VxDTI* classOf(u32 id, const VxDTI* base) {
-    const VxDTI* dti = VxDTI::findById(id);
-    return dti && dti->isKindOf(base) ? dti : nullptr;
+// Reads a stored class reference. True with null for none (identifier 0);
+// true with the class when it is one of `base`'s; false for an identifier
+// of no class, or of a class outside `base`.
+bool readClass(VxStreamReader* reader, const VxDTI* base, const VxDTI** out) {
+    u32 id = 0;
+    const VxDTI* dti = VxCollisionUtil::readDtiById(reader, &id);
+    *out = dti && dti->isKindOf(base) ? dti : nullptr;
+    return id == 0 || *out;
 }
 
 }  // namespace
@@ -129,11 +134,8 @@ bool readShape(VxStreamReader* reader, VxGeometry* shape) {
 
 bool writeUserObject(VxStreamWriter* writer, VxObject* object, u16 formatId) {
     if (!writer) return false;
-    if (!object) {
-        writer->writeU32(0);
-        return true;
-    }
-    writer->writeU32(object->getDTI()->getId());
+    VxCollisionUtil::writeDtiId(writer, object ? object->getDTI() : nullptr);
+    if (!object) return true;
     VxSerializer serializer;
     return serializer.setObjectCapacity(VxSerializer::kDefaultCapacity)
         .writeBinary(writer, formatId, object, VxSerializer::MODE_ALL);
@@ -141,10 +143,10 @@ bool writeUserObject(VxStreamWriter* writer, VxObject* object, u16 formatId) {
 
 bool readUserObject(VxStreamReader* reader, VxObject** out, u16 (*formatIdOf)(VxObject*)) {
     *out = nullptr;
-    const u32 id = reader->readU32();
-    if (id == 0) return true;
-    const VxDTI* dti = classOf(id, &VxObject::DTI);
-    VxObject* object = dti ? dti->newInstance() : nullptr;
+    const VxDTI* dti = nullptr;
+    if (!readClass(reader, &VxObject::DTI, &dti)) return false;
+    if (!dti) return true;
+    VxObject* object = dti->newInstance();
     if (!object) return false;
     VxSerializer serializer;
     serializer.setObjectCapacity(VxSerializer::kDefaultCapacity);
@@ -175,13 +177,9 @@ bool cObjectBase::write(VxStreamWriter* writer) {
 bool cGeometry::write(VxStreamWriter* writer) {
     if (!cObjectBase::write(writer)) return false;
     bool ok = true;
-    if (Geometry) {
-        updateAABB();
-        writer->writeU32(Geometry->getDTI()->getId());
-        ok = writeShape(writer, *Geometry);
-    } else {
-        writer->writeU32(0);
-    }
+    if (Geometry) updateAABB();
+    VxCollisionUtil::writeDtiId(writer, Geometry ? Geometry->getDTI() : nullptr);
+    if (Geometry) ok = writeShape(writer, *Geometry);
     writeBox(writer, GeometryAABB);
     return ok && !writer->hasFailed();
 }
@@ -189,10 +187,10 @@ bool cGeometry::write(VxStreamWriter* writer) {
 bool cGeometry::read(VxStreamReader* reader) {
     if (!cObjectBase::read(reader)) return false;
     releaseShape();
-    const u32 id = reader->readU32();
-    if (id != 0) {
-        const VxDTI* dti = classOf(id, &VxGeometry::DTI);
-        VxObject* made = dti ? dti->newInstance() : nullptr;
+    const VxDTI* dti = nullptr;
+    if (!readClass(reader, &VxGeometry::DTI, &dti)) return false;
+    if (dti) {
+        VxObject* made = dti->newInstance();
         if (!made) return false;
         Geometry = static_cast<VxGeometry*>(made);
         LocalAllocate = true;

@@ -55,11 +55,11 @@ void VxArrayEx::setLength(u32 length) {
     resize(length);
 }
 
-bool VxArrayEx::tryGrow() {
+bool VxArrayEx::tryReserve(u32 capacity) {
+    if (capacity <= mCapacity) return true;
     // The storage belongs to VxArray's category, which frees it.
     VxAllocator* allocator = getCategoryAllocator(VxArray::DTI.getCategory());
-    const u64 capacity = mCapacity < kGrowth ? static_cast<u64>(mCapacity) + kGrowth : static_cast<u64>(mCapacity) * 2;
-    const u64 bytes = capacity * sizeof(VxObject*);
+    const u64 bytes = static_cast<u64>(capacity) * sizeof(VxObject*);
     if (!allocator || bytes > 0xFFFFFFFFu) return false;
     auto** slots = static_cast<VxObject**>(allocator->alloc(static_cast<u32>(bytes), 16, VxArray::DTI.mId));
     if (!slots) return false;
@@ -67,8 +67,13 @@ bool VxArrayEx::tryGrow() {
     if (mLength) std::memcpy(slots, mpArray, mLength * sizeof(VxObject*));
     if (mpArray) vxCategoryFree(VxArray::DTI.getCategory(), mpArray);
     mpArray = slots;
-    mCapacity = static_cast<u32>(capacity);
+    mCapacity = capacity;
     return true;
+}
+
+bool VxArrayEx::tryGrow() {
+    const u64 capacity = mCapacity < kGrowth ? static_cast<u64>(mCapacity) + kGrowth : static_cast<u64>(mCapacity) * 2;
+    return capacity <= 0xFFFFFFFFu && tryReserve(static_cast<u32>(capacity));
 }
 
 bool VxArrayEx::tryPush(VxObject* object) {
@@ -77,10 +82,36 @@ bool VxArrayEx::tryPush(VxObject* object) {
     return true;
 }
 
+bool VxArrayEx::setElementCount(u32 length) {
+    if (!tryReserve(length)) return false;
+    // An owning array takes a new set of elements: the ones it holds go
+    // first, as with the base array's count, so that what a file stores is
+    // made anew rather than read into an element of another class (which
+    // would drop the stored one and leak the held one).
+    if (mAutoDelete) {
+        while (mLength) delete releaseLast();
+    }
+    setLength(length);
+    return true;
+}
+
+void VxArrayEx::setElement(VxObject* element, u32 index) {
+    if (index < mLength) mpArray[index] = element;
+}
+
+VxObject* VxArrayEx::getElement(u32 index) const { return index < mLength ? mpArray[index] : nullptr; }
+
+const char* VxArrayEx::getArrayDTIName() const { return mLength && mpArray[0] ? mpArray[0]->getDTI()->getName() : ""; }
+
 void VxArrayEx::registerProperties(VxPropertyList* list) {
-    VxArray::registerProperties(list);
-    list->addMember<VX_TYPE_CLASS>(this, "ArrayDTI", &mArrayDTI);
-    list->addAccessor<VX_TYPE_U32, &VxArrayEx::getLength, &VxArrayEx::setLength>(this, "mLength");
+    VxObject::registerProperties(list);
+    list->addAccessor<VX_TYPE_BOOL, &VxArrayEx::getAutoDelete, &VxArrayEx::setAutoDelete>(this, "mAutoDelete");
+    list->addAccessor<VX_TYPE_U32, &VxArrayEx::getLength, &VxArrayEx::setLength>(
+        this, "mLength", VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE);
+    list->addAccessor<VX_TYPE_STRING, &VxArrayEx::getArrayDTIName, &VxArrayEx::setArrayDTIName>(
+        this, "ArrayDTI", VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE);
+    list->addIndexedAccessor<VX_TYPE_CLASSREF, &VxArrayEx::getElement, &VxArrayEx::setElement, &VxArrayEx::getLength,
+                             &VxArrayEx::setElementCount>(this, "mpArray");
 }
 
 }  // namespace VxCollisionUtil

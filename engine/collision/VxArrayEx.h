@@ -61,7 +61,18 @@ public:
     // Removes and returns the last element; null when empty.
     VxObject* pop() { return mLength ? releaseLast() : nullptr; }
 
-    // The array's own records, then "ArrayDTI" (class) and "mLength" (u32,
+    // The element slots as the "mpArray" listing reaches them: setElement
+    // stores the pointer (nothing is deleted), getElement returns it. An
+    // index at or past the length is ignored and reads null.
+    virtual void setElement(VxObject* element, u32 index);
+    virtual VxObject* getElement(u32 index) const;
+
+    // The class name of element 0, "" when the array is empty or element 0
+    // is null.
+    const char* getArrayDTIName() const;
+
+    // "mAutoDelete", "mLength" (through setLength; not saved), "ArrayDTI"
+    // (the text above; not saved) and "mpArray" (the elements, their count
     // through setLength).
     void registerProperties(VxPropertyList* list) override;
 
@@ -74,6 +85,17 @@ private:
         mpArray[mLength] = nullptr;
         return last;
     }
+    bool getAutoDelete() const { return mAutoDelete; }
+    void setAutoDelete(bool on) { mAutoDelete = on; }
+    // The text is not kept: the name always comes from element 0.
+    void setArrayDTIName(const char*) {}
+    // Storage for at least the capacity; false, unchanged, when it cannot be
+    // had.
+    bool tryReserve(u32 capacity);
+    // The element count of "mpArray", which may come from a file: an owning
+    // array first deletes what it holds; then setLength, once the slots are
+    // had; false, unchanged, when they cannot be.
+    bool setElementCount(u32 length);
 };
 
 }  // namespace VxCollisionUtil

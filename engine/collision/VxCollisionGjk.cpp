@@ -322,18 +322,20 @@ bool VxCollisionGjk::solveSimplex(Simplex& s, VxVector4* v, u32 /*iteration*/) {
         case 0: s.valid = 0; return false;
         case 1: closest = s.w[0]; break;
         case 2: {
-            const VxLineSegment seg{s.w[0], s.w[1]};
-            float t = 0.0f;
-            segmentPointDistanceSq(seg, kZero, &t);
-            const float len = vxLength3(vxSub3(s.w[1], s.w[0]));
-            if (len < kVxEpsilon || t <= 0.0f) {
+            // The origin's projection on w0-w1: before w0 keeps w0, past w1
+            // keeps w1, anywhere on the segment (its ends included) keeps
+            // both. Points too close together to give a direction keep w0.
+            const VxVector4 e = vxSub3(s.w[1], s.w[0]);
+            const float t = -vxDot3(e, s.w[0]);
+            const float ee = vxDot3(e, e);
+            if (ee < kVxEpsilon * kVxEpsilon || t < 0.0f) {
                 keepSlots(s, {0});
                 closest = s.w[0];
-            } else if (t >= len) {
+            } else if (t > ee) {
                 keepSlots(s, {1});
                 closest = s.w[0];
             } else {
-                closest = vxMad3(s.w[0], vxSub3(s.w[1], s.w[0]), t / len);
+                closest = vxMad3(s.w[0], e, t / ee);
             }
             break;
         }
@@ -365,8 +367,9 @@ bool VxCollisionGjk::solveSimplex(Simplex& s, VxVector4* v, u32 /*iteration*/) {
             break;
         }
     }
+    // valid stays as it was (cleared): a second solve with no new point
+    // answers false, nothing having been added.
     s.v = vxXYZ(closest);
-    s.valid = 1;
     s.dirty = 0;
     if (v) *v = s.v;
     return true;

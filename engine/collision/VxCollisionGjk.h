@@ -60,8 +60,8 @@ public:
         VxVector4 work[2];
         VxVector4 v;  // closest point of the simplex to the origin
         VxVector4 last;  // last added vertex
-        u8 valid = 0;
-        u8 dirty = 1;
+        u8 valid = 0;  // what a solve with nothing new answers; never set
+        u8 dirty = 1;  // a point was offered since the last solve
         f32 duplicateTolerance = 0.001f;
 
         Simplex();
@@ -77,7 +77,9 @@ public:
     // current point, segment or triangle (or the simplex is full).
     static bool addSupportPoint(Simplex& s, const VxVector4& w, const VxVector4& supportA, const VxVector4& supportB);
     // Reduces the simplex to its part nearest the origin and writes that point
-    // to v (zero when the origin is enclosed). False only for an empty simplex.
+    // to v (zero when the origin is enclosed). False for an empty simplex, and
+    // for a second solve with no point offered since the last one (v gets the
+    // same point again).
     static bool solveSimplex(Simplex& s, VxVector4* v, u32 iteration);
 
     // The casts: true for an impact within the ray. The first form runs on a

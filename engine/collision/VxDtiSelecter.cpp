@@ -33,8 +33,9 @@ void VxDtiSelecter::registerProperties(VxPropertyList* list) {
 
 namespace VxCollisionUtil {
 
-VxDTI* readDtiById(VxStreamReader* reader) {
+VxDTI* readDtiById(VxStreamReader* reader, u32* storedId) {
     const u32 id = reader->readU32();
+    if (storedId) *storedId = id;
     return id ? VxDTI::findById(id) : nullptr;
 }
 

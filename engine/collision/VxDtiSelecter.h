@@ -52,8 +52,10 @@ public:
 };
 
 // Reads an identifier through the reader's u32 read: 0 gives null, any
-// other the record with that identifier (null when none has it).
-VxDTI* readDtiById(VxStreamReader* reader);
+// other the record with that identifier (null when none has it). The
+// identifier read goes to storedId when given, so that a caller can tell
+// "none" from an unknown class.
+VxDTI* readDtiById(VxStreamReader* reader, u32* storedId = nullptr);
 // Writes the record's identifier, 0 for null, through the writer's u32
 // write; true.
 bool writeDtiId(VxStreamWriter* writer, const VxDTI* dti);

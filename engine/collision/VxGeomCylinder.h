@@ -35,6 +35,8 @@ public:
     // The point of the cylinder farthest along d: the end cap whose centre
     // lies farther along d, out by the radius across the axis.
     VxVector4 getSupport(const VxVector4& d) const;
+    using VxGeomConvex::coreSupport;
+    using VxGeomConvex::getCenter;
     VxVector4 coreSupport(const VxVector4& d) const override { return getSupport(d); }
     // End points and radius multiplied.
     void scale(f32 factor) override;

@@ -123,13 +123,23 @@ void VxGeomTriangle::registerProperties(VxPropertyList* list) {
 }
 
 void VxGeomLineSegment4::registerProperties(VxPropertyList* list) {
-    VxGeomConvex::registerProperties(list);
-    list->addMember<VX_TYPE_VECTOR4>(this, "mStartX", &mStartX);
-    list->addMember<VX_TYPE_VECTOR4>(this, "mStartY", &mStartY);
-    list->addMember<VX_TYPE_VECTOR4>(this, "mStartZ", &mStartZ);
-    list->addMember<VX_TYPE_VECTOR4>(this, "mEndX", &mEndX);
-    list->addMember<VX_TYPE_VECTOR4>(this, "mEndY", &mEndY);
-    list->addMember<VX_TYPE_VECTOR4>(this, "mEndZ", &mEndZ);
+    VxObject::registerProperties(list);
+    list->addAccessor<VX_TYPE_LINESEGMENT4, &VxGeomLineSegment4::getLanes, &VxGeomLineSegment4::setLanes>(
+        this, "mLineSegment4");
+}
+
+const VxLineSegment4Lanes* VxGeomLineSegment4::getLanes(VxLineSegment4Lanes* scratch) const {
+    *scratch = VxLineSegment4Lanes{mStartX, mStartY, mStartZ, mEndX, mEndY, mEndZ};
+    return scratch;
+}
+
+void VxGeomLineSegment4::setLanes(const VxLineSegment4Lanes& lanes) {
+    mStartX = lanes.startX;
+    mStartY = lanes.startY;
+    mStartZ = lanes.startZ;
+    mEndX = lanes.endX;
+    mEndY = lanes.endY;
+    mEndZ = lanes.endZ;
 }
 
 VxLineSegment VxGeomLineSegment4::getLane(u32 i) const {

@@ -85,6 +85,59 @@ public:
     // The other shape's data (same class; w words 0); false, unchanged, otherwise.
     virtual bool copyFrom(const VxGeometry& other);
 
+    // The pairwise queries with this shape as the receiver, as the tables of
+    // VxShapeDispatch answer them. Each of the first four families takes
+    // the argument's data record (a horizontal plane's VxPlaneXZ, a point's
+    // VxVector4) and this shape's record, null when not wanted; a pair
+    // without a routine answers false and writes nothing.
+    bool testCylinder(const VxCylinder* data) const;
+    bool testTriangle(const VxTriangle* data) const;
+    bool testPlaneXZ(const VxPlaneXZ* data) const;
+    bool testPlane(const VxPlane* data) const;
+    bool testOBB(const VxOBB* data) const;
+    bool testAABB(const VxAABB* data) const;
+    bool testCapsule(const VxCapsule* data) const;
+    bool testSphere(const VxSphere* data) const;
+    bool testSegment(const VxLineSegment* data) const;
+    bool testRay(const VxRay* data) const;
+    bool testLine(const VxLine* data) const;
+    bool testPoint(const VxVector4* data) const;
+    bool collideTriangle(const VxTriangle* data, VxHitResult* out) const;
+    bool collidePlaneXZ(const VxPlaneXZ* data, VxHitResult* out) const;
+    bool collidePlane(const VxPlane* data, VxHitResult* out) const;
+    bool collideOBB(const VxOBB* data, VxHitResult* out) const;
+    bool collideAABB(const VxAABB* data, VxHitResult* out) const;
+    bool collideCapsule(const VxCapsule* data, VxHitResult* out) const;
+    bool collideSphere(const VxSphere* data, VxHitResult* out) const;
+    bool collideSegment(const VxLineSegment* data, VxHitResult* out) const;
+    bool collideRay(const VxRay* data, VxHitResult* out) const;
+    bool collideLine(const VxLine* data, VxHitResult* out) const;
+    bool collidePoint(const VxVector4* data, VxHitResult* out) const;
+    bool depenetrateOBB(const VxOBB* data, VxHitResult* out) const;
+    bool depenetrateAABB(const VxAABB* data, VxHitResult* out) const;
+    bool depenetrateCapsule(const VxCapsule* data, VxHitResult* out) const;
+    bool depenetrateSphere(const VxSphere* data, VxHitResult* out) const;
+    // This shape moving by motion against the argument at rest.
+    bool sweepTriangle(const VxTriangle* data, const VxVector4& motion, VxHitResult* out) const;
+    bool sweepPlaneXZ(const VxPlaneXZ* data, const VxVector4& motion, VxHitResult* out) const;
+    bool sweepPlane(const VxPlane* data, const VxVector4& motion, VxHitResult* out) const;
+    bool sweepOBB(const VxOBB* data, const VxVector4& motion, VxHitResult* out) const;
+    bool sweepAABB(const VxAABB* data, const VxVector4& motion, VxHitResult* out) const;
+    bool sweepCapsule(const VxCapsule* data, const VxVector4& motion, VxHitResult* out) const;
+    bool sweepSphere(const VxSphere* data, const VxVector4& motion, VxHitResult* out) const;
+    // Both moving: this shape by motion, the argument by argumentMotion.
+    bool sweepPairCapsule(const VxCapsule* data, const VxVector4& motion, const VxVector4& argumentMotion,
+                          VxHitResult* out, VxHitResult* outArgument) const;
+    bool sweepPairSphere(const VxSphere* data, const VxVector4& motion, const VxVector4& argumentMotion,
+                         VxHitResult* out, VxHitResult* outArgument) const;
+    // The same families with a whole argument shape, by its kind word.
+    bool testShape(const VxGeometry& argument) const;
+    bool collideShape(const VxGeometry& argument, VxHitResult* out) const;
+    bool depenetrateShape(const VxGeometry& argument, VxHitResult* out) const;
+    bool sweepShape(const VxGeometry& argument, const VxVector4& motion, VxHitResult* out) const;
+    bool sweepShapePair(const VxGeometry& argument, const VxVector4& motion, const VxVector4& argumentMotion,
+                        VxHitResult* out, VxHitResult* outArgument) const;
+
     u32 mType = 0;
 
 protected:
@@ -109,12 +162,21 @@ public:
     void registerProperties(VxPropertyList* list) override;
 
     // The farthest point of the shape along d (any length, not zero) with
-    // the margin added along d.
+    // the margin (getMargin) added along d.
     VxVector4 support(const VxVector4& d) const;
     // The same without the margin; the origin by default.
     virtual VxVector4 coreSupport(const VxVector4& d) const;
     // A point inside the shape, where the solvers start; the origin by default.
     virtual VxVector4 getCenter() const;
+
+    // The same operations writing to an out point: support and coreSupport
+    // as above; supportOut the support point reached through
+    // coreSupportOut; coreSupportOut the core point, returning out.
+    void support(VxVector4* out, const VxVector4& d) const;
+    VxVector4* supportOut(VxVector4* out, const VxVector4& d) const;
+    void coreSupport(VxVector4* out, const VxVector4& d) const { *out = coreSupport(d); }
+    VxVector4* coreSupportOut(VxVector4* out, const VxVector4& d) const;
+    void getCenter(VxVector4* out) const { *out = getCenter(); }
     void setMargin(f32 margin) { mMargin = margin; }
     f32 getMargin() const { return mMargin; }
     // Multiplies the size of the shape (nothing by default).
@@ -131,6 +193,8 @@ public:
     bool getBoundingSphere(VxSphere* out) const override;                                                              \
     bool transform(const VxGeometry& source, const VxMatrix& matrix) override;                                         \
     bool copyFrom(const VxGeometry& other) override;                                                                   \
+    using VxGeomConvex::coreSupport;                                                                                   \
+    using VxGeomConvex::getCenter;                                                                                     \
     VxVector4 coreSupport(const VxVector4& d) const override;                                                          \
     VxVector4 getCenter() const override;                                                                              \
     void scale(f32 factor) override;                                                                                   \
@@ -250,6 +314,13 @@ protected:
     u32 streamSlots(f32** slots) override;
 };
 
+// The six lane arrays of four segments as one value: start x, y, z, then
+// end x, y, z.
+struct alignas(16) VxLineSegment4Lanes {
+    VxVector4 startX, startY, startZ;
+    VxVector4 endX, endY, endZ;
+};
+
 // Four segments side by side, kind 17: lane i runs from (mStartX[i],
 // mStartY[i], mStartZ[i]) to (mEndX[i], mEndY[i], mEndZ[i]). Only its box and
 // bounding sphere take part in queries.
@@ -258,7 +329,11 @@ class VxGeomLineSegment4 : public VxGeomConvex {
 
 public:
     VxGeomLineSegment4() : VxGeomConvex(TYPE_LINE_SEGMENT4) {}
+    // Only "mLineSegment4" (the six arrays as one value): no kind word, no
+    // margin.
     void registerProperties(VxPropertyList* list) override;
+    const VxLineSegment4Lanes* getLanes(VxLineSegment4Lanes* scratch) const;
+    void setLanes(const VxLineSegment4Lanes& lanes);
     // The box over every lane.
     bool getAABB(VxAABB* out) const override;
     bool getBoundingSphere(VxSphere* out) const override;

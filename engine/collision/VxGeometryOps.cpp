@@ -138,10 +138,23 @@ bool VxGeometry::copyFrom(const VxGeometry& other) { return sameClass(other); }
 // --- convex shapes -------------------------------------------------------------
 
 VxVector4 VxGeomConvex::support(const VxVector4& d) const {
-    const VxVector4 core = coreSupport(d);
+    VxVector4 point;
+    supportOut(&point, d);
+    return point;
+}
+
+void VxGeomConvex::support(VxVector4* out, const VxVector4& d) const { supportOut(out, d); }
+
+VxVector4* VxGeomConvex::supportOut(VxVector4* out, const VxVector4& d) const {
+    coreSupportOut(out, d);
     const f32 length = vxLength3(d);
-    if (length <= 0.0f) return core;
-    return vxMad3(core, d, getMargin() / length);
+    if (length > 0.0f) *out = vxMad3(*out, d, getMargin() / length);
+    return out;
+}
+
+VxVector4* VxGeomConvex::coreSupportOut(VxVector4* out, const VxVector4& d) const {
+    coreSupport(out, d);
+    return out;
 }
 
 VxVector4 VxGeomConvex::coreSupport(const VxVector4& d) const {

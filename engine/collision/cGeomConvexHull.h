@@ -25,6 +25,8 @@ public:
 
     // The zero vector without a hull or vertices.
     VxVector4 getSupport(const VxVector4& d) const;
+    using VxGeomConvex::coreSupport;
+    using VxGeomConvex::getCenter;
     VxVector4 coreSupport(const VxVector4& d) const override { return getSupport(d); }
     // The centre of the bounding sphere; the origin without a hull.
     VxVector4 getCenter() const override;

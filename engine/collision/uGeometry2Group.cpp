@@ -19,6 +19,7 @@ void moveUnitJob(VxObject* object, uintptr_t, uintptr_t) { static_cast<uGeometry
 uGeometry2Group::uGeometry2Group() {
     mGeometryGroupArray.mAutoDelete = true;
     mUnitDTI.setDti(&uGeometry2::DTI);
+    mUnitSelecter.setDTI(&uGeometry2::DTI);
 }
 
 uGeometry2Group::~uGeometry2Group() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/collision/VxArrayEx.h"
+#include "engine/collision/VxDtiSelecter.h"
 #include "engine/collision/cOwnerSystem.h"
 #include "engine/collision/uGeometry2Base.h"
 
@@ -42,6 +43,9 @@ public:
     nCollisionUtil::cOwnerSystem mOwnerSystem;
     VxArray mGeometryGroupArray;
     VxCollisionUtil::VxDtiObject mUnitDTI;
+    // The pick of a unit class that editors show; uGeometry2 from the start,
+    // read by nothing in the group.
+    VxCollisionUtil::VxDtiSelecter mUnitSelecter;
     rGeometry2Group* Resource = nullptr;
     bool mMultiThread = true;
     u32 mMinGroupNum = 10;

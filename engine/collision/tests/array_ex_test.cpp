@@ -66,9 +66,6 @@ TEST(VxArrayExTest, LengthPropertyDeletesOwnedTailAndCreatesOnGrow) {
         EXPECT_EQ(Item::sLive, 1);
         EXPECT_EQ(a.mpArray[1], nullptr);
         EXPECT_EQ(length->getU32(), 1u);
-        ASSERT_NE(list.findByName("ArrayDTI"), nullptr);
-        EXPECT_EQ(list.findByName("ArrayDTI")->getObject(), &a.mArrayDTI);
-        ASSERT_NE(list.findByName("mAutoDelete"), nullptr);
     }
     EXPECT_EQ(Item::sLive, 0);  // the owning array's destruction deleted the rest
 

@@ -117,14 +117,15 @@ TEST(VxCollisionGjkSimplex, DuplicatesAreRefusedByPointSegmentAndPlane) {
     VxVector4 v = v3(5, 5, 5);
     EXPECT_FALSE(VxCollisionGjk::solveSimplex(empty, &v, 0));
     EXPECT_EQ(empty.valid, 0);
-    // A solved simplex answers again without work until a vertex is added.
+    // A solved simplex answers again without work until a vertex is added:
+    // false (nothing new), with the point it holds.
     VxCollisionGjk::Simplex seg;
     VxCollisionGjk::addSupportPoint(seg, v3(-1, 1, 0), v3(0, 0, 0), v3(0, 0, 0));
     VxCollisionGjk::addSupportPoint(seg, v3(1, 1, 0), v3(0, 0, 0), v3(0, 0, 0));
     ASSERT_TRUE(VxCollisionGjk::solveSimplex(seg, &v, 0));
     expectVec(v, v3(0, 1, 0));
     seg.v = v3(7, 7, 7);
-    ASSERT_TRUE(VxCollisionGjk::solveSimplex(seg, &v, 1));
+    EXPECT_FALSE(VxCollisionGjk::solveSimplex(seg, &v, 1));
     expectVec(v, v3(7, 7, 7));
 }
 

@@ -137,9 +137,14 @@ TEST(CollisionUtil, ClassReferencesInStreams) {
     }
     stream.seek(0, 0);
     VxStreamReader reader(&stream, 64);
-    EXPECT_EQ(VxCollisionUtil::readDtiById(&reader), &VxGeomOBB::DTI);
-    EXPECT_EQ(VxCollisionUtil::readDtiById(&reader), nullptr);
-    EXPECT_EQ(VxCollisionUtil::readDtiById(&reader), nullptr);
+    u32 stored = 1;
+    EXPECT_EQ(VxCollisionUtil::readDtiById(&reader, &stored), &VxGeomOBB::DTI);
+    EXPECT_EQ(stored, VxGeomOBB::DTI.getId());
+    EXPECT_EQ(VxCollisionUtil::readDtiById(&reader, &stored), nullptr);
+    EXPECT_EQ(stored, 0u);
+    // Unknown: null as for none, told apart by the identifier read.
+    EXPECT_EQ(VxCollisionUtil::readDtiById(&reader, &stored), nullptr);
+    EXPECT_EQ(stored, 0x7ffffff1u);
     EXPECT_EQ(VxCollisionUtil::readDtiById(&reader), nullptr);  // past the end
 }
 

@@ -316,7 +316,23 @@ TEST(ShapeClassOps, BoundsAndSupportAgreeWithSampledSurfaces) {
                 const VxVector4 withMargin = g.support(d);
                 EXPECT_NEAR(len(d3(withMargin) - d3(core)), g.getMargin(), 1e-5);
                 EXPECT_NEAR(dot(d3(withMargin) - d3(core), u), g.getMargin(), 1e-5);
+                // The out-point forms give the same points.
+                VxVector4 out[4];
+                g.coreSupport(&out[0], d);
+                EXPECT_EQ(g.coreSupportOut(&out[1], d), &out[1]);
+                g.support(&out[2], d);
+                EXPECT_EQ(g.supportOut(&out[3], d), &out[3]);
+                for (int i = 0; i < 4; ++i) {
+                    const VxVector4& want = i < 2 ? core : withMargin;
+                    EXPECT_EQ(out[i].x, want.x);
+                    EXPECT_EQ(out[i].y, want.y);
+                    EXPECT_EQ(out[i].z, want.z);
+                }
             }
+            VxVector4 centre;
+            g.getCenter(&centre);
+            EXPECT_EQ(d3(centre).x, d3(g.getCenter()).x);
+            EXPECT_EQ(d3(centre).z, d3(g.getCenter()).z);
         }
     }
 }

@@ -74,3 +74,42 @@ TEST(SimplexCore, TriangleReducesToItsNearestEdge) {
     const float kept[2] = {t.a[0].x, t.a[1].x};
     EXPECT_TRUE((kept[0] == 20 && kept[1] == 30) || (kept[0] == 30 && kept[1] == 20));
 }
+
+TEST(SimplexCore, SegmentKeepsWhatTheOriginProjectsOnto) {
+    struct Case {
+        const char* what;
+        VxVector4 w0, w1;
+        u32 kept;
+        float firstWitness;  // a.x of the point left at index 0
+        VxVector4 closest;
+    };
+    const Case cases[] = {
+        {"projection exactly on w0", simplexPoint(0, 1, 0), simplexPoint(2, 1, 0), 2, 10, simplexPoint(0, 1, 0)},
+        {"projection exactly on w1", simplexPoint(-2, 1, 0), simplexPoint(0, 1, 0), 2, 10, simplexPoint(0, 1, 0)},
+        {"inside", simplexPoint(-1, 1, 0), simplexPoint(3, 1, 0), 2, 10, simplexPoint(0, 1, 0)},
+        {"before w0", simplexPoint(1, 1, 0), simplexPoint(3, 1, 0), 1, 10, simplexPoint(1, 1, 0)},
+        {"past w1", simplexPoint(-3, 1, 0), simplexPoint(-1, 1, 0), 1, 20, simplexPoint(-1, 1, 0)},
+    };
+    for (const Case& c : cases) {
+        VxCollisionGjk::Simplex s(0.001f);
+        s.reset();
+        VxCollisionGjk::addSupportPoint(s, c.w0, simplexPoint(10, 0, 0), simplexPoint(0, 0, 0));
+        VxCollisionGjk::addSupportPoint(s, c.w1, simplexPoint(20, 0, 0), simplexPoint(0, 0, 0));
+        VxVector4 closest{};
+        ASSERT_TRUE(VxCollisionGjk::solveSimplex(s, &closest, 0)) << c.what;
+        EXPECT_EQ(s.count, c.kept) << c.what;
+        EXPECT_EQ(s.a[0].x, c.firstWitness) << c.what;
+        EXPECT_NEAR(closest.x, c.closest.x, 1e-6f) << c.what;
+        EXPECT_NEAR(closest.y, c.closest.y, 1e-6f) << c.what;
+        EXPECT_EQ(closest.w, 0.0f) << c.what;
+        // Nothing offered since: false, with the same point.
+        VxVector4 again{9, 9, 9, 9};
+        EXPECT_FALSE(VxCollisionGjk::solveSimplex(s, &again, 1)) << c.what;
+        EXPECT_EQ(again.x, closest.x) << c.what;
+        EXPECT_EQ(again.y, closest.y) << c.what;
+        EXPECT_EQ(s.count, c.kept) << c.what;
+        // An offer, even a refused one, makes the next solve answer again.
+        VxCollisionGjk::addSupportPoint(s, s.w[0], simplexPoint(0, 0, 0), simplexPoint(0, 0, 0));
+        EXPECT_TRUE(VxCollisionGjk::solveSimplex(s, &again, 2)) << c.what;
+    }
+}
