@@ -46,7 +46,12 @@ sQelSatelliteMechaInterface::~sQelSatelliteMechaInterface() {
 }
 
 bool sQelSatelliteMechaInterface::openBoard(const char* port) {
-    if (!mpDriver) mpDriver = new cQelSatelliteMechaSerial();
+    if (!mpDriver) {
+        mpDriver = new cQelSatelliteMechaSerial();
+        // No medal batch is counted before the seats know what the center
+        // holds of them (enable).
+        for (u32 s = 0; s < 2; ++s) mpDriver->holdMedals(s);
+    }
     const bool open = mpDriver->open(port);
     if (!open) std::fprintf(stderr, "mechanics board: cannot open %s\n", port ? port : "(none)");
     return open;
@@ -73,7 +78,21 @@ void sQelSatelliteMechaInterface::initSeats(u32 station0, u32 station1) {
 
 void sQelSatelliteMechaInterface::enable() {
     mEnabled = true;
-    if (mpDriver) mpDriver->enableFullFrame();
+    if (!mpDriver) return;
+    // A seat the center restored counts on from the batch its credit
+    // includes and echoes a batch only once the center has stored it; a seat
+    // without a center echoes every batch at once.
+    for (u32 s = 0; s < 2; ++s) {
+        if (mpData[s] && mpData[s]->isRestored()) {
+            const u32 batch = mpData[s]->getRestoredMedalBatch();
+            mpDriver->setMedalBase(s, batch);
+            std::printf("mechanics board: seat %u: credit %u from the center, medal batch %d\n", s,
+                        mpData[s]->getCredit(), static_cast<s32>(batch));
+            std::fflush(stdout);
+        } else
+            mpDriver->releaseMedals(s);
+    }
+    mpDriver->enableFullFrame();
 }
 
 void sQelSatelliteMechaInterface::setAttendantTargets(cQelGameControlSatellite* seat0,
@@ -239,6 +258,8 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
         std::fflush(stdout);
         if (sound) sound->requestSatelliteSe(station, kSeMedal);
     }
+    data.setMedalBatch(medals.getBatch());
+    mpDriver->confirmMedalBatch(s, data.getStoredMedalBatch());
 
     // Payout interrupt and request.
     const bool paying = payout.getStatus() == cQelSatelliteMechaPayout::STATUS_PAYING;
