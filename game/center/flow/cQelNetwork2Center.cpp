@@ -313,6 +313,7 @@ void cQelNetwork2Center::sendClock() {
 }
 
 void cQelNetwork2Center::sendSettings(s32 member) {
+    static_assert(sizeof mSettings == kInitialSettingsSize);
     if (member < 0 || member >= static_cast<s32>(kMembers) || member == selfIndex() || !isPresent(member)) return;
     const Entry& e = mMembers[member];
     if (!e.inUse || e.centerAnswers || e.pcNumber < 1 || e.pcNumber > 3) return;

@@ -79,20 +79,28 @@ void sQelSatelliteMechaInterface::initSeats(u32 station0, u32 station1) {
 void sQelSatelliteMechaInterface::enable() {
     mEnabled = true;
     if (!mpDriver) return;
+    for (u32 s = 0; s < 2; ++s) releaseSeatMedals(s);
+    mpDriver->enableFullFrame();
+}
+
+void sQelSatelliteMechaInterface::releaseSeatMedals(u32 s) {
+    if (!mMedalsHeld[s] || !mpDriver) return;
     // A seat the center restored counts on from the batch its credit
     // includes and echoes a batch only once the center has stored it; a seat
     // without a center echoes every batch at once.
-    for (u32 s = 0; s < 2; ++s) {
-        if (mpData[s] && mpData[s]->isRestored()) {
-            const u32 batch = mpData[s]->getRestoredMedalBatch();
-            mpDriver->setMedalBase(s, batch);
-            std::printf("mechanics board: seat %u: credit %u from the center, medal batch %d\n", s,
-                        mpData[s]->getCredit(), static_cast<s32>(batch));
-            std::fflush(stdout);
-        } else
-            mpDriver->releaseMedals(s);
+    cQelDataSatellite* data = mpData[s];
+    if (data && data->isRestored()) {
+        const u32 batch = data->getRestoredMedalBatch();
+        mpDriver->setMedalBase(s, batch);
+        std::printf("mechanics board: seat %u: credit %u from the center, medal batch %d\n", s, data->getCredit(),
+                    static_cast<s32>(batch));
+        std::fflush(stdout);
+    } else if (mCenterServed) {
+        return;
+    } else {
+        mpDriver->releaseMedals(s);
     }
-    mpDriver->enableFullFrame();
+    mMedalsHeld[s] = false;
 }
 
 void sQelSatelliteMechaInterface::setAttendantTargets(cQelGameControlSatellite* seat0,
@@ -240,6 +248,7 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
     }
 
     // Medals.
+    releaseSeatMedals(s);
     cQelSatelliteMechaMedal& medals = *mpMedal[s];
     medals.update();
     if (mMedal[s].mTestEnabled)

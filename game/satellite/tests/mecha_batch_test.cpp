@@ -13,7 +13,11 @@
 #include <string>
 
 #include "game/common/QelLinkCodec.h"
+#include "game/common/cQelDataCommonSatellite.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
+#include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "tools/board_sim/SatelliteBoard.h"
 
 namespace mecha_batch_test {
@@ -237,6 +241,69 @@ TEST(MechaBatch, AHeldSeatReadsNoMedalsAndEchoesNothing) {
     EXPECT_EQ(d.getMedalEcho(0), 5);
     // The other seat is held still.
     EXPECT_EQ(d.getMedalEcho(1), cQelSatelliteMechaSerial::kNoEcho);
+}
+
+// The mechanics interface of a satellite served by a center: its seats count
+// no medal before the center's settings have restored them, however late
+// those come, and then count on from the restored batch.
+TEST(MechaBatch, ASeatOfACenterCountsMedalsOnlyOnceTheCenterRestoredIt) {
+    using namespace qelLink;
+    tools::SatelliteBoard board(3);
+    cQelSoundSatellite sound;
+    cQelDataCommonSatellite common;
+    wr32(common.getSettingsBlock(), set::kCreditLimit, 100000);
+    u8 words[2][kStationWordSize] = {};
+    u8 blocks[2][kStationBlockSize] = {};
+    cQelDataSatellite seat0(0, common.getSettingsBlock(), common.getCommonBlock(), words[0], blocks[0]);
+    cQelDataSatellite seat1(1, common.getSettingsBlock(), common.getCommonBlock(), words[1], blocks[1]);
+    sQelSatelliteMechaInterface mecha;
+    mecha.openBoard("NOPORT");
+    mecha.setDataSources(&common, &seat0, &seat1);
+    mecha.setCenterServed(true);
+    cQelSatelliteMechaSerial& d = *mecha.getDriver();
+    auto frame = [&] {
+        if (d.isPollOpen()) {
+            d.dropText();
+            cQelSatelliteMechaSerial::HostFrame f;
+            d.buildHostFrame(&f);
+            board.receive(std::string(f.mBytes, f.mLength));
+            for (int t = 0; t < kHostWaitTicks; ++t) {
+                const std::string r = board.step();
+                if (r.empty()) continue;
+                d.receiveBytes(reinterpret_cast<const u8*>(r.data()), static_cast<u32>(r.size()));
+                if (d.processText() != 0) break;
+            }
+        } else {
+            board.step();
+        }
+        mecha.step(1.0f, 30.0f);
+    };
+    mecha.requestStart();
+    for (int i = 0; i < 5; ++i) frame();
+    mecha.initSeats(0, 1);
+    mecha.enable();
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_TRUE(d.getMedalSelector(0));
+    board.insertMedals(0, 6);
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(seat0.getCredit(), 0u) << "counted before the center gave the credit";
+    EXPECT_EQ(d.getMedalEcho(0), cQelSatelliteMechaSerial::kNoEcho);
+
+    // The center's settings: credit 40, its last stored batch 2. The board
+    // repeats its batch of 6 until the store holds it.
+    u8 message[kInitialSettingsSize] = {};
+    wr32(message, kSeatRecordOffset, 40);
+    wr32(message, kSeatBatchOffset, 2);
+    wr32(message, kSeatBatchOffset + 4, kBatchUnknown);
+    ASSERT_TRUE(seat0.decodeSeatMessage(message, sizeof message));
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(seat0.getCredit(), 46u);
+    EXPECT_EQ(seat0.getMedalBatch(), 6u);
+    EXPECT_FALSE(board.countersSettled(0)) << "echoed before the center stored it";
+    seat0.setStoredMedalBatch(6);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_TRUE(board.countersSettled(0));
+    EXPECT_EQ(seat0.getCredit(), 46u);
 }
 
 }  // namespace mecha_batch_test
