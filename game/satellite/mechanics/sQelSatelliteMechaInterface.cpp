@@ -267,8 +267,12 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
         std::fflush(stdout);
         if (sound) sound->requestSatelliteSe(station, kSeMedal);
     }
-    data.setMedalBatch(medals.getBatch());
-    mpDriver->confirmMedalBatch(s, data.getStoredMedalBatch());
+    // The block tells the center which batch its credit includes; the
+    // center's answer which one it has stored.
+    if (!mMedalsHeld[s]) {
+        data.setMedalBatch(medals.getBatch());
+        mpDriver->confirmMedalBatch(s, data.getStoredMedalBatch());
+    }
 
     // Payout interrupt and request.
     const bool paying = payout.getStatus() == cQelSatelliteMechaPayout::STATUS_PAYING;
