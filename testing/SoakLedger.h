@@ -11,12 +11,21 @@
 //  - where a program's records give a seat's totals: medals in = credit +
 //    paid out + bet - won (ledgerBalances).
 // The satellites' side is read from their output: the mechanics line
-// "mechanics board: seat S: N medals in, credit C".
+// "mechanics board: seat S: N medals in, credit C", and at each start the
+// line "mechanics board: seat S: credit C from the center, ...". A program
+// killed before the center stored a batch it counted has that batch counted
+// again by its successor (the board repeats it): the start's credit tells
+// how much of what the dead program counted the center never stored, and
+// that much is no longer counted. Where something else moved the credit
+// since the seat's last batch the amount is not known: the seat's count is
+// then only a lower bound until the next quiet point sets it to the
+// board's (the center's records are checked against the board there).
 //
 // One thread (the soak driver's).
 
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <map>
 #include <string>
@@ -84,12 +93,22 @@ public:
     // board took. False, with a line that says what differs, otherwise.
     bool balanced(uint32_t satellite, uint32_t seat, const SeatBoardCounts& board, std::string* why) {
         const Seat& s = seatOf(satellite, seat);
-        if (s.counted == board.medalsAccepted) return true;
+        if (s.counted == board.medalsAccepted || (s.uncertain && s.counted >= board.medalsAccepted)) return true;
         if (why)
             *why = "satellite " + std::to_string(satellite) + " seat " + std::to_string(seat) + ": the board took " +
                 std::to_string(board.medalsAccepted) + " medals, the program counted " + std::to_string(s.counted);
         return false;
     }
+
+    // A quiet point passed with the board's count checked against the
+    // center's records: a seat whose count was a bound takes the board's.
+    void settleCount(uint32_t satellite, uint32_t seat, uint64_t boardMedals) {
+        Seat& s = seatOf(satellite, seat);
+        if (!s.uncertain) return;
+        s.counted = boardMedals;
+        s.uncertain = false;
+    }
+    bool countUncertain(uint32_t satellite, uint32_t seat) { return seatOf(satellite, seat).uncertain; }
 
     // Credit jumps found while reading (a credit that did not follow from
     // the last one and the batch), one line each.
@@ -101,6 +120,7 @@ private:
         uint64_t credit = 0;
         bool haveCredit = false;
         bool touched = false;
+        bool uncertain = false;
     };
 
     Seat& seatOf(uint32_t satellite, uint32_t seat) { return mSeats[{satellite, seat}]; }
@@ -114,6 +134,11 @@ private:
         const unsigned long seat = strtoul(p, &end, 10);
         if (end == p || seat >= kSeats || end[0] != ':' || end[1] != ' ') return;
         p = end + 2;
+        static const char kRestored[] = "credit ";
+        if (strncmp(p, kRestored, sizeof kRestored - 1) == 0) {
+            readRestore(satellite, uint32_t(seat), p + sizeof kRestored - 1);
+            return;
+        }
         const unsigned long long n = strtoull(p, &end, 10);
         static const char kMiddle[] = " medals in, credit ";
         if (end == p || line.compare(size_t(end - line.c_str()), sizeof kMiddle - 1, kMiddle) != 0) return;
@@ -126,6 +151,22 @@ private:
             mFaults.push_back("satellite " + std::to_string(satellite) + " seat " + std::to_string(seat) + ": credit " +
                               std::to_string(s.credit) + " and " + std::to_string(n) + " medals in gave credit " +
                               std::to_string(credit));
+        s.credit = credit;
+        s.haveCredit = true;
+        s.touched = false;
+    }
+
+    // "C from the center, ...": the seat's credit as a new start found it.
+    void readRestore(uint32_t satellite, uint32_t seat, const char* p) {
+        char* end = nullptr;
+        const unsigned long long credit = strtoull(p, &end, 10);
+        static const char kTail[] = " from the center";
+        if (end == p || strncmp(end, kTail, sizeof kTail - 1) != 0) return;
+        Seat& s = seatOf(satellite, seat);
+        if (s.haveCredit && !s.touched && s.credit >= credit && s.counted >= s.credit - credit)
+            s.counted -= s.credit - credit;  // counted by the dead program, never stored: counted again
+        else if (s.haveCredit)
+            s.uncertain = true;
         s.credit = credit;
         s.haveCredit = true;
         s.touched = false;

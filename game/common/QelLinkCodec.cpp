@@ -138,6 +138,8 @@ void encodeInitialSettings(u8* m, const u8* s, const u8* even, const u8* odd) {
     }
     if (even) std::memcpy(m + kSeatRecordOffset, even, kSeatRecordSize);
     if (odd) std::memcpy(m + kSeatRecordOffset + kSeatRecordSize, odd, kSeatRecordSize);
+    wr32(m, kSeatBatchOffset, kBatchUnknown);
+    wr32(m, kSeatBatchOffset + 4, kBatchUnknown);
     wr32(m, 232, rd32(s, set::kSettingsWord));
 }
 

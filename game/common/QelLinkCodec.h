@@ -10,12 +10,21 @@ namespace qelLink {
 
 constexpr u32 kStationBlockSize = 152;
 constexpr u32 kStationWordSize = 8;
+// The station word as the center sends it: the word, then the medal batch
+// number its backup store holds for the station (word::kStoredBatch).
+constexpr u32 kStationWordMessageSize = 12;
 constexpr u32 kSettingsBlockSize = 212;
 constexpr u32 kCommonBlockSize = 44;
-constexpr u32 kInitialSettingsSize = 236;
+constexpr u32 kInitialSettingsSize = 244;
 constexpr u32 kSeatRecordSize = 96;
 constexpr u32 kSeatRecordOffset = 40;
 constexpr u32 kStationCount = 6;
+// The two seats' medal batch numbers at the end of the initial settings.
+constexpr u32 kSeatBatchOffset = 236;
+
+// A medal batch number nobody knows: the next batch the board reports is
+// counted, whatever its number.
+constexpr u32 kBatchUnknown = 0xFFFFFFFFu;
 
 // An empty JP lottery right entry: rank field 15, value 0.
 constexpr u32 kEmptyRight = 0x00F00000u;
@@ -46,12 +55,18 @@ constexpr u32 kRights = 60, kLinkCounter = 68, kUnitBets = 72, kUnitExtraBets = 
 constexpr u32 kUnitCountD = 90, kBossBet = 96, kPremiereStake = 98, kBoardBits = 100, kDiceStock = 132;
 constexpr u32 kBoardPosition = 133, kJpWaitStake = 134, kBonusCounter = 135, kLuckyBets = 136, kLuckyValue = 144;
 constexpr u32 kFinalBet = 146;
+// The number of the last medal batch of the mechanics board that the credit
+// above includes (kBatchUnknown when not known).
+constexpr u32 kMedalBatch = 148;
 }  // namespace blk
 
 // Station word offsets.
 namespace word {
 constexpr u32 kStation = 0, kFlags = 1, kPremiumA = 2, kPremiumB = 3, kEmergency = 4, kMinigamePayout = 5;
 constexpr u32 kError = 6;
+// In the message only: the medal batch number that the center's backup
+// store holds with the station's credit (kBatchUnknown when it holds none).
+constexpr u32 kStoredBatch = 8;
 }  // namespace word
 
 // Settings block offsets.
@@ -101,7 +116,7 @@ bool decodeInitialSettings(u8* settings, const u8* message, u32 size);
 // Builds a tag-8 message from a settings block and the two seat records
 // (96 bytes each; null gives zeros), as the center sends it. Values that no
 // code stands for take the nearest code the table has (bet step 10, timer
-// 20, gauge limit 500000).
+// 20, gauge limit 500000). Both seats' medal batches are unknown.
 void encodeInitialSettings(u8* message, const u8* settings, const u8* seatRecordEven, const u8* seatRecordOdd);
 
 }  // namespace qelLink

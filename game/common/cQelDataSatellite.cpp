@@ -1133,8 +1133,16 @@ bool cQelDataSatellite::decodeSeatMessage(const u8* m, u32 size) {
     for (u32 u = 0; u < 3; ++u) mShownUnitBet[u] = lo16(b16(blk::kUnitBets + 2 * u) + b16(blk::kUnitExtraBets + 2 * u));
     recomputeRank();
     mCombinedFlag = getSeatStateFlag() && b8(blk::kBoardPosition) != 0;
+    // The credit comes with the number of the last medal batch it includes,
+    // so the mechanics count neither that batch again nor miss the next.
+    mRestoredMedalBatch = rd32(m, kSeatBatchOffset + 4 * (mStation & 1));
+    setB32(blk::kMedalBatch, mRestoredMedalBatch);
+    mRestored = 1;
     return true;
 }
+
+void cQelDataSatellite::setMedalBatch(u32 batch) { setB32(blk::kMedalBatch, batch); }
+u32 cQelDataSatellite::getMedalBatch() const { return b32(blk::kMedalBatch); }
 
 // ---- Last-game message ----
 

@@ -326,8 +326,21 @@ public:
     u32 getPayoutMinigameWin(u32 minigame) const;
 
     // Restores the seat from its record in a tag-8 message. A message
-    // shorter than 236 bytes is refused and changes nothing.
+    // shorter than kInitialSettingsSize is refused and changes nothing.
     bool decodeSeatMessage(const u8* message, u32 size);
+    // Whether the center's settings have restored the seat, and the medal
+    // batch number the restored credit includes (qelLink::kBatchUnknown when
+    // the center knows none).
+    bool isRestored() const { return mRestored != 0; }
+    u32 getRestoredMedalBatch() const { return mRestoredMedalBatch; }
+    // The number of the last medal batch the credit includes, sent with the
+    // station block.
+    void setMedalBatch(u32 batch);
+    u32 getMedalBatch() const;
+    // The medal batch number the center's backup store holds with the
+    // station's credit, as the last station word message gave it.
+    u32 getStoredMedalBatch() const { return mStoredMedalBatch; }
+    void setStoredMedalBatch(u32 batch) { mStoredMedalBatch = batch; }
 
     // The game types of the last-game message (its byte 0, low nibble),
     // stored in the game log.
@@ -466,6 +479,9 @@ private:
     u8 mFirstCountFlag = 0;
     u8 mCombinedFlag = 0;
     u8 mFlagB = 0;
+    u8 mRestored = 0;
+    u32 mRestoredMedalBatch = 0xFFFFFFFFu;
+    u32 mStoredMedalBatch = 0xFFFFFFFFu;
     LastGame mLast = {};
     platform::RecursiveMutex mLock;
 };

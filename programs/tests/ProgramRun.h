@@ -10,8 +10,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,12 +78,6 @@ public:
             close(fds[1]);
             return false;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         std::vector<std::string> argStore{arg0};
         argStore.insert(argStore.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -95,14 +89,26 @@ public:
         std::vector<char*> envp;
         for (std::string& e : envStore) envp.push_back(e.data());
         envp.push_back(nullptr);
-        // A process group of its own, so that nothing it starts is left behind.
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attr, 0);
-        const int r = posix_spawn(&mPid, path.c_str(), &actions, &attr, argv.data(), envp.data());
-        posix_spawnattr_destroy(&attr);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = getpid();
+        // The child does only what is safe between fork and exec: a process
+        // group of its own (so that nothing it starts is left behind), and
+        // SIGKILL when the test process dies, however it dies (a test killed
+        // from outside leaves no program running). The signal comes when the
+        // starting thread ends: programs are started from the test's own
+        // thread.
+        const pid_t child = fork();
+        if (child == 0) {
+            if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+            setpgid(0, 0);
+            if (dup2(input[0], 0) < 0 || dup2(fds[1], 1) < 0 || dup2(fds[1], 2) < 0 || chdir(folder.c_str()) != 0)
+                _exit(127);
+            execve(path.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        // The parent sets the group as well: the test may signal it before the child ran.
+        if (child > 0) setpgid(child, child);
+        const int r = child > 0 ? 0 : -1;
+        mPid = child;
         if (r == 0) mGroup = mPid;
         close(fds[1]);
         close(input[0]);

@@ -115,4 +115,45 @@ TEST(SoakLedger, ACreditThatDoesNotFollowIsAFaultUnlessTheSeatWasTouched) {
     EXPECT_EQ(ledger.lastCredit(1, 0), 4u);
 }
 
+// A start says what credit the center gave the seat back: what the dead
+// program counted beyond it was never stored, and the new program counts it
+// again from the board.
+TEST(SoakLedger, AStartsCreditFromTheCenterTakesBackWhatTheDeadProgramCountedUnstored) {
+    struct Case {
+        const char* why;
+        bool touched;  // something else moved the credit before the kill
+        const char* start;  // the new program's output
+        uint64_t board;  // what the board took in the end
+        bool balanced;
+    };
+    const Case cases[] = {
+        {"the last batch not stored, counted again", false,
+         "mechanics board: seat 0: credit 5 from the center, medal batch 5\n"
+         "mechanics board: seat 0: 4 medals in, credit 9\n",
+         9, true},
+        {"every batch stored", false, "mechanics board: seat 0: credit 9 from the center, medal batch 4\n", 9, true},
+        {"stored, and counted again all the same", false,
+         "mechanics board: seat 0: credit 9 from the center, medal batch 4\n"
+         "mechanics board: seat 0: 4 medals in, credit 13\n",
+         9, false},
+        {"touched: a bound until the quiet point", true,
+         "mechanics board: seat 0: credit 2 from the center, medal batch 5\n"
+         "mechanics board: seat 0: 4 medals in, credit 6\n",
+         9, true},
+    };
+    for (const Case& c : cases) {
+        soak::SoakLedger ledger;
+        ledger.readOutput(
+            1, 0, "mechanics board: seat 0: 5 medals in, credit 5\nmechanics board: seat 0: 4 medals in, credit 9\n");
+        if (c.touched) ledger.touch(1, 0);
+        ledger.readOutput(1, 1, c.start);
+        std::string why;
+        EXPECT_EQ(ledger.balanced(1, 0, soak::SeatBoardCounts{c.board, 0}, &why), c.balanced) << c.why << ": " << why;
+        EXPECT_TRUE(ledger.faults().empty()) << c.why << ": " << ledger.faults()[0];
+        EXPECT_EQ(ledger.countUncertain(1, 0), c.touched) << c.why;
+        ledger.settleCount(1, 0, c.board);
+        EXPECT_EQ(ledger.balanced(1, 0, soak::SeatBoardCounts{c.board, 0}, &why), c.balanced || c.touched) << c.why;
+    }
+}
+
 }  // namespace soak_ledger_test

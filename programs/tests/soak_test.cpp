@@ -164,7 +164,8 @@ private:
                 command("button " + where + s.button);
                 break;
             case SoakStep::Kind::KillSatellite:
-                settle(s.satellite);
+                // Wherever the program is: a batch counted and not yet stored
+                // by the center is counted again, one stored is not.
                 ++mKills;
                 if (!mCabinet.restart(s.satellite))
                     fault("cannot kill and start " + soak::SoakCabinet::name(s.satellite));
@@ -186,7 +187,8 @@ private:
                 // start again: the center is killed and starts again, then
                 // each satellite, killed as well (its board running on) or,
                 // in a run without such kills, with its board's power.
-                for (uint32_t n = 1; n <= kSatellites; ++n) settle(n);
+                if (!mCrashes)
+                    for (uint32_t n = 1; n <= kSatellites; ++n) settle(n);
                 ++mKills;
                 for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) {
                     const bool ok = p == soak::SoakCabinet::kCenter || mCrashes ? mCabinet.restart(p)
@@ -266,16 +268,17 @@ private:
                     },
                     30000, std::chrono::milliseconds(50));
                 if (!agrees) fault(why);
+                // The center holds what the board took: a seat whose count
+                // since a kill was only a bound takes the board's.
+                if (agrees) mLedger.settleCount(n, seat, mCabinet.boards().counts(n, seat).medalsAccepted);
             }
         mDirty.clear();
     }
 
     // Nothing of satellite n's play on its way: every medal its board took
     // counted, the board back at its zero batch, and the center's stored
-    // records holding all of it. A seat's credit is kept in the center's
-    // records and the last batch number only in the program, so a program
-    // that dies between counting a batch and both of those loses the batch
-    // or counts it twice; the soak kills outside that window.
+    // records holding all of it. A power cut takes the board down as well:
+    // medals in its chute are lost with it, and are no ledger's.
     void settle(uint32_t n) {
         quietSatellite(n);
         for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats && mFaults.empty(); ++seat) {

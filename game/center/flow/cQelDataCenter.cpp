@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/app/sMain.h"
+#include "game/center/records/cQelCenterRecord.h"
 #include "game/common/QelLinkCodec.h"
 #include "platform/time/LocalClock.h"
 
@@ -10,6 +11,8 @@ VX_DTI_DEFINE(cQelDataCenter, VxObject, 0);
 VX_DTI_DEFINE_NAMED(cQelDataCenter::cQelDataSatellite, "cQelDataCenter::cQelDataSatellite", VxObject, 0);
 
 using namespace qelLink;
+
+static_assert(cQelDataCenter::kCenterDataSize == sizeof(cQelCenterRecord));
 
 namespace {
 
@@ -32,7 +35,7 @@ constexpr u32 kControl = 0x29AC, kMinigameControl = 0x29DC, kTraceCounts = 0x2AF
 constexpr u32 kAllGames = 0x2B44, kTodayGames = 0x2B95, kDayRows = 0x2B98;
 constexpr u32 kPocketInserts = 0x2C58, kPocketWins = 0x2C5C, kJackpotWin = 0x2C60, kJackpotTries = 0x2C64;
 constexpr u32 kJackpotsWon = 0x2C68, kOverrun = 0x2C6C, kEventTimes = 0x2C70, kEventKinds = 0x2CC0;
-constexpr u32 kEventSeq = 0x2CE8, kRightHolder = 0x2CF4, kByte2F = 0x2CF8;
+constexpr u32 kEventSeq = 0x2CE8, kRightHolder = 0x2CF4, kByte2F = 0x2CF8, kMedalBatch = 0x2DC8;
 }  // namespace cd
 
 constexpr u32 kEvents = 10;
@@ -132,7 +135,8 @@ void cQelDataCenter::cQelDataSatellite::onStationBlock() {
         wr16(d, cd::kDaysGames + 20 * s, rd16(d, cd::kDaysGames + 20 * s) + add);
         wr32(mLast, blk::kGames, games);
     }
-    // The mirrored fields.
+    // The mirrored fields; the medal batch number goes with the credit.
+    wr32(d, cd::kMedalBatch + 4 * s, rd32(b, blk::kMedalBatch));
     wr32(d, cd::kCredit + 4 * s, rd32(b, 0x30));
     wr32(d, cd::kCredit2 + 4 * s, rd32(b, 0x34));
     for (u32 i = 0; i < 12; ++i) wr16(d, cd::kWords48 + 0x24 * (i / 3) + 6 * s + 2 * (i % 3), rd16(b, 0x48 + 2 * i));
@@ -732,6 +736,7 @@ void cQelDataCenter::packInitialSettings(u32 s, u8* out) {
     }
     u8* h = out + kSeatRecordOffset + kSeatRecordSize * (s & 1);
     wr32(h, 0, rd32(d, cd::kCredit + 4 * s) + rd32(d, cd::kCredit2 + 4 * s));
+    wr32(out, kSeatBatchOffset + 4 * (s & 1), rd32(d, cd::kMedalBatch + 4 * s));
     h[4] = static_cast<u8>((h[4] & ~3u) | (d[cd::kBit2 + s] & 1u) | (d[cd::kBit4 + s] & 1u) << 1);
     h[5] = d[cd::kByte2E + s];
     h[6] = d[cd::kNibbleLo + s];

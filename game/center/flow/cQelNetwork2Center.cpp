@@ -9,6 +9,7 @@
 #include "engine/network/sNetwork.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/sQelErrorSystem.h"
+#include "game/center/records/sQelBackup.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "platform/time/LocalClock.h"
@@ -312,6 +313,7 @@ void cQelNetwork2Center::sendClock() {
 }
 
 void cQelNetwork2Center::sendSettings(s32 member) {
+    static_assert(sizeof mSettings == kInitialSettingsSize);
     if (member < 0 || member >= static_cast<s32>(kMembers) || member == selfIndex() || !isPresent(member)) return;
     const Entry& e = mMembers[member];
     if (!e.inUse || e.centerAnswers || e.pcNumber < 1 || e.pcNumber > 3) return;
@@ -352,7 +354,13 @@ void cQelNetwork2Center::onStationBlock(s32 member, const u8* data, u32 size) {
             sendTo(TARGET_OTHERS, TAG_COMMON, mpCommon, kCommonBlockSize);
         }
     }
-    sendTo(static_cast<u32>(member), TAG_STATION, getStationWord(s), kStationWordSize);
+    // The answer also tells what the backup memory holds for good of the
+    // station's medals: the satellite echoes a board batch only then.
+    u8 answer[kStationWordMessageSize];
+    std::memcpy(answer, getStationWord(s), kStationWordSize);
+    const sQelBackup* backup = sQelBackup::getInstance();
+    wr32(answer, word::kStoredBatch, backup ? backup->getStoredMedalBatch(s) : kBatchUnknown);
+    sendTo(static_cast<u32>(member), TAG_STATION, answer, kStationWordMessageSize);
 }
 
 void cQelNetwork2Center::runCycle() {

@@ -131,6 +131,6 @@ private:
     bool mOwnsBlocks = false;
     cQelDataCenter* mpData = nullptr;
     u32 mDropped = 0;
-    u8 mSettings[236] = {};
+    u8 mSettings[244] = {};
     cQelCenterRecordWriter mRecords;
 };

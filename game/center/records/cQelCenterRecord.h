@@ -183,6 +183,11 @@ public:
     u8 mEventSequence[10];
     s32 mEventIndex;
     u8 mWorkArea[208];
+    // Per station, the number of the last medal batch of its board that its
+    // credit includes, or kBatchUnknown. The backup store keeps 0-14.
+    u32 mMedalBatch[6];
+
+    static constexpr u32 kBatchUnknown = 0xFFFFFFFFu;
 };
 
 static_assert(sizeof(cQelCenterSettingsTail) == 108);
@@ -212,4 +217,5 @@ static_assert(offsetof(cQelCenterRecord, mStationTable) == 0x29DC);
 static_assert(offsetof(cQelCenterRecord, mInspectionValue) == 0x2C6C);
 static_assert(offsetof(cQelCenterRecord, mEventIndex) == 0x2CF4);
 static_assert(offsetof(cQelCenterRecord, mWorkArea) == 0x2CF8);
-static_assert(sizeof(cQelCenterRecord) == 11720);
+static_assert(offsetof(cQelCenterRecord, mMedalBatch) == 0x2DC8);
+static_assert(sizeof(cQelCenterRecord) == 11744);

@@ -92,6 +92,7 @@ void sBackup::initialize() {
     openDevice();
     if (mDeviceReady) readAll();
     mLoaded = findNewestBank();
+    if (mLoaded) mDurableBank.store(mLoadedBank, std::memory_order_release);
     onLoaded();
     mInitialized = true;
 }
@@ -237,9 +238,17 @@ void sBackup::update() {
     mWritingBank = mCurrentBank;
     mCurrentBank = (mCurrentBank + 1) % static_cast<s32>(kBankCount);
     mpCurrentBank = bankAt(mCurrentBank);
+    // Writes that failed let the saves come round to the last bank flushed:
+    // from now on its bytes are the next save's, no longer what the memory holds.
+    if (mDurableBank.load(std::memory_order_acquire) == mCurrentBank) mDurableBank.store(-1, std::memory_order_release);
     mWritePending.store(true, std::memory_order_release);
     mWriteRequest.set();
     mSealed = false;
+}
+
+const u8* sBackup::getDurableBank() const {
+    const s32 bank = mDurableBank.load(std::memory_order_acquire);
+    return bank >= 0 ? bankAt(bank) : nullptr;
 }
 
 void sBackup::preSave() {}
@@ -266,7 +275,8 @@ void sBackup::runWriter() {
         if (mWritePending.exchange(false, std::memory_order_acq_rel) && mDeviceReady) {
             const size_t offset = static_cast<size_t>(mWritingBank) * kBankSize;
             // Idle means durable: the bank is flushed before the writer reports idle.
-            if (mpDevice->write(offset, mImage + offset, kBankSize)) mpDevice->sync();
+            if (mpDevice->write(offset, mImage + offset, kBankSize) && mpDevice->sync())
+                mDurableBank.store(mWritingBank, std::memory_order_release);
         }
         if (mWriterQuit.load(std::memory_order_acquire)) return;
         mWriterIdle.set();

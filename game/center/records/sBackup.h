@@ -10,7 +10,8 @@
 //   16-8183    data area
 //   8184-8187  CRC-32 (reflected 0xEDB88320) of bytes 0-8183, register
 //              started at the version word, no final inversion
-//   8188-8191  reserved, not covered by the CRC
+//   8188-8191  not covered by the CRC; a derived class may keep a word of
+//              its own there, with a check of its own
 //
 // At start-up the newest intact bank of a layout the derived class can read
 // is chosen and its record restored. A bank that was never sealed is never
@@ -128,6 +129,11 @@ public:
     const u8* getLoadedData() const { return mLoaded ? bankAt(mLoadedBank) + kDataOffset : nullptr; }
     // The whole bank chosen at start-up (header included), null when none was.
     const u8* getLoadedBank() const { return mLoaded ? bankAt(mLoadedBank) : nullptr; }
+    // The newest bank known to be in the memory for good: the last one the
+    // writer wrote and flushed, or before any the one chosen at start-up;
+    // null when there is none. Frame thread: the saves never write into it
+    // while it is the newest.
+    const u8* getDurableBank() const;
     u32 getLoadedVersion() const { return mLoadedVersion; }
     bool isLoaded() const { return mLoaded; }
     // Writes version, counter, time stamp and CRC into the current bank.
@@ -179,6 +185,7 @@ private:
     platform::Thread mWriterThread;
     std::atomic<bool> mWriterQuit{false};
     std::atomic<bool> mWritePending{false};
+    std::atomic<s32> mDurableBank{-1};
     platform::Thread mWatchdogThread;
     std::atomic<bool> mWatchdogQuit{false};
     platform::Event mWatchdogEvent{false, false};

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "engine/core/VxCrc.h"
 #include "game/center/records/QelCenterCodes.h"
 #include "game/center/records/cQelCenterRecord.h"
@@ -72,6 +74,10 @@ static_assert(kRows0329.mBetTimeWord + 4 == kRows0329.table(7212));
 
 constexpr u32 kLowBytesOffset = 1396;
 
+// The medal batch word: six 4-bit numbers and a check byte.
+constexpr u32 kBatchStations = 6;
+constexpr u8 kBatchNibbleUnknown = 15;
+
 // ---- Little-endian access ----
 
 inline u32 load(const u8* p, u32 bytes) {
@@ -82,6 +88,15 @@ inline u32 load(const u8* p, u32 bytes) {
 
 inline void save(u8* p, u32 bytes, u32 v) {
     for (u32 i = 0; i < bytes; ++i) p[i] = static_cast<u8>(v >> (8 * i));
+}
+
+// The medal batch word's check: its numbers with the CRC of the bank they
+// were written with, so that a bank sealed again without them fails it.
+u8 batchCheck(const u8* bank, u32 numbers) {
+    u8 bytes[7];
+    memcpy(bytes, bank + sBackup::kCrcOffset, 4);
+    save(bytes + 4, 3, numbers);
+    return static_cast<u8>(crc32(bytes, sizeof bytes, 0x6B61u));
 }
 
 // A packed word of 1, 2 or 4 bytes.
@@ -547,6 +562,43 @@ void sQelBackup::storeRecord(cQelCenterRecord* record) {
     setVersion(parseVersion(kLayout));
     packRecord(*record, getData(), getCurrentBankBytes(), getTime());
     seal();
+    packMedalBatches(*record, getCurrentBankBytes());
+    const s32 bank = getCurrentBank();
+    std::copy(record->mMedalBatch, record->mMedalBatch + kBatchStations, mBankBatches[bank]);
+    mBankBatchesSet[bank] = true;
+}
+
+void sQelBackup::packMedalBatches(const cQelCenterRecord& record, u8* bank) {
+    u32 word = 0;
+    for (u32 s = 0; s < kBatchStations; ++s) {
+        const u32 b = record.mMedalBatch[s];
+        word |= (b < kBatchNibbleUnknown ? b : kBatchNibbleUnknown) << (4 * s);
+    }
+    word |= static_cast<u32>(batchCheck(bank, word)) << 24;
+    save(bank + kBatchWordOffset, 4, word);
+}
+
+bool sQelBackup::readMedalBatches(const u8* bank, u32* batches) {
+    const u32 word = load(bank + kBatchWordOffset, 4);
+    const bool valid = (word >> 24) == batchCheck(bank, word & 0xFFFFFFu);
+    for (u32 s = 0; s < kBatchStations; ++s) {
+        const u32 b = (word >> (4 * s)) & 15u;
+        batches[s] = valid && b != kBatchNibbleUnknown ? b : cQelCenterRecord::kBatchUnknown;
+    }
+    return valid;
+}
+
+u32 sQelBackup::getStoredMedalBatch(u32 station) const {
+    const u8* bank = getDurableBank();
+    if (!bank || station >= kBatchStations) return cQelCenterRecord::kBatchUnknown;
+    // A bank this program sealed: the numbers as the record held them, also
+    // those too large for the word. The bank of the start-up: its word.
+    const s32 index = static_cast<s32>((bank - getImage()) / kBankSize);
+    if (mBankBatchesSet[index]) return mBankBatches[index][station];
+    if (load(bank, 4) != parseVersion(kLayout)) return cQelCenterRecord::kBatchUnknown;
+    u32 batches[kBatchStations];
+    readMedalBatches(bank, batches);
+    return batches[station];
 }
 
 void sQelBackup::restoreRecord(cQelCenterRecord* record) {
@@ -569,6 +621,7 @@ void sQelBackup::restoreRecord(cQelCenterRecord* record) {
 
 void sQelBackup::readLayout170116(cQelCenterRecord* record, const u8* data, const u8* bank) const {
     readWith(*record, data, kRows170116, getTime());
+    if (bank) readMedalBatches(bank, record->mMedalBatch);
     if (!bank || load(bank + kTenDayMarkOffset, 3) != tenDayMark(data)) return;
     u16* words = &record->mTenDayIncomeWord[0][0][0];
     for (u32 i = 0; i < kTenDayWords; ++i) words[i] = static_cast<u16>(words[i] | (data[kTenDayHighOffset + i] << 8));

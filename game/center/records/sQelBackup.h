@@ -12,6 +12,12 @@
 // tail (offsets 7988-8167), and the bank's reserved header bytes 5-7 carry
 // a check of the low and high bytes together: a bank without that mark, or
 // one rewritten since by an older program, restores the low bytes alone.
+//
+// The stations' medal batch numbers (the last board batch each credit
+// includes) go into the bank's last word, outside the CRC: six 4-bit numbers
+// (15: unknown) and a check byte over them and the bank's CRC. A bank
+// without that check, or one sealed again since by an older program,
+// restores every number as unknown.
 
 #include "game/center/records/sBackup.h"
 
@@ -29,6 +35,8 @@ public:
     // Offsets of the ten-day high bytes and of their mark.
     static constexpr u32 kTenDayHighOffset = 7988;
     static constexpr u32 kTenDayMarkOffset = 5;
+    // The medal batch word, after the CRC.
+    static constexpr u32 kBatchWordOffset = 8188;
 
     sQelBackup();
     ~sQelBackup() override;
@@ -57,7 +65,19 @@ public:
     // Packs the record into a data area as "170116" and puts the ten-day
     // mark into the bank's header; `now` goes to offset 4.
     static void packRecord(const cQelCenterRecord& record, u8* data, u8* bank, s64 now);
+    // The medal batch word of a sealed bank (its CRC in place), and back:
+    // false, with every number unknown, when the word's check fails.
+    static void packMedalBatches(const cQelCenterRecord& record, u8* bank);
+    static bool readMedalBatches(const u8* bank, u32* batches);
+
+    // The medal batch number the memory holds for good with the station's
+    // credit (its newest flushed bank), or 0xFFFFFFFF when it holds none.
+    u32 getStoredMedalBatch(u32 station) const;
 
 private:
+    // The medal batch numbers of each bank this program sealed, whole.
+    u32 mBankBatches[kBankCount][6] = {};
+    bool mBankBatchesSet[kBankCount] = {};
+
     static sQelBackup* sInstance;
 };

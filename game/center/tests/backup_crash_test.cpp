@@ -120,7 +120,7 @@ TEST(BackupPowerCut, SingleBitFlipsInTheNewestBankFallBackToThePreviousSave) {
     u8* newest = image.data() + 3 * sBackup::kBankSize;
     for (u32 bit : bits) {
         newest[bit / 8] ^= static_cast<u8>(1u << (bit % 8));
-        // The last four bytes are outside the CRC and carry nothing.
+        // The last four bytes are outside the CRC: they do not choose the bank.
         const s32 expected = bit >= 8188 * 8 ? 3 : 2;
         ASSERT_EQ(backup.chooseBank(image.data()), expected) << "bit " << bit;
         newest[bit / 8] ^= static_cast<u8>(1u << (bit % 8));

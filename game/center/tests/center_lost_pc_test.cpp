@@ -213,7 +213,7 @@ namespace {
 TEST(CenterLostPc, APcBackOnAnotherMemberPlaceTakesItsOwnEntryThere) {
     linktest::HandSession net{0, 0};
     sQelErrorSystem errors;
-    std::vector<u8> centerData(11720, 0), common(44, 0), blocks(6 * 152, 0), words(6 * 8, 0);
+    std::vector<u8> centerData(cQelDataCenter::kCenterDataSize, 0), common(44, 0), blocks(6 * 152, 0), words(6 * 8, 0);
     cQelDataCenter data(centerData.data(), common.data(), blocks.data(), words.data());
     Center link(common.data(), blocks.data(), words.data());
     link.setDataCenter(&data);

@@ -16,6 +16,7 @@
 #include "engine/network/SharedMemory.h"
 #include "engine/network/sNetwork.h"
 #include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/records/cQelCenterRecord.h"
 #include "game/center/records/cQelCenterRecordWriter.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelRecordCenterMechanics.h"
@@ -102,7 +103,7 @@ protected:
     Swallow mSwallow;
     cQelNetworkSharedMemory mNode;
     cQelCenterRecordWriter mWriter;
-    u8 mBlock[11720] = {};
+    u8 mBlock[sizeof(cQelCenterRecord)] = {};
 };
 
 TEST_F(WriterTest, PayoutDifferencesStepTheCenterTotalsBothWays) {
@@ -354,7 +355,7 @@ TEST_F(WriterTest, SettingsAreLoadedFromTheBlockAndTheRecordsWinAfterwards) {
 }
 
 TEST(CenterRecordWriter, AttendantTotalAddsTheSeventeenValues) {
-    u8 b[11720] = {};
+    u8 b[sizeof(cQelCenterRecord)] = {};
     const u32 s = 2;
     wr32(b, 0x854 + 4 * s, 100);
     wr32(b, 0x86C + 4 * s, 200);

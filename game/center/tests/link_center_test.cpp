@@ -38,7 +38,8 @@ public:
 
 class CenterLinkTest : public ::testing::Test {
 protected:
-    CenterLinkTest() : centerData(11720, 0), common(44, 0), blocks(6 * 152, 0), words(6 * 8, 0) {
+    CenterLinkTest()
+        : centerData(cQelDataCenter::kCenterDataSize, 0), common(44, 0), blocks(6 * 152, 0), words(6 * 8, 0) {
         data = std::make_unique<cQelDataCenter>(centerData.data(), common.data(), blocks.data(), words.data());
         link = std::make_unique<Center>(common.data(), blocks.data(), words.data());
         link->setDataCenter(data.get());
@@ -145,7 +146,10 @@ TEST_F(CenterLinkTest, TheCommonBlockGoesOncePerExchangeCycle) {
     const std::vector<Sent> answers = link->ofTag(10);
     ASSERT_EQ(answers.size(), 10u);
     EXPECT_EQ(answers.back().target, 3);
-    EXPECT_EQ(answers.back().bytes, std::vector<u8>(words.begin() + 40, words.begin() + 48));
+    // The word, and the medal batch the backup memory holds (none here).
+    std::vector<u8> want(words.begin() + 40, words.begin() + 48);
+    want.insert(want.end(), 4, 0xFF);
+    EXPECT_EQ(answers.back().bytes, want);
 }
 
 TEST_F(CenterLinkTest, StationBlocksFromWhereTheyDoNotBelongAreDropped) {
@@ -208,7 +212,7 @@ TEST_F(CenterLinkTest, APcThatLeavesRaisesItsRowAndTellsTheSatellitesBeforeTheVe
     EXPECT_EQ(link->ofTag(7)[0].bytes, clockMessage);
     EXPECT_EQ(link->ofTag(8).size(), 3u);
     EXPECT_EQ(link->ofTag(8)[1].target, 2);
-    EXPECT_EQ(link->ofTag(8)[1].bytes.size(), 236u);
+    EXPECT_EQ(link->ofTag(8)[1].bytes.size(), qelLink::kInitialSettingsSize);
     clock.now = 946652400 - 5;
     link->sendClockAndSettings();
     EXPECT_EQ(rd32(link->ofTag(7).back().bytes.data(), 0), 0u);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/center/flow/cQelDataCenter.h"
+#include "game/center/records/cQelCenterRecord.h"
 #include "game/common/QelLinkCodec.h"
 #include "testing/LinkTestSupport.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 class LinkDataTest : public ::testing::Test {
 protected:
-    LinkDataTest() : center(11720, 0), common(44, 0), blocks(6 * 152, 0), words(6 * 8, 0) {
+    LinkDataTest() : center(cQelDataCenter::kCenterDataSize, 0), common(44, 0), blocks(6 * 152, 0), words(6 * 8, 0) {
         for (u32 s = 0; s < 6; ++s) {
             block(s)[0] = static_cast<u8>(s);
             words[8 * s] = static_cast<u8>(s);
@@ -225,14 +226,16 @@ TEST_F(LinkDataTest, InitialSettingsDecodeAsTheSatelliteReadsThem) {
     wr32(center.data(), 0x854 + 4 * 3, 1000);  // station 3's credits
     wr32(center.data(), 0x86C + 4 * 3, 234);
     center[0x2AC + 3] = 0x44;
-    u8 message[236] = {};
+    wr32(center.data(), offsetof(cQelCenterRecord, mMedalBatch) + 4 * 3, 7);  // station 3's last medal batch
+    u8 message[qelLink::kInitialSettingsSize] = {};
     data->packInitialSettings(2, message);
     data->packInitialSettings(3, message);
     EXPECT_EQ(rd32(message, 40 + 96), 1234u);
+    EXPECT_EQ(rd32(message, qelLink::kSeatBatchOffset + 4), 7u);
     EXPECT_EQ(words[8 * 3 + 5], 0x44);
     std::vector<u8> settings(qelLink::kSettingsBlockSize, 0);
     qelLink::initSettingsBlock(settings.data());
-    ASSERT_TRUE(qelLink::decodeInitialSettings(settings.data(), message, 236));
+    ASSERT_TRUE(qelLink::decodeInitialSettings(settings.data(), message, qelLink::kInitialSettingsSize));
     for (u32 m = 0; m < 6; ++m) {
         EXPECT_EQ(rd16(settings.data(), qelLink::set::kBetStep + 2 * m), entries[m].wantStake) << m;
         EXPECT_EQ(rd32(settings.data(), qelLink::set::kGaugeLimit + 4 * m), entries[m].wantCap) << m;

@@ -253,7 +253,7 @@ void cQelNetwork2Satellite::onCommonBlock(s32 sender, const u8* data, u32 size) 
 }
 
 void cQelNetwork2Satellite::onStationWord(s32 sender, const u8* data, u32 size) {
-    if (!data || !fromHost(sender, size, kStationWordSize)) return;
+    if (!data || !fromHost(sender, size, kStationWordMessageSize)) return;
     // Only a station this PC serves: another's word is not written over a seat.
     const u8 station = data[word::kStation];
     const u8 pc = mSessionKey[12];
@@ -263,6 +263,7 @@ void cQelNetwork2Satellite::onStationWord(s32 sender, const u8* data, u32 size) 
     }
     const u32 seat = station & 1u;
     std::memcpy(getStationWord(seat), data, kStationWordSize);
+    if (mpSeat[seat]) mpSeat[seat]->setStoredMedalBatch(rd32(data, word::kStoredBatch));
     notifyListeners(seat);
     sendTo(sender, TAG_STATION, getStationBlock(seat), kStationBlockSize);
 }

@@ -652,6 +652,8 @@ bool sQelSystem::isTestReturnHeld(u32 seat) const {
 void sQelSystem::initMechanics(u32 a, u32 b) {
     if (sQelSatelliteMechaInterface* m = mecha()) {
         m->setDataSources(mpDataCommon, mpDataSatellite[0], mpDataSatellite[1]);
+        // The seats' credit comes from the center: medals wait for it.
+        m->setCenterServed(mpLink != nullptr);
         m->initSeats(a, b);
     }
 }

@@ -17,7 +17,7 @@ s32 cQelSatelliteMechaCoin::takeBoardCount() {
 }
 
 s32 cQelSatelliteMechaMedal::takeBoardCount() {
-    return mpDriver && mStation >= 0 ? mpDriver->takeMedalCount(static_cast<u32>(mStation) & 1) : 0;
+    return mpDriver && mStation >= 0 ? mpDriver->takeMedalCount(static_cast<u32>(mStation) & 1, &mBatch) : 0;
 }
 
 void cQelSatelliteMechaCoin::registerProperties(VxPropertyList* list) {

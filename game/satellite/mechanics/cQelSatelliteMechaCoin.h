@@ -22,6 +22,8 @@ public:
         return n;
     }
     u32 getCount() const { return mCount; }
+    // The number of the newest board batch taken (medals only; 0 for coins).
+    u32 getBatch() const { return mBatch; }
     void setReadEnabled(bool on) { mReadEnabled = on; }
     bool isReadEnabled() const { return mReadEnabled; }
     s32 getStation() const { return mStation; }
@@ -36,6 +38,7 @@ protected:
     cQelSatelliteMechaSerial* mpDriver = nullptr;
     s32 mControl = 0;
     u32 mCount = 0;
+    u32 mBatch = 0;
     bool mLocked = false;
     bool mReadEnabled = true;
 };

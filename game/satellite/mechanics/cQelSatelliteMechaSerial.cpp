@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
+#include "game/common/QelLinkCodec.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaProtocol.h"
 #include "platform/time/Clock.h"
 
@@ -136,7 +137,62 @@ void cQelSatelliteMechaSerial::update(f32 seconds) {
     mCommand.store(1);
 }
 
-s32 cQelSatelliteMechaSerial::takeMedalCount(u32 seat) { return mSeat[seat & 1].mMedalCount.exchange(0); }
+s32 cQelSatelliteMechaSerial::takeMedalCount(u32 seat) { return takeMedalCount(seat, nullptr); }
+
+s32 cQelSatelliteMechaSerial::takeMedalCount(u32 seat, u32* batch) {
+    Lock l(mLock);
+    Seat& s = mSeat[seat & 1];
+    if (batch) *batch = static_cast<u32>(s.mLastMedal.load());
+    return s.mMedalCount.exchange(0);
+}
+
+void cQelSatelliteMechaSerial::holdMedals(u32 seat) {
+    Lock l(mLock);
+    Seat& s = mSeat[seat & 1];
+    s.mMedalGated = true;
+    s.mMedalHeld = true;
+    s.mMedalEcho = kNoEcho;
+}
+
+void cQelSatelliteMechaSerial::setMedalBase(u32 seat, u32 batch) {
+    Lock l(mLock);
+    Seat& s = mSeat[seat & 1];
+    if (!s.mMedalHeld) return;
+    s.mMedalHeld = false;
+    s.mMedalCount.store(0);
+    if (batch == qelLink::kBatchUnknown) {
+        s.mLastMedal.store(0);
+        s.mMedalEcho = kNoEcho;
+    } else {
+        // The store holds this batch: the board may repeat it, echoed at once.
+        s.mLastMedal.store(static_cast<s32>(batch));
+        s.mMedalEcho = static_cast<s32>(batch);
+    }
+}
+
+void cQelSatelliteMechaSerial::releaseMedals(u32 seat) {
+    Lock l(mLock);
+    Seat& s = mSeat[seat & 1];
+    if (!s.mMedalHeld) return;
+    s.mMedalGated = false;
+    s.mMedalHeld = false;
+}
+
+void cQelSatelliteMechaSerial::confirmMedalBatch(u32 seat, u32 stored) {
+    Lock l(mLock);
+    Seat& s = mSeat[seat & 1];
+    // Two batches in a row never carry the same number, so the store
+    // holding the last number read means it holds that very batch.
+    if (!s.mMedalGated || s.mMedalHeld || stored == qelLink::kBatchUnknown) return;
+    if (static_cast<s32>(stored) == s.mLastMedal.load()) s.mMedalEcho = static_cast<s32>(stored);
+}
+
+s32 cQelSatelliteMechaSerial::getMedalEcho(u32 seat) const {
+    Lock l(mLock);
+    const Seat& s = mSeat[seat & 1];
+    return s.mMedalGated ? s.mMedalEcho : s.mLastMedal.load();
+}
+
 s32 cQelSatelliteMechaSerial::takeCoinCount(u32 seat) { return mSeat[seat & 1].mCoinCount.exchange(0); }
 u32 cQelSatelliteMechaSerial::takeSwitchRise(u32 seat) { return mSeat[seat & 1].mRise.exchange(0); }
 u32 cQelSatelliteMechaSerial::takeSwitchFall(u32 seat) { return mSeat[seat & 1].mFall.exchange(0); }
@@ -183,8 +239,7 @@ void cQelSatelliteMechaSerial::buildHostFrame(HostFrame* f) {
         addLine(f, "SW:%d,%d\n", a.mSwitchOut, b.mSwitchOut);
         for (Seat& s : mSeat) s.mStatusEcho.store((s.mMedalFault.load() << 1) | s.mCoinFault.load());
         addLine(f, "ST:%d,%u,%u\n", 0, a.mStatusEcho.load(), b.mStatusEcho.load());
-        for (u32 u = 0; u < 2; ++u)
-            addLine(f, "C%u:%d,%d\n", u + 1, mSeat[u].mMedalSel.load(), mSeat[u].mLastMedal.load());
+        for (u32 u = 0; u < 2; ++u) addLine(f, "C%u:%d,%d\n", u + 1, mSeat[u].mMedalSel.load(), getMedalEcho(u));
         for (u32 u = 0; u < 2; ++u)
             addLine(f, "Y%u:%d,%d\n", u + 1, mSeat[u].mCoinSel.load(), mSeat[u].mLastCoin.load());
         for (u32 u = 0; u < 2; ++u) {
@@ -239,14 +294,21 @@ void cQelSatelliteMechaSerial::onRecord(const cQelSatelliteMechaRecord& r) {
                 std::snprintf(mVersion, sizeof mVersion, "%s", r.mText);
             }
             break;
-        case R::MEDAL:
+        case R::MEDAL: {
+            Lock l(mLock);
+            if (seat.mMedalHeld) break;
+            const s32 value = static_cast<s32>(r.mValue[1]);
+            if (value != seat.mLastMedal.load()) {
+                seat.mLastMedal.store(value);
+                seat.mMedalCount.fetch_add(value);
+            }
+            break;
+        }
         case R::COIN: {
             const s32 value = static_cast<s32>(r.mValue[1]);
-            std::atomic<s32>& last = r.mKind == R::MEDAL ? seat.mLastMedal : seat.mLastCoin;
-            std::atomic<s32>& count = r.mKind == R::MEDAL ? seat.mMedalCount : seat.mCoinCount;
-            if (value != last.load()) {
-                last.store(value);
-                count.fetch_add(value);
+            if (value != seat.mLastCoin.load()) {
+                seat.mLastCoin.store(value);
+                seat.mCoinCount.fetch_add(value);
             }
             break;
         }

@@ -30,6 +30,8 @@ public:
     static constexpr u32 kWaitSliceMs = 20;
     static constexpr u32 kPollPauseMs = 10;
     static constexpr f32 kComErrorSeconds = 1.0f;
+    // The medal echo of a held seat: a number no batch carries.
+    static constexpr s32 kNoEcho = -1;
 
     struct HopperCommand {
         s32 mCode = 0;
@@ -72,6 +74,31 @@ public:
     bool isFullFrame() const { return mFullFrame.load(); }
 
     s32 takeMedalCount(u32 seat);
+    // The same, with the number of the newest medal batch the count
+    // includes (the board's last medal report value).
+    s32 takeMedalCount(u32 seat, u32* batch);
+
+    // Medal batches against the center's backup store. The board repeats a
+    // batch until the host echoes its number, and a restarted program knows
+    // nothing of the batches its predecessor counted; so once a seat is held
+    // its batches are echoed only when the center's store holds the credit
+    // that includes them, and a program that starts again learns the last
+    // stored number before it counts a batch: a batch of that number is
+    // echoed and not counted again, any other one is counted.
+    // Held: medal records are not read and nothing is echoed.
+    void holdMedals(u32 seat);
+    // Ends the hold (nothing when the seat is not held) with the number of
+    // the last batch the seat's credit includes (qelLink's unknown number:
+    // the next batch is counted, as by a program that starts afresh).
+    void setMedalBase(u32 seat, u32 batch);
+    // Ends the hold without the store (nothing when the seat is not held):
+    // every batch is echoed at once.
+    void releaseMedals(u32 seat);
+    // The medal batch number the center's store holds for the seat; the
+    // board's batch of that number is echoed from now on.
+    void confirmMedalBatch(u32 seat, u32 stored);
+    // The number the next host frame echoes for the seat's medals.
+    s32 getMedalEcho(u32 seat) const;
     s32 takeCoinCount(u32 seat);
     u32 takeSwitchRise(u32 seat);
     u32 takeSwitchFall(u32 seat);
@@ -143,6 +170,10 @@ public:
 
 private:
     struct Seat {
+        // Medal state under mLock: the last batch, its echo and the hold.
+        s32 mMedalEcho = 0;
+        bool mMedalGated = false;
+        bool mMedalHeld = false;
         std::atomic<s32> mLastMedal{0};
         std::atomic<s32> mMedalCount{0};
         std::atomic<s32> mLastCoin{0};

@@ -46,7 +46,12 @@ sQelSatelliteMechaInterface::~sQelSatelliteMechaInterface() {
 }
 
 bool sQelSatelliteMechaInterface::openBoard(const char* port) {
-    if (!mpDriver) mpDriver = new cQelSatelliteMechaSerial();
+    if (!mpDriver) {
+        mpDriver = new cQelSatelliteMechaSerial();
+        // No medal batch is counted before the seats know what the center
+        // holds of them (enable).
+        for (u32 s = 0; s < 2; ++s) mpDriver->holdMedals(s);
+    }
     const bool open = mpDriver->open(port);
     if (!open) std::fprintf(stderr, "mechanics board: cannot open %s\n", port ? port : "(none)");
     return open;
@@ -73,7 +78,29 @@ void sQelSatelliteMechaInterface::initSeats(u32 station0, u32 station1) {
 
 void sQelSatelliteMechaInterface::enable() {
     mEnabled = true;
-    if (mpDriver) mpDriver->enableFullFrame();
+    if (!mpDriver) return;
+    for (u32 s = 0; s < 2; ++s) releaseSeatMedals(s);
+    mpDriver->enableFullFrame();
+}
+
+void sQelSatelliteMechaInterface::releaseSeatMedals(u32 s) {
+    if (!mMedalsHeld[s] || !mpDriver) return;
+    // A seat the center restored counts on from the batch its credit
+    // includes and echoes a batch only once the center has stored it; a seat
+    // without a center echoes every batch at once.
+    cQelDataSatellite* data = mpData[s];
+    if (data && data->isRestored()) {
+        const u32 batch = data->getRestoredMedalBatch();
+        mpDriver->setMedalBase(s, batch);
+        std::printf("mechanics board: seat %u: credit %u from the center, medal batch %d\n", s, data->getCredit(),
+                    static_cast<s32>(batch));
+        std::fflush(stdout);
+    } else if (mCenterServed) {
+        return;
+    } else {
+        mpDriver->releaseMedals(s);
+    }
+    mMedalsHeld[s] = false;
 }
 
 void sQelSatelliteMechaInterface::setAttendantTargets(cQelGameControlSatellite* seat0,
@@ -221,6 +248,7 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
     }
 
     // Medals.
+    releaseSeatMedals(s);
     cQelSatelliteMechaMedal& medals = *mpMedal[s];
     medals.update();
     if (mMedal[s].mTestEnabled)
@@ -238,6 +266,12 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
         std::printf("mechanics board: seat %u: %u medals in, credit %u\n", s, n, data.getCredit());
         std::fflush(stdout);
         if (sound) sound->requestSatelliteSe(station, kSeMedal);
+    }
+    // The block tells the center which batch its credit includes; the
+    // center's answer which one it has stored.
+    if (!mMedalsHeld[s]) {
+        data.setMedalBatch(medals.getBatch());
+        mpDriver->confirmMedalBatch(s, data.getStoredMedalBatch());
     }
 
     // Payout interrupt and request.

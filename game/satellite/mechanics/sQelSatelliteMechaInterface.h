@@ -56,7 +56,12 @@ public:
     bool openBoard(const char* port = "COM1");
     void requestStart() { mStartRequest = true; }
     void initSeats(u32 station0, u32 station1);
+    // Lets the seats count medals. A seat the center has restored counts on
+    // from the medal batch its credit includes; one not restored yet waits
+    // for that when the seats are served by a center (setCenterServed),
+    // else counts at once.
     void enable();
+    void setCenterServed(bool on) { mCenterServed = on; }
     void setAttendantTargets(cQelGameControlSatellite* seat0, cQelGameControlSatellite* seat1);
     // Where the seats' data and the PC's common data live (the game flow's
     // objects); null until they exist, and the seat update waits for them.
@@ -176,6 +181,8 @@ private:
     bool stateBit(u32 seat, u32 n) const { return bit(mState[seat & 1], n); }
     void connect(f32 deltaFrames, f32 fps);
     void updateSeat(u32 seat, f32 seconds);
+    // Ends the seat's medal hold once its credit is known (enable, then each frame).
+    void releaseSeatMedals(u32 seat);
     bool seatBlocked(u32 seat) const;
     u32 stockSum(const cQelDataSatellite& data) const;
     void startCall(u32 seat, s32 kind);
@@ -186,6 +193,8 @@ private:
     bool mBoardReady = false;
     bool mInitialised = false;
     bool mEnabled = false;
+    bool mCenterServed = false;
+    bool mMedalsHeld[2] = {true, true};  // as the driver holds them from its creation
     eConnection mConnection = eConnection::Idle;
     u16 mReserved = 0;
     f32 mWaitTimer = 0.0f;

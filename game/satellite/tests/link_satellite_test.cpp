@@ -238,22 +238,22 @@ TEST_F(SatelliteLinkTest, SystemMessagesSetTheClockAndRaiseTheCentersErrors) {
 TEST_F(SatelliteLinkTest, OnlyTheHostsMessagesAtTheirSizesCount) {
     linktest::FakeClock clock;
     const u32 off = static_cast<u32>(clock.now + 60 - cQelNetwork2Satellite::kEpoch);
-    std::vector<u8> word(8, 0);
+    std::vector<u8> word(qelLink::kStationWordMessageSize, 0);
     word[0] = 4;
     const std::vector<u8> common(44, 0x33);
-    std::vector<u8> settings(236, 0);
+    std::vector<u8> settings(qelLink::kInitialSettingsSize, 0);
     // From another satellite (member 2): nothing changes, nothing answers.
     feed7(2, system(off, 0, 0));
     feed7(2, system(0, 1, 53));
-    link->onInitialSettings(2, settings.data(), 236);
+    link->onInitialSettings(2, settings.data(), qelLink::kInitialSettingsSize);
     link->onCommonBlock(2, common.data(), 44);
-    link->onStationWord(2, word.data(), 8);
+    link->onStationWord(2, word.data(), qelLink::kStationWordMessageSize);
     // From the host at another length.
     const std::vector<u8> longer(9, 0);
     link->onSystemMessage(kHost, longer.data(), 9);
     link->onStationWord(kHost, word.data(), 7);
     link->onCommonBlock(kHost, common.data(), 43);
-    link->onInitialSettings(kHost, settings.data(), 235);
+    link->onInitialSettings(kHost, settings.data(), qelLink::kInitialSettingsSize - 1);
     EXPECT_EQ(link->getDropped(), 9u);
     EXPECT_TRUE(clock.requests.empty());
     EXPECT_FALSE(link->hasFailed());
@@ -269,15 +269,15 @@ TEST_F(SatelliteLinkTest, InitialSettingsCountOnce) {
     cQelDataSatellite seatA;
     cQelDataSatellite seatB;
     link->setSeatData(&common, &seatA, &seatB);
-    u8 message[236] = {};
+    u8 message[qelLink::kInitialSettingsSize] = {};
     message[24] = 7;  // game control value
     qelLink::wr32(message, 40, 1234);  // credit of the even station
-    link->onInitialSettings(kHost, message, 236);
+    link->onInitialSettings(kHost, message, qelLink::kInitialSettingsSize);
     EXPECT_TRUE(link->mSettingsReceived);
     EXPECT_EQ(common.getGameControlValue(), 7);
     message[24] = 9;
     qelLink::wr32(message, 40, 99);
-    link->onInitialSettings(kHost, message, 236);
+    link->onInitialSettings(kHost, message, qelLink::kInitialSettingsSize);
     EXPECT_EQ(common.getGameControlValue(), 7);
     EXPECT_EQ(seatA.getCredit(), 1234u);
 }
@@ -296,8 +296,8 @@ TEST_F(SatelliteLinkTest, AListenerIsListedOnceEvenBehindAnEmptiedPlace) {
     EXPECT_FALSE(link->addStationListener(1, &listeners[4]));
     EXPECT_TRUE(link->addStationListener(1, &listeners[0]));  // back into its place
     EXPECT_FALSE(link->addStationListener(1, &listeners[0]));
-    const u8 word[8] = {5, 0, 0, 0, 0, 0x5A, 0, 0};
-    link->onStationWord(kHost, word, 8);
+    const u8 word[qelLink::kStationWordMessageSize] = {5, 0, 0, 0, 0, 0x5A, 0, 0};
+    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
     for (u32 i = 0; i < 16; ++i) EXPECT_EQ(counts[i][100], 1) << i;
 }
 
@@ -314,9 +314,9 @@ TEST_F(SatelliteLinkTest, AWordIsAnsweredWithItsSeatsBlockAfterTheListeners) {
     EXPECT_FALSE(link->addStationListener(0, nullptr));
     for (u32 i = 0; i < 15; ++i) link->removeStationListener(1, &more[i]);
 
-    u8 word[8] = {5, 0, 1, 2, 3, 0x5A, 0, 0};
-    link->onStationWord(kHost, word, 8);
-    EXPECT_EQ(0, std::memcmp(link->getStationWord(1), word, 8));
+    u8 word[qelLink::kStationWordMessageSize] = {5, 0, 1, 2, 3, 0x5A, 0, 0};
+    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    EXPECT_EQ(0, std::memcmp(link->getStationWord(1), word, qelLink::kStationWordSize));
     ASSERT_EQ(link->sent.size(), 1u);
     EXPECT_EQ(link->sent[0].target, kHost);
     EXPECT_EQ(link->sent[0].tag, 10u);
@@ -324,12 +324,12 @@ TEST_F(SatelliteLinkTest, AWordIsAnsweredWithItsSeatsBlockAfterTheListeners) {
     EXPECT_EQ(link->sent[0].bytes[0], 5);
     EXPECT_EQ(link->sent[0].bytes[100], 1);  // the listener ran first
     word[0] = 4;
-    link->onStationWord(kHost, word, 8);
+    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
     EXPECT_EQ(link->sent.back().bytes[0], 4);
     // A station another PC serves is not written over a seat.
     word[0] = 1;
     word[2] = 0x77;
-    link->onStationWord(kHost, word, 8);
+    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
     EXPECT_EQ(link->sent.size(), 2u);
     EXPECT_NE(link->getStationWord(1)[2], 0x77);
 }

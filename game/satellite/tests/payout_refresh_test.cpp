@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataSatelliteListener.h"
 #include "game/satellite/flow/cQelNetwork2Satellite.h"
 #include "game/satellite/flow/sQelErrorSystem.h"
@@ -38,9 +39,9 @@ TEST(PayoutRefresh, AStationWordReloadsBothSeatsOnce) {
     cQelPayoutSatellite payout;
     cQelPayoutManagedData* seat[2] = {payout.getManagedData(0), payout.getManagedData(1)};
     EXPECT_FALSE(payout.areCommitsEnabled());
-    u8 word[8] = {4, 0, 0, 0, 0, 0, 0, 0};
+    u8 word[qelLink::kStationWordMessageSize] = {4, 0, 0, 0, 0, 0, 0, 0};
     // Seat 0's word alone; three of them before the next step.
-    for (int i = 0; i < 3; ++i) link->onStationWord(0, word, 8);
+    for (int i = 0; i < 3; ++i) link->onStationWord(0, word, qelLink::kStationWordMessageSize);
     EXPECT_TRUE(payout.areCommitsEnabled());
     EXPECT_TRUE(seat[0]->isReloadRequested());
     EXPECT_TRUE(seat[1]->isReloadRequested());

@@ -1,0 +1,309 @@
+// Medal batches against the center's store, with the program killed at any
+// moment. The board repeats a batch until the host echoes its number; the
+// credit is safe only once the center has stored the station block that
+// includes it. Here the program (a driver and the credit it has counted) is
+// thrown away between any two steps of the cycle and started again from
+// what the simulated center stored, and the center must end up holding
+// exactly the medals the board took.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "game/common/QelLinkCodec.h"
+#include "game/common/cQelDataCommonSatellite.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
+#include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
+#include "tools/board_sim/SatelliteBoard.h"
+
+namespace mecha_batch_test {
+
+constexpr int kHostWaitTicks = 30;
+
+// What the center keeps of seat 0: the credit and the batch number of the
+// last station block it stored.
+struct Center {
+    u32 credit = 0;
+    u32 batch = qelLink::kBatchUnknown;
+};
+
+// One satellite program's life: its driver, the seat's credit and the
+// station blocks on their way to the center (lost with the program).
+struct Program {
+    Program(const Center& center, bool gated) : credit(center.credit) {
+        driver = std::make_unique<cQelSatelliteMechaSerial>();
+        driver->holdMedals(0);
+        driver->enableFullFrame();
+        driver->setMedalSelector(0, true);
+        if (gated)
+            driver->setMedalBase(0, center.batch);
+        else
+            driver->releaseMedals(0);
+    }
+    std::unique_ptr<cQelSatelliteMechaSerial> driver;
+    u32 credit = 0;
+    std::deque<Center> blocks;
+};
+
+// The steps of one cycle, in the order the cabinet runs them.
+enum Step : u32 {
+    kPoll,  // a host frame to the board (with the echo) and the board's reply read
+    kTake,  // the frame thread takes the count into the credit and sends the block
+    kStore,  // the center stores the block sent `lag` cycles ago
+    kConfirm,  // the station word tells the satellite what is stored
+    kSteps,
+};
+
+class Cabinet {
+public:
+    Cabinet(bool gated, u32 lag) : mGated(gated), mLag(lag), mBoard(7) {
+        mProgram = std::make_unique<Program>(mCenter, gated);
+        // The host's first frame opens the selector.
+        poll();
+    }
+
+    void run(Step step) {
+        Program& p = *mProgram;
+        switch (step) {
+            case kPoll: poll(); break;
+            case kTake: {
+                u32 batch = 0;
+                p.credit += static_cast<u32>(p.driver->takeMedalCount(0, &batch));
+                p.blocks.push_back(Center{p.credit, batch});
+                break;
+            }
+            case kStore:
+                if (p.blocks.size() > mLag) {
+                    mCenter = p.blocks.front();
+                    p.blocks.pop_front();
+                }
+                break;
+            case kConfirm: p.driver->confirmMedalBatch(0, mCenter.batch); break;
+            default: break;
+        }
+    }
+    void cycle() {
+        for (u32 s = 0; s < kSteps; ++s) run(static_cast<Step>(s));
+    }
+    // SIGKILL: what the program held is gone; a new one starts from the center.
+    void kill() { mProgram = std::make_unique<Program>(mCenter, mGated); }
+
+    void insert(u32 n) { mBoard.insertMedals(0, n); }
+    bool settled() const { return mBoard.countersSettled(0); }
+    u64 accepted() const { return mBoard.medalsAccepted(0); }
+    const Center& center() const { return mCenter; }
+    u32 programCredit() const { return mProgram->credit; }
+
+private:
+    void poll() {
+        cQelSatelliteMechaSerial& d = *mProgram->driver;
+        d.dropText();
+        cQelSatelliteMechaSerial::HostFrame f;
+        d.buildHostFrame(&f);
+        mBoard.receive(std::string(f.mBytes, f.mLength));
+        for (int t = 0; t < kHostWaitTicks; ++t) {
+            const std::string r = mBoard.step();
+            if (r.empty()) continue;
+            d.receiveBytes(reinterpret_cast<const u8*>(r.data()), static_cast<u32>(r.size()));
+            if (d.processText() != 0) break;
+        }
+    }
+
+    bool mGated;
+    u32 mLag;
+    tools::SatelliteBoard mBoard;
+    Center mCenter;
+    std::unique_ptr<Program> mProgram;
+};
+
+// Plays the cycle until the board has reported every medal and the center
+// stored it all, with one kill just before step `killAt` (counted over all
+// cycles); the center's credit at the end.
+u32 playWithKillAt(bool gated, u32 lag, u32 killAt, u32 medals) {
+    Cabinet cabinet(gated, lag);
+    cabinet.insert(medals);
+    u32 at = 0;
+    for (u32 cycle = 0; cycle < 200; ++cycle) {
+        for (u32 s = 0; s < kSteps; ++s, ++at) {
+            if (at == killAt) cabinet.kill();
+            cabinet.run(static_cast<Step>(s));
+        }
+        if (at > killAt + lag * kSteps + kSteps && cabinet.settled()) break;
+    }
+    for (u32 cycle = 0; cycle <= lag; ++cycle) cabinet.cycle();
+    EXPECT_TRUE(cabinet.settled()) << "kill at " << killAt;
+    EXPECT_EQ(cabinet.accepted(), medals);
+    return cabinet.center().credit;
+}
+
+// Cycles until the center's credit holds the board's first batch.
+void untilStored(Cabinet& cabinet, u32 credit) {
+    for (u32 cycle = 0; cycle < 20 && cabinet.center().credit < credit; ++cycle) cabinet.cycle();
+    ASSERT_EQ(cabinet.center().credit, credit);
+}
+
+// The window has two ends: the program dies after the count and before the
+// center stored the credit (where a program that echoes at once has given
+// the board its echo), or after the center stored it and before the board
+// had the echo.
+TEST(MechaBatch, AKillAfterTheCountAndBeforeTheStoreCountsTheBatchOnce) {
+    // The center stores a block one cycle after it was sent.
+    Cabinet cabinet(true, 1);
+    cabinet.insert(9);
+    for (u32 cycle = 0; cycle < 20; ++cycle) {
+        cabinet.run(kPoll);
+        cabinet.run(kTake);
+        if (cabinet.programCredit() == 9) break;
+        cabinet.run(kStore);
+        cabinet.run(kConfirm);
+    }
+    ASSERT_EQ(cabinet.programCredit(), 9u);
+    // Counted; the center stores the block before it and confirms that one,
+    // the next poll goes out (a driver that echoes at once echoes the batch
+    // there) and the block with the batch is still on its way.
+    cabinet.run(kStore);
+    cabinet.run(kConfirm);
+    cabinet.run(kPoll);
+    cabinet.run(kTake);
+    ASSERT_EQ(cabinet.center().credit, 0u);
+    cabinet.kill();
+    untilStored(cabinet, 9);
+    for (u32 cycle = 0; cycle < 20; ++cycle) cabinet.cycle();
+    EXPECT_TRUE(cabinet.settled());
+    EXPECT_EQ(cabinet.center().credit, 9u);
+}
+
+TEST(MechaBatch, AKillAfterTheStoreAndBeforeTheEchoCountsTheBatchOnce) {
+    // The center stores each block at once.
+    Cabinet cabinet(true, 0);
+    cabinet.insert(9);
+    for (u32 cycle = 0; cycle < 20 && cabinet.center().credit == 0; ++cycle) {
+        cabinet.run(kPoll);
+        cabinet.run(kTake);
+        cabinet.run(kStore);
+    }
+    ASSERT_EQ(cabinet.center().credit, 9u);
+    // Stored; no station word and no poll since: the board repeats the batch.
+    cabinet.kill();
+    for (u32 cycle = 0; cycle < 20; ++cycle) cabinet.cycle();
+    EXPECT_TRUE(cabinet.settled());
+    EXPECT_EQ(cabinet.center().credit, 9u);
+}
+
+TEST(MechaBatch, AKillAtAnyStepOfAnyCycleLeavesTheCenterWithEveryMedalOnce) {
+    // 23 medals: batches of 9, 9 and 5 with zero batches between.
+    constexpr u32 kMedals = 23;
+    for (u32 lag = 0; lag < 3; ++lag)
+        for (u32 killAt = 0; killAt < 40 * kSteps; ++killAt)
+            EXPECT_EQ(playWithKillAt(true, lag, killAt, kMedals), kMedals)
+                << "the center " << lag << " cycles behind, kill before step " << killAt;
+}
+
+// A driver released without the center echoes every batch at once, as a
+// seat without a center does: there a kill in the window loses a batch
+// (the store behind the echo) or counts it twice (the store before it).
+TEST(MechaBatch, EchoingAtOnceLosesOrDoublesABatchInTheWindow) {
+    constexpr u32 kMedals = 23;
+    bool lost = false;
+    bool doubled = false;
+    for (u32 lag = 0; lag < 2; ++lag)
+        for (u32 killAt = 0; killAt < 40 * kSteps; ++killAt) {
+            const u32 credit = playWithKillAt(false, lag, killAt, kMedals);
+            lost = lost || credit < kMedals;
+            doubled = doubled || credit > kMedals;
+        }
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(doubled);
+}
+
+TEST(MechaBatch, AHeldSeatReadsNoMedalsAndEchoesNothing) {
+    cQelSatelliteMechaSerial d;
+    d.holdMedals(0);
+    d.holdMedals(1);
+    d.enableFullFrame();
+    const char reply[] = "/S\nDP:0,0\nC1:1,5\n/E\n\x03";
+    d.receiveBytes(reinterpret_cast<const u8*>(reply), sizeof reply - 1);
+    ASSERT_EQ(d.processText(), 1);
+    EXPECT_EQ(d.takeMedalCount(0), 0);
+    EXPECT_EQ(d.getMedalEcho(0), cQelSatelliteMechaSerial::kNoEcho);
+    // The store holds batch 5: the board's repeat is echoed, not counted.
+    d.setMedalBase(0, 5);
+    EXPECT_EQ(d.getMedalEcho(0), 5);
+    d.receiveBytes(reinterpret_cast<const u8*>(reply), sizeof reply - 1);
+    ASSERT_EQ(d.processText(), 1);
+    EXPECT_EQ(d.takeMedalCount(0), 0);
+    // A second base is not taken: the hold ended.
+    d.setMedalBase(0, 2);
+    EXPECT_EQ(d.getMedalEcho(0), 5);
+    // The other seat is held still.
+    EXPECT_EQ(d.getMedalEcho(1), cQelSatelliteMechaSerial::kNoEcho);
+}
+
+// The mechanics interface of a satellite served by a center: its seats count
+// no medal before the center's settings have restored them, however late
+// those come, and then count on from the restored batch.
+TEST(MechaBatch, ASeatOfACenterCountsMedalsOnlyOnceTheCenterRestoredIt) {
+    using namespace qelLink;
+    tools::SatelliteBoard board(3);
+    cQelSoundSatellite sound;
+    cQelDataCommonSatellite common;
+    wr32(common.getSettingsBlock(), set::kCreditLimit, 100000);
+    u8 words[2][kStationWordSize] = {};
+    u8 blocks[2][kStationBlockSize] = {};
+    cQelDataSatellite seat0(0, common.getSettingsBlock(), common.getCommonBlock(), words[0], blocks[0]);
+    cQelDataSatellite seat1(1, common.getSettingsBlock(), common.getCommonBlock(), words[1], blocks[1]);
+    sQelSatelliteMechaInterface mecha;
+    mecha.openBoard("NOPORT");
+    mecha.setDataSources(&common, &seat0, &seat1);
+    mecha.setCenterServed(true);
+    cQelSatelliteMechaSerial& d = *mecha.getDriver();
+    auto frame = [&] {
+        if (d.isPollOpen()) {
+            d.dropText();
+            cQelSatelliteMechaSerial::HostFrame f;
+            d.buildHostFrame(&f);
+            board.receive(std::string(f.mBytes, f.mLength));
+            for (int t = 0; t < kHostWaitTicks; ++t) {
+                const std::string r = board.step();
+                if (r.empty()) continue;
+                d.receiveBytes(reinterpret_cast<const u8*>(r.data()), static_cast<u32>(r.size()));
+                if (d.processText() != 0) break;
+            }
+        } else {
+            board.step();
+        }
+        mecha.step(1.0f, 30.0f);
+    };
+    mecha.requestStart();
+    for (int i = 0; i < 5; ++i) frame();
+    mecha.initSeats(0, 1);
+    mecha.enable();
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_TRUE(d.getMedalSelector(0));
+    board.insertMedals(0, 6);
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(seat0.getCredit(), 0u) << "counted before the center gave the credit";
+    EXPECT_EQ(d.getMedalEcho(0), cQelSatelliteMechaSerial::kNoEcho);
+
+    // The center's settings: credit 40, its last stored batch 2. The board
+    // repeats its batch of 6 until the store holds it.
+    u8 message[kInitialSettingsSize] = {};
+    wr32(message, kSeatRecordOffset, 40);
+    wr32(message, kSeatBatchOffset, 2);
+    wr32(message, kSeatBatchOffset + 4, kBatchUnknown);
+    ASSERT_TRUE(seat0.decodeSeatMessage(message, sizeof message));
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(seat0.getCredit(), 46u);
+    EXPECT_EQ(seat0.getMedalBatch(), 6u);
+    EXPECT_FALSE(board.countersSettled(0)) << "echoed before the center stored it";
+    seat0.setStoredMedalBatch(6);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_TRUE(board.countersSettled(0));
+    EXPECT_EQ(seat0.getCredit(), 46u);
+}
+
+}  // namespace mecha_batch_test
