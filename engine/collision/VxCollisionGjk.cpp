@@ -325,17 +325,24 @@ bool VxCollisionGjk::solveSimplex(Simplex& s, VxVector4* v, u32 /*iteration*/) {
             // The origin's projection on w0-w1: before w0 keeps w0, past w1
             // keeps w1, anywhere on the segment (its ends included) keeps
             // both. Points too close together to give a direction keep w0.
+            // The regions are told apart exactly; the closest point is
+            // placed along the unit direction, as the casts' accuracy was
+            // measured with (the squared form rounds differently and moved
+            // a grazing capsule cast past its margin).
+            const VxLineSegment seg{s.w[0], s.w[1]};
+            float t = 0.0f;
+            segmentPointDistanceSq(seg, kZero, &t);
             const VxVector4 e = vxSub3(s.w[1], s.w[0]);
-            const float t = -vxDot3(e, s.w[0]);
-            const float ee = vxDot3(e, e);
-            if (ee < kVxEpsilon * kVxEpsilon || t < 0.0f) {
+            const float len = vxLength3(e);
+            const float along = -vxDot3(e, s.w[0]);
+            if (len < kVxEpsilon || along < 0.0f) {
                 keepSlots(s, {0});
                 closest = s.w[0];
-            } else if (t > ee) {
+            } else if (along > vxDot3(e, e)) {
                 keepSlots(s, {1});
                 closest = s.w[0];
             } else {
-                closest = vxMad3(s.w[0], e, t / ee);
+                closest = vxMad3(s.w[0], e, t / len);
             }
             break;
         }
