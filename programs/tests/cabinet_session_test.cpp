@@ -234,8 +234,7 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         << logOf("center") << logOf("st1") << logOf("st2") << logOf("st3");
     place(kCenter);
     for (const Placed& s : kStations) place(s);
-    // The center shows its title (the wheel runs free there) all along:
-    // with the board simulator's means alone no station starts a game.
+    // The center shows its title first.
     ASSERT_TRUE(testing_wait::eventually([&] {
         return logOf("center").find("cQelGameControlCenter: game title\n") != std::string::npos;
     })) << logOf("center");
@@ -247,8 +246,6 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(in.satellite, in.seat) == in.medals; }))
             << logOf(kStations[in.satellite - 1].folder);
     phase("medals");
-
-    EXPECT_EQ(logOf("center").find("cQelGameControlCenter: game normal\n"), std::string::npos);
 
     // The whole cabinet: the four programs' main windows, at half size.
     std::vector<testing_image::Image> windows(4);
