@@ -35,6 +35,12 @@ struct QelBuild {
     // class or the operation is not the program's.
     bool (*mpOperate)(const char* className, cSystem* system, QelOp op, sQelMain* main) = nullptr;
 
+    // Writes the display defaults into the settings file; under a debugger
+    // the full-screen switch and the window places stay as they are. The
+    // program entry writes them before the shell makes its windows, which
+    // take their size and place from the file.
+    void writeDisplayDefaults(bool debuggerAttached) const;
+
     // The registered build; null in a program or test that links neither.
     static const QelBuild* get();
     static void set(const QelBuild* build);

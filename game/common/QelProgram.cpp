@@ -58,6 +58,9 @@ s32 runQelProgram() {
     // The settings file (and platform.ini beside it) under the folder the
     // program was started from, read before the folder changes.
     VxRegistry::getInstance().setPath(1, build->mConfigFolder, 0);
+    // The shell's windows are made from the display settings: the program's
+    // own are in the file before it makes them.
+    build->writeDisplayDefaults(platform::isDebuggerAttached());
 
     s32 result = 1;
     {

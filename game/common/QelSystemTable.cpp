@@ -248,21 +248,7 @@ cSystem* stepTestUnitHeap(sQelMain&, const QelSystemRow&) {
 }
 
 cSystem* stepDisplayDefaults(sQelMain& main, const QelSystemRow&) {
-    const QelBuild* build = main.getBuild();
-    if (!build) return nullptr;
-    VxRegistry& registry = VxRegistry::getInstance();
-    registry.writeString("DISPLAY", "Resolution", build->mResolution);
-    registry.writeString("GRAPHICS", "AntiAlias", "NONE");
-    if (!main.isDebuggerAttached()) {
-        registry.writeString("DISPLAY", "FullScreen", build->mFullScreen);
-        registry.writeString("Window", "MainX", "0");
-        registry.writeString("Window", "MainY", "0");
-        if (build->mWriteSubPosition) {
-            registry.writeString("Window", "SubX", "1280");
-            registry.writeString("Window", "SubY", "0");
-        }
-    }
-    registry.writeString("DISPLAY", "VSYNC", "ON");
+    if (const QelBuild* build = main.getBuild()) build->writeDisplayDefaults(main.isDebuggerAttached());
     return nullptr;
 }
 

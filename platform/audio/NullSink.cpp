@@ -28,7 +28,8 @@ bool NullSink::open(uint32_t channels, Engine* engine) {
     mpEngine = engine;
     mChannels = channels;
     mCaptured.clear();
-    if (!mRecordPath.empty()) {
+    if (playsInRealTime()) {
+        if (mRecordPath.empty()) mCapture = false;
         mPacing = true;
         mPacer = std::thread([this, start = performanceCounter()] { pace(start); });
     }
@@ -39,7 +40,7 @@ void NullSink::close() {
     if (mPacer.joinable()) {
         mPacing = false;
         mPacer.join();
-        if (!writeWav(mRecordPath.c_str()))
+        if (!mRecordPath.empty() && !writeWav(mRecordPath.c_str()))
             fprintf(stderr, "audio: the null output could not write %s\n", mRecordPath.c_str());
     }
     std::lock_guard<std::mutex> lock(mMutex);

@@ -6,7 +6,10 @@
 // A null sink given a WAV file (recordTo, or "wav" in platform.ini's
 // [audio] section) plays like a device instead: from open to close a thread
 // of its own renders in real time (by the platform clock), keeps the first
-// kRecordSecondsMax seconds, and close writes them to the file.
+// kRecordSecondsMax seconds, and close writes them to the file. One set to
+// play in real time without a file ("realtime=on" in [audio]) plays the
+// same way and keeps nothing: its voices end by their length, as on a
+// device, and a program that waits for a sound to end goes on.
 
 #include "platform/audio/Sink.h"
 
@@ -51,12 +54,17 @@ public:
     // rendered to `path` at close (empty: render only when asked).
     void recordTo(const std::string& path);
     const std::string& recordPath() const { return mRecordPath; }
+    // Before open: render in real time from open on, keeping nothing unless
+    // a file is given to record to.
+    void playInRealTime(bool on) { mRealTime = on; }
+    bool playsInRealTime() const { return mRealTime || !mRecordPath.empty(); }
 
 private:
     void pace(uint64_t start);
 
     const uint32_t mDeviceChannels;
     std::string mRecordPath;
+    bool mRealTime = false;
     std::thread mPacer;
     std::atomic<bool> mPacing{false};
     mutable std::mutex mMutex;

@@ -39,6 +39,13 @@ std::unique_ptr<Sink> createNullSinkFromSettings() {
     }
     auto sink = std::make_unique<NullSink>(channels);
     sink->recordTo(platform::ini::platformSetting("audio", "wav", ""));
+    const std::string realTime = platform::ini::platformSetting("audio", "realtime", "off");
+    if (strcasecmp(realTime.c_str(), "on") == 0) {
+        sink->playInRealTime(true);
+    } else if (strcasecmp(realTime.c_str(), "off") != 0) {
+        fprintf(stderr, "platform.ini [audio] realtime=%s: not on or off; the null output renders on demand\n",
+                realTime.c_str());
+    }
     return sink;
 }
 

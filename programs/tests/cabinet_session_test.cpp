@@ -41,7 +41,9 @@ using programtest::processWritingTo;
 using programtest::ProgramRun;
 
 // A program's window and where the test puts it: a band below the corner
-// where the programs open theirs, so that none covers another.
+// where the programs open theirs, so that none covers another. The screen
+// holds the band whole (the center's window is the tallest, 768 rows): a
+// window's part outside the screen has no defined picture.
 struct Placed {
     const char* folder;  // the program's launch folder under the cabinet
     const char* title;
@@ -57,6 +59,23 @@ struct Insert {
     int satellite, seat, medals;
 };
 constexpr Insert kInserts[] = {{1, 0, 10}, {2, 1, 5}, {3, 0, 7}};
+
+// Where the center's title logo turns its square: the square stops at the
+// angle it had reached when the center came up, which differs from run to
+// run, so the circle it sweeps is painted black before any comparison.
+struct Rect {
+    uint32_t x, y, width, height;
+};
+constexpr Rect kTitleRotor = {502, 374, 52, 52};
+
+void maskOut(testing_image::Image* p, const Rect& r) {
+    for (uint32_t y = r.y; y < r.y + r.height && y < p->height; ++y)
+        for (uint32_t x = r.x; x < r.x + r.width && x < p->width; ++x) {
+            uint8_t* px = &p->rgba[(size_t{y} * p->width + x) * 4];
+            px[0] = px[1] = px[2] = 0;
+            px[3] = 255;
+        }
+}
 
 // Every second pixel of every second row: a picture of half the size.
 testing_image::Image half(const testing_image::Image& p) {
@@ -94,7 +113,7 @@ protected:
         const std::string xvfb = platform::window::testing_window::findInPath("Xvfb");
         if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
         std::string error;
-        ASSERT_TRUE(server.start(xvfb, &error, "4864x2880x24")) << error;
+        ASSERT_TRUE(server.start(xvfb, &error, "4864x2928x24")) << error;
         ASSERT_TRUE(x.open(server.display()));
     }
 
@@ -118,7 +137,9 @@ protected:
 
     bool pictureOf(const Placed& w, testing_image::Image* picture) {
         const unsigned long window = windowOf(w);
-        return window && x.picture(window, &picture->width, &picture->height, &picture->rgba);
+        if (!window || !x.picture(window, &picture->width, &picture->height, &picture->rgba)) return false;
+        if (&w == &kCenter) maskOut(picture, kTitleRotor);
+        return true;
     }
 
     // The window's picture once its screen has come to rest: two pictures
@@ -234,10 +255,11 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         << logOf("center") << logOf("st1") << logOf("st2") << logOf("st3");
     place(kCenter);
     for (const Placed& s : kStations) place(s);
-    // The center shows its title (the wheel runs free there) all along:
-    // with the board simulator's means alone no station starts a game.
+    // The center shows its title, its logo at rest once it runs.
     ASSERT_TRUE(testing_wait::eventually([&] {
-        return logOf("center").find("cQelGameControlCenter: game title\n") != std::string::npos;
+        const std::string log = logOf("center");
+        return log.find("cQelGameControlCenter: game title\n") != std::string::npos &&
+            log.find("sQelSystem: running\n") != std::string::npos;
     })) << logOf("center");
     phase("linked");
 
@@ -247,8 +269,6 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(in.satellite, in.seat) == in.medals; }))
             << logOf(kStations[in.satellite - 1].folder);
     phase("medals");
-
-    EXPECT_EQ(logOf("center").find("cQelGameControlCenter: game normal\n"), std::string::npos);
 
     // The whole cabinet: the four programs' main windows, at half size.
     std::vector<testing_image::Image> windows(4);

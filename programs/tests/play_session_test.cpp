@@ -1,10 +1,11 @@
 // A person's session at the windowed cabinet of scripts/run, on a virtual X
 // display of the test's own: the cabinet comes up and links, medals go in
 // through the board simulator's input and through a key pressed in a
-// station's window, a touch lands on a station's screen; after each phase
-// the seat's credit is what went in, and each satellite window of the first
-// satellite shows its reference picture: the station's cockpit, never a
-// window of one colour.
+// station's window, a touch lands on a station's screen, and a touch on a
+// slot's bet area places a bet; after each phase the seat's credit is what
+// the ledger says, and each satellite window of the first satellite shows
+// its reference picture: the station's cockpit, never a window of one
+// colour.
 //
 // The references are programs/tests/data/play_<phase>_<window>.png; as the
 // screens change, write them again with
@@ -107,6 +108,39 @@ protected:
         return std::strtol(log.c_str() + credit + 9, nullptr, 10);
     }
 
+    // The seat's credit after its last logged event: medals counted in (the
+    // mechanics board's line) or a game event of its station ("..., credit
+    // N"); -1 before the first.
+    long ledgerCreditOf(int seat) const {
+        const std::string log = satelliteLog();
+        const std::string station = "station ST" + std::to_string(seat + 1) + ": ";
+        size_t best = std::string::npos, end = log.size();
+        while (best == std::string::npos && end > 0) {
+            const size_t at = log.rfind(station, end - 1);
+            if (at == std::string::npos) break;
+            const size_t eol = log.find('\n', at);
+            const size_t credit = log.find(", credit ", at);
+            if (credit != std::string::npos && credit < eol) best = credit;
+            end = at;
+        }
+        const size_t medals = log.rfind("mechanics board: seat " + std::to_string(seat) + ": ");
+        const size_t medalCredit = medals == std::string::npos ? medals : log.find(", credit ", medals);
+        if (best == std::string::npos || (medalCredit != std::string::npos && medalCredit > best)) best = medalCredit;
+        if (best == std::string::npos) return -1;
+        return std::strtol(log.c_str() + best + 9, nullptr, 10);
+    }
+
+    // The number after `key` in the log's last line that starts with
+    // `prefix` (-1 when there is none).
+    long numberIn(const std::string& prefix, const std::string& key) const {
+        const std::string log = satelliteLog();
+        const size_t at = log.rfind(prefix);
+        if (at == std::string::npos) return -1;
+        const size_t k = log.find(key, at);
+        if (k == std::string::npos || k > log.find('\n', at)) return -1;
+        return std::strtol(log.c_str() + k + key.size(), nullptr, 10);
+    }
+
     long satellite = -1;  // the first satellite's process
     platform::window::testing_window::VirtualDisplay server;
     XRemote x;
@@ -201,6 +235,25 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     ASSERT_NE(right, 0u);
     ASSERT_TRUE(x.click(right, 640, 360));
     showsReference("touched");
+
+    // A bet at the left seat (station ST1). Once the seat's main game runs,
+    // its slots take bets: a touch on the middle slot's bet area (the
+    // normal bet) is repeated until the station logs the bet.
+    const long before = ledgerCreditOf(0);
+    ASSERT_GT(before, 0) << satelliteLog();
+    const std::string betLine = "station ST1: bet ";
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] {
+            if (satelliteLog().find(betLine) != std::string::npos) return true;
+            x.click(left, 504, 625);
+            return false;
+        },
+        300000, std::chrono::milliseconds(500)))
+        << dir.read("cabinet/center/output.log") << satelliteLog();
+    // The ledger: the bet left the credit.
+    const long bet = numberIn(betLine, " bet ");
+    ASSERT_GT(bet, 0) << satelliteLog();
+    EXPECT_EQ(numberIn(betLine, ", credit "), before - bet) << satelliteLog();
 
     ASSERT_TRUE(run.signal(SIGINT));
     EXPECT_EQ(run.wait(120000), 0) << run.text();

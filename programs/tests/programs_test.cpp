@@ -13,6 +13,7 @@
 #include "programs/tests/ProgramRun.h"
 #include "testing/TempTree.h"
 #include "testing/VirtualDisplay.h"
+#include "testing/XRemote.h"
 
 using programtest::ProgramRun;
 
@@ -151,6 +152,55 @@ TEST_F(ProgramsTest, AWindowedSatelliteWhoseDisplayGoesAwayClosesAsByItsCloseBox
     const std::string ini = dir.read("launch/config/st/config.ini");
     for (const char* line : {"Resolution=", "AntiAlias=", "VSYNC=", "JobThread=", "MainX=", "MainY="})
         EXPECT_TRUE(has(ini, line)) << line << "\n" << ini;
+}
+
+// Windowed on a display of the test's own, from a settings file that names
+// another size: the center's window is the center's screen from the first
+// start on, and its picture reaches every corner of the window.
+TEST_F(ProgramsTest, TheCenterWindowIsItsWholeScreenFromTheFirstStart) {
+    const std::string xvfb = platform::window::testing_window::findInPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
+    platform::window::testing_window::VirtualDisplay server;
+    std::string error;
+    ASSERT_TRUE(server.start(xvfb, &error)) << error;
+    XRemote x;
+    ASSERT_TRUE(x.open(server.display()));
+    layOut("config/ct", QEL_CENTER_PROGRAM);
+    std::string platform = kHeadless;
+    for (const char* area : {"[window]\nbackend=headless", "[input]\nbackend=headless", "[gpu]\nbackend=null"}) {
+        const std::string from = area;
+        const std::string to = from.substr(0, from.find('=') + 1) + (has(area, "gpu") ? "gl" : "sdl");
+        platform.replace(platform.find(from), from.size(), to);
+    }
+    ASSERT_TRUE(dir.write("launch/config/ct/platform.ini", platform));
+    ProgramRun center;
+    ASSERT_TRUE(center.start(
+        QEL_CENTER_PROGRAM, launch, programFolder + "/QelCenter", {},
+        {"QEL_SYS_DEBUGGER=off", "DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="}));
+    ASSERT_TRUE(center.waitForText("sQelMain: running")) << center.text();
+
+    unsigned long window = 0;
+    ASSERT_TRUE(testing_wait::eventually([&] {
+        const std::vector<unsigned long> found = x.windowsOf(center.pid(), "VX RUNTIME");
+        window = found.size() == 1 ? found[0] : 0;
+        return window != 0;
+    }));
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    auto lit = [&](uint32_t px, uint32_t py) {
+        const uint8_t* p = &rgba[(size_t{py} * width + px) * 4];
+        return p[0] + p[1] + p[2] > 0;
+    };
+    // Once the first pictures are shown, none of the corners stays black.
+    EXPECT_TRUE(testing_wait::eventually([&] {
+        if (!x.picture(window, &width, &height, &rgba) || width != 1024 || height != 768) return false;
+        return lit(0, 0) && lit(width - 1, 0) && lit(0, height - 1) && lit(width - 1, height - 1);
+    })) << width
+        << "x" << height;
+    EXPECT_EQ(width, 1024u);
+    EXPECT_EQ(height, 768u);
+    ASSERT_TRUE(center.signal(SIGTERM));
+    EXPECT_EQ(center.wait(), 0) << center.text();
 }
 
 TEST_F(ProgramsTest, ASecondSatelliteFromOneFolderEndsWithOne) {

@@ -285,6 +285,7 @@ void cQelGameControlSatellite::update() {
         setLinkFlag(kLinkMayTakeGame,
                     isSeatEmpty() && !testLinkFlag(kLinkBeginnerQuestion) && noSpectator && !mTouched);
     }
+    mEventLog.observe(*this);
 }
 
 void cQelGameControlSatellite::checkSuspension() {

@@ -15,6 +15,7 @@
 #include "game/common/cQelGameControlBase.h"
 #include "game/satellite/flow/QelSatelliteNames.h"
 #include "game/satellite/records/QelSeatSources.h"
+#include "game/satellite/station/cQelStationEventLog.h"
 
 class cQelArchive;
 class cQelBeginnerModeControl;
@@ -302,6 +303,8 @@ private:
     cQelGameSelectControl* mpGameSelect = nullptr;
     cQelCashEntryControl* mpCashEntry = nullptr;
     cQelBeginnerModeControl* mpBeginner = nullptr;
+    // The operator's log of the station's game events.
+    cQelStationEventLog mEventLog;
     cQelBossBattleControlSatellite2* mpBossBattle = nullptr;
     cQelGameControlMiniGameChange* mpMiniGameChange = nullptr;
     cQelArchive* mpArchive[ARC_COUNT] = {};

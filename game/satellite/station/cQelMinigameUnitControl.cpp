@@ -5,6 +5,7 @@
 #include "game/satellite/minigames/cQelMinigameBase.h"
 #include "game/satellite/screens/QelStationScreen.h"
 #include "game/satellite/screens/uQelWipeSatellite.h"
+#include "game/satellite/station/cQelStationEventLog.h"
 
 VX_DTI_DEFINE(cQelMinigameUnitControl, cQelGameControlBase, 0);
 
@@ -341,6 +342,10 @@ void cQelMinigameUnitControl::stepBets(s32 phase) {
         case PLAY_WAIT_START:
             if (phase == 5) {
                 post(mHasBet ? cQelMinigameBase::STEP_PLAY_WITH_BET : cQelMinigameBase::STEP_PLAY_WITHOUT_BET);
+                // The operator's log: a minigame played for a bet.
+                if (mHasBet)
+                    cQelStationEventLog::line("station ST%d: minigame %u plays on slot %d\n", mStation + 1, mKind,
+                                              mUnit);
                 mSubState = PLAY_STARTING;
             }
             break;
@@ -466,6 +471,10 @@ void cQelMinigameUnitControl::stepEnd(s32 phase) {
             break;
         case PLAY_CLOSED:
             if (idle()) {
+                // The operator's log: the minigame's win is paid to the credit.
+                if (mHasBet && !mClosed)
+                    cQelStationEventLog::line("station ST%d: minigame %u paid on slot %d, credit %u\n", mStation + 1,
+                                              mKind, mUnit, mpSeat ? mpSeat->getCredit() : 0u);
                 mClosed = true;
                 mSubState = PLAY_OVER;
             }

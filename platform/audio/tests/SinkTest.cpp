@@ -156,6 +156,59 @@ TEST(AudioSink, NullSinkRecordingToAFilePlaysInRealTimeAndWritesAtClose) {
     EXPECT_NEAR(peak[1], 0.2f, 0.01f);
 }
 
+// A null sink set to real time without a file plays like a device and
+// keeps nothing: on the manual clock a tenth of a second passes and a
+// sound of that length reaches its end with nobody rendering. Without the
+// setting (or with a value it does not know, which it names) it renders
+// only on demand.
+TEST(AudioSink, NullSinkInRealTimeEndsItsSoundsByTheClockAndKeepsNothing) {
+    struct Case {
+        const char* value;
+        bool realTime;
+        const char* message;
+    };
+    const Case cases[] = {{nullptr, false, nullptr}, {"off", false, nullptr}, {"yes", false, "realtime=yes"}};
+    for (const Case& c : cases) {
+        Env env;
+        if (c.value) env.set("QEL_AUDIO_REALTIME", c.value);
+        testing::internal::CaptureStderr();
+        std::unique_ptr<Sink> made = createSinkFromSettings();
+        const std::string err = testing::internal::GetCapturedStderr();
+        auto* sink = dynamic_cast<NullSink*>(made.get());
+        ASSERT_NE(sink, nullptr);
+        EXPECT_EQ(sink->playsInRealTime(), c.realTime) << (c.value ? c.value : "(none)");
+        if (c.message) {
+            EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        }
+    }
+
+    platform::ManualClock clock(1000);
+    platform::installClock(&clock);
+    Env env;
+    env.set("QEL_AUDIO_REALTIME", "on");
+    std::unique_ptr<Sink> made = createSinkFromSettings();
+    auto* sink = dynamic_cast<NullSink*>(made.get());
+    ASSERT_NE(sink, nullptr);
+    EXPECT_TRUE(sink->playsInRealTime());
+    EXPECT_TRUE(sink->recordPath().empty());
+    std::unique_ptr<Engine> engine = Engine::create(std::move(made));
+    ASSERT_NE(engine, nullptr);
+    MasteringVoice* master = engine->createMasteringVoice(2);
+    ASSERT_NE(master, nullptr);
+    EndSignal ended;
+    SourceVoice* src = engine->createSourceVoice(mono16(), 2.0f, &ended);
+    float m[2] = {0.5f, 0.5f};
+    ASSERT_TRUE(src->setOutputMatrix(master, 1, 2, m));
+    const std::vector<uint8_t> pcm = pcm16(sine16(2400, 1000.0, 0.8));
+    src->submitBuffer(wholeBuffer(pcm));
+    src->start();
+    clock.advanceMs(100);
+    ended.wait();  // the pacer rendered the 50 ms sound to its end
+    EXPECT_EQ(sink->capturedFrames(), 0u);
+    engine.reset();
+    platform::installClock(nullptr);
+}
+
 // The recording ends at the close, not where the rendering had got to: on
 // the manual clock half a second passes and the device closes at once,
 // before its thread need have rendered anything, and the file still holds

@@ -1,0 +1,74 @@
+#include "game/satellite/station/cQelStationEventLog.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/dice/cQelDiceControl.h"
+#include "game/satellite/station/cQelGameControlSatellite.h"
+
+void cQelStationEventLog::line(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+const char* cQelStationEventLog::stateName(s32 state) {
+    switch (state) {
+        case cQelGameControlSatellite::STATE_SETTLE: return "settle";
+        case cQelGameControlSatellite::STATE_MAIN: return "main";
+        case cQelGameControlSatellite::STATE_LUCKY: return "lucky";
+        case cQelGameControlSatellite::STATE_JP: return "jackpot";
+        case cQelGameControlSatellite::STATE_JP_WAIT: return "jackpot wait";
+        case cQelGameControlSatellite::STATE_PREMIUM: return "premium";
+        case cQelGameControlSatellite::STATE_INTERRUPT: return "interrupt";
+        default: return nullptr;
+    }
+}
+
+void cQelStationEventLog::observe(const cQelGameControlSatellite& station) {
+    const cQelDataSatellite* seat = station.getSeatData();
+    if (!seat) return;
+    const int st = station.getStation() + 1;
+    const u32 credit = seat->getCredit();
+    const u32 win = seat->getPayoutTotalWin();
+    const u32 pending = seat->getPayoutPending();
+    if (!mStarted) {
+        // What the seat holds when the log starts is no event.
+        mStarted = true;
+        mWin = win;
+        mPayoutPending = pending;
+    }
+
+    const s32 state = station.getState();
+    if (state != mState) {
+        if (const char* name = stateName(state)) line("station ST%d: game %s\n", st, name);
+        mState = state;
+    }
+
+    for (u32 i = 0; i < kUnits; ++i) {
+        const u32 stock = seat->getStockRowA(i);
+        if (stock > mStock[i]) line("station ST%d: bet %u on slot %u, credit %u\n", st, stock - mStock[i], i, credit);
+        mStock[i] = stock;
+    }
+
+    const cQelDiceControl* dice = station.getDiceControl();
+    const s32 diceState = dice ? dice->getState() : -1;
+    if (diceState != mDiceState) {
+        if (diceState == cQelDiceControl::STATE_WAIT_DICE_VIEW) line("station ST%d: dice turn\n", st);
+        mDiceState = diceState;
+    }
+
+    if (win > mWin) line("station ST%d: win %u, credit %u\n", st, win - mWin, credit);
+    mWin = win;
+
+    // A hopper payout: the medals pending rise as the payout starts and fall
+    // to none when the hopper has paid them all.
+    if (pending > mPayoutPending && mPayoutPending == 0) mPayoutLargest = 0;
+    if (pending > mPayoutLargest) mPayoutLargest = pending;
+    if (pending == 0 && mPayoutPending != 0)
+        line("station ST%d: payout of %u medals finished, credit %u\n", st, mPayoutLargest, credit);
+    mPayoutPending = pending;
+}

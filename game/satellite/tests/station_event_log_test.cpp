@@ -1,0 +1,89 @@
+// The station's operator log: each event once, on the frame it happens,
+// with the seat's credit after it; what the seat holds when the log starts
+// is no event. The seat's blocks are the test's own and no unit system runs.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/common/QelLinkCodec.h"
+#include "game/common/cQelArchive.h"
+#include "game/common/cQelDataCommonSatellite.h"
+#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/station/cQelGameControlSatellite.h"
+
+namespace station_event_log_test {
+
+using namespace qelLink;
+
+class NoList : public cQelArchive {
+public:
+    void makeList() override {}
+    u32 getCount() const override { return 0; }
+};
+
+class LoggedStation : public cQelGameControlSatellite {
+public:
+    explicit LoggedStation(s32 station) : cQelGameControlSatellite(station) {}
+    cQelArchive* createArchive(const char*) override { return new NoList(); }
+};
+
+class StationEventLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initSettingsBlock(mSettings);
+        resetCommonBlock(mCommon);
+        initStationWord(mWord);
+        resetStationBlock(mBlock);
+        mpSeat = new cQelDataSatellite(kStation, mSettings, mCommon, mWord, mBlock);
+        mpCommonData = new cQelDataCommonSatellite(mSettings, mCommon);
+        mpControl = new LoggedStation(kStation);
+        mpControl->setDataSources(mpSeat, mpCommonData);
+        mpControl->init();
+        mpControl->start();
+    }
+    void TearDown() override {
+        mpControl->end();
+        delete mpControl;
+        delete mpCommonData;
+        delete mpSeat;
+    }
+    // What the station logs in one frame.
+    std::string frame() {
+        testing::internal::CaptureStdout();
+        mpControl->update();
+        return testing::internal::GetCapturedStdout();
+    }
+    void pending(u32 medals) { wr32(mBlock, blk::kPayoutPending, medals); }
+
+    static constexpr u32 kStation = 3;
+    u8 mSettings[kSettingsBlockSize] = {};
+    u8 mCommon[kCommonBlockSize] = {};
+    u8 mWord[kStationWordSize] = {};
+    u8 mBlock[kStationBlockSize] = {};
+    cQelDataSatellite* mpSeat = nullptr;
+    cQelDataCommonSatellite* mpCommonData = nullptr;
+    LoggedStation* mpControl = nullptr;
+};
+
+TEST_F(StationEventLog, ABetAndAFinishedPayoutAreLoggedOnceWithTheCredit) {
+    pending(2);  // a payout under way when the log starts is not one it saw start
+    frame();
+    mpSeat->addCredit(30);
+    ASSERT_TRUE(mpSeat->addUnitBet(1, 5));
+    EXPECT_NE(frame().find("station ST4: bet 5 on slot 1, credit 25\n"), std::string::npos);
+    EXPECT_EQ(frame().find("bet"), std::string::npos);  // the same stake is no new bet
+
+    pending(0);  // the payout seen at the start ends: its size is unknown, so it names what it saw
+    EXPECT_NE(frame().find("station ST4: payout of 2 medals finished, credit 25\n"), std::string::npos);
+    // A payout of 4 medals paid down one by one is one line when none is left.
+    std::string log;
+    for (u32 left : {4u, 3u, 2u, 1u, 0u}) {
+        pending(left);
+        log += frame();
+    }
+    EXPECT_EQ(log.find("payout of"), log.rfind("payout of")) << log;
+    EXPECT_NE(log.find("station ST4: payout of 4 medals finished, credit 25\n"), std::string::npos) << log;
+}
+
+}  // namespace station_event_log_test
