@@ -241,6 +241,7 @@ void cParticleGeneratorLightShaft::drawShafts(cDraw* draw, u32 alpha, bool faded
     }
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
+    bindEntryTextures(start.mpContext);
     for (const ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         if (r->mIndex & start.mMask & 3u) continue;
         const auto& p = *static_cast<const Particle*>(r);

@@ -505,6 +505,7 @@ void cParticleGeneratorPolygonStrip::drawStrips(cDraw* draw, u32 alpha, void* wo
     if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
+    bindEntryTextures(start.mpContext);
     u32 a = alpha;
     if (faded && !fade.perParticle()) {
         a = fade.atFrame(mScaledMatrix, alpha);

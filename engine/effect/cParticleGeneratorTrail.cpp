@@ -508,6 +508,7 @@ void cParticleGeneratorTrail::drawTrails(cDraw* draw, u32 alpha, void* work, boo
     }
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
+    bindEntryTextures(start.mpContext);
     const u32 mask = start.mMask;
     const u32 sub = subdivisions(), extra = extraPoints();
     const u32 drawCase = (sub ? 1u : 0u) | ((readLE32(P + 4) & 0x20000u) ? 2u : 0u);

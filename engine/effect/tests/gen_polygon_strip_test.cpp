@@ -158,6 +158,26 @@ TEST_F(PolygonStripTest, ARibbonDrawsOnceTwoPointsAreRecorded) {
     hide(e);
 }
 
+TEST_F(PolygonStripTest, RibbonBindsTheEntryTexture) {
+    const nDraw::Texture* t = lendEntryTexture();
+    Strip s;
+    s.points = 3;
+    uEffect* e = start(s);
+    ASSERT_NE(e, nullptr);
+    frame(e);
+    frame(e);
+    showCurrentStep(e);
+    G* g = gen(e);
+    g->frameEnd();
+    first(e)->mHistoryCount = 2;
+    const std::vector<nPrim::Record> r = drawRecords(g);
+    ASSERT_EQ(r.size(), 1u);
+    const nPrim::StateEntry* state = mPrim->getStateEntry((r[0].mHeader >> 16) & 0x3FFu);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->mpSource[0], t);
+    hide(e);
+}
+
 TEST_F(PolygonStripTest, SamplesAndColumnsSetTheSections) {
     struct Case {
         u8 samples, columns;

@@ -253,6 +253,20 @@ TEST_F(TrailTest, WithoutEnvelopeStoppingEndsRecordingAtOnce) {
     hide(e);
 }
 
+TEST_F(TrailTest, RibbonBindsTheEntryTexture) {
+    const nDraw::Texture* t = lendEntryTexture();
+    TrailDesc d;
+    d.N = 4;
+    keepRecording(d);
+    uEffect* e = playTrail(d);
+    ASSERT_NE(e, nullptr);
+    for (int f = 0; f < 5; ++f) frame(e);
+    showCurrentStep(e);
+    const Frame f = drawFrame(0);
+    ASSERT_EQ(f.draws.size(), 1u);
+    EXPECT_TRUE(binds(f.draws[0], t));
+}
+
 TEST_F(TrailTest, RibbonIsDrawnAsOneStripOfTwoVerticesAPoint) {
     TrailDesc d;
     d.N = 4;
