@@ -279,15 +279,16 @@ TEST_F(BillboardTest, SizedQuadsCarryTheirWidthHeightAndPivot) {
     EXPECT_FLOAT_EQ(p->mSizeRow[p->current()][0], 100.0f);
     EXPECT_FLOAT_EQ(p->mSizeRow[p->current()][3], 40.0f);
     EXPECT_FLOAT_EQ(p->mSizeRow[p->current()][1], 10.0f);
-    // The draw shows the previous step: 300 wide, corners -150 and +150.
+    // The draw shows the previous step: 300 wide, corners -150 and +150
+    // (in sixteenths of a unit).
     const Frame f = drawFrame(0);
     ASSERT_EQ(f.draws.size(), 1u);
     const std::vector<u8> v = vertexBytes(f.draws[0], 4);
     ASSERT_EQ(v.size(), 128u);
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 26)), -150);
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 32 + 26)), 150);
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 28)), 20);
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 64 + 28)), -20);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 26)), -150 * 16);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 32 + 26)), 150 * 16);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 28)), 20 * 16);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 64 + 28)), -20 * 16);
     EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 30)), -128);
     // Two more steps drive the width through 100 to 0: the first particle
     // dies when its width reaches 0.
@@ -308,10 +309,10 @@ TEST_F(BillboardTest, SizedPivotMode) {
     const std::vector<u8> v = vertexBytes(f.draws[0], 4);
     ASSERT_EQ(v.size(), 128u);
     // Pivot (150, 10) of 300 x 40: left -150, right 150, top 10, bottom -30.
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 26)), -150);
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 32 + 26)), 150);
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 28)), 10);
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 64 + 28)), -30);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 26)), -150 * 16);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 32 + 26)), 150 * 16);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 28)), 10 * 16);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 64 + 28)), -30 * 16);
 }
 
 TEST_F(BillboardTest, FullPoolAndTheLiteForm) {
