@@ -46,6 +46,11 @@ struct ListDesc {
     u16 fadeAt = 0x1C0;
     u32 fadeFlags = 0;
     f32 nearStart = 0.0f, nearEnd = 4.0f;
+    // The base axis kind of the motion (2: +Y, 3: -Y) and, when the
+    // restitution is not negative, a floor half a unit below the frame
+    // that bounces the particles with a report.
+    u32 axis = 2;
+    f32 restitution = -1.0f;
 };
 
 class BillboardTest : public FamilyFixture {
@@ -100,9 +105,17 @@ protected:
         put16(c, 4, 3);  // hold
         put16(c, 8, 2);  // fade out
         Bytes d(0x50);
-        put32(d, 4, 2u << 4);  // the base axis +Y
+        put32(d, 4, s.axis << 4);
         putF(d, 0x28, s.speed);
         putF(d, 0x40, 1.0f);  // speed factor per step
+        if (s.restitution >= 0.0f) {
+            d.resize(0x124);
+            put16(d, 6, 0x100);
+            put32(d, 0x100, 0x4000u | 0x2000u);  // floor plane, bounces reported
+            putF(d, 0x110, s.restitution);
+            put16(d, 0x118, 3);  // bounces
+            putF(d, 0x120, -0.5f);
+        }
         const u32 e = b.block(emitter), pb = b.block(p), cb = b.block(c), db = b.block(d);
         b.entry(0, word(e, 0), word(pb, s.type), word(cb, (s.appear << 4) | s.schedule), word(db, 2) | (s.lite << 4));
         return b.file(0x100, 60.0f);
@@ -262,6 +275,38 @@ TEST_F(BillboardTest, BirthsSpreadOverTheEmitterShape) {
     std::vector<f32> xs;
     for (const auto* p : live(billboard(e))) xs.push_back(p->mPos[p->current()].x);
     EXPECT_EQ(xs, (std::vector<f32>{-4.0f, 0.0f, 4.0f}));
+}
+
+TEST_F(BillboardTest, ABounceDampsTheSpinByTheRestitution) {
+    struct Case {
+        const char* name;
+        f32 restitution;
+        f32 spins[3];  // the angle's change in the three steps after the bounce
+    } cases[] = {
+        {"no floor", -1.0f, {0.25f, 0.25f, 0.25f}},
+        {"half back from the floor, once", 0.5f, {0.125f, 0.125f, 0.125f}},
+        {"stopped dead", 0.0f, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListDesc s;
+        s.count = 1;
+        s.run = 1;
+        s.repeat = 1;
+        s.axis = 3;  // down, through the floor in the birth frame's step
+        s.restitution = c.restitution;
+        uEffect* e = play(s);
+        frame(e);
+        const auto* p = live(billboard(e)).at(0);
+        f32 angle = p->mQuadRow[p->current()][1];
+        for (f32 spin : c.spins) {
+            frame(e);
+            const f32 now = p->mQuadRow[p->current()][1];
+            EXPECT_NEAR(now - angle, spin, 1e-6f);
+            angle = now;
+        }
+        for (f32& t : e->mTransparency) t = 0.0f;
+    }
 }
 
 TEST_F(BillboardTest, SizedQuadsCarryTheirWidthHeightAndPivot) {
