@@ -182,7 +182,14 @@ TEST_F(PolygonStripTest, SamplesAndColumnsSetTheSections) {
     struct Case {
         u8 samples, columns;
         u32 sections, vertices;
-    } cases[] = {{1, 0, 3, 4}, {2, 0, 6, 4}, {1, 2, 3, 8}, {0, 0, 0, 0}};
+    } cases[] = {{1, 0, 3, 4},
+                 {2, 0, 6, 4},
+                 {1, 2, 3, 8},
+                 {1, 3, 3, 10},
+                 {0, 0, 0, 0},
+                 // More than three columns draw nothing, however many the block asks.
+                 {1, 4, 0, 0},
+                 {2, 15, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.samples} << " " << int{c.columns});
         Strip s;
