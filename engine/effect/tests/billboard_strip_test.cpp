@@ -200,10 +200,24 @@ TEST_F(BillboardStripTest, NoPositionBufferDrawsNothing) {
     ASSERT_NE(g, nullptr);
     for (u32 k = 0; k < 4; ++k) frame(mEffect);
     ASSERT_GT(g->mLiveCount, 0u);
-    EXPECT_GE(mEffect->mWorkSize, 16u * 4u);
+    EXPECT_GE(mEffect->mWorkSize, 64u * 4u);
     mEffect->mWorkSize = 0;
     quads(0);
     EXPECT_EQ(g->getDrawnNum(), 0u);
+}
+
+// The trail's draw work is reserved from the effect, 64 bytes a point: an
+// effect system whose work slice is smaller refuses the effect and marks
+// it over its work limit.
+TEST_F(BillboardStripTest, TrailWorkOverTheSliceRefusesTheEffect) {
+    mFx->allocWorkBuffer(1024);
+    StripDesc s;
+    s.points = 16;
+    ASSERT_NE(playStrip(s), nullptr);
+    EXPECT_EQ(mEffect->mWorkSize, 1024u);
+    s.points = 17;
+    EXPECT_EQ(playStrip(s), nullptr);
+    EXPECT_TRUE(mStartFlags & uBaseEffect::MODE_WORK_OVERFLOW);
 }
 
 // The draw variant follows the fade switch; a faded strip takes the frame's
