@@ -13,6 +13,7 @@
 
 #include "engine/core/sResource.h"
 #include "engine/effect/ParticleDrawOps.h"
+#include "engine/effect/ParticleTrack.h"
 #include "engine/effect/cParticleGeneratorBillboard.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/tests/particle_family_support.h"
@@ -532,6 +533,76 @@ TEST(ParticlePoolTest, CurveEnvelope) {
     EXPECT_TRUE(g.stepAppearCurve(&a));
     EXPECT_FLOAT_EQ(a.mAlpha, 0.5f);
     EXPECT_FALSE(g.stepAppearCurve(&a));
+}
+
+// Life kinds 3 and 4: the alpha follows a scalar track at the particle's
+// age (evaluated each step, or once at birth), and fades out over block
+// C's frames once the particle stops holding.
+TEST(ParticlePoolTest, TrackEnvelope) {
+    TestPool g(1);
+    // A track at +16 of the particle block: 0.5 at age 0 to `last` at 4.
+    auto particleBlock = [](u32 header, f32 last) {
+        Bytes b(48);
+        put32(b, 16, header | 2u);
+        putF(b, 24, 0.5f);
+        put32(b, 32, 4);
+        putF(b, 36, last);
+        return b;
+    };
+    Bytes c(8);
+    put16(c, 0, 2);  // fade-out over two frames
+    put32(c, 4, 16);
+    g.mpSubParam = c.data();
+    struct Case {
+        const char* name;
+        u32 header;
+        f32 last;
+        f32 alphas[4];  // at birth and ages 2, 4 and 6 while holding (-1: the track's own value)
+        u32 deadAt;  // the age of the step that ends it (0: none of these)
+    } cases[] = {
+        {"live track", 0, 1.0f, {0.5f, 0.75f, 1.0f, 1.0f}, 0},
+        {"evaluated at birth only", ParticleTrack::EVALUATE_ONCE, 1.0f, {0.5f, 0.5f, 0.5f, 0.5f}, 0},
+        {"ends at 0: dead at its last key", 0, 0.0f, {0.5f, 0.25f, 0.0f, 0.0f}, 4},
+        {"a looping track lives on", ParticleTrack::LOOP, 0.0f, {0.5f, -1.0f, -1.0f, -1.0f}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Bytes P = particleBlock(k.header, k.last);
+        g.mpParticleParam = P.data();
+        g.mpBodyEnd = P.data() + P.size();
+        g.mMode = (3u << 12) | cParticleGenerator::MODE_HOLD;
+        ParticleRecord p{};
+        cParticleGenerator::AppearTrack a{};
+        g.initAppearTrack(&p, &a);
+        EXPECT_FLOAT_EQ(a.mAlpha, k.alphas[0]);
+        for (u32 i = 1; i < 4; ++i) {
+            p.mAge = 2 * i;
+            const bool alive = g.stepAppearTrack(&p, &a);
+            EXPECT_EQ(alive, p.mAge != k.deadAt) << p.mAge;
+            if (!alive) break;
+            const f32 want =
+                k.alphas[i] >= 0.0f ? k.alphas[i] : ParticleTrack::evaluateScalarTrack(P.data() + 16, p.mAge, 0.0f);
+            EXPECT_FLOAT_EQ(a.mAlpha, want) << p.mAge;
+        }
+    }
+    // Stopping: half the track's value, then dead.
+    Bytes P = particleBlock(0, 1.0f);
+    g.mpParticleParam = P.data();
+    g.mpBodyEnd = P.data() + P.size();
+    ParticleRecord p{};
+    cParticleGenerator::AppearTrack a{};
+    g.initAppearTrack(&p, &a);
+    g.mMode &= ~cParticleGenerator::MODE_HOLD;
+    p.mAge = 4;
+    EXPECT_TRUE(g.stepAppearTrack(&p, &a));
+    EXPECT_FLOAT_EQ(a.mAlpha, 0.5f);
+    EXPECT_FALSE(g.stepAppearTrack(&p, &a));
+    // Without a track: alpha 0, and dead at the first step.
+    put32(c, 4, 0);
+    g.mMode |= cParticleGenerator::MODE_HOLD;
+    g.initAppearTrack(&p, &a);
+    EXPECT_EQ(a.mAlpha, 0.0f);
+    EXPECT_FALSE(g.stepAppearTrack(&p, &a));
 }
 
 TEST(ParticlePoolTest, QualityThinning) {
