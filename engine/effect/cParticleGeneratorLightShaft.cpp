@@ -97,8 +97,7 @@ bool cParticleGeneratorLightShaft::emitParticle(ParticleRecord* record, EmitInfo
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
-bool cParticleGeneratorLightShaft::stepParticle(ParticleRecord* record) {
-    auto* p = static_cast<Particle*>(record);
+bool cParticleGeneratorLightShaft::stepShaftParticle(Particle* p) {
     const u32 cur = p->current(), prev = p->previous();
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColor, p->mColorTrackSeed);
