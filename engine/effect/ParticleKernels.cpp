@@ -81,18 +81,24 @@ void buildBillboardQuad(u8 out[4 * kQuadVertexSize], const ParticleRecord& p, co
     }
 }
 
+s16 encodeSizedCorner(f32 units) {
+    const f32 v = units * kSizedCornerSteps;
+    if (!(v > -32767.0f)) return v != v ? 0 : -32767;
+    if (v >= 32767.0f) return 32767;
+    return static_cast<s16>(v);
+}
+
 void buildSizedQuad(u8 out[4 * kQuadVertexSize], const ParticleRecord& p, const VxVector4& at, u32 colour,
                     const PatternRect& rect, const QuadSnapshot& snap, const SizedQuad& sized) {
     buildBillboardQuad(out, p, at, colour, rect, snap);
-    auto t16 = [](f32 v) { return static_cast<s32>(static_cast<s16>(low16(v))); };
     s32 l, r, t, b;
     if (sized.mPivotMode) {
-        l = t16(-sized.mPivotX);
-        r = t16(sized.mWidth - sized.mPivotX);
-        t = -t16(-sized.mPivotY);
-        b = -t16(sized.mHeight - sized.mPivotY);
+        l = encodeSizedCorner(-sized.mPivotX);
+        r = encodeSizedCorner(sized.mWidth - sized.mPivotX);
+        t = -encodeSizedCorner(-sized.mPivotY);
+        b = -encodeSizedCorner(sized.mHeight - sized.mPivotY);
     } else {
-        const s32 hw = t16(sized.mWidth) >> 1, hh = t16(sized.mHeight) >> 1;
+        const s32 hw = encodeSizedCorner(sized.mWidth * 0.5f), hh = encodeSizedCorner(sized.mHeight * 0.5f);
         l = -hw, r = hw, t = hh, b = -hh;
     }
     const s32 cx[4] = {l, r, l, r}, cy[4] = {t, t, b, b};

@@ -59,9 +59,10 @@ struct PatternRect {
 void buildBillboardQuad(u8 out[4 * kQuadVertexSize], const ParticleRecord& p, const VxVector4& at, u32 colour,
                         const PatternRect& rect, const QuadSnapshot& snap);
 
-// The sized form: explicit width, height and pivot (in texels) travel as
-// 16-bit corner offsets, the angle unmasked in 16 bits; the centred form
-// when pivotMode is false.
+// The sized form: explicit width, height and pivot (in world units) travel
+// as 16-bit corner offsets in sixteenths of a unit, so that quads smaller
+// than a unit keep their size; the angle unmasked in 16 bits; the centred
+// form when pivotMode is false.
 struct SizedQuad {
     f32 mWidth;
     f32 mHeight;
@@ -69,6 +70,12 @@ struct SizedQuad {
     f32 mPivotY;
     bool mPivotMode;
 };
+// Steps of a unit in a sized quad's corner offsets; the vertex program
+// divides by the same.
+inline constexpr f32 kSizedCornerSteps = 16.0f;
+// A corner offset in those steps, truncated toward zero and held to the
+// 16-bit range (an offset beyond 2047 units stops there).
+s16 encodeSizedCorner(f32 units);
 void buildSizedQuad(u8 out[4 * kQuadVertexSize], const ParticleRecord& p, const VxVector4& at, u32 colour,
                     const PatternRect& rect, const QuadSnapshot& snap, const SizedQuad& sized);
 // One sized quad; answers whether it was recorded.

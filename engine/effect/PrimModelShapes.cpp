@@ -277,7 +277,7 @@ void cParticleGeneratorPrimModel::buildPlaneShape(cPrim* c, const PrimModelParti
     }
 }
 
-void cParticleGeneratorPrimModel::buildBandShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+void cParticleGeneratorPrimModel::buildBandCells(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
                                                  const ShapeDrawValues& v, bool textured, const VxVector4* eye) {
     ShapeWriter w(*this, c, p, v, textured);
     if (!w.valid()) return;

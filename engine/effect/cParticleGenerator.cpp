@@ -43,6 +43,7 @@ u16 appearStride(u32 kind) { return static_cast<u16>(cParticleManager::envelopeS
 
 bool isFadeKind(u32 kind) { return kind == 1 || kind == 2 || kind == 5 || kind == 6; }
 bool isCurveKind(u32 kind) { return kind == 7 || kind == 8; }
+bool isTrackKind(u32 kind) { return kind == 3 || kind == 4; }
 
 // Bytes of a block that lie before the body's end.
 bool has(const u8* block, const u8* end, u32 bytes) { return block && end - block >= static_cast<ptrdiff_t>(bytes); }
@@ -53,11 +54,13 @@ constexpr u32 kManagerBytes = 0xB8;
 constexpr u32 kMotionBytes = 0x4C;
 constexpr u32 kAppearBytes = 20;
 constexpr u32 kCurveAppearBytes = 40;
+constexpr u32 kTrackAppearBytes = 8;
 
 }  // namespace
 
 static_assert(sizeof(cParticleGenerator::AppearFade) == 16, "the fade envelope fills its appear record");
 static_assert(sizeof(cParticleGenerator::AppearCurve) == 48, "the curve envelope fills its appear record");
+static_assert(sizeof(cParticleGenerator::AppearTrack) == 16, "the track envelope fills its appear record");
 
 cParticleGenerator::~cParticleGenerator() {
     stopVibration();
@@ -100,6 +103,7 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     u32 appear = (w2 >> 4) & 0xF;
     if (isFadeKind(appear) && !has(mpSubParam, mpBodyEnd, kAppearBytes)) appear = 0;
     if (isCurveKind(appear) && !has(mpSubParam, mpBodyEnd, kCurveAppearBytes)) appear = 0;
+    if (isTrackKind(appear) && !has(mpSubParam, mpBodyEnd, kTrackAppearBytes)) appear = 0;
     mMode = (w1 & 0xFF) | ((w2 & 0xF) << 8) | (appear << 12) | (motion << 16) | (stage << 20);
     // The owner's colour hook: bits 0-3 of the particle block's word +0x18.
     if (has(mpParticleParam, mpBodyEnd, 0x1C)) mMode |= (readLE32(mpParticleParam + 0x18) & 0xFu) << 24;
@@ -780,12 +784,60 @@ bool cParticleGenerator::stepAppearCurve(AppearCurve* a) const {
     return loop || a->mPhase < a->mCycle || a->mAlpha > 0.0f;
 }
 
+void cParticleGenerator::initAppearTrack(const ParticleRecord* p, AppearTrack* a) {
+    const u8* c = mpSubParam;
+    a->mFadeOut = static_cast<u16>(randomPick(&mRandomCounter, readLE16(c + 0), readLE16(c + 2)));
+    a->mCounter = a->mFadeOut;
+    a->mState = 2;
+    a->mReserved = 0;
+    const f32 r = randomFloat(&mRandomCounter);
+    const u8* track = particleTrack(readLE32(c + 4), ParticleTrack::kScalarKey);
+    a->mLive = track && ParticleTrack::isLive(readLE32(track)) ? 1 : 0;
+    const f32 v = track ? ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r) : 0.0f;
+    a->mAlpha = v > 0.0f ? v : 0.0f;
+    a->mInput = a->mLive ? r : a->mAlpha;
+}
+
+bool cParticleGenerator::stepAppearTrack(const ParticleRecord* p, AppearTrack* a) const {
+    const bool stopping = (mRunFlags & RUN_CUT) || !(mMode & MODE_HOLD) || (mFlags & FLAG_HOLD_OFF);
+    f32 factor = 1.0f;
+    if (a->mState == 2 && stopping) {
+        if (a->mFadeOut == 0) return false;
+        a->mState = 3;
+        a->mCounter = a->mFadeOut;
+    }
+    if (a->mState == 3) {
+        if (a->mCounter == 0 || --a->mCounter == 0) {
+            a->mState = 4;
+            a->mAlpha = 0.0f;
+            return false;
+        }
+        factor = static_cast<f32>(a->mCounter) / static_cast<f32>(a->mFadeOut);
+    } else if (a->mState != 2) {
+        return false;
+    }
+    const u8* track = mpSubParam ? particleTrack(readLE32(mpSubParam + 4), ParticleTrack::kScalarKey) : nullptr;
+    const u32 input = track ? selectTrackInput(track, p) : 0;
+    const f32 value = a->mLive && track ? ParticleTrack::evaluateScalarTrack(track, input, a->mInput) : a->mInput;
+    const f32 v = a->mLive || track ? value * factor : 0.0f;
+    a->mAlpha = v > 0.0f ? v : 0.0f;
+    if (!track) return a->mAlpha > 0.0f;
+    // A looping track keeps the particle; otherwise it lives to the last
+    // key's time, then until its alpha is 0.
+    const u32 h = readLE32(track), n = ParticleTrack::keyCount(h);
+    if (h & ParticleTrack::LOOP) return true;
+    const u32 last = n ? readLE32(track + 4 + size_t{n - 1} * ParticleTrack::kScalarKey) : 0;
+    return input < last || a->mAlpha > 0.0f;
+}
+
 f32 cParticleGenerator::initLife(ParticleRecord* p) {
     f32* appear = appearOf(p);
     const u32 kind = (mMode >> 12) & 0xF;
-    if (!isFadeKind(kind) && !isCurveKind(kind)) return *appear = 1.0f;
+    if (!isFadeKind(kind) && !isCurveKind(kind) && !isTrackKind(kind)) return *appear = 1.0f;
     if (isFadeKind(kind))
         initAppearFade(reinterpret_cast<AppearFade*>(appear));
+    else if (isTrackKind(kind))
+        initAppearTrack(p, reinterpret_cast<AppearTrack*>(appear));
     else
         initAppearCurve(reinterpret_cast<AppearCurve*>(appear));
     if (mMode & MODE_SQUARE_APPEAR) *appear *= *appear;
@@ -794,9 +846,10 @@ f32 cParticleGenerator::initLife(ParticleRecord* p) {
 
 bool cParticleGenerator::updateLife(ParticleRecord* p) {
     const u32 kind = (mMode >> 12) & 0xF;
-    if (!isFadeKind(kind) && !isCurveKind(kind)) return true;
+    if (!isFadeKind(kind) && !isCurveKind(kind) && !isTrackKind(kind)) return true;
     f32* alpha = appearOf(p);
     const bool alive = isFadeKind(kind) ? stepAppearFade(reinterpret_cast<AppearFade*>(alpha))
+        : isTrackKind(kind)             ? stepAppearTrack(p, reinterpret_cast<AppearTrack*>(alpha))
                                         : stepAppearCurve(reinterpret_cast<AppearCurve*>(alpha));
     if (!alive) return false;
     if (mMode & MODE_SQUARE_APPEAR) *alpha *= *alpha;
@@ -810,7 +863,7 @@ s32 cParticleGenerator::remainingLife(const ParticleRecord* p) const {
 
 bool cParticleGenerator::stepAppearPass() {
     const u32 kind = (mMode >> 12) & 0xF;
-    if (!isFadeKind(kind) && !isCurveKind(kind)) return mpFirst != nullptr;
+    if (!isFadeKind(kind) && !isCurveKind(kind) && !isTrackKind(kind)) return mpFirst != nullptr;
     for (ParticleRecord* p = mpFirst; p;) p = updateLife(p) ? p->mpNext : releaseParticle(p);
     return mpFirst != nullptr;
 }

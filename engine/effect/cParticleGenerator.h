@@ -92,6 +92,21 @@ public:
         u8 mHoldUntilStopped;
     };
 
+    // Appear record of appear kinds 3 and 4: the alpha of a scalar track
+    // (block C word 4, an offset from the particle block) at the
+    // particle's input, with a fade-out once the particle stops. mInput is
+    // the random input of a track evaluated every step (mLive), or the value
+    // of one evaluated at birth only.
+    struct AppearTrack {
+        f32 mAlpha;
+        f32 mInput;
+        u16 mFadeOut;
+        u16 mCounter;
+        u8 mState;
+        u8 mLive;
+        u16 mReserved;
+    };
+
     // Appear record of appear kinds 7 and 8: a four-key curve over a cycle,
     // with a fade-out once the particle stops.
     struct AppearCurve {
@@ -344,6 +359,10 @@ public:
     bool stepAppearFade(AppearFade* a) const;
     void initAppearCurve(AppearCurve* a) const;
     bool stepAppearCurve(AppearCurve* a) const;
+    // Appear envelope of appear kinds 3 and 4 (the track's input is the
+    // particle's).
+    void initAppearTrack(const ParticleRecord* p, AppearTrack* a);
+    bool stepAppearTrack(const ParticleRecord* p, AppearTrack* a) const;
 
     // The frame step of the generator: schedule, births, the move and the
     // family's step; false once the generator has ended.

@@ -179,6 +179,10 @@ bool cBillboardGeneratorBase::stepQuadRow(ParticleRecord* p, f32 (*row)[4], f32*
     } else if (p->mFlags & FLAG_SPIN) {
         row[cur][1] = row[prev][1] + *spin;
         *spin *= pf(0x190);
+        // A reported bounce of this step takes the restitution off the spin
+        // as it does off the velocity.
+        if (p->mDirFlags & HIT_BOUNCE_REPORT)
+            if (const ParticleMotion* m = motionOf(p)) *spin *= m->mRestitution;
     } else {
         row[cur][1] = row[prev][1];
     }

@@ -32,13 +32,10 @@ bool cParticleGeneratorBillboardStrip::setup(uEffect* effect, u32 entry, u32 ord
 
 bool cParticleGeneratorBillboardStrip::preparePool() {
     if (!allocatePool()) return false;
-    // The draw blends a trail's points into the effect's draw work: the
-    // largest any generator of the effect asks for.
-    const u32 scratch = 16u * mpParticleParam[0x1A1];
-    const sEffect* fx = sEffect::getInstance();
-    if (fx && scratch > fx->getTempBuffSize()) return false;
-    if (mpEffect && scratch > mpEffect->mWorkSize) mpEffect->mWorkSize = scratch;
-    return true;
+    // The draw blends a trail's points into the effect's draw work, 64
+    // bytes a point; an effect over the work limit is marked as such.
+    const u32 scratch = u32{mpParticleParam[0x1A1]} << 6;
+    return !mpEffect || mpEffect->reserveCount(scratch);
 }
 
 const u8* cParticleGeneratorBillboardStrip::pointMotionBlock() const {

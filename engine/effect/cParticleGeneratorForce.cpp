@@ -36,7 +36,7 @@ bool cParticleGeneratorForce::setup(uEffect* effect, u32 entry, u32 ordinal) {
     u32 extra = 0;
     mPointCount = 0;
     if (forceKind() == KIND_DIRECTION) {
-        extra = sizeof(DirectionState);
+        extra = sizeof(ForceDirectionState);
     } else if (forceKind() == KIND_LINE) {
         // A line needs a head: a block without history points is refused.
         mPointCount = mpParticleParam[0x81];
@@ -105,7 +105,7 @@ bool cParticleGeneratorForce::emitParticle(ParticleRecord* record, EmitInfo* inf
     const u32 line = fx ? (event ? fx->getReservedLine7() : fx->getReservedLine6()) : (event ? 31u : 30u);
     units->addUnitLike(line, wind, mpEffect);
     if (p->mForceKind == KIND_DIRECTION) {
-        DirectionState* d = directionOf(p);
+        ForceDirectionState* d = directionOf(p);
         VxVector4 angle{}, speed{};
         if (drawTrackedVector(p, readLE32(P + 0x8C), 0x90, &angle, &speed)) {
             p->mFlags |= FLAG_ROTATION_TRACK;
@@ -138,7 +138,7 @@ bool cParticleGeneratorForce::stepParticle(ParticleRecord* record) {
         return true;
     }
     if (p->mForceKind == KIND_DIRECTION) {
-        DirectionState* d = directionOf(p);
+        ForceDirectionState* d = directionOf(p);
         d->mRotation[cur] = d->mRotation[prev];
         if (p->mFlags & FLAG_ROTATION_TRACK) {
             if (const u8* track = particleTrack(readLE32(mpParticleParam + 0x8C), ParticleTrack::kVectorKey)) {
@@ -173,7 +173,7 @@ void cParticleGeneratorForce::frameEnd() {
         if (p->mForceKind == KIND_POINT) {
             static_cast<uSynchroGrassWindPoint*>(unit)->setPoint(lerp3(p->mPos[prev], p->mPos[cur], t));
         } else if (p->mForceKind == KIND_DIRECTION) {
-            const DirectionState* d = directionOf(p);
+            const ForceDirectionState* d = directionOf(p);
             const VxMatrix m = buildParticleMatrixB(p->mDirFlags, lerp3(d->mRotation[prev], d->mRotation[cur], t),
                                                     lerp3(d->mDirection[prev], d->mDirection[cur], t),
                                                     p->mSize[prev] + (p->mSize[cur] - p->mSize[prev]) * t);

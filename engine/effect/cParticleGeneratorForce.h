@@ -30,7 +30,7 @@ public:
         u32 mWindGroup;
     };
     // Behind the record of a direction particle.
-    struct DirectionState {
+    struct ForceDirectionState {
         VxVector4 mDirection[2];  // the normalised direction of motion
         VxVector4 mRotation[2];
         VxVector4 mRotationSpeed;  // the rotation track's inputs while it is live
@@ -53,8 +53,8 @@ public:
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
 
     u8 forceKind() const { return mpParticleParam[0x80]; }
-    DirectionState* directionOf(ParticleRecord* p) const {
-        return reinterpret_cast<DirectionState*>(reinterpret_cast<u8*>(p) + mRecordSize);
+    ForceDirectionState* directionOf(ParticleRecord* p) const {
+        return reinterpret_cast<ForceDirectionState*>(reinterpret_cast<u8*>(p) + mRecordSize);
     }
     // The line history: offsets of slot s (N each), then the positions,
     // newest first.

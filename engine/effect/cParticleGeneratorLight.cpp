@@ -92,11 +92,7 @@ u32 cParticleGeneratorLight::initColor(Particle* p) {
     return out;
 }
 
-bool cParticleGeneratorLight::emitParticle(ParticleRecord* record, EmitInfo* info) {
-    if (!cParticleGenerator::emitParticle(record, info)) return false;
-    auto* p = static_cast<Particle*>(record);
-    const u8* P = mpParticleParam;
-    // The light kind, mode, attribute and balance.
+void cParticleGeneratorLight::initLightKind(Particle* p, const u8* P) {
     p->mLightKind = P[0x45] & 0xF;
     if (P[0x40] & 0x10) {
         p->mLightBalance = 1.0f;
@@ -107,6 +103,13 @@ bool cParticleGeneratorLight::emitParticle(ParticleRecord* record, EmitInfo* inf
         p->mLightMode = 0;
         p->mLightAttr = (P[0x40] & 0x2) ? 0x42 : 0x48;
     }
+}
+
+bool cParticleGeneratorLight::emitParticle(ParticleRecord* record, EmitInfo* info) {
+    if (!cParticleGenerator::emitParticle(record, info)) return false;
+    auto* p = static_cast<Particle*>(record);
+    const u8* P = mpParticleParam;
+    initLightKind(p, P);
     initVertexValue(p);
     p->mColorTrackSeed = 0;
     p->mBaseColor = initColor(p);

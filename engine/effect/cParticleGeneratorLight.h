@@ -67,6 +67,9 @@ public:
     // The particle's light while it lives, else a new one on the light
     // line; null when none can be made.
     cUnit* getOrCreateLight(ParticleRecord* p);
+    // The particle's light kind (block byte 0x45, low nibble) and its mode,
+    // attribute and balance by block byte 0x40.
+    static void initLightKind(Particle* p, const u8* block);
     bool spotLights() const { return (mpParticleParam[0x45] & 0xF) == 1; }
     SpotFields* spotOf(ParticleRecord* p) const {
         return reinterpret_cast<SpotFields*>(reinterpret_cast<u8*>(p) + mRecordSize);

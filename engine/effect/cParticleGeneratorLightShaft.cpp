@@ -97,8 +97,7 @@ bool cParticleGeneratorLightShaft::emitParticle(ParticleRecord* record, EmitInfo
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
-bool cParticleGeneratorLightShaft::stepParticle(ParticleRecord* record) {
-    auto* p = static_cast<Particle*>(record);
+bool cParticleGeneratorLightShaft::stepShaftParticle(Particle* p) {
     const u32 cur = p->current(), prev = p->previous();
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColor, p->mColorTrackSeed);
@@ -241,6 +240,7 @@ void cParticleGeneratorLightShaft::drawShafts(cDraw* draw, u32 alpha, bool faded
     }
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
+    bindEntryTextures(start.mpContext);
     for (const ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         if (r->mIndex & start.mMask & 3u) continue;
         const auto& p = *static_cast<const Particle*>(r);

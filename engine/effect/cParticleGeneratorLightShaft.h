@@ -70,8 +70,11 @@ public:
     // Quads drawn by the last draw (for its callers).
     u32 mDrawnNum = 0;
 
+    // One shaft particle's step: false when it ends.
+    bool stepShaftParticle(Particle* p);
+
 protected:
-    bool stepParticle(ParticleRecord* p) override;
+    bool stepParticle(ParticleRecord* p) override { return stepShaftParticle(static_cast<Particle*>(p)); }
 
 private:
     u32 readWord(u32 offset) const;

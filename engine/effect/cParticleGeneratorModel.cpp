@@ -822,7 +822,7 @@ VxMatrix cParticleGeneratorModel::particleWorldMatrix(const ModelParticle& p, Dr
     return M;
 }
 
-void cParticleGeneratorModel::drawModels(cDraw* draw, u32 alpha, bool faded) {
+void cParticleGeneratorModel::drawModelPass(cDraw* draw, u32 alpha, bool faded) {
     const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
     if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
@@ -868,7 +868,7 @@ void cParticleGeneratorModel::draw(cDraw* draw, u32 alpha, void*) {
     mDrawnNum = 0;
     if (!mpFirst || !mpParticleParam) return;
     if (mDrawType == 5)
-        drawModels(draw, alpha, false);
+        drawModels(draw, alpha);
     else if (mDrawType == 30)
-        drawModels(draw, alpha, true);
+        drawModelsFaded(draw, alpha);
 }

@@ -197,7 +197,10 @@ private:
     void scrollUvLayers(ModelParticle* p);
     f32 trackValue(u32 field, const ModelParticle* p, f32 input) const;
     bool sceneUnitMode() const { return (readParam32(24) & 0x10000u) != 0; }
-    void drawModels(cDraw* draw, u32 alpha, bool faded);
+    // The two draw paths: plain (draw type 5) and distance-faded (30).
+    void drawModels(cDraw* draw, u32 alpha) { drawModelPass(draw, alpha, false); }
+    void drawModelsFaded(cDraw* draw, u32 alpha) { drawModelPass(draw, alpha, true); }
+    void drawModelPass(cDraw* draw, u32 alpha, bool faded);
     bool bindModelDraw(cDraw* draw, cPrim* context);
 
     rModel* mpModel = nullptr;

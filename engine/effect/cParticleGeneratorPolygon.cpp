@@ -322,6 +322,7 @@ void cParticleGeneratorPolygon::drawQuads(cDraw* draw, u32 alpha, bool axis, boo
     if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
+    bindEntryTextures(start.mpContext);
     cPrim* c = start.mpContext;
     const s32 k0 = start.mDepthKey;
     const u32 mask = start.mMask;

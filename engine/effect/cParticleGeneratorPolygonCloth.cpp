@@ -481,6 +481,7 @@ void cParticleGeneratorClothPolygon::draw(cDraw* draw, u32 alpha, void* work) {
     }
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
+    bindEntryTextures(start.mpContext);
     u32 tableSize = 0;
     const u8* table = entryPatternTable(&tableSize);
     ClothSheet::DrawParams params{};

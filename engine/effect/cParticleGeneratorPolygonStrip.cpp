@@ -379,8 +379,8 @@ u32 cParticleGeneratorPolygonStrip::buildPointList(PolygonStripParticle* p, VxVe
     return kept;
 }
 
-bool cParticleGeneratorPolygonStrip::emitSection(cPrim* c, const PolygonStripParticle& p, const Corner* corners, u32 n,
-                                                 const DrawValues& v, bool strip) {
+bool cParticleGeneratorPolygonStrip::emitCornerRun(cPrim* c, const PolygonStripParticle& p, const Corner* corners,
+                                                   u32 n, const DrawValues& v, bool strip) {
     s32 key = v.mDepthKey;
     if (key == 0x7FFF) key = computeDrawDepthKey(c, corners[0].mPos);
     if (key < 0) return false;
@@ -417,10 +417,16 @@ bool cParticleGeneratorPolygonStrip::emitSection(cPrim* c, const PolygonStripPar
 
 bool cParticleGeneratorPolygonStrip::emitCorners(cPrim* c, const PolygonStripParticle& p, const Corner q[4],
                                                  const DrawValues& v) {
+    if (v.mColumns == 0) return emitCornerRun(c, p, q, 4, v, false);
+    return emitStripSection(c, p, q, v);
+}
+
+bool cParticleGeneratorPolygonStrip::emitStripSection(cPrim* c, const PolygonStripParticle& p, const Corner q[4],
+                                                      const DrawValues& v) {
     const u32 C = v.mColumns;
-    if (C == 0) return emitSection(c, p, q, 4, v, false);
+    if (C == 0 || C > kMaxColumns) return false;
     // A strip across the width from edge A to edge B: C inner pairs.
-    Corner s[10];
+    Corner s[2 * kMaxColumns + 4];
     s[0] = q[0];
     s[1] = q[1];
     for (u32 m = 1; m <= C; ++m) {
@@ -430,7 +436,7 @@ bool cParticleGeneratorPolygonStrip::emitCorners(cPrim* c, const PolygonStripPar
     }
     s[2 * C + 2] = q[2];
     s[2 * C + 3] = q[3];
-    return emitSection(c, p, s, 2 * C + 4, v, true);
+    return emitCornerRun(c, p, s, 2 * C + 4, v, true);
 }
 
 void cParticleGeneratorPolygonStrip::drawStrip(cPrim* c, PolygonStripParticle* p, u8* work, const DrawValues& v) {
@@ -505,6 +511,7 @@ void cParticleGeneratorPolygonStrip::drawStrips(cDraw* draw, u32 alpha, void* wo
     if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
+    bindEntryTextures(start.mpContext);
     u32 a = alpha;
     if (faded && !fade.perParticle()) {
         a = fade.atFrame(mScaledMatrix, alpha);

@@ -50,6 +50,8 @@ class cParticleGeneratorPolygonStrip : public cParticlePoolGenerator {
 
 public:
     static constexpr u32 kParamBytes = 0x1D0;
+    // Columns a section may have across its width (the block holds up to 15).
+    static constexpr u32 kMaxColumns = 3;
 
     // One corner of a section as the vertex writer reads it.
     struct Corner {
@@ -116,10 +118,15 @@ private:
     bool stepFollowCountdown(PolygonStripParticle* p);
     void drawStrips(cDraw* draw, u32 alpha, void* work, bool faded);
     void drawStrip(cPrim* c, PolygonStripParticle* p, u8* work, const DrawValues& v);
-    bool emitSection(cPrim* c, const PolygonStripParticle& p, const Corner* corners, u32 n, const DrawValues& v,
-                     bool strip);
-    // A section of four corners: one quad, or with C columns a strip of
-    // 2C + 4 vertices across the width.
+    // Records the n corners of a section as one primitive (a quad, or the
+    // strip across the width).
+    bool emitCornerRun(cPrim* c, const PolygonStripParticle& p, const Corner* corners, u32 n, const DrawValues& v,
+                       bool strip);
+    // A section of four corners: one quad without columns, else
+    // emitStripSection.
     bool emitCorners(cPrim* c, const PolygonStripParticle& p, const Corner q[4], const DrawValues& v);
+    // A section with C = 1-3 columns: a strip of 2C + 4 vertices across the
+    // width; more columns than that draw nothing.
+    bool emitStripSection(cPrim* c, const PolygonStripParticle& p, const Corner q[4], const DrawValues& v);
     bool follows() const;
 };

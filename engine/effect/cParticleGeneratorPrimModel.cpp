@@ -339,8 +339,13 @@ void cParticleGeneratorPrimModel::lerpBandSegment(ShapeCorner out[4], const VxVe
 void cParticleGeneratorPrimModel::buildShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
                                              const ShapeDrawValues& v, const VxVector4* eye) {
     switch (mShapeKind) {
-        case 0: buildBandShape(c, p, work, m, v, false, eye); break;
-        case 1: buildBandShape(c, p, work, m, v, true, eye); break;
+        case 0:
+        case 1:
+            if (eye)
+                buildBandShapeViewFaded(c, p, work, m, v, mShapeKind == 1, *eye);
+            else
+                buildBandShape(c, p, work, m, v, mShapeKind == 1);
+            break;
         case 2: buildSpheroidShape(c, p, work, m, v, false, false, eye); break;
         case 3: buildSpheroidShape(c, p, work, m, v, true, mShapeVariant != 0, eye); break;
         // A plane never fades by view angle.

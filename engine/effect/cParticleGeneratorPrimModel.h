@@ -109,6 +109,17 @@ public:
     void buildPlaneShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m, const ShapeDrawValues& v,
                          bool textured);
     void buildBandShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m, const ShapeDrawValues& v,
+                        bool textured) {
+        buildBandCells(c, p, work, m, v, textured, nullptr);
+    }
+    // The band faded by the angle between its normal and the view from the
+    // eye (`eye`, the view position).
+    void buildBandShapeViewFaded(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+                                 const ShapeDrawValues& v, bool textured, const VxVector4& eye) {
+        buildBandCells(c, p, work, m, v, textured, &eye);
+    }
+    // Both band builders: view-faded when `eye` is given.
+    void buildBandCells(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m, const ShapeDrawValues& v,
                         bool textured, const VxVector4* eye);
     void buildSpheroidShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
                             const ShapeDrawValues& v, bool textured, bool projected, const VxVector4* eye);

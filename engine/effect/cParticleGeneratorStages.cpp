@@ -145,7 +145,13 @@ void cParticleGenerator::bindEntryTextures(cPrim* context) const {
     const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
     const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
     nDraw::Texture* t = e && e->mpTexture[0] ? e->mpTexture[0]->getTexture() : nullptr;
-    if (!context || !t) return;
+    if (!context) return;
+    // An entry without a texture draws untextured, never with the state of
+    // whatever was drawn before it in this context.
+    if (!t) {
+        context->mStateIndex = 0;
+        return;
+    }
     // Kind 2: the source is the device texture itself.
     context->mStateRecord = nPrim::StateEntry{2u, {t, nullptr, nullptr, nullptr}};
     u32 number = findPrimStateEntry(&context->mStateWindow, context->mStateRecord);

@@ -224,7 +224,7 @@ u32 cParticleGeneratorTexline::scaleAlpha(u32 colour, u32 alpha) {
     return (colour & 0x00FFFFFFu) | ((((colour >> 24) * alpha) >> 8) << 24);
 }
 
-f32 cParticleGeneratorTexline::rampFactor(u32 mode, u32 p, u32 last, u32 i) {
+f32 cParticleGeneratorTexline::computeGradientRamp(u32 mode, u32 p, u32 last, u32 i) {
     if (i == 0) return 0.0f;
     switch (mode) {
         case 0: return 0.0f;
@@ -266,8 +266,18 @@ void cParticleGeneratorTexline::writeLineTexCoords(TexlinePoint* pts, u32 count,
     }
 }
 
-bool cParticleGeneratorTexline::writeLinePoints(const TexlineParticle& p, TexlinePoint* pts, u32 count, bool scaled,
-                                                u32 alpha, u32 blend256, const f32 rect[4], u32 flags) {
+bool cParticleGeneratorTexline::writeLineColors(const TexlineParticle& p, TexlinePoint* pts, u32 count, u32 alpha,
+                                                u32 blend256, const f32 rect[4], u32 flags) {
+    return writeLineRamp(p, pts, count, false, alpha, blend256, rect, flags);
+}
+
+bool cParticleGeneratorTexline::writeLineColorsScaled(const TexlineParticle& p, TexlinePoint* pts, u32 count, u32 alpha,
+                                                      u32 blend256, const f32 rect[4], u32 flags) {
+    return writeLineRamp(p, pts, count, true, alpha, blend256, rect, flags);
+}
+
+bool cParticleGeneratorTexline::writeLineRamp(const TexlineParticle& p, TexlinePoint* pts, u32 count, bool scaled,
+                                              u32 alpha, u32 blend256, const f32 rect[4], u32 flags) {
     if (count == 0) return false;
     const s64 l0 = p.mLevel[p.previous()], l1 = p.mLevel[p.current()];
     const s64 level = l0 + (((l1 - l0) * static_cast<s64>(blend256)) >> 8);
@@ -285,7 +295,7 @@ bool cParticleGeneratorTexline::writeLinePoints(const TexlineParticle& p, Texlin
         u32 point = p.rampPoint();
         if (scaled) point = N > 1 ? point * (count - 1) / (N - 1) : 0;
         for (u32 i = 0; i < count; ++i) {
-            const s32 r = static_cast<s32>(rampFactor(mode, point, count - 1, i) * 256.0f);
+            const s32 r = static_cast<s32>(computeGradientRamp(mode, point, count - 1, i) * 256.0f);
             pts[i].mColor = rampColor(a, b, r);
         }
     }
@@ -397,6 +407,7 @@ void cParticleGeneratorTexline::drawLines(cDraw* draw, u32 alpha, void* work, bo
     if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
+    if (mTextured) bindEntryTextures(start.mpContext);
     const u32 mask = start.mMask;
     const u32 N = field(0)[1];
     auto* pts = static_cast<TexlinePoint*>(work);
@@ -435,8 +446,10 @@ void cParticleGeneratorTexline::drawLines(cDraw* draw, u32 alpha, void* work, bo
             rect[2] = rect[0] + static_cast<f32>(rr[1] & 0xFFFF);
             rect[3] = rect[1] + static_cast<f32>(rr[1] >> 16);
         }
-        if (!writeLinePoints(p, pts, n, scaled, a, mFrameWord, mTextured ? rect : nullptr,
-                             p.mPatternState.mPatternFlags))
+        const f32* coords = mTextured ? rect : nullptr;
+        const u32 pf = p.mPatternState.mPatternFlags;
+        if (!(scaled ? writeLineColorsScaled(p, pts, n, a, mFrameWord, coords, pf)
+                     : writeLineColors(p, pts, n, a, mFrameWord, coords, pf)))
             continue;
         if (writeStrip(start.mpContext, p, pts, n, start.mDepthKey)) ++mDrawnNum;
     }

@@ -83,15 +83,18 @@ public:
     static u32 scaleAlpha(u32 colour, u32 alpha);
     // Ramp factor 0..1 of point i of a run whose last index is `last`, by
     // ramp mode and ramp point p.
-    static f32 rampFactor(u32 mode, u32 p, u32 last, u32 i);
-    // Colours, width and texture coordinates of `count` points: the ramp
-    // from A to B (the ramp point scaled from the particle's N points to
-    // `count` when `scaled`), the draw alpha applied. False, with nothing
-    // written, when the particle is fully transparent. `rect` is the
-    // pattern rectangle (u0, v0, u1, v1; null: no texture coordinates) and
-    // `flags` the pattern flags.
-    static bool writeLinePoints(const TexlineParticle& p, TexlinePoint* pts, u32 count, bool scaled, u32 alpha,
-                                u32 blend256, const f32 rect[4], u32 flags);
+    static f32 computeGradientRamp(u32 mode, u32 p, u32 last, u32 i);
+    // Colours, width and texture coordinates of the particle's own N
+    // points: the ramp from A to B, the draw alpha applied. False, with
+    // nothing written, when the particle is fully transparent. `rect` is
+    // the pattern rectangle (u0, v0, u1, v1; null: no texture coordinates,
+    // as the untextured lines write them) and `flags` the pattern flags.
+    static bool writeLineColors(const TexlineParticle& p, TexlinePoint* pts, u32 count, u32 alpha, u32 blend256,
+                                const f32 rect[4], u32 flags);
+    // The same for a run of `count` points built from the N control points
+    // (subdivided or trimmed): the ramp point is scaled from N to `count`.
+    static bool writeLineColorsScaled(const TexlineParticle& p, TexlinePoint* pts, u32 count, u32 alpha, u32 blend256,
+                                      const f32 rect[4], u32 flags);
     // Texture coordinates along the run: the first pair on point 0, the
     // last on point count - 1, i / count of the way between them.
     static void writeLineTexCoords(TexlinePoint* pts, u32 count, const f32 rect[4], u32 flags);
@@ -124,6 +127,9 @@ public:
 protected:
     bool preparePool() override;
     bool stepParticle(ParticleRecord* record) override;
+    // The colour writers' shared body; `scaled` scales the ramp point.
+    static bool writeLineRamp(const TexlineParticle& p, TexlinePoint* pts, u32 count, bool scaled, u32 alpha,
+                              u32 blend256, const f32 rect[4], u32 flags);
     // Reports the draw work the family needs to the effect (false when the
     // effect system's work slice is smaller) and lays out the trail
     // storage in the work block.

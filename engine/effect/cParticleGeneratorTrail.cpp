@@ -497,6 +497,12 @@ void cParticleGeneratorTrail::writeTrailVertices(u8* out, const Particle& p, con
 
 // ---- Draw ----
 
+u32 cParticleGeneratorTrail::evaluateTrailFade(const ParticleFade::DrawFade& fade, u32 drawFade, const Particle& p,
+                                               f32 t, u32 alpha) {
+    if (!fade.perParticle()) return drawFade;
+    return fade.at(lerp3(p.mPos[p.previous()], p.mPos[p.current()], t), alpha);
+}
+
 void cParticleGeneratorTrail::drawTrails(cDraw* draw, u32 alpha, void* work, bool faded) {
     const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
@@ -508,6 +514,7 @@ void cParticleGeneratorTrail::drawTrails(cDraw* draw, u32 alpha, void* work, boo
     }
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
+    bindEntryTextures(start.mpContext);
     const u32 mask = start.mMask;
     const u32 sub = subdivisions(), extra = extraPoints();
     const u32 drawCase = (sub ? 1u : 0u) | ((readLE32(P + 4) & 0x20000u) ? 2u : 0u);
@@ -518,13 +525,8 @@ void cParticleGeneratorTrail::drawTrails(cDraw* draw, u32 alpha, void* work, boo
     for (ParticleRecord* r = ParticleDraw::findFirstDrawn(mpFirst, mask); r; r = r->mpNext) {
         if (r->mIndex & mask & 3u) continue;
         const auto& p = *static_cast<const Particle*>(r);
-        u32 f = frameFade;
-        if (faded && fade.perParticle()) {
-            f = fade.at(lerp3(p.mPos[p.previous()], p.mPos[p.current()], mFrameFraction), alpha);
-            if (f == 0) continue;
-        } else if (f == 0) {
-            continue;
-        }
+        const u32 f = faded ? evaluateTrailFade(fade, frameFade, p, mFrameFraction, alpha) : alpha;
+        if (f == 0) continue;
         u32 colour = ParticleDraw::blendParticleColor(p, p.mColor, mFrameWord);
         const u32 A = ((colour >> 24) * f) >> 8;
         if (A == 0) continue;

@@ -12,6 +12,7 @@
 // Steps run on the thread that updates the effect; draw on one draw worker
 // at a time, never during a step.
 
+#include "engine/effect/ParticleFade.h"
 #include "engine/effect/cParticlePoolGenerator.h"
 
 class cPrim;
@@ -108,6 +109,10 @@ public:
     // The blended history (w 0) written behind the drawn points.
     VxVector4* buildSmoothingInput(const Particle& p, TrailPoint* pts, u32 sub) const;
     TrailTimeRange computeTrailTimeRange(const Particle& p) const;
+    // The distance fade (0-256) of one particle of a faded draw: the draw's
+    // one fade of the emitter (`drawFade`), or with a per-particle fade
+    // record the fade at the particle's position blended by t.
+    static u32 evaluateTrailFade(const ParticleFade::DrawFade& fade, u32 drawFade, const Particle& p, f32 t, u32 alpha);
     void computeTrailColors(const Particle& p, TrailPoint* pts, u32 colour, TrailTimeRange range, u32 count,
                             u32 sub) const;
     void computeTrailWidths(const Particle& p, TrailPoint* pts, TrailTimeRange range, u32 count, u32 sub) const;

@@ -10,6 +10,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/EffectMath.h"
+#include "engine/effect/ParticleKernels.h"
 #include "engine/effect/ParticleView.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uSimpleEffect.h"
@@ -209,14 +210,18 @@ void uSimpleEffect::drawBillboardForm(cDraw* draw, cPrim* c, u32 form, bool fade
         switch (form) {
             case 0: lx = -(fw >> 3), rx = fw >> 3, ty = fh >> 3, by = -(fh >> 3); break;
             case 1: lx = (-px) >> 2, rx = (fw - px) >> 2, ty = -((-py) >> 2), by = -((fh - py) >> 2); break;
+            // Sized corners travel in the particle kernels' fixed point.
             case 2: {
-                const s32 a = truncS32(p->mSize[0]) >> 1, b = truncS32(p->mSize[1]) >> 1;
+                const s32 a = ParticleKernels::encodeSizedCorner(p->mSize[0] * 0.5f),
+                          b = ParticleKernels::encodeSizedCorner(p->mSize[1] * 0.5f);
                 lx = -a, rx = a, ty = b, by = -b;
                 break;
             }
             default:
-                lx = truncS32(-p->mRot[0]), rx = truncS32(p->mSize[0] - p->mRot[0]);
-                ty = -truncS32(-p->mRot[1]), by = -truncS32(p->mSize[1] - p->mRot[1]);
+                lx = ParticleKernels::encodeSizedCorner(-p->mRot[0]);
+                rx = ParticleKernels::encodeSizedCorner(p->mSize[0] - p->mRot[0]);
+                ty = -ParticleKernels::encodeSizedCorner(-p->mRot[1]);
+                by = -ParticleKernels::encodeSizedCorner(p->mSize[1] - p->mRot[1]);
                 break;
         }
         const s32 cx[4] = {lx, rx, lx, rx}, cy[4] = {ty, ty, by, by};

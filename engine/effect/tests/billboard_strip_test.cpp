@@ -200,10 +200,21 @@ TEST_F(BillboardStripTest, NoPositionBufferDrawsNothing) {
     ASSERT_NE(g, nullptr);
     for (u32 k = 0; k < 4; ++k) frame(mEffect);
     ASSERT_GT(g->mLiveCount, 0u);
-    EXPECT_GE(mEffect->mWorkSize, 16u * 4u);
+    EXPECT_GE(mEffect->mWorkSize, 64u * 4u);
     mEffect->mWorkSize = 0;
     quads(0);
     EXPECT_EQ(g->getDrawnNum(), 0u);
+}
+
+// The trail's draw work is reserved through the effect's work reservation
+// (which refuses what the effect system's slice cannot hold), 64 bytes a
+// point.
+TEST_F(BillboardStripTest, TrailWorkIsReservedFromTheEffect) {
+    StripDesc s;
+    s.points = 16;
+    ASSERT_NE(playStrip(s), nullptr);
+    EXPECT_EQ(mEffect->mWorkSize, 16u * 64u);
+    EXPECT_FALSE(mEffect->mModeFlags & uBaseEffect::MODE_WORK_OVERFLOW);
 }
 
 // The draw variant follows the fade switch; a faded strip takes the frame's

@@ -47,7 +47,7 @@ TEST(TexlineWritersTest, RampFactors) {
         {3, 6, 4, 3, 0.0f},
     };
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(G::rampFactor(c.mode, c.p, c.last, c.i), c.factor)
+        EXPECT_FLOAT_EQ(G::computeGradientRamp(c.mode, c.p, c.last, c.i), c.factor)
             << c.mode << " " << c.p << " " << c.last << " " << c.i;
 }
 
@@ -90,40 +90,40 @@ TEST(TexlineWritersTest, ColoursAndWidths) {
     TexlinePoint pts[8]{};
     // Mode 0: colour A everywhere; transparent A hides the line whatever B.
     TexlineParticle p = texParticle(0x00FFFFFFu, 0xFFFFFFFFu, 0, 3);
-    EXPECT_FALSE(G::writeLinePoints(p, pts, 3, false, 256, 256, unit, 0));
+    EXPECT_FALSE(G::writeLineColors(p, pts, 3, 256, 256, unit, 0));
     p = texParticle(0xFF102030u, 0xFFFFFFFFu, 0, 3);
-    ASSERT_TRUE(G::writeLinePoints(p, pts, 3, false, 256, 256, unit, 0));
+    ASSERT_TRUE(G::writeLineColors(p, pts, 3, 256, 256, unit, 0));
     for (u32 i = 0; i < 3; ++i) EXPECT_EQ(pts[i].mColor, 0xFF102030u);
     // The draw alpha scales the alpha byte: 255 x 128 >> 8 = 127.
-    ASSERT_TRUE(G::writeLinePoints(p, pts, 3, false, 128, 256, unit, 0));
+    ASSERT_TRUE(G::writeLineColors(p, pts, 3, 128, 256, unit, 0));
     EXPECT_EQ(pts[2].mColor, 0x7F102030u);
     // Modes 5-15: A on the first point, B on all others.
     p = texParticle(0xFF000000u, 0xFF0000FFu, 7, 3);
-    ASSERT_TRUE(G::writeLinePoints(p, pts, 3, false, 256, 256, unit, 0));
+    ASSERT_TRUE(G::writeLineColors(p, pts, 3, 256, 256, unit, 0));
     EXPECT_EQ(pts[0].mColor, 0xFF000000u);
     EXPECT_EQ(pts[1].mColor, 0xFF0000FFu);
     EXPECT_EQ(pts[2].mColor, 0xFF0000FFu);
     // With a ramp both must be transparent to hide the line.
     p = texParticle(0x00000000u, 0x01000000u, 1, 2);
-    EXPECT_TRUE(G::writeLinePoints(p, pts, 2, false, 256, 256, unit, 0));
+    EXPECT_TRUE(G::writeLineColors(p, pts, 2, 256, 256, unit, 0));
     p = texParticle(0x00000000u, 0x00FFFFFFu, 1, 2);
-    EXPECT_FALSE(G::writeLinePoints(p, pts, 2, false, 256, 256, unit, 0));
+    EXPECT_FALSE(G::writeLineColors(p, pts, 2, 256, 256, unit, 0));
     // Ramp point 2 of 5 points drawn as 17 moves to 2 x 16 / 4 = 8.
     p = texParticle(0xFF000000u, 0xFF0000FFu, 2, 5, 2);
     TexlinePoint many[17]{};
-    ASSERT_TRUE(G::writeLinePoints(p, many, 17, true, 256, 256, unit, 0));
+    ASSERT_TRUE(G::writeLineColorsScaled(p, many, 17, 256, 256, unit, 0));
     EXPECT_EQ(many[8].mColor, 0xFF0000FFu);
     EXPECT_EQ(many[4].mColor, 0xFF00007Fu);  // r = 128: 255 x 128 >> 8
     EXPECT_EQ(many[16].mColor, 0xFF000000u);
     // A one-point line scaled: the ramp point falls back to 0.
     p = texParticle(0xFF000000u, 0xFF0000FFu, 4, 1, 2);
-    ASSERT_TRUE(G::writeLinePoints(p, pts, 3, true, 256, 256, unit, 0));
+    ASSERT_TRUE(G::writeLineColorsScaled(p, pts, 3, 256, 256, unit, 0));
     EXPECT_EQ(pts[1].mColor, 0xFF0000FFu);
     // Width and colour blended from the previous step by the blend factor.
     p = texParticle(0xFF000000u, 0xFF000000u, 0, 2);
     p.mLevel[1] = 1024;  // previous
     p.mColorA[1] = 0xFF0000FFu;
-    ASSERT_TRUE(G::writeLinePoints(p, pts, 2, false, 256, 128, unit, 0));
+    ASSERT_TRUE(G::writeLineColors(p, pts, 2, 256, 128, unit, 0));
     EXPECT_EQ(pts[0].mWidth, 768u);
     EXPECT_EQ(pts[1].mColor & 0xFFu, 0x7Fu);  // 255 + (-255 x 128 >> 8)
 }
@@ -269,6 +269,21 @@ TEST_F(TexlineTest, ChainLineIsOneStripOfOneVertexAPoint) {
         EXPECT_EQ(readLE16(vx + 22), 256u);
         EXPECT_EQ(static_cast<s8>(vx[31]), -128);
     }
+}
+
+TEST_F(TexlineTest, StripBindsTheEntryTexture) {
+    const nDraw::Texture* t = lendEntryTexture();
+    FamilyEntry s;
+    s.kind = 3;
+    s.run = 1;
+    s.repeat = 1;
+    uEffect* e = play(s, texBlock(4, 1));
+    ASSERT_NE(e, nullptr);
+    for (u32 f = 0; f < 3; ++f) frame(e);
+    showCurrentStep(e);
+    const Frame f = drawFrame(0);
+    ASSERT_EQ(f.draws.size(), 1u);
+    EXPECT_TRUE(binds(f.draws[0], t));
 }
 
 TEST_F(TexlineTest, SubdivisionAndTrimming) {

@@ -205,6 +205,17 @@ TEST_F(ClothSheetGenTest, SheetDrawsOneCellPerPrimitive) {
     }
 }
 
+TEST_F(ClothSheetGenTest, CellsBindTheEntryTexture) {
+    const nDraw::Texture* t = lendEntryTexture();
+    uEffect* e = play(still(), clothBlock(3, 4));
+    ASSERT_NE(e, nullptr);
+    frame(e);
+    showCurrentStep(e);
+    const Frame f = drawFrame(0);
+    ASSERT_FALSE(f.draws.empty());
+    for (const nDraw::DrawRecord* r : f.draws) EXPECT_TRUE(binds(r, t));
+}
+
 TEST_F(ClothSheetGenTest, MovingTheEmitterCarriesTheRoots) {
     uEffect* e = play(still(), clothBlock(3, 4));
     ASSERT_NE(e, nullptr);

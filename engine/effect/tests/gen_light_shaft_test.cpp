@@ -155,6 +155,17 @@ TEST_F(LightShaftGenTest, TwoQuadsStandAtTheNearAndFarPoints) {
     hide(e);
 }
 
+TEST_F(LightShaftGenTest, QuadsBindTheEntryTexture) {
+    const nDraw::Texture* t = lendEntryTexture();
+    uEffect* e = playShafts(ShaftDesc{});
+    ASSERT_NE(e, nullptr);
+    frame(e);
+    showCurrentStep(e);
+    const Frame f = drawFrame(0);
+    ASSERT_FALSE(f.draws.empty());
+    for (const nDraw::DrawRecord* r : f.draws) EXPECT_TRUE(binds(r, t));
+}
+
 TEST_F(LightShaftGenTest, EaseCurveSpacesTheQuads) {
     // Evenly with the control values 1/3 and 2/3; a quad count of 0 draws
     // nothing and 1 draws the near quad alone.

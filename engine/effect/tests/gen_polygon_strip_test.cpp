@@ -158,11 +158,38 @@ TEST_F(PolygonStripTest, ARibbonDrawsOnceTwoPointsAreRecorded) {
     hide(e);
 }
 
+TEST_F(PolygonStripTest, RibbonBindsTheEntryTexture) {
+    const nDraw::Texture* t = lendEntryTexture();
+    Strip s;
+    s.points = 3;
+    uEffect* e = start(s);
+    ASSERT_NE(e, nullptr);
+    frame(e);
+    frame(e);
+    showCurrentStep(e);
+    G* g = gen(e);
+    g->frameEnd();
+    first(e)->mHistoryCount = 2;
+    const std::vector<nPrim::Record> r = drawRecords(g);
+    ASSERT_EQ(r.size(), 1u);
+    const nPrim::StateEntry* state = mPrim->getStateEntry((r[0].mHeader >> 16) & 0x3FFu);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->mpSource[0], t);
+    hide(e);
+}
+
 TEST_F(PolygonStripTest, SamplesAndColumnsSetTheSections) {
     struct Case {
         u8 samples, columns;
         u32 sections, vertices;
-    } cases[] = {{1, 0, 3, 4}, {2, 0, 6, 4}, {1, 2, 3, 8}, {0, 0, 0, 0}};
+    } cases[] = {{1, 0, 3, 4},
+                 {2, 0, 6, 4},
+                 {1, 2, 3, 8},
+                 {1, 3, 3, 10},
+                 {0, 0, 0, 0},
+                 // More than three columns draw nothing, however many the block asks.
+                 {1, 4, 0, 0},
+                 {2, 15, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.samples} << " " << int{c.columns});
         Strip s;

@@ -71,6 +71,29 @@ protected:
     static const G::Particle* first(uEffect* e) { return static_cast<const G::Particle*>(gen(e)->mpFirst); }
 };
 
+// The fade of a faded draw: the draw's one fade, or with a per-particle
+// record the fade where the particle is drawn (between its two steps).
+TEST(TrailFadeTest, PerParticleFadeIsTakenAtTheBlendedPosition) {
+    ParticleFade::DrawFade fade{};
+    fade.mSettings.mFadeFlags = ParticleFade::FLAG_DISTANCE;
+    fade.mSettings.mFadeNearEnd = 4.0f;
+    fade.mSettings.mFadeFarStart = 100.0f;
+    fade.mSettings.mFadeFarEnd = 200.0f;
+    fade.mEye = {0, 0, 0, 0};
+    G::Particle p{};
+    p.mBufferSelect = 2;  // previous slot 1, current slot 0
+    p.mPos[p.previous()] = {1, 0, 0, 0};
+    p.mPos[p.current()] = {3, 0, 0, 0};
+    // One fade for the draw: whatever the particle, the draw's value.
+    EXPECT_EQ(G::evaluateTrailFade(fade, 77, p, 0.5f, 256), 77u);
+    fade.mSettings.mFadeFlags |= ParticleFade::FLAG_PER_PARTICLE;
+    struct Case {
+        f32 t;
+        u32 alpha, fade;
+    } cases[] = {{0.5f, 256, 128}, {1.0f, 256, 192}, {0.0f, 256, 64}, {0.5f, 128, 64}};
+    for (const Case& c : cases) EXPECT_EQ(G::evaluateTrailFade(fade, 77, p, c.t, c.alpha), c.fade) << c.t;
+}
+
 TEST_F(TrailTest, BlocksWithoutAUsableHistoryAreRefused) {
     FamilyEntry s;
     s.kind = 26;
@@ -251,6 +274,20 @@ TEST_F(TrailTest, WithoutEnvelopeStoppingEndsRecordingAtOnce) {
     frame(e);
     EXPECT_EQ(p->mLastRecordAge, last);
     hide(e);
+}
+
+TEST_F(TrailTest, RibbonBindsTheEntryTexture) {
+    const nDraw::Texture* t = lendEntryTexture();
+    TrailDesc d;
+    d.N = 4;
+    keepRecording(d);
+    uEffect* e = playTrail(d);
+    ASSERT_NE(e, nullptr);
+    for (int f = 0; f < 5; ++f) frame(e);
+    showCurrentStep(e);
+    const Frame f = drawFrame(0);
+    ASSERT_EQ(f.draws.size(), 1u);
+    EXPECT_TRUE(binds(f.draws[0], t));
 }
 
 TEST_F(TrailTest, RibbonIsDrawnAsOneStripOfTwoVerticesAPoint) {

@@ -13,6 +13,7 @@
 
 #include "engine/core/sResource.h"
 #include "engine/effect/ParticleDrawOps.h"
+#include "engine/effect/ParticleTrack.h"
 #include "engine/effect/cParticleGeneratorBillboard.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/tests/particle_family_support.h"
@@ -46,6 +47,11 @@ struct ListDesc {
     u16 fadeAt = 0x1C0;
     u32 fadeFlags = 0;
     f32 nearStart = 0.0f, nearEnd = 4.0f;
+    // The base axis kind of the motion (2: +Y, 3: -Y) and, when the
+    // restitution is not negative, a floor half a unit below the frame
+    // that bounces the particles with a report.
+    u32 axis = 2;
+    f32 restitution = -1.0f;
 };
 
 class BillboardTest : public FamilyFixture {
@@ -100,9 +106,17 @@ protected:
         put16(c, 4, 3);  // hold
         put16(c, 8, 2);  // fade out
         Bytes d(0x50);
-        put32(d, 4, 2u << 4);  // the base axis +Y
+        put32(d, 4, s.axis << 4);
         putF(d, 0x28, s.speed);
         putF(d, 0x40, 1.0f);  // speed factor per step
+        if (s.restitution >= 0.0f) {
+            d.resize(0x124);
+            put16(d, 6, 0x100);
+            put32(d, 0x100, 0x4000u | 0x2000u);  // floor plane, bounces reported
+            putF(d, 0x110, s.restitution);
+            put16(d, 0x118, 3);  // bounces
+            putF(d, 0x120, -0.5f);
+        }
         const u32 e = b.block(emitter), pb = b.block(p), cb = b.block(c), db = b.block(d);
         b.entry(0, word(e, 0), word(pb, s.type), word(cb, (s.appear << 4) | s.schedule), word(db, 2) | (s.lite << 4));
         return b.file(0x100, 60.0f);
@@ -264,6 +278,38 @@ TEST_F(BillboardTest, BirthsSpreadOverTheEmitterShape) {
     EXPECT_EQ(xs, (std::vector<f32>{-4.0f, 0.0f, 4.0f}));
 }
 
+TEST_F(BillboardTest, ABounceDampsTheSpinByTheRestitution) {
+    struct Case {
+        const char* name;
+        f32 restitution;
+        f32 spins[3];  // the angle's change in the three steps after the bounce
+    } cases[] = {
+        {"no floor", -1.0f, {0.25f, 0.25f, 0.25f}},
+        {"half back from the floor, once", 0.5f, {0.125f, 0.125f, 0.125f}},
+        {"stopped dead", 0.0f, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListDesc s;
+        s.count = 1;
+        s.run = 1;
+        s.repeat = 1;
+        s.axis = 3;  // down, through the floor in the birth frame's step
+        s.restitution = c.restitution;
+        uEffect* e = play(s);
+        frame(e);
+        const auto* p = live(billboard(e)).at(0);
+        f32 angle = p->mQuadRow[p->current()][1];
+        for (f32 spin : c.spins) {
+            frame(e);
+            const f32 now = p->mQuadRow[p->current()][1];
+            EXPECT_NEAR(now - angle, spin, 1e-6f);
+            angle = now;
+        }
+        for (f32& t : e->mTransparency) t = 0.0f;
+    }
+}
+
 TEST_F(BillboardTest, SizedQuadsCarryTheirWidthHeightAndPivot) {
     ListDesc s;
     s.type = 20;
@@ -279,15 +325,16 @@ TEST_F(BillboardTest, SizedQuadsCarryTheirWidthHeightAndPivot) {
     EXPECT_FLOAT_EQ(p->mSizeRow[p->current()][0], 100.0f);
     EXPECT_FLOAT_EQ(p->mSizeRow[p->current()][3], 40.0f);
     EXPECT_FLOAT_EQ(p->mSizeRow[p->current()][1], 10.0f);
-    // The draw shows the previous step: 300 wide, corners -150 and +150.
+    // The draw shows the previous step: 300 wide, corners -150 and +150
+    // (in sixteenths of a unit).
     const Frame f = drawFrame(0);
     ASSERT_EQ(f.draws.size(), 1u);
     const std::vector<u8> v = vertexBytes(f.draws[0], 4);
     ASSERT_EQ(v.size(), 128u);
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 26)), -150);
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 32 + 26)), 150);
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 28)), 20);
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 64 + 28)), -20);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 26)), -150 * 16);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 32 + 26)), 150 * 16);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 28)), 20 * 16);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 64 + 28)), -20 * 16);
     EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 30)), -128);
     // Two more steps drive the width through 100 to 0: the first particle
     // dies when its width reaches 0.
@@ -308,10 +355,10 @@ TEST_F(BillboardTest, SizedPivotMode) {
     const std::vector<u8> v = vertexBytes(f.draws[0], 4);
     ASSERT_EQ(v.size(), 128u);
     // Pivot (150, 10) of 300 x 40: left -150, right 150, top 10, bottom -30.
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 26)), -150);
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 32 + 26)), 150);
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 28)), 10);
-    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 64 + 28)), -30);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 26)), -150 * 16);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 32 + 26)), 150 * 16);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 28)), 10 * 16);
+    EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 64 + 28)), -30 * 16);
 }
 
 TEST_F(BillboardTest, FullPoolAndTheLiteForm) {
@@ -486,6 +533,76 @@ TEST(ParticlePoolTest, CurveEnvelope) {
     EXPECT_TRUE(g.stepAppearCurve(&a));
     EXPECT_FLOAT_EQ(a.mAlpha, 0.5f);
     EXPECT_FALSE(g.stepAppearCurve(&a));
+}
+
+// Life kinds 3 and 4: the alpha follows a scalar track at the particle's
+// age (evaluated each step, or once at birth), and fades out over block
+// C's frames once the particle stops holding.
+TEST(ParticlePoolTest, TrackEnvelope) {
+    TestPool g(1);
+    // A track at +16 of the particle block: 0.5 at age 0 to `last` at 4.
+    auto particleBlock = [](u32 header, f32 last) {
+        Bytes b(48);
+        put32(b, 16, header | 2u);
+        putF(b, 24, 0.5f);
+        put32(b, 32, 4);
+        putF(b, 36, last);
+        return b;
+    };
+    Bytes c(8);
+    put16(c, 0, 2);  // fade-out over two frames
+    put32(c, 4, 16);
+    g.mpSubParam = c.data();
+    struct Case {
+        const char* name;
+        u32 header;
+        f32 last;
+        f32 alphas[4];  // at birth and ages 2, 4 and 6 while holding (-1: the track's own value)
+        u32 deadAt;  // the age of the step that ends it (0: none of these)
+    } cases[] = {
+        {"live track", 0, 1.0f, {0.5f, 0.75f, 1.0f, 1.0f}, 0},
+        {"evaluated at birth only", ParticleTrack::EVALUATE_ONCE, 1.0f, {0.5f, 0.5f, 0.5f, 0.5f}, 0},
+        {"ends at 0: dead at its last key", 0, 0.0f, {0.5f, 0.25f, 0.0f, 0.0f}, 4},
+        {"a looping track lives on", ParticleTrack::LOOP, 0.0f, {0.5f, -1.0f, -1.0f, -1.0f}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Bytes P = particleBlock(k.header, k.last);
+        g.mpParticleParam = P.data();
+        g.mpBodyEnd = P.data() + P.size();
+        g.mMode = (3u << 12) | cParticleGenerator::MODE_HOLD;
+        ParticleRecord p{};
+        cParticleGenerator::AppearTrack a{};
+        g.initAppearTrack(&p, &a);
+        EXPECT_FLOAT_EQ(a.mAlpha, k.alphas[0]);
+        for (u32 i = 1; i < 4; ++i) {
+            p.mAge = 2 * i;
+            const bool alive = g.stepAppearTrack(&p, &a);
+            EXPECT_EQ(alive, p.mAge != k.deadAt) << p.mAge;
+            if (!alive) break;
+            const f32 want =
+                k.alphas[i] >= 0.0f ? k.alphas[i] : ParticleTrack::evaluateScalarTrack(P.data() + 16, p.mAge, 0.0f);
+            EXPECT_FLOAT_EQ(a.mAlpha, want) << p.mAge;
+        }
+    }
+    // Stopping: half the track's value, then dead.
+    Bytes P = particleBlock(0, 1.0f);
+    g.mpParticleParam = P.data();
+    g.mpBodyEnd = P.data() + P.size();
+    ParticleRecord p{};
+    cParticleGenerator::AppearTrack a{};
+    g.initAppearTrack(&p, &a);
+    g.mMode &= ~cParticleGenerator::MODE_HOLD;
+    p.mAge = 4;
+    EXPECT_TRUE(g.stepAppearTrack(&p, &a));
+    EXPECT_FLOAT_EQ(a.mAlpha, 0.5f);
+    EXPECT_FALSE(g.stepAppearTrack(&p, &a));
+    // Without a track: alpha 0, and dead at the first step.
+    put32(c, 4, 0);
+    g.mMode |= cParticleGenerator::MODE_HOLD;
+    g.initAppearTrack(&p, &a);
+    EXPECT_EQ(a.mAlpha, 0.0f);
+    EXPECT_FALSE(g.stepAppearTrack(&p, &a));
 }
 
 TEST(ParticlePoolTest, QualityThinning) {

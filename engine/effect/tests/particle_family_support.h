@@ -135,6 +135,21 @@ protected:
         for (const ParticleRecord* p = g->mpFirst; p; p = p->mpNext) out.push_back(static_cast<const P*>(p));
         return out;
     }
+    // Gives the entry's texture resource a device texture (the resources
+    // of the other tests hold none) and answers it.
+    const nDraw::Texture* lendEntryTexture() {
+        nDraw::Texture* t = colourTexture(16, 16);
+        t->addRef();
+        static_cast<rTexture*>(mTexture)->setTexture(t);
+        return t;
+    }
+    // Whether a draw's program is handed the object among its bindings.
+    static bool binds(const nDraw::DrawRecord* r, const void* object) {
+        const auto* c = r && r->resources ? r->resources->combination : nullptr;
+        for (u32 i = 0; c && i < c->itemCount; ++i)
+            if (r->resources->values()[i] == reinterpret_cast<uintptr_t>(object)) return true;
+        return false;
+    }
     // The effect no longer drawn (the next case's effect stands alone).
     static void hide(uEffect* e) {
         for (f32& t : e->mTransparency) t = 0.0f;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleKernels.h"
@@ -87,6 +88,33 @@ TEST(ParticleKernelTest, CornerOffsetsSizeAngleAndExtra) {
     EXPECT_EQ(p.cx(1), 0);
     EXPECT_EQ(p.cy(0), 0);
     EXPECT_EQ(p.cy(2), -8);
+}
+
+// Sized corners keep sizes below a unit: they travel in sixteenths, held
+// to the 16-bit range.
+TEST(ParticleKernelTest, SizedCornersKeepSubUnitSizes) {
+    struct Case {
+        const char* name;
+        SizedQuad sized;
+        s16 left, right, top, bottom;
+    } cases[] = {
+        {"half a unit wide, a quarter high", {0.5f, 0.25f, 0, 0, false}, -4, 4, 2, -2},
+        {"an eighth wide is a step a side, a tenth high none", {0.125f, 0.1f, 0, 0, false}, -1, 1, 0, 0},
+        {"pivot at the right edge", {0.75f, 0.5f, 0.75f, 0.0f, true}, -12, 0, 0, -8},
+        {"beyond 2047 units the corner stops", {5000.0f, 2.0f, 0, 0, false}, -32767, 32767, 16, -16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleRecord p{};
+        u8 v[128];
+        buildSizedQuad(v, p, {0, 0, 0, 0}, 0xFFFFFFFFu, {0, 0}, QuadSnapshot{}, c.sized);
+        EXPECT_EQ(static_cast<s16>(readLE16(v + 26)), c.left);
+        EXPECT_EQ(static_cast<s16>(readLE16(v + 32 + 26)), c.right);
+        EXPECT_EQ(static_cast<s16>(readLE16(v + 28)), c.top);
+        EXPECT_EQ(static_cast<s16>(readLE16(v + 64 + 28)), c.bottom);
+    }
+    EXPECT_EQ(encodeSizedCorner(std::numeric_limits<f32>::quiet_NaN()), 0);
+    EXPECT_EQ(encodeSizedCorner(-1e30f), -32767);
 }
 
 TEST(ParticleKernelTest, QuadsSkippedByDepthKeyAndAlpha) {

@@ -322,6 +322,17 @@ TEST_F(PolygonTest, QuadIsDrawnWithItsCorners) {
     }
 }
 
+TEST_F(PolygonTest, QuadsBindTheEntryTexture) {
+    const nDraw::Texture* t = lendEntryTexture();
+    uEffect* e = play(still(2), polygonBlock());
+    ASSERT_NE(e, nullptr);
+    frame(e);
+    showCurrentStep(e);
+    const Frame f = drawFrame(0);
+    ASSERT_EQ(f.draws.size(), 1u);
+    EXPECT_TRUE(binds(f.draws[0], t));
+}
+
 TEST_F(PolygonTest, LookAtBelongsToTheFacingPathsAndThePassValueScalesAlpha) {
     // Facing kind 0 with the look-at bit: the same corners as without it;
     // half the pass value halves the alpha (255 to 127).

@@ -312,6 +312,20 @@ TEST_F(PolylineTest, ShapeLineIsDrawnAsOneRibbon) {
     EXPECT_TRUE(drawFrame(0).of(Call::DrawIndexed).empty());
 }
 
+TEST_F(PolylineTest, RibbonsBindTheEntryTexture) {
+    FamilyEntry s;
+    s.run = 1;
+    s.repeat = 1;
+    const nDraw::Texture* t = lendEntryTexture();
+    uEffect* e = play(s, lineBlock(4, 0.0f));
+    ASSERT_NE(e, nullptr);
+    for (int f = 0; f < 3; ++f) frame(e);
+    showCurrentStep(e);
+    const Frame f = drawFrame(0);
+    ASSERT_EQ(f.draws.size(), 1u);
+    EXPECT_TRUE(binds(f.draws[0], t));
+}
+
 TEST_F(PolylineTest, UntexturedLinesAreTrimmedTexturedOnesSpanTheirPattern) {
     // One step old: points at y = 1, 0, 0, 0.
     struct Case {

@@ -488,10 +488,11 @@ TEST_F(SimpleEffectTest, SizeBillboardCorners) {
     Drawn d = drawOnce(e);
     ASSERT_EQ(d.records.size(), 1u);
     const auto& q = d.quads[0];
-    EXPECT_EQ(s16At(q, 0, 26), -1);
-    EXPECT_EQ(s16At(q, 1, 26), 1);
-    EXPECT_EQ(s16At(q, 0, 28), 1);
-    EXPECT_EQ(s16At(q, 2, 28), -1);
+    // 3.9 x 2 units: half of each side in sixteenths of a unit.
+    EXPECT_EQ(s16At(q, 0, 26), -31);
+    EXPECT_EQ(s16At(q, 1, 26), 31);
+    EXPECT_EQ(s16At(q, 0, 28), 16);
+    EXPECT_EQ(s16At(q, 2, 28), -16);
     EXPECT_EQ(s16At(q, 0, 24), -2048);
     EXPECT_FALSE(d.records[0].mFlags & 0x400000u);
 }

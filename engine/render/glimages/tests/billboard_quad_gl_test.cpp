@@ -51,14 +51,12 @@ std::vector<u8> packedQuad(const f32 centre[3], u32 colour, u32 w, u32 h, f32 si
     return out;
 }
 
-// A sized quad: the corners in world units as 16-bit values, the turn
-// unmasked.
+// A sized quad: the corners in sixteenths of a world unit as 16-bit
+// values (`half` is in units), the turn unmasked.
 std::vector<u8> sizedQuad(const f32 centre[3], u32 colour, s16 half, s16 turn) {
     std::vector<u8> out(4 * nPrim::kVertexSize, 0);
-    const s16 corners[4][2] = {{static_cast<s16>(-half), half},
-                               {half, half},
-                               {static_cast<s16>(-half), static_cast<s16>(-half)},
-                               {half, static_cast<s16>(-half)}};
+    const s16 h = static_cast<s16>(half * 16), m = static_cast<s16>(-h);
+    const s16 corners[4][2] = {{m, h}, {h, h}, {m, m}, {h, m}};
     for (u32 k = 0; k < 4; ++k) {
         u8* v = out.data() + k * nPrim::kVertexSize;
         std::memcpy(v, centre, 12);
@@ -214,7 +212,7 @@ TEST_F(BillboardQuadGl, ATurnedQuadIsADiamondOfTheSameArea) {
     EXPECT_TRUE(matchesReference("gl_billboard_turned_quad", turned));
 }
 
-// Sized quads carry their corners in world units (16-bit) and no size: one
+// Sized quads carry their corners in sixteenths of a unit (16-bit) and no size: one
 // of 96 units each side covers what the packed quad of 96 units covers.
 TEST_F(BillboardQuadGl, SizedCornersCoverWhatTheSameSizeOfPackedCornersCovers) {
     const Image packed =
