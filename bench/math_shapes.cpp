@@ -203,12 +203,33 @@ void BM_RayTriangleReference(benchmark::State& state) {
     state.counters["hit_fraction"] = static_cast<double>(hits) / kInputs;
 }
 
+// The reference as the engine's routine is reached: one call per test from
+// outside the loop's unit, so that neither side is folded into the loop.
+__attribute__((noinline)) bool refRayTriangleCalled(const VxTriangle& tri, const VxRay& ray, float* t) {
+    return refRayTriangle(tri, ray, t);
+}
+void BM_RayTriangleReferenceCalled(benchmark::State& state) {
+    const Inputs& in = inputs();
+    int hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (int i = 0; i < kInputs; ++i) {
+            float t;
+            hits += refRayTriangleCalled(in.tris[i], in.rays[i], &t);
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    perCall(state);
+    state.counters["hit_fraction"] = static_cast<double>(hits) / kInputs;
+}
+
 BENCHMARK(BM_SegmentSegmentClosest);
 BENCHMARK(BM_SegmentSegmentReference);
 BENCHMARK(BM_PointTriangleDistanceSq);
 BENCHMARK(BM_PointTriangleReference);
 BENCHMARK(BM_IntersectRayTriangle);
 BENCHMARK(BM_RayTriangleReference);
+BENCHMARK(BM_RayTriangleReferenceCalled);
 
 }  // namespace
 

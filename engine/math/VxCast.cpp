@@ -181,25 +181,37 @@ bool intersectSegmentTriangle(const VxTriangle& tri, const VxLineSegment& seg, V
 
 bool intersectRayTriangle(const VxTriangle& tri, const VxRay& ray, VxVector4* point, float* t) {
     if (t) *t = 0.0f;
-    // The plane and inside tests below work on the unnormalised normal c with
-    // their thresholds scaled by |c|, which is the unit-normal rule.
+    // With c = e1 x e2 the unnormalised normal, the plane test |n . dir| >=
+    // 0.00001 is |c . dir| >= 0.00001 |c| (compared as squares). The plane
+    // distance -(c . (from - p0)) / (c . dir) and the inside test's edge
+    // values ((b - a) x (p - a)) . n come from the same triple products as
+    // the barycentric weights of the hit: with p = p0 + wu e1 + wv e2, the
+    // edge p2 -> p0 gives wu |c|, p0 -> p1 gives wv |c| and p1 -> p2 gives
+    // (1 - wu - wv) |c|, each held against the tolerance.
     const VxVector4 e1 = vxSub3(tri.p1, tri.p0), e2 = vxSub3(tri.p2, tri.p0);
+    const VxVector4 pv = vxCross3(ray.dir, e2);
+    const float det = vxDot3(e1, pv);  // -(c . dir)
     const VxVector4 c = vxCross3(e1, e2);
-    const float cl = vxLength3(c);
-    const float v = vxDot3(c, ray.dir);
-    if (!(cl >= kVxEpsilon) || !(std::fabs(v) >= kVxShapePlaneParallel * cl)) {
+    const float cl2 = vxDot3(c, c);
+    if (!(cl2 >= kVxEpsilon * kVxEpsilon) || !(det * det >= kVxShapePlaneParallel * kVxShapePlaneParallel * cl2)) {
         if (t) *t = kVxFloatMax;
         return false;
     }
-    const float tt = -vxDot3(c, vxSub3(ray.from, tri.p0)) / v;
+    const float inv = 1.0f / det;
+    const VxVector4 s = vxSub3(ray.from, tri.p0);
+    const VxVector4 qv = vxCross3(s, e1);
+    const float tt = vxDot3(e2, qv) * inv;  // e2 . (s x e1) = c . s
     if (t) *t = tt;
     if (tt < 0.0f) return false;
-    const VxVector4 p = vxMad3(ray.from, ray.dir, tt);
-    if (point) *point = p;
-    const float tol = kVxShapeTriangleInside * cl;
-    return vxDot3(vxCross3(e1, vxSub3(p, tri.p0)), c) >= tol &&
-        vxDot3(vxCross3(vxSub3(tri.p2, tri.p1), vxSub3(p, tri.p1)), c) >= tol &&
-        vxDot3(vxCross3(vxSub3(tri.p0, tri.p2), vxSub3(p, tri.p2)), c) >= tol;
+    if (point) *point = vxMad3(ray.from, ray.dir, tt);
+    const float wu = vxDot3(s, pv) * inv;
+    const float wv = vxDot3(ray.dir, qv) * inv;
+    const float ww = 1.0f - wu - wv;
+    if (wu >= 0.0f && wv >= 0.0f && ww >= 0.0f) return true;
+    // w |c| >= -0.01 for a negative weight w is w^2 |c|^2 <= 0.0001.
+    const float limit = kVxShapeTriangleInside * kVxShapeTriangleInside;
+    return (wu >= 0.0f || wu * wu * cl2 <= limit) && (wv >= 0.0f || wv * wv * cl2 <= limit) &&
+        (ww >= 0.0f || ww * ww * cl2 <= limit);
 }
 
 bool intersectRayYTriangle(const VxRayY& ray, const VxTriangle& tri, float* t, VxHitResult* rayResult,

@@ -95,12 +95,14 @@ constexpr VxVector4 kZero{0.0f, 0.0f, 0.0f, 0.0f};
 // How many units ahead the middle pass's walk fetches.
 constexpr size_t kWalkAhead = 32;
 
-// Units per job of a parallel run: about a microsecond of a simple unit's
-// work, so the job threads' claims share the line out evenly; more when a
-// line would not fit the job list otherwise.
+// Units per job of a parallel run: at least about a microsecond of a simple
+// unit's work, and a line in at most kJobsPerRun jobs, so that the calling
+// thread's queueing and the threads' claims stay a small part of the pass
+// while the claims still share the line out evenly.
 u32 unitsPerJob(size_t units) {
     constexpr size_t kRun = 32;
-    const size_t fit = (units + sMain::kJobCapacity - 1) / sMain::kJobCapacity;
+    constexpr size_t kJobsPerRun = 128;
+    const size_t fit = (units + kJobsPerRun - 1) / kJobsPerRun;
     return static_cast<u32>(fit > kRun ? fit : kRun);
 }
 

@@ -344,6 +344,46 @@ TEST(VxCast, TriangleCastCases) {
     EXPECT_TRUE(testTriangleLine(t, VxLine{{0.2f, 0.2f, 5, 0}, {0, 0, 1, 0}}));
 }
 
+// The ray's edge tolerance is 0.01 along the unit normal's edge values, so it
+// widens each edge by 0.01 / |edge| whatever the triangle's size, winding or
+// the ray's slant: just inside that margin is a hit, just beyond it a miss.
+TEST(VxCast, RayEdgeToleranceFollowsEachEdgeAtEveryScale) {
+    struct Edge {
+        float mx, my;  // the edge's midpoint on the unit triangle
+        float ox, oy;  // outward unit direction
+        float length;  // on the unit triangle
+    };
+    const float h = std::sqrt(0.5f);
+    const Edge edges[3] = {{0.5f, 0, 0, -1, 1}, {0.5f, 0.5f, h, h, 2 * h}, {0, 0.5f, -1, 0, 1}};
+    for (const float scale : {0.1f, 1.0f, 10.0f}) {
+        for (const bool flipped : {false, true}) {
+            VxTriangle tri{{0, 0, 0, 0}, {scale, 0, 0, 0}, {0, scale, 0, 0}};
+            if (flipped) std::swap(tri.p1, tri.p2);
+            for (const Edge& e : edges) {
+                const float widen = 0.01f / (e.length * scale);
+                for (const float slant : {0.0f, 0.5f}) {
+                    for (const float factor : {0.5f, 2.0f}) {
+                        const float x = e.mx * scale + e.ox * widen * factor;
+                        const float y = e.my * scale + e.oy * widen * factor;
+                        // From 4 above the plane, through (x, y, 0).
+                        const VxVector4 dir = vxNormalize3(VxVector4{slant, 0, -1, 0});
+                        const float back = 4.0f / -dir.z;
+                        const VxRay ray{{x - dir.x * back, y, 4, 0}, dir};
+                        VxVector4 p{};
+                        float t = 0;
+                        const bool hit = intersectRayTriangle(tri, ray, &p, &t);
+                        EXPECT_EQ(hit, factor < 1.0f) << scale << " " << flipped << " " << e.mx << " " << slant;
+                        EXPECT_NEAR(t, back, 1e-4f * back);
+                        if (hit) {
+                            EXPECT_NEAR(p.x, x, 1e-4f * scale);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(VxCast, DegenerateTrianglesNeverHit) {
     const VxTriangle flat{{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}};
     const VxTriangle dot{{1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}};
