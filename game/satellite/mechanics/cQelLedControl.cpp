@@ -92,6 +92,13 @@ void cQelLedControl::setSeatData(cQelDataSatellite* seat0, cQelDataSatellite* se
     mpSeat[1] = seat1;
 }
 
+void cQelLedControl::writeLampError() {
+    if (!mErrorToWrite.exchange(false)) return;
+    platform::ScopedLock lock(mSeatLock);
+    for (cQelDataSatellite* data : mpSeat)
+        if (data) data->setSeatShortValue(kLampErrorNumber);
+}
+
 void cQelLedControl::cycleTiming(u32 elapsedMs, u32* sleepMs, u32* stepMs) {
     if (elapsedMs < kCycleMs) {
         *stepMs = kCycleMs;
@@ -154,9 +161,7 @@ void cQelLedControl::advance(u32 stepMs) {
         if (!mErrorLatched.load()) {
             mErrorLatched.store(true);
             mErrCount.store(0);
-            platform::ScopedLock lock(mSeatLock);
-            for (cQelDataSatellite* data : mpSeat)
-                if (data) data->setSeatShortValue(kLampErrorNumber);
+            mErrorToWrite.store(true);
         }
     } else {
         mErrorState.store(false);

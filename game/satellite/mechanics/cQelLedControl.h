@@ -7,7 +7,8 @@
 // board's acknowledge. One-shot patterns return by themselves to the seat's
 // looping pattern, or to a queued next pattern.
 //
-// Threads: the frame thread calls setSeatPattern, isLampError and the
+// Threads: the frame thread calls setSeatPattern, isLampError,
+// writeLampError and the
 // readers of counters and colours (atomic words); everything else belongs
 // to the worker. The worker's pieces are public so that tests can drive a
 // driver without a thread (openPort, then step()).
@@ -60,6 +61,10 @@ public:
     bool isLampError() const { return mErrorLatched.load(); }
     // The seats whose link blocks carry the lamp error (may be null).
     void setSeatData(cQelDataSatellite* seat0, cQelDataSatellite* seat1);
+    // Writes the lamp error the worker raised into both seats' link blocks.
+    // Frame thread: the link blocks are the frame thread's, which writes the
+    // same field every frame, so the worker only tells that it is due.
+    void writeLampError();
 
     // Readers.
     s32 getPlaying(u32 seat) const { return mBuffer[seat & 1].load(); }
@@ -158,6 +163,7 @@ private:
     std::atomic<u32> mErrReturn{0};
     std::atomic<u32> mErrCount{0};
     std::atomic<bool> mErrorLatched{false};
+    std::atomic<bool> mErrorToWrite{false};  // raised, not yet in the link blocks
     std::atomic<bool> mErrorState{false};
     std::atomic<u32> mTxCount{0};
     std::atomic<u32> mRxCount{0};

@@ -125,6 +125,7 @@ void sQelSatelliteMechaInterface::setLedControl(cQelLedControl* led) {
 u16 sQelSatelliteMechaInterface::getDipSwitches() const { return mpDriver ? mpDriver->getDipSwitches() : 0; }
 
 void sQelSatelliteMechaInterface::update() {
+    if (mpLed) mpLed->writeLampError();
     const sMain* main = sMain::getInstance();
     step(main ? main->mDeltaTime : 1.0f, main && main->mFps > 0.0f ? main->mFps : 30.0f);
 }

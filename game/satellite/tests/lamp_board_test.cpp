@@ -299,6 +299,8 @@ TEST(LampWire, AcknowledgesAndTheLampError) {
     EXPECT_EQ(led.getErrCount(), 15u);
     led.step(33);
     EXPECT_TRUE(led.isLampError());
+    // The frame writes it into the link blocks.
+    led.writeLampError();
     for (seat_test::Seat* s : {&seat0, &seat1}) {
         const u8* block = s->mpData->getStationBlock();
         EXPECT_EQ(block[6] | (block[7] << 8), 61);
