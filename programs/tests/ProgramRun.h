@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -217,6 +218,27 @@ inline size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
     return n;
+}
+
+// The seat's credit as a satellite's log last gave it: the last line of the
+// mechanics board for that seat that carries one ("N medals in, credit C",
+// or "credit C from the center" at a start); -1 before the first. Where in
+// the log it stands, past its end when none, in *where.
+inline long seatCredit(const std::string& log, int seat, size_t* where = nullptr) {
+    const std::string head = "mechanics board: seat " + std::to_string(seat) + ": ";
+    for (size_t end = log.size(); end > 0;) {
+        const size_t at = log.rfind(head, end - 1);
+        if (at == std::string::npos) break;
+        const size_t eol = std::min(log.find('\n', at), log.size());
+        const size_t credit = log.find("credit ", at);
+        if (credit != std::string::npos && credit < eol) {
+            if (where) *where = credit;
+            return std::strtol(log.c_str() + credit + 7, nullptr, 10);
+        }
+        end = at;
+    }
+    if (where) *where = std::string::npos;
+    return -1;
 }
 
 }  // namespace programtest

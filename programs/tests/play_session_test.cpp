@@ -100,13 +100,7 @@ protected:
 
     // The seat's credit as the satellite's log of medals counted in last
     // gave it (-1 before the first).
-    long creditOf(int seat) const {
-        const std::string log = satelliteLog();
-        const size_t at = log.rfind("mechanics board: seat " + std::to_string(seat) + ": ");
-        const size_t credit = at == std::string::npos ? at : log.find(", credit ", at);
-        if (credit == std::string::npos) return -1;
-        return std::strtol(log.c_str() + credit + 9, nullptr, 10);
-    }
+    long creditOf(int seat) const { return programtest::seatCredit(satelliteLog(), seat); }
 
     // The seat's credit after its last logged event: medals counted in (the
     // mechanics board's line) or a game event of its station ("..., credit
@@ -123,9 +117,9 @@ protected:
             if (credit != std::string::npos && credit < eol) best = credit;
             end = at;
         }
-        const size_t medals = log.rfind("mechanics board: seat " + std::to_string(seat) + ": ");
-        const size_t medalCredit = medals == std::string::npos ? medals : log.find(", credit ", medals);
-        if (best == std::string::npos || (medalCredit != std::string::npos && medalCredit > best)) best = medalCredit;
+        size_t medals = std::string::npos;
+        const long medalCredit = programtest::seatCredit(log, seat, &medals);
+        if (medals != std::string::npos && (best == std::string::npos || medals > best)) return medalCredit;
         if (best == std::string::npos) return -1;
         return std::strtol(log.c_str() + best + 9, nullptr, 10);
     }
