@@ -9,16 +9,8 @@ VX_DTI_DEFINE(uCnsRotateLimit, uConstraint, 0);
 
 namespace {
 
-VxVector4 eulerOf(const VxMatrix& m, u32 order) {
-    switch (order) {
-        case 0: return matrixToEulerOrder0(m);
-        case 1: return matrixToEulerOrder1(m);
-        case 2: return matrixToEulerOrder2(m);
-        case 3: return matrixToEulerOrder3(m);
-        case 4: return matrixToEulerOrder4(m);
-        default: return matrixToEulerOrder5(m);
-    }
-}
+// An order past the six is read as the last.
+VxVector4 eulerOf(const VxMatrix& m, u32 order) { return matrixToEulerOrder(m, order > 5 ? 5u : order); }
 
 f32 clampTo(f32 v, f32 lo, f32 hi) { return v > hi ? hi : (v < lo ? lo : v); }
 

@@ -757,9 +757,14 @@ void cParticleGenerator::initAppearCurve(AppearCurve* a) const {
     a->mAlpha = ParticleTrack::evaluateFourKeyCurve(a->mCurve, 0.0f);
 }
 
-bool cParticleGenerator::stepAppearCurve(AppearCurve* a) const {
-    const bool stopping = (mRunFlags & RUN_CUT) || !(mMode & MODE_HOLD) || (mFlags & FLAG_HOLD_OFF);
-    f32 factor = 1.0f;
+namespace particle_appear {
+
+// The fade of an appearing particle's alpha: shown (state 2) until its
+// generator stops, then fading out over its fade-out steps (3) to gone (4).
+// False once it is gone (or had no fade-out to play); *factor the share of
+// the alpha the fade leaves.
+template <class Appear>
+bool stepFade(Appear* a, bool stopping, f32* factor) {
     if (a->mState == 2 && stopping) {
         if (a->mFadeOut == 0) return false;
         a->mState = 3;
@@ -771,10 +776,18 @@ bool cParticleGenerator::stepAppearCurve(AppearCurve* a) const {
             a->mAlpha = 0.0f;
             return false;
         }
-        factor = static_cast<f32>(a->mCounter) / static_cast<f32>(a->mFadeOut);
-    } else if (a->mState != 2) {
-        return false;
+        *factor = static_cast<f32>(a->mCounter) / static_cast<f32>(a->mFadeOut);
+        return true;
     }
+    return a->mState == 2;
+}
+
+}  // namespace particle_appear
+
+bool cParticleGenerator::stepAppearCurve(AppearCurve* a) const {
+    const bool stopping = (mRunFlags & RUN_CUT) || !(mMode & MODE_HOLD) || (mFlags & FLAG_HOLD_OFF);
+    f32 factor = 1.0f;
+    if (!particle_appear::stepFade(a, stopping, &factor)) return false;
     ++a->mPhase;
     const bool loop = readLE32(a->mCurve + 12) != 0;
     if (loop && a->mCycle && a->mPhase >= a->mCycle) a->mPhase = static_cast<u16>(a->mPhase % a->mCycle);
@@ -801,21 +814,7 @@ void cParticleGenerator::initAppearTrack(const ParticleRecord* p, AppearTrack* a
 bool cParticleGenerator::stepAppearTrack(const ParticleRecord* p, AppearTrack* a) const {
     const bool stopping = (mRunFlags & RUN_CUT) || !(mMode & MODE_HOLD) || (mFlags & FLAG_HOLD_OFF);
     f32 factor = 1.0f;
-    if (a->mState == 2 && stopping) {
-        if (a->mFadeOut == 0) return false;
-        a->mState = 3;
-        a->mCounter = a->mFadeOut;
-    }
-    if (a->mState == 3) {
-        if (a->mCounter == 0 || --a->mCounter == 0) {
-            a->mState = 4;
-            a->mAlpha = 0.0f;
-            return false;
-        }
-        factor = static_cast<f32>(a->mCounter) / static_cast<f32>(a->mFadeOut);
-    } else if (a->mState != 2) {
-        return false;
-    }
+    if (!particle_appear::stepFade(a, stopping, &factor)) return false;
     const u8* track = mpSubParam ? particleTrack(readLE32(mpSubParam + 4), ParticleTrack::kScalarKey) : nullptr;
     const u32 input = track ? selectTrackInput(track, p) : 0;
     const f32 value = a->mLive && track ? ParticleTrack::evaluateScalarTrack(track, input, a->mInput) : a->mInput;

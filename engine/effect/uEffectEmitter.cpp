@@ -34,18 +34,7 @@ VxMatrix rotateBy(const VxMatrix& r, const VxMatrix& b) {
 
 using effect_emitter::isLiveUnit;
 
-VxVector4 quatToEuler(const VxVector4& q, u32 order) {
-    const VxMatrix r = quaternionToMatrix(q);
-    switch (order) {
-        case 0: return matrixToEulerOrder0(r);
-        case 1: return matrixToEulerOrder1(r);
-        case 2: return matrixToEulerOrder2(r);
-        case 3: return matrixToEulerOrder3(r);
-        case 4: return matrixToEulerOrder4(r);
-        case 5: return matrixToEulerOrder5(r);
-        default: return VxVector4{0.0f, 0.0f, 0.0f, 0.0f};
-    }
-}
+VxVector4 quatToEuler(const VxVector4& q, u32 order) { return matrixToEulerOrder(quaternionToMatrix(q), order); }
 
 VxVector4 eulerToQuat(const VxVector4& angles, u32 order) {
     return quaternionFromMatrix(matrixFromEulerOrder(angles, order));

@@ -211,6 +211,18 @@ VxVector4 matrixToEulerOrder5(const VxMatrix& m) {
     return {-std::atan2(m.m[2][1], m.m[2][2]), std::asin(e), -std::atan2(m.m[1][0], m.m[0][0]), 0.0f};
 }
 
+VxVector4 matrixToEulerOrder(const VxMatrix& m, u32 order) {
+    switch (order) {
+        case 0: return matrixToEulerOrder0(m);
+        case 1: return matrixToEulerOrder1(m);
+        case 2: return matrixToEulerOrder2(m);
+        case 3: return matrixToEulerOrder3(m);
+        case 4: return matrixToEulerOrder4(m);
+        case 5: return matrixToEulerOrder5(m);
+        default: return VxVector4{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+}
+
 VxMatrix blendMatrix(const VxMatrix& a, const VxMatrix& b, float t) {
     const float u = 1.0f - t;
     float scale[3];

@@ -13,6 +13,7 @@
 // that would divide by it, so no builder returns an infinity or NaN.
 // All operations are stateless and may run on any thread.
 
+#include "engine/base/VxTypes.h"
 #include "engine/math/VxVector.h"
 
 // View matrices looking from eye to target with the given up direction.
@@ -51,6 +52,8 @@ VxVector4 matrixToEulerOrder2(const VxMatrix& m);
 VxVector4 matrixToEulerOrder3(const VxMatrix& m);
 VxVector4 matrixToEulerOrder4(const VxMatrix& m);
 VxVector4 matrixToEulerOrder5(const VxMatrix& m);
+// The same for the order given (0-5); the zero vector for another order.
+VxVector4 matrixToEulerOrder(const VxMatrix& m, u32 order);
 
 // Blends A (weight t) and B (weight 1 - t): rows 0 and 2 are blended as
 // directions, the basis is re-orthogonalised, row lengths are blended

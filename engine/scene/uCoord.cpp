@@ -44,18 +44,7 @@ void uCoord::setParent(uCoord* parent, s32 parentNo) {
     mParentNo = parentNo;
 }
 
-VxVector4 uCoord::getAngle() const {
-    const VxMatrix r = quaternionToMatrix(mQuat);
-    switch (mOrder) {
-        case 0: return matrixToEulerOrder0(r);
-        case 1: return matrixToEulerOrder1(r);
-        case 2: return matrixToEulerOrder2(r);
-        case 3: return matrixToEulerOrder3(r);
-        case 4: return matrixToEulerOrder4(r);
-        case 5: return matrixToEulerOrder5(r);
-        default: return VxVector4{0.0f, 0.0f, 0.0f, 0.0f};
-    }
-}
+VxVector4 uCoord::getAngle() const { return matrixToEulerOrder(quaternionToMatrix(mQuat), mOrder); }
 
 void uCoord::setAngle(const VxVector4& angle) { mQuat = quaternionFromMatrix(eulerRotation(angle, mOrder)); }
 

@@ -29,17 +29,9 @@ f32 unitDraw(VxRandom& r) { return static_cast<f32>(r.next()) * 2.3283064e-10f; 
 // The rotation of angles (x, y, z) in one of the six orders; false for
 // other orders.
 bool puffRotation(u32 order, const VxVector4& angle, VxMatrix* out) {
-    const VxMatrix x = matrixRotationX(angle.x * kVxDegToRad), y = matrixRotationY(angle.y * kVxDegToRad),
-                   z = matrixRotationZ(angle.z * kVxDegToRad);
-    switch (order) {
-        case 0: *out = vxMul(vxMul(x, y), z); return true;
-        case 1: *out = vxMul(vxMul(x, z), y); return true;
-        case 2: *out = vxMul(vxMul(y, x), z); return true;
-        case 3: *out = vxMul(vxMul(y, z), x); return true;
-        case 4: *out = vxMul(vxMul(z, x), y); return true;
-        case 5: *out = vxMul(vxMul(z, y), x); return true;
-        default: return false;
-    }
+    if (order > 5) return false;
+    *out = eulerRotation(VxVector4{angle.x * kVxDegToRad, angle.y * kVxDegToRad, angle.z * kVxDegToRad, 0.0f}, order);
+    return true;
 }
 
 }  // namespace
