@@ -3,7 +3,7 @@
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxVector.h"
 
-constinit VxRandom gRandom;
+constinit VxSharedRandom gRandom;
 
 namespace {
 constexpr float kTwoPow32Inv = 2.3283064365386963e-10f;  // 2^-32

@@ -1,6 +1,10 @@
 #pragma once
 // The engine's random generator: an xorshift generator of four 32-bit words.
-// Generators are not locked; each is used by one thread at a time.
+// Generators are not locked; each is used by one thread at a time. The one
+// shared generator, gRandom, is drawn from by units that move on the job
+// threads side by side, so its draws take a lock of their own.
+
+#include <atomic>
 
 #include "engine/base/VxTypes.h"
 
@@ -63,5 +67,49 @@ private:
     u32 mState[4] = {};
 };
 
+// The shared generator: the same sequence, one draw at a time whatever the
+// thread (its seed, draws and float draws lock). Passed on as a plain
+// VxRandom it is no longer locked: only for one thread's use.
+class VxSharedRandom final : public VxRandom {
+public:
+    constexpr VxSharedRandom() = default;
+    // Takes the position of a generator (one saved from this one, say).
+    VxSharedRandom& operator=(const VxRandom& from) {
+        Hold hold(mLock);
+        setState(from.getState(0), from.getState(1), from.getState(2), from.getState(3));
+        return *this;
+    }
+
+    void seed(u32 s) {
+        Hold hold(mLock);
+        VxRandom::seed(s);
+    }
+    u32 next() {
+        Hold hold(mLock);
+        return VxRandom::next();
+    }
+    float getFloat() {
+        Hold hold(mLock);
+        return VxRandom::getFloat();
+    }
+    void getUnitVector(VxVector4* out) {
+        Hold hold(mLock);
+        VxRandom::getUnitVector(out);
+    }
+
+private:
+    struct Hold {
+        explicit Hold(std::atomic_flag& f) : flag(f) {
+            while (flag.test_and_set(std::memory_order_acquire)) flag.wait(true, std::memory_order_relaxed);
+        }
+        ~Hold() {
+            flag.clear(std::memory_order_release);
+            flag.notify_one();
+        }
+        std::atomic_flag& flag;
+    };
+    std::atomic_flag mLock;
+};
+
 // The engine's shared generator, seeded with 4357 before any code runs.
-extern VxRandom gRandom;
+extern VxSharedRandom gRandom;

@@ -65,7 +65,10 @@ constexpr u8 kTagVisible = 0x2;
 constexpr u32 kTagBlockKind = 22;
 
 // A buffer range, embedded in the object that owns the geometry; the list
-// heads have the same form.
+// heads have the same form. The offset and the links change under the GUI
+// system's lock; the word is atomic, because objects drawn on several job
+// threads at once mark and clear their own dirty bits without the lock
+// while an allocation under it changes a neighbour's free-after bit.
 struct Range {
     static constexpr u32 kSizeMask = 0x00FFFFFF;
     static constexpr u32 kAllocated = 1u << 24;
@@ -75,7 +78,7 @@ struct Range {
     static constexpr u32 kFreeAfter = 1u << 31;
 
     u32 mOffset = 0;
-    u32 mWord = 0;
+    std::atomic<u32> mWord{0};
     Range* mpPrev = nullptr;
     Range* mpNext = nullptr;
 

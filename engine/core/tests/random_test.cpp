@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <thread>
+
+#include <set>
+
 #include <cmath>
 
 #include "engine/core/VxRandom.h"
@@ -92,5 +98,28 @@ TEST(VxRandomTest, GaussianDrawsTwelveTimesFromTheSharedGenerator) {
     // Twelve draws of 0 sit at the bottom of the range, not past its top.
     gRandom.setState(0, 0, 0, 0);
     EXPECT_EQ(VxRandom::getGaussian01(), 0.0f);
-    gRandom = saved;
+    gRandom.setState(saved.getState(0), saved.getState(1), saved.getState(2), saved.getState(3));
+}
+
+// Units moving on the job threads draw from the shared generator side by
+// side: together they take exactly the sequence's next draws, each once.
+TEST(VxRandomTest, TheSharedGeneratorGivesEachDrawOnceAcrossThreads) {
+    const VxRandom saved = gRandom;
+    gRandom.seed(99);
+    VxRandom alone(99);
+    constexpr int kThreads = 4, kEach = 20000;
+    std::multiset<u32> expected;
+    for (int i = 0; i < kThreads * kEach; ++i) expected.insert(alone.next());
+    std::vector<std::vector<u32>> drawn(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&drawn, t] {
+            for (int i = 0; i < kEach; ++i) drawn[static_cast<size_t>(t)].push_back(gRandom.next());
+        });
+    for (std::thread& t : threads) t.join();
+    std::multiset<u32> got;
+    for (const std::vector<u32>& d : drawn) got.insert(d.begin(), d.end());
+    EXPECT_TRUE(got == expected);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(gRandom.getState(i), alone.getState(i));
+    gRandom.setState(saved.getState(0), saved.getState(1), saved.getState(2), saved.getState(3));
 }
