@@ -394,7 +394,7 @@ void cQelJpCenter::enter(s32 state) {
             break;
         case kFirstChance:
             chanceEntry(0, 10);
-            mFeedStep = 0;
+            mFeedStep = kFeedStart;
             mFed = 0;
             mBallTarget = 10;
             mpDevices->stirNow();
@@ -407,7 +407,7 @@ void cQelJpCenter::enter(s32 state) {
             chanceEntry(1, 10);
             mFed = mBallTarget;
             mBallTarget += 10;
-            mFeedStep = 0;
+            mFeedStep = kFeedStart;
             requestBgmChange(1);
             if (n >= 9) {
                 q.pushVoice(43);
@@ -432,7 +432,7 @@ void cQelJpCenter::enter(s32 state) {
             chanceEntry(2, 10);
             mFed = mBallTarget;
             mBallTarget += 10;
-            mFeedStep = 0;
+            mFeedStep = kFeedStart;
             if (n < 15) requestBgmChange(2);
             q.pushVoice(195);
             q.pushPause(3);
@@ -791,7 +791,7 @@ void cQelJpCenter::runThirdChance() {
             mFed = mBallTarget;
             mBallTarget += 5;
             mBonusStock = mBonusStock > 5 ? mBonusStock - 5 : 0;
-            mFeedStep = 0;
+            mFeedStep = kFeedStart;
             if (mFed == 30 || mFed == 35 || mFed == 40) q.pushVoice(183);
             if (mFed == 30) {
                 q.pushPause(3);

@@ -249,7 +249,9 @@ public:
     s32 mRank[6] = {-1, -1, -1, -1, -1, -1};
     s32 mAmount[6] = {};
     u32 mBallsHeard = 0;
-    s32 mFeedStep = 0;
+    // The ball feeding starts at kFeedStart; the bursts count on from it.
+    static constexpr s32 kFeedStart = 0;
+    s32 mFeedStep = kFeedStart;
     s32 mFeedWait = 0;
     s32 mFed = 0;
     u8 mReach = 0;

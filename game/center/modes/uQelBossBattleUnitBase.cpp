@@ -40,7 +40,7 @@ void uQelBossBattleUnitBase::changeAction() {
     enterAction(mRequestedAction);
     mPrevAction = old;
     mAction = mRequestedAction;
-    mActionPhase = 0;
+    mActionPhase = kFirstPhase;
 }
 
 u32 uQelBossBattleUnitBase::getLife() const {

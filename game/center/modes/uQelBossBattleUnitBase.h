@@ -64,11 +64,13 @@ public:
 
     u32 mBattleFlags = 0;
     // The action being played, the one before it, the one asked for next and
-    // the step inside the action.
+    // the step inside the action (each action starts at its first phase; the
+    // units name the rest).
+    static constexpr s32 kFirstPhase = 0;
     s32 mAction = -1;
     s32 mPrevAction = -1;
     s32 mRequestedAction = -1;
-    s32 mActionPhase = 0;
+    s32 mActionPhase = kFirstPhase;
     // Frames until the models are made drawable.
     s32 mShowDelay = 0;
     f32 mAngle = 0.0f;

@@ -168,7 +168,7 @@ void uQelEmergencyCenterMurk::startup() {
 }
 
 void uQelEmergencyCenterMurk::setAction(s32 a) {
-    if (a != mAction) mActionStep = 0;
+    if (a != mAction) mActionStep = kActionStart;
     mAction = a;
 }
 

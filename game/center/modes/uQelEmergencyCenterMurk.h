@@ -78,15 +78,15 @@ public:
     void startInk();
     bool isInkMoment();
     void startDefeat();
-    // The defeat's steps: it sinks, is gone, and the defeat is over a frame
-    // later.
-    enum : s32 { kDefeatSinking, kDefeatGone, kDefeatOver };
+    // Every action starts at kActionStart. The defeat's steps: it sinks, is
+    // gone, and the defeat is over a frame later.
+    enum : s32 { kActionStart = 0, kDefeatSinking = 0, kDefeatGone, kDefeatOver };
     bool isDefeatOver() const { return mAction == ACTION_DEFEAT && mActionStep == kDefeatOver; }
     void requestBattleMove() { mBattleMove = 1; }
     void setBattleStance(bool on) { mBattleStance = on ? 1 : 0; }
 
     s32 mAction = ACTION_IDLE;
-    s32 mActionStep = 0;
+    s32 mActionStep = kActionStart;
     s32 mFootFrames = 0;
     f32 mSpin = 0.0f;
     u8 mPinch = 0;

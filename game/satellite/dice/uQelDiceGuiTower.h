@@ -55,7 +55,7 @@ protected:
 private:
     u32 mView = 0;
     s32 mStation = 0;
-    s32 mStep = 0;
+    s32 mStep = PICK_OPEN;
     f32 mTimer = 0.0f;
     s32 mCount = kCount;
     s32 mLane = -1;
@@ -89,7 +89,7 @@ public:
 private:
     u32 mView = 0;
     s32 mStation = 0;
-    s32 mStep = 0;
+    s32 mStep = DECIDE_WAIT_OPEN;
     u8 mShowDecision = 0;
     u8 mCloseRequest = 0;
     u8 mFinished = 0;
@@ -155,7 +155,7 @@ private:
     void refresh();
     u32 mView = 0;
     s32 mStation = 0;
-    s32 mStep = 0;
+    s32 mStep = INFO_WAIT_OPEN;
     f32 mTimer = 0.0f;
     s32 mRouletteIndex = 0;
     u8 mRoulette = 0;

@@ -159,6 +159,7 @@ private:
     // The sub-steps of the piece's states; each state reads the one number
     // by its own names.
     enum eSub : s32 {
+        SUB_START = 0,
         IDLE_WAIT = 0,
         IDLE_ANIMATION = 1,
         THROW_PREPARE = 0,
@@ -277,7 +278,7 @@ private:
 
     // Working values of the states.
     u32 mMotion = kMotionStand;
-    s32 mSub = 0;
+    s32 mSub = SUB_START;
     s32 mStepFrames = 0;
     s32 mNext = 0;
     s32 mAreaEndKind = 0;

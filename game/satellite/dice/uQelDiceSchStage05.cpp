@@ -72,12 +72,12 @@ void uQelDiceSchStage05::startup() {
 void uQelDiceSchStage05::move() {
     uScheduler::move();
     const s32 frame = static_cast<s32>(mFrame);
-    if (mSoundStep == 0) {
+    if (mSoundStep == SoundStep::PlayScene) {
         playSound(kSceneSound);
-        mSoundStep = 1;
-    } else if (mSoundStep == 1 && frame >= 112) {
+        mSoundStep = SoundStep::WaitSpeech;
+    } else if (mSoundStep == SoundStep::WaitSpeech && frame >= 112) {
         playSound(kSpeechSound);
-        mSoundStep = 2;
+        mSoundStep = SoundStep::Done;
     }
     switch (mStep) {
         case STEP_START:

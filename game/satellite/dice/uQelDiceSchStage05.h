@@ -60,7 +60,9 @@ private:
     s32 mStation = 0;
     u8 mFinished = 0;
     s32 mStep = STEP_START;
-    s32 mSoundStep = 0;
+    // The scene's sounds: the scene's own at the first frame, the speech later.
+    enum class SoundStep : u8 { PlayScene, WaitSpeech, Done };
+    SoundStep mSoundStep = SoundStep::PlayScene;
     UnitLink mCamera;
     UnitLink mSpeech;
     cQelSoundDicegame* mpSound = nullptr;

@@ -262,7 +262,7 @@ void cQelMinigame1Field::update(f32 dt) {
         mChainTotal += mChain - mChainShown;
         mChainShown = mChain;
     }
-    if (mTurnPhase == 3) stepBonus();
+    if (mTurnPhase == TURN_RESULT) stepBonus();
     stepSettlement(dt);
     stepSparkles(dt);
     stepChallenge(dt);
@@ -544,7 +544,7 @@ void cQelMinigame1Field::startPlay(u32) {
 
 void cQelMinigame1Field::applyDiceResult(s32 face) {
     if (uQelMinigame1Notice* n = notice()) n->closeRollPreview();
-    mTurnPhase = 3;
+    mTurnPhase = TURN_RESULT;
     mLastFace = face;
     const s32 mark = markOfFace(face);
     mChain = mChainShown = mOddsWin = mItemWin = 0;
@@ -603,7 +603,7 @@ void cQelMinigame1Field::countBalls() {
 }
 
 void cQelMinigame1Field::prepareNextRoll() {
-    mTurnPhase = 1;
+    mTurnPhase = TURN_NEXT_ROLL;
     countBalls();
     if (mChallengeState == CHALLENGE_NONE) {
         bool gap = false;
@@ -684,7 +684,7 @@ bool cQelMinigame1Field::isTurnOver() {
     for (const Ball* b : mIncoming)
         if (b && b->mKind != Ball::KIND_FREE) return false;
     if (!isQuiet() || !isSettled(false) || itemAtBottom() || !mTurnDone) return false;
-    mTurnPhase = 4;
+    mTurnPhase = TURN_OVER;
     return true;
 }
 

@@ -59,7 +59,7 @@ public:
     void startPlay(u32 stock);
     void applyDiceResult(s32 face);
     void prepareNextRoll();
-    void markRollReady() { mTurnPhase = 2; }
+    void markRollReady() { mTurnPhase = TURN_ROLL_READY; }
     bool isSettled(bool act);
     bool isTurnOver();
     bool hasNoFreeBallPending() const;
@@ -175,7 +175,15 @@ public:
     s32 mBonusState = BONUS_CHECK;
     s32 mSettleState = SETTLE_WAIT_FIELD;
     s32 mLastFace = -1;
-    s32 mTurnPhase = 0;
+    // Where the turn stands (tests read the number).
+    enum eTurnPhase : s32 {
+        TURN_IDLE = 0,
+        TURN_NEXT_ROLL = 1,
+        TURN_ROLL_READY = 2,
+        TURN_RESULT = 3,
+        TURN_OVER = 4,
+    };
+    s32 mTurnPhase = TURN_IDLE;
     f32 mTime = 0.0f;
     s32 mLandFrames = 0;
     u8 mLanded = 0;

@@ -198,7 +198,7 @@ void cQelMinigame2Field::startRound() {
     for (s32 i = 0; i < kCells; ++i)
         if (mScript[i] == mTurn + 1) markNextRoll(i);
     mState = STATE_CARD;
-    mSubState = 0;
+    mSubState = SUB_BEGIN;
 }
 
 void cQelMinigame2Field::drop(s32 result) {
@@ -238,7 +238,7 @@ void cQelMinigame2Field::drop(s32 result) {
         playCue(200);
     }
     mState = STATE_DROPPED;
-    mSubState = 0;
+    mSubState = SUB_BEGIN;
 }
 
 void cQelMinigame2Field::prepareNextRoll() {
@@ -246,7 +246,7 @@ void cQelMinigame2Field::prepareNextRoll() {
         mState = STATE_ROUND_CALL;
     else
         mState = mChance != 0 ? STATE_NEW_CARD : STATE_CHANCE_END;
-    mSubState = 0;
+    mSubState = SUB_BEGIN;
 }
 
 // ---- the frame ----
@@ -284,14 +284,14 @@ void cQelMinigame2Field::update() {
             uQelMinigame2Notice* notice = linked<uQelMinigame2Notice>(mNotice);
             if (notice && notice->getNumber() && !notice->isNumberOpen()) return;
             mState = STATE_PAY;
-            mSubState = 0;
+            mSubState = SUB_BEGIN;
             continue;
         }
         if (step.state == STATE_NEW_CARD) {
             mTurn = 0;
             makeCard();
             mState = STATE_CARD;
-            mSubState = 0;
+            mSubState = SUB_BEGIN;
             continue;
         }
         (this->*step.run)();
@@ -363,7 +363,7 @@ void cQelMinigame2Field::stepState3() {
         if (mpUI) mpUI->setOddsTarget(static_cast<u32>(mTotalLines));
         mState = STATE_EVALUATED;
     }
-    mSubState = 0;
+    mSubState = SUB_BEGIN;
 }
 
 void cQelMinigame2Field::stepState5() {
@@ -400,7 +400,7 @@ void cQelMinigame2Field::stepState5() {
             if (notice && !notice->isNumberClosed()) return;
             if (notice) notice->killNumber();
             mState = STATE_EVALUATED;
-            mSubState = 0;
+            mSubState = SUB_BEGIN;
             return;
         }
         default: return;
@@ -410,7 +410,7 @@ void cQelMinigame2Field::stepState5() {
 void cQelMinigame2Field::stepState7() {
     if (mpUI && mpUI->hasGetNotice()) return;
     const bool full = isCardFull();
-    mSubState = 0;
+    mSubState = SUB_BEGIN;
     if (mNewLines == 0 && !full) {
         mState = STATE_ROLL_END;
         return;
@@ -464,7 +464,7 @@ void cQelMinigame2Field::stepState11() {
                 mpUI->closeClearSign();
             }
             mState = STATE_ROLL_END;
-            mSubState = 0;
+            mSubState = SUB_BEGIN;
             return;
     }
 }
@@ -487,7 +487,7 @@ void cQelMinigame2Field::stepState12() {
     }
     if (mRefilling) return;
     mState = STATE_WAIT;
-    mSubState = 0;
+    mSubState = SUB_BEGIN;
     mDropDone = 1;
     if (mLastResult == 4) --mTurn;
 }
@@ -532,12 +532,12 @@ void cQelMinigame2Field::stepState14() {
         default: break;
     }
     mState = STATE_ROUND_CALL;
-    mSubState = 0;
+    mSubState = SUB_BEGIN;
     mCardReady = 1;
 }
 
 void cQelMinigame2Field::stepState16() {
-    if (mSubState == 0) {
+    if (mSubState == ROUND_CALL_SHOW) {
         prepareTurn();
         if (!mRouletteOn) {
             mRouletteOn = 1;
@@ -552,15 +552,15 @@ void cQelMinigame2Field::stepState16() {
             else
                 notice->showRound(mTurn + 1);
         }
-        mSubState = 1;
+        mSubState = ROUND_CALL_WAIT_CARD;
     }
-    if (mSubState == 1) {
+    if (mSubState == ROUND_CALL_WAIT_CARD) {
         if (mClearing || mRefilling) return;
-        mSubState = 2;
+        mSubState = ROUND_CALL_DONE;
     }
     mTurnDone = 1;
     mState = STATE_WAIT;
-    mSubState = 0;
+    mSubState = SUB_BEGIN;
 }
 
 void cQelMinigame2Field::stepState17() {
@@ -571,7 +571,7 @@ void cQelMinigame2Field::stepState17() {
         mpUI->setLineCount(mLinesToGo, false);
     }
     mState = STATE_NEW_CARD;
-    mSubState = 0;
+    mSubState = SUB_BEGIN;
     killLink(mBalloon);
     setBackground(false);
     if (mpUI) {
@@ -586,7 +586,7 @@ bool cQelMinigame2Field::shuffleStep() {
     if (mState != STATE_SHUFFLE) {
         if (!mpUI || !mpUI->isShufflePressed()) return true;
         mState = STATE_SHUFFLE;
-        mSubState = 0;
+        mSubState = SUB_BEGIN;
         const f32 p = mpPayout ? mpPayout->mAchievementValue : 0.0f;
         const bool hadReach = mHasReach != 0;
         redrawReach();
@@ -642,7 +642,7 @@ void cQelMinigame2Field::finishShuffle() {
     }
     prepareTurn();
     mState = STATE_WAIT;
-    mSubState = 0;
+    mSubState = SUB_BEGIN;
     if (mPendingResult != -1) drop(mPendingResult);
     if (mpUI) mpUI->clearShufflePressed();
 }

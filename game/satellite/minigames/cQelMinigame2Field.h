@@ -169,10 +169,11 @@ public:
         STATE_CHANCE_END = 17,
     };
     s32 mState = STATE_WAIT;
-    s32 mSubState = 0;
-    // The sub-states of the pay, the all-lines chance, the refill and the
-    // card items (each state reads mSubState by its own names).
+    // The sub-states of the pay, the all-lines chance, the refill, the card
+    // items and the round call (each state reads mSubState by its own names;
+    // every state starts at SUB_BEGIN).
     enum eSubState : s32 {
+        SUB_BEGIN = 0,
         PAY_WAIT_BALL = 0,
         PAY_WAIT_SIGN = 1,
         PAY_SIGN_DONE = 2,
@@ -190,7 +191,11 @@ public:
         ITEMS_APPEAR = 1,
         ITEMS_PLACE = 2,
         ITEMS_WAIT_BLOCKING = 3,
+        ROUND_CALL_SHOW = 0,
+        ROUND_CALL_WAIT_CARD = 1,
+        ROUND_CALL_DONE = 2,
     };
+    s32 mSubState = SUB_BEGIN;
     // The line counter's sparkle after lines were made.
     enum eLineSignStep : s32 {
         LINE_SIGN_NONE = 0,

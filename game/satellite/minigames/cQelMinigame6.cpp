@@ -327,7 +327,7 @@ void cQelMinigame6::stepSelection() {
 }
 
 void cQelMinigame6::enterRequest(s32 request) {
-    mStep = 0;
+    mStep = kStepBegin;
     uQelMinigame6Notice* notice = getNotice();
     switch (request) {
         case STEP_BET_TIME:
@@ -392,7 +392,7 @@ void cQelMinigame6::stepDiceInsertion(s32 next) {
             mpUI->useDice(n);
             mStep = next;
         } else {
-            mStep = 100;
+            mStep = kStepDone;
         }
         return;
     }
@@ -403,18 +403,18 @@ void cQelMinigame6::stepDiceInsertion(s32 next) {
             mFever ? insertFeverDiceBalloon() : insertDiceBalloon();
             if (next == 2 && mpPayout) ++mpPayout->mDiceGiven;
         }
-        mStep = 70;
+        mStep = kStepHold;
         return;
     }
-    if (mStep >= 70 && mStep < 100) {
+    if (mStep >= kStepHold && mStep < kStepDone) {
         ++mStep;
         return;
     }
-    if (mStep >= 100) resetStep();
+    if (mStep >= kStepDone) resetStep();
 }
 
 void cQelMinigame6::stepNextRoll() {
-    if (mStep == 0) {
+    if (mStep == kStepBegin) {
         if (!mFever) {
             if (mpPayout) mpPayout->judge();
             buildStacks();
@@ -424,7 +424,7 @@ void cQelMinigame6::stepNextRoll() {
             allCharacters([](uQelMinigame6Character& c) { c.playSelected(); });
         }
         setNextReady();
-        mStep = 1;
+        mStep = kStepBegin + 1;  // the insertion below takes the dice from here
         return;
     }
     stepDiceInsertion(2);
@@ -435,7 +435,8 @@ void cQelMinigame6::stepNextRoll() {
 void cQelMinigame6::startRoll() {
     if (uQelMinigame6Notice* n = getNotice()) n->startRoll();
     mRollStep = RollStep::JUMP;
-    mStep = mPopupCount = mGoodMarks = mBadMarks = 0;
+    mStep = kStepBegin;
+    mPopupCount = mGoodMarks = mBadMarks = 0;
     setResultAccepted();
     mRollResult = mResult;
     if (mpPayout) {

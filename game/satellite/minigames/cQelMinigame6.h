@@ -132,7 +132,14 @@ public:
         FINISH = 11,
     };
     RollStep mRollStep = RollStep::JUMP;
-    s32 mStep = 0;
+    // The sub-step of a request: every request begins at kStepBegin; the dice
+    // insertion takes the dice at its first number, drops them at the next,
+    // then holds the frames from kStepHold up to kStepDone (a frame count, so
+    // these stay numbers).
+    static constexpr s32 kStepBegin = 0;
+    static constexpr s32 kStepHold = 70;
+    static constexpr s32 kStepDone = 100;
+    s32 mStep = kStepBegin;
     s32 mRollPops = 0;
     s32 mGamePops = 0;
     s32 mRollResult = -1;

@@ -234,7 +234,7 @@ void cQelPremieregame1Stage::killWipe() { killLink(mWipe); }
 
 void cQelPremieregame1Stage::start() {
     mState = STATE_INTRO;
-    mStep = 0;
+    mStep = Step::Begin;
 }
 
 void cQelPremieregame1Stage::startRound() {
@@ -242,7 +242,7 @@ void cQelPremieregame1Stage::startRound() {
     mDone = 0;
     mDecided = 0;
     mState = STATE_ROUND;
-    mStep = 0;
+    mStep = Step::Begin;
 }
 
 void cQelPremieregame1Stage::onResult(s32 result) {
@@ -258,7 +258,7 @@ void cQelPremieregame1Stage::onResult(s32 result) {
     }
     if (!fit) {
         if (mpUI) mpUI->showJudgement(false);
-        mStep = 0;
+        mStep = Step::Begin;
         mState = STATE_MISS;
         playColumnInPlay(5);
         if (mpUI) mpUI->clearRoundDisplays();
@@ -267,7 +267,7 @@ void cQelPremieregame1Stage::onResult(s32 result) {
     playSound(4107);
     if (mpUI) mpUI->showJudgement(true);
     mState = STATE_FIT;
-    mStep = 0;
+    mStep = Step::Begin;
     if (mMatchMode == 4 && result >= 0 && result <= 3) {
         for (u8& on : mCharacterOn) on = 0;
         mCharacterOn[result] = 1;
@@ -288,7 +288,7 @@ void cQelPremieregame1Stage::onResult(s32 result) {
 void cQelPremieregame1Stage::showResult() {
     mDone = 0;
     const u32 win = mpUI ? mpUI->getStockCounterValue() : 0u;
-    mStep = 0;
+    mStep = Step::Begin;
     if (win == 0) {
         mDone = 1;
         mState = STATE_WAIT;
@@ -319,7 +319,7 @@ bool cQelPremieregame1Stage::runState(s32 state) {
             mBoxSpeed = 7.0f;
             playSound(4096);
             mState = STATE_DROP;
-            mStep = 0;
+            mStep = Step::Begin;
             for (s32 u = 7; u < 10; ++u) playMotion(u, 2);
             playSound(4097);
             mFirstResult = -1;
@@ -365,7 +365,7 @@ bool cQelPremieregame1Stage::runState(s32 state) {
             playColumnInPlay(9);
             mDone = 1;
             mState = STATE_WAIT;
-            mStep = 0;
+            mStep = Step::Begin;
             return true;
         default: return false;
     }
@@ -386,7 +386,7 @@ bool cQelPremieregame1Stage::stepDrop() {
         }
         playSound(4098);
         mState = STATE_OPEN;
-        mStep = 0;
+        mStep = Step::Begin;
         mTimer = 10.0f;
         return true;
     }
@@ -402,19 +402,19 @@ bool cQelPremieregame1Stage::stepOpen() {
         mTimer -= 1.0f;
         return false;
     }
-    if (mStep == 0) {
+    if (mStep == Step::Begin) {
         playSound(4099);
         for (s32 b = 0; b < 3; ++b) playMotion(4 + b, 0);
         if (mpUI)
             for (s32 b = 0; b < 3; ++b) mpUI->showBoxLabel(b, mPrize[b]);
         playSound(4102);
-        mStep = 1;
+        mStep = Step::Wait;
     }
-    if (mStep == 1) {
+    if (mStep == Step::Wait) {
         if (mpUI && !(mpUI->isBoxLabelUp(0) && mpUI->isBoxLabelUp(1) && mpUI->isBoxLabelUp(2))) return false;
         for (s32 b = 0; b < 3; ++b) playMotion(4 + b, 1);
         playSound(4100);
-        mStep = 2;
+        mStep = Step::Finish;
     }
     for (s32 b = 0; b < 3; ++b)
         if (!isMotionEnded(4 + b)) return false;
@@ -428,15 +428,15 @@ bool cQelPremieregame1Stage::stepOpen() {
     }
     mTimer = 60.0f;
     mState = STATE_WAIT;
-    mStep = 0;
+    mStep = Step::Begin;
     return true;
 }
 
 bool cQelPremieregame1Stage::stepRound() {
     uQelPremieregame1Notice* notice = getNotice();
-    if (mStep == 0) {
+    if (mStep == Step::Begin) {
         if (notice && !notice->isMainClosed()) return false;
-        mStep = 1;
+        mStep = Step::Wait;
         if (mRound == 0) {
             playSound(4105);
             mTimer = 60.0f;
@@ -462,9 +462,9 @@ bool cQelPremieregame1Stage::stepFit() {
     const uQelPremieregame1Notice* notice = getNotice();
     if (!isMotionEnded(4 + mRound) || !anyInPlayEnded() || (notice && !notice->isChainClosed())) return false;
     uQelPremieregame1Camera* camera = getCamera();
-    if (mStep == 0) {
+    if (mStep == Step::Begin) {
         if (mRound < 2 && camera) camera->zoomTo(mRound);
-        mStep = 1;
+        mStep = Step::Wait;
     }
     if (camera && camera->mZoomMode != uQelPremieregame1Camera::ZOOM_IDLE) return false;
     if (mpUI) mpUI->showBoxReveal(mRound, mPrize[mRound]);
@@ -476,10 +476,10 @@ bool cQelPremieregame1Stage::stepFit() {
 bool cQelPremieregame1Stage::stepMiss() {
     if (mpUI && !mpUI->isNaviUp()) return false;
     uQelPremieregame1Notice* notice = getNotice();
-    if (mStep == 0) {
+    if (mStep == Step::Begin) {
         playSound(4111);
         if (notice) notice->showGameEnd();
-        mStep = 1;
+        mStep = Step::Wait;
     }
     if ((notice && !notice->isGameEndClosed()) || !anyInPlayEnded()) return false;
     mDone = 1;
@@ -510,7 +510,7 @@ bool cQelPremieregame1Stage::stepAward() {
         if (mpUI) mpUI->showGetNotice(mPrize[mRound], 0, false);
         mState = STATE_WIPE_IN;
     }
-    mStep = 0;
+    mStep = Step::Begin;
     if (mpUI) mpUI->closeReveal();
     return true;
 }
@@ -588,10 +588,10 @@ bool cQelPremieregame1Stage::stepWipeOut() {
 bool cQelPremieregame1Stage::stepNavi() {
     const uQelPremieregame1Notice* notice = getNotice();
     if (notice && !notice->isFinalRoundClosed()) return false;
-    if (mStep == 0) {
+    if (mStep == Step::Begin) {
         mTimer = 60.0f;
         playColumnInPlay(0);
-        mStep = 1;
+        mStep = Step::Wait;
         return false;
     }
     if (mTimer > 0.0f) {
@@ -613,20 +613,20 @@ bool cQelPremieregame1Stage::stepNavi() {
         }
     }
     mState = STATE_PAUSE;
-    mStep = 0;
+    mStep = Step::Begin;
     return true;
 }
 
 bool cQelPremieregame1Stage::stepPause() {
-    if (mStep == 0) {
+    if (mStep == Step::Begin) {
         mTimer = 20.0f;
-        mStep = 1;
+        mStep = Step::Wait;
         return false;
     }
     mTimer -= 1.0f;
     if (mTimer > 0.0f) return false;
     mDone = 1;
     mState = STATE_WAIT;
-    mStep = 0;
+    mStep = Step::Begin;
     return true;
 }

@@ -89,7 +89,10 @@ public:
     f32 mBoxHeight = 0.0f;
     f32 mBoxSpeed = 0.0f;
     f32 mTimer = 0.0f;
-    s32 mStep = 0;
+    // The sub-step inside the current state: its first frame, then waiting on what it started, then (for the
+    // box opening) waiting on the boxes' motion.
+    enum class Step : u8 { Begin, Wait, Finish };
+    Step mStep = Step::Begin;
     u8 mDone = 0;
     u8 mDecided = 0;
     s32 mRound = 0;

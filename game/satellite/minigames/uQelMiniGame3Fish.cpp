@@ -80,7 +80,7 @@ void uQelMiniGame3FishBase::unitVectorToTarget(f32 length) {
 void uQelMiniGame3FishBase::aim() {
     mTarget.x += 15.0f;
     mTarget.z -= 40.0f;
-    mPhase = 0;
+    mPhase = Phase::Flying;
     mPos.y = -40.0f;
     mTarget.y = 15.0f;
     unitVectorToTarget(5.0f);
@@ -137,13 +137,13 @@ void uQelMiniGame3FishFint::startup() {
 void uQelMiniGame3FishFint::move() {
     if (mPos.y <= -80.0f) return;
     if (fly()) {
-        if (mPhase == 0) {
+        if (mPhase == Phase::Flying) {
             flyAcross();
             if (mVelocityY < 0.0f && mPos.y <= 0.0f) {
                 mPos.y = 0.0f;
                 mLanded = mLandedEvent = 1;
                 mVelocityY = 5.0f;
-                mPhase = 1;
+                mPhase = Phase::Bounced;
                 spawnHit(mPos.y);
             }
         } else {
@@ -162,7 +162,7 @@ bool uQelMiniGame3FishFint::take(s32 size) {
 }
 
 bool uQelMiniGame3FishFint::takeFirstBounce() {
-    if (mPhase != 1 || mOnce) return false;
+    if (mPhase != Phase::Bounced || mOnce) return false;
     mOnce = 1;
     return true;
 }
@@ -185,7 +185,7 @@ void uQelMiniGame3FishDice::startup() {
 
 void uQelMiniGame3FishDice::move() {
     if (mPos.y <= -80.0f) return;
-    if (mPhase == 3) {
+    if (mPhase == Phase::Settled) {
         // Settled on its face: one more shown step, then it rests.
         if (mSettle == 0) return;
         --mSettle;
@@ -194,17 +194,17 @@ void uQelMiniGame3FishDice::move() {
         return;
     }
     if (fly()) {
-        if (mPhase == 0) {
+        if (mPhase == Phase::Flying) {
             flyAcross();
             if (mVelocityY < 0.0f && mPos.y <= 4.0f) {
                 mPos.y = 4.0f;
                 mLanded = mLandedEvent = 1;
                 mVelocityY = static_cast<f32>(mStackIndex) * 1.5f + 3.0f;
                 unitVectorToTarget(1.6666666f);
-                mPhase = 2;
+                mPhase = Phase::Sliding;
                 spawnHit(mPos.y - 4.0f);
             }
-        } else if (mPhase == 2) {
+        } else if (mPhase == Phase::Sliding) {
             mPos.x += mSlide.x;
             mPos.z += mSlide.z;
             const f32 rest = restHeight(mStackIndex);
@@ -213,7 +213,7 @@ void uQelMiniGame3FishDice::move() {
                 mVelocityY = 0.0f;
                 mSlide = VxVector4{};
                 mSettle = 1;
-                mPhase = 3;
+                mPhase = Phase::Settled;
             }
         }
     }

@@ -60,7 +60,10 @@ protected:
     UnitLink mTrailUnit;
     UnitLink mAttached;
     VxVector4 mSlide{};
-    s32 mPhase = 0;
+    // The flight: across to the target, then (a fish) bounced once, or (a die)
+    // sliding after it landed, until it settles on its face.
+    enum class Phase : u8 { Flying, Bounced, Sliding, Settled };
+    Phase mPhase = Phase::Flying;
     f32 mElapsed = 0.0f;
     s32 mSettle = 0;
     u8 mOnce = 0;

@@ -75,13 +75,13 @@ void uQelMiniGame3Notice::start(s32 kind) {
     }
     mCloseRequest = kind == 1 ? 0 : 1;
     display->open();
-    mState = 1;
+    mState = STATE_SHOWN;
     mShownTime = 0.0f;
 }
 
 void uQelMiniGame3Notice::move() {
     uExtGUIInstantDisp* d = getDisplay();
-    if (mState == 1) {
+    if (mState == STATE_SHOWN) {
         // Without its layout the display is timed as if it were shown.
         if (d && (d->isOpen() || !d->getResource())) {
             mShownTime += mDeltaTime;
@@ -92,11 +92,11 @@ void uQelMiniGame3Notice::move() {
             mCloseRequest = 0;
             mShownTime = 0.0f;
             mNumber = 0;
-            mState = 2;
+            mState = STATE_CLOSING;
         }
-    } else if (mState == 2) {
+    } else if (mState == STATE_CLOSING) {
         if (!d || d->isClosed() || !d->getResource()) {
-            mState = 0;
+            mState = STATE_HIDDEN;
             cQelMinigameObject::killLink(mDisplay);
         }
     }
@@ -226,12 +226,12 @@ uQelMiniGame3NoticeDice::~uQelMiniGame3NoticeDice() = default;
 void uQelMiniGame3NoticeDice::startup() {
     uExtGUI::startup();
     place("st\\mini\\mini3\\gui\\cha_dice", static_cast<u32>(2203 - mSpot), kDicePos);
-    mState = 0;
+    mState = LOOK_HIDDEN_STATE;
 }
 
 void uQelMiniGame3NoticeDice::move() {
     uExtGUI::move();
-    if (mState == 1) mShown = 0;
+    if (mState == LOOK_OPEN_ASKED) mShown = 0;
     // A close asked for while opening is kept: it closes once it stands.
     switch (stepLook(mState, mStart, mCloseRequest, false)) {
         case LOOK_STOOD: mShown = 1; break;
@@ -291,7 +291,7 @@ uQelMiniGame3NoticeGiantFint::~uQelMiniGame3NoticeGiantFint() = default;
 void uQelMiniGame3NoticeGiantFint::startup() {
     uExtGUI::startup();
     place("st\\mini\\mini3\\gui\\ntc_bigfint", 2400, nullptr);
-    mState = 0;
+    mState = LOOK_HIDDEN_STATE;
 }
 
 void uQelMiniGame3NoticeGiantFint::request(bool open) {

@@ -30,6 +30,9 @@ public:
     bool isShownLong() const { return mShownTime >= 30.0f; }
     bool hasDisplay() const { return mDisplay.get() != nullptr; }
     uExtGUIInstantDisp* getDisplay() const;
+    // Hidden, shown (until it was shown long enough and a close is asked for),
+    // closing; getState() gives the number.
+    enum eState : s32 { STATE_HIDDEN = 0, STATE_SHOWN = 1, STATE_CLOSING = 2 };
     s32 getState() const { return mState; }
 
     s32 mKind = 0;
@@ -37,7 +40,7 @@ public:
     u8 mCloseRequest = 0;
 
 private:
-    s32 mState = 0;
+    s32 mState = STATE_HIDDEN;
     f32 mShownTime = 0.0f;
     UnitLink mDisplay;
     rGUI* mpLayout = nullptr;
@@ -146,7 +149,7 @@ public:
     s32 getState() const { return mState; }
 
 private:
-    s32 mState = 0;
+    s32 mState = LOOK_HIDDEN_STATE;
     u8 mStart = 0;
     u8 mShown = 0;
     u8 mCloseRequest = 0;
@@ -196,7 +199,7 @@ public:
     s32 getState() const { return mState; }
 
 private:
-    s32 mState = 0;
+    s32 mState = LOOK_HIDDEN_STATE;
     u8 mClosed = 1;
     u8 mRequest = 0;
     u8 mStable = 0;

@@ -142,11 +142,11 @@ void uQelMiniGame3ShadowBigFint::startup() {
         mPos.y = -90.0f - 10.0f * static_cast<f32>(gRandom.next() & 3u);
         setAngleY(kVxPi);
         changeMotion(1, 10.0f, 0.0f, 1.0f, 0);
-        mPhase = 2;
+        mPhase = Phase::Giant;
         return;
     }
     mPos = VxVector4{100.0f, -85.0f, 200.0f, 0.0f};
-    mPhase = 0;
+    mPhase = Phase::Crossing;
     mHeading = mHeadingLimit = mBaseHeading;
     setAngleY(mHeading * kVxDegToRad);
     changeMotion(0, 10.0f, 0.0f, 1.0f, 0);
@@ -187,6 +187,6 @@ void uQelMiniGame3ShadowBigFint::move() {
 }
 
 bool uQelMiniGame3ShadowBigFint::isReady() const {
-    if (mPhase == 2) return mState == STATE_DIVE && mPos.y <= -130.0f;
+    if (mPhase == Phase::Giant) return mState == STATE_DIVE && mPos.y <= -130.0f;
     return mPos.x < -900.0f;
 }

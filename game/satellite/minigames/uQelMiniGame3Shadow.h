@@ -82,6 +82,8 @@ public:
     f32 mHeading = 0.0f;
     f32 mHeadingLimit = 0.0f;
     f32 mHeadingRate = -0.1f;
-    s32 mPhase = 0;
+    // Crossing the screen, or the giant's wait below the surface until it dives.
+    enum class Phase : u8 { Crossing, Giant };
+    Phase mPhase = Phase::Crossing;
     u8 mRising = 0;
 };

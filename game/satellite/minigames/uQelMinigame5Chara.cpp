@@ -91,7 +91,7 @@ void uQelMinigame5Chara::setFootsteps(bool on) {
 
 void uQelMinigame5Chara::setAction(s32 action) {
     mAction = action;
-    mActionStep = 0;
+    mActionStep = ACTION_START;
     mTimer = 0;
     if (action == ACTION_IDLE) {
         setFootsteps(false);
@@ -156,20 +156,20 @@ void uQelMinigame5Chara::stepAction() {
         case ACTION_DOOR: stepDoor(); break;
         case ACTION_SHUFFLE: stepShuffle(); break;
         case ACTION_DICE:
-            if (mActionStep == 0) {
+            if (mActionStep == MOTION_START) {
                 playMotionKind(1);
-                mActionStep = 1;
+                mActionStep = MOTION_PLAYING;
             } else if (isMotionEnded()) {
                 playMotionKind(2);
             }
             break;
         case ACTION_GIVE_UP:
-            if (mActionStep == 0) {
+            if (mActionStep == MOTION_START) {
                 playMotionKind(6);
-                mActionStep = 1;
+                mActionStep = MOTION_PLAYING;
             } else if (isMotionEnded()) {
                 mAction = ACTION_GIVEN_UP;
-                mActionStep = 0;
+                mActionStep = ACTION_START;
                 mTimer = 0;
                 playMotionKind(kMotionGivenUp);
             }
@@ -273,7 +273,7 @@ void uQelMinigame5Chara::stepDoor() {
 }
 
 void uQelMinigame5Chara::stepShuffle() {
-    if (mActionStep == 0) {
+    if (mActionStep == SHUFFLE_START) {
         if (mDoor == mTargetDoor) {
             setAction(ACTION_IDLE);
             return;
@@ -283,7 +283,7 @@ void uQelMinigame5Chara::stepShuffle() {
         mStartPos = mPos;
         facePoint(mShuffleTarget.x, mShuffleTarget.z);
         mbMoving = 1;
-        mActionStep = 1;
+        mActionStep = SHUFFLE_MOVING;
         return;
     }
     if (distanceTo(mShuffleTarget.x, mShuffleTarget.y, mShuffleTarget.z) > kSpeed) {

@@ -65,8 +65,11 @@ public:
     void clearPassEffect();
 
     s32 mAction = ACTION_IDLE;
-    // The steps of walking through a door and of reacting at one.
+    // The steps of an action: every action starts at ACTION_START; walking
+    // through a door, reacting at one, the dice and giving up, and the
+    // shuffle, each with its own names (tests read the number).
     enum eActionStep : s32 {
+        ACTION_START = 0,
         THROUGH_WAIT = 0,
         THROUGH_TO_DOOR = 1,
         THROUGH_DOOR = 2,
@@ -76,8 +79,12 @@ public:
         DOOR_WALK = 1,
         DOOR_REACT = 2,
         DOOR_BACK = 3,
+        MOTION_START = 0,
+        MOTION_PLAYING = 1,
+        SHUFFLE_START = 0,
+        SHUFFLE_MOVING = 1,
     };
-    s32 mActionStep = 0;
+    s32 mActionStep = ACTION_START;
     s32 mCounter = 0;
     VxVector4 mStartPos = {};
     VxVector4 mTargetPos = {};

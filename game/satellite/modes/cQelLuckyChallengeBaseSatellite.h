@@ -54,9 +54,10 @@ public:
     s32 getSubStep() const { return mSubStep; }
 
 protected:
-    // Sub-step 0 starts every step; kSubSignalled is set from outside (the
+    // kSubStart starts every step; kSubSignalled is set from outside (the
     // bets closed, a pocket in, the result's wipe started). Each step's work
     // names its sub-steps in an enum of its own.
+    static constexpr s32 kSubStart = 0;
     static constexpr s32 kSubSignalled = 2;
     template <class E>
     static constexpr s32 sub(E e) {
@@ -129,7 +130,7 @@ protected:
     s32 mResultPocket = -1;
     u32 mWin = 0;
     u8 mEnd = 0;
-    s32 mSubStep = 0;
+    s32 mSubStep = kSubStart;
     s32 mLastStep = 0;
     UnitLink mCamera;
     UnitLink mStage;

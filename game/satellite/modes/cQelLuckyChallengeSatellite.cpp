@@ -54,7 +54,7 @@ f32 cQelLuckyChallengeSatellite::getCut1EndFrame() const { return mCut1End; }
 
 bool cQelLuckyChallengeSatellite::init() {
     mLastStep = 0;
-    mSubStep = 0;
+    mSubStep = kSubStart;
     mResultPocket = -1;
     setupStage(true);
     createCharacters();
@@ -132,7 +132,7 @@ void cQelLuckyChallengeSatellite::update() {
         if (grown >= 0) showChestSize(static_cast<u32>(grown), true);
     }
     if (mState != mLastStep) {
-        mSubStep = 0;
+        mSubStep = kSubStart;
         entryWork(mState);
         mLastStep = mState;
     }

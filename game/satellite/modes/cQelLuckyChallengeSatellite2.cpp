@@ -38,7 +38,7 @@ cQelLuckyChallengeSatellite2Cockpit* cQelLuckyChallengeSatellite2::createCockpit
 
 bool cQelLuckyChallengeSatellite2::init() {
     mResultPocket = -1;
-    mSubStep = 0;
+    mSubStep = kSubStart;
     mLastStep = 0;
     mSuspended = 0;
     mBetWin = 0;
@@ -105,7 +105,7 @@ void cQelLuckyChallengeSatellite2::update() {
     if (mSuspended) return;
     if (mpCockpit) mpCockpit->update();
     if (mState != mLastStep) {
-        mSubStep = 0;
+        mSubStep = kSubStart;
         entryWork(mState);
         mLastStep = mState;
     }
