@@ -302,9 +302,11 @@ private:
         return false;
     }
 
+    // As the run script's cabinet: the null audio output plays by the
+    // clock, so the center's bet time ends and rounds start.
     static std::string headlessIni() {
         return "[window]\nbackend=headless\n[input]\nbackend=headless\n[gpu]\nbackend=null\n[audio]\nbackend=null\n"
-               "[net]\nloopback=on\n";
+               "realtime=on\n[net]\nloopback=on\n";
     }
     static std::string satelliteIni(uint32_t n) { return "st" + std::to_string(n) + "/config/st/platform.ini"; }
     std::string satelliteSerial(uint32_t n) const {

@@ -101,8 +101,21 @@ public:
         return "seed " + std::to_string(mSeed) + ": " + std::to_string(mPlan.size()) + " steps, " +
             std::to_string(mKills) + " kills, " + std::to_string(mBoardFaults) + " board faults, " +
             std::to_string(mChecks) + " seat checks at " + std::to_string(mQuiet) + " quiet points, " +
-            std::to_string(mAccepted) + " medals taken and " + std::to_string(mRejected) + " returned by the boards;" +
-            mBoardTotals + " center:" + mCenterTotals;
+            std::to_string(mAccepted) + " medals taken and " + std::to_string(mRejected) + " returned by the boards; " +
+            std::to_string(stationLines(": game main\n")) + " main games and " +
+            std::to_string(stationLines(": bet ")) + " bets logged by the stations;" + mBoardTotals +
+            " center:" + mCenterTotals;
+    }
+
+    // How many lines of the satellites' output (every start) hold `what`.
+    size_t stationLines(const std::string& what) const {
+        size_t n = 0;
+        for (uint32_t p = 1; p <= kSatellites; ++p)
+            for (const auto& run : mCabinet.runs(p))
+                for (size_t at = run->text().find(what); at != std::string::npos;
+                     at = run->text().find(what, at + what.size()))
+                    ++n;
+        return n;
     }
 
     std::string transcript(uint32_t program) const {
