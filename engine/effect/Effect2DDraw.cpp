@@ -18,6 +18,7 @@
 #include "engine/model/uBaseModel.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/cPrim.h"
+#include "engine/render/texture/rTexture.h"
 
 namespace Effect2DDraw {
 
@@ -228,7 +229,7 @@ void drawSprites(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 
     if (!texture) return;
     u32 priority;
     if (!drawPriority(e.mOrder, view.mOwnerPriority, &priority)) return;
-    nEffectDraw::setPrimStateEntry(c, texture, nullptr, nullptr, nullptr);
+    nEffectDraw::setPrimDeviceTexture(c, texture->getTexture());
     const u32 key = sortKey(c->mTargetSet, priority, c->mObjectId);
     const rEffectAnim* anim = slot.mpResource && slot.mpResource->isKindOf(&rEffectAnim::DTI)
         ? static_cast<const rEffectAnim*>(slot.mpResource)
@@ -525,7 +526,7 @@ void drawStrips(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 p
     if (kind != cEffect2DEmitter::LineStrip) {
         rTexture* texture = slot.mpTexture[pass];
         if (!texture) return;
-        nEffectDraw::setPrimStateEntry(c, texture, nullptr, nullptr, nullptr);
+        nEffectDraw::setPrimDeviceTexture(c, texture->getTexture());
         stateIndex = c->mStateIndex;
     }
     u32 priority;

@@ -16,6 +16,18 @@ void setPrimStateEntry(cPrim* context, const void* word1, const void* word2, con
     context->mStateIndex = number;
 }
 
+void setPrimDeviceTexture(cPrim* context, nDraw::Texture* texture) {
+    if (!context) return;
+    if (!texture) {
+        context->mStateIndex = 0;
+        return;
+    }
+    context->mStateRecord = nPrim::StateEntry{2u, {texture, nullptr, nullptr, nullptr}};
+    u32 number = findPrimStateEntry(&context->mStateWindow, context->mStateRecord);
+    if (number == 0) number = addPrimStateEntry(&context->mStateWindow, context->mStateRecord);
+    context->mStateIndex = number;
+}
+
 VertexWork* initVertexWorkRecord(VertexWork* record) {
     if (record) {
         record->mC[3] = 0.0f;

@@ -6,6 +6,9 @@
 #include "engine/base/VxTypes.h"
 
 class cPrim;
+namespace nDraw {
+class Texture;
+}
 
 namespace nEffectDraw {
 
@@ -15,6 +18,10 @@ namespace nEffectDraw {
 // looked up in the context's state table, added when it is not there, and
 // whose number becomes the current state number (0 when the table is full).
 void setPrimStateEntry(cPrim* context, const void* word1, const void* word2, const void* word3, const void* word4);
+// Makes a device texture the context's state (kind 2: the source is the
+// texture itself, not a holder of one); without a texture the context draws
+// untextured (state 0), never with the state of what it drew before.
+void setPrimDeviceTexture(cPrim* context, nDraw::Texture* texture);
 
 // A corner of a quad as the polygon writers fill it: two members of their
 // own, then two vectors of which x, y and z are read.

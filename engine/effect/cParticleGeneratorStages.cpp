@@ -1,6 +1,7 @@
 #include "engine/effect/cParticleGenerator.h"
 
 #include "engine/base/VxBytes.h"
+#include "engine/effect/EffectDraw.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
@@ -144,19 +145,8 @@ const u8* cParticleGenerator::entryPatternTable(u32* size) const {
 void cParticleGenerator::bindEntryTextures(cPrim* context) const {
     const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
     const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
-    nDraw::Texture* t = e && e->mpTexture[0] ? e->mpTexture[0]->getTexture() : nullptr;
-    if (!context) return;
-    // An entry without a texture draws untextured, never with the state of
-    // whatever was drawn before it in this context.
-    if (!t) {
-        context->mStateIndex = 0;
-        return;
-    }
-    // Kind 2: the source is the device texture itself.
-    context->mStateRecord = nPrim::StateEntry{2u, {t, nullptr, nullptr, nullptr}};
-    u32 number = findPrimStateEntry(&context->mStateWindow, context->mStateRecord);
-    if (number == 0) number = addPrimStateEntry(&context->mStateWindow, context->mStateRecord);
-    context->mStateIndex = number;
+    // An entry without a texture draws untextured.
+    nEffectDraw::setPrimDeviceTexture(context, e && e->mpTexture[0] ? e->mpTexture[0]->getTexture() : nullptr);
 }
 
 f32 cParticleGenerator::entryTextureAspect() const {

@@ -54,6 +54,24 @@ TEST(EffectDrawRoutines, TheSameStateKeepsItsNumberAndAnotherGetsItsOwn) {
     EXPECT_NE(c->mStateIndex, first);
 }
 
+// A device texture is the state's source itself (kind 2), never read as a
+// holder of one (kind 1); without one the context draws untextured.
+TEST(EffectDrawRoutines, ADeviceTextureIsTheStatesSourceItself) {
+    Prim s;
+    cPrim* c = s.p.getContext(0);
+    alignas(16) u8 storage[64] = {};
+    auto* texture = reinterpret_cast<nDraw::Texture*>(storage);  // only its address is kept
+    nEffectDraw::setPrimDeviceTexture(c, texture);
+    EXPECT_EQ(c->mStateRecord.mFlags, 2u);
+    EXPECT_EQ(c->mStateRecord.mpSource[0], texture);
+    const u32 number = c->mStateIndex;
+    EXPECT_NE(number, 0u);
+    nEffectDraw::setPrimDeviceTexture(c, texture);
+    EXPECT_EQ(c->mStateIndex, number);
+    nEffectDraw::setPrimDeviceTexture(c, nullptr);
+    EXPECT_EQ(c->mStateIndex, 0u);
+}
+
 TEST(EffectDrawRoutines, AVertexWorkRecordStartsWithBothWsZero) {
     nEffectDraw::VertexWork w;
     for (f32& v : w.mC) v = 7.0f;

@@ -80,7 +80,9 @@ TEST_F(Fx2dDrawKindTest, SpriteQuadCornersTexelsAndRecord) {
     const nPrim::Record& r = *recs[0];
     EXPECT_EQ(r.mHeader & 31u, 0x0Du);
     EXPECT_EQ((r.mHeader >> 5) & 0x7FFu, 3u);  // the pass's texture number
-    EXPECT_NE((r.mHeader >> 16) & 0x3FFu, 0u);  // the texture's state entry
+    // The pass's texture resource holds no device texture here: the sprite
+    // draws untextured, never with a resource where a holder belongs.
+    EXPECT_EQ((r.mHeader >> 16) & 0x3FFu, 0u);
     EXPECT_EQ(r.mFlags, mE.mPassState[0] | 0x400000u);
     EXPECT_EQ(r.mVertexNum, 4u);
     EXPECT_EQ(r.mIndexNum, 6u);
