@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -217,6 +218,18 @@ inline size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
     return n;
+}
+
+// The seat's credit as the last line of the mechanics board about it gives
+// it ("credit N from the center" or "M medals in, credit N"), read within
+// that line; -1 before the first.
+inline long seatCreditIn(const std::string& log, int seat) {
+    const size_t at = log.rfind("mechanics board: seat " + std::to_string(seat) + ": ");
+    if (at == std::string::npos) return -1;
+    const size_t eol = std::min(log.find('\n', at), log.size());
+    const size_t credit = log.find("credit ", at);
+    if (credit == std::string::npos || credit > eol) return -1;
+    return std::strtol(log.c_str() + credit + 7, nullptr, 10);
 }
 
 }  // namespace programtest

@@ -192,11 +192,7 @@ protected:
     // The seat's credit as the satellite's log of medals counted in last
     // gave it (-1 before the first).
     long creditOf(int satellite, int seat) const {
-        const std::string log = logOf(kStations[satellite - 1].folder);
-        const size_t at = log.rfind("mechanics board: seat " + std::to_string(seat) + ": ");
-        const size_t credit = at == std::string::npos ? at : log.find(", credit ", at);
-        if (credit == std::string::npos) return -1;
-        return std::strtol(log.c_str() + credit + 9, nullptr, 10);
+        return programtest::seatCreditIn(logOf(kStations[satellite - 1].folder), seat);
     }
 
     // Puts the medals in through the simulator's input. A seat's selector
