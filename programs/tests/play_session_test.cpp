@@ -249,7 +249,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     EXPECT_EQ(numberIn(betLine, ", credit "), before - bet) << satelliteLog();
 
     // A player at a station: the center leaves its title for the round,
-    // and the station's dice turn comes after the bet, the seat's credit
+    // and the slot bet on plays (a dice turn or a minigame), the seat's credit
     // still what the bet left
     // (and its wins added).
     const std::string centerLog = "cabinet/center/output.log";
@@ -259,7 +259,9 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     EXPECT_TRUE(testing_wait::eventually(
         [&] {
             const std::string log = satelliteLog();
-            return log.find("station ST1: dice turn\n", log.find(betLine)) != std::string::npos;
+            const size_t bet = log.find(betLine);
+            return log.find("station ST1: dice turn\n", bet) != std::string::npos ||
+                log.find("station ST1: minigame ", bet) != std::string::npos;
         },
         300000))
         << dir.read(centerLog) << satelliteLog();
