@@ -1,4 +1,12 @@
 // QelSatellite: one satellite PC's program (two stations).
+#include <stdio.h>
+
 #include "game/common/QelProgram.h"
 
-int main() { return runQelProgram(); }
+int main() {
+    // The operator's log is the program's standard output, most often a
+    // file: each line reaches it as it is written, so that the log says
+    // what the program is doing now, not what it did a buffer ago.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    return runQelProgram();
+}

@@ -108,20 +108,19 @@ protected:
     long ledgerCreditOf(int seat) const {
         const std::string log = satelliteLog();
         const std::string station = "station ST" + std::to_string(seat + 1) + ": ";
-        size_t best = std::string::npos, end = log.size();
-        while (best == std::string::npos && end > 0) {
-            const size_t at = log.rfind(station, end - 1);
-            if (at == std::string::npos) break;
-            const size_t eol = log.find('\n', at);
-            const size_t credit = log.find(", credit ", at);
-            if (credit != std::string::npos && credit < eol) best = credit;
-            end = at;
+        const std::string medals = "mechanics board: seat " + std::to_string(seat) + ": ";
+        size_t end = log.size();
+        while (end > 0) {
+            const size_t start = end >= 2 ? log.rfind('\n', end - 2) : std::string::npos;
+            const size_t from = start == std::string::npos ? 0 : start + 1;
+            const std::string line = log.substr(from, end - from);
+            end = from;
+            const bool ours =
+                line.compare(0, station.size(), station) == 0 || line.compare(0, medals.size(), medals) == 0;
+            const size_t credit = line.find("credit ");
+            if (ours && credit != std::string::npos) return std::strtol(line.c_str() + credit + 7, nullptr, 10);
         }
-        size_t medals = std::string::npos;
-        const long medalCredit = programtest::seatCredit(log, seat, &medals);
-        if (medals != std::string::npos && (best == std::string::npos || medals > best)) return medalCredit;
-        if (best == std::string::npos) return -1;
-        return std::strtol(log.c_str() + best + 9, nullptr, 10);
+        return -1;
     }
 
     // The number after `key` in the log's last line that starts with
@@ -248,6 +247,38 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     const long bet = numberIn(betLine, " bet ");
     ASSERT_GT(bet, 0) << satelliteLog();
     EXPECT_EQ(numberIn(betLine, ", credit "), before - bet) << satelliteLog();
+
+    // A player at a station: the center leaves its title for the round,
+    // and the slot bet on plays (a dice turn or a minigame), the seat's credit
+    // still what the bet left
+    // (and its wins added).
+    const std::string centerLog = "cabinet/center/output.log";
+    EXPECT_TRUE(testing_wait::eventually(
+        [&] { return dir.read(centerLog).find("cQelGameControlCenter: game normal\n") != std::string::npos; }, 300000))
+        << dir.read(centerLog);
+    EXPECT_TRUE(testing_wait::eventually(
+        [&] {
+            const std::string log = satelliteLog();
+            const size_t bet = log.find(betLine);
+            return log.find("station ST1: dice turn\n", bet) != std::string::npos ||
+                log.find("station ST1: minigame ", bet) != std::string::npos;
+        },
+        300000))
+        << dir.read(centerLog) << satelliteLog();
+    // The ledger since the bet: each win the station logs adds to the
+    // credit the bet left, and the seat holds what they add up to.
+    long expected = before - bet;
+    const std::string log = satelliteLog();
+    const std::string winLine = "station ST1: win ";
+    for (size_t at = log.find(winLine, log.find(betLine)); at != std::string::npos; at = log.find(winLine, at + 1)) {
+        expected += std::strtol(log.c_str() + at + winLine.size(), nullptr, 10);
+        const size_t credit = log.find(", credit ", at);
+        ASSERT_NE(credit, std::string::npos) << log;
+        EXPECT_EQ(std::strtol(log.c_str() + credit + 9, nullptr, 10), expected) << log;
+    }
+    if (log.find("station ST1: payout", log.find(betLine)) == std::string::npos) {
+        EXPECT_EQ(ledgerCreditOf(0), expected) << log;
+    }
 
     ASSERT_TRUE(run.signal(SIGINT));
     EXPECT_EQ(run.wait(120000), 0) << run.text();
