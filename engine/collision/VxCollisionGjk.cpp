@@ -63,7 +63,7 @@ constexpr RegionSlots kTriangleReduce[7] = {{1, {0}},    {1, {1}},    {1, {2}}, 
 // its point (per coordinate), of its segment (squared distance) or of its
 // triangle's plane.
 bool duplicatesSimplex(const VxCollisionGjk::Simplex& s, const VxVector4& w) {
-    const float tol = s.duplicateTolerance;
+    const float tol = s.tolerance;
     switch (s.count) {
         case 1:
             return std::fabs(w.x - s.w[0].x) <= tol && std::fabs(w.y - s.w[0].y) <= tol &&
@@ -153,7 +153,7 @@ bool runCast(ConvexPair& pair, VxVector4 r, VxCollisionGjk::Simplex& s, f32 tole
             // solved again on its own.
             if (!VxCollisionGjk::addSupportPoint(s, w, pair.supportA, pair.supportB) && !advanced) {
                 const float vv = vxLengthSq3(v);
-                const bool gains = vv - vxDot3(v, w) > s.duplicateTolerance * std::sqrt(vv);
+                const bool gains = vv - vxDot3(v, w) > s.tolerance * std::sqrt(vv);
                 if (!gains || s.count <= 1 || vv <= tolerance) break;
                 s.reset();
                 VxCollisionGjk::addSupportPoint(s, w, pair.supportA, pair.supportB);
@@ -281,27 +281,27 @@ VxCollisionGjk::Simplex::Simplex() {
     reset();
 }
 
-VxCollisionGjk::Simplex::Simplex(f32 tolerance) : Simplex() { duplicateTolerance = tolerance; }
+VxCollisionGjk::Simplex::Simplex(f32 duplicateTolerance) : Simplex() { tolerance = duplicateTolerance; }
 
 void VxCollisionGjk::Simplex::reset() {
     count = 0;
-    v = kZero;
-    last = VxVector4{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0.0f};
+    closest = kZero;
+    lastSupport = VxVector4{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0.0f};
     valid = 0;
     dirty = 1;
 }
 
 VxCollisionGjk::VxCollisionGjk() : VxCollisionGjk(0.002f, 64, 0.001f, 0.001f) {}
 
-VxCollisionGjk::VxCollisionGjk(f32 distanceTolerance, u32 iterationLimit, f32 epaTolerance, f32 castTolerance)
-    : mIterationLimit(iterationLimit), mDistanceTolerance(distanceTolerance), mEpaTolerance(epaTolerance),
-      mCastTolerance(castTolerance) {
-    mSimplex.duplicateTolerance = 0.001f;
+VxCollisionGjk::VxCollisionGjk(f32 distanceTolerance, u32 limit, f32 epaTolerance, f32 castTolerance)
+    : iterationLimit(limit), touchDistanceSq(distanceTolerance), epaAccuracy(epaTolerance),
+      contactTolerance(castTolerance) {
+    mSimplex.tolerance = 0.001f;
 }
 
 bool VxCollisionGjk::addSupportPoint(Simplex& s, const VxVector4& w, const VxVector4& supportA,
                                      const VxVector4& supportB) {
-    s.last = vxXYZ(w);
+    s.lastSupport = vxXYZ(w);
     s.dirty = 1;
     if (s.count >= 4 || duplicatesSimplex(s, w)) return false;
     s.w[s.count] = vxXYZ(w);
@@ -313,7 +313,7 @@ bool VxCollisionGjk::addSupportPoint(Simplex& s, const VxVector4& w, const VxVec
 
 bool VxCollisionGjk::solveSimplex(Simplex& s, VxVector4* v, u32 /*iteration*/) {
     if (!s.dirty) {
-        if (v) *v = s.v;
+        if (v) *v = s.closest;
         return s.valid != 0;
     }
     s.dirty = 0;
@@ -376,9 +376,9 @@ bool VxCollisionGjk::solveSimplex(Simplex& s, VxVector4* v, u32 /*iteration*/) {
     }
     // valid stays as it was (cleared): a second solve with no new point
     // answers false, nothing having been added.
-    s.v = vxXYZ(closest);
+    s.closest = vxXYZ(closest);
     s.dirty = 0;
-    if (v) *v = s.v;
+    if (v) *v = s.closest;
     return true;
 }
 
@@ -498,8 +498,7 @@ void gjkClosestPoints(const VxCollisionGjk::Simplex& s, VxVector4* pointA, VxVec
 #define VX_GJK_CAST(Name, A, B, SA, SB)                                                                                \
     bool VxCollisionGjk::Name(ConvexPair& pair, VxVector4 ray, Simplex& s, VxHitResult* resultA, VxHitResult* resultB) \
         const {                                                                                                        \
-        return runCast(pair, ray, s, mDistanceTolerance, mIterationLimit, supportPair<A, B, SA, SB>, resultA,          \
-                       resultB);                                                                                       \
+        return runCast(pair, ray, s, touchDistanceSq, iterationLimit, supportPair<A, B, SA, SB>, resultA, resultB);    \
     }
 
 VX_GJK_CAST(castCapsuleCapsule, VxCapsule, VxCapsule, gjkSupportCapsule, gjkSupportCapsule)
@@ -515,7 +514,7 @@ VX_GJK_CAST(castConvex, VxGeomConvex, VxGeomConvex, supportConvexRef, supportCon
 
 #define VX_GJK_CAST_FRESH(Name)                                                                                        \
     bool VxCollisionGjk::Name(ConvexPair& pair, VxVector4 ray, VxHitResult* resultA, VxHitResult* resultB) const {     \
-        Simplex s(mCastTolerance);                                                                                     \
+        Simplex s(contactTolerance);                                                                                   \
         return Name(pair, ray, s, resultA, resultB);                                                                   \
     }
 
@@ -547,8 +546,8 @@ namespace {
 // the simplex's normal (a triangle) or across it (a point or a segment).
 bool encloseOrigin(const VxCollisionGjk& gjk, VxCollisionGjk::Simplex& t, ConvexPair& pair,
                    VxCollisionEpa::Support support) {
-    VxVector4 v = t.v;
-    for (u32 i = 0; i < gjk.mIterationLimit; ++i) {
+    VxVector4 v = t.closest;
+    for (u32 i = 0; i < gjk.iterationLimit; ++i) {
         if (t.count == 4) return vxLengthSq3(v) == 0.0f;
         VxVector4 d = v;
         if (vxLength3(d) < kVxEpsilon) {
@@ -577,7 +576,7 @@ bool runIntersect(const VxCollisionGjk& gjk, VxCollisionGjk::Simplex& s, ConvexP
     s.reset();
     VxVector4 d = vxLength3(v) < kVxEpsilon ? v : vxScale(v, 1.0f / vxLength3(v));
     VxVector4 w = support(pair, vxScale(d, -1.0f));
-    for (u32 i = 0; i < gjk.mIterationLimit; ++i) {
+    for (u32 i = 0; i < gjk.iterationLimit; ++i) {
         const float vv = vxLengthSq3(v);
         if (vv - vxDot3(v, w) <= 0.0001f * vv) {
             if (i == 0) VxCollisionGjk::addSupportPoint(s, w, pair.supportA, pair.supportB);
@@ -585,11 +584,11 @@ bool runIntersect(const VxCollisionGjk& gjk, VxCollisionGjk::Simplex& s, ConvexP
         }
         if (!VxCollisionGjk::addSupportPoint(s, w, pair.supportA, pair.supportB)) break;
         if (!VxCollisionGjk::solveSimplex(s, &v, i)) return false;
-        if (vxLengthSq3(v) < gjk.mDistanceTolerance) break;
+        if (vxLengthSq3(v) < gjk.touchDistanceSq) break;
         d = vxLength3(v) < kVxEpsilon ? v : vxScale(v, 1.0f / vxLength3(v));
         w = support(pair, vxScale(d, -1.0f));
     }
-    if (vxLengthSq3(v) >= gjk.mDistanceTolerance) {
+    if (vxLengthSq3(v) >= gjk.touchDistanceSq) {
         if (!resultA && !resultB) return false;
         VxVector4 pA = kZero;
         VxVector4 pB = kZero;
@@ -602,7 +601,7 @@ bool runIntersect(const VxCollisionGjk& gjk, VxCollisionGjk::Simplex& s, ConvexP
         return false;
     }
     if (!resultA && !resultB) return true;
-    auto epa = std::make_unique<VxCollisionEpa>(gjk.mEpaTolerance);
+    auto epa = std::make_unique<VxCollisionEpa>(gjk.epaAccuracy);
     VxHitResult localA;
     VxHitResult localB;
     bool found = epa->polytopeExpand(pair, support, s, &localA, &localB);
@@ -748,7 +747,7 @@ bool VxCollisionGjk::penetrateConvex(const VxGeomConvex& a, const VxGeomConvex& 
 }
 
 bool VxCollisionGjk::rayCast(ConvexPair& pair, VxVector4 ray, Simplex& s, VxHitResult* hitA, VxHitResult* hitB) const {
-    return runCast(pair, ray, s, mDistanceTolerance, mIterationLimit, supportPairOBBTriangle, hitA, hitB);
+    return runCast(pair, ray, s, touchDistanceSq, iterationLimit, supportPairOBBTriangle, hitA, hitB);
 }
 
 bool VxCollisionGjk::castShapes(const VxOBB& box, const VxTriangle& tri, const VxVector4& displacement,
@@ -756,7 +755,7 @@ bool VxCollisionGjk::castShapes(const VxOBB& box, const VxTriangle& tri, const V
     ConvexPair pair;
     pair.shapeA = &box;
     pair.shapeB = &tri;
-    if (!(vxLengthSq3(displacement) >= mDistanceTolerance)) {
+    if (!(vxLengthSq3(displacement) >= touchDistanceSq)) {
         if (staticAnswer(penetrate(box, tri, nullptr, nullptr), wantPenetration, hitA, hitB,
                          [&] { penetrate(box, tri, hitA, hitB); }))
             return true;
@@ -764,7 +763,7 @@ bool VxCollisionGjk::castShapes(const VxOBB& box, const VxTriangle& tri, const V
         if (hitB) *hitB = VxHitResult{};
         return false;
     }
-    Simplex s(mCastTolerance);
+    Simplex s(contactTolerance);
     VxHitResult localA;
     VxHitResult localB;
     if (!rayCast(pair, vxScale(vxXYZ(displacement), -1.0f), s, &localA, &localB)) {
@@ -782,12 +781,12 @@ bool VxCollisionGjk::castShapes(const VxOBB& box, const VxTriangle& tri, const V
         }
         return true;
     }
-    if (vxLengthSq3(s.v) > mDistanceTolerance)
-        searchNearest(pair, vxScale(vxXYZ(displacement), -lambda), localA.normal, s, mDistanceTolerance,
-                      mIterationLimit, supportPairOBBTriangle);
+    if (vxLengthSq3(s.closest) > touchDistanceSq)
+        searchNearest(pair, vxScale(vxXYZ(displacement), -lambda), localA.normal, s, touchDistanceSq, iterationLimit,
+                      supportPairOBBTriangle);
     VxVector4 pA = kZero;
     VxVector4 pB = kZero;
-    castContactPoints(s, s.v, vxScale(vxXYZ(displacement), lambda), &pA, &pB);
+    castContactPoints(s, s.closest, vxScale(vxXYZ(displacement), lambda), &pA, &pB);
     if (hitA) hitA->setHitResult(pA, localA.normal, 0.0f, lambda, 1);
     if (hitB) hitB->setHitResult(pB, localB.normal, 0.0f, lambda, 1);
     return true;
@@ -801,11 +800,11 @@ bool VxCollisionGjk::sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri,
     // A motion too short to cast (or not a number) answers as the static
     // test at the start: the cast would run along +X instead and find what
     // lies off the path.
-    if (!(vxLengthSq3(motion) >= mDistanceTolerance)) {
+    if (!(vxLengthSq3(motion) >= touchDistanceSq)) {
         return staticAnswer(intersectAABBTriangle(box, tri, nullptr, nullptr), penetrationContact, resultBox, resultTri,
                             [&] { intersectAABBTriangle(box, tri, resultBox, resultTri); });
     }
-    Simplex s(mCastTolerance);
+    Simplex s(contactTolerance);
     VxHitResult localBox;
     VxHitResult localTri;
     if (!castAABBTriangle(pair, vxScale(vxXYZ(motion), -1.0f), s, &localBox, &localTri)) {
@@ -823,12 +822,12 @@ bool VxCollisionGjk::sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri,
         }
         return true;
     }
-    if (vxLengthSq3(s.v) > mDistanceTolerance)
-        searchNearest(pair, vxScale(vxXYZ(motion), -lambda), localBox.normal, s, mDistanceTolerance, mIterationLimit,
+    if (vxLengthSq3(s.closest) > touchDistanceSq)
+        searchNearest(pair, vxScale(vxXYZ(motion), -lambda), localBox.normal, s, touchDistanceSq, iterationLimit,
                       supportPair<VxAABB, VxTriangle, gjkSupportAABB, gjkSupportTriangle>);
     VxVector4 pA = kZero;
     VxVector4 pB = kZero;
-    castContactPoints(s, s.v, vxScale(vxXYZ(motion), lambda), &pA, &pB);
+    castContactPoints(s, s.closest, vxScale(vxXYZ(motion), lambda), &pA, &pB);
     if (resultBox) resultBox->setHitResult(pA, localBox.normal, 0.0f, lambda, 1);
     if (resultTri) resultTri->setHitResult(pB, localTri.normal, 0.0f, lambda, 1);
     return true;

@@ -58,20 +58,20 @@ public:
         VxVector4 a[6];  // support points on A
         VxVector4 b[6];  // support points on B
         VxVector4 work[2];
-        VxVector4 v;  // closest point of the simplex to the origin
-        VxVector4 last;  // last added vertex
+        VxVector4 closest;  // point of the simplex nearest the origin (the search vector)
+        VxVector4 lastSupport;  // the last point offered
         u8 valid = 0;  // what a solve with nothing new answers; never set
         u8 dirty = 1;  // a point was offered since the last solve
-        f32 duplicateTolerance = 0.001f;
+        f32 tolerance = 0.001f;  // the duplicate-point tolerance
 
         Simplex();
-        explicit Simplex(f32 tolerance);
+        explicit Simplex(f32 duplicateTolerance);
         // Empties the record; the duplicate tolerance stays.
         void reset();
     };
 
     VxCollisionGjk();
-    VxCollisionGjk(f32 distanceTolerance, u32 iterationLimit, f32 epaTolerance, f32 castTolerance);
+    VxCollisionGjk(f32 distanceTolerance, u32 limit, f32 epaTolerance, f32 castTolerance);
 
     // False when w adds nothing: it lies within the duplicate tolerance of the
     // current point, segment or triangle (or the simplex is full).
@@ -153,13 +153,16 @@ public:
                             VxHitResult* resultB) const;
 
     Simplex mSimplex;
-    u32 mIterationLimit = 64;
-    f32 mDistanceTolerance = 0.002f;
-    f32 mEpaTolerance = 0.001f;
-    f32 mCastTolerance = 0.001f;
+    u32 iterationLimit = 64;
+    f32 touchDistanceSq = 0.002f;
+    f32 epaAccuracy = 0.001f;
+    f32 contactTolerance = 0.001f;
     u32 mReserved[2] = {0, 0};
     VxVector4 mReservedAxis{0.0f, 0.0f, 1.0f, 0.0f};
 };
+
+// The search's simplex record under its own name.
+using VxGjkSimplex = VxCollisionGjk::Simplex;
 
 // Support points of the shape records along d (capsule and sphere expect a
 // unit d; a zero d gives the triangle and the oriented box the direction

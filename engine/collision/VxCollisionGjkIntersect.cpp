@@ -9,13 +9,13 @@
 
 bool VxCollisionGjk::intersect(const VxGeomConvex& a, const VxGeomConvex& b, VxHitResult* resultA,
                                VxHitResult* resultB) const {
-    Simplex s(mCastTolerance);
+    Simplex s(contactTolerance);
     s.reset();
     const VxVector4 start{1.0f, 0.0f, 0.0f, 0.0f};
     VxVector4 v = vxSub3(gjkSupportConvex(a, start), gjkSupportConvex(b, vxScale(start, -1.0f)));
     bool overlap = false;
-    const float tol = mDistanceTolerance;
-    for (u32 i = 0; i < mIterationLimit; ++i) {
+    const float tol = touchDistanceSq;
+    for (u32 i = 0; i < iterationLimit; ++i) {
         const float vv = vxLengthSq3(v);
         if (vv <= tol * tol) {
             overlap = true;

@@ -44,7 +44,7 @@ bool queryCylinders(VxCollisionGjk& solver, const VxCylinder& a, const VxCylinde
     VxVector4 v = vxSub3(nSimplexCylinder::midpointOf(a), nSimplexCylinder::midpointOf(b));
     VxVector4 dir = nSimplexCylinder::unitOrSame(vxScale(v, -1.0f));
     VxVector4 w = cylinderSupportPair(pair, dir);
-    for (u32 i = 0; i < solver.mIterationLimit; ++i) {
+    for (u32 i = 0; i < solver.iterationLimit; ++i) {
         const float vv = vxLengthSq3(v);
         // No real progress towards the origin.
         if (vv - vxDot3(v, w) <= 0.0001f * vv) {
@@ -53,11 +53,11 @@ bool queryCylinders(VxCollisionGjk& solver, const VxCylinder& a, const VxCylinde
         }
         if (!VxCollisionGjk::addSupportPoint(s, w, pair.supportA, pair.supportB)) break;
         if (!VxCollisionGjk::solveSimplex(s, &v, i)) return false;
-        if (vxLengthSq3(v) < solver.mDistanceTolerance) break;
+        if (vxLengthSq3(v) < solver.touchDistanceSq) break;
         dir = nSimplexCylinder::unitOrSame(vxScale(v, -1.0f));
         w = cylinderSupportPair(pair, dir);
     }
-    if (vxLengthSq3(v) >= solver.mDistanceTolerance) {
+    if (vxLengthSq3(v) >= solver.touchDistanceSq) {
         if ((hitA || hitB) && s.count > 0) {
             VxVector4 pA = nSimplexCylinder::kCylZero, pB = nSimplexCylinder::kCylZero;
             gjkClosestPoints(s, &pA, &pB, nullptr, nullptr, nSimplexCylinder::kCylZero, nSimplexCylinder::kCylZero);
@@ -70,7 +70,7 @@ bool queryCylinders(VxCollisionGjk& solver, const VxCylinder& a, const VxCylinde
         return false;
     }
     if (!hitA && !hitB) return true;
-    return cylinderPenetration(pair, s, solver.mEpaTolerance, hitA, hitB);
+    return cylinderPenetration(pair, s, solver.epaAccuracy, hitA, hitB);
 }
 
 bool testCylinderCylinder(const VxCylinder& a, const VxCylinder& b) {

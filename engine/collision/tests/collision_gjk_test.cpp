@@ -110,7 +110,7 @@ TEST(VxCollisionGjkSimplex, DuplicatesAreRefusedByPointSegmentAndPlane) {
         s.dirty = 0;
         EXPECT_EQ(VxCollisionGjk::addSupportPoint(s, c.w, c.w, v3(0, 0, 0)), c.added);
         EXPECT_EQ(s.count, c.count + (c.added ? 1u : 0u));
-        EXPECT_EQ(s.last.x, c.w.x);  // recorded either way
+        EXPECT_EQ(s.lastSupport.x, c.w.x);  // recorded either way
         EXPECT_EQ(s.dirty, 1);
     }
     VxCollisionGjk::Simplex empty;
@@ -124,7 +124,7 @@ TEST(VxCollisionGjkSimplex, DuplicatesAreRefusedByPointSegmentAndPlane) {
     VxCollisionGjk::addSupportPoint(seg, v3(1, 1, 0), v3(0, 0, 0), v3(0, 0, 0));
     ASSERT_TRUE(VxCollisionGjk::solveSimplex(seg, &v, 0));
     expectVec(v, v3(0, 1, 0));
-    seg.v = v3(7, 7, 7);
+    seg.closest = v3(7, 7, 7);
     EXPECT_FALSE(VxCollisionGjk::solveSimplex(seg, &v, 1));
     expectVec(v, v3(7, 7, 7));
 }
@@ -393,12 +393,12 @@ TEST(VxCollisionGjkObject, ClassRecordMakesDefaultSettings) {
     std::unique_ptr<VxObject> obj(VxCollisionGjk::DTI.newInstance());
     ASSERT_NE(obj, nullptr);
     auto* gjk = static_cast<VxCollisionGjk*>(obj.get());
-    EXPECT_FLOAT_EQ(gjk->mDistanceTolerance, 0.002f);
-    EXPECT_EQ(gjk->mIterationLimit, 64u);
-    EXPECT_FLOAT_EQ(gjk->mEpaTolerance, 0.001f);
-    EXPECT_FLOAT_EQ(gjk->mCastTolerance, 0.001f);
-    EXPECT_FLOAT_EQ(gjk->mSimplex.duplicateTolerance, 0.001f);
-    EXPECT_EQ(gjk->mSimplex.last.x, kVxFloatMax);
+    EXPECT_FLOAT_EQ(gjk->touchDistanceSq, 0.002f);
+    EXPECT_EQ(gjk->iterationLimit, 64u);
+    EXPECT_FLOAT_EQ(gjk->epaAccuracy, 0.001f);
+    EXPECT_FLOAT_EQ(gjk->contactTolerance, 0.001f);
+    EXPECT_FLOAT_EQ(gjk->mSimplex.tolerance, 0.001f);
+    EXPECT_EQ(gjk->mSimplex.lastSupport.x, kVxFloatMax);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST(SimplexCore, DuplicatePointsAreRefused) {
         EXPECT_EQ(VxCollisionGjk::addSupportPoint(s, c.offered, c.offered, simplexPoint(0, 0, 0)), c.accepted)
             << c.what;
         EXPECT_EQ(s.count, before + (c.accepted ? 1u : 0u)) << c.what;
-        EXPECT_EQ(s.last.x, c.offered.x) << c.what;  // the last offer is kept either way
+        EXPECT_EQ(s.lastSupport.x, c.offered.x) << c.what;  // the last offer is kept either way
     }
 }
 
