@@ -140,21 +140,34 @@ bool colour(const std::string& s, u32* out) {
     return true;
 }
 
-}  // namespace
+// Reads an effect source record by record into its generators, then writes
+// the animation and the effect list they make.
+class EffectSource {
+public:
+    explicit EffectSource(std::string* error) : mpError(error) {}
 
-bool build(const std::string& text, f32 rate, const std::string& animPath, Output* out, std::string* error) {
-    *out = Output{};
-    std::vector<Generator> gens;
+    bool fail(const std::string& why) {
+        *mpError = "line " + std::to_string(mLineNo) + ": " + why;
+        return false;
+    }
+    bool read(const std::string& text);
+    bool writeAnim(Output* out);
+    bool writeList(f32 rate, const std::string& animPath, Output* out);
+
+private:
+    // One record of the generator last begun, its words after the key.
+    bool record(const std::string& key, std::vector<std::string>& w, Generator& g);
+
+    std::string* mpError;
+    u32 mLineNo = 0;
+    std::vector<Generator> mGens;
+};
+
+bool EffectSource::read(const std::string& text) {
     std::istringstream in(text);
     std::string line;
-    u32 lineNo = 0;
-    auto fail = [&](const std::string& why) {
-        *error = "line " + std::to_string(lineNo) + ": " + why;
-        return false;
-    };
-    if (animPath.empty() || animPath.size() >= kPathBytes) return fail("the animation path must be 1-63 characters");
     while (std::getline(in, line)) {
-        ++lineNo;
+        ++mLineNo;
         std::istringstream ls(line.substr(0, line.find('#')));
         std::string key;
         if (!(ls >> key)) continue;
@@ -171,102 +184,107 @@ bool build(const std::string& text, f32 rate, const std::string& animPath, Outpu
                 g.mKind = kSized;
             else
                 return fail("generator <billboard | strip | sized>");
-            if (gens.size() >= 64) return fail("more than 64 generators");
-            gens.push_back(g);
+            if (mGens.size() >= 64) return fail("more than 64 generators");
+            mGens.push_back(g);
             continue;
         }
-        if (gens.empty()) return fail("a generator record comes first");
-        Generator& g = gens.back();
-        // Numbers of the record: unsigned ones up to a limit, or floats.
-        std::vector<u32> u;
-        std::vector<f32> f;
-        auto unsignedArgs = [&](size_t lo, size_t hi, u32 limit) {
-            if (w.size() < lo || w.size() > hi) return false;
-            u.clear();
-            for (const std::string& s : w) {
-                if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-                const u32 v = static_cast<u32>(std::stoul(s));
-                if (v > limit) return false;
-                u.push_back(v);
-            }
-            return true;
-        };
-        auto floatArgs = [&](size_t lo, size_t hi) {
-            if (w.size() < lo || w.size() > hi) return false;
-            f.clear();
-            for (const std::string& s : w) {
-                std::istringstream vs(s);
-                f32 v;
-                if (!(vs >> v) || !vs.eof() || !std::isfinite(v)) return false;
-                f.push_back(v);
-            }
-            return true;
-        };
-        if (key == "texture") {
-            if (w.size() != 3 || w[0].size() >= kPathBytes || w[0].empty())
-                return fail("texture <path> <width> <height>");
-            const std::string path = w[0];
-            w.erase(w.begin());
-            if (!unsignedArgs(2, 2, 1023) || !u[0] || !u[1])
-                return fail("texture <path> <width 1-1023> <height 1-1023>");
-            g.mTexture = path;
-            g.mWidth = u[0];
-            g.mHeight = u[1];
-        } else if (key == "capacity") {
-            if (!unsignedArgs(1, 1, 1024) || !u[0]) return fail("capacity <1-1024>");
-            g.mCapacity = u[0];
-        } else if (key == "emit") {
-            if (!unsignedArgs(3, 3, 65535) || !u[0]) return fail("emit <count 1-65535> <run> <runs>");
-            g.mCount = u[0];
-            g.mRun = u[1];
-            g.mRuns = u[2];
-        } else if (key == "life") {
-            if (!unsignedArgs(3, 3, 65535)) return fail("life <fade in> <hold> <fade out>, each 0-65535");
-            g.mFadeIn = u[0];
-            g.mHold = u[1];
-            g.mFadeOut = u[2];
-        } else if (key == "colours" || key == "ends") {
-            u32 c[2];
-            if (w.empty() || w.size() > 2 || !colour(w[0], &c[0]) || !colour(w.back(), &c[1]))
-                return fail(key + " <ARGB> [<ARGB>], eight hexadecimal digits each");
-            u32* to = key == "colours" ? g.mColour : g.mEnd;
-            to[0] = c[0];
-            to[1] = c[1];
-            if (key == "ends") g.mEndGiven = true;
-        } else if (key == "size" || key == "speed" || key == "spin") {
-            if (!floatArgs(1, 2)) return fail(key + " <base> [<extra>]");
-            f32* to = key == "size" ? g.mSize : key == "speed" ? g.mSpeed : g.mSpin;
-            to[0] = f[0];
-            to[1] = f.size() > 1 ? f[1] : 0.0f;
-        } else if (key == "spread" || key == "width") {
-            if (!floatArgs(2, 2)) return fail(key + " <x> <y>");
-            f32* to = key == "spread" ? g.mSpread : g.mExtent;
-            to[0] = f[0];
-            to[1] = f[1];
-        } else if (key == "damping" || key == "gravity" || key == "sphere") {
-            if (!floatArgs(1, 1)) return fail(key + " <value>");
-            (key == "damping" ? g.mDamping : key == "gravity" ? g.mGravity : g.mSphere) = f[0];
-        } else if (key == "blend") {
-            if (!unsignedArgs(1, 1, 16)) return fail("blend <0-16>");
-            g.mBlend = u[0];
-        } else if (key == "points") {
-            if (!unsignedArgs(1, 2, 64) || !u[0] || (u.size() > 1 && u[1] > 5))
-                return fail("points <count 1-64> [<fade kind 0-5>]");
-            g.mPoints = u[0];
-            g.mFadeKind = u.size() > 1 ? u[1] : 0;
-        } else if (key == "substeps") {
-            if (!unsignedArgs(1, 1, 8)) return fail("substeps <0-8>");
-            g.mSubSteps = u[0];
-        } else {
-            return fail("unknown record " + key);
-        }
+        if (mGens.empty()) return fail("a generator record comes first");
+        if (!record(key, w, mGens.back())) return false;
     }
-    if (gens.empty()) return fail("no generator");
-    for (const Generator& g : gens)
+    if (mGens.empty()) return fail("no generator");
+    for (const Generator& g : mGens)
         if (g.mTexture.empty()) return fail("a generator without a texture");
+    return true;
+}
 
+bool EffectSource::record(const std::string& key, std::vector<std::string>& w, Generator& g) {
+    // Numbers of the record: unsigned ones up to a limit, or floats.
+    std::vector<u32> u;
+    std::vector<f32> f;
+    auto unsignedArgs = [&](size_t lo, size_t hi, u32 limit) {
+        if (w.size() < lo || w.size() > hi) return false;
+        u.clear();
+        for (const std::string& s : w) {
+            if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+            const u32 v = static_cast<u32>(std::stoul(s));
+            if (v > limit) return false;
+            u.push_back(v);
+        }
+        return true;
+    };
+    auto floatArgs = [&](size_t lo, size_t hi) {
+        if (w.size() < lo || w.size() > hi) return false;
+        f.clear();
+        for (const std::string& s : w) {
+            std::istringstream vs(s);
+            f32 v;
+            if (!(vs >> v) || !vs.eof() || !std::isfinite(v)) return false;
+            f.push_back(v);
+        }
+        return true;
+    };
+    if (key == "texture") {
+        if (w.size() != 3 || w[0].size() >= kPathBytes || w[0].empty()) return fail("texture <path> <width> <height>");
+        const std::string path = w[0];
+        w.erase(w.begin());
+        if (!unsignedArgs(2, 2, 1023) || !u[0] || !u[1]) return fail("texture <path> <width 1-1023> <height 1-1023>");
+        g.mTexture = path;
+        g.mWidth = u[0];
+        g.mHeight = u[1];
+    } else if (key == "capacity") {
+        if (!unsignedArgs(1, 1, 1024) || !u[0]) return fail("capacity <1-1024>");
+        g.mCapacity = u[0];
+    } else if (key == "emit") {
+        if (!unsignedArgs(3, 3, 65535) || !u[0]) return fail("emit <count 1-65535> <run> <runs>");
+        g.mCount = u[0];
+        g.mRun = u[1];
+        g.mRuns = u[2];
+    } else if (key == "life") {
+        if (!unsignedArgs(3, 3, 65535)) return fail("life <fade in> <hold> <fade out>, each 0-65535");
+        g.mFadeIn = u[0];
+        g.mHold = u[1];
+        g.mFadeOut = u[2];
+    } else if (key == "colours" || key == "ends") {
+        u32 c[2];
+        if (w.empty() || w.size() > 2 || !colour(w[0], &c[0]) || !colour(w.back(), &c[1]))
+            return fail(key + " <ARGB> [<ARGB>], eight hexadecimal digits each");
+        u32* to = key == "colours" ? g.mColour : g.mEnd;
+        to[0] = c[0];
+        to[1] = c[1];
+        if (key == "ends") g.mEndGiven = true;
+    } else if (key == "size" || key == "speed" || key == "spin") {
+        if (!floatArgs(1, 2)) return fail(key + " <base> [<extra>]");
+        f32* to = key == "size" ? g.mSize : key == "speed" ? g.mSpeed : g.mSpin;
+        to[0] = f[0];
+        to[1] = f.size() > 1 ? f[1] : 0.0f;
+    } else if (key == "spread" || key == "width") {
+        if (!floatArgs(2, 2)) return fail(key + " <x> <y>");
+        f32* to = key == "spread" ? g.mSpread : g.mExtent;
+        to[0] = f[0];
+        to[1] = f[1];
+    } else if (key == "damping" || key == "gravity" || key == "sphere") {
+        if (!floatArgs(1, 1)) return fail(key + " <value>");
+        (key == "damping" ? g.mDamping : key == "gravity" ? g.mGravity : g.mSphere) = f[0];
+    } else if (key == "blend") {
+        if (!unsignedArgs(1, 1, 16)) return fail("blend <0-16>");
+        g.mBlend = u[0];
+    } else if (key == "points") {
+        if (!unsignedArgs(1, 2, 64) || !u[0] || (u.size() > 1 && u[1] > 5))
+            return fail("points <count 1-64> [<fade kind 0-5>]");
+        g.mPoints = u[0];
+        g.mFadeKind = u.size() > 1 ? u[1] : 0;
+    } else if (key == "substeps") {
+        if (!unsignedArgs(1, 1, 8)) return fail("substeps <0-8>");
+        g.mSubSteps = u[0];
+    } else {
+        return fail("unknown record " + key);
+    }
+    return true;
+}
+
+bool EffectSource::writeAnim(Output* out) {
     // The animation: one pattern row of one frame covering the texture.
-    const Generator& first = gens.front();
+    const Generator& first = mGens.front();
     rEffectAnim anim;
     if (!anim.allocData(32 + 24)) return fail("the animation cannot be made");
     u8* a = anim.getData();
@@ -280,11 +298,16 @@ bool build(const std::string& text, f32 rate, const std::string& animPath, Outpu
     if (!anim.save(&s)) return fail("the animation does not save");
     out->mAnim.assign(s.getBuffer(), s.getBuffer() + s.tell());
 
+    return true;
+}
+
+bool EffectSource::writeList(f32 rate, const std::string& animPath, Output* out) {
+    const Generator& first = mGens.front();
     // The blocks' offsets depend only on the tables and the blocks before
     // them: a first writer with as many entries finds them, the second
     // writes the entries that name them.
     std::vector<Bytes> blocks;
-    for (const Generator& g : gens) {
+    for (const Generator& g : mGens) {
         if (g.mWidth != first.mWidth || g.mHeight != first.mHeight)
             return fail("the generators of one list draw textures of one size");
         blocks.push_back(emitterBlock(g));
@@ -297,7 +320,7 @@ bool build(const std::string& text, f32 rate, const std::string& animPath, Outpu
     for (u32 at : {8u, 16u, 24u}) putF(joint, at, 1.0f);
     rEffectListWriter layout;
     if (!layout.addJoint(joint)) return fail("the effect list has no joint");
-    for (size_t i = 0; i < gens.size(); ++i)
+    for (size_t i = 0; i < mGens.size(); ++i)
         if (!layout.addEntry({})) return fail("too many entries");
     std::vector<u32> at;
     for (const Bytes& b : blocks) {
@@ -307,10 +330,10 @@ bool build(const std::string& text, f32 rate, const std::string& animPath, Outpu
     rEffectListWriter list;
     list.mBaseFps = rate;
     list.addJoint(joint);
-    for (size_t i = 0; i < gens.size(); ++i) {
+    for (size_t i = 0; i < mGens.size(); ++i) {
         rEffectListWriter::Entry e;
         e.mWords[0] = word(at[4 * i], 0);  // joint 0
-        e.mWords[1] = word(at[4 * i + 1], gens[i].mKind);
+        e.mWords[1] = word(at[4 * i + 1], mGens[i].mKind);
         e.mWords[2] = word(at[4 * i + 2], 1u << 4);  // appear kind 1: fade in, hold, fade out
         e.mWords[3] = word(at[4 * i + 3], 2);  // motion kind 2: damped flight
         list.addEntry(e);
@@ -318,6 +341,16 @@ bool build(const std::string& text, f32 rate, const std::string& animPath, Outpu
     for (const Bytes& b : blocks) list.addBlock(b);
     if (!list.build(&out->mList)) return fail("the effect list does not build");
     return true;
+}
+
+}  // namespace
+
+bool build(const std::string& text, f32 rate, const std::string& animPath, Output* out, std::string* error) {
+    *out = Output{};
+    EffectSource source(error);
+    if (animPath.empty() || animPath.size() >= kPathBytes)
+        return source.fail("the animation path must be 1-63 characters");
+    return source.read(text) && source.writeAnim(out) && source.writeList(rate, animPath, out);
 }
 
 }  // namespace effectcontent
