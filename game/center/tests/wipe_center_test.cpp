@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/gui/cGUIVariable.h"
 #include "game/center/screens/uQelWipeCenter.h"
 #include "game/common/cExtGUIVariable.h"
+#include "game/common/uQelWipeSatellite.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;
@@ -54,4 +57,30 @@ TEST(CenterWipe, EachTypeTakesItsLayoutLookAndPriority) {
         EXPECT_EQ(w.mPos.y, 384.0f);
         EXPECT_EQ(w.getDrawView(), 1u);
     }
+}
+
+// The center registers the satellite's wipe too: found by name, it takes its
+// layout and covers as on a satellite, without a seat to sound for.
+TEST(CenterWipe, TheSatellitesWipeIsFoundByNameAndCoversWithoutASeatSound) {
+    sGUI gui{sGUI::Values{64, 4096, 4096, 1}};
+    Resources resources;
+    LayoutDesc s;
+    s.mParts = {"insmlt"};
+    s.mVars = {{"look", &cExtGUIVarMultiple::DTI, 9}};
+    resources.put("st\\cmn\\wipe\\gui\\wipe", s);
+    EXPECT_EQ(uQelWipeSatellite::sSeatSound, nullptr);
+    const VxDTI* dti = VxDTI::findByName("uQelWipeSatellite");
+    ASSERT_NE(dti, nullptr);
+    std::unique_ptr<VxObject> made(dti->newInstance());
+    auto* w = dynamic_cast<uQelWipeSatellite*>(made.get());
+    ASSERT_NE(w, nullptr);
+    w->setWipeType(0);
+    w->loadWipe();
+    w->setupWipe(1);
+    ASSERT_NE(w->getResource(), nullptr);
+    EXPECT_STREQ(w->getResource()->getPath(), "st\\cmn\\wipe\\gui\\wipe");
+    w->wipeIn();
+    u32 n = 0;
+    while (!w->isWipeInEnd() && n++ < 50) frame(*w);
+    EXPECT_TRUE(w->isWipeInEnd());
 }

@@ -31,7 +31,7 @@
 #include "game/satellite/flow/cQelSoundGames.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/satellite/screens/uQelWipeSatellite.h"
+#include "game/common/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelDiceGame, cQelDiceGameBase, 0);
 

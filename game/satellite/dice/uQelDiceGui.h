@@ -10,7 +10,7 @@
 // only.
 
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/satellite/screens/uQelWipeSatellite.h"
+#include "game/common/uQelWipeSatellite.h"
 
 class cQelSoundDicegame;
 

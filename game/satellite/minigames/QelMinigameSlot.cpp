@@ -16,7 +16,7 @@
 #include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/records/cQelPayoutBase.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/satellite/screens/uQelWipeSatellite.h"
+#include "game/common/uQelWipeSatellite.h"
 
 namespace qelMinigameSlot {
 

@@ -23,7 +23,7 @@
 #include "game/satellite/minigames/uQelMinigame1.h"
 #include "game/satellite/minigames/uQelMinigame1Notice.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
-#include "game/satellite/screens/uQelWipeSatellite.h"
+#include "game/common/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelMinigame1Field, cQelMinigameObject, 0);
 

@@ -34,7 +34,7 @@
 #include "game/satellite/records/cQelPayoutMinigame4.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
 #include "game/satellite/screens/uQelEffectGUI.h"
-#include "game/satellite/screens/uQelWipeSatellite.h"
+#include "game/common/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelMinigame4, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 

@@ -30,7 +30,7 @@
 #include "game/satellite/minigames/uQelMinigame6Character.h"
 #include "game/satellite/minigames/uQelMinigame6Notice.h"
 #include "game/satellite/records/cQelPayoutMinigame6.h"
-#include "game/satellite/screens/uQelWipeSatellite.h"
+#include "game/common/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelMinigame6, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 

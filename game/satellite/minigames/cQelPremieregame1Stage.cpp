@@ -15,7 +15,7 @@
 #include "game/satellite/minigames/uQelPremieregame1Camera.h"
 #include "game/satellite/minigames/uQelPremieregame1Notice.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/satellite/screens/uQelWipeSatellite.h"
+#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/station/QelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelPremieregame1Stage, cQelMinigameObject, 0);

@@ -18,7 +18,7 @@
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/modes/uQelLuckyChallengeScreens.h"
 #include "game/satellite/modes/uQelLuckyChallengeStage.h"
-#include "game/satellite/screens/uQelWipeSatellite.h"
+#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/station/QelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelLuckyChallengeBaseSatellite, cQelGameBaseSatellite, 0);

@@ -5,7 +5,8 @@
 
 #include "engine/gui/cGUIVariable.h"
 #include "game/common/cExtGUIVariable.h"
-#include "game/satellite/screens/uQelWipeSatellite.h"
+#include "game/common/uQelWipeSatellite.h"
+#include "game/satellite/screens/QelStationWipes.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;
@@ -114,4 +115,8 @@ TEST_F(SatelliteWipe, TypeTenLeavesItsCoveringToTheSpecialHook) {
     w.wipeIn();
     EXPECT_EQ(w.mSpecial, (std::vector<u32>{1}));
     EXPECT_TRUE(w.mSounds.empty());
+}
+
+TEST(SatelliteWipeSound, TheSatelliteProgramsWipesSoundThroughTheSeatsSoundRequests) {
+    EXPECT_EQ(uQelWipeSatellite::sSeatSound, &qelStationWipeSound);
 }

@@ -1,10 +1,10 @@
-#include "game/satellite/screens/uQelWipeSatellite.h"
-
-#include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/common/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(uQelWipeSatellite, uQelWipeBase, 0);
 
-namespace {
+uQelWipeSatellite::SeatSound uQelWipeSatellite::sSeatSound = nullptr;
+
+namespace satellite_wipe {
 constexpr u32 kScreenLayer = 40;
 constexpr s32 kKeep = -1;  // the multiple value stays as it is
 
@@ -39,18 +39,18 @@ constexpr Setup kWipes[] = {
 const Setup& setupOf(s32 type) {
     return type >= 0 && type < static_cast<s32>(sizeof kWipes / sizeof kWipes[0]) ? kWipes[type] : kWipeOther;
 }
-}  // namespace
+}  // namespace satellite_wipe
 
-uQelWipeSatellite::uQelWipeSatellite() { setScreenLayer(kScreenLayer); }
+uQelWipeSatellite::uQelWipeSatellite() { setScreenLayer(satellite_wipe::kScreenLayer); }
 
-const char* uQelWipeSatellite::layoutOf(s32 type) { return setupOf(type).mpLayout; }
+const char* uQelWipeSatellite::layoutOf(s32 type) { return satellite_wipe::setupOf(type).mpLayout; }
 
 void uQelWipeSatellite::loadWipe() { bindWipeLayout(layoutOf(mWipeType)); }
 
 void uQelWipeSatellite::setupWipe(u32 viewMask) {
-    const Setup& s = setupOf(mWipeType);
+    const satellite_wipe::Setup& s = satellite_wipe::setupOf(mWipeType);
     setParts(s.mpPart);
-    if (s.mMultiple != kKeep) setMultiple(s.mMultiple);
+    if (s.mMultiple != satellite_wipe::kKeep) setMultiple(s.mMultiple);
     setPriority(s.mPriority);
     if (mWipeType == 6) setPosition(0.0f, 208.0f);
     if (mWipeType == 9) setScreenLayer(50);
@@ -59,15 +59,15 @@ void uQelWipeSatellite::setupWipe(u32 viewMask) {
 
 void uQelWipeSatellite::onWipeIn() {
     const u32 seat = getDrawView() > 32 ? 1 : 0;
-    const s32 se = setupOf(mWipeType).mSe;
-    if (se == kWipeSeSpecial) {
+    const s32 se = satellite_wipe::setupOf(mWipeType).mSe;
+    if (se == satellite_wipe::kWipeSeSpecial) {
         onWipeInSpecial(seat);
         return;
     }
-    if (se == kWipeSeNone) return;
+    if (se == satellite_wipe::kWipeSeNone) return;
     playSe(seat, se);
 }
 
 void uQelWipeSatellite::playSe(u32 seat, s32 se) {
-    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance()) sound->requestSatelliteSe(seat, se);
+    if (sSeatSound) sSeatSound(seat, se);
 }

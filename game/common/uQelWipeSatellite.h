@@ -2,7 +2,9 @@
 // The wipe of a satellite seat's screen (and of its sub-screen views): its
 // layout, parts, look and priority by wipe type, and the seat's sound on
 // covering. Type 10 leaves its covering to onWipeInSpecial, which the dice
-// game's goal wipe fills.
+// game's goal wipe fills. Both programs register the class; the seat's sound
+// goes through the hook the satellite program sets (sSeatSound), so in the
+// center, which has no seats, a wipe covers without a sound.
 //
 // Frame thread only.
 
@@ -22,7 +24,11 @@ public:
     // The layout path of a wipe type.
     static const char* layoutOf(s32 type);
 
+    // Sounds effect `se` for a seat; set by the satellite program at start.
+    using SeatSound = void (*)(u32 seat, s32 se);
+    static SeatSound sSeatSound;
+
 protected:
-    // The seat's sound effect, through the satellite's sound requests.
+    // The seat's sound effect, through sSeatSound when it is set.
     virtual void playSe(u32 seat, s32 se);
 };
