@@ -93,7 +93,7 @@ bool rGUIMessage::load(VxStream* stream) {
     std::memcpy(name, in.take(u64{K} + 1), K);
     name[K] = '\0';
 
-    // Label entries and the hash table, in file form for now.
+    // Label entries and the hash table: their file bytes, decoded once the blocks after them are checked.
     const u8* entryBytes = nullptr;
     const u8* slotBytes = nullptr;
     if (L > 0) {
