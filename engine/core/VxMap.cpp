@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxArray.h"
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxMemory.h"
@@ -54,6 +55,7 @@ bool VxMap::addHash(u32 hash, VxObject* value) {
     *link = node;
     ++mNodeCount;
     mKeys[mCount++] = hash;
+    VX_ASSERT(mNodeCount == mCount);  // every node has its key in the list, and no more
     return true;
 }
 
@@ -74,6 +76,7 @@ void VxMap::removeHash(u32 hash) {
             break;
         }
     }
+    VX_ASSERT(mNodeCount == mCount);
 }
 
 VxObject* VxMap::findHash(u32 hash) const {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <new>
 
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxMemory.h"
 #include "platform/sys/Thread.h"
 
@@ -382,6 +383,7 @@ void VxScalableAllocator::flushStatistics(ThreadCache& tc) {
 // Free lists of a manager
 
 void VxScalableAllocator::insertFree(Manager& m, Chunk* c) {
+    VX_ASSERT(!inUse(c) && kindOf(c) == KIND_CHUNK);
     u32 units = unitsOf(c);
     u32 list = listIndex(units);
     u32 self = offsetOf(c);
@@ -397,6 +399,7 @@ void VxScalableAllocator::insertFree(Manager& m, Chunk* c) {
 
 void VxScalableAllocator::removeFree(Manager& m, Chunk* c) {
     u32 units = unitsOf(c);
+    VX_ASSERT(stateOf(c) == kStateFree && m.mFreeCount > 0 && m.mFreeUnits >= units);
     u32 list = listIndex(units);
     if (c->mListPrev != kNil)
         at(c->mListPrev)->mListNext = c->mListNext;
@@ -437,6 +440,7 @@ VxScalableAllocator::Chunk* VxScalableAllocator::findFree(Manager& m, u32 units)
 // Manager level
 
 void VxScalableAllocator::markInUse(Manager& m, Chunk* c) {
+    VX_ASSERT(!inUse(c) && c->mSegment < mPoolUnits);
     u32 units = unitsOf(c);
     c->mSizeWord |= 1;
     c->mFlags = KIND_CHUNK | (m.mIndex << 2) | ((mAllocatorIndex & 0x3F) << 26);
@@ -541,6 +545,7 @@ inline void absorbNext(Chunk* keep, Chunk* gone, Chunk* afterGone) {
 void VxScalableAllocator::freeInManager(Manager& m, Chunk* c, bool keepEmpty) {
     if (c->mSegment >= mPoolUnits) return;  // not a header this heap wrote
     u32 units = unitsOf(c);
+    VX_ASSERT(inUse(c) && m.mInUseCount > 0 && m.mInUseUnits >= units && at(c->mSegment)->mUseCount > 0);
     c->mSizeWord &= ~1u;
     Chunk* seg = at(c->mSegment);
     --seg->mUseCount;
@@ -666,6 +671,7 @@ void VxScalableAllocator::retireTail(Manager& m) {
 
 void VxScalableAllocator::insertGlobal(Chunk* c) {
     ListHeader& l = mGlobalList;
+    VX_ASSERT(!inUse(c));
     u32 self = offsetOf(c);
     u32 units = unitsOf(c);
     setState(c, kStateFree);
@@ -697,6 +703,7 @@ void VxScalableAllocator::insertGlobal(Chunk* c) {
 
 void VxScalableAllocator::removeGlobal(Chunk* c) {
     ListHeader& l = mGlobalList;
+    VX_ASSERT(stateOf(c) == kStateFree && l.mCount > 0 && l.mUnits >= unitsOf(c));
     if (c->mListPrev != kNil)
         at(c->mListPrev)->mListNext = c->mListNext;
     else

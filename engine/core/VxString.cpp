@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/VxAssert.h"
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxMemory.h"
@@ -58,7 +59,9 @@ void VxString::release() {
     Buffer* b = mpBuffer;
     if (!b) return;
     mpBuffer = nullptr;
-    if (platform::interlockedDecrement(&b->mRefCount) == 0) getHeap()->free(b);
+    const s32 left = platform::interlockedDecrement(&b->mRefCount);
+    VX_ASSERT(left >= 0);  // a buffer released more often than it was shared
+    if (left == 0) getHeap()->free(b);
 }
 
 void VxString::copy(const VxString& other) {
@@ -66,7 +69,10 @@ void VxString::copy(const VxString& other) {
     Buffer* b = other.mpBuffer;
     // Take the new reference before dropping the old one, so that copying a
     // string that only this one keeps alive stays sound.
-    if (b) platform::interlockedIncrement(&b->mRefCount);
+    if (b) {
+        [[maybe_unused]] const s32 shared = platform::interlockedIncrement(&b->mRefCount);
+        VX_ASSERT(shared > 1);  // the other string keeps a reference of its own
+    }
     release();
     mpBuffer = b;
 }
