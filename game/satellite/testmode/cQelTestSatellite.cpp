@@ -108,7 +108,7 @@ void cQelTestSatellite::restoreBackground(s32 pattern) {
 void cQelTestSatellite::update() {
     if (mStation < 0) return;
     switch (mState) {
-        case STATE_IDLE:
+        case eState::Idle:
             if (!services().isTestEntryPressed(mStation)) return;
             mpGuiBase = new uQelTestGuiBase();
             mpGuiBase->setup(mLayer, mStation, 0);
@@ -119,13 +119,13 @@ void cQelTestSatellite::update() {
                 addToLine(kGuiLine, b);
                 mpButton[i] = b;
             }
-            mState = STATE_STARTING;
+            mState = eState::Starting;
             return;
-        case STATE_STARTING:
+        case eState::Starting:
             if (!mpGuiBase || !mpGuiBase->isActive()) return;
             enter();
             return;
-        case STATE_RUNNING:
+        case eState::Running:
             if (uQelTestMenuBase* page = getCurrentPage()) {
                 if (page->isOpenRequested())
                     pushPage(page->getRequestedPage());
@@ -134,7 +134,6 @@ void cQelTestSatellite::update() {
             }
             if (mDepth == 0) leave();
             return;
-        default: return;
     }
 }
 
@@ -156,7 +155,7 @@ void cQelTestSatellite::enter() {
     s.setMedalBlocker(mStation, true);
     s.setPayoutLamp(mStation, 0);
     if (cQelDataSatellite* data = s.getSeatData(mStation)) data->setLinkFlag(kTestLinkFlag, true);
-    mState = STATE_RUNNING;
+    mState = eState::Running;
 }
 
 void cQelTestSatellite::leave() {
@@ -173,5 +172,5 @@ void cQelTestSatellite::leave() {
     s.setCoinBlockerTestControl(mStation, false);
     s.setMedalBlockerTestControl(mStation, false);
     if (cQelDataSatellite* data = s.getSeatData(mStation)) data->setLinkFlag(kTestLinkFlag, false);
-    mState = STATE_IDLE;
+    mState = eState::Idle;
 }

@@ -25,7 +25,9 @@ public:
     // The link flag of a station in test mode.
     static constexpr u32 kTestLinkFlag = 4;
 
-    enum eState : s32 { STATE_IDLE = 0, STATE_STARTING = 1, STATE_RUNNING = 2 };
+    // Idle until the test switch; Starting while the background opens;
+    // Running while pages are open.
+    enum class eState : s32 { Idle, Starting, Running };
 
     cQelTestSatellite();
     ~cQelTestSatellite() override;
@@ -45,7 +47,7 @@ public:
 
     s32 getStation() const { return mStation; }
     u32 getLayer() const { return mLayer; }
-    s32 getState() const { return mState; }
+    eState getState() const { return mState; }
     bool isInTest() const { return mInTest; }
     u32 getDepth() const { return mDepth; }
     uQelTestMenuBase* getPage(u32 i) const { return i < kMaxPages ? mpPage[i] : nullptr; }
@@ -60,7 +62,7 @@ private:
 
     s32 mStation = -1;
     u32 mLayer = 0;
-    s32 mState = STATE_IDLE;
+    eState mState = eState::Idle;
     bool mInTest = false;
     s32 mSavedPattern = 0;
     uQelTestGuiBase* mpGuiBase = nullptr;

@@ -84,7 +84,7 @@ void uQelTestMaintenanceCenBallMaintenance::drawPage() {
     }
 }
 
-void uQelTestMaintenanceCenBallMaintenance::send(u8 code, s32 next) {
+void uQelTestMaintenanceCenBallMaintenance::send(u8 code, eState next) {
     mCommand.send(services().getSeatData(mStation), code);
     mState = next;
 }
@@ -99,15 +99,15 @@ void uQelTestMaintenanceCenBallMaintenance::updatePage() {
 
     // 1-3. The pockets and the automatic stirring.
     mPocketTotal = pocketTotal();
-    if (mState == STATE_MENU && !mShooting && !mEntering) {
+    if (mState == eState::Menu && !mShooting && !mEntering) {
         if (mAutoStir) {
             if (mPocketTotal != mSavedPocketTotal) mTimerC = kStirTime;
             mTimerC -= dt;
-            if (mTimerC < 0.0f) mState = STATE_STIR_STOP;
+            if (mTimerC < 0.0f) mState = eState::StirStop;
         } else if (mPocketTotal != mSavedPocketTotal) {
             mTimerC = kStirTime;
             mAutoStir = 1;
-            mState = STATE_STIR_START;
+            mState = eState::StirStart;
         }
     }
     mSavedPocketTotal = mPocketTotal;
@@ -127,7 +127,7 @@ void uQelTestMaintenanceCenBallMaintenance::updatePage() {
             s.clearError(mStation, mError.mRow);
             mShooting = mEntering = 0;
             mError.mClearing = true;
-            mState = STATE_CLEAR_ERROR;
+            mState = eState::ClearError;
         } else if (!mError.mClearing && isEnter(true)) {
             requestClose();
             mShooting = mEntering = 0;
@@ -137,68 +137,68 @@ void uQelTestMaintenanceCenBallMaintenance::updatePage() {
 
     // 8. The state machine.
     switch (mState) {
-        case STATE_MENU: updateMenu(s); break;
-        case STATE_SHOOT_START: send(41, STATE_SHOOT_START_WAIT); return;
-        case STATE_SHOOT_START_WAIT:
+        case eState::Menu: updateMenu(s); break;
+        case eState::ShootStart: send(41, eState::ShootStartWait); return;
+        case eState::ShootStartWait:
             if (answered()) {
                 mShooting = 1;
-                mState = STATE_MENU;
+                mState = eState::Menu;
             }
             return;
-        case STATE_SHOOT_STOP: send(42, STATE_SHOOT_STOP_WAIT); return;
-        case STATE_SHOOT_STOP_WAIT:
+        case eState::ShootStop: send(42, eState::ShootStopWait); return;
+        case eState::ShootStopWait:
             if (answered()) {
                 mShooting = 0;
-                mState = STATE_MENU;
+                mState = eState::Menu;
             }
             return;
-        case STATE_ENTRY_START: send(43, STATE_ENTRY_START_WAIT); return;
-        case STATE_ENTRY_START_WAIT:
+        case eState::EntryStart: send(43, eState::EntryStartWait); return;
+        case eState::EntryStartWait:
             if (answered()) {
                 mEntering = 1;
-                mState = STATE_MENU;
+                mState = eState::Menu;
             }
             return;
-        case STATE_ENTRY_FINISH:
-            send(44, STATE_ENTRY_FINISH_WAIT);
+        case eState::EntryFinish:
+            send(44, eState::EntryFinishWait);
             mFinishing = 1;
             return;
-        case STATE_ENTRY_FINISH_WAIT:
+        case eState::EntryFinishWait:
             if (answered()) {
                 mEntering = mFinishing = 0;
-                mState = STATE_MENU;
+                mState = eState::Menu;
             }
             return;
-        case STATE_ABORT: send(2, STATE_ABORT_WAIT); return;
-        case STATE_ABORT_WAIT:
+        case eState::Abort: send(2, eState::AbortWait); return;
+        case eState::AbortWait:
             if (answered()) {
                 if (mLeaveAfterAbort) {
                     mLeaveAfterAbort = 0;
                     requestClose();
                     mShooting = mEntering = 0;
                 }
-                mState = STATE_MENU;
+                mState = eState::Menu;
             }
             return;
-        case STATE_CLEAR_ERROR: send(1, STATE_CLEAR_WAIT); return;
-        case STATE_CLEAR_WAIT:
+        case eState::ClearError: send(1, eState::ClearWait); return;
+        case eState::ClearWait:
             if (answered()) {
                 mError.mClearing = false;
-                mState = STATE_MENU;
+                mState = eState::Menu;
             }
             return;
-        case STATE_STIR_START: send(7, STATE_STIR_START_WAIT); return;
-        case STATE_STIR_START_WAIT:
-            if (answered()) mState = STATE_MENU;
+        case eState::StirStart: send(7, eState::StirStartWait); return;
+        case eState::StirStartWait:
+            if (answered()) mState = eState::Menu;
             return;
-        case STATE_STIR_STOP: send(8, STATE_STIR_STOP_WAIT); return;
-        case STATE_STIR_STOP_WAIT:
+        case eState::StirStop: send(8, eState::StirStopWait); return;
+        case eState::StirStopWait:
             if (answered()) {
-                mState = STATE_MENU;
+                mState = eState::Menu;
                 mAutoStir = 0;
             }
             return;
-        default: mState = STATE_MENU; return;
+        default: mState = eState::Menu; return;
     }
 }
 
@@ -213,7 +213,7 @@ void uQelTestMaintenanceCenBallMaintenance::updateTimers(cQelTestServices& s, f3
         mTimerB -= dt;
         if (mTimerA <= 0.0f || mTimerB <= 0.0f) {
             mShooting = 0;
-            mState = STATE_SHOOT_STOP;
+            mState = eState::ShootStop;
         }
     }
     if (mEntering) {
@@ -222,13 +222,13 @@ void uQelTestMaintenanceCenBallMaintenance::updateTimers(cQelTestServices& s, f3
             if (mTimerA <= 0.0f) {
                 mEntering = 0;
                 mFinishing = 0;
-                mState = STATE_ABORT;
+                mState = eState::Abort;
             }
         }
         mTimerB -= dt;
         if (mTimerB <= 0.0f) {
             mEntering = 0;
-            mState = STATE_ABORT;
+            mState = eState::Abort;
         }
     }
 }
@@ -240,34 +240,34 @@ void uQelTestMaintenanceCenBallMaintenance::updateMenu(cQelTestServices& s) {
         mCursor = down ? nextItem(gBall.mRows, mCursor, mItemCount) : prevItem(gBall.mRows, mCursor, mItemCount);
         if (mShooting || mEntering) {
             mShooting = mEntering = mFinishing = 0;
-            mState = STATE_ABORT;
+            mState = eState::Abort;
         }
     } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
         if (mShooting || mEntering) {
             mLeaveAfterAbort = 1;
-            mState = STATE_ABORT;
+            mState = eState::Abort;
         } else {
             requestClose();
         }
     } else if (mCursor == 1 && isEnter(true)) {
         if (mShooting) {
-            mState = STATE_SHOOT_STOP;
+            mState = eState::ShootStop;
         } else {
             mTimerA = kShootQuiet;
             mTimerB = kRunLimit;
             mBallCount = s.getCenterBallCount();
             mAutoStir = 0;
-            mState = STATE_SHOOT_START;
+            mState = eState::ShootStart;
         }
     } else if (mCursor == 2 && isEnter(true)) {
         if (mEntering) {
-            mState = STATE_ENTRY_FINISH;
+            mState = eState::EntryFinish;
         } else {
             mTimerA = kEntryFinish;
             mTimerB = kRunLimit;
             mBallCount = s.getCenterBallCount();
             mAutoStir = 0;
-            mState = STATE_ENTRY_START;
+            mState = eState::EntryStart;
         }
     }
 }

@@ -28,32 +28,32 @@ public:
     static constexpr f32 kRunLimit = 9000.0f;
     static constexpr f32 kStirTime = 900.0f;
     // The page's states: each command is sent in one state and answered in
-    // the next.
-    enum eState : s32 {
-        STATE_MENU = 0,
-        STATE_SHOOT_START = 10,
-        STATE_SHOOT_START_WAIT = 11,
-        STATE_SHOOT_STOP = 12,
-        STATE_SHOOT_STOP_WAIT = 13,
-        STATE_ENTRY_START = 20,
-        STATE_ENTRY_START_WAIT = 21,
-        STATE_ENTRY_FINISH = 22,
-        STATE_ENTRY_FINISH_WAIT = 23,
-        STATE_ABORT = 30,
-        STATE_ABORT_WAIT = 31,
-        STATE_CLEAR_ERROR = 50,
-        STATE_CLEAR_WAIT = 51,
-        STATE_STIR_START = 60,
-        STATE_STIR_START_WAIT = 61,
-        STATE_STIR_STOP = 62,
-        STATE_STIR_STOP_WAIT = 63,
+    // the next. getPageState reports the number.
+    enum class eState : s32 {
+        Menu = 0,
+        ShootStart = 10,
+        ShootStartWait = 11,
+        ShootStop = 12,
+        ShootStopWait = 13,
+        EntryStart = 20,
+        EntryStartWait = 21,
+        EntryFinish = 22,
+        EntryFinishWait = 23,
+        Abort = 30,
+        AbortWait = 31,
+        ClearError = 50,
+        ClearWait = 51,
+        StirStart = 60,
+        StirStartWait = 61,
+        StirStop = 62,
+        StirStopWait = 63,
     };
 
     void initPage() override;
     void drawPage() override;
     void updatePage() override;
 
-    s32 getPageState() const { return mState; }
+    s32 getPageState() const { return static_cast<s32>(mState); }
     bool isShooting() const { return mShooting != 0; }
     bool isEntering() const { return mEntering != 0; }
     bool isAutoStirring() const { return mAutoStir != 0; }
@@ -61,12 +61,12 @@ public:
 
 private:
     s32 pocketTotal();
-    void send(u8 code, s32 next);
+    void send(u8 code, eState next);
     bool answered() const;
     void updateTimers(cQelTestServices& s, f32 dt);
     void updateMenu(cQelTestServices& s);
 
-    s32 mState = STATE_MENU;
+    eState mState = eState::Menu;
     u8 mLeaveAfterAbort = 0;
     s32 mPocketTotal = -1;
     s32 mSavedPocketTotal = -1;

@@ -352,13 +352,13 @@ void uQelTestDataCenterNormalGame::initPage() {
 
 void uQelTestDataCenterNormalGame::drawPage() {
     drawHeader("[CENTER NORMAL GAME DATA]");
-    mItemCount = drawItems(mItems, mCursor, 0, mCursor == 1 && mResetState >= 1 ? 0 : 1, false);
+    mItemCount = drawItems(mItems, mCursor, 0, mCursor == 1 && mResetState != eResetState::Menu ? 0 : 1, false);
     const s32 holder = services().getHolder(cQelTestServices::RIGHT_CENTER_POCKET_CLEAR);
     if (holder == -1 || holder == mStation) {
         mItems[1].mDisabled = 0;
     } else {
         mItems[1].mDisabled = 1;
-        if (mCursor == 1 && mResetState == RESET_MENU) mCursor = 0;
+        if (mCursor == 1 && mResetState == eResetState::Menu) mCursor = 0;
     }
     cQelSharedMemoryInspection* inspection = services().getInspection();
     TimeText time;
@@ -393,7 +393,7 @@ void uQelTestDataCenterNormalGame::updatePage() {
     cQelSharedMemoryInspection* inspection = s.getInspection();
     const s64 since = inspection ? inspection->getCenterPocketTime() : 0;
     switch (mResetState) {
-        case RESET_MENU:
+        case eResetState::Menu:
             if (isDown(true)) {
                 mCursor = nextItem(mItems, mCursor, mItemCount);
             } else if (isUp(true)) {
@@ -403,40 +403,40 @@ void uQelTestDataCenterNormalGame::updatePage() {
                 restoreBackground(1);
             } else if (mCursor == 1 && mItems[1].isSelectable() && isEnter(true)) {
                 mRight.start(s, cQelTestServices::RIGHT_CENTER_POCKET_CLEAR, mStation);
-                mResetState = RESET_RIGHT;
+                mResetState = eResetState::Right;
             }
             return;
-        case RESET_RIGHT:
+        case eResetState::Right:
             if (mCursor != 1) return;
             switch (mRight.step(s, frameTime())) {
                 case cQelTestRightRequest::RESULT_GRANTED:
                     mResetSince = since;
                     mResetTime = 0.0f;
-                    mResetState = RESET_WAIT;
+                    mResetState = eResetState::Wait;
                     break;
                 case cQelTestRightRequest::RESULT_TIMED_OUT:
                     mCursor = 0;
-                    mResetState = RESET_MENU;
+                    mResetState = eResetState::Menu;
                     break;
                 default: break;
             }
             return;
-        case RESET_WAIT:
+        case eResetState::Wait:
             mResetTime += frameTime();
             if (mResetTime >= 45.0f) {
                 s.setCenterPocketClearRequest(true);
-                mResetState = RESET_CLEARING;
+                mResetState = eResetState::Clearing;
             }
             return;
-        case RESET_CLEARING:
+        case eResetState::Clearing:
             if (since != mResetSince) {
                 s.setCenterPocketClearRequest(false);
                 s.releaseRight(cQelTestServices::RIGHT_CENTER_POCKET_CLEAR, mStation);
-                mResetState = RESET_RELEASE;
+                mResetState = eResetState::Release;
             }
             return;
         default:
-            if (s.getHolder(cQelTestServices::RIGHT_CENTER_POCKET_CLEAR) == -1) mResetState = RESET_MENU;
+            if (s.getHolder(cQelTestServices::RIGHT_CENTER_POCKET_CLEAR) == -1) mResetState = eResetState::Menu;
             return;
     }
 }

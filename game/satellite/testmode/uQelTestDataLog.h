@@ -98,12 +98,13 @@ public:
     static f32 averageBalls(const u32 (&games)[18]);
 
     // The pocket counts' reset: the right asked, a wait, the clear request
-    // until the center has cleared, the right given back.
-    enum eResetState : s32 { RESET_MENU = 0, RESET_RIGHT = 1, RESET_WAIT = 2, RESET_CLEARING = 3, RESET_RELEASE = 4 };
-    s32 getResetState() const { return mResetState; }
+    // until the center has cleared, the right given back. getResetState
+    // reports the number.
+    enum class eResetState : s32 { Menu = 0, Right = 1, Wait = 2, Clearing = 3, Release = 4 };
+    s32 getResetState() const { return static_cast<s32>(mResetState); }
 
 private:
-    s32 mResetState = RESET_MENU;
+    eResetState mResetState = eResetState::Menu;
     f32 mResetTime = 0.0f;
     s64 mResetSince = 0;
     cQelTestRightRequest mRight;

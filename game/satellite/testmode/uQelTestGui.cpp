@@ -99,10 +99,10 @@ void uQelTestGuiButton::startup() {
 }
 
 void uQelTestGuiButton::move() {
-    if (mAnimState == 1) {
+    if (mAnimState == eAnim::Playing) {
         if (!mpInsmlt || isPartEnded(mpInsmlt)) {
             show(false);
-            mAnimState = 0;
+            mAnimState = eAnim::Steady;
         } else if (eType == mShownType) {
             return;
         }
@@ -113,6 +113,6 @@ void uQelTestGuiButton::move() {
         show(true);
         eType = 0;
         mShownType = 0;
-        mAnimState = 1;
+        mAnimState = eAnim::Playing;
     }
 }

@@ -61,7 +61,9 @@ public:
     s32 getType() const { return eType; }
     s32 getShownType() const { return mShownType; }
     s32 getSw() const { return eSw; }
-    s32 getAnimState() const { return mAnimState; }
+    // The look's playback; getAnimState reports the number.
+    enum class eAnim : s32 { Steady = 0, Playing = 1 };
+    s32 getAnimState() const { return static_cast<s32>(mAnimState); }
     s32 getPosX() const { return mPosX; }
     s32 getPosY() const { return mPosY; }
     // The sequence of an animation kind.
@@ -82,5 +84,5 @@ private:
     s32 mPosY = 0;
     cGUIInstAnimation* mpInsmlt = nullptr;
     cGUIObjChildAnimationRoot* mpSetmlt = nullptr;
-    s32 mAnimState = 0;
+    eAnim mAnimState = eAnim::Steady;
 };

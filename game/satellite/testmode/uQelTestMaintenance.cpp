@@ -65,11 +65,11 @@ void uQelTestMaintenanceMenu::initPage() {
 
 void uQelTestMaintenanceMenu::drawPage() {
     drawHeader("[MAINTENANCE MENU]");
-    const s32 style = mState == STATE_RIGHT && mCursor == kCenterRow ? 0 : 1;
+    const s32 style = mState == eState::Right && mCursor == kCenterRow ? 0 : 1;
     mItemCount = drawItems(mItems, mCursor, 0, style, false);
     if (cQelTestRightRequest::isHeldByOther(services(), cQelTestServices::RIGHT_CENTER, mStation)) {
         mItems[kCenterRow].mDisabled = 1;
-        if (mCursor == kCenterRow && mState == STATE_MENU) mCursor = 0;
+        if (mCursor == kCenterRow && mState == eState::Menu) mCursor = 0;
     } else {
         mItems[kCenterRow].mDisabled = 0;
     }
@@ -78,42 +78,42 @@ void uQelTestMaintenanceMenu::drawPage() {
 void uQelTestMaintenanceMenu::updatePage() {
     cQelTestServices& s = services();
     switch (mState) {
-        case STATE_DIALOG:
+        case eState::Dialog:
             if (!mpDialog || !mpDialog->isAnswered()) return;
             if (mpDialog->isAccepted()) {
                 mRight.start(s, cQelTestServices::RIGHT_CENTER, mStation);
-                mState = STATE_RIGHT;
+                mState = eState::Right;
             } else {
-                mState = STATE_MENU;
+                mState = eState::Menu;
             }
             dropDialog(mpDialog);
             mDialogOpen = 0;
             return;
-        case STATE_RIGHT:
+        case eState::Right:
             if (mCursor != kCenterRow) return;
             switch (mRight.step(s, frameTime())) {
-                case cQelTestRightRequest::RESULT_GRANTED: mState = STATE_ERRORS; break;
+                case cQelTestRightRequest::RESULT_GRANTED: mState = eState::Errors; break;
                 case cQelTestRightRequest::RESULT_TIMED_OUT:
                     mCursor = 0;
-                    mState = STATE_MENU;
+                    mState = eState::Menu;
                     break;
                 default: break;
             }
             return;
-        case STATE_ERRORS:
+        case eState::Errors:
             if (s.getCenterError(mStation) != 0) {
-                mState = STATE_OPEN;
+                mState = eState::Open;
             } else {
                 mCommand.send(s.getSeatData(mStation), kResetCommand);
-                mState = STATE_ANSWER;
+                mState = eState::Answer;
             }
             return;
-        case STATE_ANSWER:
-            if (mCommand.isDone(s.getSeatData(mStation))) mState = STATE_OPEN;
+        case eState::Answer:
+            if (mCommand.isDone(s.getSeatData(mStation))) mState = eState::Open;
             return;
-        case STATE_OPEN:
+        case eState::Open:
             openNamedPage("uQelTestMaintenanceCenMenu");
-            mState = STATE_MENU;
+            mState = eState::Menu;
             return;
         default: break;
     }
@@ -137,7 +137,7 @@ void uQelTestMaintenanceMenu::updatePage() {
                 addDialog(mpDialog);
                 mDialogOpen = 1;
             }
-            mState = STATE_DIALOG;
+            mState = eState::Dialog;
         } else {
             openNamedPage(kPages[mCursor]);
         }
@@ -156,26 +156,26 @@ void uQelTestMaintenanceCenMenu::drawPage() {
     mItemCount = drawItems(mItems, mCursor, 0, 1, false);
     const bool other = cQelTestRightRequest::isHeldByOther(services(), cQelTestServices::RIGHT_PROJECTOR, mStation);
     for (s32 r = 4; r <= 6; ++r) mItems[r].mDisabled = other ? 1 : 0;
-    if (other && mState == STATE_MENU && mCursor > 3) mCursor = 3;
+    if (other && mState == eState::Menu && mCursor > 3) mCursor = 3;
 }
 
 void uQelTestMaintenanceCenMenu::updatePage() {
     cQelTestServices& s = services();
-    if (mState == STATE_RIGHT) {
+    if (mState == eState::Right) {
         switch (mRight.step(s, frameTime())) {
             case cQelTestRightRequest::RESULT_GRANTED:
                 s.setProjectorSwitch(static_cast<u32>(mCursor - 4), true);
-                mState = STATE_SHOWING;
+                mState = eState::Showing;
                 break;
             case cQelTestRightRequest::RESULT_TIMED_OUT:
                 mCursor = 3;
-                mState = STATE_MENU;
+                mState = eState::Menu;
                 break;
             default: break;
         }
         return;
     }
-    if (mState == STATE_SHOWING) {
+    if (mState == eState::Showing) {
         const bool down = isDown(true);
         const bool up = !down && isUp(true);
         const bool enter = !down && !up && isEnter(true);
@@ -183,7 +183,7 @@ void uQelTestMaintenanceCenMenu::updatePage() {
         if (!down && !up && !enter && !cancel) return;
         for (u32 sw = 0; sw < 3; ++sw) s.setProjectorSwitch(sw, false);
         s.releaseRight(cQelTestServices::RIGHT_PROJECTOR, mStation);
-        mState = STATE_MENU;
+        mState = eState::Menu;
         if (down) mCursor = nextItem(mItems, mCursor, mItemCount);
         if (up) mCursor = prevItem(mItems, mCursor, mItemCount);
         if (cancel) {
@@ -209,7 +209,7 @@ void uQelTestMaintenanceCenMenu::updatePage() {
             openNamedPage(kPages[mCursor]);
         } else {
             mRight.start(s, cQelTestServices::RIGHT_PROJECTOR, mStation);
-            mState = STATE_RIGHT;
+            mState = eState::Right;
         }
     }
 }
@@ -223,11 +223,11 @@ void uQelTestMaintenanceSatMenu::initPage() {
 
 void uQelTestMaintenanceSatMenu::drawPage() {
     drawHeader("[SATELLITE TEST MENU]");
-    const s32 style = mState == 1 && mCursor == kSpeakerRow ? 0 : 1;
+    const s32 style = mState == eState::Right && mCursor == kSpeakerRow ? 0 : 1;
     mItemCount = drawItems(mItems, mCursor, 0, style, false);
     if (cQelTestRightRequest::isHeldByOther(services(), cQelTestServices::RIGHT_SPEAKER, mStation)) {
         mItems[kSpeakerRow].mDisabled = 1;
-        if (mCursor == kSpeakerRow && mState == 0) mCursor = 3;
+        if (mCursor == kSpeakerRow && mState == eState::Menu) mCursor = 3;
     } else {
         mItems[kSpeakerRow].mDisabled = 0;
     }
@@ -235,16 +235,16 @@ void uQelTestMaintenanceSatMenu::drawPage() {
 
 void uQelTestMaintenanceSatMenu::updatePage() {
     cQelTestServices& s = services();
-    if (mState == 1) {
+    if (mState == eState::Right) {
         if (mCursor != kSpeakerRow) return;
         switch (mRight.step(s, frameTime())) {
             case cQelTestRightRequest::RESULT_GRANTED:
                 openNamedPage("uQelTestMaintenanceSatSpeaker");
-                mState = 0;
+                mState = eState::Menu;
                 break;
             case cQelTestRightRequest::RESULT_TIMED_OUT:
                 mCursor = 3;
-                mState = 0;
+                mState = eState::Menu;
                 break;
             default: break;
         }
@@ -263,7 +263,7 @@ void uQelTestMaintenanceSatMenu::updatePage() {
             restoreBackground(1);
         } else if (mCursor == kSpeakerRow) {
             mRight.start(s, cQelTestServices::RIGHT_SPEAKER, mStation);
-            mState = 1;
+            mState = eState::Right;
         } else {
             openNamedPage(kSatPages[mCursor]);
         }

@@ -14,7 +14,8 @@ class uQelTestMaintenanceMenu : public uQelTestMenuBase {
     VX_DTI_DECLARE(uQelTestMaintenanceMenu)
 
 public:
-    enum eState : s32 { STATE_MENU, STATE_DIALOG, STATE_RIGHT, STATE_ERRORS, STATE_ANSWER, STATE_OPEN };
+    // getPageState reports the number.
+    enum class eState : s32 { Menu, Dialog, Right, Errors, Answer, Open };
     static constexpr s32 kCenterRow = 3;
 
     ~uQelTestMaintenanceMenu() override;
@@ -22,12 +23,12 @@ public:
     void drawPage() override;
     void updatePage() override;
 
-    s32 getPageState() const { return mState; }
+    s32 getPageState() const { return static_cast<s32>(mState); }
     uQelTestMenuSubCancel* getDialog() const { return mpDialog; }
     const cQelTestItem* getItems() const { return mItems; }
 
 private:
-    s32 mState = STATE_MENU;
+    eState mState = eState::Menu;
     cQelTestRightRequest mRight;
     cQelTestCenterCommand mCommand;
     uQelTestMenuSubCancel* mpDialog = nullptr;
@@ -39,16 +40,17 @@ class uQelTestMaintenanceCenMenu : public uQelTestMenuBase {
     VX_DTI_DECLARE(uQelTestMaintenanceCenMenu)
 
 public:
-    enum eState : s32 { STATE_MENU, STATE_RIGHT, STATE_SHOWING };
+    // getPageState reports the number.
+    enum class eState : s32 { Menu, Right, Showing };
 
     void initPage() override;
     void drawPage() override;
     void updatePage() override;
 
-    s32 getPageState() const { return mState; }
+    s32 getPageState() const { return static_cast<s32>(mState); }
 
 private:
-    s32 mState = STATE_MENU;
+    eState mState = eState::Menu;
     cQelTestRightRequest mRight;
     cQelTestItem mItems[8];
 };
@@ -57,16 +59,19 @@ class uQelTestMaintenanceSatMenu : public uQelTestMenuBase {
     VX_DTI_DECLARE(uQelTestMaintenanceSatMenu)
 
 public:
+    // The list, or waiting for the speaker right. getPageState reports the
+    // number.
+    enum class eState : s32 { Menu = 0, Right = 1 };
     static constexpr s32 kSpeakerRow = 4;
 
     void initPage() override;
     void drawPage() override;
     void updatePage() override;
 
-    s32 getPageState() const { return mState; }
+    s32 getPageState() const { return static_cast<s32>(mState); }
 
 private:
-    s32 mState = 0;
+    eState mState = eState::Menu;
     cQelTestRightRequest mRight;
     cQelTestItem mItems[13];
 };

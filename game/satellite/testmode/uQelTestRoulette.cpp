@@ -152,7 +152,7 @@ void uQelTestMaintenanceCenRoulette::updatePage() {
             for (u32 i = 0; i < 3; ++i) mLifterMoving[i] = mLamp[i] = 0;
             s.clearError(mStation, mError.mRow);
             mError.mClearing = true;
-            mState = STATE_CLEAR_ERROR;
+            mState = eState::ClearError;
         } else if (!mError.mClearing && isEnter(true)) {
             leave();
         }
@@ -167,39 +167,39 @@ void uQelTestMaintenanceCenRoulette::updatePage() {
     for (s32 r = ROW_LIFTER1; r <= ROW_LIFTER3; ++r) mItems[r].mDisabled = liftersOff;
 
     switch (mState) {
-        case STATE_MENU: updateMenu(m); break;
-        case STATE_ANSWER: updateAnswer(); break;
-        case STATE_LIFTER_RUN:
-        case STATE_TABLE_RUN:
-        case STATE_STIRRING_RUN: updateMotorRun(); break;
-        case STATE_LIFTER_STOP:
-        case STATE_TABLE_STOP:
-        case STATE_STIRRING_STOP: updateMotorStop(); break;
-        case STATE_COVER_DIALOG:
+        case eState::Menu: updateMenu(m); break;
+        case eState::Answer: updateAnswer(); break;
+        case eState::LifterRun:
+        case eState::TableRun:
+        case eState::StirringRun: updateMotorRun(); break;
+        case eState::LifterStop:
+        case eState::TableStop:
+        case eState::StirringStop: updateMotorStop(); break;
+        case eState::CoverDialog:
             if (!mpDialog || !mpDialog->isAnswered()) return;
             if (mpDialog->isAccepted()) {
                 send(11);
                 mCoverMoving = 1;
                 mCoverOpen = 1;
                 mCursor = ROW_COVER;
-                mState = STATE_ANSWER;
+                mState = eState::Answer;
             } else {
-                mState = STATE_MENU;
+                mState = eState::Menu;
             }
             dropDialog(mpDialog);
             return;
-        case STATE_CLEAR_ERROR:
+        case eState::ClearError:
             send(1);
-            mState = STATE_CLEAR_WAIT;
+            mState = eState::ClearWait;
             return;
-        case STATE_CLEAR_WAIT:
+        case eState::ClearWait:
             if (answered(1)) {
                 mError.mClearing = false;
                 readPositions(m);
-                mState = STATE_MENU;
+                mState = eState::Menu;
             }
             return;
-        default: mState = STATE_MENU; return;
+        default: mState = eState::Menu; return;
     }
 }
 
@@ -215,28 +215,28 @@ void uQelTestMaintenanceCenRoulette::updateMenu(const cQelTestServices::CenterMe
         switch (mCursor) {
             case ROW_BALL_LIFTER:
                 send(5);
-                mState = STATE_ANSWER;
+                mState = eState::Answer;
                 break;
             case ROW_TURN_TABLE:
                 send(3);
                 mTurnTable = 1;
-                mState = STATE_ANSWER;
+                mState = eState::Answer;
                 break;
             case ROW_STIRRING:
                 send(7);
-                mState = STATE_ANSWER;
+                mState = eState::Answer;
                 break;
             case ROW_COVER:
                 if (m.mSensor[kCoverDown]) {
                     send(10);
                     mCoverMoving = 1;
                     mCoverOpen = 0;
-                    mState = STATE_ANSWER;
+                    mState = eState::Answer;
                 } else if (!mpDialog) {
                     mpDialog = new uQelTestMenuSubCancel();
                     mpDialog->setup(mLayer, mStation, 44, 13, 8, kCoverMessage, 36, 6);
                     addDialog(mpDialog);
-                    mState = STATE_COVER_DIALOG;
+                    mState = eState::CoverDialog;
                 }
                 break;
             case ROW_LIFTER1:
@@ -247,7 +247,7 @@ void uQelTestMaintenanceCenRoulette::updateMenu(const cQelTestServices::CenterMe
                 send(static_cast<u8>(lowered ? 10 + 2 * n : 11 + 2 * n));
                 mLifterMoving[n - 1] = 1;
                 mLifterUp[n - 1] = lowered ? 0 : 1;
-                mState = STATE_ANSWER;
+                mState = eState::Answer;
                 break;
             }
             default: {
@@ -265,32 +265,32 @@ void uQelTestMaintenanceCenRoulette::updateAnswer() {
         case ROW_BALL_LIFTER:
             if (answered(5)) {
                 mBallLifter = 1;
-                mState = STATE_LIFTER_RUN;
+                mState = eState::LifterRun;
             }
             return;
         case ROW_TURN_TABLE:
             if (answered(3)) {
                 mTurnTable = 1;
-                mState = STATE_TABLE_RUN;
+                mState = eState::TableRun;
             }
             return;
         case ROW_STIRRING:
             if (answered(7)) {
                 mStirring = 1;
-                mState = STATE_STIRRING_RUN;
+                mState = eState::StirringRun;
             }
             return;
         case ROW_COVER:
             if (answered(mCoverOpen ? 11 : 10)) {
                 mCoverMoving = 0;
                 mCoverOpen = mCoverOpen ? 0 : 1;
-                mState = STATE_MENU;
+                mState = eState::Menu;
             }
             return;
         default: {
             const u32 n = static_cast<u32>(mCursor - ROW_LIFTER1 + 1);
             if (n < 1 || n > 3) {
-                mState = STATE_MENU;
+                mState = eState::Menu;
                 return;
             }
             // The up flag already names where the lifter goes.
@@ -298,7 +298,7 @@ void uQelTestMaintenanceCenRoulette::updateAnswer() {
             if (answered(static_cast<u8>(goingUp ? 10 + 2 * n : 11 + 2 * n))) {
                 mLifterMoving[n - 1] = 0;
                 mLifterUp[n - 1] = goingUp ? 1 : 0;
-                mState = STATE_MENU;
+                mState = eState::Menu;
             }
             return;
         }
@@ -307,9 +307,9 @@ void uQelTestMaintenanceCenRoulette::updateAnswer() {
 
 void uQelTestMaintenanceCenRoulette::updateMotorRun() {
     switch (mState) {
-        case STATE_LIFTER_RUN:
-        case STATE_TABLE_RUN:
-        case STATE_STIRRING_RUN: {
+        case eState::LifterRun:
+        case eState::TableRun:
+        case eState::StirringRun: {
             const bool down = isDown(true);
             const bool up = isUp(true);
             const bool cancel = isCancel(true);
@@ -318,8 +318,10 @@ void uQelTestMaintenanceCenRoulette::updateMotorRun() {
             mUpPressed = up ? 1 : mUpPressed;
             mLeave = cancel ? 1 : mLeave;
             if (down || up || cancel || enter) {
-                send(mState == STATE_LIFTER_RUN ? 6 : (mState == STATE_TABLE_RUN ? 4 : 8));
-                mState += 1;
+                const bool lifter = mState == eState::LifterRun;
+                const bool table = mState == eState::TableRun;
+                send(lifter ? 6 : (table ? 4 : 8));
+                mState = lifter ? eState::LifterStop : (table ? eState::TableStop : eState::StirringStop);
             }
             return;
         }
@@ -329,20 +331,20 @@ void uQelTestMaintenanceCenRoulette::updateMotorRun() {
 
 void uQelTestMaintenanceCenRoulette::updateMotorStop() {
     switch (mState) {
-        case STATE_LIFTER_STOP:
-        case STATE_TABLE_STOP:
-        case STATE_STIRRING_STOP: {
-            const u8 stop = mState == STATE_LIFTER_STOP ? 6 : (mState == STATE_TABLE_STOP ? 4 : 8);
+        case eState::LifterStop:
+        case eState::TableStop:
+        case eState::StirringStop: {
+            const u8 stop = mState == eState::LifterStop ? 6 : (mState == eState::TableStop ? 4 : 8);
             if (!answered(stop)) return;
-            if (mState == STATE_LIFTER_STOP) mBallLifter = 0;
-            if (mState == STATE_TABLE_STOP) mTurnTable = 0;
-            if (mState == STATE_STIRRING_STOP) mStirring = 0;
+            if (mState == eState::LifterStop) mBallLifter = 0;
+            if (mState == eState::TableStop) mTurnTable = 0;
+            if (mState == eState::StirringStop) mStirring = 0;
             if (mDownPressed)
                 mCursor = nextItem(mItems, mCursor, mItemCount);
             else if (mUpPressed)
                 mCursor = prevItem(mItems, mCursor, mItemCount);
             mDownPressed = mUpPressed = 0;
-            mState = STATE_MENU;
+            mState = eState::Menu;
             if (mLeave) {
                 mLeave = 0;
                 leave();
@@ -402,11 +404,11 @@ void uQelTestMaintenanceCenRouletteAuto::drawPage() {
         underline(34 - len, 13, len);
         underlinedWord(*this, 28, 14, mPocketInUse ? "   USE" : "NO USE");
         underlinedWord(*this, 29, 16, mStop ? " WAIT" : (mRunning ? " STOP" : "START"));
-        if (mState == STATE_EDIT && mCursor == ROW_BALLS) {
+        if (mState == eState::Edit && mCursor == ROW_BALLS) {
             const s32 edit = kBalls[mBallEdit];
             drawTextColor(36, 10, kWhite, "-> %2d", edit);
             underline(edit < 10 ? 40 : 39, 11, edit < 10 ? 1 : 2);
-        } else if (mState == STATE_EDIT && mCursor == ROW_SETS) {
+        } else if (mState == eState::Edit && mCursor == ROW_SETS) {
             const char* edit = kSetTexts[mSetEdit];
             const s32 n = static_cast<s32>(std::strlen(edit));
             drawText(36, 12, "->");
@@ -458,7 +460,7 @@ void uQelTestMaintenanceCenRouletteAuto::updatePage() {
             s.clearError(mStation, mError.mRow);
             mRunning = 0;
             mError.mClearing = true;
-            mState = STATE_CLEAR_ERROR;
+            mState = eState::ClearError;
         } else if (!mError.mClearing && isEnter(true)) {
             leave();
         }
@@ -469,63 +471,63 @@ void uQelTestMaintenanceCenRouletteAuto::updatePage() {
     mItems[ROW_POCKET].mDisabled = !m.mSensor[kCoverDown] && !liftersDown ? 1 : 0;
 
     switch (mState) {
-        case STATE_MENU: updateMenu(s, m); break;
-        case STATE_EDIT: updateEdit(); break;
-        case STATE_CLOSE_COVER:
+        case eState::Menu: updateMenu(s, m); break;
+        case eState::Edit: updateEdit(); break;
+        case eState::CloseCover:
             send(10);
-            mState = STATE_CLOSE_COVER_WAIT;
+            mState = eState::CloseCoverWait;
             return;
-        case STATE_CLOSE_COVER_WAIT:
-            if (answered(10)) mState = STATE_MENU;
+        case eState::CloseCoverWait:
+            if (answered(10)) mState = eState::Menu;
             return;
-        case STATE_OPEN_COVER:
+        case eState::OpenCover:
             send(11);
-            mState = STATE_OPEN_COVER_WAIT;
+            mState = eState::OpenCoverWait;
             return;
-        case STATE_OPEN_COVER_WAIT:
-            if (answered(11)) mState = STATE_MENU;
+        case eState::OpenCoverWait:
+            if (answered(11)) mState = eState::Menu;
             return;
-        case STATE_SET_START:
+        case eState::SetStart:
             send(1);
-            mState = STATE_SET_START_WAIT;
+            mState = eState::SetStartWait;
             return;
-        case STATE_SET_START_WAIT:
-            if (answered(1)) mState = STATE_SHOOT;
+        case eState::SetStartWait:
+            if (answered(1)) mState = eState::Shoot;
             return;
-        case STATE_SHOOT:
+        case eState::Shoot:
             if (!readRunButtons()) {
-                mState = STATE_STOP;
+                mState = eState::Stop;
                 return;
             }
             send(static_cast<u8>(20 + kBalls[mBallChoice]));
-            mState = STATE_SHOOTING;
+            mState = eState::Shooting;
             return;
-        case STATE_SHOOTING: updateShooting(s, m); break;
-        case STATE_COVER_DIALOG:
+        case eState::Shooting: updateShooting(s, m); break;
+        case eState::CoverDialog:
             if (!mpDialog || !mpDialog->isAnswered()) return;
             if (mpDialog->isAccepted()) {
                 mPocketInUse = 0;
-                mState = STATE_OPEN_COVER;
+                mState = eState::OpenCover;
             } else {
-                mState = STATE_MENU;
+                mState = eState::Menu;
             }
             dropDialog(mpDialog);
             return;
-        case STATE_CLEAR_ERROR:
+        case eState::ClearError:
             send(1);
-            mState = STATE_CLEAR_WAIT;
+            mState = eState::ClearWait;
             return;
-        case STATE_CLEAR_WAIT:
+        case eState::ClearWait:
             if (answered(1)) {
                 mError.mClearing = false;
-                mState = STATE_MENU;
+                mState = eState::Menu;
             }
             return;
-        case STATE_STOP:
+        case eState::Stop:
             send(2);
-            mState = STATE_STOP_WAIT;
+            mState = eState::StopWait;
             return;
-        case STATE_STOP_WAIT:
+        case eState::StopWait:
             if (!answered(2)) return;
             if (mDownPressed)
                 mCursor = nextItem(mItems, mCursor, mItemCount);
@@ -533,10 +535,10 @@ void uQelTestMaintenanceCenRouletteAuto::updatePage() {
                 mCursor = prevItem(mItems, mCursor, mItemCount);
             mDownPressed = mUpPressed = 0;
             mRunning = 0;
-            mState = STATE_MENU;
+            mState = eState::Menu;
             leave();
             return;
-        default: mState = STATE_MENU; return;
+        default: mState = eState::Menu; return;
     }
 }
 
@@ -553,25 +555,25 @@ void uQelTestMaintenanceCenRouletteAuto::updateMenu(cQelTestServices& s, const c
             case ROW_SETS:
                 mBallEdit = mBallChoice;
                 mSetEdit = mSetChoice;
-                mState = STATE_EDIT;
+                mState = eState::Edit;
                 break;
             case ROW_POCKET:
                 mPocketInUse = m.mSensor[kCoverDown] ? 0 : 1;
                 if (m.mSensor[kCoverDown]) {
                     mPocketInUse = 1;
-                    mState = STATE_CLOSE_COVER;
+                    mState = eState::CloseCover;
                 } else if (!mpDialog) {
                     mpDialog = new uQelTestMenuSub();
                     mpDialog->setup(mLayer, mStation, 44, 13, 8, kCoverMessage, 36, 6);
                     addDialog(mpDialog);
-                    mState = STATE_COVER_DIALOG;
+                    mState = eState::CoverDialog;
                 }
                 break;
             case ROW_AUTO:
                 mRunning = 1;
                 mSetsLeft = kSets[mSetChoice];
                 mLastSetBalls = mBallsSeen = static_cast<s32>(s.getCenterBallCount());
-                mState = STATE_SET_START;
+                mState = eState::SetStart;
                 break;
             default: clearCounts(m); break;
         }
@@ -582,20 +584,20 @@ void uQelTestMaintenanceCenRouletteAuto::updateEdit() {
     s32& edit = mCursor == ROW_BALLS ? mBallEdit : mSetEdit;
     if (stepInput(&edit, 1, 2, 0)) {
     } else if (isCancel(true)) {
-        mState = STATE_MENU;
+        mState = eState::Menu;
     } else if (isEnter(true)) {
         if (mCursor == ROW_BALLS)
             mBallChoice = mBallEdit;
         else
             mSetChoice = mSetEdit;
-        mState = STATE_MENU;
+        mState = eState::Menu;
     }
 }
 
 void uQelTestMaintenanceCenRouletteAuto::updateShooting(cQelTestServices& s,
                                                         const cQelTestServices::CenterMechanics& m) {
     if (!readRunButtons()) {
-        mState = STATE_STOP;
+        mState = eState::Stop;
         return;
     }
     const s32 balls = static_cast<s32>(s.getCenterBallCount());
@@ -613,11 +615,11 @@ void uQelTestMaintenanceCenRouletteAuto::updateShooting(cQelTestServices& s,
         mLastSetBalls = balls;
         if (mSetsLeft != -1) --mSetsLeft;
         if (mSetsLeft != 0 && !mStop) {
-            mState = STATE_SET_START;
+            mState = eState::SetStart;
         } else {
             mStop = 0;
             mRunning = 0;
-            mState = STATE_MENU;
+            mState = eState::Menu;
         }
     }
 }

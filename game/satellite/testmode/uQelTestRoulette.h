@@ -40,18 +40,19 @@ public:
         ROW_COUNT
     };
     // The page's states; a motor's stop state follows its run state.
-    enum eState : s32 {
-        STATE_MENU = 0,
-        STATE_ANSWER = 1,
-        STATE_LIFTER_RUN = 10,
-        STATE_LIFTER_STOP = 11,
-        STATE_TABLE_RUN = 20,
-        STATE_TABLE_STOP = 21,
-        STATE_STIRRING_RUN = 30,
-        STATE_STIRRING_STOP = 31,
-        STATE_COVER_DIALOG = 40,
-        STATE_CLEAR_ERROR = 50,
-        STATE_CLEAR_WAIT = 51,
+    // getPageState reports the number.
+    enum class eState : s32 {
+        Menu = 0,
+        Answer = 1,
+        LifterRun = 10,
+        LifterStop = 11,
+        TableRun = 20,
+        TableStop = 21,
+        StirringRun = 30,
+        StirringStop = 31,
+        CoverDialog = 40,
+        ClearError = 50,
+        ClearWait = 51,
     };
 
     ~uQelTestMaintenanceCenRoulette() override;
@@ -59,7 +60,7 @@ public:
     void drawPage() override;
     void updatePage() override;
 
-    s32 getPageState() const { return mState; }
+    s32 getPageState() const { return static_cast<s32>(mState); }
     bool isRunning(s32 row) const;
     bool isCoverOpen() const { return mCoverOpen != 0; }
     bool isLifterUp(u32 n) const { return n >= 1 && n <= 3 && mLifterUp[n - 1] != 0; }
@@ -77,7 +78,7 @@ private:
     void updateMotorRun();
     void updateMotorStop();
 
-    s32 mState = STATE_MENU;
+    eState mState = eState::Menu;
     u8 mLeave = 0;
     cQelTestDeviceError mError;
     u8 mDownPressed = 0;
@@ -101,22 +102,23 @@ class uQelTestMaintenanceCenRouletteAuto : public uQelTestMenuBase {
 
 public:
     enum eRow : s32 { ROW_RETURN, ROW_BALLS, ROW_SETS, ROW_POCKET, ROW_AUTO, ROW_CLEAR, ROW_COUNT };
-    enum eState : s32 {
-        STATE_MENU = 0,
-        STATE_EDIT = 1,
-        STATE_CLOSE_COVER = 20,
-        STATE_CLOSE_COVER_WAIT = 21,
-        STATE_OPEN_COVER = 22,
-        STATE_OPEN_COVER_WAIT = 23,
-        STATE_SET_START = 30,
-        STATE_SET_START_WAIT = 31,
-        STATE_SHOOT = 32,
-        STATE_SHOOTING = 33,
-        STATE_COVER_DIALOG = 40,
-        STATE_CLEAR_ERROR = 50,
-        STATE_CLEAR_WAIT = 51,
-        STATE_STOP = 60,
-        STATE_STOP_WAIT = 61,
+    // The page's states; getPageState reports the number.
+    enum class eState : s32 {
+        Menu = 0,
+        Edit = 1,
+        CloseCover = 20,
+        CloseCoverWait = 21,
+        OpenCover = 22,
+        OpenCoverWait = 23,
+        SetStart = 30,
+        SetStartWait = 31,
+        Shoot = 32,
+        Shooting = 33,
+        CoverDialog = 40,
+        ClearError = 50,
+        ClearWait = 51,
+        Stop = 60,
+        StopWait = 61,
     };
     static constexpr s32 kBalls[3] = {1, 5, 10};
     static constexpr s32 kSets[3] = {1, 10, -1};
@@ -126,7 +128,7 @@ public:
     void drawPage() override;
     void updatePage() override;
 
-    s32 getPageState() const { return mState; }
+    s32 getPageState() const { return static_cast<s32>(mState); }
     bool isRunningTest() const { return mRunning != 0; }
     bool isStopRequested() const { return mStop != 0; }
     bool isPocketInUse() const { return mPocketInUse != 0; }
@@ -146,7 +148,7 @@ private:
     void updateEdit();
     void updateShooting(cQelTestServices& s, const cQelTestServices::CenterMechanics& m);
 
-    s32 mState = STATE_MENU;
+    eState mState = eState::Menu;
     u8 mLeave = 0;
     u8 mStop = 0;
     s32 mSetChoice = 2;

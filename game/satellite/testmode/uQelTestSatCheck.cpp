@@ -199,7 +199,6 @@ void uQelTestMaintenanceSatSpeaker::drawPage() {
 }
 
 void uQelTestMaintenanceSatSpeaker::updatePage() {
-    if (mState != 0) return;
     const bool down = isDown(true);
     const bool up = !down && isUp(true);
     if (down || up) {
@@ -230,10 +229,10 @@ void uQelTestMaintenanceSatTouch::drawPage() {
 
 void uQelTestMaintenanceSatTouch::updatePage() {
     switch (mState) {
-        case STATE_START: mState = STATE_MARKERS; return;
-        case STATE_MARKERS:
+        case eState::Start: mState = eState::Markers; return;
+        case eState::Markers:
             services().setTouchMarkers(mStation, true);
-            mState = STATE_TOUCH;
+            mState = eState::Touch;
             return;
         default:
             if (isCancel(true)) {

@@ -85,7 +85,6 @@ private:
     void switchItem(u32 i, bool on);
     void stopAll();
 
-    s32 mState = 0;
     u8 mOn[4] = {};
 };
 
@@ -96,11 +95,13 @@ public:
     void initPage() override;
     void drawPage() override;
     void updatePage() override;
-    enum eState : s32 { STATE_START = 0, STATE_MARKERS = 1, STATE_TOUCH = 2 };
-    s32 getPageState() const { return mState; }
+    // Markers shown the frame after the page opens, then touch until
+    // CANCEL; getPageState reports the number.
+    enum class eState : s32 { Start = 0, Markers = 1, Touch = 2 };
+    s32 getPageState() const { return static_cast<s32>(mState); }
 
 private:
-    s32 mState = STATE_START;
+    eState mState = eState::Start;
 };
 
 // Shows or hides the station's on-screen buttons (mask bit n = button n).

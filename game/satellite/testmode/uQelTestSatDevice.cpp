@@ -128,7 +128,7 @@ void uQelTestMaintenanceSatHopper::leave() {
         services().setHopperRun(mStation, false);
         mRequested = 0;
     }
-    mState = 1;
+    mState = eState::Leaving;
 }
 
 void uQelTestMaintenanceSatHopper::updatePage() {
@@ -136,12 +136,12 @@ void uQelTestMaintenanceSatHopper::updatePage() {
     mRunning = s.isHopperRunning(mStation) ? 1 : 0;
     readError(s, mStation, cQelTestServices::DEVICE_HOPPER, &mError);
     if (mError.mShown && mCursor == 1) mCursor = 0;
-    if (mState == 1) {
+    if (mState == eState::Leaving) {
         if (!mRunning) {
             requestClose();
             restoreBackground(-1);
         }
-        if (mError.mShown) mState = 0;
+        if (mError.mShown) mState = eState::Menu;
         return;
     }
     if (isDown(true)) {

@@ -47,13 +47,16 @@ public:
     void drawPage() override;
     void updatePage() override;
 
-    s32 getPageState() const { return mState; }
+    // The page, or leaving once the hopper has stopped; getPageState reports
+    // the number.
+    enum class eState : s32 { Menu = 0, Leaving = 1 };
+    s32 getPageState() const { return static_cast<s32>(mState); }
     bool isRunRequested() const { return mRequested != 0; }
 
 private:
     void leave();
 
-    s32 mState = 0;
+    eState mState = eState::Menu;
     u8 mRequested = 0;
     u8 mRunning = 0;
     cQelTestDeviceError mError;

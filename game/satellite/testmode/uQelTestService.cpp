@@ -90,14 +90,14 @@ void uQelTestMaintenanceServiceCredit::clearEntry() {
     mEntry = 0;
     split(0, 5);
     mDigitCursor = 0;
-    mState = STATE_LIST;
+    mState = eState::List;
 }
 
 void uQelTestMaintenanceServiceCredit::drawPage() {
     drawHeader("[SERVICE CREDIT]");
     mItemCount = drawItems(kCredit.mRows, mCursor, 0, 1, false);
     drawTextColor(7, 10, kWhite, "NOW CREDIT    %5d    (LIMIT %5d)", mNowCredit, mLimit);
-    if (mCursor == 1 && mState >= STATE_DIGITS) {
+    if (mCursor == 1 && mState != eState::List) {
         drawTextColor(21, 12, kWhite, "%d%d%d%d%d", mDigit[0], mDigit[1], mDigit[2], mDigit[3], mDigit[4]);
         if (mBlink.mOn) drawLine(21 + mDigitCursor, 13, 1, kWhite, true);
     }
@@ -109,15 +109,15 @@ void uQelTestMaintenanceServiceCredit::updatePage() {
     cQelDataSatellite* data = s.getSeatData(mStation);
     mNowCredit = data ? static_cast<s32>(data->getTotalStock() + data->getCreditRoom()) : 0;
     switch (mState) {
-        case STATE_LIST:
+        case eState::List:
             if (listInput(kCredit.mRows, -1) == 1) {
                 split(mEntry, 5);
                 mDigitCursor = 0;
-                mState = STATE_DIGITS;
+                mState = eState::Digits;
                 restartBlink();
             }
             return;
-        case STATE_DIGITS: {
+        case eState::Digits: {
             if (mCursor != 1) return;
             s32& digit = mDigit[mDigitCursor];
             if (stepInput(&digit, 1, 9, 0)) {
@@ -139,14 +139,14 @@ void uQelTestMaintenanceServiceCredit::updatePage() {
                         mpLimitNotice->setup(mLayer, mStation, 30, 12, 8, "CREDIT LIMIT OVER", 19, 5);
                         addDialog(mpLimitNotice);
                     }
-                    mState = STATE_LIMIT;
+                    mState = eState::Limit;
                 } else {
                     if (!mpConfirm) {
                         mpConfirm = new uQelTestMenuSub();
                         mpConfirm->setup(mLayer, mStation, 30, 12, 8, "SET ?", 9, 6);
                         addDialog(mpConfirm);
                     }
-                    mState = STATE_CONFIRM;
+                    mState = eState::Confirm;
                 }
             } else if (isCancel(true)) {
                 if (mDigitCursor > 0) {
@@ -154,12 +154,12 @@ void uQelTestMaintenanceServiceCredit::updatePage() {
                 } else {
                     split(mEntry, 5);
                     mDigitCursor = 0;
-                    mState = STATE_LIST;
+                    mState = eState::List;
                 }
             }
             return;
         }
-        case STATE_CONFIRM:
+        case eState::Confirm:
             if (!mpConfirm || !mpConfirm->isAnswered()) return;
             if (mpConfirm->isAccepted() && data) {
                 // The log holds what the seat took: it refuses a grant
@@ -204,7 +204,6 @@ void uQelTestMaintenanceServiceDice::drawPage() {
 void uQelTestMaintenanceServiceDice::updatePage() {
     cQelDataSatellite* data = services().getSeatData(mStation);
     mStock = data ? data->getDiceStock() : 0;
-    if (mState != 0) return;
     if (listInput(mItems, -1) == 1 && data && mAddCount >= 1 && mAddCount + mStock <= kDiceLimit) {
         for (s32 i = 0; i < mAddCount; ++i) data->testAddDice();
     }
@@ -261,7 +260,7 @@ void uQelTestMaintenanceServiceJpCount::drawPage() {
     const s32 rank = data ? data->getJpGaugeRank() : 0;
     drawTextColor(7, 10, kWhite, "NOW JP MEDAL COUNT   %8d (%s)", mNowCount, kRanks[rank >= 0 && rank < 5 ? rank : 0]);
     drawTextColor(37, 12, kWhite, "(LIMIT 350 - %6d)", mLimit);
-    if (mCursor == 1 && mState == 1) {
+    if (mCursor == 1 && mState == eState::Digits) {
         drawTextColor(30, 12, kWhite, "%d%d%d%d", mDigit[0], mDigit[1], mDigit[2], mDigit[3]);
         drawTextColor(34, 12, 0xFFFFFF00u, "%d%d", mDigit[4], mDigit[5]);
         if (mBlink.mOn) drawLine(30 + mDigitCursor, 13, 1, kWhite, true);
@@ -272,11 +271,11 @@ void uQelTestMaintenanceServiceJpCount::updatePage() {
     mBlink.step(frameSeconds());
     cQelDataSatellite* data = services().getSeatData(mStation);
     mNowCount = data ? static_cast<s32>(data->getJpGaugeValue()) : 0;
-    if (mState == 0) {
+    if (mState == eState::List) {
         if (listInput(kJpCount.mRows, -1) == 1) {
             split(mEntry, 6);
             mDigitCursor = 0;
-            mState = 1;
+            mState = eState::Digits;
             restartBlink();
         }
         return;
@@ -298,14 +297,14 @@ void uQelTestMaintenanceServiceJpCount::updatePage() {
             mEntry = 0;
             split(0, 6);
             mDigitCursor = 0;
-            mState = 0;
+            mState = eState::List;
         }
     } else if (isCancel(true)) {
         if (mDigitCursor > 0) {
             --mDigitCursor;
         } else {
             split(mEntry, 6);
-            mState = 0;
+            mState = eState::List;
         }
     }
 }
@@ -323,11 +322,11 @@ void uQelTestMaintenanceServiceJpClear::drawPage() {
 }
 
 void uQelTestMaintenanceServiceJpClear::updatePage() {
-    if (mState == 1) {
+    if (mState == eState::Dialog) {
         if (!mpDialog || !mpDialog->isAnswered()) return;
         if (mpDialog->isAccepted())
             if (cQelDataSatellite* data = services().getSeatData(mStation)) data->testClearGauge();
-        mState = 0;
+        mState = eState::List;
         dropDialog(mpDialog);
         return;
     }
@@ -337,7 +336,7 @@ void uQelTestMaintenanceServiceJpClear::updatePage() {
             mpDialog->setup(mLayer, mStation, 62, 8, 8, "COUNT IS CLEARED. OK ?", 24, 6);
             addDialog(mpDialog);
         }
-        mState = 1;
+        mState = eState::Dialog;
     }
 }
 

@@ -24,9 +24,9 @@ class uQelTestServiceDigits : public uQelTestMenuBase {
 
 public:
     // The page's states: the list, the digits being entered, the confirm
-    // dialog, the limit notice.
-    enum eState : s32 { STATE_LIST = 0, STATE_DIGITS = 1, STATE_CONFIRM = 2, STATE_LIMIT = 3 };
-    s32 getPageState() const { return mState; }
+    // dialog, the limit notice. getPageState reports the number.
+    enum class eState : s32 { List = 0, Digits = 1, Confirm = 2, Limit = 3 };
+    s32 getPageState() const { return static_cast<s32>(mState); }
     s32 getEntry() const { return mEntry; }
     s32 getDigitCursor() const { return mDigitCursor; }
     s32 getDigit(u32 i) const { return i < 6 ? mDigit[i] : 0; }
@@ -36,7 +36,7 @@ protected:
     void split(s32 value, u32 count);
     s32 join(u32 count) const;
 
-    s32 mState = STATE_LIST;
+    eState mState = eState::List;
     s32 mEntry = 0;
     s32 mLimit = 0;
     s32 mDigit[6] = {};
@@ -74,7 +74,6 @@ public:
     s32 getStock() const { return mStock; }
 
 private:
-    s32 mState = 0;
     s32 mStock = 0;
     s32 mAddCount = 1;
     cQelTestItem mItems[3];
@@ -119,7 +118,9 @@ public:
     uQelTestMenuSubCancel* getDialog() const { return mpDialog; }
 
 private:
-    s32 mState = 0;
+    enum class eState : s32 { List, Dialog };
+
+    eState mState = eState::List;
     uQelTestMenuSubCancel* mpDialog = nullptr;
 };
 

@@ -77,13 +77,13 @@ void uQelTestSettingClock::drawPage() {
     drawText(15, 15, "( 1-31 )");
     drawText(15, 17, "( 0-23 )");
     drawText(15, 19, "( 0-59 )");
-    if (mState == STATE_EDIT && mCursor >= 1 && mCursor <= FIELD_COUNT) underline(kUnderline[mCursor - 1], 10, 2);
+    if (mState == eState::Edit && mCursor >= 1 && mCursor <= FIELD_COUNT) underline(kUnderline[mCursor - 1], 10, 2);
 }
 
 void uQelTestSettingClock::updatePage() {
     computeRequested();
     switch (mState) {
-        case STATE_LIST:
+        case eState::List:
             if (isDown(true)) {
                 mCursor = nextItem(kTable.mRows, mCursor, mItemCount);
             } else if (isUp(true)) {
@@ -93,16 +93,16 @@ void uQelTestSettingClock::updatePage() {
                 restoreBackground(-1);
                 services().releaseRight(cQelTestServices::RIGHT_CLOCK, mStation);
             } else if (mCursor >= 1 && mCursor <= FIELD_COUNT && isEnter(true)) {
-                mState = STATE_EDIT;
+                mState = eState::Edit;
             } else if (mCursor == kRestartRow && isEnter(true) && !mpDialog) {
                 mConfirming = true;
                 mpDialog = new uQelTestMenuSubCancel();
                 mpDialog->setup(mLayer, mStation, 7, 24, 8, "THIS GAME IS STOP! OK ?", 25, 6);
                 addDialog(mpDialog);
-                mState = STATE_CONFIRM;
+                mState = eState::Confirm;
             }
             return;
-        case STATE_EDIT: {
+        case eState::Edit: {
             const u32 f = static_cast<u32>(mCursor - 1);
             s32& v = mSet[f];
             if (isUp(true)) {
@@ -117,16 +117,16 @@ void uQelTestSettingClock::updatePage() {
                 if ((f == FIELD_DAY || f == FIELD_HOUR || f == FIELD_MINUTE) && v > (f == FIELD_DAY ? 1 : 0)) --v;
             } else if (isCancel(true)) {
                 v = mNow[f];
-                mState = STATE_LIST;
+                mState = eState::List;
             } else if (isEnter(true)) {
                 mNow[f] = v;
-                mState = STATE_LIST;
+                mState = eState::List;
             }
             if (f == FIELD_YEAR || f == FIELD_MONTH)
                 mSet[FIELD_DAY] = std::min(mSet[FIELD_DAY], monthLength(mSet[FIELD_YEAR], mSet[FIELD_MONTH]));
             return;
         }
-        case STATE_CONFIRM:
+        case eState::Confirm:
             if (!mpDialog || !mpDialog->isAnswered()) return;
             if (mpDialog->isAccepted()) {
                 services().setClockChangeTime(mRequested);
@@ -135,10 +135,10 @@ void uQelTestSettingClock::updatePage() {
                     mpNotice->setup(mLayer, mStation, 7, 24, 8, "MACHINE RESTART ! FOR CLOCK ADJUSTING.", 40, 3);
                     addDialog(mpNotice);
                 }
-                mState = STATE_RESTART;
+                mState = eState::Restart;
             } else {
                 mConfirming = false;
-                mState = STATE_LIST;
+                mState = eState::List;
             }
             dropDialog(mpDialog);
             return;

@@ -14,7 +14,9 @@ class uQelTestSettingClock : public uQelTestMenuBase {
 
 public:
     enum eField : s32 { FIELD_YEAR, FIELD_MONTH, FIELD_DAY, FIELD_HOUR, FIELD_MINUTE, FIELD_COUNT };
-    enum eState : s32 { STATE_LIST, STATE_EDIT, STATE_CONFIRM, STATE_RESTART };
+    // The list, one field being set, the restart question, the restart
+    // notice; getPageState reports the number.
+    enum class eState : s32 { List, Edit, Confirm, Restart };
 
     uQelTestSettingClock() = default;
     ~uQelTestSettingClock() override;
@@ -26,7 +28,7 @@ public:
     // The days of the month (1 to 12) in the year.
     static s32 monthLength(s32 year, s32 month);
 
-    s32 getPageState() const { return mState; }
+    s32 getPageState() const { return static_cast<s32>(mState); }
     s32 getNow(u32 f) const { return f < FIELD_COUNT ? mNow[f] : 0; }
     s32 getSet(u32 f) const { return f < FIELD_COUNT ? mSet[f] : 0; }
     s64 getRequestedTime() const { return mRequested; }
@@ -36,7 +38,7 @@ public:
 private:
     void computeRequested();
 
-    s32 mState = STATE_LIST;
+    eState mState = eState::List;
     s32 mNow[FIELD_COUNT] = {};
     s32 mSet[FIELD_COUNT] = {};
     s64 mRequested = 0;

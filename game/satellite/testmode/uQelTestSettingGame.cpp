@@ -100,10 +100,10 @@ void uQelTestSettingGame::drawPage() {
     drawText(32, 9, "NOW       SET   ( DEFAULT)");
     drawTextColor(31, 11, kWhite, "%4d             (   %4d )", mMaxBetNow, 1000);
     drawTextColor(29, 13, kWhite, "%6u             ( %d )", kJackpots[mJackpotNow], 500000);
-    if (mState == 1) {
+    if (mState == eState::MaxBet) {
         drawTextColor(37, 11, kWhite, "->  %4d", mMaxBetSet);
         underline(45 - digits(mMaxBetSet), 12, digits(mMaxBetSet));
-    } else if (mState == 2) {
+    } else if (mState == eState::Jackpot) {
         const s32 v = static_cast<s32>(kJackpots[mJackpotSet]);
         drawTextColor(37, 13, kWhite, "->%6d", v);
         underline(45 - digits(v), 14, digits(v));
@@ -111,37 +111,37 @@ void uQelTestSettingGame::drawPage() {
 }
 
 void uQelTestSettingGame::updatePage() {
-    if (mState == 0) {
+    if (mState == eState::List) {
         static const char* const kPages[] = {"uQelTestSettingBetEntry", "uQelTestSettingBeginnerMode",
                                              "uQelTestSettingBetTime"};
         const s32 row = listInput(kGame.mRows, -1);
         if (row >= 1 && row <= 2)
-            mState = row;
+            mState = row == 1 ? eState::MaxBet : eState::Jackpot;
         else if (row >= 3)
             openNamedPage(kPages[row - 3]);
         return;
     }
     cQelSharedMemoryConfigGame* g = services().getConfigGame();
-    if (mState == 1) {
+    if (mState == eState::MaxBet) {
         if (stepInput(&mMaxBetSet, 100, 1000, 100)) {
         } else if (isCancel(true)) {
             mMaxBetSet = mMaxBetNow;
-            mState = 0;
+            mState = eState::List;
         } else if (isEnter(true)) {
             mMaxBetNow = mMaxBetSet;
             if (g) g->setMaxBet(static_cast<u16>(mMaxBetNow));
-            mState = 0;
+            mState = eState::List;
         }
         return;
     }
     if (stepInput(&mJackpotSet, 1, 11, 0)) {
     } else if (isCancel(true)) {
         mJackpotSet = mJackpotNow;
-        mState = 0;
+        mState = eState::List;
     } else if (isEnter(true)) {
         mJackpotNow = mJackpotSet;
         if (g) g->setJackpotMax(kJackpots[mJackpotNow]);
-        mState = 0;
+        mState = eState::List;
     }
 }
 
@@ -167,7 +167,7 @@ void uQelTestSettingBeginnerMode::drawPage() {
     drawText(39, 14, "NOW      SET   (DEFAULT)");
     for (u32 s = 1; s <= 6; ++s)
         drawTextColor(39, 14 + 2 * static_cast<s32>(s), kWhite, "%s            ( %s   )", onOff(mNow[s]), " ON");
-    if (mState != 1) return;
+    if (mState != eState::Edit) return;
     const u32 i = static_cast<u32>(mCursor - 1);
     if (i == 0) {
         drawTextColor(39, 10, kWhite, "%s", onOff(mSet[0]));
@@ -186,10 +186,10 @@ void uQelTestSettingBeginnerMode::drawPage() {
 
 void uQelTestSettingBeginnerMode::updatePage() {
     readNow();
-    if (mState == 0) {
+    if (mState == eState::List) {
         if (listInput(kBeginner.mRows, 1) > 0) {
             mSet[mCursor - 1] = mNow[mCursor - 1];
-            mState = 1;
+            mState = eState::Edit;
         }
         return;
     }
@@ -198,14 +198,14 @@ void uQelTestSettingBeginnerMode::updatePage() {
         mSet[i] = mSet[i] ? 0 : 1;
     } else if (isCancel(true)) {
         mSet[i] = mNow[i];
-        mState = 0;
+        mState = eState::List;
     } else if (isEnter(true)) {
         mNow[i] = mSet[i];
         if (cQelSharedMemoryConfigGame* g = services().getConfigGame()) {
             for (u32 s = 0; s < 6; ++s)
                 if (i == 0 || s + 1 == i) g->setBeginner(s, mSet[i] != 0);
         }
-        mState = 0;
+        mState = eState::List;
     }
 }
 
@@ -269,7 +269,7 @@ void uQelTestSettingBetEntry::drawPage() {
                       20);
         drawTextColor(40, 14 + 4 * n, kWhite, "%s           (  %s  )", challengeName(mNow[KIND_CHALLENGE][g]), "OFF");
     }
-    if (mState == 0 || mCursor < 1 || mCursor > 28) return;
+    if (mState == eState::List || mCursor < 1 || mCursor > 28) return;
     const u32 kind = kindOf(mCursor);
     const u32 group = groupOf(mCursor);
     const s32 row = kBetEntry.mRows[mCursor].mRow;
@@ -292,11 +292,13 @@ void uQelTestSettingBetEntry::drawPage() {
 
 void uQelTestSettingBetEntry::updatePage() {
     readNow();
-    if (mState == 0) {
+    if (mState == eState::List) {
         if (listInput(kBetEntry.mRows, 1) > 0) {
             const u32 kind = kindOf(mCursor);
             mSet[kind][groupOf(mCursor)] = mNow[kind][groupOf(mCursor)];
-            mState = static_cast<s32>(kind) + 1;
+            static constexpr eState kEdit[KIND_COUNT] = {eState::EditEntry, eState::EditUnit, eState::EditWinUp,
+                                                         eState::EditChallenge};
+            mState = kEdit[kind];
         }
         return;
     }
@@ -310,7 +312,7 @@ void uQelTestSettingBetEntry::updatePage() {
         if (set > 0) --set;
     } else if (isCancel(true)) {
         set = mNow[kind][group];
-        mState = 0;
+        mState = eState::List;
     } else if (isEnter(true)) {
         mNow[kind][group] = set;
         if (cQelSharedMemoryConfigGame* g = services().getConfigGame()) {
@@ -324,7 +326,7 @@ void uQelTestSettingBetEntry::updatePage() {
                 }
             }
         }
-        mState = 0;
+        mState = eState::List;
     }
 }
 
@@ -349,7 +351,7 @@ void uQelTestSettingBetTime::drawPage() {
     drawText(36, 10, "(  20   )");
     drawText(29, 14, "NOW     SET   (DEFAULT)");
     for (s32 i = 0; i < 7; ++i) drawTextColor(30, 16 + 2 * i, kWhite, "%2d           (  %d   )", mNow[i + 1], 20);
-    if (mState != 1) return;
+    if (mState != eState::Edit) return;
     const s32 set = mSet[mCursor - 1];
     if (mCursor == 1) {
         drawTextColor(30, 10, kWhite, "%2d", set);
@@ -362,10 +364,10 @@ void uQelTestSettingBetTime::drawPage() {
 
 void uQelTestSettingBetTime::updatePage() {
     readNow();
-    if (mState == 0) {
+    if (mState == eState::List) {
         if (listInput(kBetTime.mRows, 1) > 0) {
             mSet[mCursor - 1] = mNow[mCursor - 1];
-            mState = 1;
+            mState = eState::Edit;
         }
         return;
     }
@@ -373,7 +375,7 @@ void uQelTestSettingBetTime::updatePage() {
     if (stepInput(&mSet[i], 5, 60, 20)) {
     } else if (isCancel(true)) {
         mSet[i] = mNow[i];
-        mState = 0;
+        mState = eState::List;
     } else if (isEnter(true)) {
         mNow[i] = mSet[i];
         if (cQelSharedMemoryConfigGame* g = services().getConfigGame()) {
@@ -383,6 +385,6 @@ void uQelTestSettingBetTime::updatePage() {
                 g->setBetTime(dayOf(i), static_cast<u8>(mSet[i]));
             }
         }
-        mState = 0;
+        mState = eState::List;
     }
 }

@@ -16,12 +16,15 @@ public:
     void drawPage() override;
     void updatePage() override;
 
-    s32 getPageState() const { return mState; }
+    // The list, or the maximum bet or the jackpot maximum being set;
+    // getPageState reports the number.
+    enum class eState : s32 { List = 0, MaxBet = 1, Jackpot = 2 };
+    s32 getPageState() const { return static_cast<s32>(mState); }
     s32 getMaxBetSet() const { return mMaxBetSet; }
     s32 getJackpotSet() const { return mJackpotSet; }
 
 private:
-    s32 mState = 0;
+    eState mState = eState::List;
     s32 mMaxBetNow = 0;
     s32 mMaxBetSet = 0;
     s32 mJackpotNow = 0;
@@ -37,14 +40,16 @@ public:
     void drawPage() override;
     void updatePage() override;
 
-    s32 getPageState() const { return mState; }
+    // The list, or one entry being set; getPageState reports the number.
+    enum class eState : s32 { List = 0, Edit = 1 };
+    s32 getPageState() const { return static_cast<s32>(mState); }
     u8 getNow(u32 i) const { return i < 7 ? mNow[i] : 0; }
     u8 getSet(u32 i) const { return i < 7 ? mSet[i] : 0; }
 
 private:
     void readNow();
 
-    s32 mState = 0;
+    eState mState = eState::List;
     u8 mNow[7] = {};
     u8 mSet[7] = {};
 };
@@ -61,7 +66,10 @@ public:
     void drawPage() override;
     void updatePage() override;
 
-    s32 getPageState() const { return mState; }
+    // The list, or one kind's value being set; getPageState reports the
+    // number.
+    enum class eState : s32 { List = 0, EditEntry = 1, EditUnit = 2, EditWinUp = 3, EditChallenge = 4 };
+    s32 getPageState() const { return static_cast<s32>(mState); }
     s32 getNow(u32 kind, u32 group) const { return kind < KIND_COUNT && group < 7 ? mNow[kind][group] : 0; }
     s32 getSet(u32 kind, u32 group) const { return kind < KIND_COUNT && group < 7 ? mSet[kind][group] : 0; }
     // The kind and group of a cursor row (1 to 28).
@@ -71,7 +79,7 @@ public:
 private:
     void readNow();
 
-    s32 mState = 0;
+    eState mState = eState::List;
     s32 mNow[KIND_COUNT][7] = {};
     s32 mSet[KIND_COUNT][7] = {};
 };
@@ -85,7 +93,10 @@ public:
     void drawPage() override;
     void updatePage() override;
 
-    s32 getPageState() const { return mState; }
+    // The list, or one day's time being set; getPageState reports the
+    // number.
+    enum class eState : s32 { List = 0, Edit = 1 };
+    s32 getPageState() const { return static_cast<s32>(mState); }
     s32 getNow(u32 i) const { return i < 8 ? mNow[i] : 0; }
     s32 getSet(u32 i) const { return i < 8 ? mSet[i] : 0; }
     // The record day (0 Sunday) of an entry 1 to 7.
@@ -94,7 +105,7 @@ public:
 private:
     void readNow();
 
-    s32 mState = 0;
+    eState mState = eState::List;
     s32 mNow[8] = {};
     s32 mSet[8] = {};
 };

@@ -69,7 +69,7 @@ void uQelTestSettingLent::drawPage() {
         drawTextColor(30, 22, kWhite, "\\%3u             (  \\%d )", mPriceNow * 100, 500);
         drawTextColor(31, 24, kWhite, "%03u             (   %d )", mPremiumMedalsNow, 100);
     }
-    if (mState == 1) {
+    if (mState == eState::Edit) {
         switch (mCursor) {
             case ROW_NORMAL:
             case ROW_PREMIUM_MEDALS: {
@@ -107,7 +107,7 @@ void uQelTestSettingLent::updatePage() {
     mBlink.step(frameSeconds());
 
     cQelSharedMemoryConfigExchange* x = services().getConfigExchange();
-    if (mState == 0) {
+    if (mState == eState::List) {
         if (isDown(true)) {
             mCursor = nextItem(gTable.mRows, mCursor, mItemCount);
         } else if (isUp(true)) {
@@ -123,7 +123,7 @@ void uQelTestSettingLent::updatePage() {
             } else if (mCursor == ROW_PRICE && mPriceNow == 0) {
                 mPriceSet = 2;
             }
-            mState = 1;
+            mState = eState::Edit;
             restartBlink();
         }
         return;
@@ -155,13 +155,13 @@ void uQelTestSettingLent::updatePage() {
                     mDigitIndex = 0;
                     if (x) x->setPremium(static_cast<u8>(mPriceNow), static_cast<u16>(value));
                 }
-                mState = 0;
+                mState = eState::List;
             } else if (isCancel(true)) {
                 if (mDigitIndex > 0) {
                     --mDigitIndex;
                 } else {
                     loadDigits(mCursor == ROW_NORMAL ? mNormalNow : mPremiumMedalsNow);
-                    mState = 0;
+                    mState = eState::List;
                 }
             }
             break;
@@ -181,10 +181,10 @@ void uQelTestSettingLent::updatePage() {
                     }
                     readBack();
                 }
-                mState = 0;
+                mState = eState::List;
             } else if (isCancel(true)) {
                 mPremiumSet = mPremiumNow;
-                mState = 0;
+                mState = eState::List;
             }
             break;
         case ROW_PRICE:
@@ -200,12 +200,12 @@ void uQelTestSettingLent::updatePage() {
                     loadDigits(mPremiumMedalsNow);
                 }
                 if (x) x->setPremium(static_cast<u8>(mPriceNow), static_cast<u16>(mPremiumMedalsNow));
-                mState = 0;
+                mState = eState::List;
             } else if (isCancel(true)) {
                 mPriceSet = mPriceNow;
-                mState = 0;
+                mState = eState::List;
             }
             break;
-        default: mState = 0; break;
+        default: mState = eState::List; break;
     }
 }

@@ -21,7 +21,9 @@ public:
     // The medals rented for n coins.
     static u32 medalsFor(u32 coins, u32 normal, bool premium, u32 price, u32 premiumMedals);
 
-    s32 getPageState() const { return mState; }
+    // The list, or the selected row being set; getPageState reports the number.
+    enum class eState : s32 { List = 0, Edit = 1 };
+    s32 getPageState() const { return static_cast<s32>(mState); }
     s32 getDigitIndex() const { return mDigitIndex; }
     const s32* getDigits() const { return mDigits; }
     u32 getNormalNow() const { return mNormalNow; }
@@ -37,7 +39,7 @@ private:
     void restartBlink() { mBlink.restart(); }
     void readBack();
 
-    s32 mState = 0;
+    eState mState = eState::List;
     u32 mNormalNow = 0;
     u8 mPremiumNow = 0;
     u8 mPremiumSet = 0;

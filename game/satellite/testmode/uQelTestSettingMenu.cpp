@@ -32,7 +32,7 @@ void uQelTestSettingMenu::drawPage() {
     mItemCount = drawItems(mItems, mCursor, 0, 1, false);
     if (cQelTestRightRequest::isHeldByOther(services(), cQelTestServices::RIGHT_CLOCK, mStation)) {
         mItems[ROW_CLOCK].mDisabled = 1;
-        if (mCursor == ROW_CLOCK && mState == STATE_LIST) mCursor = ROW_GAME;
+        if (mCursor == ROW_CLOCK && mState == eState::List) mCursor = ROW_GAME;
     } else {
         mItems[ROW_CLOCK].mDisabled = 0;
     }
@@ -40,23 +40,23 @@ void uQelTestSettingMenu::drawPage() {
 
 void uQelTestSettingMenu::updatePage() {
     switch (mState) {
-        case STATE_CLOCK_WAIT:
+        case eState::ClockWait:
             if (mCursor != ROW_CLOCK) return;
             switch (mClock.step(services(), frameTime())) {
                 case cQelTestRightRequest::RESULT_GRANTED:
                     openNamedPage("uQelTestSettingClock");
-                    mState = STATE_LIST;
+                    mState = eState::List;
                     break;
-                case cQelTestRightRequest::RESULT_TIMED_OUT: mState = STATE_LIST; break;
+                case cQelTestRightRequest::RESULT_TIMED_OUT: mState = eState::List; break;
                 default: break;
             }
             return;
-        case STATE_RESET:
+        case eState::Reset:
             if (!mpDialog || !mpDialog->isAnswered()) return;
             if (mpDialog->isAccepted()) resetAllSettings(services());
             dropDialog(mpDialog);
             mDialogOpen = false;
-            mState = STATE_LIST;
+            mState = eState::List;
             return;
         default: break;
     }
@@ -73,13 +73,13 @@ void uQelTestSettingMenu::updatePage() {
             openNamedPage(kPages[mCursor - 1]);
         } else if (mCursor == ROW_CLOCK) {
             mClock.start(services(), cQelTestServices::RIGHT_CLOCK, mStation);
-            mState = STATE_CLOCK_WAIT;
+            mState = eState::ClockWait;
         } else if (!mpDialog) {
             mpDialog = new uQelTestMenuSubCancel();
             mpDialog->setup(mLayer, mStation, 7, 25, 8, "ALL SETTING IS RESET. OK ?", 28, 6);
             addDialog(mpDialog);
             mDialogOpen = true;
-            mState = STATE_RESET;
+            mState = eState::Reset;
         }
     }
 }

@@ -26,7 +26,9 @@ public:
         ROW_RESET,
         ROW_COUNT
     };
-    enum eState : s32 { STATE_LIST, STATE_CLOCK_WAIT, STATE_RESET };
+    // The list, waiting for the clock right, the reset question;
+    // getPageState reports the number.
+    enum class eState : s32 { List, ClockWait, Reset };
 
     uQelTestSettingMenu() = default;
     ~uQelTestSettingMenu() override;
@@ -38,11 +40,11 @@ public:
     // Every setting of the cabinet to its factory value, in one frame.
     static void resetAllSettings(cQelTestServices& services);
 
-    s32 getPageState() const { return mState; }
+    s32 getPageState() const { return static_cast<s32>(mState); }
     uQelTestMenuSubCancel* getDialog() const { return mpDialog; }
 
 private:
-    s32 mState = STATE_LIST;
+    eState mState = eState::List;
     cQelTestRightRequest mClock;
     uQelTestMenuSubCancel* mpDialog = nullptr;
     bool mDialogOpen = false;

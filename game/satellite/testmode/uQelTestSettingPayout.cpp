@@ -92,46 +92,57 @@ void uQelTestSettingPayout::commit(u32 value) {
     }
 }
 
+u32 uQelTestSettingPayout::editedValue() const {
+    switch (mState) {
+        case eState::Rate: return VALUE_RATE;
+        case eState::Period: return VALUE_PERIOD;
+        case eState::Tendency: return VALUE_TENDENCY;
+        case eState::List: break;
+    }
+    return VALUE_COUNT;
+}
+
 void uQelTestSettingPayout::updatePage() {
     if (mPending) {
         if (!mpDialog || !mpDialog->isAnswered()) return;
         if (mpDialog->isAccepted()) {
-            const u32 v = static_cast<u32>(mState - 1);
+            const u32 v = editedValue();
             mNow[v] = mSet[v];
             commit(v);
         } else {
             for (u32 v = 0; v < VALUE_COUNT; ++v) mSet[v] = mNow[v];
         }
-        mState = 0;
+        mState = eState::List;
         dropDialog(mpDialog);
         mPending = false;
         return;
     }
-    if (mState == 0) {
+    if (mState == eState::List) {
         const s32 row = listInput(kEdit.mRows, -1);
-        if (row > 0) mState = row;
+        static constexpr eState kStates[VALUE_COUNT] = {eState::Rate, eState::Period, eState::Tendency};
+        if (row > 0) mState = kStates[row - 1];
         return;
     }
-    s32& set = mSet[mState - 1];
+    s32& set = mSet[editedValue()];
     if (isUp(true)) {
-        if (mState == 1 && set < 100) set += 1;
-        if (mState == 2 && set < 10000) set += 1000;
-        if (mState == 3 && set < 2) set += 1;
+        if (mState == eState::Rate && set < 100) set += 1;
+        if (mState == eState::Period && set < 10000) set += 1000;
+        if (mState == eState::Tendency && set < 2) set += 1;
     } else if (isDown(true)) {
-        if (mState == 1 && set > 75) set -= 1;
-        if (mState == 2 && set > 1000) set -= 1000;
-        if (mState == 3 && set > 0) set -= 1;
+        if (mState == eState::Rate && set > 75) set -= 1;
+        if (mState == eState::Period && set > 1000) set -= 1000;
+        if (mState == eState::Tendency && set > 0) set -= 1;
     } else if (isEnter(true)) {
         if (!mpDialog) {
             mpDialog = new uQelTestMenuSubCancel();
-            const s32 col = isAll() || mState == 3 ? 51 : 61;
+            const s32 col = isAll() || mState == eState::Tendency ? 51 : 61;
             mpDialog->setup(mLayer, mStation, col, 10, 8, "THE SETTING IS CHANGED. OK ?", 30, 6);
             addDialog(mpDialog);
             mPending = true;
         }
     } else if (isCancel(true)) {
-        set = mNow[mState - 1];
-        mState = 0;
+        set = mNow[editedValue()];
+        mState = eState::List;
     }
 }
 
@@ -162,19 +173,19 @@ void uQelTestSettingPayout::drawPage() {
     drawText(31, 15,
              t == 0 ? "EASY               (NORMAL )"
                     : (t == 1 ? "NORMAL             (NORMAL )" : "HARD               (NORMAL )"));
-    if (mState == 1) {
+    if (mState == eState::Rate) {
         drawTextColor(38, 11, kWhite, "->   %3d%%", mSet[VALUE_RATE]);
         if (mSet[VALUE_RATE] >= 100)
             underline(43, 12, 4);
         else
             underline(44, 12, 3);
-    } else if (mState == 2) {
+    } else if (mState == eState::Period) {
         drawTextColor(38, 13, kWhite, "->  %5d", mSet[VALUE_PERIOD]);
         if (mSet[VALUE_PERIOD] >= 10000)
             underline(42, 14, 5);
         else
             underline(43, 14, 4);
-    } else if (mState == 3) {
+    } else if (mState == eState::Tendency) {
         const s32 s = mSet[VALUE_TENDENCY];
         if (s == 1) {
             drawText(38, 15, "-> NORMAL");
@@ -194,19 +205,19 @@ void uQelTestSettingPayoutAll::drawPage() {
     drawTextColor(30, 11, kWhite, "         (   %d%% )", 90);
     drawTextColor(30, 13, kWhite, "         (  %d )", 5000);
     drawTextColor(30, 15, kWhite, "         (%s )", "NORMAL");
-    if (mState == 1) {
+    if (mState == eState::Rate) {
         drawTextColor(31, 11, kWhite, "%3d%%", mSet[VALUE_RATE]);
         if (mSet[VALUE_RATE] >= 100)
             underline(31, 12, 4);
         else
             underline(32, 12, 3);
-    } else if (mState == 2) {
+    } else if (mState == eState::Period) {
         drawTextColor(30, 13, kWhite, "%5d", mSet[VALUE_PERIOD]);
         if (mSet[VALUE_PERIOD] >= 10000)
             underline(30, 14, 5);
         else
             underline(31, 14, 4);
-    } else if (mState == 3) {
+    } else if (mState == eState::Tendency) {
         const s32 s = mSet[VALUE_TENDENCY];
         if (s == 1) {
             drawText(29, 15, "NORMAL");

@@ -33,7 +33,9 @@ public:
     void drawPage() override;
     void updatePage() override;
 
-    s32 getPageState() const { return mState; }
+    // The list, or one value being set; getPageState reports the number.
+    enum class eState : s32 { List = 0, Rate = 1, Period = 2, Tendency = 3 };
+    s32 getPageState() const { return static_cast<s32>(mState); }
     s32 getNow(u32 v) const { return v < VALUE_COUNT ? mNow[v] : 0; }
     s32 getSet(u32 v) const { return v < VALUE_COUNT ? mSet[v] : 0; }
     bool isConfirming() const { return mPending; }
@@ -44,8 +46,10 @@ protected:
     // Writes the value into the page's station (or all six).
     void commit(u32 value);
     void drawOverview();
+    // The value the page's state sets (VALUE_COUNT in the list).
+    u32 editedValue() const;
 
-    s32 mState = 0;
+    eState mState = eState::List;
     s32 mNow[VALUE_COUNT] = {};
     s32 mSet[VALUE_COUNT] = {};
     bool mPending = false;

@@ -119,7 +119,7 @@ void uQelTestSettingSoundCen::drawPage() {
     drawText(29, 8, "NOW     SET    (DEFAULT)");
     for (u32 i = 0; i < kItems; ++i)
         drawTextColor(30, kCenter[i].mRow, kWhite, "%2d            (   %d   )", mNow[i], kCenter[i].mDefault);
-    if (mState == 1 && mCursor >= 1 && mCursor <= static_cast<s32>(kItems)) {
+    if (mState == eState::Edit && mCursor >= 1 && mCursor <= static_cast<s32>(kItems)) {
         const u32 i = static_cast<u32>(mCursor - 1);
         drawTextColor(34, kCenter[i].mRow, kWhite, "->  %2d", mSet[i]);
         if (mSet[i] >= 10)
@@ -130,11 +130,11 @@ void uQelTestSettingSoundCen::drawPage() {
 }
 
 void uQelTestSettingSoundCen::updatePage() {
-    if (mState == 0) {
+    if (mState == eState::List) {
         if (listInput(kCenterTable.mRows, -1) > 0) {
             const u32 i = static_cast<u32>(mCursor - 1);
             mSet[i] = mNow[i];
-            mState = 1;
+            mState = eState::Edit;
         }
         return;
     }
@@ -144,10 +144,10 @@ void uQelTestSettingSoundCen::updatePage() {
         mNow[i] = mSet[i];
         if (Sound* sound = services().getConfigSound())
             sound->setCenterLevel(kCenter[i].mLevel, static_cast<u8>(mSet[i]));
-        mState = 0;
+        mState = eState::List;
     } else if (isCancel(true)) {
         mSet[i] = mNow[i];
-        mState = 0;
+        mState = eState::List;
     }
 }
 
@@ -181,7 +181,7 @@ void uQelTestSettingSoundSat::drawLevels() {
                           "%2d            (   %d   )       %2d   %2d   %2d   %2d   %2d   %2d",
                           mNow[kStation[i].mLevels[0]], kDefault, st[0], st[1], st[2], st[3], st[4], st[5]);
     }
-    if (mState == 1 && mCursor >= 1 && mCursor <= static_cast<s32>(kItems)) {
+    if (mState == eState::Edit && mCursor >= 1 && mCursor <= static_cast<s32>(kItems)) {
         const StationItem& it = kStation[mCursor - 1];
         const s32 value = mSet[it.mLevels[0]];
         if (isAll()) {
@@ -210,8 +210,8 @@ void uQelTestSettingSoundSatAll::drawPage() {
 }
 
 void uQelTestSettingSoundSat::updatePage() {
-    if (mState == 0) {
-        if (listInput(kStationTable.mRows, -1) > 0) mState = 1;
+    if (mState == eState::List) {
+        if (listInput(kStationTable.mRows, -1) > 0) mState = eState::Edit;
         return;
     }
     const StationItem& it = kStation[mCursor - 1];
@@ -228,11 +228,11 @@ void uQelTestSettingSoundSat::updatePage() {
                 if (isAll() || static_cast<s32>(s) == mArgument) sound->setStationLevel(s, l, static_cast<u8>(mSet[l]));
         }
         services().playTestSe(mStation, it.mSe, static_cast<f32>(first) * 0.1f);
-        mState = 0;
+        mState = eState::List;
         return;
     } else if (isCancel(true)) {
         for (u32 f = 0; f < it.mCount; ++f) mSet[it.mLevels[f]] = mNow[it.mLevels[f]];
-        mState = 0;
+        mState = eState::List;
         return;
     }
     if (first != before)

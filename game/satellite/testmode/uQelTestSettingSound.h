@@ -24,12 +24,14 @@ public:
     void drawPage() override;
     void updatePage() override;
 
-    s32 getPageState() const { return mState; }
+    // The list, or the selected volume being set; getPageState reports the number.
+    enum class eState : s32 { List = 0, Edit = 1 };
+    s32 getPageState() const { return static_cast<s32>(mState); }
     s32 getNow(u32 item) const { return item < kItems ? mNow[item] : 0; }
     s32 getSet(u32 item) const { return item < kItems ? mSet[item] : 0; }
 
 private:
-    s32 mState = 0;
+    eState mState = eState::List;
     s32 mNow[kItems] = {};
     s32 mSet[kItems] = {};
 };
@@ -48,7 +50,9 @@ public:
     void drawPage() override;
     void updatePage() override;
 
-    s32 getPageState() const { return mState; }
+    // The list, or the selected volume being set; getPageState reports the number.
+    enum class eState : s32 { List = 0, Edit = 1 };
+    s32 getPageState() const { return static_cast<s32>(mState); }
     s32 getNow(u32 level) const { return level < kLevels ? mNow[level] : 0; }
     s32 getSet(u32 level) const { return level < kLevels ? mSet[level] : 0; }
 
@@ -56,7 +60,7 @@ protected:
     virtual bool isAll() const { return false; }
     void drawLevels();
 
-    s32 mState = 0;
+    eState mState = eState::List;
     s32 mNow[kLevels] = {};
     s32 mSet[kLevels] = {};
 };

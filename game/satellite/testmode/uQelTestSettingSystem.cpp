@@ -77,7 +77,7 @@ void uQelTestSettingSystem::drawPage() {
     drawTextColor(36, 25, kWhite, "%2d                (     %d )", mNow[ROW_HOUR], 0);
     drawTextColor(36, 27, kWhite, "%2d                (     %d )", mNow[ROW_MINUTE], 0);
     drawTextColor(36, 29, kWhite, "%2u                (    %2d )", kLeads[mNow[ROW_LEAD]], 30);
-    if (mState != 1 || mCursor <= ROW_RETURN || mCursor >= ROW_COUNT) return;
+    if (mState != eState::Edit || mCursor <= ROW_RETURN || mCursor >= ROW_COUNT) return;
     const s32 row = kTable.mRows[mCursor].mRow;
     const s32 set = mSet[mCursor];
     if (mCursor == ROW_MAX_CREDIT || mCursor == ROW_MAX_PAYOUT) {
@@ -117,8 +117,8 @@ void uQelTestSettingSystem::commit(s32 row) {
 }
 
 void uQelTestSettingSystem::updatePage() {
-    if (mState == 0) {
-        if (listInput(kTable.mRows, -1) > 0) mState = 1;
+    if (mState == eState::List) {
+        if (listInput(kTable.mRows, -1) > 0) mState = eState::Edit;
         return;
     }
     s32& v = mSet[mCursor];
@@ -147,10 +147,10 @@ void uQelTestSettingSystem::updatePage() {
             --v;
     } else if (isCancel(true)) {
         v = mNow[mCursor];
-        mState = 0;
+        mState = eState::List;
     } else if (isEnter(true)) {
         mNow[mCursor] = v;
         commit(mCursor);
-        mState = 0;
+        mState = eState::List;
     }
 }

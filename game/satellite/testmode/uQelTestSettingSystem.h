@@ -31,7 +31,9 @@ public:
     void drawPage() override;
     void updatePage() override;
 
-    s32 getPageState() const { return mState; }
+    // The list, or the selected row being set; getPageState reports the number.
+    enum class eState : s32 { List = 0, Edit = 1 };
+    s32 getPageState() const { return static_cast<s32>(mState); }
     // NOW and SET of a row as stored (indexes for the table rows).
     s32 getNow(s32 row) const { return row > 0 && row < ROW_COUNT ? mNow[row] : 0; }
     s32 getSet(s32 row) const { return row > 0 && row < ROW_COUNT ? mSet[row] : 0; }
@@ -39,7 +41,7 @@ public:
 private:
     void commit(s32 row);
 
-    s32 mState = 0;
+    eState mState = eState::List;
     s32 mNow[ROW_COUNT] = {};
     s32 mSet[ROW_COUNT] = {};
 };

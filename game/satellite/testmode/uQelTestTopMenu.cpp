@@ -37,30 +37,30 @@ void uQelTestTopMenu::initPage() {
 void uQelTestTopMenu::drawPage() {
     drawTextColor(2, 1, kWhite, "- SATELLITE %d -", mStation + 1);
     drawText(2, 3, "[TEST MENU]");
-    const s32 style = mSettingWait == 1 && mCursor == ROW_SETTING ? 0 : 1;
+    const s32 style = mState == eState::SettingRight && mCursor == ROW_SETTING ? 0 : 1;
     mItemCount = drawItems(mItems, mCursor, 0, style, false);
     const s32 holder = services().getHolder(cQelTestServices::RIGHT_CONFIG);
     if (holder == -1) {
         mItems[ROW_SETTING].mDisabled = 0;
     } else {
         mItems[ROW_SETTING].mDisabled = 1;
-        if (mCursor == ROW_SETTING && mSettingWait == 0 && holder != mStation) mCursor = ROW_EXIT;
+        if (mCursor == ROW_SETTING && mState == eState::Menu && holder != mStation) mCursor = ROW_EXIT;
     }
 }
 
 void uQelTestTopMenu::updatePage() {
-    if (mSettingWait == 1) {
+    if (mState == eState::SettingRight) {
         if (mCursor != ROW_SETTING) return;
         switch (mRight.step(services(), frameTime())) {
             case cQelTestRightRequest::RESULT_GRANTED:
                 if (uQelTestMenuBase* child = createPage("uQelTestSettingMenu")) {
                     if (!openPage(child, -1)) delete child;
                 }
-                mSettingWait = 0;
+                mState = eState::Menu;
                 break;
             case cQelTestRightRequest::RESULT_TIMED_OUT:
                 mCursor = ROW_EXIT;
-                mSettingWait = 0;
+                mState = eState::Menu;
                 break;
             default: break;
         }
@@ -77,7 +77,7 @@ void uQelTestTopMenu::updatePage() {
             openNamedPage(kTopPages[mCursor]);
         } else if (mCursor == ROW_SETTING) {
             mRight.start(services(), cQelTestServices::RIGHT_CONFIG, mStation);
-            mSettingWait = 1;
+            mState = eState::SettingRight;
         } else {
             requestClose();
         }

@@ -28,11 +28,14 @@ public:
     void drawPage() override;
     void updatePage() override;
 
-    bool isWaitingForRight() const { return mSettingWait != 0; }
+    bool isWaitingForRight() const { return mState == eState::SettingRight; }
     const cQelTestItem* getItems() const { return mItems; }
 
 private:
-    s32 mSettingWait = 0;
+    // The menu, or waiting for the setting right.
+    enum class eState : s32 { Menu, SettingRight };
+
+    eState mState = eState::Menu;
     cQelTestRightRequest mRight;
     cQelTestItem mItems[ROW_COUNT + 1];
 };

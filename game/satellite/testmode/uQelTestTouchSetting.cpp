@@ -62,27 +62,27 @@ void uQelTestMaintenanceSatTouchSetting::leave() {
 void uQelTestMaintenanceSatTouchSetting::drawPage() {
     drawHeader("[TOUCH PANEL SETTING]");
     switch (mState) {
-        case STATE_MENU:
+        case eState::Menu:
             mItemCount = drawItems(kTable.mRows, mCursor, 0, 1, false);
             drawText(21, 19, "PLEASE SELECT THE OTHER SIDE TOUCH PANEL SETTINGS");
             if (mBlink.mOn) underline(21, 20, 49);
             break;
-        case STATE_TOUCH_LEFT:
+        case eState::TouchLeft:
             drawText(52, 8, "PLEASE TOUCH THE LEFT SIDE SATELLITE");
             if (mBlink.mOn) underline(52, 9, 36);
             break;
-        case STATE_LEFT_SET:
+        case eState::LeftSet:
             drawTextColor(47, 20, kWhite, "SATELLITE %d WAS SET AS THE LEFT SIDE SATELLITE", mFoundLeft + 1);
             break;
-        case STATE_LEFT_FAILED: drawText(42, 20, "SETTING IN THE LEFT SIDE SATELLITE WAS TIME-OUT OR AN ERROR"); break;
-        case STATE_TOUCH_RIGHT:
+        case eState::LeftFailed: drawText(42, 20, "SETTING IN THE LEFT SIDE SATELLITE WAS TIME-OUT OR AN ERROR"); break;
+        case eState::TouchRight:
             drawText(52, 8, "PLEASE TOUCH THE RIGHT SIDE SATELLITE");
             if (mBlink.mOn) underline(52, 9, 37);
             break;
-        case STATE_RIGHT_SET:
+        case eState::RightSet:
             drawTextColor(47, 20, kWhite, "SATELLITE %d WAS SET AS THE RIGHT SIDE SATELLITE", mFoundRight + 1);
             break;
-        case STATE_RIGHT_FAILED:
+        case eState::RightFailed:
             drawText(42, 20, "SETTING IN THE RIGHT SIDE SATELLITE WAS TIME-OUT OR AN ERROR");
             break;
         default: break;
@@ -94,10 +94,10 @@ void uQelTestMaintenanceSatTouchSetting::updatePage() {
     cQelTestServices& io = services();
     const f32 seconds = frameSeconds();
     mBlink.step(seconds);
-    if (!s || mState > STATE_APPLY) return;
+    if (!s || mState > eState::Apply) return;
     const bool touched = io.isTapped(mStation, cQelTestServices::kAreaScreen);
     switch (mState) {
-        case STATE_MENU:
+        case eState::Menu:
             if (isCancel(true)) {
                 leave();
                 return;
@@ -110,17 +110,17 @@ void uQelTestMaintenanceSatTouchSetting::updatePage() {
                 mpMarker->setup(mLayer, mStation, mStation);
                 if (sUnit* units = sUnit::getInstance()) units->addUnit(6, mpMarker, 0);
                 mStepTimer = kTouchTime;
-                mState = STATE_TOUCH_LEFT;
+                mState = eState::TouchLeft;
             }
             return;
-        case STATE_TOUCH_LEFT:
-        case STATE_TOUCH_RIGHT: {
-            const u32 value = mState == STATE_TOUCH_LEFT ? 2u : 3u;
+        case eState::TouchLeft:
+        case eState::TouchRight: {
+            const u32 value = mState == eState::TouchLeft ? 2u : 3u;
             mStepTimer -= seconds;
             if (mStepTimer <= 0.0f) {
                 mStepTimer = kShowTime;
                 showMarker(false);
-                mState = mState == STATE_TOUCH_LEFT ? STATE_LEFT_FAILED : STATE_RIGHT_FAILED;
+                mState = mState == eState::TouchLeft ? eState::LeftFailed : eState::RightFailed;
                 return;
             }
             if (touched) s->setTouchSync(mStation, value);
@@ -129,33 +129,33 @@ void uQelTestMaintenanceSatTouchSetting::updatePage() {
             s->setTouchSync(mStation, value);
             showMarker(false);
             mStepTimer = kShowTime;
-            if (mState == STATE_TOUCH_LEFT) {
+            if (mState == eState::TouchLeft) {
                 mFoundLeft = found;
                 if (mStation == mLeft) s->setTouchResult(mLeft, found != mLeft ? 1 : 0);
-                mState = STATE_LEFT_SET;
+                mState = eState::LeftSet;
             } else {
                 mFoundRight = found;
                 if (mStation == mRight) s->setTouchResult(mRight, found != mRight ? 1 : 0);
-                mState = found == mFoundLeft ? STATE_RIGHT_FAILED : STATE_RIGHT_SET;
+                mState = found == mFoundLeft ? eState::RightFailed : eState::RightSet;
             }
             return;
         }
-        case STATE_LEFT_SET:
-        case STATE_LEFT_FAILED:
+        case eState::LeftSet:
+        case eState::LeftFailed:
             mStepTimer -= seconds;
             if (mStepTimer > 0.0f) return;
-            if (mState == STATE_LEFT_FAILED) s->setTouchResult(mLeft, 2);
+            if (mState == eState::LeftFailed) s->setTouchResult(mLeft, 2);
             mStepTimer = kTouchTime;
             showMarker(true);
-            mState = STATE_TOUCH_RIGHT;
+            mState = eState::TouchRight;
             return;
-        case STATE_RIGHT_SET:
-        case STATE_RIGHT_FAILED:
+        case eState::RightSet:
+        case eState::RightFailed:
             mStepTimer -= seconds;
             if (mStepTimer > 0.0f) return;
-            if (mState == STATE_RIGHT_FAILED) s->setTouchResult(mRight, 2);
-            mStepTimer = mState == STATE_RIGHT_SET ? kTouchTime : kShowTime;
-            mState = STATE_APPLY;
+            if (mState == eState::RightFailed) s->setTouchResult(mRight, 2);
+            mStepTimer = mState == eState::RightSet ? kTouchTime : kShowTime;
+            mState = eState::Apply;
             return;
         default: {
             const s32 swap = swapFor(s->getTouchResult(mLeft), s->getTouchResult(mRight));
@@ -163,7 +163,7 @@ void uQelTestMaintenanceSatTouchSetting::updatePage() {
             s->setTouchSync(mStation, 0);
             s->setTouchResult(mStation, -1);
             leave();
-            mState = STATE_DONE;
+            mState = eState::Done;
             return;
         }
     }

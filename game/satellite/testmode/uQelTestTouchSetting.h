@@ -25,18 +25,19 @@ public:
 
     // The page's states: the menu, the left side's touch and its outcome,
     // the right side's touch and its outcome, the end.
-    enum eState : s32 {
-        STATE_MENU = 0,
-        STATE_TOUCH_LEFT = 1,
-        STATE_LEFT_SET = 2,
-        STATE_LEFT_FAILED = 3,
-        STATE_TOUCH_RIGHT = 4,
-        STATE_RIGHT_SET = 5,
-        STATE_RIGHT_FAILED = 6,
-        STATE_APPLY = 7,
-        STATE_DONE = 8,
+    // getPageState reports the number.
+    enum class eState : s32 {
+        Menu = 0,
+        TouchLeft = 1,
+        LeftSet = 2,
+        LeftFailed = 3,
+        TouchRight = 4,
+        RightSet = 5,
+        RightFailed = 6,
+        Apply = 7,
+        Done = 8,
     };
-    s32 getPageState() const { return mState; }
+    s32 getPageState() const { return static_cast<s32>(mState); }
     s32 getFoundLeft() const { return mFoundLeft; }
     s32 getFoundRight() const { return mFoundRight; }
 
@@ -46,7 +47,7 @@ private:
     void showMarker(bool on);
     void leave();
 
-    s32 mState = STATE_MENU;
+    eState mState = eState::Menu;
     Blink mBlink;
     f32 mStepTimer = 0.0f;
     s32 mLeft = 0;

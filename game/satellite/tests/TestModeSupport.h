@@ -24,6 +24,12 @@
 
 namespace testmode_test {
 
+// The number a page's getPageState reports for one of its named states.
+template <class E>
+constexpr s32 stateNumber(E state) {
+    return static_cast<s32>(state);
+}
+
 class FakeServices : public cQelTestServices {
 public:
     struct Right {

@@ -44,18 +44,18 @@ TEST_F(Channel, TheCenterTestMenuOpensAfterConfirmationTheCenterRightAndTheReset
     ASSERT_NE(menu->getDialog(), nullptr);
     press(2, E);  // CANCEL: no right asked for
     frame();
-    EXPECT_EQ(menu->getPageState(), uQelTestMaintenanceMenu::STATE_MENU);
+    EXPECT_EQ(menu->getPageState(), stateNumber(uQelTestMaintenanceMenu::eState::Menu));
     EXPECT_EQ(mServices.mRequests, 0u);
 
     press(2, E);
     keys(2, {D, E});  // OK
     frame(4);
     EXPECT_EQ(mServices.getHolder(Sw::RIGHT_CENTER), 2);
-    EXPECT_EQ(menu->getPageState(), uQelTestMaintenanceMenu::STATE_ANSWER);
+    EXPECT_EQ(menu->getPageState(), stateNumber(uQelTestMaintenanceMenu::eState::Answer));
     EXPECT_EQ(mBlock[47], 1);  // the reset command
     mCommon[32] = 1;  // running
     frame(5);
-    EXPECT_EQ(menu->getPageState(), uQelTestMaintenanceMenu::STATE_ANSWER);
+    EXPECT_EQ(menu->getPageState(), stateNumber(uQelTestMaintenanceMenu::eState::Answer));
     press(2, C);  // no input meanwhile
     EXPECT_EQ(page(2), menu);
     mCommon[32] = 101;
@@ -90,11 +90,11 @@ TEST_F(Maintenance, AScreenTestRunsWhileTheProjectorRightIsHeldAndAnyButtonEndsI
     auto* menu = openOnTop<uQelTestMaintenanceCenMenu>(2);
     keys(2, {D, D, D, D, D, E});  // SCREEN WHITE TEST
     frame(3);
-    EXPECT_EQ(menu->getPageState(), uQelTestMaintenanceCenMenu::STATE_SHOWING);
+    EXPECT_EQ(menu->getPageState(), stateNumber(uQelTestMaintenanceCenMenu::eState::Showing));
     EXPECT_TRUE(mServices.mProjector[1]);
     EXPECT_FALSE(mServices.mProjector[0]);
     press(2, D);  // ends the test and moves the cursor
-    EXPECT_EQ(menu->getPageState(), uQelTestMaintenanceCenMenu::STATE_MENU);
+    EXPECT_EQ(menu->getPageState(), stateNumber(uQelTestMaintenanceCenMenu::eState::Menu));
     EXPECT_FALSE(mServices.mProjector[1]);
     EXPECT_EQ(mServices.getHolder(Sw::RIGHT_PROJECTOR), -1);
     EXPECT_EQ(menu->getCursor(), 6);
@@ -105,7 +105,7 @@ TEST_F(Maintenance, AScreenTestRunsWhileTheProjectorRightIsHeldAndAnyButtonEndsI
     press(2, E);
     mServices.mRights[Sw::RIGHT_PROJECTOR].mHolder = 5;
     frame(30);
-    EXPECT_EQ(menu->getPageState(), uQelTestMaintenanceCenMenu::STATE_MENU);
+    EXPECT_EQ(menu->getPageState(), stateNumber(uQelTestMaintenanceCenMenu::eState::Menu));
     EXPECT_EQ(menu->getCursor(), 3);
     EXPECT_FALSE(mServices.mProjector[2]);
     press(2, D);

@@ -37,15 +37,15 @@ public:
 
 TEST_F(TestMode, TestEnterStartsTheStationsTestModeAndTheTopMenuEndsIt) {
     frame(3);
-    EXPECT_EQ(controller(2)->getState(), cQelTestSatellite::STATE_IDLE);
+    EXPECT_EQ(controller(2)->getState(), cQelTestSatellite::eState::Idle);
     mServices.press(2, Sw::SW_ENTER);
     frame();
-    EXPECT_EQ(controller(2)->getState(), cQelTestSatellite::STATE_STARTING);
+    EXPECT_EQ(controller(2)->getState(), cQelTestSatellite::eState::Starting);
     ASSERT_NE(controller(2)->getGuiBase(), nullptr);
     EXPECT_EQ(controller(2)->getButton(3)->getPosX(), 1154);
     EXPECT_EQ(controller(2)->getButton(3)->getPosY(), 502);
     frame();
-    EXPECT_EQ(controller(2)->getState(), cQelTestSatellite::STATE_RUNNING);
+    EXPECT_EQ(controller(2)->getState(), cQelTestSatellite::eState::Running);
     EXPECT_TRUE(controller(2)->isInTest());
     ASSERT_NE(page(2), nullptr);
     EXPECT_NE(page(2)->as<uQelTestTopMenu>(), nullptr);
@@ -56,7 +56,7 @@ TEST_F(TestMode, TestEnterStartsTheStationsTestModeAndTheTopMenuEndsIt) {
                           "2:medalBlock=1", "2:lamp=0"})
         EXPECT_TRUE(called(c)) << c;
     // The other station plays on.
-    EXPECT_EQ(controller(3)->getState(), cQelTestSatellite::STATE_IDLE);
+    EXPECT_EQ(controller(3)->getState(), cQelTestSatellite::eState::Idle);
     EXPECT_FALSE(mServices.mData[1]->testLinkFlag(4));
 
     // EXIT is the last row: UP from the first row wraps to it.
@@ -67,7 +67,7 @@ TEST_F(TestMode, TestEnterStartsTheStationsTestModeAndTheTopMenuEndsIt) {
     EXPECT_TRUE(controller(2)->isInTest());
     frame();  // served in the next system phase: pop and leave together
     EXPECT_FALSE(controller(2)->isInTest());
-    EXPECT_EQ(controller(2)->getState(), cQelTestSatellite::STATE_IDLE);
+    EXPECT_EQ(controller(2)->getState(), cQelTestSatellite::eState::Idle);
     EXPECT_EQ(controller(2)->getGuiBase(), nullptr);
     EXPECT_EQ(controller(2)->getButton(0), nullptr);
     EXPECT_FALSE(mServices.mData[0]->testLinkFlag(4));
@@ -78,7 +78,7 @@ TEST_F(TestMode, TheTestButtonIsIgnoredWithoutAStationOrWhileTheAttendantIsCalle
     mServices.mAttendant[0] = true;
     press(2, Sw::SW_ENTER, 1);
     frame(2);
-    EXPECT_EQ(controller(2)->getState(), cQelTestSatellite::STATE_IDLE);
+    EXPECT_EQ(controller(2)->getState(), cQelTestSatellite::eState::Idle);
 
     sQelTestSatellite second;  // not the instance: no controllers of its own
     EXPECT_EQ(second.getTestSatellite(0), nullptr);
@@ -87,7 +87,7 @@ TEST_F(TestMode, TheTestButtonIsIgnoredWithoutAStationOrWhileTheAttendantIsCalle
     lone.setServices(&mServices);
     mServices.press(0, Sw::SW_ENTER);
     lone.update();
-    EXPECT_EQ(lone.getState(), cQelTestSatellite::STATE_IDLE);
+    EXPECT_EQ(lone.getState(), cQelTestSatellite::eState::Idle);
 }
 
 TEST_F(TestMode, BothStationsOfThePcRunTheirOwnStacks) {

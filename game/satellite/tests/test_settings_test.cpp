@@ -70,9 +70,9 @@ TEST_F(Settings, TheClockRowIsSkippedWhileAnotherStationHoldsTheClockRight) {
     press(2, U);
     ASSERT_EQ(menu->getCursor(), uQelTestSettingMenu::ROW_CLOCK);
     press(2, E);
-    EXPECT_EQ(menu->getPageState(), uQelTestSettingMenu::STATE_CLOCK_WAIT);
+    EXPECT_EQ(menu->getPageState(), stateNumber(uQelTestSettingMenu::eState::ClockWait));
     frame(30);
-    EXPECT_EQ(menu->getPageState(), uQelTestSettingMenu::STATE_LIST);
+    EXPECT_EQ(menu->getPageState(), stateNumber(uQelTestSettingMenu::eState::List));
     EXPECT_EQ(menu->getCursor(), uQelTestSettingMenu::ROW_CLOCK);
     EXPECT_EQ(page(2), menu);
 }
@@ -97,7 +97,7 @@ TEST_F(Settings, AllSettingResetWritesEveryFactoryValueOnlyWhenConfirmed) {
     press(2, E);
     keys(2, {D, E});  // OK
     frame();
-    EXPECT_EQ(menu->getPageState(), uQelTestSettingMenu::STATE_LIST);
+    EXPECT_EQ(menu->getPageState(), stateNumber(uQelTestSettingMenu::eState::List));
     for (u32 s = 0; s < 6; ++s) {
         EXPECT_EQ(payoutRecord(s)->mRate, 90);
         EXPECT_EQ(payoutRecord(s)->mPeriod, 5000);
@@ -325,14 +325,14 @@ TEST_F(Settings, MachineRestartSendsTheTimeOnlyWhenAcceptedAndClosingGivesTheRig
     ASSERT_NE(p->getDialog(), nullptr);
     press(2, E);  // CANCEL row
     frame();
-    EXPECT_EQ(p->getPageState(), uQelTestSettingClock::STATE_LIST);
+    EXPECT_EQ(p->getPageState(), stateNumber(uQelTestSettingClock::eState::List));
     EXPECT_TRUE(mServices.mClockTimes.empty());
     EXPECT_EQ(mServices.getHolder(Sw::RIGHT_CLOCK), 2);
 
     press(2, E);
     keys(2, {D, E});
     frame();
-    EXPECT_EQ(p->getPageState(), uQelTestSettingClock::STATE_RESTART);
+    EXPECT_EQ(p->getPageState(), stateNumber(uQelTestSettingClock::eState::Restart));
     ASSERT_EQ(mServices.mClockTimes.size(), 1u);
     EXPECT_EQ(mServices.mClockTimes[0], localTime(2020, 5, 6, 7, 8));
     ASSERT_NE(p->getNotice(), nullptr);
