@@ -123,7 +123,9 @@ public:
     s32 mDiceCheckStep = DICE_CHECK_NONE;
     s32 mDiceChances = 0;
     DelayedSound mDelayedSound[4];
-    // The result scheduler's sound pair (number, mode) seen last frame.
+    // The result scheduler's sound pair (number, mode) seen last frame; the
+    // mode is the track's play type as the scene file holds it.
+    enum eSceneSoundMode : s32 { SCENE_SOUND_PLAY = 0, SCENE_SOUND_STOP = 1 };
     s32 mSceneSoundId = -1;
     s32 mSceneSoundMode = -1;
 
