@@ -379,7 +379,7 @@ void cQelMinigame4::update() {
     }
     if (qelMinigameSlot::stepCockpit(*this, mpUI, mpPayout)) return;
     const s32 s = getState();
-    if (mGameOver && s != 0) {
+    if (mGameOver && s != STEP_NONE) {
         if (s == STEP_POCKET) {
             setResultAccepted();
             setResultApplied();
