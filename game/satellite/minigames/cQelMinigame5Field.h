@@ -108,7 +108,7 @@ public:
         DICE_CHECK_USE = 2,
         DICE_CHECK_USED = 3
     };
-    s32 mResultStep = 0;
+    s32 mResultStep = ADVANCE_BEGIN;
     s32 mChosenChara = 0;
     s32 mChosenKind = 0;
     s32 mResultTimer = 0;
