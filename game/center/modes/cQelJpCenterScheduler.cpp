@@ -134,8 +134,8 @@ void cQelJpCenterScheduler::update() {
     if (cue->mSoundId == mCueSound && cue->mPlayType == mCueType) return;
     if (cue->mSoundId != -1 && cue->mSoundId <= kLastSceneSe)
         if (cQelSoundCenter* s = sound()) {
-            if (cue->mPlayType == 0) s->playEventSe(cue->mSoundId);
-            if (cue->mPlayType == 1) s->stopEventSe(cue->mSoundId);
+            if (cue->mPlayType == CUE_PLAY) s->playEventSe(cue->mSoundId);
+            if (cue->mPlayType == CUE_STOP) s->stopEventSe(cue->mSoundId);
         }
     mCueSound = cue->mSoundId;
     mCueType = cue->mPlayType;

@@ -43,8 +43,10 @@ public:
     UnitLink mCurrentCut;
     UnitLink mCameraMotion;
     UnitLink mSoundCue;
+    // The cue's play type as the cut holds it: play or stop its sound.
+    enum eCueType : s32 { CUE_PLAY = 0, CUE_STOP = 1 };
     s32 mCueSound = -1;
-    s32 mCueType = 0;
+    s32 mCueType = CUE_PLAY;
     // A cut was asked for but its timeline is missing.
     bool mCutMissing = false;
 
