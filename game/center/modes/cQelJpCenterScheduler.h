@@ -11,6 +11,7 @@
 
 #include "engine/core/VxObject.h"
 #include "engine/scene/UnitLink.h"
+#include "game/common/uQelSchedulerSound.h"
 
 class cQelSoundCenter;
 class uScheduler;
@@ -44,9 +45,8 @@ public:
     UnitLink mCameraMotion;
     UnitLink mSoundCue;
     // The cue's play type as the cut holds it: play or stop its sound.
-    enum eCueType : s32 { CUE_PLAY = 0, CUE_STOP = 1 };
     s32 mCueSound = -1;
-    s32 mCueType = CUE_PLAY;
+    s32 mCueType = uQelSchedulerSound::PLAY;
     // A cut was asked for but its timeline is missing.
     bool mCutMissing = false;
 

@@ -468,8 +468,8 @@ void cQelMinigame5Field::update(s32 state) {
         mSceneSoundId = track->mSoundId;
         mSceneSoundMode = track->mPlayType;
         if (mSceneSoundId != -1) {
-            if (mSceneSoundMode == SCENE_SOUND_PLAY) playSound(501 + mSceneSoundId);
-            if (mSceneSoundMode == SCENE_SOUND_STOP) stopSound(501 + mSceneSoundId);
+            if (mSceneSoundMode == uQelSchedulerSound::PLAY) playSound(501 + mSceneSoundId);
+            if (mSceneSoundMode == uQelSchedulerSound::STOP) stopSound(501 + mSceneSoundId);
         }
     }
     for (DelayedSound& d : mDelayedSound) {

@@ -125,7 +125,6 @@ public:
     DelayedSound mDelayedSound[4];
     // The result scheduler's sound pair (number, mode) seen last frame; the
     // mode is the track's play type as the scene file holds it.
-    enum eSceneSoundMode : s32 { SCENE_SOUND_PLAY = 0, SCENE_SOUND_STOP = 1 };
     s32 mSceneSoundId = -1;
     s32 mSceneSoundMode = -1;
 
