@@ -154,7 +154,7 @@ void cQelDataSatellite::tickWinCountDown() {
     amount = amount > mCountUpStep ? amount - mCountUpStep : 0;
 }
 
-void cQelDataSatellite::addBoardWin(u32 amount) {
+void cQelDataSatellite::addWonMedals(u32 amount) {
     Lock l(mLock);
     setB32(blk::kTotalWin, b32(blk::kTotalWin) + amount);
     startCountUp(amount);
@@ -178,7 +178,7 @@ u32 cQelDataSatellite::getExchangeValue(u32 n) const {
     return n * perCoin;
 }
 
-u32 cQelDataSatellite::exchangeCoins(u32 n) {
+u32 cQelDataSatellite::lendEntries(u32 n) {
     Lock l(mLock);
     n = std::min<u32>(n, b8(blk::kCoinsPending));
     const u32 medals = getExchangeValue(n);
@@ -188,7 +188,7 @@ u32 cQelDataSatellite::exchangeCoins(u32 n) {
     return medals;
 }
 
-u32 cQelDataSatellite::exchangeCoinsForPremiere(u32 n) {
+u32 cQelDataSatellite::buyPremiereEntries(u32 n) {
     Lock l(mLock);
     n = std::min<u32>(n, b8(blk::kCoinsPending));
     const u32 medals = getExchangeValue(n);
@@ -298,7 +298,7 @@ u16 cQelDataSatellite::placeLuckyBet(u32 target, u32 amount) {
     return lo16(amount);
 }
 
-bool cQelDataSatellite::placeFinalBet(u32 amount) {
+bool cQelDataSatellite::spendEmergencyAttack(u32 amount) {
     Lock l(mLock);
     // The final bet is one byte: a bet that would pass it is refused whole,
     // never cut to its low byte and staked as another amount.
@@ -309,7 +309,7 @@ bool cQelDataSatellite::placeFinalBet(u32 amount) {
     return true;
 }
 
-bool cQelDataSatellite::joinJpWait(u32 amount) {
+bool cQelDataSatellite::placeWaitBet(u32 amount) {
     Lock l(mLock);
     // Checked against the room like every other stake, and refused whole
     // when the one-byte stake cannot hold it.

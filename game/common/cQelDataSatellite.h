@@ -45,11 +45,11 @@ public:
     void addCredit(u32 amount);
     void addMedals(u32 amount);
     void addServiceCredit(u32 amount);
-    void addBoardWin(u32 amount);
+    void addWonMedals(u32 amount);
     bool addCoins(u32 n);
     u32 getExchangeValue(u32 n) const;
-    u32 exchangeCoins(u32 n);
-    u32 exchangeCoinsForPremiere(u32 n);
+    u32 lendEntries(u32 n);
+    u32 buyPremiereEntries(u32 n);
     u8 getCoinsPending() const;
     bool startPayout();
     void payOut(u32 n);
@@ -78,8 +78,8 @@ public:
     bool placeUnitExtraBet(u32 unit, u32 amount);
     u32 placeBossBet(u32 amount);
     u16 placeLuckyBet(u32 target, u32 amount);
-    bool placeFinalBet(u32 amount);
-    bool joinJpWait(u32 amount);
+    bool spendEmergencyAttack(u32 amount);
+    bool placeWaitBet(u32 amount);
     u16 getStockRowA(u32 unit) const;
     u16 getUnitExtraBet(u32 unit) const;
     u16 getStockCountC() const;

@@ -326,7 +326,7 @@ TEST_F(Cockpit, DigitCountsAndWinCountDown) {
     for (auto [value, n] : digits) EXPECT_EQ(cQelCockpitSatellite::digitCount(value), n) << value;
 
     mCockpit.build();
-    mpData->addBoardWin(120);  // count-up of 120: 20 frames delay, step 3
+    mpData->addWonMedals(120);  // count-up of 120: 20 frames delay, step 3
     frame();
     EXPECT_EQ(mCockpit.getWinCounter()->getShownValue(), 120u);
     frame(20);
