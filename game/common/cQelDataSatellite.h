@@ -61,8 +61,10 @@ public:
     u32 getRevealAmount(eReveal source) const { return mReveal[source]; }
     u32 getRevealTotal() const;
     void revealMinigameWin() { reveal(REVEAL_MINIGAME); }
-    void revealPremiumWin() { reveal(REVEAL_PREMIUM); }
-    void revealJpWin() { reveal(REVEAL_JP); }
+    // The jackpot challenge's pending win, and the premium game's, added to
+    // the win count-up.
+    void commitPendingCount() { reveal(REVEAL_JP); }
+    void commitPendingCountB() { reveal(REVEAL_PREMIUM); }
     void revealBossBattleWin() { reveal(REVEAL_BOSS_BATTLE); }
     void revealPremiereWin() { reveal(REVEAL_PREMIERE); }
     void revealLuckyWin() { reveal(REVEAL_LUCKY); }

@@ -112,7 +112,7 @@ void runScript(u32 seed) {
                 switch (pick(4)) {
                     case 0: d.setLinkFlag(4, !test); break;
                     case 1: d.revealMinigameWin(); break;
-                    case 2: d.revealLuckyWin(), d.revealPremiumWin(), d.revealJpWin(); break;
+                    case 2: d.revealLuckyWin(), d.commitPendingCountB(), d.commitPendingCount(); break;
                     default:
                         for (int i = 0; i < 30; ++i) d.tickWinCountDown();
                         break;
