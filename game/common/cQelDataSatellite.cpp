@@ -609,7 +609,7 @@ void cQelDataSatellite::resetGames() {
     mGoalFlag = (b8(blk::kFlags) >> 2) & 1;
     mFlagB = 0;
     if (mGoalLatch) mGoalPending = mGoalLatch = 0;
-    mHeldRightA = mHeldRightB = emptyRight();
+    mBossJackpot = mDesertJackpot = emptyRight();
     mGaugeSuppressed = 0;
     // 5. Rebuild the block's rights and the local copies from them.
     mLocalRight[0] = mLocalRight[1] = emptyRight();
@@ -665,7 +665,7 @@ u32 cQelDataSatellite::getJpGaugeValue() const {
 
 s32 cQelDataSatellite::getJpGaugeRank() const { return mGaugeSuppressed ? 0 : mGaugeRank; }
 
-void cQelDataSatellite::addGaugeLevel(u32 n) {
+void cQelDataSatellite::addJpGaugeStars(u32 n) {
     Lock l(mLock);
     if (mGaugeSuppressed) return;
     setB32(blk::kGaugeLevel, b32(blk::kGaugeLevel) + n);
@@ -710,42 +710,42 @@ u32 cQelDataSatellite::testClearGauge() {
     return diff;
 }
 
-void cQelDataSatellite::holdRightA() {
+void cQelDataSatellite::takeBossJackpot() {
     if (testLinkFlag(4)) return;
     Lock l(mLock);
     if (!mGoalLatch) return;
-    mHeldRightA = Right{getJpGaugeRank(), getJpGaugeValue()};
+    mBossJackpot = Right{getJpGaugeRank(), getJpGaugeValue()};
     suppressGauge();
 }
 
-void cQelDataSatellite::holdRightB() {
+void cQelDataSatellite::takeDesertJackpot() {
     if (testLinkFlag(4)) return;
     Lock l(mLock);
-    mHeldRightB = Right{getJpGaugeRank(), getJpGaugeValue()};
+    mDesertJackpot = Right{getJpGaugeRank(), getJpGaugeValue()};
     suppressGauge();
 }
 
-void cQelDataSatellite::releaseHeldRightA() {
+void cQelDataSatellite::logBossJackpot() {
     if (testLinkFlag(4)) return;
     Lock l(mLock);
     // Nothing held (the boss battle gave no jackpot): nothing to register.
-    if (!isSet(mHeldRightA)) return;
-    registerRight(mHeldRightA.rank, mHeldRightA.value, 2);
-    mHeldRightA = emptyRight();
+    if (!isSet(mBossJackpot)) return;
+    registerRight(mBossJackpot.rank, mBossJackpot.value, 2);
+    mBossJackpot = emptyRight();
 }
 
-void cQelDataSatellite::releaseHeldRightB() {
+void cQelDataSatellite::logDesertJackpot() {
     if (testLinkFlag(4)) return;
     Lock l(mLock);
-    if (!isSet(mHeldRightB)) return;
-    registerRight(mHeldRightB.rank, mHeldRightB.value, 8);
-    mHeldRightB = emptyRight();
+    if (!isSet(mDesertJackpot)) return;
+    registerRight(mDesertJackpot.rank, mDesertJackpot.value, 8);
+    mDesertJackpot = emptyRight();
 }
 
 bool cQelDataSatellite::testGiveRight() {
     if (!testLinkFlag(4)) return false;
     Lock l(mLock);
-    if (mRightInPlay || isSet(mLocalRight[0]) || isSet(mLocalRight[1]) || isSet(mHeldRightA) || isSet(mHeldRightB))
+    if (mRightInPlay || isSet(mLocalRight[0]) || isSet(mLocalRight[1]) || isSet(mBossJackpot) || isSet(mDesertJackpot))
         return false;
     registerRight(getJpGaugeRank(), getJpGaugeValue(), 0);
     setB16(blk::kServiceJp, b16(blk::kServiceJp) + 1);

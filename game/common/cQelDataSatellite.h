@@ -127,7 +127,7 @@ public:
     void resetGames();
 
     // Jackpot gauge and JP lottery rights.
-    void addGaugeLevel(u32 n);
+    void addJpGaugeStars(u32 n);
     s32 getJpGaugeRank() const;
     u32 getJpGaugeValue() const;
     void suppressGauge();
@@ -137,10 +137,13 @@ public:
     void clearJpGaugeNotice() { mGaugeChanged = 0; }
     u32 testSetGauge(u32 value);
     u32 testClearGauge();
-    void holdRightA();
-    void holdRightB();
-    void releaseHeldRightA();
-    void releaseHeldRightB();
+    // The boss battle's jackpot (while the seat flag is latched) and the
+    // desert minigame's: taken from the gauge, which is suppressed, then
+    // logged as a right of that game (kind 2 or 8) and cleared.
+    void takeBossJackpot();
+    void takeDesertJackpot();
+    void logBossJackpot();
+    void logDesertJackpot();
     bool testGiveRight();
     void registerRight(s32 rank, u32 value, u32 source);
     void acceptReservedEntry();
@@ -454,8 +457,8 @@ private:
     Right mLocalRight[2] = {{-1, 0}, {-1, 0}};
     u8 mNewRight = 0;
     u8 mRightInPlay = 0;
-    Right mHeldRightA = {-1, 0};
-    Right mHeldRightB = {-1, 0};
+    Right mBossJackpot = {-1, 0};
+    Right mDesertJackpot = {-1, 0};
     Right mCurrentRight = {-1, 0};
     UnitResult mUnit[3] = {};
     u8 mBossBetFlag = 0;

@@ -130,21 +130,21 @@ TEST_F(SeatTest, BetStepSequence) {
 }
 
 TEST_F(SeatTest, GaugeValueByRankAndStationLimit) {
-    seat->addGaugeLevel(200000);  // first call: rank 1
-    seat->addGaugeLevel(0);
-    seat->addGaugeLevel(0);
+    seat->addJpGaugeStars(200000);  // first call: rank 1
+    seat->addJpGaugeStars(0);
+    seat->addJpGaugeStars(0);
     EXPECT_EQ(3, seat->getJpGaugeRank());
     wr32(settings, set::kGaugeLimit, 100000);
     EXPECT_EQ(100000u, seat->getJpGaugeValue());
-    seat->addGaugeLevel(0);
+    seat->addJpGaugeStars(0);
     EXPECT_EQ(4, seat->getJpGaugeRank());
     wr32(settings, set::kGaugeLimit, 900000);
     EXPECT_EQ(500000u, seat->getJpGaugeValue());
-    seat->addGaugeLevel(0);
+    seat->addJpGaugeStars(0);
     EXPECT_EQ(4, seat->getJpGaugeRank());
 }
 
-TEST_F(SeatTest, ExchangeCoinsInBulk) {
+TEST_F(SeatTest, LendEntriesInBulk) {
     settings[set::kBulkOn] = 1;
     ASSERT_TRUE(seat->addCoins(12));
     EXPECT_EQ(240u, seat->lendEntries(12));

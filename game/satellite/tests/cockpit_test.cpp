@@ -610,7 +610,7 @@ TEST_F(Cockpit, GaugeFillWithinTheRankBand) {
 }
 
 TEST_F(Cockpit, GaugeRankRiseWaitsElevenFramesAndFallSwitchesAtOnce) {
-    mpData->addGaugeLevel(0);  // rank 0
+    mpData->addJpGaugeStars(0);  // rank 0
     mCockpit.build();
     cQelCockpitSatelliteJpGauge* gauge = mCockpit.getJpGauge();
     mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 1);
@@ -618,7 +618,7 @@ TEST_F(Cockpit, GaugeRankRiseWaitsElevenFramesAndFallSwitchesAtOnce) {
     EXPECT_EQ(seqOf(gauge->getGaugeUnit(), "base"), 10020);
     mpData->clearJpGaugeNotice();
 
-    mpData->addGaugeLevel(250);  // 350 + 1000: rank 1
+    mpData->addJpGaugeStars(250);  // 350 + 1000: rank 1
     frame();
     EXPECT_EQ(gauge->getPhase(), 20u);
     EXPECT_TRUE(gauge->isRankUp());
