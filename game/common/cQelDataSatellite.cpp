@@ -600,7 +600,7 @@ void cQelDataSatellite::resetGames() {
     // 3. Presentation state.
     mPremiereFlag = 0;
     mMapValue = 0;
-    mDiceMoveFlag = 0;
+    mRollShown = 0;
     clearInspectionCounts();
     for (u32& c : mPocketCount) c = 0;
     setDiceFlag(111, true);
@@ -843,7 +843,7 @@ void cQelDataSatellite::finishDiceUse() {
     setB8(blk::kDiceStock, b8(blk::kDiceStock) - 1);
 }
 
-void cQelDataSatellite::releaseShownDie() {
+void cQelDataSatellite::takeDiceUse() {
     if (!mDieShownFlag || mDiceShown == 0) return;
     --mDiceShown;
     mDieShownFlag = 0;

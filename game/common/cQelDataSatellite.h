@@ -167,7 +167,8 @@ public:
     void takeShownDice(u32 n);
     s32 beginDiceUse();
     void finishDiceUse();
-    void releaseShownDie();
+    // The dice-use request acknowledged: one die off the stock shown.
+    void takeDiceUse();
     void releaseDice(u32 n);
     void releaseExtraDice();
     void releaseGetDice();
@@ -283,11 +284,12 @@ public:
     // wrote them.
     u32 getLastMile() const { return mMapValue; }
     void setCourseRemaining(u32 v) { mMapValue = v; }
-    u8 getDiceMoveFlag() const { return mDiceMoveFlag; }
-    void setDiceMoveFlag(u8 v) { mDiceMoveFlag = v; }
-    // The die face the board game shows while the dice-move flag is set.
-    u32 getDiceMoveValue() const { return mDiceMoveValue; }
-    void setDiceMoveValue(u32 v) { mDiceMoveValue = v; }
+    // Whether the board game's die counter is on screen (a roll shown), and
+    // the number it shows (the squares the roll has left).
+    bool isRollShown() const { return mRollShown != 0; }
+    void setDiceShown(u8 v) { mRollShown = v; }
+    u32 getDieFace() const { return mDieFace; }
+    void setDiceRemaining(u32 v) { mDieFace = v; }
     void setLinkCounter(u32 v);
     void setLuckyShortValue(u16 v);
     // The center test channel: the command byte of the station block, and
@@ -468,8 +470,8 @@ private:
     u32 mDicePremium = 0;
     u32 mDicePremiere = 0;
     u32 mMapValue = 0;
-    u8 mDiceMoveFlag = 0;
-    u32 mDiceMoveValue = 0;
+    u8 mRollShown = 0;
+    u32 mDieFace = 0;
     u32 mInspection[8] = {};
     u32 mPocketCount[8] = {};
     u32 mFortressStored = 0;

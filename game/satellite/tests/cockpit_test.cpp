@@ -517,17 +517,17 @@ TEST_F(Cockpit, DiceUseAndRollDisplay) {
     EXPECT_EQ(seqOf(dice->getDiceUnit(), "insanm"), 10024);
 
     // Roll display: a changed face changes the picture only.
-    mpData->setDiceMoveValue(3);
-    mpData->setDiceMoveFlag(1);
+    mpData->setDiceRemaining(3);
+    mpData->setDiceShown(1);
     frame();
     EXPECT_EQ(dice->getPhase(), 20u);
     EXPECT_EQ(itemOf(dice->getFaceUnit(), "insmlt", "setmlt"), 10023);
     until([&] { return dice->getPhase() == 21; });
-    mpData->setDiceMoveValue(5);
+    mpData->setDiceRemaining(5);
     frame();
     EXPECT_EQ(dice->getPhase(), 21u);
     EXPECT_EQ(itemOf(dice->getFaceUnit(), "insmlt", "setmlt"), 10025);
-    mpData->setDiceMoveFlag(0);
+    mpData->setDiceShown(0);
     frame();
     EXPECT_EQ(dice->getPhase(), 10u);
     EXPECT_FALSE(dice->getFaceUnit()->isPlaying());
