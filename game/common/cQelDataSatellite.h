@@ -45,9 +45,13 @@ public:
     void addCredit(u32 amount);
     void addMedals(u32 amount);
     void addServiceCredit(u32 amount);
+    // Medals won on the board game: into the credit and the win total, with
+    // the credit's count-up.
     void addWonMedals(u32 amount);
     bool addCoins(u32 n);
     u32 getExchangeValue(u32 n) const;
+    // The counted cash entries (at most n) lent as credit, or bought as
+    // premiere entries into its stake; both return the medals they are worth.
     u32 lendEntries(u32 n);
     u32 buyPremiereEntries(u32 n);
     u8 getCoinsPending() const;
@@ -80,6 +84,8 @@ public:
     bool placeUnitExtraBet(u32 unit, u32 amount);
     u32 placeBossBet(u32 amount);
     u16 placeLuckyBet(u32 target, u32 amount);
+    // The emergency game's attacks and the jackpot wait's bet, from the
+    // free credit; refused whole when the room or the stake's byte is short.
     bool spendEmergencyAttack(u32 amount);
     bool placeWaitBet(u32 amount);
     u16 getStockRowA(u32 unit) const;

@@ -150,17 +150,22 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
         const std::vector<LampLine> all = lamps();
         for (int satellite = 1; satellite <= 3; ++satellite)
             for (int seat = 0; seat < 2; ++seat) {
-                const std::vector<LampLine> own = ofSeat(all, satellite, seat);
                 why = "SAT" + std::to_string(satellite) + " seat " + std::to_string(seat);
-                if (own.size() < 2) return false;
-                EXPECT_TRUE(allOf(own[0], 0)) << why << ": the first lamps are black";
-                if (!showsStartOf(own[1], kCallPlayers)) return false;
-                // A running light: the two sides of the seat differ.
-                EXPECT_NE(own[1].colour[0], own[1].colour[8]) << why;
+                if (ofSeat(all, satellite, seat).size() < 2) return false;
             }
         return true;
     });
-    ASSERT_TRUE(calling) << why << " never called players\n" << dir.read("cabinet/lamps.log").substr(0, 4000);
+    ASSERT_TRUE(calling) << why << " has not lit twice\n" << dir.read("cabinet/lamps.log").substr(0, 4000);
+    const std::vector<LampLine> all = lamps();
+    for (int satellite = 1; satellite <= 3; ++satellite)
+        for (int seat = 0; seat < 2; ++seat) {
+            SCOPED_TRACE("SAT" + std::to_string(satellite) + " seat " + std::to_string(seat));
+            const std::vector<LampLine> own = ofSeat(all, satellite, seat);
+            EXPECT_TRUE(allOf(own[0], 0)) << "the first lamps are black";
+            EXPECT_TRUE(showsStartOf(own[1], kCallPlayers));
+            // A running light: the two sides of the seat differ.
+            EXPECT_NE(own[1].colour[0], own[1].colour[8]);
+        }
 
     // A credit at seat 0 of the first satellite: when its round opens the
     // seat is steady white; its neighbour, still empty, keeps calling.
