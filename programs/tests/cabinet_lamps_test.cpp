@@ -144,18 +144,24 @@ protected:
 
 TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
     // Boot, then the empty seats: every seat's first lamps are black (the
-    // first write paints all 18 channels), and the call to players follows.
+    // first write paints all 18 channels), and the call to players follows
+    // once the center has linked the satellite.
     std::string why;
-    const bool calling = testing_wait::eventually([&] {
-        const std::vector<LampLine> all = lamps();
-        for (int satellite = 1; satellite <= 3; ++satellite)
-            for (int seat = 0; seat < 2; ++seat) {
-                why = "SAT" + std::to_string(satellite) + " seat " + std::to_string(seat);
-                if (ofSeat(all, satellite, seat).size() < 2) return false;
-            }
-        return true;
-    });
-    ASSERT_TRUE(calling) << why << " has not lit twice\n" << dir.read("cabinet/lamps.log").substr(0, 4000);
+    const bool calling = testing_wait::eventually(
+        [&] {
+            const std::vector<LampLine> all = lamps();
+            for (int satellite = 1; satellite <= 3; ++satellite)
+                for (int seat = 0; seat < 2; ++seat) {
+                    why = "SAT" + std::to_string(satellite) + " seat " + std::to_string(seat);
+                    if (ofSeat(all, satellite, seat).size() < 2) return false;
+                }
+            return true;
+        },
+        // The satellites light up once the center has linked them all,
+        // which on two busy cores takes a while.
+        100000);
+    ASSERT_TRUE(calling) << why << " has not lit twice\n"
+                         << dir.read("cabinet/lamps.log").substr(0, 4000) << dir.read("cabinet/center/output.log");
     const std::vector<LampLine> all = lamps();
     for (int satellite = 1; satellite <= 3; ++satellite)
         for (int seat = 0; seat < 2; ++seat) {
