@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -153,7 +154,10 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
             for (int satellite = 1; satellite <= 3; ++satellite)
                 for (int seat = 0; seat < 2; ++seat) {
                     why = "SAT" + std::to_string(satellite) + " seat " + std::to_string(seat);
-                    if (ofSeat(all, satellite, seat).size() < 2) return false;
+                    if (ofSeat(all, satellite, seat).size() < 2) {
+                        why += "\n" + dir.read("cabinet/st" + std::to_string(satellite) + "/output.log");
+                        return false;
+                    }
                 }
             return true;
         },
