@@ -106,7 +106,7 @@ protected:
             mAction.update();
             frame();
             // The cockpit shows the die leave the stock.
-            mSeat.takeDiceUse();
+            mSeat.releaseShownDie();
         }
     }
     // A turn with a forced D1-6 value; frames until the turn is over.
@@ -316,7 +316,7 @@ TEST_F(DicePiece, AStoredBlockActionWithoutItsBlockEndsWithoutMedals) {
     while (fresh.isSystemInstruction() && n++ < 600) {
         fresh.update();
         frame();
-        mSeat.takeDiceUse();
+        mSeat.releaseShownDie();
     }
     EXPECT_LT(n, 600u);
     EXPECT_FALSE(p->hasMedalsGot());
