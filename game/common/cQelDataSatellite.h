@@ -179,7 +179,7 @@ public:
     u32 getDiceInFlight() const;
     u32 isAtDiceShown(u32 n) const { return n >= mDiceShown ? 0xFFFFFFFFu : 0; }
     u8 getDiceShown() const { return mDiceShown; }
-    s8 getDiceUseState() const { return mHeldDie; }
+    s8 getHeldDie() const { return mHeldDie; }
     u8 getSeatFlagByte() const { return mDieShownFlag; }
     u8 getDiceStock() const;
     // All ones when the dice stock is at most the value, else 0.
@@ -284,13 +284,13 @@ public:
     u32 getFortressPool() const;
     // The squares the seat's piece has left to the goal, as the board game
     // wrote them.
-    u32 getLastMile() const { return mMapValue; }
-    void setCourseRemaining(u32 v) { mMapValue = v; }
+    u32 getMapValue() const { return mMapValue; }
+    void setMapValue(u32 v) { mMapValue = v; }
     u8 getDiceMoveFlag() const { return mDiceMoveFlag; }
     void setDiceMoveFlag(u8 v) { mDiceMoveFlag = v; }
     // The die face the board game shows while the dice-move flag is set.
-    u32 getDiceMoveValue() const { return mDiceMoveValue; }
-    void setDiceMoveValue(u32 v) { mDiceMoveValue = v; }
+    u32 getDieFace() const { return mDiceMoveValue; }
+    void setDiceRemaining(u32 v) { mDiceMoveValue = v; }
     void setLinkCounter(u32 v);
     void setLuckyShortValue(u16 v);
     // The center test channel: the command byte of the station block, and

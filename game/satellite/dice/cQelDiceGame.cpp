@@ -20,6 +20,7 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/dice/QelDiceSeat.h"
 #include "game/satellite/dice/cQelDiceActionControl.h"
 #include "game/satellite/dice/cQelDiceCamera.h"
@@ -31,7 +32,6 @@
 #include "game/satellite/flow/cQelSoundGames.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/common/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelDiceGame, cQelDiceGameBase, 0);
 
@@ -92,7 +92,7 @@ cQelDiceGame::cQelDiceGame(s32 station) : cQelDiceGameBase(station), mView(QelDi
     cQelDataSatellite* s = seat();
     mPosition = s ? std::min<s32>(s->getSeatValueA(), 99) : 0;
     if (!s) return;
-    s->setCourseRemaining(static_cast<u32>(99 - mPosition));
+    s->setMapValue(static_cast<u32>(99 - mPosition));
     if (s->getDiceFlag(111)) {
         s->setDiceFlag(111, false);
         for (u32 b = 105; b <= 110; ++b) s->setDiceFlag(b, true);
@@ -423,7 +423,7 @@ void cQelDiceGame::writeRemaining() {
     if (!s) return;
     const s64 a1 = mAreas[0], a2 = a1 + mAreas[1], a3 = a2 + mAreas[2];
     const bool first = mPosition == a1 || mPosition == a2 || mPosition == a3;
-    s->setCourseRemaining(static_cast<u32>((first ? 100 : 99) - mPosition));
+    s->setMapValue(static_cast<u32>((first ? 100 : 99) - mPosition));
 }
 
 // ---- frame ----

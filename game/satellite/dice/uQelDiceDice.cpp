@@ -124,7 +124,7 @@ void uQelDiceDice::tellSeat(s32 shown, bool onScreen) {
     cQelDataSatellite* seat = QelDiceSeat::get(mStation);
     if (!seat) return;
     if (onScreen) seat->setDiceMoveFlag(1);
-    seat->setDiceMoveValue(static_cast<u32>(shown < 0 ? 0 : shown));
+    seat->setDiceRemaining(static_cast<u32>(shown < 0 ? 0 : shown));
 }
 
 void uQelDiceDice::setVisible(bool on) {

@@ -215,7 +215,7 @@ void uQelDiceMobTobin::faceMoveAngle() { mAngle = moveAngleOf(mSquare) * kVxDegT
 void uQelDiceMobTobin::placeOnNode() { mMobPos = nodeOf(mSquare); }
 
 void uQelDiceMobTobin::writeRemaining() {
-    if (cQelDataSatellite* s = seat()) s->setCourseRemaining(static_cast<u32>(kLastSquare - mSquare));
+    if (cQelDataSatellite* s = seat()) s->setMapValue(static_cast<u32>(kLastSquare - mSquare));
 }
 
 void uQelDiceMobTobin::killDie() {

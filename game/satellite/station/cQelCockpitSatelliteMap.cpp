@@ -104,7 +104,7 @@ void cQelCockpitSatelliteMap::update() {
     cQelDataSatellite* data = mpCockpit ? mpCockpit->getData() : nullptr;
     switch (static_cast<ePhase>(m_uiPhase)) {
         case ePhase::Open: {
-            m_uiLastMile = data ? data->getLastMile() : 0;
+            m_uiLastMile = data ? data->getMapValue() : 0;
             auto* squares = static_cast<uExtGUICounter*>(
                 mpCockpit->placeUnit(new uExtGUICounterPlus(), "st\\sugo\\gui\\cntgoal", 9, 1));
             mSquares = squares;
@@ -214,7 +214,7 @@ void cQelCockpitSatelliteMap::updateShown(cQelDataSatellite* data) {
         showExtraCount();
         mpCockpit->requestSe(120);
     }
-    const u32 lastMile = data->getLastMile();
+    const u32 lastMile = data->getMapValue();
     const uExtGUICounter* squares = getSquares();
     if (squares ? lastMile != squares->getValue() : lastMile != m_uiLastMile) {
         m_uiLastMile = lastMile;

@@ -43,7 +43,7 @@ public:
     // Picture of the extra boards left (10021 for none or ten and more).
     static s32 extraCountPicture(u32 count);
 
-    u32 getLastMile() const { return m_uiLastMile; }
+    u32 getMapValue() const { return m_uiLastMile; }
     u32 getExtendLastMile() const { return m_uiExtendLastMile; }
     bool isAccepting() const { return mAccepting != 0; }
     bool isExtendEntryEnd() const { return m_bExtendEntryEnd != 0; }

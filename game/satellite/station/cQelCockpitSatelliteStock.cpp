@@ -116,7 +116,7 @@ void cQelCockpitSatelliteDiceStock::update() {
             }
             if (data->getDiceMoveFlag() != 0) {
                 play(mDice, 10025);
-                m_uiFace = data->getDiceMoveValue();
+                m_uiFace = data->getDieFace();
                 if (auto* face = multi(mFaceUnit)) {
                     face->setPlay(1);
                     face->setSubSequence(static_cast<s32>(m_uiFace) + 10020);
@@ -152,14 +152,14 @@ void cQelCockpitSatelliteDiceStock::update() {
             break;
         case ePhase::FaceRolling: {
             if (data && data->getDiceMoveFlag() != 0) {
-                const u32 face = data->getDiceMoveValue();
+                const u32 face = data->getDieFace();
                 if (face != m_uiFace) {
                     m_uiFace = face;
                     if (auto* d = multi(mFaceUnit)) d->setSubSequence(static_cast<s32>(face) + 10020);
                 }
                 break;
             }
-            if (data) m_uiFace = data->getDiceMoveValue();
+            if (data) m_uiFace = data->getDieFace();
             if (auto* d = multi(mFaceUnit)) d->setPlay(0);
             playRest();
             m_uiPhase = kShown;

@@ -7,6 +7,7 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/dice/cQelDiceControl.h"
 #include "game/satellite/flow/cQelViewControl.h"
 #include "game/satellite/mechanics/cQelLedControl.h"
@@ -14,7 +15,6 @@
 #include "game/satellite/modes/cQelBossBattleControlSatellite2.h"
 #include "game/satellite/screens/QelStationScreen.h"
 #include "game/satellite/screens/uQelNotice.h"
-#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/station/cQelBeginnerModeControl.h"
 #include "game/satellite/station/cQelCashEntryControl.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"
@@ -243,7 +243,7 @@ bool cQelGameControlSatellite::isSeatEmpty() const {
     for (u32 i = 0; i < 3; ++i)
         if (d.getStockRowA(i) != 0 || d.getUnitKind(i) == 8) return false;
     if (d.getStockCountC() != 0 || d.getStockCountD() != 0 || d.getSeatFlag() != 0) return false;
-    if (d.isRequestPending() || d.getDiceStock() != 0 || d.getDiceUseState() != -1) return false;
+    if (d.isRequestPending() || d.getDiceStock() != 0 || d.getHeldDie() != -1) return false;
     if (mpDiceControl && mpDiceControl->isFortressBusy()) return false;
     return true;
 }

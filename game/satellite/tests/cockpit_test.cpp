@@ -517,13 +517,13 @@ TEST_F(Cockpit, DiceUseAndRollDisplay) {
     EXPECT_EQ(seqOf(dice->getDiceUnit(), "insanm"), 10024);
 
     // Roll display: a changed face changes the picture only.
-    mpData->setDiceMoveValue(3);
+    mpData->setDiceRemaining(3);
     mpData->setDiceMoveFlag(1);
     frame();
     EXPECT_EQ(dice->getPhase(), 20u);
     EXPECT_EQ(itemOf(dice->getFaceUnit(), "insmlt", "setmlt"), 10023);
     until([&] { return dice->getPhase() == 21; });
-    mpData->setDiceMoveValue(5);
+    mpData->setDiceRemaining(5);
     frame();
     EXPECT_EQ(dice->getPhase(), 21u);
     EXPECT_EQ(itemOf(dice->getFaceUnit(), "insmlt", "setmlt"), 10025);
@@ -718,7 +718,7 @@ TEST_F(Cockpit, MapDigitsAndExtraSquares) {
     };
     const Case cases[] = {{11, false, 0}, {10, true, 0}, {9, true, 0}, {62, false, 0}, {63, false, 1}, {70, false, 8}};
     for (const Case& c : cases) {
-        mpData->setCourseRemaining(c.lastMile);
+        mpData->setMapValue(c.lastMile);
         mCockpit.build();
         cQelCockpitSatelliteMap* map = mCockpit.getMap();
         mCockpit.setRequest(cQelCockpitSatellite::PART_MAP, 1);
@@ -739,13 +739,13 @@ TEST_F(Cockpit, MapDigitsAndExtraSquares) {
 }
 
 TEST_F(Cockpit, MapSwitchesDigitSetsOnceAcrossTenAndHides) {
-    mpData->setCourseRemaining(11);
+    mpData->setMapValue(11);
     mCockpit.build();
     cQelCockpitSatelliteMap* map = mCockpit.getMap();
     mCockpit.setRequest(cQelCockpitSatellite::PART_MAP, 1);
     until([&] { return map->getPhase() == 10; });
     EXPECT_FALSE(map->isRed());
-    mpData->setCourseRemaining(10);
+    mpData->setMapValue(10);
     frame();
     EXPECT_TRUE(map->isRed());
     // The marker follows the squares (the test layout's float range is
@@ -754,7 +754,7 @@ TEST_F(Cockpit, MapSwitchesDigitSetsOnceAcrossTenAndHides) {
     ASSERT_NE(move, nullptr);
     move->mMinValue = 0.0f;
     move->mMaxValue = 1000.0f;
-    mpData->setCourseRemaining(9);
+    mpData->setMapValue(9);
     frame();
     EXPECT_FLOAT_EQ(move->mValue, 90.0f);
     EXPECT_TRUE(map->isRed());
@@ -767,7 +767,7 @@ TEST_F(Cockpit, MapSwitchesDigitSetsOnceAcrossTenAndHides) {
 }
 
 TEST_F(Cockpit, ExtraBoardEntryAcceptedAndFailed) {
-    mpData->setCourseRemaining(70);
+    mpData->setMapValue(70);
     mCockpit.build();
     cQelCockpitSatelliteMap* map = mCockpit.getMap();
     mCockpit.setRequest(cQelCockpitSatellite::PART_MAP, 1);

@@ -93,7 +93,7 @@ TEST_F(DiceGame, AFirstStartSetsTheSeatsDiceFlags) {
     // value is written.
     ASSERT_NE(game->getPiece(), nullptr);
     EXPECT_EQ(game->getPiece()->getSquare(), 10);
-    EXPECT_EQ(mSeat.getLastMile(), 89u);
+    EXPECT_EQ(mSeat.getMapValue(), 89u);
     // The next area's loader is asked for at once.
     game->update();
     ASSERT_NE(game->getLoader(1), nullptr);
@@ -240,5 +240,5 @@ TEST_F(DiceGame, TheRemainingValueAtTheFirstSquareOfAnArea) {
     EXPECT_EQ(cQelDiceGame::areaOf(60, std::array<u32, 4>{25, 25, 25, 25}.data()), 2);
     setFlags({100, 105, 106, 107, 108, 109, 110}, true);
     load(50);
-    EXPECT_EQ(mSeat.getLastMile(), 50u) << "100 minus the first square of area 3";
+    EXPECT_EQ(mSeat.getMapValue(), 50u) << "100 minus the first square of area 3";
 }

@@ -148,7 +148,7 @@ TEST_F(DicePiece, ATurnThrowsTheDieWalksAndWritesTheSeat) {
     EXPECT_EQ(p->mDice, 1u);
     EXPECT_EQ(p->getDie(), nullptr) << "the die goes with the last square";
     EXPECT_EQ(mSeat.getSeatValueA(), 5);
-    EXPECT_EQ(mSeat.getLastMile(), 94u);
+    EXPECT_EQ(mSeat.getMapValue(), 94u);
     EXPECT_EQ(mSeat.getDiceStock(), stock - 1);
     EXPECT_EQ(mPayout.mThrows[0], 1);
     EXPECT_EQ(mSeat.getActionWord(0), 0u) << "the list is over";
