@@ -35,7 +35,8 @@ public:
     // One node per joint record, paired with the same number in the parent.
     void setJoints(uModel::Joint* const* joints, u32 count) override;
     void applyNode(u32 index, uModel::Joint* joint, uModel* model) override;
-    u32 getNodeDependJointNum(u32) const override { return mpParentModel ? 1u : 0u; }
+    // Every node depends on its parent joint once there is a parent model.
+    bool hasNodeDepend(u32) const override { return mpParentModel != nullptr; }
     uModel::Joint* getNodeDependJoint(u32 index, u32) const override;
     cNode* createNode() override { return new cParentNode; }
     void onNodesChanged() override { mppParentNodes = reinterpret_cast<cParentNode**>(mppNodes); }

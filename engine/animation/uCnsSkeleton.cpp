@@ -31,10 +31,10 @@ void uCnsSkeleton::cCnsChild::apply(uModel::Joint* joint, uModel* model) {
     if (mpOwner) mpOwner->applyNode(mIndex, joint, model);
 }
 
-u32 uCnsSkeleton::cCnsChild::getDependJointNum() const { return mpOwner ? mpOwner->getNodeDependJointNum(mIndex) : 0; }
+bool uCnsSkeleton::cCnsChild::hasDepend() const { return mpOwner && mpOwner->hasNodeDepend(mIndex); }
 
-uModel::Joint* uCnsSkeleton::cCnsChild::getDependJoint(u32 i) const {
-    return mpOwner ? mpOwner->getNodeDependJoint(mIndex, i) : nullptr;
+uModel::Joint* uCnsSkeleton::cCnsChild::getDependJoint(u32 argument) const {
+    return mpOwner ? mpOwner->getNodeDependJoint(mIndex, argument) : nullptr;
 }
 
 uCnsSkeleton::~uCnsSkeleton() {

@@ -31,8 +31,11 @@ public:
         // The constraint's list, then "mpCnsSkeleton" and "mIndex".
         void registerProperties(VxPropertyList* list) override;
         void apply(uModel::Joint* joint, uModel* model) override;
-        u32 getDependJointNum() const override;
-        uModel::Joint* getDependJoint(u32 i) const override;
+        // The skeleton's answers for this child's node. A node that depends
+        // depends on the one joint its argument 0 names.
+        bool hasDepend() const override;
+        u32 getDependJointNum() const override { return hasDepend() ? 1u : 0u; }
+        uModel::Joint* getDependJoint(u32 argument) const override;
         cResource* getResource() const override { return nullptr; }
 
         uCnsSkeleton* mpOwner = nullptr;
@@ -57,8 +60,11 @@ public:
     void remove() override;
     void setPriority(u32 priority) override;
 
+    // The per-node forms of apply, hasDepend and getDependJoint, which the
+    // node's child asks with its index; the skeleton itself does nothing,
+    // depends on nothing and names no joint.
     virtual void applyNode(u32, uModel::Joint*, uModel*) {}
-    virtual u32 getNodeDependJointNum(u32) const { return 0; }
+    virtual bool hasNodeDepend(u32) const { return false; }
     virtual uModel::Joint* getNodeDependJoint(u32, u32) const { return nullptr; }
     virtual cNode* createNode() { return new cNode; }
     virtual void onNodesChanged() {}

@@ -36,6 +36,8 @@ void uConstraint::cConstraint::applyConstraints(uModel::Joint* joint, uModel* mo
     for (uConstraint* c = mpParent; c; c = c->mpNextCns) c->apply(joint, model);
 }
 
+bool uConstraint::cConstraint::hasDepend() const { return mpParent && mpParent->hasDepend(); }
+
 u32 uConstraint::cConstraint::getDependJointNum() const { return mpParent ? mpParent->getDependJointNum() : 0; }
 
 uModel::Joint* uConstraint::cConstraint::getDependJoint(u32 index) const {

@@ -40,6 +40,7 @@ public:
 
         // Runs apply of the owner and of every later member of its list.
         void applyConstraints(uModel::Joint* joint, uModel* model);
+        bool hasDepend() const;
         u32 getDependJointNum() const;
         uModel::Joint* getDependJoint(u32 index) const;
         uConstraint* getConstraint() const { return mpParent; }
@@ -48,7 +49,8 @@ public:
 
         // ---- The model's view ----
         void apply(uModel::Joint* joint, uModel* model) override { applyConstraints(joint, model); }
-        u32 getTargetNum() const override { return getDependJointNum(); }
+        // A constraint that reads no other joint reports none.
+        u32 getTargetNum() const override { return hasDepend() ? getDependJointNum() : 0; }
         uModel::Joint* getTarget(u32 index) const override { return getDependJoint(index); }
         // Each member of the list from the owner on reports its own joints.
         u32 getSubConstraintNum() const override;
@@ -75,7 +77,12 @@ public:
 
     // ---- The constraint's operations ----
     virtual void setEnable(bool enable) { mEnable = enable; }
-    // The joints other than its own that apply reads.
+    // Whether apply reads joints other than its own (which the model then
+    // calculates first); the base reads none. Unless overridden, whether
+    // getDependJointNum reports any.
+    virtual bool hasDepend() const { return getDependJointNum() != 0; }
+    // How many such joints there are, and the one an argument (0 to the
+    // count - 1) names; 0 and null in the base.
     virtual u32 getDependJointNum() const { return 0; }
     virtual uModel::Joint* getDependJoint(u32) const { return nullptr; }
     // Stores the priority and re-sorts the joint's list.

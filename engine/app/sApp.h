@@ -192,8 +192,16 @@ public:
     // *window and returns it.
     platform::window::WindowId requestExternalRegion(platform::window::WindowId* window, const s32 rect[4],
                                                      bool activate);
-    // Any thread: has the message thread destroy the window.
+    // Any thread: has the message thread destroy the window; does not wait
+    // for it.
     void releaseExternalRegion(platform::window::WindowId window);
+    // The same two requests under the names the renderer's external regions
+    // ask them by.
+    platform::window::WindowId requestRegionWindow(platform::window::WindowId* window, const s32 rect[4],
+                                                   bool activate) {
+        return requestExternalRegion(window, rect, activate);
+    }
+    void requestWindowDestroy(platform::window::WindowId window) { releaseExternalRegion(window); }
     // Any thread: destroys the main window, which ends the message loop (the
     // main system's exit request).
     void requestDestroy();

@@ -1,8 +1,7 @@
 // The center's sound heard in the cabinet of scripts/run, its null audio
-// writing what it played to a WAV file: once the satellites have linked and
-// the game control runs, the center's title plays the effects of its common
-// effect bank at its effect volume, and the file holds that bank's tone at
-// that level.
+// writing what it played to a WAV file: when the title closes, the center
+// plays effect 0 of its common effect bank at its effect volume, and the
+// file holds that effect's tone at that level.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -153,39 +152,29 @@ size_t findTone(const Wav& w, const std::vector<float>& tone, double hertz) {
 
 bool has(const std::string& text, const char* line) { return text.find(line) != std::string::npos; }
 
-// The board frame of the lamp log's last line ("<frame> SATn seat k ..."),
-// 0 before the first.
-uint64_t lastLampFrame(const std::string& log) {
-    size_t end = log.size();
-    while (end > 0 && log[end - 1] == '\n') --end;
-    const size_t start = log.rfind('\n', end ? end - 1 : 0);
-    const size_t from = start == std::string::npos ? 0 : start + 1;
-    return from < end ? std::strtoull(log.c_str() + from, nullptr, 10) : 0;
-}
-
 }  // namespace center_sound_test
 
 using namespace center_sound_test;
 
-// The effect is the content's own 100 ms tone (the common effect bank's
-// numbers all play it); its level in the file is measured as the
-// least-squares gain of the decoded source against the file where it first
-// sounds, per channel, the channels' gains taken together as the root of
+// The title's close chooses the common bank set and plays its effect 0
+// (before it nothing of that bank can sound: the bank comes in with it).
+// Every number of the bank plays the content's own 100 ms tone, so the
+// effect is found as the first place where that tone sounds in the file; its
+// level is the least-squares gain of the decoded source against the file
+// there, per channel, the channels' gains taken together as the root of
 // their squares (the panning keeps the power; the center routes its effects
-// to one side). The center's volumes come from the link data of a new
-// cabinet, whose center record holds 5 for the effect, music and voice
-// volumes of the normal and advertise scenes: 0.5. Tolerance 5 %, for the
+// to one side). The center's effect volume at the close is that of the
+// normal scene: 0.5 from the boot's defaults, and 0.5 too from the link
+// data of a new cabinet (its center record holds 5). Tolerance 5 %, for the
 // panner's rounding and for the music and voices that sound at the same
 // time (tones of other pitches, which the fit over the tone's length all but
 // ignores).
 //
-// The wait: the center's "running" comes after the link and the title's
-// close; from then on the title plays its effects as its game flow goes, and
-// the board simulator's lamp log, stamped with its frame (60 a second), shows
-// the cabinet's frames going on. Once the log has moved a minute of board
-// frames past the "running" line the title has had its time, and the close
-// writes everything played up to it.
-TEST(CenterSound, TheTitleSoundsTheCommonEffectsAtTheEffectVolume) {
+// The wait: the center logs "running" once its game control has its first
+// game ready, which comes after the title's close, so the effect has been
+// asked for by then; closing the cabinet then ends the file, which holds
+// everything the sound played up to the close.
+TEST(CenterSound, TheTitlesCloseSoundsEffect0AtTheEffectVolume) {
     testing_fs::TempTree dir;
     ASSERT_FALSE(dir.root().empty());
     ProgramRun run;
@@ -193,14 +182,10 @@ TEST(CenterSound, TheTitleSoundsTheCommonEffectsAtTheEffectVolume) {
                           {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
                            "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60", "QEL_RUN_WAV=1",
                            "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort())}));
-    ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+    ASSERT_TRUE(run.waitForText("run: cabinet running", 180000)) << run.text();
     ASSERT_TRUE(testing_wait::eventually(
         [&] { return has(dir.read("cabinet/center/output.log"), "sQelSystem: running"); }, 180000))
         << dir.read("cabinet/center/output.log");
-    const uint64_t running = lastLampFrame(dir.read("cabinet/lamps.log"));
-    ASSERT_TRUE(testing_wait::eventually([&] { return lastLampFrame(dir.read("cabinet/lamps.log")) >= running + 3600; },
-                                         120000))
-        << "the lamp log stands at frame " << lastLampFrame(dir.read("cabinet/lamps.log"));
     ASSERT_TRUE(run.signal(SIGINT));
     ASSERT_EQ(run.wait(90000), 0) << run.text();
 
@@ -221,5 +206,6 @@ TEST(CenterSound, TheTitleSoundsTheCommonEffectsAtTheEffectVolume) {
         gains += " " + std::to_string(g);
     }
     const double volume = 0.5;
-    EXPECT_NEAR(std::sqrt(power), volume, volume * 0.05) << "at frame " << at << ", channel gains" << gains;
+    EXPECT_NEAR(std::sqrt(power), volume, volume * 0.05)
+        << "at frame " << at << " of " << w.frames() << ", channel gains" << gains;
 }

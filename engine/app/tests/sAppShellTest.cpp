@@ -700,6 +700,53 @@ TEST_F(ShellTest, RequestsAreServedFromAnyThreadAndOnTheMessageThreadAtOnce) {
     EXPECT_TRUE(seen.cursorShown);
 }
 
+TEST_F(ShellTest, RegionWindowRequestsFromTwoThreadsAtOnceEachGetTheirOwnWindow) {
+    // The frame thread and a second thread ask at the same time, one by each
+    // name of the request: the one-slot mailbox serves them one after the
+    // other, each caller gets the window of its own rectangle, and both
+    // windows go again on the destroy requests.
+    struct Seen {
+        WindowId window[2] = {};
+        WindowId stored[2] = {};
+        s32 width[2] = {};
+        bool gone = false;
+    };
+    static Seen seen;
+    seen = Seen{};
+    gScript.onFrame = [](ShellTestMain& main, u32 frame) {
+        if (frame != 2) return;
+        sApp* app = sApp::getInstance();
+        auto* h = static_cast<HeadlessBackend*>(app->getWindowBackend());
+        std::thread other([&] {
+            const s32 rect[4] = {0, 0, 40, 10};
+            seen.window[1] = app->requestExternalRegion(&seen.stored[1], rect, false);
+        });
+        const s32 rect[4] = {0, 0, 30, 10};
+        seen.window[0] = app->requestRegionWindow(&seen.stored[0], rect, false);
+        other.join();
+        for (int i = 0; i < 2; ++i) {
+            s32 height = 0;
+            h->getClientSize(seen.window[i], &seen.width[i], &height);
+        }
+        app->requestWindowDestroy(seen.window[0]);
+        app->releaseExternalRegion(seen.window[1]);
+        seen.gone = eventually([&] { return !h->exists(seen.window[0]) && !h->exists(seen.window[1]); });
+        main.requestExit();
+    };
+    sApp app;
+    headless(app);
+    ASSERT_TRUE(app.init("Shell test", "Shell test", &ShellTestMain::DTI, sApp::WindowOptions{}));
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_FALSE(gScript.timedOut);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(seen.window[i], 0u) << i;
+        EXPECT_EQ(seen.stored[i], seen.window[i]) << i;
+        EXPECT_EQ(seen.width[i], 30 + 10 * i) << i;
+    }
+    EXPECT_NE(seen.window[0], seen.window[1]);
+    EXPECT_TRUE(seen.gone);
+}
+
 TEST_F(ShellTest, RequestsAfterTheLoopEndedDoNotWait) {
     // The main system's destructor still asks for a window while the loop
     // waits for the frame thread; a shell that no longer serves answers 0.
