@@ -126,6 +126,7 @@ public:
         rQelPayoutMinigame5 table;
         table.setF32(rQelPayoutMinigame::kBaseOffset, 16.0f);
         table.setF32(rQelPayoutMinigame::kDeductionOffset, 0.0f);
+        table.setF32(1768, 0.5f);  // a shuffle costs half the bet
         for (u32 i = 0; i < std::size(kMultipliers); ++i) table.setF32(1604 + 4 * i, kMultipliers[i]);
         for (u32 r = 0; r < 4; ++r)
             for (u32 d = 0; d < 4; ++d)
@@ -465,6 +466,7 @@ TEST_F(Minigame5Game, AGameFromBetTimeToThePayout) {
         // 0 to 3: the character in front of that door is sent; 4 gives up
         // and ends the game; 5 lets the field pick the door.
         std::vector<s32> rolls;
+        s32 shuffleBefore;  // the roll before which a shuffle is bought, -1 none
         s32 rooms;
         s32 outcome;
         u32 win;
@@ -472,14 +474,16 @@ TEST_F(Minigame5Game, AGameFromBetTimeToThePayout) {
     const Case cases[] = {
         // pass, stop, pass, the field's pass (two steps), the field's pass
         // again: step 6 takes the last multiplier, 10 x 2.8125 = 28.125.
-        {5, 50, {1, 2, 0, 5, 5}, 4, 0, 28},
+        {5, 50, {1, 2, 0, 5, 5}, -1, 4, 0, 28},
         // pass, then the mecha: nothing; a later roll ends at once.
-        {13, 20, {3, 1, 0}, 1, cQelMinigame5Field::OUTCOME_CAUGHT, 0},
+        {13, 20, {3, 1, 0}, -1, 1, cQelMinigame5Field::OUTCOME_CAUGHT, 0},
         // the field's pass (two steps), pass, the goal: step 3 kept,
         // 4 x 4.5 = 18.
-        {40, 80, {5, 3, 2, 0}, 2, cQelMinigame5Field::OUTCOME_GOAL, 18},
+        {40, 80, {5, 3, 2, 0}, -1, 2, cQelMinigame5Field::OUTCOME_GOAL, 18},
         // pass, then giving up: nothing.
-        {7, 30, {1, 4}, 1, 0, 0},
+        {7, 30, {1, 4}, -1, 1, 0, 0},
+        // a shuffle of 13 medals, then pass and stop: 1 x 1.40625.
+        {21, 25, {3, 2}, 0, 1, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seed);
@@ -518,12 +522,27 @@ TEST_F(Minigame5Game, AGameFromBetTimeToThePayout) {
         ended.push_back(2);
         EXPECT_EQ(p->mBet, c.bet);
         EXPECT_EQ(mSeat->getCredit(), 1000u - c.bet);
+        EXPECT_EQ(static_cast<u32>(p->mRoomWin), (c.bet + 1) / 2);
 
+        // The shuffle's price is placed beside the bet.
+        const u32 price = c.shuffleBefore >= 0 ? (c.bet + 1) / 2 : 0u;
         EscapeModel model;
         s32 perResult[6] = {};
         ASSERT_TRUE(step(4));
         for (s32 roll : c.rolls) {
             SCOPED_TRACE(roll);
+            if (static_cast<s32>(mGame->getPayout()->mCounter[0]) == c.shuffleBefore) {
+                mGame->setLastRoll(true);
+                frame();
+                ASSERT_TRUE(mGame->getUI()->isShuffleOffered());
+                mGame->touchUI()->mTouch = true;
+                frame();
+                mGame->touchUI()->mTouch = false;
+                ASSERT_TRUE(mGame->getUI()->isShuffleBought());
+                for (u32 n = 0; n < 300 && mGame->getUI()->isShuffleBought(); ++n) frame();
+                ASSERT_FALSE(mGame->getUI()->isShuffleBought());
+                mGame->setLastRoll(false);
+            }
             const bool final = model.caught || model.goal;
             const s32 result = roll >= 4 ? roll : field()->charaAtDoor(roll);
             ++perResult[result];
@@ -552,9 +571,10 @@ TEST_F(Minigame5Game, AGameFromBetTimeToThePayout) {
         EXPECT_EQ(p->mFinalWin, c.win);  // below the multiplier's threshold
         EXPECT_EQ(p->mDiceAcquired, 0);  // no dice chance was held
         const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
-        EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet);
+        EXPECT_EQ(p->mBet, c.bet + price);
+        EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet + price);
         EXPECT_EQ(entry.mPendingWin - record.mPendingWin, c.win);
         EXPECT_EQ(mSeat->getStockRowA(1), c.bet);
-        EXPECT_EQ(mSeat->getCredit(), 1000u - c.bet);
+        EXPECT_EQ(mSeat->getCredit(), 1000u - c.bet - price);
     }
 }
