@@ -1,6 +1,7 @@
 // Minigame 2 as its unit control drives it: a round, rolls with and
-// without a result, the shuffle offer, and a game that is finished or
-// replaced, on small layouts and a seat of the test.
+// without a result, the shuffle offer, a game that is finished or
+// replaced, and seeded games from bet time to the payout, on small layouts
+// and a seat of the test.
 
 #include <gtest/gtest.h>
 

@@ -144,10 +144,17 @@ struct EscapeModel {
     enum { PASS, STOP, GOAL, MECHA };
     s32 room = 0;  // rooms passed
     s32 step = 0;
+    s32 rolls = 0;
+    // A room drawn after more than 18 rolls leads on where a pass or the
+    // goal was and catches everywhere else.
+    bool late = false;
     bool caught = false;
     bool goal = false;
     static s32 kindOf(s32 code) { return code == 1 ? MECHA : code == 2 ? STOP : code == 3 ? GOAL : PASS; }
-    s32 kind(s32 door) const { return kindOf(kRows[room < 4 ? room : 3][door]); }
+    s32 kind(s32 door) const {
+        const s32 k = kindOf(kRows[room < 4 ? room : 3][door]);
+        return !late ? k : k == PASS || k == GOAL ? GOAL : MECHA;
+    }
     // Result 5's own pick: the last pass door met in the order 0, 3, 1, 2,
     // else the last goal door, else the last stop door, else door 0.
     s32 pick() const {
@@ -158,11 +165,13 @@ struct EscapeModel {
         return 0;
     }
     void roll(s32 door, bool picked) {
+        ++rolls;
         if (caught || goal) return;
         switch (kind(door)) {
             case PASS:
                 step += picked ? 2 : 1;
                 ++room;
+                late = rolls > 18;
                 break;
             case GOAL: goal = true; break;
             case MECHA: caught = true; break;
@@ -471,6 +480,12 @@ TEST_F(Minigame5Game, AGameFromBetTimeToThePayout) {
         s32 outcome;
         u32 win;
     };
+    // Eighteen rolls on the first room's stop door 0, then the rest.
+    const auto afterStops = [](std::vector<s32> rest) {
+        std::vector<s32> rolls(18, 0);
+        rolls.insert(rolls.end(), rest.begin(), rest.end());
+        return rolls;
+    };
     const Case cases[] = {
         // pass, stop, pass, the field's pass (two steps), the field's pass
         // again: step 6 takes the last multiplier, 10 x 2.8125 = 28.125.
@@ -484,6 +499,10 @@ TEST_F(Minigame5Game, AGameFromBetTimeToThePayout) {
         {7, 30, {1, 4}, -1, 1, 0, 0},
         // a shuffle of 13 medals, then pass and stop: 1 x 1.40625.
         {21, 25, {3, 2}, 0, 1, 0, 1},
+        // eighteen stops, a pass in the 19th roll: the next room's pass
+        // doors lead to the goal, its stop door to the mecha; 1 x 2.25.
+        {3, 40, afterStops({1, 3}), -1, 1, cQelMinigame5Field::OUTCOME_GOAL, 2},
+        {4, 40, afterStops({1, 2}), -1, 1, cQelMinigame5Field::OUTCOME_CAUGHT, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seed);
