@@ -1,10 +1,15 @@
 // Minigame 2 as its unit control drives it: a round, rolls with and
-// without a result, the shuffle offer, and a game that is finished or
-// replaced, on small layouts and a seat of the test.
+// without a result, the shuffle offer, a game that is finished or
+// replaced, and seeded games from bet time to the payout, on small layouts
+// and a seat of the test.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/VxRandom.h"
 
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/minigames/cQelMinigame2.h"
@@ -20,6 +25,60 @@ using Game = Minigame2OnSeat;
 using Minigame2Game = SlotGameFixture<Game>;
 
 }  // namespace
+
+namespace minigame2_game_test {
+
+// The eight lines of the card, rows, columns and diagonals.
+constexpr s32 kLineCells[8][3] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {0, 3, 6},
+                                  {1, 4, 7}, {2, 5, 8}, {0, 4, 8}, {2, 4, 6}};
+
+// A plain count of the card's lines: no empty cell, and at most one ball
+// kind among the cells that are not wild (a wild ball 5 or an item 6).
+s32 countCardLines(const s32* cells) {
+    s32 lines = 0;
+    for (const auto& line : kLineCells) {
+        s32 kind = 0;
+        bool complete = true;
+        for (s32 c : line) {
+            const s32 v = cells[c];
+            if (v == 5 || v == 6) continue;
+            if (v == 0 || (kind != 0 && v != kind)) complete = false;
+            kind = v;
+        }
+        lines += complete ? 1 : 0;
+    }
+    return lines;
+}
+
+// The card as the test follows it, from its first look on: each roll
+// drops its ball into the cells scheduled for it, and lines or a full
+// card bring a new card.
+struct CardModel {
+    s32 script[9] = {};
+    s32 cell[9] = {};
+    s32 turn = 0;
+    void take(const cQelMinigame2Field& f) {
+        std::copy(f.mScript, f.mScript + 9, script);
+        std::copy(f.mCell, f.mCell + 9, cell);
+        turn = 0;
+    }
+    // The lines the roll completes; newCard when the card is replaced.
+    s32 roll(s32 result, bool& newCard) {
+        newCard = false;
+        if (result == 4) return 0;  // no ball: the same cells stay scheduled
+        ++turn;
+        const s32 kind = result == 5 ? 5 : result + 1;
+        for (s32 i = 0; i < 9; ++i)
+            if (script[i] == turn) cell[i] = kind;
+        const s32 lines = countCardLines(cell);
+        bool full = true;
+        for (s32 v : cell) full = full && v != 0;
+        newCard = lines > 0 || full;
+        return lines;
+    }
+};
+
+}  // namespace minigame2_game_test
 
 TEST_F(Minigame2Game, RoundAndRollsCountedOnThePayoutObject) {
     ASSERT_TRUE(run(4));
@@ -96,4 +155,106 @@ TEST_F(Minigame2Game, ALineIsPaidThroughTheCockpitAndTheRollEnds) {
     EXPECT_EQ(f->mLinesToGo, 2);
     ASSERT_TRUE(run(11, 2000));
     EXPECT_TRUE(f->isCardReady());
+}
+
+// A whole game from bet time to the payout with fixed seeds: the requests
+// end in order, every roll fills the cells its card schedules, the lines
+// are paid by the line rule of the payout (rate minus deduction, times the
+// bet over the base, per line, rounded half up) and the payout record
+// takes the bet and the win.
+TEST_F(Minigame2Game, AGameFromBetTimeToThePayout) {
+    using minigame2_game_test::CardModel;
+    struct Case {
+        u32 seed;
+        u32 bet;
+        std::vector<s32> results;
+        u32 lines;
+        u32 win;
+    };
+    // The win is 0.9 x bet / 16 medals a line: 22 x 2.8125 = 61.875,
+    // 11 x 1.125 = 12.375 and 15 x 4.5 = 67.5, rounded half up.
+    const Case cases[] = {
+        {5, 50, {0, 1, 5, 3, 4, 2, 0, 1}, 22, 62},
+        {13, 20, {5, 5, 5, 2, 4, 5}, 11, 12},
+        {40, 80, {2, 2, 1, 0, 3, 5, 5, 1, 0, 2}, 15, 68},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        TearDown();
+        SetUp();
+        gRandom.seed(c.seed);
+        mPayoutSystem.getRandom().seed(c.seed);
+        mSeat->addCredit(1000);
+        cQelPayoutMinigame2* p = mGame->getPayout();
+        ASSERT_EQ(mPayoutSystem.getManagedData(0)->getRate(), 90u);
+        const auto record = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        // A table of 16 medals a line and no deduction, drawing any of the
+        // cards.
+        p->mStarted = 0;
+        p->mBase = 16.0f;
+        p->mDeduction = 0.0f;
+        p->mNormaliser = 1.0f;
+        for (cQelPayoutRange& range : p->mLines) {
+            range.mLower = 0.0f;
+            range.mUpper = 28.0f;
+            range.mCentre = 14.0f;
+        }
+        const auto winOf = [&](u32 lines) { return static_cast<u32>(std::floor(0.9 * c.bet / 16.0 * lines + 0.5)); };
+        std::vector<s32> ended, expected;
+        auto step = [&](s32 request) {
+            expected.push_back(request);
+            const bool done = run(request, 3000);
+            if (done) ended.push_back(request);
+            return done;
+        };
+        ASSERT_TRUE(mGame->requestStep(2));
+        expected.push_back(2);
+        for (u32 n = 0; n < 10; ++n) frame();
+        ASSERT_TRUE(mSeat->addUnitBet(1, c.bet));
+        for (u32 n = 0; n < 60; ++n) frame();
+        mGame->setBetClosed();
+        for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) frame();
+        ASSERT_EQ(mGame->getState(), 0);
+        frame();
+        ended.push_back(2);
+        EXPECT_EQ(p->mBet, c.bet);
+        EXPECT_EQ(mSeat->getCredit(), 1000u - c.bet);
+
+        cQelMinigame2Field* f = mGame->getField();
+        CardModel card;
+        ASSERT_TRUE(step(4));
+        card.take(*f);
+        u32 lines = 0;
+        bool chanceStage = false;
+        s32 perResult[6] = {};
+        for (s32 r : c.results) {
+            SCOPED_TRACE(r);
+            ++perResult[r];
+            mGame->setResult(r);
+            ASSERT_TRUE(step(8));
+            bool newCard = false;
+            lines += static_cast<u32>(card.roll(r, newCard));
+            EXPECT_EQ(static_cast<u32>(f->mTotalLines), lines);
+            EXPECT_EQ(p->mBaseWin, winOf(lines));
+            ASSERT_TRUE(step(11));
+            if (newCard) card.take(*f);
+            EXPECT_EQ(f->mTurn, card.turn);
+            chanceStage = chanceStage || f->mChance > 0;
+        }
+        for (s32 request : {16, 17, 18, 19}) ASSERT_TRUE(step(request));
+        EXPECT_EQ(ended, expected);
+        EXPECT_TRUE(p->mEnded);
+        EXPECT_EQ(p->mCounter[cQelMinigame2::kRollTotal], static_cast<s32>(c.results.size()));
+        for (u32 r = 0; r < 6; ++r) EXPECT_EQ(p->mCounter[cQelMinigame2::kRollOfResult + r], perResult[r]) << r;
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(chanceStage);  // the norm of three lines was met
+        EXPECT_EQ(p->mBaseWin, c.win);
+        EXPECT_EQ(p->mFinalWin, c.win);  // below the multiplier's threshold
+        EXPECT_EQ(p->mDiceAcquired, 0);  // no dice held: no item cells
+        const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet);
+        EXPECT_EQ(entry.mPendingWin - record.mPendingWin, c.win);
+        EXPECT_EQ(mSeat->getStockRowA(1), c.bet);
+        EXPECT_EQ(mSeat->getCredit(), 1000u - c.bet);
+    }
 }

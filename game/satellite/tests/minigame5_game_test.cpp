@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/core/VxRandom.h"
@@ -109,6 +110,77 @@ protected:
 };
 
 }  // namespace
+
+namespace minigame5_game_test {
+
+// A payout table of the test: the door rows' kinds by table code (1 the
+// mecha, 2 stop, 3 the goal, 0 pass) and the step multipliers, whose
+// trailing zeros take the last one given.
+constexpr s32 kRows[4][4] = {{2, 0, 2, 0}, {0, 1, 2, 0}, {2, 2, 3, 0}, {0, 0, 0, 0}};
+constexpr f32 kMultipliers[] = {0.0f, 1.0f, 2.0f, 4.0f, 6.0f, 10.0f};
+
+class TableGame5 : public Game5 {
+public:
+    using Game5::Game5;
+    cQelPayoutMinigame5* createPayout() override {
+        rQelPayoutMinigame5 table;
+        table.setF32(rQelPayoutMinigame::kBaseOffset, 16.0f);
+        table.setF32(rQelPayoutMinigame::kDeductionOffset, 0.0f);
+        table.setF32(1768, 0.5f);  // a shuffle costs half the bet
+        for (u32 i = 0; i < std::size(kMultipliers); ++i) table.setF32(1604 + 4 * i, kMultipliers[i]);
+        for (u32 r = 0; r < 4; ++r)
+            for (u32 d = 0; d < 4; ++d)
+                table.setS32(cQelPayoutMinigame5::kRoomOffset + cQelPayoutMinigame5::kRoomSize * r + 4 + 8 * d,
+                             kRows[r][d]);
+        auto* p = new cQelPayoutMinigame5();
+        p->setupWith(0, 1, table, false, 1000, 0);
+        return p;
+    }
+};
+
+// The escape as the test follows it from the table: the door a roll
+// takes, the step and the win it leaves.
+struct EscapeModel {
+    enum { PASS, STOP, GOAL, MECHA };
+    s32 room = 0;  // rooms passed
+    s32 step = 0;
+    s32 rolls = 0;
+    // A room drawn after more than 18 rolls leads on where a pass or the
+    // goal was and catches everywhere else.
+    bool late = false;
+    bool caught = false;
+    bool goal = false;
+    static s32 kindOf(s32 code) { return code == 1 ? MECHA : code == 2 ? STOP : code == 3 ? GOAL : PASS; }
+    s32 kind(s32 door) const {
+        const s32 k = kindOf(kRows[room < 4 ? room : 3][door]);
+        return !late ? k : k == PASS || k == GOAL ? GOAL : MECHA;
+    }
+    // Result 5's own pick: the last pass door met in the order 0, 3, 1, 2,
+    // else the last goal door, else the last stop door, else door 0.
+    s32 pick() const {
+        s32 last[4] = {-1, -1, -1, -1};
+        for (s32 d : {0, 3, 1, 2}) last[kind(d)] = d;
+        for (s32 k : {PASS, GOAL, STOP})
+            if (last[k] >= 0) return last[k];
+        return 0;
+    }
+    void roll(s32 door, bool picked) {
+        ++rolls;
+        if (caught || goal) return;
+        switch (kind(door)) {
+            case PASS:
+                step += picked ? 2 : 1;
+                ++room;
+                late = rolls > 18;
+                break;
+            case GOAL: goal = true; break;
+            case MECHA: caught = true; break;
+            default: break;
+        }
+    }
+};
+
+}  // namespace minigame5_game_test
 
 TEST_F(Minigame5Game, ACharacterOnAPassDoorLeadsThePartyIntoTheNextRoom) {
     doors(STOP, PASS, MECHA, GOAL);
@@ -386,4 +458,142 @@ TEST_F(Minigame5Game, TheRingOfRoomsTurnsBackToItsFirstRoles) {
     EXPECT_FLOAT_EQ(field()->getCurrentRoom()->getDoorZ(), 220.0f - 280.0f * static_cast<f32>(serial + 4));
     EXPECT_EQ(field()->mRoomsPassed, 4);
     EXPECT_EQ(payout()->mBaseWin, 40u);
+}
+
+// A whole game from bet time to the payout with fixed seeds on a table of
+// door rows: the requests end in order, each roll takes the door the
+// table gives the room, a pass raises the step (twice for the field's own
+// pick), the win is the step's multiplier times 0.9 x bet / 16 rounded
+// half up, the mecha takes it all, and the payout record takes the bet
+// and the win.
+TEST_F(Minigame5Game, AGameFromBetTimeToThePayout) {
+    using minigame5_game_test::EscapeModel;
+    using minigame5_game_test::kMultipliers;
+    struct Case {
+        u32 seed;
+        u32 bet;
+        // 0 to 3: the character in front of that door is sent; 4 gives up
+        // and ends the game; 5 lets the field pick the door.
+        std::vector<s32> rolls;
+        s32 shuffleBefore;  // the roll before which a shuffle is bought, -1 none
+        s32 rooms;
+        s32 outcome;
+        u32 win;
+    };
+    // Eighteen rolls on the first room's stop door 0, then the rest.
+    const auto afterStops = [](std::vector<s32> rest) {
+        std::vector<s32> rolls(18, 0);
+        rolls.insert(rolls.end(), rest.begin(), rest.end());
+        return rolls;
+    };
+    const Case cases[] = {
+        // pass, stop, pass, the field's pass (two steps), the field's pass
+        // again: step 6 takes the last multiplier, 10 x 2.8125 = 28.125.
+        {5, 50, {1, 2, 0, 5, 5}, -1, 4, 0, 28},
+        // pass, then the mecha: nothing; a later roll ends at once.
+        {13, 20, {3, 1, 0}, -1, 1, cQelMinigame5Field::OUTCOME_CAUGHT, 0},
+        // the field's pass (two steps), pass, the goal: step 3 kept,
+        // 4 x 4.5 = 18.
+        {40, 80, {5, 3, 2, 0}, -1, 2, cQelMinigame5Field::OUTCOME_GOAL, 18},
+        // pass, then giving up: nothing.
+        {7, 30, {1, 4}, -1, 1, 0, 0},
+        // a shuffle of 13 medals, then pass and stop: 1 x 1.40625.
+        {21, 25, {3, 2}, 0, 1, 0, 1},
+        // eighteen stops, a pass in the 19th roll: the next room's pass
+        // doors lead to the goal, its stop door to the mecha; 1 x 2.25.
+        {3, 40, afterStops({1, 3}), -1, 1, cQelMinigame5Field::OUTCOME_GOAL, 2},
+        {4, 40, afterStops({1, 2}), -1, 1, cQelMinigame5Field::OUTCOME_CAUGHT, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        TearDown();
+        mData.reset();
+        gRandom.seed(c.seed);
+        mPayoutSystem.getRandom().seed(c.seed);
+        mGame = std::make_unique<minigame5_game_test::TableGame5>(mSeat.get());
+        ASSERT_TRUE(mGame->init());
+        mGame->getUI()->setSeatData(mSeat.get(), &mCommon);
+        mSeat->addCredit(1000);
+        cQelPayoutMinigame5* p = payout();
+        ASSERT_EQ(mPayoutSystem.getManagedData(0)->getRate(), 90u);
+        p->mNormaliser = 1.0f;
+        const auto record = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        const auto winOf = [&](s32 step) {
+            const f32 m = kMultipliers[std::min<size_t>(static_cast<size_t>(step), std::size(kMultipliers) - 1)];
+            return static_cast<u32>(std::floor(0.9 * c.bet / 16.0 * m + 0.5));
+        };
+        std::vector<s32> ended, expected;
+        auto step = [&](s32 request) {
+            expected.push_back(request);
+            const bool done = run(request, 3000);
+            if (done) ended.push_back(request);
+            return done;
+        };
+        ASSERT_TRUE(mGame->requestStep(2));
+        expected.push_back(2);
+        for (u32 n = 0; n < 10; ++n) frame();
+        ASSERT_TRUE(mSeat->addUnitBet(1, c.bet));
+        for (u32 n = 0; n < 60; ++n) frame();
+        mGame->setBetClosed();
+        for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) frame();
+        ASSERT_EQ(mGame->getState(), 0);
+        frame();
+        ended.push_back(2);
+        EXPECT_EQ(p->mBet, c.bet);
+        EXPECT_EQ(mSeat->getCredit(), 1000u - c.bet);
+        EXPECT_EQ(static_cast<u32>(p->mRoomWin), (c.bet + 1) / 2);
+
+        // The shuffle's price is placed beside the bet.
+        const u32 price = c.shuffleBefore >= 0 ? (c.bet + 1) / 2 : 0u;
+        EscapeModel model;
+        s32 perResult[6] = {};
+        ASSERT_TRUE(step(4));
+        for (s32 roll : c.rolls) {
+            SCOPED_TRACE(roll);
+            if (static_cast<s32>(mGame->getPayout()->mCounter[0]) == c.shuffleBefore) {
+                mGame->setLastRoll(true);
+                frame();
+                ASSERT_TRUE(mGame->getUI()->isShuffleOffered());
+                mGame->touchUI()->mTouch = true;
+                frame();
+                mGame->touchUI()->mTouch = false;
+                ASSERT_TRUE(mGame->getUI()->isShuffleBought());
+                for (u32 n = 0; n < 300 && mGame->getUI()->isShuffleBought(); ++n) frame();
+                ASSERT_FALSE(mGame->getUI()->isShuffleBought());
+                mGame->setLastRoll(false);
+            }
+            const bool final = model.caught || model.goal;
+            const s32 result = roll >= 4 ? roll : field()->charaAtDoor(roll);
+            ++perResult[result];
+            mGame->setResult(result);
+            ASSERT_TRUE(step(8));
+            if (roll == 4) {
+                EXPECT_EQ(p->mBaseWin, 0u);
+                break;
+            }
+            model.roll(roll == 5 ? model.pick() : roll, roll == 5);
+            if (!final) {
+                EXPECT_EQ(field()->mPayoutStep, model.step);
+            }
+            EXPECT_EQ(field()->mRoomsPassed, model.room);
+            EXPECT_EQ(p->mBaseWin, model.caught ? 0u : winOf(model.step));
+            ASSERT_TRUE(step(11));
+        }
+        for (s32 request : {16, 17, 18, 19}) ASSERT_TRUE(step(request));
+        EXPECT_EQ(ended, expected);
+        EXPECT_TRUE(p->mEnded);
+        EXPECT_EQ(p->mCounter[0], static_cast<s32>(c.rolls.size()));
+        for (u32 r = 0; r < 6; ++r) EXPECT_EQ(p->mCounter[1 + r], perResult[r]) << r;
+        EXPECT_EQ(field()->mRoomsPassed, c.rooms);
+        EXPECT_EQ(field()->mOutcome, c.outcome);
+        EXPECT_EQ(p->mBaseWin, c.win);
+        EXPECT_EQ(p->mFinalWin, c.win);  // below the multiplier's threshold
+        EXPECT_EQ(p->mDiceAcquired, 0);  // no dice chance was held
+        const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        EXPECT_EQ(p->mBet, c.bet + price);
+        EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet + price);
+        EXPECT_EQ(entry.mPendingWin - record.mPendingWin, c.win);
+        EXPECT_EQ(mSeat->getStockRowA(1), c.bet);
+        EXPECT_EQ(mSeat->getCredit(), 1000u - c.bet - price);
+    }
 }

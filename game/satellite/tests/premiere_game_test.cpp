@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "game/common/QelLinkCodec.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 #include "game/satellite/minigames/cQelPremieregame1.h"
 #include "game/satellite/minigames/cQelPremieregame1Stage.h"
@@ -43,12 +45,14 @@ protected:
     }
     void SetUp() override {
         mData.reset();
-        mData.mBlock[qelLink::blk::kPremiereStake] = 100;
+        qelLink::wr16(mData.mBlock, qelLink::blk::kPremiereStake, mStake);
         mGame = std::make_unique<Premiere>(mSeat.get());
         ASSERT_TRUE(mGame->init());
         mGame->getUI()->setSeatData(mSeat.get(), &mCommon);
     }
     cQelPremieregame1Stage* stage() const { return mGame->getStage(); }
+    // The seat's premiere stock when a game is set up.
+    u16 mStake = 100;
     // Frames until the request has ended (in the frame it ends); false when
     // it never does.
     bool runUntilEnd(s32 limit = 3000) {
@@ -236,5 +240,66 @@ TEST(PremiereCockpit, DigitStylesFollowTheValue) {
     for (const Case& c : cases) {
         EXPECT_EQ(cQelPremieregame1UI::digitStyleOf(c.value, false), c.a) << c.value;
         EXPECT_EQ(cQelPremieregame1UI::digitStyleOf(c.value, true), c.b) << c.value;
+    }
+}
+
+// Whole games from the intro to the payout: the requests end in order,
+// the rounds fit by the rule (4 never, 5 always, a character when none or
+// the same one was named before), the boxes hold 0.2, 1.8 and 8 times the
+// stock cut to whole medals (the first at least 1), the win is the sum of
+// the boxes won, and the payout record takes the stock and the win.
+TEST_F(PremiereGame, AGameFromTheIntroToThePayout) {
+    struct Case {
+        u16 stake;
+        std::vector<s32> results;
+        s32 prizes[3];
+        s32 boxes;
+        u32 win;
+    };
+    const Case cases[] = {
+        {100, {5, 5, 5}, {20, 180, 800}, 3, 1000}, {37, {2, 5, 2}, {7, 66, 296}, 3, 369},
+        {37, {3, 2}, {7, 66, 296}, 1, 7},  // a second character misses
+        {3, {5, 1, 4}, {1, 5, 24}, 2, 6},  // 0.6 medals make the first box 1
+        {100, {4}, {20, 180, 800}, 0, 0},  // a miss at once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stake);
+        SCOPED_TRACE(c.results.size());
+        TearDown();
+        mStake = c.stake;
+        SetUp();
+        cQelPayoutPremiergame1* p = mGame->getPayout();
+        const auto record = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        for (s32 b = 0; b < 3; ++b) EXPECT_EQ(stage()->mPrize[b], c.prizes[b]) << b;
+        EXPECT_EQ(p->mBet, c.stake);
+
+        std::vector<s32> ended, expected;
+        expected.push_back(24);
+        ASSERT_TRUE(intro());
+        ended.push_back(24);
+        s32 rounds = 0;
+        for (s32 r : c.results) {
+            ASSERT_FALSE(mGame->isGameOver());
+            expected.push_back(26 + rounds);
+            if (round(rounds, r)) ended.push_back(26 + rounds);
+            ++rounds;
+        }
+        EXPECT_TRUE(mGame->isGameOver());
+        EXPECT_EQ(stage()->mRound, c.boxes);
+        EXPECT_EQ(mGame->getUI()->getStockCounterValue(), c.win);
+        expected.push_back(29);
+        ASSERT_TRUE(mGame->requestStep(29));
+        if (runUntilEnd()) ended.push_back(29);
+        EXPECT_EQ(ended, expected);
+
+        EXPECT_EQ(p->mCounter[0], rounds);
+        for (s32 v = 0; v < 6; ++v)
+            EXPECT_EQ(p->mCounter[1 + v], std::count(c.results.begin(), c.results.end(), v)) << v;
+        EXPECT_TRUE(p->mEnded);
+        EXPECT_EQ(p->mBaseWin, c.win);
+        EXPECT_EQ(p->mFinalWin, c.win);
+        const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
+        EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.stake);
+        EXPECT_EQ(entry.mPendingWin - record.mPendingWin, c.win);
     }
 }
