@@ -127,8 +127,9 @@ namespace {
 
 struct ShapeQuery {
     ShapeQuery(System* system, const Param* param, SbcInfoList* list, const VxGeomConvex* shape, const VxAABB& box,
-               u32 curSlot)
-        : mpSystem(system), mpParam(param), mpList(list), mpShape(shape), mWorldBox(box), mCurSlot(curSlot) {}
+               s32 slot)
+        : mpSystem(system), mpParam(param), mpList(list), mpShape(shape), mWorldBox(box),
+          mCurSlot(system->getCurMatrixSlot(slot)), mSlot(slot) {}
 
     System* mpSystem;
     const Param* mpParam;
@@ -136,6 +137,8 @@ struct ShapeQuery {
     const VxGeomConvex* mpShape;
     VxAABB mWorldBox;
     u32 mCurSlot;
+    // The querying thread's slot: the mesh walks run on its stacks.
+    s32 mSlot;
     const Sbc* mpSbc = nullptr;
     u32 mPart = 0;
     const nCollision::cScrCollisionMoveMatrix* mpMatrix = nullptr;
@@ -221,7 +224,7 @@ struct ShapeQuery {
         mPart = part;
         mpMatrix = placement(s, *s.getPart(part));
         const VxGeomAABB box = localBox(mpMatrix);
-        s.mpObject->queryPart(part, &box, this, &onPrimitive, nullptr);
+        s.mpObject->queryPart(part, &box, this, &onPrimitive, nullptr, mSlot);
     }
 
     static int onPart(void* context, const void*, u32 part, void*) {
@@ -240,7 +243,7 @@ struct ShapeQuery {
         if (!objectPasses(s, *q->mpParam)) return 0;
         q->mpSbc = &s;
         const VxGeomAABB box = q->localBox(s.mMoveMatrix.mValid ? &s.mMoveMatrix : nullptr);
-        s.mpObject->queryParts(&box, q, &onPart, nullptr);
+        s.mpObject->queryParts(&box, q, &onPart, nullptr, q->mSlot);
         return 0;
     }
 };
@@ -289,7 +292,7 @@ s32 System::checkShape(const VxGeomConvex& shape, SbcInfoList* list, const Param
     VxAABB worldBox;
     if (!shapeBox(shape, worldBox)) return 0;
     const s32 slot = getThreadSlot();
-    ShapeQuery q{this, &param, list, &shape, worldBox, getCurMatrixSlot(slot)};
+    ShapeQuery q{this, &param, list, &shape, worldBox, slot};
     const VxGeomAABB box = boxShape(worldBox);
     walkTrees(mBroadPhase, param, &box, &q, &ShapeQuery::onObject, &onPartLeaf<ShapeQuery>, slot);
     return list->mCount;
@@ -324,7 +327,7 @@ s32 System::collectTriangles(const VxGeomConvex& shape, VxVector4* buffer, u32 m
     SbcInfoList unused;
     unused.clear();
     const s32 slot = getThreadSlot();
-    ShapeQuery q{this, &query.mParam, &unused, &shape, worldBox, getCurMatrixSlot(slot)};
+    ShapeQuery q{this, &query.mParam, &unused, &shape, worldBox, slot};
     TriangleSink sink{buffer, maxCount, 0, &query};
     q.mpSink = &TriangleSink::take;
     q.mpSinkContext = &sink;
@@ -485,7 +488,7 @@ void System::visitFaces(const VxGeomConvex& shape, const Param& param, FaceVisit
     SbcInfoList unused;
     unused.clear();
     const s32 slot = getThreadSlot();
-    ShapeQuery q{this, &param, &unused, &shape, worldBox, getCurMatrixSlot(slot)};
+    ShapeQuery q{this, &param, &unused, &shape, worldBox, slot};
     q.mpFaceSink = visit;
     q.mpSinkContext = context;
     const VxGeomAABB box = boxShape(worldBox);
