@@ -19,6 +19,20 @@ using WayLink = rAIWayPointGraph::Link;
 
 namespace {
 
+// The attribute bit the embedded-object views are registered with.
+constexpr u32 kAttrEmbedded = 0x20000;
+
+// A link's values into another link.
+void copyLink(rAIWayPointGraph::Link& to, const rAIWayPointGraph::Link& from) {
+    to.mIndex = from.mIndex;
+    to.mSubIndex = from.mSubIndex;
+    to.mAttribute = from.mAttribute;
+    to.mAttributes = from.mAttributes;
+    to.mNumberOfAttribute = from.mNumberOfAttribute;
+    to.mSize = from.mSize;
+    to.mHeight = from.mHeight;
+}
+
 // Smallest bytes of a node record (no attributes, links or shape) and of a
 // link record (no attributes).
 constexpr u64 kMinNodeBytes = 4 + 12 + 4 + 4 + 4 + 1;
@@ -173,8 +187,9 @@ Graph* resolveIn(Graph* root, u32 reference) {
 // Writes a graph record; the totals are counted while writing and stored back.
 void writeGraph(Writer& out, Graph* graph) {
     u32 links = 0, nodeAttributes = 0, linkAttributes = 0;
-    out.u32v(static_cast<u32>(graph->mNodes.size()));
-    for (const auto& node : graph->mNodes) {
+    const auto& nodes = graph->getSavedNodes();
+    out.u32v(static_cast<u32>(nodes.size()));
+    for (const auto& node : nodes) {
         out.u32v(node->mID);
         out.f32v(node->mPos.x);
         out.f32v(node->mPos.y);
@@ -183,9 +198,10 @@ void writeGraph(Writer& out, Graph* graph) {
         out.u32v(static_cast<u32>(node->mAttributes.size()));
         for (u32 a : node->mAttributes) out.u32v(a);
         nodeAttributes += static_cast<u32>(node->mAttributes.size());
-        out.u32v(static_cast<u32>(node->mLinks.size()));
-        links += static_cast<u32>(node->mLinks.size());
-        for (const auto& link : node->mLinks) {
+        const auto& nodeLinks = node->getSavedLinks();
+        out.u32v(static_cast<u32>(nodeLinks.size()));
+        links += static_cast<u32>(nodeLinks.size());
+        for (const auto& link : nodeLinks) {
             out.u16v(link->mIndex);
             out.f32v(link->mSize);
             out.f32v(link->mHeight);
@@ -233,7 +249,7 @@ void writeGraph(Writer& out, Graph* graph) {
         if (!sub) continue;
         writeGraph(out, sub.get());
         ++present;
-        subNodes += static_cast<u32>(sub->mNodes.size());
+        subNodes += static_cast<u32>(sub->getSavedNodes().size());
         subLinks += sub->mLinkTotal;
         subNodeAttributes += sub->mNodeAttributeTotal;
         subLinkAttributes += sub->mLinkAttributeTotal;
@@ -300,13 +316,7 @@ void WayNode::setLink(VxObject* object, u32 i) {
     const WayLink& from = *static_cast<const WayLink*>(object);
     WayLink& to = *mLinks[i];
     if (&from == &to) return;
-    to.mIndex = from.mIndex;
-    to.mSubIndex = from.mSubIndex;
-    to.mAttribute = from.mAttribute;
-    to.mAttributes = from.mAttributes;
-    to.mNumberOfAttribute = from.mNumberOfAttribute;
-    to.mSize = from.mSize;
-    to.mHeight = from.mHeight;
+    copyLink(to, from);
 }
 
 bool WayNode::resizeLinks(u32 count) {
@@ -317,35 +327,34 @@ bool WayNode::resizeLinks(u32 count) {
     return true;
 }
 
-void WayNode::registerProperties(VxPropertyList* list) {
-    VxObject::registerProperties(list);
-    list->addMember<VX_TYPE_U32>(this, "mID", &mID);
-    list->addMember<VX_TYPE_VECTOR3>(this, "mPos", &mPos);
-    list->addMember<VX_TYPE_F32>(this, "mCost", &mCost);
-    list->addMember<VX_TYPE_U32>(this, "mNumberOfAttribute", &mNumberOfAttribute);
-    list->addMember<VX_TYPE_U32>(this, "mNumberOfLink", &mNumberOfLink);
-    list->addIndexedAccessor<VX_TYPE_U32, &WayNode::getAttribute, &WayNode::setAttribute, &WayNode::getAttributeCount,
-                             &WayNode::resizeAttributes>(this, "mpAttribute");
-    list->addIndexedAccessor<VX_TYPE_CLASSREF, &WayNode::getLink, &WayNode::setLink, &WayNode::getLinkCount,
-                             &WayNode::resizeLinks>(this, "mpLinkPtr");
-    list->addMember<VX_TYPE_U8>(this, "mType", &mType);
-    list->addAccessor<VX_TYPE_CLASSREF, &WayNode::getGeometryObject, &WayNode::setGeometryObject>(this, "mpGeometry");
+void WayNode::setEmbeddedLink(Link* link, u32 i) {
+    // The object reader fills the element in place and then hands it back.
+    if (i >= mEmbeddedLinks.size() || !link || link == mEmbeddedLinks[i].get()) return;
+    copyLink(*mEmbeddedLinks[i], *link);
 }
 
-void Graph::setNode(VxObject* object, u32 i) {
-    if (i >= mNodes.size() || !object || !object->isKindOf(&WayNode::DTI)) return;
-    const WayNode& from = *static_cast<const WayNode*>(object);
-    WayNode& to = *mNodes[i];
-    if (&from == &to) return;
-    to.mID = from.mID;
-    to.mPos = from.mPos;
-    to.mCost = from.mCost;
-    to.mNumberOfAttribute = from.mNumberOfAttribute;
-    to.mAttributes = from.mAttributes;
-    to.mType = from.mType;
-    to.resizeLinks(from.getLinkCount());
-    for (u32 k = 0; k < from.getLinkCount(); ++k) to.setLink(from.getLink(k), k);
-    to.mNumberOfLink = from.mNumberOfLink;
+bool WayNode::resizeEmbeddedLinks(u32 count) {
+    if (count >= kMaxElements) return false;
+    mEmbeddedLinks.clear();
+    for (u32 i = 0; i < count; ++i) mEmbeddedLinks.push_back(std::make_unique<WayLink>());
+    mNumberOfEmbeddedLink = count;
+    return true;
+}
+
+void WayNode::copyFrom(const Node& from) {
+    if (&from == this) return;
+    mID = from.mID;
+    mPos = from.mPos;
+    mCost = from.mCost;
+    mNumberOfAttribute = from.mNumberOfAttribute;
+    mAttributes = from.mAttributes;
+    mType = from.mType;
+    resizeLinks(from.getLinkCount());
+    for (u32 k = 0; k < from.getLinkCount(); ++k) setLink(from.getLink(k), k);
+    mNumberOfLink = from.mNumberOfLink;
+    resizeEmbeddedLinks(from.getEmbeddedLinkCount());
+    for (u32 k = 0; k < from.getEmbeddedLinkCount(); ++k) copyLink(*mEmbeddedLinks[k], *from.mEmbeddedLinks[k]);
+    mNumberOfEmbeddedLink = from.mNumberOfEmbeddedLink;
     // The two shapes a node can have are copied; any other is not kept.
     VxGeometry* shape = nullptr;
     if (const VxGeometry* g = from.getGeometry()) {
@@ -359,7 +368,44 @@ void Graph::setNode(VxObject* object, u32 i) {
             shape = box;
         }
     }
-    to.setGeometry(shape);
+    setGeometry(shape);
+}
+
+void WayNode::registerProperties(VxPropertyList* list) {
+    VxObject::registerProperties(list);
+    list->addMember<VX_TYPE_U32>(this, "mID", &mID);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mPos", &mPos);
+    list->addMember<VX_TYPE_F32>(this, "mCost", &mCost);
+    list->addMember<VX_TYPE_U32>(this, "mNumberOfAttribute", &mNumberOfAttribute);
+    list->addMember<VX_TYPE_U32>(this, "mNumberOfLink", &mNumberOfLink);
+    list->addIndexedAccessor<VX_TYPE_U32, &WayNode::getAttribute, &WayNode::setAttribute, &WayNode::getAttributeCount,
+                             &WayNode::resizeAttributes>(this, "mpAttribute");
+    list->addIndexedAccessor<VX_TYPE_CLASS, &WayNode::getEmbeddedLink, &WayNode::setEmbeddedLink,
+                             &WayNode::getEmbeddedLinkCount, &WayNode::resizeEmbeddedLinks>(this, "mpLink",
+                                                                                            kAttrEmbedded);
+    list->addIndexedAccessor<VX_TYPE_CLASSREF, &WayNode::getLink, &WayNode::setLink, &WayNode::getLinkCount,
+                             &WayNode::resizeLinks>(this, "mpLinkPtr");
+    list->addMember<VX_TYPE_U8>(this, "mType", &mType);
+    list->addAccessor<VX_TYPE_CLASSREF, &WayNode::getGeometryObject, &WayNode::setGeometryObject>(this, "mpGeometry");
+}
+
+void Graph::setNode(VxObject* object, u32 i) {
+    if (i >= mNodes.size() || !object || !object->isKindOf(&WayNode::DTI)) return;
+    mNodes[i]->copyFrom(*static_cast<const WayNode*>(object));
+}
+
+void Graph::setEmbeddedNode(Node* node, u32 i) {
+    // The object reader fills the element in place and then hands it back.
+    if (i >= mEmbeddedNodes.size() || !node) return;
+    mEmbeddedNodes[i]->copyFrom(*node);
+}
+
+bool Graph::resizeEmbeddedNodes(u32 count) {
+    if (count >= kMaxElements) return false;
+    mEmbeddedNodes.clear();
+    for (u32 i = 0; i < count; ++i) mEmbeddedNodes.push_back(std::make_unique<WayNode>());
+    mNumberOfEmbeddedNode = count;
+    return true;
 }
 
 bool Graph::resizeNodes(u32 count) {
@@ -393,6 +439,8 @@ bool Graph::resizeLowNodes(u32 count) {
 void Graph::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
     list->addMember<VX_TYPE_U32>(this, "mNumberOfNode", &mNumberOfNode);
+    list->addIndexedAccessor<VX_TYPE_CLASS, &Graph::getEmbeddedNode, &Graph::setEmbeddedNode,
+                             &Graph::getEmbeddedNodeCount, &Graph::resizeEmbeddedNodes>(this, "Node", kAttrEmbedded);
     list->addIndexedAccessor<VX_TYPE_CLASSREF, &Graph::getNode, &Graph::setNode, &Graph::getNodeCount,
                              &Graph::resizeNodes>(this, "NodePtr");
     list->addMember<VX_TYPE_U32>(this, "mNumberOfLowNode", &mNumberOfLowNode);

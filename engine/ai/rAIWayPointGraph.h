@@ -66,7 +66,7 @@ public:
         Node(const Node&) = delete;
         Node& operator=(const Node&) = delete;
         // mID, mPos, mCost, mNumberOfAttribute, mNumberOfLink, mpAttribute,
-        // mpLinkPtr, mType, mpGeometry.
+        // mpLink, mpLinkPtr, mType, mpGeometry.
         void registerProperties(VxPropertyList* list) override;
         // Replaces the shape (the previous one is deleted).
         void setGeometry(VxGeometry* geometry);
@@ -89,6 +89,19 @@ public:
         void setLink(VxObject* object, u32 i);
         u32 getLinkCount() const { return static_cast<u32>(mLinks.size()); }
         bool resizeLinks(u32 count);
+        // The embedded-object view of the links, which the object reader
+        // fills in place through mpLink: the same rules, its own count.
+        Link* getEmbeddedLink(u32 i) const { return i < mEmbeddedLinks.size() ? mEmbeddedLinks[i].get() : nullptr; }
+        void setEmbeddedLink(Link* link, u32 i);
+        u32 getEmbeddedLinkCount() const { return static_cast<u32>(mEmbeddedLinks.size()); }
+        bool resizeEmbeddedLinks(u32 count);
+        // The links a save writes: the embedded view when it holds any.
+        const std::vector<std::unique_ptr<Link>>& getSavedLinks() const {
+            return mEmbeddedLinks.empty() ? mLinks : mEmbeddedLinks;
+        }
+        // Takes over the other's values: words, links of both views, and a
+        // copy of its sphere or oriented box (any other shape is not kept).
+        void copyFrom(const Node& from);
 
         u32 mID = 0;
         VxVector4 mPos{0.0f, 0.0f, 0.0f, 0.0f};
@@ -98,6 +111,8 @@ public:
         u32 mNumberOfLink = 0;
         std::vector<std::unique_ptr<Link>> mLinks;
         u8 mType = 0;
+        u32 mNumberOfEmbeddedLink = 0;
+        std::vector<std::unique_ptr<Link>> mEmbeddedLinks;
 
     private:
         VxGeometry* mpGeometry = nullptr;
@@ -107,7 +122,7 @@ public:
         VX_DTI_DECLARE(NodeGraph)
 
     public:
-        // mNumberOfNode, NodePtr, mNumberOfLowNode, LowNode.
+        // mNumberOfNode, Node, NodePtr, mNumberOfLowNode, LowNode.
         void registerProperties(VxPropertyList* list) override;
 
         // The nodes: null past the end. Setting copies the given node's
@@ -117,6 +132,16 @@ public:
         void setNode(VxObject* object, u32 i);
         u32 getNodeCount() const { return static_cast<u32>(mNodes.size()); }
         bool resizeNodes(u32 count);
+        // The embedded-object view of the nodes, which the object reader
+        // fills in place through Node: the same rules, its own count.
+        Node* getEmbeddedNode(u32 i) const { return i < mEmbeddedNodes.size() ? mEmbeddedNodes[i].get() : nullptr; }
+        void setEmbeddedNode(Node* node, u32 i);
+        u32 getEmbeddedNodeCount() const { return static_cast<u32>(mEmbeddedNodes.size()); }
+        bool resizeEmbeddedNodes(u32 count);
+        // The nodes a save writes: the embedded view when it holds any.
+        const std::vector<std::unique_ptr<Node>>& getSavedNodes() const {
+            return mEmbeddedNodes.empty() ? mNodes : mEmbeddedNodes;
+        }
         // The sub-graph slots: setting takes a graph over (replacing the
         // slot's); resize deletes the sub-graphs and makes count null slots.
         VxObject* getLowNode(u32 i) const { return i < mLowNodes.size() ? mLowNodes[i].get() : nullptr; }
@@ -136,6 +161,8 @@ public:
         u32 mNumberOfLowNode = 0;
         u32 mPresentCount = 0;
         std::vector<std::unique_ptr<NodeGraph>> mLowNodes;
+        u32 mNumberOfEmbeddedNode = 0;
+        std::vector<std::unique_ptr<Node>> mEmbeddedNodes;
     };
 
     rAIWayPointGraph();

@@ -382,8 +382,8 @@ int cBVHCollision::walkOnline(const VxGeometry* shape, void* context, Callback c
         default: return 0;
     }
     const WalkStack lease(slot);
-    Entry local[kStackEntries];
-    Entry* stack = lease.entries(local);
+    if (!lease.taken()) return recurseOnline(0, shape, context, callback, query, first);
+    Entry* stack = lease.entries(nullptr);
     u32 top = 0;
     stack[top++] = {0, 0};
     int result = 0;
@@ -391,6 +391,7 @@ int cBVHCollision::walkOnline(const VxGeometry* shape, void* context, Callback c
         const OnlineNode& o = mOnline[stack[--top].mNode];
         for (u32 c = 0; c < 2; ++c) {
             if (o.mFlags & (1u << c)) {
+                // The build's levels keep the depth far below a stack's room.
                 const u32 child = o.mChild[c];
                 if (child < mOnline.size() && top < kStackEntries &&
                     collisionShapeTouchesBox(shape, mOnline[child].mBox))
@@ -403,6 +404,27 @@ int cBVHCollision::walkOnline(const VxGeometry* shape, void* context, Callback c
                 if (first && r) return r;
             }
         }
+    }
+    return result;
+}
+
+int cBVHCollision::recurseOnline(u32 node, const VxGeometry* shape, void* context, Callback callback, const void* query,
+                                 bool first) const {
+    const OnlineNode& o = mOnline[node];
+    int result = 0;
+    for (u32 c = 0; c < 2; ++c) {
+        int r = 0;
+        if (o.mFlags & (1u << c)) {
+            const u32 child = o.mChild[c];
+            if (child >= mOnline.size() || !collisionShapeTouchesBox(shape, mOnline[child].mBox)) continue;
+            r = recurseOnline(child, shape, context, callback, query, first);
+        } else if (o.mFlags & (4u << c)) {
+            const u32 prim = o.mPrimitive[c];
+            if (mpWork->mpBoxes && !collisionShapeTouchesBox(shape, mpWork->mpBoxes[prim])) continue;
+            r = callback(context, query, prim, nullptr);
+        }
+        result |= r;
+        if (first && r) return r;
     }
     return result;
 }
@@ -543,6 +565,11 @@ int cBVHCollision::recurseWide(u32 node, u8 passed, const VxGeometry* shape, con
 
 int cBVHCollision::querySegmentNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context,
                                     Callback callback, const void* query) const {
+    return querySegmentNear(segment, margin, limit, context, callback, query, getThreadSlot());
+}
+
+int cBVHCollision::querySegmentNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context,
+                                    Callback callback, const void* query, s32 slot) const {
     if (!callback || mNodeCount == 0) return 0;
     if (mKind != KIND_WIDE) {
         VxGeomAABB box;
@@ -550,17 +577,17 @@ int cBVHCollision::querySegmentNear(const VxLineSegment& segment, f32 margin, co
                       std::fmin(segment.p0.z, segment.p1.z) - margin, 0.0f},
                      {std::fmax(segment.p0.x, segment.p1.x) + margin, std::fmax(segment.p0.y, segment.p1.y) + margin,
                       std::fmax(segment.p0.z, segment.p1.z) + margin, 0.0f}};
-        return walk(&box, context, callback, query, false, getThreadSlot());
+        return walk(&box, context, callback, query, false, slot);
     }
     if (!collisionSegmentTouchesBox(segment, mBounds.minpos.x - margin, mBounds.minpos.y - margin,
                                     mBounds.minpos.z - margin, mBounds.maxpos.x + margin, mBounds.maxpos.y + margin,
                                     mBounds.maxpos.z + margin))
         return 0;
-    return walkWideNear(segment, margin, limit, context, callback, query);
+    return walkWideNear(segment, margin, limit, context, callback, query, slot);
 }
 
 int cBVHCollision::walkWideNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context,
-                                Callback callback, const void* query) const {
+                                Callback callback, const void* query, s32 slot) const {
     // The part of the segment still walked by: from its start to fraction.
     f32 fraction = 1.0f;
     VxLineSegment walked = segment;
@@ -574,7 +601,7 @@ int cBVHCollision::walkWideNear(const VxLineSegment& segment, f32 margin, const 
     };
     shorten();
     SegmentLanes lanes(walked, margin);
-    const WalkStack lease(getThreadSlot());
+    const WalkStack lease(slot);
     Entry local[kStackEntries];
     Entry* stack = lease.entries(local);
     u32 top = 0;
@@ -599,8 +626,8 @@ int cBVHCollision::walkWideNear(const VxLineSegment& segment, f32 margin, const 
 int cBVHCollision::walkDual(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first,
                             s32 slot) const {
     const WalkStack lease(slot);
-    Entry local[kStackEntries];
-    Entry* stack = lease.entries(local);
+    if (!lease.taken()) return recurseDual(0, testDual(mpDual[0], shape), shape, context, callback, query, first);
+    Entry* stack = lease.entries(nullptr);
     u32 top = 0;
     stack[top++] = {0, testDual(mpDual[0], shape)};
     int result = 0;
@@ -617,6 +644,24 @@ int cBVHCollision::walkDual(const VxGeometry* shape, void* context, Callback cal
                 if (first && r) return r;
             }
         }
+    }
+    return result;
+}
+
+int cBVHCollision::recurseDual(u32 node, u8 passed, const VxGeometry* shape, void* context, Callback callback,
+                               const void* query, bool first) const {
+    const DualNode& n = mpDual[node];
+    int result = 0;
+    for (u32 c = 0; c < 2; ++c) {
+        if (!(passed & (1u << c))) continue;
+        int r = 0;
+        if (n.mFlags & (1u << c)) {
+            r = recurseDual(n.mChild[c], testDual(mpDual[n.mChild[c]], shape), shape, context, callback, query, first);
+        } else if (n.mFlags & (4u << c)) {
+            r = callback(context, query, n.mChild[c], nullptr);
+        }
+        result |= r;
+        if (first && r) return r;
     }
     return result;
 }

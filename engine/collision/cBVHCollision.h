@@ -13,12 +13,11 @@
 // A walk keeps its pending nodes on a preallocated stack of its thread
 // slot: two per slot, so that a callback may start one further walk; the
 // loader refuses trees that such a stack could not walk (see load). A
-// four-wide walk from a slot without a free stack (past the table, a
-// third nesting level, or before createWalkStacks) walks by recursion,
-// children in child order depth first; the other forms then keep their
-// pending nodes on the machine stack. Slot 40, shared by every thread
+// walk from a slot without a free stack (past the table, a third nesting
+// level, or before createWalkStacks) walks by recursion, children in child
+// order depth first, in every node form. Slot 40, shared by every thread
 // outside the job system, has no stacks: its walks always take the
-// stackless form, so such threads may walk at the same time.
+// recursive form, so such threads may walk at the same time.
 
 #include <memory>
 #include <vector>
@@ -166,6 +165,8 @@ public:
     // from its start to that fraction of it.
     int querySegmentNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context, Callback callback,
                          const void* query) const;
+    int querySegmentNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context, Callback callback,
+                         const void* query, s32 slot) const;
 
     // Walks the whole tree. A stored tree: every inner child further down
     // the array with one parent, the depth within a walk stack, and each inner child's boxes inside the
@@ -182,11 +183,17 @@ private:
     int recurseWide(u32 node, u8 passed, const VxGeometry* shape, const void* lanes, void* context, Callback callback,
                     const void* query, bool first) const;
     int walkWideNear(const VxLineSegment& segment, f32 margin, const f32* limit, void* context, Callback callback,
-                     const void* query) const;
+                     const void* query, s32 slot) const;
     int walkDual(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first,
                  s32 slot) const;
     int walkOnline(const VxGeometry* shape, void* context, Callback callback, const void* query, bool first,
                    s32 slot) const;
+    // The stackless forms of the two-child walks: children in child order,
+    // depth first, on the machine stack.
+    int recurseDual(u32 node, u8 passed, const VxGeometry* shape, void* context, Callback callback, const void* query,
+                    bool first) const;
+    int recurseOnline(u32 node, const VxGeometry* shape, void* context, Callback callback, const void* query,
+                      bool first) const;
     void buildLevels(bool rebuild);
     bool checkStructure(u32 primitiveLimit) const;
     bool validateStored() const;

@@ -6,6 +6,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/collision/CollisionBytes.h"
+#include "engine/collision/CollisionThreadSlot.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/core/VxStreamReader.h"
 #include "engine/math/VxVectorOps.h"
@@ -325,44 +326,64 @@ struct rCollision::GridWalk {
 };
 
 int rCollision::queryGrid(const cGridCollision& grid, GridItems& items, const VxGeometry* shape, void* context,
-                          cBVHCollision::Callback callback, const void* query, bool first) const {
+                          cBVHCollision::Callback callback, const void* query, bool first, s32 slot) const {
     GridWalk walk{&items, shape, callback, context, query};
-    return first ? grid.queryObjectsFirst(shape, &walk, &GridWalk::visit, nullptr)
-                 : grid.queryObjects(shape, &walk, &GridWalk::visit, nullptr);
+    return first ? grid.queryObjectsFirst(shape, &walk, &GridWalk::visit, nullptr, slot)
+                 : grid.queryObjects(shape, &walk, &GridWalk::visit, nullptr, slot);
 }
 
 int rCollision::queryPartsFirst(const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
                                 const void* query) const {
-    if (!shape || !callback) return 0;
-    if (mParts.size() == 1)
-        return collisionShapeTouchesBox(shape, mParts[0].mBox) ? callback(context, query, 0, nullptr) : 0;
-    if (mpTopTree) return mpTopTree->queryFirst(shape, context, callback, query);
-    return mpTopGrid ? queryGrid(*mpTopGrid, mTopGridItems, shape, context, callback, query, true) : 0;
+    return queryPartsFirst(shape, context, callback, query, getThreadSlot());
 }
 
 int rCollision::queryParts(const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
                            const void* query) const {
-    if (!shape || !callback) return 0;
-    if (mParts.size() == 1)
-        return collisionShapeTouchesBox(shape, mParts[0].mBox) ? callback(context, query, 0, nullptr) : 0;
-    if (mpTopTree) return mpTopTree->query(shape, context, callback, query);
-    return mpTopGrid ? queryGrid(*mpTopGrid, mTopGridItems, shape, context, callback, query, false) : 0;
+    return queryParts(shape, context, callback, query, getThreadSlot());
 }
 
 int rCollision::queryPartFirst(u32 part, const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
                                const void* query) const {
-    if (!shape || part >= mParts.size()) return 0;
-    if (mParts[part].mpTree) return mParts[part].mpTree->queryFirst(shape, context, callback, query);
-    if (mParts[part].mpGrid)
-        return queryGrid(*mParts[part].mpGrid, mPartGridItems[part], shape, context, callback, query, true);
-    return 0;
+    return queryPartFirst(part, shape, context, callback, query, getThreadSlot());
 }
 
 int rCollision::queryPart(u32 part, const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
                           const void* query) const {
+    return queryPart(part, shape, context, callback, query, getThreadSlot());
+}
+
+int rCollision::queryPartsFirst(const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
+                                const void* query, s32 slot) const {
+    if (!shape || !callback) return 0;
+    if (mParts.size() == 1)
+        return collisionShapeTouchesBox(shape, mParts[0].mBox) ? callback(context, query, 0, nullptr) : 0;
+    if (mpTopTree) return mpTopTree->queryFirst(shape, context, callback, query, slot);
+    return mpTopGrid ? queryGrid(*mpTopGrid, mTopGridItems, shape, context, callback, query, true, slot) : 0;
+}
+
+int rCollision::queryParts(const VxGeometry* shape, void* context, cBVHCollision::Callback callback, const void* query,
+                           s32 slot) const {
+    if (!shape || !callback) return 0;
+    if (mParts.size() == 1)
+        return collisionShapeTouchesBox(shape, mParts[0].mBox) ? callback(context, query, 0, nullptr) : 0;
+    if (mpTopTree) return mpTopTree->query(shape, context, callback, query, slot);
+    return mpTopGrid ? queryGrid(*mpTopGrid, mTopGridItems, shape, context, callback, query, false, slot) : 0;
+}
+
+int rCollision::queryPartFirst(u32 part, const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
+                               const void* query, s32 slot) const {
     if (!shape || part >= mParts.size()) return 0;
-    if (mParts[part].mpTree) return mParts[part].mpTree->query(shape, context, callback, query);
+    if (mParts[part].mpTree) return mParts[part].mpTree->queryFirst(shape, context, callback, query, slot);
     if (mParts[part].mpGrid)
-        return queryGrid(*mParts[part].mpGrid, mPartGridItems[part], shape, context, callback, query, false);
+        return queryGrid(*mParts[part].mpGrid, mPartGridItems[part], shape, context, callback, query, true, slot);
+    return 0;
+}
+
+int rCollision::queryPart(u32 part, const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
+                          const void* query, s32 slot) const {
+    if (!shape || part >= mParts.size()) return 0;
+    if (mParts[part].mpTree) return mParts[part].mpTree->query(shape, context, callback, query, slot);
+    if (mParts[part].mpGrid)
+        return queryGrid(*mParts[part].mpGrid, mPartGridItems[part], shape, context, callback, query, false, slot);
     return 0;
 }

@@ -91,6 +91,16 @@ public:
                        const void* query) const;
     int queryPart(u32 part, const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
                   const void* query) const;
+    // The same on the walk stacks of the thread slot the caller's query
+    // record carries (the forms above take the calling thread's).
+    int queryPartsFirst(const VxGeometry* shape, void* context, cBVHCollision::Callback callback, const void* query,
+                        s32 slot) const;
+    int queryParts(const VxGeometry* shape, void* context, cBVHCollision::Callback callback, const void* query,
+                   s32 slot) const;
+    int queryPartFirst(u32 part, const VxGeometry* shape, void* context, cBVHCollision::Callback callback,
+                       const void* query, s32 slot) const;
+    int queryPart(u32 part, const VxGeometry* shape, void* context, cBVHCollision::Callback callback, const void* query,
+                  s32 slot) const;
 
     const Header& getHeader() const { return mHeader; }
     u32 getPartCount() const { return static_cast<u32>(mParts.size()); }
@@ -121,7 +131,7 @@ private:
     f32 measureLeafReach(u32 part) const;
     static bool readGridItems(VxStreamReader& reader, u32 count, GridItems& out);
     int queryGrid(const cGridCollision& grid, GridItems& items, const VxGeometry* shape, void* context,
-                  cBVHCollision::Callback callback, const void* query, bool first) const;
+                  cBVHCollision::Callback callback, const void* query, bool first, s32 slot) const;
 
     Header mHeader;
     std::vector<Part> mParts;

@@ -5,7 +5,10 @@
 // request runs the collision system's shape query over every registered
 // mesh the parameters allow and writes the triangles that touch the shape
 // into the caller's array, up to its capacity. The triangles of registered
-// meshes take part; geometry primitives and dynamic collision units do not.
+// meshes and of collider nodes (geometry primitives) take part; a primitive
+// whose face is degenerate never does. The soft-body form also takes in the
+// parts of scroll colliders (dynamic collision units) that the shape
+// touches, as records without vertices.
 //
 // Each request uses only its own stack objects and the caller's array; it
 // may run on a job thread between the collision system's frame steps.
@@ -21,7 +24,9 @@ namespace sCollision {
 class System;
 
 // A soft body's triangle: its number in the mesh, its corners where the
-// mesh stores them (w 0) and the hit record that names it.
+// mesh stores them (w 0) and the hit record that names it. A primitive's
+// record has number -1; a unit part's has number -1 and leaves the corners
+// as the caller set them.
 struct SoftBodyPolygon {
     s32 mTriangleId = -1;
     VxVector4 mVertex[3] = {};

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/VxShapeDispatch.h"
+#include "engine/collision/cCollisionNode.h"
 #include "engine/collision/cGeometry.h"
+#include "engine/collision/cGeometryRay.h"
 #include "engine/collision/rDynamicSbc.h"
 #include "engine/collision/sCollisionQueryWork.h"
 #include "engine/collision/sCollisionSystem.h"
@@ -123,8 +127,9 @@ namespace {
 
 struct ShapeQuery {
     ShapeQuery(System* system, const Param* param, SbcInfoList* list, const VxGeomConvex* shape, const VxAABB& box,
-               u32 curSlot)
-        : mpSystem(system), mpParam(param), mpList(list), mpShape(shape), mWorldBox(box), mCurSlot(curSlot) {}
+               s32 slot)
+        : mpSystem(system), mpParam(param), mpList(list), mpShape(shape), mWorldBox(box),
+          mCurSlot(system->getCurMatrixSlot(slot)), mSlot(slot) {}
 
     System* mpSystem;
     const Param* mpParam;
@@ -132,6 +137,8 @@ struct ShapeQuery {
     const VxGeomConvex* mpShape;
     VxAABB mWorldBox;
     u32 mCurSlot;
+    // The querying thread's slot: the mesh walks run on its stacks.
+    s32 mSlot;
     const Sbc* mpSbc = nullptr;
     u32 mPart = 0;
     const nCollision::cScrCollisionMoveMatrix* mpMatrix = nullptr;
@@ -217,7 +224,7 @@ struct ShapeQuery {
         mPart = part;
         mpMatrix = placement(s, *s.getPart(part));
         const VxGeomAABB box = localBox(mpMatrix);
-        s.mpObject->queryPart(part, &box, this, &onPrimitive, nullptr);
+        s.mpObject->queryPart(part, &box, this, &onPrimitive, nullptr, mSlot);
     }
 
     static int onPart(void* context, const void*, u32 part, void*) {
@@ -236,7 +243,7 @@ struct ShapeQuery {
         if (!objectPasses(s, *q->mpParam)) return 0;
         q->mpSbc = &s;
         const VxGeomAABB box = q->localBox(s.mMoveMatrix.mValid ? &s.mMoveMatrix : nullptr);
-        s.mpObject->queryParts(&box, q, &onPart, nullptr);
+        s.mpObject->queryParts(&box, q, &onPart, nullptr, q->mSlot);
         return 0;
     }
 };
@@ -285,7 +292,7 @@ s32 System::checkShape(const VxGeomConvex& shape, SbcInfoList* list, const Param
     VxAABB worldBox;
     if (!shapeBox(shape, worldBox)) return 0;
     const s32 slot = getThreadSlot();
-    ShapeQuery q{this, &param, list, &shape, worldBox, getCurMatrixSlot(slot)};
+    ShapeQuery q{this, &param, list, &shape, worldBox, slot};
     const VxGeomAABB box = boxShape(worldBox);
     walkTrees(mBroadPhase, param, &box, &q, &ShapeQuery::onObject, &onPartLeaf<ShapeQuery>, slot);
     return list->mCount;
@@ -320,7 +327,7 @@ s32 System::collectTriangles(const VxGeomConvex& shape, VxVector4* buffer, u32 m
     SbcInfoList unused;
     unused.clear();
     const s32 slot = getThreadSlot();
-    ShapeQuery q{this, &query.mParam, &unused, &shape, worldBox, getCurMatrixSlot(slot)};
+    ShapeQuery q{this, &query.mParam, &unused, &shape, worldBox, slot};
     TriangleSink sink{buffer, maxCount, 0, &query};
     q.mpSink = &TriangleSink::take;
     q.mpSinkContext = &sink;
@@ -330,16 +337,181 @@ s32 System::collectTriangles(const VxGeomConvex& shape, VxVector4* buffer, u32 m
 }
 
 void System::visitFaces(const VxGeomConvex& shape, const Param& param, FaceVisitor visit, void* context) {
+    visitFaces(shape, param, visit, context, 0);
+}
+
+namespace {
+
+// The query shape carried into a frame by its world-to-local matrix: a
+// sphere, capsule, segment or oriented box keeps its kind; an axis-aligned
+// box becomes the oriented box it is in that frame.
+struct FaceVisitFrameShape {
+    VxGeomSphere mSphere;
+    VxGeomCapsule mCapsule;
+    VxGeomLineSegment mSegment;
+    VxGeomOBB mBox;
+
+    const VxGeometry* carry(const VxGeomConvex& world, const VxMatrix* toLocal) {
+        if (!toLocal) return &world;
+        switch (world.mType) {
+            case VxGeometry::TYPE_SPHERE: return mSphere.transform(world, *toLocal) ? &mSphere : nullptr;
+            case VxGeometry::TYPE_CAPSULE: return mCapsule.transform(world, *toLocal) ? &mCapsule : nullptr;
+            case VxGeometry::TYPE_LINE_SEGMENT: return mSegment.transform(world, *toLocal) ? &mSegment : nullptr;
+            case VxGeometry::TYPE_OBB: return mBox.transform(world, *toLocal) ? &mBox : nullptr;
+            case VxGeometry::TYPE_AABB: {
+                const VxAABB& b = static_cast<const VxGeomAABB&>(world).mAABB;
+                VxGeomOBB box;
+                box.mOBB.coord = vxIdentity();
+                box.mOBB.coord.m[3][0] = 0.5f * (b.minpos.x + b.maxpos.x);
+                box.mOBB.coord.m[3][1] = 0.5f * (b.minpos.y + b.maxpos.y);
+                box.mOBB.coord.m[3][2] = 0.5f * (b.minpos.z + b.maxpos.z);
+                box.mOBB.extent = {0.5f * (b.maxpos.x - b.minpos.x), 0.5f * (b.maxpos.y - b.minpos.y),
+                                   0.5f * (b.maxpos.z - b.minpos.z), 0.0f};
+                return mBox.transform(box, *toLocal) ? &mBox : nullptr;
+            }
+            default: return nullptr;
+        }
+    }
+};
+
+// The parts of the scroll colliders near the shape: each element whose box
+// and shape the shape touches in the collider's frame, as a record naming
+// the collider and the element.
+struct FaceVisitUnits {
+    System* mpSystem;
+    const Param* mpParam;
+    const VxGeomConvex* mpShape;
+    s32 mSlot;
+    System::FaceVisitor mVisit;
+    void* mpContext;
+    bool mStopped = false;
+
+    static int onUnit(void* context, const VxGeometry*, void* user, void*) {
+        auto* v = static_cast<FaceVisitUnits*>(context);
+        if (v->mStopped) return 0;
+        const auto& u = *static_cast<const uScrollCollisionGeometry*>(user);
+        const Param& param = *v->mpParam;
+        if (!u.getMove()) return 0;
+        if (u.getOwner() && u.getOwner() == param.mExcludeOwner) return 0;
+        if (param.mExcludeKind == 2 && param.mExcludeObject == &u) return 0;
+        if (!u.matchesFilter(param.mScrTypeMask, param.mScrGroupMask)) return 0;
+        SbcInfo hit;
+        hit.mDynamicObject = &u;
+        const VxMatrix* toLocal = nullptr;
+        if (u.isMoveMatrixSet()) {
+            const nCollision::cScrCollisionMoveMatrix& m = u.mMoveMatrix;
+            const u32 cur = v->mpSystem->getCurMatrixSlot(v->mSlot), prev = v->mpSystem->getPrevMatrixSlot(v->mSlot);
+            hit.mHasMatrix = 1;
+            hit.mMatrixStill = m.mStill;
+            hit.mCurMatrix = m.getMatrix(cur);
+            hit.mCurMatrixInv = m.getInvMatrix(cur);
+            hit.mPrevMatrix = m.getMatrix(prev);
+            hit.mPrevMatrixInv = m.getInvMatrix(prev);
+            toLocal = hit.mCurMatrixInv;
+        }
+        FaceVisitFrameShape frame;
+        const VxGeometry* local = frame.carry(*v->mpShape, toLocal);
+        if (!local) return 0;
+        for (u32 i = 0; i < u.getGeometryCount() && !v->mStopped; ++i) {
+            const uScrollCollisionGeometry::cGeometryInfo* e = u.getGeometryInfoConst(i);
+            if (!e || !e->Active || !e->Geometry) continue;
+            if (!System::testAttributeMask(e->Attribute, &param.mAttributeMask)) continue;
+            hit.mElementIndex = static_cast<s32>(i);
+            hit.mPartIndex = static_cast<s32>(i);
+            if (!param.passesFilter(&hit)) continue;
+            const VxAABB* bounds = u.getGeometryBounds(i);
+            if (bounds && !nCollision::shapeTouchesBox(*local, *bounds)) continue;
+            if (!VxShapeDispatch::testShape(*local, *e->Geometry)) continue;
+            v->mStopped = !v->mVisit(v->mpContext, hit);
+        }
+        return 0;
+    }
+};
+
+// The triangle geometries of the passive collider nodes the shape touches.
+// Nodes stand in the world, filed in the collider's layers (the type bits)
+// and all in group 0.
+bool faceVisitPrimitives(System& system, const Param& param, const VxAABB& worldBox,
+                         bool (*overlaps)(const void* query, const VxTriangle& t), const void* query,
+                         System::FaceVisitor visit, void* context) {
+    if (!(param.mKindMask & Param::KIND_REGISTERED) || !(param.mScrGroupMask & 1u)) return true;
+    const Collider& collider = system.mCollider;
+    std::vector<const nCollision::cCollisionNodeObject*> seen;
+    auto visitNode = [&](const nCollision::cCollisionNodeObject* node) {
+        if (!node || std::find(seen.begin(), seen.end(), node) != seen.end()) return true;
+        seen.push_back(node);
+        if (!node->isActive()) return true;
+        if (node->Owner && node->Owner == param.mExcludeOwner) return true;
+        if (param.mExcludeKind == 1 && param.mExcludeObject == node) return true;
+        const VxVector4& move = node->mMoveVector;
+        const bool moving = move.x != 0.0f || move.y != 0.0f || move.z != 0.0f;
+        if (!(param.mKindMask & (moving ? Param::KIND_MOVING : Param::KIND_RESTING))) return true;
+        for (u32 i = 0; i < node->getGeometryNum(); ++i) {
+            const nCollision::cGeometry* g = node->getGeometry(static_cast<s32>(i));
+            if (!g || !g->isActive() || !g->Geometry || g->Geometry->getType() != VxGeometry::TYPE_TRIANGLE) continue;
+            if (param.mExcludeKind == 1 && param.mExcludePart == g) continue;
+            const VxTriangle& t = static_cast<const VxGeomTriangle*>(g->Geometry)->mTriangle;
+            VxAABB box{};
+            if (!nCollision::getShapeAABB(*g->Geometry, &box) || !nCollision::boxesTouch(box, worldBox)) continue;
+            if (!System::testAttributeMask(colliderNodePartAttribute(*node, i), &param.mAttributeMask)) continue;
+            SbcInfo hit;
+            hit.setColliderNodeHit(node, static_cast<s32>(i));
+            if (!param.passesFilter(&hit)) continue;
+            if (!overlaps(query, t)) continue;
+            if (!visit(context, hit)) return false;
+        }
+        return true;
+    };
+    for (u32 l = 0; l < collider.mLayers.size() && l < 32; ++l) {
+        if (!(param.mScrTypeMask & (1u << l))) continue;
+        const Collider::cNodeListArray* layer = collider.mLayers[l];
+        for (u32 i = 0; layer && i < layer->getLength(); ++i) {
+            const NodeList* list = layer->getList(i);
+            if (!list || !list->mEnabled) continue;
+            // A step's nodes come in once that step has built its list.
+            if (i < collider.mStepIndex)
+                for (const auto& slot : list->mPassive)
+                    for (const nCollision::cCollisionNodeObject* node : slot)
+                        if (!visitNode(node)) return false;
+            for (const ColliderPassiveNodeInfo* entry : list->mPersistentPassive)
+                if (entry && entry->mEnabled && !visitNode(entry->mpNode)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void System::visitFaces(const VxGeomConvex& shape, const Param& param, FaceVisitor visit, void* context, u32 sources) {
     VxAABB worldBox;
     if (!visit || !shapeBox(shape, worldBox)) return;
     SbcInfoList unused;
     unused.clear();
     const s32 slot = getThreadSlot();
-    ShapeQuery q{this, &param, &unused, &shape, worldBox, getCurMatrixSlot(slot)};
+    ShapeQuery q{this, &param, &unused, &shape, worldBox, slot};
     q.mpFaceSink = visit;
     q.mpSinkContext = context;
     const VxGeomAABB box = boxShape(worldBox);
     walkTrees(mBroadPhase, param, &box, &q, &ShapeQuery::onObject, &onPartLeaf<ShapeQuery>, slot);
+    if (q.mSinkFull) return;
+    if ((sources & FACES_PRIMITIVES) &&
+        !faceVisitPrimitives(
+            *this, param, worldBox,
+            [](const void* query, const VxTriangle& t) { return static_cast<const ShapeQuery*>(query)->overlaps(t); },
+            &q, visit, context))
+        return;
+    if ((sources & FACES_UNIT_PARTS) && param.mTestDynamic && (param.mKindMask & Param::KIND_DYNAMIC) &&
+        mScrollObjects.mEnabled) {
+        FaceVisitUnits units{this, &param, &shape, slot, visit, context};
+        for (u32 g = 0; g < SbcObject::kGroups && !units.mStopped; ++g) {
+            if (!(param.mScrGroupMask & (1u << g))) continue;
+            for (bool moving : {false, true}) {
+                const cDynamicBVHCollision& tree = mScrollObjects.getTree(g, moving);
+                if (tree.collisionTreeHasRoot())
+                    tree.collisionTreeQuery(&box, &units, &FaceVisitUnits::onUnit, nullptr, false, slot);
+            }
+        }
+    }
 }
 
 }  // namespace sCollision

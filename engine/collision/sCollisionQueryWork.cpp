@@ -388,11 +388,11 @@ void visitPart(MeshVisit& v, const Sbc& s, u32 part) {
         if (margin + slack <= kWalkMargin) {
             const ScrCollisionInfoFind& i = w.mInfo;
             const VxLineSegment segment{*i.mpStart, add(*i.mpStart, *i.mpDir)};
-            tree.querySegmentNear(segment, margin, &i.mHitTime, &v, &onPrimitive, nullptr);
+            tree.querySegmentNear(segment, margin, &i.mHitTime, &v, &onPrimitive, nullptr, w.mSlot);
             return;
         }
     }
-    s.mpObject->queryPart(part, shape, &v, &onPrimitive, nullptr);
+    s.mpObject->queryPart(part, shape, &v, &onPrimitive, nullptr, w.mSlot);
 }
 
 int onObjectPart(void* context, const void*, u32 part, void*) {
@@ -424,7 +424,7 @@ int onObject(void* context, const VxGeometry*, void* user, void*) {
         box = w.mTransformedBox;
         shape = &box;
     }
-    s.mpObject->queryParts(shape, &v, &onObjectPart, nullptr);
+    s.mpObject->queryParts(shape, &v, &onObjectPart, nullptr, w.mSlot);
     return 0;
 }
 
@@ -649,7 +649,7 @@ int onSkinMesh(void* context, const VxGeometry*, void* user, void*) {
             const uDynamicSbc::SubMesh& sm = slot.mSubMesh[j];
             if (!sm.mpTree || !sm.mCount) continue;
             SkinVisit s{&v, &unit, i, j};
-            sm.mpTree->query(&line, &s, &onSkinLeaf, nullptr);
+            sm.mpTree->query(&line, &s, &onSkinLeaf, nullptr, w.mSlot);
         }
     }
     return 0;

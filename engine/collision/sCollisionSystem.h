@@ -226,6 +226,15 @@ public:
     // to visit (no list, no limit); a false answer ends the visit.
     using FaceVisitor = bool (*)(void* context, const SbcInfo& face);
     void visitFaces(const VxGeomConvex& shape, const Param& param, FaceVisitor visit, void* context);
+    // What else a face visit may take in besides the registered meshes.
+    // Unit parts: each active element of a scroll collider (when param
+    // tests dynamic objects) whose box and shape the query shape, carried
+    // into the collider's frame, touches; its record names the collider,
+    // with the element as part and element index. Primitives: each
+    // triangle geometry of a passive collider node the shape touches; its
+    // record names the node and the geometry.
+    enum FaceSource : u32 { FACES_UNIT_PARTS = 1u << 0, FACES_PRIMITIVES = 1u << 1 };
+    void visitFaces(const VxGeomConvex& shape, const Param& param, FaceVisitor visit, void* context, u32 sources);
 
     // ---- First-hit casts ----
     // Moves the shape (its points as offsets from the position) in a

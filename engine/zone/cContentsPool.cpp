@@ -5,6 +5,7 @@
 #include "engine/core/VxSerializer.h"
 #include "engine/core/VxStreamReader.h"
 #include "engine/core/VxStreamWriter.h"
+#include "engine/zone/cNativeArena.h"
 #include "engine/zone/cZoneContents.h"
 
 VX_DTI_DEFINE_NAMED(nZone::cContentsPool, "nZone::cContentsPool", VxObject, 0);
@@ -70,7 +71,37 @@ void cContentsPool::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_BOOL>(this, "mFlgNativeData", &mFlgNativeData);
 }
 
-void cContentsPool::clear() { mContentsListArray.deleteAll(true); }
+void cContentsPool::clear() {
+    if (!mFlgNativeData) {
+        mContentsListArray.deleteAll(true);
+        return;
+    }
+    // The arena owns the lists' memory.
+    VxArray& a = mContentsListArray;
+    for (u32 i = a.getLength(); i-- > 0;) {
+        VxObject* list = a.mpArray[i];
+        a.mpArray[i] = nullptr;
+        if (list) list->~VxObject();
+    }
+    a.resize(0);
+    a.deleteAll(true);
+    mFlgNativeData = false;
+}
+
+bool cContentsPool::buildInArena(cNativeArena& arena, u32 count) {
+    clear();
+    mFlgNativeData = true;
+    mContentsListArray.reserve(count);
+    for (u32 i = 0; i < count; ++i) {
+        cContentsList* list = arena.construct<cContentsList>();
+        if (!list) {
+            clear();
+            return false;
+        }
+        mContentsListArray.push(list);
+    }
+    return true;
+}
 
 namespace {
 // Objects one pool block may name.

@@ -12,6 +12,8 @@ class VxStreamWriter;
 
 namespace nZone {
 
+class cNativeArena;
+
 // Rows of per-thread scratch words kept by the zone queries.
 inline constexpr u32 kThreadRowCount = 41;
 
@@ -48,8 +50,14 @@ public:
     cContentsPool& operator=(const cContentsPool&) = delete;
     void registerProperties(VxPropertyList* list) override;
 
+    // Lists built in a native arena (mFlgNativeData) are destroyed in place
+    // and their memory left to the arena; other lists are deleted.
     void clear();
     void copyFrom(const cContentsPool& other);
+    // Clears, then builds count empty lists one after another in the arena
+    // and marks the pool native. False, with the pool empty, when the arena
+    // has no room for them all.
+    bool buildInArena(cNativeArena& arena, u32 count);
     // The list array as an object graph of the binary object format (the
     // pool block of a zone file). Reading refuses, with the pool left
     // empty, a graph that does not read, holds other than listCount

@@ -1,5 +1,7 @@
 #include "engine/zone/cLayoutElement.h"
 
+#include "engine/zone/cNativeArena.h"
+
 #include <cmath>
 
 #include "engine/core/VxDTI.h"
@@ -133,6 +135,51 @@ ShapeInfoBase* createShape(u32 type) {
         case ShapeInfoBase::TYPE_GLOBAL: return new ShapeInfoGlobal();
         default: return nullptr;
     }
+}
+
+size_t shapeArenaSize(u32 type) {
+    switch (type) {
+        case ShapeInfoBase::TYPE_BASE: return cNativeArena::sizeOf<ShapeInfoBase>();
+        case ShapeInfoBase::TYPE_AREA: return cNativeArena::sizeOf<ShapeInfoArea>();
+        case ShapeInfoBase::TYPE_AABB: return cNativeArena::sizeOf<ShapeInfoAABB>();
+        case ShapeInfoBase::TYPE_OBB: return cNativeArena::sizeOf<ShapeInfoOBB>();
+        case ShapeInfoBase::TYPE_SPHERE: return cNativeArena::sizeOf<ShapeInfoSphere>();
+        case ShapeInfoBase::TYPE_CAPSULE: return cNativeArena::sizeOf<ShapeInfoCapsule>();
+        case ShapeInfoBase::TYPE_CYLINDER: return cNativeArena::sizeOf<ShapeInfoCylinder>();
+        case ShapeInfoBase::TYPE_POINT: return cNativeArena::sizeOf<ShapeInfoPoint>();
+        case ShapeInfoBase::TYPE_LINE: return cNativeArena::sizeOf<ShapeInfoLine>();
+        case ShapeInfoBase::TYPE_PANEL: return cNativeArena::sizeOf<ShapeInfoPanel>();
+        case ShapeInfoBase::TYPE_CONE: return cNativeArena::sizeOf<ShapeInfoCone>();
+        case ShapeInfoBase::TYPE_GLOBAL: return cNativeArena::sizeOf<ShapeInfoGlobal>();
+        default: return 0;
+    }
+}
+
+ShapeInfoBase* constructShapeInArena(cNativeArena& arena, u32 type) {
+    switch (type) {
+        case ShapeInfoBase::TYPE_BASE: return arena.construct<ShapeInfoBase>();
+        case ShapeInfoBase::TYPE_AREA: return arena.construct<ShapeInfoArea>();
+        case ShapeInfoBase::TYPE_AABB: return arena.construct<ShapeInfoAABB>();
+        case ShapeInfoBase::TYPE_OBB: return arena.construct<ShapeInfoOBB>();
+        case ShapeInfoBase::TYPE_SPHERE: return arena.construct<ShapeInfoSphere>();
+        case ShapeInfoBase::TYPE_CAPSULE: return arena.construct<ShapeInfoCapsule>();
+        case ShapeInfoBase::TYPE_CYLINDER: return arena.construct<ShapeInfoCylinder>();
+        case ShapeInfoBase::TYPE_POINT: return arena.construct<ShapeInfoPoint>();
+        case ShapeInfoBase::TYPE_LINE: return arena.construct<ShapeInfoLine>();
+        case ShapeInfoBase::TYPE_PANEL: return arena.construct<ShapeInfoPanel>();
+        case ShapeInfoBase::TYPE_CONE: return arena.construct<ShapeInfoCone>();
+        case ShapeInfoBase::TYPE_GLOBAL: return arena.construct<ShapeInfoGlobal>();
+        default: return nullptr;
+    }
+}
+
+bool cLayoutElement::createShapeInArena(cNativeArena& arena, u32 type) {
+    dropShape();
+    if (type > ShapeInfoBase::TYPE_GLOBAL) return true;
+    ShapeInfoBase* shape = constructShapeInArena(arena, type);
+    if (!shape) return false;
+    borrowShape(shape);
+    return true;
 }
 
 cLayoutElement::~cLayoutElement() {

@@ -11,8 +11,14 @@ namespace nZone {
 
 class ShapeInfoBase;
 
+class cNativeArena;
+
 // A new shape of the type's class with its defaults; null for a type above 11.
 ShapeInfoBase* createShape(u32 type);
+// The bytes a shape of the type takes in a native arena (0 above 11), and
+// one built there with its defaults (null above 11 or without room).
+size_t shapeArenaSize(u32 type);
+ShapeInfoBase* constructShapeInArena(cNativeArena& arena, u32 type);
 
 class cLayoutElement : public VxObject {
     VX_DTI_DECLARE(cLayoutElement)
@@ -37,6 +43,10 @@ public:
     // Points at a shape that someone else owns.
     void borrowShape(ShapeInfoBase* shape);
     bool isShapeBorrowed() const { return mIsShapeBorrowed; }
+    // Drops an owned shape and builds one of the type in the arena, borrowed
+    // (the arena's owner destroys it). A type above 11 leaves no shape and
+    // still succeeds; false when the arena has no room.
+    bool createShapeInArena(cNativeArena& arena, u32 type);
 
     s32 getContentsPoolID() const { return mContentsPoolID; }
     void setContentsPoolID(s32 value);

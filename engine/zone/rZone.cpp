@@ -1,5 +1,7 @@
 #include "engine/zone/rZone.h"
 
+#include <utility>
+
 #include "engine/collision/cGridCollision.h"
 #include "engine/core/VxSerializer.h"
 #include "engine/core/VxStream.h"
@@ -89,10 +91,10 @@ bool readGrid(ZoneReader& in, u32 itemLimit, std::unique_ptr<cGridCollision>& ou
     return true;
 }
 
-bool readElement(ZoneReader& in, u32 shapeType, cLayoutElement& e) {
+bool readElement(ZoneReader& in, u32 shapeType, cLayoutElement& e, nZone::cNativeArena& arena) {
     e.mPriority = in.s32v();
     if (shapeType <= nZone::ShapeInfoBase::TYPE_GLOBAL) {
-        e.setShapeType(shapeType);
+        if (!e.createShapeInArena(arena, shapeType)) return false;
         if (!e.mpShapeInfo || !e.mpShapeInfo->read(in)) return false;
     }
     e.mContentsPoolID = in.s32v();
@@ -155,6 +157,14 @@ cLayoutElement* rZone::lookupElement(u32 reference) const {
 }
 
 void rZone::unload() {
+    // The shapes built in the arena are destroyed in place before their
+    // elements go.
+    for (const auto& e : mElements) {
+        nZone::ShapeInfoBase* shape = e->mpShapeInfo;
+        if (!shape || !e->isShapeBorrowed() || !mArena.owns(shape)) continue;
+        e->borrowShape(nullptr);
+        shape->~ShapeInfoBase();
+    }
     mElements.clear();
     mGroups.clear();
     mGlobalList.clear();
@@ -162,6 +172,7 @@ void rZone::unload() {
     mContentsPool.clear();
     mpGrid.reset();
     mBounds.clear();
+    mArena.release();
 }
 
 bool rZone::load(VxStream* stream) {
@@ -210,12 +221,37 @@ bool rZone::read(VxStreamReader& raw) {
     }
     if (!in.ok()) return false;
 
-    // Contents pool: the list array as an object graph.
-    if (!mContentsPool.readContents(raw, counts.lists)) return false;
+    // Contents pool: the list array as an object graph, read as the object
+    // reader makes it and then moved into lists built in the arena.
+    nZone::cContentsPool stored;
+    if (!stored.readContents(raw, counts.lists)) return false;
+    // One block for the lists and the shapes; the sizes come from what was
+    // read (the shape types only as far as the data reach).
+    size_t block =
+        static_cast<size_t>(stored.getListCount()) * nZone::cNativeArena::sizeOf<nZone::cContentsPool::cContentsList>();
+    for (u32 type : counts.shapeTypes) block += nZone::shapeArenaSize(type);
+    if (!mArena.allocate(block) || !mContentsPool.buildInArena(mArena, stored.getListCount())) return false;
+    for (u32 i = 0; i < stored.getListCount(); ++i) {
+        nZone::cContentsPool::cContentsList* from = stored.getList(static_cast<s32>(i));
+        nZone::cContentsPool::cContentsList* to = mContentsPool.getList(static_cast<s32>(i));
+        if (!from) {
+            // A slot the file leaves empty stays empty.
+            mContentsPool.mContentsListArray.mpArray[i] = nullptr;
+            to->~cContentsList();
+            continue;
+        }
+        std::swap(to->mZoneContentsArray.mpArray, from->mZoneContentsArray.mpArray);
+        std::swap(to->mZoneContentsArray.mLength, from->mZoneContentsArray.mLength);
+        std::swap(to->mZoneContentsArray.mCapacity, from->mZoneContentsArray.mCapacity);
+        std::swap(to->mZoneContentsArray.mAutoDelete, from->mZoneContentsArray.mAutoDelete);
+        to->mGroupID = from->mGroupID;
+        to->mFlgNativeData = from->mFlgNativeData;
+    }
+    stored.clear();
 
     for (u32 i = 0; i < n; ++i) {
         auto e = std::make_unique<cLayoutElement>();
-        const bool ok = readElement(in, counts.shapeTypes[i], *e);
+        const bool ok = i < counts.shapeTypes.size() && readElement(in, counts.shapeTypes[i], *e, mArena);
         mElements.push_back(std::move(e));
         if (!ok) return false;
     }

@@ -10,6 +10,7 @@
 #include "engine/core/cResource.h"
 #include "engine/math/VxShape.h"
 #include "engine/zone/cContentsPool.h"
+#include "engine/zone/cNativeArena.h"
 
 class cGridCollision;
 class VxStreamReader;
@@ -93,6 +94,9 @@ public:
     u32 mPartitionMode = 0;
     std::unique_ptr<cGridCollision> mpGrid;
     std::vector<Bounds> mBounds;
+    // The block the loaded elements' shapes and the pool's lists are built
+    // in, sized from the count block and the pool as read.
+    nZone::cNativeArena mArena;
 
 private:
     bool read(VxStreamReader& reader);

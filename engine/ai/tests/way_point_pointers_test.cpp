@@ -175,4 +175,77 @@ TEST(WayPointPointers, SettingCopiesValuesAndSlotsTakeGraphsOver) {
     EXPECT_EQ(resource.getRoot(), nullptr);
 }
 
+// The embedded-object views (Node, mpLink) are filled in place and their
+// elements handed back as the object reader does; a save writes a graph's
+// embedded nodes when it has any and each node's embedded links when it
+// has any, the pointer arrays otherwise.
+TEST(WayPointPointers, EmbeddedViewsAreWhatASaveWritesWhenTheyHoldAny) {
+    rAIWayPointGraph made;
+    ASSERT_TRUE(load(made, smallestFile()));
+    Graph* root = made.getRoot();
+    ASSERT_TRUE(resize(root, "NodePtr", 2));
+    ASSERT_TRUE(resize(root, "Node", 3));
+    EXPECT_EQ(root->mNumberOfEmbeddedNode, 3u);
+    EXPECT_EQ(root->mNumberOfNode, 2u);
+    EXPECT_EQ(element(root, "Node", 3), nullptr);
+    for (u32 i = 0; i < 3; ++i) {
+        auto* node = static_cast<Node*>(element(root, "Node", i));
+        ASSERT_NE(node, nullptr);
+        Node filled;
+        filled.mID = i;
+        filled.mCost = 10.0f + static_cast<f32>(i);
+        ASSERT_TRUE(assign(root, "Node", i, &filled));  // copied into the element
+        EXPECT_EQ(node->mCost, 10.0f + static_cast<f32>(i));
+    }
+    // Node 1: two embedded links beside one pointer link; node 2: only a
+    // pointer link.
+    auto* one = static_cast<Node*>(element(root, "Node", 1));
+    ASSERT_TRUE(resize(one, "mpLinkPtr", 1));
+    static_cast<Link*>(element(one, "mpLinkPtr", 0))->mIndex = 99;
+    ASSERT_TRUE(resize(one, "mpLink", 2));
+    EXPECT_EQ(one->mNumberOfEmbeddedLink, 2u);
+    for (u32 k = 0; k < 2; ++k) {
+        Link filled;
+        filled.mIndex = static_cast<u16>(k == 0 ? 2 : 0);
+        filled.mAttribute = 40 + k;
+        filled.mSize = 1.5f;
+        ASSERT_TRUE(assign(one, "mpLink", k, &filled));
+    }
+    auto* two = static_cast<Node*>(element(root, "Node", 2));
+    ASSERT_TRUE(resize(two, "mpLinkPtr", 1));
+    static_cast<Link*>(element(two, "mpLinkPtr", 0))->mIndex = 1;
+
+    VxMemoryStream out;
+    ASSERT_TRUE(made.save(&out));
+    EXPECT_EQ(root->mLinkTotal, 3u);
+    rAIWayPointGraph back;
+    ASSERT_TRUE(load(back, std::vector<u8>(out.getBuffer(), out.getBuffer() + out.tell())));
+    const Graph& g = *back.getRoot();
+    ASSERT_EQ(g.getNodeCount(), 3u);
+    EXPECT_EQ(g.getEmbeddedNodeCount(), 0u);  // a load fills the pointer arrays
+    EXPECT_EQ(static_cast<const Node*>(g.getNode(2))->mCost, 12.0f);
+    const auto& saved = *static_cast<const Node*>(g.getNode(1));
+    ASSERT_EQ(saved.getLinkCount(), 2u);
+    EXPECT_EQ(static_cast<const Link*>(saved.getLink(0))->mIndex, 2);
+    // Written without an attribute array: its word comes back as the one attribute.
+    EXPECT_EQ(static_cast<const Link*>(saved.getLink(1))->getAttribute(0), 41u);
+    EXPECT_EQ(static_cast<const Link*>(saved.getLink(1))->mSize, 1.5f);
+    const auto& last = *static_cast<const Node*>(g.getNode(2));
+    ASSERT_EQ(last.getLinkCount(), 1u);
+    EXPECT_EQ(static_cast<const Link*>(last.getLink(0))->mIndex, 1);
+
+    // Copying a node copies both link views; emptied views give the
+    // pointer arrays back to the save.
+    Node copy;
+    copy.copyFrom(*one);
+    EXPECT_EQ(copy.getLinkCount(), 1u);
+    EXPECT_EQ(copy.getEmbeddedLinkCount(), 2u);
+    ASSERT_TRUE(resize(root, "Node", 0));
+    VxMemoryStream again;
+    ASSERT_TRUE(made.save(&again));
+    rAIWayPointGraph plain;
+    ASSERT_TRUE(load(plain, std::vector<u8>(again.getBuffer(), again.getBuffer() + again.tell())));
+    EXPECT_EQ(plain.getRoot()->getNodeCount(), 2u);
+}
+
 }  // namespace way_point_pointers_test
