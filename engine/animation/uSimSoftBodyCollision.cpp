@@ -5,11 +5,9 @@
 #include <cstring>
 
 #include "engine/animation/uSimSoftBody.h"
-#include "engine/collision/CollisionThreadSlot.h"
-#include "engine/collision/rCollision.h"
+#include "engine/collision/sCollisionAreaPoly.h"
 #include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionParam.h"
-#include "engine/collision/sCollisionSbc.h"
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
@@ -54,41 +52,25 @@ VxVector4 shapeFirstVector(const VxGeometry* shape) {
 }
 
 // The faces of the registered collision objects that the sphere touches,
-// at most `max`, in the collision system's order.
+// at most `max` (up to kWorldTriangles), in the collision system's order:
+// the collision system's gathering around a shape, its records' triangles
+// in the world with the plane of their face. The parts of dynamic units it
+// also names carry no triangle and are passed over.
 u32 collectWorldTriangles(const VxGeomSphere& sphere, WorldTriangle* out, u32 max) {
     sCollision::System* system = sCollision::getInstance();
     if (!system) return 0;
-    sCollision::SbcInfoList list;
-    list.clear();
-    const sCollision::Param param(sCollision::DefaultParam);
-    system->checkShape(sphere, &list, param);
-    const s32 slot = getThreadSlot();
-    const u32 cur = system->getCurMatrixSlot(slot), prev = system->getPrevMatrixSlot(slot);
+    sCollision::SoftBodyPolygon found[uSimSoftBody::kWorldTriangles];
+    if (max > uSimSoftBody::kWorldTriangles) max = uSimSoftBody::kWorldTriangles;
+    const s32 count =
+        sCollision::gatherAreaPolygons(system, sphere, found, max, sCollision::Param(sCollision::DefaultParam));
     u32 n = 0;
-    for (s32 i = 0; i < list.mCount && n < max; ++i) {
-        sCollision::SbcInfoBase base;
-        if (!list.getEntry(i, base)) continue;
-        sCollision::SbcInfo hit;
-        WorldTriangle& w = out[n];
-        if (base.mHeightFieldIndex != -1) {
-            hit.setHeightFieldHit(base.mHeightFieldIndex, base.mCellTriangle, base.mCellX, base.mCellZ);
-            if (!hit.getHitTriangle(w.v[0], w.v[1], w.v[2])) continue;
-            hit.getHitPlane(&w.normal);
-            ++n;
-            continue;
-        }
-        hit.setSbcHit(base.mSbcIndex, base.mPartIndex, cur, prev);
-        const sCollision::Sbc* s = system->getSbc(base.mSbcIndex);
-        const rCollision* mesh = s ? s->mpObject : nullptr;
-        const rCollision::Part* part =
-            mesh && base.mPartIndex >= 0 ? mesh->getPart(static_cast<u32>(base.mPartIndex)) : nullptr;
-        if (!part || base.mTriangleIndex < 0) continue;
-        hit.mTriangleRecord = mesh->getTriangles() + part->mFirstTriangle + base.mTriangleIndex;
-        if (!hit.getHitTriangle(w.v[0], w.v[1], w.v[2])) continue;
-        hit.getHitPlane(&w.normal);
-        ++n;
+    for (s32 i = 0; i < count; ++i) {
+        const sCollision::SoftBodyPolygon& p = found[i];
+        if (!p.mHit.mPartRecord && !p.mHit.getColliderNode()) continue;  // a unit's part
+        WorldTriangle& w = out[n++];
+        for (u32 v = 0; v < 3; ++v) w.v[v] = p.mVertex[v];
+        p.mHit.getHitPlane(&w.normal);
     }
-    list.release();
     return n;
 }
 

@@ -95,8 +95,10 @@ s32 gatherAreaPolygons(System* system, const VxGeometry& shape, SoftBodyPolygon*
             p.mHit.copyFrom(hit);
             return 1;
         }
+        // A mesh's triangle as it stands in the world; a primitive's face as
+        // its node holds it.
         VxVector4 a, b, c;
-        if (!hit.getHitTriangleLocal(a, b, c)) return 0;
+        if (!(kind == FaceKind::Mesh ? hit.getHitTriangle(a, b, c) : hit.getHitTriangleLocal(a, b, c))) return 0;
         if (kind == FaceKind::Primitive && degenerateFace(a, b, c)) return 0;
         p.mTriangleId = id;
         p.mVertex[0] = xyz(a);

@@ -23,10 +23,10 @@ namespace sCollision {
 
 class System;
 
-// A soft body's triangle: its number in the mesh, its corners where the
-// mesh stores them (w 0) and the hit record that names it. A primitive's
-// record has number -1; a unit part's has number -1 and leaves the corners
-// as the caller set them.
+// A soft body's triangle: its number in the mesh, its corners in the world
+// as its object stands (w 0) and the hit record that names it. A
+// primitive's record has number -1 and the face as its node holds it; a
+// unit part's has number -1 and leaves the corners as the caller set them.
 struct SoftBodyPolygon {
     s32 mTriangleId = -1;
     VxVector4 mVertex[3] = {};

@@ -102,6 +102,13 @@ TEST_F(AreaPolygons, MovedObjectIsSearchedWhereItStandsAndWrittenWhereItIsStored
     EXPECT_EQ(sCollision::gatherAreaPolygons(sys.get(), sphere, out, 8, param), 0);
     param.mPlaneNormal = {0, 1, 0, 0};
     EXPECT_EQ(sCollision::gatherAreaPolygons(sys.get(), sphere, out, 8, param), 2);
+    // A soft body's records carry the triangles where they stand: on the
+    // plane x = 5 the turned floor now lies in.
+    SoftBodyPolygon records[8];
+    ASSERT_EQ(sCollision::gatherAreaPolygons(sys.get(), sphere, records, 8, Param()), 2);
+    for (u32 i = 0; i < 2; ++i) {
+        for (const VxVector4& v : records[i].mVertex) EXPECT_FLOAT_EQ(v.x, 5.0f);
+    }
     // Where the floor was stored nothing is found any more.
     sphere.mSphere.pos = {0.2f, 0.3f, 0.2f, 0.5f};
     EXPECT_EQ(sCollision::gatherAreaPolygons(sys.get(), sphere, out, 8, param), 0);
