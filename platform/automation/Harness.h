@@ -34,6 +34,7 @@ public:
     // One record of a SET_OPTIONS list, and the list's end.
     bool sendOption(const Option& option) { return send(formatOptionLine("OPTION", option)); }
     bool sendEnd() { return send("END\n"); }
+    bool sendTouch(const TouchCommand& touch) { return send(formatTouch(touch)); }
 
     // The next line from the program: false on time-out, or when the
     // program has closed the connection and every line has been read.
