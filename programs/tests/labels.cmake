@@ -4,4 +4,4 @@ qel_label(display "ProgramsTest\\.AWindowedSatelliteWhoseDisplayGoesAwayClosesAs
 qel_label(soak "Seeds/Soak\\..*")
 qel_label(process "Seeds/Soak\\..*")
 qel_label(pty "Seeds/Soak\\..*")
-qel_label(process "ProgramRun\\..*")
+qel_label(process "ProgramRun\\..*" "ProgramHarness\\..*")
