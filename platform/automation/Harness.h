@@ -43,6 +43,10 @@ public:
     // Lines up to and including the next READY (which is not returned);
     // false when it did not come.
     bool readUntilReady(std::vector<std::string>* lines, int timeoutMs);
+    // The answer to a line the program either carries out (READY, not
+    // returned) or refuses (REFUSED, the last line returned); false when
+    // neither came.
+    bool readAnswer(std::vector<std::string>* lines, int timeoutMs);
 
     // Closes the connection and the listening socket and removes the socket file.
     void close();

@@ -95,8 +95,7 @@ uint32_t Remote::serve(const Handler& handler) {
         } else if (ok) {
             ok = handler(request, &reason);
         }
-        if (!ok) send("REFUSED\t" + formatField(reason) + "\n");
-        send("READY\n");
+        send(ok ? std::string("READY\n") : "REFUSED\t" + formatField(reason) + "\n");
     }
     return static_cast<uint32_t>(lines.size());
 }

@@ -7,9 +7,10 @@
 // from the thread that owns its windows' input (once a frame):
 //   TOUCH <screen> DOWN|MOVE|UP <x> <y> [<contact>]   the handler delivers it
 //   EXIT                                               the handler closes the program
-// Each is answered with READY once done, after REFUSED <reason> when the
-// line was bad or the handler refused it; the first serve() says READY
-// before anything else (the program runs and takes commands). A harness
+// Each is answered with READY once done, or with REFUSED <reason> when the
+// line was bad or the handler refused it (as the kit refuses, the program
+// then waits for the next line); the first serve() says READY before
+// anything else (the program runs and takes commands). A harness
 // that goes away leaves the program running.
 //
 // start and stop: one thread; serve: one thread at a time, any.

@@ -273,7 +273,7 @@ public:
             return fail(why, name(program) + " did not greet its harness");
         link.greeted = true;
         std::vector<std::string> lines;
-        if (!link.harness.sendTouch(touch) || !link.harness.readUntilReady(&lines, testing_wait::kPatienceMs))
+        if (!link.harness.sendTouch(touch) || !link.harness.readAnswer(&lines, testing_wait::kPatienceMs))
             return fail(why, name(program) + " did not answer a touch");
         for (const std::string& line : lines)
             if (line.rfind("REFUSED\t", 0) == 0) return fail(why, name(program) + ": " + line.substr(8));

@@ -1,5 +1,5 @@
 qel_label(process "ProgramsTest\\..*" "CenterBoot\\..*" "SatelliteRun\\..*" "PlaySession\\..*" "CabinetSession\\..*" "CenterSound\\..*")
-qel_label(pty "ProgramsTest\\.TheCabinetOfTheRunScriptClosesAllFour.*" "ProgramsTest\\.TheCabinetOfTheRunScriptLinks.*" "CenterBoot\\.BootsAgainst.*" "SatelliteRun\\..*" "PlaySession\\..*" "CabinetSession\\..*" "CenterSound\\..*")
+qel_label(pty "ProgramHarness\\..*" "ProgramsTest\\.TheCabinetOfTheRunScriptClosesAllFour.*" "ProgramsTest\\.TheCabinetOfTheRunScriptLinks.*" "CenterBoot\\.BootsAgainst.*" "SatelliteRun\\..*" "PlaySession\\..*" "CabinetSession\\..*" "CenterSound\\..*")
 qel_label(display "ProgramsTest\\.AWindowedSatelliteWhoseDisplayGoesAwayClosesAsByItsCloseBox" "PlaySession\\..*" "CabinetSession\\..*")
 qel_label(soak "Seeds/Soak\\..*")
 qel_label(process "Seeds/Soak\\..*")

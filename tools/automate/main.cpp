@@ -71,9 +71,11 @@ public:
         if (!mHarness.sendCommand(command)) return fail("the program has gone");
         return collect(records);
     }
-    bool collect(std::vector<std::vector<std::string>>* records) {
+    // A touch is answered at once: carried out (READY) or refused.
+    bool collect(std::vector<std::vector<std::string>>* records, bool answer = false) {
         std::vector<std::string> lines;
-        if (!mHarness.readUntilReady(&lines, mTimeoutMs)) return fail("the program did not answer");
+        if (!(answer ? mHarness.readAnswer(&lines, mTimeoutMs) : mHarness.readUntilReady(&lines, mTimeoutMs)))
+            return fail("the program did not answer");
         bool ok = true;
         for (const std::string& line : lines) {
             std::vector<std::string> fields;
@@ -170,7 +172,7 @@ public:
         std::string reason;
         if (!automation::parseTouch(line, &command, &reason)) return fail("--touch " + argument + ": " + reason);
         if (!mHarness.sendTouch(command)) return fail("the program has gone");
-        return collect(nullptr);
+        return collect(nullptr, true);
     }
 
     bool runAll() {

@@ -118,8 +118,8 @@ TEST(AutomationRemoteTest, AnswersEveryLineInOrderAndHandsOnlyGoodOnesToTheHandl
 
     std::vector<std::string> replies;
     std::string line;
-    // The greeting, then one READY a line, a refusal before it where there is one.
-    for (size_t i = 0; i < 1 + lines.size() + 5; ++i) {
+    // The greeting, then one answer a line: READY or the refusal.
+    for (size_t i = 0; i < 1 + lines.size(); ++i) {
         ASSERT_TRUE(harness.readLine(&line, kPatienceMs)) << i;
         replies.push_back(line);
     }
@@ -127,15 +127,10 @@ TEST(AutomationRemoteTest, AnswersEveryLineInOrderAndHandsOnlyGoodOnesToTheHandl
         "READY",
         "READY",
         "REFUSED\tunknown screen (ST1 to ST6, MAIN or SUB)",
-        "READY",
         "REFUSED\tthis program runs no benchmarks",
-        "READY",
         "REFUSED\tunknown command",
-        "READY",
         "REFUSED\tline too long",
-        "READY",
         "REFUSED\tthe program has no second screen",
-        "READY",
         "READY",
     };
     EXPECT_EQ(replies, expected);
@@ -144,6 +139,8 @@ TEST(AutomationRemoteTest, AnswersEveryLineInOrderAndHandsOnlyGoodOnesToTheHandl
     EXPECT_EQ(handled[0].mTouch.mX100, 50400);
     EXPECT_EQ(handled[1].mTouch.mContact, 3u);
     EXPECT_EQ(handled[2].mKind, Remote::Request::EXIT);
+    // Nothing more was said.
+    EXPECT_FALSE(harness.readLine(&line, 0));
 
     // The harness goes away: nothing more comes, and serving is harmless.
     harness.close();
