@@ -76,8 +76,13 @@ inline void serve() {
 // Connects when the command line names a harness; a harness that cannot be
 // reached is said on standard error and the program runs without it.
 inline void start(ScreenWindow screenWindow) {
+    const std::string commandLine = platform::processCommandLine();
     char init[256];
-    if (!sBenchmark::findInitString(platform::processCommandLine().c_str(), init, sizeof init)) return;
+    if (!sBenchmark::findInitString(commandLine.c_str(), init, sizeof init)) {
+        if (commandLine.find("-openautomate") != std::string::npos)
+            fprintf(stderr, "The automation harness's socket is named too long; running without it.\n");
+        return;
+    }
     State& s = state();
     s.screenWindow = screenWindow;
     std::string error;

@@ -13,7 +13,6 @@
 #include <stdlib.h>
 
 #include <iostream>
-#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -21,6 +20,7 @@
 
 #include "programs/tests/SoakCabinet.h"
 #include "programs/tests/SoakCenterRecord.h"
+#include "programs/tests/SoakPlay.h"
 #include "testing/SoakLedger.h"
 #include "testing/SoakPlan.h"
 
@@ -35,6 +35,8 @@ constexpr uint32_t kShortSeeds = 2;
 constexpr int32_t kBetX100 = 50400;
 constexpr int32_t kBetY100 = 62500;
 constexpr uint32_t kBetTouches = 8;
+// At the end the rounds bet on run out: the last slot plays within this.
+constexpr int kSettleMs = 300000;
 
 bool fullRun() {
     const char* v = getenv("QEL_SOAK_FULL");
@@ -134,7 +136,7 @@ public:
     // The bets and wins the stations logged, by station.
     std::string stationTotals() const {
         std::string out;
-        for (const auto& [st, t] : mPlay)
+        for (const auto& [st, t] : mPlay.totals())
             out += " ST" + std::to_string(st + 1) + " " + std::to_string(t.bets) + " bets of " +
                 std::to_string(t.betMedals) + ", " + std::to_string(t.wins) + " wins of " + std::to_string(t.wonMedals);
         return out.empty() ? " no bet" : out;
@@ -176,49 +178,15 @@ private:
     }
 
     // Every program's new output into the ledger; seats that something
-    // other than medals may have moved stay marked until a quiet point. A
-    // station's bet, win or payout moves its credit at its own time: the
-    // ledger reads up to the line, the seat is marked, and it reads on.
+    // other than medals may have moved stay marked until a quiet point, and
+    // a station's play marks its seat where it comes (SoakPlay.h).
     void read() {
         mCabinet.takeOutput();
         for (const auto& [satellite, seat] : mDirty) mLedger.touch(satellite, seat);
         for (uint32_t n = 1; n <= kSatellites; ++n) {
             const auto& runs = mCabinet.runs(n);
-            for (uint32_t r = 0; r < runs.size(); ++r) {
-                const std::string& text = runs[r]->text();
-                size_t& done = mScanned[{n, r}];
-                for (size_t end; (end = text.find('\n', done)) != std::string::npos; done = end + 1) {
-                    uint32_t seat = 0;
-                    if (!readPlay(n, text.substr(done, end - done), &seat)) continue;
-                    mLedger.readOutput(n, r, text.substr(0, done));
-                    mLedger.touch(n, seat);
-                }
-                mLedger.readOutput(n, r, text);
-            }
+            for (uint32_t r = 0; r < runs.size(); ++r) mPlay.readOutput(n, r, runs[r]->text(), &mLedger);
         }
-    }
-
-    // A station's line that moves its credit ("station STk: bet N on slot
-    // S, credit C", "win N, credit C", a minigame's or a payout's), counted;
-    // false for every other line.
-    bool readPlay(uint32_t n, const std::string& line, uint32_t* seat) {
-        static const char kHead[] = "station ST";
-        if (line.compare(0, sizeof kHead - 1, kHead) != 0 || line.find(", credit ") == std::string::npos) return false;
-        const int station = std::atoi(line.c_str() + sizeof kHead - 1) - 1;
-        if (station < int(2 * (n - 1)) || station > int(2 * (n - 1) + 1)) return false;
-        *seat = uint32_t(station) - 2 * (n - 1);
-        const size_t colon = line.find(": ");
-        if (colon == std::string::npos) return true;
-        const std::string what = line.substr(colon + 2);
-        Play& p = mPlay[uint32_t(station)];
-        if (what.rfind("bet ", 0) == 0) {
-            ++p.bets;
-            p.betMedals += std::strtoull(what.c_str() + 4, nullptr, 10);
-        } else if (what.rfind("win ", 0) == 0) {
-            ++p.wins;
-            p.wonMedals += std::strtoull(what.c_str() + 4, nullptr, 10);
-        }
-        return true;
     }
 
     // At some quiet points each seat with credit may bet: once its station
@@ -344,7 +312,7 @@ private:
                 break;
             case SoakStep::Kind::Quiet:
                 quiet();
-                if (mFaults.empty()) bets();
+                if (mFaults.empty() && mStep + 1 < mPlan.size()) bets();
                 break;
         }
     }
@@ -358,6 +326,7 @@ private:
     // center's records agree with every seat whose credit is known.
     void quiet() {
         ++mQuiet;
+        const bool last = mStep + 1 == mPlan.size();
         for (uint32_t n = 1; n <= kSatellites; ++n) quietSatellite(n);
         for (uint32_t n = 1; n <= kSatellites; ++n)
             for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
@@ -389,6 +358,7 @@ private:
                 const uint32_t st = 2 * (n - 1) + seat;
                 soak::CenterCredits center;
                 std::string why;
+                bool inPlay = false;
                 const bool agrees = testing_wait::eventually(
                     [&] {
                         if (!soak::SoakCenterRecord::read(centerStore(), &center, &why)) return false;
@@ -403,9 +373,22 @@ private:
                                                       center.won[st]};
                         if (soak::ledgerBalances(center.medalsIn[st], totals, &difference)) return true;
                         why = "station " + std::to_string(st) + " in the center's records: " + difference;
-                        return false;
+                        // A stake bet on a slot counts in the center's bet
+                        // total once its slot has played: until then the
+                        // medals are the stakes in play, which the bets
+                        // the station logged beyond that total bound. At the
+                        // end every round has run out and no stake is left.
+                        const int64_t open = int64_t(center.medalsIn[st]) -
+                            (int64_t(totals.credit) + int64_t(totals.paidOut) + int64_t(totals.bet) -
+                             int64_t(totals.won));
+                        const auto play = mPlay.totals().find(st);
+                        const int64_t logged = play == mPlay.totals().end() ? 0 : int64_t(play->second.betMedals);
+                        if (last || open <= 0 || open > logged - int64_t(totals.bet)) return false;
+                        inPlay = true;
+                        return true;
                     },
-                    30000, std::chrono::milliseconds(50));
+                    last ? kSettleMs : 30000, std::chrono::milliseconds(50));
+                if (agrees && inPlay) ++mStakesInPlay;
                 if (!agrees) fault(why);
                 // The center holds what the board took: a seat whose count
                 // since a kill was only a bound takes the board's.
@@ -463,19 +446,13 @@ private:
     std::vector<SoakStep> mPlan;
     soak::SoakLedger mLedger;
     std::set<std::pair<uint32_t, uint32_t>> mDirty;
-    struct Play {
-        uint32_t bets = 0;
-        uint64_t betMedals = 0;
-        uint32_t wins = 0;
-        uint64_t wonMedals = 0;
-    };
-    std::map<uint32_t, Play> mPlay;  // by station, from 0
-    std::map<std::pair<uint32_t, uint32_t>, size_t> mScanned;  // satellite and start: output read for play
+    soak::SoakPlay mPlay;
     std::mt19937 mBetDraws;
     uint32_t mBetTries = 0;
     uint32_t mBetTouches = 0;
     uint32_t mBetsRefused = 0;
     uint32_t mBetsNotInMain = 0;
+    uint32_t mStakesInPlay = 0;  // seat checks that found medals staked on a slot yet to play
     std::vector<std::string> mFaults;
     size_t mStep = ~size_t(0);
     uint32_t mKills = 0;
