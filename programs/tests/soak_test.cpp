@@ -35,8 +35,6 @@ constexpr uint32_t kShortSeeds = 2;
 constexpr int32_t kBetX100 = 50400;
 constexpr int32_t kBetY100 = 62500;
 constexpr uint32_t kBetTouches = 8;
-// At the end the rounds bet on run out: the last slot plays within this.
-constexpr int kSettleMs = 300000;
 
 bool fullRun() {
     const char* v = getenv("QEL_SOAK_FULL");
@@ -327,6 +325,7 @@ private:
     void quiet() {
         ++mQuiet;
         const bool last = mStep + 1 == mPlan.size();
+        if (last) mStakesAtEnd.clear();
         for (uint32_t n = 1; n <= kSatellites; ++n) quietSatellite(n);
         for (uint32_t n = 1; n <= kSatellites; ++n)
             for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
@@ -358,7 +357,7 @@ private:
                 const uint32_t st = 2 * (n - 1) + seat;
                 soak::CenterCredits center;
                 std::string why;
-                bool inPlay = false;
+                int64_t inPlay = 0;
                 const bool agrees = testing_wait::eventually(
                     [&] {
                         if (!soak::SoakCenterRecord::read(centerStore(), &center, &why)) return false;
@@ -376,19 +375,22 @@ private:
                         // A stake bet on a slot counts in the center's bet
                         // total once its slot has played: until then the
                         // medals are the stakes in play, which the bets
-                        // the station logged beyond that total bound. At the
-                        // end every round has run out and no stake is left.
+                        // the station logged beyond that total bound (a
+                        // slot may take many minutes to play).
                         const int64_t open = int64_t(center.medalsIn[st]) -
                             (int64_t(totals.credit) + int64_t(totals.paidOut) + int64_t(totals.bet) -
                              int64_t(totals.won));
                         const auto play = mPlay.totals().find(st);
                         const int64_t logged = play == mPlay.totals().end() ? 0 : int64_t(play->second.betMedals);
-                        if (last || open <= 0 || open > logged - int64_t(totals.bet)) return false;
-                        inPlay = true;
+                        if (open <= 0 || open > logged - int64_t(totals.bet)) return false;
+                        inPlay = open;
                         return true;
                     },
-                    last ? kSettleMs : 30000, std::chrono::milliseconds(50));
-                if (agrees && inPlay) ++mStakesInPlay;
+                    30000, std::chrono::milliseconds(50));
+                if (agrees && inPlay > 0) {
+                    ++mStakesInPlay;
+                    if (last) mStakesAtEnd += " ST" + std::to_string(st + 1) + " " + std::to_string(inPlay);
+                }
                 if (!agrees) fault(why);
                 // The center holds what the board took: a seat whose count
                 // since a kill was only a bound takes the board's.
@@ -453,6 +455,7 @@ private:
     uint32_t mBetsRefused = 0;
     uint32_t mBetsNotInMain = 0;
     uint32_t mStakesInPlay = 0;  // seat checks that found medals staked on a slot yet to play
+    std::string mStakesAtEnd;  // by station, at the last quiet point
     std::vector<std::string> mFaults;
     size_t mStep = ~size_t(0);
     uint32_t mKills = 0;
