@@ -1,6 +1,8 @@
 #include "platform/automation/Remote.h"
 
 #include <errno.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,7 +24,15 @@ bool Remote::start(const char* initString, std::string* error) {
     if (!kit.init(initString, error)) return false;
     mFd = kit.releaseConnection();
     mGreeted = false;
+    // The reader takes no signal of the process: a program that leaves
+    // SIGTERM or SIGINT to a watcher of its own must not have them land
+    // here, where they would end it at once.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
     mReader = std::thread([this] { readLoop(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return true;
 }
 

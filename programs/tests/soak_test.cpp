@@ -115,9 +115,10 @@ public:
             std::to_string(stationLines(": game main\n")) + " main games and " +
             std::to_string(stationLines(": bet ")) + " bets logged by the stations; " + std::to_string(mBetTries) +
             " bets tried (" + std::to_string(mBetTouches) + " touches, " + std::to_string(mBetsRefused) +
-            " refused by the program, " + std::to_string(mBetsNotInMain) +
-            " out of the main game); the stations logged" + stationTotals() + ";" + mBoardTotals +
-            " center:" + mCenterTotals;
+            " refused by the program, " + std::to_string(mBetsNotInMain) + " out of the main game), " +
+            std::to_string(mStakesInPlay) + " seat checks with stakes in play (at the end:" +
+            (mStakesAtEnd.empty() ? std::string(" none") : mStakesAtEnd) + "); the stations logged" + stationTotals() +
+            ";" + mBoardTotals + " center:" + mCenterTotals;
     }
 
     // How many lines of the satellites' output (every start) hold `what`.

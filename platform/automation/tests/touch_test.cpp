@@ -2,8 +2,13 @@
 // each line in order, and a touch delivered into the headless window back
 // end's queue as a touch message of the screen position.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,6 +153,41 @@ TEST(AutomationRemoteTest, AnswersEveryLineInOrderAndHandsOnlyGoodOnesToTheHandl
     remote.stop();
     remote.stop();
     EXPECT_FALSE(remote.isStarted());
+}
+
+// The threads of the process, by their ids.
+std::set<std::string> threads() {
+    std::set<std::string> ids;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') ids.insert(e->d_name);
+        closedir(dir);
+    }
+    return ids;
+}
+
+// A program that leaves its close signals to a watcher thread of its own
+// must not have them land on the reader, whatever mask started it.
+TEST(AutomationRemoteTest, TheReaderTakesNoSignal) {
+    testing_fs::TempTree tree;
+    Harness harness;
+    ASSERT_TRUE(harness.listen(tree.path("s.sock")));
+    const std::set<std::string> before = threads();
+    Remote remote;
+    ASSERT_TRUE(remote.start(tree.path("s.sock").c_str()));
+    std::vector<std::string> started;
+    for (const std::string& id : threads())
+        if (!before.count(id)) started.push_back(id);
+    ASSERT_EQ(started.size(), 1u);
+    std::ifstream status("/proc/self/task/" + started[0] + "/status");
+    std::string line;
+    std::string blocked;
+    while (std::getline(status, line))
+        if (line.rfind("SigBlk:", 0) == 0) blocked = line.substr(line.find_first_not_of(" \t", 7));
+    const unsigned long long mask = std::strtoull(blocked.c_str(), nullptr, 16);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1})
+        EXPECT_NE(mask & (1ull << (signal - 1)), 0u) << signal << " reaches the reader: " << blocked;
+    remote.stop();
 }
 
 TEST(AutomationRemoteTest, StartRefusesAStringThatNamesNoHarness) {
