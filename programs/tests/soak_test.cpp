@@ -115,7 +115,8 @@ public:
             std::to_string(stationLines(": game main\n")) + " main games and " +
             std::to_string(stationLines(": bet ")) + " bets logged by the stations; " + std::to_string(mBetTries) +
             " bets tried (" + std::to_string(mBetTouches) + " touches, " + std::to_string(mBetsRefused) +
-            " refused by the program, " + std::to_string(mBetsNotInMain) + " out of the main game), " +
+            " refused by the program, " + std::to_string(mBetsNotInMain) + " out of the main game, " +
+            std::to_string(mBetsBeside) + " with a bet of the other station meanwhile), " +
             std::to_string(mStakesInPlay) + " seat checks with stakes in play (at the end:" +
             (mStakesAtEnd.empty() ? std::string(" none") : mStakesAtEnd) + "); the stations logged" + stationTotals() +
             ";" + mBoardTotals + " center:" + mCenterTotals;
@@ -219,6 +220,20 @@ private:
         }
         const std::string betLine = "station " + name + ": bet ";
         const size_t before = programtest::count(run.text(), betLine);
+        // The other station of the satellite is not touched: a bet of its
+        // own meanwhile is told apart in the record.
+        const std::string otherLine = "station ST" + std::to_string(2 * (n - 1) + (1 - seat) + 1) + ": bet ";
+        const size_t otherBefore = programtest::count(run.text(), otherLine);
+        struct OtherBets {
+            ProgramRun& run;
+            const std::string& line;
+            size_t before;
+            uint32_t* count;
+            ~OtherBets() {
+                run.takeOutput();
+                if (programtest::count(run.text(), line) > before) ++*count;
+            }
+        } other{run, otherLine, otherBefore, &mBetsBeside};
         platform::automation::TouchCommand touch;
         touch.mScreen = name;
         touch.mX100 = kBetX100;
@@ -455,6 +470,7 @@ private:
     uint32_t mBetTouches = 0;
     uint32_t mBetsRefused = 0;
     uint32_t mBetsNotInMain = 0;
+    uint32_t mBetsBeside = 0;  // tries in which the satellite's other station bet
     uint32_t mStakesInPlay = 0;  // seat checks that found medals staked on a slot yet to play
     std::string mStakesAtEnd;  // by station, at the last quiet point
     std::vector<std::string> mFaults;
