@@ -9,6 +9,7 @@
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/cEffectEmitterRecord.h"
+#include "engine/effect/cParticleGeneratorBillboardStrip.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sGpuParticle.h"
@@ -30,7 +31,26 @@ bool cBillboardGeneratorBase::setup(uEffect* effect, u32 entry, u32 ordinal) {
     if (!cParticleGenerator::setup(effect, entry, ordinal)) return false;
     // A particle block too short for the family cannot be read.
     if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(kParamBytes)) return false;
-    return setupPool(sizeof(Particle), 0);
+    if (!setupPool(sizeof(Particle), 0)) return false;
+    reserveLight();
+    return true;
+}
+
+bool cBillboardGeneratorBase::lightCapable() const { return getDTI() != &cParticleGeneratorLiteBillboard::DTI; }
+
+void cBillboardGeneratorBase::reserveLight() {
+    mDrawStateFlags &= ~DRAW_STATE_LIGHT;
+    mpLight = nullptr;
+    if (!lightCapable() || !lightBlock()) return;
+    mDrawStateFlags |= DRAW_STATE_LIGHT;
+    mWorkSize += kLightRecordBytes;
+}
+
+void cBillboardGeneratorBase::attachLight() {
+    mpLight = nullptr;
+    if (!(mDrawStateFlags & DRAW_STATE_LIGHT) || !mpWork || mWorkSize < kLightRecordBytes) return;
+    mpLight = reinterpret_cast<LightRecord*>(static_cast<u8*>(mpWork) + mWorkSize - kLightRecordBytes);
+    loadLightSettings();
 }
 
 void cBillboardGeneratorBase::update() {
@@ -40,6 +60,25 @@ void cBillboardGeneratorBase::update() {
     mStartColorRange[1] = readLE32(mpParticleParam + 0x4C);
     beginCycle();
     mDrawVariant = drawVariantFor(fadeSwitchOn());
+    if (!lightCapable()) return;
+    if ((readLE32(mpParticleParam + 0x18) >> 8) & 0xFu) loadLightSettings();
+    // The trail strip never tessellates.
+    if (getDTI() == &cParticleGeneratorBillboardStrip::DTI) return;
+    if (isTessellated())
+        mDrawStateFlags |= DRAW_STATE_TESS;
+    else
+        mDrawStateFlags &= ~DRAW_STATE_TESS;
+}
+
+void cBillboardGeneratorBase::preStep() {
+    cParticlePoolGenerator::preStep();
+    if (mpLight) refreshLightSettings();
+}
+
+void cBillboardGeneratorBase::beginTessellation(cDraw* draw) {
+    sPrimitive* prim = sPrimitive::getInstance();
+    if (!prim || !draw || !isTessellated() || !(mDrawStateFlags & DRAW_STATE_TESS)) return;
+    if (cPrim* c = prim->beginContext(draw, kTargetSet, this)) writeTessCommandB(c);
 }
 
 u8 cParticleGeneratorBillboard::drawVariantFor(bool faded) const {
@@ -56,7 +95,7 @@ void cParticleGeneratorLiteBillboard::update() {
 
 void cBillboardGeneratorBase::setParticleDrawState(ParticleRecord* p, u32 patternFlags) const {
     // The blend kind byte in bits 5-15 and the pattern's texture flips.
-    ParticleDraw::setParticleDrawState(*p, mpParticleParam[3], patternFlags, 0);
+    ParticleDraw::setParticleDrawState(*p, mpParticleParam[3], patternFlags, mDrawStateFlags);
 }
 
 void cBillboardGeneratorBase::startPattern(ParticleRecord* p, u8 state[16], f32* pos0, f32* pos1, f32* input) {
@@ -235,6 +274,12 @@ cPrim* cBillboardGeneratorBase::beginDraw(cDraw* draw) {
     if (!prim || !mpFirst || !mpParticleParam || !draw) return nullptr;
     cPrim* c = prim->beginContext(draw, kTargetSet, this);
     bindEntryTextures(c);
+    mpDrawParams = nullptr;
+    if (c && (mDrawStateFlags & (DRAW_STATE_LIGHT | DRAW_STATE_TESS)))
+        if (auto* set = static_cast<nPrim::ParamSet*>(draw->allocCommand(sizeof(nPrim::ParamSet)))) {
+            copyPrimTextureSet(set, c->mParams);
+            mpDrawParams = set;
+        }
     return c;
 }
 
@@ -328,6 +373,7 @@ bool cParticleGeneratorBillboard::gpuSelected() const {
 
 bool cParticleGeneratorBillboard::preparePool() {
     if (!allocatePool()) return false;
+    attachLight();
     if (getDTI() != &cParticleGeneratorBillboard::DTI || !gpuSelected() || mpGpuPoints) return true;
     sGpuParticle* system = sGpuParticle::getInstance();
     mpGpuPoints = system ? system->createEmitter(mMaxCount) : nullptr;
@@ -345,6 +391,7 @@ cParticleGeneratorBillboard::~cParticleGeneratorBillboard() {
 }
 
 void cParticleGeneratorBillboard::draw(cDraw* draw, u32 alpha, void* work) {
+    beginTessellation(draw);
     // The GPU bodies need the emitter prepare made; without it the quads
     // are drawn on the processor.
     const bool gpu = mDrawVariant == DRAW_GPU_QUADS || mDrawVariant == DRAW_FADED_GPU_QUADS;
@@ -449,6 +496,7 @@ void cBillboardGeneratorBase::writeQuads(cDraw* draw, u32 alpha, const ParticleF
         for (u32 k = 0; k < 4; ++k) row[k] = p->mQuadRow[prev][k] + (p->mQuadRow[cur][k] - p->mQuadRow[prev][k]) * f;
         ParticleKernels::QuadSnapshot snap{};
         if (fade) snap.mpParams = positionCommand(draw, c, *fade, at);
+        if (!snap.mpParams) snap.mpParams = mpDrawParams;
         snap.mSize = row[0];
         snap.mAngle = row[1];
         snap.mExtra = row[2];
@@ -489,7 +537,9 @@ constexpr ExtentFields kExtent[2] = {
 bool cParticleGeneratorSizeBillboard::setup(uEffect* effect, u32 entry, u32 ordinal) {
     if (!cParticleGenerator::setup(effect, entry, ordinal)) return false;
     if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(kSizeParamBytes)) return false;
-    return setupPool(sizeof(SizeParticle), 0);
+    if (!setupPool(sizeof(SizeParticle), 0)) return false;
+    reserveLight();
+    return true;
 }
 
 void cParticleGeneratorSizeBillboard::initExtent(SizeParticle* p, u32 axis) {
@@ -584,6 +634,7 @@ bool cParticleGeneratorSizeBillboard::stepParticles() {
 }
 
 void cParticleGeneratorSizeBillboard::draw(cDraw* draw, u32 alpha, void*) {
+    beginTessellation(draw);
     if (mDrawVariant == DRAW_FADED_SIZED_QUADS)
         drawFadedQuads(draw, alpha);
     else
@@ -627,6 +678,7 @@ void cParticleGeneratorSizeBillboard::writeSizedQuads(cDraw* draw, u32 alpha, co
         }
         ParticleKernels::QuadSnapshot snap{};
         if (fade) snap.mpParams = positionCommand(draw, c, *fade, at);
+        if (!snap.mpParams) snap.mpParams = mpDrawParams;
         snap.mAngle = p->mAngle[prev] + (p->mAngle[cur] - p->mAngle[prev]) * f;
         snap.mColorStart = snap.mColorEnd = colour;
         snap.mShaderWordB = static_cast<u32>(blendedValue(p));
