@@ -225,10 +225,33 @@ public:
     // Starts a particle's record: the local axis from the fade block (the
     // particle block's own when null), turned by the matrix's rotation rows
     // into both world copies.
-    static void initParticleFadeRecord(FadeRecord* r, const u8* block, const VxMatrix& m);
+    static void computeFadeAxis(FadeRecord* r, const u8* block, const VxMatrix& m);
     // The current world copy of every live particle's record from its
     // local axis and the emitter's matrix.
     void refreshFadeRecords();
+    // The generator's own fade axis (null until the fade settings ask for
+    // it): set and refreshed by hasFadeSettings.
+    FadeRecord* mpFadeAxis = nullptr;
+    FadeRecord mFadeAxisRecord{};
+    // The fade switch: bit 0 of the particle block's u16 at +2 (the faded
+    // draw variants). With bit 6 as well, the generator's fade axis is
+    // first rebuilt from the fade block and the frame.
+    bool hasFadeSettings();
+    // The generator's fade axis blended from its previous toward its
+    // current slot (bit 8 of mStateFlags names the current one) by t, w 0;
+    // (0, 0, 1) without a fade axis.
+    VxVector4 getFadeAxis(f32 t) const;
+    // mStateFlags bit 8: the slot of the generator's current fade axis.
+    static constexpr u32 STATE_FADE_AXIS_SLOT = 1u << 8;
+
+    // The generator's key in its effect's draw order (0-32766, larger
+    // nearer the eye): 0 for blend state 15 (particle block byte 1 kind
+    // 3); 32766 minus the block's fixed key (u16 +20) with its draw flags
+    // (+4) bit 1; otherwise 0x7FFF minus the view depth of the emitter
+    // position (the effect's with draw flags bit 8, moved back along the
+    // view by the block's sort distance (+16) when bit 17 of its u32 at +24
+    // is set), plus the effect's sort bias (20.12 fixed point).
+    u32 computeSortKey(const cDraw* draw) const;
 
     // ---- The volume handed to the units particles make ----
     // A sphere, a box and a point with a value, each filled or not, and

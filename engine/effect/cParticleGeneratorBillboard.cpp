@@ -59,7 +59,7 @@ void cBillboardGeneratorBase::update() {
     mStartColorRange[0] = readLE32(mpParticleParam + 0x48);
     mStartColorRange[1] = readLE32(mpParticleParam + 0x4C);
     beginCycle();
-    mDrawVariant = drawVariantFor(fadeSwitchOn());
+    mDrawVariant = drawVariantFor(hasFadeSettings());
     if (!lightCapable()) return;
     if ((readLE32(mpParticleParam + 0x18) >> 8) & 0xFu) loadLightSettings();
     // The trail strip never tessellates.
@@ -178,7 +178,7 @@ bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* inf
     p->mBaseColor = initBaseColor(p, &p->mColorSeed);
     p->mColor[0] = p->mColor[1] = applyAppearFade(p->mBaseColor, info->mUserValue);
     initQuadRow(p, p->mQuadRow, &p->mSpin, &p->mExtraSpeed);
-    if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
+    if (hasFadeRecords()) computeFadeAxis(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
     if (ownerColorHook()) adjustOwnerColors(p, p->mColor, 1, true);
     pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
@@ -419,10 +419,6 @@ ParticleKernels::PatternRect cBillboardGeneratorBase::patternRect(u32 row, u32 i
     return {u32{readLE16(f)} | (u32{readLE16(f + 2)} << 16), u32{readLE16(f + 4)} | (u32{readLE16(f + 6)} << 16)};
 }
 
-bool cBillboardGeneratorBase::fadeSwitchOn() const {
-    return mpParticleParam && (readLE16(mpParticleParam + 2) & 1u) != 0;
-}
-
 void cBillboardGeneratorBase::draw(cDraw* draw, u32 alpha, void*) {
     const bool faded = mDrawVariant == DRAW_FADED_QUADS || mDrawVariant == DRAW_FADED_GPU_QUADS;
     if (faded)
@@ -445,7 +441,7 @@ void cParticleGeneratorLiteBillboard::draw(cDraw* draw, u32 alpha, void*) { draw
 u32 cBillboardGeneratorBase::particleFade(const ParticleFade::DrawFade& fade, const ParticleRecord* p,
                                           const VxVector4& at, u32 alpha, u32 frameAlpha) const {
     if (!fade.perParticle()) return frameAlpha;
-    if (!hasFadeRecords()) return fade.at(at, alpha);
+    if (!hasFadeRecords()) return mpFadeAxis ? fade.at(at, alpha, getFadeAxis(mFrameFraction)) : fade.at(at, alpha);
     const FadeRecord* r = fadeRecordOf(p);
     const VxVector4 axis = ParticleDraw::blendVectorPair(&r->mLocal, p->current(), mFrameFraction);
     return fade.at(at, alpha, axis);
@@ -593,7 +589,7 @@ bool cParticleGeneratorSizeBillboard::emitParticle(ParticleRecord* record, EmitI
     p->mAngle[0] = p->mAngle[1] = angle;
     initExtent(p, 0);
     initExtent(p, 1);
-    if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
+    if (hasFadeRecords()) computeFadeAxis(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
     if (ownerColorHook()) adjustOwnerColors(p, p->mColor, 1, true);
     pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;

@@ -129,9 +129,6 @@ protected:
     f32 initAngle(ParticleRecord* p, u32 trackField, bool randomSign, f32* spin);
     // The draw's primitive context, or null when nothing is to be drawn.
     cPrim* beginDraw(cDraw* draw);
-    // Whether the particle block's fade switch is on (bit 0 of its u16 at
-    // +2).
-    bool fadeSwitchOn() const;
     // The colour blended between the slots and scaled by the pass alpha (0
     // alpha: not drawn), and the blended vertex value.
     u32 blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const;
@@ -150,8 +147,8 @@ protected:
     void pickRandomPattern(ParticleRecord* p);
     // The fade of a particle at its blended position: one fade for the
     // frame (`frameAlpha`), or the particle's own against its fade axis
-    // blended between its two steps (the fade's axis without per-particle
-    // records).
+    // blended between its two steps (without per-particle records the
+    // generator's fade axis, or the fade's own axis without that).
     u32 particleFade(const ParticleFade::DrawFade& fade, const ParticleRecord* p, const VxVector4& at, u32 alpha,
                      u32 frameAlpha) const;
     u32 mDrawnNum = 0;

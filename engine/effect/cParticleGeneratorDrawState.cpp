@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
+#include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/cParticleGenerator.h"
@@ -122,4 +123,54 @@ void cParticleGenerator::writeLightCommand(cPrim* context) const {
     w[10] = lightKind() & 0xFu;
     w[11] = 0;
     context->mParams.mParam[kLightSlot] = w;
+}
+
+bool cParticleGenerator::hasFadeSettings() {
+    if (!mpParticleParam || mpBodyEnd - mpParticleParam < 4) return false;
+    const u32 word = readLE16(mpParticleParam + 2);
+    if (!(word & 1u)) return false;
+    if (word & 0x40u) {
+        if (const u8* block = fadeBlock()) {
+            mpFadeAxis = &mFadeAxisRecord;
+            computeFadeAxis(mpFadeAxis, block, mScaledMatrix);
+        }
+    }
+    return true;
+}
+
+VxVector4 cParticleGenerator::getFadeAxis(f32 t) const {
+    if (!mpFadeAxis) return {0.0f, 0.0f, 1.0f, 0.0f};
+    return ParticleDraw::blendVectorPair(&mpFadeAxis->mLocal, (mStateFlags & STATE_FADE_AXIS_SLOT) ? 1u : 0u, t);
+}
+
+u32 cParticleGenerator::computeSortKey(const cDraw* draw) const {
+    const u8* B = mpParticleParam;
+    if (!B || mpBodyEnd - B < 28 || !draw) return 0;
+    // Blend kind 3 (blend state 15) draws first.
+    if (B[1] == 3) return 0;
+    const u32 drawFlags = readLE32(B + 4);
+    if (drawFlags & 2u) {
+        const s32 key = 32766 - static_cast<s32>(readLE16(B + 20));
+        return key < 0 ? 0u : static_cast<u32>(key);
+    }
+    VxVector4 at = (drawFlags & 0x100u) && mpEffect
+        ? VxVector4{mpEffect->mPos.x, mpEffect->mPos.y, mpEffect->mPos.z, 0.0f}
+        : VxVector4{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+    if (readLE32(B + 24) & (1u << 17)) {
+        // Moved back along the view: the camera's backward axis.
+        const VxMatrix& toWorld = *draw->getInverseViewMatrix();
+        const f32 d = readLEF32(B + 16);
+        at.x -= d * toWorld.m[2][0];
+        at.y -= d * toWorld.m[2][1];
+        at.z -= d * toWorld.m[2][2];
+    }
+    const VxMatrix& v = *draw->getViewMatrix();
+    const f32 z = at.x * v.m[0][2] + at.y * v.m[1][2] + at.z * v.m[2][2] + v.m[3][2];
+    const f32 depthF = -z;
+    s64 depth = depthF >= 32767.0f ? 0x7FFF : depthF > 0.0f ? static_cast<s64>(depthF) : 0;
+    if (depth > 0x7FFF) depth = 0x7FFF;
+    s64 key = 0x7FFF - depth + (mpEffect ? (s64{mpEffect->mDrawDepthBias} >> 12) : 0);
+    if (key < 0) key = 0;
+    if (key > 32766) key = 32766;
+    return static_cast<u32>(key);
 }
