@@ -138,6 +138,20 @@ Bytes sizedBlock(u32 colour, f32 width, f32 height) {
     return p;
 }
 
+// A billboard strip block: quads at the particle's last `points`
+// positions, the colour running from `start` at the head to `end`.
+Bytes stripBlock(u32 start, u32 end, u32 points, f32 size) {
+    Bytes p = billboardBlock(start, size);
+    p.resize(0x240, 0);
+    p[0x1A0] = 0;  // the point kind
+    p[0x1A1] = static_cast<u8>(points);
+    put16(p, 0x1A2, 1);  // the colour runs along the trail
+    put32(p, 0x1A8, end);
+    put32(p, 0x1AC, end);
+    p[0x1B0] = 0;  // no quads between two points
+    return p;
+}
+
 // A polygon block: quads of plane kind 4 of half sizes hx and hy.
 Bytes polygonBlock(u32 colour, f32 hx, f32 hy) {
     Bytes p(0x280, 0);
@@ -309,6 +323,24 @@ TEST_F(EffectGeneratorsGl, PolygonsFaceTheirAxis) {
     EXPECT_GT(c.pixels, 40u) << "the quads have no area";
     EXPECT_GT(c.maxX - c.minX, kSize / 8) << "the bars are not wide";
     EXPECT_TRUE(matchesReference("gl_effect_gen_polygons", image, 3, 8));
+}
+
+// Billboard strips: each particle, spread along X, leaves a trail of
+// quads behind it as it rises, orange at its head and blue at its tail.
+TEST_F(EffectGeneratorsGl, BillboardStripsLeaveTrailsOfQuads) {
+    EntryDesc s;
+    s.kind = 19;
+    s.capacity = 4;
+    s.spread = 0.6f;
+    s.speed = 0.05f;
+    uEffect* e = play(listFile(s, stripBlock(0xFF4080FFu, 0xFFFF8040u, 8, 0.006f)), 14);
+    ASSERT_NE(e, nullptr);
+    ASSERT_GT(liveParticles(e), 2u);
+    const Image image = draw(e);
+    const Coverage c = coverageOf(image);
+    EXPECT_GT(c.pixels, 40u) << "the trails have no area";
+    EXPECT_GT(c.maxY - c.minY, kSize / 8) << "the trails do not rise";
+    EXPECT_TRUE(matchesReference("gl_effect_gen_billboard_strip", image, 3, 8));
 }
 
 }  // namespace effect_generators_gl_test
