@@ -194,4 +194,58 @@ TEST_F(BillboardLightTessTest, TessellationRecordsTessellatedQuadsWithTheCommand
     }
 }
 
+// Two generators lit differently drawing one after the other on the same
+// primitive context: the quads of each keep its own light command, though
+// the context's light slot holds the last one when the quads are flushed.
+TEST_F(BillboardLightTessTest, EachGeneratorsQuadsKeepItsOwnLight) {
+    FamilyEntry s;
+    s.count = 2;
+    EflBuilder b(2, 1);
+    const Bytes emitter = emitterBlock(s);
+    Bytes hold(20);
+    put16(hold, 4, 100);
+    Bytes motion(0x50);
+    put32(motion, 4, 2u << 4);
+    putF(motion, 0x28, 1.0f);
+    putF(motion, 0x40, 1.0f);
+    const u32 e = b.block(emitter), cb = b.block(hold), db = b.block(motion);
+    for (u32 i = 0; i < 2; ++i) {
+        Bytes p = particleBlock(0, 2, kLightAt);
+        putF(p, kLightAt, 10.0f * static_cast<f32>(i + 1));  // light offset x 10 and 20
+        b.entry(i, word(e, 0), word(b.block(p), 0), word(cb, 0), word(db, 2));
+    }
+    rEffectList* l = list(b.file(0x100, 60.0f));
+    auto* fx = new uEffect();
+    fx->setDrawMode(1);
+    for (f32& t : fx->mTransparency) t = 1.0f;
+    ASSERT_TRUE(mUnits->addUnit(0, fx, 0));
+    ASSERT_TRUE(fx->startFree(l, ~0u, ~0u, {0, 0, 0, 1}, {0, 0, 0.5f, 0}, 0));
+    mUnits->update();
+    frame(fx);
+    frame(fx);
+    cParticleGenerator* first = fx->getGenerators();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->mpNext, nullptr);
+    primitives();
+    newFrame();
+    basicState(*draw, mTarget, nullptr);
+    ASSERT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
+    first->draw(draw.get(), 256, nullptr);
+    first->mpNext->draw(draw.get(), 256, nullptr);
+    const cPrim* c = mPrim->getContext(draw->getWorkerIndex());
+    const cPrimTagList::Layer* layer = c->mTagList.getTopLayer();
+    ASSERT_NE(layer, nullptr);
+    std::vector<f32> lightX;
+    for (const nPrim::Record* r = layer->mpRecords; r < c->mTagList.mpRecordWrite; ++r) {
+        ASSERT_NE(r->mpParams, nullptr);
+        ASSERT_NE(r->mpParams->mParam[4], nullptr);
+        f32 x;
+        std::memcpy(&x, r->mpParams->mParam[4], 4);
+        lightX.push_back(x);
+    }
+    EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
+    // Four particles each (two births a step, two steps).
+    EXPECT_EQ(lightX, (std::vector<f32>{10.0f, 10.0f, 10.0f, 10.0f, 20.0f, 20.0f, 20.0f, 20.0f}));
+}
+
 }  // namespace billboard_light_tess_test
