@@ -298,7 +298,7 @@ const u8* cParticleGenerator::fadeBlock() const {
     return P + at;
 }
 
-void cParticleGenerator::initParticleFadeRecord(FadeRecord* r, const u8* block, const VxMatrix& m) {
+void cParticleGenerator::computeFadeAxis(FadeRecord* r, const u8* block, const VxMatrix& m) {
     const VxVector4 a = block ? VxVector4{readLEF32(block + 4), readLEF32(block + 8), readLEF32(block + 12), 0.0f}
                               : VxVector4{0, 0, 0, 0};
     r->mLocal = a;

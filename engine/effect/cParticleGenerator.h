@@ -225,10 +225,33 @@ public:
     // Starts a particle's record: the local axis from the fade block (the
     // particle block's own when null), turned by the matrix's rotation rows
     // into both world copies.
-    static void initParticleFadeRecord(FadeRecord* r, const u8* block, const VxMatrix& m);
+    static void computeFadeAxis(FadeRecord* r, const u8* block, const VxMatrix& m);
     // The current world copy of every live particle's record from its
     // local axis and the emitter's matrix.
     void refreshFadeRecords();
+    // The generator's own fade axis (null until the fade settings ask for
+    // it): set and refreshed by hasFadeSettings.
+    FadeRecord* mpFadeAxis = nullptr;
+    FadeRecord mFadeAxisRecord{};
+    // The fade switch: bit 0 of the particle block's u16 at +2 (the faded
+    // draw variants). With bit 6 as well, the generator's fade axis is
+    // first rebuilt from the fade block and the frame.
+    bool hasFadeSettings();
+    // The generator's fade axis blended from its previous toward its
+    // current slot (bit 8 of mStateFlags names the current one) by t, w 0;
+    // (0, 0, 1) without a fade axis.
+    VxVector4 getFadeAxis(f32 t) const;
+    // mStateFlags bit 8: the slot of the generator's current fade axis.
+    static constexpr u32 STATE_FADE_AXIS_SLOT = 1u << 8;
+
+    // The generator's key in its effect's draw order (0-32766, larger
+    // nearer the eye): 0 for blend state 15 (particle block byte 1 kind
+    // 3); 32766 minus the block's fixed key (u16 +20) with its draw flags
+    // (+4) bit 1; otherwise 0x7FFF minus the view depth of the emitter
+    // position (the effect's with draw flags bit 8, moved back along the
+    // view by the block's sort distance (+16) when bit 17 of its u32 at +24
+    // is set), plus the effect's sort bias (20.12 fixed point).
+    u32 computeSortKey(const cDraw* draw) const;
 
     // ---- The volume handed to the units particles make ----
     // A sphere, a box and a point with a value, each filled or not, and
@@ -533,7 +556,11 @@ public:
     // stops its animation for good.
     bool updatePatternAnim(ParticleRecord* p, ParticleDraw::PatternState* state, f32 input) const;
     // The entry's first texture as the draw context's state record (the
-    // quads' header then names it); nothing without the texture.
+    // quads' header then names it); nothing without the texture. With
+    // mpLight, also the 48-byte light command as the context's light
+    // parameter: position (frame position + offset, w 0), colour bytes /
+    // 255 (w 0), the two ranges and the light kind in the low 4 bits of the
+    // next word.
     void bindEntryTextures(cPrim* context) const;
     // The entry's texture-pattern table (its bytes and size), or null.
     const u8* entryPatternTable(u32* size) const;
@@ -542,6 +569,64 @@ public:
     f32 entryTextureAspect() const;
     f32 mVertexValueBase = 1.0f;
     f32 mVertexValueRange = 0.0f;
+
+    // ---- The draw-state word and the entry's light ----
+    // mDrawStateFlags: the generator's draw-state word. Every new particle
+    // takes it as its second draw word, so it reaches the flags of each
+    // primitive the particle records. Bit 23: the generator has a light
+    // (mpLight), which the renderer reads only with this bit; bit 27:
+    // tessellation is on for this cycle (the billboards record tessellated
+    // quads). The families own the other bits.
+    static constexpr u32 DRAW_STATE_LIGHT = 1u << 23;
+    static constexpr u32 DRAW_STATE_TESS = 1u << 27;
+    u32 mDrawStateFlags = 0;
+    // The generator's point light, 48 bytes at the end of its work block:
+    // offset from the frame (w 0), colour bytes, two ranges, and the random
+    // inputs of the tracks that animate offset, colour and range.
+    struct LightRecord {
+        f32 mLightOffset[4];
+        u32 mLightColor;
+        f32 mLightRange;
+        f32 mLightRange2;
+        f32 mLightInputs[3];
+        u16 mLightColorSeed;
+        u16 mReserved;
+        f32 mLightRangeInput;
+    };
+    static constexpr u32 kLightRecordBytes = 48;
+    // The entry's light block (32 bytes: offset vector, colour, range,
+    // second range, vector track offset u32, colour and range track offsets
+    // u16, all offsets from the particle block, 0 a fixed value).
+    static constexpr u32 kLightBlockBytes = 32;
+    // mRunFlags: the light's offset, colour and range are animated.
+    static constexpr u32 RUN_LIGHT_OFFSET_TRACK = 1u << 13;
+    static constexpr u32 RUN_LIGHT_COLOR_TRACK = 1u << 14;
+    static constexpr u32 RUN_LIGHT_RANGE_TRACK = 1u << 15;
+    LightRecord* mpLight = nullptr;
+    // The light block of the entry: at the particle block's u32 +0x19C for
+    // entry kinds 0 and 19, +0x1B0 for kind 20; null for other kinds, an
+    // offset of 0, a block past the list's end, or an entry whose light kind
+    // (bits 8-11 of the u32 at +0x18) is 0.
+    const u8* lightBlock() const;
+    // The light kind the renderer is given: bits 8-11 of the particle
+    // block's u32 at +0x18 when below 3, else 1.
+    u32 lightKind() const;
+    // With a light block: sets DRAW_STATE_LIGHT and the animation bits of
+    // mRunFlags and, with mpLight, fills the record from the block, drawing
+    // the tracks' random inputs through mMotionRandomIndex.
+    void loadLightSettings();
+    // The animated fields of mpLight at the generator's time.
+    void refreshLightSettings();
+    // The billboard tessellation command (48 bytes: frame position, w 0;
+    // the owner's edge and inner division and texture level, 0; its
+    // positive height, displacement ratio and surface normal) as the
+    // context's tessellation parameter; nothing when the draw's command
+    // memory is used up.
+    void writeTessCommandB(cPrim* context) const;
+    // Whether the owning effect asks for tessellation.
+    bool isTessellated() const;
+    // The light command of bindEntryTextures.
+    void writeLightCommand(cPrim* context) const;
 
     // ---- Particle orientation ----
     // mMatrixOptions bits: 1 align with the owner's movement (stretch), 2

@@ -9,6 +9,7 @@
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/cEffectEmitterRecord.h"
+#include "engine/effect/cParticleGeneratorBillboardStrip.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sGpuParticle.h"
@@ -30,7 +31,26 @@ bool cBillboardGeneratorBase::setup(uEffect* effect, u32 entry, u32 ordinal) {
     if (!cParticleGenerator::setup(effect, entry, ordinal)) return false;
     // A particle block too short for the family cannot be read.
     if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(kParamBytes)) return false;
-    return setupPool(sizeof(Particle), 0);
+    if (!setupPool(sizeof(Particle), 0)) return false;
+    reserveLight();
+    return true;
+}
+
+bool cBillboardGeneratorBase::lightCapable() const { return getDTI() != &cParticleGeneratorLiteBillboard::DTI; }
+
+void cBillboardGeneratorBase::reserveLight() {
+    mDrawStateFlags &= ~DRAW_STATE_LIGHT;
+    mpLight = nullptr;
+    if (!lightCapable() || !lightBlock()) return;
+    mDrawStateFlags |= DRAW_STATE_LIGHT;
+    mWorkSize += kLightRecordBytes;
+}
+
+void cBillboardGeneratorBase::attachLight() {
+    mpLight = nullptr;
+    if (!(mDrawStateFlags & DRAW_STATE_LIGHT) || !mpWork || mWorkSize < kLightRecordBytes) return;
+    mpLight = reinterpret_cast<LightRecord*>(static_cast<u8*>(mpWork) + mWorkSize - kLightRecordBytes);
+    loadLightSettings();
 }
 
 void cBillboardGeneratorBase::update() {
@@ -39,7 +59,26 @@ void cBillboardGeneratorBase::update() {
     mStartColorRange[0] = readLE32(mpParticleParam + 0x48);
     mStartColorRange[1] = readLE32(mpParticleParam + 0x4C);
     beginCycle();
-    mDrawVariant = drawVariantFor(fadeSwitchOn());
+    mDrawVariant = drawVariantFor(hasFadeSettings());
+    if (!lightCapable()) return;
+    if ((readLE32(mpParticleParam + 0x18) >> 8) & 0xFu) loadLightSettings();
+    // The trail strip never tessellates.
+    if (getDTI() == &cParticleGeneratorBillboardStrip::DTI) return;
+    if (isTessellated())
+        mDrawStateFlags |= DRAW_STATE_TESS;
+    else
+        mDrawStateFlags &= ~DRAW_STATE_TESS;
+}
+
+void cBillboardGeneratorBase::preStep() {
+    cParticlePoolGenerator::preStep();
+    if (mpLight) refreshLightSettings();
+}
+
+void cBillboardGeneratorBase::beginTessellation(cDraw* draw) {
+    sPrimitive* prim = sPrimitive::getInstance();
+    if (!prim || !draw || !isTessellated() || !(mDrawStateFlags & DRAW_STATE_TESS)) return;
+    if (cPrim* c = prim->beginContext(draw, kTargetSet, this)) writeTessCommandB(c);
 }
 
 u8 cParticleGeneratorBillboard::drawVariantFor(bool faded) const {
@@ -56,7 +95,7 @@ void cParticleGeneratorLiteBillboard::update() {
 
 void cBillboardGeneratorBase::setParticleDrawState(ParticleRecord* p, u32 patternFlags) const {
     // The blend kind byte in bits 5-15 and the pattern's texture flips.
-    ParticleDraw::setParticleDrawState(*p, mpParticleParam[3], patternFlags, 0);
+    ParticleDraw::setParticleDrawState(*p, mpParticleParam[3], patternFlags, mDrawStateFlags);
 }
 
 void cBillboardGeneratorBase::startPattern(ParticleRecord* p, u8 state[16], f32* pos0, f32* pos1, f32* input) {
@@ -139,7 +178,7 @@ bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* inf
     p->mBaseColor = initBaseColor(p, &p->mColorSeed);
     p->mColor[0] = p->mColor[1] = applyAppearFade(p->mBaseColor, info->mUserValue);
     initQuadRow(p, p->mQuadRow, &p->mSpin, &p->mExtraSpeed);
-    if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
+    if (hasFadeRecords()) computeFadeAxis(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
     if (ownerColorHook()) adjustOwnerColors(p, p->mColor, 1, true);
     pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
@@ -235,6 +274,12 @@ cPrim* cBillboardGeneratorBase::beginDraw(cDraw* draw) {
     if (!prim || !mpFirst || !mpParticleParam || !draw) return nullptr;
     cPrim* c = prim->beginContext(draw, kTargetSet, this);
     bindEntryTextures(c);
+    mpDrawParams = nullptr;
+    if (c && (mDrawStateFlags & (DRAW_STATE_LIGHT | DRAW_STATE_TESS)))
+        if (auto* set = static_cast<nPrim::ParamSet*>(draw->allocCommand(sizeof(nPrim::ParamSet)))) {
+            copyPrimTextureSet(set, c->mParams);
+            mpDrawParams = set;
+        }
     return c;
 }
 
@@ -328,6 +373,7 @@ bool cParticleGeneratorBillboard::gpuSelected() const {
 
 bool cParticleGeneratorBillboard::preparePool() {
     if (!allocatePool()) return false;
+    attachLight();
     if (getDTI() != &cParticleGeneratorBillboard::DTI || !gpuSelected() || mpGpuPoints) return true;
     sGpuParticle* system = sGpuParticle::getInstance();
     mpGpuPoints = system ? system->createEmitter(mMaxCount) : nullptr;
@@ -345,6 +391,7 @@ cParticleGeneratorBillboard::~cParticleGeneratorBillboard() {
 }
 
 void cParticleGeneratorBillboard::draw(cDraw* draw, u32 alpha, void* work) {
+    beginTessellation(draw);
     // The GPU bodies need the emitter prepare made; without it the quads
     // are drawn on the processor.
     const bool gpu = mDrawVariant == DRAW_GPU_QUADS || mDrawVariant == DRAW_FADED_GPU_QUADS;
@@ -372,10 +419,6 @@ ParticleKernels::PatternRect cBillboardGeneratorBase::patternRect(u32 row, u32 i
     return {u32{readLE16(f)} | (u32{readLE16(f + 2)} << 16), u32{readLE16(f + 4)} | (u32{readLE16(f + 6)} << 16)};
 }
 
-bool cBillboardGeneratorBase::fadeSwitchOn() const {
-    return mpParticleParam && (readLE16(mpParticleParam + 2) & 1u) != 0;
-}
-
 void cBillboardGeneratorBase::draw(cDraw* draw, u32 alpha, void*) {
     const bool faded = mDrawVariant == DRAW_FADED_QUADS || mDrawVariant == DRAW_FADED_GPU_QUADS;
     if (faded)
@@ -398,7 +441,7 @@ void cParticleGeneratorLiteBillboard::draw(cDraw* draw, u32 alpha, void*) { draw
 u32 cBillboardGeneratorBase::particleFade(const ParticleFade::DrawFade& fade, const ParticleRecord* p,
                                           const VxVector4& at, u32 alpha, u32 frameAlpha) const {
     if (!fade.perParticle()) return frameAlpha;
-    if (!hasFadeRecords()) return fade.at(at, alpha);
+    if (!hasFadeRecords()) return mpFadeAxis ? fade.at(at, alpha, getFadeAxis(mFrameFraction)) : fade.at(at, alpha);
     const FadeRecord* r = fadeRecordOf(p);
     const VxVector4 axis = ParticleDraw::blendVectorPair(&r->mLocal, p->current(), mFrameFraction);
     return fade.at(at, alpha, axis);
@@ -449,6 +492,7 @@ void cBillboardGeneratorBase::writeQuads(cDraw* draw, u32 alpha, const ParticleF
         for (u32 k = 0; k < 4; ++k) row[k] = p->mQuadRow[prev][k] + (p->mQuadRow[cur][k] - p->mQuadRow[prev][k]) * f;
         ParticleKernels::QuadSnapshot snap{};
         if (fade) snap.mpParams = positionCommand(draw, c, *fade, at);
+        if (!snap.mpParams) snap.mpParams = mpDrawParams;
         snap.mSize = row[0];
         snap.mAngle = row[1];
         snap.mExtra = row[2];
@@ -489,7 +533,9 @@ constexpr ExtentFields kExtent[2] = {
 bool cParticleGeneratorSizeBillboard::setup(uEffect* effect, u32 entry, u32 ordinal) {
     if (!cParticleGenerator::setup(effect, entry, ordinal)) return false;
     if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(kSizeParamBytes)) return false;
-    return setupPool(sizeof(SizeParticle), 0);
+    if (!setupPool(sizeof(SizeParticle), 0)) return false;
+    reserveLight();
+    return true;
 }
 
 void cParticleGeneratorSizeBillboard::initExtent(SizeParticle* p, u32 axis) {
@@ -543,7 +589,7 @@ bool cParticleGeneratorSizeBillboard::emitParticle(ParticleRecord* record, EmitI
     p->mAngle[0] = p->mAngle[1] = angle;
     initExtent(p, 0);
     initExtent(p, 1);
-    if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
+    if (hasFadeRecords()) computeFadeAxis(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
     if (ownerColorHook()) adjustOwnerColors(p, p->mColor, 1, true);
     pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
@@ -584,6 +630,7 @@ bool cParticleGeneratorSizeBillboard::stepParticles() {
 }
 
 void cParticleGeneratorSizeBillboard::draw(cDraw* draw, u32 alpha, void*) {
+    beginTessellation(draw);
     if (mDrawVariant == DRAW_FADED_SIZED_QUADS)
         drawFadedQuads(draw, alpha);
     else
@@ -627,6 +674,7 @@ void cParticleGeneratorSizeBillboard::writeSizedQuads(cDraw* draw, u32 alpha, co
         }
         ParticleKernels::QuadSnapshot snap{};
         if (fade) snap.mpParams = positionCommand(draw, c, *fade, at);
+        if (!snap.mpParams) snap.mpParams = mpDrawParams;
         snap.mAngle = p->mAngle[prev] + (p->mAngle[cur] - p->mAngle[prev]) * f;
         snap.mColorStart = snap.mColorEnd = colour;
         snap.mShaderWordB = static_cast<u32>(blendedValue(p));

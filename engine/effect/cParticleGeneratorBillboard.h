@@ -95,6 +95,8 @@ public:
 
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
     bool stepParticles() override;
+    // The frame's blend, then the animated fields of the light.
+    void preStep() override;
 
     // The pattern rectangle of index `index` of pattern row `row` of the
     // entry's animation; a 0 rectangle when there is none.
@@ -127,9 +129,6 @@ protected:
     f32 initAngle(ParticleRecord* p, u32 trackField, bool randomSign, f32* spin);
     // The draw's primitive context, or null when nothing is to be drawn.
     cPrim* beginDraw(cDraw* draw);
-    // Whether the particle block's fade switch is on (bit 0 of its u16 at
-    // +2).
-    bool fadeSwitchOn() const;
     // The colour blended between the slots and scaled by the pass alpha (0
     // alpha: not drawn), and the blended vertex value.
     u32 blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const;
@@ -148,8 +147,8 @@ protected:
     void pickRandomPattern(ParticleRecord* p);
     // The fade of a particle at its blended position: one fade for the
     // frame (`frameAlpha`), or the particle's own against its fade axis
-    // blended between its two steps (the fade's axis without per-particle
-    // records).
+    // blended between its two steps (without per-particle records the
+    // generator's fade axis, or the fade's own axis without that).
     u32 particleFade(const ParticleFade::DrawFade& fade, const ParticleRecord* p, const VxVector4& at, u32 alpha,
                      u32 frameAlpha) const;
     u32 mDrawnNum = 0;
@@ -161,10 +160,27 @@ private:
 public:
     // The GPU particle emitter (made by the GPU particle system at prepare
     // when the entry selects the GPU path, given back to it with the
-    // generator), the draw layer and the draw-state flags of its sort word.
+    // generator) and the draw layer; the base's draw-state word gives its
+    // sort word's flags.
     cGpuParticleEmitterBillboard* mpGpuPoints = nullptr;
     u32 mDrawLayer = 0;
-    u32 mDrawStateFlags = 0;
+
+protected:
+    // Whether the class draws the entry's light (all but the light form).
+    bool lightCapable() const;
+    // At setup: an entry with a light block keeps its light record in the
+    // last bytes of the generator's work block (bit 23 of the draw-state
+    // word set); at prepare the record is placed there and loaded.
+    void reserveLight();
+    void attachLight();
+    // With tessellation on for this cycle: the billboard tessellation
+    // command on the draw's primitive context.
+    void beginTessellation(cDraw* draw);
+    // The parameter set the draw's quads carry: a copy of the context's,
+    // made by beginDraw when the generator has a light or tessellation, so
+    // that the quads keep this generator's commands whatever later draws
+    // on the same context write; null otherwise (the context's own set).
+    const nPrim::ParamSet* mpDrawParams = nullptr;
 };
 
 class cParticleGeneratorBillboard : public cBillboardGeneratorBase {

@@ -27,7 +27,9 @@ bool cParticleGeneratorBillboardStrip::setup(uEffect* effect, u32 entry, u32 ord
     // The points keep two slots each; the point kind's block when larger.
     u32 extra = cParticleGeneratorPolyline::pointBlockSize(n, kind, 4);
     if (extra < 32 * n) extra = 32 * n;
-    return setupPool(sizeof(StripParticle), extra);
+    if (!setupPool(sizeof(StripParticle), extra)) return false;
+    reserveLight();
+    return true;
 }
 
 bool cParticleGeneratorBillboardStrip::preparePool() {
@@ -35,7 +37,9 @@ bool cParticleGeneratorBillboardStrip::preparePool() {
     // The draw blends a trail's points into the effect's draw work, 64
     // bytes a point; an effect over the work limit is marked as such.
     const u32 scratch = u32{mpParticleParam[0x1A1]} << 6;
-    return !mpEffect || mpEffect->reserveCount(scratch);
+    if (mpEffect && !mpEffect->reserveCount(scratch)) return false;
+    attachLight();
+    return true;
 }
 
 const u8* cParticleGeneratorBillboardStrip::pointMotionBlock() const {
@@ -107,7 +111,7 @@ bool cParticleGeneratorBillboardStrip::emitParticle(ParticleRecord* record, Emit
     const VxVector4 at{p->mPos[p->current()].x, p->mPos[p->current()].y, p->mPos[p->current()].z, 0.0f};
     VxVector4* pts = trailPoints(p);
     for (u32 i = 0; i < 2u * p->mPointCount; ++i) pts[i] = at;
-    if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
+    if (hasFadeRecords()) computeFadeAxis(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
     // Both colours of the trail go to the owner.
     if (ownerColorHook()) adjustOwnerColors(p, &p->mTrailColor[0][0], 2, true);
     pickRandomPattern(p);
@@ -237,6 +241,7 @@ void cParticleGeneratorBillboardStrip::writeTrails(cDraw* draw, u32 alpha, VxVec
         snap.mDepthKey = key;
         snap.mShaderWordA = static_cast<s32>(readLE32(P + 0x0C));
         if (fade) snap.mpParams = positionCommand(draw, c, *fade, at);
+        if (!snap.mpParams) snap.mpParams = mpDrawParams;
         mDrawnNum +=
             ParticleKernels::writeBillboardTrailQuads(*p, c, vp, positions, n, getTrailPatternRect(*p, t), snap);
     }

@@ -46,8 +46,8 @@ public:
     // facing axis (the plane of the quads), 24-27 the third kind (kept
     // apart from mEmitFlags, whose bits 8-23 hold the quality thinning).
     u32 mKinds = 0;
-    // Bit 7 lit vertices, bit 11 tessellated, bit 27 tessellated this cycle.
-    u32 mDrawStateFlags = 0;
+    // mDrawStateFlags (the base's): bit 7 lit vertices, bit 11
+    // tessellated, bit 27 tessellated this cycle.
     // Quads (cells) drawn by the last draw (for its callers).
     u32 mDrawnNum = 0;
 

@@ -66,7 +66,6 @@ public:
     // The draw body chosen at update (0: nothing is drawn).
     u8 mDrawVariant = 0;
     u32 mEndColorRange[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
-    u32 mDrawStateFlags = 0;
     // The entry's flags: bit 17 the alternative point fill (shape lines
     // drop their collapsed end segments).
     u32 mEntryFlags = 0;

@@ -147,6 +147,7 @@ void cParticleGenerator::bindEntryTextures(cPrim* context) const {
     const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
     // An entry without a texture draws untextured.
     nEffectDraw::setPrimDeviceTexture(context, e && e->mpTexture[0] ? e->mpTexture[0]->getTexture() : nullptr);
+    writeLightCommand(context);
 }
 
 f32 cParticleGenerator::entryTextureAspect() const {

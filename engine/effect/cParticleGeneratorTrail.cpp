@@ -503,7 +503,11 @@ u32 cParticleGeneratorTrail::evaluateTrailFade(const ParticleFade::DrawFade& fad
     return fade.at(lerp3(p.mPos[p.previous()], p.mPos[p.current()], t), alpha);
 }
 
-void cParticleGeneratorTrail::drawTrails(cDraw* draw, u32 alpha, void* work, bool faded) {
+template <bool kFaded, u32 kCase>
+void cParticleGeneratorTrail::drawTrailVariant(cDraw* draw, u32 alpha, void* work) {
+    mDrawnNum = 0;
+    if (!work || !mpFirst || !mpParticleParam) return;
+    constexpr bool faded = kFaded;
     const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
     if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
@@ -517,7 +521,6 @@ void cParticleGeneratorTrail::drawTrails(cDraw* draw, u32 alpha, void* work, boo
     bindEntryTextures(start.mpContext);
     const u32 mask = start.mMask;
     const u32 sub = subdivisions(), extra = extraPoints();
-    const u32 drawCase = (sub ? 1u : 0u) | ((readLE32(P + 4) & 0x20000u) ? 2u : 0u);
     auto* pts = static_cast<TrailPoint*>(work);
     // The pattern animation does not run: the whole texture.
     const f32 rect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -532,19 +535,19 @@ void cParticleGeneratorTrail::drawTrails(cDraw* draw, u32 alpha, void* work, boo
         if (A == 0) continue;
         colour = withAlpha(colour, A);
         u32 n = 0;
-        switch (drawCase) {
-            case 0: n = buildTrailPoints(p, pts); break;
-            case 1: n = buildSmoothTrailPoints(p, pts, sub); break;
-            case 2: {
-                n = buildTrailPoints(p, pts);
-                ParticleStrip::Run run{};
-                if (n < 2 || !ParticleStrip::findWideRun64(reinterpret_cast<const u8*>(pts), n - 1, mSizeScale, &run))
-                    n = 0;
-                else
-                    n = run.mEnd + 1;
-                break;
-            }
-            default: n = buildTrimmedSmoothTrailPoints(p, pts, sub); break;
+        if constexpr (kCase == 0) {
+            n = buildTrailPoints(p, pts);
+        } else if constexpr (kCase == 1) {
+            n = buildSmoothTrailPoints(p, pts, sub);
+        } else if constexpr (kCase == 2) {
+            n = buildTrailPoints(p, pts);
+            ParticleStrip::Run run{};
+            if (n < 2 || !ParticleStrip::findWideRun64(reinterpret_cast<const u8*>(pts), n - 1, mSizeScale, &run))
+                n = 0;
+            else
+                n = run.mEnd + 1;
+        } else {
+            n = buildTrimmedSmoothTrailPoints(p, pts, sub);
         }
         if (n == 0) continue;
         const TrailTimeRange range = computeTrailTimeRange(p);
@@ -570,11 +573,28 @@ void cParticleGeneratorTrail::drawTrails(cDraw* draw, u32 alpha, void* work, boo
     }
 }
 
+void cParticleGeneratorTrail::drawTrailStraight(cDraw* d, u32 a, void* w) { drawTrailVariant<false, 0>(d, a, w); }
+void cParticleGeneratorTrail::drawTrailSmooth(cDraw* d, u32 a, void* w) { drawTrailVariant<false, 1>(d, a, w); }
+void cParticleGeneratorTrail::drawTrailTrimmed(cDraw* d, u32 a, void* w) { drawTrailVariant<false, 2>(d, a, w); }
+void cParticleGeneratorTrail::drawTrailTrimmedSmooth(cDraw* d, u32 a, void* w) { drawTrailVariant<false, 3>(d, a, w); }
+void cParticleGeneratorTrail::drawTrailFadedStraight(cDraw* d, u32 a, void* w) { drawTrailVariant<true, 0>(d, a, w); }
+void cParticleGeneratorTrail::drawTrailFadedSmooth(cDraw* d, u32 a, void* w) { drawTrailVariant<true, 1>(d, a, w); }
+void cParticleGeneratorTrail::drawTrailFadedTrimmed(cDraw* d, u32 a, void* w) { drawTrailVariant<true, 2>(d, a, w); }
+void cParticleGeneratorTrail::drawTrailFadedTrimmedSmooth(cDraw* d, u32 a, void* w) {
+    drawTrailVariant<true, 3>(d, a, w);
+}
+
 void cParticleGeneratorTrail::draw(cDraw* draw, u32 alpha, void* work) {
     mDrawnNum = 0;
-    if (!work || !mpFirst || !mpParticleParam) return;
-    if (mDrawType == 13)
-        drawTrails(draw, alpha, work, false);
-    else if (mDrawType == 37)
-        drawTrails(draw, alpha, work, true);
+    if (!mpParticleParam || (mDrawType != DRAW_TRAILS && mDrawType != DRAW_FADED_TRAILS)) return;
+    using Variant = void (cParticleGeneratorTrail::*)(cDraw*, u32, void*);
+    // By the draw type, then the case: bit 0 smoothing, bit 1 trimming.
+    static constexpr Variant kVariants[2][4] = {
+        {&cParticleGeneratorTrail::drawTrailStraight, &cParticleGeneratorTrail::drawTrailSmooth,
+         &cParticleGeneratorTrail::drawTrailTrimmed, &cParticleGeneratorTrail::drawTrailTrimmedSmooth},
+        {&cParticleGeneratorTrail::drawTrailFadedStraight, &cParticleGeneratorTrail::drawTrailFadedSmooth,
+         &cParticleGeneratorTrail::drawTrailFadedTrimmed, &cParticleGeneratorTrail::drawTrailFadedTrimmedSmooth},
+    };
+    const u32 drawCase = (subdivisions() ? 1u : 0u) | ((readLE32(mpParticleParam + 4) & 0x20000u) ? 2u : 0u);
+    (this->*kVariants[mDrawType == DRAW_FADED_TRAILS ? 1 : 0][drawCase])(draw, alpha, work);
 }

@@ -125,6 +125,23 @@ public:
     // The texture word of a coordinate: the low 16 bits of 0x8001 + 256 c.
     static u16 textureWord(f32 c);
 
+    // ---- The draw variants ----
+    // Draw type 13 (plain) and 37 (faded by distance), each by its point
+    // builder: straight, smooth (the block's subdivisions), trimmed (cut
+    // after the first run of long segments) and trimmed smooth. draw runs
+    // the one of the draw type, the subdivisions and the trim flag (entry
+    // draw word bit 17); `work` holds the drawn points.
+    static constexpr u8 DRAW_TRAILS = 13;
+    static constexpr u8 DRAW_FADED_TRAILS = 37;
+    void drawTrailStraight(cDraw* draw, u32 alpha, void* work);
+    void drawTrailSmooth(cDraw* draw, u32 alpha, void* work);
+    void drawTrailTrimmed(cDraw* draw, u32 alpha, void* work);
+    void drawTrailTrimmedSmooth(cDraw* draw, u32 alpha, void* work);
+    void drawTrailFadedStraight(cDraw* draw, u32 alpha, void* work);
+    void drawTrailFadedSmooth(cDraw* draw, u32 alpha, void* work);
+    void drawTrailFadedTrimmed(cDraw* draw, u32 alpha, void* work);
+    void drawTrailFadedTrimmedSmooth(cDraw* draw, u32 alpha, void* work);
+
     u8 mDrawType = 0;
     // Particles drawn by the last draw (for its callers).
     u32 mDrawnNum = 0;
@@ -138,7 +155,10 @@ private:
     u32 subdivisions() const { return mpParticleParam[0x172] & 0xFu; }
     u32 extraPoints() const { return mpParticleParam[0x172] >> 4; }
     u16 drawU16(u32 base, u32 range);
-    void drawTrails(cDraw* draw, u32 alpha, void* work, bool faded);
+    // The procedure of the eight variants: the fade and the point builder
+    // settled once for the call.
+    template <bool kFaded, u32 kCase>
+    void drawTrailVariant(cDraw* draw, u32 alpha, void* work);
 
     u32 mHistoryLength = 0;
 };

@@ -193,6 +193,8 @@ void sEffect::allocWorkBuffer(u32 size) {
     if (rounded == 0 || rounded * kThreadSlices > 0xFFFFFFFFu) return;
     void* block = vxObjectTryAlloc(&DTI, static_cast<size_t>(rounded * kThreadSlices), 16);
     if (!block) return;
+    // Slices a draw never wrote read as zeros, not as the heap's last use.
+    std::memset(block, 0, static_cast<size_t>(rounded * kThreadSlices));
     if (mpWorkBuffer) vxObjectFree(&DTI, mpWorkBuffer);
     mpWorkBuffer = static_cast<u8*>(block);
     mTempBuffSize = static_cast<u32>(rounded);

@@ -11,9 +11,11 @@
 
 #include "engine/effect/uEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/app/sMain.h"
 #include "engine/base/VxBytes.h"
@@ -812,8 +814,32 @@ void uEffect::draw(cDraw* draw) {
         sEffect* fx = sEffect::getInstance();
         work = fx ? fx->getWorkBuffer(static_cast<s32>(draw->getWorkerIndex()), mWorkSize) : nullptr;
     }
-    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext)
-        if (g->isVisible(draw)) g->draw(draw, alpha, work);
+    // The visible generators from the farthest to the nearest (their sort
+    // keys ascending; equal keys keep the list's order).
+    struct Keyed {
+        u32 key;
+        cParticleGenerator* g;
+    };
+    Keyed local[32];
+    std::vector<Keyed> more;
+    Keyed* order = local;
+    u32 n = 0;
+    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) {
+        if (!g->isVisible(draw)) continue;
+        if (n == 32 && order == local) {
+            more.assign(local, local + n);
+            order = nullptr;
+        }
+        const Keyed k{g->computeSortKey(draw), g};
+        if (order)
+            order[n] = k;
+        else
+            more.push_back(k);
+        ++n;
+    }
+    if (!order) order = more.data();
+    std::stable_sort(order, order + n, [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    for (u32 i = 0; i < n; ++i) order[i].g->draw(draw, alpha, work);
 }
 
 bool uEffect::getBoundingSphere(VxVector4* sphere) {

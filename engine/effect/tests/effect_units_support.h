@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "engine/effect/cEffectEmitterRecord.h"
@@ -28,6 +29,11 @@ public:
     static inline u32 sWorkSize = 0;
     static inline std::atomic<u32> sDraws{0};
     static inline std::atomic<u32> sLastAlpha{0};
+    // The ordinals in the order the effect drew them (kept while sKeepOrder
+    // is set).
+    static inline bool sKeepOrder = false;
+    static inline std::mutex sOrderLock;
+    static inline std::vector<u16> sDrawOrder;
 
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override {
         mWorkSize = sWorkSize;
@@ -54,6 +60,10 @@ public:
     void draw(cDraw* draw, u32 alpha, void* work) override {
         sDraws.fetch_add(1);
         sLastAlpha.store(alpha);
+        if (sKeepOrder) {
+            std::lock_guard<std::mutex> lock(sOrderLock);
+            sDrawOrder.push_back(mOrdinal);
+        }
         if (work) std::memset(work, static_cast<int>(draw->getWorkerIndex() + 1), sWorkSize);
         recordStrip(draw, alpha);
     }

@@ -8,6 +8,7 @@
 
 #include "engine/effect/cParticleGeneratorTrail.h"
 #include "engine/effect/tests/particle_family_support.h"
+#include "engine/render/primitive/cPrim.h"
 
 using namespace fxtest;
 
@@ -361,6 +362,70 @@ TEST_F(TrailTest, TrimmingDropsRibbonsOfShortSegments) {
     const Frame f = drawFrame(0);
     EXPECT_TRUE(f.draws.empty());
     hide(e);
+}
+
+// The eight variants by name: each draws with its own point builder
+// whatever the block's flags say, and the dispatcher picks the one of the
+// draw type, the subdivisions and the trim flag. The ribbon: six entries
+// of a trail moving 1 a step (long segments), or 0.1 a step (short ones).
+TEST_F(TrailTest, TheEightVariantsAndTheirChoice) {
+    using Variant = void (G::*)(cDraw*, u32, void*);
+    struct Case {
+        const char* name;
+        f32 speed;
+        Variant variant;  // null: the dispatcher
+        u8 sub;
+        u32 drawFlags;
+        u32 vertices;  // of the one ribbon, 0 none
+    };
+    // Six entries: straight 6 points, smooth 6 + 2 x 5.
+    const Case cases[] = {
+        {"straight", 1.0f, &G::drawTrailStraight, 2, 0x20000, 12},
+        {"smooth", 1.0f, &G::drawTrailSmooth, 2, 0, 32},
+        {"trimmed, long segments", 1.0f, &G::drawTrailTrimmed, 0, 0, 12},
+        {"trimmed, short segments", 0.1f, &G::drawTrailTrimmed, 0, 0, 0},
+        {"straight, short segments", 0.1f, &G::drawTrailStraight, 0, 0x20000, 12},
+        {"trimmed smooth", 1.0f, &G::drawTrailTrimmedSmooth, 2, 0, 32},
+        {"trimmed smooth, short segments", 0.1f, &G::drawTrailTrimmedSmooth, 2, 0, 0},
+        {"dispatch: smooth", 1.0f, nullptr, 2, 0, 32},
+        {"dispatch: trimmed", 0.1f, nullptr, 0, 0x20000, 0},
+        {"dispatch: trimmed smooth", 1.0f, nullptr, 2, 0x20000, 32},
+        {"dispatch: straight", 0.1f, nullptr, 0, 0, 12},
+    };
+    TrailPoint work[64]{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrailDesc d;
+        d.N = 6;
+        d.sub = c.sub;
+        d.drawFlags = c.drawFlags;
+        keepRecording(d);
+        uEffect* e = playTrail(d, false, c.speed);
+        ASSERT_NE(e, nullptr);
+        for (int f = 0; f < 8; ++f) frame(e);
+        showCurrentStep(e);
+        G* g = gen(e);
+        ASSERT_EQ(first(e)->entryCount(), 6u);
+        primitives();
+        newFrame();
+        basicState(*draw, mTarget, nullptr);
+        ASSERT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
+        if (c.variant)
+            (g->*c.variant)(draw.get(), 256, work);
+        else
+            g->draw(draw.get(), 256, work);
+        const cPrim* ctx = mPrim->getContext(draw->getWorkerIndex());
+        const cPrimTagList::Layer* layer = ctx->mTagList.getTopLayer();
+        ASSERT_NE(layer, nullptr);
+        const u32 records = static_cast<u32>(ctx->mTagList.mpRecordWrite - layer->mpRecords);
+        EXPECT_EQ(records, c.vertices ? 1u : 0u);
+        if (records) {
+            EXPECT_EQ(layer->mpRecords[0].mVertexNum, c.vertices);
+        }
+        EXPECT_EQ(g->mDrawnNum, records);
+        EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
+        hide(e);
+    }
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // The shared particle draw operations: pattern blends, pattern rectangles,
-// draw words, double-buffered blends, thinning and the appear fade.
+// draw words, double-buffered blends, thinning, the appear fade and the
+// generator's fade axis.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleRecord.h"
+#include "engine/effect/cParticleGenerator.h"
 
 namespace {
 
@@ -107,3 +111,42 @@ TEST(ParticleDrawOpsTest, AppearFadeByKind) {
 }
 
 }  // namespace
+
+namespace particle_fade_axis_test {
+
+// The generator's fade axis: none until the fade settings ask for it (bit
+// 6 beside the switch), then the fade block's axis turned by the frame,
+// blended from the previous slot toward the one bit 8 of mStateFlags names.
+TEST(ParticleFadeAxisTest, TheGeneratorsFadeAxis) {
+    cParticleGenerator g;
+    std::vector<u8> P(0x80, 0);
+    P[0x3E] = 0x40;  // the fade block
+    const f32 axis[3] = {1.0f, 0.0f, 0.0f};
+    std::memcpy(P.data() + 0x44, axis, sizeof axis);
+    g.mpParticleParam = P.data();
+    g.mpBodyEnd = P.data() + P.size();
+    // A quarter turn about Z: X goes to Y.
+    g.mScaledMatrix = vxIdentity();
+    g.mScaledMatrix.m[0][0] = 0.0f, g.mScaledMatrix.m[0][1] = 1.0f;
+    g.mScaledMatrix.m[1][0] = -1.0f, g.mScaledMatrix.m[1][1] = 0.0f;
+    auto near = [](const VxVector4& v, f32 x, f32 y, f32 z) {
+        return std::fabs(v.x - x) < 1e-6f && std::fabs(v.y - y) < 1e-6f && std::fabs(v.z - z) < 1e-6f && v.w == 0.0f;
+    };
+    EXPECT_FALSE(g.hasFadeSettings());
+    P[2] = 1;
+    EXPECT_TRUE(g.hasFadeSettings());
+    EXPECT_EQ(g.mpFadeAxis, nullptr);
+    EXPECT_TRUE(near(g.getFadeAxis(0.5f), 0, 0, 1));
+    P[2] = 0x41;
+    EXPECT_TRUE(g.hasFadeSettings());
+    ASSERT_NE(g.mpFadeAxis, nullptr);
+    EXPECT_TRUE(near(g.getFadeAxis(0.3f), 0, 1, 0));
+    g.mpFadeAxis->mWorld[0] = {1, 0, 0, 0};
+    g.mpFadeAxis->mWorld[1] = {0, 1, 0, 0};
+    EXPECT_TRUE(near(g.getFadeAxis(0.25f), 0.25f, 0.75f, 0));
+    g.mStateFlags |= cParticleGenerator::STATE_FADE_AXIS_SLOT;
+    EXPECT_TRUE(near(g.getFadeAxis(0.25f), 0.75f, 0.25f, 0));
+    g.mpParticleParam = nullptr;
+}
+
+}  // namespace particle_fade_axis_test

@@ -4,7 +4,7 @@
 // camera from above and to the side, a quad still shows as a square with
 // area round its centre, facing the camera; a turned quad shows as a
 // diamond, and the texture's rectangle in texels lands on the corners.
-#include "testing/GlRenderFixture.h"
+#include "engine/render/glimages/tests/EffectPictureFixture.h"
 
 #include <cstring>
 #include <memory>
@@ -105,13 +105,12 @@ u32 area(const Image& image) {
     return n;
 }
 
-class BillboardQuadGl : public GlRenderFixture {
+class BillboardQuadGl : public effectpicture::PictureFixture {
 protected:
     void SetUp() override {
-        GlRenderFixture::SetUp();
+        const bool ready = setUpPicture(kSize, kTags);
         if (IsSkipped()) return;
-        make();
-        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(ready);
         // A 16 x 16 texture: its left half white, its right half blue, so
         // the texture's rectangle shows which way the corners went.
         std::vector<u8> texels(kTexels * kTexels * 4, 255);
@@ -121,61 +120,38 @@ protected:
                 texels[(y * kTexels + x) * 4 + 1] = 0;
             }
         halves = new nDraw::Texture(kTexels, kTexels, 1, 1, 7, 0, 0, nullptr, texels.data());
-        target = new nDraw::Texture(kSize, kSize, 1, 1, 7, 2, 0, nullptr, nullptr);
         ASSERT_NE(halves->getHandle(), nullptr);
-        ASSERT_NE(target->getHandle(), nullptr);
-        tags.assign(kTags, nDraw::CommandTag{});
     }
 
-    void TearDown() override {
+    void releasePictureTextures() override {
         if (halves) halves->release();
-        if (target) target->release();
-        GlRenderFixture::TearDown();
+        halves = nullptr;
     }
 
     // The quads through one frame, seen from up, right and in front of the
     // origin, cleared to black.
     Image draw(const std::vector<Quad>& quads) {
-        render->beginFrame();
-        auto d = std::make_unique<cDraw>();
-        d->beginFrame(tags.data(), kTags);
-        const s32 viewport[4] = {0, 0, static_cast<s32>(kSize), static_cast<s32>(kSize)};
-        d->setRenderTarget(target->getRenderTargetView(0), nullptr, 0);
         const VxMatrix view =
             matrixLookAtLH({300.0f, 250.0f, -350.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
-        d->setView(view, matrixPerspectiveLH(10.0f, 10000.0f, 1.0f, 1.0f), viewport, 1.0f);
-        const f32 black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        d->clear(0xF, black, 1.0f, 0);
-        sPrimitive prim(0x10000, 64 * nPrim::kTagSize);
-        prim.beginFrame();
-        EXPECT_EQ(primPushLayer(d.get(), nullptr, 0, 1), 0u);
-        cPrim* c = prim.beginContext(d.get(), 17, nullptr);
-        EXPECT_NE(c, nullptr);
-        if (!c) return Image{};
-        const u32 textured = addPrimStateEntry(&c->mStateWindow, {2u, {halves, nullptr, nullptr, nullptr}});
-        EXPECT_NE(textured, 0u);
-        s32 depth = 300;
-        for (const Quad& q : quads) {
-            nPrim::Record r{};
-            const u32 header = q.textured ? textured << 16 : 0u;
-            initPrimDrawRecord(&r, q.kind, header, q.flags, makePrimSortKey(17, depth--, 0), nullptr, nullptr,
-                               q.vertices.data(), 0, 4, 6);
-            EXPECT_EQ(pushDrawCommands(&c->mTagList, &r, 1), 0u);
-        }
-        EXPECT_EQ(primFlush(d.get(), nullptr, 0), 0u);
-        EXPECT_EQ(prim.getDroppedNum(), 0u);
-        EXPECT_EQ(d->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u);
-        EXPECT_EQ(d->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
-        const u32 n = d->finish();
-        render->endFrame();
-        render->executeList(d->getTags(), n);
-        EXPECT_TRUE(noDriverError());
-        return readBack(target->getHandle());
+        return drawPicture(
+            view, matrixPerspectiveLH(10.0f, 10000.0f, 1.0f, 1.0f), 0x10000, 64, [&](cDraw* d, sPrimitive& prim) {
+                cPrim* c = prim.beginContext(d, 17, nullptr);
+                EXPECT_NE(c, nullptr);
+                if (!c) return;
+                const u32 textured = addPrimStateEntry(&c->mStateWindow, {2u, {halves, nullptr, nullptr, nullptr}});
+                EXPECT_NE(textured, 0u);
+                s32 depth = 300;
+                for (const Quad& q : quads) {
+                    nPrim::Record r{};
+                    const u32 header = q.textured ? textured << 16 : 0u;
+                    initPrimDrawRecord(&r, q.kind, header, q.flags, makePrimSortKey(17, depth--, 0), nullptr, nullptr,
+                                       q.vertices.data(), 0, 4, 6);
+                    EXPECT_EQ(pushDrawCommands(&c->mTagList, &r, 1), 0u);
+                }
+            });
     }
 
     nDraw::Texture* halves = nullptr;
-    nDraw::Texture* target = nullptr;
-    std::vector<nDraw::CommandTag> tags;
 };
 
 const f32 kOrigin[3] = {0.0f, 0.0f, 0.0f};

@@ -3,7 +3,7 @@
 // opaque and lower half clear, shaded by the cloud's colours. The upper
 // halves show in the colour the shading gives, the lower halves and the
 // space around them stay black.
-#include "testing/GlRenderFixture.h"
+#include "engine/render/glimages/tests/EffectPictureFixture.h"
 
 #include <cstring>
 #include <memory>
@@ -24,26 +24,22 @@ namespace {
 constexpr u32 kTags = 4096;
 constexpr u32 kSize = 64;
 
-class CloudDrawGl : public GlRenderFixture {
+class CloudDrawGl : public effectpicture::PictureFixture {
 protected:
     void SetUp() override {
-        GlRenderFixture::SetUp();
+        const bool ready = setUpPicture(kSize, kTags);
         if (IsSkipped()) return;
-        make();
-        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(ready);
         // White texels, opaque in the upper half only.
         std::vector<u8> texels(8 * 8 * 4, 255);
         for (u32 i = 32; i < 64; ++i) texels[i * 4 + 3] = 0;
         atlas = new rTexture();
         atlas->mRefCount = 1;
         atlas->setTexture(new nDraw::Texture(8, 8, 1, 1, 7, 0, 0, nullptr, texels.data()));
-        target = new nDraw::Texture(kSize, kSize, 1, 1, 7, 2, 0, nullptr, nullptr);
-        ASSERT_NE(target->getHandle(), nullptr);
     }
-    void TearDown() override {
+    void releasePictureTextures() override {
         if (atlas) atlas->release();
-        if (target) target->release();
-        GlRenderFixture::TearDown();
+        atlas = nullptr;
     }
 
     // A one-puff shape at (x, 0, 0): half size 200, the whole atlas, faded
@@ -80,35 +76,19 @@ protected:
             for (int i = 0; i < 4; ++i) c->move();
         }
 
-        render->beginFrame();
-        auto draw = std::make_unique<cDraw>();
-        std::vector<nDraw::CommandTag> tags(kTags);
-        draw->beginFrame(tags.data(), kTags);
-        const s32 viewport[4] = {0, 0, static_cast<s32>(kSize), static_cast<s32>(kSize)};
-        draw->setRenderTarget(target->getRenderTargetView(0), nullptr, 0);
         const VxMatrix view =
             matrixLookAtLH({0.0f, 0.0f, -1000.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
-        draw->setView(view, matrixPerspectiveLH(10.0f, 10000.0f, 1.0f, 1.0f), viewport, 1.0f);
-        const f32 black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        draw->clear(0xF, black, 1.0f, 0);
-        sPrimitive prim(0x10000, 64 * nPrim::kTagSize);
-        prim.beginFrame();
-        EXPECT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
-        billboard.draw(draw.get());
-        oriented.draw(draw.get());
-        EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
-        EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
-        const u32 n = draw->finish();
-        render->endFrame();
-        render->executeList(draw->getTags(), n);
-        EXPECT_TRUE(noDriverError());
+        const Image image = drawPicture(view, matrixPerspectiveLH(10.0f, 10000.0f, 1.0f, 1.0f), 0x10000, 64,
+                                        [&](cDraw* d, sPrimitive&) {
+                                            billboard.draw(d);
+                                            oriented.draw(d);
+                                        });
         billboardShape->release();
         orientedShape->release();
-        return readBack(target->getHandle());
+        return image;
     }
 
     rTexture* atlas = nullptr;
-    nDraw::Texture* target = nullptr;
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 // its list, a vector track places it and a flag track pulses its
 // "mEmitFlag" once; the effect it starts plays
 // the content's hit sparks, which show round the emitter's place.
-#include "testing/GlRenderFixture.h"
+#include "engine/render/glimages/tests/EffectPictureFixture.h"
 
 #include <cstring>
 #include <memory>
@@ -28,7 +28,6 @@ using namespace glrender;
 
 namespace effect_emitter_gl_test {
 
-constexpr u32 kTags = 4096;
 constexpr u32 kSize = 96;
 constexpr u32 kEmitterLine = 8;
 constexpr u32 kFireFrame = 4;
@@ -105,35 +104,24 @@ std::vector<u8> timeline(f32 x) {
     return file;
 }
 
-class EffectEmitterGl : public GlRenderFixture {
+class EffectEmitterGl : public effectpicture::EffectPictureFixture {
 protected:
     void SetUp() override {
-        GlRenderFixture::SetUp();
+        const bool ready = setUpEffects(kSize);
         if (IsSkipped()) return;
-        make();
-        ASSERT_FALSE(HasFatalFailure());
-        target = new nDraw::Texture(kSize, kSize, 1, 1, 7, 2, 0, nullptr, nullptr);
-        ASSERT_NE(target->getHandle(), nullptr);
-        tags.assign(kTags, nDraw::CommandTag{});
-        units = sUnit::create<sUnit>();
-        fx = std::make_unique<sEffect>();
-        fx->mEffectFpsEnable = true;
-        fx->mEffectFps = 60.0f;
-        archive = resources->getResource(&rArchive::DTI, "arch\\st\\cmn_close", sResource::REQ_LOAD_NOW);
-        ASSERT_NE(archive, nullptr) << "the scene content's archive is not built";
+        ASSERT_TRUE(ready);
         list = static_cast<rEffectList*>(
             resources->getResource(&rEffectList::DTI, "eff\\cmn\\efl\\ef_c_hit_nm", sResource::REQ_LOOKUP));
         ASSERT_NE(list, nullptr);
     }
 
-    void TearDown() override {
-        units.reset();
-        fx.reset();
+    // The looked-up list, then the timelines (their scheduler units are
+    // gone with the units).
+    void releaseTaken() override {
         if (list) resources->releaseResource(list);
+        list = nullptr;
         for (rScheduler* s : timelines) s->release();
-        if (archive) resources->releaseResource(archive);
-        if (target) target->release();
-        GlRenderFixture::TearDown();
+        timelines.clear();
     }
 
     void frame() {
@@ -165,35 +153,8 @@ protected:
         return nullptr;
     }
 
-    Image draw(uEffect* e) {
-        render->beginFrame();
-        auto d = std::make_unique<cDraw>();
-        d->beginFrame(tags.data(), kTags);
-        const s32 viewport[4] = {0, 0, static_cast<s32>(kSize), static_cast<s32>(kSize)};
-        d->setRenderTarget(target->getRenderTargetView(0), nullptr, 0);
-        const VxMatrix view =
-            matrixLookAtLH({0.0f, 0.6f, -2.4f, 1.0f}, {0.0f, 0.1f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
-        d->setView(view, matrixPerspectiveLH(0.1f, 100.0f, 0.8f, 1.0f), viewport, 1.0f);
-        const f32 black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        d->clear(0xF, black, 1.0f, 0);
-        sPrimitive prim(0x100000, 4096 * nPrim::kTagSize);
-        prim.beginFrame();
-        EXPECT_EQ(primPushLayer(d.get(), nullptr, 0, 1), 0u);
-        e->draw(d.get());
-        EXPECT_EQ(primFlush(d.get(), nullptr, 0), 0u);
-        EXPECT_EQ(d->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
-        const u32 n = d->finish();
-        render->endFrame();
-        render->executeList(d->getTags(), n);
-        EXPECT_TRUE(noDriverError());
-        return readBack(target->getHandle());
-    }
+    Image draw(uEffect* e) { return drawEffect(e, {0.0f, 0.6f, -2.4f, 1.0f}, {0.0f, 0.1f, 0.0f, 1.0f}); }
 
-    nDraw::Texture* target = nullptr;
-    std::vector<nDraw::CommandTag> tags;
-    std::unique_ptr<sUnit> units;
-    std::unique_ptr<sEffect> fx;
-    cResource* archive = nullptr;
     rEffectList* list = nullptr;
     std::vector<rScheduler*> timelines;
 };

@@ -4,7 +4,7 @@
 // drawn through the primitive system. The sparks of a hit and the trails of
 // a prize's glow show as soft spots of their colours round the effect's
 // position, with area, against the black clear.
-#include "testing/GlRenderFixture.h"
+#include "engine/render/glimages/tests/EffectPictureFixture.h"
 
 #include <memory>
 #include <vector>
@@ -24,7 +24,6 @@ using namespace glrender;
 
 namespace effect_particles_gl_test {
 
-constexpr u32 kTags = 4096;
 constexpr u32 kSize = 96;
 
 bool lit(const Image& image, u32 x, u32 y) {
@@ -53,30 +52,12 @@ Coverage coverageOf(const Image& image) {
     return c;
 }
 
-class EffectParticlesGl : public GlRenderFixture {
+class EffectParticlesGl : public effectpicture::EffectPictureFixture {
 protected:
     void SetUp() override {
-        GlRenderFixture::SetUp();
+        const bool ready = setUpEffects(kSize);
         if (IsSkipped()) return;
-        make();
-        ASSERT_FALSE(HasFatalFailure());
-        target = new nDraw::Texture(kSize, kSize, 1, 1, 7, 2, 0, nullptr, nullptr);
-        ASSERT_NE(target->getHandle(), nullptr);
-        tags.assign(kTags, nDraw::CommandTag{});
-        units = sUnit::create<sUnit>();
-        fx = std::make_unique<sEffect>();
-        fx->mEffectFpsEnable = true;
-        fx->mEffectFps = 60.0f;
-        archive = resources->getResource(&rArchive::DTI, "arch\\st\\cmn_close", sResource::REQ_LOAD_NOW);
-        ASSERT_NE(archive, nullptr) << "the scene content's archive is not built";
-    }
-
-    void TearDown() override {
-        units.reset();
-        fx.reset();
-        if (archive) resources->releaseResource(archive);
-        if (target) target->release();
-        GlRenderFixture::TearDown();
+        ASSERT_TRUE(ready);
     }
 
     // The list at `path` played at the origin for `frames` frames.
@@ -101,30 +82,7 @@ protected:
 
     // The effect drawn in one frame, seen from in front and a little above
     // at a distance of 2.5, cleared to black.
-    Image draw(uEffect* e) {
-        render->beginFrame();
-        auto d = std::make_unique<cDraw>();
-        d->beginFrame(tags.data(), kTags);
-        const s32 viewport[4] = {0, 0, static_cast<s32>(kSize), static_cast<s32>(kSize)};
-        d->setRenderTarget(target->getRenderTargetView(0), nullptr, 0);
-        const VxMatrix view =
-            matrixLookAtLH({0.0f, 0.6f, -2.4f, 1.0f}, {0.0f, 0.1f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
-        d->setView(view, matrixPerspectiveLH(0.1f, 100.0f, 0.8f, 1.0f), viewport, 1.0f);
-        const f32 black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        d->clear(0xF, black, 1.0f, 0);
-        sPrimitive prim(0x100000, 4096 * nPrim::kTagSize);
-        prim.beginFrame();
-        EXPECT_EQ(primPushLayer(d.get(), nullptr, 0, 1), 0u);
-        e->draw(d.get());
-        EXPECT_EQ(primFlush(d.get(), nullptr, 0), 0u);
-        EXPECT_EQ(prim.getDroppedNum(), 0u);
-        EXPECT_EQ(d->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
-        const u32 n = d->finish();
-        render->endFrame();
-        render->executeList(d->getTags(), n);
-        EXPECT_TRUE(noDriverError());
-        return readBack(target->getHandle());
-    }
+    Image draw(uEffect* e) { return drawEffect(e, {0.0f, 0.6f, -2.4f, 1.0f}, {0.0f, 0.1f, 0.0f, 1.0f}); }
 
     static u32 liveParticles(const uEffect* e) {
         u32 n = 0;
@@ -133,11 +91,6 @@ protected:
         return n;
     }
 
-    nDraw::Texture* target = nullptr;
-    std::vector<nDraw::CommandTag> tags;
-    std::unique_ptr<sUnit> units;
-    std::unique_ptr<sEffect> fx;
-    cResource* archive = nullptr;
     std::vector<rEffectList*> lists;
 };
 

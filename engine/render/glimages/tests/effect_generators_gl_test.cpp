@@ -1,0 +1,301 @@
+// The particle generator families drawn on the GL back end, one small
+// picture each: an effect list made here by the effect-list writer with
+// one entry of the family, played by an effect unit for some frames at the
+// origin and drawn through the primitive system. The particles rise along
+// +Y from the origin; the pictures show them against the black clear.
+#include "engine/render/glimages/tests/EffectPictureFixture.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/base/VxBytes.h"
+#include "engine/core/VxMemoryStream.h"
+#include "engine/core/rArchive.h"
+#include "engine/effect/cParticleGenerator.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/rEffectListWriter.h"
+#include "engine/effect/sEffect.h"
+#include "engine/effect/uEffect.h"
+#include "engine/math/VxMatrixOps.h"
+#include "engine/render/device/TextureView.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/render/primitive/sPrimitive.h"
+#include "engine/scene/sUnit.h"
+
+using namespace glrender;
+
+namespace effect_generators_gl_test {
+
+constexpr u32 kSize = 64;
+
+using Bytes = std::vector<u8>;
+
+void put16(Bytes& b, size_t at, u16 v) { writeLE16(b.data() + at, v); }
+void put32(Bytes& b, size_t at, u32 v) { writeLE32(b.data() + at, v); }
+void putF(Bytes& b, size_t at, f32 v) {
+    u32 w;
+    std::memcpy(&w, &v, 4);
+    writeLE32(b.data() + at, w);
+}
+void putText(Bytes& b, size_t at, const char* text) { std::memcpy(b.data() + at, text, std::strlen(text) + 1); }
+
+// The content's soft spot texture (16 x 16) and its one-frame pattern
+// table, from the scene content's archive.
+constexpr const char* kSpotTexture = "eff\\cmn\\tex\\spot";
+constexpr const char* kSpotPattern = "eff\\cmn\\efl\\ef_c_hit_nm";
+
+// The texture and pattern table paths of a particle block.
+void spotPaths(Bytes& p) {
+    putText(p, 112, kSpotTexture);
+    putText(p, 304, kSpotPattern);
+}
+
+// What the cases change of an entry.
+struct EntryDesc {
+    u32 kind = 0;  // generator kind
+    u32 lite = 0;  // upper four bits of the entry's twelfth byte
+    u16 capacity = 16;
+    u16 count = 1;  // births a step
+    f32 speed = 0.05f;  // along +Y a step
+    f32 spread = 0.0f;  // box half size along X
+};
+
+// The list: one joint of unit scale, one entry with the emitter block, the
+// particle block p, a hold of 100 steps and a straight motion along +Y.
+Bytes listFile(const EntryDesc& s, const Bytes& p) {
+    Bytes joint(112, 0);
+    putF(joint, 8, 1.0f);
+    putF(joint, 16, 1.0f);
+    putF(joint, 24, 1.0f);
+    Bytes emitter(192, 0);
+    put32(emitter, 0, ~0u);
+    put32(emitter, 4, ~0u);
+    put16(emitter, 0x0C, s.capacity);
+    emitter[15] = 1;
+    put32(emitter, 16, 7);  // the seed
+    put16(emitter, 0x48, s.count);
+    putF(emitter, 0x40, 1.0f);
+    for (u32 at : {0x88u, 0x90u, 0x98u}) putF(emitter, at, 1.0f);
+    if (s.spread > 0.0f) {
+        emitter[0x78] = 1;  // a box along X
+        putF(emitter, 0x60, s.spread);
+    }
+    Bytes hold(20, 0);
+    put16(hold, 4, 100);
+    Bytes motion(0x50, 0);
+    put32(motion, 4, 2u << 4);  // the base axis +Y
+    putF(motion, 0x28, s.speed);
+    putF(motion, 0x40, 1.0f);
+    // The tables come before the blocks: a first writer with the same
+    // tables gives the blocks' offsets that the entry names.
+    rEffectListWriter layout;
+    EXPECT_TRUE(layout.addJoint(joint));
+    EXPECT_TRUE(layout.addEntry({}));
+    const u32 eb = layout.addBlock(emitter), cb = layout.addBlock(hold), db = layout.addBlock(motion),
+              pb = layout.addBlock(p);
+    rEffectListWriter final;
+    EXPECT_TRUE(final.addJoint(joint));
+    rEffectListWriter::Entry entry;
+    entry.mWords[0] = eb << 8;
+    entry.mWords[1] = pb << 8 | s.kind;
+    entry.mWords[2] = cb << 8;
+    entry.mWords[3] = db << 8 | 2u | (s.lite << 4);
+    EXPECT_TRUE(final.addEntry(entry));
+    final.addBlock(emitter);
+    final.addBlock(hold);
+    final.addBlock(motion);
+    final.addBlock(p);
+    Bytes out;
+    EXPECT_TRUE(final.build(&out));
+    return out;
+}
+
+// A billboard particle block: quads of `size` in the colour.
+Bytes billboardBlock(u32 colour, f32 size) {
+    Bytes p(0x200, 0);
+    put32(p, 4, 1);  // a depth key per quad
+    p[3] = 6;
+    putF(p, 0x20, 1.0f);  // vertex value
+    putF(p, 0x28, size);
+    put32(p, 0x48, colour);
+    put32(p, 0x4C, colour);
+    putF(p, 0x190, 1.0f);  // no spin damping
+    spotPaths(p);
+    return p;
+}
+
+// A sized billboard block: quads of their own width and height (world
+// units), pivoted at the centre.
+Bytes sizedBlock(u32 colour, f32 width, f32 height) {
+    Bytes p = billboardBlock(colour, 1.0f);
+    putF(p, 0x180, width);
+    putF(p, 0x188, 0.0f);
+    putF(p, 0x190, height);
+    putF(p, 0x1A0, 0.5f);
+    putF(p, 0x1A4, 0.5f);
+    return p;
+}
+
+// A billboard strip block: quads at the particle's last `points`
+// positions, the colour running from `start` at the head to `end`.
+Bytes stripBlock(u32 start, u32 end, u32 points, f32 size) {
+    Bytes p = billboardBlock(start, size);
+    p.resize(0x240, 0);
+    p[0x1A0] = 0;  // the point kind
+    p[0x1A1] = static_cast<u8>(points);
+    put16(p, 0x1A2, 1);  // the colour runs along the trail
+    put32(p, 0x1A8, end);
+    put32(p, 0x1AC, end);
+    p[0x1B0] = 0;  // no quads between two points
+    return p;
+}
+
+// A polygon block: quads of plane kind 4 of half sizes hx and hy.
+Bytes polygonBlock(u32 colour, f32 hx, f32 hy) {
+    Bytes p(0x280, 0);
+    spotPaths(p);
+    p[3] = 6;
+    put32(p, 4, 1);
+    putF(p, 0x20, 1.0f);
+    putF(p, 0x28, 1.0f);
+    put32(p, 0x48, colour);
+    put32(p, 0x4C, colour);
+    put32(p, 0x1A0, 4);  // the plane kind
+    putF(p, 0x1C0, hx);
+    putF(p, 0x1C8, hy);
+    for (u32 k = 0; k < 4; ++k) putF(p, 0x1E0 + 4 * k, 1.0f);
+    return p;
+}
+
+class EffectGeneratorsGl : public effectpicture::EffectPictureFixture {
+protected:
+    void SetUp() override {
+        const bool ready = setUpEffects(kSize);
+        if (IsSkipped()) return;
+        ASSERT_TRUE(ready);
+    }
+    // The lists the effect units held.
+    void releaseTaken() override {
+        for (rEffectList* l : lists) delete l;
+        lists.clear();
+    }
+
+    // The list played at the origin for `frames` frames.
+    uEffect* play(const Bytes& file, u32 frames) {
+        auto* list = new rEffectList();
+        VxMemoryStream stream(const_cast<u8*>(file.data()), static_cast<u32>(file.size()), 1);
+        EXPECT_TRUE(list->load(&stream));
+        list->addRef();
+        lists.push_back(list);
+        auto* e = new uEffect();
+        e->setDrawMode(1);
+        for (f32& t : e->mTransparency) t = 1.0f;
+        EXPECT_TRUE(units->addUnit(0, e, 0));
+        EXPECT_TRUE(e->startFree(list, ~0u, ~0u, {0, 0, 0, 1}, {0, 0, 0, 0}, 0)) << std::hex << e->mModeFlags;
+        units->update();
+        for (u32 k = 0; k < frames; ++k) {
+            e->move();
+            e->movePassC();
+            e->movePassB();
+        }
+        return e;
+    }
+
+    // The effect drawn in one frame, seen from in front at a distance of
+    // 2.5 looking at (0, 0.4, 0), cleared to black.
+    Image draw(uEffect* e) { return drawEffect(e, {0.0f, 0.4f, -2.5f, 1.0f}, {0.0f, 0.4f, 0.0f, 1.0f}); }
+
+    static u32 liveParticles(const uEffect* e) {
+        u32 n = 0;
+        for (const cParticleGenerator* g = e->getGenerators(); g; g = g->mpNext)
+            for (const ParticleRecord* p = g->mpFirst; p; p = p->mpNext) ++n;
+        return n;
+    }
+
+    std::vector<rEffectList*> lists;
+};
+
+// Covered pixels (not the black clear) and their box.
+struct Coverage {
+    u32 pixels = 0;
+    u32 minX = kSize, maxX = 0, minY = kSize, maxY = 0;
+};
+
+Coverage coverageOf(const Image& image) {
+    Coverage c;
+    for (u32 y = 0; y < image.height; ++y)
+        for (u32 x = 0; x < image.width; ++x) {
+            const u8* p = image.at(x, y);
+            if (p[0] <= 16 && p[1] <= 16 && p[2] <= 16) continue;
+            ++c.pixels;
+            c.minX = std::min(c.minX, x), c.maxX = std::max(c.maxX, x);
+            c.minY = std::min(c.minY, y), c.maxY = std::max(c.maxY, y);
+        }
+    return c;
+}
+
+// Plain billboards: a column of rising quads, each with area.
+TEST_F(EffectGeneratorsGl, BillboardsRiseAsAColumnOfQuads) {
+    EntryDesc s;
+    uEffect* e = play(listFile(s, billboardBlock(0xFF40A0FFu, 0.01f)), 16);
+    ASSERT_NE(e, nullptr);
+    ASSERT_GT(liveParticles(e), 8u);
+    const Image image = draw(e);
+    const Coverage c = coverageOf(image);
+    EXPECT_GT(c.pixels, 40u) << "the quads have no area";
+    EXPECT_GT(c.maxY - c.minY, kSize / 8) << "the column does not rise";
+    EXPECT_TRUE(matchesReference("gl_effect_gen_billboard", image, 3, 8));
+}
+
+// Sized billboards: quads 0.5 wide and 0.2 high, a rising column of
+// overlapping bars.
+TEST_F(EffectGeneratorsGl, SizedBillboardsAreWideBars) {
+    EntryDesc s;
+    s.kind = 20;
+    s.speed = 0.08f;
+    uEffect* e = play(listFile(s, sizedBlock(0xFF4080FFu, 0.5f, 0.2f)), 12);
+    ASSERT_NE(e, nullptr);
+    ASSERT_GT(liveParticles(e), 6u);
+    const Image image = draw(e);
+    const Coverage c = coverageOf(image);
+    EXPECT_GT(c.maxX - c.minX, kSize / 6) << "the bars are not wide";
+    EXPECT_TRUE(matchesReference("gl_effect_gen_sized_billboard", image, 3, 8));
+}
+
+// Polygons of plane kind 4: each a flat quad whose X half size runs along
+// Y and whose Y half size runs along X, seen from in front as a rising
+// stack of flat bars.
+TEST_F(EffectGeneratorsGl, PolygonsFaceTheirAxis) {
+    EntryDesc s;
+    s.kind = 2;
+    s.speed = 0.1f;
+    uEffect* e = play(listFile(s, polygonBlock(0xFFFF8040u, 0.04f, 0.2f)), 10);
+    ASSERT_NE(e, nullptr);
+    ASSERT_GT(liveParticles(e), 4u);
+    const Image image = draw(e);
+    const Coverage c = coverageOf(image);
+    EXPECT_GT(c.pixels, 40u) << "the quads have no area";
+    EXPECT_GT(c.maxX - c.minX, kSize / 8) << "the bars are not wide";
+    EXPECT_TRUE(matchesReference("gl_effect_gen_polygons", image, 3, 8));
+}
+
+// Billboard strips: each particle, spread along X, leaves a trail of
+// quads behind it as it rises, orange at its head and blue at its tail.
+TEST_F(EffectGeneratorsGl, BillboardStripsLeaveTrailsOfQuads) {
+    EntryDesc s;
+    s.kind = 19;
+    s.capacity = 4;
+    s.spread = 0.6f;
+    s.speed = 0.05f;
+    uEffect* e = play(listFile(s, stripBlock(0xFF4080FFu, 0xFFFF8040u, 8, 0.006f)), 14);
+    ASSERT_NE(e, nullptr);
+    ASSERT_GT(liveParticles(e), 2u);
+    const Image image = draw(e);
+    const Coverage c = coverageOf(image);
+    EXPECT_GT(c.pixels, 40u) << "the trails have no area";
+    EXPECT_GT(c.maxY - c.minY, kSize / 8) << "the trails do not rise";
+    EXPECT_TRUE(matchesReference("gl_effect_gen_billboard_strip", image, 3, 8));
+}
+
+}  // namespace effect_generators_gl_test
