@@ -21,7 +21,7 @@ namespace {
 constexpr u32 kTempCategory = 5;
 constexpr u32 kBatchLimit = 65534;
 
-bool isPatchKind(u32 kind) { return kind == 19 || kind == 20; }
+inline bool isPatchKind(u32 kind) { return kind == 19 || kind == 20; }
 
 u32 topologyOf(u32 kind) {
     switch (kind) {
@@ -40,11 +40,14 @@ u32 topologyOf(u32 kind) {
     }
 }
 
-u32 indexNumOf(const nPrim::Record& r) { return isPatchKind(r.mHeader & 31u) ? r.mIndexNum : r.mVertexNum + 1; }
+[[gnu::always_inline]] inline u32 indexNumOf(const nPrim::Record& r) {
+    return isPatchKind(r.mHeader & 31u) ? r.mIndexNum : r.mVertexNum + 1;
+}
 
 // A record the batch can draw whole: within the 16-bit index range, and
 // patch kinds holding whole quads (6 indices per 4 vertices).
-bool drawable(const nPrim::Record& r) {
+// Asked of every entry twice a flush: kept in line.
+[[gnu::always_inline]] inline bool drawable(const nPrim::Record& r) {
     if (r.mVertexNum > kBatchLimit || indexNumOf(r) > kBatchLimit) return false;
     if (isPatchKind(r.mHeader & 31u)) return r.mVertexNum % 4 == 0 && r.mIndexNum == r.mVertexNum / 4 * 6;
     return true;
@@ -253,9 +256,11 @@ inline void fetchLine(const void* p) {
 }
 
 inline void prefetchRecordLines(const nPrim::Record* r) {
-    // A record may straddle two cache lines.
+    // A record in the tag storage holds one cache line; one elsewhere may
+    // straddle two.
     fetchLine(r);
-    fetchLine(reinterpret_cast<const u8*>(r) + sizeof(nPrim::Record) - 1);
+    if ((reinterpret_cast<uintptr_t>(r) & 63u) + sizeof(nPrim::Record) > 64)
+        fetchLine(reinterpret_cast<const u8*>(r) + sizeof(nPrim::Record) - 1);
 }
 
 inline void prefetchVertices(const nPrim::Record* r) {

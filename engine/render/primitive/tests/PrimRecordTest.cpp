@@ -215,14 +215,17 @@ TEST(PrimRecord, BatchIndicesAndVerticesByteForByte) {
     nPrim::Record strip = rec(0, 11, 4, v1.data());
     nPrim::Record strip2 = rec(0, 2, 3, v3.data());
     nPrim::Record quads = rec(0, 19, 8, v2.data(), 12);
-    {
+    // Batch memory on a 16-byte boundary and off it (copied another way).
+    for (const size_t offset : {size_t{0}, size_t{4}}) {
         nPrim::SortEntry e[2] = {{&strip, 0}, {&strip2, 0}};
-        std::vector<u8> vx(7 * 32);
+        alignas(16) u8 storage[7 * 32 + 16] = {};
+        u8* vx = storage + offset;
         std::vector<u16> ix(9, 0x7777);
-        fillPrimBatch(e, 2, vx.data(), ix.data());
+        fillPrimBatch(e, 2, vx, ix.data());
         EXPECT_EQ(ix, (std::vector<u16>{0, 1, 2, 3, 0xFFFF, 4, 5, 6, 0xFFFF}));
-        EXPECT_EQ(std::memcmp(vx.data(), v1.data(), v1.size()), 0);
-        EXPECT_EQ(std::memcmp(vx.data() + v1.size(), v3.data(), v3.size()), 0);
+        EXPECT_EQ(std::memcmp(vx, v1.data(), v1.size()), 0) << offset;
+        EXPECT_EQ(std::memcmp(vx + v1.size(), v3.data(), v3.size()), 0) << offset;
+        EXPECT_EQ(vx[7 * 32], 0) << offset;
     }
     {
         nPrim::SortEntry e[1] = {{&quads, 0}};
