@@ -309,22 +309,26 @@ namespace {
 // that they are compiled into it (through the table's pointers each decoded
 // key came back in two halves and was read again whole from memory).
 template <u32 F>
-VxVector4 evalKeyed(Cursor* c, f32 frame) {
+void evalKeyed(Cursor* c, f32 frame, VxVector4* out) {
     constexpr VectorFormat f = kVector[F];
     const Cursor& cc = *c;
     f32 t = seek(&c->mpKey, &c->mTime, c->mpFirst, f.step, frame, [&](const u8* k) { return f.duration(k, cc); });
     VxVector4 a = f.decode(c->mpKey, c->mpBounds);
     constexpr u32 bit = 1u << F;
-    if (t == 0.0f) return (kRenormalised & bit) ? normalised(a) : a;
+    if (t == 0.0f) {
+        *out = (kRenormalised & bit) ? normalised(a) : a;
+        return;
+    }
     VxVector4 b = f.decode(c->mpKey + f.step, c->mpBounds);
     if constexpr ((kQuaternion & bit) != 0) {
         if (vxDot4(a, b) < 0.0f) b = vxScale(b, -1.0f);
-        return normalised(vxAdd(a, vxScale(vxSub(b, a), t)));
+        *out = normalised(vxAdd(a, vxScale(vxSub(b, a), t)));
+        return;
     }
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
+    *out = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
 }
 
-using EvalFn = VxVector4 (*)(Cursor* c, f32 frame);
+using EvalFn = void (*)(Cursor* c, f32 frame, VxVector4* out);
 
 template <u32... F>
 constexpr std::array<EvalFn, sizeof...(F)> evalTable(std::integer_sequence<u32, F...>) {
@@ -335,15 +339,26 @@ constexpr std::array<EvalFn, kFormatCount> kEval = evalTable(std::make_integer_s
 
 }  // namespace
 
-VxVector4 evalTrack(Cursor* c, f32 frame) {
+void evalTrack(Cursor* c, f32 frame, VxVector4* out) {
     const Track* track = c->mpTrack;
-    if (!track) return {0.0f, 0.0f, 0.0f, 1.0f};
+    if (!track) {
+        *out = {0.0f, 0.0f, 0.0f, 1.0f};
+        return;
+    }
     __builtin_prefetch(track);
     __builtin_prefetch(c->mpKey);
     u32 format = c->mFormat;
-    if (format == FORMAT_CONSTANT || format == FORMAT_CONSTANT2)
-        return {track->mConstant[0], track->mConstant[1], track->mConstant[2], track->mConstant[3]};
-    return kEval[format](c, frame);
+    if (format == FORMAT_CONSTANT || format == FORMAT_CONSTANT2) {
+        *out = {track->mConstant[0], track->mConstant[1], track->mConstant[2], track->mConstant[3]};
+        return;
+    }
+    kEval[format](c, frame, out);
+}
+
+VxVector4 evalTrack(Cursor* c, f32 frame) {
+    VxVector4 v;
+    evalTrack(c, frame, &v);
+    return v;
 }
 
 f32 evalScalarTrack(ScalarCursor* c, f32 frame) {
