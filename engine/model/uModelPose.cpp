@@ -135,16 +135,25 @@ void uModel::blendJoints() {
         const f32 t = s.mEvalFrame;
         for (u32 j = 0; j < mJointNum; ++j) {
             Joint& jt = mpJoints[j];
+            if (j + 2 < mJointNum) prefetchJoint(&mpJoints[j + 2], &s.mpJointTracks[j + 2]);
             if (jt.mAttr & Joint::ATTR_NO_MOTION) continue;
             const bool mirror = mirrored && jt.mSymmetry < mJointNum;
             const u32 src = mirror ? jt.mSymmetry : j;
             JointTracks& tr = s.mpJointTracks[src];
             if (!mode.writeAll && (tr.mFlags & 0xFu) == 0) continue;
-            VxVector4 q =
-                tr.mRot.mpTrack ? nMotion::evalTrack(&tr.mRot, t) : (mode.noDefault ? kIdentityQuat : mpRestQuat[src]);
-            VxVector4 v = tr.mTrans.mpTrack ? nMotion::evalTrack(&tr.mTrans, t)
-                                            : (mode.noDefault ? kZero : mpJoints[src].mOffset);
-            VxVector4 sc = tr.mScale.mpTrack ? nMotion::evalTrack(&tr.mScale, t) : VxVector4{1.0f, 1.0f, 1.0f, 0.0f};
+            VxVector4 q, v, sc;
+            if (tr.mRot.mpTrack)
+                nMotion::evalTrack(&tr.mRot, t, &q);
+            else
+                q = mode.noDefault ? kIdentityQuat : mpRestQuat[src];
+            if (tr.mTrans.mpTrack)
+                nMotion::evalTrack(&tr.mTrans, t, &v);
+            else
+                v = mode.noDefault ? kZero : mpJoints[src].mOffset;
+            if (tr.mScale.mpTrack)
+                nMotion::evalTrack(&tr.mScale, t, &sc);
+            else
+                sc = {1.0f, 1.0f, 1.0f, 0.0f};
             v.w = 0.0f;
             sc.w = 0.0f;
             if (mirror) mirrorJointPose(&jt, &v, &q);
