@@ -1,14 +1,16 @@
 // Animated models: 200 models of 80 joints playing four motion slots, moved
 // once per frame with the fast and the full pose decoder, serially and on
-// the main system's job threads, as fractions of a 33.3 ms frame; and one
-// slot's blend over those models beside the same blend written with
-// glm::slerp and glm::mix (the tracks decoded the same way in front of it).
+// 3 and on 7 job threads (the main system's counts on a two-core and an
+// eight-core machine), as fractions of a 33.3 ms frame; and one slot's blend
+// over those models beside the same blend written with glm::slerp and
+// glm::mix (the tracks decoded the same way in front of it).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchTimes.h"
@@ -116,13 +118,20 @@ struct Crowd {
 };
 
 sMain& mainSystem() {
-    static sMain* main = new sMain;  // lives for the whole run
+    static sMain* main = [] {
+        auto* m = new sMain;  // lives for the whole run
+        m->mCPULogicalProcessorNum = 8;
+        m->mFps = 0.0f;
+        return m;
+    }();
     return *main;
 }
 
 void frames(benchmark::State& state, bool full, bool threads) {
     Crowd crowd(full);
     sMain& main = mainSystem();
+    // The job runs: as many job threads as the benchmark's argument.
+    main.setJobThreadNum(threads ? static_cast<u32>(state.range(0)) : 1);
     main.waitFrame();
     for (auto _ : state) {
         if (threads) {
@@ -141,8 +150,8 @@ void BM_FastJobs(benchmark::State& s) { frames(s, false, true); }
 void BM_FullJobs(benchmark::State& s) { frames(s, true, true); }
 BENCHMARK(BM_FastSerial);
 BENCHMARK(BM_FullSerial);
-BENCHMARK(BM_FastJobs)->UseRealTime();
-BENCHMARK(BM_FullJobs)->UseRealTime();
+BENCHMARK(BM_FastJobs)->ArgName("threads")->Arg(3)->Arg(7)->UseRealTime();
+BENCHMARK(BM_FullJobs)->ArgName("threads")->Arg(3)->Arg(7)->UseRealTime();
 
 // One blend slot over the crowd: slot 0 overwrites, slot 1 blends at 0.4.
 struct BlendCrowd : Crowd {
@@ -196,8 +205,13 @@ int main(int argc, char** argv) {
     benchtimes::TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nFraction of a 33.3 ms frame (200 models, 80 joints, 4 slots):\n");
-    for (const char* name : {"BM_FastSerial", "BM_FullSerial", "BM_FastJobs", "BM_FullJobs"})
-        std::printf("  %-24s %.3f\n", name, reporter.seconds(name) / kFrameSeconds);
+    for (const char* name : {"BM_FastSerial", "BM_FullSerial"})
+        std::printf("  %-34s %.3f\n", name, reporter.seconds(name) / kFrameSeconds);
+    for (const char* name : {"BM_FastJobs", "BM_FullJobs"})
+        for (const char* t : {"3", "7"}) {
+            const std::string run = std::string(name) + "/threads:" + t + "/real_time";
+            std::printf("  %-34s %.3f\n", run.c_str(), reporter.runSeconds(run) / kFrameSeconds);
+        }
     const double glm = reporter.seconds("BM_GlmSlotBlend");
     if (glm > 0.0) std::printf("Slot blend / glm slerp+mix blend: %.2f\n", reporter.seconds("BM_SlotBlend") / glm);
     benchmark::Shutdown();

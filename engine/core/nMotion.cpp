@@ -1,8 +1,10 @@
 #include "engine/core/nMotion.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace nMotion {
 namespace {
@@ -24,36 +26,41 @@ constexpr f32 kRecip7 = std::bit_cast<f32>(0x3c124925u);
 // Bounds for a quantised track that names none: the codes' own fraction.
 constexpr TrackBounds kUnitBounds{{1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
 
-inline f32 dq(u32 q, f32 recip, const TrackBounds* b, int c) {
+[[gnu::always_inline]] inline f32 dq(u32 q, f32 recip, const TrackBounds* b, int c) {
     return static_cast<f32>(static_cast<s32>(q) - 8) * recip * b->mScale[c] + b->mOffset[c];
 }
 
 // ---- Vector formats: step, duration reader, decoder ----
+// (compiled into each format's evaluation, kept in line)
 
 using DurationFn = u32 (*)(const u8* key, const Cursor& c);
 using DecodeFn = VxVector4 (*)(const u8* key, const TrackBounds* b);
 
-u32 durNone(const u8*, const Cursor&) { return 0; }
-u32 durF32(const u8* k, const Cursor&) { return load<u32>(k + 12); }
-u32 durU16(const u8* k, const Cursor&) { return load<u16>(k + 6); }
-u32 durU8(const u8* k, const Cursor&) { return k[3]; }
-u32 durQ14(const u8* k, const Cursor&) { return k[7]; }
-u32 durTop4(const u8* k, const Cursor&) { return load<u32>(k) >> 28; }
-u32 durQ11(const u8* k, const Cursor&) { return static_cast<u32>(load<u16>(k + 4) >> 12); }
-u32 durQ9(const u8* k, const Cursor&) { return static_cast<u32>(k[4] >> 4); }
+[[gnu::always_inline]] inline u32 durNone(const u8*, const Cursor&) { return 0; }
+[[gnu::always_inline]] inline u32 durF32(const u8* k, const Cursor&) { return load<u32>(k + 12); }
+[[gnu::always_inline]] inline u32 durU16(const u8* k, const Cursor&) { return load<u16>(k + 6); }
+[[gnu::always_inline]] inline u32 durU8(const u8* k, const Cursor&) { return k[3]; }
+[[gnu::always_inline]] inline u32 durQ14(const u8* k, const Cursor&) { return k[7]; }
+[[gnu::always_inline]] inline u32 durTop4(const u8* k, const Cursor&) { return load<u32>(k) >> 28; }
+[[gnu::always_inline]] inline u32 durQ11(const u8* k, const Cursor&) {
+    return static_cast<u32>(load<u16>(k + 4) >> 12);
+}
+[[gnu::always_inline]] inline u32 durQ9(const u8* k, const Cursor&) { return static_cast<u32>(k[4] >> 4); }
 // One key per frame: every key lasts one frame, the last one ends the walk.
-u32 durFrame(const u8* k, const Cursor& c) { return k == c.mpLast ? 0u : 1u; }
+[[gnu::always_inline]] inline u32 durFrame(const u8* k, const Cursor& c) { return k == c.mpLast ? 0u : 1u; }
 
-VxVector4 decIdentity(const u8*, const TrackBounds*) { return {0.0f, 0.0f, 0.0f, 1.0f}; }
-VxVector4 decF32(const u8* k, const TrackBounds*) { return {load<f32>(k), load<f32>(k + 4), load<f32>(k + 8), 0.0f}; }
-VxVector4 decQuatF32(const u8* k, const TrackBounds*) {
+[[gnu::always_inline]] inline VxVector4 decIdentity(const u8*, const TrackBounds*) { return {0.0f, 0.0f, 0.0f, 1.0f}; }
+[[gnu::always_inline]] inline VxVector4 decF32(const u8* k, const TrackBounds*) {
+    return {load<f32>(k), load<f32>(k + 4), load<f32>(k + 8), 0.0f};
+}
+[[gnu::always_inline]] inline VxVector4 decQuatF32(const u8* k, const TrackBounds*) {
     return {load<f32>(k), load<f32>(k + 4), load<f32>(k + 8), load<f32>(k + 12)};
 }
-VxVector4 decU16(const u8* k, const TrackBounds* b) {
+[[gnu::always_inline]] inline VxVector4 decU16(const u8* k, const TrackBounds* b) {
     return {dq(load<u16>(k), kRecip16, b, 0), dq(load<u16>(k + 2), kRecip16, b, 1),
             dq(load<u16>(k + 4), kRecip16, b, 2), 0.0f};
 }
-VxVector4 decU8(const u8* k, const TrackBounds* b) {
+[[gnu::always_inline]] inline VxVector4 decU8(const u8* k, const TrackBounds* b) {
     return {dq(k[0], kRecip8, b, 0), dq(k[1], kRecip8, b, 1), dq(k[2], kRecip8, b, 2), 0.0f};
 }
 inline f32 signed14(u64 v) {
@@ -61,28 +68,28 @@ inline f32 signed14(u64 v) {
     if (f & 0x2000) f -= 0x4000;
     return static_cast<f32>(f) * (4.0f / 16384.0f);
 }
-VxVector4 decQ14(const u8* k, const TrackBounds*) {
+[[gnu::always_inline]] inline VxVector4 decQ14(const u8* k, const TrackBounds*) {
     u64 v = load<u64>(k);
     return {signed14(v >> 42), signed14(v >> 28), signed14(v >> 14), signed14(v)};
 }
-VxVector4 decQ7(const u8* k, const TrackBounds* b) {
+[[gnu::always_inline]] inline VxVector4 decQ7(const u8* k, const TrackBounds* b) {
     u32 v = load<u32>(k);
     return {dq((v >> 21) & 0x7f, kRecip7, b, 0), dq((v >> 14) & 0x7f, kRecip7, b, 1),
             dq((v >> 7) & 0x7f, kRecip7, b, 2), dq(v & 0x7f, kRecip7, b, 3)};
 }
-VxVector4 decRotX(const u8* k, const TrackBounds* b) {
+[[gnu::always_inline]] inline VxVector4 decRotX(const u8* k, const TrackBounds* b) {
     u32 v = load<u32>(k);
     return {dq(v & 0x3fff, kRecip14, b, 0), b->mOffset[1], b->mOffset[2], dq((v >> 14) & 0x3fff, kRecip14, b, 3)};
 }
-VxVector4 decRotY(const u8* k, const TrackBounds* b) {
+[[gnu::always_inline]] inline VxVector4 decRotY(const u8* k, const TrackBounds* b) {
     u32 v = load<u32>(k);
     return {b->mOffset[0], dq(v & 0x3fff, kRecip14, b, 1), b->mOffset[2], dq((v >> 14) & 0x3fff, kRecip14, b, 3)};
 }
-VxVector4 decRotZ(const u8* k, const TrackBounds* b) {
+[[gnu::always_inline]] inline VxVector4 decRotZ(const u8* k, const TrackBounds* b) {
     u32 v = load<u32>(k);
     return {b->mOffset[0], b->mOffset[1], dq(v & 0x3fff, kRecip14, b, 2), dq((v >> 14) & 0x3fff, kRecip14, b, 3)};
 }
-VxVector4 decQ11(const u8* k, const TrackBounds* b) {
+[[gnu::always_inline]] inline VxVector4 decQ11(const u8* k, const TrackBounds* b) {
     u32 h0 = load<u16>(k), h1 = load<u16>(k + 2), h2 = load<u16>(k + 4);
     u32 x = h0 & 0x7ff;
     u32 y = ((h0 >> 11) << 6) | (h1 & 0x3f);
@@ -90,7 +97,7 @@ VxVector4 decQ11(const u8* k, const TrackBounds* b) {
     u32 w = (h2 >> 1) & 0x7ff;
     return {dq(x, kRecip11, b, 0), dq(y, kRecip11, b, 1), dq(z, kRecip11, b, 2), dq(w, kRecip11, b, 3)};
 }
-VxVector4 decQ9(const u8* k, const TrackBounds* b) {
+[[gnu::always_inline]] inline VxVector4 decQ9(const u8* k, const TrackBounds* b) {
     u32 b0 = k[0], b1 = k[1], b2 = k[2], b3 = k[3], b4 = k[4];
     u32 x = (b0 << 1) | (b1 & 1);
     u32 y = ((b1 >> 1) << 2) | (b2 & 3);
@@ -296,26 +303,62 @@ void initScalarCursor(ScalarCursor* cursor, const ScalarTrack* track, const u8* 
     cursor->mpFirst = keys;
 }
 
-VxVector4 evalTrack(Cursor* c, f32 frame) {
-    const Track* track = c->mpTrack;
-    if (!track) return {0.0f, 0.0f, 0.0f, 1.0f};
-    __builtin_prefetch(track);
-    __builtin_prefetch(c->mpKey);
-    u32 format = c->mFormat;
-    if (format == FORMAT_CONSTANT || format == FORMAT_CONSTANT2)
-        return {track->mConstant[0], track->mConstant[1], track->mConstant[2], track->mConstant[3]};
-    const VectorFormat& f = kVector[format];
+namespace {
+
+// One keyed format's evaluation, its key reader and decoder known here so
+// that they are compiled into it (through the table's pointers each decoded
+// key came back in two halves and was read again whole from memory).
+template <u32 F>
+void evalKeyed(Cursor* c, f32 frame, VxVector4* out) {
+    constexpr VectorFormat f = kVector[F];
     const Cursor& cc = *c;
     f32 t = seek(&c->mpKey, &c->mTime, c->mpFirst, f.step, frame, [&](const u8* k) { return f.duration(k, cc); });
     VxVector4 a = f.decode(c->mpKey, c->mpBounds);
-    u32 bit = 1u << format;
-    if (t == 0.0f) return (kRenormalised & bit) ? normalised(a) : a;
-    VxVector4 b = f.decode(c->mpKey + f.step, c->mpBounds);
-    if (kQuaternion & bit) {
-        if (vxDot4(a, b) < 0.0f) b = vxScale(b, -1.0f);
-        return normalised(vxAdd(a, vxScale(vxSub(b, a), t)));
+    constexpr u32 bit = 1u << F;
+    if (t == 0.0f) {
+        *out = (kRenormalised & bit) ? normalised(a) : a;
+        return;
     }
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
+    VxVector4 b = f.decode(c->mpKey + f.step, c->mpBounds);
+    if constexpr ((kQuaternion & bit) != 0) {
+        if (vxDot4(a, b) < 0.0f) b = vxScale(b, -1.0f);
+        *out = normalised(vxAdd(a, vxScale(vxSub(b, a), t)));
+        return;
+    }
+    *out = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
+}
+
+using EvalFn = void (*)(Cursor* c, f32 frame, VxVector4* out);
+
+template <u32... F>
+constexpr std::array<EvalFn, sizeof...(F)> evalTable(std::integer_sequence<u32, F...>) {
+    return {&evalKeyed<F>...};
+}
+
+constexpr std::array<EvalFn, kFormatCount> kEval = evalTable(std::make_integer_sequence<u32, kFormatCount>{});
+
+}  // namespace
+
+void evalTrack(Cursor* c, f32 frame, VxVector4* out) {
+    const Track* track = c->mpTrack;
+    if (!track) {
+        *out = {0.0f, 0.0f, 0.0f, 1.0f};
+        return;
+    }
+    __builtin_prefetch(track);
+    __builtin_prefetch(c->mpKey);
+    u32 format = c->mFormat;
+    if (format == FORMAT_CONSTANT || format == FORMAT_CONSTANT2) {
+        *out = {track->mConstant[0], track->mConstant[1], track->mConstant[2], track->mConstant[3]};
+        return;
+    }
+    kEval[format](c, frame, out);
+}
+
+VxVector4 evalTrack(Cursor* c, f32 frame) {
+    VxVector4 v;
+    evalTrack(c, frame, &v);
+    return v;
 }
 
 f32 evalScalarTrack(ScalarCursor* c, f32 frame) {

@@ -111,6 +111,9 @@ void initScalarCursor(ScalarCursor* cursor, const ScalarTrack* track, const u8* 
 
 // The track's value at the frame; the cursor moves to the key that holds it.
 VxVector4 evalTrack(Cursor* cursor, f32 frame);
+// The same written to *out, for loops over many tracks (a value returned
+// comes back in two halves that the caller puts together through memory).
+void evalTrack(Cursor* cursor, f32 frame, VxVector4* out);
 f32 evalScalarTrack(ScalarCursor* cursor, f32 frame);
 
 // One key decoded as stored (no renormalising); used by the encoder's checks.

@@ -19,17 +19,29 @@ bool movesAnchor(u8 type) {
 }
 
 // normalise(a + (b - a) t) after the sign flip; a blend that comes out of
-// no length keeps a.
-inline void blendRotation(VxVector4* a, const VxVector4& b, f32 t) {
+// no length keeps a. Kept in line: called apart, the quaternion crossed in
+// two halves and was read again whole from memory.
+[[gnu::always_inline]] inline void blendRotation(VxVector4* a, const VxVector4& b, f32 t) {
     VxVector4 q = b;
     if (vxDot4(*a, q) < 0.0f) q = vxScale(q, -1.0f);
     const VxVector4 r = lerp4(*a, q, t);
     if (vxDot4(r, r) >= kVxEpsilon * kVxEpsilon) *a = normalize4(r);
 }
 
-inline void additiveRotation(VxVector4* a, const VxVector4& b, f32 t) {
+[[gnu::always_inline]] inline void additiveRotation(VxVector4* a, const VxVector4& b, f32 t) {
     const VxVector4 w = weightedQuat(b, t);
     *a = quatMul(w, *a);
+}
+
+// The lines of a joint and of its tracks the pose step reads.
+inline void prefetchJoint(const uModel::Joint* joint, const JointTracks* tracks) {
+    const auto* j = reinterpret_cast<const char*>(joint);
+    const auto* t = reinterpret_cast<const char*>(tracks);
+    __builtin_prefetch(j);
+    __builtin_prefetch(j + sizeof(uModel::Joint) - 1);
+    __builtin_prefetch(t);
+    __builtin_prefetch(t + sizeof(JointTracks) / 2);
+    __builtin_prefetch(t + sizeof(JointTracks) - 1);
 }
 
 // A slot's place in the layering: overwrite or blend, and whether every
@@ -61,11 +73,20 @@ void uModel::blendJointsFast() {
         for (u32 j = 0; j < mJointNum; ++j) {
             Joint& jt = mpJoints[j];
             JointTracks& tr = s.mpJointTracks[j];
+            // A crowd's joints and tracks are far out of the caches: the
+            // joint after next is fetched while this one is worked on.
+            if (j + 2 < mJointNum) prefetchJoint(&mpJoints[j + 2], &s.mpJointTracks[j + 2]);
             if (jt.mAttr & Joint::ATTR_NO_MOTION) continue;
             if (!mode.writeAll && (tr.mFlags & 0xFu) == 0) continue;
-            VxVector4 q =
-                tr.mRot.mpTrack ? nMotion::evalTrack(&tr.mRot, t) : (mode.noDefault ? kIdentityQuat : mpRestQuat[j]);
-            VxVector4 v = tr.mTrans.mpTrack ? nMotion::evalTrack(&tr.mTrans, t) : (mode.noDefault ? kZero : jt.mOffset);
+            VxVector4 q, v;
+            if (tr.mRot.mpTrack)
+                nMotion::evalTrack(&tr.mRot, t, &q);
+            else
+                q = mode.noDefault ? kIdentityQuat : mpRestQuat[j];
+            if (tr.mTrans.mpTrack)
+                nMotion::evalTrack(&tr.mTrans, t, &v);
+            else
+                v = mode.noDefault ? kZero : jt.mOffset;
             v.w = 0.0f;
             if (mode.overwrite) {
                 jt.mQuat = q;
@@ -114,16 +135,25 @@ void uModel::blendJoints() {
         const f32 t = s.mEvalFrame;
         for (u32 j = 0; j < mJointNum; ++j) {
             Joint& jt = mpJoints[j];
+            if (j + 2 < mJointNum) prefetchJoint(&mpJoints[j + 2], &s.mpJointTracks[j + 2]);
             if (jt.mAttr & Joint::ATTR_NO_MOTION) continue;
             const bool mirror = mirrored && jt.mSymmetry < mJointNum;
             const u32 src = mirror ? jt.mSymmetry : j;
             JointTracks& tr = s.mpJointTracks[src];
             if (!mode.writeAll && (tr.mFlags & 0xFu) == 0) continue;
-            VxVector4 q =
-                tr.mRot.mpTrack ? nMotion::evalTrack(&tr.mRot, t) : (mode.noDefault ? kIdentityQuat : mpRestQuat[src]);
-            VxVector4 v = tr.mTrans.mpTrack ? nMotion::evalTrack(&tr.mTrans, t)
-                                            : (mode.noDefault ? kZero : mpJoints[src].mOffset);
-            VxVector4 sc = tr.mScale.mpTrack ? nMotion::evalTrack(&tr.mScale, t) : VxVector4{1.0f, 1.0f, 1.0f, 0.0f};
+            VxVector4 q, v, sc;
+            if (tr.mRot.mpTrack)
+                nMotion::evalTrack(&tr.mRot, t, &q);
+            else
+                q = mode.noDefault ? kIdentityQuat : mpRestQuat[src];
+            if (tr.mTrans.mpTrack)
+                nMotion::evalTrack(&tr.mTrans, t, &v);
+            else
+                v = mode.noDefault ? kZero : mpJoints[src].mOffset;
+            if (tr.mScale.mpTrack)
+                nMotion::evalTrack(&tr.mScale, t, &sc);
+            else
+                sc = {1.0f, 1.0f, 1.0f, 0.0f};
             v.w = 0.0f;
             sc.w = 0.0f;
             if (mirror) mirrorJointPose(&jt, &v, &q);

@@ -240,10 +240,11 @@ void cPrim::bindDrawContext(cDraw* draw) {
 namespace prim_sort {
 
 // Entries are put in descending key order by sorting the complemented keys
-// ascending, a byte at a time from the lowest (a stable counting sort per
-// byte, so equal keys keep their recording order). A byte that is the same in
-// every key is skipped.
+// ascending, eleven bits at a time from the lowest (a stable counting sort
+// per digit, so equal keys keep their recording order). A digit that is the
+// same in every key is skipped.
 constexpr u32 kInsertionLimit = 48;
+constexpr u32 kDigitBits = 11, kDigits = 3, kBuckets = 1u << kDigitBits;
 
 void insertionSort(nPrim::SortEntry* e, u32 n) {
     for (u32 i = 1; i < n; ++i) {
@@ -254,30 +255,30 @@ void insertionSort(nPrim::SortEntry* e, u32 n) {
     }
 }
 
+inline u32 digitOf(u32 key, u32 pass) { return (~key >> (pass * kDigitBits)) & (kBuckets - 1); }
+
 void radixSort(nPrim::SortEntry* entries, nPrim::SortEntry* scratch, u32 n) {
-    u32 counts[4][256] = {};
+    u32 counts[kDigits][kBuckets] = {};
     for (u32 i = 0; i < n; ++i) {
         const u32 k = ~entries[i].mKey;
-        ++counts[0][k & 0xFF];
-        ++counts[1][(k >> 8) & 0xFF];
-        ++counts[2][(k >> 16) & 0xFF];
-        ++counts[3][k >> 24];
+        ++counts[0][k & (kBuckets - 1)];
+        ++counts[1][(k >> kDigitBits) & (kBuckets - 1)];
+        ++counts[2][k >> (2 * kDigitBits)];
     }
     nPrim::SortEntry* from = entries;
     nPrim::SortEntry* to = scratch;
-    for (u32 pass = 0; pass < 4; ++pass) {
+    for (u32 pass = 0; pass < kDigits; ++pass) {
         u32* c = counts[pass];
-        const u32 shift = pass * 8;
-        if (c[(~from[0].mKey >> shift) & 0xFF] == n) continue;
+        if (c[digitOf(from[0].mKey, pass)] == n) continue;
         u32 at = 0;
-        for (u32 b = 0; b < 256; ++b) {
+        for (u32 b = 0; b < kBuckets; ++b) {
             const u32 m = c[b];
             c[b] = at;
             at += m;
         }
         for (u32 i = 0; i < n; ++i) {
             const nPrim::SortEntry v = from[i];
-            to[c[(~v.mKey >> shift) & 0xFF]++] = v;
+            to[c[digitOf(v.mKey, pass)]++] = v;
         }
         nPrim::SortEntry* t = from;
         from = to;
@@ -353,10 +354,29 @@ void initPrimDrawRecord(nPrim::Record* r, u32 kind, u32 headerRest, u32 flags, u
 
 void copyPrimTextureSet(nPrim::ParamSet* to, const nPrim::ParamSet& from) { *to = from; }
 
+namespace prim_record {
+
+// Asks for the cache line `ahead` bytes past `p` to be written (only a
+// hint: past the end of the storage it does nothing).
+inline void fetchForWrite(const void* p, uintptr_t ahead) {
+    const auto* at = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + ahead);
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetchw %0" : : "m"(*at));
+#else
+    __builtin_prefetch(at, 1);
+#endif
+}
+
+}  // namespace prim_record
+
 u32 pushDrawCommands(cPrimTagList* list, const nPrim::Record* records, u32 n) {
     cPrimTagList::Layer* top = list->editTopLayer();
     if (!top || u64{list->mTotal} + n > list->mTagSize) return sPrimitive::RESULT_LIST_FULL;
     for (u32 i = 0; i < n; ++i) {
+        // The storage ahead is asked for with the intent to write: it was
+        // last written a frame ago and is long out of the caches.
+        prim_record::fetchForWrite(list->mpRecordWrite, 8 * sizeof(nPrim::Record));
+        prim_record::fetchForWrite(list->mpSortWrite, 32 * sizeof(nPrim::SortEntry));
         nPrim::Record* slot = list->mpRecordWrite++;
         *slot = records[i];
         slot->mHeader &= 0x3FFFFFFFu;

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxAllocator.h"
@@ -18,7 +21,7 @@ namespace {
 constexpr u32 kTempCategory = 5;
 constexpr u32 kBatchLimit = 65534;
 
-bool isPatchKind(u32 kind) { return kind == 19 || kind == 20; }
+inline bool isPatchKind(u32 kind) { return kind == 19 || kind == 20; }
 
 u32 topologyOf(u32 kind) {
     switch (kind) {
@@ -37,11 +40,14 @@ u32 topologyOf(u32 kind) {
     }
 }
 
-u32 indexNumOf(const nPrim::Record& r) { return isPatchKind(r.mHeader & 31u) ? r.mIndexNum : r.mVertexNum + 1; }
+[[gnu::always_inline]] inline u32 indexNumOf(const nPrim::Record& r) {
+    return isPatchKind(r.mHeader & 31u) ? r.mIndexNum : r.mVertexNum + 1;
+}
 
 // A record the batch can draw whole: within the 16-bit index range, and
 // patch kinds holding whole quads (6 indices per 4 vertices).
-bool drawable(const nPrim::Record& r) {
+// Asked of every entry twice a flush: kept in line.
+[[gnu::always_inline]] inline bool drawable(const nPrim::Record& r) {
     if (r.mVertexNum > kBatchLimit || indexNumOf(r) > kBatchLimit) return false;
     if (isPatchKind(r.mHeader & 31u)) return r.mVertexNum % 4 == 0 && r.mIndexNum == r.mVertexNum / 4 * 6;
     return true;
@@ -238,18 +244,35 @@ void sPrimitive::tempFree(void* p) {
 
 namespace prim_flush {
 
+// Asks for the cache line holding `p`. Written as an instruction of its
+// own: the compiler drops a plain prefetch whose address it reads from
+// memory under a test.
+inline void fetchLine(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 inline void prefetchRecordLines(const nPrim::Record* r) {
-    // A record may straddle two cache lines.
-    __builtin_prefetch(r);
-    __builtin_prefetch(reinterpret_cast<const u8*>(r) + sizeof(nPrim::Record) - 1);
+    // A record in the tag storage holds one cache line; one elsewhere may
+    // straddle two.
+    fetchLine(r);
+    if ((reinterpret_cast<uintptr_t>(r) & 63u) + sizeof(nPrim::Record) > 64)
+        fetchLine(reinterpret_cast<const u8*>(r) + sizeof(nPrim::Record) - 1);
 }
 
 inline void prefetchVertices(const nPrim::Record* r) {
     // The first 256 bytes: the usual quad or strip whole.
-    const uintptr_t v = reinterpret_cast<uintptr_t>(r->mpVertices);
-    const uintptr_t end = v + (r->mVertexNum < 8 ? r->mVertexNum * nPrim::kVertexSize : 256);
-    for (uintptr_t line = v & ~uintptr_t{63}; line < end; line += 64)
-        __builtin_prefetch(reinterpret_cast<const void*>(line));
+    const auto* v = static_cast<const u8*>(r->mpVertices);
+    const u32 bytes = r->mVertexNum < 8 ? r->mVertexNum * nPrim::kVertexSize : 256;
+    if (!v || !bytes) return;
+    fetchLine(v);
+    fetchLine(v + bytes - 1);
+    if (bytes > 64) fetchLine(v + 64);
+    if (bytes > 128) fetchLine(v + 128);
+    if (bytes > 192) fetchLine(v + 192);
 }
 
 // Copies n 32-byte vertices into the batch's vertex memory, vertex by
@@ -258,6 +281,29 @@ inline void prefetchVertices(const nPrim::Record* r) {
 inline void copyVertices(u8* to, const u8* from, u32 n) {
     for (u32 v = 0; v < n; ++v, to += nPrim::kVertexSize, from += nPrim::kVertexSize)
         std::memcpy(to, from, nPrim::kVertexSize);
+}
+
+// The same past the caches: the batch memory is only read again by the
+// device, and written whole, so its lines need not be read in first (a
+// frame of quads writes megabytes of it). `to` is 16-byte aligned.
+inline void streamVertices(u8* to, const u8* from, u32 n) {
+#if defined(__SSE2__)
+    for (u32 v = 0; v < n; ++v, to += nPrim::kVertexSize, from += nPrim::kVertexSize) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), b);
+    }
+#else
+    copyVertices(to, from, n);
+#endif
+}
+
+// The streamed stores reach memory before the batch is handed on.
+inline void endStream() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 }  // namespace prim_flush
@@ -337,18 +383,87 @@ void sPrimitive::sortAndMerge(nPrim::SortEntry* list, u32 total) {
         at += count;
     }
     if (jobs) m->runJobs(sMain::JOB_ARG2);
-    // Greatest key first; of equal keys the higher context comes first. Each
-    // context with entries keeps its current key with its index beneath it
-    // (key << 5 | 16 + context), so the largest such word names the entry to
-    // take; an exhausted context holds 0, below every live one.
+    // The merge in one piece per job thread, each piece at least a few
+    // thousand places (below that the jobs cost more than they save).
+    constexpr u32 kMinPiece = 4096;
+    u32 pieces = m ? m->getJobThreadNum() : 1;
+    if (pieces > kContexts) pieces = kContexts;
+    if (pieces > total / kMinPiece) pieces = total / kMinPiece;
+    if (pieces < 2) {
+        mergeRange(list, 0, total);
+        return;
+    }
+    for (u32 k = 0; k <= pieces; ++k) mMergeCuts[k] = static_cast<u32>(u64{total} * k / pieces);
+    for (u32 k = 0; k < pieces; ++k)
+        m->addJob(sMain::JOB_ARG2, this, sMain::jobMethod<&sPrimitive::mergeJob>(), reinterpret_cast<uintptr_t>(list),
+                  k);
+    m->runJobs(sMain::JOB_ARG2);
+}
+
+namespace prim_merge {
+
+// Entries of a context's sorted run (greatest key first) whose key is above
+// `key`, and at or above it.
+u32 countAbove(const sPrimitive::Cursor& c, u32 key) {
+    u32 lo = 0, hi = c.mCount;
+    while (lo < hi) {
+        const u32 mid = lo + (hi - lo) / 2;
+        if (c.mpEntries[mid].mKey > key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+u32 countAtOrAbove(const sPrimitive::Cursor& c, u32 key) { return key ? countAbove(c, key - 1) : c.mCount; }
+
+}  // namespace prim_merge
+
+void sPrimitive::mergeRange(nPrim::SortEntry* list, u32 from, u32 to) const {
+    // The merged order: greatest key first; of equal keys the higher
+    // context's first, each context's in its own (sorted, stable) order.
+    // The entries before place `from` are the `from` greatest: every key
+    // above the key K at that place, and of the entries holding K as many as
+    // are left, taken from the highest context down.
+    u32 live = 0;
+    for (const Cursor& c : mCursors) live += c.mCount;
+    u32 at[kContexts] = {};
+    if (from >= live) {
+        for (u32 i = 0; i < kContexts; ++i) at[i] = mCursors[i].mCount;
+    } else if (from > 0) {
+        // K: the greatest key with more than `from` entries at or above it.
+        u32 lo = 0, hi = 0xFFFFFFFFu;
+        while (lo < hi) {
+            const u32 mid = lo + (hi - lo) / 2 + 1;
+            u32 atOrAbove = 0;
+            for (const Cursor& c : mCursors) atOrAbove += prim_merge::countAtOrAbove(c, mid);
+            if (atOrAbove > from)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        u32 above = 0;
+        for (u32 i = 0; i < kContexts; ++i) above += at[i] = prim_merge::countAbove(mCursors[i], lo);
+        u32 need = from - above;
+        for (u32 i = kContexts; i-- > 0 && need;) {
+            const u32 holding = prim_merge::countAtOrAbove(mCursors[i], lo) - at[i];
+            const u32 take = holding < need ? holding : need;
+            at[i] += take;
+            need -= take;
+        }
+    }
+    // Each context with entries left keeps its current key with its index
+    // beneath it (key << 5 | 16 + context), so the largest such word names
+    // the entry to take; an exhausted context holds 0, below every live one.
     u32 active[kContexts], activeNum = 0;
     u64 heads[kContexts];
     for (u32 i = 0; i < kContexts; ++i)
-        if (mCursors[i].mCount) {
+        if (at[i] < mCursors[i].mCount) {
             active[activeNum] = i;
-            heads[activeNum++] = u64{mCursors[i].mpEntries[0].mKey} << 5 | (16u + i);
+            heads[activeNum++] = u64{mCursors[i].mpEntries[at[i]].mKey} << 5 | (16u + i);
         }
-    for (u32 o = 0; o < total; ++o) {
+    for (u32 o = from; o < to; ++o) {
         u64 best = 0;
         u32 pick = 0;
         for (u32 a = 0; a < activeNum; ++a) {
@@ -360,9 +475,10 @@ void sPrimitive::sortAndMerge(nPrim::SortEntry* list, u32 total) {
             list[o] = {nullptr, 0};
             continue;
         }
-        Cursor& cu = mCursors[active[pick]];
-        list[o] = cu.mpEntries[cu.mCursor++];
-        heads[pick] = cu.mCursor < cu.mCount ? u64{cu.mpEntries[cu.mCursor].mKey} << 5 | (16u + active[pick]) : 0;
+        const u32 i = active[pick];
+        const Cursor& cu = mCursors[i];
+        list[o] = cu.mpEntries[at[i]++];
+        heads[pick] = at[i] < cu.mCount ? u64{cu.mpEntries[at[i]].mKey} << 5 | (16u + i) : 0;
     }
 }
 
@@ -459,8 +575,16 @@ u32 sPrimitive::drawGeometry(cDraw* draw, const nPrim::SortEntry* first, u32 cou
 
 void fillPrimBatch(const nPrim::SortEntry* first, u32 count, u8* vx, u16* ix) {
     static constexpr u16 kQuad[2][3] = {{0, 1, 2}, {2, 1, 3}};
+    // The records and the vertices are all over their pools: each is
+    // fetched some entries before it is copied.
+    constexpr u32 kRecordAhead = 16, kVertexAhead = 8;
+    const bool stream = (reinterpret_cast<uintptr_t>(vx) & 15u) == 0;
     u32 base = 0, row = 0;
     for (u32 i = 0; i < count; ++i) {
+        if (i + kRecordAhead < count && first[i + kRecordAhead].mpRecord)
+            prim_flush::prefetchRecordLines(first[i + kRecordAhead].mpRecord);
+        if (i + kVertexAhead < count && first[i + kVertexAhead].mpRecord)
+            prim_flush::prefetchVertices(first[i + kVertexAhead].mpRecord);
         if (!first[i].mpRecord || !drawable(*first[i].mpRecord)) continue;
         const nPrim::Record& r = *first[i].mpRecord;
         if (isPatchKind(r.mHeader & 31u)) {
@@ -474,9 +598,13 @@ void fillPrimBatch(const nPrim::SortEntry* first, u32 count, u8* vx, u16* ix) {
             *ix++ = 0xFFFF;
             base += r.mVertexNum;
         }
-        prim_flush::copyVertices(vx, static_cast<const u8*>(r.mpVertices), r.mVertexNum);
+        if (stream)
+            prim_flush::streamVertices(vx, static_cast<const u8*>(r.mpVertices), r.mVertexNum);
+        else
+            prim_flush::copyVertices(vx, static_cast<const u8*>(r.mpVertices), r.mVertexNum);
         vx += size_t{r.mVertexNum} * nPrim::kVertexSize;
     }
+    if (stream) prim_flush::endStream();
 }
 
 u32 primPushLayer(cDraw* draw, cDraw* workers, u32 workerCount, u32 layoutFlag) {

@@ -132,6 +132,13 @@ public:
     void sortJob(uintptr_t context, uintptr_t scratch) {
         reinterpret_cast<cPrim*>(context)->sortTopLayer(reinterpret_cast<nPrim::SortEntry*>(scratch));
     }
+    // Places [from, to) of the merged list, from the sorted contexts: each
+    // context's first entry there is found by the keys alone, so pieces of
+    // the list can be merged at once on the job workers.
+    void mergeRange(nPrim::SortEntry* list, u32 from, u32 to) const;
+    void mergeJob(uintptr_t list, uintptr_t piece) {
+        mergeRange(reinterpret_cast<nPrim::SortEntry*>(list), mMergeCuts[piece], mMergeCuts[piece + 1]);
+    }
     u32 drawBatch(cDraw* draw, const nPrim::SortEntry* first, u32 count, u32 vertexTotal, u32 indexTotal, u32 chunk,
                   nPrim::ParamCache* cache, bool reduction, u32 threshold);
     u32 drawGeometry(cDraw* draw, const nPrim::SortEntry* first, u32 count, u32 vertexTotal, u32 indexTotal);
@@ -224,6 +231,7 @@ private:
     s32 mStatus = 0;
     cPrim* mpContexts[kContexts] = {};
     Cursor mCursors[kContexts] = {};
+    u32 mMergeCuts[kContexts + 1] = {};
     u32 mContextNum = 0;
     cPrimTexHandleManager* mpStateTable = nullptr;
     cPrimBufferManager* mpArena = nullptr;

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/app/sMain.h"
 #include "engine/render/primitive/sPrimitive.h"
 
 namespace {
@@ -214,14 +215,17 @@ TEST(PrimRecord, BatchIndicesAndVerticesByteForByte) {
     nPrim::Record strip = rec(0, 11, 4, v1.data());
     nPrim::Record strip2 = rec(0, 2, 3, v3.data());
     nPrim::Record quads = rec(0, 19, 8, v2.data(), 12);
-    {
+    // Batch memory on a 16-byte boundary and off it (copied another way).
+    for (const size_t offset : {size_t{0}, size_t{4}}) {
         nPrim::SortEntry e[2] = {{&strip, 0}, {&strip2, 0}};
-        std::vector<u8> vx(7 * 32);
+        alignas(16) u8 storage[7 * 32 + 16] = {};
+        u8* vx = storage + offset;
         std::vector<u16> ix(9, 0x7777);
-        fillPrimBatch(e, 2, vx.data(), ix.data());
+        fillPrimBatch(e, 2, vx, ix.data());
         EXPECT_EQ(ix, (std::vector<u16>{0, 1, 2, 3, 0xFFFF, 4, 5, 6, 0xFFFF}));
-        EXPECT_EQ(std::memcmp(vx.data(), v1.data(), v1.size()), 0);
-        EXPECT_EQ(std::memcmp(vx.data() + v1.size(), v3.data(), v3.size()), 0);
+        EXPECT_EQ(std::memcmp(vx, v1.data(), v1.size()), 0) << offset;
+        EXPECT_EQ(std::memcmp(vx + v1.size(), v3.data(), v3.size()), 0) << offset;
+        EXPECT_EQ(vx[7 * 32], 0) << offset;
     }
     {
         nPrim::SortEntry e[1] = {{&quads, 0}};
@@ -230,5 +234,67 @@ TEST(PrimRecord, BatchIndicesAndVerticesByteForByte) {
         fillPrimBatch(e, 1, vx.data(), ix.data());
         EXPECT_EQ(ix, (std::vector<u16>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}));
         EXPECT_EQ(vx, v2);
+    }
+}
+
+namespace prim_merge_test {
+
+struct Recorded {
+    u32 key, context;
+    const nPrim::Record* record;
+};
+
+}  // namespace prim_merge_test
+
+TEST(PrimRecord, MergedPiecesMatchOneStableMerge) {
+    // Contexts of unequal lengths, keys all equal, in a few values (long
+    // runs of ties across contexts) or spread over the whole word with its
+    // two ends: the list merged in pieces on the job threads, and any stretch
+    // of it merged alone, is the stable merge (greatest key first, of equal
+    // keys the higher context's, each context's in its recording order).
+    using prim_merge_test::Recorded;
+    struct Case {
+        u32 threads, mask;
+    };
+    std::mt19937 rng(5);
+    for (const Case& k : {Case{3, 0}, Case{3, 3}, Case{8, 3}, Case{8, 0xFFFFFFFFu}, Case{16, 0x70000001u}}) {
+        sMain main;
+        main.mCPULogicalProcessorNum = 16;
+        main.setJobThreadNum(k.threads);
+        main.mFps = 0.0f;
+        main.waitFrame();
+        sPrimitive prim(0x1000, 120000 * nPrim::kTagSize);
+        prim.beginFrame();
+        std::vector<Recorded> expected;
+        for (u32 c = 0; c < k.threads; ++c) {
+            cPrim* ctx = prim.getContext(c);
+            ASSERT_EQ(ctx->pushLayer(1), 0u);
+            const u32 n = 3000 + 300 * c;
+            for (u32 i = 0; i < n; ++i) {
+                u32 key = rng() & k.mask;
+                if (k.mask == 0xFFFFFFFFu && i < 2) key = i ? 0xFFFFFFFFu : 0;
+                const nPrim::Record r = rec(key);
+                ASSERT_EQ(pushDrawCommands(&ctx->mTagList, &r, 1), 0u);
+                expected.push_back({key, c, ctx->mTagList.getTopLayer()->mpSort[i].mpRecord});
+            }
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const Recorded& a, const Recorded& b) {
+            return a.key != b.key ? a.key > b.key : a.context > b.context;
+        });
+        const u32 total = static_cast<u32>(expected.size());
+        std::vector<nPrim::SortEntry> list(total);
+        prim.sortAndMerge(list.data(), total);
+        for (u32 i = 0; i < total; ++i) {
+            ASSERT_EQ(list[i].mpRecord, expected[i].record) << k.threads << " " << k.mask << " at " << i;
+            ASSERT_EQ(list[i].mKey, expected[i].key);
+        }
+        // Stretches starting anywhere, inside a run of ties too.
+        const u32 cuts[][2] = {{0, 1}, {1, 77}, {total / 3, total / 2}, {total - 1, total}, {total, total}};
+        for (const auto& cut : cuts) {
+            std::vector<nPrim::SortEntry> part(total);
+            prim.mergeRange(part.data(), cut[0], cut[1]);
+            for (u32 i = cut[0]; i < cut[1]; ++i)
+                ASSERT_EQ(part[i].mpRecord, expected[i].record) << k.threads << " " << k.mask << " from " << cut[0];
+        }
     }
 }
