@@ -1,0 +1,102 @@
+// The class table as the center program registers it: every class both
+// programs share, with its parent and attribute bits, and none of the
+// satellite program's own.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "testing/ClassTable.h"
+
+namespace center_registry_test {
+
+// Satellite classes whose sources the shared layer holds, so the center
+// links them too.
+constexpr const char* kLinkedFromShared[] = {
+    "cQelDataCommonSatellite", "cQelDataSatellite",       "cQelDataSatelliteListener", "uQelGuiError",
+    "uQelGuiErrorPhoto",       "uQelGuiErrorPhotoSateSw", "uQelGuiNoticeDialog",
+};
+
+// Shared classes whose sources are still the satellite's, or that no
+// program builds yet.
+constexpr const char* kNotSharedYet[] = {
+    "sQelErrorSystem::cError",
+    "sQelErrorSystem::cOutLog",
+    "uQelNoticeGetMedalDice",
+    "uQelNoticeGetMedalDiceCommon",
+    "uQelNoticeLuckyMessageAll",
+    "uQelNoticeLuckyMessageLucky",
+    "uQelEffectGUIShootBase",
+    "uQelNoticeAchievement",
+    "uQelEffectGUIBase",
+    "uQelNoticeBetTime",
+    "uQelNoticeDraskEntry",
+    "uQelNoticeGetDice",
+    "uQelNoticePocketIn",
+    "uQelNoticeBossRight",
+    "uQelNoticeGameEnd",
+    "uQelNoticeGameStart",
+    "uQelNoticeJackpotRight",
+    "uQelNoticeGameEndLarge",
+    "uQelNoticeGameStartLarge",
+    "uQelNoticeGetDiceLarge",
+    "uQelNoticePocketInAll",
+    "uQelNoticePocketInChance",
+    "uQelNoticePocketInDrask",
+    "uQelNoticePocketInGarvo",
+    "uQelNoticePocketInLucky",
+    "uQelNoticePocketInRumbo",
+    "uQelNoticePocketInSelka",
+    "uQelNoticePocketInTobin",
+    "uQelDiceGuiGoalWipe",
+    "uQelEffectGUIBetWinRate",
+    "uQelEffectShootBase",
+    "uQelEffectGUIApplyItem",
+    "uQelEffectGUIGetDice",
+    "uQelEffectGUIGetDiceBase",
+    "uQelEffectGUIGetDiceExtra",
+    "uQelEffectGUIGetDiceMiniGame",
+    "uQelEffectGUIGetDicePremium",
+    "uQelEffectGUIGetDiceWinners",
+    "uQelEffectGUIGetJpFromBoss",
+    "uQelEffectGUIGetJpFromDesert",
+    "uQelEffectGUIGetLittleStar",
+    "uQelEffectGUIGetDiceJpWait",
+    "aQelViewerCenterMask",
+    "aQelViewerSatelliteSceneLucky",
+    "aQelViewerSatelliteSceneMini",
+};
+
+bool listedIn(const std::string& name, const auto& list) {
+    for (const char* n : list)
+        if (name == n) return true;
+    return false;
+}
+
+TEST(CenterRegistry, SharedClassesRegisteredSatelliteOnesNot) {
+    const std::vector<class_table::Row> rows = class_table::read(QEL_TEST_DATA_DIR);
+    ASSERT_FALSE(rows.empty());
+    bool sawCommon = false, sawSatellite = false;
+    for (const class_table::Row& row : rows) {
+        if (row.mSet == "common") {
+            sawCommon = true;
+            if (listedIn(row.mName, kNotSharedYet)) {
+                EXPECT_EQ("", class_table::registered(row.mName))
+                    << row.mName << " is shared now: drop it from the list";
+                continue;
+            }
+            EXPECT_EQ(class_table::expectedShared(row), class_table::registered(row.mName)) << row.mName;
+        } else if (row.mSet == "satellite") {
+            sawSatellite = true;
+            if (listedIn(row.mName, kLinkedFromShared)) {
+                EXPECT_NE("", class_table::registered(row.mName)) << row.mName;
+            } else {
+                EXPECT_EQ("", class_table::registered(row.mName)) << row.mName << " is the satellite program's own";
+            }
+        }
+    }
+    EXPECT_TRUE(sawCommon);
+    EXPECT_TRUE(sawSatellite);
+}
+
+}  // namespace center_registry_test

@@ -1,0 +1,79 @@
+// The class table as the satellite program registers it: every class both
+// programs share, with its parent and attribute bits, and every one of its
+// own.
+
+#include <gtest/gtest.h>
+
+#include "testing/ClassTable.h"
+
+namespace satellite_registry_test {
+
+// Shared classes that no program builds yet, and the satellite's own
+// classes still to be built.
+constexpr const char* kNotBuiltYet[] = {
+    "sQelErrorSystem::cError",
+    "sQelErrorSystem::cOutLog",
+    "uQelEffectGUIBase",
+    "uQelWipeCenter",
+    "aQelViewerCenterMask",
+    "aQelViewerSatelliteSceneLucky",
+    "aQelViewerSatelliteSceneMini",
+    "cQelCashEntry",
+    "cQelCashEntryOddsLine",
+    "cQelCockpitSatellite::cQelCockpitSatelliteDiceStock",
+    "cQelCockpitSatellite::cQelCockpitSatelliteGameBalls",
+    "cQelCockpitSatellite::cQelCockpitSatelliteHelp",
+    "cQelCockpitSatellite::cQelCockpitSatelliteJpGauge",
+    "cQelCockpitSatellite::cQelCockpitSatelliteJpStock",
+    "cQelCockpitSatellite::cQelCockpitSatelliteMap",
+    "sQelErrorSystem::cSate",
+    "cQelPayoutPremiergame",
+    "cQelCockpitSatellite::uQelGUIBetButtonEx",
+    "uQelCashEntryGUIDisp",
+    "uQelMinigameBetTime3::uQelMiniGameTobinBlock",
+    "uQelLuckyChallengeSatelliteWin",
+    "uQelLuckyChallengeSatellite2ExplainBet",
+    "cQelMinigameOddsBase::cQelMinigameOddsLine::uQelOddsItem",
+    "uQelGUICashScroll",
+    "uQelGUICashScrollCounter",
+    "cQelMiniGame3UI::uQelEffectGUIDiceChance",
+    "cQelMinigame1UI::uQelEffectGUIDiceChance",
+    "cQelMinigame2UI::uQelEffectGUIDiceChance",
+    "cQelMinigame4UI::uQelEffectGUIDiceChance",
+    "cQelMinigame6UI::uQelEffectGUIDiceChance",
+};
+
+// Shared classes registered with other attribute bits than the table's
+// until they move to the shared layer.
+constexpr class_table::Deviation kNotSharedYet[] = {
+    {"uQelNoticePocketIn", "uExtGUIInstantDisp/0"},
+    {"uQelEffectShootBase", "uCameraEffect/0"},
+    {"uQelEffectGUIGetDiceBase", "uQelEffectShootBase/0"},
+};
+
+bool notBuiltYet(const std::string& name) {
+    for (const char* n : kNotBuiltYet)
+        if (name == n) return true;
+    return false;
+}
+
+TEST(SatelliteRegistry, SharedAndOwnClassesRegistered) {
+    const std::vector<class_table::Row> rows = class_table::read(QEL_TEST_DATA_DIR);
+    ASSERT_FALSE(rows.empty());
+    for (const class_table::Row& row : rows) {
+        if (notBuiltYet(row.mName)) {
+            EXPECT_EQ("", class_table::registered(row.mName)) << row.mName << " is built now: drop it from the list";
+            continue;
+        }
+        if (row.mSet == "common") {
+            std::string expected = class_table::expectedShared(row);
+            for (const class_table::Deviation& d : kNotSharedYet)
+                if (row.mName == d.mName) expected = d.mRegistered;
+            EXPECT_EQ(expected, class_table::registered(row.mName)) << row.mName;
+        } else if (row.mSet == "satellite") {
+            EXPECT_NE("", class_table::registered(row.mName)) << row.mName << " is not registered";
+        }
+    }
+}
+
+}  // namespace satellite_registry_test
