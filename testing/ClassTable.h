@@ -70,6 +70,7 @@ inline constexpr Deviation kSharedDeviations[] = {
     {"sQelGesture::TouchInfo", "VxObject/0"},
     {"uQelTestDrawString", "cUnit/0"},
     {"uQelWipeBase", "uExtGUIInstantDisp/0"},
+    {"uQelNoticePocketIn", "uExtGUIInstantDisp/0"},
     {"uQelCommonContinueSubTimer", "uQelCommonBetTimer/0"},
     {"uQelCommonContinueTimer", "uQelCommonBetTimer/0"},
     {"rQelPayoutMinigame1", "rQelPayoutMinigame/0"},

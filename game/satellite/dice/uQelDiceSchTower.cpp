@@ -15,7 +15,7 @@
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/satellite/screens/uQelNoticeGetMedalDice.h"
+#include "game/common/uQelNoticeGetMedalDice.h"
 
 VX_DTI_DEFINE(uQelDiceSchTower, uScheduler, 0);
 VX_DTI_DEFINE(uQelDiceSchTowerResult, uScheduler, 0);

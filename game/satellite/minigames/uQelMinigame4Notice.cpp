@@ -7,7 +7,7 @@
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/minigames/uMinigame4CounterPlus.h"
-#include "game/satellite/screens/uQelNotice.h"
+#include "game/common/uQelNotice.h"
 
 VX_DTI_DEFINE(uQelMinigame4Notice, uQelMinigameNotice2, 0);
 

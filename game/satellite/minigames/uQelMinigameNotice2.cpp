@@ -6,7 +6,7 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
-#include "game/satellite/screens/uQelNotice.h"
+#include "game/common/uQelNotice.h"
 
 VX_DTI_DEFINE(uQelMinigameNotice2, cUnit, 0);
 

@@ -10,7 +10,7 @@
 #include "game/common/uQelCommonTimer.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/satellite/screens/uQelNotice.h"
+#include "game/common/uQelNotice.h"
 #include "game/satellite/station/cQelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelEmergencySatellite, cQelGameBaseSatellite, 0);

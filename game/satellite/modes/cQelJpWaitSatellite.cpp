@@ -8,7 +8,7 @@
 #include "game/common/uQelGUISize.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/satellite/screens/uQelNoticeGetMedalDice.h"
+#include "game/common/uQelNoticeGetMedalDice.h"
 #include "game/satellite/station/cQelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelJpWaitSatellite, cQelGameBaseSatellite, 0);

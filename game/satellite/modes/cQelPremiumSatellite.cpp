@@ -11,7 +11,7 @@
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/modes/uQelPremiumSatelliteChest.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/satellite/screens/uQelNotice.h"
+#include "game/common/uQelNotice.h"
 #include "game/satellite/station/cQelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelPremiumSatelliteListener, nQelNetwork::cQelListener, 0);

@@ -9,8 +9,8 @@
 #include "game/satellite/mechanics/cQelLedControl.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/satellite/screens/uQelNotice.h"
-#include "game/satellite/screens/uQelNoticePocketIn.h"
+#include "game/common/uQelNotice.h"
+#include "game/common/uQelNoticePocketIn.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"
 
 VX_DTI_DEFINE(cQelModeControlSatellite, cQelGameControlBase, VxDTI::ATTR_ABSTRACT);

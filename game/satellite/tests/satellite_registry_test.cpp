@@ -46,7 +46,6 @@ constexpr const char* kNotBuiltYet[] = {
 // Shared classes registered with other attribute bits than the table's
 // until they move to the shared layer.
 constexpr class_table::Deviation kNotSharedYet[] = {
-    {"uQelNoticePocketIn", "uExtGUIInstantDisp/0"},
     {"uQelEffectShootBase", "uCameraEffect/0"},
     {"uQelEffectGUIGetDiceBase", "uQelEffectShootBase/0"},
 };
