@@ -27,7 +27,6 @@ constexpr const char* kNotSharedYet[] = {
 
     "uQelEffectGUIBase",
 
-    "uQelDiceGuiGoalWipe",
     "uQelEffectGUIBetWinRate",
     "uQelEffectShootBase",
     "uQelEffectGUIApplyItem",

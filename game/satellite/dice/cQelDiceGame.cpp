@@ -20,6 +20,8 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/common/uQelDiceGuiGoalWipe.h"
+#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/dice/QelDiceSeat.h"
 #include "game/satellite/dice/cQelDiceActionControl.h"
 #include "game/satellite/dice/cQelDiceCamera.h"
@@ -31,7 +33,6 @@
 #include "game/satellite/flow/cQelSoundGames.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/common/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelDiceGame, cQelDiceGameBase, 0);
 
