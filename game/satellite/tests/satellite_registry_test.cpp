@@ -14,7 +14,6 @@ constexpr const char* kNotBuiltYet[] = {
     "sQelErrorSystem::cError",
     "sQelErrorSystem::cOutLog",
     "uQelEffectGUIBase",
-    "uQelWipeCenter",
     "aQelViewerCenterMask",
     "aQelViewerSatelliteSceneLucky",
     "aQelViewerSatelliteSceneMini",
