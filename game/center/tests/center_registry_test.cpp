@@ -40,9 +40,7 @@ constexpr const char* kNotSharedYet[] = {
     "uQelEffectGUIGetJpFromDesert",
     "uQelEffectGUIGetLittleStar",
     "uQelEffectGUIGetDiceJpWait",
-    "aQelViewerCenterMask",
-    "aQelViewerSatelliteSceneLucky",
-    "aQelViewerSatelliteSceneMini",
+
 };
 
 bool listedIn(const std::string& name, const auto& list) {
