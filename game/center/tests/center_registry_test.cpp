@@ -20,8 +20,6 @@ constexpr const char* kLinkedFromShared[] = {
 // Shared classes whose sources are still the satellite's, or that no
 // program builds yet.
 constexpr const char* kNotSharedYet[] = {
-    "sQelErrorSystem::cError",
-    "sQelErrorSystem::cOutLog",
 
     "uQelEffectGUIShootBase",
 

@@ -11,8 +11,6 @@ namespace satellite_registry_test {
 // Shared classes that no program builds yet, and the satellite's own
 // classes still to be built.
 constexpr const char* kNotBuiltYet[] = {
-    "sQelErrorSystem::cError",
-    "sQelErrorSystem::cOutLog",
     "uQelEffectGUIBase",
     "cQelCashEntry",
     "cQelCashEntryOddsLine",
@@ -22,7 +20,6 @@ constexpr const char* kNotBuiltYet[] = {
     "cQelCockpitSatellite::cQelCockpitSatelliteJpGauge",
     "cQelCockpitSatellite::cQelCockpitSatelliteJpStock",
     "cQelCockpitSatellite::cQelCockpitSatelliteMap",
-    "sQelErrorSystem::cSate",
     "cQelPayoutPremiergame",
     "cQelCockpitSatellite::uQelGUIBetButtonEx",
     "uQelCashEntryGUIDisp",
