@@ -23,20 +23,10 @@ constexpr const char* kNotSharedYet[] = {
 
     "uQelEffectGUIShootBase",
 
-    "uQelEffectGUIBase",
-
-    "uQelEffectGUIBetWinRate",
-    "uQelEffectShootBase",
-    "uQelEffectGUIApplyItem",
-    "uQelEffectGUIGetDice",
-    "uQelEffectGUIGetDiceBase",
-    "uQelEffectGUIGetDiceExtra",
-    "uQelEffectGUIGetDiceMiniGame",
-    "uQelEffectGUIGetDicePremium",
-    "uQelEffectGUIGetDiceWinners",
-    "uQelEffectGUIGetJpFromBoss",
-    "uQelEffectGUIGetJpFromDesert",
-    "uQelEffectGUIGetLittleStar",
+    "uQelEffectGUIBetWinRate",      "uQelEffectShootBase",          "uQelEffectGUIApplyItem",
+    "uQelEffectGUIGetDice",         "uQelEffectGUIGetDiceBase",     "uQelEffectGUIGetDiceExtra",
+    "uQelEffectGUIGetDiceMiniGame", "uQelEffectGUIGetDicePremium",  "uQelEffectGUIGetDiceWinners",
+    "uQelEffectGUIGetJpFromBoss",   "uQelEffectGUIGetJpFromDesert", "uQelEffectGUIGetLittleStar",
     "uQelEffectGUIGetDiceJpWait",
 
 };

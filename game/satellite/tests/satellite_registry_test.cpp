@@ -11,7 +11,6 @@ namespace satellite_registry_test {
 // Shared classes that no program builds yet, and the satellite's own
 // classes still to be built.
 constexpr const char* kNotBuiltYet[] = {
-    "uQelEffectGUIBase",
     "cQelCashEntry",
     "cQelCashEntryOddsLine",
     "cQelCockpitSatellite::cQelCockpitSatelliteDiceStock",
