@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         resetStationBlock(blocks[st]);
         cQelDataSatellite seat(st, settings, common, words[st], blocks[st]);
         seat.decodeSeatMessage(data, n);
-        seat.addGaugeLevel(1);
+        seat.addJpGaugeStars(1);
         seat.acceptReservedEntry();
         seat.settleJpChallenge(1, 10);
         seat.resetGames();

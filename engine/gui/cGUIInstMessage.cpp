@@ -10,6 +10,7 @@
 #include "engine/gui/cGUIMessageAnalyzer.h"
 #include "engine/gui/cGUITyping.h"
 #include "engine/gui/nGUIDraw.h"
+#include "engine/gui/nGUIText.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/rGUIMessage.h"
@@ -38,7 +39,6 @@ bool isVisibleGlyph(const MTag* r) {
     return (r->mKind == K::KIND_CHAR || r->mKind == K::KIND_ICON) && (r->mFlag & nGUI::kTagVisible) && r->mpValue;
 }
 bool isRestore(const MTag* r) { return (r->mFlag & nGUI::kTagRestore) != 0; }
-u32 stripIndices(u32 quads) { return quads ? 6 * quads - 2 : 0; }
 }  // namespace
 
 // ---- cGUIInstMessage ----
@@ -389,7 +389,7 @@ bool cGUIInstMessage::buildEntries(PassState* ps) {
     for (MTag* n = p->mpEntries; n; n = n->mpNext) {
         if (n->mKind != ENTRY_BATCH) continue;
         n->mCapacity = n->mQuads;
-        n->mIndexCount = stripIndices(n->mCapacity);
+        n->mIndexCount = nGUI::quadStripIndexCount(n->mCapacity);
         if (filter) filter->countGeometry(n);
         n->mFirstVertex = vertices;
         n->mFirstIndex = indices;
@@ -501,15 +501,9 @@ void cGUIInstMessage::fillPass(PassState* ps) {
             continue;
         }
         if (n->mKind != ENTRY_BATCH) continue;
-        n->mIndexCount = stripIndices(n->mQuads);
+        n->mIndexCount = nGUI::quadStripIndexCount(n->mQuads);
         if (!ps->mpIndices) continue;
-        u16* out = ps->mpIndices + n->mFirstIndex;
-        for (u32 q = 0; q < n->mQuads; ++q) {
-            const u32 d = n->mFirstVertex + 4 * q;
-            if (q > 0) *out++ = static_cast<u16>(d);
-            for (u32 k = 0; k < 4; ++k) *out++ = static_cast<u16>(d + k);
-            if (q + 1 < n->mQuads) *out++ = static_cast<u16>(d + 3);
-        }
+        nGUI::writeQuadStrip(ps->mpIndices + n->mFirstIndex, n->mFirstVertex, n->mQuads);
     }
 }
 

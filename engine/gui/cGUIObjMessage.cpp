@@ -11,6 +11,7 @@
 #include "engine/gui/cGUIMessageAnalyzer.h"
 #include "engine/gui/cGUITyping.h"
 #include "engine/gui/nGUIDraw.h"
+#include "engine/gui/nGUIText.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/rGUIMessage.h"
@@ -30,8 +31,6 @@ bool isGlyph(const MTag* c) {
 }
 bool codeVisible(const MTag* c) { return (c->mFlag & nGUI::kTagVisible) != 0; }
 bool isRestore(const MTag* c) { return (c->mFlag & nGUI::kTagRestore) != 0; }
-
-u32 stripIndices(u32 quads) { return quads ? 6 * quads - 2 : 0; }
 
 // One GUI vertex in the buffer's (host) layout.
 struct GuiVertex {
@@ -348,7 +347,7 @@ bool cGUIObjMessage::buildPassNodes(PassState* pass) {
         n->mFirstVertex = vertexBytes / kVertexBytes;
         n->mFirstIndex = indexCount;
         vertexBytes += 4 * n->mCapacity * kVertexBytes;
-        indexCount += stripIndices(n->mCapacity);
+        indexCount += nGUI::quadStripIndexCount(n->mCapacity);
         n->mQuads = 0;
     }
     if (vertexBytes == 0) return false;
@@ -468,15 +467,9 @@ void cGUIObjMessage::buildPassVertices(PassState* pass) {
             continue;
         }
         if (n->mKind != NODE_PAGE) continue;
-        n->mIndexCount = stripIndices(n->mQuads);
+        n->mIndexCount = nGUI::quadStripIndexCount(n->mQuads);
         if (!pass->mpIndices) continue;
-        u16* out = pass->mpIndices + n->mFirstIndex;
-        for (u32 q = 0; q < n->mQuads; ++q) {
-            const u32 v = n->mFirstVertex + 4 * q;
-            if (q > 0) *out++ = static_cast<u16>(v);
-            for (u32 k = 0; k < 4; ++k) *out++ = static_cast<u16>(v + k);
-            if (q + 1 < n->mQuads) *out++ = static_cast<u16>(v + 3);
-        }
+        nGUI::writeQuadStrip(pass->mpIndices + n->mFirstIndex, n->mFirstVertex, n->mQuads);
     }
 }
 

@@ -66,6 +66,15 @@ u32 decodeUtf8(u32* code, const char** text) {
 
 f32 getFrameRate(u32 mode) { return mode == 1 ? 30.0f : 60.0f; }
 
+void writeQuadStrip(u16* out, u32 firstVertex, u32 quads) {
+    for (u32 q = 0; q < quads; ++q) {
+        const u32 v = firstVertex + 4 * q;
+        if (q > 0) *out++ = static_cast<u16>(v);
+        for (u32 k = 0; k < 4; ++k) *out++ = static_cast<u16>(v + k);
+        if (q + 1 < quads) *out++ = static_cast<u16>(v + 3);
+    }
+}
+
 DrawEntry* findGlyphEntry(DrawEntry* first, const void* run) { return findEntry(first, kEntryGlyph, run); }
 DrawEntry* findLineEntry(DrawEntry* first, const void* lineRun) { return findEntry(first, kEntryLine, lineRun); }
 DrawEntry* findBatchEntry(DrawEntry* first, const void* texture) { return findEntry(first, kEntryBatch, texture); }

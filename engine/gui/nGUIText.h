@@ -62,6 +62,14 @@ constexpr u8 kEntryGlyph = 22;
 constexpr u8 kEntryBatch = 23;
 constexpr u8 kEntryLine = 24;
 
+// A batch's glyph quads as one triangle strip: 6 indices a quad less the
+// two of the first, each quad joined to the next by repeating its last
+// vertex and the next one's first.
+inline u32 quadStripIndexCount(u32 quads) { return quads ? 6 * quads - 2 : 0; }
+// Writes the strip of `quads` quads whose vertices start at `firstVertex`
+// (four a quad) to `out`, quadStripIndexCount(quads) indices.
+void writeQuadStrip(u16* out, u32 firstVertex, u32 quads);
+
 DrawEntry* findGlyphEntry(DrawEntry* first, const void* run);
 DrawEntry* findLineEntry(DrawEntry* first, const void* lineRun);
 DrawEntry* findBatchEntry(DrawEntry* first, const void* texture);

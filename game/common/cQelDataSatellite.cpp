@@ -154,7 +154,7 @@ void cQelDataSatellite::tickWinCountDown() {
     amount = amount > mCountUpStep ? amount - mCountUpStep : 0;
 }
 
-void cQelDataSatellite::addBoardWin(u32 amount) {
+void cQelDataSatellite::addWonMedals(u32 amount) {
     Lock l(mLock);
     setB32(blk::kTotalWin, b32(blk::kTotalWin) + amount);
     startCountUp(amount);
@@ -178,7 +178,7 @@ u32 cQelDataSatellite::getExchangeValue(u32 n) const {
     return n * perCoin;
 }
 
-u32 cQelDataSatellite::exchangeCoins(u32 n) {
+u32 cQelDataSatellite::lendEntries(u32 n) {
     Lock l(mLock);
     n = std::min<u32>(n, b8(blk::kCoinsPending));
     const u32 medals = getExchangeValue(n);
@@ -188,7 +188,7 @@ u32 cQelDataSatellite::exchangeCoins(u32 n) {
     return medals;
 }
 
-u32 cQelDataSatellite::exchangeCoinsForPremiere(u32 n) {
+u32 cQelDataSatellite::buyPremiereEntries(u32 n) {
     Lock l(mLock);
     n = std::min<u32>(n, b8(blk::kCoinsPending));
     const u32 medals = getExchangeValue(n);
@@ -298,7 +298,7 @@ u16 cQelDataSatellite::placeLuckyBet(u32 target, u32 amount) {
     return lo16(amount);
 }
 
-bool cQelDataSatellite::placeFinalBet(u32 amount) {
+bool cQelDataSatellite::spendEmergencyAttack(u32 amount) {
     Lock l(mLock);
     // The final bet is one byte: a bet that would pass it is refused whole,
     // never cut to its low byte and staked as another amount.
@@ -309,7 +309,7 @@ bool cQelDataSatellite::placeFinalBet(u32 amount) {
     return true;
 }
 
-bool cQelDataSatellite::joinJpWait(u32 amount) {
+bool cQelDataSatellite::placeWaitBet(u32 amount) {
     Lock l(mLock);
     // Checked against the room like every other stake, and refused whole
     // when the one-byte stake cannot hold it.
@@ -600,7 +600,7 @@ void cQelDataSatellite::resetGames() {
     // 3. Presentation state.
     mPremiereFlag = 0;
     mMapValue = 0;
-    mDiceMoveFlag = 0;
+    mRollShown = 0;
     clearInspectionCounts();
     for (u32& c : mPocketCount) c = 0;
     setDiceFlag(111, true);
@@ -609,7 +609,7 @@ void cQelDataSatellite::resetGames() {
     mGoalFlag = (b8(blk::kFlags) >> 2) & 1;
     mFlagB = 0;
     if (mGoalLatch) mGoalPending = mGoalLatch = 0;
-    mHeldRightA = mHeldRightB = emptyRight();
+    mBossJackpot = mDesertJackpot = emptyRight();
     mGaugeSuppressed = 0;
     // 5. Rebuild the block's rights and the local copies from them.
     mLocalRight[0] = mLocalRight[1] = emptyRight();
@@ -665,7 +665,7 @@ u32 cQelDataSatellite::getJpGaugeValue() const {
 
 s32 cQelDataSatellite::getJpGaugeRank() const { return mGaugeSuppressed ? 0 : mGaugeRank; }
 
-void cQelDataSatellite::addGaugeLevel(u32 n) {
+void cQelDataSatellite::addJpGaugeStars(u32 n) {
     Lock l(mLock);
     if (mGaugeSuppressed) return;
     setB32(blk::kGaugeLevel, b32(blk::kGaugeLevel) + n);
@@ -710,42 +710,42 @@ u32 cQelDataSatellite::testClearGauge() {
     return diff;
 }
 
-void cQelDataSatellite::holdRightA() {
+void cQelDataSatellite::takeBossJackpot() {
     if (testLinkFlag(4)) return;
     Lock l(mLock);
     if (!mGoalLatch) return;
-    mHeldRightA = Right{getJpGaugeRank(), getJpGaugeValue()};
+    mBossJackpot = Right{getJpGaugeRank(), getJpGaugeValue()};
     suppressGauge();
 }
 
-void cQelDataSatellite::holdRightB() {
+void cQelDataSatellite::takeDesertJackpot() {
     if (testLinkFlag(4)) return;
     Lock l(mLock);
-    mHeldRightB = Right{getJpGaugeRank(), getJpGaugeValue()};
+    mDesertJackpot = Right{getJpGaugeRank(), getJpGaugeValue()};
     suppressGauge();
 }
 
-void cQelDataSatellite::releaseHeldRightA() {
+void cQelDataSatellite::logBossJackpot() {
     if (testLinkFlag(4)) return;
     Lock l(mLock);
     // Nothing held (the boss battle gave no jackpot): nothing to register.
-    if (!isSet(mHeldRightA)) return;
-    registerRight(mHeldRightA.rank, mHeldRightA.value, 2);
-    mHeldRightA = emptyRight();
+    if (!isSet(mBossJackpot)) return;
+    registerRight(mBossJackpot.rank, mBossJackpot.value, 2);
+    mBossJackpot = emptyRight();
 }
 
-void cQelDataSatellite::releaseHeldRightB() {
+void cQelDataSatellite::logDesertJackpot() {
     if (testLinkFlag(4)) return;
     Lock l(mLock);
-    if (!isSet(mHeldRightB)) return;
-    registerRight(mHeldRightB.rank, mHeldRightB.value, 8);
-    mHeldRightB = emptyRight();
+    if (!isSet(mDesertJackpot)) return;
+    registerRight(mDesertJackpot.rank, mDesertJackpot.value, 8);
+    mDesertJackpot = emptyRight();
 }
 
 bool cQelDataSatellite::testGiveRight() {
     if (!testLinkFlag(4)) return false;
     Lock l(mLock);
-    if (mRightInPlay || isSet(mLocalRight[0]) || isSet(mLocalRight[1]) || isSet(mHeldRightA) || isSet(mHeldRightB))
+    if (mRightInPlay || isSet(mLocalRight[0]) || isSet(mLocalRight[1]) || isSet(mBossJackpot) || isSet(mDesertJackpot))
         return false;
     registerRight(getJpGaugeRank(), getJpGaugeValue(), 0);
     setB16(blk::kServiceJp, b16(blk::kServiceJp) + 1);
@@ -843,7 +843,7 @@ void cQelDataSatellite::finishDiceUse() {
     setB8(blk::kDiceStock, b8(blk::kDiceStock) - 1);
 }
 
-void cQelDataSatellite::releaseShownDie() {
+void cQelDataSatellite::takeDiceUse() {
     if (!mDieShownFlag || mDiceShown == 0) return;
     --mDiceShown;
     mDieShownFlag = 0;

@@ -45,11 +45,15 @@ public:
     void addCredit(u32 amount);
     void addMedals(u32 amount);
     void addServiceCredit(u32 amount);
-    void addBoardWin(u32 amount);
+    // Medals won on the board game: into the credit and the win total, with
+    // the credit's count-up.
+    void addWonMedals(u32 amount);
     bool addCoins(u32 n);
     u32 getExchangeValue(u32 n) const;
-    u32 exchangeCoins(u32 n);
-    u32 exchangeCoinsForPremiere(u32 n);
+    // The counted cash entries (at most n) lent as credit, or bought as
+    // premiere entries into its stake; both return the medals they are worth.
+    u32 lendEntries(u32 n);
+    u32 buyPremiereEntries(u32 n);
     u8 getCoinsPending() const;
     bool startPayout();
     void payOut(u32 n);
@@ -61,8 +65,10 @@ public:
     u32 getRevealAmount(eReveal source) const { return mReveal[source]; }
     u32 getRevealTotal() const;
     void revealMinigameWin() { reveal(REVEAL_MINIGAME); }
-    void revealPremiumWin() { reveal(REVEAL_PREMIUM); }
-    void revealJpWin() { reveal(REVEAL_JP); }
+    // The jackpot challenge's pending win, and the premium game's, added to
+    // the win count-up.
+    void commitPendingCount() { reveal(REVEAL_JP); }
+    void commitPendingCountB() { reveal(REVEAL_PREMIUM); }
     void revealBossBattleWin() { reveal(REVEAL_BOSS_BATTLE); }
     void revealPremiereWin() { reveal(REVEAL_PREMIERE); }
     void revealLuckyWin() { reveal(REVEAL_LUCKY); }
@@ -78,8 +84,10 @@ public:
     bool placeUnitExtraBet(u32 unit, u32 amount);
     u32 placeBossBet(u32 amount);
     u16 placeLuckyBet(u32 target, u32 amount);
-    bool placeFinalBet(u32 amount);
-    bool joinJpWait(u32 amount);
+    // The emergency game's attacks and the jackpot wait's bet, from the
+    // free credit; refused whole when the room or the stake's byte is short.
+    bool spendEmergencyAttack(u32 amount);
+    bool placeWaitBet(u32 amount);
     u16 getStockRowA(u32 unit) const;
     u16 getUnitExtraBet(u32 unit) const;
     u16 getStockCountC() const;
@@ -125,7 +133,7 @@ public:
     void resetGames();
 
     // Jackpot gauge and JP lottery rights.
-    void addGaugeLevel(u32 n);
+    void addJpGaugeStars(u32 n);
     s32 getJpGaugeRank() const;
     u32 getJpGaugeValue() const;
     void suppressGauge();
@@ -135,10 +143,13 @@ public:
     void clearJpGaugeNotice() { mGaugeChanged = 0; }
     u32 testSetGauge(u32 value);
     u32 testClearGauge();
-    void holdRightA();
-    void holdRightB();
-    void releaseHeldRightA();
-    void releaseHeldRightB();
+    // The boss battle's jackpot (while the seat flag is latched) and the
+    // desert minigame's: taken from the gauge, which is suppressed, then
+    // logged as a right of that game (kind 2 or 8) and cleared.
+    void takeBossJackpot();
+    void takeDesertJackpot();
+    void logBossJackpot();
+    void logDesertJackpot();
     bool testGiveRight();
     void registerRight(s32 rank, u32 value, u32 source);
     void acceptReservedEntry();
@@ -162,7 +173,8 @@ public:
     void takeShownDice(u32 n);
     s32 beginDiceUse();
     void finishDiceUse();
-    void releaseShownDie();
+    // The dice-use request acknowledged: one die off the stock shown.
+    void takeDiceUse();
     void releaseDice(u32 n);
     void releaseExtraDice();
     void releaseGetDice();
@@ -278,11 +290,12 @@ public:
     // wrote them.
     u32 getLastMile() const { return mMapValue; }
     void setCourseRemaining(u32 v) { mMapValue = v; }
-    u8 getDiceMoveFlag() const { return mDiceMoveFlag; }
-    void setDiceMoveFlag(u8 v) { mDiceMoveFlag = v; }
-    // The die face the board game shows while the dice-move flag is set.
-    u32 getDiceMoveValue() const { return mDiceMoveValue; }
-    void setDiceMoveValue(u32 v) { mDiceMoveValue = v; }
+    // Whether the board game's die counter is on screen (a roll shown), and
+    // the number it shows (the squares the roll has left).
+    bool isRollShown() const { return mRollShown != 0; }
+    void setDiceShown(u8 v) { mRollShown = v; }
+    u32 getDieFace() const { return mDieFace; }
+    void setDiceRemaining(u32 v) { mDieFace = v; }
     void setLinkCounter(u32 v);
     void setLuckyShortValue(u16 v);
     // The center test channel: the command byte of the station block, and
@@ -452,8 +465,8 @@ private:
     Right mLocalRight[2] = {{-1, 0}, {-1, 0}};
     u8 mNewRight = 0;
     u8 mRightInPlay = 0;
-    Right mHeldRightA = {-1, 0};
-    Right mHeldRightB = {-1, 0};
+    Right mBossJackpot = {-1, 0};
+    Right mDesertJackpot = {-1, 0};
     Right mCurrentRight = {-1, 0};
     UnitResult mUnit[3] = {};
     u8 mBossBetFlag = 0;
@@ -463,8 +476,8 @@ private:
     u32 mDicePremium = 0;
     u32 mDicePremiere = 0;
     u32 mMapValue = 0;
-    u8 mDiceMoveFlag = 0;
-    u32 mDiceMoveValue = 0;
+    u8 mRollShown = 0;
+    u32 mDieFace = 0;
     u32 mInspection[8] = {};
     u32 mPocketCount[8] = {};
     u32 mFortressStored = 0;

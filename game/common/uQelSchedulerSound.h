@@ -12,9 +12,14 @@ class uQelSchedulerSound : public cUnit {
     VX_DTI_DECLARE(uQelSchedulerSound)
 
 public:
+    // mPlayType: what the scheduler's track asks of the sound (a stored
+    // property value).
+    static constexpr s32 PLAY = 0;
+    static constexpr s32 STOP = 1;
+
     uQelSchedulerSound() = default;
     void registerProperties(VxPropertyList* list) override;
 
     s32 mSoundId = -1;
-    s32 mPlayType = 0;
+    s32 mPlayType = PLAY;
 };

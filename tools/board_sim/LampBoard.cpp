@@ -58,7 +58,11 @@ void LampBoard::finishList() {
         for (uint32_t i = 0; i < mRecords; ++i) {
             const Record& r = mList[i];
             const uint32_t rgb = (uint32_t(r.rgb[0]) << 16) | (uint32_t(r.rgb[1]) << 8) | r.rgb[2];
-            if (mColour[r.channel] != rgb) mChanged[r.channel / kSeatChannels] = true;
+            const uint32_t seat = r.channel / kSeatChannels;
+            // A seat's first record is logged even when it keeps the colour
+            // (the host's first list paints every lamp black).
+            if (mColour[r.channel] != rgb || !mSeen[seat]) mChanged[seat] = true;
+            mSeen[seat] = true;
             mColour[r.channel] = rgb;
         }
         ++mTaken;

@@ -59,7 +59,8 @@ public:
     uint64_t acksSent() const { return mAcks; }
     uint64_t ticks() const { return mTicks; }
     // The seats whose lamps changed since the last call, one line each:
-    // "seat S RRGGBB RRGGBB ..." with the seat's nine colours.
+    // "seat S RRGGBB RRGGBB ..." with the seat's nine colours. The first
+    // list that holds a record of a seat counts as a change of that seat.
     std::vector<std::string> takeChanges();
 
 private:
@@ -78,6 +79,7 @@ private:
     bool mSpoilt = false;
     uint32_t mAnswers = 0;  // lists to answer at the next tick
     bool mChanged[2] = {};
+    bool mSeen[2] = {};  // a list with a record of the seat was taken
     bool mSilent = false;
     bool mGarbled = false;
     uint64_t mTaken = 0;

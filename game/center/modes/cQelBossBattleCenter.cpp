@@ -233,7 +233,7 @@ void cQelBossBattleCenter::update() {
         enter(step);
         mLastStep = step;
     }
-    if (step != 0) run(step);
+    if (step != kNone) run(step);
     if (mpUi) mpUi->update();
     if (mpScheduler) mpScheduler->update();
     walkAttractCharacters();
@@ -273,7 +273,8 @@ void cQelBossBattleCenter::enter(s32 step) {
                 b->leave();
             else
                 for (s32 i = 0; i < 4; ++i)
-                    if (uQelBossBattleUnitCharacter* c = getCharacter(i)) c->setAction(0, false, 0, 0);
+                    if (uQelBossBattleUnitCharacter* c = getCharacter(i))
+                        c->setAction(uQelBossBattleUnitCharacter::A_STAND, false, 0, 0);
             if (mpUi) mpUi->hideDim();
             mPhase = Phase::Start;
             break;
@@ -478,9 +479,11 @@ void cQelBossBattleCenter::onBallResult(s32 kind) {
 }
 
 void cQelBossBattleCenter::resetPoses() {
-    if (uQelBossBattleUnitSorri* b = getBoss()) b->setAction(getLife() > kHalf ? 0 : 4);
+    if (uQelBossBattleUnitSorri* b = getBoss())
+        b->setAction(getLife() > kHalf ? uQelBossBattleUnitSorri::A_STAND : uQelBossBattleUnitSorri::A_STAND_RAGE);
     for (s32 i = 0; i < 4; ++i)
-        if (uQelBossBattleUnitCharacter* c = getCharacter(i)) c->setAction(0, false, 0, 0);
+        if (uQelBossBattleUnitCharacter* c = getCharacter(i))
+            c->setAction(uQelBossBattleUnitCharacter::A_STAND, false, 0, 0);
 }
 
 bool cQelBossBattleCenter::startAttack() {
@@ -489,7 +492,7 @@ bool cQelBossBattleCenter::startAttack() {
         if (uQelBossBattleUnitCharacter* c = getCharacter(mKind)) {
             mpAttacker = c;
             const u32 level = getLevel(mKind);
-            c->setAction(2, false, level, level);
+            c->setAction(uQelBossBattleUnitCharacter::A_ATTACK, false, level, level);
             sceneVoice(attackVoiceOf(mKind, mStreak));
         }
         return true;
@@ -507,7 +510,7 @@ bool cQelBossBattleCenter::startAttack() {
         if (uQelBossBattleUnitCharacter* c = getCharacter(0)) {
             mpAttacker = c;
             const u32 level = getLevel(0);
-            c->setAction(2, true, level, level);
+            c->setAction(uQelBossBattleUnitCharacter::A_ATTACK, true, level, level);
         }
         sceneVoice(27);
         return true;
@@ -640,7 +643,8 @@ void cQelBossBattleCenter::runBall() {
         case Phase::Recover:
             if (mpRoulette) mpRoulette->setPocketsVisible(true);
             for (s32 i = 0; i < 4; ++i)
-                if (uQelBossBattleUnitCharacter* c = getCharacter(i)) c->setAction(1, false, 0, 0);
+                if (uQelBossBattleUnitCharacter* c = getCharacter(i))
+                    c->setAction(uQelBossBattleUnitCharacter::A_WALK, false, 0, 0);
             mPhase = Phase::RaiseLevels;
             break;
         case Phase::RaiseLevels:
@@ -650,7 +654,7 @@ void cQelBossBattleCenter::runBall() {
             break;
         case Phase::Rage:
             if (boss && !boss->isDone()) break;
-            if (boss) boss->setAction(5);
+            if (boss) boss->setAction(uQelBossBattleUnitSorri::A_WALK_RAGE);
             mPhase = Phase::Recover;
             sceneSe(2);
             playBgm(4);
@@ -710,7 +714,7 @@ void cQelBossBattleCenter::runAttack(uQelBossBattleUnitSorri* boss, bool voiceId
         u32 total = 0;
         for (s32 i = 0; i <= next; ++i) total += getLevel(i);
         if (uQelBossBattleUnitCharacter* c = getCharacter(next)) {
-            c->setAction(2, true, getLevel(next), total);
+            c->setAction(uQelBossBattleUnitCharacter::A_ATTACK, true, getLevel(next), total);
             mpAttacker = c;
             mAttackerBusy = 0;
         } else {
@@ -725,10 +729,10 @@ void cQelBossBattleCenter::runAttack(uQelBossBattleUnitSorri* boss, bool voiceId
         stopBgm();
         mPhase = Phase::Defeated;
     } else if (life > kHalf) {
-        if (boss) boss->setAction(1);
+        if (boss) boss->setAction(uQelBossBattleUnitSorri::A_WALK);
         mPhase = Phase::Recover;
     } else if (!boss || boss->hasFlag(uQelBossBattleUnitBase::F_RAGE)) {
-        if (boss) boss->setAction(5);
+        if (boss) boss->setAction(uQelBossBattleUnitSorri::A_WALK_RAGE);
         mPhase = Phase::Recover;
     } else if (voiceIdle) {
         boss->startRage();

@@ -34,6 +34,8 @@ public:
     // once).
     static constexpr s32 kIntro = 35, kStartNotice = 37, kBall = 38, kDepthReset = 40, kPerfectNotice = 42,
                          kBossLeaves = 45;
+    // No step posted (the base's idle state).
+    static constexpr s32 kNone = 0;
 
     // The phase of the step being played; each step has its own, Finish
     // ends every one.
@@ -135,7 +137,7 @@ public:
     cQelDataCenter* mpData;
     u32 mFlags = 0;
     Phase mPhase = Phase::None;
-    s32 mLastStep = 0;
+    s32 mLastStep = kNone;
     s32 mKind = -1;
     s32 mPrevKind = -1;
     s32 mBallNo = 0;

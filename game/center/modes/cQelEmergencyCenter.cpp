@@ -245,8 +245,8 @@ void cQelEmergencyCenter::reset() {
     mResult = -1;
     mLastResult = -1;
     mWaitFrames = mFrameCount = mPhaseCount = mEntryFrames = 0;
-    mVariant = 0;
-    mLastState = 0;
+    mVariant = kVariantSeaBattle;
+    mLastState = kNoState;
     for (u32& c : mLuckyCount) c = 0;
     mLuckySeven = 0;
     mpClear = nullptr;
@@ -273,7 +273,7 @@ void cQelEmergencyCenter::finish() {
     resetStep();
     mPhase = Phase::Finish;
     // The same state posted again right away starts afresh.
-    mLastState = 0;
+    mLastState = kNoState;
 }
 
 void cQelEmergencyCenter::sceneVoice(s32 n) {
@@ -308,17 +308,17 @@ void cQelEmergencyCenter::showPockets(bool on) {
 s32 cQelEmergencyCenter::luckyVersion() const { return mpData ? static_cast<s32>(mpData->getPendingKind()) : 1; }
 
 bool cQelEmergencyCenter::init() {
-    // An object the lucky control made for its own game plays variant 1.
-    if (mLucky && !mpVoice) mVariant = 1;
+    // An object the lucky control made for its own game plays the lucky variant.
+    if (mLucky && !mpVoice) mVariant = kVariantLucky;
     if (mpScene == &mNeutralScene && !mpOwnScene && sUnit::getInstance()) {
         mpOwnScene = new cQelEmergencyCenterScene(groups());
         mpScene = mpOwnScene;
     }
-    mLastState = 0;
+    mLastState = kNoState;
     delete mpVoice;
     mpVoice = cQelLuckySoundQueue::create(mpSound);
     cQelSoundCenter* s = sound();
-    if (mVariant == 0) {
+    if (mVariant == kVariantSeaBattle) {
         mpScene->createMurk();
         mpScene->createOpening(groups());
         if (s) {
@@ -1150,14 +1150,14 @@ void cQelEmergencyCenter::enterLucky() {
     const s32 version = luckyVersion();
     switch (mState) {
         case kLuckyPrepare:
-            if (mVariant == 0) {
+            if (mVariant == kVariantSeaBattle) {
                 stopSceneSe(2);
                 if (cQelSoundCenter* s = sound()) s->setBankSet(3);
             }
             mBallNo = 0;
             break;
         case kLuckyTitle:
-            if (mVariant == 1) stopSceneSe(11);
+            if (mVariant == kVariantLucky) stopSceneSe(11);
             mpScene->killTitle();
             mpScene->createTitle();
             mLuckySeven = 0;

@@ -43,6 +43,11 @@ public:
     static constexpr s32 kLuckyPrepare = 72, kLuckyTitle = 73, kLuckyPockets = 74, kLuckyRules = 75, kLuckyBetTime = 76,
                          kLuckyBetClosed = 77, kLuckyOpen = 78, kLuckyStart = 79, kLuckyBall = 80,
                          kLuckyBallCleared = 81, kLuckyClose = 84, kLuckyResults = 85;
+    // No state entered yet (the base's idle state): the next one posted starts afresh.
+    static constexpr s32 kNoState = 0;
+    // What the object plays: the sea battle, or the lucky challenge of an
+    // object the lucky control made for its own game.
+    static constexpr s32 kVariantSeaBattle = 0, kVariantLucky = 1;
 
     // The phase of the state being played. Every state starts in Enter
     // and ends in Finish; each has its own phases between.
@@ -429,13 +434,13 @@ public:
     bool processStationAttacks();
 
     // Set by the lucky control on an object it creates for its own game
-    // (variant 1) and on one it takes over.
+    // (kVariantLucky) and on one it takes over.
     u32 mLucky = 0;
     cQelRoulette* mpRoulette;
     cQelDataCenter* mpData;
-    s32 mVariant = 0;
+    s32 mVariant = kVariantSeaBattle;
     Phase mPhase = Phase::Enter;
-    s32 mLastState = 0;
+    s32 mLastState = kNoState;
     s32 mWaitFrames = 0;
     s32 mFrameCount = 0;
     s32 mPhaseCount = 0;
@@ -459,7 +464,7 @@ public:
 private:
     cQelSoundCenter* sound() const;
     VxRandom& random() const;
-    u64 groups() const { return mVariant == 1 ? kGroupLucky : kGroupSeaBattle; }
+    u64 groups() const { return mVariant == kVariantLucky ? kGroupLucky : kGroupSeaBattle; }
     s32 life() const;
     void setLife(s32 v);
     bool isDefeated() const;

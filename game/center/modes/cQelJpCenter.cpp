@@ -509,7 +509,7 @@ void cQelJpCenter::run(s32 state) {
         default:
             // States without a handler (none, 91, 101 and unknown numbers)
             // are done at once.
-            if (mState != 0) resetStep();
+            if (mState != kNone) resetStep();
             break;
     }
 }

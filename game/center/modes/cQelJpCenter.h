@@ -32,6 +32,8 @@ public:
                          kFirstChance = 95, kSecondChance = 96, kCenterPocket = 97, kFinalAttack = 98,
                          kThirdChance = 99, kFailedEnd = 100, kJackpot = 102, kResult = 103, kClosingCut = 104,
                          kResultGet = 105;
+    // No state posted (the base's idle state).
+    static constexpr s32 kNone = 0;
 
     // The step of the state being played: every state starts at Enter;
     // a chance that wins the jackpot goes through Won to WonResult, and
@@ -232,7 +234,7 @@ public:
     cQelRoulette* mpRoulette;
     cQelDataCenter* mpData;
     Step mStep = Step::Enter;
-    s32 mLastState = 0;
+    s32 mLastState = kNone;
     s32 mBallLimit = 30;
     s32 mBallTarget = 0;
     s32 mResultsSeen = 0;

@@ -70,7 +70,7 @@ uScheduler* cQelJpCenterScheduler::startTimeline(const char* path, bool loop, bo
 void cQelJpCenterScheduler::playCut(s32 n) {
     mSoundCue = nullptr;
     mCueSound = -1;
-    mCueType = 0;
+    mCueType = uQelSchedulerSound::PLAY;
     qelJpPanel::kill(mCurrentCut);
     uScheduler* cut = startTimeline(cutPath(n), false, true);
     mCurrentCut = cut;
@@ -134,8 +134,8 @@ void cQelJpCenterScheduler::update() {
     if (cue->mSoundId == mCueSound && cue->mPlayType == mCueType) return;
     if (cue->mSoundId != -1 && cue->mSoundId <= kLastSceneSe)
         if (cQelSoundCenter* s = sound()) {
-            if (cue->mPlayType == 0) s->playEventSe(cue->mSoundId);
-            if (cue->mPlayType == 1) s->stopEventSe(cue->mSoundId);
+            if (cue->mPlayType == uQelSchedulerSound::PLAY) s->playEventSe(cue->mSoundId);
+            if (cue->mPlayType == uQelSchedulerSound::STOP) s->stopEventSe(cue->mSoundId);
         }
     mCueSound = cue->mSoundId;
     mCueType = cue->mPlayType;

@@ -11,6 +11,7 @@
 
 #include "engine/core/VxObject.h"
 #include "engine/scene/UnitLink.h"
+#include "game/common/uQelSchedulerSound.h"
 
 class cQelSoundCenter;
 class uScheduler;
@@ -43,8 +44,9 @@ public:
     UnitLink mCurrentCut;
     UnitLink mCameraMotion;
     UnitLink mSoundCue;
+    // The cue's play type as the cut holds it: play or stop its sound.
     s32 mCueSound = -1;
-    s32 mCueType = 0;
+    s32 mCueType = uQelSchedulerSound::PLAY;
     // A cut was asked for but its timeline is missing.
     bool mCutMissing = false;
 

@@ -95,20 +95,20 @@ void cQelJpCenterStageEffect::killOneShot() { qelJpPanel::kill(mOneShot); }
 
 void cQelJpCenterStageEffect::playStarBegin() {
     create(mStarBegin, 7);
-    mStarState = 1;
+    mStarState = STARS_BEGINNING;
     mStarFrames = 0;
 }
 
 void cQelJpCenterStageEffect::killStars() {
     qelJpPanel::kill(mStarBegin);
     qelJpPanel::kill(mStarLoop);
-    mStarState = 0;
+    mStarState = STARS_IDLE;
 }
 
 void cQelJpCenterStageEffect::update() {
-    if (mStarState != 1) return;
+    if (mStarState != STARS_BEGINNING) return;
     if (++mStarFrames < kStarBeginFrames) return;
     mStarFrames = 0;
     create(mStarLoop, 8);
-    mStarState = 0;
+    mStarState = STARS_IDLE;
 }

@@ -40,7 +40,10 @@ public:
     static const char* pathOf(s32 index);
 
     s32 mStarFrames = 0;
-    s32 mStarState = 0;
+    // The stars' begin effect plays until the loop takes over; the number
+    // stays readable.
+    enum eStarState : s32 { STARS_IDLE = 0, STARS_BEGINNING = 1 };
+    s32 mStarState = STARS_IDLE;
     UnitLink mOneShot;
     UnitLink mWall;
     UnitLink mLed;

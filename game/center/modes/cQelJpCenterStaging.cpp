@@ -244,7 +244,7 @@ void cQelJpCenterStaging::showBlackout() {
 bool cQelJpCenterStaging::isAnyPocketOpen() const {
     // Without pocket panels (no layout) there is nothing to wait for.
     uQelJpCenterUI* u = getUi();
-    return !u || !u->hasPocketPanels() || u->isAnyPocketOpen(0);
+    return !u || !u->hasPocketPanels() || u->isAnyPocketOpen(uQelJpCenterUI::POCKET_SHOWN);
 }
 void cQelJpCenterStaging::setStationsVisible(bool visible) {
     if (uQelJpCenterUI* u = getUi()) u->setStationsVisible(visible);

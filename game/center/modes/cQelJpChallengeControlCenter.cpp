@@ -52,14 +52,14 @@ void cQelJpChallengeControlCenter::suspend() { qelCenterControls::abort(*this, 2
 
 bool cQelJpChallengeControlCenter::exchange(s32 command, u8 code, u8 answer) {
     cQelDataCenter* d = data();
-    if (!mExchangeSent) {
+    if (mExchangeStep == ExchangeStep::Send) {
         if (command && mpMode) mpMode->requestStep(command);
         if (d) d->setCommandAll(code);
-        mExchangeSent = 1;
+        mExchangeStep = ExchangeStep::AwaitAnswer;
         return false;
     }
     if ((command && mpMode && !mpMode->isIdle()) || !mpManager || !mpManager->areAllStations(answer)) return false;
-    mExchangeSent = 0;
+    mExchangeStep = ExchangeStep::Send;
     return true;
 }
 

@@ -65,6 +65,8 @@ private:
     // the wait for the completion and the answer. True once done.
     bool exchange(s32 command, u8 code, u8 answer);
 
-    u8 mExchangeSent = 0;
+    // An exchange first sends, then waits for the answer.
+    enum class ExchangeStep : u8 { Send, AwaitAnswer };
+    ExchangeStep mExchangeStep = ExchangeStep::Send;
     u32 mSequence = 0;
 };

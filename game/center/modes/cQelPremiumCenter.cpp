@@ -100,7 +100,7 @@ bool cQelPremiumCenter::init() {
         mpOwnScene = units;
         mpScene = units;
     }
-    mLastState = 0;
+    mLastState = kNone;
     mSub = SUB_IDLE;
     addListeners();
     if (cQelSoundCenter* s = sound()) {

@@ -28,6 +28,8 @@ class cQelPremiumCenter : public cQelGameBase {
 public:
     // The states the premium control posts.
     static constexpr s32 kTitle = 109, kCountDown = 110, kPlay = 111, kClose = 112;
+    // No state posted (the base's idle state).
+    static constexpr s32 kNone = 0;
 
     static constexpr u32 kStations = 6;
     static constexpr u32 kPockets = 18;
@@ -135,7 +137,7 @@ public:
 
     cQelRoulette* mpRoulette;
     cQelDataCenter* mpData;
-    s32 mLastState = 0;
+    s32 mLastState = kNone;
     s32 mSub = SUB_IDLE;
     f32 mWheelAngle = 0.0f;
     u32 mCountFrames = 0;

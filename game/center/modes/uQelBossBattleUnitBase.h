@@ -67,9 +67,10 @@ public:
     // the step inside the action (each action starts at its first phase; the
     // units name the rest).
     static constexpr s32 kFirstPhase = 0;
-    s32 mAction = -1;
-    s32 mPrevAction = -1;
-    s32 mRequestedAction = -1;
+    static constexpr s32 kNoAction = -1;
+    s32 mAction = kNoAction;
+    s32 mPrevAction = kNoAction;
+    s32 mRequestedAction = kNoAction;
     s32 mActionPhase = kFirstPhase;
     // Frames until the models are made drawable.
     s32 mShowDelay = 0;

@@ -169,8 +169,8 @@ void uQelJpCenterUI::fadeDim() { close(mDim); }
 
 bool uQelJpCenterUI::isAnyPocketOpen(s32 mode) const {
     for (const UnitLink& p : mPocket) {
-        if (mode == 0 && isOpen(p)) return true;
-        if (mode == 2 && isClosed(p)) return true;
+        if (mode == POCKET_SHOWN && isOpen(p)) return true;
+        if (mode == POCKET_CLOSED && isClosed(p)) return true;
     }
     return false;
 }

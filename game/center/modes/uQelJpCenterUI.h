@@ -40,7 +40,8 @@ public:
     void fadeStations();
     void fadeGetStar();
     void fadeDim();
-    // Mode 0: some pocket panel is shown; mode 2: some has finished closing.
+    // Whether some pocket panel is shown, or some has finished closing.
+    enum ePocketQuery : s32 { POCKET_SHOWN = 0, POCKET_CLOSED = 2 };
     bool isAnyPocketOpen(s32 mode) const;
     bool hasPocketPanels() const;
     void setStationsVisible(bool visible);

@@ -130,24 +130,24 @@ TEST_F(SeatTest, BetStepSequence) {
 }
 
 TEST_F(SeatTest, GaugeValueByRankAndStationLimit) {
-    seat->addGaugeLevel(200000);  // first call: rank 1
-    seat->addGaugeLevel(0);
-    seat->addGaugeLevel(0);
+    seat->addJpGaugeStars(200000);  // first call: rank 1
+    seat->addJpGaugeStars(0);
+    seat->addJpGaugeStars(0);
     EXPECT_EQ(3, seat->getJpGaugeRank());
     wr32(settings, set::kGaugeLimit, 100000);
     EXPECT_EQ(100000u, seat->getJpGaugeValue());
-    seat->addGaugeLevel(0);
+    seat->addJpGaugeStars(0);
     EXPECT_EQ(4, seat->getJpGaugeRank());
     wr32(settings, set::kGaugeLimit, 900000);
     EXPECT_EQ(500000u, seat->getJpGaugeValue());
-    seat->addGaugeLevel(0);
+    seat->addJpGaugeStars(0);
     EXPECT_EQ(4, seat->getJpGaugeRank());
 }
 
-TEST_F(SeatTest, ExchangeCoinsInBulk) {
+TEST_F(SeatTest, LendEntriesInBulk) {
     settings[set::kBulkOn] = 1;
     ASSERT_TRUE(seat->addCoins(12));
-    EXPECT_EQ(240u, seat->exchangeCoins(12));
+    EXPECT_EQ(240u, seat->lendEntries(12));
     EXPECT_EQ(240u, seat->getCredit());
     EXPECT_EQ(0, seat->getCoinsPending());
     settings[set::kBulkOn] = 0;
@@ -155,7 +155,7 @@ TEST_F(SeatTest, ExchangeCoinsInBulk) {
 }
 
 TEST_F(SeatTest, CountUpWaitsThenSteps) {
-    seat->addBoardWin(120);
+    seat->addWonMedals(120);
     EXPECT_EQ(3u, seat->getCountUpStep());  // (120 + 60) / 60
     for (int i = 0; i < 20; ++i) seat->tickWinCountDown();
     EXPECT_EQ(120u, seat->getRevealAmount(cQelDataSatellite::REVEAL_COUNTUP));
@@ -170,17 +170,17 @@ TEST_F(SeatTest, CountUpWaitsThenSteps) {
 // and no stake is taken beyond the credit room.
 TEST_F(SeatTest, StakesNeverPassTheirFields) {
     seat->addMedals(100000);
-    EXPECT_TRUE(seat->joinJpWait(200));
-    EXPECT_FALSE(seat->joinJpWait(56));
+    EXPECT_TRUE(seat->placeWaitBet(200));
+    EXPECT_FALSE(seat->placeWaitBet(56));
     EXPECT_EQ(200, seat->getStockByte());
     // A final bet the byte cannot hold is refused, not staked as its low
     // byte (300 would stake 44, 261 would stake 5).
-    EXPECT_FALSE(seat->placeFinalBet(300));
-    EXPECT_FALSE(seat->placeFinalBet(261));
+    EXPECT_FALSE(seat->spendEmergencyAttack(300));
+    EXPECT_FALSE(seat->spendEmergencyAttack(261));
     EXPECT_EQ(0, seat->getFinalBet());
     EXPECT_EQ(100000u, seat->getCredit() + seat->getTotalStock());
-    EXPECT_TRUE(seat->placeFinalBet(250));
-    EXPECT_FALSE(seat->placeFinalBet(6));
+    EXPECT_TRUE(seat->spendEmergencyAttack(250));
+    EXPECT_FALSE(seat->spendEmergencyAttack(6));
     EXPECT_EQ(250, seat->getFinalBet());
     EXPECT_TRUE(seat->placeUnitExtraBet(0, 65000));
     EXPECT_FALSE(seat->placeUnitExtraBet(0, 536));
@@ -189,7 +189,7 @@ TEST_F(SeatTest, StakesNeverPassTheirFields) {
 
     makeSeat(0);
     seat->addMedals(10);
-    EXPECT_FALSE(seat->joinJpWait(11));
+    EXPECT_FALSE(seat->placeWaitBet(11));
     EXPECT_EQ(10u, seat->getCredit());
 }
 
@@ -197,19 +197,19 @@ TEST_F(SeatTest, CoinsPendingAndPremiereStakeLimits) {
     EXPECT_TRUE(seat->addCoins(250));
     EXPECT_FALSE(seat->addCoins(6));
     EXPECT_EQ(250, seat->getCoinsPending());
-    EXPECT_EQ(200u, seat->exchangeCoins(10));
+    EXPECT_EQ(200u, seat->lendEntries(10));
     EXPECT_EQ(240, seat->getCoinsPending());
     // More than pending: only the pending coins are exchanged.
     makeSeat(0);
     ASSERT_TRUE(seat->addCoins(2));
-    EXPECT_EQ(40u, seat->exchangeCoins(12));
+    EXPECT_EQ(40u, seat->lendEntries(12));
     EXPECT_EQ(0, seat->getCoinsPending());
     // A premiere stake that would pass 16 bits is refused.
     wr16(block, blk::kPremiereStake, 65000);
     ASSERT_TRUE(seat->addCoins(100));
-    EXPECT_EQ(0u, seat->exchangeCoinsForPremiere(100));
+    EXPECT_EQ(0u, seat->buyPremiereEntries(100));
     EXPECT_EQ(100, seat->getCoinsPending());
-    EXPECT_EQ(400u, seat->exchangeCoinsForPremiere(20));
+    EXPECT_EQ(400u, seat->buyPremiereEntries(20));
     EXPECT_EQ(65400, seat->getStockCountD());
 }
 
@@ -305,8 +305,8 @@ TEST_F(SeatTest, ResetGamesReturnsStakesAndRebuildsRights) {
     ASSERT_TRUE(seat->placeUnitExtraBet(2, 30));
     seat->placeBossBet(50);
     seat->placeLuckyBet(1, 70);
-    ASSERT_TRUE(seat->placeFinalBet(9));
-    ASSERT_TRUE(seat->joinJpWait(5));
+    ASSERT_TRUE(seat->spendEmergencyAttack(9));
+    ASSERT_TRUE(seat->placeWaitBet(5));
     wr16(block, blk::kPremiereStake, 20);
     wr32(block, blk::kCredit, seat->getCredit() - 20);
     wr32(block, blk::kRights, 0x02101111u);  // released A: dropped
@@ -389,7 +389,7 @@ TEST_F(SeatTest, LastGameFieldsAreMaskedToTheirWidths) {
 TEST_F(SeatTest, LastGameTypesOutsideTheRangeStoreZeros) {
     for (u32 type : {0u, 11u}) {
         seat->addMedals(100);
-        ASSERT_TRUE(seat->joinJpWait(10));
+        ASSERT_TRUE(seat->placeWaitBet(10));
         seat->settleJpWait(0);
         u8 m[20];
         std::memset(m, 0xAA, sizeof m);
@@ -413,7 +413,7 @@ TEST_F(SeatTest, LastGameSpecialTypes) {
     EXPECT_EQ(2u | 8u | 700u << 4, rd32(m, 4));
     EXPECT_EQ(2500u | 0xBu << 20, rd32(m, 8));
     // Emergency.
-    ASSERT_TRUE(seat->placeFinalBet(200));
+    ASSERT_TRUE(seat->spendEmergencyAttack(200));
     seat->settleEmergency(77);
     seat->packMessage(7, 2, m);
     EXPECT_EQ(0x27, m[0]);

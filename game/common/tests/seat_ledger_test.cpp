@@ -57,13 +57,13 @@ void runScript(u32 seed) {
                 break;
             case 2: {
                 const u32 n = std::min(a % 30, coinsPending);
-                extraIn = d.exchangeCoins(a % 30);
+                extraIn = d.lendEntries(a % 30);
                 coinsPending -= n;
                 break;
             }
             case 3: {
                 const u32 before = d.getCoinsPending();
-                extraIn = d.exchangeCoinsForPremiere(a % 30);
+                extraIn = d.buyPremiereEntries(a % 30);
                 coinsPending -= before - d.getCoinsPending();
                 break;
             }
@@ -73,7 +73,7 @@ void runScript(u32 seed) {
                 extraIn = d.getCredit() - c;
                 break;
             }
-            case 5: d.addBoardWin(a), win = a; break;
+            case 5: d.addWonMedals(a), win = a; break;
             case 6: d.startPayout(); break;
             case 7: d.payOut(a); break;
             case 8: d.returnPending(); break;
@@ -83,8 +83,8 @@ void runScript(u32 seed) {
             case 12: d.placeUnitExtraBet(pick(3), a); break;
             case 13: d.placeBossBet(a); break;
             case 14: d.placeLuckyBet(pick(4), a); break;
-            case 15: d.placeFinalBet(a); break;
-            case 16: d.joinJpWait(a); break;
+            case 15: d.spendEmergencyAttack(a); break;
+            case 16: d.placeWaitBet(a); break;
             case 17: {
                 const bool held = pick(2) != 0;
                 d.settleBossBattle(held, a);
@@ -112,7 +112,7 @@ void runScript(u32 seed) {
                 switch (pick(4)) {
                     case 0: d.setLinkFlag(4, !test); break;
                     case 1: d.revealMinigameWin(); break;
-                    case 2: d.revealLuckyWin(), d.revealPremiumWin(), d.revealJpWin(); break;
+                    case 2: d.revealLuckyWin(), d.commitPendingCountB(), d.commitPendingCount(); break;
                     default:
                         for (int i = 0; i < 30; ++i) d.tickWinCountDown();
                         break;

@@ -139,7 +139,7 @@ bool uQelDiceBlock::isNoticeFinished(cUnit* notice) {
 }
 
 void uQelDiceBlock::bookMedals(u32 medals) {
-    if (cQelDataSatellite* seat = QelDiceSeat::get(mStation)) seat->addBoardWin(medals);
+    if (cQelDataSatellite* seat = QelDiceSeat::get(mStation)) seat->addWonMedals(medals);
 }
 
 void uQelDiceBlock::move() {

@@ -123,8 +123,8 @@ void uQelDiceDice::getViewportSize(f32* w, f32* h) {
 void uQelDiceDice::tellSeat(s32 shown, bool onScreen) {
     cQelDataSatellite* seat = QelDiceSeat::get(mStation);
     if (!seat) return;
-    if (onScreen) seat->setDiceMoveFlag(1);
-    seat->setDiceMoveValue(static_cast<u32>(shown < 0 ? 0 : shown));
+    if (onScreen) seat->setDiceShown(1);
+    seat->setDiceRemaining(static_cast<u32>(shown < 0 ? 0 : shown));
 }
 
 void uQelDiceDice::setVisible(bool on) {

@@ -657,7 +657,7 @@ void uQelDiceMobTobin::arrive() {
         } else {
             playSound(kSoundCount);
             killDie();
-            if (cQelDataSatellite* s = seat()) s->setDiceMoveFlag(0);
+            if (cQelDataSatellite* s = seat()) s->setDiceShown(0);
         }
     }
     writeRemaining();
@@ -830,7 +830,7 @@ void uQelDiceMobTobin::endAnimatedMove() {
         return;
     }
     killDie();
-    if (cQelDataSatellite* s = seat()) s->setDiceMoveFlag(0);
+    if (cQelDataSatellite* s = seat()) s->setDiceShown(0);
     if (mpAction) mpAction->commandDone();
     enterIdle();
 }
@@ -908,7 +908,7 @@ void uQelDiceMobTobin::stGoal() {
             if (mTimer < 15.0f) return;
             mScreen = createScreen(SCREEN_GOAL);
             setDieCounterVisible(false);
-            if (cQelDataSatellite* s = seat()) s->setDiceMoveFlag(0);
+            if (cQelDataSatellite* s = seat()) s->setDiceShown(0);
             if (mpPayout) ++mpPayout->mGoals;
             mSub = GOAL_SCREEN;
             return;
@@ -945,7 +945,7 @@ void uQelDiceMobTobin::stFortress() {
             setMotion(kMotionStand, KIND_IDLE);
             mScreen = createScreen(SCREEN_CHECKPOINT);
             setDieCounterVisible(false);
-            if (cQelDataSatellite* s = seat()) s->setDiceMoveFlag(0);
+            if (cQelDataSatellite* s = seat()) s->setDiceShown(0);
             mMoved = mActionExecute = 0;
             mLittleStars = 0;
             mSteps = mRemaining = 0;

@@ -306,7 +306,7 @@ void uQelDiceSchTower::startup() {
 
 void uQelDiceSchTower::pay() {
     cQelDataSatellite* s = seat();
-    if (s) s->addBoardWin(kMedals);
+    if (s) s->addWonMedals(kMedals);
     commit(mpPayout, kMedals);
     markFortressUsed(s, mFortressPos);
 }
@@ -689,7 +689,7 @@ void uQelDiceSchTowerResult::move() {
         case State::WIN_WAIT_PRIZE:
             if (cUnit* n = mNotice.get(); n && !isNoticeFinished(n)) break;
             qelKillUnit(mNotice);
-            if (cQelDataSatellite* s = seat()) s->addBoardWin(static_cast<u32>(mPrize < 0 ? 0 : mPrize));
+            if (cQelDataSatellite* s = seat()) s->addWonMedals(static_cast<u32>(mPrize < 0 ? 0 : mPrize));
             commit(mpPayout, mPrize);
             markUsed();
             mState = State::WAIT_CLOCK_END;

@@ -373,7 +373,7 @@ s32 cQelMiniGame3::categoryOf(s32 kind) {
 // ---- the frame and the requests ----
 
 bool cQelMiniGame3::init() {
-    mLastRequest = 0;
+    mLastRequest = STEP_NONE;
     mSettleStep = SettleStep::IDLE;
     mPlayState = PlayState::ODDS;
 

@@ -188,7 +188,7 @@ private:
     void placeChanceUpNotices();
 
     u8 mFinished = 0;
-    s32 mLastRequest = 0;
+    s32 mLastRequest = STEP_NONE;
     cQelMiniGameSound* mpSound = nullptr;
     cQelPayoutMinigame3* mpPayout = nullptr;
     cQelMiniGame3UI* mpUI = nullptr;

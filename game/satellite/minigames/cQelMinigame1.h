@@ -55,7 +55,7 @@ private:
     UnitLink mScene;
     UnitLink mLight;
     UnitLink mCamera;
-    s32 mLastState = 0;
+    s32 mLastState = STEP_NONE;
     cQelMinigame1UI* mpUI = nullptr;
     UnitLink mNotice;
     cQelMiniGameSound* mpSound = nullptr;

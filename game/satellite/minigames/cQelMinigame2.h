@@ -64,5 +64,5 @@ private:
     UnitLink mScene;
     UnitLink mLight;
     UnitLink mCamera;
-    s32 mLastRequest = 0;
+    s32 mLastRequest = STEP_NONE;
 };

@@ -379,7 +379,7 @@ void cQelMinigame2Field::stepState5() {
             return;
         case PAY_SIGN_DONE: mSubState = PAY_WIN; return;
         case PAY_WIN: {
-            if (mpUI && mpUI->getOddsPhase() != 0) return;
+            if (mpUI && mpUI->getOddsPhase() != cQelMinigameCptUI2::ODDS_IDLE) return;
             if (auto* notice = linked<uQelMinigame2Notice>(mNotice)) notice->closeNumber();
             const s32 win = mpUI ? mpUI->getLineWin(mTotalLines) : 0;
             if (mpUI) mpUI->showGetNotice(win, mPendingDice, false);

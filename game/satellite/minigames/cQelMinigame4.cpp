@@ -379,7 +379,7 @@ void cQelMinigame4::update() {
     }
     if (qelMinigameSlot::stepCockpit(*this, mpUI, mpPayout)) return;
     const s32 s = getState();
-    if (mGameOver && s != 0) {
+    if (mGameOver && s != STEP_NONE) {
         if (s == STEP_POCKET) {
             setResultAccepted();
             setResultApplied();
@@ -446,7 +446,7 @@ void cQelMinigame4::enterState(s32 s) {
             if (mPlayMode == cQelMinigame4Board::PLAY_ALL) {
                 for (s32 p = 0; p < 4; ++p)
                     if (uQelMinigame4Character* c = getCharacter(p)) c->jump();
-            } else if (mPlayMode <= 3) {
+            } else if (cQelMinigame4Board::isOneCharacter(mPlayMode)) {
                 if (uQelMinigame4Character* c = getCharacter(mPlayMode)) c->jump();
             }
             break;
@@ -583,7 +583,7 @@ bool cQelMinigame4::stepRoll(uQelMinigame4Notice* notice, s32 x, uQelMinigame4Ch
                     if (uQelMinigame4Character* c = getCharacter(p)) c->playWatch();
                 if (uQelMinigame4DraskJr* jr = getDraskJr()) jr->taunt();
             } else if (notice) {
-                notice->closeMarkersExcept(mPlayMode <= 3 ? mPlayMode : -1);
+                notice->closeMarkersExcept(cQelMinigame4Board::isOneCharacter(mPlayMode) ? mPlayMode : -1);
             }
             mRoundStep = RoundStep::PRESS_LINES;
             break;

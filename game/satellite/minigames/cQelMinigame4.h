@@ -136,10 +136,10 @@ public:
     enum class CameraMode : s32 { OVERVIEW = 0, TO_DRASK_JR = 1, HOLD = 2, BACK = 3, TO_JACKPOT = 4 };
 
     // State (read by the tests).
-    s32 mLastState = 0;
+    s32 mLastState = STEP_NONE;
     u32 mBet = 0;
     RoundStep mRoundStep = RoundStep::ANNOUNCE;
-    s32 mPlayMode = 5;
+    s32 mPlayMode = cQelMinigame4Board::PLAY_NONE;
     u32 mRoundWin = 0;
     u32 mTotalWin = 0;
     u32 mPendingAdd = 0;
@@ -215,7 +215,7 @@ private:
     void placeLineFrames();
     // The tiles' units take the board's state.
     void syncFloors();
-    s32 actingPosition() const { return mPlayMode <= 3 ? mPlayMode : 0; }
+    s32 actingPosition() const { return cQelMinigame4Board::isOneCharacter(mPlayMode) ? mPlayMode : 0; }
     bool isDraskJrOnBoard() const;
 
     u8 mFinished = 0;

@@ -42,6 +42,8 @@ public:
     // 0-3 the character kind (found in the order of the positions); any
     // other result plays as nobody.
     enum PlayMode : s32 { PLAY_ALL = 4, PLAY_NONE = 5 };
+    // The mode is one character's position.
+    static constexpr bool isOneCharacter(s32 mode) { return mode < PLAY_ALL; }
     static s32 playModeOf(s32 result, const s32 (&order)[4]);
     // What the characters show after a roll nobody plays: nothing below
     // half the bet (or without a bet), their fair-result motion below the

@@ -64,7 +64,7 @@ private:
     UnitLink mLight;
     UnitLink mCamera;
     s32 mUnused = 0;
-    s32 mLastState = 0;
+    s32 mLastState = STEP_NONE;
     cQelMinigame5UI* mpUI = nullptr;
     UnitLink mNotice;
     cQelMinigame5Field* mpField = nullptr;

@@ -10,6 +10,7 @@
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigame5Room.h"
 #include "game/satellite/minigames/cQelMinigame5UI.h"
+#include "game/satellite/minigames/cQelMinigameBase.h"
 #include "game/satellite/minigames/uQelMinigame5Camera.h"
 #include "game/satellite/minigames/uQelMinigame5Chara.h"
 #include "game/satellite/minigames/uQelMinigame5Notice.h"
@@ -128,8 +129,8 @@ void cQelMinigame5Field::armRoom(cQelMinigame5Room* room) {
 }
 
 void cQelMinigame5Field::onRequest(s32 state) {
-    if (state == 4 || state == 5) reset();
-    if (state == 11) mDiceCheckStep = DICE_CHECK_WAIT_ODDS;
+    if (state == cQelMinigameBase::STEP_PLAY_WITH_BET || state == cQelMinigameBase::STEP_PLAY_WITHOUT_BET) reset();
+    if (state == cQelMinigameBase::STEP_NEXT_ROUND) mDiceCheckStep = DICE_CHECK_WAIT_ODDS;
 }
 
 bool cQelMinigame5Field::isIdle() const { return !mpCharaManager || (mpCharaManager->isAllIdle() && mbStepDone); }
@@ -467,8 +468,8 @@ void cQelMinigame5Field::update(s32 state) {
         mSceneSoundId = track->mSoundId;
         mSceneSoundMode = track->mPlayType;
         if (mSceneSoundId != -1) {
-            if (mSceneSoundMode == 0) playSound(501 + mSceneSoundId);
-            if (mSceneSoundMode == 1) stopSound(501 + mSceneSoundId);
+            if (mSceneSoundMode == uQelSchedulerSound::PLAY) playSound(501 + mSceneSoundId);
+            if (mSceneSoundMode == uQelSchedulerSound::STOP) stopSound(501 + mSceneSoundId);
         }
     }
     for (DelayedSound& d : mDelayedSound) {
@@ -478,14 +479,14 @@ void cQelMinigame5Field::update(s32 state) {
         if (d.mSound != -1) playSound(d.mSound);
     }
     if (mpUI && mpUI->isShuffleRequested()) shuffle();
-    if (mpUI && mpUI->isShuffleBought() && state < 8 && (!mpCharaManager || mpCharaManager->isAllIdle()) &&
-        mbStepDone) {
+    if (mpUI && mpUI->isShuffleBought() && state < cQelMinigameBase::STEP_POCKET &&
+        (!mpCharaManager || mpCharaManager->isAllIdle()) && mbStepDone) {
         mpUI->clearShuffleBought();
         showHints();
     }
     switch (mDiceCheckStep) {
         case DICE_CHECK_WAIT_ODDS:
-            if (!mpUI || mpUI->getOddsPhase() == 0) {
+            if (!mpUI || mpUI->getOddsPhase() == cQelMinigameCptUI2::ODDS_IDLE) {
                 mDiceChances = mpUI ? mpUI->getDiceTotal() : 0;
                 mDiceCheckStep = DICE_CHECK_USE;
             }

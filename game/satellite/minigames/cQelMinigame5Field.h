@@ -108,7 +108,7 @@ public:
         DICE_CHECK_USE = 2,
         DICE_CHECK_USED = 3
     };
-    s32 mResultStep = 0;
+    s32 mResultStep = ADVANCE_BEGIN;
     s32 mChosenChara = 0;
     s32 mChosenKind = 0;
     s32 mResultTimer = 0;
@@ -123,7 +123,8 @@ public:
     s32 mDiceCheckStep = DICE_CHECK_NONE;
     s32 mDiceChances = 0;
     DelayedSound mDelayedSound[4];
-    // The result scheduler's sound pair (number, mode) seen last frame.
+    // The result scheduler's sound pair (number, mode) seen last frame; the
+    // mode is the track's play type as the scene file holds it.
     s32 mSceneSoundId = -1;
     s32 mSceneSoundMode = -1;
 

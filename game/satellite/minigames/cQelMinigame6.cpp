@@ -290,7 +290,7 @@ void cQelMinigame6::update() {
         if (mpUI) mpUI->onRequest(s);
         mLastState = s;
     }
-    if (s != 2) stepSelection();
+    if (s != STEP_BET_TIME) stepSelection();
     runRequest(s);
     if (notice) {
         // (x, y) to (384 x + 384, 256 - 256 y) on the slot's 768 x 512 plane.

@@ -110,7 +110,7 @@ public:
     cUnit* getLaneEffect(s32 lane) const { return lane >= 0 && lane < kLanes ? mLaneEffects[lane].get() : nullptr; }
 
     // State (read by the tests).
-    s32 mLastState = 0;
+    s32 mLastState = STEP_NONE;
     s32 mLaneCharacter[kLanes] = {0, 1, 2, 3};
     s32 mRowCodes[kRow] = {};
     s32 mFeverCodes[kFeverColumns] = {};

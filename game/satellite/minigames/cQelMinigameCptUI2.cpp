@@ -11,6 +11,7 @@
 #include "game/common/uQelGUIMultiDisp.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
+#include "game/satellite/minigames/cQelMinigameBase.h"
 #include "game/satellite/minigames/cQelMinigameOdds.h"
 #include "game/satellite/minigames/uQelMinigameBetTime3.h"
 #include "game/satellite/minigames/uQelMinigameDiceGetNotice2.h"
@@ -209,13 +210,13 @@ void cQelMinigameCptUI2::removeChangeButton() {
 }
 
 void cQelMinigameCptUI2::onRequest(s32 request) {
-    if (request == 2 || request == 20) {
+    if (request == cQelMinigameBase::STEP_BET_TIME || request == cQelMinigameBase::STEP_LATE) {
         setTouchRow(true);
         if (uExtGUIButton* b = getChangeButton()) {
             b->open();
             if (resolveData() && mpSeat->testLinkFlag(128)) b->setStatusBit14(false);
         }
-    } else if (request == 4) {
+    } else if (request == cQelMinigameBase::STEP_PLAY_WITH_BET) {
         removeChangeButton();
     }
 }

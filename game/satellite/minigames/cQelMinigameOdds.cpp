@@ -359,7 +359,7 @@ void cQelMinigameOddsBase::refreshOdds() {
 bool cQelMinigameOddsBase::isDiceValue(s32 value) const {
     if (!mpSource) return false;
     for (const cQelPayoutMinigame::Slot& pair : mpSource->mSlot)
-        if (pair.mState != -1 && pair.mValue == value) return true;
+        if (pair.mState != cQelPayoutMinigame::SLOT_EMPTY && pair.mValue == value) return true;
     return false;
 }
 

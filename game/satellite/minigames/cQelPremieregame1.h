@@ -53,7 +53,7 @@ private:
     void onRequestChanged();
     void stepRound();
 
-    s32 mLastRequest = 0;
+    s32 mLastRequest = STEP_NONE;
     cQelPremieregame1UI* mpUI = nullptr;
     cQelMiniGameSound* mpSound = nullptr;
     cQelPremieregame1Stage* mpStage = nullptr;

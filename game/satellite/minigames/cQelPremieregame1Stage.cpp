@@ -268,11 +268,11 @@ void cQelPremieregame1Stage::onResult(s32 result) {
     if (mpUI) mpUI->showJudgement(true);
     mState = STATE_FIT;
     mStep = Step::Begin;
-    if (mMatchMode == 4 && result >= 0 && result <= 3) {
+    if (mMatchMode == MATCH_ALL && result >= 0 && result <= 3) {
         for (u8& on : mCharacterOn) on = 0;
         mCharacterOn[result] = 1;
         mNarrowed = 1;
-        mMatchMode = 1;
+        mMatchMode = MATCH_ONE;
     }
     playSound(4113);
     for (s32 c = 0; c < 4; ++c) playColumn(c, 8);

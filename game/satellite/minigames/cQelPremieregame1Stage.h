@@ -101,7 +101,9 @@ public:
     UnitLink mWipe;
     u8 mNarrowed = 0;
     u8 mCharacterOn[4] = {1, 1, 1, 1};
-    s32 mMatchMode = 4;
+    // Four characters play until a fit picks one; the number is kept.
+    enum eMatchMode : s32 { MATCH_ONE = 1, MATCH_ALL = 4 };
+    s32 mMatchMode = MATCH_ALL;
     s32 mFirstResult = -1;
     s32 mColumn[4] = {-1, -1, -1, -1};
     s32 mWipes = 0;

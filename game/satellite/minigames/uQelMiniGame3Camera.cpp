@@ -2,6 +2,7 @@
 
 #include "engine/app/sMain.h"
 #include "engine/core/VxPropertyList.h"
+#include "game/satellite/minigames/cQelMinigameBase.h"
 
 VX_DTI_DEFINE(uQelMiniGame3Camera, uFreeCamera, 0);
 
@@ -49,8 +50,8 @@ void uQelMiniGame3Camera::startup() {
 }
 
 void uQelMiniGame3Camera::onRequest(s32 request, s32 chosen) {
-    if (request == 0) return;
-    if (request == 8) {
+    if (request == cQelMinigameBase::STEP_NONE) return;
+    if (request == cQelMinigameBase::STEP_POCKET) {
         m_uiZoomNo = static_cast<u32>(chosen + 1);
         return;
     }

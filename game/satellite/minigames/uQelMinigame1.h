@@ -132,7 +132,7 @@ private:
     cQelMinigame1Field* mpField = nullptr;
     s32 mState = SCENE_NONE;
     u8 mMotionBusy = 0;
-    s32 mRequestType = 0;
+    s32 mRequestType = REQUEST_STAND;
     s32 mRequestValue = 0;
     s32 mFrames = 0;
     f32 mProgress = 0.0f;

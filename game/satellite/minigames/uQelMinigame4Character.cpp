@@ -378,18 +378,18 @@ void uQelMinigame4Dice::setPlace(s32 tile, s32 place, const VxVector4& position)
     mPos = mTarget;
     mPos.y += 100.0f;
     mFallSpeed = 0.0f;
-    mDiceState = 1;
+    mDiceState = DICE_FALLING;
 }
 
 void uQelMinigame4Dice::move() {
     mSpin += 0.1f;
     setYaw(mSpin);
-    if (mDiceState == 1) {
+    if (mDiceState == DICE_FALLING) {
         mFallSpeed += 1.0f;
         mPos.y -= mFallSpeed;
         if (mPos.y <= mTarget.y) {
             mPos.y = mTarget.y;
-            mDiceState = 2;
+            mDiceState = DICE_STANDING;
         }
     }
     uQelMinigame4Character::move();

@@ -202,6 +202,9 @@ public:
     s32 getDiceKind() const { return mDiceKind; }
     s32 getTile() const { return mTile; }
     s32 getPlace() const { return mPlace; }
+    // Not placed yet, falling onto its place, standing there; getDiceState()
+    // gives the number.
+    enum eDiceState : s32 { DICE_UNPLACED = 0, DICE_FALLING = 1, DICE_STANDING = 2 };
     s32 getDiceState() const { return mDiceState; }
     const VxVector4& getTarget() const { return mTarget; }
     // The parts the model shows: every part for the ten-dice, else the
@@ -213,7 +216,7 @@ private:
     s32 mPlace = 0;
     VxVector4 mTarget{};
     s32 mDiceKind;
-    s32 mDiceState = 0;
+    s32 mDiceState = DICE_UNPLACED;
     f32 mFallSpeed = 0.0f;
     UnitLink mEffect;
     f32 mSpin = 0.0f;

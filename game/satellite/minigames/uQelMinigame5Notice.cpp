@@ -197,7 +197,9 @@ void uQelMinigame5Notice::move() {
         count->endShow();
     }
     // A plate or number that has closed is done with.
-    if (plate && plate->isClosed() && plate->getPhase() != 0) cQelMinigameObject::killLink(mPlate);
-    if (count && count->isClosed() && !count->mbHold && count->getPhase() != 0) cQelMinigameObject::killLink(mCount);
+    if (plate && plate->isClosed() && plate->getPhase() != uExtGUIInstantDisp::PHASE_HIDDEN)
+        cQelMinigameObject::killLink(mPlate);
+    if (count && count->isClosed() && !count->mbHold && count->getPhase() != uExtGUIInstantDisp::PHASE_HIDDEN)
+        cQelMinigameObject::killLink(mCount);
     uQelMinigameNotice2::move();
 }

@@ -183,10 +183,10 @@ void uQelMinigame6Icon::startup() {
 
 void uQelMinigame6Icon::move() {
     uModel::move();
-    if (mFlightState != 1) return;
+    if (mFlight != Flight::Flying) return;
     mPos.x = mStart.x + (mTarget.x - mStart.x) * mProgress;
     mPos.y = mStart.y + (mTarget.y - mStart.y) * mProgress;
     mPos.z = mStart.z + (mTarget.z - mStart.z) * mProgress;
     mProgress += 0.05f;
-    if (mProgress >= 1.0f) mFlightState = 2;
+    if (mProgress >= 1.0f) mFlight = Flight::Arrived;
 }

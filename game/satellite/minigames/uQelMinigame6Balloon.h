@@ -178,8 +178,10 @@ public:
 
     void setValue(s32 value) { mValue = value; }
     s32 getValue() const { return mValue; }
-    void startFlight() { mFlightState = 1; }
-    bool hasArrived() const { return mFlightState == 2; }
+    // Waiting at the balloon, flying, arrived.
+    enum class Flight : u8 { Waiting, Flying, Arrived };
+    void startFlight() { mFlight = Flight::Flying; }
+    bool hasArrived() const { return mFlight == Flight::Arrived; }
     // The model part of the icon's value.
     static u32 partOf(s32 value);
 
@@ -187,6 +189,6 @@ public:
     VxVector4 mTarget{};
     s32 mValue = 0;
     f32 mProgress = 0.0f;
-    s32 mFlightState = 0;
+    Flight mFlight = Flight::Waiting;
     UnitLink mTrail;
 };

@@ -88,7 +88,7 @@ protected:
     void playRole(s32 role);
     void fallStep(s32 landingRole, s32 next);
 
-    s32 mActionState = 0;
+    s32 mActionState = STATE_IDLE;
     bool mHurt = false;
     s32 mNumber = 1;
     s32 mCurrentMotion = -1;

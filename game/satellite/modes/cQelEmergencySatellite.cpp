@@ -137,7 +137,7 @@ void cQelEmergencySatellite::handleAttackButton() {
         --mRepeatGuard;
     } else if (enabled && isAttackTouched()) {
         mRepeatGuard = kRepeatGuard;
-        if (s->placeFinalBet(1) && mpPayout) ++mpPayout->mBet;
+        if (s->spendEmergencyAttack(1) && mpPayout) ++mpPayout->mBet;
         if (button) button->press();
     }
     showTime(cQelSeatUnits::get(mTimer), s ? s->getCenterStateByteB() : 0);

@@ -211,7 +211,7 @@ void cQelJpSatellite::enterStep(s32 step) {
             break;
         case eStep::PremiumGame:
             if (n) n->closeJackpotResult();
-            if (cQelDataSatellite* s = seat()) s->revealJpWin();
+            if (cQelDataSatellite* s = seat()) s->commitPendingCount();
             cQelSeatUnits::kill(mpPremiumGame);
             addUnit(createPremiumGame(), 13, mpPremiumGame);
             break;
@@ -290,7 +290,7 @@ void cQelJpSatellite::runStep(s32 step) {
         case eStep::Result:
             if (mSubStep == eSub::TallyShowing) {
                 if (!n || n->isTallyComplete()) {
-                    if (cQelDataSatellite* s = seat()) s->revealJpWin();
+                    if (cQelDataSatellite* s = seat()) s->commitPendingCount();
                     mSubStep = eSub::TallyShown;
                 }
             } else if (!n || n->isTallyRemoved()) {

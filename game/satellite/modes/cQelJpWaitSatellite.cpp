@@ -214,7 +214,7 @@ void cQelJpWaitSatellite::runStep(s32 step) {
             if (mState == STATE_BETTING && !mBetPlaced) {
                 const bool enabled = s && s->getCreditRoom() >= kBet;
                 if (button) button->setEnable(enabled);
-                if (enabled && button && isBetTouched() && s->joinJpWait(kBet)) {
+                if (enabled && button && isBetTouched() && s->placeWaitBet(kBet)) {
                     setBetArea(false);
                     if (auto* b = cQelSeatUnits::as<uExtGUIInstantDisp>(mLink[L_BALLOON]))
                         b->findItemInParts("setmlt", 10021);

@@ -518,7 +518,7 @@ void cQelPremiumSatellite::runResult() {
                                                                   20, kMoveLine, groups, layer, "insmlt"))
                 t->open();
             playSe(15);
-            if (s) s->revealPremiumWin();
+            if (s) s->commitPendingCountB();
             mState = eState::Idle;
             resetStep();
             break;

@@ -111,8 +111,8 @@ void uQelJpSatelliteStage::move() {
     if (auto* cue = cQelSeatUnits::as<uQelSchedulerSound>(mpSoundCue)) {
         if (cue->mSoundId != mLastCueNumber || cue->mPlayType != mLastCueKind) {
             if (cue->mSoundId != -1) {
-                if (cue->mPlayType == 0) playModeSe(cue->mSoundId);
-                if (cue->mPlayType == 1) stopModeSe(cue->mSoundId);
+                if (cue->mPlayType == uQelSchedulerSound::PLAY) playModeSe(cue->mSoundId);
+                if (cue->mPlayType == uQelSchedulerSound::STOP) stopModeSe(cue->mSoundId);
             }
             mLastCueNumber = cue->mSoundId;
             mLastCueKind = cue->mPlayType;

@@ -116,11 +116,11 @@ s32 cQelPayoutMinigame::placeDice(s32 count, s32 previous, bool special) {
                 if (special && v % 10 != 0) v = (v / 10 + (v > 0 ? 1 : 0)) * 10;
                 if (v != 0) {
                     mSlot[e.mSlot - 1].mValue = v;
-                    mSlot[e.mSlot - 1].mState = 0;
+                    mSlot[e.mSlot - 1].mState = SLOT_PLACED;
                 }
                 if (special)
                     for (u32 i = 1; i <= 3; ++i)
-                        if (mSlot[i].mState != -1 && mSlot[i].mValue == mSlot[i - 1].mValue)
+                        if (mSlot[i].mState != SLOT_EMPTY && mSlot[i].mValue == mSlot[i - 1].mValue)
                             mSlot[i].mValue = mSlot[i - 1].mValue + 10;
             }
             if (mNextEvent < static_cast<s32>(kEvents) - 1) ++mNextEvent;
@@ -128,7 +128,7 @@ s32 cQelPayoutMinigame::placeDice(s32 count, s32 previous, bool special) {
         if (e.mAppear > uniform()) ++mAppearCount;
     }
     mDicePlaced = 0;
-    for (const Slot& slot : mSlot) mDicePlaced += slot.mState != -1;
+    for (const Slot& slot : mSlot) mDicePlaced += slot.mState != SLOT_EMPTY;
     return mAppearCount;
 }
 

@@ -16,9 +16,11 @@ public:
     static constexpr u32 kSlots = 8;
     static constexpr u32 kEvents = 33;
 
+    // A slot is empty or holds a placed die (the numbers are kept).
+    enum eSlotState : s32 { SLOT_EMPTY = -1, SLOT_PLACED = 0 };
     struct Slot {
         s32 mValue = 0;
-        s32 mState = -1;  // -1 empty, 0 placed
+        s32 mState = SLOT_EMPTY;
     };
     struct Event {
         s32 mSlot = 0;

@@ -39,7 +39,7 @@ void cQelPayoutMinigame3::readTable(const rQelPayoutMinigame& table) {
 void cQelPayoutMinigame3::start() {
     cQelPayoutMinigame::start();
     mNoticePlay = mRange[9].drawInt(payoutRandom());
-    mNoticeState = 1;
+    mNoticeState = NOTICE_ARMED;
 }
 
 bool cQelPayoutMinigame3::judge() {
@@ -70,15 +70,15 @@ void cQelPayoutMinigame3::drawSpots() {
         work[i].mFlag = 0;
     }
     bool applies = false;
-    if (mNoticeState == 1) {
+    if (mNoticeState == NOTICE_ARMED) {
         if (mNoticePlay > 0 && mPlays >= mNoticePlay) {
             mNoticeFlag = 1;
             mNoticePlayCount = mPlays;
-            mNoticeState = 2;
+            mNoticeState = NOTICE_DUE;
         }
-    } else if (mNoticeState == 2) {
+    } else if (mNoticeState == NOTICE_DUE) {
         applies = true;
-        mNoticeState = 3;
+        mNoticeState = NOTICE_SPENT;
     }
 
     if (mPlays == 0) {
@@ -117,7 +117,7 @@ void cQelPayoutMinigame3::drawSpots() {
         if (s.mKind >= 5 && s.mKind <= 7) {
             mNoticeFlag = 0;
             mNoticePlayCount = 0;
-            mNoticeState = 0;
+            mNoticeState = NOTICE_OFF;
         }
     if (applies)
         for (Spot& s : work)

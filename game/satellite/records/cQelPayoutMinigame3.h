@@ -60,10 +60,11 @@ public:
     u32 mPreviousBet = 0;
     Spot mSpot[kSpots];
     s32 mKindCount[8] = {};
-    // The giant announcement: the play it comes on, 0 off, 1 armed, 2 due,
-    // 3 spent.
+    // The giant announcement: the play it comes on and its state (off, armed
+    // until that play, due on the next draw, spent), kept as its number.
+    enum eNoticeState : s32 { NOTICE_OFF = 0, NOTICE_ARMED = 1, NOTICE_DUE = 2, NOTICE_SPENT = 3 };
     s32 mNoticePlay = 0;
-    s32 mNoticeState = 0;
+    s32 mNoticeState = NOTICE_OFF;
     u8 mNoticeFlag = 0;
     s32 mNoticePlayCount = 0;
 

@@ -126,7 +126,7 @@ bool cQelPayoutMinigame4::judge() {
     if (mDiceDealt) return true;
     mDiceDealt = 1;
     for (const Slot& slot : mSlot) {
-        if (slot.mState == -1) continue;
+        if (slot.mState == cQelPayoutMinigame::SLOT_EMPTY) continue;
         bool free = false;
         for (s32 t = 0; t < kTiles; ++t) free = free || (mDiceOpen[t] && mDiceKind[t] == -1);
         if (!free) break;

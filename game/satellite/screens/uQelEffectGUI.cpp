@@ -163,8 +163,8 @@ void uQelEffectGUIGetJpFromBoss::start(u32 seat) { begin(seat, 640.0f, 145.0f, 2
 // gauge.
 void uQelEffectGUIGetJpFromBoss::land(cQelDataSatellite* data) {
     if (!data) return;
-    data->holdRightA();
-    data->releaseHeldRightA();
+    data->takeBossJackpot();
+    data->logBossJackpot();
 }
 
 void uQelEffectGUIGetJpFromBoss::requestPlaceSound() {
@@ -186,8 +186,8 @@ void uQelEffectGUIGetJpFromDesert::start(u32 seat, u32 slot, s32 kind, u32 value
 // (source 8), made a plain right when the minigame is settled.
 void uQelEffectGUIGetJpFromDesert::land(cQelDataSatellite* data) {
     if (!data) return;
-    data->holdRightB();
-    data->releaseHeldRightB();
+    data->takeDesertJackpot();
+    data->logDesertJackpot();
 }
 
 void uQelEffectGUIGetLittleStar::startFromSlotA(u32 seat, u32 slot, u32 count) {
@@ -215,7 +215,7 @@ void uQelEffectGUIGetLittleStar::start(u32 seat, u32, u32 count) {
 }
 
 void uQelEffectGUIGetLittleStar::land(cQelDataSatellite* data) {
-    if (data) data->addGaugeLevel(m_uiCount);
+    if (data) data->addJpGaugeStars(m_uiCount);
 }
 
 void uQelEffectGUIGetDiceWinners::land(cQelDataSatellite* data) {

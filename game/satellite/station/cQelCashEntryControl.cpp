@@ -232,7 +232,7 @@ void cQelCashEntryControl::update() {
                     mLendChosen = true;
                     show(PART_EX, false);
                     mLent = std::min(count, maxEntries());
-                    const u32 medals = mpSeat->exchangeCoins(mLent);
+                    const u32 medals = mpSeat->lendEntries(mLent);
                     logRental(medals, mLent);
                     mSeen = entries();
                     placeCursor();

@@ -114,9 +114,9 @@ void cQelCockpitSatelliteDiceStock::update() {
                 m_uiPhase = phaseOf(ePhase::UseDie);
                 break;
             }
-            if (data->getDiceMoveFlag() != 0) {
+            if (data->isRollShown()) {
                 play(mDice, 10025);
-                m_uiFace = data->getDiceMoveValue();
+                m_uiFace = data->getDieFace();
                 if (auto* face = multi(mFaceUnit)) {
                     face->setPlay(1);
                     face->setSubSequence(static_cast<s32>(m_uiFace) + 10020);
@@ -151,15 +151,15 @@ void cQelCockpitSatelliteDiceStock::update() {
             m_uiPhase = phaseOf(ePhase::FaceRolling);
             break;
         case ePhase::FaceRolling: {
-            if (data && data->getDiceMoveFlag() != 0) {
-                const u32 face = data->getDiceMoveValue();
+            if (data && data->isRollShown()) {
+                const u32 face = data->getDieFace();
                 if (face != m_uiFace) {
                     m_uiFace = face;
                     if (auto* d = multi(mFaceUnit)) d->setSubSequence(static_cast<s32>(face) + 10020);
                 }
                 break;
             }
-            if (data) m_uiFace = data->getDiceMoveValue();
+            if (data) m_uiFace = data->getDieFace();
             if (auto* d = multi(mFaceUnit)) d->setPlay(0);
             playRest();
             m_uiPhase = kShown;
@@ -167,7 +167,7 @@ void cQelCockpitSatelliteDiceStock::update() {
         }
         case ePhase::UseDie:
             if (!unitsEnded()) break;
-            if (data) data->releaseShownDie();
+            if (data) data->takeDiceUse();
             playRest();
             play(mCount, 1);
             showDigits(1);

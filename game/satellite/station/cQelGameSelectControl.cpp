@@ -340,7 +340,7 @@ void cQelGameSelectControl::updateEntry(u32 count, bool pending) {
     if (open && pending) {
         if (count != 0 && isTouched(kRowEntry, 72)) {
             const u32 n = std::min(count, maxEntries());
-            const u32 medals = mpSeat->exchangeCoinsForPremiere(n);
+            const u32 medals = mpSeat->buyPremiereEntries(n);
             mEntries = static_cast<s32>(n);
             logRental(medals, n);
             if (mPremiereChosen && mSlot >= 0 && mSlot <= 2) mpSeat->setUnitKind(static_cast<u32>(mSlot), 8);

@@ -326,7 +326,7 @@ TEST_F(Cockpit, DigitCountsAndWinCountDown) {
     for (auto [value, n] : digits) EXPECT_EQ(cQelCockpitSatellite::digitCount(value), n) << value;
 
     mCockpit.build();
-    mpData->addBoardWin(120);  // count-up of 120: 20 frames delay, step 3
+    mpData->addWonMedals(120);  // count-up of 120: 20 frames delay, step 3
     frame();
     EXPECT_EQ(mCockpit.getWinCounter()->getShownValue(), 120u);
     frame(20);
@@ -517,17 +517,17 @@ TEST_F(Cockpit, DiceUseAndRollDisplay) {
     EXPECT_EQ(seqOf(dice->getDiceUnit(), "insanm"), 10024);
 
     // Roll display: a changed face changes the picture only.
-    mpData->setDiceMoveValue(3);
-    mpData->setDiceMoveFlag(1);
+    mpData->setDiceRemaining(3);
+    mpData->setDiceShown(1);
     frame();
     EXPECT_EQ(dice->getPhase(), 20u);
     EXPECT_EQ(itemOf(dice->getFaceUnit(), "insmlt", "setmlt"), 10023);
     until([&] { return dice->getPhase() == 21; });
-    mpData->setDiceMoveValue(5);
+    mpData->setDiceRemaining(5);
     frame();
     EXPECT_EQ(dice->getPhase(), 21u);
     EXPECT_EQ(itemOf(dice->getFaceUnit(), "insmlt", "setmlt"), 10025);
-    mpData->setDiceMoveFlag(0);
+    mpData->setDiceShown(0);
     frame();
     EXPECT_EQ(dice->getPhase(), 10u);
     EXPECT_FALSE(dice->getFaceUnit()->isPlaying());
@@ -610,7 +610,7 @@ TEST_F(Cockpit, GaugeFillWithinTheRankBand) {
 }
 
 TEST_F(Cockpit, GaugeRankRiseWaitsElevenFramesAndFallSwitchesAtOnce) {
-    mpData->addGaugeLevel(0);  // rank 0
+    mpData->addJpGaugeStars(0);  // rank 0
     mCockpit.build();
     cQelCockpitSatelliteJpGauge* gauge = mCockpit.getJpGauge();
     mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 1);
@@ -618,7 +618,7 @@ TEST_F(Cockpit, GaugeRankRiseWaitsElevenFramesAndFallSwitchesAtOnce) {
     EXPECT_EQ(seqOf(gauge->getGaugeUnit(), "base"), 10020);
     mpData->clearJpGaugeNotice();
 
-    mpData->addGaugeLevel(250);  // 350 + 1000: rank 1
+    mpData->addJpGaugeStars(250);  // 350 + 1000: rank 1
     frame();
     EXPECT_EQ(gauge->getPhase(), 20u);
     EXPECT_TRUE(gauge->isRankUp());

@@ -268,7 +268,7 @@ TEST_F(DiceAction, TheListOfATurn) {
         control.setPosition(c.from);
         control.raiseSystemInstruction();
         control.setPlayerAccept(true);
-        mSeat.releaseShownDie();
+        mSeat.takeDiceUse();
         mSeat.finishDiceUse();
         control.update();
         Commands got;
@@ -353,7 +353,7 @@ TEST_F(DiceAction, ThePieceTakesTheCommandsAndEndsTheTurn) {
     EXPECT_EQ(list(), Commands{});
     mControl.commandDone();
     // The die is taken once the cockpit has shown it leave the stock.
-    mSeat.releaseShownDie();
+    mSeat.takeDiceUse();
     mControl.finishTurn();
     EXPECT_FALSE(mControl.isListActive());
     EXPECT_FALSE(mControl.isSystemInstruction());
@@ -379,7 +379,7 @@ TEST_F(DiceAction, AStoredListIsReplayedWithoutARoll) {
     mControl.commandDone();
     mControl.takeCommand();
     mControl.commandDone();
-    mSeat.releaseShownDie();
+    mSeat.takeDiceUse();
     mControl.finishTurn();
     turn(0, 1);
     EXPECT_EQ(list(), (Commands{{1, 1, 0}}));

@@ -99,8 +99,8 @@ TEST_F(DiceDie, FromTheThrowToTheCounter) {
     frame(2);
     EXPECT_FALSE(die->getFlags() & cUnit::FLAG_DISPLAY) << "the die gives way to its counter";
     EXPECT_TRUE(has(die, "eff\\sugo\\efl\\ef_sugo_dice_end 22"));
-    EXPECT_EQ(mSeat.getDiceMoveFlag(), 1);
-    EXPECT_EQ(mSeat.getDiceMoveValue(), 5u);
+    EXPECT_TRUE(mSeat.isRollShown());
+    EXPECT_EQ(mSeat.getDieFace(), 5u);
     frame(14);
     EXPECT_FALSE(die->isFinished());
     frame();
@@ -109,7 +109,7 @@ TEST_F(DiceDie, FromTheThrowToTheCounter) {
     die->mLog.clear();
     die->setCount(4);
     frame();
-    EXPECT_EQ(mSeat.getDiceMoveValue(), 4u);
+    EXPECT_EQ(mSeat.getDieFace(), 4u);
     EXPECT_EQ(die->mLog, (std::vector<std::string>{"sound " + std::to_string(uQelDiceDice::kCountSound)}));
     frame();
     EXPECT_EQ(die->mLog.size(), 1u) << "once per change";
@@ -121,13 +121,13 @@ TEST_F(DiceDie, ACounterCarriedIntoANewStageShowsOneMoreUntilTheFirstStep) {
     EXPECT_FALSE(has(die, "model 0")) << "no die model";
     EXPECT_EQ(die->getShownCount(), 2);
     frame(3);
-    EXPECT_EQ(mSeat.getDiceMoveValue(), 2u);
+    EXPECT_EQ(mSeat.getDieFace(), 2u);
     die->setCount(0);
     frame();
     EXPECT_EQ(die->getShownCount(), 0);
-    EXPECT_EQ(mSeat.getDiceMoveValue(), 1u) << "the frame of the change still shows the old extra";
+    EXPECT_EQ(mSeat.getDieFace(), 1u) << "the frame of the change still shows the old extra";
     frame();
-    EXPECT_EQ(mSeat.getDiceMoveValue(), 0u);
+    EXPECT_EQ(mSeat.getDieFace(), 0u);
 }
 
 TEST_F(DiceDie, TheCounterStandsWhereTheAnchorIsSeen) {

@@ -191,7 +191,7 @@ TEST_F(DiceGame, ATurnRequestEndsWhenTheTurnIsOver) {
     while (!game->isIdle() && n++ < 500) {
         game->getPiece()->move();
         game->update();
-        mSeat.releaseShownDie();
+        mSeat.takeDiceUse();
     }
     EXPECT_LT(n, 500u);
     EXPECT_EQ(game->getPiece()->getSquare(), 5);

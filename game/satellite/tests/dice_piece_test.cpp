@@ -106,7 +106,7 @@ protected:
             mAction.update();
             frame();
             // The cockpit shows the die leave the stock.
-            mSeat.releaseShownDie();
+            mSeat.takeDiceUse();
         }
     }
     // A turn with a forced D1-6 value; frames until the turn is over.
@@ -316,7 +316,7 @@ TEST_F(DicePiece, AStoredBlockActionWithoutItsBlockEndsWithoutMedals) {
     while (fresh.isSystemInstruction() && n++ < 600) {
         fresh.update();
         frame();
-        mSeat.releaseShownDie();
+        mSeat.takeDiceUse();
     }
     EXPECT_LT(n, 600u);
     EXPECT_FALSE(p->hasMedalsGot());

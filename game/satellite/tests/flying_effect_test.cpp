@@ -160,7 +160,7 @@ TEST_F(FlyingEffect, JackpotIconsLandAtTheFlightEndAndGoAtArrival) {
 // into a plain right; only held, it was lost when the settlement cleared
 // the gauge it came from.
 TEST_F(FlyingEffect, LandedJackpotsBecomeRightsTheSettlementKeeps) {
-    mpData->addGaugeLevel(500);
+    mpData->addJpGaugeStars(500);
     const u32 rank = static_cast<u32>(mpData->getJpGaugeRank());
     const u32 value = mpData->getJpGaugeValue();
     ASSERT_GT(value, 350u);
@@ -184,7 +184,7 @@ TEST_F(FlyingEffect, LandedJackpotsBecomeRightsTheSettlementKeeps) {
     EXPECT_TRUE(mpData->hasReservedEntry());
     EXPECT_EQ(value, mpData->getReservedValue(0));
 
-    mpData->addGaugeLevel(300);
+    mpData->addJpGaugeStars(300);
     const u32 desertValue = mpData->getJpGaugeValue();
     auto* desert = make<Icon<uQelEffectGUIGetJpFromDesert>>();
     desert->start(1, 0, 5, 0);

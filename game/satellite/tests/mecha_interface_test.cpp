@@ -169,7 +169,7 @@ TEST_F(MechaInterface, TheCoinSelectorClosesBeforeCoinsPendingCanWrap) {
     frame();
     EXPECT_EQ(data[0]->getCoinsPending(), 240) << "what would not fit waits";
     EXPECT_EQ(mecha.getCoinCounter(0)->getCount(), 20u);
-    data[0]->exchangeCoins(100);
+    data[0]->lendEntries(100);
     frame();
     EXPECT_EQ(data[0]->getCoinsPending(), 160) << "and comes in once there is room";
 }

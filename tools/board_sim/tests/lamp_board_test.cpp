@@ -70,6 +70,15 @@ TEST(LampBoardSim, ShowsTheColoursAndLogsTheSeatsThatChanged) {
     // The same colours again change nothing.
     board.receive(rec(4, 0xFE, 0, 0x80) + kEnd);
     EXPECT_TRUE(board.takeChanges().empty());
+    // A seat's first list is logged though it leaves the lamps black (the
+    // host's first write), and only that seat's.
+    LampBoard fresh;
+    fresh.receive(rec(1, 0, 0, 0) + rec(3, 0, 0, 0) + kEnd);
+    const auto first = fresh.takeChanges();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], "seat 0 000000 000000 000000 000000 000000 000000 000000 000000 000000");
+    fresh.receive(rec(1, 0, 0, 0) + kEnd);
+    EXPECT_TRUE(fresh.takeChanges().empty());
     // Two lists in one tick get two acknowledges.
     board.receive(rec(1, 0, 0, 0) + kEnd + rec(2, 0, 0, 0) + kEnd);
     EXPECT_EQ(board.step(), "\x06\x06\x06\x06") << "each list taken since the last tick";

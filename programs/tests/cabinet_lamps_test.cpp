@@ -1,0 +1,207 @@
+// The lamps of the headless cabinet of scripts/run, read back from the board
+// simulator's lamp log (<cabinet>/lamps.log, one line for each change of a
+// seat's lamps): every seat of the three satellites starts black, then shows
+// the running rainbow that calls players to an empty seat; medals put in at
+// one seat light that seat steady white when its round opens, while the
+// other seat of the satellite goes on calling players.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/satellite/mechanics/cQelLedPatterns.h"
+#include "programs/tests/ProgramRun.h"
+#include "testing/Eventually.h"
+#include "testing/TempTree.h"
+
+namespace cabinet_lamps_test {
+
+using programtest::count;
+using programtest::ProgramRun;
+
+// One line of the lamp log: "FRAME SATn seat S RRGGBB x 9".
+struct LampLine {
+    unsigned long frame = 0;
+    int satellite = 0;
+    int seat = 0;
+    uint32_t colour[9] = {};
+};
+
+std::vector<LampLine> parse(const std::string& text) {
+    std::vector<LampLine> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        LampLine l;
+        int used = 0;
+        if (sscanf(line.c_str(), "%lu SAT%d seat %d%n", &l.frame, &l.satellite, &l.seat, &used) != 3) continue;
+        const char* p = line.c_str() + used;
+        bool whole = true;
+        for (uint32_t& c : l.colour) {
+            char* end = nullptr;
+            c = static_cast<uint32_t>(strtoul(p, &end, 16));
+            if (end == p) whole = false;
+            p = end;
+        }
+        if (whole) lines.push_back(l);
+    }
+    return lines;
+}
+
+// The lines of one seat, in order.
+std::vector<LampLine> ofSeat(const std::vector<LampLine>& all, int satellite, int seat) {
+    std::vector<LampLine> out;
+    for (const LampLine& l : all)
+        if (l.satellite == satellite && l.seat == seat) out.push_back(l);
+    return out;
+}
+
+bool allOf(const LampLine& l, uint32_t colour) {
+    for (const uint32_t c : l.colour)
+        if (c != colour) return false;
+    return true;
+}
+
+// Whether the channel's colour is within a few steps of the colour: the
+// board shows colours with the low bit cleared, and a fading pattern has
+// moved on a little by its first write.
+bool near(uint32_t shown, uint32_t wanted, int steps) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int a = static_cast<int>((shown >> shift) & 0xFF);
+        const int b = static_cast<int>((wanted >> shift) & 0xFE);
+        if (std::abs(a - b) > steps) return false;
+    }
+    return true;
+}
+
+// The line shows the pattern as it starts: each channel the first colour of
+// its own step table.
+bool showsStartOf(const LampLine& l, s32 pattern) {
+    const cQelLedPatterns::Pattern* p = cQelLedPatterns::get(pattern);
+    if (!p) return false;
+    for (u32 j = 0; j < cQelLedPatterns::kSeatChannels; ++j)
+        if (!near(l.colour[j], p->mChannel[j].mpSteps[0].mColour, 24)) return false;
+    return true;
+}
+
+constexpr s32 kCallPlayers = 1;  // the running rainbow of an empty seat
+constexpr uint32_t kWhite = 0xFEFEFE;  // pattern 3 as the board shows it
+
+class CabinetLamps : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir.root().empty());
+        ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
+                              {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
+                               "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60",
+                               "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort())}));
+        ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+    }
+
+    std::vector<LampLine> lamps() const { return parse(dir.read("cabinet/lamps.log")); }
+
+    // Puts medals in through the simulator; medals inserted before the
+    // seat's selector opens come back and are put in again.
+    void insert(int satellite, int seat, int medals) {
+        const std::string command =
+            "medal " + std::to_string(satellite) + " " + std::to_string(seat) + " " + std::to_string(medals);
+        const std::string taken = "ok: satellite " + std::to_string(satellite) + " seat " + std::to_string(seat) +
+            ": " + std::to_string(medals) + " medals in";
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] {
+                const size_t before = count(run.text(), taken);
+                if (!run.sendLine(command)) return false;
+                std::string answer;
+                if (!testing_wait::eventually([&] {
+                        run.takeOutput();
+                        const size_t at = run.text().rfind(taken);
+                        if (count(run.text(), taken) == before || run.text().find('\n', at) == std::string::npos)
+                            return false;
+                        answer = run.text().substr(at, run.text().find('\n', at) - at);
+                        return true;
+                    }))
+                    return false;
+                return answer == taken;
+            },
+            testing_wait::kPatienceMs, std::chrono::milliseconds(250)))
+            << run.text();
+    }
+
+    void TearDown() override {
+        if (run.pid() <= 0) return;
+        ASSERT_TRUE(run.signal(SIGINT));
+        EXPECT_EQ(run.wait(120000), 0) << run.text();
+    }
+
+    testing_fs::TempTree dir;
+    ProgramRun run;
+};
+
+TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
+    // Boot, then the empty seats: every seat's first lamps are black (the
+    // first write paints all 18 channels), and the call to players follows
+    // once the center has linked the satellite.
+    std::string why;
+    const bool calling = testing_wait::eventually(
+        [&] {
+            const std::vector<LampLine> all = lamps();
+            for (int satellite = 1; satellite <= 3; ++satellite)
+                for (int seat = 0; seat < 2; ++seat) {
+                    why = "SAT" + std::to_string(satellite) + " seat " + std::to_string(seat);
+                    if (ofSeat(all, satellite, seat).size() < 2) {
+                        why += "\n" + dir.read("cabinet/st" + std::to_string(satellite) + "/output.log");
+                        return false;
+                    }
+                }
+            return true;
+        },
+        // The satellites light up once the center has linked them all,
+        // which on two busy cores takes a while.
+        100000);
+    ASSERT_TRUE(calling) << why << " has not lit twice\n"
+                         << dir.read("cabinet/lamps.log").substr(0, 4000) << dir.read("cabinet/center/output.log");
+    const std::vector<LampLine> all = lamps();
+    for (int satellite = 1; satellite <= 3; ++satellite)
+        for (int seat = 0; seat < 2; ++seat) {
+            SCOPED_TRACE("SAT" + std::to_string(satellite) + " seat " + std::to_string(seat));
+            const std::vector<LampLine> own = ofSeat(all, satellite, seat);
+            EXPECT_TRUE(allOf(own[0], 0)) << "the first lamps are black";
+            EXPECT_TRUE(showsStartOf(own[1], kCallPlayers));
+            // A running light: the two sides of the seat differ.
+            EXPECT_NE(own[1].colour[0], own[1].colour[8]);
+        }
+
+    // A credit at seat 0 of the first satellite: when its round opens the
+    // seat is steady white; its neighbour, still empty, keeps calling.
+    const unsigned long before = lamps().empty() ? 0 : lamps().back().frame;
+    ASSERT_NO_FATAL_FAILURE(insert(1, 0, 10));
+    unsigned long whiteAt = 0;
+    const bool white = testing_wait::eventually(
+        [&] {
+            for (const LampLine& l : ofSeat(lamps(), 1, 0))
+                if (l.frame > before && allOf(l, kWhite)) {
+                    whiteAt = l.frame;
+                    return true;
+                }
+            return false;
+        },
+        90000);
+    ASSERT_TRUE(white) << dir.read("cabinet/st1/output.log");
+    // The neighbour's rainbow moves on, and never turns white.
+    const std::vector<LampLine> neighbour = ofSeat(lamps(), 1, 1);
+    ASSERT_FALSE(neighbour.empty());
+    EXPECT_FALSE(allOf(neighbour.back(), kWhite));
+    EXPECT_TRUE(testing_wait::eventually([&] {
+        const std::vector<LampLine> n = ofSeat(lamps(), 1, 1);
+        return !n.empty() && n.back().frame > whiteAt + 30;
+    }));
+    for (const LampLine& l : ofSeat(lamps(), 1, 1)) EXPECT_FALSE(allOf(l, kWhite)) << "frame " << l.frame;
+}
+
+}  // namespace cabinet_lamps_test
