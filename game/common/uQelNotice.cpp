@@ -1,11 +1,15 @@
 #include "game/common/uQelNotice.h"
 
 #include "engine/core/VxRandom.h"
+#include "game/common/uQelEffectGUI.h"
 
 // ---- The step machine ----
 
 QelNoticeHooks::SeatSound QelNoticeHooks::sSeatSound = nullptr;
-QelNoticeHooks::LaunchTarget QelNoticeHooks::sLaunchTarget = nullptr;
+
+void qelLaunchNoticeTarget(cUnit* target) {
+    if (auto* icon = dynamic_cast<uQelEffectShootBase*>(target)) icon->placeAtStart();
+}
 
 template <class Base>
 bool tQelNotice<Base>::hold() {

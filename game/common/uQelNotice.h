@@ -22,18 +22,17 @@ enum class QelNoticeHold : u8 {
     COUNTDOWN,  // counts N down, closes at 0
 };
 
-// What a notice asks of the program that shows it. The satellite sets
-// both at start; the center leaves them empty, so its notices play no seat
-// sound and start no flying icon.
+// What a notice asks of the program that shows it: the seat's sound
+// effect. The satellite sets it at start; the center leaves it empty, so its
+// notices play no seat sound.
 struct QelNoticeHooks {
-    // The seat's sound effect.
     using SeatSound = void (*)(s32 seat, s32 se);
-    // Starts a notice's target effect: a flying icon is placed at its start
-    // and flies from there; another unit is only waited for.
-    using LaunchTarget = void (*)(cUnit* target);
     static SeatSound sSeatSound;
-    static LaunchTarget sLaunchTarget;
 };
+
+// Starts a notice's target effect: a flying icon is placed at its start and
+// flies from there; another unit is only waited for.
+void qelLaunchNoticeTarget(cUnit* target);
 
 struct QelNoticeRule {
     const char* mpLayout;
@@ -187,10 +186,8 @@ public:
 protected:
     void onHeld() override;
     bool canKill() override { return !mTarget.get(); }
-    // Starts the target effect through the program's hook.
-    virtual void launchTarget(cUnit* target) {
-        if (QelNoticeHooks::sLaunchTarget) QelNoticeHooks::sLaunchTarget(target);
-    }
+    // Starts the target effect (qelLaunchNoticeTarget).
+    virtual void launchTarget(cUnit* target) { qelLaunchNoticeTarget(target); }
 
 private:
     UnitLink mTarget;

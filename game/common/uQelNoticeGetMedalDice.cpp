@@ -198,6 +198,4 @@ void uQelNoticeGetMedalDiceCommon::playSe(s32 se) {
     if (QelNoticeHooks::sSeatSound) QelNoticeHooks::sSeatSound(mSeat, se);
 }
 
-void uQelNoticeGetMedalDice::launchTarget(cUnit* target) {
-    if (QelNoticeHooks::sLaunchTarget) QelNoticeHooks::sLaunchTarget(target);
-}
+void uQelNoticeGetMedalDice::launchTarget(cUnit* target) { qelLaunchNoticeTarget(target); }

@@ -78,8 +78,8 @@ protected:
     virtual void onDice() {}
     virtual void onDiceShown() {}
     virtual void onDiceClose() {}
-    // Starts the linked target effect through the program's hook
-    // (uQelNotice.h).
+    // Starts the linked target effect (qelLaunchNoticeTarget,
+    // uQelNotice.h).
     virtual void launchTarget(cUnit* target);
 
     u8 mWaitTarget = 0;

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "testing/ClassTable.h"
 
 namespace center_registry_test {
@@ -17,22 +15,8 @@ constexpr const char* kLinkedFromShared[] = {
     "uQelGuiErrorPhoto",       "uQelGuiErrorPhotoSateSw", "uQelGuiNoticeDialog",
 };
 
-// Shared classes whose sources are still the satellite's, or that no
-// program builds yet.
-constexpr const char* kNotSharedYet[] = {
-
-    "uQelEffectGUIShootBase",
-
-    "uQelEffectGUIBetWinRate",      "uQelEffectShootBase",          "uQelEffectGUIApplyItem",
-    "uQelEffectGUIGetDice",         "uQelEffectGUIGetDiceBase",     "uQelEffectGUIGetDiceExtra",
-    "uQelEffectGUIGetDiceMiniGame", "uQelEffectGUIGetDicePremium",  "uQelEffectGUIGetDiceWinners",
-    "uQelEffectGUIGetJpFromBoss",   "uQelEffectGUIGetJpFromDesert", "uQelEffectGUIGetLittleStar",
-    "uQelEffectGUIGetDiceJpWait",
-
-};
-
-bool listedIn(const std::string& name, const auto& list) {
-    for (const char* n : list)
+bool linkedFromShared(const std::string& name) {
+    for (const char* n : kLinkedFromShared)
         if (name == n) return true;
     return false;
 }
@@ -44,15 +28,10 @@ TEST(CenterRegistry, SharedClassesRegisteredSatelliteOnesNot) {
     for (const class_table::Row& row : rows) {
         if (row.mSet == "common") {
             sawCommon = true;
-            if (listedIn(row.mName, kNotSharedYet)) {
-                EXPECT_EQ("", class_table::registered(row.mName))
-                    << row.mName << " is shared now: drop it from the list";
-                continue;
-            }
             EXPECT_EQ(class_table::expectedShared(row), class_table::registered(row.mName)) << row.mName;
         } else if (row.mSet == "satellite") {
             sawSatellite = true;
-            if (listedIn(row.mName, kLinkedFromShared)) {
+            if (linkedFromShared(row.mName)) {
                 EXPECT_NE("", class_table::registered(row.mName)) << row.mName;
             } else {
                 EXPECT_EQ("", class_table::registered(row.mName)) << row.mName << " is the satellite program's own";

@@ -8,8 +8,7 @@
 
 namespace satellite_registry_test {
 
-// Shared classes that no program builds yet, and the satellite's own
-// classes still to be built.
+// The satellite's own classes still to be built.
 constexpr const char* kNotBuiltYet[] = {
     "cQelCashEntry",
     "cQelCashEntryOddsLine",
@@ -35,13 +34,6 @@ constexpr const char* kNotBuiltYet[] = {
     "cQelMinigame6UI::uQelEffectGUIDiceChance",
 };
 
-// Shared classes registered with other attribute bits than the table's
-// until they move to the shared layer.
-constexpr class_table::Deviation kNotSharedYet[] = {
-    {"uQelEffectShootBase", "uCameraEffect/0"},
-    {"uQelEffectGUIGetDiceBase", "uQelEffectShootBase/0"},
-};
-
 bool notBuiltYet(const std::string& name) {
     for (const char* n : kNotBuiltYet)
         if (name == n) return true;
@@ -57,10 +49,7 @@ TEST(SatelliteRegistry, SharedAndOwnClassesRegistered) {
             continue;
         }
         if (row.mSet == "common") {
-            std::string expected = class_table::expectedShared(row);
-            for (const class_table::Deviation& d : kNotSharedYet)
-                if (row.mName == d.mName) expected = d.mRegistered;
-            EXPECT_EQ(expected, class_table::registered(row.mName)) << row.mName;
+            EXPECT_EQ(class_table::expectedShared(row), class_table::registered(row.mName)) << row.mName;
         } else if (row.mSet == "satellite") {
             EXPECT_NE("", class_table::registered(row.mName)) << row.mName << " is not registered";
         }
