@@ -54,22 +54,18 @@ inline std::string registered(const std::string& name) {
 inline std::string listed(const Row& row) { return row.mParent + "/" + std::to_string(row.mAttr); }
 
 // Classes both programs register under another parent or with other
-// attribute bits than the table gives, as registered. The class tree of the
-// game layer keeps these on purpose (an intermediate base, or a base that
-// the programs create directly); the check holds them to what they are so
-// that a change shows here.
+// attribute bits than the table gives, as registered: the intermediate
+// bases the class tree keeps (rQelPayoutMinigame under the minigame
+// payouts, the bet timer under the continue timers), a base that only its
+// members construct (cQelGameControlBase, made by no name) and a base that
+// is made by name (uQelNoticePocketIn). The check holds them to what they
+// are so that a change shows here.
 struct Deviation {
     const char* mName;
     const char* mRegistered;
 };
 inline constexpr Deviation kSharedDeviations[] = {
     {"cQelGameControlBase", "VxObject/1"},
-    {"cQelNetwork2", "VxObject/0"},
-    {"cQelSound", "VxObject/0"},
-    {"sQelGesture::TouchData", "VxObject/0"},
-    {"sQelGesture::TouchInfo", "VxObject/0"},
-    {"uQelTestDrawString", "cUnit/0"},
-    {"uQelWipeBase", "uExtGUIInstantDisp/0"},
     {"uQelNoticePocketIn", "uExtGUIInstantDisp/0"},
     {"uQelCommonContinueSubTimer", "uQelCommonBetTimer/0"},
     {"uQelCommonContinueTimer", "uQelCommonBetTimer/0"},

@@ -31,9 +31,14 @@ namespace {
 
 constexpr const char* kLuckyCameraList = "st\\rlt\\lucky\\bg\\cam\\Lucky";
 constexpr const char* kCenterCover = "ct\\cmn\\cpt\\gui\\cover";
-constexpr const char* kWhiteTexture = "view\\white_AM";
-constexpr const char* kLuckySceneTexture = "view\\lucky_st0_BM";
-constexpr const char* kMiniSceneTexture = "view\\miniA_st0_BM";
+// The scene viewers' textures, render targets of the resource cache.
+struct ViewTexture {
+    const VxDTI* mClass;
+    const char* mPath;
+};
+constexpr ViewTexture kWhiteTexture{&rRenderTargetTexture::DTI, "view\\white_AM"};
+constexpr ViewTexture kLuckySceneTexture{&rRenderTargetTexture::DTI, "view\\lucky_st0_BM"};
+constexpr ViewTexture kMiniSceneTexture{&rRenderTargetTexture::DTI, "view\\miniA_st0_BM"};
 // The scene views: what a seat's display draws them with.
 constexpr u32 kSceneDrawView = 32;
 constexpr s32 kLuckySceneDepth = 32765;
@@ -183,7 +188,7 @@ void aQelViewerCenterMask::start() {
 aQelViewerSatelliteScene::~aQelViewerSatelliteScene() { releaseTextures(); }
 
 bool aQelViewerSatelliteScene::isReady() {
-    if (!mpWhite) mpWhite = takeViewTexture(kWhiteTexture);
+    if (!mpWhite) mpWhite = takeViewTexture(kWhiteTexture.mPath);
     if (!mpScene) mpScene = takeViewTexture(mpScenePath);
     return true;
 }
@@ -221,7 +226,7 @@ cUnit* aQelViewerSatelliteScene::addView(s32 x, s32 y, s32 width, s32 height, s3
     return view;
 }
 
-aQelViewerSatelliteSceneLucky::aQelViewerSatelliteSceneLucky() : aQelViewerSatelliteScene(kLuckySceneTexture) {}
+aQelViewerSatelliteSceneLucky::aQelViewerSatelliteSceneLucky() : aQelViewerSatelliteScene(kLuckySceneTexture.mPath) {}
 
 aQelViewerSatelliteSceneLucky::~aQelViewerSatelliteSceneLucky() { mView = nullptr; }
 
@@ -230,7 +235,7 @@ void aQelViewerSatelliteSceneLucky::start() {
     mView = addView(0, 208, 1280, 512, kLuckySceneDepth);
 }
 
-aQelViewerSatelliteSceneMini::aQelViewerSatelliteSceneMini() : aQelViewerSatelliteScene(kMiniSceneTexture) {}
+aQelViewerSatelliteSceneMini::aQelViewerSatelliteSceneMini() : aQelViewerSatelliteScene(kMiniSceneTexture.mPath) {}
 
 aQelViewerSatelliteSceneMini::~aQelViewerSatelliteSceneMini() {
     for (UnitLink& view : mView) view = nullptr;
