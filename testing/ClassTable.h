@@ -58,7 +58,7 @@ inline std::string listed(const Row& row) { return row.mParent + "/" + std::to_s
 // bases the class tree keeps (rQelPayoutMinigame under the minigame
 // payouts, the bet timer under the continue timers), a base that only its
 // members construct (cQelGameControlBase, made by no name) and a base that
-// is made by name (uQelNoticePocketIn). The check holds them to what they
+// the notices' checks make by name (uQelNoticePocketIn). The check holds them to what they
 // are so that a change shows here.
 struct Deviation {
     const char* mName;

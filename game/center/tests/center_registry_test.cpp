@@ -8,8 +8,8 @@
 
 namespace center_registry_test {
 
-// Satellite classes whose sources the shared layer holds, so the center
-// links them too.
+// Satellite classes whose sources the shared layer holds (shared code uses
+// them), so the center links and registers them too, until they move out.
 constexpr const char* kLinkedFromShared[] = {
     "cQelDataCommonSatellite", "cQelDataSatellite",       "cQelDataSatelliteListener", "uQelGuiError",
     "uQelGuiErrorPhoto",       "uQelGuiErrorPhotoSateSw", "uQelGuiNoticeDialog",
