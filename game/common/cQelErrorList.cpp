@@ -2,6 +2,9 @@
 
 #include "game/common/cQelSatelliteErrorData.h"
 
+VX_DTI_DEFINE_NAMED(cQelErrorList::cError, "sQelErrorSystem::cError", VxObject, 0);
+VX_DTI_DEFINE_NAMED(cQelErrorOutLog, "sQelErrorSystem::cOutLog", VxObject, 0);
+
 namespace {
 
 u32 codeOf(s32 index) { return index > 0 ? cQelSatelliteErrorData().getErrorNumber(static_cast<u32>(index)) : 0u; }

@@ -5,7 +5,7 @@
 // shows: the smallest level first, then the earliest arrival. Both
 // programs' error systems keep their errors here; frame thread only.
 
-#include "engine/base/VxTypes.h"
+#include "engine/core/VxObject.h"
 
 class cQelErrorList {
 public:
@@ -24,8 +24,12 @@ public:
         SOURCE_COM2 = 8,  // lamp board fault
     };
 
-    // One slot. mIndex 0 marks a free slot.
-    struct cError {
+    // One slot. mIndex 0 marks a free slot. Its class is registered as the
+    // error system's slot, which both programs' error systems hold here.
+    class cError : public VxObject {
+        VX_DTI_DECLARE(cError)
+
+    public:
         s32 mIndex = 0;
         u32 mOrder = 0;
         s32 mCode = 0;
@@ -113,4 +117,21 @@ public:
 
 private:
     s32 mFrames;
+};
+
+// One seat's (or the center's) out log: whether logging is on, the filter
+// of rows logged lately and the seat's station (-1 until the seat is set
+// up, and for the center). Registered as the error system's out log.
+class cQelErrorOutLog : public VxObject {
+    VX_DTI_DECLARE(cQelErrorOutLog)
+
+public:
+    // A minute at the satellite's 30 frames a second.
+    static constexpr s32 kDefaultFrames = 1800;
+
+    explicit cQelErrorOutLog(s32 frames = kDefaultFrames) : mFilter(frames) {}
+
+    u8 mEnabled = 0;
+    cQelErrorLogFilter mFilter;
+    s32 mStation = -1;
 };

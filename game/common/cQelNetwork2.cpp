@@ -12,7 +12,7 @@
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelVersion.h"
 
-VX_DTI_DEFINE(cQelNetwork2, VxObject, 0);
+VX_DTI_DEFINE(cQelNetwork2, VxObject, VxDTI::ATTR_ABSTRACT);
 
 const u32 cQelNetwork2::kTransferLimits[4] = {51200, 10485760, 102400, 307200};
 

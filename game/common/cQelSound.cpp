@@ -1,3 +1,3 @@
 #include "game/common/cQelSound.h"
 
-VX_DTI_DEFINE(cQelSound, VxObject, 0);
+VX_DTI_DEFINE(cQelSound, VxObject, VxDTI::ATTR_ABSTRACT);

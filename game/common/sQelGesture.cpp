@@ -6,8 +6,8 @@
 #include "engine/core/VxPropertyList.h"
 
 VX_DTI_DEFINE(sQelGesture, sGesture, 0);
-VX_DTI_DEFINE_NAMED(sQelGesture::TouchData, "sQelGesture::TouchData", VxObject, 0);
-VX_DTI_DEFINE_NAMED(sQelGesture::TouchInfo, "sQelGesture::TouchInfo", VxObject, 0);
+VX_DTI_DEFINE_NAMED(sQelGesture::TouchData, "sQelGesture::TouchData", VxObject, VxDTI::ATTR_HIDDEN);
+VX_DTI_DEFINE_NAMED(sQelGesture::TouchInfo, "sQelGesture::TouchInfo", VxObject, VxDTI::ATTR_HIDDEN);
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/render/texture/rTexture.h"
 #include "game/common/cQelLineInfo.h"
 
-VX_DTI_DEFINE(uQelTestDrawString, cUnit, 0);
+VX_DTI_DEFINE(uQelTestDrawString, cUnit, VxDTI::ATTR_ABSTRACT);
 
 uQelTestDrawString::uQelTestDrawString() {
     mTexts.reserve(kTextCapacity);

@@ -1,6 +1,6 @@
 #include "game/common/uQelWipe.h"
 
-VX_DTI_DEFINE(uQelWipeBase, uExtGUIInstantDisp, 0);
+VX_DTI_DEFINE(uQelWipeBase, uExtGUIInstantDisp, VxDTI::ATTR_ABSTRACT);
 
 void uQelWipeBase::bindWipeLayout(const char* path) {
     rGUI* layout = loadGuiResource(path);

@@ -29,7 +29,7 @@
 #include "game/center/modes/uQelBossBattleUnitCharacter.h"
 #include "game/center/modes/uQelBossBattleUnitSorri.h"
 #include "game/center/roulette/cQelRoulette.h"
-#include "game/center/screens/uQelWipeCenter.h"
+#include "game/common/uQelWipeCenter.h"
 
 VX_DTI_DEFINE(cQelBossBattleCenter, cQelGameBase, 0);
 

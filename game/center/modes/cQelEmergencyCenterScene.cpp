@@ -22,12 +22,12 @@
 #include "game/center/modes/uQelEmergencyCenterMurk.h"
 #include "game/center/modes/uQelLuckyChallengeCenterTitle.h"
 #include "game/center/screens/uQelCenterNotice.h"
-#include "game/center/screens/uQelWipeCenter.h"
 #include "game/center/stage/QelCenterUnits.h"
 #include "game/center/stage/uQelCenterMainBetTime.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelCommonTimer.h"
 #include "game/common/uQelSchedulerSound.h"
+#include "game/common/uQelWipeCenter.h"
 
 namespace {
 using Mode = cQelEmergencyCenter;

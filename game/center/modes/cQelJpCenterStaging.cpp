@@ -12,7 +12,7 @@
 #include "game/center/modes/uQelJpCenterStage.h"
 #include "game/center/modes/uQelJpCenterUI.h"
 #include "game/center/screens/uQelCenterNotice.h"
-#include "game/center/screens/uQelWipeCenter.h"
+#include "game/common/uQelWipeCenter.h"
 
 namespace {
 constexpr u64 kGroups = 1ull << 24;

@@ -28,9 +28,9 @@
 #include "game/center/roulette/uQelRouletteBallIn.h"
 #include "game/center/roulette/uQelRouletteDraskGeneration.h"
 #include "game/center/roulette/uQelRoulettePocket.h"
-#include "game/center/screens/uQelWipeCenter.h"
 #include "game/center/stage/QelCenterUnits.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/common/uQelWipeCenter.h"
 
 VX_DTI_DEFINE(cQelRoulette, cQelGameBase, 0);
 

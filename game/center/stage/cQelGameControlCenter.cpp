@@ -14,12 +14,12 @@
 #include "game/center/modes/cQelLuckyChallengeControlCenter.h"
 #include "game/center/modes/cQelPremiumGameControlCenter.h"
 #include "game/center/roulette/cQelRoulette.h"
-#include "game/center/screens/uQelWipeCenter.h"
 #include "game/center/stage/cQelCenterGameServices.h"
 #include "game/center/stage/cQelCommonGameControlCenter.h"
 #include "game/center/stage/cQelSatelliteGameManager.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/common/uQelWipeCenter.h"
 
 VX_DTI_DEFINE(cQelGameControlCenter, cQelGameControlBase, 0);
 

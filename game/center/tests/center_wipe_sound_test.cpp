@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/screens/uQelWipeCenter.h"
+#include "game/common/uQelWipeCenter.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "engine/gui/cGUIVariable.h"
-#include "game/center/screens/uQelWipeCenter.h"
 #include "game/common/cExtGUIVariable.h"
+#include "game/common/uQelWipeCenter.h"
 #include "game/common/uQelWipeSatellite.h"
 #include "testing/WidgetLayout.h"
 

@@ -130,3 +130,36 @@ TEST(QelViewerAreas, ThePlainGameAreaIsABaseArea) {
 }
 
 }  // namespace
+
+namespace viewer_resources_test {
+
+// The cover layout and the scene textures are resources the viewers cannot
+// do without.
+TEST(QelViewerAreasDeathTest, TheMaskAndSceneViewersEndTheProgramWithoutTheirResources) {
+    struct Case {
+        const char* mArea;
+        bool mStart;  // start, else the ready check
+        const char* mMessage;
+    };
+    const Case cases[] = {
+        {"aQelViewerCenterMask", true, "\\[ct.cmn.cpt.gui.cover\\]"},
+        {"aQelViewerSatelliteSceneLucky", false, "\\[view.white_AM\\]"},
+        {"aQelViewerSatelliteSceneMini", false, "\\[view.white_AM\\]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mArea);
+        EXPECT_DEATH(
+            {
+                sUnit units(16, 32);
+                sCamera cameras;
+                auto* area = static_cast<cArea*>(VxDTI::findByName(c.mArea)->newInstance());
+                if (c.mStart)
+                    area->start();
+                else
+                    area->isReady();
+            },
+            c.mMessage);
+    }
+}
+
+}  // namespace viewer_resources_test

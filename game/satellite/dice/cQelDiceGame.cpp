@@ -20,6 +20,7 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/common/uQelDiceGuiGoalWipe.h"
 #include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/dice/QelDiceSeat.h"
 #include "game/satellite/dice/cQelDiceActionControl.h"

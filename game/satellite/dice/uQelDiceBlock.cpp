@@ -7,10 +7,10 @@
 #include "engine/model/rMotionList.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/common/uQelNoticeGetMedalDice.h"
 #include "game/satellite/dice/QelDiceSeat.h"
 #include "game/satellite/flow/cQelSoundGames.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/satellite/screens/uQelNoticeGetMedalDice.h"
 
 VX_DTI_DEFINE(uQelDiceBlockMedal, uModel, 0);
 VX_DTI_DEFINE(uQelDiceBlock, uModel, 0);

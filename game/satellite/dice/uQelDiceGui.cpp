@@ -6,8 +6,6 @@
 #include "game/satellite/flow/cQelSoundSatellite.h"
 
 VX_DTI_DEFINE(uQelDiceGui, uExtGUIInstantDisp, 0);
-VX_DTI_DEFINE(uQelDiceGuiGoalWipe, uQelWipeSatellite, 0);
-
 #define QEL_DICE_GUI_DEFINE(Name, ...)                                                                                 \
     VX_DTI_DEFINE(Name, uQelDiceGui, 0);                                                                               \
     const uQelDiceGui::Desc& Name::desc() const {                                                                      \
@@ -204,9 +202,4 @@ void uQelDiceGui::move() {
             return;
         default: mFinished = 1; return;
     }
-}
-
-void uQelDiceGuiGoalWipe::onWipeInSpecial(u32 seat) {
-    (void)seat;
-    if (mpSound) mpSound->play(kSound);
 }

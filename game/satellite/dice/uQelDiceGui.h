@@ -5,12 +5,10 @@
 // boss-got notice. Each is an instant display told apart by a row of one
 // table: its layout, parts, layer and priority, how long it stays before it
 // counts as shown, and whether it closes itself or waits to be told. Its
-// creator adds it to move line 13 and kills it once it has ended. The goal
-// wipe is the satellite wipe with the dice game's own sound. Frame thread
-// only.
+// creator adds it to move line 13 and kills it once it has ended. Frame
+// thread only.
 
 #include "game/common/uExtGUIInstantDisp.h"
-#include "game/common/uQelWipeSatellite.h"
 
 class cQelSoundDicegame;
 
@@ -98,16 +96,3 @@ QEL_DICE_GUI(uQelDiceGuiBossWait);
 QEL_DICE_GUI(uQelDiceGuiExtra);
 QEL_DICE_GUI(uQelDiceGuiExplain);
 QEL_DICE_GUI(uQelDiceGuiGetBoss);
-
-// The goal wipe: wipe type 10 plays the dice game's sound 12328.
-class uQelDiceGuiGoalWipe : public uQelWipeSatellite {
-    VX_DTI_DECLARE(uQelDiceGuiGoalWipe)
-
-public:
-    static constexpr s32 kSound = 12328;
-    void setSound(cQelSoundDicegame* sound) { mpSound = sound; }
-    void onWipeInSpecial(u32 seat) override;
-
-private:
-    cQelSoundDicegame* mpSound = nullptr;
-};

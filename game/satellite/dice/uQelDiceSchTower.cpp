@@ -7,6 +7,7 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/uExtGUI.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/common/uQelNoticeGetMedalDice.h"
 #include "game/satellite/dice/QelDiceSeat.h"
 #include "game/satellite/dice/uQelDiceGuiTower.h"
 #include "game/satellite/dice/uQelDiceSchStage.h"
@@ -15,7 +16,6 @@
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/satellite/screens/uQelNoticeGetMedalDice.h"
 
 VX_DTI_DEFINE(uQelDiceSchTower, uScheduler, 0);
 VX_DTI_DEFINE(uQelDiceSchTowerResult, uScheduler, 0);

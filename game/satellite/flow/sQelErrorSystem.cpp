@@ -16,6 +16,7 @@
 #include "platform/time/LocalClock.h"
 
 VX_DTI_DEFINE(sQelErrorSystem, cSystem, 0);
+VX_DTI_DEFINE_NAMED(sQelErrorSystem::cSate, "sQelErrorSystem::cSate", VxObject, 0);
 
 sQelErrorSystem* sQelErrorSystem::sInstance = nullptr;
 

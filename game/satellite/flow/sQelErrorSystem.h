@@ -97,23 +97,22 @@ public:
         virtual void stopSeatSounds(u32 station);
     };
 
-    // One seat's log filter.
-    class cOutLog {
+    // One seat's out log.
+    class cOutLog : public cQelErrorOutLog {
     public:
+        cOutLog() : cQelErrorOutLog(kLogFrames) {}
         void add(sQelErrorSystem& system, s32 index);
         void enable(sQelErrorSystem& system);
         void update();
         bool isEnabled() const { return mEnabled != 0; }
-
-        u8 mEnabled = 0;
-        cQelErrorLogFilter mFilter{kLogFrames};
-        s32 mStation = -1;
     };
 
     // One seat.
-    class cSate {
+    class cSate : public VxObject {
+        VX_DTI_DECLARE(cSate)
+
     public:
-        explicit cSate(u32 station) : mStation(static_cast<s32>(station)) { mOutLog.mStation = mStation; }
+        explicit cSate(u32 station = 0) : mStation(static_cast<s32>(station)) { mOutLog.mStation = mStation; }
 
         bool addError(s32 index, s32 sourceKind) { return mErrors.add(index, sourceKind); }
         void removeError(s32 index) { mErrors.remove(index); }

@@ -30,7 +30,7 @@
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
-#include "game/satellite/screens/uQelEffectGUI.h"
+#include "game/satellite/screens/QelStationFlyingIcons.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"
 #include "game/satellite/station/cQelGameControlSatellite.h"
 #include "game/satellite/testmode/sQelTestSatellite.h"

@@ -20,6 +20,8 @@
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/common/uQelEffectGUI.h"
+#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/QelMinigameSlot.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
@@ -33,8 +35,6 @@
 #include "game/satellite/minigames/uQelMinigame4Notice.h"
 #include "game/satellite/records/cQelPayoutMinigame4.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
-#include "game/satellite/screens/uQelEffectGUI.h"
-#include "game/common/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelMinigame4, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 

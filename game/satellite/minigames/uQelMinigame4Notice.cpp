@@ -5,9 +5,9 @@
 #include "game/common/uExtGUI.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/common/uQelNotice.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/minigames/uMinigame4CounterPlus.h"
-#include "game/satellite/screens/uQelNotice.h"
 
 VX_DTI_DEFINE(uQelMinigame4Notice, uQelMinigameNotice2, 0);
 

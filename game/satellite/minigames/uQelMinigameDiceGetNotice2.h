@@ -3,7 +3,7 @@
 // dice won: the seat's award notice with its sounds played through the
 // minigame's sound, killing itself once it has finished. Frame thread only.
 
-#include "game/satellite/screens/uQelNoticeGetMedalDice.h"
+#include "game/common/uQelNoticeGetMedalDice.h"
 
 class cQelMiniGameSound;
 

@@ -5,8 +5,8 @@
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUICounter.h"
+#include "game/common/uQelNotice.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
-#include "game/satellite/screens/uQelNotice.h"
 
 VX_DTI_DEFINE(uQelMinigameNotice2, cUnit, 0);
 

@@ -7,9 +7,9 @@
 #include "engine/scene/cUnit.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/uExtGUICounter.h"
+#include "game/common/uQelNotice.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/satellite/screens/uQelNotice.h"
 #include "game/satellite/station/cQelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelBossBattleSatelliteUI2, VxObject, 0);

@@ -2,7 +2,7 @@
 
 #include "game/common/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/modes/uQelJpCommon.h"
+#include "game/satellite/modes/uGUIJpBallNum.h"
 #include "game/satellite/modes/uQelJpSatelliteNotice.h"
 #include "game/satellite/modes/uQelJpSatelliteStage.h"
 #include "game/satellite/modes/uQelJpSatelliteTitleRule.h"

@@ -6,9 +6,9 @@
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUISize.h"
+#include "game/common/uQelNoticeGetMedalDice.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/satellite/screens/uQelNoticeGetMedalDice.h"
 #include "game/satellite/station/cQelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelJpWaitSatellite, cQelGameBaseSatellite, 0);

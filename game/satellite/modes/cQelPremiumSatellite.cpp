@@ -7,11 +7,11 @@
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUISize.h"
+#include "game/common/uQelNotice.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/modes/uQelPremiumSatelliteChest.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/satellite/screens/uQelNotice.h"
 #include "game/satellite/station/cQelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelPremiumSatelliteListener, nQelNetwork::cQelListener, 0);

@@ -4,8 +4,8 @@
 #include "engine/gui/rGUI.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/uQelGUISize.h"
+#include "game/common/uQelNotice.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/screens/uQelNotice.h"
 #include "game/satellite/station/cQelSeatUnits.h"
 
 VX_DTI_DEFINE(uQelJpSatelliteNotice, uQelJpNotice, 0);

@@ -6,7 +6,7 @@
 // killed once closed. Frame thread only.
 
 #include "engine/scene/UnitLink.h"
-#include "game/satellite/modes/uQelJpCommon.h"
+#include "game/common/uQelJpCommon.h"
 
 class rGUI;
 class cQelDataSatellite;

@@ -5,6 +5,7 @@
 #include "engine/gui/rGUI.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
+#include "game/satellite/modes/uGUIJpBallNum.h"
 #include "game/satellite/station/cQelSeatUnits.h"
 
 VX_DTI_DEFINE(uQelJpSatelliteUI, uQelJpUI, 0);

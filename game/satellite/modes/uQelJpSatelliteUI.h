@@ -4,7 +4,7 @@
 // Frame thread only.
 
 #include "engine/scene/UnitLink.h"
-#include "game/satellite/modes/uQelJpCommon.h"
+#include "game/common/uQelJpCommon.h"
 
 class rGUI;
 class cQelDataSatellite;

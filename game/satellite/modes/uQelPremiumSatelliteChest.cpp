@@ -11,10 +11,10 @@
 #include "engine/model/rMotionList.h"
 #include "engine/scene/uCamera.h"
 #include "game/common/uExtGUICounter.h"
+#include "game/common/uQelNoticeGetMedalDice.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
-#include "game/satellite/screens/uQelNoticeGetMedalDice.h"
 #include "game/satellite/station/cQelSeatUnits.h"
 
 VX_DTI_DEFINE(uQelPremiumSatelliteChestBase, uModel, VxDTI::ATTR_ABSTRACT);

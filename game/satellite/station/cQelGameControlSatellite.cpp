@@ -14,7 +14,7 @@
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/modes/cQelBossBattleControlSatellite2.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/satellite/screens/uQelNotice.h"
+#include "game/satellite/screens/uQelTelopBase.h"
 #include "game/satellite/station/cQelBeginnerModeControl.h"
 #include "game/satellite/station/cQelCashEntryControl.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"

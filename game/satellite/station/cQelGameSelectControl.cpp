@@ -10,10 +10,10 @@
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/common/uQelNoticeGetMedalDice.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/satellite/screens/uQelNoticeGetMedalDice.h"
 #include "platform/time/LocalClock.h"
 
 VX_DTI_DEFINE(cQelGameSelectControl, cQelGameControlBase, 0);

@@ -6,11 +6,11 @@
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/uQelCommonTimer.h"
+#include "game/common/uQelNotice.h"
+#include "game/common/uQelNoticePocketIn.h"
 #include "game/satellite/mechanics/cQelLedControl.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/satellite/screens/uQelNotice.h"
-#include "game/satellite/screens/uQelNoticePocketIn.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"
 
 VX_DTI_DEFINE(cQelModeControlSatellite, cQelGameControlBase, VxDTI::ATTR_ABSTRACT);

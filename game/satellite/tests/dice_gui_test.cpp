@@ -7,6 +7,7 @@
 
 #include "engine/gui/sGUI.h"
 #include "engine/scene/sUnit.h"
+#include "game/common/uQelDiceGuiGoalWipe.h"
 #include "game/satellite/dice/uQelDiceGui.h"
 #include "testing/WidgetLayout.h"
 

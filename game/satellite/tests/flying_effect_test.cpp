@@ -10,7 +10,7 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/screens/uQelEffectGUI.h"
+#include "game/common/uQelEffectGUI.h"
 #include "game/satellite/tests/SeatTestSupport.h"
 #include "testing/WidgetLayout.h"
 

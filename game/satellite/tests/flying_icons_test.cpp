@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "game/satellite/screens/uQelEffectGUI.h"
-#include "game/satellite/screens/uQelNotice.h"
-#include "game/satellite/screens/uQelNoticeGetMedalDice.h"
+#include "game/common/uQelEffectGUI.h"
+#include "game/common/uQelNotice.h"
+#include "game/common/uQelNoticeGetMedalDice.h"
+#include "game/satellite/screens/QelStationFlyingIcons.h"
 #include "game/satellite/station/cQelSeatUnits.h"
 
 namespace flying_icons_test {

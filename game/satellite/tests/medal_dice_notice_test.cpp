@@ -8,7 +8,7 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/cExtGUIVariable.h"
 #include "game/common/uExtGUICounter.h"
-#include "game/satellite/screens/uQelNoticeGetMedalDice.h"
+#include "game/common/uQelNoticeGetMedalDice.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

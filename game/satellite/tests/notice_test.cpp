@@ -8,8 +8,8 @@
 #include "engine/core/VxRandom.h"
 #include "engine/gui/cGUIVariable.h"
 #include "game/common/cExtGUIVariable.h"
-#include "game/satellite/screens/uQelNotice.h"
-#include "game/satellite/screens/uQelNoticePocketIn.h"
+#include "game/common/uQelNoticePocketIn.h"
+#include "game/satellite/screens/uQelTelopBase.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

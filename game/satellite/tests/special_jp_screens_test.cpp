@@ -7,7 +7,7 @@
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/cExtGUIVariable.h"
-#include "game/satellite/modes/uQelJpCommon.h"
+#include "game/common/uQelJpCommon.h"
 #include "game/satellite/modes/uQelJpSatelliteNotice.h"
 #include "game/satellite/modes/uQelJpSatelliteTitleRule.h"
 #include "game/satellite/modes/uQelJpSatelliteUI.h"

@@ -13,6 +13,12 @@
 // n-th step and arrival comes on step n + h + 1. The landing work happens
 // once. Without its effect list the icon still flies and lands, unseen.
 //
+// What the icons need of their program (the seat's data, the minigame
+// views, the seat's sounds) comes through hooks: the satellite sets them
+// at start, the center leaves them empty, so there no station is credited
+// and no sound plays. A program may also give the icons its own step after
+// the flight step each frame (the center does).
+//
 // Frame thread (unit move pass).
 
 #include "engine/effect/uCameraEffect.h"
@@ -24,6 +30,21 @@ class uQelEffectShootBase : public uCameraEffect {
     VX_DTI_DECLARE(uQelEffectShootBase)
 
 public:
+    // The program's hooks; any may be empty.
+    struct ProgramServices {
+        // The seat data of a seat, or null.
+        cQelDataSatellite* (*mSeatData)(u32 seat) = nullptr;
+        // The role (0 large, 1 and 2 small) of a minigame slot's view.
+        s32 (*mSlotView)(u32 seat, u32 slot) = nullptr;
+        // A seat's sound effect and jingle.
+        void (*mSeatSound)(u32 seat, s32 se) = nullptr;
+        void (*mSeatJingle)(u32 seat, s32 jingle) = nullptr;
+        // The program's own work after the flight step of a frame; true
+        // when it took the frame, false to leave it to the shared step.
+        bool (*mStep)(uQelEffectShootBase& icon) = nullptr;
+    };
+    static ProgramServices sProgram;
+
     uQelEffectShootBase();
     ~uQelEffectShootBase() override;
 
@@ -40,6 +61,8 @@ public:
     bool isFlightEnd() const { return m_uiFlightFrame == m_uiFlightFrames; }
     bool isArrived() const { return m_bArrived != 0; }
     bool isDone() const { return m_bDone != 0; }
+    // Raises the end flag (the landing of the shared step, without landing).
+    void markDone() { m_bDone = 1; }
     u32 getSeat() const { return m_uiSeat; }
     const VxVector4& getStart() const { return mStart; }
     u32 getFlightFrames() const { return m_uiFlightFrames; }
@@ -276,9 +299,3 @@ protected:
     u8 mRateDone = 0;
     u32 mFrames = 0;
 };
-
-// Installs the makers of the cockpit's flying icons (the jackpot won from
-// the boss, won dice, a premium chest's die) for the seat units, or with
-// false removes them: each makes its icon started for the station, ready
-// for its creator to add.
-void qelInstallFlyingIcons(bool on = true);

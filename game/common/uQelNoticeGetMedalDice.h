@@ -78,8 +78,8 @@ protected:
     virtual void onDice() {}
     virtual void onDiceShown() {}
     virtual void onDiceClose() {}
-    // Starts the linked target effect: a flying icon is placed at its start
-    // and flies from there; another unit is only waited for.
+    // Starts the linked target effect (qelLaunchNoticeTarget,
+    // uQelNotice.h).
     virtual void launchTarget(cUnit* target);
 
     u8 mWaitTarget = 0;
@@ -121,7 +121,7 @@ protected:
     void onMedal() override { playSe(21); }
     void onDice() override { playSe(81); }
     void onDiceShown() override { playSe(73); }
-    // The seat's sound effect, through the satellite's sound requests.
+    // The seat's sound effect, through the program's hook (uQelNotice.h).
     virtual void playSe(s32 se);
 
     s32 mSeat = 0;

@@ -1,16 +1,11 @@
-#include "game/satellite/screens/uQelEffectGUI.h"
+#include "game/common/uQelEffectGUI.h"
 
 #include "engine/core/sResource.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/gui/rGUI.h"
 #include "game/common/cQelDataSatellite.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/flow/cQelViewControl.h"
-#include "game/satellite/flow/sQelSystem.h"
-#include "game/satellite/station/QelSeatUnits.h"
-#include "game/satellite/station/cQelSeatUnits.h"
 
-VX_DTI_DEFINE(uQelEffectShootBase, uCameraEffect, 0);
+VX_DTI_DEFINE(uQelEffectShootBase, uCameraEffect, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uQelEffectGUIGetDice, uQelEffectShootBase, 0);
 VX_DTI_DEFINE(uQelEffectGUIGetDiceExtra, uQelEffectShootBase, 0);
 VX_DTI_DEFINE(uQelEffectGUIGetDiceMiniGame, uQelEffectShootBase, 0);
@@ -19,14 +14,28 @@ VX_DTI_DEFINE(uQelEffectGUIGetJpFromBoss, uQelEffectShootBase, 0);
 VX_DTI_DEFINE(uQelEffectGUIGetJpFromDesert, uQelEffectShootBase, 0);
 VX_DTI_DEFINE(uQelEffectGUIGetLittleStar, uQelEffectShootBase, 0);
 VX_DTI_DEFINE(uQelEffectGUIGetDiceWinners, uQelEffectShootBase, 0);
-VX_DTI_DEFINE(uQelEffectGUIGetDiceBase, uQelEffectShootBase, 0);
+VX_DTI_DEFINE(uQelEffectGUIGetDiceBase, uQelEffectShootBase, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uQelEffectGUIGetDiceJpWait, uQelEffectGUIGetDiceBase, 0);
 VX_DTI_DEFINE(uQelEffectGUIApplyItem, uQelEffectShootBase, 0);
 VX_DTI_DEFINE(uQelEffectGUIShootBase, uExtGUI, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uQelEffectGUIBetWinRate, uQelEffectGUIShootBase, 0);
 
+uQelEffectShootBase::ProgramServices uQelEffectShootBase::sProgram;
+
 namespace {
 constexpr f32 kZ = 700.0f;
+
+// The resident resource of the class and path with one reference, or null.
+template <class R>
+R* lookUpResident(const char* path) {
+    sResource* resources = sResource::getInstance();
+    cResource* r = resources && path ? resources->getResource(&R::DTI, path, sResource::REQ_LOOKUP) : nullptr;
+    if (r && !r->isKindOf(&R::DTI)) {
+        r->release();
+        r = nullptr;
+    }
+    return static_cast<R*>(r);
+}
 }  // namespace
 
 // ---- Flight ----
@@ -38,18 +47,15 @@ uQelEffectShootBase::uQelEffectShootBase() { mGravityCoef = 0.1f; }
 uQelEffectShootBase::~uQelEffectShootBase() = default;
 
 cQelDataSatellite* uQelEffectShootBase::getData() const {
-    const sQelSystem* system = sQelSystem::getInstance();
-    return system && m_uiSeat != 0xFFFFFFFFu ? system->getDataSatellite(m_uiSeat) : nullptr;
+    return sProgram.mSeatData && m_uiSeat != 0xFFFFFFFFu ? sProgram.mSeatData(m_uiSeat) : nullptr;
 }
 
 s32 uQelEffectShootBase::getSlotView(u32 slot) const {
-    const sQelSystem* system = sQelSystem::getInstance();
-    const cQelViewControl* view = system ? system->getViewControl() : nullptr;
-    return view ? view->getMiniViewRole(m_uiSeat, slot) : 0;
+    return sProgram.mSlotView ? sProgram.mSlotView(m_uiSeat, slot) : 0;
 }
 
 void uQelEffectShootBase::requestSe(s32 number) {
-    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance()) sound->requestSatelliteSe(m_uiSeat, number);
+    if (sProgram.mSeatSound) sProgram.mSeatSound(m_uiSeat, number);
 }
 
 void uQelEffectShootBase::setTiming(u32 flightFrames, u32 holdFrames) {
@@ -96,7 +102,7 @@ void uQelEffectShootBase::placeAtStart() {
 
 void uQelEffectShootBase::startup() {
     uCameraEffect::startup();
-    if (rEffectList* list = qelLookUp<rEffectList>(getEffectListPath())) {
+    if (rEffectList* list = lookUpResident<rEffectList>(getEffectListPath())) {
         setEffectList(list);
         list->release();
     }
@@ -105,6 +111,7 @@ void uQelEffectShootBase::startup() {
 void uQelEffectShootBase::move() {
     uCameraEffect::move();
     stepFlight();
+    if (sProgram.mStep && sProgram.mStep(*this)) return;
     if (!m_bDone && (landsOnArrival() ? isArrived() : isFlightEnd())) {
         m_bDone = 1;
         land(getData());
@@ -168,7 +175,7 @@ void uQelEffectGUIGetJpFromBoss::land(cQelDataSatellite* data) {
 }
 
 void uQelEffectGUIGetJpFromBoss::requestPlaceSound() {
-    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance()) sound->requestSatelliteJingle(m_uiSeat, 5);
+    if (sProgram.mSeatJingle) sProgram.mSeatJingle(m_uiSeat, 5);
 }
 
 void uQelEffectGUIGetJpFromDesert::start(u32 seat, u32 slot, s32 kind, u32 value) {
@@ -278,40 +285,9 @@ void uQelEffectGUIShootBase::move() {
 }
 
 void uQelEffectGUIBetWinRate::loadLayout() {
-    rGUI* layout = qelFindResidentLayout("st\\mini\\cmn\\gui\\win_x_eff");
+    rGUI* layout = lookUpResident<rGUI>("st\\mini\\cmn\\gui\\win_x_eff");
     if (!layout) return;
     bindLayout(layout);
     layout->release();
     setPartSequenceByName("insanm", m_uiRate == 2 ? 10021 : m_uiRate == 3 ? 10022 : 10020);
-}
-
-// ---- The seat units' flying icons ----
-
-namespace qel_flying_icons {
-
-cUnit* makeJpFromBoss(s32 station) {
-    auto* icon = new uQelEffectGUIGetJpFromBoss();
-    icon->start(static_cast<u32>(station));
-    return icon;
-}
-
-cUnit* makeGetDice(s32 station) {
-    auto* icon = new uQelEffectGUIGetDice();
-    icon->start(static_cast<u32>(station), 0);
-    return icon;
-}
-
-cUnit* makeGetDicePremium(s32 station) {
-    auto* icon = new uQelEffectGUIGetDicePremium();
-    icon->start(static_cast<u32>(station), 0);
-    return icon;
-}
-
-}  // namespace qel_flying_icons
-
-void qelInstallFlyingIcons(bool on) {
-    cQelSeatUnits::setIconMaker(cQelSeatUnits::ICON_JP_FROM_BOSS, on ? &qel_flying_icons::makeJpFromBoss : nullptr);
-    cQelSeatUnits::setIconMaker(cQelSeatUnits::ICON_GET_DICE, on ? &qel_flying_icons::makeGetDice : nullptr);
-    cQelSeatUnits::setIconMaker(cQelSeatUnits::ICON_GET_DICE_PREMIUM,
-                                on ? &qel_flying_icons::makeGetDicePremium : nullptr);
 }

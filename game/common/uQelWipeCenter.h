@@ -1,8 +1,9 @@
 #pragma once
 // The center program's wipe on its 1024x768 screen: its layout and look by
 // wipe type, always the part "insmlt", standing in the middle of the
-// screen. The covering wipe plays its type's sound on the center sound
-// object.
+// screen. The covering wipe plays its type's sound through the program's
+// hook: the center sets it at start (its sound object), the satellite
+// leaves it empty.
 //
 // Frame thread only.
 
@@ -12,6 +13,10 @@ class uQelWipeCenter : public uQelWipeBase {
     VX_DTI_DECLARE(uQelWipeCenter)
 
 public:
+    // Plays center sound effect `se`.
+    using CenterSound = void (*)(s32 se);
+    static CenterSound sCenterSound;
+
     uQelWipeCenter();
     void loadWipe() override;
     void setupWipe(u32 viewMask) override;

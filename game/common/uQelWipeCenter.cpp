@@ -1,8 +1,8 @@
-#include "game/center/screens/uQelWipeCenter.h"
-
-#include "game/center/flow/cQelSoundCenter.h"
+#include "game/common/uQelWipeCenter.h"
 
 VX_DTI_DEFINE(uQelWipeCenter, uQelWipeBase, 0);
+
+uQelWipeCenter::CenterSound uQelWipeCenter::sCenterSound = nullptr;
 
 uQelWipeCenter::uQelWipeCenter() { setScreenLayer(40); }
 
@@ -53,8 +53,7 @@ s32 uQelWipeCenter::coverSoundOf(s32 type) { return wipeLookOf(type).mCoverSound
 
 void uQelWipeCenter::onWipeIn() {
     const s32 se = coverSoundOf(mWipeType);
-    if (se >= 0)
-        if (cQelSoundCenter* sound = cQelSoundCenter::getInstance()) sound->playSe(se);
+    if (se >= 0 && sCenterSound) sCenterSound(se);
 }
 
 void uQelWipeCenter::wipeOutWith(s32 n) {

@@ -1,4 +1,4 @@
-#include "game/satellite/screens/uQelNoticePocketIn.h"
+#include "game/common/uQelNoticePocketIn.h"
 
 VX_DTI_DEFINE(uQelNoticePocketIn, uExtGUIInstantDisp, 0);
 

@@ -1,5 +1,5 @@
 #pragma once
-// The seat's in-game notices and telops: short announcements that play one
+// The in-game notices that both programs register: short announcements that play one
 // layout, run their own step machine every frame (look, open, hold, close)
 // and remove themselves when done. Their owners add them to a move line,
 // give them variants, seats and close requests, and poll them; a notice
@@ -21,6 +21,18 @@ enum class QelNoticeHold : u8 {
     UNTIL_REQUEST,  // closes on a close request
     COUNTDOWN,  // counts N down, closes at 0
 };
+
+// What a notice asks of the program that shows it: the seat's sound
+// effect. The satellite sets it at start; the center leaves it empty, so its
+// notices play no seat sound.
+struct QelNoticeHooks {
+    using SeatSound = void (*)(s32 seat, s32 se);
+    static SeatSound sSeatSound;
+};
+
+// Starts a notice's target effect: a flying icon is placed at its start and
+// flies from there; another unit is only waited for.
+void qelLaunchNoticeTarget(cUnit* target);
 
 struct QelNoticeRule {
     const char* mpLayout;
@@ -55,8 +67,10 @@ protected:
     // for nothing apply their look and say true.
     virtual bool applyLook() { return true; }
     virtual bool waitsForLook() const { return false; }
-    // The seat's sound effect, through the satellite's sound requests.
-    virtual void playSe(s32 se);
+    // The seat's sound effect, through the program's hook.
+    virtual void playSe(s32 se) {
+        if (QelNoticeHooks::sSeatSound) QelNoticeHooks::sSeatSound(mSeat, se);
+    }
     // The hold has ended: close (members may do more).
     virtual void onClose() { Base::close(); }
     // Every frame step of the hold, after its count.
@@ -80,23 +94,6 @@ protected:
 };
 
 // ---- On the plain display ----
-
-class uQelNoticeLuckyChallengeGet : public tQelNotice<uExtGUIInstantDisp> {
-    VX_DTI_DECLARE(uQelNoticeLuckyChallengeGet)
-
-public:
-    explicit uQelNoticeLuckyChallengeGet(s32 seat = 0);
-    void startup() override;
-    // Looks 0 to 3; others are refused.
-    void setVariant(s32 variant);
-
-protected:
-    bool waitsForLook() const override { return true; }
-    bool applyLook() override;
-
-private:
-    s32 mVariant = 4;
-};
 
 class uQelNoticeBetTime : public tQelNotice<uExtGUIInstantDisp> {
     VX_DTI_DECLARE(uQelNoticeBetTime)
@@ -150,51 +147,6 @@ public:
     void startup() override;
 };
 
-// The notices that take a look on one part: the telops on "insmlt" with
-// the look item "setmlt", and the two continue calls. A notice with a
-// variant waits for look 0 or 1 (the continue calls also for their seat,
-// given through setSeat); the minigame telop waits until its owner clears
-// its hold flag.
-class uQelTelopBase : public tQelNotice<uExtGUIInstantDisp> {
-public:
-    // What the look sets: the item "setmlt" at 10020, or at 10020 + the
-    // variant, or the display's multiple value to the variant.
-    enum class Look : u8 { ITEM, ITEM_BY_VARIANT, MULTIPLE_BY_VARIANT };
-
-    void startup() override;
-    // Looks 0 and 1; others are refused.
-    void setVariant(s32 variant);
-    void setHold(bool on) { mHold = on ? 1 : 0; }
-
-protected:
-    uQelTelopBase(const QelNoticeRule& rule, const char* part, u32 layer, u32 priority, Look look, u8 hold);
-    bool waitsForLook() const override { return true; }
-    bool applyLook() override;
-
-    const char* mpPart;
-    u32 mPriority;
-    Look mLook;
-    u8 mHold;
-    s32 mVariant = 2;
-};
-
-#define QEL_TELOP(Class)                                                                                               \
-    class Class : public uQelTelopBase {                                                                               \
-        VX_DTI_DECLARE(Class)                                                                                          \
-                                                                                                                       \
-    public:                                                                                                            \
-        Class();                                                                                                       \
-    };
-QEL_TELOP(uQelNoticeMessageMinigame)
-QEL_TELOP(uQelNoticeMessageWaitDicegame)
-QEL_TELOP(uQelNoticeMessageWaitFullsize)
-QEL_TELOP(uQelNoticeMessageWaitLow)
-QEL_TELOP(uQelNoticeMessageWaitMiddleLine)
-QEL_TELOP(uQelTelopMessageMiddleLine)
-QEL_TELOP(uQelNoticeContinueChanceTitleCall)
-QEL_TELOP(uQelNoticeContinueFixedCall)
-#undef QEL_TELOP
-
 // ---- On the sized display ----
 
 class uQelNoticeSized : public tQelNotice<uQelGUIInstantDispSize> {
@@ -234,9 +186,8 @@ public:
 protected:
     void onHeld() override;
     bool canKill() override { return !mTarget.get(); }
-    // Starts the target effect: a flying icon is placed at its start and
-    // flies from there; another unit is only waited for.
-    virtual void launchTarget(cUnit* target);
+    // Starts the target effect (qelLaunchNoticeTarget).
+    virtual void launchTarget(cUnit* target) { qelLaunchNoticeTarget(target); }
 
 private:
     UnitLink mTarget;

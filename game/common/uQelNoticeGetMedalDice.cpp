@@ -1,9 +1,8 @@
-#include "game/satellite/screens/uQelNoticeGetMedalDice.h"
+#include "game/common/uQelNoticeGetMedalDice.h"
 
 #include "engine/scene/sUnit.h"
 #include "game/common/uQelGUISize.h"
-#include "game/satellite/flow/cQelSoundSatellite.h"
-#include "game/satellite/screens/uQelEffectGUI.h"
+#include "game/common/uQelNotice.h"
 
 VX_DTI_DEFINE(uQelNoticeGetMedalDice, cUnit, 0);
 VX_DTI_DEFINE(uQelNoticeGetMedalDiceCommon, uQelNoticeGetMedalDice, 0);
@@ -196,10 +195,7 @@ void uQelNoticeGetMedalDice::move() {
 }
 
 void uQelNoticeGetMedalDiceCommon::playSe(s32 se) {
-    if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance())
-        sound->requestSatelliteSe(static_cast<u32>(mSeat), se);
+    if (QelNoticeHooks::sSeatSound) QelNoticeHooks::sSeatSound(mSeat, se);
 }
 
-void uQelNoticeGetMedalDice::launchTarget(cUnit* target) {
-    if (auto* icon = dynamic_cast<uQelEffectShootBase*>(target)) icon->placeAtStart();
-}
+void uQelNoticeGetMedalDice::launchTarget(cUnit* target) { qelLaunchNoticeTarget(target); }
