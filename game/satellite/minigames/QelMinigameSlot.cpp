@@ -10,13 +10,13 @@
 #include "engine/scene/uLight.h"
 #include "engine/scene/uOrthoCamera.h"
 #include "game/common/cQelDataSatellite.h"
+#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/cQelMinigameBase.h"
 #include "game/satellite/minigames/cQelMinigameCptUI2.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/records/cQelPayoutBase.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/common/uQelWipeSatellite.h"
 
 namespace qelMinigameSlot {
 

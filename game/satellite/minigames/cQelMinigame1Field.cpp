@@ -18,12 +18,12 @@
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigame1UI.h"
 #include "game/satellite/minigames/uQelMinigame1.h"
 #include "game/satellite/minigames/uQelMinigame1Notice.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
-#include "game/common/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelMinigame1Field, cQelMinigameObject, 0);
 

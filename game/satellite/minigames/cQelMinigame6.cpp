@@ -20,6 +20,7 @@
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigame.h"
+#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/QelMinigameSlot.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
@@ -30,7 +31,6 @@
 #include "game/satellite/minigames/uQelMinigame6Character.h"
 #include "game/satellite/minigames/uQelMinigame6Notice.h"
 #include "game/satellite/records/cQelPayoutMinigame6.h"
-#include "game/common/uQelWipeSatellite.h"
 
 VX_DTI_DEFINE(cQelMinigame6, cQelMinigameBase, VxDTI::ATTR_ABSTRACT);
 

@@ -10,12 +10,12 @@
 #include "engine/scene/sUnit.h"
 #include "engine/shadow/uLightSpaceShadow.h"
 #include "game/common/uQelModel.h"
+#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelPremieregame1UI.h"
 #include "game/satellite/minigames/uQelPremieregame1Camera.h"
 #include "game/satellite/minigames/uQelPremieregame1Notice.h"
 #include "game/satellite/screens/QelStationScreen.h"
-#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/station/QelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelPremieregame1Stage, cQelMinigameObject, 0);

@@ -14,11 +14,11 @@
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/uQelModel.h"
+#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/modes/uQelLuckyChallengeScreens.h"
 #include "game/satellite/modes/uQelLuckyChallengeStage.h"
-#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/station/QelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelLuckyChallengeBaseSatellite, cQelGameBaseSatellite, 0);

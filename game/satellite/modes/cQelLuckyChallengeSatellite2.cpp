@@ -1,10 +1,10 @@
 #include "game/satellite/modes/cQelLuckyChallengeSatellite2.h"
 
 #include "game/common/cQelDataSatellite.h"
+#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/modes/cQelLuckyChallengeSatellite2Cockpit.h"
 #include "game/satellite/modes/uQelLuckyChallengeScreens.h"
 #include "game/satellite/records/cQelPayoutGames.h"
-#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/station/QelSeatUnits.h"
 
 VX_DTI_DEFINE(cQelLuckyChallengeSatellite2, cQelLuckyChallengeBaseSatellite, 0);
