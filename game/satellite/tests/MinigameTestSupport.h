@@ -1,6 +1,7 @@
 #pragma once
-// What the minigame tests share: a seat's data on blocks of its own, and a
-// minigame 1 field that logs its cues, with helpers to lay out balls.
+// What the minigame tests share: a seat's data on blocks of its own, a
+// minigame 1 field that logs its cues, with helpers to lay out balls, and
+// the bet time and request log of the whole-game tests.
 
 #include <algorithm>
 #include <memory>
@@ -31,6 +32,39 @@ struct MinigameSeat {
     u8 mBlock[qelLink::kStationBlockSize] = {};
     std::unique_ptr<cQelDataSatellite> mSeat;
 };
+
+// The requests a whole game asks for and those that ended, in order.
+struct GameRequests {
+    std::vector<s32> ended, expected;
+    // Asks for the request through `run` (true once it has ended).
+    template <class Run>
+    bool step(s32 request, Run&& run) {
+        expected.push_back(request);
+        const bool done = run(request);
+        if (done) ended.push_back(request);
+        return done;
+    }
+};
+
+// A whole game's bet time: request 2 opened, `bet` medals on unit slot 1
+// ten frames later, the bet closed sixty frames after that; true once the
+// game is idle again (within 600 frames), one frame later, with request 2
+// noted as asked and ended.
+// (The game and the seat are pointers or owning pointers.)
+template <class Game, class Seat, class Frame>
+bool playBetTime(const Game& game, const Seat& seat, u16 bet, GameRequests& requests, Frame&& frame) {
+    if (!game->requestStep(2)) return false;
+    requests.expected.push_back(2);
+    for (u32 n = 0; n < 10; ++n) frame();
+    if (!seat->addUnitBet(1, bet)) return false;
+    for (u32 n = 0; n < 60; ++n) frame();
+    game->setBetClosed();
+    for (u32 n = 0; n < 600 && game->getState() != 0; ++n) frame();
+    if (game->getState() != 0) return false;
+    frame();
+    requests.ended.push_back(2);
+    return true;
+}
 
 // Minigame 1's field with its cues logged.
 class CueField : public cQelMinigame1Field {

@@ -16,6 +16,7 @@
 #include "game/satellite/minigames/cQelMinigame2Field.h"
 #include "game/satellite/minigames/cQelMinigame2UI.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
+#include "game/satellite/tests/MinigameTestSupport.h"
 #include "game/satellite/tests/minigame2_slot_fixture.h"
 
 namespace {
@@ -200,23 +201,9 @@ TEST_F(Minigame2Game, AGameFromBetTimeToThePayout) {
             range.mCentre = 14.0f;
         }
         const auto winOf = [&](u32 lines) { return static_cast<u32>(std::floor(0.9 * c.bet / 16.0 * lines + 0.5)); };
-        std::vector<s32> ended, expected;
-        auto step = [&](s32 request) {
-            expected.push_back(request);
-            const bool done = run(request, 3000);
-            if (done) ended.push_back(request);
-            return done;
-        };
-        ASSERT_TRUE(mGame->requestStep(2));
-        expected.push_back(2);
-        for (u32 n = 0; n < 10; ++n) frame();
-        ASSERT_TRUE(mSeat->addUnitBet(1, c.bet));
-        for (u32 n = 0; n < 60; ++n) frame();
-        mGame->setBetClosed();
-        for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) frame();
-        ASSERT_EQ(mGame->getState(), 0);
-        frame();
-        ended.push_back(2);
+        GameRequests requests;
+        auto step = [&](s32 request) { return requests.step(request, [&](s32 r) { return run(r, 3000); }); };
+        ASSERT_TRUE(playBetTime(mGame, mSeat, static_cast<u16>(c.bet), requests, [&] { frame(); }));
         EXPECT_EQ(p->mBet, c.bet);
         EXPECT_EQ(mSeat->getCredit(), 1000u - c.bet);
 
@@ -242,7 +229,7 @@ TEST_F(Minigame2Game, AGameFromBetTimeToThePayout) {
             chanceStage = chanceStage || f->mChance > 0;
         }
         for (s32 request : {16, 17, 18, 19}) ASSERT_TRUE(step(request));
-        EXPECT_EQ(ended, expected);
+        EXPECT_EQ(requests.ended, requests.expected);
         EXPECT_TRUE(p->mEnded);
         EXPECT_EQ(p->mCounter[cQelMinigame2::kRollTotal], static_cast<s32>(c.results.size()));
         for (u32 r = 0; r < 6; ++r) EXPECT_EQ(p->mCounter[cQelMinigame2::kRollOfResult + r], perResult[r]) << r;

@@ -17,6 +17,7 @@
 #include "game/satellite/minigames/uQelMiniGame3Camera.h"
 #include "game/satellite/minigames/uQelMiniGame3Rod.h"
 #include "game/satellite/records/cQelPayoutMinigame3.h"
+#include "game/satellite/tests/MinigameTestSupport.h"
 #include "game/satellite/tests/minigame2_slot_fixture.h"
 
 namespace {
@@ -278,23 +279,9 @@ TEST_F(Minigame3Game, AGameFromBetTimeToThePayout) {
         cQelPayoutMinigame3* p = mGame->getPayout();
         const auto record = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
         p->mStarted = 0;
-        std::vector<s32> ended, expected;
-        auto step = [&](s32 request) {
-            expected.push_back(request);
-            const bool done = run(request, 3000);
-            if (done) ended.push_back(request);
-            return done;
-        };
-        ASSERT_TRUE(mGame->requestStep(2));
-        expected.push_back(2);
-        for (u32 n = 0; n < 10; ++n) frame();
-        ASSERT_TRUE(mSeat->addUnitBet(1, static_cast<u16>(c.bet)));
-        for (u32 n = 0; n < 60; ++n) frame();
-        mGame->setBetClosed();
-        for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) frame();
-        ASSERT_EQ(mGame->getState(), 0);
-        frame();
-        ended.push_back(2);
+        GameRequests requests;
+        auto step = [&](s32 request) { return requests.step(request, [&](s32 r) { return run(r, 3000); }); };
+        ASSERT_TRUE(playBetTime(mGame, mSeat, static_cast<u16>(c.bet), requests, [&] { frame(); }));
         EXPECT_EQ(p->mBet, c.bet);
         ASSERT_TRUE(step(4));
         for (s32 r : c.results) {
@@ -304,7 +291,7 @@ TEST_F(Minigame3Game, AGameFromBetTimeToThePayout) {
             ASSERT_TRUE(step(11));
         }
         for (s32 request : {16, 17, 18, 19}) ASSERT_TRUE(step(request));
-        EXPECT_EQ(ended, expected);
+        EXPECT_EQ(requests.ended, requests.expected);
         EXPECT_TRUE(p->mEnded);
         EXPECT_EQ(p->mBaseWin, static_cast<u32>(mGame->getUI()->tableValue(mGame->mFintTotal)));
         EXPECT_EQ(mGame->mFintTotal, c.fint);

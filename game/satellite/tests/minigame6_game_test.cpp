@@ -18,6 +18,7 @@
 #include "game/satellite/minigames/uQelMinigame6Character.h"
 #include "game/satellite/minigames/uQelMinigame6Notice.h"
 #include "game/satellite/records/cQelPayoutMinigame6.h"
+#include "game/satellite/tests/MinigameTestSupport.h"
 #include "game/satellite/tests/minigame_screens_fixture.h"
 
 namespace {
@@ -472,23 +473,9 @@ TEST_F(Minigame6Game, AGameFromBetTimeToThePayout) {
             range.mCentre = static_cast<f32>(cQelPayoutMinigame6::STACK_TWO);
             range.normalise();
         }
-        std::vector<s32> ended, expected;
-        auto step = [&](s32 request) {
-            expected.push_back(request);
-            const bool done = run(request, 3000);
-            if (done) ended.push_back(request);
-            return done;
-        };
-        ASSERT_TRUE(mGame->requestStep(2));
-        expected.push_back(2);
-        for (u32 n = 0; n < 10; ++n) frame();
-        ASSERT_TRUE(mSeat->addUnitBet(1, static_cast<u16>(c.bet)));
-        for (u32 n = 0; n < 60; ++n) frame();
-        mGame->setBetClosed();
-        for (u32 n = 0; n < 600 && mGame->getState() != 0; ++n) frame();
-        ASSERT_EQ(mGame->getState(), 0);
-        frame();
-        ended.push_back(2);
+        GameRequests requests;
+        auto step = [&](s32 request) { return requests.step(request, [&](s32 r) { return run(r, 3000); }); };
+        ASSERT_TRUE(playBetTime(mGame, mSeat, static_cast<u16>(c.bet), requests, [&] { frame(); }));
         EXPECT_EQ(p->mBet, c.bet);
         ASSERT_TRUE(step(4));
         for (s32 r : c.results) {
@@ -499,7 +486,7 @@ TEST_F(Minigame6Game, AGameFromBetTimeToThePayout) {
             ASSERT_TRUE(step(11));
         }
         for (s32 request : {16, 17, 18, 19}) ASSERT_TRUE(step(request));
-        EXPECT_EQ(ended, expected);
+        EXPECT_EQ(requests.ended, requests.expected);
         EXPECT_TRUE(p->mEnded);
         // The rolls' wins add up to the table's line of the game's pops.
         const u32 line = std::min<u32>(static_cast<u32>(mGame->mGamePops) / mGame->getUI()->getLineWidth(),
