@@ -1,2 +1,1 @@
 qel_label(net "AutomationKitTest\\..*")
-qel_label(net "AutomationRemoteTest\\..*")
