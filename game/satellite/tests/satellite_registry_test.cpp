@@ -20,11 +20,6 @@ constexpr const char* kNotBuiltYet[] = {
     "cQelMinigameOddsBase::cQelMinigameOddsLine::uQelOddsItem",
     "uQelGUICashScroll",
     "uQelGUICashScrollCounter",
-    "cQelMiniGame3UI::uQelEffectGUIDiceChance",
-    "cQelMinigame1UI::uQelEffectGUIDiceChance",
-    "cQelMinigame2UI::uQelEffectGUIDiceChance",
-    "cQelMinigame4UI::uQelEffectGUIDiceChance",
-    "cQelMinigame6UI::uQelEffectGUIDiceChance",
 };
 
 bool notBuiltYet(const std::string& name) {
