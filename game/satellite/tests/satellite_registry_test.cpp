@@ -12,9 +12,7 @@ namespace satellite_registry_test {
 constexpr const char* kNotBuiltYet[] = {
     "cQelCashEntry",
     "cQelCashEntryOddsLine",
-    "cQelPayoutPremiergame",
     "uQelCashEntryGUIDisp",
-    "uQelMinigameBetTime3::uQelMiniGameTobinBlock",
     "uQelLuckyChallengeSatelliteWin",
     "uQelLuckyChallengeSatellite2ExplainBet",
     "cQelMinigameOddsBase::cQelMinigameOddsLine::uQelOddsItem",
