@@ -15,7 +15,6 @@ constexpr const char* kNotBuiltYet[] = {
     "uQelCashEntryGUIDisp",
     "uQelLuckyChallengeSatelliteWin",
     "uQelLuckyChallengeSatellite2ExplainBet",
-    "cQelMinigameOddsBase::cQelMinigameOddsLine::uQelOddsItem",
     "uQelGUICashScroll",
     "uQelGUICashScrollCounter",
 };
