@@ -10,13 +10,7 @@ namespace satellite_registry_test {
 
 // The satellite's own classes still to be built.
 constexpr const char* kNotBuiltYet[] = {
-    "cQelCashEntry",
-    "cQelCashEntryOddsLine",
-    "uQelCashEntryGUIDisp",
-    "uQelLuckyChallengeSatelliteWin",
-    "uQelLuckyChallengeSatellite2ExplainBet",
-    "uQelGUICashScroll",
-    "uQelGUICashScrollCounter",
+    "cQelCashEntry", "cQelCashEntryOddsLine", "uQelCashEntryGUIDisp", "uQelGUICashScroll", "uQelGUICashScrollCounter",
 };
 
 bool notBuiltYet(const std::string& name) {
