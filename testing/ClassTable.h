@@ -53,35 +53,7 @@ inline std::string registered(const std::string& name) {
 
 inline std::string listed(const Row& row) { return row.mParent + "/" + std::to_string(row.mAttr); }
 
-// Classes both programs register under another parent or with other
-// attribute bits than the table gives, as registered: the intermediate
-// bases the class tree keeps (rQelPayoutMinigame under the minigame
-// payouts, the bet timer under the continue timers), a base that only its
-// members construct (cQelGameControlBase, made by no name) and a base that
-// the notices' checks make by name (uQelNoticePocketIn). The check holds them to what they
-// are so that a change shows here.
-struct Deviation {
-    const char* mName;
-    const char* mRegistered;
-};
-inline constexpr Deviation kSharedDeviations[] = {
-    {"cQelGameControlBase", "VxObject/1"},
-    {"uQelNoticePocketIn", "uExtGUIInstantDisp/0"},
-    {"uQelCommonContinueSubTimer", "uQelCommonBetTimer/0"},
-    {"uQelCommonContinueTimer", "uQelCommonBetTimer/0"},
-    {"rQelPayoutMinigame1", "rQelPayoutMinigame/0"},
-    {"rQelPayoutMinigame2", "rQelPayoutMinigame/0"},
-    {"rQelPayoutMinigame3", "rQelPayoutMinigame/0"},
-    {"rQelPayoutMinigame4", "rQelPayoutMinigame/0"},
-    {"rQelPayoutMinigame5", "rQelPayoutMinigame/0"},
-    {"rQelPayoutMinigame6", "rQelPayoutMinigame/0"},
-};
-
 // What a class of both programs must be registered as in this program.
-inline std::string expectedShared(const Row& row) {
-    for (const Deviation& d : kSharedDeviations)
-        if (row.mName == d.mName) return d.mRegistered;
-    return listed(row);
-}
+inline std::string expectedShared(const Row& row) { return listed(row); }
 
 }  // namespace class_table

@@ -1,3 +1,3 @@
 #include "game/common/cQelGameControlBase.h"
 
-VX_DTI_DEFINE(cQelGameControlBase, VxObject, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(cQelGameControlBase, VxObject, 0);

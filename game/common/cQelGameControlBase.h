@@ -11,6 +11,7 @@ class cQelGameControlBase : public VxObject {
     VX_DTI_DECLARE(cQelGameControlBase)
 
 public:
+    cQelGameControlBase() = default;
     virtual void init() {}
     virtual void update() {}
     // Ends and deletes everything the control owns.
@@ -64,8 +65,6 @@ public:
     }
 
 protected:
-    cQelGameControlBase() = default;
-
     bool mReady = false;
     bool mEndRequest = false;
     bool mEnded = false;

@@ -5,13 +5,12 @@
 #include "engine/base/VxBytes.h"
 #include "game/common/QelPayoutFile.h"
 
-VX_DTI_DEFINE(rQelPayoutMinigame, cResource, 1);
-VX_DTI_DEFINE(rQelPayoutMinigame1, rQelPayoutMinigame, 0);
-VX_DTI_DEFINE(rQelPayoutMinigame2, rQelPayoutMinigame, 0);
-VX_DTI_DEFINE(rQelPayoutMinigame3, rQelPayoutMinigame, 0);
-VX_DTI_DEFINE(rQelPayoutMinigame4, rQelPayoutMinigame, 0);
-VX_DTI_DEFINE(rQelPayoutMinigame5, rQelPayoutMinigame, 0);
-VX_DTI_DEFINE(rQelPayoutMinigame6, rQelPayoutMinigame, 0);
+VX_DTI_DEFINE(rQelPayoutMinigame1, cResource, 0);
+VX_DTI_DEFINE(rQelPayoutMinigame2, cResource, 0);
+VX_DTI_DEFINE(rQelPayoutMinigame3, cResource, 0);
+VX_DTI_DEFINE(rQelPayoutMinigame4, cResource, 0);
+VX_DTI_DEFINE(rQelPayoutMinigame5, cResource, 0);
+VX_DTI_DEFINE(rQelPayoutMinigame6, cResource, 0);
 
 namespace {
 constexpr u32 magicOf(const char (&s)[5]) {

@@ -5,15 +5,14 @@
 // block starts with three event tables (one per acquisition tendency), the
 // base and the deduction. A file of another magic or version, or one that
 // ends before the block does, is refused whole and leaves the defaults.
-// Both programs register the classes. A loaded table is read-only and may
-// be read from any thread.
+// Both programs register the six classes, each under the resource class;
+// their common base has no class record of its own and is never made
+// alone. A loaded table is read-only and may be read from any thread.
 
 #include "engine/core/cResource.h"
 #include "game/common/cQelPayoutRange.h"
 
 class rQelPayoutMinigame : public cResource {
-    VX_DTI_DECLARE(rQelPayoutMinigame)
-
 public:
     static constexpr u32 kMaxBlock = 2696;
     static constexpr u32 kEventTableSize = 532;

@@ -7,8 +7,8 @@
 VX_DTI_DEFINE(uQelCommonTimerBase, uExtGUICounterPlus, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uQelCommonBetTimer, uQelCommonTimerBase, 0);
 VX_DTI_DEFINE(uQelCommonGameTimer, uQelCommonTimerBase, 0);
-VX_DTI_DEFINE(uQelCommonContinueTimer, uQelCommonBetTimer, 0);
-VX_DTI_DEFINE(uQelCommonContinueSubTimer, uQelCommonBetTimer, 0);
+VX_DTI_DEFINE(uQelCommonContinueTimer, uQelCommonTimerBase, 0);
+VX_DTI_DEFINE(uQelCommonContinueSubTimer, uQelCommonTimerBase, 0);
 
 // Until a program sets its own: 30 frames a second, no tick, no layouts.
 uQelCommonTimerBase::ProgramSettings uQelCommonTimerBase::sProgram = {30, nullptr, {}, true};
@@ -140,8 +140,15 @@ uQelCommonBetTimer::uQelCommonBetTimer() {
     setScreenLayer(30);
 }
 
-void uQelCommonBetTimer::selectBlueParts() { setNumberParts("setnum_BLU", "insnum_BLU_1", "insnum_BLU_2"); }
-void uQelCommonBetTimer::selectRedParts() { setNumberParts("setnum_RED", "insnum_RED_1"); }
+void uQelCommonTimerBase::selectTwoDigitParts(bool red) {
+    if (red)
+        setNumberParts("setnum_RED", "insnum_RED_1");
+    else
+        setNumberParts("setnum_BLU", "insnum_BLU_1", "insnum_BLU_2");
+}
+
+void uQelCommonBetTimer::selectBlueParts() { selectTwoDigitParts(false); }
+void uQelCommonBetTimer::selectRedParts() { selectTwoDigitParts(true); }
 
 uQelCommonGameTimer::uQelCommonGameTimer() {
     setPriority(6000);

@@ -63,6 +63,8 @@ protected:
     virtual const char* layoutPath() const = 0;
     virtual bool hasOwnPosition() const { return false; }
     void showTime(u32 seconds);
+    // The two-digit parts of the bet and the continue timers.
+    void selectTwoDigitParts(bool red);
 
     bool mAutoCount = false;
     u32 mFirstTime = 10;
@@ -105,24 +107,26 @@ protected:
     const char* layoutPath() const override { return sProgram.mLayout[LAYOUT_GAME]; }
 };
 
-class uQelCommonContinueTimer : public uQelCommonBetTimer {
+class uQelCommonContinueTimer : public uQelCommonTimerBase {
     VX_DTI_DECLARE(uQelCommonContinueTimer)
 
 public:
     uQelCommonContinueTimer();
+    void selectBlueParts() override { selectTwoDigitParts(false); }
+    void selectRedParts() override { selectTwoDigitParts(true); }
 
 protected:
     const char* layoutPath() const override { return sProgram.mLayout[LAYOUT_CONTINUE]; }
-    bool hasOwnPosition() const override { return false; }
 };
 
-class uQelCommonContinueSubTimer : public uQelCommonBetTimer {
+class uQelCommonContinueSubTimer : public uQelCommonTimerBase {
     VX_DTI_DECLARE(uQelCommonContinueSubTimer)
 
 public:
     uQelCommonContinueSubTimer();
+    void selectBlueParts() override { selectTwoDigitParts(false); }
+    void selectRedParts() override { selectTwoDigitParts(true); }
 
 protected:
     const char* layoutPath() const override { return sProgram.mLayout[LAYOUT_CONTINUE_SUB]; }
-    bool hasOwnPosition() const override { return false; }
 };

@@ -107,8 +107,11 @@ public:
     u32 getValue() const { return mShownValue; }
     void setFigure(s32 value);
 
-private:
+protected:
+    // The sequence on the parts and on every digit.
     void playCounter(s32 sequence);
+
+private:
     void setDigitItems();
 
     u32 mShownValue = 0;

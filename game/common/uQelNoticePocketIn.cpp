@@ -1,6 +1,6 @@
 #include "game/common/uQelNoticePocketIn.h"
 
-VX_DTI_DEFINE(uQelNoticePocketIn, uExtGUIInstantDisp, 0);
+VX_DTI_DEFINE(uQelNoticePocketIn, uExtGUIInstantDisp, VxDTI::ATTR_ABSTRACT);
 
 namespace {
 constexpr u32 kHoldFrames = 31;

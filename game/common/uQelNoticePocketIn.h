@@ -1,7 +1,8 @@
 #pragma once
 // The notice of the pocket the ball went into: it opens, holds 31 frames,
 // starts to close and is gone one frame later (without waiting for the
-// closing animation). The eight subclasses choose the pocket's look.
+// closing animation). The eight subclasses choose the pocket's look; the
+// base is never made by name.
 //
 // Frame thread only.
 

@@ -2,12 +2,12 @@
 
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/satellite/minigames/cQelMinigameOdds2.h"
-#include "game/satellite/minigames/uQelEffectGUIDiceChance.h"
 #include "game/satellite/records/cQelPayoutMinigame3.h"
 
 #include "engine/scene/sUnit.h"
 
 VX_DTI_DEFINE(cQelMiniGame3UI, cQelMinigameCptUI2, 0);
+VX_DTI_DEFINE(cQelMiniGame3UI::uQelEffectGUIDiceChance, uEffect, 0);
 
 cQelMiniGame3UI::~cQelMiniGame3UI() {
     delete mpOdds3;
@@ -15,7 +15,7 @@ cQelMiniGame3UI::~cQelMiniGame3UI() {
     for (UnitLink& l : mDiceLine) killLink(l);
 }
 
-uQelEffectGUIDiceChance* cQelMiniGame3UI::getDiceLine(s32 spot) const {
+cQelMiniGame3UI::uQelEffectGUIDiceChance* cQelMiniGame3UI::getDiceLine(s32 spot) const {
     return spot >= 0 && spot < 4 ? linked<uQelEffectGUIDiceChance>(mDiceLine[spot]) : nullptr;
 }
 

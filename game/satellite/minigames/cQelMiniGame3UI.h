@@ -5,15 +5,20 @@
 // spots. Frame thread only.
 
 #include "game/satellite/minigames/cQelMinigameCptUI2.h"
+#include "game/satellite/minigames/uQelDiceChanceFlight.h"
 
 class cQelMinigameOdds3;
 class cQelPayoutMinigame3;
-class uQelEffectGUIDiceChance;
 
 class cQelMiniGame3UI : public cQelMinigameCptUI2 {
     VX_DTI_DECLARE(cQelMiniGame3UI)
 
 public:
+    // A dice chance's flight from the dice display.
+    class uQelEffectGUIDiceChance : public uQelDiceChanceFlight {
+        VX_DTI_DECLARE(uQelEffectGUIDiceChance)
+    };
+
     cQelMiniGame3UI() = default;
     ~cQelMiniGame3UI() override;
 

@@ -5,10 +5,10 @@
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/satellite/minigames/cQelMinigameOdds.h"
-#include "game/satellite/minigames/uQelEffectGUIDiceChance.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
 
 VX_DTI_DEFINE(cQelMinigame1UI, cQelMinigameCptUI2, 0);
+VX_DTI_DEFINE(cQelMinigame1UI::uQelEffectGUIDiceChance, uEffect, 0);
 
 cQelMinigame1UI::~cQelMinigame1UI() {
     if (cUnit* u = mTotalChain.get()) u->kill();
@@ -20,7 +20,7 @@ cQelMinigame1UI::~cQelMinigame1UI() {
     for (UnitLink& l : mDiceLine) killLink(l);
 }
 
-uQelEffectGUIDiceChance* cQelMinigame1UI::getDiceLine(s32 column) const {
+cQelMinigame1UI::uQelEffectGUIDiceChance* cQelMinigame1UI::getDiceLine(s32 column) const {
     return column >= 0 && column < kColumns ? linked<uQelEffectGUIDiceChance>(mDiceLine[column]) : nullptr;
 }
 

@@ -5,16 +5,21 @@
 // thread only.
 
 #include "game/satellite/minigames/cQelMinigameCptUI2.h"
+#include "game/satellite/minigames/uQelDiceChanceFlight.h"
 
 class cQelMinigameOdds1;
 class cQelPayoutMinigame1;
 class uExtGUICounterPlus;
-class uQelEffectGUIDiceChance;
 
 class cQelMinigame1UI : public cQelMinigameCptUI2 {
     VX_DTI_DECLARE(cQelMinigame1UI)
 
 public:
+    // A dice chance's flight from the dice display.
+    class uQelEffectGUIDiceChance : public uQelDiceChanceFlight {
+        VX_DTI_DECLARE(uQelEffectGUIDiceChance)
+    };
+
     cQelMinigame1UI() = default;
     ~cQelMinigame1UI() override;
 

@@ -7,7 +7,6 @@
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigameOdds2.h"
 #include "game/satellite/minigames/uExtGUIMG2ForAllBingoNavi.h"
-#include "game/satellite/minigames/uQelEffectGUIDiceChance.h"
 #include "game/satellite/minigames/uQelMinigameButton.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/station/QelSeatUnits.h"
@@ -40,6 +39,7 @@ void killWhenClosed(UnitLink& link) {
 }  // namespace
 
 VX_DTI_DEFINE(cQelMinigame2UI, cQelMinigameCptUI2, 0);
+VX_DTI_DEFINE(cQelMinigame2UI::uQelEffectGUIDiceChance, uEffect, 0);
 
 cQelMinigame2UI::~cQelMinigame2UI() {
     for (rGUI*& l : mpOwnLayout) {
@@ -214,7 +214,7 @@ void cQelMinigame2UI::showDiceChanceEffect() {
     }
 }
 
-uQelEffectGUIDiceChance* cQelMinigame2UI::getDiceEffect(s32 i) const {
+cQelMinigame2UI::uQelEffectGUIDiceChance* cQelMinigame2UI::getDiceEffect(s32 i) const {
     return i >= 0 && i < 3 ? linked<uQelEffectGUIDiceChance>(mDiceEffect[i]) : nullptr;
 }
 

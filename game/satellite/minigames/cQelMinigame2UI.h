@@ -5,17 +5,22 @@
 // the held dice fly to. Frame thread only.
 
 #include "game/satellite/minigames/cQelMinigameCptUI2.h"
+#include "game/satellite/minigames/uQelDiceChanceFlight.h"
 
 class cQelMinigameOdds2;
 class cQelPayoutMinigame2;
 class uExtGUIMG2ForAllBingoNavi;
-class uQelEffectGUIDiceChance;
 class uQelMinigameButton;
 
 class cQelMinigame2UI : public cQelMinigameCptUI2 {
     VX_DTI_DECLARE(cQelMinigame2UI)
 
 public:
+    // A dice chance's flight from the dice display.
+    class uQelEffectGUIDiceChance : public uQelDiceChanceFlight {
+        VX_DTI_DECLARE(uQelEffectGUIDiceChance)
+    };
+
     enum Layout {
         L_BALL_FRAME,
         L_SHUFFLE,

@@ -1,10 +1,12 @@
 #include "game/satellite/minigames/cQelMinigame4UI.h"
 
 #include "engine/gui/rGUI.h"
+#include "engine/scene/sUnit.h"
 #include "game/common/uExtGUI.h"
 #include "game/common/uExtGUIInstantDisp.h"
 
 VX_DTI_DEFINE(cQelMinigame4UI, cQelMinigameCptUI2, 0);
+VX_DTI_DEFINE(cQelMinigame4UI::uQelEffectGUIDiceChance, uEffect, 0);
 
 namespace {
 constexpr const char* kPath[3] = {"st\\mini\\mini4\\gui\\jpnavi", "st\\mini\\mini4\\gui\\bln",
@@ -13,7 +15,7 @@ enum : u32 { L_JPNAVI, L_BALLOON, L_RULENAVI };
 }  // namespace
 
 cQelMinigame4UI::~cQelMinigame4UI() {
-    for (UnitLink* l : {&mRuleNavi, &mBalloon, &mJackpotNavi}) killLink(*l);
+    for (UnitLink* l : {&mRuleNavi, &mBalloon, &mJackpotNavi, &mDiceEffect}) killLink(*l);
     for (rGUI*& l : mpOwnLayout) {
         if (l) l->release();
         l = nullptr;
@@ -47,23 +49,32 @@ bool cQelMinigame4UI::update() {
             mNaviArmed = 0;
         }
     }
-    if (mDiceFlight) {
-        if (mDiceStep < kDiceSteps)
-            ++mDiceStep;
-        else if (mDiceHold > 0)
-            --mDiceHold;
-    }
     return cQelMinigameCptUI2::update();
 }
 
+cQelMinigame4UI::uQelEffectGUIDiceChance* cQelMinigame4UI::getDiceEffect() const {
+    return linked<uQelEffectGUIDiceChance>(mDiceEffect);
+}
+
 bool cQelMinigame4UI::isDiceChanceIdle() const {
-    return cQelMinigameCptUI2::isDiceChanceIdle() && (!mDiceFlight || mDiceStep >= kDiceSteps);
+    if (!cQelMinigameCptUI2::isDiceChanceIdle()) return false;
+    const uQelEffectGUIDiceChance* e = getDiceEffect();
+    return !e || e->hasArrived();
 }
 
 void cQelMinigame4UI::showDiceChanceEffect() {
-    mDiceFlight = 1;
-    mDiceStep = 0;
-    mDiceHold = kDiceHold;
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    auto* e = new uQelEffectGUIDiceChance();
+    e->setFlight(VxVector4{-90.0f, 40.0f, 100.0f, 0.0f}, VxVector4{-7.0f, 130.0f, 100.0f, 0.0f}, kDiceSteps, kDiceHold);
+    e->setDrawView(getViewMask());
+    if (!units->addUnit(14, e, getGroupMask())) {
+        delete e;
+        return;
+    }
+    killLink(mDiceEffect);
+    mDiceEffect = e;
+    if (!e->isActive()) e->start();
 }
 
 void cQelMinigame4UI::openBalloon() { openDisplay(mBalloon, L_BALLOON, 2200); }

@@ -5,11 +5,17 @@
 // up for 61 frames) and the flight of a won dice chance. Frame thread only.
 
 #include "game/satellite/minigames/cQelMinigameCptUI2.h"
+#include "game/satellite/minigames/uQelDiceChanceFlight.h"
 
 class cQelMinigame4UI : public cQelMinigameCptUI2 {
     VX_DTI_DECLARE(cQelMinigame4UI)
 
 public:
+    // A dice chance's flight from the dice display.
+    class uQelEffectGUIDiceChance : public uQelDiceChanceFlight {
+        VX_DTI_DECLARE(uQelEffectGUIDiceChance)
+    };
+
     static constexpr s32 kNaviDelay = 60;
     static constexpr s32 kDiceSteps = 15;
     static constexpr s32 kDiceHold = 2;
@@ -34,9 +40,8 @@ public:
     bool hasJackpotNavi() const { return mJackpotNavi.get() != nullptr; }
     bool hasBalloon() const { return mBalloon.get() != nullptr; }
     bool hasRuleNavi() const { return mRuleNavi.get() != nullptr; }
-    // The flight of the dice chance: the step reached (0-15) and whether it
-    // has arrived; -1 when no flight was started.
-    s32 getDiceStep() const { return mDiceFlight ? mDiceStep : -1; }
+    // The flight of the dice chance, null when none was started.
+    uQelEffectGUIDiceChance* getDiceEffect() const;
 
 private:
     void openDisplay(UnitLink& link, u32 layout, u32 priority);
@@ -50,7 +55,5 @@ private:
     s32 mNaviCount = 0;
     // The dice-chance flight: from (-90, 40) to (-7, 130) in 15 steps, then
     // a hold of 2 frames.
-    u8 mDiceFlight = 0;
-    s32 mDiceStep = 0;
-    s32 mDiceHold = 0;
+    UnitLink mDiceEffect;
 };

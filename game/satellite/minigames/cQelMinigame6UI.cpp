@@ -1,6 +1,7 @@
 #include "game/satellite/minigames/cQelMinigame6UI.h"
 
 #include "engine/gui/rGUI.h"
+#include "engine/scene/sUnit.h"
 #include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/uExtGUI.h"
 #include "game/common/uExtGUICounter.h"
@@ -9,6 +10,7 @@
 #include "game/satellite/records/cQelPayoutMinigame6.h"
 
 VX_DTI_DEFINE(cQelMinigame6UI, cQelMinigameCptUI2, 0);
+VX_DTI_DEFINE(cQelMinigame6UI::uQelEffectGUIDiceChance, uEffect, 0);
 
 namespace {
 constexpr const char* kPath[5] = {"st\\mini\\mini6\\gui\\total_balloon", "st\\mini\\mini6\\gui\\stock_base",
@@ -22,7 +24,8 @@ s32 digits3(u32 v) { return v < 10 ? 1 : v < 100 ? 2 : 3; }
 }  // namespace
 
 cQelMinigame6UI::~cQelMinigame6UI() {
-    for (UnitLink* l : {&mTotalCounter, &mStockBase, &mFeverTime, &mBonusFrame, &mBonusCounter, &mBadMark, &mGoodMark})
+    for (UnitLink* l :
+         {&mTotalCounter, &mStockBase, &mFeverTime, &mBonusFrame, &mBonusCounter, &mBadMark, &mGoodMark, &mDiceEffect})
         killLink(*l);
     for (UnitLink& l : mStockFilled) killLink(l);
     for (UnitLink& l : mStockSlots) killLink(l);
@@ -199,23 +202,32 @@ void cQelMinigame6UI::stepGauge() {
 
 bool cQelMinigame6UI::update() {
     stepGauge();
-    if (mDiceFlight) {
-        if (mDiceStep < 15)
-            ++mDiceStep;
-        else if (mDiceHold > 0)
-            --mDiceHold;
-    }
     return cQelMinigameCptUI2::update();
 }
 
+cQelMinigame6UI::uQelEffectGUIDiceChance* cQelMinigame6UI::getDiceEffect() const {
+    return linked<uQelEffectGUIDiceChance>(mDiceEffect);
+}
+
 bool cQelMinigame6UI::isDiceChanceIdle() const {
-    return cQelMinigameCptUI2::isDiceChanceIdle() && (!mDiceFlight || mDiceStep >= 15);
+    if (!cQelMinigameCptUI2::isDiceChanceIdle()) return false;
+    const uQelEffectGUIDiceChance* e = getDiceEffect();
+    return !e || e->hasArrived();
 }
 
 void cQelMinigame6UI::showDiceChanceEffect() {
-    mDiceFlight = 1;
-    mDiceStep = 0;
-    mDiceHold = 2;
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    auto* e = new uQelEffectGUIDiceChance();
+    e->setFlight(VxVector4{-40.0f, 30.0f, 700.0f, 0.0f}, VxVector4{140.0f, 90.0f, 700.0f, 0.0f}, 15, 2);
+    e->setDrawView(getViewMask());
+    if (!units->addUnit(14, e, getGroupMask())) {
+        delete e;
+        return;
+    }
+    killLink(mDiceEffect);
+    mDiceEffect = e;
+    if (!e->isActive()) e->start();
 }
 
 s32 cQelMinigame6UI::getTableWin(u32 count) {

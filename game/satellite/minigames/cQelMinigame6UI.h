@@ -7,6 +7,7 @@
 // highest count already paid. Frame thread only.
 
 #include "game/satellite/minigames/cQelMinigameCptUI2.h"
+#include "game/satellite/minigames/uQelDiceChanceFlight.h"
 
 class cQelMinigameOdds6;
 class cQelPayoutMinigame6;
@@ -15,6 +16,11 @@ class cQelMinigame6UI : public cQelMinigameCptUI2 {
     VX_DTI_DECLARE(cQelMinigame6UI)
 
 public:
+    // A dice chance's flight from the dice display.
+    class uQelEffectGUIDiceChance : public uQelDiceChanceFlight {
+        VX_DTI_DECLARE(uQelEffectGUIDiceChance)
+    };
+
     static constexpr s32 kStockSlots = 5;
     static constexpr u32 kShownMax = 999;
     enum Stock : s32 { STOCK_EMPTY, STOCK_FILLING, STOCK_FILLED, STOCK_SETTLED, STOCK_FULL };
@@ -26,6 +32,8 @@ public:
     bool update() override;
     bool isDiceChanceIdle() const override;
     void showDiceChanceEffect() override;
+    // The flight of the dice chance, null when none was started.
+    uQelEffectGUIDiceChance* getDiceEffect() const;
 
     void setPayout6(cQelPayoutMinigame6* payout);
     void setLineWidth(u32 width) { mLineWidth = width != 0 ? width : 5u; }
@@ -74,8 +82,7 @@ private:
     bool mBadShown = false;
     bool mFeverShown = false;
     u32 mPaidPops = 0;
-    // The dice-chance flight: 15 steps, then a hold of 2 frames.
-    u8 mDiceFlight = 0;
-    s32 mDiceStep = 0;
-    s32 mDiceHold = 0;
+    // The dice-chance flight: from (-40, 30) to (140, 90) in 15 steps, then
+    // a hold of 2 frames.
+    UnitLink mDiceEffect;
 };

@@ -8,7 +8,7 @@
 
 VX_DTI_DEFINE(cQelMinigameOddsBase, cQelMinigameObject, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(cQelMinigameOdds1, cQelMinigameOddsBase, 0);
-VX_DTI_DEFINE_NAMED(cQelMinigameOddsBase::uQelOddsItem, "cQelMinigameOddsBase::uQelOddsItem", uQelGUIOddsScroll, 0);
+VX_DTI_DEFINE(cQelMinigameOddsBase::cQelMinigameOddsLine::uQelOddsItem, uQelGUIOddsScroll, 0);
 VX_DTI_DEFINE_NAMED(cQelMinigameOddsBase::cQelMinigameOddsLine, "cQelMinigameOddsBase::cQelMinigameOddsLine",
                     cQelMinigameObject, VxDTI::ATTR_ABSTRACT);
 
@@ -27,31 +27,31 @@ constexpr s32 kLookOfKind[5] = {10020, 10021, 10022, 10024, 10025};
 
 // ---- Item ----
 
-bool cQelMinigameOddsBase::uQelOddsItem::playOff() {
+bool cQelMinigameOddsBase::cQelMinigameOddsLine::uQelOddsItem::playOff() {
     if (mOn) return false;
     playSequence(kSeqOff, false);
     return true;
 }
 
-void cQelMinigameOddsBase::uQelOddsItem::playIn() {
+void cQelMinigameOddsBase::cQelMinigameOddsLine::uQelOddsItem::playIn() {
     if (!playOff()) uQelGUIOddsScroll::playIn();
 }
-void cQelMinigameOddsBase::uQelOddsItem::playShown() {
+void cQelMinigameOddsBase::cQelMinigameOddsLine::uQelOddsItem::playShown() {
     if (!playOff()) uQelGUIOddsScroll::playShown();
 }
-void cQelMinigameOddsBase::uQelOddsItem::playOut() {
+void cQelMinigameOddsBase::cQelMinigameOddsLine::uQelOddsItem::playOut() {
     if (!playOff()) uQelGUIOddsScroll::playOut();
 }
-void cQelMinigameOddsBase::uQelOddsItem::playReenter() {
+void cQelMinigameOddsBase::cQelMinigameOddsLine::uQelOddsItem::playReenter() {
     if (!playOff()) uQelGUIOddsScroll::playReenter();
 }
-void cQelMinigameOddsBase::uQelOddsItem::playScroll() {
+void cQelMinigameOddsBase::cQelMinigameOddsLine::uQelOddsItem::playScroll() {
     if (!playOff()) uQelGUIOddsScroll::playScroll();
 }
-void cQelMinigameOddsBase::uQelOddsItem::playLeave() {
+void cQelMinigameOddsBase::cQelMinigameOddsLine::uQelOddsItem::playLeave() {
     if (!playOff()) uQelGUIOddsScroll::playLeave();
 }
-void cQelMinigameOddsBase::uQelOddsItem::playExtra() {
+void cQelMinigameOddsBase::cQelMinigameOddsLine::uQelOddsItem::playExtra() {
     if (!playOff()) uQelGUIOddsScroll::playExtra();
 }
 
@@ -113,7 +113,7 @@ uQelGUIOddsScrollCounter* cQelMinigameOddsBase::cQelMinigameOddsLine::getValueCo
 uQelGUIOddsScrollCounter* cQelMinigameOddsBase::cQelMinigameOddsLine::getOddsCounter() const {
     return cQelMinigameObject::linked<uQelGUIOddsScrollCounter>(mOddsCounter);
 }
-cQelMinigameOddsBase::uQelOddsItem* cQelMinigameOddsBase::cQelMinigameOddsLine::getItem() const {
+cQelMinigameOddsBase::cQelMinigameOddsLine::uQelOddsItem* cQelMinigameOddsBase::cQelMinigameOddsLine::getItem() const {
     return cQelMinigameObject::linked<uQelOddsItem>(mItem);
 }
 

@@ -40,31 +40,31 @@ public:
         LINE_HIDDEN = 60,
     };
 
-    // The item of a line: plays the scroll display's sequences while on,
-    // 10024 in their place while off.
-    class uQelOddsItem : public uQelGUIOddsScroll {
-        VX_DTI_DECLARE(uQelOddsItem)
-
-    public:
-        static constexpr s32 kSeqOff = 10024;
-        void playIn() override;
-        void playShown() override;
-        void playOut() override;
-        void playReenter() override;
-        void playScroll() override;
-        void playLeave() override;
-        void playExtra() override;
-        u8 mOn = 0;
-
-    private:
-        bool playOff();
-    };
-
     // One line of the ladder: its value and odds counters and its item.
     class cQelMinigameOddsLine : public cQelMinigameObject {
         VX_DTI_DECLARE(cQelMinigameOddsLine)
 
     public:
+        // The item of a line: plays the scroll display's sequences while on,
+        // 10024 in their place while off.
+        class uQelOddsItem : public uQelGUIOddsScroll {
+            VX_DTI_DECLARE(uQelOddsItem)
+
+        public:
+            static constexpr s32 kSeqOff = 10024;
+            void playIn() override;
+            void playShown() override;
+            void playOut() override;
+            void playReenter() override;
+            void playScroll() override;
+            void playLeave() override;
+            void playExtra() override;
+            u8 mOn = 0;
+
+        private:
+            bool playOff();
+        };
+
         // Takes a reference on each layout given (null: that part is left
         // out; no number layout makes a no-value line).
         cQelMinigameOddsLine(s32 station, s32 unitIndex, rGUI* number, rGUI* model, rGUI* item, s32 rowCount, s32 row);

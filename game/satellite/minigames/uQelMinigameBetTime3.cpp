@@ -13,7 +13,7 @@
 #include "game/satellite/minigames/uQelMinigameButton.h"
 #include "game/satellite/minigames/uQelMinigameDiceGetNotice2.h"
 
-VX_DTI_DEFINE(uQelMiniGameTobinBlock, uExtGUIInstantDisp, 0);
+VX_DTI_DEFINE(uQelMinigameBetTime3::uQelMiniGameTobinBlock, uExtGUIInstantDisp, 0);
 VX_DTI_DEFINE(uQelMinigameBetTime3, cUnit, VxDTI::ATTR_ABSTRACT);
 
 namespace {
@@ -33,7 +33,7 @@ constexpr const char* kDiceLayout = "st\\mini\\cmn\\gui\\minibet_dice";
 
 // ---- Block ----
 
-s32 uQelMiniGameTobinBlock::lookOf(s32 count) {
+s32 uQelMinigameBetTime3::uQelMiniGameTobinBlock::lookOf(s32 count) {
     if (count < 10) return 10020;
     if (count < 20) return 10021;
     if (count < 50) return 10022;
@@ -42,7 +42,7 @@ s32 uQelMiniGameTobinBlock::lookOf(s32 count) {
     return 10025;
 }
 
-void uQelMiniGameTobinBlock::show(s32 count) {
+void uQelMinigameBetTime3::uQelMiniGameTobinBlock::show(s32 count) {
     if (mShown) return;
     mShown = 1;
     mCurrent = lookOf(count);
@@ -52,12 +52,12 @@ void uQelMiniGameTobinBlock::show(s32 count) {
     mFinished = 0;
 }
 
-void uQelMiniGameTobinBlock::setNextCount(s32 count) {
+void uQelMinigameBetTime3::uQelMiniGameTobinBlock::setNextCount(s32 count) {
     mNext = lookOf(count);
     mBounce = 1;
 }
 
-void uQelMiniGameTobinBlock::move() {
+void uQelMinigameBetTime3::uQelMiniGameTobinBlock::move() {
     uExtGUIInstantDisp::move();
     if (mShown) {
         mFinished = 0;
@@ -99,7 +99,7 @@ s32 uQelMinigameBetTime3::nomLookOf(s32 amount) {
     return 0;
 }
 
-uQelMiniGameTobinBlock* uQelMinigameBetTime3::getBlock() const {
+uQelMinigameBetTime3::uQelMiniGameTobinBlock* uQelMinigameBetTime3::getBlock() const {
     return cQelMinigameObject::linked<uQelMiniGameTobinBlock>(mBlock);
 }
 uQelMinigameButton* uQelMinigameBetTime3::getNom() const {

@@ -18,36 +18,11 @@ class cQelDataSatellite;
 class uExtGUIButton;
 class uQelMinigameButton;
 
-// The block character: shows a count's look, raises a one-frame finished
-// pulse five frames after it is shown, and bounces into its next look.
-class uQelMiniGameTobinBlock : public uExtGUIInstantDisp {
-    VX_DTI_DECLARE(uQelMiniGameTobinBlock)
-
-public:
-    uQelMiniGameTobinBlock() = default;
-    void move() override;
-    void show(s32 count);
-    void setNextCount(s32 count);
-    // The look of a count: 10020 below 10 ... 10025 from 500.
-    static s32 lookOf(s32 count);
-    bool isShowing() const { return mShown != 0; }
-    bool isFinishedPulse() const { return mFinished != 0; }
-    s32 getCurrent() const { return mCurrent; }
-    s32 getNext() const { return mNext; }
-
-private:
-    s32 mCurrent = 10020;
-    s32 mNext = 10020;
-    u8 mShown = 0;
-    s32 mCountdown = 0;
-    u8 mFinished = 0;
-    u8 mBounce = 0;
-};
-
 class uQelMinigameBetTime3 : public cUnit {
     VX_DTI_DECLARE(uQelMinigameBetTime3)
 
 public:
+    class uQelMiniGameTobinBlock;
     static constexpr u32 kMoveLine = 13;
     static constexpr u32 kScreenLayer = 10;
     static constexpr u32 kAwards = 5;
@@ -196,4 +171,30 @@ private:
     u32 mThreshold = 0;
     cQelDataSatellite* mpSeat = nullptr;
     cQelDataCommonSatellite* mpCommon = nullptr;
+};
+
+// The block character: shows a count's look, raises a one-frame finished
+// pulse five frames after it is shown, and bounces into its next look.
+class uQelMinigameBetTime3::uQelMiniGameTobinBlock : public uExtGUIInstantDisp {
+    VX_DTI_DECLARE(uQelMiniGameTobinBlock)
+
+public:
+    uQelMiniGameTobinBlock() = default;
+    void move() override;
+    void show(s32 count);
+    void setNextCount(s32 count);
+    // The look of a count: 10020 below 10 ... 10025 from 500.
+    static s32 lookOf(s32 count);
+    bool isShowing() const { return mShown != 0; }
+    bool isFinishedPulse() const { return mFinished != 0; }
+    s32 getCurrent() const { return mCurrent; }
+    s32 getNext() const { return mNext; }
+
+private:
+    s32 mCurrent = 10020;
+    s32 mNext = 10020;
+    u8 mShown = 0;
+    s32 mCountdown = 0;
+    u8 mFinished = 0;
+    u8 mBounce = 0;
 };

@@ -13,6 +13,8 @@ VX_DTI_DEFINE(uQelLuckyChallengeSatelliteClear, uExtGUIInstantDisp, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatellite2Rule, uQelLuckyChallengeSatelliteTitle, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteRule, uQelLuckyChallengeSatellite2Rule, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatellite2Lose, uExtGUIInstantDispHold, 0);
+VX_DTI_DEFINE(uQelLuckyChallengeSatellite2ExplainBet, uExtGUIInstantDispHold, 0);
+VX_DTI_DEFINE(uQelLuckyChallengeSatelliteWin, uExtGUICounter, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatellite2Result, cUnit, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteGoal, uQelGUIInstantDispSize, 0);
 VX_DTI_DEFINE(uQelLuckyChallengeSatelliteResult, cUnit, 0);
@@ -153,6 +155,61 @@ void uQelLuckyChallengeSatellite2Lose::move() {
         return;
     }
     uExtGUIInstantDispHold::move();
+}
+
+// ---- Bet rule ----
+
+void uQelLuckyChallengeSatellite2ExplainBet::startup() {
+    uExtGUIInstantDisp::startup();
+    if (!bindScreen(this, "st\\rlt\\lucky\\gui\\v2_rule_bet", 1900, 10)) return;
+    setParts("insanm");
+    setPosition(600.0f, 150.0f);
+    setHoldFrames(kHoldFrames);
+    open();
+}
+
+void uQelLuckyChallengeSatellite2ExplainBet::move() {
+    if (!getResource()) {
+        kill();
+        return;
+    }
+    uExtGUIInstantDispHold::move();
+}
+
+// ---- Win ----
+
+s32 uQelLuckyChallengeSatelliteWin::digitsOf(u32 value) {
+    s32 n = 1;
+    for (u32 v = value; v >= 10 && n < static_cast<s32>(kDigits); v /= 10) ++n;
+    return n;
+}
+
+void uQelLuckyChallengeSatelliteWin::setWin(u32 medals) {
+    const u32 shown = medals > 999999u ? 999999u : medals;
+    setValue(shown);
+    setDigitStyle(digitsOf(shown));
+}
+
+void uQelLuckyChallengeSatelliteWin::startup() {
+    uExtGUICounter::startup();
+    mShownFrames = 0;
+    if (!bindScreen(this, "st\\cmn\\gui\\get_mdl_nm", 1200, 20)) return;
+    setParts("fig_win");
+    setNumberParts("num", "fig_num1", "fig_num2", "fig_num3", "fig_num4", "fig_num5", "fig_num6");
+    setDigitStyle(digitsOf(getValue()));
+    setPosition(640.0f, 210.0f);
+    open();
+}
+
+void uQelLuckyChallengeSatelliteWin::move() {
+    if (!getResource() || isClosed()) {
+        kill();
+        return;
+    }
+    const bool shown = isOpen();
+    if (shown && mShownFrames >= kShowFrames) close();
+    uExtGUICounter::move();
+    countShown(shown, mShownFrames);
 }
 
 // ---- Version 2 result ----

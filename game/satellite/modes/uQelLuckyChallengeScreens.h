@@ -1,6 +1,6 @@
 #pragma once
 // The small screens of the lucky challenge at a station: title, cancel,
-// congratulation, rule and lose telops, and the result unit of the second
+// congratulation, rule, bet rule, lose and win telops, and the result unit of the second
 // version that reveals its panels one after another. The mode creates each
 // with the seat's draw view and groups and adds it to its move line; the
 // screen loads its layout in startup, runs its own timing and kills itself
@@ -11,6 +11,7 @@
 
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
+#include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/common/uQelGUISize.h"
 
@@ -92,6 +93,35 @@ class uQelLuckyChallengeSatellite2Lose : public uExtGUIInstantDispHold {
 public:
     void startup() override;
     void move() override;
+};
+
+// The bet rule of the second version: shown, its animation played and 45
+// frames passed, it reports its hold done.
+class uQelLuckyChallengeSatellite2ExplainBet : public uExtGUIInstantDispHold {
+    VX_DTI_DECLARE(uQelLuckyChallengeSatellite2ExplainBet)
+
+public:
+    static constexpr f32 kHoldFrames = 45.0f;
+    void startup() override;
+    void move() override;
+};
+
+// The medals won, on one to six digits by their count; closes after 60
+// shown frames and dies once closed.
+class uQelLuckyChallengeSatelliteWin : public uExtGUICounter {
+    VX_DTI_DECLARE(uQelLuckyChallengeSatelliteWin)
+
+public:
+    static constexpr u32 kShowFrames = 60;
+    void startup() override;
+    void move() override;
+    // The value shown (up to six digits), before or after the start.
+    void setWin(u32 medals);
+    u32 getShownFrames() const { return mShownFrames; }
+    static s32 digitsOf(u32 value);
+
+protected:
+    u32 mShownFrames = 0;
 };
 
 // The result of the second version: base, then the rate, bet, hit and total

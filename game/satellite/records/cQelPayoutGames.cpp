@@ -23,8 +23,9 @@ VX_DTI_DEFINE(cQelPayoutJpChallenge, cQelPayoutCommonGame, 0);
 VX_DTI_DEFINE(cQelPayoutPremium, cQelPayoutCommonGame, 0);
 VX_DTI_DEFINE(cQelPayoutChance7, cQelPayoutCommonGame, 0);
 VX_DTI_DEFINE(cQelPayoutDicegame, cQelPayoutCommonGame, 0);
-VX_DTI_DEFINE(cQelPayoutPremiergame1, cQelPayoutCommonGame, 0);
-VX_DTI_DEFINE(cQelPayoutPremiergame2, cQelPayoutCommonGame, 0);
+VX_DTI_DEFINE(cQelPayoutPremiergame, cQelPayoutCommonGame, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(cQelPayoutPremiergame1, cQelPayoutPremiergame, 0);
+VX_DTI_DEFINE(cQelPayoutPremiergame2, cQelPayoutPremiergame, 0);
 VX_DTI_DEFINE(cQelPayoutGrummNiBet, cQelPayoutCommonGame, 0);
 
 namespace {

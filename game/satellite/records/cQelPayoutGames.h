@@ -238,7 +238,16 @@ protected:
     void readCommon(const u8* block) override;
 };
 
-class cQelPayoutPremiergame1 : public cQelPayoutCommonGame {
+// The common base of the two premiere games' payouts; made only as one of
+// them.
+class cQelPayoutPremiergame : public cQelPayoutCommonGame {
+    VX_DTI_DECLARE(cQelPayoutPremiergame)
+
+protected:
+    cQelPayoutPremiergame() = default;
+};
+
+class cQelPayoutPremiergame1 : public cQelPayoutPremiergame {
     VX_DTI_DECLARE(cQelPayoutPremiergame1)
 
 public:
@@ -261,7 +270,7 @@ protected:
     void readCommon(const u8* block) override;
 };
 
-class cQelPayoutPremiergame2 : public cQelPayoutCommonGame {
+class cQelPayoutPremiergame2 : public cQelPayoutPremiergame {
     VX_DTI_DECLARE(cQelPayoutPremiergame2)
 
 public:

@@ -22,8 +22,6 @@ void cQelPayoutMinigame::recomputeP1() {
     mP[1] = rest >= 1.0f ? 0.0f : 1.0f - rest;
 }
 
-const VxDTI* cQelPayoutMinigame::getTableClass() const { return &rQelPayoutMinigame::DTI; }
-
 void cQelPayoutMinigame::setup(s32 station, s32 parameter) {
     sQelSystem* flow = sQelSystem::getInstance();
     const cQelDataCommonSatellite* common = flow ? flow->getDataCommon() : nullptr;
@@ -37,8 +35,9 @@ void cQelPayoutMinigame::setup(s32 station, s32 parameter) {
 
     sResource* resources = sResource::getInstance();
     const char* path = getTablePath();
-    auto* table = resources
-        ? static_cast<rQelPayoutMinigame*>(resources->getResource(getTableClass(), path, sResource::REQ_LOAD_NOW))
+    const VxDTI* tableClass = getTableClass();
+    auto* table = resources && tableClass
+        ? static_cast<rQelPayoutMinigame*>(resources->getResource(tableClass, path, sResource::REQ_LOAD_NOW))
         : nullptr;
     if (!table) VxErrorHandler::fatal("リソースが読み込めませんでした [%s]\n", path);
     setupWith(station, parameter, *table, special, threshold, tendency);

@@ -56,8 +56,9 @@ public:
     // The path of the class's payout table and the base's scale for a
     // station with the special setting (1: not scaled).
     virtual const char* getTablePath() const = 0;
-    // The resource class of the table (its file's extension).
-    virtual const VxDTI* getTableClass() const;
+    // The resource class of the table (its file's extension); null where
+    // the class reads none.
+    virtual const VxDTI* getTableClass() const { return nullptr; }
     // The odds the game's odds table shows for a line (0 where the class
     // has no table of them).
     virtual s32 getTableValue(u32 index) const {

@@ -1,5 +1,5 @@
 #include "game/satellite/screens/uQelGUIBetButtonEx.h"
 
-VX_DTI_DEFINE(uQelGUIBetButtonEx, uExtGUIInstantDisp, 0);
+VX_DTI_DEFINE(cQelCockpitSatellite::uQelGUIBetButtonEx, uExtGUIInstantDisp, 0);
 
-uQelGUIBetButtonEx::~uQelGUIBetButtonEx() = default;
+cQelCockpitSatellite::uQelGUIBetButtonEx::~uQelGUIBetButtonEx() = default;

@@ -6,8 +6,9 @@
 // Frame thread only.
 
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/satellite/station/cQelCockpitSatellite.h"
 
-class uQelGUIBetButtonEx : public uExtGUIInstantDisp {
+class cQelCockpitSatellite::uQelGUIBetButtonEx : public uExtGUIInstantDisp {
     VX_DTI_DECLARE(uQelGUIBetButtonEx)
 
 public:

@@ -112,10 +112,12 @@ uExtGUISimpleCounter* cQelCockpitSatellite::getCreditCounter() const {
 }
 uExtGUISimpleCounter* cQelCockpitSatellite::getWinCounter() const { return qelUnitAs<uExtGUISimpleCounter>(mWin); }
 uExtGUI* cQelCockpitSatellite::getPayoutDisplay() const { return qelUnitAs<uExtGUI>(mPayout); }
-uQelGUIBetButtonEx* cQelCockpitSatellite::getBetChangeButton() const {
+cQelCockpitSatellite::uQelGUIBetButtonEx* cQelCockpitSatellite::getBetChangeButton() const {
     return qelUnitAs<uQelGUIBetButtonEx>(mBetChange);
 }
-uQelGUIBetButtonEx* cQelCockpitSatellite::getAllRebetButton() const { return qelUnitAs<uQelGUIBetButtonEx>(mAllRebet); }
+cQelCockpitSatellite::uQelGUIBetButtonEx* cQelCockpitSatellite::getAllRebetButton() const {
+    return qelUnitAs<uQelGUIBetButtonEx>(mAllRebet);
+}
 uExtGUIInstantDisp* cQelCockpitSatellite::getBetBase() const { return qelUnitAs<uExtGUIInstantDisp>(mBetBase); }
 uExtGUI* cQelCockpitSatellite::getBeginnerBalloon() const { return qelUnitAs<uExtGUI>(mBalloon); }
 uExtGUI* cQelCockpitSatellite::getBeginnerCover() const { return qelUnitAs<uExtGUI>(mCover); }

@@ -24,23 +24,25 @@
 
 class cQelDataSatellite;
 class cQelDataCommonSatellite;
-class cQelCockpitSatelliteGameBalls;
-class cQelCockpitSatelliteDiceStock;
-class cQelCockpitSatelliteJpGauge;
-class cQelCockpitSatelliteJpStock;
-class cQelCockpitSatelliteMap;
-class cQelCockpitSatelliteHelp;
 class cUnit;
 class rGUI;
 class uExtGUI;
 class uExtGUIInstantDisp;
 class uExtGUISimpleCounter;
-class uQelGUIBetButtonEx;
 
 class cQelCockpitSatellite : public VxObject {
     VX_DTI_DECLARE(cQelCockpitSatellite)
 
 public:
+    // The six parts and the two bet buttons, each in its own header.
+    class cQelCockpitSatelliteGameBalls;
+    class cQelCockpitSatelliteDiceStock;
+    class cQelCockpitSatelliteJpGauge;
+    class cQelCockpitSatelliteJpStock;
+    class cQelCockpitSatelliteMap;
+    class cQelCockpitSatelliteHelp;
+    class uQelGUIBetButtonEx;
+
     enum eRequest : u32 { REQ_NONE, REQ_OPEN, REQ_CLOSE, REQ_OPEN_NOW, REQ_CLOSE_NOW, REQ_OPEN_PREMIUM };
     enum ePart : u32 { PART_BALLS, PART_DICE, PART_JP_GAUGE, PART_MAP, PART_HELP, PART_REQUESTS };
     // The unit groups of a seat's cockpit units, and of its two counters.

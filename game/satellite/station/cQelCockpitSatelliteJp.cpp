@@ -10,8 +10,8 @@
 #include "game/common/uQelGUIMultiDisp.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"
 
-VX_DTI_DEFINE(cQelCockpitSatelliteJpGauge, cQelCockpitSatellitePart, 0);
-VX_DTI_DEFINE(cQelCockpitSatelliteJpStock, cQelCockpitSatellitePart, 0);
+VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteJpGauge, VxObject, 0);
+VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteJpStock, VxObject, 0);
 
 namespace {
 constexpr u32 kBoardShown = 100;
@@ -45,19 +45,21 @@ s32 counterStyle(u32 value) { return value <= 999 ? 3 : value <= 9999 ? 4 : valu
 
 // ---- Jackpot gauge ----
 
-cQelCockpitSatelliteJpGauge::~cQelCockpitSatelliteJpGauge() { reset(); }
+cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::~cQelCockpitSatelliteJpGauge() { reset(); }
 
-uQelGUIMultiDisp* cQelCockpitSatelliteJpGauge::getGaugeUnit() const { return multi(mGauge); }
-uQelGUIMultiDisp* cQelCockpitSatelliteJpGauge::getRankUpUnit() const { return multi(mRankUp); }
-uExtGUICounter* cQelCockpitSatelliteJpGauge::getCounter() const { return static_cast<uExtGUICounter*>(mCounter.get()); }
-uQelGUIMultiDisp* cQelCockpitSatelliteJpGauge::getBoard() const { return multi(mBoard); }
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::getGaugeUnit() const { return multi(mGauge); }
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::getRankUpUnit() const { return multi(mRankUp); }
+uExtGUICounter* cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::getCounter() const {
+    return static_cast<uExtGUICounter*>(mCounter.get());
+}
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::getBoard() const { return multi(mBoard); }
 
-void cQelCockpitSatelliteJpGauge::reset() {
+void cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::reset() {
     for (UnitLink* link : {&mGauge, &mRankUp, &mCounter, &mBoard}) killLink(*link);
     m_uiPhase = 0;
 }
 
-f32 cQelCockpitSatelliteJpGauge::fillOf(s32 rank, u32 value) {
+f32 cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::fillOf(s32 rank, u32 value) {
     static constexpr u32 kBands[5][2] = {{350, 1000}, {1000, 2000}, {2000, 3000}, {3000, 4000}, {4000, 30000}};
     const u32 band = rank <= 0 ? 0 : rank >= 4 ? 4 : static_cast<u32>(rank);
     const f32 lower = static_cast<f32>(kBands[band][0]);
@@ -66,12 +68,12 @@ f32 cQelCockpitSatelliteJpGauge::fillOf(s32 rank, u32 value) {
     return (v - lower) * 50.0f / (upper - lower) + 50.0f;
 }
 
-bool cQelCockpitSatelliteJpGauge::entryPresent() const {
+bool cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::entryPresent() const {
     const cQelDataSatellite* data = mpCockpit->getData();
     return data && data->getReservedKind(0) != -1 && data->getReservedValue(0) != 0;
 }
 
-void cQelCockpitSatelliteJpGauge::setFill(bool quiet) {
+void cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::setFill(bool quiet) {
     mFill = fillOf(m_iRank, m_uiGaugeValue);
     uQelGUIMultiDisp* gauge = multi(mGauge);
     if (!gauge) return;
@@ -84,14 +86,14 @@ void cQelCockpitSatelliteJpGauge::setFill(bool quiet) {
     if (mFill > 80.0f) mpCockpit->requestSe(61);
 }
 
-void cQelCockpitSatelliteJpGauge::showRank(s32 rank) {
+void cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::showRank(s32 rank) {
     uQelGUIMultiDisp* gauge = multi(mGauge);
     if (!gauge || rank < 0 || rank > 4) return;
     playNamed(gauge, "base", 10020 + rank, false);
     playNamed(gauge, "name", 10020 + rank, false);
 }
 
-void cQelCockpitSatelliteJpGauge::showCounter(u32 value) {
+void cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::showCounter(u32 value) {
     uExtGUICounter* counter = getCounter();
     if (!counter) return;
     static const char* const kParts[4] = {"insmlt_3", "insmlt_4", "insmlt_5", "insmlt_6"};
@@ -101,7 +103,7 @@ void cQelCockpitSatelliteJpGauge::showCounter(u32 value) {
     counter->setValue(value);
 }
 
-void cQelCockpitSatelliteJpGauge::buildGauge() {
+void cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::buildGauge() {
     const cQelDataSatellite* data = mpCockpit->getData();
     auto* gauge = static_cast<uQelGUIMultiDisp*>(
         mpCockpit->placeUnit(new uQelGUIMultiDisp(), "st\\cmn\\gui\\jplv_gauge", 10, 8100));
@@ -121,7 +123,7 @@ void cQelCockpitSatelliteJpGauge::buildGauge() {
     showCounter(m_uiGaugeValue);
 }
 
-void cQelCockpitSatelliteJpGauge::buildBoard() {
+void cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::buildBoard() {
     const cQelDataSatellite* data = mpCockpit->getData();
     const s32 kind = data ? data->getReservedKind(0) : -1;
     const u32 value = data ? data->getReservedValue(0) : 0;
@@ -143,12 +145,12 @@ void cQelCockpitSatelliteJpGauge::buildBoard() {
     }
 }
 
-void cQelCockpitSatelliteJpGauge::setFlow(const UnitLink& link, s32 value) {
+void cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::setFlow(const UnitLink& link, s32 value) {
     if (uQelGUIMultiDisp* unit = multi(link))
         if (auto* var = static_cast<cGUIVarInt*>(unit->findVariableByName("flow"))) var->wrapValue(value, false);
 }
 
-void cQelCockpitSatelliteJpGauge::update() {
+void cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::update() {
     cQelDataSatellite* data = mpCockpit ? mpCockpit->getData() : nullptr;
     uExtGUICounter* counter = getCounter();
     switch (static_cast<ePhase>(m_uiPhase)) {
@@ -249,7 +251,7 @@ void cQelCockpitSatelliteJpGauge::update() {
 }
 
 // The shown gauge: the switch to the entry board, a rank-up, the value.
-void cQelCockpitSatelliteJpGauge::updateShown(cQelDataSatellite* data) {
+void cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::updateShown(cQelDataSatellite* data) {
     if (!data) return;
     if (entryPresent()) {
         m_uiPhase = phaseOf(ePhase::SwitchToBoard);
@@ -301,24 +303,26 @@ void cQelCockpitSatelliteJpGauge::updateShown(cQelDataSatellite* data) {
 
 // ---- Jackpot stock ----
 
-cQelCockpitSatelliteJpStock::~cQelCockpitSatelliteJpStock() { reset(); }
+cQelCockpitSatellite::cQelCockpitSatelliteJpStock::~cQelCockpitSatelliteJpStock() { reset(); }
 
-uQelGUIMultiDisp* cQelCockpitSatelliteJpStock::getStockUnit() const { return multi(mStock); }
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteJpStock::getStockUnit() const { return multi(mStock); }
 
-void cQelCockpitSatelliteJpStock::reset() {
+void cQelCockpitSatellite::cQelCockpitSatelliteJpStock::reset() {
     killLink(mStock);
     for (u32 i = 0; i < 2; ++i) mKind[i] = -1, mValue[i] = 0;
     m_uiCount = 0;
     m_uiPhase = 0;
 }
 
-void cQelCockpitSatelliteJpStock::play(s32 sequence) {
+void cQelCockpitSatellite::cQelCockpitSatelliteJpStock::play(s32 sequence) {
     if (uQelGUIMultiDisp* stock = multi(mStock)) stock->playSequence(sequence, true);
 }
 
-bool cQelCockpitSatelliteJpStock::ended() const { return !multi(mStock) || multi(mStock)->isAnimationEnd(); }
+bool cQelCockpitSatellite::cQelCockpitSatelliteJpStock::ended() const {
+    return !multi(mStock) || multi(mStock)->isAnimationEnd();
+}
 
-void cQelCockpitSatelliteJpStock::update() {
+void cQelCockpitSatellite::cQelCockpitSatelliteJpStock::update() {
     cQelDataSatellite* data = mpCockpit ? mpCockpit->getData() : nullptr;
     auto present = [&](u32 i) { return data && data->getReservedKind(i) != -1 && data->getReservedValue(i) != 0; };
     switch (static_cast<ePhase>(m_uiPhase)) {
@@ -418,7 +422,7 @@ void cQelCockpitSatelliteJpStock::update() {
 
 // ---- Debug pages ----
 
-void cQelCockpitSatelliteJpGauge::registerProperties(VxPropertyList* list) {
+void cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
     list->addMember<VX_TYPE_U32>(this, "Phase", &m_uiPhase);
     list->addMember<VX_TYPE_U8>(this, "ランクUP", &m_bRankUp);
@@ -426,7 +430,7 @@ void cQelCockpitSatelliteJpGauge::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_U32>(this, "枚数", &m_uiCounterValue);
 }
 
-void cQelCockpitSatelliteJpStock::registerProperties(VxPropertyList* list) {
+void cQelCockpitSatellite::cQelCockpitSatelliteJpStock::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
     list->addMember<VX_TYPE_U32>(this, "Phase", &m_uiPhase);
     list->addMember<VX_TYPE_U32>(this, "現在の個数", &m_uiCount);

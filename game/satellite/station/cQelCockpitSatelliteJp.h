@@ -13,13 +13,14 @@
 //
 // Frame thread only.
 
+#include "game/satellite/station/cQelCockpitSatellite.h"
 #include "game/satellite/station/cQelCockpitSatellitePart.h"
 
 class cQelDataSatellite;
 class uQelGUIMultiDisp;
 class uExtGUICounter;
 
-class cQelCockpitSatelliteJpGauge : public cQelCockpitSatellitePart {
+class cQelCockpitSatellite::cQelCockpitSatelliteJpGauge : public cQelCockpitSatellitePart {
     VX_DTI_DECLARE(cQelCockpitSatelliteJpGauge)
 
 public:
@@ -89,7 +90,7 @@ private:
     f32 mFill = 0.0f;
 };
 
-class cQelCockpitSatelliteJpStock : public cQelCockpitSatellitePart {
+class cQelCockpitSatellite::cQelCockpitSatelliteJpStock : public cQelCockpitSatellitePart {
     VX_DTI_DECLARE(cQelCockpitSatelliteJpStock)
 
 public:

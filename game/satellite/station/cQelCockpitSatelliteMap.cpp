@@ -9,8 +9,8 @@
 #include "game/common/uQelGUIMultiDisp.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"
 
-VX_DTI_DEFINE(cQelCockpitSatelliteMap, cQelCockpitSatellitePart, 0);
-VX_DTI_DEFINE(cQelCockpitSatelliteHelp, cQelCockpitSatellitePart, 0);
+VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteMap, VxObject, 0);
+VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteHelp, VxObject, 0);
 
 namespace {
 uQelGUIMultiDisp* multi(const UnitLink& link) { return static_cast<uQelGUIMultiDisp*>(link.get()); }
@@ -29,26 +29,28 @@ void show(const UnitLink& link, bool on) {
 
 // ---- Map ----
 
-cQelCockpitSatelliteMap::~cQelCockpitSatelliteMap() { reset(); }
+cQelCockpitSatellite::cQelCockpitSatelliteMap::~cQelCockpitSatelliteMap() { reset(); }
 
-uExtGUICounter* cQelCockpitSatelliteMap::getSquares() const { return counterOf(mSquares); }
-uQelGUIMultiDisp* cQelCockpitSatelliteMap::getMinimap() const { return multi(mMinimap); }
-uQelGUIMultiDisp* cQelCockpitSatelliteMap::getIcon() const { return multi(mIcon); }
-uQelGUIMultiDisp* cQelCockpitSatelliteMap::getBoard() const { return multi(mBoard); }
-uExtGUICounter* cQelCockpitSatelliteMap::getExtraSquares() const { return counterOf(mExtraSquares); }
+uExtGUICounter* cQelCockpitSatellite::cQelCockpitSatelliteMap::getSquares() const { return counterOf(mSquares); }
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteMap::getMinimap() const { return multi(mMinimap); }
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteMap::getIcon() const { return multi(mIcon); }
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteMap::getBoard() const { return multi(mBoard); }
+uExtGUICounter* cQelCockpitSatellite::cQelCockpitSatelliteMap::getExtraSquares() const {
+    return counterOf(mExtraSquares);
+}
 
-void cQelCockpitSatelliteMap::reset() {
+void cQelCockpitSatellite::cQelCockpitSatelliteMap::reset() {
     for (UnitLink* link : {&mSquares, &mMinimap, &mIcon, &mBoard, &mExtraSquares}) killLink(*link);
     m_uiPhase = 0;
 }
 
-s32 cQelCockpitSatelliteMap::extraCountPicture(u32 count) {
+s32 cQelCockpitSatellite::cQelCockpitSatelliteMap::extraCountPicture(u32 count) {
     if (count >= 1 && count <= 7) return 10021 + static_cast<s32>(count);
     if (count == 8 || count == 9) return 10029;
     return 10021;
 }
 
-void cQelCockpitSatelliteMap::setDigits(bool red) {
+void cQelCockpitSatellite::cQelCockpitSatelliteMap::setDigits(bool red) {
     mRed = red ? 1 : 0;
     if (uExtGUICounter* squares = getSquares()) {
         if (red)
@@ -58,7 +60,7 @@ void cQelCockpitSatelliteMap::setDigits(bool red) {
     }
 }
 
-void cQelCockpitSatelliteMap::showSquares() {
+void cQelCockpitSatellite::cQelCockpitSatelliteMap::showSquares() {
     const bool red = m_uiLastMile <= 10;
     if (red != (mRed != 0)) setDigits(red);
     if (uExtGUICounter* squares = getSquares()) {
@@ -68,13 +70,13 @@ void cQelCockpitSatelliteMap::showSquares() {
     setMarker();
 }
 
-void cQelCockpitSatelliteMap::setMarker() {
+void cQelCockpitSatellite::cQelCockpitSatelliteMap::setMarker() {
     if (uQelGUIMultiDisp* minimap = getMinimap())
         if (auto* var = static_cast<cGUIVarFloat*>(minimap->findVariableByName("move")))
             var->wrapValue(99.0f - static_cast<f32>(m_uiLastMile), false);
 }
 
-void cQelCockpitSatelliteMap::showExtraSquares() {
+void cQelCockpitSatellite::cQelCockpitSatelliteMap::showExtraSquares() {
     m_uiExtendLastMile = m_uiLastMile >= 63 ? m_uiLastMile - 62 : 0;
     if (uExtGUICounter* extra = getExtraSquares()) {
         extra->setDigitStyle(m_uiExtendLastMile < 10 ? 1 : 2);
@@ -82,14 +84,14 @@ void cQelCockpitSatelliteMap::showExtraSquares() {
     }
 }
 
-void cQelCockpitSatelliteMap::showExtraCount() {
+void cQelCockpitSatellite::cQelCockpitSatelliteMap::showExtraCount() {
     const cQelDataSatellite* data = mpCockpit->getData();
     const u32 count = data ? data->getExtraBoardCount() : 0;
     mExtraCount = static_cast<u8>(count > 255 ? 255 : count);
     if (uQelGUIMultiDisp* board = getBoard()) board->setItemSequenceInParts("setmlt", extraCountPicture(count));
 }
 
-void cQelCockpitSatelliteMap::applyVisibility() {
+void cQelCockpitSatellite::cQelCockpitSatelliteMap::applyVisibility() {
     const bool on = m_bMapVisible != 0;
     show(mSquares, on);
     show(mMinimap, on);
@@ -100,7 +102,7 @@ void cQelCockpitSatelliteMap::applyVisibility() {
     show(mBoard, !m_bExtendSeal && on);
 }
 
-void cQelCockpitSatelliteMap::update() {
+void cQelCockpitSatellite::cQelCockpitSatelliteMap::update() {
     cQelDataSatellite* data = mpCockpit ? mpCockpit->getData() : nullptr;
     switch (static_cast<ePhase>(m_uiPhase)) {
         case ePhase::Open: {
@@ -207,7 +209,7 @@ void cQelCockpitSatelliteMap::update() {
     }
 }
 
-void cQelCockpitSatelliteMap::updateShown(cQelDataSatellite* data) {
+void cQelCockpitSatellite::cQelCockpitSatelliteMap::updateShown(cQelDataSatellite* data) {
     applyVisibility();
     if (!data) return;
     if (mAccepting && data->getExtraBoardCount() != mExtraCount) {
@@ -257,51 +259,53 @@ void cQelCockpitSatelliteMap::updateShown(cQelDataSatellite* data) {
 
 // ---- Help ----
 
-const char* const cQelCockpitSatelliteHelp::kRulePaths[kRules] = {
+const char* const cQelCockpitSatellite::cQelCockpitSatelliteHelp::kRulePaths[kRules] = {
     "st\\cmn\\gui\\rule_mini1", "st\\cmn\\gui\\rule_mini2", "st\\cmn\\gui\\rule_mini3", "st\\cmn\\gui\\rule_mini4",
     "st\\cmn\\gui\\rule_mini5", "st\\cmn\\gui\\rule_mini6", "st\\cmn\\gui\\rule_100",   "st\\cmn\\gui\\rule_pre"};
 
-cQelCockpitSatelliteHelp::~cQelCockpitSatelliteHelp() {
+cQelCockpitSatellite::cQelCockpitSatelliteHelp::~cQelCockpitSatelliteHelp() {
     reset();
     releaseRules();
 }
 
-uQelGUIMultiDisp* cQelCockpitSatelliteHelp::getUnit() const { return multi(mUnit); }
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteHelp::getUnit() const { return multi(mUnit); }
 
-const rGUI* cQelCockpitSatelliteHelp::getShownRule() const { return getUnit() ? getUnit()->getResource() : nullptr; }
+const rGUI* cQelCockpitSatellite::cQelCockpitSatelliteHelp::getShownRule() const {
+    return getUnit() ? getUnit()->getResource() : nullptr;
+}
 
-void cQelCockpitSatelliteHelp::releaseRules() {
+void cQelCockpitSatellite::cQelCockpitSatelliteHelp::releaseRules() {
     for (rGUI*& rule : mpRules) {
         if (rule) rule->release();
         rule = nullptr;
     }
 }
 
-void cQelCockpitSatelliteHelp::loadRules() {
+void cQelCockpitSatellite::cQelCockpitSatelliteHelp::loadRules() {
     releaseRules();
     for (u32 i = 0; i < kRules; ++i) mpRules[i] = mpCockpit ? mpCockpit->findLayout(kRulePaths[i]) : nullptr;
 }
 
-void cQelCockpitSatelliteHelp::reset() {
+void cQelCockpitSatellite::cQelCockpitSatelliteHelp::reset() {
     if (mUnit.get() && mpCockpit) mpCockpit->setTouchArea(cQelCockpitSatellite::ROW_HELP, false);
     killLink(mUnit);
     m_uiPhase = phaseOf(ePhase::Hidden);
 }
 
-bool cQelCockpitSatelliteHelp::requestOpen(bool premium) {
+bool cQelCockpitSatellite::cQelCockpitSatelliteHelp::requestOpen(bool premium) {
     if (m_uiPhase != phaseOf(ePhase::Hidden)) return false;
     m_uiPhase = phaseOf(ePhase::Open);
     setPremium(premium);
     return true;
 }
 
-void cQelCockpitSatelliteHelp::setPremium(bool on) {
+void cQelCockpitSatellite::cQelCockpitSatelliteHelp::setPremium(bool on) {
     if ((m_bPremium != 0) == on) return;
     m_bPremium = on ? 1 : 0;
     m_bChanged = 1;
 }
 
-void cQelCockpitSatelliteHelp::refreshGame() {
+void cQelCockpitSatellite::cQelCockpitSatelliteHelp::refreshGame() {
     const cQelDataSatellite* data = mpCockpit->getData();
     const u32 miniGame = m_uiMiniGame;
     const u8 extra = m_bExtra;
@@ -316,7 +320,7 @@ void cQelCockpitSatelliteHelp::refreshGame() {
     if (m_uiMiniGame != miniGame || m_bExtra != extra) m_bChanged = 1;
 }
 
-void cQelCockpitSatelliteHelp::showRule(u32 rule, bool minigame) {
+void cQelCockpitSatellite::cQelCockpitSatelliteHelp::showRule(u32 rule, bool minigame) {
     uQelGUIMultiDisp* unit = getUnit();
     if (!unit) {
         unit = static_cast<uQelGUIMultiDisp*>(mpCockpit->placeUnit(new uQelGUIMultiDisp(), kRulePaths[rule], 0, 1));
@@ -330,7 +334,7 @@ void cQelCockpitSatelliteHelp::showRule(u32 rule, bool minigame) {
     unit->setPlay(1);
 }
 
-void cQelCockpitSatelliteHelp::update() {
+void cQelCockpitSatellite::cQelCockpitSatelliteHelp::update() {
     if (!mpCockpit) return;
     switch (static_cast<ePhase>(m_uiPhase)) {
         case ePhase::Open:
@@ -382,7 +386,7 @@ void cQelCockpitSatelliteHelp::update() {
 
 // ---- Debug pages ----
 
-void cQelCockpitSatelliteMap::registerProperties(VxPropertyList* list) {
+void cQelCockpitSatellite::cQelCockpitSatelliteMap::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
     list->addMember<VX_TYPE_U32>(this, "Phase", &m_uiPhase);
     list->addMember<VX_TYPE_U32>(this, "残マス数", &m_uiLastMile);
@@ -391,7 +395,7 @@ void cQelCockpitSatelliteMap::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_U32>(this, "追加マス数", &m_uiExtendLastMile);
 }
 
-void cQelCockpitSatelliteHelp::registerProperties(VxPropertyList* list) {
+void cQelCockpitSatellite::cQelCockpitSatelliteHelp::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
     list->addMember<VX_TYPE_U32>(this, "m_uiPhase", &m_uiPhase);
     list->addMember<VX_TYPE_U8>(this, "プレミアム", &m_bPremium);

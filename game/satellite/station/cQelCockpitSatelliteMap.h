@@ -14,6 +14,7 @@
 //
 // Frame thread only.
 
+#include "game/satellite/station/cQelCockpitSatellite.h"
 #include "game/satellite/station/cQelCockpitSatellitePart.h"
 
 class cQelDataSatellite;
@@ -21,7 +22,7 @@ class rGUI;
 class uQelGUIMultiDisp;
 class uExtGUICounter;
 
-class cQelCockpitSatelliteMap : public cQelCockpitSatellitePart {
+class cQelCockpitSatellite::cQelCockpitSatelliteMap : public cQelCockpitSatellitePart {
     VX_DTI_DECLARE(cQelCockpitSatelliteMap)
 
 public:
@@ -96,7 +97,7 @@ private:
     u32 m_uiExtendLastMile = 0;
 };
 
-class cQelCockpitSatelliteHelp : public cQelCockpitSatellitePart {
+class cQelCockpitSatellite::cQelCockpitSatelliteHelp : public cQelCockpitSatellitePart {
     VX_DTI_DECLARE(cQelCockpitSatelliteHelp)
 
 public:

@@ -2,7 +2,9 @@
 // Common ground of the cockpit's six parts: the seat, the phase (0 no
 // units, 10 shown, anything else on the way) and the cockpit that gives
 // the part its services. Each part steps itself once per frame and can be
-// put back to phase 0 at once, its units killed.
+// put back to phase 0 at once, its units killed. The parts register as
+// classes of the cockpit itself; this base has no class record of its own
+// and is never made alone.
 //
 // Frame thread only.
 
@@ -12,12 +14,9 @@
 class cQelCockpitSatellite;
 
 class cQelCockpitSatellitePart : public VxObject {
-    VX_DTI_DECLARE(cQelCockpitSatellitePart)
-
 public:
     static constexpr u32 kShown = 10;
 
-    cQelCockpitSatellitePart() = default;
     ~cQelCockpitSatellitePart() override;
 
     // Called by the cockpit right after construction.
@@ -31,6 +30,7 @@ public:
     u32 getSeat() const { return m_uiSeat; }
 
 protected:
+    cQelCockpitSatellitePart() = default;
     static void killLink(UnitLink& link);
     // The number of a part's own named phase.
     template <class E>

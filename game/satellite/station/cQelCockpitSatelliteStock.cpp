@@ -8,8 +8,8 @@
 #include "game/common/uQelGUIMultiDisp.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"
 
-VX_DTI_DEFINE(cQelCockpitSatelliteDiceStock, cQelCockpitSatellitePart, 0);
-VX_DTI_DEFINE(cQelCockpitSatelliteGameBalls, cQelCockpitSatellitePart, 0);
+VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteDiceStock, VxObject, 0);
+VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteGameBalls, VxObject, 0);
 
 namespace {
 uQelGUIMultiDisp* multi(const UnitLink& link) { return static_cast<uQelGUIMultiDisp*>(link.get()); }
@@ -23,13 +23,13 @@ bool ended(const UnitLink& link) { return !multi(link) || multi(link)->isAnimati
 
 // ---- Dice stock ----
 
-cQelCockpitSatelliteDiceStock::~cQelCockpitSatelliteDiceStock() { reset(); }
+cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::~cQelCockpitSatelliteDiceStock() { reset(); }
 
-uQelGUIMultiDisp* cQelCockpitSatelliteDiceStock::getDiceUnit() const { return multi(mDice); }
-uQelGUIMultiDisp* cQelCockpitSatelliteDiceStock::getCountUnit() const { return multi(mCount); }
-uQelGUIMultiDisp* cQelCockpitSatelliteDiceStock::getFaceUnit() const { return multi(mFaceUnit); }
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::getDiceUnit() const { return multi(mDice); }
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::getCountUnit() const { return multi(mCount); }
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::getFaceUnit() const { return multi(mFaceUnit); }
 
-void cQelCockpitSatelliteDiceStock::reset() {
+void cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::reset() {
     for (UnitLink* link : {&mDice, &mCount, &mFaceUnit}) {
         if (uQelGUIMultiDisp* d = multi(*link)) d->setPlay(0);
         killLink(*link);
@@ -42,7 +42,7 @@ void cQelCockpitSatelliteDiceStock::reset() {
     m_uiAddCount = 0;
 }
 
-void cQelCockpitSatelliteDiceStock::showDigits(s32 sequence) {
+void cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::showDigits(s32 sequence) {
     mDigits[0] = m_uiDiceCount % 10;
     mDigits[1] = (m_uiDiceCount / 10) % 10;
     if (auto* var = static_cast<cGUIVarInt*>(mpDigitCount)) var->wrapValue(mDigits[1] != 0 ? 2 : 1, false);
@@ -52,11 +52,11 @@ void cQelCockpitSatelliteDiceStock::showDigits(s32 sequence) {
     }
 }
 
-void cQelCockpitSatelliteDiceStock::playRest() { play(mDice, m_uiDiceCount != 0 ? 1 : 10024); }
+void cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::playRest() { play(mDice, m_uiDiceCount != 0 ? 1 : 10024); }
 
-bool cQelCockpitSatelliteDiceStock::unitsEnded() const { return ended(mDice) && ended(mCount); }
+bool cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::unitsEnded() const { return ended(mDice) && ended(mCount); }
 
-void cQelCockpitSatelliteDiceStock::build() {
+void cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::build() {
     auto* dice = static_cast<uQelGUIMultiDisp*>(
         mpCockpit->placeUnit(new uQelGUIMultiDisp(), "st\\cmn\\gui\\stkdice_dice", 50, 1400));
     auto* count = static_cast<uQelGUIMultiDisp*>(
@@ -92,7 +92,7 @@ void cQelCockpitSatelliteDiceStock::build() {
     showDigits(1);
 }
 
-void cQelCockpitSatelliteDiceStock::update() {
+void cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::update() {
     cQelDataSatellite* data = mpCockpit ? mpCockpit->getData() : nullptr;
     switch (static_cast<ePhase>(m_uiPhase)) {
         case ePhase::Open:
@@ -182,27 +182,27 @@ void cQelCockpitSatelliteDiceStock::update() {
 
 // ---- Ball counter ----
 
-cQelCockpitSatelliteGameBalls::~cQelCockpitSatelliteGameBalls() { reset(); }
+cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::~cQelCockpitSatelliteGameBalls() { reset(); }
 
-uExtGUICounter* cQelCockpitSatelliteGameBalls::getCounter() const {
+uExtGUICounter* cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::getCounter() const {
     return static_cast<uExtGUICounter*>(mCounter.get());
 }
 
-uQelGUIMultiDisp* cQelCockpitSatelliteGameBalls::getIcon(u32 i) const {
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::getIcon(u32 i) const {
     return i < mIconCount ? multi(mIcons[i]) : nullptr;
 }
 
-s32 cQelCockpitSatelliteGameBalls::kindPicture(s32 kind) {
+s32 cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::kindPicture(s32 kind) {
     static constexpr s32 kPictures[8] = {10020, 10021, 10022, 10023, 10025, 10026, 10024, 10026};
     return kind >= 0 && kind < 8 ? kPictures[kind] : -1;
 }
 
-void cQelCockpitSatelliteGameBalls::placeIcon(u32 i, f32 offset) {
+void cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::placeIcon(u32 i, f32 offset) {
     mOffset[i] = offset;
     if (uQelGUIMultiDisp* icon = multi(mIcons[i])) icon->setPosition(offset, 0.0f);
 }
 
-void cQelCockpitSatelliteGameBalls::createIcon(u32 ball, u32 priority, s32 sequence, f32 offset) {
+void cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::createIcon(u32 ball, u32 priority, s32 sequence, f32 offset) {
     if (mIconCount > kStrip) return;
     const cQelDataCommonSatellite* common = mpCockpit->getCommon();
     auto* icon = static_cast<uQelGUIMultiDisp*>(
@@ -218,7 +218,7 @@ void cQelCockpitSatelliteGameBalls::createIcon(u32 ball, u32 priority, s32 seque
     icon->setPlay(1);
 }
 
-void cQelCockpitSatelliteGameBalls::removeOldest() {
+void cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::removeOldest() {
     if (mIconCount == 0) return;
     killLink(mIcons[0]);
     for (u32 i = 1; i < mIconCount; ++i) {
@@ -229,25 +229,25 @@ void cQelCockpitSatelliteGameBalls::removeOldest() {
     mIcons[mIconCount] = nullptr;
 }
 
-void cQelCockpitSatelliteGameBalls::clearIcons() {
+void cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::clearIcons() {
     for (u32 i = 0; i < mIconCount; ++i) killLink(mIcons[i]);
     mIconCount = 0;
 }
 
-bool cQelCockpitSatelliteGameBalls::iconsEnded() const {
+bool cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::iconsEnded() const {
     for (u32 i = 0; i < mIconCount; ++i)
         if (!ended(mIcons[i])) return false;
     return true;
 }
 
-void cQelCockpitSatelliteGameBalls::reset() {
+void cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::reset() {
     killLink(mCounter);
     clearIcons();
     m_uiBallCount = 0;
     m_uiPhase = 0;
 }
 
-void cQelCockpitSatelliteGameBalls::update() {
+void cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::update() {
     const cQelDataCommonSatellite* common = mpCockpit ? mpCockpit->getCommon() : nullptr;
     const u32 history = common ? common->getEntryListLength() : 0;
     auto* counter = getCounter();
@@ -351,7 +351,7 @@ void cQelCockpitSatelliteGameBalls::update() {
 
 // ---- Debug pages ----
 
-void cQelCockpitSatelliteDiceStock::registerProperties(VxPropertyList* list) {
+void cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
     list->addMember<VX_TYPE_U32>(this, "Phase", &m_uiPhase);
     list->addMember<VX_TYPE_U32>(this, "サイコロ個数", &m_uiDiceCount);
@@ -359,7 +359,7 @@ void cQelCockpitSatelliteDiceStock::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_U32>(this, "追加予定数", &m_uiAddCount);
 }
 
-void cQelCockpitSatelliteGameBalls::registerProperties(VxPropertyList* list) {
+void cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
     list->addMember<VX_TYPE_U32>(this, "Phase", &m_uiPhase);
     list->addMember<VX_TYPE_U32>(this, "球数", &m_uiBallCount);

@@ -12,6 +12,7 @@
 //
 // Frame thread only.
 
+#include "game/satellite/station/cQelCockpitSatellite.h"
 #include "game/satellite/station/cQelCockpitSatellitePart.h"
 
 class uQelGUIMultiDisp;
@@ -20,7 +21,7 @@ class cGUIInstAnimation;
 class cGUIObjChildAnimationRoot;
 class cGUIVariable;
 
-class cQelCockpitSatelliteDiceStock : public cQelCockpitSatellitePart {
+class cQelCockpitSatellite::cQelCockpitSatelliteDiceStock : public cQelCockpitSatellitePart {
     VX_DTI_DECLARE(cQelCockpitSatelliteDiceStock)
 
 public:
@@ -71,7 +72,7 @@ private:
     u32 m_uiAddCount = 0;
 };
 
-class cQelCockpitSatelliteGameBalls : public cQelCockpitSatellitePart {
+class cQelCockpitSatellite::cQelCockpitSatelliteGameBalls : public cQelCockpitSatellitePart {
     VX_DTI_DECLARE(cQelCockpitSatelliteGameBalls)
 
 public:

@@ -37,6 +37,10 @@ public:
         mpResources = new widget_test::Resources();
         for (const char* path : paths) mpResources->put(path, desc);
     }
+    // One more layout of another shape, once open.
+    void put(const char* path, const widget_test::LayoutDesc& desc) {
+        if (mpResources) mpResources->put(path, desc);
+    }
     void close() {
         delete mpResources;
         delete mpGui;

@@ -219,7 +219,7 @@ TEST_F(Cockpit, RequestsApplyFromRestOrShownAndWaitThroughTransitions) {
 
 TEST_F(Cockpit, HelpPremiumRequestsSwitchTheRules) {
     mCockpit.build();
-    cQelCockpitSatelliteHelp* help = mCockpit.getHelp();
+    cQelCockpitSatellite::cQelCockpitSatelliteHelp* help = mCockpit.getHelp();
     mCockpit.setRequest(cQelCockpitSatellite::PART_HELP, 5);
     frame(3);
     ASSERT_EQ(help->getPhase(), 10u);
@@ -346,7 +346,7 @@ TEST_F(Cockpit, BetChangeStepsThePictureAndRearmsItsArea) {
     mCockpit.showBetButtons();
     frame();
     EXPECT_EQ(mCockpit.getBetButtonPhase(), 11u);
-    uQelGUIBetButtonEx* change = mCockpit.getBetChangeButton();
+    cQelCockpitSatellite::uQelGUIBetButtonEx* change = mCockpit.getBetChangeButton();
     ASSERT_NE(change, nullptr);
     EXPECT_TRUE(change->isArmed());
     EXPECT_FALSE(mCockpit.getAllRebetButton()->isArmed());
@@ -405,7 +405,7 @@ TEST_F(Cockpit, AllRebetArmsWithBetsAndGreysWhenNoSlotCanRebetOrOnATouch) {
     mCockpit.build();
     mCockpit.showBetButtons();
     until([&] { return mCockpit.getBetButtonPhase() == 20 && mCockpit.getAllRebetButton()->isOpen(); });
-    uQelGUIBetButtonEx* rebet = mCockpit.getAllRebetButton();
+    cQelCockpitSatellite::uQelGUIBetButtonEx* rebet = mCockpit.getAllRebetButton();
     mCockpit.armAllRebet();  // no bets: stays grey
     EXPECT_FALSE(rebet->isArmed());
     EXPECT_EQ(mCockpit.mAreas.count(cQelCockpitSatellite::ROW_ALL_REBET), 0u);
@@ -467,7 +467,7 @@ TEST_F(Cockpit, BeginnerCoverAlwaysBalloonOnlyWhileCreditIsShort) {
 
 TEST_F(Cockpit, DiceInFlightAreShownOnceTheLastIconHasLanded) {
     mCockpit.build();
-    cQelCockpitSatelliteDiceStock* dice = mCockpit.getDiceStock();
+    cQelCockpitSatellite::cQelCockpitSatelliteDiceStock* dice = mCockpit.getDiceStock();
     mCockpit.setRequest(cQelCockpitSatellite::PART_DICE, 1);
     until([&] { return dice->getPhase() == 10; });
     EXPECT_EQ(seqOf(dice->getDiceUnit(), "insanm"), 10024);  // empty stock
@@ -493,7 +493,7 @@ TEST_F(Cockpit, DiceUseAndRollDisplay) {
     mpData->addDice();
     mpData->addDice();
     mCockpit.build();
-    cQelCockpitSatelliteDiceStock* dice = mCockpit.getDiceStock();
+    cQelCockpitSatellite::cQelCockpitSatelliteDiceStock* dice = mCockpit.getDiceStock();
     mCockpit.setRequest(cQelCockpitSatellite::PART_DICE, 3);
     frame();
     ASSERT_EQ(dice->getPhase(), 10u);
@@ -546,14 +546,16 @@ TEST_F(Cockpit, DiceUseAndRollDisplay) {
 TEST_F(Cockpit, BallCounterStripShowsTheLatestTenAndTakesBallsOneByOne) {
     setHistory(11, 0);
     mCockpit.build();
-    cQelCockpitSatelliteGameBalls* balls = mCockpit.getGameBalls();
+    cQelCockpitSatellite::cQelCockpitSatelliteGameBalls* balls = mCockpit.getGameBalls();
     mCockpit.requestBallCounterOpen(false);
     until([&] { return balls->getPhase() == 10; });
     EXPECT_EQ(balls->getCounter()->getValue(), 11u);
     ASSERT_EQ(balls->getIconCount(), 10u);
     // Entries 1 to 10: kinds 1 ... 7, 0, 1, 2.
-    EXPECT_EQ(itemOf(balls->getIcon(0), "insmlt", "setmlt"), cQelCockpitSatelliteGameBalls::kindPicture(1));
-    EXPECT_EQ(itemOf(balls->getIcon(9), "insmlt", "setmlt"), cQelCockpitSatelliteGameBalls::kindPicture(2));
+    EXPECT_EQ(itemOf(balls->getIcon(0), "insmlt", "setmlt"),
+              cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::kindPicture(1));
+    EXPECT_EQ(itemOf(balls->getIcon(9), "insmlt", "setmlt"),
+              cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::kindPicture(2));
     EXPECT_FLOAT_EQ(balls->getIconOffset(0), -216.0f);
     EXPECT_FLOAT_EQ(balls->getIconOffset(9), 0.0f);
     EXPECT_EQ(balls->getIcon(3)->getPriority(), 6103u);
@@ -562,8 +564,10 @@ TEST_F(Cockpit, BallCounterStripShowsTheLatestTenAndTakesBallsOneByOne) {
     until([&] { return balls->getBallCount() == 12; });
     EXPECT_EQ(balls->getCounter()->getValue(), 12u);
     ASSERT_EQ(balls->getIconCount(), 10u);
-    EXPECT_EQ(itemOf(balls->getIcon(0), "insmlt", "setmlt"), cQelCockpitSatelliteGameBalls::kindPicture(2));
-    EXPECT_EQ(itemOf(balls->getIcon(9), "insmlt", "setmlt"), cQelCockpitSatelliteGameBalls::kindPicture(3));
+    EXPECT_EQ(itemOf(balls->getIcon(0), "insmlt", "setmlt"),
+              cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::kindPicture(2));
+    EXPECT_EQ(itemOf(balls->getIcon(9), "insmlt", "setmlt"),
+              cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::kindPicture(3));
     EXPECT_FLOAT_EQ(balls->getIconOffset(0), -216.0f);
     EXPECT_FLOAT_EQ(balls->getIconOffset(9), 0.0f);
     EXPECT_EQ(balls->getIcon(9)->getPriority(), 6109u);
@@ -585,15 +589,18 @@ TEST_F(Cockpit, BallCounterStripShowsTheLatestTenAndTakesBallsOneByOne) {
     until([&] { return balls->getBallCount() == 3 && balls->getPhase() == 10; });
     EXPECT_EQ(balls->getIconCount(), 3u);
     EXPECT_FLOAT_EQ(balls->getIconOffset(2), -168.0f);
-    EXPECT_EQ(itemOf(balls->getIcon(0), "insmlt", "setmlt"), cQelCockpitSatelliteGameBalls::kindPicture(4));
-    EXPECT_EQ(itemOf(balls->getIcon(2), "insmlt", "setmlt"), cQelCockpitSatelliteGameBalls::kindPicture(6));
+    EXPECT_EQ(itemOf(balls->getIcon(0), "insmlt", "setmlt"),
+              cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::kindPicture(4));
+    EXPECT_EQ(itemOf(balls->getIcon(2), "insmlt", "setmlt"),
+              cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::kindPicture(6));
 }
 
 TEST_F(Cockpit, BallKindPictures) {
     const s32 expected[] = {10020, 10021, 10022, 10023, 10025, 10026, 10024, 10026};
-    for (s32 k = 0; k < 8; ++k) EXPECT_EQ(cQelCockpitSatelliteGameBalls::kindPicture(k), expected[k]) << k;
-    EXPECT_EQ(cQelCockpitSatelliteGameBalls::kindPicture(8), -1);
-    EXPECT_EQ(cQelCockpitSatelliteGameBalls::kindPicture(-1), -1);
+    for (s32 k = 0; k < 8; ++k)
+        EXPECT_EQ(cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::kindPicture(k), expected[k]) << k;
+    EXPECT_EQ(cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::kindPicture(8), -1);
+    EXPECT_EQ(cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::kindPicture(-1), -1);
 }
 
 // ---- Jackpot gauge and stock ----
@@ -606,13 +613,14 @@ TEST_F(Cockpit, GaugeFillWithinTheRankBand) {
     };
     const Case cases[] = {{0, 350, 50.0f},   {0, 1000, 100.0f}, {0, 675, 75.0f},    {1, 1500, 75.0f},
                           {3, 4000, 100.0f}, {4, 17000, 75.0f}, {4, 90000, 100.0f}, {7, 30000, 100.0f}};
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(cQelCockpitSatelliteJpGauge::fillOf(c.rank, c.value), c.fill);
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::fillOf(c.rank, c.value), c.fill);
 }
 
 TEST_F(Cockpit, GaugeRankRiseWaitsElevenFramesAndFallSwitchesAtOnce) {
     mpData->addGaugeLevel(0);  // rank 0
     mCockpit.build();
-    cQelCockpitSatelliteJpGauge* gauge = mCockpit.getJpGauge();
+    cQelCockpitSatellite::cQelCockpitSatelliteJpGauge* gauge = mCockpit.getJpGauge();
     mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 1);
     until([&] { return gauge->getPhase() == 10; });
     EXPECT_EQ(seqOf(gauge->getGaugeUnit(), "base"), 10020);
@@ -650,7 +658,7 @@ TEST_F(Cockpit, GaugeRankRiseWaitsElevenFramesAndFallSwitchesAtOnce) {
 
 TEST_F(Cockpit, ReservedEntryTurnsTheGaugeIntoTheBoard) {
     mCockpit.build();
-    cQelCockpitSatelliteJpGauge* gauge = mCockpit.getJpGauge();
+    cQelCockpitSatellite::cQelCockpitSatelliteJpGauge* gauge = mCockpit.getJpGauge();
     mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 3);
     until([&] { return gauge->getPhase() == 10; });
     mpData->registerRight(3, 12345, 0);
@@ -680,7 +688,7 @@ TEST_F(Cockpit, JackpotStockAddsAndUsesEntries) {
     mCockpit.build();
     mCockpit.setupForMainGame();
     frame();
-    cQelCockpitSatelliteJpStock* stock = mCockpit.getJpStock();
+    cQelCockpitSatellite::cQelCockpitSatelliteJpStock* stock = mCockpit.getJpStock();
     ASSERT_EQ(stock->getPhase(), 10u);
     EXPECT_EQ(stock->getCount(), 1u);
     EXPECT_EQ(seqOf(stock->getStockUnit(), "insanm"), 10021);
@@ -720,7 +728,7 @@ TEST_F(Cockpit, MapDigitsAndExtraSquares) {
     for (const Case& c : cases) {
         mpData->setMapValue(c.lastMile);
         mCockpit.build();
-        cQelCockpitSatelliteMap* map = mCockpit.getMap();
+        cQelCockpitSatellite::cQelCockpitSatelliteMap* map = mCockpit.getMap();
         mCockpit.setRequest(cQelCockpitSatellite::PART_MAP, 1);
         until([&] { return map->getPhase() == 10; });
         SCOPED_TRACE(c.lastMile);
@@ -730,18 +738,18 @@ TEST_F(Cockpit, MapDigitsAndExtraSquares) {
         mCockpit.release();
         frame();
     }
-    EXPECT_EQ(cQelCockpitSatelliteMap::extraCountPicture(0), 10021);
-    EXPECT_EQ(cQelCockpitSatelliteMap::extraCountPicture(1), 10022);
-    EXPECT_EQ(cQelCockpitSatelliteMap::extraCountPicture(7), 10028);
-    EXPECT_EQ(cQelCockpitSatelliteMap::extraCountPicture(8), 10029);
-    EXPECT_EQ(cQelCockpitSatelliteMap::extraCountPicture(9), 10029);
-    EXPECT_EQ(cQelCockpitSatelliteMap::extraCountPicture(10), 10021);
+    EXPECT_EQ(cQelCockpitSatellite::cQelCockpitSatelliteMap::extraCountPicture(0), 10021);
+    EXPECT_EQ(cQelCockpitSatellite::cQelCockpitSatelliteMap::extraCountPicture(1), 10022);
+    EXPECT_EQ(cQelCockpitSatellite::cQelCockpitSatelliteMap::extraCountPicture(7), 10028);
+    EXPECT_EQ(cQelCockpitSatellite::cQelCockpitSatelliteMap::extraCountPicture(8), 10029);
+    EXPECT_EQ(cQelCockpitSatellite::cQelCockpitSatelliteMap::extraCountPicture(9), 10029);
+    EXPECT_EQ(cQelCockpitSatellite::cQelCockpitSatelliteMap::extraCountPicture(10), 10021);
 }
 
 TEST_F(Cockpit, MapSwitchesDigitSetsOnceAcrossTenAndHides) {
     mpData->setMapValue(11);
     mCockpit.build();
-    cQelCockpitSatelliteMap* map = mCockpit.getMap();
+    cQelCockpitSatellite::cQelCockpitSatelliteMap* map = mCockpit.getMap();
     mCockpit.setRequest(cQelCockpitSatellite::PART_MAP, 1);
     until([&] { return map->getPhase() == 10; });
     EXPECT_FALSE(map->isRed());
@@ -769,7 +777,7 @@ TEST_F(Cockpit, MapSwitchesDigitSetsOnceAcrossTenAndHides) {
 TEST_F(Cockpit, ExtraBoardEntryAcceptedAndFailed) {
     mpData->setMapValue(70);
     mCockpit.build();
-    cQelCockpitSatelliteMap* map = mCockpit.getMap();
+    cQelCockpitSatellite::cQelCockpitSatelliteMap* map = mCockpit.getMap();
     mCockpit.setRequest(cQelCockpitSatellite::PART_MAP, 1);
     until([&] { return map->getPhase() == 10; });
     // Open the entry: bonus active with a board bonus granted.
@@ -803,7 +811,7 @@ TEST_F(Cockpit, ExtraBoardEntryAcceptedAndFailed) {
 TEST_F(Cockpit, HelpPagesFlipAtMostOnceInTenFrames) {
     mpData->setLoadedKind(0, 5);  // minigame 4 on the main screen
     mCockpit.build();
-    cQelCockpitSatelliteHelp* help = mCockpit.getHelp();
+    cQelCockpitSatellite::cQelCockpitSatelliteHelp* help = mCockpit.getHelp();
     mCockpit.setRequest(cQelCockpitSatellite::PART_HELP, 1);
     frame(2);
     ASSERT_EQ(help->getPhase(), 10u);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/gui/cGUIObject.h"
@@ -263,7 +265,8 @@ const char* const kModePaths[] = {"st\\rlt\\lucky\\gui\\title",
                                   "st\\rlt\\lucky\\gui\\v2_result_bet",
                                   "st\\rlt\\lucky\\gui\\v2_result_cnt",
                                   "st\\rlt\\lucky\\gui\\v2_result_total",
-                                  "st\\cmn\\wipe\\gui\\wipe_fade"};
+                                  "st\\cmn\\wipe\\gui\\wipe_fade",
+                                  "st\\rlt\\lucky\\gui\\v2_rule_bet"};
 
 class TestMode : public cQelLuckyChallengeSatellite2 {
 public:
@@ -370,6 +373,11 @@ protected:
                                        std::end(cQelLuckyChallengeSatellite2Cockpit::kLayoutPaths));
         paths.insert(paths.end(), std::begin(kModePaths), std::end(kModePaths));
         sLayouts.open(luckyLayout(), paths);
+        LayoutDesc win;
+        win.mParts = {"fig_win", "fig_num1", "fig_num2", "fig_num3", "fig_num4", "fig_num5", "fig_num6"};
+        win.mItems = {"num"};
+        win.mVars = {{"figure", &cExtGUIVarFigure::DTI}};
+        sLayouts.put("st\\cmn\\gui\\get_mdl_nm", win);
     }
     static void TearDownTestSuite() { sLayouts.close(); }
     void SetUp() override {
@@ -565,6 +573,47 @@ TEST_F(LuckyMode, ScreensKeepTheirTimes) {
     EXPECT_EQ(cancelCloseAt, 91u);
     EXPECT_EQ(ruleLink.get(), nullptr);
     EXPECT_EQ(cancelLink.get(), nullptr);
+}
+
+// The bet rule (a hold of 45 frames) and the win counter (closes after 60
+// shown frames), both made by name as the programs register them.
+TEST_F(LuckyMode, TheBetRuleHoldsAndTheWinCounterClosesAfterSixtyShownFrames) {
+    std::unique_ptr<VxObject> madeRule(VxDTI::findByName("uQelLuckyChallengeSatellite2ExplainBet")->newInstance());
+    std::unique_ptr<VxObject> madeWin(VxDTI::findByName("uQelLuckyChallengeSatelliteWin")->newInstance());
+    auto* rule = madeRule->as<uQelLuckyChallengeSatellite2ExplainBet>();
+    auto* win = madeWin->as<uQelLuckyChallengeSatelliteWin>();
+    ASSERT_NE(rule, nullptr);
+    ASSERT_NE(win, nullptr);
+    madeRule.release();
+    madeWin.release();
+    win->setWin(12345);
+    EXPECT_EQ(win->getValue(), 12345u);
+    UnitLink ruleLink, winLink;
+    ruleLink = rule;
+    winLink = win;
+    mUnits.addUnit(13, rule, 1);
+    mUnits.addUnit(13, win, 1);
+    frame();  // startup, opening
+    ASSERT_NE(rule->getResource(), nullptr);
+    ASSERT_NE(win->getResource(), nullptr);
+    u32 winShown = 0, winCloseAt = 0, ruleFrames = 1;
+    for (u32 i = 0; i < 300 && (winLink.get() || !rule->isHoldDone()); ++i) {
+        const bool winOpen = winLink.get() && win->isOpen();
+        frame();
+        if (!rule->isHoldDone()) ++ruleFrames;
+        if (winOpen) {
+            ++winShown;
+            if (!winCloseAt && win->getPhase() == uExtGUIInstantDisp::PHASE_CLOSING) winCloseAt = winShown;
+        }
+    }
+    EXPECT_TRUE(rule->isHoldDone());
+    EXPECT_EQ(ruleFrames, 44u);  // done in the 45th frame since it was added
+    EXPECT_EQ(winCloseAt, 61u);
+    EXPECT_EQ(winLink.get(), nullptr);
+    const std::pair<u32, s32> digits[] = {{0, 1}, {9, 1}, {10, 2}, {99999, 5}, {100000, 6}, {999999, 6}};
+    for (auto [value, n] : digits) EXPECT_EQ(uQelLuckyChallengeSatelliteWin::digitsOf(value), n) << value;
+    rule->kill();
+    frame();
 }
 
 // ---- The first version's betting screen ----

@@ -20,7 +20,6 @@
 #include "game/satellite/minigames/cQelMinigame1.h"
 #include "game/satellite/minigames/cQelMinigame1Field.h"
 #include "game/satellite/minigames/cQelMinigame1UI.h"
-#include "game/satellite/minigames/uQelEffectGUIDiceChance.h"
 #include "game/satellite/minigames/uQelMinigame1.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"

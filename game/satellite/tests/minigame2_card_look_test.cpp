@@ -16,7 +16,6 @@
 #include "game/satellite/minigames/cQelMinigame2Field.h"
 #include "game/satellite/minigames/cQelMinigame2UI.h"
 #include "game/satellite/minigames/uExtGUIMG2ForAllBingoNavi.h"
-#include "game/satellite/minigames/uQelEffectGUIDiceChance.h"
 #include "game/satellite/minigames/uQelMinigame2.h"
 #include "game/satellite/minigames/uQelMinigame2Notice.h"
 #include "game/satellite/minigames/uQelMinigameButton.h"
@@ -174,7 +173,7 @@ TEST(Minigame2Scene, AUnitMadeByItsRecordDrawsThePanel) {
 }
 
 TEST(Minigame2DiceChance, FlightArrivesInItsStepsAndStopsAfterItsHold) {
-    uQelEffectGUIDiceChance e;
+    cQelMinigame2UI::uQelEffectGUIDiceChance e;
     e.setFlight(VxVector4{20.0f, 193.5f, -620.0f, 0.0f}, VxVector4{-8.5f, 192.0f, -620.0f, 0.0f}, 5, 2);
     e.move();
     EXPECT_EQ(e.mStep, 0);  // not started

@@ -1,16 +1,18 @@
 // The parts of minigame 4 beside its game flow: the payout object's medal
 // drops, refill and dice, the figures' walks, jumps and blinking, the
-// notice's counter looks and displays, the cockpit's jackpot navigation
-// and the camera's flights.
+// notice's counter looks and displays, the cockpit's jackpot navigation,
+// the dice-chance flights of minigames 4 and 6 and the camera's flights.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/core/VxRandom.h"
 #include "engine/math/VxConstants.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/minigames/cQelMinigame4UI.h"
+#include "game/satellite/minigames/cQelMinigame6UI.h"
 #include "game/satellite/minigames/uQelMinigame4Character.h"
 #include "game/satellite/minigames/uQelMinigame4Notice.h"
 #include "game/satellite/records/cQelPayoutMinigame4.h"
@@ -313,9 +315,48 @@ TEST_F(Minigame4Screens, TheJackpotNavigationShowsInThe62ndSignalledFrameOncePer
     ui.update();
     EXPECT_TRUE(ui.hasJackpotNavi());
     EXPECT_FALSE(ui.isNaviArmed());
-    // The dice-chance flight holds the play start until it has arrived.
-    ui.showDiceChanceEffect();
-    EXPECT_FALSE(ui.isDiceChanceIdle());
-    for (int i = 0; i < 15; ++i) ui.update();
-    EXPECT_TRUE(ui.isDiceChanceIdle());
+}
+
+// The dice-chance flight of minigames 4 and 6 is an effect of the cockpit's
+// own class that holds the play start until it has arrived at its target.
+TEST_F(Minigame4Screens, TheDiceChanceFlightHoldsThePlayStartUntilItArrives) {
+    cQelMinigame4UI ui4;
+    cQelMinigame6UI ui6;
+    struct Case {
+        cQelMinigameCptUI2* ui;
+        std::function<uQelDiceChanceFlight*()> effect;
+        const char* cls;
+        VxVector4 to;
+    };
+    const Case cases[] = {
+        {&ui4,
+         [&] { return ui4.getDiceEffect(); },
+         "cQelMinigame4UI::uQelEffectGUIDiceChance",
+         {-7.0f, 130.0f, 100.0f, 0.0f}},
+        {&ui6,
+         [&] { return ui6.getDiceEffect(); },
+         "cQelMinigame6UI::uQelEffectGUIDiceChance",
+         {140.0f, 90.0f, 700.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        c.ui->mStation = 0;
+        c.ui->mUnitIndex = 1;
+        c.ui->setup();
+        for (int i = 0; i < 5; ++i) frame();
+        const bool idleAlone = c.ui->isDiceChanceIdle();
+        EXPECT_EQ(c.effect(), nullptr) << c.cls;
+        c.ui->showDiceChanceEffect();
+        uQelDiceChanceFlight* e = c.effect();
+        ASSERT_NE(e, nullptr) << c.cls;
+        EXPECT_STREQ(e->getDTI()->mName, c.cls);
+        EXPECT_EQ(e->getDTI()->mpParent, &uEffect::DTI) << c.cls;
+        EXPECT_FLOAT_EQ(e->mTo.x, c.to.x) << c.cls;
+        EXPECT_FLOAT_EQ(e->mTo.y, c.to.y) << c.cls;
+        EXPECT_EQ(e->mSteps, 15) << c.cls;
+        EXPECT_FALSE(c.ui->isDiceChanceIdle()) << c.cls;
+        int frames = 0;
+        for (; frames < 100 && !e->hasArrived(); ++frames) frame();
+        EXPECT_EQ(frames, 15) << c.cls;
+        EXPECT_EQ(c.ui->isDiceChanceIdle(), idleAlone) << c.cls;
+    }
 }

@@ -175,7 +175,8 @@ TEST_F(BetTime, NomLooksByAmount) {
     for (auto [amount, look] : looks) EXPECT_EQ(uQelMinigameBetTime3::nomLookOf(amount), look) << amount;
     const std::pair<s32, s32> blocks[] = {{9, 10020},  {10, 10021},  {19, 10021}, {49, 10022},
                                           {99, 10023}, {499, 10024}, {500, 10025}};
-    for (auto [count, look] : blocks) EXPECT_EQ(uQelMiniGameTobinBlock::lookOf(count), look) << count;
+    for (auto [count, look] : blocks)
+        EXPECT_EQ(uQelMinigameBetTime3::uQelMiniGameTobinBlock::lookOf(count), look) << count;
 }
 
 TEST_F(BetTime, QueueDropsSmallStockOnceStoppedAndPlaysTheBlockForTen) {

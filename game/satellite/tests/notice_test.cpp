@@ -315,7 +315,6 @@ TEST_F(Notices, EveryNoticeIsMadeThroughItsClassRecord) {
                              "uQelNoticeAchievement",
                              "uQelNoticeLuckyMessageAll",
                              "uQelNoticeLuckyMessageLucky",
-                             "uQelNoticePocketIn",
                              "uQelNoticePocketInAll",
                              "uQelNoticePocketInDrask"}) {
         const VxDTI* dti = VxDTI::findByName(name);

@@ -8,46 +8,10 @@
 
 namespace satellite_registry_test {
 
-// The satellite's own classes still to be built.
-constexpr const char* kNotBuiltYet[] = {
-    "cQelCashEntry",
-    "cQelCashEntryOddsLine",
-    "cQelCockpitSatellite::cQelCockpitSatelliteDiceStock",
-    "cQelCockpitSatellite::cQelCockpitSatelliteGameBalls",
-    "cQelCockpitSatellite::cQelCockpitSatelliteHelp",
-    "cQelCockpitSatellite::cQelCockpitSatelliteJpGauge",
-    "cQelCockpitSatellite::cQelCockpitSatelliteJpStock",
-    "cQelCockpitSatellite::cQelCockpitSatelliteMap",
-    "cQelPayoutPremiergame",
-    "cQelCockpitSatellite::uQelGUIBetButtonEx",
-    "uQelCashEntryGUIDisp",
-    "uQelMinigameBetTime3::uQelMiniGameTobinBlock",
-    "uQelLuckyChallengeSatelliteWin",
-    "uQelLuckyChallengeSatellite2ExplainBet",
-    "cQelMinigameOddsBase::cQelMinigameOddsLine::uQelOddsItem",
-    "uQelGUICashScroll",
-    "uQelGUICashScrollCounter",
-    "cQelMiniGame3UI::uQelEffectGUIDiceChance",
-    "cQelMinigame1UI::uQelEffectGUIDiceChance",
-    "cQelMinigame2UI::uQelEffectGUIDiceChance",
-    "cQelMinigame4UI::uQelEffectGUIDiceChance",
-    "cQelMinigame6UI::uQelEffectGUIDiceChance",
-};
-
-bool notBuiltYet(const std::string& name) {
-    for (const char* n : kNotBuiltYet)
-        if (name == n) return true;
-    return false;
-}
-
 TEST(SatelliteRegistry, SharedAndOwnClassesRegistered) {
     const std::vector<class_table::Row> rows = class_table::read(QEL_TEST_DATA_DIR);
     ASSERT_FALSE(rows.empty());
     for (const class_table::Row& row : rows) {
-        if (notBuiltYet(row.mName)) {
-            EXPECT_EQ("", class_table::registered(row.mName)) << row.mName << " is built now: drop it from the list";
-            continue;
-        }
         if (row.mSet == "common") {
             EXPECT_EQ(class_table::expectedShared(row), class_table::registered(row.mName)) << row.mName;
         } else if (row.mSet == "satellite") {

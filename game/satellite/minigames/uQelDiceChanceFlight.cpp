@@ -1,13 +1,11 @@
-#include "game/satellite/minigames/uQelEffectGUIDiceChance.h"
+#include "game/satellite/minigames/uQelDiceChanceFlight.h"
 
 #include "engine/effect/rEffectList.h"
 #include "game/satellite/station/QelSeatUnits.h"
 
-VX_DTI_DEFINE(uQelEffectGUIDiceChance, uEffect, 0);
+uQelDiceChanceFlight::~uQelDiceChanceFlight() = default;
 
-uQelEffectGUIDiceChance::~uQelEffectGUIDiceChance() = default;
-
-void uQelEffectGUIDiceChance::startup() {
+void uQelDiceChanceFlight::startup() {
     uEffect::startup();
     // Without its effect list the flight still runs and reports its arrival.
     if (rEffectList* list = qelLookUp<rEffectList>("eff\\cmn\\efl\\ef_c_line05_nm")) {
@@ -16,7 +14,7 @@ void uQelEffectGUIDiceChance::startup() {
     }
 }
 
-void uQelEffectGUIDiceChance::setFlight(const VxVector4& from, const VxVector4& to, s32 steps, s32 hold) {
+void uQelDiceChanceFlight::setFlight(const VxVector4& from, const VxVector4& to, s32 steps, s32 hold) {
     mFrom = from;
     mTo = to;
     mSteps = steps;
@@ -28,12 +26,12 @@ void uQelEffectGUIDiceChance::setFlight(const VxVector4& from, const VxVector4& 
     if (!mActive) setStatusBit14(false);
 }
 
-void uQelEffectGUIDiceChance::start() {
+void uQelDiceChanceFlight::start() {
     setStatusBit14(true);
     mActive = 1;
 }
 
-void uQelEffectGUIDiceChance::move() {
+void uQelDiceChanceFlight::move() {
     uEffect::move();
     if (!mActive || mStopped) return;
     if (mStep < mSteps) {

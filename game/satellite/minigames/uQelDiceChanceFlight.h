@@ -2,16 +2,15 @@
 // The dice-chance flight of a minigame's cockpit: a line effect that flies
 // from the cockpit's dice display to where a die is put in the game, in a
 // set number of steps of one frame each, waits there a few frames and
-// stops. Hidden until it is started. Frame thread only.
+// stops. Hidden until it is started. Each cockpit that flies dice chances
+// registers its own flight class on this base, which has no class record of
+// its own and is never made alone. Frame thread only.
 
 #include "engine/effect/uEffect.h"
 
-class uQelEffectGUIDiceChance : public uEffect {
-    VX_DTI_DECLARE(uQelEffectGUIDiceChance)
-
+class uQelDiceChanceFlight : public uEffect {
 public:
-    uQelEffectGUIDiceChance() = default;
-    ~uQelEffectGUIDiceChance() override;
+    ~uQelDiceChanceFlight() override;
 
     void startup() override;
     void move() override;
@@ -33,4 +32,7 @@ public:
     u8 mActive = 0;
     u8 mStopped = 0;
     f32 mFade = 0.1f;
+
+protected:
+    uQelDiceChanceFlight() = default;
 };

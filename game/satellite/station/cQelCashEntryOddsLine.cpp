@@ -1,0 +1,9 @@
+#include "game/satellite/station/cQelCashEntryOddsLine.h"
+
+#include "game/satellite/station/QelSeatUnits.h"
+
+VX_DTI_DEFINE(cQelCashEntryOddsLine, VxObject, 0);
+
+cQelCashEntryOddsLine::~cQelCashEntryOddsLine() {
+    for (UnitLink& l : mUnits) qelKillUnit(l);
+}
