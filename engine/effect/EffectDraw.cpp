@@ -1,6 +1,8 @@
 #include "engine/effect/EffectDraw.h"
 
+#include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/cPrim.h"
+#include "engine/render/primitive/sPrimitive.h"
 
 namespace nEffectDraw {
 
@@ -23,6 +25,22 @@ void setPrimDeviceTexture(cPrim* context, nDraw::Texture* texture) {
         return;
     }
     context->mStateRecord = nPrim::StateEntry{2u, {texture, nullptr, nullptr, nullptr}};
+    u32 number = findPrimStateEntry(&context->mStateWindow, context->mStateRecord);
+    if (number == 0) number = addPrimStateEntry(&context->mStateWindow, context->mStateRecord);
+    context->mStateIndex = number;
+}
+
+void setPrimScaledTexture(cPrim* context, cDraw* draw, nDraw::Texture* texture, f32 scale) {
+    if (!context) return;
+    auto* holder = texture && draw
+        ? static_cast<nPrim::TextureHolder*>(draw->allocCommand(sizeof(nPrim::TextureHolder)))
+        : nullptr;
+    if (!holder) {
+        context->mStateIndex = 0;
+        return;
+    }
+    *holder = nPrim::TextureHolder{texture, {scale, scale}};
+    context->mStateRecord = nPrim::StateEntry{1u, {holder, nullptr, nullptr, nullptr}};
     u32 number = findPrimStateEntry(&context->mStateWindow, context->mStateRecord);
     if (number == 0) number = addPrimStateEntry(&context->mStateWindow, context->mStateRecord);
     context->mStateIndex = number;

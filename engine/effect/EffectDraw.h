@@ -5,6 +5,7 @@
 
 #include "engine/base/VxTypes.h"
 
+class cDraw;
 class cPrim;
 namespace nDraw {
 class Texture;
@@ -22,6 +23,12 @@ void setPrimStateEntry(cPrim* context, const void* word1, const void* word2, con
 // texture itself, not a holder of one); without a texture the context draws
 // untextured (state 0), never with the state of what it drew before.
 void setPrimDeviceTexture(cPrim* context, nDraw::Texture* texture);
+// Makes a device texture the context's state through a holder in the
+// frame's command memory, whose two values are the scale of the vertices'
+// texture words (1/256 for words in 8.8 fixed point rather than texels).
+// Without a texture, or without command memory for the holder, the context
+// draws untextured (state 0).
+void setPrimScaledTexture(cPrim* context, cDraw* draw, nDraw::Texture* texture, f32 scale);
 
 // A corner of a quad as the polygon writers fill it: two members of their
 // own, then two vectors of which x, y and z are read.

@@ -562,6 +562,10 @@ public:
     // 255 (w 0), the two ranges and the light kind in the low 4 bits of the
     // next word.
     void bindEntryTextures(cPrim* context) const;
+    // As bindEntryTextures, for draws whose texture words are in 8.8 fixed
+    // point (texture repeats) rather than texels: the state holds the
+    // texture with the scale 1/256.
+    void bindEntryTexturesFixed(cDraw* draw, cPrim* context) const;
     // The entry's texture-pattern table (its bytes and size), or null.
     const u8* entryPatternTable(u32* size) const;
     // The width of the entry's first texture over its height (1 without

@@ -532,7 +532,12 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
     if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
-    bindEntryTextures(start.mpContext);
+    // Textured bodies write texels of their pattern, the others texture
+    // repeats in 8.8 fixed point.
+    if (textured)
+        bindEntryTextures(start.mpContext);
+    else
+        bindEntryTexturesFixed(draw, start.mpContext);
     cPrim* c = start.mpContext;
     const s32 k0 = start.mDepthKey;
     const u32 mask = start.mMask;

@@ -150,6 +150,14 @@ void cParticleGenerator::bindEntryTextures(cPrim* context) const {
     writeLightCommand(context);
 }
 
+void cParticleGenerator::bindEntryTexturesFixed(cDraw* draw, cPrim* context) const {
+    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
+    const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
+    nEffectDraw::setPrimScaledTexture(context, draw, e && e->mpTexture[0] ? e->mpTexture[0]->getTexture() : nullptr,
+                                      1.0f / 256.0f);
+    writeLightCommand(context);
+}
+
 f32 cParticleGenerator::entryTextureAspect() const {
     const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
     const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;

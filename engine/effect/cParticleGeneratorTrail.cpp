@@ -518,7 +518,8 @@ void cParticleGeneratorTrail::drawTrailVariant(cDraw* draw, u32 alpha, void* wor
     }
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
-    bindEntryTextures(start.mpContext);
+    // The texture words are in 8.8 fixed point.
+    bindEntryTexturesFixed(draw, start.mpContext);
     const u32 mask = start.mMask;
     const u32 sub = subdivisions(), extra = extraPoints();
     auto* pts = static_cast<TrailPoint*>(work);

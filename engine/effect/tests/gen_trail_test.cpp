@@ -9,6 +9,7 @@
 #include "engine/effect/cParticleGeneratorTrail.h"
 #include "engine/effect/tests/particle_family_support.h"
 #include "engine/render/primitive/cPrim.h"
+#include "engine/render/primitive/sPrimitive.h"
 
 using namespace fxtest;
 
@@ -289,6 +290,15 @@ TEST_F(TrailTest, RibbonBindsTheEntryTexture) {
     const Frame f = drawFrame(0);
     ASSERT_EQ(f.draws.size(), 1u);
     EXPECT_TRUE(binds(f.draws[0], t));
+    // The texture words are texture repeats in 8.8 fixed point: the state
+    // holds the texture with the scale 1/256, not the texture itself
+    // (whose scale is its size in texels).
+    const nPrim::StateEntry& state = primitives()->getContext(0)->mStateRecord;
+    ASSERT_EQ(state.mFlags, 1u);
+    const auto* holder = static_cast<const nPrim::TextureHolder*>(state.mpSource[0]);
+    EXPECT_EQ(holder->mpTexture, t);
+    EXPECT_EQ(holder->mValue[0], 1.0f / 256.0f);
+    EXPECT_EQ(holder->mValue[1], 1.0f / 256.0f);
 }
 
 TEST_F(TrailTest, RibbonIsDrawnAsOneStripOfTwoVerticesAPoint) {

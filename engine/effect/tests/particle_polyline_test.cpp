@@ -326,6 +326,43 @@ TEST_F(PolylineTest, RibbonsBindTheEntryTexture) {
     EXPECT_TRUE(binds(f.draws[0], t));
 }
 
+// The texture words of the untextured bodies are texture repeats in 8.8
+// fixed point, those of the textured bodies texels of their pattern: the
+// state scales the first by 1/256 (a holder of the texture) and the others
+// by the texture's size (the texture itself).
+TEST_F(PolylineTest, TheTextureStateScalesTheWordsOfTheBody) {
+    const nDraw::Texture* t = lendEntryTexture();
+    struct Case {
+        bool patterns;
+        u32 variant, flags;
+    } cases[] = {{false, 12, 1}, {true, 1, 2}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.variant);
+        FamilyEntry s;
+        s.run = 1;
+        s.repeat = 1;
+        uEffect* e = play(s, lineBlock(4, 0.0f, 0, k.patterns));
+        ASSERT_NE(e, nullptr);
+        auto* g = static_cast<cParticleGeneratorPolyline*>(e->getGenerators());
+        ASSERT_EQ(g->mDrawVariant, k.variant);
+        for (int f = 0; f < 3; ++f) frame(e);
+        showCurrentStep(e);
+        const Frame f = drawFrame(0);
+        ASSERT_EQ(f.draws.size(), 1u);
+        const nPrim::StateEntry& state = primitives()->getContext(0)->mStateRecord;
+        EXPECT_EQ(state.mFlags, k.flags);
+        if (k.flags == 1) {
+            const auto* holder = static_cast<const nPrim::TextureHolder*>(state.mpSource[0]);
+            EXPECT_EQ(holder->mpTexture, t);
+            EXPECT_EQ(holder->mValue[0], 1.0f / 256.0f);
+            EXPECT_EQ(holder->mValue[1], 1.0f / 256.0f);
+        } else {
+            EXPECT_EQ(state.mpSource[0], t);
+        }
+        hide(e);
+    }
+}
+
 TEST_F(PolylineTest, UntexturedLinesAreTrimmedTexturedOnesSpanTheirPattern) {
     // One step old: points at y = 1, 0, 0, 0.
     struct Case {

@@ -151,8 +151,8 @@ Bytes stripBlock(u32 start, u32 end, u32 points, f32 size) {
     return p;
 }
 
-// A polygon block: quads of plane kind 4 of half sizes hx and hy.
-Bytes polygonBlock(u32 colour, f32 hx, f32 hy) {
+// A polygon block: quads of the plane kind of half sizes hx and hy.
+Bytes polygonBlock(u32 colour, f32 hx, f32 hy, u32 plane = 4) {
     Bytes p(0x280, 0);
     spotPaths(p);
     p[3] = 6;
@@ -161,10 +161,48 @@ Bytes polygonBlock(u32 colour, f32 hx, f32 hy) {
     putF(p, 0x28, 1.0f);
     put32(p, 0x48, colour);
     put32(p, 0x4C, colour);
-    put32(p, 0x1A0, 4);  // the plane kind
+    put32(p, 0x1A0, plane);
     putF(p, 0x1C0, hx);
     putF(p, 0x1C8, hy);
     for (u32 k = 0; k < 4; ++k) putF(p, 0x1E0 + 4 * k, 1.0f);
+    return p;
+}
+
+// A trail block: each particle keeps its last `points` places, one a
+// step, and is drawn as a ribbon of the half-width through them (the
+// vertices keep it in sixteenths of a unit).
+Bytes trailBlock(u32 colour, u32 points, f32 halfWidth) {
+    Bytes p(0x1B0, 0);
+    spotPaths(p);
+    p[3] = 6;
+    put32(p, 4, 1);
+    putF(p, 0x20, 1.0f);
+    putF(p, 0x28, 1.0f);
+    put32(p, 0x48, colour);
+    put32(p, 0x4C, colour);
+    put16(p, 0x170, static_cast<u16>(points));
+    put16(p, 0x174, 1);  // a sample every step
+    putF(p, 0x188, 1.0f);  // one texture repeat a unit of width
+    putF(p, 0x190, halfWidth);
+    return p;
+}
+
+// A polyline block: a line of `points` points of the width (a history
+// of the particle's places for the trail-line kind), the texture
+// repeated once a unit of width.
+Bytes polylineBlock(u32 colour, u32 points, f32 width) {
+    Bytes p(0x1F0, 0);
+    spotPaths(p);
+    p[3] = 6;
+    put32(p, 4, 1);
+    putF(p, 0x20, 1.0f);
+    putF(p, 0x28, 1.0f);
+    put32(p, 0x48, colour);
+    put32(p, 0x4C, colour);
+    p[0x170] = 4;
+    p[0x171] = static_cast<u8>(points);
+    putF(p, 0x180, width);
+    putF(p, 0x1A0, 1.0f);
     return p;
 }
 
@@ -280,6 +318,37 @@ TEST_F(EffectGeneratorsGl, PolygonsFaceTheirAxis) {
     EXPECT_TRUE(matchesReference("gl_effect_gen_polygons", image, 3, 8));
 }
 
+// Polygons of plane kinds 0-3 lie in planes that hold the Z axis (their
+// normals are +X, -X, +Y and -Y): a camera looking along +Z sees them edge
+// on, so they are drawn from above one side, where each shows its plane,
+// a rising stack of flat bars.
+TEST_F(EffectGeneratorsGl, PolygonsOfTheSidePlanesFaceTheirNormals) {
+    struct Case {
+        u32 plane;
+        const char* picture;
+    } cases[] = {{0, "gl_effect_gen_polygons_plane_x"},
+                 {1, "gl_effect_gen_polygons_plane_neg_x"},
+                 {2, "gl_effect_gen_polygons_plane_y"},
+                 {3, "gl_effect_gen_polygons_plane_neg_y"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.picture);
+        EntryDesc s;
+        s.kind = 2;
+        s.speed = 0.1f;
+        uEffect* e = play(listFile(s, polygonBlock(0xFFFF8040u, 0.04f, 0.2f, k.plane)), 10);
+        ASSERT_NE(e, nullptr);
+        ASSERT_GT(liveParticles(e), 4u);
+        // From in front, edge on: at most slivers of the quads off the
+        // eye's height.
+        const Coverage front = coverageOf(draw(e));
+        const Image image = drawEffect(e, {1.6f, 1.4f, -1.6f, 1.0f}, {0.0f, 0.4f, 0.0f, 1.0f});
+        const Coverage c = coverageOf(image);
+        EXPECT_GT(c.pixels, 40u) << "the quads have no area";
+        EXPECT_LT(4 * front.pixels, c.pixels) << "seen from in front, the quads are not edge on";
+        EXPECT_TRUE(matchesReference(k.picture, image, 3, 8));
+    }
+}
+
 // Billboard strips: each particle, spread along X, leaves a trail of
 // quads behind it as it rises, orange at its head and blue at its tail.
 TEST_F(EffectGeneratorsGl, BillboardStripsLeaveTrailsOfQuads) {
@@ -296,6 +365,42 @@ TEST_F(EffectGeneratorsGl, BillboardStripsLeaveTrailsOfQuads) {
     EXPECT_GT(c.pixels, 40u) << "the trails have no area";
     EXPECT_GT(c.maxY - c.minY, kSize / 8) << "the trails do not rise";
     EXPECT_TRUE(matchesReference("gl_effect_gen_billboard_strip", image, 3, 8));
+}
+
+// Trails: each particle, spread along X, draws a ribbon through its last
+// eight places as it rises, facing the camera; the ribbon's ends fade out.
+TEST_F(EffectGeneratorsGl, TrailsAreRibbonsBehindRisingParticles) {
+    EntryDesc s;
+    s.kind = 26;
+    s.capacity = 4;
+    s.spread = 0.6f;
+    s.speed = 0.05f;
+    uEffect* e = play(listFile(s, trailBlock(0xFFFFC040u, 8, 0.0625f)), 14);
+    ASSERT_NE(e, nullptr);
+    ASSERT_GT(liveParticles(e), 2u);
+    const Image image = draw(e);
+    const Coverage c = coverageOf(image);
+    EXPECT_GT(c.pixels, 40u) << "the ribbons have no area";
+    EXPECT_GT(c.maxY - c.minY, kSize / 8) << "the ribbons do not rise";
+    EXPECT_TRUE(matchesReference("gl_effect_gen_trail", image, 3, 8));
+}
+
+// Trail lines: the polyline kind that draws each particle's history as a
+// ribbon of its width, newest place first.
+TEST_F(EffectGeneratorsGl, TrailLinesAreRibbonsThroughTheirHistory) {
+    EntryDesc s;
+    s.kind = 12;
+    s.capacity = 4;
+    s.spread = 0.6f;
+    s.speed = 0.05f;
+    uEffect* e = play(listFile(s, polylineBlock(0xFF40FF80u, 8, 0.0625f)), 14);
+    ASSERT_NE(e, nullptr);
+    ASSERT_GT(liveParticles(e), 2u);
+    const Image image = draw(e);
+    const Coverage c = coverageOf(image);
+    EXPECT_GT(c.pixels, 40u) << "the ribbons have no area";
+    EXPECT_GT(c.maxY - c.minY, kSize / 8) << "the ribbons do not rise";
+    EXPECT_TRUE(matchesReference("gl_effect_gen_trail_line", image, 3, 8));
 }
 
 }  // namespace effect_generators_gl_test
