@@ -58,9 +58,21 @@ void VxNetInterface::readLinkState() {
     }
     const u32 index = mSelected < kMaxEntries ? mIfIndex[mSelected] : 0;
     switch (platform::net::linkState(index)) {
-        case platform::net::LinkState::Up: mLinkUp = 1; break;
-        case platform::net::LinkState::Down: mLinkUp = 0; break;
-        case platform::net::LinkState::Unknown: break;  // the call failed: the state stays
+        case platform::net::LinkState::Up:
+            mLinkUp = 1;
+            mLinkKnown = 1;
+            break;
+        case platform::net::LinkState::Down:
+            mLinkUp = 0;
+            mLinkKnown = 1;
+            break;
+        case platform::net::LinkState::Unknown:
+            // The probe failed (the adapter's name or state files could
+            // not be read): no news of the link, and no reason to fail a
+            // start on. The state stays; an adapter never read yet counts
+            // as up, as its addresses are there.
+            if (!mLinkKnown) mLinkUp = 1;
+            break;
     }
 }
 

@@ -63,6 +63,7 @@ public:
     u16 mPort[4] = {};
     u8 mHasAddress = 0;
     u8 mLinkUp = 0;
+    u8 mLinkKnown = 0;  // a probe has told up or down
     u32 mAddress[kMaxEntries] = {};  // network byte order
     u32 mAddressNum = 0;
     u64 mHardwareAddress[kMaxEntries] = {};  // bytes in adapter order, zero-padded
