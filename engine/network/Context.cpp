@@ -1,5 +1,6 @@
 #include "engine/network/Context.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
@@ -43,6 +44,10 @@ void Context::registerProperties(VxPropertyList* list) {
 void Context::setState(s32 state, const VxNetFatal* failure) {
     if (mState == state) return;
     mState = state;
+    // A failed context stops the network for good: say why in the log.
+    if (state == STATE_FAILED && failure)
+        std::fprintf(stderr, "network: context %u failed: error %08x, cause %d, native %d\n", mUserIndex,
+                     static_cast<u32>(failure->mNo), failure->mCause, failure->mNative);
     if (sNetwork* net = sNetwork::getInstance()) net->onContextState(mUserIndex, state, failure);
 }
 

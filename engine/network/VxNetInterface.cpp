@@ -21,7 +21,7 @@ VxNetInterface::VxNetInterface() {
     if (platform::net::listInterfaces(&list)) buildTable(list.data(), static_cast<u32>(list.size()));
     mHasAddress = mAddressNum > 0 ? 1 : 0;
     mPort[0] = platform::net::discoveryPort();
-    readLinkState();
+    readLinkState(true);
     mLinkCheckTime = VxNetClock::getInstance().getMilliseconds();
     sInterface.store(this, std::memory_order_release);
 }
@@ -51,16 +51,38 @@ void VxNetInterface::buildTable(const platform::net::Interface* list, u32 count)
     }
 }
 
-void VxNetInterface::readLinkState() {
+void VxNetInterface::readLinkState(bool confirm) {
     if (mEntryNum == 0) {
         mLinkUp = 0;
         return;
     }
     const u32 index = mSelected < kMaxEntries ? mIfIndex[mSelected] : 0;
     switch (platform::net::linkState(index)) {
-        case platform::net::LinkState::Up: mLinkUp = 1; break;
-        case platform::net::LinkState::Down: mLinkUp = 0; break;
-        case platform::net::LinkState::Unknown: break;  // the call failed: the state stays
+        case platform::net::LinkState::Up:
+            mLinkUp = 1;
+            mLinkKnown = 1;
+            mLinkDownSeen = 0;
+            break;
+        case platform::net::LinkState::Down:
+            // A link that was up (or not read yet) and reads down once may
+            // be a probe caught in a passing state; it counts as down when
+            // the read a second later agrees.
+            if (confirm && (mLinkUp || !mLinkKnown) && !mLinkDownSeen) {
+                mLinkUp = 1;
+                mLinkDownSeen = 1;
+                break;
+            }
+            mLinkUp = 0;
+            mLinkKnown = 1;
+            mLinkDownSeen = 0;
+            break;
+        case platform::net::LinkState::Unknown:
+            // The probe failed (the adapter's name or state files could
+            // not be read): no news of the link, and no reason to fail a
+            // start on. The state stays; an adapter never read yet counts
+            // as up, as its addresses are there.
+            if (!mLinkKnown) mLinkUp = 1;
+            break;
     }
 }
 
@@ -76,8 +98,8 @@ u32 VxNetInterface::hashApplicationKey(const u8 key[8]) {
 
 void VxNetInterface::update() {
     const u64 now = VxNetClock::getInstance().getMilliseconds();
-    if (now - mLinkCheckTime > kLinkCheckInterval) {
-        readLinkState();
+    if (now - mLinkCheckTime > (mLinkDownSeen ? kLinkConfirmInterval : kLinkCheckInterval)) {
+        readLinkState(true);
         mLinkCheckTime = now;
     }
 }
@@ -85,7 +107,7 @@ void VxNetInterface::update() {
 void VxNetInterface::selectEntry(u32 index) {
     if (index == mSelected) return;
     mSelected = index;
-    readLinkState();
+    readLinkState(false);
 }
 
 void VxNetInterface::getAddress(u32 index, u32* out) {

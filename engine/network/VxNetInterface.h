@@ -16,6 +16,9 @@ class VxNetInterface : public VxNetObject {
 public:
     static constexpr u32 kMaxEntries = 16;
     static constexpr u64 kLinkCheckInterval = 10000;  // ms of the network clock
+    // A link read down on a check is read again after this many ms, and is
+    // down only when that read agrees.
+    static constexpr u64 kLinkConfirmInterval = 1000;
 
     // Reads the adapter table and the link state; publishes the object.
     VxNetInterface();
@@ -26,9 +29,11 @@ public:
     void setWindow(u64 handle) { mWindow = handle; }
     // Stores the hash of the 8-byte key.
     void setApplicationKey(const u8 key[8]);
-    // Reads the link state again when more than 10 s have passed.
+    // Reads the link state again when more than 10 s have passed (more than
+    // 1 s while a down link waits for its second read).
     void update();
-    // Selects an entry; a change reads the link state at once. No range
+    // Selects an entry; a change reads the link state at once, a down link
+    // with no second read. No range
     // check: callers pass an index below the entry count.
     void selectEntry(u32 index);
 
@@ -63,6 +68,8 @@ public:
     u16 mPort[4] = {};
     u8 mHasAddress = 0;
     u8 mLinkUp = 0;
+    u8 mLinkKnown = 0;  // a probe has told up or down
+    u8 mLinkDownSeen = 0;  // read down once; the next check tells
     u32 mAddress[kMaxEntries] = {};  // network byte order
     u32 mAddressNum = 0;
     u64 mHardwareAddress[kMaxEntries] = {};  // bytes in adapter order, zero-padded
@@ -74,5 +81,6 @@ public:
 
 private:
     void buildTable(const platform::net::Interface* list, u32 count);
-    void readLinkState();
+    // confirm: a first down read of a link taken as up waits for the next.
+    void readLinkState(bool confirm);
 };

@@ -3,7 +3,9 @@
 // seat's lamps): every seat of the three satellites starts black, then shows
 // the running rainbow that calls players to an empty seat; medals put in at
 // one seat light that seat steady white when its round opens, while the
-// other seat of the satellite goes on calling players.
+// other seat of the satellite goes on calling players. A satellite whose
+// lamp board falls silent raises the lamp error: its seats stop and go
+// dark, and take up their game again once the board answers.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -133,6 +135,46 @@ protected:
             << run.text();
     }
 
+    // The frame of the lamp log's last line (0 while it is empty).
+    unsigned long lastFrame() const {
+        const std::vector<LampLine> all = lamps();
+        return all.empty() ? 0 : all.back().frame;
+    }
+
+    // Sends one console line and waits for its answer.
+    void command(const std::string& line, const std::string& answer) {
+        const size_t before = count(run.text(), answer + "\n");
+        ASSERT_TRUE(run.sendLine(line));
+        ASSERT_TRUE(testing_wait::eventually([&] {
+            run.takeOutput();
+            return count(run.text(), answer + "\n") > before;
+        })) << run.text();
+    }
+
+    // Waits until both seats of the satellite have a lamp line after the
+    // frame that passes the check; returns the frame of the later seat's.
+    unsigned long bothSeatsAfter(int satellite, unsigned long after, bool (*check)(const LampLine&)) {
+        unsigned long at[2] = {};
+        const bool seen = testing_wait::eventually(
+            [&] {
+                for (int seat = 0; seat < 2; ++seat) {
+                    if (at[seat]) continue;
+                    for (const LampLine& l : ofSeat(lamps(), satellite, seat))
+                        if (l.frame > after && check(l)) {
+                            at[seat] = l.frame;
+                            break;
+                        }
+                }
+                return at[0] && at[1];
+            },
+            90000);
+        const std::string log = dir.read("cabinet/lamps.log");
+        EXPECT_TRUE(seen) << "SAT" << satellite << " after frame " << after << ":\n"
+                          << log.substr(log.size() > 8000 ? log.size() - 8000 : 0)
+                          << dir.read("cabinet/st" + std::to_string(satellite) + "/output.log");
+        return at[0] > at[1] ? at[0] : at[1];
+    }
+
     void TearDown() override {
         if (run.pid() <= 0) return;
         ASSERT_TRUE(run.signal(SIGINT));
@@ -202,6 +244,44 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
         return !n.empty() && n.back().frame > whiteAt + 30;
     }));
     for (const LampLine& l : ofSeat(lamps(), 1, 1)) EXPECT_FALSE(allOf(l, kWhite)) << "frame " << l.frame;
+}
+
+TEST_F(CabinetLamps, ASilentLampBoardStopsItsSeatsDarkUntilItAnswersAgain) {
+    const auto callsPlayers = [](const LampLine& l) { return showsStartOf(l, kCallPlayers); };
+    const auto dark = [](const LampLine& l) { return allOf(l, 0); };
+    bothSeatsAfter(2, 0, callsPlayers);
+    if (HasFailure()) return;
+
+    // The board takes the lamp lists and answers none: the error waits for
+    // 15 unanswered waits of 200 ms (3 s, 180 of the simulator's frames at
+    // 60 a second), then both seats are stopped and their lamps go dark.
+    const unsigned long silentFrom = lastFrame();
+    ASSERT_NO_FATAL_FAILURE(command("lamps 2 silent", "ok: satellite 2 lamps: silent"));
+    const unsigned long darkAt = bothSeatsAfter(2, silentFrom, dark);
+    if (HasFailure()) return;
+    EXPECT_GE(darkAt, silentFrom + 180) << "the lamp error came before its time";
+    // The other satellites go on calling players.
+    for (const int satellite : {1, 3})
+        for (int seat = 0; seat < 2; ++seat) {
+            const std::vector<LampLine> own = ofSeat(lamps(), satellite, seat);
+            ASSERT_FALSE(own.empty());
+            EXPECT_FALSE(allOf(own.back(), 0)) << "SAT" << satellite << " seat " << seat;
+        }
+
+    // Answered again, the lamp error clears and both stations leave their
+    // interrupt.
+    const std::string log = "cabinet/st2/output.log";
+    const size_t settled[2] = {count(dir.read(log), "station ST3: game settle"),
+                               count(dir.read(log), "station ST4: game settle")};
+    ASSERT_NO_FATAL_FAILURE(command("lamps 2 answer", "ok: satellite 2 lamps: answer"));
+    EXPECT_TRUE(testing_wait::eventually(
+        [&] {
+            const std::string text = dir.read(log);
+            return count(text, "station ST3: game settle") > settled[0] &&
+                count(text, "station ST4: game settle") > settled[1];
+        },
+        90000))
+        << dir.read(log);
 }
 
 }  // namespace cabinet_lamps_test

@@ -3,13 +3,15 @@
 #include <string.h>
 
 #include "tools/board_sim/BoardSim.h"
+#include "tools/board_sim/LampBoard.h"
 #include "tools/board_sim/SatelliteBoard.h"
 
 namespace tools {
 
 namespace {
 
-constexpr const char* kCommands = "medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME, error BOARD CODE";
+constexpr const char* kCommands =
+    "medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME, error BOARD CODE, lamps SAT STATE";
 
 std::vector<std::string> consoleWords(const std::string& line) {
     std::vector<std::string> words;
@@ -45,8 +47,8 @@ constexpr Button kButtons[] = {
 
 }  // namespace
 
-BoardConsole::BoardConsole(BoardSim* center, std::vector<SatelliteBoard*> satellites)
-    : mpCenter(center), mSatellites(std::move(satellites)) {}
+BoardConsole::BoardConsole(BoardSim* center, std::vector<SatelliteBoard*> satellites, std::vector<LampBoard*> lamps)
+    : mpCenter(center), mSatellites(std::move(satellites)), mLamps(std::move(lamps)) {}
 
 bool BoardConsole::buttonMask(const std::string& name, uint32_t* mask) {
     for (const Button& b : kButtons)
@@ -78,6 +80,7 @@ bool BoardConsole::command(const std::string& line, std::string* answer) {
     const std::string& verb = words[0];
     if (verb == "medal" || verb == "coin") return insert(words, verb == "coin", answer);
     if (verb == "button") return press(words, answer);
+    if (verb == "lamps") return lamps(words, answer);
     if (verb == "error") {
         std::string reply;
         const bool ok = mpCenter && mpCenter->command(line, &reply);
@@ -135,6 +138,26 @@ bool BoardConsole::press(const std::vector<std::string>& words, std::string* ans
     }
     mSatellites[sat - 1]->pressButtons(seat, mask);
     *answer = "ok: satellite " + std::to_string(sat) + " seat " + std::to_string(seat) + ": " + words[3] + " pressed";
+    return true;
+}
+
+bool BoardConsole::lamps(const std::vector<std::string>& words, std::string* answer) {
+    const uint32_t count = uint32_t(mLamps.size());
+    uint32_t sat = 0;
+    if (count == 0) {
+        *answer = "error: no lamp boards are simulated (board_sim --satellites N)";
+        return false;
+    }
+    const bool known = words.size() == 3 && (words[2] == "silent" || words[2] == "garbled" || words[2] == "answer");
+    if (!known || !consoleNumber(words[1], count, &sat) || sat < 1) {
+        *answer =
+            "error: usage: lamps SAT STATE (SAT 1 to " + std::to_string(count) + ", STATE silent, garbled or answer)";
+        return false;
+    }
+    LampBoard& board = *mLamps[sat - 1];
+    board.setSilent(words[2] == "silent");
+    board.setGarbled(words[2] == "garbled");
+    *answer = "ok: satellite " + std::to_string(sat) + " lamps: " + words[2];
     return true;
 }
 

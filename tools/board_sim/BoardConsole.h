@@ -11,6 +11,10 @@
 //                         test, up, down or cancel): down now, up again
 //                         once the board has reported it down
 //   error BOARD CODE      the center's board 1 or 2 reports error CODE
+//   lamps SAT STATE       the lamp board of satellite SAT: silent (takes
+//                         the host's lists and never acknowledges them),
+//                         garbled (answers line noise in place of each
+//                         acknowledge) or answer (acknowledges again)
 //
 // Every line but a blank one gets one answer: "ok: " and what was done, or
 // "error: " and what was wrong (nothing is changed then).
@@ -31,14 +35,17 @@
 namespace tools {
 
 class BoardSim;
+class LampBoard;
 class SatelliteBoard;
 
 class BoardConsole {
 public:
     static constexpr uint32_t kMaxCount = 1000;
 
-    // The boards stay owned by the caller; center may be null.
-    BoardConsole(BoardSim* center, std::vector<SatelliteBoard*> satellites);
+    // The boards stay owned by the caller; center may be null. lamps holds
+    // the satellites' lamp boards in the order of satellites (none: the
+    // lamp command is refused).
+    BoardConsole(BoardSim* center, std::vector<SatelliteBoard*> satellites, std::vector<LampBoard*> lamps = {});
 
     // One command line; false when it is refused. A blank line is no
     // command: true with an empty answer.
@@ -62,9 +69,11 @@ public:
 private:
     bool insert(const std::vector<std::string>& words, bool coins, std::string* answer);
     bool press(const std::vector<std::string>& words, std::string* answer);
+    bool lamps(const std::vector<std::string>& words, std::string* answer);
 
     BoardSim* mpCenter;
     std::vector<SatelliteBoard*> mSatellites;
+    std::vector<LampBoard*> mLamps;
 };
 
 }  // namespace tools

@@ -14,7 +14,7 @@
 //
 // Commands on the standard input, one a line, taken between frames (see
 // BoardConsole.h): medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME,
-// error BOARD CODE. Each gets one answer on the standard output, "ok: ..."
+// error BOARD CODE, lamps SAT STATE. Each gets one answer on the standard output, "ok: ..."
 // or "error: ..." (a refused line changes nothing). The end of the input
 // ends the commands, not the program.
 //
@@ -320,7 +320,9 @@ int main(int argc, char** argv) {
     }
     std::vector<tools::SatelliteBoard*> boards;
     for (auto& board : satelliteBoards) boards.push_back(board.get());
-    tools::BoardConsole console(&sim, boards);
+    std::vector<tools::LampBoard*> lamps;
+    for (auto& board : lampBoards) lamps.push_back(board.get());
+    tools::BoardConsole console(&sim, boards, lamps);
     fflush(stdout);
 
     const long kPeriodNs = 1000000000L / long(tools::BoardSim::kFrameHz);

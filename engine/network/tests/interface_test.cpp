@@ -123,16 +123,24 @@ TEST_F(InterfaceFixture, LinkStateIsReadAgainAfterTenSecondsOrOnSelection) {
     advance(1);
     net.update();
     EXPECT_EQ(mFake.linkReads, 2u);
-    EXPECT_FALSE(net.isLinkUp());
+    // One down read is no down link yet: the read a second later tells.
+    EXPECT_TRUE(net.isLinkUp());
+    advance(1000);
     net.update();
     EXPECT_EQ(mFake.linkReads, 2u);
+    advance(1);
+    net.update();
+    EXPECT_EQ(mFake.linkReads, 3u);
+    EXPECT_FALSE(net.isLinkUp());
+    net.update();
+    EXPECT_EQ(mFake.linkReads, 3u);
 
     net.selectEntry(0);  // already selected
-    EXPECT_EQ(mFake.linkReads, 2u);
+    EXPECT_EQ(mFake.linkReads, 3u);
     mFake.interfaces[0].link = LinkState::Up;
     mFake.interfaces[1].link = LinkState::Up;
     net.selectEntry(1);
-    EXPECT_EQ(mFake.linkReads, 3u);
+    EXPECT_EQ(mFake.linkReads, 4u);
     EXPECT_EQ(net.getSelected(), 1u);
     EXPECT_TRUE(net.isLinkUp());
 
@@ -140,6 +148,34 @@ TEST_F(InterfaceFixture, LinkStateIsReadAgainAfterTenSecondsOrOnSelection) {
     mFake.interfaces[1].index = 99;
     advance(10001);
     net.update();
+    EXPECT_TRUE(net.isLinkUp());
+}
+
+// A link read down once and up a second later (a probe caught in a passing
+// state) never counts as down; one read down at start-up waits the same.
+TEST_F(InterfaceFixture, ALinkThatReadsDownOnceStaysUp) {
+    mFake.interfaces.push_back(adapter(3, false, 6, LinkState::Down, 1, 0x0100A8C0));
+    VxNetInterface net;
+    EXPECT_TRUE(net.isLinkUp());
+    mFake.interfaces[0].link = LinkState::Up;
+    advance(1001);
+    net.update();
+    EXPECT_EQ(mFake.linkReads, 2u);
+    EXPECT_TRUE(net.isLinkUp());
+    // Back to the long interval; a single down read again waits for its
+    // second read.
+    mFake.interfaces[0].link = LinkState::Down;
+    advance(1001);
+    net.update();
+    EXPECT_EQ(mFake.linkReads, 2u);
+    advance(9000);
+    net.update();
+    EXPECT_EQ(mFake.linkReads, 3u);
+    EXPECT_TRUE(net.isLinkUp());
+    mFake.interfaces[0].link = LinkState::Up;
+    advance(1001);
+    net.update();
+    EXPECT_EQ(mFake.linkReads, 4u);
     EXPECT_TRUE(net.isLinkUp());
 }
 

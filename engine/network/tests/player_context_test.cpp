@@ -195,6 +195,46 @@ TEST_F(ContextFixture, LinkDownWhileStartedFailsTheContextAndItsChildren) {
     EXPECT_EQ(mContext->mChildren[0], nullptr);
 }
 
+// A link probe that fails (the adapter's state cannot be read, as on a
+// starved or short-handed machine) while the net system starts is no news
+// of the link: the start succeeds and the context stays well. The link is
+// read down later: the context fails then.
+TEST(ContextLinkProbe, AProbeThatFailsAtStartUpIsNotALinkDown) {
+    setenv("QEL_NET_LOOPBACK", "off", 1);
+    platform::net::Interface eth;
+    eth.name = "eth0";
+    eth.index = 2;
+    eth.hardwareAddressLength = 6;
+    eth.link = LinkState::Unknown;
+    eth.addresses.push_back(platform::net::InterfaceAddress{0x0201A8C0, 0, 0});
+    platform::net::FakeNetwork fake;
+    fake.interfaces = {eth};
+    platform::net::installFakeNetwork(&fake);
+    VxNetSystem* system = new VxNetSystem(nullptr);
+    auto* context = static_cast<VxNetLanPlayerContext*>(system->createPlayerContext(0, VxNetSystem::PLATFORM_LAN));
+    Listener listener;
+    context->setListener(&listener);
+    EXPECT_GE(fake.linkReads, 1u);
+    context->start(nullptr, 2);
+    for (int i = 0; i < 3; ++i) {
+        system->update();
+        context->update();
+    }
+    EXPECT_EQ(listener.started, 1);
+    EXPECT_EQ(listener.statuses, std::vector<s32>{0});
+    EXPECT_FALSE(context->isFatal());
+
+    fake.interfaces[0].link = LinkState::Down;
+    context->selectEntry(1);  // a read of the link now (entry 1 is no adapter: no news)
+    context->selectEntry(0);
+    context->update();
+    EXPECT_EQ(context->mFatal.mNo, VxNetPlayerContextBase::E_LINK_DOWN);
+    delete context;
+    delete system;
+    platform::net::installFakeNetwork(nullptr);
+    unsetenv("QEL_NET_LOOPBACK");
+}
+
 TEST_F(ContextFixture, DestroyingAStartedContextStopsIt) {
     mContext->start(nullptr, 1);
     frame();

@@ -309,6 +309,9 @@ TEST(VxNetLanSessionHostsTest, DiscoveryAcrossALinkThatGoesDown) {
                     w.runFor(50);
                     if (w.events().serviceFailed != 0) code = 25;  // not before the next check
                     clock.advanceMs(10001);  // one check interval and a little
+                    w.runFor(50);
+                    if (w.events().serviceFailed != 0) code = 28;  // one down read is not enough
+                    clock.advanceMs(1001);  // the read that confirms it
                     if (code == 0 && !waitFor(w, [&] { return w.events().serviceFailed == 1; })) code = 26;
                     if (code == 0 && w.events().lastFailure.mNo != VxNetPlayerContextBase::E_LINK_DOWN) code = 27;
                 }

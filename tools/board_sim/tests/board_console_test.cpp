@@ -15,6 +15,7 @@
 
 #include "testing/SimProgram.h"
 #include "tools/board_sim/BoardSim.h"
+#include "tools/board_sim/LampBoard.h"
 #include "tools/board_sim/SatelliteBoard.h"
 
 using tools::BoardConsole;
@@ -188,6 +189,51 @@ TEST(BoardConsole, WindowKeysActOnTheSeatOfTheirDisplay) {
         EXPECT_TRUE(cab.console.key(1, std::string("key 0 ") + k.key, &answer));
         EXPECT_EQ(answer.rfind("ok: satellite 1 seat 1: ", 0), 0u) << answer;
     }
+}
+
+// A lamp board told to fall silent still takes the host's lists but
+// answers none; told to answer it acknowledges again; garbled, it answers
+// noise. Bad lines change nothing.
+TEST(BoardConsole, TheLampCommandSilencesGarblesAndRestoresALampBoard) {
+    SatelliteBoard sat1, sat2;
+    tools::LampBoard lamps1, lamps2;
+    BoardConsole console(nullptr, {&sat1, &sat2}, {&lamps1, &lamps2});
+    // One record (channel 0 red) and the end byte.
+    const std::string list("\x01\xFE\x00\x00\xFF", 5);
+    struct Case {
+        const char* line;
+        const char* answer;
+        const char* board2;  // what lamp board 2 answers one list with
+    };
+    const Case cases[] = {
+        {"lamps 2 silent", "ok: satellite 2 lamps: silent", ""},
+        {"lamps 2 garbled", "ok: satellite 2 lamps: garbled", "\x15\x7E"},
+        {"lamps 2 answer", "ok: satellite 2 lamps: answer", "\x06"},
+        {"lamps 2 silent", "ok: satellite 2 lamps: silent", ""},
+        {"lamps 3 answer", nullptr, ""},
+        {"lamps 0 answer", nullptr, ""},
+        {"lamps 2 quiet", nullptr, ""},
+        {"lamps 2", nullptr, ""},
+        {"lamps 2 answer now", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string answer;
+        EXPECT_EQ(console.command(c.line, &answer), c.answer != nullptr);
+        if (c.answer)
+            EXPECT_EQ(answer, c.answer);
+        else
+            EXPECT_EQ(answer.rfind("error: usage: lamps SAT STATE", 0), 0u) << answer;
+        lamps1.receive(list);
+        lamps2.receive(list);
+        EXPECT_EQ(lamps1.step(), "\x06") << "the other board is untouched";
+        EXPECT_EQ(lamps2.step(), c.board2);
+        EXPECT_EQ(lamps2.colour(0), 0xFE0000u) << "a silent board still shows the list";
+    }
+    std::string answer;
+    BoardConsole none(nullptr, {&sat1});
+    EXPECT_FALSE(none.command("lamps 1 silent", &answer));
+    EXPECT_EQ(answer.rfind("error: no lamp boards", 0), 0u) << answer;
 }
 
 namespace {
