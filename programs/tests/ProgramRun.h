@@ -241,4 +241,32 @@ inline long seatCredit(const std::string& log, int seat, size_t* where = nullptr
     return -1;
 }
 
+// Puts medals in at a satellite's seat through the board simulator that `run`
+// is (its console: "medal SAT SEAT N"); medals inserted before the seat's
+// selector opens come back (the answer says so) and are put in again. True
+// once the simulator answers that the medals went in.
+inline bool insertMedals(ProgramRun& run, int satellite, int seat, int medals) {
+    const std::string command =
+        "medal " + std::to_string(satellite) + " " + std::to_string(seat) + " " + std::to_string(medals);
+    const std::string taken = "ok: satellite " + std::to_string(satellite) + " seat " + std::to_string(seat) + ": " +
+        std::to_string(medals) + " medals in";
+    return testing_wait::eventually(
+        [&] {
+            const size_t before = count(run.text(), taken);
+            if (!run.sendLine(command)) return false;
+            std::string answer;
+            if (!testing_wait::eventually([&] {
+                    run.takeOutput();
+                    const size_t at = run.text().rfind(taken);
+                    if (count(run.text(), taken) == before || run.text().find('\n', at) == std::string::npos)
+                        return false;
+                    answer = run.text().substr(at, run.text().find('\n', at) - at);
+                    return true;
+                }))
+                return false;
+            return answer == taken;
+        },
+        testing_wait::kPatienceMs, std::chrono::milliseconds(250));
+}
+
 }  // namespace programtest

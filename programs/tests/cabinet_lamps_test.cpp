@@ -111,28 +111,7 @@ protected:
     // Puts medals in through the simulator; medals inserted before the
     // seat's selector opens come back and are put in again.
     void insert(int satellite, int seat, int medals) {
-        const std::string command =
-            "medal " + std::to_string(satellite) + " " + std::to_string(seat) + " " + std::to_string(medals);
-        const std::string taken = "ok: satellite " + std::to_string(satellite) + " seat " + std::to_string(seat) +
-            ": " + std::to_string(medals) + " medals in";
-        ASSERT_TRUE(testing_wait::eventually(
-            [&] {
-                const size_t before = count(run.text(), taken);
-                if (!run.sendLine(command)) return false;
-                std::string answer;
-                if (!testing_wait::eventually([&] {
-                        run.takeOutput();
-                        const size_t at = run.text().rfind(taken);
-                        if (count(run.text(), taken) == before || run.text().find('\n', at) == std::string::npos)
-                            return false;
-                        answer = run.text().substr(at, run.text().find('\n', at) - at);
-                        return true;
-                    }))
-                    return false;
-                return answer == taken;
-            },
-            testing_wait::kPatienceMs, std::chrono::milliseconds(250)))
-            << run.text();
+        ASSERT_TRUE(programtest::insertMedals(run, satellite, seat, medals)) << run.text();
     }
 
     // The frame of the lamp log's last line (0 while it is empty).

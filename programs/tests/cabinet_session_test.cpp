@@ -199,28 +199,7 @@ protected:
     // opens once the center's settings have come; medals inserted before
     // come back (the answer says so) and are inserted again.
     void insert(ProgramRun& run, const Insert& in) {
-        const std::string command =
-            "medal " + std::to_string(in.satellite) + " " + std::to_string(in.seat) + " " + std::to_string(in.medals);
-        const std::string taken = "ok: satellite " + std::to_string(in.satellite) + " seat " + std::to_string(in.seat) +
-            ": " + std::to_string(in.medals) + " medals in";
-        ASSERT_TRUE(testing_wait::eventually(
-            [&] {
-                const size_t before = count(run.text(), taken);
-                if (!run.sendLine(command)) return false;
-                std::string answer;
-                if (!testing_wait::eventually([&] {
-                        run.takeOutput();
-                        const size_t at = run.text().rfind(taken);
-                        if (count(run.text(), taken) == before || run.text().find('\n', at) == std::string::npos)
-                            return false;
-                        answer = run.text().substr(at, run.text().find('\n', at) - at);
-                        return true;
-                    }))
-                    return false;
-                return answer == taken;
-            },
-            testing_wait::kPatienceMs, std::chrono::milliseconds(250)))
-            << run.text();
+        ASSERT_TRUE(programtest::insertMedals(run, in.satellite, in.seat, in.medals)) << run.text();
     }
 
     platform::window::testing_window::VirtualDisplay server;
