@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "engine/core/rArchive.h"
+#include "engine/effect/cParticleGenerator.h"
+#include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxMatrixOps.h"
@@ -124,6 +126,31 @@ protected:
         const VxMatrix view = matrixLookAtLH(eye, at, {0.0f, 1.0f, 0.0f, 0.0f});
         return drawPicture(view, matrixPerspectiveLH(0.1f, 100.0f, 0.8f, 1.0f), 0x100000, 4096,
                            [&](cDraw* d, sPrimitive&) { effect->draw(d); });
+    }
+
+    // An effect unit of the list, drawn with full transparency values,
+    // started free at the origin and moved `frames` frames.
+    uEffect* startEffect(rEffectList* list, u32 frames) {
+        auto* e = new uEffect();
+        e->setDrawMode(1);
+        for (f32& t : e->mTransparency) t = 1.0f;
+        EXPECT_TRUE(units->addUnit(0, e, 0));
+        EXPECT_TRUE(e->startFree(list, ~0u, ~0u, {0, 0, 0, 1}, {0, 0, 0, 0}, 0)) << std::hex << e->mModeFlags;
+        units->update();
+        for (u32 k = 0; k < frames; ++k) {
+            e->move();
+            e->movePassC();
+            e->movePassB();
+        }
+        return e;
+    }
+
+    // The particles alive in all of the effect's generators.
+    static u32 liveParticles(const uEffect* e) {
+        u32 n = 0;
+        for (const cParticleGenerator* g = e->getGenerators(); g; g = g->mpNext)
+            for (const ParticleRecord* p = g->mpFirst; p; p = p->mpNext) ++n;
+        return n;
     }
 
     std::unique_ptr<sUnit> units;

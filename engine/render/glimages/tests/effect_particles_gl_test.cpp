@@ -66,30 +66,12 @@ protected:
         EXPECT_NE(list, nullptr) << path;
         if (!list) return nullptr;
         lists.push_back(list);
-        auto* e = new uEffect();
-        e->setDrawMode(1);
-        for (f32& t : e->mTransparency) t = 1.0f;
-        EXPECT_TRUE(units->addUnit(0, e, 0));
-        EXPECT_TRUE(e->startFree(list, ~0u, ~0u, {0, 0, 0, 1}, {0, 0, 0, 0}, 0)) << std::hex << e->mModeFlags;
-        units->update();
-        for (u32 k = 0; k < frames; ++k) {
-            e->move();
-            e->movePassC();
-            e->movePassB();
-        }
-        return e;
+        return startEffect(list, frames);
     }
 
     // The effect drawn in one frame, seen from in front and a little above
     // at a distance of 2.5, cleared to black.
     Image draw(uEffect* e) { return drawEffect(e, {0.0f, 0.6f, -2.4f, 1.0f}, {0.0f, 0.1f, 0.0f, 1.0f}); }
-
-    static u32 liveParticles(const uEffect* e) {
-        u32 n = 0;
-        for (const cParticleGenerator* g = e->getGenerators(); g; g = g->mpNext)
-            for (const ParticleRecord* p = g->mpFirst; p; p = p->mpNext) ++n;
-        return n;
-    }
 
     std::vector<rEffectList*> lists;
 };
