@@ -155,6 +155,29 @@ public:
     void enableAll();
     u32 getLayerCount() const { return static_cast<u32>(mLayers.size()); }
     NodeList* getList(u32 layer, u32 index) const;
+    // Hands every passive node a query may meet to `visit` (which answers
+    // false to stop): the enabled lists of the layers in `typeMask`, a
+    // step's nodes once that step has built its list (until then other
+    // threads may still be adding to it), and the enabled persistent
+    // entries. False when `visit` stopped the walk.
+    template <class Visit>
+    bool visitQueryNodes(u32 typeMask, Visit&& visit) const {
+        for (u32 l = 0; l < mLayers.size() && l < 32; ++l) {
+            if (!(typeMask & (1u << l))) continue;
+            const cNodeListArray* layer = mLayers[l];
+            for (u32 i = 0; layer && i < layer->getLength(); ++i) {
+                const NodeList* list = layer->getList(i);
+                if (!list || !list->mEnabled) continue;
+                if (i < mStepIndex)
+                    for (const auto& slot : list->mPassive)
+                        for (const nCollision::cCollisionNodeObject* node : slot)
+                            if (!visit(node)) return false;
+                for (const ColliderPassiveNodeInfo* entry : list->mPersistentPassive)
+                    if (entry && entry->mEnabled && !visit(entry->mpNode)) return false;
+            }
+        }
+        return true;
+    }
 
     std::vector<cNodeListArray*> mLayers;
     u32 mStepIndex = 0;

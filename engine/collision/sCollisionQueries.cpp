@@ -462,22 +462,7 @@ bool faceVisitPrimitives(System& system, const Param& param, const VxAABB& world
         }
         return true;
     };
-    for (u32 l = 0; l < collider.mLayers.size() && l < 32; ++l) {
-        if (!(param.mScrTypeMask & (1u << l))) continue;
-        const Collider::cNodeListArray* layer = collider.mLayers[l];
-        for (u32 i = 0; layer && i < layer->getLength(); ++i) {
-            const NodeList* list = layer->getList(i);
-            if (!list || !list->mEnabled) continue;
-            // A step's nodes come in once that step has built its list.
-            if (i < collider.mStepIndex)
-                for (const auto& slot : list->mPassive)
-                    for (const nCollision::cCollisionNodeObject* node : slot)
-                        if (!visitNode(node)) return false;
-            for (const ColliderPassiveNodeInfo* entry : list->mPersistentPassive)
-                if (entry && entry->mEnabled && !visitNode(entry->mpNode)) return false;
-        }
-    }
-    return true;
+    return collider.visitQueryNodes(param.mScrTypeMask, visitNode);
 }
 
 }  // namespace

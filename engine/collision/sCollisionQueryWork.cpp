@@ -578,21 +578,10 @@ void visitColliderNodes(MeshVisit& v, const VxGeometry* shape) {
     if (!queryShapeVisitsNodes(shape) || !(param.mScrGroupMask & 1u)) return;
     const Collider& collider = v.mpSystem->mCollider;
     NodeVisit n{&v, {}};
-    for (u32 l = 0; l < collider.mLayers.size() && l < 32; ++l) {
-        if (!(param.mScrTypeMask & (1u << l))) continue;
-        const Collider::cNodeListArray* layer = collider.mLayers[l];
-        for (u32 i = 0; layer && i < layer->getLength(); ++i) {
-            const NodeList* list = layer->getList(i);
-            if (!list || !list->mEnabled) continue;
-            // Nodes registered for a step come in once that step has built
-            // their list: until then other threads may still be adding to it.
-            if (i < collider.mStepIndex)
-                for (const auto& slot : list->mPassive)
-                    for (const nCollision::cCollisionNodeObject* node : slot) visitNode(n, node);
-            for (const ColliderPassiveNodeInfo* entry : list->mPersistentPassive)
-                if (entry && entry->mEnabled) visitNode(n, entry->mpNode);
-        }
-    }
+    collider.visitQueryNodes(param.mScrTypeMask, [&n](const nCollision::cCollisionNodeObject* node) {
+        visitNode(n, node);
+        return true;
+    });
 }
 
 // ---- Dynamic meshes ----
