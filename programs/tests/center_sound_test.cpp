@@ -158,8 +158,9 @@ using namespace center_sound_test;
 
 // The title's close chooses the common bank set and plays its effect 0
 // (before it nothing of that bank can sound: the bank comes in with it).
-// Every number of the bank plays the content's own 100 ms tone, so the
-// effect is found as the first place where that tone sounds in the file; its
+// Every number of the bank plays the content's own 100 ms tone, number 0 at
+// the tone's own pitch and every other number a key away from it, so the
+// effect is found as the first place where that pitch sounds in the file; its
 // level is the least-squares gain of the decoded source against the file
 // there, per channel, the channels' gains taken together as the root of
 // their squares (the panning keeps the power; the center routes its effects

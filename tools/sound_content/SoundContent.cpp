@@ -63,12 +63,22 @@ std::vector<u8> waveBankBytes(const std::string& source) {
     return b;
 }
 
+// The key a number plays its bank's tone at: number 0 at the root key (the
+// bank's own pitch), the others a semitone or more away from it, cycling
+// through the octave below and the octave above, so that a listener (and a
+// test reading the rendered output) can tell the numbers apart.
+u32 requestKey(u32 number) {
+    if (number == 0) return kRootKey;
+    const u32 step = (number - 1) % 24;
+    return step < 12 ? kRootKey - 12 + step : kRootKey + step - 11;
+}
+
 // One play record of 132 bytes for the number: wave group 1 of bank name 0
-// at the root key, no reverb send, no LFE, centred.
+// at the number's key, no reverb send, no LFE, centred.
 std::vector<u8> requestRecord(u32 number) {
     std::vector<u8> r(132, 0);
     put(r, 0, number, 2);
-    put(r, 2, kRootKey, 1);
+    put(r, 2, requestKey(number), 1);
     put(r, 3, 127, 1);
     put(r, 8, 1, 4);  // play
     put(r, 14, 0xFFFF, 2);

@@ -117,6 +117,22 @@ TEST_P(BuiltSoundContent, EveryRequestLoadsFromItsArchiveWithItsWavesAndMusic) {
                 EXPECT_EQ(bank->getWaveCount(), 1u);
             }
             EXPECT_EQ(request->findRecord(b.mCount), nullptr);
+            // Number 0 sounds the bank's own pitch, every other number a
+            // key of its own within the next 24 numbers, so each effect
+            // can be told apart from its neighbours by ear.
+            EXPECT_EQ(request->findRecord(0)->getKey(), 60u);
+            for (u32 n = 1; n < b.mCount; ++n) {
+                const u32 key = request->findRecord(n)->getKey();
+                EXPECT_NE(key, 60u) << n;
+                EXPECT_GE(key, 48u) << n;
+                EXPECT_LE(key, 72u) << n;
+                if (n > 24) {
+                    EXPECT_EQ(key, request->findRecord(n - 24)->getKey()) << n;
+                }
+                for (u32 m = n > 23 ? n - 23 : 1; m < n; ++m) {
+                    EXPECT_NE(key, request->findRecord(m)->getKey()) << n << " and " << m;
+                }
+            }
             resources.releaseResource(found);
         }
         for (const Music& m : a.mMusic) {
