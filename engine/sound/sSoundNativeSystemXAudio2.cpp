@@ -622,6 +622,10 @@ void sSound::NativeSystemXAudio2::forgetPitchShifters() {
     mPitchShiftMode = 0;
 }
 
+bool sSound::NativeSystemXAudio2::isSourceReady(const rSoundSource* source) {
+    return !source || (source->isLoaded() && (source->isDataResident() || source->isFileStreamed()));
+}
+
 void sSound::NativeSystemXAudio2::destroyPitchShiftMixes() {
     platform::ScopedLock hold(mLock);
     for (u32 i = 0; i < kPitchShifterNum; ++i) {

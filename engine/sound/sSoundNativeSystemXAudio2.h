@@ -121,6 +121,10 @@ public:
     bool configurePitchShifter(s32 i, const rSoundSource* source, u32 startFrame, s32 cents);
     void setPitchShift(s32 i, s32 cents);
     cSoundPitchShifter* getPitchShifter(s32 i) const;
+    // Whether a source can feed a processor now: no source is ready; a
+    // source is once it is loaded and its data is at hand (in memory or
+    // open to stream from its file).
+    static bool isSourceReady(const rSoundSource* source);
     platform::audio::SubmixVoice* getPitchShiftMix(s32 i) const;
     u32 getPitchShiftMode() const { return mPitchShiftMode; }
 

@@ -429,8 +429,7 @@ void uSoundTrigger::computePanelNormals() {
     }
 }
 
-void uSoundTrigger::setupPanels() {
-    computePanelNormals();
+void uSoundTrigger::computePanelType() {
     cZoneLayout* layout = getZoneLayout();
     for (u32 i = 0; layout && i < layout->getElementCount(); ++i) {
         nZone::cLayoutElement* e = layout->getElement(i);
@@ -451,12 +450,14 @@ void uSoundTrigger::setupPanels() {
 
 void uSoundTrigger::startup() {
     cUnit::startup();
-    setupPanels();
+    computePanelNormals();
+    computePanelType();
 }
 
 void uSoundTrigger::setZoneResource(rZone* zone) {
     uSoundZoneBase::setZoneResource(zone);
-    setupPanels();
+    computePanelNormals();
+    computePanelType();
 }
 
 // A listener that moved from `from` to `to` passed through the panels it

@@ -264,9 +264,10 @@ private:
     void startSequence(nZone::cLayoutElement* element, u32 side, cResource* sequence);
     void stopSequences(const s16 (&groups)[4]);
     void updateZones();
-    void setupPanels();
     // Both triangle normals of every panel element with a layout info.
     void computePanelNormals();
+    // Which sides (A, B) the contents of every such panel set.
+    void computePanelType();
     void markCrossings(const VxVector4& from, const VxVector4& to);
     void applyCrossings();
     static bool isOneShot(const nZone::cLayoutElement* element);

@@ -456,3 +456,18 @@ TEST_F(StreamPath, ForgottenShiftersAreMadeAgainWithTheirSubmixes) {
     sink()->render(480);  // the source's send to the destroyed submix is gone
     l->destroySourceVoice(v);
 }
+
+// A processor takes a source only once the source can feed it: none at all
+// is ready (the processor runs silent), a source that has not loaded is not,
+// a stream's source is once its first use loaded it.
+TEST_F(StreamPath, ASourceIsReadyForAShifterOnceItIsLoaded) {
+    EXPECT_TRUE(sSound::NativeSystemXAudio2::isSourceReady(nullptr));
+    rSoundSourceOggVorbis unloaded;
+    EXPECT_FALSE(sSound::NativeSystemXAudio2::isSourceReady(&unloaded));
+    music("bgm/m1", 4800);
+    rSoundStreamRequest* r = request({"bgm\\m1"}, {start(1)});
+    const rSoundSource* source = r->getSource(0);
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->isLoaded());
+    EXPECT_TRUE(sSound::NativeSystemXAudio2::isSourceReady(source));
+}
