@@ -19,10 +19,14 @@ void uCnsGroup::cCnsChild::apply(uModel::Joint* joint, uModel* model) {
     if (mpGroup) mpGroup->applyNode(mIndex, joint, model);
 }
 
-u32 uCnsGroup::cCnsChild::getDependJointNum() const { return mpGroup ? mpGroup->getNodeDependJointNum(mIndex) : 0; }
+bool uCnsGroup::cCnsChild::hasDepend() const { return mpGroup && mpGroup->hasNodeDepend(mIndex); }
 
-uModel::Joint* uCnsGroup::cCnsChild::getDependJoint(u32 i) const {
-    return mpGroup ? mpGroup->getNodeDependJoint(mIndex, i) : nullptr;
+u32 uCnsGroup::cCnsChild::getDependJointNum() const {
+    return hasDepend() && mpGroup->getOwner() ? mpGroup->getOwner()->getDependJointNum() : 0;
+}
+
+uModel::Joint* uCnsGroup::cCnsChild::getDependJoint(u32 argument) const {
+    return mpGroup ? mpGroup->getNodeDependJoint(mIndex, argument) : nullptr;
 }
 
 // ---- Group ----
@@ -72,10 +76,10 @@ void uCnsGroup::cGroup::remove(bool notify) {
     if (notify && mpOwner) mpOwner->onUpdated();
 }
 
-u32 uCnsGroup::cGroup::getNodeDependJointNum(u32) const { return mpOwner ? mpOwner->getDependJointNum() : 0; }
+bool uCnsGroup::cGroup::hasNodeDepend(u32) const { return mpOwner && mpOwner->hasDepend(); }
 
-uModel::Joint* uCnsGroup::cGroup::getNodeDependJoint(u32, u32 i) const {
-    return mpOwner ? mpOwner->getDependJoint(i) : nullptr;
+uModel::Joint* uCnsGroup::cGroup::getNodeDependJoint(u32, u32 argument) const {
+    return mpOwner ? mpOwner->getDependJoint(argument) : nullptr;
 }
 
 void uCnsGroup::cGroup::deleteChildren() {

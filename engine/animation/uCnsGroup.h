@@ -44,8 +44,11 @@ public:
         void registerProperties(VxPropertyList*) override {}
         void startup() override {}
         void apply(uModel::Joint* joint, uModel* model) override;
+        // Whether the node reads other joints: its group's hasNodeDepend.
+        bool hasDepend() const override;
+        // A node that depends reads the joints its owner unit reports.
         u32 getDependJointNum() const override;
-        uModel::Joint* getDependJoint(u32 i) const override;
+        uModel::Joint* getDependJoint(u32 argument) const override;
         cResource* getResource() const override { return nullptr; }
 
         cGroup* mpGroup = nullptr;
@@ -71,8 +74,10 @@ public:
         // Detaches every child; with notify the owner's onUpdated runs.
         virtual void remove(bool notify);
         virtual void applyNode(u32, uModel::Joint*, uModel*) {}
-        virtual u32 getNodeDependJointNum(u32) const;
-        virtual uModel::Joint* getNodeDependJoint(u32, u32 i) const;
+        // The per-node forms of hasDepend and getDependJoint: the owner
+        // unit's answers for every node.
+        virtual bool hasNodeDepend(u32) const;
+        virtual uModel::Joint* getNodeDependJoint(u32, u32 argument) const;
         // After all children were attached.
         virtual void onAttached() {}
         virtual void dependReset() {}

@@ -232,8 +232,8 @@ bool uCnsTinyChain::cChainGroup::isNonUniformJointMode() const {
     return mpChain && mpChain->mNonUniformScale && (mpChain->mAttr & ATTR_NON_UNIFORM);
 }
 
-u32 uCnsTinyChain::cChainGroup::getNodeDependJointNum(u32 index) const {
-    return index == 0 && mpChain ? mpChain->getDependJointNum() : 0;
+bool uCnsTinyChain::cChainGroup::hasNodeDepend(u32 index) const {
+    return index == 0 && mpChain && mpChain->hasDepend();
 }
 
 void uCnsTinyChain::cChainGroup::dependReset() {

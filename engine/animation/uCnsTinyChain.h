@@ -167,8 +167,9 @@ public:
         // Steps the chain on the first node of a frame, then writes node i
         // into its joint.
         void applyNode(u32 index, uModel::Joint* joint, uModel* model) override;
-        // Node 0 carries the chain's dependency list.
-        u32 getNodeDependJointNum(u32 index) const override;
+        // Node 0 carries the chain's dependency list; the others read no
+        // other joint.
+        bool hasNodeDepend(u32 index) const override;
         void onAttached() override { onBind(); }
         void dependReset() override;
         cNode* createNode(u32 index) override { return new cChainNode(this, index); }

@@ -29,6 +29,12 @@ bool VxSerializer::isWritten(const VxProperty& property, s32 mode, bool binary) 
     }
 }
 
+bool VxSerializer::isRead(const VxProperty& property, bool binary) {
+    const u32 unwritten = VxProperty::ATTR_NOSAVE | (binary ? VxProperty::ATTR_NODESC : 0u);
+    if (!property.hasAttr(unwritten)) return true;
+    return property.getType() == VX_TYPE_CLASS && property.isResizable() && property.mpSetter != nullptr;
+}
+
 namespace vxserializer {
 
 void* scratchAlloc(u64 size) {

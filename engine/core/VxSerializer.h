@@ -131,6 +131,13 @@ public:
     // The writers' property filter (the binary writer also leaves out
     // attribute 0x2000), and the properties each reader applies.
     static bool isWritten(const VxProperty& property, s32 mode, bool binary);
+    // Whether a reader sets the property from a file that lists it. What the
+    // writers never write is not set, with one exception: an array of
+    // embedded objects that the class reaches through its own accessors,
+    // count, resize and setter (it makes each element itself and takes a
+    // read element's values through its setter, as the way-point graph's
+    // embedded views are filled from files its tools write).
+    static bool isRead(const VxProperty& property, bool binary);
 
 private:
     u32 mObjectCapacity = kDefaultCapacity;

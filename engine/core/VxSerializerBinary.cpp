@@ -699,8 +699,8 @@ VxProperty* BinaryReader::resolve(const ClassDef& def, u32 k, const VxPropertyLi
                 if (records[i] == found) d.mPosition = static_cast<s32>(i);
         }
     }
-    // What the writers never write, a file does not set.
-    if (found && found->hasAttr(VxProperty::ATTR_NOSAVE | VxProperty::ATTR_NODESC)) return nullptr;
+    // What the writers never write, a file does not set (VxSerializer::isRead).
+    if (found && !VxSerializer::isRead(*found, true)) return nullptr;
     return found;
 }
 

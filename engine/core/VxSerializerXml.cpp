@@ -754,7 +754,7 @@ void VxXmlObjectReader::startRoot(const Attributes& a) {
 
 bool VxXmlObjectReader::ignored(const VxProperty& p) const {
     const u32 attr = p.getAttr();
-    if (!hasValueForm(p.getType()) || (attr & VxProperty::ATTR_NOSAVE)) return true;
+    if (!hasValueForm(p.getType()) || !VxSerializer::isRead(p, false)) return true;
     switch (mMode) {
         case VxSerializer::MODE_SCENE: return (attr & VxProperty::ATTR_CONFIG) && !(attr & VxProperty::ATTR_SCENE);
         case VxSerializer::MODE_CONFIG: return !(attr & VxProperty::ATTR_CONFIG);

@@ -210,7 +210,7 @@ nZone::cLayoutElement* uSoundGenerator::findElement(s32 uniqueId) const {
 uSoundGenerator::cSoundPlayInfomation* uSoundGenerator::slotOf(cGeneratorGroupManager* group,
                                                                const nZone::cLayoutElement* e) const {
     if (!group->isUngrouped()) return group->getPlayInfo(0);
-    const std::vector<u32>& members = group->mpResourceGroupManager->mMembers;
+    const rZone::IndexList& members = group->mpResourceGroupManager->mMembers;
     for (u32 i = 0; i < members.size(); ++i)
         if (members[i] == e->mIndex) return group->getPlayInfo(i);
     return nullptr;
@@ -252,7 +252,7 @@ void uSoundGenerator::processGroups() {
         cGeneratorGroupManager* group = groupAt(g);
         // A disabled group is passed over as a missing one is.
         if (!group || !group->mFlgEnable) continue;
-        const std::vector<u32>& members = group->mpResourceGroupManager->mMembers;
+        const rZone::IndexList& members = group->mpResourceGroupManager->mMembers;
         nZone::cLayoutElement* hit = nullptr;
         for (u32 m : members) {
             nZone::cLayoutElement* e = layout->getElement(m);

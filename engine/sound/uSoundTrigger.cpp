@@ -548,7 +548,7 @@ void uSoundTrigger::updateZones() {
         if (!group || !group->mFlgEnable || !group->isKindOf(&cTriggerGroupManager::DTI) ||
             !group->mpResourceGroupManager)
             continue;
-        const std::vector<u32>& members = group->mpResourceGroupManager->mMembers;
+        const rZone::IndexList& members = group->mpResourceGroupManager->mMembers;
         // The group shares one contents set when its elements name a
         // contents group.
         const nZone::cLayoutElement* first = members.empty() ? nullptr : layout->getElement(members[0]);

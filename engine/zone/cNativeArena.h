@@ -1,7 +1,8 @@
 #pragma once
 // The native arena of a loaded zone: one block, sized from the zone's count
-// block before any record is read, in which the zone's shapes and contents
-// lists are built one after another, each taking its class's instance size
+// block before any record is read, in which the zone's elements, groups,
+// index lists, contents lists, shapes, grids and bounds records are laid
+// out one after another, each object taking its class's instance size
 // rounded up to 16 bytes. The arena never runs a destructor and never frees
 // one object: the owners destroy what they built in place (an element's
 // shape by the zone, a pool's lists by the pool) and the block is freed
@@ -42,9 +43,14 @@ public:
     // has no room left for it.
     template <class T, class... Args>
     T* construct(Args&&... args) {
+        static_assert(alignof(T) <= kAlign);
         void* at = take(sizeOf<T>());
         return at ? ::new (at) T(std::forward<Args>(args)...) : nullptr;
     }
+
+    // The next bytes of the block (a multiple of 16 keeps what follows
+    // aligned), or null when the block has no room left for them.
+    void* take(size_t bytes);
 
     // Whether the address lies in the block.
     bool owns(const void* p) const;
@@ -52,8 +58,6 @@ public:
     size_t getUsed() const { return mUsed; }
 
 private:
-    void* take(size_t bytes);
-
     u8* mpBlock = nullptr;
     size_t mSize = 0;
     size_t mUsed = 0;

@@ -40,29 +40,34 @@ struct Counts {
     u32 gridCells = 0;
 };
 
-bool readIndexList(ZoneReader& in, u32 count, std::vector<u32>& out) {
-    out.clear();
-    for (u32 i = 0; i < count && in.ok(); ++i) out.push_back(in.u32v());
+// The list's entries into the room placed for them.
+bool readIndexList(ZoneReader& in, u32 count, rZone::IndexList& out) {
+    for (u32 i = 0; i < count && in.ok(); ++i)
+        if (!out.push_back(in.u32v())) return false;
     return in.ok();
 }
 
-void writeIndexList(VxStreamWriter& w, const std::vector<u32>& list) {
+void writeIndexList(VxStreamWriter& w, const rZone::IndexList& list) {
     for (u32 v : list) nZone::zoneWriteU32(w, v);
 }
 
-bool readBounds(ZoneReader& in, u32 count, std::vector<rZone::Bounds>& out) {
-    out.clear();
+// Count bounds records into room for them in the arena.
+bool readBounds(ZoneReader& in, u32 count, nZone::cNativeArena& arena, rZone::BoundsList& out) {
+    if (!out.place(arena, count)) return false;
     for (u32 i = 0; i < count && in.ok(); ++i) {
         rZone::Bounds b;
-        b.mBox.minpos = VxVector4{in.f32v(), in.f32v(), in.f32v(), 0.0f};
+        // The three minimum coordinates, the value, the three maximum ones.
+        const f32 x0 = in.f32v(), y0 = in.f32v(), z0 = in.f32v();
         b.mValue = in.u32v();
-        b.mBox.maxpos = VxVector4{in.f32v(), in.f32v(), in.f32v(), 0.0f};
-        out.push_back(b);
+        const f32 x1 = in.f32v(), y1 = in.f32v(), z1 = in.f32v();
+        b.mBox.minpos = VxVector4{x0, y0, z0, 0.0f};
+        b.mBox.maxpos = VxVector4{x1, y1, z1, 0.0f};
+        if (!out.push_back(b)) return false;
     }
     return in.ok();
 }
 
-void writeBounds(VxStreamWriter& w, const std::vector<rZone::Bounds>& list) {
+void writeBounds(VxStreamWriter& w, const rZone::BoundsList& list) {
     for (const auto& b : list) {
         nZone::zoneWriteF32(w, b.mBox.minpos.x);
         nZone::zoneWriteF32(w, b.mBox.minpos.y);
@@ -80,9 +85,11 @@ void writeGrid(VxStreamWriter& w, const cGridCollision& grid) {
     w.write(bytes.data(), static_cast<u32>(bytes.size()));
 }
 
-bool readGrid(ZoneReader& in, u32 itemLimit, std::unique_ptr<cGridCollision>& out) {
+// A grid object built in the arena and read from the grid block.
+bool readGrid(ZoneReader& in, u32 itemLimit, nZone::cNativeArena& arena, nZone::PlacedPtr<cGridCollision>& out) {
     if (!in.ok()) return false;
-    auto grid = std::make_unique<cGridCollision>();
+    nZone::PlacedPtr<cGridCollision> grid = nZone::makePlaced<cGridCollision>(arena);
+    if (!grid) return false;
     if (!grid->read(in.raw(), itemLimit)) {
         in.fail();
         return false;
@@ -158,7 +165,8 @@ cLayoutElement* rZone::lookupElement(u32 reference) const {
 
 void rZone::unload() {
     // The shapes built in the arena are destroyed in place before their
-    // elements go.
+    // elements go; everything placed in the arena is destroyed in place
+    // (from the last element to the first) before the block is freed.
     for (const auto& e : mElements) {
         nZone::ShapeInfoBase* shape = e->mpShapeInfo;
         if (!shape || !e->isShapeBorrowed() || !mArena.owns(shape)) continue;
@@ -177,14 +185,59 @@ void rZone::unload() {
 
 bool rZone::load(VxStream* stream) {
     if (!stream || !stream->isReadable()) return false;
+    const u32 size = stream->getSize();
     VxStreamReader reader(stream, 4096);
-    if (read(reader)) return true;
+    if (read(reader, size)) return true;
     unload();
     mName.clear();
     return false;
 }
 
-bool rZone::read(VxStreamReader& raw) {
+namespace {
+
+// The bytes of the load block for what the count block gives, laid out in
+// the order rZone::read places it; each object and each array takes a
+// multiple of 16 bytes.
+size_t loadBlockSize(const Counts& c, u32 elements, u32 partition) {
+    using nZone::cNativeArena;
+    using Table = nZone::cBlockArray<nZone::PlacedPtr<cLayoutElement>>;
+    using GroupTable = nZone::cBlockArray<nZone::PlacedPtr<rZone::cGroupManager>>;
+    const size_t groups = c.groups.size();
+    size_t size = Table::placedSize(elements) + elements * cNativeArena::sizeOf<cLayoutElement>();
+    size += GroupTable::placedSize(groups) + groups * cNativeArena::sizeOf<rZone::cGroupManager>();
+    for (const GroupCounts& g : c.groups)
+        size += rZone::IndexList::placedSize(g.members) + rZone::IndexList::placedSize(g.globals);
+    size += c.lists * cNativeArena::sizeOf<nZone::cContentsPool::cContentsList>();
+    size += rZone::IndexList::placedSize(c.globals) + rZone::IndexList::placedSize(c.lookup);
+    for (u32 type : c.shapeTypes) size += nZone::shapeArenaSize(type);
+    if (partition == rZone::PARTITION_GROUP) {
+        for (const GroupCounts& g : c.groups)
+            if (g.gridCells > 0)
+                size += cNativeArena::sizeOf<cGridCollision>() + rZone::BoundsList::placedSize(g.members);
+    } else if (partition == rZone::PARTITION_LAYOUT) {
+        size += cNativeArena::sizeOf<cGridCollision>() + rZone::BoundsList::placedSize(elements);
+    }
+    return size;
+}
+
+// The fewest file bytes the counted lists, contents lists and bounds
+// records take: a count
+// block that names more than the file can hold is refused before anything
+// is allocated.
+u64 countedFileBytes(const Counts& c, u32 elements, u32 partition) {
+    // Each contents list is at least an object record's header word.
+    u64 bytes = 4ull * c.lists + 4ull * c.globals + 4ull * c.lookup;
+    for (const GroupCounts& g : c.groups) {
+        bytes += 4ull * g.members + 4ull * g.globals;
+        if (partition == rZone::PARTITION_GROUP && g.gridCells > 0) bytes += 28ull * g.members;
+    }
+    if (partition == rZone::PARTITION_LAYOUT) bytes += 28ull * elements;
+    return bytes;
+}
+
+}  // namespace
+
+bool rZone::read(VxStreamReader& raw, u32 streamSize) {
     unload();
     ZoneReader in(raw);
     if (in.u32v() != kMagic || in.u32v() != kFormat || !in.ok()) return false;
@@ -220,17 +273,35 @@ bool rZone::read(VxStreamReader& raw) {
         counts.gridCells = in.u32v();
     }
     if (!in.ok()) return false;
+    if (streamSize > 0 && countedFileBytes(counts, n, partition) > streamSize) return false;
+
+    // The load block, sized from the counts, and what goes into it before
+    // any record is read: the elements, the groups with room for their
+    // lists, the contents lists, room for the layout global list and the
+    // lookup table. The shapes, grids and bounds records follow as their
+    // records are read.
+    if (!mArena.allocate(loadBlockSize(counts, n, partition))) return false;
+    if (!mElements.place(mArena, n) || !mGroups.place(mArena, g)) return false;
+    for (u32 i = 0; i < n; ++i) {
+        nZone::PlacedPtr<cLayoutElement> e = nZone::makePlaced<cLayoutElement>(mArena);
+        if (!e || !mElements.push_back(std::move(e))) return false;
+    }
+    for (u32 i = 0; i < g; ++i) {
+        nZone::PlacedPtr<cGroupManager> grp = nZone::makePlaced<cGroupManager>(mArena);
+        if (!grp || !mGroups.push_back(std::move(grp))) return false;
+    }
+    for (u32 i = 0; i < g; ++i) {
+        const GroupCounts& gc = counts.groups[i];
+        if (!mGroups[i]->mMembers.place(mArena, gc.members) || !mGroups[i]->mGlobals.place(mArena, gc.globals))
+            return false;
+    }
+    if (!mContentsPool.buildInArena(mArena, counts.lists)) return false;
+    if (!mGlobalList.place(mArena, counts.globals) || !mLookup.place(mArena, counts.lookup)) return false;
 
     // Contents pool: the list array as an object graph, read as the object
-    // reader makes it and then moved into lists built in the arena.
+    // reader makes it and then moved into the lists built in the arena.
     nZone::cContentsPool stored;
     if (!stored.readContents(raw, counts.lists)) return false;
-    // One block for the lists and the shapes; the sizes come from what was
-    // read (the shape types only as far as the data reach).
-    size_t block =
-        static_cast<size_t>(stored.getListCount()) * nZone::cNativeArena::sizeOf<nZone::cContentsPool::cContentsList>();
-    for (u32 type : counts.shapeTypes) block += nZone::shapeArenaSize(type);
-    if (!mArena.allocate(block) || !mContentsPool.buildInArena(mArena, stored.getListCount())) return false;
     for (u32 i = 0; i < stored.getListCount(); ++i) {
         nZone::cContentsPool::cContentsList* from = stored.getList(static_cast<s32>(i));
         nZone::cContentsPool::cContentsList* to = mContentsPool.getList(static_cast<s32>(i));
@@ -249,32 +320,27 @@ bool rZone::read(VxStreamReader& raw) {
     }
     stored.clear();
 
-    for (u32 i = 0; i < n; ++i) {
-        auto e = std::make_unique<cLayoutElement>();
-        const bool ok = i < counts.shapeTypes.size() && readElement(in, counts.shapeTypes[i], *e, mArena);
-        mElements.push_back(std::move(e));
-        if (!ok) return false;
-    }
+    for (u32 i = 0; i < n; ++i)
+        if (i >= counts.shapeTypes.size() || !readElement(in, counts.shapeTypes[i], *mElements[i], mArena))
+            return false;
 
     for (u32 i = 0; i < g; ++i) {
-        auto grp = std::make_unique<cGroupManager>();
+        cGroupManager& grp = *mGroups[i];
         const GroupCounts& gc = counts.groups[i];
-        grp->mpOwner = this;
-        grp->mPartitionMode = partition;
-        grp->mValue = in.u32v();
-        grp->mGroupID = in.s32v();
-        if (!readIndexList(in, gc.members, grp->mMembers) || !readIndexList(in, gc.globals, grp->mGlobals))
-            return false;
+        grp.mpOwner = this;
+        grp.mPartitionMode = partition;
+        grp.mValue = in.u32v();
+        grp.mGroupID = in.s32v();
+        if (!readIndexList(in, gc.members, grp.mMembers) || !readIndexList(in, gc.globals, grp.mGlobals)) return false;
         if (partition == PARTITION_GROUP && gc.gridCells > 0) {
-            if (!readGrid(in, gc.members, grp->mpGrid)) return false;
-            if (!readBounds(in, gc.members, grp->mBounds)) return false;
+            if (!readGrid(in, gc.members, mArena, grp.mpGrid)) return false;
+            if (!readBounds(in, gc.members, mArena, grp.mBounds)) return false;
         }
-        mGroups.push_back(std::move(grp));
     }
 
     if (partition == PARTITION_LAYOUT) {
-        if (!readGrid(in, n, mpGrid)) return false;
-        if (!readBounds(in, n, mBounds)) return false;
+        if (!readGrid(in, n, mArena, mpGrid)) return false;
+        if (!readBounds(in, n, mArena, mBounds)) return false;
     }
     if (!readIndexList(in, counts.globals, mGlobalList)) return false;
     if (!readIndexList(in, counts.lookup, mLookup)) return false;

@@ -2,13 +2,21 @@
 // Zone resource ("zon"): one authored zone layout: its elements, contents
 // pool, element groups and the optional grids with precomputed bounds that
 // speed up point queries. Layouts are built from a loaded zone.
+//
+// A load counts what the file holds first and lays all of it out in one
+// block (the native arena): the elements, the groups with their member and
+// global lists, the contents lists, the layout global list and lookup
+// table, the shapes, then the grids with their bounds records. A block
+// that cannot be had refuses the load with the zone left empty; unloading
+// destroys everything in place and frees the block whole. A zone built in
+// memory (tests, tools) fills the same arrays from the heap. Loaded and
+// changed on one thread; queries read it on any once it is loaded.
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/core/cResource.h"
 #include "engine/math/VxShape.h"
+#include "engine/zone/cBlockArray.h"
 #include "engine/zone/cContentsPool.h"
 #include "engine/zone/cNativeArena.h"
 
@@ -45,6 +53,9 @@ public:
         u32 mStamp[nZone::kThreadRowCount] = {};
     };
 
+    using IndexList = nZone::cBlockArray<u32>;
+    using BoundsList = nZone::cBlockArray<Bounds>;
+
     class cGroupManager : public VxObject {
         VX_DTI_DECLARE(cGroupManager)
 
@@ -57,11 +68,11 @@ public:
         rZone* mpOwner = nullptr;
         u32 mValue = 0;
         s32 mGroupID = -1;
-        std::vector<u32> mMembers;
-        std::vector<u32> mGlobals;
+        IndexList mMembers;
+        IndexList mGlobals;
         u32 mPartitionMode = 0;
-        std::unique_ptr<cGridCollision> mpGrid;
-        std::vector<Bounds> mBounds;
+        nZone::PlacedPtr<cGridCollision> mpGrid;
+        BoundsList mBounds;
     };
 
     rZone();
@@ -82,23 +93,24 @@ public:
     u32 getGroupCount() const { return static_cast<u32>(mGroups.size()); }
     cGroupManager* getGroup(u32 index) const { return index < mGroups.size() ? mGroups[index].get() : nullptr; }
 
+    // Declared first so that it outlives everything placed in it.
+    nZone::cNativeArena mArena;
     void* mpReserved = nullptr;
     u32 mFlags = kNewFlags;
     std::string mName;
     u8 mTag[4] = {0, 0, 0, 0};
-    std::vector<std::unique_ptr<nZone::cLayoutElement>> mElements;
-    std::vector<u32> mGlobalList;
+    nZone::cBlockArray<nZone::PlacedPtr<nZone::cLayoutElement>> mElements;
+    IndexList mGlobalList;
     nZone::cContentsPool mContentsPool;
-    std::vector<u32> mLookup;
-    std::vector<std::unique_ptr<cGroupManager>> mGroups;
+    IndexList mLookup;
+    nZone::cBlockArray<nZone::PlacedPtr<cGroupManager>> mGroups;
     u32 mPartitionMode = 0;
-    std::unique_ptr<cGridCollision> mpGrid;
-    std::vector<Bounds> mBounds;
-    // The block the loaded elements' shapes and the pool's lists are built
-    // in, sized from the count block and the pool as read.
-    nZone::cNativeArena mArena;
+    nZone::PlacedPtr<cGridCollision> mpGrid;
+    BoundsList mBounds;
 
 private:
-    bool read(VxStreamReader& reader);
+    // streamSize: the stream's size when it knows it (0 otherwise); the
+    // counts must fit in it.
+    bool read(VxStreamReader& reader, u32 streamSize);
     bool write(VxStreamWriter& writer);
 };

@@ -243,7 +243,7 @@ void sZone::collect(Query& q, cLayoutElement* e, const void*) {
     append(*q.listener, *q.hits, e, replacing);
 }
 
-void sZone::globalScan(Query& q, const std::vector<u32>& list, const std::vector<u32>* members) {
+void sZone::globalScan(Query& q, const rZone::IndexList& list, const rZone::IndexList* members) {
     if (q.listener->mTargetShapeType != -1 && q.listener->mTargetShapeType != nZone::ShapeInfoBase::TYPE_GLOBAL) return;
     for (u32 entry : list) {
         (void)members;

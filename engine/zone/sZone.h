@@ -9,6 +9,7 @@
 
 #include "engine/core/VxArray.h"
 #include "engine/core/cSystem.h"
+#include "engine/zone/cBlockArray.h"
 #include "engine/zone/cContentsPool.h"
 
 class cDynamicBVHCollision;
@@ -62,6 +63,6 @@ private:
     bool fullScan(Query& q);
     bool notify(Query& q);
     void collect(Query& q, nZone::cLayoutElement* e, const void* bounds);
-    void globalScan(Query& q, const std::vector<u32>& list, const std::vector<u32>* members);
+    void globalScan(Query& q, const nZone::cBlockArray<u32>& list, const nZone::cBlockArray<u32>* members);
     std::mutex mRegisterMutex;
 };

@@ -242,9 +242,23 @@ TEST(TinyChainDepend, ListsParentReferenceAndShapeJointsAndMarksFixedNodes) {
     EXPECT_EQ(rig.chain.getDependJoint(0), rig.sk.joint(10));
     EXPECT_EQ(rig.chain.getDependJoint(1), rig.sk.joint(13));
     EXPECT_EQ(rig.chain.getDependJoint(2), nullptr);
-    // Only the first node's child reports them.
+    // Only the first node's child reports them, all three.
+    EXPECT_TRUE(rig.group()->hasNodeDepend(0));
+    EXPECT_TRUE(rig.group()->getChild(0)->hasDepend());
     EXPECT_EQ(rig.group()->getChild(0)->getDependJointNum(), 3u);
-    EXPECT_EQ(rig.group()->getChild(1)->getDependJointNum(), 0u);
+    EXPECT_EQ(rig.group()->getChild(0)->getDependJoint(1), rig.sk.joint(13));
+    for (u32 i = 1; i < 3; ++i) {
+        EXPECT_FALSE(rig.group()->hasNodeDepend(i)) << i;
+        EXPECT_FALSE(rig.group()->getChild(i)->hasDepend()) << i;
+        EXPECT_EQ(rig.group()->getChild(i)->getDependJointNum(), 0u) << i;
+    }
+    // The model hears them through the first node's joint (where the unit
+    // hangs beside that node's child) and calculates joint 13, a sibling
+    // branch, before it.
+    EXPECT_EQ(rig.sk.joint(11)->mpConstraint->getTargetNum(), 3u);
+    EXPECT_EQ(rig.sk.joint(12)->mpConstraint->getTargetNum(), 0u);
+    rig.sk.update();
+    EXPECT_GT(rig.sk.joint(11)->getCalcNo(), rig.sk.joint(13)->getCalcNo());
     rig.chain.setModelColRes(nullptr);
     shapes->release();
 }

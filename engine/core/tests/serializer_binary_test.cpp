@@ -692,3 +692,54 @@ TEST_F(SerializerBinaryTest, ElementCountWhoseStorageCannotBeHadFailsTheLoad) {
 }
 
 }  // namespace
+
+namespace serializer_read_filter_test {
+
+// A class whose records cover what a file may and may not set.
+class cReadFilterProbe : public VxObject {
+public:
+    VxObject* getItem(u32) const { return nullptr; }
+    void setItem(VxObject*, u32) {}
+    u32 getItemCount() const { return 0; }
+    bool resizeItems(u32) { return true; }
+    u32 mCount = 0;
+    VxArray mArray;
+};
+
+// What the writers never write, a file does not set; the one exception is
+// an embedded-object array the class fills through its own accessors.
+TEST(SerializerReadFilter, AFileSetsOnlyWhatTheWritersWriteOrAnEmbeddedArrayTheClassFills) {
+    using P = VxProperty;
+    cReadFilterProbe probe;
+    VxPropertyList list;
+    list.addMember<VX_TYPE_U32>(&probe, "plain", &probe.mCount);
+    list.addMember<VX_TYPE_U32>(&probe, "count", &probe.mCount, P::ATTR_NOSAVE);
+    list.addMember<VX_TYPE_U32>(&probe, "described", &probe.mCount, P::ATTR_NODESC);
+    list.addMember<VX_TYPE_CLASS>(&probe, "member", &probe.mArray, P::ATTR_NOSAVE);
+    list.addIndexedAccessor<VX_TYPE_CLASS, &cReadFilterProbe::getItem, &cReadFilterProbe::setItem,
+                            &cReadFilterProbe::getItemCount, &cReadFilterProbe::resizeItems>(&probe, "filled",
+                                                                                             P::ATTR_NOSAVE);
+    list.addIndexedAccessor<VX_TYPE_CLASS, &cReadFilterProbe::getItem, nullptr, &cReadFilterProbe::getItemCount,
+                            &cReadFilterProbe::resizeItems>(&probe, "noSetter", P::ATTR_NOSAVE);
+    list.addIndexedAccessor<VX_TYPE_CLASSREF, &cReadFilterProbe::getItem, &cReadFilterProbe::setItem,
+                            &cReadFilterProbe::getItemCount, &cReadFilterProbe::resizeItems>(&probe, "pointers",
+                                                                                             P::ATTR_NOSAVE);
+    struct Case {
+        const char* name;
+        bool binary;
+        bool xml;
+    };
+    const Case cases[] = {
+        {"plain", true, true},  {"count", false, false},    {"described", false, true}, {"member", false, false},
+        {"filled", true, true}, {"noSetter", false, false}, {"pointers", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VxProperty* p = list.findByName(c.name);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(VxSerializer::isRead(*p, true), c.binary);
+        EXPECT_EQ(VxSerializer::isRead(*p, false), c.xml);
+    }
+}
+
+}  // namespace serializer_read_filter_test

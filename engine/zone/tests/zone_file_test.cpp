@@ -94,8 +94,9 @@ TEST(ZoneFile, RoundTripKeepsEveryStoredField) {
     EXPECT_EQ(back.mContentsPool.getList(1)->mGroupID, 11);
     ASSERT_EQ(back.getGroupCount(), 1u);
     EXPECT_EQ(back.getGroup(0)->mValue, 0xFEEDu);
-    EXPECT_EQ(back.getGroup(0)->mMembers, std::vector<u32>{1});
-    EXPECT_EQ(back.mGlobalList, (std::vector<u32>{0, 2}));
+    EXPECT_EQ(std::vector<u32>(back.getGroup(0)->mMembers.begin(), back.getGroup(0)->mMembers.end()),
+              std::vector<u32>{1});
+    EXPECT_EQ(std::vector<u32>(back.mGlobalList.begin(), back.mGlobalList.end()), (std::vector<u32>{0, 2}));
 
     // The lookup table: a hole, an entry past the elements, a reference past the table.
     EXPECT_EQ(back.lookupElement(0), back.getElement(2));

@@ -1,12 +1,16 @@
-// A loaded zone builds its elements' shapes and its pool's lists in one
-// native block: the shapes borrowed, the pool native, the content as the
-// file gives it; building in a block without room is refused whole.
+// A loaded zone lays out what it holds in one native block: elements,
+// groups and their lists, contents lists, the layout lists, shapes, grids
+// and bounds records; the shapes borrowed, the pool native, the content as
+// the file gives it; building in a block without room is refused whole,
+// and a count block that names more than the file holds is refused before
+// anything is allocated.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "engine/collision/cGridCollision.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/zone/ShapeInfo.h"
 #include "engine/zone/cContentsPool.h"
@@ -84,6 +88,168 @@ TEST(ZoneNativeArena, ALoadedZoneKeepsItsShapesAndListsInOneBlock) {
     zone.unload();
     EXPECT_EQ(zone.mArena.getSize(), 0u);
     EXPECT_EQ(zone.mContentsPool.getListCount(), 0u);
+}
+
+// A zone of the partition mode with two elements, two groups (the first
+// with a grid of its own in group mode), a global list and a lookup table;
+// in layout mode the whole layout has a grid.
+void gridZone(rZone& zone, u32 partition) {
+    zone.mPartitionMode = partition;
+    for (u32 i = 0; i < 2; ++i) {
+        zone.mElements.push_back(std::make_unique<cLayoutElement>());
+        zone.mElements.back()->setShapeType(ShapeInfoBase::TYPE_AABB);
+        zone.mElements.back()->mIndex = i;
+    }
+    const VxAABB box{{-50, 0, -50, 0}, {50, 100, 50, 0}};
+    auto grid = [&](u32 item) {
+        auto g = std::make_unique<cGridCollision>();
+        g->build(box, 2, 2, cGridCollision::ITEMS_32);
+        g->pushItem32(1, 1, item);
+        return g;
+    };
+    for (u32 k = 0; k < 2; ++k) {
+        auto g = std::make_unique<rZone::cGroupManager>();
+        g->mGroupID = static_cast<s32>(k);
+        g->mMembers = {k, 1 - k};
+        g->mGlobals = {k};
+        if (partition == rZone::PARTITION_GROUP && k == 0) {
+            g->mpGrid = grid(1);
+            for (u32 m = 0; m < 2; ++m) {
+                rZone::Bounds b;
+                b.mBox = box;
+                b.mValue = 30 + m;
+                g->mBounds.push_back(b);
+            }
+        }
+        zone.mGroups.push_back(std::move(g));
+    }
+    if (partition == rZone::PARTITION_LAYOUT) {
+        zone.mpGrid = grid(0);
+        for (u32 i = 0; i < 2; ++i) {
+            rZone::Bounds b;
+            b.mBox = box;
+            b.mValue = 40 + i;
+            zone.mBounds.push_back(b);
+        }
+    }
+    zone.mGlobalList = {1};
+    zone.mLookup = {1, 0};
+}
+
+TEST(ZoneNativeArena, EveryPartOfALoadedZoneLiesInTheBlock) {
+    for (u32 partition : {0u, rZone::PARTITION_GROUP, rZone::PARTITION_LAYOUT}) {
+        SCOPED_TRACE(partition);
+        rZone made;
+        gridZone(made, partition);
+        VxMemoryStream out;
+        ASSERT_TRUE(made.save(&out));
+        const std::vector<u8> bytes(out.getBuffer(), out.getBuffer() + out.tell());
+
+        rZone zone;
+        ASSERT_TRUE(load(zone, bytes));
+        const cNativeArena& arena = zone.mArena;
+        // Sized from the counts: the block is filled exactly.
+        EXPECT_EQ(arena.getUsed(), arena.getSize());
+        ASSERT_EQ(zone.getElementCount(), 2u);
+        EXPECT_TRUE(arena.owns(zone.mElements.data()));
+        for (u32 i = 0; i < 2; ++i) {
+            EXPECT_TRUE(arena.owns(zone.getElement(i)));
+            EXPECT_TRUE(arena.owns(zone.getElement(i)->mpShapeInfo));
+        }
+        ASSERT_EQ(zone.getGroupCount(), 2u);
+        EXPECT_TRUE(arena.owns(zone.mGroups.data()));
+        for (u32 k = 0; k < 2; ++k) {
+            const rZone::cGroupManager& g = *zone.getGroup(k);
+            EXPECT_TRUE(arena.owns(&g));
+            ASSERT_EQ(g.mMembers.size(), 2u);
+            EXPECT_EQ(g.mMembers[0], k);
+            EXPECT_TRUE(arena.owns(g.mMembers.data()));
+            EXPECT_TRUE(arena.owns(g.mGlobals.data()));
+            EXPECT_EQ(g.mpOwner, &zone);
+        }
+        EXPECT_TRUE(arena.owns(zone.mGlobalList.data()));
+        EXPECT_TRUE(arena.owns(zone.mLookup.data()));
+        EXPECT_EQ(zone.lookupElement(0), zone.getElement(1));
+        const rZone::cGroupManager& first = *zone.getGroup(0);
+        if (partition == rZone::PARTITION_GROUP) {
+            ASSERT_NE(first.mpGrid, nullptr);
+            EXPECT_TRUE(arena.owns(first.mpGrid.get()));
+            ASSERT_EQ(first.mBounds.size(), 2u);
+            EXPECT_TRUE(arena.owns(first.mBounds.data()));
+            EXPECT_EQ(first.mBounds[1].mValue, 31u);
+            EXPECT_EQ(zone.getGroup(1)->mpGrid, nullptr);
+        } else {
+            EXPECT_EQ(first.mpGrid, nullptr);
+        }
+        if (partition == rZone::PARTITION_LAYOUT) {
+            ASSERT_NE(zone.mpGrid, nullptr);
+            EXPECT_TRUE(arena.owns(zone.mpGrid.get()));
+            ASSERT_EQ(zone.mBounds.size(), 2u);
+            EXPECT_TRUE(arena.owns(zone.mBounds.data()));
+            EXPECT_EQ(zone.mBounds[1].mValue, 41u);
+        }
+        // A list that grows past what was counted moves out of the block.
+        rZone::IndexList& members = zone.getGroup(1)->mMembers;
+        ASSERT_TRUE(members.push_back(7));
+        EXPECT_FALSE(arena.owns(members.data()));
+        EXPECT_EQ(members[0], 1u);
+        EXPECT_EQ(members[2], 7u);
+        members.clear();
+
+        rZone::IndexList& again = zone.getGroup(1)->mMembers;
+        again = {1, 0};
+        VxMemoryStream back;
+        ASSERT_TRUE(zone.save(&back));
+        EXPECT_EQ(std::vector<u8>(back.getBuffer(), back.getBuffer() + back.tell()), bytes);
+        zone.unload();
+        EXPECT_EQ(zone.getElementCount(), 0u);
+        EXPECT_EQ(zone.getGroupCount(), 0u);
+        EXPECT_EQ(zone.mArena.getSize(), 0u);
+    }
+}
+
+// Counts past what the file holds, and a file cut short, leave the zone
+// empty. Offsets in a saved zone of no name: the count block starts after
+// the 24-byte header.
+TEST(ZoneNativeArena, CountsTheFileCannotHoldRefuseTheLoadWhole) {
+    rZone made;
+    gridZone(made, rZone::PARTITION_GROUP);
+    made.mName.clear();
+    VxMemoryStream out;
+    ASSERT_TRUE(made.save(&out));
+    const std::vector<u8> bytes(out.getBuffer(), out.getBuffer() + out.tell());
+    // Count block: N, two shape types, G, then per group members, globals,
+    // grid items, grid cells; then lists, globals, lookup.
+    const size_t groupCounts = 24 + 4 + 8 + 4;
+    const size_t tail = groupCounts + 2 * 16;
+    struct Case {
+        const char* what;
+        size_t at;
+        u32 value;
+    };
+    const Case cases[] = {
+        {"members of a group", groupCounts, 0x40000000u},
+        {"members of the second group", groupCounts + 16, 0x10000000u},
+        {"contents lists", tail, 0x40000000u},
+        {"layout global list", tail + 4, 0xFFFFFFFFu},
+        {"lookup table", tail + 8, 0x20000000u},
+    };
+    rZone zone;
+    ASSERT_TRUE(load(zone, bytes));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<u8> damaged = bytes;
+        for (int i = 0; i < 4; ++i) damaged[c.at + static_cast<size_t>(i)] = static_cast<u8>(c.value >> (8 * i));
+        EXPECT_FALSE(load(zone, damaged));
+        EXPECT_EQ(zone.getElementCount(), 0u);
+        EXPECT_EQ(zone.getGroupCount(), 0u);
+        EXPECT_EQ(zone.mArena.getSize(), 0u);
+    }
+    // A record cut short part-way leaves nothing either.
+    EXPECT_FALSE(load(zone, std::vector<u8>(bytes.begin(), bytes.end() - 6)));
+    EXPECT_EQ(zone.getElementCount(), 0u);
+    EXPECT_EQ(zone.mArena.getSize(), 0u);
+    ASSERT_TRUE(load(zone, bytes));
 }
 
 TEST(ZoneNativeArena, ABlockWithoutRoomIsRefusedWhole) {
