@@ -126,8 +126,8 @@ s32 cQelPayoutMinigame::placeDice(s32 count, s32 previous, bool special) {
         }
         if (e.mAppear > uniform()) ++mAppearCount;
     }
-    mDicePlaced = 0;
-    for (const Slot& slot : mSlot) mDicePlaced += slot.mState != SLOT_EMPTY;
+    mSlotsSet = 0;
+    for (const Slot& slot : mSlot) mSlotsSet += slot.mState != SLOT_EMPTY;
     return mAppearCount;
 }
 
