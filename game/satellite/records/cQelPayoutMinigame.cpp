@@ -141,9 +141,7 @@ void cQelPayoutMinigame::end() {
     if (mEnded) return;
     if (mBet != 0) {
         applyMultiplier();
-        sQelSystem* flow = sQelSystem::getInstance();
-        cQelDataSatellite* seat = flow && mStation >= 0 ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
-        if (seat)
+        if (cQelDataSatellite* seat = getSeatData())
             seat->settleMinigame(static_cast<u32>(mParameter), mFinalWin, static_cast<u32>(mDiceAcquired), mBaseWin);
         if (cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance())
             if (mStation >= 0) payout->setMinigamePlayed(static_cast<u32>(mStation), true);

@@ -38,6 +38,7 @@ public:
         auto* p = new cQelPayoutMinigame1();
         rQelPayoutMinigame1 table;
         p->setupWith(0, 1, table, false, 1000, 0);
+        p->setSeatData(mpTestSeat);  // settles into the test's seat
         return p;
     }
     cQelDataSatellite* getSeat() const override { return mpTestSeat; }
@@ -333,5 +334,7 @@ TEST_F(Minigame1Game, AGameFromBetTimeToThePayout) {
         const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
         EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet);
         EXPECT_EQ(entry.mPendingWin - record.mPendingWin, p->mFinalWin);
+        EXPECT_EQ(p->mFinalWin, c.win);  // below the multiplier's threshold
+        expectSlotSettled(*mSeat, 1, 1000u - c.bet, c.win);
     }
 }

@@ -257,8 +257,7 @@ TEST_F(Minigame2Game, AGameFromBetTimeToThePayout) {
         const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
         EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet);
         EXPECT_EQ(entry.mPendingWin - record.mPendingWin, c.win);
-        EXPECT_EQ(mSeat->getStockRowA(1), c.bet);
-        EXPECT_EQ(mSeat->getCredit(), 1000u - c.bet);
+        expectSlotSettled(*mSeat, 1, 1000u - c.bet, c.win);
     }
 }
 
@@ -338,4 +337,5 @@ TEST_F(Minigame2Game, AGameFromBetTimeToThePayoutEarnsTheLaddersDiceLineInPlay) 
     EXPECT_EQ(p->mDicePlaced, 1);
     EXPECT_EQ(p->mDiceAcquired, itemsPaid);
     EXPECT_EQ(p->mFinalWin, winOf(lines));
+    expectSlotSettled(*mSeat, 1, 1000u - kBet, winOf(lines));
 }
