@@ -236,8 +236,10 @@ bool cQelMinigameCptUI2::setBetCount(u32 stock) {
         dice = mpPayout->mAppearCount;
         setPayoutCounterValue(static_cast<u32>(mpPayout->getCounterValue()));
     }
+    // The new bet changes the odds each line shows; where the ladder
+    // stands is the game's count (lines, chains, catches, rooms, balloons),
+    // which the game moves itself.
     if (mpOdds) mpOdds->refreshOdds();
-    setOddsTarget(stock);
     if (uQelMinigameBetTime3* panel = getBetTime())
         panel->addAward(static_cast<s32>(stock > previous ? stock - previous : 0u), dice, 0);
     return true;
@@ -350,9 +352,9 @@ s32 cQelMinigameCptUI2::getCurrentOdds() const {
     return mpOdds->getOddsSource()->getTableValue(static_cast<u32>(mpOdds->getTarget() < 0 ? 0 : mpOdds->getTarget()));
 }
 
-void cQelMinigameCptUI2::setOddsTarget(u32 stock) {
+void cQelMinigameCptUI2::setOddsTarget(u32 count) {
     if (!mpOdds) return;
-    mpOdds->setTarget(static_cast<s32>(stock));
+    mpOdds->setTarget(static_cast<s32>(count));
     mOddsPhase = ODDS_SCROLL;
 }
 

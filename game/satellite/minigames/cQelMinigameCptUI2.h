@@ -95,8 +95,9 @@ public:
     void playFlameEffect2();
     void stopFlameEffect2();
     s32 getCurrentOdds() const;
-    // Moves the odds table's target to the stock's line and follows it.
-    void setOddsTarget(u32 stock);
+    // Moves the odds table's target to the line of the game's count (its
+    // step divides it) and follows it.
+    void setOddsTarget(u32 count);
     void holdOdds();
     bool isOddsBusy() const { return mOddsPhase != ODDS_IDLE; }
     void showGetNotice(s32 first, s32 second, bool flag);

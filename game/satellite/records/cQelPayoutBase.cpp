@@ -28,9 +28,14 @@ void cQelPayoutBase::bindStation(s32 station) {
     if (station < 0) return;
     cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance();
     if (payout) payout->getManagedData(static_cast<u32>(station))->bindGame(static_cast<u32>(mKind));
-    sQelSystem* flow = sQelSystem::getInstance();
-    const cQelDataSatellite* seat = flow ? flow->getDataSatellite(static_cast<u32>(station)) : nullptr;
+    const cQelDataSatellite* seat = getSeatData();
     mCreditRoom = seat ? static_cast<s32>(seat->getCreditRoom()) : 0;
+}
+
+cQelDataSatellite* cQelPayoutBase::getSeatData() const {
+    if (mpSeatData) return mpSeatData;
+    sQelSystem* flow = sQelSystem::getInstance();
+    return flow && mStation >= 0 ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
 }
 
 void cQelPayoutBase::writeLogLine() {

@@ -8,6 +8,7 @@
 #include "engine/core/VxRandom.h"
 
 class VxStream;
+class cQelDataSatellite;
 
 class cQelPayoutBase : public VxObject {
     VX_DTI_DECLARE(cQelPayoutBase)
@@ -37,6 +38,10 @@ public:
     // Binds to a station (0-5; -1 unbinds): the seat's rate control takes
     // the station's rate and the station's credit room is noted.
     void bindStation(s32 station);
+    // The seat data that settling writes to: the one its owner gave, else
+    // the game flow's for the bound station (null without either).
+    void setSeatData(cQelDataSatellite* seat) { mpSeatData = seat; }
+    cQelDataSatellite* getSeatData() const;
     // final win = base win x the multiplier of the kind, rounded half up.
     void applyMultiplier();
     // 1, 1.2, 1.5, 2, 3, 4, 5 for kinds 1-7; 1 otherwise.
@@ -59,4 +64,7 @@ public:
     s32 mMultiplier = 0;
     u32 mFinalWin = 0;
     s32 mCounter[9] = {};
+
+private:
+    cQelDataSatellite* mpSeatData = nullptr;
 };

@@ -10,7 +10,6 @@
 #include "engine/core/sResource.h"
 #include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
-#include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/records/cQelPayoutManagedData.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
 
@@ -55,10 +54,7 @@ void cQelPayoutCommonGame::setupFrom(s32 station, const u8* block) {
     if (block) readCommon(block);
 }
 
-cQelDataSatellite* cQelPayoutCommonGame::seat() const {
-    sQelSystem* flow = sQelSystem::getInstance();
-    return flow && mStation >= 0 ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
-}
+cQelDataSatellite* cQelPayoutCommonGame::seat() const { return getSeatData(); }
 
 // ---- boss battle ----
 

@@ -126,8 +126,8 @@ s32 cQelPayoutMinigame::placeDice(s32 count, s32 previous, bool special) {
         }
         if (e.mAppear > uniform()) ++mAppearCount;
     }
-    mDicePlaced = 0;
-    for (const Slot& slot : mSlot) mDicePlaced += slot.mState != SLOT_EMPTY;
+    mSlotsSet = 0;
+    for (const Slot& slot : mSlot) mSlotsSet += slot.mState != SLOT_EMPTY;
     return mAppearCount;
 }
 
@@ -141,9 +141,7 @@ void cQelPayoutMinigame::end() {
     if (mEnded) return;
     if (mBet != 0) {
         applyMultiplier();
-        sQelSystem* flow = sQelSystem::getInstance();
-        cQelDataSatellite* seat = flow && mStation >= 0 ? flow->getDataSatellite(static_cast<u32>(mStation)) : nullptr;
-        if (seat)
+        if (cQelDataSatellite* seat = getSeatData())
             seat->settleMinigame(static_cast<u32>(mParameter), mFinalWin, static_cast<u32>(mDiceAcquired), mBaseWin);
         if (cQelPayoutSatellite* payout = cQelPayoutSatellite::getInstance())
             if (mStation >= 0) payout->setMinigamePlayed(static_cast<u32>(mStation), true);

@@ -69,8 +69,11 @@ public:
     virtual s32 getCounterValue() const { return 0; }
     virtual f64 getSpecialScale() const { return 1.0; }
 
+    // Dice the game has placed on its field (cards, columns, spots, tiles).
     s32 mDicePlaced = 0;
     Slot mSlot[kSlots];
+    // The slots that hold a die, counted after each placement.
+    s32 mSlotsSet = 0;
     s32 mAppearCount = 0;
     s32 mThreshold = 0;
     Event mEvent[kEvents];

@@ -3,6 +3,8 @@
 // minigame 1 field that logs its cues, with helpers to lay out balls, and
 // the bet time and request log of the whole-game tests.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -45,6 +47,16 @@ struct GameRequests {
         return done;
     }
 };
+
+// The seat once a slot's game has settled through its payout object: the
+// slot's stock taken off, the win paid to the credit and kept as the
+// slot's result.
+inline void expectSlotSettled(const cQelDataSatellite& seat, u32 unit, u32 creditBeforeWin, u32 win) {
+    EXPECT_EQ(seat.getStockRowA(unit), 0u);
+    EXPECT_EQ(seat.getCredit(), creditBeforeWin + win);
+    EXPECT_EQ(seat.getUnitWin(unit), win);
+    EXPECT_EQ(seat.getUnitWinFlag(unit), win != 0 ? 1 : 0);
+}
 
 // A whole game's bet time: request 2 opened, `bet` medals on unit slot 1
 // ten frames later, the bet closed sixty frames after that; true once the

@@ -38,6 +38,7 @@ public:
         auto* p = new cQelPayoutMinigame1();
         rQelPayoutMinigame1 table;
         p->setupWith(0, 1, table, false, 1000, 0);
+        p->setSeatData(mpTestSeat);  // settles into the test's seat
         return p;
     }
     cQelDataSatellite* getSeat() const override { return mpTestSeat; }
@@ -267,28 +268,35 @@ TEST_F(Minigame1Game, TheSceneShowsItsBackgroundAndCharacters) {
 }
 
 // A whole game from bet time to the payout with fixed seeds: the requests
-// end in order, each roll's chains are settled into the payout object, and
-// the seat's payout record takes the bet and the win.
+// end in order, each roll's chains are settled into the payout object, the
+// win is the odds of the ladder's line for the game's chains (a line every
+// five chains, whatever the bet), and the seat's payout record takes the
+// bet and the win.
 TEST_F(Minigame1Game, AGameFromBetTimeToThePayout) {
     struct Case {
         u32 seed;
         u32 bet;
         std::vector<s32> results;  // 4 ends the game
         u32 rolls;
+        u32 chains;
         u32 win;
     };
+    // 12 chains stand on line 2; 4 chains stay below line 1 and pay nothing.
     const Case cases[] = {
-        {5, 50, {0, 1, 5, 3, 4}, 5, 1602},
-        {13, 20, {2, 2, 2, 4}, 4, 256},
+        {5, 50, {0, 1, 5, 3, 4}, 5, 12, 320},
+        {13, 20, {2, 2, 2, 4}, 4, 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seed);
         TearDown();
-        SetUp();
-        // The scene seeds the shared generator from the C library's.
+        // Seeded before the game is set up: its payout object draws the
+        // mark targets there, from the payout system's generator, which the
+        // system seeds from the clock. The scene seeds the shared generator
+        // from the C library's.
         std::srand(c.seed);
         gRandom.seed(c.seed);
         mPayoutSystem.getRandom().seed(c.seed);
+        SetUp();
         cQelPayoutMinigame1* p = mGame->getPayout();
         const auto record = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
         std::vector<s32> ended, expected;
@@ -320,9 +328,13 @@ TEST_F(Minigame1Game, AGameFromBetTimeToThePayout) {
         EXPECT_EQ(ended, expected);
         EXPECT_TRUE(p->mEnded);
         EXPECT_EQ(p->mRolls, c.rolls);
+        EXPECT_EQ(p->mChainTotal, c.chains);
+        EXPECT_EQ(p->mBaseWin, static_cast<u32>(p->getTableValue(c.chains / 5)));
         EXPECT_EQ(p->mBaseWin, c.win);
         const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
         EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet);
         EXPECT_EQ(entry.mPendingWin - record.mPendingWin, p->mFinalWin);
+        EXPECT_EQ(p->mFinalWin, c.win);  // below the multiplier's threshold
+        expectSlotSettled(*mSeat, 1, 1000u - c.bet, c.win);
     }
 }

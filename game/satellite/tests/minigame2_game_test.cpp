@@ -12,9 +12,11 @@
 #include "engine/core/VxRandom.h"
 
 #include "game/common/rQelPayoutMinigame.h"
+#include "game/common/uQelGUIOddsScroll.h"
 #include "game/satellite/minigames/cQelMinigame2.h"
 #include "game/satellite/minigames/cQelMinigame2Field.h"
 #include "game/satellite/minigames/cQelMinigame2UI.h"
+#include "game/satellite/minigames/cQelMinigameOdds.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
 #include "game/satellite/tests/minigame2_slot_fixture.h"
@@ -33,21 +35,22 @@ namespace minigame2_game_test {
 constexpr s32 kLineCells[8][3] = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {0, 3, 6},
                                   {1, 4, 7}, {2, 5, 8}, {0, 4, 8}, {2, 4, 6}};
 
-// A plain count of the card's lines: no empty cell, and at most one ball
-// kind among the cells that are not wild (a wild ball 5 or an item 6).
+// A plain test of a line: no empty cell, and at most one ball kind among
+// the cells that are not wild (a wild ball 5 or an item 6).
+bool isCardLine(const s32* cells, const s32 (&line)[3]) {
+    s32 kind = 0;
+    for (s32 c : line) {
+        const s32 v = cells[c];
+        if (v == 5 || v == 6) continue;
+        if (v == 0 || (kind != 0 && v != kind)) return false;
+        kind = v;
+    }
+    return true;
+}
+
 s32 countCardLines(const s32* cells) {
     s32 lines = 0;
-    for (const auto& line : kLineCells) {
-        s32 kind = 0;
-        bool complete = true;
-        for (s32 c : line) {
-            const s32 v = cells[c];
-            if (v == 5 || v == 6) continue;
-            if (v == 0 || (kind != 0 && v != kind)) complete = false;
-            kind = v;
-        }
-        lines += complete ? 1 : 0;
-    }
+    for (const auto& line : kLineCells) lines += isCardLine(cells, line) ? 1 : 0;
     return lines;
 }
 
@@ -77,7 +80,30 @@ struct CardModel {
         newCard = lines > 0 || full;
         return lines;
     }
+    // Item cells (wild cells paid back as dice) on the card.
+    s32 items() const { return static_cast<s32>(std::count(cell, cell + 9, 6)); }
+    // The item cells that lie on a complete line.
+    s32 itemsInLines() const {
+        bool paid[9] = {};
+        for (const auto& line : kLineCells)
+            if (isCardLine(cell, line))
+                for (s32 c : line) paid[c] = paid[c] || cell[c] == 6;
+        return static_cast<s32>(std::count(paid, paid + 9, true));
+    }
 };
+
+// A table of 16 medals a line and no deduction, drawing any of the cards.
+void useLineTable(cQelPayoutMinigame2* p) {
+    p->mStarted = 0;
+    p->mBase = 16.0f;
+    p->mDeduction = 0.0f;
+    p->mNormaliser = 1.0f;
+    for (cQelPayoutRange& range : p->mLines) {
+        range.mLower = 0.0f;
+        range.mUpper = 28.0f;
+        range.mCentre = 14.0f;
+    }
+}
 
 }  // namespace minigame2_game_test
 
@@ -189,17 +215,7 @@ TEST_F(Minigame2Game, AGameFromBetTimeToThePayout) {
         cQelPayoutMinigame2* p = mGame->getPayout();
         ASSERT_EQ(mPayoutSystem.getManagedData(0)->getRate(), 90u);
         const auto record = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
-        // A table of 16 medals a line and no deduction, drawing any of the
-        // cards.
-        p->mStarted = 0;
-        p->mBase = 16.0f;
-        p->mDeduction = 0.0f;
-        p->mNormaliser = 1.0f;
-        for (cQelPayoutRange& range : p->mLines) {
-            range.mLower = 0.0f;
-            range.mUpper = 28.0f;
-            range.mCentre = 14.0f;
-        }
+        minigame2_game_test::useLineTable(p);
         const auto winOf = [&](u32 lines) { return static_cast<u32>(std::floor(0.9 * c.bet / 16.0 * lines + 0.5)); };
         GameRequests requests;
         auto step = [&](s32 request) { return requests.step(request, [&](s32 r) { return run(r, 3000); }); };
@@ -241,7 +257,85 @@ TEST_F(Minigame2Game, AGameFromBetTimeToThePayout) {
         const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
         EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet);
         EXPECT_EQ(entry.mPendingWin - record.mPendingWin, c.win);
-        EXPECT_EQ(mSeat->getStockRowA(1), c.bet);
-        EXPECT_EQ(mSeat->getCredit(), 1000u - c.bet);
+        expectSlotSettled(*mSeat, 1, 1000u - c.bet, c.win);
     }
+}
+
+// The ladder counts the game's lines, a line of the ladder a line of the
+// bingo: bet time leaves it at 0 whatever the bet, each of its lines
+// showing the odds of its count of lines at that bet; the lines paid move
+// it, and the dice line it passes in play gives the cockpit a dice that
+// the next card holds as an item cell, paid back when it lies on a line.
+TEST_F(Minigame2Game, AGameFromBetTimeToThePayoutEarnsTheLaddersDiceLineInPlay) {
+    using minigame2_game_test::CardModel;
+    constexpr u32 kBet = 50;
+    constexpr s32 kDiceLine = 2;
+    const std::vector<s32> results = {0, 1, 5, 3, 4, 2, 0, 1, 5, 5, 2, 3, 5, 0};
+    gRandom.seed(5);
+    mPayoutSystem.getRandom().seed(5);
+    mSeat->addCredit(1000);
+    cQelPayoutMinigame2* p = mGame->getPayout();
+    minigame2_game_test::useLineTable(p);
+    // The first medal of stock sets a dice on the ladder's line of two lines.
+    p->mThreshold = 0;
+    p->mEvent[0] = {1, 1.0f, kDiceLine, 0.0f};
+    const auto winOf = [](u32 lines) { return static_cast<u32>(std::floor(0.9 * kBet / 16.0 * lines + 0.5)); };
+    GameRequests requests;
+    auto step = [&](s32 request) { return requests.step(request, [&](s32 r) { return run(r, 3000); }); };
+    ASSERT_TRUE(playBetTime(mGame, mSeat, static_cast<u16>(kBet), requests, [&] { frame(); }));
+
+    cQelMinigame2UI* ui = mGame->getUI();
+    cQelMinigameOddsBase* odds = ui->getOddsTable();
+    ASSERT_NE(odds, nullptr);
+    EXPECT_EQ(odds->getPosition(), 0);
+    EXPECT_EQ(odds->getTarget(), 0);
+    EXPECT_EQ(ui->getDiceTotal(), 0);
+    for (u32 i = 0; i < odds->getLineArraySize(); ++i) {
+        SCOPED_TRACE(i);
+        const cQelMinigameOddsBase::cQelMinigameOddsLine* line = odds->getLine(i);
+        EXPECT_EQ(line->getValue(), static_cast<s32>(i));
+        ASSERT_NE(line->getOddsCounter(), nullptr);
+        EXPECT_EQ(line->getOddsCounter()->getValue(), static_cast<u32>(p->getPointValue(i)));
+        EXPECT_EQ(line->isHighlighted(), static_cast<s32>(i) == kDiceLine);
+    }
+    EXPECT_EQ(p->getPointValue(1), static_cast<s32>(winOf(1)));
+
+    cQelMinigame2Field* f = mGame->getField();
+    CardModel card;
+    ASSERT_TRUE(step(4));
+    card.take(*f);
+    EXPECT_EQ(card.items(), 0);
+    u32 lines = 0;
+    s32 itemsShown = 0;
+    s32 itemsPaid = 0;
+    for (s32 r : results) {
+        SCOPED_TRACE(r);
+        mGame->setResult(r);
+        ASSERT_TRUE(step(8));
+        bool newCard = false;
+        const u32 before = lines;
+        lines += static_cast<u32>(card.roll(r, newCard));
+        if (lines != before) itemsPaid += card.itemsInLines();
+        EXPECT_EQ(static_cast<u32>(f->mTotalLines), lines);
+        EXPECT_EQ(odds->getPosition(), static_cast<s32>(lines));
+        EXPECT_EQ(p->mBaseWin, winOf(lines));
+        // The dice is earned on the roll that takes the ladder past its line.
+        EXPECT_EQ(ui->getDiceTotal(), before < kDiceLine && lines >= kDiceLine ? 1 : 0);
+        EXPECT_EQ(p->mDiceAcquired, itemsPaid);
+        ASSERT_TRUE(step(11));
+        if (newCard) {
+            card.take(*f);
+            itemsShown += card.items();
+            // Only the first card after the dice line holds an item cell.
+            EXPECT_EQ(card.items(), before < kDiceLine && lines >= kDiceLine ? 1 : 0);
+        }
+    }
+    for (s32 request : {16, 17, 18, 19}) ASSERT_TRUE(step(request));
+    EXPECT_EQ(requests.ended, requests.expected);
+    EXPECT_GE(lines, static_cast<u32>(kDiceLine));
+    EXPECT_EQ(itemsShown, 1);
+    EXPECT_EQ(p->mDicePlaced, 1);
+    EXPECT_EQ(p->mDiceAcquired, itemsPaid);
+    EXPECT_EQ(p->mFinalWin, winOf(lines));
+    expectSlotSettled(*mSeat, 1, 1000u - kBet, winOf(lines));
 }

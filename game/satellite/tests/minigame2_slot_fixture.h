@@ -45,6 +45,7 @@ public:
         auto* p = new cQelPayoutMinigame2();
         rQelPayoutMinigame2 table;
         p->setupWith(0, 1, table, false, 1000, 0);
+        p->setSeatData(mpTestSeat);  // settles into the test's seat
         return p;
     }
     cQelDataSatellite* getSeat() const override { return mpTestSeat; }

@@ -30,6 +30,7 @@ public:
         auto* p = new cQelPayoutMinigame4();
         rQelPayoutMinigame4 table;
         p->setupWith(0, 1, table, false, 1000, 0);
+        p->setSeatData(mpTestSeat);  // settles into the test's seat
         return p;
     }
     cQelDataSatellite* getSeat() const override { return mpTestSeat; }
@@ -559,5 +560,6 @@ TEST_F(Minigame4Game, AGameFromBetTimeToThePayout) {
         const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(payout().mKind));
         EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet);
         EXPECT_EQ(entry.mPendingWin - record.mPendingWin, payout().mFinalWin);
+        expectSlotSettled(*mSeat, 1, 1000u - c.bet, payout().mFinalWin);
     }
 }

@@ -63,6 +63,7 @@ public:
         rQelPayoutMinigame5 table;
         p->setupWith(0, 1, table, false, 1000, 0);
         for (u32 i = 0; i < cQelPayoutMinigame5::kPoints; ++i) p->mPoint[i] = 10 * static_cast<s32>(i);
+        p->setSeatData(mpTestSeat);  // settles into the test's seat
         return p;
     }
     cQelMinigame5Field* createField() override { return new LogField(); }
@@ -135,6 +136,7 @@ public:
                              kRows[r][d]);
         auto* p = new cQelPayoutMinigame5();
         p->setupWith(0, 1, table, false, 1000, 0);
+        p->setSeatData(mpTestSeat);  // settles into the test's seat
         return p;
     }
 };
@@ -580,7 +582,6 @@ TEST_F(Minigame5Game, AGameFromBetTimeToThePayout) {
         EXPECT_EQ(p->mBet, c.bet + price);
         EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet + price);
         EXPECT_EQ(entry.mPendingWin - record.mPendingWin, c.win);
-        EXPECT_EQ(mSeat->getStockRowA(1), c.bet);
-        EXPECT_EQ(mSeat->getCredit(), 1000u - c.bet - price);
+        expectSlotSettled(*mSeat, 1, 1000u - c.bet - price, c.win);
     }
 }

@@ -34,6 +34,7 @@ public:
         rQelPayoutMinigame6 table;
         p->setupWith(0, 1, table, false, 1000, 0);
         // An empty row unless a test says otherwise.
+        p->setSeatData(mpTestSeat);  // settles into the test's seat
         return p;
     }
     cQelDataSatellite* getSeat() const override { return mpTestSeat; }
@@ -497,5 +498,6 @@ TEST_F(Minigame6Game, AGameFromBetTimeToThePayout) {
         const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
         EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.bet);
         EXPECT_EQ(entry.mPendingWin - record.mPendingWin, p->mFinalWin);
+        expectSlotSettled(*mSeat, 1, 1000u - c.bet, p->mFinalWin);
     }
 }

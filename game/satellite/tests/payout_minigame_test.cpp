@@ -110,7 +110,8 @@ TEST_F(PayoutMinigame, DiceEvents) {
     EXPECT_EQ(0, g.placeDice(4, 0, true));  // below the threshold
     EXPECT_EQ(0, g.mEventsTried);
     EXPECT_EQ(1, g.placeDice(7, 4, true));
-    EXPECT_EQ(3, g.mDicePlaced);
+    EXPECT_EQ(3, g.mSlotsSet);
+    EXPECT_EQ(0, g.mDicePlaced);  // the game's count, not the slots'
     EXPECT_EQ(30, g.mSlot[0].mValue);
     EXPECT_EQ(40, g.mSlot[1].mValue);  // equal to the slot before: raised
     EXPECT_EQ(30, g.mSlot[2].mValue);
@@ -140,5 +141,5 @@ TEST_F(PayoutMinigame, DiceEvents) {
     for (auto& e : k.mEvent) e = {9, 1.0f, 0, 0.0f};  // slot 9 places nothing
     k.placeDice(45, 0, false);
     EXPECT_EQ(32, k.mNextEvent);
-    EXPECT_EQ(0, k.mDicePlaced);
+    EXPECT_EQ(0, k.mSlotsSet);
 }

@@ -27,6 +27,7 @@ public:
         auto* p = new cQelPayoutPremiergame1();
         rQelPayoutMinigameCommon table;
         p->setupFrom(0, table.getBlock());
+        p->setSeatData(mpTestSeat);  // settles into the test's seat
         return p;
     }
     cQelDataSatellite* getSeat() const override { return mpTestSeat; }
@@ -301,5 +302,9 @@ TEST_F(PremiereGame, AGameFromTheIntroToThePayout) {
         const auto& entry = mPayoutSystem.getManagedData(0)->getEntry(static_cast<u32>(p->mKind));
         EXPECT_EQ(entry.mPendingBet - record.mPendingBet, c.stake);
         EXPECT_EQ(entry.mPendingWin - record.mPendingWin, c.win);
+        // Settled into the seat: the stake taken off, the win on the credit.
+        EXPECT_EQ(mSeat->getStockCountD(), 0u);
+        EXPECT_EQ(mSeat->getCredit(), c.win);
+        EXPECT_EQ(mSeat->lastGame().premiereWin, c.win);
     }
 }
