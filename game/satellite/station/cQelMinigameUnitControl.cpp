@@ -27,6 +27,9 @@ cQelGameBaseSatellite::eModeKind modeOfKind(u32 kind) {
     return B::MODE_MINIGAME_SELECT;
 }
 
+// The number a minigame goes by (1 to 6) for its slot kind (2 to 7).
+u32 minigameNumberOfKind(u32 kind) { return kind >= 2 && kind <= 7 ? kind - 1 : kind; }
+
 }  // namespace
 
 cQelMinigameUnitControl::cQelMinigameUnitControl(s32 station, s32 unit, cQelDataSatellite* seat)
@@ -344,8 +347,8 @@ void cQelMinigameUnitControl::stepBets(s32 phase) {
                 post(mHasBet ? cQelMinigameBase::STEP_PLAY_WITH_BET : cQelMinigameBase::STEP_PLAY_WITHOUT_BET);
                 // The operator's log: a minigame played for a bet.
                 if (mHasBet)
-                    cQelStationEventLog::line("station ST%d: minigame %u plays on slot %d\n", mStation + 1, mKind,
-                                              mUnit);
+                    cQelStationEventLog::line("station ST%d: minigame %u plays on slot %d\n", mStation + 1,
+                                              minigameNumberOfKind(mKind), mUnit);
                 mSubState = PLAY_STARTING;
             }
             break;
@@ -474,7 +477,7 @@ void cQelMinigameUnitControl::stepEnd(s32 phase) {
                 // The operator's log: the minigame's win is paid to the credit.
                 if (mHasBet && !mClosed)
                     cQelStationEventLog::line("station ST%d: minigame %u paid on slot %d, credit %u\n", mStation + 1,
-                                              mKind, mUnit, mpSeat ? mpSeat->getCredit() : 0u);
+                                              minigameNumberOfKind(mKind), mUnit, mpSeat ? mpSeat->getCredit() : 0u);
                 mClosed = true;
                 mSubState = PLAY_OVER;
             }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/common/cQelDataSatellite.h"
@@ -65,6 +66,7 @@ TEST_F(MinigameUnit, ARoundWithABetTurnsPhasesIntoSteps) {
     ASSERT_TRUE(u.isReady());
     ASSERT_EQ(u.getState(), 2);
     u.setEndRequest(true);
+    testing::internal::CaptureStdout();  // the operator's log of the round
     phase(u, 2);
     EXPECT_TRUE(u.isBetOpen());
     phase(u, 3);
@@ -91,6 +93,10 @@ TEST_F(MinigameUnit, ARoundWithABetTurnsPhasesIntoSteps) {
     phase(u, 12);
     EXPECT_TRUE(u.isClosed());
     EXPECT_EQ(steps, (std::vector<s32>{2, 4, 8, 11, 8, 16, 17, 18, 19}));
+    // The log names the game by its number: kind 3 is minigame 2.
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("station ST1: minigame 2 plays on slot 1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("station ST1: minigame 2 paid on slot 1, credit 970\n"), std::string::npos) << log;
     phase(u, 2);
     EXPECT_EQ(u.getState(), 0);
 }
