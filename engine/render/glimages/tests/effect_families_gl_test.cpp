@@ -5,11 +5,15 @@
 // primitive system against the black clear.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/effect/cParticleGeneratorLensFlare.h"
 #include "engine/effect/cParticleGeneratorLine.h"
+#include "engine/effect/cParticleGeneratorPolygonStrip.h"
 #include "engine/effect/cParticleGeneratorTexline.h"
+#include "engine/effect/sGpuParticle.h"
+#include "engine/math/VxMatrixOps.h"
 #include "engine/render/glimages/tests/EntryPictureFixture.h"
 
 using namespace glrender;
@@ -168,6 +172,113 @@ TEST_F(EffectFamiliesGl, LensFlaresLineUpThroughTheScreenCentre) {
     EXPECT_NEAR(green.x - blue.x, 1.6f * (blue.x - red.x), 2.0f);
     EXPECT_NEAR(green.y - blue.y, 1.6f * (blue.y - red.y), 2.0f);
     EXPECT_TRUE(matchesReference("gl_effect_fam_lens_flare", image, 3, 8));
+}
+
+// A polygon-strip block: a ribbon through each particle's last `points`
+// places of the width across +X, facing +Z, its colour running from the
+// head's to the tail's.
+Bytes polygonStripBlock(u32 head, u32 tail, u32 points, f32 width) {
+    Bytes p(cParticleGeneratorPolygonStrip::kParamBytes + 16, 0);
+    putText(p, 112, kSpotTexture);
+    p[3] = 6;
+    put32(p, 4, 1);
+    putF(p, 0x20, 1.0f);
+    putF(p, 0x28, 1.0f);
+    put32(p, 0x48, head);
+    put32(p, 0x4C, head);
+    p[0x170] = static_cast<u8>(points);
+    p[0x171] = 1;  // no columns
+    p[0x173] = 1;  // a place a step
+    put16(p, 0x174, 0x600);  // cross axis +X, facing +Z
+    putF(p, 0x17C, 0.5f);  // pivoted at the middle of the width
+    put32(p, 0x180, tail);
+    put32(p, 0x184, tail);
+    putF(p, 0x1C0, width);
+    return p;
+}
+
+// Polygon strips: each particle, spread along X and rising, draws a flat
+// ribbon through its recent places, face on to the camera along +Z,
+// orange at the head and blue at the tail.
+TEST_F(EffectFamiliesGl, PolygonStripsAreFlatRibbonsThroughTheirPlaces) {
+    EntryDesc s;
+    s.kind = 15;
+    s.capacity = 4;
+    s.spread = 0.6f;
+    s.speed = 0.05f;
+    uEffect* e = play(listFile(s, polygonStripBlock(kOrange, kBlue, 8, 0.12f)), 14);
+    ASSERT_NE(e, nullptr);
+    ASSERT_GT(liveParticles(e), 2u);
+    const Image image = draw(e);
+    const Coverage c = coverageOf(image);
+    EXPECT_GT(c.pixels, 40u) << "the ribbons have no area";
+    EXPECT_GT(c.maxY - c.minY, kSize / 8) << "the ribbons do not rise";
+    EXPECT_TRUE(matchesReference("gl_effect_fam_polygon_strip", image, 3, 8));
+}
+
+// The families that draw through the GPU particle system: the system made
+// on the picture's device and given back after the effect units.
+class EffectGpuFamiliesGl : public EntryPictureFixture {
+protected:
+    void SetUp() override {
+        EntryPictureFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        gpu = new sGpuParticle(0x300000, 0x100000);
+        sGpuParticle::setInstance(gpu);
+    }
+    void releaseTaken() override {
+        EntryPictureFixture::releaseTaken();
+        sGpuParticle::setInstance(nullptr);
+        delete gpu;
+        gpu = nullptr;
+    }
+    // The effect drawn as the fixture's pictures are, the GPU system's
+    // buffers open while it records.
+    Image drawGpu(uEffect* e) {
+        const VxMatrix view =
+            matrixLookAtLH({0.0f, 0.4f, -2.5f, 1.0f}, {0.0f, 0.4f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
+        return drawPicture(view, matrixPerspectiveLH(0.1f, 100.0f, 0.8f, 1.0f), 0x100000, 4096,
+                           [&](cDraw* d, sPrimitive&) {
+                               gpu->beginFrame();
+                               e->draw(d);
+                               gpu->endFrame();
+                           });
+    }
+    sGpuParticle* gpu = nullptr;
+};
+
+// A point block: points of the colour at level 1.
+Bytes pointBlock(u32 colour, f32 size) {
+    Bytes p(0x60, 0);
+    p[3] = 6;
+    putF(p, 0x20, 1.0f);
+    putF(p, 0x28, size);
+    put32(p, 0x48, colour);
+    put32(p, 0x4C, colour);
+    return p;
+}
+
+// Points: each particle, spread along X and rising, a single pixel.
+TEST_F(EffectGpuFamiliesGl, PointsRiseAsAColumnOfSinglePixels) {
+    EntryDesc s;
+    s.kind = 22;
+    s.spread = 0.4f;
+    uEffect* e = play(listFile(s, pointBlock(kOrange, 1.0f)), 16);
+    ASSERT_NE(e, nullptr);
+    ASSERT_GT(liveParticles(e), 8u);
+    const Image image = drawGpu(e);
+    const Coverage c = coverageOf(image);
+    EXPECT_GE(c.pixels, 8u) << "the points are not drawn";
+    EXPECT_GT(c.maxY - c.minY, kSize / 8) << "the points do not rise";
+    // Points, not lines between them: no run of lit pixels along a row.
+    u32 longest = 0;
+    for (u32 y = 0; y < image.height; ++y)
+        for (u32 x = 0, run = 0; x < image.width; ++x) {
+            run = image.at(x, y)[0] > 16 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    EXPECT_LE(longest, 2u) << "the points are joined into lines";
+    EXPECT_TRUE(matchesReference("gl_effect_fam_points", image, 3, 8));
 }
 
 }  // namespace effect_families_gl_test
