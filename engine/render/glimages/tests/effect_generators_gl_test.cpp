@@ -6,6 +6,7 @@
 #include "engine/render/glimages/tests/EffectPictureFixture.h"
 #include "engine/render/glimages/tests/EntryPictureFixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/rArchive.h"
+#include "engine/effect/ParticleFade.h"
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/rEffectListWriter.h"
@@ -257,6 +259,117 @@ TEST_F(EffectGeneratorsGl, TrailLinesAreRibbonsThroughTheirHistory) {
     EXPECT_GT(c.pixels, 40u) << "the ribbons have no area";
     EXPECT_GT(c.maxY - c.minY, kSize / 8) << "the ribbons do not rise";
     EXPECT_TRUE(matchesReference("gl_effect_gen_trail_line", image, 3, 8));
+}
+
+// Trails added to what is behind them show their texture (a soft spot
+// across the ribbon): the texture words carry their coordinates with a
+// bias that the texture binding takes back off.
+TEST_F(EffectGeneratorsGl, AddedTrailsShowTheirTexture) {
+    EntryDesc s;
+    s.kind = 26;
+    s.capacity = 4;
+    s.spread = 0.6f;
+    s.speed = 0.05f;
+    Bytes p = trailBlock(0xFFFFC040u, 8, 0.0625f);
+    p[3] = 1;  // added
+    uEffect* e = play(listFile(s, p), 14);
+    ASSERT_NE(e, nullptr);
+    const Image image = draw(e);
+    u32 best = 0;
+    for (u32 y = 0; y < image.height; ++y)
+        for (u32 x = 0; x < image.width; ++x) best = std::max<u32>(best, image.at(x, y)[1]);
+    EXPECT_GT(best, 24u) << "the texture is read outside the spot";
+}
+
+// The faded trail variants: the trail above with a distance fade record.
+// The eye is 2.53 from the emitter; the particles, spread along X, from
+// about 2.5 to 2.6. A fade for the generator goes by the emitter's
+// distance, one for each particle by the particle's.
+struct TrailFade {
+    const char* picture;  // null: compared with the plain trail only
+    u32 flags;
+    f32 nearStart, nearEnd, farStart, farEnd;
+    u32 subdivisions;
+    bool trimmed;
+    u32 drawn;  // 0 nothing, 1 as the plain trail, 2 some of it
+};
+
+// The trimmed variants keep the segments longer than the root of a tenth
+// of the effect's scale: their particles move 0.35 a step.
+constexpr f32 kTrimmedSpeed = 0.35f;
+
+Bytes fadedTrailBlock(const TrailFade& f) {
+    Bytes p = trailBlock(0xFFFFC040u, 8, 0.0625f);
+    p[2] |= 1;  // the faded draws (byte 3 is the technique)
+    if (f.trimmed) put32(p, 4, 1u | 0x20000u);
+    p[0x172] = static_cast<u8>(f.subdivisions);
+    put16(p, 0x3E, static_cast<u16>(p.size()));
+    Bytes fade(48, 0);
+    put32(fade, 0, f.flags);
+    putF(fade, 16, f.nearStart);
+    putF(fade, 20, f.nearEnd);
+    putF(fade, 24, f.farStart);
+    putF(fade, 28, f.farEnd);
+    p.insert(p.end(), fade.begin(), fade.end());
+    return p;
+}
+
+TEST_F(EffectGeneratorsGl, FadedTrailsFadeByTheirDistance) {
+    using namespace ParticleFade;
+    constexpr u32 kDistance = FLAG_DISTANCE, kEach = FLAG_DISTANCE | FLAG_PER_PARTICLE,
+                  kCutFar = FLAG_DISTANCE | FLAG_FAR_CUT;
+    const TrailFade cases[] = {
+        // Well inside the range: drawn as the plain trail.
+        {nullptr, kDistance, 0.0f, 0.5f, 10.0f, 20.0f, 0, false, 1},
+        // Cut beyond 2.55: the emitter is nearer, so all of it for the
+        // generator; only the particles nearer than that for each.
+        {nullptr, kCutFar, 0.0f, 0.5f, 2.55f, 3.0f, 0, false, 1},
+        {"gl_effect_gen_trail_faded_each", kCutFar | FLAG_PER_PARTICLE, 0.0f, 0.5f, 2.55f, 3.0f, 0, false, 2},
+        // The smooth and the trimmed variants.
+        {"gl_effect_gen_trail_faded_smooth", kDistance, 0.0f, 0.5f, 10.0f, 20.0f, 2, false, 2},
+        {"gl_effect_gen_trail_faded_trimmed", kDistance, 0.0f, 0.5f, 10.0f, 20.0f, 0, true, 2},
+        {"gl_effect_gen_trail_faded_trimmed_smooth", kEach, 0.0f, 0.5f, 10.0f, 20.0f, 2, true, 2},
+        // Nearer than the near start: nothing, for the generator or for
+        // each particle.
+        {nullptr, kDistance, 3.0f, 4.0f, 10.0f, 20.0f, 0, false, 0},
+        {nullptr, kEach, 3.0f, 4.0f, 10.0f, 20.0f, 2, true, 0},
+    };
+    EntryDesc s;
+    s.kind = 26;
+    s.capacity = 4;
+    s.spread = 0.6f;
+    s.speed = 0.05f;
+    uEffect* plain = play(listFile(s, trailBlock(0xFFFFC040u, 8, 0.0625f)), 14);
+    ASSERT_NE(plain, nullptr);
+    const Image plainImage = draw(plain);
+    const u32 plainPixels = coverageOf(plainImage).pixels;
+    ASSERT_GT(plainPixels, 40u);
+    for (f32& t : plain->mTransparency) t = 0.0f;
+    for (const TrailFade& k : cases) {
+        SCOPED_TRACE(testing::Message() << (k.picture ? k.picture : "") << " near " << k.nearStart << " far "
+                                        << k.farStart << " flags " << std::hex << k.flags);
+        EntryDesc d = s;
+        if (k.trimmed) d.speed = kTrimmedSpeed;
+        uEffect* e = play(listFile(d, fadedTrailBlock(k)), k.trimmed ? 4 : 14);
+        ASSERT_NE(e, nullptr);
+        ASSERT_GT(liveParticles(e), 2u);
+        const Image image = draw(e);
+        const u32 pixels = coverageOf(image).pixels;
+        if (k.drawn == 0) {
+            EXPECT_EQ(pixels, 0u);
+        } else if (k.drawn == 1) {
+            EXPECT_TRUE(image.rgba == plainImage.rgba) << "not the plain trail";
+        } else {
+            EXPECT_GT(pixels, 20u);
+        }
+        if (k.picture && k.subdivisions == 0 && !k.trimmed) {
+            EXPECT_LT(pixels, plainPixels) << "nothing was cut";
+        }
+        if (k.picture) {
+            EXPECT_TRUE(matchesReference(k.picture, image, 3, 8));
+        }
+        for (f32& t : e->mTransparency) t = 0.0f;
+    }
 }
 
 }  // namespace effect_generators_gl_test
