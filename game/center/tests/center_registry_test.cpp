@@ -8,19 +8,6 @@
 
 namespace center_registry_test {
 
-// Satellite classes whose sources the shared layer holds (shared code uses
-// them), so the center links and registers them too, until they move out.
-constexpr const char* kLinkedFromShared[] = {
-    "cQelDataCommonSatellite", "cQelDataSatellite",       "cQelDataSatelliteListener", "uQelGuiError",
-    "uQelGuiErrorPhoto",       "uQelGuiErrorPhotoSateSw", "uQelGuiNoticeDialog",
-};
-
-bool linkedFromShared(const std::string& name) {
-    for (const char* n : kLinkedFromShared)
-        if (name == n) return true;
-    return false;
-}
-
 TEST(CenterRegistry, SharedClassesRegisteredSatelliteOnesNot) {
     const std::vector<class_table::Row> rows = class_table::read(QEL_TEST_DATA_DIR);
     ASSERT_FALSE(rows.empty());
@@ -31,11 +18,7 @@ TEST(CenterRegistry, SharedClassesRegisteredSatelliteOnesNot) {
             EXPECT_EQ(class_table::expectedShared(row), class_table::registered(row.mName)) << row.mName;
         } else if (row.mSet == "satellite") {
             sawSatellite = true;
-            if (linkedFromShared(row.mName)) {
-                EXPECT_NE("", class_table::registered(row.mName)) << row.mName;
-            } else {
-                EXPECT_EQ("", class_table::registered(row.mName)) << row.mName << " is the satellite program's own";
-            }
+            EXPECT_EQ("", class_table::registered(row.mName)) << row.mName << " is the satellite program's own";
         }
     }
     EXPECT_TRUE(sawCommon);
