@@ -1,6 +1,7 @@
 // The class table as the center program registers it: every class both
 // programs share, with its parent and attribute bits, and none of the
-// satellite program's own.
+// satellite program's own; and the center's own unit families under the
+// parents their classes name, their shared bodies out of the tree.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,27 @@ TEST(CenterRegistry, SharedClassesRegisteredSatelliteOnesNot) {
     }
     EXPECT_TRUE(sawCommon);
     EXPECT_TRUE(sawSatellite);
+}
+
+TEST(CenterRegistry, UnitFamiliesHangUnderTheirOwnParents) {
+    const struct {
+        const char* name;
+        const char* parent;  // null: not found by name
+    } cases[] = {
+        {"uQelCenterNoticeTitle", "cUnit"},       {"uQelCenterNoticeStart", "cUnit"},
+        {"uQelCenterNoticeEnd", "cUnit"},         {"uQelCenterNoticePerfect", "cUnit"},
+        {"uQelCenterNoticeCount", "cUnit"},       {"uQelCenterNoticeAddBall", "cUnit"},
+        {"uQelCenterNoticeBallShot", "cUnit"},    {"uQelCenterNoticeCenterPocket", "cUnit"},
+        {"uQelBossBattleCenterClear", "cUnit"},   {"uQelBossBattleCenterMiss", "cUnit"},
+        {"uQelEmergencyCenterVarn", "uQelModel"}, {"uQelEmergencyCenterPelvo", "uQelModel"},
+        {"uQelEmergencyCenterFint", "uQelModel"}, {"uQelCenterNotice", nullptr},
+        {"uQelCenterNoticeTimed", nullptr},       {"uQelBossBattleNoticePair", nullptr},
+        {"uQelEmergencyCenterCreature", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string expected = c.parent ? std::string(c.parent) + "/0" : "";
+        EXPECT_EQ(expected, class_table::registered(c.name)) << c.name;
+    }
 }
 
 }  // namespace center_registry_test
