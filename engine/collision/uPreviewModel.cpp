@@ -2,7 +2,7 @@
 
 namespace nCollision {
 
-VX_DTI_DEFINE_NAMED(uPreviewModel, "nCollision::uPreviewModel", uModel, 0);
+VX_DTI_DEFINE_NAMED(uPreviewModel, "nCollision::uPreviewModel", uModel, VxDTI::ATTR_HIDDEN);
 
 void uPreviewModel::move() {
     if (mOwner.hasOwner() && mOwner.isOwnerAlive()) {
