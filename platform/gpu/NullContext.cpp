@@ -127,8 +127,10 @@ void copyBox(TextureImpl* dest, uint32_t destSub, uint32_t x, uint32_t y, uint32
                     static_cast<size_t>(by0 + row) * sl.rowPitch + static_cast<size_t>(bx0) * f.bytes;
                 const size_t d = plane * destPlane + static_cast<size_t>(z + slice) * dl.depthPitch +
                     static_cast<size_t>(y / f.block + row) * dl.rowPitch + static_cast<size_t>(x / f.block) * f.bytes;
-                if (texel) {
-                    for (size_t at = 0; at < rowBytes; at += f.bytes) memcpy(to + d + at, texel, f.bytes);
+                if (texel && row == 0) {
+                    repeatTexel(to + d, rowBytes, texel, f.bytes);
+                } else if (texel) {
+                    memcpy(to + d, to + d - static_cast<size_t>(row) * dl.rowPitch, rowBytes);
                 } else {
                     memmove(to + d, from + s, rowBytes);
                 }

@@ -63,6 +63,10 @@ struct Level {
 
 class SwapChainImpl;
 
+// Writes the texel (texelBytes long) over the row of rowBytes, a whole
+// number of texels: the texel once, then what is written so far doubled.
+void repeatTexel(uint8_t* row, size_t rowBytes, const uint8_t* texel, uint32_t texelBytes);
+
 class TextureImpl : public Counted<Texture> {
 public:
     using Counted::Counted;

@@ -132,6 +132,16 @@ void TextureImpl::setFill(uint32_t sub, const uint8_t* texel) {
     f.pending = true;
 }
 
+void repeatTexel(uint8_t* row, size_t rowBytes, const uint8_t* texel, uint32_t texelBytes) {
+    if (rowBytes < texelBytes) return;
+    memcpy(row, texel, texelBytes);
+    for (size_t done = texelBytes; done < rowBytes;) {
+        const size_t n = done < rowBytes - done ? done : rowBytes - done;
+        memcpy(row + done, row, n);
+        done += n;
+    }
+}
+
 void TextureImpl::writeFill(uint32_t sub) {
     PendingFill& f = mFills[sub];
     f.pending = false;
@@ -139,7 +149,7 @@ void TextureImpl::writeFill(uint32_t sub) {
     const uint32_t texelBytes = formatInfo(mDesc.format).bytes;
     const size_t rowBytes = static_cast<size_t>(l.width) * texelBytes;
     uint8_t* const first = mSubs[sub].data();
-    for (uint32_t x = 0; x < l.width; ++x) memcpy(first + static_cast<size_t>(x) * texelBytes, f.texel, texelBytes);
+    repeatTexel(first, rowBytes, f.texel, texelBytes);
     const size_t plane = planeBytes(sub);
     for (uint32_t p = 0; p < mDesc.sampleCount; ++p)
         for (uint32_t z = 0; z < l.depth; ++z)
