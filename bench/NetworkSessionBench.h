@@ -42,7 +42,10 @@ inline u16 freePort() {
     return 0;
 }
 
-inline void pause() { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
+// Between two turns of a spinning loop: the core is offered to whatever else
+// is ready, the loop never sleeps, so both sides of a pair turn as often as
+// the transport benchmark's pairs do.
+inline void pause() { std::this_thread::yield(); }
 
 // One process's network system on loopback, with the run's application key.
 class Member {

@@ -11,7 +11,7 @@
 // from its start) and in fast mode (fast=1: up to 16 datagrams per route
 // and frame, no minimum interval, the bandwidth at its maximum, raised to
 // 64 MB/s). Both sides of every pair spin: a frame as often as the loop
-// turns (a short pause between turns).
+// turns (the core offered to others between turns, never a sleep).
 //
 // Counters: rtt_med_us / rtt_p99_us (round trip, send to the echo's
 // delivery), goodput_MBps and msgs_per_s (stream), incomplete (not done
