@@ -31,6 +31,13 @@ public:
     bool isInitialized() const { return mFd >= 0; }
     // Closes the connection; a second call does nothing.
     void shutdown();
+    // Hands the connection over to the caller, who closes it; -1 when there
+    // is none. The kit is then not started.
+    int releaseConnection() {
+        const int fd = mFd;
+        mFd = -1;
+        return fd;
+    }
 
     // Tells the harness the program waits (READY) and reads its next
     // command. Lines that are no command are refused (REFUSED) and skipped.
