@@ -24,9 +24,9 @@ public:
     Kit(const Kit&) = delete;
     Kit& operator=(const Kit&) = delete;
 
-    // Connects to the harness. False, with the reason, when the string names
-    // no socket that takes the connection; the reason is also printed as
-    // "ERROR: <reason>".
+    // Connects to the harness, without waiting. False, with the reason, when
+    // the string names no socket that takes the connection now; the reason is
+    // also printed as "ERROR: <reason>".
     bool init(const char* initString, std::string* error = nullptr);
     bool isInitialized() const { return mFd >= 0; }
     // Closes the connection; a second call does nothing.

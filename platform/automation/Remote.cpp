@@ -24,6 +24,7 @@ bool Remote::start(const char* initString, std::string* error) {
     if (!kit.init(initString, error)) return false;
     mFd = kit.releaseConnection();
     mGreeted = false;
+    mGone.store(false, std::memory_order_release);
     // The reader takes no signal of the process: a program that leaves
     // SIGTERM or SIGINT to a watcher of its own must not have them land
     // here, where they would end it at once.
@@ -53,7 +54,11 @@ void Remote::readLoop() {
     for (;;) {
         const ssize_t n = ::recv(mFd, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) {
+            // The lines already read are still answered (into the void).
+            mGone.store(true, std::memory_order_release);
+            return;
+        }
         reader.push(buffer, static_cast<size_t>(n));
         std::string line;
         for (LineReader::Result r; (r = reader.next(&line)) != LineReader::NONE;) {
@@ -64,17 +69,30 @@ void Remote::readLoop() {
 }
 
 void Remote::send(const std::string& line) {
+    if (mGone.load(std::memory_order_acquire)) return;
     size_t done = 0;
     while (done < line.size()) {
-        const ssize_t n = ::send(mFd, line.data() + done, line.size() - done, MSG_NOSIGNAL);
+        // The frame thread never waits on the harness: one that does not
+        // read its answers (its buffer full) is let go, as one that went.
+        const ssize_t n = ::send(mFd, line.data() + done, line.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the harness has gone
+        if (n <= 0) {
+            mGone.store(true, std::memory_order_release);
+            ::shutdown(mFd, SHUT_RDWR);  // the reader ends
+            return;
+        }
         done += static_cast<size_t>(n);
     }
 }
 
 uint32_t Remote::serve(const Handler& handler) {
     if (mFd < 0) return 0;
+    if (mGone.load(std::memory_order_acquire)) {
+        // Lines that came before the harness went are not carried out.
+        std::lock_guard<std::mutex> lock(mLock);
+        mLines.clear();
+        return 0;
+    }
     if (!mGreeted) {
         mGreeted = true;
         send("READY\n");

@@ -11,10 +11,14 @@
 // line was bad or the handler refused it (as the kit refuses, the program
 // then waits for the next line); the first serve() says READY before
 // anything else (the program runs and takes commands). A harness
-// that goes away leaves the program running.
+// that goes away leaves the program running; so does one that does not
+// read its answers: the answers are sent without waiting, and a harness
+// whose connection takes no more is let go as one that went. Nothing the
+// harness does (or fails to do) holds the program's frames.
 //
 // start and stop: one thread; serve: one thread at a time, any.
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -45,6 +49,8 @@ public:
     // that takes the connection.
     bool start(const char* initString, std::string* error = nullptr);
     bool isStarted() const { return mFd >= 0; }
+    // Started, and the harness neither gone nor let go.
+    bool isConnected() const { return mFd >= 0 && !mGone.load(std::memory_order_acquire); }
     // Answers every line that has come, in order; the number of lines.
     uint32_t serve(const Handler& handler);
     // Closes the connection and ends the reading thread; a second call does
@@ -60,6 +66,7 @@ private:
     std::mutex mLock;
     std::deque<std::string> mLines;  // lines not yet answered; "\n" alone marks an overlong one
     bool mGreeted = false;
+    std::atomic<bool> mGone{false};  // the harness went, or was let go
 };
 
 }  // namespace platform::automation

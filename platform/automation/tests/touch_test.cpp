@@ -3,10 +3,15 @@
 // end's queue as a touch message of the screen position.
 
 #include <dirent.h>
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -200,6 +205,89 @@ TEST(AutomationRemoteTest, StartRefusesAStringThatNamesNoHarness) {
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(remote.isStarted());
     EXPECT_EQ(remote.serve([](const Remote::Request&, std::string*) { return true; }), 0u);
+}
+
+// A harness that listens and takes no connection (its queue full: it
+// accepts nothing, or it is stopped) must not hold the program at its
+// start: the program runs without it.
+TEST(AutomationRemoteTest, StartDoesNotWaitOnAHarnessThatTakesNoConnection) {
+    testing_fs::TempTree tree;
+    const std::string path = tree.path("full.sock");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    // Connections nobody accepts, until the queue takes no more.
+    std::vector<int> waiting;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            waiting.push_back(fd);
+            continue;
+        }
+        ASSERT_EQ(errno, EAGAIN) << std::strerror(errno);
+        ::close(fd);
+        break;
+    }
+    ASSERT_FALSE(waiting.empty());
+
+    Remote remote;
+    std::string error;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(remote.start(path.c_str(), &error));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error, "the harness takes no connection now");
+    EXPECT_EQ(printed, "ERROR: the harness takes no connection now\n");
+    EXPECT_FALSE(remote.isStarted());
+    for (int fd : waiting) ::close(fd);
+    ::close(listener);
+}
+
+// A harness that sends and never reads its answers fills its connection:
+// the program lets it go rather than wait on it in its frame, and goes on
+// serving (nothing more) at once.
+TEST(AutomationRemoteTest, AHarnessThatReadsNoAnswerIsLetGoWithoutHoldingTheFrame) {
+    testing_fs::TempTree tree;
+    Harness harness;
+    ASSERT_TRUE(harness.listen(tree.path("deaf.sock")));
+    Remote remote;
+    ASSERT_TRUE(remote.start(tree.path("deaf.sock").c_str()));
+    ASSERT_TRUE(harness.accept(kPatienceMs));
+    // Far more refusals than a connection holds unread.
+    constexpr uint32_t kLines = 20000;
+    std::string burst;
+    for (uint32_t i = 0; i < kLines; ++i) burst += "HELLO\n";
+    ASSERT_TRUE(harness.send(burst));
+
+    uint32_t handled = 0;
+    const Remote::Handler handler = [&](const Remote::Request&, std::string*) {
+        ++handled;
+        return true;
+    };
+    uint32_t served = 0;
+    ASSERT_TRUE(testing_wait::eventually([&] {
+        served += remote.serve(handler);
+        return !remote.isConnected();
+    })) << served
+        << " lines served";
+    EXPECT_LT(served, kLines);
+    EXPECT_EQ(handled, 0u);  // none of them was a command
+    EXPECT_TRUE(remote.isStarted());
+    EXPECT_EQ(remote.serve(handler), 0u);
+
+    // The harness reads what was sent, then the end of the connection.
+    std::string line;
+    uint32_t answers = 0;
+    while (harness.readLine(&line, kPatienceMs)) ++answers;
+    EXPECT_GT(answers, 0u);
+    EXPECT_LE(answers, served + 1);
+    remote.stop();
+    EXPECT_FALSE(remote.isConnected());
 }
 
 TEST(AutomationScreenTouchTest, ATouchBecomesATouchMessageAtItsScreenPosition) {
