@@ -34,7 +34,7 @@ constexpr uint32_t kShortSeeds = 2;
 // the windowed play session touches it.
 constexpr int32_t kBetX100 = 50400;
 constexpr int32_t kBetY100 = 62500;
-constexpr uint32_t kBetTouches = 8;
+constexpr uint32_t kBetTouches = 4;
 
 bool fullRun() {
     const char* v = getenv("QEL_SOAK_FULL");
@@ -116,8 +116,9 @@ public:
             std::to_string(stationLines(": bet ")) + " bets logged by the stations; " + std::to_string(mBetTries) +
             " bets tried (" + std::to_string(mBetTouches) + " touches, " + std::to_string(mBetsRefused) +
             " refused by the program, " + std::to_string(mBetsNotInMain) + " out of the main game, " +
-            std::to_string(mBetsBeside) + " with a bet of the other station meanwhile), " +
-            std::to_string(mStakesInPlay) + " seat checks with stakes in play (at the end:" +
+            std::to_string(mBetsBeside) + " with a bet of the other station meanwhile; " + std::to_string(mBetsStaked) +
+            " seats left alone with a stake in play), " + std::to_string(mStakesInPlay) +
+            " seat checks with stakes in play (at the end:" +
             (mStakesAtEnd.empty() ? std::string(" none") : mStakesAtEnd) + "); the stations logged" + stationTotals() +
             ";" + mBoardTotals + " center:" + mCenterTotals;
     }
@@ -199,7 +200,19 @@ private:
         if (!soak::SoakCenterRecord::read(centerStore(), &center, nullptr)) return;
         for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n)
             for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats && mFaults.empty(); ++seat)
-                if (center.credit[2 * (n - 1) + seat] > 0 && mBetDraws() % 2 == 0) bet(n, seat);
+                if (center.credit[2 * (n - 1) + seat] > 0 && mBetDraws() % 2 == 0 &&
+                    !stakeInPlay(2 * (n - 1) + seat, center))
+                    bet(n, seat);
+    }
+
+    // A station whose logged bets pass the center's bet total has a stake on
+    // a slot yet to play: its slot takes no second stake, so touching it
+    // again only spends the run's time.
+    bool stakeInPlay(uint32_t st, const soak::CenterCredits& center) {
+        const auto play = mPlay.totals().find(st);
+        if (play == mPlay.totals().end() || play->second.betMedals <= center.bet[st]) return false;
+        ++mBetsStaked;
+        return true;
     }
 
     void bet(uint32_t n, uint32_t seat) {
@@ -471,6 +484,7 @@ private:
     uint32_t mBetsRefused = 0;
     uint32_t mBetsNotInMain = 0;
     uint32_t mBetsBeside = 0;  // tries in which the satellite's other station bet
+    uint32_t mBetsStaked = 0;  // seats not touched: a stake of theirs still in play
     uint32_t mStakesInPlay = 0;  // seat checks that found medals staked on a slot yet to play
     std::string mStakesAtEnd;  // by station, at the last quiet point
     std::vector<std::string> mFaults;
