@@ -24,7 +24,8 @@ bool Remote::start(const char* initString, std::string* error) {
     if (!kit.init(initString, error)) return false;
     mFd = kit.releaseConnection();
     mGreeted = false;
-    mGone.store(false, std::memory_order_release);
+    mEnded.store(false, std::memory_order_release);
+    mLetGo.store(false, std::memory_order_release);
     // The reader takes no signal of the process: a program that leaves
     // SIGTERM or SIGINT to a watcher of its own must not have them land
     // here, where they would end it at once.
@@ -55,8 +56,9 @@ void Remote::readLoop() {
         const ssize_t n = ::recv(mFd, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            // The lines already read are still answered (into the void).
-            mGone.store(true, std::memory_order_release);
+            // The lines already read are still carried out (their answers
+            // go into the void): a harness may say EXIT and close.
+            mEnded.store(true, std::memory_order_release);
             return;
         }
         reader.push(buffer, static_cast<size_t>(n));
@@ -69,26 +71,27 @@ void Remote::readLoop() {
 }
 
 void Remote::send(const std::string& line) {
-    if (mGone.load(std::memory_order_acquire)) return;
+    if (mLetGo.load(std::memory_order_acquire)) return;
     size_t done = 0;
     while (done < line.size()) {
         // The frame thread never waits on the harness: one that does not
-        // read its answers (its buffer full) is let go, as one that went.
+        // read its answers (its connection full) is let go.
         const ssize_t n = ::send(mFd, line.data() + done, line.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            mGone.store(true, std::memory_order_release);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            mLetGo.store(true, std::memory_order_release);
             ::shutdown(mFd, SHUT_RDWR);  // the reader ends
             return;
         }
+        if (n <= 0) return;  // the harness has gone
         done += static_cast<size_t>(n);
     }
 }
 
 uint32_t Remote::serve(const Handler& handler) {
     if (mFd < 0) return 0;
-    if (mGone.load(std::memory_order_acquire)) {
-        // Lines that came before the harness went are not carried out.
+    if (mLetGo.load(std::memory_order_acquire)) {
+        // A harness let go is not listened to any more.
         std::lock_guard<std::mutex> lock(mLock);
         mLines.clear();
         return 0;
@@ -102,7 +105,10 @@ uint32_t Remote::serve(const Handler& handler) {
         std::lock_guard<std::mutex> lock(mLock);
         lines.swap(mLines);
     }
+    uint32_t answered = 0;
     for (const std::string& line : lines) {
+        if (mLetGo.load(std::memory_order_acquire)) break;
+        ++answered;
         Request request;
         std::string reason;
         bool ok = false;
@@ -125,7 +131,7 @@ uint32_t Remote::serve(const Handler& handler) {
         }
         send(ok ? std::string("READY\n") : "REFUSED\t" + formatField(reason) + "\n");
     }
-    return static_cast<uint32_t>(lines.size());
+    return answered;
 }
 
 }  // namespace platform::automation

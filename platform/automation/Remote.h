@@ -13,8 +13,9 @@
 // anything else (the program runs and takes commands). A harness
 // that goes away leaves the program running; so does one that does not
 // read its answers: the answers are sent without waiting, and a harness
-// whose connection takes no more is let go as one that went. Nothing the
-// harness does (or fails to do) holds the program's frames.
+// whose connection takes no more is let go (nothing more it sent is
+// carried out). Nothing the harness does, or fails to do, holds the
+// program's frames.
 //
 // start and stop: one thread; serve: one thread at a time, any.
 
@@ -50,8 +51,11 @@ public:
     bool start(const char* initString, std::string* error = nullptr);
     bool isStarted() const { return mFd >= 0; }
     // Started, and the harness neither gone nor let go.
-    bool isConnected() const { return mFd >= 0 && !mGone.load(std::memory_order_acquire); }
-    // Answers every line that has come, in order; the number of lines.
+    bool isConnected() const {
+        return mFd >= 0 && !mEnded.load(std::memory_order_acquire) && !mLetGo.load(std::memory_order_acquire);
+    }
+    // Answers every line that has come, in order; the number of lines
+    // answered (the rest are dropped once the harness is let go).
     uint32_t serve(const Handler& handler);
     // Closes the connection and ends the reading thread; a second call does
     // nothing.
@@ -66,7 +70,8 @@ private:
     std::mutex mLock;
     std::deque<std::string> mLines;  // lines not yet answered; "\n" alone marks an overlong one
     bool mGreeted = false;
-    std::atomic<bool> mGone{false};  // the harness went, or was let go
+    std::atomic<bool> mEnded{false};  // the reader saw the connection end
+    std::atomic<bool> mLetGo{false};  // the harness read no answers: nothing more is sent or carried out
 };
 
 }  // namespace platform::automation

@@ -207,6 +207,28 @@ TEST(AutomationRemoteTest, StartRefusesAStringThatNamesNoHarness) {
     EXPECT_EQ(remote.serve([](const Remote::Request&, std::string*) { return true; }), 0u);
 }
 
+// A harness may say its last line and close at once: the line is still
+// carried out.
+TEST(AutomationRemoteTest, ALineSentJustBeforeTheHarnessClosesIsStillCarriedOut) {
+    testing_fs::TempTree tree;
+    Harness harness;
+    ASSERT_TRUE(harness.listen(tree.path("bye.sock")));
+    Remote remote;
+    ASSERT_TRUE(remote.start(tree.path("bye.sock").c_str()));
+    ASSERT_TRUE(harness.accept(kPatienceMs));
+    ASSERT_TRUE(harness.send("EXIT\n"));
+    harness.close();
+    ASSERT_TRUE(testing_wait::eventually([&] { return !remote.isConnected(); }));
+    uint32_t exits = 0;
+    const Remote::Handler handler = [&](const Remote::Request& r, std::string*) {
+        exits += r.mKind == Remote::Request::EXIT;
+        return true;
+    };
+    EXPECT_EQ(remote.serve(handler), 1u);
+    EXPECT_EQ(exits, 1u);
+    EXPECT_EQ(remote.serve(handler), 0u);
+}
+
 // A harness that listens and takes no connection (its queue full: it
 // accepts nothing, or it is stopped) must not hold the program at its
 // start: the program runs without it.
