@@ -105,6 +105,16 @@ bool Harness::readUntilReady(std::vector<std::string>* lines, int timeoutMs) {
     return false;
 }
 
+bool Harness::readAnswer(std::vector<std::string>* lines, int timeoutMs) {
+    std::string line;
+    while (readLine(&line, timeoutMs)) {
+        if (line == "READY") return true;
+        if (lines) lines->push_back(line);
+        if (line.rfind("REFUSED\t", 0) == 0) return true;
+    }
+    return false;
+}
+
 void Harness::close() {
     if (mFd >= 0) ::close(mFd);
     mFd = -1;

@@ -34,6 +34,7 @@ public:
     // One record of a SET_OPTIONS list, and the list's end.
     bool sendOption(const Option& option) { return send(formatOptionLine("OPTION", option)); }
     bool sendEnd() { return send("END\n"); }
+    bool sendTouch(const TouchCommand& touch) { return send(formatTouch(touch)); }
 
     // The next line from the program: false on time-out, or when the
     // program has closed the connection and every line has been read.
@@ -42,6 +43,10 @@ public:
     // Lines up to and including the next READY (which is not returned);
     // false when it did not come.
     bool readUntilReady(std::vector<std::string>* lines, int timeoutMs);
+    // The answer to a line the program either carries out (READY, not
+    // returned) or refuses (REFUSED, the last line returned); false when
+    // neither came.
+    bool readAnswer(std::vector<std::string>* lines, int timeoutMs);
 
     // Closes the connection and the listening socket and removes the socket file.
     void close();

@@ -1,6 +1,7 @@
 #include "platform/automation/Kit.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -22,11 +23,19 @@ bool Kit::init(const char* initString, std::string* error) {
     } else {
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, initString, length);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // The connection is made without waiting: a harness that listens
+        // and takes no connection (its queue full, the harness stopped)
+        // must not hold the program at its start. A local socket connects
+        // at once or not at all.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) {
             reason = std::string("no socket: ") + std::strerror(errno);
         } else if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            reason = std::string("cannot reach the harness: ") + std::strerror(errno);
+            reason = errno == EAGAIN ? std::string("the harness takes no connection now")
+                                     : std::string("cannot reach the harness: ") + std::strerror(errno);
+            ::close(fd);
+        } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+            reason = std::string("no socket: ") + std::strerror(errno);
             ::close(fd);
         } else {
             mFd = fd;

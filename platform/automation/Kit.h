@@ -24,13 +24,20 @@ public:
     Kit(const Kit&) = delete;
     Kit& operator=(const Kit&) = delete;
 
-    // Connects to the harness. False, with the reason, when the string names
-    // no socket that takes the connection; the reason is also printed as
-    // "ERROR: <reason>".
+    // Connects to the harness, without waiting. False, with the reason, when
+    // the string names no socket that takes the connection now; the reason is
+    // also printed as "ERROR: <reason>".
     bool init(const char* initString, std::string* error = nullptr);
     bool isInitialized() const { return mFd >= 0; }
     // Closes the connection; a second call does nothing.
     void shutdown();
+    // Hands the connection over to the caller, who closes it; -1 when there
+    // is none. The kit is then not started.
+    int releaseConnection() {
+        const int fd = mFd;
+        mFd = -1;
+        return fd;
+    }
 
     // Tells the harness the program waits (READY) and reads its next
     // command. Lines that are no command are refused (REFUSED) and skipped.

@@ -44,6 +44,22 @@ bool readFloat(const std::string& text, double* out) {
     return true;
 }
 
+constexpr const char* kTouchActions[] = {"DOWN", "MOVE", "UP"};
+
+// A coordinate of a touch in hundredths of a pixel, on the screen.
+bool readCoordinate(const std::string& text, int32_t* out) {
+    double v = 0.0;
+    if (!readFloat(text, &v) || v < 0.0 || v >= kMaxTouchCoordinate) return false;
+    *out = static_cast<int32_t>(std::lround(v * 100.0));
+    return *out < static_cast<int32_t>(kMaxTouchCoordinate * 100.0);
+}
+
+std::string formatHundredths(int32_t v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%02d", v / 100, v % 100);
+    return text;
+}
+
 std::string formatDouble(double v) {
     char text[64];
     std::snprintf(text, sizeof text, "%.17g", v);
@@ -119,6 +135,50 @@ bool parseCommand(const std::string& line, Command* out, std::string* reason) {
     return false;
 }
 
+uint32_t touchStation(const std::string& screen) {
+    if (screen.size() == 3 && screen[0] == 'S' && screen[1] == 'T' && screen[2] >= '1' && screen[2] <= '6')
+        return static_cast<uint32_t>(screen[2] - '0');
+    return 0;
+}
+
+bool parseTouch(const std::string& line, TouchCommand* out, std::string* reason) {
+    std::vector<std::string> f;
+    if (!splitFields(line, &f)) {
+        *reason = "bad characters or an overlong field";
+        return false;
+    }
+    if (f[0] != "TOUCH" || f.size() < 5 || f.size() > 6) {
+        *reason = "expected TOUCH <screen> DOWN|MOVE|UP <x> <y> [<contact>]";
+        return false;
+    }
+    TouchCommand t;
+    t.mScreen = f[1];
+    if (touchStation(t.mScreen) == 0 && t.mScreen != "MAIN" && t.mScreen != "SUB") {
+        *reason = "unknown screen (ST1 to ST6, MAIN or SUB)";
+        return false;
+    }
+    uint32_t action = 0;
+    for (uint32_t a = 0; a < 3; ++a)
+        if (f[2] == kTouchActions[a]) action = a + 1;
+    if (action == 0) {
+        *reason = "unknown touch action (DOWN, MOVE or UP)";
+        return false;
+    }
+    t.mAction = action;
+    if (!readCoordinate(f[3], &t.mX100) || !readCoordinate(f[4], &t.mY100)) {
+        *reason = "the point is no number from 0 to below 8192";
+        return false;
+    }
+    int64_t contact = 0;
+    if (f.size() == 6 && (!readInt(f[5], &contact) || contact < 0 || contact > kMaxTouchContact)) {
+        *reason = "the contact is no number from 0 to 65535";
+        return false;
+    }
+    t.mContact = static_cast<uint32_t>(contact);
+    *out = t;
+    return true;
+}
+
 bool parseValue(uint32_t type, const std::string& text, Option* out) {
     switch (type) {
         case TYPE_STRING:
@@ -173,6 +233,13 @@ std::string formatCommand(const Command& command) {
         return line + "\n";
     }
     return "EXIT\n";
+}
+
+std::string formatTouch(const TouchCommand& touch) {
+    const uint32_t action = touch.mAction >= TOUCH_DOWN && touch.mAction <= TOUCH_UP ? touch.mAction : TOUCH_UP;
+    return "TOUCH\t" + formatField(touch.mScreen) + "\t" + kTouchActions[action - 1] + "\t" +
+        formatHundredths(touch.mX100) + "\t" + formatHundredths(touch.mY100) + "\t" + std::to_string(touch.mContact) +
+        "\n";
 }
 
 std::string formatValueText(const Option& option) {

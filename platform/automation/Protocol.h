@@ -10,6 +10,7 @@
 //   EXIT | RUN | GET_ALL_OPTIONS | GET_CURRENT_OPTIONS | SET_OPTIONS |
 //   GET_BENCHMARKS | RUN_BENCHMARK <name>                       commands
 //   OPTION <name> <type> <value> ... END                        after SET_OPTIONS
+//   TOUCH <screen> DOWN|MOVE|UP <x> <y> [<contact>]              a touch (Remote.h)
 // Program to harness:
 //   READY                                     the program waits for a command
 //   OPTION <name> 4 <value name>              one allowed value of a list option
@@ -20,6 +21,11 @@
 //   BENCHMARK_START | FRAME <time> | RESULT <name> <type> <value> | BENCHMARK_END
 //   SIGNAL <number> <text>
 //   REFUSED <reason>                          the last line from the harness was not understood
+//
+// A touch's screen is a station's ("ST1" to "ST6") or one of the program's
+// windows ("MAIN", "SUB" the second one); x and y are pixels of that screen
+// from its top-left corner (two decimals at most count), the contact 0 to
+// kMaxTouchContact (0 when left out).
 //
 // Value types: 1 text, 2 integer, 3 real, 4 list value (by name), 5 on/off
 // (0 or 1). Lines are outside input on both ends: everything is checked and
@@ -52,6 +58,23 @@ enum ValueType : uint32_t {
     TYPE_FLOAT = 3,
     TYPE_ENUM = 4,
     TYPE_BOOL = 5,
+};
+
+constexpr double kMaxTouchCoordinate = 8192.0;  // the largest window the shell makes
+constexpr uint32_t kMaxTouchContact = 65535;
+
+enum TouchAction : uint32_t {
+    TOUCH_DOWN = 1,
+    TOUCH_MOVE = 2,
+    TOUCH_UP = 3,
+};
+
+struct TouchCommand {
+    std::string mScreen;  // "ST1" ... "ST6", "MAIN", "SUB"
+    uint32_t mAction = TOUCH_DOWN;
+    int32_t mX100 = 0;  // hundredths of a pixel
+    int32_t mY100 = 0;
+    uint32_t mContact = 0;
 };
 
 struct Command {
@@ -94,6 +117,11 @@ bool splitFields(const std::string& line, std::vector<std::string>* fields);
 // Harness lines read by the program. False (with a reason) for anything
 // that is not one of the forms above.
 bool parseCommand(const std::string& line, Command* out, std::string* reason);
+// A TOUCH line. False (with a reason) for anything else, an unknown screen
+// or action, a point off the largest screen or a contact out of range.
+bool parseTouch(const std::string& line, TouchCommand* out, std::string* reason);
+// The station number of a station screen's name (1 to 6), 0 for a window's.
+uint32_t touchStation(const std::string& screen);
 // An OPTION line of a SET_OPTIONS list; *end is set by END.
 bool parseOptionLine(const std::string& line, Option* out, bool* end, std::string* reason);
 // A value as text by its type (list values and texts by name).
@@ -102,6 +130,7 @@ bool parseValue(uint32_t type, const std::string& text, Option* out);
 // The program's lines; each ends with '\n'.
 std::string formatField(const std::string& text);
 std::string formatCommand(const Command& command);
+std::string formatTouch(const TouchCommand& touch);
 std::string formatOptionLine(const char* head, const Option& option);  // "OPTION" in SET_OPTIONS lists
 std::string formatOption(const Option& option);  // the listing form
 std::string formatValue(const Option& option);  // VALUE ...

@@ -4,7 +4,9 @@
 // their own (so that the run reads their counts and scripts their faults),
 // QelCenter and the satellites as processes in launch folders of their own,
 // and the means to kill a program and start it again. Each program's
-// datagrams pass the platform's loss layer with a seed of the run's.
+// datagrams pass the platform's loss layer with a seed of the run's. Each
+// start of a program connects to an automation harness of its own, through
+// which the driver touches the stations' screens.
 //
 // The driver's thread calls everything; the boards' thread only steps the
 // boards, under the lock that every call on them takes.
@@ -19,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/automation/Harness.h"
 #include "programs/tests/ProgramRun.h"
 #include "testing/Eventually.h"
 #include "testing/TempTree.h"
@@ -222,6 +225,7 @@ public:
         mPort = programtest::freePort();
         if (mPort == 0 || !mBoards.open(mOptions.seed, mOptions.satellites)) return fail(why, "no boards or no port");
         mRuns.resize(mOptions.satellites + 1);
+        for (uint32_t p = 0; p <= mOptions.satellites; ++p) mLinks.push_back(std::make_unique<Link>());
         std::string serial = "[serial]\nCOM1=" + mBoards.centerPath(1) + "\nCOM2=" + mBoards.centerPath(2) +
             "\n[backup]\npath=backup.bin\n";
         if (!layOut("center", "QelCenter", "config/ct", serial)) return fail(why, "no launch folder");
@@ -253,6 +257,27 @@ public:
         }
         if (!mBoards.powerCut(n) || !mDir.write(satelliteIni(n), headlessIni() + satelliteSerial(n))) return false;
         return launch(n);
+    }
+
+    // A touch on a screen of the program (platform/automation/Protocol.h),
+    // answered by the program once delivered; false, with the program's
+    // refusal or why it did not answer, otherwise.
+    bool touch(uint32_t program, const platform::automation::TouchCommand& touch, std::string* why) {
+        Link& link = *mLinks[program];
+        if (!link.harness.isConnected()) {
+            if (!link.harness.accept(testing_wait::kPatienceMs)) return fail(why, name(program) + " did not connect");
+            link.greeted = false;
+        }
+        // The first READY: the program runs its frames and takes commands.
+        if (!link.greeted && !link.harness.readUntilReady(nullptr, testing_wait::kPatienceMs))
+            return fail(why, name(program) + " did not greet its harness");
+        link.greeted = true;
+        std::vector<std::string> lines;
+        if (!link.harness.sendTouch(touch) || !link.harness.readAnswer(&lines, testing_wait::kPatienceMs))
+            return fail(why, name(program) + " did not answer a touch");
+        for (const std::string& line : lines)
+            if (line.rfind("REFUSED\t", 0) == 0) return fail(why, name(program) + ": " + line.substr(8));
+        return true;
     }
 
     // The program's starts so far, oldest first.
@@ -336,17 +361,30 @@ private:
             // A stream of draws of its own for each program and each start.
             env.push_back("QEL_NET_FAULT_SEED=" + std::to_string(mOptions.seed * 131u + program * 17u + start));
         }
+        // A new harness for each start (the old connection ends with the
+        // program). The harness's socket is the command line's last word.
+        Link& link = *mLinks[program];
+        const std::string socket = mDir.path(folder + ".sock");
+        if (!link.harness.listen(socket)) return false;
+        link.greeted = false;
         auto run = std::make_unique<ProgramRun>();
-        const bool ok = run->start(binary, mDir.path(folder), center ? "./QelCenter" : "./QelSatellite", {}, env);
+        const bool ok = run->start(binary, mDir.path(folder), center ? "./QelCenter" : "./QelSatellite",
+                                   {"-openautomate", socket}, env);
         mRuns[program].push_back(std::move(run));
         return ok;
     }
+
+    struct Link {
+        platform::automation::Harness harness;
+        bool greeted = false;  // its first READY read
+    };
 
     SoakCabinetOptions mOptions;
     testing_fs::TempTree mDir;
     SoakBoards mBoards;
     unsigned mPort = 0;
     std::vector<std::vector<std::unique_ptr<ProgramRun>>> mRuns;
+    std::vector<std::unique_ptr<Link>> mLinks;  // one harness a program
 };
 
 }  // namespace soak

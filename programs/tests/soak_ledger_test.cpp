@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "programs/tests/SoakPlay.h"
 #include "testing/SoakLedger.h"
 #include "testing/SoakPlan.h"
 
@@ -154,6 +156,54 @@ TEST(SoakLedger, AStartsCreditFromTheCenterTakesBackWhatTheDeadProgramCountedUns
         ledger.settleCount(1, 0, c.board);
         EXPECT_EQ(ledger.balanced(1, 0, soak::SeatBoardCounts{c.board, 0}, &why), c.balanced || c.touched) << c.why;
     }
+}
+
+// A station's play moves its seat's credit between two medal batches, at
+// any place in the output the driver reads at once: the ledger sees no
+// jump, while a credit that jumps without play is still a fault.
+TEST(SoakPlay, PlayBetweenTwoBatchesIsNoJumpWhereverTheReadsFall) {
+    const std::string out = "mechanics board: seat 1: 10 medals in, credit 10\n"
+                            "station ST4: bet 3 on slot 1, credit 7\n"
+                            "station ST3: game main\n"
+                            "mechanics board: seat 1: 2 medals in, credit 9\n"
+                            "station ST4: win 6, credit 15\n"
+                            "station ST4: minigame 2 paid on slot 1, credit 19\n"
+                            "mechanics board: seat 1: 1 medals in, credit 20\n"
+                            "station ST1: bet 5 on slot 0, credit 1\n"  // another satellite's station
+                            "mechanics board: seat 0: 4 medals in, credit 4\n"
+                            "station ST3: bet 4 on slot 2, credit 0\n";
+    // Read at once, line by line, and cut in the middle of lines.
+    for (size_t step : {out.size(), size_t(1), size_t(37)}) {
+        SCOPED_TRACE(step);
+        soak::SoakLedger ledger;
+        soak::SoakPlay play;
+        for (size_t at = step; at < out.size() + step; at += step)
+            play.readOutput(2, 0, out.substr(0, std::min(at, out.size())), &ledger);
+        EXPECT_TRUE(ledger.faults().empty()) << ledger.faults()[0];
+        EXPECT_EQ(ledger.medalsCounted(2, 1), 13u);
+        EXPECT_EQ(ledger.medalsCounted(2, 0), 4u);
+        // Each play line marked its seat: the credit after it is not known.
+        EXPECT_FALSE(ledger.creditKnown(2, 0));
+        EXPECT_TRUE(ledger.creditKnown(2, 1));
+        EXPECT_EQ(ledger.lastCredit(2, 1), 20u);
+        const auto& totals = play.totals();
+        ASSERT_EQ(totals.size(), 2u);
+        EXPECT_EQ(totals.at(3).bets, 1u);
+        EXPECT_EQ(totals.at(3).betMedals, 3u);
+        EXPECT_EQ(totals.at(3).wins, 1u);
+        EXPECT_EQ(totals.at(3).wonMedals, 6u);
+        EXPECT_EQ(totals.at(2).bets, 1u);
+        EXPECT_EQ(totals.at(2).betMedals, 4u);
+        EXPECT_EQ(totals.count(0), 0u);
+    }
+    // Without the play lines the same credits are jumps.
+    soak::SoakLedger ledger;
+    soak::SoakPlay play;
+    play.readOutput(2, 0,
+                    "mechanics board: seat 1: 10 medals in, credit 10\n"
+                    "mechanics board: seat 1: 2 medals in, credit 9\n",
+                    &ledger);
+    EXPECT_EQ(ledger.faults().size(), 1u);
 }
 
 }  // namespace soak_ledger_test

@@ -2,7 +2,9 @@
 // simulator's commands, while programs are killed and started again, boards
 // go silent or send garbage and the loss layer drops, doubles and reorders
 // datagrams; at every quiet point and at the end the ledger of every seat
-// must balance (testing/SoakLedger.h). Seeds 1 and 2 run one board minute
+// must balance (testing/SoakLedger.h). At some quiet points a seat with
+// credit touches its bet area through its satellite's automation harness,
+// so that medals are bet and won as well. Seeds 1 and 2 run one board minute
 // each in every test run; QEL_SOAK_FULL=1 (scripts/test soak) runs all
 // twenty for ten board minutes each. A failing seed is repeated by its
 // number: ctest -R 'Soak.Seed/7' with QEL_SOAK_FULL=1.
@@ -11,12 +13,14 @@
 #include <stdlib.h>
 
 #include <iostream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "programs/tests/SoakCabinet.h"
 #include "programs/tests/SoakCenterRecord.h"
+#include "programs/tests/SoakPlay.h"
 #include "testing/SoakLedger.h"
 #include "testing/SoakPlan.h"
 
@@ -26,6 +30,11 @@ using soak::SoakStep;
 
 constexpr uint32_t kSatellites = 3;
 constexpr uint32_t kShortSeeds = 2;
+// The middle slot's bet area on a station's screen (the normal bet), where
+// the windowed play session touches it.
+constexpr int32_t kBetX100 = 50400;
+constexpr int32_t kBetY100 = 62500;
+constexpr uint32_t kBetTouches = 4;
 
 bool fullRun() {
     const char* v = getenv("QEL_SOAK_FULL");
@@ -41,7 +50,8 @@ const char* upLine(uint32_t program) {
 
 class SoakRun {
 public:
-    SoakRun(uint32_t seed, uint64_t frames, bool crashes) : mSeed(seed), mCrashes(crashes), mCabinet(options(seed)) {
+    SoakRun(uint32_t seed, uint64_t frames, bool crashes)
+        : mSeed(seed), mCrashes(crashes), mCabinet(options(seed)), mBetDraws(seed * 2654435761u + 1u) {
         soak::SoakPlanOptions plan;
         plan.satellites = kSatellites;
         plan.frames = frames;
@@ -103,8 +113,14 @@ public:
             std::to_string(mChecks) + " seat checks at " + std::to_string(mQuiet) + " quiet points, " +
             std::to_string(mAccepted) + " medals taken and " + std::to_string(mRejected) + " returned by the boards; " +
             std::to_string(stationLines(": game main\n")) + " main games and " +
-            std::to_string(stationLines(": bet ")) + " bets logged by the stations;" + mBoardTotals +
-            " center:" + mCenterTotals;
+            std::to_string(stationLines(": bet ")) + " bets logged by the stations; " + std::to_string(mBetTries) +
+            " bets tried (" + std::to_string(mBetTouches) + " touches, " + std::to_string(mBetsRefused) +
+            " refused by the program, " + std::to_string(mBetsNotInMain) + " out of the main game, " +
+            std::to_string(mBetsBeside) + " with a bet of the other station meanwhile; " + std::to_string(mBetsStaked) +
+            " seats left alone with a stake in play), " + std::to_string(mStakesInPlay) +
+            " seat checks with stakes in play (at the end:" +
+            (mStakesAtEnd.empty() ? std::string(" none") : mStakesAtEnd) + "); the stations logged" + stationTotals() +
+            ";" + mBoardTotals + " center:" + mCenterTotals;
     }
 
     // How many lines of the satellites' output (every start) hold `what`.
@@ -116,6 +132,15 @@ public:
                      at = run->text().find(what, at + what.size()))
                     ++n;
         return n;
+    }
+
+    // The bets and wins the stations logged, by station.
+    std::string stationTotals() const {
+        std::string out;
+        for (const auto& [st, t] : mPlay.totals())
+            out += " ST" + std::to_string(st + 1) + " " + std::to_string(t.bets) + " bets of " +
+                std::to_string(t.betMedals) + ", " + std::to_string(t.wins) + " wins of " + std::to_string(t.wonMedals);
+        return out.empty() ? " no bet" : out;
     }
 
     std::string transcript(uint32_t program) const {
@@ -154,13 +179,103 @@ private:
     }
 
     // Every program's new output into the ledger; seats that something
-    // other than medals may have moved stay marked until a quiet point.
+    // other than medals may have moved stay marked until a quiet point, and
+    // a station's play marks its seat where it comes (SoakPlay.h).
     void read() {
         mCabinet.takeOutput();
         for (const auto& [satellite, seat] : mDirty) mLedger.touch(satellite, seat);
         for (uint32_t n = 1; n <= kSatellites; ++n) {
             const auto& runs = mCabinet.runs(n);
-            for (uint32_t r = 0; r < runs.size(); ++r) mLedger.readOutput(n, r, runs[r]->text());
+            for (uint32_t r = 0; r < runs.size(); ++r) mPlay.readOutput(n, r, runs[r]->text(), &mLedger);
+        }
+    }
+
+    // At some quiet points each seat with credit may bet: once its station
+    // plays its main game, a touch on the middle slot's bet area, repeated
+    // until the station logs the bet (or a few touches have passed: the bet
+    // time may be over). The seat's credit then moves with the round.
+    void bets() {
+        if (mBetDraws() % 3 == 0) return;
+        soak::CenterCredits center;
+        if (!soak::SoakCenterRecord::read(centerStore(), &center, nullptr)) return;
+        for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n)
+            for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats && mFaults.empty(); ++seat)
+                if (center.credit[2 * (n - 1) + seat] > 0 && mBetDraws() % 2 == 0 &&
+                    !stakeInPlay(2 * (n - 1) + seat, center))
+                    bet(n, seat);
+    }
+
+    // A station whose logged bets pass the center's bet total has a stake on
+    // a slot yet to play: its slot takes no second stake, so touching it
+    // again only spends the run's time.
+    bool stakeInPlay(uint32_t st, const soak::CenterCredits& center) {
+        const auto play = mPlay.totals().find(st);
+        if (play == mPlay.totals().end() || play->second.betMedals <= center.bet[st]) return false;
+        ++mBetsStaked;
+        return true;
+    }
+
+    void bet(uint32_t n, uint32_t seat) {
+        ++mBetTries;
+        const std::string name = "ST" + std::to_string(2 * (n - 1) + seat + 1);
+        ProgramRun& run = mCabinet.current(n);
+        const std::string gameLine = "station " + name + ": game ";
+        const bool inMain = testing_wait::eventually(
+            [&] {
+                run.takeOutput();
+                const size_t at = run.text().rfind(gameLine);
+                return at != std::string::npos && run.text().compare(at + gameLine.size(), 5, "main\n") == 0;
+            },
+            10000, std::chrono::milliseconds(50));
+        if (!inMain) {
+            ++mBetsNotInMain;
+            return;
+        }
+        const std::string betLine = "station " + name + ": bet ";
+        const size_t before = programtest::count(run.text(), betLine);
+        // The other station of the satellite is not touched: a bet of its
+        // own meanwhile is told apart in the record.
+        const std::string otherLine = "station ST" + std::to_string(2 * (n - 1) + (1 - seat) + 1) + ": bet ";
+        const size_t otherBefore = programtest::count(run.text(), otherLine);
+        struct OtherBets {
+            ProgramRun& run;
+            const std::string& line;
+            size_t before;
+            uint32_t* count;
+            ~OtherBets() {
+                run.takeOutput();
+                if (programtest::count(run.text(), line) > before) ++*count;
+            }
+        } other{run, otherLine, otherBefore, &mBetsBeside};
+        platform::automation::TouchCommand touch;
+        touch.mScreen = name;
+        touch.mX100 = kBetX100;
+        touch.mY100 = kBetY100;
+        for (uint32_t i = 0; i < kBetTouches; ++i) {
+            std::string why;
+            touch.mAction = platform::automation::TOUCH_DOWN;
+            ++mBetTouches;
+            if (!mCabinet.touch(n, touch, &why)) {
+                // The program may refuse (its stations not running); one
+                // that does not answer is a fault of the touch's way.
+                if (why.find(" did not ") != std::string::npos) fault(why);
+                ++mBetsRefused;
+                return;
+            }
+            mCabinet.boards().waitFrames(3);
+            touch.mAction = platform::automation::TOUCH_UP;
+            if (!mCabinet.touch(n, touch, &why)) {
+                if (why.find(" did not ") != std::string::npos) fault(why);
+                ++mBetsRefused;
+                return;
+            }
+            if (testing_wait::eventually(
+                    [&] {
+                        run.takeOutput();
+                        return programtest::count(run.text(), betLine) > before;
+                    },
+                    1500, std::chrono::milliseconds(20)))
+                return;
         }
     }
 
@@ -222,7 +337,10 @@ private:
                 ++mBoardFaults;
                 mCabinet.boards().centerGarbage(int(s.seat) + 1, s.count);
                 break;
-            case SoakStep::Kind::Quiet: quiet(); break;
+            case SoakStep::Kind::Quiet:
+                quiet();
+                if (mFaults.empty() && mStep + 1 < mPlan.size()) bets();
+                break;
         }
     }
 
@@ -235,17 +353,22 @@ private:
     // center's records agree with every seat whose credit is known.
     void quiet() {
         ++mQuiet;
+        const bool last = mStep + 1 == mPlan.size();
+        if (last) mStakesAtEnd.clear();
         for (uint32_t n = 1; n <= kSatellites; ++n) quietSatellite(n);
         for (uint32_t n = 1; n <= kSatellites; ++n)
             for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
                 if (!mLedger.creditKnown(n, seat)) continue;
                 ++mChecks;
                 const uint32_t station = 2 * (n - 1) + seat;
-                const uint64_t want = mLedger.lastCredit(n, seat);
                 soak::CenterCredits center;
                 std::string why;
                 const bool agrees = testing_wait::eventually(
                     [&] {
+                        // A round's win or payout may move the credit meanwhile.
+                        read();
+                        if (!mLedger.creditKnown(n, seat)) return true;
+                        const uint64_t want = mLedger.lastCredit(n, seat);
                         if (!soak::SoakCenterRecord::read(centerStore(), &center, &why)) return false;
                         why = "the center's records hold credit " + std::to_string(center.credit[station]) +
                             " for station " + std::to_string(station) + ", satellite " + std::to_string(n) + " seat " +
@@ -263,6 +386,7 @@ private:
                 const uint32_t st = 2 * (n - 1) + seat;
                 soak::CenterCredits center;
                 std::string why;
+                int64_t inPlay = 0;
                 const bool agrees = testing_wait::eventually(
                     [&] {
                         if (!soak::SoakCenterRecord::read(centerStore(), &center, &why)) return false;
@@ -277,9 +401,25 @@ private:
                                                       center.won[st]};
                         if (soak::ledgerBalances(center.medalsIn[st], totals, &difference)) return true;
                         why = "station " + std::to_string(st) + " in the center's records: " + difference;
-                        return false;
+                        // A stake bet on a slot counts in the center's bet
+                        // total once its slot has played: until then the
+                        // medals are the stakes in play, which the bets
+                        // the station logged beyond that total bound (a
+                        // slot may take many minutes to play).
+                        const int64_t open = int64_t(center.medalsIn[st]) -
+                            (int64_t(totals.credit) + int64_t(totals.paidOut) + int64_t(totals.bet) -
+                             int64_t(totals.won));
+                        const auto play = mPlay.totals().find(st);
+                        const int64_t logged = play == mPlay.totals().end() ? 0 : int64_t(play->second.betMedals);
+                        if (open <= 0 || open > logged - int64_t(totals.bet)) return false;
+                        inPlay = open;
+                        return true;
                     },
                     30000, std::chrono::milliseconds(50));
+                if (agrees && inPlay > 0) {
+                    ++mStakesInPlay;
+                    if (last) mStakesAtEnd += " ST" + std::to_string(st + 1) + " " + std::to_string(inPlay);
+                }
                 if (!agrees) fault(why);
                 // The center holds what the board took: a seat whose count
                 // since a kill was only a bound takes the board's.
@@ -337,6 +477,16 @@ private:
     std::vector<SoakStep> mPlan;
     soak::SoakLedger mLedger;
     std::set<std::pair<uint32_t, uint32_t>> mDirty;
+    soak::SoakPlay mPlay;
+    std::mt19937 mBetDraws;
+    uint32_t mBetTries = 0;
+    uint32_t mBetTouches = 0;
+    uint32_t mBetsRefused = 0;
+    uint32_t mBetsNotInMain = 0;
+    uint32_t mBetsBeside = 0;  // tries in which the satellite's other station bet
+    uint32_t mBetsStaked = 0;  // seats not touched: a stake of theirs still in play
+    uint32_t mStakesInPlay = 0;  // seat checks that found medals staked on a slot yet to play
+    std::string mStakesAtEnd;  // by station, at the last quiet point
     std::vector<std::string> mFaults;
     size_t mStep = ~size_t(0);
     uint32_t mKills = 0;

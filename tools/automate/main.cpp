@@ -10,6 +10,9 @@
 //     --list-benchmarks   the benchmarks
 //     --run NAME          runs one benchmark and prints "NAME AvgFPS <value>"
 //     --run-all           runs every benchmark in turn
+//     --touch SCREEN,DOWN|MOVE|UP,X,Y[,CONTACT]
+//                         a touch at a point of a screen: a station's (ST1 to
+//                         ST6) or the program's window (MAIN, SUB the second)
 //
 // Then it tells the program to exit and waits for it. The exit code is 0
 // when every action went through, 1 otherwise.
@@ -55,6 +58,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: automate [--socket PATH] [--timeout SECONDS] [--list-options] [--options]\n"
                  "                [--set NAME=VALUE]... [--list-benchmarks] [--run NAME]... [--run-all]\n"
+                 "                [--touch SCREEN,DOWN|MOVE|UP,X,Y[,CONTACT]]...\n"
                  "                -- PROGRAM [ARGS...]\n");
 }
 
@@ -67,9 +71,11 @@ public:
         if (!mHarness.sendCommand(command)) return fail("the program has gone");
         return collect(records);
     }
-    bool collect(std::vector<std::vector<std::string>>* records) {
+    // A touch is answered at once: carried out (READY) or refused.
+    bool collect(std::vector<std::vector<std::string>>* records, bool answer = false) {
         std::vector<std::string> lines;
-        if (!mHarness.readUntilReady(&lines, mTimeoutMs)) return fail("the program did not answer");
+        if (!(answer ? mHarness.readAnswer(&lines, mTimeoutMs) : mHarness.readUntilReady(&lines, mTimeoutMs)))
+            return fail("the program did not answer");
         bool ok = true;
         for (const std::string& line : lines) {
             std::vector<std::string> fields;
@@ -158,6 +164,17 @@ public:
         return reported || fail("no result for " + name);
     }
 
+    bool touch(const std::string& argument) {
+        std::string line = "TOUCH\t" + argument;
+        for (char& ch : line)
+            if (ch == ',') ch = '\t';
+        automation::TouchCommand command;
+        std::string reason;
+        if (!automation::parseTouch(line, &command, &reason)) return fail("--touch " + argument + ": " + reason);
+        if (!mHarness.sendTouch(command)) return fail("the program has gone");
+        return collect(nullptr, true);
+    }
+
     bool runAll() {
         std::vector<std::string> names;
         if (!listBenchmarks(&names, false)) return false;
@@ -210,7 +227,7 @@ int main(int argc, char** argv) {
             timeoutMs = std::atoi(v.c_str()) * 1000;
         } else if (a == "--list-options" || a == "--options" || a == "--list-benchmarks" || a == "--run-all") {
             actions.push_back({a, ""});
-        } else if ((a == "--set" || a == "--run") && value(&v)) {
+        } else if ((a == "--set" || a == "--run" || a == "--touch") && value(&v)) {
             actions.push_back({a, v});
         } else {
             usage();
@@ -266,6 +283,7 @@ int main(int argc, char** argv) {
             if (action.mWhat == "--list-benchmarks") ok = driver.listBenchmarks(nullptr, true);
             if (action.mWhat == "--run") ok = driver.run(action.mArgument);
             if (action.mWhat == "--run-all") ok = driver.runAll();
+            if (action.mWhat == "--touch") ok = driver.touch(action.mArgument);
         }
         harness.sendCommand({automation::CMD_EXIT, ""});
     } else {

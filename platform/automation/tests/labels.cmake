@@ -1,1 +1,2 @@
 qel_label(net "AutomationKitTest\\..*")
+qel_label(net "AutomationRemoteTest\\..*")

@@ -96,3 +96,16 @@ TEST(AutomateProgramTest, ValueThatDoesNotFitItsOptionFailsButTheProgramStillEnd
     EXPECT_EQ(WEXITSTATUS(run.status), 1);
     EXPECT_FALSE(run.has("benchmark City")) << "actions stop at the first failure";
 }
+
+// A touch the tool cannot write, or one the program refuses, fails the run
+// with the reason; the program is still told to exit and ends.
+TEST(AutomateProgramTest, TouchThatIsBadOrRefusedFailsButTheProgramStillEnds) {
+    testing_fs::TempTree tree;
+    for (const char* touch : {"ST9,DOWN,1,1", "MAIN,TAP,1,1", "MAIN,DOWN,1", "MAIN,DOWN,1,1"}) {
+        SCOPED_TRACE(touch);
+        const ToolRun run = runTool({"--touch", touch, "--list-benchmarks"}, tree.path("demo.sock"));
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+        EXPECT_EQ(WEXITSTATUS(run.status), 1);
+        EXPECT_FALSE(run.has("benchmark City")) << "actions stop at the first failure";
+    }
+}
