@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/base/VxTypes.h"
 #include "engine/math/VxCast.h"
 #include "engine/math/VxDistance.h"
 #include "engine/math/VxShapeOps.h"
