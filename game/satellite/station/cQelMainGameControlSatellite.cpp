@@ -510,7 +510,7 @@ void cQelMainGameControlSatellite::stepBetting() {
             if (mpSeat) mpSeat->resetFirstCount();
             if (mpBeginner) mpBeginner->setBetGuideWanted(true);
             if (bossHere()) {
-                lamp(13, 15);
+                lamp(13, mWaitingForPlayer ? -1 : 15);
             } else if (mEndKind == END_BOSS_ELSEWHERE) {
                 lamp(13, mWaitingForPlayer ? -1 : 3);
             } else if (mEndKind == END_SPECIAL_FIVE) {

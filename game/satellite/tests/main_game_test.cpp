@@ -19,10 +19,14 @@ namespace {
 class Main : public cQelMainGameControlSatellite {
 public:
     Main() : cQelMainGameControlSatellite(2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) {}
-    void setLamp(s32 pattern, s32) override { mLamps.push_back(pattern); }
+    void setLamp(s32 pattern, s32 following) override {
+        mLamps.push_back(pattern);
+        mFollowing.push_back(following);
+    }
     void setFullScreenArea(bool on) override { mFullScreen = on; }
     void setUnitGroup(bool) override {}
     std::vector<s32> mLamps;
+    std::vector<s32> mFollowing;  // the pattern after each one-shot (-1 none)
     bool mFullScreen = false;
 };
 
@@ -152,6 +156,46 @@ TEST(MainGameLamps, RoundWinLamp) {
     const std::pair<u32, s32> rows[] = {{0, 12},  {1, 7},    {499, 7},  {500, 8},
                                         {999, 8}, {1000, 9}, {4999, 9}, {5000, 10}};
     for (auto [win, lamp] : rows) EXPECT_EQ(cQelMainGameControlSatellite::winLamp(win), lamp) << win;
+}
+
+// The round's start lamps by how the round ends and whether the seat waits
+// for a player: an empty seat gets the one-shot alone, or nothing in an
+// ordinary round.
+TEST(MainGameLamps, TheRoundStartLampsByEndKind) {
+    using M = cQelMainGameControlSatellite;
+    struct Row {
+        M::eEndKind kind;
+        bool waiting;
+        std::vector<s32> lamps, following;
+    };
+    const Row rows[] = {
+        {M::END_NONE, false, {3}, {-1}},           {M::END_NONE, true, {}, {}},
+        {M::END_BOSS_HERE, false, {13}, {15}},     {M::END_BOSS_HERE, true, {13}, {-1}},
+        {M::END_BOSS_ELSEWHERE, false, {13}, {3}}, {M::END_BOSS_ELSEWHERE, true, {13}, {-1}},
+        {M::END_SPECIAL_FIVE, false, {50}, {51}},  {M::END_SPECIAL_FIVE, true, {50}, {-1}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "end kind " << r.kind << (r.waiting ? ", waiting" : ""));
+        StationSeat seat{2};
+        Main main;
+        main.setDataSources(&seat.seat, &seat.commonData);
+        main.init();
+        for (int i = 0; i < 10 && !main.isReady(); ++i) main.update();
+        ASSERT_TRUE(main.isReady());
+        main.setWaitingForPlayer(r.waiting);
+        main.setEndKind(r.kind);
+        main.setEndRequest(true);
+        main.update();
+        ASSERT_EQ(main.getState(), 1);
+        ASSERT_EQ(main.getSubState(), 2);
+        main.mLamps.clear();
+        main.mFollowing.clear();
+        seat.common[com::kPhases + 2] = 7;
+        main.update();
+        EXPECT_NE(main.getSubState(), 2);
+        EXPECT_EQ(main.mLamps, r.lamps);
+        EXPECT_EQ(main.mFollowing, r.following);
+    }
 }
 
 }  // namespace
