@@ -5,7 +5,8 @@
 // one seat light that seat steady white when its round opens, while the
 // other seat of the satellite goes on calling players. A satellite whose
 // lamp board falls silent raises the lamp error: its seats stop and go
-// dark, and take up their game again once the board answers.
+// dark, and take up their game again once the board answers, still dark
+// until the center starts its next game.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -261,6 +262,20 @@ TEST_F(CabinetLamps, ASilentLampBoardStopsItsSeatsDarkUntilItAnswersAgain) {
         },
         90000))
         << dir.read(log);
+
+    // Back from the interrupt, a seat stays dark, as the interrupt left it,
+    // while it waits for the center's next game; only that game's start
+    // brings the call to players again, and nothing else lights meanwhile.
+    for (int seat = 0; seat < 2; ++seat) {
+        bool calling = false;
+        for (const LampLine& l : ofSeat(lamps(), 2, seat)) {
+            if (l.frame <= darkAt || calling) continue;
+            calling = callsPlayers(l);
+            if (!calling) {
+                EXPECT_TRUE(dark(l)) << "seat " << seat << " frame " << l.frame;
+            }
+        }
+    }
 }
 
 }  // namespace cabinet_lamps_test
