@@ -643,12 +643,8 @@ void cQelMainGameControlSatellite::stepResult() {
             postBoss(37);
             for (cQelMinigameUnitControl* u : mpUnit)
                 if (u) u->setNewRound();
-            if (!mWaitingForPlayer) {
-                if (bossHere())
-                    lamp(58, 14);
-                else
-                    lamp(mEndKind == END_SPECIAL_FIVE ? 52 : 5);
-            }
+            // The game's start flash, then the round's own pattern.
+            if (!mWaitingForPlayer) lamp(58, bossHere() ? 14 : mEndKind == END_SPECIAL_FIVE ? 52 : 5);
             go(eStep::WaitGameStartNotice);
             break;
         case eStep::WaitGameStartNotice:

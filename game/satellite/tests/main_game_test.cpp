@@ -158,21 +158,25 @@ TEST(MainGameLamps, RoundWinLamp) {
     for (auto [win, lamp] : rows) EXPECT_EQ(cQelMainGameControlSatellite::winLamp(win), lamp) << win;
 }
 
-// The round's start lamps by how the round ends and whether the seat waits
-// for a player: an empty seat gets the one-shot alone, or nothing in an
-// ordinary round.
-TEST(MainGameLamps, TheRoundStartLampsByEndKind) {
+// The lamps of the round's start (center code 7) and of its game start
+// (code 10) by how the round ends and whether the seat waits for a player:
+// a waiting seat gets a start's one-shot alone, or nothing in an ordinary
+// round; the game start flashes, then plays the round's own pattern.
+TEST(MainGameLamps, TheRoundsLampsByEndKind) {
     using M = cQelMainGameControlSatellite;
+    struct Lamps {
+        std::vector<s32> lamps, following;
+    };
     struct Row {
         M::eEndKind kind;
         bool waiting;
-        std::vector<s32> lamps, following;
+        Lamps roundStart, gameStart;
     };
     const Row rows[] = {
-        {M::END_NONE, false, {3}, {-1}},           {M::END_NONE, true, {}, {}},
-        {M::END_BOSS_HERE, false, {13}, {15}},     {M::END_BOSS_HERE, true, {13}, {-1}},
-        {M::END_BOSS_ELSEWHERE, false, {13}, {3}}, {M::END_BOSS_ELSEWHERE, true, {13}, {-1}},
-        {M::END_SPECIAL_FIVE, false, {50}, {51}},  {M::END_SPECIAL_FIVE, true, {50}, {-1}},
+        {M::END_NONE, false, {{3}, {-1}}, {{58}, {5}}},           {M::END_NONE, true, {}, {}},
+        {M::END_BOSS_HERE, false, {{13}, {15}}, {{58}, {14}}},    {M::END_BOSS_HERE, true, {{13}, {-1}}, {}},
+        {M::END_BOSS_ELSEWHERE, false, {{13}, {3}}, {{58}, {5}}}, {M::END_BOSS_ELSEWHERE, true, {{13}, {-1}}, {}},
+        {M::END_SPECIAL_FIVE, false, {{50}, {51}}, {{58}, {52}}}, {M::END_SPECIAL_FIVE, true, {{50}, {-1}}, {}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "end kind " << r.kind << (r.waiting ? ", waiting" : ""));
@@ -180,21 +184,30 @@ TEST(MainGameLamps, TheRoundStartLampsByEndKind) {
         Main main;
         main.setDataSources(&seat.seat, &seat.commonData);
         main.init();
-        for (int i = 0; i < 10 && !main.isReady(); ++i) main.update();
-        ASSERT_TRUE(main.isReady());
+        const auto until = [&](s32 state, s32 sub) {
+            for (u32 i = 0; i < 400 && !(main.getState() == state && main.getSubState() == sub); ++i) main.update();
+            return main.getState() == state && main.getSubState() == sub;
+        };
+        const auto lampsOf = [&](u8 code, s32 state, s32 sub) {
+            main.mLamps.clear();
+            main.mFollowing.clear();
+            seat.common[com::kPhases + 2] = code;
+            EXPECT_TRUE(until(state, sub)) << "code " << int(code);
+            return Lamps{main.mLamps, main.mFollowing};
+        };
+        ASSERT_TRUE(until(0, 1));
         main.setWaitingForPlayer(r.waiting);
         main.setEndKind(r.kind);
         main.setEndRequest(true);
-        main.update();
-        ASSERT_EQ(main.getState(), 1);
-        ASSERT_EQ(main.getSubState(), 2);
-        main.mLamps.clear();
-        main.mFollowing.clear();
-        seat.common[com::kPhases + 2] = 7;
-        main.update();
-        EXPECT_NE(main.getSubState(), 2);
-        EXPECT_EQ(main.mLamps, r.lamps);
-        EXPECT_EQ(main.mFollowing, r.following);
+        ASSERT_TRUE(until(1, 2));
+        const Lamps roundStart = lampsOf(7, 1, 10);
+        EXPECT_EQ(roundStart.lamps, r.roundStart.lamps);
+        EXPECT_EQ(roundStart.following, r.roundStart.following);
+        lampsOf(8, 2, 13);
+        lampsOf(9, 2, 15);
+        const Lamps gameStart = lampsOf(10, 3, 17);
+        EXPECT_EQ(gameStart.lamps, r.gameStart.lamps);
+        EXPECT_EQ(gameStart.following, r.gameStart.following);
     }
 }
 
