@@ -513,6 +513,7 @@ void cQelMainGameControlSatellite::stepBetting() {
                 lamp(13, mWaitingForPlayer ? -1 : 15);
             } else if (mEndKind == END_BOSS_ELSEWHERE) {
                 lamp(13, mWaitingForPlayer ? -1 : 3);
+                mLampToRestore = 3;  // after the dice's lamp, as its one-shot ends
             } else if (mEndKind == END_SPECIAL_FIVE) {
                 lamp(50, mWaitingForPlayer ? -1 : 51);
                 mLampToRestore = 51;

@@ -161,7 +161,8 @@ TEST(MainGameLamps, RoundWinLamp) {
 // The lamps of the round's start (center code 7) and of its game start
 // (code 10) by how the round ends and whether the seat waits for a player:
 // a waiting seat gets a start's one-shot alone, or nothing in an ordinary
-// round; the game start flashes, then plays the round's own pattern.
+// round; the game start flashes, then plays the round's own pattern, which
+// is also the one the lamps return to after the dice's.
 TEST(MainGameLamps, TheRoundsLampsByEndKind) {
     using M = cQelMainGameControlSatellite;
     struct Lamps {
@@ -170,13 +171,19 @@ TEST(MainGameLamps, TheRoundsLampsByEndKind) {
     struct Row {
         M::eEndKind kind;
         bool waiting;
-        Lamps roundStart, gameStart;
+        Lamps roundStart;
+        s32 restore;  // the round's pattern after the dice's lamp
+        Lamps gameStart;
     };
     const Row rows[] = {
-        {M::END_NONE, false, {{3}, {-1}}, {{58}, {5}}},           {M::END_NONE, true, {}, {}},
-        {M::END_BOSS_HERE, false, {{13}, {15}}, {{58}, {14}}},    {M::END_BOSS_HERE, true, {{13}, {-1}}, {}},
-        {M::END_BOSS_ELSEWHERE, false, {{13}, {3}}, {{58}, {5}}}, {M::END_BOSS_ELSEWHERE, true, {{13}, {-1}}, {}},
-        {M::END_SPECIAL_FIVE, false, {{50}, {51}}, {{58}, {52}}}, {M::END_SPECIAL_FIVE, true, {{50}, {-1}}, {}},
+        {M::END_NONE, false, {{3}, {-1}}, 3, {{58}, {5}}},
+        {M::END_NONE, true, {}, 1, {}},
+        {M::END_BOSS_HERE, false, {{13}, {15}}, 1, {{58}, {14}}},
+        {M::END_BOSS_HERE, true, {{13}, {-1}}, 1, {}},
+        {M::END_BOSS_ELSEWHERE, false, {{13}, {3}}, 3, {{58}, {5}}},
+        {M::END_BOSS_ELSEWHERE, true, {{13}, {-1}}, 3, {}},
+        {M::END_SPECIAL_FIVE, false, {{50}, {51}}, 51, {{58}, {52}}},
+        {M::END_SPECIAL_FIVE, true, {{50}, {-1}}, 51, {}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "end kind " << r.kind << (r.waiting ? ", waiting" : ""));
@@ -203,6 +210,7 @@ TEST(MainGameLamps, TheRoundsLampsByEndKind) {
         const Lamps roundStart = lampsOf(7, 1, 10);
         EXPECT_EQ(roundStart.lamps, r.roundStart.lamps);
         EXPECT_EQ(roundStart.following, r.roundStart.following);
+        EXPECT_EQ(main.getLampToRestore(), r.restore);
         lampsOf(8, 2, 13);
         lampsOf(9, 2, 15);
         const Lamps gameStart = lampsOf(10, 3, 17);
