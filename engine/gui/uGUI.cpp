@@ -605,6 +605,13 @@ bool uGUI::isSubtreeAnimationEnd(cGUIInstance* top) const {
     return true;
 }
 
+bool uGUI::isInstanceVisible(const cGUIInstance* instance) {
+    if (!instance) return false;
+    for (const cGUIInstance* in = instance; in; in = in->mpParent)
+        if ((in->mFlags & cGUIInstance::FLAG_VISIBLE) == 0) return false;
+    return true;
+}
+
 bool uGUI::isAllAnimationEnd(cGUIInstance* top) const {
     if (!top) return true;
     for (cGUIInstance* in = top; in;) {

@@ -116,6 +116,8 @@ public:
     cGUIVariable* findVariableById(u32 id) const;
     bool isSubtreeAnimationEnd(cGUIInstance* instance) const;
     bool isAllAnimationEnd(cGUIInstance* instance) const;
+    // True when the instance and all its parents are visible (false for none).
+    static bool isInstanceVisible(const cGUIInstance* instance);
     VxArray& getVariables() { return mVariables; }
     cGUIInstRoot* getRoot() const { return mpRoot; }
 

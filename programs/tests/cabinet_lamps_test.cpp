@@ -2,10 +2,12 @@
 // simulator's lamp log (<cabinet>/lamps.log, one line for each change of a
 // seat's lamps): every seat of the three satellites starts black, then shows
 // the running rainbow that calls players to an empty seat; medals put in at
-// one seat light that seat steady white when its round opens, while the
-// other seat of the satellite goes on calling players. A satellite whose
-// lamp board falls silent raises the lamp error: its seats stop and go
-// dark, and take up their game again once the board answers.
+// one seat light that seat steady white when its round opens (while the
+// other seat of the satellite goes on calling players), then flash at the
+// game's start and play the round's pattern. A satellite whose lamp board
+// falls silent raises the lamp error: its seats stop and go dark, and take
+// up their game again once the board answers, still dark until the center
+// starts its next game.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -94,6 +96,8 @@ bool showsStartOf(const LampLine& l, s32 pattern) {
 
 constexpr s32 kCallPlayers = 1;  // the running rainbow of an empty seat
 constexpr uint32_t kWhite = 0xFEFEFE;  // pattern 3 as the board shows it
+constexpr uint32_t kMagenta = 0xFE00FE;  // the game start's flash
+constexpr uint32_t kRed = 0xFE0000;
 
 class CabinetLamps : public testing::Test {
 protected:
@@ -223,6 +227,26 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
         return !n.empty() && n.back().frame > whiteAt + 30;
     }));
     for (const LampLine& l : ofSeat(lamps(), 1, 1)) EXPECT_FALSE(allOf(l, kWhite)) << "frame " << l.frame;
+
+    // The game's start: the start flash over the seat, then the round's own
+    // pattern, which opens white and then runs red, green and blue.
+    const auto firstAfter = [&](unsigned long after, uint32_t colour) {
+        unsigned long at = 0;
+        testing_wait::eventually(
+            [&] {
+                for (const LampLine& l : ofSeat(lamps(), 1, 0))
+                    if (l.frame > after && allOf(l, colour)) {
+                        at = l.frame;
+                        return true;
+                    }
+                return false;
+            },
+            90000);
+        return at;
+    };
+    const unsigned long flashAt = firstAfter(whiteAt, kMagenta);
+    ASSERT_NE(flashAt, 0ul) << dir.read("cabinet/st1/output.log");
+    EXPECT_NE(firstAfter(flashAt, kRed), 0ul) << dir.read("cabinet/st1/output.log");
 }
 
 TEST_F(CabinetLamps, ASilentLampBoardStopsItsSeatsDarkUntilItAnswersAgain) {
@@ -261,6 +285,20 @@ TEST_F(CabinetLamps, ASilentLampBoardStopsItsSeatsDarkUntilItAnswersAgain) {
         },
         90000))
         << dir.read(log);
+
+    // Back from the interrupt, a seat stays dark, as the interrupt left it,
+    // while it waits for the center's next game; only that game's start
+    // brings the call to players again, and nothing else lights meanwhile.
+    for (int seat = 0; seat < 2; ++seat) {
+        bool calling = false;
+        for (const LampLine& l : ofSeat(lamps(), 2, seat)) {
+            if (l.frame <= darkAt || calling) continue;
+            calling = callsPlayers(l);
+            if (!calling) {
+                EXPECT_TRUE(dark(l)) << "seat " << seat << " frame " << l.frame;
+            }
+        }
+    }
 }
 
 }  // namespace cabinet_lamps_test

@@ -1,5 +1,5 @@
 #pragma once
-// A stand-in for the center cabinet's two I/O boards: board 1 ("QELA", the
+// The center cabinet's two I/O boards, simulated: board 1 ("QELA", the
 // turntable, ball lifter, stirring device and meter) and board 2 ("QELB",
 // the pockets, lucky lifters, pocket cover and lamps). Each board sits on
 // the far side of a pseudo-terminal pair; the center opens the terminal

@@ -1,5 +1,5 @@
 #pragma once
-// A stand-in for a satellite's lamp board (COM2): 18 colour lamp channels,
+// The simulated lamp board of a satellite (COM2): 18 colour lamp channels,
 // nine per seat. The board takes the host's record lists as this project
 // reads the protocol: records of four bytes (an odd channel address 1 to
 // 35, then even red, green and blue bytes), at most one per channel, closed

@@ -1,5 +1,5 @@
 #pragma once
-// A stand-in for a satellite's mechanics board (COM1): two units (the
+// The simulated mechanics board of a satellite (COM1): two units (the
 // seats), each with a medal selector, a coin selector, a hopper and its
 // switches, plus the board's DIP switches and version text. It answers each
 // complete host frame with one reply frame carrying every record, and moves

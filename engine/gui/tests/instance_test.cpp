@@ -123,6 +123,19 @@ TEST_F(InstanceTest, HidingStopsEachDescendantOnce) {
     EXPECT_EQ(inst<cCountInst>(13)->mDraws, 1u);
 }
 
+TEST_F(InstanceTest, AnInstanceIsVisibleOnlyWithAllItsParents) {
+    bind({{1000, -1, kCount, {}}, {10, 0, kCount, {}}, {11, 1, kCount, {}}, {13, -1, kCount, {}}});
+    EXPECT_TRUE(uGUI::isInstanceVisible(inst(11)));
+    inst(1000)->setVisible(false);
+    for (u32 id : {1000u, 10u, 11u}) EXPECT_FALSE(uGUI::isInstanceVisible(inst(id))) << id;
+    EXPECT_TRUE(uGUI::isInstanceVisible(inst(13)));
+    inst(1000)->setVisible(true);
+    inst(11)->setVisible(false);
+    EXPECT_TRUE(uGUI::isInstanceVisible(inst(10)));
+    EXPECT_FALSE(uGUI::isInstanceVisible(inst(11)));
+    EXPECT_FALSE(uGUI::isInstanceVisible(nullptr));
+}
+
 TEST_F(InstanceTest, NonExecutingInstanceKeepsItsDirtyBit) {
     bind({{1000, -1, kNull, {}}, {10, 0, kNull, {floatParam("PosX", 5.0f)}}});
     walkMatrices();

@@ -1,6 +1,8 @@
 #include "game/satellite/station/cQelBeginnerModeControl.h"
 
+#include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIVariable.h"
+#include "engine/gui/uGUI.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUIInstantDisp.h"
@@ -57,9 +59,12 @@ void cQelBeginnerModeControl::playSe(s32 number) {
 bool cQelBeginnerModeControl::isQuestionUp() const {
     uExtGUIInstantDisp* d = qelDisplayOf(mQuestion);
     if (!d) return true;
-    for (const char* part : {"insanm_base", "insanm_btn_l", "insanm_btn_r"})
-        if (!d->findAnimationPart(part)) return false;
-    return true;
+    // The base and both buttons exist and show, and the base with its parents.
+    for (const char* part : {"insanm_base", "insanm_btn_l", "insanm_btn_r"}) {
+        const cGUIInstance* in = d->findAnimationPart(part);
+        if (!in || (in->mFlags & cGUIInstance::FLAG_VISIBLE) == 0) return false;
+    }
+    return uGUI::isInstanceVisible(d->findAnimationPart("insanm_base"));
 }
 
 bool cQelBeginnerModeControl::isQuestionDone() const {

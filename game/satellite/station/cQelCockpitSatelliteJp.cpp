@@ -5,6 +5,7 @@
 
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIVariable.h"
+#include "engine/gui/uGUI.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
 #include "game/satellite/flow/cQelDataSatellite.h"
@@ -20,14 +21,6 @@ constexpr u32 kNoEffectsFrom = 30000;
 uQelGUIMultiDisp* multi(const UnitLink& link) { return static_cast<uQelGUIMultiDisp*>(link.get()); }
 
 bool playing(const UnitLink& link) { return multi(link) && multi(link)->isPlaying(); }
-
-// The instance and every parent visible.
-bool visible(const cGUIInstance* instance) {
-    if (!instance) return false;
-    for (const cGUIInstance* i = instance; i; i = i->mpParent)
-        if (!(i->mFlags & cGUIInstance::FLAG_VISIBLE)) return false;
-    return true;
-}
 
 void playNamed(uQelGUIMultiDisp* unit, const char* name, s32 sequence, bool restart) {
     if (unit) uExtGUI::playPart(unit->findAnimationPart(name), sequence, restart);
@@ -188,13 +181,13 @@ void cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::update() {
             if (uQelGUIMultiDisp* gauge = multi(mGauge)) {
                 for (const char* name : {"plus", "star"}) {
                     cGUIInstAnimation* part = gauge->findAnimationPart(name);
-                    if (!visible(part)) {
+                    if (!uGUI::isInstanceVisible(part)) {
                         done = false;
                         continue;
                     }
                     if (part->getSequence() != 1) part->setSequence(1);
                 }
-                if (visible(gauge->findAnimationPart("bar"))) setFill(true);
+                if (uGUI::isInstanceVisible(gauge->findAnimationPart("bar"))) setFill(true);
             }
             if (done && (!counter || !counter->isOpenRestart())) m_uiPhase = kShown;
             break;

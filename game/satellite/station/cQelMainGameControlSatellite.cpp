@@ -510,9 +510,10 @@ void cQelMainGameControlSatellite::stepBetting() {
             if (mpSeat) mpSeat->resetFirstCount();
             if (mpBeginner) mpBeginner->setBetGuideWanted(true);
             if (bossHere()) {
-                lamp(13, 15);
+                lamp(13, mWaitingForPlayer ? -1 : 15);
             } else if (mEndKind == END_BOSS_ELSEWHERE) {
                 lamp(13, mWaitingForPlayer ? -1 : 3);
+                mLampToRestore = 3;  // after the dice's lamp, as its one-shot ends
             } else if (mEndKind == END_SPECIAL_FIVE) {
                 lamp(50, mWaitingForPlayer ? -1 : 51);
                 mLampToRestore = 51;
@@ -643,12 +644,8 @@ void cQelMainGameControlSatellite::stepResult() {
             postBoss(37);
             for (cQelMinigameUnitControl* u : mpUnit)
                 if (u) u->setNewRound();
-            if (!mWaitingForPlayer) {
-                if (bossHere())
-                    lamp(58, 14);
-                else
-                    lamp(mEndKind == END_SPECIAL_FIVE ? 52 : 5);
-            }
+            // The game's start flash, then the round's own pattern.
+            if (!mWaitingForPlayer) lamp(58, bossHere() ? 14 : mEndKind == END_SPECIAL_FIVE ? 52 : 5);
             go(eStep::WaitGameStartNotice);
             break;
         case eStep::WaitGameStartNotice:

@@ -87,6 +87,8 @@ public:
     s32 getState() const { return static_cast<s32>(mStep) / 100; }
     s32 getSubState() const { return static_cast<s32>(mStep) % 100; }
     s32 getRoundPhase() const { return mRoundPhase; }
+    // The round's pattern, which the lamps take again after the dice's.
+    s32 getLampToRestore() const { return mLampToRestore; }
     s32 getLastPocket() const { return mLastPocket; }
     u32 getBallsProcessed() const { return mProcessed; }
     u32 getRoundWin() const { return mRoundWin; }

@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <utility>
 
+#include "engine/core/rArchive.h"
+#include "engine/core/sResource.h"
+#include "engine/gui/sGUI.h"
+#include "engine/scene/UnitLink.h"
+#include "engine/scene/sUnit.h"
 #include "game/satellite/station/cQelBeginnerModeControl.h"
 #include "game/satellite/tests/StationSeat.h"
 
@@ -112,6 +118,40 @@ TEST_F(BeginnerMode, ClosingResetsTheGuide) {
     EXPECT_EQ(guide.getScreen(), cQelBeginnerModeControl::SCREEN_WAITING);
     EXPECT_FALSE(seat.testLinkFlag(0x80));
     EXPECT_TRUE(guide.getChoice());  // kept by the reset
+}
+
+// The question from the built layouts: it comes up once its base and both
+// buttons show, and takes the answer.
+TEST(BeginnerQuestion, TheBuiltQuestionComesUpAndTakesAnAnswer) {
+    sResource resources;
+    resources.setRootDirectory(std::filesystem::path(QEL_SOUND_NATIVE).parent_path().c_str());
+    cResource* archive = resources.getResource(&rArchive::DTI, "arch\\st\\cmn_attendant", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(archive, nullptr);
+    {
+        sGUI gui{sGUI::Values{64, 4096, 4096, 1}};
+        sUnit units{16, 32};
+        StationSeat seat{4};
+        Guide guide;
+        guide.setDataSources(&seat.seat, &seat.commonData);
+        const auto frame = [&] {
+            getUnitLinkList().refreshAll();
+            units.update();
+            units.updatePassB();
+            guide.update();
+        };
+        guide.start();
+        for (u32 i = 0; i < 60 && guide.getScreen() != cQelBeginnerModeControl::SCREEN_QUESTION; ++i) frame();
+        ASSERT_EQ(guide.getScreen(), cQelBeginnerModeControl::SCREEN_QUESTION);
+        guide.mTouch.insert({7, 82});
+        frame();
+        guide.mTouch.clear();
+        for (u32 i = 0; i < 300 && guide.getScreen() != cQelBeginnerModeControl::SCREEN_WAITING; ++i) frame();
+        EXPECT_EQ(guide.getScreen(), cQelBeginnerModeControl::SCREEN_WAITING);
+        EXPECT_TRUE(guide.isNotify());
+        guide.end();
+        units.deleteAllUnits();
+    }
+    resources.releaseResource(archive);
 }
 
 }  // namespace

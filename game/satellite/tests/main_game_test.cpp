@@ -19,10 +19,14 @@ namespace {
 class Main : public cQelMainGameControlSatellite {
 public:
     Main() : cQelMainGameControlSatellite(2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) {}
-    void setLamp(s32 pattern, s32) override { mLamps.push_back(pattern); }
+    void setLamp(s32 pattern, s32 following) override {
+        mLamps.push_back(pattern);
+        mFollowing.push_back(following);
+    }
     void setFullScreenArea(bool on) override { mFullScreen = on; }
     void setUnitGroup(bool) override {}
     std::vector<s32> mLamps;
+    std::vector<s32> mFollowing;  // the pattern after each one-shot (-1 none)
     bool mFullScreen = false;
 };
 
@@ -152,6 +156,67 @@ TEST(MainGameLamps, RoundWinLamp) {
     const std::pair<u32, s32> rows[] = {{0, 12},  {1, 7},    {499, 7},  {500, 8},
                                         {999, 8}, {1000, 9}, {4999, 9}, {5000, 10}};
     for (auto [win, lamp] : rows) EXPECT_EQ(cQelMainGameControlSatellite::winLamp(win), lamp) << win;
+}
+
+// The lamps of the round's start (center code 7) and of its game start
+// (code 10) by how the round ends and whether the seat waits for a player:
+// a waiting seat gets a start's one-shot alone, or nothing in an ordinary
+// round; the game start flashes, then plays the round's own pattern, which
+// is also the one the lamps return to after the dice's.
+TEST(MainGameLamps, TheRoundsLampsByEndKind) {
+    using M = cQelMainGameControlSatellite;
+    struct Lamps {
+        std::vector<s32> lamps, following;
+    };
+    struct Row {
+        M::eEndKind kind;
+        bool waiting;
+        Lamps roundStart;
+        s32 restore;  // the round's pattern after the dice's lamp
+        Lamps gameStart;
+    };
+    const Row rows[] = {
+        {M::END_NONE, false, {{3}, {-1}}, 3, {{58}, {5}}},
+        {M::END_NONE, true, {}, 1, {}},
+        {M::END_BOSS_HERE, false, {{13}, {15}}, 1, {{58}, {14}}},
+        {M::END_BOSS_HERE, true, {{13}, {-1}}, 1, {}},
+        {M::END_BOSS_ELSEWHERE, false, {{13}, {3}}, 3, {{58}, {5}}},
+        {M::END_BOSS_ELSEWHERE, true, {{13}, {-1}}, 3, {}},
+        {M::END_SPECIAL_FIVE, false, {{50}, {51}}, 51, {{58}, {52}}},
+        {M::END_SPECIAL_FIVE, true, {{50}, {-1}}, 51, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "end kind " << r.kind << (r.waiting ? ", waiting" : ""));
+        StationSeat seat{2};
+        Main main;
+        main.setDataSources(&seat.seat, &seat.commonData);
+        main.init();
+        const auto until = [&](s32 state, s32 sub) {
+            for (u32 i = 0; i < 400 && !(main.getState() == state && main.getSubState() == sub); ++i) main.update();
+            return main.getState() == state && main.getSubState() == sub;
+        };
+        const auto lampsOf = [&](u8 code, s32 state, s32 sub) {
+            main.mLamps.clear();
+            main.mFollowing.clear();
+            seat.common[com::kPhases + 2] = code;
+            EXPECT_TRUE(until(state, sub)) << "code " << int(code);
+            return Lamps{main.mLamps, main.mFollowing};
+        };
+        ASSERT_TRUE(until(0, 1));
+        main.setWaitingForPlayer(r.waiting);
+        main.setEndKind(r.kind);
+        main.setEndRequest(true);
+        ASSERT_TRUE(until(1, 2));
+        const Lamps roundStart = lampsOf(7, 1, 10);
+        EXPECT_EQ(roundStart.lamps, r.roundStart.lamps);
+        EXPECT_EQ(roundStart.following, r.roundStart.following);
+        EXPECT_EQ(main.getLampToRestore(), r.restore);
+        lampsOf(8, 2, 13);
+        lampsOf(9, 2, 15);
+        const Lamps gameStart = lampsOf(10, 3, 17);
+        EXPECT_EQ(gameStart.lamps, r.gameStart.lamps);
+        EXPECT_EQ(gameStart.following, r.gameStart.following);
+    }
 }
 
 }  // namespace

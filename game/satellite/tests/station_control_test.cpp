@@ -309,6 +309,39 @@ TEST_F(StationControl, InterruptFromTheMainGameRebuildsTheStandbyMainGame) {
     EXPECT_EQ(phase(), 1);
 }
 
+// The interrupt darkens the seat's lamps, and they stay dark through the
+// rebuild and the wait for the center's go, whenever the suspension ends:
+// the go lights the call to players on an empty seat, and nothing on a seat
+// that holds credit (its round lights it).
+TEST_F(StationControl, AResumedSeatStaysDarkUntilTheCentersGo) {
+    struct Case {
+        u32 credit;
+        s32 lampAtGo;
+    };
+    for (const Case c : {Case{0, 1}, Case{50, 0}}) {
+        SCOPED_TRACE(c.credit);
+        TearDown();
+        SetUp();
+        toMainGame();
+        ASSERT_EQ(mpControl->lamp(), 1);
+        mpSeat->addCredit(c.credit);
+        mpControl->raiseSuspendReason2();
+        ASSERT_TRUE(until([&] { return atState(9, 21); }));
+        EXPECT_EQ(mpControl->lamp(), 0);
+        frames(30);
+        mpControl->clearSuspendReason2();
+        ASSERT_TRUE(until([&] { return atState(2, 17); }));
+        EXPECT_EQ(mpControl->lamp(), 0) << "dark while the seat is rebuilt";
+        frames(30);
+        EXPECT_TRUE(atState(2, 17));
+        EXPECT_EQ(mpControl->lamp(), 0) << "dark while it waits for the go";
+        code(1);
+        frames(1);
+        EXPECT_TRUE(atState(2, 18));
+        EXPECT_EQ(mpControl->lamp(), c.lampAtGo);
+    }
+}
+
 TEST_F(StationControl, ASuspensionDuringTheStockScreenRestartsTheInterrupt) {
     toMainGame();
     mpSeat->addCredit(50);
