@@ -756,6 +756,15 @@ void cQelSharedMemoryTestModeSpeakerRight::applyValues() {
     }
 }
 
+bool cQelSharedMemoryTestModeSpeakerRight::isCenterNoise() const {
+    const auto* r = dynamic_cast<const cQelRecordTestModeSpeaker*>(getRight());
+    return r && r->mNoise != 0;
+}
+bool cQelSharedMemoryTestModeSpeakerRight::isCenterTone() const {
+    const auto* r = dynamic_cast<const cQelRecordTestModeSpeaker*>(getRight());
+    return r && r->mTone != 0;
+}
+
 cQelRecordRight* cQelSharedMemoryTestModeProjectorRight::makeRecord(const char* key) {
     return new cQelRecordTestModeProjector(key);
 }
@@ -768,6 +777,19 @@ void cQelSharedMemoryTestModeProjectorRight::applyValues() {
     }
 }
 
+bool cQelSharedMemoryTestModeProjectorRight::isColorBar() const {
+    const auto* r = dynamic_cast<const cQelRecordTestModeProjector*>(getRight());
+    return r && r->mColorBar != 0;
+}
+bool cQelSharedMemoryTestModeProjectorRight::isAllWhite() const {
+    const auto* r = dynamic_cast<const cQelRecordTestModeProjector*>(getRight());
+    return r && r->mAllWhite != 0;
+}
+bool cQelSharedMemoryTestModeProjectorRight::isPositionAdjust() const {
+    const auto* r = dynamic_cast<const cQelRecordTestModeProjector*>(getRight());
+    return r && r->mPosition != 0;
+}
+
 cQelRecordRight* cQelSharedMemoryTestModeClockRight::makeRecord(const char* key) {
     return new cQelRecordTestModeClock(key);
 }
@@ -776,6 +798,11 @@ void cQelSharedMemoryTestModeClockRight::applyValues() {
         r->mTime = mTime;
         r->raiseUpdate();
     }
+}
+
+s64 cQelSharedMemoryTestModeClockRight::getChangeTime() const {
+    const auto* r = dynamic_cast<const cQelRecordTestModeClock*>(getRight());
+    return r ? r->mTime : 0;
 }
 
 cQelRecordRight* cQelSharedMemoryTestModeCenterPocketClearRight::makeRecord(const char* key) {

@@ -456,6 +456,9 @@ public:
     ~cQelSharedMemoryTestModeSpeakerRight() override = default;
     void setNoise(bool on) { setValue(&mNoise, on); }
     void setTone(bool on) { setValue(&mTone, on); }
+    // The group's test record as it stands now (false without one).
+    bool isCenterNoise() const;
+    bool isCenterTone() const;
 
 protected:
     cQelRecordRight* makeRecord(const char* key) override;
@@ -475,6 +478,10 @@ public:
     void setColorBar(bool on) { setValue(&mColorBar, on); }
     void setAllWhite(bool on) { setValue(&mAllWhite, on); }
     void setPositionAdjust(bool on) { setValue(&mPosition, on); }
+    // The group's test record as it stands now (false without one).
+    bool isColorBar() const;
+    bool isAllWhite() const;
+    bool isPositionAdjust() const;
 
 protected:
     cQelRecordRight* makeRecord(const char* key) override;
@@ -493,6 +500,8 @@ public:
     cQelSharedMemoryTestModeClockRight();
     ~cQelSharedMemoryTestModeClockRight() override = default;
     void setTime(s64 time) { setValue(&mTime, time); }
+    // The change time of the group's clock record as it stands now (0 without one).
+    s64 getChangeTime() const;
 
 protected:
     cQelRecordRight* makeRecord(const char* key) override;

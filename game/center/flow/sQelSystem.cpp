@@ -93,10 +93,7 @@ sQelSystem::sQelSystem() {
     sInstance = this;
 }
 
-s64 sQelSystem::RecordAccess::requestedClock() const {
-    auto* record = mpClock ? dynamic_cast<cQelRecordTestModeClock*>(mpClock->getRight()) : nullptr;
-    return record ? record->mTime : 0;
-}
+s64 sQelSystem::RecordAccess::requestedClock() const { return mpClock ? mpClock->getChangeTime() : 0; }
 
 sQelSystem::~sQelSystem() {
     reset();

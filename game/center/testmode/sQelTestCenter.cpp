@@ -117,11 +117,10 @@ void sQelTestCenter::update() {
 bool sQelTestCenter::readProjector(bool* colorBar, bool* allWhite, bool* position) {
     const sQelSystem::RecordAccess* access = rights();
     cQelSharedMemoryTestModeProjectorRight* group = access ? access->mpProjector : nullptr;
-    auto* record = group ? dynamic_cast<cQelRecordTestModeProjector*>(group->getRight()) : nullptr;
-    if (!record) return false;
-    *colorBar = record->mColorBar != 0;
-    *allWhite = record->mAllWhite != 0;
-    *position = record->mPosition != 0;
+    if (!group || !group->getRight()) return false;
+    *colorBar = group->isColorBar();
+    *allWhite = group->isAllWhite();
+    *position = group->isPositionAdjust();
     return true;
 }
 
@@ -134,9 +133,8 @@ s32 sQelTestCenter::getSpeakerHolder() {
 void sQelTestCenter::readSpeaker(bool* noise, bool* tone) {
     const sQelSystem::RecordAccess* access = rights();
     cQelSharedMemoryTestModeSpeakerRight* group = access ? access->mpSpeaker : nullptr;
-    auto* record = group ? dynamic_cast<cQelRecordTestModeSpeaker*>(group->getRight()) : nullptr;
-    *noise = record && record->mNoise != 0;
-    *tone = record && record->mTone != 0;
+    *noise = group && group->isCenterNoise();
+    *tone = group && group->isCenterTone();
 }
 
 void sQelTestCenter::setSoundTestMode(bool on) {

@@ -799,6 +799,14 @@ TEST_F(PayoutControlTest, TestModeRightSteps) {
     EXPECT_EQ(2u, writes());
     EXPECT_EQ(1, record->mColorBar);
     EXPECT_EQ(1, record->mAllWhite);
+    // The getters read the record as it stands, which a reader elsewhere
+    // (the center's test system) sees.
+    EXPECT_TRUE(right->isColorBar());
+    EXPECT_TRUE(right->isAllWhite());
+    EXPECT_FALSE(right->isPositionAdjust());
+    record->mColorBar = 0;
+    EXPECT_FALSE(right->isColorBar());
+    record->mColorBar = 1;
     right->setColorBar(true);
     for (int i = 0; i < 4; ++i) frame(0);
     EXPECT_EQ(2u, writes());
@@ -818,6 +826,13 @@ TEST_F(PayoutControlTest, TestModeRightSteps) {
     size_t clockWrites = 0;
     for (u8 op : opsFrom(0, clock->getRight()->mKey)) clockWrites += op == Object::OP_WRITE;
     EXPECT_EQ(0u, clockWrites);
+    EXPECT_EQ(0, clock->getChangeTime());
+    cQelSharedMemoryTestModeSpeakerRight* speaker = mMembers[0]->node.getTestModeSpeakerRight();
+    auto* sound = dynamic_cast<cQelRecordTestModeSpeaker*>(speaker->getRight());
+    ASSERT_NE(nullptr, sound);
+    sound->mTone = 1;
+    EXPECT_TRUE(speaker->isCenterTone());
+    EXPECT_FALSE(speaker->isCenterNoise());
 }
 
 // Another member holding the record's lock refuses ours: the right stays
