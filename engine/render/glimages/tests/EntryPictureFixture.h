@@ -44,6 +44,18 @@ inline void spotPaths(Bytes& p) {
     putText(p, 304, kSpotPattern);
 }
 
+// The head every picture's particle block shares: byte 3 = 6, a depth key
+// per quad, vertex value 1, the particles' size and their colour (both
+// words).
+inline void putParticleHead(Bytes& p, u32 colour, f32 size = 1.0f) {
+    p[3] = 6;
+    put32(p, 4, 1);
+    putF(p, 0x20, 1.0f);
+    putF(p, 0x28, size);
+    put32(p, 0x48, colour);
+    put32(p, 0x4C, colour);
+}
+
 // What the cases change of an entry.
 struct EntryDesc {
     u32 kind = 0;  // generator kind

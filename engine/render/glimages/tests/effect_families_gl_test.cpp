@@ -33,12 +33,7 @@ constexpr u32 kOrange = 0xFF4080FFu, kBlue = 0xFFFF8040u, kGreen = 0xFF40FF40u;
 Bytes lineBlock(u32 a, u32 b, u32 points) {
     Bytes p(cParticleGeneratorLine::kParamBytes + 0x40, 0);
     putText(p, 112, kSpotTexture);
-    p[3] = 6;
-    put32(p, 4, 1);
-    putF(p, 0x20, 1.0f);
-    putF(p, 0x28, 1.0f);
-    put32(p, 0x48, a);
-    put32(p, 0x4C, a);
+    putParticleHead(p, a);
     p[0x50] = 4;
     p[0x51] = static_cast<u8>(points);
     p[0x53] = static_cast<u8>(1u | (1u << 4));  // a ramp from the head, no trail
@@ -52,12 +47,7 @@ Bytes lineBlock(u32 a, u32 b, u32 points) {
 Bytes texlineBlock(u32 a, u32 b, u32 points, u32 subdivisions) {
     Bytes p(cParticleGeneratorTexline::kParamBytes + 0x40, 0);
     spotPaths(p);
-    p[3] = 6;
-    put32(p, 4, 1);
-    putF(p, 0x20, 1.0f);
-    putF(p, 0x28, 1.0f);
-    put32(p, 0x48, a);
-    put32(p, 0x4C, a);
+    putParticleHead(p, a);
     p[0x170] = 4;
     p[0x171] = static_cast<u8>(points);
     p[0x173] = static_cast<u8>(1u | (1u << 4));
@@ -180,12 +170,7 @@ TEST_F(EffectFamiliesGl, LensFlaresLineUpThroughTheScreenCentre) {
 Bytes polygonStripBlock(u32 head, u32 tail, u32 points, f32 width) {
     Bytes p(cParticleGeneratorPolygonStrip::kParamBytes + 16, 0);
     putText(p, 112, kSpotTexture);
-    p[3] = 6;
-    put32(p, 4, 1);
-    putF(p, 0x20, 1.0f);
-    putF(p, 0x28, 1.0f);
-    put32(p, 0x48, head);
-    put32(p, 0x4C, head);
+    putParticleHead(p, head);
     p[0x170] = static_cast<u8>(points);
     p[0x171] = 1;  // no columns
     p[0x173] = 1;  // a place a step

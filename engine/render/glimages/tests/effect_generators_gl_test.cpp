@@ -37,12 +37,7 @@ using namespace effectentry;
 // A billboard particle block: quads of `size` in the colour.
 Bytes billboardBlock(u32 colour, f32 size) {
     Bytes p(0x200, 0);
-    put32(p, 4, 1);  // a depth key per quad
-    p[3] = 6;
-    putF(p, 0x20, 1.0f);  // vertex value
-    putF(p, 0x28, size);
-    put32(p, 0x48, colour);
-    put32(p, 0x4C, colour);
+    putParticleHead(p, colour, size);
     putF(p, 0x190, 1.0f);  // no spin damping
     spotPaths(p);
     return p;
@@ -78,12 +73,7 @@ Bytes stripBlock(u32 start, u32 end, u32 points, f32 size) {
 Bytes polygonBlock(u32 colour, f32 hx, f32 hy, u32 plane = 4) {
     Bytes p(0x280, 0);
     spotPaths(p);
-    p[3] = 6;
-    put32(p, 4, 1);
-    putF(p, 0x20, 1.0f);
-    putF(p, 0x28, 1.0f);
-    put32(p, 0x48, colour);
-    put32(p, 0x4C, colour);
+    putParticleHead(p, colour);
     put32(p, 0x1A0, plane);
     putF(p, 0x1C0, hx);
     putF(p, 0x1C8, hy);
@@ -97,12 +87,7 @@ Bytes polygonBlock(u32 colour, f32 hx, f32 hy, u32 plane = 4) {
 Bytes trailBlock(u32 colour, u32 points, f32 halfWidth) {
     Bytes p(0x1B0, 0);
     spotPaths(p);
-    p[3] = 6;
-    put32(p, 4, 1);
-    putF(p, 0x20, 1.0f);
-    putF(p, 0x28, 1.0f);
-    put32(p, 0x48, colour);
-    put32(p, 0x4C, colour);
+    putParticleHead(p, colour);
     put16(p, 0x170, static_cast<u16>(points));
     put16(p, 0x174, 1);  // a sample every step
     putF(p, 0x188, 1.0f);  // one texture repeat a unit of width
@@ -116,12 +101,7 @@ Bytes trailBlock(u32 colour, u32 points, f32 halfWidth) {
 Bytes polylineBlock(u32 colour, u32 points, f32 width) {
     Bytes p(0x1F0, 0);
     spotPaths(p);
-    p[3] = 6;
-    put32(p, 4, 1);
-    putF(p, 0x20, 1.0f);
-    putF(p, 0x28, 1.0f);
-    put32(p, 0x48, colour);
-    put32(p, 0x4C, colour);
+    putParticleHead(p, colour);
     p[0x170] = 4;
     p[0x171] = static_cast<u8>(points);
     putF(p, 0x180, width);
