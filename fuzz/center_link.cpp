@@ -11,6 +11,7 @@
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/cQelDataCenterListener.h"
 #include "game/center/flow/cQelNetwork2Center.h"
+#include "game/common/QelLinkCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     link.onStationBlock(sender, message.data(), static_cast<u32>(message.size()));
     for (u32 s = 0; s < 6; ++s) common[2 + s] = message.empty() ? 0 : message[s % message.size()];
     link.runCycle();
-    u8 settings[236];
+    u8 settings[qelLink::kInitialSettingsSize];
     link_data.packInitialSettings(message.empty() ? 0 : message[0] % 6u, settings);
     return 0;
 }
