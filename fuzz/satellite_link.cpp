@@ -13,8 +13,8 @@
 #include "engine/network/Session.h"
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/sNetwork.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelNetwork2Satellite.h"
 #include "platform/time/LocalClock.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelRecordPayoutControl.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 
 using namespace qelLink;
 

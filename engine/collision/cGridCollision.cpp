@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine/base/VxBytes.h"
 #include "engine/collision/CollisionBytes.h"
@@ -64,9 +65,16 @@ bool cGridCollision::CellList::push(u32 item) {
 }
 
 void cGridCollision::release() {
-    mCells.clear();
-    mItems32.clear();
-    mItems16.clear();
+    // Arrays in an owner's block are the owner's to free.
+    mOwnCells = {};
+    mOwnItems32 = {};
+    mOwnItems16 = {};
+    mpCells = nullptr;
+    mCellCount = 0;
+    mpItems32 = nullptr;
+    mpItems16 = nullptr;
+    mItemCount = 0;
+    mExternal = 0;
     mLists.clear();
     mNx = mNz = 0;
     mPacked = 0;
@@ -106,10 +114,16 @@ bool cGridCollision::pushItem32(u32 x, u32 z, u32 item) { return pushItem(x, z, 
 
 u32 cGridCollision::getPackedBytes() const {
     if (!mPacked) return 0;
-    return static_cast<u32>(mCells.size() * 8 + mItems32.size() * 4 + mItems16.size() * 2);
+    const u64 itemSize = mItemKind == ITEMS_32 ? 4 : (mItemKind == ITEMS_16 ? 2 : 0);
+    return static_cast<u32>(u64{mCellCount} * 8 + u64{mItemCount} * itemSize);
 }
 
-bool cGridCollision::read(VxStreamReader& reader, u32 itemLimit) {
+u64 cGridCollision::externalBytes(u64 cells, u64 items) {
+    auto run = [](u64 bytes) { return (bytes + 15) / 16 * 16; };
+    return run(cells * 8) + run(items * 4);
+}
+
+bool cGridCollision::read(VxStreamReader& reader, u32 itemLimit, ExternalBlock* block) {
     release();
     u8 h[44];
     if (!readExact(reader, h, sizeof h)) return false;
@@ -139,28 +153,7 @@ bool cGridCollision::read(VxStreamReader& reader, u32 itemLimit) {
     };
     bool ok = true;
     if (mPacked) {
-        mCells.reserve(cells);
-        for (u32 c = 0; c < cells && ok; ++c) {
-            u8 b[8];
-            ok = readExact(reader, b, 8);
-            mCells.push_back({readLE32(b), readLE32(b + 4)});
-        }
-        u8 n[4];
-        ok = ok && readExact(reader, n, 4);
-        const u32 itemCount = ok ? readLE32(n) : 0;
-        // Items are taken as they arrive, so a count past the file's end
-        // fails at the end rather than reserving it.
-        for (u32 i = 0; i < itemCount && ok && itemSize; ++i) {
-            u32 item = 0;
-            ok = readItem(item);
-            if (itemSize == 4)
-                mItems32.push_back(item);
-            else
-                mItems16.push_back(static_cast<u16>(item));
-        }
-        const u64 stored = itemSize == 4 ? mItems32.size() : mItems16.size();
-        if (itemSize)
-            for (u32 c = 0; c < cells && ok; ++c) ok = u64{mCells[c].mFirst} + mCells[c].mCount <= stored;
+        ok = readPacked(reader, itemLimit, itemSize, block);
     } else if (kind != ITEMS_NONE) {
         // The cells come column by column; they take their places once all
         // of them have arrived.
@@ -181,6 +174,88 @@ bool cGridCollision::read(VxStreamReader& reader, u32 itemLimit) {
         release();
         return false;
     }
+    return true;
+}
+
+bool cGridCollision::readPacked(VxStreamReader& reader, u32 itemLimit, u32 itemSize, ExternalBlock* block) {
+    if (block) return readPackedExternal(reader, itemLimit, itemSize, *block);
+    const u32 cells = u32{mNx} * mNz;
+    bool ok = true;
+    mOwnCells.reserve(cells);
+    for (u32 c = 0; c < cells && ok; ++c) {
+        u8 b[8];
+        ok = readExact(reader, b, 8);
+        mOwnCells.push_back({readLE32(b), readLE32(b + 4)});
+    }
+    u8 n[4];
+    ok = ok && readExact(reader, n, 4);
+    const u32 itemCount = ok ? readLE32(n) : 0;
+    // Items are taken as they arrive, so a count past the file's end
+    // fails at the end rather than reserving it.
+    for (u32 i = 0; i < itemCount && ok && itemSize; ++i) {
+        u8 b[4] = {0, 0, 0, 0};
+        ok = readExact(reader, b, itemSize);
+        const u32 item = itemSize == 4 ? readLE32(b) : readLE16(b);
+        ok = ok && item < itemLimit;
+        if (itemSize == 4)
+            mOwnItems32.push_back(item);
+        else
+            mOwnItems16.push_back(static_cast<u16>(item));
+    }
+    if (!ok) return false;
+    mpCells = mOwnCells.data();
+    mCellCount = cells;
+    mpItems32 = itemSize == 4 ? mOwnItems32.data() : nullptr;
+    mpItems16 = itemSize == 2 ? mOwnItems16.data() : nullptr;
+    mItemCount = itemSize ? itemCount : 0;
+    for (u32 c = 0; c < cells; ++c)
+        if (itemSize && u64{mpCells[c].mFirst} + mpCells[c].mCount > mItemCount) return false;
+    return true;
+}
+
+// The cells and items straight into the owner's block: what does not fit
+// is refused before it is read, so a count is never trusted further than
+// the room the owner counted.
+bool cGridCollision::readPackedExternal(VxStreamReader& reader, u32 itemLimit, u32 itemSize, ExternalBlock& block) {
+    auto run = [](u64 bytes) { return (bytes + 15) / 16 * 16; };
+    const u32 cells = u32{mNx} * mNz;
+    size_t offset = block.mOffset;
+    if (offset > block.mSize || (cells && !block.mpBase)) return false;
+    const u64 cellBytes = run(u64{cells} * 8);
+    if (cellBytes > block.mSize - offset) return false;
+    auto* table = reinterpret_cast<PackedCell*>(block.mpBase + offset);
+    for (u32 c = 0; c < cells; ++c) {
+        u8 b[8];
+        if (!readExact(reader, b, 8)) return false;
+        ::new (static_cast<void*>(table + c)) PackedCell{readLE32(b), readLE32(b + 4)};
+    }
+    offset += static_cast<size_t>(cellBytes);
+    u8 n[4];
+    if (!readExact(reader, n, 4)) return false;
+    const u32 itemCount = itemSize ? readLE32(n) : 0;
+    const u64 itemBytes = run(u64{itemCount} * itemSize);
+    if (itemBytes > block.mSize - offset || (itemCount && !block.mpBase)) return false;
+    u8* items = block.mpBase + offset;
+    for (u32 i = 0; i < itemCount; ++i) {
+        u8 b[4] = {0, 0, 0, 0};
+        if (!readExact(reader, b, itemSize)) return false;
+        const u32 item = itemSize == 4 ? readLE32(b) : readLE16(b);
+        if (item >= itemLimit) return false;
+        if (itemSize == 4)
+            ::new (static_cast<void*>(items + u64{i} * 4)) u32(item);
+        else
+            ::new (static_cast<void*>(items + u64{i} * 2)) u16(static_cast<u16>(item));
+    }
+    offset += static_cast<size_t>(itemBytes);
+    for (u32 c = 0; c < cells; ++c)
+        if (itemSize && u64{table[c].mFirst} + table[c].mCount > itemCount) return false;
+    mpCells = cells ? table : nullptr;
+    mCellCount = cells;
+    mpItems32 = itemSize == 4 && itemCount ? reinterpret_cast<u32*>(items) : nullptr;
+    mpItems16 = itemSize == 2 && itemCount ? reinterpret_cast<u16*>(items) : nullptr;
+    mItemCount = itemCount;
+    mExternal = 1;
+    block.mOffset = offset;
     return true;
 }
 
@@ -211,13 +286,12 @@ void cGridCollision::write(std::vector<u8>& out) const {
         }
     };
     if (mPacked) {
-        for (const PackedCell& c : mCells) {
-            put32(out, c.mCount);
-            put32(out, c.mFirst);
+        for (u32 c = 0; c < mCellCount; ++c) {
+            put32(out, mpCells[c].mCount);
+            put32(out, mpCells[c].mFirst);
         }
-        put32(out, static_cast<u32>(mItemKind == ITEMS_16 ? mItems16.size() : mItems32.size()));
-        for (u32 item : mItems32) putItem(item);
-        for (u16 item : mItems16) putItem(item);
+        put32(out, mItemCount);
+        for (u32 i = 0; i < mItemCount; ++i) putItem(mpItems32 ? mpItems32[i] : (mpItems16 ? mpItems16[i] : 0u));
     } else if (mItemKind != ITEMS_NONE && !mLists.empty()) {
         for (u32 x = 0; x < mNx; ++x)
             for (u32 z = 0; z < mNz; ++z) {
@@ -229,30 +303,31 @@ void cGridCollision::write(std::vector<u8>& out) const {
 }
 
 const cGridCollision::PackedCell* cGridCollision::getPackedCell(u32 x, u32 z) const {
-    if (!mPacked || x >= mNx || z >= mNz || mCells.empty()) return nullptr;
-    return &mCells[x + z * mNx];
+    if (!mPacked || x >= mNx || z >= mNz || mCellCount == 0) return nullptr;
+    return &mpCells[x + z * mNx];
 }
 
 u32 cGridCollision::getCellItem(const PackedCell& cell, u32 i) const {
     if (i >= cell.mCount) return 0;
     const u64 at = u64{cell.mFirst} + i;
-    if (mItemKind == ITEMS_32) return at < mItems32.size() ? mItems32[at] : 0;
-    if (mItemKind == ITEMS_16) return at < mItems16.size() ? mItems16[at] : 0;
+    if (at >= mItemCount) return 0;
+    if (mItemKind == ITEMS_32 && mpItems32) return mpItems32[at];
+    if (mItemKind == ITEMS_16 && mpItems16) return mpItems16[at];
     return 0;
 }
 
 bool cGridCollision::getPointCellItems(const VxVector4& point, const u32*& items, u32& count) const {
     items = nullptr;
     count = 0;
-    if (!mPacked || mItemKind != ITEMS_32 || mCells.empty()) return false;
+    if (!mPacked || mItemKind != ITEMS_32 || mCellCount == 0) return false;
     if (!(point.x >= mBounds.minpos.x && point.x <= mBounds.maxpos.x && point.z >= mBounds.minpos.z &&
           point.z <= mBounds.maxpos.z))
         return false;
     const s32 x = cellOf(point.x - mBounds.minpos.x, mInvCellSize.x);
     const s32 z = cellOf(point.z - mBounds.minpos.z, mInvCellSize.z);
     if (x < 0 || z < 0 || x >= mNx || z >= mNz) return false;
-    const PackedCell& cell = mCells[static_cast<u32>(x) + static_cast<u32>(z) * mNx];
-    items = mItems32.data() + cell.mFirst;
+    const PackedCell& cell = mpCells[static_cast<u32>(x) + static_cast<u32>(z) * mNx];
+    items = mpItems32 ? mpItems32 + cell.mFirst : nullptr;
     count = cell.mCount;
     return true;
 }
@@ -291,10 +366,11 @@ struct cGridCollision::Walk {
         const u32 at = static_cast<u32>(x) + static_cast<u32>(z) * mGrid.mNx;
         if (mGrid.mItemKind == ITEMS_NONE) return report(x, z, -1);
         if (mGrid.mPacked) {
-            if (at >= mGrid.mCells.size()) return 0;
-            const PackedCell& c = mGrid.mCells[at];
-            if (mGrid.mItemKind == ITEMS_16) return items(x, z, mGrid.mItems16.data() + c.mFirst, c.mCount);
-            return items(x, z, mGrid.mItems32.data() + c.mFirst, c.mCount);
+            if (at >= mGrid.mCellCount) return 0;
+            const PackedCell& c = mGrid.mpCells[at];
+            if (c.mCount == 0) return 0;
+            if (mGrid.mItemKind == ITEMS_16) return items(x, z, mGrid.mpItems16 + c.mFirst, c.mCount);
+            return items(x, z, mGrid.mpItems32 + c.mFirst, c.mCount);
         }
         if (at >= mGrid.mLists.size()) return 0;
         return items(x, z, mGrid.mLists[at].getItems(), mGrid.mLists[at].getCount());
@@ -446,7 +522,7 @@ int cGridCollision::queryObjectsFirst(const VxGeometry* shape, void* owner, Obje
 }
 
 u32 cGridCollision::getItemTotal() const {
-    if (mPacked) return static_cast<u32>(mItems32.size() + mItems16.size());
+    if (mPacked) return mItemCount;
     size_t total = 0;
     for (const CellList& cell : mLists) total += cell.getCount();
     return static_cast<u32>(total);

@@ -6,10 +6,15 @@
 // several cells keep a stamp per thread slot and nesting depth (a grid
 // item) so that they can report themselves once per query.
 //
+// A packed grid keeps its cells and items in two flat arrays: its own, or
+// runs of a block its owner hands the reader (a loaded zone's one block),
+// which the grid then never frees.
+//
 // Read-only once built or read: any number of threads may query it, each
 // touching only its own slot's stamp and depth entries. A thread may nest
 // two queries on one grid.
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/base/VxTypes.h"
@@ -21,6 +26,12 @@ class VxStreamReader;
 
 class cGridCollision {
 public:
+    cGridCollision() = default;
+    ~cGridCollision() { release(); }
+    // The packed arrays may point into the grid's own vectors.
+    cGridCollision(const cGridCollision&) = delete;
+    cGridCollision& operator=(const cGridCollision&) = delete;
+
     static constexpr u32 kMagic = 0x6f637267;  // "grco"
     static constexpr u32 kVersion = 0x77c09c94;
     static constexpr u32 kNesting = 2;
@@ -74,10 +85,27 @@ public:
     // (userData, x, z, item, context, stamp): the same with the cell.
     using ItemCallback = int (*)(void* userData, s32 x, s32 z, s32 item, void* context, const QueryStamp* stamp);
 
+    // Room that someone else owns for a packed grid's arrays: the block's
+    // start (16-byte aligned), the first free byte and the block's size.
+    // A reader given one places the cell table and then the items at the
+    // offset, each run a multiple of 16 bytes, and moves the offset on.
+    struct ExternalBlock {
+        u8* mpBase = nullptr;
+        size_t mOffset = 0;
+        size_t mSize = 0;
+    };
+    // The room a packed grid of that many cells and items is given in an
+    // owner's block: 8 bytes a cell and 4 an item, each run rounded up to
+    // 16 bytes.
+    static u64 externalBytes(u64 cells, u64 items);
+
     // Reads one block; false, with the grid empty, for a wrong magic or
     // version, a short read, an item kind above 2, a packed cell whose
     // entries lie outside the item array, or an item not below itemLimit.
-    bool read(VxStreamReader& reader, u32 itemLimit);
+    // With a block, a packed grid's arrays go into it (false, the grid
+    // empty and the block's offset unchanged, when they do not fit);
+    // unpacked cells keep their own memory either way.
+    bool read(VxStreamReader& reader, u32 itemLimit, ExternalBlock* block = nullptr);
     // An empty unpacked grid of nx × nz cells over the box.
     void build(const VxAABB& bounds, u16 nx, u16 nz, u8 itemKind);
     // Appends an item to unpacked cell (x, z) of a grid of 16-bit or
@@ -115,6 +143,8 @@ public:
     u16 getRows() const { return mNz; }
     u8 getItemKind() const { return mItemKind; }
     bool isPacked() const { return mPacked != 0; }
+    // Whether the packed arrays lie in an owner's block.
+    bool isExternal() const { return mExternal != 0; }
     // Bytes of the packed cells and items as the file holds them.
     u32 getPackedBytes() const;
     // Items over all cells: the index total of the stored block.
@@ -138,13 +168,22 @@ private:
     u16 mNz = 0;
     u8 mItemKind = ITEMS_32;
     u8 mPacked = 0;
+    u8 mExternal = 0;
     bool pushItem(u32 x, u32 z, u32 item, u8 kind);
+    bool readPacked(VxStreamReader& reader, u32 itemLimit, u32 itemSize, ExternalBlock* block);
+    bool readPackedExternal(VxStreamReader& reader, u32 itemLimit, u32 itemSize, ExternalBlock& block);
 
     // Packed grids: cell (x, z) is entry x + z · nx; the items are 32-bit
-    // or 16-bit entries by item kind.
-    std::vector<PackedCell> mCells;
-    std::vector<u32> mItems32;
-    std::vector<u16> mItems16;
+    // or 16-bit entries by item kind. The pointers name the grid's own
+    // vectors or runs of an owner's block.
+    PackedCell* mpCells = nullptr;
+    u32 mCellCount = 0;
+    u32* mpItems32 = nullptr;
+    u16* mpItems16 = nullptr;
+    u32 mItemCount = 0;
+    std::vector<PackedCell> mOwnCells;
+    std::vector<u32> mOwnItems32;
+    std::vector<u16> mOwnItems16;
     // Unpacked grids: the items per cell.
     std::vector<CellList> mLists;
     mutable s32 mStamps[kCollisionThreadSlotCount][kNesting] = {};

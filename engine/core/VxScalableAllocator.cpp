@@ -20,6 +20,7 @@
 
 #include "engine/base/VxAssert.h"
 #include "engine/core/VxMemory.h"
+#include "platform/sys/Cpu.h"
 #include "platform/sys/Thread.h"
 
 VX_DTI_DEFINE(VxScalableAllocator, VxAllocator, 0);
@@ -296,6 +297,7 @@ bool VxScalableAllocator::setup(const char* name, u16 type, u32 size, u16 attr, 
         insertGlobal(whole);
     }
 
+    mAsymmetric = platform::processBarrier();
     mPad = (attr & ATTR_PAD8) ? 8 : 4;
     mLiveFlags = KIND_CHUNK | (kStateLive << kStateShift) | ((mAllocatorIndex & 0x3F) << 26);
     mCacheSlot = mAllocatorIndex & (kVxAllocatorSlots - 1);
@@ -362,7 +364,60 @@ u32 VxScalableAllocator::getSize(const void* p) {
 // ---------------------------------------------------------------------------
 // Statistics
 
-inline void VxScalableAllocator::addUsed(s64 bytes) {
+// Every thread but the creating one adds to mUsedSize interlocked and raises
+// mMaxUsedSize by compare-and-swap (addUsedShared). The creating thread,
+// whose statistics are exact and which adds at every request and free,
+// instead marks itself adding and, while no other thread is adding, writes
+// both with plain loads and stores (addUsedCreator). Another thread first
+// raises mOthersAdding, has both marks seen on every thread by a process
+// barrier and waits until the creating thread is not adding, so that no
+// add is lost either way. Without the barrier every add is interlocked.
+void VxScalableAllocator::addUsed(s64 bytes) {
+    if (bytes == 0) return;
+    if (platform::currentThreadId() == mOwnerThread)
+        addUsedCreator(bytes);
+    else
+        addUsedShared(bytes);
+}
+
+inline void VxScalableAllocator::addUsedCreator(s64 bytes) {
+    if (mAsymmetric) {
+        mCreatorAdding.store(1, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (mOthersAdding.load(std::memory_order_acquire) == 0) {
+            std::atomic_ref<u32> used(mUsedSize);
+            const u32 now = used.load(std::memory_order_relaxed) + static_cast<u32>(bytes);
+            used.store(now, std::memory_order_relaxed);
+            if (bytes > 0 && now <= mTotalSize) {
+                std::atomic_ref<u32> peak(mMaxUsedSize);
+                if (peak.load(std::memory_order_relaxed) < now) peak.store(now, std::memory_order_relaxed);
+            }
+            mCreatorAdding.store(0, std::memory_order_release);
+            return;
+        }
+        mCreatorAdding.store(0, std::memory_order_release);
+    }
+    addUsedLocked(bytes);
+}
+
+void VxScalableAllocator::addUsedShared(s64 bytes) {
+    if (!mAsymmetric) {
+        addUsedLocked(bytes);
+        return;
+    }
+    mOthersAdding.fetch_add(1, std::memory_order_seq_cst);
+    platform::processBarrier();
+    for (u32 spins = 0; mCreatorAdding.load(std::memory_order_acquire) != 0; ++spins) {
+        if (spins < 64)
+            platform::spinPause();
+        else
+            platform::sleepMs(0);
+    }
+    addUsedLocked(bytes);
+    mOthersAdding.fetch_sub(1, std::memory_order_release);
+}
+
+inline void VxScalableAllocator::addUsedLocked(s64 bytes) {
     if (bytes == 0) return;
     std::atomic_ref<u32> used(mUsedSize);
     u32 delta = static_cast<u32>(bytes);
@@ -376,7 +431,11 @@ inline void VxScalableAllocator::addUsed(s64 bytes) {
 void VxScalableAllocator::flushStatistics(ThreadCache& tc) {
     s64 pending = tc.mPending;
     tc.mPending = 0;
-    addUsed(pending);
+    if (pending == 0) return;
+    if (tc.mExact)
+        addUsedCreator(pending);
+    else
+        addUsedShared(pending);
 }
 
 // ---------------------------------------------------------------------------
@@ -872,7 +931,7 @@ void* VxScalableAllocator::alloc(u32 size, u32 align, u32, u32) {
                 u32 slotValue = tc->mSlots[bin.mBase + n];
                 Chunk* c = at(slotValue & kSlotOffsetMask);
                 if (__builtin_expect(tc->mExact, 0))
-                    addUsed(static_cast<s64>(units * kUnit));
+                    addUsedCreator(static_cast<s64>(units * kUnit));
                 else
                     tc->mPending += static_cast<s64>(units * kUnit);
                 c->mRequested = size;
@@ -965,7 +1024,7 @@ void VxScalableAllocator::free(void* p) {
                 tc->mSlots[bin.mBase + n] = static_cast<u32>((user - mFastLow) >> 4) | (manager << kSlotManagerShift);
                 bin.mCount = static_cast<u16>(n + 1);
                 if (__builtin_expect(tc->mExact, 0))
-                    addUsed(-static_cast<s64>(units * kUnit));
+                    addUsedCreator(-static_cast<s64>(units * kUnit));
                 else
                     tc->mPending -= static_cast<s64>(units * kUnit);
                 return;

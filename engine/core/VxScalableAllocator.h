@@ -24,6 +24,8 @@
 // - it collects its changes to the statistics and adds them to mUsedSize
 //   (interlocked) once they reach kStatisticsStep bytes, so the figure lags
 //   by about what the thread's cache holds.
+// The creating thread's own adds take no interlocked instruction while no
+// other thread adds (addUsed in the source tells how).
 // A thread gives its cached chunks, the kept segments and its statistics
 // back when it ends (or on flushThreadCache), and a request that would fail
 // first takes back its own cache and every kept segment. Once the threads
@@ -252,7 +254,10 @@ private:
     void removeGlobal(Chunk* c);
 
     // Statistics.
-    void addUsed(s64 bytes);
+    void addUsed(s64 bytes);  // from whichever thread calls
+    void addUsedCreator(s64 bytes);  // from the thread that initialised the heap
+    void addUsedShared(s64 bytes);  // from any other thread
+    void addUsedLocked(s64 bytes);
 
     // Thread caches.
     ThreadCache* threadCache();
@@ -281,6 +286,11 @@ private:
     u32 mCacheSlot = 0;  // this heap's entry in the threads' tables of caches
     bool mCreatorCache = false;
     std::atomic<s32> mRoundRobin{0};
+    bool mAsymmetric = false;  // the creating thread's adds take no interlocked instruction
+    // Set while the creating thread adds without one, and while other
+    // threads add (their count).
+    alignas(64) std::atomic<u32> mCreatorAdding{0};
+    std::atomic<u32> mOthersAdding{0};
 
     alignas(64) mutable Lock mGlobalLock;
     ListHeader mGlobalList;

@@ -39,7 +39,7 @@ void setPrimScaledTexture(cPrim* context, cDraw* draw, nDraw::Texture* texture, 
         context->mStateIndex = 0;
         return;
     }
-    *holder = nPrim::TextureHolder{texture, {scale, scale}};
+    *holder = nPrim::TextureHolder{texture, {scale, scale}, {32767.0f * scale, 32767.0f * scale}};
     context->mStateRecord = nPrim::StateEntry{1u, {holder, nullptr, nullptr, nullptr}};
     u32 number = findPrimStateEntry(&context->mStateWindow, context->mStateRecord);
     if (number == 0) number = addPrimStateEntry(&context->mStateWindow, context->mStateRecord);

@@ -26,6 +26,8 @@ void setPrimDeviceTexture(cPrim* context, nDraw::Texture* texture);
 // Makes a device texture the context's state through a holder in the
 // frame's command memory, whose two values are the scale of the vertices'
 // texture words (1/256 for words in 8.8 fixed point rather than texels).
+// Such words carry a coordinate c as 0x8001 + trunc(256 c), the signed
+// value 256 c - 32767: the holder adds 32767 of the scale back.
 // Without a texture, or without command memory for the holder, the context
 // draws untextured (state 0).
 void setPrimScaledTexture(cPrim* context, cDraw* draw, nDraw::Texture* texture, f32 scale);

@@ -18,9 +18,11 @@
 
 namespace {
 
-constexpr u32 kTopologyPoints = 1;
-constexpr u32 kTopologyLines = 2;
-constexpr u32 kTopologyTriangleStrip = 5;
+// Primitive codes of the recorder's shader key (0 point list, 1 line list,
+// 4 triangle strip).
+constexpr u32 kTopologyPoints = 0;
+constexpr u32 kTopologyLines = 1;
+constexpr u32 kTopologyTriangleStrip = 4;
 constexpr u32 kNoVariant = 0xFFFFFFFFu;
 
 // Switches and the package names of their values (empty: not used).

@@ -8,6 +8,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/EffectMath.h"
+#include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/rEffectStrip.h"

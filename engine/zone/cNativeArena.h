@@ -52,6 +52,10 @@ public:
     // aligned), or null when the block has no room left for them.
     void* take(size_t bytes);
 
+    // Where the next take() begins (null without a block): a reader that
+    // fills the free run itself takes what it filled afterwards.
+    void* getWritePosition() const { return mpBlock ? mpBlock + mUsed : nullptr; }
+
     // Whether the address lies in the block.
     bool owns(const void* p) const;
     size_t getSize() const { return mSize; }

@@ -1,5 +1,7 @@
 #include "engine/zone/rZone.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "engine/collision/cGridCollision.h"
@@ -85,15 +87,24 @@ void writeGrid(VxStreamWriter& w, const cGridCollision& grid) {
     w.write(bytes.data(), static_cast<u32>(bytes.size()));
 }
 
-// A grid object built in the arena and read from the grid block.
-bool readGrid(ZoneReader& in, u32 itemLimit, nZone::cNativeArena& arena, nZone::PlacedPtr<cGridCollision>& out) {
+// A grid object built in the arena and read from the grid block. A packed
+// grid's cell table and items follow the object in the arena, within the
+// room its counts were given (room, at most the grid room still left);
+// a grid that does not fit there refuses the load.
+bool readGrid(ZoneReader& in, u32 itemLimit, u64 room, nZone::cNativeArena& arena, u64& gridRoomLeft,
+              nZone::PlacedPtr<cGridCollision>& out) {
     if (!in.ok()) return false;
     nZone::PlacedPtr<cGridCollision> grid = nZone::makePlaced<cGridCollision>(arena);
     if (!grid) return false;
-    if (!grid->read(in.raw(), itemLimit)) {
+    cGridCollision::ExternalBlock block;
+    block.mpBase = static_cast<u8*>(arena.getWritePosition());
+    block.mSize = static_cast<size_t>(std::min({room, gridRoomLeft, u64{arena.getSize() - arena.getUsed()}}));
+    if (!grid->read(in.raw(), itemLimit, &block)) {
         in.fail();
         return false;
     }
+    if (block.mOffset > 0 && !arena.take(block.mOffset)) return false;
+    gridRoomLeft -= block.mOffset;
     out = std::move(grid);
     return true;
 }
@@ -195,15 +206,32 @@ bool rZone::load(VxStream* stream) {
 
 namespace {
 
+// The room the counts give the grids' cell tables and items: 8 bytes a
+// cell and 4 an index, counted per grid. Packed arrays never take more
+// memory than their file bytes, so with a known stream size the grids
+// together get no more than the stream holds: a count block cannot ask
+// for a block the file could never fill.
+u64 gridRoom(const Counts& c, u32 partition, u32 streamSize) {
+    u64 room = 0;
+    if (partition == rZone::PARTITION_GROUP) {
+        for (const GroupCounts& g : c.groups)
+            if (g.gridCells > 0) room += cGridCollision::externalBytes(g.gridCells, g.gridItems);
+    } else if (partition == rZone::PARTITION_LAYOUT) {
+        room = cGridCollision::externalBytes(c.gridCells, c.gridItems);
+    }
+    const u64 fileRoom = (u64{streamSize} + 15) / 16 * 16;
+    return streamSize > 0 ? std::min(room, fileRoom) : room;
+}
+
 // The bytes of the load block for what the count block gives, laid out in
 // the order rZone::read places it; each object and each array takes a
 // multiple of 16 bytes.
-size_t loadBlockSize(const Counts& c, u32 elements, u32 partition) {
+u64 loadBlockSize(const Counts& c, u32 elements, u32 partition, u64 gridBytes) {
     using nZone::cNativeArena;
     using Table = nZone::cBlockArray<nZone::PlacedPtr<cLayoutElement>>;
     using GroupTable = nZone::cBlockArray<nZone::PlacedPtr<rZone::cGroupManager>>;
     const size_t groups = c.groups.size();
-    size_t size = Table::placedSize(elements) + elements * cNativeArena::sizeOf<cLayoutElement>();
+    u64 size = Table::placedSize(elements) + elements * cNativeArena::sizeOf<cLayoutElement>();
     size += GroupTable::placedSize(groups) + groups * cNativeArena::sizeOf<rZone::cGroupManager>();
     for (const GroupCounts& g : c.groups)
         size += rZone::IndexList::placedSize(g.members) + rZone::IndexList::placedSize(g.globals);
@@ -217,7 +245,7 @@ size_t loadBlockSize(const Counts& c, u32 elements, u32 partition) {
     } else if (partition == rZone::PARTITION_LAYOUT) {
         size += cNativeArena::sizeOf<cGridCollision>() + rZone::BoundsList::placedSize(elements);
     }
-    return size;
+    return size + gridBytes;
 }
 
 // The fewest file bytes the counted lists, contents lists and bounds
@@ -280,7 +308,9 @@ bool rZone::read(VxStreamReader& raw, u32 streamSize) {
     // lists, the contents lists, room for the layout global list and the
     // lookup table. The shapes, grids and bounds records follow as their
     // records are read.
-    if (!mArena.allocate(loadBlockSize(counts, n, partition))) return false;
+    u64 gridRoomLeft = gridRoom(counts, partition, streamSize);
+    const u64 blockSize = loadBlockSize(counts, n, partition, gridRoomLeft);
+    if (blockSize > SIZE_MAX || !mArena.allocate(static_cast<size_t>(blockSize))) return false;
     if (!mElements.place(mArena, n) || !mGroups.place(mArena, g)) return false;
     for (u32 i = 0; i < n; ++i) {
         nZone::PlacedPtr<cLayoutElement> e = nZone::makePlaced<cLayoutElement>(mArena);
@@ -333,13 +363,15 @@ bool rZone::read(VxStreamReader& raw, u32 streamSize) {
         grp.mGroupID = in.s32v();
         if (!readIndexList(in, gc.members, grp.mMembers) || !readIndexList(in, gc.globals, grp.mGlobals)) return false;
         if (partition == PARTITION_GROUP && gc.gridCells > 0) {
-            if (!readGrid(in, gc.members, mArena, grp.mpGrid)) return false;
+            const u64 room = cGridCollision::externalBytes(gc.gridCells, gc.gridItems);
+            if (!readGrid(in, gc.members, room, mArena, gridRoomLeft, grp.mpGrid)) return false;
             if (!readBounds(in, gc.members, mArena, grp.mBounds)) return false;
         }
     }
 
     if (partition == PARTITION_LAYOUT) {
-        if (!readGrid(in, n, mArena, mpGrid)) return false;
+        const u64 room = cGridCollision::externalBytes(counts.gridCells, counts.gridItems);
+        if (!readGrid(in, n, room, mArena, gridRoomLeft, mpGrid)) return false;
         if (!readBounds(in, n, mArena, mBounds)) return false;
     }
     if (!readIndexList(in, counts.globals, mGlobalList)) return false;

@@ -6,11 +6,13 @@
 // A load counts what the file holds first and lays all of it out in one
 // block (the native arena): the elements, the groups with their member and
 // global lists, the contents lists, the layout global list and lookup
-// table, the shapes, then the grids with their bounds records. A block
-// that cannot be had refuses the load with the zone left empty; unloading
-// destroys everything in place and frees the block whole. A zone built in
-// memory (tests, tools) fills the same arrays from the heap. Loaded and
-// changed on one thread; queries read it on any once it is loaded.
+// table, the shapes, then the grids, each followed by its packed cell
+// table and items (list-form cells keep the grid's own memory) and its
+// bounds records. A block that cannot be had, or a grid larger than its
+// counts, refuses the load with the zone left empty; unloading destroys
+// everything in place and frees the block whole. A zone built in memory
+// (tests, tools) fills the same arrays from the heap. Loaded and changed
+// on one thread; queries read it on any once it is loaded.
 
 #include <string>
 

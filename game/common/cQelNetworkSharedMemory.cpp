@@ -80,7 +80,7 @@ void cQelNetworkSharedMemory::createGroups(Object* memory) {
     }
 }
 
-void cQelNetworkSharedMemory::setCommon(const cQelDataCommonSatellite* common) {
+void cQelNetworkSharedMemory::setCommon(const cQelPcStations* common) {
     mpCommon = common;
     for (cQelRecordGroup* g : mpGroups)
         if (g) g->setCommon(common);

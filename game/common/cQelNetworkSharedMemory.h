@@ -9,7 +9,7 @@
 #include "engine/core/VxObject.h"
 #include "engine/network/SharedMemory.h"
 
-class cQelDataCommonSatellite;
+class cQelPcStations;
 class cQelRecordGroup;
 class cQelSharedMemoryEvent;
 class cQelSharedMemoryPlayLog;
@@ -58,7 +58,7 @@ public:
     void createGroups(nNetwork::nSharedMemory2::Object* memory);
     void shutdown();
     // The PC's stations for the groups' checks (the satellite program).
-    void setCommon(const cQelDataCommonSatellite* common);
+    void setCommon(const cQelPcStations* common);
 
     void addEvent(cQelSharedMemoryEvent* event);
     void updateEvents();
@@ -100,7 +100,7 @@ private:
     std::vector<cQelSharedMemoryEvent*> mEvents;
     cQelRecordGroup* mpGroups[kGroups] = {};
     nNetwork::nSharedMemory2::Object* mpMemory = nullptr;
-    const cQelDataCommonSatellite* mpCommon = nullptr;
+    const cQelPcStations* mpCommon = nullptr;
     bool mNetworkMemory = false;
     u32 mLastSent = 0;
 };

@@ -4,7 +4,6 @@
 
 #include "engine/base/VxAssert.h"
 #include "engine/core/VxErrorHandler.h"
-#include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelSharedMemoryEvent.h"
 

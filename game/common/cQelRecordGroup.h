@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/core/VxObject.h"
+#include "game/common/cQelPcStations.h"
 #include "game/common/cQelRecordBase.h"
 
-class cQelDataCommonSatellite;
 class cQelNetworkSharedMemory;
 class cQelSharedMemoryEvent;
 
@@ -30,8 +30,8 @@ public:
 
     // The PC's two stations, which the entries for a station are checked
     // against; without them (the center program) nothing is checked.
-    void setCommon(const cQelDataCommonSatellite* common) { mpCommon = common; }
-    const cQelDataCommonSatellite* getCommon() const { return mpCommon; }
+    void setCommon(const cQelPcStations* common) { mpCommon = common; }
+    const cQelPcStations* getCommon() const { return mpCommon; }
     bool isOwnStation(u32 station) const;
 
     u32 getRecordCount() const { return static_cast<u32>(mSlots.size()); }
@@ -73,5 +73,5 @@ private:
     };
     void clearSlots();
     std::vector<Slot> mSlots;
-    const cQelDataCommonSatellite* mpCommon = nullptr;
+    const cQelPcStations* mpCommon = nullptr;
 };

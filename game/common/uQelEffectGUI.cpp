@@ -3,7 +3,6 @@
 #include "engine/core/sResource.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/gui/rGUI.h"
-#include "game/common/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(uQelEffectShootBase, uCameraEffect, VxDTI::ATTR_ABSTRACT);
 VX_DTI_DEFINE(uQelEffectGUIGetDice, uQelEffectShootBase, 0);
@@ -46,7 +45,7 @@ uQelEffectShootBase::uQelEffectShootBase() { mGravityCoef = 0.1f; }
 
 uQelEffectShootBase::~uQelEffectShootBase() = default;
 
-cQelDataSatellite* uQelEffectShootBase::getData() const {
+cQelSeatWins* uQelEffectShootBase::getData() const {
     return sProgram.mSeatData && m_uiSeat != 0xFFFFFFFFu ? sProgram.mSeatData(m_uiSeat) : nullptr;
 }
 
@@ -128,13 +127,13 @@ void uQelEffectShootBase::move() {
 
 void uQelEffectGUIGetDice::start(u32 seat, u32) { begin(seat, 640.0f, 470.0f, 350.0f, 360.0f, 20); }
 
-void uQelEffectGUIGetDice::land(cQelDataSatellite* data) {
+void uQelEffectGUIGetDice::land(cQelSeatWins* data) {
     if (data) data->releaseGetDice();
 }
 
 void uQelEffectGUIGetDiceExtra::start(u32 seat) { begin(seat, 640.0f, 300.0f, 340.0f, 190.0f, 20); }
 
-void uQelEffectGUIGetDiceExtra::land(cQelDataSatellite* data) {
+void uQelEffectGUIGetDiceExtra::land(cQelSeatWins* data) {
     if (data) data->releaseExtraDice();
 }
 
@@ -147,17 +146,17 @@ void uQelEffectGUIGetDiceMiniGame::start(u32 seat, u32 slot, s32 kind, u32 count
     m_iSlot = static_cast<s32>(slot);
     m_iKind = kind;
     m_uiCount = count;
-    if (cQelDataSatellite* data = getData())
+    if (cQelSeatWins* data = getData())
         for (u32 i = 0; i < count; ++i) data->addDie();
 }
 
-void uQelEffectGUIGetDiceMiniGame::land(cQelDataSatellite* data) {
+void uQelEffectGUIGetDiceMiniGame::land(cQelSeatWins* data) {
     if (data) data->releaseDice(m_uiCount);
 }
 
 void uQelEffectGUIGetDicePremium::start(u32 seat, u32) { begin(seat, 640.0f, 300.0f, 340.0f, 190.0f, 20); }
 
-void uQelEffectGUIGetDicePremium::land(cQelDataSatellite* data) {
+void uQelEffectGUIGetDicePremium::land(cQelSeatWins* data) {
     if (data) data->releasePremiumDie();
 }
 
@@ -168,7 +167,7 @@ void uQelEffectGUIGetJpFromBoss::start(u32 seat) { begin(seat, 640.0f, 145.0f, 2
 // right of the boss battle (source 2), which its settlement makes a plain
 // right; a right only held would be lost when the settlement clears the
 // gauge.
-void uQelEffectGUIGetJpFromBoss::land(cQelDataSatellite* data) {
+void uQelEffectGUIGetJpFromBoss::land(cQelSeatWins* data) {
     if (!data) return;
     data->holdRightA();
     data->releaseHeldRightA();
@@ -191,7 +190,7 @@ void uQelEffectGUIGetJpFromDesert::start(u32 seat, u32 slot, s32 kind, u32 value
 
 // The desert minigame's jackpot: held and registered as its right
 // (source 8), made a plain right when the minigame is settled.
-void uQelEffectGUIGetJpFromDesert::land(cQelDataSatellite* data) {
+void uQelEffectGUIGetJpFromDesert::land(cQelSeatWins* data) {
     if (!data) return;
     data->holdRightB();
     data->releaseHeldRightB();
@@ -221,15 +220,15 @@ void uQelEffectGUIGetLittleStar::start(u32 seat, u32, u32 count) {
     m_uiCount += count;
 }
 
-void uQelEffectGUIGetLittleStar::land(cQelDataSatellite* data) {
+void uQelEffectGUIGetLittleStar::land(cQelSeatWins* data) {
     if (data) data->addGaugeLevel(m_uiCount);
 }
 
-void uQelEffectGUIGetDiceWinners::land(cQelDataSatellite* data) {
+void uQelEffectGUIGetDiceWinners::land(cQelSeatWins* data) {
     if (data) data->releaseDice(m_uiCount);
 }
 
-void uQelEffectGUIGetDiceJpWait::releaseDice(cQelDataSatellite* data) {
+void uQelEffectGUIGetDiceJpWait::releaseDice(cQelSeatWins* data) {
     if (data) data->releaseDice(m_uiCount);
 }
 

@@ -22,9 +22,8 @@
 // Frame thread (unit move pass).
 
 #include "engine/effect/uCameraEffect.h"
+#include "game/common/cQelSeatWins.h"
 #include "game/common/uExtGUI.h"
-
-class cQelDataSatellite;
 
 class uQelEffectShootBase : public uCameraEffect {
     VX_DTI_DECLARE(uQelEffectShootBase)
@@ -33,7 +32,7 @@ public:
     // The program's hooks; any may be empty.
     struct ProgramServices {
         // The seat data of a seat, or null.
-        cQelDataSatellite* (*mSeatData)(u32 seat) = nullptr;
+        cQelSeatWins* (*mSeatData)(u32 seat) = nullptr;
         // The role (0 large, 1 and 2 small) of a minigame slot's view.
         s32 (*mSlotView)(u32 seat, u32 slot) = nullptr;
         // A seat's sound effect and jingle.
@@ -72,14 +71,14 @@ protected:
     virtual const char* getEffectListPath() const { return "eff\\cmn\\efl\\ef_c_line00_nm"; }
     // Lands at arrival (true) or at the flight's end (false).
     virtual bool landsOnArrival() const { return true; }
-    virtual void land(cQelDataSatellite*) {}
+    virtual void land(cQelSeatWins*) {}
     // After arrival: killed (true) or a life of two frames (false).
     virtual bool killedOnArrival() const { return false; }
     virtual void requestPlaceSound() {}
     // Scale 3 and particle scale 1.5 at start (the star keeps its own).
     virtual bool isScaled() const { return true; }
     // ---- Services ----
-    virtual cQelDataSatellite* getData() const;
+    virtual cQelSeatWins* getData() const;
     virtual s32 getSlotView(u32 slot) const;
     virtual void requestSe(s32 number);
 
@@ -108,7 +107,7 @@ public:
     void start(u32 seat, u32 unused);
 
 protected:
-    void land(cQelDataSatellite* data) override;
+    void land(cQelSeatWins* data) override;
     void requestPlaceSound() override { requestSe(124); }
 };
 
@@ -119,7 +118,7 @@ public:
     void start(u32 seat);
 
 protected:
-    void land(cQelDataSatellite* data) override;
+    void land(cQelSeatWins* data) override;
     void requestPlaceSound() override { requestSe(124); }
 };
 
@@ -133,7 +132,7 @@ public:
 
 protected:
     bool landsOnArrival() const override { return false; }
-    void land(cQelDataSatellite* data) override;
+    void land(cQelSeatWins* data) override;
     void requestPlaceSound() override { requestSe(124); }
 };
 
@@ -144,7 +143,7 @@ public:
     void start(u32 seat, u32 unused);
 
 protected:
-    void land(cQelDataSatellite* data) override;
+    void land(cQelSeatWins* data) override;
     void requestPlaceSound() override { requestSe(124); }
 };
 
@@ -157,7 +156,7 @@ public:
 protected:
     bool landsOnArrival() const override { return false; }
     bool killedOnArrival() const override { return true; }
-    void land(cQelDataSatellite* data) override;
+    void land(cQelSeatWins* data) override;
     void requestPlaceSound() override;
 };
 
@@ -170,7 +169,7 @@ public:
 protected:
     bool landsOnArrival() const override { return false; }
     bool killedOnArrival() const override { return true; }
-    void land(cQelDataSatellite* data) override;
+    void land(cQelSeatWins* data) override;
     void requestPlaceSound() override { requestSe(56); }
 };
 
@@ -188,7 +187,7 @@ protected:
         return mVariant ? "eff\\cmn\\efl\\ef_c_line02_nm" : "eff\\cmn\\efl\\ef_c_line01_nm";
     }
     bool landsOnArrival() const override { return false; }
-    void land(cQelDataSatellite* data) override;
+    void land(cQelSeatWins* data) override;
     bool isScaled() const override { return false; }
 
     u8 mVariant = 0;
@@ -203,7 +202,7 @@ public:
     void setCount(u32 count) { m_uiCount = count; }
 
 protected:
-    void land(cQelDataSatellite* data) override;
+    void land(cQelSeatWins* data) override;
     void requestPlaceSound() override { requestSe(124); }
 };
 
@@ -218,14 +217,14 @@ public:
     void setCount(u32 count) { m_uiCount = count; }
     // ---- Added virtual operations ----
     virtual void bindEffectList() { uQelEffectShootBase::startup(); }
-    virtual void releaseDice(cQelDataSatellite* data);
+    virtual void releaseDice(cQelSeatWins* data);
     virtual void requestStartSound() { requestSe(124); }
 
     void startup() override { bindEffectList(); }
 
 protected:
     bool landsOnArrival() const override { return false; }
-    void land(cQelDataSatellite* data) override { releaseDice(data); }
+    void land(cQelSeatWins* data) override { releaseDice(data); }
     void requestPlaceSound() override { requestStartSound(); }
 };
 

@@ -100,7 +100,7 @@ Box wholeBox(const TextureImpl* t, uint32_t sub) {
 
 // Copies the box of source plane p to (x, y, z) of dest plane p for every
 // sample plane. Both resources have one family and so one texel size.
-void copyBox(TextureImpl* dest, uint32_t destSub, uint32_t x, uint32_t y, uint32_t z, const TextureImpl* source,
+void copyBox(TextureImpl* dest, uint32_t destSub, uint32_t x, uint32_t y, uint32_t z, TextureImpl* source,
              uint32_t sourceSub, const Box& box) {
     const FormatInfo& f = formatInfo(source->mDesc.format);
     const Level& sl = source->mLevels[source->levelOf(sourceSub)];
@@ -109,8 +109,17 @@ void copyBox(TextureImpl* dest, uint32_t destSub, uint32_t x, uint32_t y, uint32
     const uint32_t by0 = box.top / f.block, by1 = (box.bottom + f.block - 1) / f.block;
     const size_t rowBytes = static_cast<size_t>(bx1 - bx0) * f.bytes;
     const size_t sourcePlane = source->planeBytes(sourceSub), destPlane = dest->planeBytes(destSub);
-    const uint8_t* from = source->mSubs[sourceSub].data();
-    uint8_t* to = dest->mSubs[destSub].data();
+    // The source texel of a pending fill goes where the box lands; a box
+    // that covers the whole destination leaves it pending too.
+    const uint8_t* texel = source->pendingTexel(sourceSub);
+    const bool wholeDest = x == 0 && y == 0 && z == 0 && box.right - box.left == dl.width &&
+        box.bottom - box.top == dl.height && box.back - box.front == dl.depth;
+    if (texel && wholeDest && dest->fillable()) {
+        dest->setFill(destSub, texel);
+        return;
+    }
+    const uint8_t* from = texel ? nullptr : source->bytes(sourceSub);
+    uint8_t* to = wholeDest && !texel ? dest->overwrite(destSub) : dest->bytes(destSub);
     for (uint32_t plane = 0; plane < source->mDesc.sampleCount; ++plane) {
         for (uint32_t slice = 0; slice < box.back - box.front; ++slice) {
             for (uint32_t row = 0; row < by1 - by0; ++row) {
@@ -118,7 +127,13 @@ void copyBox(TextureImpl* dest, uint32_t destSub, uint32_t x, uint32_t y, uint32
                     static_cast<size_t>(by0 + row) * sl.rowPitch + static_cast<size_t>(bx0) * f.bytes;
                 const size_t d = plane * destPlane + static_cast<size_t>(z + slice) * dl.depthPitch +
                     static_cast<size_t>(y / f.block + row) * dl.rowPitch + static_cast<size_t>(x / f.block) * f.bytes;
-                memmove(to + d, from + s, rowBytes);
+                if (texel && row == 0) {
+                    repeatTexel(to + d, rowBytes, texel, f.bytes);
+                } else if (texel) {
+                    memcpy(to + d, to + d - static_cast<size_t>(row) * dl.rowPitch, rowBytes);
+                } else {
+                    memmove(to + d, from + s, rowBytes);
+                }
             }
         }
     }
@@ -137,8 +152,23 @@ void fillView(const View* view, Fill fill, bool whole = false) {
         const uint32_t sub = volume ? view->mFirstMip : view->mFirstMip + slice * t->mDesc.mipLevels;
         const uint32_t z = volume ? slice : 0;
         const Level& l = t->mLevels[t->levelOf(sub)];
+        // A view of a plain texture covers its subresources whole: their
+        // pending texel takes the fill, or a whole-texel fill becomes one.
+        if (!volume && t->fillable()) {
+            if (uint8_t* pending = t->pendingTexel(sub)) {
+                fill(pending);
+                continue;
+            }
+            if (whole) {
+                uint8_t texel[16] = {};
+                fill(texel);
+                t->setFill(sub, texel);
+                continue;
+            }
+        }
+        uint8_t* const data = t->bytes(sub);
         for (uint32_t plane = 0; plane < t->mDesc.sampleCount; ++plane) {
-            uint8_t* base = t->mSubs[sub].data() + plane * t->planeBytes(sub) + static_cast<size_t>(z) * l.depthPitch;
+            uint8_t* base = data + plane * t->planeBytes(sub) + static_cast<size_t>(z) * l.depthPitch;
             for (uint32_t row = 0; row < l.rows; ++row) {
                 uint8_t* line = base + static_cast<size_t>(row) * l.rowPitch;
                 if (whole && row > 0) {
@@ -617,7 +647,10 @@ void ContextImpl::copyResource(Resource* dest, Resource* source) {
         scope.misuse(Misuse::CopyMismatch);
         return;
     }
-    for (uint32_t sub = 0; sub < d->subresourceCount(); ++sub) d->mSubs[sub] = s->mSubs[sub];
+    for (uint32_t sub = 0; sub < d->subresourceCount(); ++sub) {
+        d->mSubs[sub] = s->mSubs[sub];
+        d->mFills[sub] = s->mFills[sub];
+    }
 }
 
 void ContextImpl::copySubresourceRegion(Resource* dest, uint32_t destSub, uint32_t x, uint32_t y, uint32_t z,
@@ -657,7 +690,7 @@ void ContextImpl::copySubresourceRegion(Resource* dest, uint32_t destSub, uint32
         return;
     }
     TextureImpl* d = static_cast<TextureImpl*>(dest);
-    const TextureImpl* s = static_cast<const TextureImpl*>(source);
+    TextureImpl* s = static_cast<TextureImpl*>(source);
     if (destSub >= d->subresourceCount() || sourceSub >= s->subresourceCount()) {
         scope.misuse(Misuse::SubresourceRange);
         return;
@@ -718,7 +751,7 @@ void ContextImpl::resolveSubresource(Texture* dest, uint32_t destSub, Texture* s
         scope.misuse(Misuse::CopyMismatch);
         return;
     }
-    memcpy(d->mSubs[destSub].data(), s->mSubs[sourceSub].data(), d->planeBytes(destSub));
+    memcpy(d->bytes(destSub), s->bytes(sourceSub), d->planeBytes(destSub));
 }
 
 void ContextImpl::updateSubresource(Resource* dest, uint32_t sub, const Box* box, const void* data, uint32_t rowPitch,
@@ -780,7 +813,7 @@ void ContextImpl::updateSubresource(Resource* dest, uint32_t sub, const Box* box
         return;
     }
     const uint8_t* from = static_cast<const uint8_t*>(data);
-    uint8_t* to = d->mSubs[sub].data();
+    uint8_t* to = d->bytes(sub);
     for (uint32_t slice = 0; slice < slices; ++slice)
         for (uint32_t row = 0; row < rows; ++row)
             memcpy(to + static_cast<size_t>(region.front + slice) * l.depthPitch +
@@ -823,7 +856,7 @@ Result ContextImpl::map(Resource* resource, uint32_t sub, MapType type, MappedSu
         t->mMapped[sub] = 1;
         ++t->mMappedCount;
         const Level& l = t->mLevels[t->levelOf(sub)];
-        out->data = t->mSubs[sub].data();
+        out->data = t->bytes(sub);
         out->rowPitch = l.rowPitch;
         out->depthPitch = l.depthPitch;
     }

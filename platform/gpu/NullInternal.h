@@ -63,6 +63,10 @@ struct Level {
 
 class SwapChainImpl;
 
+// Writes the texel (texelBytes long) over the row of rowBytes, a whole
+// number of texels: the texel once, then what is written so far doubled.
+void repeatTexel(uint8_t* row, size_t rowBytes, const uint8_t* texel, uint32_t texelBytes);
+
 class TextureImpl : public Counted<Texture> {
 public:
     using Counted::Counted;
@@ -79,13 +83,47 @@ public:
         return static_cast<size_t>(l.depthPitch) * l.depth;
     }
 
+    // A subresource whose texels (every texel of every sample plane) all
+    // hold the same bytes may keep only that texel, pending: its memory is
+    // written when something reads it or changes part of it. Clears and
+    // whole copies of targets that nothing reads back then touch no memory.
+    // The rows' padding is never part of a pending fill: it stays in mSubs.
+    struct PendingFill {
+        bool pending = false;
+        uint8_t texel[16] = {};
+    };
+
+    // The subresource's exact bytes, a pending fill written out first.
+    uint8_t* bytes(uint32_t sub) {
+        if (mFills[sub].pending) writeFill(sub);
+        return mSubs[sub].data();
+    }
+    // The subresource's memory for a caller that writes every texel of it
+    // (in every plane): a pending fill is dropped unwritten.
+    uint8_t* overwrite(uint32_t sub) {
+        mFills[sub].pending = false;
+        return mSubs[sub].data();
+    }
+    // The pending texel of the subresource, or null when its memory is exact.
+    uint8_t* pendingTexel(uint32_t sub) { return mFills[sub].pending ? mFills[sub].texel : nullptr; }
+    const uint8_t* pendingTexel(uint32_t sub) const { return mFills[sub].pending ? mFills[sub].texel : nullptr; }
+    // Every texel of the subresource holds the texel (of the format's size).
+    void setFill(uint32_t sub, const uint8_t* texel);
+    // Whether the subresource's texels may be kept as one pending texel:
+    // plain (not block) formats.
+    bool fillable() const;
+
     TextureDesc mDesc;
     std::vector<Level> mLevels;
     std::vector<std::vector<uint8_t>> mSubs;  // each: sampleCount planes
+    std::vector<PendingFill> mFills;  // per subresource
     std::vector<uint8_t> mMapped;  // per subresource
     uint32_t mMappedCount = 0;
     uint64_t mBytes = 0;
     SwapChainImpl* mChain = nullptr;  // back buffer of this chain
+
+private:
+    void writeFill(uint32_t sub);
 };
 
 template <class Interface>

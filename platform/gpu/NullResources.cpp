@@ -111,6 +111,8 @@ bool DeviceImpl::allocateTexture(TextureImpl* t) {
     const uint32_t subs = d.mipLevels * d.arraySize;
     t->mSubs.resize(subs);
     for (uint32_t s = 0; s < subs; ++s) t->mSubs[s].assign(t->planeBytes(s) * d.sampleCount, 0);
+    // Zero texels: what the memory holds, so the fills are exact already.
+    t->mFills.assign(subs, TextureImpl::PendingFill{t->fillable(), {}});
     t->mMapped.assign(subs, 0);
     return true;
 }
@@ -119,6 +121,43 @@ void TextureImpl::dropContents() {
     mDevice->returnMemory(mBytes);
     mBytes = 0;
     std::vector<std::vector<uint8_t>>().swap(mSubs);
+    std::vector<PendingFill>().swap(mFills);
+}
+
+bool TextureImpl::fillable() const { return formatInfo(mDesc.format).block == 1; }
+
+void TextureImpl::setFill(uint32_t sub, const uint8_t* texel) {
+    PendingFill& f = mFills[sub];
+    memcpy(f.texel, texel, formatInfo(mDesc.format).bytes);
+    f.pending = true;
+}
+
+void repeatTexel(uint8_t* row, size_t rowBytes, const uint8_t* texel, uint32_t texelBytes) {
+    if (rowBytes < texelBytes) return;
+    memcpy(row, texel, texelBytes);
+    for (size_t done = texelBytes; done < rowBytes;) {
+        const size_t n = done < rowBytes - done ? done : rowBytes - done;
+        memcpy(row + done, row, n);
+        done += n;
+    }
+}
+
+void TextureImpl::writeFill(uint32_t sub) {
+    PendingFill& f = mFills[sub];
+    f.pending = false;
+    const Level& l = mLevels[levelOf(sub)];
+    const uint32_t texelBytes = formatInfo(mDesc.format).bytes;
+    const size_t rowBytes = static_cast<size_t>(l.width) * texelBytes;
+    uint8_t* const first = mSubs[sub].data();
+    repeatTexel(first, rowBytes, f.texel, texelBytes);
+    const size_t plane = planeBytes(sub);
+    for (uint32_t p = 0; p < mDesc.sampleCount; ++p)
+        for (uint32_t z = 0; z < l.depth; ++z)
+            for (uint32_t row = 0; row < l.rows; ++row) {
+                uint8_t* line =
+                    first + p * plane + static_cast<size_t>(z) * l.depthPitch + static_cast<size_t>(row) * l.rowPitch;
+                if (line != first) memcpy(line, first, rowBytes);
+            }
 }
 
 Result DeviceImpl::createTexture(const TextureDesc& descIn, const SubresourceData* initialData, Texture** out) {
@@ -203,7 +242,9 @@ Result DeviceImpl::createTexture(const TextureDesc& descIn, const SubresourceDat
                 mDeviceRefs.fetch_sub(1);
                 return scope.misuse(src.data ? Misuse::PitchTooSmall : Misuse::BadArgument);
             }
-            uint8_t* dst = t->mSubs[s].data();
+            // Every texel of a single-sampled level is written: its zero
+            // fill goes unwritten.
+            uint8_t* dst = d.sampleCount == 1 ? t->overwrite(s) : t->bytes(s);
             const uint8_t* from = static_cast<const uint8_t*>(src.data);
             for (uint32_t z = 0; z < l.depth; ++z)
                 for (uint32_t row = 0; row < l.rows; ++row)

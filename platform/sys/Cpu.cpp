@@ -2,6 +2,12 @@
 
 #include <atomic>
 
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
@@ -41,6 +47,15 @@ void overrideCpuFeaturesForTest(const CpuFeatures* features) {
     } else {
         gActive.store(nullptr, std::memory_order_release);
     }
+}
+
+bool processBarrier() {
+#if defined(__linux__) && defined(__NR_membarrier)
+    static const bool registered = syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    return registered && syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
+#else
+    return false;
+#endif
 }
 
 }  // namespace platform

@@ -26,4 +26,10 @@ inline void spinPause() {
 #endif
 }
 
+// A full memory barrier on every running thread of the process, for a
+// pair of threads of which one is on a hot path that takes compiler
+// barriers only and the other, rare, takes this. False (and nothing done)
+// where the system has none; the first call registers the process.
+bool processBarrier();
+
 }  // namespace platform

@@ -10,9 +10,9 @@
 
 #include "engine/network/sNetwork.h"
 #include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelListener.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelNetwork2Satellite.h"
 #include "game/satellite/flow/sQelErrorSystem.h"
 #include "tools/link_harness/HarnessNet.h"

@@ -43,10 +43,10 @@ Items randomItems(u32 seed, u32 count) {
     return items;
 }
 
-bool readGrid(cGridCollision& grid, std::vector<u8> bytes, u32 limit) {
+bool readGrid(cGridCollision& grid, std::vector<u8> bytes, u32 limit, cGridCollision::ExternalBlock* block = nullptr) {
     VxMemoryStream stream(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
     VxStreamReader reader(&stream, 4096);
-    return grid.read(reader, limit);
+    return grid.read(reader, limit, block);
 }
 
 // The slab test of a segment against a box, for the loop.
@@ -129,10 +129,25 @@ TEST(GridBruteForceTest, EveryFormOfGridFindsWhatTheLoopFinds) {
             }
         }
     EXPECT_EQ(pushed.getItemTotal(), wide.getItemTotal());
+    // The two packed forms again, their arrays in a block of an owner's.
+    cGridCollision placedWide, placedNarrow;
+    const u64 room = 2 * cGridCollision::externalBytes(u64{kCells} * kCells, wide.getItemTotal());
+    std::vector<u64> storage(room / 8);
+    cGridCollision::ExternalBlock block{reinterpret_cast<u8*>(storage.data()), 0, storage.size() * 8};
+    ASSERT_TRUE(
+        readGrid(placedWide, rCollisionWriter::writeGrid(lo, hi, kCells, kCells, items.mMin, items.mMax), 400, &block));
+    ASSERT_TRUE(
+        readGrid(placedNarrow,
+                 rCollisionWriter::writeGrid(lo, hi, kCells, kCells, items.mMin, items.mMax, cGridCollision::ITEMS_16),
+                 400, &block));
+    EXPECT_TRUE(placedWide.isExternal());
+    EXPECT_TRUE(placedNarrow.isExternal());
 
     // Each grid's owner keeps its own item records and their stamps.
-    const cGridCollision* grids[3] = {&wide, &narrow, &pushed};
-    std::vector<cGridCollision::GridItem> records[3] = {items.mRecords, items.mRecords, items.mRecords};
+    constexpr u32 kGrids = 5;
+    const cGridCollision* grids[kGrids] = {&wide, &narrow, &pushed, &placedWide, &placedNarrow};
+    std::vector<cGridCollision::GridItem> records[kGrids] = {items.mRecords, items.mRecords, items.mRecords,
+                                                             items.mRecords, items.mRecords};
     std::mt19937 rng(555);
     std::uniform_real_distribution<float> across(-3.0f, kSize + 3.0f), up(-1.0f, 10.0f), extent(0.1f, 6.0f);
     u32 nonEmpty = 0;
@@ -149,12 +164,12 @@ TEST(GridBruteForceTest, EveryFormOfGridFindsWhatTheLoopFinds) {
         for (u32 k = 0; k < 400; ++k)
             if (meets(*shape, items.mRecords[k].mBox)) expect.insert(static_cast<s32>(k));
         if (!expect.empty()) ++nonEmpty;
-        for (u32 g = 0; g < 3; ++g) {
+        for (u32 g = 0; g < kGrids; ++g) {
             const cGridCollision* grid = grids[g];
             Found found{&records[g], shape, {}};
             grid->queryObjects(shape, &found, &Found::item, nullptr, 0);
-            EXPECT_EQ(found.mItems, expect)
-                << "query " << i << " kind " << int(grid->getItemKind()) << " packed " << grid->isPacked();
+            EXPECT_EQ(found.mItems, expect) << "query " << i << " kind " << int(grid->getItemKind()) << " packed "
+                                            << grid->isPacked() << " in a block " << grid->isExternal();
             EXPECT_EQ(found.mRepeats, 0u);
             EXPECT_EQ(grid->getDepth(0), 0);
         }

@@ -171,6 +171,68 @@ TEST(GridCollisionTest, DamagedGridBlocksAreRefused) {
     EXPECT_FALSE(reads(b, 1));
 }
 
+// A packed grid read with an owner's block: the cell table and then the
+// items at the block's offset, each run a multiple of 16 bytes; a block
+// without room for either refuses the read, the grid empty and the offset
+// where it was; the grid never frees the block, and writes the bytes it
+// read. List-form cells leave the block alone.
+TEST(GridCollisionTest, PackedCellsGoIntoAnOwnersBlock) {
+    // 3 x 1 cells; the box lies in the first two: 2 items.
+    const std::vector<u8> bytes =
+        rCollisionWriter::writeGrid({0, 0, 0, 0}, {3, 1, 1, 0}, 3, 1, {{0.5f, 0, 0, 0}}, {{1.5f, 1, 1, 0}});
+    auto readInto = [&](cGridCollision& grid, std::vector<u8> b, cGridCollision::ExternalBlock& block) {
+        VxMemoryStream stream(b.data(), static_cast<u32>(b.size()), VxMemoryStream::FLAG_READ);
+        VxStreamReader reader(&stream, 4096);
+        return grid.read(reader, 1, &block);
+    };
+    alignas(16) u8 storage[160] = {};
+    EXPECT_EQ(cGridCollision::externalBytes(3, 2), 32u + 16u);
+    const struct {
+        size_t offset, size;
+        bool fits;
+    } cases[] = {
+        {16, 160, true},           {16, 16 + 32 + 16, true},  // 24 bytes of cells, 8 of items
+        {16, 16 + 32 + 15, false}, {16, 16 + 31, false},     {0, 0, false},
+        {160, 16, false},  // an offset past the block
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        cGridCollision::ExternalBlock block{storage, c.offset, c.size};
+        cGridCollision grid;
+        ASSERT_EQ(readInto(grid, bytes, block), c.fits);
+        if (!c.fits) {
+            EXPECT_EQ(block.mOffset, c.offset);
+            EXPECT_EQ(grid.getColumns(), 0u);
+            EXPECT_EQ(grid.getItemTotal(), 0u);
+            continue;
+        }
+        EXPECT_EQ(block.mOffset, c.offset + 32 + 16);
+        EXPECT_TRUE(grid.isExternal());
+        EXPECT_EQ(static_cast<const void*>(grid.getPackedCell(0, 0)), storage + c.offset);
+        EXPECT_EQ(grid.getPackedCell(2, 0)->mCount, 0u);
+        const u32* items = nullptr;
+        u32 count = 0;
+        ASSERT_TRUE(grid.getPointCellItems({1.5f, 0.5f, 0.5f, 0}, items, count));
+        EXPECT_EQ(static_cast<const void*>(items), storage + c.offset + 32 + 4);
+        EXPECT_EQ(count, 1u);
+        std::vector<u8> back;
+        grid.write(back);
+        EXPECT_EQ(back, bytes);
+        grid.release();  // the block is the owner's: nothing freed
+        EXPECT_FALSE(grid.isExternal());
+    }
+    // A grid in list form keeps its cells in its own memory.
+    std::vector<u8> lists = bytes;
+    lists.resize(46);
+    lists[45] = 0;
+    lists.insert(lists.end(), 3 * 4, 0);  // three empty cells
+    cGridCollision::ExternalBlock block{storage, 0, sizeof storage};
+    cGridCollision grid;
+    ASSERT_TRUE(readInto(grid, lists, block));
+    EXPECT_EQ(block.mOffset, 0u);
+    EXPECT_FALSE(grid.isExternal());
+}
+
 TEST(GridCollisionTest, AnUnpackedBlockPlacesItsCellsColumnByColumn) {
     // 2 x 2 cells over [0, 2]²; in the file, column 0 (rows 0, 1), then column 1.
     std::vector<u8> b = rCollisionWriter::writeGrid({0, 0, 0, 0}, {2, 1, 2, 0}, 2, 2, {}, {});

@@ -670,3 +670,43 @@ TEST(VxScalableAllocatorTest, CreatingThreadWithACacheKeepsExactStatistics) {
     h.free(direct);
     expectWhole(h);
 }
+
+// The creating thread's adds, without an interlocked instruction, and other
+// threads' adds at once: none may be lost. The workers flush after every
+// request and free, so that their adds meet the creating thread's often.
+TEST(VxScalableAllocatorTest, CreatingThreadsAddsMeetOtherThreadsAdds) {
+    VxScalableAllocator h;
+    ASSERT_TRUE(h.initHeap("Meeting", 0, 8 << 20, 6, 6, 8));
+    h.setCreatorCache(true);
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (u32 t = 0; t < 3; ++t)
+        workers.emplace_back([&, t] {
+            for (u32 i = 0; !stop.load(std::memory_order_relaxed) || i < 2000; ++i) {
+                void* p = h.alloc(64 + (i + t) % 900, 16);
+                if (!p) ++failures;
+                h.flushThreadCache();
+                h.free(p);
+                h.flushThreadCache();
+            }
+        });
+    std::vector<void*> live;
+    for (u32 i = 0; i < 400000; ++i) {
+        if (live.size() < 32) {
+            live.push_back(h.alloc(16 + i % 500, 16));
+            if (!live.back()) ++failures;
+        } else {
+            h.free(live[i % live.size()]);
+            live[i % live.size()] = live.back();
+            live.pop_back();
+        }
+    }
+    stop = true;
+    for (auto& w : workers) w.join();
+    for (void* p : live) h.free(p);
+    EXPECT_EQ(failures.load(), 0);
+    h.setCreatorCache(false);
+    expectWhole(h);
+    EXPECT_LE(h.mMaxUsedSize, h.mTotalSize);
+}

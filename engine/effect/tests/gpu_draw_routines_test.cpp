@@ -253,6 +253,18 @@ TEST_F(GpuParticleDrawTest, PointLineAndPolylineDraws) {
     EXPECT_EQ(d[2]->count, 5u);
     EXPECT_EQ(d[2]->start, s.mIndexOffset / 2);
     EXPECT_EQ(draw->getState().unitVertices.indexBuffer, mSystem->getBufferPool()->currentIndexBuffer());
+    // Points as a point list, segments as a line list, the polyline's
+    // sections as a triangle strip (the recorder's primitive codes).
+    const u32 codes[3] = {0, 1, 4};
+    for (u32 i = 0; i < 3; ++i) EXPECT_EQ(nDraw::primitiveCode(d[i]->resources->shaderKey), codes[i]) << i;
+}
+
+TEST_F(GpuParticleDrawTest, BillboardsAreAPointList) {
+    Emitter* e = filled(2);
+    ASSERT_EQ(e->draw(draw.get(), 17, 2, 0, 0, 10), 0u);
+    const auto d = draws();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(nDraw::primitiveCode(d[0]->resources->shaderKey), 0u);
 }
 
 TEST_F(GpuParticleDrawTest, InfiniteDrawsItsSeedsFromItsOwnBuffer) {

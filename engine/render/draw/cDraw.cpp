@@ -94,8 +94,24 @@ void cDraw::rebuildFrameVertices() {
     mpFrameBinding = nullptr;
 }
 
+// A recorder forked from a context takes the context's links: the same
+// shader system's, looked up when the context began its frame.
+void cDraw::copyShaderLinks(const cDraw& from) {
+    mObjectNum = from.mObjectNum;
+    mpDefaults = from.mpDefaults;
+    mTechniqueClear = from.mTechniqueClear;
+    mFormatClear = from.mFormatClear;
+    std::memcpy(mClearBlend, from.mClearBlend, sizeof mClearBlend);
+    std::memcpy(mClearDepth, from.mClearDepth, sizeof mClearDepth);
+    mClearRaster = from.mClearRaster;
+}
+
 void cDraw::resetRecording() {
     loadShaderLinks();
+    resetWindows();
+}
+
+void cDraw::resetWindows() {
     const sRender* render = sRender::getInstance();
     mpVertexBase = render ? render->getMappedVertices() : nullptr;
     mpIndexBase = render ? render->getMappedIndices() : nullptr;
@@ -265,7 +281,13 @@ void cDraw::fork(cDraw& context, cDraw* recorders, u32 n) {
     for (u32 k = 0; k < n; ++k) {
         cDraw& r = recorders[k];
         if (&r == &context) continue;
-        r.resetRecording();
+        // The context's links, when it has them, spare each recorder the
+        // lookups by name.
+        if (context.mpDefaults)
+            r.copyShaderLinks(context);
+        else
+            r.loadShaderLinks();
+        r.resetWindows();
         r.mpTags = share ? context.mpScratch + static_cast<size_t>(k) * share : nullptr;
         r.mMaxTag = share;
         r.mScratchSize = share;

@@ -506,6 +506,9 @@ private:
     Fields saveFields() const;
     void restoreFields(const Fields& f);
     void loadShaderLinks();
+    void copyShaderLinks(const cDraw& from);
+    // The frame memory bases, windows, tags, sections and branches.
+    void resetWindows();
     void rebuildFrameVertices();
     void* allocVertices(u32 bytes);
     u16* allocIndices(u32 count);

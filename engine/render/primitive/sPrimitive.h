@@ -46,11 +46,13 @@ enum FogCode : u32 {
     FOG_SKY = 8,
 };
 enum FogBlendCode : u32 { FOG_BLEND_PLAIN = 0, FOG_BLEND_DIFFUSE = 1, FOG_BLEND_SOLID = 2, FOG_BLEND_WHITE = 3 };
-// A state-table source that is a texture holder: the texture and two values
-// for the shaders.
+// A state-table source that is a texture holder: the texture, two values
+// for the shaders (the scale of the vertices' texture words) and what is
+// added to the scaled words (the offset of words stored with a bias).
 struct TextureHolder {
     nDraw::Texture* mpTexture;
     f32 mValue[2];
+    f32 mOffset[2] = {0.0f, 0.0f};
 };
 }  // namespace nPrim
 

@@ -390,7 +390,8 @@ void sPrimitive::selectTextureSwitches(cDraw* draw, u32 header, u32 flags, u32 l
         if (f32* b = draw->writeConstantBlock(kBlockBaseTexture)) {
             b[0] = holder ? holder->mValue[0] : 0.0f;
             b[1] = holder ? holder->mValue[1] : 0.0f;
-            b[2] = b[3] = 0.0f;
+            b[2] = holder ? holder->mOffset[0] : 0.0f;
+            b[3] = holder ? holder->mOffset[1] : 0.0f;
         }
         base = true;
     } else if (sf & 2u) {

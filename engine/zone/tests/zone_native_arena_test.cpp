@@ -10,8 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/collision/VxGeometry.h"
 #include "engine/collision/cGridCollision.h"
+#include "engine/collision/rCollisionWriter.h"
 #include "engine/core/VxMemoryStream.h"
+#include "engine/core/VxStreamReader.h"
 #include "engine/zone/ShapeInfo.h"
 #include "engine/zone/cContentsPool.h"
 #include "engine/zone/cLayoutElement.h"
@@ -90,10 +93,36 @@ TEST(ZoneNativeArena, ALoadedZoneKeepsItsShapesAndListsInOneBlock) {
     EXPECT_EQ(zone.mContentsPool.getListCount(), 0u);
 }
 
+// How a fixture's grids hold their cells: lists, or packed cells over
+// 32-bit or 16-bit items as the collision writer makes them.
+enum class GridForm { LISTS, PACKED_32, PACKED_16 };
+
+// A grid over the box of 2 x 2 cells listing the item in cell (1, 1).
+std::unique_ptr<cGridCollision> makeGrid(const VxAABB& box, u32 item, GridForm form) {
+    auto g = std::make_unique<cGridCollision>();
+    if (form == GridForm::LISTS) {
+        g->build(box, 2, 2, cGridCollision::ITEMS_32);
+        g->pushItem32(1, 1, item);
+        return g;
+    }
+    // Items name boxes: the item's box lies in cell (1, 1), any before it
+    // in cell (0, 0).
+    std::vector<VxVector4> lo(item + 1, VxVector4{-40, 0, -40, 0});
+    std::vector<VxVector4> hi(item + 1, VxVector4{-30, 10, -30, 0});
+    lo[item] = {20, 0, 20, 0};
+    hi[item] = {30, 10, 30, 0};
+    std::vector<u8> bytes =
+        rCollisionWriter::writeGrid(box.minpos, box.maxpos, 2, 2, lo, hi, form == GridForm::PACKED_16 ? 1 : 0);
+    VxMemoryStream in(bytes.data(), static_cast<u32>(bytes.size()), VxMemoryStream::FLAG_READ);
+    VxStreamReader reader(&in, 4096);
+    EXPECT_TRUE(g->read(reader, 2));
+    return g;
+}
+
 // A zone of the partition mode with two elements, two groups (the first
 // with a grid of its own in group mode), a global list and a lookup table;
 // in layout mode the whole layout has a grid.
-void gridZone(rZone& zone, u32 partition) {
+void gridZone(rZone& zone, u32 partition, GridForm form = GridForm::LISTS) {
     zone.mPartitionMode = partition;
     for (u32 i = 0; i < 2; ++i) {
         zone.mElements.push_back(std::make_unique<cLayoutElement>());
@@ -101,19 +130,13 @@ void gridZone(rZone& zone, u32 partition) {
         zone.mElements.back()->mIndex = i;
     }
     const VxAABB box{{-50, 0, -50, 0}, {50, 100, 50, 0}};
-    auto grid = [&](u32 item) {
-        auto g = std::make_unique<cGridCollision>();
-        g->build(box, 2, 2, cGridCollision::ITEMS_32);
-        g->pushItem32(1, 1, item);
-        return g;
-    };
     for (u32 k = 0; k < 2; ++k) {
         auto g = std::make_unique<rZone::cGroupManager>();
         g->mGroupID = static_cast<s32>(k);
         g->mMembers = {k, 1 - k};
         g->mGlobals = {k};
         if (partition == rZone::PARTITION_GROUP && k == 0) {
-            g->mpGrid = grid(1);
+            g->mpGrid = makeGrid(box, 1, form);
             for (u32 m = 0; m < 2; ++m) {
                 rZone::Bounds b;
                 b.mBox = box;
@@ -124,7 +147,7 @@ void gridZone(rZone& zone, u32 partition) {
         zone.mGroups.push_back(std::move(g));
     }
     if (partition == rZone::PARTITION_LAYOUT) {
-        zone.mpGrid = grid(0);
+        zone.mpGrid = makeGrid(box, 0, form);
         for (u32 i = 0; i < 2; ++i) {
             rZone::Bounds b;
             b.mBox = box;
@@ -136,76 +159,136 @@ void gridZone(rZone& zone, u32 partition) {
     zone.mLookup = {1, 0};
 }
 
-TEST(ZoneNativeArena, EveryPartOfALoadedZoneLiesInTheBlock) {
-    for (u32 partition : {0u, rZone::PARTITION_GROUP, rZone::PARTITION_LAYOUT}) {
-        SCOPED_TRACE(partition);
-        rZone made;
-        gridZone(made, partition);
-        VxMemoryStream out;
-        ASSERT_TRUE(made.save(&out));
-        const std::vector<u8> bytes(out.getBuffer(), out.getBuffer() + out.tell());
+std::vector<u8> saved(rZone& zone) {
+    VxMemoryStream out;
+    EXPECT_TRUE(zone.save(&out));
+    return std::vector<u8>(out.getBuffer(), out.getBuffer() + out.tell());
+}
 
-        rZone zone;
-        ASSERT_TRUE(load(zone, bytes));
-        const cNativeArena& arena = zone.mArena;
-        // Sized from the counts: the block is filled exactly.
-        EXPECT_EQ(arena.getUsed(), arena.getSize());
-        ASSERT_EQ(zone.getElementCount(), 2u);
-        EXPECT_TRUE(arena.owns(zone.mElements.data()));
-        for (u32 i = 0; i < 2; ++i) {
-            EXPECT_TRUE(arena.owns(zone.getElement(i)));
-            EXPECT_TRUE(arena.owns(zone.getElement(i)->mpShapeInfo));
-        }
-        ASSERT_EQ(zone.getGroupCount(), 2u);
-        EXPECT_TRUE(arena.owns(zone.mGroups.data()));
-        for (u32 k = 0; k < 2; ++k) {
-            const rZone::cGroupManager& g = *zone.getGroup(k);
-            EXPECT_TRUE(arena.owns(&g));
-            ASSERT_EQ(g.mMembers.size(), 2u);
-            EXPECT_EQ(g.mMembers[0], k);
-            EXPECT_TRUE(arena.owns(g.mMembers.data()));
-            EXPECT_TRUE(arena.owns(g.mGlobals.data()));
-            EXPECT_EQ(g.mpOwner, &zone);
-        }
-        EXPECT_TRUE(arena.owns(zone.mGlobalList.data()));
-        EXPECT_TRUE(arena.owns(zone.mLookup.data()));
-        EXPECT_EQ(zone.lookupElement(0), zone.getElement(1));
-        const rZone::cGroupManager& first = *zone.getGroup(0);
-        if (partition == rZone::PARTITION_GROUP) {
-            ASSERT_NE(first.mpGrid, nullptr);
-            EXPECT_TRUE(arena.owns(first.mpGrid.get()));
-            ASSERT_EQ(first.mBounds.size(), 2u);
-            EXPECT_TRUE(arena.owns(first.mBounds.data()));
-            EXPECT_EQ(first.mBounds[1].mValue, 31u);
-            EXPECT_EQ(zone.getGroup(1)->mpGrid, nullptr);
-        } else {
-            EXPECT_EQ(first.mpGrid, nullptr);
-        }
-        if (partition == rZone::PARTITION_LAYOUT) {
-            ASSERT_NE(zone.mpGrid, nullptr);
-            EXPECT_TRUE(arena.owns(zone.mpGrid.get()));
-            ASSERT_EQ(zone.mBounds.size(), 2u);
-            EXPECT_TRUE(arena.owns(zone.mBounds.data()));
-            EXPECT_EQ(zone.mBounds[1].mValue, 41u);
-        }
-        // A list that grows past what was counted moves out of the block.
-        rZone::IndexList& members = zone.getGroup(1)->mMembers;
-        ASSERT_TRUE(members.push_back(7));
-        EXPECT_FALSE(arena.owns(members.data()));
-        EXPECT_EQ(members[0], 1u);
-        EXPECT_EQ(members[2], 7u);
-        members.clear();
-
-        rZone::IndexList& again = zone.getGroup(1)->mMembers;
-        again = {1, 0};
-        VxMemoryStream back;
-        ASSERT_TRUE(zone.save(&back));
-        EXPECT_EQ(std::vector<u8>(back.getBuffer(), back.getBuffer() + back.tell()), bytes);
-        zone.unload();
-        EXPECT_EQ(zone.getElementCount(), 0u);
-        EXPECT_EQ(zone.getGroupCount(), 0u);
-        EXPECT_EQ(zone.mArena.getSize(), 0u);
+// The grid of a loaded zone, where the fixture gave one: packed cells and
+// items in the block right after the grid, answering as the grid made in
+// memory does; list-form cells in the grid's own memory.
+void expectGridInBlock(const cNativeArena& arena, const cGridCollision* grid, const cGridCollision* made,
+                       GridForm form) {
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(arena.owns(grid));
+    EXPECT_EQ(grid->getItemTotal(), made->getItemTotal());
+    if (form == GridForm::LISTS) {
+        EXPECT_FALSE(grid->isExternal());
+        return;
     }
+    EXPECT_TRUE(grid->isExternal());
+    const cGridCollision::PackedCell* first = grid->getPackedCell(0, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(arena.owns(first));
+    EXPECT_GT(static_cast<const void*>(first), static_cast<const void*>(grid));
+    for (u32 x = 0; x < 2; ++x)
+        for (u32 z = 0; z < 2; ++z) {
+            const cGridCollision::PackedCell& cell = *grid->getPackedCell(x, z);
+            const cGridCollision::PackedCell& want = *made->getPackedCell(x, z);
+            ASSERT_EQ(cell.mCount, want.mCount);
+            for (u32 i = 0; i < cell.mCount; ++i) EXPECT_EQ(grid->getCellItem(cell, i), made->getCellItem(want, i));
+        }
+    VxGeomAABB whole;
+    whole.mAABB = {{-60, 0, -60, 0}, {60, 100, 60, 0}};
+    std::vector<s32> seen;
+    auto record = [](void* owner, void*, s32 item, const cGridCollision::QueryStamp*) {
+        static_cast<std::vector<s32>*>(owner)->push_back(item);
+        return 0;
+    };
+    grid->queryObjects(&whole, &seen, record, nullptr);
+    std::vector<s32> want;
+    made->queryObjects(&whole, &want, record, nullptr);
+    EXPECT_EQ(seen, want);
+    if (form == GridForm::PACKED_32) {
+        const u32* items = nullptr;
+        u32 count = 0;
+        ASSERT_TRUE(grid->getPointCellItems(VxVector4{25, 5, 25, 0}, items, count));
+        ASSERT_EQ(count, 1u);
+        EXPECT_TRUE(arena.owns(items));
+    }
+}
+
+TEST(ZoneNativeArena, EveryPartOfALoadedZoneLiesInTheBlock) {
+    for (GridForm form : {GridForm::LISTS, GridForm::PACKED_32, GridForm::PACKED_16})
+        for (u32 partition : {0u, rZone::PARTITION_GROUP, rZone::PARTITION_LAYOUT}) {
+            SCOPED_TRACE(partition);
+            SCOPED_TRACE(static_cast<int>(form));
+            rZone made;
+            gridZone(made, partition, form);
+            const std::vector<u8> bytes = saved(made);
+            const cGridCollision* madeGrid =
+                partition == rZone::PARTITION_GROUP ? made.getGroup(0)->mpGrid.get() : made.mpGrid.get();
+
+            rZone zone;
+            ASSERT_TRUE(load(zone, bytes));
+            const cNativeArena& arena = zone.mArena;
+            // Sized from the counts: the block is filled exactly, but for the
+            // room counted for a grid's cells and items that keeps them in
+            // lists of its own memory.
+            const u64 listRoom = madeGrid && form == GridForm::LISTS
+                ? cGridCollision::externalBytes(u64{madeGrid->getColumns()} * madeGrid->getRows(),
+                                                madeGrid->getItemTotal())
+                : 0;
+            EXPECT_EQ(arena.getSize() - arena.getUsed(), listRoom);
+            if (partition == rZone::PARTITION_GROUP)
+                expectGridInBlock(arena, zone.getGroup(0)->mpGrid.get(), madeGrid, form);
+            if (partition == rZone::PARTITION_LAYOUT) expectGridInBlock(arena, zone.mpGrid.get(), madeGrid, form);
+            ASSERT_EQ(zone.getElementCount(), 2u);
+            EXPECT_TRUE(arena.owns(zone.mElements.data()));
+            for (u32 i = 0; i < 2; ++i) {
+                EXPECT_TRUE(arena.owns(zone.getElement(i)));
+                EXPECT_TRUE(arena.owns(zone.getElement(i)->mpShapeInfo));
+            }
+            ASSERT_EQ(zone.getGroupCount(), 2u);
+            EXPECT_TRUE(arena.owns(zone.mGroups.data()));
+            for (u32 k = 0; k < 2; ++k) {
+                const rZone::cGroupManager& g = *zone.getGroup(k);
+                EXPECT_TRUE(arena.owns(&g));
+                ASSERT_EQ(g.mMembers.size(), 2u);
+                EXPECT_EQ(g.mMembers[0], k);
+                EXPECT_TRUE(arena.owns(g.mMembers.data()));
+                EXPECT_TRUE(arena.owns(g.mGlobals.data()));
+                EXPECT_EQ(g.mpOwner, &zone);
+            }
+            EXPECT_TRUE(arena.owns(zone.mGlobalList.data()));
+            EXPECT_TRUE(arena.owns(zone.mLookup.data()));
+            EXPECT_EQ(zone.lookupElement(0), zone.getElement(1));
+            const rZone::cGroupManager& first = *zone.getGroup(0);
+            if (partition == rZone::PARTITION_GROUP) {
+                ASSERT_NE(first.mpGrid, nullptr);
+                EXPECT_TRUE(arena.owns(first.mpGrid.get()));
+                ASSERT_EQ(first.mBounds.size(), 2u);
+                EXPECT_TRUE(arena.owns(first.mBounds.data()));
+                EXPECT_EQ(first.mBounds[1].mValue, 31u);
+                EXPECT_EQ(zone.getGroup(1)->mpGrid, nullptr);
+            } else {
+                EXPECT_EQ(first.mpGrid, nullptr);
+            }
+            if (partition == rZone::PARTITION_LAYOUT) {
+                ASSERT_NE(zone.mpGrid, nullptr);
+                EXPECT_TRUE(arena.owns(zone.mpGrid.get()));
+                ASSERT_EQ(zone.mBounds.size(), 2u);
+                EXPECT_TRUE(arena.owns(zone.mBounds.data()));
+                EXPECT_EQ(zone.mBounds[1].mValue, 41u);
+            }
+            // A list that grows past what was counted moves out of the block.
+            rZone::IndexList& members = zone.getGroup(1)->mMembers;
+            ASSERT_TRUE(members.push_back(7));
+            EXPECT_FALSE(arena.owns(members.data()));
+            EXPECT_EQ(members[0], 1u);
+            EXPECT_EQ(members[2], 7u);
+            members.clear();
+
+            rZone::IndexList& again = zone.getGroup(1)->mMembers;
+            again = {1, 0};
+            EXPECT_EQ(saved(zone), bytes);
+            zone.unload();
+            EXPECT_EQ(zone.getElementCount(), 0u);
+            EXPECT_EQ(zone.getGroupCount(), 0u);
+            EXPECT_EQ(zone.mArena.getSize(), 0u);
+        }
 }
 
 // Counts past what the file holds, and a file cut short, leave the zone
@@ -250,6 +333,50 @@ TEST(ZoneNativeArena, CountsTheFileCannotHoldRefuseTheLoadWhole) {
     EXPECT_EQ(zone.getElementCount(), 0u);
     EXPECT_EQ(zone.mArena.getSize(), 0u);
     ASSERT_TRUE(load(zone, bytes));
+}
+
+// The grid's counts give its packed cells and items their room: a grid
+// larger than they say is refused whole, list-form cells (in the grid's
+// own memory) are not held to them, and counts far beyond the file give no
+// block larger than the file could fill.
+TEST(ZoneNativeArena, AGridLargerThanItsCountsIsRefusedWhole) {
+    const size_t gridItems = 24 + 4 + 8 + 4 + 8;  // group 0's grid counts
+    const size_t gridCells = gridItems + 4;
+    struct Case {
+        const char* what;
+        GridForm form;
+        size_t at;
+        u32 value;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"one cell counted of four", GridForm::PACKED_32, gridCells, 1, false},
+        {"no items counted", GridForm::PACKED_32, gridItems, 0, false},
+        {"one item counted, 16-bit items", GridForm::PACKED_16, gridItems, 1, true},
+        {"list-form cells counted as one", GridForm::LISTS, gridCells, 1, true},
+        {"a huge cell count", GridForm::PACKED_32, gridCells, 0xFFFFFFFFu, true},
+        {"a huge index total", GridForm::PACKED_16, gridItems, 0xFFFFFFF0u, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rZone made;
+        gridZone(made, rZone::PARTITION_GROUP, c.form);
+        const std::vector<u8> bytes = saved(made);
+        std::vector<u8> damaged = bytes;
+        for (int i = 0; i < 4; ++i) damaged[c.at + static_cast<size_t>(i)] = static_cast<u8>(c.value >> (8 * i));
+        rZone sound;
+        ASSERT_TRUE(load(sound, bytes));
+        rZone zone;
+        EXPECT_EQ(load(zone, damaged), c.loads);
+        if (!c.loads) {
+            EXPECT_EQ(zone.getElementCount(), 0u);
+            EXPECT_EQ(zone.getGroupCount(), 0u);
+            EXPECT_EQ(zone.mArena.getSize(), 0u);
+            continue;
+        }
+        EXPECT_LE(zone.mArena.getSize(), sound.mArena.getSize() + (damaged.size() + 15) / 16 * 16);
+        EXPECT_EQ(saved(zone), bytes);  // the counts saved are the grid's own
+    }
 }
 
 TEST(ZoneNativeArena, ABlockWithoutRoomIsRefusedWhole) {

@@ -64,8 +64,10 @@ void cQelViewControl::update() {
     if (const sMain* main = sMain::getInstance(); main && main->isFramePaused()) return;
     if (mRequestedView == mView || mRequestedView >= kViews) return;
     mView = mRequestedView;
-    enableOnly(viewportOf(mView), getCamera());
+    applyView();
 }
+
+void cQelViewControl::applyView() { enableOnly(viewportOf(mView), getCamera()); }
 
 void cQelViewControl::shutdown() {
     mView = 0;

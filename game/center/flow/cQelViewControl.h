@@ -41,6 +41,9 @@ public:
     uCamera* getCamera() const;
     // Takes a requested view that differs from the current one.
     void update();
+    // Shows the current view's viewport with the camera again, alone (a
+    // mode's own camera may have taken a viewport meanwhile).
+    void applyView();
     // The view returns to 0.
     void shutdown();
 

@@ -1,6 +1,6 @@
 #include "game/center/modes/uQelBossBattleCenterClear.h"
 
-VX_DTI_DEFINE(uQelBossBattleCenterClear, uQelBossBattleNoticePair, 0);
+VX_DTI_DEFINE(uQelBossBattleCenterClear, cUnit, 0);
 
 uQelBossBattleCenterClear::uQelBossBattleCenterClear()
     : uQelBossBattleNoticePair("ct\\boss\\ntc\\gui\\result_good", 1500) {}

@@ -6,7 +6,8 @@
 #include "game/center/modes/uQelBossBattleUnitBase.h"
 #include "game/common/uExtGUIInstantDisp.h"
 
-VX_DTI_DEFINE(uQelBossBattleNoticePair, cUnit, 0);
+// The shared body of the clear and miss notices, out of the class tree.
+VX_DTI_DEFINE_UNLISTED(uQelBossBattleNoticePair, cUnit, 0);
 
 uQelBossBattleNoticePair::~uQelBossBattleNoticePair() { killDisplays(); }
 

@@ -15,10 +15,11 @@
 
 VX_DTI_DEFINE(uQelEmergencyCenterMurkFoot, uModel, 0);
 VX_DTI_DEFINE(uQelEmergencyCenterMurk, uQelModel, 0);
-VX_DTI_DEFINE(uQelEmergencyCenterCreature, uQelModel, VxDTI::ATTR_ABSTRACT);
-VX_DTI_DEFINE(uQelEmergencyCenterVarn, uQelEmergencyCenterCreature, 0);
-VX_DTI_DEFINE(uQelEmergencyCenterPelvo, uQelEmergencyCenterCreature, 0);
-VX_DTI_DEFINE(uQelEmergencyCenterFint, uQelEmergencyCenterCreature, 0);
+// The circling creatures' shared body, out of the class tree.
+VX_DTI_DEFINE_UNLISTED(uQelEmergencyCenterCreature, uQelModel, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(uQelEmergencyCenterVarn, uQelModel, 0);
+VX_DTI_DEFINE(uQelEmergencyCenterPelvo, uQelModel, 0);
+VX_DTI_DEFINE(uQelEmergencyCenterFint, uQelModel, 0);
 
 namespace {
 constexpr const char* kFootModel = "chr\\npc\\murk\\mod\\foot_murk";

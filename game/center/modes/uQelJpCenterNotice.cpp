@@ -8,7 +8,7 @@
 #include "game/center/modes/uQelJpCenterPanel.h"
 #include "game/common/uExtGUIInstantDisp.h"
 
-VX_DTI_DEFINE(uQelJpCenterNotice, cUnit, 0);
+VX_DTI_DEFINE(uQelJpCenterNotice, uQelJpNotice, 0);
 
 namespace {
 const char* const kPaths[uQelJpCenterNotice::kLayouts] = {
@@ -34,7 +34,7 @@ void uQelJpCenterNotice::kill() {
         for (u32 i = 0; i < 2; ++i) qelJpPanel::kill(pair[i]);
     for (UnitLink& n : mNavi) qelJpPanel::kill(n);
     for (UnitLink& l : mLevel) qelJpPanel::kill(l);
-    cUnit::kill();
+    uQelJpNotice::kill();
 }
 
 void uQelJpCenterNotice::loadLayouts() {
@@ -45,7 +45,7 @@ void uQelJpCenterNotice::loadLayouts() {
 }
 
 void uQelJpCenterNotice::startup() {
-    cUnit::startup();
+    uQelJpNotice::startup();
     loadLayouts();
 }
 

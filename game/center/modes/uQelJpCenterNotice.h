@@ -12,12 +12,13 @@
 
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
+#include "game/common/uQelJpCommon.h"
 
 class cQelDataCenter;
 class cQelSoundCenter;
 class rGUI;
 
-class uQelJpCenterNotice : public cUnit {
+class uQelJpCenterNotice : public uQelJpNotice {
     VX_DTI_DECLARE(uQelJpCenterNotice)
 
 public:

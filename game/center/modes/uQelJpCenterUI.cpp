@@ -9,7 +9,7 @@
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
 
-VX_DTI_DEFINE(uQelJpCenterUI, cUnit, 0);
+VX_DTI_DEFINE(uQelJpCenterUI, uQelJpUI, 0);
 
 namespace {
 const char* const kPaths[uQelJpCenterUI::kLayouts] = {
@@ -44,7 +44,7 @@ void uQelJpCenterUI::kill() {
     qelJpPanel::kill(mDim);
     qelJpPanel::kill(mGetStar);
     mDimRot = mStarRot = nullptr;
-    cUnit::kill();
+    uQelJpUI::kill();
 }
 
 f32 uQelJpCenterUI::getWheelAngle() const {
@@ -66,7 +66,7 @@ void uQelJpCenterUI::loadLayouts() {
 }
 
 void uQelJpCenterUI::startup() {
-    cUnit::startup();
+    uQelJpUI::startup();
     loadLayouts();
 }
 

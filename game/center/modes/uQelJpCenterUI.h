@@ -10,13 +10,14 @@
 
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/cUnit.h"
+#include "game/common/uQelJpCommon.h"
 
 class cGUIInstNull;
 class cQelDataCenter;
 class cQelSoundCenter;
 class rGUI;
 
-class uQelJpCenterUI : public cUnit {
+class uQelJpCenterUI : public uQelJpUI {
     VX_DTI_DECLARE(uQelJpCenterUI)
 
 public:

@@ -6,16 +6,18 @@
 #include "game/center/stage/QelCenterUnits.h"
 #include "game/common/uExtGUICounter.h"
 
-VX_DTI_DEFINE(uQelCenterNotice, cUnit, VxDTI::ATTR_ABSTRACT);
-VX_DTI_DEFINE(uQelCenterNoticeTimed, uQelCenterNotice, VxDTI::ATTR_ABSTRACT);
-VX_DTI_DEFINE(uQelCenterNoticeTitle, uQelCenterNoticeTimed, 0);
-VX_DTI_DEFINE(uQelCenterNoticeStart, uQelCenterNoticeTimed, 0);
-VX_DTI_DEFINE(uQelCenterNoticeEnd, uQelCenterNoticeTimed, 0);
-VX_DTI_DEFINE(uQelCenterNoticePerfect, uQelCenterNotice, 0);
-VX_DTI_DEFINE(uQelCenterNoticeCount, uQelCenterNotice, 0);
-VX_DTI_DEFINE(uQelCenterNoticeAddBall, uQelCenterNotice, 0);
-VX_DTI_DEFINE(uQelCenterNoticeBallShot, uQelCenterNotice, 0);
-VX_DTI_DEFINE(uQelCenterNoticeCenterPocket, uQelCenterNotice, 0);
+// The family's shared bodies keep records of their own out of the class
+// tree: every notice is registered as a unit of its own.
+VX_DTI_DEFINE_UNLISTED(uQelCenterNotice, cUnit, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE_UNLISTED(uQelCenterNoticeTimed, uQelCenterNotice, VxDTI::ATTR_ABSTRACT);
+VX_DTI_DEFINE(uQelCenterNoticeTitle, cUnit, 0);
+VX_DTI_DEFINE(uQelCenterNoticeStart, cUnit, 0);
+VX_DTI_DEFINE(uQelCenterNoticeEnd, cUnit, 0);
+VX_DTI_DEFINE(uQelCenterNoticePerfect, cUnit, 0);
+VX_DTI_DEFINE(uQelCenterNoticeCount, cUnit, 0);
+VX_DTI_DEFINE(uQelCenterNoticeAddBall, cUnit, 0);
+VX_DTI_DEFINE(uQelCenterNoticeBallShot, cUnit, 0);
+VX_DTI_DEFINE(uQelCenterNoticeCenterPocket, cUnit, 0);
 
 namespace {
 constexpr f32 kSideTurn[2] = {90.0f, 270.0f};

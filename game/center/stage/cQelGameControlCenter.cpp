@@ -404,7 +404,7 @@ void cQelGameControlCenter::stateChange() {
             break;
         case Step::CreateSubControl:
             if (!areArchivesLoaded()) break;
-            if (mpOwner) mpOwner->update();
+            if (mpOwner) mpOwner->applyView();
             if (mpRoulette) mpRoulette->restoreNormalPockets();
             createSubControl(mGameType);
             mStep = Step::WaitSubControl;

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
+#include "engine/scene/uOrthoCamera.h"
 #include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/cQelEmergencyCenter.h"
 #include "game/center/modes/cQelLuckyChallengeControlCenter.h"
 #include "game/center/screens/QelCenterTimers.h"
@@ -375,6 +378,33 @@ TEST(CenterGameControl, WipeKindsAndArchivesByType) {
     EXPECT_FALSE(G::usesArchive(9, G::AR_BOSS));
     EXPECT_FALSE(G::usesArchive(6, G::AR_ROULETTE));
     for (s32 t : {1, 2, 3, 4, 5, 7, 9}) EXPECT_TRUE(G::usesArchive(t, G::AR_ROULETTE));
+}
+
+// A mode's own camera takes viewport 0 and goes with its mode (a boss
+// battle's, a jackpot's); the next change of game shows the current view
+// with the view control's camera again, though the view has not changed.
+struct ViewedDirector : DirectorFixture {
+    sCamera cameras;
+    cQelViewControl view;
+};
+
+TEST_F(ViewedDirector, AChangeOfGameGivesTheCurrentViewItsCameraAgain) {
+    view.start();
+    control.mpOwner = &view;
+    auto* modeCamera = new uOrthoCamera();
+    ASSERT_TRUE(units.addUnit(10, modeCamera, 0));
+    cameras.setViewportCamera(0, modeCamera);
+    cameras.getViewport(2).mVisible = true;
+    modeCamera->kill();
+    frame();
+    EXPECT_EQ(cameras.getViewportCamera(0), nullptr);
+
+    control.allowStart();
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Title; }));
+    EXPECT_EQ(view.getView(), 0u);
+    ASSERT_NE(view.getCamera(), nullptr);
+    EXPECT_EQ(cameras.getViewportCamera(0), view.getCamera());
+    for (u32 v = 0; v < cQelViewControl::kViewports; ++v) EXPECT_EQ(cameras.getViewport(v).mVisible, v == 0) << v;
 }
 
 }  // namespace

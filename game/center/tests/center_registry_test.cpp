@@ -1,25 +1,13 @@
 // The class table as the center program registers it: every class both
 // programs share, with its parent and attribute bits, and none of the
-// satellite program's own.
+// satellite program's own; and the center's own unit families under the
+// parents their classes name, their shared bodies out of the tree.
 
 #include <gtest/gtest.h>
 
 #include "testing/ClassTable.h"
 
 namespace center_registry_test {
-
-// Satellite classes whose sources the shared layer holds (shared code uses
-// them), so the center links and registers them too, until they move out.
-constexpr const char* kLinkedFromShared[] = {
-    "cQelDataCommonSatellite", "cQelDataSatellite",       "cQelDataSatelliteListener", "uQelGuiError",
-    "uQelGuiErrorPhoto",       "uQelGuiErrorPhotoSateSw", "uQelGuiNoticeDialog",
-};
-
-bool linkedFromShared(const std::string& name) {
-    for (const char* n : kLinkedFromShared)
-        if (name == n) return true;
-    return false;
-}
 
 TEST(CenterRegistry, SharedClassesRegisteredSatelliteOnesNot) {
     const std::vector<class_table::Row> rows = class_table::read(QEL_TEST_DATA_DIR);
@@ -31,15 +19,32 @@ TEST(CenterRegistry, SharedClassesRegisteredSatelliteOnesNot) {
             EXPECT_EQ(class_table::expectedShared(row), class_table::registered(row.mName)) << row.mName;
         } else if (row.mSet == "satellite") {
             sawSatellite = true;
-            if (linkedFromShared(row.mName)) {
-                EXPECT_NE("", class_table::registered(row.mName)) << row.mName;
-            } else {
-                EXPECT_EQ("", class_table::registered(row.mName)) << row.mName << " is the satellite program's own";
-            }
+            EXPECT_EQ("", class_table::registered(row.mName)) << row.mName << " is the satellite program's own";
         }
     }
     EXPECT_TRUE(sawCommon);
     EXPECT_TRUE(sawSatellite);
+}
+
+TEST(CenterRegistry, UnitFamiliesHangUnderTheirOwnParents) {
+    const struct {
+        const char* name;
+        const char* parent;  // null: not found by name
+    } cases[] = {
+        {"uQelCenterNoticeTitle", "cUnit"},       {"uQelCenterNoticeStart", "cUnit"},
+        {"uQelCenterNoticeEnd", "cUnit"},         {"uQelCenterNoticePerfect", "cUnit"},
+        {"uQelCenterNoticeCount", "cUnit"},       {"uQelCenterNoticeAddBall", "cUnit"},
+        {"uQelCenterNoticeBallShot", "cUnit"},    {"uQelCenterNoticeCenterPocket", "cUnit"},
+        {"uQelBossBattleCenterClear", "cUnit"},   {"uQelBossBattleCenterMiss", "cUnit"},
+        {"uQelEmergencyCenterVarn", "uQelModel"}, {"uQelEmergencyCenterPelvo", "uQelModel"},
+        {"uQelEmergencyCenterFint", "uQelModel"}, {"uQelCenterNotice", nullptr},
+        {"uQelCenterNoticeTimed", nullptr},       {"uQelBossBattleNoticePair", nullptr},
+        {"uQelEmergencyCenterCreature", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string expected = c.parent ? std::string(c.parent) + "/0" : "";
+        EXPECT_EQ(expected, class_table::registered(c.name)) << c.name;
+    }
 }
 
 }  // namespace center_registry_test

@@ -16,9 +16,8 @@
 #include "engine/network/SharedMemory.h"
 #include "engine/network/sNetwork.h"
 #include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/cQelPcStations.h"
 #include "game/common/cQelRecordBase.h"
 #include "game/common/cQelRecordCenterMechanics.h"
 #include "game/common/cQelRecordConfig.h"
@@ -534,6 +533,12 @@ TEST(PayoutControlRecords, PackedForms) {
     EXPECT_FALSE(diffBack.isUpdateRaised());  // the flag stays local
 }
 
+// The PC of stations 0 and 1.
+struct FirstPc : cQelPcStations {
+    u32 getStationA() const override { return 0; }
+    u32 getStationB() const override { return 1; }
+};
+
 struct ReloadServices : cQelSeatServices {
     std::vector<u32> reloads;
     cQelSharedMemoryPayoutControl* group = nullptr;
@@ -555,24 +560,17 @@ protected:
         cQelSeatServices::install(nullptr);
         NodeTest::TearDown();
     }
-    cQelDataCommonSatellite mCommon;
+    FirstPc mCommon;
     ReloadServices mServices;
     cQelSharedMemoryPayoutControl* mGroup = nullptr;
 };
 
-// The seat's forwarders add to its station's difference record; several
-// additions in a frame leave in one write.
-TEST_F(PayoutControlTest, SeatAdditionsLeaveInOneWrite) {
-    u8 word[qelLink::kStationWordSize] = {};
-    u8 block[qelLink::kStationBlockSize] = {1};
-    qelLink::initStationWord(word);
-    qelLink::resetStationBlock(block);
-    cQelDataSatellite seat(1, mCommon.getSettingsBlock(), mCommon.getCommonBlock(), word, block);
-    seat.addPayoutDifference(100, 80);
-    seat.addPayoutDifference(-30, 5);
-    seat.addPayoutMinigameDifference(8, 40, 10);  // minigame 3
-    seat.addPayoutMinigameDifference(5, 1, 1);  // not a minigame
-    seat.addPayoutMinigameDifference(12, 1, 1);
+// Additions to a station's difference record in one frame leave in one
+// write; the control record's totals read back per station and minigame.
+TEST_F(PayoutControlTest, AdditionsLeaveInOneWrite) {
+    mGroup->addDifference(1, 100, 80);
+    mGroup->addDifference(1, -30, 5);
+    mGroup->addMinigameDifference(1, 2, 40, 10);
     const cQelRecordPayoutDifferent* d = mGroup->getDifference(1);
     EXPECT_EQ((std::vector<s32>{70, 85, 0, 0, 0, 0, 40, 10, 0, 0, 0, 0, 0, 0}),
               std::vector<s32>(d->mValue, d->mValue + 14));
@@ -587,11 +585,11 @@ TEST_F(PayoutControlTest, SeatAdditionsLeaveInOneWrite) {
     c->mValue[1] = 9000;
     c->mValue[2 + 2 * 5] = 66;
     c->mValue[3 + 2 * 5] = 55;
-    EXPECT_EQ(10000u, seat.getPayoutTotalBet());
-    EXPECT_EQ(9000u, seat.getPayoutTotalWin());
-    EXPECT_EQ(66u, seat.getPayoutMinigameBet(5));
-    EXPECT_EQ(55u, seat.getPayoutMinigameWin(5));
-    EXPECT_EQ(0u, seat.getPayoutMinigameBet(6));
+    EXPECT_EQ(10000u, mGroup->getTotalBet(1));
+    EXPECT_EQ(9000u, mGroup->getTotalWin(1));
+    EXPECT_EQ(66u, mGroup->getMinigameBet(1, 5));
+    EXPECT_EQ(55u, mGroup->getMinigameWin(1, 5));
+    EXPECT_EQ(0u, mGroup->getTotalBet(0));
 }
 
 // A new sequence number of a control record reloads the seat when the

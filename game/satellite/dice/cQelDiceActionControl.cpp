@@ -5,9 +5,9 @@
 #include "engine/core/VxPerformance.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxRandom.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/dice/QelDiceSeat.h"
 #include "game/satellite/dice/cQelDiceCourse.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 
 VX_DTI_DEFINE(cQelDiceActionControl, VxObject, 0);

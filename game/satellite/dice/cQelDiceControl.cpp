@@ -1,7 +1,7 @@
 #include "game/satellite/dice/cQelDiceControl.h"
 
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/dice/cQelDiceGameBase.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelViewControl.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"
 

@@ -4,11 +4,11 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/dice/QelDiceSeat.h"
 #include "game/satellite/dice/rQelResourceCourse.h"
 #include "game/satellite/dice/uQelDiceBlock.h"
 #include "game/satellite/dice/uQelDicePanel.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelDiceCourse, VxObject, 0);
 

@@ -3,12 +3,12 @@
 #include "engine/core/VxRandom.h"
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUI.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
 #include "game/satellite/dice/QelDiceSeat.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundGames.h"
 #include "game/satellite/screens/QelStationScreen.h"
 

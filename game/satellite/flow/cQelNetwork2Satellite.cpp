@@ -9,8 +9,8 @@
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/sNetwork.h"
 #include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/sQelErrorSystem.h"
 
 VX_DTI_DEFINE(cQelNetwork2Satellite, cQelNetwork2, 0);

@@ -2,9 +2,9 @@
 
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/screens/QelStationScreen.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "engine/core/VxPropertyList.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaProtocol.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
 

@@ -9,8 +9,8 @@
 #include "game/satellite/minigames/cQelMiniGame3.h"
 
 #include "engine/core/VxRandom.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigame.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/QelMinigameSlot.h"
 #include "game/satellite/minigames/cQelMiniGame3UI.h"

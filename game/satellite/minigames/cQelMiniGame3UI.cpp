@@ -1,6 +1,6 @@
 #include "game/satellite/minigames/cQelMiniGame3UI.h"
 
-#include "game/common/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
 #include "game/satellite/minigames/cQelMinigameOdds2.h"
 #include "game/satellite/records/cQelPayoutMinigame3.h"
 

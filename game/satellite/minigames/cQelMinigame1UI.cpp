@@ -2,8 +2,8 @@
 
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/uExtGUICounter.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
 #include "game/satellite/minigames/cQelMinigameOdds.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
 

@@ -1,9 +1,9 @@
 #include "game/satellite/minigames/cQelMinigame2UI.h"
 
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigameOdds2.h"
 #include "game/satellite/minigames/uExtGUIMG2ForAllBingoNavi.h"

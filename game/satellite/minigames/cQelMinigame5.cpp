@@ -2,8 +2,8 @@
 
 #include "engine/scene/sCamera.h"
 #include "engine/scene/uLight.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigame.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/QelMinigameSlot.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"

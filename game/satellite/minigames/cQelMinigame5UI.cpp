@@ -3,9 +3,9 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/station/QelSeatUnits.h"
 

@@ -2,10 +2,10 @@
 
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/uExtGUI.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
 #include "game/satellite/minigames/cQelMinigameOdds6.h"
 #include "game/satellite/records/cQelPayoutMinigame6.h"
 

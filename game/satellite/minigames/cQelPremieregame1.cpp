@@ -4,9 +4,9 @@
 
 #include "engine/core/sResource.h"
 #include "engine/gui/rGUI.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/minigames/QelMinigameSlot.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"

@@ -1,12 +1,12 @@
 #include "game/satellite/minigames/uQelMinigame6Notice.h"
 
 #include "engine/gui/rGUI.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUI.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/minigames/QelMinigameSlot.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"

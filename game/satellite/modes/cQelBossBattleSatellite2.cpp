@@ -1,7 +1,7 @@
 #include "game/satellite/modes/cQelBossBattleSatellite2.h"
 
 #include "engine/scene/uOrthoCamera.h"
-#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/flow/cQelViewControl.h"
 #include "game/satellite/modes/cQelBossBattleSatelliteUI2.h"

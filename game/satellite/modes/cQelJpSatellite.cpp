@@ -1,6 +1,6 @@
 #include "game/satellite/modes/cQelJpSatellite.h"
 
-#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/modes/uGUIJpBallNum.h"
 #include "game/satellite/modes/uQelJpSatelliteNotice.h"

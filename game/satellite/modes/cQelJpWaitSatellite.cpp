@@ -1,12 +1,12 @@
 #include "game/satellite/modes/cQelJpWaitSatellite.h"
 
 #include "engine/gui/cGUIInstAnimation.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUISize.h"
 #include "game/common/uQelNoticeGetMedalDice.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/station/cQelSeatUnits.h"

@@ -1,10 +1,10 @@
 #include "game/satellite/modes/cQelLuckyChallengeCockpitBase.h"
 
 #include "engine/gui/rGUI.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uQelGUIMultiDisp.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/station/QelSeatUnits.h"

@@ -1,6 +1,6 @@
 #include "game/satellite/modes/cQelLuckyChallengeSatellite.h"
 
-#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/modes/cQelLuckyChallengeSatelliteCockpit.h"
 #include "game/satellite/modes/uQelLuckyChallengeScreens.h"
 #include "game/satellite/modes/uQelLuckyChallengeStage.h"

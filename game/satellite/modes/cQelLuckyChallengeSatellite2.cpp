@@ -1,7 +1,7 @@
 #include "game/satellite/modes/cQelLuckyChallengeSatellite2.h"
 
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/uQelWipeSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/modes/cQelLuckyChallengeSatellite2Cockpit.h"
 #include "game/satellite/modes/uQelLuckyChallengeScreens.h"
 #include "game/satellite/records/cQelPayoutGames.h"

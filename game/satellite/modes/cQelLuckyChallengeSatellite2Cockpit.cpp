@@ -1,10 +1,10 @@
 #include "game/satellite/modes/cQelLuckyChallengeSatellite2Cockpit.h"
 
 #include "engine/gui/rGUI.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/station/QelSeatUnits.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"

@@ -2,12 +2,12 @@
 
 #include "engine/scene/uFreeCamera.h"
 #include "engine/scene/uLight.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUISize.h"
 #include "game/common/uQelNotice.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/modes/uQelPremiumSatelliteChest.h"

@@ -2,9 +2,9 @@
 
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/rGUI.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/uQelGUISize.h"
 #include "game/common/uQelNotice.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/station/cQelSeatUnits.h"
 

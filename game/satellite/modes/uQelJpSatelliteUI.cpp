@@ -3,7 +3,7 @@
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/rGUI.h"
-#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/modes/uGUIJpBallNum.h"
 #include "game/satellite/station/cQelSeatUnits.h"

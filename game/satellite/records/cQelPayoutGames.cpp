@@ -8,8 +8,8 @@
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/VxStream.h"
 #include "engine/core/sResource.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/records/cQelPayoutManagedData.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
 

@@ -2,10 +2,10 @@
 
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/sResource.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/rQelPayoutMinigame.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/records/cQelPayoutManagedData.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"

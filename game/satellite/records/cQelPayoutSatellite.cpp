@@ -4,10 +4,10 @@
 
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/sResource.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelSeatServices.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/records/cQelPayoutLog.h"
 #include "game/satellite/records/cQelPayoutManagedData.h"

@@ -1,12 +1,13 @@
 #include "game/satellite/screens/QelStationFlyingIcons.h"
 
 #include "game/common/uQelEffectGUI.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/flow/cQelViewControl.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/station/cQelSeatUnits.h"
 
-cQelDataSatellite* qelStationIconSeatData(u32 seat) {
+cQelSeatWins* qelStationIconSeatData(u32 seat) {
     const sQelSystem* system = sQelSystem::getInstance();
     return system ? system->getDataSatellite(seat) : nullptr;
 }

@@ -8,9 +8,9 @@
 
 #include "engine/base/VxTypes.h"
 
-class cQelDataSatellite;
+class cQelSeatWins;
 
-cQelDataSatellite* qelStationIconSeatData(u32 seat);
+cQelSeatWins* qelStationIconSeatData(u32 seat);
 s32 qelStationIconSlotView(u32 seat, u32 slot);
 void qelStationIconSound(u32 seat, s32 se);
 void qelStationIconJingle(u32 seat, s32 jingle);

@@ -1,11 +1,11 @@
 #include "game/satellite/station/cQelBeginnerModeControl.h"
 
 #include "engine/gui/cGUIVariable.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/screens/QelStationScreen.h"
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"

@@ -5,9 +5,9 @@
 
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIVariable.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"
 
 VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteJpGauge, VxObject, 0);

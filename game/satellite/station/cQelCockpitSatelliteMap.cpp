@@ -4,9 +4,9 @@
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIVariable.h"
 #include "engine/gui/rGUI.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"
 
 VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteMap, VxObject, 0);

@@ -2,10 +2,10 @@
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/gui/cGUIVariable.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"
 
 VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteDiceStock, VxObject, 0);

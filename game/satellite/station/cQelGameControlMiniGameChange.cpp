@@ -1,8 +1,8 @@
 #include "game/satellite/station/cQelGameControlMiniGameChange.h"
 
 #include "engine/app/sMain.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/sQelGesture.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 
 VX_DTI_DEFINE(cQelGameControlMiniGameChange, VxObject, 0);
 

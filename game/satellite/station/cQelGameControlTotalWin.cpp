@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "engine/app/sMain.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/flow/cQelViewControl.h"
 #include "game/satellite/flow/sQelSystem.h"

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/common/uQelNoticeGetMedalDice.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/screens/QelStationScreen.h"

@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/uQelNoticePocketIn.h"
 #include "game/satellite/dice/cQelDiceControl.h"
 #include "game/satellite/dice/cQelDiceGameBase.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/mechanics/cQelLedControl.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/modes/cQelBossBattleControlSatellite2.h"

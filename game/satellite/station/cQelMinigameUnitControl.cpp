@@ -1,8 +1,8 @@
 #include "game/satellite/station/cQelMinigameUnitControl.h"
 
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/uQelWipeSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/minigames/cQelMinigameBase.h"
 #include "game/satellite/screens/QelStationScreen.h"
 #include "game/satellite/station/cQelStationEventLog.h"

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/uQelCommonTimer.h"
 #include "game/common/uQelNotice.h"
 #include "game/common/uQelNoticePocketIn.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/mechanics/cQelLedControl.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/screens/QelStationScreen.h"

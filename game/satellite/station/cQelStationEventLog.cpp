@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/dice/cQelDiceControl.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/station/cQelGameControlSatellite.h"
 
 void cQelStationEventLog::line(const char* format, ...) {

@@ -2,8 +2,6 @@
 
 #include <ctime>
 
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelNetwork2.h"
 #include "game/common/cQelNetworkSharedMemory.h"
 #include "game/common/cQelRecordCenterMechanics.h"
@@ -13,6 +11,8 @@
 #include "game/common/cQelVersion.h"
 #include "game/common/sQelGesture.h"
 #include "game/common/sQelSound.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/sQelErrorSystem.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/mechanics/cQelLedControl.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/testmode/cQelTestServices.h"
 #include "game/satellite/testmode/uQelTestMenuSub.h"
 

@@ -108,8 +108,8 @@ private:
 }  // namespace dice_test
 
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/dice/QelDiceSeat.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 
 namespace dice_test {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/minigames/cQelMinigame1Field.h"
 
 // Station 0's seat over the common block of the test; the cap of a slot's

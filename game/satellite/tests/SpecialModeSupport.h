@@ -9,8 +9,8 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelSeatServices.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
 #include "game/satellite/station/cQelGameBaseSatellite.h"
 #include "testing/WidgetLayout.h"

@@ -13,10 +13,10 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/cQelLineInfo.h"
 #include "game/common/cQelRecordConfig.h"
 #include "game/common/cQelSharedMemoryGroups.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/testmode/cQelTestSatellite.h"
 #include "game/satellite/testmode/cQelTestServices.h"
 #include "game/satellite/testmode/sQelTestSatellite.h"

@@ -9,9 +9,9 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataCommonSatellite.h"
 #include "game/common/cQelVersion.h"
 #include "game/common/uExtGUICounter.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
 #include "game/satellite/flow/sQelClosingSystem.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/mechanics/sQelSerial.h"

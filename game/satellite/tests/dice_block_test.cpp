@@ -9,8 +9,8 @@
 
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/dice/uQelDiceBlock.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/tests/DiceTestSupport.h"
 
 using namespace dice_test;

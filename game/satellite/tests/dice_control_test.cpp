@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/dice/cQelDiceControl.h"
 #include "game/satellite/dice/cQelDiceGameBase.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 
 namespace {
 

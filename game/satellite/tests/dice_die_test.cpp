@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/dice/uQelDiceDice.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/tests/DiceTestSupport.h"
 
 using namespace dice_test;

@@ -9,9 +9,9 @@
 
 #include "engine/gui/sGUI.h"
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/dice/QelDiceSeat.h"
 #include "game/satellite/dice/uQelDiceGuiTower.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;

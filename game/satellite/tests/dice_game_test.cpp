@@ -8,11 +8,11 @@
 #include <initializer_list>
 
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/dice/cQelDiceActionControl.h"
 #include "game/satellite/dice/cQelDiceGame.h"
 #include "game/satellite/dice/cQelDiceStage.h"
 #include "game/satellite/dice/uQelDiceMobTobin.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/tests/DiceTestSupport.h"
 

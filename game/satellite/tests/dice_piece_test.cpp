@@ -10,12 +10,12 @@
 
 #include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/dice/cQelDiceActionControl.h"
 #include "game/satellite/dice/cQelDiceCamera.h"
 #include "game/satellite/dice/cQelDiceCourse.h"
 #include "game/satellite/dice/uQelDiceBlock.h"
 #include "game/satellite/dice/uQelDiceMobTobin.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/tests/DiceTestSupport.h"
 

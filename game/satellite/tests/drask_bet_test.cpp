@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/modes/cQelDraskBet.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/sQelErrorSystem.h"
 #include "game/satellite/station/cQelGameControlSatellite.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaAttendant.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaCoin.h"

@@ -8,9 +8,9 @@
 
 #include "engine/gui/cGUIObject.h"
 #include "engine/scene/sUnit.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/common/uQelGUIMultiDisp.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/minigames/cQelMinigameObject.h"
 #include "game/satellite/minigames/cQelMinigameSelect.h"
 #include "game/satellite/station/cQelMinigameUnitControl.h"

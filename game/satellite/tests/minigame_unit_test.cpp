@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/minigames/cQelMinigameBase.h"
 #include "game/satellite/station/cQelMinigameUnitControl.h"
 

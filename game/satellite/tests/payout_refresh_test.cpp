@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataSatelliteListener.h"
+#include "game/satellite/flow/cQelDataSatelliteListener.h"
 #include "game/satellite/flow/cQelNetwork2Satellite.h"
 #include "game/satellite/flow/sQelErrorSystem.h"
 #include "game/satellite/records/cQelPayoutManagedData.h"

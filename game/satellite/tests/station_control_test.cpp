@@ -13,9 +13,9 @@
 
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelArchive.h"
-#include "game/common/cQelDataCommonSatellite.h"
-#include "game/common/cQelDataSatellite.h"
 #include "game/satellite/dice/cQelDiceControl.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/mechanics/cQelLedControl.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/modes/cQelBossBattleControlSatellite2.h"

@@ -442,3 +442,102 @@ TEST_F(NullResources, DescriptionsTheDeviceCannotMakeAreRefused) {
     }
     EXPECT_EQ(misuses(Misuse::BadArgument), sizeof cases / sizeof cases[0]);
 }
+
+namespace null_fill_test {
+
+// What the device must hold: 8 x 4 texels of four bytes each, row by row.
+using Picture = std::vector<uint32_t>;
+constexpr uint32_t kWidth = 8, kHeight = 4;
+
+std::vector<uint8_t> bytesOf(const Picture& p) {
+    std::vector<uint8_t> b(p.size() * 4);
+    memcpy(b.data(), p.data(), b.size());
+    return b;
+}
+
+// One step on the two targets (0 and 1) of a case.
+struct Step {
+    enum Kind { Clear, Update, Copy } kind;
+    uint32_t target;  // cleared, updated or copied into
+    uint32_t colour = 0;  // of a clear: bytes r, g, b, a from the lowest
+    Box box = {};  // updated, or copied from the other target
+    uint32_t x = 0, y = 0;  // where a copy lands
+};
+
+Box box(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
+    Box b;
+    b.left = left, b.top = top, b.right = right, b.bottom = bottom;
+    return b;
+}
+
+}  // namespace null_fill_test
+
+// Clears, partial updates and whole or partial copies between targets, in
+// the orders a frame makes them, read back byte for byte (rows padded, so
+// that each texel's place in memory counts).
+TEST_F(NullResourcesPadded, ClearedAndCopiedTargetsReadBackExact) {
+    using namespace null_fill_test;
+    const Box whole = box(0, 0, kWidth, kHeight);
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"clear, then copied whole", {{Step::Clear, 0, 0x40302010}, {Step::Copy, 1, 0, whole}}},
+        {"a clear over a clear",
+         {{Step::Clear, 0, 0x01020304}, {Step::Clear, 0, 0xFF00FF00}, {Step::Copy, 1, 0, whole}}},
+        {"copied in part over an update",
+         {{Step::Update, 1, 0, whole}, {Step::Clear, 0, 0x11223344}, {Step::Copy, 1, 0, box(2, 1, 6, 3), 1, 0}}},
+        {"updated in part after the clear",
+         {{Step::Clear, 0, 0x0A0B0C0D}, {Step::Update, 0, 0, box(1, 1, 3, 4)}, {Step::Copy, 1, 0, whole}}},
+        {"copied whole, then back in part",
+         {{Step::Clear, 0, 0xC0C0C0C0},
+          {Step::Copy, 1, 0, whole},
+          {Step::Clear, 0, 0x00000099},
+          {Step::Copy, 0, 0, box(0, 0, 3, 2), 5, 2}}},
+        {"cleared after a partial copy",
+         {{Step::Update, 0, 0, whole}, {Step::Copy, 1, 0, box(0, 0, 4, 4), 4, 0}, {Step::Clear, 1, 0x7F7F0000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Texture> textures[2];
+        Ref<TargetView> views[2];
+        Picture model[2] = {Picture(kWidth * kHeight, 0), Picture(kWidth * kHeight, 0)};
+        for (uint32_t i = 0; i < 2; ++i) {
+            ASSERT_EQ(device->createTexture(
+                          texture2D(kWidth, kHeight, Format::Rgba8Unorm, kBindRenderTarget | kBindShaderResource),
+                          nullptr, textures[i].out()),
+                      Result::Ok);
+            ASSERT_EQ(device->createTargetView(textures[i], nullptr, views[i].out()), Result::Ok);
+        }
+        uint8_t seed = 1;
+        for (const Step& s : c.steps) {
+            Picture& to = model[s.target];
+            if (s.kind == Step::Clear) {
+                const float colour[4] = {
+                    static_cast<float>(s.colour & 0xFF) / 255.0f, static_cast<float>((s.colour >> 8) & 0xFF) / 255.0f,
+                    static_cast<float>((s.colour >> 16) & 0xFF) / 255.0f, static_cast<float>(s.colour >> 24) / 255.0f};
+                context->clearTarget(views[s.target], colour);
+                std::fill(to.begin(), to.end(), s.colour);
+            } else if (s.kind == Step::Update) {
+                const uint32_t w = s.box.right - s.box.left, h = s.box.bottom - s.box.top;
+                const std::vector<uint8_t> data = pattern(w * h * 4, seed++);
+                Box b = s.box;
+                b.back = 1;
+                context->updateSubresource(textures[s.target], 0, &b, data.data(), w * 4, 0);
+                for (uint32_t y = 0; y < h; ++y)
+                    memcpy(&to[(s.box.top + y) * kWidth + s.box.left], &data[y * w * 4], w * 4);
+            } else {
+                const Picture from = model[1 - s.target];
+                Box b = s.box;
+                b.back = 1;
+                context->copySubresourceRegion(textures[s.target], 0, s.x, s.y, 0, textures[1 - s.target], 0, &b);
+                for (uint32_t y = s.box.top; y < s.box.bottom; ++y)
+                    for (uint32_t x = s.box.left; x < s.box.right; ++x)
+                        to[(s.y + y - s.box.top) * kWidth + s.x + x - s.box.left] = from[y * kWidth + x];
+            }
+        }
+        for (uint32_t i = 0; i < 2; ++i) EXPECT_EQ(readBack(textures[i], 0), bytesOf(model[i])) << "target " << i;
+        EXPECT_EQ(device->misuseTotal(), 0u);
+    }
+}

@@ -24,9 +24,12 @@ struct PrimVertex {
 };
 static_assert(sizeof(PrimVertex) == nPrim::kVertexSize);
 
-// A quad as a strip (top left, top right, bottom left, bottom right) in
-// clip space, the whole texture over it.
-std::vector<PrimVertex> quad(f32 l, f32 t, f32 r, f32 b, u8 red, u8 green, u8 blue, u8 alpha) {
+// A quad as a strip (top left, top right, bottom left, bottom right), the
+// whole texture over it: its edges given in clip space, its corners
+// written, as screen primitives carry them, in pixels of the 64 x 64
+// viewport (x right, y down).
+std::vector<PrimVertex> quad(f32 cl, f32 ct, f32 cr, f32 cb, u8 red, u8 green, u8 blue, u8 alpha) {
+    const f32 l = (cl + 1.0f) * 32.0f, r = (cr + 1.0f) * 32.0f, t = (1.0f - ct) * 32.0f, b = (1.0f - cb) * 32.0f;
     return {{l, t, 0.5f, {red, green, blue, alpha}, 0, 0, {}},
             {r, t, 0.5f, {red, green, blue, alpha}, 1, 0, {}},
             {l, b, 0.5f, {red, green, blue, alpha}, 0, 1, {}},

@@ -28,8 +28,9 @@ constexpr u32 kTags = 4096;
 // The side view: world x from -1 to 5 and y from -1.5 to 4.5 fill the picture.
 constexpr f32 kLeft = -1.0f, kBottom = -1.5f, kSpan = 6.0f;
 
-f32 clipX(f32 x) { return (x - kLeft) / kSpan * 2.0f - 1.0f; }
-f32 clipY(f32 y) { return (y - kBottom) / kSpan * 2.0f - 1.0f; }
+// Screen primitives carry pixels of the viewport (x right, y down).
+f32 screenX(f32 x) { return (x - kLeft) / kSpan * static_cast<f32>(kPicture); }
+f32 screenY(f32 y) { return (1.0f - (y - kBottom) / kSpan) * static_cast<f32>(kPicture); }
 
 // A strip from a to b (world x, y) of the given half width in world units.
 std::vector<PrimVertex> band(f32 ax, f32 ay, f32 bx, f32 by, f32 half, const u8 (&c)[4]) {
@@ -38,7 +39,9 @@ std::vector<PrimVertex> band(f32 ax, f32 ay, f32 bx, f32 by, f32 half, const u8 
     dx = l > 0 ? dx / l : 1.0f;
     dy = l > 0 ? dy / l : 0.0f;
     const f32 px = -dy * half, py = dx * half;
-    auto at = [&](f32 x, f32 y) { return PrimVertex{clipX(x), clipY(y), 0.5f, {c[0], c[1], c[2], c[3]}, 0, 0, {}}; };
+    auto at = [&](f32 x, f32 y) {
+        return PrimVertex{screenX(x), screenY(y), 0.5f, {c[0], c[1], c[2], c[3]}, 0, 0, {}};
+    };
     return {at(ax + px, ay + py), at(bx + px, by + py), at(ax - px, ay - py), at(bx - px, by - py)};
 }
 
@@ -107,8 +110,8 @@ protected:
 
     // The pixel of a world point of the side view.
     static const u8* pixel(const Image& image, f32 x, f32 y) {
-        const auto px = static_cast<u32>((clipX(x) + 1.0f) * 0.5f * kPicture);
-        const auto py = static_cast<u32>((1.0f - clipY(y)) * 0.5f * kPicture);
+        const auto px = static_cast<u32>(screenX(x));
+        const auto py = static_cast<u32>(screenY(y));
         return image.at(std::min(px, kPicture - 1), std::min(py, kPicture - 1));
     }
 

@@ -4,7 +4,9 @@
 // origin and drawn through the primitive system. The particles rise along
 // +Y from the origin; the pictures show them against the black clear.
 #include "engine/render/glimages/tests/EffectPictureFixture.h"
+#include "engine/render/glimages/tests/EntryPictureFixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/rArchive.h"
+#include "engine/effect/ParticleFade.h"
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/rEffectListWriter.h"
@@ -27,89 +30,9 @@ using namespace glrender;
 
 namespace effect_generators_gl_test {
 
-constexpr u32 kSize = 64;
+constexpr u32 kSize = effectentry::EntryPictureFixture::kPictureSize;
 
-using Bytes = std::vector<u8>;
-
-void put16(Bytes& b, size_t at, u16 v) { writeLE16(b.data() + at, v); }
-void put32(Bytes& b, size_t at, u32 v) { writeLE32(b.data() + at, v); }
-void putF(Bytes& b, size_t at, f32 v) {
-    u32 w;
-    std::memcpy(&w, &v, 4);
-    writeLE32(b.data() + at, w);
-}
-void putText(Bytes& b, size_t at, const char* text) { std::memcpy(b.data() + at, text, std::strlen(text) + 1); }
-
-// The content's soft spot texture (16 x 16) and its one-frame pattern
-// table, from the scene content's archive.
-constexpr const char* kSpotTexture = "eff\\cmn\\tex\\spot";
-constexpr const char* kSpotPattern = "eff\\cmn\\efl\\ef_c_hit_nm";
-
-// The texture and pattern table paths of a particle block.
-void spotPaths(Bytes& p) {
-    putText(p, 112, kSpotTexture);
-    putText(p, 304, kSpotPattern);
-}
-
-// What the cases change of an entry.
-struct EntryDesc {
-    u32 kind = 0;  // generator kind
-    u32 lite = 0;  // upper four bits of the entry's twelfth byte
-    u16 capacity = 16;
-    u16 count = 1;  // births a step
-    f32 speed = 0.05f;  // along +Y a step
-    f32 spread = 0.0f;  // box half size along X
-};
-
-// The list: one joint of unit scale, one entry with the emitter block, the
-// particle block p, a hold of 100 steps and a straight motion along +Y.
-Bytes listFile(const EntryDesc& s, const Bytes& p) {
-    Bytes joint(112, 0);
-    putF(joint, 8, 1.0f);
-    putF(joint, 16, 1.0f);
-    putF(joint, 24, 1.0f);
-    Bytes emitter(192, 0);
-    put32(emitter, 0, ~0u);
-    put32(emitter, 4, ~0u);
-    put16(emitter, 0x0C, s.capacity);
-    emitter[15] = 1;
-    put32(emitter, 16, 7);  // the seed
-    put16(emitter, 0x48, s.count);
-    putF(emitter, 0x40, 1.0f);
-    for (u32 at : {0x88u, 0x90u, 0x98u}) putF(emitter, at, 1.0f);
-    if (s.spread > 0.0f) {
-        emitter[0x78] = 1;  // a box along X
-        putF(emitter, 0x60, s.spread);
-    }
-    Bytes hold(20, 0);
-    put16(hold, 4, 100);
-    Bytes motion(0x50, 0);
-    put32(motion, 4, 2u << 4);  // the base axis +Y
-    putF(motion, 0x28, s.speed);
-    putF(motion, 0x40, 1.0f);
-    // The tables come before the blocks: a first writer with the same
-    // tables gives the blocks' offsets that the entry names.
-    rEffectListWriter layout;
-    EXPECT_TRUE(layout.addJoint(joint));
-    EXPECT_TRUE(layout.addEntry({}));
-    const u32 eb = layout.addBlock(emitter), cb = layout.addBlock(hold), db = layout.addBlock(motion),
-              pb = layout.addBlock(p);
-    rEffectListWriter final;
-    EXPECT_TRUE(final.addJoint(joint));
-    rEffectListWriter::Entry entry;
-    entry.mWords[0] = eb << 8;
-    entry.mWords[1] = pb << 8 | s.kind;
-    entry.mWords[2] = cb << 8;
-    entry.mWords[3] = db << 8 | 2u | (s.lite << 4);
-    EXPECT_TRUE(final.addEntry(entry));
-    final.addBlock(emitter);
-    final.addBlock(hold);
-    final.addBlock(motion);
-    final.addBlock(p);
-    Bytes out;
-    EXPECT_TRUE(final.build(&out));
-    return out;
-}
+using namespace effectentry;
 
 // A billboard particle block: quads of `size` in the colour.
 Bytes billboardBlock(u32 colour, f32 size) {
@@ -206,54 +129,7 @@ Bytes polylineBlock(u32 colour, u32 points, f32 width) {
     return p;
 }
 
-class EffectGeneratorsGl : public effectpicture::EffectPictureFixture {
-protected:
-    void SetUp() override {
-        const bool ready = setUpEffects(kSize);
-        if (IsSkipped()) return;
-        ASSERT_TRUE(ready);
-    }
-    // The lists the effect units held.
-    void releaseTaken() override {
-        for (rEffectList* l : lists) delete l;
-        lists.clear();
-    }
-
-    // The list played at the origin for `frames` frames.
-    uEffect* play(const Bytes& file, u32 frames) {
-        auto* list = new rEffectList();
-        VxMemoryStream stream(const_cast<u8*>(file.data()), static_cast<u32>(file.size()), 1);
-        EXPECT_TRUE(list->load(&stream));
-        list->addRef();
-        lists.push_back(list);
-        return startEffect(list, frames);
-    }
-
-    // The effect drawn in one frame, seen from in front at a distance of
-    // 2.5 looking at (0, 0.4, 0), cleared to black.
-    Image draw(uEffect* e) { return drawEffect(e, {0.0f, 0.4f, -2.5f, 1.0f}, {0.0f, 0.4f, 0.0f, 1.0f}); }
-
-    std::vector<rEffectList*> lists;
-};
-
-// Covered pixels (not the black clear) and their box.
-struct Coverage {
-    u32 pixels = 0;
-    u32 minX = kSize, maxX = 0, minY = kSize, maxY = 0;
-};
-
-Coverage coverageOf(const Image& image) {
-    Coverage c;
-    for (u32 y = 0; y < image.height; ++y)
-        for (u32 x = 0; x < image.width; ++x) {
-            const u8* p = image.at(x, y);
-            if (p[0] <= 16 && p[1] <= 16 && p[2] <= 16) continue;
-            ++c.pixels;
-            c.minX = std::min(c.minX, x), c.maxX = std::max(c.maxX, x);
-            c.minY = std::min(c.minY, y), c.maxY = std::max(c.maxY, y);
-        }
-    return c;
-}
+using EffectGeneratorsGl = EntryPictureFixture;
 
 // Plain billboards: a column of rising quads, each with area.
 TEST_F(EffectGeneratorsGl, BillboardsRiseAsAColumnOfQuads) {
@@ -383,6 +259,117 @@ TEST_F(EffectGeneratorsGl, TrailLinesAreRibbonsThroughTheirHistory) {
     EXPECT_GT(c.pixels, 40u) << "the ribbons have no area";
     EXPECT_GT(c.maxY - c.minY, kSize / 8) << "the ribbons do not rise";
     EXPECT_TRUE(matchesReference("gl_effect_gen_trail_line", image, 3, 8));
+}
+
+// Trails added to what is behind them show their texture (a soft spot
+// across the ribbon): the texture words carry their coordinates with a
+// bias that the texture binding takes back off.
+TEST_F(EffectGeneratorsGl, AddedTrailsShowTheirTexture) {
+    EntryDesc s;
+    s.kind = 26;
+    s.capacity = 4;
+    s.spread = 0.6f;
+    s.speed = 0.05f;
+    Bytes p = trailBlock(0xFFFFC040u, 8, 0.0625f);
+    p[3] = 1;  // added
+    uEffect* e = play(listFile(s, p), 14);
+    ASSERT_NE(e, nullptr);
+    const Image image = draw(e);
+    u32 best = 0;
+    for (u32 y = 0; y < image.height; ++y)
+        for (u32 x = 0; x < image.width; ++x) best = std::max<u32>(best, image.at(x, y)[1]);
+    EXPECT_GT(best, 24u) << "the texture is read outside the spot";
+}
+
+// The faded trail variants: the trail above with a distance fade record.
+// The eye is 2.53 from the emitter; the particles, spread along X, from
+// about 2.5 to 2.6. A fade for the generator goes by the emitter's
+// distance, one for each particle by the particle's.
+struct TrailFade {
+    const char* picture;  // null: compared with the plain trail only
+    u32 flags;
+    f32 nearStart, nearEnd, farStart, farEnd;
+    u32 subdivisions;
+    bool trimmed;
+    u32 drawn;  // 0 nothing, 1 as the plain trail, 2 some of it
+};
+
+// The trimmed variants keep the segments longer than the root of a tenth
+// of the effect's scale: their particles move 0.35 a step.
+constexpr f32 kTrimmedSpeed = 0.35f;
+
+Bytes fadedTrailBlock(const TrailFade& f) {
+    Bytes p = trailBlock(0xFFFFC040u, 8, 0.0625f);
+    p[2] |= 1;  // the faded draws (byte 3 is the technique)
+    if (f.trimmed) put32(p, 4, 1u | 0x20000u);
+    p[0x172] = static_cast<u8>(f.subdivisions);
+    put16(p, 0x3E, static_cast<u16>(p.size()));
+    Bytes fade(48, 0);
+    put32(fade, 0, f.flags);
+    putF(fade, 16, f.nearStart);
+    putF(fade, 20, f.nearEnd);
+    putF(fade, 24, f.farStart);
+    putF(fade, 28, f.farEnd);
+    p.insert(p.end(), fade.begin(), fade.end());
+    return p;
+}
+
+TEST_F(EffectGeneratorsGl, FadedTrailsFadeByTheirDistance) {
+    using namespace ParticleFade;
+    constexpr u32 kDistance = FLAG_DISTANCE, kEach = FLAG_DISTANCE | FLAG_PER_PARTICLE,
+                  kCutFar = FLAG_DISTANCE | FLAG_FAR_CUT;
+    const TrailFade cases[] = {
+        // Well inside the range: drawn as the plain trail.
+        {nullptr, kDistance, 0.0f, 0.5f, 10.0f, 20.0f, 0, false, 1},
+        // Cut beyond 2.55: the emitter is nearer, so all of it for the
+        // generator; only the particles nearer than that for each.
+        {nullptr, kCutFar, 0.0f, 0.5f, 2.55f, 3.0f, 0, false, 1},
+        {"gl_effect_gen_trail_faded_each", kCutFar | FLAG_PER_PARTICLE, 0.0f, 0.5f, 2.55f, 3.0f, 0, false, 2},
+        // The smooth and the trimmed variants.
+        {"gl_effect_gen_trail_faded_smooth", kDistance, 0.0f, 0.5f, 10.0f, 20.0f, 2, false, 2},
+        {"gl_effect_gen_trail_faded_trimmed", kDistance, 0.0f, 0.5f, 10.0f, 20.0f, 0, true, 2},
+        {"gl_effect_gen_trail_faded_trimmed_smooth", kEach, 0.0f, 0.5f, 10.0f, 20.0f, 2, true, 2},
+        // Nearer than the near start: nothing, for the generator or for
+        // each particle.
+        {nullptr, kDistance, 3.0f, 4.0f, 10.0f, 20.0f, 0, false, 0},
+        {nullptr, kEach, 3.0f, 4.0f, 10.0f, 20.0f, 2, true, 0},
+    };
+    EntryDesc s;
+    s.kind = 26;
+    s.capacity = 4;
+    s.spread = 0.6f;
+    s.speed = 0.05f;
+    uEffect* plain = play(listFile(s, trailBlock(0xFFFFC040u, 8, 0.0625f)), 14);
+    ASSERT_NE(plain, nullptr);
+    const Image plainImage = draw(plain);
+    const u32 plainPixels = coverageOf(plainImage).pixels;
+    ASSERT_GT(plainPixels, 40u);
+    for (f32& t : plain->mTransparency) t = 0.0f;
+    for (const TrailFade& k : cases) {
+        SCOPED_TRACE(testing::Message() << (k.picture ? k.picture : "") << " near " << k.nearStart << " far "
+                                        << k.farStart << " flags " << std::hex << k.flags);
+        EntryDesc d = s;
+        if (k.trimmed) d.speed = kTrimmedSpeed;
+        uEffect* e = play(listFile(d, fadedTrailBlock(k)), k.trimmed ? 4 : 14);
+        ASSERT_NE(e, nullptr);
+        ASSERT_GT(liveParticles(e), 2u);
+        const Image image = draw(e);
+        const u32 pixels = coverageOf(image).pixels;
+        if (k.drawn == 0) {
+            EXPECT_EQ(pixels, 0u);
+        } else if (k.drawn == 1) {
+            EXPECT_TRUE(image.rgba == plainImage.rgba) << "not the plain trail";
+        } else {
+            EXPECT_GT(pixels, 20u);
+        }
+        if (k.picture && k.subdivisions == 0 && !k.trimmed) {
+            EXPECT_LT(pixels, plainPixels) << "nothing was cut";
+        }
+        if (k.picture) {
+            EXPECT_TRUE(matchesReference(k.picture, image, 3, 8));
+        }
+        for (f32& t : e->mTransparency) t = 0.0f;
+    }
 }
 
 }  // namespace effect_generators_gl_test

@@ -3,8 +3,9 @@
 // initial settings and the common block as it arrives.
 
 #include "engine/core/VxObject.h"
+#include "game/common/cQelPcStations.h"
 
-class cQelDataCommonSatellite : public VxObject {
+class cQelDataCommonSatellite : public VxObject, public cQelPcStations {
     VX_DTI_DECLARE(cQelDataCommonSatellite)
 
 public:
@@ -21,8 +22,8 @@ public:
     bool decodeInitialSettings(const u8* message, u32 size);
 
     s32 getPcNumber() const;
-    u32 getStationA() const;
-    u32 getStationB() const;
+    u32 getStationA() const override;
+    u32 getStationB() const override;
     u16 getSettingValue(u32 station) const;
     u16 getSettingValue6() const;
     u32 getCommonCounter() const;

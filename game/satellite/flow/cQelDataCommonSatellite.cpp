@@ -1,4 +1,4 @@
-#include "game/common/cQelDataCommonSatellite.h"
+#include "game/satellite/flow/cQelDataCommonSatellite.h"
 
 #include <cstring>
 

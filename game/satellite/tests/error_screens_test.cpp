@@ -7,12 +7,12 @@
 #include "engine/gui/cGUIInstMessage.h"
 #include "engine/gui/cGUIInstNull.h"
 #include "engine/scene/sUnit.h"
-#include "game/common/uQelGuiError.h"
+#include "game/satellite/screens/uQelGuiError.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;
 
-namespace {
+namespace error_screens_test {
 
 class ErrorScreens : public ::testing::Test {
 protected:
@@ -53,8 +53,6 @@ protected:
 
 constexpr s32 B = uExtGUI::kSeqBlank;
 constexpr s32 D = uExtGUI::kSeqDigit;
-
-}  // namespace
 
 TEST_F(ErrorScreens, AnOpenDoorWithoutAnErrorShowsTheDoorTabAndTheSwitchPicture) {
     uQelGuiError e;
@@ -231,3 +229,5 @@ TEST_F(ErrorScreens, ALayoutWithoutAMessageInstanceShowsNoText) {
     e.startup();  // missing parts are skipped
     EXPECT_EQ(e.getPartAt(uQelGuiError::CODE), nullptr);
 }
+
+}  // namespace error_screens_test

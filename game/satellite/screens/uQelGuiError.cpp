@@ -1,4 +1,4 @@
-#include "game/common/uQelGuiError.h"
+#include "game/satellite/screens/uQelGuiError.h"
 
 #include <cstring>
 

@@ -8,11 +8,11 @@
 #include <random>
 
 #include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataSatellite.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 
 using namespace qelLink;
 
-namespace {
+namespace seat_ledger_test {
 
 struct Seat {
     u8 settings[kSettingsBlockSize];
@@ -139,4 +139,4 @@ TEST(SeatLedger, EveryStepBalances) {
     }
 }
 
-}  // namespace
+}  // namespace seat_ledger_test

@@ -8,9 +8,10 @@
 // re-entrant lock.
 
 #include "engine/core/VxObject.h"
+#include "game/common/cQelSeatWins.h"
 #include "platform/sys/Mutex.h"
 
-class cQelDataSatellite : public VxObject {
+class cQelDataSatellite : public VxObject, public cQelSeatWins {
     VX_DTI_DECLARE(cQelDataSatellite)
 
 public:
@@ -133,7 +134,7 @@ public:
     void resetGames();
 
     // Jackpot gauge and JP lottery rights.
-    void addGaugeLevel(u32 n);
+    void addGaugeLevel(u32 n) override;
     s32 getJpGaugeRank() const;
     u32 getJpGaugeValue() const;
     void suppressGauge();
@@ -143,10 +144,10 @@ public:
     void clearJpGaugeNotice() { mGaugeChanged = 0; }
     u32 testSetGauge(u32 value);
     u32 testClearGauge();
-    void holdRightA();
-    void holdRightB();
-    void releaseHeldRightA();
-    void releaseHeldRightB();
+    void holdRightA() override;
+    void holdRightB() override;
+    void releaseHeldRightA() override;
+    void releaseHeldRightB() override;
     bool testGiveRight();
     void registerRight(s32 rank, u32 value, u32 source);
     void acceptReservedEntry();
@@ -165,16 +166,16 @@ public:
 
     // Dice.
     void addDice();
-    void addDie();
+    void addDie() override;
     void testAddDice();
     void takeShownDice(u32 n);
     s32 beginDiceUse();
     void finishDiceUse();
     void releaseShownDie();
-    void releaseDice(u32 n);
-    void releaseExtraDice();
-    void releaseGetDice();
-    void releasePremiumDie();
+    void releaseDice(u32 n) override;
+    void releaseExtraDice() override;
+    void releaseGetDice() override;
+    void releasePremiumDie() override;
     u32 getDiceToShow() const;
     u32 getDiceInFlight() const;
     u32 isAtDiceShown(u32 n) const { return n >= mDiceShown ? 0xFFFFFFFFu : 0; }

@@ -1,5 +1,6 @@
 // The seat data: station block images, credit room and reveals, stakes and
-// their limits, gauge and rights, restore, game reset, last-game messages.
+// their limits, gauge and rights, restore, game reset, last-game messages,
+// the payout-rate totals through the record node.
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,16 @@
 #include <vector>
 
 #include "game/common/QelLinkCodec.h"
-#include "game/common/cQelDataSatellite.h"
+#include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/cQelRecordPayoutControl.h"
 #include "game/common/cQelSeatServices.h"
+#include "game/common/cQelSharedMemoryPayoutControl.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
+#include "testing/LinkTestSupport.h"
 
 using namespace qelLink;
 
-namespace {
+namespace seat_data_test {
 
 struct RecordingServices : cQelSeatServices {
     std::vector<std::vector<u8>> messages;
@@ -431,8 +436,6 @@ TEST_F(SeatTest, LastGameSpecialTypes) {
     EXPECT_EQ(300u | 5000u << 12, rd32(m, 4));
 }
 
-}  // namespace
-
 // The station phase, the jackpot phase and the center values the stations read.
 TEST_F(SeatTest, StationPhaseJackpotPhaseAndCenterValues) {
     struct Case {
@@ -519,3 +522,46 @@ TEST_F(SeatTest, PocketCountsAndFortressPool) {
     seat->resetGames();
     EXPECT_EQ(seat->getPocketCount(3), 0u);
 }
+
+// The seat's payout-rate forwarders reach its own station's records of the
+// node's payout control group: the minigame kinds 6-11 as minigames 0-5,
+// other kinds dropped; the totals read back from the control record.
+TEST_F(SeatTest, PayoutRateTotalsGoThroughTheNode) {
+    struct NodeServices : RecordingServices {
+        cQelSharedMemoryPayoutControl* group = nullptr;
+        cQelSharedMemoryPayoutControl* getPayoutControl() override { return group; }
+    } node;
+    linktest::HostedMemory host;
+    cQelNetworkSharedMemory records;
+    records.createGroups(host.memory);
+    node.group = records.getPayoutControl();
+    ASSERT_NE(nullptr, node.group);
+    makeSeat(1);
+    cQelSeatServices::install(&node);
+
+    seat->addPayoutDifference(100, 80);
+    seat->addPayoutDifference(-30, 5);
+    seat->addPayoutMinigameDifference(8, 40, 10);  // the third minigame
+    seat->addPayoutMinigameDifference(5, 1, 1);  // not a minigame
+    seat->addPayoutMinigameDifference(12, 1, 1);
+    const cQelRecordPayoutDifferent* d = node.group->getDifference(1);
+    EXPECT_EQ((std::vector<s32>{70, 85, 0, 0, 0, 0, 40, 10, 0, 0, 0, 0, 0, 0}),
+              std::vector<s32>(d->mValue, d->mValue + 14));
+    EXPECT_EQ(0, node.group->getDifference(0)->mValue[0]);
+
+    cQelRecordPayoutControl* c = node.group->getControl(1);
+    c->mValue[0] = 10000;
+    c->mValue[1] = 9000;
+    c->mValue[2 + 2 * 5] = 66;
+    c->mValue[3 + 2 * 5] = 55;
+    EXPECT_EQ(10000u, seat->getPayoutTotalBet());
+    EXPECT_EQ(9000u, seat->getPayoutTotalWin());
+    EXPECT_EQ(66u, seat->getPayoutMinigameBet(5));
+    EXPECT_EQ(55u, seat->getPayoutMinigameWin(5));
+    EXPECT_EQ(0u, seat->getPayoutMinigameBet(6));
+
+    cQelSeatServices::install(nullptr);
+    records.shutdown();
+}
+
+}  // namespace seat_data_test
