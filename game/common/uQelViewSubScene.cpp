@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/core/VxPropertyList.h"
-#include "engine/math/VxVector.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/render/texture/rTexture.h"
@@ -20,6 +19,7 @@ constexpr u32 kTechniquePlain = 1;
 // A screen quad (a strip of four corners) in the screen depth state.
 constexpr u32 kScreenQuadKind = 11;
 constexpr u32 kScreenDepthFlags = 1u << 3;
+constexpr f32 kScreenDepth = 0.5f;
 // The state entry's sources: the picture as a device texture, the mask
 // through a texture holder.
 constexpr u32 kStateBaseTexture = 2, kStateSecondSource = 4;
@@ -71,21 +71,6 @@ void uQelViewSubScene::draw(cDraw* draw) {
     if (mpResGameTexture) drawView(draw, mpResGameTexture);
 }
 
-// A corner given in pixels of the recorder's viewport, carried back
-// through the inverse view-projection so that the primitive programs'
-// view-projection puts it on that pixel.
-void uQelViewSubScene::screenPoint(const cDraw* draw, f32 x, f32 y, f32 out[3]) {
-    const s32* vp = draw->getState().renderState.viewport[0];
-    const f32 w = static_cast<f32>(vp[2] - vp[0]), h = static_cast<f32>(vp[3] - vp[1]);
-    const f32 cx = w > 0.0f ? (x - static_cast<f32>(vp[0])) * 2.0f / w - 1.0f : 0.0f;
-    const f32 cy = h > 0.0f ? 1.0f - (y - static_cast<f32>(vp[1])) * 2.0f / h : 0.0f;
-    const VxMatrix& m = *draw->getViewMatrix5();
-    f32 p[4];
-    for (u32 i = 0; i < 4; ++i) p[i] = cx * m.m[0][i] + cy * m.m[1][i] + 0.5f * m.m[2][i] + m.m[3][i];
-    const f32 inv = p[3] != 0.0f ? 1.0f / p[3] : 1.0f;
-    for (u32 i = 0; i < 3; ++i) out[i] = p[i] * inv;
-}
-
 bool uQelViewSubScene::recordQuad(cDraw* draw, const Quad& q) {
     sPrimitive* primitives = sPrimitive::getInstance();
     nDraw::Texture* game = q.mpGame ? q.mpGame->getTexture() : nullptr;
@@ -112,8 +97,9 @@ bool uQelViewSubScene::recordQuad(cDraw* draw, const Quad& q) {
     for (u32 k = 0; k < 4; ++k) {
         // Vertex: position, colour, u and v as floats, two spare floats.
         u8* out = v + nPrim::kVertexSize * k;
-        f32 p[3];
-        screenPoint(draw, xs[k & 1], ys[k >> 1], p);
+        // Screen primitives stand at pixels of the recorder's viewport,
+        // whatever camera it holds.
+        const f32 p[3] = {xs[k & 1], ys[k >> 1], kScreenDepth};
         std::memcpy(out, p, sizeof p);
         std::memcpy(out + 12, &q.mColour, 4);
         std::memcpy(out + 16, &q.mUv[k].u, 4);

@@ -63,7 +63,6 @@ protected:
     // Records the quad as one screen quad of the primitive system (the
     // technique is the context's target set); false when nothing was.
     bool recordQuad(cDraw* draw, const Quad& q);
-    static void screenPoint(const cDraw* draw, f32 x, f32 y, f32 out[3]);
 
     bool mBlack = false;
     rTexture* mpResAlphaTexture = nullptr;

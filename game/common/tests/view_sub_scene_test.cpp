@@ -107,14 +107,14 @@ TEST_F(ViewSubSceneRecord, OneScreenQuadWithThePictureTheMaskAndTheDepth) {
         } else {
             EXPECT_EQ(e->mFlags, 2u);
         }
-        // Corners top-left, top-right, bottom-left, bottom-right in clip
-        // space of the 1280 x 720 view, with the unit's coordinates.
-        const f32 xs[2] = {256.0f / 640.0f - 1.0f, 1024.0f / 640.0f - 1.0f};
-        const f32 ys[2] = {1.0f - 208.0f / 360.0f, 1.0f - 720.0f / 360.0f};
+        // Corners top-left, top-right, bottom-left, bottom-right in pixels
+        // of the view, with the unit's coordinates.
+        const f32 xs[2] = {256.0f, 1024.0f};
+        const f32 ys[2] = {208.0f, 720.0f};
         for (u32 k = 0; k < 4; ++k) {
             const Vertex v = vertexOf(r, k);
-            EXPECT_NEAR(v.x, xs[k & 1], 1e-5f) << k;
-            EXPECT_NEAR(v.y, ys[k >> 1], 1e-5f) << k;
+            EXPECT_EQ(v.x, xs[k & 1]) << k;
+            EXPECT_EQ(v.y, ys[k >> 1]) << k;
             EXPECT_EQ(v.colour, c.colour) << k;
             EXPECT_FLOAT_EQ(v.u, view.getUv(k).u) << k;
             EXPECT_FLOAT_EQ(v.v, view.getUv(k).v) << k;
@@ -155,7 +155,7 @@ TEST_F(ViewSubSceneRecord, TheDiceStripShowsItsBand) {
     const nPrim::Record& r = *layer()->mpSort[0].mpRecord;
     EXPECT_NEAR(vertexOf(r, 0).v, 286.0f / 552.0f, 1e-6f);
     EXPECT_NEAR(vertexOf(r, 3).v, 470.0f / 552.0f, 1e-6f);
-    EXPECT_NEAR(vertexOf(r, 3).y, 1.0f - 184.0f / 360.0f, 1e-5f);
+    EXPECT_EQ(vertexOf(r, 3).y, 184.0f);
     dice.setTextures(nullptr, nullptr);
     game->release();
 }
