@@ -1,6 +1,10 @@
 #include "game/common/uQelViewSubScene.h"
 
+#include <cstring>
+
 #include "engine/core/VxPropertyList.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/render/primitive/sPrimitive.h"
 #include "engine/render/texture/rTexture.h"
 
 VX_DTI_DEFINE(uQelViewSubScene, cUnit, 0);
@@ -12,6 +16,13 @@ constexpr u32 kWhite = 0xFFFFFFFFu;
 constexpr u32 kDark = 0xFF202020u;
 constexpr u32 kTechniqueMasked = 17;
 constexpr u32 kTechniquePlain = 1;
+// A screen quad (a strip of four corners) in the screen depth state.
+constexpr u32 kScreenQuadKind = 11;
+constexpr u32 kScreenDepthFlags = 1u << 3;
+constexpr f32 kScreenDepth = 0.5f;
+// The state entry's sources: the picture as a device texture, the mask
+// through a texture holder.
+constexpr u32 kStateBaseTexture = 2, kStateSecondSource = 4;
 
 void hold(rTexture** field, rTexture* next) {
     if (*field == next) return;
@@ -60,8 +71,49 @@ void uQelViewSubScene::draw(cDraw* draw) {
     if (mpResGameTexture) drawView(draw, mpResGameTexture);
 }
 
+bool uQelViewSubScene::recordQuad(cDraw* draw, const Quad& q) {
+    sPrimitive* primitives = sPrimitive::getInstance();
+    nDraw::Texture* game = q.mpGame ? q.mpGame->getTexture() : nullptr;
+    if (!draw || !primitives || !game) return false;
+    cPrim* c = primitives->beginContext(draw, q.mTechnique, this);
+    if (!c) return false;
+    nPrim::StateEntry entry{kStateBaseTexture, {game, nullptr, nullptr, nullptr}};
+    if (nDraw::Texture* mask = q.mpAlpha ? q.mpAlpha->getTexture() : nullptr) {
+        // The holder lives in the frame's command memory until the flush.
+        auto* holder = static_cast<nPrim::TextureHolder*>(draw->allocCommand(sizeof(nPrim::TextureHolder)));
+        if (!holder) return false;
+        *holder = nPrim::TextureHolder{mask, {1.0f, 1.0f}};
+        entry.mFlags |= kStateSecondSource;
+        entry.mpSource[1] = holder;
+    }
+    u32 index = findPrimStateEntry(&c->mStateWindow, entry);
+    if (!index) index = addPrimStateEntry(&c->mStateWindow, entry);
+    if (!index) return false;
+    auto* v = static_cast<u8*>(reservePrimVertices(&c->mVertexWindow, 4 * nPrim::kVertexSize));
+    if (!v) return false;
+    std::memset(v, 0, 4 * nPrim::kVertexSize);
+    const f32 xs[2] = {static_cast<f32>(q.mRect.left), static_cast<f32>(q.mRect.right)};
+    const f32 ys[2] = {static_cast<f32>(q.mRect.top), static_cast<f32>(q.mRect.bottom)};
+    for (u32 k = 0; k < 4; ++k) {
+        // Vertex: position, colour, u and v as floats, two spare floats.
+        u8* out = v + nPrim::kVertexSize * k;
+        // Screen primitives stand at pixels of the recorder's viewport,
+        // whatever camera it holds.
+        const f32 p[3] = {xs[k & 1], ys[k >> 1], kScreenDepth};
+        std::memcpy(out, p, sizeof p);
+        std::memcpy(out + 12, &q.mColour, 4);
+        std::memcpy(out + 16, &q.mUv[k].u, 4);
+        std::memcpy(out + 20, &q.mUv[k].v, 4);
+    }
+    c->mVertexWindow.commit();
+    nPrim::Record r;
+    initPrimDrawRecord(&r, kScreenQuadKind, (index & 0x3FFu) << 16, kScreenDepthFlags,
+                       makePrimSortKey(c->mTargetSet, static_cast<s32>(q.mDepth), c->mObjectId), &c->mVertexWindow,
+                       nullptr, v, 0, 4, 0);
+    return pushDrawCommands(&c->mTagList, &r, 1) == 0;
+}
+
 bool uQelViewSubScene::drawView(cDraw* draw, rTexture* texture, Quad* out) {
-    (void)draw;
     if (mDepth < 0) return false;
     Quad q;
     q.mRect = mRect;
@@ -72,6 +124,7 @@ bool uQelViewSubScene::drawView(cDraw* draw, rTexture* texture, Quad* out) {
     q.mTechnique = mpResAlphaTexture ? kTechniqueMasked : kTechniquePlain;
     q.mDepth = mDepth == 0x7FFF ? 0u : static_cast<u32>(mDepth);
     if (out) *out = q;
+    if (draw) recordQuad(draw, q);
     return true;
 }
 

@@ -38,8 +38,9 @@ public:
     void registerProperties(VxPropertyList* list) override;
     // Draws only while a game texture is set.
     void draw(cDraw* draw) override;
-    // Records the rectangle with the texture; false when nothing is drawn
-    // (a negative depth).
+    // Records the rectangle with the texture through the primitive system
+    // (nothing without a recorder); false when nothing is drawn (a
+    // negative depth).
     virtual bool drawView(cDraw* draw, rTexture* texture, Quad* out = nullptr);
 
     void setBlack(bool on) { mBlack = on; }
@@ -59,6 +60,9 @@ public:
 
 protected:
     void registerOwn(VxPropertyList* list);
+    // Records the quad as one screen quad of the primitive system (the
+    // technique is the context's target set); false when nothing was.
+    bool recordQuad(cDraw* draw, const Quad& q);
 
     bool mBlack = false;
     rTexture* mpResAlphaTexture = nullptr;

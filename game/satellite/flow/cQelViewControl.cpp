@@ -1,8 +1,11 @@
 #include "game/satellite/flow/cQelViewControl.h"
 
+#include <vector>
+
 #include "engine/app/sMain.h"
 #include "engine/core/VxErrorHandler.h"
 #include "engine/core/sResource.h"
+#include "engine/render/device/Texture.h"
 #include "engine/render/texture/rTexture.h"
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
@@ -106,6 +109,17 @@ void cQelViewControl::releaseTextures() {
     }
 }
 
+void cQelViewControl::fillWhiteMask() {
+    // Four bytes a texel.
+    constexpr u32 kMaskFormat = 7;
+    rTexture* mask = mpTexture[kTexWhite];
+    const nDraw::Texture* old = mask ? mask->getTexture() : nullptr;
+    if (!old || old->getWidth() == 0 || old->getHeight() == 0) return;
+    const u32 w = old->getWidth(), h = old->getHeight();
+    std::vector<u8> texels(static_cast<size_t>(w) * h * 4, 0xFF);
+    mask->setTexture(new nDraw::Texture(w, h, 1, 1, kMaskFormat, 0, 0, nullptr, texels.data()));
+}
+
 // ---- Preparing ----
 
 void cQelViewControl::prepare() {
@@ -124,6 +138,7 @@ void cQelViewControl::prepare() {
             mpTexture[i] = static_cast<rRenderTargetTexture*>(r);
         }
     }
+    fillWhiteMask();
     rTexture* white = mpTexture[kTexWhite];
     for (u32 seat = 0; seat < kSeats; ++seat) {
         auto setup = [&](uQelViewSubScene* view, u32 texture) {

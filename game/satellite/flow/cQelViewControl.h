@@ -105,6 +105,9 @@ private:
     void startSwap(u32 seat, s32 role);
     void stepSwap(u32 seat);
     void releaseTextures();
+    // The white mask's texels: opaque white, so that every view shows its
+    // whole picture (the target as loaded holds no picture of its own).
+    void fillWhiteMask();
     void setupViewports();
 
     s32 mMode[kSeats] = {};
