@@ -85,10 +85,13 @@ ExternalRegion::ExternalRegion(const s32 rect[4], bool activate) : Buffer(USAGE_
         if (platform::window::Backend* windows = hostWindows(nullptr))
             windows->setProcedure(mWindow, &externalRegionWindowProc, nullptr);
     resume();
+    // Presented from the end of the next frame on, now that it is whole.
+    if (sRender* render = sRender::getInstance()) render->addExternalRegion(this);
 }
 
 ExternalRegion::~ExternalRegion() {
-    // Off the resume list first: the render system presents no more.
+    // Off the render system's lists first: it presents no more.
+    if (sRender* render = sRender::getInstance()) render->removeExternalRegion(this);
     if (mResumeRegistered)
         if (sRender* render = sRender::getInstance()) render->removeResumeBuffer(this);
     mResumeRegistered = 0;

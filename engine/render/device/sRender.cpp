@@ -440,6 +440,19 @@ void sRender::removeResumeBuffer(nDraw::Buffer* buffer) {
     }
 }
 
+void sRender::addExternalRegion(nDraw::ExternalRegion* region) {
+    if (!region) return;
+    VxSystemLock::Guard guard(getLock());
+    if (std::find(mExternalRegions.begin(), mExternalRegions.end(), region) == mExternalRegions.end())
+        mExternalRegions.push_back(region);
+}
+
+void sRender::removeExternalRegion(nDraw::ExternalRegion* region) {
+    VxSystemLock::Guard guard(getLock());
+    mExternalRegions.erase(std::remove(mExternalRegions.begin(), mExternalRegions.end(), region),
+                           mExternalRegions.end());
+}
+
 u32 sRender::getResumeCount() {
     VxSystemLock::Guard guard(getLock());
     return mResumeCount;

@@ -73,6 +73,7 @@ class VertexBuffer;
 class IndexBuffer;
 class RenderTargetView;
 class Scene;
+class ExternalRegion;
 }  // namespace nDraw
 
 class sRender : public cSystem {
@@ -436,6 +437,12 @@ public:
     u32 getResumeCount();
     // Entry i, or null past the end. Hold the system lock while walking.
     nDraw::Buffer* getResumeBuffer(u32 index);
+    // The regions presented at the end of every frame: a region comes on
+    // once it is whole and goes first thing in its destructor, so the
+    // present never meets one half made (buffers are made on the loading
+    // threads while the frame presents).
+    void addExternalRegion(nDraw::ExternalRegion* region);
+    void removeExternalRegion(nDraw::ExternalRegion* region);
 
     // ---- Shared textures ----
     // Registers the texture under its group and target name, taking one
@@ -656,4 +663,5 @@ private:
 
     nDraw::Buffer* mResumeList[kResumeListSize] = {};
     u32 mResumeCount = 0;
+    std::vector<nDraw::ExternalRegion*> mExternalRegions;
 };

@@ -461,8 +461,7 @@ void sRender::presentExternalRegions() {
     // Under the list lock: a region leaves the list first thing in its
     // destructor, so none goes while it presents here.
     VxSystemLock::Guard guard(getLock());
-    for (u32 i = 0; i < mResumeCount; ++i)
-        if (nDraw::ExternalRegion* r = mResumeList[i]->as<nDraw::ExternalRegion>()) r->present();
+    for (nDraw::ExternalRegion* r : mExternalRegions) r->present();
 }
 
 // ---- Gamma ----
