@@ -27,7 +27,6 @@
 #include "game/center/testmode/sQelTestCenter.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/cQelNetworkSharedMemory.h"
-#include "game/common/cQelRecordCenterMechanics.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/uExtGUIInstantDisp.h"
 #include "platform/time/Clock.h"

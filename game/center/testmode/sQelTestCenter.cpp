@@ -7,7 +7,6 @@
 #include "game/center/flow/sQelSystem.h"
 #include "game/center/testmode/uQelTestCenterGuiBase.h"
 #include "game/common/cQelNetworkSharedMemory.h"
-#include "game/common/cQelRecordCenterMechanics.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 
 VX_DTI_DEFINE(sQelTestCenter, cSystem, 0);
