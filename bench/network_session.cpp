@@ -121,12 +121,13 @@ void latencies(benchmark::State& state, std::vector<f64> us, const char* median,
 }
 
 // The run's time and, for a stream, what the receiver counted.
-void report(benchmark::State& state, SteadyClock::time_point start, bool stream, const Shared& shared, u64 incomplete) {
+void report(benchmark::State& state, SteadyClock::time_point start, bool stream, u64 delivered, u64 bytes,
+            u64 incomplete) {
     const f64 seconds = std::chrono::duration<f64>(SteadyClock::now() - start).count();
     state.SetIterationTime(seconds);
     if (stream) {
-        state.counters["goodput_MBps"] = static_cast<f64>(shared.bytes) / seconds / 1e6;
-        state.counters["msgs_per_s"] = static_cast<f64>(shared.delivered) / seconds;
+        state.counters["goodput_MBps"] = static_cast<f64>(bytes) / seconds / 1e6;
+        state.counters["msgs_per_s"] = static_cast<f64>(delivered) / seconds;
     }
     state.counters["incomplete"] = static_cast<f64>(incomplete);
 }
@@ -153,6 +154,17 @@ void BM_Session(benchmark::State& state) {
             }
             m.fast(fast);
             const s32 peer = m.session()->getDatabase()->mSelfIndex == 0 ? 1 : 0;
+            // The first message after the lock can reach the satellite before
+            // it has taken the host in as a member: it is refused and goes
+            // again after the resend window. One message through before the
+            // clock starts keeps that start-up out of the figures, as ENet's
+            // rows start once its connection is up.
+            {
+                const std::vector<u8> warm(64, 0x11);
+                m.session()->send(warm.data(), 64, static_cast<u32>(peer), 0x10, kTag);
+                m.until([&] { return (stream ? shared->delivered >= 1 : inbox->count >= 1); });
+            }
+            const u64 warmDelivered = shared->delivered, warmBytes = shared->bytes;
             const SteadyClock::time_point start = SteadyClock::now();
             u64 incomplete = 0;
             if (!stream) {
@@ -175,15 +187,16 @@ void BM_Session(benchmark::State& state) {
                 const u32 count = fast ? 64 : 4;
                 const std::vector<u8> block(size, 0x33);
                 u64 sent = 0;
+                auto delivered = [&] { return shared->delivered - warmDelivered; };
                 m.until([&] {
-                    while (sent < count && (sent - shared->delivered + 1) * size <= kInFlight &&
+                    while (sent < count && (sent - delivered() + 1) * size <= kInFlight &&
                            m.session()->send(block.data(), size, static_cast<u32>(peer), 0x10, kTag))
                         ++sent;
-                    return shared->delivered >= count || SteadyClock::now() - start > kLimit;
+                    return delivered() >= count || SteadyClock::now() - start > kLimit;
                 });
-                incomplete = count - std::min<u64>(count, shared->delivered);
+                incomplete = count - std::min<u64>(count, delivered());
             }
-            report(state, start, stream, *shared, incomplete);
+            report(state, start, stream, shared->delivered - warmDelivered, shared->bytes - warmBytes, incomplete);
             shared->phase = 2;
             m.net->removeReceiveHandler(kTag);
             inbox->release();
@@ -345,7 +358,7 @@ void BM_Enet(benchmark::State& state) {
             }
             incomplete = count - std::min<u64>(count, shared->delivered);
         }
-        report(state, start, stream, *shared, incomplete);
+        report(state, start, stream, shared->delivered, shared->bytes, incomplete);
         enet_host_destroy(client);
         enet_deinitialize();
         shared->phase = 2;

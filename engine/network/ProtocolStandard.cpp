@@ -413,7 +413,12 @@ void ProtocolStandard::receive(s32 route, const u8* payload, u32 length) {
                 if (delay != 255 && mpSession) {
                     const s64 sample = static_cast<s64>(now32() - (c.mEnqueueTime + c.mFirstMs)) - 16 * delay;
                     Route* r = mpSession->getRoute(route);
-                    if (r && sample > 0 && sample < 0x7FFFFFFF) r->addRttSample(static_cast<u32>(sample));
+                    // A round trip shorter than the clock's millisecond
+                    // measures 0 and is a sample as well: between PCs on one
+                    // switch every sample is, and refusing them would leave
+                    // the estimate, and with it the resend window and the
+                    // redundancy, at their start values for good.
+                    if (r && sample >= 0 && sample < 0x7FFFFFFF) r->addRttSample(static_cast<u32>(sample));
                 }
                 break;
             }

@@ -212,6 +212,39 @@ TEST_F(ProtocolStandardTest, RedundantCopyInTheNextDatagram) {
     EXPECT_TRUE(a.protocol.getQueue(0).isEmpty());
 }
 
+// Between PCs on one switch a round trip is shorter than the clock's
+// millisecond: those zero samples bring the estimate down from its start, and
+// with it the resend window and the redundant copy it calls for.
+TEST_F(ProtocolStandardTest, RoundTripsWithinTheClocksMillisecondAreSamples) {
+    Node a, b;
+    a.mRoutes[0].mUtilisation = 0.5f;
+    auto exchange = [&](u32 seed) {
+        const std::vector<u8> m = message(10, seed);
+        ASSERT_TRUE(a.protocol.send(m.data(), 10, 0, ProtocolStandard::SEND_RELIABLE, 2, 0));
+        const std::vector<u8> first = a.writePayload();
+        b.protocol.receive(0, first.data(), static_cast<u32>(first.size()));
+        const std::vector<u8> ack = b.writePayload();
+        a.protocol.receive(0, ack.data(), static_cast<u32>(ack.size()));
+        EXPECT_TRUE(a.protocol.getQueue(0).isEmpty());
+    };
+    for (u32 i = 0; i < 16; ++i) exchange(i);
+    EXPECT_EQ(a.mRoutes[0].mRttSampleCount, 16u);
+    a.mRoutes[0].step(1000);
+    EXPECT_EQ(a.mRoutes[0].mRttQ3, 64u);  // the lowest bucket
+    EXPECT_EQ(b.delivered.size(), 16u);
+    // A chunk whose acknowledgement is lost goes out again after 64 ms, not
+    // after the 256 the estimate starts at.
+    const std::vector<u8> m = message(10, 99);
+    ASSERT_TRUE(a.protocol.send(m.data(), 10, 0, ProtocolStandard::SEND_RELIABLE, 2, 0));
+    EXPECT_FALSE(a.writePayload().empty());
+    EXPECT_FALSE(a.writePayload().empty());  // the redundant copy
+    for (u32 ms : {63u, 1u}) {
+        mClock.advanceMs(ms);
+        VxNetClock::getInstance().updateMilliseconds();
+        EXPECT_EQ(a.writePayload().empty(), ms == 63u) << ms;
+    }
+}
+
 TEST_F(ProtocolStandardTest, MalformedPayloadsDeliverNothing) {
     Node b;
     struct Case {
