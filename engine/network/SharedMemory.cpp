@@ -565,10 +565,24 @@ s32 Object::imageSource(u32 position) const {
 void Object::update() {
     if (!mStarted) return;
     const u64 now = networkNow();
+    const s32 self = selfIndex();
     for (u32 i = 0; i < mRecords.size(); ++i) {
         CRecord* r = mRecords[i];
-        if (!r->mAwaitingImage || now - r->mAwaitingSince < kHandoverWaitMs) continue;
+        // A late joiner takes a shared record's changes only once its first
+        // whole image is in. That image comes from the member that held the
+        // record when this one joined, which may then have been waiting for
+        // its own and so never sends it: one wait after joining, and every
+        // wait until it is in, the image is read from the owner.
+        const bool unsynced = mJoinedLate && !r->mSynced && !r->mOwnedBySelf && r->mBroadcast && r->mDelta;
+        if ((!r->mAwaitingImage && !unsynced) || now - r->mAwaitingSince < kHandoverWaitMs) continue;
         r->mAwaitingSince = now;
+        if (!r->mAwaitingImage) {
+            u16 id = 0;
+            if (isMember(r->mOwnerMember) && r->mOwnerMember != self &&
+                sendTo(r, static_cast<u32>(r->mOwnerMember), OP_READ, 0, nextRequest(&id), nullptr))
+                addOwnRead(id);
+            continue;
+        }
         const s32 from = imageSource(i);
         if (from < 0) {
             // No one else holds the record: this member's image is its own.
@@ -634,7 +648,11 @@ void Object::onMemberJoin(s32 index) {
     const SessionDatabase* db = s ? s->getDatabase() : nullptr;
     if (db && index == db->mSelfIndex) {
         mJoinedLate = db->mHostIndex != index;
-        for (CRecord* r : mRecords) r->mSynced = !mJoinedLate;
+        const u64 now = networkNow();
+        for (CRecord* r : mRecords) {
+            r->mSynced = !mJoinedLate;
+            r->mAwaitingSince = now;
+        }
         return;
     }
     mJoined |= 1u << index;

@@ -236,7 +236,10 @@ public:
     // kHandoverWaitMs for its image is read from the member it moved from
     // (the record's owner on the ring without this member), else from the
     // host or any other member, and again every kHandoverWaitMs until the
-    // answer comes; alone in the session, this member's image counts.
+    // answer comes; alone in the session, this member's image counts. A
+    // late joiner's shared record whose first whole image has not come
+    // within kHandoverWaitMs of joining is read from its owner, again every
+    // kHandoverWaitMs until it is in.
     void update();
 
     // Session events (through the embedded listener).

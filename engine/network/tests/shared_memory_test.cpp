@@ -575,3 +575,45 @@ TEST_F(SharedMemoryHandoverTest, WhenTheOldOwnerLeavesAnotherMemberIsAskedAndAlo
     EXPECT_FALSE(r->mAwaitingImage);
     EXPECT_EQ(lockFrom(other, r, 80), Object::OP_GRANTED);
 }
+
+// This member (0) joined the session of host 1 late; the shared record is
+// owned by member 1, whose whole image never came here (it was itself
+// waiting for its own when this member joined). Changes against the
+// defaults are ignored; one wait after joining the image is read from the
+// owner, again every wait until it is in, and nothing after.
+TEST_F(SharedMemoryHandoverTest, AJoinerWhoseImageNeverComesReadsItFromTheOwner) {
+    nNetwork::SessionDatabase* db = mNet->getSessionDatabase();
+    db->mHostIndex = 1;
+    Bytes* r = new Bytes("config_game", 1);
+    mMemory->addRecord(r);
+    mMemory->onMemberJoin(0);
+    mMemory->mRing.addNode(new CNode(1));
+    mMemory->rebalance(-1);
+    ASSERT_FALSE(r->mOwnedBySelf);
+    ASSERT_EQ(r->mOwnerMember, 1);
+    const std::vector<u8> change = {0x20, 0xA0, 0x00};
+    feed(1, message(Object::OP_UPDATE, 0, r->mKey, 0, change));
+    EXPECT_EQ(r->mData[2], 0);
+    mCapture.sent.clear();
+    advance(Object::kHandoverWaitMs - 1);
+    EXPECT_TRUE(readsFor(r->mKey).empty());  // the image may still come
+    advance(1);
+    std::vector<std::pair<u32, u16>> reads = readsFor(r->mKey);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].first, 1u);
+    // The owner refuses while it waits itself: asked again one wait later.
+    feed(1, message(Object::OP_REFUSED, 0, r->mKey, reads[0].second));
+    EXPECT_TRUE(mReplies.refused.empty());  // not a read the game asked for
+    mCapture.sent.clear();
+    advance(Object::kHandoverWaitMs);
+    reads = readsFor(r->mKey);
+    ASSERT_EQ(reads.size(), 1u);
+    feed(1, message(Object::OP_READ_ANSWER, 0, r->mKey, reads[0].second, {10, 20, 30, 40, 50, 60, 70, 80}));
+    EXPECT_EQ(r->mData[2], 30);
+    EXPECT_TRUE(r->answered.empty());
+    feed(1, message(Object::OP_UPDATE, 0, r->mKey, 0, change));
+    EXPECT_EQ(r->mData[2], 35);  // changes apply from now on
+    mCapture.sent.clear();
+    advance(Object::kHandoverWaitMs);
+    EXPECT_TRUE(readsFor(r->mKey).empty());
+}
