@@ -1,13 +1,18 @@
 // A GUI layout of 2,000 objects whose turn, tilt, depth, corner colours,
 // tiling size and parent scale are animated by the layout's tracks, stepped,
-// placed and drawn per frame, as a share of the 33.3 ms frame.
+// placed and drawn per frame, as a share of the 33.3 ms frame; and the same
+// layout with a third of its polygons replaced by texts that are shrunk
+// into their box, monospaced, aligned and carry ruby, whose character size
+// and colour are animated.
 //
 // Per iteration: the object root advances one frame (every track is
 // evaluated and written through the objects' properties), the dirty
 // matrices are recomputed, and the draw list is walked: each polygon and
-// tiled texture rewrites its vertices in the GUI vertex memory and records
-// its draw through the GUI draw context (the recorder has no frame here, so
-// the records themselves are not kept; the context still counts them).
+// tiled texture rewrites its vertices and indices in the GUI buffer memory,
+// each text is laid out again at its new size and refills its glyph quads,
+// and every object records its draw through the GUI draw context (the
+// recorder has no frame here, so the records themselves are not kept; the
+// context still counts them).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,9 +20,11 @@
 #include <vector>
 
 #include "BenchTimes.h"
+#include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/nGUIDraw.h"
 #include "engine/gui/rGUI.h"
+#include "engine/gui/rGUIFont.h"
 #include "engine/gui/rGUIWriter.h"
 #include "engine/gui/sGUI.h"
 #include "engine/render/device/Texture.h"
@@ -33,23 +40,35 @@ constexpr f64 kFrameSeconds = 1.0 / 30.0;
 constexpr u32 N = rGUI::kNone;
 const VxMatrix kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
-// Vertex memory of its own: the buffers cannot be mapped without a device.
+// Vertex and index memory of its own: the buffers cannot be mapped without
+// a device.
 class LayoutBenchGui : public sGUI {
 public:
-    static constexpr u32 kBytes = kObjects * 3 * 96 + 0x10000;
-    LayoutBenchGui() : sGUI(sGUI::Values{64, kBytes, kBytes / 4, 0}), mVertices(kBytes) {}
+    static constexpr u32 kBytes = kObjects * 1024;
+    LayoutBenchGui() : sGUI(sGUI::Values{32768, kBytes, kBytes / 4, 0}), mVertices(kBytes), mIndices(kBytes / 4) {}
     void beginFrame() override {
         sGUI::beginFrame();
         mpVertexWrite = mVertices.data();
+        mpIndexWrite = mIndices.data();
+    }
+    void endFrame() override {
+        mpVertexWrite = nullptr;
+        mpIndexWrite = nullptr;
     }
     std::vector<u8> mVertices;
+    std::vector<u8> mIndices;
 };
+
+// A ruby group and a plain run: six base glyphs and four ruby glyphs.
+const char kText[] = "<RUBY><RB>Qel</RB><RT>qe</RT></RUBY> 12";
 
 // The layout: root, then per group a null (SclX track, ReferenceScaleX 2)
 // with polygons (RotationZ, RotationX, PosZ and VertexColorLT tracks,
 // control point 5) and tiled textures (RotationZ and Size tracks, Tiling
-// 2), all looping over 60 frames.
-std::vector<u8> buildLayout() {
+// 2), all looping over 60 frames. With texts, every third child from the
+// second on is a text instead of a polygon (AutoScale, Monospace, UseRuby
+// and both letter alignments set; RotationZ, FontSize and Color tracks).
+std::vector<u8> buildLayout(bool texts) {
     rGUIWriter w;
     const u32 seq = w.sequence(1, "run");
     auto floatTrack = [&](const char* name, f32 a, f32 b) {
@@ -75,6 +94,16 @@ std::vector<u8> buildLayout() {
     w.param(1, "Texture", w.words({1}));
     const u32 texTracks = floatTrack("RotationZ", 0.0f, -90.0f);
     vecTrack("Size", {32, 16, 0, 0, 96, 48, 0, 0});
+    const u32 textParams = w.param(1, "ControlPoint", w.words({5}));
+    w.param(4, "Size", w.vectors({60, 14, 0, 0}));
+    w.param(3, "AutoScale", w.bytes({1}));
+    w.param(3, "Monospace", w.bytes({1}));
+    w.param(3, "UseRuby", w.bytes({1}));
+    w.param(1, "LetterHAlign", w.words({1}));
+    w.param(1, "LetterVAlign", w.words({1}));
+    const u32 textTracks = floatTrack("RotationZ", 0.0f, 30.0f);
+    vecTrack("FontSize", {12, 12, 0, 0, 20, 20, 0, 0});
+    vecTrack("Color", {255, 255, 255, 255, 255, 128, 0, 255});
     w.texture(1, 4, nullptr, "tile");
 
     const u32 first = w.count(rGUI::T_OBJECT);
@@ -90,7 +119,11 @@ std::vector<u8> buildLayout() {
             const u32 at = index++;
             const u32 next = k + 1 == kPerGroup ? N : at + 1;
             const bool texture = k % 3 == 2;
-            if (texture)
+            const bool text = texts && k % 3 == 1;
+            if (text)
+                w.object(at, 7, 3, next, N, "text", cGUIObjMessage::DTI.getId(), textParams,
+                         w.objectSequence(1, 0, 3, 0, 59, 0, textTracks), N);
+            else if (texture)
                 w.object(at, 2, 2, next, N, "tiled", cGUIObjTexture::DTI.getId(), texParams,
                          w.objectSequence(1, 0, 2, 0, 59, 0, texTracks), N);
             else
@@ -103,9 +136,24 @@ std::vector<u8> buildLayout() {
 }
 
 struct LayoutSide {
-    LayoutSide() {
+    explicit LayoutSide(bool texts) {
+        // The texts take their font (and their ruby font) from the GUI
+        // system's slot 0: 8 x 13 glyphs of one page.
+        for (u32 c = 32; c < 127; ++c) {
+            const u32 i = c - 32;
+            glyphs.push_back(
+                {c, rGUIFont::makePlace(0, (i % 16) * 16, (i / 16) * 16), rGUIFont::makeSize(0, 8, 13), 8});
+        }
+        page = new nDraw::Texture();
+        font.mFontSize = 13;
+        font.mMaxAscent = 10.0f;
+        font.mMaxDescent = 3.0f;
+        font.setTables(glyphs.data(), static_cast<u32>(glyphs.size()), &page, 1);
+        gui.setFontSlot(&font, 0);
+        gui.setRubyFont(&font);
+        gui.setUseSystemFont(true);
         gui.beginFrame();
-        const std::vector<u8> bytes = buildLayout();
+        const std::vector<u8> bytes = buildLayout(texts);
         layout.addRef();
         ok = layout.loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()));
         if (!ok) return;
@@ -125,8 +173,13 @@ struct LayoutSide {
         root->setSequence(1);
         // The layout's texture entry has no file behind it: the tiles draw
         // from a texture object of their own.
-        for (u32 i = 1; i <= kObjects; ++i)
+        for (u32 i = 1; i <= kObjects; ++i) {
             if (auto* t = objects[i]->as<cGUIObjTexture>()) t->mpTexture = &entry;
+            if (auto* m = objects[i]->as<cGUIObjMessage>()) {
+                m->setText(kText, sizeof kText - 1, -1);
+                if (m->mpCode) ++textCount;
+            }
+        }
         context.begin(&recorder, false);
     }
     ~LayoutSide() {
@@ -136,6 +189,9 @@ struct LayoutSide {
             keep.freeWork(objects);
         }
         gui.endFrame();
+        gui.setRubyFont(nullptr);
+        gui.setFontSlot(nullptr, 0);
+        page->release();
     }
     void frame() {
         gui.beginFrame();
@@ -145,6 +201,10 @@ struct LayoutSide {
     }
 
     LayoutBenchGui gui;
+    rGUIFont font;
+    std::vector<rGUIFont::Glyph> glyphs;
+    nDraw::Texture* page = nullptr;
+    u32 textCount = 0;
     rGUI layout;
     bool ok = false;
     nDraw::Texture* texture = nullptr;
@@ -156,10 +216,14 @@ struct LayoutSide {
     nGUI::Draw context;
 };
 
-void BM_GuiLayoutAnimatedFrame(benchmark::State& state) {
-    LayoutSide side;
+void runLayout(benchmark::State& state, bool texts) {
+    LayoutSide side(texts);
     if (!side.ok) {
         state.SkipWithError("the layout did not load");
+        return;
+    }
+    if (texts && side.textCount != kGroups * 6) {
+        state.SkipWithError("the layout has not every text");
         return;
     }
     const u32 before = side.context.getDrawCount();
@@ -174,7 +238,11 @@ void BM_GuiLayoutAnimatedFrame(benchmark::State& state) {
     state.counters["draws"] = perFrame;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kObjects);
 }
+
+void BM_GuiLayoutAnimatedFrame(benchmark::State& state) { runLayout(state, false); }
+void BM_GuiLayoutAnimatedFrameWithTexts(benchmark::State& state) { runLayout(state, true); }
 BENCHMARK(BM_GuiLayoutAnimatedFrame);
+BENCHMARK(BM_GuiLayoutAnimatedFrameWithTexts);
 
 }  // namespace
 
@@ -184,9 +252,12 @@ int main(int argc, char** argv) {
     benchtimes::TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double frame = reporter.seconds("BM_GuiLayoutAnimatedFrame");
+    const double withTexts = reporter.seconds("BM_GuiLayoutAnimatedFrameWithTexts");
     if (frame > 0)
         std::printf("\n2,000 animated layout objects stepped, placed and drawn: %.4f of a 33.3 ms frame\n",
                     frame / kFrameSeconds);
+    if (withTexts > 0)
+        std::printf("the same with 600 of them animated texts: %.4f of a 33.3 ms frame\n", withTexts / kFrameSeconds);
     benchmark::Shutdown();
     return 0;
 }

@@ -53,6 +53,11 @@ cGUIInstMessage::~cGUIInstMessage() {
 void cGUIInstMessage::registerProperties(VxPropertyList* list) {
     cGUIInstNull::registerProperties(list);
     using M = cGUIInstMessage;
+    // A message scales its text by its own settings: the inherited scale is
+    // kept out of what layouts and their tracks may set.
+    for (const char* name : {"SclX", "SclY", "SclZ"}) {
+        if (VxProperty* p = list->findByName(name)) p->setAttr(p->getAttr() | VxProperty::ATTR_READONLY);
+    }
     {
         VxPropertyList own;
         own.addAccessor<VX_TYPE_U32, &M::getOwnResolution, &M::setOwnResolution>(this, "ResolutionAdjust");

@@ -1,6 +1,7 @@
 #include "engine/gui/uScheduler.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/app/sMain.h"
@@ -93,6 +94,7 @@ void uScheduler::setPause(bool paused) {
 
 void uScheduler::buildTracks() {
     clearTracks();
+    mUnknown.clear();
     if (!mpScheduler) return;
     const u32 n = mpScheduler->getTrackNum();
     mTracks = std::vector<TrackObject>(n);
@@ -220,7 +222,8 @@ VxObject* uScheduler::boundObject(u32 track) const {
 }
 
 // Finds the track's property on the parent (by type and name, else by name)
-// and keeps a copy bound to the parent; false when there is none.
+// and keeps a copy bound to the parent; false when there is none, which is
+// told once per class and name.
 bool uScheduler::bindProperty(TrackObject& to, VxObject* parent) {
     const rScheduler::Track* t = to.mpTrack;
     if (!t->mpName) return false;
@@ -236,6 +239,10 @@ bool uScheduler::bindProperty(TrackObject& to, VxObject* parent) {
         to.mHasProperty = true;
     }
     list.release();
+    if (!p && mUnknown.emplace(parent->getDTI(), t->mpName).second)
+        std::fprintf(stderr, "uScheduler %s: %s has no property \"%s\"; its track is skipped\n",
+                     mpScheduler && *mpScheduler->getPath() ? mpScheduler->getPath() : "(memory)",
+                     parent->getDTI()->getName(), t->mpName);
     return p != nullptr;
 }
 

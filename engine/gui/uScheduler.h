@@ -10,6 +10,9 @@
 // The unit runs in the move pass of its own line; the properties its
 // tracks write belong to objects that tolerate writes during that pass.
 
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/VxProperty.h"
@@ -79,6 +82,9 @@ private:
     rScheduler* mpScheduler = nullptr;
     std::vector<TrackObject> mTracks;
     std::vector<TrackObject*> mUnitTracks;
+    // Class and name pairs of tracks whose property the class lacks, told
+    // once per timeline.
+    std::set<std::pair<const VxDTI*, std::string>> mUnknown;
 };
 
 // The same unit under a class of its own, for editing tools.

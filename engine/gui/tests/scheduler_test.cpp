@@ -431,4 +431,30 @@ TEST_F(SchedulerUnitTest, ResourceTracksSetResourceAccessors) {
     held->release();
 }
 
+// A value track naming a property the unit's class lacks is told once
+// (however many tracks name it) and skipped; nothing else of the unit is
+// written, and the tracks it does have still play.
+TEST_F(SchedulerUnitTest, UnknownPropertyNamesAreToldOnceAndSkipped) {
+    SdlWriter w;
+    w.add(rScheduler::KIND_UNIT, 1, "target", cSchedTarget::DTI.getId());
+    for (const char* name : {"Nope", "Value", "Nope"}) {
+        const u32 t = w.add(rScheduler::KIND_S32, 0, name);
+        w.keys(t, {{0, 0}}, {7});
+    }
+    load(w);
+    ::testing::internal::CaptureStderr();
+    mSched.move();
+    mSched.move();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    size_t n = 0;
+    for (size_t at = told.find("has no property"); at != std::string::npos; at = told.find("has no property", at + 1))
+        ++n;
+    EXPECT_EQ(n, 1u) << told;
+    EXPECT_NE(told.find("cSchedTarget has no property \"Nope\""), std::string::npos) << told;
+    ASSERT_NE(target(), nullptr);
+    EXPECT_EQ(target()->mValue, 7);
+    EXPECT_EQ(target()->mReal, 0.0f);
+    EXPECT_EQ(target()->mPokes, 0u);
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/VxPropertyList.h"
+#include "engine/gui/cGUIInstMessage.h"
+#include "engine/gui/cGUIInstNull.h"
 #include "engine/gui/nGUIParam.h"
 #include "engine/gui/nGUIText.h"
 #include "engine/gui/sGUI.h"
@@ -166,6 +168,17 @@ TEST(GuiSystem, ParameterTablesListConcreteClassesAndOfferedProperties) {
     ASSERT_NE(ev, nullptr);
     EXPECT_EQ(ev->mExtra, 3u);
     EXPECT_EQ(sGUI::findParam(root, "Play"), nullptr);
+    // A message instance takes no scale from a layout; a null instance does.
+    const nGUI::ParamClass* message = sGUI::findParamTable(table, cGUIInstMessage::DTI.getId());
+    const nGUI::ParamClass* null = sGUI::findParamTable(table, cGUIInstNull::DTI.getId());
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(null, nullptr);
+    for (const char* name : {"SclX", "SclY", "SclZ"}) {
+        EXPECT_EQ(sGUI::findParam(message, name), nullptr) << name;
+        EXPECT_NE(sGUI::findParam(null, name), nullptr) << name;
+    }
+    EXPECT_NE(sGUI::findParam(message, "PosX"), nullptr);
+    EXPECT_NE(sGUI::findParam(message, "AutoScale"), nullptr);
 }
 
 TEST(GuiSystem, LanguagesPathsAndFontSlots) {
