@@ -99,6 +99,14 @@ void uToneMapControl::registerProperties(VxPropertyList* list) {
     list->addMemberArray<VX_TYPE_F32>(this, "mAvgLuminance", mAvgLuminance);
     list->addMemberArray<VX_TYPE_F32>(this, "mCurLuminance", mCurLuminance, 0x10000);
     list->addMemberArray<VX_TYPE_F32>(this, "mToneMapFactor", mToneMapFactor, 0x10000);
+    // The measurement targets, shown to tools and never written to files.
+    constexpr u32 kAttrWork = 0x30000;
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpLogScene", &mpLogScene, kAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpLogScene64", &mpLogScene64, kAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpLogScene16", &mpLogScene16, kAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpLogScene4", &mpLogScene4, kAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpLogScene4C", &mpLogScene4C, kAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpAvgLuminance", &mpAvgLuminance[0], kAttrWork);
     list->addMember<VX_TYPE_BOOL>(this, "mQueryEnable", &mQueryEnable);
 }
 

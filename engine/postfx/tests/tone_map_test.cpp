@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/VxPropertyList.h"
 #include "engine/postfx/tests/FilterFixture.h"
 #include "engine/render/device/Query.h"
 #include "engine/render/device/Scene.h"
@@ -35,6 +36,15 @@ TEST_F(ToneMapTest, DefaultsBeforeAnyMeasurement) {
     EXPECT_EQ(control.mpLogScene->getWidth(), render->mScreenSize.w / 8);
     EXPECT_EQ(control.mpAvgLuminance[3]->getWidth(), 16u);
     EXPECT_EQ(control.mpDummy->getWidth(), 256u);
+    // Tools see the measurement targets; files never take them.
+    VxPropertyList list;
+    control.registerProperties(&list);
+    for (const char* name :
+         {"mpLogScene", "mpLogScene64", "mpLogScene16", "mpLogScene4", "mpLogScene4C", "mpAvgLuminance"}) {
+        const VxProperty* p = list.findByName(name);
+        ASSERT_NE(p, nullptr) << name;
+        EXPECT_EQ(p->getAttr() & 0x30000u, 0x30000u) << name;
+    }
 }
 
 TEST_F(ToneMapTest, AdaptationTowardsTheMeasuredValue) {
