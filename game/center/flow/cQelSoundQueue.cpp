@@ -15,10 +15,8 @@ void cQelSoundQueue::start(const Entry& e) {
     if (!s || e.voice < 0) return;
     if (e.common)
         s->playCommonVoice(e.voice);
-    else if (mSceneBounded)
-        s->playJackpotVoice(e.voice);
     else
-        s->playSceneVoice(e.voice);
+        s->playJackpotVoice(e.voice);
 }
 
 bool cQelSoundQueue::isFinished(const Entry& e) const {
@@ -28,7 +26,7 @@ bool cQelSoundQueue::isFinished(const Entry& e) const {
 }
 
 void cQelSoundQueue::push(s32 voice, s32 seconds, bool common) {
-    if (mUsed >= mCapacity || mUsed >= kEntries) return;
+    if (mUsed >= kEntries) return;
     Entry& e = mEntries[mUsed];
     e = {voice, seconds * 60, static_cast<u8>(common ? 1 : 0)};
     if (mHead == mUsed) {

@@ -42,11 +42,6 @@ public:
     Entry mEntries[kEntries];
     u32 mUsed = 0;
     u32 mHead = 0;
-    // Entries beyond this many are dropped (at most kEntries).
-    u32 mCapacity = kEntries;
-    // Scene lines are the jackpot's, numbered up to 204; the sea battle's
-    // queue plays the scene bank's lines without that bound.
-    bool mSceneBounded = true;
     s32 mFrames = 0;
 
 private:

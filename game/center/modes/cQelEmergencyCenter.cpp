@@ -277,13 +277,13 @@ void cQelEmergencyCenter::finish() {
 }
 
 void cQelEmergencyCenter::sceneVoice(s32 n) {
-    if (mpVoice) mpVoice->pushKind(n, 0, mLucky ? 2 : 1);
+    if (mpVoice) mpVoice->push(n, 0, mLucky ? 2 : 1);
 }
 void cQelEmergencyCenter::commonVoice(s32 n) {
-    if (mpVoice) mpVoice->pushKind(n, 0, 0);
+    if (mpVoice) mpVoice->push(n, 0, 0);
 }
 void cQelEmergencyCenter::pause(s32 seconds) {
-    if (mpVoice) mpVoice->pushKind(-1, seconds, 2);
+    if (mpVoice) mpVoice->push(-1, seconds, 2);
 }
 bool cQelEmergencyCenter::voiceEmpty() const { return !mpVoice || mpVoice->isEmpty(); }
 bool cQelEmergencyCenter::commonVoiceIdle(s32 n) const {

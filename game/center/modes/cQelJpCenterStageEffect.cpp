@@ -47,7 +47,7 @@ void cQelJpCenterStageEffect::createFlash(s32 level) {
     flash->release();
 }
 
-void cQelJpCenterStageEffect::create(UnitLink& link, s32 index, cUnit* attach) {
+void cQelJpCenterStageEffect::create(UnitLink& link, s32 index, cUnit* attach, s32 joint) {
     qelJpPanel::kill(link);
     const char* path = pathOf(index);
     sUnit* units = sUnit::getInstance();
@@ -56,7 +56,7 @@ void cQelJpCenterStageEffect::create(UnitLink& link, s32 index, cUnit* attach) {
     if (!list) return;
     auto* effect = new uEffect();
     effect->setEffectList(list);
-    if (auto* parent = attach ? attach->as<uCoord>() : nullptr) effect->attachParent(parent);
+    if (auto* parent = attach ? attach->as<uCoord>() : nullptr) effect->setParent(parent, joint);
     if (units->addUnit(14, effect, kGroups))
         link = effect;
     else
@@ -90,7 +90,7 @@ void cQelJpCenterStageEffect::showWall(bool visible) {
     if (cUnit* w = mWall.get()) w->setDraw(visible);
 }
 
-void cQelJpCenterStageEffect::playOneShot(s32 index, cUnit* unit, s32) { create(mOneShot, index, unit); }
+void cQelJpCenterStageEffect::playOneShot(s32 index, cUnit* unit, s32 joint) { create(mOneShot, index, unit, joint); }
 void cQelJpCenterStageEffect::killOneShot() { qelJpPanel::kill(mOneShot); }
 
 void cQelJpCenterStageEffect::playStarBegin() {

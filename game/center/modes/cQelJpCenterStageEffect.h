@@ -54,6 +54,6 @@ public:
 
 private:
     // Kills the link's unit, then fills it with an effect of entry `index`.
-    void create(UnitLink& link, s32 index, cUnit* attach = nullptr);
+    void create(UnitLink& link, s32 index, cUnit* attach = nullptr, s32 joint = 0);
     void createFlash(s32 level);
 };

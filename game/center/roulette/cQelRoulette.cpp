@@ -20,7 +20,9 @@
 #include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
+#include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
+#include "engine/scene/uCamera.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/flow/sQelSystem.h"
@@ -30,6 +32,7 @@
 #include "game/center/roulette/uQelRoulettePocket.h"
 #include "game/center/stage/QelCenterUnits.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/common/uQelSchedulerSound.h"
 #include "game/common/uQelWipeCenter.h"
 
 VX_DTI_DEFINE(cQelRoulette, cQelGameBase, 0);
@@ -177,8 +180,8 @@ void cQelRoulette::end() {
     for (auto*& r : mpRevival) releaseResource(r);
     for (auto*& r : mpProduction) releaseResource(r);
     killUnit(mWipe);
-    killUnit(mProduction);
-    killUnit(mRevival);
+    endTimeline(mProduction);
+    endTimeline(mRevival);
     killUnit(mBallIn);
     killUnit(mDraskGeneration);
     killUnit(mDim);
@@ -354,18 +357,60 @@ bool cQelRoulette::isVoiceDone(s32 n) const {
     return !s || s->isVoiceDone(n);
 }
 
-void cQelRoulette::startTimeline(UnitLink& link, rScheduler* timeline) {
-    killUnit(link);
+void cQelRoulette::startTimeline(UnitLink& link, rScheduler* timeline, u32 viewport) {
+    mSoundTrack = nullptr;
+    endTimeline(link);
     sUnit* units = sUnit::getInstance();
     if (!timeline || !units) return;
     auto* scheduler = new uScheduler();
     scheduler->setScheduler(timeline);
     scheduler->mLoop = false;
-    scheduler->setPause(false);
-    if (units->addUnit(5, scheduler, kGroup))
-        link = scheduler;
-    else
+    if (!units->addUnit(5, scheduler, kGroup)) {
         delete scheduler;
+        return;
+    }
+    link = scheduler;
+    // Frame 0 is applied at once, still paused, so that the track objects
+    // exist; the timeline then runs from frame 0 without applying it twice.
+    scheduler->mPause = true;
+    scheduler->move();
+    scheduler->mPause = false;
+    sCamera* cameras = sCamera::getInstance();
+    if (cameras && mSavedViewport < 0) {
+        mSavedViewport = static_cast<s32>(viewport);
+        mSavedCamera = cameras->getViewportCamera(viewport);
+    }
+    for (u32 i = 0; i < scheduler->getUnitTrackNum(); ++i) {
+        cUnit* object = scheduler->getTrackObject(i);
+        if (!object) continue;
+        units->setUnitGroups(object, kGroup);
+        if (auto* camera = object->as<uCamera>(); camera && cameras) cameras->setViewportCamera(viewport, camera);
+        if (object->as<uQelSchedulerSound>()) mSoundTrack = object;
+    }
+}
+
+void cQelRoulette::giveCameraBack() {
+    if (mSavedViewport < 0) return;
+    if (sCamera* cameras = sCamera::getInstance())
+        cameras->setViewportCamera(static_cast<u32>(mSavedViewport), static_cast<uCamera*>(mSavedCamera.get()));
+    mSavedCamera = nullptr;
+    mSavedViewport = -1;
+}
+
+void cQelRoulette::endTimeline(UnitLink& link) {
+    killUnit(link);
+    giveCameraBack();
+}
+
+// The sound track's number and play type are latched; each change asks
+// for the sound once (number -1 asks for nothing).
+void cQelRoulette::relayTrackSound() {
+    const auto* track = static_cast<const uQelSchedulerSound*>(mSoundTrack.get());
+    if (!track) return;
+    if (track->mSoundId == mTrackSound && track->mPlayType == mTrackPlayType) return;
+    if (track->mSoundId != -1 && (track->mPlayType == 0 || track->mPlayType == 1)) playSe(track->mSoundId);
+    mTrackSound = track->mSoundId;
+    mTrackPlayType = track->mPlayType;
 }
 
 bool cQelRoulette::isTimelineEnd(const UnitLink& link) const {
@@ -492,6 +537,7 @@ void cQelRoulette::update() {
         mLastState = mState;
     }
     run(mState);
+    relayTrackSound();
 }
 
 void cQelRoulette::complete() {
@@ -623,12 +669,14 @@ bool cQelRoulette::runIdleEvent() {
                 mCounter = 4;
             }
             startTimeline(mProduction, mpProduction[timeline]);
+            // Events 2 and 4 play under the roulette's own camera.
+            if (mEventKind == 2 || mEventKind == 4) giveCameraBack();
             mProductionStep = ProductionStep::EventTimeline;
             return false;
         }
         case ProductionStep::EventTimeline:
             if (!isTimelineEnd(mProduction)) return false;
-            killUnit(mProduction);
+            endTimeline(mProduction);
             if (mEventKind == 5 && mCounter < 7) {
                 startTimeline(mProduction, mpProduction[++mCounter]);
                 return false;
@@ -727,13 +775,15 @@ void cQelRoulette::runProduction() {
             if (++mDimFrames < 240) return;
             closeDim();
             startTimeline(mProduction, mpProduction[p.mTimeline[randomBit() ? 0 : 1]]);
+            // The chasing productions play under the roulette's own camera.
+            if (kind == 1 || kind == 4) giveCameraBack();
             if (p.mSe >= 0) playSe(p.mSe);
             playVoice(p.mVoice);
             mProductionStep = ProductionStep::WaitTimeline;
             return;
         case ProductionStep::WaitTimeline:
             if (!isTimelineEnd(mProduction)) return;
-            killUnit(mProduction);
+            endTimeline(mProduction);
             killUnit(mDim);
             if (kind <= 3) {
                 playVoice(412);
@@ -916,13 +966,16 @@ void cQelRoulette::runRevival(s32 command) {
             }
             const u32 bit = randomBit();
             const u32 v = mpData ? mpData->getPocketValue(static_cast<u32>(mTargetPocket)) : 0;
-            startTimeline(mRevival, mpRevival[(v >= 1 && v <= 3) ? bit + 2 * v : bit]);
+            startTimeline(mRevival, mpRevival[(v >= 1 && v <= 3) ? bit + 2 * v : bit],
+                          command == kBossRevival            ? 1u
+                              : command == kEmergencyRevival ? 2u
+                                                             : 0u);
             mStep = Step::RevivalTimeline;
             return;
         }
         case Step::RevivalTimeline:
             if (!isTimelineEnd(mRevival)) return;
-            killUnit(mRevival);
+            endTimeline(mRevival);
             if (target)
                 target->setKind(static_cast<s32>(mpData ? mpData->getPocketValue(static_cast<u32>(mTargetPocket)) : 0),
                                 false);
@@ -967,13 +1020,14 @@ void cQelRoulette::runChase() {
         case Step::ChaseStart:
             mCounter = randomBit();
             startTimeline(mProduction, mpProduction[mCounter ? 1 : 0]);
+            giveCameraBack();
             playVoice(440);
             playSe(95);
             mStep = Step::ChaseTimeline;
             return;
         case Step::ChaseTimeline: {
             if (!isTimelineEnd(mProduction)) return;
-            killUnit(mProduction);
+            endTimeline(mProduction);
             flipFromData(true);
             const f32 r = uniform();
             playVoice(r <= 0.34f ? 359 : r <= 0.51f ? 362 : 473);

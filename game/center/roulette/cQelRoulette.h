@@ -166,6 +166,15 @@ public:
     rScheduler* mpProduction[kProductions] = {};
     rEffectList* mpPocketEffect[kEffects] = {};
     UnitLink mDim;
+    // The viewport a timeline's camera took over (-1: none) and the camera
+    // it showed before (weak: that camera may die while the timeline
+    // plays), the timeline's sound track and the sound number and play
+    // type it last asked for.
+    s32 mSavedViewport = -1;
+    UnitLink mSavedCamera;
+    UnitLink mSoundTrack;
+    s32 mTrackSound = -1;
+    s32 mTrackPlayType = 0;
     u32 mSweepFrame = 0;
     u32 mSweepIndex = 0;
     ProductionStep mProductionStep = ProductionStep::Start;
@@ -200,7 +209,13 @@ private:
     // The idle light patterns: true when the pattern is done.
     bool runPattern(s32 pattern);
     void showBossCounts(bool sound);
-    void startTimeline(UnitLink& link, rScheduler* timeline);
+    // A timeline plays once; its camera track takes over the viewport until
+    // the timeline ends or the camera is given back, and its sound track
+    // is relayed to the sound object.
+    void startTimeline(UnitLink& link, rScheduler* timeline, u32 viewport = 0);
+    void endTimeline(UnitLink& link);
+    void giveCameraBack();
+    void relayTrackSound();
     bool isTimelineEnd(const UnitLink& link) const;
     void killUnit(UnitLink& link);
     void openDim(s32 kind);

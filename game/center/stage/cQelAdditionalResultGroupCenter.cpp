@@ -8,6 +8,7 @@
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/sQelSystem.h"
+#include "game/center/stage/QelCenterUnits.h"
 #include "game/common/uExtGUICounter.h"
 
 VX_DTI_DEFINE(cQelAdditionalResultUnitCenter, VxObject, 0);
@@ -66,13 +67,12 @@ void cQelAdditionalResultUnitCenter::open() {
             display->setPriority(1150);
             display->setResource(layout);
             layout->release();
-            display->setPart(0, "insanm");
+            display->setParts("insanm");
+            display->setNumberParts("setnum", "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5", "insnum_6");
             display->setDigitStyle(static_cast<s32>(digitsOf(mAmount)));
             display->setValue(mAmount);
             display->setPosition(512.0f, 384.0f);
-            // The turn of its "Null_rot" part towards the station (kDisplayAngle)
-            // waits for part rotation in the GUI layer.
-            (void)kDisplayAngle;
+            qelCenterUnits::turnObject(display, "Null_rot", kDisplayAngle[s]);
             if (units->addUnit(kMoveLineDisplay, display, kGroup)) {
                 display->open();
                 mDisplay = display;

@@ -175,16 +175,29 @@ void cQelCenterMain::complete() {
     resetStep();
 }
 
+// Every track object of the stage's timelines joins the stage's layer and
+// group once it exists (so that the stage's group holds or frees them all).
 // Stage 2 borrows the premium game's background: its effect tracks are not
 // drawn on the normal game's stage.
-void cQelCenterMain::hideStageEffects() {
-    auto* scheduler = static_cast<uScheduler*>(mStageTimeline.get());
-    if (mStage != 2 || !scheduler) return;
-    for (u32 i = 0; i < scheduler->getUnitTrackNum(); ++i)
-        if (cUnit* u = scheduler->getTrackObject(i); u && u->isKindOf(&uEffect::DTI)) {
-            u->setMove(false);
-            u->setDraw(false);
+void cQelCenterMain::dressTimelines() {
+    sUnit* units = sUnit::getInstance();
+    for (UnitLink* link : {&mStageTimeline, &mWindmill, &mCrowd[0], &mCrowd[1]}) {
+        auto* scheduler = static_cast<uScheduler*>(link->get());
+        if (!scheduler) continue;
+        const bool hideEffects = mStage == 2 && link == &mStageTimeline;
+        for (u32 i = 0; i < scheduler->getUnitTrackNum(); ++i) {
+            cUnit* u = scheduler->getTrackObject(i);
+            if (!u) continue;
+            if (units && (u->getUnitGroup() & kGroup) == 0) {
+                u->setDrawView(1);
+                units->setUnitGroups(u, kGroup);
+            }
+            if (hideEffects && u->isKindOf(&uEffect::DTI)) {
+                u->setMove(false);
+                u->setDraw(false);
+            }
         }
+    }
 }
 
 void cQelCenterMain::walkCharas() {
@@ -239,7 +252,7 @@ void cQelCenterMain::update() {
     // The fade's archive may come in after the stage has started: it is
     // looked for again, quietly, until it is up.
     if (!mFade.get() && mFadeTries < kFadeTries && ++mFadeTries % 30 == 0) openFade(false);
-    hideStageEffects();
+    dressTimelines();
     walkCharas();
     if (mState != mLastState) {
         enter(mState);

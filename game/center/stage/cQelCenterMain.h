@@ -84,6 +84,6 @@ private:
     void openFade(bool report);
     static constexpr u32 kFadeTries = 600;
     u32 mFadeTries = 0;
-    void hideStageEffects();
+    void dressTimelines();
     void walkCharas();
 };

@@ -8,13 +8,19 @@
 
 #include <vector>
 
+#include "engine/effect/uEffect.h"
 #include "engine/gui/cGUIObject.h"
+#include "engine/gui/rScheduler.h"
+#include "engine/gui/rSchedulerWriter.h"
+#include "engine/gui/uScheduler.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/stage/cQelCenterMain.h"
 #include "game/center/stage/uQelCenterMainBetTime.h"
 #include "game/center/stage/uQelCenterMainChara.h"
 #include "game/center/tests/CenterUnitFrames.h"
+#include "game/common/uQelSchedulerSound.h"
+#include "testing/TempTree.h"
 #include "testing/WidgetLayout.h"
 
 namespace center_main_stage_test {
@@ -193,6 +199,83 @@ TEST(CenterMainTimelines, StageTwoHasNoWindmill) {
     EXPECT_STREQ(cQelCenterMain::windmillOf(1), "ct\\adv\\demo01\\bg2\\sch\\center_stage2_fusya");
     EXPECT_STREQ(cQelCenterMain::backgroundOf(2), "st\\jp\\bg\\premium\\sch\\premium_game");
     EXPECT_EQ(cQelCenterMain::windmillOf(2), nullptr);
+}
+
+// The stage's timelines, each with an effect track and a sound-cue track.
+class StageTimelines {
+public:
+    StageTimelines() {
+        mResources.setRootDirectory(mTree.root().c_str());
+        rSchedulerWriter w;
+        w.mEndFrame = 60;
+        rSchedulerWriter::TrackDesc effect;
+        effect.mKind = rScheduler::KIND_UNIT;
+        effect.mArg = 14;
+        effect.mName = "effect";
+        effect.mElement = uEffect::DTI.getId();
+        EXPECT_TRUE(w.addTrack(effect));
+        rSchedulerWriter::TrackDesc cue = effect;
+        cue.mName = "cue";
+        cue.mElement = uQelSchedulerSound::DTI.getId();
+        EXPECT_TRUE(w.addTrack(cue));
+        std::vector<u8> bytes;
+        EXPECT_TRUE(w.build(&bytes));
+        const std::string data(bytes.begin(), bytes.end());
+        for (s32 stage = 0; stage < 3; ++stage)
+            for (const char* path : {cQelCenterMain::backgroundOf(stage), cQelCenterMain::windmillOf(stage),
+                                     cQelCenterMain::kCrowd[0], cQelCenterMain::kCrowd[1]}) {
+                if (!path) continue;
+                std::string file = path;
+                for (char& c : file)
+                    if (c == '\\') c = '/';
+                EXPECT_TRUE(mTree.write("nativeDX11/" + file + ".sdl", data));
+                EXPECT_TRUE(mTree.write("resource/" + file + ".sdl", data));
+                // Loaded, so that the stage's lookups find them.
+                if (cResource* r = mResources.getResource(&rScheduler::DTI, path, sResource::REQ_LOAD_NOW))
+                    mHeld.push_back(r);
+            }
+    }
+    ~StageTimelines() {
+        for (cResource* r : mHeld) r->release();
+    }
+
+private:
+    testing_fs::TempTree mTree;
+    sResource mResources;
+    std::vector<cResource*> mHeld;
+};
+
+struct MainStageTimelines : center_units_test::UnitFrames {
+    StageTimelines timelines;
+    MusicLog sound;
+};
+
+// Every track joins the stage's group; stage 2, on the premium game's
+// background, has no windmill and does not draw that background's effects.
+TEST_F(MainStageTimelines, TracksJoinTheStagesGroupAndStageTwoHidesItsBackgroundsEffects) {
+    for (s32 stageNo : {0, 2}) {
+        SCOPED_TRACE(stageNo);
+        cQelCenterMain stage;
+        stage.mStage = stageNo;
+        ASSERT_TRUE(stage.init());
+        EXPECT_EQ(stage.mWindmill.get() == nullptr, stageNo == 2);
+        frame();
+        stage.update();
+        for (UnitLink* link : {&stage.mStageTimeline, &stage.mWindmill, &stage.mCrowd[0], &stage.mCrowd[1]}) {
+            auto* t = static_cast<uScheduler*>(link->get());
+            if (!t) continue;
+            ASSERT_EQ(t->getUnitTrackNum(), 2u);
+            for (u32 i = 0; i < 2; ++i) {
+                cUnit* u = t->getTrackObject(i);
+                ASSERT_NE(u, nullptr);
+                EXPECT_NE(u->getUnitGroup() & cQelCenterMain::kGroup, 0u);
+                const bool hidden = stageNo == 2 && link == &stage.mStageTimeline && u->isKindOf(&uEffect::DTI);
+                EXPECT_EQ(u->getDraw(), !hidden);
+            }
+        }
+        stage.end();
+        frame(2);
+    }
 }
 
 }  // namespace center_main_stage_test

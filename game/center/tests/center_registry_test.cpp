@@ -1,7 +1,7 @@
 // The class table as the center program registers it: every class both
 // programs share, with its parent and attribute bits, and none of the
-// satellite program's own; and the center's own unit families under the
-// parents their classes name, their shared bodies out of the tree.
+// satellite program's own; and the center's own unit families and queues
+// under the parents their classes name, their shared bodies out of the tree.
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,8 @@ TEST(CenterRegistry, UnitFamiliesHangUnderTheirOwnParents) {
         {"uQelEmergencyCenterVarn", "uQelModel"}, {"uQelEmergencyCenterPelvo", "uQelModel"},
         {"uQelEmergencyCenterFint", "uQelModel"}, {"uQelCenterNotice", nullptr},
         {"uQelCenterNoticeTimed", nullptr},       {"uQelBossBattleNoticePair", nullptr},
-        {"uQelEmergencyCenterCreature", nullptr},
+        {"uQelEmergencyCenterCreature", nullptr}, {"cQelLuckySoundQueue", "VxObject"},
+        {"cQelSoundQueue", "VxObject"},
     };
     for (const auto& c : cases) {
         const std::string expected = c.parent ? std::string(c.parent) + "/0" : "";

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/gui/cGUIObject.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/stage/cQelAdditionalResultGroupCenter.h"
 #include "game/center/tests/CenterGameHarness.h"
+#include "game/center/tests/CenterUnitFrames.h"
+#include "game/common/uExtGUICounter.h"
+#include "testing/WidgetLayout.h"
 
 namespace {
 
@@ -80,6 +84,38 @@ TEST(CenterResults, PausedGroupAndUnitWithoutStationDoNothing) {
     zero.setStation(1, 0);
     zero.update();
     EXPECT_TRUE(zero.isFinished());
+}
+
+// With its layout, each win display faces its station and shows the
+// amount in its number parts.
+struct CenterResultDisplays : center_units_test::UnitFrames {
+    sGUI gui{sGUI::Values{64, 4096, 4096, 1}};
+    widget_test::Resources resources;
+};
+
+TEST_F(CenterResultDisplays, EachDisplayTurnsTowardsItsStationAndShowsTheAmount) {
+    widget_test::LayoutDesc d;
+    d.mParts = {"insanm", "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5", "insnum_6"};
+    d.mItems = {"Null_rot", "setnum"};
+    resources.put("ct\\cmn\\ntc\\gui\\result_win", d);
+    Blocks b;
+    const f32 angles[6] = {144.0f, 90.0f, 36.0f, 324.0f, 270.0f, 216.0f};
+    for (u32 s = 0; s < 6; ++s) b.setLong44(s, 300 + s);
+    cQelAdditionalResultGroupCenter group(&b.data);
+    group.update();
+    group.update();
+    frame(3);
+    for (u32 s = 0; s < 6; ++s) {
+        SCOPED_TRACE(s);
+        ASSERT_NE(group.mUnit[s], nullptr);
+        auto* display = static_cast<uExtGUICounter*>(group.mUnit[s]->mDisplay.get());
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->getPriority(), 1150u);
+        EXPECT_EQ(display->getValue(), 300u + s);
+        cGUIObject* o = display->findObjectByName("Null_rot");
+        ASSERT_NE(o, nullptr);
+        EXPECT_NEAR(static_cast<cGUIObj2D*>(o)->mRotation[2] * 57.29578f, angles[s], 1e-3f);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/core/VxRandom.h"
 #include "game/center/flow/cQelLuckySoundQueue.h"
 #include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/flow/cQelSoundQueue.h"
 #include "game/center/modes/cQelEmergencyCenter.h"
 #include "game/center/modes/cQelEmergencyCenterClear.h"
 #include "game/center/tests/CenterGameHarness.h"
@@ -184,9 +185,9 @@ TEST(LuckySoundQueue, APauseThenTwoLinesEachStartWhenThePreviousEnds) {
     SoundLog sound;
     cQelLuckySoundQueue* q = cQelLuckySoundQueue::create(&sound);
     sound.mHeld = {1034, 1019};
-    q->pushKind(-1, 1, 2);
-    q->pushKind(34, 0, 1);
-    q->pushKind(19, 0, 1);
+    q->push(-1, 1, 2);
+    q->push(34, 0, 1);
+    q->push(19, 0, 1);
     EXPECT_TRUE(sound.mVoices.empty());  // the pause started at once
     for (int f = 0; f < 59; ++f) q->update();
     EXPECT_TRUE(sound.mVoices.empty());
@@ -207,15 +208,15 @@ TEST(LuckySoundQueue, APauseThenTwoLinesEachStartWhenThePreviousEnds) {
 TEST(LuckySoundQueue, AVoiceIntoAnEmptyQueueStartsInsidePushAndAFullQueueDropsUntilEmpty) {
     SoundLog sound;
     cQelLuckySoundQueue q(&sound);
-    q.pushKind(200, 0, 0);
+    q.push(200, 0, 0);
     EXPECT_EQ(sound.mVoices, std::vector<s32>({200}));
     sound.mHeld = {200};
-    for (s32 i = 1; i < 45; ++i) q.pushKind(i, 0, 0);
-    EXPECT_EQ(q.mUsed, 40u);
+    for (s32 i = 1; i < 45; ++i) q.push(i, 0, 0);
+    EXPECT_EQ(q.mCount, 40u);
     sound.mHeld.clear();
     q.update();  // 200 ends, entry 1 starts: the used count stays at 40
-    q.pushKind(99, 0, 0);
-    EXPECT_EQ(q.mUsed, 40u);
+    q.push(99, 0, 0);
+    EXPECT_EQ(q.mCount, 40u);
     for (int f = 0; f < 100 && !q.isEmpty(); ++f) q.update();
     EXPECT_TRUE(q.isEmpty());
     EXPECT_EQ(std::count(sound.mVoices.begin(), sound.mVoices.end(), 99), 0);
@@ -227,7 +228,7 @@ TEST(LuckySoundQueue, SceneLinesPastTheJackpotsRangeStillPlay) {
     SoundLog sound;
     cQelLuckySoundQueue lucky(&sound);
     cQelSoundQueue jackpot(&sound);
-    lucky.pushKind(300, 0, 1);
+    lucky.push(300, 0, 1);
     jackpot.pushVoice(300);  // the jackpot's scene lines end at 204
     EXPECT_EQ(sound.mVoices, std::vector<s32>({1300}));
 }

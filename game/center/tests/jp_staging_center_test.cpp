@@ -547,3 +547,46 @@ TEST(JpBossMotions, AMotionTheListLacksCountsAsPlayedOut) {
 }
 
 }  // namespace jp_missing_motion_test
+
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/rEffectListWriter.h"
+#include "engine/effect/uEffect.h"
+#include "engine/model/uModel.h"
+
+namespace jp_one_shot_test {
+
+// The center pocket's effect follows the joint of the stage model it is
+// given, not the model's origin.
+TEST(JpStageEffectOneShot, AnEffectOnAUnitFollowsTheJointItIsGiven) {
+    testing_fs::TempTree tree;
+    sResource resources;
+    resources.setRootDirectory(tree.root().c_str());
+    const char* path = cQelJpCenterStageEffect::pathOf(6);
+    rEffectListWriter w;
+    std::vector<u8> bytes;
+    ASSERT_TRUE(w.build(&bytes));
+    std::string file = path;
+    for (char& c : file)
+        if (c == '\\') c = '/';
+    const std::string data(bytes.begin(), bytes.end());
+    ASSERT_TRUE(tree.write("nativeDX11/" + file + ".efl", data));
+    ASSERT_TRUE(tree.write("resource/" + file + ".efl", data));
+    cResource* held = resources.getResource(&rEffectList::DTI, path, sResource::REQ_LOAD_NOW);
+    ASSERT_NE(held, nullptr);
+    sUnit units{16, 64};
+    auto* stage = new uModel();
+    ASSERT_TRUE(units.addUnit(6, stage, 0));
+    cQelJpCenterStageEffect effects;
+    for (s32 joint : {0, 3}) {
+        effects.playOneShot(6, stage, joint);
+        auto* shot = static_cast<uEffect*>(effects.mOneShot.get());
+        ASSERT_NE(shot, nullptr);
+        EXPECT_EQ(shot->getParent(), stage);
+        EXPECT_EQ(shot->mParentNo, joint);
+    }
+    effects.killOneShot();
+    units.deleteAllUnits();
+    held->release();
+}
+
+}  // namespace jp_one_shot_test
