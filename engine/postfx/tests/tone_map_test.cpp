@@ -43,7 +43,9 @@ TEST_F(ToneMapTest, DefaultsBeforeAnyMeasurement) {
          {"mpLogScene", "mpLogScene64", "mpLogScene16", "mpLogScene4", "mpLogScene4C", "mpAvgLuminance"}) {
         const VxProperty* p = list.findByName(name);
         ASSERT_NE(p, nullptr) << name;
-        EXPECT_EQ(p->getAttr() & 0x30000u, 0x30000u) << name;
+        EXPECT_EQ(p->getAttr() & (VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE),
+                  VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE)
+            << name;
     }
 }
 
