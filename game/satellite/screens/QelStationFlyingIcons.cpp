@@ -39,23 +39,30 @@ const bool kStationFlyingIconsSet = [] {
 
 // ---- The seat units' flying icons ----
 
+// Each is made standing still: the notice that shows the win launches it
+// from its start (qelLaunchNoticeTarget), so it neither flies nor lands
+// before the player has seen what it carries.
+
 namespace qel_flying_icons {
 
 cUnit* makeJpFromBoss(s32 station) {
     auto* icon = new uQelEffectGUIGetJpFromBoss();
     icon->start(static_cast<u32>(station));
+    icon->setMove(false);
     return icon;
 }
 
 cUnit* makeGetDice(s32 station) {
     auto* icon = new uQelEffectGUIGetDice();
     icon->start(static_cast<u32>(station), 0);
+    icon->setMove(false);
     return icon;
 }
 
 cUnit* makeGetDicePremium(s32 station) {
     auto* icon = new uQelEffectGUIGetDicePremium();
     icon->start(static_cast<u32>(station), 0);
+    icon->setMove(false);
     return icon;
 }
 

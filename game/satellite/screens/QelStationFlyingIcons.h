@@ -17,6 +17,6 @@ void qelStationIconJingle(u32 seat, s32 jingle);
 
 // Installs the makers of the cockpit's flying icons (the jackpot won from
 // the boss, won dice, a premium chest's die) for the seat units, or with
-// false removes them: each makes its icon started for the station, ready
-// for its creator to add.
+// false removes them: each makes its icon started for the station and
+// standing still, ready for its creator to add and its notice to launch.
 void qelInstallFlyingIcons(bool on = true);

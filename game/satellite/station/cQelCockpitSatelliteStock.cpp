@@ -279,7 +279,10 @@ void cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::update() {
             break;
         case ePhase::Shown:
             if (history == m_uiBallCount) break;
-            if (history == 0) {
+            // A history shorter than the strip is a new playfield game whose
+            // empty list this seat did not see: the strip starts again from
+            // it, rather than counting balls on past a list they are not in.
+            if (history < m_uiBallCount) {
                 clearIcons();
                 m_uiBallCount = 0;
                 if (counter) {

@@ -593,6 +593,17 @@ TEST_F(Cockpit, BallCounterStripShowsTheLatestTenAndTakesBallsOneByOne) {
               cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::kindPicture(4));
     EXPECT_EQ(itemOf(balls->getIcon(2), "insmlt", "setmlt"),
               cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::kindPicture(6));
+
+    // A new game whose empty list the seat missed (3 balls, then 1 of the
+    // next game): the strip starts again and shows that one ball.
+    setHistory(1, 5);
+    until([&] { return balls->getPhase() == 10 && balls->getBallCount() == 1; });
+    frame(30);
+    EXPECT_EQ(balls->getBallCount(), 1u);
+    EXPECT_EQ(balls->getCounter()->getValue(), 1u);
+    ASSERT_EQ(balls->getIconCount(), 1u);
+    EXPECT_EQ(itemOf(balls->getIcon(0), "insmlt", "setmlt"),
+              cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::kindPicture(5));
 }
 
 TEST_F(Cockpit, BallKindPictures) {

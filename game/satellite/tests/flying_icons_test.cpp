@@ -49,6 +49,7 @@ TEST(FlyingIcons, EachKindFliesItsOwnIconOnceItsNoticeLaunchesIt) {
         EXPECT_EQ(icon->getStart().x, c.startX);
         EXPECT_EQ(icon->getStart().y, c.startY);
         EXPECT_EQ(icon->getFlightFrames(), 20u);
+        EXPECT_EQ(unit->getFlags() & cUnit::FLAG_MOVE, 0u) << "standing still until its notice launches it";
         if (c.jackpotNotice) {
             JackpotNotice notice;
             notice.launchTarget(unit);

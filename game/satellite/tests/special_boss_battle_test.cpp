@@ -13,6 +13,7 @@
 #include "game/satellite/modes/cQelBossBattleSatellite2.h"
 #include "game/satellite/modes/cQelBossBattleSatelliteUI2.h"
 #include "game/satellite/records/cQelPayoutGames.h"
+#include "game/satellite/tests/FlyingIconSupport.h"
 #include "game/satellite/tests/SpecialModeSupport.h"
 
 namespace {
@@ -344,7 +345,8 @@ protected:
              "st\\boss\\gui\\result_total", "st\\boss\\gui\\titlecall_rule", "st\\boss\\gui\\wait_rule",
              "st\\boss\\gui\\titlecall",    "st\\boss\\gui\\titlemini",      "st\\boss\\gui\\navi",
              "st\\boss\\gui\\boss_result",  "st\\boss\\gui\\attack_pk",      "st\\boss\\gui\\attack_1",
-             "st\\boss\\gui\\attack_4_1",   "st\\boss\\gui\\attack_4_2",     "st\\boss\\gui\\attack_4_3"},
+             "st\\boss\\gui\\attack_4_1",   "st\\boss\\gui\\attack_4_2",     "st\\boss\\gui\\attack_4_3",
+             "st\\cmn\\gui\\get_jp"},
             s);
     }
     static void TearDownTestSuite() { SpecialLayouts::tearDown(); }
@@ -430,4 +432,22 @@ TEST_F(BossScreen, TheHalfMarkTurnsTheCountersRed) {
     ui.updateGauge();
     EXPECT_NE(0u, ui.getGaugeWord() & cQelBossBattleSatelliteUI2::kGaugeLow);
     EXPECT_EQ(10021, item(ui.getDisplay(cQelBossBattleSatelliteUI2::L_GAUGE_SUB), "insmlt", "setmlt"));
+}
+
+// The jackpot right won from the boss flies to the stock: the icon is made
+// with the notice, placed at its start (its jingle) once the notice has
+// been held its 30 frames, and registers the right when its flight ends.
+TEST_F(BossScreen, TheJackpotRightFliesOnceItsNoticeLaunchesIt) {
+    flying_icon_test::Flights flights;
+    LayoutScreen ui(seat.data, &payout);
+    ui.loadLayouts();
+    ui.launchJackpotIcon();
+    ASSERT_NE(nullptr, ui.getDisplay(cQelBossBattleSatelliteUI2::L_JP_NOTICE));
+    ASSERT_NE(nullptr, ui.getDisplay(cQelBossBattleSatelliteUI2::L_JP_ICON));
+    frame(20);
+    EXPECT_TRUE(flights.mEvents.empty()) << "made, but not launched before the notice has been held";
+    u32 n = 0;
+    while (!ui.isJackpotIconGone() && n++ < 200) frame();
+    EXPECT_TRUE(ui.isJackpotIconGone());
+    EXPECT_EQ((std::vector<std::string>{"jingle 0 5", "holdRightA 0", "releaseHeldRightA 0"}), flights.mEvents);
 }

@@ -15,6 +15,7 @@
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/satellite/modes/cQelJpWaitSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
+#include "game/satellite/tests/FlyingIconSupport.h"
 #include "game/satellite/tests/SpecialModeSupport.h"
 
 using namespace widget_test;
@@ -213,4 +214,25 @@ TEST_F(JpWait, ALostChallengeGivesADieAWonOneTheShare) {
         untilIdle();
         EXPECT_EQ(won ? "st\\jp\\sch\\cut003\\cut003" : "st\\jp\\bg\\grumm_colony\\grumm_colony", mode->scenes.back());
     }
+}
+
+// The die of a lost challenge flies to the stock: its icon waits unseen
+// until the notice has shown the die, is placed at its start then (its
+// place sound), and releases the die for the cockpit once it has landed.
+TEST_F(JpWait, TheDieOfALostChallengeFliesOnceItsNoticeLaunchesIt) {
+    flying_icon_test::Flights flights;
+    bet();
+    mode->closeBetting();
+    untilIdle();
+    frame();
+    mode->requestStep(107);
+    untilIdle();
+    frame();
+    mode->requestStep(108);
+    frame();
+    ASSERT_NE(nullptr, mode->getDiceNotice());
+    EXPECT_TRUE(flights.mEvents.empty()) << "made, but not launched before the notice shows the die";
+    u32 n = 0;
+    while (flights.mEvents.size() < 2 && n++ < 2000) frame();
+    EXPECT_EQ((std::vector<std::string>{"se 0 124", "releaseGetDice 0"}), flights.mEvents);
 }

@@ -17,6 +17,7 @@
 #include "game/satellite/modes/cQelPremiumSatellite.h"
 #include "game/satellite/modes/uQelPremiumSatelliteChest.h"
 #include "game/satellite/records/cQelPayoutGames.h"
+#include "game/satellite/tests/FlyingIconSupport.h"
 #include "game/satellite/tests/SpecialModeSupport.h"
 
 using namespace widget_test;
@@ -304,4 +305,24 @@ TEST_F(ChestUnits, ADiceChestSpawnsNoCoins) {
     EXPECT_EQ(1, chest->mState);
     EXPECT_EQ(0, chest->getCoinsSpawned());
     Chest::sOpened = true;
+}
+
+// A dice chest's die flies to the stock: the icon is made with the notice,
+// placed at its start (its place sound) only when the notice launches it,
+// and releases the die for the cockpit once it has landed.
+TEST_F(ChestUnits, ADiceChestsDieFliesOnceItsNoticeLaunchesIt) {
+    flying_icon_test::Flights flights;
+    Chest::sOpened = false;
+    auto* chest = new Chest();
+    chest->setup(camera, nullptr, nullptr, uQelPremiumSatelliteChest::CONTENT_DICE, 0, 3);
+    units.addUnit(8, chest, 1ull << 18);
+    u32 n = 0;
+    while (chest->mState == 0 && n++ < 100) frame();
+    Chest::sOpened = true;
+    frame();
+    ASSERT_NE(nullptr, chest->getNotice());
+    EXPECT_TRUE(flights.mEvents.empty()) << "made, but not launched before the notice shows the die";
+    n = 0;
+    while (flights.mEvents.size() < 2 && n++ < 2000) frame();
+    EXPECT_EQ((std::vector<std::string>{"se 3 124", "releasePremiumDie 3"}), flights.mEvents);
 }
