@@ -52,6 +52,11 @@ void cQelSoundCenter::playSe(s32 number) {
     }
 }
 
+void cQelSoundCenter::playSeUnscaled(s32 number) {
+    if (number < 0) return;
+    if (sQelSound* s = centerSound()) s->playSe(kSlotCommonSe, number, mMuted ? 0.0f : 1.0f, kNone);
+}
+
 void cQelSoundCenter::stopSe(s32 number) {
     if (sQelSound* s = centerSound()) s->stopSe(kSlotCommonSe, number, kNone);
 }

@@ -37,6 +37,9 @@ public:
     // Common effects; 28 and 29 (the test noise and tone) always play at
     // full volume, even while muted.
     virtual void playSe(s32 number);
+    // A common effect at the bank's own level, without the volume setting
+    // (silent while muted).
+    virtual void playSeUnscaled(s32 number);
     virtual void stopSe(s32 number);
     // Effects of the event set; nothing without one. The urgent form takes
     // numbers up to 18, the jackpot form up to 78.

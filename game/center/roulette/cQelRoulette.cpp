@@ -408,7 +408,14 @@ void cQelRoulette::relayTrackSound() {
     const auto* track = static_cast<const uQelSchedulerSound*>(mSoundTrack.get());
     if (!track) return;
     if (track->mSoundId == mTrackSound && track->mPlayType == mTrackPlayType) return;
-    if (track->mSoundId != -1 && (track->mPlayType == 0 || track->mPlayType == 1)) playSe(track->mSoundId);
+    cQelSoundCenter* sound = cQelSoundCenter::getInstance();
+    if (track->mSoundId != -1 && sound) {
+        // Play type 0 at the effect volume, 1 at the bank's own level.
+        if (track->mPlayType == 0)
+            sound->playSe(track->mSoundId);
+        else if (track->mPlayType == 1)
+            sound->playSeUnscaled(track->mSoundId);
+    }
     mTrackSound = track->mSoundId;
     mTrackPlayType = track->mPlayType;
 }

@@ -29,6 +29,8 @@ using center_game_test::Blocks;
 class SeLog : public cQelSoundCenter {
 public:
     void playSe(s32 n) override { mSe.push_back(n); }
+    // The unscaled form is told apart by its sign.
+    void playSeUnscaled(s32 n) override { mSe.push_back(-n); }
     void playVoice(s32) override {}
     bool isVoiceDone(s32) const override { return true; }
     std::vector<s32> mSe;
@@ -164,9 +166,11 @@ TEST_F(RouletteTimelines, TheSoundTrackAsksOncePerChange) {
     step();
     track->mSoundId = 56;
     step();
-    track->mPlayType = uQelSchedulerSound::STOP;
+    track->mPlayType = 1;  // at the bank's own level
     step();
-    EXPECT_EQ(sound.mSe, std::vector<s32>({55, 56, 56}));
+    track->mPlayType = 2;  // no such play type: nothing
+    step();
+    EXPECT_EQ(sound.mSe, std::vector<s32>({55, 56, -56}));
 }
 
 }  // namespace roulette_timelines_test
