@@ -120,7 +120,14 @@ void uBaseModel::bindUnitVertices(cDraw* d, nDraw::VertexBuffer* vertices, u8 st
     if (vertices) vertices->markUsed();
 }
 
-void uBaseModel::bindUnitIndices(cDraw* d, nDraw::IndexBuffer* indices) { bindUnitIndices(d, indices); }
+void uBaseModel::bindUnitIndices(cDraw* d, nDraw::IndexBuffer* indices) {
+    cDraw::State& state = d->editState();
+    if (state.unitVertices.indexBuffer != indices) {
+        state.unitVertices.indexBuffer = indices;
+        state.unitVerticesChanged = true;
+    }
+    if (indices) indices->markUsed();
+}
 
 void uBaseModel::recordIndexedDraw(cDraw* d, u32 indexNum, u32 indexStart, u32 baseVertex) {
     recordDraw(d, nDraw::CMD_DRAW_INDEXED, indexNum, indexStart, static_cast<s32>(baseVertex));
