@@ -376,16 +376,17 @@ void sCamera::drawViewports(cDraw* draw, nDraw::Scene* scene, u32 display) {
     if (scene) scene->mClearColor = mBGColor;
     if (const auto reset = nRenderHooks::occluders().reset) reset();
     sUnit* units = sUnit::getInstance();
+    // Every texture shows its scene before any view records a draw that
+    // samples it, whichever display draws it.
+    for (Viewport& v : mViewport)
+        if (v.mVisible && v.mpSceneTexture) v.takeTextureScene(scene, mBGColor);
     for (u32 i = 0; i < kViewports; ++i) {
         Viewport& v = mViewport[i];
         if (!v.mVisible || v.mDisplay != display) continue;
         // A texture viewport draws over its own scene, or not at all: its
         // units would draw onto the screen's targets.
-        nDraw::Scene* target = scene;
-        if (v.mpSceneTexture) {
-            target = v.takeTextureScene(scene, mBGColor);
-            if (!target) continue;
-        }
+        nDraw::Scene* target = v.mpSceneTexture ? v.mpTextureScene : scene;
+        if (v.mpSceneTexture && !target) continue;
         draw->setRenderTargetSet(0, false);
         draw->mSortWord = (draw->mSortWord & 0x1Fu) | static_cast<u32>(v.mPriority) << 5;
         draw->mView = static_cast<u8>(i);
