@@ -1,1 +1,3 @@
 qel_label(gl "GlDisplayOutput\\..*" "GlFrame\\..*" "GlPrimitive\\..*" "GlModel\\..*" "GlClear\\..*" "ShadowCubeMarginGl\\..*" "GlMovie\\..*" "GlBodyDraw\\..*" "GrassDrawGl\\..*" "WaterSurfaceGl\\..*" "SkyDrawGl\\..*" "CloudDrawGl\\..*" "FogVolumeGl\\..*" "SoftSimGl\\..*" "SwingShadowGl\\..*" "GrassMapsGl\\..*" "SoftColGl\\..*" "WaterCombosGl\\..*" "SkyFogGl\\..*" "GrassFogGl\\..*" "WaterStepsGl\\..*" "ShadowReceiveGl\\..*" "GrassShadowGl\\..*" "ShadowSlotsGl\\..*" "WaterSpotGl\\..*" "PrimFogGl\\..*" "BillboardQuadGl\\..*" "ChainRestGl\\..*" "EffectParticlesGl\\..*" "EffectEmitterGl\\..*" "EffectGeneratorsGl\\..*" "EffectFamiliesGl\\..*" "EffectGpuFamiliesGl\\..*")
+# Whole frames of a viewport drawing into a scene texture.
+qel_label(gl "GlSceneTexture\\..*")
