@@ -11,14 +11,13 @@
 
 #include "engine/render/glimages/tests/EntryGpuPictureFixture.h"
 
-using namespace glrender;
-
 namespace gpu_sprites_gl_test {
 
 using namespace effectentry;
+using glrender::Image;
 using GpuSpritesGl = EntryGpuPictureFixture;
 
-constexpr u32 kSize = EntryPictureFixture::kPictureSize;
+constexpr u32 kPicture = EntryPictureFixture::kPictureSize;
 
 // A billboard block: quads of `size` a texel of the 16-texel spot in the
 // colour, drawn on the GPU when `gpu`.
@@ -79,7 +78,8 @@ TEST_F(GpuSpritesGl, SpritesCoverWhatTheQuadsCover) {
         SCOPED_TRACE(k.picture);
         EntryDesc d = s;
         d.kind = k.kind;
-        uEffect* e = play(listFile(d, k.kind == 8 ? massBlock(kOrange, 0.01f) : spriteBlock(kOrange, 0.01f, k.gpu)), 16);
+        uEffect* e =
+            play(listFile(d, k.kind == 8 ? massBlock(kOrange, 0.01f) : spriteBlock(kOrange, 0.01f, k.gpu)), 16);
         ASSERT_NE(e, nullptr);
         ASSERT_GT(liveParticles(e), 8u);
         const Image image = drawGpu(e);
