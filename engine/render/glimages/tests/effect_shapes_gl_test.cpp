@@ -102,4 +102,73 @@ TEST_F(EffectShapesGl, LightShaftsAreQuadsGrowingAlongTheAxis) {
     EXPECT_TRUE(matchesReference("gl_effect_shape_light_shaft_added", spot, 3, 8));
 }
 
+// A primitive-model block of one shape: `segments` cells around (or
+// across) and `rows` along, the four shape values, colour A and B the
+// same, a depth key per cell, the soft spot's texture, unit scale.
+struct PrimShape {
+    u8 kind, axis;
+    u16 segments, rows;
+    f32 s[4];
+    const char* picture;
+    f32 x0, x1, y0, y1;  // where its outline lies in the plane z = 0
+};
+
+Bytes primBlock(const PrimShape& k, u32 colour) {
+    Bytes p(cParticleGeneratorPrimModel::kParamBytes + 16, 0);
+    spotPaths(p);
+    putParticleHead(p, colour);
+    put32(p, 4, 1);
+    p[0x170] = static_cast<u8>(k.kind | k.axis << 4);
+    p[0x171] = 6u << 4;
+    put32(p, 0x178, colour);
+    put32(p, 0x17C, colour);
+    put16(p, 0x180, k.segments);
+    put16(p, 0x184, 0);
+    put16(p, 0x186, static_cast<u16>(k.segments - 1));
+    put16(p, 0x188, k.rows);
+    put16(p, 0x18C, 0);
+    put16(p, 0x18E, static_cast<u16>(k.rows - 1));
+    for (u32 axis = 0; axis < 3; ++axis) putF(p, 0x190 + 8 * axis, 1.0f);
+    putF(p, 0x1F0, k.s[0]);
+    putF(p, 0x1F8, k.s[1]);
+    putF(p, 0x210, k.s[2]);
+    putF(p, 0x218, k.s[3]);
+    return p;
+}
+
+// A band round Y (a cylinder 0.6 across from 0.1 to 0.7), a spheroid of
+// radius 0.3 about (0, 0.4, 0), and a plane of four cells from edge 0.1 to
+// edge 0.7, 0.6 wide at both: seen from in front, a square, a disc and a
+// square over the same box.
+TEST_F(EffectShapesGl, PrimitiveModelsDrawTheirShapes) {
+    const PrimShape cases[] = {
+        {3, 1, 16, 8, {0.3f, 0.3f, 0.3f, 0.4f}, "gl_effect_shape_prim_spheroid", -0.3f, 0.3f, 0.1f, 0.7f},
+        {0, 1, 16, 1, {0.3f, 0.3f, 0.1f, 0.7f}, "gl_effect_shape_prim_band", -0.3f, 0.3f, 0.1f, 0.7f},
+        {4, 1, 4, 1, {0.6f, 0.6f, 0.1f, 0.7f}, "gl_effect_shape_prim_plane", -0.3f, 0.3f, 0.1f, 0.7f},
+    };
+    for (const PrimShape& k : cases) {
+        SCOPED_TRACE(k.picture);
+        EntryDesc s;
+        s.kind = 6;
+        s.capacity = 1;
+        s.run = 1;
+        s.repeat = 1;
+        s.motion = 0;
+        uEffect* e = play(listFile(s, primBlock(k, kOrange)), 2);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(liveParticles(e), 1u);
+        const Image image = draw(e);
+        const Coverage c = coverageOf(image);
+        ASSERT_GT(c.pixels, 40u) << "no shape drawn";
+        EXPECT_NEAR(static_cast<f32>(c.minX), columnOf(k.x0), 1.5f);
+        EXPECT_NEAR(static_cast<f32>(c.maxX + 1), columnOf(k.x1), 1.5f);
+        EXPECT_NEAR(static_cast<f32>(c.minY), rowOf(k.y1), 1.5f);
+        EXPECT_NEAR(static_cast<f32>(c.maxY + 1), rowOf(k.y0), 1.5f);
+        // Filled, not an outline: the shape covers most of its box.
+        EXPECT_GT(c.pixels * 4, 3 * (c.maxX - c.minX + 1) * (c.maxY - c.minY + 1) * (k.kind == 3 ? 3 : 4) / 4);
+        EXPECT_TRUE(matchesReference(k.picture, image, 3, 8));
+        for (f32& t : e->mTransparency) t = 0.0f;
+    }
+}
+
 }  // namespace effect_shapes_gl_test
