@@ -99,4 +99,35 @@ TEST_F(GpuSpritesGl, SpritesCoverWhatTheQuadsCover) {
     }
 }
 
+// One still billboard turned an eighth of a turn, 0.64 across, drawn solid:
+// the sprite shows the turned quad (a diamond), as the processor draws it.
+TEST_F(GpuSpritesGl, TurnedSpritesShowTheTurnedQuad) {
+    constexpr u32 kGreen = 0xFF40FF40u;
+    EntryDesc s;
+    s.capacity = 1;
+    s.run = 1;
+    s.repeat = 1;
+    s.motion = 0;
+    Image pictures[2];
+    for (u32 gpuPath = 0; gpuPath < 2; ++gpuPath) {
+        Bytes p = spriteBlock(kGreen, 0.04f, gpuPath != 0);
+        putF(p, 0x170, 0.785398f);
+        uEffect* e = play(listFile(s, p), 2);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(liveParticles(e), 1u);
+        pictures[gpuPath] = drawGpu(e);
+        for (f32& t : e->mTransparency) t = 0.0f;
+    }
+    const Coverage q = coverageOf(pictures[0]), c = coverageOf(pictures[1]);
+    ASSERT_GT(q.pixels, 40u);
+    EXPECT_NEAR(static_cast<f32>(c.pixels), static_cast<f32>(q.pixels), 0.2f * q.pixels);
+    EXPECT_NEAR(static_cast<f32>(c.minX), static_cast<f32>(q.minX), 1.5f);
+    EXPECT_NEAR(static_cast<f32>(c.maxX), static_cast<f32>(q.maxX), 1.5f);
+    EXPECT_NEAR(static_cast<f32>(c.minY), static_cast<f32>(q.minY), 1.5f);
+    EXPECT_NEAR(static_cast<f32>(c.maxY), static_cast<f32>(q.maxY), 1.5f);
+    // A diamond: the corners of its box are dark.
+    EXPECT_LE(pictures[1].at(c.minX + 1, c.minY + 1)[1], 16) << "the sprite is not turned";
+    EXPECT_TRUE(matchesReference("gl_gpu_sprite_turned", pictures[1], 3, 8));
+}
+
 }  // namespace gpu_sprites_gl_test
