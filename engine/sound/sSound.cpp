@@ -160,7 +160,7 @@ void sSound::update() {
         stepBlenders();
     }
     mpNativeSystem->frameHook();
-    ++mFrameCount;
+    mFrameCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool sSound::tick() {
@@ -170,7 +170,7 @@ bool sSound::tick() {
     mSoundClockMs += now - mLastTickMs;
     mLastTickMs = now;
     mpNativeSystem->tick();
-    mFrameCountSeen = static_cast<s32>(mFrameCount);
+    mFrameCountSeen.store(static_cast<s32>(mFrameCount.load(std::memory_order_relaxed)), std::memory_order_relaxed);
     mUpdateLock.unlock();
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/sound/cSoundPitchShifter.h"
@@ -126,6 +127,28 @@ TEST_F(StreamPath, MusicPlaysToItsEndAndTheVoiceIsFreed) {
     auto* source = static_cast<rSoundSourceOggVorbis*>(r->getSource(0));
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->getOpenCount(), 0) << "the decoder was closed";
+}
+
+// The load thread binds a started stream and mixes it once while the frame
+// step runs on its own thread.
+TEST_F(StreamPath, TheLoadPassBindsWhileTheFrameStepRuns) {
+    music("bgm/m1", 48000);
+    rSoundStreamRequest* r = request({"bgm\\m1"}, {start(1)});
+    post(r, 1);
+    mSound->update();
+    mClock.advanceMs(5);
+    mSound->tick();
+    ASSERT_EQ(live(), 1u);
+    ASSERT_EQ(voice()->mSource, nullptr) << "not bound before the load pass";
+    std::thread frame([&] {
+        for (int i = 0; i < 200; ++i) mSound->update();
+    });
+    mSound->serviceStreamVoices();
+    frame.join();
+    EXPECT_NE(voice()->mSource, nullptr);
+    run(100);
+    EXPECT_TRUE(voice()->mFlags & Voice::FLAG_PLAYING);
+    EXPECT_GT(level(50), 0.05f);
 }
 
 TEST_F(StreamPath, ALoopingSourceWrapsInsideItsLoop) {
