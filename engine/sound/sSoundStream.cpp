@@ -85,6 +85,10 @@ void sSound::StreamVoice::update() {
         return;
     }
     if (mState == STATE_FREE) return;
+    if (mLoadFlags & LOAD_BOUND) {
+        mLoadFlags &= ~LOAD_BOUND;
+        mFlags |= FLAG_MIX_DIRTY;
+    }
     const u32 now = mpSystem ? mpSystem->getSoundClockMs() : 0;
     mFadeElapsed = now - mFadeClock;
     mFadeClock = now;
@@ -237,8 +241,7 @@ void sSound::visitStreamVoice(StreamVoice& v) {
                         v.mLoadFlags |= StreamVoice::LOAD_ERROR;
                         ok = false;
                     } else {
-                        v.mFlags |= Voice::FLAG_MIX_DIRTY;
-                        v.apply();
+                        v.mLoadFlags |= StreamVoice::LOAD_BOUND;
                         v.mNativeStopped = 0;
                     }
                 }
