@@ -50,6 +50,7 @@ sSound::StreamNativeVoice* sSound::StreamVoice::streamNative() const {
 }
 
 void sSound::StreamVoice::stop() {
+    platform::ScopedLock hold(mLock);
     if (mState >= STATE_ACTIVE && mState <= STATE_PREPARED) mState = STATE_STOPPING;
 }
 
@@ -425,7 +426,10 @@ s32 sSound::startStreamVoice(StreamEntry& e, cResource* request, const void* rec
     }
     if (voice->mState != Voice::STATE_FREE || voice->mRequest || voice->mSource) stopStreamAndWait(voice);
 
-    // 5. Reset and fill from the record.
+    // 5. Reset and fill from the record. The load thread visits the voice
+    // under its lock and reads what is filled here (its state, request,
+    // native voice and start position), so the start holds that lock.
+    platform::ScopedLock hold(voice->mLock);
     voice->resetVoice();
     if (req->addRef()) voice->mRequest = req;
     voice->mSourceIndex = entry->mNumber;

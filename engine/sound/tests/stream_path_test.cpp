@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -149,6 +150,36 @@ TEST_F(StreamPath, TheLoadPassBindsWhileTheFrameStepRuns) {
     run(100);
     EXPECT_TRUE(voice()->mFlags & Voice::FLAG_PLAYING);
     EXPECT_GT(level(50), 0.05f);
+}
+
+// Streams start, pause, resume and stop on the update thread while the load
+// thread visits the voices on its own.
+TEST_F(StreamPath, StartsAndStopsWhileTheLoadThreadVisits) {
+    music("bgm/m1", 48000);
+    rSoundStreamRequest* r = request({"bgm\\m1"}, {start(1)});
+    std::atomic<bool> done{false};
+    std::thread load([&] {
+        while (!done.load()) mSound->serviceStreamVoices();
+    });
+    auto frame = [&] {
+        mSound->update();
+        mClock.advanceMs(5);
+        mSound->tick();
+    };
+    for (int i = 0; i < 30; ++i) {
+        post(r, 1);
+        frame();
+        mSound->pauseStream(r, 1, -1, false);
+        frame();
+        mSound->resumeStream(r, 1, -1, false);
+        frame();
+        mSound->stopStream(r, 1, -1, false);
+        frame();
+    }
+    for (int i = 0; i < 200 && live() != 0; ++i) frame();
+    done = true;
+    load.join();
+    EXPECT_EQ(live(), 0u) << "every voice stopped, closed and freed";
 }
 
 TEST_F(StreamPath, ALoopingSourceWrapsInsideItsLoop) {
