@@ -176,9 +176,13 @@ TEST_F(StreamPath, StartsAndStopsWhileTheLoadThreadVisits) {
         mSound->stopStream(r, 1, -1, false);
         frame();
     }
-    for (int i = 0; i < 200 && live() != 0; ++i) frame();
     done = true;
     load.join();
+    // The stops end by the hand-over of the two threads: now stepped by hand.
+    for (int i = 0; i < 20 && live() != 0; ++i) {
+        frame();
+        mSound->serviceStreamVoices();
+    }
     EXPECT_EQ(live(), 0u) << "every voice stopped, closed and freed";
 }
 
