@@ -468,6 +468,23 @@ void churn(VxScalableAllocator& h, u32 seed, int rounds, u32 maxSize, std::vecto
     }
     for (auto [q, tagged] : live) h.free(q);
 }
+
+// The creating thread's churn beside the workers: small chunks, at most 32
+// held at once; what it still holds at the end is returned.
+std::vector<void*> churnOnTheCreatingThread(VxScalableAllocator& h, std::atomic<int>& failures) {
+    std::vector<void*> live;
+    for (u32 i = 0; i < 400000; ++i) {
+        if (live.size() < 32) {
+            live.push_back(h.alloc(16 + i % 500, 16));
+            if (!live.back()) ++failures;
+        } else {
+            h.free(live[i % live.size()]);
+            live[i % live.size()] = live.back();
+            live.pop_back();
+        }
+    }
+    return live;
+}
 }  // namespace
 
 TEST(VxScalableAllocatorTest, ManyThreadsWithCrossThreadFrees) {
@@ -691,17 +708,7 @@ TEST(VxScalableAllocatorTest, CreatingThreadsAddsMeetOtherThreadsAdds) {
                 h.flushThreadCache();
             }
         });
-    std::vector<void*> live;
-    for (u32 i = 0; i < 400000; ++i) {
-        if (live.size() < 32) {
-            live.push_back(h.alloc(16 + i % 500, 16));
-            if (!live.back()) ++failures;
-        } else {
-            h.free(live[i % live.size()]);
-            live[i % live.size()] = live.back();
-            live.pop_back();
-        }
-    }
+    std::vector<void*> live = churnOnTheCreatingThread(h, failures);
     stop = true;
     for (auto& w : workers) w.join();
     for (void* p : live) h.free(p);
@@ -736,17 +743,7 @@ TEST(VxScalableAllocatorTest, WorkersAddingAtTheStepMeetTheCreatingThread) {
                 if (round % 2) h.flushThreadCache();  // lowers the mark; the next add raises it again
             }
         });
-    std::vector<void*> live;
-    for (u32 i = 0; i < 400000; ++i) {
-        if (live.size() < 32) {
-            live.push_back(h.alloc(16 + i % 500, 16));
-            if (!live.back()) ++failures;
-        } else {
-            h.free(live[i % live.size()]);
-            live[i % live.size()] = live.back();
-            live.pop_back();
-        }
-    }
+    std::vector<void*> live = churnOnTheCreatingThread(h, failures);
     stop = true;
     for (auto& w : workers) w.join();
     for (void* p : live) h.free(p);
