@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BenchTimes.h"
+#include "GuiBenchFont.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/nGUIDraw.h"
@@ -139,16 +140,7 @@ struct LayoutSide {
     explicit LayoutSide(bool texts) {
         // The texts take their font (and their ruby font) from the GUI
         // system's slot 0: 8 x 13 glyphs of one page.
-        for (u32 c = 32; c < 127; ++c) {
-            const u32 i = c - 32;
-            glyphs.push_back(
-                {c, rGUIFont::makePlace(0, (i % 16) * 16, (i / 16) * 16), rGUIFont::makeSize(0, 8, 13), 8});
-        }
-        page = new nDraw::Texture();
-        font.mFontSize = 13;
-        font.mMaxAscent = 10.0f;
-        font.mMaxDescent = 3.0f;
-        font.setTables(glyphs.data(), static_cast<u32>(glyphs.size()), &page, 1);
+        fillBenchFont(font, glyphs, page);
         gui.setFontSlot(&font, 0);
         gui.setRubyFont(&font);
         gui.setUseSystemFont(true);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchTimes.h"
+#include "GuiBenchFont.h"
 #include "engine/gui/cGUIObjMessage.h"
 #include "engine/gui/nGUIDraw.h"
 #include "engine/gui/rGUIFont.h"
@@ -48,16 +49,7 @@ std::string benchText(bool markup) {
 
 struct OurSide {
     OurSide() : gui(sGUI::Values{8192, 1 << 20, 1 << 18, 0}) {
-        for (u32 c = 32; c < 127; ++c) {
-            const u32 i = c - 32;
-            glyphs.push_back(
-                {c, rGUIFont::makePlace(0, (i % 16) * 16, (i / 16) * 16), rGUIFont::makeSize(0, 8, 13), 8});
-        }
-        page = new nDraw::Texture();
-        font.mFontSize = 13;
-        font.mMaxAscent = 10.0f;
-        font.mMaxDescent = 3.0f;
-        font.setTables(glyphs.data(), static_cast<u32>(glyphs.size()), &page, 1);
+        fillBenchFont(font, glyphs, page);
         gui.setFontSlot(&font, 0);
         vertices.resize(kGlyphs * 4 * 24);
         indices.resize(kGlyphs * 6);

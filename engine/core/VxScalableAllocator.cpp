@@ -126,6 +126,7 @@ struct VxScalableAllocator::ThreadCache {
     u32 mManager;  // this thread's manager, 0-based
     s64 mPending;  // statistics not yet added to mUsedSize
     bool mExact;  // the creating thread's cache: statistics added at once
+    bool mMarked;  // counted in the pool's mOthersAdding, until the cache is flushed or goes away
     struct Bin {
         u16 mCount;
         u16 mCapacity;
@@ -172,6 +173,7 @@ void VxScalableCacheOwner::release(VxScalableAllocator::ThreadCache* tc) {
         heap->drainCache(*tc);
         heap->releaseAllKept();
         heap->flushStatistics(*tc);
+        heap->unmarkAdding(*tc);
         if (tc->mpPrevInHeap)
             tc->mpPrevInHeap->mpNextInHeap = tc->mpNextInHeap;
         else
@@ -237,6 +239,7 @@ void VxScalableAllocator::releasePool() {
         std::lock_guard<std::mutex> lock(cacheRegistryLock());
         for (ThreadCache* tc = mpCaches; tc; tc = tc->mpNextInHeap) tc->mpHeap = nullptr;
         mpCaches = nullptr;
+        mOthersAdding.store(0, std::memory_order_relaxed);  // the detached caches' marks go with the pool
     }
     if (mpPool && mOwnsPool) freeSystemMemory(mType, mpPool);
     mpPool = mpPoolEnd = nullptr;
@@ -372,6 +375,13 @@ u32 VxScalableAllocator::getSize(const void* p) {
 // raises mOthersAdding, has both marks seen on every thread by a process
 // barrier and waits until the creating thread is not adding, so that no
 // add is lost either way. Without the barrier every add is interlocked.
+//
+// The barrier is a system call that interrupts every thread of the process,
+// and a thread whose requests and frees drift apart (one that frees what
+// others allocated) adds every few hundred requests. A thread with a cache
+// therefore leaves its mark raised after its first add and adds interlocked
+// from then on; the creating thread adds interlocked meanwhile. The mark is
+// lowered when the cache is flushed or goes away with its thread.
 void VxScalableAllocator::addUsed(s64 bytes) {
     if (bytes == 0) return;
     if (platform::currentThreadId() == mOwnerThread)
@@ -400,8 +410,8 @@ inline void VxScalableAllocator::addUsedCreator(s64 bytes) {
     addUsedLocked(bytes);
 }
 
-void VxScalableAllocator::addUsedShared(s64 bytes) {
-    if (!mAsymmetric) {
+void VxScalableAllocator::addUsedShared(s64 bytes, ThreadCache* tc) {
+    if (!mAsymmetric || (tc && tc->mMarked)) {
         addUsedLocked(bytes);
         return;
     }
@@ -414,6 +424,15 @@ void VxScalableAllocator::addUsedShared(s64 bytes) {
             platform::sleepMs(0);
     }
     addUsedLocked(bytes);
+    if (tc)
+        tc->mMarked = true;
+    else
+        mOthersAdding.fetch_sub(1, std::memory_order_release);
+}
+
+void VxScalableAllocator::unmarkAdding(ThreadCache& tc) {
+    if (!tc.mMarked) return;
+    tc.mMarked = false;
     mOthersAdding.fetch_sub(1, std::memory_order_release);
 }
 
@@ -435,7 +454,7 @@ void VxScalableAllocator::flushStatistics(ThreadCache& tc) {
     if (tc.mExact)
         addUsedCreator(pending);
     else
-        addUsedShared(pending);
+        addUsedShared(pending, &tc);
 }
 
 // ---------------------------------------------------------------------------
@@ -1275,6 +1294,7 @@ void VxScalableAllocator::flushThreadCache() {
     drainCache(*slot.mpCache);
     releaseAllKept();
     flushStatistics(*slot.mpCache);
+    unmarkAdding(*slot.mpCache);
 }
 
 // ---------------------------------------------------------------------------

@@ -25,7 +25,8 @@
 //   (interlocked) once they reach kStatisticsStep bytes, so the figure lags
 //   by about what the thread's cache holds.
 // The creating thread's own adds take no interlocked instruction while no
-// other thread adds (addUsed in the source tells how).
+// other thread adds or, having added, still holds its cache unflushed
+// (addUsed in the source tells how).
 // A thread gives its cached chunks, the kept segments and its statistics
 // back when it ends (or on flushThreadCache), and a request that would fail
 // first takes back its own cache and every kept segment. Once the threads
@@ -256,7 +257,8 @@ private:
     // Statistics.
     void addUsed(s64 bytes);  // from whichever thread calls
     void addUsedCreator(s64 bytes);  // from the thread that initialised the heap
-    void addUsedShared(s64 bytes);  // from any other thread
+    void addUsedShared(s64 bytes, ThreadCache* tc = nullptr);  // from any other thread (with its cache)
+    void unmarkAdding(ThreadCache& tc);  // lowers the cache's mark in mOthersAdding
     void addUsedLocked(s64 bytes);
 
     // Thread caches.
@@ -288,7 +290,7 @@ private:
     std::atomic<s32> mRoundRobin{0};
     bool mAsymmetric = false;  // the creating thread's adds take no interlocked instruction
     // Set while the creating thread adds without one, and while other
-    // threads add (their count).
+    // threads add or keep their mark (their count).
     alignas(64) std::atomic<u32> mCreatorAdding{0};
     std::atomic<u32> mOthersAdding{0};
 

@@ -163,7 +163,7 @@ public:
     // generator) and the draw layer; the base's draw-state word gives its
     // sort word's flags.
     cGpuParticleEmitterBillboard* mpGpuPoints = nullptr;
-    u32 mDrawLayer = 0;
+    u32 mDrawLayer = PARTICLE_TARGET_SET;
 
 protected:
     // Whether the class draws the entry's light (all but the light form).

@@ -167,6 +167,11 @@ u32 cParticleGeneratorLightShaft::drawShaftQuads(cDraw* draw, cPrim* c, const Pa
     // A single quad stands at the near point.
     const f32 stepT = n > 1 ? 1.0f / static_cast<f32>(n - 1) : 0.0f;
     const u32 flags = p.mDrawState;
+    // The shafts show the first pattern of the entry's pattern table (their
+    // patterns are not animated); none without a table.
+    u32 rect[2] = {0, 0};
+    u32 tableSize = 0;
+    if (const u8* table = entryPatternTable(&tableSize)) ParticleDraw::patternRect(table, tableSize, 0, 0, rect);
     const u16 shading =
         static_cast<u16>(static_cast<s64>(static_cast<f32>(static_cast<s32>(info.mShading)) + 32768.0f));
     u32 drawn = 0;
@@ -190,9 +195,9 @@ u32 cParticleGeneratorLightShaft::drawShaftQuads(cDraw* draw, cPrim* c, const Pa
         auto* v = static_cast<u8*>(reservePrimVertices(&c->mVertexWindow, 128));
         if (!v) continue;
         const s16 h = static_cast<s16>(static_cast<s32>(size) >> 1);
-        // Texture corners of the pattern rectangle: the pattern animation
-        // does not run, so the rectangle is empty.
-        const s32 uBase = 0, vBase = 0, w = 0, hgt = 0;
+        // Texture corners of the pattern rectangle.
+        const s32 uBase = static_cast<s32>(rect[0] & 0xFFFFu), vBase = static_cast<s32>(rect[0] >> 16),
+                  w = static_cast<s32>(rect[1] & 0xFFFFu), hgt = static_cast<s32>(rect[1] >> 16);
         const s32 uL = (flags & (1u << 26)) ? uBase + w - 1 : uBase, uR = (flags & (1u << 26)) ? uBase - 1 : uBase + w;
         const s32 vT = (flags & (1u << 27)) ? vBase + hgt - 1 : vBase,
                   vB = (flags & (1u << 27)) ? vBase - 1 : vBase + hgt;

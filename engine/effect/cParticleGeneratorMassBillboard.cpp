@@ -159,7 +159,8 @@ void cParticleGeneratorMassBillboard::drawInstances(cDraw* draw, u32 alpha, bool
     const u32 key = (drawFlags & 2u) && !(drawFlags & 1u) ? readLE16(P + 20) : 0x7FFFu;
     ParticleDrawRecord sort{0, 0};
     packParticleSortKey(sort, P[3], readLE16(P + 0x50), key);
-    mpGpuEmitter->draw(draw, 0, static_cast<s32>(n), sort.mSort, 0, static_cast<s32>(key));
+    mpGpuEmitter->draw(draw, static_cast<s32>(PARTICLE_TARGET_SET), static_cast<s32>(n), sort.mSort, 0,
+                       static_cast<s32>(key));
     mDrawnNum = n;
 }
 

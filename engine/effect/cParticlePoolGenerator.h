@@ -52,6 +52,10 @@ public:
         return true;
     }
 
+    // The render-target set the particles draw into, through the primitive
+    // system and the GPU particle emitters alike.
+    static constexpr u32 PARTICLE_TARGET_SET = 17;
+
     // What a draw of the family opens with: the worker's primitive context
     // on the particles' target set, the generator's depth key (0x7FFF: one
     // per primitive) and the thinning mask.

@@ -116,7 +116,7 @@ s32 uAdhesion::allocItem() {
     it->mLightMask = 0xFFFFFFFFu;
     it->mFlags = 1;
     it->mVertexShort = 256;
-    it->mPrimTag = 1u << 5;
+    it->mPrimTag = sPrimitive::DefaultHeader[0];
     it->mPrimState = 128;
     return static_cast<s32>(it - mpItems);
 }

@@ -17,24 +17,43 @@ constexpr u32 kKeyBlock = 64;
 constexpr u32 kMultiplier = 36969;
 constexpr u32 kAddend = 0x2545F491u;
 
-u32 keyedCrc(const char* formatTag, u8 pad, const u8* data, u32 size) {
+// The CRC register after the key block of a tag xor a pad byte: the same
+// for every datagram of the tag, so the last tag's two are kept per thread.
+struct KeyBlockCrcs {
+    char mTag[kKeyBlock] = {};
+    bool mValid = false;
+    u32 mInner = 0;
+    u32 mOuter = 0;
+};
+
+u32 keyBlockCrc(const char* tag, u8 pad) {
     u8 key[kKeyBlock] = {};
-    if (formatTag) {
-        const size_t n = strnlen(formatTag, kKeyBlock);
-        std::memcpy(key, formatTag, n);
-    }
+    std::memcpy(key, tag, kKeyBlock);
     for (u8& b : key) b = static_cast<u8>(b ^ pad);
-    const u32 crc = crc32(key, kKeyBlock, 0xFFFFFFFFu);
-    return crc32(data, size, crc);
+    return crc32(key, kKeyBlock, 0xFFFFFFFFu);
+}
+
+const KeyBlockCrcs& keyBlockCrcs(const char* formatTag) {
+    thread_local KeyBlockCrcs cache;
+    char tag[kKeyBlock] = {};
+    if (formatTag) std::memcpy(tag, formatTag, strnlen(formatTag, kKeyBlock));
+    if (!cache.mValid || std::memcmp(cache.mTag, tag, kKeyBlock) != 0) {
+        std::memcpy(cache.mTag, tag, kKeyBlock);
+        cache.mInner = keyBlockCrc(tag, 0x36);
+        cache.mOuter = keyBlockCrc(tag, 0x5C);
+        cache.mValid = true;
+    }
+    return cache;
 }
 
 }  // namespace
 
 u32 packetDigest(const char* formatTag, const u8* data, u32 size) {
-    const u32 inner = keyedCrc(formatTag, 0x36, data, size);
-    u8 block[20] = {static_cast<u8>(inner), static_cast<u8>(inner >> 8), static_cast<u8>(inner >> 16),
-                    static_cast<u8>(inner >> 24)};
-    return keyedCrc(formatTag, 0x5C, block, sizeof(block));
+    const KeyBlockCrcs& keys = keyBlockCrcs(formatTag);
+    const u32 inner = crc32(data, size, keys.mInner);
+    const u8 block[20] = {static_cast<u8>(inner), static_cast<u8>(inner >> 8), static_cast<u8>(inner >> 16),
+                          static_cast<u8>(inner >> 24)};
+    return crc32(block, sizeof(block), keys.mOuter);
 }
 
 void packetScramble(u8* data, u32 size) {
@@ -49,7 +68,8 @@ void packetScramble(u8* data, u32 size) {
 PacketWriter::PacketWriter(u32 capacity)
     : mCapacity(capacity < kBufferSize ? capacity : kBufferSize),
       mStream(mBuffer, kBufferSize, VxMemoryStream::FLAG_WRITE) {
-    std::memset(mBuffer, 0, sizeof(mBuffer));
+    // Every byte up to a datagram's end is written before it goes out (the
+    // digest, the sub-records, the padding): the buffer is not cleared.
     mDigestPosition = static_cast<s32>(mStream.tell());
     mStream.seek(4 * mDigestCount, VxStream::ORIGIN_CURRENT);
     mPartStart = mStream.tell();

@@ -46,6 +46,20 @@ public:
     // Writes one payload into the writer (inside a sub-record whose header
     // the caller reserved); room is the datagram's capacity for this route.
     virtual bool write(s32 route, PacketWriter& writer, u32 room, Route* routeRecord) = 0;
+    // False only when a write for the route would put nothing into any
+    // datagram, whatever its room: the transport then skips building one.
+    virtual bool mayWrite(s32 route) const {
+        (void)route;
+        return true;
+    }
+    // What a write that puts nothing in does to the protocol's own figures,
+    // for a route whose mayWrite is false: `remaining` is the writer's room
+    // left at the call, `room` the one write would be given.
+    virtual void noteIdleWrite(s32 route, u32 remaining, u32 room) {
+        (void)route;
+        (void)remaining;
+        (void)room;
+    }
     // One received payload of a sub-record (the first part's bytes only).
     virtual void receive(s32 route, const u8* payload, u32 length) = 0;
 

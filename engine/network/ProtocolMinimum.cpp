@@ -24,6 +24,10 @@ bool ProtocolMinimum::send(const void* data, u32 size, s32 route, u32, u32 tag, 
     return true;
 }
 
+bool ProtocolMinimum::mayWrite(s32 route) const {
+    return route >= 0 && route < static_cast<s32>(kRoutes) && mSlot[route].mLength != 0;
+}
+
 bool ProtocolMinimum::write(s32 route, PacketWriter& writer, u32 room, Route*) {
     if (route < 0 || route >= static_cast<s32>(kRoutes)) return false;
     Slot& slot = mSlot[route];

@@ -25,6 +25,7 @@ public:
     // False for more than 255 bytes or a route outside 0-15.
     bool send(const void* data, u32 size, s32 route, u32 flags, u32 tag, u32 memberSequence) override;
     bool write(s32 route, PacketWriter& writer, u32 room, Route* routeRecord) override;
+    bool mayWrite(s32 route) const override;
     void receive(s32 route, const u8* payload, u32 length) override;
 
     // The message waiting on a route (length 0 when none).

@@ -185,6 +185,24 @@ bool ProtocolStandard::send(const void* data, u32 size, s32 route, u32 flags, u3
     return true;
 }
 
+bool ProtocolStandard::mayWrite(s32 route) const {
+    if (route < 0 || route >= static_cast<s32>(kRoutes)) return false;
+    const Queue& q = mQueue[route];
+    return q.mAttached && (q.getCount() > 0 || q.mAckTime != 0);
+}
+
+void ProtocolStandard::noteIdleWrite(s32 route, u32 remaining, u32 room) {
+    // What write does with an empty queue and no acknowledgement owed.
+    if (route < 0 || route >= static_cast<s32>(kRoutes)) return;
+    Queue& q = mQueue[route];
+    if (!q.mAttached) return;
+    q.mAverageRoom = (9 * q.mAverageRoom + remaining) / 10;
+    updateDropLevel(q);
+    if (remaining < 6) return;
+    q.mSkip.mValid = false;
+    q.mAverageBudget = (15 * q.mAverageBudget + room) / 16;
+}
+
 bool ProtocolStandard::write(s32 route, PacketWriter& writer, u32 room, Route* r) {
     if (route < 0 || route >= static_cast<s32>(kRoutes)) return false;
     Queue& q = mQueue[route];

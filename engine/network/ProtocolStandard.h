@@ -95,6 +95,9 @@ public:
     void closeRoute(s32 route) override;
     bool send(const void* data, u32 size, s32 route, u32 flags, u32 tag, u32 memberSequence) override;
     bool write(s32 route, PacketWriter& writer, u32 room, Route* routeRecord) override;
+    // Nothing to write: no chunk queued and no acknowledgement owed.
+    bool mayWrite(s32 route) const override;
+    void noteIdleWrite(s32 route, u32 remaining, u32 room) override;
     void receive(s32 route, const u8* payload, u32 length) override;
 
     Queue& getQueue(s32 route) { return mQueue[static_cast<u32>(route) % kRoutes]; }

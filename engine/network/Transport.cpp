@@ -264,10 +264,15 @@ bool Transport::sendRouteDatagram(s32 u) {
     SessionDatabase* db = database();
     Route& ru = db->mRoute[u];
     if (!ru.mOpen || ru.hasError() || !ru.maySend()) return false;
-    PacketWriter writer(ru.mPacketSizeLimit);
     const u32 perInterval = mIntervalMax > 0 && mIntervalMax <= 1000 ? 1000 / mIntervalMax : 1;
     const u32 byRate = (ru.mBandwidth / 8) / perInterval;
     const u32 budget = ru.mPacketSizeLimit < byRate ? ru.mPacketSizeLimit : byRate;
+    // Most attempts of a fast frame find nothing: no datagram, no keep-alive.
+    if (ru.mSinceSent <= kKeepAliveMs && nothingDue(u)) {
+        passIdle(u, budget);
+        return true;
+    }
+    PacketWriter writer(ru.mPacketSizeLimit);
 
     // Who may write into this datagram, least served first.
     PriorityEntry list[kRoutes];
@@ -317,17 +322,78 @@ bool Transport::sendRouteDatagram(s32 u) {
     return true;
 }
 
+bool Transport::mayServe(const Route& rj) const {
+    const bool relayed = rj.mForwardNum > 0;
+    if (!mFastTransfer && rj.mSendElapse < mIntervalMin) return false;
+    // Every 4096 ms without news from the peer, 64 ms more between sub-records.
+    if (rj.mSendElapse < (rj.mRecvElapse >> 12) * 64) return false;
+    if (relayed && rj.mEstablished &&
+        rj.mSendElapse < static_cast<u32>(2.0f * static_cast<f32>(rj.mPacing) + static_cast<f32>(rj.mRttQ3) / 4.0f))
+        return false;
+    return !(relayed && !rj.mEstablished && rj.mSendElapse < 256);
+}
+
+bool Transport::nothingDue(s32 u) const {
+    const SessionDatabase* db = database();
+    for (const ForwardQueue& fq : mForwardQueue)
+        if (!fq.isFree() && fq.mRouteIndex == u) return false;
+    if (db->mRoute[u].mForwardNum > 0) return true;
+    for (u32 j = 0; j < kRoutes; ++j) {
+        if (db->mRoute[j].mDirectIndex != u) continue;
+        for (const Protocol* p : mpProtocol)
+            if (p && !p->mBroadcastKind && p->mayWrite(static_cast<s32>(j))) return false;
+    }
+    return true;
+}
+
+void Transport::passIdle(s32 u, u32 budget) {
+    // The steps of sendRouteDatagram and serveRoute over a datagram that
+    // stays empty: its writer would stand at the digest word throughout.
+    SessionDatabase* db = database();
+    const Route& ru = db->mRoute[u];
+    if (ru.mForwardNum > 0) return;
+    const u32 capacity =
+        ru.mPacketSizeLimit < PacketWriter::kBufferSize ? ru.mPacketSizeLimit : PacketWriter::kBufferSize;
+    const u32 start = 4;  // the digest word
+    const u32 used = start + PacketWriter::kPadReserve;
+    for (u32 j = 0; j < kRoutes; ++j) {
+        Route& rj = db->mRoute[j];
+        if (rj.mDirectIndex != u) continue;
+        rj.mRecentBytes = decay(rj.mRecentBytes);
+        if (used > budget) continue;
+        rj.markServed();
+        if (!mayServe(rj)) continue;
+        SubRecordHeader h;
+        fillFromRoute(h, rj, 0);
+        if (h.mPathLength > SubRecordHeader::kMaxPath || h.mSource.mIdLength > SubRecordHeader::kIdSize ||
+            h.mDestination.mIdLength > SubRecordHeader::kIdSize)
+            continue;
+        const u32 headerSize = h.size();
+        if (capacity < used || capacity - used < headerSize) continue;
+        const u32 written = start + headerSize;
+        s64 room = static_cast<s64>(budget) - (written + PacketWriter::kPadReserve);
+        u32 bound = capacity;
+        if (h.mPathLength > 0) {
+            const u32 pathRoom = kRelayedRecordLimit - headerSize;
+            if (room > pathRoom) room = pathRoom;
+            const u32 b = written + pathRoom + PacketWriter::kPadReserve;
+            if (b < bound) bound = b;
+        }
+        const u32 taken = written + PacketWriter::kPadReserve;
+        const u32 remaining = taken < bound ? bound - taken : 0;
+        for (s32 slot = kSlots - 1; slot >= 0; --slot) {
+            Protocol* p = mpProtocol[slot];
+            if (!p || p->mBroadcastKind) continue;
+            platform::ScopedLock guard(rj.mLock);
+            p->noteIdleWrite(static_cast<s32>(j), remaining, room > 0 ? static_cast<u32>(room) : 0u);
+        }
+    }
+}
+
 void Transport::serveRoute(s32 j, PacketWriter& writer, u32 budget) {
     Route& rj = database()->mRoute[j];
     rj.markServed();
-    const bool relayed = rj.mForwardNum > 0;
-    if (!mFastTransfer && rj.mSendElapse < mIntervalMin) return;
-    // Every 4096 ms without news from the peer, 64 ms more between sub-records.
-    if (rj.mSendElapse < (rj.mRecvElapse >> 12) * 64) return;
-    if (relayed && rj.mEstablished &&
-        rj.mSendElapse < static_cast<u32>(2.0f * static_cast<f32>(rj.mPacing) + static_cast<f32>(rj.mRttQ3) / 4.0f))
-        return;
-    if (relayed && !rj.mEstablished && rj.mSendElapse < 256) return;
+    if (!mayServe(rj)) return;
 
     for (s32 slot = kSlots - 1; slot >= 0; --slot) {
         Protocol* p = mpProtocol[slot];

@@ -175,6 +175,14 @@ private:
     // credit): further attempts in the same frame would find the same.
     bool sendRouteDatagram(s32 route);
     void serveRoute(s32 j, PacketWriter& writer, u32 budget);
+    // True when a datagram of route u would carry nothing: no forward queue
+    // leads over it and no protocol has anything for the routes it carries.
+    bool nothingDue(s32 u) const;
+    // What building such an empty datagram does to the routes and the
+    // protocols, without building it.
+    void passIdle(s32 u, u32 budget);
+    // Whether route j's pacing lets it write now (serveRoute's checks).
+    bool mayServe(const Route& rj) const;
     void flushForward(ForwardQueue& q, PacketWriter& writer);
     void fillFromRoute(SubRecordHeader& h, const Route& route, u32 channel) const;
 

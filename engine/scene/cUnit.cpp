@@ -57,7 +57,7 @@ void cUnit::setBeFlag(u32 state) {
 }
 
 void cUnit::setMove(bool on) {
-    if (on == ((mFlags & FLAG_MOVE) != 0)) return;
+    if (on == ((flags() & FLAG_MOVE) != 0)) return;
     setFlag(FLAG_MOVE, on);
     sUnit::noteUnitChange();
 }
@@ -74,7 +74,7 @@ const char* cUnit::getName() { return getDTI()->getName(); }
 void cUnit::shiftOrigin(const VxVector4&, const VxVector4&) {}
 
 void cUnit::kill() {
-    if (mFlags & FLAG_FIX) return;
+    if (flags() & FLAG_FIX) return;
     if (isActive()) {
         setState(STATE_DYING);
         sUnit::noteUnitChange();

@@ -104,40 +104,38 @@ public:
     virtual u64 getAttributes() { return 0; }
 
     // ---- State and switches ----
-    u32 getState() const { return mFlags & kStateMask; }
+    u32 getState() const { return flags() & kStateMask; }
     // New or active.
     bool isActive() const {
         const u32 s = getState();
         return s == STATE_NEW || s == STATE_ACTIVE;
     }
     // Active with both draw switches on.
-    bool isActiveAndDrawOn() const { return getState() == STATE_ACTIVE && (mFlags & kDrawOnMask) == kDrawOnMask; }
+    bool isActiveAndDrawOn() const { return getState() == STATE_ACTIVE && (flags() & kDrawOnMask) == kDrawOnMask; }
     // The display switch (the second draw switch).
-    void setStatusBit14(bool on) { mFlags = on ? (mFlags | FLAG_DISPLAY) : (mFlags & ~FLAG_DISPLAY); }
+    void setStatusBit14(bool on) { setFlag(FLAG_DISPLAY, on); }
     // Bit n of mUnitGroup; false from 64 on.
     bool isInGroup(u32 group) const { return group < 64 && ((mUnitGroup >> group) & 1u) != 0; }
     // The move line the unit is on, or 127.
-    u32 getMoveLine() const { return (mFlags >> kLineShift) & kLineMask; }
+    u32 getMoveLine() const { return (flags() >> kLineShift) & kLineMask; }
     bool isOnLine() const { return getMoveLine() != kNoLine; }
-    u32 getFlags() const { return mFlags; }
-    u32 getViewMask() const { return (mFlags >> kViewShift) & kViewMask; }
+    u32 getFlags() const { return flags(); }
+    u32 getViewMask() const { return (flags() >> kViewShift) & kViewMask; }
     cUnit* getNext() const { return mpNext; }
     cUnit* getPrev() const { return mpPrev; }
 
-    bool getMove() const { return getState() == STATE_ACTIVE && (mFlags & FLAG_MOVE) != 0; }
+    bool getMove() const { return getState() == STATE_ACTIVE && (flags() & FLAG_MOVE) != 0; }
     // Counted for the unit manager's parallel lines when it changes.
     void setMove(bool on);
-    bool getDraw() const { return (mFlags & FLAG_DRAW) != 0; }
+    bool getDraw() const { return (flags() & FLAG_DRAW) != 0; }
     void setDraw(bool on) { setFlag(FLAG_DRAW, on); }
-    bool getFix() const { return (mFlags & FLAG_FIX) != 0; }
+    bool getFix() const { return (flags() & FLAG_FIX) != 0; }
     void setFix(bool on) { setFlag(FLAG_FIX, on); }
     u32 getDrawMode() const { return mDrawMode; }
     void setDrawMode(u32 mode) { mDrawMode = mode; }
     u32 getDrawView() const { return getViewMask(); }
     // The low 14 bits of the value become the view mask.
-    void setDrawView(u32 views) {
-        mFlags = (mFlags & ~(kViewMask << kViewShift)) | ((views & kViewMask) << kViewShift);
-    }
+    void setDrawView(u32 views) { setField(kViewMask << kViewShift, (views & kViewMask) << kViewShift); }
     u64 getUnitGroup() const { return mUnitGroup; }
 
     u32 mRno = 0;  // for the derived class's own use
@@ -150,15 +148,29 @@ private:
     friend class UnitLink;
     friend class UnitLinkList;
 
-    void setFlag(u32 bit, bool on) { mFlags = on ? (mFlags | bit) : (mFlags & ~bit); }
-    void setState(u32 state) { mFlags = (mFlags & ~kStateMask) | (state & kStateMask); }
-    void setMoveLine(u32 line) { mFlags = (mFlags & ~(kLineMask << kLineShift)) | ((line & kLineMask) << kLineShift); }
+    // The flag word is read and changed from the move pass's job threads: a
+    // unit may kill another while a third reads that one's view mask. Each
+    // change is one atomic step over the word, so no change of another field
+    // is lost; the reads take the word as it stands.
+    u32 flags() const { return mFlags.load(std::memory_order_relaxed); }
+    void setFlag(u32 bit, bool on) {
+        if (on)
+            mFlags.fetch_or(bit, std::memory_order_relaxed);
+        else
+            mFlags.fetch_and(~bit, std::memory_order_relaxed);
+    }
+    void setField(u32 mask, u32 value) {
+        u32 old = flags();
+        while (!mFlags.compare_exchange_weak(old, (old & ~mask) | (value & mask), std::memory_order_relaxed)) {}
+    }
+    void setState(u32 state) { setField(kStateMask, state); }
+    void setMoveLine(u32 line) { setField(kLineMask << kLineShift, (line & kLineMask) << kLineShift); }
     // "mBeFlag": states 1-4 only.
     u32 getBeFlag() const { return getState(); }
     void setBeFlag(u32 state);
     const char* getNameProperty() { return getName(); }
 
-    u32 mFlags = kInitialFlags;
+    std::atomic<u32> mFlags{kInitialFlags};
     cUnit* mpNext = nullptr;  // next unit of the same move line
     cUnit* mpPrev = nullptr;  // previous unit of the same move line
     u64 mUnitGroup = 0;  // bit n = member of unit group n

@@ -9,6 +9,8 @@
 #include "engine/math/VxVectorOps.h"
 #include "engine/render/device/RenderHooks.h"
 #include "engine/render/device/Scene.h"
+#include "engine/render/device/Texture.h"
+#include "engine/render/device/TextureView.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/draw/ScenePasses.h"
 #include "engine/render/draw/cDraw.h"
@@ -95,11 +97,67 @@ void sCamera::Viewport::setTestCameraUnit(cUnit* unit) {
 }
 
 void sCamera::Viewport::setSceneTexture(rRenderTargetTexture* texture, u32 width, u32 height) {
+    // Another texture or size takes a scene of its own.
+    if (texture != mpSceneTexture || width != mSceneTextureWidth || height != mSceneTextureHeight)
+        releaseTextureScene();
     mSceneTextureWidth = width;
     mSceneTextureHeight = height;
     if (texture == mpSceneTexture) return;
     if (mpSceneTexture) mpSceneTexture->release();
     mpSceneTexture = texture && texture->addRef() ? texture : nullptr;
+}
+
+nDraw::Scene* sCamera::Viewport::takeTextureScene(const nDraw::Scene* like, u32 clearColor) {
+    rRenderTargetTexture* texture = mpSceneTexture;
+    if (!texture) return nullptr;
+    if (!mpTextureScene) {
+        u32 w = mSceneTextureWidth, h = mSceneTextureHeight;
+        if (w == 0 || h == 0) {
+            const nDraw::Texture* own = texture->getTexture();
+            w = own ? own->getWidth() : 0;
+            h = own ? own->getHeight() : 0;
+        }
+        if (w == 0 || h == 0 || w > rRenderTargetTexture::kMaxSize || h > rRenderTargetTexture::kMaxSize)
+            return nullptr;
+        // The renderer's modes at the texture's fixed size, without
+        // multisampling.
+        const u32 flags = like ? like->getFlags() & ~nDraw::Scene::FLAG_SCREEN_RELATIVE : 0u;
+        auto* made =
+            new nDraw::Scene(w, h, like ? like->getHDRMode() : 0, 0, flags, like ? like->mHDREmphasis : 0.0f,
+                             clearColor, like ? like->getLightAccumulationCount() : 1,
+                             like ? like->getLightAccumulationMode() : 3, like ? like->getTranslucentSizeMode() : 0);
+        if (made->isEmpty() || !made->getSetResolve(24)) {
+            made->release();
+            return nullptr;
+        }
+        mpTextureScene = made;
+    }
+    mpTextureScene->mClearColor = clearColor;
+    // The texture shows the scene's output; one loaded again since holds a
+    // target of its own, which is kept to be given back.
+    nDraw::Texture* output = mpTextureScene->getSetResolve(24);
+    if (texture->getTexture() != output && output->addRef()) {
+        if (mpTextureTarget) mpTextureTarget->release();
+        mpTextureTarget = texture->getTexture();
+        if (mpTextureTarget && !mpTextureTarget->addRef()) mpTextureTarget = nullptr;
+        texture->setTexture(output);
+    }
+    return mpTextureScene;
+}
+
+void sCamera::Viewport::releaseTextureScene() {
+    if (mpTextureScene) {
+        nDraw::Texture* output = mpTextureScene->getSetResolve(24);
+        if (mpSceneTexture && output && mpSceneTexture->getTexture() == output) {
+            // The held reference passes back to the resource.
+            mpSceneTexture->setTexture(mpTextureTarget);
+            mpTextureTarget = nullptr;
+        }
+        mpTextureScene->release();
+        mpTextureScene = nullptr;
+    }
+    if (mpTextureTarget) mpTextureTarget->release();
+    mpTextureTarget = nullptr;
 }
 
 void sCamera::Viewport::updateRegion() {
@@ -318,9 +376,17 @@ void sCamera::drawViewports(cDraw* draw, nDraw::Scene* scene, u32 display) {
     if (scene) scene->mClearColor = mBGColor;
     if (const auto reset = nRenderHooks::occluders().reset) reset();
     sUnit* units = sUnit::getInstance();
+    // Every texture shows its scene before any view records a draw that
+    // samples it, whichever display draws it.
+    for (Viewport& v : mViewport)
+        if (v.mVisible && v.mpSceneTexture) v.takeTextureScene(scene, mBGColor);
     for (u32 i = 0; i < kViewports; ++i) {
         Viewport& v = mViewport[i];
         if (!v.mVisible || v.mDisplay != display) continue;
+        // A texture viewport draws over its own scene, or not at all: its
+        // units would draw onto the screen's targets.
+        nDraw::Scene* target = v.mpSceneTexture ? v.mpTextureScene : scene;
+        if (v.mpSceneTexture && !target) continue;
         draw->setRenderTargetSet(0, false);
         draw->mSortWord = (draw->mSortWord & 0x1Fu) | static_cast<u32>(v.mPriority) << 5;
         draw->mView = static_cast<u8>(i);
@@ -336,13 +402,27 @@ void sCamera::drawViewports(cDraw* draw, nDraw::Scene* scene, u32 display) {
         const char* name = path && path[0] ? path : "Scene";
         // The scene passes open the view's section; without a scene the
         // section is opened bare.
-        if (scene)
-            drawScenePasses(draw, scene, 1, name);
+        if (target)
+            drawScenePasses(draw, target, 1, name);
         else
             draw->beginSection(1, name);
         if (units) units->draw(draw);
+        if (target != scene) copyTextureOutput(draw, target);
         draw->endSection();
     }
+}
+
+void sCamera::copyTextureOutput(cDraw* draw, nDraw::Scene* scene) {
+    // What the units drew into the last set after the scene passes' copies
+    // reaches the output too.
+    draw->setRenderTargetSet(24, false);
+    draw->mSortWord |= ~0x1Fu;
+    nDraw::Texture* output = scene->getSetResolve(24);
+    const nDraw::RenderTargetView* bound = draw->getState().renderState.colour[0];
+    const nDraw::Texture* drawn = bound ? bound->getTexture() : nullptr;
+    if (!output || !drawn || drawn == output) return;
+    if (drawn->getHandle() && drawn->getHandle() == output->getHandle()) return;
+    draw->copyTargetToTexture(output, 0, 0);
 }
 
 void sCamera::clearOutsideViewports(cDraw* draw, const s32 rect[4]) {

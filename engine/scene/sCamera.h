@@ -12,6 +12,12 @@
 // quarter, 10 the viewport's part of the virtual screen mVirtualRect (the
 // region is the owner's), 11 and up left as they are. The base is the
 // screen, or the scene texture's size when the viewport draws into one.
+//
+// A viewport with a scene texture draws into a scene of its own, made at
+// the texture's size (with the modes of the renderer's scene) the first
+// time the viewport is drawn; while the viewport holds it, the texture
+// resource shows that scene's output, so that whatever samples the texture
+// shows what the viewport's camera sees.
 
 #include <atomic>
 
@@ -26,7 +32,8 @@ class rRenderTargetTexture;
 
 namespace nDraw {
 class Scene;
-}
+class Texture;
+}  // namespace nDraw
 
 class sCamera : public cSystem {
     VX_DTI_DECLARE(sCamera)
@@ -60,6 +67,9 @@ public:
         // reference; null draws to the screen again.
         void setSceneTexture(rRenderTargetTexture* texture, u32 width, u32 height);
         rRenderTargetTexture* getSceneTexture() const { return mpSceneTexture; }
+        // The scene the viewport draws its texture with, or null (none made
+        // yet, or no scene texture).
+        nDraw::Scene* getTextureScene() const { return mpTextureScene; }
 
         // Recomputes mRegion from the base rectangle by mMode.
         void updateRegion();
@@ -98,11 +108,21 @@ public:
         cUnit* getTestCameraUnit() const { return mTestCamera.get(); }
         void setTestCameraUnit(cUnit* unit);
 
+        // The scene of the scene texture, made like `like` (or plain without
+        // it) at the texture's size when there is none; the texture resource
+        // is made to show its output. Null when the texture has no size.
+        nDraw::Scene* takeTextureScene(const nDraw::Scene* like, u32 clearColor);
+        // Gives the texture resource its own target back and lets the scene go.
+        void releaseTextureScene();
+
         UnitLink mCamera;
         UnitLink mTestCamera;
         rRenderTargetTexture* mpSceneTexture = nullptr;
         u32 mSceneTextureWidth = 0;
         u32 mSceneTextureHeight = 0;
+        nDraw::Scene* mpTextureScene = nullptr;
+        // The texture resource's own target while it shows the scene.
+        nDraw::Texture* mpTextureTarget = nullptr;
         VxVector4 mPlane[PLANE_NUM] = {};
         VxMatrix mView = vxIdentity();
         VxMatrix mProjection = vxIdentity();
@@ -154,7 +174,9 @@ public:
     // mBGColor as its clear colour and the occluder system forgets the last
     // display's views; then per viewport the view set-up, the scene passes
     // in the view's section (the scene texture's path or "Scene") and the
-    // unit draw pass.
+    // unit draw pass. A viewport with a scene texture records them over its
+    // own scene (cleared to mBGColor too), whose output the texture shows;
+    // one whose texture has no size is not drawn.
     void drawViewports(cDraw* draw, nDraw::Scene* scene, u32 display);
     // Fills what the visible screen viewports leave of rect {left, top,
     // right, bottom} with mBlankColor.
@@ -190,6 +212,9 @@ private:
     static std::atomic<sCamera*> sInstance;
 
     void computeRegion(Viewport& viewport);
+    // At the end of a texture viewport's section: the last set's target
+    // copied into the scene's output.
+    static void copyTextureOutput(cDraw* draw, nDraw::Scene* scene);
     // The view set-up of one viewport on the context; false when it is not
     // drawn.
     bool setupDraw(Viewport& viewport, cDraw* draw);

@@ -724,7 +724,7 @@ void sUnit::shiftOriginLine(const VxVector4& offset, u32 index, const VxVector4&
 // ---- Draw pass ----
 
 bool sUnit::isDrawn(const cUnit* unit, u32 view, u32 any, u32 mask, u32 value) const {
-    const u32 f = unit->mFlags;
+    const u32 f = unit->flags();
     const u32 m = unit->mDrawMode;
     if ((f & cUnit::kStateMask) != cUnit::STATE_ACTIVE) return false;
     if ((f & cUnit::kDrawOnMask) != cUnit::kDrawOnMask) return false;

@@ -160,7 +160,7 @@ void sSound::update() {
         stepBlenders();
     }
     mpNativeSystem->frameHook();
-    ++mFrameCount;
+    mFrameCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool sSound::tick() {
@@ -170,7 +170,7 @@ bool sSound::tick() {
     mSoundClockMs += now - mLastTickMs;
     mLastTickMs = now;
     mpNativeSystem->tick();
-    mFrameCountSeen = static_cast<s32>(mFrameCount);
+    mFrameCountSeen.store(static_cast<s32>(mFrameCount.load(std::memory_order_relaxed)), std::memory_order_relaxed);
     mUpdateLock.unlock();
     return true;
 }
@@ -284,7 +284,12 @@ void sSound::pauseAll() {
         v.mPauseBits |= Voice::PAUSE_CORE;
     };
     for (u32 i = 0; i < mSeVoiceNum; ++i) pause(mpSeVoice[i]);
-    for (u32 i = 0; i < mStreamVoiceNum; ++i) pause(mpStreamVoice[i]);
+    // A stream voice's state and native voice are shared with the load
+    // thread, which visits the voice under its lock.
+    for (u32 i = 0; i < mStreamVoiceNum; ++i) {
+        platform::ScopedLock voice(mpStreamVoice[i].mLock);
+        pause(mpStreamVoice[i]);
+    }
 }
 
 void sSound::resumeAll() {
@@ -296,6 +301,7 @@ void sSound::resumeAll() {
     }
     for (u32 i = 0; i < mStreamVoiceNum; ++i) {
         StreamVoice& v = mpStreamVoice[i];
+        platform::ScopedLock voice(v.mLock);
         v.mPauseBits &= ~Voice::PAUSE_CORE;
         if (v.mPauseBits == 0) v.resumeStream();
     }
@@ -337,7 +343,10 @@ void sSound::updateVoices() {
         v.update();
     };
     for (u32 i = 0; i < mSeVoiceNum; ++i) latch(mpSeVoice[i]);
-    for (u32 i = 0; i < mStreamVoiceNum; ++i) latch(mpStreamVoice[i]);
+    for (u32 i = 0; i < mStreamVoiceNum; ++i) {
+        platform::ScopedLock voice(mpStreamVoice[i].mLock);
+        latch(mpStreamVoice[i]);
+    }
 }
 
 void sSound::forEachSeVoice(cResource* request, s32 number, intptr_t object, VoiceVisitor fn, void* user) {

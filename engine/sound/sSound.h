@@ -396,8 +396,10 @@ public:
     bool isPaused() const { return mPaused; }
     bool isTerminated() const { return mTerminated; }
     f32 getFrameMs() const { return mFrameMs; }
-    u32 getFrameCount() const { return mFrameCount; }
-    s32 getFrameCountSeen() const { return mFrameCountSeen; }
+    // The counts carry no data of their own: what a voice mixes is handed
+    // over by the update lock, so any thread may read them relaxed.
+    u32 getFrameCount() const { return mFrameCount.load(std::memory_order_relaxed); }
+    s32 getFrameCountSeen() const { return mFrameCountSeen.load(std::memory_order_relaxed); }
     u32 getSoundClockMs() const { return mSoundClockMs; }
     u32 nextVoiceId() { return mNextVoiceId++; }
     f32 getNoteTuneCents() const { return mNoteTuneCents; }
@@ -539,8 +541,10 @@ private:
     f32 mNoteTuneCents = 0.0f;
     f32 mNoteTuneCentsLow = 0.0f;
     f32 mFrameMs = 1.0f;
-    u32 mFrameCount = 0;
-    s32 mFrameCountSeen = -1;
+    // Written under the update lock by the frame step and the tick; read
+    // also by the load thread's pass, which holds only a voice's lock.
+    std::atomic<u32> mFrameCount{0};
+    std::atomic<s32> mFrameCountSeen{-1};
     u32 mSoundClockMs = 0;
     u32 mLastTickMs = 0;
     u32 mNextVoiceId = 0;

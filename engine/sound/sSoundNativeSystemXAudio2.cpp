@@ -303,10 +303,13 @@ bool sSound::NativeSystemXAudio2::createReverbSlot(u32 slot) {
     rebuildReturnMatrix(slot);
     platform::audio::Voice* toReverb[] = {mpReverbMix[slot]};
     for (u32 k = 0; k < kReverbSendNum; ++k) {
+        // As for the main and group equalisers: the channel count is set
+        // before the voice exists, since the engine's thread runs its effect
+        // from then on.
+        mpSendEq[slot][k]->setChannelNum(r);
         const EffectSlot eq = eqSlot(mpSendEq[slot][k].get(), &mEqLock);
         mpReverbSend[slot][k] = mpEngine->createSubmixVoice(r, kStageReverbSend, &eq, 1);
         mpReverbSend[slot][k]->setOutputVoices(toReverb, 1);
-        mpSendEq[slot][k]->setChannelNum(r);
     }
     mReverbState[slot] = 0;
     return true;

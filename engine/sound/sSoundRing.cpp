@@ -5,14 +5,35 @@
 #include "engine/core/cResource.h"
 
 void sSound::SeEntry::clear() {
-    if (mRequestRef) mRequestRef->release();
-    if (mExtraRef) mExtraRef->release();
+    cResource* refs[2] = {};
+    detach(refs);
+    for (cResource* r : refs)
+        if (r) r->release();
+}
+
+void sSound::SeEntry::detach(cResource* (&refs)[2]) {
+    refs[0] = mRequestRef;
+    refs[1] = mExtraRef;
     *this = SeEntry{};
 }
 
 void sSound::StreamEntry::clear() {
-    if (mRequestRef) mRequestRef->release();
+    cResource* refs[2] = {};
+    detach(refs);
+    for (cResource* r : refs)
+        if (r) r->release();
+}
+
+void sSound::StreamEntry::detach(cResource* (&refs)[2]) {
+    refs[0] = mRequestRef;
+    refs[1] = nullptr;
     *this = StreamEntry{};
+}
+
+template <class Entry>
+void sSound::Ring<Entry>::releaseRefs(cResource* (&refs)[2]) {
+    for (cResource* r : refs)
+        if (r) r->release();
 }
 
 template <class Entry>

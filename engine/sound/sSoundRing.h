@@ -6,6 +6,12 @@
 // A ring of n records holds at most n - 1: from the read position R to the
 // published position P the records are visible to the update thread; from
 // P to the write position W they are written but not yet published.
+//
+// Readers of the queued records on other threads (the queries of what is
+// still to play) hold the writer lock and the publish lock; the drain clears
+// each record it has handled and moves R past it under the publish lock, so
+// that no record is zeroed under a reader. The publish lock is the innermost
+// lock: nothing is taken, and no reference released, while it is held.
 
 #include <atomic>
 
@@ -34,12 +40,16 @@ struct sSound::SeEntry : RequestEntry {
 
     // Releases the references and zeroes the record.
     void clear();
+    // Zeroes the record and hands its references to the caller, who
+    // releases them (null where there is none).
+    void detach(cResource* (&refs)[2]);
 };
 
 struct sSound::StreamEntry : RequestEntry {
     u8 mReserved = 0;
 
     void clear();
+    void detach(cResource* (&refs)[2]);
 };
 
 template <class Entry>
@@ -71,16 +81,23 @@ public:
     u32 publishedCount() const { return distance(mRead.load(), mPublished.load()); }
     // Clears every record from R to W and moves R, P to W (both locks held).
     void discard();
-    // Calls fn for every published record, clears it and moves R to P.
+    // Calls fn for every published record, clears it and moves R to P. The
+    // handlers run without the ring's locks; each record is given back under
+    // the publish lock and its references released after.
     template <class F>
     void drain(F&& fn) {
         const u32 published = mPublished.load(std::memory_order_acquire);
         u32 read = mRead.load(std::memory_order_relaxed);
         while (read != published) {
             fn(mpEntries[read]);
-            mpEntries[read].clear();
-            read = next(read);
-            mRead.store(read, std::memory_order_release);
+            cResource* refs[2] = {};
+            {
+                platform::ScopedLock p(mPublishLock);
+                mpEntries[read].detach(refs);
+                read = next(read);
+                mRead.store(read, std::memory_order_release);
+            }
+            releaseRefs(refs);
         }
     }
     // Calls fn for every record from R to P (update thread).
@@ -89,9 +106,12 @@ public:
         const u32 published = mPublished.load(std::memory_order_acquire);
         for (u32 i = mRead.load(std::memory_order_relaxed); i != published; i = next(i)) fn(mpEntries[i]);
     }
-    // Calls fn for every record from R to W (writer lock held).
+    // Calls fn for every record from R to W (writer lock held by the caller;
+    // the publish lock is taken here, so that the drain clears none of them
+    // meanwhile). fn takes no lock of the sound system.
     template <class F>
-    void forEachQueued(F&& fn) const {
+    void forEachQueued(F&& fn) {
+        platform::ScopedLock p(mPublishLock);
         for (u32 i = mRead.load(); i != mWrite.load(); i = next(i)) fn(mpEntries[i]);
     }
 
@@ -99,6 +119,7 @@ public:
     platform::RecursiveMutex mPublishLock;
 
 private:
+    static void releaseRefs(cResource* (&refs)[2]);
     u32 next(u32 i) const { return i + 1 == mSize ? 0 : i + 1; }
     u32 distance(u32 from, u32 to) const { return to >= from ? to - from : to + mSize - from; }
 

@@ -50,6 +50,7 @@ sSound::StreamNativeVoice* sSound::StreamVoice::streamNative() const {
 }
 
 void sSound::StreamVoice::stop() {
+    platform::ScopedLock hold(mLock);
     if (mState >= STATE_ACTIVE && mState <= STATE_PREPARED) mState = STATE_STOPPING;
 }
 
@@ -85,6 +86,10 @@ void sSound::StreamVoice::update() {
         return;
     }
     if (mState == STATE_FREE) return;
+    if (mLoadFlags & LOAD_BOUND) {
+        mLoadFlags &= ~LOAD_BOUND;
+        mFlags |= FLAG_MIX_DIRTY;
+    }
     const u32 now = mpSystem ? mpSystem->getSoundClockMs() : 0;
     mFadeElapsed = now - mFadeClock;
     mFadeClock = now;
@@ -237,8 +242,7 @@ void sSound::visitStreamVoice(StreamVoice& v) {
                         v.mLoadFlags |= StreamVoice::LOAD_ERROR;
                         ok = false;
                     } else {
-                        v.mFlags |= Voice::FLAG_MIX_DIRTY;
-                        v.apply();
+                        v.mLoadFlags |= StreamVoice::LOAD_BOUND;
                         v.mNativeStopped = 0;
                     }
                 }
@@ -422,7 +426,10 @@ s32 sSound::startStreamVoice(StreamEntry& e, cResource* request, const void* rec
     }
     if (voice->mState != Voice::STATE_FREE || voice->mRequest || voice->mSource) stopStreamAndWait(voice);
 
-    // 5. Reset and fill from the record.
+    // 5. Reset and fill from the record. The load thread visits the voice
+    // under its lock and reads what is filled here (its state, request,
+    // native voice and start position), so the start holds that lock.
+    platform::ScopedLock hold(voice->mLock);
     voice->resetVoice();
     if (req->addRef()) voice->mRequest = req;
     voice->mSourceIndex = entry->mNumber;

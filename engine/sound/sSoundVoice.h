@@ -231,6 +231,10 @@ private:
 class sSound::StreamVoice final : public Voice {
 public:
     static constexpr u32 LOAD_ERROR = 0x1;
+    // Set by the load thread when it has bound the native voice: the
+    // update pass then mixes the voice afresh (the mix fields belong to the
+    // frame and update threads, not to the load thread).
+    static constexpr u32 LOAD_BOUND = 0x2;
     enum Fade : u32 { FADE_NONE = 0, FADE_IN = 1, FADE_TO = 2, FADE_OUT_STOP = 3 };
 
     StreamVoice() : Voice(KIND_STREAM) { mBus = 1; }

@@ -186,12 +186,19 @@ private:
                 }
                 ++mFrames;
             }
-            // The boards' own pace, as the simulator program keeps it.
+            // The boards' own pace, as the simulator program keeps it. A
+            // thread that has fallen behind (a loaded machine) goes on from
+            // now rather than catching up: frames run back to back would
+            // hold the lock that the driver's calls wait on, and hand the
+            // programs bursts of answers no board sends.
             next.tv_nsec += kPeriodNs;
             if (next.tv_nsec >= 1000000000L) {
                 next.tv_nsec -= 1000000000L;
                 ++next.tv_sec;
             }
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if ((now.tv_sec - next.tv_sec) * 1000000000L + (now.tv_nsec - next.tv_nsec) > kPeriodNs) next = now;
             clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
         }
     }

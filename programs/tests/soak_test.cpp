@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <iostream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -35,6 +37,10 @@ constexpr uint32_t kShortSeeds = 2;
 constexpr int32_t kBetX100 = 50400;
 constexpr int32_t kBetY100 = 62500;
 constexpr uint32_t kBetTouches = 4;
+// What the middle slot's bet stakes (the stations log each bet's medals): a
+// seat with less credit cannot bet, and touching it only spends the run's
+// time.
+constexpr uint64_t kStake = 10;
 
 bool fullRun() {
     const char* v = getenv("QEL_SOAK_FULL");
@@ -72,10 +78,14 @@ public:
         for (size_t i = 0; i < mPlan.size() && mFaults.empty(); ++i) {
             const SoakStep& step = mPlan[i];
             mStep = i;
+            const auto began = std::chrono::steady_clock::now();
             apply(step);
             if (!mFaults.empty()) break;
+            const auto applied = std::chrono::steady_clock::now();
             if (step.frames) mCabinet.boards().waitFrames(step.frames);
             read();
+            if (step.kind != SoakStep::Kind::Quiet) spent(kindName(step.kind), applied - began);
+            spent("frames", std::chrono::steady_clock::now() - applied);
             int code = 0;
             const int ended = mCabinet.ended(&code);
             if (ended >= 0)
@@ -120,7 +130,17 @@ public:
             " seats left alone with a stake in play), " + std::to_string(mStakesInPlay) +
             " seat checks with stakes in play (at the end:" +
             (mStakesAtEnd.empty() ? std::string(" none") : mStakesAtEnd) + "); the stations logged" + stationTotals() +
-            ";" + mBoardTotals + " center:" + mCenterTotals;
+            ";" + mBoardTotals + " center:" + mCenterTotals + "; seconds spent:" + timeSpent();
+    }
+
+    // Where the run's time went, in seconds: by kind of step (a kill with
+    // the wait for its programs to come up, which up-center and up-satellite
+    // count again), the board frames the plan lets pass, the checks of the
+    // quiet points and the bets tried at them.
+    std::string timeSpent() const {
+        std::string out;
+        for (const auto& [what, seconds] : mSpent) out += " " + what + " " + std::to_string(int(seconds + 0.5));
+        return out;
     }
 
     // How many lines of the satellites' output (every start) hold `what`.
@@ -162,6 +182,26 @@ private:
         return o;
     }
 
+    static const char* kindName(SoakStep::Kind kind) {
+        switch (kind) {
+            case SoakStep::Kind::Medal: return "medals";
+            case SoakStep::Kind::Coin: return "coins";
+            case SoakStep::Kind::Button: return "buttons";
+            case SoakStep::Kind::KillSatellite: return "satellite-kills";
+            case SoakStep::Kind::PowerCutSatellite: return "power-cuts";
+            case SoakStep::Kind::KillCenter: return "center-kills";
+            case SoakStep::Kind::SilentBoard:
+            case SoakStep::Kind::GarbledReplies:
+            case SoakStep::Kind::CenterGarbage: return "board-faults";
+            case SoakStep::Kind::Quiet: return "quiet";
+        }
+        return "?";
+    }
+
+    void spent(const std::string& what, std::chrono::steady_clock::duration d) {
+        mSpent[what] += std::chrono::duration<double>(d).count();
+    }
+
     void fault(const std::string& what) {
         const std::string where = mStep < mPlan.size()
             ? "step " + std::to_string(mStep) + " (" + soak::describeSoakStep(mPlan[mStep]) + ")"
@@ -173,7 +213,11 @@ private:
     std::string centerStore() const { return mCabinet.dir().path("center/resource/backup.bin"); }
 
     bool waitUp(uint32_t program) {
-        if (mCabinet.current(program).waitForText(upLine(program), 120000)) return true;
+        const auto began = std::chrono::steady_clock::now();
+        const bool up = mCabinet.current(program).waitForText(upLine(program), 120000);
+        spent(program == soak::SoakCabinet::kCenter ? "up-center" : "up-satellite",
+              std::chrono::steady_clock::now() - began);
+        if (up) return true;
         fault(soak::SoakCabinet::name(program) + " did not come up");
         return false;
     }
@@ -190,8 +234,9 @@ private:
         }
     }
 
-    // At some quiet points each seat with credit may bet: once its station
-    // plays its main game, a touch on the middle slot's bet area, repeated
+    // At some quiet points each seat with credit for a stake may bet: once
+    // its station plays its main game (a station in another game for a few
+    // seconds more is left alone), a touch on the middle slot's bet area, repeated
     // until the station logs the bet (or a few touches have passed: the bet
     // time may be over). The seat's credit then moves with the round.
     void bets() {
@@ -200,7 +245,7 @@ private:
         if (!soak::SoakCenterRecord::read(centerStore(), &center, nullptr)) return;
         for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n)
             for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats && mFaults.empty(); ++seat)
-                if (center.credit[2 * (n - 1) + seat] > 0 && mBetDraws() % 2 == 0 &&
+                if (center.credit[2 * (n - 1) + seat] >= kStake && mBetDraws() % 2 == 0 &&
                     !stakeInPlay(2 * (n - 1) + seat, center))
                     bet(n, seat);
     }
@@ -226,7 +271,7 @@ private:
                 const size_t at = run.text().rfind(gameLine);
                 return at != std::string::npos && run.text().compare(at + gameLine.size(), 5, "main\n") == 0;
             },
-            10000, std::chrono::milliseconds(50));
+            3000, std::chrono::milliseconds(50));
         if (!inMain) {
             ++mBetsNotInMain;
             return;
@@ -337,10 +382,15 @@ private:
                 ++mBoardFaults;
                 mCabinet.boards().centerGarbage(int(s.seat) + 1, s.count);
                 break;
-            case SoakStep::Kind::Quiet:
+            case SoakStep::Kind::Quiet: {
+                const auto began = std::chrono::steady_clock::now();
                 quiet();
+                const auto checked = std::chrono::steady_clock::now();
+                spent("quiet", checked - began);
                 if (mFaults.empty() && mStep + 1 < mPlan.size()) bets();
+                spent("bets", std::chrono::steady_clock::now() - checked);
                 break;
+            }
         }
     }
 
@@ -497,6 +547,7 @@ private:
     uint64_t mRejected = 0;
     std::string mBoardTotals;
     std::string mCenterTotals;
+    std::map<std::string, double> mSpent;  // seconds, by what was done
 };
 
 class Soak : public testing::TestWithParam<uint32_t> {};

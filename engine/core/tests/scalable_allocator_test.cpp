@@ -468,6 +468,23 @@ void churn(VxScalableAllocator& h, u32 seed, int rounds, u32 maxSize, std::vecto
     }
     for (auto [q, tagged] : live) h.free(q);
 }
+
+// The creating thread's churn beside the workers: small chunks, at most 32
+// held at once; what it still holds at the end is returned.
+std::vector<void*> churnOnTheCreatingThread(VxScalableAllocator& h, std::atomic<int>& failures) {
+    std::vector<void*> live;
+    for (u32 i = 0; i < 400000; ++i) {
+        if (live.size() < 32) {
+            live.push_back(h.alloc(16 + i % 500, 16));
+            if (!live.back()) ++failures;
+        } else {
+            h.free(live[i % live.size()]);
+            live[i % live.size()] = live.back();
+            live.pop_back();
+        }
+    }
+    return live;
+}
 }  // namespace
 
 TEST(VxScalableAllocatorTest, ManyThreadsWithCrossThreadFrees) {
@@ -691,17 +708,42 @@ TEST(VxScalableAllocatorTest, CreatingThreadsAddsMeetOtherThreadsAdds) {
                 h.flushThreadCache();
             }
         });
-    std::vector<void*> live;
-    for (u32 i = 0; i < 400000; ++i) {
-        if (live.size() < 32) {
-            live.push_back(h.alloc(16 + i % 500, 16));
-            if (!live.back()) ++failures;
-        } else {
-            h.free(live[i % live.size()]);
-            live[i % live.size()] = live.back();
-            live.pop_back();
-        }
-    }
+    std::vector<void*> live = churnOnTheCreatingThread(h, failures);
+    stop = true;
+    for (auto& w : workers) w.join();
+    for (void* p : live) h.free(p);
+    EXPECT_EQ(failures.load(), 0);
+    h.setCreatorCache(false);
+    expectWhole(h);
+    EXPECT_LE(h.mMaxUsedSize, h.mTotalSize);
+}
+
+// Workers whose statistics reach the step by themselves (they hold many
+// chunks at once) keep adding interlocked between flushes of their caches,
+// and flush in turn, while the creating thread adds without an interlocked
+// instruction whenever none of them is marked: no add may be lost.
+TEST(VxScalableAllocatorTest, WorkersAddingAtTheStepMeetTheCreatingThread) {
+    VxScalableAllocator h;
+    ASSERT_TRUE(h.initHeap("Drifting", 0, 64 << 20, 6, 6, 8));
+    h.setCreatorCache(true);
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (u32 t = 0; t < 3; ++t)
+        workers.emplace_back([&, t] {
+            std::vector<void*> held;
+            for (u32 round = 0; !stop.load(std::memory_order_relaxed) || round < 20; ++round) {
+                // About 1 MB held: the pending figure passes the step several times.
+                for (u32 i = 0; i < 1000; ++i) {
+                    held.push_back(h.alloc(1000 + (i + t) % 24, 16));
+                    if (!held.back()) ++failures;
+                }
+                for (void* p : held) h.free(p);
+                held.clear();
+                if (round % 2) h.flushThreadCache();  // lowers the mark; the next add raises it again
+            }
+        });
+    std::vector<void*> live = churnOnTheCreatingThread(h, failures);
     stop = true;
     for (auto& w : workers) w.join();
     for (void* p : live) h.free(p);

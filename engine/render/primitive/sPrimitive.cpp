@@ -54,6 +54,8 @@ u32 topologyOf(u32 kind) {
 }
 }  // namespace
 
+const u32 sPrimitive::DefaultHeader[2] = {1u << 5, 0u};
+
 cBlendState::cBlendState() {
     static constexpr u32 kHigh[] = {500, 501, 500, 502, 487};
     static constexpr u32 kAltHigh[] = {503, 504, 503, 505, 506};

@@ -100,6 +100,12 @@ public:
     sPrimitive(u32 arenaBytes, u32 tagBytes);
     ~sPrimitive() override;
 
+    // The first two words of every primitive draw command: a recorder
+    // copies them after beginContext and then sets its own bits in the
+    // first, so that one that sets no blend mode of its own draws with
+    // blend mode 1 (bits 5-15). Never written.
+    static const u32 DefaultHeader[2];
+
     static sPrimitive* getInstance() { return sInstance.load(std::memory_order_acquire); }
     void registerProperties(VxPropertyList* list) override;
 

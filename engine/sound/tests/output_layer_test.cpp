@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "engine/sound/cSoundMultiBandEQ.h"
 #include "engine/sound/sSoundVoice.h"
@@ -122,6 +124,26 @@ sSoundEffectRequest reverbRequest(u32 slot) {
     const f32 values[] = {0.5f, -1000.0f, -100.0f, 2.5f, 0.8f, -500.0f, 0.01f, -200.0f, 0.02f, 80.0f, 60.0f, 6000.0f};
     for (u32 i = 0; i < 12; ++i) r.setFloat(3 + i, values[i]);
     return r;
+}
+
+// The engine renders on its own thread while the frame thread makes the
+// other reverb slots: each send equaliser has its channel count before its
+// voice can be rendered.
+TEST_F(OutputLayer, ReverbSlotsMadeWhileTheEngineRenders) {
+    make(2);
+    sSound::NativeSystemXAudio2* l = layer();
+    platform::audio::NullSink* out = sink();
+    std::atomic<bool> done{false};
+    std::thread render([&] {
+        while (!done.load()) out->render(48);
+    });
+    for (u32 slot = 1; slot < 4; ++slot) l->setEffectParam(reverbRequest(slot));
+    done = true;
+    render.join();
+    for (u32 slot = 1; slot < 4; ++slot) {
+        ASSERT_NE(l->getReverbMix(slot), nullptr) << slot;
+        for (u32 k = 0; k < 4; ++k) EXPECT_EQ(l->getSendEq(slot, k)->getChannelNum(), 1u) << slot << " " << k;
+    }
 }
 
 TEST_F(OutputLayer, ReverbRequestCreatesTheSlotAndAppliesIt) {

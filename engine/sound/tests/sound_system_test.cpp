@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -299,6 +300,41 @@ TEST_F(SoundSystem, QueuedRequestsHoldTheirResource) {
     EXPECT_EQ(seen, 1);
     s.update();
     s.tick();
+    EXPECT_EQ(request->getRefCount(), 1);
+    request->release();
+}
+
+// The frame thread posts, reads the queue and publishes while the update
+// thread drains: a record read is never one half cleared, and every
+// reference a record held is given back.
+TEST_F(SoundSystem, TheQueueIsReadWhileTheTickDrainsItOnAnotherThread) {
+    sSound& s = make();
+    rSoundCurveSet* request = new rSoundCurveSet;
+    std::atomic<bool> done{false};
+    std::thread updater([&] {
+        while (!done.load()) s.tick();
+    });
+    struct Seen {
+        cResource* mRequest;
+        int mTorn = 0;
+    } seen{request};
+    for (int i = 0; i < 2000; ++i) {
+        s.postSe(request, i % 7, 5, nullptr, false, 1, 0, nullptr, nullptr, 0);
+        s.forEachQueuedSePlay(
+            [](const sSound::SeEntry& e, void* user) {
+                Seen* out = static_cast<Seen*>(user);
+                if (e.mRequest != out->mRequest || e.mRequestRef != out->mRequest || e.mObject != 5) ++out->mTorn;
+            },
+            &seen);
+        s.isSeActive(request, i % 7, 5);
+        if (i % 3 == 0) s.update();
+    }
+    done = true;
+    updater.join();
+    EXPECT_EQ(seen.mTorn, 0);
+    s.update();
+    s.tick();
+    EXPECT_EQ(s.getSeRing()->queuedCount(), 0u);
     EXPECT_EQ(request->getRefCount(), 1);
     request->release();
 }

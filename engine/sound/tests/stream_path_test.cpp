@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/sound/cSoundPitchShifter.h"
@@ -126,6 +128,62 @@ TEST_F(StreamPath, MusicPlaysToItsEndAndTheVoiceIsFreed) {
     auto* source = static_cast<rSoundSourceOggVorbis*>(r->getSource(0));
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->getOpenCount(), 0) << "the decoder was closed";
+}
+
+// The load thread binds a started stream and mixes it once while the frame
+// step runs on its own thread.
+TEST_F(StreamPath, TheLoadPassBindsWhileTheFrameStepRuns) {
+    music("bgm/m1", 48000);
+    rSoundStreamRequest* r = request({"bgm\\m1"}, {start(1)});
+    post(r, 1);
+    mSound->update();
+    mClock.advanceMs(5);
+    mSound->tick();
+    ASSERT_EQ(live(), 1u);
+    ASSERT_EQ(voice()->mSource, nullptr) << "not bound before the load pass";
+    std::thread frame([&] {
+        for (int i = 0; i < 200; ++i) mSound->update();
+    });
+    mSound->serviceStreamVoices();
+    frame.join();
+    EXPECT_NE(voice()->mSource, nullptr);
+    run(100);
+    EXPECT_TRUE(voice()->mFlags & Voice::FLAG_PLAYING);
+    EXPECT_GT(level(50), 0.05f);
+}
+
+// Streams start, pause, resume and stop on the update thread while the load
+// thread visits the voices on its own.
+TEST_F(StreamPath, StartsAndStopsWhileTheLoadThreadVisits) {
+    music("bgm/m1", 48000);
+    rSoundStreamRequest* r = request({"bgm\\m1"}, {start(1)});
+    std::atomic<bool> done{false};
+    std::thread load([&] {
+        while (!done.load()) mSound->serviceStreamVoices();
+    });
+    auto frame = [&] {
+        mSound->update();
+        mClock.advanceMs(5);
+        mSound->tick();
+    };
+    for (int i = 0; i < 30; ++i) {
+        post(r, 1);
+        frame();
+        mSound->pauseStream(r, 1, -1, false);
+        frame();
+        mSound->resumeStream(r, 1, -1, false);
+        frame();
+        mSound->stopStream(r, 1, -1, false);
+        frame();
+    }
+    done = true;
+    load.join();
+    // The stops end by the hand-over of the two threads: now stepped by hand.
+    for (int i = 0; i < 20 && live() != 0; ++i) {
+        frame();
+        mSound->serviceStreamVoices();
+    }
+    EXPECT_EQ(live(), 0u) << "every voice stopped, closed and freed";
 }
 
 TEST_F(StreamPath, ALoopingSourceWrapsInsideItsLoop) {

@@ -352,6 +352,11 @@ void sQelCenterSerialInterface::cKurun::watch() {
             Mecha::setStirring(true);
         } else if (phase == 4) {
             mHoldA = 0;
+            // A launch this run never asked for: the board is finishing the
+            // one of the program that ran before (killed meanwhile). Nothing
+            // here would end it, and the turntable would never be ready to
+            // launch again: it is stopped as a game's end stops it.
+            if (mLaunchTarget == 0) stopNow();
         }
     }
     if (mPhase == 1 && mPhaseUpdates % 128 == 0) mSync = 1;

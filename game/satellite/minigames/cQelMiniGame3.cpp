@@ -148,6 +148,10 @@ uQelMiniGame3NoticeFint* cQelMiniGame3::getTotalCounter() const {
     return cQelMinigameObject::linked<uQelMiniGame3NoticeFint>(mTotal);
 }
 
+uQelMiniGame3Notice* cQelMiniGame3::getResultNotice() const {
+    return cQelMinigameObject::linked<uQelMiniGame3Notice>(mResultNotice);
+}
+
 VxVector4 cQelMiniGame3::floatPosition(s32 spot) const {
     VxVector4 at = vec(mData.floatPos[spot]);
     if (mCatch[spot].mKind == 7) at.z += 50.0f;
@@ -254,7 +258,11 @@ void cQelMiniGame3::buildScene() {
     auto* result = new uQelMiniGame3Notice();
     result->setSound(mpSound);
     result->setStation(mStation);
-    place(mResultNotice, result, 13, mStation, mUnitIndex);
+    // The result notice reads and drives its display (line 13) in its move:
+    // it stands on the notice line 8, as the framework notice does, since
+    // the units of one line may move side by side on the job threads and
+    // the line before has finished before the next one starts.
+    place(mResultNotice, result, 8, mStation, mUnitIndex);
     auto* notice = new uQelMinigameNotice2();
     notice->setOwner(this);
     notice->setStation(mStation);

@@ -81,6 +81,7 @@ public:
     cQelMiniGame3ShadowManager* getGiantShadowManager() const { return mpGiantShadow; }
     uQelMiniGame3Camera* getCamera() const;
     uQelMiniGame3NoticeFint* getTotalCounter() const;
+    uQelMiniGame3Notice* getResultNotice() const;
     cUnit* getChanceUp(s32 spot) const { return spot >= 0 && spot < kSpots ? mChanceUp[spot].get() : nullptr; }
     cUnit* getDiceNotice(s32 spot) const { return spot >= 0 && spot < kSpots ? mDiceNotice[spot].get() : nullptr; }
     cUnit* getGiantCall() const { return mGiantCall.get(); }

@@ -24,6 +24,7 @@
 #include "game/satellite/minigames/uQelMinigame1.h"
 #include "game/satellite/minigames/uQelMinigame1Notice.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
+#include "game/satellite/screens/QelStationScreen.h"
 
 VX_DTI_DEFINE(cQelMinigame1Field, cQelMinigameObject, 0);
 
@@ -1400,9 +1401,14 @@ void cQelMinigame1Field::wipe(bool in) {
     auto* w = mWipe.get() && mWipe->isKindOf(&uQelWipeSatellite::DTI) ? static_cast<uQelWipeSatellite*>(mWipe.get())
                                                                       : nullptr;
     if (!w && in) {
+        // The wipe covers only with its layout bound: without one it never
+        // opens, and the challenge goes on uncovered.
+        if (!qelHasLayout(uQelWipeSatellite::layoutOf(1))) return;
         w = new uQelWipeSatellite();
-        w->setDrawView(getViewMask());
         w->setWipeType(1);
+        w->loadWipe();
+        w->setupWipe(getViewMask());
+        w->setDrawView(getViewMask());
         sUnit* units = sUnit::getInstance();
         if (!units || !units->addUnit(6, w, getGroupMask())) {
             delete w;

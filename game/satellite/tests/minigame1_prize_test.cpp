@@ -7,12 +7,16 @@
 #include <algorithm>
 
 #include "engine/core/VxRandom.h"
+#include "engine/gui/sGUI.h"
+#include "engine/scene/sUnit.h"
+#include "game/common/uQelWipeSatellite.h"
 #include "game/satellite/minigames/cQelMiniGameSound.h"
 #include "game/satellite/minigames/cQelMinigame1Field.h"
 #include "game/satellite/records/cQelPayoutMinigames.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
 #include "game/satellite/tests/PayoutTestSupport.h"
+#include "testing/WidgetLayout.h"
 
 namespace {
 
@@ -222,4 +226,24 @@ TEST_F(Prizes, TheChallengeFieldIsAChequerboardAndTheOldFieldComesBack) {
     mField.restoreField();
     EXPECT_EQ(mField.getBall(4, 12), old);
     EXPECT_EQ(mField.getBall(0, 0), nullptr);
+}
+
+TEST_F(Prizes, TheChallengeCoversTheSlotWithItsWipeAndGoesOnToItsPlay) {
+    // The wipe covers only once it has bound its layout; a challenge whose
+    // wipe never covered stayed at its build for good, and the station's
+    // roll with it.
+    sGUI gui(sGUI::Values{64, 4096, 4096, 1});
+    widget_test::Resources layouts;
+    widget_test::LayoutDesc wipe;
+    wipe.mParts = {"insmlt_mini"};
+    layouts.put(uQelWipeSatellite::layoutOf(1), wipe);
+    sUnit units{24, 64};
+    checker();
+    mField.mChallengeState = cQelMinigame1Field::CHALLENGE_BEGIN;
+    for (u32 n = 0; n < 200 && mField.mChallengeState != cQelMinigame1Field::CHALLENGE_PLAY; ++n) {
+        mField.stepChallenge(1.0f);
+        units.update();
+        units.updatePassB();
+    }
+    EXPECT_EQ(mField.mChallengeState, cQelMinigame1Field::CHALLENGE_PLAY);
 }

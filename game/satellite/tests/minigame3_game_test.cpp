@@ -15,6 +15,7 @@
 #include "game/satellite/minigames/cQelMinigame2.h"
 #include "game/satellite/minigames/uQelMiniGame3Angler.h"
 #include "game/satellite/minigames/uQelMiniGame3Camera.h"
+#include "game/satellite/minigames/uQelMiniGame3Notice.h"
 #include "game/satellite/minigames/uQelMiniGame3Rod.h"
 #include "game/satellite/records/cQelPayoutMinigame3.h"
 #include "game/satellite/tests/MinigameTestSupport.h"
@@ -303,4 +304,17 @@ TEST_F(Minigame3Game, AGameFromBetTimeToThePayout) {
         EXPECT_EQ(entry.mPendingWin - record.mPendingWin, p->mFinalWin);
         expectSlotSettled(*mSeat, 1, 1000u - c.bet, p->mFinalWin);
     }
+}
+
+TEST_F(Minigame3Game, TheResultNoticeMovesOnALineBeforeTheDisplayItDrives) {
+    // The units of one line may move side by side on the job threads; the
+    // result notice reads and closes its display in its own move, so the
+    // two never share a line, and the notice's line has finished before
+    // the display's starts.
+    uQelMiniGame3Notice* result = mGame->getResultNotice();
+    ASSERT_NE(result, nullptr);
+    result->mNumber = 2;
+    result->start(1);
+    ASSERT_NE(result->getDisplay(), nullptr);
+    EXPECT_LT(result->getMoveLine(), result->getDisplay()->getMoveLine());
 }

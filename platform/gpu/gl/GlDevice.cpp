@@ -361,6 +361,10 @@ void DeviceImpl::initGl() {
     glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
     glEnable(GL_FRAMEBUFFER_SRGB);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    // Point sprites take their size from the vertex program; their texture
+    // coordinates run down the picture as the rows do (row 0 on top).
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glGetIntegerv(GL_MAX_SAMPLES, &mMaxSamples);

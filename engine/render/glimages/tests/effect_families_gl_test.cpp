@@ -14,7 +14,7 @@
 #include "engine/effect/cParticleGeneratorTexline.h"
 #include "engine/effect/sGpuParticle.h"
 #include "engine/math/VxMatrixOps.h"
-#include "engine/render/glimages/tests/EntryPictureFixture.h"
+#include "engine/render/glimages/tests/EntryGpuPictureFixture.h"
 
 using namespace glrender;
 
@@ -201,36 +201,8 @@ TEST_F(EffectFamiliesGl, PolygonStripsAreFlatRibbonsThroughTheirPlaces) {
     EXPECT_TRUE(matchesReference("gl_effect_fam_polygon_strip", image, 3, 8));
 }
 
-// The families that draw through the GPU particle system: the system made
-// on the picture's device and given back after the effect units.
-class EffectGpuFamiliesGl : public EntryPictureFixture {
-protected:
-    void SetUp() override {
-        EntryPictureFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        gpu = new sGpuParticle(0x300000, 0x100000);
-        sGpuParticle::setInstance(gpu);
-    }
-    void releaseTaken() override {
-        EntryPictureFixture::releaseTaken();
-        sGpuParticle::setInstance(nullptr);
-        delete gpu;
-        gpu = nullptr;
-    }
-    // The effect drawn as the fixture's pictures are, the GPU system's
-    // buffers open while it records.
-    Image drawGpu(uEffect* e) {
-        const VxMatrix view =
-            matrixLookAtLH({0.0f, 0.4f, -2.5f, 1.0f}, {0.0f, 0.4f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
-        return drawPicture(view, matrixPerspectiveLH(0.1f, 100.0f, 0.8f, 1.0f), 0x100000, 4096,
-                           [&](cDraw* d, sPrimitive&) {
-                               gpu->beginFrame();
-                               e->draw(d);
-                               gpu->endFrame();
-                           });
-    }
-    sGpuParticle* gpu = nullptr;
-};
+// The families that draw through the GPU particle system.
+using EffectGpuFamiliesGl = EntryGpuPictureFixture;
 
 // A point block: points of the colour at level 1.
 Bytes pointBlock(u32 colour, f32 size) {

@@ -36,8 +36,8 @@ protected:
     };
     static Edge edgeOf(const Image& plain, const Image& shadowed, int lit) {
         Edge e;
-        for (u32 y = 0; y < kSize; ++y)
-            for (u32 x = 0; x < kSize; ++x) {
+        for (u32 y = 0; y < shadowgl::kSize; ++y)
+            for (u32 x = 0; x < shadowgl::kSize; ++x) {
                 if (std::abs(plain.at(x, y)[0] - lit) > 2) continue;
                 const int r = shadowed.at(x, y)[0];
                 if (r <= kAmbientOnly + 6)
