@@ -8,10 +8,16 @@
 // of the force when the velocity (or, by the pair, the force) presses into
 // the shape. The view V is the one of the shared steps (cChainSteps.h).
 //
+// newColliderNode and keepColliderHit serve the chain's own collider node,
+// through which other units' collider nodes meet the chain's box.
+//
 // Threads: the chain's step; the shapes are only read.
+
+#include <new>
 
 #include "engine/animation/cChainSteps.h"
 #include "engine/collision/VxGeometry.h"
+#include "engine/collision/sCollisionNode.h"
 
 namespace nChainStep {
 
@@ -57,6 +63,26 @@ void collideHitShapes(V& v, VxGeometry* const* shapes, u32 count) {
             respondToHit<V>(r, s, other, hit, byVelocity);
         }
     });
+}
+
+// A collider node of the given filter holding the chain's box; null when
+// it cannot be allocated.
+inline sCollision::Node* newColliderNode(u32 filter, VxGeometry* bounds) {
+    void* mem = vxObjectTryAlloc(&sCollision::Node::DTI, sizeof(sCollision::Node), 16);
+    sCollision::Node* node = mem ? ::new (mem) sCollision::Node : nullptr;
+    if (!node) return nullptr;
+    node->Attribute = filter;
+    node->addGeometry(bounds, false);
+    return node;
+}
+
+// Keeps a shape the collider node met in hits[0..max): past the last
+// place, the newest takes the last place.
+inline void keepColliderHit(VxGeometry** hits, u32* num, u32 max, VxGeometry* shape) {
+    if (*num < max)
+        hits[(*num)++] = shape;
+    else
+        hits[max - 1] = shape;
 }
 
 }  // namespace nChainStep

@@ -11,12 +11,19 @@
 //
 //   void onScrollHit()                    a node touched a face
 //
+// cChainReach and queryScrollCandidates gather the candidate faces before
+// the step: the box of every node's sphere and, wider, of its reach over
+// the step (one velocity back, where its cast starts, and ahead, plus the
+// rest distance of a cast, so that a node resting on a face keeps it).
+//
 // Threads: the chain's step; the casts read the collision world only.
 
 #include <cmath>
 
 #include "engine/animation/cChainSteps.h"
+#include "engine/collision/VxGeometry.h"
 #include "engine/collision/sCollisionSystem.h"
+#include "engine/math/VxConstants.h"
 #include "engine/math/VxVectorOps.h"
 
 namespace nChainStep {
@@ -75,6 +82,39 @@ void collideScroll(V& v, sCollision::System& system, const sCollision::SbcInfoLi
         answerScrollHit<V>(s, static_cast<decltype(&s)>(nullptr), friction, v3(hit.mPlane), end);
         v.onScrollHit();
     }
+}
+
+// The boxes of a chain's nodes as queryScrollCandidates wants them; empty
+// (low above high) until a node is added.
+struct cChainReach {
+    VxVector4 mLo{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0};
+    VxVector4 mHi{-kVxFloatMax, -kVxFloatMax, -kVxFloatMax, 0};
+    VxVector4 mReachLo = mLo;
+    VxVector4 mReachHi = mHi;
+
+    void add(const VxVector4& position, f32 radius, const VxVector4& velocity) {
+        const f32 r = radius;
+        mLo = vxMin3(mLo, vxSub(position, {r, r, r, 0}));
+        mHi = vxMax3(mHi, vxAdd(position, {r, r, r, 0}));
+        const f32 q = r + vxLength3(velocity) + 0.2f;
+        mReachLo = vxMin3(mReachLo, vxSub(position, {q, q, q, 0}));
+        mReachHi = vxMax3(mReachHi, vxAdd(position, {q, q, q, 0}));
+    }
+};
+
+// Refills *list with the scene's collision faces of the given type and
+// filter inside the reach's wide box; empty without a collision system or
+// without nodes.
+inline void queryScrollCandidates(sCollision::SbcInfoList* list, u32 type, u32 filter, const cChainReach& reach) {
+    list->release();
+    list->clear();
+    sCollision::System* system = sCollision::getInstance();
+    if (!system || reach.mLo.x > reach.mHi.x) return;
+    sCollision::Param param(sCollision::DefaultParam);
+    param.set(type, filter, 1, 1);
+    VxGeomAABB box;
+    box.mAABB = VxAABB{v3(reach.mReachLo), v3(reach.mReachHi)};
+    system->checkShape(box, list, param);
 }
 
 }  // namespace nChainStep

@@ -177,6 +177,61 @@ inline void moveCollider(const cChainColliderMotion& c) {
     vxSetRow(*c.mpWorld, 3, {c.mpPosition->x, c.mpPosition->y, c.mpPosition->z, 1.0f});
 }
 
+// The rotation of a turned box collider: about X, then Y, then Z (radians).
+inline VxMatrix boxRotation(const VxVector4& a) {
+    const f32 sx = std::sin(a.x), cx = std::cos(a.x), sy = std::sin(a.y), cy = std::cos(a.y);
+    const f32 sz = std::sin(a.z), cz = std::cos(a.z);
+    VxMatrix e = vxIdentity();
+    vxSetRow(e, 0, {cy * cz, cy * sz, -sy, 0});
+    vxSetRow(e, 1, {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0});
+    vxSetRow(e, 2, {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0});
+    return e;
+}
+
+// m's 3x3 part with every column j divided by the length of row j (a
+// row shorter than kVxEpsilon leaves its column as it is).
+inline VxMatrix unscaledFrame(const VxMatrix& m) {
+    VxMatrix n = m;
+    for (int c = 0; c < 3; ++c) {
+        const f32 len = rowLength(m, c);
+        for (int r = 0; r < 3; ++r) n.m[r][c] = len >= kVxEpsilon ? m.m[r][c] / len : m.m[r][c];
+    }
+    return n;
+}
+
+// The random external force's pulse over one step of a chain whose time
+// runs at `rate`: the countdown falls by the rate and, run out, starts
+// again at `forceStep` with the phase at zero and a new direction drawn
+// into *firstDir (then true is returned: the other nodes draw theirs too).
+// The phase then climbs over half a turn per pulse; a pulse shorter than
+// four steps (or a zero rate, which would give NaN) stays at full strength.
+inline bool advanceRandomPulse(const VxVector4& range, f32 forceStep, f32 rate, f32* countdown, f32* phase,
+                               VxVector4* firstDir) {
+    bool drew = false;
+    *countdown -= rate;
+    if (*countdown < 0.0f) {
+        drew = true;
+        *countdown = forceStep;
+        *phase = 0.0f;
+        *firstDir = randomDir(range);
+    }
+    if (!(forceStep / rate >= 4.0f))
+        *phase = kVxHalfPi;
+    else
+        *phase += kVxPi / forceStep * rate;
+    return drew;
+}
+
+// A node's external force: the constant part plus its random direction
+// scaled by the pulse, turned by the model's rotation unless it applies in
+// world space.
+inline VxVector4 externalForce(const VxVector4& constant, const VxVector4& dir, f32 phase, bool applyWorld,
+                               const VxMatrix& modelRot) {
+    VxVector4 f = vxAdd(v3(constant), vxScale(v3(dir), std::sin(phase)));
+    if (!applyWorld) f = vxTransformVector(f, modelRot);
+    return v3(f);
+}
+
 template <class V>
 bool isFixed(const V& v, u32 i) {
     return (V::flags(v.rec(i)) & 1u) != 0;

@@ -38,34 +38,18 @@ VX_DTI_DEFINE(uCnsChain::cCnsChild, uConstraint, 2);
 
 namespace {
 
+using nChainStep::boxRotation;
 using nChainStep::normalized;
 using nChainStep::pos3;
 using nChainStep::quatOf;
 using nChainStep::rotationOf;
 using nChainStep::rowLength;
+using nChainStep::shortestArc;
+using nChainStep::unscaledFrame;
 using nChainStep::v3;
 
 // v's x, y, z through the first three rows of m.
 VxVector4 turn(const VxVector4& v, const VxMatrix& m) { return vxTransformVector(v3(v), m); }
-
-// The shortest-arc rotation from unit u to unit v; opposite vectors turn
-// half about an axis at right angles to u.
-VxVector4 shortestArc(const VxVector4& u, const VxVector4& v) {
-    const f32 d = vxDot3(u, v);
-    if (d >= -0.999f) {
-        const f32 m = std::sqrt((d + 1.0f) * 2.0f);
-        const VxVector4 c = vxScale(vxCross3(u, v), 1.0f / m);
-        return {c.x, c.y, c.z, m * 0.5f};
-    }
-    const VxVector4 pick = std::fabs(u.x) < 0.01f ? VxVector4{1, 0, 0, 0}
-        : std::fabs(u.y) < 0.01f                  ? VxVector4{0, 1, 0, 0}
-                                                  : VxVector4{0, 0, 1, 0};
-    const VxVector4 axis = normalized(vxCross3(u, pick));
-    const f32 half = kVxHalfPi;
-    const f32 s = static_cast<f32>(std::sin(static_cast<double>(half)));
-    const f32 c = static_cast<f32>(std::cos(static_cast<double>(half)));
-    return {axis.x * s, axis.y * s, axis.z * s, c};
-}
 
 VxVector4 quatMul(const VxVector4& a, const VxVector4& b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
@@ -83,17 +67,6 @@ void slerpWeights(f32 c, f32 t, f32 threshold, f32* a, f32* b) {
         *a = 1.0f - t;
         *b = t;
     }
-}
-
-// The rotation of a turned box: about X, then Y, then Z (radians).
-VxMatrix boxRotation(const VxVector4& a) {
-    const f32 sx = std::sin(a.x), cx = std::cos(a.x), sy = std::sin(a.y), cy = std::cos(a.y), sz = std::sin(a.z),
-              cz = std::cos(a.z);
-    VxMatrix e = vxIdentity();
-    vxSetRow(e, 0, {cz * cy, sz * cy, -sy, 0});
-    vxSetRow(e, 1, {cz * sy * sx - sz * cx, sz * sy * sx + cz * cx, cy * sx, 0});
-    vxSetRow(e, 2, {cz * sy * cx + sz * sx, sz * sy * cx - cz * sx, cy * cx, 0});
-    return e;
 }
 
 constexpr u32 kEventAttr = VxProperty::ATTR_NOSAVE | VxProperty::ATTR_NOBIND;
@@ -859,21 +832,9 @@ void uCnsChain::stepChain(u32 chain) {
     const u32 n = info.getNodeCount();
     if (!parts || n == 0) return;
     const f32 rt = mCP.mTimeScale * info.mTimeRate;
-    bool redraw = false;
-    if (mCP.mExforceFlag) {
-        mCP.mRandomCountdown -= rt;
-        if (mCP.mRandomCountdown < 0.0f) {
-            redraw = true;
-            mCP.mRandomCountdown = mCP.mRandomForceStep;
-            mCP.mRandomPhase = 0.0f;
-            parts[0].mRandomForce = nChainStep::randomDir(mCP.mRandomExforce);
-        }
-        // A zero step over a zero time counts as a short step (not NaN).
-        if (!(mCP.mRandomForceStep / rt >= 4.0f))
-            mCP.mRandomPhase = kVxHalfPi;
-        else
-            mCP.mRandomPhase += kVxPi / mCP.mRandomForceStep * rt;
-    }
+    const bool redraw = mCP.mExforceFlag &&
+        nChainStep::advanceRandomPulse(mCP.mRandomExforce, mCP.mRandomForceStep, rt, &mCP.mRandomCountdown,
+                                       &mCP.mRandomPhase, &parts[0].mRandomForce);
     for (u32 i = 0; i < n; ++i) {
         ChainParticle& p = parts[i];
         const rChainSetting::NodeInfo& node = info.mNodes[i];
@@ -886,9 +847,8 @@ void uCnsChain::stepChain(u32 chain) {
             if (redraw)
                 p.mRandomForce =
                     mCP.mRandomDumpingFlag ? nChainStep::randomDir(mCP.mRandomExforce) : v3(parts[0].mRandomForce);
-            VxVector4 f = vxAdd(v3(mCP.mConstantExforce), vxScale(v3(p.mRandomForce), std::sin(mCP.mRandomPhase)));
-            if (!mCP.mExforceApplyWorld) f = vxTransformVector(f, mModelRot);
-            p.mExForce = v3(f);
+            p.mExForce = nChainStep::externalForce(mCP.mConstantExforce, p.mRandomForce, mCP.mRandomPhase,
+                                                   mCP.mExforceApplyWorld, mModelRot);
         } else {
             p.mExForce = {0, 0, 0, 0};
         }
@@ -1070,34 +1030,15 @@ void uCnsChain::setupCollision() {
 
 void uCnsChain::updateBounds() {
     if (!mScrCollision && !mColliderOn) return;
-    VxVector4 lo{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0}, hi{-kVxFloatMax, -kVxFloatMax, -kVxFloatMax, 0};
-    // The candidates' box also holds each particle's reach over the step:
-    // one velocity back (where its cast starts) and ahead, and the rest
-    // distance of a cast, so that a particle resting on a face keeps it.
-    VxVector4 qlo = lo, qhi = hi;
+    nChainStep::cChainReach reach;
     for (u32 c = 0; mpChain && mppParticle && c < mCP.mChainInfoNum && c < mpChain->getChainNum(); ++c)
-        for (u32 k = 0; k < mpChain->mChains[c].getNodeCount(); ++k) {
-            const f32 r = mpChain->mChains[c].mNodes[k].mHitRadius;
-            const VxVector4 p = mppParticle[c][k].mParticlePos;
-            lo = vxMin3(lo, vxSub(p, {r, r, r, 0}));
-            hi = vxMax3(hi, vxAdd(p, {r, r, r, 0}));
-            const f32 q = r + vxLength3(mppParticle[c][k].mVelocity) + 0.2f;
-            qlo = vxMin3(qlo, vxSub(p, {q, q, q, 0}));
-            qhi = vxMax3(qhi, vxAdd(p, {q, q, q, 0}));
-        }
-    mBounds.minpos = v3(lo);
-    mBounds.maxpos = v3(hi);
+        for (u32 k = 0; k < mpChain->mChains[c].getNodeCount(); ++k)
+            reach.add(mppParticle[c][k].mParticlePos, mpChain->mChains[c].mNodes[k].mHitRadius,
+                      mppParticle[c][k].mVelocity);
+    mBounds.minpos = v3(reach.mLo);
+    mBounds.maxpos = v3(reach.mHi);
     mColliderBounds.mAABB = mBounds;
-    if (!mScrCollision) return;
-    mHitList.release();
-    mHitList.clear();
-    sCollision::System* system = sCollision::getInstance();
-    if (!system || lo.x > hi.x) return;
-    sCollision::Param param(sCollision::DefaultParam);
-    param.set(mSbcType, mSbcFilter, 1, 1);
-    VxGeomAABB box;
-    box.mAABB = VxAABB{v3(qlo), v3(qhi)};
-    system->checkShape(box, &mHitList, param);
+    if (mScrCollision) nChainStep::queryScrollCandidates(&mHitList, mSbcType, mSbcFilter, reach);
 }
 
 // ---- Moving the shapes over a step ----
@@ -1131,12 +1072,7 @@ void uCnsChain::updateCollisionTargets() {
         w.mTargetMatrix = m;
         w.mShapeScale = {rowLength(m, 0), rowLength(m, 1), rowLength(m, 2), 0};
         w.mTargetPos = pos3(m);
-        VxMatrix nm = m;
-        for (int c = 0; c < 3; ++c) {
-            const f32 len = (&w.mShapeScale.x)[c];
-            for (int r = 0; r < 3; ++r) nm.m[r][c] = len >= kVxEpsilon ? m.m[r][c] / len : m.m[r][c];
-        }
-        w.mTargetRot = quatOf(nm);
+        w.mTargetRot = quatOf(unscaledFrame(m));
         w.mPosStep = vxScale(v3(vxSub(w.mTargetPos, w.mCurPos)), 1.0f / solve);
         w.mLerpStep = 1.0f / solve;
         w.mLerpRate = 0.0f;
@@ -1189,16 +1125,9 @@ void uCnsChain::deleteColliderNode() {
 
 void uCnsChain::createColliderNode() {
     deleteColliderNode();
-    void* mem = vxObjectTryAlloc(&sCollision::Node::DTI, sizeof(sCollision::Node), 16);
-    mpColliderNode = mem ? ::new (mem) sCollision::Node : nullptr;
-    if (!mpColliderNode) {
-        mForcedInvalid = true;
-        mColliderOn = false;
-        return;
-    }
-    mpColliderNode->Attribute = mColliderFilter;
-    mpColliderNode->addGeometry(&mColliderBounds, false);
-    mColliderOn = true;
+    mpColliderNode = nChainStep::newColliderNode(mColliderFilter, &mColliderBounds);
+    mColliderOn = mpColliderNode != nullptr;
+    if (!mpColliderNode) mForcedInvalid = true;
 }
 
 void uCnsChain::setColliderCollision(bool on) {
@@ -1216,8 +1145,5 @@ void uCnsChain::onColliderHit(u32 code, nCollision::cCollisionNodeObject*, nColl
     if (mForcedInvalid || code != 0 || !other) return;
     VxGeometry* shape = other->getGeometryShape(otherGeometry);
     if (!shape) return;
-    if (mColliderHitNum < kMaxColliderHits)
-        mColliderHit[mColliderHitNum++] = shape;
-    else
-        mColliderHit[kMaxColliderHits - 1] = shape;
+    nChainStep::keepColliderHit(mColliderHit, &mColliderHitNum, kMaxColliderHits, shape);
 }

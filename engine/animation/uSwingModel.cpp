@@ -4,6 +4,7 @@
 
 #include "engine/math/VxVectorOps.h"
 #include "engine/model/rModel.h"
+#include "engine/model/uBaseModel.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/material/Material.h"
@@ -99,13 +100,8 @@ struct SwingDraw {
             if (viewMask & kMotionBlurView) return;
         }
         if (count == 0) return;
-        cDraw::State& state = d->editState();
         nDraw::IndexBuffer* indices = model->getIndexBuffer();
-        if (state.unitVertices.indexBuffer != indices) {
-            state.unitVertices.indexBuffer = indices;
-            state.unitVerticesChanged = true;
-        }
-        if (indices) indices->markUsed();
+        uBaseModel::bindUnitIndices(d, indices);
         nDraw::VertexBuffer* vertices = model->getVertexBuffer();
 
         // The level of detail by view depth (not by the distance from the eye).
@@ -156,14 +152,7 @@ struct SwingDraw {
             boundAfter = record.mAfter.mpSelected;
 
             m->bindPrimitiveSwitches(d, &p);
-            if (state.unitVertices.buffers[0] != vertices || state.unitVertices.strides[0] != p.mStride ||
-                state.unitVertices.offsets[0] != p.mVertexOffset) {
-                state.unitVertices.buffers[0] = vertices;
-                state.unitVertices.strides[0] = p.mStride;
-                state.unitVertices.offsets[0] = p.mVertexOffset;
-                state.unitVerticesChanged = true;
-            }
-            if (vertices) vertices->markUsed();
+            uBaseModel::bindUnitVertices(d, vertices, p.mStride, p.mVertexOffset);
 
             const u32 set = d->mSortWord & 0x1Fu;
             u32 value;

@@ -24,6 +24,7 @@ class cResource;
 namespace nDraw {
 class Material;
 class CommandCache;
+class IndexBuffer;
 class ShaderObject;
 class VertexBuffer;
 }  // namespace nDraw
@@ -160,6 +161,13 @@ public:
     static void resetObject(cDraw* d, u32 n);
     // The material as the recorder's shader object, when its class is one.
     static nDraw::ShaderObject* asShaderObject(nDraw::Material* material);
+    // Points the recorder's vertex stream 0 at vertices with the given
+    // stride and offset (the state marked changed only when it differs) and
+    // marks the buffer used.
+    static void bindUnitVertices(cDraw* d, nDraw::VertexBuffer* vertices, u8 stride, u32 offset);
+    // Points the recorder's index stream at indices (marked changed only
+    // when it differs) and marks the buffer used.
+    static void bindUnitIndices(cDraw* d, nDraw::IndexBuffer* indices);
     // commitState, one indexed draw record (unless the recorder drops its
     // draws), endDraw.
     static void recordIndexedDraw(cDraw* d, u32 indexNum, u32 indexStart, u32 baseVertex);

@@ -108,6 +108,27 @@ f32 uBaseModel::eyeDistance(const cDraw* d, const VxVector4& p) {
 
 nDraw::ShaderObject* uBaseModel::asShaderObject(nDraw::Material* material) { return material; }
 
+void uBaseModel::bindUnitVertices(cDraw* d, nDraw::VertexBuffer* vertices, u8 stride, u32 offset) {
+    cDraw::State& state = d->editState();
+    if (state.unitVertices.buffers[0] != vertices || state.unitVertices.strides[0] != stride ||
+        state.unitVertices.offsets[0] != offset) {
+        state.unitVertices.buffers[0] = vertices;
+        state.unitVertices.strides[0] = stride;
+        state.unitVertices.offsets[0] = offset;
+        state.unitVerticesChanged = true;
+    }
+    if (vertices) vertices->markUsed();
+}
+
+void uBaseModel::bindUnitIndices(cDraw* d, nDraw::IndexBuffer* indices) {
+    cDraw::State& state = d->editState();
+    if (state.unitVertices.indexBuffer != indices) {
+        state.unitVertices.indexBuffer = indices;
+        state.unitVerticesChanged = true;
+    }
+    if (indices) indices->markUsed();
+}
+
 void uBaseModel::recordIndexedDraw(cDraw* d, u32 indexNum, u32 indexStart, u32 baseVertex) {
     recordDraw(d, nDraw::CMD_DRAW_INDEXED, indexNum, indexStart, static_cast<s32>(baseVertex));
 }
@@ -398,11 +419,7 @@ void uBaseModel::drawPrimitiveList(cDraw* context, rModel* model, nDraw::Materia
     if (((viewMask & 0x20) && !how.mMotionBlurViews) || count == 0) return;
     cDraw::State& state = context->editState();
     nDraw::IndexBuffer* indices = model->getIndexBuffer();
-    if (state.unitVertices.indexBuffer != indices) {
-        state.unitVertices.indexBuffer = indices;
-        state.unitVerticesChanged = true;
-    }
-    if (indices) indices->markUsed();
+    bindUnitIndices(context, indices);
     nDraw::VertexBuffer* vertices = model->getVertexBuffer();
 
     const f32 depth = viewDepth(context, sortPosition);
@@ -453,14 +470,7 @@ void uBaseModel::drawPrimitiveList(cDraw* context, rModel* model, nDraw::Materia
             bindSymmetrySource(context, material);
             bindVariant(context, OBJ_RASTER_SWITCH, OBJ_SYMMETRY_RASTER, kSymmetryRasterKey);
         }
-        if (state.unitVertices.buffers[0] != vertices || state.unitVertices.strides[0] != p.mStride ||
-            state.unitVertices.offsets[0] != p.mVertexOffset) {
-            state.unitVertices.buffers[0] = vertices;
-            state.unitVertices.strides[0] = p.mStride;
-            state.unitVertices.offsets[0] = p.mVertexOffset;
-            state.unitVerticesChanged = true;
-        }
-        if (vertices) vertices->markUsed();
+        bindUnitVertices(context, vertices, p.mStride, p.mVertexOffset);
         if (how.mpStream3) {
             const u32 offset = how.mpStream3Offsets ? how.mpStream3Offsets[i] : 0;
             if (state.unitVertices.buffers[3] != how.mpStream3 || state.unitVertices.strides[3] != 4 ||

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "engine/animation/ChainSettingAccess.h"
+#include "engine/animation/cChainColliderSteps.h"
 #include "engine/animation/cChainScrollSteps.h"
 #include "engine/animation/cChainSteps.h"
 #include "engine/animation/rConstraintChain.h"
@@ -35,34 +36,15 @@ VX_DTI_DEFINE(uChain, uJointAnimator, 0);
 namespace {
 constexpr u32 kEventAttr = VxProperty::ATTR_NOSAVE | VxProperty::ATTR_NOBIND;
 
+using nChainStep::boxRotation;
 using nChainStep::normalized;
 using nChainStep::pos3;
 using nChainStep::quatOf;
 using nChainStep::randomDir;
 using nChainStep::rotationOf;
 using nChainStep::rowLength;
+using nChainStep::unscaledFrame;
 using nChainStep::v3;
-
-// The rotation C(x, y, z) of a rotated box.
-VxMatrix boxRotation(const VxVector4& a) {
-    const f32 sx = std::sin(a.x), cx = std::cos(a.x), sy = std::sin(a.y), cy = std::cos(a.y);
-    const f32 sz = std::sin(a.z), cz = std::cos(a.z);
-    VxMatrix e = vxIdentity();
-    vxSetRow(e, 0, {cy * cz, cy * sz, -sy, 0});
-    vxSetRow(e, 1, {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy, 0});
-    vxSetRow(e, 2, {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy, 0});
-    return e;
-}
-
-// m's 3x3 part with every column j divided by the length of row j.
-VxMatrix unscaledFrame(const VxMatrix& m) {
-    VxMatrix n = m;
-    for (int c = 0; c < 3; ++c) {
-        const f32 len = rowLength(m, c);
-        for (int r = 0; r < 3; ++r) n.m[r][c] = len >= kVxEpsilon ? m.m[r][c] / len : m.m[r][c];
-    }
-    return n;
-}
 
 bool isFixed(const rChainSetting::NodeInfo& n) { return (n.mNodeFlags & 1u) != 0; }
 bool modelReady(const uModel* m) { return m && (m->mModelStatus & 1u) != 0; }
@@ -521,21 +503,9 @@ void uChain::stepGroup(u32 group) {
     const u32 n = info.getNodeCount();
     if (!nodes || n == 0) return;
     const f32 tr = mCP.mTimeScale * info.mTimeRate;
-    bool drew = false;
-    if (mCP.mExforceFlag) {
-        mRandomTimer -= tr;
-        if (mRandomTimer < 0.0f) {
-            drew = true;
-            mRandomTimer = mCP.mRandomForceStep;
-            mRandomPhase = 0.0f;
-            nodes[0].mRandomDir = randomDir(mCP.mRandomExforce);
-        }
-        // A pulse shorter than four frames (or a zero time) stays at full strength.
-        if (!(mCP.mRandomForceStep / tr >= 4.0f))
-            mRandomPhase = kVxHalfPi;
-        else
-            mRandomPhase += kVxPi / mCP.mRandomForceStep * tr;
-    }
+    const bool drew = mCP.mExforceFlag &&
+        nChainStep::advanceRandomPulse(mCP.mRandomExforce, mCP.mRandomForceStep, tr, &mRandomTimer, &mRandomPhase,
+                                       &nodes[0].mRandomDir);
     for (u32 i = 0; i < n; ++i) {
         ChainNode& p = nodes[i];
         if (isFixed(info.mNodes[i]))
@@ -545,9 +515,8 @@ void uChain::stepGroup(u32 group) {
         if (mCP.mExforceFlag) {
             if (drew && i != 0)
                 p.mRandomDir = mCP.mRandomDumpingFlag ? randomDir(mCP.mRandomExforce) : nodes[0].mRandomDir;
-            VxVector4 f = vxAdd(v3(mCP.mConstantExforce), vxScale(v3(p.mRandomDir), std::sin(mRandomPhase)));
-            if (!mCP.mExforceApplyWorld) f = vxTransformVector(f, mModelRot);
-            p.mExForce = v3(f);
+            p.mExForce = nChainStep::externalForce(mCP.mConstantExforce, p.mRandomDir, mRandomPhase,
+                                                   mCP.mExforceApplyWorld, mModelRot);
         } else {
             p.mExForce = {0, 0, 0, 0};
         }
@@ -733,16 +702,9 @@ void uChain::deleteColliderNode() {
 
 void uChain::createColliderNode() {
     deleteColliderNode();
-    void* mem = vxObjectTryAlloc(&sCollision::Node::DTI, sizeof(sCollision::Node), 16);
-    mpColliderNode = mem ? ::new (mem) sCollision::Node : nullptr;
-    if (!mpColliderNode) {
-        mForcedInvalid = true;
-        mColliderActive = false;
-        return;
-    }
-    mpColliderNode->Attribute = mColliderFilter;
-    mpColliderNode->addGeometry(&mBounds, false);
-    mColliderActive = true;
+    mpColliderNode = nChainStep::newColliderNode(mColliderFilter, &mBounds);
+    mColliderActive = mpColliderNode != nullptr;
+    if (!mpColliderNode) mForcedInvalid = true;
 }
 
 void uChain::setColliderCollision(bool on) {
@@ -770,10 +732,7 @@ void uChain::onColliderHit(u32 code, nCollision::cCollisionNodeObject*, nCollisi
     if (mForcedInvalid || code != 0 || !other) return;
     VxGeometry* shape = other->getGeometryShape(otherGeometry);
     if (!shape) return;
-    if (mHitNum < kMaxHits)
-        mpHits[mHitNum++] = shape;
-    else
-        mpHits[kMaxHits - 1] = shape;
+    nChainStep::keepColliderHit(mpHits, &mHitNum, kMaxHits, shape);
 }
 
 void uChain::collideColliderHits(u32 group) {
@@ -835,33 +794,13 @@ void uChain::collideColliderHits(u32 group) {
 
 void uChain::updateBounds() {
     if ((!mColliderActive && !mScrCollision) || !mpChain || !mppNodes) return;
-    VxVector4 lo{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0}, hi{-kVxFloatMax, -kVxFloatMax, -kVxFloatMax, 0};
-    // The candidates' box also holds each node's reach over the step: one
-    // velocity back (where its cast starts) and ahead, and the rest
-    // distance of a cast, so that a node resting on a face keeps it.
-    VxVector4 qlo = lo, qhi = hi;
+    nChainStep::cChainReach reach;
     for (u32 g = 0; g < mCP.mChainInfoNum && g < mpChain->getChainNum(); ++g)
-        for (u32 k = 0; k < mpChain->mChains[g].getNodeCount(); ++k) {
-            const f32 r = mpChain->mChains[g].mNodes[k].mHitRadius;
-            const VxVector4 p = mppNodes[g][k].mPosition;
-            lo = vxMin3(lo, vxSub(p, {r, r, r, 0}));
-            hi = vxMax3(hi, vxAdd(p, {r, r, r, 0}));
-            const f32 q = r + vxLength3(mppNodes[g][k].mVelocity) + 0.2f;
-            qlo = vxMin3(qlo, vxSub(p, {q, q, q, 0}));
-            qhi = vxMax3(qhi, vxAdd(p, {q, q, q, 0}));
-        }
-    mBounds.mAABB.minpos = v3(lo);
-    mBounds.mAABB.maxpos = v3(hi);
-    if (!mScrCollision) return;
-    mHitList.release();
-    mHitList.clear();
-    sCollision::System* system = sCollision::getInstance();
-    if (!system || lo.x > hi.x) return;
-    sCollision::Param param(sCollision::DefaultParam);
-    param.set(mSbcType, mSbcFilter, 1, 1);
-    VxGeomAABB box;
-    box.mAABB = VxAABB{v3(qlo), v3(qhi)};
-    system->checkShape(box, &mHitList, param);
+        for (u32 k = 0; k < mpChain->mChains[g].getNodeCount(); ++k)
+            reach.add(mppNodes[g][k].mPosition, mpChain->mChains[g].mNodes[k].mHitRadius, mppNodes[g][k].mVelocity);
+    mBounds.mAABB.minpos = v3(reach.mLo);
+    mBounds.mAABB.maxpos = v3(reach.mHi);
+    if (mScrCollision) nChainStep::queryScrollCandidates(&mHitList, mSbcType, mSbcFilter, reach);
 }
 
 void uChain::collideScroll(u32 group) {

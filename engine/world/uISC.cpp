@@ -279,17 +279,12 @@ void uISC::setupTarget(cDraw* draw, u32 i) {
 }
 
 void uISC::drawTargets(cDraw* draw) {
-    cDraw::State& state = draw->editState();
     for (u32 i = 0; i < getDrawTargetNum(); ++i) {
         if (!isDrawTargetEnable(i)) continue;
         const rModel* model = drawModel(i);
         setupTarget(draw, i);
         nDraw::IndexBuffer* indices = model->getIndexBuffer();
-        if (state.unitVertices.indexBuffer != indices) {
-            state.unitVertices.indexBuffer = indices;
-            state.unitVerticesChanged = true;
-        }
-        if (indices) indices->markUsed();
+        uBaseModel::bindUnitIndices(draw, indices);
         nDraw::VertexBuffer* vertices = model->getVertexBuffer();
         const u32 joints = model->getJointNum();
         const rModel::Primitive* prims = model->getPrimitives();
@@ -304,27 +299,8 @@ void uISC::drawTargets(cDraw* draw) {
                 nScreenPass::bindVariant(draw, OBJ_WEIGHTS, w.entry, w.key);
                 nScreenPass::bindVariant(draw, OBJ_WEIGHTS2, w.entry2, w.key2);
             }
-            if (state.unitVertices.buffers[0] != vertices || state.unitVertices.strides[0] != p.mStride ||
-                state.unitVertices.offsets[0] != p.mVertexOffset) {
-                state.unitVertices.buffers[0] = vertices;
-                state.unitVertices.strides[0] = p.mStride;
-                state.unitVertices.offsets[0] = p.mVertexOffset;
-                state.unitVerticesChanged = true;
-            }
-            if (vertices) vertices->markUsed();
-            draw->commitState();
-            const u32 status = draw->getStatus();
-            if (!(status & (cDraw::STATUS_BATCH_FAILED | cDraw::STATUS_NO_PASS)) || (status & cDraw::STATUS_CAPTURE)) {
-                if (auto* r = static_cast<nDraw::DrawRecord*>(draw->allocCommand(sizeof(nDraw::DrawRecord)))) {
-                    *r = nDraw::DrawRecord{};
-                    r->header = nDraw::commandHeader(nDraw::CMD_DRAW_INDEXED);
-                    r->count = p.mIndexNum;
-                    r->start = p.mIndexStart;
-                    r->base = static_cast<s32>(p.mBaseVertex);
-                    draw->recordDraw(r);
-                }
-            }
-            draw->endDraw();
+            uBaseModel::bindUnitVertices(draw, vertices, p.mStride, p.mVertexOffset);
+            uBaseModel::recordIndexedDraw(draw, p.mIndexNum, p.mIndexStart, p.mBaseVertex);
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/cResource.h"
 #include "engine/model/rModel.h"
+#include "engine/model/uBaseModel.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/CommandList.h"
 #include "engine/render/device/Texture.h"
@@ -86,13 +87,8 @@ void uMirage::recordHeatDepth(cDraw* draw, u32 set, u32 order) {
         for (int j = 0; j < 3; ++j)
             for (int r = 0; r < 4; ++r) b[j * 4 + r] = w.m[r][j];
     }
-    cDraw::State& state = draw->editState();
     nDraw::IndexBuffer* indices = model->getIndexBuffer();
-    if (state.unitVertices.indexBuffer != indices) {
-        state.unitVertices.indexBuffer = indices;
-        state.unitVerticesChanged = true;
-    }
-    if (indices) indices->markUsed();
+    uBaseModel::bindUnitIndices(draw, indices);
     nDraw::VertexBuffer* vertices = model->getVertexBuffer();
     draw->setPrimitive(4);
     nScreenPass::bindVariant(draw, OBJ_WEIGHTS, 1246, 0xD3D374DEu);
@@ -102,27 +98,8 @@ void uMirage::recordHeatDepth(cDraw* draw, u32 set, u32 order) {
         const rModel::Primitive& p = prims[k];
         if (p.mTopology & 0x80u) continue;  // bit 31 of the record's third word
         draw->setVertexFormat(0, p.mVertexFormat);
-        if (state.unitVertices.buffers[0] != vertices || state.unitVertices.strides[0] != p.mStride ||
-            state.unitVertices.offsets[0] != p.mVertexOffset) {
-            state.unitVertices.buffers[0] = vertices;
-            state.unitVertices.strides[0] = p.mStride;
-            state.unitVertices.offsets[0] = p.mVertexOffset;
-            state.unitVerticesChanged = true;
-        }
-        if (vertices) vertices->markUsed();
-        draw->commitState();
-        const u32 status = draw->getStatus();
-        if (!(status & (cDraw::STATUS_BATCH_FAILED | cDraw::STATUS_NO_PASS)) || (status & cDraw::STATUS_CAPTURE)) {
-            if (auto* r = static_cast<nDraw::DrawRecord*>(draw->allocCommand(sizeof(nDraw::DrawRecord)))) {
-                *r = nDraw::DrawRecord{};
-                r->header = nDraw::commandHeader(nDraw::CMD_DRAW_INDEXED);
-                r->count = p.mIndexNum;
-                r->start = p.mIndexStart;
-                r->base = static_cast<s32>(p.mBaseVertex);
-                draw->recordDraw(r);
-            }
-        }
-        draw->endDraw();
+        uBaseModel::bindUnitVertices(draw, vertices, p.mStride, p.mVertexOffset);
+        uBaseModel::recordIndexedDraw(draw, p.mIndexNum, p.mIndexStart, p.mBaseVertex);
     }
     draw->endSection();
 }

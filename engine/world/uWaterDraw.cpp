@@ -9,6 +9,7 @@
 #include "engine/math/VxBounding.h"
 #include "engine/math/VxMatrixOps.h"
 #include "engine/model/rModel.h"
+#include "engine/model/uBaseModel.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/CommandList.h"
 #include "engine/render/device/Scene.h"
@@ -504,13 +505,8 @@ void uWater::drawModelMesh(cDraw* draw, cResource* resource) {
     if (!model) return;
     writeWorldBlock(draw);
     nScreenPass::bindVariant(draw, SLOT_WEIGHTS, kWeightsRigid.index, kWeightsRigid.word);
-    cDraw::State& state = draw->editState();
     nDraw::IndexBuffer* indices = model->getIndexBuffer();
-    if (state.unitVertices.indexBuffer != indices) {
-        state.unitVertices.indexBuffer = indices;
-        state.unitVerticesChanged = true;
-    }
-    if (indices) indices->markUsed();
+    uBaseModel::bindUnitIndices(draw, indices);
     nDraw::VertexBuffer* vertices = model->getVertexBuffer();
     const rModel::Primitive* prims = model->getPrimitives();
     bool open = false;
@@ -539,14 +535,7 @@ void uWater::drawModelMesh(cDraw* draw, cResource* resource) {
         if (open) draw->endDraw();
         draw->setVertexFormat(0, p.mVertexFormat);
         draw->setPrimitive(p.mTopology & 0x3Fu);
-        if (state.unitVertices.buffers[0] != vertices || state.unitVertices.strides[0] != p.mStride ||
-            state.unitVertices.offsets[0] != p.mVertexOffset) {
-            state.unitVertices.buffers[0] = vertices;
-            state.unitVertices.strides[0] = p.mStride;
-            state.unitVertices.offsets[0] = p.mVertexOffset;
-            state.unitVerticesChanged = true;
-        }
-        if (vertices) vertices->markUsed();
+        uBaseModel::bindUnitVertices(draw, vertices, p.mStride, p.mVertexOffset);
         draw->commitState();
         open = true;
         runMaterial = material;

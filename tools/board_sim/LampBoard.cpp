@@ -1,12 +1,6 @@
 #include "tools/board_sim/LampBoard.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <stdio.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "game/satellite/mechanics/cQelLedProtocol.h"
 
@@ -16,10 +10,7 @@ static_assert(LampBoard::kChannels == qelLamp::kChannels, "the board has the hos
 
 LampBoard::LampBoard() = default;
 
-LampBoard::~LampBoard() {
-    if (mMaster >= 0) ::close(mMaster);
-    if (mTerminal >= 0) ::close(mTerminal);
-}
+LampBoard::~LampBoard() = default;
 
 void LampBoard::receive(const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) takeByte(bytes[i]);
@@ -106,49 +97,12 @@ std::vector<std::string> LampBoard::takeChanges() {
     return lines;
 }
 
-bool LampBoard::open() {
-    char name[128];
-    if (openpty(&mMaster, &mTerminal, name, nullptr, nullptr) != 0) return false;
-    mPath = name;
-    fcntl(mMaster, F_SETFL, fcntl(mMaster, F_GETFL) | O_NONBLOCK);
-    fcntl(mMaster, F_SETFD, FD_CLOEXEC);
-    fcntl(mTerminal, F_SETFD, FD_CLOEXEC);
-    termios t;
-    if (tcgetattr(mTerminal, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(mTerminal, TCSANOW, &t);
-    }
-    return true;
-}
+bool LampBoard::open() { return mPty.open(); }
 
 bool LampBoard::pump() {
-    if (mMaster < 0) return false;
-    uint8_t buf[1024];
-    for (;;) {
-        const ssize_t n = ::read(mMaster, buf, sizeof buf);
-        if (n > 0) {
-            receive(buf, size_t(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break;
-    }
-    const std::string out = step();
-    size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::write(mMaster, out.data() + done, out.size() - done);
-        if (n > 0) {
-            done += size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            pollfd p{mMaster, POLLOUT, 0};
-            if (::poll(&p, 1, 100) > 0) continue;
-        }
-        return false;
-    }
-    return true;
+    if (!mPty.isOpen()) return false;
+    mPty.drain([this](const uint8_t* bytes, size_t count) { receive(bytes, count); });
+    return mPty.writeAll(step());
 }
 
 }  // namespace tools

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/board_sim/BoardPty.h"
+
 namespace tools {
 
 class LampBoard {
@@ -40,7 +42,7 @@ public:
 
     // ---- On a pseudo-terminal ----
     bool open();
-    const std::string& devicePath() const { return mPath; }
+    const std::string& devicePath() const { return mPty.path(); }
     // Reads what the host sent, steps, writes the answer. False once the
     // host side has gone.
     bool pump();
@@ -86,9 +88,7 @@ private:
     uint64_t mRefused = 0;
     uint64_t mAcks = 0;
     uint64_t mTicks = 0;
-    int mMaster = -1;
-    int mTerminal = -1;
-    std::string mPath;
+    BoardPty mPty;
 };
 
 }  // namespace tools

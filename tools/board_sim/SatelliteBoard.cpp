@@ -1,15 +1,10 @@
 #include "tools/board_sim/SatelliteBoard.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -51,10 +46,7 @@ std::string format(const char* fmt, ...) {
 
 SatelliteBoard::SatelliteBoard(uint32_t seed) : mRandom(seed ? seed : 1) {}
 
-SatelliteBoard::~SatelliteBoard() {
-    if (mMaster >= 0) ::close(mMaster);
-    if (mTerminal >= 0) ::close(mTerminal);
-}
+SatelliteBoard::~SatelliteBoard() = default;
 
 uint32_t SatelliteBoard::random() {
     mRandom ^= mRandom << 13;
@@ -316,49 +308,14 @@ std::string SatelliteBoard::step() {
 
 // ---- Pseudo-terminal ----
 
-bool SatelliteBoard::open() {
-    char name[128];
-    if (openpty(&mMaster, &mTerminal, name, nullptr, nullptr) != 0) return false;
-    mPath = name;
-    fcntl(mMaster, F_SETFL, fcntl(mMaster, F_GETFL) | O_NONBLOCK);
-    fcntl(mMaster, F_SETFD, FD_CLOEXEC);
-    fcntl(mTerminal, F_SETFD, FD_CLOEXEC);
-    termios t;
-    if (tcgetattr(mTerminal, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(mTerminal, TCSANOW, &t);
-    }
-    return true;
-}
+bool SatelliteBoard::open() { return mPty.open(); }
 
 bool SatelliteBoard::pump() {
-    if (mMaster < 0) return false;
-    char buf[1024];
-    for (;;) {
-        const ssize_t n = ::read(mMaster, buf, sizeof buf);
-        if (n > 0) {
-            receive(std::string(buf, size_t(n)));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break;
-    }
-    const std::string out = step();
-    size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::write(mMaster, out.data() + done, out.size() - done);
-        if (n > 0) {
-            done += size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            pollfd p{mMaster, POLLOUT, 0};
-            if (::poll(&p, 1, 100) > 0) continue;
-        }
-        return false;  // the host's side is full or gone: the rest is lost, as on a line
-    }
-    return true;
+    if (!mPty.isOpen()) return false;
+    mPty.drain([this](const uint8_t* bytes, size_t count) {
+        receive(std::string(reinterpret_cast<const char*>(bytes), count));
+    });
+    return mPty.writeAll(step());
 }
 
 // ---- Script ----

@@ -28,6 +28,8 @@
 #include <deque>
 #include <string>
 
+#include "tools/board_sim/BoardPty.h"
+
 namespace tools {
 
 enum class SatelliteReplyFault : uint8_t {
@@ -74,7 +76,7 @@ public:
 
     // ---- On a pseudo-terminal ----
     bool open();
-    const std::string& devicePath() const { return mPath; }
+    const std::string& devicePath() const { return mPty.path(); }
     // Reads what the host sent, steps, writes the answer. False once the
     // host side has gone (nothing read or written then).
     bool pump();
@@ -182,9 +184,7 @@ private:
     uint64_t mRepliesSent = 0;
     uint64_t mTicks = 0;
     uint32_t mRandom;
-    int mMaster = -1;
-    int mTerminal = -1;
-    std::string mPath;
+    BoardPty mPty;
 };
 
 }  // namespace tools
