@@ -150,6 +150,15 @@ protected:
         return out;
     }
 
+    // The points of an executed line draw: the batch holds each point of a
+    // line twice, once for each edge of its band; the first copy of each.
+    std::vector<u8> linePointBytes(const nDraw::DrawRecord* d, u32 points) {
+        const std::vector<u8> pairs = vertexBytes(d, 2 * points);
+        std::vector<u8> out;
+        for (size_t at = 0; at + 32 <= pairs.size(); at += 64) out.insert(out.end(), &pairs[at], &pairs[at] + 32);
+        return out;
+    }
+
     std::unique_ptr<sUnit> mUnits;
     sEffect* mFx = nullptr;
     std::unique_ptr<sPrimitive> mPrim;

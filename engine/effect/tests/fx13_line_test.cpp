@@ -111,8 +111,8 @@ TEST_F(LineTest, StripVerticesCarryNoTextureCoordinates) {
     const Frame f = drawFrame(0);
     hide(e);
     ASSERT_EQ(f.draws.size(), 1u);
-    EXPECT_EQ(f.indices(), 4u);
-    const std::vector<u8> v = vertexBytes(f.draws[0], 3);
+    EXPECT_EQ(f.indices(), 7u);  // the band of three points and its cut
+    const std::vector<u8> v = linePointBytes(f.draws[0], 3);
     ASSERT_EQ(v.size(), 3u * 32u);
     const u32 red[3] = {0x30, 0x30 + ((0xFF - 0x30) * 128 >> 8), 0xFF};
     for (u32 i = 0; i < 3; ++i) {

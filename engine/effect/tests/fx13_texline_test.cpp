@@ -179,8 +179,8 @@ protected:
         hide(e);
         EXPECT_EQ(f.draws.size(), 1u);
         if (f.draws.size() != 1) return {};
-        EXPECT_EQ(f.indices(), vertices + 1);  // the strip and its cut
-        return vertexBytes(f.draws[0], vertices);
+        EXPECT_EQ(f.indices(), 2 * vertices + 1);  // the band's strip and its cut
+        return linePointBytes(f.draws[0], vertices);
     }
     static f32 y(const std::vector<u8>& v, u32 i) {
         f32 out;

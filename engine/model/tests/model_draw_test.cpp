@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/app/sMain.h"
+#include "engine/model/uModel.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/material/MaterialNull.h"
@@ -301,6 +302,49 @@ TEST_P(ModelDrawPassTest, ContentCrateDrawsThroughTheUnitPass) {
     const auto* r = static_cast<const nDraw::DrawRecord*>(draw->getTags()[draw->getTagNum() - 1].record);
     EXPECT_EQ(r->count, 36u);  // twelve triangles
     EXPECT_EQ(executedDraws(), 1u);
+    materials->release();
+}
+
+// The content tool's crate has one joint and the rigid layout: drawn as a
+// jointed model it finds its program whether or not the renderer skins its
+// joint count through the palette (the skinned programs read the other
+// layout, so a palette variant bound over the crate's layout has none).
+TEST_F(ModelDrawTest, ContentCrateWithItsJointDrawsAtEverySkinningBorder) {
+    const std::string base = std::string(QEL_CONTENT_NATIVE) + "/model/static_crate";
+    const std::string bytes = drawtest::readFile(base + ".mod");
+    const std::string materialBytes = drawtest::readFile(base + ".mrl");
+    ASSERT_FALSE(bytes.empty());
+    std::vector<u8> data(bytes.begin(), bytes.end());
+    auto* m = new rModel();
+    models.push_back(m);
+    VxMemoryStream s(data.data(), static_cast<u32>(data.size()), VxMemoryStream::FLAG_READ);
+    ASSERT_TRUE(m->load(&s));
+    m->postLoad();
+    std::vector<u8> mrl(materialBytes.begin(), materialBytes.end());
+    auto* materials = new rMaterial();
+    VxMemoryStream ms(mrl.data(), static_cast<u32>(mrl.size()), VxMemoryStream::FLAG_READ);
+    ASSERT_TRUE(materials->load(&ms));
+    ASSERT_TRUE(materials->postLoad());
+    auto* u = new uModel();
+    ASSERT_TRUE(units->addUnit(0, u, 0));
+    u->setModel(m);
+    u->setMaterialData(materials);
+    units->update();
+    ASSERT_EQ(u->getJointNum(), 1u);
+    for (const u32 border : {0u, 1u, 64u}) {
+        SCOPED_TRACE(border);
+        render->mSkinningBorder = border;
+        frame(vxVector(0, 0, 10, 0));
+        u->setupDraw(draw.get());
+        EXPECT_EQ(u->selectSkinning(draw.get()), border ? 1242u : 0u);
+        u->draw(draw.get());
+        EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
+        EXPECT_EQ(draw->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u);
+        EXPECT_EQ(drawn(*draw).size(), 1u);
+        // The draw's switch is still the palette's.
+        EXPECT_EQ(draw->getBinding(1240).mKey, border ? 0x20CE04DAu : 1240u);
+    }
+    render->mSkinningBorder = 0;
     materials->release();
 }
 

@@ -1,5 +1,6 @@
 #include "engine/render/primitive/sPrimitive.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #if defined(__SSE2__)
@@ -22,9 +23,13 @@ constexpr u32 kTempCategory = 5;
 constexpr u32 kBatchLimit = 65534;
 
 inline bool isPatchKind(u32 kind) { return kind == 19 || kind == 20; }
+// Lines (kind 1) are drawn as bands of their width: the batch holds every
+// point twice, one copy for each edge, as a triangle strip.
+inline bool isLineKind(u32 kind) { return kind == 1; }
 
 u32 topologyOf(u32 kind) {
     switch (kind) {
+        case 1:
         case 2:
         case 3:
         case 4:
@@ -40,15 +45,20 @@ u32 topologyOf(u32 kind) {
     }
 }
 
+// The vertices a record takes in the batch.
+[[gnu::always_inline]] inline u32 vertexNumOf(const nPrim::Record& r) {
+    return isLineKind(r.mHeader & 31u) ? 2 * r.mVertexNum : r.mVertexNum;
+}
+
 [[gnu::always_inline]] inline u32 indexNumOf(const nPrim::Record& r) {
-    return isPatchKind(r.mHeader & 31u) ? r.mIndexNum : r.mVertexNum + 1;
+    return isPatchKind(r.mHeader & 31u) ? r.mIndexNum : vertexNumOf(r) + 1;
 }
 
 // A record the batch can draw whole: within the 16-bit index range, and
 // patch kinds holding whole quads (6 indices per 4 vertices).
 // Asked of every entry twice a flush: kept in line.
 [[gnu::always_inline]] inline bool drawable(const nPrim::Record& r) {
-    if (r.mVertexNum > kBatchLimit || indexNumOf(r) > kBatchLimit) return false;
+    if (vertexNumOf(r) > kBatchLimit || indexNumOf(r) > kBatchLimit) return false;
     if (isPatchKind(r.mHeader & 31u)) return r.mVertexNum % 4 == 0 && r.mIndexNum == r.mVertexNum / 4 * 6;
     return true;
 }
@@ -308,6 +318,41 @@ inline void endStream() {
 #endif
 }
 
+// A line's n points as the pairs of its band: each point twice, the copy
+// of one edge and then of the other, with the line's unit direction at the
+// point (from the point before to the point after; at the ends, along the
+// end segment) as signed bytes 28-30 and the edge (-1 or +1) in the signed
+// 16 bits at 24; the rest of the point as it was recorded. The programs
+// spread each pair across the line on the screen by the line's width.
+inline void writeLinePairs(u8* to, const u8* from, u32 n) {
+    auto point = [&](u32 i) {
+        f32 p[3];
+        std::memcpy(p, from + size_t{i} * nPrim::kVertexSize, sizeof p);
+        return VxVector4{p[0], p[1], p[2], 0.0f};
+    };
+    VxVector4 last{0.0f, 0.0f, 0.0f, 0.0f};  // the last direction of some length
+    for (u32 i = 0; i < n; ++i) {
+        const VxVector4 a = point(i > 0 ? i - 1 : i), b = point(i + 1 < n ? i + 1 : i);
+        VxVector4 d{b.x - a.x, b.y - a.y, b.z - a.z, 0.0f};
+        const f32 len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (len > 1.1920929e-7f) {
+            d = {d.x / len, d.y / len, d.z / len, 0.0f};
+            last = d;
+        } else {
+            d = last;  // a point on top of its neighbours takes the way the line came
+        }
+        const s8 dir[3] = {static_cast<s8>(std::lround(d.x * 127.0f)), static_cast<s8>(std::lround(d.y * 127.0f)),
+                           static_cast<s8>(std::lround(d.z * 127.0f))};
+        for (const s16 side : {s16{-1}, s16{1}}) {
+            std::memcpy(to, from + size_t{i} * nPrim::kVertexSize, nPrim::kVertexSize);
+            std::memcpy(to + 24, &side, 2);
+            to[26] = to[27] = 0;
+            std::memcpy(to + 28, dir, 3);
+            to += nPrim::kVertexSize;
+        }
+    }
+}
+
 }  // namespace prim_flush
 
 u32 sPrimitive::flush(cDraw* draw, cDraw* workers, u32 workerCount) {
@@ -516,7 +561,8 @@ void sPrimitive::drawChunk(cDraw* draw, const ChunkDesc* desc) {
         // Its vertices are copied once the batch is complete: fetched now.
         prim_flush::prefetchVertices(rec);
         const u32 in = indexNumOf(*rec);
-        const bool fits = head && (e.mKey >> 27) == (first->mKey >> 27) && vertices + rec->mVertexNum <= kBatchLimit &&
+        const u32 vn = vertexNumOf(*rec);
+        const bool fits = head && (e.mKey >> 27) == (first->mKey >> 27) && vertices + vn <= kBatchLimit &&
             indices + in <= kBatchLimit && rec->mpParams == head->mpParams &&
             (rec->mHeader & 0x3FFFFFFu) == (head->mHeader & 0x3FFFFFFu) && rec->mFlags == head->mFlags &&
             (((e.mKey >> 12) & 0x7FFFu) >> mDepthDiv) == (((first->mKey >> 12) & 0x7FFFu) >> mDepthDiv);
@@ -529,7 +575,7 @@ void sPrimitive::drawChunk(cDraw* draw, const ChunkDesc* desc) {
         // The batch spans the entries from its first to this one; entries
         // skipped in between are skipped again when it is filled.
         count = static_cast<u32>(&e - first) + 1;
-        vertices += rec->mVertexNum;
+        vertices += vn;
         indices += in;
     }
     drawOpen();
@@ -596,9 +642,15 @@ void fillPrimBatch(const nPrim::SortEntry* first, u32 count, u8* vx, u16* ix) {
                 row ^= 1;
             }
         } else {
-            for (u32 v = 0; v < r.mVertexNum; ++v) *ix++ = static_cast<u16>(base + v);
+            const u32 n = vertexNumOf(r);
+            for (u32 v = 0; v < n; ++v) *ix++ = static_cast<u16>(base + v);
             *ix++ = 0xFFFF;
-            base += r.mVertexNum;
+            base += n;
+        }
+        if (isLineKind(r.mHeader & 31u)) {
+            prim_flush::writeLinePairs(vx, static_cast<const u8*>(r.mpVertices), r.mVertexNum);
+            vx += size_t{2} * r.mVertexNum * nPrim::kVertexSize;
+            continue;
         }
         if (stream)
             prim_flush::streamVertices(vx, static_cast<const u8*>(r.mpVertices), r.mVertexNum);

@@ -88,11 +88,11 @@ u32 fogBlendCodeOf(u32 blendVariant) {
 u32 vertexFormatOf(u32 kind, u32 flags) {
     const bool b22 = (flags & 1u << 22) != 0;
     switch (kind) {
-        case 1:
         case 3:
         case 19:
         case 9:
         case 11: return 71;
+        case 1:  // a line's pairs carry a ribbon's words
         case 2:
         case 10: return 70;
         case 4:
@@ -490,7 +490,8 @@ constexpr u32 kinds(std::initializer_list<u32> list) {
     return m;
 }
 constexpr KindSwitches kKindSwitches[] = {
-    {kinds({1, 3, 19}), {{2175, 2175, 0, 0}, {2179, 2179, 0, 0}, {1956, 1956, 0, 0}}},
+    {kinds({3, 19}), {{2175, 2175, 0, 0}, {2179, 2179, 0, 0}, {1956, 1956, 0, 0}}},
+    {kinds({1}), {{2175, 2175, 0, 0}, {2179, 2178, 0, 0}, {1956, 1956, 0, 0}}},
     {kinds({2}), {{2175, 2176, 2177, 22}, {2179, 2182, 0, 0}, {1956, 1956, 0, 0}}},
     {kinds({4, 20}), {{2175, 2177, 0, 0}, {2179, 2181, 2180, 22}, {1956, 1957, 0, 0}}},
     {kinds({9, 11}), {{2247, 2247, 0, 0}, {2243, 2243, 0, 0}, {1956, 1956, 0, 0}}},

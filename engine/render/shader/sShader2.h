@@ -65,6 +65,11 @@ public:
     static constexpr u32 kPackageSlots = 6;  // root, area and four further
     static constexpr u32 kStreamNum = 4;
     static constexpr const char* kDefaultPath = "system\\shader\\ShaderPackage";
+    // The model programs' skinning switches: the joint palette's reading of
+    // the vertex and its small-palette companion. A draw whose layout has no
+    // joints has no skinned program: the lookup tries it with both unbound.
+    static constexpr u32 kSkinPaletteSlot = 1240;
+    static constexpr u32 kSkinPaletteSmallSlot = 1241;
 
     // Kinds of the device-object cache and the combination list.
     static constexpr u32 CACHE_VERTEX_SHADER = 1;
@@ -264,7 +269,10 @@ public:
     // The combination of a pass for the caller's bindings, selectors (four
     // vertex-format ids) and extra word; the fallback technique's pass 0 when
     // none (fallback 0: no fallback). May leave reference substitutions in
-    // the caller's binding table (when they found the combination).
+    // the caller's binding table (when they found the combination). A draw
+    // the renderer skins through the palette whose layout has no skinned
+    // program (a rigid model) takes the program with the skinning switches
+    // unbound; the caller's table keeps its switches.
     const Combination* getCombination(u32 technique, u32 pass, Binding* bindings, const u32* selectors, u32 extra,
                                       u32 fallback);
     // Lookups in the packages: by FNV key alone (keys of the conflict list
@@ -368,6 +376,9 @@ private:
     bool applyReferenceRules(Binding* bindings, Binding* saved, u32* slots) const;
     // Puts back the slots applyReferenceRules changed, last first.
     static void restoreReferenceRules(Binding* bindings, const Binding* saved, const u32* slots);
+    // The combination with the skinning switches unbound, when either is
+    // bound; the caller's table as it was.
+    const Combination* findUnskinned(u32 technique, u32 pass, Binding* bindings, const u32* selectors, u32 extra) const;
     // The defaults with the record's pairs applied (constant blocks too when
     // asked); false for a pair that cannot be applied.
     bool applyPairs(const KeyRecord& record, Binding* bindings, bool blocks) const;

@@ -270,6 +270,25 @@ void sShader2::restoreReferenceRules(Binding* bindings, const Binding* saved, co
     for (u32 i = slots[kMaxReferenceRules]; i-- > 0;) bindings[slots[i]] = saved[i];
 }
 
+const sShader2::Combination* sShader2::findUnskinned(u32 technique, u32 pass, Binding* bindings, const u32* selectors,
+                                                     u32 extra) const {
+    constexpr u32 kSlots[2] = {kSkinPaletteSlot, kSkinPaletteSmallSlot};
+    if (mObjectNum <= kSkinPaletteSmallSlot) return nullptr;
+    Binding saved[2];
+    bool bound = false;
+    for (u32 i = 0; i < 2; ++i) {
+        saved[i] = bindings[kSlots[i]];
+        bound = bound || saved[i].mKey != mDefaults[kSlots[i]].mKey;
+    }
+    if (!bound) return nullptr;
+    for (const u32 slot : kSlots) bindings[slot] = mDefaults[slot];
+    u32 fnv = 0, crc = 0;
+    const Combination* c =
+        computeShaderKey(technique, pass, bindings, selectors, extra, &fnv, &crc) ? findCombination(fnv, crc) : nullptr;
+    for (u32 i = 0; i < 2; ++i) bindings[kSlots[i]] = saved[i];
+    return c;
+}
+
 bool sShader2::makeCachePath(char* out, u32 size, bool area, u32 fnv, u32 crc) const {
     const char* folder = area && mAreaName[0] ? mAreaName : "root";
     const int length = std::snprintf(out, size, "sc\\%s\\%s\\%08x%08x", getPlatformName(), folder, crc, fnv);
@@ -301,6 +320,10 @@ const sShader2::Combination* sShader2::getCombination(u32 technique, u32 pass, B
             restoreReferenceRules(bindings, saved, slots);
         }
     }
+
+    // A rigid model skinned through the palette: its layout has only the
+    // unskinned program.
+    if (const Combination* c = findUnskinned(technique, pass, bindings, selectors, extra)) return c;
 
     if (fallback) {
         u32 f2 = 0, c2 = 0;

@@ -30,10 +30,10 @@ constexpr u32 kOrange = 0xFF4080FFu, kBlue = 0xFFFF8040u, kGreen = 0xFF40FF40u;
 
 // A line block: a chain of `points` points, colour A at the head running
 // to colour B at the tail.
-Bytes lineBlock(u32 a, u32 b, u32 points) {
+Bytes lineBlock(u32 a, u32 b, u32 points, f32 width = 1.0f) {
     Bytes p(cParticleGeneratorLine::kParamBytes + 0x40, 0);
     putText(p, 112, kSpotTexture);
-    putParticleHead(p, a);
+    putParticleHead(p, a, width);
     p[0x50] = 4;
     p[0x51] = static_cast<u8>(points);
     p[0x53] = static_cast<u8>(1u | (1u << 4));  // a ramp from the head, no trail
@@ -87,6 +87,55 @@ TEST_F(EffectFamiliesGl, LinesAreStripsThroughTheirPoints) {
         EXPECT_GT(c.pixels, 20u) << "no line drawn";
         EXPECT_GT(c.maxY - c.minY, kSize / 8) << "the lines do not rise";
         EXPECT_TRUE(matchesReference(k.picture, image, 3, 8));
+        for (f32& t : e->mTransparency) t = 0.0f;
+    }
+}
+
+// Lines are as wide as their particles' size says (in pixels, one at
+// least): the trails of particles rising side by side are upright bands,
+// each row crossing every band in a run of that many lit pixels.
+TEST_F(EffectFamiliesGl, LinesAreTheWidthOfTheirSize) {
+    struct Case {
+        f32 size;
+        u32 lo, hi;  // the run of lit pixels across a band
+        const char* picture;
+    } cases[] = {{1.0f, 1, 2, nullptr}, {4.0f, 3, 5, "gl_effect_fam_line_wide"}, {0.25f, 1, 2, nullptr}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.size);
+        EntryDesc s;
+        s.kind = 14;
+        s.capacity = 4;
+        s.spread = 0.6f;
+        s.speed = 0.1f;
+        uEffect* e = play(listFile(s, lineBlock(kOrange, kOrange, 6, k.size)), 10);
+        ASSERT_NE(e, nullptr);
+        ASSERT_GT(liveParticles(e), 2u);
+        const Image image = draw(e);
+        const Coverage c = coverageOf(image);
+        ASSERT_GT(c.maxY - c.minY, kSize / 8) << "the trails do not rise";
+        // The rows through the middle of the bands: every run at least the
+        // width, and most of them the width (bands may overlap).
+        std::vector<u32> runs(kSize + 1, 0);
+        u32 total = 0;
+        for (u32 y = c.minY + (c.maxY - c.minY) / 3; y <= c.maxY - (c.maxY - c.minY) / 3; ++y)
+            for (u32 x = 0, run = 0; x <= image.width; ++x) {
+                if (x < image.width && image.at(x, y)[0] > 16) {
+                    ++run;
+                    continue;
+                }
+                if (run == 0) continue;
+                ++runs[run];
+                ++total;
+                EXPECT_GE(run, k.lo) << "row " << y << " ends a run at " << x;
+                run = 0;
+            }
+        const u32 usual = static_cast<u32>(std::max_element(runs.begin(), runs.end()) - runs.begin());
+        EXPECT_GE(usual, k.lo);
+        EXPECT_LE(usual, k.hi);
+        EXPECT_GT(total, 4u) << "no band crossed";
+        if (k.picture) {
+            EXPECT_TRUE(matchesReference(k.picture, image, 3, 8));
+        }
         for (f32& t : e->mTransparency) t = 0.0f;
     }
 }

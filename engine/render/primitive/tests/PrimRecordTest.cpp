@@ -237,6 +237,46 @@ TEST(PrimRecord, BatchIndicesAndVerticesByteForByte) {
     }
 }
 
+// A line's points go into the batch twice each, as the two edges of its
+// band: the point as recorded but for the edge (-1, then +1) at byte 24 and
+// the line's unit direction (bytes 28-30, 127 a unit): from the point before
+// to the point after, along the end segment at the ends, the way the line
+// came where a point lies on its neighbours. The pattern byte stays.
+TEST(PrimRecord, LinePointsBecomeTheEdgePairsOfTheirBand) {
+    const f32 points[5][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {2, 2, 0}, {2, 2, 0}};
+    std::vector<u8> v(5 * 32, 0);
+    for (u32 i = 0; i < 5; ++i) {
+        std::memcpy(v.data() + 32 * i, points[i], 12);
+        v[32 * i + 12] = static_cast<u8>(0x10 + i);  // colour
+        v[32 * i + 22] = 4;  // width (low byte)
+        v[32 * i + 31] = static_cast<u8>(0x80 + i);  // pattern
+        v[32 * i + 26] = 0x55;  // not written by the recorder: not read
+    }
+    nPrim::Record line = rec(0, 1, 5, v.data());
+    nPrim::SortEntry e[1] = {{&line, 0}};
+    alignas(16) u8 vx[10 * 32] = {};
+    std::vector<u16> ix(11, 0x7777);
+    fillPrimBatch(e, 1, vx, ix.data());
+    EXPECT_EQ(ix, (std::vector<u16>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xFFFF}));
+    // Point 0 to 1 along +x, point 1 from 0 to 2 (x and y alike), point 2
+    // from 1 to 3 (+y), the last two on top of each other: +y as before.
+    const s8 dirs[5][3] = {{127, 0, 0}, {90, 90, 0}, {0, 127, 0}, {0, 127, 0}, {0, 127, 0}};
+    for (u32 i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        const u8* out = vx + 32 * i;
+        const u32 p = i / 2;
+        EXPECT_EQ(std::memcmp(out, v.data() + 32 * p, 24), 0);
+        s16 side;
+        std::memcpy(&side, out + 24, 2);
+        EXPECT_EQ(side, i % 2 ? 1 : -1);
+        EXPECT_EQ(out[26], 0);
+        EXPECT_EQ(static_cast<s8>(out[28]), dirs[p][0]);
+        EXPECT_EQ(static_cast<s8>(out[29]), dirs[p][1]);
+        EXPECT_EQ(static_cast<s8>(out[30]), dirs[p][2]);
+        EXPECT_EQ(out[31], 0x80 + p);
+    }
+}
+
 namespace prim_merge_test {
 
 struct Recorded {
