@@ -64,7 +64,7 @@ namespace {
 // the bytes can be scrambled in lanes that run side by side: one
 // multiply-with-carry chain alone waits on its own multiply at every byte.
 constexpr u64 kStreamModulus = u64{kMultiplier} * 65536u - 1;
-constexpr u32 kLanes = 8;
+constexpr u32 kLanes = 8;  // as many as the lane code below names
 // Below this many bytes the lanes' set-up costs more than it saves.
 constexpr u32 kLaneMinimum = 64;
 
@@ -103,26 +103,45 @@ void packetScramble(u8* data, u32 size) {
         scrambleSerial(p, n, first);
         return;
     }
-    // Eight lanes of `width` bytes each, the last one shorter.
+    // Eight lanes of `width` bytes each, the last one shorter; the states
+    // are named one by one so that they stay in registers.
     const u32 width = (n + kLanes - 1) / kLanes;
     const u32 lastWidth = n - (kLanes - 1) * width;
     const u32 jump = powMod(kMultiplier, width);
-    u32 state[kLanes];
-    state[0] = first;
-    for (u32 l = 1; l < kLanes; ++l) state[l] = mulMod(state[l - 1], jump);
+    u32 s0 = first, s1 = mulMod(s0, jump), s2 = mulMod(s1, jump), s3 = mulMod(s2, jump), s4 = mulMod(s3, jump),
+        s5 = mulMod(s4, jump), s6 = mulMod(s5, jump), s7 = mulMod(s6, jump);
+    u8* const p0 = p;
+    u8* const p1 = p0 + width;
+    u8* const p2 = p1 + width;
+    u8* const p3 = p2 + width;
+    u8* const p4 = p3 + width;
+    u8* const p5 = p4 + width;
+    u8* const p6 = p5 + width;
+    u8* const p7 = p6 + width;
+    auto apply = [](u8& b, u32& state) {
+        b = static_cast<u8>(b ^ (state & 0xFF));
+        state = keystreamStep(state);
+    };
     u32 j = 0;
-    for (; j < lastWidth; ++j)
-        for (u32 l = 0; l < kLanes; ++l) {
-            u8& b = p[l * width + j];
-            b = static_cast<u8>(b ^ (state[l] & 0xFF));
-            state[l] = keystreamStep(state[l]);
-        }
-    for (; j < width; ++j)
-        for (u32 l = 0; l + 1 < kLanes; ++l) {
-            u8& b = p[l * width + j];
-            b = static_cast<u8>(b ^ (state[l] & 0xFF));
-            state[l] = keystreamStep(state[l]);
-        }
+    for (; j < lastWidth; ++j) {
+        apply(p0[j], s0);
+        apply(p1[j], s1);
+        apply(p2[j], s2);
+        apply(p3[j], s3);
+        apply(p4[j], s4);
+        apply(p5[j], s5);
+        apply(p6[j], s6);
+        apply(p7[j], s7);
+    }
+    for (; j < width; ++j) {
+        apply(p0[j], s0);
+        apply(p1[j], s1);
+        apply(p2[j], s2);
+        apply(p3[j], s3);
+        apply(p4[j], s4);
+        apply(p5[j], s5);
+        apply(p6[j], s6);
+    }
 }
 
 PacketWriter::PacketWriter(u32 capacity)
