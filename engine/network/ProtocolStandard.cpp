@@ -298,6 +298,7 @@ void ProtocolStandard::selectChunks(Queue& q, u32 redundancy, u32 window, s64 bu
         if (passing)
             skip = Queue::Skip{true, q.getFrontChanges(), now, redundancy, window, i, q.getCursorPosition(), s};
         const u16 position = s;
+        const u32 at = q.getCursorPosition();
         const u32 age = now - c.mEnqueueTime;
         if (c.reliable()) {
             ++s;
@@ -319,7 +320,7 @@ void ProtocolStandard::selectChunks(Queue& q, u32 redundancy, u32 window, s64 bu
                 c.mSendCount = 1;
                 c.mPriority = 16;
                 writeChunk(q, i, c);
-                sel.mEntries[sel.mCount++] = {i, true};
+                sel.mEntries[sel.mCount++] = {i, true, at};
                 continue;
             }
         }
@@ -350,7 +351,7 @@ void ProtocolStandard::selectChunks(Queue& q, u32 redundancy, u32 window, s64 bu
             c.mSendCount = 16;
         }
         writeChunk(q, i, c);
-        sel.mEntries[sel.mCount++] = {i, false};
+        sel.mEntries[sel.mCount++] = {i, false, at};
         ++sel.mSentCount;
     }
     if (!haveFirst) sel.mFirst = s;
@@ -362,8 +363,11 @@ bool ProtocolStandard::writeSelected(Queue& q, const Selection& sel, BitWriter& 
         if (sel.mEntries[k].mDropped) continue;
         Chunk c;
         u32 size = 0;
-        // The selection read these chunks a moment ago; a queue that no
-        // longer gives them back sends nothing.
+        // The selection read these chunks a moment ago and nothing has left
+        // the queue since: each is found where it stood, without a walk
+        // from the front. A queue that no longer gives them back sends
+        // nothing.
+        q.setCursor(2 * sel.mEntries[k].mIndex, sel.mEntries[k].mPosition);
         if (!readChunk(q, sel.mEntries[k].mIndex, c) || !readPayload(q, sel.mEntries[k].mIndex, c, payload, &size))
             return false;
         const u8 head[2] = {c.mFlags, c.mLength};

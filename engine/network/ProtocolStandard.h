@@ -117,6 +117,7 @@ private:
         struct Entry {
             s32 mIndex;
             bool mDropped;
+            u32 mPosition;  // of the chunk's header entry
         };
         Entry mEntries[kMax];
         u32 mCount = 0;
