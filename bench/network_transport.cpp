@@ -202,10 +202,13 @@ public:
         return true;
     }
 
+    // Both ends send what is due, then take in what has arrived: the order
+    // of ENet's service, and of a frame whose game code answers what the
+    // network step delivered before the next network step sends. (Taking
+    // in first would leave every answer the harness gives after an
+    // exchange waiting through one more exchange that sends nothing.)
     void exchange() {
         VxNetClock::getInstance().updateMilliseconds();
-        a.session.updateCallbacks();
-        b.session.updateCallbacks();
         a.session.updateTransport();
         b.session.updateTransport();
         pollfd fds[4] = {{handleOf(a.mpChannel), POLLIN, 0},
@@ -214,6 +217,8 @@ public:
                          {mRelay.backHandle(), POLLIN, 0}};
         ::poll(fds, mRelayed ? 4 : 2, 0);
         if (mRelayed) mRelay.pump();
+        a.session.updateCallbacks();
+        b.session.updateCallbacks();
     }
 
     bool sendToB(const std::vector<u8>& m) { return a.send(m); }
