@@ -8,8 +8,9 @@
 // The transport is run at its defaults (one datagram per route and step,
 // sub-records to a peer at least 32 ms apart, the route's bandwidth starting
 // at 65,536 units, 8 KB/s, and adapting) and in fast mode with mBandwidthMax
-// raised to 64 MB/s (up to 16 datagrams per route and step, no minimum
-// interval, the route at the maximum bandwidth).
+// at the highest value its field holds, about 512 MB/s, as ENet runs
+// without a bandwidth limit (up to 16 datagrams per route and step, no
+// minimum interval, the route at the maximum bandwidth).
 // Both pairs spin: the sessions are stepped as often as the loop turns, the
 // network clock read each turn. Wire bytes are the datagrams the peer
 // channels sent.
@@ -36,7 +37,9 @@ using namespace netbench;
 
 namespace {
 
-constexpr u32 kRaisedBandwidthMax = 8192u * 65536u;  // 64 MB/s in the route's units
+// The route's bandwidth field at its top: 512 MB/s in the route's units
+// (bits per 1024-ms second), above what loopback carries.
+constexpr u32 kRaisedBandwidthMax = 0xFFFFFFFFu;
 constexpr u32 kTag = 7;
 
 // A peer channel that counts the bytes it sends.

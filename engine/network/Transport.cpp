@@ -198,11 +198,14 @@ void Transport::update() {
         if (mFastTransfer) r.mUtilisation = 1.0f;
     }
 
+    // A route's datagrams of this frame go to the system together.
+    Connect* link = mpSession->getConnect();
+    if (link) link->holdSends();
     sendBroadcast();
-
     const u32 perRoute = datagramsPerFrame();
     for (u32 u = 0; u < kRoutes; ++u)
         for (u32 k = 0; k < perRoute && sendRouteDatagram(static_cast<s32>(u)); ++k) {}
+    if (link) link->flushSends();
 
     // The protocols' per-frame step touches every route's queue.
     for (Route& r : db->mRoute) r.mLock.lock();
