@@ -52,6 +52,10 @@ void VxNetSocket::configureNetSocket() {
         ok = ok && mSocket.setSendBufferSize(kStreamBufferSize) && mSocket.setReceiveBufferSize(kStreamBufferSize);
     } else if (ok) {
         ok = mSocket.setBroadcast();
+        // The datagrams a peer sent together may arrive together (each is
+        // still received as its own); a system without it takes them one
+        // by one.
+        if (ok) mSocket.setJoinedReceive();
     }
     if (!ok) setFatal(VXNET_E_SOCKET_OPTION, mSocket.lastError(), kCallFailed);
 }

@@ -94,6 +94,10 @@ void Socket::close() {
     mFaults = DatagramFaults{};
     mHolding = false;
     mHeld.clear();
+    mSegmenting = true;
+    mJoined = false;
+    mJoinedData.clear();
+    mJoinedAt = mJoinedEnd = mSegment = 0;
 }
 
 int Socket::release() {
@@ -195,8 +199,65 @@ bool Socket::accept(Socket* out, Endpoint* from) {
     return true;
 }
 
+bool Socket::setJoinedReceive() {
+#ifdef UDP_GRO
+    if (mKind != SocketKind::Datagram || !setOption(SOL_UDP, UDP_GRO, 1)) return false;
+    mJoinedData.resize(65536);
+    mJoined = true;
+    return true;
+#else
+    return false;
+#endif
+}
+
+long Socket::receiveJoined(void* buffer, size_t capacity, Endpoint* from, bool* truncated) {
+    if (mJoinedAt >= mJoinedEnd) {
+        sockaddr_in sa = {};
+        iovec v = {mJoinedData.data(), mJoinedData.size()};
+        msghdr m = {};
+        m.msg_name = &sa;
+        m.msg_namelen = sizeof sa;
+        m.msg_iov = &v;
+        m.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(mHandle, &m, 0);
+        if (n < 0) {
+            mError = errno;
+            return -1;
+        }
+        size_t segment = static_cast<size_t>(n);
+#ifdef UDP_GRO
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+            if (c->cmsg_level != SOL_UDP || c->cmsg_type != UDP_GRO) continue;
+            int size = 0;
+            std::memcpy(&size, CMSG_DATA(c), sizeof size);
+            if (size > 0 && static_cast<size_t>(size) < segment) segment = static_cast<size_t>(size);
+        }
+#endif
+        mJoinedAt = 0;
+        mJoinedEnd = static_cast<size_t>(n);
+        mSegment = segment;
+        mJoinedFrom = fromSockaddr(sa);
+        // An empty datagram is one as well.
+        if (n == 0) {
+            if (from) *from = mJoinedFrom;
+            return 0;
+        }
+    }
+    const size_t length = mJoinedEnd - mJoinedAt < mSegment ? mJoinedEnd - mJoinedAt : mSegment;
+    const size_t copied = length < capacity ? length : capacity;
+    if (copied) std::memcpy(buffer, mJoinedData.data() + mJoinedAt, copied);
+    mJoinedAt += length;
+    if (from) *from = mJoinedFrom;
+    if (truncated) *truncated = length > capacity;
+    return static_cast<long>(copied);
+}
+
 long Socket::receiveFrom(void* buffer, size_t capacity, Endpoint* from, bool* truncated) {
     if (truncated) *truncated = false;
+    if (mJoined) return receiveJoined(buffer, capacity, from, truncated);
     sockaddr_in sa = {};
     socklen_t length = sizeof sa;
     // MSG_TRUNC makes the call report the datagram's full length, which

@@ -82,6 +82,11 @@ public:
     bool setNoDelay();
     bool setSendBufferSize(int bytes);
     bool setReceiveBufferSize(int bytes);
+    // Datagram sockets: lets the system hand over datagrams of one sender
+    // joined together where it has them so (a run that sendMany sent);
+    // receiveFrom still gives them one by one. False, and nothing changes,
+    // where the system cannot.
+    bool setJoinedReceive();
 
     // Port 0: the system chooses a port that no other socket holds (address
     // reuse is switched off for it); a given port may be shared by sockets
@@ -140,6 +145,16 @@ private:
     bool mHolding = false;
     // Cleared for good once the system refused to cut datagrams.
     bool mSegmenting = true;
+    // What one joined receive brought and receiveFrom has not handed out
+    // yet: datagrams of mSegment bytes from mJoinedFrom, the last one
+    // possibly shorter.
+    long receiveJoined(void* buffer, size_t capacity, Endpoint* from, bool* truncated);
+    bool mJoined = false;
+    std::vector<uint8_t> mJoinedData;
+    size_t mJoinedAt = 0;
+    size_t mJoinedEnd = 0;
+    size_t mSegment = 0;
+    Endpoint mJoinedFrom = {0, 0};
 };
 
 }  // namespace platform::net
