@@ -84,8 +84,10 @@ public:
     bool setReceiveBufferSize(int bytes);
     // Datagram sockets: lets the system hand over datagrams of one sender
     // joined together where it has them so (a run that sendMany sent);
-    // receiveFrom still gives them one by one. False, and nothing changes,
-    // where the system cannot.
+    // receiveFrom still gives them one by one. Those of a joined receive
+    // not yet given out wait in the socket object, where a poll on the
+    // handle does not see them: read until WouldBlock. False, and nothing
+    // changes, where the system cannot.
     bool setJoinedReceive();
 
     // Port 0: the system chooses a port that no other socket holds (address
