@@ -73,7 +73,7 @@ inline void setRateCounters(benchmark::State& state, f64 seconds, u64 messages, 
 inline u32 streamCount(u32 size, bool raised, bool relayed) {
     if (!raised) return size >= 16384 ? 2 : 16;
     if (relayed) return size >= 16384 ? 16 : 200;
-    return size >= 16384 ? 64 : 1000;
+    return size >= 16384 ? 512 : 4000;
 }
 
 // Two UDP sockets on 127.0.0.1 between the two ends: what reaches the front

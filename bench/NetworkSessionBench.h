@@ -26,7 +26,9 @@ using nNetwork::Session;
 using nNetwork::SessionDatabase;
 using nNetwork::SessionDriver;
 
-constexpr u32 kRaisedBandwidthMax = 8192u * 65536u;
+// The route's bandwidth field at its top (about 512 MB/s): ENet runs
+// without a bandwidth limit.
+constexpr u32 kRaisedBandwidthMax = 0xFFFFFFFFu;
 
 inline u16 freePort() {
     u32 seed =

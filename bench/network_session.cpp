@@ -10,7 +10,7 @@
 // frame, sub-records to a peer at least 32 ms apart, bandwidth adapting
 // from its start) and in fast mode (fast=1: up to 16 datagrams per route
 // and frame, no minimum interval, the bandwidth at its maximum, raised to
-// 64 MB/s). Both sides of every pair spin: a frame as often as the loop
+// the top of its field, about 512 MB/s, as ENet runs unlimited). Both sides of every pair spin: a frame as often as the loop
 // turns (the core offered to others between turns, never a sleep).
 //
 // Counters: rtt_med_us / rtt_p99_us (round trip, send to the echo's

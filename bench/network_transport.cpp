@@ -8,8 +8,9 @@
 // The transport is run at its defaults (one datagram per route and step,
 // sub-records to a peer at least 32 ms apart, the route's bandwidth starting
 // at 65,536 units, 8 KB/s, and adapting) and in fast mode with mBandwidthMax
-// raised to 64 MB/s (up to 16 datagrams per route and step, no minimum
-// interval, the route at the maximum bandwidth).
+// at the highest value its field holds, about 512 MB/s, as ENet runs
+// without a bandwidth limit (up to 16 datagrams per route and step, no
+// minimum interval, the route at the maximum bandwidth).
 // Both pairs spin: the sessions are stepped as often as the loop turns, the
 // network clock read each turn. Wire bytes are the datagrams the peer
 // channels sent.
@@ -36,7 +37,9 @@ using namespace netbench;
 
 namespace {
 
-constexpr u32 kRaisedBandwidthMax = 8192u * 65536u;  // 64 MB/s in the route's units
+// The route's bandwidth field at its top: 512 MB/s in the route's units
+// (bits per 1024-ms second), above what loopback carries.
+constexpr u32 kRaisedBandwidthMax = 0xFFFFFFFFu;
 constexpr u32 kTag = 7;
 
 // A peer channel that counts the bytes it sends.
@@ -202,10 +205,13 @@ public:
         return true;
     }
 
+    // Both ends send what is due, then take in what has arrived: the order
+    // of ENet's service, and of a frame whose game code answers what the
+    // network step delivered before the next network step sends. (Taking
+    // in first would leave every answer the harness gives after an
+    // exchange waiting through one more exchange that sends nothing.)
     void exchange() {
         VxNetClock::getInstance().updateMilliseconds();
-        a.session.updateCallbacks();
-        b.session.updateCallbacks();
         a.session.updateTransport();
         b.session.updateTransport();
         pollfd fds[4] = {{handleOf(a.mpChannel), POLLIN, 0},
@@ -214,6 +220,8 @@ public:
                          {mRelay.backHandle(), POLLIN, 0}};
         ::poll(fds, mRelayed ? 4 : 2, 0);
         if (mRelayed) mRelay.pump();
+        a.session.updateCallbacks();
+        b.session.updateCallbacks();
     }
 
     bool sendToB(const std::vector<u8>& m) { return a.send(m); }

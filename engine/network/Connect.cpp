@@ -113,6 +113,14 @@ s32 Connect::sendOverLink(s32 peer, const void* data, u32 size) {
     return mpP2p->send(peer, data, static_cast<s32>(size));
 }
 
+void Connect::holdSends() {
+    if (mpP2p) mpP2p->holdSends();
+}
+
+void Connect::flushSends() {
+    if (mpP2p) mpP2p->flushSends();
+}
+
 bool Connect::sendRpc(s32 route, cRemoteCall* message) {
     if (!mpSession || !message) return false;
     u8 buffer[cRemoteCall::kMaxSize];

@@ -85,6 +85,10 @@ public:
     // One datagram to the peer of that index, or to every peer with -1: the
     // peer channel's answer, 0 without a channel.
     s32 sendOverLink(s32 peer, const void* data, u32 size);
+    // The datagrams sent over the link between the two may go to the
+    // system together (the peer channel's holdSends and flushSends).
+    void holdSends();
+    void flushSends();
     // Route r goes over relay route d: its hops become d's hops (each with
     // d's pacing value) followed by the new hops (each with the delay),
     // and its first hop d's. Nothing happens while the link-state exchange

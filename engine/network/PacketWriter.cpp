@@ -56,12 +56,91 @@ u32 packetDigest(const char* formatTag, const u8* data, u32 size) {
     return crc32(block, sizeof(block), keys.mOuter);
 }
 
+namespace {
+
+// The keystream's multiply-with-carry step is, for a state s in [0, p], the
+// product s x M modulo p = M x 65536 - 1 (65536 = 1 / M modulo p), and such
+// a state stays in [0, p]. So the state k steps on is s x M^k mod p, and
+// the bytes can be scrambled in lanes that run side by side: one
+// multiply-with-carry chain alone waits on its own multiply at every byte.
+constexpr u64 kStreamModulus = u64{kMultiplier} * 65536u - 1;
+constexpr u32 kLanes = 8;  // as many as the lane code below names
+// Below this many bytes the lanes' set-up costs more than it saves.
+constexpr u32 kLaneMinimum = 64;
+
+inline u32 keystreamStep(u32 s) { return (s & 0xFFFFu) * kMultiplier + (s >> 16); }
+
+inline u32 mulMod(u64 a, u64 b) { return static_cast<u32>(a * b % kStreamModulus); }
+
+u32 powMod(u32 base, u32 exponent) {
+    u64 result = 1, b = base;
+    for (; exponent; exponent >>= 1) {
+        if (exponent & 1) result = mulMod(result, b);
+        b = mulMod(b, b);
+    }
+    return static_cast<u32>(result);
+}
+
+// Scrambles n bytes from the state that the first of them takes.
+void scrambleSerial(u8* p, u32 n, u32 s) {
+    for (u32 i = 0; i < n; ++i) {
+        p[i] = static_cast<u8>(p[i] ^ (s & 0xFF));
+        s = keystreamStep(s);
+    }
+}
+
+}  // namespace
+
 void packetScramble(u8* data, u32 size) {
     if (size <= 2) return;
-    u32 s = (static_cast<u32>(data[0]) + 256u * data[1]) * kMultiplier + kAddend;
-    for (u32 i = 2; i < size; ++i) {
-        s = (s & 0xFFFFu) * kMultiplier + (s >> 16);
-        data[i] = static_cast<u8>(data[i] ^ (s & 0xFF));
+    const u32 seed = (static_cast<u32>(data[0]) + 256u * data[1]) * kMultiplier + kAddend;
+    // The state of byte 2: one step from the seed lands in [0, p] for every
+    // seed; outside (0, p) the lanes would not know 0 from p.
+    const u32 first = keystreamStep(seed);
+    u8* p = data + 2;
+    const u32 n = size - 2;
+    if (n < kLaneMinimum || first == 0 || first >= kStreamModulus) {
+        scrambleSerial(p, n, first);
+        return;
+    }
+    // Eight lanes of `width` bytes each, the last one shorter; the states
+    // are named one by one so that they stay in registers.
+    const u32 width = (n + kLanes - 1) / kLanes;
+    const u32 lastWidth = n - (kLanes - 1) * width;
+    const u32 jump = powMod(kMultiplier, width);
+    u32 s0 = first, s1 = mulMod(s0, jump), s2 = mulMod(s1, jump), s3 = mulMod(s2, jump), s4 = mulMod(s3, jump),
+        s5 = mulMod(s4, jump), s6 = mulMod(s5, jump), s7 = mulMod(s6, jump);
+    u8* const p0 = p;
+    u8* const p1 = p0 + width;
+    u8* const p2 = p1 + width;
+    u8* const p3 = p2 + width;
+    u8* const p4 = p3 + width;
+    u8* const p5 = p4 + width;
+    u8* const p6 = p5 + width;
+    u8* const p7 = p6 + width;
+    auto apply = [](u8& b, u32& state) {
+        b = static_cast<u8>(b ^ (state & 0xFF));
+        state = keystreamStep(state);
+    };
+    u32 j = 0;
+    for (; j < lastWidth; ++j) {
+        apply(p0[j], s0);
+        apply(p1[j], s1);
+        apply(p2[j], s2);
+        apply(p3[j], s3);
+        apply(p4[j], s4);
+        apply(p5[j], s5);
+        apply(p6[j], s6);
+        apply(p7[j], s7);
+    }
+    for (; j < width; ++j) {
+        apply(p0[j], s0);
+        apply(p1[j], s1);
+        apply(p2[j], s2);
+        apply(p3[j], s3);
+        apply(p4[j], s4);
+        apply(p5[j], s5);
+        apply(p6[j], s6);
     }
 }
 

@@ -61,6 +61,9 @@ u64 networkNow() { return VxNetClock::getInstance().getMilliseconds(); }
 u32 now32() { return static_cast<u32>(networkNow()); }
 u16 distance(u16 a, u16 from) { return static_cast<u16>(a - from); }
 
+// No chunk passed over comes due by time alone.
+constexpr u32 kNoSlack = 0xFFFFFFFFu;
+
 bool readChunk(BlockQueue& q, s32 index, Chunk& c) {
     if (q.seek(2 * index) != static_cast<s32>(ProtocolStandard::kHeaderSize)) return false;
     u8 raw[ProtocolStandard::kHeaderSize];
@@ -188,7 +191,37 @@ bool ProtocolStandard::send(const void* data, u32 size, s32 route, u32 flags, u3
 bool ProtocolStandard::mayWrite(s32 route) const {
     if (route < 0 || route >= static_cast<s32>(kRoutes)) return false;
     const Queue& q = mQueue[route];
-    return q.mAttached && (q.getCount() > 0 || q.mAckTime != 0);
+    if (!q.mAttached) return false;
+    if (q.mAckTime != 0) return true;
+    const s32 count = q.getCount() / 2;
+    if (count == 0) return false;
+    // A queue whose chunks all wait for their acknowledgement: the
+    // selection would pass over every one of them, so nothing goes out.
+    Route* r = mpSession ? mpSession->getRoute(route) : nullptr;
+    if (!r) return true;
+    u32 window = 1024;
+    const u32 redundancy = chooseRedundancy(r, &window);
+    const s32 looked = count < kWalkLimit ? count : kWalkLimit;
+    return !(skipHolds(q, redundancy, window, now32()) && q.mSkip.mPassedTo >= looked);
+}
+
+bool ProtocolStandard::skipHolds(const Queue& q, u32 redundancy, u32 window, u32 now) {
+    const Queue::Skip& skip = q.mSkip;
+    return skip.mValid && skip.mFrontChanges == q.getFrontChanges() && skip.mRedundancy == redundancy &&
+        skip.mWindow == window && now - skip.mNow < skip.mSlack;
+}
+
+void ProtocolStandard::followFront(Queue& q, u32 frontChanges, s32 chunks) {
+    Queue::Skip& skip = q.mSkip;
+    if (chunks == 0 || !skip.mValid) return;
+    if (skip.mFrontChanges != frontChanges || skip.mIndex < chunks) {
+        skip.mValid = false;
+        return;
+    }
+    // Positions and sequences stay: only the numbers of the entries move.
+    skip.mIndex -= chunks;
+    skip.mPassedTo -= chunks;
+    skip.mFrontChanges = q.getFrontChanges();
 }
 
 void ProtocolStandard::noteIdleWrite(s32 route, u32 remaining, u32 room) {
@@ -199,7 +232,7 @@ void ProtocolStandard::noteIdleWrite(s32 route, u32 remaining, u32 room) {
     q.mAverageRoom = (9 * q.mAverageRoom + remaining) / 10;
     updateDropLevel(q);
     if (remaining < 6) return;
-    q.mSkip.mValid = false;
+    if (q.isEmpty()) q.mSkip.mValid = false;
     q.mAverageBudget = (15 * q.mAverageBudget + room) / 16;
 }
 
@@ -280,24 +313,32 @@ void ProtocolStandard::selectChunks(Queue& q, u32 redundancy, u32 window, s64 bu
     const s32 count = q.getCount() / 2;
     s32 i = 0;
     Queue::Skip& skip = q.mSkip;
-    if (skip.mValid && skip.mFrontChanges == q.getFrontChanges() && skip.mNow == now &&
-        skip.mRedundancy == redundancy && skip.mWindow == window && skip.mIndex < count) {
+    // The least time, in ms from now, until a chunk passed over comes due.
+    u32 slack = kNoSlack;
+    if (skipHolds(q, redundancy, window, now) && skip.mIndex < count) {
         // The chunks the last selection passed over would be passed over
         // again: start behind them.
         i = skip.mIndex;
         s = skip.mSequence;
         q.setCursor(2 * i, skip.mPosition);
+        if (skip.mSlack != kNoSlack) slack = skip.mSlack - (now - skip.mNow);
     }
     skip.mValid = false;
     bool passing = true;  // every chunk so far passed over
-    for (; i < count && i < 256 && sel.mCount < Selection::kMax; ++i) {
+    bool ended = false;  // the walk stopped before the limits of its loop
+    for (; i < count && i < kWalkLimit && sel.mCount < Selection::kMax; ++i) {
         Chunk c;
         // A chunk the queue cannot give back whole, or one longer than a
         // chunk holds, ends the payload: it is never copied out.
-        if (!readChunk(q, i, c) || !c.sound()) break;
+        if (!readChunk(q, i, c) || !c.sound()) {
+            ended = true;
+            break;
+        }
         if (passing)
-            skip = Queue::Skip{true, q.getFrontChanges(), now, redundancy, window, i, q.getCursorPosition(), s};
+            skip =
+                Queue::Skip{true, q.getFrontChanges(), now, slack, redundancy, window, i, q.getCursorPosition(), s, i};
         const u16 position = s;
+        const u32 at = q.getCursorPosition();
         const u32 age = now - c.mEnqueueTime;
         if (c.reliable()) {
             ++s;
@@ -306,7 +347,13 @@ void ProtocolStandard::selectChunks(Queue& q, u32 redundancy, u32 window, s64 bu
                 // The payload numbers its reliable chunks consecutively from
                 // its first sequence: a gap behind a chunk already taken
                 // ends the payload.
-                if (haveFirst) break;
+                if (haveFirst) {
+                    ended = true;
+                    break;
+                }
+                // It comes due once age - latest reaches the window.
+                const u32 left = window - (age - c.mLatestMs);
+                if (left < slack) slack = left;
                 continue;
             }
         } else {
@@ -319,7 +366,7 @@ void ProtocolStandard::selectChunks(Queue& q, u32 redundancy, u32 window, s64 bu
                 c.mSendCount = 1;
                 c.mPriority = 16;
                 writeChunk(q, i, c);
-                sel.mEntries[sel.mCount++] = {i, true};
+                sel.mEntries[sel.mCount++] = {i, true, at};
                 continue;
             }
         }
@@ -350,8 +397,13 @@ void ProtocolStandard::selectChunks(Queue& q, u32 redundancy, u32 window, s64 bu
             c.mSendCount = 16;
         }
         writeChunk(q, i, c);
-        sel.mEntries[sel.mCount++] = {i, false};
+        sel.mEntries[sel.mCount++] = {i, false, at};
         ++sel.mSentCount;
+    }
+    if (passing && !ended && skip.mValid && (i == count || i == kWalkLimit)) {
+        // Every chunk the walk could look at was passed over.
+        skip.mPassedTo = i;
+        skip.mSlack = slack;
     }
     if (!haveFirst) sel.mFirst = s;
 }
@@ -362,8 +414,11 @@ bool ProtocolStandard::writeSelected(Queue& q, const Selection& sel, BitWriter& 
         if (sel.mEntries[k].mDropped) continue;
         Chunk c;
         u32 size = 0;
-        // The selection read these chunks a moment ago; a queue that no
-        // longer gives them back sends nothing.
+        // The selection read these chunks a moment ago and nothing has left
+        // the queue since: each is found where it stood, without a walk
+        // from the front. A queue that no longer gives them back sends
+        // nothing.
+        q.setCursor(2 * sel.mEntries[k].mIndex, sel.mEntries[k].mPosition);
         if (!readChunk(q, sel.mEntries[k].mIndex, c) || !readPayload(q, sel.mEntries[k].mIndex, c, payload, &size))
             return false;
         const u8 head[2] = {c.mFlags, c.mLength};
@@ -416,6 +471,8 @@ void ProtocolStandard::receive(s32 route, const u8* payload, u32 length) {
     if (q.mAttached && !q.isEmpty() && distance(ack, q.mHeadSequence) < distance(q.mTailSequence, q.mHeadSequence)) {
         if (delay != 255 || distance(ack, q.mHeadSequence) >= distance(q.mSendSequence, q.mHeadSequence))
             q.mSendSequence = q.mTailSequence;
+        const u32 frontChanges = q.getFrontChanges();
+        s32 removed = 0;
         for (;;) {
             Chunk c;
             if (q.getCount() < 2 || !readChunk(q, 0, c)) break;
@@ -425,6 +482,7 @@ void ProtocolStandard::receive(s32 route, const u8* payload, u32 length) {
             const u16 sequence = q.mHeadSequence;
             q.drop();
             q.drop();
+            ++removed;
             if (!reliable) continue;
             ++q.mHeadSequence;
             if (sequence == ack) {
@@ -441,6 +499,7 @@ void ProtocolStandard::receive(s32 route, const u8* payload, u32 length) {
                 break;
             }
         }
+        followFront(q, frontChanges, removed);
     }
 
     u16 s = firstSequence;
@@ -499,10 +558,14 @@ void ProtocolStandard::update() {
         Queue& q = mQueue[route];
         if (!q.mAttached) continue;
         Chunk c;
+        const u32 frontChanges = q.getFrontChanges();
+        s32 removed = 0;
         while (q.getCount() >= 2 && readChunk(q, 0, c) && !c.reliable() && c.mSendCount > 0) {
             q.drop();
             q.drop();
+            ++removed;
         }
+        followFront(q, frontChanges, removed);
         const u32 age = (q.getCount() >= 2 && readChunk(q, 0, c)) ? now - c.mEnqueueTime : 0;
         if (Route* r = mpSession->getRoute(static_cast<s32>(route))) r->noteQueueDelay(age);
     }

@@ -27,6 +27,8 @@ public:
     static constexpr u32 kMaxMessage = 16384;
     static constexpr u32 kHeaderSize = 14;
     static constexpr u32 kMaxPayload = 511;
+    // The chunks a selection looks at from the front of the queue.
+    static constexpr s32 kWalkLimit = 256;
     // Send flags.
     static constexpr u32 SEND_PRIORITY_MASK = 0x0F;
     static constexpr u32 SEND_RELIABLE = 0x10;
@@ -63,17 +65,22 @@ public:
         u32 mPendingBytes[16];
         u32 mDropStreak;
         // Where the last selection's run of chunks that it passed over
-        // ends: within the same millisecond, redundancy and window, with no
-        // entry removed since, the next selection passes over the same.
+        // ends: with the same redundancy and window, and before the first
+        // of those chunks comes due for a resend (mSlack ms after mNow),
+        // the next selection passes over the same. Chunks taken off the
+        // front move it down by as many (mFrontChanges tells that the
+        // record has followed every removal).
         struct Skip {
             bool mValid = false;
             u32 mFrontChanges = 0;
             u32 mNow = 0;
+            u32 mSlack = 0;
             u32 mRedundancy = 0;
             u32 mWindow = 0;
             s32 mIndex = 0;  // where to start: every chunk before it was passed over
             u32 mPosition = 0;  // of that chunk's header entry
             u16 mSequence = 0;  // the sequence at that chunk
+            s32 mPassedTo = 0;  // every chunk before it was passed over (at least mIndex)
         } mSkip;
     };
 
@@ -95,7 +102,9 @@ public:
     void closeRoute(s32 route) override;
     bool send(const void* data, u32 size, s32 route, u32 flags, u32 tag, u32 memberSequence) override;
     bool write(s32 route, PacketWriter& writer, u32 room, Route* routeRecord) override;
-    // Nothing to write: no chunk queued and no acknowledgement owed.
+    // Nothing to write: no acknowledgement owed, and no chunk queued or
+    // every chunk a selection would look at passed over now (the skip
+    // record covers them).
     bool mayWrite(s32 route) const override;
     void noteIdleWrite(s32 route, u32 remaining, u32 room) override;
     void receive(s32 route, const u8* payload, u32 length) override;
@@ -117,6 +126,7 @@ private:
         struct Entry {
             s32 mIndex;
             bool mDropped;
+            u32 mPosition;  // of the chunk's header entry
         };
         Entry mEntries[kMax];
         u32 mCount = 0;
@@ -126,6 +136,11 @@ private:
     };
 
     void updateDropLevel(Queue& q);
+    // Whether the skip record holds for a selection now with these figures.
+    static bool skipHolds(const Queue& q, u32 redundancy, u32 window, u32 now);
+    // Moves the skip record down past `chunks` chunks taken off the front
+    // since the queue's front-change count was `frontChanges`.
+    static void followFront(Queue& q, u32 frontChanges, s32 chunks);
     // How many extra copies the route's figures allow; sets the resend
     // window from the route.
     u32 chooseRedundancy(const Route* r, u32* window) const;

@@ -162,6 +162,10 @@ public:
     u32 mDropped = 0;
 
 private:
+    // Route datagrams handed to the link in this frame's update; from the
+    // second on the link holds them until the update ends.
+    u32 mSentThisFrame = 0;
+
     struct PriorityEntry {
         u32 mKey;
         u32 mValue;

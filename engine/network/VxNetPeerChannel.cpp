@@ -1,5 +1,7 @@
 #include "engine/network/VxNetPeerChannel.h"
 
+#include <cstring>
+
 #include "engine/network/VxNetPlayerContext.h"
 #include "engine/network/VxNetSystem.h"
 
@@ -123,6 +125,19 @@ s32 VxNetPeerChannel::send(s32 index, const void* data, s32 size) {
     // failure, which ends receiving for every peer.
     if (size < 0 || (!data && size > 0)) return E_ARGUMENT;
     Guard guard(*this);
+    if (mHolding && index >= 0 && index < kPeerCount && size <= kHeldBytes) {
+        const Peer& peer = mPeer[index];
+        if (!peer.mInUse || !peer.mIsOpen || !mpSocket) return 0;
+        if (mHeldCount > 0 && (mHeldPeer != index || mHeldCount == kHeldCount || mHeldUsed + size > kHeldBytes))
+            sendHeld();
+        if (size > 0) std::memcpy(mHeld + mHeldUsed, data, static_cast<size_t>(size));
+        mHeldSize[mHeldCount++] = static_cast<size_t>(size);
+        mHeldUsed += size;
+        mHeldPeer = index;
+        return size;
+    }
+    // Whatever is held goes before this one.
+    sendHeld();
     if (index == kAllPeers) {
         if (!mpSocket) return 0;
         for (const Peer& peer : mPeer) {
@@ -138,13 +153,42 @@ s32 VxNetPeerChannel::send(s32 index, const void* data, s32 size) {
     const VxNetAddress to = {peer.ip, peer.port};
     const s32 result = mpSocket->send(&to, data, size);
     if (result >= 0) return result;
+    return failPeer(index, result);
+}
+
+s32 VxNetPeerChannel::failPeer(s32 index, s32 result) {
     // A datagram the socket could not send is not recorded on the socket
     // (it still serves the other peers): the result is the record then.
     VxNetFatal record = {result, 0, kNoNative};
-    if (mpSocket->isFatal()) mpSocket->getFatal(&record);
+    if (mpSocket && mpSocket->isFatal()) mpSocket->getFatal(&record);
     if (mpListener) mpListener->onPeerFailed(index, record);
     freeEntry(index);
     return record.mNo;
+}
+
+void VxNetPeerChannel::holdSends() {
+    Guard guard(*this);
+    mHolding = true;
+}
+
+void VxNetPeerChannel::flushSends() {
+    Guard guard(*this);
+    sendHeld();
+    mHolding = false;
+}
+
+void VxNetPeerChannel::sendHeld() {
+    if (mHeldCount == 0) return;
+    const s32 index = mHeldPeer;
+    const s32 count = mHeldCount;
+    mHeldCount = 0;
+    mHeldUsed = 0;
+    mHeldPeer = -1;
+    const Peer& peer = mPeer[index];
+    if (!peer.mInUse || !peer.mIsOpen || !mpSocket) return;
+    const VxNetAddress to = {peer.ip, peer.port};
+    const s32 result = mpSocket->sendMany(&to, mHeld, mHeldSize, count);
+    if (result < 0) failPeer(index, result);
 }
 
 void VxNetPeerChannel::close(s32 index) {
@@ -154,6 +198,12 @@ void VxNetPeerChannel::close(s32 index) {
 }
 
 void VxNetPeerChannel::freeEntry(s32 index) {
+    if (index == mHeldPeer) {
+        // A closed peer's held datagrams go nowhere.
+        mHeldCount = 0;
+        mHeldUsed = 0;
+        mHeldPeer = -1;
+    }
     mPeer[index] = Peer{};
     for (const Peer& peer : mPeer)
         if (peer.mInUse) return;

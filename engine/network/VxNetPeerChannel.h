@@ -59,6 +59,13 @@ public:
     virtual s32 send(s32 index, const void* data, s32 size) = 0;
     // Frees the entry; the socket goes with the last one.
     virtual void close(s32 index) = 0;
+    // From holdSends to flushSends a channel may keep datagrams to one peer
+    // back and send them together, in order; send then answers for what
+    // it took, and a failure of the held ones is reported at the flush as
+    // send would have (the peer closed, the listener told). Channels that
+    // do not batch send at once.
+    virtual void holdSends() {}
+    virtual void flushSends() {}
 
     // Queues an open (0x201, answered, reentrant) of the address, which is
     // copied; *outSequence is 0 when nothing was queued.
@@ -85,6 +92,9 @@ protected:
 class VxNetPeerChannel : public VxNetPeerChannelBase {
 public:
     static constexpr s32 kReceiveBufferSize = 1024;
+    // What held sends keep at most before they go.
+    static constexpr s32 kHeldCount = 16;
+    static constexpr s32 kHeldBytes = 16 * 1024;
 
     struct Peer {
         u8 mInUse;
@@ -107,6 +117,12 @@ public:
     // with a failure answers with its code.
     s32 send(s32 index, const void* data, s32 size) override;
     void close(s32 index) override;
+    // Datagrams to one peer in a row are kept (at most kHeldCount, or
+    // kHeldBytes together) and go in as few system calls as the socket
+    // allows; a datagram to another peer, or to all of them, sends those
+    // held first.
+    void holdSends() override;
+    void flushSends() override;
 
     // Request owner.
     bool canStart(VxNetRequest* request) override;
@@ -128,6 +144,19 @@ private:
     s32 runOpen(VxNetRequest* request);
     void receiveAll();
     void closeAll();
+    // Sends the held datagrams; a failure closes their peer as send does.
+    void sendHeld();
+    // What send does with a failed datagram: the listener told, the peer
+    // closed; the record's code.
+    s32 failPeer(s32 index, s32 result);
     // Frees the entry; destroys the socket when no entry is left in use.
     void freeEntry(s32 index);
+
+    // The datagrams held between holdSends and flushSends, all to one peer.
+    bool mHolding = false;
+    s32 mHeldPeer = -1;
+    s32 mHeldCount = 0;
+    s32 mHeldUsed = 0;
+    size_t mHeldSize[kHeldCount] = {};
+    u8 mHeld[kHeldBytes];
 };

@@ -52,6 +52,10 @@ void VxNetSocket::configureNetSocket() {
         ok = ok && mSocket.setSendBufferSize(kStreamBufferSize) && mSocket.setReceiveBufferSize(kStreamBufferSize);
     } else if (ok) {
         ok = mSocket.setBroadcast();
+        // The datagrams a peer sent together may arrive together (each is
+        // still received as its own); a system without it takes them one
+        // by one.
+        if (ok) mSocket.setJoinedReceive();
     }
     if (!ok) setFatal(VXNET_E_SOCKET_OPTION, mSocket.lastError(), kCallFailed);
 }
@@ -185,6 +189,32 @@ s32 VxNetSocket::receive(VxNetAddress* from, void* buffer, s32 size) {
         *from = toAddress(sender);
         std::memcpy(buffer, mBuffer, static_cast<size_t>(n));
         return static_cast<s32>(n);
+    }
+    return 0;
+}
+
+s32 VxNetSocket::sendMany(const VxNetAddress* to, const u8* data, const size_t* sizes, s32 count) {
+    if (mKind != KIND_DATAGRAM) return VXNET_E_SOCKET_DATAGRAM;
+    if (!to || count < 0 || (count > 0 && (!data || !sizes))) return VXNET_E_SOCKET_ARGUMENT;
+    const platform::net::Endpoint end = toEndpoint(*to);
+    size_t done = 0;
+    const u8* p = data;
+    while (done < static_cast<size_t>(count)) {
+        const size_t n = mSocket.sendMany(end, p, sizes + done, static_cast<size_t>(count) - done);
+        for (size_t k = 0; k < n; ++k) p += sizes[done + k];
+        done += n;
+        if (done == static_cast<size_t>(count)) break;
+        switch (platform::net::classifyError(mSocket.lastError())) {
+            case NetError::WouldBlock:
+                // As send: a datagram that would block is not sent, and the
+                // ones behind it still are.
+                p += sizes[done];
+                ++done;
+                continue;
+            case NetError::Shutdown:
+            case NetError::HostUnreachable: return VXNET_E_SOCKET_UNREACHABLE;
+            default: return VXNET_E_SOCKET_SEND;
+        }
     }
     return 0;
 }

@@ -95,6 +95,13 @@ public:
     // sent gives its error code without failing the socket, which serves
     // other addresses still; a stream's send error fails the socket.
     s32 send(const VxNetAddress* to, const void* data, s32 size) override;
+    // Datagrams to one address, `count` of them back to back in `data`
+    // with their lengths in `sizes`, in order and each as a datagram of
+    // its own, in as few system calls as the system allows. 0 when every
+    // one went (or would have blocked, as send answers 0 for), else the
+    // error code of the first that failed; those behind it are not sent.
+    // Datagram sockets only.
+    s32 sendMany(const VxNetAddress* to, const u8* data, const size_t* sizes, s32 count);
 
     // The system's socket, for the platform layer's tests.
     platform::net::Socket& getPlatformSocket() { return mSocket; }

@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <netinet/udp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 namespace platform::net {
@@ -92,6 +94,10 @@ void Socket::close() {
     mFaults = DatagramFaults{};
     mHolding = false;
     mHeld.clear();
+    mSegmenting = true;
+    mJoined = false;
+    mJoinedData.clear();
+    mJoinedAt = mJoinedEnd = mSegment = 0;
 }
 
 int Socket::release() {
@@ -193,8 +199,65 @@ bool Socket::accept(Socket* out, Endpoint* from) {
     return true;
 }
 
+bool Socket::setJoinedReceive() {
+#ifdef UDP_GRO
+    if (mKind != SocketKind::Datagram || !setOption(SOL_UDP, UDP_GRO, 1)) return false;
+    mJoinedData.resize(65536);
+    mJoined = true;
+    return true;
+#else
+    return false;
+#endif
+}
+
+long Socket::receiveJoined(void* buffer, size_t capacity, Endpoint* from, bool* truncated) {
+    if (mJoinedAt >= mJoinedEnd) {
+        sockaddr_in sa = {};
+        iovec v = {mJoinedData.data(), mJoinedData.size()};
+        msghdr m = {};
+        m.msg_name = &sa;
+        m.msg_namelen = sizeof sa;
+        m.msg_iov = &v;
+        m.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(mHandle, &m, 0);
+        if (n < 0) {
+            mError = errno;
+            return -1;
+        }
+        size_t segment = static_cast<size_t>(n);
+#ifdef UDP_GRO
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+            if (c->cmsg_level != SOL_UDP || c->cmsg_type != UDP_GRO) continue;
+            int size = 0;
+            std::memcpy(&size, CMSG_DATA(c), sizeof size);
+            if (size > 0 && static_cast<size_t>(size) < segment) segment = static_cast<size_t>(size);
+        }
+#endif
+        mJoinedAt = 0;
+        mJoinedEnd = static_cast<size_t>(n);
+        mSegment = segment;
+        mJoinedFrom = fromSockaddr(sa);
+        // An empty datagram is one as well.
+        if (n == 0) {
+            if (from) *from = mJoinedFrom;
+            return 0;
+        }
+    }
+    const size_t length = mJoinedEnd - mJoinedAt < mSegment ? mJoinedEnd - mJoinedAt : mSegment;
+    const size_t copied = length < capacity ? length : capacity;
+    if (copied) std::memcpy(buffer, mJoinedData.data() + mJoinedAt, copied);
+    mJoinedAt += length;
+    if (from) *from = mJoinedFrom;
+    if (truncated) *truncated = length > capacity;
+    return static_cast<long>(copied);
+}
+
 long Socket::receiveFrom(void* buffer, size_t capacity, Endpoint* from, bool* truncated) {
     if (truncated) *truncated = false;
+    if (mJoined) return receiveJoined(buffer, capacity, from, truncated);
     sockaddr_in sa = {};
     socklen_t length = sizeof sa;
     // MSG_TRUNC makes the call report the datagram's full length, which
@@ -265,6 +328,78 @@ long Socket::sendDirect(const Endpoint& to, const void* data, size_t size) {
         return -1;
     }
     return static_cast<long>(n);
+}
+
+size_t Socket::sendMany(const Endpoint& to, const uint8_t* data, const size_t* sizes, size_t count) {
+    // A run takes at most what one call of the system may cut.
+    constexpr size_t kMaxRun = 64;
+    constexpr size_t kMaxRunBytes = 60000;
+    const bool oneByOne = !mSegmenting || mKind != SocketKind::Datagram || mFaults.enabled() || to.ip == kBroadcastIp;
+    size_t sent = 0;
+    const uint8_t* p = data;
+    while (sent < count) {
+        size_t run = 1;
+        size_t bytes = sizes[sent];
+        if (!oneByOne && sizes[sent] > 0) {
+            while (sent + run < count && run < kMaxRun && bytes + sizes[sent + run] <= kMaxRunBytes &&
+                   sizes[sent + run] <= sizes[sent] && sizes[sent + run] > 0) {
+                bytes += sizes[sent + run];
+                ++run;
+                // A shorter one can only end the run.
+                if (sizes[sent + run - 1] < sizes[sent]) break;
+            }
+        }
+        if (run > 1) {
+            const int r = sendSegmented(to, p, sizes[sent], sizes[sent + run - 1], run);
+            if (r < 0) return sent;
+            if (r > 0) {
+                sent += run;
+                p += bytes;
+                continue;
+            }
+        }
+        // One at a time: a single datagram, or a run the system cannot cut.
+        for (size_t k = 0; k < run; ++k) {
+            if (sendTo(to, p, sizes[sent]) < 0) return sent;
+            p += sizes[sent];
+            ++sent;
+        }
+    }
+    return sent;
+}
+
+int Socket::sendSegmented(const Endpoint& to, const uint8_t* data, size_t size, size_t last, size_t count) {
+#ifdef UDP_SEGMENT
+    const sockaddr_in sa = toSockaddr(to);
+    iovec v = {const_cast<uint8_t*>(data), size * (count - 1) + last};
+    msghdr m = {};
+    m.msg_name = const_cast<sockaddr_in*>(&sa);
+    m.msg_namelen = sizeof sa;
+    m.msg_iov = &v;
+    m.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(uint16_t))] = {};
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = SOL_UDP;
+    c->cmsg_type = UDP_SEGMENT;
+    c->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+    const uint16_t segment = static_cast<uint16_t>(size);
+    std::memcpy(CMSG_DATA(c), &segment, sizeof segment);
+    if (::sendmsg(mHandle, &m, MSG_NOSIGNAL) >= 0) return 1;
+    // A system without segmentation, or a route whose device cannot take
+    // it, refuses the call as a whole: nothing went out.
+    if (errno == EINVAL || errno == ENOPROTOOPT || errno == EIO || errno == EOPNOTSUPP) {
+        mSegmenting = false;
+        return 0;
+    }
+    mError = errno;
+    return -1;
+#else
+    (void)to, (void)data, (void)size, (void)last, (void)count;
+    mSegmenting = false;
+    return 0;
+#endif
 }
 
 long Socket::sendBroadcast(uint16_t port, const void* data, size_t size) {

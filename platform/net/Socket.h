@@ -82,6 +82,13 @@ public:
     bool setNoDelay();
     bool setSendBufferSize(int bytes);
     bool setReceiveBufferSize(int bytes);
+    // Datagram sockets: lets the system hand over datagrams of one sender
+    // joined together where it has them so (a run that sendMany sent);
+    // receiveFrom still gives them one by one. Those of a joined receive
+    // not yet given out wait in the socket object, where a poll on the
+    // handle does not see them: read until WouldBlock. False, and nothing
+    // changes, where the system cannot.
+    bool setJoinedReceive();
 
     // Port 0: the system chooses a port that no other socket holds (address
     // reuse is switched off for it); a given port may be shared by sockets
@@ -108,10 +115,22 @@ public:
     long receive(void* buffer, size_t capacity);
     // Bytes sent or -1 with the error value. Never raises SIGPIPE.
     long sendTo(const Endpoint& to, const void* data, size_t size);
+    // Datagrams to one end point, in order: `count` of them back to back in
+    // `data`, the length of each in `sizes`. Each leaves as a datagram of
+    // its own; a run of equal lengths (its last one may be shorter) goes to
+    // the system in one call where it can cut a buffer into datagrams
+    // itself, and one by one otherwise (and always through the loss layer
+    // or to a broadcast address). Returns how many were sent: fewer than
+    // count when one failed, with its error value kept.
+    size_t sendMany(const Endpoint& to, const uint8_t* data, const size_t* sizes, size_t count);
     long send(const void* data, size_t size);
 
 private:
     bool setOption(int level, int name, int value);
+    // One run of `count` datagrams of `size` bytes (the last one `last`
+    // bytes) in one call: 1 sent, 0 when the system cannot cut datagrams
+    // (nothing sent), -1 failed with the error value.
+    int sendSegmented(const Endpoint& to, const uint8_t* data, size_t size, size_t last, size_t count);
     long sendDirect(const Endpoint& to, const void* data, size_t size);
     long sendBroadcast(uint16_t port, const void* data, size_t size);
     long sendWithFaults(const Endpoint& to, const void* data, size_t size);
@@ -126,6 +145,18 @@ private:
     std::vector<uint8_t> mHeld;
     Endpoint mHeldTo = {0, 0};
     bool mHolding = false;
+    // Cleared for good once the system refused to cut datagrams.
+    bool mSegmenting = true;
+    // What one joined receive brought and receiveFrom has not handed out
+    // yet: datagrams of mSegment bytes from mJoinedFrom, the last one
+    // possibly shorter.
+    long receiveJoined(void* buffer, size_t capacity, Endpoint* from, bool* truncated);
+    bool mJoined = false;
+    std::vector<uint8_t> mJoinedData;
+    size_t mJoinedAt = 0;
+    size_t mJoinedEnd = 0;
+    size_t mSegment = 0;
+    Endpoint mJoinedFrom = {0, 0};
 };
 
 }  // namespace platform::net

@@ -101,6 +101,38 @@ TEST(Packet, EqualPayloadsDifferOnTheWire) {
     EXPECT_NE(std::memcmp(wires[0].data(), wires[1].data(), 4), 0);  // digest words differ
 }
 
+// The keystream byte by byte, as the format defines it.
+void scrambleByteByByte(u8* data, u32 size) {
+    if (size <= 2) return;
+    u32 s = (static_cast<u32>(data[0]) + 256u * data[1]) * 36969u + 0x2545F491u;
+    for (u32 i = 2; i < size; ++i) {
+        s = (s & 0xFFFFu) * 36969u + (s >> 16);
+        data[i] = static_cast<u8>(data[i] ^ (s & 0xFF));
+    }
+}
+
+TEST(Packet, ScrambleMatchesTheByteByByteKeystream) {
+    // Every seed at the lengths around the lanes' edges (too short for
+    // lanes, the shortest with lanes, a last lane of one byte, a datagram,
+    // the writer's buffer, the receiver's longest, and longer).
+    const u32 sizes[] = {1, 2, 3, 65, 66, 67, 73, 416, 768, 1024, 4099};
+    for (u32 size : sizes) {
+        std::vector<u8> bytes(size), lanes, serial;
+        for (u32 i = 0; i < size; ++i) bytes[i] = static_cast<u8>(i * 131 + 7);
+        const u32 seeds = size >= 2 ? 65536 : 1;
+        for (u32 seed = 0; seed<seeds; seed += size> 1024 ? 251 : 1) {
+            if (size >= 2) {
+                bytes[0] = static_cast<u8>(seed);
+                bytes[1] = static_cast<u8>(seed >> 8);
+            }
+            lanes = serial = bytes;
+            nNetwork::packetScramble(lanes.data(), size);
+            scrambleByteByByte(serial.data(), size);
+            ASSERT_EQ(lanes, serial) << "size " << size << " seed " << seed;
+        }
+    }
+}
+
 TEST(Packet, FinalizeRefusesPastTheCapacity) {
     PacketWriter w(16);
     EXPECT_EQ(w.remaining(), 5u);  // 16 - 4 - 7

@@ -257,6 +257,39 @@ TEST_F(PeerChannelTest, SendFailureClosesOnlyThatPeer) {
     EXPECT_EQ(b.receive(), "ok");
 }
 
+TEST_F(PeerChannelTest, HeldSendsGoOutInOrderAtTheFlush) {
+    Peer a, b, other;
+    ASSERT_EQ(openPeer(a.address()), 0);
+    ASSERT_EQ(openPeer(b.address()), 1);
+    std::vector<std::string> toA;
+    for (int k = 0; k < 5; ++k) toA.push_back(std::string(k < 4 ? 416 : 100, static_cast<char>('a' + k)));
+    mChannel->holdSends();
+    for (const std::string& m : toA)
+        EXPECT_EQ(mChannel->send(0, m.data(), static_cast<s32>(m.size())), static_cast<s32>(m.size()));
+    // Nothing has gone yet: a datagram sent behind them arrives first.
+    other.sendTo(a.local.port, "marker");
+    EXPECT_EQ(a.receive(), "marker");
+    // A datagram to another peer sends the held ones first, then waits too.
+    EXPECT_EQ(mChannel->send(1, "to b", 4), 4);
+    for (const std::string& m : toA) EXPECT_EQ(a.receive(), m);
+    EXPECT_EQ(mChannel->send(0, "last", 4), 4);
+    mChannel->flushSends();
+    EXPECT_EQ(b.receive(), "to b");
+    EXPECT_EQ(a.receive(), "last");
+
+    // A peer closed while datagrams to it are held gets none of them.
+    mChannel->holdSends();
+    EXPECT_EQ(mChannel->send(1, "lost", 4), 4);
+    mChannel->close(1);
+    mChannel->flushSends();
+    other.sendTo(b.local.port, "after");
+    EXPECT_EQ(b.receive(), "after");
+    // After the flush, sends go at once again.
+    EXPECT_EQ(mChannel->send(0, "now", 3), 3);
+    EXPECT_EQ(a.receive(), "now");
+    EXPECT_TRUE(mEvents.peerFailed.empty());
+}
+
 TEST_F(PeerChannelTest, SocketLivesWhileAnEntryIsInUse) {
     Peer a, b;
     ASSERT_EQ(openPeer(a.address()), 0);

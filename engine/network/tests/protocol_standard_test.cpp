@@ -346,6 +346,55 @@ TEST_F(ProtocolStandardTest, OrderAndIntegrityUnderLossDuplicationAndReordering)
 
 }  // namespace
 
+TEST_F(ProtocolStandardTest, ChunksWaitingForTheirAcknowledgementNeedNoWriteUntilTheyComeDue) {
+    Node a, b;
+    a.mRoutes[0].mRttQ3 = 40;  // a resend window of 40 ms
+    a.mRoutes[0].mUtilisation = 1.0f;  // no redundant copies
+    EXPECT_FALSE(a.protocol.mayWrite(0));  // nothing queued, nothing owed
+    const std::vector<u8> m = message(400, 3);
+    ASSERT_TRUE(a.protocol.send(m.data(), 400, 0, ProtocolStandard::SEND_RELIABLE, 5, 0));
+    EXPECT_TRUE(a.protocol.mayWrite(0));
+    const std::vector<u8> first = a.writePayload();
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(a.writePayload().empty());  // every chunk went out once
+    EXPECT_FALSE(a.protocol.mayWrite(0));
+
+    // Within the window a write stays empty; once it has run out the chunks
+    // are due again and go out as the same payload head.
+    mClock.advanceMs(39);
+    VxNetClock::getInstance().updateMilliseconds();
+    EXPECT_FALSE(a.protocol.mayWrite(0));
+    EXPECT_TRUE(a.writePayload().empty());
+    mClock.advanceMs(1);
+    VxNetClock::getInstance().updateMilliseconds();
+    EXPECT_TRUE(a.protocol.mayWrite(0));
+    const std::vector<u8> resent = a.writePayload();
+    ASSERT_FALSE(resent.empty());
+    EXPECT_EQ(std::vector<u8>(resent.begin(), resent.begin() + 2), std::vector<u8>(first.begin(), first.begin() + 2));
+    EXPECT_TRUE(a.writePayload().empty());
+    EXPECT_FALSE(a.protocol.mayWrite(0));
+
+    // A new message, or an acknowledgement owed, needs a write at once.
+    ASSERT_TRUE(a.protocol.send(m.data(), 100, 0, ProtocolStandard::SEND_RELIABLE, 5, 0));
+    EXPECT_TRUE(a.protocol.mayWrite(0));
+    EXPECT_FALSE(b.protocol.mayWrite(0));
+    b.protocol.receive(0, first.data(), static_cast<u32>(first.size()));
+    EXPECT_TRUE(b.protocol.mayWrite(0));
+    const std::vector<u8> ack = b.writePayload();
+    ASSERT_FALSE(ack.empty());
+    EXPECT_FALSE(b.protocol.mayWrite(0));
+
+    // The acknowledgement takes the first message off the front; the second
+    // one still goes out, once.
+    a.protocol.receive(0, ack.data(), static_cast<u32>(ack.size()));
+    EXPECT_TRUE(a.protocol.mayWrite(0));
+    const std::vector<u8> next = a.writePayload();
+    ASSERT_FALSE(next.empty());
+    EXPECT_EQ(static_cast<u32>(next[0] << 8 | next[1]), 5u);
+    EXPECT_TRUE(a.writePayload().empty());
+    EXPECT_FALSE(a.protocol.mayWrite(0));
+}
+
 TEST_F(ProtocolStandardTest, WritesWithinOneMillisecondFollowOnPastTheChunksAlreadySent) {
     Node a, b;
     a.mRoutes[0].mRttQ3 = 256;  // nothing comes due again within the test

@@ -88,6 +88,54 @@ TEST(SocketTest, DatagramsOnLoopback) {
     EXPECT_EQ(receiveWait(a, buffer, sizeof buffer, &from), 0);
 }
 
+TEST(SocketTest, ManyDatagramsLeaveOneByOneInOrder) {
+    // Taken in one by one, and by a receiver that lets the system join them.
+    for (bool joined : {false, true}) {
+        SCOPED_TRACE(joined ? "joined receive" : "plain receive");
+        Socket a, b;
+        ASSERT_TRUE(openDatagram(a, loopbackIp(), 0));
+        ASSERT_TRUE(openDatagram(b, loopbackIp(), 0));
+        if (joined && !a.setJoinedReceive()) continue;
+        const Endpoint toA = {loopbackIp(), portOf(a)};
+        // Runs of equal lengths ending on a shorter one, a longer one that
+        // starts a run of its own, an empty datagram, a single one.
+        const std::vector<std::vector<size_t>> cases = {
+            {416, 416, 416, 100}, {100, 416, 416, 416}, {300, 0, 300}, {64}, {512, 512, 600, 600, 8}};
+        for (const std::vector<size_t>& sizes : cases) {
+            std::vector<uint8_t> data;
+            for (size_t k = 0; k < sizes.size(); ++k)
+                for (size_t i = 0; i < sizes[k]; ++i) data.push_back(static_cast<uint8_t>(k * 37 + i));
+            ASSERT_EQ(b.sendMany(toA, data.data(), sizes.data(), sizes.size()), sizes.size());
+            const uint8_t* expected = data.data();
+            for (size_t k = 0; k < sizes.size(); ++k) {
+                uint8_t buffer[2048];
+                Endpoint from = {0, 0};
+                bool truncated = true;
+                ASSERT_EQ(receiveWait(a, buffer, sizeof buffer, &from, &truncated), static_cast<long>(sizes[k]))
+                    << sizes.size() << " datagrams, number " << k;
+                EXPECT_FALSE(truncated);
+                EXPECT_EQ(std::memcmp(buffer, expected, sizes[k]), 0) << k;
+                EXPECT_EQ(from.port, portOf(b));
+                expected += sizes[k];
+            }
+        }
+        // A datagram cut to the room is reported so, and the next one is whole.
+        const std::vector<size_t> sizes = {400, 400, 400};
+        const std::vector<uint8_t> data(1200, 7);
+        ASSERT_EQ(b.sendMany(toA, data.data(), sizes.data(), sizes.size()), sizes.size());
+        uint8_t small[100];
+        Endpoint from = {0, 0};
+        bool truncated = false;
+        EXPECT_EQ(receiveWait(a, small, sizeof small, &from, &truncated), 100);
+        EXPECT_TRUE(truncated);
+        uint8_t room[512];
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(receiveWait(a, room, sizeof room, &from, &truncated), 400);
+            EXPECT_FALSE(truncated);
+        }
+    }
+}
+
 // Ports of the system's choice are never shared, though every socket asks
 // for address reuse.
 TEST(SocketTest, ChosenPortsAreNotShared) {
