@@ -390,7 +390,7 @@ void VxScalableAllocator::addUsed(s64 bytes) {
         addUsedShared(bytes);
 }
 
-inline void VxScalableAllocator::addUsedCreator(s64 bytes) {
+__attribute__((always_inline)) inline void VxScalableAllocator::addUsedCreator(s64 bytes) {
     if (mAsymmetric) {
         mCreatorAdding.store(1, std::memory_order_relaxed);
         std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -935,33 +935,40 @@ void VxScalableAllocator::freeDirect(Chunk* c, bool keepEmpty) {
 }
 
 // The common request: aligned to 16 bytes, from this thread's cache. Only the
-// header's last 16 bytes are written, nothing of the chunk is read.
+// header's last 16 bytes are written, nothing of the chunk is read. Nothing
+// here needs a register saved.
 void* VxScalableAllocator::alloc(u32 size, u32 align, u32, u32) {
     const CacheSlot& slot = tCacheSlots[mCacheSlot];
     ThreadCache* tc = slot.mpCache;
-    if (__builtin_expect(slot.mHeapId == mHeapId && tc != nullptr && align <= kUnit && ((kSmallAligns >> align) & 1),
+    const u64 units = ((static_cast<u64>(size) + mPad + 2 * kUnit - 1) >> 4) + kHeaderUnits;
+    if (__builtin_expect(slot.mHeapId == mHeapId && tc != nullptr && align <= kUnit && ((kSmallAligns >> align) & 1) &&
+                             units <= kMaxCachedUnits,
                          1)) {
-        u64 units = ((static_cast<u64>(size) + mPad + 2 * kUnit - 1) >> 4) + kHeaderUnits;
-        if (units <= kMaxCachedUnits) {
-            ThreadCache::Bin& bin = tc->mBins[units];
-            u32 n = bin.mCount;
-            if (n != 0) {
-                bin.mCount = static_cast<u16>(--n);
-                u32 slotValue = tc->mSlots[bin.mBase + n];
-                Chunk* c = at(slotValue & kSlotOffsetMask);
-                if (__builtin_expect(tc->mExact, 0))
-                    addUsedCreator(static_cast<s64>(units * kUnit));
-                else
-                    tc->mPending += static_cast<s64>(units * kUnit);
-                c->mRequested = size;
-                c->mFlags = mLiveFlags | (((slotValue >> kSlotManagerShift) + 1) << 2);
-                c->mBackOffset = sizeof(Chunk);
-                return c + 1;
-            }
+        ThreadCache::Bin& bin = tc->mBins[units];
+        u32 n = bin.mCount;
+        if (__builtin_expect(n != 0, 1)) {
+            bin.mCount = static_cast<u16>(--n);
+            const u32 slotValue = tc->mSlots[bin.mBase + n];
+            Chunk* c = at(slotValue & kSlotOffsetMask);
+            c->mRequested = size;
+            c->mFlags = mLiveFlags + (((slotValue >> kSlotManagerShift) + 1) << 2);
+            c->mBackOffset = sizeof(Chunk);
+            const s64 bytes = static_cast<s64>(units * kUnit);
+            if (__builtin_expect(tc->mExact, 0))
+                addUsedCreator(bytes);
+            else
+                tc->mPending += bytes;
+            return c + 1;
         }
     }
     return allocSlow(size, align);
 }
+
+void* VxScalableAllocator::alloc(u32 size, u32 align, u32 tag) {
+    return VxScalableAllocator::alloc(size, align, tag, 0);
+}
+
+void* VxScalableAllocator::alloc(u32 size, u32 align) { return VxScalableAllocator::alloc(size, align, 0, 0); }
 
 void* VxScalableAllocator::allocSlow(u32 size, u32 align) {
     if (!mpPool) return nullptr;
@@ -1025,27 +1032,28 @@ void* VxScalableAllocator::allocFromManager(u32 size, u32 managerIndex, u32 alig
 void VxScalableAllocator::free(void* p) {
     const CacheSlot& slot = tCacheSlots[mCacheSlot];
     ThreadCache* tc = slot.mpCache;
-    uintptr_t user = reinterpret_cast<uintptr_t>(p);
-    if (__builtin_expect(
-            slot.mHeapId == mHeapId && tc != nullptr && (user & (kUnit - 1)) == 0 && user - mFastLow < mFastSpan, 1)) {
+    const uintptr_t user = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t rel = user - mFastLow;
+    if (__builtin_expect(slot.mHeapId == mHeapId && tc != nullptr && (user & (kUnit - 1)) == 0 && rel < mFastSpan, 1)) {
         Chunk* c = reinterpret_cast<Chunk*>(user) - 1;
-        u32 flags = c->mFlags;
-        u32 sizeWord = c->mSizeWord;
-        u32 units = sizeWord >> 1;
-        u32 manager = ((flags >> 2) & 0x1F) - 1;
+        const u32 flags = c->mFlags;
+        const u32 sizeWord = c->mSizeWord;
+        const u32 units = sizeWord >> 1;
+        const u32 manager = ((flags >> 2) & 0x1F) - 1;
         if (c->mBackOffset == sizeof(Chunk) &&
             (flags & (kStateMask | 3)) == ((kStateLive << kStateShift) | KIND_CHUNK) && (sizeWord & 1) &&
             units <= kMaxCachedUnits && manager < mManagerCount) {
             ThreadCache::Bin& bin = tc->mBins[units];
-            u32 n = bin.mCount;
-            if (n < bin.mCapacity) {
+            const u32 n = bin.mCount;
+            if (__builtin_expect(n < bin.mCapacity, 1)) {
                 c->mFlags = flags ^ ((kStateLive ^ kStateCached) << kStateShift);
-                tc->mSlots[bin.mBase + n] = static_cast<u32>((user - mFastLow) >> 4) | (manager << kSlotManagerShift);
+                tc->mSlots[bin.mBase + n] = static_cast<u32>(rel >> 4) | (manager << kSlotManagerShift);
                 bin.mCount = static_cast<u16>(n + 1);
+                const s64 bytes = static_cast<s64>(units * kUnit);
                 if (__builtin_expect(tc->mExact, 0))
-                    addUsedCreator(-static_cast<s64>(units * kUnit));
+                    addUsedCreator(-bytes);
                 else
-                    tc->mPending -= static_cast<s64>(units * kUnit);
+                    tc->mPending -= bytes;
                 return;
             }
         }

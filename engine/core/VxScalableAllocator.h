@@ -104,11 +104,13 @@ public:
     // The pool comes from the system-memory helper with the memory kind (owned).
     bool initHeap(const char* name, u16 type, u32 size, u16 attr, u32 granularityIndex, u32 managerCount);
 
-    using VxAllocator::alloc;
     // Tag and auxiliary value are ignored. Null when the pool is exhausted,
     // for an alignment that is not a power of two, and for sizes whose
     // arithmetic would overflow.
     void* alloc(u32 size, u32 align, u32 tag, u32 aux) override;
+    // The shorter forms reach the same request without a second virtual call.
+    void* alloc(u32 size, u32 align, u32 tag) override;
+    void* alloc(u32 size, u32 align) override;
     // From manager managerIndex + 1 (0-based index), then from managers 1 to
     // count in turn; null for an index past the manager count.
     void* allocFromManager(u32 size, u32 managerIndex, u32 align, u32 tag, u32 aux);
