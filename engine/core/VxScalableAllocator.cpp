@@ -12,6 +12,7 @@
 
 #include "engine/core/VxScalableAllocator.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,11 @@ constexpr BinLayout makeBinLayout() {
 constexpr BinLayout kBins = makeBinLayout();
 constexpr u32 kCacheSlots = kBins.mBase[kMaxCachedUnits + 1];
 
+// The bins are indexed by any size below 512 units, so that one mask of the
+// size word tells a free whether the chunk's size has a bin.
+constexpr u32 kBinSizes = 512;
+static_assert(kBinSizes > kMaxCachedUnits && (kBinSizes & (kBinSizes - 1)) == 0);
+
 constexpr u32 kFirstLarge = VxScalableAllocator::kMaxCachedUnits + 1;
 constexpr u32 kLargeSizes = VxScalableAllocator::kMaxLargeCachedUnits + 1 - kFirstLarge;
 constexpr u32 kLargeWords = (kLargeSizes + 63) / 64;
@@ -88,9 +94,10 @@ inline u32 managerOf(const Chunk* c) { return (c->mFlags >> 2) & 0x1F; }
 inline u32 stateOf(const Chunk* c) { return (c->mFlags & kStateMask) >> kStateShift; }
 inline void setState(Chunk* c, u32 state) { c->mFlags = (c->mFlags & ~kStateMask) | (state << kStateShift); }
 
-// A cache slot: the chunk's offset, and its manager (0-based) in the top bits.
-constexpr u32 kSlotOffsetMask = 0x0FFFFFFFu;
-constexpr u32 kSlotManagerShift = 28;
+// A cache slot: the chunk's byte offset in the pool (a multiple of 16), and
+// its manager (0-based) in the low bits, so that neither needs a shift.
+constexpr u32 kSlotManagerMask = 0xFu;
+inline u32 slotManager(u32 slot) { return slot & kSlotManagerMask; }
 
 // Free-list number of a size: one list per size below 16 units, then
 // sixteen per power of two.
@@ -131,8 +138,8 @@ struct VxScalableAllocator::ThreadCache {
         u16 mCount;
         u16 mCapacity;
         u32 mBase;  // the bin's first entry in mSlots
-    } mBins[kMaxCachedUnits + 1];  // by chunk size in units
-    u32 mSlots[kCacheSlots];  // chunk offsets, oldest first within a bin
+    } mBins[kBinSizes];  // by chunk size in units; those above kMaxCachedUnits stay without room
+    u32 mSlots[kCacheSlots];  // slot values, oldest first within a bin
     // Larger chunks: one per size, found through a bitmap.
     u32 mLargeLimit;  // units the large chunks may take
     u32 mLargeUnits;  // units kept
@@ -936,8 +943,8 @@ void VxScalableAllocator::freeDirect(Chunk* c, bool keepEmpty) {
 
 // The common request: aligned to 16 bytes, from this thread's cache. Only the
 // header's last 16 bytes are written, nothing of the chunk is read. Nothing
-// here needs a register saved.
-void* VxScalableAllocator::alloc(u32 size, u32 align, u32, u32) {
+// here needs a register saved. Every form of the request starts here.
+inline void* VxScalableAllocator::allocCached(u32 size, u32 align) {
     const CacheSlot& slot = tCacheSlots[mCacheSlot];
     ThreadCache* tc = slot.mpCache;
     const u64 units = ((static_cast<u64>(size) + mPad + 2 * kUnit - 1) >> 4) + kHeaderUnits;
@@ -949,9 +956,9 @@ void* VxScalableAllocator::alloc(u32 size, u32 align, u32, u32) {
         if (__builtin_expect(n != 0, 1)) {
             bin.mCount = static_cast<u16>(--n);
             const u32 slotValue = tc->mSlots[bin.mBase + n];
-            Chunk* c = at(slotValue & kSlotOffsetMask);
+            Chunk* c = slotChunk(slotValue);
             c->mRequested = size;
-            c->mFlags = mLiveFlags + (((slotValue >> kSlotManagerShift) + 1) << 2);
+            c->mFlags = mLiveFlags + ((slotManager(slotValue) + 1) << 2);
             c->mBackOffset = sizeof(Chunk);
             const s64 bytes = static_cast<s64>(units * kUnit);
             if (__builtin_expect(tc->mExact, 0))
@@ -964,11 +971,11 @@ void* VxScalableAllocator::alloc(u32 size, u32 align, u32, u32) {
     return allocSlow(size, align);
 }
 
-void* VxScalableAllocator::alloc(u32 size, u32 align, u32 tag) {
-    return VxScalableAllocator::alloc(size, align, tag, 0);
-}
+void* VxScalableAllocator::alloc(u32 size, u32 align, u32, u32) { return allocCached(size, align); }
 
-void* VxScalableAllocator::alloc(u32 size, u32 align) { return VxScalableAllocator::alloc(size, align, 0, 0); }
+void* VxScalableAllocator::alloc(u32 size, u32 align, u32) { return allocCached(size, align); }
+
+void* VxScalableAllocator::alloc(u32 size, u32 align) { return allocCached(size, align); }
 
 void* VxScalableAllocator::allocSlow(u32 size, u32 align) {
     if (!mpPool) return nullptr;
@@ -984,8 +991,8 @@ void* VxScalableAllocator::allocSlow(u32 size, u32 align) {
             ThreadCache::Bin& bin = tc->mBins[units];
             u32 n = --bin.mCount;
             u32 slot = tc->mSlots[bin.mBase + n];
-            c = at(slot & kSlotOffsetMask);
-            flags = mLiveFlags | (((slot >> kSlotManagerShift) + 1) << 2);
+            c = slotChunk(slot);
+            flags = mLiveFlags | ((slotManager(slot) + 1) << 2);
         } else if (units > kMaxCachedUnits && units <= kMaxLargeCachedUnits &&
                    (c = takeLarge(*tc, static_cast<u32>(units), flags)) != nullptr) {
             units = unitsOf(c);
@@ -1036,18 +1043,22 @@ void VxScalableAllocator::free(void* p) {
     const uintptr_t rel = user - mFastLow;
     if (__builtin_expect(slot.mHeapId == mHeapId && tc != nullptr && (user & (kUnit - 1)) == 0 && rel < mFastSpan, 1)) {
         Chunk* c = reinterpret_cast<Chunk*>(user) - 1;
-        const u32 flags = c->mFlags;
-        const u32 sizeWord = c->mSizeWord;
-        const u32 units = sizeWord >> 1;
+        // The size word and the flags word in one read: in use, a size that
+        // has a bin, a live ordinary chunk.
+        constexpr u64 kMask = (static_cast<u64>(kStateMask | 3) << 32) | ~static_cast<u32>(2 * kBinSizes - 2);
+        constexpr u64 kLive = (static_cast<u64>((kStateLive << kStateShift) | KIND_CHUNK) << 32) | 1;
+        static_assert(offsetof(Chunk, mFlags) == offsetof(Chunk, mSizeWord) + 4);
+        u64 words;
+        std::memcpy(&words, &c->mSizeWord, sizeof(words));
+        const u32 flags = static_cast<u32>(words >> 32);
+        const u32 units = static_cast<u32>(words) >> 1;
         const u32 manager = ((flags >> 2) & 0x1F) - 1;
-        if (c->mBackOffset == sizeof(Chunk) &&
-            (flags & (kStateMask | 3)) == ((kStateLive << kStateShift) | KIND_CHUNK) && (sizeWord & 1) &&
-            units <= kMaxCachedUnits && manager < mManagerCount) {
+        if (c->mBackOffset == sizeof(Chunk) && (words & kMask) == kLive && manager < mManagerCount) {
             ThreadCache::Bin& bin = tc->mBins[units];
             const u32 n = bin.mCount;
             if (__builtin_expect(n < bin.mCapacity, 1)) {
                 c->mFlags = flags ^ ((kStateLive ^ kStateCached) << kStateShift);
-                tc->mSlots[bin.mBase + n] = static_cast<u32>(rel >> 4) | (manager << kSlotManagerShift);
+                tc->mSlots[bin.mBase + n] = static_cast<u32>(rel) | manager;
                 bin.mCount = static_cast<u16>(n + 1);
                 const s64 bytes = static_cast<s64>(units * kUnit);
                 if (__builtin_expect(tc->mExact, 0))
@@ -1079,7 +1090,7 @@ void VxScalableAllocator::freeSlow(void* p) {
         } else {
             if (bin.mCount == bin.mCapacity) drainBin(*tc, units, bin.mCapacity / 2);
             setState(c, kStateCached);
-            tc->mSlots[bin.mBase + bin.mCount] = offsetOf(c) | ((managerOf(c) - 1) << kSlotManagerShift);
+            tc->mSlots[bin.mBase + bin.mCount] = slotOf(c, managerOf(c) - 1);
             ++bin.mCount;
         }
     } else if (units <= kMaxLargeCachedUnits) {
@@ -1166,7 +1177,7 @@ VxScalableAllocator::Chunk* VxScalableAllocator::allocForCache(ThreadCache& tc, 
                     break;
                 }
                 setState(extra, kStateCached);
-                tc.mSlots[bin.mBase + bin.mCount++] = offsetOf(extra) | (tc.mManager << kSlotManagerShift);
+                tc.mSlots[bin.mBase + bin.mCount++] = slotOf(extra, tc.mManager);
             }
             return c;
         }
@@ -1188,7 +1199,7 @@ void VxScalableAllocator::drainBin(ThreadCache& tc, u32 units, u32 keep) {
     u32 give = n - keep;
     u32* slots = tc.mSlots + bin.mBase;
     u32 managers = 0;
-    for (u32 i = 0; i < give; ++i) managers |= 1u << (slots[i] >> kSlotManagerShift);
+    for (u32 i = 0; i < give; ++i) managers |= 1u << slotManager(slots[i]);
     while (managers) {
         u32 index = static_cast<u32>(__builtin_ctz(managers));
         managers &= managers - 1;
@@ -1197,15 +1208,15 @@ void VxScalableAllocator::drainBin(ThreadCache& tc, u32 units, u32 keep) {
             LockGuard lock(m.mLock);
             collectRemote(m);
             for (u32 i = 0; i < give; ++i) {
-                if ((slots[i] >> kSlotManagerShift) == index) freeInManager(m, at(slots[i] & kSlotOffsetMask), true);
+                if (slotManager(slots[i]) == index) freeInManager(m, slotChunk(slots[i]), true);
             }
             continue;
         }
         // Another thread's manager: its chunks go to it as one list, without its lock.
         u32 first = kNil, last = kNil;
         for (u32 i = 0; i < give; ++i) {
-            if ((slots[i] >> kSlotManagerShift) != index) continue;
-            u32 o = slots[i] & kSlotOffsetMask;
+            if (slotManager(slots[i]) != index) continue;
+            u32 o = offsetOf(slotChunk(slots[i]));
             at(o)->mListNext = first;
             if (first == kNil) last = o;
             first = o;
@@ -1238,8 +1249,8 @@ VxScalableAllocator::Chunk* VxScalableAllocator::takeLarge(ThreadCache& tc, u32 
         tc.mLarge[index] = kNil;
         tc.mLargeMap[word] &= ~(u64(1) << (index & 63));
         tc.mLargeUnits -= index + kFirstLarge;
-        flags = mLiveFlags | (((slot >> kSlotManagerShift) + 1) << 2);
-        return at(slot & kSlotOffsetMask);
+        flags = mLiveFlags | ((slotManager(slot) + 1) << 2);
+        return slotChunk(slot);
     }
     return nullptr;
 }
@@ -1253,7 +1264,7 @@ void VxScalableAllocator::keepLarge(ThreadCache& tc, Chunk* c, u32 units) {
     }
     u32 index = units - kFirstLarge;
     if (tc.mLarge[index] != kNil) {
-        Chunk* old = at(tc.mLarge[index] & kSlotOffsetMask);
+        Chunk* old = slotChunk(tc.mLarge[index]);
         tc.mLarge[index] = kNil;
         tc.mLargeMap[index >> 6] &= ~(u64(1) << (index & 63));
         tc.mLargeUnits -= units;
@@ -1261,7 +1272,7 @@ void VxScalableAllocator::keepLarge(ThreadCache& tc, Chunk* c, u32 units) {
     }
     if (tc.mLargeUnits + units > tc.mLargeLimit) evictLarge(tc, tc.mLargeUnits + units - tc.mLargeLimit);
     setState(c, kStateCached);
-    tc.mLarge[index] = offsetOf(c) | ((managerOf(c) - 1) << kSlotManagerShift);
+    tc.mLarge[index] = slotOf(c, managerOf(c) - 1);
     tc.mLargeMap[index >> 6] |= u64(1) << (index & 63);
     tc.mLargeUnits += units;
 }
@@ -1273,7 +1284,7 @@ void VxScalableAllocator::evictLarge(ThreadCache& tc, u32 units) {
         u32 word = tc.mLargeCursor % kLargeWords;
         while (tc.mLargeMap[word] && freed < units) {
             u32 index = word * 64 + static_cast<u32>(__builtin_ctzll(tc.mLargeMap[word]));
-            Chunk* old = at(tc.mLarge[index] & kSlotOffsetMask);
+            Chunk* old = slotChunk(tc.mLarge[index]);
             tc.mLarge[index] = kNil;
             tc.mLargeMap[word] &= ~(u64(1) << (index & 63));
             tc.mLargeUnits -= index + kFirstLarge;

@@ -222,6 +222,11 @@ private:
     u32 offsetOf(const Chunk* c) const {
         return static_cast<u32>((reinterpret_cast<uintptr_t>(c) - reinterpret_cast<uintptr_t>(mpPool)) / kUnit);
     }
+    // A thread cache's slot: the chunk's byte offset with its manager (0-based) in the low four bits.
+    Chunk* slotChunk(u32 slot) const { return reinterpret_cast<Chunk*>(mpPool + (slot & ~(kUnit - 1))); }
+    u32 slotOf(const Chunk* c, u32 manager) const {
+        return static_cast<u32>(reinterpret_cast<const u8*>(c) - mpPool) | manager;
+    }
 
     bool setup(const char* name, u16 type, u32 size, u16 attr, u32 granularityIndex, u32 managerCount, void* memory,
                bool callerMemory);
@@ -229,6 +234,7 @@ private:
     u64 chunkUnitsFor(u32 size, u32 align) const;
     u32 chooseManager(u32 size);
     Chunk* validate(const void* p) const;
+    __attribute__((always_inline)) void* allocCached(u32 size, u32 align);
     __attribute__((noinline)) void* allocSlow(u32 size, u32 align);
     __attribute__((noinline)) void freeSlow(void* p);
     void* finish(Chunk* c, u32 size, u32 align, u32 flags) const;
