@@ -12,6 +12,7 @@
 
 #include "engine/core/VxScalableAllocator.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -149,10 +150,14 @@ struct VxScalableAllocator::ThreadCache {
 };
 
 namespace {
+// A slot names the pool its cache belongs to; a slot whose pool is named
+// with kNoCache added holds no cache: this thread works on the managers
+// directly. A slot that names the pool without the mark always has a cache.
 struct CacheSlot {
     u64 mHeapId;
-    VxScalableAllocator::ThreadCache* mpCache;  // null: this thread works on the managers directly
+    VxScalableAllocator::ThreadCache* mpCache;
 };
+constexpr u64 kNoCache = u64(1) << 63;  // above every pool's number
 // Indexed by the allocator's slot in the allocator table.
 // Initial-exec: the engine library is loaded with the program, so its
 // thread-local data is reached from the thread pointer without a call.
@@ -252,8 +257,8 @@ void VxScalableAllocator::releasePool() {
     mpPool = mpPoolEnd = nullptr;
     mOwnsPool = 0;
     mPoolUnits = 0;
-    mHeapId = 0;
-    mFastLow = mFastSpan = 0;
+    mHeapId = kNoPool;
+    mFastLow = mFastUnits = 0;
     mGlobalList = ListHeader{};
     for (auto& m : mManagers) {
         m.mInUseCount = m.mInUseUnits = m.mFreeCount = m.mFreeUnits = m.mBytesInUse = 0;
@@ -295,7 +300,7 @@ bool VxScalableAllocator::setup(const char* name, u16 type, u32 size, u16 attr, 
         mTotalSize = static_cast<u32>(rounded);
         mHeapId = sNextHeapId.fetch_add(1, std::memory_order_relaxed);
         mFastLow = reinterpret_cast<uintptr_t>(pool) + sizeof(Chunk);
-        mFastSpan = rounded - sizeof(Chunk);
+        mFastUnits = (rounded - sizeof(Chunk)) / kUnit;
 
         Chunk* whole = at(0);
         std::memset(whole, 0, sizeof(Chunk));
@@ -948,7 +953,7 @@ inline void* VxScalableAllocator::allocCached(u32 size, u32 align) {
     const CacheSlot& slot = tCacheSlots[mCacheSlot];
     ThreadCache* tc = slot.mpCache;
     const u64 units = ((static_cast<u64>(size) + mPad + 2 * kUnit - 1) >> 4) + kHeaderUnits;
-    if (__builtin_expect(slot.mHeapId == mHeapId && tc != nullptr && align <= kUnit && ((kSmallAligns >> align) & 1) &&
+    if (__builtin_expect(slot.mHeapId == mHeapId && align <= kUnit && ((kSmallAligns >> align) & 1) &&
                              units <= kMaxCachedUnits,
                          1)) {
         ThreadCache::Bin& bin = tc->mBins[units];
@@ -1040,8 +1045,10 @@ void VxScalableAllocator::free(void* p) {
     const CacheSlot& slot = tCacheSlots[mCacheSlot];
     ThreadCache* tc = slot.mpCache;
     const uintptr_t user = reinterpret_cast<uintptr_t>(p);
+    // The chunk's byte offset in the pool; turned right by four bits, an
+    // offset that is not a multiple of 16 lies above every pool.
     const uintptr_t rel = user - mFastLow;
-    if (__builtin_expect(slot.mHeapId == mHeapId && tc != nullptr && (user & (kUnit - 1)) == 0 && rel < mFastSpan, 1)) {
+    if (__builtin_expect(slot.mHeapId == mHeapId && std::rotr(rel, 4) < mFastUnits, 1)) {
         Chunk* c = reinterpret_cast<Chunk*>(user) - 1;
         // The size word and the flags word in one read: in use, a size that
         // has a bin, a live ordinary chunk.
@@ -1108,6 +1115,7 @@ void VxScalableAllocator::freeSlow(void* p) {
 VxScalableAllocator::ThreadCache* VxScalableAllocator::threadCache() {
     CacheSlot& slot = tCacheSlots[mCacheSlot];
     if (slot.mHeapId == mHeapId) return slot.mpCache;
+    if (slot.mHeapId == (mHeapId | kNoCache)) return nullptr;
     return createThreadCache();
 }
 
@@ -1121,7 +1129,7 @@ VxScalableAllocator::ThreadCache* VxScalableAllocator::createThreadCache() {
         if (*link) *link = old->mpNextInThread;
         std::free(old);
     }
-    slot.mHeapId = mHeapId;
+    slot.mHeapId = mHeapId | kNoCache;
     slot.mpCache = nullptr;
     const bool creator = platform::currentThreadId() == mOwnerThread;
     if (tCachesClosed || (creator && !mCreatorCache)) return nullptr;
@@ -1154,6 +1162,7 @@ VxScalableAllocator::ThreadCache* VxScalableAllocator::createThreadCache() {
     tc->mpNextInThread = tCacheOwner.mpFirst;
     tCacheOwner.mpFirst = tc;
     slot.mpCache = tc;
+    slot.mHeapId = mHeapId;
     return tc;
 }
 
@@ -1301,7 +1310,7 @@ void VxScalableAllocator::setCreatorCache(bool on) {
         // The creating thread's cache goes back before it stops using one.
         CacheSlot& slot = tCacheSlots[mCacheSlot];
         if (!on && slot.mHeapId == mHeapId && slot.mpCache) flushThreadCache();
-        if (slot.mHeapId == mHeapId) slot.mHeapId = 0;  // decided afresh at the next request
+        if ((slot.mHeapId & ~kNoCache) == mHeapId) slot.mHeapId = 0;  // decided afresh at the next request
     }
     mCreatorCache = on;
 }

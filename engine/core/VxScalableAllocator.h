@@ -289,9 +289,12 @@ private:
     u32 mGranularityIndex = 0;
     u32 mGranularity = 1;
     u8 mPad = 4;
-    u64 mHeapId = 0;  // new for every initialisation; names this pool in the threads' caches
+    // New for every initialisation; names this pool in the threads' caches.
+    // Without a pool it is kNoPool, which no thread's slot ever holds.
+    static constexpr u64 kNoPool = ~u64(0);
+    u64 mHeapId = kNoPool;
     uintptr_t mFastLow = 0;  // the lowest user pointer of the pool
-    uintptr_t mFastSpan = 0;  // user pointers lie below mFastLow + mFastSpan
+    uintptr_t mFastUnits = 0;  // user pointers lie below mFastLow + mFastUnits * kUnit
     u32 mLiveFlags = 0;  // flags word of a live chunk, the manager index left out
     u32 mCacheSlot = 0;  // this heap's entry in the threads' tables of caches
     bool mCreatorCache = false;
