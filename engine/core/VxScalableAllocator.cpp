@@ -135,10 +135,13 @@ struct VxScalableAllocator::ThreadCache {
     s64 mPending;  // statistics not yet added to mUsedSize
     bool mExact;  // the creating thread's cache: statistics added at once
     bool mMarked;  // counted in the pool's mOthersAdding, until the cache is flushed or goes away
+    // A bin's slots are mSlots[mBase, mLimit); those below mTop are filled.
     struct Bin {
-        u16 mCount;
-        u16 mCapacity;
-        u32 mBase;  // the bin's first entry in mSlots
+        u32 mTop;
+        u32 mBase;
+        u32 mLimit;
+        u32 count() const { return mTop - mBase; }
+        u32 capacity() const { return mLimit - mBase; }
     } mBins[kBinSizes];  // by chunk size in units; those above kMaxCachedUnits stay without room
     u32 mSlots[kCacheSlots];  // slot values, oldest first within a bin
     // Larger chunks: one per size, found through a bitmap.
@@ -957,10 +960,10 @@ inline void* VxScalableAllocator::allocCached(u32 size, u32 align) {
                              units <= kMaxCachedUnits,
                          1)) {
         ThreadCache::Bin& bin = tc->mBins[units];
-        u32 n = bin.mCount;
-        if (__builtin_expect(n != 0, 1)) {
-            bin.mCount = static_cast<u16>(--n);
-            const u32 slotValue = tc->mSlots[bin.mBase + n];
+        u32 top = bin.mTop;
+        if (__builtin_expect(top != bin.mBase, 1)) {
+            bin.mTop = --top;
+            const u32 slotValue = tc->mSlots[top];
             Chunk* c = slotChunk(slotValue);
             c->mRequested = size;
             c->mFlags = mLiveFlags + ((slotManager(slotValue) + 1) << 2);
@@ -992,10 +995,9 @@ void* VxScalableAllocator::allocSlow(u32 size, u32 align) {
         // read here, only written.
         Chunk* c;
         u32 flags;
-        if (units <= kMaxCachedUnits && tc->mBins[units].mCount != 0) {
+        if (units <= kMaxCachedUnits && tc->mBins[units].count() != 0) {
             ThreadCache::Bin& bin = tc->mBins[units];
-            u32 n = --bin.mCount;
-            u32 slot = tc->mSlots[bin.mBase + n];
+            u32 slot = tc->mSlots[--bin.mTop];
             c = slotChunk(slot);
             flags = mLiveFlags | ((slotManager(slot) + 1) << 2);
         } else if (units > kMaxCachedUnits && units <= kMaxLargeCachedUnits &&
@@ -1062,11 +1064,11 @@ void VxScalableAllocator::free(void* p) {
         const u32 manager = ((flags >> 2) & 0x1F) - 1;
         if (c->mBackOffset == sizeof(Chunk) && (words & kMask) == kLive && manager < mManagerCount) {
             ThreadCache::Bin& bin = tc->mBins[units];
-            const u32 n = bin.mCount;
-            if (__builtin_expect(n < bin.mCapacity, 1)) {
+            const u32 top = bin.mTop;
+            if (__builtin_expect(top != bin.mLimit, 1)) {
                 c->mFlags = flags ^ ((kStateLive ^ kStateCached) << kStateShift);
-                tc->mSlots[bin.mBase + n] = static_cast<u32>(rel) | manager;
-                bin.mCount = static_cast<u16>(n + 1);
+                tc->mSlots[top] = static_cast<u32>(rel) | manager;
+                bin.mTop = top + 1;
                 const s64 bytes = static_cast<s64>(units * kUnit);
                 if (__builtin_expect(tc->mExact, 0))
                     addUsedCreator(-bytes);
@@ -1092,13 +1094,12 @@ void VxScalableAllocator::freeSlow(void* p) {
     }
     if (units <= kMaxCachedUnits) {
         ThreadCache::Bin& bin = tc->mBins[units];
-        if (bin.mCapacity == 0) {
+        if (bin.capacity() == 0) {
             freeFromCache(*tc, c);
         } else {
-            if (bin.mCount == bin.mCapacity) drainBin(*tc, units, bin.mCapacity / 2);
+            if (bin.mTop == bin.mLimit) drainBin(*tc, units, bin.capacity() / 2);
             setState(c, kStateCached);
-            tc->mSlots[bin.mBase + bin.mCount] = slotOf(c, managerOf(c) - 1);
-            ++bin.mCount;
+            tc->mSlots[bin.mTop++] = slotOf(c, managerOf(c) - 1);
         }
     } else if (units <= kMaxLargeCachedUnits) {
         keepLarge(*tc, c, units);
@@ -1144,8 +1145,8 @@ VxScalableAllocator::ThreadCache* VxScalableAllocator::createThreadCache() {
     for (u32 u = 0; u <= kMaxCachedUnits; ++u) {
         u32 full = kBins.mBase[u + 1] - kBins.mBase[u];
         u64 share = u ? budget / (64ull * u) : 0;
-        tc->mBins[u].mCapacity = static_cast<u16>(share < full ? share : full);
-        tc->mBins[u].mBase = kBins.mBase[u];
+        tc->mBins[u].mBase = tc->mBins[u].mTop = kBins.mBase[u];
+        tc->mBins[u].mLimit = kBins.mBase[u] + static_cast<u32>(share < full ? share : full);
     }
     u64 large = budget / 4 < kMaxLargeCacheBytes / kUnit ? budget / 4 : kMaxLargeCacheBytes / kUnit;
     tc->mLargeLimit = static_cast<u32>(large);
@@ -1170,15 +1171,15 @@ VxScalableAllocator::ThreadCache* VxScalableAllocator::createThreadCache() {
 // from the others; when all are exhausted the cache goes back first. A bin
 // that ran empty is refilled with up to half its room under the same lock.
 VxScalableAllocator::Chunk* VxScalableAllocator::allocForCache(ThreadCache& tc, u32 units) {
-    if (units <= kMaxCachedUnits && tc.mBins[units].mCapacity >= 4) {
+    if (units <= kMaxCachedUnits && tc.mBins[units].capacity() >= 4) {
         ThreadCache::Bin& bin = tc.mBins[units];
         Manager& m = mManagers[tc.mManager];
         LockGuard lock(m.mLock);
         collectRemote(m);
         Chunk* c = allocInManager(m, units);
         if (c) {
-            u32 more = bin.mCapacity / 2 < kRefill ? bin.mCapacity / 2 : kRefill;
-            while (bin.mCount < more) {
+            u32 more = bin.capacity() / 2 < kRefill ? bin.capacity() / 2 : kRefill;
+            while (bin.count() < more) {
                 Chunk* extra = allocInManager(m, units);
                 if (!extra) break;
                 if (unitsOf(extra) != units) {  // a whole chunk a little larger: it belongs in another bin
@@ -1186,7 +1187,7 @@ VxScalableAllocator::Chunk* VxScalableAllocator::allocForCache(ThreadCache& tc, 
                     break;
                 }
                 setState(extra, kStateCached);
-                tc.mSlots[bin.mBase + bin.mCount++] = slotOf(extra, tc.mManager);
+                tc.mSlots[bin.mTop++] = slotOf(extra, tc.mManager);
             }
             return c;
         }
@@ -1203,7 +1204,7 @@ VxScalableAllocator::Chunk* VxScalableAllocator::allocForCache(ThreadCache& tc, 
 // taking each manager's lock once.
 void VxScalableAllocator::drainBin(ThreadCache& tc, u32 units, u32 keep) {
     ThreadCache::Bin& bin = tc.mBins[units];
-    u32 n = bin.mCount;
+    u32 n = bin.count();
     if (n <= keep) return;
     u32 give = n - keep;
     u32* slots = tc.mSlots + bin.mBase;
@@ -1233,12 +1234,12 @@ void VxScalableAllocator::drainBin(ThreadCache& tc, u32 units, u32 keep) {
         pushRemote(m, first, last);
     }
     std::memmove(slots, slots + give, keep * sizeof(u32));
-    bin.mCount = static_cast<u16>(keep);
+    bin.mTop = bin.mBase + keep;
 }
 
 void VxScalableAllocator::drainCache(ThreadCache& tc) {
     for (u32 units = 0; units <= kMaxCachedUnits; ++units) {
-        if (tc.mBins[units].mCount) drainBin(tc, units, 0);
+        if (tc.mBins[units].count()) drainBin(tc, units, 0);
     }
     if (tc.mLargeUnits) evictLarge(tc, tc.mLargeUnits);
 }
