@@ -254,7 +254,9 @@ void VxScalableAllocator::releasePool() {
         std::lock_guard<std::mutex> lock(cacheRegistryLock());
         for (ThreadCache* tc = mpCaches; tc; tc = tc->mpNextInHeap) tc->mpHeap = nullptr;
         mpCaches = nullptr;
-        mOthersAdding.store(0, std::memory_order_relaxed);  // the detached caches' marks go with the pool
+        // The detached caches' marks go with the pool; until the next
+        // initialisation no add is made without an interlocked instruction.
+        mOthersAdding.store(1, std::memory_order_relaxed);
     }
     if (mpPool && mOwnsPool) freeSystemMemory(mType, mpPool);
     mpPool = mpPoolEnd = nullptr;
@@ -316,6 +318,7 @@ bool VxScalableAllocator::setup(const char* name, u16 type, u32 size, u16 attr, 
     }
 
     mAsymmetric = platform::processBarrier();
+    mOthersAdding.store(mAsymmetric ? 0 : 1, std::memory_order_relaxed);
     mPad = (attr & ATTR_PAD8) ? 8 : 4;
     mLiveFlags = KIND_CHUNK | (kStateLive << kStateShift) | ((mAllocatorIndex & 0x3F) << 26);
     mCacheSlot = mAllocatorIndex & (kVxAllocatorSlots - 1);
@@ -405,23 +408,23 @@ void VxScalableAllocator::addUsed(s64 bytes) {
         addUsedShared(bytes);
 }
 
+// Without the barrier mOthersAdding stays raised by one, so that the same
+// test sends the creating thread to the interlocked add.
 __attribute__((always_inline)) inline void VxScalableAllocator::addUsedCreator(s64 bytes) {
-    if (mAsymmetric) {
-        mCreatorAdding.store(1, std::memory_order_relaxed);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (mOthersAdding.load(std::memory_order_acquire) == 0) {
-            std::atomic_ref<u32> used(mUsedSize);
-            const u32 now = used.load(std::memory_order_relaxed) + static_cast<u32>(bytes);
-            used.store(now, std::memory_order_relaxed);
-            if (bytes > 0 && now <= mTotalSize) {
-                std::atomic_ref<u32> peak(mMaxUsedSize);
-                if (peak.load(std::memory_order_relaxed) < now) peak.store(now, std::memory_order_relaxed);
-            }
-            mCreatorAdding.store(0, std::memory_order_release);
-            return;
+    mCreatorAdding.store(1, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (mOthersAdding.load(std::memory_order_acquire) == 0) {
+        std::atomic_ref<u32> used(mUsedSize);
+        const u32 now = used.load(std::memory_order_relaxed) + static_cast<u32>(bytes);
+        used.store(now, std::memory_order_relaxed);
+        if (bytes > 0 && now <= mTotalSize) {
+            std::atomic_ref<u32> peak(mMaxUsedSize);
+            if (peak.load(std::memory_order_relaxed) < now) peak.store(now, std::memory_order_relaxed);
         }
         mCreatorAdding.store(0, std::memory_order_release);
+        return;
     }
+    mCreatorAdding.store(0, std::memory_order_release);
     addUsedLocked(bytes);
 }
 

@@ -301,9 +301,10 @@ private:
     std::atomic<s32> mRoundRobin{0};
     bool mAsymmetric = false;  // the creating thread's adds take no interlocked instruction
     // Set while the creating thread adds without one, and while other
-    // threads add or keep their mark (their count).
+    // threads add or keep their mark (their count, plus one without the
+    // barrier or a pool).
     alignas(64) std::atomic<u32> mCreatorAdding{0};
-    std::atomic<u32> mOthersAdding{0};
+    std::atomic<u32> mOthersAdding{1};
 
     alignas(64) mutable Lock mGlobalLock;
     ListHeader mGlobalList;
