@@ -1,14 +1,14 @@
 // Index (its sections, in order):
-//
-//
-//
-//
-//
-//
-//
-//
-//
-//
+//   Locks
+//   Construction and initialisation
+//   Sizes and headers
+//   Statistics
+//   Free lists of a manager
+//   Manager level
+//   Global level
+//   Allocation and free
+//   Thread caches
+//   Inspection
 
 #include "engine/core/VxScalableAllocator.h"
 
