@@ -15,7 +15,8 @@
 // program's named heaps give their creating thread (statistics added at
 // once); for the other allocators these rows repeat the one-thread ones.
 // The threads' rows run 1, 3 and 7 threads, the job threads of a two-core
-// and an eight-core machine.
+// and an eight-core machine. The repetitions of all rows are interleaved and
+// the table takes their medians.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -411,6 +412,16 @@ void registerAll() {
 
 int main(int argc, char** argv) {
     registerAll();
+    // The repetitions of all rows run in shuffled order, so that a drift in
+    // what else the machine does falls on every allocator alike; a flag given
+    // on the command line comes later and wins.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    args.push_back(nullptr);
+    int count = argc + 1;
+    argv = args.data();
+    argc = count;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

@@ -1,17 +1,19 @@
 // Index (its sections, in order):
-//
-//
-//
-//
-//
-//
-//
-//
-//
-//
+//   Locks
+//   Construction and initialisation
+//   Sizes and headers
+//   Statistics
+//   Free lists of a manager
+//   Manager level
+//   Global level
+//   Allocation and free
+//   Thread caches
+//   Inspection
 
 #include "engine/core/VxScalableAllocator.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +73,11 @@ constexpr BinLayout makeBinLayout() {
 constexpr BinLayout kBins = makeBinLayout();
 constexpr u32 kCacheSlots = kBins.mBase[kMaxCachedUnits + 1];
 
+// The bins are indexed by any size below 512 units, so that one mask of the
+// size word tells a free whether the chunk's size has a bin.
+constexpr u32 kBinSizes = 512;
+static_assert(kBinSizes > kMaxCachedUnits && (kBinSizes & (kBinSizes - 1)) == 0);
+
 constexpr u32 kFirstLarge = VxScalableAllocator::kMaxCachedUnits + 1;
 constexpr u32 kLargeSizes = VxScalableAllocator::kMaxLargeCachedUnits + 1 - kFirstLarge;
 constexpr u32 kLargeWords = (kLargeSizes + 63) / 64;
@@ -88,9 +95,10 @@ inline u32 managerOf(const Chunk* c) { return (c->mFlags >> 2) & 0x1F; }
 inline u32 stateOf(const Chunk* c) { return (c->mFlags & kStateMask) >> kStateShift; }
 inline void setState(Chunk* c, u32 state) { c->mFlags = (c->mFlags & ~kStateMask) | (state << kStateShift); }
 
-// A cache slot: the chunk's offset, and its manager (0-based) in the top bits.
-constexpr u32 kSlotOffsetMask = 0x0FFFFFFFu;
-constexpr u32 kSlotManagerShift = 28;
+// A cache slot: the chunk's byte offset in the pool (a multiple of 16), and
+// its manager (0-based) in the low bits, so that neither needs a shift.
+constexpr u32 kSlotManagerMask = 0xFu;
+inline u32 slotManager(u32 slot) { return slot & kSlotManagerMask; }
 
 // Free-list number of a size: one list per size below 16 units, then
 // sixteen per power of two.
@@ -127,12 +135,15 @@ struct VxScalableAllocator::ThreadCache {
     s64 mPending;  // statistics not yet added to mUsedSize
     bool mExact;  // the creating thread's cache: statistics added at once
     bool mMarked;  // counted in the pool's mOthersAdding, until the cache is flushed or goes away
+    // A bin's slots are mSlots[mBase, mLimit); those below mTop are filled.
     struct Bin {
-        u16 mCount;
-        u16 mCapacity;
-        u32 mBase;  // the bin's first entry in mSlots
-    } mBins[kMaxCachedUnits + 1];  // by chunk size in units
-    u32 mSlots[kCacheSlots];  // chunk offsets, oldest first within a bin
+        u32 mTop;
+        u32 mBase;
+        u32 mLimit;
+        u32 count() const { return mTop - mBase; }
+        u32 capacity() const { return mLimit - mBase; }
+    } mBins[kBinSizes];  // by chunk size in units; those above kMaxCachedUnits stay without room
+    u32 mSlots[kCacheSlots];  // slot values, oldest first within a bin
     // Larger chunks: one per size, found through a bitmap.
     u32 mLargeLimit;  // units the large chunks may take
     u32 mLargeUnits;  // units kept
@@ -142,10 +153,14 @@ struct VxScalableAllocator::ThreadCache {
 };
 
 namespace {
+// A slot names the pool its cache belongs to; a slot whose pool is named
+// with kNoCache added holds no cache: this thread works on the managers
+// directly. A slot that names the pool without the mark always has a cache.
 struct CacheSlot {
     u64 mHeapId;
-    VxScalableAllocator::ThreadCache* mpCache;  // null: this thread works on the managers directly
+    VxScalableAllocator::ThreadCache* mpCache;
 };
+constexpr u64 kNoCache = u64(1) << 63;  // above every pool's number
 // Indexed by the allocator's slot in the allocator table.
 // Initial-exec: the engine library is loaded with the program, so its
 // thread-local data is reached from the thread pointer without a call.
@@ -239,14 +254,16 @@ void VxScalableAllocator::releasePool() {
         std::lock_guard<std::mutex> lock(cacheRegistryLock());
         for (ThreadCache* tc = mpCaches; tc; tc = tc->mpNextInHeap) tc->mpHeap = nullptr;
         mpCaches = nullptr;
-        mOthersAdding.store(0, std::memory_order_relaxed);  // the detached caches' marks go with the pool
+        // The detached caches' marks go with the pool; until the next
+        // initialisation no add is made without an interlocked instruction.
+        mOthersAdding.store(1, std::memory_order_relaxed);
     }
     if (mpPool && mOwnsPool) freeSystemMemory(mType, mpPool);
     mpPool = mpPoolEnd = nullptr;
     mOwnsPool = 0;
     mPoolUnits = 0;
-    mHeapId = 0;
-    mFastLow = mFastSpan = 0;
+    mHeapId = kNoPool;
+    mFastLow = mFastUnits = 0;
     mGlobalList = ListHeader{};
     for (auto& m : mManagers) {
         m.mInUseCount = m.mInUseUnits = m.mFreeCount = m.mFreeUnits = m.mBytesInUse = 0;
@@ -288,7 +305,7 @@ bool VxScalableAllocator::setup(const char* name, u16 type, u32 size, u16 attr, 
         mTotalSize = static_cast<u32>(rounded);
         mHeapId = sNextHeapId.fetch_add(1, std::memory_order_relaxed);
         mFastLow = reinterpret_cast<uintptr_t>(pool) + sizeof(Chunk);
-        mFastSpan = rounded - sizeof(Chunk);
+        mFastUnits = (rounded - sizeof(Chunk)) / kUnit;
 
         Chunk* whole = at(0);
         std::memset(whole, 0, sizeof(Chunk));
@@ -301,6 +318,7 @@ bool VxScalableAllocator::setup(const char* name, u16 type, u32 size, u16 attr, 
     }
 
     mAsymmetric = platform::processBarrier();
+    mOthersAdding.store(mAsymmetric ? 0 : 1, std::memory_order_relaxed);
     mPad = (attr & ATTR_PAD8) ? 8 : 4;
     mLiveFlags = KIND_CHUNK | (kStateLive << kStateShift) | ((mAllocatorIndex & 0x3F) << 26);
     mCacheSlot = mAllocatorIndex & (kVxAllocatorSlots - 1);
@@ -390,23 +408,23 @@ void VxScalableAllocator::addUsed(s64 bytes) {
         addUsedShared(bytes);
 }
 
-inline void VxScalableAllocator::addUsedCreator(s64 bytes) {
-    if (mAsymmetric) {
-        mCreatorAdding.store(1, std::memory_order_relaxed);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (mOthersAdding.load(std::memory_order_acquire) == 0) {
-            std::atomic_ref<u32> used(mUsedSize);
-            const u32 now = used.load(std::memory_order_relaxed) + static_cast<u32>(bytes);
-            used.store(now, std::memory_order_relaxed);
-            if (bytes > 0 && now <= mTotalSize) {
-                std::atomic_ref<u32> peak(mMaxUsedSize);
-                if (peak.load(std::memory_order_relaxed) < now) peak.store(now, std::memory_order_relaxed);
-            }
-            mCreatorAdding.store(0, std::memory_order_release);
-            return;
+// Without the barrier mOthersAdding stays raised by one, so that the same
+// test sends the creating thread to the interlocked add.
+__attribute__((always_inline)) inline void VxScalableAllocator::addUsedCreator(s64 bytes) {
+    mCreatorAdding.store(1, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (mOthersAdding.load(std::memory_order_acquire) == 0) {
+        std::atomic_ref<u32> used(mUsedSize);
+        const u32 now = used.load(std::memory_order_relaxed) + static_cast<u32>(bytes);
+        used.store(now, std::memory_order_relaxed);
+        if (bytes > 0 && now <= mTotalSize) {
+            std::atomic_ref<u32> peak(mMaxUsedSize);
+            if (peak.load(std::memory_order_relaxed) < now) peak.store(now, std::memory_order_relaxed);
         }
         mCreatorAdding.store(0, std::memory_order_release);
+        return;
     }
+    mCreatorAdding.store(0, std::memory_order_release);
     addUsedLocked(bytes);
 }
 
@@ -935,33 +953,40 @@ void VxScalableAllocator::freeDirect(Chunk* c, bool keepEmpty) {
 }
 
 // The common request: aligned to 16 bytes, from this thread's cache. Only the
-// header's last 16 bytes are written, nothing of the chunk is read.
-void* VxScalableAllocator::alloc(u32 size, u32 align, u32, u32) {
+// header's last 16 bytes are written, nothing of the chunk is read. Nothing
+// here needs a register saved. Every form of the request starts here.
+inline void* VxScalableAllocator::allocCached(u32 size, u32 align) {
     const CacheSlot& slot = tCacheSlots[mCacheSlot];
     ThreadCache* tc = slot.mpCache;
-    if (__builtin_expect(slot.mHeapId == mHeapId && tc != nullptr && align <= kUnit && ((kSmallAligns >> align) & 1),
+    const u64 units = ((static_cast<u64>(size) + mPad + 2 * kUnit - 1) >> 4) + kHeaderUnits;
+    if (__builtin_expect(slot.mHeapId == mHeapId && align <= kUnit && ((kSmallAligns >> align) & 1) &&
+                             units <= kMaxCachedUnits,
                          1)) {
-        u64 units = ((static_cast<u64>(size) + mPad + 2 * kUnit - 1) >> 4) + kHeaderUnits;
-        if (units <= kMaxCachedUnits) {
-            ThreadCache::Bin& bin = tc->mBins[units];
-            u32 n = bin.mCount;
-            if (n != 0) {
-                bin.mCount = static_cast<u16>(--n);
-                u32 slotValue = tc->mSlots[bin.mBase + n];
-                Chunk* c = at(slotValue & kSlotOffsetMask);
-                if (__builtin_expect(tc->mExact, 0))
-                    addUsedCreator(static_cast<s64>(units * kUnit));
-                else
-                    tc->mPending += static_cast<s64>(units * kUnit);
-                c->mRequested = size;
-                c->mFlags = mLiveFlags | (((slotValue >> kSlotManagerShift) + 1) << 2);
-                c->mBackOffset = sizeof(Chunk);
-                return c + 1;
-            }
+        ThreadCache::Bin& bin = tc->mBins[units];
+        u32 top = bin.mTop;
+        if (__builtin_expect(top != bin.mBase, 1)) {
+            bin.mTop = --top;
+            const u32 slotValue = tc->mSlots[top];
+            Chunk* c = slotChunk(slotValue);
+            c->mRequested = size;
+            c->mFlags = mLiveFlags + ((slotManager(slotValue) + 1) << 2);
+            c->mBackOffset = sizeof(Chunk);
+            const s64 bytes = static_cast<s64>(units * kUnit);
+            if (__builtin_expect(tc->mExact, 0))
+                addUsedCreator(bytes);
+            else
+                tc->mPending += bytes;
+            return c + 1;
         }
     }
     return allocSlow(size, align);
 }
+
+void* VxScalableAllocator::alloc(u32 size, u32 align, u32, u32) { return allocCached(size, align); }
+
+void* VxScalableAllocator::alloc(u32 size, u32 align, u32) { return allocCached(size, align); }
+
+void* VxScalableAllocator::alloc(u32 size, u32 align) { return allocCached(size, align); }
 
 void* VxScalableAllocator::allocSlow(u32 size, u32 align) {
     if (!mpPool) return nullptr;
@@ -973,12 +998,11 @@ void* VxScalableAllocator::allocSlow(u32 size, u32 align) {
         // read here, only written.
         Chunk* c;
         u32 flags;
-        if (units <= kMaxCachedUnits && tc->mBins[units].mCount != 0) {
+        if (units <= kMaxCachedUnits && tc->mBins[units].count() != 0) {
             ThreadCache::Bin& bin = tc->mBins[units];
-            u32 n = --bin.mCount;
-            u32 slot = tc->mSlots[bin.mBase + n];
-            c = at(slot & kSlotOffsetMask);
-            flags = mLiveFlags | (((slot >> kSlotManagerShift) + 1) << 2);
+            u32 slot = tc->mSlots[--bin.mTop];
+            c = slotChunk(slot);
+            flags = mLiveFlags | ((slotManager(slot) + 1) << 2);
         } else if (units > kMaxCachedUnits && units <= kMaxLargeCachedUnits &&
                    (c = takeLarge(*tc, static_cast<u32>(units), flags)) != nullptr) {
             units = unitsOf(c);
@@ -1025,27 +1049,34 @@ void* VxScalableAllocator::allocFromManager(u32 size, u32 managerIndex, u32 alig
 void VxScalableAllocator::free(void* p) {
     const CacheSlot& slot = tCacheSlots[mCacheSlot];
     ThreadCache* tc = slot.mpCache;
-    uintptr_t user = reinterpret_cast<uintptr_t>(p);
-    if (__builtin_expect(
-            slot.mHeapId == mHeapId && tc != nullptr && (user & (kUnit - 1)) == 0 && user - mFastLow < mFastSpan, 1)) {
+    const uintptr_t user = reinterpret_cast<uintptr_t>(p);
+    // The chunk's byte offset in the pool; turned right by four bits, an
+    // offset that is not a multiple of 16 lies above every pool.
+    const uintptr_t rel = user - mFastLow;
+    if (__builtin_expect(slot.mHeapId == mHeapId && std::rotr(rel, 4) < mFastUnits, 1)) {
         Chunk* c = reinterpret_cast<Chunk*>(user) - 1;
-        u32 flags = c->mFlags;
-        u32 sizeWord = c->mSizeWord;
-        u32 units = sizeWord >> 1;
-        u32 manager = ((flags >> 2) & 0x1F) - 1;
-        if (c->mBackOffset == sizeof(Chunk) &&
-            (flags & (kStateMask | 3)) == ((kStateLive << kStateShift) | KIND_CHUNK) && (sizeWord & 1) &&
-            units <= kMaxCachedUnits && manager < mManagerCount) {
+        // The size word and the flags word in one read: in use, a size that
+        // has a bin, a live ordinary chunk.
+        constexpr u64 kMask = (static_cast<u64>(kStateMask | 3) << 32) | ~static_cast<u32>(2 * kBinSizes - 2);
+        constexpr u64 kLive = (static_cast<u64>((kStateLive << kStateShift) | KIND_CHUNK) << 32) | 1;
+        static_assert(offsetof(Chunk, mFlags) == offsetof(Chunk, mSizeWord) + 4);
+        u64 words;
+        std::memcpy(&words, &c->mSizeWord, sizeof(words));
+        const u32 flags = static_cast<u32>(words >> 32);
+        const u32 units = static_cast<u32>(words) >> 1;
+        const u32 manager = ((flags >> 2) & 0x1F) - 1;
+        if (c->mBackOffset == sizeof(Chunk) && (words & kMask) == kLive && manager < mManagerCount) {
             ThreadCache::Bin& bin = tc->mBins[units];
-            u32 n = bin.mCount;
-            if (n < bin.mCapacity) {
+            const u32 top = bin.mTop;
+            if (__builtin_expect(top != bin.mLimit, 1)) {
                 c->mFlags = flags ^ ((kStateLive ^ kStateCached) << kStateShift);
-                tc->mSlots[bin.mBase + n] = static_cast<u32>((user - mFastLow) >> 4) | (manager << kSlotManagerShift);
-                bin.mCount = static_cast<u16>(n + 1);
+                tc->mSlots[top] = static_cast<u32>(rel) | manager;
+                bin.mTop = top + 1;
+                const s64 bytes = static_cast<s64>(units * kUnit);
                 if (__builtin_expect(tc->mExact, 0))
-                    addUsedCreator(-static_cast<s64>(units * kUnit));
+                    addUsedCreator(-bytes);
                 else
-                    tc->mPending -= static_cast<s64>(units * kUnit);
+                    tc->mPending -= bytes;
                 return;
             }
         }
@@ -1066,13 +1097,12 @@ void VxScalableAllocator::freeSlow(void* p) {
     }
     if (units <= kMaxCachedUnits) {
         ThreadCache::Bin& bin = tc->mBins[units];
-        if (bin.mCapacity == 0) {
+        if (bin.capacity() == 0) {
             freeFromCache(*tc, c);
         } else {
-            if (bin.mCount == bin.mCapacity) drainBin(*tc, units, bin.mCapacity / 2);
+            if (bin.mTop == bin.mLimit) drainBin(*tc, units, bin.capacity() / 2);
             setState(c, kStateCached);
-            tc->mSlots[bin.mBase + bin.mCount] = offsetOf(c) | ((managerOf(c) - 1) << kSlotManagerShift);
-            ++bin.mCount;
+            tc->mSlots[bin.mTop++] = slotOf(c, managerOf(c) - 1);
         }
     } else if (units <= kMaxLargeCachedUnits) {
         keepLarge(*tc, c, units);
@@ -1089,6 +1119,7 @@ void VxScalableAllocator::freeSlow(void* p) {
 VxScalableAllocator::ThreadCache* VxScalableAllocator::threadCache() {
     CacheSlot& slot = tCacheSlots[mCacheSlot];
     if (slot.mHeapId == mHeapId) return slot.mpCache;
+    if (slot.mHeapId == (mHeapId | kNoCache)) return nullptr;
     return createThreadCache();
 }
 
@@ -1102,7 +1133,7 @@ VxScalableAllocator::ThreadCache* VxScalableAllocator::createThreadCache() {
         if (*link) *link = old->mpNextInThread;
         std::free(old);
     }
-    slot.mHeapId = mHeapId;
+    slot.mHeapId = mHeapId | kNoCache;
     slot.mpCache = nullptr;
     const bool creator = platform::currentThreadId() == mOwnerThread;
     if (tCachesClosed || (creator && !mCreatorCache)) return nullptr;
@@ -1117,8 +1148,8 @@ VxScalableAllocator::ThreadCache* VxScalableAllocator::createThreadCache() {
     for (u32 u = 0; u <= kMaxCachedUnits; ++u) {
         u32 full = kBins.mBase[u + 1] - kBins.mBase[u];
         u64 share = u ? budget / (64ull * u) : 0;
-        tc->mBins[u].mCapacity = static_cast<u16>(share < full ? share : full);
-        tc->mBins[u].mBase = kBins.mBase[u];
+        tc->mBins[u].mBase = tc->mBins[u].mTop = kBins.mBase[u];
+        tc->mBins[u].mLimit = kBins.mBase[u] + static_cast<u32>(share < full ? share : full);
     }
     u64 large = budget / 4 < kMaxLargeCacheBytes / kUnit ? budget / 4 : kMaxLargeCacheBytes / kUnit;
     tc->mLargeLimit = static_cast<u32>(large);
@@ -1135,6 +1166,7 @@ VxScalableAllocator::ThreadCache* VxScalableAllocator::createThreadCache() {
     tc->mpNextInThread = tCacheOwner.mpFirst;
     tCacheOwner.mpFirst = tc;
     slot.mpCache = tc;
+    slot.mHeapId = mHeapId;
     return tc;
 }
 
@@ -1142,15 +1174,15 @@ VxScalableAllocator::ThreadCache* VxScalableAllocator::createThreadCache() {
 // from the others; when all are exhausted the cache goes back first. A bin
 // that ran empty is refilled with up to half its room under the same lock.
 VxScalableAllocator::Chunk* VxScalableAllocator::allocForCache(ThreadCache& tc, u32 units) {
-    if (units <= kMaxCachedUnits && tc.mBins[units].mCapacity >= 4) {
+    if (units <= kMaxCachedUnits && tc.mBins[units].capacity() >= 4) {
         ThreadCache::Bin& bin = tc.mBins[units];
         Manager& m = mManagers[tc.mManager];
         LockGuard lock(m.mLock);
         collectRemote(m);
         Chunk* c = allocInManager(m, units);
         if (c) {
-            u32 more = bin.mCapacity / 2 < kRefill ? bin.mCapacity / 2 : kRefill;
-            while (bin.mCount < more) {
+            u32 more = bin.capacity() / 2 < kRefill ? bin.capacity() / 2 : kRefill;
+            while (bin.count() < more) {
                 Chunk* extra = allocInManager(m, units);
                 if (!extra) break;
                 if (unitsOf(extra) != units) {  // a whole chunk a little larger: it belongs in another bin
@@ -1158,7 +1190,7 @@ VxScalableAllocator::Chunk* VxScalableAllocator::allocForCache(ThreadCache& tc, 
                     break;
                 }
                 setState(extra, kStateCached);
-                tc.mSlots[bin.mBase + bin.mCount++] = offsetOf(extra) | (tc.mManager << kSlotManagerShift);
+                tc.mSlots[bin.mTop++] = slotOf(extra, tc.mManager);
             }
             return c;
         }
@@ -1175,12 +1207,12 @@ VxScalableAllocator::Chunk* VxScalableAllocator::allocForCache(ThreadCache& tc, 
 // taking each manager's lock once.
 void VxScalableAllocator::drainBin(ThreadCache& tc, u32 units, u32 keep) {
     ThreadCache::Bin& bin = tc.mBins[units];
-    u32 n = bin.mCount;
+    u32 n = bin.count();
     if (n <= keep) return;
     u32 give = n - keep;
     u32* slots = tc.mSlots + bin.mBase;
     u32 managers = 0;
-    for (u32 i = 0; i < give; ++i) managers |= 1u << (slots[i] >> kSlotManagerShift);
+    for (u32 i = 0; i < give; ++i) managers |= 1u << slotManager(slots[i]);
     while (managers) {
         u32 index = static_cast<u32>(__builtin_ctz(managers));
         managers &= managers - 1;
@@ -1189,15 +1221,15 @@ void VxScalableAllocator::drainBin(ThreadCache& tc, u32 units, u32 keep) {
             LockGuard lock(m.mLock);
             collectRemote(m);
             for (u32 i = 0; i < give; ++i) {
-                if ((slots[i] >> kSlotManagerShift) == index) freeInManager(m, at(slots[i] & kSlotOffsetMask), true);
+                if (slotManager(slots[i]) == index) freeInManager(m, slotChunk(slots[i]), true);
             }
             continue;
         }
         // Another thread's manager: its chunks go to it as one list, without its lock.
         u32 first = kNil, last = kNil;
         for (u32 i = 0; i < give; ++i) {
-            if ((slots[i] >> kSlotManagerShift) != index) continue;
-            u32 o = slots[i] & kSlotOffsetMask;
+            if (slotManager(slots[i]) != index) continue;
+            u32 o = offsetOf(slotChunk(slots[i]));
             at(o)->mListNext = first;
             if (first == kNil) last = o;
             first = o;
@@ -1205,12 +1237,12 @@ void VxScalableAllocator::drainBin(ThreadCache& tc, u32 units, u32 keep) {
         pushRemote(m, first, last);
     }
     std::memmove(slots, slots + give, keep * sizeof(u32));
-    bin.mCount = static_cast<u16>(keep);
+    bin.mTop = bin.mBase + keep;
 }
 
 void VxScalableAllocator::drainCache(ThreadCache& tc) {
     for (u32 units = 0; units <= kMaxCachedUnits; ++units) {
-        if (tc.mBins[units].mCount) drainBin(tc, units, 0);
+        if (tc.mBins[units].count()) drainBin(tc, units, 0);
     }
     if (tc.mLargeUnits) evictLarge(tc, tc.mLargeUnits);
 }
@@ -1230,8 +1262,8 @@ VxScalableAllocator::Chunk* VxScalableAllocator::takeLarge(ThreadCache& tc, u32 
         tc.mLarge[index] = kNil;
         tc.mLargeMap[word] &= ~(u64(1) << (index & 63));
         tc.mLargeUnits -= index + kFirstLarge;
-        flags = mLiveFlags | (((slot >> kSlotManagerShift) + 1) << 2);
-        return at(slot & kSlotOffsetMask);
+        flags = mLiveFlags | ((slotManager(slot) + 1) << 2);
+        return slotChunk(slot);
     }
     return nullptr;
 }
@@ -1245,7 +1277,7 @@ void VxScalableAllocator::keepLarge(ThreadCache& tc, Chunk* c, u32 units) {
     }
     u32 index = units - kFirstLarge;
     if (tc.mLarge[index] != kNil) {
-        Chunk* old = at(tc.mLarge[index] & kSlotOffsetMask);
+        Chunk* old = slotChunk(tc.mLarge[index]);
         tc.mLarge[index] = kNil;
         tc.mLargeMap[index >> 6] &= ~(u64(1) << (index & 63));
         tc.mLargeUnits -= units;
@@ -1253,7 +1285,7 @@ void VxScalableAllocator::keepLarge(ThreadCache& tc, Chunk* c, u32 units) {
     }
     if (tc.mLargeUnits + units > tc.mLargeLimit) evictLarge(tc, tc.mLargeUnits + units - tc.mLargeLimit);
     setState(c, kStateCached);
-    tc.mLarge[index] = offsetOf(c) | ((managerOf(c) - 1) << kSlotManagerShift);
+    tc.mLarge[index] = slotOf(c, managerOf(c) - 1);
     tc.mLargeMap[index >> 6] |= u64(1) << (index & 63);
     tc.mLargeUnits += units;
 }
@@ -1265,7 +1297,7 @@ void VxScalableAllocator::evictLarge(ThreadCache& tc, u32 units) {
         u32 word = tc.mLargeCursor % kLargeWords;
         while (tc.mLargeMap[word] && freed < units) {
             u32 index = word * 64 + static_cast<u32>(__builtin_ctzll(tc.mLargeMap[word]));
-            Chunk* old = at(tc.mLarge[index] & kSlotOffsetMask);
+            Chunk* old = slotChunk(tc.mLarge[index]);
             tc.mLarge[index] = kNil;
             tc.mLargeMap[word] &= ~(u64(1) << (index & 63));
             tc.mLargeUnits -= index + kFirstLarge;
@@ -1282,7 +1314,7 @@ void VxScalableAllocator::setCreatorCache(bool on) {
         // The creating thread's cache goes back before it stops using one.
         CacheSlot& slot = tCacheSlots[mCacheSlot];
         if (!on && slot.mHeapId == mHeapId && slot.mpCache) flushThreadCache();
-        if (slot.mHeapId == mHeapId) slot.mHeapId = 0;  // decided afresh at the next request
+        if ((slot.mHeapId & ~kNoCache) == mHeapId) slot.mHeapId = 0;  // decided afresh at the next request
     }
     mCreatorCache = on;
 }

@@ -104,11 +104,13 @@ public:
     // The pool comes from the system-memory helper with the memory kind (owned).
     bool initHeap(const char* name, u16 type, u32 size, u16 attr, u32 granularityIndex, u32 managerCount);
 
-    using VxAllocator::alloc;
     // Tag and auxiliary value are ignored. Null when the pool is exhausted,
     // for an alignment that is not a power of two, and for sizes whose
     // arithmetic would overflow.
     void* alloc(u32 size, u32 align, u32 tag, u32 aux) override;
+    // The shorter forms reach the same request without a second virtual call.
+    void* alloc(u32 size, u32 align, u32 tag) override;
+    void* alloc(u32 size, u32 align) override;
     // From manager managerIndex + 1 (0-based index), then from managers 1 to
     // count in turn; null for an index past the manager count.
     void* allocFromManager(u32 size, u32 managerIndex, u32 align, u32 tag, u32 aux);
@@ -220,6 +222,11 @@ private:
     u32 offsetOf(const Chunk* c) const {
         return static_cast<u32>((reinterpret_cast<uintptr_t>(c) - reinterpret_cast<uintptr_t>(mpPool)) / kUnit);
     }
+    // A thread cache's slot: the chunk's byte offset with its manager (0-based) in the low four bits.
+    Chunk* slotChunk(u32 slot) const { return reinterpret_cast<Chunk*>(mpPool + (slot & ~(kUnit - 1))); }
+    u32 slotOf(const Chunk* c, u32 manager) const {
+        return static_cast<u32>(reinterpret_cast<const u8*>(c) - mpPool) | manager;
+    }
 
     bool setup(const char* name, u16 type, u32 size, u16 attr, u32 granularityIndex, u32 managerCount, void* memory,
                bool callerMemory);
@@ -227,6 +234,7 @@ private:
     u64 chunkUnitsFor(u32 size, u32 align) const;
     u32 chooseManager(u32 size);
     Chunk* validate(const void* p) const;
+    __attribute__((always_inline)) void* allocCached(u32 size, u32 align);
     __attribute__((noinline)) void* allocSlow(u32 size, u32 align);
     __attribute__((noinline)) void freeSlow(void* p);
     void* finish(Chunk* c, u32 size, u32 align, u32 flags) const;
@@ -281,18 +289,22 @@ private:
     u32 mGranularityIndex = 0;
     u32 mGranularity = 1;
     u8 mPad = 4;
-    u64 mHeapId = 0;  // new for every initialisation; names this pool in the threads' caches
+    // New for every initialisation; names this pool in the threads' caches.
+    // Without a pool it is kNoPool, which no thread's slot ever holds.
+    static constexpr u64 kNoPool = ~u64(0);
+    u64 mHeapId = kNoPool;
     uintptr_t mFastLow = 0;  // the lowest user pointer of the pool
-    uintptr_t mFastSpan = 0;  // user pointers lie below mFastLow + mFastSpan
+    uintptr_t mFastUnits = 0;  // user pointers lie below mFastLow + mFastUnits * kUnit
     u32 mLiveFlags = 0;  // flags word of a live chunk, the manager index left out
     u32 mCacheSlot = 0;  // this heap's entry in the threads' tables of caches
     bool mCreatorCache = false;
     std::atomic<s32> mRoundRobin{0};
     bool mAsymmetric = false;  // the creating thread's adds take no interlocked instruction
     // Set while the creating thread adds without one, and while other
-    // threads add or keep their mark (their count).
+    // threads add or keep their mark (their count, plus one without the
+    // barrier or a pool).
     alignas(64) std::atomic<u32> mCreatorAdding{0};
-    std::atomic<u32> mOthersAdding{0};
+    std::atomic<u32> mOthersAdding{1};
 
     alignas(64) mutable Lock mGlobalLock;
     ListHeader mGlobalList;

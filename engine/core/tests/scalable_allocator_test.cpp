@@ -86,6 +86,15 @@ TEST(VxScalableAllocatorTest, InitialisationSettings) {
     EXPECT_FALSE(empty.hasPool());
     EXPECT_EQ(empty.alloc(1, 16), nullptr);
     empty.free(&empty);
+    VxScalableAllocator never;
+    std::thread([&] {  // a thread that has no cache for either
+        EXPECT_EQ(empty.alloc(1, 16), nullptr);
+        EXPECT_EQ(never.alloc(1, 16), nullptr);
+        alignas(16) u8 block[64] = {};
+        empty.free(block + 48);
+        never.free(block + 48);
+    })
+        .join();
 
     VxScalableAllocator bad;
     EXPECT_FALSE(bad.initHeap("Bad", 0, 4096, 0, 9, 8));
@@ -376,39 +385,55 @@ TEST(VxScalableAllocatorTest, BadRequestsGiveNull) {
     expectWhole(h);
 }
 
+// The same refusals whether the free goes to the managers or would land in
+// the thread's cache; a copy of a live header inside a chunk, naming no
+// manager of the heap, is refused too.
 TEST(VxScalableAllocatorTest, RefusesForeignFreeAndRepeatedFrees) {
-    VxScalableAllocator h, other;
-    ASSERT_TRUE(h.initHeap("Mine", 0, 1 << 20, 6, 6, 2));
-    ASSERT_TRUE(other.initHeap("Other", 0, 1 << 20, 6, 6, 2));
-    u8* p = static_cast<u8*>(h.allocFromManager(100, 0, 16, 0, 0));
-    u8* q = static_cast<u8*>(h.allocFromManager(100, 0, 16, 0, 0));
-    u8* foreign = static_cast<u8*>(other.alloc(100, 16));
-    ASSERT_TRUE(p && q && foreign);
-    alignas(16) u8 stack[64] = {};
+    for (bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "with a cache" : "on the managers");
+        VxScalableAllocator h, other;
+        ASSERT_TRUE(h.initHeap("Mine", 0, 1 << 20, 6, 6, 2));
+        ASSERT_TRUE(other.initHeap("Other", 0, 1 << 20, 6, 6, 2));
+        h.setCreatorCache(cached);
+        u8* p = static_cast<u8*>(h.allocFromManager(100, 0, 16, 0, 0));
+        u8* q = static_cast<u8*>(h.allocFromManager(100, 0, 16, 0, 0));
+        u8* foreign = static_cast<u8*>(other.alloc(100, 16));
+        ASSERT_TRUE(p && q && foreign);
+        alignas(16) u8 stack[64] = {};
 
-    Snapshot before(h);
-    h.free(stack + 16);  // not in the pool
-    h.free(foreign);  // another heap's allocation
-    h.free(p + 16);  // inside a chunk
-    h.free(p + 1);  // misaligned
-    h.free(p - 48);  // a chunk header
-    EXPECT_TRUE(Snapshot(h) == before);
-    EXPECT_EQ(h.getSize(p + 16), 0u);
-    EXPECT_EQ(h.getSize(stack + 16), 0u);
-    EXPECT_EQ(h.getSize(nullptr), 0u);
+        Snapshot before(h);
+        h.free(stack + 16);  // not in the pool
+        h.free(foreign);  // another heap's allocation
+        h.free(p + 16);  // inside a chunk
+        h.free(p + 1);  // misaligned
+        h.free(p + 8);
+        h.free(p - 48);  // a chunk header
+        for (u32 manager : {0u, 3u}) {
+            Chunk fake;
+            std::memcpy(&fake, p - sizeof(Chunk), sizeof(Chunk));
+            fake.mFlags = (fake.mFlags & ~(0x1Fu << 2)) | (manager << 2);
+            std::memcpy(p + 16, &fake, sizeof(Chunk));
+            h.free(p + 16 + sizeof(Chunk));
+        }
+        EXPECT_TRUE(Snapshot(h) == before);
+        EXPECT_EQ(h.getSize(p + 16), 0u);
+        EXPECT_EQ(h.getSize(stack + 16), 0u);
+        EXPECT_EQ(h.getSize(nullptr), 0u);
 
-    h.free(p);
-    Snapshot once(h);
-    h.free(p);  // twice: the chunk is on a free list now
-    EXPECT_TRUE(Snapshot(h) == once);
-    EXPECT_EQ(h.getSize(p), 0u);
-    h.free(q);  // p's free chunk absorbs q; p's old header is no chunk of its own
-    Snapshot merged(h);
-    h.free(q);
-    h.free(p);
-    EXPECT_TRUE(Snapshot(h) == merged);
-    expectWhole(h);
-    other.free(foreign);
+        h.free(p);
+        Snapshot once(h);
+        h.free(p);  // twice: the chunk is on a free list or in the cache now
+        EXPECT_TRUE(Snapshot(h) == once);
+        EXPECT_EQ(h.getSize(p), 0u);
+        h.free(q);  // without a cache p's free chunk absorbs q; p's old header is no chunk of its own
+        Snapshot merged(h);
+        h.free(q);
+        h.free(p);
+        EXPECT_TRUE(Snapshot(h) == merged);
+        h.flushThreadCache();
+        expectWhole(h);
+        other.free(foreign);
+    }
 }
 
 TEST(VxScalableAllocatorTest, CallerMemoryIsNotOwned) {
