@@ -37,6 +37,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -241,6 +242,8 @@ public:
     }
 
     const std::vector<std::string>& folders() const { return mFolders; }
+    // The center's process (the first started), or -1.
+    pid_t center() const { return mPids.empty() ? -1 : mPids[0]; }
 
 private:
     std::vector<pid_t> mPids;
@@ -249,6 +252,26 @@ private:
 
 // CPU time of the whole process so far.
 double processSeconds() { return programbench::processSeconds(); }
+
+// CPU time of another process so far (user and system, from /proc at the
+// kernel's tick), or -1 when it cannot be read.
+double otherProcessSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(in, text);
+    // The fields after the command's closing parenthesis: state is the
+    // third field, utime and stime the 14th and 15th.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::strtoull(field.c_str(), nullptr, 10);
+        if (i == 15) system = std::strtoull(field.c_str(), nullptr, 10);
+    }
+    return fields ? static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK)) : -1.0;
+}
 
 // CPU time of one thread of the process so far.
 double boardSeconds(pthread_t thread) {
@@ -371,15 +394,26 @@ void linkedOn(benchmark::State& state, const char* gpu, Screen screen) {
     // QEL_BENCH_CORE pins the satellite (this thread and every thread it
     // starts from now: render, jobs, the driver's) to one processor; the
     // boards and the other programs keep the processors they were given.
-    if (const char* core = getenv("QEL_BENCH_CORE")) {
+    cpu_set_t given;
+    CPU_ZERO(&given);
+    const bool pinned = getenv("QEL_BENCH_CORE") && sched_getaffinity(0, sizeof given, &given) == 0;
+    if (pinned) {
         cpu_set_t one;
         CPU_ZERO(&one);
-        CPU_SET(atoi(core), &one);
+        CPU_SET(atoi(getenv("QEL_BENCH_CORE")), &one);
         if (sched_setaffinity(0, sizeof one, &one) != 0) {
             state.SkipWithError("QEL_BENCH_CORE names no processor of this run");
             return;
         }
     }
+    // The next row's cabinet starts on the processors the run was given.
+    struct Unpin {
+        bool pinned;
+        cpu_set_t given;
+        ~Unpin() {
+            if (pinned) sched_setaffinity(0, sizeof given, &given);
+        }
+    } unpin{pinned, given};
     const std::string own = std::string(folder) + "/st1";
     char previous[4096];
     if (mkdir(own.c_str(), 0755) != 0 || !getcwd(previous, sizeof previous) ||
@@ -474,6 +508,11 @@ void linkedOn(benchmark::State& state, const char* gpu, Screen screen) {
         const u64 spread = 120 * static_cast<u64>(build->mFps);
         const pthread_t boardThread = boards.thread();
         u64 first = 0;
+        // The center's CPU time over the same span (from the first frame
+        // measured to the last), against the span: its share of one core
+        // at its own rate while the satellite shows the screen.
+        double centerBegin = -1.0;
+        auto spanBegin = std::chrono::steady_clock::now();
         for (auto _ : state) {
             while (ready && measured < kScreenFrames && (measured == 0 ? played < patience : played < first + spread)) {
                 bet();
@@ -485,7 +524,11 @@ void linkedOn(benchmark::State& state, const char* gpu, Screen screen) {
                     std::this_thread::sleep_until(next);
                     continue;
                 }
-                if (measured++ == 0) first = played;
+                if (measured++ == 0) {
+                    first = played;
+                    centerBegin = otherProcessSeconds(programs.center());
+                    spanBegin = std::chrono::steady_clock::now();
+                }
                 const auto begin = std::chrono::steady_clock::now();
                 const double cpuBegin = processSeconds() - boardSeconds(boardThread);
                 const double threadBegin = programbench::threadSeconds();
@@ -508,6 +551,10 @@ void linkedOn(benchmark::State& state, const char* gpu, Screen screen) {
         state.counters["frames"] = static_cast<double>(measured);
         state.counters["frames_played"] = static_cast<double>(played);
         state.counters["touches"] = static_cast<double>(touches);
+        const double centerEnd = otherProcessSeconds(programs.center());
+        const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - spanBegin).count();
+        if (measured > 0 && centerBegin >= 0.0 && centerEnd >= centerBegin && span > 0.0)
+            state.counters["center_cpu_share"] = (centerEnd - centerBegin) / span;
     }
     if (chdir(previous) != 0) state.SkipWithError("lost the folder it started in");
     programs.stop();
