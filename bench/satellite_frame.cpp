@@ -371,21 +371,22 @@ bool touchSeat(u32 seat, u32 action, s32 x, s32 y) {
     return touches.getCount() != 0;
 }
 
-// The middle slot's bet area (its normal bet), where a person touches it.
+// The bet area the cabinet's play tests touch (a slot's normal bet).
 constexpr s32 kBetX = 504, kBetY = 625;
 
 // The satellite's frame in the linked cabinet on the back end `gpu`, on
 // `screen`: the satellite runs in this process, paced at its frame rate
-// until both its stations run, then medals go in at both seats and a few
-// seconds more are played. The frames are then measured at the program's
-// own pace, each over its whole frame time (so that the render thread's
-// and the driver's work after the frame's calls is counted), and only the
-// frames that show the screen; the others are played and not counted. For
-// the minigame the middle slot is bet on at each bet time.
+// until both its stations run, then medals go in at both seats (for the
+// cockpits, every medal counted and ten seconds more played first). The
+// frames are then measured at the program's own pace, each over its whole
+// frame time (so that the render thread's and the driver's work after the
+// frame's calls is counted), and only the frames that show the screen; the
+// others are played and not counted. For the dice and the minigame each
+// seat's bet area is touched every second of its main game.
 //
 // "cpu_fraction" is the process's CPU time per frame (the boards' thread
 // left out) against the frame time; "frame_fraction" the frame's calls'
-// wall time against it.
+// wall time against it; "frames" the frames measured.
 void linkedOn(benchmark::State& state, const char* gpu, Screen screen) {
     const QelBuild* build = QelBuild::get();
     char folder[] = "/tmp/qel_bench_cabinet_XXXXXX";
