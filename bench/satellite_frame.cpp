@@ -15,11 +15,6 @@
 //      dice: a station's dice board game in its view;
 //      minigame: a ball in play through a station's minigames after a bet
 //      on the middle slot.
-// The center of a cabinet row draws on the row's back end too, and
-// "center_cpu_share" is its process's CPU time over the span of the frames
-// measured, against the span: its share of a core at its own 60 frames a
-// second while the satellite shows the screen (its driver's threads
-// included; the center is not held to one processor).
 // Each reports the frame's time by system (counters "sys:<name>", and a
 // breakdown on standard error). Set QEL_BENCH_CORE to a processor number to
 // hold the satellite to that one processor (the share of one core); the
@@ -182,13 +177,9 @@ class Programs {
 public:
     ~Programs() { stop(); }
 
-    // The center draws on the graphics back end `centerGpu`, the other
-    // satellites on the null device.
-    bool start(const std::string& root, const Boards& boards, unsigned port, const char* centerGpu) {
-        const auto headless = [](const char* gpu) {
-            return std::string("[window]\nbackend=headless\n[input]\nbackend=headless\n[gpu]\nbackend=") + gpu +
-                "\n[audio]\nbackend=null\nrealtime=on\n[net]\nloopback=on\n";
-        };
+    bool start(const std::string& root, const Boards& boards, unsigned port) {
+        const std::string headless = "[window]\nbackend=headless\n[input]\nbackend=headless\n[gpu]\nbackend=null\n"
+                                     "[audio]\nbackend=null\nrealtime=on\n[net]\nloopback=on\n";
         struct Program {
             std::string folder, config, binary, serial;
         };
@@ -206,7 +197,7 @@ public:
             const std::string config = dir + "/" + p.config;
             if (mkdir(dir.c_str(), 0755) != 0 || mkdir((dir + "/config").c_str(), 0755) != 0 ||
                 mkdir(config.c_str(), 0755) != 0 || mkdir((dir + "/resource").c_str(), 0755) != 0 ||
-                !writeFile(config + "/platform.ini", headless(p.folder == "center" ? centerGpu : "null") + p.serial) ||
+                !writeFile(config + "/platform.ini", headless + p.serial) ||
                 symlink(QEL_CONTENT_NATIVE, (dir + "/nativeDX11").c_str()) != 0)
                 return false;
             const std::string name = std::filesystem::path(p.binary).filename().string();
@@ -397,7 +388,7 @@ void linkedOn(benchmark::State& state, const char* gpu, Screen screen) {
     const unsigned port = freePort();
     Boards boards;
     Programs programs;
-    if (!port || !boards.open() || !programs.start(folder, boards, port, gpu)) {
+    if (!port || !boards.open() || !programs.start(folder, boards, port)) {
         state.SkipWithError("the cabinet around the satellite does not start");
         return;
     }
