@@ -15,6 +15,11 @@
 //      dice: a station's dice board game in its view;
 //      minigame: a ball in play through a station's minigames after a bet
 //      on the middle slot.
+// The rest of the cabinet draws on the null device; "center_cpu_share" is
+// the center's process CPU time over the span of the frames measured,
+// against the span: its share of a core at its own 60 frames a second
+// while the satellite shows the screen (the center is not held to one
+// processor).
 // Each reports the frame's time by system (counters "sys:<name>", and a
 // breakdown on standard error). Set QEL_BENCH_CORE to a processor number to
 // hold the satellite to that one processor (the share of one core); the
