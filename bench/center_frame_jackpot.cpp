@@ -6,8 +6,9 @@
 // EGL). Reported against the center's frame of 1/60 s (16.7 ms) as the
 // counters "frame_fraction" (wall time per frame / frame time) and
 // "cpu_fraction" (the process's CPU time per frame, the GL driver's threads
-// included, / frame time); run it on one core (taskset) for the share of
-// one core.
+// included, / frame time), with the frame's time by system (counters
+// "sys:<name>" and a breakdown on standard error); run it on one core
+// (taskset) for the share of one core.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -72,7 +73,7 @@ void frame(benchmark::State& state, const char* gpu) {
         return;
     }
     const double budget = 1.0 / static_cast<double>(build->mFps);
-    double seconds = 0.0, cpu = 0.0;
+    double seconds = 0.0, cpu = 0.0, mainThread = 0.0;
     u64 rounds = 0;
     u64 statesPlayed = 0;
     {
@@ -105,9 +106,10 @@ void frame(benchmark::State& state, const char* gpu) {
         QuickVoices voices;
         cQelJpCenter* mode = nullptr;
         u32 next = 0;
+        programbench::SystemTimes times(main);
         for (auto _ : state) {
             const auto begin = std::chrono::steady_clock::now();
-            const double cpuBegin = programbench::processSeconds();
+            const double cpuBegin = programbench::processSeconds(), threadBegin = programbench::threadSeconds();
             if (!mode) {
                 mode = new cQelJpCenter(nullptr, &data);
                 mode->setDevices(&wheel);
@@ -129,7 +131,8 @@ void frame(benchmark::State& state, const char* gpu) {
                 }
             }
             if (mode) mode->update();
-            run();
+            times.frame();
+            mainThread += programbench::threadSeconds() - threadBegin;
             cpu += programbench::processSeconds() - cpuBegin;
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         }
@@ -139,6 +142,7 @@ void frame(benchmark::State& state, const char* gpu) {
             delete mode;
         }
         releaseArchiveLists(archives);
+        programbench::reportParts(state, std::string("center jackpot on ") + gpu, budget, times, mainThread, cpu);
     }
     programbench::reportFrame(state, budget, seconds, cpu);
     state.counters["rounds"] = static_cast<double>(rounds);

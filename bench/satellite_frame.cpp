@@ -4,18 +4,32 @@
 // pacing. "cpu_fraction" is the process's CPU time per frame against the
 // frame time, the GL driver's threads included.
 //
-// Two screens each:
+// The screens, each on both back ends:
 //  - boot: the screens a satellite reaches by itself (boot and waiting for
-//    the center);
-//  - linked: the busiest a satellite reaches here, in a cabinet: the
-//    center and two more satellites as programs of their own, every board
-//    simulated in this process on pseudo-terminals, this satellite joined
-//    to the center with both its stations running and medals in at both
-//    seats (the cockpits and what the center's game shows on them).
+//    the center), frames back to back;
+//  - in a cabinet (the center and two more satellites as programs of their
+//    own, every board simulated in this process on pseudo-terminals, this
+//    satellite joined to the center with both its stations running and
+//    medals in at both seats), at the program's own pace:
+//      linked: the cockpits as the center's game shows them, no bets;
+//      dice: a station's dice board game in its view;
+//      minigame: a ball in play through a station's minigames after a bet
+//      on the middle slot.
+// The rest of the cabinet draws on the null device; "center_cpu_share" is
+// the center's process CPU time over the span of the frames measured,
+// against the span: its share of a core at its own 60 frames a second
+// while the satellite shows the screen (the center is not held to one
+// processor).
+// Each reports the frame's time by system (counters "sys:<name>", and a
+// breakdown on standard error). Set QEL_BENCH_CORE to a processor number to
+// hold the satellite to that one processor (the share of one core); the
+// rest of the cabinet keeps the processors the run was given.
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,12 +42,21 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "bench/ProgramFrame.h"
+#include "engine/app/TouchReceiver.h"
+#include "game/common/sQelGesture.h"
+#include "game/satellite/dice/cQelDiceControl.h"
 #include "game/satellite/flow/QelSatelliteNames.h"
+#include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/sQelSystem.h"
+#include "game/satellite/station/cQelGameControlSatellite.h"
+#include "game/satellite/station/cQelMainGameControlSatellite.h"
+#include "game/satellite/station/cQelMinigameUnitControl.h"
+#include "platform/automation/Protocol.h"
 #include "tools/board_sim/BoardConsole.h"
 #include "tools/board_sim/BoardSim.h"
 #include "tools/board_sim/LampBoard.h"
@@ -112,6 +135,9 @@ public:
         std::lock_guard<std::mutex> lock(mLock);
         return mSatellites[n - 1]->medalsAccepted(seat);
     }
+    // The thread that steps the boards (it is the cabinet's, not the
+    // satellite's: its time is left out of the satellite's).
+    pthread_t thread() { return mThread.native_handle(); }
     std::string centerPath(int board) const { return mCenter->devicePath(board); }
     std::string satellitePath(uint32_t n) const { return mSatellites[n - 1]->devicePath(); }
     std::string lampPath(uint32_t n) const { return mLamps[n - 1]->devicePath(); }
@@ -158,7 +184,7 @@ public:
 
     bool start(const std::string& root, const Boards& boards, unsigned port) {
         const std::string headless = "[window]\nbackend=headless\n[input]\nbackend=headless\n[gpu]\nbackend=null\n"
-                                     "[audio]\nbackend=null\n[net]\nloopback=on\n";
+                                     "[audio]\nbackend=null\nrealtime=on\n[net]\nloopback=on\n";
         struct Program {
             std::string folder, config, binary, serial;
         };
@@ -193,16 +219,21 @@ public:
             envp.push_back(nullptr);
             std::string arg0 = "./" + name;
             char* argv[] = {arg0.data(), nullptr};
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 1, "output.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            posix_spawn_file_actions_adddup2(&actions, 1, 2);
-            pid_t pid = -1;
-            const int r = posix_spawn(&pid, link.c_str(), &actions, nullptr, argv, envp.data());
-            posix_spawn_file_actions_destroy(&actions);
-            if (r != 0) return false;
+            // Each program ends with this process, however it ends (a
+            // fatal error of the satellite in it included): none is left
+            // running behind it.
+            const pid_t parent = getpid();
+            const pid_t pid = fork();
+            if (pid < 0) return false;
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
+                if (getppid() != parent || chdir(dir.c_str()) != 0) _exit(127);
+                const int in = open("/dev/null", O_RDONLY);
+                const int out = open("output.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(127);
+                execve(link.c_str(), argv, envp.data());
+                _exit(127);
+            }
             mPids.push_back(pid);
         }
         return true;
@@ -216,23 +247,143 @@ public:
     }
 
     const std::vector<std::string>& folders() const { return mFolders; }
+    // The center's process (the first started), or -1.
+    pid_t center() const { return mPids.empty() ? -1 : mPids[0]; }
 
 private:
     std::vector<pid_t> mPids;
     std::vector<std::string> mFolders;
 };
 
-void onNull(benchmark::State& state) { programbench::frameOn(state, "null"); }
-void onGl(benchmark::State& state) { programbench::frameOn(state, "gl"); }
-
 // CPU time of the whole process so far.
 double processSeconds() { return programbench::processSeconds(); }
 
-// The linked cabinet's frame of satellite 1 on the back end `gpu`: the
-// satellite runs in this process, paced at its frame rate until both its
-// stations run, then medals go in at both seats and a few seconds more are
-// played before the frames are measured unpaced.
-void linkedOn(benchmark::State& state, const char* gpu) {
+// CPU time of another process so far (user and system, from /proc at the
+// kernel's tick), or -1 when it cannot be read.
+double otherProcessSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(in, text);
+    // The fields after the command's closing parenthesis: state is the
+    // third field, utime and stime the 14th and 15th.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::strtoull(field.c_str(), nullptr, 10);
+        if (i == 15) system = std::strtoull(field.c_str(), nullptr, 10);
+    }
+    return fields ? static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK)) : -1.0;
+}
+
+// CPU time of one thread of the process so far.
+double boardSeconds(pthread_t thread) {
+    clockid_t clock;
+    timespec t{};
+    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &t) != 0) return 0.0;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void onNull(benchmark::State& state) { programbench::frameOn(state, "null"); }
+void onGl(benchmark::State& state) { programbench::frameOn(state, "gl"); }
+
+// The screens of the linked cabinet measured.
+enum class Screen {
+    Cockpit,  // both stations in their main game, medals in, no bets
+    Dice,  // a station's dice board game in its view (its board, dice and effects)
+    Minigame,  // a ball in play through a station's minigames after a bet
+};
+
+const char* screenName(Screen screen) {
+    switch (screen) {
+        case Screen::Cockpit: return "linked";
+        case Screen::Dice: return "dice";
+        case Screen::Minigame: return "minigame";
+    }
+    return "";
+}
+
+// The frames measured of each screen: ten seconds.
+constexpr u64 kScreenFrames = 300;
+
+const nQelSatellite::sQelSystem* satelliteSystem() { return nQelSatellite::sQelSystem::getInstance(); }
+
+bool inDiceView() {
+    const nQelSatellite::sQelSystem* system = satelliteSystem();
+    for (u32 seat = 0; system && seat < 2; ++seat) {
+        const cQelGameControlSatellite* station = system->getGameControl(seat);
+        const cQelDiceControl* dice = station ? station->getDiceControl() : nullptr;
+        if (dice && dice->getViewPhase() == cQelDiceControl::VIEW_DICE) return true;
+    }
+    return false;
+}
+
+// A ball between its launch and the win shown, in a minigame of a unit bet
+// on.
+bool ballInMinigame() {
+    const nQelSatellite::sQelSystem* system = satelliteSystem();
+    for (u32 seat = 0; system && seat < 2; ++seat) {
+        const cQelGameControlSatellite* station = system->getGameControl(seat);
+        const cQelMainGameControlSatellite* game = station ? station->getMainGameControl() : nullptr;
+        const cQelDataSatellite* data = station ? station->getSeatData() : nullptr;
+        for (u32 i = 0; game && data && i < cQelMainGameControlSatellite::kUnits; ++i) {
+            const cQelMinigameUnitControl* unit = game->getUnit(i);
+            if (!unit || unit->getState() != static_cast<s32>(cQelMinigameUnitControl::State::MINIGAME)) continue;
+            if (data->getStockRowA(i) == 0) continue;
+            const s32 step = unit->getSubState();
+            if (step >= cQelMinigameUnitControl::PLAY_BALL && step <= cQelMinigameUnitControl::PLAY_SHOW_WIN)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether the seat's station plays its main game (where its slots take
+// bets in their bet time).
+bool inMainGame(u32 seat) {
+    const nQelSatellite::sQelSystem* system = satelliteSystem();
+    const cQelGameControlSatellite* station = system ? system->getGameControl(seat) : nullptr;
+    return station && station->getState() == cQelGameControlSatellite::STATE_MAIN;
+}
+
+// A touch on the seat's screen as the shell hands a window's touch to the
+// engine (the satellite runs here without the shell and its windows): to
+// the touch listeners, on the display of the seat's touch device (the
+// program's device mapping: seat 0 reads device 0, seat 1 device 1,
+// swapped when the PC's touch setting says so; device 1 is the second
+// window).
+bool touchSeat(u32 seat, u32 action, s32 x, s32 y) {
+    const sQelGesture* gestures = sQelGesture::getInstance();
+    if (!gestures) return false;
+    const u32 display = gestures->mDeviceMapping != 0 ? 1u - seat : seat;
+    TouchListenerRegistry& touches = TouchListenerRegistry::instance();
+    const f32 px = static_cast<f32>(x), py = static_cast<f32>(y);
+    if (action == platform::automation::TOUCH_DOWN)
+        touches.broadcastDown(0, seat, px, py, display);
+    else
+        touches.broadcastUp(0, seat, px, py, display);
+    return touches.getCount() != 0;
+}
+
+// The bet area the cabinet's play tests touch (a slot's normal bet).
+constexpr s32 kBetX = 504, kBetY = 625;
+
+// The satellite's frame in the linked cabinet on the back end `gpu`, on
+// `screen`: the satellite runs in this process, paced at its frame rate
+// until both its stations run, then medals go in at both seats (for the
+// cockpits, every medal counted and ten seconds more played first). The
+// frames are then measured at the program's own pace, each over its whole
+// frame time (so that the render thread's and the driver's work after the
+// frame's calls is counted), and only the frames that show the screen; the
+// others are played and not counted. For the dice and the minigame each
+// seat's bet area is touched every second of its main game.
+//
+// "cpu_fraction" is the process's CPU time per frame (the boards' thread
+// left out) against the frame time; "frame_fraction" the frame's calls'
+// wall time against it; "frames" the frames measured.
+void linkedOn(benchmark::State& state, const char* gpu, Screen screen) {
     const QelBuild* build = QelBuild::get();
     char folder[] = "/tmp/qel_bench_cabinet_XXXXXX";
     if (!build || !mkdtemp(folder)) {
@@ -246,6 +397,29 @@ void linkedOn(benchmark::State& state, const char* gpu) {
         state.SkipWithError("the cabinet around the satellite does not start");
         return;
     }
+    // QEL_BENCH_CORE pins the satellite (this thread and every thread it
+    // starts from now: render, jobs, the driver's) to one processor; the
+    // boards and the other programs keep the processors they were given.
+    cpu_set_t given;
+    CPU_ZERO(&given);
+    const bool pinned = getenv("QEL_BENCH_CORE") && sched_getaffinity(0, sizeof given, &given) == 0;
+    if (pinned) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(atoi(getenv("QEL_BENCH_CORE")), &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0) {
+            state.SkipWithError("QEL_BENCH_CORE names no processor of this run");
+            return;
+        }
+    }
+    // The next row's cabinet starts on the processors the run was given.
+    struct Unpin {
+        bool pinned;
+        cpu_set_t given;
+        ~Unpin() {
+            if (pinned) sched_setaffinity(0, sizeof given, &given);
+        }
+    } unpin{pinned, given};
     const std::string own = std::string(folder) + "/st1";
     char previous[4096];
     if (mkdir(own.c_str(), 0755) != 0 || !getcwd(previous, sizeof previous) ||
@@ -256,6 +430,7 @@ void linkedOn(benchmark::State& state, const char* gpu) {
     VxRegistry::getInstance().setPath(2, (own + "/config.ini").c_str(), 0);
     setenv("QEL_GPU_BACKEND", gpu, 1);
     setenv("QEL_AUDIO_BACKEND", "null", 1);
+    setenv("QEL_AUDIO_REALTIME", "on", 1);
     setenv("QEL_WINDOW_BACKEND", "headless", 1);
     setenv("QEL_INPUT_BACKEND", "headless", 1);
     setenv("QEL_SERIAL_COM1", boards.satellitePath(1).c_str(), 1);
@@ -265,69 +440,148 @@ void linkedOn(benchmark::State& state, const char* gpu) {
     setenv("QEL_SYS_DEBUGGER", "off", 1);
 
     const double budget = 1.0 / static_cast<double>(build->mFps);
-    const auto frameTime = std::chrono::duration<double>(budget);
-    double seconds = 0.0, cpu = 0.0;
-    bool ready = false;
+    const auto frameTime =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(budget));
+    double seconds = 0.0, cpu = 0.0, mainThread = 0.0;
+    u64 played = 0, measured = 0;
+    const char* failure = nullptr;
     {
         sQelMain main;
         main.setFrameWait(false);
-        auto frame = [&] {
-            for (u32 step = 2; step <= sQelMain::kFrameSteps; ++step) main.runFrameStep(step);
-        };
-        // Paced as the program paces itself: the center and the boards run
-        // in real time.
+        programbench::SystemTimes times(main);
         auto next = std::chrono::steady_clock::now();
-        const auto paced = [&](u32 frames) {
-            for (u32 i = 0; i < frames; ++i) {
-                frame();
-                next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameTime);
-                std::this_thread::sleep_until(next);
-            }
+        // One frame at the program's pace: a frame behind its time starts
+        // at once and the pace goes on from it.
+        const auto paced = [&] {
+            times.frame(false);
+            next += frameTime;
+            const auto now = std::chrono::steady_clock::now();
+            if (next < now) next = now;
+            std::this_thread::sleep_until(next);
+        };
+        const auto playFor = [&](u32 frames, const auto& until) {
+            for (u32 i = 0; i < frames && !until(); ++i) paced();
+            return until();
         };
         // The cabinet links within a minute or so; three are allowed.
-        for (u32 i = 0; i < 180 * build->mFps && !ready; ++i) {
-            paced(1);
-            const sQelSystem* system = sQelSystem::getInstance();
-            ready = system && system->isGameRunning();
-        }
+        bool ready = playFor(180 * build->mFps, [] {
+            const nQelSatellite::sQelSystem* system = satelliteSystem();
+            return system && system->isGameRunning();
+        });
         // Medals in at both seats once their selectors open (the center's
         // settings open them), all of them counted.
-        const auto seatsOpen = [&] { return boards.selectorOpen(1, 0) && boards.selectorOpen(1, 1); };
-        for (u32 i = 0; ready && i < 60 * build->mFps && !seatsOpen(); ++i) paced(1);
-        ready = ready && seatsOpen();
+        ready =
+            ready && playFor(60 * build->mFps, [&] { return boards.selectorOpen(1, 0) && boards.selectorOpen(1, 1); });
+        if (!ready) failure = "the satellite's stations did not start running";
         if (ready) {
-            boards.command("medal 1 0 200");
-            boards.command("medal 1 1 200");
-            for (u32 i = 0;
-                 i < 60 * build->mFps && (boards.medalsAccepted(1, 0) < 200 || boards.medalsAccepted(1, 1) < 200); ++i)
-                paced(1);
-            paced(10 * build->mFps);
-            for (auto _ : state) {
-                const auto begin = std::chrono::steady_clock::now();
-                const double cpuBegin = processSeconds();
-                frame();
-                cpu += processSeconds() - cpuBegin;
-                seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-            }
+            boards.command("medal 1 0 400");
+            boards.command("medal 1 1 400");
         }
+        // The cockpits are measured with every medal counted and ten
+        // seconds more; the other screens may come while medals go in.
+        if (ready && screen == Screen::Cockpit) {
+            ready = playFor(60 * build->mFps,
+                            [&] { return boards.medalsAccepted(1, 0) >= 400 && boards.medalsAccepted(1, 1) >= 400; });
+            if (!ready) failure = "the satellite took no medals";
+            for (u32 i = 0; ready && i < 10 * build->mFps; ++i) paced();
+        }
+        // A touch held for a few frames on the middle slot of each seat in
+        // its main game, every second (a touch outside the bet time does nothing
+        // there; the bet's medals show in the station's log): the minigames play the balls of a bet,
+        // and the dice a minigame wins bring the next dice turn.
+        u32 betClock = 0, touches = 0;
+        const auto bet = [&] {
+            if (screen == Screen::Cockpit) return;
+            const u32 phase = betClock++ % static_cast<u32>(build->mFps);
+            for (u32 seat = 0; seat < 2; ++seat) {
+                if (phase == 0 && inMainGame(seat) && touchSeat(seat, platform::automation::TOUCH_DOWN, kBetX, kBetY))
+                    ++touches;
+                if (phase == 3) touchSeat(seat, platform::automation::TOUCH_UP, kBetX, kBetY);
+            }
+        };
+        const auto onScreen = [&] {
+            switch (screen) {
+                case Screen::Cockpit: return true;
+                case Screen::Dice: return inDiceView();
+                case Screen::Minigame: return ballInMinigame();
+            }
+            return false;
+        };
+        // Frames of the screen up to kScreenFrames, within ten minutes of
+        // play for the first and two minutes from it for the rest (a screen
+        // that comes seldom is measured over the frames it showed).
+        const u64 patience = 600 * static_cast<u64>(build->mFps);
+        const u64 spread = 120 * static_cast<u64>(build->mFps);
+        const pthread_t boardThread = boards.thread();
+        u64 first = 0;
+        // The center's CPU time over the same span (from the first frame
+        // measured to the last), against the span: its share of one core
+        // at its own rate while the satellite shows the screen.
+        double centerBegin = -1.0;
+        auto spanBegin = std::chrono::steady_clock::now();
+        for (auto _ : state) {
+            while (ready && measured < kScreenFrames && (measured == 0 ? played < patience : played < first + spread)) {
+                bet();
+                ++played;
+                if (!onScreen()) {
+                    times.frame(false);
+                    next += frameTime;
+                    if (next < std::chrono::steady_clock::now()) next = std::chrono::steady_clock::now();
+                    std::this_thread::sleep_until(next);
+                    continue;
+                }
+                if (measured++ == 0) {
+                    first = played;
+                    centerBegin = otherProcessSeconds(programs.center());
+                    spanBegin = std::chrono::steady_clock::now();
+                }
+                const auto begin = std::chrono::steady_clock::now();
+                const double cpuBegin = processSeconds() - boardSeconds(boardThread);
+                const double threadBegin = programbench::threadSeconds();
+                times.frame();
+                seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+                mainThread += programbench::threadSeconds() - threadBegin;
+                // The rest of the frame's time: what the other threads do
+                // for the frame is done by its end.
+                next += frameTime;
+                if (next < std::chrono::steady_clock::now()) next = std::chrono::steady_clock::now();
+                std::this_thread::sleep_until(next);
+                cpu += processSeconds() - boardSeconds(boardThread) - cpuBegin;
+            }
+            state.SetIterationTime(static_cast<double>(measured) * budget);
+        }
+        if (ready && measured == 0) failure = "the screen did not come within ten minutes of play";
+        if (!failure)
+            programbench::reportParts(state, std::string("satellite ") + screenName(screen) + " on " + gpu, budget,
+                                      times, mainThread, cpu);
+        state.counters["frames"] = static_cast<double>(measured);
+        state.counters["frames_played"] = static_cast<double>(played);
+        state.counters["touches"] = static_cast<double>(touches);
+        const double centerEnd = otherProcessSeconds(programs.center());
+        const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - spanBegin).count();
+        if (measured > 0 && centerBegin >= 0.0 && centerEnd >= centerBegin && span > 0.0)
+            state.counters["center_cpu_share"] = (centerEnd - centerBegin) / span;
     }
     if (chdir(previous) != 0) state.SkipWithError("lost the folder it started in");
     programs.stop();
     boards.stop();
     std::error_code error;
     std::filesystem::remove_all(folder, error);
-    if (!ready) {
-        state.SkipWithError("the satellite's stations did not start running or took no medals");
+    if (failure) {
+        state.SkipWithError(failure);
         return;
     }
-    const double perFrame = state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
-    state.counters["frame_fraction"] = perFrame / budget;
-    state.counters["cpu_fraction"] = state.iterations() ? cpu / static_cast<double>(state.iterations()) / budget : 0.0;
-    state.counters["frame_ms"] = budget * 1000.0;
+    // One iteration holds every frame measured.
+    const double n = static_cast<double>(measured);
+    programbench::reportFrame(state, budget, seconds / n, cpu / n);
 }
 
-void linkedNull(benchmark::State& state) { linkedOn(state, "null"); }
-void linkedGl(benchmark::State& state) { linkedOn(state, "gl"); }
+void linkedNull(benchmark::State& state) { linkedOn(state, "null", Screen::Cockpit); }
+void linkedGl(benchmark::State& state) { linkedOn(state, "gl", Screen::Cockpit); }
+void diceNull(benchmark::State& state) { linkedOn(state, "null", Screen::Dice); }
+void diceGl(benchmark::State& state) { linkedOn(state, "gl", Screen::Dice); }
+void minigameNull(benchmark::State& state) { linkedOn(state, "null", Screen::Minigame); }
+void minigameGl(benchmark::State& state) { linkedOn(state, "gl", Screen::Minigame); }
 
 }  // namespace satellite_frame_bench
 
@@ -335,12 +589,20 @@ int main(int argc, char** argv) {
     setupMemory();
     benchmark::RegisterBenchmark("SatelliteFrame/boot/null", &satellite_frame_bench::onNull)->UseRealTime();
     benchmark::RegisterBenchmark("SatelliteFrame/boot/gl", &satellite_frame_bench::onGl)->UseRealTime();
-    benchmark::RegisterBenchmark("SatelliteFrame/linked/null", &satellite_frame_bench::linkedNull)
-        ->UseRealTime()
-        ->Iterations(600);
-    benchmark::RegisterBenchmark("SatelliteFrame/linked/gl", &satellite_frame_bench::linkedGl)
-        ->UseRealTime()
-        ->Iterations(600);
+    // The linked screens: one pass over the frames of each (kScreenFrames),
+    // at the program's pace.
+    const struct {
+        const char* name;
+        void (*run)(benchmark::State&);
+    } linked[] = {
+        {"SatelliteFrame/linked/null", &satellite_frame_bench::linkedNull},
+        {"SatelliteFrame/linked/gl", &satellite_frame_bench::linkedGl},
+        {"SatelliteFrame/dice/null", &satellite_frame_bench::diceNull},
+        {"SatelliteFrame/dice/gl", &satellite_frame_bench::diceGl},
+        {"SatelliteFrame/minigame/null", &satellite_frame_bench::minigameNull},
+        {"SatelliteFrame/minigame/gl", &satellite_frame_bench::minigameGl},
+    };
+    for (const auto& row : linked) benchmark::RegisterBenchmark(row.name, row.run)->UseManualTime()->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
