@@ -190,6 +190,7 @@ void cQelNetwork2Satellite::sendStationBlocks() {
 }
 
 void cQelNetwork2Satellite::runLinked() {
+    ++mLinkFrame;
     if (!mBlocksSent) {
         sendStationBlocks();
         return;
@@ -281,5 +282,7 @@ void cQelNetwork2Satellite::onStationWord(s32 sender, const u8* data, u32 size) 
     std::memcpy(getStationWord(seat), data, kStationWordSize);
     if (mpSeat[seat]) mpSeat[seat]->setStoredMedalBatch(rd32(data, word::kStoredBatch));
     notifyListeners(seat);
+    if (mAnsweredAt[seat] == mLinkFrame) return;  // a second loop's word: this frame's block answers it
+    mAnsweredAt[seat] = mLinkFrame;
     sendTo(sender, TAG_STATION, getStationBlock(seat), kStationBlockSize);
 }

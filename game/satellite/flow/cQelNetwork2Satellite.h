@@ -7,7 +7,10 @@
 // not come for a while sends its block again: the loop of block and word is
 // what moves the center's common block (the center sends it once every PC
 // has sent a block), so one message lost on the way would otherwise hold
-// every PC at its title for good. Frame thread only.
+// every PC at its title for good. A block sent again while the first was
+// only late (a center stalled for seconds) makes two loops; a seat answers
+// one word a frame, so that the two words the center then sends back to
+// back become one loop again. Frame thread only.
 
 #include "game/common/cQelNetwork2.h"
 #include "platform/time/LocalClock.h"
@@ -80,6 +83,8 @@ public:
     u8 mBlocksSent = 0;
     u16 mLastSystemCode = 0;
     u32 mWordSilence[2] = {};  // frames since each seat's last word
+    u32 mLinkFrame = 0;  // frames run linked
+    u32 mAnsweredAt[2] = {~0u, ~0u};  // the frame of each seat's last answer
 
 protected:
     s32 listenerList(u32 station) const override { return static_cast<s32>(station & 1); }

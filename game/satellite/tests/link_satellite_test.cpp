@@ -358,3 +358,27 @@ TEST_F(SatelliteLinkTest, ASeatWithoutAWordSendsItsBlockAgain) {
     ASSERT_EQ(link->sent.size(), 5u);  // and seat 1 its own
     EXPECT_EQ(link->sent.back().bytes[0], 5);
 }
+
+// Two loops of one seat (a block sent again while the first was late) become
+// one: a second word in the same frame is taken but not answered.
+TEST_F(SatelliteLinkTest, ASeatAnswersOneWordAFrame) {
+    link->getStationBlock(0)[0] = 4;
+    link->getStationBlock(1)[0] = 5;
+    link->runLinked();
+    link->sent.clear();
+    u8 word[qelLink::kStationWordMessageSize] = {4, 0, 7, 0, 0, 0x5A, 0, 0};
+    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    word[2] = 8;
+    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    word[0] = 5;
+    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);  // the other seat answers as ever
+    ASSERT_EQ(link->sent.size(), 2u);
+    EXPECT_EQ(link->sent[0].bytes[0], 4);
+    EXPECT_EQ(link->sent[1].bytes[0], 5);
+    EXPECT_EQ(link->getStationWord(0)[2], 8);  // the second word was taken
+    link->runLinked();
+    word[0] = 4;
+    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    ASSERT_EQ(link->sent.size(), 3u);
+    EXPECT_EQ(link->sent[2].bytes[0], 4);
+}
