@@ -1,11 +1,12 @@
 #pragma once
 // What the stations of a soak run played, read from the satellites' output:
 // the lines that move a station's credit at the round's own time ("station
-// STk: bet N on slot S, credit C", "win N, credit C", a minigame's pay or a
-// payout's end). The ledger (testing/SoakLedger.h) follows a seat's credit
-// from medal batch to medal batch; a line of play between two batches moves
-// it, so the ledger reads each start's output up to such a line, the seat is
-// marked as moved, and the ledger reads on. Bets and wins are counted by
+// STk: bet N on slot S, credit C", "win N, credit C", the stakes given back
+// when a round is cut short, a minigame's pay or a payout's end). The ledger
+// (testing/SoakLedger.h) follows a seat's credit from medal batch to medal
+// batch; a line of play between two batches moves it, so the ledger reads
+// each start's output up to such a line, the seat is marked as moved, and
+// the ledger reads on. Bets, stakes given back and wins are counted by
 // station.
 //
 // One thread (the soak driver's).
@@ -27,6 +28,9 @@ public:
         uint64_t betMedals = 0;
         uint32_t wins = 0;
         uint64_t wonMedals = 0;
+        uint64_t returnedMedals = 0;  // stakes given back, never played
+        // The medals bet and not given back: what the slots play.
+        uint64_t stakedMedals() const { return betMedals > returnedMedals ? betMedals - returnedMedals : 0; }
     };
 
     // The new complete lines of one start (`run`) of satellite `satellite`
@@ -64,6 +68,8 @@ private:
         } else if (what.rfind("win ", 0) == 0) {
             ++t.wins;
             t.wonMedals += strtoull(what.c_str() + 4, nullptr, 10);
+        } else if (what.rfind("stakes back ", 0) == 0) {
+            t.returnedMedals += strtoull(what.c_str() + 12, nullptr, 10);
         }
         return true;
     }

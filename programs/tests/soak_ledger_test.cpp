@@ -206,4 +206,35 @@ TEST(SoakPlay, PlayBetweenTwoBatchesIsNoJumpWhereverTheReadsFall) {
     EXPECT_EQ(ledger.faults().size(), 1u);
 }
 
+// A round cut short by a kill: the satellite started again finds the stake
+// the center kept and gives it back to the credit. The credit it restored
+// is then not the seat's credit, and the stake is no longer in play.
+TEST(SoakPlay, StakesGivenBackMoveTheCreditAndLeaveNoStakeInPlay) {
+    soak::SoakLedger ledger;
+    soak::SoakPlay play;
+    play.readOutput(2, 0,
+                    "mechanics board: seat 1: 50 medals in, credit 50\n"
+                    "station ST4: bet 10 on slot 1, credit 40\n"
+                    "mechanics board: seat 1: 8 medals in, credit 48\n",
+                    &ledger);
+    EXPECT_EQ(play.totals().at(3).stakedMedals(), 10u);
+    play.readOutput(2, 1,
+                    "mechanics board: seat 1: credit 48 from the center, medal batch 2\n"
+                    "station ST4: stakes back 10, credit 58\n",
+                    &ledger);
+    EXPECT_TRUE(ledger.faults().empty()) << ledger.faults()[0];
+    EXPECT_FALSE(ledger.creditKnown(2, 1));
+    EXPECT_EQ(play.totals().at(3).returnedMedals, 10u);
+    EXPECT_EQ(play.totals().at(3).stakedMedals(), 0u);
+    play.readOutput(2, 1,
+                    "mechanics board: seat 1: credit 48 from the center, medal batch 2\n"
+                    "station ST4: stakes back 10, credit 58\n"
+                    "mechanics board: seat 1: 2 medals in, credit 60\n",
+                    &ledger);
+    EXPECT_TRUE(ledger.faults().empty()) << ledger.faults()[0];
+    EXPECT_TRUE(ledger.creditKnown(2, 1));
+    EXPECT_EQ(ledger.lastCredit(2, 1), 60u);
+    EXPECT_EQ(ledger.medalsCounted(2, 1), 60u);
+}
+
 }  // namespace soak_ledger_test

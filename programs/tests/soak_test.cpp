@@ -159,7 +159,8 @@ public:
         std::string out;
         for (const auto& [st, t] : mPlay.totals())
             out += " ST" + std::to_string(st + 1) + " " + std::to_string(t.bets) + " bets of " +
-                std::to_string(t.betMedals) + ", " + std::to_string(t.wins) + " wins of " + std::to_string(t.wonMedals);
+                std::to_string(t.betMedals) + " (" + std::to_string(t.returnedMedals) + " given back), " +
+                std::to_string(t.wins) + " wins of " + std::to_string(t.wonMedals);
         return out.empty() ? " no bet" : out;
     }
 
@@ -255,7 +256,7 @@ private:
     // again only spends the run's time.
     bool stakeInPlay(uint32_t st, const soak::CenterCredits& center) {
         const auto play = mPlay.totals().find(st);
-        if (play == mPlay.totals().end() || play->second.betMedals <= center.bet[st]) return false;
+        if (play == mPlay.totals().end() || play->second.stakedMedals() <= center.bet[st]) return false;
         ++mBetsStaked;
         return true;
     }
@@ -460,7 +461,7 @@ private:
                             (int64_t(totals.credit) + int64_t(totals.paidOut) + int64_t(totals.bet) -
                              int64_t(totals.won));
                         const auto play = mPlay.totals().find(st);
-                        const int64_t logged = play == mPlay.totals().end() ? 0 : int64_t(play->second.betMedals);
+                        const int64_t logged = play == mPlay.totals().end() ? 0 : int64_t(play->second.stakedMedals());
                         if (open <= 0 || open > logged - int64_t(totals.bet)) return false;
                         inPlay = open;
                         return true;

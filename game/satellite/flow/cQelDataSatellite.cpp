@@ -343,7 +343,7 @@ u32 cQelDataSatellite::getTotalStock() const {
     return sum;
 }
 
-void cQelDataSatellite::returnStockToCredit() {
+u32 cQelDataSatellite::returnStockToCredit() {
     Lock l(mLock);
     const u32 stock = getTotalStock();
     setB16(blk::kBossBet, 0);
@@ -356,6 +356,7 @@ void cQelDataSatellite::returnStockToCredit() {
     }
     for (u32 i = 0; i < 4; ++i) setB16(blk::kLuckyBets + 2 * i, 0);
     setB32(blk::kCredit, getCredit() + stock);
+    return stock;
 }
 
 void cQelDataSatellite::takeFirstCount() {

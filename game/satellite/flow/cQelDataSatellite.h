@@ -102,8 +102,8 @@ public:
     void setUnitCountD(u32 unit, u16 value);
     u16 getShownUnitBet(u32 unit) const { return unit < 3 ? mShownUnitBet[unit] : 0; }
     u32 getTotalStock() const;
-    // Every stake of the seat back to its credit.
-    void returnStockToCredit();
+    // Every stake of the seat back to its credit; the medals given back.
+    u32 returnStockToCredit();
     // The seat's cash entries (the coins counted and not yet exchanged), and
     // whether they are meant for the premiere game.
     u32 getPremiereEntryCount() const { return getCoinsPending(); }

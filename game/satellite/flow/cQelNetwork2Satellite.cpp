@@ -183,7 +183,23 @@ void cQelNetwork2Satellite::checkReady() {
 void cQelNetwork2Satellite::sendStationBlocks() {
     if (mBlocksSent) return;
     mBlocksSent = 1;
-    for (u32 seat = 0; seat < 2; ++seat) sendTo(hostIndex(), TAG_STATION, getStationBlock(seat), kStationBlockSize);
+    for (u32 seat = 0; seat < 2; ++seat) {
+        mWordSilence[seat] = 0;
+        sendTo(hostIndex(), TAG_STATION, getStationBlock(seat), kStationBlockSize);
+    }
+}
+
+void cQelNetwork2Satellite::runLinked() {
+    ++mLinkFrame;
+    if (!mBlocksSent) {
+        sendStationBlocks();
+        return;
+    }
+    for (u32 seat = 0; seat < 2; ++seat) {
+        if (++mWordSilence[seat] < kWordSilenceFrames) continue;
+        mWordSilence[seat] = 0;
+        sendTo(hostIndex(), TAG_STATION, getStationBlock(seat), kStationBlockSize);
+    }
 }
 
 bool cQelNetwork2Satellite::sendTo(s32 member, u32 tag, const u8* data, u32 size) {
@@ -262,8 +278,11 @@ void cQelNetwork2Satellite::onStationWord(s32 sender, const u8* data, u32 size) 
         return;
     }
     const u32 seat = station & 1u;
+    mWordSilence[seat] = 0;
     std::memcpy(getStationWord(seat), data, kStationWordSize);
     if (mpSeat[seat]) mpSeat[seat]->setStoredMedalBatch(rd32(data, word::kStoredBatch));
     notifyListeners(seat);
+    if (mAnsweredAt[seat] == mLinkFrame) return;  // a second loop's word: this frame's block answers it
+    mAnsweredAt[seat] = mLinkFrame;
     sendTo(sender, TAG_STATION, getStationBlock(seat), kStationBlockSize);
 }

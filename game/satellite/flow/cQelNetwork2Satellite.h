@@ -3,7 +3,14 @@
 // key, joins, takes the center's clock (tag 7), initial settings (tag 8) and
 // common block (tag 9), and answers each station word (tag 10) with the
 // seat's station block. Messages are taken only from the session's host, at
-// their tag's size; others are dropped and counted. Frame thread only.
+// their tag's size; others are dropped and counted. A seat whose word has
+// not come for a while sends its block again: the loop of block and word is
+// what moves the center's common block (the center sends it once every PC
+// has sent a block), so one message lost on the way would otherwise hold
+// every PC at its title for good. A block sent again while the first was
+// only late (a center stalled for seconds) makes two loops; a seat answers
+// one word a frame, so that the two words the center then sends back to
+// back become one loop again. Frame thread only.
 
 #include "game/common/cQelNetwork2.h"
 #include "platform/time/LocalClock.h"
@@ -17,6 +24,9 @@ class cQelNetwork2Satellite : public cQelNetwork2 {
 public:
     static constexpr u32 kTimeoutFrames = 1800;
     static constexpr u32 kSearchFrames = 90;
+    // Frames without a station word after which the seat's block goes up
+    // again (three seconds at the satellite's 30 frames a second).
+    static constexpr u32 kWordSilenceFrames = 90;
     // Seconds from 1970-01-01 00:00 UTC to the link's epoch, 2000-01-01 00:00
     // at UTC+9.
     static constexpr s64 kEpoch = 946652400;
@@ -39,7 +49,7 @@ public:
     void enterSession() override { joinSession(); }
     void pollSession() override { pollSearch(); }
     void checkReady() override;
-    void runLinked() override { sendStationBlocks(); }
+    void runLinked() override;
     u32 getTimeoutFrames() const override { return kTimeoutFrames; }
     void onSearchDone(bool ok) override;
     void onJoinDone(bool ok) override;
@@ -72,6 +82,9 @@ public:
     u8 mSettingsReceived = 0;
     u8 mBlocksSent = 0;
     u16 mLastSystemCode = 0;
+    u32 mWordSilence[2] = {};  // frames since each seat's last word
+    u32 mLinkFrame = 0;  // frames run linked
+    u32 mAnsweredAt[2] = {~0u, ~0u};  // the frame of each seat's last answer
 
 protected:
     s32 listenerList(u32 station) const override { return static_cast<s32>(station & 1); }

@@ -376,13 +376,19 @@ void cQelGameControlSatellite::placePremiereGame() {
 
 // ---- State 0: idle ----
 
+void cQelGameControlSatellite::returnStock() {
+    if (!mpSeat) return;
+    const u32 medals = mpSeat->returnStockToCredit();
+    mEventLog.stakesReturned(mStation, medals, mpSeat->getCredit());
+}
+
 void cQelGameControlSatellite::updateIdle() {
     switch (mSubState) {
         case eSub::Start:
             if (!mStarted) return;
             if (mpSeat && mpSeat->getTotalStock() != 0) {
                 showStockScreen();
-                mpSeat->returnStockToCredit();
+                returnStock();
                 mFrameCounter = 0;
                 mSubState = eSub::IdleStockShown;
             } else {
@@ -1051,12 +1057,12 @@ void cQelGameControlSatellite::updateInterrupt() {
             if (mSuspended) return;
             if (mpSeat && mpSeat->getTotalStock() != 0) {
                 showStockScreen();
-                mpSeat->returnStockToCredit();
+                returnStock();
                 resetCockpitParts();
                 mFrameCounter = 0;
                 mSubState = eSub::InterruptStockShown;
             } else {
-                if (mpSeat) mpSeat->returnStockToCredit();
+                returnStock();
                 resetCockpitParts();
                 qelKillUnit(mStockScreen);
                 mSubState = eSub::InterruptShowWipe;

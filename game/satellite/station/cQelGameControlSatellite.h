@@ -240,6 +240,8 @@ private:
     void checkSuspension();
     void checkPlayerArrival();
     void placePremiereGame();
+    // The seat's stakes back to its credit, logged.
+    void returnStock();
     void updateIdle();
     void updateSettle();
     void updateMain();

@@ -28,6 +28,10 @@ const char* cQelStationEventLog::stateName(s32 state) {
     }
 }
 
+void cQelStationEventLog::stakesReturned(s32 station, u32 medals, u32 credit) {
+    if (medals != 0) line("station ST%d: stakes back %u, credit %u\n", station + 1, medals, credit);
+}
+
 void cQelStationEventLog::observe(const cQelGameControlSatellite& station) {
     const cQelDataSatellite* seat = station.getSeatData();
     if (!seat) return;

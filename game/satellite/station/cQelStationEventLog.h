@@ -1,11 +1,13 @@
 #pragma once
 // The operator's log of a station's game events, one short line each on
 // the standard output: the game the station runs (the main game, a special
-// mode, the settle between games), a bet placed on a slot, a dice turn, a
-// win and a finished hopper payout, with the seat's credit after each (the
-// slots' minigames log their own play and payout). The station's control hands it what it
-// sees once per frame; the log compares with the last frame and writes what
-// changed. Frame thread only.
+// mode, the settle between games), a bet placed on a slot, the stakes given
+// back to the credit (a round cut short by an interrupt, or found at start),
+// a dice turn, a win and a finished hopper payout, with the seat's credit
+// after each (the slots' minigames log their own play and payout). The
+// station's control hands it what it sees once per frame; the log compares
+// with the last frame and writes what changed; the stakes given back it is
+// told of as they go. Frame thread only.
 
 #include "engine/base/VxTypes.h"
 
@@ -17,6 +19,8 @@ public:
 
     // Looks at the station after its frame and writes its new events.
     void observe(const cQelGameControlSatellite& station);
+    // The station's stakes went back to its credit (nothing when none did).
+    void stakesReturned(s32 station, u32 medals, u32 credit);
 
     // The name of a station state in the log ("main", "lucky", ...), null
     // for a state the log does not name.

@@ -333,3 +333,52 @@ TEST_F(SatelliteLinkTest, AWordIsAnsweredWithItsSeatsBlockAfterTheListeners) {
     EXPECT_EQ(link->sent.size(), 2u);
     EXPECT_NE(link->getStationWord(1)[2], 0x77);
 }
+
+// The loop of block and word carries on after a lost message: a seat whose
+// word has not come for kWordSilenceFrames sends its block again, and each
+// word it gets starts its wait anew.
+TEST_F(SatelliteLinkTest, ASeatWithoutAWordSendsItsBlockAgain) {
+    link->getStationBlock(0)[0] = 4;
+    link->getStationBlock(1)[0] = 5;
+    const u32 wait = cQelNetwork2Satellite::kWordSilenceFrames;
+    link->runLinked();
+    ASSERT_EQ(link->sent.size(), 2u);  // the first blocks, both seats
+    u8 word[qelLink::kStationWordMessageSize] = {5, 0, 0, 0, 0, 0x5A, 0, 0};
+    for (u32 frame = 1; frame < wait; ++frame) {
+        link->runLinked();
+        if (frame == wait / 2) link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);  // seat 1 answered
+    }
+    ASSERT_EQ(link->sent.size(), 3u);  // only the answer to the word
+    link->runLinked();
+    ASSERT_EQ(link->sent.size(), 4u);  // seat 0 waited its time
+    EXPECT_EQ(link->sent.back().target, kHost);
+    EXPECT_EQ(link->sent.back().tag, 10u);
+    EXPECT_EQ(link->sent.back().bytes[0], 4);
+    for (u32 frame = 0; frame < wait / 2; ++frame) link->runLinked();
+    ASSERT_EQ(link->sent.size(), 5u);  // and seat 1 its own
+    EXPECT_EQ(link->sent.back().bytes[0], 5);
+}
+
+// Two loops of one seat (a block sent again while the first was late) become
+// one: a second word in the same frame is taken but not answered.
+TEST_F(SatelliteLinkTest, ASeatAnswersOneWordAFrame) {
+    link->getStationBlock(0)[0] = 4;
+    link->getStationBlock(1)[0] = 5;
+    link->runLinked();
+    link->sent.clear();
+    u8 word[qelLink::kStationWordMessageSize] = {4, 0, 7, 0, 0, 0x5A, 0, 0};
+    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    word[2] = 8;
+    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    word[0] = 5;
+    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);  // the other seat answers as ever
+    ASSERT_EQ(link->sent.size(), 2u);
+    EXPECT_EQ(link->sent[0].bytes[0], 4);
+    EXPECT_EQ(link->sent[1].bytes[0], 5);
+    EXPECT_EQ(link->getStationWord(0)[2], 8);  // the second word was taken
+    link->runLinked();
+    word[0] = 4;
+    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    ASSERT_EQ(link->sent.size(), 3u);
+    EXPECT_EQ(link->sent[2].bytes[0], 4);
+}

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelArchive.h"
@@ -273,9 +274,13 @@ TEST_F(StationControl, InterruptFromTheMainGameRebuildsTheStandbyMainGame) {
     EXPECT_TRUE(atState(9, 21));
     EXPECT_EQ(mpSeat->getTotalStock(), 20u);
     mpControl->clearSuspendReason2();
+    testing::internal::CaptureStdout();
     frames(2);
+    const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(atState(9, 22));
     EXPECT_EQ(mpSeat->getTotalStock(), 0u);
+    // The stake back in the credit is in the operator's log.
+    EXPECT_NE(log.find("station ST4: stakes back 20, credit 50\n"), std::string::npos) << log;
     ASSERT_TRUE(until([&] { return mpControl->getState() == 2; }));
     EXPECT_EQ(mpControl->getSubState(), 17);
     EXPECT_EQ(mpControl->getCurrentGameType(), 9);

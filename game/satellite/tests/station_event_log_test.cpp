@@ -86,4 +86,17 @@ TEST_F(StationEventLog, ABetAndAFinishedPayoutAreLoggedOnceWithTheCredit) {
     EXPECT_NE(log.find("station ST4: payout of 4 medals finished, credit 25\n"), std::string::npos) << log;
 }
 
+// Stakes found at start (the center restores a round a kill cut short) go
+// back to the credit, and the log says so: the credit moved with no bet,
+// win or payout.
+TEST_F(StationEventLog, StakesGivenBackAtStartAreLoggedWithTheCredit) {
+    mpSeat->addCredit(48);
+    wr16(mBlock, blk::kUnitBets + 2, 10);
+    const std::string log = frame();
+    EXPECT_EQ(mpSeat->getCredit(), 58u);
+    EXPECT_NE(log.find("station ST4: stakes back 10, credit 58\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("bet "), std::string::npos) << log;
+    EXPECT_EQ(frame().find("stakes back"), std::string::npos);  // once
+}
+
 }  // namespace station_event_log_test
