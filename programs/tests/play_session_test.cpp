@@ -59,8 +59,8 @@ struct StationWindow {
 // counted in frames. On a machine loaded a hundred times over its
 // processors a ball takes two to three minutes, so a round takes up to an
 // hour there; the session plays it to the end only when asked
-// (QEL_PLAY_ROUND=1), and then waits for it without a bound of its own
-// (the test's time-out reports a round that never ends).
+// (QEL_PLAY_ROUND=1). What waits for a round has no bound of its own (the
+// test's time-out reports a round that never ends).
 constexpr int kRoundMs = std::numeric_limits<int>::max();
 
 constexpr StationWindow kWindows[] = {{"left", "SubDisplay", 1280, 0}, {"right", "VX RUNTIME", 0, 0}};
@@ -331,7 +331,9 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     // A bet at the left seat (station ST1). Once the seat's main game runs,
     // its slots take bets: a touch on the middle slot's bet area (the
     // normal bet) is repeated until the station logs the bet. A touch taken
-    // late may place a second bet; the ledger counts each.
+    // late may place a second bet; the ledger counts each. On a loaded
+    // machine the first bet time may pass before the station takes a touch;
+    // the next comes with the next round, so the touches go on as long.
     long before = -1;
     const size_t mark = wholeLinesEnd(0, &before);
     ASSERT_GT(before, 0) << satelliteLog();
@@ -342,7 +344,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
             x.click(left, 504, 625);
             return false;
         },
-        300000, std::chrono::milliseconds(500)))
+        kRoundMs, std::chrono::milliseconds(500)))
         << dir.read("cabinet/center/output.log") << satelliteLog();
     const size_t betAt = satelliteLog().find(betLine, mark);
     const long slot = numberAfter(betAt, " on slot ");
