@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -91,8 +92,12 @@ protected:
     // Waits until each of the first satellite's windows shows the phase's
     // reference (the screens may move, so it looks again at each new
     // picture, within the bound).
-    void showsReference(const std::string& phase) {
-        for (const StationWindow& w : kWindows) {
+    // From the bet on only the left seat's window (the seat that plays) is
+    // looked at: what the idle right seat shows then follows the round's
+    // own time.
+    void showsReference(const std::string& phase, size_t windows = std::size(kWindows)) {
+        for (size_t i = 0; i < windows; ++i) {
+            const StationWindow& w = kWindows[i];
             SCOPED_TRACE(w.name);
             const std::string name = "play_" + phase + "_" + w.name;
             testing_image::Image picture;
@@ -350,7 +355,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     const long slot = numberAfter(betAt, " on slot ");
     ASSERT_GE(slot, 0) << satelliteLog();
     expectLedger(mark, before, "the bet");
-    showsReference("bet");
+    showsReference("bet", 1);
 
     // The round: the center leaves its title for its normal game, and as
     // its balls start the slot bet on plays its minigame: the middle slot
@@ -382,7 +387,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     const long kind = numberAfter(playsAt, plays);
     ASSERT_EQ(kind, 3) << satelliteLog();
     expectLedger(mark, before, "the minigame's start");
-    showsReference("minigame");
+    showsReference("minigame", 1);
 
     // The minigame played to its payout (at the round's end): its win goes
     // to the credit, and the station logs what the seat holds then.
@@ -395,7 +400,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         const long paidCredit = numberAfter(satelliteLog().find(paid, playsAt), ", credit ");
         EXPECT_EQ(ledgerUpTo(mark, before, satelliteLog().find(paid, playsAt)), paidCredit) << satelliteLog();
         expectLedger(mark, before, "the minigame's payout");
-        showsReference("paid");
+        showsReference("paid", 1);
     }
 
     ASSERT_TRUE(run.signal(SIGINT));
