@@ -277,6 +277,15 @@ TEST_F(ProgramsTest, TheRunScriptAskedForWindowsWithoutADisplaySaysHowToGetOne) 
     ASSERT_TRUE(bad.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--windows"}, {"QEL_RUN_NO_BUILD=1"}));
     EXPECT_EQ(bad.wait(), 2);
     EXPECT_TRUE(has(bad.text(), "usage: scripts/run [--window]")) << bad.text();
+    // Windows asked for a program the cabinet does not have: refused
+    // before anything starts.
+    ProgramRun unknown;
+    ASSERT_TRUE(
+        unknown.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"},
+                      {"QEL_RUN_NO_BUILD=1", "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_WINDOWS=st1 st4"}));
+    EXPECT_EQ(unknown.wait(), 2);
+    EXPECT_TRUE(has(unknown.text(), "QEL_RUN_WINDOWS names \"st4\"")) << unknown.text();
+    EXPECT_FALSE(dir.exists("cabinet")) << unknown.text();
 }
 
 // The script against stand-ins: one satellite ignores the close and is
