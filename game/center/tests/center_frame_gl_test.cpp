@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ protected:
         ASSERT_NE(shader->getPackage(), nullptr);
         render->setScreenSize(sRender::Size{kW, kH}, false, true);
         render->resetDevice();
-        for (const char* path : {"arch\\ct\\chr_pc", "arch\\ct\\roulette"}) {
+        for (const char* path : {"arch\\ct\\chr_pc", "arch\\ct\\roulette", "arch\\ct\\normal"}) {
             cResource* a = resources->getResource(&rArchive::DTI, path, sResource::REQ_LOAD_NOW);
             ASSERT_NE(a, nullptr) << path << " is not built";
             archives.push_back(a);
@@ -67,8 +68,8 @@ protected:
     }
 
     // Whole frames as the program's frame runs them; the back buffer after.
-    Image settle() {
-        for (int i = 0; i < 4; ++i) {
+    Image settle(int frames = 4) {
+        for (int i = 0; i < frames; ++i) {
             units->update();
             units->updatePassC();
             units->updatePassB();
@@ -103,6 +104,23 @@ protected:
         return n;
     }
 
+    void keep(const Image& picture, const char* name) {
+        writePng(tree.root() + "/" + name, picture);
+        if (const char* folder = std::getenv("QEL_SCREEN_SHOT")) writePng(std::string(folder) + "/" + name, picture);
+    }
+    // The pixels that differ between two pictures in a square round a
+    // point of the stage.
+    u32 changedNear(const Image& a, const Image& b, f32 x, f32 y, f32 z, u32 half) const {
+        u32 px = 0, py = 0, n = 0;
+        pixelOf(x, y, z, &px, &py);
+        for (u32 v = py > half ? py - half : 0; v < std::min(kH, py + half); ++v)
+            for (u32 u = px > half ? px - half : 0; u < std::min(kW, px + half); ++u) {
+                const u8 *p = a.at(u, v), *q = b.at(u, v);
+                n += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+            }
+        return n;
+    }
+
     std::vector<cResource*> archives;
     std::unique_ptr<sScene> scene;
     std::unique_ptr<sCamera> cameras;
@@ -122,9 +140,7 @@ TEST_F(CenterFrameGl, TheWheelAndTheStageCharacterReachTheScreen) {
     const Image picture = settle();
     ASSERT_EQ(picture.width, kW);
     ASSERT_EQ(picture.height, kH);
-    writePng(tree.root() + "/center_frame.png", picture);
-    if (const char* folder = std::getenv("QEL_SCREEN_SHOT"))
-        writePng(std::string(folder) + "/center_frame.png", picture);
+    keep(picture, "center_frame.png");
     const f32 z = roulette.getPocket(0)->mPos.z;
     for (u32 i = 0; i < cQelRoulette::kPockets; i += 3) {
         const f32 a = static_cast<f32>(i) * 20.0f * kVxDegToRad;
@@ -132,6 +148,51 @@ TEST_F(CenterFrameGl, TheWheelAndTheStageCharacterReachTheScreen) {
     }
     EXPECT_EQ(drawnNear(picture, 0.0f, 0.0f, z, 30), 0u) << "the hub";
     EXPECT_GT(drawnNear(picture, 70.0f, 0.0f, chara->mPos.z, 10), 100u) << "the stage character";
+    roulette.end();
+}
+
+// The normal game's stage: its backdrop fills the screen behind the wheel,
+// the windmill's sails turn at the top left and the crowd moves at the foot
+// of the screen, from frame to frame of the looping timelines.
+TEST_F(CenterFrameGl, TheStagesBackdropWindmillAndCrowdMove) {
+    cQelRoulette roulette;
+    ASSERT_TRUE(roulette.init());
+    cQelCenterMain stage(&roulette);
+    ASSERT_TRUE(stage.init());
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            stage.update();
+            units->update();
+            units->updatePassC();
+            units->updatePassB();
+            scene->update();
+            cameras->update();
+            frame();
+        }
+        EXPECT_TRUE(noDriverError());
+        return backBuffer();
+    };
+    const Image first = run(6);
+    const Image later = run(40);
+    ASSERT_EQ(first.width, kW);
+    keep(first, "center_stage_first.png");
+    keep(later, "center_stage_later.png");
+    // The backdrop: no corner of the screen is left black.
+    for (const auto& corner : {std::pair{10u, 10u}, {kW - 10, 10u}, {10u, kH - 10}, {kW - 10, kH - 10}}) {
+        const u8* p = later.at(corner.first, corner.second);
+        EXPECT_GT(p[0] + p[1] + p[2], 24) << corner.first << "," << corner.second;
+    }
+    // The wheel stands in front of the backdrop: a pocket is not the sky
+    // at the wheel's hub.
+    u32 px = 0, py = 0, hx = 0, hy = 0;
+    pixelOf(55.0f, 0.0f, roulette.getPocket(0)->mPos.z, &px, &py);
+    pixelOf(0.0f, 0.0f, roulette.getPocket(0)->mPos.z, &hx, &hy);
+    EXPECT_NE(std::memcmp(later.at(px, py), later.at(hx, hy), 3), 0) << "pocket 0 is hidden";
+    // The windmill's sails round their hub, and the crowd at the foot.
+    EXPECT_GT(changedNear(first, later, -88.0f, 45.0f, -14999.0f, 30), 20u) << "the windmill";
+    EXPECT_GT(changedNear(first, later, -92.0f, -74.0f, -12000.0f, 30), 20u) << "the crowd at the left";
+    EXPECT_GT(changedNear(first, later, 88.0f, -76.0f, -12000.0f, 30), 20u) << "the crowd at the right";
+    stage.end();
     roulette.end();
 }
 
