@@ -5,10 +5,14 @@
 
 bool rSchedulerWriter::addTrack(const TrackDesc& track) {
     if (mTracks.size() >= 0xffff) return false;
-    if (track.mKind == rScheduler::KIND_RESOURCE || track.mKind == rScheduler::KIND_STRING) return false;
+    if (track.mKind == rScheduler::KIND_STRING) return false;
     if (track.mKind < rScheduler::KIND_LABEL || track.mKind > rScheduler::KIND_MATRIX) return false;
     if (track.mKeys.size() > 0xffff) return false;
-    if (rScheduler::Track::isValueKind(track.mKind)) {
+    if (track.mKind == rScheduler::KIND_RESOURCE) {
+        if (track.mResources.size() != track.mKeys.size() || !track.mValues.empty()) return false;
+    } else if (!track.mResources.empty()) {
+        return false;
+    } else if (rScheduler::Track::isValueKind(track.mKind)) {
         if (track.mValues.size() != track.mKeys.size() * rScheduler::elementSize(track.mKind)) return false;
     } else if (!track.mKeys.empty() || !track.mValues.empty()) {
         return false;
@@ -32,6 +36,17 @@ bool rSchedulerWriter::build(std::vector<u8>* out) const {
         b.insert(b.end(), name.begin(), name.end());
         b.push_back(0);
     }
+    // The resources of resource tracks: a class identifier, then the path.
+    std::vector<std::vector<u32>> resourceAt(n);
+    for (u32 i = 0; i < n; ++i)
+        for (const TrackDesc::Resource& r : mTracks[i].mResources) {
+            resourceAt[i].push_back(static_cast<u32>(b.size()) - area);
+            u8 id[4];
+            nGUI::wr32(id, r.mClassId);
+            b.insert(b.end(), id, id + 4);
+            b.insert(b.end(), r.mPath.begin(), r.mPath.end());
+            b.push_back(0);
+        }
     nGUI::wr32(b.data(), rScheduler::kMagic);
     nGUI::wr16(b.data() + 4, static_cast<u16>(rScheduler::kVersion));
     nGUI::wr16(b.data() + 6, static_cast<u16>(n));
@@ -62,6 +77,11 @@ bool rSchedulerWriter::build(std::vector<u8>* out) const {
         }
         const u32 values = static_cast<u32>(b.size());
         b.insert(b.end(), t.mValues.begin(), t.mValues.end());
+        for (u32 at : resourceAt[i]) {
+            u8 w[4];
+            nGUI::wr32(w, at);
+            b.insert(b.end(), w, w + 4);
+        }
         if (b.size() >= 0xfffffff0u) return false;
         u8* r = b.data() + rScheduler::kHeaderSize + rScheduler::kTrackSize * i;
         nGUI::wr32(r + 24, keys);

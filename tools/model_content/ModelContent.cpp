@@ -15,6 +15,9 @@
 namespace modelcontent {
 namespace {
 
+// The render-target set of a scene that opaque geometry draws into.
+constexpr u32 kOpaqueSet = 12;
+
 struct Mesh {
     u32 part = 0;
     u32 material = 0;
@@ -335,6 +338,9 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
         m.mClassId = nDraw::MaterialStd::DTI.getId();
         m.mBlend = "BSModelOpaque";
         m.mDepthStencil = "DSModelOpaque";
+        // Opaque: drawn into a scene's main set, after the scene passes
+        // have cleared it (set 0 would come before that clear).
+        m.mWordB = kOpaqueSet << 24;
     }
     if (!materials.build(&out->mMaterials)) return fail("the materials do not fit the file format");
     if (!writeMotions(motions, numbers, &out->mMotions, error)) return false;

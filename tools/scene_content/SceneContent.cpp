@@ -1,6 +1,7 @@
 #include "tools/scene_content/SceneContent.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -8,6 +9,7 @@
 
 #include "engine/core/VxDTI.h"
 #include "engine/core/VxMemoryStream.h"
+#include "engine/core/cResource.h"
 #include "engine/core/rArchive.h"
 #include "engine/core/rArchiveWriter.h"
 #include "engine/effect/rEffect2D.h"
@@ -20,6 +22,7 @@
 #include "engine/model/rMotionList.h"
 #include "engine/render/material/rMaterial.h"
 #include "engine/render/texture/rTexture.h"
+#include "engine/scene/cUnit.h"
 #include "engine/scene/rCameraList.h"
 #include "engine/scene/rCameraListWriter.h"
 #include "game/satellite/dice/rQelResourceCourse.h"
@@ -111,6 +114,103 @@ bool validPath(const std::string& path) {
     if (path.empty() || path.size() >= 64 || path.front() == '\\' || path.back() == '\\') return false;
     if (path.find('/') != std::string::npos || path.find("..") != std::string::npos) return false;
     return path.find("\\\\") == std::string::npos;
+}
+
+// Reads a timeline source into the writer's tracks; "line N: why" in
+// error. Units are named; their properties' tracks follow them.
+bool readTimeline(const std::string& text, rSchedulerWriter* w, std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    u32 lineNo = 0;
+    std::vector<std::string> units;  // the unit tracks' names, by track
+    std::vector<u32> unitTrack;
+    u32 tracks = 0;
+    auto fail = [&](const std::string& why) {
+        *error = "line " + std::to_string(lineNo) + ": " + why;
+        return false;
+    };
+    // The track of a named unit, or false.
+    auto unitOf = [&](const std::string& name, u32* track) {
+        for (size_t i = 0; i < units.size(); ++i)
+            if (units[i] == name) {
+                *track = unitTrack[i];
+                return true;
+            }
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        std::istringstream ls(line.substr(0, line.find('#')));
+        std::string word;
+        if (!(ls >> word)) continue;
+        rSchedulerWriter::TrackDesc t;
+        if (word == "unit") {
+            std::string name, cls;
+            u32 moveLine = 0;
+            if (!(ls >> name >> cls >> moveLine)) return fail("unit <name> <class> <move line>");
+            const VxDTI* dti = VxDTI::findByName(cls.c_str());
+            if (!dti || !dti->isKindOf(&cUnit::DTI)) return fail("no unit class " + cls);
+            u32 known = 0;
+            if (unitOf(name, &known)) return fail("a second unit " + name);
+            t.mKind = rScheduler::KIND_UNIT;
+            t.mArg = moveLine;
+            t.mName = name;
+            t.mElement = dti->getId();
+            units.push_back(name);
+            unitTrack.push_back(tracks);
+        } else if (word == "resource") {
+            std::string name, property, cls, path;
+            if (!(ls >> name >> property >> cls >> path)) return fail("resource <unit> <property> <class> <path>");
+            if (!unitOf(name, &t.mArg)) return fail("no unit " + name + " above");
+            const VxDTI* dti = VxDTI::findByName(cls.c_str());
+            if (!dti || !dti->isKindOf(&cResource::DTI)) return fail("no resource class " + cls);
+            if (!validPath(path)) return fail("not a resource path: " + path);
+            t.mKind = rScheduler::KIND_RESOURCE;
+            t.mName = property;
+            t.mKeys.push_back(0);
+            t.mResources.push_back({dti->getId(), path});
+        } else if (word == "number") {
+            std::string name, property;
+            s32 value = 0;
+            if (!(ls >> name >> property >> value)) return fail("number <unit> <property> <value>");
+            if (!unitOf(name, &t.mArg)) return fail("no unit " + name + " above");
+            t.mKind = rScheduler::KIND_S32;
+            t.mName = property;
+            t.mKeys.push_back(0);
+            u8 b[4];
+            std::memcpy(b, &value, 4);
+            t.mValues.assign(b, b + 4);
+        } else if (word == "vector") {
+            // Keys blended from one to the next: <frame> <x> <y> <z> each.
+            std::string name, property;
+            if (!(ls >> name >> property)) return fail("vector <unit> <property> (<frame> <x> <y> <z>)...");
+            if (!unitOf(name, &t.mArg)) return fail("no unit " + name + " above");
+            t.mKind = rScheduler::KIND_VECTOR;
+            t.mName = property;
+            u32 frame = 0;
+            f32 v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            while (ls >> frame) {
+                if (!(ls >> v[0] >> v[1] >> v[2]) || !std::isfinite(v[0]) || !std::isfinite(v[1]) ||
+                    !std::isfinite(v[2]))
+                    return fail("a key is <frame> <x> <y> <z>");
+                if (frame > 0xffffff || (!t.mKeys.empty() && frame <= (t.mKeys.back() & 0xffffff)))
+                    return fail("the keys' frames rise, below 16777216");
+                t.mKeys.push_back(frame | 3u << 24);
+                for (f32 f : v) {
+                    u8 b[4];
+                    std::memcpy(b, &f, 4);
+                    t.mValues.insert(t.mValues.end(), b, b + 4);
+                }
+            }
+            if (!ls.eof()) return fail("a key is <frame> <x> <y> <z>");
+            if (t.mKeys.empty()) return fail("a vector track without keys");
+        } else {
+            return fail("unknown record");
+        }
+        if (!w->addTrack(t)) return fail("the track does not fit the file format");
+        ++tracks;
+    }
+    return true;
 }
 
 // Reads a scene source record by record into the resources it makes.
@@ -293,7 +393,12 @@ bool SceneBuilder::modelOrMotions(const std::string& word, const std::string& pa
 bool SceneBuilder::timeline(const std::string& path, std::istringstream& ls) {
     rSchedulerWriter w;
     if (!(ls >> w.mEndFrame) || w.mEndFrame == 0 || w.mEndFrame > 0xffffff)
-        return fail("timeline <path> <end frame 1-16777215>");
+        return fail("timeline <path> <end frame 1-16777215> [<timeline source>]");
+    std::string name, text, why;
+    if (ls >> name) {
+        if (!source(name, &text)) return fail("cannot read the source " + name);
+        if (!readTimeline(text, &w, &why)) return failIn(name, why);
+    }
     std::vector<u8> bytes;
     if (!w.build(&bytes)) return fail("the timeline does not build");
     return add(&rScheduler::DTI, path, "sdl", std::move(bytes));

@@ -22,7 +22,15 @@
 //                                   a camera list of one cut, a frame a square
 //                                   of the course: the eye the distance behind
 //                                   the square and the height above it
-//   timeline <path> <end frame>     a timeline without tracks
+//   timeline <path> <end frame> [<timeline source>]
+//                                   a timeline, without tracks or with the
+//                                   source's: "unit <name> <class> <move
+//                                   line>" (a unit the timeline keeps),
+//                                   "resource <unit> <property> <class>
+//                                   <path>" and "number <unit> <property>
+//                                   <value>" (set at frame 0), and "vector
+//                                   <unit> <property> (<frame> <x> <y>
+//                                   <z>)..." (keys blended one to the next)
 //   effect <path> <frame rate> [<effect source>]
 //                                   an effect list: without a source, one
 //                                   without generators; with one, its

@@ -76,6 +76,38 @@ TEST(SchedulerWriter, RoundTripsThroughTheLoader) {
     EXPECT_EQ(again, file);
 }
 
+// A resource track's key names its resource in the string area: the class
+// identifier, then the path, where the loader looks them up.
+TEST(SchedulerWriter, AResourceTrackNamesItsClassAndPath) {
+    rSchedulerWriter w;
+    w.mEndFrame = 60;
+    Track unit;
+    unit.mKind = rScheduler::KIND_UNIT;
+    unit.mName = "sky";
+    unit.mElement = rScheduler::DTI.getId();
+    ASSERT_TRUE(w.addTrack(unit));
+    Track model;
+    model.mKind = rScheduler::KIND_RESOURCE;
+    model.mName = "mpModel";
+    model.mKeys = {0};
+    model.mResources = {{rScheduler::DTI.getId(), "a\\b\\sky"}};
+    ASSERT_TRUE(w.addTrack(model));
+    std::vector<u8> file;
+    ASSERT_TRUE(w.build(&file));
+    rScheduler r;
+    ASSERT_TRUE(r.loadFromMemory(file.data(), static_cast<u32>(file.size()))) << r.getError();
+    const rScheduler::Track* t = r.getTrack(1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->mValid);
+    EXPECT_EQ(t->mKeyCount, 1u);
+    EXPECT_STREQ(t->mpName, "mpModel");
+    const u32 area = nGUI::rd32(file.data() + 20);
+    const u32 at = area + nGUI::rd32(t->mpValues);
+    ASSERT_LT(at + 4, file.size());
+    EXPECT_EQ(nGUI::rd32(file.data() + at), rScheduler::DTI.getId());
+    EXPECT_STREQ(reinterpret_cast<const char*>(file.data() + at + 4), "a\\b\\sky");
+}
+
 TEST(SchedulerWriter, AnEmptyTimelineLoads) {
     rSchedulerWriter w;
     w.mEndFrame = 90;
@@ -97,6 +129,7 @@ TEST(SchedulerWriter, RefusesWhatTheLoaderCouldNotRead) {
     str.mKind = rScheduler::KIND_STRING;
     Track res;
     res.mKind = rScheduler::KIND_RESOURCE;
+    res.mKeys = {0};
     Track unknown;
     unknown.mKind = 40;
     Track shortValues;
@@ -107,7 +140,7 @@ TEST(SchedulerWriter, RefusesWhatTheLoaderCouldNotRead) {
     keyedLabel.mKind = rScheduler::KIND_LABEL;
     keyedLabel.mKeys = {0};
     const Case cases[] = {{"string track", str},
-                          {"resource track", res},
+                          {"a resource track short of its resources", res},
                           {"unknown kind", unknown},
                           {"values short of the keys", shortValues},
                           {"keys on a label", keyedLabel}};

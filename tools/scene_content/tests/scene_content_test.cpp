@@ -227,6 +227,10 @@ TEST(SceneContent, AMistakeNamesItsFileAndLine) {
         {"effect/texture.txt", "generator billboard\ntexture t 0 16\n"},
         {"effect/sizes.txt", "generator billboard\ntexture t 16 16\ngenerator strip\ntexture t 8 8\n"},
         {"texture/bad.txt", "spot 1\n"},
+        {"timeline/unknown.txt", "# a unit\nunit sky uNothing 12\n"},
+        {"timeline/orphan.txt", "vector sky mPos 0 0 0 0\n"},
+        {"timeline/falling.txt", "unit sky uModel 12\nvector sky mPos 10 0 0 0 5 1 1 1\n"},
+        {"timeline/half.txt", "unit sky uModel 12\nvector sky mPos 0 1 2\n"},
     };
     auto read = [&](const std::string& name, std::string* text) {
         auto it = sources.find(name);
@@ -254,7 +258,11 @@ TEST(SceneContent, AMistakeNamesItsFileAndLine) {
         {"timeline a/b 10\n", "s.txt:1: timeline <path"},
         {"timeline \\a 10\n", "s.txt:1: timeline <path"},
         {"timeline a\\b 0\n", "s.txt:1: timeline <path> <end frame"},
-        {"timeline a\\b 10 20\n", "s.txt:1: more values"},
+        {"timeline a\\b 10 20\n", "s.txt:1: cannot read the source"},
+        {"timeline a\\b 10 timeline/unknown.txt\n", "content/timeline/unknown.txt:2: no unit class uNothing"},
+        {"timeline a\\b 10 timeline/orphan.txt\n", "content/timeline/orphan.txt:1: no unit sky above"},
+        {"timeline a\\b 10 timeline/falling.txt\n", "content/timeline/falling.txt:2: the keys' frames rise"},
+        {"timeline a\\b 10 timeline/half.txt\n", "content/timeline/half.txt:2: a key is"},
         {"effect a\\b 0\n", "s.txt:1: effect <path> <frame rate"},
         {"effect a\\b 60 effect/none.txt\n", "s.txt:1: cannot read the source"},
         {"effect a\\b 60 effect/untextured.txt\n", "content/effect/untextured.txt:2: a generator without a texture"},
