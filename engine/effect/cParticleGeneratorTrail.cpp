@@ -597,5 +597,10 @@ void cParticleGeneratorTrail::draw(cDraw* draw, u32 alpha, void* work) {
          &cParticleGeneratorTrail::drawTrailFadedTrimmed, &cParticleGeneratorTrail::drawTrailFadedTrimmedSmooth},
     };
     const u32 drawCase = (subdivisions() ? 1u : 0u) | ((readLE32(mpParticleParam + 4) & 0x20000u) ? 2u : 0u);
-    (this->*kVariants[mDrawType == DRAW_FADED_TRAILS ? 1 : 0][drawCase])(draw, alpha, work);
+    // Taken out of the table before the call: GCC 12's array-bounds check
+    // miscompiles a call straight through an indexed table of member
+    // pointers of a class with virtual functions (it reads a wrong index and
+    // then a wrong address).
+    const Variant variant = kVariants[mDrawType == DRAW_FADED_TRAILS ? 1 : 0][drawCase];
+    (this->*variant)(draw, alpha, work);
 }

@@ -26,6 +26,11 @@
 
 namespace cabinet_lamps_test {
 
+// The bound of a wait for the whole cabinet's own pace (its boot, the
+// center's link, a game's start): the plain build's bound, as many times
+// longer as a sanitized build waits longer for anything.
+constexpr int cabinetWaitMs(int plainMs) { return plainMs / 30000 * testing_wait::kPatienceMs; }
+
 using programtest::count;
 using programtest::ProgramRun;
 
@@ -150,7 +155,7 @@ protected:
                 }
                 return at[0] && at[1];
             },
-            90000);
+            cabinetWaitMs(90000));
         const std::string log = dir.read("cabinet/lamps.log");
         EXPECT_TRUE(seen) << "SAT" << satellite << " after frame " << after << ":\n"
                           << log.substr(log.size() > 8000 ? log.size() - 8000 : 0)
@@ -188,7 +193,7 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
         },
         // The satellites light up once the center has linked them all,
         // which on two busy cores takes a while.
-        100000);
+        cabinetWaitMs(90000) + 10000);
     ASSERT_TRUE(calling) << why << " has not lit twice\n"
                          << dir.read("cabinet/lamps.log").substr(0, 4000) << dir.read("cabinet/center/output.log");
     const std::vector<LampLine> all = lamps();
@@ -241,7 +246,7 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
                     }
                 return false;
             },
-            90000);
+            cabinetWaitMs(90000));
         return at;
     };
     const unsigned long flashAt = firstAfter(whiteAt, kMagenta);
@@ -252,7 +257,9 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
 TEST_F(CabinetLamps, ASilentLampBoardStopsItsSeatsDarkUntilItAnswersAgain) {
     const auto callsPlayers = [](const LampLine& l) { return showsStartOf(l, kCallPlayers); };
     const auto dark = [](const LampLine& l) { return allOf(l, 0); };
-    bothSeatsAfter(2, 0, callsPlayers);
+    // Every satellite calls players before one board goes silent, so that
+    // the others are seen to go on.
+    for (const int satellite : {1, 2, 3}) bothSeatsAfter(satellite, 0, callsPlayers);
     if (HasFailure()) return;
 
     // The board takes the lamp lists and answers none: the error waits for
