@@ -7,13 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <glm/gtc/quaternion.hpp>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "BenchTimes.h"
 #include "engine/app/sMain.h"
 #include "engine/core/VxMemoryStream.h"
 #include "engine/model/rModel.h"
@@ -198,11 +199,45 @@ void BM_GlmSlotBlend(benchmark::State& state) {
 }
 BENCHMARK(BM_GlmSlotBlend);
 
+// Notes each run's real time per iteration: the median of its repetitions,
+// read from the iterations or, when only the aggregates are reported, from
+// the median aggregate.
+class FractionReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations <= 0) continue;
+            const double seconds = r.real_accumulated_time / static_cast<double>(r.iterations);
+            const std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Iteration)
+                mRuns[name].push_back(seconds);
+            else if (r.aggregate_name == "median")
+                mMedians[name] = seconds;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // 0 for a run that did not happen; `name` as "BM_Name/threads:3/real_time".
+    double seconds(const std::string& name) const {
+        const auto m = mMedians.find(name);
+        if (m != mMedians.end()) return m->second;
+        const auto it = mRuns.find(name);
+        if (it == mRuns.end() || it->second.empty()) return 0.0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+
+private:
+    std::map<std::string, std::vector<double>> mRuns;
+    std::map<std::string, double> mMedians;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchtimes::TimeReporter reporter;
+    FractionReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nFraction of a 33.3 ms frame (200 models, 80 joints, 4 slots):\n");
     for (const char* name : {"BM_FastSerial", "BM_FullSerial"})
@@ -210,7 +245,7 @@ int main(int argc, char** argv) {
     for (const char* name : {"BM_FastJobs", "BM_FullJobs"})
         for (const char* t : {"3", "7"}) {
             const std::string run = std::string(name) + "/threads:" + t + "/real_time";
-            std::printf("  %-34s %.3f\n", run.c_str(), reporter.runSeconds(run) / kFrameSeconds);
+            std::printf("  %-34s %.3f\n", run.c_str(), reporter.seconds(run) / kFrameSeconds);
         }
     const double glm = reporter.seconds("BM_GlmSlotBlend");
     if (glm > 0.0) std::printf("Slot blend / glm slerp+mix blend: %.2f\n", reporter.seconds("BM_SlotBlend") / glm);

@@ -263,12 +263,20 @@ class FigureReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
-            mNs[r.run_name.function_name].push_back(r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations));
+            if (r.error_occurred || r.iterations <= 0) continue;
+            const double ns = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
+            if (r.run_type == Run::RT_Iteration)
+                mNs[r.run_name.function_name].push_back(ns);
+            else if (r.aggregate_name == "median")
+                mMedianNs[r.run_name.function_name] = ns;
         }
         ConsoleReporter::ReportRuns(runs);
     }
+    // The median of a benchmark's repetitions; with only the aggregates
+    // reported, the median aggregate.
     double median(const char* name) const {
+        const auto m = mMedianNs.find(name);
+        if (m != mMedianNs.end()) return m->second;
         const auto it = mNs.find(name);
         if (it == mNs.end() || it->second.empty()) return 0;
         std::vector<double> v = it->second;
@@ -278,6 +286,7 @@ public:
 
 private:
     std::map<std::string, std::vector<double>> mNs;
+    std::map<std::string, double> mMedianNs;
 };
 
 }  // namespace
