@@ -73,6 +73,12 @@ protected:
     // at a distance of 2.5, cleared to black.
     Image draw(uEffect* e) { return drawEffect(e, {0.0f, 0.6f, -2.4f, 1.0f}, {0.0f, 0.1f, 0.0f, 1.0f}); }
 
+    // The looked-up lists, once their effects are gone with the units.
+    void releaseTaken() override {
+        for (rEffectList* list : lists) resources->releaseResource(list);
+        lists.clear();
+    }
+
     std::vector<rEffectList*> lists;
 };
 
