@@ -11,10 +11,14 @@
 #include <memory>
 #include <vector>
 
+#include "engine/effect/cParticleGeneratorFilter.h"
 #include "engine/effect/cParticleGeneratorForce.h"
 #include "engine/effect/cParticleGeneratorLight.h"
 #include "engine/effect/uSynchroGrassWind.h"
 #include "engine/effect/uSynchroLight.h"
+#include "engine/postfx/uColorCorrectFilter.h"
+#include "engine/postfx/uMultiFilter.h"
+#include "engine/render/device/Scene.h"
 #include "engine/render/glimages/tests/EntryPictureFixture.h"
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/rGrassWind.h"
@@ -199,6 +203,78 @@ TEST_F(EffectSceneFamiliesGl, ForceParticlesBlowThroughTheSceneWithTheContentsGu
     EXPECT_LT(reachLow, 2.5f);
     EXPECT_GT(reachHigh, 5.5f);
     resources->releaseResource(gust);
+}
+
+// A colour-correction block: the particle's colour (1, 0.5, 0.25) goes
+// into the correction as it is (blend amount 0) as a multiplying step
+// (kind 8), the gamma target left at 1.
+Bytes colourCorrectionBlock() {
+    using G = cParticleGeneratorFilter;
+    Bytes p(G::kParamBytes, 0);
+    putF(p, 0x28, 1.0f);
+    p[0x40] = G::COLOR_CORRECT;
+    for (u32 at : {0x70u, 0x74u, 0x78u}) putF(p, at, 1.0f);
+    p[0x80] = 8;
+    p[0x81] = 0;
+    const f32 colour[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    for (u32 k = 0; k < 4; ++k) putF(p, G::kSettings + 0x14 + 4 * k, colour[k]);
+    p[G::kSettings + 0x24] = 8;
+    return p;
+}
+
+// The colour-correction particle's filter drawn over a mid-grey scene
+// picture: the effect system hands its request to the colour-correction
+// unit of the effect's layer, which multiplies the picture by the
+// particle's colour.
+TEST_F(EffectSceneFamiliesGl, ColourCorrectionParticlesTintThePictureThroughTheirFilterUnit) {
+    EntryDesc s;
+    s.kind = 9;
+    s.capacity = 1;
+    s.run = 1;
+    s.repeat = 1;
+    s.motion = 0;
+    uEffect* e = run(listFile(s, colourCorrectionBlock()), 3);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(first(e), nullptr);
+    uMultiFilter* unit = fx->getFilterGroup(cParticleGeneratorFilter::COLOR_CORRECT).mpUnits[0];
+    ASSERT_NE(unit, nullptr) << "no colour-correction unit for the effect's layer";
+    ASSERT_EQ(unit->mEntry, 1u);
+    const auto* param = static_cast<const uColorCorrectFilter::Param*>(unit->getParam(0));
+    EXPECT_EQ(param->mCorrectorParam[0].mType, 8u);
+    EXPECT_FLOAT_EQ(param->mCorrectorParam[0].mFactor.y, 0.5f);
+
+    auto* sc = new nDraw::Scene(kPictureSize, kPictureSize, 0, 0, 0, 0.0f, 0, 1, 1, 0);
+    render->beginFrame();
+    auto d = std::make_unique<cDraw>();
+    d->beginFrame(tags.data(), static_cast<u32>(tags.size()));
+    d->setScene(sc);
+    const s32 whole[4] = {0, 0, static_cast<s32>(kPictureSize), static_cast<s32>(kPictureSize)};
+    d->setView(vxIdentity(), vxIdentity(), whole, 1.0f);
+    unit->selectPassTarget(d.get());
+    const u32 set = d->mSortWord & 0x1Fu;
+    ASSERT_NE(sc->getSetTexture(set, 0), nullptr);
+    d->setViewport(whole);
+    const f32 grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    d->clear(0xF, grey, 1.0f, 0);
+    unit->draw(d.get());
+    EXPECT_EQ(d->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
+    const u32 n = d->finish();
+    render->endFrame();
+    render->executeList(d->getTags(), n);
+    EXPECT_TRUE(noDriverError());
+    const Image image = readBack(sc->getSetTexture(set, 0)->getHandle());
+    sc->release();
+    // The scene's target stores its colours sRGB-encoded.
+    const auto encoded = [](f32 linear) {
+        const f32 e = linear <= 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+        return static_cast<f32>(std::lround(e * 255.0f));
+    };
+    const f32 tint[3] = {1.0f, 0.5f, 0.25f};
+    for (const u32 at : {kPictureSize / 2, 1u}) {
+        const u8* q = image.at(at, at);
+        for (u32 c = 0; c < 3; ++c) EXPECT_NEAR(q[c], encoded(0.5f * tint[c]), 3.0f) << "channel " << c << " at " << at;
+    }
+    EXPECT_TRUE(matchesReference("gl_effect_fam_colour_filter", image, 3, 8));
 }
 
 }  // namespace effect_scene_families_gl_test
