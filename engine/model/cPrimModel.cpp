@@ -105,12 +105,9 @@ void bindSceneDepth(cDraw* d, bool bind) {
 
 // The tint switch: a model part drawn for a particle is tinted by the
 // colour written into its material colour block; the models drawn after it
-// are not.
+// are not (their programs read the block only through the switch).
 constexpr u32 OBJ_TINT_SWITCH = 3955, OBJ_TINT_ON = 3956;
-void restoreMaterialColour(cDraw* d) {
-    select(d, OBJ_TINT_SWITCH, OBJ_TINT_SWITCH);
-    d->bindDefault(OBJ_COLOUR, OBJ_COLOUR);
-}
+void endTint(cDraw* d) { select(d, OBJ_TINT_SWITCH, OBJ_TINT_SWITCH); }
 
 }  // namespace
 
@@ -327,7 +324,7 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
     applyModelProjection(draw, flags, mParams);
     select(draw, 1519, (flags & (1u << 5)) ? 1524 : 1519);
     recordModelPrimitive(draw, &p);
-    restoreMaterialColour(draw);
+    endTint(draw);
     draw->setDrawBias((draw->getState().drawBias & ~31u) | kPassKindDefault);
     if (transparencySwitch) select(draw, 1460, 1460);
 }
@@ -397,7 +394,7 @@ void cPrim::drawModelInRect(cDraw* draw, const s32 rect[4], u32 index, const VxM
     if (t != 13) draw->setROPTest(false, 7, 0);
     select(draw, 1519, (flags & (1u << 5)) ? 1524 : 1519);
     recordModelPrimitive(draw, &p);
-    restoreMaterialColour(draw);
+    endTint(draw);
     draw->setDrawBias((draw->getState().drawBias & ~31u) | kPassKindDefault);
     if (special) select(draw, 1460, 1460);
 }
