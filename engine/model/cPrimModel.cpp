@@ -103,6 +103,12 @@ void bindSceneDepth(cDraw* d, bool bind) {
         d->setBinding(OBJ_DEPTH_TEXTURE, 0, 0);
 }
 
+// The tint switch: a model part drawn for a particle is tinted by the
+// colour written into its material colour block; the models drawn after it
+// are not (their programs read the block only through the switch).
+constexpr u32 OBJ_TINT_SWITCH = 3955, OBJ_TINT_ON = 3956;
+void endTint(cDraw* d) { select(d, OBJ_TINT_SWITCH, OBJ_TINT_SWITCH); }
+
 }  // namespace
 
 void cPrim::setModelPassKind(cDraw* draw, u32 kind) {
@@ -261,6 +267,7 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
         if (sceneDepth != 0 && words > 7) block[7] = static_cast<f32>(sceneDepth);
         for (u32 w = 4; w < 7 && w < words; ++w) block[w] *= scale;
     }
+    select(draw, OBJ_TINT_SWITCH, OBJ_TINT_ON);
     const bool transparencySwitch = (flags & kTransparentFlags) != 0 || mModelMode != 0 || sceneDepth != 0;
     if (transparencySwitch) select(draw, 1460, 1983);
 
@@ -317,6 +324,7 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
     applyModelProjection(draw, flags, mParams);
     select(draw, 1519, (flags & (1u << 5)) ? 1524 : 1519);
     recordModelPrimitive(draw, &p);
+    endTint(draw);
     draw->setDrawBias((draw->getState().drawBias & ~31u) | kPassKindDefault);
     if (transparencySwitch) select(draw, 1460, 1460);
 }
@@ -345,6 +353,7 @@ void cPrim::drawModelInRect(cDraw* draw, const s32 rect[4], u32 index, const VxM
         block[0] = colour[0] / 255.0f * k, block[1] = colour[1] / 255.0f * k, block[2] = colour[2] / 255.0f * k;
         writeLightPairs(block, draw->getBlockWords(OBJ_COLOUR), light);
     }
+    select(draw, OBJ_TINT_SWITCH, OBJ_TINT_ON);
     const bool special = (flags & (1u << 29 | 1u << 30)) != 0 || mModelMode != 0;
     if (special) {
         select(draw, 1460, 1983);
@@ -385,6 +394,7 @@ void cPrim::drawModelInRect(cDraw* draw, const s32 rect[4], u32 index, const VxM
     if (t != 13) draw->setROPTest(false, 7, 0);
     select(draw, 1519, (flags & (1u << 5)) ? 1524 : 1519);
     recordModelPrimitive(draw, &p);
+    endTint(draw);
     draw->setDrawBias((draw->getState().drawBias & ~31u) | kPassKindDefault);
     if (special) select(draw, 1460, 1460);
 }

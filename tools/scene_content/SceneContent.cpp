@@ -25,12 +25,14 @@
 #include "engine/scene/cUnit.h"
 #include "engine/scene/rCameraList.h"
 #include "engine/scene/rCameraListWriter.h"
+#include "engine/scene/rGrassWind.h"
 #include "game/satellite/dice/rQelResourceCourse.h"
 #include "game/satellite/minigames/rQelMiniGame3.h"
 #include "game/satellite/minigames/rQelMinigame6.h"
 #include "tools/effect2d_content/Effect2DSource.h"
 #include "tools/model_content/ModelContent.h"
 #include "tools/scene_content/EffectContent.h"
+#include "tools/scene_content/GrassWindSource.h"
 #include "tools/system_textures/SystemTextures.h"
 
 namespace scenecontent {
@@ -259,6 +261,7 @@ private:
     bool effect(const std::string& path, std::istringstream& ls);
     bool texture(const std::string& path, std::istringstream& ls);
     bool effect2d(const std::string& path, std::istringstream& ls);
+    bool grassWind(const std::string& path, std::istringstream& ls);
     bool courseOrNodes(const std::string& word, const std::string& path, std::istringstream& ls);
     bool boardCamera(const std::string& path, std::istringstream& ls);
     bool mini3(const std::string& path);
@@ -324,6 +327,7 @@ bool SceneBuilder::record(const std::string& word, const std::string& path, std:
     if (word == "effect") return effect(path, ls);
     if (word == "texture") return texture(path, ls);
     if (word == "effect2d") return effect2d(path, ls);
+    if (word == "grasswind") return grassWind(path, ls);
     if (word == "course" || word == "nodes") return courseOrNodes(word, path, ls);
     if (word == "boardcamera") return boardCamera(path, ls);
     if (word == "mini3") return mini3(path);
@@ -440,6 +444,14 @@ bool SceneBuilder::effect2d(const std::string& path, std::istringstream& ls) {
     std::vector<u8> bytes;
     if (!effect2dsource::build(text, &bytes, &why)) return failIn(name, why);
     return add(&rEffect2D::DTI, path, "e2d", std::move(bytes));
+}
+
+bool SceneBuilder::grassWind(const std::string& path, std::istringstream& ls) {
+    std::string name, text, why;
+    if (!namedSource(ls, "grasswind <path> <source>", &name, &text)) return false;
+    std::vector<u8> bytes;
+    if (!grasswindsource::build(text, &bytes, &why)) return failIn(name, why);
+    return add(&rGrassWind::DTI, path, "grw", std::move(bytes));
 }
 
 bool SceneBuilder::courseOrNodes(const std::string& word, const std::string& path, std::istringstream& ls) {

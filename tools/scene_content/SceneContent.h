@@ -40,6 +40,8 @@
 //                                   (see SystemTextures.h)
 //   effect2d <path> <source>        a 2D effect from its source (see
 //                                   tools/effect2d_content/Effect2DSource.h)
+//   grasswind <path> <source>       a grass-wind animation from its source
+//                                   (see GrassWindSource.h)
 //   course <path> <course source>   the board's squares: kinds and events
 //   nodes <path> <course source>    the board's squares: where they stand
 //   mini3 <path>                    minigame 3's scene layout as built

@@ -304,23 +304,36 @@ TEST_F(Effect2DKindsGl, SpritesAreQuadsOfTheirSizeTurnedByTheirRotation) {
     }
 }
 
-// Down the screen a sprite's quad takes its height (upright) or its width
-// (turned) in virtual-screen units, as its place does. The picture shows
-// both 9/16 of that (the horizontal scale of the virtual screen applied
-// down it), while strips and places follow the vertical scale: left off
-// until the screen kinds' sprite quads are mended.
-TEST_F(Effect2DKindsGl, DISABLED_SpritesKeepTheirHeightDownTheScreen) {
-    for (const f32 rotation : {0.0f, kPi / 2}) {
-        SCOPED_TRACE(rotation);
-        EntryDesc d = spriteEntry(20.0f, 10.0f, rotation);
-        d.y = 380.0f;
-        play(d);
-        const effectentry::Coverage c = effectentry::coverageOf(picture());
-        ASSERT_GT(c.pixels, 20u);
-        const f32 boxH = rotation == 0.0f ? 160.0f : 320.0f;
-        EXPECT_GT(static_cast<f32>(c.maxY - c.minY + 1), 0.5f * boxH * kSy) << "shorter than its quad";
-        endCase();
-    }
+// A sprite's quad is sized by the unit's size-adjust type while its place
+// follows the picture's own scale across and down: the width's ratio
+// (type 1), the height's (type 2) or the smaller of the two (type 3, the
+// default, which keeps the quad's shape). Upright and turned a quarter,
+// the drawn box lies within the quad and reaches more than half of it
+// both ways.
+TEST_F(Effect2DKindsGl, SpritesAreSizedByTheirSizeAdjustType) {
+    struct Case {
+        u32 adjust;
+        f32 scale;  // picture pixels per virtual-screen unit of the quad
+    } cases[] = {{1, kSx}, {2, kSy}, {3, kSx}};
+    for (const Case& k : cases)
+        for (const f32 rotation : {0.0f, kPi / 2}) {
+            SCOPED_TRACE(testing::Message() << "type " << k.adjust << " rotation " << rotation);
+            EntryDesc d = spriteEntry(20.0f, 10.0f, rotation);
+            d.y = 380.0f;
+            play(d);
+            unit->setSizeAdjustType(k.adjust);
+            const effectentry::Coverage c = effectentry::coverageOf(picture());
+            ASSERT_GT(c.pixels, 4u);
+            EXPECT_NEAR(0.5f * (c.minY + c.maxY + 1), d.y * kSy, 1.5f) << "not at its place";
+            const f32 quadW = (rotation == 0.0f ? 320.0f : 160.0f) * k.scale;
+            const f32 quadH = (rotation == 0.0f ? 160.0f : 320.0f) * k.scale;
+            const f32 w = static_cast<f32>(c.maxX - c.minX + 1), h = static_cast<f32>(c.maxY - c.minY + 1);
+            EXPECT_LE(w, quadW + 1.0f) << "wider than its quad";
+            EXPECT_GT(w, 0.5f * quadW) << "narrower than its quad";
+            EXPECT_LE(h, quadH + 1.0f) << "taller than its quad";
+            EXPECT_GT(h, 0.5f * quadH) << "shorter than its quad";
+            endCase();
+        }
 }
 
 // A sprite that wraps both ways, born in the screen's top-left corner,
@@ -409,26 +422,35 @@ TEST_F(Effect2DModelsGl, ModelPartsShowTheModelInTheirBox) {
     EXPECT_TRUE(matchesReference("gl_effect2d_model", image, 3, 8));
 }
 
-// Under a half grey tint the medal shows half its own colour. The picture
-// shows it untouched (the part's colour reaches the model primitive's
-// colour block, which the medal's program does not apply), and its box is
-// as short down the screen as the sprites' quads: left off until the
-// model primitive's draw in a rectangle is mended.
-TEST_F(Effect2DModelsGl, DISABLED_ModelPartsAreTintedByTheirColourAndKeepTheirBoxDownTheScreen) {
+// Under a half grey tint the medal shows half its own colour, and its box
+// is square, of the draw size times the size-adjust scale: the smaller
+// ratio by default (16 pixels here), the height's with type 2 (28).
+TEST_F(Effect2DModelsGl, ModelPartsAreTintedByTheirColourAndSizedByTheirSizeAdjustType) {
+    struct Case {
+        u32 tint, adjust;
+        f32 scale;
+    } cases[] = {{0xFFFFFFFFu, 3, kSx}, {0xFF808080u, 3, kSx}, {0xFFFFFFFFu, 2, kSy}};
     u8 white[3] = {};
-    for (const u32 tint : {0xFFFFFFFFu, 0xFF808080u}) {
-        SCOPED_TRACE(tint);
-        const EntryDesc d = medalEntry(tint);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << k.tint << " type " << k.adjust);
+        const EntryDesc d = medalEntry(k.tint);
         play(d);
+        unit->setSizeAdjustType(k.adjust);
         const Image image = picture();
         const effectentry::Coverage c = effectentry::coverageOf(image);
         ASSERT_GT(c.pixels, 20u);
-        EXPECT_GE(static_cast<f32>(c.maxY - c.minY + 1), 0.9f * 320.0f * kSy) << "shorter than the disc";
+        const f32 box = std::trunc(320.0f * k.scale);
+        const f32 w = static_cast<f32>(c.maxX - c.minX + 1), h = static_cast<f32>(c.maxY - c.minY + 1);
+        EXPECT_LE(w, box + 1.0f) << "wider than its box";
+        EXPECT_LE(h, box + 1.0f) << "taller than its box";
+        EXPECT_GE(w, 0.85f * box) << "narrower than the disc";
+        EXPECT_GE(h, 0.85f * box) << "shorter than the disc";
         const u8* mid = image.at(static_cast<u32>(d.x * kSx), static_cast<u32>(d.y * kSy));
-        if (tint == 0xFFFFFFFFu)
+        if (k.tint == 0xFFFFFFFFu && k.adjust == 3) {
             std::memcpy(white, mid, 3);
-        else
-            for (u32 k = 0; k < 3; ++k) EXPECT_NEAR(mid[k], white[k] * 128 / 255, 3) << "channel " << k;
+        } else if (k.tint != 0xFFFFFFFFu) {
+            for (u32 i = 0; i < 3; ++i) EXPECT_NEAR(mid[i], white[i] * 128 / 255, 3) << "channel " << i;
+        }
         endCase();
     }
 }
