@@ -19,6 +19,8 @@
 // both. A unit is moved by one thread at a time and touches only its own
 // joints and slots; the model resource and the motion lists are read only.
 
+#include <cstddef>
+
 #include "engine/core/nMotion.h"
 #include "engine/math/VxCurve.h"
 #include "engine/model/rMotionList.h"
@@ -209,15 +211,19 @@ public:
         VX_DTI_DECLARE(Motion)
 
     public:
-        // The bound tracks of one joint in one slot.
-        struct JointTracks {
+        // The bound tracks of one joint in one slot. What every pose step
+        // reads (the flags, the rotation and the translation) fills the
+        // record's first two cache lines; the scale, read only by the full
+        // decoder, lies in the third.
+        struct alignas(64) JointTracks {
             static constexpr u32 HAS_ROT = 0x1, HAS_TRANS = 0x2, HAS_SCALE = 0x4, CHAIN = 0x8;
             static constexpr u32 FULL_ROT = 0x10, FULL_TRANS = 0x20, FULL_SCALE = 0x40;
+            u32 mFlags;
             nMotion::Cursor mRot;
             nMotion::Cursor mTrans;
             nMotion::Cursor mScale;
-            u32 mFlags;
         };
+        static_assert(offsetof(JointTracks, mTrans) + sizeof(nMotion::Cursor) <= 128);
         // Key-frame channel state: cached key index, current and previous
         // value (an s32 or f32 by the channel's kind).
         struct KeyFrameState {

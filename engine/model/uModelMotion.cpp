@@ -339,7 +339,8 @@ bool uModel::allocSlotWork() {
         Motion& s = mMotion[i];
         if (s.mpJointTracks) continue;
         const size_t bytes = sizeof(Motion::JointTracks) * mJointNum;
-        s.mpJointTracks = static_cast<Motion::JointTracks*>(vxObjectTryAlloc(&Motion::DTI, bytes, 16));
+        s.mpJointTracks =
+            static_cast<Motion::JointTracks*>(vxObjectTryAlloc(&Motion::DTI, bytes, alignof(Motion::JointTracks)));
         if (!s.mpJointTracks) {
             freeSlotWork();
             return false;
