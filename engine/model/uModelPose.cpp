@@ -145,6 +145,9 @@ SlotMode slotMode(u32 attr, bool first, u32 calcFlag) {
 }  // namespace
 
 void uModel::blendJointsFast() {
+    // The joints are taken a group at a time: the group's tracks decoded
+    // together, then its poses written or blended.
+    constexpr u32 kGroup = 16;
     bool first = true;
     RotationBatch rotations;
     for (u32 si = 0; si < mBlendNum; ++si) {
@@ -153,39 +156,61 @@ void uModel::blendJointsFast() {
         const SlotMode mode = slotMode(s.mAttr, first, mMotionCalcFlag);
         first = false;
         const f32 t = s.mEvalFrame;
-        for (u32 j = 0; j < mJointNum; ++j) {
-            Joint& jt = mpJoints[j];
-            JointTracks& tr = s.mpJointTracks[j];
-            // A crowd's joints and tracks are far out of the caches: the
-            // joint after next is fetched while this one is worked on.
-            if (j + 2 < mJointNum) prefetchJoint<false>(&mpJoints[j + 2], &s.mpJointTracks[j + 2]);
-            if (jt.mAttr & Joint::ATTR_NO_MOTION) continue;
-            if (!mode.writeAll && (tr.mFlags & 0xFu) == 0) continue;
-            VxVector4 q, v;
-            if (tr.mRot.mpTrack)
-                nMotion::evalTrack(&tr.mRot, t, &q);
-            else
-                q = mode.noDefault ? kIdentityQuat : mpRestQuat[j];
-            if (tr.mTrans.mpTrack)
-                nMotion::evalTrack(&tr.mTrans, t, &v);
-            else
-                v = mode.noDefault ? kZero : jt.mOffset;
-            v.w = 0.0f;
-            if (mode.overwrite) {
-                jt.mQuat = q;
-                jt.mTrans = v;
-                jt.mScale = {1.0f, 1.0f, 1.0f, 0.0f};
-                continue;
+        for (u32 j0 = 0; j0 < mJointNum; j0 += kGroup) {
+            const u32 j1 = j0 + kGroup < mJointNum ? j0 + kGroup : mJointNum;
+            u32 joints[kGroup];
+            nMotion::Cursor* rotCursors[kGroup];
+            nMotion::Cursor* transCursors[kGroup];
+            u8 rotOf[kGroup], transOf[kGroup];
+            alignas(16) VxVector4 q[kGroup], v[kGroup], decodedRot[kGroup], decodedTrans[kGroup];
+            u32 n = 0, rots = 0, transes = 0;
+            for (u32 j = j0; j < j1; ++j) {
+                const Joint& jt = mpJoints[j];
+                JointTracks& tr = s.mpJointTracks[j];
+                // A crowd's joints and tracks are far out of the caches: the
+                // joint after next is fetched while this one is worked on.
+                if (j + 2 < mJointNum) prefetchJoint<false>(&mpJoints[j + 2], &s.mpJointTracks[j + 2]);
+                if (jt.mAttr & Joint::ATTR_NO_MOTION) continue;
+                if (!mode.writeAll && (tr.mFlags & 0xFu) == 0) continue;
+                if (tr.mRot.mpTrack) {
+                    rotOf[rots] = static_cast<u8>(n);
+                    rotCursors[rots++] = &tr.mRot;
+                } else {
+                    q[n] = mode.noDefault ? kIdentityQuat : mpRestQuat[j];
+                }
+                if (tr.mTrans.mpTrack) {
+                    transOf[transes] = static_cast<u8>(n);
+                    transCursors[transes++] = &tr.mTrans;
+                } else {
+                    v[n] = mode.noDefault ? kZero : jt.mOffset;
+                }
+                joints[n++] = j;
             }
-            const f32 wr = tr.mRot.mWeight * s.mBlend, wt = tr.mTrans.mWeight * s.mBlend;
-            if (mode.additive) {
-                additiveRotation(&jt.mQuat, q, wr);
-                jt.mTrans = vxAdd(jt.mTrans, vxScale(v, wt));
-            } else {
-                rotations.add(&jt.mQuat, q, wr);
-                jt.mTrans = lerp4(jt.mTrans, v, wt);
+            nMotion::evalTracks(rotCursors, rots, t, decodedRot);
+            nMotion::evalTracks(transCursors, transes, t, decodedTrans);
+            for (u32 k = 0; k < rots; ++k) q[rotOf[k]] = decodedRot[k];
+            for (u32 k = 0; k < transes; ++k) v[transOf[k]] = decodedTrans[k];
+            for (u32 k = 0; k < n; ++k) {
+                const u32 j = joints[k];
+                Joint& jt = mpJoints[j];
+                const JointTracks& tr = s.mpJointTracks[j];
+                v[k].w = 0.0f;
+                if (mode.overwrite) {
+                    jt.mQuat = q[k];
+                    jt.mTrans = v[k];
+                    jt.mScale = {1.0f, 1.0f, 1.0f, 0.0f};
+                    continue;
+                }
+                const f32 wr = tr.mRot.mWeight * s.mBlend, wt = tr.mTrans.mWeight * s.mBlend;
+                if (mode.additive) {
+                    additiveRotation(&jt.mQuat, q[k], wr);
+                    jt.mTrans = vxAdd(jt.mTrans, vxScale(v[k], wt));
+                } else {
+                    rotations.add(&jt.mQuat, q[k], wr);
+                    jt.mTrans = lerp4(jt.mTrans, v[k], wt);
+                }
+                jt.mTrans.w = 0.0f;
             }
-            jt.mTrans.w = 0.0f;
         }
         // The next slot reads what this one wrote.
         rotations.flush();
