@@ -4,9 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <utility>
-#include <xmmintrin.h>
 
 namespace nMotion {
 namespace {
@@ -307,83 +305,37 @@ void initScalarCursor(ScalarCursor* cursor, const ScalarTrack* track, const u8* 
 
 namespace {
 
-// One keyed format's evaluation up to the last normalising, its key reader
-// and decoder known here so that they are compiled into it (through the
-// table's pointers each decoded key came back in two halves and was read
-// again whole from memory). True when *out is still to be normalised.
+// One keyed format's evaluation, its key reader and decoder known here so
+// that they are compiled into it (through the table's pointers each decoded
+// key came back in two halves and was read again whole from memory).
 template <u32 F>
-[[gnu::always_inline]] inline bool evalKeyedRaw(Cursor* c, f32 frame, VxVector4* out) {
+void evalKeyed(Cursor* c, f32 frame, VxVector4* out) {
     constexpr VectorFormat f = kVector[F];
     const Cursor& cc = *c;
     f32 t = seek(&c->mpKey, &c->mTime, c->mpFirst, f.step, frame, [&](const u8* k) { return f.duration(k, cc); });
     VxVector4 a = f.decode(c->mpKey, c->mpBounds);
     constexpr u32 bit = 1u << F;
     if (t == 0.0f) {
-        *out = a;
-        return (kRenormalised & bit) != 0;
+        *out = (kRenormalised & bit) ? normalised(a) : a;
+        return;
     }
     VxVector4 b = f.decode(c->mpKey + f.step, c->mpBounds);
     if constexpr ((kQuaternion & bit) != 0) {
         if (vxDot4(a, b) < 0.0f) b = vxScale(b, -1.0f);
-        *out = vxAdd(a, vxScale(vxSub(b, a), t));
-        return true;
+        *out = normalised(vxAdd(a, vxScale(vxSub(b, a), t)));
+        return;
     }
     *out = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
-    return false;
-}
-
-template <u32 F>
-void evalKeyed(Cursor* c, f32 frame, VxVector4* out) {
-    if (evalKeyedRaw<F>(c, frame, out)) *out = normalised(*out);
-}
-
-template <u32 F>
-bool evalKeyedDeferred(Cursor* c, f32 frame, VxVector4* out) {
-    return evalKeyedRaw<F>(c, frame, out);
 }
 
 using EvalFn = void (*)(Cursor* c, f32 frame, VxVector4* out);
-using DeferredEvalFn = bool (*)(Cursor* c, f32 frame, VxVector4* out);
 
 template <u32... F>
 constexpr std::array<EvalFn, sizeof...(F)> evalTable(std::integer_sequence<u32, F...>) {
     return {&evalKeyed<F>...};
 }
-template <u32... F>
-constexpr std::array<DeferredEvalFn, sizeof...(F)> deferredEvalTable(std::integer_sequence<u32, F...>) {
-    return {&evalKeyedDeferred<F>...};
-}
 
 constexpr std::array<EvalFn, kFormatCount> kEval = evalTable(std::make_integer_sequence<u32, kFormatCount>{});
-constexpr std::array<DeferredEvalFn, kFormatCount> kDeferredEval =
-    deferredEvalTable(std::make_integer_sequence<u32, kFormatCount>{});
-
-// normalised() over four values at once, each lane with its steps in their
-// order: the squared length summed as vxDot4 sums it, the identity for a
-// length that is not a positive finite number, else q times 1 / sqrt.
-void normaliseFour(VxVector4* const* values) {
-    __m128 x = _mm_load_ps(&values[0]->x), y = _mm_load_ps(&values[1]->x), z = _mm_load_ps(&values[2]->x),
-           w = _mm_load_ps(&values[3]->x);
-    _MM_TRANSPOSE4_PS(x, y, z, w);
-    __m128 len2 = _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
-    len2 = _mm_add_ps(len2, _mm_mul_ps(z, z));
-    len2 = _mm_add_ps(len2, _mm_mul_ps(w, w));
-    const __m128 good = _mm_and_ps(_mm_cmpgt_ps(len2, _mm_setzero_ps()),
-                                   _mm_cmplt_ps(len2, _mm_set1_ps(std::numeric_limits<f32>::infinity())));
-    const __m128 k = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(len2));
-    auto pick = [&](__m128 v, f32 identity) {
-        return _mm_or_ps(_mm_and_ps(good, _mm_mul_ps(v, k)), _mm_andnot_ps(good, _mm_set1_ps(identity)));
-    };
-    x = pick(x, 0.0f);
-    y = pick(y, 0.0f);
-    z = pick(z, 0.0f);
-    w = pick(w, 1.0f);
-    _MM_TRANSPOSE4_PS(x, y, z, w);
-    _mm_store_ps(&values[0]->x, x);
-    _mm_store_ps(&values[1]->x, y);
-    _mm_store_ps(&values[2]->x, z);
-    _mm_store_ps(&values[3]->x, w);
-}
 
 }  // namespace
 
@@ -401,36 +353,6 @@ void evalTrack(Cursor* c, f32 frame, VxVector4* out) {
         return;
     }
     kEval[format](c, frame, out);
-}
-
-void evalTracks(Cursor* const* cursors, u32 count, f32 frame, VxVector4* out) {
-    // Values still to be normalised, four at a time; a part-filled group is
-    // padded with a scratch value whose result is dropped.
-    alignas(16) VxVector4 scratch[4];
-    VxVector4* pending[4];
-    u32 waiting = 0;
-    for (u32 i = 0; i < count; ++i) {
-        Cursor* c = cursors[i];
-        const Track* track = c->mpTrack;
-        const u32 format = c->mFormat;
-        if (!track) {
-            out[i] = {0.0f, 0.0f, 0.0f, 1.0f};
-        } else if (format == FORMAT_CONSTANT || format == FORMAT_CONSTANT2) {
-            out[i] = {track->mConstant[0], track->mConstant[1], track->mConstant[2], track->mConstant[3]};
-        } else if (kDeferredEval[format](c, frame, &out[i])) {
-            pending[waiting++] = &out[i];
-            if (waiting == 4) {
-                normaliseFour(pending);
-                waiting = 0;
-            }
-        }
-    }
-    if (waiting == 0) return;
-    for (u32 i = waiting; i < 4; ++i) {
-        scratch[i] = {0.0f, 0.0f, 0.0f, 1.0f};
-        pending[i] = &scratch[i];
-    }
-    normaliseFour(pending);
 }
 
 VxVector4 evalTrack(Cursor* c, f32 frame) {

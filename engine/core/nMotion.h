@@ -114,10 +114,6 @@ VxVector4 evalTrack(Cursor* cursor, f32 frame);
 // The same written to *out, for loops over many tracks (a value returned
 // comes back in two halves that the caller puts together through memory).
 void evalTrack(Cursor* cursor, f32 frame, VxVector4* out);
-// Several tracks at one frame, out[i] the value of cursors[i] as evalTrack
-// gives it; the rotations' last normalising runs over four at a time. `out`
-// must be 16-byte aligned.
-void evalTracks(Cursor* const* cursors, u32 count, f32 frame, VxVector4* out);
 f32 evalScalarTrack(ScalarCursor* cursor, f32 frame);
 
 // One key decoded as stored (no renormalising); used by the encoder's checks.

@@ -211,19 +211,17 @@ public:
         VX_DTI_DECLARE(Motion)
 
     public:
-        // The bound tracks of one joint in one slot. What every pose step
-        // reads (the flags, the rotation and the translation) fills the
-        // record's first two cache lines; the scale, read only by the full
-        // decoder, lies in the third.
-        struct alignas(64) JointTracks {
+        // The bound tracks of one joint in one slot: what every pose step
+        // reads, in two cache lines. The scale track, read only by the full
+        // decoder, has its cursor in the slot's own array (mpScaleCursors).
+        struct alignas(128) JointTracks {
             static constexpr u32 HAS_ROT = 0x1, HAS_TRANS = 0x2, HAS_SCALE = 0x4, CHAIN = 0x8;
             static constexpr u32 FULL_ROT = 0x10, FULL_TRANS = 0x20, FULL_SCALE = 0x40;
             u32 mFlags;
             nMotion::Cursor mRot;
             nMotion::Cursor mTrans;
-            nMotion::Cursor mScale;
         };
-        static_assert(offsetof(JointTracks, mTrans) + sizeof(nMotion::Cursor) <= 128);
+        static_assert(sizeof(JointTracks) == 128);
         // Key-frame channel state: cached key index, current and previous
         // value (an s32 or f32 by the channel's kind).
         struct KeyFrameState {
@@ -291,6 +289,7 @@ public:
         u32 mSequence[4] = {};
         u32 mPrevSequence[4] = {};
         JointTracks* mpJointTracks = nullptr;
+        nMotion::Cursor* mpScaleCursors = nullptr;  // by joint, in the block of mpJointTracks
         u32 mKeyFrameNum = 0;
         const u8* mpKeyFrameTable = nullptr;  // 12-byte channel records
         const rMotionList* mpKeyFrameList = nullptr;  // the list the table lies in

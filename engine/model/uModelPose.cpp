@@ -113,17 +113,17 @@ private:
     *a = quatMul(w, *a);
 }
 
-// The lines of a joint and of its tracks the pose step reads: the fast
-// decoder's first two lines of the tracks, the full one's all three.
-template <bool kWithScale>
-inline void prefetchJoint(const uModel::Joint* joint, const JointTracks* tracks) {
+// The lines of a joint and of its tracks the pose step reads, and for the
+// full decoder the joint's scale cursor.
+inline void prefetchJoint(const uModel::Joint* joint, const JointTracks* tracks,
+                          const nMotion::Cursor* scale = nullptr) {
     const auto* j = reinterpret_cast<const char*>(joint);
     const auto* t = reinterpret_cast<const char*>(tracks);
     __builtin_prefetch(j);
     __builtin_prefetch(j + sizeof(uModel::Joint) - 1);
     __builtin_prefetch(t);
     __builtin_prefetch(t + 64);
-    if constexpr (kWithScale) __builtin_prefetch(t + 128);
+    if (scale) __builtin_prefetch(scale);
 }
 
 // A slot's place in the layering: overwrite or blend, and whether every
@@ -145,9 +145,6 @@ SlotMode slotMode(u32 attr, bool first, u32 calcFlag) {
 }  // namespace
 
 void uModel::blendJointsFast() {
-    // The joints are taken a group at a time: the group's tracks decoded
-    // together, then its poses written or blended.
-    constexpr u32 kGroup = 16;
     bool first = true;
     RotationBatch rotations;
     for (u32 si = 0; si < mBlendNum; ++si) {
@@ -156,61 +153,39 @@ void uModel::blendJointsFast() {
         const SlotMode mode = slotMode(s.mAttr, first, mMotionCalcFlag);
         first = false;
         const f32 t = s.mEvalFrame;
-        for (u32 j0 = 0; j0 < mJointNum; j0 += kGroup) {
-            const u32 j1 = j0 + kGroup < mJointNum ? j0 + kGroup : mJointNum;
-            u32 joints[kGroup];
-            nMotion::Cursor* rotCursors[kGroup];
-            nMotion::Cursor* transCursors[kGroup];
-            u8 rotOf[kGroup], transOf[kGroup];
-            alignas(16) VxVector4 q[kGroup], v[kGroup], decodedRot[kGroup], decodedTrans[kGroup];
-            u32 n = 0, rots = 0, transes = 0;
-            for (u32 j = j0; j < j1; ++j) {
-                const Joint& jt = mpJoints[j];
-                JointTracks& tr = s.mpJointTracks[j];
-                // A crowd's joints and tracks are far out of the caches: the
-                // joint after next is fetched while this one is worked on.
-                if (j + 2 < mJointNum) prefetchJoint<false>(&mpJoints[j + 2], &s.mpJointTracks[j + 2]);
-                if (jt.mAttr & Joint::ATTR_NO_MOTION) continue;
-                if (!mode.writeAll && (tr.mFlags & 0xFu) == 0) continue;
-                if (tr.mRot.mpTrack) {
-                    rotOf[rots] = static_cast<u8>(n);
-                    rotCursors[rots++] = &tr.mRot;
-                } else {
-                    q[n] = mode.noDefault ? kIdentityQuat : mpRestQuat[j];
-                }
-                if (tr.mTrans.mpTrack) {
-                    transOf[transes] = static_cast<u8>(n);
-                    transCursors[transes++] = &tr.mTrans;
-                } else {
-                    v[n] = mode.noDefault ? kZero : jt.mOffset;
-                }
-                joints[n++] = j;
+        for (u32 j = 0; j < mJointNum; ++j) {
+            Joint& jt = mpJoints[j];
+            JointTracks& tr = s.mpJointTracks[j];
+            // A crowd's joints and tracks are far out of the caches: the
+            // joint after next is fetched while this one is worked on.
+            if (j + 2 < mJointNum) prefetchJoint(&mpJoints[j + 2], &s.mpJointTracks[j + 2]);
+            if (jt.mAttr & Joint::ATTR_NO_MOTION) continue;
+            if (!mode.writeAll && (tr.mFlags & 0xFu) == 0) continue;
+            VxVector4 q, v;
+            if (tr.mRot.mpTrack)
+                nMotion::evalTrack(&tr.mRot, t, &q);
+            else
+                q = mode.noDefault ? kIdentityQuat : mpRestQuat[j];
+            if (tr.mTrans.mpTrack)
+                nMotion::evalTrack(&tr.mTrans, t, &v);
+            else
+                v = mode.noDefault ? kZero : jt.mOffset;
+            v.w = 0.0f;
+            if (mode.overwrite) {
+                jt.mQuat = q;
+                jt.mTrans = v;
+                jt.mScale = {1.0f, 1.0f, 1.0f, 0.0f};
+                continue;
             }
-            nMotion::evalTracks(rotCursors, rots, t, decodedRot);
-            nMotion::evalTracks(transCursors, transes, t, decodedTrans);
-            for (u32 k = 0; k < rots; ++k) q[rotOf[k]] = decodedRot[k];
-            for (u32 k = 0; k < transes; ++k) v[transOf[k]] = decodedTrans[k];
-            for (u32 k = 0; k < n; ++k) {
-                const u32 j = joints[k];
-                Joint& jt = mpJoints[j];
-                const JointTracks& tr = s.mpJointTracks[j];
-                v[k].w = 0.0f;
-                if (mode.overwrite) {
-                    jt.mQuat = q[k];
-                    jt.mTrans = v[k];
-                    jt.mScale = {1.0f, 1.0f, 1.0f, 0.0f};
-                    continue;
-                }
-                const f32 wr = tr.mRot.mWeight * s.mBlend, wt = tr.mTrans.mWeight * s.mBlend;
-                if (mode.additive) {
-                    additiveRotation(&jt.mQuat, q[k], wr);
-                    jt.mTrans = vxAdd(jt.mTrans, vxScale(v[k], wt));
-                } else {
-                    rotations.add(&jt.mQuat, q[k], wr);
-                    jt.mTrans = lerp4(jt.mTrans, v[k], wt);
-                }
-                jt.mTrans.w = 0.0f;
+            const f32 wr = tr.mRot.mWeight * s.mBlend, wt = tr.mTrans.mWeight * s.mBlend;
+            if (mode.additive) {
+                additiveRotation(&jt.mQuat, q, wr);
+                jt.mTrans = vxAdd(jt.mTrans, vxScale(v, wt));
+            } else {
+                rotations.add(&jt.mQuat, q, wr);
+                jt.mTrans = lerp4(jt.mTrans, v, wt);
             }
+            jt.mTrans.w = 0.0f;
         }
         // The next slot reads what this one wrote.
         rotations.flush();
@@ -245,7 +220,7 @@ void uModel::blendJoints() {
         const f32 t = s.mEvalFrame;
         for (u32 j = 0; j < mJointNum; ++j) {
             Joint& jt = mpJoints[j];
-            if (j + 2 < mJointNum) prefetchJoint<true>(&mpJoints[j + 2], &s.mpJointTracks[j + 2]);
+            if (j + 2 < mJointNum) prefetchJoint(&mpJoints[j + 2], &s.mpJointTracks[j + 2], &s.mpScaleCursors[j + 2]);
             if (jt.mAttr & Joint::ATTR_NO_MOTION) continue;
             const bool mirror = mirrored && jt.mSymmetry < mJointNum;
             const u32 src = mirror ? jt.mSymmetry : j;
@@ -260,8 +235,9 @@ void uModel::blendJoints() {
                 nMotion::evalTrack(&tr.mTrans, t, &v);
             else
                 v = mode.noDefault ? kZero : mpJoints[src].mOffset;
-            if (tr.mScale.mpTrack)
-                nMotion::evalTrack(&tr.mScale, t, &sc);
+            nMotion::Cursor& scale = s.mpScaleCursors[src];
+            if (scale.mpTrack)
+                nMotion::evalTrack(&scale, t, &sc);
             else
                 sc = {1.0f, 1.0f, 1.0f, 0.0f};
             v.w = 0.0f;
@@ -279,8 +255,7 @@ void uModel::blendJoints() {
                 anchor = vxTransformPoint(p, model);
                 anchor.w = 0.0f;
             }
-            const f32 wr = tr.mRot.mWeight * s.mBlend, wt = tr.mTrans.mWeight * s.mBlend,
-                      ws = tr.mScale.mWeight * s.mBlend;
+            const f32 wr = tr.mRot.mWeight * s.mBlend, wt = tr.mTrans.mWeight * s.mBlend, ws = scale.mWeight * s.mBlend;
             if (jt.mType == 20) {
                 VxVector4 d = vxSub(vxTransformPoint(v, model), anchor);
                 d.w = 0.0f;

@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <random>
 #include <vector>
 
@@ -250,56 +249,6 @@ TEST(MotionCodec, KeptAndFreshCursorsAgreeBitForBit) {
             VxVector4 a = evalTrack(&kept, f);
             VxVector4 b = blk.at(f);
             ASSERT_TRUE(same(a, b)) << "format " << format << " frame " << f;
-        }
-    }
-}
-
-// Tracks of every format, a rotation of no length, rotations whose length
-// overflows or is not a number, and a missing track, evaluated together in
-// batches of every size up to 23: each value as evalTrack gives it alone.
-TEST(MotionCodec, BatchedTracksAgreeWithOneByOneBitForBit) {
-    std::mt19937 rng(5);
-    std::vector<Block> blocks;
-    for (u32 format = 0; format < kFormatCount; ++format) {
-        std::vector<EncoderKey> keys = randomKeys(rng, isQuaternion(format), 240);
-        EncodedTrack e;
-        ASSERT_TRUE(encodeTrack(format, keys.data(), static_cast<u32>(keys.size()), 241, &e)) << format;
-        blocks.emplace_back(format, e);
-    }
-    TrackBounds zero{{0, 0, 0, 0}, {0, 0, 0, 0}};
-    std::vector<u8> zeroKey;
-    append<u32>(&zeroKey, 0x8u | (8u << 7) | (8u << 14) | (8u << 21));
-    blocks.emplace_back(FORMAT_QUAT7, zeroKey, &zero);
-    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
-    for (f32 big : {1e30f, nan}) {
-        std::vector<u8> keys;
-        for (int k = 0; k < 2; ++k)
-            for (int c = 0; c < 4; ++c) append<f32>(&keys, c == 3 && k == 1 ? 0.5f : big);
-        blocks.emplace_back(FORMAT_QUAT_F32_FRAMES, keys, nullptr, 2);
-    }
-    std::uniform_int_distribution<size_t> pick(0, blocks.size());  // blocks.size(): no track
-    std::uniform_real_distribution<f32> frame(0.0f, 239.0f);
-    for (u32 count = 1; count <= 23; ++count) {
-        for (int round = 0; round < 20; ++round) {
-            const f32 f = round == 0 ? 0.0f : frame(rng);
-            std::vector<Cursor> batch(count), alone(count);
-            std::vector<Cursor*> pointers(count);
-            for (u32 i = 0; i < count; ++i) {
-                const size_t b = pick(rng);
-                if (b == blocks.size())
-                    initCursor(&batch[i], nullptr, nullptr);
-                else
-                    batch[i] = blocks[b].cursor();
-                alone[i] = batch[i];
-                pointers[i] = &batch[i];
-            }
-            std::vector<VxVector4> out(count);
-            evalTracks(pointers.data(), count, f, out.data());
-            for (u32 i = 0; i < count; ++i) {
-                const u32 format = alone[i].mpTrack ? alone[i].mpTrack->mFormat : kFormatCount;
-                ASSERT_TRUE(same(out[i], evalTrack(&alone[i], f))) << "format " << format << " frame " << f;
-                EXPECT_EQ(batch[i].mpKey, alone[i].mpKey);
-            }
         }
     }
 }
