@@ -45,8 +45,8 @@ constexpr u32 kNil = VxScalableAllocator::kNil;
 constexpr u32 kUnit = VxScalableAllocator::kUnit;
 
 // Thread caches: a bin holds about kCacheBinBytes (at least 4 and at most
-// 64 chunks), so a cache holds at most about 4 MB.
-constexpr u32 kCacheBinBytes = 16 * 1024;
+// 64 chunks), so a cache holds at most about 8 MB.
+constexpr u32 kCacheBinBytes = 32 * 1024;
 constexpr u32 kMaxCachedUnits = VxScalableAllocator::kMaxCachedUnits;
 constexpr u32 kSmallestChunk = 5;  // a request of 0 bytes takes 5 units
 
@@ -86,7 +86,7 @@ constexpr u32 kLargeWords = (kLargeSizes + 63) / 64;
 constexpr u32 kSmallAligns = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 4) | (1u << 8) | (1u << 16);
 
 // A bin that ran empty is refilled with up to this many chunks at once.
-constexpr u32 kRefill = 8;
+constexpr u32 kRefill = 16;
 
 inline u32 unitsOf(const Chunk* c) { return c->mSizeWord >> 1; }
 inline bool inUse(const Chunk* c) { return (c->mSizeWord & 1) != 0; }
@@ -136,13 +136,17 @@ struct VxScalableAllocator::ThreadCache {
     bool mExact;  // the creating thread's cache: statistics added at once
     bool mMarked;  // counted in the pool's mOthersAdding, until the cache is flushed or goes away
     // A bin's slots are mSlots[mBase, mLimit); those below mTop are filled.
+    // Sixteen bytes, one unit, so that a chunk's size in bytes is also its
+    // bin's byte offset in mBins.
     struct Bin {
         u32 mTop;
         u32 mBase;
         u32 mLimit;
+        u32 mSpare;
         u32 count() const { return mTop - mBase; }
         u32 capacity() const { return mLimit - mBase; }
     } mBins[kBinSizes];  // by chunk size in units; those above kMaxCachedUnits stay without room
+    Bin& binAt(uintptr_t bytes) { return *reinterpret_cast<Bin*>(reinterpret_cast<u8*>(mBins) + bytes); }
     u32 mSlots[kCacheSlots];  // slot values, oldest first within a bin
     // Larger chunks: one per size, found through a bitmap.
     u32 mLargeLimit;  // units the large chunks may take
@@ -151,6 +155,7 @@ struct VxScalableAllocator::ThreadCache {
     u64 mLargeMap[kLargeWords];
     u32 mLarge[kLargeSizes];  // a slot value, or kNil
 };
+static_assert(sizeof(VxScalableAllocator::ThreadCache::Bin) == kUnit);
 
 namespace {
 // A slot names the pool its cache belongs to; a slot whose pool is named
@@ -320,6 +325,7 @@ bool VxScalableAllocator::setup(const char* name, u16 type, u32 size, u16 attr, 
     mAsymmetric = platform::processBarrier();
     mOthersAdding.store(mAsymmetric ? 0 : 1, std::memory_order_relaxed);
     mPad = (attr & ATTR_PAD8) ? 8 : 4;
+    mUnitBias = mPad + 2 * kUnit - 1 + kHeaderUnits * kUnit;
     mLiveFlags = KIND_CHUNK | (kStateLive << kStateShift) | ((mAllocatorIndex & 0x3F) << 26);
     mCacheSlot = mAllocatorIndex & (kVxAllocatorSlots - 1);
     for (u32 i = 0; i < kMaxManagers; ++i) {
@@ -958,11 +964,12 @@ void VxScalableAllocator::freeDirect(Chunk* c, bool keepEmpty) {
 inline void* VxScalableAllocator::allocCached(u32 size, u32 align) {
     const CacheSlot& slot = tCacheSlots[mCacheSlot];
     ThreadCache* tc = slot.mpCache;
-    const u64 units = ((static_cast<u64>(size) + mPad + 2 * kUnit - 1) >> 4) + kHeaderUnits;
+    const u64 units = (static_cast<u64>(size) + mUnitBias) >> 4;
     if (__builtin_expect(slot.mHeapId == mHeapId && align <= kUnit && ((kSmallAligns >> align) & 1) &&
                              units <= kMaxCachedUnits,
                          1)) {
-        ThreadCache::Bin& bin = tc->mBins[units];
+        const uintptr_t chunkBytes = units * kUnit;
+        ThreadCache::Bin& bin = tc->binAt(chunkBytes);
         u32 top = bin.mTop;
         if (__builtin_expect(top != bin.mBase, 1)) {
             bin.mTop = --top;
@@ -971,7 +978,7 @@ inline void* VxScalableAllocator::allocCached(u32 size, u32 align) {
             c->mRequested = size;
             c->mFlags = mLiveFlags + ((slotManager(slotValue) + 1) << 2);
             c->mBackOffset = sizeof(Chunk);
-            const s64 bytes = static_cast<s64>(units * kUnit);
+            const s64 bytes = static_cast<s64>(chunkBytes);
             if (__builtin_expect(tc->mExact, 0))
                 addUsedCreator(bytes);
             else
@@ -1063,16 +1070,18 @@ void VxScalableAllocator::free(void* p) {
         u64 words;
         std::memcpy(&words, &c->mSizeWord, sizeof(words));
         const u32 flags = static_cast<u32>(words >> 32);
-        const u32 units = static_cast<u32>(words) >> 1;
+        // The size word of a chunk in use is units * 2 + 1: eight times it,
+        // less 8, is the chunk's size in bytes.
+        const uintptr_t chunkBytes = (static_cast<uintptr_t>(static_cast<u32>(words)) - 1) * 8;
         const u32 manager = ((flags >> 2) & 0x1F) - 1;
         if (c->mBackOffset == sizeof(Chunk) && (words & kMask) == kLive && manager < mManagerCount) {
-            ThreadCache::Bin& bin = tc->mBins[units];
+            ThreadCache::Bin& bin = tc->binAt(chunkBytes);
             const u32 top = bin.mTop;
             if (__builtin_expect(top != bin.mLimit, 1)) {
                 c->mFlags = flags ^ ((kStateLive ^ kStateCached) << kStateShift);
                 tc->mSlots[top] = static_cast<u32>(rel) | manager;
                 bin.mTop = top + 1;
-                const s64 bytes = static_cast<s64>(units * kUnit);
+                const s64 bytes = static_cast<s64>(chunkBytes);
                 if (__builtin_expect(tc->mExact, 0))
                     addUsedCreator(-bytes);
                 else

@@ -289,6 +289,8 @@ private:
     u32 mGranularityIndex = 0;
     u32 mGranularity = 1;
     u8 mPad = 4;
+    // A 16-byte aligned request of n bytes takes (n + mUnitBias) / 16 units, header included.
+    u64 mUnitBias = 4 + 2 * kUnit - 1 + kHeaderUnits * kUnit;
     // New for every initialisation; names this pool in the threads' caches.
     // Without a pool it is kNoPool, which no thread's slot ever holds.
     static constexpr u64 kNoPool = ~u64(0);

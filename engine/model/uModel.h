@@ -19,6 +19,8 @@
 // both. A unit is moved by one thread at a time and touches only its own
 // joints and slots; the model resource and the motion lists are read only.
 
+#include <cstddef>
+
 #include "engine/core/nMotion.h"
 #include "engine/math/VxCurve.h"
 #include "engine/model/rMotionList.h"
@@ -209,15 +211,17 @@ public:
         VX_DTI_DECLARE(Motion)
 
     public:
-        // The bound tracks of one joint in one slot.
-        struct JointTracks {
+        // The bound tracks of one joint in one slot: what every pose step
+        // reads, in two cache lines. The scale track, read only by the full
+        // decoder, has its cursor in the slot's own array (mpScaleCursors).
+        struct alignas(128) JointTracks {
             static constexpr u32 HAS_ROT = 0x1, HAS_TRANS = 0x2, HAS_SCALE = 0x4, CHAIN = 0x8;
             static constexpr u32 FULL_ROT = 0x10, FULL_TRANS = 0x20, FULL_SCALE = 0x40;
+            u32 mFlags;
             nMotion::Cursor mRot;
             nMotion::Cursor mTrans;
-            nMotion::Cursor mScale;
-            u32 mFlags;
         };
+        static_assert(sizeof(JointTracks) == 128);
         // Key-frame channel state: cached key index, current and previous
         // value (an s32 or f32 by the channel's kind).
         struct KeyFrameState {
@@ -285,6 +289,7 @@ public:
         u32 mSequence[4] = {};
         u32 mPrevSequence[4] = {};
         JointTracks* mpJointTracks = nullptr;
+        nMotion::Cursor* mpScaleCursors = nullptr;  // by joint, in the block of mpJointTracks
         u32 mKeyFrameNum = 0;
         const u8* mpKeyFrameTable = nullptr;  // 12-byte channel records
         const rMotionList* mpKeyFrameList = nullptr;  // the list the table lies in

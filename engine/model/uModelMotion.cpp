@@ -318,6 +318,7 @@ void uModel::freeSlotWork() {
     for (Motion& s : mMotion) {
         if (s.mpJointTracks) vxObjectFree(&Motion::DTI, s.mpJointTracks);
         s.mpJointTracks = nullptr;
+        s.mpScaleCursors = nullptr;
     }
 }
 
@@ -338,13 +339,17 @@ bool uModel::allocSlotWork() {
     for (u32 i = 0; i < mBlendNum; ++i) {
         Motion& s = mMotion[i];
         if (s.mpJointTracks) continue;
-        const size_t bytes = sizeof(Motion::JointTracks) * mJointNum;
-        s.mpJointTracks = static_cast<Motion::JointTracks*>(vxObjectTryAlloc(&Motion::DTI, bytes, 16));
-        if (!s.mpJointTracks) {
+        // One block: the joints' tracks, then their scale cursors.
+        const size_t trackBytes = sizeof(Motion::JointTracks) * mJointNum;
+        const size_t bytes = trackBytes + sizeof(nMotion::Cursor) * mJointNum;
+        void* block = vxObjectTryAlloc(&Motion::DTI, bytes, alignof(Motion::JointTracks));
+        if (!block) {
             freeSlotWork();
             return false;
         }
-        std::memset(static_cast<void*>(s.mpJointTracks), 0, bytes);
+        std::memset(block, 0, bytes);
+        s.mpJointTracks = static_cast<Motion::JointTracks*>(block);
+        s.mpScaleCursors = reinterpret_cast<nMotion::Cursor*>(static_cast<u8*>(block) + trackBytes);
         s.mState = static_cast<u16>(s.mState | STATE_RELOAD);
     }
     return true;
@@ -440,8 +445,8 @@ void uModel::bindMotions() {
                     Motion::JointTracks& t = s.mpJointTracks[j];
                     nMotion::initCursor(&t.mRot, nullptr, nullptr);
                     nMotion::initCursor(&t.mTrans, nullptr, nullptr);
-                    nMotion::initCursor(&t.mScale, nullptr, nullptr);
-                    t.mRot.mWeight = t.mTrans.mWeight = t.mScale.mWeight = 0.0f;
+                    nMotion::initCursor(&s.mpScaleCursors[j], nullptr, nullptr);
+                    t.mRot.mWeight = t.mTrans.mWeight = s.mpScaleCursors[j].mWeight = 0.0f;
                     t.mFlags = 0;
                 }
             const rMotionList* list = nullptr;
@@ -570,7 +575,7 @@ void uModel::bindMotion(u32 slot, const rMotionList* list, const rMotionList::Mo
                 break;
             case 2:
                 if (joint) {
-                    list->initCursor(&s.mpJointTracks[J].mScale, m, i);
+                    list->initCursor(&s.mpScaleCursors[J], m, i);
                     s.mAttr |= ATTR_SCALE_TRACKS;
                 }
                 break;
@@ -595,7 +600,7 @@ void uModel::bindMotion(u32 slot, const rMotionList* list, const rMotionList::Mo
             if (k < shape.chained) s.mpJointTracks[idx].mFlags |= Motion::JointTracks::CHAIN;
         }
         Motion::JointTracks& t = s.mpJointTracks[J];
-        const nMotion::Cursor* cs[3] = {&t.mRot, &t.mTrans, &t.mScale};
+        const nMotion::Cursor* cs[3] = {&t.mRot, &t.mTrans, &s.mpScaleCursors[J]};
         for (u32 c = 0; c < 3; ++c) {
             if (cs[c]->mWeight != 0.0f) t.mFlags |= 1u << c;
             if (cs[c]->mWeight == 1.0f) t.mFlags |= 0x10u << c;

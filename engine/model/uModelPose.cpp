@@ -2,6 +2,8 @@
 // the bound tracks of every playing slot, layered slot over slot, and the
 // root motion that moves the unit itself.
 
+#include <xmmintrin.h>
+
 #include "engine/math/VxQuaternion.h"
 #include "engine/model/rModel.h"
 #include "engine/model/uModel.h"
@@ -28,20 +30,100 @@ bool movesAnchor(u8 type) {
     if (vxDot4(r, r) >= kVxEpsilon * kVxEpsilon) *a = normalize4(r);
 }
 
+// Rotation blends gathered across joints and worked four at a time, each
+// lane with the operations of blendRotation in the same order, so that every
+// joint's result is the one blendRotation gives it.
+class RotationBatch {
+public:
+    static constexpr u32 kLanes = 4;
+
+    // Blends q into *target by t, now or with the next three.
+    void add(VxVector4* target, const VxVector4& q, f32 t) {
+        mpTarget[mCount] = target;
+        mQuat[mCount] = q;
+        mWeight[mCount] = t;
+        if (++mCount == kLanes) flush();
+    }
+
+    void flush() {
+        if (mCount == 0) return;
+        // Lanes past the count blend the identity with itself and are not stored.
+        VxVector4 a[kLanes];
+        for (u32 i = 0; i < kLanes; ++i) a[i] = i < mCount ? *mpTarget[i] : kIdentityQuat;
+        for (u32 i = mCount; i < kLanes; ++i) {
+            mQuat[i] = kIdentityQuat;
+            mWeight[i] = 0.0f;
+        }
+        __m128 ax = _mm_load_ps(&a[0].x), ay = _mm_load_ps(&a[1].x), az = _mm_load_ps(&a[2].x),
+               aw = _mm_load_ps(&a[3].x);
+        _MM_TRANSPOSE4_PS(ax, ay, az, aw);
+        __m128 bx = _mm_load_ps(&mQuat[0].x), by = _mm_load_ps(&mQuat[1].x), bz = _mm_load_ps(&mQuat[2].x),
+               bw = _mm_load_ps(&mQuat[3].x);
+        _MM_TRANSPOSE4_PS(bx, by, bz, bw);
+        const __m128 t = _mm_load_ps(mWeight);
+        const __m128 zero = _mm_setzero_ps();
+        // b turned to a's side (times -1 where the dot product is negative).
+        const __m128 d = dot(ax, ay, az, aw, bx, by, bz, bw);
+        const __m128 sign = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(d, zero), _mm_set1_ps(-1.0f)),
+                                      _mm_andnot_ps(_mm_cmplt_ps(d, zero), _mm_set1_ps(1.0f)));
+        bx = _mm_mul_ps(bx, sign);
+        by = _mm_mul_ps(by, sign);
+        bz = _mm_mul_ps(bz, sign);
+        bw = _mm_mul_ps(bw, sign);
+        const __m128 rx = _mm_add_ps(ax, _mm_mul_ps(_mm_sub_ps(bx, ax), t));
+        const __m128 ry = _mm_add_ps(ay, _mm_mul_ps(_mm_sub_ps(by, ay), t));
+        const __m128 rz = _mm_add_ps(az, _mm_mul_ps(_mm_sub_ps(bz, az), t));
+        const __m128 rw = _mm_add_ps(aw, _mm_mul_ps(_mm_sub_ps(bw, aw), t));
+        const __m128 len2 = dot(rx, ry, rz, rw, rx, ry, rz, rw);
+        const __m128 n = _mm_sqrt_ps(len2);
+        const __m128 k = _mm_div_ps(_mm_set1_ps(1.0f), n);
+        // Kept: a where the blend has no length; r itself where its length is below the guard.
+        const __m128 keepA = _mm_cmpnge_ps(len2, _mm_set1_ps(kVxEpsilon * kVxEpsilon));
+        const __m128 keepR = _mm_cmplt_ps(n, _mm_set1_ps(kVxEpsilon));
+        auto pick = [&](__m128 av, __m128 r) {
+            const __m128 scaled = select(keepR, r, _mm_mul_ps(r, k));
+            return select(keepA, av, scaled);
+        };
+        __m128 ox = pick(ax, rx), oy = pick(ay, ry), oz = pick(az, rz), ow = pick(aw, rw);
+        _MM_TRANSPOSE4_PS(ox, oy, oz, ow);
+        const __m128 out[kLanes] = {ox, oy, oz, ow};
+        for (u32 i = 0; i < mCount; ++i) _mm_store_ps(&mpTarget[i]->x, out[i]);
+        mCount = 0;
+    }
+
+private:
+    // ((ax bx + ay by) + az bz) + aw bw, as vxDot4 sums.
+    static __m128 dot(__m128 ax, __m128 ay, __m128 az, __m128 aw, __m128 bx, __m128 by, __m128 bz, __m128 bw) {
+        __m128 s = _mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by));
+        s = _mm_add_ps(s, _mm_mul_ps(az, bz));
+        return _mm_add_ps(s, _mm_mul_ps(aw, bw));
+    }
+    static __m128 select(__m128 mask, __m128 yes, __m128 no) {
+        return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+    }
+
+    alignas(16) VxVector4 mQuat[kLanes];
+    alignas(16) f32 mWeight[kLanes];
+    VxVector4* mpTarget[kLanes];
+    u32 mCount = 0;
+};
+
 [[gnu::always_inline]] inline void additiveRotation(VxVector4* a, const VxVector4& b, f32 t) {
     const VxVector4 w = weightedQuat(b, t);
     *a = quatMul(w, *a);
 }
 
-// The lines of a joint and of its tracks the pose step reads.
-inline void prefetchJoint(const uModel::Joint* joint, const JointTracks* tracks) {
+// The lines of a joint and of its tracks the pose step reads, and for the
+// full decoder the joint's scale cursor.
+inline void prefetchJoint(const uModel::Joint* joint, const JointTracks* tracks,
+                          const nMotion::Cursor* scale = nullptr) {
     const auto* j = reinterpret_cast<const char*>(joint);
     const auto* t = reinterpret_cast<const char*>(tracks);
     __builtin_prefetch(j);
     __builtin_prefetch(j + sizeof(uModel::Joint) - 1);
     __builtin_prefetch(t);
-    __builtin_prefetch(t + sizeof(JointTracks) / 2);
-    __builtin_prefetch(t + sizeof(JointTracks) - 1);
+    __builtin_prefetch(t + 64);
+    if (scale) __builtin_prefetch(scale);
 }
 
 // A slot's place in the layering: overwrite or blend, and whether every
@@ -64,6 +146,7 @@ SlotMode slotMode(u32 attr, bool first, u32 calcFlag) {
 
 void uModel::blendJointsFast() {
     bool first = true;
+    RotationBatch rotations;
     for (u32 si = 0; si < mBlendNum; ++si) {
         Motion& s = mMotion[si];
         if (s.mMotionNo == kNoMotion || !s.mpJointTracks) continue;
@@ -99,11 +182,13 @@ void uModel::blendJointsFast() {
                 additiveRotation(&jt.mQuat, q, wr);
                 jt.mTrans = vxAdd(jt.mTrans, vxScale(v, wt));
             } else {
-                blendRotation(&jt.mQuat, q, wr);
+                rotations.add(&jt.mQuat, q, wr);
                 jt.mTrans = lerp4(jt.mTrans, v, wt);
             }
             jt.mTrans.w = 0.0f;
         }
+        // The next slot reads what this one wrote.
+        rotations.flush();
     }
 }
 
@@ -135,7 +220,7 @@ void uModel::blendJoints() {
         const f32 t = s.mEvalFrame;
         for (u32 j = 0; j < mJointNum; ++j) {
             Joint& jt = mpJoints[j];
-            if (j + 2 < mJointNum) prefetchJoint(&mpJoints[j + 2], &s.mpJointTracks[j + 2]);
+            if (j + 2 < mJointNum) prefetchJoint(&mpJoints[j + 2], &s.mpJointTracks[j + 2], &s.mpScaleCursors[j + 2]);
             if (jt.mAttr & Joint::ATTR_NO_MOTION) continue;
             const bool mirror = mirrored && jt.mSymmetry < mJointNum;
             const u32 src = mirror ? jt.mSymmetry : j;
@@ -150,8 +235,9 @@ void uModel::blendJoints() {
                 nMotion::evalTrack(&tr.mTrans, t, &v);
             else
                 v = mode.noDefault ? kZero : mpJoints[src].mOffset;
-            if (tr.mScale.mpTrack)
-                nMotion::evalTrack(&tr.mScale, t, &sc);
+            nMotion::Cursor& scale = s.mpScaleCursors[src];
+            if (scale.mpTrack)
+                nMotion::evalTrack(&scale, t, &sc);
             else
                 sc = {1.0f, 1.0f, 1.0f, 0.0f};
             v.w = 0.0f;
@@ -169,8 +255,7 @@ void uModel::blendJoints() {
                 anchor = vxTransformPoint(p, model);
                 anchor.w = 0.0f;
             }
-            const f32 wr = tr.mRot.mWeight * s.mBlend, wt = tr.mTrans.mWeight * s.mBlend,
-                      ws = tr.mScale.mWeight * s.mBlend;
+            const f32 wr = tr.mRot.mWeight * s.mBlend, wt = tr.mTrans.mWeight * s.mBlend, ws = scale.mWeight * s.mBlend;
             if (jt.mType == 20) {
                 VxVector4 d = vxSub(vxTransformPoint(v, model), anchor);
                 d.w = 0.0f;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/VxPropertyList.h"
@@ -418,6 +420,71 @@ TEST_F(Motions, BothDecodersAgreeWhereBothApply) {
     }
     full.setMotionList(0, nullptr);
     full.setModel(nullptr);
+}
+
+// Eleven joints, so that the fast decoder's rotation blends run in whole
+// groups of four and in a group left part-filled. The second and third
+// slots turn some joints the far way round (the blend flips them), toward a
+// rotation of no length (the blend keeps the first one's) and by their own
+// weights; both decoders must give the same bits.
+TEST(MotionDecoders, FastAndFullDecodersGiveTheSameBits) {
+    constexpr u32 kJoints = 11;
+    rModel* resource = chainModel(kJoints);
+    std::vector<MotionDesc> motions(3);
+    for (u32 n = 0; n < 3; ++n) {
+        motions[n].mFrameNum = 25;
+        motions[n].mLoopFrame = 0;
+        for (u32 j = 1; j < kJoints; ++j) {
+            Track rot;
+            rot.mFormat = nMotion::FORMAT_QUAT11;
+            rot.mUsage = 0;
+            rot.mJointNo = static_cast<u8>(j);
+            rot.mWeight = n == 2 ? 0.25f + 0.05f * static_cast<f32>(j) : 1.0f;
+            for (u32 f = 0; f < 25; f += 6) {
+                const f32 a = static_cast<f32>((f * 7 + j * 23 + n * 41) % 170);
+                VxVector4 q = axisAngle(1.0f, 0.2f * static_cast<f32>(n), 0.3f, a);
+                if (n == 1 && j % 3 == 0) q = vxScale(q, -1.0f);
+                rot.mKeys.push_back({f, q});
+            }
+            if (n == 1 && j == 5) rot = constant(0, 5, {0, 0, 0, 0});
+            motions[n].mTracks.push_back(rot);
+            motions[n].mTracks.push_back(linear(1, static_cast<u8>(j), {0, 1, 0, 0},
+                                                {0.1f * static_cast<f32>(n), 1, static_cast<f32>(j), 0}, 24));
+        }
+    }
+    rMotionList* list = loadList(motions);
+    uModel fast, full;
+    for (uModel* u : {&fast, &full}) {
+        u->setModel(resource);
+        u->setMotionList(0, list);
+        u->mDeltaTime = 1.0f;
+        u->setBlendNum(3);
+        for (u32 s = 0; s < 3; ++s) {
+            u->setMotion(s, s, 0, static_cast<f32>(s * 5), 0.7f, 0);
+            if (s > 0) u->getMotionSlot(s).mBlend = s == 1 ? 0.6f : 1.0f;
+        }
+    }
+    full.mMotionCalcFlag |= 0x80000000u;
+    auto bits = [](const VxVector4& v) {
+        std::array<u32, 4> b;
+        std::memcpy(b.data(), &v, sizeof(b));
+        return b;
+    };
+    for (int f = 0; f < 20; ++f) {
+        fast.updateMotion();
+        full.updateMotion();
+        for (u32 j = 0; j < kJoints; ++j) {
+            EXPECT_EQ(bits(fast.getJoint(j)->mQuat), bits(full.getJoint(j)->mQuat)) << "frame " << f << " joint " << j;
+            EXPECT_EQ(bits(fast.getJoint(j)->mTrans), bits(full.getJoint(j)->mTrans))
+                << "frame " << f << " joint " << j;
+        }
+    }
+    for (uModel* u : {&fast, &full}) {
+        u->setMotionList(0, nullptr);
+        u->setModel(nullptr);
+    }
+    list->release();
+    resource->release();
 }
 
 // ---- Root motion ----
