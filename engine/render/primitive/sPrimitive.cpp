@@ -390,15 +390,17 @@ u32 sPrimitive::flush(cDraw* draw, cDraw* workers, u32 workerCount) {
             const u32 per = total / n;
             ChunkDesc desc[kContexts];
             for (u32 k = 0; k < n; ++k) desc[k] = {k, list + k * per, k + 1 == n ? total - (n - 1) * per : per, layout};
-            // Each job thread draws into its own worker recorder; that needs
-            // a recorder for every thread that may run a chunk.
-            const bool parallel = mParallelFlush && m && n >= m->getJobThreadNum();
-            if (parallel) {
-                for (u32 k = 0; k < n; ++k) m->setJobThreadArgument(k, reinterpret_cast<uintptr_t>(workers + k));
+            // Chunk k draws into worker recorder k, whichever thread runs it:
+            // a recorder's share of the tags is cut for one chunk, so a thread
+            // that ran several chunks into its own recorder would overflow it,
+            // and a thread without a recorder of its own would have none. The
+            // chunk index in every draw's sort word restores the merged order
+            // when the recorders are joined.
+            if (mParallelFlush && m && n > 1) {
                 for (u32 k = 0; k < n; ++k)
-                    m->addJob(sMain::JOB_THREAD_ARG_ARG, this, sMain::jobMethod<&sPrimitive::drawChunkJob>(),
-                              reinterpret_cast<uintptr_t>(&desc[k]));
-                m->runJobs(sMain::JOB_THREAD_ARG_ARG);
+                    m->addJob(sMain::JOB_ARG2, this, sMain::jobMethod<&sPrimitive::drawChunkJob>(),
+                              reinterpret_cast<uintptr_t>(workers + k), reinterpret_cast<uintptr_t>(&desc[k]));
+                m->runJobs(sMain::JOB_ARG2);
             } else {
                 for (u32 k = 0; k < n; ++k) drawChunk(mParallelFlush ? workers + k : draw, &desc[k]);
             }

@@ -136,7 +136,9 @@ public:
     // scratch): greatest key first, of equal keys the higher context's.
     void sortAndMerge(nPrim::SortEntry* list, u32 total);
     void drawChunk(cDraw* draw, const ChunkDesc* desc);
-    void drawChunkJob(cDraw* draw, uintptr_t desc) { drawChunk(draw, reinterpret_cast<const ChunkDesc*>(desc)); }
+    void drawChunkJob(uintptr_t draw, uintptr_t desc) {
+        drawChunk(reinterpret_cast<cDraw*>(draw), reinterpret_cast<const ChunkDesc*>(desc));
+    }
     void sortJob(uintptr_t context, uintptr_t scratch) {
         reinterpret_cast<cPrim*>(context)->sortTopLayer(reinterpret_cast<nPrim::SortEntry*>(scratch));
     }
