@@ -84,6 +84,10 @@ void sRender::mapDynamicBuffers() {
     mpTempVertexMapped = static_cast<u8*>(mpTempVertexBuf[slot]->map(nDraw::Buffer::MAP_WRITE_DISCARD));
     mpTempIndexMapped = static_cast<u16*>(mpTempIndexBuf[slot]->map(nDraw::Buffer::MAP_WRITE_DISCARD));
     mMappedSlot = static_cast<s32>(slot);
+    // A buffer mapped with discard is empty: the frame takes it from its
+    // start (what the cursors held belongs to the slot of the last frame).
+    mTempVertexBufPt.store(0, std::memory_order_relaxed);
+    mTempIndexBufPt.store(0, std::memory_order_relaxed);
     mTempVertexHighWater = 0;
     mTempIndexHighWater = 0;
 }

@@ -301,10 +301,11 @@ TEST_F(FrameCycle, TheDynamicBuffersUploadWhatTheFrameWroteAndNoMore) {
         std::vector<u8> early(c.early, 0xA5), scene(c.scene, 0x5A);
         std::vector<u16> indices(c.scene / 10);
         for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<u16>(i * 3 + 1);
-        // The cursors go back only when the recording starts: what is taken
-        // before it follows the last frame's.
+        // A frame's buffers are empty when mapped: what is taken before the
+        // recording starts lies at their start.
         if (void* at = render->allocTempVertices(c.early)) memcpy(at, early.data(), c.early);
         const u32 earlyEnd = static_cast<u32>(render->getTempVertexBufPt());
+        EXPECT_EQ(earlyEnd, c.early);
         unit->onDraw = [&](cDraw* d) {
             if (d->mView != 13) return;
             if (void* at = render->allocTempVertices(c.scene)) memcpy(at, scene.data(), c.scene);

@@ -198,8 +198,6 @@ TEST_F(PrimFlush, LargeLayersOnAnyNumberOfRecordersKeepEveryDrawInOrder) {
         main.mFps = 0.0f;
         main.waitFrame();
         newFrame();
-        render->clearResetRequest();
-        render->update();  // the frame's vertex memory from its start
         basicState(*draw, target, nullptr);
         const u32 contexts = main.getJobThreadNum();
         sPrimitive prim(0x100000, (contexts * perContext + 64) * nPrim::kTagSize);
