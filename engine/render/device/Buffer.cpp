@@ -187,7 +187,7 @@ void* Buffer::mapDeviceBuffer(gpu::Buffer* device, gpu::Buffer** staging, u32 mo
     return mapped.data;
 }
 
-void Buffer::unmapDeviceBuffer(gpu::Buffer* device, gpu::Buffer** staging) {
+void Buffer::unmapDeviceBuffer(gpu::Buffer* device, gpu::Buffer** staging, u32 written) {
     if (!mMapOpen) return;
     mMapOpen = 0;
     ImmediateContextGuard lock;
@@ -199,7 +199,15 @@ void Buffer::unmapDeviceBuffer(gpu::Buffer* device, gpu::Buffer** staging) {
         (*staging)->release();
         *staging = nullptr;
     } else if (mpShadow) {
-        if (gpu::Context* context = lock.lock()) context->updateSubresource(device, 0, nullptr, mpShadow, mSize, mSize);
+        const u32 bytes = written < mSize ? written : mSize;
+        if (bytes == mSize) {
+            if (gpu::Context* context = lock.lock())
+                context->updateSubresource(device, 0, nullptr, mpShadow, mSize, mSize);
+        } else if (bytes > 0) {
+            const gpu::Box range{0, 0, 0, bytes, 1, 1};
+            if (gpu::Context* context = lock.lock())
+                context->updateSubresource(device, 0, &range, mpShadow, bytes, bytes);
+        }
         lock.unlock();
         freeShadow(mpShadow);
         mpShadow = nullptr;
@@ -239,7 +247,9 @@ void* VertexBuffer::map(u32 mode) {
     return mapDeviceBuffer(mpVertexBuffer, &mpStagingBuffer, mode, kTexts);
 }
 
-void VertexBuffer::unmap() { unmapDeviceBuffer(mpVertexBuffer, &mpStagingBuffer); }
+void VertexBuffer::unmap() { unmapDeviceBuffer(mpVertexBuffer, &mpStagingBuffer, mSize); }
+
+void VertexBuffer::unmap(u32 written) { unmapDeviceBuffer(mpVertexBuffer, &mpStagingBuffer, written); }
 
 // ---- IndexBuffer ----
 
@@ -271,6 +281,8 @@ void* IndexBuffer::map(u32 mode) {
     return mapDeviceBuffer(mpIndexBuffer, &mpStagingBuffer, mode, kTexts);
 }
 
-void IndexBuffer::unmap() { unmapDeviceBuffer(mpIndexBuffer, &mpStagingBuffer); }
+void IndexBuffer::unmap() { unmapDeviceBuffer(mpIndexBuffer, &mpStagingBuffer, mSize); }
+
+void IndexBuffer::unmap(u32 written) { unmapDeviceBuffer(mpIndexBuffer, &mpStagingBuffer, written); }
 
 }  // namespace nDraw

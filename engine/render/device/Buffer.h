@@ -12,7 +12,8 @@
 // Map modes: 3 writes, discarding the old contents; 4 writes without
 // overwriting data in use; anything else reads and writes. Dynamic
 // resources map 3 and 4 directly; a write-only map (3) of device memory
-// hands out a CPU block that the unmap uploads in one update; every other
+// hands out a CPU block that the unmap uploads in one update (of the whole
+// buffer, or of the bytes the caller says it wrote); every other
 // map goes through a staging copy that the unmap copies back. One map is
 // open at a time: a second map before the unmap answers null. A map that
 // fails answers null and its unmap does nothing.
@@ -88,7 +89,10 @@ protected:
     };
     void* mapDeviceBuffer(platform::gpu::Buffer* device, platform::gpu::Buffer** staging, u32 mode,
                           const MapTexts& texts);
-    void unmapDeviceBuffer(platform::gpu::Buffer* device, platform::gpu::Buffer** staging);
+    // `written`: the bytes from the start of a write-only map's CPU block
+    // that were written (the rest of the buffer is left as it was); the
+    // whole buffer for any other map.
+    void unmapDeviceBuffer(platform::gpu::Buffer* device, platform::gpu::Buffer** staging, u32 written);
     // A device buffer of mSize bytes with the bind flags the usage type gives.
     platform::gpu::Buffer* createDeviceBuffer(u32 bindFlags, u32 staticBindFlags, const void* data, const char* text);
 
@@ -113,6 +117,9 @@ public:
     void create(u32 size, const void* initialData);
     void* map(u32 mode);
     void unmap();
+    // The same, when only the first `written` bytes of a write-only map
+    // were written: only they are uploaded.
+    void unmap(u32 written);
 
     platform::gpu::Buffer* getHandle() const { return mpVertexBuffer; }
 
@@ -131,6 +138,7 @@ public:
     void create(u32 size, const void* initialData);
     void* map(u32 mode);
     void unmap();
+    void unmap(u32 written);
 
     platform::gpu::Buffer* getHandle() const { return mpIndexBuffer; }
 

@@ -568,7 +568,10 @@ private:
                      const nDraw::CommandTag* end);
     void readGpuTimer();
     void mapDynamicBuffers();
+    // Uploads what the frame wrote of the dynamic buffers: from their start
+    // to the furthest either cursor reached since the map.
     void unmapDynamicBuffers();
+    void noteDynamicHighWater();
     void present();
     void presentExternalRegions();
     void recordFrame();
@@ -638,6 +641,10 @@ private:
     u32 mTempIndexBufSize = 0;  // indices
     std::atomic<s64> mTempVertexBufPt{0};
     std::atomic<s64> mTempIndexBufPt{0};
+    // The furthest the cursors reached since the buffers were mapped (the
+    // cursors go back to 0 when the recording starts).
+    s64 mTempVertexHighWater = 0;
+    s64 mTempIndexHighWater = 0;
     GpuTimer mTimer[kTimerSlots] = {};
     // The frame counter at each slot's last end (~0: none to read).
     u32 mTimerFrame[kTimerSlots] = {~0u, ~0u, ~0u};

@@ -84,13 +84,31 @@ void sRender::mapDynamicBuffers() {
     mpTempVertexMapped = static_cast<u8*>(mpTempVertexBuf[slot]->map(nDraw::Buffer::MAP_WRITE_DISCARD));
     mpTempIndexMapped = static_cast<u16*>(mpTempIndexBuf[slot]->map(nDraw::Buffer::MAP_WRITE_DISCARD));
     mMappedSlot = static_cast<s32>(slot);
+    // A buffer mapped with discard is empty: the frame takes it from its
+    // start (what the cursors held belongs to the slot of the last frame).
+    mTempVertexBufPt.store(0, std::memory_order_relaxed);
+    mTempIndexBufPt.store(0, std::memory_order_relaxed);
+    mTempVertexHighWater = 0;
+    mTempIndexHighWater = 0;
+}
+
+void sRender::noteDynamicHighWater() {
+    const s64 v = mTempVertexBufPt.load(std::memory_order_relaxed), i = mTempIndexBufPt.load(std::memory_order_relaxed);
+    if (v > mTempVertexHighWater) mTempVertexHighWater = v;
+    if (i > mTempIndexHighWater) mTempIndexHighWater = i;
 }
 
 void sRender::unmapDynamicBuffers() {
     if (mMappedSlot < 0) return;
     const u32 slot = static_cast<u32>(mMappedSlot);
-    if (mpTempVertexMapped) mpTempVertexBuf[slot]->unmap();
-    if (mpTempIndexMapped) mpTempIndexBuf[slot]->unmap();
+    noteDynamicHighWater();
+    // A cursor past the end holds requests that failed: nothing was written
+    // there.
+    auto upTo = [](s64 reached, u32 size) { return reached <= 0 ? 0u : reached < s64{size} ? u32(reached) : size; };
+    nDraw::VertexBuffer* vertices = mpTempVertexBuf[slot];
+    nDraw::IndexBuffer* indices = mpTempIndexBuf[slot];
+    if (mpTempVertexMapped) vertices->unmap(upTo(mTempVertexHighWater, vertices->getSize()));
+    if (mpTempIndexMapped) indices->unmap(upTo(mTempIndexHighWater * 2, indices->getSize()));
     mpTempVertexMapped = nullptr;
     mpTempIndexMapped = nullptr;
     mMappedSlot = -1;
@@ -135,6 +153,7 @@ void sRender::update() {
     mTempVertexBufSize = fullVertices > kFrameReserve ? fullVertices - kFrameReserve : 0;
     mTempIndexBufSize = fullIndices > kFrameReserve ? fullIndices - kFrameReserve : 0;
     mDrawBufferSize = fullCommands > kFrameReserve ? fullCommands - kFrameReserve : 0;
+    noteDynamicHighWater();
     mTempVertexBufPt.store(0, std::memory_order_relaxed);
     mTempIndexBufPt.store(0, std::memory_order_relaxed);
     // What the frame took when it began (the palette's copies) stays: the

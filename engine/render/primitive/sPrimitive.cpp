@@ -386,20 +386,28 @@ u32 sPrimitive::flush(cDraw* draw, cDraw* workers, u32 workerCount) {
     if (total > 0) {
         auto* list = static_cast<nPrim::SortEntry*>(tempAlloc(total * u32{sizeof(nPrim::SortEntry)}));
         if (list) {
-            sortAndMerge(list, total);
             const u32 per = total / n;
             ChunkDesc desc[kContexts];
             for (u32 k = 0; k < n; ++k) desc[k] = {k, list + k * per, k + 1 == n ? total - (n - 1) * per : per, layout};
-            // Each job thread draws into its own worker recorder; that needs
-            // a recorder for every thread that may run a chunk.
-            const bool parallel = mParallelFlush && m && n >= m->getJobThreadNum();
-            if (parallel) {
-                for (u32 k = 0; k < n; ++k) m->setJobThreadArgument(k, reinterpret_cast<uintptr_t>(workers + k));
+            // Chunk k draws into worker recorder k, whichever thread runs it:
+            // a recorder's share of the tags is cut for one chunk, so a thread
+            // that ran several chunks into its own recorder would overflow it,
+            // and a thread without a recorder of its own would have none. The
+            // chunk index in every draw's sort word restores the merged order
+            // when the recorders are joined. Each chunk's job merges its own
+            // stretch of the list first: the merge needs only the sorted
+            // contexts, so it costs no round of jobs of its own, and the
+            // stretch is drawn while still in the cache.
+            if (mParallelFlush && m && n > 1) {
+                sortContexts(list);
+                mpMergeList = list;
                 for (u32 k = 0; k < n; ++k)
-                    m->addJob(sMain::JOB_THREAD_ARG_ARG, this, sMain::jobMethod<&sPrimitive::drawChunkJob>(),
-                              reinterpret_cast<uintptr_t>(&desc[k]));
-                m->runJobs(sMain::JOB_THREAD_ARG_ARG);
+                    m->addJob(sMain::JOB_ARG2, this, sMain::jobMethod<&sPrimitive::mergeAndDrawChunkJob>(),
+                              reinterpret_cast<uintptr_t>(workers + k), reinterpret_cast<uintptr_t>(&desc[k]));
+                m->runJobs(sMain::JOB_ARG2);
+                mpMergeList = nullptr;
             } else {
+                sortAndMerge(list, total);
                 for (u32 k = 0; k < n; ++k) drawChunk(mParallelFlush ? workers + k : draw, &desc[k]);
             }
             tempFree(list);
@@ -411,7 +419,34 @@ u32 sPrimitive::flush(cDraw* draw, cDraw* workers, u32 workerCount) {
     return failed;
 }
 
+void sPrimitive::mergeAndDrawChunkJob(uintptr_t draw, uintptr_t desc) {
+    const auto* d = reinterpret_cast<const ChunkDesc*>(desc);
+    const u32 from = static_cast<u32>(d->mpEntries - mpMergeList);
+    mergeRange(mpMergeList, from, from + d->mCount);
+    drawChunk(reinterpret_cast<cDraw*>(draw), d);
+}
+
 void sPrimitive::sortAndMerge(nPrim::SortEntry* list, u32 total) {
+    sortContexts(list);
+    sMain* m = sMain::getInstance();
+    // The merge in one piece per job thread, each piece at least a few
+    // thousand places (below that the jobs cost more than they save).
+    constexpr u32 kMinPiece = 4096;
+    u32 pieces = m ? m->getJobThreadNum() : 1;
+    if (pieces > kContexts) pieces = kContexts;
+    if (pieces > total / kMinPiece) pieces = total / kMinPiece;
+    if (pieces < 2) {
+        mergeRange(list, 0, total);
+        return;
+    }
+    for (u32 k = 0; k <= pieces; ++k) mMergeCuts[k] = static_cast<u32>(u64{total} * k / pieces);
+    for (u32 k = 0; k < pieces; ++k)
+        m->addJob(sMain::JOB_ARG2, this, sMain::jobMethod<&sPrimitive::mergeJob>(), reinterpret_cast<uintptr_t>(list),
+                  k);
+    m->runJobs(sMain::JOB_ARG2);
+}
+
+void sPrimitive::sortContexts(nPrim::SortEntry* list) {
     sMain* m = sMain::getInstance();
     u32 at = 0, jobs = 0;
     for (u32 i = 0; i < kContexts; ++i) {
@@ -430,21 +465,6 @@ void sPrimitive::sortAndMerge(nPrim::SortEntry* list, u32 total) {
         at += count;
     }
     if (jobs) m->runJobs(sMain::JOB_ARG2);
-    // The merge in one piece per job thread, each piece at least a few
-    // thousand places (below that the jobs cost more than they save).
-    constexpr u32 kMinPiece = 4096;
-    u32 pieces = m ? m->getJobThreadNum() : 1;
-    if (pieces > kContexts) pieces = kContexts;
-    if (pieces > total / kMinPiece) pieces = total / kMinPiece;
-    if (pieces < 2) {
-        mergeRange(list, 0, total);
-        return;
-    }
-    for (u32 k = 0; k <= pieces; ++k) mMergeCuts[k] = static_cast<u32>(u64{total} * k / pieces);
-    for (u32 k = 0; k < pieces; ++k)
-        m->addJob(sMain::JOB_ARG2, this, sMain::jobMethod<&sPrimitive::mergeJob>(), reinterpret_cast<uintptr_t>(list),
-                  k);
-    m->runJobs(sMain::JOB_ARG2);
 }
 
 namespace prim_merge {

@@ -135,8 +135,17 @@ public:
     // job workers) and merges them into list (total entries, also the
     // scratch): greatest key first, of equal keys the higher context's.
     void sortAndMerge(nPrim::SortEntry* list, u32 total);
+    // The first half of it: every context's top layer sorted (on the job
+    // workers, list as the scratch) and the merge cursors set.
+    void sortContexts(nPrim::SortEntry* list);
     void drawChunk(cDraw* draw, const ChunkDesc* desc);
-    void drawChunkJob(cDraw* draw, uintptr_t desc) { drawChunk(draw, reinterpret_cast<const ChunkDesc*>(desc)); }
+    void drawChunkJob(uintptr_t draw, uintptr_t desc) {
+        drawChunk(reinterpret_cast<cDraw*>(draw), reinterpret_cast<const ChunkDesc*>(desc));
+    }
+    // A parallel chunk's job: merges the chunk's stretch of the list (whose
+    // start is mpMergeList) from the sorted contexts, then draws it while
+    // it is still in the cache.
+    void mergeAndDrawChunkJob(uintptr_t draw, uintptr_t desc);
     void sortJob(uintptr_t context, uintptr_t scratch) {
         reinterpret_cast<cPrim*>(context)->sortTopLayer(reinterpret_cast<nPrim::SortEntry*>(scratch));
     }
@@ -240,6 +249,7 @@ private:
     cPrim* mpContexts[kContexts] = {};
     Cursor mCursors[kContexts] = {};
     u32 mMergeCuts[kContexts + 1] = {};
+    nPrim::SortEntry* mpMergeList = nullptr;
     u32 mContextNum = 0;
     cPrimTexHandleManager* mpStateTable = nullptr;
     cPrimBufferManager* mpArena = nullptr;

@@ -28,6 +28,7 @@ struct AnyBuffer {
     }
     void* map(u32 mode) { return vertices ? vertices->map(mode) : indices->map(mode); }
     void unmap() { vertices ? vertices->unmap() : indices->unmap(); }
+    void unmap(u32 written) { vertices ? vertices->unmap(written) : indices->unmap(written); }
     Buffer* handle() const { return vertices ? vertices->getHandle() : indices->getHandle(); }
 };
 
@@ -75,6 +76,40 @@ TEST_F(BufferMap, EachPathByItsDeviceCalls) {
             b.unmap();
             EXPECT_EQ(calls(), c.onUnmap);
             EXPECT_EQ(bufferBytes(b.handle()), written);
+        }
+}
+
+TEST_F(BufferMap, AWriteOnlyMapUploadsOnlyTheBytesSaidToBeWritten) {
+    // Static, write-only: the CPU block's first bytes go up in one update of
+    // that range, the rest of the device buffer keeps what it held; nothing
+    // written, no update; a count past the end uploads the whole buffer.
+    constexpr u32 kSize = 256;
+    const std::vector<uint8_t> before = pattern(kSize, 1), written = pattern(kSize, 2);
+    for (const bool index : {false, true})
+        for (const u32 bytes : {0u, 1u, 100u, kSize, kSize + 1000}) {
+            SCOPED_TRACE(testing::Message() << (index ? "index" : "vertex") << ", " << bytes << " bytes");
+            AnyBuffer b(index, kSize, nDraw::Buffer::USAGE_STATIC, before.data());
+            uint8_t* p = static_cast<uint8_t*>(b.map(nDraw::Buffer::MAP_WRITE_DISCARD));
+            ASSERT_NE(p, nullptr);
+            memcpy(p, written.data(), kSize);
+            device->clearLog();
+            b.unmap(bytes);
+            const u32 up = bytes < kSize ? bytes : kSize;
+            const std::vector<CallRecord> log = device->callLog();
+            if (up == 0) {
+                EXPECT_TRUE(log.empty());
+            } else {
+                ASSERT_EQ(log.size(), 1u);
+                EXPECT_EQ(log[0].call, Call::UpdateSubresource);
+                EXPECT_EQ(log[0].misuse, Misuse::None);
+                EXPECT_EQ(log[0].args[2], up);  // the bytes of the update
+            }
+            std::vector<uint8_t> expect(written.begin(), written.begin() + up);
+            expect.insert(expect.end(), before.begin() + up, before.end());
+            EXPECT_EQ(bufferBytes(b.handle()), expect);
+            // The block is given back: the next map works.
+            EXPECT_NE(b.map(nDraw::Buffer::MAP_WRITE_DISCARD), nullptr);
+            b.unmap();
         }
 }
 

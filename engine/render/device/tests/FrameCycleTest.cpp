@@ -1,6 +1,7 @@
 // The frame cycle of a whole render system: which list runs in which frame,
 // the frame budget of mFrameSkip, the frame memories and the reset.
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -83,6 +84,25 @@ protected:
             ASSERT_TRUE(device->waitForDelayedCall(60000));
             clock.advanceMs(ms);
         });
+    }
+
+    // The first `n` bytes of a device buffer, through a staging copy.
+    std::vector<u8> deviceBytes(platform::gpu::Buffer* buffer, u32 n) {
+        using namespace platform::gpu;
+        BufferDesc d;
+        buffer->getDesc(&d);
+        Buffer* staging = nullptr;
+        EXPECT_EQ(device->createBuffer(BufferDesc{d.byteWidth, Usage::Staging, 0, kCpuRead}, nullptr, &staging),
+                  Result::Ok);
+        if (!staging) return {};
+        Context* context = render->getDeviceContext();
+        context->copyResource(staging, buffer);
+        MappedSubresource m;
+        EXPECT_EQ(context->map(staging, 0, MapType::Read, &m), Result::Ok);
+        std::vector<u8> out(static_cast<const u8*>(m.data), static_cast<const u8*>(m.data) + n);
+        context->unmap(staging, 0);
+        staging->release();
+        return out;
     }
 
     sUnit units{8, 32};
@@ -262,6 +282,53 @@ TEST_F(FrameCycle, ARequestEndingAtTheLimitFailsAndSoDoesEveryLaterOne) {
     EXPECT_EQ(render->allocTempIndices(3), first + 2);
     EXPECT_EQ(render->allocTempIndices(indices - 5), nullptr);
     render->endFrame();
+}
+
+TEST_F(FrameCycle, TheDynamicBuffersUploadWhatTheFrameWroteAndNoMore) {
+    // At the frame's end the dynamic buffers go up from their start to the
+    // furthest their cursors reached: also past where the cursors went back
+    // when the recording started, so that what was written before it still
+    // arrives.
+    render->mParallelRendering = false;
+    struct Case {
+        u32 early;  // vertex bytes taken before the recording starts
+        u32 scene;  // vertex bytes the scene pass takes, and a tenth as many indices
+    };
+    for (const Case c : {Case{0, 1000}, Case{0x8000, 1000}, Case{100, 0x8000}}) {
+        SCOPED_TRACE(testing::Message() << c.early << " early, " << c.scene << " in the scene");
+        render->beginFrame();
+        const u32 slot = render->getFrameCounter();
+        std::vector<u8> early(c.early, 0xA5), scene(c.scene, 0x5A);
+        std::vector<u16> indices(c.scene / 10);
+        for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<u16>(i * 3 + 1);
+        // A frame's buffers are empty when mapped: what is taken before the
+        // recording starts lies at their start.
+        if (void* at = render->allocTempVertices(c.early)) memcpy(at, early.data(), c.early);
+        const u32 earlyEnd = static_cast<u32>(render->getTempVertexBufPt());
+        EXPECT_EQ(earlyEnd, c.early);
+        unit->onDraw = [&](cDraw* d) {
+            if (d->mView != 13) return;
+            if (void* at = render->allocTempVertices(c.scene)) memcpy(at, scene.data(), c.scene);
+            if (u16* at = render->allocTempIndices(static_cast<u32>(indices.size())))
+                memcpy(at, indices.data(), indices.size() * 2);
+        };
+        render->update();
+        const u32 vertexReach = std::max<u32>(earlyEnd, static_cast<u32>(render->getTempVertexBufPt()));
+        const u32 indexBytes = static_cast<u32>(render->getTempIndexBufPt()) * 2;
+        ASSERT_GE(vertexReach, c.scene);
+        device->clearLog();
+        render->endFrame();
+        const std::vector<CallRecord> updates = logged(Call::UpdateSubresource);
+        ASSERT_EQ(updates.size(), 2u);
+        EXPECT_EQ(updates[0].args[2], vertexReach);
+        EXPECT_EQ(updates[1].args[2], indexBytes);
+        // The scene pass's bytes were the first of the frame's recording.
+        EXPECT_EQ(deviceBytes(render->getDynamicVertexBuffer(slot)->getHandle(), c.scene), scene);
+        const std::vector<u8> up = deviceBytes(render->getDynamicIndexBuffer(slot)->getHandle(), indexBytes);
+        ASSERT_GE(up.size(), indices.size() * 2);
+        EXPECT_EQ(memcmp(up.data(), indices.data(), indices.size() * 2), 0);
+        EXPECT_EQ(device->misuseTotal(), 0u);
+    }
 }
 
 TEST_F(FrameCycle, TheOverlayKeepsItsReserveWhenTheScenePassesUseEverything) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/app/sMain.h"
@@ -180,6 +182,83 @@ TEST_F(PrimFlush, ParallelMergeChunksAndJobThreads) {
     EXPECT_EQ(eight, expect);
     // Eight threads drawing on three worker recorders give the same list.
     EXPECT_EQ(run(8, 3), expect);
+}
+
+TEST_F(PrimFlush, LargeLayersOnAnyNumberOfRecordersKeepEveryDrawInOrder) {
+    // Layers long enough for the contexts' full sort and for a merge in
+    // pieces, with repeated depths, one context recording per job thread:
+    // every draw comes out, greatest key first, of equal keys the higher
+    // context's, each context's in recording order, whether each job thread
+    // has a worker recorder or there are fewer (or more) recorders than job
+    // threads.
+    auto run = [&](u32 threads, u32 workers, u32 perContext, std::vector<u32>* expect) {
+        sMain main;
+        main.mCPULogicalProcessorNum = 8;
+        main.setJobThreadNum(threads);
+        main.mFps = 0.0f;
+        main.waitFrame();
+        newFrame();
+        basicState(*draw, target, nullptr);
+        const u32 contexts = main.getJobThreadNum();
+        sPrimitive prim(0x100000, (contexts * perContext + 64) * nPrim::kTagSize);
+        prim.beginFrame();
+        std::vector<nPrim::ParamSet> params(contexts * perContext);
+        // Each record draws a point strip of its own vertex, its number in
+        // the first word.
+        vertices.assign(size_t{contexts} * perContext * nPrim::kVertexSize, 0);
+        std::vector<cDraw> recorders(workers);
+        cDraw::fork(*draw, recorders.data(), workers);
+        EXPECT_EQ(primPushLayer(draw.get(), recorders.data(), workers, 1), 0u);
+        struct Placed {
+            u32 key, context, id;
+        };
+        std::vector<Placed> placed;
+        u32 seed = 7;
+        for (u32 k = 0; k < contexts; ++k) {
+            cPrim* c = prim.getContext(k);
+            for (u32 i = 0; i < perContext; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                const u32 key = makePrimSortKey(17, static_cast<s32>(16 * (seed >> 16 & 31)), 0);
+                const u32 id = k * perContext + i;
+                u8* own = vertices.data() + size_t{id} * nPrim::kVertexSize;
+                std::memcpy(own, &id, sizeof id);
+                nPrim::Record r{};
+                initPrimDrawRecord(&r, 11, 0, 0, key, nullptr, nullptr, own, 0, 1, 0);
+                r.mpParams = &params[id];  // a batch of its own
+                push(c, r);
+                placed.push_back({key, k, id});
+            }
+        }
+        std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+            return a.key != b.key ? a.key > b.key : a.context > b.context;
+        });
+        expect->clear();
+        for (const Placed& p : placed) expect->push_back(p.id);
+        EXPECT_EQ(primFlush(draw.get(), recorders.data(), workers), 0u);
+        cDraw::join(*draw, recorders.data(), workers);
+        const u32 n = draw->finish();
+        std::vector<u32> out;
+        for (u32 i = 0; i < n; ++i) {
+            const auto* d = static_cast<const nDraw::DrawRecord*>(draw->getTags()[i].record);
+            u32 id = ~0u;
+            std::memcpy(&id,
+                        render->getMappedVertices() + d->vertices->offsets[0] +
+                            static_cast<size_t>(d->base) * nPrim::kVertexSize,
+                        sizeof id);
+            out.push_back(id);
+        }
+        return out;
+    };
+    struct Case {
+        u32 threads, workers, perContext;
+    };
+    for (const Case c : {Case{3, 3, 50}, Case{8, 8, 50}, Case{8, 3, 50}, Case{3, 8, 50}, Case{1, 4, 50},
+                         Case{3, 3, 3000}, Case{8, 3, 1100}, Case{3, 8, 3000}, Case{1, 8, 9000}}) {
+        std::vector<u32> expect;
+        const std::vector<u32> out = run(c.threads, c.workers, c.perContext, &expect);
+        EXPECT_EQ(out.size(), expect.size()) << c.threads << " threads, " << c.workers << " recorders";
+        EXPECT_TRUE(out == expect) << c.threads << " threads, " << c.workers << " recorders";
+    }
 }
 
 namespace {
