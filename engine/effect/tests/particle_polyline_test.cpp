@@ -211,7 +211,7 @@ Bytes lineBlock(u32 points, f32 widthStep, u32 lineWord = 0, bool patterns = fal
     putF(p, 0x28, 1.0f);  // size
     put32(p, 0x48, 0xFF102030u);
     put32(p, 0x4C, 0xFF102030u);
-    p[0x170] = 4;
+    p[0x170] = 0;  // the points trail the particle
     p[0x171] = static_cast<u8>(points);
     put32(p, 0x174, lineWord);
     putF(p, 0x180, 2.0f);
