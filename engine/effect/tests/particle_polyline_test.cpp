@@ -245,6 +245,29 @@ TEST_F(PolylineTest, EntryKindAndLiteByteChooseTheClass) {
     EXPECT_EQ(cParticleGeneratorPolyline::pointBlockSize(4, 5, 2), 176u);
 }
 
+// A list whose shape lines have no points keeps no point block for them:
+// the births of every point kind leave the pool's list whole.
+TEST_F(PolylineTest, LinesWithoutPointsKeepThePoolWhole) {
+    for (u8 kind : {0, 1, 2, 4, 6}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        FamilyEntry s;
+        s.count = 3;
+        Bytes p = lineBlock(0, 0.0f);
+        p[0x170] = kind;
+        p.resize(cParticleGeneratorPolyline::kParamBytes + 0xB0, 0);
+        putF(p, cParticleGeneratorPolyline::kParamBytes, 1.0f);  // a chain's length, a figure's vector
+        uEffect* e = play(s, p);
+        ASSERT_NE(e, nullptr);
+        auto* g = static_cast<cParticleGeneratorPolyline*>(e->getGenerators());
+        for (u32 f = 0; f < 4; ++f) frame(e);
+        u32 n = 0;
+        for (const ParticleRecord* r = g->mpFirst; r && n <= g->mMaxCount; r = r->mpNext) ++n;
+        EXPECT_EQ(n, g->mLiveCount);
+        EXPECT_EQ(g->mLiveCount, g->mMaxCount);
+        hide(e);
+    }
+}
+
 TEST_F(PolylineTest, ShrinkingWidthEndsTheParticleAndPointsFollow) {
     FamilyEntry s;
     uEffect* e = play(s, lineBlock(4, -0.5f));
