@@ -421,6 +421,17 @@ public:
     bool moveInherit(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
     bool moveCustom(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
     bool moveSpiral(ParticleRecord* p, ParticleSpiralMotion* m, bool collide);
+    // Births of the motion kinds: the inherit kind keeps the birth's
+    // emission context (and its speed along the placement direction); the
+    // free-flight kinds draw their direction, speed, acceleration or
+    // damping and gravity (the fast forms without tracks, timer or frame
+    // following).
+    void initMotionInherit(ParticleRecord* p, ParticleMotion* m, const EmitInfo* info);
+    void initMotionAccel(ParticleRecord* p, ParticleMotion* m);
+    void initMotionVelocity(ParticleRecord* p, ParticleMotion* m);
+    void initMotionAccelFast(ParticleRecord* p, ParticleMotion* m);
+    void initMotionVelocityFast(ParticleRecord* p, ParticleMotion* m);
+    void initFreeFlight(ParticleRecord* p, ParticleMotion* m, bool accelerated, bool fast);
     // Birth of the spiral area (after the damped kind's birth): ten draws
     // and one integer of random signs, the centre at the particle.
     void initMotionSpiral(ParticleRecord* p, ParticleSpiralMotion* m);
