@@ -421,6 +421,17 @@ public:
     bool moveInherit(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
     bool moveCustom(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
     bool moveSpiral(ParticleRecord* p, ParticleSpiralMotion* m, bool collide);
+    // Births of the motion kinds: the inherit kind keeps the birth's
+    // emission context (and its speed along the placement direction); the
+    // free-flight kinds draw their direction, speed, acceleration or
+    // damping and gravity (the fast forms without tracks, timer or frame
+    // following).
+    void initMotionInherit(ParticleRecord* p, ParticleMotion* m, const EmitInfo* info);
+    void initMotionAccel(ParticleRecord* p, ParticleMotion* m);
+    void initMotionVelocity(ParticleRecord* p, ParticleMotion* m);
+    void initMotionAccelFast(ParticleRecord* p, ParticleMotion* m);
+    void initMotionVelocityFast(ParticleRecord* p, ParticleMotion* m);
+    void initFreeFlight(ParticleRecord* p, ParticleMotion* m, bool accelerated, bool fast);
     // Birth of the spiral area (after the damped kind's birth): ten draws
     // and one integer of random signs, the centre at the particle.
     void initMotionSpiral(ParticleRecord* p, ParticleSpiralMotion* m);
@@ -534,6 +545,29 @@ public:
     bool drawTrackedVector(const ParticleRecord* p, u32 trackOffset, u32 ranges, VxVector4* value, VxVector4* inputs);
     // The particle block's f32 at `offset`.
     f32 pf(u32 offset) const;
+    // Particle flags of the rotation and vector stages: a spin drawn, the
+    // rotation track live, a vector-animation track live.
+    static constexpr u32 PARTICLE_SPIN = 0x400;
+    static constexpr u32 PARTICLE_ROTATION_TRACK = 0x200000;
+    static constexpr u32 PARTICLE_VECTOR_TRACK = 0x800000;
+    // mDirFlags bit 3: the particle holds still (its values stop changing).
+    static constexpr u16 DIR_HOLD = 0x8;
+    // Start angles and spin of a rotating value: the vector track at the
+    // block offset field (its inputs kept as the spin while it is live),
+    // else three ranged angles and three ranged spins from the pairs at
+    // `angleRanges` and `spinRanges`; a mirrored generator turns Y and Z
+    // the other way.
+    void computeInitialRotation(ParticleRecord* p, VxVector4* angle, VxVector4* spin, u32 angleRanges, u32 spinRanges,
+                                u32 trackOffset);
+    // Start value and change per step of an animated vector: its track (a
+    // live one keeps its inputs as the rate), else the ranged pairs.
+    void initVectorAnim(ParticleRecord* p, VxVector4* start, VxVector4* rate, u32 startRanges, u32 rateRanges,
+                        u32 trackOffset);
+    // One step of a double-buffered vector: held still, re-read from its
+    // live track (the change holding the track's inputs), or moved by its
+    // change, which the factor then scales.
+    void stepVectorPair(ParticleRecord* p, VxVector4* current, const VxVector4& previous, VxVector4* change,
+                        u32 trackOffset, f32 factor);
     // The generator's depth key of a draw: 0x7FFF asks for one per
     // primitive (particle block draw word +4 bit 0), the block's fixed key
     // (bit 1, u16 +0x14), or the emitter's view depth; -1 when the emitter

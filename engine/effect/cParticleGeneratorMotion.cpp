@@ -83,37 +83,63 @@ void cParticleGenerator::initMotionCollision(ParticleMotion* m) {
 void cParticleGenerator::initParticleMotion(ParticleRecord* p, ParticleMotion* m, EmitInfo* info) {
     if (!m) return;
     initMotionCollision(m);
-    const u32 stage = (mMode >> 20) & 0xF;
-    if (stage == 0) {
-        auto* r = reinterpret_cast<ParticleInheritMotion*>(m);
-        r->mOffset = info ? info->mOffset : VxVector4{0, 0, 0, 0};
-        r->mOffset.w = 0.0f;
-        r->mStripWord = info ? info->mStripWord : 0u;
-        r->mStripElement = info ? info->mStripElement : 0;
-        r->mStripCount = info ? info->mStripCount : 0;
-        r->mStripParam = info ? info->mStripParam : 0.0f;
-        r->mStripParam2 = info ? info->mStripParam2 : 0.0f;
-        const u16 dirBits = p->mDirFlags & (ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD);
-        r->mStripWord = (r->mStripWord & ~0x3000000u) | (u32{dirBits} >> 7 << 24);
-        if (dirBits && fits(mpManagerParam, mpBodyEnd, 0x88)) {
-            const f32 speed =
-                randomFloat(&mMotionRandomIndex) * readLEF32(mpManagerParam + 0x84) + readLEF32(mpManagerParam + 0x80);
-            r->mDir = {r->mDir.x * speed, r->mDir.y * speed, r->mDir.z * speed, 0.0f};
-        }
-        return;
+    switch ((mMode >> 20) & 0xF) {
+        case 0: initMotionInherit(p, m, info); return;
+        case 1: initMotionAccel(p, m); return;
+        case 2: initMotionVelocity(p, m); return;
+        case 7:
+            if (mpEffect) mpEffect->initCustomMotion(this, p, m);
+            return;
+        case 8:
+            initMotionVelocity(p, m);
+            initMotionSpiral(p, static_cast<ParticleSpiralMotion*>(m));
+            return;
+        case 9: initMotionAccelFast(p, m); return;
+        case 10: initMotionVelocityFast(p, m); return;
+        case 11:
+            initMotionVelocityFast(p, m);
+            initMotionSpiral(p, static_cast<ParticleSpiralMotion*>(m));
+            return;
+        default:
+            // The path kinds are not placed: their particles are held.
+            setState(m, ParticleMotion::STATE_HELD);
+            return;
     }
-    if (stage == 7) {
-        if (mpEffect) mpEffect->initCustomMotion(this, p, m);
-        return;
+}
+
+void cParticleGenerator::initMotionInherit(ParticleRecord* p, ParticleMotion* m, const EmitInfo* info) {
+    auto* r = reinterpret_cast<ParticleInheritMotion*>(m);
+    r->mOffset = info ? info->mOffset : VxVector4{0, 0, 0, 0};
+    r->mOffset.w = 0.0f;
+    r->mStripWord = info ? info->mStripWord : 0u;
+    r->mStripElement = info ? info->mStripElement : 0;
+    r->mStripCount = info ? info->mStripCount : 0;
+    r->mStripParam = info ? info->mStripParam : 0.0f;
+    r->mStripParam2 = info ? info->mStripParam2 : 0.0f;
+    const u16 dirBits = p->mDirFlags & (ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD);
+    r->mStripWord = (r->mStripWord & ~0x3000000u) | (u32{dirBits} >> 7 << 24);
+    if (dirBits && fits(mpManagerParam, mpBodyEnd, 0x88)) {
+        const f32 speed =
+            randomFloat(&mMotionRandomIndex) * readLEF32(mpManagerParam + 0x84) + readLEF32(mpManagerParam + 0x80);
+        r->mDir = {r->mDir.x * speed, r->mDir.y * speed, r->mDir.z * speed, 0.0f};
     }
-    if (stage != 1 && stage != 2 && stage != 8 && stage != 9 && stage != 10 && stage != 11) {
-        // The path kinds are not placed: their particles are held.
-        setState(m, ParticleMotion::STATE_HELD);
-        return;
-    }
+}
+
+void cParticleGenerator::initMotionAccel(ParticleRecord* p, ParticleMotion* m) { initFreeFlight(p, m, true, false); }
+
+void cParticleGenerator::initMotionVelocity(ParticleRecord* p, ParticleMotion* m) {
+    initFreeFlight(p, m, false, false);
+}
+
+void cParticleGenerator::initMotionAccelFast(ParticleRecord* p, ParticleMotion* m) { initFreeFlight(p, m, true, true); }
+
+void cParticleGenerator::initMotionVelocityFast(ParticleRecord* p, ParticleMotion* m) {
+    initFreeFlight(p, m, false, true);
+}
+
+void cParticleGenerator::initFreeFlight(ParticleRecord* p, ParticleMotion* m, bool accelerated, bool fast) {
     const u8* d = mpMotionParam;
     auto ranged = [&](f32 r, u32 base) { return r * readLEF32(d + base + 4) + readLEF32(d + base); };
-    const bool fast = stage >= 9;
     // Particles that live in the emitter's frame (mode bit 29) jump in
     // their first step and may follow the frame's movement.
     m->mTrackFlags = 0;
@@ -158,13 +184,12 @@ void cParticleGenerator::initParticleMotion(ParticleRecord* p, ParticleMotion* m
     }
     m->mVelocity = vxScale(dir, m->mSpeed);
     m->mVelocity.w = 0.0f;
-    if (stage == 1 || stage == 9) {
+    if (accelerated) {
         m->mAccel = vxScale(dir, m->mAccelScale);
         m->mAccel.w = 0.0f;
     }
     p->mDirFlags |= ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD;
     m->mDir = dir;
-    if (stage == 8 || stage == 11) initMotionSpiral(p, static_cast<ParticleSpiralMotion*>(m));
 }
 
 void cParticleGenerator::initMotionSpiral(ParticleRecord* p, ParticleSpiralMotion* m) {

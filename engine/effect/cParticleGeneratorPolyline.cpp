@@ -317,7 +317,7 @@ bool cParticleGeneratorPolyline::stepPolylineParticle(PolylineParticle* p) {
     } else {
         p->mEndWidth[cur] = p->mWidth[cur];
     }
-    if ((mMode & 0xFF) == 1 && p->mPointCount) stepPointBlock(p);
+    if ((mMode & 0xFF) == 1 && p->mPointCount) return stepPointBlock(p);
     return true;
 }
 
@@ -328,11 +328,42 @@ cParticleGeneratorPolyline::ChainRecord* cParticleGeneratorPolyline::chainRecord
     return reinterpret_cast<ChainRecord*>(ownPoints(p) + 3u * p->mPointCount);
 }
 
+cParticleGeneratorPolyline::FigureRecord* cParticleGeneratorPolyline::figureRecord(const PolylineParticle* p) const {
+    if (p->mPointKind != POINT_FIGURE) return nullptr;
+    return reinterpret_cast<FigureRecord*>(ownPoints(p) + 2u * p->mPointCount);
+}
+
+cParticleGeneratorPolyline::SwingRecord* cParticleGeneratorPolyline::swingRecord(const PolylineParticle* p) const {
+    if (p->mPointKind == POINT_SWING) return reinterpret_cast<SwingRecord*>(ownPoints(p) + 2u * p->mPointCount);
+    return movingFigureRecord(p);
+}
+
+cParticleGeneratorPolyline::MovingFigureRecord*
+cParticleGeneratorPolyline::movingFigureRecord(const PolylineParticle* p) const {
+    if (p->mPointKind != POINT_MOVING_FIGURE) return nullptr;
+    return reinterpret_cast<MovingFigureRecord*>(ownPoints(p) + 3u * p->mPointCount);
+}
+
 void cParticleGeneratorPolyline::initPointBlock(PolylineParticle* p, const EmitInfo& info) {
     const VxVector4 at = p->mPos[p->current()];
     VxVector4* pts = ownPoints(p);
     const u32 n = p->mPointCount;
+    // Without points the family kept no block for the particle.
+    if (n == 0) return;
     for (u32 i = 0; i < 2u * n; ++i) pts[i] = at;
+    const u8* block = pointMotionBlock(p->mPointKind);
+    switch (p->mPointKind) {
+        case POINT_FIGURE:
+            if (block) initPointFigure(p, figureRecord(p));
+            return;
+        case POINT_SWING:
+            if (block) initPointSwing(p, swingRecord(p));
+            return;
+        case POINT_MOVING_FIGURE:
+            if (block) initPointMovingFigure(p, movingFigureRecord(p));
+            return;
+        default: break;
+    }
     ChainRecord* r = chainRecord(p);
     if (!r) return;
     // The strip chain: a history of the particle's positions, the birth's
@@ -344,14 +375,24 @@ void cParticleGeneratorPolyline::initPointBlock(PolylineParticle* p, const EmitI
     r->mStripCount = info.mStripCount;
     r->mStripParam = info.mStripParam;
     r->mStripParam2 = info.mStripParam2;
-    const u8* block = pointMotionBlock();
     r->mChainValue = block ? randomFloat(&mRandomCounter) * readLEF32(block + 4) + readLEF32(block) : 0.0f;
     r->mStripWord = (r->mStripWord & ~0xFF0000u) | (r->mChainValue > 0.0f ? CHAIN_BREAKABLE << 16 : 0u);
 }
 
-const u8* cParticleGeneratorPolyline::pointMotionBlock() const {
+u32 cParticleGeneratorPolyline::pointMotionBytes(u32 kind) {
+    switch (kind) {
+        case POINT_FIGURE: return 0x70;
+        case POINT_STRIP_CHAIN: return kPointMotionBytes;
+        case POINT_SWING: return 0x50;
+        case POINT_MOVING_FIGURE: return 0xB0;
+        default: return 0;
+    }
+}
+
+const u8* cParticleGeneratorPolyline::pointMotionBlock(u32 kind) const {
+    const u32 need = pointMotionBytes(kind);
     const u8* block = mpParticleParam + kParamBytes;
-    return mpBodyEnd - block >= static_cast<ptrdiff_t>(kPointMotionBytes) ? block : nullptr;
+    return need && mpBodyEnd - block >= static_cast<ptrdiff_t>(need) ? block : nullptr;
 }
 
 VxVector4 cParticleGeneratorPolyline::chainAnchor(const ChainRecord& r) const {
@@ -372,19 +413,23 @@ VxVector4 cParticleGeneratorPolyline::chainAnchor(const ChainRecord& r) const {
     return world;
 }
 
-void cParticleGeneratorPolyline::stepPointBlock(PolylineParticle* p) {
+bool cParticleGeneratorPolyline::stepPointBlock(PolylineParticle* p) {
     const u32 cur = p->current(), prev = p->previous();
     const u32 n = p->mPointCount;
     VxVector4* pts = ownPoints(p);
     const VxVector4 at = p->mPos[cur];
+    const bool figure =
+        p->mPointKind == POINT_FIGURE || p->mPointKind == POINT_SWING || p->mPointKind == POINT_MOVING_FIGURE;
+    if (figure && pointMotionBlock(p->mPointKind)) return stepFigure(p);
     ChainRecord* r = chainRecord(p);
     if (!r) {
-        // The trail (and, until their point builders exist, the other
-        // point kinds): the first point takes the particle's position,
-        // every other one the place its predecessor had a step before.
+        // The trail (the kinds without points of their own, and the figures
+        // of a list that ends before their settings): the first point takes
+        // the particle's position, every other one the place its
+        // predecessor had a step before.
         for (u32 i = n - 1; i > 0; --i) pts[2 * i + cur] = pts[2 * (i - 1) + prev];
         pts[cur] = at;
-        return;
+        return true;
     }
     // The strip chain: the history moves on a place.
     VxVector4* history = pts + 2 * n;
@@ -393,7 +438,7 @@ void cParticleGeneratorPolyline::stepPointBlock(PolylineParticle* p) {
     const u32 mode = (r->mStripWord >> 16) & 0xFF;
     if (mode == CHAIN_DETACHED) {
         for (u32 i = 0; i < n; ++i) pts[2 * i + cur] = history[i];
-        return;
+        return true;
     }
     // Bound to its birth point on the emitter: the points bend from the
     // particle to the anchor by the square of their place along the chain.
@@ -411,6 +456,7 @@ void cParticleGeneratorPolyline::stepPointBlock(PolylineParticle* p) {
         for (u32 i = n - 1; i > 0; --i) history[i] = pts[2 * i + cur];
         r->mStripWord = (r->mStripWord & ~0xFF0000u) | (CHAIN_DETACHED << 16);
     }
+    return true;
 }
 
 void cParticleGeneratorPolyline::frameEnd() {

@@ -78,20 +78,44 @@ public:
     u32 mDrawnNum = 0;
 
     // ---- Point blocks of shape lines ----
-    // Point kinds: 0 trail, 2 strip chain (the others move as the trail
-    // until their point builders exist). A strip chain's block holds the
-    // two slots of its points, then the history of the particle's last
-    // positions (newest first), then its record: the birth's emission
-    // context (its strip word's third byte the chain mode: 0 bound to the
-    // birth point, 1 bound and breakable, 2 detached) and the longest the
-    // chain may stretch (the point motion block's range (base, extra) at
-    // +0 and +4).
+    // Point kinds: 0 trail, 1 figure, 2 strip chain, 4 swing, 6 moving
+    // figure (the other kinds, and the figures of a list that ends before
+    // the settings they read, move as the trail). Every kind keeps the two
+    // slots of its points first (point i of slot s at 2 i + s), in the
+    // particles' own space. A strip chain then keeps the history of the
+    // particle's last positions (newest first) and its record: the birth's
+    // emission context (its strip word's third byte the chain mode: 0 bound
+    // to the birth point, 1 bound and breakable, 2 detached) and the longest
+    // the chain may stretch (the point motion block's range (base, extra) at
+    // +0 and +4). A figure is a ring of its points about the particle,
+    // scaled per axis by its vector and turned by its angles; a swing a line
+    // of its length hanging from the particle, turned by its angles; a
+    // moving figure a swing whose points stand off the line by a shape of
+    // their own (the third array, redrawn when its timer runs out), scaled
+    // by its vector and moved by its offset.
     static constexpr u8 POINT_TRAIL = 0;
+    static constexpr u8 POINT_FIGURE = 1;
     static constexpr u8 POINT_STRIP_CHAIN = 2;
+    static constexpr u8 POINT_SWING = 4;
+    static constexpr u8 POINT_MOVING_FIGURE = 6;
     static constexpr u32 CHAIN_BOUND = 0;
     static constexpr u32 CHAIN_BREAKABLE = 1;
     static constexpr u32 CHAIN_DETACHED = 2;
-    static constexpr u32 kPointMotionBytes = 8;
+    // Particle flags of the swing length: a speed, a live length track.
+    static constexpr u32 SWING_SPEED = 0x200;
+    static constexpr u32 SWING_TRACK = 0x400000;
+    // Point motion block fields of the figures (offsets from its start;
+    // track offsets are from the particle block's start).
+    static constexpr u32 kFigureVectorRanges = 0x00, kFigureRateRanges = 0x18, kFigureAngleRanges = 0x30,
+                         kFigureSpinRanges = 0x48, kFigureSpinFactor = 0x64, kFigureVectorTrack = 0x68,
+                         kFigureAngleTrack = 0x6C;
+    static constexpr u32 kSwingAngleRanges = 0x00, kSwingSpinRanges = 0x18, kSwingLengthTrack = 0x32,
+                         kSwingSpinFactor = 0x34, kSwingLengthRange = 0x38, kSwingSpeedRange = 0x40,
+                         kSwingLengthDecay = 0x48, kSwingAngleTrack = 0x4C, kMovingOffsetRanges = 0x50,
+                         kMovingReshape = 0x68, kMovingVectorTrack = 0x6C, kMovingFlags = 0x78,
+                         kMovingVectorRanges = 0x80, kMovingRateRanges = 0x98;
+    // The moving figure keeps its shape (flag word bit 10).
+    static constexpr u32 MOVING_NO_RESHAPE = 0x400;
     struct ChainRecord {
         VxVector4 mOffset;
         u32 mStripWord;
@@ -102,15 +126,56 @@ public:
         f32 mChainValue;
         u32 mReserved[3];
     };
+    struct FigureRecord {
+        VxVector4 mFigureAngle[2];
+        VxVector4 mFigureSpin;  // or the angle track's inputs
+        VxVector4 mFigureVector[2];
+        VxVector4 mFigureVectorRate;  // or the vector track's inputs
+    };
+    struct SwingRecord {
+        VxVector4 mFigureAngle[2];
+        VxVector4 mFigureSpin;
+        f32 mSwingValue[2];  // the length
+        f32 mSwingSpeed;  // or the length track's random input
+        u32 mReserved;
+    };
+    struct MovingFigureRecord : SwingRecord {
+        VxVector4 mFigureVector[2];
+        VxVector4 mFigureVectorRate;
+        f32 mFigureOffset[3];
+        u32 mFigureRandomIndex;
+        u32 mFigureTimer;  // steps to the next reshape
+        u32 mReserved2[3];
+    };
+    // Bytes of the point motion block the strip chain reads, and those of
+    // every point kind.
+    static constexpr u32 kPointMotionBytes = 8;
+    static u32 pointMotionBytes(u32 kind);
     // The point block of a new particle by its point kind.
     void initPointBlock(PolylineParticle* p, const EmitInfo& info);
+    void initPointFigure(PolylineParticle* p, FigureRecord* r);
+    void initPointSpinValue(PolylineParticle* p, SwingRecord* r);
+    void initPointSwing(PolylineParticle* p, SwingRecord* r);
+    void initPointMovingFigure(PolylineParticle* p, MovingFigureRecord* r);
     // One step of the point block by the point kind, after the particle
-    // moved.
-    void stepPointBlock(PolylineParticle* p);
+    // moved; false when the particle dies (a swing's length ran out).
+    bool stepPointBlock(PolylineParticle* p);
     ChainRecord* chainRecord(const PolylineParticle* p) const;
-    // The family's point motion block (behind its particle block fields),
-    // or null when the list ends before it.
-    const u8* pointMotionBlock() const;
+    // The figures' step: the swing length (false: it ran out), the vector,
+    // the angles and the moving figure's reshape, then the points.
+    bool stepFigure(PolylineParticle* p);
+    bool stepSwingLength(PolylineParticle* p, SwingRecord* r, const u8* block);
+    // A moving figure's shape: three offsets in -1..1 a point, from its own
+    // random counter.
+    void reshapeFigure(PolylineParticle* p, MovingFigureRecord* r);
+    // The figure's points of the current slot, about the particle.
+    void buildFigurePoints(PolylineParticle* p);
+    FigureRecord* figureRecord(const PolylineParticle* p) const;
+    SwingRecord* swingRecord(const PolylineParticle* p) const;
+    MovingFigureRecord* movingFigureRecord(const PolylineParticle* p) const;
+    // The family's point motion block (behind its particle block fields)
+    // when the list holds what the particle's point kind reads, else null.
+    const u8* pointMotionBlock(u32 kind) const;
     // Where a strip chain's birth point on the emitter is now.
     VxVector4 chainAnchor(const ChainRecord& r) const;
 

@@ -6,6 +6,7 @@
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/math/VxVectorOps.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/texture/rTexture.h"
 
@@ -220,6 +221,60 @@ VxVector4 cParticleGenerator::drawRangedVector(u32 offset) {
     VxVector4 v{};
     for (u32 k = 0; k < 3; ++k) (&v.x)[k] = randomFloat(&mRandomCounter) * pf(offset + 8 * k + 4) + pf(offset + 8 * k);
     return v;
+}
+
+void cParticleGenerator::computeInitialRotation(ParticleRecord* p, VxVector4* angle, VxVector4* spin, u32 angleRanges,
+                                                u32 spinRanges, u32 trackOffset) {
+    *spin = {};
+    VxVector4 inputs{};
+    if (drawTrackedVector(p, trackOffset, angleRanges, angle, &inputs)) {
+        p->mFlags |= PARTICLE_ROTATION_TRACK;
+        *spin = inputs;
+    } else {
+        *spin = drawRangedVector(spinRanges);
+        if (spin->x != 0.0f || spin->y != 0.0f || spin->z != 0.0f) p->mFlags |= PARTICLE_SPIN;
+    }
+    if (mMirrorFlags & 0x4000u) {
+        angle->y = -angle->y, angle->z = -angle->z;
+        if (p->mFlags & PARTICLE_SPIN) spin->y = -spin->y, spin->z = -spin->z;
+    }
+    angle->w = spin->w = 0.0f;
+}
+
+void cParticleGenerator::initVectorAnim(ParticleRecord* p, VxVector4* start, VxVector4* rate, u32 startRanges,
+                                        u32 rateRanges, u32 trackOffset) {
+    VxVector4 inputs{};
+    if (drawTrackedVector(p, trackOffset, startRanges, start, &inputs)) {
+        *rate = inputs;
+        p->mFlags |= PARTICLE_VECTOR_TRACK;
+    } else {
+        *rate = drawRangedVector(rateRanges);
+    }
+    start->w = rate->w = 0.0f;
+}
+
+void cParticleGenerator::stepVectorPair(ParticleRecord* p, VxVector4* current, const VxVector4& previous,
+                                        VxVector4* change, u32 trackOffset, f32 factor) {
+    if (p->mDirFlags & DIR_HOLD) {
+        p->mFlags &= ~(PARTICLE_SPIN | PARTICLE_ROTATION_TRACK);
+        *current = vxXYZ(previous);
+        return;
+    }
+    if (p->mFlags & PARTICLE_ROTATION_TRACK) {
+        if (const u8* track = particleTrack(trackOffset, ParticleTrack::kVectorKey)) {
+            ParticleTrack::evaluateVectorTrack(current, track, selectTrackInput(track, p), &change->x);
+            if (mMirrorFlags & 0x4000u) current->y = -current->y, current->z = -current->z;
+            current->w = 0.0f;
+            return;
+        }
+    }
+    if (p->mFlags & PARTICLE_SPIN) {
+        *current = vxXYZ(vxAdd(previous, *change));
+        *change = vxScale(*change, factor);
+        change->w = 0.0f;
+        return;
+    }
+    *current = vxXYZ(previous);
 }
 
 bool cParticleGenerator::drawTrackedVector(const ParticleRecord* p, u32 trackOffset, u32 ranges, VxVector4* value,

@@ -211,7 +211,7 @@ Bytes lineBlock(u32 points, f32 widthStep, u32 lineWord = 0, bool patterns = fal
     putF(p, 0x28, 1.0f);  // size
     put32(p, 0x48, 0xFF102030u);
     put32(p, 0x4C, 0xFF102030u);
-    p[0x170] = 4;
+    p[0x170] = 0;  // the points trail the particle
     p[0x171] = static_cast<u8>(points);
     put32(p, 0x174, lineWord);
     putF(p, 0x180, 2.0f);
@@ -243,6 +243,29 @@ TEST_F(PolylineTest, EntryKindAndLiteByteChooseTheClass) {
     EXPECT_EQ(cParticleGeneratorPolyline::drawnPointCount(0, 3), 0u);
     EXPECT_EQ(cParticleGeneratorPolyline::pointBlockSize(0, 1, 0), 0u);
     EXPECT_EQ(cParticleGeneratorPolyline::pointBlockSize(4, 5, 2), 176u);
+}
+
+// A list whose shape lines have no points keeps no point block for them:
+// the births of every point kind leave the pool's list whole.
+TEST_F(PolylineTest, LinesWithoutPointsKeepThePoolWhole) {
+    for (u8 kind : {0, 1, 2, 4, 6}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        FamilyEntry s;
+        s.count = 3;
+        Bytes p = lineBlock(0, 0.0f);
+        p[0x170] = kind;
+        p.resize(cParticleGeneratorPolyline::kParamBytes + 0xB0, 0);
+        putF(p, cParticleGeneratorPolyline::kParamBytes, 1.0f);  // a chain's length, a figure's vector
+        uEffect* e = play(s, p);
+        ASSERT_NE(e, nullptr);
+        auto* g = static_cast<cParticleGeneratorPolyline*>(e->getGenerators());
+        for (u32 f = 0; f < 4; ++f) frame(e);
+        u32 n = 0;
+        for (const ParticleRecord* r = g->mpFirst; r && n <= g->mMaxCount; r = r->mpNext) ++n;
+        EXPECT_EQ(n, g->mLiveCount);
+        EXPECT_EQ(g->mLiveCount, g->mMaxCount);
+        hide(e);
+    }
 }
 
 TEST_F(PolylineTest, ShrinkingWidthEndsTheParticleAndPointsFollow) {

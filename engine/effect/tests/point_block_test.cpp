@@ -1,21 +1,44 @@
 // The point blocks of shape lines: the trail follows the particle; the
 // strip chain bends from the particle to its birth point on the emitter,
-// breaks once stretched too far and then trails.
+// breaks once stretched too far and then trails; the figures (ring, swing
+// and moving figure) keep their points about the particle by their vector,
+// angles and length after some steps, and a swing whose length runs out
+// ends its particle.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
+#include "engine/effect/EffectMath.h"
 #include "engine/effect/cParticleGeneratorPolyline.h"
 #include "engine/effect/tests/effect_support.h"
+#include "engine/math/VxConstants.h"
 
 namespace point_block_test {
 
 using fxtest::Bytes;
+using fxtest::put16;
+using fxtest::put32;
 using fxtest::putF;
 using G = cParticleGeneratorPolyline;
 
+// A particle block followed by the point motion block `motion`.
+Bytes withMotion(const Bytes& motion) {
+    Bytes b(G::kParamBytes, 0);
+    b.insert(b.end(), motion.begin(), motion.end());
+    return b;
+}
+
+Bytes chainMotion(f32 chainBase) {
+    Bytes m(G::kPointMotionBytes, 0);
+    putF(m, 0, chainBase);
+    return m;
+}
+
 struct Lines : G {
-    explicit Lines(u8 kind, f32 chainBase) : mBlock(G::kParamBytes + G::kPointMotionBytes) {
-        putF(mBlock, G::kParamBytes, chainBase);
+    explicit Lines(u8 kind, f32 chainBase) : Lines(kind, withMotion(chainMotion(chainBase))) {}
+    Lines(u8 kind, Bytes block) : mBlock(std::move(block)) {
         mpParticleParam = mBlock.data();
         mpBodyEnd = mBlock.data() + mBlock.size();
         mMode = 1;
@@ -31,10 +54,10 @@ struct Lines : G {
         initPointBlock(mParticle, info);
     }
     // The particle moved to `at` in a new step.
-    void step(const VxVector4& at) {
+    bool step(const VxVector4& at) {
         mParticle->mBufferSelect ^= ParticleRecord::SELECT_CURRENT | ParticleRecord::SELECT_PREVIOUS;
         mParticle->mPos[mParticle->current()] = at;
-        stepPointBlock(mParticle);
+        return stepPointBlock(mParticle);
     }
     VxVector4 point(u32 i) const { return ownPoints(mParticle)[2 * i + mParticle->current()]; }
     Bytes mBlock;
@@ -84,6 +107,151 @@ TEST(PointBlockTest, AChainWithoutALengthNeverBreaks) {
     for (u32 k = 1; k <= 20; ++k) g.step({0, static_cast<f32>(k), 0, 0});
     EXPECT_EQ((r->mStripWord >> 16) & 0xFF, G::CHAIN_BOUND);
     EXPECT_FLOAT_EQ(g.point(4).y, 0.0f);
+}
+
+// Point motion blocks of the figures without random ranges: a ring vector
+// (1, 0.5) growing by 0.1 in x a step, a swing length with its speed and
+// decay, angles about Z with their spin, and the moving figure's offset
+// and reshape interval.
+struct FigureCase {
+    const char* name;
+    u8 kind;
+    f32 spin;  // about Z a step
+    f32 length, speed, decay;
+    u16 reshape;  // steps between shapes (moving figure)
+    bool keepShape;
+};
+
+Bytes figureMotion(const FigureCase& c) {
+    Bytes m(G::pointMotionBytes(c.kind), 0);
+    if (c.kind == G::POINT_FIGURE) {
+        putF(m, G::kFigureVectorRanges, 1.0f);
+        putF(m, G::kFigureVectorRanges + 8, 0.5f);
+        putF(m, G::kFigureRateRanges, 0.1f);
+        putF(m, G::kFigureSpinRanges + 16, c.spin);
+        putF(m, G::kFigureSpinFactor, 1.0f);
+        return m;
+    }
+    putF(m, G::kSwingSpinRanges + 16, c.spin);
+    putF(m, G::kSwingSpinFactor, 1.0f);
+    putF(m, G::kSwingLengthRange, c.length);
+    putF(m, G::kSwingSpeedRange, c.speed);
+    putF(m, G::kSwingLengthDecay, c.decay);
+    if (c.kind == G::POINT_MOVING_FIGURE) {
+        putF(m, G::kMovingOffsetRanges, 0.25f);
+        put16(m, G::kMovingReshape, c.reshape);
+        if (c.keepShape) put32(m, G::kMovingFlags, G::MOVING_NO_RESHAPE);
+        putF(m, G::kMovingVectorRanges, 0.5f);
+        putF(m, G::kMovingVectorRanges + 8, 0.5f);
+        putF(m, G::kMovingVectorRanges + 16, 0.5f);
+        putF(m, G::kMovingRateRanges + 8, 0.1f);  // y grows
+    }
+    return m;
+}
+
+// Point i of a figure after `steps` steps at `centre`, from the formulas:
+// a ring of n points scaled by the vector, or a line of the length down
+// from the particle (with the moving figure's shape times its vector plus
+// its offset), turned about Z by the summed spin.
+VxVector4 expectedPoint(const FigureCase& c, const G::MovingFigureRecord* m, const VxVector4* shape, u32 i, u32 n,
+                        u32 steps, f32 length, const VxVector4& centre) {
+    const f32 turn = c.spin * static_cast<f32>(steps);
+    VxVector4 local{};
+    if (c.kind == G::POINT_FIGURE) {
+        const f32 a = kVxTwoPi * static_cast<f32>(i) / static_cast<f32>(n - 1);
+        local = {std::cos(a) * (1.0f + 0.1f * static_cast<f32>(steps)), std::sin(a) * 0.5f, 0.0f, 0.0f};
+    } else {
+        local = {0.0f, -length * static_cast<f32>(i) / static_cast<f32>(n - 1), 0.0f, 0.0f};
+        if (m) {
+            const f32 vy = 0.5f + 0.1f * static_cast<f32>(steps);
+            local.x += shape[i].x * 0.5f + 0.25f;
+            local.y += shape[i].y * vy;
+            local.z += shape[i].z * 0.5f;
+        }
+    }
+    const VxMatrix r = matrixFromEulerOrder({0.0f, 0.0f, turn, 0.0f}, 0);
+    const VxVector4 t = vxTransformVector(local, r);
+    return {centre.x + t.x, centre.y + t.y, centre.z + t.z, 0.0f};
+}
+
+TEST(PointBlockTest, FiguresKeepTheirPointsAboutTheParticle) {
+    const FigureCase cases[] = {
+        {"ring", G::POINT_FIGURE, 0.25f, 0, 0, 0, 0, false},
+        {"swing growing", G::POINT_SWING, 0.1f, 1.0f, 0.4f, 0.5f, 0, false},
+        {"swing still", G::POINT_SWING, 0.0f, 2.0f, 0.0f, 1.0f, 0, false},
+        {"moving figure", G::POINT_MOVING_FIGURE, 0.2f, 1.0f, 0.5f, 0.5f, 2, false},
+        {"moving figure kept", G::POINT_MOVING_FIGURE, 0.2f, 1.0f, 0.5f, 0.5f, 2, true},
+    };
+    constexpr u32 kSteps = 6;
+    for (const FigureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines g(c.kind, withMotion(figureMotion(c)));
+        const u32 n = g.mParticle->mPointCount;
+        const G::MovingFigureRecord* m = g.movingFigureRecord(g.mParticle);
+        const VxVector4* shape = m ? g.ownPoints(g.mParticle) + 2 * n : nullptr;
+        std::vector<VxVector4> firstShape(shape ? shape : nullptr, shape ? shape + n : nullptr);
+        f32 length = c.length, speed = c.speed;
+        u32 reshapes = 0, timer = c.reshape;
+        for (u32 step = 1; step <= kSteps; ++step) {
+            SCOPED_TRACE(step);
+            const VxVector4 centre{0.5f * static_cast<f32>(step), 1.0f, 0.0f, 0.0f};
+            ASSERT_TRUE(g.step(centre));
+            if (speed != 0.0f) {
+                length += speed;
+                speed *= c.decay;
+            }
+            if (m && !c.keepShape) {
+                if (timer == 0) {
+                    ++reshapes;
+                    timer = c.reshape;
+                } else {
+                    --timer;
+                }
+            }
+            for (u32 i = 0; i < n; ++i) {
+                const VxVector4 want = expectedPoint(c, m, shape, i, n, step, length, centre);
+                EXPECT_NEAR(g.point(i).x, want.x, 1e-4f) << i;
+                EXPECT_NEAR(g.point(i).y, want.y, 1e-4f) << i;
+                EXPECT_NEAR(g.point(i).z, want.z, 1e-4f) << i;
+            }
+        }
+        if (m) {
+            // Redrawn once the timer ran out (steps 3 and 6 of six), or kept.
+            EXPECT_EQ(reshapes, c.keepShape ? 0u : 2u);
+            bool same = true;
+            for (u32 i = 0; i < n; ++i) same = same && shape[i].x == firstShape[i].x && shape[i].y == firstShape[i].y;
+            EXPECT_EQ(same, c.keepShape);
+            for (u32 i = 0; i < n; ++i) {
+                EXPECT_LE(std::fabs(shape[i].x), 1.0f);
+                EXPECT_LE(std::fabs(shape[i].z), 1.0f);
+            }
+        }
+    }
+}
+
+TEST(PointBlockTest, ASwingEndsItsParticleWhenItsLengthRunsOut) {
+    // Length 2 shrinking by 0.5 a step: 1.5, 1, 0.5, then 0 ends it.
+    for (u8 kind : {G::POINT_SWING, G::POINT_MOVING_FIGURE}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const FigureCase c{"", kind, 0.0f, 2.0f, -0.5f, 1.0f, 100, true};
+        Lines g(kind, withMotion(figureMotion(c)));
+        for (u32 k = 1; k <= 3; ++k) EXPECT_TRUE(g.step({0, 0, 0, 0})) << k;
+        EXPECT_FLOAT_EQ(g.swingRecord(g.mParticle)->mSwingValue[g.mParticle->current()], 0.5f);
+        EXPECT_FALSE(g.step({0, 0, 0, 0}));
+    }
+}
+
+// A list that ends before the settings a figure reads: the figure's
+// points trail the particle as the plain trail's do, nothing is read past
+// the list's end.
+TEST(PointBlockTest, AFigureWithoutItsSettingsTrails) {
+    for (u8 kind : {G::POINT_FIGURE, G::POINT_SWING, G::POINT_MOVING_FIGURE}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Lines g(kind, withMotion(Bytes(G::pointMotionBytes(kind) - 4, 0)));
+        for (u32 k = 1; k <= 3; ++k) EXPECT_TRUE(g.step({static_cast<f32>(k), 0, 0, 0}));
+        const f32 want[5] = {3, 2, 1, 0, 0};
+        for (u32 i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(g.point(i).x, want[i]) << i;
+    }
 }
 
 }  // namespace point_block_test

@@ -1,3 +1,5 @@
 qel_label(gl "GlDisplayOutput\\..*" "GlFrame\\..*" "GlPrimitive\\..*" "GlModel\\..*" "GlClear\\..*" "ShadowCubeMarginGl\\..*" "GlMovie\\..*" "GlBodyDraw\\..*" "GrassDrawGl\\..*" "WaterSurfaceGl\\..*" "SkyDrawGl\\..*" "CloudDrawGl\\..*" "FogVolumeGl\\..*" "SoftSimGl\\..*" "SwingShadowGl\\..*" "GrassMapsGl\\..*" "SoftColGl\\..*" "WaterCombosGl\\..*" "SkyFogGl\\..*" "GrassFogGl\\..*" "WaterStepsGl\\..*" "ShadowReceiveGl\\..*" "GrassShadowGl\\..*" "ShadowSlotsGl\\..*" "WaterSpotGl\\..*" "PrimFogGl\\..*" "BillboardQuadGl\\..*" "ChainRestGl\\..*" "EffectParticlesGl\\..*" "EffectEmitterGl\\..*" "EffectGeneratorsGl\\..*" "EffectFamiliesGl\\..*" "EffectGpuFamiliesGl\\..*" "GpuSpritesGl\\..*" "EffectShapesGl\\..*" "Effect2DStripsGl\\..*" "Effect2DKindsGl\\..*" "Effect2DModelsGl\\..*" "EffectModelsGl\\..*" "EffectSceneFamiliesGl\\..*")
 # Whole frames of a viewport drawing into a scene texture.
 qel_label(gl "GlSceneTexture\\..*")
+# Particles shaped by their point blocks and their motion.
+qel_label(gl "ParticlePointsGl\\..*")
