@@ -1,0 +1,194 @@
+// The center's normal game in whole frames of the program itself: its main
+// system over the program's own system table on OpenGL (llvmpipe, headless),
+// every system made, set up and stepped as QelCenter makes, sets up and
+// steps them (the shell's reset before each frame, all fourteen frame
+// steps), the game flow's own view control, and the center's game control
+// bringing up the roulette and the stage. What the unit pass draws must
+// reach the back buffer the player sees. QEL_SCREEN_SHOT=<folder> keeps the
+// picture. Skips where EGL offers no 4.5 context.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/core/VxRegistry.h"
+#include "engine/core/rArchive.h"
+#include "engine/core/sResource.h"
+#include "engine/render/device/sRender.h"
+#include "game/center/flow/cQelViewControl.h"
+#include "game/center/flow/sQelSystem.h"
+#include "game/center/stage/cQelGameControlCenter.h"
+#include "game/center/tests/CenterGameHarness.h"
+#include "game/common/cQelArchive.h"
+#include "game/common/sQelMain.h"
+#include "game/common/sQelRender.h"
+#include "game/common/uExtGUIInstantDisp.h"
+#include "testing/GlRenderFixture.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempTree.h"
+
+namespace center_program_gl {
+
+using namespace platform::gpu;
+using testing_image::Image;
+
+constexpr u32 kW = 1024, kH = 768;
+
+class CenterProgramGl : public glrender::GlRenderFixture {
+protected:
+    void SetUp() override {
+        // The fixture only answers whether EGL offers a context here; the
+        // program makes its own device from its settings.
+        if (!glAvailable()) GTEST_SKIP() << "no EGL OpenGL 4.5 context here (scripts/test installs Mesa)";
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        ASSERT_EQ(symlink(QEL_CONTENT_ROOT "/nativeDX11", dir.path("nativeDX11").c_str()), 0);
+        ASSERT_EQ(chdir(dir.root().c_str()), 0);
+        VxRegistry::getInstance().setPath(VxRegistry::PATH_EXPLICIT, dir.path("config.ini").c_str(), 0);
+        env.set("QEL_GPU_BACKEND", "gl");
+        env.set("QEL_AUDIO_BACKEND", "null");
+        env.set("QEL_SERIAL_COM1", "/nonexistent/qel-com1");
+        env.set("QEL_SERIAL_COM2", "/nonexistent/qel-com2");
+        env.set("QEL_SYS_DEBUGGER", "off");
+        env.set("QEL_BACKUP_PATH", dir.path("backup.bin").c_str());
+    }
+    void TearDown() override {
+        if (previous[0]) [[maybe_unused]]
+            const int back = chdir(previous);
+    }
+
+    static void run(sQelMain& main, int frames) {
+        auto* render = static_cast<sRender*>(main.getSystem("sQelRender"));
+        for (int f = 0; f < frames; ++f) {
+            // The shell's loop, before each frame: a reset asked for is made.
+            if (render) render->resetDevice();
+            for (u32 step = 1; step <= sQelMain::kFrameSteps; ++step) main.runFrameStep(step);
+        }
+    }
+
+    static Image backBufferOf(sRender* render) {
+        Texture* back = nullptr;
+        SwapChain* chain = render->getDisplay(0).pSwapChain;
+        if (!chain || chain->getBuffer(0, &back) != Result::Ok || !back) return Image{};
+        Image image = glrender::readBackTexture(render->getDevice(), render->getDeviceContext(), back);
+        back->release();
+        return image;
+    }
+
+    Image normalGame(bool loadNow);
+    static void countBelowStrip(const Image& picture, u32* black, u32* green, u32* all);
+
+    testing_fs::TempTree dir;
+    ScopedEnv env;
+    char previous[4096] = {};
+};
+
+// The program's table, its flow up to the boot logo (which makes the view
+// control and its camera), then the center's game control from its start to
+// the normal game over six stations that answer every command; the picture
+// of the back buffer once the game has run a moment. `loadNow` loads the
+// roulette's and the stage's archives at once beforehand, as the render
+// tests do; without it they come only through the title's archive lists
+// (queued loads), as in the running program.
+Image CenterProgramGl::normalGame(bool loadNow) {
+    sQelMain main;
+    main.setFrameWait(false);
+    auto* render = static_cast<sQelRender*>(main.getSystem("sQelRender"));
+    if (!render) return Image{};
+    run(main, 3);
+    std::vector<cResource*> held;
+    if (loadNow)
+        for (const char* path : {"arch\\ct\\chr_pc", "arch\\ct\\roulette", "arch\\ct\\normal"})
+            if (cResource* a = sResource::getInstance()->getResource(&rArchive::DTI, path, sResource::REQ_LOAD_NOW))
+                held.push_back(a);
+    // The shell's settings give the center its 1024 x 768 screen.
+    EXPECT_TRUE(render->selectDisplayMode("1024x768"));
+    sQelSystem* flow = sQelSystem::getInstance();
+    Image picture;
+    for (int f = 0;
+         flow && f < 600 && !(flow->getViewControl() && flow->getViewControl()->getCamera() && flow->getLogo()); ++f)
+        run(main, 1);
+    if (flow && flow->getViewControl() && flow->getViewControl()->getCamera() && flow->getLogo()) {
+        // Without boards and satellites the flow waits at its logo: the logo
+        // goes and the flow rests; the game control takes over as it does
+        // once the title has closed, with the lists the title loads.
+        flow->getLogo()->kill();
+        flow->cleanUp();
+        std::vector<cQelArchive*> lists;
+        for (const char* list :
+             {"cQelArchiveCenter", "cQelArchiveNormalCenter", "cQelArchiveBossCenter", "cQelArchiveJpCenter",
+              "cQelArchivePremiumCenter", "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"})
+            requestArchiveList(lists, createArchiveList(list));
+        for (int f = 0; f < 3000 && !areArchiveListsLoaded(lists); ++f) run(main, 1);
+        EXPECT_TRUE(areArchiveListsLoaded(lists));
+        center_game_test::Blocks blocks;
+        center_game_test::Stations stations(blocks);
+        center_game_test::ScriptedDevices devices;
+        {
+            cQelGameControlCenter control(flow->getViewControl(), &blocks.data);
+            control.init();
+            control.allowStart();
+            auto frame = [&] {
+                stations.step();
+                control.update();
+                run(main, 1);
+            };
+            for (int f = 0; f < 2000 && control.mState != cQelGameControlCenter::State::Normal; ++f) frame();
+            EXPECT_EQ(control.mState, cQelGameControlCenter::State::Normal);
+            for (int f = 0; f < 30; ++f) frame();
+            picture = backBufferOf(render);
+            control.end();
+        }
+        releaseArchiveLists(lists);
+    }
+    for (cResource* a : held) a->release();
+    return picture;
+}
+
+// Below the cockpit strip: the pixels left at the camera's black, and those
+// that carry green.
+void CenterProgramGl::countBelowStrip(const Image& picture, u32* black, u32* green, u32* all) {
+    *black = *green = *all = 0;
+    for (u32 y = 40; y < picture.height; ++y)
+        for (u32 x = 0; x < picture.width; ++x) {
+            const u8* p = picture.at(x, y);
+            ++*all;
+            *black += p[0] <= 8 && p[1] <= 8 && p[2] <= 8;
+            *green += p[1] > 64;
+        }
+}
+
+// The stage's backdrop fills the screen under the strip and the content
+// tool's shapes show their colours, red from u and green from v.
+TEST_F(CenterProgramGl, TheNormalGameFillsTheScreenInItsColours) {
+    const Image picture = normalGame(true);
+    ASSERT_EQ(picture.width, kW);
+    ASSERT_EQ(picture.height, kH);
+    if (const char* folder = std::getenv("QEL_SCREEN_SHOT"))
+        testing_image::writePng(std::string(folder) + "/center_program.png", picture);
+    u32 black = 0, green = 0, all = 0;
+    countBelowStrip(picture, &black, &green, &all);
+    EXPECT_LT(black, all / 20);
+    EXPECT_GT(green, all / 2);
+}
+
+// The same with the archives only from the title's lists, as the running
+// program has them: the screen stays black under the strip. The lists load
+// their archives queued, members in parallel, and a model member resolves
+// its materials before its material member has loaded: the pocket's model
+// keeps the shader system's null material. Not mended yet; run it with
+// --gtest_also_run_disabled_tests.
+TEST_F(CenterProgramGl, DISABLED_TheNormalGameFillsTheScreenWithItsArchivesFromTheLists) {
+    const Image picture = normalGame(false);
+    ASSERT_EQ(picture.width, kW);
+    if (const char* folder = std::getenv("QEL_SCREEN_SHOT"))
+        testing_image::writePng(std::string(folder) + "/center_program_lists.png", picture);
+    u32 black = 0, green = 0, all = 0;
+    countBelowStrip(picture, &black, &green, &all);
+    EXPECT_LT(black, all / 20);
+}
+
+}  // namespace center_program_gl
