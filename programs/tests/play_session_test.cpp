@@ -11,6 +11,13 @@
 // other satellites run headless, so that the software rasteriser draws two
 // windows, not seven.
 //
+// The windowed satellite comes up first: the build folder the script is
+// given holds the real build's programs, but the center and the other
+// satellites start only once the first satellite has read its mechanics
+// board (its link starts then). Drawn by the software rasteriser, it would
+// otherwise come up last, often after the center went on without it, and
+// join a round already running, which the pictures do not show.
+//
 // The references are programs/tests/data/play_<phase>_<window>.png; as the
 // screens change, write them again with
 //   QEL_GPU_REGENERATE=1 ctest --preset default -R PlaySession
@@ -22,6 +29,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +74,20 @@ constexpr int kRoundMs = std::numeric_limits<int>::max();
 
 constexpr StationWindow kWindows[] = {{"left", "SubDisplay", 1280, 0}, {"right", "VX RUNTIME", 0, 0}};
 
+// A program of the test's build folder: the real one, started in the first
+// satellite's launch folder at once and in any other once the first
+// satellite's log says it read its mechanics board.
+std::string afterFirstSatellite(const std::string& program, const std::string& cabinet) {
+    return "#!/bin/bash\n"
+           "if [ \"$(basename \"$PWD\")\" != st1 ]; then\n"
+           "  until grep -q '^mechanics board: version' '" +
+        cabinet +
+        "/st1/output.log' 2>/dev/null; do sleep 0.1; done\n"
+        "fi\n"
+        "exec -a \"$0\" '" +
+        program + "' \"$@\"\n";
+}
+
 // The distinct colours of the picture, up to `enough`.
 size_t colourCount(const testing_image::Image& picture, size_t enough) {
     std::vector<uint32_t> seen;
@@ -85,6 +107,15 @@ protected:
         std::string error;
         ASSERT_TRUE(server.start(xvfb, &error, "3584x2160x24")) << error;
         ASSERT_TRUE(x.open(server.display()));
+        ASSERT_TRUE(dir.mkdirs("build/programs"));
+        ASSERT_EQ(symlink(QEL_BUILD_DIR "/tools", dir.path("build/tools").c_str()), 0);
+        ASSERT_EQ(symlink(QEL_BUILD_DIR "/content", dir.path("build/content").c_str()), 0);
+        for (const char* program : {QEL_CENTER_PROGRAM, QEL_SATELLITE_PROGRAM}) {
+            const std::string name = std::string(program).substr(std::string(program).rfind('/') + 1);
+            const std::string path = "build/programs/" + name;
+            ASSERT_TRUE(dir.write(path, afterFirstSatellite(program, dir.path("cabinet"))));
+            ASSERT_EQ(chmod(dir.path(path).c_str(), 0755), 0);
+        }
     }
 
     std::string satelliteLog() const { return dir.read("cabinet/st1/output.log"); }
@@ -228,11 +259,12 @@ protected:
 
 TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     ProgramRun run;
-    ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"},
-                          {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
-                           "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60", "QEL_RUN_WINDOWS=st1",
-                           "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort()),
-                           "DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="}));
+    ASSERT_TRUE(
+        run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"},
+                  {"QEL_RUN_NO_BUILD=1", "QEL_BUILD_DIR=" + dir.path("build"), "QEL_CABINET_DIR=" + dir.path("cabinet"),
+                   "QEL_RUN_CLOSE_BOUND=60", "QEL_RUN_WINDOWS=st1", "QEL_RUN_START_BOUND=600",
+                   "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort()), "DISPLAY=" + server.display(),
+                   "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="}));
     ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
 
     // Linked: the center has every satellite's station blocks, and the
