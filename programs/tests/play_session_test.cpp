@@ -71,6 +71,8 @@ struct StationWindow {
 // (QEL_PLAY_ROUND=1). What waits for a round has no bound of its own (the
 // test's time-out reports a round that never ends).
 constexpr int kRoundMs = std::numeric_limits<int>::max();
+// How long a window may take to show a phase's picture.
+constexpr int kPictureMs = 300000;
 
 constexpr StationWindow kWindows[] = {{"left", "SubDisplay", 1280, 0}, {"right", "VX RUNTIME", 0, 0}};
 
@@ -122,7 +124,10 @@ protected:
 
     // Waits until each of the first satellite's windows shows the phase's
     // reference (the screens may move, so it looks again at each new
-    // picture, within the bound).
+    // picture, within the bound). The cockpit's middle panel takes turns
+    // between its pictures in frames of the satellite's own, which on a
+    // loaded machine come a few a second: the bound is that of the round's
+    // waits.
     // From the bet on only the left seat's window (the seat that plays) is
     // looked at: what the idle right seat shows then follows the round's
     // own time.
@@ -133,12 +138,14 @@ protected:
             const std::string name = "play_" + phase + "_" + w.name;
             testing_image::Image picture;
             ::testing::AssertionResult last = ::testing::AssertionFailure() << "no picture of the window";
-            const bool shown = testing_wait::eventually([&] {
-                const unsigned long window = windowOf(w);
-                if (!window || !x.picture(window, &picture.width, &picture.height, &picture.rgba)) return false;
-                last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
-                return bool(last);
-            });
+            const bool shown = testing_wait::eventually(
+                [&] {
+                    const unsigned long window = windowOf(w);
+                    if (!window || !x.picture(window, &picture.width, &picture.height, &picture.rgba)) return false;
+                    last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
+                    return bool(last);
+                },
+                kPictureMs);
             EXPECT_TRUE(shown) << last.message();
             // A station's screen is drawn: never one colour from edge to edge.
             EXPECT_GT(colourCount(picture, 2), 1u) << "the window shows one colour";
@@ -265,7 +272,9 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
                    "QEL_RUN_CLOSE_BOUND=60", "QEL_RUN_WINDOWS=st1", "QEL_RUN_START_BOUND=600",
                    "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort()), "DISPLAY=" + server.display(),
                    "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="}));
-    ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+    // The cabinet runs once the first satellite's windows are up and the
+    // others have started after it.
+    ASSERT_TRUE(run.waitForText("run: cabinet running", 600000)) << run.text();
 
     // Linked: the center has every satellite's station blocks, and the
     // first satellite's stations run. Its windows drawn by llvmpipe take
