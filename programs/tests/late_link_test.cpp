@@ -25,13 +25,19 @@ using programtest::ProgramRun;
 namespace late_link_test {
 
 // The satellite program of the test's build folder: the real one, in the
-// first satellite's launch folder once the gate is open.
-std::string gatedSatellite(const std::string& gate) {
+// first satellite's launch folder once the gate is open, in the others once
+// the center's log says it read its boards (its link starts then), so that
+// they do not search long for a center still starting.
+std::string gatedSatellite(const std::string& gate, const std::string& cabinet) {
     return "#!/bin/bash\n"
            "if [ \"$(basename \"$PWD\")\" = st1 ]; then\n"
            "  until [ -e '" +
         gate +
         "' ]; do sleep 0.1; done\n"
+        "else\n"
+        "  until grep -q '^sQelSystem: boards ' '" +
+        cabinet +
+        "/center/output.log' 2>/dev/null; do sleep 0.1; done\n"
         "fi\n"
         "exec -a \"$0\" '" QEL_SATELLITE_PROGRAM "' \"$@\"\n";
 }
@@ -45,7 +51,7 @@ protected:
         ASSERT_EQ(symlink(QEL_CENTER_PROGRAM, dir.path("build/programs/QelCenter").c_str()), 0);
         ASSERT_EQ(symlink(QEL_BUILD_DIR "/tools/board_sim", dir.path("build/tools/board_sim").c_str()), 0);
         ASSERT_EQ(symlink(QEL_BUILD_DIR "/content", dir.path("build/content").c_str()), 0);
-        ASSERT_TRUE(dir.write("build/programs/QelSatellite", gatedSatellite(dir.path("gate"))));
+        ASSERT_TRUE(dir.write("build/programs/QelSatellite", gatedSatellite(dir.path("gate"), dir.path("cabinet"))));
         ASSERT_EQ(chmod(dir.path("build/programs/QelSatellite").c_str(), 0755), 0);
     }
 

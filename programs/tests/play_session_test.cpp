@@ -14,7 +14,8 @@
 // The windowed satellite comes up first: the build folder the script is
 // given holds the real build's programs, but the center and the other
 // satellites start only once the first satellite has read its mechanics
-// board (its link starts then). Drawn by the software rasteriser, it would
+// board (its link starts then), the other satellites after the center.
+// Drawn by the software rasteriser, it would
 // otherwise come up last, often after the center went on without it, and
 // join a round already running, which the pictures do not show.
 //
@@ -77,15 +78,21 @@ constexpr int kPictureMs = 300000;
 constexpr StationWindow kWindows[] = {{"left", "SubDisplay", 1280, 0}, {"right", "VX RUNTIME", 0, 0}};
 
 // A program of the test's build folder: the real one, started in the first
-// satellite's launch folder at once and in any other once the first
-// satellite's log says it read its mechanics board.
+// satellite's launch folder at once, in the center's once the first
+// satellite's log says it read its mechanics board, and in the other
+// satellites' once the center's says it read its boards (its link starts
+// then), so that none searches long for a center still starting.
 std::string afterFirstSatellite(const std::string& program, const std::string& cabinet) {
     return "#!/bin/bash\n"
-           "if [ \"$(basename \"$PWD\")\" != st1 ]; then\n"
-           "  until grep -q '^mechanics board: version' '" +
+           "case \"$(basename \"$PWD\")\" in\n"
+           "  st1) ;;\n"
+           "  center) until grep -q '^mechanics board: version' '" +
         cabinet +
-        "/st1/output.log' 2>/dev/null; do sleep 0.1; done\n"
-        "fi\n"
+        "/st1/output.log' 2>/dev/null; do sleep 0.1; done ;;\n"
+        "  *) until grep -q '^sQelSystem: boards ' '" +
+        cabinet +
+        "/center/output.log' 2>/dev/null; do sleep 0.1; done ;;\n"
+        "esac\n"
         "exec -a \"$0\" '" +
         program + "' \"$@\"\n";
 }
