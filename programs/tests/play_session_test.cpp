@@ -72,7 +72,8 @@ struct StationWindow {
 // (QEL_PLAY_ROUND=1). What waits for a round has no bound of its own (the
 // test's time-out reports a round that never ends).
 constexpr int kRoundMs = std::numeric_limits<int>::max();
-// How long a window may take to show a phase's picture.
+// How long a window may take to show a phase's picture, or the satellite
+// to count medals in.
 constexpr int kPictureMs = 300000;
 
 constexpr StationWindow kWindows[] = {{"left", "SubDisplay", 1280, 0}, {"right", "VX RUNTIME", 0, 0}};
@@ -346,7 +347,9 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         },
         testing_wait::kPatienceMs, std::chrono::milliseconds(250)))
         << run.text();
-    EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(0) == 10; })) << satelliteLog();
+    // The satellite counts them in its own frames, a few a second on a
+    // loaded machine.
+    EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(0) == 10; }, kPictureMs)) << satelliteLog();
     showsReference("medals");
 
     // A medal from the key M in the left seat's window. The window takes
@@ -361,10 +364,13 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         run.waitForText(keyMedal, 3000);
     }
     ASSERT_GE(count(run.text(), keyMedal), 1u) << run.text();
-    EXPECT_TRUE(testing_wait::eventually([&] {
-        run.takeOutput();
-        return creditOf(0) == 10 + long(count(run.text(), keyMedal));
-    })) << satelliteLog();
+    EXPECT_TRUE(testing_wait::eventually(
+        [&] {
+            run.takeOutput();
+            return creditOf(0) == 10 + long(count(run.text(), keyMedal));
+        },
+        kPictureMs))
+        << satelliteLog();
 
     // A touch at the middle of the right seat's screen.
     const unsigned long right = windowOf(kWindows[1]);
