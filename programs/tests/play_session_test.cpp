@@ -2,10 +2,22 @@
 // display of the test's own: the cabinet comes up and links, medals go in
 // through the board simulator's input and through a key pressed in a
 // station's window, a touch lands on a station's screen, and a touch on a
-// slot's bet area places a bet; after each phase the seat's credit is what
-// the ledger says, and each satellite window of the first satellite shows
-// its reference picture: the station's cockpit, never a window of one
-// colour.
+// slot's bet area places a bet, and the slot's minigame starts with the
+// center's round; with QEL_PLAY_ROUND=1 the round runs on until the
+// minigame has played and paid. After each phase the seat's credit is what
+// the ledger of the satellite's log adds up to, line by line, and each
+// window of the first satellite shows the phase's reference picture, never
+// one colour. Only the first satellite opens windows: the center and the
+// other satellites run headless, so that the software rasteriser draws two
+// windows, not seven.
+//
+// The windowed satellite comes up first: the build folder the script is
+// given holds the real build's programs, but the center and the other
+// satellites start only once the first satellite has read its mechanics
+// board (its link starts then), the other satellites after the center.
+// Drawn by the software rasteriser, it would
+// otherwise come up last, often after the center went on without it, and
+// join a round already running, which the pictures do not show.
 //
 // The references are programs/tests/data/play_<phase>_<window>.png; as the
 // screens change, write them again with
@@ -18,12 +30,16 @@
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,7 +53,7 @@ using programtest::count;
 using programtest::processWritingTo;
 using programtest::ProgramRun;
 
-namespace {
+namespace play_session_test {
 
 // The first satellite's windows where the run script places them (its row
 // of the screen, the top one): its left seat (seat 0) on the sub display,
@@ -48,7 +64,39 @@ struct StationWindow {
     const char* title;
     int x, y;
 };
+// The end of a round of the normal game: its bet time and up to twenty
+// balls, each launched once every station has shown the last one, all
+// counted in frames. On a machine loaded a hundred times over its
+// processors a ball takes two to three minutes, so a round takes up to an
+// hour there; the session plays it to the end only when asked
+// (QEL_PLAY_ROUND=1). What waits for a round has no bound of its own (the
+// test's time-out reports a round that never ends).
+constexpr int kRoundMs = std::numeric_limits<int>::max();
+// How long a window may take to show a phase's picture, or the satellite
+// to count medals in.
+constexpr int kPictureMs = 300000;
+
 constexpr StationWindow kWindows[] = {{"left", "SubDisplay", 1280, 0}, {"right", "VX RUNTIME", 0, 0}};
+
+// A program of the test's build folder: the real one, started in the first
+// satellite's launch folder at once, in the center's once the first
+// satellite's log says it read its mechanics board, and in the other
+// satellites' once the center's says it read its boards (its link starts
+// then), so that none searches long for a center still starting.
+std::string afterFirstSatellite(const std::string& program, const std::string& cabinet) {
+    return "#!/bin/bash\n"
+           "case \"$(basename \"$PWD\")\" in\n"
+           "  st1) ;;\n"
+           "  center) until grep -q '^mechanics board: version' '" +
+        cabinet +
+        "/st1/output.log' 2>/dev/null; do sleep 0.1; done ;;\n"
+        "  *) until grep -q '^sQelSystem: boards ' '" +
+        cabinet +
+        "/center/output.log' 2>/dev/null; do sleep 0.1; done ;;\n"
+        "esac\n"
+        "exec -a \"$0\" '" +
+        program + "' \"$@\"\n";
+}
 
 // The distinct colours of the picture, up to `enough`.
 size_t colourCount(const testing_image::Image& picture, size_t enough) {
@@ -69,25 +117,43 @@ protected:
         std::string error;
         ASSERT_TRUE(server.start(xvfb, &error, "3584x2160x24")) << error;
         ASSERT_TRUE(x.open(server.display()));
+        ASSERT_TRUE(dir.mkdirs("build/programs"));
+        ASSERT_EQ(symlink(QEL_BUILD_DIR "/tools", dir.path("build/tools").c_str()), 0);
+        ASSERT_EQ(symlink(QEL_BUILD_DIR "/content", dir.path("build/content").c_str()), 0);
+        for (const char* program : {QEL_CENTER_PROGRAM, QEL_SATELLITE_PROGRAM}) {
+            const std::string name = std::string(program).substr(std::string(program).rfind('/') + 1);
+            const std::string path = "build/programs/" + name;
+            ASSERT_TRUE(dir.write(path, afterFirstSatellite(program, dir.path("cabinet"))));
+            ASSERT_EQ(chmod(dir.path(path).c_str(), 0755), 0);
+        }
     }
 
     std::string satelliteLog() const { return dir.read("cabinet/st1/output.log"); }
 
     // Waits until each of the first satellite's windows shows the phase's
     // reference (the screens may move, so it looks again at each new
-    // picture, within the bound).
-    void showsReference(const std::string& phase) {
-        for (const StationWindow& w : kWindows) {
+    // picture, within the bound). The cockpit's middle panel takes turns
+    // between its pictures in frames of the satellite's own, which on a
+    // loaded machine come a few a second: the bound is that of the round's
+    // waits.
+    // From the bet on only the left seat's window (the seat that plays) is
+    // looked at: what the idle right seat shows then follows the round's
+    // own time.
+    void showsReference(const std::string& phase, size_t windows = std::size(kWindows)) {
+        for (size_t i = 0; i < windows; ++i) {
+            const StationWindow& w = kWindows[i];
             SCOPED_TRACE(w.name);
             const std::string name = "play_" + phase + "_" + w.name;
             testing_image::Image picture;
             ::testing::AssertionResult last = ::testing::AssertionFailure() << "no picture of the window";
-            const bool shown = testing_wait::eventually([&] {
-                const unsigned long window = windowOf(w);
-                if (!window || !x.picture(window, &picture.width, &picture.height, &picture.rgba)) return false;
-                last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
-                return bool(last);
-            });
+            const bool shown = testing_wait::eventually(
+                [&] {
+                    const unsigned long window = windowOf(w);
+                    if (!window || !x.picture(window, &picture.width, &picture.height, &picture.rgba)) return false;
+                    last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
+                    return bool(last);
+                },
+                kPictureMs);
             EXPECT_TRUE(shown) << last.message();
             // A station's screen is drawn: never one colour from edge to edge.
             EXPECT_GT(colourCount(picture, 2), 1u) << "the window shows one colour";
@@ -103,11 +169,10 @@ protected:
     // gave it (-1 before the first).
     long creditOf(int seat) const { return programtest::seatCredit(satelliteLog(), seat); }
 
-    // The seat's credit after its last logged event: medals counted in (the
-    // mechanics board's line) or a game event of its station ("..., credit
-    // N"); -1 before the first.
-    long ledgerCreditOf(int seat) const {
-        const std::string log = satelliteLog();
+    // The seat's credit in the log after its last logged event: medals
+    // counted in (the mechanics board's line) or a game event of its station
+    // ("..., credit N"); -1 before the first.
+    static long lastCredit(const std::string& log, int seat) {
         const std::string station = "station ST" + std::to_string(seat + 1) + ": ";
         const std::string medals = "mechanics board: seat " + std::to_string(seat) + ": ";
         size_t end = log.size();
@@ -124,15 +189,81 @@ protected:
         return -1;
     }
 
-    // The number after `key` in the log's last line that starts with
-    // `prefix` (-1 when there is none).
-    long numberIn(const std::string& prefix, const std::string& key) const {
+    // Where the satellite's log ends after its last whole line, and the
+    // seat's credit there.
+    size_t wholeLinesEnd(int seat, long* credit) const {
         const std::string log = satelliteLog();
-        const size_t at = log.rfind(prefix);
-        if (at == std::string::npos) return -1;
-        const size_t k = log.find(key, at);
-        if (k == std::string::npos || k > log.find('\n', at)) return -1;
+        const size_t eol = log.rfind('\n');
+        const size_t end = eol == std::string::npos ? 0 : eol + 1;
+        *credit = lastCredit(log.substr(0, end), seat);
+        return end;
+    }
+
+    // The number after `key` in the satellite log's line that holds
+    // position `at` (-1 when that line has none).
+    long numberAfter(size_t at, const std::string& key) const {
+        const std::string log = satelliteLog();
+        if (at >= log.size()) return -1;
+        const size_t start = at == 0 ? 0 : log.rfind('\n', at - 1) + 1;
+        const size_t eol = std::min(log.find('\n', at), log.size());
+        const size_t k = log.find(key, start);
+        if (k == std::string::npos || k >= eol) return -1;
         return std::strtol(log.c_str() + k + key.size(), nullptr, 10);
+    }
+
+    // The left seat's ledger in the satellite's log from position `from`
+    // (a line's start), where the seat held `credit`, through the line at
+    // `to`: medals counted in add to the credit, a bet takes from it, a win
+    // adds to it, and each of these lines, as a minigame's payment, carries
+    // the credit the lines before it leave. A payout to the hopper takes its
+    // medals as the hopper pays them, so the walk goes on from the credit
+    // its line gives. Whole lines only. The credit after the last line
+    // walked, or -1 at the first line that disagrees (a failure names it).
+    long ledgerUpTo(size_t from, long credit, size_t to) const { return ledgerIn(satelliteLog(), from, credit, to); }
+    static long ledgerIn(const std::string& log, size_t from, long credit, size_t to) {
+        const std::string medals = "mechanics board: seat 0: ";
+        const std::string station = "station ST1: ";
+        for (size_t at = from; at < log.size() && at <= to;) {
+            const size_t eol = log.find('\n', at);
+            if (eol == std::string::npos) break;
+            const std::string line = log.substr(at, eol - at);
+            at = eol + 1;
+            const size_t c = line.find("credit ");
+            if (c == std::string::npos) continue;
+            const long given = std::strtol(line.c_str() + c + 7, nullptr, 10);
+            long n = 0;
+            if (line.compare(0, medals.size(), medals) == 0) {
+                if (line.find(" medals in, credit ") == std::string::npos) continue;
+                credit += std::strtol(line.c_str() + medals.size(), nullptr, 10);
+            } else if (line.compare(0, station.size(), station) != 0) {
+                continue;
+            } else if (std::sscanf(line.c_str() + station.size(), "bet %ld on slot", &n) == 1) {
+                credit -= n;
+            } else if (std::sscanf(line.c_str() + station.size(), "win %ld,", &n) == 1) {
+                credit += n;
+            } else if (line.find(" medals finished") != std::string::npos) {
+                credit = given;
+            }
+            if (given != credit) {
+                ADD_FAILURE() << "the ledger holds " << credit << " where the log says: " << line;
+                return -1;
+            }
+        }
+        return credit;
+    }
+
+    // The ledger from `from` to the log's last whole line agrees line by
+    // line, and the seat's last credit there is what it adds up to.
+    void expectLedger(size_t from, long credit, const char* phase) const {
+        SCOPED_TRACE(phase);
+        std::string log = satelliteLog();
+        log.resize(log.rfind('\n') == std::string::npos ? 0 : log.rfind('\n') + 1);
+        const long held = ledgerIn(log, from, credit, std::string::npos);
+        if (held >= 0) {
+            EXPECT_EQ(lastCredit(log, 0), held) << log;
+        } else {
+            ADD_FAILURE() << log;
+        }
     }
 
     long satellite = -1;  // the first satellite's process
@@ -143,22 +274,26 @@ protected:
 
 TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     ProgramRun run;
-    ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"},
-                          {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
-                           "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60",
-                           "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort()),
-                           "DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="}));
-    ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+    ASSERT_TRUE(
+        run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"},
+                  {"QEL_RUN_NO_BUILD=1", "QEL_BUILD_DIR=" + dir.path("build"), "QEL_CABINET_DIR=" + dir.path("cabinet"),
+                   "QEL_RUN_CLOSE_BOUND=60", "QEL_RUN_WINDOWS=st1", "QEL_RUN_START_BOUND=600",
+                   "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort()), "DISPLAY=" + server.display(),
+                   "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="}));
+    // The cabinet runs once the first satellite's windows are up and the
+    // others have started after it.
+    ASSERT_TRUE(run.waitForText("run: cabinet running", 600000)) << run.text();
 
     // Linked: the center has every satellite's station blocks, and the
-    // first satellite's stations run. Seven windows drawn by llvmpipe take
-    // their time: twice the bound of the headless cabinet's link.
+    // first satellite's stations run. Its windows drawn by llvmpipe take
+    // their time: on a machine loaded a hundred times over, its start has
+    // been seen to take more than four minutes.
     ASSERT_TRUE(testing_wait::eventually(
         [&] {
             return count(dir.read("cabinet/center/output.log"), " linked\n") == 3 &&
                 satelliteLog().find("stations 0 and 1 running") != std::string::npos;
         },
-        240000))
+        600000))
         << dir.read("cabinet/center/output.log") << satelliteLog();
     // Its windows where the cabinet's screens stand, apart from the other
     // programs' windows, each shown whole.
@@ -169,6 +304,14 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         unsigned long window = 0;
         ASSERT_TRUE(testing_wait::eventually([&] { return (window = windowOf(w)) != 0; }));
         EXPECT_TRUE(testing_wait::eventually([&] { return x.findWindowAt(w.title, w.x, w.y) == window; }));
+    }
+    // The programs the session does not look at run headless: no window of
+    // theirs takes the display's time.
+    for (const char* folder : {"center", "st2", "st3"}) {
+        SCOPED_TRACE(folder);
+        const long other = processWritingTo(dir.path(std::string("cabinet/") + folder + "/output.log"));
+        ASSERT_GT(other, 0);
+        EXPECT_TRUE(x.windowsOf(other, "VX RUNTIME").empty());
     }
     showsReference("linked");
     // The cockpit's middle panel (the stocked jackpot or "INSERT MEDALS",
@@ -204,7 +347,9 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         },
         testing_wait::kPatienceMs, std::chrono::milliseconds(250)))
         << run.text();
-    EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(0) == 10; })) << satelliteLog();
+    // The satellite counts them in its own frames, a few a second on a
+    // loaded machine.
+    EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(0) == 10; }, kPictureMs)) << satelliteLog();
     showsReference("medals");
 
     // A medal from the key M in the left seat's window. The window takes
@@ -219,10 +364,13 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         run.waitForText(keyMedal, 3000);
     }
     ASSERT_GE(count(run.text(), keyMedal), 1u) << run.text();
-    EXPECT_TRUE(testing_wait::eventually([&] {
-        run.takeOutput();
-        return creditOf(0) == 10 + long(count(run.text(), keyMedal));
-    })) << satelliteLog();
+    EXPECT_TRUE(testing_wait::eventually(
+        [&] {
+            run.takeOutput();
+            return creditOf(0) == 10 + long(count(run.text(), keyMedal));
+        },
+        kPictureMs))
+        << satelliteLog();
 
     // A touch at the middle of the right seat's screen.
     const unsigned long right = windowOf(kWindows[1]);
@@ -231,9 +379,9 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     showsReference("touched");
 
     // The round from the bet on needs the cabinet at its own pace: on fewer
-    // than four processors (seven windows drawn by the software rasteriser)
-    // the stations' bet time passes before a touch is taken, so the phases
-    // after it run only where the cabinet keeps up.
+    // than four processors (the satellite's windows drawn by the software
+    // rasteriser) the stations' bet time passes before a touch is taken, so
+    // the phases after it run only where the cabinet keeps up.
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     const int processors = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
@@ -241,53 +389,72 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
 
     // A bet at the left seat (station ST1). Once the seat's main game runs,
     // its slots take bets: a touch on the middle slot's bet area (the
-    // normal bet) is repeated until the station logs the bet.
-    const long before = ledgerCreditOf(0);
+    // normal bet) is repeated until the station logs the bet. A touch taken
+    // late may place a second bet; the ledger counts each. On a loaded
+    // machine the first bet time may pass before the station takes a touch;
+    // the next comes with the next round, so the touches go on as long.
+    long before = -1;
+    const size_t mark = wholeLinesEnd(0, &before);
     ASSERT_GT(before, 0) << satelliteLog();
     const std::string betLine = "station ST1: bet ";
     ASSERT_TRUE(testing_wait::eventually(
         [&] {
-            if (satelliteLog().find(betLine) != std::string::npos) return true;
+            if (satelliteLog().find(betLine, mark) != std::string::npos) return true;
             x.click(left, 504, 625);
             return false;
         },
-        300000, std::chrono::milliseconds(500)))
+        kRoundMs, std::chrono::milliseconds(500)))
         << dir.read("cabinet/center/output.log") << satelliteLog();
-    // The ledger: the bet left the credit.
-    const long bet = numberIn(betLine, " bet ");
-    ASSERT_GT(bet, 0) << satelliteLog();
-    EXPECT_EQ(numberIn(betLine, ", credit "), before - bet) << satelliteLog();
+    const size_t betAt = satelliteLog().find(betLine, mark);
+    const long slot = numberAfter(betAt, " on slot ");
+    ASSERT_GE(slot, 0) << satelliteLog();
+    expectLedger(mark, before, "the bet");
+    showsReference("bet", 1);
 
-    // A player at a station: the center leaves its title for the round,
-    // and the slot bet on plays (a dice turn or a minigame), the seat's credit
-    // still what the bet left
-    // (and its wins added).
+    // The round: the center leaves its title for its normal game, and as
+    // its balls start the slot bet on plays its minigame: the middle slot
+    // holds minigame 3, which asks the player for no touch (its anglers
+    // catch by the pockets the center's balls land in).
     const std::string centerLog = "cabinet/center/output.log";
+    const std::string centerGame = "cQelGameControlCenter: game ";
     EXPECT_TRUE(testing_wait::eventually(
-        [&] { return dir.read(centerLog).find("cQelGameControlCenter: game normal\n") != std::string::npos; }, 300000))
+        [&] { return dir.read(centerLog).find(centerGame + "normal\n") != std::string::npos; }, 300000))
         << dir.read(centerLog);
-    EXPECT_TRUE(testing_wait::eventually(
+    const std::string slotText = " on slot " + std::to_string(slot);
+    const std::string plays = "station ST1: minigame ";
+    size_t playsAt = std::string::npos;
+    ASSERT_TRUE(testing_wait::eventually(
         [&] {
             const std::string log = satelliteLog();
-            const size_t bet = log.find(betLine);
-            return log.find("station ST1: dice turn\n", bet) != std::string::npos ||
-                log.find("station ST1: minigame ", bet) != std::string::npos;
+            for (size_t at = log.find(plays, betAt); at != std::string::npos; at = log.find(plays, at + 1)) {
+                const size_t eol = log.find('\n', at);
+                const std::string line = log.substr(at, eol - at);
+                if (eol != std::string::npos && line.find(" plays" + slotText) != std::string::npos) {
+                    playsAt = at;
+                    return true;
+                }
+            }
+            return false;
         },
         300000))
         << dir.read(centerLog) << satelliteLog();
-    // The ledger since the bet: each win the station logs adds to the
-    // credit the bet left, and the seat holds what they add up to.
-    long expected = before - bet;
-    const std::string log = satelliteLog();
-    const std::string winLine = "station ST1: win ";
-    for (size_t at = log.find(winLine, log.find(betLine)); at != std::string::npos; at = log.find(winLine, at + 1)) {
-        expected += std::strtol(log.c_str() + at + winLine.size(), nullptr, 10);
-        const size_t credit = log.find(", credit ", at);
-        ASSERT_NE(credit, std::string::npos) << log;
-        EXPECT_EQ(std::strtol(log.c_str() + credit + 9, nullptr, 10), expected) << log;
-    }
-    if (log.find("station ST1: payout", log.find(betLine)) == std::string::npos) {
-        EXPECT_EQ(ledgerCreditOf(0), expected) << log;
+    const long kind = numberAfter(playsAt, plays);
+    ASSERT_EQ(kind, 3) << satelliteLog();
+    expectLedger(mark, before, "the minigame's start");
+    showsReference("minigame", 1);
+
+    // The minigame played to its payout (at the round's end): its win goes
+    // to the credit, and the station logs what the seat holds then.
+    const char* wholeRound = getenv("QEL_PLAY_ROUND");
+    if (wholeRound && std::strcmp(wholeRound, "1") == 0) {
+        const std::string paid = plays + std::to_string(kind) + " paid" + slotText + ", credit ";
+        ASSERT_TRUE(
+            testing_wait::eventually([&] { return satelliteLog().find(paid, playsAt) != std::string::npos; }, kRoundMs))
+            << dir.read(centerLog) << satelliteLog();
+        const long paidCredit = numberAfter(satelliteLog().find(paid, playsAt), ", credit ");
+        EXPECT_EQ(ledgerUpTo(mark, before, satelliteLog().find(paid, playsAt)), paidCredit) << satelliteLog();
+        expectLedger(mark, before, "the minigame's payout");
+        showsReference("paid", 1);
     }
 
     ASSERT_TRUE(run.signal(SIGINT));
@@ -295,4 +462,4 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     EXPECT_NE(run.text().find("cabinet closed"), std::string::npos) << run.text();
 }
 
-}  // namespace
+}  // namespace play_session_test

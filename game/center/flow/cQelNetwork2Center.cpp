@@ -226,14 +226,20 @@ void cQelNetwork2Center::takeOverLostPc(Entry& e) {
 
 void cQelNetwork2Center::syncSessionLock() {
     // Open while a PC is away, so that it can find the session and join it
-    // again; locked otherwise, as the numbering left it.
+    // again, and while a PC the link answers for has never come, so that it
+    // can still join late; locked otherwise, as the numbering left it.
     bool away = false;
-    for (u32 i = 0; i < kMembers; ++i) away = away || (mMembers[i].inUse && mMembers[i].lost && mBackAtGame[i] < 0);
+    for (u32 i = 0; i < kMembers; ++i) away = away || isAwayPlace(i);
     Session* s = session();
     SessionDatabase* db = s ? s->getDatabase() : nullptr;
     if (!db || s->getDriverState() != nNetwork::SessionDriver::STATE_IN_SESSION) return;
     const bool locked = (db->mSessionState & SessionDatabase::STATE_LOCKED) != 0;
     if (locked == away) s->lock(!away);
+}
+
+bool cQelNetwork2Center::isAwayPlace(u32 i) const {
+    const Entry& e = mMembers[i];
+    return e.inUse && ((e.lost && mBackAtGame[i] < 0) || e.centerAnswers);
 }
 
 void cQelNetwork2Center::takeBackMembers() {
@@ -247,17 +253,20 @@ void cQelNetwork2Center::takeBackMembers() {
         if (!key) continue;
         const u8 pc = key[12];
         s32 place = -1;
-        for (s32 i = 0; i < static_cast<s32>(kMembers) && place < 0; ++i) {
-            const Entry& e = mMembers[i];
-            if (e.inUse && !e.centerAnswers && e.lost && mBackAtGame[i] < 0 && e.pcNumber == pc) place = i;
-        }
-        // Only a PC that was lost comes back; any other member is not taken in.
+        for (s32 i = 0; i < static_cast<s32>(kMembers) && place < 0; ++i)
+            if (isAwayPlace(static_cast<u32>(i)) && mMembers[i].pcNumber == pc) place = i;
+        // Only a PC that was lost, or one that never came before the link
+        // went on without it, is taken in; any other member is not.
         if (place < 0) continue;
         if (place != j) {
             std::swap(mMembers[place], mMembers[j]);
             std::swap(mBackAtGame[place], mBackAtGame[j]);
         }
         Entry& e = mMembers[j];
+        // A late PC joins as a lost one comes back: the link answers for it
+        // through the game that runs now.
+        e.centerAnswers = 0;
+        e.lost = 1;
         e.presence = key[23];
         e.blockSeen = 0;
         mBackAtGame[j] = mpCommon[kGameCounter];
@@ -369,7 +378,9 @@ void cQelNetwork2Center::runCycle() {
         for (Entry& e : mMembers) e.blockSeen = 0;
     }
     takeBackMembers();
-    if (mVersionsRead) syncSessionLock();
+    // Before the versions are read a lost PC stops the link; a place of a
+    // PC that never came is open from the numbering on.
+    syncSessionLock();
     for (u32 i = 0; i < kMembers; ++i) {
         Entry& e = mMembers[i];
         // A PC back from a loss answers for itself from the first game

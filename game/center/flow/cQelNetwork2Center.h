@@ -5,9 +5,10 @@
 // and answers it with the station word, sends the common block once per
 // exchange cycle and answers for the stations of a missing PC. A PC lost
 // once the game runs is answered for the same way, so the center goes on
-// with the PCs it has; when it comes back it gets the clock and its
-// settings again, and its own answers count from the next game on (the
-// game counter of the common block moves). Messages are
+// with the PCs it has; when it comes back, or when a PC that never came
+// before the center went on joins late, it gets the clock and its settings,
+// and its own answers count from the next game on (the game counter of the
+// common block moves). Messages are
 // outside bytes: a station block is taken only at its size from an in-use
 // satellite whose PC serves that station; others are dropped and counted.
 // Frame thread only.
@@ -124,6 +125,9 @@ private:
     void takeOverLostPc(Entry& e);
     // The session open while a PC is away, locked otherwise.
     void syncSessionLock();
+    // A place whose PC is away: lost and not back yet, or answered for by
+    // the link because its PC never came.
+    bool isAwayPlace(u32 i) const;
 
     u8* mpCommon = nullptr;
     u8* mpStationBlocks = nullptr;

@@ -263,3 +263,71 @@ TEST(CenterLostPc, APcBackOnAnotherMemberPlaceTakesItsOwnEntryThere) {
 }
 
 }  // namespace
+
+namespace center_late_pc_test {
+
+// A PC that never came before the center went on without it joins late: it
+// is taken in on its place as a lost PC comes back, whichever number the
+// link answered for.
+TEST(CenterLatePc, APcThatJoinsAfterTheTimeOutIsTakenInAndAnswersFromTheNextGame) {
+    for (u8 late : {u8{1}, u8{3}}) {
+        SCOPED_TRACE(static_cast<int>(late));
+        linktest::HandSession net{0, 0};
+        sQelErrorSystem errors;
+        std::vector<u8> centerData(cQelDataCenter::kCenterDataSize, 0), common(44, 0), blocks(6 * 152, 0),
+            words(6 * 8, 0);
+        cQelDataCenter data(centerData.data(), common.data(), blocks.data(), words.data());
+        Center link(common.data(), blocks.data(), words.data());
+        link.setDataCenter(&data);
+        link.reset();
+        link.markOwnEntry();
+        u8 key[24];
+        s32 member = 1;
+        for (u8 pc = 1; pc <= 3; ++pc) {
+            if (pc == late) continue;
+            linktest::makeKey(key, pc, 278, 0);
+            net.addMember(member++, key);
+        }
+        link.mFrameCounter = cQelNetwork2Center::kTimeoutFrames;
+        link.pollMembers();
+        link.assignIds();
+        ASSERT_EQ(link.getEntry(3).centerAnswers, 1);
+        ASSERT_EQ(link.getEntry(3).pcNumber, late);
+        link.readMemberVersions();
+        const u32 first = 2u * (late - 1u);
+        link.runCycle();
+        EXPECT_TRUE(link.isAnsweredFor(first));
+
+        // It joins on the free member place: settings and clock at once.
+        link.sent.clear();
+        linktest::makeKey(key, late, 278, 0x10);
+        net.addMember(3, key);
+        link.runCycle();
+        EXPECT_EQ(link.getEntry(3).centerAnswers, 0);
+        EXPECT_EQ(link.getEntry(3).pcNumber, late);
+        EXPECT_EQ(link.getEntry(3).presence, 0x10);
+        EXPECT_EQ(link.countOf(cQelNetwork2::TAG_SETTINGS, 3), 1u);
+        EXPECT_EQ(link.countOf(cQelNetwork2::TAG_SYSTEM, static_cast<s32>(cQelNetwork2::TARGET_OTHERS)), 1u);
+        // Its blocks are taken; the link answers for it through this game.
+        std::vector<u8> block(152, 0);
+        block[0] = static_cast<u8>(first);
+        const u32 dropped = link.getDropped();
+        link.onStationBlock(3, block.data(), 152);
+        EXPECT_EQ(link.getDropped(), dropped);
+        EXPECT_EQ(link.getEntry(3).blockSeen, 1);
+        EXPECT_TRUE(link.isAnsweredFor(first));
+        data.startGameAll(0);
+        link.runCycle();
+        EXPECT_FALSE(link.isAnsweredFor(first));
+        EXPECT_FALSE(link.isAnsweredFor(first + 1));
+        // Taken in once: the next cycle sends it nothing again.
+        link.sent.clear();
+        link.runCycle();
+        EXPECT_EQ(link.countOf(cQelNetwork2::TAG_SETTINGS, 3), 0u);
+        // Leaving now is the loss of a PC of the game.
+        link.onMemberLeft(3);
+        EXPECT_EQ(errors.getLastNetworkError(), 55u + late);
+    }
+}
+
+}  // namespace center_late_pc_test

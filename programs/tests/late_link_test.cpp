@@ -1,0 +1,101 @@
+// A satellite that comes up after its center went on without it: the
+// cabinet of scripts/run, headless, whose first satellite starts only once
+// the center runs its link with the other two PCs (their stations' blocks
+// answered, its own answered for by the center). The late PC still links:
+// the center logs it, takes its stations' blocks and its stations run.
+//
+// The late start is the test's own: the build folder the script is given
+// holds the programs of the real build, but its satellite program starts
+// the real one in the first satellite's folder only once the test opens a
+// gate (a file), which it does when the center's log says it went on.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "programs/tests/ProgramRun.h"
+#include "testing/TempTree.h"
+
+using programtest::count;
+using programtest::ProgramRun;
+
+namespace late_link_test {
+
+// The satellite program of the test's build folder: the real one, in the
+// first satellite's launch folder once the gate is open, in the others once
+// the center's log says it read its boards (its link starts then), so that
+// they do not search long for a center still starting.
+std::string gatedSatellite(const std::string& gate, const std::string& cabinet) {
+    return "#!/bin/bash\n"
+           "if [ \"$(basename \"$PWD\")\" = st1 ]; then\n"
+           "  until [ -e '" +
+        gate +
+        "' ]; do sleep 0.1; done\n"
+        "else\n"
+        "  until grep -q '^sQelSystem: boards ' '" +
+        cabinet +
+        "/center/output.log' 2>/dev/null; do sleep 0.1; done\n"
+        "fi\n"
+        "exec -a \"$0\" '" QEL_SATELLITE_PROGRAM "' \"$@\"\n";
+}
+
+class LateLink : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir.root().empty());
+        ASSERT_TRUE(dir.mkdirs("build/programs"));
+        ASSERT_TRUE(dir.mkdirs("build/tools"));
+        ASSERT_EQ(symlink(QEL_CENTER_PROGRAM, dir.path("build/programs/QelCenter").c_str()), 0);
+        ASSERT_EQ(symlink(QEL_BUILD_DIR "/tools/board_sim", dir.path("build/tools/board_sim").c_str()), 0);
+        ASSERT_EQ(symlink(QEL_BUILD_DIR "/content", dir.path("build/content").c_str()), 0);
+        ASSERT_TRUE(dir.write("build/programs/QelSatellite", gatedSatellite(dir.path("gate"), dir.path("cabinet"))));
+        ASSERT_EQ(chmod(dir.path("build/programs/QelSatellite").c_str(), 0755), 0);
+    }
+
+    std::string logOf(const std::string& folder) const { return dir.read("cabinet/" + folder + "/output.log"); }
+
+    testing_fs::TempTree dir;
+};
+
+TEST_F(LateLink, ASatelliteThatComesUpAfterTheCenterWentOnLinksAndItsStationsRun) {
+    ProgramRun run;
+    // The script waits for the first satellite's start while the gate is
+    // shut: its bound on a start covers the center's wait for its PCs.
+    ASSERT_TRUE(
+        run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
+                  {"QEL_RUN_NO_BUILD=1", "QEL_BUILD_DIR=" + dir.path("build"), "QEL_CABINET_DIR=" + dir.path("cabinet"),
+                   "QEL_RUN_CLOSE_BOUND=60", "QEL_RUN_START_BOUND=1200",
+                   "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort())}));
+
+    // The center has gone on with PCs 2 and 3: their blocks came in, and
+    // the first satellite has not started.
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] {
+            const std::string center = logOf("center");
+            return center.find("PC 2 linked\n") != std::string::npos &&
+                center.find("PC 3 linked\n") != std::string::npos;
+        },
+        600000))
+        << logOf("center") << logOf("st2") << logOf("st3");
+    EXPECT_EQ(logOf("st1"), "");
+    ASSERT_TRUE(dir.write("gate", ""));
+    ASSERT_TRUE(run.waitForText("run: cabinet running", 600000)) << run.text();
+
+    // The late PC links, and its stations run beside the others.
+    EXPECT_TRUE(testing_wait::eventually(
+        [&] {
+            return logOf("center").find("PC 1 linked\n") != std::string::npos &&
+                logOf("st1").find("stations 0 and 1 running") != std::string::npos;
+        },
+        600000))
+        << logOf("center") << logOf("st1");
+    EXPECT_EQ(count(logOf("center"), " linked\n"), 3u) << logOf("center");
+
+    ASSERT_TRUE(run.signal(SIGINT));
+    EXPECT_EQ(run.wait(120000), 0) << run.text();
+}
+
+}  // namespace late_link_test
