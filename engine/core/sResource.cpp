@@ -260,7 +260,10 @@ cResource* sResource::getResource(const VxDTI* dti, const char* path, u32 flags)
     lock();
     cResource* found = lookup(key);
     unlock();
-    if (found) return found;
+    if (found) {
+        finishIfPending(found);
+        return found;
+    }
     if (flags & REQ_LOOKUP) return nullptr;
     if (!dti->isKindOf(&cResource::DTI) || dti->isAbstract()) return nullptr;
 

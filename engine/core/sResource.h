@@ -306,6 +306,11 @@ private:
     static void workerEntry(void* worker);
     struct Worker;
     struct ArchiveFeed;
+    // A member of the archive whose members the calling thread finishes now,
+    // not finished yet, finished at once: a member's postLoad that asks for
+    // a later member of its archive finds it loaded, as it would one read
+    // before it. Nothing for any other resource or thread.
+    static void finishIfPending(cResource* resource);
     // One folder of the archive build: pushes sub-folders, lists archive names.
     void scanFolder(const char* folder, VxString* stack, u32* stackCount, VxString* names, u32* nameCount);
     void buildArchivesEvent() { buildArchives(); }

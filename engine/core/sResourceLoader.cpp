@@ -26,6 +26,10 @@ constexpr u32 kPauseSleepMs = 10;
 constexpr u32 kWorkerPollMs = 20;
 constexpr u32 kBlock = sResource::kReadBlockSize;
 
+// The read-ahead whose members this thread is finishing (the loading
+// thread inside finishMembers), else null.
+thread_local sResource::ReadAhead* tFinishing = nullptr;
+
 // Waits for the stream's read in flight; false when it came up short.
 bool waitForSource(VxStream* stream) {
     if (VxFileStream* fileStream = stream->as<VxFileStream>()) {
@@ -468,14 +472,28 @@ struct sResource::ArchiveFeed {
     }
 
     // The members' own finishing steps, in record order: false at the
-    // first that fails.
+    // first that fails. A member that an earlier member's postLoad asks
+    // for is finished then (finishIfPending), so that a model finds the
+    // materials stored after it in its archive.
     bool finishMembers() {
-        for (u32 i = 0; i < mRa.mMemberCount; ++i) {
-            MemberRecord& member = mRa.mMembers[i];
-            if (!(member.mFlags & MemberRecord::FLAG_BY_WORKER)) continue;
-            if (!member.mpResource->postLoad()) return false;
-            member.mpResource->addState(cResource::STATE_LOADED);
+        tFinishing = &mRa;
+        bool ok = true;
+        for (u32 i = 0; i < mRa.mMemberCount && ok; ++i) ok = finishMember(mRa.mMembers[i]);
+        tFinishing = nullptr;
+        return ok;
+    }
+
+    // One member's postLoad and loaded bit, once.
+    static bool finishMember(MemberRecord& member) {
+        if (!(member.mFlags & MemberRecord::FLAG_BY_WORKER)) return true;
+        if (member.mFlags & MemberRecord::FLAG_POST_LOADED) return !(member.mFlags & MemberRecord::FLAG_POST_FAILED);
+        // Marked first: a member asking for itself is not finished twice.
+        member.mFlags |= MemberRecord::FLAG_POST_LOADED;
+        if (!member.mpResource->postLoad()) {
+            member.mFlags |= MemberRecord::FLAG_POST_FAILED;
+            return false;
         }
+        member.mpResource->addState(cResource::STATE_LOADED);
         return true;
     }
 
@@ -489,6 +507,19 @@ struct sResource::ArchiveFeed {
     u32 mGot = 0;
     bool mIssued = false;
 };
+
+void sResource::finishIfPending(cResource* resource) {
+    ReadAhead* ra = tFinishing;
+    if (!ra || resource->isLoaded()) return;
+    // The workers are done: the records no longer change under the lock.
+    for (u32 i = 0; i < ra->mMemberCount; ++i) {
+        MemberRecord& member = ra->mMembers[i];
+        if (member.mpResource != resource) continue;
+        // A failure shows when finishMembers reaches the member.
+        ArchiveFeed::finishMember(member);
+        return;
+    }
+}
 
 bool sResource::decompressArchive(cResource* archive) {
     ReadAhead* pra = mpReadAhead;

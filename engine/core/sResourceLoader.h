@@ -25,6 +25,8 @@
 struct sResource::MemberRecord {
     static constexpr u32 FLAG_FINISHED = 0x1;
     static constexpr u32 FLAG_BY_WORKER = 0x2;  // a worker ran its load
+    static constexpr u32 FLAG_POST_LOADED = 0x40000000;  // its postLoad ran (the loading thread's own bit)
+    static constexpr u32 FLAG_POST_FAILED = 0x80000000;  // ... and returned false
     static constexpr u32 kWorkerShift = 2;  // the index of the worker that took it
 
     cResource* mpResource;

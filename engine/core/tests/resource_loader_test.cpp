@@ -66,8 +66,49 @@ public:
     std::string mData;
 };
 
+// A part another resource needs, as a model needs its materials: its
+// postLoad is counted, and content beginning with "bad" fails it.
+class rLdPart : public cResource {
+    VX_DTI_DECLARE(rLdPart)
+
+public:
+    const char* getExtension() const override { return "ldp"; }
+    bool load(VxStream* stream) override {
+        mData.assign(stream->getSize(), '\0');
+        return stream->read(mData.data(), static_cast<u32>(mData.size())) == mData.size();
+    }
+    bool postLoad() override {
+        ++mPostLoads;
+        return mData.compare(0, 3, "bad") != 0;
+    }
+    std::string mData;
+    int mPostLoads = 0;
+};
+
+// A resource that, in its postLoad, looks up the part at its own path and
+// notes whether it found it loaded (as a model takes its materials).
+class rLdUser : public cResource {
+    VX_DTI_DECLARE(rLdUser)
+
+public:
+    const char* getExtension() const override { return "ldu"; }
+    bool load(VxStream* stream) override {
+        std::string bytes(stream->getSize(), '\0');
+        return stream->read(bytes.data(), static_cast<u32>(bytes.size())) == bytes.size();
+    }
+    bool postLoad() override {
+        cResource* part = sResource::getInstance()->getResource(&rLdPart::DTI, mPath, sResource::REQ_LOOKUP);
+        mPartLoaded = part && part->isLoaded();
+        if (part) part->release();
+        return true;
+    }
+    bool mPartLoaded = false;
+};
+
 VX_DTI_DEFINE(rLdBlob, cResource, 0);
 VX_DTI_DEFINE(rLdRecord, cResource, 0);
+VX_DTI_DEFINE(rLdPart, cResource, 0);
+VX_DTI_DEFINE(rLdUser, cResource, 0);
 
 namespace {
 
@@ -270,6 +311,55 @@ TEST_F(ResourceLoaderTest, QueuedArchiveInflatesOnTheWorkersUnlessForcedIntoTheB
     for (const Member& m : background) EXPECT_EQ(threadOf(m.mPath), threadOf("plain2")) << m.mPath;
     archive->release();
     plain->release();
+}
+
+// A member whose postLoad asks for a member stored after it finds that one
+// loaded, as it would one stored before it; each member's postLoad runs
+// once, and a part that fails it still fails the archive.
+TEST_F(ResourceLoaderTest, AMemberFindsTheLaterMembersItAsksForLoaded) {
+    start();
+    const u32 user = rLdUser::DTI.getId(), part = rLdPart::DTI.getId();
+    const struct {
+        const char* name;
+        std::vector<Member> members;
+        bool loads;
+    } cases[] = {
+        {"part after",
+         {{"m\\a", user, "user"}, {"m\\b", user, "user"}, {"m\\a", part, "part a"}, {"m\\b", part, "part b"}},
+         true},
+        {"part before",
+         {{"m\\a", part, "part a"}, {"m\\a", user, "user"}, {"m\\b", part, "part b"}, {"m\\b", user, "user"}},
+         true},
+        {"failing part after", {{"m\\a", user, "user"}, {"m\\a", part, "bad part"}}, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Paths of their own a case: nothing of the case before is found.
+        const std::string name = "users" + std::to_string(n++);
+        std::vector<Member> members = c.members;
+        for (Member& m : members) m.mPath = name + "\\" + m.mPath;
+        writeArchive(name, plainArchive(members));
+        cResource* archive = queue(rArchive::DTI, name.c_str());
+        ASSERT_TRUE(eventually([&] { return finished(archive); }));
+        EXPECT_EQ(archive->isLoaded(), c.loads);
+        if (c.loads) {
+            for (const char* leaf : {"m\\a", "m\\b"}) {
+                const std::string path = name + "\\" + leaf;
+                auto* u =
+                    static_cast<rLdUser*>(mManager->getResource(&rLdUser::DTI, path.c_str(), sResource::REQ_LOOKUP));
+                auto* p =
+                    static_cast<rLdPart*>(mManager->getResource(&rLdPart::DTI, path.c_str(), sResource::REQ_LOOKUP));
+                ASSERT_TRUE(u && p) << path;
+                EXPECT_TRUE(u->mPartLoaded) << path;
+                EXPECT_TRUE(p->isLoaded()) << path;
+                EXPECT_EQ(p->mPostLoads, 1) << path;
+                u->release();
+                p->release();
+            }
+        }
+        archive->release();
+    }
 }
 
 TEST_F(ResourceLoaderTest, MembersWrappingAroundTheRingInflateIntact) {

@@ -176,12 +176,11 @@ TEST_F(CenterProgramGl, TheNormalGameFillsTheScreenInItsColours) {
 }
 
 // The same with the archives only from the title's lists, as the running
-// program has them: the screen stays black under the strip. The lists load
-// their archives queued, members in parallel, and a model member resolves
-// its materials before its material member has loaded: the pocket's model
-// keeps the shader system's null material. Not mended yet; run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(CenterProgramGl, DISABLED_TheNormalGameFillsTheScreenWithItsArchivesFromTheLists) {
+// program has them: the lists load their archives queued, members in
+// parallel, and each model stands before its materials in its archive; the
+// models must still find their materials, not the shader system's null
+// material (with it, the screen stays black under the strip).
+TEST_F(CenterProgramGl, TheNormalGameFillsTheScreenWithItsArchivesFromTheLists) {
     const Image picture = normalGame(false);
     ASSERT_EQ(picture.width, kW);
     if (const char* folder = std::getenv("QEL_SCREEN_SHOT"))
