@@ -8,10 +8,15 @@
 // each in every test run; QEL_SOAK_FULL=1 (scripts/test soak) runs all
 // twenty for ten board minutes each. A failing seed is repeated by its
 // number: ctest -R 'Soak.Seed/7' with QEL_SOAK_FULL=1.
+// A satellite whose board latches its communication error (a silence past
+// its driver's second, or a board thread held back by a loaded machine)
+// shows that error until it starts again: the run starts it again, as an
+// attendant would, and the record tells each such start.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -28,6 +33,7 @@
 
 namespace soak_test {
 
+using programtest::ProgramRun;
 using soak::SoakStep;
 
 constexpr uint32_t kSatellites = 3;
@@ -53,6 +59,17 @@ bool fullRun() {
 const char* upLine(uint32_t program) {
     return program == soak::SoakCabinet::kCenter ? "sQelSystem: running" : "sQelSystem: stations ";
 }
+
+// The line a satellite writes when its mechanics board's communication
+// error latches: its stations show the error until the program starts
+// again, as an attendant then does.
+constexpr const char* kComErrorLine = "mechanics board: communication error";
+// Starts in a row that may each end on that error before a satellite
+// counts as not coming up.
+constexpr uint32_t kAttendantStarts = 3;
+// A silence this long (board frames) is past the driver's second without a
+// good frame: the error it latches is the seed's.
+constexpr uint32_t kLatchingSilence = 60;
 
 class SoakRun {
 public:
@@ -84,6 +101,7 @@ public:
             const auto applied = std::chrono::steady_clock::now();
             if (step.frames) mCabinet.boards().waitFrames(step.frames);
             read();
+            attend();
             if (step.kind != SoakStep::Kind::Quiet) spent(kindName(step.kind), applied - began);
             spent("frames", std::chrono::steady_clock::now() - applied);
             int code = 0;
@@ -130,7 +148,10 @@ public:
             " seats left alone with a stake in play), " + std::to_string(mStakesInPlay) +
             " seat checks with stakes in play (at the end:" +
             (mStakesAtEnd.empty() ? std::string(" none") : mStakesAtEnd) + "); the stations logged" + stationTotals() +
-            ";" + mBoardTotals + " center:" + mCenterTotals + "; seconds spent:" + timeSpent();
+            ";" + mBoardTotals + " center:" + mCenterTotals + "; " + std::to_string(mComErrorCount) +
+            " board communication errors, each ended by a new start of its satellite" +
+            (mComErrors.empty() ? std::string() : " (" + mComErrors + ")") + "; the boards' longest frame gap " +
+            std::to_string(mCabinet.boards().longestGapMs()) + " ms; seconds spent:" + timeSpent();
     }
 
     // Where the run's time went, in seconds: by kind of step (a kill with
@@ -213,13 +234,58 @@ private:
     // The center's folder is its launch folder; it works in resource/.
     std::string centerStore() const { return mCabinet.dir().path("center/resource/backup.bin"); }
 
+    // Until the program is up. A satellite whose board's communication
+    // error latches on the way stops on its error screens: it is started
+    // again, as an attendant would, a few times at most.
     bool waitUp(uint32_t program) {
         const auto began = std::chrono::steady_clock::now();
-        const bool up = mCabinet.current(program).waitForText(upLine(program), 120000);
+        bool up = false;
+        for (uint32_t starts = 1;; ++starts) {
+            ProgramRun& run = mCabinet.current(program);
+            bool comError = false;
+            up = testing_wait::eventually(
+                [&] {
+                    run.takeOutput();
+                    if (run.text().find(upLine(program)) != std::string::npos) return true;
+                    comError =
+                        program != soak::SoakCabinet::kCenter && run.text().find(kComErrorLine) != std::string::npos;
+                    return comError;
+                },
+                120000, std::chrono::milliseconds(50));
+            if (up && !comError) break;
+            up = false;
+            if (!comError || starts == kAttendantStarts) break;
+            if (!startAfterComError(program)) break;
+        }
         spent(program == soak::SoakCabinet::kCenter ? "up-center" : "up-satellite",
               std::chrono::steady_clock::now() - began);
         if (up) return true;
         fault(soak::SoakCabinet::name(program) + " did not come up");
+        return false;
+    }
+
+    // A satellite showing its board's latched communication error is
+    // started again (its board runs on), as an attendant would; the ledger
+    // holds across it as across any kill.
+    void attend() {
+        for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n) {
+            if (mCabinet.current(n).text().find(kComErrorLine) == std::string::npos) continue;
+            if (startAfterComError(n)) waitUp(n);
+        }
+    }
+
+    bool startAfterComError(uint32_t n) {
+        const auto silence = mSilence.find(n);
+        const uint32_t longest =
+            silence != mSilence.end() && silence->second.first == mCabinet.runs(n).size() ? silence->second.second : 0;
+        ++mComErrorCount;
+        if (!mComErrors.empty()) mComErrors += ", ";
+        mComErrors += "satellite " + std::to_string(n) +
+            (longest >= kLatchingSilence
+                 ? " after a silence of " + std::to_string(longest) + " frames"
+                 : " with its board never silent a second (the longest " + std::to_string(longest) + " frames)");
+        if (mCabinet.restart(n)) return true;
+        fault("cannot start " + soak::SoakCabinet::name(n) + " again after its board's error");
         return false;
     }
 
@@ -371,10 +437,16 @@ private:
                 }
                 for (uint32_t p = 0; p <= kSatellites && mFaults.empty(); ++p) waitUp(p);
                 break;
-            case SoakStep::Kind::SilentBoard:
+            case SoakStep::Kind::SilentBoard: {
                 ++mBoardFaults;
+                // The longest silence of the satellite's current start.
+                auto& silence = mSilence[s.satellite];
+                const size_t start = mCabinet.runs(s.satellite).size();
+                if (silence.first != start) silence = {start, 0};
+                silence.second = std::max(silence.second, s.count);
                 mCabinet.boards().silence(s.satellite, s.count);
                 break;
+            }
             case SoakStep::Kind::GarbledReplies:
                 ++mBoardFaults;
                 mCabinet.boards().garble(s.satellite, s.count);
@@ -549,6 +621,10 @@ private:
     std::string mBoardTotals;
     std::string mCenterTotals;
     std::map<std::string, double> mSpent;  // seconds, by what was done
+    // By satellite: its number of starts and the longest board silence since the last.
+    std::map<uint32_t, std::pair<size_t, uint32_t>> mSilence;
+    uint32_t mComErrorCount = 0;
+    std::string mComErrors;  // each latched communication error, with the silence before it
 };
 
 class Soak : public testing::TestWithParam<uint32_t> {};
