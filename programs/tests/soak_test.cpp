@@ -23,6 +23,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "programs/tests/SoakCabinet.h"
@@ -234,6 +235,23 @@ private:
     // The center's folder is its launch folder; it works in resource/.
     std::string centerStore() const { return mCabinet.dir().path("center/resource/backup.bin"); }
 
+    // Until the condition holds, bounded in time and in board frames (60 a
+    // second) alike: a machine that holds every process back for many
+    // seconds (seen under heavy memory pressure, the boards' thread 14 to 30
+    // seconds without a frame) holds the boards back as well, and such a
+    // stall is no program's fault. Ten times the bound at most.
+    template <class F>
+    bool within(F condition, int boundMs, std::chrono::milliseconds step) {
+        const uint64_t until = mCabinet.boards().frames() + uint64_t(boundMs) * 60u / 1000u;
+        const testing_wait::Deadline deadline(boundMs);
+        const testing_wait::Deadline last(boundMs * 10);
+        while (!condition()) {
+            if ((deadline.passed() && mCabinet.boards().frames() >= until) || last.passed()) return condition();
+            std::this_thread::sleep_for(step);
+        }
+        return true;
+    }
+
     // Until the program is up. A satellite whose board's communication
     // error latches on the way stops on its error screens: it is started
     // again, as an attendant would, a few times at most.
@@ -243,7 +261,7 @@ private:
         for (uint32_t starts = 1;; ++starts) {
             ProgramRun& run = mCabinet.current(program);
             bool comError = false;
-            up = testing_wait::eventually(
+            up = within(
                 [&] {
                     run.takeOutput();
                     if (run.text().find(upLine(program)) != std::string::npos) return true;
@@ -486,7 +504,7 @@ private:
                 const uint32_t station = 2 * (n - 1) + seat;
                 soak::CenterCredits center;
                 std::string why;
-                const bool agrees = testing_wait::eventually(
+                const bool agrees = within(
                     [&] {
                         // A round's win or payout may move the credit meanwhile.
                         read();
@@ -510,7 +528,7 @@ private:
                 soak::CenterCredits center;
                 std::string why;
                 int64_t inPlay = 0;
-                const bool agrees = testing_wait::eventually(
+                const bool agrees = within(
                     [&] {
                         if (!soak::SoakCenterRecord::read(centerStore(), &center, &why)) return false;
                         const auto c = mCabinet.boards().counts(n, seat);
@@ -561,7 +579,7 @@ private:
             const uint32_t st = 2 * (n - 1) + seat;
             soak::CenterCredits center;
             std::string why;
-            const bool settled = testing_wait::eventually(
+            const bool settled = within(
                 [&] {
                     const auto c = mCabinet.boards().counts(n, seat);
                     why = "satellite " + std::to_string(n) + " seat " + std::to_string(seat) + " does not settle";
@@ -579,7 +597,7 @@ private:
         for (uint32_t seat = 0; seat < soak::SoakLedger::kSeats; ++seat) {
             ++mChecks;
             std::string why;
-            const bool balanced = testing_wait::eventually(
+            const bool balanced = within(
                 [&] {
                     read();
                     const auto c = mCabinet.boards().counts(n, seat);
