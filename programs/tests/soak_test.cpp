@@ -9,9 +9,10 @@
 // twenty for ten board minutes each. A failing seed is repeated by its
 // number: ctest -R 'Soak.Seed/7' with QEL_SOAK_FULL=1.
 // A satellite whose board latches its communication error (a silence past
-// its driver's second, or a board thread held back by a loaded machine)
-// shows that error until it starts again: the run starts it again, as an
-// attendant would, and the record tells each such start.
+// its driver's second, or a board thread held back by a loaded machine), or
+// whose start stops on its error screens, shows that error until it starts
+// again: the run starts it again, as an attendant would, and the record
+// tells each such start.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -65,6 +66,10 @@ const char* upLine(uint32_t program) {
 // error latches: its stations show the error until the program starts
 // again, as an attendant then does.
 constexpr const char* kComErrorLine = "mechanics board: communication error";
+// The line of a satellite whose start ended on a board or network error (a
+// join that timed out while the machine stalled, say): its stations stay on
+// their error screens until it starts again.
+constexpr const char* kStoppedLine = "sQelSystem: board error: stations";
 // Starts in a row that may each end on that error before a satellite
 // counts as not coming up.
 constexpr uint32_t kAttendantStarts = 3;
@@ -151,8 +156,10 @@ public:
             (mStakesAtEnd.empty() ? std::string(" none") : mStakesAtEnd) + "); the stations logged" + stationTotals() +
             ";" + mBoardTotals + " center:" + mCenterTotals + "; " + std::to_string(mComErrorCount) +
             " board communication errors, each ended by a new start of its satellite" +
-            (mComErrors.empty() ? std::string() : " (" + mComErrors + ")") + "; the boards' longest frame gap " +
-            std::to_string(mCabinet.boards().longestGapMs()) + " ms; seconds spent:" + timeSpent();
+            (mComErrors.empty() ? std::string() : " (" + mComErrors + ")") + "; " + std::to_string(mStoppedStarts) +
+            " starts of a satellite stopped on another board or network error and started again" +
+            "; the boards' longest frame gap " + std::to_string(mCabinet.boards().longestGapMs()) +
+            " ms; seconds spent:" + timeSpent();
     }
 
     // Where the run's time went, in seconds: by kind of step (a kill with
@@ -260,20 +267,19 @@ private:
         bool up = false;
         for (uint32_t starts = 1;; ++starts) {
             ProgramRun& run = mCabinet.current(program);
-            bool comError = false;
+            bool shown = false;
             up = within(
                 [&] {
                     run.takeOutput();
                     if (run.text().find(upLine(program)) != std::string::npos) return true;
-                    comError =
-                        program != soak::SoakCabinet::kCenter && run.text().find(kComErrorLine) != std::string::npos;
-                    return comError;
+                    shown = program != soak::SoakCabinet::kCenter && showsError(run.text());
+                    return shown;
                 },
                 120000, std::chrono::milliseconds(50));
-            if (up && !comError) break;
+            if (up && !shown) break;
             up = false;
-            if (!comError || starts == kAttendantStarts) break;
-            if (!startAfterComError(program)) break;
+            if (!shown || starts == kAttendantStarts) break;
+            if (!startAfterError(program)) break;
         }
         spent(program == soak::SoakCabinet::kCenter ? "up-center" : "up-satellite",
               std::chrono::steady_clock::now() - began);
@@ -287,12 +293,23 @@ private:
     // holds across it as across any kill.
     void attend() {
         for (uint32_t n = 1; n <= kSatellites && mFaults.empty(); ++n) {
-            if (mCabinet.current(n).text().find(kComErrorLine) == std::string::npos) continue;
-            if (startAfterComError(n)) waitUp(n);
+            if (!showsError(mCabinet.current(n).text())) continue;
+            if (startAfterError(n)) waitUp(n);
         }
     }
 
-    bool startAfterComError(uint32_t n) {
+    static bool showsError(const std::string& text) {
+        return text.find(kComErrorLine) != std::string::npos || text.find(kStoppedLine) != std::string::npos;
+    }
+
+    bool startAfterError(uint32_t n) {
+        if (mCabinet.current(n).text().find(kComErrorLine) == std::string::npos) {
+            // Stopped at its start on an error of the link's.
+            ++mStoppedStarts;
+            if (mCabinet.restart(n)) return true;
+            fault("cannot start " + soak::SoakCabinet::name(n) + " again after its error at the start");
+            return false;
+        }
         const auto silence = mSilence.find(n);
         const uint32_t longest =
             silence != mSilence.end() && silence->second.first == mCabinet.runs(n).size() ? silence->second.second : 0;
@@ -642,6 +659,7 @@ private:
     // By satellite: its number of starts and the longest board silence since the last.
     std::map<uint32_t, std::pair<size_t, uint32_t>> mSilence;
     uint32_t mComErrorCount = 0;
+    uint32_t mStoppedStarts = 0;
     std::string mComErrors;  // each latched communication error, with the silence before it
 };
 
