@@ -12,6 +12,8 @@
 // boards, under the lock that every call on them takes.
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -133,6 +135,9 @@ public:
     }
 
     uint64_t frames() const { return mFrames.load(); }
+    // The longest time between two board frames so far, in milliseconds: a
+    // loaded machine that holds the boards' thread back shows here.
+    uint64_t longestGapMs() const { return mLongestGapNs.load() / 1000000u; }
     // Until `n` more board frames have passed.
     bool waitFrames(uint64_t n) {
         const uint64_t until = mFrames.load() + n;
@@ -167,10 +172,22 @@ private:
     }
 
     void run() {
+        // The boards answer ahead of the programs where the machine lets
+        // them: a board held back by a loaded machine answers late, the
+        // satellite then latches its board's communication error, and that
+        // is the machine's fault, not the cabinet's. Without the right to
+        // raise it the thread keeps its priority.
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), -10);
         const long kPeriodNs = 1000000000L / long(tools::BoardSim::kFrameHz);
         timespec next;
         clock_gettime(CLOCK_MONOTONIC, &next);
+        timespec last = next;
         while (!mStop) {
+            timespec began;
+            clock_gettime(CLOCK_MONOTONIC, &began);
+            const uint64_t gap = uint64_t((began.tv_sec - last.tv_sec) * 1000000000L + (began.tv_nsec - last.tv_nsec));
+            if (gap > mLongestGapNs.load()) mLongestGapNs = gap;
+            last = began;
             {
                 std::lock_guard<std::mutex> lock(mLock);
                 mCenter->step();
@@ -213,6 +230,7 @@ private:
     uint32_t mSeed = 1;
     std::mutex mLock;
     std::atomic<uint64_t> mFrames{0};
+    std::atomic<uint64_t> mLongestGapNs{0};
     std::atomic<bool> mStop{false};
     std::thread mThread;
 };
@@ -225,6 +243,7 @@ public:
     explicit SoakCabinet(const SoakCabinetOptions& options) : mOptions(options) {}
 
     SoakBoards& boards() { return mBoards; }
+    const SoakBoards& boards() const { return mBoards; }
     const testing_fs::TempTree& dir() const { return mDir; }
 
     // Boards, launch folders, then the center and the satellites.

@@ -370,6 +370,18 @@ void sQelSystem::stepTitle() {
             }
             showErrorScreen(a);
             showErrorScreen(b);
+            // The stations stay on their error screens until the PC starts
+            // again. Joined, they would never answer the center's commands,
+            // and the center waits for every station's answer: the PC leaves
+            // the session, so that the center answers for its stations (as
+            // for a PC it lost) and the other PCs play on.
+            if (mLinkStarted) {
+                leaveLink();
+                mLinkStarted = false;
+            }
+            printf("sQelSystem: board error: stations %u and %u stop on their error screens\n",
+                   static_cast<unsigned>(a), static_cast<unsigned>(b));
+            fflush(stdout);
             mState = eState::BoardErrorShown;
             break;
         default: break;
@@ -699,6 +711,10 @@ void sQelSystem::setErrorListeners(cQelGameControlSatellite* a, cQelGameControlS
 }
 
 bool sQelSystem::startLink() { return mpLink && mpLink->start(); }
+
+void sQelSystem::leaveLink() {
+    if (mpLink) mpLink->stop();
+}
 
 void sQelSystem::setSessionKey(u8 pc, u8 buttons) {
     if (mpLink) mpLink->setSessionKey(pc, kBuildNumber, mBoardVersion, mSecondVersion, buttons);

@@ -181,6 +181,8 @@ protected:
     virtual void setErrorListeners(cQelGameControlSatellite* a, cQelGameControlSatellite* b);
     // The link.
     virtual bool startLink();
+    // Leaves the center's session: the PC counts as away there.
+    virtual void leaveLink();
     virtual void setSessionKey(u8 pc, u8 buttons);
     virtual bool hasLinkFailed() const;
     virtual bool areVersionsRead() const;

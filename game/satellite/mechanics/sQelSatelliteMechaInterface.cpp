@@ -194,6 +194,13 @@ void sQelSatelliteMechaInterface::step(f32 deltaFrames, f32 fps) {
             break;
         default: break;
     }
+    // The latched error holds until the program starts again: the line tells
+    // the attendant's logs when it came.
+    if (!mComErrorTold && mpDriver->getComError(0)) {
+        mComErrorTold = true;
+        std::printf("mechanics board: communication error (COM1), held until the program starts again\n");
+        std::fflush(stdout);
+    }
 }
 
 bool sQelSatelliteMechaInterface::seatBlocked(u32 s) const {

@@ -199,6 +199,7 @@ private:
     u16 mReserved = 0;
     f32 mWaitTimer = 0.0f;
     u32 mRetries = 0;
+    bool mComErrorTold = false;  // the latched communication error has been reported
     char mBoardVersion[256] = "NOT CONNECT";
     bool mAttendantCheck[2] = {};
     u32 mAttendantCheckCount[2] = {};

@@ -172,6 +172,7 @@ protected:
         log.push_back("link start");
         return true;
     }
+    void leaveLink() override { log.push_back("link leave"); }
     void setSessionKey(u8 pc, u8 buttons) override {
         keyPc = pc;
         keyButtons = buttons;
@@ -485,8 +486,36 @@ TEST(GameFlow, ABoardErrorSkipsTheNetworkAndStopsOnBothErrorScreens) {
              {"error link 0", "error link 1", "sounds 0", "sounds 1", "error screen 0", "error screen 1"})
             EXPECT_TRUE(flow.has(e)) << e;
         EXPECT_FALSE(flow.has("payout common"));
+        EXPECT_FALSE(flow.has("link leave"));
         flow.frames(300);
         EXPECT_EQ(flow.getState(), 51);
+    }
+}
+
+// A board error that comes up after the join (the board silent for a while
+// around the title's end) ends the title without the center's bit and
+// stops on the error screens; the PC leaves the session, so that the center
+// answers for its stations instead of waiting for them.
+TEST(GameFlow, ABoardErrorAfterTheJoinLeavesTheSessionAndStopsInFiftyOne) {
+    for (u32 station : {0u, 1u}) {
+        SCOPED_TRACE(station);
+        Flow flow;
+        walk(flow, 43);
+        flow.frames(100);
+        ASSERT_TRUE(flow.isLinkStarted());
+        ASSERT_NE(flow.getDataSatellite(0), nullptr);
+        ASSERT_EQ(flow.getState(), 43) << "the title waits for the center's bit";
+        flow.boardError[station] = true;
+        EXPECT_EQ(walk(flow, 51).back(), 51) << "the title ends without the center's bit";
+        EXPECT_LT(flow.indexOf("error screen 1"), flow.indexOf("link leave"));
+        EXPECT_FALSE(flow.isLinkStarted());
+        EXPECT_FALSE(flow.has("payout common"));
+        const int steps = flow.linkSteps;
+        flow.frames(300);
+        EXPECT_EQ(flow.getState(), 51);
+        EXPECT_EQ(flow.linkSteps, steps) << "the link is no longer stepped";
+        flow.releaseStationObjects();
+        EXPECT_EQ(flow.getState(), 0);
     }
 }
 
