@@ -15,6 +15,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/automation/Harness.h"
@@ -177,6 +178,10 @@ TEST(AutomationRemoteTest, TheReaderTakesNoSignal) {
     testing_fs::TempTree tree;
     Harness harness;
     ASSERT_TRUE(harness.listen(tree.path("s.sock")));
+    // The thread sanitizer's runtime starts a thread of its own with the
+    // process's first one: a thread made and joined first has it running
+    // already, so that the reader is the only new one.
+    std::thread([] {}).join();
     const std::set<std::string> before = threads();
     Remote remote;
     ASSERT_TRUE(remote.start(tree.path("s.sock").c_str()));
