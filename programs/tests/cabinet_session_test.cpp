@@ -67,6 +67,31 @@ struct Rect {
     uint32_t x, y, width, height;
 };
 constexpr Rect kTitleRotor = {502, 374, 52, 52};
+// The center's stage never rests (the wheel turns, the ball runs, the
+// windmill and the crowd move): below its cockpit strip only the round's
+// panel is compared, and the rest must be drawn, not left at the clear
+// colour.
+constexpr uint32_t kCenterStrip = 36;
+constexpr Rect kCenterPanel = {192, 324, 640, 120};
+
+bool inside(const Rect& r, uint32_t x, uint32_t y) {
+    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
+
+// Paints the center's stage black and returns how many of its pixels were
+// black already.
+uint32_t maskStage(testing_image::Image* p) {
+    uint32_t black = 0;
+    for (uint32_t y = kCenterStrip; y < p->height; ++y)
+        for (uint32_t x = 0; x < p->width; ++x) {
+            if (inside(kCenterPanel, x, y)) continue;
+            uint8_t* px = &p->rgba[(size_t{y} * p->width + x) * 4];
+            black += px[0] <= 8 && px[1] <= 8 && px[2] <= 8;
+            px[0] = px[1] = px[2] = 0;
+            px[3] = 255;
+        }
+    return black;
+}
 
 void maskOut(testing_image::Image* p, const Rect& r) {
     for (uint32_t y = r.y; y < r.y + r.height && y < p->height; ++y)
@@ -138,7 +163,12 @@ protected:
     bool pictureOf(const Placed& w, testing_image::Image* picture) {
         const unsigned long window = windowOf(w);
         if (!window || !x.picture(window, &picture->width, &picture->height, &picture->rgba)) return false;
-        if (&w == &kCenter) maskOut(picture, kTitleRotor);
+        if (&w == &kCenter) {
+            maskOut(picture, kTitleRotor);
+            const uint32_t stage =
+                picture->width * (picture->height - kCenterStrip) - kCenterPanel.width * kCenterPanel.height;
+            mCenterStageDrawn = maskStage(picture) < stage / 20;
+        }
         return true;
     }
 
@@ -182,6 +212,9 @@ protected:
             return bool(last);
         });
         EXPECT_TRUE(shown) << last.message();
+        if (&w == &kCenter) {
+            EXPECT_TRUE(mCenterStageDrawn) << "the center's stage is not drawn";
+        }
     }
 
     void phase(const std::string& name) {
@@ -204,6 +237,8 @@ protected:
 
     platform::window::testing_window::VirtualDisplay server;
     XRemote x;
+    // The last picture of the center showed its stage drawn.
+    bool mCenterStageDrawn = false;
     testing_fs::TempTree dir;
 };
 
