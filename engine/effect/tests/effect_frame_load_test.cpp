@@ -14,15 +14,14 @@
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/tests/particle_family_support.h"
 #include "engine/effect/uEffect.h"
+#include "testing/EffectLoadKinds.h"
 #include "testing/PacedMain.h"
 
 namespace effect_frame_load_test {
 
 using namespace fxtest;
 
-// The kinds of the load: billboards, polygons, texlines, lines, trail
-// polylines, trail lines, billboard strips and sized billboards.
-constexpr std::array<u32, 8> kKinds = {0, 2, 3, 4, 12, 14, 19, 20};
+using effect_load::kKinds;
 constexpr u32 kEffects = 500, kFrames = 24, kCapacity = 8, kJobThreads = 4;
 
 // The head every block shares: a depth key per quad, the size and the
@@ -42,47 +41,7 @@ Bytes particleBlock(u32 kind) {
     Bytes p(0x300);
     head(p, 0.1f);
     FamilyFixture::paths(p, kind != 4 && kind != 14);
-    switch (kind) {
-        case 0:
-            putF(p, 0x190, 1.0f);  // no spin damping
-            break;
-        case 2:  // quads facing their axis
-            put32(p, 0x1A0, 4);
-            putF(p, 0x1C0, 0.05f);
-            putF(p, 0x1C8, 0.1f);
-            for (u32 k = 0; k < 4; ++k) putF(p, 0x1E0 + 4 * k, 1.0f);
-            break;
-        case 3:  // a chain of six points
-            p[0x170] = 4;
-            p[0x171] = 6;
-            p[0x173] = 1u | (1u << 4);
-            break;
-        case 4:
-        case 14:  // six points, or six places behind the particle
-            p[0x50] = 4;
-            p[0x51] = 6;
-            p[0x53] = 1u | (1u << 4);
-            break;
-        case 12:  // a ribbon through the last six places
-            p[0x170] = 4;
-            p[0x171] = 6;
-            putF(p, 0x180, 0.05f);
-            putF(p, 0x1A0, 1.0f);
-            break;
-        case 19:  // quads at the last six places
-            putF(p, 0x190, 1.0f);
-            p[0x1A0] = 0;
-            p[0x1A1] = 6;
-            put16(p, 0x1A2, 1);
-            break;
-        case 20:  // quads 0.2 by 0.1 about their centre
-            putF(p, 0x180, 0.2f);
-            putF(p, 0x190, 0.1f);
-            putF(p, 0x1A0, 0.5f);
-            putF(p, 0x1A4, 0.5f);
-            break;
-        default: break;
-    }
+    effect_load::writeKindSettings(p.data(), kind);
     return p;
 }
 

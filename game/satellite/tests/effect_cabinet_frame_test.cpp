@@ -31,6 +31,7 @@
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uFreeCamera.h"
 #include "game/common/sQelMain.h"
+#include "testing/EffectLoadKinds.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempTree.h"
 
@@ -46,9 +47,7 @@ void putF(Bytes& b, size_t at, f32 v) {
     writeLE32(b.data() + at, bits);
 }
 
-// The kinds of the load: billboards, polygons, texlines, lines, trail
-// polylines, trail lines, billboard strips and sized billboards.
-constexpr std::array<u32, 8> kKinds = {0, 2, 3, 4, 12, 14, 19, 20};
+using effect_load::kKinds;
 constexpr u32 kEffects = 500, kFrames = 16, kCapacity = 8;
 // The satellite's line of effect units.
 constexpr u32 kEffectLine = 14;
@@ -70,44 +69,7 @@ Bytes particleBlock(u32 kind) {
     putF(p, 0x28, 0.1f);
     put32(p, 0x48, 0xFFFFFFFFu);
     put32(p, 0x4C, 0xFFFFFFFFu);
-    switch (kind) {
-        case 0: putF(p, 0x190, 1.0f); break;  // no spin damping
-        case 2:  // quads facing their axis
-            put32(p, 0x1A0, 4);
-            putF(p, 0x1C0, 0.05f);
-            putF(p, 0x1C8, 0.1f);
-            for (u32 k = 0; k < 4; ++k) putF(p, 0x1E0 + 4 * k, 1.0f);
-            break;
-        case 3:  // a chain of six points
-            p[0x170] = 4;
-            p[0x171] = 6;
-            p[0x173] = 1u | (1u << 4);
-            break;
-        case 4:
-        case 14:  // six points, or six places behind the particle
-            p[0x50] = 4;
-            p[0x51] = 6;
-            p[0x53] = 1u | (1u << 4);
-            break;
-        case 12:  // a ribbon through the last six places
-            p[0x170] = 4;
-            p[0x171] = 6;
-            putF(p, 0x180, 0.05f);
-            putF(p, 0x1A0, 1.0f);
-            break;
-        case 19:  // quads at the last six places
-            putF(p, 0x190, 1.0f);
-            p[0x1A1] = 6;
-            put16(p, 0x1A2, 1);
-            break;
-        case 20:  // quads 0.2 by 0.1 about their centre
-            putF(p, 0x180, 0.2f);
-            putF(p, 0x190, 0.1f);
-            putF(p, 0x1A0, 0.5f);
-            putF(p, 0x1A4, 0.5f);
-            break;
-        default: break;
-    }
+    effect_load::writeKindSettings(p.data(), kind);
     return p;
 }
 
