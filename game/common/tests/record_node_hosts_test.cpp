@@ -96,12 +96,16 @@ int member(int k, Board* board, u16 port, pid_t owner) {
     }
     for (int i = 0; i < 100; ++i) p.frame();
 
-    if (k == 1) {
-        // A record member 0 owns.
+    // The first payout record member 0 owns.
+    auto ownedByFirst = [&]() -> cQelRecordPayout* {
         cQelRecordGroup* group = node->getConfigPayout();
-        cQelRecordPayout* r = nullptr;
-        for (u32 i = 0; i < group->getRecordCount() && !r; ++i)
-            if (group->getRecord(i)->mOwnerMember == 0) r = group->recordAs<cQelRecordPayout>(i);
+        for (u32 i = 0; i < group->getRecordCount(); ++i)
+            if (group->getRecord(i)->mOwnerMember == 0) return group->recordAs<cQelRecordPayout>(i);
+        return nullptr;
+    };
+    if (k == 1) {
+        cQelRecordGroup* group = node->getConfigPayout();
+        cQelRecordPayout* r = ownedByFirst();
         if (!r) return 37;
         r->mRate = 77;
         r->raiseUpdate();
@@ -111,6 +115,15 @@ int member(int k, Board* board, u16 port, pid_t owner) {
         board->written = 1;
     }
     if (!p.runUntil([&] { return board->written == 1; }, 60000)) return 40;
+    // The write has reached this member's copy (on a loaded machine that can
+    // take more than a hundred frames), then the images settle.
+    if (!p.runUntil(
+            [&] {
+                const cQelRecordPayout* r = ownedByFirst();
+                return r && r->mRate == 77;
+            },
+            60000))
+        return 41;
     for (int i = 0; i < 100; ++i) p.frame();
     board->digest[k] = digestOf(memory);
     ++board->compared;
