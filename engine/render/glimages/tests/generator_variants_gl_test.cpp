@@ -98,6 +98,20 @@ Bytes polygonBlock(u32 colour, f32 hx, f32 hy, u32 quadWord = 4) {
     return p;
 }
 
+// The longest run of covered pixels along a row of the picture.
+u32 longestRowRun(const Image& image) {
+    u32 best = 0;
+    for (u32 y = 0; y < image.height; ++y) {
+        u32 run = 0;
+        for (u32 x = 0; x < image.width; ++x) {
+            const u8* p = image.at(x, y);
+            run = (p[0] > 16 || p[1] > 16 || p[2] > 16) ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    }
+    return best;
+}
+
 class GeneratorVariantsGl : public EntryPictureFixture {
 protected:
     // The entry played and drawn; the effect is hidden afterwards so that
@@ -220,7 +234,8 @@ TEST_F(GeneratorVariantsGl, PolygonsAsQuadsCellsAndFacingQuads) {
     const Image litePolygon = shot(lite, polygonBlock(0xFFFF8040u, 0.04f, 0.2f), 10);
     const Coverage lc = coverageOf(litePolygon);
     EXPECT_GT(lc.pixels, plainPixels * 3 / 4);
-    EXPECT_GT(lc.maxX - lc.minX, kSize / 8) << "the lean polygon's bars are not wide";
+    EXPECT_GT(longestRowRun(plain), kSize / 8) << "the polygon's bars are not wide";
+    EXPECT_GT(longestRowRun(litePolygon), kSize / 8) << "the lean polygon's bars are not wide";
     EXPECT_TRUE(matchesReference("gl_fxvar_lite_polygon", litePolygon, 3, 8));
     for (u32 n : {1u, 3u}) {
         SCOPED_TRACE(n);
