@@ -284,14 +284,13 @@ cPrim* cBillboardGeneratorBase::beginDraw(cDraw* draw) {
 }
 
 u32 cBillboardGeneratorBase::blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const {
-    const u32 c = ParticleTrack::blendColor8(colour[p->previous()], colour[p->current()], mFrameWord);
+    const u32 c = ParticleDraw::blendParticleColor(*p, colour, mFrameWord);
     const u32 a = ((c >> 24) * alpha) >> 8;
     return (c & 0x00FFFFFFu) | ((a > 255 ? 255u : a) << 24);
 }
 
 s32 cBillboardGeneratorBase::blendedValue(const ParticleRecord* p) const {
-    const s32 v0 = p->mVertexValue[p->previous()], v1 = p->mVertexValue[p->current()];
-    return v0 + static_cast<s32>((static_cast<s64>(v1 - v0) * static_cast<s64>(mFrameWord)) >> 8);
+    return ParticleDraw::blendVertexValue(*p, mFrameWord);
 }
 
 u32 cBillboardGeneratorBase::drawFadedGpuQuads(cDraw* draw, u32 alpha) {
