@@ -345,22 +345,9 @@ u32 cBillboardGeneratorBase::submitGpuQuads(cDraw* draw, u32 alpha, const Partic
     // The texture and pattern row, then the batch (also when it is empty).
     const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
     const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
-    const rEffectAnim* anim = e ? e->mpEffectAnim : nullptr;
-    const u8* rowBytes = nullptr;
-    if (anim && anim->getData() && u64{P[0x52]} * 32 + 32 <= anim->getDataSize())
-        rowBytes = anim->getData() + u64{P[0x52]} * 32;
-    // The row descriptor (its 17th byte on) and the row's three values.
-    u32 descriptor[2] = {0, 0};
-    if (rowBytes) descriptor[0] = readLE32(rowBytes + 16), descriptor[1] = readLE32(rowBytes + 20);
-    mpGpuPoints->setup(draw, e ? e->mpTexture[0] : nullptr, rowBytes ? descriptor : nullptr,
-                       rowBytes ? readLE16(rowBytes + 28) : 0, rowBytes ? readLE16(rowBytes + 24) : 0,
-                       rowBytes ? readLE16(rowBytes + 26) : 0);
-    const u32 drawFlags = readLE32(P + 4);
-    const u32 key = (drawFlags & 2u) && !(drawFlags & 1u) ? readLE16(P + 20) : 0x7FFFu;
-    ParticleDrawRecord sort{mDrawStateFlags, 0};
-    packParticleSortKey(sort, P[3], readLE16(P + 0x50), key);
-    mpGpuPoints->draw(draw, static_cast<s32>(mDrawLayer), static_cast<s32>(n), sort.mSort, mDrawStateFlags,
-                      static_cast<s32>(key));
+    ParticleDraw::setupGpuPatternRow(mpGpuPoints, draw, e ? e->mpTexture[0] : nullptr, e ? e->mpEffectAnim : nullptr,
+                                     P[0x52]);
+    ParticleDraw::submitGpuBatch(mpGpuPoints, draw, P, mDrawLayer, n, mDrawStateFlags);
     return n;
 }
 
