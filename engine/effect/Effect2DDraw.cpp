@@ -266,13 +266,7 @@ void drawSprites(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 
         const f32 kx = static_cast<f32>(nominal[0]) * w / fw, ky = static_cast<f32>(nominal[1]) * h / fh;
         f32 corners[4][2];
         spriteCorners(0.0f, 0.0f, w, h, px, py, kx, ky, fw, fh, angle, corners);
-        Box box{corners[0][0], corners[0][1], corners[0][0], corners[0][1]};
-        for (const auto& q : corners) {
-            box.mLeft = std::min(box.mLeft, q[0]);
-            box.mRight = std::max(box.mRight, q[0]);
-            box.mTop = std::min(box.mTop, q[1]);
-            box.mBottom = std::max(box.mBottom, q[1]);
-        }
+        const Box box = rotatedBounds(corners);
         f32 copies[9][2];
         const u32 n = wrapCopies(e.mWrap, x, y, box, view.mScreen[0], view.mScreen[1], copies);
         const u32 word = p->mPassWords[pass][0];
@@ -313,16 +307,6 @@ u32 align16(u32 n) { return (n + 15) & ~15u; }
 
 s32 roundToS32(f32 f) { return truncToS32(std::nearbyint(f)); }
 
-// The particle's n point offsets blended at f and scaled.
-void blendPoints(cEffect2DEmitter& e, cEffect2DParticle& p, f32* out, u32 n, f32 f, f32 sx, f32 sy) {
-    const f32* a = e.pointOffsets(p, p.previous());
-    const f32* b = e.pointOffsets(p, p.current());
-    for (u32 i = 0; i < n; ++i) {
-        out[2 * i] = (a[2 * i] + (b[2 * i] - a[2 * i]) * f) * sx;
-        out[2 * i + 1] = (a[2 * i + 1] + (b[2 * i + 1] - a[2 * i + 1]) * f) * sy;
-    }
-}
-
 u32 argbAlpha(u32 c) { return c >> 24; }
 
 u32 withAlpha(u32 c, s32 unitAlpha) {
@@ -331,6 +315,79 @@ u32 withAlpha(u32 c, s32 unitAlpha) {
 }
 
 }  // namespace
+
+u32 blendPoints(cEffect2DEmitter& e, cEffect2DParticle& p, f32* out, u32 n, f32 f, f32 sx, f32 sy) {
+    const f32* a = e.pointOffsets(p, p.previous());
+    const f32* b = e.pointOffsets(p, p.current());
+    for (u32 i = 0; i < n; ++i) {
+        out[2 * i] = (a[2 * i] + (b[2 * i] - a[2 * i]) * f) * sx;
+        out[2 * i + 1] = (a[2 * i + 1] + (b[2 * i + 1] - a[2 * i + 1]) * f) * sy;
+    }
+    return n;
+}
+
+u32 blendPointsTrimmed(cEffect2DEmitter& e, cEffect2DParticle& p, f32* out, u32 n, f32 f, f32 sx, f32 sy) {
+    blendPoints(e, p, out, n, f, sx, sy);
+    return trimPoints(out, n);
+}
+
+u32 subdividePoints(cEffect2DEmitter& e, cEffect2DParticle& p, f32* out, f32* input, u32 n, u32 S, f32 f, f32 sx,
+                    f32 sy) {
+    if (n < 4) return blendPoints(e, p, out, n, f, sx, sy);
+    blendPoints(e, p, input, n, f, sx, sy);
+    return subdivide(out, input, n, S);
+}
+
+u32 subdividePointsTrimmed(cEffect2DEmitter& e, cEffect2DParticle& p, f32* out, f32* input, u32 n, u32 S, f32 f, f32 sx,
+                           f32 sy) {
+    u32 m = blendPointsTrimmed(e, p, input, n, f, sx, sy);
+    if (m < 2) return 0;
+    if (m == 2 || m == 3) {
+        // Padded to the four points the cubic needs.
+        const f32 p0[2] = {input[0], input[1]}, p1[2] = {input[2], input[3]};
+        const f32 pl[2] = {input[2 * m - 2], input[2 * m - 1]};
+        for (u32 x = 0; x < 2; ++x) {
+            if (m == 2) {
+                input[2 + x] = p0[x] + (p1[x] - p0[x]) / 3.0f;
+                input[4 + x] = p0[x] + (p1[x] - p0[x]) * 2.0f / 3.0f;
+            } else {
+                input[2 + x] = p0[x] + (p1[x] - p0[x]) * 2.0f / 3.0f;
+                input[4 + x] = pl[x] + (p1[x] - pl[x]) * 2.0f / 3.0f;
+            }
+            input[6 + x] = pl[x];
+        }
+        m = 4;
+    }
+    return subdivide(out, input, m, S);
+}
+
+Box rotatedBounds(const f32 (*corners)[2]) {
+    Box box{corners[0][0], corners[0][1], corners[0][0], corners[0][1]};
+    for (u32 i = 1; i < 4; ++i) {
+        box.mLeft = std::min(box.mLeft, corners[i][0]);
+        box.mRight = std::max(box.mRight, corners[i][0]);
+        box.mTop = std::min(box.mTop, corners[i][1]);
+        box.mBottom = std::max(box.mBottom, corners[i][1]);
+    }
+    return box;
+}
+
+Box pointBounds(const f32* points, u32 n) {
+    Box box{0, 0, 0, 0};
+    for (u32 i = 0; i < n; ++i) {
+        box.mLeft = std::min(box.mLeft, points[2 * i]);
+        box.mRight = std::max(box.mRight, points[2 * i]);
+        box.mTop = std::min(box.mTop, points[2 * i + 1]);
+        box.mBottom = std::max(box.mBottom, points[2 * i + 1]);
+    }
+    return box;
+}
+
+Box pointBoundsWidened(const f32* points, u32 n, f32 headWidth, f32 tailWidth) {
+    const Box box = pointBounds(points, n);
+    const f32 grow = std::max(headWidth, tailWidth);
+    return {box.mLeft - grow, box.mTop - grow, box.mRight + grow, box.mBottom + grow};
+}
 
 u32 trimPoints(f32* p, u32 n) {
     u32 first = 0;
@@ -391,43 +448,10 @@ namespace {
 // trimmed points only when trim is set. Their number; 0 for none.
 u32 stripPoints(cEffect2DEmitter& e, cEffect2DParticle& p, f32* control, f32* input, u32 pn, u32 S, bool trim, f32 f,
                 f32 sx, f32 sy) {
-    u32 count;
-    if (S == 0) {
-        blendPoints(e, p, control, pn, f, sx, sy);
-        count = trim ? trimPoints(control, pn) : pn;
-    } else if (!trim) {
-        if (pn < 4) {
-            blendPoints(e, p, control, pn, f, sx, sy);
-            count = pn;
-        } else {
-            blendPoints(e, p, input, pn, f, sx, sy);
-            count = subdivide(control, input, pn, S);
-        }
-    } else {
-        blendPoints(e, p, input, pn, f, sx, sy);
-        u32 m = trimPoints(input, pn);
-        if (m < 2) {
-            count = 0;
-        } else {
-            if (m == 2 || m == 3) {
-                const f32 p0[2] = {input[0], input[1]}, p1[2] = {input[2], input[3]};
-                const f32 pl[2] = {input[2 * m - 2], input[2 * m - 1]};
-                for (u32 x = 0; x < 2; ++x) {
-                    if (m == 2) {
-                        input[2 + x] = p0[x] + (p1[x] - p0[x]) / 3.0f;
-                        input[4 + x] = p0[x] + (p1[x] - p0[x]) * 2.0f / 3.0f;
-                    } else {
-                        input[2 + x] = p0[x] + (p1[x] - p0[x]) * 2.0f / 3.0f;
-                        input[4 + x] = pl[x] + (p1[x] - pl[x]) * 2.0f / 3.0f;
-                    }
-                    input[6 + x] = pl[x];
-                }
-                m = 4;
-            }
-            count = subdivide(control, input, m, S);
-        }
-    }
-    return count;
+    if (S == 0)
+        return trim ? blendPointsTrimmed(e, p, control, pn, f, sx, sy) : blendPoints(e, p, control, pn, f, sx, sy);
+    return trim ? subdividePointsTrimmed(e, p, control, input, pn, S, f, sx, sy)
+                : subdividePoints(e, p, control, input, pn, S, f, sx, sy);
 }
 
 // One drawn point of a strip: its colour, width and texture coordinates.
@@ -569,21 +593,13 @@ void drawStrips(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 p
         // Position and wrapping.
         const f32 x = (p->mPosition[a][0] + (p->mPosition[b][0] - p->mPosition[a][0]) * f) * sx + view.mOrigin[0];
         const f32 y = (p->mPosition[a][1] + (p->mPosition[b][1] - p->mPosition[a][1]) * f) * sy + view.mOrigin[1];
-        Box box{0, 0, 0, 0};
-        for (u32 i = 0; i < count; ++i) {
-            box.mLeft = std::min(box.mLeft, control[2 * i]);
-            box.mRight = std::max(box.mRight, control[2 * i]);
-            box.mTop = std::min(box.mTop, control[2 * i + 1]);
-            box.mBottom = std::max(box.mBottom, control[2 * i + 1]);
-        }
         f32 hw = 0.0f, tw = 0.0f;
         if (ribbon) {
             const auto& r = *kindFields<Effect2DRibbonFields>(*p);
             hw = (r.mHeadWidth[a] + (r.mHeadWidth[b] - r.mHeadWidth[a]) * f) * sw;
             tw = (r.mTailWidth[a] + (r.mTailWidth[b] - r.mTailWidth[a]) * f) * sw;
-            const f32 grow = std::max(hw, tw);
-            box = {box.mLeft - grow, box.mTop - grow, box.mRight + grow, box.mBottom + grow};
         }
+        const Box box = ribbon ? pointBoundsWidened(control, count, hw, tw) : pointBounds(control, count);
         f32 copies[9][2];
         const u32 nc = wrapCopies(e.mWrap, x, y, box, view.mScreen[0], view.mScreen[1], copies);
         // Texture coordinates.

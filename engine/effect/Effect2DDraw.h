@@ -37,6 +37,13 @@ f32 wrapAxis(f32 x, u32 size);
 struct Box {
     f32 mLeft, mTop, mRight, mBottom;  // relative to the item's position
 };
+// The box of a sprite's four corners.
+Box rotatedBounds(const f32 (*corners)[2]);
+// The box of a strip's n points (x, y pairs), holding the strip's own
+// position (0, 0); widened on every side by the larger width for ribbons.
+Box pointBounds(const f32* points, u32 n);
+Box pointBoundsWidened(const f32* points, u32 n, f32 headWidth, f32 tailWidth);
+
 // The positions an item is drawn at: the copies across the edges that its
 // box reaches (horizontal, vertical, then the corners) and last its own,
 // all after wrapping the position into the screen on the axes that `wrap`
@@ -101,6 +108,20 @@ bool modelPartValues(const cEffect2DEmitter& e, cEffect2DParticle& p, s32 unitAl
 // with the unit's model object (null: nothing is drawn).
 void drawModels(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view,
                 const uBaseModel* model);
+
+// A strip particle's n point offsets blended between its buffers at f and
+// scaled by (sx, sy) into out; answers n.
+u32 blendPoints(cEffect2DEmitter& e, cEffect2DParticle& p, f32* out, u32 n, f32 f, f32 sx, f32 sy);
+// The blended points trimmed to their first moving run (trimPoints).
+u32 blendPointsTrimmed(cEffect2DEmitter& e, cEffect2DParticle& p, f32* out, u32 n, f32 f, f32 sx, f32 sy);
+// The blended points (in `input`) smoothed by S points a segment into out;
+// fewer than 4 points are only blended.
+u32 subdividePoints(cEffect2DEmitter& e, cEffect2DParticle& p, f32* out, f32* input, u32 n, u32 S, f32 f, f32 sx,
+                    f32 sy);
+// The trimmed points smoothed; a trimmed run of 2 or 3 points is padded to
+// 4 first, fewer than 2 give 0.
+u32 subdividePointsTrimmed(cEffect2DEmitter& e, cEffect2DParticle& p, f32* out, f32* input, u32 n, u32 S, f32 f, f32 sx,
+                           f32 sy);
 
 // Strip points: n points p (x, y pairs) smoothed by s cubic points in every
 // segment; answers n + (n - 1) * s.

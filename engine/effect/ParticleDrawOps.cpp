@@ -1,8 +1,11 @@
 #include "engine/effect/ParticleDrawOps.h"
 
 #include "engine/base/VxBytes.h"
+#include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleRecord.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/effect/rEffectAnim.h"
+#include "engine/effect/sGpuParticle.h"
 
 namespace ParticleDraw {
 
@@ -82,6 +85,26 @@ u32 applyAppearFadeByKind(u32 colour, f32 fade, u32 appearKind) {
         }
         default: return colour;
     }
+}
+
+void setupGpuPatternRow(cGpuParticleEmitter* emitter, cDraw* draw, rTexture* texture, const rEffectAnim* anim,
+                        u32 row) {
+    const u8* rowBytes = nullptr;
+    if (anim && anim->getData() && u64{row} * 32 + 32 <= anim->getDataSize())
+        rowBytes = anim->getData() + u64{row} * 32;
+    u32 descriptor[2] = {0, 0};
+    if (rowBytes) descriptor[0] = readLE32(rowBytes + 16), descriptor[1] = readLE32(rowBytes + 20);
+    emitter->setup(draw, texture, rowBytes ? descriptor : nullptr, rowBytes ? readLE16(rowBytes + 28) : 0,
+                   rowBytes ? readLE16(rowBytes + 24) : 0, rowBytes ? readLE16(rowBytes + 26) : 0);
+}
+
+void submitGpuBatch(cGpuParticleEmitter* emitter, cDraw* draw, const u8* P, u32 layer, u32 count, u32 drawStateFlags) {
+    const u32 drawFlags = readLE32(P + 4);
+    const u32 key = (drawFlags & 2u) && !(drawFlags & 1u) ? readLE16(P + 20) : 0x7FFFu;
+    ParticleDrawRecord sort{drawStateFlags, 0};
+    packParticleSortKey(sort, P[3], readLE16(P + 0x50), key);
+    emitter->draw(draw, static_cast<s32>(layer), static_cast<s32>(count), sort.mSort, drawStateFlags,
+                  static_cast<s32>(key));
 }
 
 }  // namespace ParticleDraw

@@ -12,6 +12,10 @@
 #include "engine/math/VxVector.h"
 
 struct ParticleRecord;
+class cDraw;
+class cGpuParticleEmitter;
+class rEffectAnim;
+class rTexture;
 
 namespace ParticleDraw {
 
@@ -60,5 +64,17 @@ ParticleRecord* findFirstDrawn(ParticleRecord* first, u32 mask);
 // The colour faded by the appear kind: alpha for kinds 1, 3, 5 and 7, the
 // three colour bytes for kinds 2, 4, 6 and 8, unchanged otherwise.
 u32 applyAppearFadeByKind(u32 colour, f32 fade, u32 appearKind);
+
+// A GPU emitter's batch of this draw slot: the entry's texture and row
+// `row` of its pattern table (the row's descriptor from its 17th byte on and
+// its three values at its 28th, 24th and 26th bytes; zeros without the
+// table or the row).
+void setupGpuPatternRow(cGpuParticleEmitter* emitter, cDraw* draw, rTexture* texture, const rEffectAnim* anim, u32 row);
+// Hands the batch of `count` items to the emitter on the draw layer, its
+// sort key made from the particle block's draw byte (+3), its draw word
+// (+0x50) and the generator's depth key (the block's fixed key at +20 when
+// its draw flags at +4 ask for one, else a key per batch).
+void submitGpuBatch(cGpuParticleEmitter* emitter, cDraw* draw, const u8* particleBlock, u32 layer, u32 count,
+                    u32 drawStateFlags);
 
 }  // namespace ParticleDraw

@@ -67,9 +67,7 @@ DrawSetup DrawSetup::init(const u8* b) {
     return s;
 }
 
-u32 blendColor(const PolygonParticle& p, u32 f) {
-    return ParticleTrack::blendColor8(p.mColor[p.previous()], p.mColor[p.current()], f);
-}
+u32 blendColor(const PolygonParticle& p, u32 f) { return ParticleDraw::blendParticleColor(p, p.mColor, f); }
 VxVector4 blendDirection(const PolygonParticle& p, f32 t) {
     return lerp4(p.mDirection[p.previous()], p.mDirection[p.current()], t);
 }

@@ -286,7 +286,10 @@ public:
     void birthRibbonWidths(cEffect2DParticle& p, Effect2DRibbonFields* ribbon);
     void birthStripPoints(cEffect2DParticle& p);
     bool stepSprite(cEffect2DParticle& p);
-    bool stepStrip(cEffect2DParticle& p);
+    bool stepRibbon(cEffect2DParticle& p);
+    bool stepTexturedStrip(cEffect2DParticle& p);
+    bool stepLineStrip(cEffect2DParticle& p);
+    bool stepStripColoursAndScale(cEffect2DParticle& p, Effect2DStripColours* colours);
     static constexpr u32 ANIM_MODEL_ROTATION_SPEED = 0x400;
     static constexpr u32 ANIM_SCROLL_U_SPEED = 0x100, ANIM_SCROLL_V_SPEED = 0x200;
     static constexpr u32 ANIM_SCROLL_U_TRACK = 0x1000000, ANIM_SCROLL_V_TRACK = 0x2000000;
@@ -294,6 +297,12 @@ public:
     void birthModel(cEffect2DParticle& p);
     bool stepModel(cEffect2DParticle& p);
     void stepScroll(cEffect2DParticle& p);
+    // The scale vector of this step (track, or previous + speed), its
+    // fourth value the particle's scale.
+    void stepModelScale(cEffect2DParticle& p);
+    // The rotation of this step (track, or previous + speed with the speed
+    // damped).
+    void stepModelRotation(cEffect2DParticle& p, f32 damping);
     // The scroll block of a model entry (null: none).
     const u8* scrollBlock() const;
     // The strip fields of the kind block (null for kinds without strips).

@@ -445,6 +445,7 @@ void cEffect2DEmitter::buildLinePoints(cEffect2DParticle& p, const u8* shape, bo
 
 void cEffect2DEmitter::stepTrailPoints(cEffect2DParticle& p) {
     const u32 n = p.mPointCount;
+    if (n == 0) return;
     f32* history = pointOffsets(p, 2);
     for (u32 i = n - 1; i >= 1; --i) {
         history[2 * i] = history[2 * i - 2];
@@ -516,9 +517,9 @@ bool cEffect2DEmitter::stepPoints(cEffect2DParticle& p, const u8* shape) {
 bool cEffect2DEmitter::stepParticle(cEffect2DParticle& p) {
     switch (mKind) {
         case Sprite: return stepSprite(p);
-        case Ribbon:
-        case TexturedStrip:
-        case LineStrip: return stepStrip(p);
+        case Ribbon: return stepRibbon(p);
+        case TexturedStrip: return stepTexturedStrip(p);
+        case LineStrip: return stepLineStrip(p);
         default: return stepModel(p);
     }
 }
@@ -560,54 +561,64 @@ bool cEffect2DEmitter::stepSprite(cEffect2DParticle& p) {
     return true;
 }
 
-bool cEffect2DEmitter::stepStrip(cEffect2DParticle& p) {
-    if (!stepMotionAndEnvelope(p)) return false;
-    Effect2DStripColours* colours;
-    Effect2DRibbonFields* ribbon = nullptr;
-    Effect2DFrameAnim* frame = nullptr;
-    if (mKind == Ribbon) {
-        ribbon = kindFields<Effect2DRibbonFields>(p);
-        frame = &ribbon->mFrame;
-        colours = &ribbon->mColours;
-    } else if (mKind == TexturedStrip) {
-        auto* t = kindFields<Effect2DTexturedStripFields>(p);
-        frame = &t->mFrame;
-        colours = &t->mColours;
-    } else {
-        colours = &kindFields<Effect2DLineStripFields>(p)->mColours;
-    }
-    if (frame && !stepFrameAnim(p, *frame, readLEF32(mpKindBlock + K_FRAME_LIMIT))) return false;
+// The steps the strip kinds share after their frame animation: the
+// intensity, the head and tail colours and the scale.
+bool cEffect2DEmitter::stepStripColoursAndScale(cEffect2DParticle& p, Effect2DStripColours* colours) {
     stepIntensity(p);
     stepColours(p, nullptr, nullptr, colours);
-    if (!stepScale(p)) return false;
+    return stepScale(p);
+}
+
+bool cEffect2DEmitter::stepRibbon(cEffect2DParticle& p) {
+    if (!stepMotionAndEnvelope(p)) return false;
+    auto* ribbon = kindFields<Effect2DRibbonFields>(p);
+    if (!stepFrameAnim(p, ribbon->mFrame, readLEF32(mpKindBlock + K_FRAME_LIMIT))) return false;
+    if (!stepStripColoursAndScale(p, &ribbon->mColours)) return false;
     const u8* s = stripFields();
-    if (ribbon) {
-        const auto width = [&](u32 trackAt, u32 trackBit, u32 speedBit, f32* w, f32* speed) {
-            if (p.mAnimFlags & trackBit) {
-                if (const u8* track = blockTrack(mpKindBlock, readLE16(s + trackAt), ParticleTrack::kScalarKey)) {
-                    const f32 v = ParticleTrack::evaluateScalarTrack(track, trackInput(track, &p), *speed);
-                    *w = v > 0.0f ? v : 0.0f;
-                }
-            } else if (p.mAnimFlags & speedBit) {
-                *w += *speed;
-                if (*w <= 0.0f) return false;
+    const auto width = [&](u32 trackAt, u32 trackBit, u32 speedBit, f32* w, f32* speed) {
+        if (p.mAnimFlags & trackBit) {
+            if (const u8* track = blockTrack(mpKindBlock, readLE16(s + trackAt), ParticleTrack::kScalarKey)) {
+                const f32 v = ParticleTrack::evaluateScalarTrack(track, trackInput(track, &p), *speed);
+                *w = v > 0.0f ? v : 0.0f;
             }
-            return true;
-        };
-        const u32 c = p.current();
-        if (!width(S_HEAD_WIDTH_TRACK, ANIM_HEAD_WIDTH_TRACK, ANIM_HEAD_WIDTH_SPEED, &ribbon->mHeadWidthNow,
-                   &ribbon->mHeadWidthSpeed))
-            return false;
-        ribbon->mHeadWidth[c] = ribbon->mHeadWidthNow * p.mScale;
-        if (s[S_WIDTH_GRADIENT] & 0xF) {
-            if (!width(S_TAIL_WIDTH_TRACK, ANIM_TAIL_WIDTH_TRACK, ANIM_TAIL_WIDTH_SPEED, &ribbon->mTailWidthNow,
-                       &ribbon->mTailWidthSpeed))
-                return false;
-            ribbon->mTailWidth[c] = ribbon->mTailWidthNow * p.mScale;
-        } else {
-            ribbon->mTailWidth[c] = ribbon->mHeadWidth[c];
+        } else if (p.mAnimFlags & speedBit) {
+            *w += *speed;
+            if (*w <= 0.0f) return false;
         }
+        return true;
+    };
+    const u32 c = p.current();
+    if (!width(S_HEAD_WIDTH_TRACK, ANIM_HEAD_WIDTH_TRACK, ANIM_HEAD_WIDTH_SPEED, &ribbon->mHeadWidthNow,
+               &ribbon->mHeadWidthSpeed))
+        return false;
+    ribbon->mHeadWidth[c] = ribbon->mHeadWidthNow * p.mScale;
+    if (s[S_WIDTH_GRADIENT] & 0xF) {
+        if (!width(S_TAIL_WIDTH_TRACK, ANIM_TAIL_WIDTH_TRACK, ANIM_TAIL_WIDTH_SPEED, &ribbon->mTailWidthNow,
+                   &ribbon->mTailWidthSpeed))
+            return false;
+        ribbon->mTailWidth[c] = ribbon->mTailWidthNow * p.mScale;
+    } else {
+        ribbon->mTailWidth[c] = ribbon->mHeadWidth[c];
     }
+    if (!stepPoints(p, shapeBlock(p.mShapeMode))) return false;
+    callParticleHook(p, ribbon->mColours.mHead, ribbon->mColours.mTail, false);
+    return true;
+}
+
+bool cEffect2DEmitter::stepTexturedStrip(cEffect2DParticle& p) {
+    if (!stepMotionAndEnvelope(p)) return false;
+    auto* t = kindFields<Effect2DTexturedStripFields>(p);
+    if (!stepFrameAnim(p, t->mFrame, readLEF32(mpKindBlock + K_FRAME_LIMIT))) return false;
+    if (!stepStripColoursAndScale(p, &t->mColours)) return false;
+    if (!stepPoints(p, shapeBlock(p.mShapeMode))) return false;
+    callParticleHook(p, t->mColours.mHead, t->mColours.mTail, false);
+    return true;
+}
+
+bool cEffect2DEmitter::stepLineStrip(cEffect2DParticle& p) {
+    if (!stepMotionAndEnvelope(p)) return false;
+    auto* colours = &kindFields<Effect2DLineStripFields>(p)->mColours;
+    if (!stepStripColoursAndScale(p, colours)) return false;
     if (!stepPoints(p, shapeBlock(p.mShapeMode))) return false;
     callParticleHook(p, colours->mHead, colours->mTail, false);
     return true;

@@ -221,6 +221,46 @@ void cEffect2DEmitter::stepScroll(cEffect2DParticle& p) {
     }
 }
 
+void cEffect2DEmitter::stepModelScale(cEffect2DParticle& p) {
+    auto& f = *kindFields<Effect2DModelFields>(p);
+    const u8* k = mpKindBlock;
+    const u32 c = p.current(), o = p.previous();
+    if (p.mAnimFlags & ANIM_MODEL_SCALE_TRACK) {
+        if (const u8* track = blockTrack(k, readLE32(k + M_SCALE_TRACK), ParticleTrack::kVectorKey)) {
+            VxVector4 v;
+            ParticleTrack::evaluateVectorTrack(&v, track, trackInput(track, &p), f.mScaleSpeed);
+            f.mScale[c][0] = v.x;
+            f.mScale[c][1] = v.y;
+            f.mScale[c][2] = v.z;
+        }
+    } else {
+        for (u32 i = 0; i < 3; ++i) f.mScale[c][i] = f.mScale[o][i] + f.mScaleSpeed[i];
+    }
+    f.mScale[c][3] = p.mScale;
+}
+
+void cEffect2DEmitter::stepModelRotation(cEffect2DParticle& p, f32 damping) {
+    auto& f = *kindFields<Effect2DModelFields>(p);
+    const u8* k = mpKindBlock;
+    const u32 c = p.current(), o = p.previous();
+    if (p.mAnimFlags & ANIM_MODEL_ROTATION_TRACK) {
+        if (const u8* track = blockTrack(k, readLE32(k + M_ROTATION_TRACK), ParticleTrack::kVectorKey)) {
+            VxVector4 v;
+            ParticleTrack::evaluateVectorTrack(&v, track, trackInput(track, &p), f.mRotationSpeed);
+            f.mRotation[c][0] = v.x;
+            f.mRotation[c][1] = v.y;
+            f.mRotation[c][2] = v.z;
+        }
+    } else if (p.mAnimFlags & ANIM_MODEL_ROTATION_SPEED) {
+        for (u32 i = 0; i < 3; ++i) {
+            f.mRotation[c][i] = f.mRotation[o][i] + f.mRotationSpeed[i];
+            f.mRotationSpeed[i] *= damping;
+        }
+    } else {
+        for (u32 i = 0; i < 3; ++i) f.mRotation[c][i] = f.mRotation[o][i];
+    }
+}
+
 bool cEffect2DEmitter::stepModel(cEffect2DParticle& p) {
     auto& f = *kindFields<Effect2DModelFields>(p);
     const u8* k = mpKindBlock;
@@ -269,38 +309,8 @@ bool cEffect2DEmitter::stepModel(cEffect2DParticle& p) {
     stepIntensity(p);
     stepColours(p, f.mColour, &f.mColourNow, nullptr);
     if (!stepScale(p)) return false;
-    const u32 c = p.current(), o = p.previous();
-    // Scale.
-    if (p.mAnimFlags & ANIM_MODEL_SCALE_TRACK) {
-        if (const u8* track = blockTrack(k, readLE32(k + M_SCALE_TRACK), ParticleTrack::kVectorKey)) {
-            VxVector4 v;
-            ParticleTrack::evaluateVectorTrack(&v, track, trackInput(track, &p), f.mScaleSpeed);
-            f.mScale[c][0] = v.x;
-            f.mScale[c][1] = v.y;
-            f.mScale[c][2] = v.z;
-        }
-    } else {
-        for (u32 i = 0; i < 3; ++i) f.mScale[c][i] = f.mScale[o][i] + f.mScaleSpeed[i];
-    }
-    f.mScale[c][3] = p.mScale;
-    // Rotation.
-    if (p.mAnimFlags & ANIM_MODEL_ROTATION_TRACK) {
-        if (const u8* track = blockTrack(k, readLE32(k + M_ROTATION_TRACK), ParticleTrack::kVectorKey)) {
-            VxVector4 v;
-            ParticleTrack::evaluateVectorTrack(&v, track, trackInput(track, &p), f.mRotationSpeed);
-            f.mRotation[c][0] = v.x;
-            f.mRotation[c][1] = v.y;
-            f.mRotation[c][2] = v.z;
-        }
-    } else if (p.mAnimFlags & ANIM_MODEL_ROTATION_SPEED) {
-        const f32 damping = readLEF32(k + M_ROTATION_DAMPING);
-        for (u32 i = 0; i < 3; ++i) {
-            f.mRotation[c][i] = f.mRotation[o][i] + f.mRotationSpeed[i];
-            f.mRotationSpeed[i] *= damping;
-        }
-    } else {
-        for (u32 i = 0; i < 3; ++i) f.mRotation[c][i] = f.mRotation[o][i];
-    }
+    stepModelScale(p);
+    stepModelRotation(p, readLEF32(k + M_ROTATION_DAMPING));
     stepScroll(p);
     callParticleHook(p, f.mColour, nullptr, false);
     return true;

@@ -284,14 +284,13 @@ cPrim* cBillboardGeneratorBase::beginDraw(cDraw* draw) {
 }
 
 u32 cBillboardGeneratorBase::blendedColor(const u32 colour[2], const ParticleRecord* p, u32 alpha) const {
-    const u32 c = ParticleTrack::blendColor8(colour[p->previous()], colour[p->current()], mFrameWord);
+    const u32 c = ParticleDraw::blendParticleColor(*p, colour, mFrameWord);
     const u32 a = ((c >> 24) * alpha) >> 8;
     return (c & 0x00FFFFFFu) | ((a > 255 ? 255u : a) << 24);
 }
 
 s32 cBillboardGeneratorBase::blendedValue(const ParticleRecord* p) const {
-    const s32 v0 = p->mVertexValue[p->previous()], v1 = p->mVertexValue[p->current()];
-    return v0 + static_cast<s32>((static_cast<s64>(v1 - v0) * static_cast<s64>(mFrameWord)) >> 8);
+    return ParticleDraw::blendVertexValue(*p, mFrameWord);
 }
 
 u32 cBillboardGeneratorBase::drawFadedGpuQuads(cDraw* draw, u32 alpha) {
@@ -346,22 +345,9 @@ u32 cBillboardGeneratorBase::submitGpuQuads(cDraw* draw, u32 alpha, const Partic
     // The texture and pattern row, then the batch (also when it is empty).
     const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
     const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
-    const rEffectAnim* anim = e ? e->mpEffectAnim : nullptr;
-    const u8* rowBytes = nullptr;
-    if (anim && anim->getData() && u64{P[0x52]} * 32 + 32 <= anim->getDataSize())
-        rowBytes = anim->getData() + u64{P[0x52]} * 32;
-    // The row descriptor (its 17th byte on) and the row's three values.
-    u32 descriptor[2] = {0, 0};
-    if (rowBytes) descriptor[0] = readLE32(rowBytes + 16), descriptor[1] = readLE32(rowBytes + 20);
-    mpGpuPoints->setup(draw, e ? e->mpTexture[0] : nullptr, rowBytes ? descriptor : nullptr,
-                       rowBytes ? readLE16(rowBytes + 28) : 0, rowBytes ? readLE16(rowBytes + 24) : 0,
-                       rowBytes ? readLE16(rowBytes + 26) : 0);
-    const u32 drawFlags = readLE32(P + 4);
-    const u32 key = (drawFlags & 2u) && !(drawFlags & 1u) ? readLE16(P + 20) : 0x7FFFu;
-    ParticleDrawRecord sort{mDrawStateFlags, 0};
-    packParticleSortKey(sort, P[3], readLE16(P + 0x50), key);
-    mpGpuPoints->draw(draw, static_cast<s32>(mDrawLayer), static_cast<s32>(n), sort.mSort, mDrawStateFlags,
-                      static_cast<s32>(key));
+    ParticleDraw::setupGpuPatternRow(mpGpuPoints, draw, e ? e->mpTexture[0] : nullptr, e ? e->mpEffectAnim : nullptr,
+                                     P[0x52]);
+    ParticleDraw::submitGpuBatch(mpGpuPoints, draw, P, mDrawLayer, n, mDrawStateFlags);
     return n;
 }
 

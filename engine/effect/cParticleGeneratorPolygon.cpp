@@ -64,11 +64,15 @@ void cParticleGeneratorPolygon::update() {
     mStartColorRange[1] = readLE32(P + 0x4C);
 }
 
+bool cParticleGeneratorPolygon::lite() const { return getDTI() == &cParticleGeneratorLitePolygon::DTI; }
+
 void cParticleGeneratorLitePolygon::update() {
     if (!mpParticleParam) return;
     cParticleGeneratorPolygon::update();
     mDrawVariant = 2;
-    mDrawFlags |= DRAW_LITE;
+    // The lean form is known by its class: bits 16-27 of mDrawFlags are the
+    // orientation kinds that the particle matrices read, and a lean marker
+    // there would turn its quads away from the full form's.
 }
 
 void cParticleGeneratorAdhesion::update() {

@@ -26,9 +26,6 @@ class cParticleGeneratorPolygon : public cParticlePoolGenerator {
     VX_DTI_DECLARE(cParticleGeneratorPolygon)
 
 public:
-    // mDrawFlags bit 27: the lean form.
-    static constexpr u32 DRAW_LITE = 1u << 27;
-
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
@@ -66,7 +63,9 @@ protected:
     virtual u32 recordSize() const { return sizeof(PolygonParticle); }
     virtual u8 plainVariant() const { return 2; }
     virtual u8 fadedVariant() const { return 27; }
-    bool lite() const { return (mDrawFlags & DRAW_LITE) != 0; }
+    // The lean form (cParticleGeneratorLitePolygon): no tracks, growth,
+    // texture scroll, facing or cells.
+    bool lite() const;
     // The family's birth of what every polygon particle has; false when
     // the base refused the particle.
     bool emitPolygon(PolygonParticle* p, EmitInfo* info, bool scroll);

@@ -8,7 +8,9 @@
 #include "engine/effect/ParticleStrip.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/PolygonQuad.h"
+#include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
+#include "engine/effect/sGpuParticle.h"
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxConstants.h"
 #include "engine/render/primitive/sPrimitive.h"
@@ -16,6 +18,7 @@
 VX_DTI_DEFINE(cParticleGeneratorPolyline, cParticleGenerator, 0);
 VX_DTI_DEFINE(cParticleGeneratorLitePolyline, cParticleGeneratorPolyline, 0);
 
+using PolylinePoints::NarrowPoint;
 using PolylinePoints::WidePoint;
 
 namespace {
@@ -34,10 +37,10 @@ constexpr WidthFields kWidth[2] = {
 
 s16 clampS16(f32 v) { return static_cast<s16>(v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : static_cast<s32>(v)); }
 
-void setPos(WidePoint& w, const VxVector4& v) {
-    w.mPos[0] = v.x;
-    w.mPos[1] = v.y;
-    w.mPos[2] = v.z;
+// The position at the head of a point record.
+void setPos(u8* record, const VxVector4& v) {
+    const f32 pos[3] = {v.x, v.y, v.z};
+    std::memcpy(record, pos, sizeof pos);
 }
 
 }  // namespace
@@ -84,11 +87,36 @@ bool cParticleGeneratorPolyline::setup(uEffect* effect, u32 entry, u32 ordinal) 
     return true;
 }
 
+cParticleGeneratorPolyline::~cParticleGeneratorPolyline() {
+    // The emitter goes back to the system that made it while that system
+    // still runs (a system that ended took its emitters with it).
+    sGpuParticle* system = mpGpuPoints ? mpGpuPoints->getSystem() : nullptr;
+    if (system && sGpuParticle::getInstance() == system) system->releaseEmitter(mpGpuPoints);
+    mpGpuPoints = nullptr;
+}
+
+bool cParticleGeneratorPolyline::bufferFed() const {
+    return mpParticleParam && (mMode & 0xFF) == 1 && ((mpParticleParam[0x18] >> 4) & 0xFu) != 0;
+}
+
 bool cParticleGeneratorPolyline::preparePool() {
     if (!allocatePool()) return false;
     const u32 P = mpParticleParam[0x171], S = (lineWord() >> 12) & 0xFu;
     const u64 N = drawnPointCount(P, S);
-    const u64 scratch = N * sizeof(WidePoint) + (S ? 16 * u64{P} : 0);
+    // Buffer-fed lines hand their points to the GPU polyline emitter, room
+    // for every particle's drawn points; their scratch holds narrow records.
+    const bool fed = getDTI() == &cParticleGeneratorPolyline::DTI && bufferFed();
+    if (fed && !mpGpuPoints) {
+        sGpuParticle* system = sGpuParticle::getInstance();
+        const u64 points = u64{mMaxCount} * N;
+        mpGpuPoints =
+            system && points <= 0xFFFFFFFFu ? system->createPolylineEmitter(static_cast<u32>(points)) : nullptr;
+        if (!mpGpuPoints) {
+            if (mpEffect) mpEffect->mModeFlags |= 1u << 27;  // the GPU emitter was refused
+            return false;
+        }
+    }
+    const u64 scratch = N * (fed ? sizeof(NarrowPoint) : sizeof(WidePoint)) + (S ? 16 * u64{P} : 0);
     // The draw work of the effect: the largest any generator asks for.
     const sEffect* fx = sEffect::getInstance();
     if (fx && scratch > fx->getTempBuffSize()) return false;
@@ -119,7 +147,7 @@ void cParticleGeneratorPolyline::update() {
     const bool faded = (readLE16(P + 2) & 1u) != 0;
     const u32 kind = mMode & 0xFF;
     if (kind == 1)
-        mDrawVariant = textured ? (faded ? 26 : 1) : (faded ? 36 : 12);
+        mDrawVariant = textured ? (bufferFed() ? (faded ? 48 : 24) : (faded ? 26 : 1)) : (faded ? 36 : 12);
     else if (kind == 12)
         mDrawVariant = textured ? (faded ? 39 : 15) : (faded ? 43 : 19);
     if (!textured && (kind == 1 || kind == 12))
@@ -472,7 +500,7 @@ void cParticleGeneratorPolyline::frameEnd() {
 
 // ---- Draw ----
 
-u32 cParticleGeneratorPolyline::buildPoints(const PolylineParticle& p, WidePoint* out, VxVector4* work,
+u32 cParticleGeneratorPolyline::buildPoints(const PolylineParticle& p, u8* out, u32 stride, VxVector4* work,
                                             bool trim) const {
     const u32 P = p.mPointCount, S = (lineWord() >> 12) & 0xFu;
     if (P == 0) return 0;
@@ -500,8 +528,8 @@ u32 cParticleGeneratorPolyline::buildPoints(const PolylineParticle& p, WidePoint
         end = run.mEnd;
     }
     const u32 n = end - first;
-    if (S && n >= 4) return ParticleStrip::subdivide(reinterpret_cast<u8*>(out), sizeof(WidePoint), work + first, n, S);
-    for (u32 i = 0; i < n; ++i) setPos(out[i], work[first + i]);
+    if (S && n >= 4) return ParticleStrip::subdivide(out, stride, work + first, n, S);
+    for (u32 i = 0; i < n; ++i) setPos(out + size_t{i} * stride, work[first + i]);
     return n;
 }
 
@@ -623,6 +651,62 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
     }
 }
 
+void cParticleGeneratorPolyline::drawBufferedRibbons(cDraw* draw, u32 alpha, void* work, bool faded) {
+    cGpuParticleEmitterPolyline* emitter = mpGpuPoints;
+    if (!emitter) return;
+    const u8* P = mpParticleParam;
+    ParticleFade::DrawFade fade{};
+    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
+    const u32 mask = getThinningMask(draw);
+    const u32 S = (lineWord() >> 12) & 0xFu;
+    const bool T = (mEntryFlags & 0x20000u) != 0;
+    auto* pts = static_cast<NarrowPoint*>(work);
+    auto* spline = reinterpret_cast<VxVector4*>(pts + drawnPointCount(P[0x171], S));
+    PolylinePoints::LineBlend b{mFrameFraction, mFrameWord, nullptr, 0};
+    b.mpPatternTable = entryPatternTable(&b.mPatternTableSize);
+    u32 a = alpha;
+    if (faded && !fade.perParticle()) {
+        a = fade.atFrame(mScaledMatrix, alpha);
+        if (a == 0) return;
+    }
+    u32 n = 0;
+    for (const ParticleRecord* r = ParticleDraw::findFirstDrawn(mpFirst, mask); r; r = r->mpNext) {
+        if (r->mIndex & mask) continue;
+        const auto& p = *static_cast<const PolylineParticle*>(r);
+        u32 pa = a;
+        if (faded && fade.perParticle()) {
+            pa = fade.at(PolygonQuad::blendPosition(p, mFrameFraction), alpha);
+            if (pa == 0) continue;
+        }
+        const u32 count = buildPoints(p, reinterpret_cast<u8*>(pts), sizeof(NarrowPoint), spline, T);
+        if (count == 0) continue;
+        u32 rect[2] = {0, 0};
+        const bool visible = count == p.mPointCount && !T && S == 0
+            ? PolylinePoints::writeNarrowPoints(p, pts, pa, b, rect)
+            : PolylinePoints::writeNarrowPointsN(p, pts, pa, count, b, rect);
+        if (!visible) continue;
+        // The batch opens with the first particle that shows; a refusal
+        // ends the draw.
+        if (n == 0 && emitter->begin(draw) != 0) return;
+        cGpuParticleEmitter::ThreadSlot& slot = emitter->slotOf(draw);
+        cGpuParticleEmitterPolyline::Strip& strip = emitter->stripOf(draw);
+        PolylinePoints::PointStore store{slot.mpWrite,          strip.mVertexCount,
+                                         strip.mVertexCapacity, reinterpret_cast<u16*>(slot.mpIndexWrite),
+                                         strip.mIndexCount,     strip.mIndexCapacity};
+        if (PolylinePoints::writeStorePoints(&store, pts, count, rect) != PolylinePoints::STORE_DONE) break;
+        strip.mVertexCount = store.mVertexCount;
+        strip.mIndexCount = store.mIndexCount;
+        slot.mCount = ++n;
+    }
+    mDrawnNum = n;
+    if (n == 0) return;
+    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
+    const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
+    ParticleDraw::setupGpuPatternRow(emitter, draw, e ? e->mpTexture[0] : nullptr, e ? e->mpEffectAnim : nullptr,
+                                     P[0x52]);
+    ParticleDraw::submitGpuBatch(emitter, draw, P, PARTICLE_TARGET_SET, n, mDrawStateFlags);
+}
+
 void cParticleGeneratorPolyline::draw(cDraw* draw, u32 alpha, void* work) { drawPolyline(draw, alpha, work); }
 
 void cParticleGeneratorLitePolyline::draw(cDraw* draw, u32 alpha, void* work) { drawLitePolyline(draw, alpha, work); }
@@ -642,6 +726,8 @@ void cParticleGeneratorPolyline::drawPolyline(cDraw* draw, u32 alpha, void* work
         case 1: drawRibbons(draw, alpha, work, false, true, false); break;
         case 12: drawRibbons(draw, alpha, work, false, false, false); break;
         case 26: drawRibbons(draw, alpha, work, false, true, true); break;
+        case 24: drawBufferedRibbons(draw, alpha, work, false); break;
+        case 48: drawBufferedRibbons(draw, alpha, work, true); break;
         case 36: drawRibbons(draw, alpha, work, false, false, true); break;
         case 15: drawRibbons(draw, alpha, work, true, true, false); break;
         case 19: drawRibbons(draw, alpha, work, true, false, false); break;

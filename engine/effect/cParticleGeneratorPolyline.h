@@ -19,6 +19,7 @@
 #include "engine/effect/cParticlePoolGenerator.h"
 
 class cPrim;
+class cGpuParticleEmitterPolyline;
 
 class cParticleGeneratorPolyline : public cParticlePoolGenerator {
     VX_DTI_DECLARE(cParticleGeneratorPolyline)
@@ -35,6 +36,7 @@ public:
         u32 mReserved[3];
     };
 
+    ~cParticleGeneratorPolyline() override;
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
     void addEmitterMove(const VxVector4& v) override;
@@ -74,6 +76,8 @@ public:
     // The trail headers and histories in the work block, or null.
     TrailHeader* mpKernelState = nullptr;
     u32 mHistoryStride = 0;
+    // The GPU polyline emitter of the buffer-fed bodies (null otherwise).
+    cGpuParticleEmitterPolyline* mpGpuPoints = nullptr;
     // Ribbons drawn by the last draw (for its callers).
     u32 mDrawnNum = 0;
 
@@ -187,9 +191,16 @@ public:
         return reinterpret_cast<const VxVector4*>(reinterpret_cast<const u8*>(mpKernelState) + 16u * mMaxCount +
                                                   size_t{slot} * mHistoryStride);
     }
-    // The particle's positions for the draw into `out` (wide records), the
-    // smoothing work behind them; answers the count (0: not drawn).
-    u32 buildPoints(const PolylineParticle& p, PolylinePoints::WidePoint* out, VxVector4* work, bool trim) const;
+    // The particle's positions for the draw into `out` (wide records, or
+    // records of `stride` bytes with the position first), the smoothing
+    // work behind them; answers the count (0: not drawn).
+    u32 buildPoints(const PolylineParticle& p, PolylinePoints::WidePoint* out, VxVector4* work, bool trim) const {
+        return buildPoints(p, reinterpret_cast<u8*>(out), sizeof(PolylinePoints::WidePoint), work, trim);
+    }
+    u32 buildPoints(const PolylineParticle& p, u8* out, u32 stride, VxVector4* work, bool trim) const;
+    // Buffer-fed shape lines (the particle block's selector bits 4-7 at
+    // +0x18): the ribbons go to the generator's GPU polyline emitter.
+    bool bufferFed() const;
 
 protected:
     // The pool, the draw work and the trail histories.
@@ -205,6 +216,9 @@ protected:
         return p->mUvStateOffset ? reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvStateOffset) : nullptr;
     }
     void drawRibbons(cDraw* draw, u32 alpha, void* work, bool trail, bool textured, bool faded);
+    // The buffer-fed bodies: every kept particle's narrow points into the
+    // emitter's strip of this draw slot, one batch for the generator.
+    void drawBufferedRibbons(cDraw* draw, u32 alpha, void* work, bool faded);
     bool writeRibbon(cPrim* c, const PolylineParticle& p, const PolylinePoints::WidePoint* pts, u32 n, s32 k0,
                      bool textured, const u32 rect[2]);
 };

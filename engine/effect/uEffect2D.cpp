@@ -483,15 +483,7 @@ const uBaseModel* uEffect2D::modelUnit(u32 j) {
     return mModelUnits[j].get();
 }
 
-void uEffect2D::draw(cDraw* draw) {
-    if (!draw || !isStarted() || !mpEmitters || !mpEffect2D || isSleep()) return;
-    const VxVector4 eye = ParticleView::getViewTranslation(draw);
-    const f32 dx = mPos.x - eye.x, dy = mPos.y - eye.y, dz = mPos.z - eye.z;
-    const s32 unitAlpha = std::min(fadeAt(std::sqrt(dx * dx + dy * dy + dz * dz)), 256);
-    if (unitAlpha <= 0) return;
-    sPrimitive* prim = sPrimitive::getInstance();
-    cPrim* c = prim ? prim->beginContext(draw, mTargetSet, this) : nullptr;
-    if (!c) return;
+void uEffect2D::screenScale(cDraw* draw, f32 scale[3], f32* viewWidth, f32* viewHeight) const {
     const bool targets = (mStateWord & STATE_TARGETS) != 0;
     // Viewport size from the recorder's screen block, the base size from
     // the effect system.
@@ -503,16 +495,43 @@ void uEffect2D::draw(cDraw* draw) {
     sEffect* fx = sEffect::getInstance();
     const f32 bw = fx ? static_cast<f32>(fx->mDefaultScreenSize[0]) : vw;
     const f32 bh = fx ? static_cast<f32>(fx->mDefaultScreenSize[1]) : vh;
-    Effect2DDraw::View view;
     const f32 s0 = mEffectScale;
-    view.mScale[0] = view.mScale[1] = view.mScale[2] = s0;
+    scale[0] = scale[1] = scale[2] = s0;
     const u32 adjust = getSizeAdjustType();
     if (adjust >= 1 && adjust <= 3 && !targets && bw > 0.0f && bh > 0.0f && vw > 0.0f && (vw != bw || vh != bh)) {
         const f32 rw = vw / bw, rh = vh / bh;
-        view.mScale[0] = rw * s0;
-        view.mScale[1] = rh * s0;
-        view.mScale[2] = adjust == 1 ? view.mScale[0] : (adjust == 2 ? view.mScale[1] : std::min(rw, rh) * s0);
+        scale[0] = rw * s0;
+        scale[1] = rh * s0;
+        scale[2] = adjust == 1 ? scale[0] : (adjust == 2 ? scale[1] : std::min(rw, rh) * s0);
     }
+    if (viewWidth) *viewWidth = vw;
+    if (viewHeight) *viewHeight = vh;
+}
+
+bool uEffect2D::drawOrigin(const cEffect2DEmitter& e, cDraw* draw, f32 origin[2]) const {
+    origin[0] = origin[1] = 0.0f;
+    if (!(mModeFlags & MODE_WORLD_POS) || (mStateWord & STATE_TARGETS)) return true;
+    VxVector4 o;
+    draw->projectToScreen(&o, e.mAnchor);
+    if (o.w < 0.0f) return false;
+    origin[0] = o.x + readLEF32(e.mpHeader + 16);
+    origin[1] = o.y + readLEF32(e.mpHeader + 20);
+    return true;
+}
+
+void uEffect2D::draw(cDraw* draw) {
+    if (!draw || !isStarted() || !mpEmitters || !mpEffect2D || isSleep()) return;
+    const VxVector4 eye = ParticleView::getViewTranslation(draw);
+    const f32 dx = mPos.x - eye.x, dy = mPos.y - eye.y, dz = mPos.z - eye.z;
+    const s32 unitAlpha = std::min(fadeAt(std::sqrt(dx * dx + dy * dy + dz * dz)), 256);
+    if (unitAlpha <= 0) return;
+    sPrimitive* prim = sPrimitive::getInstance();
+    cPrim* c = prim ? prim->beginContext(draw, mTargetSet, this) : nullptr;
+    if (!c) return;
+    const bool targets = (mStateWord & STATE_TARGETS) != 0;
+    Effect2DDraw::View view;
+    f32 vw = 0.0f, vh = 0.0f;
+    screenScale(draw, view.mScale, &vw, &vh);
     const u8* data = mpEffect2D->getData();
     if (!data) return;
     const u32 refW = readLE16(data + 24), refH = readLE16(data + 26);
@@ -523,19 +542,13 @@ void uEffect2D::draw(cDraw* draw) {
     view.mOwnerPriority = static_cast<s32>(mDrawPriority);
     const u32 passes = targets ? std::clamp(mOwner.mPassCount & 0xFu, 1u, 3u) : 1u;
     // The strips' scratch for this frame (none: the strips are not drawn).
+    sEffect* fx = sEffect::getInstance();
     void* scratch =
         mScratchSize && fx ? fx->getWorkBuffer(static_cast<s32>(draw->getWorkerIndex()), mScratchSize) : nullptr;
     for (u32 j = 0; j < mGeneratorNum; ++j) {
         cEffect2DEmitter& e = mpEmitters[j];
         if (!e.mpHeader || !e.mpKindBlock) continue;
-        view.mOrigin[0] = view.mOrigin[1] = 0.0f;
-        if ((mModeFlags & MODE_WORLD_POS) && !targets) {
-            VxVector4 o;
-            draw->projectToScreen(&o, e.mAnchor);
-            if (o.w < 0.0f) continue;  // behind the camera
-            view.mOrigin[0] = o.x + readLEF32(e.mpHeader + 16);
-            view.mOrigin[1] = o.y + readLEF32(e.mpHeader + 20);
-        }
+        if (!drawOrigin(e, draw, view.mOrigin)) continue;  // behind the camera
         const uBaseModel* model = e.mKind == cEffect2DEmitter::ModelPart ? modelUnit(j) : nullptr;
         for (u32 pass = 0; pass < passes; ++pass)
             Effect2DDraw::drawEmitter(e, draw, c, unitAlpha, pass, view, scratch, scratch ? mScratchSize : 0, model);

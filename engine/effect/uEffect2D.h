@@ -53,6 +53,14 @@ public:
     void updateWorldMatrix() override;
     // Draws every drawn emitter once per pass into the primitive system.
     void draw(cDraw* draw) override;
+    // The screen scaling of the emitters' draws (sx, sy, s): the effect
+    // scale, by the size-adjust type when the viewport differs from the
+    // effect system's base screen; the viewport's size on the side.
+    void screenScale(cDraw* draw, f32 scale[3], f32* viewWidth = nullptr, f32* viewHeight = nullptr) const;
+    // The screen origin of an emitter's draw: its anchor projected when the
+    // unit follows a world position without render targets, else (0, 0).
+    // False when the anchor is behind the camera (the emitter is skipped).
+    bool drawOrigin(const cEffect2DEmitter& e, cDraw* draw, f32 origin[2]) const;
 
     virtual void attachParent(uCoord* unit);
     virtual bool isSleep() const { return (mModeFlags & MODE_SLEEP) != 0; }

@@ -3,3 +3,5 @@ qel_label(gl "GlDisplayOutput\\..*" "GlFrame\\..*" "GlPrimitive\\..*" "GlModel\\
 qel_label(gl "GlSceneTexture\\..*")
 # Particles shaped by their point blocks and their motion.
 qel_label(gl "ParticlePointsGl\\..*")
+# The draw variants of the billboard, polyline and polygon generators.
+qel_label(gl "GeneratorVariantsGl\\..*" "GeneratorVariantsGpuGl\\..*")
