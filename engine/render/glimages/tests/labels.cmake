@@ -3,5 +3,6 @@ qel_label(gl "GlDisplayOutput\\..*" "GlFrame\\..*" "GlPrimitive\\..*" "GlModel\\
 qel_label(gl "GlSceneTexture\\..*")
 # Particles shaped by their point blocks and their motion.
 qel_label(gl "ParticlePointsGl\\..*")
-# Mass billboards and the primitive shapes not drawn by the shape pictures.
-qel_label(gl "EffectInstancesGl\\..*")
+# Mass billboards, the primitive shapes not drawn by the shape pictures and
+# the radial-blur filter particles.
+qel_label(gl "EffectInstancesGl\\..*" "EffectFiltersGl\\..*")
