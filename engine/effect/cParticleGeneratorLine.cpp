@@ -76,8 +76,8 @@ void cParticleGeneratorLine::drawSegments(cDraw* draw, u32 alpha, void* work, bo
     if (fading && !fade.perParticle()) a = fade.atFrame(mScaledMatrix, alpha);
     const u32 t = mFrameWord;
     u32 count = 0;
-    for (const ParticleRecord* r = mpFirst; r; r = r->mpNext) {
-        if (r->mIndex & start.mMask & 3u) continue;
+    for (const ParticleRecord* r = ParticleDraw::findFirstDrawn(mpFirst, start.mMask); r;
+         r = findNextDrawableParticle(r, start.mMask)) {
         const auto& p = *static_cast<const TexlineParticle*>(r);
         // A segment needs the first two points.
         if (p.pointCount() < 2) continue;

@@ -10,6 +10,7 @@
 #include "engine/effect/PolygonQuad.h"
 #include "engine/effect/PolylinePoints.h"
 #include "engine/effect/cEffectEmitterRecord.h"
+#include "engine/effect/cParticleGeneratorTexline.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxConstants.h"
@@ -388,8 +389,8 @@ void cParticleGeneratorPrimModel::drawPass(cDraw* draw, u32 alpha, void* work, b
     // The view-faded bands and spheroids take the eye position.
     const VxVector4 eye = ParticleView::getViewPosition(draw);
     const VxVector4* viewEye = (P[0x173] >> 4) != 0 ? &eye : nullptr;
-    for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
-        if (r->mIndex & start.mMask & 3u) continue;
+    for (const ParticleRecord* r = ParticleDraw::findFirstDrawn(mpFirst, start.mMask); r;
+         r = cParticleGeneratorTexline::findNextDrawableParticle(r, start.mMask)) {
         const auto& p = *static_cast<const PM*>(r);
         const VxVector4 pos = PolygonQuad::blendPosition(p, t);
         u32 pa = a;

@@ -220,6 +220,12 @@ void cParticleGeneratorTexline::frameEnd() {
 
 // ---- Point writers ----
 
+ParticleRecord* cParticleGeneratorTexline::findNextDrawableParticle(const ParticleRecord* p, u32 mask) {
+    ParticleRecord* next = p ? ParticleDraw::findFirstDrawn(p->mpNext, mask) : nullptr;
+    if (next) __builtin_prefetch(next);
+    return next;
+}
+
 u32 cParticleGeneratorTexline::scaleAlpha(u32 colour, u32 alpha) {
     return (colour & 0x00FFFFFFu) | ((((colour >> 24) * alpha) >> 8) << 24);
 }
@@ -422,8 +428,8 @@ void cParticleGeneratorTexline::drawLines(cDraw* draw, u32 alpha, void* work, bo
         a = fade.atFrame(mScaledMatrix, alpha);
         if (a == 0) return;
     }
-    for (const ParticleRecord* r = ParticleDraw::findFirstDrawn(mpFirst, mask); r; r = r->mpNext) {
-        if (r->mIndex & mask & 3u) continue;
+    for (const ParticleRecord* r = ParticleDraw::findFirstDrawn(mpFirst, mask); r;
+         r = findNextDrawableParticle(r, mask)) {
         const auto& p = *static_cast<const TexlineParticle*>(r);
         if (faded && fade.perParticle()) {
             a = fade.at(PolygonQuad::blendPosition(p, mFrameFraction), alpha);

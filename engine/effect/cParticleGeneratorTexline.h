@@ -98,6 +98,11 @@ public:
     // Texture coordinates along the run: the first pair on point 0, the
     // last on point count - 1, i / count of the way between them.
     static void writeLineTexCoords(TexlinePoint* pts, u32 count, const f32 rect[4], u32 flags);
+    // The particle after `p` in the active list whose slot index shares no
+    // bit with mask & 3 (any particle for mask 0), prefetched; null when
+    // there is none. The line and primitive-model draws walk their lists
+    // with it too.
+    static ParticleRecord* findNextDrawableParticle(const ParticleRecord* p, u32 mask);
     // Pads a kept run of 2 or 3 points to 4 for the spline (2: thirds of
     // the segment; 3: two thirds toward the middle point from either end).
     static void padShortRun(VxVector4* pts, u32 count);

@@ -5,3 +5,6 @@ qel_label(gl "GlSceneTexture\\..*")
 qel_label(gl "ParticlePointsGl\\..*")
 # The draw variants of the billboard, polyline and polygon generators.
 qel_label(gl "GeneratorVariantsGl\\..*" "GeneratorVariantsGpuGl\\..*")
+# Mass billboards, the primitive shapes not drawn by the shape pictures and
+# the radial-blur filter particles.
+qel_label(gl "EffectInstancesGl\\..*" "EffectFiltersGl\\..*")
