@@ -71,6 +71,8 @@ cParticleGenerator::~cParticleGenerator() {
     mpUnitLinks = nullptr;
     if (mpPool) vxObjectFree(&cParticleGenerator::DTI, mpPool);
     mpPool = nullptr;
+    if (mpMotionWork) vxObjectFree(&cParticleGenerator::DTI, mpMotionWork);
+    mpMotionWork = nullptr;
 }
 
 bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
@@ -82,6 +84,7 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     if (!record || !record->isComplete()) return false;
     mJointIndex = static_cast<u16>(entry < list->getListNum() ? (list->getEntryWord(entry, 0) & 0xFF) : 0);
     mpEmitStrip = record->mpEmitStrip;
+    mpPathStrip = record->mpPathStrip;
     if (entry >= list->getListNum()) return true;
 
     mpBodyEnd = list->getBody() + list->getBodySize();
@@ -94,6 +97,11 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     // A motion block too short for its kind moves nothing.
     if ((motion == 1 || motion == 2) && !has(mpMotionParam, mpBodyEnd, kMotionBytes)) motion = 0;
     if (motion == 8 && !has(mpMotionParam, mpBodyEnd, kSpiralBlockBytes)) motion = 0;
+    // The path kinds need their whole block; a strand path also its strand
+    // settings.
+    if (motion >= 3 && motion <= 6 &&
+        !has(mpMotionParam, mpBodyEnd, motion == 4 ? kStrandPathBlockBytes : kPathBlockBytes))
+        motion = 0;
     u32 stage = motion;
     if (mpMotionParam && has(mpMotionParam, mpBodyEnd, 4) && (readLE32(mpMotionParam) & (1u << 24))) {
         if (motion == 1) stage = 9;
@@ -126,7 +134,7 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     initCulling(a, a ? static_cast<u32>(mpBodyEnd - a) : 0u, false);
     mMotionRandomIndex = mSeed;
     drawStartValues();
-    return true;
+    return setupMotionWork();
 }
 
 void cParticleGenerator::drawStartValues() {
@@ -1028,7 +1036,9 @@ bool cParticleGenerator::moveParticles() {
 }
 
 bool cParticleGenerator::stepGenerator() {
+    mStateFlags ^= 1u << 8;
     updateFrameFactors();
+    stepMotionWork(false);
     const u32 c = ((mMode >> 8) & 0xF) == 1 ? scheduleOneShot() : scheduleContinuous();
     for (u32 i = 0; i < c; ++i) {
         ParticleRecord* p = takeParticle((mEmitFlags & (1u << 25)) ? mCycles : mSpawned);
@@ -1061,6 +1071,7 @@ void cParticleGenerator::restartParticles() {
     mEmitState = 0;
     mRandomCounter = mMotionRandomIndex = mSeed;
     drawStartValues();
+    mStateFlags &= ~STATE_MOTION_WORK;
     if (mpManagerParam) resetEmission();
     releaseAllParticles();
     mFlags |= FLAG_ALIVE;

@@ -30,6 +30,9 @@ class cDraw;
 class cPrim;
 class cUnit;
 class cEffectEmitterRecord;
+struct ParticlePathMotion;
+struct ParticleStrandPathMotion;
+struct StrandRecord;
 class UnitLink;
 struct EffectStripModel;
 
@@ -443,6 +446,97 @@ public:
     // phase speed pairs at 0xA8 and 0xB0, the phase decay at 0xB8.
     static constexpr u32 kSpiralBlockBytes = 0xBC;
 
+    // ---- Path motion kinds ----
+    // Kinds 3 (along a curve of the entry's path strip by arc length), 4
+    // (along the generator's path strand hanging from the emitter), 5 (at
+    // the offset a vector track gives) and 6 (along the basis axis within
+    // limits). Their motion block: the angle, speed and timer fields of the
+    // free-flight kinds (angle track u16 +0x38, speed track +0x3A, angle
+    // pairs +0x10-+0x24, speed pair +0x28, timer track u16 +0x42 or pick
+    // +0x44/+0x46), the speed change pair +0x48, the relaunch word +0x40
+    // (byte 0 kind: 0 never, 1 keep the path speed, 2 random, other 0;
+    // bit 8 at the path's end, bit 9 die there, bit 10 mark; with the low
+    // byte, bit 8 also lets the axis run past its ends), the field vector
+    // pairs +0x50-+0x6C, the start distance pair +0x70 (kind 5: the u32
+    // offset of its path track), the word +0x78 (kind 3: bits 0-7
+    // interpolation 1 linear, 2 three-point, 3 four-point, bit 11 closed;
+    // kind 4: the node count byte; kind 6: the travel-length factor as a
+    // float), the curve u16 +0x7A, samples per segment u32 +0x7C, the
+    // strand settings from +0x80 (kind 4), the ease controls +0xC0/+0xC4
+    // and the step count pair u16 +0xC8/+0xCA (kind 3), the relaunch
+    // ranges +0xD0-+0xE4 (speed, acceleration, gravity step).
+    static constexpr u32 kPathBlockBytes = 0xE8;
+    static constexpr u32 kStrandPathBlockBytes = 0x110;
+    static constexpr u32 PATH_END = 0x400;
+    // Sizes and allocates the motion work area of the path kinds (the field
+    // vector, then the strip's arc-length table or the path strand) and
+    // draws the field vector; false when it cannot be had.
+    bool setupMotionWork();
+    // The field vector: direction (3 ranged draws) times strength (one).
+    void initFieldVector();
+    u8* mpMotionWork = nullptr;
+    u32 mMotionWorkSize = 0;
+    // mStateFlags bit 14: the motion work shape is started.
+    static constexpr u32 STATE_MOTION_WORK = 1u << 14;
+    // mStateFlags bit 8 (flipped every step) names the path strand's
+    // current copy; the other copy holds the previous step's nodes.
+    u32 strandSlot() const { return (mStateFlags >> 8) & 1u; }
+    // The entry's path strip (kind 3), or null.
+    const rEffectStrip* mpPathStrip = nullptr;
+    VxVector4 fieldForce() const;
+    f32 fieldStrength() const;
+    // Starts (the first time) or steps the motion work of kinds 3 and 4;
+    // with skipPathStep the strand path is not stepped.
+    void stepMotionWork(bool skipPathStep);
+    // The arc-length table of the strip path (one float per sample of every
+    // segment), rebuilt when forced.
+    void buildPathLengths(bool force);
+    f32 pathTotalLength() const;
+    u32 pathLengthTableSize() const;
+    // The placements: the particle offset turned by the record's angles
+    // (when it has them) and placed on the entry's shape strip sample or
+    // through the frame from its base offset.
+    VxVector4 placePathOffset(const VxVector4& offset, const VxVector4& angles, bool turned,
+                              const ParticlePathMotion* sample, const VxVector4& base) const;
+    u32 placeAtOffset(const ParticlePathMotion* m, const VxVector4& offset, VxVector4* out) const;
+    u32 moveAlongAxis(const ParticlePathMotion* m, VxVector4* out, u32 slot) const;
+    u32 moveAlongAttachedPath(const ParticleStrandPathMotion* m, VxVector4* out, u32 slot, u32 strandBuffer);
+    u32 moveAlongStripPath(ParticlePathMotion* m, VxVector4* out, u32 slot) const;
+    // The path kinds' placements of a particle at its state: the result
+    // carries PATH_END when the end was reached or the distance clamped.
+    u32 stepStripPath(ParticlePathMotion* m, VxVector4* out, u32 slot) const {
+        return moveAlongStripPath(m, out, slot);
+    }
+    u32 stepStrandPath(ParticleStrandPathMotion* m, VxVector4* out, u32 slot, u32 strandBuffer) {
+        return moveAlongAttachedPath(m, out, slot, strandBuffer);
+    }
+    u32 stepTrackPath(const ParticlePathMotion* m, const VxVector4& point, VxVector4* out) const {
+        return placeAtOffset(m, point, out);
+    }
+    u32 stepAxis(const ParticlePathMotion* m, VxVector4* out, u32 slot) const { return moveAlongAxis(m, out, slot); }
+    // The path strand's record in the motion work area (null without one).
+    StrandRecord* pathStrand() const;
+    void initPathStrand();
+    // One step of a strand: root movement, length, bias, forces and the
+    // kernel; answers the node count.
+    u32 updateStrand(StrandRecord* r, const u8* settings, const VxVector4& root, const VxVector4& dir, u32 dirFlags);
+    // Births of the path kinds.
+    void initMotionStrip(ParticleRecord* p, ParticleMotion* m, const EmitInfo* info);
+    void initMotionStrandPath(ParticleRecord* p, ParticleMotion* m, const EmitInfo* info);
+    void initMotionTrackPath(ParticleRecord* p, ParticleMotion* m, const EmitInfo* info);
+    void initMotionAxis(ParticleRecord* p, ParticleMotion* m, const EmitInfo* info);
+    // Steps of the path kinds; replaceOnly re-places without advancing.
+    bool moveStrip(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
+    bool moveStrandPath(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
+    bool moveTrackPath(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
+    bool moveAxis(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
+    // Turns a path particle into a free-flying accelerated one moving along
+    // `move`.
+    void releaseFromPath(ParticleRecord* p, ParticleMotion* m, const VxVector4& move);
+    // The strip kind's distance of `slot` after one step (by speed, or by
+    // its step index along the eased strip).
+    void advanceStripDistance(ParticlePathMotion* m, u32 slot) const;
+
     // ---- Collision of particles in motion state 1 ----
     // Collision settings sub-block of the motion block (its u16 offset at
     // +6, from the motion block): flag word (bits 0-7 stop kind, 8-10 stop
@@ -818,6 +912,15 @@ private:
     // and its form without timer, tracks, collision and frame following.
     bool stepFreeFlight(ParticleRecord* p, ParticleMotion* m, bool accelerated, bool collide);
     bool stepFreeFlightFast(ParticleRecord* p, ParticleMotion* m, bool accelerated);
+    // The shared births and step of the path kinds.
+    void drawPathAngles(ParticleRecord* p, u16* trackFlags, f32 dirInput[3], VxVector4* angles);
+    u16 drawPathTimer(const ParticleRecord* p);
+    bool stepPathKind(ParticleRecord* p, ParticleMotion* m, u32 kind, bool replaceOnly);
+    u32 placePathKind(ParticleRecord* p, ParticleMotion* m, u32 kind, u32 slot, u32 input, bool previous,
+                      VxVector4* out);
+    // The path track's value at `input` (zero without the track); sets
+    // *ended when the input is past its last key.
+    VxVector4 pathTrackPoint(const ParticlePathMotion* m, u32 input, bool* ended) const;
     void nextRun();
     bool nextPause();
     u16 nextLength(u32 field, f32 progression, f32* accum);

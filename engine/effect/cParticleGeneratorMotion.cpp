@@ -87,6 +87,10 @@ void cParticleGenerator::initParticleMotion(ParticleRecord* p, ParticleMotion* m
         case 0: initMotionInherit(p, m, info); return;
         case 1: initMotionAccel(p, m); return;
         case 2: initMotionVelocity(p, m); return;
+        case 3: initMotionStrip(p, m, info); return;
+        case 4: initMotionStrandPath(p, m, info); return;
+        case 5: initMotionTrackPath(p, m, info); return;
+        case 6: initMotionAxis(p, m, info); return;
         case 7:
             if (mpEffect) mpEffect->initCustomMotion(this, p, m);
             return;
@@ -100,10 +104,7 @@ void cParticleGenerator::initParticleMotion(ParticleRecord* p, ParticleMotion* m
             initMotionVelocityFast(p, m);
             initMotionSpiral(p, static_cast<ParticleSpiralMotion*>(m));
             return;
-        default:
-            // The path kinds are not placed: their particles are held.
-            setState(m, ParticleMotion::STATE_HELD);
-            return;
+        default: return;
     }
 }
 
@@ -234,6 +235,10 @@ bool cParticleGenerator::moveParticle(ParticleRecord* p, ParticleMotion* m) {
     switch (stage) {
         case 1: return moveAccel(p, m);
         case 2: return moveVelocity(p, m, true);
+        case 3: return moveStrip(p, m, false);
+        case 4: return moveStrandPath(p, m, false);
+        case 5: return moveTrackPath(p, m, false);
+        case 6: return moveAxis(p, m, false);
         case 7: return moveCustom(p, m, false);
         case 8:
         case 11: {
