@@ -83,14 +83,25 @@ void cParticleGenerator::initMotionCollision(ParticleMotion* m) {
 void cParticleGenerator::initParticleMotion(ParticleRecord* p, ParticleMotion* m, EmitInfo* info) {
     if (!m) return;
     initMotionCollision(m);
-    switch ((mMode >> 20) & 0xF) {
+    const u32 kind = (mMode >> 20) & 0xF;
+    switch (kind) {
         case 0: initMotionInherit(p, m, info); return;
         case 1: initMotionAccel(p, m); return;
         case 2: initMotionVelocity(p, m); return;
-        case 3: initMotionStrip(p, m, info); return;
-        case 4: initMotionStrandPath(p, m, info); return;
-        case 5: initMotionTrackPath(p, m, info); return;
-        case 6: initMotionAxis(p, m, info); return;
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+            // A path block cut short holds its particles where they are born.
+            if (!fits(mpMotionParam, mpBodyEnd, kind == 4 ? kStrandPathBlockBytes : kPathBlockBytes)) {
+                setState(m, ParticleMotion::STATE_HELD);
+                return;
+            }
+            if (kind == 3) initMotionStrip(p, m, info);
+            if (kind == 4) initMotionStrandPath(p, m, info);
+            if (kind == 5) initMotionTrackPath(p, m, info);
+            if (kind == 6) initMotionAxis(p, m, info);
+            return;
         case 7:
             if (mpEffect) mpEffect->initCustomMotion(this, p, m);
             return;

@@ -68,7 +68,9 @@ bool cParticleGenerator::setupMotionWork() {
     mpMotionWork = nullptr;
     mMotionWorkSize = 0;
     const u32 kind = (mMode >> 16) & 0xF;
-    if (kind < 3 || kind > 6 || !mpMotionParam) return true;
+    if (kind < 3 || kind > 6) return true;
+    const u32 need = kind == 4 ? kStrandPathBlockBytes : kPathBlockBytes;
+    if (!mpMotionParam || !mpBodyEnd || mpBodyEnd - mpMotionParam < static_cast<ptrdiff_t>(need)) return true;
     u64 area = 32;
     if (kind == 3) area += pathLengthTableSize();
     if (kind == 4) area += strandRecordBytes(mpMotionParam[0x78]);

@@ -111,6 +111,17 @@ TEST(ParticlePathMotionTest, KindsAlongTheirPathsFromAFixedSeed) {
             EXPECT_EQ((p->mDirFlags & cParticleGenerator::PATH_END) != 0, dist > 10.0f) << step;
         }
     }
+    // Behind the axis's start: held at 0 unless the loop flags (relaunch
+    // word low byte and bit 8) let it run on; both report the end.
+    for (const u32 word : {0u, 0x101u}) {
+        Bytes d = pathBlock(10.0f, 0.0f, 0.0f, 0.0f, -1.0f);
+        putF(d, 0x78, 1.0f);
+        put32(d, 0x40, word);
+        PathMover g(6, d, nullptr, 2u << 4);
+        ParticleRecord* p = g.birth({0, 0, 0, 0});
+        EXPECT_FLOAT_EQ(g.at(p).y, word ? -1.0f : 0.0f) << word;
+        EXPECT_TRUE(p->mDirFlags & cParticleGenerator::PATH_END) << word;
+    }
     // A vector track of the particle's age from (0, 0, 0) at 0 to (10, 10, 0)
     // at 10, scaled per axis by the field vector (1, 2, 1); the particle
     // dies at the track's end (relaunch word bit 9).
