@@ -459,33 +459,25 @@ u32 cParticleGenerator::collideWithFloor(ParticleMotion* m, const VxVector4& pre
     const f32 radius = mSizeScale * m->mRadius;
     const bool swept = (word & 0x1000u) && radius > 1e-5f;
     const f32 height = mScaledMatrix.m[3][1] + readLEF32(c + 0x20);
-    VxVector4 a = prev, b = *position;
-    if (!swept) {
-        const VxVector4 d = unitOrSame(*velocityOut);
-        a = madd(prev, d, -radius);
-        b = madd(*position, d, radius);
-    }
-    // The side the movement comes from gives the normal; a swept sphere
-    // touches the plane when its centre comes within the radius.
-    const f32 side = a.y >= height ? 1.0f : -1.0f;
-    const f32 plane = swept ? height + side * radius : height;
-    const f32 da = a.y - plane, db = b.y - plane;
-    if (da * side < 0.0f || db * side > 0.0f || da == db) return 0;
-    const f32 t = da / (da - db);
-    const VxVector4 contact = madd(a, vxSub(b, a), t);
-    const VxVector4 normal{0.0f, side, 0.0f, 0.0f};
-    VxVector4 hitPoint = contact;
+    FloorHit hit{};
     if (swept) {
-        hitPoint = madd(contact, normal, -radius);
-        *position = contact;
+        // The sphere from the previous position over the movement; it
+        // stops with its centre a radius off the plane.
+        if (!intersectSphereSweepFloor(prev, radius, -height, vxSub(*position, prev), nullptr, &hit)) return 0;
+        *position = madd(hit.mPoint, hit.mNormal, radius);
+    } else {
+        // The movement lengthened by the radius at both ends.
+        const VxVector4 d = unitOrSame(*velocityOut);
+        if (!intersectSegmentFloor(madd(prev, d, -radius), madd(*position, d, radius), -height, nullptr, &hit))
+            return 0;
     }
     u32 flags;
     if (bounceCount(m) > 0) {
-        flags = bounceParticle(m, hitPoint, normal, step, radius, swept, position, velocityOut);
-        spawnHitEffect(true, normal, hitPoint);
+        flags = bounceParticle(m, hit.mPoint, hit.mNormal, step, radius, swept, position, velocityOut);
+        spawnHitEffect(true, hit.mNormal, hit.mPoint);
     } else {
-        flags = stopParticle(m, hitPoint, normal, radius, swept, position);
-        spawnHitEffect(false, normal, hitPoint);
+        flags = stopParticle(m, hit.mPoint, hit.mNormal, radius, swept, position);
+        spawnHitEffect(false, hit.mNormal, hit.mPoint);
     }
     return flags | HIT_CONTACT;
 }
