@@ -516,10 +516,48 @@ public:
     u32 stepAxis(const ParticlePathMotion* m, VxVector4* out, u32 slot) const { return moveAlongAxis(m, out, slot); }
     // The path strand's record in the motion work area (null without one).
     StrandRecord* pathStrand() const;
+    // Sets up the path strand: five nodes' worth of strand settings at the
+    // motion block's +0x80, its node count byte +0x78 and soft roots +0x86,
+    // hanging from the frame's position.
     void initPathStrand();
+
+    // ---- Strands ----
+    // A strand hangs from its root; its settings block S (flag byte +0: bit
+    // 0 force A scaled by the frame's scale instead of turned by its axes,
+    // bit 1 the same for B, bits 2 and 3 forces A and B along the particle's
+    // direction, bit 4 wind, bit 5 B turned onto A; pre-steps u16 +2; force
+    // kinds word +4: axis kind and rotation order of A in bits 0-7, of B in
+    // 8-15; length pair +8, length speed pair +0x10, bias pair +0x18,
+    // weight, damping and stiffness pairs +0x20, +0x28, +0x30, force angle
+    // pairs +0x38 (A) and +0x50 (B), wind pairs +0x68 and +0x70, spring
+    // bounds +0x78 and +0x7C, speed factor +0x80, track offsets u16 +0x84
+    // length, u32 +0x88 force A, u32 +0x8C force B, u16 +0x86 bias). The
+    // path strand (kind 1 in bits 12-15 of its flags) reads its tracks from
+    // the motion block and draws from the motion counter; a particle's
+    // strand from the particle block and the particle counter.
+    static constexpr u32 kStrandSettingsBytes = 0x90;
+    enum : u32 {
+        STRAND_LENGTH_SPEED = 0x2,
+        STRAND_LENGTH_TRACK = 0x4,
+        STRAND_FORCE_A_TRACK = 0x8,
+        STRAND_FORCE_B_TRACK = 0x10,
+        STRAND_BIAS_TRACK = 0x20,
+        STRAND_LENGTH_SPRING = 0x200
+    };
+    // Lays a new strand out from `start` along its forces and pre-runs it;
+    // answers the node count of a path strand, else the kind bits.
+    u32 initStrand(StrandRecord* r, const u8* S, const VxVector4& start, const VxVector4& dir, u32 dirFlags);
     // One step of a strand: root movement, length, bias, forces and the
-    // kernel; answers the node count.
-    u32 updateStrand(StrandRecord* r, const u8* settings, const VxVector4& root, const VxVector4& dir, u32 dirFlags);
+    // kernel; the nodes are kept relative to the root. Answers the node
+    // count.
+    u32 updateStrand(StrandRecord* r, const u8* S, const VxVector4& root, const VxVector4& dir, u32 dirFlags);
+    // The kept inputs of the strand's live tracks at the generator's time.
+    void refreshStrandInputs(StrandRecord* r, const u8* S, const ParticleRecord* p);
+    // Point kind 3 of the line kinds: a strand hanging from the particle,
+    // its record behind the particle's points (n of them, two slots each);
+    // the points follow its nodes.
+    void initPointStrand(ParticleRecord* p, const u8* S, StrandRecord* r, VxVector4* points, u32 n);
+    void stepPointStrand(ParticleRecord* p, const u8* S, StrandRecord* r, VxVector4* points, u32 n);
     // Births of the path kinds.
     void initMotionStrip(ParticleRecord* p, ParticleMotion* m, const EmitInfo* info);
     void initMotionStrandPath(ParticleRecord* p, ParticleMotion* m, const EmitInfo* info);
@@ -921,6 +959,10 @@ private:
     // The path track's value at `input` (zero without the track); sets
     // *ended when the input is past its last key.
     VxVector4 pathTrackPoint(const ParticlePathMotion* m, u32 input, bool* ended) const;
+    // A strand's force direction in world space: the particle's direction,
+    // the force's angle track or its kept local direction.
+    VxVector4 strandForce(StrandRecord* r, const u8* S, bool second, const VxVector4& dir, u32 dirFlags) const;
+    const u8* strandTrackBase(const StrandRecord* r) const;
     void nextRun();
     bool nextPause();
     u16 nextLength(u32 field, f32 progression, f32* accum);

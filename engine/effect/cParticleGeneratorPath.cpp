@@ -31,8 +31,6 @@ constexpr f32 kSmall = 1.1920929e-7f;
 constexpr u32 kMostSamples = 1024;
 // The strand settings block of the path strand, from the motion block.
 constexpr u32 kStrandSettings = 0x80;
-constexpr u32 kStrandLengthTrack = 0x4, kStrandForceATrack = 0x8, kStrandForceBTrack = 0x10, kStrandBiasTrack = 0x20,
-              kStrandLengthSpeed = 0x2, kStrandLengthSpring = 0x200;
 
 f32 rangedAt(const u8* d, f32 r, u32 base) { return r * readLEF32(d + base + 4) + readLEF32(d + base); }
 
@@ -120,16 +118,7 @@ void cParticleGenerator::stepMotionWork(bool skipPathStep) {
     StrandRecord* r = pathStrand();
     if (!r) return;
     const u8* S = mpMotionParam + kStrandSettings;
-    const u8* end = mpBodyEnd;
-    const u32 lengthTrack = readLE16(S + 0x84), biasTrack = readLE16(S + 0x86);
-    const u32 aTrack = readLE32(S + 0x88), bTrack = readLE32(S + 0x8C);
-    const u32 offsets[4] = {lengthTrack, aTrack, bTrack, biasTrack};
-    const u32 flags[4] = {kStrandLengthTrack, kStrandForceATrack, kStrandForceBTrack, kStrandBiasTrack};
-    for (u32 k = 0; k < 4; ++k) {
-        if (!(r->mStrandFlags & flags[k])) continue;
-        const u8* track = ParticleTrack::resolveTrack(mpMotionParam, offsets[k], end, ParticleTrack::kScalarKey);
-        if (track) r->mStrandInputs[k] = static_cast<u16>(selectTrackInput(track, nullptr));
-    }
+    refreshStrandInputs(r, S, nullptr);
     const VxVector4 root{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
     updateStrand(r, S, root, {0, 0, 1, 0}, 0);
 }
@@ -326,175 +315,6 @@ u32 cParticleGenerator::moveAlongStripPath(ParticlePathMotion* m, VxVector4* out
     m->mStrip.mStripOffset[slot] = param;
     *out = placePathOffset(xyz(point), m->mAngles, turned, m, m->mInfoOffset);
     return result;
-}
-
-// ---- The path strand ----
-
-void cParticleGenerator::initPathStrand() {
-    StrandRecord* r =
-        mpMotionWork && ((mMode >> 16) & 0xF) == 4 ? reinterpret_cast<StrandRecord*>(mpMotionWork + 32) : nullptr;
-    if (!r) return;
-    const u8* d = mpMotionParam;
-    const u8* S = d + kStrandSettings;
-    const u32 n = d[0x78];
-    std::memset(r, 0, strandRecordBytes(n));
-    r->mStrandFlags = (u32{d[0x86]} << 24) | (n << 16) | (1u << 12);
-    const u32 offsets[4] = {readLE16(S + 0x84), readLE32(S + 0x88), readLE32(S + 0x8C), readLE16(S + 0x86)};
-    const u32 flags[4] = {kStrandLengthTrack, kStrandForceATrack, kStrandForceBTrack, kStrandBiasTrack};
-    const u32 keySize[4] = {ParticleTrack::kScalarKey, ParticleTrack::kVectorKey, ParticleTrack::kVectorKey,
-                            ParticleTrack::kScalarKey};
-    const u8* tracks[4];
-    for (u32 k = 0; k < 4; ++k) {
-        tracks[k] = ParticleTrack::resolveTrack(d, offsets[k], mpBodyEnd, keySize[k]);
-        if (!tracks[k]) continue;
-        r->mStrandFlags |= flags[k];
-        r->mStrandInputs[k] = static_cast<u16>(selectTrackInput(tracks[k], nullptr));
-    }
-    u32* counter = &mMotionRandomIndex;
-    auto ranged = [&](u32 at) { return rangedAt(S, randomFloat(counter), at); };
-    f32 length;
-    if (tracks[0]) {
-        const f32 in = randomFloat(counter);
-        length = ParticleTrack::evaluateScalarTrack(tracks[0], r->mStrandInputs[0], in);
-        r->mStrandLengthSpeed = in;
-    } else {
-        length = ranged(0x08);
-        r->mStrandLengthSpeed = ranged(0x10);
-        if (r->mStrandLengthSpeed != 0.0f) r->mStrandFlags |= kStrandLengthSpeed;
-    }
-    r->mStrandLength = r->mStrandBaseLength = length > 0.0f ? length : 0.0f;
-    r->mWeight = ranged(0x20);
-    r->mDamping = ranged(0x28);
-    r->mStiffness = ranged(0x30);
-    if (tracks[3]) {
-        r->mBiasInput = randomFloat(counter);
-        r->mBias = ParticleTrack::evaluateScalarTrack(tracks[3], r->mStrandInputs[3], r->mBiasInput);
-    } else {
-        r->mBias = ranged(0x18);
-    }
-    const u32 kinds = readLE32(S + 4);
-    for (f32& x : r->mForceAInput) x = randomFloat(counter);
-    for (f32& x : r->mForceBInput) x = randomFloat(counter);
-    VxVector4 angles{ranged(0x38), ranged(0x40), ranged(0x48), 0.0f};
-    r->mForceALocal = rotateBasisVector(angles, (kinds >> 4) & 0xFu, kinds & 0xFu);
-    angles = {ranged(0x50), ranged(0x58), ranged(0x60), 0.0f};
-    r->mForceBLocal = rotateBasisVector(angles, (kinds >> 12) & 0xFu, (kinds >> 8) & 0xFu);
-    if (S[0] & 0x10u) {
-        r->mWindScale = ranged(0x68);
-        const f32 falloff = ranged(0x70);
-        r->mWindFalloff = n > 1 ? falloff / static_cast<f32>(n - 1) : 0.0f;
-    }
-    const VxVector4 root{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
-    r->mRootLast = root;
-    const f32 rest = n > 1 ? r->mStrandLength / static_cast<f32>(n - 1) * fieldStrength() * mSizeScale : 0.0f;
-    const StrandSettings settings{S[0], readLE16(S + 2)};
-    const VxVector4 a = xyz(vxTransformVector(r->mForceALocal, mScaledMatrix));
-    r->mForceAWorld = a;
-    const u32 buffer = strandSlot();
-    if (r->mBias != 0.0f) {
-        initStrandBlend(*r, settings, buffer, rest, a, xyz(vxTransformVector(r->mForceBLocal, mScaledMatrix)),
-                        VxVector4{0, 0, 0, 0});
-    } else {
-        initStrand(*r, settings, buffer, rest, a, VxVector4{0, 0, 0, 0});
-    }
-    // Both copies start alike; the nodes are kept relative to the root.
-    VxVector4* cur = r->positions(buffer);
-    VxVector4* other = r->positions(buffer ^ 1u);
-    const VxVector4 origin = cur[0];
-    for (u32 i = 0; i < n; ++i) cur[i] = other[i] = xyz(vxSub(cur[i], origin));
-}
-
-u32 cParticleGenerator::updateStrand(StrandRecord* r, const u8* S, const VxVector4& root, const VxVector4& d,
-                                     u32 dirFlags) {
-    const u32 n = r->nodeCount();
-    if (n == 0) return 0;
-    const bool pathStrand = ((r->mStrandFlags >> 12) & 0xF) == 1;
-    const f32 segmentScale = pathStrand ? fieldStrength() * mSizeScale : mSizeScale;
-    const u32 buffer = pathStrand ? strandSlot() : 0u;
-    VxVector4* p = r->positions(buffer);
-    VxVector4* v = r->velocities();
-    if (pathStrand) std::memcpy(p, r->positions(buffer ^ 1u), sizeof(VxVector4) * n);
-    // The root's movement moves node 0.
-    const VxVector4 move = xyz(vxSub(root, r->mRootLast));
-    p[0] = move;
-    r->mRootLast = xyz(root);
-    const f32 moved = vxLength3(move);
-    const u8* base = pathStrand ? mpMotionParam : mpParticleParam;
-    const f32 old = r->mStrandLength;
-    if (r->mStrandFlags & kStrandLengthTrack) {
-        if (const u8* track =
-                ParticleTrack::resolveTrack(base, readLE16(S + 0x84), mpBodyEnd, ParticleTrack::kScalarKey)) {
-            const f32 value = ParticleTrack::evaluateScalarTrack(track, r->mStrandInputs[0], r->mStrandLengthSpeed);
-            r->mStrandLength = value > 0.0f ? value : 0.0f;
-        }
-    } else if (r->mStrandFlags & kStrandLengthSpeed) {
-        const f32 value = old + r->mStrandLengthSpeed;
-        r->mStrandLength = value > 0.0f ? value : 0.0f;
-        r->mStrandLengthSpeed *= readLEF32(S + 0x80);
-    } else if (r->mStrandFlags & kStrandLengthSpring) {
-        f32 g = moved + r->mStrandLengthSpeed - readLEF32(S + 0x7C) * r->mStrandBaseLength;
-        r->mStrandLength += g;
-        const f32 most = readLEF32(S + 0x78) * r->mStrandBaseLength;
-        if (r->mStrandLength < r->mStrandBaseLength || r->mStrandLength > most) {
-            r->mStrandLength = r->mStrandLength < r->mStrandBaseLength ? r->mStrandBaseLength : most;
-            g = 0.0f;
-        }
-        r->mStrandLengthSpeed = g;
-    }
-    if (r->mStrandFlags & kStrandBiasTrack) {
-        if (const u8* track =
-                ParticleTrack::resolveTrack(base, readLE16(S + 0x86), mpBodyEnd, ParticleTrack::kScalarKey))
-            r->mBias = ParticleTrack::evaluateScalarTrack(track, r->mStrandInputs[3], r->mBiasInput);
-    }
-    const f32 rest = n > 1 ? r->mStrandLength / static_cast<f32>(n - 1) * segmentScale : 0.0f;
-    const u32 kinds = readLE32(S + 4);
-    // A force direction: the particle's own, its angle track, or the kept
-    // local direction; scaled by the frame's scale or turned by its axes.
-    auto force = [&](bool own, bool scaled, u32 trackFlag, u32 trackField, const f32 input[3], const VxVector4& local,
-                     u32 axisKind, u32 order) {
-        VxVector4 f;
-        if (own && (dirFlags & ParticleRecord::DIR_HAS_DIRECTION)) {
-            if ((dirFlags & ParticleRecord::DIR_WORLD) || scaled)
-                return VxVector4{d.x * mAxisScale.x, d.y * mAxisScale.y, d.z * mAxisScale.z, 0.0f};
-            return xyz(vxTransformVector(xyz(d), mScaledMatrix));
-        }
-        f = local;
-        if (r->mStrandFlags & trackFlag) {
-            if (const u8* track =
-                    ParticleTrack::resolveTrack(base, readLE32(S + trackField), mpBodyEnd, ParticleTrack::kVectorKey)) {
-                VxVector4 angles;
-                ParticleTrack::evaluateVectorTrack(&angles, track,
-                                                   r->mStrandInputs[trackFlag == kStrandForceATrack ? 1 : 2], input);
-                f = rotateBasisVector(angles, order, axisKind);
-            }
-        }
-        if (scaled) return VxVector4{f.x * mAxisScale.x, f.y * mAxisScale.y, f.z * mAxisScale.z, 0.0f};
-        return xyz(vxTransformVector(f, mScaledMatrix));
-    };
-    const VxVector4 fa = force((S[0] & 0x4u) != 0, (S[0] & 0x1u) != 0, kStrandForceATrack, 0x88, r->mForceAInput,
-                               r->mForceALocal, kinds & 0xF, (kinds >> 4) & 0xF);
-    r->mForceAWorld = fa;
-    const VxVector4 a = vxScale(fa, r->mWeight);
-    const bool useB = r->mBias != 0.0f || (r->mStrandFlags & kStrandBiasTrack);
-    const VxVector4 zero{0, 0, 0, 0};
-    const bool windy = (S[0] & 0x10u) != 0;
-    if (useB) {
-        VxVector4 fb = force((S[0] & 0x8u) != 0, (S[0] & 0x2u) != 0, kStrandForceBTrack, 0x8C, r->mForceBInput,
-                             r->mForceBLocal, (kinds >> 8) & 0xF, (kinds >> 12) & 0xF);
-        if (S[0] & 0x20u) fb = xyz(vxTransformVector(fb, alignmentMatrix(kinds & 0xF, unitOr(fa))));
-        const VxVector4 b = vxScale(fb, r->mWeight);
-        if (windy)
-            stepStrandBlendWind(*r, p, v, a, b, rest, zero);
-        else
-            stepStrandBlend(*r, p, v, a, b, rest);
-    } else if (windy) {
-        stepStrandWind(*r, p, v, a, rest, zero);
-    } else {
-        stepStrand(*r, p, v, a, rest);
-    }
-    const VxVector4 origin = p[0];
-    for (u32 i = 0; i < n; ++i) p[i] = xyz(vxSub(p[i], origin));
-    return n;
 }
 
 // ---- Births ----
