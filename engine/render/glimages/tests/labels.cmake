@@ -3,3 +3,5 @@ qel_label(gl "GlDisplayOutput\\..*" "GlFrame\\..*" "GlPrimitive\\..*" "GlModel\\
 qel_label(gl "GlSceneTexture\\..*")
 # Particles shaped by their point blocks and their motion.
 qel_label(gl "ParticlePointsGl\\..*")
+# Particles travelling the path motion kinds.
+qel_label(gl "PathMotionGl\\..*")
