@@ -316,16 +316,28 @@ void cParticleGenerator::computeFadeAxis(FadeRecord* r, const u8* block, const V
     r->mWorld[0] = r->mWorld[1] = w;
 }
 
-void cParticleGenerator::refreshFadeRecords() {
+namespace particle_fade_axes {
+
+VxVector4 turnedByRows(const VxMatrix& m, const VxVector4& a) {
+    VxVector4 w{};
+    for (int row = 0; row < 3; ++row) w = vxAdd(w, vxScale(vxRow(m, row), (&a.x)[row]));
+    w.w = 0.0f;
+    return w;
+}
+
+}  // namespace particle_fade_axes
+
+void cParticleGenerator::updateParticleFadeAxes() {
     if (!hasFadeRecords() || !mpPool) return;
-    const VxMatrix& m = mScaledMatrix;
     for (const ParticleRecord* p = mpFirst; p; p = p->mpNext) {
         FadeRecord* r = fadeRecordOf(p);
-        VxVector4 w{};
-        for (int row = 0; row < 3; ++row) w = vxAdd(w, vxScale(vxRow(m, row), (&r->mLocal.x)[row]));
-        w.w = 0.0f;
-        r->mWorld[p->current()] = w;
+        r->mWorld[p->current()] = particle_fade_axes::turnedByRows(mScaledMatrix, r->mLocal);
     }
+}
+
+void cParticleGenerator::updateFadeAxis() {
+    if (!mpFadeAxis) return;
+    mpFadeAxis->mWorld[stateSlot()] = particle_fade_axes::turnedByRows(mScaledMatrix, mpFadeAxis->mLocal);
 }
 
 bool cParticleGenerator::allocatePool() {
@@ -851,17 +863,35 @@ f32 cParticleGenerator::initLife(ParticleRecord* p) {
     return *appear;
 }
 
-bool cParticleGenerator::updateLife(ParticleRecord* p) {
-    const u32 kind = (mMode >> 12) & 0xF;
-    if (!isFadeKind(kind) && !isCurveKind(kind) && !isTrackKind(kind)) return true;
-    f32* alpha = appearOf(p);
-    const bool alive = isFadeKind(kind) ? stepAppearFade(reinterpret_cast<AppearFade*>(alpha))
-        : isTrackKind(kind)             ? stepAppearTrack(p, reinterpret_cast<AppearTrack*>(alpha))
-                                        : stepAppearCurve(reinterpret_cast<AppearCurve*>(alpha));
-    if (!alive) return false;
-    if (mMode & MODE_SQUARE_APPEAR) *alpha *= *alpha;
+ParticleRecord* cParticleGenerator::keepAppearing(ParticleRecord* p, bool alive) {
+    if (!alive) return releaseParticle(p);
+    if (mMode & MODE_SQUARE_APPEAR) {
+        f32* alpha = appearOf(p);
+        *alpha *= *alpha;
+    }
     p->mDirFlags |= ParticleRecord::DIR_APPEAR;
-    return true;
+    return p->mpNext;
+}
+
+void cParticleGenerator::stepAppearPass12() {
+    for (ParticleRecord* p = mpFirst; p;)
+        p = keepAppearing(p, stepAppearFade(reinterpret_cast<AppearFade*>(appearOf(p))));
+}
+
+void cParticleGenerator::stepAppearPass34() {
+    for (ParticleRecord* p = mpFirst; p;)
+        p = keepAppearing(p, stepAppearTrack(p, reinterpret_cast<AppearTrack*>(appearOf(p))));
+}
+
+void cParticleGenerator::stepAppearPass56() {
+    // The delayed fades step like the plain ones once their delay is over.
+    for (ParticleRecord* p = mpFirst; p;)
+        p = keepAppearing(p, stepAppearFade(reinterpret_cast<AppearFade*>(appearOf(p))));
+}
+
+void cParticleGenerator::stepAppearPass78() {
+    for (ParticleRecord* p = mpFirst; p;)
+        p = keepAppearing(p, stepAppearCurve(reinterpret_cast<AppearCurve*>(appearOf(p))));
 }
 
 s32 cParticleGenerator::remainingLife(const ParticleRecord* p) const {
@@ -869,9 +899,17 @@ s32 cParticleGenerator::remainingLife(const ParticleRecord* p) const {
 }
 
 bool cParticleGenerator::stepAppearPass() {
-    const u32 kind = (mMode >> 12) & 0xF;
-    if (!isFadeKind(kind) && !isCurveKind(kind) && !isTrackKind(kind)) return mpFirst != nullptr;
-    for (ParticleRecord* p = mpFirst; p;) p = updateLife(p) ? p->mpNext : releaseParticle(p);
+    switch ((mMode >> 12) & 0xF) {
+        case 1:
+        case 2: stepAppearPass12(); break;
+        case 3:
+        case 4: stepAppearPass34(); break;
+        case 5:
+        case 6: stepAppearPass56(); break;
+        case 7:
+        case 8: stepAppearPass78(); break;
+        default: break;
+    }
     return mpFirst != nullptr;
 }
 
@@ -1052,6 +1090,7 @@ bool cParticleGenerator::stepGenerator() {
             releaseParticle(p);
     }
     if (c > 0) ++mCycles;
+    updateFadeAxis();
     stepParticles();
     u32 live = 0;
     for (const ParticleRecord* p = mpFirst; p; p = p->mpNext) ++live;

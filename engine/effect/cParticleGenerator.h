@@ -143,8 +143,9 @@ public:
     virtual void addEmitterMove(const VxVector4&) {}
     // One effect frame; answers whether the generator is still alive.
     virtual bool step() { return (mFlags & FLAG_ALIVE) != 0; }
-    // The update of a frame without steps.
-    virtual void updateChildGenerator() {}
+    // The update of a frame without steps: the particles re-placed in the
+    // emitter's frame (refreshParticles).
+    virtual void updateChildGenerator() { refreshParticles(); }
     virtual void frameEnd() {}
     virtual void draw(cDraw*, u32 /*alpha*/, void* /*work*/) {}
     // The culling tests against viewport i of the camera system (its
@@ -231,7 +232,10 @@ public:
     static void computeFadeAxis(FadeRecord* r, const u8* block, const VxMatrix& m);
     // The current world copy of every live particle's record from its
     // local axis and the emitter's matrix.
-    void refreshFadeRecords();
+    void updateParticleFadeAxes();
+    // The current world copy of the generator's own fade axis (the slot of
+    // bit 8 of mStateFlags) from its local axis and the emitter's matrix.
+    void updateFadeAxis();
     // The generator's own fade axis (null until the fade settings ask for
     // it): set and refreshed by hasFadeSettings.
     FadeRecord* mpFadeAxis = nullptr;
@@ -373,12 +377,21 @@ public:
     u32 getThinningMask(const cDraw* draw) const;
 
     // The particle's life envelope by the life (appear) kind: started at
-    // birth (its alpha answered, squared with mode bit 30), stepped once a
-    // frame (false: the particle's time is over); the other kinds keep an
-    // alpha of 1. remainingLife: the frames a fade envelope has left, -1
-    // where there is no end to count to.
+    // birth (its alpha answered, squared with mode bit 30); the other kinds
+    // keep an alpha of 1. remainingLife: the frames a fade envelope has
+    // left, -1 where there is no end to count to.
     f32 initLife(ParticleRecord* p);
-    bool updateLife(ParticleRecord* p);
+    // The appear passes by appear kind (1-2 fades, 3-4 tracks, 5-6 delayed
+    // fades, 7-8 curves): every live particle's envelope stepped once; a
+    // particle whose time is over is released, a survivor's alpha squared
+    // with mode bit 30.
+    void stepAppearPass12();
+    void stepAppearPass34();
+    void stepAppearPass56();
+    void stepAppearPass78();
+    // The particle after an appear step: released when its time is over
+    // (answering the one that followed it), else marked as appearing.
+    ParticleRecord* keepAppearing(ParticleRecord* p, bool alive);
     s32 remainingLife(const ParticleRecord* p) const;
     // Appear envelope of appear kinds 1, 2, 5 and 6.
     void initAppearFade(AppearFade* a) const;
@@ -409,6 +422,17 @@ public:
     // particle flags), then the motion routine of the stage kind; false
     // when the particle is dead.
     bool moveParticle(ParticleRecord* p, ParticleMotion* m);
+    // A frame without steps: the frame factors, the motion work shape
+    // started (or the strip's table refreshed), and every live particle
+    // re-placed at its state without advancing time.
+    void refreshParticles();
+    // One particle re-placed by its motion kind: the inherit and path kinds
+    // at their state, the free-flight kinds (and the spiral's centre)
+    // following the frame's movement when they follow it.
+    void replaceParticle(ParticleRecord* p);
+    // The re-place of the free-flight kinds; `centre` the spiral's centre
+    // to shift with them, or null.
+    void replaceFreeFlight(ParticleRecord* p, ParticleMotion* m, VxVector4* centre);
 
     // ---- Motion kinds ----
     // The step routines by stage kind; each answers alive. Kind 1 velocity
@@ -478,9 +502,10 @@ public:
     u32 mMotionWorkSize = 0;
     // mStateFlags bit 14: the motion work shape is started.
     static constexpr u32 STATE_MOTION_WORK = 1u << 14;
-    // mStateFlags bit 8 (flipped every step) names the path strand's
-    // current copy; the other copy holds the previous step's nodes.
-    u32 strandSlot() const { return (mStateFlags >> 8) & 1u; }
+    // mStateFlags bit 8 (flipped every step) names the current copy of the
+    // generator's double-buffered state (the path strand, the fade axis);
+    // the other copy holds the previous step's.
+    u32 stateSlot() const { return (mStateFlags >> 8) & 1u; }
     // The entry's path strip (kind 3), or null.
     const rEffectStrip* mpPathStrip = nullptr;
     VxVector4 fieldForce() const;

@@ -264,6 +264,52 @@ bool cParticleGenerator::moveParticle(ParticleRecord* p, ParticleMotion* m) {
     }
 }
 
+void cParticleGenerator::refreshParticles() {
+    updateFrameFactors();
+    stepMotionWork(true);
+    if (!(mRunFlags & RUN_RUNNING)) return;
+    for (ParticleRecord* p = mpFirst; p; p = p->mpNext) replaceParticle(p);
+}
+
+void cParticleGenerator::replaceParticle(ParticleRecord* p) {
+    p->mDirFlags = mParticleFlagsInit;
+    ParticleMotion* m = motionOf(p);
+    if (!m) return;
+    const u32 state = stateOf(m);
+    if (state == ParticleMotion::STATE_HELD || state == ParticleMotion::STATE_DEAD) return;
+    switch ((mMode >> 16) & 0xF) {
+        case 0: moveInherit(p, m, true); return;
+        case 1:
+        case 2: replaceFreeFlight(p, m, nullptr); return;
+        case 3: moveStrip(p, m, true); return;
+        case 4: moveStrandPath(p, m, true); return;
+        case 5: moveTrackPath(p, m, true); return;
+        case 6: moveAxis(p, m, true); return;
+        case 7:
+            if (mpEffect) mpEffect->moveCustomParticle(this, p, m, true);
+            return;
+        case 8: replaceFreeFlight(p, m, &static_cast<ParticleSpiralMotion*>(m)->centre()); return;
+        default: return;
+    }
+}
+
+void cParticleGenerator::replaceFreeFlight(ParticleRecord* p, ParticleMotion* m, VxVector4* centre) {
+    const VxVector4 step{m->mVelocity.x, m->mVelocity.y - m->mGravity, m->mVelocity.z, 0.0f};
+    if (vxLengthSq3(step) > kVxEpsilon) m->mDir = step;
+    u32 flags = ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD;
+    if (m->mTrackFlags & ParticleMotion::TRACK_JUMP) {
+        m->mTrackFlags = static_cast<u16>(m->mTrackFlags & ~ParticleMotion::TRACK_JUMP);
+        flags |= ParticleRecord::DIR_JUMP;
+    } else if ((m->mTrackFlags & ParticleMotion::TRACK_FOLLOW) && mpJoint) {
+        const VxVector4 move = mpJoint->mPosChange;
+        p->mPos[0] = madd(p->mPos[0], move, 1.0f);
+        p->mPos[1] = madd(p->mPos[1], move, 1.0f);
+        if (centre) *centre = madd(*centre, move, 1.0f);
+        flags |= ParticleRecord::DIR_JUMP;
+    }
+    p->mDirFlags = static_cast<u16>(p->mDirFlags | flags);
+}
+
 bool cParticleGenerator::moveAccel(ParticleRecord* p, ParticleMotion* m) { return stepFreeFlight(p, m, true, true); }
 
 bool cParticleGenerator::moveVelocity(ParticleRecord* p, ParticleMotion* m, bool collide) {

@@ -395,7 +395,7 @@ void cParticleGenerator::initMotionStrandPath(ParticleRecord* p, ParticleMotion*
     drawPathAngles(p, &m->mTrackFlags, m->mDirInput, &m->mAngles);
     m->mMotionTimer = drawPathTimer(p);
     VxVector4 at;
-    p->mDirFlags = static_cast<u16>(p->mDirFlags | stepStrandPath(m, &at, p->current(), strandSlot()));
+    p->mDirFlags = static_cast<u16>(p->mDirFlags | stepStrandPath(m, &at, p->current(), stateSlot()));
     p->mPos[0] = p->mPos[1] = at;
 }
 
@@ -567,7 +567,7 @@ u32 cParticleGenerator::placePathKind(ParticleRecord*, ParticleMotion* motion, u
         case 3: return stepStripPath(reinterpret_cast<ParticlePathMotion*>(motion), out, slot);
         case 4:
             return stepStrandPath(reinterpret_cast<ParticleStrandPathMotion*>(motion), out, slot,
-                                  previous ? strandSlot() ^ 1u : strandSlot());
+                                  previous ? stateSlot() ^ 1u : stateSlot());
         case 5: {
             auto* m = reinterpret_cast<ParticlePathMotion*>(motion);
             bool ended = false;

@@ -151,7 +151,7 @@ u32 cParticleGenerator::initStrand(StrandRecord* r, const u8* S, const VxVector4
     const f32 segmentScale = path ? fieldStrength() * mSizeScale : mSizeScale;
     const f32 rest = n > 1 ? r->mStrandLength / static_cast<f32>(n - 1) * segmentScale : 0.0f;
     const StrandSettings settings{S[0], readLE16(S + 2)};
-    const u32 buffer = path ? strandSlot() : 0u;
+    const u32 buffer = path ? stateSlot() : 0u;
     const VxVector4 noWind{0, 0, 0, 0};
     if (n == 0) return path ? 0u : r->mStrandFlags & 0xF000u;
     if (r->mBias != 0.0f || (r->mStrandFlags & STRAND_BIAS_TRACK))
@@ -173,7 +173,7 @@ u32 cParticleGenerator::updateStrand(StrandRecord* r, const u8* S, const VxVecto
     if (n == 0) return 0;
     const bool path = particle_strand::isPathStrand(r);
     const f32 segmentScale = path ? fieldStrength() * mSizeScale : mSizeScale;
-    const u32 buffer = path ? strandSlot() : 0u;
+    const u32 buffer = path ? stateSlot() : 0u;
     VxVector4* p = r->positions(buffer);
     VxVector4* v = r->velocities();
     if (path) std::memcpy(p, r->positions(buffer ^ 1u), sizeof(VxVector4) * n);

@@ -243,7 +243,7 @@ TEST(ParticlePathMotionTest, StrandPathParticlesRideTheStrand) {
     StrandRecord* r = g.pathStrand();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->nodeCount(), 5u);
-    for (u32 i = 0; i < 5; ++i) expectNear(r->positions(g.strandSlot())[i], {0, -static_cast<f32>(i), 0, 0}, "node", i);
+    for (u32 i = 0; i < 5; ++i) expectNear(r->positions(g.stateSlot())[i], {0, -static_cast<f32>(i), 0, 0}, "node", i);
     ParticleRecord* p = g.birth({0, 0, 0, 0});
     expectNear(g.at(p), {0, -0.5f, 0, 0}, "strand", 0);
     f32 dist = 0.5f;
@@ -253,6 +253,27 @@ TEST(ParticlePathMotionTest, StrandPathParticlesRideTheStrand) {
         expectNear(g.at(p), {0, -std::fmin(dist, 4.0f), 0, 0}, "strand", step);
         EXPECT_EQ((p->mDirFlags & cParticleGenerator::PATH_END) != 0, dist >= 4.0f) << step;
     }
+}
+
+}  // namespace particle_path_motion_test
+
+namespace particle_path_motion_test {
+
+TEST(ParticlePathMotionTest, ReplacedInAMovedFrameWithoutAdvancing) {
+    // A traveller along +Y at distance 2 re-placed after the frame moved to
+    // (5, 0, 0): it keeps its distance and jumps to the new frame; a step
+    // afterwards advances it from there.
+    Bytes d = pathBlock(10.0f, 0.5f, 0.0f, 0.0f, 2.0f);
+    putF(d, 0x78, 1.0f);
+    PathMover g(6, d, nullptr, 2u << 4);
+    ParticleRecord* p = g.birth({0, 0, 0, 0});
+    expectNear(g.at(p), {0, 2, 0, 0}, "birth", 0);
+    g.mScaledMatrix.m[3][0] = 5.0f;
+    g.replaceParticle(p);
+    expectNear(g.at(p), {5, 2, 0, 0}, "re-placed", 0);
+    EXPECT_TRUE(p->mDirFlags & ParticleRecord::DIR_JUMP);
+    ASSERT_TRUE(g.moveParticle(p, g.motionOf(p)));
+    expectNear(g.at(p), {5, 2.5f, 0, 0}, "stepped", 1);
 }
 
 }  // namespace particle_path_motion_test
