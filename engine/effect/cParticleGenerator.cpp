@@ -1042,6 +1042,15 @@ u32 cParticleGenerator::selectTrackInput(const u8* track, const ParticleRecord* 
     }
 }
 
+u32 cParticleGenerator::selectPrevTrackInput(const u8* track, const ParticleRecord* p) const {
+    const u32 source = ParticleTrack::inputSource(readLE32(track));
+    const u32 input = selectTrackInput(track, p);
+    // Sources 1-4 are clocks (and so is the generator's step count that
+    // stands in for a missing particle's age).
+    const bool clock = (source >= 1 && source <= 4) || !p;
+    return clock && input > 0 ? input - 1 : input;
+}
+
 const u8* cParticleGenerator::particleTrack(u32 offset, u32 keySize) const {
     return ParticleTrack::resolveTrack(mpParticleParam, offset, mpBodyEnd, keySize);
 }

@@ -642,6 +642,9 @@ public:
     void spawnHitEffect(bool bounce, const VxVector4& normal, const VxVector4& hitPoint);
     // The track input of a track for a particle (null: the generator's).
     u32 selectTrackInput(const u8* track, const ParticleRecord* p) const;
+    // The input of the step before: one less for the generator's, the
+    // effect's and the system's clocks, the same for the particle's age.
+    u32 selectPrevTrackInput(const u8* track, const ParticleRecord* p) const;
     // A track of the particle block at its u16/u32 offset field, or null.
     const u8* particleTrack(u32 offset, u32 keySize) const;
     const u8* motionTrack(u32 field, u32 keySize) const;

@@ -29,6 +29,8 @@ constexpr f32 kSmall = 1.1920929e-7f;
 // longer request in the list is refused (no table, the particle stays at
 // the path's start).
 constexpr u32 kMostSamples = 1024;
+// Nor more entries in all (a quarter megabyte of table).
+constexpr u32 kMostEntries = 65536;
 // The strand settings block of the path strand, from the motion block.
 constexpr u32 kStrandSettings = 0x80;
 
@@ -131,7 +133,9 @@ u32 cParticleGenerator::pathLengthTableSize() const {
     const u32 samples = readLE32(mpMotionParam + 0x7C);
     const bool closed = (readLE16(mpMotionParam + 0x78) & 0x800u) != 0;
     if (keys < 2 || samples == 0 || samples > kMostSamples) return 0;
-    return ParticlePath::lengthTableSize(closed ? keys : keys - 1, samples);
+    const u32 segments = closed ? keys : keys - 1;
+    if (u64{segments} * samples > kMostEntries) return 0;
+    return ParticlePath::lengthTableSize(segments, samples);
 }
 
 f32 cParticleGenerator::pathTotalLength() const {
@@ -603,7 +607,7 @@ bool cParticleGenerator::stepPathKind(ParticleRecord* p, ParticleMotion* m, u32 
     const bool inFrame = (mMode & (1u << 29)) != 0;
     VxVector4 prevInFrame = prev;
     if (inFrame) {
-        const u32 prevInput = input > 0 ? input - 1 : 0;
+        const u32 prevInput = pathTrack ? selectPrevTrackInput(pathTrack, p) : 0u;
         placePathKind(p, m, kind, prevSlot, prevInput, true, &prevInFrame);
     }
     if (replaceOnly) {

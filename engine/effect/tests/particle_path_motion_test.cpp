@@ -230,6 +230,19 @@ TEST_F(PathStripTest, ClosedStripWrapsAndOpenStripHoldsItsEnds) {
     }
 }
 
+TEST_F(PathStripTest, ATableTooLargeOrEmptyIsRefused) {
+    // More samples a segment than the table keeps, or none: no table, and
+    // the particles stay on the path's start offset.
+    for (const u32 samples : {0u, 5000u}) {
+        PathMover g(3, stripBlock(1.0f, 2.0f, 1, samples), &mStrip);
+        EXPECT_EQ(g.pathLengthTableSize(), 0u) << samples;
+        EXPECT_EQ(g.pathTotalLength(), 0.0f) << samples;
+        ParticleRecord* p = g.birth({1, 1, 1, 0});
+        ASSERT_TRUE(g.moveParticle(p, g.motionOf(p)));
+        expectNear(g.at(p), {1, 1, 1, 0}, "no table", samples);
+    }
+}
+
 TEST(ParticlePathMotionTest, StrandPathParticlesRideTheStrand) {
     // A strand of five nodes, length 4, hanging straight down (force A along
     // -Y) with no weight: its nodes stay one apart below the emitter, and a
