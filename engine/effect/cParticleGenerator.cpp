@@ -504,7 +504,7 @@ void cParticleGenerator::repeatRule() {
     if (mRepeatLeft == 0) {
         mEmitState = 2;
     } else if (--mRepeatLeft == 0) {
-        stopEmission(false);
+        requestStop(false);
     } else {
         mEmitState = 2;
     }
@@ -602,7 +602,7 @@ u32 cParticleGenerator::scheduleOneShot() {
             mEmitState = 3;
             [[fallthrough]];
         case 3:
-            stopEmission(false);
+            requestStop(false);
             ++mStepCount;
             return 1;
         case 5: ++mStepCount; return 0;
@@ -615,7 +615,7 @@ u32 cParticleGenerator::scheduleOneShot() {
     }
 }
 
-void cParticleGenerator::stopEmission(bool immediate) {
+void cParticleGenerator::requestStop(bool immediate) {
     if (immediate) mMode &= ~MODE_HOLD;
     if (mEmitOptions & OPTION_CUT_ON_STOP) mRunFlags |= RUN_CUT;
     if ((mEmitOptions & OPTION_LOOP) && !immediate) {

@@ -362,8 +362,9 @@ public:
     // What the entry starts with its first emission: the manager block's
     // pad vibration and the entry's sound.
     void startEntryEffects();
-    // Ends emission (looping back to a restart delay with the loop option).
-    void stopEmission(bool immediate);
+    // Ends emission (looping back to a restart delay with the loop option,
+    // unless immediate); with the cut option the particles are cut.
+    void requestStop(bool immediate);
     void resetEmission();
 
     // A colour between or one of the two start colours by the colour-random
@@ -430,9 +431,15 @@ public:
     // at their state, the free-flight kinds (and the spiral's centre)
     // following the frame's movement when they follow it.
     void replaceParticle(ParticleRecord* p);
-    // The re-place of the free-flight kinds; `centre` the spiral's centre
-    // to shift with them, or null.
-    void replaceFreeFlight(ParticleRecord* p, ParticleMotion* m, VxVector4* centre);
+    // Following the emitter (the re-place of the free-flight kinds): the
+    // direction from the velocity less gravity; a pending jump is taken
+    // (not interpolated), or a particle that follows the emitter is moved
+    // by its movement of the frame. The Ex form (spiral kinds) moves the
+    // spiral's centre with it.
+    void applyEmitterFollow(ParticleRecord* p, ParticleMotion* m);
+    void applyEmitterFollowEx(ParticleRecord* p, ParticleSpiralMotion* m);
+    u16 getCapacity() const { return mMaxCount; }
+    u16 getLiveCount() const { return mLiveCount; }
 
     // ---- Motion kinds ----
     // The step routines by stage kind; each answers alive. Kind 1 velocity

@@ -280,7 +280,7 @@ void cParticleGenerator::replaceParticle(ParticleRecord* p) {
     switch ((mMode >> 16) & 0xF) {
         case 0: moveInherit(p, m, true); return;
         case 1:
-        case 2: replaceFreeFlight(p, m, nullptr); return;
+        case 2: applyEmitterFollow(p, m); return;
         case 3: moveStrip(p, m, true); return;
         case 4: moveStrandPath(p, m, true); return;
         case 5: moveTrackPath(p, m, true); return;
@@ -288,12 +288,12 @@ void cParticleGenerator::replaceParticle(ParticleRecord* p) {
         case 7:
             if (mpEffect) mpEffect->moveCustomParticle(this, p, m, true);
             return;
-        case 8: replaceFreeFlight(p, m, &static_cast<ParticleSpiralMotion*>(m)->centre()); return;
+        case 8: applyEmitterFollowEx(p, static_cast<ParticleSpiralMotion*>(m)); return;
         default: return;
     }
 }
 
-void cParticleGenerator::replaceFreeFlight(ParticleRecord* p, ParticleMotion* m, VxVector4* centre) {
+void cParticleGenerator::applyEmitterFollow(ParticleRecord* p, ParticleMotion* m) {
     const VxVector4 step{m->mVelocity.x, m->mVelocity.y - m->mGravity, m->mVelocity.z, 0.0f};
     if (vxLengthSq3(step) > kVxEpsilon) m->mDir = step;
     u32 flags = ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD;
@@ -304,10 +304,16 @@ void cParticleGenerator::replaceFreeFlight(ParticleRecord* p, ParticleMotion* m,
         const VxVector4 move = mpJoint->mPosChange;
         p->mPos[0] = madd(p->mPos[0], move, 1.0f);
         p->mPos[1] = madd(p->mPos[1], move, 1.0f);
-        if (centre) *centre = madd(*centre, move, 1.0f);
         flags |= ParticleRecord::DIR_JUMP;
     }
     p->mDirFlags = static_cast<u16>(p->mDirFlags | flags);
+}
+
+void cParticleGenerator::applyEmitterFollowEx(ParticleRecord* p, ParticleSpiralMotion* m) {
+    const bool follows =
+        !(m->mTrackFlags & ParticleMotion::TRACK_JUMP) && (m->mTrackFlags & ParticleMotion::TRACK_FOLLOW);
+    applyEmitterFollow(p, m);
+    if (follows && mpJoint) m->centre() = madd(m->centre(), mpJoint->mPosChange, 1.0f);
 }
 
 bool cParticleGenerator::moveAccel(ParticleRecord* p, ParticleMotion* m) { return stepFreeFlight(p, m, true, true); }
