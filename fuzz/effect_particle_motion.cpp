@@ -70,13 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g.mMode = (kind << 16) | (stage << 20);
     g.mMaxCount = 4;
     g.mRunFlags = cParticleGenerator::RUN_ACTIVE;
-    if (!g.setupPool(sizeof(ParticleRecord), 0) || !g.allocatePool()) return 0;
+    if (!g.setupPool(sizeof(ParticleRecord), 0) || !g.allocatePool() || !g.setupMotionWork()) return 0;
+    g.stepMotionWork(false);
     for (u32 i = 0; i < 4; ++i) {
         ParticleRecord* p = g.takeParticle(i);
         if (!p) break;
         cParticleGenerator::EmitInfo info{};
         if (!g.emitParticle(p, &info)) g.releaseParticle(p);
     }
-    for (u32 f = 0; f < 8; ++f) g.moveParticles();
+    for (u32 f = 0; f < 8; ++f) {
+        g.stepMotionWork(false);
+        g.moveParticles();
+    }
     return 0;
 }

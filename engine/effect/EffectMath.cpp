@@ -197,3 +197,39 @@ void buildQuadCorners(VxVector4 out[4], u32 pivot, u32 plane, const s32 pixelPos
         out[order[i]] = r;
     }
 }
+
+bool intersectSegmentFloor(const VxVector4& a, const VxVector4& b, f32 d, f32* distance, FloorHit* hit) {
+    const f32 ya = a.y + d, yb = b.y + d;
+    if (std::fabs(yb - ya) < 0.001f) return false;
+    const f32 t = ya / (ya - yb);
+    if (!(t >= 0.0f && t <= 1.0f)) return false;
+    const VxVector4 ab{b.x - a.x, b.y - a.y, b.z - a.z, 0.0f};
+    const f32 along = t * std::sqrt(ab.x * ab.x + ab.y * ab.y + ab.z * ab.z);
+    if (distance) *distance = along;
+    if (hit) {
+        hit->mPoint = {a.x + ab.x * t, -d, a.z + ab.z * t, 0.0f};
+        hit->mNormal = {0.0f, ya >= 0.0f ? 1.0f : -1.0f, 0.0f, 0.0f};
+        hit->mDistance = along;
+    }
+    return true;
+}
+
+bool intersectSphereSweepFloor(const VxVector4& centre, f32 radius, f32 d, const VxVector4& move, f32* distance,
+                               FloorHit* hit) {
+    const f32 s = centre.y + d;
+    const f32 side = s >= 0.0f ? 1.0f : -1.0f;
+    f32 t = 0.0f;
+    if (std::fabs(s) > radius) {
+        if (std::fabs(move.y) < 0.001f) return false;
+        t = (s - side * radius) / -move.y;
+        if (!(t >= 0.0f && t <= 1.0f)) return false;
+    }
+    const f32 along = t * std::sqrt(move.x * move.x + move.y * move.y + move.z * move.z);
+    if (distance) *distance = along;
+    if (hit) {
+        hit->mPoint = {centre.x + move.x * t, -d, centre.z + move.z * t, 0.0f};
+        hit->mNormal = {0.0f, side, 0.0f, 0.0f};
+        hit->mDistance = along;
+    }
+    return true;
+}

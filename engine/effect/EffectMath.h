@@ -68,6 +68,24 @@ u32 pickRandomColor(const u32 colours[2], u32 flags, u32* counter);
 void buildQuadCorners(VxVector4 out[4], u32 pivot, u32 plane, const s32 pixelPos[2], const f32 scales[4],
                       const VxMatrix& m, f32 w, f32 h, const s16* texSize, u32 flags);
 
+// A contact with the horizontal floor plane y + d = 0: the point, the unit
+// normal (0, +-1, 0) toward the side the test came from, and the distance
+// along the movement.
+struct FloorHit {
+    VxVector4 mPoint;
+    VxVector4 mNormal;
+    f32 mDistance;
+};
+// The segment a-b against the plane: a hit for a crossing at a parameter in
+// [0, 1]; a segment whose height changes by less than 0.001 never hits.
+bool intersectSegmentFloor(const VxVector4& a, const VxVector4& b, f32 d, f32* distance, FloorHit* hit);
+// A sphere moving by `move` against the plane: a sphere already touching
+// it hits at once; otherwise the first contact within the movement (a
+// height change below 0.001 never hits). The point is where the sphere
+// touches the plane.
+bool intersectSphereSweepFloor(const VxVector4& centre, f32 radius, f32 d, const VxVector4& move, f32* distance,
+                               FloorHit* hit);
+
 inline f32 maxComponent(const VxVector4& v) {
     const f32 xy = v.x > v.y ? v.x : v.y;
     return xy > v.z ? xy : v.z;

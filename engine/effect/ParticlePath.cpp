@@ -46,7 +46,7 @@ Travel alongPolyline(const VxVector4* points, u32 count, f32 length, f32 d, cons
     return t;
 }
 
-f32 parameterAtLength(const f32* table, u32 end, f32 x, f32 start) {
+f32 pathParameterAtLength(const f32* table, u32 end, f32 x, f32 start) {
     u32 i = start > 0.0f ? static_cast<u32>(start) : 0;
     f32 b = i == 0 ? 0.0f : table[i - 1];
     for (; i < end; ++i) {

@@ -71,6 +71,8 @@ cParticleGenerator::~cParticleGenerator() {
     mpUnitLinks = nullptr;
     if (mpPool) vxObjectFree(&cParticleGenerator::DTI, mpPool);
     mpPool = nullptr;
+    if (mpMotionWork) vxObjectFree(&cParticleGenerator::DTI, mpMotionWork);
+    mpMotionWork = nullptr;
 }
 
 bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
@@ -82,6 +84,7 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     if (!record || !record->isComplete()) return false;
     mJointIndex = static_cast<u16>(entry < list->getListNum() ? (list->getEntryWord(entry, 0) & 0xFF) : 0);
     mpEmitStrip = record->mpEmitStrip;
+    mpPathStrip = record->mpPathStrip;
     if (entry >= list->getListNum()) return true;
 
     mpBodyEnd = list->getBody() + list->getBodySize();
@@ -94,6 +97,11 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     // A motion block too short for its kind moves nothing.
     if ((motion == 1 || motion == 2) && !has(mpMotionParam, mpBodyEnd, kMotionBytes)) motion = 0;
     if (motion == 8 && !has(mpMotionParam, mpBodyEnd, kSpiralBlockBytes)) motion = 0;
+    // The path kinds need their whole block; a strand path also its strand
+    // settings.
+    if (motion >= 3 && motion <= 6 &&
+        !has(mpMotionParam, mpBodyEnd, motion == 4 ? kStrandPathBlockBytes : kPathBlockBytes))
+        motion = 0;
     u32 stage = motion;
     if (mpMotionParam && has(mpMotionParam, mpBodyEnd, 4) && (readLE32(mpMotionParam) & (1u << 24))) {
         if (motion == 1) stage = 9;
@@ -126,7 +134,7 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     initCulling(a, a ? static_cast<u32>(mpBodyEnd - a) : 0u, false);
     mMotionRandomIndex = mSeed;
     drawStartValues();
-    return true;
+    return setupMotionWork();
 }
 
 void cParticleGenerator::drawStartValues() {
@@ -308,16 +316,28 @@ void cParticleGenerator::computeFadeAxis(FadeRecord* r, const u8* block, const V
     r->mWorld[0] = r->mWorld[1] = w;
 }
 
-void cParticleGenerator::refreshFadeRecords() {
+namespace particle_fade_axes {
+
+VxVector4 turnedByRows(const VxMatrix& m, const VxVector4& a) {
+    VxVector4 w{};
+    for (int row = 0; row < 3; ++row) w = vxAdd(w, vxScale(vxRow(m, row), (&a.x)[row]));
+    w.w = 0.0f;
+    return w;
+}
+
+}  // namespace particle_fade_axes
+
+void cParticleGenerator::updateParticleFadeAxes() {
     if (!hasFadeRecords() || !mpPool) return;
-    const VxMatrix& m = mScaledMatrix;
     for (const ParticleRecord* p = mpFirst; p; p = p->mpNext) {
         FadeRecord* r = fadeRecordOf(p);
-        VxVector4 w{};
-        for (int row = 0; row < 3; ++row) w = vxAdd(w, vxScale(vxRow(m, row), (&r->mLocal.x)[row]));
-        w.w = 0.0f;
-        r->mWorld[p->current()] = w;
+        r->mWorld[p->current()] = particle_fade_axes::turnedByRows(mScaledMatrix, r->mLocal);
     }
+}
+
+void cParticleGenerator::updateFadeAxis() {
+    if (!mpFadeAxis) return;
+    mpFadeAxis->mWorld[stateSlot()] = particle_fade_axes::turnedByRows(mScaledMatrix, mpFadeAxis->mLocal);
 }
 
 bool cParticleGenerator::allocatePool() {
@@ -484,7 +504,7 @@ void cParticleGenerator::repeatRule() {
     if (mRepeatLeft == 0) {
         mEmitState = 2;
     } else if (--mRepeatLeft == 0) {
-        stopEmission(false);
+        requestStop(false);
     } else {
         mEmitState = 2;
     }
@@ -582,7 +602,7 @@ u32 cParticleGenerator::scheduleOneShot() {
             mEmitState = 3;
             [[fallthrough]];
         case 3:
-            stopEmission(false);
+            requestStop(false);
             ++mStepCount;
             return 1;
         case 5: ++mStepCount; return 0;
@@ -595,7 +615,7 @@ u32 cParticleGenerator::scheduleOneShot() {
     }
 }
 
-void cParticleGenerator::stopEmission(bool immediate) {
+void cParticleGenerator::requestStop(bool immediate) {
     if (immediate) mMode &= ~MODE_HOLD;
     if (mEmitOptions & OPTION_CUT_ON_STOP) mRunFlags |= RUN_CUT;
     if ((mEmitOptions & OPTION_LOOP) && !immediate) {
@@ -843,17 +863,35 @@ f32 cParticleGenerator::initLife(ParticleRecord* p) {
     return *appear;
 }
 
-bool cParticleGenerator::updateLife(ParticleRecord* p) {
-    const u32 kind = (mMode >> 12) & 0xF;
-    if (!isFadeKind(kind) && !isCurveKind(kind) && !isTrackKind(kind)) return true;
-    f32* alpha = appearOf(p);
-    const bool alive = isFadeKind(kind) ? stepAppearFade(reinterpret_cast<AppearFade*>(alpha))
-        : isTrackKind(kind)             ? stepAppearTrack(p, reinterpret_cast<AppearTrack*>(alpha))
-                                        : stepAppearCurve(reinterpret_cast<AppearCurve*>(alpha));
-    if (!alive) return false;
-    if (mMode & MODE_SQUARE_APPEAR) *alpha *= *alpha;
+ParticleRecord* cParticleGenerator::keepAppearing(ParticleRecord* p, bool alive) {
+    if (!alive) return releaseParticle(p);
+    if (mMode & MODE_SQUARE_APPEAR) {
+        f32* alpha = appearOf(p);
+        *alpha *= *alpha;
+    }
     p->mDirFlags |= ParticleRecord::DIR_APPEAR;
-    return true;
+    return p->mpNext;
+}
+
+void cParticleGenerator::stepAppearPass12() {
+    for (ParticleRecord* p = mpFirst; p;)
+        p = keepAppearing(p, stepAppearFade(reinterpret_cast<AppearFade*>(appearOf(p))));
+}
+
+void cParticleGenerator::stepAppearPass34() {
+    for (ParticleRecord* p = mpFirst; p;)
+        p = keepAppearing(p, stepAppearTrack(p, reinterpret_cast<AppearTrack*>(appearOf(p))));
+}
+
+void cParticleGenerator::stepAppearPass56() {
+    // The delayed fades step like the plain ones once their delay is over.
+    for (ParticleRecord* p = mpFirst; p;)
+        p = keepAppearing(p, stepAppearFade(reinterpret_cast<AppearFade*>(appearOf(p))));
+}
+
+void cParticleGenerator::stepAppearPass78() {
+    for (ParticleRecord* p = mpFirst; p;)
+        p = keepAppearing(p, stepAppearCurve(reinterpret_cast<AppearCurve*>(appearOf(p))));
 }
 
 s32 cParticleGenerator::remainingLife(const ParticleRecord* p) const {
@@ -861,9 +899,17 @@ s32 cParticleGenerator::remainingLife(const ParticleRecord* p) const {
 }
 
 bool cParticleGenerator::stepAppearPass() {
-    const u32 kind = (mMode >> 12) & 0xF;
-    if (!isFadeKind(kind) && !isCurveKind(kind) && !isTrackKind(kind)) return mpFirst != nullptr;
-    for (ParticleRecord* p = mpFirst; p;) p = updateLife(p) ? p->mpNext : releaseParticle(p);
+    switch ((mMode >> 12) & 0xF) {
+        case 1:
+        case 2: stepAppearPass12(); break;
+        case 3:
+        case 4: stepAppearPass34(); break;
+        case 5:
+        case 6: stepAppearPass56(); break;
+        case 7:
+        case 8: stepAppearPass78(); break;
+        default: break;
+    }
     return mpFirst != nullptr;
 }
 
@@ -996,6 +1042,15 @@ u32 cParticleGenerator::selectTrackInput(const u8* track, const ParticleRecord* 
     }
 }
 
+u32 cParticleGenerator::selectPrevTrackInput(const u8* track, const ParticleRecord* p) const {
+    const u32 source = ParticleTrack::inputSource(readLE32(track));
+    const u32 input = selectTrackInput(track, p);
+    // Sources 1-4 are clocks (and so is the generator's step count that
+    // stands in for a missing particle's age).
+    const bool clock = (source >= 1 && source <= 4) || !p;
+    return clock && input > 0 ? input - 1 : input;
+}
+
 const u8* cParticleGenerator::particleTrack(u32 offset, u32 keySize) const {
     return ParticleTrack::resolveTrack(mpParticleParam, offset, mpBodyEnd, keySize);
 }
@@ -1028,7 +1083,9 @@ bool cParticleGenerator::moveParticles() {
 }
 
 bool cParticleGenerator::stepGenerator() {
+    mStateFlags ^= 1u << 8;
     updateFrameFactors();
+    stepMotionWork(false);
     const u32 c = ((mMode >> 8) & 0xF) == 1 ? scheduleOneShot() : scheduleContinuous();
     for (u32 i = 0; i < c; ++i) {
         ParticleRecord* p = takeParticle((mEmitFlags & (1u << 25)) ? mCycles : mSpawned);
@@ -1042,6 +1099,7 @@ bool cParticleGenerator::stepGenerator() {
             releaseParticle(p);
     }
     if (c > 0) ++mCycles;
+    updateFadeAxis();
     stepParticles();
     u32 live = 0;
     for (const ParticleRecord* p = mpFirst; p; p = p->mpNext) ++live;
@@ -1061,6 +1119,7 @@ void cParticleGenerator::restartParticles() {
     mEmitState = 0;
     mRandomCounter = mMotionRandomIndex = mSeed;
     drawStartValues();
+    mStateFlags &= ~STATE_MOTION_WORK;
     if (mpManagerParam) resetEmission();
     releaseAllParticles();
     mFlags |= FLAG_ALIVE;

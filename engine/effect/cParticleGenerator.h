@@ -30,6 +30,9 @@ class cDraw;
 class cPrim;
 class cUnit;
 class cEffectEmitterRecord;
+struct ParticlePathMotion;
+struct ParticleStrandPathMotion;
+struct StrandRecord;
 class UnitLink;
 struct EffectStripModel;
 
@@ -140,8 +143,9 @@ public:
     virtual void addEmitterMove(const VxVector4&) {}
     // One effect frame; answers whether the generator is still alive.
     virtual bool step() { return (mFlags & FLAG_ALIVE) != 0; }
-    // The update of a frame without steps.
-    virtual void updateChildGenerator() {}
+    // The update of a frame without steps: the particles re-placed in the
+    // emitter's frame (refreshParticles).
+    virtual void updateChildGenerator() { refreshParticles(); }
     virtual void frameEnd() {}
     virtual void draw(cDraw*, u32 /*alpha*/, void* /*work*/) {}
     // The culling tests against viewport i of the camera system (its
@@ -228,7 +232,10 @@ public:
     static void computeFadeAxis(FadeRecord* r, const u8* block, const VxMatrix& m);
     // The current world copy of every live particle's record from its
     // local axis and the emitter's matrix.
-    void refreshFadeRecords();
+    void updateParticleFadeAxes();
+    // The current world copy of the generator's own fade axis (the slot of
+    // bit 8 of mStateFlags) from its local axis and the emitter's matrix.
+    void updateFadeAxis();
     // The generator's own fade axis (null until the fade settings ask for
     // it): set and refreshed by hasFadeSettings.
     FadeRecord* mpFadeAxis = nullptr;
@@ -355,8 +362,9 @@ public:
     // What the entry starts with its first emission: the manager block's
     // pad vibration and the entry's sound.
     void startEntryEffects();
-    // Ends emission (looping back to a restart delay with the loop option).
-    void stopEmission(bool immediate);
+    // Ends emission (looping back to a restart delay with the loop option,
+    // unless immediate); with the cut option the particles are cut.
+    void requestStop(bool immediate);
     void resetEmission();
 
     // A colour between or one of the two start colours by the colour-random
@@ -370,12 +378,21 @@ public:
     u32 getThinningMask(const cDraw* draw) const;
 
     // The particle's life envelope by the life (appear) kind: started at
-    // birth (its alpha answered, squared with mode bit 30), stepped once a
-    // frame (false: the particle's time is over); the other kinds keep an
-    // alpha of 1. remainingLife: the frames a fade envelope has left, -1
-    // where there is no end to count to.
+    // birth (its alpha answered, squared with mode bit 30); the other kinds
+    // keep an alpha of 1. remainingLife: the frames a fade envelope has
+    // left, -1 where there is no end to count to.
     f32 initLife(ParticleRecord* p);
-    bool updateLife(ParticleRecord* p);
+    // The appear passes by appear kind (1-2 fades, 3-4 tracks, 5-6 delayed
+    // fades, 7-8 curves): every live particle's envelope stepped once; a
+    // particle whose time is over is released, a survivor's alpha squared
+    // with mode bit 30.
+    void stepAppearPass12();
+    void stepAppearPass34();
+    void stepAppearPass56();
+    void stepAppearPass78();
+    // The particle after an appear step: released when its time is over
+    // (answering the one that followed it), else marked as appearing.
+    ParticleRecord* keepAppearing(ParticleRecord* p, bool alive);
     s32 remainingLife(const ParticleRecord* p) const;
     // Appear envelope of appear kinds 1, 2, 5 and 6.
     void initAppearFade(AppearFade* a) const;
@@ -406,6 +423,23 @@ public:
     // particle flags), then the motion routine of the stage kind; false
     // when the particle is dead.
     bool moveParticle(ParticleRecord* p, ParticleMotion* m);
+    // A frame without steps: the frame factors, the motion work shape
+    // started (or the strip's table refreshed), and every live particle
+    // re-placed at its state without advancing time.
+    void refreshParticles();
+    // One particle re-placed by its motion kind: the inherit and path kinds
+    // at their state, the free-flight kinds (and the spiral's centre)
+    // following the frame's movement when they follow it.
+    void replaceParticle(ParticleRecord* p);
+    // Following the emitter (the re-place of the free-flight kinds): the
+    // direction from the velocity less gravity; a pending jump is taken
+    // (not interpolated), or a particle that follows the emitter is moved
+    // by its movement of the frame. The Ex form (spiral kinds) moves the
+    // spiral's centre with it.
+    void applyEmitterFollow(ParticleRecord* p, ParticleMotion* m);
+    void applyEmitterFollowEx(ParticleRecord* p, ParticleSpiralMotion* m);
+    u16 getCapacity() const { return mMaxCount; }
+    u16 getLiveCount() const { return mLiveCount; }
 
     // ---- Motion kinds ----
     // The step routines by stage kind; each answers alive. Kind 1 velocity
@@ -442,6 +476,136 @@ public:
     // speed pairs at 0x90 and 0x98, the radius decay at 0xA0, phase and
     // phase speed pairs at 0xA8 and 0xB0, the phase decay at 0xB8.
     static constexpr u32 kSpiralBlockBytes = 0xBC;
+
+    // ---- Path motion kinds ----
+    // Kinds 3 (along a curve of the entry's path strip by arc length), 4
+    // (along the generator's path strand hanging from the emitter), 5 (at
+    // the offset a vector track gives) and 6 (along the basis axis within
+    // limits). Their motion block: the angle, speed and timer fields of the
+    // free-flight kinds (angle track u16 +0x38, speed track +0x3A, angle
+    // pairs +0x10-+0x24, speed pair +0x28, timer track u16 +0x42 or pick
+    // +0x44/+0x46), the speed change pair +0x48, the relaunch word +0x40
+    // (byte 0 kind: 0 never, 1 keep the path speed, 2 random, other 0;
+    // bit 8 at the path's end, bit 9 die there, bit 10 mark; with the low
+    // byte, bit 8 also lets the axis run past its ends), the field vector
+    // pairs +0x50-+0x6C, the start distance pair +0x70 (kind 5: the u32
+    // offset of its path track), the word +0x78 (kind 3: bits 0-7
+    // interpolation 1 linear, 2 three-point, 3 four-point, bit 11 closed;
+    // kind 4: the node count byte; kind 6: the travel-length factor as a
+    // float), the curve u16 +0x7A, samples per segment u32 +0x7C, the
+    // strand settings from +0x80 (kind 4), the ease controls +0xC0/+0xC4
+    // and the step count pair u16 +0xC8/+0xCA (kind 3), the relaunch
+    // ranges +0xD0-+0xE4 (speed, acceleration, gravity step).
+    static constexpr u32 kPathBlockBytes = 0xE8;
+    static constexpr u32 kStrandPathBlockBytes = 0x110;
+    static constexpr u32 PATH_END = 0x400;
+    // Sizes and allocates the motion work area of the path kinds (the field
+    // vector, then the strip's arc-length table or the path strand) and
+    // draws the field vector; false when it cannot be had.
+    bool setupMotionWork();
+    // The field vector: direction (3 ranged draws) times strength (one).
+    void initFieldVector();
+    u8* mpMotionWork = nullptr;
+    u32 mMotionWorkSize = 0;
+    // mStateFlags bit 14: the motion work shape is started.
+    static constexpr u32 STATE_MOTION_WORK = 1u << 14;
+    // mStateFlags bit 8 (flipped every step) names the current copy of the
+    // generator's double-buffered state (the path strand, the fade axis);
+    // the other copy holds the previous step's.
+    u32 stateSlot() const { return (mStateFlags >> 8) & 1u; }
+    // The entry's path strip (kind 3), or null.
+    const rEffectStrip* mpPathStrip = nullptr;
+    VxVector4 fieldForce() const;
+    f32 fieldStrength() const;
+    // Starts (the first time) or steps the motion work of kinds 3 and 4;
+    // with skipPathStep the strand path is not stepped.
+    void stepMotionWork(bool skipPathStep);
+    // The arc-length table of the strip path (one float per sample of every
+    // segment), rebuilt when forced.
+    void buildPathLengths(bool force);
+    f32 pathTotalLength() const;
+    u32 pathLengthTableSize() const;
+    // The placements: the particle offset turned by the record's angles
+    // (when it has them) and placed on the entry's shape strip sample or
+    // through the frame from its base offset.
+    VxVector4 placePathOffset(const VxVector4& offset, const VxVector4& angles, bool turned,
+                              const ParticlePathMotion* sample, const VxVector4& base) const;
+    u32 placeAtOffset(const ParticlePathMotion* m, const VxVector4& offset, VxVector4* out) const;
+    u32 moveAlongAxis(const ParticlePathMotion* m, VxVector4* out, u32 slot) const;
+    u32 moveAlongAttachedPath(const ParticleStrandPathMotion* m, VxVector4* out, u32 slot, u32 strandBuffer);
+    u32 moveAlongStripPath(ParticlePathMotion* m, VxVector4* out, u32 slot) const;
+    // The path kinds' placements of a particle at its state: the result
+    // carries PATH_END when the end was reached or the distance clamped.
+    u32 stepStripPath(ParticlePathMotion* m, VxVector4* out, u32 slot) const {
+        return moveAlongStripPath(m, out, slot);
+    }
+    u32 stepStrandPath(ParticleStrandPathMotion* m, VxVector4* out, u32 slot, u32 strandBuffer) {
+        return moveAlongAttachedPath(m, out, slot, strandBuffer);
+    }
+    u32 stepTrackPath(const ParticlePathMotion* m, const VxVector4& point, VxVector4* out) const {
+        return placeAtOffset(m, point, out);
+    }
+    u32 stepAxis(const ParticlePathMotion* m, VxVector4* out, u32 slot) const { return moveAlongAxis(m, out, slot); }
+    // The path strand's record in the motion work area (null without one).
+    StrandRecord* pathStrand() const;
+    // Sets up the path strand: five nodes' worth of strand settings at the
+    // motion block's +0x80, its node count byte +0x78 and soft roots +0x86,
+    // hanging from the frame's position.
+    void initPathStrand();
+
+    // ---- Strands ----
+    // A strand hangs from its root; its settings block S (flag byte +0: bit
+    // 0 force A scaled by the frame's scale instead of turned by its axes,
+    // bit 1 the same for B, bits 2 and 3 forces A and B along the particle's
+    // direction, bit 4 wind, bit 5 B turned onto A; pre-steps u16 +2; force
+    // kinds word +4: axis kind and rotation order of A in bits 0-7, of B in
+    // 8-15; length pair +8, length speed pair +0x10, bias pair +0x18,
+    // weight, damping and stiffness pairs +0x20, +0x28, +0x30, force angle
+    // pairs +0x38 (A) and +0x50 (B), wind pairs +0x68 and +0x70, spring
+    // bounds +0x78 and +0x7C, speed factor +0x80, track offsets u16 +0x84
+    // length, u32 +0x88 force A, u32 +0x8C force B, u16 +0x86 bias). The
+    // path strand (kind 1 in bits 12-15 of its flags) reads its tracks from
+    // the motion block and draws from the motion counter; a particle's
+    // strand from the particle block and the particle counter.
+    static constexpr u32 kStrandSettingsBytes = 0x90;
+    enum : u32 {
+        STRAND_LENGTH_SPEED = 0x2,
+        STRAND_LENGTH_TRACK = 0x4,
+        STRAND_FORCE_A_TRACK = 0x8,
+        STRAND_FORCE_B_TRACK = 0x10,
+        STRAND_BIAS_TRACK = 0x20,
+        STRAND_LENGTH_SPRING = 0x200
+    };
+    // Lays a new strand out from `start` along its forces and pre-runs it;
+    // answers the node count of a path strand, else the kind bits.
+    u32 initStrand(StrandRecord* r, const u8* S, const VxVector4& start, const VxVector4& dir, u32 dirFlags);
+    // One step of a strand: root movement, length, bias, forces and the
+    // kernel; the nodes are kept relative to the root. Answers the node
+    // count.
+    u32 updateStrand(StrandRecord* r, const u8* S, const VxVector4& root, const VxVector4& dir, u32 dirFlags);
+    // The kept inputs of the strand's live tracks at the generator's time.
+    void refreshStrandInputs(StrandRecord* r, const u8* S, const ParticleRecord* p);
+    // Point kind 3 of the line kinds: a strand hanging from the particle,
+    // its record behind the particle's points (n of them, two slots each);
+    // the points follow its nodes.
+    void initPointStrand(ParticleRecord* p, const u8* S, StrandRecord* r, VxVector4* points, u32 n);
+    void stepPointStrand(ParticleRecord* p, const u8* S, StrandRecord* r, VxVector4* points, u32 n);
+    // Births of the path kinds.
+    void initMotionStrip(ParticleRecord* p, ParticleMotion* m, const EmitInfo* info);
+    void initMotionStrandPath(ParticleRecord* p, ParticleMotion* m, const EmitInfo* info);
+    void initMotionTrackPath(ParticleRecord* p, ParticleMotion* m, const EmitInfo* info);
+    void initMotionAxis(ParticleRecord* p, ParticleMotion* m, const EmitInfo* info);
+    // Steps of the path kinds; replaceOnly re-places without advancing.
+    bool moveStrip(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
+    bool moveStrandPath(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
+    bool moveTrackPath(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
+    bool moveAxis(ParticleRecord* p, ParticleMotion* m, bool replaceOnly);
+    // Turns a path particle into a free-flying accelerated one moving along
+    // `move`.
+    void releaseFromPath(ParticleRecord* p, ParticleMotion* m, const VxVector4& move);
+    // The strip kind's distance of `slot` after one step (by speed, or by
+    // its step index along the eased strip).
+    void advanceStripDistance(ParticlePathMotion* m, u32 slot) const;
 
     // ---- Collision of particles in motion state 1 ----
     // Collision settings sub-block of the motion block (its u16 offset at
@@ -485,6 +649,9 @@ public:
     void spawnHitEffect(bool bounce, const VxVector4& normal, const VxVector4& hitPoint);
     // The track input of a track for a particle (null: the generator's).
     u32 selectTrackInput(const u8* track, const ParticleRecord* p) const;
+    // The input of the step before: one less for the generator's, the
+    // effect's and the system's clocks, the same for the particle's age.
+    u32 selectPrevTrackInput(const u8* track, const ParticleRecord* p) const;
     // A track of the particle block at its u16/u32 offset field, or null.
     const u8* particleTrack(u32 offset, u32 keySize) const;
     const u8* motionTrack(u32 field, u32 keySize) const;
@@ -818,6 +985,19 @@ private:
     // and its form without timer, tracks, collision and frame following.
     bool stepFreeFlight(ParticleRecord* p, ParticleMotion* m, bool accelerated, bool collide);
     bool stepFreeFlightFast(ParticleRecord* p, ParticleMotion* m, bool accelerated);
+    // The shared births and step of the path kinds.
+    void drawPathAngles(ParticleRecord* p, u16* trackFlags, f32 dirInput[3], VxVector4* angles);
+    u16 drawPathTimer(const ParticleRecord* p);
+    bool stepPathKind(ParticleRecord* p, ParticleMotion* m, u32 kind, bool replaceOnly);
+    u32 placePathKind(ParticleRecord* p, ParticleMotion* m, u32 kind, u32 slot, u32 input, bool previous,
+                      VxVector4* out);
+    // The path track's value at `input` (zero without the track); sets
+    // *ended when the input is past its last key.
+    VxVector4 pathTrackPoint(const ParticlePathMotion* m, u32 input, bool* ended) const;
+    // A strand's force direction in world space: the particle's direction,
+    // the force's angle track or its kept local direction.
+    VxVector4 strandForce(StrandRecord* r, const u8* S, bool second, const VxVector4& dir, u32 dirFlags) const;
+    const u8* strandTrackBase(const StrandRecord* r) const;
     void nextRun();
     bool nextPause();
     u16 nextLength(u32 field, f32 progression, f32* accum);

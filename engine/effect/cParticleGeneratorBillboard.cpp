@@ -246,7 +246,7 @@ bool cBillboardGeneratorBase::stepParticles() {
     if (ownerColorHook())
         for (ParticleRecord* p = mpFirst; p; p = p->mpNext)
             adjustOwnerColors(p, static_cast<Particle*>(p)->mColor, 1, false);
-    if (hasFadeRecords() && mpFirst) refreshFadeRecords();
+    if (hasFadeRecords() && mpFirst) updateParticleFadeAxes();
     return true;
 }
 
@@ -611,7 +611,7 @@ bool cParticleGeneratorSizeBillboard::stepParticles() {
     if (ownerColorHook())
         for (ParticleRecord* p = mpFirst; p; p = p->mpNext)
             adjustOwnerColors(p, static_cast<SizeParticle*>(p)->mColor, 1, false);
-    if (hasFadeRecords() && mpFirst) refreshFadeRecords();
+    if (hasFadeRecords() && mpFirst) updateParticleFadeAxes();
     return true;
 }
 

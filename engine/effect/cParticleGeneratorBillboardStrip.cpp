@@ -156,7 +156,7 @@ bool cParticleGeneratorBillboardStrip::stepParticles() {
     if (ownerColorHook())
         for (ParticleRecord* p = mpFirst; p; p = p->mpNext)
             adjustOwnerColors(p, &static_cast<StripParticle*>(p)->mTrailColor[0][0], 2, false);
-    if (hasFadeRecords() && mpFirst) refreshFadeRecords();
+    if (hasFadeRecords() && mpFirst) updateParticleFadeAxes();
     return true;
 }
 

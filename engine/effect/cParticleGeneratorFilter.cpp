@@ -179,7 +179,7 @@ bool cParticleGeneratorFilter::stepParticle(ParticleRecord* record) {
 
 bool cParticleGeneratorFilter::stepParticles() {
     if (!cParticlePoolGenerator::stepParticles()) return false;
-    if (hasFadeRecords() && mpFirst) refreshFadeRecords();
+    if (hasFadeRecords() && mpFirst) updateParticleFadeAxes();
     return true;
 }
 

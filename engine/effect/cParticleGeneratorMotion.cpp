@@ -83,10 +83,25 @@ void cParticleGenerator::initMotionCollision(ParticleMotion* m) {
 void cParticleGenerator::initParticleMotion(ParticleRecord* p, ParticleMotion* m, EmitInfo* info) {
     if (!m) return;
     initMotionCollision(m);
-    switch ((mMode >> 20) & 0xF) {
+    const u32 kind = (mMode >> 20) & 0xF;
+    switch (kind) {
         case 0: initMotionInherit(p, m, info); return;
         case 1: initMotionAccel(p, m); return;
         case 2: initMotionVelocity(p, m); return;
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+            // A path block cut short holds its particles where they are born.
+            if (!fits(mpMotionParam, mpBodyEnd, kind == 4 ? kStrandPathBlockBytes : kPathBlockBytes)) {
+                setState(m, ParticleMotion::STATE_HELD);
+                return;
+            }
+            if (kind == 3) initMotionStrip(p, m, info);
+            if (kind == 4) initMotionStrandPath(p, m, info);
+            if (kind == 5) initMotionTrackPath(p, m, info);
+            if (kind == 6) initMotionAxis(p, m, info);
+            return;
         case 7:
             if (mpEffect) mpEffect->initCustomMotion(this, p, m);
             return;
@@ -100,10 +115,7 @@ void cParticleGenerator::initParticleMotion(ParticleRecord* p, ParticleMotion* m
             initMotionVelocityFast(p, m);
             initMotionSpiral(p, static_cast<ParticleSpiralMotion*>(m));
             return;
-        default:
-            // The path kinds are not placed: their particles are held.
-            setState(m, ParticleMotion::STATE_HELD);
-            return;
+        default: return;
     }
 }
 
@@ -234,6 +246,10 @@ bool cParticleGenerator::moveParticle(ParticleRecord* p, ParticleMotion* m) {
     switch (stage) {
         case 1: return moveAccel(p, m);
         case 2: return moveVelocity(p, m, true);
+        case 3: return moveStrip(p, m, false);
+        case 4: return moveStrandPath(p, m, false);
+        case 5: return moveTrackPath(p, m, false);
+        case 6: return moveAxis(p, m, false);
         case 7: return moveCustom(p, m, false);
         case 8:
         case 11: {
@@ -246,6 +262,58 @@ bool cParticleGenerator::moveParticle(ParticleRecord* p, ParticleMotion* m) {
         case 10: return moveVelocityFast(p, m);
         default: return true;
     }
+}
+
+void cParticleGenerator::refreshParticles() {
+    updateFrameFactors();
+    stepMotionWork(true);
+    if (!(mRunFlags & RUN_RUNNING)) return;
+    for (ParticleRecord* p = mpFirst; p; p = p->mpNext) replaceParticle(p);
+}
+
+void cParticleGenerator::replaceParticle(ParticleRecord* p) {
+    p->mDirFlags = mParticleFlagsInit;
+    ParticleMotion* m = motionOf(p);
+    if (!m) return;
+    const u32 state = stateOf(m);
+    if (state == ParticleMotion::STATE_HELD || state == ParticleMotion::STATE_DEAD) return;
+    switch ((mMode >> 16) & 0xF) {
+        case 0: moveInherit(p, m, true); return;
+        case 1:
+        case 2: applyEmitterFollow(p, m); return;
+        case 3: moveStrip(p, m, true); return;
+        case 4: moveStrandPath(p, m, true); return;
+        case 5: moveTrackPath(p, m, true); return;
+        case 6: moveAxis(p, m, true); return;
+        case 7:
+            if (mpEffect) mpEffect->moveCustomParticle(this, p, m, true);
+            return;
+        case 8: applyEmitterFollowEx(p, static_cast<ParticleSpiralMotion*>(m)); return;
+        default: return;
+    }
+}
+
+void cParticleGenerator::applyEmitterFollow(ParticleRecord* p, ParticleMotion* m) {
+    const VxVector4 step{m->mVelocity.x, m->mVelocity.y - m->mGravity, m->mVelocity.z, 0.0f};
+    if (vxLengthSq3(step) > kVxEpsilon) m->mDir = step;
+    u32 flags = ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD;
+    if (m->mTrackFlags & ParticleMotion::TRACK_JUMP) {
+        m->mTrackFlags = static_cast<u16>(m->mTrackFlags & ~ParticleMotion::TRACK_JUMP);
+        flags |= ParticleRecord::DIR_JUMP;
+    } else if ((m->mTrackFlags & ParticleMotion::TRACK_FOLLOW) && mpJoint) {
+        const VxVector4 move = mpJoint->mPosChange;
+        p->mPos[0] = madd(p->mPos[0], move, 1.0f);
+        p->mPos[1] = madd(p->mPos[1], move, 1.0f);
+        flags |= ParticleRecord::DIR_JUMP;
+    }
+    p->mDirFlags = static_cast<u16>(p->mDirFlags | flags);
+}
+
+void cParticleGenerator::applyEmitterFollowEx(ParticleRecord* p, ParticleSpiralMotion* m) {
+    const bool follows =
+        !(m->mTrackFlags & ParticleMotion::TRACK_JUMP) && (m->mTrackFlags & ParticleMotion::TRACK_FOLLOW);
+    applyEmitterFollow(p, m);
+    if (follows && mpJoint) m->centre() = madd(m->centre(), mpJoint->mPosChange, 1.0f);
 }
 
 bool cParticleGenerator::moveAccel(ParticleRecord* p, ParticleMotion* m) { return stepFreeFlight(p, m, true, true); }
@@ -443,33 +511,25 @@ u32 cParticleGenerator::collideWithFloor(ParticleMotion* m, const VxVector4& pre
     const f32 radius = mSizeScale * m->mRadius;
     const bool swept = (word & 0x1000u) && radius > 1e-5f;
     const f32 height = mScaledMatrix.m[3][1] + readLEF32(c + 0x20);
-    VxVector4 a = prev, b = *position;
-    if (!swept) {
-        const VxVector4 d = unitOrSame(*velocityOut);
-        a = madd(prev, d, -radius);
-        b = madd(*position, d, radius);
-    }
-    // The side the movement comes from gives the normal; a swept sphere
-    // touches the plane when its centre comes within the radius.
-    const f32 side = a.y >= height ? 1.0f : -1.0f;
-    const f32 plane = swept ? height + side * radius : height;
-    const f32 da = a.y - plane, db = b.y - plane;
-    if (da * side < 0.0f || db * side > 0.0f || da == db) return 0;
-    const f32 t = da / (da - db);
-    const VxVector4 contact = madd(a, vxSub(b, a), t);
-    const VxVector4 normal{0.0f, side, 0.0f, 0.0f};
-    VxVector4 hitPoint = contact;
+    FloorHit hit{};
     if (swept) {
-        hitPoint = madd(contact, normal, -radius);
-        *position = contact;
+        // The sphere from the previous position over the movement; it
+        // stops with its centre a radius off the plane.
+        if (!intersectSphereSweepFloor(prev, radius, -height, vxSub(*position, prev), nullptr, &hit)) return 0;
+        *position = madd(hit.mPoint, hit.mNormal, radius);
+    } else {
+        // The movement lengthened by the radius at both ends.
+        const VxVector4 d = unitOrSame(*velocityOut);
+        if (!intersectSegmentFloor(madd(prev, d, -radius), madd(*position, d, radius), -height, nullptr, &hit))
+            return 0;
     }
     u32 flags;
     if (bounceCount(m) > 0) {
-        flags = bounceParticle(m, hitPoint, normal, step, radius, swept, position, velocityOut);
-        spawnHitEffect(true, normal, hitPoint);
+        flags = bounceParticle(m, hit.mPoint, hit.mNormal, step, radius, swept, position, velocityOut);
+        spawnHitEffect(true, hit.mNormal, hit.mPoint);
     } else {
-        flags = stopParticle(m, hitPoint, normal, radius, swept, position);
-        spawnHitEffect(false, normal, hitPoint);
+        flags = stopParticle(m, hit.mPoint, hit.mNormal, radius, swept, position);
+        spawnHitEffect(false, hit.mNormal, hit.mPoint);
     }
     return flags | HIT_CONTACT;
 }

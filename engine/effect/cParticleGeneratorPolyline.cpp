@@ -8,6 +8,7 @@
 #include "engine/effect/ParticleStrip.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/PolygonQuad.h"
+#include "engine/effect/StrandKernels.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/sGpuParticle.h"
@@ -50,7 +51,7 @@ u32 cParticleGeneratorPolyline::pointBlockSize(u32 points, u32 kind, u32 layout)
     switch (kind) {
         case 1: return 32 * points + 96;
         case 2: return 48 * points + 48;
-        case 3: return 64 * points + 144;
+        case 3: return 32 * points + strandRecordBytes(points);
         case 4: return 32 * points + 64;
         case 5: {
             static constexpr u32 kFixed[4] = {192, 96, 176, 16};
@@ -390,6 +391,9 @@ void cParticleGeneratorPolyline::initPointBlock(PolylineParticle* p, const EmitI
         case POINT_MOVING_FIGURE:
             if (block) initPointMovingFigure(p, movingFigureRecord(p));
             return;
+        case POINT_STRAND:
+            if (block) initPointStrand(p, block, reinterpret_cast<StrandRecord*>(pts + 2u * n), pts, n);
+            return;
         default: break;
     }
     ChainRecord* r = chainRecord(p);
@@ -413,6 +417,7 @@ u32 cParticleGeneratorPolyline::pointMotionBytes(u32 kind) {
         case POINT_STRIP_CHAIN: return kPointMotionBytes;
         case POINT_SWING: return 0x50;
         case POINT_MOVING_FIGURE: return 0xB0;
+        case POINT_STRAND: return kStrandSettingsBytes;
         default: return 0;
     }
 }
@@ -449,6 +454,12 @@ bool cParticleGeneratorPolyline::stepPointBlock(PolylineParticle* p) {
     const bool figure =
         p->mPointKind == POINT_FIGURE || p->mPointKind == POINT_SWING || p->mPointKind == POINT_MOVING_FIGURE;
     if (figure && pointMotionBlock(p->mPointKind)) return stepFigure(p);
+    if (p->mPointKind == POINT_STRAND) {
+        if (const u8* block = pointMotionBlock(POINT_STRAND)) {
+            stepPointStrand(p, block, reinterpret_cast<StrandRecord*>(pts + 2u * n), pts, n);
+            return true;
+        }
+    }
     ChainRecord* r = chainRecord(p);
     if (!r) {
         // The trail (the kinds without points of their own, and the figures

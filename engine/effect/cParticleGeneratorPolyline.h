@@ -100,6 +100,7 @@ public:
     static constexpr u8 POINT_TRAIL = 0;
     static constexpr u8 POINT_FIGURE = 1;
     static constexpr u8 POINT_STRIP_CHAIN = 2;
+    static constexpr u8 POINT_STRAND = 3;
     static constexpr u8 POINT_SWING = 4;
     static constexpr u8 POINT_MOVING_FIGURE = 6;
     static constexpr u32 CHAIN_BOUND = 0;

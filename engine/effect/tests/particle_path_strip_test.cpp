@@ -53,10 +53,10 @@ TEST(ParticlePathTest, PolylineTravelByDistance) {
 
 TEST(ParticlePathTest, ParameterAtLengthAndWrapping) {
     const f32 table[] = {1, 3, 6, 10};
-    EXPECT_FLOAT_EQ(parameterAtLength(table, 4, 0.5f, 0), 0.5f);
-    EXPECT_FLOAT_EQ(parameterAtLength(table, 4, 4.5f, 0), 2.5f);
-    EXPECT_FLOAT_EQ(parameterAtLength(table, 4, 4.5f, 2.2f), 2.5f);
-    EXPECT_FLOAT_EQ(parameterAtLength(table, 4, 11.0f, 0), 4.0f);
+    EXPECT_FLOAT_EQ(pathParameterAtLength(table, 4, 0.5f, 0), 0.5f);
+    EXPECT_FLOAT_EQ(pathParameterAtLength(table, 4, 4.5f, 0), 2.5f);
+    EXPECT_FLOAT_EQ(pathParameterAtLength(table, 4, 4.5f, 2.2f), 2.5f);
+    EXPECT_FLOAT_EQ(pathParameterAtLength(table, 4, 11.0f, 0), 4.0f);
     // A closed path walked backwards by a quarter sits three quarters along.
     EXPECT_FLOAT_EQ(wrapDistance(-2.5f, 10.0f), 7.5f);
     EXPECT_FLOAT_EQ(wrapDistance(23.0f, 10.0f), 3.0f);

@@ -8,3 +8,5 @@ qel_label(gl "GeneratorVariantsGl\\..*" "GeneratorVariantsGpuGl\\..*")
 # Mass billboards, the primitive shapes not drawn by the shape pictures and
 # the radial-blur filter particles.
 qel_label(gl "EffectInstancesGl\\..*" "EffectFiltersGl\\..*")
+# Particles travelling the path motion kinds.
+qel_label(gl "PathMotionGl\\..*")
