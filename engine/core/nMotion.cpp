@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace nMotion {
 namespace {
@@ -308,11 +311,69 @@ namespace {
 // One keyed format's evaluation, its key reader and decoder known here so
 // that they are compiled into it (through the table's pointers each decoded
 // key came back in two halves and was read again whole from memory).
+#if defined(__SSE2__)
+// The two formats a crowd's tracks mostly use, decoded and interpolated four
+// components at a time: each lane with the operations of the scalar decoder
+// and interpolation in the same order (the same rounding), the four-term
+// sums of the dot products added left to right as vxDot4 adds them.
+
+// The integer codes of a key, lane by lane (lane 3 of a vector key unused).
+[[gnu::always_inline]] inline __m128i codesQ11(const u8* k) {
+    const u32 h0 = load<u16>(k), h1 = load<u16>(k + 2), h2 = load<u16>(k + 4);
+    return _mm_setr_epi32(static_cast<s32>(h0 & 0x7ff), static_cast<s32>(((h0 >> 11) << 6) | (h1 & 0x3f)),
+                          static_cast<s32>(((h1 >> 6) << 1) | (h2 & 1)), static_cast<s32>((h2 >> 1) & 0x7ff));
+}
+[[gnu::always_inline]] inline __m128i codesU16(const u8* k) {
+    return _mm_setr_epi32(load<u16>(k), load<u16>(k + 2), load<u16>(k + 4), 8);
+}
+// dq on four lanes: (code - 8) * recip * scale + offset.
+[[gnu::always_inline]] inline __m128 dq4(__m128i codes, f32 recip, const TrackBounds* b) {
+    const __m128 f = _mm_cvtepi32_ps(_mm_sub_epi32(codes, _mm_set1_epi32(8)));
+    return _mm_add_ps(_mm_mul_ps(_mm_mul_ps(f, _mm_set1_ps(recip)), _mm_loadu_ps(b->mScale)), _mm_loadu_ps(b->mOffset));
+}
+// ((a0 b0 + a1 b1) + a2 b2) + a3 b3 in lane 0.
+[[gnu::always_inline]] inline __m128 dot4(__m128 a, __m128 b) {
+    const __m128 p = _mm_mul_ps(a, b);
+    __m128 s = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+    s = _mm_add_ss(s, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)));
+    return _mm_add_ss(s, _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+// normalised() on a vector.
+[[gnu::always_inline]] inline void storeNormalised(__m128 q, VxVector4* out) {
+    const f32 len2 = _mm_cvtss_f32(dot4(q, q));
+    if (!(len2 > 0.0f) || !std::isfinite(len2)) {
+        *out = {0.0f, 0.0f, 0.0f, 1.0f};
+        return;
+    }
+    _mm_store_ps(&out->x, _mm_mul_ps(q, _mm_set1_ps(1.0f / std::sqrt(len2))));
+}
+[[gnu::always_inline]] inline __m128 lerp(__m128 a, __m128 b, f32 t) {
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(t)));
+}
+#endif
+
 template <u32 F>
 void evalKeyed(Cursor* c, f32 frame, VxVector4* out) {
     constexpr VectorFormat f = kVector[F];
     const Cursor& cc = *c;
     f32 t = seek(&c->mpKey, &c->mTime, c->mpFirst, f.step, frame, [&](const u8* k) { return f.duration(k, cc); });
+#if defined(__SSE2__)
+    if constexpr (F == FORMAT_QUAT11) {
+        const __m128 a = dq4(codesQ11(c->mpKey), kRecip11, c->mpBounds);
+        if (t == 0.0f) return storeNormalised(a, out);
+        __m128 b = dq4(codesQ11(c->mpKey + f.step), kRecip11, c->mpBounds);
+        if (_mm_cvtss_f32(dot4(a, b)) < 0.0f) b = _mm_mul_ps(b, _mm_set1_ps(-1.0f));
+        return storeNormalised(lerp(a, b, t), out);
+    }
+    if constexpr (F == FORMAT_U16) {
+        // Lane 3 is no component: 0.
+        const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        const __m128 a = _mm_and_ps(dq4(codesU16(c->mpKey), kRecip16, c->mpBounds), xyz);
+        if (t == 0.0f) return _mm_store_ps(&out->x, a);
+        const __m128 b = _mm_and_ps(dq4(codesU16(c->mpKey + f.step), kRecip16, c->mpBounds), xyz);
+        return _mm_store_ps(&out->x, _mm_and_ps(lerp(a, b, t), xyz));
+    }
+#endif
     VxVector4 a = f.decode(c->mpKey, c->mpBounds);
     constexpr u32 bit = 1u << F;
     if (t == 0.0f) {

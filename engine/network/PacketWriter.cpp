@@ -1,6 +1,9 @@
 #include "engine/network/PacketWriter.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/VxCrc.h"
 #include "engine/network/BitReader.h"
@@ -89,6 +92,62 @@ void scrambleSerial(u8* p, u32 n, u32 s) {
     }
 }
 
+#if defined(__SSE2__)
+// The eight lanes side by side in vector registers, for sixteen bytes of
+// each at a time: a state as its two 16-bit halves, lane k in element k.
+// One step is lo x M (a 32-bit product from its low and high halves) plus
+// hi, the carry out of the low half added to the high one.
+struct LaneVectors {
+    __m128i lo, hi;
+};
+
+inline __m128i lessUnsigned16(__m128i a, __m128i b) {
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    return _mm_cmpgt_epi16(_mm_xor_si128(b, bias), _mm_xor_si128(a, bias));
+}
+
+// r[i] element k becomes r[k] element i.
+inline void transpose8x16(__m128i* r) {
+    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// Scrambles bytes j to j + 15 of every lane and steps the states on by 16.
+inline void scrambleSixteen(LaneVectors& v, u8* const* lanes, u32 j) {
+    const __m128i m = _mm_set1_epi16(static_cast<short>(kMultiplier));
+    __m128i step[16];
+    for (u32 t = 0; t < 16; ++t) {
+        step[t] = v.lo;  // the byte is the state's before its step
+        const __m128i productLo = _mm_mullo_epi16(v.lo, m), productHi = _mm_mulhi_epu16(v.lo, m);
+        const __m128i lo = _mm_add_epi16(productLo, v.hi);
+        v.hi = _mm_sub_epi16(productHi, lessUnsigned16(lo, productLo));
+        v.lo = lo;
+    }
+    transpose8x16(step);
+    transpose8x16(step + 8);
+    const __m128i low = _mm_set1_epi16(0xFF);
+    for (u32 k = 0; k < kLanes; ++k) {
+        const __m128i bytes = _mm_packus_epi16(_mm_and_si128(step[k], low), _mm_and_si128(step[8 + k], low));
+        auto* at = reinterpret_cast<__m128i*>(lanes[k] + j);
+        _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), bytes));
+    }
+}
+#endif
+
 }  // namespace
 
 void packetScramble(u8* data, u32 size) {
@@ -123,6 +182,23 @@ void packetScramble(u8* data, u32 size) {
         state = keystreamStep(state);
     };
     u32 j = 0;
+#if defined(__SSE2__)
+    if (lastWidth >= 16) {
+        u8* const lanes[kLanes] = {p0, p1, p2, p3, p4, p5, p6, p7};
+        u32* const states[kLanes] = {&s0, &s1, &s2, &s3, &s4, &s5, &s6, &s7};
+        alignas(16) u16 lo[kLanes], hi[kLanes];
+        for (u32 k = 0; k < kLanes; ++k) {
+            lo[k] = static_cast<u16>(*states[k]);
+            hi[k] = static_cast<u16>(*states[k] >> 16);
+        }
+        LaneVectors v{_mm_load_si128(reinterpret_cast<const __m128i*>(lo)),
+                      _mm_load_si128(reinterpret_cast<const __m128i*>(hi))};
+        for (; j + 16 <= lastWidth; j += 16) scrambleSixteen(v, lanes, j);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lo), v.lo);
+        _mm_store_si128(reinterpret_cast<__m128i*>(hi), v.hi);
+        for (u32 k = 0; k < kLanes; ++k) *states[k] = u32{hi[k]} << 16 | lo[k];
+    }
+#endif
     for (; j < lastWidth; ++j) {
         apply(p0[j], s0);
         apply(p1[j], s1);

@@ -253,6 +253,60 @@ TEST(MotionCodec, KeptAndFreshCursorsAgreeBitForBit) {
     }
 }
 
+namespace motion_codec_test {
+
+// The value between two keys as the codec defines it, written out plainly:
+// the decoded keys, a quaternion turned to the first one's side, the linear
+// blend, renormalised for quaternions (w 0 for vectors).
+VxVector4 between(u32 format, const u8* k0, const u8* k1, const TrackBounds* bounds, f32 t) {
+    const bool quat = isQuaternion(format);
+    auto unit = [](const VxVector4& q) {
+        const f32 len2 = vxDot4(q, q);
+        if (!(len2 > 0.0f) || !std::isfinite(len2)) return VxVector4{0.0f, 0.0f, 0.0f, 1.0f};
+        return vxScale(q, 1.0f / std::sqrt(len2));
+    };
+    const VxVector4 a = decodeKey(format, k0, bounds);
+    if (t == 0.0f) return quat ? unit(a) : a;
+    VxVector4 b = decodeKey(format, k1, bounds);
+    if (!quat) return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
+    if (vxDot4(a, b) < 0.0f) b = vxScale(b, -1.0f);
+    return unit(vxAdd(a, vxScale(vxSub(b, a), t)));
+}
+
+}  // namespace motion_codec_test
+
+TEST(MotionCodec, ValuesBetweenKeysAreTheBlendOfTheDecodedKeysBitForBit) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<f32> step(0.0f, 1.7f);
+    for (const u32 format :
+         {FORMAT_F32, FORMAT_U16, FORMAT_U8, FORMAT_QUAT14, FORMAT_QUAT7, FORMAT_ROT_Y, FORMAT_QUAT11, FORMAT_QUAT9}) {
+        std::vector<EncoderKey> keys = randomKeys(rng, isQuaternion(format), 240);
+        if (format == FORMAT_ROT_Y)
+            for (auto& k : keys) {
+                const f32 a = std::atan2(k.mValue.y, k.mValue.w);
+                k.mValue = {0.0f, std::sin(a), 0.0f, std::cos(a)};
+            }
+        EncodedTrack e;
+        ASSERT_TRUE(encodeTrack(format, keys.data(), static_cast<u32>(keys.size()), 241, &e)) << format;
+        const Block blk(format, e);
+        const TrackBounds* bounds = e.mHasBounds ? &e.mBounds : nullptr;
+        const TrackBounds unitBounds{{1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
+        Cursor kept = blk.cursor();
+        // Forward through every key, on the keys and between them.
+        const u8* key = e.mKeys.data();
+        f32 start = 0.0f;
+        for (u32 i = 0; i + 1 < e.mKeyCount; ++i, key += keySize(format)) {
+            const f32 d = static_cast<f32>(keyDuration(format, key));
+            for (f32 f = start; f < start + d; f += step(rng) + 0.05f) {
+                const VxVector4 want = motion_codec_test::between(format, key, key + keySize(format),
+                                                                  bounds ? bounds : &unitBounds, (f - start) / d);
+                ASSERT_TRUE(same(evalTrack(&kept, f), want)) << "format " << format << " frame " << f;
+            }
+            start += d;
+        }
+    }
+}
+
 TEST(MotionCodec, ScalarTracks) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<f32> v(-10.0f, 10.0f);

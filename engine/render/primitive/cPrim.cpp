@@ -1,6 +1,9 @@
 #include "engine/render/primitive/cPrim.h"
 
 #include <cstring>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/render/draw/cDraw.h"
@@ -21,14 +24,29 @@ namespace {
 // vertices of a quad, then span as few lines as they can (the flush reads
 // them in sorted order, one cache miss per line).
 constexpr size_t kPoolAlign = 64;
+// Pools of a few megabytes are read in sorted order, all over, every frame:
+// they stand on large pages where the system has them (one translation
+// where small pages would need hundreds, each a miss of its own).
+constexpr size_t kLargePage = size_t{2} << 20;
 template <class T>
 T* allocArray(size_t n) {
     if (n == 0) return nullptr;
-    return static_cast<T*>(::operator new[](n * sizeof(T), std::align_val_t{kPoolAlign}, std::nothrow));
+    const size_t bytes = n * sizeof(T);
+    if (bytes < kLargePage) return static_cast<T*>(::operator new[](bytes, std::align_val_t{kPoolAlign}, std::nothrow));
+    const size_t rounded = (bytes + kLargePage - 1) & ~(kLargePage - 1);
+    void* p = ::operator new[](rounded, std::align_val_t{kLargePage}, std::nothrow);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (p) madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    return static_cast<T*>(p);
 }
 template <class T>
-void freeArray(T* p) {
-    if (p) ::operator delete[](p, std::align_val_t{kPoolAlign});
+void freeArray(T* p, size_t n) {
+    if (!p) return;
+    if (n * sizeof(T) < kLargePage)
+        ::operator delete[](p, std::align_val_t{kPoolAlign});
+    else
+        ::operator delete[](p, std::align_val_t{kLargePage});
 }
 }  // namespace
 
@@ -87,16 +105,16 @@ u32 cPrimTagList::popLayer() {
 // ---- Tag storage ----
 
 cPrimTagManager::~cPrimTagManager() {
-    freeArray(mpRecords);
-    freeArray(mpSort);
+    freeArray(mpRecords, mTotalBytes / nPrim::kTagSize);
+    freeArray(mpSort, mTotalBytes / nPrim::kTagSize);
 }
 
 bool cPrimTagManager::init(u32 totalBytes) {
     const u32 n = totalBytes / nPrim::kTagSize;
+    mTotalBytes = totalBytes;  // what the destructor frees by
     mpRecords = allocArray<nPrim::Record>(n);
     mpSort = allocArray<nPrim::SortEntry>(n);
     if (n && (!mpRecords || !mpSort)) return false;
-    mTotalBytes = totalBytes;
     mTagNum = static_cast<s32>(n);
     return true;
 }
@@ -131,16 +149,19 @@ void cPrimBuffer::reserve(u32 size) {
     mUsed = 0;
 }
 
-cPrimBufferManager::~cPrimBufferManager() { freeArray(mpBase); }
+cPrimBufferManager::~cPrimBufferManager() { freeArray(mpBase, mTotalSize); }
 
 void cPrimBufferManager::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_U32>(this, "mTotalSize", &mTotalSize);
 }
 
 bool cPrimBufferManager::init(u32 totalBytes) {
+    mTotalSize = totalBytes;  // what the destructor frees by
     mpBase = allocArray<u8>(totalBytes);
-    if (totalBytes && !mpBase) return false;
-    mTotalSize = totalBytes;
+    if (totalBytes && !mpBase) {
+        mTotalSize = 0;
+        return false;
+    }
     rewind();
     return true;
 }
@@ -170,17 +191,20 @@ bool cPrimTexHandle::refill() {
     return mpEntries != nullptr;
 }
 
-cPrimTexHandleManager::~cPrimTexHandleManager() { freeArray(mpEntries); }
+cPrimTexHandleManager::~cPrimTexHandleManager() { freeArray(mpEntries, mTextureMax); }
 
 void cPrimTexHandleManager::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_U32>(this, "mTextureMax", &mTextureMax);
 }
 
 bool cPrimTexHandleManager::init(u32 count) {
+    mTextureMax = count;  // what the destructor frees by
     mpEntries = allocArray<nPrim::StateEntry>(count);
-    if (count && !mpEntries) return false;
+    if (count && !mpEntries) {
+        mTextureMax = 0;
+        return false;
+    }
     for (u32 i = 0; i < count; ++i) mpEntries[i] = {};
-    mTextureMax = count;
     mUsed = 1;
     return true;
 }
