@@ -285,6 +285,13 @@ public:
                 main += " oColour" + std::to_string(t) + " = " + kEncodings[mCombination.mEncoding[t]] + "(colour);";
             line(main + " }");
         }
+        // A vertex program names the stream formats it can read apart: each
+        // format of the combination that its text names is defined (for an
+        // #ifdef), so that one function reads several layouts.
+        if (stage == Stage::Vertex)
+            for (const std::string& format : mCombination.mFormats)
+                if (!format.empty() && std::regex_search(mBody, std::regex("\\b" + format + "\\b")))
+                    head("#define " + format + " 1");
         out->mText = "#version 450 core\n" + mHead + mBody;
         out->mLines.assign(1, {nullptr, 0});
         out->mLines.insert(out->mLines.end(), mHeadLines.begin(), mHeadLines.end());
