@@ -1,7 +1,7 @@
 #pragma once
 // One headless frame of a program: the program's main system over its own
 // table (the systems that exist, null graphics and audio), every frame step
-// but the pacing. Reported against the program's frame time as the counter
+// but the pacing, after the shell's device reset. Reported against the program's frame time as the counter
 // "frame_fraction" (time per frame / frame time), with the share of the
 // frame each system of the table takes (SystemTimes).
 
@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/RenderView.h"
 #include "engine/core/VxRegistry.h"
+#include "engine/render/device/CommandList.h"
+#include "engine/render/device/sRender.h"
 #include "game/common/QelBuild.h"
 #include "game/common/QelMemory.h"
 #include "game/common/QelSystemTable.h"
@@ -67,6 +70,10 @@ public:
     // without adding it to the times.
     void frame(bool counted = true) {
         mCounting = counted;
+        // The shell's device reset before the main system's frame, as its
+        // loop runs it: the render system's start-up reset (its back
+        // buffers and scene) and any later one take effect here.
+        if (RenderView* view = RenderView::getCurrent()) view->resetDevice();
         for (u32 step = 2; step <= sQelMain::kFrameSteps; ++step) runStep(step);
         if (counted) ++mFrames;
     }
@@ -166,6 +173,33 @@ private:
     u64 mFrames = 0;
     bool mCounting = true;
 };
+
+// The draws of a recorded list, those of its sections included (as deep as
+// the executor goes).
+inline u64 countDraws(const nDraw::CommandTag* tags, u32 count, u32 depth = 0) {
+    u64 n = 0;
+    for (u32 i = 0; tags && i < count; ++i) {
+        const auto* header = static_cast<const u32*>(tags[i].record);
+        if (!header) continue;
+        const u32 kind = nDraw::commandKind(*header);
+        if (kind == nDraw::CMD_SECTION && depth < 64) {
+            const auto* section = static_cast<const nDraw::SectionRecord*>(tags[i].record);
+            n += countDraws(section->tags, section->count, depth + 1);
+        }
+        n += kind == nDraw::CMD_DRAW || kind == nDraw::CMD_DRAW_INDEXED || kind == nDraw::CMD_DRAW_INSTANCED ||
+            kind == nDraw::CMD_DRAW_INDEXED_INSTANCED;
+    }
+    return n;
+}
+
+// The draws the render system recorded for the frame just played (its
+// list of the frame's parity); 0 without a render system.
+inline u64 recordedDraws() {
+    const sRender* render = sRender::getInstance();
+    if (!render) return 0;
+    const u32 parity = render->getFrameParity();
+    return countDraws(render->getListHead(parity), render->getListCount(parity));
+}
 
 // A program's run in a scratch folder: the folder made and made the current
 // one, the built content linked into it, the settings file in it, the

@@ -65,6 +65,8 @@ public:
 };
 
 constexpr s32 kStates[] = {89, 90, 91, 92, 93, 94, 95, 96, 102, 103, 104, 105};
+// At most this many frames of warm-up (a round takes a few thousand).
+constexpr u32 kWarmUpFrames = 20000;
 
 void frame(benchmark::State& state, const char* gpu) {
     const QelBuild* build = QelBuild::get();
@@ -76,6 +78,7 @@ void frame(benchmark::State& state, const char* gpu) {
     double seconds = 0.0, cpu = 0.0, mainThread = 0.0;
     u64 rounds = 0;
     u64 statesPlayed = 0;
+    u64 draws = 0;
     {
         programbench::ScratchRun scratch(gpu);
         if (!scratch.ready()) {
@@ -107,9 +110,10 @@ void frame(benchmark::State& state, const char* gpu) {
         cQelJpCenter* mode = nullptr;
         u32 next = 0;
         programbench::SystemTimes times(main);
-        for (auto _ : state) {
-            const auto begin = std::chrono::steady_clock::now();
-            const double cpuBegin = programbench::processSeconds(), threadBegin = programbench::threadSeconds();
+        // One frame of the chance: the mode's next state when it is idle, a
+        // new round after the last one; `counted` false leaves it out of the
+        // times and counts.
+        auto play = [&](bool counted) {
             if (!mode) {
                 mode = new cQelJpCenter(nullptr, &data);
                 mode->setDevices(&wheel);
@@ -122,16 +126,26 @@ void frame(benchmark::State& state, const char* gpu) {
             if (mode->isIdle()) {
                 if (next < sizeof kStates / sizeof kStates[0]) {
                     mode->requestStep(kStates[next++]);
-                    ++statesPlayed;
+                    statesPlayed += counted;
                 } else {
                     mode->end();
                     delete mode;
                     mode = nullptr;
-                    ++rounds;
+                    rounds += counted;
                 }
             }
             if (mode) mode->update();
-            times.frame();
+            times.frame(counted);
+        };
+        // One whole round first, so that what the first frames of each state
+        // make once (the GL driver's programs, the textures' uploads) is not
+        // counted; the measured frames start with the next round.
+        for (u32 f = 0; f < kWarmUpFrames && !(f > 0 && !mode); ++f) play(false);
+        for (auto _ : state) {
+            const auto begin = std::chrono::steady_clock::now();
+            const double cpuBegin = programbench::processSeconds(), threadBegin = programbench::threadSeconds();
+            play(true);
+            draws += programbench::recordedDraws();
             mainThread += programbench::threadSeconds() - threadBegin;
             cpu += programbench::processSeconds() - cpuBegin;
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -147,6 +161,8 @@ void frame(benchmark::State& state, const char* gpu) {
     programbench::reportFrame(state, budget, seconds, cpu);
     state.counters["rounds"] = static_cast<double>(rounds);
     state.counters["states"] = static_cast<double>(statesPlayed);
+    state.counters["draws"] =
+        state.iterations() ? static_cast<double>(draws) / static_cast<double>(state.iterations()) : 0.0;
 }
 
 void onNull(benchmark::State& state) { frame(state, "null"); }

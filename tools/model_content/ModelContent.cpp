@@ -265,9 +265,6 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
                 no > 255 || !parseIndex(parent, &j.mJoint.mParent) || !parseIndex(symmetry, &j.mJoint.mSymmetry))
                 return fail("joint <number> <parent|-> <symmetry|-> <length> <x> <y> <z>");
             j.mJoint.mNo = static_cast<u8>(no);
-            j.mBind.m[3][0] = j.mJoint.mOffset[0];
-            j.mBind.m[3][1] = j.mJoint.mOffset[1];
-            j.mBind.m[3][2] = j.mJoint.mOffset[2];
             model.mJoints.push_back(j);
         } else if (word == "part") {
             rModel::Part p{};
@@ -319,6 +316,29 @@ bool build(const std::string& source, Output* out, std::string* error, u32 packa
     }
     lineNo = 0;
     if (model.mJoints.size() > rModel::kMaxJoints) return fail("more than 255 joints");
+    // A joint's offset is from its parent; its bind matrix places it in the
+    // model (the parents' offsets added), and the inverse of that takes a
+    // bound vertex into the joint's space for the palette. A parent is
+    // looked up by number; a chain that does not end (a loop) stops at the
+    // joint count.
+    for (rModelWriter::JointDesc& j : model.mJoints) {
+        f32 at[3] = {j.mJoint.mOffset[0], j.mJoint.mOffset[1], j.mJoint.mOffset[2]};
+        u8 parent = j.mJoint.mParent;
+        for (size_t hops = 0; parent != rModel::kNoJoint && hops < model.mJoints.size(); ++hops) {
+            const rModelWriter::JointDesc* p = nullptr;
+            for (const rModelWriter::JointDesc& c : model.mJoints)
+                if (c.mJoint.mNo == parent) p = &c;
+            if (!p) break;
+            for (int k = 0; k < 3; ++k) at[k] += p->mJoint.mOffset[k];
+            parent = p->mJoint.mParent;
+        }
+        j.mBind = vxIdentity();
+        j.mFurther = vxIdentity();
+        for (int k = 0; k < 3; ++k) {
+            j.mBind.m[3][k] = at[k];
+            j.mFurther.m[3][k] = -at[k];
+        }
+    }
 
     // Meshes become primitives over one vertex and one index buffer.
     VxVector4 lo{1e30f, 1e30f, 1e30f, 0}, hi{-1e30f, -1e30f, -1e30f, 0};

@@ -92,13 +92,100 @@ public:
         for (const Sample& sample : f->mSamples)
             if (!texture(*mSources.find(sample.mTexture), mSources.find(sample.mSampler), sample.mType, error))
                 return false;
-        // The body, with its own name replaced by the slot's when bound.
+        // The body, with its own name replaced by the slot's when bound,
+        // and the reads of encoded textures decoded.
+        std::string glsl = f->mGlsl;
+        for (const auto& [texture, decode] : decodes()) {
+            if (!wrapReads(texture, decode, &glsl)) continue;
+            if (!function(decode, decode, error)) return false;
+        }
         const std::regex self("\\b" + f->mName + "\\b");
-        std::istringstream body(f->mGlsl);
+        std::istringstream body(glsl);
         std::string text;
         for (u32 n = 0; std::getline(body, text); ++n)
             line(as == f->mName ? text : std::regex_replace(text, self, as), f, f->mGlslLine + n);
         return true;
+    }
+
+    // The textures whose key words enter the combination's shader key: those
+    // the pass's entry functions and the functions bound to their slots
+    // (and to those functions' slots) sample or name; a callee's textures
+    // do not, as the shader system keys a combination the same way.
+    void keyedTextures(const std::string& name, std::set<std::string>* seen, std::set<std::string>* out) const {
+        if (!seen->insert(name).second) return;
+        const Object* f = mSources.find(name);
+        if (!f || f->mKind != rShader2::KIND_FUNCTION) return;
+        for (const Sample& sample : f->mSamples) out->insert(sample.mTexture);
+        for (const std::string& d : f->mSlots) {
+            const Object* dep = mSources.find(d);
+            if (!dep) continue;
+            if (dep->mKind == rShader2::KIND_TEXTURE) out->insert(dep->mName);
+            if (dep->mKind != rShader2::KIND_FUNCTION) continue;
+            std::string bound = d;
+            for (const auto& [slot, target] : mCombination.mBindings)
+                if (mSources.find(slot) == dep) bound = target;
+            keyedTextures(bound, seen, out);
+        }
+    }
+
+    // The textures of the combination whose texels are stored encoded (a
+    // decode mode in their key bits), each with the function that turns a
+    // texel back into colour: FTextureDecode<mode>, or FTextureDecodeSRGB<mode>
+    // where the pass writes sRGB (with the renderer's sRGB output on, the
+    // scene's eight-bit targets hold sRGB too). Modes without a function, and
+    // textures whose decode mode the key does not hold, are read as they are.
+    const std::vector<std::pair<std::string, std::string>>& decodes() {
+        if (mDecodesMade) return mDecodes;
+        mDecodesMade = true;
+        std::set<std::string> keyed, seen;
+        const Object* technique = mSources.find(mCombination.mTechnique);
+        if (technique && mCombination.mPass < technique->mPasses.size())
+            for (const std::string& entry : technique->mPasses[mCombination.mPass].mStage)
+                if (!entry.empty()) keyedTextures(entry, &seen, &keyed);
+        const bool srgb = mTargets > 0 && mCombination.mEncoding[0] >= 5 && mCombination.mEncoding[0] <= 9;
+        auto add = [&](const std::string& texture, u32 bits) {
+            const u32 mode = bits & 0x3F;
+            if (!mode || !keyed.count(texture)) return;
+            const std::string plain = "FTextureDecode" + std::to_string(mode);
+            const std::string coded = "FTextureDecodeSRGB" + std::to_string(mode);
+            const std::string& name = srgb && mSources.find(coded) ? coded : plain;
+            const Object* f = mSources.find(name);
+            if (f && f->mKind == rShader2::KIND_FUNCTION) mDecodes.emplace_back(texture, name);
+        };
+        for (const auto& [texture, bits] : mCombination.mBoundTextures) add(texture, bits);
+        for (const auto& [texture, key] : mCombination.mTextureKeys) add(texture, key);
+        return mDecodes;
+    }
+
+    // Wraps each read of `texture` (through any sampler) in `decode`; true
+    // when the text held one.
+    static bool wrapReads(const std::string& texture, const std::string& decode, std::string* glsl) {
+        static const std::string kReads =
+            "(texture|textureLod|textureOffset|textureLodOffset|textureGrad|textureGradOffset|textureProj|"
+            "textureProjLod|texelFetch|texelFetchOffset)";
+        const std::regex read("\\b" + kReads + "\\s*\\(\\s*" + texture + "(_\\w+)?\\s*,");
+        std::vector<std::pair<size_t, size_t>> calls;  // first character, one past the closing parenthesis
+        for (auto it = std::sregex_iterator(glsl->begin(), glsl->end(), read); it != std::sregex_iterator(); ++it) {
+            const size_t start = static_cast<size_t>(it->position(0));
+            size_t at = glsl->find('(', start);
+            int depth = 0;
+            for (; at < glsl->size(); ++at) {
+                if ((*glsl)[at] == '(') ++depth;
+                if ((*glsl)[at] == ')' && --depth == 0) break;
+            }
+            if (at < glsl->size()) calls.emplace_back(start, at + 1);
+        }
+        // Inserted from the back, so that a read nested in another's
+        // arguments keeps every position right.
+        std::vector<std::pair<size_t, std::string>> inserts;
+        for (const auto& [first, end] : calls) {
+            inserts.emplace_back(first, decode + "(");
+            inserts.emplace_back(end, ")");
+        }
+        std::stable_sort(inserts.begin(), inserts.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [at, text] : inserts) glsl->insert(at, text);
+        return !calls.empty();
     }
 
     bool block(const Object& b, std::string* error) {
@@ -198,6 +285,13 @@ public:
                 main += " oColour" + std::to_string(t) + " = " + kEncodings[mCombination.mEncoding[t]] + "(colour);";
             line(main + " }");
         }
+        // A vertex program names the stream formats it can read apart: each
+        // format of the combination that its text names is defined (for an
+        // #ifdef), so that one function reads several layouts.
+        if (stage == Stage::Vertex)
+            for (const std::string& format : mCombination.mFormats)
+                if (!format.empty() && std::regex_search(mBody, std::regex("\\b" + format + "\\b")))
+                    head("#define " + format + " 1");
         out->mText = "#version 450 core\n" + mHead + mBody;
         out->mLines.assign(1, {nullptr, 0});
         out->mLines.insert(out->mLines.end(), mHeadLines.begin(), mHeadLines.end());
@@ -212,6 +306,8 @@ private:
     Units* mUnits;
     Program* mProgram = nullptr;
     std::set<std::string> mDone, mDeclared;
+    std::vector<std::pair<std::string, std::string>> mDecodes;
+    bool mDecodesMade = false;
     std::string mHead, mBody;
     std::vector<std::pair<const Object*, u32>> mHeadLines, mBodyLines;
 };

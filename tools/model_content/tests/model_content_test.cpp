@@ -107,6 +107,29 @@ TEST(ModelContent, TheWalkLoopsThroughItsKeys) {
     EXPECT_NEAR(nMotion::evalTrack(&hips, 8.0f).y, 1.05f, 1e-4f);
 }
 
+// A joint's offset is from its parent: its bind matrix places it in the
+// model, and the further matrix (the palette's inverse bind) takes it back
+// to the origin, so a bound pose draws where the vertices stand.
+TEST(ModelContent, JointsBindWhereTheirParentsOffsetsPutThem) {
+    modelcontent::Output out;
+    std::string error;
+    ASSERT_TRUE(
+        modelcontent::build(readText(std::string(QEL_MODEL_CONTENT_SOURCES) + "/skinned_walker.model"), &out, &error))
+        << error;
+    rModel model;
+    ASSERT_TRUE(loadBytes(&model, out.mModel));
+    ASSERT_EQ(model.getJointNum(), 4u);
+    const f32 expected[4][3] = {{0, 0, 0}, {0, 1.0f, 0}, {-0.2f, 1.0f, 0}, {0.2f, 1.0f, 0}};
+    for (u32 j = 0; j < 4; ++j) {
+        const VxMatrix& bind = model.getBindMatrices()[j];
+        const VxMatrix& further = model.getFurtherMatrices()[j];
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_FLOAT_EQ(bind.m[3][k], expected[j][k]) << "joint " << j << " axis " << k;
+            EXPECT_FLOAT_EQ(further.m[3][k], -expected[j][k]) << "joint " << j << " axis " << k;
+        }
+    }
+}
+
 TEST(ModelContent, RefusesBadSources) {
     const char* cases[] = {
         "bogus 1",

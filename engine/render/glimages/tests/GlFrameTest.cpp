@@ -21,7 +21,7 @@ TEST_F(GlFrame, TheCamerasBackgroundColourIsTheScenesClear) {
     const struct {
         u32 hdr;
         bool shownAsIs;  // the display output shows the clear unchanged
-    } cases[] = {{0, true}, {1, false}};
+    } cases[] = {{0, true}, {1, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hdr);
         make(c.hdr);

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/shader_builder/Compose.h"
+#include "tools/shader_builder/RootPackage.h"
+#include "tools/shader_builder/tests/BuildHelpers.h"
+
+using shaderbuild::Sources;
+using namespace shaderbuildtest;
+
+namespace decode_test {
+
+// A pass that reads one texture itself (nested in its own read too) and
+// another only through a callee: the first one's decode mode is part of
+// the combination's key, the callee's is not.
+const char* const kDecoding = R"(
+texture TDecodeOwn
+end
+texture TDecodeCallee
+end
+sampler SDecode
+  desc 0x29206 0.0 0.0 1000.0 0.0 0.0 0.0 0.0
+end
+function VSDecode
+  glsl
+layout(location = 0) in vec4 iPOSITION_0;
+layout(location = 0) out vec2 vUv;
+void VSDecode() { gl_Position = vec4(iPOSITION_0.xy, 0.0, 1.0); vUv = iPOSITION_0.zw; }
+  endglsl
+end
+function FDecodeCallee
+  sample TDecodeCallee SDecode
+  glsl
+vec4 FDecodeCallee(vec2 uv) { return texture(TDecodeCallee_SDecode, uv); }
+  endglsl
+end
+function PSDecode
+  call FDecodeCallee
+  sample TDecodeOwn SDecode
+  glsl
+layout(location = 0) in vec2 vUv;
+vec4 PSDecode() {
+    return textureLod(TDecodeOwn_SDecode, textureLod(TDecodeOwn_SDecode, vUv, 0.0).xy, 0.0) + FDecodeCallee(vUv);
+}
+  endglsl
+end
+technique TDecode
+  pass P vs=VSDecode ps=PSDecode
+end
+combination TDecode 0 formats=VFScreen textures=TDecodeOwn,TDecodeCallee
+combination TDecode 0 formats=VFScreen textures=TDecodeOwn:13,TDecodeCallee:13
+combination TDecode 0 encode=5 formats=VFScreen textures=TDecodeOwn:13,TDecodeCallee:13
+combination TDecode 0 encode=5 formats=VFScreen textures=TDecodeOwn:17,TDecodeCallee
+combination TDecode 0 encode=5 formats=VFScreen textures=TDecodeOwn:40,TDecodeCallee
+)";
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Each read of a keyed texture whose decode mode has a function is wrapped
+// in it (the sRGB form where the pass writes sRGB), and the programs
+// compile; an unkeyed texture, decode 0 and a mode without a function are
+// read as they are.
+TEST(ShaderDecode, KeyedReadsOfEncodedTexturesAreDecodedByTheirMode) {
+    Files files = contentSources();
+    files.push_back({"decode.txt", kDecoding});
+    Sources s;
+    std::string error;
+    ASSERT_TRUE(resolveAll(files, &s, &error)) << error;
+    const struct {
+        const char* decode;  // the function the own texture's reads go through, or none
+    } cases[] = {{nullptr}, {"FTextureDecode13("}, {"FTextureDecodeSRGB13("}, {"FTextureDecodeSRGB17("}, {nullptr}};
+    size_t i = 0;
+    for (const auto& c : s.combinations()) {
+        if (c.mTechnique != "TDecode") continue;
+        ASSERT_LT(i, std::size(cases));
+        SCOPED_TRACE(i);
+        shaderbuild::Program programs[shaderbuild::kStageCount];
+        platform::shader::Reflection reflection[shaderbuild::kStageCount];
+        ASSERT_TRUE(shaderbuild::compose(s, c, programs, &error)) << error;
+        const std::string& pixel = programs[1].mText;
+        for (const char* name : {"FTextureDecode13(", "FTextureDecodeSRGB13(", "FTextureDecodeSRGB17("})
+            EXPECT_EQ(count(pixel, std::string(name) + "textureLod(TDecodeOwn_SDecode"),
+                      cases[i].decode && std::string(name) == cases[i].decode ? 2u : 0u)
+                << name << "\n"
+                << pixel;
+        EXPECT_EQ(count(pixel, "(texture(TDecodeCallee_SDecode"), 0u) << pixel;
+        EXPECT_TRUE(shaderbuild::compileAndReflect(programs, reflection, &error)) << error << "\n" << pixel;
+        ++i;
+    }
+    EXPECT_EQ(i, std::size(cases));
+}
+
+}  // namespace decode_test
