@@ -13,10 +13,12 @@
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -218,6 +220,42 @@ inline size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
     return n;
+}
+
+// The last `lines` lines of a log (all of it when shorter).
+inline std::string tailOf(const std::string& log, size_t lines) {
+    size_t at = log.size();
+    if (at > 0 && log[at - 1] == '\n') --at;
+    for (size_t n = 0; n < lines && at > 0; ++n) {
+        const size_t eol = log.rfind('\n', at - 1);
+        at = eol == std::string::npos ? 0 : eol;
+    }
+    return log.substr(at > 0 ? at + 1 : 0);
+}
+
+// A cabinet's logs after a failure (scripts/run's launch folders under
+// `cabinet`): each program's output.log is copied to `keep`/<folder>.log,
+// where it outlives the test's temporary folder, and the text returned
+// holds the last `lines` lines of each, headed by its folder.
+inline std::string keepCabinetLogs(const std::string& cabinet, const std::vector<std::string>& folders,
+                                   const std::string& keep, size_t lines = 40) {
+    mkdir(keep.c_str(), 0755);
+    std::string text;
+    for (const std::string& folder : folders) {
+        std::string log;
+        if (FILE* in = std::fopen((cabinet + "/" + folder + "/output.log").c_str(), "rb")) {
+            char buf[4096];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) log.append(buf, n);
+            std::fclose(in);
+        }
+        if (FILE* out = std::fopen((keep + "/" + folder + ".log").c_str(), "wb")) {
+            std::fwrite(log.data(), 1, log.size(), out);
+            std::fclose(out);
+        }
+        text += "---- " + folder + " (" + keep + "/" + folder + ".log), its last lines:\n" + tailOf(log, lines);
+        if (!text.empty() && text.back() != '\n') text += '\n';
+    }
+    return text;
 }
 
 // The seat's credit as a satellite's log last gave it: the last line of the

@@ -128,6 +128,16 @@ protected:
         }
     }
 
+    // A failed session leaves the four programs' logs in the test's folder
+    // (play_session_logs/) and shows their last lines.
+    void TearDown() override {
+        if (!HasFailure() || !dir.exists("cabinet")) return;
+        std::printf(
+            "%s",
+            programtest::keepCabinetLogs(dir.path("cabinet"), {"center", "st1", "st2", "st3"}, "play_session_logs")
+                .c_str());
+    }
+
     std::string satelliteLog() const { return dir.read("cabinet/st1/output.log"); }
 
     // Waits until each of the first satellite's windows shows the phase's
@@ -272,12 +282,7 @@ protected:
     testing_fs::TempTree dir;
 };
 
-// Held: in clean clones (an empty Mesa cache, a fresh build folder) the
-// center has been seen three times in three to log PCs 2 and 3 linked and
-// never PC 1, while satellite 1, the windowed one started first, ran its
-// stations; in the tree it was built in it passes. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(PlaySession, DISABLED_MedalsKeysAndTouchesAtTheWindowedCabinet) {
+TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     ProgramRun run;
     ASSERT_TRUE(
         run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"},

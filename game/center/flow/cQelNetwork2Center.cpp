@@ -77,6 +77,7 @@ void cQelNetwork2Center::reset() {
     mSystemMessage[4] = 0xFF;
     std::memset(c + 2, 2, kStations);
     std::memset(mListeners, 0, sizeof mListeners);
+    std::memset(mBlockFrom, 0, sizeof mBlockFrom);
 }
 
 void cQelNetwork2Center::registerHandlers() {
@@ -349,6 +350,7 @@ void cQelNetwork2Center::onStationBlock(s32 member, const u8* data, u32 size) {
     std::memcpy(getStationBlock(s), data, kStationBlockSize);
     notifyListeners(s);
     mMembers[member].blockSeen = 1;
+    mBlockFrom[e->pcNumber] = 1;
     if (!mCommonSent) {
         bool open = false;
         const s32 host = selfIndex();

@@ -98,6 +98,11 @@ public:
     const u8* getSystemMessage() const { return mSystemMessage; }
     // Station blocks dropped (size, sender or station).
     u32 getDropped() const { return mDropped; }
+    // Whether a station block of the PC (1-3) has been taken in since the
+    // link started. Unlike an entry's blockSeen, which the next exchange
+    // cycle clears (in the frame the block that closes a cycle arrives), it
+    // stays set.
+    bool hasBlockFrom(u32 pc) const { return pc >= 1 && pc <= 3 && mBlockFrom[pc]; }
 
     u8 mSystemMessage[8] = {};
     Entry mMembers[kMembers] = {};
@@ -135,6 +140,7 @@ private:
     bool mOwnsBlocks = false;
     cQelDataCenter* mpData = nullptr;
     u32 mDropped = 0;
+    u8 mBlockFrom[4] = {};  // by PC number
     u8 mSettings[244] = {};
     cQelCenterRecordWriter mRecords;
 };

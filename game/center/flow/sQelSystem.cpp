@@ -332,13 +332,14 @@ void sQelSystem::update() {
     if (mpDataCenter && mState >= State::LoadRecords) mpDataCenter->logRunning();
 }
 
-// Each satellite PC once its first station block has come in.
+// Each satellite PC once its first station block has come in. The block
+// that closes an exchange cycle has its mark cleared by the next cycle in
+// the same frame: the link keeps for each PC whether a block came at all.
 void sQelSystem::reportLinkedPcs() {
-    for (u32 m = 0; m < cQelNetwork2Center::kMembers; ++m) {
-        const cQelNetwork2Center::Entry& e = mpLink->getEntry(m);
-        if (!e.inUse || !e.blockSeen || e.pcNumber < 1 || e.pcNumber > 3 || mPcLinked[e.pcNumber]) continue;
-        mPcLinked[e.pcNumber] = 1;
-        printf("sQelSystem: PC %u linked\n", static_cast<unsigned>(e.pcNumber));
+    for (u32 pc = 1; pc <= 3; ++pc) {
+        if (mPcLinked[pc] || !mpLink->hasBlockFrom(pc)) continue;
+        mPcLinked[pc] = 1;
+        printf("sQelSystem: PC %u linked\n", static_cast<unsigned>(pc));
         fflush(stdout);
     }
 }

@@ -152,6 +152,37 @@ TEST_F(CenterLinkTest, TheCommonBlockGoesOncePerExchangeCycle) {
     EXPECT_EQ(answers.back().bytes, want);
 }
 
+// The block that closes a cycle has its entry's mark cleared by the next
+// cycle, which starts in the same frame; that the PC has sent a block at
+// all stays known.
+TEST_F(CenterLinkTest, APcWhoseBlockClosesEachCycleHasSentABlock) {
+    join(1, 1);
+    join(2, 2);
+    join(3, 3);
+    link->pollMembers();
+    ASSERT_TRUE(link->mJoined);
+    link->assignIds();
+    auto send = [&](s32 member, u8 station) {
+        const std::vector<u8> b = blockOf(station);
+        link->onStationBlock(member, b.data(), 152);
+    };
+    send(2, 2);
+    send(3, 0);  // PC 3 does not serve station 0: dropped
+    EXPECT_FALSE(link->hasBlockFrom(1));
+    EXPECT_TRUE(link->hasBlockFrom(2));
+    EXPECT_FALSE(link->hasBlockFrom(3));
+    send(3, 4);
+    send(1, 0);  // closes the cycle
+    ASSERT_EQ(link->ofTag(9).size(), 1u);
+    link->runCycle();
+    EXPECT_FALSE(link->getEntry(1).blockSeen);
+    for (u32 pc = 1; pc <= 3; ++pc) EXPECT_TRUE(link->hasBlockFrom(pc)) << pc;
+    EXPECT_FALSE(link->hasBlockFrom(0));
+    EXPECT_FALSE(link->hasBlockFrom(4));
+    link->reset();
+    EXPECT_FALSE(link->hasBlockFrom(1));
+}
+
 TEST_F(CenterLinkTest, StationBlocksFromWhereTheyDoNotBelongAreDropped) {
     join(1, 1);
     join(2, 2, 0x10);  // the presence bit counts only for PC 3
