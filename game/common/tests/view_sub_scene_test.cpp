@@ -153,8 +153,8 @@ TEST_F(ViewSubSceneRecord, TheDiceStripShowsItsBand) {
     dice.draw(draw.get());
     ASSERT_EQ(layer()->mCount, 1u);
     const nPrim::Record& r = *layer()->mpSort[0].mpRecord;
-    EXPECT_NEAR(vertexOf(r, 0).v, 286.0f / 552.0f, 1e-6f);
-    EXPECT_NEAR(vertexOf(r, 3).v, 470.0f / 552.0f, 1e-6f);
+    EXPECT_EQ(vertexOf(r, 0).v, static_cast<s16>(286.0f / 552.0f * 4096.0f));
+    EXPECT_EQ(vertexOf(r, 3).v, static_cast<s16>(470.0f / 552.0f * 4096.0f));
     EXPECT_EQ(vertexOf(r, 3).y, 184.0f);
     dice.setTextures(nullptr, nullptr);
     game->release();
