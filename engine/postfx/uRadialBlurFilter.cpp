@@ -295,8 +295,14 @@ void uRadialBlurFilter::drawRadialBlur(cDraw* draw, const uFilter& owner, Param&
         const s32 at[2] = {v[0], v[1]};
         draw->copyTargetRect(v, at, copy, 0, 0);
     }
-    if (p.mpLinearRTexture) {
-        draw->setRenderTarget(p.mpLinearRTexture->getRenderTargetView(0), nullptr, 0);
+    // The linear copy keeps the size it was made at (the screen's), which
+    // need not be the target's: it is used only when it holds the whole
+    // viewport, and the blur then addresses it by its own size.
+    nDraw::Texture* linear = p.mpLinearRTexture;
+    if (linear && (static_cast<s32>(linear->getWidth()) < v[2] || static_cast<s32>(linear->getHeight()) < v[3]))
+        linear = nullptr;
+    if (linear) {
+        draw->setRenderTarget(linear->getRenderTargetView(0), nullptr, 0);
         useScreenStates(draw, OBJ_BLEND);
         draw->bindTexture(OBJ_INPUT_A, copy);
         draw->setTechnique(kScreenPassTechnique, 0);
@@ -342,7 +348,10 @@ void uRadialBlurFilter::drawRadialBlur(cDraw* draw, const uFilter& owner, Param&
     draw->setRasterizerState(reinterpret_cast<nDraw::RasterizerState*>(draw->getBinding(OBJ_RASTER).mValue));
     if (p.mBlendStateType < kBlendStates) useBlendBinding(draw, kBlendObjects[p.mBlendStateType]);
 
-    const f32 w = static_cast<f32>(rw ? rw : 1), h = static_cast<f32>(rh ? rh : 1);
+    nDraw::Texture* input = linear ? linear : copy;
+    const s32 read[2] = {linear ? static_cast<s32>(linear->getWidth()) : size[0],
+                         linear ? static_cast<s32>(linear->getHeight()) : size[1]};
+    const f32 w = static_cast<f32>(read[0] ? read[0] : 1), h = static_cast<f32>(read[1] ? read[1] : 1);
     if (f32* b = draw->writeConstantBlock(OBJ_CLAMP)) {
         b[0] = (static_cast<f32>(v[0]) + 0.5f) / w;
         b[1] = (static_cast<f32>(v[1]) + 0.5f) / h;
@@ -362,12 +371,12 @@ void uRadialBlurFilter::drawRadialBlur(cDraw* draw, const uFilter& owner, Param&
         b[11] = static_cast<f32>(n);
     }
     setPresetShader(draw, n);
-    draw->bindTexture(OBJ_INPUT_A, p.mpLinearRTexture ? p.mpLinearRTexture : copy);
+    draw->bindTexture(OBJ_INPUT_A, input);
     draw->bindDefault(OBJ_INPUT_SAMPLER, kSamplerBlur);
     draw->bindTexture(OBJ_INPUT_C, mask);
     draw->setViewport(v);
     if (!p.mpMaskTexture) {
-        drawScreenQuad(draw, v, v, size);
+        drawScreenQuad(draw, v, v, read);
         return;
     }
     f32 s0 = p.mMaskLT[0], t0 = p.mMaskLT[1], s1 = p.mMaskRB[0], t1 = p.mMaskRB[1];
@@ -380,5 +389,5 @@ void uRadialBlurFilter::drawRadialBlur(cDraw* draw, const uFilter& owner, Param&
         t0 = ah * (0.5f - c.y) * s - (ah - 1.0f) * q + 0.5f - q;
         t1 = ah * (0.5f - c.y) * s + (ah - 1.0f) * q + q + 0.5f;
     }
-    drawScreenPassEx(draw, v, v, size, allOnes(), s0, t0, s1, t1);
+    drawScreenPassEx(draw, v, v, read, allOnes(), s0, t0, s1, t1);
 }

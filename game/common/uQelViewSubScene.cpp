@@ -24,6 +24,9 @@ constexpr f32 kScreenDepth = 0.5f;
 // through a texture holder.
 constexpr u32 kStateBaseTexture = 2, kStateSecondSource = 4;
 
+// A texture coordinate as the vertex carries it: times 4096, truncated.
+s16 textureWord(f32 t) { return static_cast<s16>(static_cast<s32>(t * 4096.0f)); }
+
 void hold(rTexture** field, rTexture* next) {
     if (*field == next) return;
     if (next) next->addRef();
@@ -95,15 +98,16 @@ bool uQelViewSubScene::recordQuad(cDraw* draw, const Quad& q) {
     const f32 xs[2] = {static_cast<f32>(q.mRect.left), static_cast<f32>(q.mRect.right)};
     const f32 ys[2] = {static_cast<f32>(q.mRect.top), static_cast<f32>(q.mRect.bottom)};
     for (u32 k = 0; k < 4; ++k) {
-        // Vertex: position, colour, u and v as floats, two spare floats.
+        // Vertex: position, colour, u and v times 4096 as signed 16-bit
+        // words, the shading word and the level.
         u8* out = v + nPrim::kVertexSize * k;
         // Screen primitives stand at pixels of the recorder's viewport,
         // whatever camera it holds.
         const f32 p[3] = {xs[k & 1], ys[k >> 1], kScreenDepth};
         std::memcpy(out, p, sizeof p);
         std::memcpy(out + 12, &q.mColour, 4);
-        std::memcpy(out + 16, &q.mUv[k].u, 4);
-        std::memcpy(out + 20, &q.mUv[k].v, 4);
+        const s16 words[4] = {textureWord(q.mUv[k].u), textureWord(q.mUv[k].v), static_cast<s16>(-32768), 256};
+        std::memcpy(out + 16, words, sizeof words);
     }
     c->mVertexWindow.commit();
     nPrim::Record r;

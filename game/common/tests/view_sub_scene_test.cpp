@@ -43,7 +43,7 @@ protected:
 struct Vertex {
     f32 x, y, z;
     u32 colour;
-    f32 u, v;
+    s16 u, v;  // texture coordinates x 4096
 };
 
 Vertex vertexOf(const nPrim::Record& r, u32 k) {
@@ -116,8 +116,8 @@ TEST_F(ViewSubSceneRecord, OneScreenQuadWithThePictureTheMaskAndTheDepth) {
             EXPECT_EQ(v.x, xs[k & 1]) << k;
             EXPECT_EQ(v.y, ys[k >> 1]) << k;
             EXPECT_EQ(v.colour, c.colour) << k;
-            EXPECT_FLOAT_EQ(v.u, view.getUv(k).u) << k;
-            EXPECT_FLOAT_EQ(v.v, view.getUv(k).v) << k;
+            EXPECT_EQ(v.u, static_cast<s16>(view.getUv(k).u * 4096.0f)) << k;
+            EXPECT_EQ(v.v, static_cast<s16>(view.getUv(k).v * 4096.0f)) << k;
         }
     }
     game->release();
@@ -153,8 +153,8 @@ TEST_F(ViewSubSceneRecord, TheDiceStripShowsItsBand) {
     dice.draw(draw.get());
     ASSERT_EQ(layer()->mCount, 1u);
     const nPrim::Record& r = *layer()->mpSort[0].mpRecord;
-    EXPECT_NEAR(vertexOf(r, 0).v, 286.0f / 552.0f, 1e-6f);
-    EXPECT_NEAR(vertexOf(r, 3).v, 470.0f / 552.0f, 1e-6f);
+    EXPECT_EQ(vertexOf(r, 0).v, static_cast<s16>(286.0f / 552.0f * 4096.0f));
+    EXPECT_EQ(vertexOf(r, 3).v, static_cast<s16>(470.0f / 552.0f * 4096.0f));
     EXPECT_EQ(vertexOf(r, 3).y, 184.0f);
     dice.setTextures(nullptr, nullptr);
     game->release();

@@ -15,12 +15,13 @@ using namespace glrender;
 
 namespace {
 
-// A 32-byte primitive vertex: position, colour, texture coordinates and two
-// spare floats.
+// A 32-byte primitive vertex: position, colour, texture coordinates times
+// 4096, the shading word and the level (signed 16-bit), eight spare bytes.
 struct PrimVertex {
     f32 x, y, z;
     u8 rgba[4];
-    f32 u, v, spare[2];
+    s16 u, v, shading, level;
+    u8 spare[8];
 };
 static_assert(sizeof(PrimVertex) == nPrim::kVertexSize);
 
@@ -30,10 +31,10 @@ static_assert(sizeof(PrimVertex) == nPrim::kVertexSize);
 // viewport (x right, y down).
 std::vector<PrimVertex> quad(f32 cl, f32 ct, f32 cr, f32 cb, u8 red, u8 green, u8 blue, u8 alpha) {
     const f32 l = (cl + 1.0f) * 32.0f, r = (cr + 1.0f) * 32.0f, t = (1.0f - ct) * 32.0f, b = (1.0f - cb) * 32.0f;
-    return {{l, t, 0.5f, {red, green, blue, alpha}, 0, 0, {}},
-            {r, t, 0.5f, {red, green, blue, alpha}, 1, 0, {}},
-            {l, b, 0.5f, {red, green, blue, alpha}, 0, 1, {}},
-            {r, b, 0.5f, {red, green, blue, alpha}, 1, 1, {}}};
+    return {{l, t, 0.5f, {red, green, blue, alpha}, 0, 0, 0, 0, {}},
+            {r, t, 0.5f, {red, green, blue, alpha}, 4096, 0, 0, 0, {}},
+            {l, b, 0.5f, {red, green, blue, alpha}, 0, 4096, 0, 0, {}},
+            {r, b, 0.5f, {red, green, blue, alpha}, 4096, 4096, 0, 0, {}}};
 }
 
 class GlPrimitive : public GlRenderFixture {

@@ -17,12 +17,13 @@ using namespace glrender;
 
 namespace gl_scene_texture_test {
 
-// A 32-byte primitive vertex: position, colour, texture coordinates and two
-// spare floats.
+// A 32-byte primitive vertex: position, colour, texture coordinates times
+// 4096, the shading word and the level (signed 16-bit), eight spare bytes.
 struct PrimVertex {
     f32 x, y, z;
     u8 rgba[4];
-    f32 u, v, spare[2];
+    s16 u, v, shading, level;
+    u8 spare[8];
 };
 static_assert(sizeof(PrimVertex) == nPrim::kVertexSize);
 
@@ -49,7 +50,8 @@ public:
         const f32 xs[2] = {static_cast<f32>(mRect.left), static_cast<f32>(mRect.right)};
         const f32 ys[2] = {static_cast<f32>(mRect.top), static_cast<f32>(mRect.bottom)};
         for (u32 k = 0; k < 4; ++k)
-            mVertices[k] = {xs[k & 1], ys[k >> 1], 0.5f, {255, 255, 255, 255}, f32(k & 1), f32(k >> 1), {}};
+            mVertices[k] = {
+                xs[k & 1], ys[k >> 1], 0.5f, {255, 255, 255, 255}, s16((k & 1) * 4096), s16((k >> 1) * 4096), 0, 0, {}};
         nPrim::Record r{};
         initPrimDrawRecord(&r, 11, (index & 0x3FFu) << 16, 1u << 3, makePrimSortKey(17, 100, 0), nullptr, nullptr,
                            mVertices, 0, 4, 0);
