@@ -143,8 +143,8 @@ public:
     // What the run did, for the test's record.
     std::string summary() const {
         return "seed " + std::to_string(mSeed) + ": " + std::to_string(mPlan.size()) + " steps, " +
-            std::to_string(mKills) + " kills, " + std::to_string(mBoardFaults) + " board faults, " +
-            std::to_string(mChecks) + " seat checks at " + std::to_string(mQuiet) + " quiet points, " +
+            std::to_string(mKills) + " kills, " + std::to_string(mBoardFaults) + " board faults (" + injected() +
+            "), " + std::to_string(mChecks) + " seat checks at " + std::to_string(mQuiet) + " quiet points, " +
             std::to_string(mAccepted) + " medals taken and " + std::to_string(mRejected) + " returned by the boards; " +
             std::to_string(stationLines(": game main\n")) + " main games and " +
             std::to_string(stationLines(": bet ")) + " bets logged by the stations; " + std::to_string(mBetTries) +
@@ -160,6 +160,14 @@ public:
             " starts of a satellite stopped on another board or network error and started again" +
             "; the boards' longest frame gap " + std::to_string(mCabinet.boards().longestGapMs()) +
             " ms; seconds spent:" + timeSpent();
+    }
+
+    // The faults the run injected, by kind.
+    std::string injected() const {
+        std::string out;
+        for (const auto& [kind, n] : mInjected)
+            out += (out.empty() ? "" : ", ") + std::to_string(n) + " " + faultName(kind);
+        return out.empty() ? "none" : out;
     }
 
     // Where the run's time went, in seconds: by kind of step (a kill with
@@ -226,6 +234,18 @@ private:
             case SoakStep::Kind::Quiet: return "quiet";
         }
         return "?";
+    }
+
+    static const char* faultName(SoakStep::Kind kind) {
+        switch (kind) {
+            case SoakStep::Kind::KillSatellite: return "satellite kills";
+            case SoakStep::Kind::PowerCutSatellite: return "satellite power cuts";
+            case SoakStep::Kind::KillCenter: return "center kills";
+            case SoakStep::Kind::SilentBoard: return "board silences";
+            case SoakStep::Kind::GarbledReplies: return "garbled replies";
+            case SoakStep::Kind::CenterGarbage: return "center board garbage";
+            default: return "?";
+        }
     }
 
     void spent(const std::string& what, std::chrono::steady_clock::duration d) {
@@ -427,6 +447,9 @@ private:
     }
 
     void apply(const SoakStep& s) {
+        if (s.kind != SoakStep::Kind::Medal && s.kind != SoakStep::Kind::Coin && s.kind != SoakStep::Kind::Button &&
+            s.kind != SoakStep::Kind::Quiet)
+            ++mInjected[s.kind];
         const std::string where = std::to_string(s.satellite) + " " + std::to_string(s.seat) + " ";
         switch (s.kind) {
             case SoakStep::Kind::Medal: command("medal " + where + std::to_string(s.count)); break;
@@ -649,6 +672,7 @@ private:
     size_t mStep = ~size_t(0);
     uint32_t mKills = 0;
     uint32_t mBoardFaults = 0;
+    std::map<SoakStep::Kind, uint32_t> mInjected;  // faults applied, by kind
     uint32_t mChecks = 0;
     uint32_t mQuiet = 0;
     uint64_t mAccepted = 0;
