@@ -143,15 +143,15 @@ public:
     // What the run did, for the test's record.
     std::string summary() const {
         return "seed " + std::to_string(mSeed) + ": " + std::to_string(mPlan.size()) + " steps, " +
-            std::to_string(mKills) + " kills, " + std::to_string(mBoardFaults) + " board faults (" + injected() +
-            "), " + std::to_string(mChecks) + " seat checks at " + std::to_string(mQuiet) + " quiet points, " +
-            std::to_string(mAccepted) + " medals taken and " + std::to_string(mRejected) + " returned by the boards; " +
-            std::to_string(stationLines(": game main\n")) + " main games and " +
-            std::to_string(stationLines(": bet ")) + " bets logged by the stations; " + std::to_string(mBetTries) +
-            " bets tried (" + std::to_string(mBetTouches) + " touches, " + std::to_string(mBetsRefused) +
-            " refused by the program, " + std::to_string(mBetsNotInMain) + " out of the main game, " +
-            std::to_string(mBetsBeside) + " with a bet of the other station meanwhile; " + std::to_string(mBetsStaked) +
-            " seats left alone with a stake in play), " + std::to_string(mStakesInPlay) +
+            std::to_string(mKills) + " kills and " + std::to_string(mBoardFaults) +
+            " board faults (by kind: " + injected() + "), " + std::to_string(mChecks) + " seat checks at " +
+            std::to_string(mQuiet) + " quiet points, " + std::to_string(mAccepted) + " medals taken and " +
+            std::to_string(mRejected) + " returned by the boards; " + std::to_string(stationLines(": game main\n")) +
+            " main games and " + std::to_string(stationLines(": bet ")) + " bets logged by the stations; " +
+            std::to_string(mBetTries) + " bets tried (" + std::to_string(mBetTouches) + " touches, " +
+            std::to_string(mBetsRefused) + " refused by the program, " + std::to_string(mBetsNotInMain) +
+            " out of the main game, " + std::to_string(mBetsBeside) + " with a bet of the other station meanwhile; " +
+            std::to_string(mBetsStaked) + " seats left alone with a stake in play), " + std::to_string(mStakesInPlay) +
             " seat checks with stakes in play (at the end:" +
             (mStakesAtEnd.empty() ? std::string(" none") : mStakesAtEnd) + "); the stations logged" + stationTotals() +
             ";" + mBoardTotals + " center:" + mCenterTotals + "; " + std::to_string(mComErrorCount) +
