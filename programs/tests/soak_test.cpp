@@ -623,6 +623,12 @@ private:
                 if (agrees) mLedger.settleCount(n, seat, mCabinet.boards().counts(n, seat).medalsAccepted);
             }
         mDirty.clear();
+        // How far the run has got: a long seed stopped before its end
+        // still tells the quiet points it passed.
+        if (mFaults.empty())
+            std::cout << "seed " << mSeed << ": quiet point " << mQuiet << " at step " << mStep + 1 << " of "
+                      << mPlan.size() << " balanced, " << mChecks << " seat checks, board frame "
+                      << mCabinet.boards().frames() << std::endl;
     }
 
     // Nothing of satellite n's play on its way: every medal its board took
