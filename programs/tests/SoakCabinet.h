@@ -12,6 +12,8 @@
 // boards, under the lock that every call on them takes.
 
 #include <signal.h>
+#include <stdio.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -304,6 +306,26 @@ public:
         for (const std::string& line : lines)
             if (line.rfind("REFUSED\t", 0) == 0) return fail(why, name(program) + ": " + line.substr(8));
         return true;
+    }
+
+    // The CPU time the program's current start has had so far, in seconds;
+    // -1 once it has ended (or cannot be read).
+    double cpuSeconds(uint32_t program) const {
+        const pid_t pid = mRuns[program].empty() ? -1 : mRuns[program].back()->pid();
+        if (pid <= 0) return -1;
+        FILE* f = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+        if (!f) return -1;
+        char buf[1024];
+        const size_t n = fread(buf, 1, sizeof buf - 1, f);
+        fclose(f);
+        buf[n] = 0;
+        // The name in parentheses may hold spaces: the fields after it,
+        // from the state on, are the stat's third onwards.
+        const char* at = strrchr(buf, ')');
+        unsigned long long user = 0, system = 0;
+        if (!at || sscanf(at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+            return -1;
+        return double(user + system) / double(sysconf(_SC_CLK_TCK));
     }
 
     // The program's starts so far, oldest first.

@@ -76,6 +76,11 @@ constexpr uint32_t kAttendantStarts = 3;
 // A silence this long (board frames) is past the driver's second without a
 // good frame: the error it latches is the seed's.
 constexpr uint32_t kLatchingSilence = 60;
+// The share of one processor that a program waited on has had before its
+// wait's bound counts as passed: a satellite or the center on its way up
+// takes about three times that (8 to 11 per cent, its frame loop drawing by
+// the null device), so only a program starved by the machine waits longer.
+constexpr double kProgramShare = 0.03;
 
 class SoakRun {
 public:
@@ -143,15 +148,15 @@ public:
     // What the run did, for the test's record.
     std::string summary() const {
         return "seed " + std::to_string(mSeed) + ": " + std::to_string(mPlan.size()) + " steps, " +
-            std::to_string(mKills) + " kills, " + std::to_string(mBoardFaults) + " board faults, " +
-            std::to_string(mChecks) + " seat checks at " + std::to_string(mQuiet) + " quiet points, " +
-            std::to_string(mAccepted) + " medals taken and " + std::to_string(mRejected) + " returned by the boards; " +
-            std::to_string(stationLines(": game main\n")) + " main games and " +
-            std::to_string(stationLines(": bet ")) + " bets logged by the stations; " + std::to_string(mBetTries) +
-            " bets tried (" + std::to_string(mBetTouches) + " touches, " + std::to_string(mBetsRefused) +
-            " refused by the program, " + std::to_string(mBetsNotInMain) + " out of the main game, " +
-            std::to_string(mBetsBeside) + " with a bet of the other station meanwhile; " + std::to_string(mBetsStaked) +
-            " seats left alone with a stake in play), " + std::to_string(mStakesInPlay) +
+            std::to_string(mKills) + " kills and " + std::to_string(mBoardFaults) +
+            " board faults (by kind: " + injected() + "), " + std::to_string(mChecks) + " seat checks at " +
+            std::to_string(mQuiet) + " quiet points, " + std::to_string(mAccepted) + " medals taken and " +
+            std::to_string(mRejected) + " returned by the boards; " + std::to_string(stationLines(": game main\n")) +
+            " main games and " + std::to_string(stationLines(": bet ")) + " bets logged by the stations; " +
+            std::to_string(mBetTries) + " bets tried (" + std::to_string(mBetTouches) + " touches, " +
+            std::to_string(mBetsRefused) + " refused by the program, " + std::to_string(mBetsNotInMain) +
+            " out of the main game, " + std::to_string(mBetsBeside) + " with a bet of the other station meanwhile; " +
+            std::to_string(mBetsStaked) + " seats left alone with a stake in play), " + std::to_string(mStakesInPlay) +
             " seat checks with stakes in play (at the end:" +
             (mStakesAtEnd.empty() ? std::string(" none") : mStakesAtEnd) + "); the stations logged" + stationTotals() +
             ";" + mBoardTotals + " center:" + mCenterTotals + "; " + std::to_string(mComErrorCount) +
@@ -160,6 +165,14 @@ public:
             " starts of a satellite stopped on another board or network error and started again" +
             "; the boards' longest frame gap " + std::to_string(mCabinet.boards().longestGapMs()) +
             " ms; seconds spent:" + timeSpent();
+    }
+
+    // The faults the run injected, by kind.
+    std::string injected() const {
+        std::string out;
+        for (const auto& [kind, n] : mInjected)
+            out += (out.empty() ? "" : ", ") + std::to_string(n) + " " + faultName(kind);
+        return out.empty() ? "none" : out;
     }
 
     // Where the run's time went, in seconds: by kind of step (a kill with
@@ -228,6 +241,18 @@ private:
         return "?";
     }
 
+    static const char* faultName(SoakStep::Kind kind) {
+        switch (kind) {
+            case SoakStep::Kind::KillSatellite: return "satellite kills";
+            case SoakStep::Kind::PowerCutSatellite: return "satellite power cuts";
+            case SoakStep::Kind::KillCenter: return "center kills";
+            case SoakStep::Kind::SilentBoard: return "board silences";
+            case SoakStep::Kind::GarbledReplies: return "garbled replies";
+            case SoakStep::Kind::CenterGarbage: return "center board garbage";
+            default: return "?";
+        }
+    }
+
     void spent(const std::string& what, std::chrono::steady_clock::duration d) {
         mSpent[what] += std::chrono::duration<double>(d).count();
     }
@@ -246,14 +271,25 @@ private:
     // second) alike: a machine that holds every process back for many
     // seconds (seen under heavy memory pressure, the boards' thread 14 to 30
     // seconds without a frame) holds the boards back as well, and such a
-    // stall is no program's fault. Ten times the bound at most.
+    // stall is no program's fault. A wait on one program (`program`, or -1)
+    // is bounded in that program's own CPU time as well: the boards' thread
+    // runs ahead of the programs, so a machine whose other jobs take the
+    // processors for minutes starves the program while the boards' frames
+    // run on (seen: a center that had its frame loop held back for more than
+    // five seconds again and again, its start not through within the bound).
+    // Ten times the bound at most.
     template <class F>
-    bool within(F condition, int boundMs, std::chrono::milliseconds step) {
+    bool within(F condition, int boundMs, std::chrono::milliseconds step, int program = -1) {
         const uint64_t until = mCabinet.boards().frames() + uint64_t(boundMs) * 60u / 1000u;
+        const double cpuFrom = program < 0 ? -1 : mCabinet.cpuSeconds(uint32_t(program));
+        const double cpuBound = double(boundMs) / 1000.0 * kProgramShare;
         const testing_wait::Deadline deadline(boundMs);
         const testing_wait::Deadline last(boundMs * 10);
         while (!condition()) {
-            if ((deadline.passed() && mCabinet.boards().frames() >= until) || last.passed()) return condition();
+            const double cpu = cpuFrom < 0 ? -1 : mCabinet.cpuSeconds(uint32_t(program));
+            const bool programHadItsTime = cpu < 0 || cpu - cpuFrom >= cpuBound;
+            if ((deadline.passed() && mCabinet.boards().frames() >= until && programHadItsTime) || last.passed())
+                return condition();
             std::this_thread::sleep_for(step);
         }
         return true;
@@ -275,7 +311,7 @@ private:
                     shown = program != soak::SoakCabinet::kCenter && showsError(run.text());
                     return shown;
                 },
-                120000, std::chrono::milliseconds(50));
+                120000, std::chrono::milliseconds(50), int(program));
             if (up && !shown) break;
             up = false;
             if (!shown || starts == kAttendantStarts) break;
@@ -427,6 +463,9 @@ private:
     }
 
     void apply(const SoakStep& s) {
+        if (s.kind != SoakStep::Kind::Medal && s.kind != SoakStep::Kind::Coin && s.kind != SoakStep::Kind::Button &&
+            s.kind != SoakStep::Kind::Quiet)
+            ++mInjected[s.kind];
         const std::string where = std::to_string(s.satellite) + " " + std::to_string(s.seat) + " ";
         switch (s.kind) {
             case SoakStep::Kind::Medal: command("medal " + where + std::to_string(s.count)); break;
@@ -584,6 +623,12 @@ private:
                 if (agrees) mLedger.settleCount(n, seat, mCabinet.boards().counts(n, seat).medalsAccepted);
             }
         mDirty.clear();
+        // How far the run has got: a long seed stopped before its end
+        // still tells the quiet points it passed.
+        if (mFaults.empty())
+            std::cout << "seed " << mSeed << ": quiet point " << mQuiet << " at step " << mStep + 1 << " of "
+                      << mPlan.size() << " balanced, " << mChecks << " seat checks, board frame "
+                      << mCabinet.boards().frames() << std::endl;
     }
 
     // Nothing of satellite n's play on its way: every medal its board took
@@ -649,6 +694,7 @@ private:
     size_t mStep = ~size_t(0);
     uint32_t mKills = 0;
     uint32_t mBoardFaults = 0;
+    std::map<SoakStep::Kind, uint32_t> mInjected;  // faults applied, by kind
     uint32_t mChecks = 0;
     uint32_t mQuiet = 0;
     uint64_t mAccepted = 0;
