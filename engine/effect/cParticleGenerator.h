@@ -864,7 +864,7 @@ public:
                                   const VxVector4& scale) const;
     VxMatrix buildParticleMatrixB(u32 particleFlags, const VxVector4& angles, const VxVector4& direction,
                                   f32 scale) const;
-    // The orientation kinds of a point motion block into mEmitFlags: the
+    // The orientation kinds of a point motion block into mDrawFlags: the
     // block's word (at +0x60 for A, +0x30 for B) bits 4-7 into bits 16-19,
     // 0-3 into 20-23 and 8-11 into 24-27; a facing kind other than 6 marks
     // new particles (0x4000 in mParticleFlagsInit). The block holds at

@@ -234,6 +234,9 @@ u32 cParticleGenerator::collideParticle(VxVector4* position, VxVector4* local, V
 
 void cParticleGenerator::setOrientKinds(const u8* block, u32 at) {
     const u32 w = readLE32(block + at);
-    mEmitFlags = (mEmitFlags & ~0x0FFF0000u) | ((w >> 4) & 0xFu) << 16 | (w & 0xFu) << 20 | ((w >> 8) & 0xFu) << 24;
+    // Into the draw flags, where the particle matrices read them (as the
+    // force and light families keep theirs): bits 16-27 of mEmitFlags hold
+    // the quality thinning's remainder and the numbering by cycles.
+    mDrawFlags = (mDrawFlags & ~0x0FFF0000u) | ((w >> 4) & 0xFu) << 16 | (w & 0xFu) << 20 | ((w >> 8) & 0xFu) << 24;
     if (((w >> 8) & 0xFu) != 6) mParticleFlagsInit = static_cast<u16>(mParticleFlagsInit | 0x4000u);
 }

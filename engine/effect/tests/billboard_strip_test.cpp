@@ -316,6 +316,35 @@ TEST_F(BillboardStripTest, ShortBlocksAreRefused) {
     EXPECT_NE(mStartFlags, 0u);
 }
 
+// The point kinds that orient their points (1 from the point motion block's
+// word at +0x60, 4 and 6 from its word at +0x30) give the particle matrices
+// their rotation order, facing axis and axis kind in the draw flags; the
+// quality thinning's remainder and the numbering by cycles in the emission
+// flags stay as they were.
+TEST_F(BillboardStripTest, OrientingPointKindsLeaveTheEmissionFlags) {
+    struct Case {
+        u8 pointKind;
+        u32 wordAt;
+    };
+    for (const Case c : {Case{1, 0x60}, Case{4, 0x30}, Case{6, 0x30}}) {
+        SCOPED_TRACE(c.pointKind);
+        Bytes p = stripBlock({});
+        p[0x1A0] = c.pointKind;
+        put32(p, Strip::kStripParamBytes + c.wordAt, 0x2B4u);  // axis kind 2, order 11, facing 4
+        FamilyEntry e;
+        e.kind = 19;
+        uEffect* fx = play(e, p);
+        ASSERT_NE(fx, nullptr);
+        auto* strip = static_cast<Strip*>(fx->getGenerators());
+        ASSERT_NE(strip, nullptr);
+        const u32 thinning = 0x5Au << 16, byCycles = 1u << 25;
+        strip->mEmitFlags |= thinning | byCycles;
+        strip->update();
+        EXPECT_EQ(strip->mEmitFlags & (0xFFu << 16 | byCycles), thinning | byCycles);
+        EXPECT_EQ(strip->mDrawFlags & 0x0FFF0000u, 0xBu << 16 | 4u << 20 | 2u << 24);
+    }
+}
+
 // The trail helpers: the blend of two slots, and the trim that drops the
 // collapsed ends.
 TEST(BillboardStripPoints, BlendAndTrim) {
