@@ -12,7 +12,9 @@
 // cabinet_whole.png; as the screens change, write them again with
 //   QEL_GPU_REGENERATE=1 ctest --preset default -R CabinetSession
 // (llvmpipe's rounding is allowed for: a few steps a channel, a few
-// pixels). docs/cabinet.png is a copy of cabinet_whole.png.
+// pixels). docs/cabinet.png is the same picture with the center's stage as
+// drawn (not masked), written by
+//   QEL_CABINET_PICTURE=$PWD/docs/cabinet.png ctest --preset default -R CabinetSession
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -161,10 +163,10 @@ protected:
         ASSERT_TRUE(testing_wait::eventually([&] { return x.findWindowAt(w.title, w.x, w.y) == window; }));
     }
 
-    bool pictureOf(const Placed& w, testing_image::Image* picture) {
+    bool pictureOf(const Placed& w, testing_image::Image* picture, bool masked = true) {
         const unsigned long window = windowOf(w);
         if (!window || !x.picture(window, &picture->width, &picture->height, &picture->rgba)) return false;
-        if (&w == &kCenter) {
+        if (&w == &kCenter && masked) {
             maskOut(picture, kTitleRotor);
             const uint32_t stage =
                 picture->width * (picture->height - kCenterStrip) - kCenterPanel.width * kCenterPanel.height;
@@ -301,6 +303,12 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         for (testing_image::Image& w : windows) w = half(w);
         const testing_image::Image whole = row(windows);
         EXPECT_TRUE(testing_image::matchesReference("cabinet_whole", whole, 6, whole.width * whole.height / 100));
+        // The README's picture: the same row with the center's stage as drawn.
+        if (const char* to = getenv("QEL_CABINET_PICTURE")) {
+            ASSERT_TRUE(pictureOf(kCenter, &windows[0], false));
+            windows[0] = half(windows[0]);
+            EXPECT_TRUE(testing_image::writePng(to, row(windows))) << to;
+        }
     }
 
     // The ledger: each seat's credit is what went in there, every other
