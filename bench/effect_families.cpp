@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench/BenchTimes.h"
+#include "bench/EffectListBench.h"
 #include "bench/RenderBench.h"
 #include "engine/app/sMain.h"
 #include "engine/base/VxBytes.h"
@@ -54,18 +55,10 @@
 
 namespace effect_families_bench {
 
-using Bytes = std::vector<u8>;
+using namespace effect_list_bench;
 
 constexpr u32 kEffects = 10, kPerEffect = 1000, kParticles = kEffects * kPerEffect;
 constexpr double kFrameSeconds = 1.0 / 30.0;
-
-void put16(Bytes& b, size_t at, u16 v) { writeLE16(b.data() + at, v); }
-void put32(Bytes& b, size_t at, u32 v) { writeLE32(b.data() + at, v); }
-void putF(Bytes& b, size_t at, f32 v) {
-    u32 w;
-    std::memcpy(&w, &v, 4);
-    writeLE32(b.data() + at, w);
-}
 
 sMain& mainSystem() {
     static sMain* main = [] {
@@ -186,56 +179,7 @@ Bytes pointBlock() {
 // A list of one entry of the kind: 1,000 particles born in the first step
 // over a box 4 across, living for the whole run, rising slowly.
 Bytes listFile(u32 kind, const Bytes& p) {
-    Bytes joint(112, 0);
-    putF(joint, 8, 1.0f);
-    putF(joint, 16, 1.0f);
-    putF(joint, 24, 1.0f);
-    Bytes emitter(192, 0);
-    put32(emitter, 0, ~0u);
-    put32(emitter, 4, ~0u);
-    put16(emitter, 0x0C, kPerEffect);
-    emitter[15] = 1;
-    put32(emitter, 16, 7);
-    put16(emitter, 0x48, kPerEffect);
-    put16(emitter, 0x4C, 1);
-    put16(emitter, 0x50, 1);
-    putF(emitter, 0x40, 1.0f);
-    for (u32 at : {0x88u, 0x90u, 0x98u}) putF(emitter, at, 1.0f);
-    emitter[0x78] = 1;
-    putF(emitter, 0x60, 2.0f);
-    Bytes hold(20, 0);
-    put16(hold, 4, 0xFFFF);
-    Bytes motion(0x50, 0);
-    put32(motion, 4, 2u << 4);
-    putF(motion, 0x28, 0.0005f);
-    putF(motion, 0x40, 1.0f);
-    rEffectListWriter layout;
-    layout.addJoint(joint);
-    layout.addEntry({});
-    const u32 eb = layout.addBlock(emitter), cb = layout.addBlock(hold), db = layout.addBlock(motion),
-              pb = layout.addBlock(p);
-    rEffectListWriter final;
-    final.addJoint(joint);
-    rEffectListWriter::Entry entry;
-    entry.mWords[0] = eb << 8;
-    entry.mWords[1] = pb << 8 | kind;
-    entry.mWords[2] = cb << 8;
-    entry.mWords[3] = db << 8 | 2u;
-    final.addEntry(entry);
-    final.addBlock(emitter);
-    final.addBlock(hold);
-    final.addBlock(motion);
-    final.addBlock(p);
-    Bytes out;
-    final.build(&out);
-    return out;
-}
-
-u32 liveParticles(const uEffect* e) {
-    u32 n = 0;
-    for (const cParticleGenerator* g = e->getGenerators(); g; g = g->mpNext)
-        for (const ParticleRecord* p = g->mpFirst; p; p = p->mpNext) ++n;
-    return n;
+    return oneEntryList({kind, 0, static_cast<u16>(kPerEffect), 2.0f, 0xFFFF, 0.0005f}, p);
 }
 
 void setCounters(benchmark::State& state) {

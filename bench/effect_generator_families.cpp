@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/EffectListBench.h"
 #include "engine/app/sMain.h"
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
@@ -43,20 +44,12 @@
 
 namespace effect_generator_families_bench {
 
-using Bytes = std::vector<u8>;
+using namespace effect_list_bench;
 
 constexpr u32 kEffects = 16;
 constexpr u16 kPerEffect = 625;
 constexpr u32 kParticles = kEffects * kPerEffect;
 constexpr double kFrameSeconds = 1.0 / 30.0;
-
-void put16(Bytes& b, size_t at, u16 v) { writeLE16(b.data() + at, v); }
-void put32(Bytes& b, size_t at, u32 v) { writeLE32(b.data() + at, v); }
-void putF(Bytes& b, size_t at, f32 v) {
-    u32 w;
-    std::memcpy(&w, &v, 4);
-    writeLE32(b.data() + at, w);
-}
 
 // The head every family's particle block shares: a depth key per quad,
 // vertex value 1, size and colour.
@@ -119,49 +112,7 @@ Bytes patternFile() {
 // One entry of the kind: all its particles born in the first step, spread
 // over a box, held for 60,000 steps and moving along +Y.
 Bytes listFile(u32 kind, u32 lite, const Bytes& p) {
-    Bytes joint(112, 0);
-    putF(joint, 8, 1.0f);
-    putF(joint, 16, 1.0f);
-    putF(joint, 24, 1.0f);
-    Bytes emitter(192, 0);
-    put32(emitter, 0, ~0u);
-    put32(emitter, 4, ~0u);
-    put16(emitter, 0x0C, kPerEffect);
-    emitter[15] = 1;
-    put32(emitter, 16, 7);
-    put16(emitter, 0x48, kPerEffect);
-    put16(emitter, 0x4C, 1);
-    put16(emitter, 0x50, 1);
-    putF(emitter, 0x40, 1.0f);
-    for (u32 at : {0x88u, 0x90u, 0x98u}) putF(emitter, at, 1.0f);
-    emitter[0x78] = 1;
-    putF(emitter, 0x60, 0.6f);
-    Bytes hold(20, 0);
-    put16(hold, 4, 60000);
-    Bytes motion(0x50, 0);
-    put32(motion, 4, 2u << 4);
-    putF(motion, 0x28, 0.001f);
-    putF(motion, 0x40, 1.0f);
-    rEffectListWriter layout;
-    layout.addJoint(joint);
-    layout.addEntry({});
-    const u32 eb = layout.addBlock(emitter), cb = layout.addBlock(hold), db = layout.addBlock(motion),
-              pb = layout.addBlock(p);
-    rEffectListWriter final;
-    final.addJoint(joint);
-    rEffectListWriter::Entry entry;
-    entry.mWords[0] = eb << 8;
-    entry.mWords[1] = pb << 8 | kind;
-    entry.mWords[2] = cb << 8;
-    entry.mWords[3] = db << 8 | 2u | (lite << 4);
-    final.addEntry(entry);
-    final.addBlock(emitter);
-    final.addBlock(hold);
-    final.addBlock(motion);
-    final.addBlock(p);
-    Bytes out;
-    if (!final.build(&out)) out.clear();
-    return out;
+    return oneEntryList({kind, lite, kPerEffect, 0.6f, 60000, 0.001f}, p);
 }
 
 // The factory finds the generator classes by name: their records are
@@ -173,13 +124,6 @@ const VxDTI* const kFamilies[] = {&cParticleGeneratorBillboard::DTI,      &cPart
 sMain& mainSystem() {
     static sMain* main = new sMain;  // lives for the whole run
     return *main;
-}
-
-u32 liveParticles(const uEffect* e) {
-    u32 n = 0;
-    for (const cParticleGenerator* g = e->getGenerators(); g; g = g->mpNext)
-        for (const ParticleRecord* p = g->mpFirst; p; p = p->mpNext) ++n;
-    return n;
 }
 
 // The effects of one family on a parallel line, started and stepped once.
