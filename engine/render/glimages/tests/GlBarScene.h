@@ -4,8 +4,10 @@
 // from straight above, the unit manager and the scene, drawn through the
 // unit pass into a square colour and depth target.
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/VxMemoryStream.h"
@@ -28,6 +30,18 @@ namespace glbar {
 using testing_image::Image;
 
 constexpr u32 kSize = 256;
+
+// The bytes of a file of the content build, empty when it cannot be read.
+inline std::vector<u8> fileBytes(const std::string& path) {
+    std::vector<u8> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        u8 buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(f);
+    }
+    return bytes;
+}
 constexpr u32 kTags = 4096;
 constexpr f32 kHalf = 0.25f;  // the bar's half width
 

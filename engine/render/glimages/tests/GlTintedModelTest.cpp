@@ -16,17 +16,6 @@ using namespace glbar;
 
 namespace tinted_model_gl_test {
 
-std::vector<u8> readFile(const std::string& path) {
-    std::vector<u8> bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        u8 buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
 constexpr f32 kFog[3] = {0.9f, 0.1f, 0.5f};
 
 class GlTintedModel : public GlBarScene {
@@ -37,7 +26,7 @@ protected:
         makeScene(0);
         ASSERT_FALSE(HasFatalFailure());
         const std::string base = std::string(QEL_CONTENT_ROOT) + "/nativeDX11/model/static_crate";
-        std::vector<u8> mod = readFile(base + ".mod"), mrl = readFile(base + ".mrl");
+        std::vector<u8> mod = fileBytes(base + ".mod"), mrl = fileBytes(base + ".mrl");
         ASSERT_FALSE(mod.empty());
         ASSERT_FALSE(mrl.empty());
         crate = new rModel();

@@ -17,20 +17,9 @@ using namespace glbar;
 
 namespace walker_gl_test {
 
-std::vector<u8> readAll(const std::string& path) {
-    std::vector<u8> bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        u8 buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
 template <class R>
 R* loadBuilt(const std::string& path) {
-    std::vector<u8> bytes = readAll(path);
+    std::vector<u8> bytes = fileBytes(path);
     EXPECT_FALSE(bytes.empty()) << path << " is not built";
     if (bytes.empty()) return nullptr;
     auto* r = new R();
