@@ -389,7 +389,8 @@ bool checkPooled(const sGpuParticle& system, const cGpuParticleEmitter::ThreadSl
 }
 }  // namespace
 
-u32 cGpuParticleEmitterBillboard::draw(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) {
+u32 cGpuParticleEmitterBillboard::submitBatch(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1,
+                                              s32 sortValue) {
     ThreadSlot& s = slotOf(draw);
     u32 n = 0;
     u32 answer = 0;
@@ -397,7 +398,8 @@ u32 cGpuParticleEmitterBillboard::draw(cDraw* draw, s32 targetSet, s32 count, u3
     return drawPooled(draw, s, targetSet, n, flags0, flags1, sortValue, {1, kTopologyPoints, 1, 1, 2});
 }
 
-u32 cGpuParticleEmitterPoint::draw(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) {
+u32 cGpuParticleEmitterPoint::submitBatch(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1,
+                                          s32 sortValue) {
     ThreadSlot& s = slotOf(draw);
     u32 n = 0;
     u32 answer = 0;
@@ -405,7 +407,7 @@ u32 cGpuParticleEmitterPoint::draw(cDraw* draw, s32 targetSet, s32 count, u32 fl
     return drawPooled(draw, s, targetSet, n, flags0, flags1, sortValue, {0, kTopologyPoints, 0, 1, 0});
 }
 
-u32 cGpuParticleEmitterLine::draw(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) {
+u32 cGpuParticleEmitterLine::submitBatch(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) {
     ThreadSlot& s = slotOf(draw);
     u32 n = 0;
     u32 answer = 0;
@@ -413,7 +415,7 @@ u32 cGpuParticleEmitterLine::draw(cDraw* draw, s32 targetSet, s32 count, u32 fla
     return drawPooled(draw, s, targetSet, n, flags0, flags1, sortValue, {0, kTopologyLines, 2, 0, 0});
 }
 
-u32 cGpuParticleEmitterPolyline::draw(cDraw* draw, s32 targetSet, s32, u32 flags0, u32 flags1, s32 sortValue) {
+u32 cGpuParticleEmitterPolyline::submitBatch(cDraw* draw, s32 targetSet, s32, u32 flags0, u32 flags1, s32 sortValue) {
     ThreadSlot& s = slotOf(draw);
     if (s.mCount == 0) return DRAW_NOT_OPEN;
     if (!mpSystem->mDrawParticle) return DRAW_OK;
@@ -428,7 +430,8 @@ u32 cGpuParticleEmitterPolyline::draw(cDraw* draw, s32 targetSet, s32, u32 flags
     return r;
 }
 
-u32 cGpuParticleEmitterInfinite::draw(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) {
+u32 cGpuParticleEmitterInfinite::submitBatch(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1,
+                                             s32 sortValue) {
     return drawRange(draw, targetSet, 0, count, flags0, flags1, sortValue);
 }
 

@@ -103,8 +103,8 @@ void submitGpuBatch(cGpuParticleEmitter* emitter, cDraw* draw, const u8* P, u32 
     const u32 key = (drawFlags & 2u) && !(drawFlags & 1u) ? readLE16(P + 20) : 0x7FFFu;
     ParticleDrawRecord sort{drawStateFlags, 0};
     packParticleSortKey(sort, P[3], readLE16(P + 0x50), key);
-    emitter->draw(draw, static_cast<s32>(layer), static_cast<s32>(count), sort.mSort, drawStateFlags,
-                  static_cast<s32>(key));
+    emitter->submitBatch(draw, static_cast<s32>(layer), static_cast<s32>(count), sort.mSort, drawStateFlags,
+                         static_cast<s32>(key));
 }
 
 }  // namespace ParticleDraw

@@ -340,7 +340,7 @@ u32 cBillboardGeneratorBase::submitGpuQuads(cDraw* draw, u32 alpha, const Partic
         // The emitter's element is 32 bytes; the record fills its first 24.
         u8 element[32] = {};
         std::memcpy(element, &rec, sizeof rec);
-        if (mpGpuPoints->push(draw, element) == 0) ++n;
+        if (mpGpuPoints->addInstance(draw, element) == 0) ++n;
     }
     // The texture and pattern row, then the batch (also when it is empty).
     const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;

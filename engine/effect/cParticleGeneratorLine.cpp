@@ -114,7 +114,7 @@ void cParticleGeneratorLine::drawSegments(cDraw* draw, u32 alpha, void* work, bo
     if (key < 0) key = 0;
     if (key > 0x7FFE) key = 0x7FFE;
     const u32 word = (u32{mpParticleParam[3]} & 0x7FFu) << 5;
-    mpGpuEmitter->draw(draw, static_cast<s32>(c->mTargetSet), static_cast<s32>(count), word, 0, key);
+    mpGpuEmitter->submitBatch(draw, static_cast<s32>(c->mTargetSet), static_cast<s32>(count), word, 0, key);
     mDrawnNum = count;
 }
 

@@ -139,7 +139,7 @@ void cParticleGeneratorMassBillboard::drawInstances(cDraw* draw, u32 alpha, bool
         // The emitter's element is 32 bytes; the record fills its first 24.
         u8 element[32] = {};
         std::memcpy(element, &rec, sizeof rec);
-        if (mpGpuEmitter->push(draw, element) == 0) ++n;
+        if (mpGpuEmitter->addInstance(draw, element) == 0) ++n;
     }
     // The faded draw hands over nothing when no particle was sent; the
     // plain one submits its batch also when it is empty.
@@ -159,8 +159,8 @@ void cParticleGeneratorMassBillboard::drawInstances(cDraw* draw, u32 alpha, bool
     const u32 key = (drawFlags & 2u) && !(drawFlags & 1u) ? readLE16(P + 20) : 0x7FFFu;
     ParticleDrawRecord sort{0, 0};
     packParticleSortKey(sort, P[3], readLE16(P + 0x50), key);
-    mpGpuEmitter->draw(draw, static_cast<s32>(PARTICLE_TARGET_SET), static_cast<s32>(n), sort.mSort, 0,
-                       static_cast<s32>(key));
+    mpGpuEmitter->submitBatch(draw, static_cast<s32>(PARTICLE_TARGET_SET), static_cast<s32>(n), sort.mSort, 0,
+                              static_cast<s32>(key));
     mDrawnNum = n;
 }
 

@@ -116,7 +116,7 @@ void cParticleGeneratorPoint::drawPoints(cDraw* draw, u32 alpha, bool faded) {
         const s32 level = static_cast<s32>(l0 + (((l1 - l0) * static_cast<s64>(t)) >> 8));
         u8 rec[32];
         writePointRecord(rec, at, (c & 0x00FFFFFFu) | ((pointAlpha & 0xFFu) << 24), level);
-        mpGpuEmitter->push(draw, rec);
+        mpGpuEmitter->addInstance(draw, rec);
         ++count;
     }
     if (refused) return;
@@ -129,7 +129,7 @@ void cParticleGeneratorPoint::drawPoints(cDraw* draw, u32 alpha, bool faded) {
     if (key < 0) key = 0;
     if (key > 0x7FFE) key = 0x7FFE;
     const u32 word = (u32{mpParticleParam[3]} & 0x7FFu) << 5;
-    mpGpuEmitter->draw(draw, static_cast<s32>(c->mTargetSet), static_cast<s32>(count), word, mDrawFlags, key);
+    mpGpuEmitter->submitBatch(draw, static_cast<s32>(c->mTargetSet), static_cast<s32>(count), word, mDrawFlags, key);
     mDrawnNum = count;
 }
 

@@ -143,6 +143,23 @@ void cParticleGeneratorPolyline::update() {
     if (!mpParticleParam) return;
     beginCycle();
     const u8* P = mpParticleParam;
+    // The point kinds that orient their points take their kinds from the
+    // point motion block (the lean form has no link kind).
+    const u32 pointKind = P[0x170];
+    if (const u8* block = pointMotionBlock(pointKind)) {
+        if (pointKind == POINT_FIGURE)
+            setOrientKindsA(block);
+        else if (pointKind == POINT_SWING || pointKind == POINT_MOVING_FIGURE)
+            setOrientKindsB(block);
+    } else if (pointKind == POINT_LINK && !lite()) {
+        const u32 layout = (lineWord() >> 8) & 0xFu;
+        const u8* link = mpParticleParam + kParamBytes;
+        const ptrdiff_t room = mpBodyEnd - link;
+        if (layout == 0 && room >= 8)
+            setOrientKindsC(link);
+        else if ((layout == 1 || layout == 2) && room >= 0x54)
+            setOrientKindsD(link);
+    }
     u32 pt = 0;
     const bool textured = entryPatternTable(&pt) != nullptr;
     const bool faded = (readLE16(P + 2) & 1u) != 0;
@@ -175,8 +192,9 @@ void cParticleGeneratorLitePolyline::update() {
     } else {
         mDrawVariant = 0;
     }
-    mDrawFlags |= DRAW_LITE;
 }
+
+bool cParticleGeneratorPolyline::lite() const { return getDTI() == &cParticleGeneratorLitePolyline::DTI; }
 
 void cParticleGeneratorPolyline::addEmitterMove(const VxVector4& v) {
     moveGeneratorAndParticles(v);
@@ -421,6 +439,16 @@ u32 cParticleGeneratorPolyline::pointMotionBytes(u32 kind) {
         default: return 0;
     }
 }
+
+void cParticleGeneratorPolyline::setOrientKindsC(const u8* block) {
+    const u32 w = readLE32(block + 4);
+    // Into the draw flags, where the particle matrices read them (as
+    // setOrientKinds does). The word names no third kind: it is the
+    // update's own, 6 (none), so the particles do not face.
+    mDrawFlags = (mDrawFlags & ~0x0FFF0000u) | ((w >> 4) & 0xFu) << 16 | (w & 0xFu) << 20 | 6u << 24;
+}
+
+void cParticleGeneratorPolyline::setOrientKindsD(const u8* block) { setOrientKinds(block, 0x50); }
 
 const u8* cParticleGeneratorPolyline::pointMotionBlock(u32 kind) const {
     const u32 need = pointMotionBytes(kind);

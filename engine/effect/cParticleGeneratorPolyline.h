@@ -27,8 +27,6 @@ class cParticleGeneratorPolyline : public cParticlePoolGenerator {
 public:
     // Particle block bytes the family reads (up to its point motion block).
     static constexpr u32 kParamBytes = 0x1B0;
-    // mDrawFlags bit 27 of the lean form.
-    static constexpr u32 DRAW_LITE = 1u << 27;
     // Trail header of one particle slot in the work block.
     struct TrailHeader {
         u16 mHead;
@@ -102,6 +100,7 @@ public:
     static constexpr u8 POINT_STRIP_CHAIN = 2;
     static constexpr u8 POINT_STRAND = 3;
     static constexpr u8 POINT_SWING = 4;
+    static constexpr u8 POINT_LINK = 5;
     static constexpr u8 POINT_MOVING_FIGURE = 6;
     static constexpr u32 CHAIN_BOUND = 0;
     static constexpr u32 CHAIN_BREAKABLE = 1;
@@ -181,6 +180,12 @@ public:
     // The family's point motion block (behind its particle block fields)
     // when the list holds what the particle's point kind reads, else null.
     const u8* pointMotionBlock(u32 kind) const;
+    // The link point kind's orientation kinds from its point motion block:
+    // C the rotation order and facing axis of the word at +4 (layout 0; no
+    // third kind, so no facing), D those and the third kind of the word at
+    // +0x50 (layouts 1 and 2).
+    void setOrientKindsC(const u8* block);
+    void setOrientKindsD(const u8* block);
     // Where a strip chain's birth point on the emitter is now.
     VxVector4 chainAnchor(const ChainRecord& r) const;
 
@@ -206,7 +211,9 @@ public:
 protected:
     // The pool, the draw work and the trail histories.
     bool preparePool() override;
-    bool lite() const { return (mDrawFlags & DRAW_LITE) != 0; }
+    // The lean form is known by its class: bits 16-27 of mDrawFlags hold
+    // the orientation kinds, where a lean marker would change the third.
+    bool lite() const;
     u32 lineWord() const;
     void copyLineSettings(PolylineParticle* p) const;
     bool stepParticle(ParticleRecord* record) override;

@@ -364,7 +364,7 @@ u32 cGpuParticleEmitter::setup(cDraw* draw, rTexture* texture, const u32 texture
 
 u32 cGpuParticleEmitter::begin(cDraw*) { return 1; }
 
-u32 cGpuParticleEmitter::push(cDraw* draw, const void* element) {
+u32 cGpuParticleEmitter::addInstance(cDraw* draw, const void* element) {
     ThreadSlot& s = slotOf(draw);
     if (s.mState != STATE_OPEN || s.mCount >= mCapacity) return 1;
     std::memcpy(s.mpWrite, element, 32);
@@ -448,7 +448,7 @@ u32 cGpuParticleEmitterBillboard::begin(cDraw* draw) {
     return beginIndexed(s, v, i);
 }
 
-u32 cGpuParticleEmitterBillboard::push(cDraw* draw, const void* element) {
+u32 cGpuParticleEmitterBillboard::addInstance(cDraw* draw, const void* element) {
     ThreadSlot& s = slotOf(draw);
     if (s.mState != STATE_OPEN || s.mCount >= mCapacity) return 1;
     std::memcpy(s.mpWrite, element, 32);
@@ -483,7 +483,7 @@ u32 cGpuParticleEmitterLine::begin(cDraw* draw) {
     return beginVertices(s, v);
 }
 
-u32 cGpuParticleEmitterLine::push(cDraw*, const void*) { return 1; }
+u32 cGpuParticleEmitterLine::addInstance(cDraw*, const void*) { return 1; }
 
 u32 cGpuParticleEmitterLine::pushSegment(cDraw* draw, const void* first, const void* second) {
     ThreadSlot& s = slotOf(draw);
@@ -518,7 +518,7 @@ u32 cGpuParticleEmitterPolyline::begin(cDraw* draw) {
     return r;
 }
 
-u32 cGpuParticleEmitterPolyline::push(cDraw*, const void*) { return 1; }
+u32 cGpuParticleEmitterPolyline::addInstance(cDraw*, const void*) { return 1; }
 
 void cGpuParticleEmitterPolyline::resetAll() {
     cGpuParticleEmitter::resetAll();
@@ -576,7 +576,7 @@ cGpuParticleEmitterInfinite::~cGpuParticleEmitterInfinite() {
 
 u32 cGpuParticleEmitterInfinite::setup(cDraw*, rTexture*, const u32*, u32, u32, u32) { return 1; }
 u32 cGpuParticleEmitterInfinite::begin(cDraw*) { return 1; }
-u32 cGpuParticleEmitterInfinite::push(cDraw*, const void*) { return 1; }
+u32 cGpuParticleEmitterInfinite::addInstance(cDraw*, const void*) { return 1; }
 
 void cGpuParticleEmitterInfinite::writeSeed(u8 out[32], const Seed& seed) {
     std::memset(out, 0, 32);

@@ -81,7 +81,7 @@ public:
 };
 
 // Base of the five emitter kinds. A generator fills the thread slot of its
-// recorder's worker index between begin and draw; the slots are reset at
+// recorder's worker index between begin and submitBatch; the slots are reset at
 // every frame end.
 class cGpuParticleEmitter {
 public:
@@ -133,9 +133,9 @@ public:
     // already open or failed, or the space cannot be reserved.
     virtual u32 begin(cDraw* draw);
     // Appends one 32-byte element: 0, or 1 when the slot is full.
-    virtual u32 push(cDraw* draw, const void* element);
+    virtual u32 addInstance(cDraw* draw, const void* element);
     // The kind's draw routine (GpuParticleDraw.cpp).
-    virtual u32 draw(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) = 0;
+    virtual u32 submitBatch(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) = 0;
     // Unlinks the emitter from its neighbours.
     virtual ~cGpuParticleEmitter();
     // Every slot back to idle; takes a pending capacity.
@@ -191,8 +191,8 @@ public:
         : cGpuParticleEmitter(system, KIND_POOLED, capacity) {}
     u32 begin(cDraw* draw) override;
     // Copies the record with its seventh word forced to 0x80018001.
-    u32 push(cDraw* draw, const void* element) override;
-    u32 draw(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
+    u32 addInstance(cDraw* draw, const void* element) override;
+    u32 submitBatch(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
 };
 
 class cGpuParticleEmitterPoint : public cGpuParticleEmitter {
@@ -201,7 +201,7 @@ public:
     // Keeps nothing; 0.
     u32 setup(cDraw* draw, rTexture* texture, const u32 textureParam[2], u32 value0, u32 value1, u32 value2) override;
     u32 begin(cDraw* draw) override;
-    u32 draw(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
+    u32 submitBatch(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
 };
 
 class cGpuParticleEmitterLine : public cGpuParticleEmitter {
@@ -210,10 +210,10 @@ public:
     u32 setup(cDraw* draw, rTexture* texture, const u32 textureParam[2], u32 value0, u32 value1, u32 value2) override;
     u32 begin(cDraw* draw) override;
     // Segments go through pushSegment: 1.
-    u32 push(cDraw* draw, const void* element) override;
+    u32 addInstance(cDraw* draw, const void* element) override;
     // Two 32-byte vertices: 0, or 1 when the slot is full.
     virtual u32 pushSegment(cDraw* draw, const void* first, const void* second);
-    u32 draw(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
+    u32 submitBatch(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
 };
 
 // Two strip vertices and two indices per point, one cut index per polyline,
@@ -231,8 +231,8 @@ public:
 
     cGpuParticleEmitterPolyline(sGpuParticle* system, u32 capacity);
     u32 begin(cDraw* draw) override;
-    u32 push(cDraw* draw, const void* element) override;
-    u32 draw(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
+    u32 addInstance(cDraw* draw, const void* element) override;
+    u32 submitBatch(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
     void resetAll() override;
     void resetSlot(cDraw* draw) override;
 
@@ -283,8 +283,8 @@ public:
     // Nothing to set up, open or push: 1.
     u32 setup(cDraw* draw, rTexture* texture, const u32 textureParam[2], u32 value0, u32 value1, u32 value2) override;
     u32 begin(cDraw* draw) override;
-    u32 push(cDraw* draw, const void* element) override;
-    u32 draw(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
+    u32 addInstance(cDraw* draw, const void* element) override;
+    u32 submitBatch(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
     u32 drawRange(cDraw* draw, s32 targetSet, s32 start, s32 count, u32 flags0, u32 flags1, s32 sortValue);
 
     // 0 stored; 1 zero life or no CPU copy; 4 full.

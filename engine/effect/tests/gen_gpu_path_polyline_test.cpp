@@ -50,14 +50,14 @@ Bytes fedLineBlock(bool faded) {
 class RecordingPolylineEmitter : public cGpuParticleEmitterPolyline {
 public:
     using cGpuParticleEmitterPolyline::cGpuParticleEmitterPolyline;
-    u32 draw(cDraw* d, s32 layer, s32 count, u32 flags0, u32 flags1, s32 sortValue) override {
+    u32 submitBatch(cDraw* d, s32 layer, s32 count, u32 flags0, u32 flags1, s32 sortValue) override {
         const Strip& s = stripOf(d);
         mVertices = s.mVertexCount;
         mIndices = s.mIndexCount;
         mCount = static_cast<u32>(count);
         mLayer = static_cast<u32>(layer);
         ++mDraws;
-        return cGpuParticleEmitterPolyline::draw(d, layer, count, flags0, flags1, sortValue);
+        return cGpuParticleEmitterPolyline::submitBatch(d, layer, count, flags0, flags1, sortValue);
     }
     u32 mVertices = 0, mIndices = 0, mCount = 0, mLayer = 0, mDraws = 0;
 };

@@ -30,14 +30,14 @@ public:
         mOpen = Batch{};
         return mRefuse ? 1u : 0u;
     }
-    u32 push(cDraw*, const void* element) override {
+    u32 addInstance(cDraw*, const void* element) override {
         if (mOpen.mRecords.size() >= mCapacity) return 1;
         GpuInstanceRecord r;
         std::memcpy(&r, element, sizeof r);
         mOpen.mRecords.push_back(r);
         return 0;
     }
-    u32 draw(cDraw*, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override {
+    u32 submitBatch(cDraw*, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override {
         ++mSubmits;
         mOpen.mLayer = static_cast<u32>(targetSet);
         mOpen.mInstances = static_cast<u32>(count);
@@ -74,13 +74,13 @@ public:
         mOpen = Batch{};
         return mRefuse ? 1u : 0u;
     }
-    u32 push(cDraw*, const void* element) override {
+    u32 addInstance(cDraw*, const void* element) override {
         if (mOpen.mRecords.size() >= size_t{mCapacity} * 32) return 1;
         const auto* b = static_cast<const u8*>(element);
         mOpen.mRecords.insert(mOpen.mRecords.end(), b, b + 32);
         return 0;
     }
-    u32 draw(cDraw*, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override {
+    u32 submitBatch(cDraw*, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override {
         ++mSubmits;
         mOpen.mLayer = static_cast<u32>(targetSet);
         mOpen.mCount = static_cast<u32>(count);
@@ -124,7 +124,7 @@ public:
         mOpen.mVertices.insert(mOpen.mVertices.end(), b, b + 32);
         return 0;
     }
-    u32 draw(cDraw*, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override {
+    u32 submitBatch(cDraw*, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override {
         ++mSubmits;
         mOpen.mLayer = static_cast<u32>(targetSet);
         mOpen.mCount = static_cast<u32>(count);

@@ -44,7 +44,7 @@ protected:
         u8 r[32];
         for (u32 k = 0; k < n; ++k) {
             record(r, depth);
-            e->push(draw.get(), r);
+            e->addInstance(draw.get(), r);
         }
         return e;
     }
@@ -71,14 +71,14 @@ protected:
 
 TEST_F(GpuParticleDrawTest, AnswersAndCounts) {
     Emitter* e = filled(3);
-    EXPECT_EQ(e->draw(draw.get(), 17, 0, 0, 0, 100), Emitter::DRAW_NOTHING);
-    EXPECT_EQ(e->draw(draw.get(), 17, 5, 0, 0, -1), Emitter::DRAW_NEGATIVE_SORT);
+    EXPECT_EQ(e->submitBatch(draw.get(), 17, 0, 0, 0, 100), Emitter::DRAW_NOTHING);
+    EXPECT_EQ(e->submitBatch(draw.get(), 17, 5, 0, 0, -1), Emitter::DRAW_NEGATIVE_SORT);
     EXPECT_EQ(e->mSlot[0].mState, Emitter::STATE_OPEN);
-    ASSERT_EQ(e->draw(draw.get(), 17, 5, 0, 0, 100), Emitter::DRAW_OK);
+    ASSERT_EQ(e->submitBatch(draw.get(), 17, 5, 0, 0, 100), Emitter::DRAW_OK);
     EXPECT_EQ(e->mSlot[0].mDrawnCount, 3u);
     EXPECT_EQ(e->mSlot[0].mState, Emitter::STATE_IDLE);
     EXPECT_NE(e->mSlot[0].mpTempVertex, nullptr);  // kept for a further batch
-    EXPECT_EQ(e->draw(draw.get(), 17, 5, 0, 0, 100), Emitter::DRAW_NOT_OPEN);
+    EXPECT_EQ(e->submitBatch(draw.get(), 17, 5, 0, 0, 100), Emitter::DRAW_NOT_OPEN);
 
     const auto d = draws();
     ASSERT_EQ(d.size(), 1u);
@@ -96,8 +96,8 @@ TEST_F(GpuParticleDrawTest, AnswersAndCounts) {
     EXPECT_EQ(draw->getState().unitVertices.offsets[0], 0u);
     u8 r[32];
     record(r, 1.0f);
-    e->push(draw.get(), r);
-    ASSERT_EQ(e->draw(draw.get(), 17, 1, 0, 0, 100), Emitter::DRAW_OK);
+    e->addInstance(draw.get(), r);
+    ASSERT_EQ(e->submitBatch(draw.get(), 17, 1, 0, 0, 100), Emitter::DRAW_OK);
     EXPECT_EQ(draw->getState().unitVertices.offsets[0], 16u * 128u);
     mSystem->endFrame();
     EXPECT_EQ(mSystem->mContextDrawNum, 4u);
@@ -106,7 +106,7 @@ TEST_F(GpuParticleDrawTest, AnswersAndCounts) {
 TEST_F(GpuParticleDrawTest, DrawingSwitchedOffKeepsTheSlotOpen) {
     Emitter* e = filled(2);
     mSystem->mDrawParticle = false;
-    EXPECT_EQ(e->draw(draw.get(), 17, 2, 0, 0, 100), Emitter::DRAW_OK);
+    EXPECT_EQ(e->submitBatch(draw.get(), 17, 2, 0, 0, 100), Emitter::DRAW_OK);
     EXPECT_EQ(e->mSlot[0].mState, Emitter::STATE_OPEN);
     EXPECT_EQ(e->mSlot[0].mCount, 2u);
     EXPECT_TRUE(draws().empty());
@@ -142,7 +142,7 @@ TEST_F(GpuParticleDrawTest, TargetSetAndSortKey) {
     };
     for (const Case& c : cases) {
         Emitter* e = filled(1, c.depth);
-        ASSERT_EQ(e->draw(draw.get(), c.set, 1, c.flags0, c.flags1, c.sort), 0u) << c.set << " " << c.depth;
+        ASSERT_EQ(e->submitBatch(draw.get(), c.set, 1, c.flags0, c.flags1, c.sort), 0u) << c.set << " " << c.depth;
         EXPECT_EQ(set(), c.wantSet) << c.depth << " " << c.sort;
         EXPECT_EQ(sortValue(), c.wantValue) << c.depth << " " << c.sort;
         EXPECT_EQ(identityBits(), c.allOnes ? 0xFFFu : e->identity()) << c.depth << " " << c.sort;
@@ -160,7 +160,7 @@ TEST_F(GpuParticleDrawTest, BlendEntryByModeAndPassKind) {
     for (const Case& c : cases) {
         draw->mDrawModeAny = c.passKind ? 3 : 1;
         Emitter* e = filled(1);
-        ASSERT_EQ(e->draw(draw.get(), 17, 1, c.mode << 5, 0, 10), 0u);
+        ASSERT_EQ(e->submitBatch(draw.get(), 17, 1, c.mode << 5, 0, 10), 0u);
         const auto* want =
             reinterpret_cast<nDraw::BlendState*>(draw->getBinding(mSystem->mBlendState.mKey[c.entry] & 0xFFF).mValue);
         ASSERT_NE(want, nullptr) << c.entry;
@@ -171,7 +171,7 @@ TEST_F(GpuParticleDrawTest, BlendEntryByModeAndPassKind) {
 
 TEST_F(GpuParticleDrawTest, AlphaTestFromTheClip) {
     Emitter* e = filled(1);
-    ASSERT_EQ(e->draw(draw.get(), 17, 1, 0, 0, 10), 0u);
+    ASSERT_EQ(e->submitBatch(draw.get(), 17, 1, 0, 0, 10), 0u);
     u32 key = draw->getState().shaderKey;
     EXPECT_NE(key & cDraw::KEY_ROP_TEST, 0u);
     EXPECT_EQ(key >> 3 & 0xFF, 4u);
@@ -181,8 +181,8 @@ TEST_F(GpuParticleDrawTest, AlphaTestFromTheClip) {
     ASSERT_EQ(e->begin(draw.get()), 0u);
     u8 r[32];
     record(r, 5.0f);
-    e->push(draw.get(), r);
-    ASSERT_EQ(e->draw(draw.get(), 17, 1, 0, 0, 10), 0u);
+    e->addInstance(draw.get(), r);
+    ASSERT_EQ(e->submitBatch(draw.get(), 17, 1, 0, 0, 10), 0u);
     key = draw->getState().shaderKey;
     EXPECT_EQ(key & cDraw::KEY_ROP_TEST, 0u);
     EXPECT_EQ(key >> 3 & 0xFF, 7u);
@@ -195,7 +195,7 @@ TEST_F(GpuParticleDrawTest, BlocksCarryTheSettingsAndColourAdjustment) {
     e->mSlot[0].mColorParam0 = 0.25f;
     const u32 params[2] = {0x3F800000u, 7};
     e->setup(draw.get(), nullptr, params, 1, 2, 3);
-    ASSERT_EQ(e->draw(draw.get(), 17, 1, 0, 1u << 29, 10), 0u);
+    ASSERT_EQ(e->submitBatch(draw.get(), 17, 1, 0, 1u << 29, 10), 0u);
     const f32* fade = block("CBGpuParticleFade");
     ASSERT_NE(fade, nullptr);
     EXPECT_FLOAT_EQ(fade[0], 256.0f);
@@ -219,18 +219,18 @@ TEST_F(GpuParticleDrawTest, PointLineAndPolylineDraws) {
     record(r, 10.0f);
     auto* point = mSystem->createPointEmitter(4);
     ASSERT_EQ(point->begin(draw.get()), 0u);
-    point->push(draw.get(), r);
-    point->push(draw.get(), r);
-    ASSERT_EQ(point->draw(draw.get(), 17, 9, 0, 0, 10), 0u);
+    point->addInstance(draw.get(), r);
+    point->addInstance(draw.get(), r);
+    ASSERT_EQ(point->submitBatch(draw.get(), 17, 9, 0, 0, 10), 0u);
 
     auto* line = mSystem->createLineEmitter(4);
     ASSERT_EQ(line->begin(draw.get()), 0u);
     line->pushSegment(draw.get(), r, r);
     line->pushSegment(draw.get(), r, r);
-    ASSERT_EQ(line->draw(draw.get(), 17, 2, 0, 0, 10), 0u);
+    ASSERT_EQ(line->submitBatch(draw.get(), 17, 2, 0, 0, 10), 0u);
 
     auto* poly = mSystem->createPolylineEmitter(4);
-    EXPECT_EQ(poly->draw(draw.get(), 17, 0, 0, 0, 10), 1u);  // nothing written
+    EXPECT_EQ(poly->submitBatch(draw.get(), 17, 0, 0, 0, 10), 1u);  // nothing written
     ASSERT_EQ(poly->begin(draw.get()), 0u);
     Emitter::ThreadSlot& s = poly->mSlot[0];
     auto& strip = poly->stripOf(draw.get());
@@ -240,7 +240,7 @@ TEST_F(GpuParticleDrawTest, PointLineAndPolylineDraws) {
     strip.mVertexCount = 4;
     strip.mIndexCount = 5;
     s.mCount = 2;
-    ASSERT_EQ(poly->draw(draw.get(), 17, 0, 0, 0, 10), 0u);
+    ASSERT_EQ(poly->submitBatch(draw.get(), 17, 0, 0, 0, 10), 0u);
     EXPECT_EQ(strip.mIndexCount, 0u);
     EXPECT_EQ(strip.mVertexCapacity, 0u);
     EXPECT_EQ(std::memcmp(mSystem->getBufferPool()->mpIBWrite - (4 * 4 + 1024), idx, sizeof idx), 0);
@@ -261,7 +261,7 @@ TEST_F(GpuParticleDrawTest, PointLineAndPolylineDraws) {
 
 TEST_F(GpuParticleDrawTest, BillboardsAreAPointList) {
     Emitter* e = filled(2);
-    ASSERT_EQ(e->draw(draw.get(), 17, 2, 0, 0, 10), 0u);
+    ASSERT_EQ(e->submitBatch(draw.get(), 17, 2, 0, 0, 10), 0u);
     const auto d = draws();
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(nDraw::primitiveCode(d[0]->resources->shaderKey), 0u);
@@ -269,11 +269,11 @@ TEST_F(GpuParticleDrawTest, BillboardsAreAPointList) {
 
 TEST_F(GpuParticleDrawTest, InfiniteDrawsItsSeedsFromItsOwnBuffer) {
     cGpuParticleEmitterInfinite* e = mSystem->createInfiniteEmitter(600);
-    EXPECT_EQ(e->draw(draw.get(), 17, 10, 0, 0, 10), Emitter::DRAW_NOTHING);
+    EXPECT_EQ(e->submitBatch(draw.get(), 17, 10, 0, 0, 10), Emitter::DRAW_NOTHING);
     cGpuParticleEmitterInfinite::Seed seed{{0, 1, 0}, 0xFFFFFFFFu, 60, 0, 0, 0, 0, 0, 0.0f, 0};
     for (u32 k = 0; k < 500; ++k) ASSERT_EQ(e->pushSeed(seed), 0u);
     e->mMatrix.m[3][2] = -40.0f;
-    ASSERT_EQ(e->draw(draw.get(), 5, 800, 0, 0, 0x7FFF), 0u);
+    ASSERT_EQ(e->submitBatch(draw.get(), 5, 800, 0, 0, 0x7FFF), 0u);
     EXPECT_FALSE(e->mpStaticBuffer->hasCpuCopy());  // uploaded
     EXPECT_EQ(sortValue(), 40u);
     const f32* keys = block("CBGpuParticleKeys");
@@ -298,12 +298,12 @@ TEST_F(GpuParticleDrawTest, InfiniteDrawsItsSeedsFromItsOwnBuffer) {
 TEST_F(GpuParticleDrawTest, RecordedBatchesRunOnTheDevice) {
     constexpr u32 kFailed = cDraw::STATUS_BATCH_FAILED | cDraw::STATUS_NO_PASS;
     Emitter* e = filled(3);
-    ASSERT_EQ(e->draw(draw.get(), 17, 3, 0, 0, 10), 0u);
+    ASSERT_EQ(e->submitBatch(draw.get(), 17, 3, 0, 0, 10), 0u);
     EXPECT_EQ(draw->getStatus() & kFailed, 0u);
     cGpuParticleEmitterInfinite* inf = mSystem->createInfiniteEmitter(8);
     cGpuParticleEmitterInfinite::Seed seed{{0, 1, 0}, 0xFFFFFFFFu, 60, 0, 0, 0, 0, 0, 0.0f, 0};
     for (u32 k = 0; k < 5; ++k) inf->pushSeed(seed);
-    ASSERT_EQ(inf->draw(draw.get(), 17, 5, 0, 0, 10), 0u);
+    ASSERT_EQ(inf->submitBatch(draw.get(), 17, 5, 0, 0, 10), 0u);
     EXPECT_EQ(draw->getStatus() & kFailed, 0u);
     // The frame's buffers are unmapped before the list runs.
     mSystem->endFrame();

@@ -170,11 +170,11 @@ TEST_F(GpuParticleSystemTest, PushesCopyRecordsPerKind) {
     for (u32 k = 0; k < 32; ++k) rec[k] = static_cast<u8>(k);
 
     Emitter* bb = s.createEmitter(2);
-    EXPECT_EQ(bb->push(draw.get(), rec), 1u);  // not open
+    EXPECT_EQ(bb->addInstance(draw.get(), rec), 1u);  // not open
     ASSERT_EQ(bb->begin(draw.get()), 0u);
-    EXPECT_EQ(bb->push(draw.get(), rec), 0u);
-    EXPECT_EQ(bb->push(draw.get(), rec), 0u);
-    EXPECT_EQ(bb->push(draw.get(), rec), 1u);  // full
+    EXPECT_EQ(bb->addInstance(draw.get(), rec), 0u);
+    EXPECT_EQ(bb->addInstance(draw.get(), rec), 0u);
+    EXPECT_EQ(bb->addInstance(draw.get(), rec), 1u);  // full
     u32 word = 0;
     std::memcpy(&word, bb->mSlot[0].mpTempVertex + 24, 4);
     EXPECT_EQ(word, 0x80018001u);
@@ -182,7 +182,7 @@ TEST_F(GpuParticleSystemTest, PushesCopyRecordsPerKind) {
 
     auto* line = s.createLineEmitter(1);
     ASSERT_EQ(line->begin(draw.get()), 0u);
-    EXPECT_EQ(line->push(draw.get(), rec), 1u);
+    EXPECT_EQ(line->addInstance(draw.get(), rec), 1u);
     EXPECT_EQ(line->pushSegment(draw.get(), rec, rec), 0u);
     EXPECT_EQ(line->pushSegment(draw.get(), rec, rec), 1u);
     EXPECT_EQ(line->mSlot[0].mCount, 1u);
@@ -199,7 +199,7 @@ TEST_F(GpuParticleSystemTest, PushesCopyRecordsPerKind) {
     ASSERT_EQ(poly->begin(draw.get()), 0u);
     EXPECT_EQ(poly->stripOf(draw.get()).mVertexCapacity, 20u);
     EXPECT_EQ(poly->stripOf(draw.get()).mIndexCapacity, 532u);
-    EXPECT_EQ(poly->push(draw.get(), rec), 1u);
+    EXPECT_EQ(poly->addInstance(draw.get(), rec), 1u);
     s.endFrame();
 }
 

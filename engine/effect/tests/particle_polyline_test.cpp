@@ -245,6 +245,45 @@ TEST_F(PolylineTest, EntryKindAndLiteByteChooseTheClass) {
     EXPECT_EQ(cParticleGeneratorPolyline::pointBlockSize(4, 5, 2), 176u);
 }
 
+// The point kinds that orient their points take the rotation order (bits
+// 16-19 of the draw flags), the facing axis (20-23) and the third kind
+// (24-27) from their point motion block at every update: the figure from
+// its word at +0x60, the swing and the moving figure from +0x30, the link
+// kind from +4 (layout 0: order and axis only, no third kind) or +0x50
+// (layouts 1 and 2; layout 3 takes nothing); a third kind other than 6
+// marks the new particles as facing (0x4000).
+// The lean form knows itself by its class, so its third kind stays as the
+// block gives it.
+TEST_F(PolylineTest, PointKindsTakeTheirOrientationKindsFromTheirBlock) {
+    struct Case {
+        u8 pointKind;
+        u32 layout, at, lite;
+        u32 kinds;  // the block's word: bits 0-3 axis, 4-7 order, 8-11 third kind
+        u32 expect;  // draw flags bits 16-27
+        bool facing;
+    } cases[] = {
+        {1, 0, 0x60, 0, 0x632, 0x623, false}, {4, 0, 0x30, 0, 0x215, 0x251, true},
+        {6, 0, 0x30, 0, 0x640, 0x604, false}, {5, 0, 0x04, 0, 0x234, 0x643, false},
+        {5, 1, 0x50, 0, 0x971, 0x917, true},  {5, 2, 0x50, 0, 0x612, 0x621, false},
+        {5, 3, 0x50, 0, 0x612, 0x000, false}, {1, 0, 0x60, 1, 0x632, 0x623, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "point kind " << u32{c.pointKind} << " layout " << c.layout);
+        Bytes p = lineBlock(4, 0.0f, c.layout << 8);
+        p.resize(cParticleGeneratorPolyline::kParamBytes + 0xB0, 0);
+        p[0x170] = c.pointKind;
+        put32(p, cParticleGeneratorPolyline::kParamBytes + c.at, c.kinds);
+        FamilyEntry s;
+        s.kind = 1;
+        s.lite = c.lite;
+        uEffect* e = play(s, p);
+        ASSERT_NE(e, nullptr) << std::hex << mStartFlags << " " << mMissing;
+        auto* g = static_cast<cParticleGeneratorPolyline*>(e->getGenerators());
+        EXPECT_EQ((g->mDrawFlags >> 16) & 0xFFFu, c.expect) << std::hex << g->mDrawFlags;
+        EXPECT_EQ((g->mParticleFlagsInit & 0x4000u) != 0, c.facing);
+    }
+}
+
 // A list whose shape lines have no points keeps no point block for them:
 // the births of every point kind leave the pool's list whole.
 TEST_F(PolylineTest, LinesWithoutPointsKeepThePoolWhole) {

@@ -133,6 +133,7 @@ protected:
     uEffect* startEffect(rEffectList* list, u32 frames) {
         auto* e = new uEffect();
         e->setDrawMode(1);
+        e->mTessEnable = tessellate ? 1u : 0u;
         for (f32& t : e->mTransparency) t = 1.0f;
         EXPECT_TRUE(units->addUnit(0, e, 0));
         EXPECT_TRUE(e->startFree(list, ~0u, ~0u, {0, 0, 0, 1}, {0, 0, 0, 0}, 0)) << std::hex << e->mModeFlags;
@@ -153,6 +154,8 @@ protected:
         return n;
     }
 
+    // Whether the effects started next draw their quads as patches.
+    bool tessellate = false;
     std::unique_ptr<sUnit> units;
     std::unique_ptr<sEffect> fx;
     cResource* archive = nullptr;

@@ -1,8 +1,8 @@
 // The 2D effect's particle kinds drawn on the GL back end: 2D effect files
 // of one entry written by the content's 2D effect writer, played by a 2D
 // effect unit and drawn through the primitive system's screen kinds into
-// the picture: the line strip's three point shapes, rotated sprite quads
-// and model parts.
+// the picture: the line strip's three point shapes, the textured strip,
+// rotated sprite quads and model parts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,6 +97,25 @@ Bytes spotPattern() {
     return fxtest::eanFile(anim, 0, 0);
 }
 
+// The same frame showing only the spot's middle column: its normalised
+// rectangle runs from (0.5, 0) to (0.5, 1), so a textured strip's v runs
+// down the column from the spot's top edge through its centre to its
+// bottom edge.
+Bytes columnPattern() {
+    Bytes anim(32 + 24);
+    put32(anim, 0, 32);
+    put16(anim, 4, 1);
+    put16(anim, 28, 16);
+    put16(anim, 30, 16);
+    put16(anim, 36, 16);
+    put16(anim, 38, 16);
+    putF(anim, 40, 0.5f);
+    putF(anim, 44, 0.0f);
+    putF(anim, 48, 0.5f);
+    putF(anim, 52, 1.0f);
+    return fxtest::eanFile(anim, 0, 0);
+}
+
 class Effect2DKindsGl : public effectentry::EntryPictureFixture {
 protected:
     // The file loaded and played by a started unit for `steps` steps; the
@@ -105,8 +124,8 @@ protected:
         fx->allocWorkBuffer(0x10000);
         res = std::make_unique<rEffect2D>();
         EXPECT_TRUE(res->load(fxtest::Stream(effectFile(d))));
-        if (d.kind == 0) {
-            EXPECT_TRUE(pattern.load(fxtest::Stream(spotPattern())));
+        if (d.kind == 0 || d.kind == 2) {
+            EXPECT_TRUE(pattern.load(fxtest::Stream(d.kind == 2 ? columnPattern() : spotPattern())));
             auto& slot = const_cast<rEffect2D::EntryResources&>(res->getEntries()[0]);
             slot.mpResource = &pattern;
             slot.mMissingFlags &= ~(rEffect2D::NO_ANIM | rEffect2D::MISSING_ANIM);
@@ -243,6 +262,46 @@ TEST_F(Effect2DKindsGl, LineStripPointShapesDrawTheirPoints) {
         }
         endCase();
     }
+}
+
+// A textured strip (kind 2): a line strip of four points, 400 along x,
+// whose texture coordinate runs along it, here down the spot's middle
+// column: v is 0 at the first point, 1 at the last and i / 4 at the inner
+// point i, so the spot's centre (v = 0.5) falls on point 2, two thirds
+// along. Blended by the spot's alpha, the line is brightest there and
+// fades out towards both ends, in its own colour.
+TEST_F(Effect2DKindsGl, TexturedStripsRunTheirTextureAlongThem) {
+    EntryDesc d;
+    d.kind = 2;
+    d.kindBlock = kindBlock(d.colour);
+    putText(d.kindBlock, 112, effectentry::kSpotTexture);
+    put16(d.kindBlock, stripFieldsAt(2) + S_WORD, static_cast<u16>(2u | 4u << 8));
+    d.shape = Bytes(kShape2Bytes);
+    putF(d.shape, SH2_LENGTH, 400.0f);
+    d.x = 440.0f;
+    play(d);
+    ASSERT_NE(only(), nullptr);
+    const Image image = picture();
+    const effectentry::Coverage c = effectentry::coverageOf(image);
+    ASSERT_GT(c.pixels, 4u) << "nothing drawn";
+    const ScreenBox b = screenBox(c);
+    EXPECT_GE(b.left, 440.0f - 2.0f / kSx);
+    EXPECT_LE(b.right, 840.0f + 2.0f / kSx) << "longer than its points";
+    ASSERT_LE(c.maxY - c.minY, 1u) << "not a line";
+    const u32 row = c.minY;
+    u32 brightest = c.minX;
+    for (u32 x = c.minX; x <= c.maxX; ++x)
+        if (image.at(x, row)[0] > image.at(brightest, row)[0]) brightest = x;
+    EXPECT_NEAR(static_cast<f32>(brightest) + 0.5f, (440.0f + 400.0f * 2.0f / 3.0f) * kSx, 1.5f)
+        << "the spot's centre is not at the third point";
+    const u8* top = image.at(brightest, row);
+    EXPECT_GT(top[0], 160) << "the spot's centre is not shown";
+    EXPECT_TRUE(top[0] > top[1] && top[1] > top[2]) << "not the strip's orange";
+    for (const f32 x : {460.0f, 820.0f}) {
+        SCOPED_TRACE(x);
+        EXPECT_GT(top[0], 4 * image.at(static_cast<u32>(x * kSx), row)[0] + 8) << "the spot does not fade to its rim";
+    }
+    EXPECT_TRUE(matchesReference("gl_effect2d_textured_strip", image, 3, 8));
 }
 
 // A sprite of the spot texture, pivot at its middle, width and height in

@@ -122,6 +122,23 @@ TEST_F(EffectGeneratorsGl, BillboardsRiseAsAColumnOfQuads) {
     EXPECT_GT(c.pixels, 40u) << "the quads have no area";
     EXPECT_GT(c.maxY - c.minY, kSize / 8) << "the column does not rise";
     EXPECT_TRUE(matchesReference("gl_effect_gen_billboard", image, 3, 8));
+    for (f32& t : e->mTransparency) t = 0.0f;
+
+    // With the effect's tessellation on, the quads go to the tessellating
+    // pass as patches (two three-point patches a quad) and come out of it
+    // as they went in: the same picture. The tessellating programs are
+    // cache files.
+    tessellate = true;
+    shader->setDynamicShaderLoading(true);
+    uEffect* t = play(listFile(s, billboardBlock(0xFF40A0FFu, 0.01f)), 16);
+    ASSERT_NE(t, nullptr);
+    const cParticleGenerator* g = t->getGenerators();
+    ASSERT_NE(g->mpFirst, nullptr);
+    EXPECT_NE(g->mpFirst->mDrawState2 & (1u << 27), 0u) << "the particles are not drawn as patches";
+    const Image patches = draw(t);
+    EXPECT_TRUE(noDriverError());
+    EXPECT_EQ(coverageOf(patches).pixels, c.pixels);
+    EXPECT_TRUE(matchesReference("gl_effect_gen_billboard", patches, 3, 8));
 }
 
 // Sized billboards: quads 0.5 wide and 0.2 high, a rising column of

@@ -171,4 +171,73 @@ TEST_F(EffectShapesGl, PrimitiveModelsDrawTheirShapes) {
     }
 }
 
+// Mean of the first channel over the 3 x 3 pixels about a point of the
+// plane z = 0 (on the side nearer the eye for the band).
+f32 meanAt(const Image& image, f32 x, f32 y) {
+    const s32 cx = static_cast<s32>(columnOf(x)), cy = static_cast<s32>(rowOf(y));
+    f32 sum = 0.0f;
+    for (s32 dy = -1; dy <= 1; ++dy)
+        for (s32 dx = -1; dx <= 1; ++dx) sum += image.at(static_cast<u32>(cx + dx), static_cast<u32>(cy + dy))[0];
+    return sum / 9.0f;
+}
+
+// The textured kinds blended by their alpha over the black clear: the
+// soft spot is white and carries its shape in its alpha, so a blend that
+// leaves the alpha out (the shape pictures' premultiplied mode) shows the
+// shape's colour alone. The plane's pattern spans its four cells (three
+// repeats across: the cells share one spot, bright at the plane's centre,
+// gone at its sides and ends); the band's cells each show the whole spot,
+// bright halfway up and gone at the rings.
+TEST_F(EffectShapesGl, TexturedShapesShowTheirPattern) {
+    struct Textured {
+        PrimShape shape;
+        u16 uRepeat;
+        f32 brightX, brightY;  // where the spot is at its brightest
+        f32 darkX, darkY;  // where the spot has faded out
+        f32 endX, endY;  // and a second such place
+    };
+    const Textured cases[] = {
+        {{5, 1, 4, 1, {0.6f, 0.6f, 0.1f, 0.7f}, "gl_effect_shape_prim_plane_textured", -0.3f, 0.3f, 0.1f, 0.7f},
+         3,
+         0.0f,
+         0.4f,
+         0.27f,
+         0.4f,
+         0.0f,
+         0.13f},
+        {{1, 1, 16, 1, {0.3f, 0.3f, 0.1f, 0.7f}, "gl_effect_shape_prim_band_textured", -0.3f, 0.3f, 0.1f, 0.7f},
+         0,
+         0.06f,
+         0.4f,
+         0.06f,
+         0.13f,
+         0.06f,
+         0.67f},
+    };
+    for (const Textured& k : cases) {
+        SCOPED_TRACE(k.shape.picture);
+        Bytes p = primBlock(k.shape, kOrange);
+        p[3] = 0;  // alpha blended
+        put16(p, 0x182, k.uRepeat);
+        EntryDesc s;
+        s.kind = 6;
+        s.capacity = 1;
+        s.run = 1;
+        s.repeat = 1;
+        s.motion = 0;
+        uEffect* e = play(listFile(s, p), 2);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(liveParticles(e), 1u);
+        const Image image = draw(e);
+        const Coverage c = coverageOf(image);
+        ASSERT_GT(c.pixels, 40u) << "no shape drawn";
+        const f32 bright = meanAt(image, k.brightX, k.brightY);
+        EXPECT_GT(bright, 120.0f) << "the spot's centre is not shown";
+        EXPECT_GT(bright, 4.0f * meanAt(image, k.darkX, k.darkY) + 8.0f) << "the spot does not fade to its rim";
+        EXPECT_GT(bright, 4.0f * meanAt(image, k.endX, k.endY) + 8.0f) << "the spot does not fade to its rim";
+        EXPECT_TRUE(matchesReference(k.shape.picture, image, 3, 8));
+        for (f32& t : e->mTransparency) t = 0.0f;
+    }
+}
+
 }  // namespace effect_shapes_gl_test

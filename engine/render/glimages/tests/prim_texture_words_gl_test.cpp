@@ -1,6 +1,7 @@
 // The texture words of the quad and strip kinds on the GL back end: a
-// world quad (kind 3) and a screen line strip (kind 9) carry their texture coordinates as signed 16-bit words
-// times 4096, as the effects write them, and show the texture they bind.
+// world quad (kind 3, and as a quad patch, kind 19) and a screen line strip
+// (kind 9) carry their texture coordinates as signed 16-bit words times
+// 4096, as the effects write them, and show the texture they bind.
 #include "testing/GlRenderFixture.h"
 
 #include <memory>
@@ -61,7 +62,7 @@ protected:
 
     // One frame cleared to black with one primitive of the kind over the
     // checker state.
-    Image drawOne(u32 kind, const std::vector<WordVertex>& vertices) {
+    Image drawOne(u32 kind, const std::vector<WordVertex>& vertices, u32 indices = 0) {
         render->beginFrame();
         auto draw = std::make_unique<cDraw>();
         draw->beginFrame(tags.data(), kTags);
@@ -80,7 +81,7 @@ protected:
         EXPECT_NE(state, 0u);
         nPrim::Record r{};
         initPrimDrawRecord(&r, kind, state << 16, 0, makePrimSortKey(17, 100, 0), nullptr, nullptr, vertices.data(), 0,
-                           static_cast<u32>(vertices.size()), 0);
+                           static_cast<u32>(vertices.size()), indices);
         EXPECT_EQ(pushDrawCommands(&c->mTagList, &r, 1), 0u);
         EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
         EXPECT_EQ(draw->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u);
@@ -133,6 +134,15 @@ TEST_F(PrimTextureWordsGl, WorldQuadShowsItsTexture) {
     EXPECT_TRUE(isColour(image, 50, 14, 0, 0, 255, 255, 40));
     EXPECT_TRUE(isColour(image, 2, 2, 0, 0, 0, 255)) << "outside the quad";
     EXPECT_TRUE(matchesReference("gl_prim_words_quad", image));
+
+    // As a quad patch (kind 19: six indices, two three-point patches
+    // through the tessellating pass, whose programs are cache files) the
+    // same quad with the same texture.
+    shader->setDynamicShaderLoading(true);
+    const Image patch = drawOne(19, worldQuad(), 6);
+    EXPECT_TRUE(isColour(patch, 14, 14, 255, 255, 255, 255, 40));
+    EXPECT_TRUE(isColour(patch, 26, 14, 0, 0, 255, 255, 40));
+    EXPECT_TRUE(matchesReference("gl_prim_words_quad", patch));
 }
 
 // A screen line strip across the view, its u running over the texture:

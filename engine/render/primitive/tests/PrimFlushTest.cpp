@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "engine/app/sMain.h"
@@ -25,6 +26,16 @@ protected:
         vertices.assign(64 * 32 * 64, 0);
         target = colourTexture();
         basicState(*draw, target, nullptr);
+    }
+
+    // The quad patches' programs have a tessellation stage: the shader
+    // system takes them from their cache files, which the tree then holds.
+    void useShaderCaches() {
+        const std::filesystem::path caches = std::filesystem::path(QEL_CONTENT_NATIVE) / "sc" / "DX11" / "root";
+        for (const auto& entry : std::filesystem::directory_iterator(caches))
+            ASSERT_TRUE(tree.write("nativeDX11/sc/DX11/root/" + entry.path().filename().string(),
+                                   readFile(entry.path().string())));
+        shader->setDynamicShaderLoading(true);
     }
 
     // A kind-11 record of n vertices with the given key and flags.
@@ -85,6 +96,7 @@ TEST_F(PrimFlush, BatchLimitsTargetSetsAndDroppedRecords) {
     ASSERT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
     cPrim* c = prim.beginContext(draw.get(), 17, nullptr);
     const u32 key = makePrimSortKey(17, 10, 0);
+    useShaderCaches();
     push(c, rec(key, 70000));  // past the 16-bit indices: dropped
     push(c, rec(key, 8, 0, 19, 11));  // not whole quads: dropped
     push(c, rec(key, 8, 0, 20, 12));
