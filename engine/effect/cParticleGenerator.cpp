@@ -103,6 +103,7 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
         !has(mpMotionParam, mpBodyEnd, motion == 4 ? kStrandPathBlockBytes : kPathBlockBytes))
         motion = 0;
     u32 stage = motion;
+    takeMotionOrientation();
     if (mpMotionParam && has(mpMotionParam, mpBodyEnd, 4) && (readLE32(mpMotionParam) & (1u << 24))) {
         if (motion == 1) stage = 9;
         if (motion == 2) stage = 10;
@@ -1104,6 +1105,7 @@ bool cParticleGenerator::stepGenerator() {
     u32 live = 0;
     for (const ParticleRecord* p = mpFirst; p; p = p->mpNext) ++live;
     mLiveCount = static_cast<u16>(live);
+    applyMarkFlag();
     const u32 old = mRunFlags;
     mRunFlags &= ~(RUN_CUT | (1u << 30));
     if (mLiveCount == 0 && (old & RUN_END) && (old & RUN_RUNNING)) {
@@ -1112,6 +1114,17 @@ bool cParticleGenerator::stepGenerator() {
         return false;
     }
     return true;
+}
+
+void cParticleGenerator::takeMotionOrientation() {
+    if (!has(mpMotionParam, mpBodyEnd, 8)) return;
+    const u32 w4 = readLE32(mpMotionParam + 4);
+    mMatrixFlags = (mMatrixFlags & ~0xFFu) | ((w4 >> 12) & 0xFu) | (((w4 >> 4) & 0xFu) << 4);
+}
+
+void cParticleGenerator::applyMarkFlag() {
+    for (ParticleRecord* p = mpFirst; p; p = p->mpNext)
+        p->mDrawState2 = mMarkFlag ? (p->mDrawState2 | DRAW2_MARKED) : (p->mDrawState2 & ~DRAW2_MARKED);
 }
 
 void cParticleGenerator::restartParticles() {

@@ -25,6 +25,7 @@
 #include "engine/math/VxVector.h"
 
 class uEffect;
+class rEffectList;
 class rEffectStrip;
 class cDraw;
 class cPrim;
@@ -405,8 +406,15 @@ public:
     bool stepAppearTrack(const ParticleRecord* p, AppearTrack* a) const;
 
     // The frame step of the generator: schedule, births, the move and the
-    // family's step; false once the generator has ended.
+    // family's step, then the mark flag; false once the generator has
+    // ended.
     bool stepGenerator();
+    // The generator's mark (set by its owner, 0 at construction) copied
+    // into bit 13 of every live particle's mDrawState2: set while the mark
+    // is non-zero, cleared otherwise.
+    void applyMarkFlag();
+    static constexpr u32 DRAW2_MARKED = 1u << 13;
+    u32 mMarkFlag = 0;
     // Running again from the schedule's start with the seed's counters;
     // every particle released.
     void restartParticles();
@@ -645,8 +653,17 @@ public:
     u32 stopParticle(ParticleMotion* m, const VxVector4& hitPoint, const VxVector4& normal, f32 radius, bool swept,
                      VxVector4* position);
     // The entry's bounce (or stop) hit effect at the contact, when the
-    // entry has its list and the collision block its record.
-    void spawnHitEffect(bool bounce, const VxVector4& normal, const VxVector4& hitPoint);
+    // entry has its list and the collision block its record (its group
+    // and material flags, 0 for the owner's, and placement kinds).
+    void playHitEffect(bool bounce, const VxVector4& normal, const VxVector4& hitPoint);
+    // A hit effect of the list: a new effect unit of the owner's, on the
+    // owner's move line and groups, taking the owner's time factor, scales,
+    // kill number, volumes and texture-omit mode, started at the hit
+    // (uEffect::startAtHit), then given the owner's unit attributes and
+    // views and one chain level more. Nothing (null) when the owner is too
+    // deep or cannot make the child.
+    uEffect* spawnHitEffect(rEffectList* list, u32 groups, u32 materials, const VxVector4& normal,
+                            const VxVector4& hitPoint, u32 placeA, u32 placeB);
     // The track input of a track for a particle (null: the generator's).
     u32 selectTrackInput(const u8* track, const ParticleRecord* p) const;
     // The input of the step before: one less for the generator's, the
@@ -876,6 +893,20 @@ public:
     // turned by the angles, blended with `second` (mode bit 7, bit 8 blend
     // without normalising), in the owner's axes unless mode bit 9.
     VxVector4 rotateEmitDirection(const VxVector4& angles, const VxVector4& second, u32 mode);
+    // Drawn angles to a unit direction: the basis axis of mMatrixFlags bits
+    // 4-7 turned by the angles in the rotation order of bits 0-3, then,
+    // when the direction flags say the particle has a direction
+    // (PARTICLE_FACE), carried about it (the basis axis turned onto `base`
+    // by the shortest arc). A mirrored generator (mMirrorFlags bit 14)
+    // turns the angles the other way about the basis axis first.
+    VxVector4 directionFromAngles(const VxVector4& angles, const VxVector4& base, u32 dirFlags) const;
+    // The rotation order and basis axis of the motion's directions into
+    // mMatrixFlags bits 0-3 and 4-7: motion block word 4 bits 12-15 and
+    // 4-7 (nothing without a motion block).
+    void takeMotionOrientation();
+    // The angles of a mirrored emitter by basis axis kind: about X, the X
+    // angle negated and Y reflected; about Y, Y and Z negated; about Z, Y.
+    static VxVector4 mirrorAngles(const VxVector4& angles, u32 axis);
     // The direction after a collision by the bounce kind.
     VxVector4 bounceDirection(const VxVector4& d) const;
     // The rotation turning the basis axis of `axisKind` onto `target`

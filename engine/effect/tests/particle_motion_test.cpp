@@ -29,6 +29,10 @@ struct Mover : cParticleGenerator {
         mpMotionParam = mBlock.data();
         mpBodyEnd = mBlock.data() + mBlock.size();
         mMode = (motion << 16) | (stage << 20);
+        // What setup takes from the motion word at +4: rotation order and
+        // basis axis.
+        const u32 w4 = fxtest::get32(mBlock, 4);
+        mMatrixFlags = ((w4 >> 12) & 0xF) | (((w4 >> 4) & 0xF) << 4);
         mMaxCount = 2;
         mRunFlags = RUN_ACTIVE;
         EXPECT_TRUE(setupPool(sizeof(ParticleRecord), 0));
@@ -329,6 +333,23 @@ TEST(ParticleMotionTest, FloorFromBelowAndAShrinkingRadius) {
     EXPECT_TRUE(h.moveParticle(q, h.motionOf(q)));
     EXPECT_TRUE(h.moveParticle(q, h.motionOf(q)));
     EXPECT_FALSE(h.moveParticle(q, h.motionOf(q)));
+}
+
+TEST(ParticleMotionTest, MarkFlagReachesEveryLiveParticleAndIsCleared) {
+    Mover g(1, 1, freeFlight(0, 0.0f, 0.0f, 0.0f));
+    ParticleRecord* a = g.birth({0, 0, 0, 0});
+    ParticleRecord* b = g.birth({1, 0, 0, 0});
+    a->mDrawState2 = 0x1;
+    b->mDrawState2 = 0x4000;
+    EXPECT_EQ(g.mMarkFlag, 0u);
+    g.mMarkFlag = 5;
+    g.applyMarkFlag();
+    EXPECT_EQ(a->mDrawState2, 0x1u | cParticleGenerator::DRAW2_MARKED);
+    EXPECT_EQ(b->mDrawState2, 0x4000u | cParticleGenerator::DRAW2_MARKED);
+    g.mMarkFlag = 0;
+    g.applyMarkFlag();
+    EXPECT_EQ(a->mDrawState2, 0x1u);
+    EXPECT_EQ(b->mDrawState2, 0x4000u);
 }
 
 }  // namespace particle_motion_test
