@@ -36,6 +36,10 @@ struct ParticleStrandPathMotion;
 struct StrandRecord;
 class UnitLink;
 struct EffectStripModel;
+namespace ParticleStrip {
+struct StripNode;
+struct StripJitter;
+}  // namespace ParticleStrip
 
 class cParticleGenerator : public cParticleManager {
     VX_DTI_DECLARE(cParticleGenerator)
@@ -920,6 +924,24 @@ public:
     // Answers 1 in the low byte on a hit.
     u32 collideParticle(VxVector4* position, VxVector4* local, VxVector4* direction, bool bounce) const;
 
+    // ---- Strip points ----
+    // A strip particle's points of the current slot (and of the other slot
+    // with `both`), in the particle's frame: the strip's shape points
+    // turned and scaled by builder A (the slot's angles, the particle's
+    // direction normalised, slot scale x size); its source points less the
+    // slot's position; points spaced along the basis axis of mDrawFlags
+    // bits 20-23 over the slot's length, through builder B (slot size);
+    // or the source points moved along that axis, through builder A.
+    void writeStripPointsTurned(ParticleStrip::StripNode& node, const VxVector4* shape, bool both) const;
+    void writeStripPointsRelative(ParticleStrip::StripNode& node, bool both) const;
+    void writeStripPointsAlongAxis(ParticleStrip::StripNode& node, bool both) const;
+    void writeStripPointsShapedAxis(ParticleStrip::StripNode& node, bool both) const;
+    // The current points of a jittered line: both ends at zero, every inner
+    // point three draws in [-0.5, 0.5) of the particle's own counter times
+    // the amplitude (x slot scale x size; kept within a segment's length,
+    // eased toward the ends by the settings' flags).
+    void writeStripJitter(ParticleStrip::StripNode& node, const ParticleStrip::StripJitter& jitter) const;
+
     u8 mMatrixOptions = 0;
     u32 mMatrixFlags = 0;
     u32 mNewParticleFlags = 0;
@@ -1012,6 +1034,7 @@ protected:
     bool stepAppearPass();
 
 private:
+    void writeStripPointsOnAxis(ParticleStrip::StripNode& node, bool both, bool shaped) const;
     // The free-flight step with the acceleration (or the damping factor),
     // and its form without timer, tracks, collision and frame following.
     bool stepFreeFlight(ParticleRecord* p, ParticleMotion* m, bool accelerated, bool collide);
