@@ -980,6 +980,8 @@ void cParticleGenerator::updateFrameFactors() {
         }
     }
     mSizeScale = s;
+    const sEffect* fx = sEffect::getInstance();
+    mWind = fx ? VxVector4{fx->mForceVec.x, fx->mForceVec.y, fx->mForceVec.z, 0.0f} : VxVector4{0, 0, 0, 0};
     const f32 a[3] = {axis.x, axis.y, axis.z};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) mScaledMatrix.m[r][c] = frame.m[r][c] * a[r];

@@ -36,6 +36,11 @@ struct ParticleStrandPathMotion;
 struct StrandRecord;
 class UnitLink;
 struct EffectStripModel;
+namespace LinkLines {
+struct LinkList;
+struct LinkRecord;
+struct LinkSettings;
+}  // namespace LinkLines
 namespace ParticleStrip {
 struct StripNode;
 struct StripJitter;
@@ -924,6 +929,69 @@ public:
     // Answers 1 in the low byte on a hit.
     u32 collideParticle(VxVector4* position, VxVector4* local, VxVector4* direction, bool bounce) const;
 
+    // ---- Links (point kind 5 of the line kinds) ----
+    // A particle drawn as a link from the anchor its record keeps in the
+    // emitter frame's space to the particle: its point block is a
+    // LinkLines::LinkRecord, its points a link list of the generator's
+    // work block (one entry per pool slot, then their point storage).
+    enum : u32 { LINK_ROPE = 0, LINK_CURVE = 1, LINK_NOISE = 2, LINK_STRAIGHT = 3 };
+    // mFlags bit 13: the link is placed again from scratch at the next pass.
+    static constexpr u32 PARTICLE_LINK_PLACE = 0x2000;
+    LinkLines::LinkList* mpLinkLists = nullptr;
+    // Work block bytes the lists of `count` particles take.
+    static u32 linkListsBytes(u32 count, u32 linkKind, u32 pointCount);
+    // The lists at `offset` of the work block, one per pool slot (none when
+    // not enabled or when the work block is too small for them).
+    void layoutLinkLists(u32 linkKind, u32 pointCount, bool enabled, u32 offset);
+    LinkLines::LinkRecord* linkRecordOf(const ParticleRecord* p) const;
+    // The anchor in world space (through the emitter frame) and the
+    // particle's position between its slots at the frame's fraction.
+    VxVector4 linkAnchor(const LinkLines::LinkRecord& r) const;
+    VxVector4 blendedPosition(const ParticleRecord* p) const;
+    // The link passes: every live particle's points rebuilt by the rope
+    // kernels (placed first when PARTICLE_LINK_PLACE asks, with the wind
+    // variants when bit 4 of the settings' first byte is set, the wind
+    // scaled by the owner's time rate), the curve, straight or noise
+    // builders.
+    void stepLinkRopes(const u8* settings);
+    void buildLinkCurves(const LinkLines::LinkSettings& settings);
+    void buildLinkStraights();
+    void buildLinkNoises(const LinkLines::LinkSettings& settings);
+    // The link's birth by layout (rope, curve, noise, straight) from the
+    // point motion block P of the particle block: PARTICLE_LINK_PLACE is
+    // set whatever the layout; false when P is too short for it or the
+    // layout is unknown (nothing else written).
+    bool initPointLinks(ParticleRecord* p, const u8* P, u32 layout, u32 n);
+    // Rope: both ends pinned (one released at once or after a drawn time by
+    // the release mode, byte +0xBE), anchor, length (measured, from its
+    // track or drawn with a speed), force, damping, stiffness, wind and the
+    // two force directions.
+    void initRopeRecord(ParticleRecord* p, const u8* P, u32 n);
+    // Curve: its angles toward the particle's direction (unless the block's
+    // word +0x50 bits 8-11 are 6) or drawn with their spin, the bend
+    // direction from them, arc kind, bend amount and anchor.
+    void initCurveRecord(ParticleRecord* p, const u8* P);
+    // Noise: the curve, then the amplitudes, the random index, the renewal
+    // countdown and the noise scale with its change.
+    void initNoiseRecord(ParticleRecord* p, const u8* P);
+    void initStraightRecord(ParticleRecord* p, const u8* P);
+    // The link's step by layout (the owner's ChainResetFlag first asks for
+    // a new placement).
+    void stepPointLinks(ParticleRecord* p, const u8* P, u32 layout, u32 n);
+    // Rope: the release countdown, the current length (measured and
+    // smoothed while both ends are pinned, from the track, or by its
+    // speed), and the force directions of the pinned ends.
+    void stepRopeRecord(ParticleRecord* p, const u8* P, u32 n);
+    // Curve: the angles and bend direction after the particle's direction,
+    // or turned on by the spin or the angle track.
+    void stepCurveRecord(ParticleRecord* p, const u8* P);
+    // Noise: the curve, the renewal countdown (unless the block's u16 +0x52
+    // bit 10 keeps the offsets) and the noise scale.
+    void stepNoiseRecord(ParticleRecord* p, const u8* P);
+    // The wind the strands and ropes blow with: the effect system's wind
+    // vector, taken with the frame factors every step.
+    VxVector4 mWind{0, 0, 0, 0};
+
     // ---- Strip points ----
     // A strip particle's points of the current slot (and of the other slot
     // with `both`), in the particle's frame: the strip's shape points
@@ -1034,6 +1102,13 @@ protected:
     bool stepAppearPass();
 
 private:
+    bool linkBlockFits(const u8* P, u32 layout) const;
+    VxVector4 linkShapeSample(const ParticleRecord* p, const u8* shape);
+    f32 linkRanged(const u8* P, u32 base);
+    VxVector4 linkForceDirection(ParticleRecord* p, const u8* P, LinkLines::LinkRecord* r, bool end, bool birth);
+    bool linkFollowsMotion(const ParticleRecord* p, const u8* P) const;
+    VxVector4 linkBendFromMotion(const ParticleRecord* p, VxVector4* angles) const;
+    VxVector4 linkBendFromAngles(const VxVector4& angles) const;
     void writeStripPointsOnAxis(ParticleStrip::StripNode& node, bool both, bool shaped) const;
     // The free-flight step with the acceleration (or the damping factor),
     // and its form without timer, tracks, collision and frame following.

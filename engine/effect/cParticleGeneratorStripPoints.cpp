@@ -14,22 +14,22 @@ using ParticleStrip::StripNode;
 
 namespace {
 
-VxVector4 turnedBy(const VxVector4& v, const VxMatrix& m) {
+VxVector4 stripTurned(const VxVector4& v, const VxMatrix& m) {
     VxVector4 out = vxTransformVector(v, m);
     out.w = 0.0f;
     return out;
 }
 
-VxVector4 unitDirection(const VxVector4& d) {
+VxVector4 stripUnit(const VxVector4& d) {
     const f32 len = vxLength3(d);
     if (len < kVxEpsilon) return {d.x, d.y, d.z, 0.0f};
     return {d.x / len, d.y / len, d.z / len, 0.0f};
 }
 
-VxVector4 scaledBy(const VxVector4& v, f32 s) { return {v.x * s, v.y * s, v.z * s, 0.0f}; }
+VxVector4 stripScaled(const VxVector4& v, f32 s) { return {v.x * s, v.y * s, v.z * s, 0.0f}; }
 
 // The slots a writer fills: the current one, and the other with both.
-u32 writtenSlots(const StripNode& node, bool both, u32 slots[2]) {
+u32 stripSlots(const StripNode& node, bool both, u32 slots[2]) {
     slots[0] = node.currentSlot();
     if (!both) return 1;
     slots[1] = node.otherSlot();
@@ -40,20 +40,20 @@ u32 writtenSlots(const StripNode& node, bool both, u32 slots[2]) {
 
 void cParticleGenerator::writeStripPointsTurned(StripNode& node, const VxVector4* shape, bool both) const {
     u32 slots[2];
-    const u32 k = writtenSlots(node, both, slots);
-    const VxVector4 dir = unitDirection(node.mDirection);
+    const u32 k = stripSlots(node, both, slots);
+    const VxVector4 dir = stripUnit(node.mDirection);
     for (u32 j = 0; j < k; ++j) {
         const u32 s = slots[j];
         const VxMatrix m =
-            buildParticleMatrixA(node.mParticleFlags, node.mAngles[s], dir, scaledBy(node.mScale[s], node.mSize[s]));
+            buildParticleMatrixA(node.mParticleFlags, node.mAngles[s], dir, stripScaled(node.mScale[s], node.mSize[s]));
         VxVector4* out = node.pointSet(s);
-        for (u32 i = 0; i < node.mPointCount; ++i) out[i] = turnedBy(shape[i], m);
+        for (u32 i = 0; i < node.mPointCount; ++i) out[i] = stripTurned(shape[i], m);
     }
 }
 
 void cParticleGenerator::writeStripPointsRelative(StripNode& node, bool both) const {
     u32 slots[2];
-    const u32 k = writtenSlots(node, both, slots);
+    const u32 k = stripSlots(node, both, slots);
     for (u32 j = 0; j < k; ++j) {
         const u32 s = slots[j];
         const VxVector4& at = node.mPos[s];
@@ -75,21 +75,21 @@ void cParticleGenerator::writeStripPointsShapedAxis(StripNode& node, bool both) 
 
 void cParticleGenerator::writeStripPointsOnAxis(StripNode& node, bool both, bool shaped) const {
     u32 slots[2];
-    const u32 k = writtenSlots(node, both, slots);
+    const u32 k = stripSlots(node, both, slots);
     const VxVector4 axis = getBasisVector((mDrawFlags >> 20) & 0xF);
-    const VxVector4 dir = unitDirection(node.mDirection);
+    const VxVector4 dir = stripUnit(node.mDirection);
     const u32 n = node.mPointCount;
     for (u32 j = 0; j < k; ++j) {
         const u32 s = slots[j];
         const f32 step = n > 1 ? node.mLength[s] / static_cast<f32>(n - 1) : 0.0f;
-        const VxMatrix m = shaped
-            ? buildParticleMatrixA(node.mParticleFlags, node.mAngles[s], dir, scaledBy(node.mScale[s], node.mSize[s]))
-            : buildParticleMatrixB(node.mParticleFlags, node.mAngles[s], dir, node.mSize[s]);
+        const VxMatrix m = shaped ? buildParticleMatrixA(node.mParticleFlags, node.mAngles[s], dir,
+                                                         stripScaled(node.mScale[s], node.mSize[s]))
+                                  : buildParticleMatrixB(node.mParticleFlags, node.mAngles[s], dir, node.mSize[s]);
         VxVector4* out = node.pointSet(s);
         for (u32 i = 0; i < n; ++i) {
-            VxVector4 p = scaledBy(axis, static_cast<f32>(i) * step);
+            VxVector4 p = stripScaled(axis, static_cast<f32>(i) * step);
             if (shaped) p = {p.x + node.mpSource[i].x, p.y + node.mpSource[i].y, p.z + node.mpSource[i].z, 0.0f};
-            out[i] = turnedBy(p, m);
+            out[i] = stripTurned(p, m);
         }
     }
 }
@@ -110,7 +110,7 @@ void cParticleGenerator::writeStripJitter(StripNode& node, const StripJitter& ji
     if (jitter.mFlags & StripJitter::WITHIN_SEGMENT) {
         const f32 limit = node.mLength[s] / static_cast<f32>(m);
         const f32 len = vxLength3(amp);
-        if (len > limit && len > 0.0f) amp = scaledBy(amp, std::max(limit, 0.0f) / len);
+        if (len > limit && len > 0.0f) amp = stripScaled(amp, std::max(limit, 0.0f) / len);
     }
     const f32 half = static_cast<f32>(m) * 0.5f;
     for (u32 j = 1; j < m; ++j) {
