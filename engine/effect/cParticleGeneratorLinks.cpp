@@ -158,6 +158,7 @@ bool cParticleGenerator::initPointLinks(ParticleRecord* p, const u8* P, u32 layo
 
 void cParticleGenerator::initStraightRecord(ParticleRecord* p, const u8* P) {
     LinkRecord* r = linkRecordOf(p);
+    *r = {};
     r->mLinkTarget = linkShapeSample(p, P);
 }
 

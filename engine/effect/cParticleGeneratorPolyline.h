@@ -102,6 +102,7 @@ public:
     static constexpr u8 POINT_STRIP_CHAIN = 2;
     static constexpr u8 POINT_STRAND = 3;
     static constexpr u8 POINT_SWING = 4;
+    static constexpr u8 POINT_LINK = 5;
     static constexpr u8 POINT_MOVING_FIGURE = 6;
     static constexpr u32 CHAIN_BOUND = 0;
     static constexpr u32 CHAIN_BREAKABLE = 1;
@@ -181,6 +182,12 @@ public:
     // The family's point motion block (behind its particle block fields)
     // when the list holds what the particle's point kind reads, else null.
     const u8* pointMotionBlock(u32 kind) const;
+    // Link lines (point kind 5): the link layout of the line word (bits
+    // 8-11), 4 for lines that are not links; every frame's link pass of
+    // that layout (the curve and noise settings: flags u16 +0x52 and the
+    // ease control values +0x60, +0x64 of the point motion block).
+    u32 linkLayout() const;
+    void buildLinks();
     // Where a strip chain's birth point on the emitter is now.
     VxVector4 chainAnchor(const ChainRecord& r) const;
 
