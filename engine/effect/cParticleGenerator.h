@@ -539,7 +539,14 @@ public:
     void stepMotionWork(bool skipPathStep);
     // The arc-length table of the strip path (one float per sample of every
     // segment), rebuilt when forced.
+    // With the motion word's bit 14 (PATH_ON_MODEL) and a model for the
+    // effect to deform the strip with, the keys are the model's: the table
+    // is rebuilt every step and the particles' samples are world points.
     void buildPathLengths(bool force);
+    static constexpr u32 PATH_ON_MODEL = 1u << 14;
+    bool pathOnModel(EffectStripModel* model) const;
+    // The emitter's joint number a rigid strip rides (0xFF: none).
+    u32 pathJoint() const;
     f32 pathTotalLength() const;
     u32 pathLengthTableSize() const;
     // The placements: the particle offset turned by the record's angles
