@@ -11,6 +11,7 @@
 
 #include "engine/effect/cParticleGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -1052,6 +1053,38 @@ u32 cParticleGenerator::selectPrevTrackInput(const u8* track, const ParticleReco
     // stands in for a missing particle's age).
     const bool clock = (source >= 1 && source <= 4) || !p;
     return clock && input > 0 ? input - 1 : input;
+}
+
+u32 cParticleGenerator::evaluateColorBlended(const u8* track, u32 random) const {
+    const u32 input = selectPrevTrackInput(track, nullptr);
+    u32 a = 0, b = 0;
+    ParticleTrack::evaluateColorTrack(&a, track, input, random);
+    ParticleTrack::evaluateColorTrack(&b, track, input + 1, random);
+    const f32 f = std::clamp(mFrameFraction, 0.0f, 1.0f);
+    const s32 k = static_cast<s32>(f * 256.0f);
+    u32 out = 0;
+    for (u32 shift = 0; shift < 32; shift += 8) {
+        const s32 c0 = static_cast<s32>((a >> shift) & 0xFFu), c1 = static_cast<s32>((b >> shift) & 0xFFu);
+        const s32 c = c0 + (((c1 - c0) * k) >> 8);
+        out |= static_cast<u32>(c & 0xFF) << shift;
+    }
+    return out;
+}
+
+f32 cParticleGenerator::evaluateScalarBlended(const u8* track, f32 random) const {
+    const u32 input = selectPrevTrackInput(track, nullptr);
+    const f32 a = ParticleTrack::evaluateScalarTrack(track, input, random);
+    const f32 b = ParticleTrack::evaluateScalarTrack(track, input + 1, random);
+    return a + (b - a) * mFrameFraction;
+}
+
+VxVector4 cParticleGenerator::evaluateVectorBlended(const u8* track, const f32 random[3]) const {
+    const u32 input = selectPrevTrackInput(track, nullptr);
+    VxVector4 a{}, b{};
+    ParticleTrack::evaluateVectorTrack(&a, track, input, random);
+    ParticleTrack::evaluateVectorTrack(&b, track, input + 1, random);
+    const f32 f = mFrameFraction;
+    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, 0.0f};
 }
 
 const u8* cParticleGenerator::particleTrack(u32 offset, u32 keySize) const {

@@ -685,6 +685,12 @@ public:
     // The input of the step before: one less for the generator's, the
     // effect's and the system's clocks, the same for the particle's age.
     u32 selectPrevTrackInput(const u8* track, const ParticleRecord* p) const;
+    // A generator track evaluated between the step before and this one:
+    // at the previous step's input and the one after it, blended by the
+    // frame's fraction (colours channel by channel in 1/256 steps).
+    u32 evaluateColorBlended(const u8* track, u32 random) const;
+    f32 evaluateScalarBlended(const u8* track, f32 random) const;
+    VxVector4 evaluateVectorBlended(const u8* track, const f32 random[3]) const;
     // A track of the particle block at its u16/u32 offset field, or null.
     const u8* particleTrack(u32 offset, u32 keySize) const;
     const u8* motionTrack(u32 field, u32 keySize) const;
