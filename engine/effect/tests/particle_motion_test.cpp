@@ -352,4 +352,24 @@ TEST(ParticleMotionTest, MarkFlagReachesEveryLiveParticleAndIsCleared) {
     EXPECT_EQ(b->mDrawState2, 0x4000u);
 }
 
+TEST(ParticleMotionTest, ForceSpanSplits) {
+    struct Case {
+        u32 total, unit, limit, count, extra;
+        u16 a, b;
+    } cases[] = {
+        {10, 4, 8, 3, 0, 2, 8},  // f 3, g 0, h 10, F 4: r = 10 / 4
+        {10, 4, 2, 1, 0, 1, 1},  // past the limit: g 2, h 2, F 2, r 1
+        {10, 4, 8, 0, 1, 10, 0},  // F 7, r = 10 reaches h: out (h, 0)
+    };
+    for (const Case& c : cases) {
+        u16 out[2] = {7, 7};
+        splitForceSpan(c.total, c.unit, c.limit, c.count, c.extra, out);
+        EXPECT_EQ(out[0], c.a) << c.total << " " << c.unit << " " << c.limit << " " << c.count;
+        EXPECT_EQ(out[1], c.b) << c.total << " " << c.unit << " " << c.limit << " " << c.count;
+    }
+    // Zero unit and limit from the data divide by nothing.
+    u16 out[2] = {};
+    splitForceSpan(10, 0, 0, 1, 0, out);
+}
+
 }  // namespace particle_motion_test
