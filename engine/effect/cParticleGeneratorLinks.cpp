@@ -146,7 +146,13 @@ f32 cParticleGenerator::linkRanged(const u8* P, u32 base) {
 
 bool cParticleGenerator::initPointLinks(ParticleRecord* p, const u8* P, u32 layout, u32 n) {
     p->mFlags |= PARTICLE_LINK_PLACE;
-    if (!linkBlockFits(P, layout)) return false;
+    if (layout > LINK_STRAIGHT) return false;
+    if (!linkBlockFits(P, layout)) {
+        // Nothing to read: a still link at the emitter, nothing of the
+        // slot's last particle kept.
+        *linkRecordOf(p) = {};
+        return false;
+    }
     switch (layout) {
         case LINK_ROPE: initRopeRecord(p, P, n); return true;
         case LINK_CURVE: initCurveRecord(p, P); return true;

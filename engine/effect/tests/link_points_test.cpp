@@ -154,10 +154,13 @@ TEST(LinkPointsTest, RopeBirthPinsDrawsAndTurnsItsForces) {
     EXPECT_FALSE(h.initPointLinks(u, h.P(), 5, 5));
     EXPECT_TRUE(u->mFlags & cParticleGenerator::PARTICLE_LINK_PLACE);
     EXPECT_EQ(h.linkRecordOf(u)->mExtra.mLinkBend, 7.0f);
-    // A block too short for the rope is not read.
+    // A block too short for the rope is not read; the record is cleared of
+    // what the slot's last particle left.
     Linker s(blockWith(0x40));
     ParticleRecord* t = s.at({0, 0, 0, 0});
+    s.linkRecordOf(t)->mExtra.mLinkPreSteps = 999;
     EXPECT_FALSE(s.initPointLinks(t, s.P(), cParticleGenerator::LINK_ROPE, 5));
+    EXPECT_EQ(s.linkRecordOf(t)->mExtra.mLinkPreSteps, 0u);
 }
 
 TEST(LinkPointsTest, RopeStepsMeasureReleaseAndGrow) {
