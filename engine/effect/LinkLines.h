@@ -53,6 +53,37 @@ struct LinkExtra {
     f32 mLinkWindFalloff;
 };
 
+// A link particle's point block (point kind 5): the link's anchor in the
+// emitter frame's space first, the kernels' record, then what the link's
+// birth and steps keep: the curve's angles and spin (or the angle track's
+// inputs), the rope's local force directions and the random points of
+// their tracks, the noise scale's change per step (or its track's inputs),
+// the rope's length change per step (or its track's random input) and
+// smoothing, and the rope's release and the noise's renewal countdowns.
+struct LinkRecord {
+    VxVector4 mLinkTarget;
+    LinkExtra mExtra;
+    VxVector4 mLinkAngles;
+    VxVector4 mLinkSpin;
+    VxVector4 mLinkDirStartLocal;
+    VxVector4 mLinkDirEndLocal;
+    VxVector4 mLinkStartInput;
+    VxVector4 mLinkEndInput;
+    VxVector4 mLinkNoiseRate;
+    f32 mLinkLengthSpeed;
+    f32 mLinkSmoothing;
+    u32 mLinkReleaseTimer;
+    u32 mLinkNoiseTimer;
+};
+// mLinkPin bits besides the pinned ends: the length grows by its speed, the
+// length track is live, the start and end direction tracks are live.
+constexpr u16 PIN_LENGTH_SPEED = 0x2;
+constexpr u16 PIN_LENGTH_TRACK = 0x4;
+constexpr u16 PIN_START_TRACK = 0x8;
+constexpr u16 PIN_END_TRACK = 0x10;
+constexpr u16 PIN_BOTH = 0x40;
+constexpr u16 PIN_TARGET = 0x80;
+
 // The link settings of the generator resource.
 struct LinkSettings {
     u16 mFlags;  // bit 0 curve amplitude by link length; 8 noise envelope; 9 noise limited to the segment length

@@ -94,4 +94,9 @@ u32 trimPoints16(VxVector4* out, const VxVector4* points, u32 n, u32 previous, u
     return k;
 }
 
+f32 jitterEase(f32 x, f32 a, f32 b) {
+    const f32 y = 1.0f - x;
+    return 3.0f * a * x * y * y + 3.0f * b * x * x * y + x * x * x;
+}
+
 }  // namespace ParticleStrip

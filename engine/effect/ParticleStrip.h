@@ -48,4 +48,46 @@ bool trimRun(const VxVector4* points, u32 n, Run* out);
 // its length (0: nothing to draw).
 u32 trimPoints16(VxVector4* out, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t);
 
+// What the strip point writers read of a strip particle: its point count,
+// its two slots (position, Euler angles, scale vector, size and length),
+// the flag bits that name the slots (bit 24 the current slot is the second,
+// bit 25 the other slot is), its direction, its own random counter, its two
+// point sets (mPointCount points each; the current set is the second one
+// with bit 24) and its own source points (world points of the trail or
+// the jitter's base).
+struct StripNode {
+    static constexpr u32 FLAG_CURRENT_SECOND = 1u << 24;
+    static constexpr u32 FLAG_OTHER_SECOND = 1u << 25;
+    u32 mFlags = 0;
+    u32 mParticleFlags = 0;  // the orientation builders' direction flags
+    u8 mPointCount = 0;
+    u32 mRandomIndex = 0;
+    VxVector4 mDirection{0, 0, 1, 0};
+    VxVector4 mPos[2] = {};
+    VxVector4 mAngles[2] = {};
+    VxVector4 mScale[2] = {{1, 1, 1, 0}, {1, 1, 1, 0}};
+    f32 mSize[2] = {1.0f, 1.0f};
+    f32 mLength[2] = {0.0f, 0.0f};
+    VxVector4* mpPointSets = nullptr;
+    const VxVector4* mpSource = nullptr;
+
+    u32 currentSlot() const { return (mFlags & FLAG_CURRENT_SECOND) ? 1u : 0u; }
+    u32 otherSlot() const { return (mFlags & FLAG_OTHER_SECOND) ? 1u : 0u; }
+    // The point set of a slot (the current set is the second with bit 24).
+    VxVector4* pointSet(u32 slot) const { return mpPointSets + size_t{slot} * mPointCount; }
+};
+
+// The jitter settings of a strip: the amplitude vector, the flags (bit 8
+// ease the jitter toward the ends, bit 9 keep it within a segment's
+// length) and the ease curve's two control values.
+struct StripJitter {
+    static constexpr u32 EASE = 1u << 8;
+    static constexpr u32 WITHIN_SEGMENT = 1u << 9;
+    VxVector4 mAmplitude{0, 0, 0, 0};
+    u32 mFlags = 0;
+    f32 mEase[2] = {0.0f, 0.0f};
+};
+// The jitter's ease curve 3a x (1 - x)^2 + 3b x^2 (1 - x) + x^3.
+f32 jitterEase(f32 x, f32 a, f32 b);
+
 }  // namespace ParticleStrip

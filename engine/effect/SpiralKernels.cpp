@@ -60,3 +60,22 @@ VxVector4 computeSpiralPointOriented(const ParticleSpiralMotion& motion, const V
     }
     return spiral_kernels::place(motion, spiral_kernels::localPoint(motion, frameScale), vxMul(e, q));
 }
+
+void splitForceSpan(u32 total, u32 unit, u32 limit, u32 count, u32 extra, u16 out[2]) {
+    unit = unit ? unit : 1u;
+    limit = limit ? limit : 1u;
+    const u32 f = total / unit + 1;
+    const u32 g = limit > f ? 0u : f - limit + 1;
+    const u32 h = total - unit * g;
+    const u32 f2 = f - g + 1;
+    const u32 F = (f2 - 1) * extra + f2;
+    u32 r = ((F - count) * h) / F;
+    if (h < r) r = 0;
+    if (r < h) {
+        out[0] = static_cast<u16>(r);
+        out[1] = static_cast<u16>(h - r);
+    } else {
+        out[0] = static_cast<u16>(h);
+        out[1] = static_cast<u16>(r - h);
+    }
+}

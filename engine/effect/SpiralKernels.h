@@ -5,6 +5,8 @@
 // record's spin angles (and, in the oriented form, so that a basis axis
 // follows the direction of travel) and placed at the record's centre.
 //
+// Beside them the span splitter of the force generator's strips.
+//
 // Pure functions over one record; any thread.
 
 #include "engine/base/VxTypes.h"
@@ -19,3 +21,10 @@ VxVector4 computeSpiralPoint(const ParticleSpiralMotion& motion, const VxVector4
 // (mVelocity; half a turn about a helper axis when opposite).
 VxVector4 computeSpiralPointOriented(const ParticleSpiralMotion& motion, const VxVector4& frameScale, u32 order,
                                      u32 axisKind);
+
+// The span of a force particle's strip split in two (all unsigned,
+// divisions truncating): f = total / unit + 1 parts, g of them past the
+// limit dropped, h = total - unit x g left; F = (f - g) x extra + f - g + 1
+// and r = ((F - count) x h) / F (0 when beyond h): out = (r, h - r), or
+// (h, r - h) when r is not below h. A unit or limit of 0 counts as 1.
+void splitForceSpan(u32 total, u32 unit, u32 limit, u32 count, u32 extra, u16 out[2]);

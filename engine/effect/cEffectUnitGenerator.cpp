@@ -29,6 +29,7 @@ bool cEffectUnitGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     // A motion block too short for its kind moves nothing.
     if ((motion == 1 || motion == 2) && (!mpMotionParam || mpBodyEnd - mpMotionParam < kMotionBytes)) motion = 0;
     mMode = kKind | (schedule << 8) | (kAppearNone << 12) | (motion << 16) | (motion << 20);
+    takeMotionOrientation();
     mRecordSize = static_cast<u16>(kRecordBytes);
     mMotionStride = particleMotionSize(motion);
     mQuality = static_cast<u8>(effect->getParticleVolume());

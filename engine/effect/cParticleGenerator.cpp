@@ -11,6 +11,7 @@
 
 #include "engine/effect/cParticleGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -103,6 +104,7 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
         !has(mpMotionParam, mpBodyEnd, motion == 4 ? kStrandPathBlockBytes : kPathBlockBytes))
         motion = 0;
     u32 stage = motion;
+    takeMotionOrientation();
     if (mpMotionParam && has(mpMotionParam, mpBodyEnd, 4) && (readLE32(mpMotionParam) & (1u << 24))) {
         if (motion == 1) stage = 9;
         if (motion == 2) stage = 10;
@@ -979,6 +981,8 @@ void cParticleGenerator::updateFrameFactors() {
         }
     }
     mSizeScale = s;
+    const sEffect* fx = sEffect::getInstance();
+    mWind = fx ? VxVector4{fx->mForceVec.x, fx->mForceVec.y, fx->mForceVec.z, 0.0f} : VxVector4{0, 0, 0, 0};
     const f32 a[3] = {axis.x, axis.y, axis.z};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) mScaledMatrix.m[r][c] = frame.m[r][c] * a[r];
@@ -1051,6 +1055,38 @@ u32 cParticleGenerator::selectPrevTrackInput(const u8* track, const ParticleReco
     return clock && input > 0 ? input - 1 : input;
 }
 
+u32 cParticleGenerator::evaluateColorBlended(const u8* track, u32 random) const {
+    const u32 input = selectPrevTrackInput(track, nullptr);
+    u32 a = 0, b = 0;
+    ParticleTrack::evaluateColorTrack(&a, track, input, random);
+    ParticleTrack::evaluateColorTrack(&b, track, input + 1, random);
+    const f32 f = std::clamp(mFrameFraction, 0.0f, 1.0f);
+    const s32 k = static_cast<s32>(f * 256.0f);
+    u32 out = 0;
+    for (u32 shift = 0; shift < 32; shift += 8) {
+        const s32 c0 = static_cast<s32>((a >> shift) & 0xFFu), c1 = static_cast<s32>((b >> shift) & 0xFFu);
+        const s32 c = c0 + (((c1 - c0) * k) >> 8);
+        out |= static_cast<u32>(c & 0xFF) << shift;
+    }
+    return out;
+}
+
+f32 cParticleGenerator::evaluateScalarBlended(const u8* track, f32 random) const {
+    const u32 input = selectPrevTrackInput(track, nullptr);
+    const f32 a = ParticleTrack::evaluateScalarTrack(track, input, random);
+    const f32 b = ParticleTrack::evaluateScalarTrack(track, input + 1, random);
+    return a + (b - a) * mFrameFraction;
+}
+
+VxVector4 cParticleGenerator::evaluateVectorBlended(const u8* track, const f32 random[3]) const {
+    const u32 input = selectPrevTrackInput(track, nullptr);
+    VxVector4 a{}, b{};
+    ParticleTrack::evaluateVectorTrack(&a, track, input, random);
+    ParticleTrack::evaluateVectorTrack(&b, track, input + 1, random);
+    const f32 f = mFrameFraction;
+    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, 0.0f};
+}
+
 const u8* cParticleGenerator::particleTrack(u32 offset, u32 keySize) const {
     return ParticleTrack::resolveTrack(mpParticleParam, offset, mpBodyEnd, keySize);
 }
@@ -1104,6 +1140,7 @@ bool cParticleGenerator::stepGenerator() {
     u32 live = 0;
     for (const ParticleRecord* p = mpFirst; p; p = p->mpNext) ++live;
     mLiveCount = static_cast<u16>(live);
+    applyMarkFlag();
     const u32 old = mRunFlags;
     mRunFlags &= ~(RUN_CUT | (1u << 30));
     if (mLiveCount == 0 && (old & RUN_END) && (old & RUN_RUNNING)) {
@@ -1112,6 +1149,17 @@ bool cParticleGenerator::stepGenerator() {
         return false;
     }
     return true;
+}
+
+void cParticleGenerator::takeMotionOrientation() {
+    if (!has(mpMotionParam, mpBodyEnd, 8)) return;
+    const u32 w4 = readLE32(mpMotionParam + 4);
+    mMatrixFlags = (mMatrixFlags & ~0xFFu) | ((w4 >> 12) & 0xFu) | (((w4 >> 4) & 0xFu) << 4);
+}
+
+void cParticleGenerator::applyMarkFlag() {
+    for (ParticleRecord* p = mpFirst; p; p = p->mpNext)
+        p->mDrawState2 = mMarkFlag ? (p->mDrawState2 | DRAW2_MARKED) : (p->mDrawState2 & ~DRAW2_MARKED);
 }
 
 void cParticleGenerator::restartParticles() {

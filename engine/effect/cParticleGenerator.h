@@ -25,6 +25,7 @@
 #include "engine/math/VxVector.h"
 
 class uEffect;
+class rEffectList;
 class rEffectStrip;
 class cDraw;
 class cPrim;
@@ -35,6 +36,15 @@ struct ParticleStrandPathMotion;
 struct StrandRecord;
 class UnitLink;
 struct EffectStripModel;
+namespace LinkLines {
+struct LinkList;
+struct LinkRecord;
+struct LinkSettings;
+}  // namespace LinkLines
+namespace ParticleStrip {
+struct StripNode;
+struct StripJitter;
+}  // namespace ParticleStrip
 
 class cParticleGenerator : public cParticleManager {
     VX_DTI_DECLARE(cParticleGenerator)
@@ -405,8 +415,15 @@ public:
     bool stepAppearTrack(const ParticleRecord* p, AppearTrack* a) const;
 
     // The frame step of the generator: schedule, births, the move and the
-    // family's step; false once the generator has ended.
+    // family's step, then the mark flag; false once the generator has
+    // ended.
     bool stepGenerator();
+    // The generator's mark (set by its owner, 0 at construction) copied
+    // into bit 13 of every live particle's mDrawState2: set while the mark
+    // is non-zero, cleared otherwise.
+    void applyMarkFlag();
+    static constexpr u32 DRAW2_MARKED = 1u << 13;
+    u32 mMarkFlag = 0;
     // Running again from the schedule's start with the seed's counters;
     // every particle released.
     void restartParticles();
@@ -522,7 +539,14 @@ public:
     void stepMotionWork(bool skipPathStep);
     // The arc-length table of the strip path (one float per sample of every
     // segment), rebuilt when forced.
+    // With the motion word's bit 14 (PATH_ON_MODEL) and a model for the
+    // effect to deform the strip with, the keys are the model's: the table
+    // is rebuilt every step and the particles' samples are world points.
     void buildPathLengths(bool force);
+    static constexpr u32 PATH_ON_MODEL = 1u << 14;
+    bool pathOnModel(EffectStripModel* model) const;
+    // The emitter's joint number a rigid strip rides (0xFF: none).
+    u32 pathJoint() const;
     f32 pathTotalLength() const;
     u32 pathLengthTableSize() const;
     // The placements: the particle offset turned by the record's angles
@@ -645,13 +669,28 @@ public:
     u32 stopParticle(ParticleMotion* m, const VxVector4& hitPoint, const VxVector4& normal, f32 radius, bool swept,
                      VxVector4* position);
     // The entry's bounce (or stop) hit effect at the contact, when the
-    // entry has its list and the collision block its record.
-    void spawnHitEffect(bool bounce, const VxVector4& normal, const VxVector4& hitPoint);
+    // entry has its list and the collision block its record (its group
+    // and material flags, 0 for the owner's, and placement kinds).
+    void playHitEffect(bool bounce, const VxVector4& normal, const VxVector4& hitPoint);
+    // A hit effect of the list: a new effect unit of the owner's, on the
+    // owner's move line and groups, taking the owner's time factor, scales,
+    // kill number, volumes and texture-omit mode, started at the hit
+    // (uEffect::startAtHit), then given the owner's unit attributes and
+    // views and one chain level more. Nothing (null) when the owner is too
+    // deep or cannot make the child.
+    uEffect* spawnHitEffect(rEffectList* list, u32 groups, u32 materials, const VxVector4& normal,
+                            const VxVector4& hitPoint, u32 placeA, u32 placeB);
     // The track input of a track for a particle (null: the generator's).
     u32 selectTrackInput(const u8* track, const ParticleRecord* p) const;
     // The input of the step before: one less for the generator's, the
     // effect's and the system's clocks, the same for the particle's age.
     u32 selectPrevTrackInput(const u8* track, const ParticleRecord* p) const;
+    // A generator track evaluated between the step before and this one:
+    // at the previous step's input and the one after it, blended by the
+    // frame's fraction (colours channel by channel in 1/256 steps).
+    u32 evaluateColorBlended(const u8* track, u32 random) const;
+    f32 evaluateScalarBlended(const u8* track, f32 random) const;
+    VxVector4 evaluateVectorBlended(const u8* track, const f32 random[3]) const;
     // A track of the particle block at its u16/u32 offset field, or null.
     const u8* particleTrack(u32 offset, u32 keySize) const;
     const u8* motionTrack(u32 field, u32 keySize) const;
@@ -876,6 +915,20 @@ public:
     // turned by the angles, blended with `second` (mode bit 7, bit 8 blend
     // without normalising), in the owner's axes unless mode bit 9.
     VxVector4 rotateEmitDirection(const VxVector4& angles, const VxVector4& second, u32 mode);
+    // Drawn angles to a unit direction: the basis axis of mMatrixFlags bits
+    // 4-7 turned by the angles in the rotation order of bits 0-3, then,
+    // when the direction flags say the particle has a direction
+    // (PARTICLE_FACE), carried about it (the basis axis turned onto `base`
+    // by the shortest arc). A mirrored generator (mMirrorFlags bit 14)
+    // turns the angles the other way about the basis axis first.
+    VxVector4 directionFromAngles(const VxVector4& angles, const VxVector4& base, u32 dirFlags) const;
+    // The rotation order and basis axis of the motion's directions into
+    // mMatrixFlags bits 0-3 and 4-7: motion block word 4 bits 12-15 and
+    // 4-7 (nothing without a motion block).
+    void takeMotionOrientation();
+    // The angles of a mirrored emitter by basis axis kind: about X, the X
+    // angle negated and Y reflected; about Y, Y and Z negated; about Z, Y.
+    static VxVector4 mirrorAngles(const VxVector4& angles, u32 axis);
     // The direction after a collision by the bounce kind.
     VxVector4 bounceDirection(const VxVector4& d) const;
     // The rotation turning the basis axis of `axisKind` onto `target`
@@ -888,6 +941,87 @@ public:
     // position in the owner's frame, and the direction after the hit.
     // Answers 1 in the low byte on a hit.
     u32 collideParticle(VxVector4* position, VxVector4* local, VxVector4* direction, bool bounce) const;
+
+    // ---- Links (point kind 5 of the line kinds) ----
+    // A particle drawn as a link from the anchor its record keeps in the
+    // emitter frame's space to the particle: its point block is a
+    // LinkLines::LinkRecord, its points a link list of the generator's
+    // work block (one entry per pool slot, then their point storage).
+    enum : u32 { LINK_ROPE = 0, LINK_CURVE = 1, LINK_NOISE = 2, LINK_STRAIGHT = 3 };
+    // mFlags bit 13: the link is placed again from scratch at the next pass.
+    static constexpr u32 PARTICLE_LINK_PLACE = 0x2000;
+    LinkLines::LinkList* mpLinkLists = nullptr;
+    // Work block bytes the lists of `count` particles take.
+    static u32 linkListsBytes(u32 count, u32 linkKind, u32 pointCount);
+    // The lists at `offset` of the work block, one per pool slot (none when
+    // not enabled or when the work block is too small for them).
+    void layoutLinkLists(u32 linkKind, u32 pointCount, bool enabled, u32 offset);
+    LinkLines::LinkRecord* linkRecordOf(const ParticleRecord* p) const;
+    // The anchor in world space (through the emitter frame) and the
+    // particle's position between its slots at the frame's fraction.
+    VxVector4 linkAnchor(const LinkLines::LinkRecord& r) const;
+    VxVector4 blendedPosition(const ParticleRecord* p) const;
+    // The link passes: every live particle's points rebuilt by the rope
+    // kernels (placed first when PARTICLE_LINK_PLACE asks, with the wind
+    // variants when bit 4 of the settings' first byte is set, the wind
+    // scaled by the owner's time rate), the curve, straight or noise
+    // builders.
+    void stepLinkRopes(const u8* settings);
+    void buildLinkCurves(const LinkLines::LinkSettings& settings);
+    void buildLinkStraights();
+    void buildLinkNoises(const LinkLines::LinkSettings& settings);
+    // The link's birth by layout (rope, curve, noise, straight) from the
+    // point motion block P of the particle block: PARTICLE_LINK_PLACE is
+    // set whatever the layout; false when P is too short for it or the
+    // layout is unknown (nothing else written).
+    bool initPointLinks(ParticleRecord* p, const u8* P, u32 layout, u32 n);
+    // Rope: both ends pinned (one released at once or after a drawn time by
+    // the release mode, byte +0xBE), anchor, length (measured, from its
+    // track or drawn with a speed), force, damping, stiffness, wind and the
+    // two force directions.
+    void initRopeRecord(ParticleRecord* p, const u8* P, u32 n);
+    // Curve: its angles toward the particle's direction (unless the block's
+    // word +0x50 bits 8-11 are 6) or drawn with their spin, the bend
+    // direction from them, arc kind, bend amount and anchor.
+    void initCurveRecord(ParticleRecord* p, const u8* P);
+    // Noise: the curve, then the amplitudes, the random index, the renewal
+    // countdown and the noise scale with its change.
+    void initNoiseRecord(ParticleRecord* p, const u8* P);
+    void initStraightRecord(ParticleRecord* p, const u8* P);
+    // The link's step by layout (the owner's ChainResetFlag first asks for
+    // a new placement).
+    void stepPointLinks(ParticleRecord* p, const u8* P, u32 layout, u32 n);
+    // Rope: the release countdown, the current length (measured and
+    // smoothed while both ends are pinned, from the track, or by its
+    // speed), and the force directions of the pinned ends.
+    void stepRopeRecord(ParticleRecord* p, const u8* P, u32 n);
+    // Curve: the angles and bend direction after the particle's direction,
+    // or turned on by the spin or the angle track.
+    void stepCurveRecord(ParticleRecord* p, const u8* P);
+    // Noise: the curve, the renewal countdown (unless the block's u16 +0x52
+    // bit 10 keeps the offsets) and the noise scale.
+    void stepNoiseRecord(ParticleRecord* p, const u8* P);
+    // The wind the strands and ropes blow with: the effect system's wind
+    // vector, taken with the frame factors every step.
+    VxVector4 mWind{0, 0, 0, 0};
+
+    // ---- Strip points ----
+    // A strip particle's points of the current slot (and of the other slot
+    // with `both`), in the particle's frame: the strip's shape points
+    // turned and scaled by builder A (the slot's angles, the particle's
+    // direction normalised, slot scale x size); its source points less the
+    // slot's position; points spaced along the basis axis of mDrawFlags
+    // bits 20-23 over the slot's length, through builder B (slot size);
+    // or the source points moved along that axis, through builder A.
+    void writeStripPointsTurned(ParticleStrip::StripNode& node, const VxVector4* shape, bool both) const;
+    void writeStripPointsRelative(ParticleStrip::StripNode& node, bool both) const;
+    void writeStripPointsAlongAxis(ParticleStrip::StripNode& node, bool both) const;
+    void writeStripPointsShapedAxis(ParticleStrip::StripNode& node, bool both) const;
+    // The current points of a jittered line: both ends at zero, every inner
+    // point three draws in [-0.5, 0.5) of the particle's own counter times
+    // the amplitude (x slot scale x size; kept within a segment's length,
+    // eased toward the ends by the settings' flags).
+    void writeStripJitter(ParticleStrip::StripNode& node, const ParticleStrip::StripJitter& jitter) const;
 
     u8 mMatrixOptions = 0;
     u32 mMatrixFlags = 0;
@@ -981,6 +1115,14 @@ protected:
     bool stepAppearPass();
 
 private:
+    bool linkBlockFits(const u8* P, u32 layout) const;
+    VxVector4 linkShapeSample(const ParticleRecord* p, const u8* shape);
+    f32 linkRanged(const u8* P, u32 base);
+    VxVector4 linkForceDirection(ParticleRecord* p, const u8* P, LinkLines::LinkRecord* r, bool end, bool birth);
+    bool linkFollowsMotion(const ParticleRecord* p, const u8* P) const;
+    VxVector4 linkBendFromMotion(const ParticleRecord* p, VxVector4* angles) const;
+    VxVector4 linkBendFromAngles(const VxVector4& angles) const;
+    void writeStripPointsOnAxis(ParticleStrip::StripNode& node, bool both, bool shaped) const;
     // The free-flight step with the acceleration (or the damping factor),
     // and its form without timer, tracks, collision and frame following.
     bool stepFreeFlight(ParticleRecord* p, ParticleMotion* m, bool accelerated, bool collide);

@@ -144,20 +144,35 @@ VxMatrix cParticleGenerator::buildParticleMatrixB(u32 particleFlags, const VxVec
     return m;
 }
 
+VxVector4 cParticleGenerator::mirrorAngles(const VxVector4& anglesIn, u32 axis) {
+    VxVector4 angles = anglesIn;
+    if (axis <= 1) {
+        angles.x = -angles.x;
+        angles.y = kVxPi - angles.y;
+    } else if (axis <= 3) {
+        angles.y = -angles.y;
+        angles.z = -angles.z;
+    } else if (axis <= 6) {
+        angles.y = -angles.y;
+    }
+    return angles;
+}
+
+VxVector4 cParticleGenerator::directionFromAngles(const VxVector4& anglesIn, const VxVector4& base,
+                                                  u32 dirFlags) const {
+    const u32 axis = (mMatrixFlags >> 4) & 0xF;
+    const VxVector4 angles = (mMirrorFlags & NEW_MIRRORED) ? mirrorAngles(anglesIn, axis) : anglesIn;
+    VxVector4 d = rotateBasisVector(angles, mMatrixFlags & 0xF, axis);
+    if ((dirFlags & PARTICLE_FACE) && vxLengthSq3(base) > kVxEpsilon)
+        d = vxTransformVector(d, alignmentMatrix(axis, normalizedOrSame(base)));
+    d = normalizedOrSame(d);
+    d.w = 0.0f;
+    return d;
+}
+
 VxVector4 cParticleGenerator::rotateEmitDirection(const VxVector4& anglesIn, const VxVector4& second, u32 mode) {
     const u32 axis = (mMatrixFlags >> 4) & 0xF;
-    VxVector4 angles = anglesIn;
-    if (mNewParticleFlags & NEW_MIRRORED) {
-        if (axis <= 1) {
-            angles.x = -angles.x;
-            angles.y = kVxPi - angles.y;
-        } else if (axis <= 3) {
-            angles.y = -angles.y;
-            angles.z = -angles.z;
-        } else if (axis <= 6) {
-            angles.y = -angles.y;
-        }
-    }
+    const VxVector4 angles = (mNewParticleFlags & NEW_MIRRORED) ? mirrorAngles(anglesIn, axis) : anglesIn;
     VxVector4 out = rotateBasisVector(angles, mMatrixFlags & 0xF, axis);
     const VxVector4& sc = mOwnerScale;
     const bool blend = (mode & 0x80) != 0;

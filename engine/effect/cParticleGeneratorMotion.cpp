@@ -14,6 +14,7 @@
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
+#include "engine/scene/sUnit.h"
 
 namespace particle_motion {
 
@@ -166,8 +167,7 @@ void cParticleGenerator::initFreeFlight(ParticleRecord* p, ParticleMotion* m, bo
     f32 draws[6];
     for (u32 k = 0; k < (fast ? 6u : 3u); ++k) draws[k] = randomFloat(&mMotionRandomIndex);
     const VxVector4 angles{ranged(draws[0], 0x10), ranged(draws[1], 0x18), ranged(draws[2], 0x20), 0.0f};
-    const u32 word4 = readLE32(d + 4);
-    const VxVector4 dir = rotateBasisVector(angles, (word4 >> 12) & 0xF, (word4 >> 4) & 0xF);
+    const VxVector4 dir = directionFromAngles(angles, m->mDir, p->mDirFlags);
     const f32 yScale = (m->mMotionFlags & ParticleMotion::GRAVITY_Y_SCALED) ? mAxisScale.y : 1.0f;
     const f32 gravityCoef = mpEffect ? mpEffect->mGravityCoef : 1.0f;
     m->mGravity = 0.0f;
@@ -526,10 +526,10 @@ u32 cParticleGenerator::collideWithFloor(ParticleMotion* m, const VxVector4& pre
     u32 flags;
     if (bounceCount(m) > 0) {
         flags = bounceParticle(m, hit.mPoint, hit.mNormal, step, radius, swept, position, velocityOut);
-        spawnHitEffect(true, hit.mNormal, hit.mPoint);
+        playHitEffect(true, hit.mNormal, hit.mPoint);
     } else {
         flags = stopParticle(m, hit.mPoint, hit.mNormal, radius, swept, position);
-        spawnHitEffect(false, hit.mNormal, hit.mPoint);
+        playHitEffect(false, hit.mNormal, hit.mPoint);
     }
     return flags | HIT_CONTACT;
 }
@@ -558,10 +558,10 @@ u32 cParticleGenerator::collideWithScene(ParticleMotion* m, const VxVector4& pre
     u32 flags;
     if (bounceCount(m) > 0) {
         flags = bounceParticle(m, hitPoint, normal, step, radius, swept, position, velocityOut);
-        spawnHitEffect(true, normal, hitPoint);
+        playHitEffect(true, normal, hitPoint);
     } else {
         flags = stopParticle(m, hitPoint, normal, radius, swept, position);
-        spawnHitEffect(false, normal, hitPoint);
+        playHitEffect(false, normal, hitPoint);
     }
     return flags | HIT_CONTACT;
 }
@@ -608,7 +608,7 @@ u32 cParticleGenerator::stopParticle(ParticleMotion* m, const VxVector4& hitPoin
     return marks;
 }
 
-void cParticleGenerator::spawnHitEffect(bool bounce, const VxVector4& normal, const VxVector4& hitPoint) {
+void cParticleGenerator::playHitEffect(bool bounce, const VxVector4& normal, const VxVector4& hitPoint) {
     const u8* c = collisionBlock();
     if (!c || !mpEffect) return;
     const rEffectList* list = mpEffect->getEffectList();
@@ -619,7 +619,32 @@ void cParticleGenerator::spawnHitEffect(bool bounce, const VxVector4& normal, co
     const u8* record = c + offset;
     const u32 groups = readLE32(record + 0x40), materials = readLE32(record + 0x44);
     const u32 place = readLE32(record + 0x48);
-    mpEffect->spawnHitEffect(effect, groups ? groups : mpEffect->mGroupFlag,
-                             materials ? materials : mpEffect->mMaterialFlag, normal, hitPoint, (place >> 4) & 0xF,
-                             place & 0xF);
+    spawnHitEffect(effect, groups ? groups : mpEffect->mGroupFlag, materials ? materials : mpEffect->mMaterialFlag,
+                   normal, hitPoint, (place >> 4) & 0xF, place & 0xF);
+}
+
+uEffect* cParticleGenerator::spawnHitEffect(rEffectList* list, u32 groups, u32 materials, const VxVector4& normal,
+                                            const VxVector4& hitPoint, u32 placeA, u32 placeB) {
+    uEffect* owner = mpEffect;
+    sUnit* units = sUnit::getInstance();
+    if (!owner || !list || !owner->canChain() || !units) return nullptr;
+    uEffect* e = owner->createChainEffect();
+    if (!e) return nullptr;
+    if (!units->addUnitLike(owner->getMoveLine(), e, owner)) {
+        delete e;
+        return nullptr;
+    }
+    e->mDeltaTimeCoef = owner->mDeltaTimeCoef;
+    e->mScale = {owner->mScale.x, owner->mScale.y, owner->mScale.z, 0.0f};
+    e->mParticleScale = owner->mParticleScale;
+    e->setKillNo(owner->getKillNo());
+    e->setParticleVolume(owner->getParticleVolume());
+    e->setFilterVolume(owner->getFilterVolume());
+    e->setLifeFrameVolume(owner->getLifeFrameVolume());
+    e->setMode(uEffect::MODE_TEXTURE_OMIT, owner->hasMode(uEffect::MODE_TEXTURE_OMIT));
+    e->startAtHit(list, groups, materials, normal, hitPoint, placeA, placeB);
+    e->mUnitAttr |= owner->mUnitAttr;
+    e->setDrawView(owner->getDrawView());
+    e->setChainDepth(owner);
+    return e;
 }

@@ -147,9 +147,17 @@ f32 cParticleGenerator::pathTotalLength() const {
     return reinterpret_cast<const f32*>(mpMotionWork + 32)[entries - 1];
 }
 
+bool cParticleGenerator::pathOnModel(EffectStripModel* model) const {
+    return mpMotionParam && (readLE16(mpMotionParam + 0x78) & PATH_ON_MODEL) && effectStripModel(model);
+}
+
+u32 cParticleGenerator::pathJoint() const { return mpJoint ? static_cast<u32>(mpJoint->mBoneNo) & 0xFFu : 0xFFu; }
+
 void cParticleGenerator::buildPathLengths(bool force) {
     const u32 bytes = pathLengthTableSize();
-    if (!force || !mpMotionWork || bytes == 0 || mMotionWorkSize < 32 + bytes) return;
+    EffectStripModel model;
+    const bool onModel = pathOnModel(&model);
+    if ((!force && !onModel) || !mpMotionWork || bytes == 0 || mMotionWorkSize < 32 + bytes) return;
     auto* table = reinterpret_cast<f32*>(mpMotionWork + 32);
     std::memset(table, 0, bytes);
     const u32 part = readLE16(mpMotionParam + 0x7A), word = readLE16(mpMotionParam + 0x78);
@@ -158,9 +166,15 @@ void cParticleGenerator::buildPathLengths(bool force) {
     const u32 segments = closed ? keys : keys - 1;
     std::vector<VxVector4> key(keys);
     const VxVector4 unit{1, 1, 1, 0};
+    // The keys as the model deforms them (every step), else in the strip's
+    // own space.
+    const VxVector4 origin{0, 0, 0, 0};
     for (u32 i = 0; i < keys; ++i) {
         VxVector4 normal;
-        mpPathStrip->getVertexLocal(part, i, unit, &key[i], &normal);
+        if (onModel)
+            mpPathStrip->getVertex(part, i, unit, &model, pathJoint(), origin, &key[i], &normal);
+        else
+            mpPathStrip->getVertexLocal(part, i, unit, &key[i], &normal);
         key[i].w = 0.0f;
     }
     u32 kind = word & 0xFF;
@@ -275,8 +289,10 @@ u32 cParticleGenerator::moveAlongStripPath(ParticlePathMotion* m, VxVector4* out
     const auto* table = reinterpret_cast<const f32*>(mpMotionWork + 32);
     const f32 total = table[end - 1];
     slot &= 1;
+    EffectStripModel model;
+    const bool onModel = pathOnModel(&model);
     f32 d = m->mDistance[slot];
-    f32 start = m->mStrip.mStripOffset[slot];
+    f32 start = onModel ? 0.0f : m->mStrip.mStripOffset[slot];
     // The search only runs forward: a distance before the start's segment
     // searches from the beginning.
     const u32 si = start > 0.0f ? static_cast<u32>(start) : 0u;
@@ -294,7 +310,9 @@ u32 cParticleGenerator::moveAlongStripPath(ParticlePathMotion* m, VxVector4* out
     } else {
         param = ParticlePath::pathParameterAtLength(table, end, d, start);
     }
-    const VxVector4 unit{1, 1, 1, 0};
+    const VxVector4 unit{1, 1, 1, 0}, origin{0, 0, 0, 0};
+    const EffectStripModel* on = onModel ? &model : nullptr;
+    const u32 joint = pathJoint();
     VxVector4 point{0, 0, 0, 0}, normal;
     if (param < static_cast<f32>(end)) {
         const f32 whole = std::floor(param);
@@ -306,18 +324,30 @@ u32 cParticleGenerator::moveAlongStripPath(ParticlePathMotion* m, VxVector4* out
         if (kind == 3 && (closed || keys >= 4)) {
             u32 idx[4], select = 1;
             curveWindow(keys, seg, closed, idx, &select);
-            mpPathStrip->sampleCubicLocal(part, idx, select, t, unit, &point, &normal);
+            if (on)
+                mpPathStrip->sampleCubic(part, idx, select, t, unit, on, joint, origin, &point, &normal);
+            else
+                mpPathStrip->sampleCubicLocal(part, idx, select, t, unit, &point, &normal);
         } else if (kind == 2 && keys >= 3 && (closed || seg + 2 < keys)) {
-            mpPathStrip->sampleHermiteLocal(part, seg, i1, (seg + 2) % keys, t, unit, &point, &normal);
+            if (on)
+                mpPathStrip->sampleHermite(part, seg, i1, (seg + 2) % keys, t, unit, on, joint, origin, &point,
+                                           &normal);
+            else
+                mpPathStrip->sampleHermiteLocal(part, seg, i1, (seg + 2) % keys, t, unit, &point, &normal);
+        } else if (on) {
+            mpPathStrip->sampleLinear(part, seg, i1, t, unit, on, joint, origin, &point, &normal);
         } else {
             mpPathStrip->sampleLinearLocal(part, seg, i1, t, unit, &point, &normal);
         }
+    } else if (on) {
+        mpPathStrip->getVertex(part, closed ? 0 : keys - 1, unit, on, joint, origin, &point, &normal);
     } else {
         mpPathStrip->getVertexLocal(part, closed ? 0 : keys - 1, unit, &point, &normal);
     }
     m->mDistance[slot] = d;
     m->mStrip.mStripOffset[slot] = param;
-    *out = placePathOffset(xyz(point), m->mAngles, turned, m, m->mInfoOffset);
+    // On the model the sample is the world position.
+    *out = on ? xyz(point) : placePathOffset(xyz(point), m->mAngles, turned, m, m->mInfoOffset);
     return result;
 }
 

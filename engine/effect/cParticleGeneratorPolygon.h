@@ -120,8 +120,6 @@ public:
     void addEmitterMove(const VxVector4& v) override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
-    // The frame's start: the blend fractions and the effect system's wind.
-    void preStep() override;
     // The family's step, then every particle's fade record turned by its
     // matrix into its current world copy.
     bool stepParticles() override;
@@ -151,10 +149,8 @@ public:
     const StrandRecord* clothRecord(const PolygonParticle* p) const;
     const VxVector4* nodeCopy(const PolygonParticle* p, u32 column, u32 slot) const;
 
-    // The wind the columns blow with (the effect system's wind vector of
-    // the frame, taken at its start; a world vector), and sheets drawn by
-    // the last draw.
-    VxVector4 mWind{0, 0, 0, 0};
+    // Sheets drawn by the last draw (the columns blow with the base's
+    // mWind).
     u32 mSheetsDrawn = 0;
 
 protected:

@@ -198,12 +198,6 @@ bool cParticleGeneratorClothPolygon::emitParticle(ParticleRecord* record, EmitIn
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
-void cParticleGeneratorClothPolygon::preStep() {
-    cParticlePoolGenerator::preStep();
-    const sEffect* fx = sEffect::getInstance();
-    mWind = fx ? VxVector4{fx->mForceVec.x, fx->mForceVec.y, fx->mForceVec.z, 0.0f} : VxVector4{0, 0, 0, 0};
-}
-
 bool cParticleGeneratorClothPolygon::stepParticles() {
     if (!cParticleGeneratorPolygon::stepParticles()) return false;
     if (!hasFadeRecords()) return true;

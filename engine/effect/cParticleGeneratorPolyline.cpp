@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
+#include "engine/effect/LinkLines.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleStrip.h"
 #include "engine/effect/ParticleTrack.h"
@@ -53,10 +54,7 @@ u32 cParticleGeneratorPolyline::pointBlockSize(u32 points, u32 kind, u32 layout)
         case 2: return 48 * points + 48;
         case 3: return 32 * points + strandRecordBytes(points);
         case 4: return 32 * points + 64;
-        case 5: {
-            static constexpr u32 kFixed[4] = {192, 96, 176, 16};
-            return layout < 4 ? kFixed[layout] : 0;
-        }
+        case 5: return layout < 4 ? (u32{sizeof(LinkLines::LinkRecord)} + 15u) & ~15u : 0u;
         case 6: return 48 * points + 144;
         default: return 48 * points;
     }
@@ -85,7 +83,14 @@ bool cParticleGeneratorPolyline::setup(uEffect* effect, u32 entry, u32 ordinal) 
         if (h > 0x7FFFFFFFu) return false;
         mWorkSize = static_cast<u32>(h);
     }
+    // Link lines keep their points in link lists in the work block.
+    if (linkLayout() < 4) mWorkSize = linkListsBytes(mMaxCount, linkLayout(), P);
     return true;
+}
+
+u32 cParticleGeneratorPolyline::linkLayout() const {
+    if ((mMode & 0xFF) != 1 || mpParticleParam[0x170] != POINT_LINK || mpParticleParam[0x171] == 0) return 4;
+    return (lineWord() >> 8) & 0xFu;
 }
 
 cParticleGeneratorPolyline::~cParticleGeneratorPolyline() {
@@ -127,6 +132,7 @@ bool cParticleGeneratorPolyline::preparePool() {
         mpKernelState = static_cast<TrailHeader*>(mpWork);
         std::memset(mpKernelState, 0, mWorkSize);
     }
+    layoutLinkLists(linkLayout(), mpParticleParam[0x171], linkLayout() < 4, 0);
     return true;
 }
 
@@ -146,19 +152,21 @@ void cParticleGeneratorPolyline::update() {
     // The point kinds that orient their points take their kinds from the
     // point motion block (the lean form has no link kind).
     const u32 pointKind = P[0x170];
-    if (const u8* block = pointMotionBlock(pointKind)) {
+    if (pointKind == POINT_LINK) {
+        if (!lite()) {
+            const u32 layout = (lineWord() >> 8) & 0xFu;
+            const u8* link = mpParticleParam + kParamBytes;
+            const ptrdiff_t room = mpBodyEnd - link;
+            if (layout == 0 && room >= 8)
+                setOrientKindsC(link);
+            else if ((layout == 1 || layout == 2) && room >= 0x54)
+                setOrientKindsD(link);
+        }
+    } else if (const u8* block = pointMotionBlock(pointKind)) {
         if (pointKind == POINT_FIGURE)
             setOrientKindsA(block);
         else if (pointKind == POINT_SWING || pointKind == POINT_MOVING_FIGURE)
             setOrientKindsB(block);
-    } else if (pointKind == POINT_LINK && !lite()) {
-        const u32 layout = (lineWord() >> 8) & 0xFu;
-        const u8* link = mpParticleParam + kParamBytes;
-        const ptrdiff_t room = mpBodyEnd - link;
-        if (layout == 0 && room >= 8)
-            setOrientKindsC(link);
-        else if ((layout == 1 || layout == 2) && room >= 0x54)
-            setOrientKindsD(link);
     }
     u32 pt = 0;
     const bool textured = entryPatternTable(&pt) != nullptr;
@@ -201,7 +209,9 @@ void cParticleGeneratorPolyline::addEmitterMove(const VxVector4& v) {
     const VxVector4 d{v.x, v.y, v.z, 0.0f};
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         const auto* p = static_cast<const PolylineParticle*>(r);
-        if ((mMode & 0xFF) == 1) {
+        if (p->mPointKind == POINT_LINK && mpLinkLists) {
+            LinkLines::shiftLinkPoints(mpLinkLists[r->mIndex], d);
+        } else if ((mMode & 0xFF) == 1) {
             VxVector4* pts = ownPoints(r);
             for (u32 i = 0; i < 2u * p->mPointCount; ++i) pts[i] = vxAdd(pts[i], d);
         } else if (mpKernelState) {
@@ -397,8 +407,12 @@ void cParticleGeneratorPolyline::initPointBlock(PolylineParticle* p, const EmitI
     const u32 n = p->mPointCount;
     // Without points the family kept no block for the particle.
     if (n == 0) return;
-    for (u32 i = 0; i < 2u * n; ++i) pts[i] = at;
     const u8* block = pointMotionBlock(p->mPointKind);
+    if (p->mPointKind == POINT_LINK) {
+        initPointLinks(p, block, p->mPointLayout, n);
+        return;
+    }
+    for (u32 i = 0; i < 2u * n; ++i) pts[i] = at;
     switch (p->mPointKind) {
         case POINT_FIGURE:
             if (block) initPointFigure(p, figureRecord(p));
@@ -436,6 +450,7 @@ u32 cParticleGeneratorPolyline::pointMotionBytes(u32 kind) {
         case POINT_SWING: return 0x50;
         case POINT_MOVING_FIGURE: return 0xB0;
         case POINT_STRAND: return kStrandSettingsBytes;
+        case POINT_LINK: return 0x20;  // each layout checks its own length
         default: return 0;
     }
 }
@@ -482,6 +497,10 @@ bool cParticleGeneratorPolyline::stepPointBlock(PolylineParticle* p) {
     const bool figure =
         p->mPointKind == POINT_FIGURE || p->mPointKind == POINT_SWING || p->mPointKind == POINT_MOVING_FIGURE;
     if (figure && pointMotionBlock(p->mPointKind)) return stepFigure(p);
+    if (p->mPointKind == POINT_LINK) {
+        stepPointLinks(p, pointMotionBlock(POINT_LINK), p->mPointLayout, n);
+        return true;
+    }
     if (p->mPointKind == POINT_STRAND) {
         if (const u8* block = pointMotionBlock(POINT_STRAND)) {
             stepPointStrand(p, block, reinterpret_cast<StrandRecord*>(pts + 2u * n), pts, n);
@@ -527,6 +546,7 @@ bool cParticleGeneratorPolyline::stepPointBlock(PolylineParticle* p) {
 }
 
 void cParticleGeneratorPolyline::frameEnd() {
+    if (mpFirst && (mRunFlags & RUN_RUNNING) && linkLayout() < 4) buildLinks();
     if (!mpFirst || !(mRunFlags & RUN_RUNNING) || (mMode & 0xFF) != 12 || !mpKernelState) return;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         const auto* p = static_cast<const PolylineParticle*>(r);
@@ -537,6 +557,29 @@ void cParticleGeneratorPolyline::frameEnd() {
     }
 }
 
+void cParticleGeneratorPolyline::buildLinks() {
+    const u8* block = pointMotionBlock(POINT_LINK);
+    const u32 layout = linkLayout();
+    if (layout == LINK_ROPE) {
+        stepLinkRopes(block);
+        return;
+    }
+    if (layout == LINK_STRAIGHT) {
+        buildLinkStraights();
+        return;
+    }
+    LinkLines::LinkSettings settings{};
+    if (block && mpBodyEnd - block >= 0x68) {
+        settings.mFlags = readLE16(block + 0x52);
+        settings.mEase[0] = readLEF32(block + 0x60);
+        settings.mEase[1] = readLEF32(block + 0x64);
+    }
+    if (layout == LINK_CURVE)
+        buildLinkCurves(settings);
+    else
+        buildLinkNoises(settings);
+}
+
 // ---- Draw ----
 
 u32 cParticleGeneratorPolyline::buildPoints(const PolylineParticle& p, u8* out, u32 stride, VxVector4* work,
@@ -545,7 +588,11 @@ u32 cParticleGeneratorPolyline::buildPoints(const PolylineParticle& p, u8* out, 
     if (P == 0) return 0;
     // The control points: blended own points, or the history newest first.
     const f32 t = mFrameFraction;
-    if ((mMode & 0xFF) == 1) {
+    if (p.mPointKind == POINT_LINK) {
+        if (!mpLinkLists) return 0;
+        const LinkLines::LinkList& list = mpLinkLists[p.mIndex];
+        for (u32 i = 0; i < P; ++i) work[i] = i < list.mLinkPointCount ? list.mpLinkPoints[i] : VxVector4{};
+    } else if ((mMode & 0xFF) == 1) {
         const VxVector4* pts = ownPoints(&p);
         const u32 cur = p.current(), prev = p.previous();
         for (u32 i = 0; i < P; ++i) {

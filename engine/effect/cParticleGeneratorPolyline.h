@@ -186,6 +186,12 @@ public:
     // +0x50 (layouts 1 and 2).
     void setOrientKindsC(const u8* block);
     void setOrientKindsD(const u8* block);
+    // Link lines (point kind 5): the link layout of the line word (bits
+    // 8-11), 4 for lines that are not links; every frame's link pass of
+    // that layout (the curve and noise settings: flags u16 +0x52 and the
+    // ease control values +0x60, +0x64 of the point motion block).
+    u32 linkLayout() const;
+    void buildLinks();
     // Where a strip chain's birth point on the emitter is now.
     VxVector4 chainAnchor(const ChainRecord& r) const;
 

@@ -152,12 +152,11 @@ u32 cParticleGenerator::initStrand(StrandRecord* r, const u8* S, const VxVector4
     const f32 rest = n > 1 ? r->mStrandLength / static_cast<f32>(n - 1) * segmentScale : 0.0f;
     const StrandSettings settings{S[0], readLE16(S + 2)};
     const u32 buffer = path ? stateSlot() : 0u;
-    const VxVector4 noWind{0, 0, 0, 0};
     if (n == 0) return path ? 0u : r->mStrandFlags & 0xF000u;
     if (r->mBias != 0.0f || (r->mStrandFlags & STRAND_BIAS_TRACK))
-        ::initStrandBlend(*r, settings, buffer, rest, a, strandForce(r, S, true, dir, dirFlags), noWind);
+        ::initStrandBlend(*r, settings, buffer, rest, a, strandForce(r, S, true, dir, dirFlags), mWind);
     else
-        ::initStrand(*r, settings, buffer, rest, a, noWind);
+        ::initStrand(*r, settings, buffer, rest, a, mWind);
     // The nodes are kept relative to the root; both copies of the path
     // strand start alike.
     VxVector4* p = r->positions(buffer);
@@ -215,16 +214,15 @@ u32 cParticleGenerator::updateStrand(StrandRecord* r, const u8* S, const VxVecto
     const VxVector4 fa = strandForce(r, S, false, d, dirFlags);
     r->mForceAWorld = fa;
     const VxVector4 a = vxScale(fa, r->mWeight);
-    const VxVector4 noWind{0, 0, 0, 0};
     const bool windy = (S[0] & 0x10u) != 0;
     if (r->mBias != 0.0f || (r->mStrandFlags & STRAND_BIAS_TRACK)) {
         const VxVector4 b = vxScale(strandForce(r, S, true, d, dirFlags), r->mWeight);
         if (windy)
-            stepStrandBlendWind(*r, p, v, a, b, rest, noWind);
+            stepStrandBlendWind(*r, p, v, a, b, rest, mWind);
         else
             stepStrandBlend(*r, p, v, a, b, rest);
     } else if (windy) {
-        stepStrandWind(*r, p, v, a, rest, noWind);
+        stepStrandWind(*r, p, v, a, rest, mWind);
     } else {
         stepStrand(*r, p, v, a, rest);
     }

@@ -896,37 +896,14 @@ u32 uEffect::checkSphereSweep(const VxVector4& start, const VxVector4& end, f32 
     return static_cast<u32>(sCollision::checkSphereSweep(start, end, radius, out, param));
 }
 
-uEffect* uEffect::spawnHitEffect(rEffectList* list, u32 groups, u32 materials, const VxVector4& normal,
-                                 const VxVector4& hitPoint, u32 placeA, u32 placeB) {
-    sUnit* units = sUnit::getInstance();
-    if (!list || !canChain() || !units) return nullptr;
-    uEffect* e = createChainEffect();
-    if (!e) return nullptr;
-    if (!units->addUnitLike(getMoveLine(), e, this)) {
-        delete e;
-        return nullptr;
-    }
-    e->mDeltaTimeCoef = mDeltaTimeCoef;
-    e->mScale = {mScale.x, mScale.y, mScale.z, 0.0f};
-    e->mParticleScale = mParticleScale;
-    e->setKillNo(getKillNo());
-    e->setParticleVolume(getParticleVolume());
-    e->setFilterVolume(getFilterVolume());
-    e->setLifeFrameVolume(getLifeFrameVolume());
-    e->setMode(MODE_TEXTURE_OMIT, hasMode(MODE_TEXTURE_OMIT));
+bool uEffect::startAtHit(rEffectList* list, u32 groups, u32 materials, const VxVector4& normal,
+                         const VxVector4& hitPoint, u32 placeA, u32 placeB) {
     const u32 axis = placeB & 0xF, order = placeA & 0xF;
     VxVector4 dir = normal;
     const f32 len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
     if (len >= kVxEpsilon) dir = {dir.x / len, dir.y / len, dir.z / len, 0.0f};
-    if (axis < kNoDirection)
-        e->placeFreeWithDir(dir, hitPoint, order, axis);
-    else
-        e->placeFreeWithDir(dir, hitPoint, order, 2);
-    e->start(list, groups, materials);
-    e->mUnitAttr |= mUnitAttr;
-    e->setDrawView(getDrawView());
-    e->setChainDepth(this);
-    return e;
+    placeFreeWithDir(dir, hitPoint, order, axis < kNoDirection ? axis : 2);
+    return start(list, groups, materials);
 }
 
 bool uEffect::reserveCount(u32 size) {

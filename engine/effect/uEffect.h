@@ -159,13 +159,14 @@ public:
     virtual u32 moveCustomParticle(cParticleGenerator*, ParticleRecord*, ParticleMotion*, bool /*replaceOnly*/) {
         return 1;
     }
-    // Starts a hit effect of the list at the hit point, turned so that the
-    // placement's axis follows the normal (placement kinds: bits 4-7 the
-    // rotation order, bits 0-3 the axis), with the groups and materials
-    // given; nothing when this unit may not add children or none can be
-    // made. Answers the child or null.
-    uEffect* spawnHitEffect(rEffectList* list, u32 groups, u32 materials, const VxVector4& normal,
-                            const VxVector4& hitPoint, u32 placeA, u32 placeB);
+    // Starts this unit as a hit effect of the list: placed free at the hit
+    // point, turned so that the placement's axis (placeB, 0-3 bits; an
+    // unknown axis takes Z) follows the normal in the rotation order
+    // placeA, with the groups and materials given, no parent and depth 0.
+    // The particle generator that asks for it links it first
+    // (cParticleGenerator::spawnHitEffect).
+    bool startAtHit(rEffectList* list, u32 groups, u32 materials, const VxVector4& normal, const VxVector4& hitPoint,
+                    u32 placeA, u32 placeB);
     virtual void drawCustomGenerator(cParticleGenerator*, cDraw*, u32 /*alpha*/, void* /*work*/) {}
 
     // The frame's work of a built effect (the last unit pass).

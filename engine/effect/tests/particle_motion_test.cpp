@@ -29,6 +29,10 @@ struct Mover : cParticleGenerator {
         mpMotionParam = mBlock.data();
         mpBodyEnd = mBlock.data() + mBlock.size();
         mMode = (motion << 16) | (stage << 20);
+        // What setup takes from the motion word at +4: rotation order and
+        // basis axis.
+        const u32 w4 = fxtest::get32(mBlock, 4);
+        mMatrixFlags = ((w4 >> 12) & 0xF) | (((w4 >> 4) & 0xF) << 4);
         mMaxCount = 2;
         mRunFlags = RUN_ACTIVE;
         EXPECT_TRUE(setupPool(sizeof(ParticleRecord), 0));
@@ -329,6 +333,43 @@ TEST(ParticleMotionTest, FloorFromBelowAndAShrinkingRadius) {
     EXPECT_TRUE(h.moveParticle(q, h.motionOf(q)));
     EXPECT_TRUE(h.moveParticle(q, h.motionOf(q)));
     EXPECT_FALSE(h.moveParticle(q, h.motionOf(q)));
+}
+
+TEST(ParticleMotionTest, MarkFlagReachesEveryLiveParticleAndIsCleared) {
+    Mover g(1, 1, freeFlight(0, 0.0f, 0.0f, 0.0f));
+    ParticleRecord* a = g.birth({0, 0, 0, 0});
+    ParticleRecord* b = g.birth({1, 0, 0, 0});
+    a->mDrawState2 = 0x1;
+    b->mDrawState2 = 0x4000;
+    EXPECT_EQ(g.mMarkFlag, 0u);
+    g.mMarkFlag = 5;
+    g.applyMarkFlag();
+    EXPECT_EQ(a->mDrawState2, 0x1u | cParticleGenerator::DRAW2_MARKED);
+    EXPECT_EQ(b->mDrawState2, 0x4000u | cParticleGenerator::DRAW2_MARKED);
+    g.mMarkFlag = 0;
+    g.applyMarkFlag();
+    EXPECT_EQ(a->mDrawState2, 0x1u);
+    EXPECT_EQ(b->mDrawState2, 0x4000u);
+}
+
+TEST(ParticleMotionTest, ForceSpanSplits) {
+    struct Case {
+        u32 total, unit, limit, count, extra;
+        u16 a, b;
+    } cases[] = {
+        {10, 4, 8, 3, 0, 2, 8},  // f 3, g 0, h 10, F 4: r = 10 / 4
+        {10, 4, 2, 1, 0, 1, 1},  // past the limit: g 2, h 2, F 2, r 1
+        {10, 4, 8, 0, 1, 10, 0},  // F 7, r = 10 reaches h: out (h, 0)
+    };
+    for (const Case& c : cases) {
+        u16 out[2] = {7, 7};
+        splitForceSpan(c.total, c.unit, c.limit, c.count, c.extra, out);
+        EXPECT_EQ(out[0], c.a) << c.total << " " << c.unit << " " << c.limit << " " << c.count;
+        EXPECT_EQ(out[1], c.b) << c.total << " " << c.unit << " " << c.limit << " " << c.count;
+    }
+    // Zero unit and limit from the data divide by nothing.
+    u16 out[2] = {};
+    splitForceSpan(10, 0, 0, 1, 0, out);
 }
 
 }  // namespace particle_motion_test

@@ -5,6 +5,7 @@
 
 #include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionQuery.h"
+#include "engine/effect/EffectMath.h"
 #include "engine/effect/cParticleGenerator.h"
 
 namespace {
@@ -126,6 +127,37 @@ TEST(ParticleOrientationTest, EmitDirectionScaledBlendedAndTurned) {
     const VxVector4 b = g.rotateEmitDirection({0, 0, -0.5f, 0}, {0, 0, 0, 0}, 0x200);
     EXPECT_NEAR(a.x, b.x, kEps);
     EXPECT_NEAR(a.y, b.y, kEps);
+}
+
+TEST(ParticleOrientationTest, DirectionFromAnglesAboutTheParticlesDirection) {
+    Generator g;
+    g.mMatrixFlags = 4u << 4;  // +Z, rotation order 0
+    const VxVector4 angles{0.4f, -0.3f, 0.2f, 0};
+    const VxVector4 free = g.directionFromAngles(angles, {0, 0, 0, 0}, 0);
+    // Without a direction of its own: the axis turned by the angles.
+    const VxVector4 plain = rotateBasisVector(angles, 0, 4);
+    EXPECT_NEAR(free.x, plain.x, kEps);
+    EXPECT_NEAR(free.y, plain.y, kEps);
+    EXPECT_NEAR(free.z, plain.z, kEps);
+    // With one: zero angles give the direction itself (unit), and any
+    // angles keep their spread about it.
+    const VxVector4 base{0, -3, 0, 0};
+    VxVector4 d = g.directionFromAngles({0, 0, 0, 0}, base, cParticleGenerator::PARTICLE_FACE);
+    EXPECT_NEAR(d.y, -1.0f, kEps);
+    d = g.directionFromAngles(angles, base, cParticleGenerator::PARTICLE_FACE);
+    EXPECT_NEAR(vxLength3(d), 1.0f, kEps);
+    EXPECT_NEAR(-d.y, plain.z, kEps);  // the same angle off the axis
+    EXPECT_EQ(d.w, 0.0f);
+    // The direction flag without a usable direction changes nothing.
+    d = g.directionFromAngles(angles, {0, 0, 0, 0}, cParticleGenerator::PARTICLE_FACE);
+    EXPECT_NEAR(d.x, plain.x, kEps);
+    // A mirrored generator about +Z turns the Y angle the other way.
+    g.mMirrorFlags = cParticleGenerator::NEW_MIRRORED;
+    d = g.directionFromAngles(angles, {0, 0, 0, 0}, 0);
+    const VxVector4 mirrored = rotateBasisVector({0.4f, 0.3f, 0.2f, 0}, 0, 4);
+    EXPECT_NEAR(d.x, mirrored.x, kEps);
+    EXPECT_NEAR(d.y, mirrored.y, kEps);
+    EXPECT_NEAR(d.z, mirrored.z, kEps);
 }
 
 TEST(ParticleOrientationTest, BounceDirectionByKind) {

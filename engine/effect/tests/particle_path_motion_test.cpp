@@ -230,6 +230,43 @@ TEST_F(PathStripTest, ClosedStripWrapsAndOpenStripHoldsItsEnds) {
     }
 }
 
+// A strip path deformed by the effect's model (motion word bit 14): the
+// model scales by 2 and stands at `mAt`; the strip has no joints of its
+// own, so it rides the model rigidly.
+struct PathOnModel : PathMover {
+    using PathMover::PathMover;
+    bool effectStripModel(EffectStripModel* out) const override {
+        *out = EffectStripModel{};
+        for (int r = 0; r < 3; ++r) out->mUnitWorld.m[r][r] = 2.0f;
+        out->mUnitWorld.m[3][0] = mAt.x;
+        out->mUnitWorld.m[3][1] = mAt.y;
+        return true;
+    }
+    VxVector4 mAt{10, 5, 0, 0};
+};
+
+TEST_F(PathStripTest, AStripPathOnTheModelFollowsItsDeformedKeys) {
+    // The model's keys every step: the table measures the deformed path
+    // (twice as long) and the particles are placed in the world on it.
+    Bytes d = stripBlock(0.75f, 0.5f, 1 | cParticleGenerator::PATH_ON_MODEL, 4);
+    PathOnModel g(3, d, &mStrip);
+    g.mScaledMatrix.m[3][0] = 100.0f;  // the emitter frame has no say
+    g.stepMotionWork(false);  // the step's rebuild, now that the model is there
+    EXPECT_NEAR(g.pathTotalLength(), 14.0f, 1e-4f);
+    ParticleRecord* p = g.birth({0, 0, 0, 0});
+    expectNear(g.at(p), {10.5f, 5, 0, 0}, "on the model", 0);
+    ASSERT_TRUE(g.moveParticle(p, g.motionOf(p)));
+    expectNear(g.at(p), {11.25f, 5, 0, 0}, "on the model", 1);
+    // The model moves: the next step's keys are where it is now.
+    g.mAt = {20, 5, 0, 0};
+    g.stepMotionWork(false);
+    ASSERT_TRUE(g.moveParticle(p, g.motionOf(p)));
+    expectNear(g.at(p), {22.0f, 5, 0, 0}, "moved model", 2);
+    // Without the bit the same strip stays in its own space.
+    PathOnModel h(3, stripBlock(0.0f, 0.5f, 1, 4), &mStrip);
+    EXPECT_NEAR(h.pathTotalLength(), 7.0f, 1e-5f);
+}
+
 TEST_F(PathStripTest, ATableTooLargeOrEmptyIsRefused) {
     // More samples a segment than the table keeps, or none: no table, and
     // the particles stay on the path's start offset.

@@ -8,6 +8,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/effect/cParticleGenerator.h"
 #include "engine/math/VxConstants.h"
 
 namespace {
@@ -261,6 +262,26 @@ TEST(ParticleTrackTest, TracksMustFitTheirBytes) {
     EXPECT_EQ(resolveTrack(block.data(), 0, end, kScalarKey), nullptr);
     EXPECT_EQ(resolveTrack(block.data(), 8, end - 1, kScalarKey), nullptr);
     EXPECT_EQ(resolveTrack(block.data(), 1000, end, kScalarKey), nullptr);
+}
+
+// A generator's tracks blended between its previous step and this one by
+// the frame's fraction: on the generator's clock (source 1) at step 5 the
+// inputs are 4 and 5.
+TEST(ParticleTrackTest, GeneratorTracksBlendBetweenSteps) {
+    struct Generator : cParticleGenerator {};
+    Generator g;
+    g.mStepCount = 5;
+    g.mFrameFraction = 0.25f;
+    const u32 clock = 1u << 24;
+    Bytes scalar = scalarTrack(0, false, {{0, 0, 0}, {10, 10, 0}});
+    writeLE32(scalar.data(), readLE32(scalar.data()) | clock);
+    EXPECT_FLOAT_EQ(g.evaluateScalarBlended(scalar.data(), 0.0f), 4.25f);
+    // Colours channel by channel: halfway from FF to 0 and from 0 to FF.
+    Bytes colour = colorTrack(0, FIXED_COLOR | clock, {{4, {0x000000FFu, 0}}, {5, {0x0000FF00u, 0}}});
+    g.mFrameFraction = 0.5f;
+    EXPECT_EQ(g.evaluateColorBlended(colour.data(), 0), 0x00007F7Fu);
+    g.mFrameFraction = 1.0f;
+    EXPECT_EQ(g.evaluateColorBlended(colour.data(), 0), 0x0000FF00u);
 }
 
 }  // namespace

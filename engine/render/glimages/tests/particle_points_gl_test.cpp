@@ -173,6 +173,51 @@ TEST_F(ParticlePointsGl, AFigureIsARingAboutItsParticle) {
     EXPECT_TRUE(matchesReference("gl_particle_points_ring", image, 3, 8));
 }
 
+// Shape lines drawn as links: each particle, spread along X and rising, is
+// a ribbon back to the emitter at the origin: a sine arc bent along +X, a
+// straight segment, and a rope pinned at both ends whose length is
+// measured between them, pulled along +X at the particle and down at the
+// emitter.
+TEST_F(ParticlePointsGl, LinksRunFromTheirParticlesToTheEmitter) {
+    struct Case {
+        u32 layout;
+        const char* picture;
+    } cases[] = {{G::LINK_CURVE, "gl_particle_points_link_curve"},
+                 {G::LINK_STRAIGHT, "gl_particle_points_link_straight"},
+                 {G::LINK_ROPE, "gl_particle_points_link_rope"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.picture);
+        EntryDesc s;
+        s.kind = 1;
+        s.capacity = 4;
+        s.spread = 0.6f;
+        Bytes p = shapeLineBlock(0xFF40C0FFu, G::POINT_LINK, 12, 0.08f);
+        p.resize(G::kParamBytes + 0xC0, 0);
+        put32(p, 0x174, k.layout << 8);
+        u8* P = p.data() + G::kParamBytes;
+        if (k.layout == G::LINK_CURVE) {
+            writeLE32(P + 0x50, 6u << 8 | 1u << 12);  // its own angles, the sine arc
+            putMotionF(p, 0x58, 0.3f);  // bend
+        }
+        if (k.layout == G::LINK_ROPE) {
+            writeLE32(P + 4, 3u << 8);  // the emitter end pulled down (-Y)
+            putMotionF(p, 0x20, 0.004f);  // force
+            putMotionF(p, 0x28, 0.9f);  // damping
+            putMotionF(p, 0x30, 0.5f);  // stiffness
+            P[0xBE] = 4;  // length measured between the ends
+        }
+        uEffect* e = play(listWithMotion(s, p, riseMotion(0.05f), 2), 10);
+        ASSERT_NE(e, nullptr);
+        ASSERT_GT(liveParticles(e), 2u);
+        const Image image = draw(e);
+        const Coverage c = coverageOf(image);
+        EXPECT_GT(c.pixels, 60u) << "no links drawn";
+        EXPECT_GT(c.maxY - c.minY, kSize / 5) << "the links do not reach the emitter";
+        EXPECT_TRUE(matchesReference(k.picture, image, 3, 8));
+        for (f32& t : e->mTransparency) t = 0.0f;
+    }
+}
+
 // A spiral motion block: the centre rises along +Y, the particle circles
 // it about Y at radius 0.3.
 Bytes spiralMotion() {
