@@ -27,7 +27,34 @@ struct KeyBlockCrcs {
     bool mValid = false;
     u32 mInner = 0;
     u32 mOuter = 0;
+    u32 mOuterOverZeros = 0;  // mOuter on over the outer block with the inner register zero
 };
+
+// The outer block: the inner register's four bytes, least significant
+// first, and sixteen zeros.
+constexpr u32 kOuterBlock = 20;
+
+// The CRC register is linear in the starting register and the bytes
+// together: the outer pass is the pass over the zero block from the tag's
+// register (kept with the tag) plus, for each byte of the inner register,
+// the pass from zero over a block of that byte alone.
+struct OuterTables {
+    u32 mByte[4][256];
+};
+
+const OuterTables& outerTables() {
+    static const OuterTables tables = [] {
+        OuterTables t{};
+        for (u32 k = 0; k < 4; ++k)
+            for (u32 b = 0; b < 256; ++b) {
+                u8 block[kOuterBlock] = {};
+                block[k] = static_cast<u8>(b);
+                t.mByte[k][b] = crc32(block, kOuterBlock, 0u);
+            }
+        return t;
+    }();
+    return tables;
+}
 
 u32 keyBlockCrc(const char* tag, u8 pad) {
     u8 key[kKeyBlock] = {};
@@ -44,6 +71,8 @@ const KeyBlockCrcs& keyBlockCrcs(const char* formatTag) {
         std::memcpy(cache.mTag, tag, kKeyBlock);
         cache.mInner = keyBlockCrc(tag, 0x36);
         cache.mOuter = keyBlockCrc(tag, 0x5C);
+        const u8 zeros[kOuterBlock] = {};
+        cache.mOuterOverZeros = crc32(zeros, kOuterBlock, cache.mOuter);
         cache.mValid = true;
     }
     return cache;
@@ -54,9 +83,9 @@ const KeyBlockCrcs& keyBlockCrcs(const char* formatTag) {
 u32 packetDigest(const char* formatTag, const u8* data, u32 size) {
     const KeyBlockCrcs& keys = keyBlockCrcs(formatTag);
     const u32 inner = crc32(data, size, keys.mInner);
-    const u8 block[20] = {static_cast<u8>(inner), static_cast<u8>(inner >> 8), static_cast<u8>(inner >> 16),
-                          static_cast<u8>(inner >> 24)};
-    return crc32(block, sizeof(block), keys.mOuter);
+    const OuterTables& t = outerTables();
+    return keys.mOuterOverZeros ^ t.mByte[0][inner & 0xFFu] ^ t.mByte[1][(inner >> 8) & 0xFFu] ^
+        t.mByte[2][(inner >> 16) & 0xFFu] ^ t.mByte[3][inner >> 24];
 }
 
 namespace {
@@ -177,28 +206,40 @@ void packetScramble(u8* data, u32 size) {
     u8* const p5 = p4 + width;
     u8* const p6 = p5 + width;
     u8* const p7 = p6 + width;
+#if defined(__SSE2__)
+    u8* const lanes[kLanes] = {p0, p1, p2, p3, p4, p5, p6, p7};
+    const u32 states[kLanes] = {s0, s1, s2, s3, s4, s5, s6, s7};
+    alignas(16) u16 lo[kLanes], hi[kLanes];
+    for (u32 k = 0; k < kLanes; ++k) {
+        lo[k] = static_cast<u16>(states[k]);
+        hi[k] = static_cast<u16>(states[k] >> 16);
+    }
+    LaneVectors v{_mm_load_si128(reinterpret_cast<const __m128i*>(lo)),
+                  _mm_load_si128(reinterpret_cast<const __m128i*>(hi))};
+    u32 j = 0;
+    for (; j + 16 <= lastWidth; j += 16) scrambleSixteen(v, lanes, j);
+    // What is left (under 16 bytes of the last lane, up to 22 of the
+    // others) goes through copies 16 bytes long.
+    for (; j < width; j += 16) {
+        alignas(16) u8 copies[kLanes][16] = {};
+        u8* tails[kLanes];
+        u32 counts[kLanes];
+        for (u32 k = 0; k < kLanes; ++k) {
+            const u32 laneWidth = k + 1 < kLanes ? width : lastWidth;
+            const u32 left = laneWidth > j ? laneWidth - j : 0;
+            counts[k] = left < 16 ? left : 16;
+            std::memcpy(copies[k], lanes[k] + j, counts[k]);
+            tails[k] = copies[k];
+        }
+        scrambleSixteen(v, tails, 0);
+        for (u32 k = 0; k < kLanes; ++k) std::memcpy(lanes[k] + j, copies[k], counts[k]);
+    }
+#else
     auto apply = [](u8& b, u32& state) {
         b = static_cast<u8>(b ^ (state & 0xFF));
         state = keystreamStep(state);
     };
     u32 j = 0;
-#if defined(__SSE2__)
-    if (lastWidth >= 16) {
-        u8* const lanes[kLanes] = {p0, p1, p2, p3, p4, p5, p6, p7};
-        u32* const states[kLanes] = {&s0, &s1, &s2, &s3, &s4, &s5, &s6, &s7};
-        alignas(16) u16 lo[kLanes], hi[kLanes];
-        for (u32 k = 0; k < kLanes; ++k) {
-            lo[k] = static_cast<u16>(*states[k]);
-            hi[k] = static_cast<u16>(*states[k] >> 16);
-        }
-        LaneVectors v{_mm_load_si128(reinterpret_cast<const __m128i*>(lo)),
-                      _mm_load_si128(reinterpret_cast<const __m128i*>(hi))};
-        for (; j + 16 <= lastWidth; j += 16) scrambleSixteen(v, lanes, j);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lo), v.lo);
-        _mm_store_si128(reinterpret_cast<__m128i*>(hi), v.hi);
-        for (u32 k = 0; k < kLanes; ++k) *states[k] = u32{hi[k]} << 16 | lo[k];
-    }
-#endif
     for (; j < lastWidth; ++j) {
         apply(p0[j], s0);
         apply(p1[j], s1);
@@ -218,6 +259,7 @@ void packetScramble(u8* data, u32 size) {
         apply(p5[j], s5);
         apply(p6[j], s6);
     }
+#endif
 }
 
 PacketWriter::PacketWriter(u32 capacity)
