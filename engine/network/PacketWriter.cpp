@@ -155,8 +155,9 @@ inline void transpose8x16(__m128i* r) {
     r[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-// Scrambles bytes j to j + 15 of every lane and steps the states on by 16.
-inline void scrambleSixteen(LaneVectors& v, u8* const* lanes, u32 j) {
+// The keystream of the next 16 bytes of every lane, lane k in key[k]; the
+// states step on by 16.
+inline void keystreamSixteen(LaneVectors& v, __m128i* key) {
     const __m128i m = _mm_set1_epi16(static_cast<short>(kMultiplier));
     __m128i step[16];
     for (u32 t = 0; t < 16; ++t) {
@@ -169,12 +170,23 @@ inline void scrambleSixteen(LaneVectors& v, u8* const* lanes, u32 j) {
     transpose8x16(step);
     transpose8x16(step + 8);
     const __m128i low = _mm_set1_epi16(0xFF);
+    for (u32 k = 0; k < kLanes; ++k)
+        key[k] = _mm_packus_epi16(_mm_and_si128(step[k], low), _mm_and_si128(step[8 + k], low));
+}
+
+// Scrambles bytes j to j + 15 of every lane.
+inline void scrambleSixteen(LaneVectors& v, u8* const* lanes, u32 j) {
+    __m128i key[kLanes];
+    keystreamSixteen(v, key);
     for (u32 k = 0; k < kLanes; ++k) {
-        const __m128i bytes = _mm_packus_epi16(_mm_and_si128(step[k], low), _mm_and_si128(step[8 + k], low));
         auto* at = reinterpret_cast<__m128i*>(lanes[k] + j);
-        _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), bytes));
+        _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), key[k]));
     }
 }
+
+// Sixteen ones then sixteen zeros: the 16 bytes from 16 - n keep n bytes.
+alignas(16) constexpr u8 kKeepBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 #endif
 
 }  // namespace
@@ -219,20 +231,33 @@ void packetScramble(u8* data, u32 size) {
     u32 j = 0;
     for (; j + 16 <= lastWidth; j += 16) scrambleSixteen(v, lanes, j);
     // What is left (under 16 bytes of the last lane, up to 22 of the
-    // others) goes through copies 16 bytes long.
+    // others), 16 bytes at a time with the key past the lane's end zero: a
+    // lane's bytes are followed by the next lane's, left as they are, and
+    // the lanes go in order. Where 16 bytes would pass the end of the data
+    // the lane's bytes go through a copy.
+    u8* const end = p + n;
     for (; j < width; j += 16) {
-        alignas(16) u8 copies[kLanes][16] = {};
-        u8* tails[kLanes];
-        u32 counts[kLanes];
+        __m128i key[kLanes];
+        keystreamSixteen(v, key);
         for (u32 k = 0; k < kLanes; ++k) {
             const u32 laneWidth = k + 1 < kLanes ? width : lastWidth;
             const u32 left = laneWidth > j ? laneWidth - j : 0;
-            counts[k] = left < 16 ? left : 16;
-            std::memcpy(copies[k], lanes[k] + j, counts[k]);
-            tails[k] = copies[k];
+            const u32 count = left < 16 ? left : 16;
+            if (!count) continue;
+            const __m128i keyed =
+                _mm_and_si128(key[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepBytes + 16 - count)));
+            u8* const at = lanes[k] + j;
+            if (end - at >= 16) {
+                auto* wide = reinterpret_cast<__m128i*>(at);
+                _mm_storeu_si128(wide, _mm_xor_si128(_mm_loadu_si128(wide), keyed));
+            } else {
+                alignas(16) u8 copy[16] = {};
+                std::memcpy(copy, at, count);
+                auto* wide = reinterpret_cast<__m128i*>(copy);
+                _mm_store_si128(wide, _mm_xor_si128(_mm_load_si128(wide), keyed));
+                std::memcpy(at, copy, count);
+            }
         }
-        scrambleSixteen(v, tails, 0);
-        for (u32 k = 0; k < kLanes; ++k) std::memcpy(lanes[k] + j, copies[k], counts[k]);
     }
 #else
     auto apply = [](u8& b, u32& state) {
