@@ -104,6 +104,22 @@ inline u32 keystreamStep(u32 s) { return (s & 0xFFFFu) * kMultiplier + (s >> 16)
 
 inline u32 mulMod(u64 a, u64 b) { return static_cast<u32>(a * b % kStreamModulus); }
 
+// M^k modulo p for k up to four times the widest lane the table serves
+// (lanes of 256 bytes, 2 KB of data): the lanes' first states without a
+// power taken for each datagram.
+constexpr u32 kJumpWidthMax = 256;
+struct JumpPowers {
+    u32 mPower[4 * kJumpWidthMax + 1];
+};
+constexpr JumpPowers makeJumpPowers() {
+    JumpPowers t{};
+    u64 v = 1;
+    for (u32 k = 0; k <= 4 * kJumpWidthMax; ++k, v = v * kMultiplier % kStreamModulus)
+        t.mPower[k] = static_cast<u32>(v);
+    return t;
+}
+constexpr JumpPowers kJumpPowers = makeJumpPowers();
+
 u32 powMod(u32 base, u32 exponent) {
     u64 result = 1, b = base;
     for (; exponent; exponent >>= 1) {
@@ -207,9 +223,20 @@ void packetScramble(u8* data, u32 size) {
     // are named one by one so that they stay in registers.
     const u32 width = (n + kLanes - 1) / kLanes;
     const u32 lastWidth = n - (kLanes - 1) * width;
-    const u32 jump = powMod(kMultiplier, width);
-    u32 s0 = first, s1 = mulMod(s0, jump), s2 = mulMod(s1, jump), s3 = mulMod(s2, jump), s4 = mulMod(s3, jump),
-        s5 = mulMod(s4, jump), s6 = mulMod(s5, jump), s7 = mulMod(s6, jump);
+    // Lane k starts k x width steps on: first x M^(k width), taken as a
+    // tree of three products deep rather than a chain of seven.
+    u32 jump1, jump2, jump4;
+    if (width <= kJumpWidthMax) {
+        jump1 = kJumpPowers.mPower[width];
+        jump2 = kJumpPowers.mPower[2 * width];
+        jump4 = kJumpPowers.mPower[4 * width];
+    } else {
+        jump1 = powMod(kMultiplier, width);
+        jump2 = mulMod(jump1, jump1);
+        jump4 = mulMod(jump2, jump2);
+    }
+    u32 s0 = first, s1 = mulMod(s0, jump1), s2 = mulMod(s0, jump2), s4 = mulMod(s0, jump4);
+    u32 s3 = mulMod(s1, jump2), s5 = mulMod(s1, jump4), s6 = mulMod(s2, jump4), s7 = mulMod(s3, jump4);
     u8* const p0 = p;
     u8* const p1 = p0 + width;
     u8* const p2 = p1 + width;
