@@ -1,5 +1,7 @@
-// Name checksum throughput: our CRC-32 against zlib's, and CRC-32C through
-// the processor's instruction against its table path.
+// Checksum throughput: our CRC-32 (the carry-less multiply where the
+// processor has it) against zlib's and against its own table path, and
+// CRC-32C through the processor's instruction against its table path. The
+// 384-byte row is a datagram of the transport.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -33,7 +35,11 @@ void run(benchmark::State& state, Fn fn) {
 }
 
 void BM_Crc32(benchmark::State& state) {
+    state.SetLabel(crc32UsesHardware() ? "carry-less multiply" : "table");
     run(state, [](const u8* p, size_t n) { return crc32(p, n, 0xFFFFFFFFu); });
+}
+void BM_Crc32Table(benchmark::State& state) {
+    run(state, [](const u8* p, size_t n) { return crc32Table(p, n, 0xFFFFFFFFu); });
 }
 void BM_Crc32Zlib(benchmark::State& state) {
     run(state, [](const u8* p, size_t n) { return static_cast<u32>(::crc32_z(0uL, p, n)); });
@@ -46,8 +52,9 @@ void BM_Crc32cTable(benchmark::State& state) {
     run(state, [](const u8* p, size_t n) { return crc32cTable(p, n, 0xFFFFFFFFu); });
 }
 
-#define QEL_CRC_SIZES ->Arg(64)->Arg(4 << 10)->Arg(1 << 20)
+#define QEL_CRC_SIZES ->Arg(64)->Arg(384)->Arg(4 << 10)->Arg(1 << 20)
 BENCHMARK(BM_Crc32) QEL_CRC_SIZES;
+BENCHMARK(BM_Crc32Table) QEL_CRC_SIZES;
 BENCHMARK(BM_Crc32Zlib) QEL_CRC_SIZES;
 BENCHMARK(BM_Crc32c) QEL_CRC_SIZES;
 BENCHMARK(BM_Crc32cTable) QEL_CRC_SIZES;

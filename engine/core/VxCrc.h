@@ -7,8 +7,16 @@
 
 // CRC-32, reflected polynomial 0xEDB88320, over a NUL-terminated text.
 u32 crc32(const char* text, u32 crc);
-// The same over a byte range.
+// The same over a byte range. Uses the processor's carry-less multiply when
+// it has one, else tables (and zlib's kernel for long ranges).
 u32 crc32(const void* data, size_t size, u32 crc);
+
+// The two CRC-32 paths, for tests and benchmarks. The multiply path falls
+// back to the tables on a processor without PCLMULQDQ.
+u32 crc32Table(const void* data, size_t size, u32 crc);
+u32 crc32Hardware(const void* data, size_t size, u32 crc);
+// True when crc32 takes the carry-less multiply (chosen once, on first use).
+bool crc32UsesHardware();
 
 // CRC-32C (Castagnoli, reflected polynomial 0x82F63B78) over a NUL-terminated
 // text. Uses the processor's CRC-32C instruction when it has one, else a table.

@@ -27,7 +27,34 @@ struct KeyBlockCrcs {
     bool mValid = false;
     u32 mInner = 0;
     u32 mOuter = 0;
+    u32 mOuterOverZeros = 0;  // mOuter on over the outer block with the inner register zero
 };
+
+// The outer block: the inner register's four bytes, least significant
+// first, and sixteen zeros.
+constexpr u32 kOuterBlock = 20;
+
+// The CRC register is linear in the starting register and the bytes
+// together: the outer pass is the pass over the zero block from the tag's
+// register (kept with the tag) plus, for each byte of the inner register,
+// the pass from zero over a block of that byte alone.
+struct OuterTables {
+    u32 mByte[4][256];
+};
+
+const OuterTables& outerTables() {
+    static const OuterTables tables = [] {
+        OuterTables t{};
+        for (u32 k = 0; k < 4; ++k)
+            for (u32 b = 0; b < 256; ++b) {
+                u8 block[kOuterBlock] = {};
+                block[k] = static_cast<u8>(b);
+                t.mByte[k][b] = crc32(block, kOuterBlock, 0u);
+            }
+        return t;
+    }();
+    return tables;
+}
 
 u32 keyBlockCrc(const char* tag, u8 pad) {
     u8 key[kKeyBlock] = {};
@@ -44,6 +71,8 @@ const KeyBlockCrcs& keyBlockCrcs(const char* formatTag) {
         std::memcpy(cache.mTag, tag, kKeyBlock);
         cache.mInner = keyBlockCrc(tag, 0x36);
         cache.mOuter = keyBlockCrc(tag, 0x5C);
+        const u8 zeros[kOuterBlock] = {};
+        cache.mOuterOverZeros = crc32(zeros, kOuterBlock, cache.mOuter);
         cache.mValid = true;
     }
     return cache;
@@ -54,9 +83,9 @@ const KeyBlockCrcs& keyBlockCrcs(const char* formatTag) {
 u32 packetDigest(const char* formatTag, const u8* data, u32 size) {
     const KeyBlockCrcs& keys = keyBlockCrcs(formatTag);
     const u32 inner = crc32(data, size, keys.mInner);
-    const u8 block[20] = {static_cast<u8>(inner), static_cast<u8>(inner >> 8), static_cast<u8>(inner >> 16),
-                          static_cast<u8>(inner >> 24)};
-    return crc32(block, sizeof(block), keys.mOuter);
+    const OuterTables& t = outerTables();
+    return keys.mOuterOverZeros ^ t.mByte[0][inner & 0xFFu] ^ t.mByte[1][(inner >> 8) & 0xFFu] ^
+        t.mByte[2][(inner >> 16) & 0xFFu] ^ t.mByte[3][inner >> 24];
 }
 
 namespace {
@@ -74,6 +103,22 @@ constexpr u32 kLaneMinimum = 64;
 inline u32 keystreamStep(u32 s) { return (s & 0xFFFFu) * kMultiplier + (s >> 16); }
 
 inline u32 mulMod(u64 a, u64 b) { return static_cast<u32>(a * b % kStreamModulus); }
+
+// M^k modulo p for k up to four times the widest lane the table serves
+// (lanes of 256 bytes, 2 KB of data): the lanes' first states without a
+// power taken for each datagram.
+constexpr u32 kJumpWidthMax = 256;
+struct JumpPowers {
+    u32 mPower[4 * kJumpWidthMax + 1];
+};
+constexpr JumpPowers makeJumpPowers() {
+    JumpPowers t{};
+    u64 v = 1;
+    for (u32 k = 0; k <= 4 * kJumpWidthMax; ++k, v = v * kMultiplier % kStreamModulus)
+        t.mPower[k] = static_cast<u32>(v);
+    return t;
+}
+constexpr JumpPowers kJumpPowers = makeJumpPowers();
 
 u32 powMod(u32 base, u32 exponent) {
     u64 result = 1, b = base;
@@ -126,8 +171,9 @@ inline void transpose8x16(__m128i* r) {
     r[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-// Scrambles bytes j to j + 15 of every lane and steps the states on by 16.
-inline void scrambleSixteen(LaneVectors& v, u8* const* lanes, u32 j) {
+// The keystream of the next 16 bytes of every lane, lane k in key[k]; the
+// states step on by 16.
+inline void keystreamSixteen(LaneVectors& v, __m128i* key) {
     const __m128i m = _mm_set1_epi16(static_cast<short>(kMultiplier));
     __m128i step[16];
     for (u32 t = 0; t < 16; ++t) {
@@ -140,12 +186,23 @@ inline void scrambleSixteen(LaneVectors& v, u8* const* lanes, u32 j) {
     transpose8x16(step);
     transpose8x16(step + 8);
     const __m128i low = _mm_set1_epi16(0xFF);
+    for (u32 k = 0; k < kLanes; ++k)
+        key[k] = _mm_packus_epi16(_mm_and_si128(step[k], low), _mm_and_si128(step[8 + k], low));
+}
+
+// Scrambles bytes j to j + 15 of every lane.
+inline void scrambleSixteen(LaneVectors& v, u8* const* lanes, u32 j) {
+    __m128i key[kLanes];
+    keystreamSixteen(v, key);
     for (u32 k = 0; k < kLanes; ++k) {
-        const __m128i bytes = _mm_packus_epi16(_mm_and_si128(step[k], low), _mm_and_si128(step[8 + k], low));
         auto* at = reinterpret_cast<__m128i*>(lanes[k] + j);
-        _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), bytes));
+        _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), key[k]));
     }
 }
+
+// Sixteen ones then sixteen zeros: the 16 bytes from 16 - n keep n bytes.
+alignas(16) constexpr u8 kKeepBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 #endif
 
 }  // namespace
@@ -166,9 +223,20 @@ void packetScramble(u8* data, u32 size) {
     // are named one by one so that they stay in registers.
     const u32 width = (n + kLanes - 1) / kLanes;
     const u32 lastWidth = n - (kLanes - 1) * width;
-    const u32 jump = powMod(kMultiplier, width);
-    u32 s0 = first, s1 = mulMod(s0, jump), s2 = mulMod(s1, jump), s3 = mulMod(s2, jump), s4 = mulMod(s3, jump),
-        s5 = mulMod(s4, jump), s6 = mulMod(s5, jump), s7 = mulMod(s6, jump);
+    // Lane k starts k x width steps on: first x M^(k width), taken as a
+    // tree of three products deep rather than a chain of seven.
+    u32 jump1, jump2, jump4;
+    if (width <= kJumpWidthMax) {
+        jump1 = kJumpPowers.mPower[width];
+        jump2 = kJumpPowers.mPower[2 * width];
+        jump4 = kJumpPowers.mPower[4 * width];
+    } else {
+        jump1 = powMod(kMultiplier, width);
+        jump2 = mulMod(jump1, jump1);
+        jump4 = mulMod(jump2, jump2);
+    }
+    u32 s0 = first, s1 = mulMod(s0, jump1), s2 = mulMod(s0, jump2), s4 = mulMod(s0, jump4);
+    u32 s3 = mulMod(s1, jump2), s5 = mulMod(s1, jump4), s6 = mulMod(s2, jump4), s7 = mulMod(s3, jump4);
     u8* const p0 = p;
     u8* const p1 = p0 + width;
     u8* const p2 = p1 + width;
@@ -177,28 +245,53 @@ void packetScramble(u8* data, u32 size) {
     u8* const p5 = p4 + width;
     u8* const p6 = p5 + width;
     u8* const p7 = p6 + width;
+#if defined(__SSE2__)
+    u8* const lanes[kLanes] = {p0, p1, p2, p3, p4, p5, p6, p7};
+    const u32 states[kLanes] = {s0, s1, s2, s3, s4, s5, s6, s7};
+    alignas(16) u16 lo[kLanes], hi[kLanes];
+    for (u32 k = 0; k < kLanes; ++k) {
+        lo[k] = static_cast<u16>(states[k]);
+        hi[k] = static_cast<u16>(states[k] >> 16);
+    }
+    LaneVectors v{_mm_load_si128(reinterpret_cast<const __m128i*>(lo)),
+                  _mm_load_si128(reinterpret_cast<const __m128i*>(hi))};
+    u32 j = 0;
+    for (; j + 16 <= lastWidth; j += 16) scrambleSixteen(v, lanes, j);
+    // What is left (under 16 bytes of the last lane, up to 22 of the
+    // others), 16 bytes at a time with the key past the lane's end zero: a
+    // lane's bytes are followed by the next lane's, left as they are, and
+    // the lanes go in order. Where 16 bytes would pass the end of the data
+    // the lane's bytes go through a copy.
+    u8* const end = p + n;
+    for (; j < width; j += 16) {
+        __m128i key[kLanes];
+        keystreamSixteen(v, key);
+        for (u32 k = 0; k < kLanes; ++k) {
+            const u32 laneWidth = k + 1 < kLanes ? width : lastWidth;
+            const u32 left = laneWidth > j ? laneWidth - j : 0;
+            const u32 count = left < 16 ? left : 16;
+            if (!count) continue;
+            const __m128i keyed =
+                _mm_and_si128(key[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepBytes + 16 - count)));
+            u8* const at = lanes[k] + j;
+            if (end - at >= 16) {
+                auto* wide = reinterpret_cast<__m128i*>(at);
+                _mm_storeu_si128(wide, _mm_xor_si128(_mm_loadu_si128(wide), keyed));
+            } else {
+                alignas(16) u8 copy[16] = {};
+                std::memcpy(copy, at, count);
+                auto* wide = reinterpret_cast<__m128i*>(copy);
+                _mm_store_si128(wide, _mm_xor_si128(_mm_load_si128(wide), keyed));
+                std::memcpy(at, copy, count);
+            }
+        }
+    }
+#else
     auto apply = [](u8& b, u32& state) {
         b = static_cast<u8>(b ^ (state & 0xFF));
         state = keystreamStep(state);
     };
     u32 j = 0;
-#if defined(__SSE2__)
-    if (lastWidth >= 16) {
-        u8* const lanes[kLanes] = {p0, p1, p2, p3, p4, p5, p6, p7};
-        u32* const states[kLanes] = {&s0, &s1, &s2, &s3, &s4, &s5, &s6, &s7};
-        alignas(16) u16 lo[kLanes], hi[kLanes];
-        for (u32 k = 0; k < kLanes; ++k) {
-            lo[k] = static_cast<u16>(*states[k]);
-            hi[k] = static_cast<u16>(*states[k] >> 16);
-        }
-        LaneVectors v{_mm_load_si128(reinterpret_cast<const __m128i*>(lo)),
-                      _mm_load_si128(reinterpret_cast<const __m128i*>(hi))};
-        for (; j + 16 <= lastWidth; j += 16) scrambleSixteen(v, lanes, j);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lo), v.lo);
-        _mm_store_si128(reinterpret_cast<__m128i*>(hi), v.hi);
-        for (u32 k = 0; k < kLanes; ++k) *states[k] = u32{hi[k]} << 16 | lo[k];
-    }
-#endif
     for (; j < lastWidth; ++j) {
         apply(p0[j], s0);
         apply(p1[j], s1);
@@ -218,6 +311,7 @@ void packetScramble(u8* data, u32 size) {
         apply(p5[j], s5);
         apply(p6[j], s6);
     }
+#endif
 }
 
 PacketWriter::PacketWriter(u32 capacity)

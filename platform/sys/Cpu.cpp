@@ -17,18 +17,19 @@ namespace platform {
 namespace {
 
 CpuFeatures detect() {
-    CpuFeatures f{false, false};
+    CpuFeatures f{false, false, false};
 #if defined(__x86_64__) || defined(__i386__)
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
         f.sse2 = (edx & bit_SSE2) != 0;
         f.sse42 = (ecx & bit_SSE4_2) != 0;
+        f.pclmul = (ecx & bit_PCLMUL) != 0;
     }
 #endif
     return f;
 }
 
-CpuFeatures gOverride{false, false};
+CpuFeatures gOverride{false, false, false};
 std::atomic<const CpuFeatures*> gActive{nullptr};
 
 }  // namespace

@@ -6,6 +6,7 @@ namespace platform {
 struct CpuFeatures {
     bool sse2;
     bool sse42;
+    bool pclmul;  // carry-less multiply (PCLMULQDQ)
 };
 
 // The processor's features, read once.

@@ -68,13 +68,16 @@ TEST(Crc, TextStopsAtNul) {
 
 // Every length around the 8-byte steps and a few long ones, from every
 // alignment, against the bitwise references and zlib; the instruction and
-// table paths of CRC-32C must agree.
+// table paths of each CRC must agree.
 TEST(Crc, RangesAgreeWithReferences) {
     const std::vector<u8> buf = randomBytes(70000, 20240611u);
     std::mt19937 rng(7u);
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 72; ++n) lengths.push_back(n);
-    for (size_t n : {255u, 256u, 1000u, 4093u, 4096u, 65537u}) lengths.push_back(n);
+    // Around the folding path's 64-byte start, its 16-byte steps and tails.
+    for (size_t n :
+         {79u, 80u, 127u, 128u, 129u, 143u, 191u, 192u, 255u, 256u, 383u, 384u, 385u, 1000u, 4093u, 4096u, 65537u})
+        lengths.push_back(n);
     for (size_t n : lengths) {
         for (size_t offset = 0; offset < 8; ++offset) {
             SCOPED_TRACE(testing::Message() << "length " << n << " offset " << offset);
@@ -82,6 +85,8 @@ TEST(Crc, RangesAgreeWithReferences) {
             const u32 start = static_cast<u32>(rng());
             const u32 c = crc32(p, n, start);
             EXPECT_EQ(c, refCrc32(p, n, start));
+            EXPECT_EQ(crc32Table(p, n, start), c);
+            EXPECT_EQ(crc32Hardware(p, n, start), c);
             // zlib inverts on the way in and out.
             EXPECT_EQ(c, ~static_cast<u32>(::crc32_z(~start & 0xFFFFFFFFuL, p, n)));
             const u32 cc = refCrc32c(p, n, start);
@@ -108,12 +113,17 @@ TEST(Crc, RandomTextsAgreeAcrossPaths) {
 
 TEST(Crc, PathFollowsProcessor) {
     EXPECT_EQ(crc32cUsesHardware(), platform::cpuFeatures().sse42);
-    // Told the processor lacks SSE4.2, the instruction path takes the table.
-    const platform::CpuFeatures none{true, false};
+    EXPECT_EQ(crc32UsesHardware(), platform::cpuFeatures().pclmul);
+    // Told the processor lacks SSE4.2 and PCLMULQDQ, the instruction paths
+    // take the tables.
+    const std::vector<u8> buf = randomBytes(400, 5u);
+    const platform::CpuFeatures none{true, false, false};
     platform::overrideCpuFeaturesForTest(&none);
     const u32 got = crc32cHardware("abc", 3, 0xFFFFFFFFu);
+    const u32 got32 = crc32Hardware(buf.data(), buf.size(), 0xFFFFFFFFu);
     platform::overrideCpuFeaturesForTest(nullptr);
     EXPECT_EQ(got, 0xC9B4C048u);
+    EXPECT_EQ(got32, refCrc32(buf.data(), buf.size(), 0xFFFFFFFFu));
 }
 
 TEST(Crc, SameResultFromSeveralThreads) {

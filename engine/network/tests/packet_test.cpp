@@ -115,7 +115,7 @@ TEST(Packet, ScrambleMatchesTheByteByByteKeystream) {
     // Every seed at the lengths around the lanes' edges (too short for
     // lanes, the shortest with lanes, a last lane of one byte, a datagram,
     // the writer's buffer, the receiver's longest, and longer).
-    const u32 sizes[] = {1, 2, 3, 65, 66, 67, 73, 416, 768, 1024, 4099};
+    const u32 sizes[] = {1, 2, 3, 65, 66, 67, 73, 130, 200, 384, 385, 416, 768, 1024, 4099};
     for (u32 size : sizes) {
         std::vector<u8> bytes(size), lanes, serial;
         for (u32 i = 0; i < size; ++i) bytes[i] = static_cast<u8>(i * 131 + 7);
@@ -131,6 +131,41 @@ TEST(Packet, ScrambleMatchesTheByteByByteKeystream) {
             ASSERT_EQ(lanes, serial) << "size " << size << " seed " << seed;
         }
     }
+}
+
+// The digest as the format defines it, a bit at a time: the CRC-32
+// register (no inversions) from all ones over the tag's 64-byte key block
+// xor 0x36 and the bytes; then from all ones over the key block xor 0x5C,
+// that register's four bytes least significant first and sixteen zeros.
+u32 digestBitByBit(const char* tag, const u8* data, u32 size) {
+    const auto crc = [](u32 c, const u8* p, size_t n) {
+        while (n--) {
+            c ^= *p++;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c;
+    };
+    u8 inner[64] = {}, outer[64] = {};
+    std::memcpy(inner, tag, strnlen(tag, 64));
+    std::memcpy(outer, inner, 64);
+    for (u32 i = 0; i < 64; ++i) {
+        inner[i] ^= 0x36;
+        outer[i] ^= 0x5C;
+    }
+    const u32 in = crc(crc(0xFFFFFFFFu, inner, 64), data, size);
+    const u8 block[20] = {static_cast<u8>(in), static_cast<u8>(in >> 8), static_cast<u8>(in >> 16),
+                          static_cast<u8>(in >> 24)};
+    return crc(crc(0xFFFFFFFFu, outer, 64), block, 20);
+}
+
+TEST(Packet, DigestMatchesTheBitByBitDefinition) {
+    std::vector<u8> bytes(1100);
+    for (u32 i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<u8>(i * 167 + (i >> 7));
+    // The two tags alternate, so the kept key registers change each time.
+    for (const char* tag : {kPacketFormatTag, "QelNet-02", kPacketFormatTag})
+        for (u32 size : {0u, 1u, 4u, 63u, 64u, 76u, 380u, 381u, 1100u})
+            EXPECT_EQ(nNetwork::packetDigest(tag, bytes.data(), size), digestBitByBit(tag, bytes.data(), size))
+                << tag << " " << size;
 }
 
 TEST(Packet, FinalizeRefusesPastTheCapacity) {

@@ -11,12 +11,14 @@ TEST(Cpu, ReportsSse2AndCanBeOverriddenForTests) {
 #if defined(__x86_64__)
     EXPECT_TRUE(real.sse2);  // part of every 64-bit x86 processor
 #endif
-    const CpuFeatures without{true, false};
+    const CpuFeatures without{true, false, false};
     overrideCpuFeaturesForTest(&without);
     EXPECT_TRUE(cpuFeatures().sse2);
     EXPECT_FALSE(cpuFeatures().sse42);
+    EXPECT_FALSE(cpuFeatures().pclmul);
 
     overrideCpuFeaturesForTest(nullptr);
     EXPECT_EQ(cpuFeatures().sse2, real.sse2);
     EXPECT_EQ(cpuFeatures().sse42, real.sse42);
+    EXPECT_EQ(cpuFeatures().pclmul, real.pclmul);
 }
