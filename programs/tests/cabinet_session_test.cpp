@@ -378,7 +378,8 @@ TEST_F(CabinetSession, PlayersInsertMedalsAnOperatorGivesAJackpotChanceAndEveryL
 
     // Linked: the center has every satellite's station blocks, and every
     // satellite's stations run. Seven windows drawn by llvmpipe take their
-    // time: twice the bound of the headless cabinet's link.
+    // time: on a loaded machine their start has been seen to take more than
+    // five minutes, so the bound is that of the play session's link.
     ASSERT_TRUE(testing_wait::eventually(
         [&] {
             if (count(logOf("center"), " linked\n") != 3) return false;
@@ -386,7 +387,7 @@ TEST_F(CabinetSession, PlayersInsertMedalsAnOperatorGivesAJackpotChanceAndEveryL
                 if (logOf(s.folder).find(" running\n") == std::string::npos) return false;
             return true;
         },
-        240000))
+        600000))
         << logOf("center") << logOf("st1") << logOf("st2") << logOf("st3");
     place(kCenter);
     for (const Placed& s : kStations) place(s);
