@@ -374,8 +374,12 @@ void cParticleGeneratorPrimModel::buildSpheroidShape(cPrim* c, const PrimModelPa
             f32 sn = 0.0f, cs = 0.0f;
             const VxVector4 local = w.ringLocal(i, s0 * sp, s2 * cp + s3, &sn, &cs);
             rings[slot][i] = transformPoint(m, local);
-            uvs[slot][2 * i] = (sn * sp + 1.0f) * 0.5f;
-            uvs[slot][2 * i + 1] = (cs * sp + 1.0f) * 0.5f;
+            // Only the projected mapping has room for the (U, V): otherwise
+            // the view factors lie where they would go.
+            if (projected) {
+                uvs[slot][2 * i] = (sn * sp + 1.0f) * 0.5f;
+                uvs[slot][2 * i + 1] = (cs * sp + 1.0f) * 0.5f;
+            }
             if (eye) factors[slot][i] = w.viewFactor(rings[slot][i], normalised(turnVector(nm, local)), *eye);
         }
     };

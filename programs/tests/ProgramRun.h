@@ -50,6 +50,18 @@ inline unsigned freePort() {
     return 0;
 }
 
+// How long the run script may take to bring its cabinet up. It bounds the
+// simulator's start by half of QEL_RUN_START_BOUND (seconds: 60 unless set,
+// and the sanitizer test presets set more) and each of the four programs'
+// starts, one after another, by all of it, and says which one did not come
+// up: a wait for "run: cabinet running" waits as long, and a little more.
+inline int cabinetStartBoundMs() {
+    const char* set = getenv("QEL_RUN_START_BOUND");
+    const long asked = set && *set ? strtol(set, nullptr, 10) : 0;
+    const long seconds = asked > 0 && asked < 100000 ? asked : 60;
+    return static_cast<int>((seconds * 9 / 2 + 30) * 1000);
+}
+
 class ProgramRun {
 public:
     ProgramRun() = default;

@@ -112,7 +112,7 @@ protected:
                               {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
                                "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60",
                                "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort())}));
-        ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+        ASSERT_TRUE(run.waitForText("run: cabinet running", programtest::cabinetStartBoundMs())) << run.text();
     }
 
     std::vector<LampLine> lamps() const { return parse(dir.read("cabinet/lamps.log")); }
@@ -249,9 +249,19 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
             cabinetWaitMs(90000));
         return at;
     };
+    // What the seat showed after a frame, for a failure's message.
+    const auto shownAfter = [&](unsigned long after) {
+        std::string shown, line;
+        std::istringstream in(dir.read("cabinet/lamps.log"));
+        while (std::getline(in, line) && shown.size() < 4000) {
+            const std::vector<LampLine> l = parse(line);
+            if (!l.empty() && l[0].satellite == 1 && l[0].seat == 0 && l[0].frame > after) shown += line + "\n";
+        }
+        return shown;
+    };
     const unsigned long flashAt = firstAfter(whiteAt, kMagenta);
-    ASSERT_NE(flashAt, 0ul) << dir.read("cabinet/st1/output.log");
-    EXPECT_NE(firstAfter(flashAt, kRed), 0ul) << dir.read("cabinet/st1/output.log");
+    ASSERT_NE(flashAt, 0ul) << shownAfter(whiteAt) << dir.read("cabinet/st1/output.log");
+    EXPECT_NE(firstAfter(flashAt, kRed), 0ul) << shownAfter(flashAt) << dir.read("cabinet/st1/output.log");
 }
 
 TEST_F(CabinetLamps, ASilentLampBoardStopsItsSeatsDarkUntilItAnswersAgain) {

@@ -374,7 +374,7 @@ TEST_F(CabinetSession, PlayersInsertMedalsAnOperatorGivesAJackpotChanceAndEveryL
                            "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60",
                            "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort()),
                            "DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="}));
-    ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+    ASSERT_TRUE(run.waitForText("run: cabinet running", programtest::cabinetStartBoundMs())) << run.text();
 
     // Linked: the center has every satellite's station blocks, and every
     // satellite's stations run. Seven windows drawn by llvmpipe take their

@@ -46,7 +46,7 @@ protected:
                               {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
                                "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60",
                                "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort())}));
-        ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+        ASSERT_TRUE(run.waitForText("run: cabinet running", programtest::cabinetStartBoundMs())) << run.text();
     }
 
     void SetUp() override { ASSERT_FALSE(dir.root().empty()); }
@@ -307,7 +307,7 @@ TEST_F(ProgramsTest, TheRunScriptKillsAndReportsAProgramThatOutlivesTheBound) {
     ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
                           {"QEL_RUN_NO_BUILD=1", "QEL_BUILD_DIR=" + dir.path("build"),
                            "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=1"}));
-    ASSERT_TRUE(run.waitForText("run: cabinet running")) << run.text();
+    ASSERT_TRUE(run.waitForText("run: cabinet running", programtest::cabinetStartBoundMs())) << run.text();
     ASSERT_TRUE(run.signal(SIGTERM));
     EXPECT_EQ(run.wait(), 1) << run.text();
     EXPECT_TRUE(has(run.text(), "QelCenter (center) ended with 0")) << run.text();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "engine/effect/cParticleGeneratorPrimModel.h"
 #include "engine/effect/tests/particle_family_support.h"
@@ -295,6 +296,45 @@ TEST_F(PrimModelTest, SpheroidHasCapsAndQuadRows) {
             EXPECT_EQ(readLE16(top + 16), 2048u);
             EXPECT_EQ(readLE16(top + 18), 2048u);
         }
+        hide(e);
+    }
+}
+
+TEST_F(PrimModelTest, ViewFadedSpheroidRowsKeepTheirFactors) {
+    // Four rows, so the third row's rings are computed while the second's
+    // factors are still read; the view fade's inner angle covers every
+    // angle (4 radians), so each corner keeps its row colour's full alpha.
+    for (const auto& [kind, variant] : {std::pair<u8, u8>{2, 0}, {3, 0}, {3, 1}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << int{kind} << " variant " << int{variant});
+        Shape s;
+        s.kind = kind;
+        s.variant = variant;
+        s.axis = 2;
+        s.segments = 4;
+        s.last = 3;
+        s.rows = 4;
+        s.lastRow = 3;
+        s.s[0] = 1.0f;
+        s.s[2] = 2.0f;
+        s.s[3] = 0.5f;
+        Bytes block = primBlock(s);
+        block[0x173] = 1u << 4;
+        putF(block, 0x230, 4.0f);
+        putF(block, 0x234, 5.0f);
+        FamilyEntry entry;
+        entry.kind = 6;
+        entry.run = 1;
+        entry.repeat = 1;
+        entry.motion = 0;
+        uEffect* e = play(entry, block);
+        ASSERT_NE(e, nullptr);
+        frame(e);
+        showCurrentStep(e);
+        const std::vector<nPrim::Record> r = drawRecords(gen(e));
+        ASSERT_EQ(r.size(), 16u);
+        for (u32 cell = 0; cell < r.size(); ++cell)
+            for (u32 k = 0; k < r[cell].mVertexNum; ++k)
+                EXPECT_EQ(vertexColour(r[cell], k) >> 24, 0xFFu) << "cell " << cell << " corner " << k;
         hide(e);
     }
 }

@@ -303,7 +303,8 @@ TEST_F(FrameCycle, TheDynamicBuffersUploadWhatTheFrameWroteAndNoMore) {
         for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<u16>(i * 3 + 1);
         // A frame's buffers are empty when mapped: what is taken before the
         // recording starts lies at their start.
-        if (void* at = render->allocTempVertices(c.early)) memcpy(at, early.data(), c.early);
+        // (An empty vector's data may be null, which memcpy must not get.)
+        if (void* at = render->allocTempVertices(c.early)) std::copy(early.begin(), early.end(), static_cast<u8*>(at));
         const u32 earlyEnd = static_cast<u32>(render->getTempVertexBufPt());
         EXPECT_EQ(earlyEnd, c.early);
         unit->onDraw = [&](cDraw* d) {
