@@ -123,6 +123,8 @@ void uToneMapControl::reduce(cDraw* draw, const s32 source[4], nDraw::Texture* l
     // 4 x 4 through the luminance reduction.
     draw->setRenderTarget(viewOf(mpLogScene64), nullptr, 0);
     draw->setTechnique(kScreenPassTechnique, 0);
+    // The screen-pass program blends as the context holds it: here not at all.
+    useBlendBinding(draw, cDraw::OBJ_BLEND_ALL);
     draw->bindDefault(OBJ_PASS_VARIANT, OBJ_PASS_VARIANT);
     draw->bindDefault(OBJ_INPUT_SAMPLER, OBJ_SAMPLER_ENTRY);
     draw->bindTexture(OBJ_INPUT_A, mpLogScene);

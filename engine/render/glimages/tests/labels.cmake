@@ -10,3 +10,5 @@ qel_label(gl "GeneratorVariantsGl\\..*" "GeneratorVariantsGpuGl\\..*")
 qel_label(gl "EffectInstancesGl\\..*" "EffectFiltersGl\\..*")
 # Particles travelling the path motion kinds.
 qel_label(gl "PathMotionGl\\..*")
+# God rays and bloom over a scene picture.
+qel_label(gl "GodRaysBloomGl\\..*")
