@@ -2,10 +2,11 @@
 // virtual X display of the test's own: one center and three satellites come
 // up and link; players at three stations of different satellites insert
 // medals through the board simulator while the center shows its title and
-// plays its normal game. An operator at ST2 gives that station a jackpot
-// chance on its test mode's service page, so that when the center's round
-// has ended its next game is the jackpot challenge; the challenge plays to
-// its end and the center goes on to its next game. After each phase the
+// plays its normal game. With QEL_CABINET_JACKPOT=1 an operator at ST2 then
+// gives that station a jackpot chance on its test mode's service page, so
+// that when the center's round has ended its next game is the jackpot
+// challenge; the challenge plays to its end and the center goes on to its
+// next game. After each phase the
 // center's window and the first satellite's main window (ST2's screen)
 // show their reference pictures, and at the end each seat's ledger in its
 // satellite's log agrees line by line: its credit is what went in there,
@@ -367,7 +368,7 @@ protected:
     testing_fs::TempTree dir;
 };
 
-TEST_F(CabinetSession, PlayersInsertMedalsAnOperatorGivesAJackpotChanceAndEveryLedgerAgrees) {
+TEST_F(CabinetSession, PlayersInsertMedalsAndEveryLedgerAgreesAJackpotChallengeOnRequest) {
     ProgramRun run;
     ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"},
                           {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
@@ -422,40 +423,45 @@ TEST_F(CabinetSession, PlayersInsertMedalsAnOperatorGivesAJackpotChanceAndEveryL
         }
     }
 
-    // An operator at ST2 gives the station a jackpot chance from its test
-    // mode: the test button opens the test menu, and through MAINTENANCE
-    // MENU, SERVICE MENU and SERVICE JPC STOCK SETTING the row "JPC STOCK
-    // +1" reserves one, which the page then counts; four cancels close the
-    // pages and the test mode. The station leaves the round that runs for
-    // its test mode and waits for the next game.
-    for (const char* button : {"test", "down", "down", "down", "down", "test", "down", "down", "down", "down", "test",
-                               "down", "down", "down", "test", "down", "test"})
-        ASSERT_NO_FATAL_FAILURE(operate(run, button));
-    if (keepsUp()) showsReference("cabinet_service_station", kStations[0]);
-    for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(operate(run, "cancel"));
-    EXPECT_NE(lineAt("st1", "station ST2: game interrupt\n"), std::string::npos) << logOf("st1");
+    // With QEL_CABINET_JACKPOT=1 the session goes on through the jackpot
+    // challenge (a round and a challenge take many minutes in windows drawn
+    // by the software rasteriser, so the default run stops at the medals).
+    if (getenv("QEL_CABINET_JACKPOT") != nullptr) {
+        // An operator at ST2 gives the station a jackpot chance from its test
+        // mode: the test button opens the test menu, and through MAINTENANCE
+        // MENU, SERVICE MENU and SERVICE JPC STOCK SETTING the row "JPC STOCK
+        // +1" reserves one, which the page then counts; four cancels close the
+        // pages and the test mode. The station leaves the round that runs for
+        // its test mode and waits for the next game.
+        for (const char* button : {"test", "down", "down", "down", "down", "test", "down", "down", "down", "down",
+                                   "test", "down", "down", "down", "test", "down", "test"})
+            ASSERT_NO_FATAL_FAILURE(operate(run, button));
+        if (keepsUp()) showsReference("cabinet_service_station", kStations[0]);
+        for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(operate(run, "cancel"));
+        EXPECT_NE(lineAt("st1", "station ST2: game interrupt\n"), std::string::npos) << logOf("st1");
 
-    // The center's round runs to its end, and the next game is the jackpot
-    // challenge of the station that holds the chance.
-    const std::string game = "cQelGameControlCenter: game ";
-    size_t jackpot = std::string::npos;
-    ASSERT_TRUE(testing_wait::eventually(
-        [&] { return (jackpot = lineAt("center", game + "jackpot\n")) != std::string::npos; }, kRoundMs))
-        << logOf("center") << logOf("st1");
-    EXPECT_TRUE(testing_wait::eventually([&] {
-        return lineAt("st1", "station ST2: game jackpot\n") != std::string::npos;
-    })) << logOf("st1");
-    phase("jackpot");
+        // The center's round runs to its end, and the next game is the jackpot
+        // challenge of the station that holds the chance.
+        const std::string game = "cQelGameControlCenter: game ";
+        size_t jackpot = std::string::npos;
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] { return (jackpot = lineAt("center", game + "jackpot\n")) != std::string::npos; }, kRoundMs))
+            << logOf("center") << logOf("st1");
+        EXPECT_TRUE(testing_wait::eventually([&] {
+            return lineAt("st1", "station ST2: game jackpot\n") != std::string::npos;
+        })) << logOf("st1");
+        phase("jackpot");
 
-    // The challenge plays its balls and ends: the center goes on to its next
-    // game, and the station has been paid what the challenge won.
-    size_t after = std::string::npos;
-    ASSERT_TRUE(testing_wait::eventually(
-        [&] { return (after = lineAt("center", game, jackpot + 1)) != std::string::npos; }, kRoundMs))
-        << logOf("center") << logOf("st1");
-    phase("after_jackpot");
-    // The satellite's payout log holds the challenge's line below its header.
-    EXPECT_EQ(count(dir.read("cabinet/st1/payout_log/cQelPayoutJpChallenge.csv"), "\n"), 2u) << logOf("st1");
+        // The challenge plays its balls and ends: the center goes on to its next
+        // game, and the station has been paid what the challenge won.
+        size_t after = std::string::npos;
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] { return (after = lineAt("center", game, jackpot + 1)) != std::string::npos; }, kRoundMs))
+            << logOf("center") << logOf("st1");
+        phase("after_jackpot");
+        // The satellite's payout log holds the challenge's line below its header.
+        EXPECT_EQ(count(dir.read("cabinet/st1/payout_log/cQelPayoutJpChallenge.csv"), "\n"), 2u) << logOf("st1");
+    }
 
     // The ledger: each seat's log agrees line by line, and the medals it
     // counted in are those the players put in there.
