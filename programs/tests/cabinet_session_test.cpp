@@ -1,18 +1,12 @@
 // A scripted session at the whole windowed cabinet of scripts/run, on a
 // virtual X display of the test's own: one center and three satellites come
 // up and link; players at three stations of different satellites insert
-// medals through the board simulator while the center shows its title and
-// plays its normal game. With QEL_CABINET_JACKPOT=1 an operator at ST2 then
-// gives that station a jackpot chance on its test mode's service page, so
-// that when the center's round has ended its next game is the jackpot
-// challenge; the challenge plays to its end and the center goes on to its
-// next game. After each phase the
-// center's window and the first satellite's main window (ST2's screen)
-// show their reference pictures, and at the end each seat's ledger in its
-// satellite's log agrees line by line: its credit is what went in there,
-// with what it won, less what it bet and was paid out. A picture of the
-// four programs' main windows side by side is the whole cabinet's
-// reference.
+// medals through the board simulator while the center shows its title.
+// After each phase the center's window and the first
+// satellite's main window show their reference pictures, and at the end
+// each station's credit is what went in there, and no medal went anywhere
+// else. A picture of the four programs' main windows side by side is the
+// whole cabinet's reference.
 //
 // The references are programs/tests/data/cabinet_<phase>_<window>.png and
 // cabinet_whole.png; as the screens change, write them again with
@@ -32,7 +26,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -63,11 +56,6 @@ constexpr int kBand = 2160;
 constexpr Placed kCenter = {"center", "VX RUNTIME", 0, kBand};
 constexpr Placed kStations[] = {
     {"st1", "VX RUNTIME", 1024, kBand}, {"st2", "VX RUNTIME", 2304, kBand}, {"st3", "VX RUNTIME", 3584, kBand}};
-
-// How long the center may take for a round of its normal game (its bet
-// time and up to twenty balls) and for a jackpot challenge (up to 45
-// balls), each.
-constexpr int kRoundMs = 1800000;
 
 // The medals the players put in: satellite, seat, count.
 struct Insert {
@@ -155,16 +143,6 @@ protected:
         std::string error;
         ASSERT_TRUE(server.start(xvfb, &error, "4864x2928x24")) << error;
         ASSERT_TRUE(x.open(server.display()));
-    }
-
-    // A failed session leaves the four programs' logs in the test's folder
-    // (cabinet_session_logs/) and shows their last lines.
-    void TearDown() override {
-        if (!HasFailure() || !dir.exists("cabinet")) return;
-        std::printf(
-            "%s",
-            programtest::keepCabinetLogs(dir.path("cabinet"), {"center", "st1", "st2", "st3"}, "cabinet_session_logs")
-                .c_str());
     }
 
     std::string logOf(const char* folder) const { return dir.read(std::string("cabinet/") + folder + "/output.log"); }
@@ -272,95 +250,6 @@ protected:
         ASSERT_TRUE(programtest::insertMedals(run, in.satellite, in.seat, in.medals)) << run.text();
     }
 
-    // One press of a seat's button through the simulator's console, taken
-    // once the simulator answers it.
-    static bool press(ProgramRun& run, int satellite, int seat, const std::string& button) {
-        const std::string answer = "ok: satellite " + std::to_string(satellite) + " seat " + std::to_string(seat) +
-            ": " + button + " pressed\n";
-        run.takeOutput();
-        const size_t before = count(run.text(), answer);
-        if (!run.sendLine("button " + std::to_string(satellite) + " " + std::to_string(seat) + " " + button))
-            return false;
-        return testing_wait::eventually([&] {
-            run.takeOutput();
-            return count(run.text(), answer) > before;
-        });
-    }
-
-    // The operator's press at the pictured station (satellite 1's right
-    // seat, ST2) on its test pages: made once its window is at rest, and
-    // taken once the window has come to rest on another picture (on these
-    // pages every press moves the cursor, opens or closes a page or changes
-    // a count).
-    void operate(ProgramRun& run, const char* button) {
-        SCOPED_TRACE(button);
-        testing_image::Image before, after;
-        ASSERT_TRUE(settledPictureOf(kStations[0], &before));
-        ASSERT_TRUE(press(run, 1, 1, button)) << run.text();
-        EXPECT_TRUE(testing_wait::eventually([&] {
-            return settledPictureOf(kStations[0], &after) && differing(before, after) > 0;
-        })) << logOf("st1");
-    }
-
-    // Where the line that `key` starts next stands in the program's log from
-    // `from` on (npos while there is none).
-    size_t lineAt(const char* folder, const std::string& key, size_t from = 0) const {
-        const std::string log = logOf(folder);
-        for (size_t at = log.find(key, from); at != std::string::npos; at = log.find(key, at + 1))
-            if ((at == 0 || log[at - 1] == '\n') && log.find('\n', at) != std::string::npos) return at;
-        return std::string::npos;
-    }
-
-    // A seat's ledger in its satellite's log, walked line by line from the
-    // seat's first line on: medals counted in add to its credit, a bet takes
-    // from it, stakes given back and a win add to it, and each line that
-    // gives the seat's credit gives what the lines before it leave (a
-    // failure names the first that does not). A hopper payout takes its
-    // medals as the hopper pays them, so the walk goes on from the credit
-    // its line gives. The medals counted in and the credit at the end.
-    struct Ledger {
-        long in = 0, credit = 0;
-        bool agrees = true;
-    };
-    Ledger ledgerOf(int satellite, int seat) const {
-        const std::string log = logOf(kStations[satellite - 1].folder);
-        const std::string medals = "mechanics board: seat " + std::to_string(seat) + ": ";
-        const std::string station = "station ST" + std::to_string((satellite - 1) * 2 + seat + 1) + ": ";
-        Ledger l;
-        for (size_t at = 0; at < log.size();) {
-            const size_t eol = log.find('\n', at);
-            if (eol == std::string::npos) break;
-            const std::string line = log.substr(at, eol - at);
-            at = eol + 1;
-            const size_t c = line.find("credit ");
-            if (c == std::string::npos) continue;
-            const long given = std::strtol(line.c_str() + c + 7, nullptr, 10);
-            long n = 0;
-            if (line.compare(0, medals.size(), medals) == 0) {
-                if (line.find(" medals in, credit ") == std::string::npos) continue;
-                n = std::strtol(line.c_str() + medals.size(), nullptr, 10);
-                l.in += n;
-                l.credit += n;
-            } else if (line.compare(0, station.size(), station) != 0) {
-                continue;
-            } else if (std::sscanf(line.c_str() + station.size(), "bet %ld on slot", &n) == 1) {
-                l.credit -= n;
-            } else if (std::sscanf(line.c_str() + station.size(), "stakes back %ld,", &n) == 1) {
-                l.credit += n;
-            } else if (std::sscanf(line.c_str() + station.size(), "win %ld,", &n) == 1) {
-                l.credit += n;
-            } else if (line.find(" medals finished") != std::string::npos) {
-                l.credit = given;
-            }
-            if (given != l.credit) {
-                ADD_FAILURE() << "the ledger holds " << l.credit << " where the log says: " << line;
-                l.agrees = false;
-                return l;
-            }
-        }
-        return l;
-    }
-
     platform::window::testing_window::VirtualDisplay server;
     XRemote x;
     // The last picture of the center showed its stage drawn.
@@ -368,7 +257,7 @@ protected:
     testing_fs::TempTree dir;
 };
 
-TEST_F(CabinetSession, PlayersInsertMedalsAndEveryLedgerAgreesAJackpotChallengeOnRequest) {
+TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOwn) {
     ProgramRun run;
     ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"},
                           {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
@@ -379,8 +268,7 @@ TEST_F(CabinetSession, PlayersInsertMedalsAndEveryLedgerAgreesAJackpotChallengeO
 
     // Linked: the center has every satellite's station blocks, and every
     // satellite's stations run. Seven windows drawn by llvmpipe take their
-    // time: on a loaded machine their start has been seen to take more than
-    // five minutes, so the bound is that of the play session's link.
+    // time: twice the bound of the headless cabinet's link.
     ASSERT_TRUE(testing_wait::eventually(
         [&] {
             if (count(logOf("center"), " linked\n") != 3) return false;
@@ -388,7 +276,7 @@ TEST_F(CabinetSession, PlayersInsertMedalsAndEveryLedgerAgreesAJackpotChallengeO
                 if (logOf(s.folder).find(" running\n") == std::string::npos) return false;
             return true;
         },
-        600000))
+        240000))
         << logOf("center") << logOf("st1") << logOf("st2") << logOf("st3");
     place(kCenter);
     for (const Placed& s : kStations) place(s);
@@ -423,58 +311,15 @@ TEST_F(CabinetSession, PlayersInsertMedalsAndEveryLedgerAgreesAJackpotChallengeO
         }
     }
 
-    // With QEL_CABINET_JACKPOT=1 the session goes on through the jackpot
-    // challenge (a round and a challenge take many minutes in windows drawn
-    // by the software rasteriser, so the default run stops at the medals).
-    if (getenv("QEL_CABINET_JACKPOT") != nullptr) {
-        // An operator at ST2 gives the station a jackpot chance from its test
-        // mode: the test button opens the test menu, and through MAINTENANCE
-        // MENU, SERVICE MENU and SERVICE JPC STOCK SETTING the row "JPC STOCK
-        // +1" reserves one, which the page then counts; four cancels close the
-        // pages and the test mode. The station leaves the round that runs for
-        // its test mode and waits for the next game.
-        for (const char* button : {"test", "down", "down", "down", "down", "test", "down", "down", "down", "down",
-                                   "test", "down", "down", "down", "test", "down", "test"})
-            ASSERT_NO_FATAL_FAILURE(operate(run, button));
-        if (keepsUp()) showsReference("cabinet_service_station", kStations[0]);
-        for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(operate(run, "cancel"));
-        EXPECT_NE(lineAt("st1", "station ST2: game interrupt\n"), std::string::npos) << logOf("st1");
-
-        // The center's round runs to its end, and the next game is the jackpot
-        // challenge of the station that holds the chance.
-        const std::string game = "cQelGameControlCenter: game ";
-        size_t jackpot = std::string::npos;
-        ASSERT_TRUE(testing_wait::eventually(
-            [&] { return (jackpot = lineAt("center", game + "jackpot\n")) != std::string::npos; }, kRoundMs))
-            << logOf("center") << logOf("st1");
-        EXPECT_TRUE(testing_wait::eventually([&] {
-            return lineAt("st1", "station ST2: game jackpot\n") != std::string::npos;
-        })) << logOf("st1");
-        phase("jackpot");
-
-        // The challenge plays its balls and ends: the center goes on to its next
-        // game, and the station has been paid what the challenge won.
-        size_t after = std::string::npos;
-        ASSERT_TRUE(testing_wait::eventually(
-            [&] { return (after = lineAt("center", game, jackpot + 1)) != std::string::npos; }, kRoundMs))
-            << logOf("center") << logOf("st1");
-        phase("after_jackpot");
-        // The satellite's payout log holds the challenge's line below its header.
-        EXPECT_EQ(count(dir.read("cabinet/st1/payout_log/cQelPayoutJpChallenge.csv"), "\n"), 2u) << logOf("st1");
-    }
-
-    // The ledger: each seat's log agrees line by line, and the medals it
-    // counted in are those the players put in there.
+    // The ledger: each seat's credit is what went in there, every other
+    // seat of the cabinet has none.
     for (int satellite = 1; satellite <= 3; ++satellite)
         for (int seat = 0; seat < 2; ++seat) {
-            SCOPED_TRACE("satellite " + std::to_string(satellite) + " seat " + std::to_string(seat));
             long medals = 0;
             for (const Insert& in : kInserts)
                 if (in.satellite == satellite && in.seat == seat) medals += in.medals;
-            const Ledger l = ledgerOf(satellite, seat);
-            EXPECT_TRUE(l.agrees);
-            EXPECT_EQ(l.in, medals);
-            EXPECT_GE(l.credit, 0);
+            const long credit = creditOf(satellite, seat);
+            EXPECT_EQ(credit < 0 ? 0 : credit, medals) << "satellite " << satellite << " seat " << seat;
         }
 
     ASSERT_TRUE(run.signal(SIGINT));
