@@ -302,9 +302,11 @@ bool parseRules(const std::string& text, const std::string& name, Rules* rules, 
             rules->mCalls.emplace_back(a, b);
         } else if (word == "ignore" && !a.empty() && b.empty()) {
             rules->mIgnored.insert(a);
+        } else if (word == "archived" && !a.empty() && b.empty()) {
+            rules->mArchivedFiles.push_back(a);
         } else {
             *error = name + ":" + std::to_string(number) +
-                ": not a rule (fragment F CLASS, path P CLASS, call NAME CLASS, ignore P)";
+                ": not a rule (fragment F CLASS, path P CLASS, call NAME CLASS, ignore P, archived F)";
             return false;
         }
     }
@@ -315,6 +317,11 @@ void gatherSource(const std::string& text, const std::string& name, const Rules&
                   std::vector<std::string>* errors) {
     std::string code;
     const std::vector<Literal> lits = literals(text, &code);
+    std::string file = name;
+    for (char& c : file)
+        if (c == '\\') c = '/';
+    bool archived = false;
+    for (const std::string& f : rules.mArchivedFiles) archived = archived || file.find(f) != std::string::npos;
     for (const Literal& lit : lits) {
         if (!looksLikePath(lit.text) || rules.mIgnored.count(lit.text)) continue;
         const std::string where = name + ":" + std::to_string(lit.line);
@@ -364,16 +371,20 @@ void gatherSource(const std::string& text, const std::string& name, const Rules&
                 errors->push_back(where + ": " + path + ": no rule and no statement names its class");
                 continue;
             }
-            out->push_back({cls, path, where});
+            out->push_back({cls, path, where, archived});
         }
     }
 }
 
 std::string formatManifest(const std::vector<Request>& requests) {
-    std::map<std::pair<std::string, std::string>, std::string> sorted;
-    for (const Request& r : requests) sorted.emplace(std::make_pair(r.mClass, r.mPath), r.mWhere);
+    std::map<std::pair<std::string, std::string>, std::pair<std::string, bool>> sorted;
+    for (const Request& r : requests) {
+        auto [it, added] = sorted.emplace(std::make_pair(r.mClass, r.mPath), std::make_pair(r.mWhere, r.mArchived));
+        if (!added) it->second.second = it->second.second || r.mArchived;
+    }
     std::string out;
-    for (const auto& [key, where] : sorted) out += key.first + " " + key.second + " " + where + "\n";
+    for (const auto& [key, where] : sorted)
+        out += key.first + " " + key.second + " " + where.first + (where.second ? " archived" : "") + "\n";
     return out;
 }
 
@@ -385,10 +396,12 @@ bool parseManifest(const std::string& text, std::vector<Request>* out, std::stri
         ++number;
         std::istringstream f(line);
         Request r;
-        std::string extra;
+        std::string mark, extra;
         if (!(f >> r.mClass)) continue;
-        if (!(f >> r.mPath >> r.mWhere) || (f >> extra)) {
-            *error = "manifest line " + std::to_string(number) + " is not CLASS PATH WHERE";
+        const bool fields = static_cast<bool>(f >> r.mPath >> r.mWhere);
+        if (fields && f >> mark) r.mArchived = mark == "archived";
+        if (!fields || (!mark.empty() && !r.mArchived) || (f >> extra)) {
+            *error = "manifest line " + std::to_string(number) + " is not CLASS PATH WHERE [archived]";
             return false;
         }
         out->push_back(r);
@@ -468,9 +481,10 @@ void Provided::scanFolder(const std::string& folder, std::vector<std::string>* e
     if (ec) errors->push_back(folder + ": " + ec.message());
 }
 
-bool Provided::has(const std::string& className, const std::string& path) const {
+bool Provided::has(const std::string& className, const std::string& path, bool memberOnly) const {
     const std::string p = lower(path);
     if (mMembers.count({classIdOf(className), p})) return true;
+    if (memberOnly) return false;
     auto it = mFiles.find(p);
     if (it == mFiles.end()) return false;
     const std::string ext = extensionOf(className);
@@ -494,12 +508,17 @@ bool check(const std::vector<Request>& requests, const Provided& provided, const
     *listedCount = 0;
     for (const Request& r : requests) {
         if (!requested.emplace(r.mClass, r.mPath).second) continue;
-        const bool has = provided.has(r.mClass, r.mPath);
+        const bool has = provided.has(r.mClass, r.mPath, r.mArchived);
         const bool isListed = listed.count({r.mClass, r.mPath}) != 0;
         if (has) ++*providedCount;
         if (isListed) ++*listedCount;
         if (!has && !isListed)
-            problems->push_back("no content for " + r.mClass + " " + r.mPath + " (requested at " + r.mWhere + ")");
+            problems->push_back("no content for " + r.mClass + " " + r.mPath +
+                                (r.mArchived && provided.has(r.mClass, r.mPath)
+                                     ? " in an archive: its code looks among the loaded archives only, and a loose "
+                                       "file does not serve it"
+                                     : "") +
+                                " (requested at " + r.mWhere + ")");
         if (has && isListed) problems->push_back("now provided, take it off the list: " + r.mClass + " " + r.mPath);
     }
     for (const auto& l : listed)

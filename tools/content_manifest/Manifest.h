@@ -17,9 +17,13 @@
 // A literal no rule and no statement classes, or a conversion that cannot
 // be expanded, is an error naming its file and line: the rules grow with the
 // code. Rules file lines: "fragment F CLASS", "path P CLASS", "call NAME
-// CLASS", "ignore P" (a literal that is not a resource path); '#' comments.
+// CLASS", "ignore P" (a literal that is not a resource path), "archived F"
+// (the requests of a source file whose name holds F look their content up
+// among the loaded archives only: a loose file does not serve them); '#'
+// comments.
 //
-// The manifest text: one request per line, "CLASS PATH FILE:LINE", sorted.
+// The manifest text: one request per line, "CLASS PATH FILE:LINE", with
+// " archived" after it for a request only an archive member serves; sorted.
 
 #include <map>
 #include <set>
@@ -34,6 +38,7 @@ struct Request {
     std::string mClass;
     std::string mPath;
     std::string mWhere;  // file:line of the first literal that requests it
+    bool mArchived = false;  // only an archive member serves it
 };
 
 struct Rules {
@@ -41,6 +46,7 @@ struct Rules {
     std::map<std::string, std::string> mPaths;
     std::vector<std::pair<std::string, std::string>> mCalls;
     std::set<std::string> mIgnored;
+    std::vector<std::string> mArchivedFiles;  // fragments of source file names
 };
 
 // False with "name:line: why" in error for a line that is not a rule.
@@ -51,9 +57,10 @@ bool parseRules(const std::string& text, const std::string& name, Rules* rules, 
 void gatherSource(const std::string& text, const std::string& name, const Rules& rules, std::vector<Request>* out,
                   std::vector<std::string>* errors);
 
-// Sorted by class and path, one line per (class, path), first place kept.
+// Sorted by class and path, one line per (class, path), first place kept;
+// archived when any of its requests is.
 std::string formatManifest(const std::vector<Request>& requests);
-// False with the line for a line that is not "CLASS PATH WHERE".
+// False with the line for a line that is not "CLASS PATH WHERE [archived]".
 bool parseManifest(const std::string& text, std::vector<Request>* out, std::string* error);
 
 // What a built resource folder holds: loose files and archive members.
@@ -67,9 +74,10 @@ public:
     // A loose file, as a path below the folder with its extension.
     void addFile(const std::string& relative);
     // Whether (class, path) has content: an archive member of the class, or
-    // a loose file with the class's extension. A class the program does not
-    // know is matched by its name's identifier and any extension.
-    bool has(const std::string& className, const std::string& path) const;
+    // (unless only a member serves it) a loose file with the class's
+    // extension. A class the program does not know is matched by its name's
+    // identifier and any extension.
+    bool has(const std::string& className, const std::string& path, bool memberOnly = false) const;
 
 private:
     std::set<std::pair<u32, std::string>> mMembers;

@@ -1,9 +1,11 @@
 // content_manifest: the resource paths a program's code requests, and the
 // check of the built resource folder against them.
 //
-//   content_manifest gather <rules> <manifest out> [--skip PREFIX]... <source folder>...
+//   content_manifest gather <rules> <manifest out> [--skip PREFIX | <source folder>]...
 //     reads every .cpp and .h below the folders (tests folders left out),
-//     writes the manifest; fails naming each literal it cannot place.
+//     writes the manifest; fails naming each literal it cannot place. A
+//     skipped prefix (the other program's paths in the shared code) leaves
+//     out the paths of the folders named after it, not those before it.
 //   content_manifest check <manifest> <resource folder> <missing list>
 //     fails naming each requested path without content that the list does
 //     not hold, and each listed path that now has content.
@@ -42,7 +44,7 @@ int gather(int argc, char** argv) {
         return 1;
     }
     std::vector<std::string> skip;
-    std::vector<std::string> folders;
+    std::vector<std::pair<std::string, std::vector<std::string>>> folders;  // with the prefixes skipped there
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], "--skip") == 0 && i + 1 < argc) {
             std::string prefix = argv[++i];  // '/' for the resource paths' backslash
@@ -50,11 +52,11 @@ int gather(int argc, char** argv) {
                 if (c == '/') c = '\\';
             skip.push_back(prefix);
         } else
-            folders.push_back(argv[i]);
+            folders.emplace_back(argv[i], skip);
     }
     namespace fs = std::filesystem;
-    std::vector<std::string> files;
-    for (const std::string& folder : folders) {
+    std::vector<std::pair<std::string, const std::vector<std::string>*>> files;
+    for (const auto& [folder, skipped] : folders) {
         std::error_code ec;
         for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             if (it->is_directory() && it->path().filename() == "tests") {
@@ -62,17 +64,18 @@ int gather(int argc, char** argv) {
                 continue;
             }
             const std::string ext = it->path().extension().string();
-            if (it->is_regular_file() && (ext == ".cpp" || ext == ".h")) files.push_back(it->path().string());
+            if (it->is_regular_file() && (ext == ".cpp" || ext == ".h"))
+                files.emplace_back(it->path().string(), &skipped);
         }
         if (ec) {
             std::fprintf(stderr, "content_manifest: %s: %s\n", folder.c_str(), ec.message().c_str());
             return 1;
         }
     }
-    std::sort(files.begin(), files.end());
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<manifest::Request> requests;
     std::vector<std::string> errors;
-    for (const std::string& f : files) {
+    for (const auto& [f, skipHere] : files) {
         if (!readText(f, &text)) {
             errors.push_back(f + ": cannot read");
             continue;
@@ -81,7 +84,7 @@ int gather(int argc, char** argv) {
         manifest::gatherSource(text, f, rules, &found, &errors);
         for (const manifest::Request& r : found) {
             bool skipped = false;
-            for (const std::string& s : skip) skipped = skipped || r.mPath.compare(0, s.size(), s) == 0;
+            for (const std::string& s : *skipHere) skipped = skipped || r.mPath.compare(0, s.size(), s) == 0;
             if (!skipped) requests.push_back(r);
         }
     }
@@ -117,7 +120,7 @@ int check(int argc, char** argv) {
     std::map<std::string, std::pair<u32, u32>> byClass;  // requested, provided
     for (const manifest::Request& r : requests) {
         ++byClass[r.mClass].first;
-        if (provided.has(r.mClass, r.mPath)) ++byClass[r.mClass].second;
+        if (provided.has(r.mClass, r.mPath, r.mArchived)) ++byClass[r.mClass].second;
     }
     std::printf("%zu paths requested, %u provided, %u listed as not yet provided\n", requests.size(), have, listed);
     for (const auto& [cls, n] : byClass)
@@ -134,7 +137,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "check") == 0) rc = check(argc, argv);
     if (rc == 2)
         std::fprintf(stderr,
-                     "usage: content_manifest gather <rules> <out> [--skip PREFIX]... <folder>...\n"
+                     "usage: content_manifest gather <rules> <out> [--skip PREFIX | <folder>]...\n"
                      "       content_manifest check <manifest> <resource folder> <missing list>\n");
     return rc;
 }

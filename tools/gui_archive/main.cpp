@@ -5,6 +5,8 @@
 // its message file msg\<its path with '_' for '\'>, written loose under the
 // native folder. Paths may be written with '/' for the resource system's
 // backslash. A screen list (guibuild::screenFromLine) gives a layout a line.
+// "--merge <archive>" takes every member of an archive built elsewhere (a
+// scene's, whose mode loads this archive) as it is, with its class.
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <zlib.h>
+
+#include "engine/core/VxDTI.h"
 #include "engine/core/rArchive.h"
 #include "engine/core/rArchiveWriter.h"
 #include "engine/gui/rGUI.h"
@@ -39,6 +44,61 @@ bool writeFile(const std::filesystem::path& path, const std::vector<u8>& bytes) 
     return static_cast<bool>(f);
 }
 
+u32 le32(const std::string& b, size_t at) {
+    u32 v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<u8>(b[at + static_cast<size_t>(k)]);
+    return v;
+}
+
+// The members of a plain archive's bytes, inflated, into the writer; false
+// with the reason for bytes that are not one or a member it refuses.
+bool mergeArchive(const std::string& bytes, rArchiveWriter* writer, std::string* error) {
+    if (bytes.size() < rArchive::kHeaderSize || le32(bytes, 0) != rArchive::MAGIC_ARC) {
+        *error = "not a plain archive";
+        return false;
+    }
+    const u32 count = static_cast<u8>(bytes[6]) | (static_cast<u32>(static_cast<u8>(bytes[7])) << 8);
+    if (rArchive::kHeaderSize + static_cast<size_t>(count) * rArchive::kEntrySize > bytes.size()) {
+        *error = "its entries run past its end";
+        return false;
+    }
+    for (u32 i = 0; i < count; ++i) {
+        const size_t at = rArchive::kHeaderSize + static_cast<size_t>(i) * rArchive::kEntrySize;
+        const std::string field = bytes.substr(at, rArchive::kPathFieldSize);
+        const size_t end = field.find('\0');
+        if (end == std::string::npos || end == 0) {
+            *error = "entry " + std::to_string(i) + " has no path";
+            return false;
+        }
+        const std::string path = field.substr(0, end);
+        const VxDTI* dti = VxDTI::findById(le32(bytes, at + 64));
+        const u32 packed = le32(bytes, at + 68);
+        const u32 size = le32(bytes, at + 72) & rArchive::kSizeMask;
+        const u32 quality = le32(bytes, at + 72) >> 29;
+        const u32 offset = le32(bytes, at + 76);
+        if (!dti) {
+            *error = path + ": a class this tool does not know";
+            return false;
+        }
+        if (static_cast<size_t>(offset) + packed > bytes.size() || size == 0) {
+            *error = path + ": its data lies outside the archive";
+            return false;
+        }
+        std::vector<u8> data(size);
+        uLongf length = size;
+        if (uncompress(data.data(), &length, reinterpret_cast<const Bytef*>(bytes.data() + offset), packed) != Z_OK ||
+            length != size) {
+            *error = path + ": its data does not inflate to its size";
+            return false;
+        }
+        if (!writer->add(dti, path.c_str(), data.data(), size, quality)) {
+            *error = path + ": refused as a member";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +110,8 @@ int main(int argc, char** argv) {
     }
     if (argc < first + 2 || (argc - first) % 2 != 0) {
         std::fprintf(stderr,
-                     "usage: gui_archive <out.arc> [--messages <native folder>] (<resource path> <source>)...\n");
+                     "usage: gui_archive <out.arc> [--messages <native folder>] (<resource path> <source> | --list "
+                     "<screen list> | --merge <archive>)...\n");
         return 2;
     }
     // The members: (path, source name, source text); a screen list gives
@@ -60,7 +121,12 @@ int main(int argc, char** argv) {
         bool fromList = false;
     };
     std::vector<Member> members;
+    std::vector<std::string> merged;  // names of archives built elsewhere
     for (int i = first; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--merge") == 0) {
+            merged.push_back(argv[i + 1]);
+            continue;
+        }
         std::string text;
         if (!readFile(argv[i + 1], &text)) {
             std::fprintf(stderr, "gui_archive: cannot read %s\n", argv[i + 1]);
@@ -128,6 +194,13 @@ int main(int argc, char** argv) {
         }
         if (!writer.add(dti, path.c_str(), bytes.data(), static_cast<u32>(bytes.size()))) {
             std::fprintf(stderr, "gui_archive: %s refused as a member\n", path.c_str());
+            return 1;
+        }
+    }
+    for (const std::string& name : merged) {
+        std::string bytes, error;
+        if (!readFile(name.c_str(), &bytes) || !mergeArchive(bytes, &writer, &error)) {
+            std::fprintf(stderr, "gui_archive: %s: %s\n", name.c_str(), error.empty() ? "cannot read" : error.c_str());
             return 1;
         }
     }

@@ -535,7 +535,7 @@ bool build(const std::string& scene, const std::string& sceneName, const SourceR
     return SceneBuilder(sceneName, read, packageStamp, out, error).run(scene);
 }
 
-bool write(const Output& out, const std::string& resourceFolder, std::string* error) {
+bool write(const Output& out, const std::string& resourceFolder, std::string* error, const std::string& archiveFile) {
     namespace fs = std::filesystem;
     auto fileOf = [&](const std::string& path, const std::string& extension) {
         std::string p = path;
@@ -565,7 +565,7 @@ bool write(const Output& out, const std::string& resourceFolder, std::string* er
         *error = "the archive " + out.mArchive + " does not build";
         return false;
     }
-    return writeFile(fileOf(out.mArchive, "arc"), bytes);
+    return writeFile(archiveFile.empty() ? fileOf(out.mArchive, "arc") : fs::path(archiveFile), bytes);
 }
 
 }  // namespace scenecontent

@@ -85,7 +85,10 @@ bool build(const std::string& scene, const std::string& sceneName, const SourceR
            Output* out, std::string* error);
 
 // The loose files below the resource folder, and the archive's file when
-// there is one; false with the reason.
-bool write(const Output& out, const std::string& resourceFolder, std::string* error);
+// there is one: below the folder under the archive's path, or at
+// archiveFile when given (an archive that another tool completes with its
+// own members); false with the reason.
+bool write(const Output& out, const std::string& resourceFolder, std::string* error,
+           const std::string& archiveFile = "");
 
 }  // namespace scenecontent

@@ -1,9 +1,12 @@
 // scene_content: builds the resources of one scene source.
 //   scene_content <scene source> <content folder> <resource folder> <stamp> [<shader package>]
+//                 [--archive-file <file>]
 // reads the scene and the sources it names below the content folder, writes
 // its archive or loose files below the resource folder, then touches the
 // stamp file (what the build tracks). The materials are made for the given
-// built shader package.
+// built shader package. With --archive-file the scene's archive goes to
+// that file instead (the screen archive of the same name takes its members
+// in).
 
 #include <cstdio>
 #include <fstream>
@@ -27,10 +30,15 @@ bool readText(const std::string& path, std::string* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string archiveFile;
+    if (argc > 2 && std::string(argv[argc - 2]) == "--archive-file") {
+        archiveFile = argv[argc - 1];
+        argc -= 2;
+    }
     if (argc != 5 && argc != 6) {
         std::fprintf(stderr,
                      "usage: scene_content <scene source> <content folder> <resource folder> <stamp> "
-                     "[<shader package>]\n");
+                     "[<shader package>] [--archive-file <file>]\n");
         return 2;
     }
     u32 stamp = 0;
@@ -51,7 +59,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (!scenecontent::write(out, argv[3], &error)) {
+    if (!scenecontent::write(out, argv[3], &error, archiveFile)) {
         std::fprintf(stderr, "scene_content: %s: %s\n", argv[1], error.c_str());
         return 1;
     }

@@ -3,6 +3,7 @@
 #include "engine/core/rArchive.h"
 #include "engine/core/rArchiveWriter.h"
 #include "engine/gui/rGUI.h"
+#include "engine/model/rModel.h"
 #include "tools/content_manifest/Manifest.h"
 
 namespace {
@@ -128,6 +129,52 @@ TEST(Check, FailsOnUnlistedMissingAndOnListedProvided) {
     EXPECT_NE(problems[1].find("no content for rGUI st\\gone (requested at a.cpp:3)"), std::string::npos)
         << problems[1];
     EXPECT_NE(problems[2].find("no longer requested: rGUI st\\old"), std::string::npos) << problems[2];
+}
+
+// A mode that looks its things up among the loaded archives only: its
+// requests are marked, keep the mark through the manifest text, and only an
+// archive member serves them; a loose file at the same path does not.
+TEST(Check, ALookupAmongArchivesWantsAMember) {
+    manifest::Rules r = rules();
+    std::string error;
+    ASSERT_TRUE(manifest::parseRules("archived modes/uJp\n", "rules.txt", &r, &error)) << error;
+    const std::string source = "load(&rModel::DTI, \"st\\\\stage\");\nload(&rModel::DTI, \"st\\\\loose\");";
+    std::vector<manifest::Request> found;
+    std::vector<std::string> errors;
+    manifest::gatherSource(source, "game/modes/uJpStage.cpp", r, &found, &errors);
+    manifest::gatherSource(source, "game/modes/uOther.cpp", r, &found, &errors);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_TRUE(found[0].mArchived && found[1].mArchived);
+    EXPECT_FALSE(found[2].mArchived || found[3].mArchived);
+
+    // One line a path, archived when any of its requests is.
+    const std::string text = manifest::formatManifest(found);
+    EXPECT_EQ(text,
+              "rModel st\\loose game/modes/uJpStage.cpp:2 archived\n"
+              "rModel st\\stage game/modes/uJpStage.cpp:1 archived\n");
+    std::vector<manifest::Request> requests;
+    ASSERT_TRUE(manifest::parseManifest(text, &requests, &error)) << error;
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[0].mArchived && requests[1].mArchived);
+    EXPECT_FALSE(manifest::parseManifest("rModel st\\a a.cpp:1 loose\n", &requests, &error));
+
+    rArchiveWriter writer(rArchive::MAGIC_ARC);
+    const u8 bytes[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(writer.add(&rModel::DTI, "st\\stage", bytes, 4));
+    std::vector<u8> arc;
+    ASSERT_TRUE(writer.build(&arc));
+    manifest::Provided provided;
+    ASSERT_TRUE(provided.addArchive(arc));
+    provided.addFile("st/stage.mod");
+    provided.addFile("st/loose.mod");
+    std::vector<std::string> problems;
+    u32 have = 0, listed = 0;
+    EXPECT_FALSE(manifest::check(requests, provided, "", &problems, &have, &listed));
+    EXPECT_EQ(have, 1u);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("no content for rModel st\\loose in an archive"), std::string::npos) << problems[0];
+    EXPECT_TRUE(provided.has("rModel", "st\\loose")) << "the loose file still serves a plain request";
 }
 
 }  // namespace

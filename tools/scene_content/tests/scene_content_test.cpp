@@ -75,14 +75,15 @@ TEST(SceneContent, EveryBuiltResourceLoadsThroughItsReader) {
             }
         }
         if (out.mArchive.empty()) continue;
-        // In the archive: every member loaded with it.
+        // In the archive: every member loaded with it (a screen archive of
+        // the same name adds its screens to the scene's members).
         sResource resources;
         resources.setRootDirectory(fs::path(QEL_CONTENT_NATIVE).parent_path().c_str());
         sShader2 shader(sShader2::kDefaultPath, false);
         cResource* arc = resources.getResource(&rArchive::DTI, out.mArchive.c_str(), sResource::REQ_LOAD_NOW);
         ASSERT_NE(arc, nullptr);
         ASSERT_TRUE(arc->isLoaded());
-        EXPECT_EQ(static_cast<rArchive*>(arc)->getResourceNum(), out.mResources.size());
+        EXPECT_GE(static_cast<rArchive*>(arc)->getResourceNum(), out.mResources.size());
         for (const scenecontent::Resource& r : out.mResources) {
             SCOPED_TRACE(r.mPath);
             cResource* res = resources.getResource(r.mClass, r.mPath.c_str(), sResource::REQ_LOOKUP);
