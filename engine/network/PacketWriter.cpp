@@ -111,18 +111,17 @@ inline u32 keystreamStep(u32 s) { return (s & 0xFFFFu) * kMultiplier + (s >> 16)
 
 inline u32 mulMod(u64 a, u64 b) { return static_cast<u32>(a * b % kStreamModulus); }
 
-// M^k modulo p for k up to four times the widest lane the table serves
-// (lanes of 256 bytes, 2 KB of data): the lanes' first states without a
-// power taken for each datagram.
+// M^k modulo p for k up to the widest lane the table serves (lanes of 256
+// bytes, 2 KB of data in eight lanes, 4 KB in sixteen): the lanes' steps
+// without a power taken for each width.
 constexpr u32 kJumpWidthMax = 256;
 struct JumpPowers {
-    u32 mPower[4 * kJumpWidthMax + 1];
+    u32 mPower[kJumpWidthMax + 1];
 };
 constexpr JumpPowers makeJumpPowers() {
     JumpPowers t{};
     u64 v = 1;
-    for (u32 k = 0; k <= 4 * kJumpWidthMax; ++k, v = v * kMultiplier % kStreamModulus)
-        t.mPower[k] = static_cast<u32>(v);
+    for (u32 k = 0; k <= kJumpWidthMax; ++k, v = v * kMultiplier % kStreamModulus) t.mPower[k] = static_cast<u32>(v);
     return t;
 }
 constexpr JumpPowers kJumpPowers = makeJumpPowers();
@@ -144,21 +143,35 @@ void scrambleSerial(u8* p, u32 n, u32 s) {
     }
 }
 
-// The first states of `count` lanes (a power of two) of `width` bytes each
-// from the state of the first byte: lane k starts k x width steps on, at
-// first x M^(k width), taken as a tree of products (a lane's from one of
-// the lanes before it) rather than a chain.
-void laneStates(u32 first, u32 width, u32 count, u32* states) {
-    u32 jump;
-    if (width <= kJumpWidthMax)
-        jump = kJumpPowers.mPower[width];
-    else
-        jump = powMod(kMultiplier, width);
-    states[0] = first;
-    for (u32 half = 1; half < count; half *= 2) {
-        for (u32 k = 0; k < half; ++k) states[half + k] = mulMod(states[k], jump);
-        jump = 2 * half * width <= 4 * kJumpWidthMax ? kJumpPowers.mPower[2 * half * width] : mulMod(jump, jump);
+// M^(k width) modulo p for the lanes k = 0 to 15 of every width up to
+// kJumpWidthMax: a lane's first state is one product away from the first
+// byte's, and the lanes' products are independent of one another.
+constexpr u32 kMaxLanes = 16;
+struct LanePowers {
+    u32 mPower[kJumpWidthMax + 1][kMaxLanes];
+};
+constexpr LanePowers makeLanePowers() {
+    LanePowers t{};
+    for (u32 w = 0; w <= kJumpWidthMax; ++w) {
+        t.mPower[w][0] = 1;
+        for (u32 k = 1; k < kMaxLanes; ++k)
+            t.mPower[w][k] = static_cast<u32>(u64{t.mPower[w][k - 1]} * kJumpPowers.mPower[w] % kStreamModulus);
     }
+    return t;
+}
+constexpr LanePowers kLanePowers = makeLanePowers();
+
+// The first states of `count` lanes (at most 16) of `width` bytes each from
+// the state of the first byte: lane k starts k x width steps on, at
+// first x M^(k width).
+void laneStates(u32 first, u32 width, u32 count, u32* states) {
+    states[0] = first;
+    if (width <= kJumpWidthMax) {
+        for (u32 k = 1; k < count; ++k) states[k] = mulMod(first, kLanePowers.mPower[width][k]);
+        return;
+    }
+    const u32 jump = powMod(kMultiplier, width);
+    for (u32 k = 1; k < count; ++k) states[k] = mulMod(states[k - 1], jump);
 }
 
 #if defined(__SSE2__)
