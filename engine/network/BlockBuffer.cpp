@@ -192,6 +192,9 @@ bool BlockQueue::push(const void* data, u32 length) {
 
 s32 BlockQueue::seek(s32 index) {
     if (index < 0 || index >= mCount) return -1;
+    // The entry under the cursor already: its length is known (entries keep
+    // their lengths while they stay).
+    if (index == mCursorIndex) return static_cast<s32>(mCursorLength);
     s32 at = 0;
     u32 position = mRead;
     if (mCursorIndex >= 0 && index >= mCursorIndex) {

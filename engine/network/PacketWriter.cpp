@@ -2,12 +2,13 @@
 
 #include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "engine/core/VxCrc.h"
 #include "engine/network/BitReader.h"
 #include "engine/network/BitWriter.h"
+#include "platform/sys/Cpu.h"
 
 namespace nNetwork {
 
@@ -96,26 +97,31 @@ namespace {
 // the bytes can be scrambled in lanes that run side by side: one
 // multiply-with-carry chain alone waits on its own multiply at every byte.
 constexpr u64 kStreamModulus = u64{kMultiplier} * 65536u - 1;
-constexpr u32 kLanes = 8;  // as many as the lane code below names
+constexpr u32 kLanes = 8;  // lanes of one group, as many as a vector holds
 // Below this many bytes the lanes' set-up costs more than it saves.
 constexpr u32 kLaneMinimum = 64;
+// From this many bytes on, sixteen lanes in 256-bit registers where the
+// processor has them: twice the bytes for each instruction. (With 16 lanes
+// every lane but the last one is ceil(n / 16) bytes wide; the last one has
+// at least two bytes from 256 bytes on, and would have none left below
+// 225.)
+constexpr u32 kWideMinimum = 256;
 
 inline u32 keystreamStep(u32 s) { return (s & 0xFFFFu) * kMultiplier + (s >> 16); }
 
 inline u32 mulMod(u64 a, u64 b) { return static_cast<u32>(a * b % kStreamModulus); }
 
-// M^k modulo p for k up to four times the widest lane the table serves
-// (lanes of 256 bytes, 2 KB of data): the lanes' first states without a
-// power taken for each datagram.
+// M^k modulo p for k up to the widest lane the table serves (lanes of 256
+// bytes, 2 KB of data in eight lanes, 4 KB in sixteen): the lanes' steps
+// without a power taken for each width.
 constexpr u32 kJumpWidthMax = 256;
 struct JumpPowers {
-    u32 mPower[4 * kJumpWidthMax + 1];
+    u32 mPower[kJumpWidthMax + 1];
 };
 constexpr JumpPowers makeJumpPowers() {
     JumpPowers t{};
     u64 v = 1;
-    for (u32 k = 0; k <= 4 * kJumpWidthMax; ++k, v = v * kMultiplier % kStreamModulus)
-        t.mPower[k] = static_cast<u32>(v);
+    for (u32 k = 0; k <= kJumpWidthMax; ++k, v = v * kMultiplier % kStreamModulus) t.mPower[k] = static_cast<u32>(v);
     return t;
 }
 constexpr JumpPowers kJumpPowers = makeJumpPowers();
@@ -137,11 +143,42 @@ void scrambleSerial(u8* p, u32 n, u32 s) {
     }
 }
 
+// M^(k width) modulo p for the lanes k = 0 to 15 of every width up to
+// kJumpWidthMax: a lane's first state is one product away from the first
+// byte's, and the lanes' products are independent of one another.
+constexpr u32 kMaxLanes = 16;
+struct LanePowers {
+    u32 mPower[kJumpWidthMax + 1][kMaxLanes];
+};
+constexpr LanePowers makeLanePowers() {
+    LanePowers t{};
+    for (u32 w = 0; w <= kJumpWidthMax; ++w) {
+        t.mPower[w][0] = 1;
+        for (u32 k = 1; k < kMaxLanes; ++k)
+            t.mPower[w][k] = static_cast<u32>(u64{t.mPower[w][k - 1]} * kJumpPowers.mPower[w] % kStreamModulus);
+    }
+    return t;
+}
+constexpr LanePowers kLanePowers = makeLanePowers();
+
+// The first states of `count` lanes (at most 16) of `width` bytes each from
+// the state of the first byte: lane k starts k x width steps on, at
+// first x M^(k width).
+void laneStates(u32 first, u32 width, u32 count, u32* states) {
+    states[0] = first;
+    if (width <= kJumpWidthMax) {
+        for (u32 k = 1; k < count; ++k) states[k] = mulMod(first, kLanePowers.mPower[width][k]);
+        return;
+    }
+    const u32 jump = powMod(kMultiplier, width);
+    for (u32 k = 1; k < count; ++k) states[k] = mulMod(states[k - 1], jump);
+}
+
 #if defined(__SSE2__)
-// The eight lanes side by side in vector registers, for sixteen bytes of
-// each at a time: a state as its two 16-bit halves, lane k in element k.
-// One step is lo x M (a 32-bit product from its low and high halves) plus
-// hi, the carry out of the low half added to the high one.
+// Eight lanes side by side in vector registers, for sixteen bytes of each
+// at a time: a state as its two 16-bit halves, lane k in element k. One
+// step is lo x M (a 32-bit product from its low and high halves) plus hi,
+// the carry out of the low half added to the high one.
 struct LaneVectors {
     __m128i lo, hi;
 };
@@ -190,53 +227,173 @@ inline void keystreamSixteen(LaneVectors& v, __m128i* key) {
         key[k] = _mm_packus_epi16(_mm_and_si128(step[k], low), _mm_and_si128(step[8 + k], low));
 }
 
-// Scrambles bytes j to j + 15 of every lane.
-inline void scrambleSixteen(LaneVectors& v, u8* const* lanes, u32 j) {
-    __m128i key[kLanes];
-    keystreamSixteen(v, key);
-    for (u32 k = 0; k < kLanes; ++k) {
-        auto* at = reinterpret_cast<__m128i*>(lanes[k] + j);
-        _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), key[k]));
-    }
-}
-
 // Sixteen ones then sixteen zeros: the 16 bytes from 16 - n keep n bytes.
 alignas(16) constexpr u8 kKeepBytes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-#endif
 
-}  // namespace
-
-void packetScramble(u8* data, u32 size) {
-    if (size <= 2) return;
-    const u32 seed = (static_cast<u32>(data[0]) + 256u * data[1]) * kMultiplier + kAddend;
-    // The state of byte 2: one step from the seed lands in [0, p] for every
-    // seed; outside (0, p) the lanes would not know 0 from p.
-    const u32 first = keystreamStep(seed);
-    u8* p = data + 2;
-    const u32 n = size - 2;
-    if (n < kLaneMinimum || first == 0 || first >= kStreamModulus) {
-        scrambleSerial(p, n, first);
-        return;
+// Scrambles 16 bytes of lane `at` from its key, of which the lane still
+// has `left` bytes (none past the lane's end are changed); `end` is the
+// data's end, which no access passes.
+inline void scrambleTail(u8* at, u32 left, const u8* end, __m128i key) {
+    const u32 count = left < 16 ? left : 16;
+    if (!count) return;
+    const __m128i keyed =
+        _mm_and_si128(key, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepBytes + 16 - count)));
+    if (end - at >= 16) {
+        auto* wide = reinterpret_cast<__m128i*>(at);
+        _mm_storeu_si128(wide, _mm_xor_si128(_mm_loadu_si128(wide), keyed));
+    } else {
+        alignas(16) u8 copy[16] = {};
+        std::memcpy(copy, at, count);
+        auto* wide = reinterpret_cast<__m128i*>(copy);
+        _mm_store_si128(wide, _mm_xor_si128(_mm_load_si128(wide), keyed));
+        std::memcpy(at, copy, count);
     }
-    // Eight lanes of `width` bytes each, the last one shorter; the states
-    // are named one by one so that they stay in registers.
+}
+
+// Scrambles n bytes (at least kLaneMinimum) in eight lanes from the state
+// of the first byte.
+void scrambleEightLanes(u8* p, u32 n, u32 first) {
+    // Eight lanes of `width` bytes each, the last one shorter.
     const u32 width = (n + kLanes - 1) / kLanes;
     const u32 lastWidth = n - (kLanes - 1) * width;
-    // Lane k starts k x width steps on: first x M^(k width), taken as a
-    // tree of three products deep rather than a chain of seven.
-    u32 jump1, jump2, jump4;
-    if (width <= kJumpWidthMax) {
-        jump1 = kJumpPowers.mPower[width];
-        jump2 = kJumpPowers.mPower[2 * width];
-        jump4 = kJumpPowers.mPower[4 * width];
-    } else {
-        jump1 = powMod(kMultiplier, width);
-        jump2 = mulMod(jump1, jump1);
-        jump4 = mulMod(jump2, jump2);
+    u32 states[kLanes];
+    laneStates(first, width, kLanes, states);
+    u8* lanes[kLanes];
+    alignas(16) u16 lo[kLanes], hi[kLanes];
+    for (u32 k = 0; k < kLanes; ++k) {
+        lanes[k] = p + k * width;
+        lo[k] = static_cast<u16>(states[k]);
+        hi[k] = static_cast<u16>(states[k] >> 16);
     }
-    u32 s0 = first, s1 = mulMod(s0, jump1), s2 = mulMod(s0, jump2), s4 = mulMod(s0, jump4);
-    u32 s3 = mulMod(s1, jump2), s5 = mulMod(s1, jump4), s6 = mulMod(s2, jump4), s7 = mulMod(s3, jump4);
+    LaneVectors v{_mm_load_si128(reinterpret_cast<const __m128i*>(lo)),
+                  _mm_load_si128(reinterpret_cast<const __m128i*>(hi))};
+    u32 j = 0;
+    for (; j + 16 <= lastWidth; j += 16) {
+        __m128i key[kLanes];
+        keystreamSixteen(v, key);
+        for (u32 k = 0; k < kLanes; ++k) {
+            auto* at = reinterpret_cast<__m128i*>(lanes[k] + j);
+            _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), key[k]));
+        }
+    }
+    // What is left (under 16 bytes of the last lane, more of the others),
+    // 16 bytes at a time with the key past the lane's end zero: a lane's
+    // bytes are followed by the next lane's, left as they are, and the
+    // lanes go in order.
+    u8* const end = p + n;
+    for (; j < width; j += 16) {
+        __m128i key[kLanes];
+        keystreamSixteen(v, key);
+        for (u32 k = 0; k < kLanes; ++k) {
+            const u32 laneWidth = k + 1 < kLanes ? width : lastWidth;
+            scrambleTail(lanes[k] + j, laneWidth > j ? laneWidth - j : 0, end, key[k]);
+        }
+    }
+}
+
+#define QEL_SCRAMBLE_AVX2 __attribute__((target("avx2")))
+
+// Sixteen lanes in 256-bit registers: lanes 0 to 7 in the low halves,
+// 8 to 15 in the high ones, each half stepped and transposed as the eight
+// lanes above are (the 256-bit unpacks and packs work half by half).
+struct WideLaneVectors {
+    __m256i lo, hi;
+};
+
+QEL_SCRAMBLE_AVX2 inline void transpose8x16(__m256i* r) {
+    const __m256i a0 = _mm256_unpacklo_epi16(r[0], r[1]), a1 = _mm256_unpackhi_epi16(r[0], r[1]);
+    const __m256i a2 = _mm256_unpacklo_epi16(r[2], r[3]), a3 = _mm256_unpackhi_epi16(r[2], r[3]);
+    const __m256i a4 = _mm256_unpacklo_epi16(r[4], r[5]), a5 = _mm256_unpackhi_epi16(r[4], r[5]);
+    const __m256i a6 = _mm256_unpacklo_epi16(r[6], r[7]), a7 = _mm256_unpackhi_epi16(r[6], r[7]);
+    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
+    r[0] = _mm256_unpacklo_epi64(b0, b4);
+    r[1] = _mm256_unpackhi_epi64(b0, b4);
+    r[2] = _mm256_unpacklo_epi64(b1, b5);
+    r[3] = _mm256_unpackhi_epi64(b1, b5);
+    r[4] = _mm256_unpacklo_epi64(b2, b6);
+    r[5] = _mm256_unpackhi_epi64(b2, b6);
+    r[6] = _mm256_unpacklo_epi64(b3, b7);
+    r[7] = _mm256_unpackhi_epi64(b3, b7);
+}
+
+// The keystream of the next 16 bytes of every lane: lane k's in the low
+// half of key[k], lane 8 + k's in its high half.
+QEL_SCRAMBLE_AVX2 inline void keystreamSixteen(WideLaneVectors& v, __m256i* key) {
+    const __m256i m = _mm256_set1_epi16(static_cast<short>(kMultiplier));
+    const __m256i bias = _mm256_set1_epi16(static_cast<short>(0x8000));
+    __m256i step[16];
+    for (u32 t = 0; t < 16; ++t) {
+        step[t] = v.lo;
+        const __m256i productLo = _mm256_mullo_epi16(v.lo, m), productHi = _mm256_mulhi_epu16(v.lo, m);
+        const __m256i lo = _mm256_add_epi16(productLo, v.hi);
+        const __m256i carry = _mm256_cmpgt_epi16(_mm256_xor_si256(productLo, bias), _mm256_xor_si256(lo, bias));
+        v.hi = _mm256_sub_epi16(productHi, carry);
+        v.lo = lo;
+    }
+    transpose8x16(step);
+    transpose8x16(step + 8);
+    const __m256i low = _mm256_set1_epi16(0xFF);
+    for (u32 k = 0; k < kLanes; ++k)
+        key[k] = _mm256_packus_epi16(_mm256_and_si256(step[k], low), _mm256_and_si256(step[8 + k], low));
+}
+
+QEL_SCRAMBLE_AVX2 inline void xorSixteen(u8* at, __m128i key) {
+    auto* wide = reinterpret_cast<__m128i*>(at);
+    _mm_storeu_si128(wide, _mm_xor_si128(_mm_loadu_si128(wide), key));
+}
+
+// Scrambles n bytes (at least kWideMinimum) in sixteen lanes from the
+// state of the first byte.
+QEL_SCRAMBLE_AVX2 void scrambleSixteenLanes(u8* p, u32 n, u32 first) {
+    constexpr u32 kWide = 2 * kLanes;
+    const u32 width = (n + kWide - 1) / kWide;
+    const u32 lastWidth = n - (kWide - 1) * width;
+    u32 states[kWide];
+    laneStates(first, width, kWide, states);
+    u8* lanes[kWide];
+    alignas(32) u16 lo[kWide], hi[kWide];
+    for (u32 k = 0; k < kWide; ++k) {
+        lanes[k] = p + k * width;
+        lo[k] = static_cast<u16>(states[k]);
+        hi[k] = static_cast<u16>(states[k] >> 16);
+    }
+    WideLaneVectors v{_mm256_load_si256(reinterpret_cast<const __m256i*>(lo)),
+                      _mm256_load_si256(reinterpret_cast<const __m256i*>(hi))};
+    u32 j = 0;
+    for (; j + 16 <= lastWidth; j += 16) {
+        __m256i key[kLanes];
+        keystreamSixteen(v, key);
+        for (u32 k = 0; k < kLanes; ++k) {
+            xorSixteen(lanes[k] + j, _mm256_castsi256_si128(key[k]));
+            xorSixteen(lanes[kLanes + k] + j, _mm256_extracti128_si256(key[k], 1));
+        }
+    }
+    u8* const end = p + n;
+    for (; j < width; j += 16) {
+        __m256i key[kLanes];
+        keystreamSixteen(v, key);
+        for (u32 k = 0; k < kLanes; ++k) {
+            scrambleTail(lanes[k] + j, width - j, end, _mm256_castsi256_si128(key[k]));
+            const u32 laneWidth = kLanes + k + 1 < kWide ? width : lastWidth;
+            scrambleTail(lanes[kLanes + k] + j, laneWidth > j ? laneWidth - j : 0, end,
+                         _mm256_extracti128_si256(key[k], 1));
+        }
+    }
+}
+#else
+// Eight lanes of one byte a step each; the states are named one by one so
+// that they stay in registers.
+void scrambleEightLanes(u8* p, u32 n, u32 first) {
+    const u32 width = (n + kLanes - 1) / kLanes;
+    const u32 lastWidth = n - (kLanes - 1) * width;
+    u32 states[kLanes];
+    laneStates(first, width, kLanes, states);
+    u32 s0 = states[0], s1 = states[1], s2 = states[2], s3 = states[3];
+    u32 s4 = states[4], s5 = states[5], s6 = states[6], s7 = states[7];
     u8* const p0 = p;
     u8* const p1 = p0 + width;
     u8* const p2 = p1 + width;
@@ -245,48 +402,6 @@ void packetScramble(u8* data, u32 size) {
     u8* const p5 = p4 + width;
     u8* const p6 = p5 + width;
     u8* const p7 = p6 + width;
-#if defined(__SSE2__)
-    u8* const lanes[kLanes] = {p0, p1, p2, p3, p4, p5, p6, p7};
-    const u32 states[kLanes] = {s0, s1, s2, s3, s4, s5, s6, s7};
-    alignas(16) u16 lo[kLanes], hi[kLanes];
-    for (u32 k = 0; k < kLanes; ++k) {
-        lo[k] = static_cast<u16>(states[k]);
-        hi[k] = static_cast<u16>(states[k] >> 16);
-    }
-    LaneVectors v{_mm_load_si128(reinterpret_cast<const __m128i*>(lo)),
-                  _mm_load_si128(reinterpret_cast<const __m128i*>(hi))};
-    u32 j = 0;
-    for (; j + 16 <= lastWidth; j += 16) scrambleSixteen(v, lanes, j);
-    // What is left (under 16 bytes of the last lane, up to 22 of the
-    // others), 16 bytes at a time with the key past the lane's end zero: a
-    // lane's bytes are followed by the next lane's, left as they are, and
-    // the lanes go in order. Where 16 bytes would pass the end of the data
-    // the lane's bytes go through a copy.
-    u8* const end = p + n;
-    for (; j < width; j += 16) {
-        __m128i key[kLanes];
-        keystreamSixteen(v, key);
-        for (u32 k = 0; k < kLanes; ++k) {
-            const u32 laneWidth = k + 1 < kLanes ? width : lastWidth;
-            const u32 left = laneWidth > j ? laneWidth - j : 0;
-            const u32 count = left < 16 ? left : 16;
-            if (!count) continue;
-            const __m128i keyed =
-                _mm_and_si128(key[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepBytes + 16 - count)));
-            u8* const at = lanes[k] + j;
-            if (end - at >= 16) {
-                auto* wide = reinterpret_cast<__m128i*>(at);
-                _mm_storeu_si128(wide, _mm_xor_si128(_mm_loadu_si128(wide), keyed));
-            } else {
-                alignas(16) u8 copy[16] = {};
-                std::memcpy(copy, at, count);
-                auto* wide = reinterpret_cast<__m128i*>(copy);
-                _mm_store_si128(wide, _mm_xor_si128(_mm_load_si128(wide), keyed));
-                std::memcpy(at, copy, count);
-            }
-        }
-    }
-#else
     auto apply = [](u8& b, u32& state) {
         b = static_cast<u8>(b ^ (state & 0xFF));
         state = keystreamStep(state);
@@ -311,7 +426,30 @@ void packetScramble(u8* data, u32 size) {
         apply(p5[j], s5);
         apply(p6[j], s6);
     }
+}
 #endif
+
+}  // namespace
+
+void packetScramble(u8* data, u32 size) {
+    if (size <= 2) return;
+    const u32 seed = (static_cast<u32>(data[0]) + 256u * data[1]) * kMultiplier + kAddend;
+    // The state of byte 2: one step from the seed lands in [0, p] for every
+    // seed; outside (0, p) the lanes would not know 0 from p.
+    const u32 first = keystreamStep(seed);
+    u8* p = data + 2;
+    const u32 n = size - 2;
+    if (n < kLaneMinimum || first == 0 || first >= kStreamModulus) {
+        scrambleSerial(p, n, first);
+        return;
+    }
+#if defined(__SSE2__)
+    if (n >= kWideMinimum && platform::cpuFeatures().avx2) {
+        scrambleSixteenLanes(p, n, first);
+        return;
+    }
+#endif
+    scrambleEightLanes(p, n, first);
 }
 
 PacketWriter::PacketWriter(u32 capacity)

@@ -366,7 +366,7 @@ void ProtocolStandard::selectChunks(Queue& q, u32 redundancy, u32 window, s64 bu
                 c.mSendCount = 1;
                 c.mPriority = 16;
                 writeChunk(q, i, c);
-                sel.mEntries[sel.mCount++] = {i, true, at};
+                sel.mEntries[sel.mCount++] = {i, true, at, c.mFlags, c.mLength};
                 continue;
             }
         }
@@ -397,7 +397,7 @@ void ProtocolStandard::selectChunks(Queue& q, u32 redundancy, u32 window, s64 bu
             c.mSendCount = 16;
         }
         writeChunk(q, i, c);
-        sel.mEntries[sel.mCount++] = {i, false, at};
+        sel.mEntries[sel.mCount++] = {i, false, at, c.mFlags, c.mLength};
         ++sel.mSentCount;
     }
     if (passing && !ended && skip.mValid && (i == count || i == kWalkLimit)) {
@@ -411,15 +411,19 @@ void ProtocolStandard::selectChunks(Queue& q, u32 redundancy, u32 window, s64 bu
 bool ProtocolStandard::writeSelected(Queue& q, const Selection& sel, BitWriter& bits) {
     u8 payload[kChunk];
     for (u32 k = 0; k < sel.mCount; ++k) {
-        if (sel.mEntries[k].mDropped) continue;
-        Chunk c;
-        u32 size = 0;
-        // The selection read these chunks a moment ago and nothing has left
-        // the queue since: each is found where it stood, without a walk
+        const Selection::Entry& e = sel.mEntries[k];
+        if (e.mDropped) continue;
+        // The selection read these chunks a moment ago, left their headers
+        // as the entry has them, and nothing has left the queue since: each
+        // payload is found behind its header where it stood, without a walk
         // from the front. A queue that no longer gives them back sends
         // nothing.
-        q.setCursor(2 * sel.mEntries[k].mIndex, sel.mEntries[k].mPosition);
-        if (!readChunk(q, sel.mEntries[k].mIndex, c) || !readPayload(q, sel.mEntries[k].mIndex, c, payload, &size))
+        Chunk c{};
+        c.mFlags = e.mFlags;
+        c.mLength = e.mLength;
+        u32 size = 0;
+        q.setCursor(2 * e.mIndex, e.mPosition);
+        if (q.seek(2 * e.mIndex) != static_cast<s32>(kHeaderSize) || !readPayload(q, e.mIndex, c, payload, &size))
             return false;
         const u8 head[2] = {c.mFlags, c.mLength};
         bits.writeBytes(head, 2);

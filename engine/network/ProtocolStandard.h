@@ -127,6 +127,8 @@ private:
             s32 mIndex;
             bool mDropped;
             u32 mPosition;  // of the chunk's header entry
+            u8 mFlags;  // the header's flags and length as the selection left them
+            u8 mLength;
         };
         Entry mEntries[kMax];
         u32 mCount = 0;

@@ -198,15 +198,15 @@ void Transport::update() {
         if (mFastTransfer) r.mUtilisation = 1.0f;
     }
 
-    // The datagrams of this frame after its first go to the system
-    // together (a frame that sends one pays nothing for it).
+    // The route datagrams of this frame go to the system together once the
+    // routes are served: a run of equal lengths to one peer in one call.
     mSentThisFrame = 0;
     sendBroadcast();
     const u32 perRoute = datagramsPerFrame();
     for (u32 u = 0; u < kRoutes; ++u)
         for (u32 k = 0; k < perRoute && sendRouteDatagram(static_cast<s32>(u)); ++k) {}
     Connect* link = mpSession->getConnect();
-    if (link && mSentThisFrame > 1) link->flushSends();
+    if (link && mSentThisFrame > 0) link->flushSends();
 
     // The protocols' per-frame step touches every route's queue.
     for (Route& r : db->mRoute) r.mLock.lock();
@@ -323,7 +323,7 @@ bool Transport::sendRouteDatagram(s32 u) {
     // The datagram's cost is its length on the wire.
     ru.chargeDatagram(length);
     if (Connect* link = mpSession->getConnect()) {
-        if (++mSentThisFrame == 2) link->holdSends();
+        if (mSentThisFrame++ == 0) link->holdSends();
         link->sendOverLink(ru.mPeerId, writer.getData(), length);
     }
     return true;

@@ -162,8 +162,8 @@ public:
     u32 mDropped = 0;
 
 private:
-    // Route datagrams handed to the link in this frame's update; from the
-    // second on the link holds them until the update ends.
+    // Route datagrams handed to the link in this frame's update; the link
+    // holds them from the first until the routes are served.
     u32 mSentThisFrame = 0;
 
     struct PriorityEntry {

@@ -7,6 +7,7 @@ struct CpuFeatures {
     bool sse2;
     bool sse42;
     bool pclmul;  // carry-less multiply (PCLMULQDQ)
+    bool avx2;  // 256-bit integer vectors, with the system saving their registers
 };
 
 // The processor's features, read once.

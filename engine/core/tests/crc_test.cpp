@@ -117,7 +117,7 @@ TEST(Crc, PathFollowsProcessor) {
     // Told the processor lacks SSE4.2 and PCLMULQDQ, the instruction paths
     // take the tables.
     const std::vector<u8> buf = randomBytes(400, 5u);
-    const platform::CpuFeatures none{true, false, false};
+    const platform::CpuFeatures none{true, false, false, false};
     platform::overrideCpuFeaturesForTest(&none);
     const u32 got = crc32cHardware("abc", 3, 0xFFFFFFFFu);
     const u32 got32 = crc32Hardware(buf.data(), buf.size(), 0xFFFFFFFFu);

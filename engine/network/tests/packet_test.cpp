@@ -7,6 +7,7 @@
 #include "engine/network/BitWriter.h"
 #include "engine/network/PacketWriter.h"
 #include "engine/network/SubRecordHeader.h"
+#include "platform/sys/Cpu.h"
 
 using nNetwork::kPacketFormatTag;
 using nNetwork::PacketReader;
@@ -113,22 +114,36 @@ void scrambleByteByByte(u8* data, u32 size) {
 
 TEST(Packet, ScrambleMatchesTheByteByByteKeystream) {
     // Every seed at the lengths around the lanes' edges (too short for
-    // lanes, the shortest with lanes, a last lane of one byte, a datagram,
-    // the writer's buffer, the receiver's longest, and longer).
-    const u32 sizes[] = {1, 2, 3, 65, 66, 67, 73, 130, 200, 384, 385, 416, 768, 1024, 4099};
-    for (u32 size : sizes) {
-        std::vector<u8> bytes(size), lanes, serial;
-        for (u32 i = 0; i < size; ++i) bytes[i] = static_cast<u8>(i * 131 + 7);
-        const u32 seeds = size >= 2 ? 65536 : 1;
-        for (u32 seed = 0; seed<seeds; seed += size> 1024 ? 251 : 1) {
-            if (size >= 2) {
-                bytes[0] = static_cast<u8>(seed);
-                bytes[1] = static_cast<u8>(seed >> 8);
+    // lanes, the shortest with lanes, a last lane of one byte, the longest
+    // with eight lanes, the shortest with sixteen, sixteen with a last lane
+    // of two and of three bytes, a datagram, the writer's buffer, the
+    // receiver's longest, and longer), on the processor's own vectors and
+    // without the 256-bit ones.
+    const u32 sizes[] = {1,   2,   3,   65,  66,  67,  73,  130, 200,  257,  258,
+                         259, 273, 275, 290, 384, 385, 416, 768, 1024, 2050, 4099};
+    platform::CpuFeatures narrow = platform::cpuFeatures();
+    narrow.avx2 = false;
+    const platform::CpuFeatures* const settings[] = {nullptr, &narrow};
+    struct Restore {
+        ~Restore() { platform::overrideCpuFeaturesForTest(nullptr); }
+    } restore;
+    for (const platform::CpuFeatures* features : settings) {
+        platform::overrideCpuFeaturesForTest(features);
+        for (u32 size : sizes) {
+            std::vector<u8> bytes(size), lanes, serial;
+            for (u32 i = 0; i < size; ++i) bytes[i] = static_cast<u8>(i * 131 + 7);
+            const u32 seeds = size >= 2 ? 65536 : 1;
+            const u32 stride = size > 1024 ? 251 : 1;
+            for (u32 seed = 0; seed < seeds; seed += stride) {
+                if (size >= 2) {
+                    bytes[0] = static_cast<u8>(seed);
+                    bytes[1] = static_cast<u8>(seed >> 8);
+                }
+                lanes = serial = bytes;
+                nNetwork::packetScramble(lanes.data(), size);
+                scrambleByteByByte(serial.data(), size);
+                ASSERT_EQ(lanes, serial) << "size " << size << " seed " << seed << (features ? " narrow" : "");
             }
-            lanes = serial = bytes;
-            nNetwork::packetScramble(lanes.data(), size);
-            scrambleByteByByte(serial.data(), size);
-            ASSERT_EQ(lanes, serial) << "size " << size << " seed " << seed;
         }
     }
 }
