@@ -112,6 +112,8 @@ TEST_F(CallerTargetTest, FiltersRecordTheSamePassesWhateverTargetIsBound) {
     outline.setOutlineType(3);
     outline.mFilterType = 3;
     outline.mDetector[0].mType = 1;
+    uOutlineFilter direct;
+    direct.setOutlineType(2);
     uMotionBlurFilter stretch, reconstruct;
     stretch.setReconstructBlur(false);
     for (uMotionBlurFilter* f : {&stretch, &reconstruct}) f->movePassC();
@@ -143,6 +145,7 @@ TEST_F(CallerTargetTest, FiltersRecordTheSamePassesWhateverTargetIsBound) {
         {"god rays, map", [&](cDraw* d) { rays[0].draw(d); }},
         {"depth of field", [&](cDraw* d) { dof.draw(d); }},
         {"image outline at half size", [&](cDraw* d) { outline.draw(d); }},
+        {"direct outline", [&](cDraw* d) { direct.draw(d); }},
         {"motion blur, stretch", [&](cDraw* d) { stretch.draw(d); }},
         {"motion blur, reconstruction", [&](cDraw* d) { reconstruct.draw(d); }},
         {"bokeh", [&](cDraw* d) { bokeh.draw(d); }},
