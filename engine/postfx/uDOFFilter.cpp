@@ -123,7 +123,7 @@ void uDOFFilter::writeBlurConstants(cDraw* draw, const Depths& d, bool lens) con
     if (!b) return;
     if (lens && mpTempTexture[0]) {
         u32 width = 0, height = 0;
-        sCamera::getTargetSize(draw, &width, &height);
+        nScreenPass::renderSize(draw, &width, &height);
         const f32 tw = static_cast<f32>(mpTempTexture[0]->getWidth());
         const f32 th = static_cast<f32>(mpTempTexture[0]->getHeight());
         for (u32 i = 0; i < kDiscTaps; ++i) {
@@ -188,7 +188,7 @@ void uDOFFilter::drawBlur(cDraw* draw) {
     if (!half || !depth || !mpTempTexture[0] || !mpTempTexture[1]) return;
 
     u32 width = 0, height = 0;
-    sCamera::getTargetSize(draw, &width, &height);
+    nScreenPass::renderSize(draw, &width, &height);
     const s32 size[2] = {static_cast<s32>(width), static_cast<s32>(height)};
     const bool pushed = draw->pushState(false);
     selectPassTarget(draw);
@@ -255,7 +255,7 @@ void uDOFFilter::drawSprites(cDraw* draw) {
     if (!ramp) return;
 
     u32 width = 0, height = 0;
-    sCamera::getTargetSize(draw, &width, &height);
+    nScreenPass::renderSize(draw, &width, &height);
     const s32 size[2] = {static_cast<s32>(width), static_cast<s32>(height)};
     const s32* current = draw->getState().renderState.viewport[0];
     const s32 r[4] = {current[0], current[1], current[2], current[3]};

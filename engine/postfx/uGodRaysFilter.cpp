@@ -446,8 +446,6 @@ void uGodRaysFilter::drawGodRaysPass(cDraw* draw, const uFilter& owner, Param& p
     nScreenPass::setScreenRaster(draw);
     const s32* current = draw->getState().renderState.viewport[0];
     const s32 v[4] = {current[0], current[1], current[2], current[3]};
-    const s32 s[2] = {static_cast<s32>(draw->mTargetSize & 0xFFFF),
-                      static_cast<s32>((draw->mTargetSize >> 16) & 0x7FFF)};
 
     f32 w = weight;
     const VxVector4 light = lightPosition(draw, p, &w);
@@ -525,6 +523,12 @@ void uGodRaysFilter::drawGodRaysPass(cDraw* draw, const uFilter& owner, Param& p
     draw->bindTexture(OBJ_INPUT_B, scene->mpDepthTexture);
     draw->bindDefault(OBJ_INPUT_SAMPLER, kSamplerRays);
 
+    // The viewport is in pixels of the target the source was selected
+    // with (the work set, or the owner's for LDR rays), not of whatever the
+    // caller had bound before: its size turns the viewport into texture
+    // coordinates of the source.
+    const s32 s[2] = {static_cast<s32>(draw->mTargetSize & 0xFFFF),
+                      static_cast<s32>((draw->mTargetSize >> 16) & 0x7FFF)};
     if (mode == 1)
         drawAccumulate(draw, p, v, s);
     else if (mode == 2)

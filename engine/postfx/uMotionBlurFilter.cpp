@@ -10,7 +10,6 @@
 #include "engine/render/device/sRender.h"
 #include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
-#include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 
 VX_DTI_DEFINE(uMotionBlurFilter, uFilter, 0);
@@ -158,7 +157,7 @@ void uMotionBlurFilter::movePassC() {
 
 void uMotionBlurFilter::draw(cDraw* draw) {
     if (!draw || !draw->getScene()) return;
-    sCamera::getTargetSize(draw, &mWidth, &mHeight);
+    nScreenPass::renderSize(draw, &mWidth, &mHeight);
     if (mReconstructBlur)
         drawReconstruct(draw);
     else

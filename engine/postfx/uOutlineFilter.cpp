@@ -9,7 +9,6 @@
 #include "engine/render/device/sRender.h"
 #include "engine/render/draw/ScreenPass.h"
 #include "engine/render/draw/cDraw.h"
-#include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 
 VX_DTI_DEFINE(uOutlineFilter, uFilter, 0);
@@ -197,7 +196,7 @@ void uOutlineFilter::drawDirect(cDraw* draw, const f32*) {
     const s32* c = draw->getState().renderState.viewport[0];
     const s32 v[4] = {c[0], c[1], c[2], c[3]};
     u32 rw = 0, rh = 0;
-    sCamera::getTargetSize(draw, &rw, &rh);
+    nScreenPass::renderSize(draw, &rw, &rh);
     const s32 size[2] = {static_cast<s32>(rw), static_cast<s32>(rh)};
     screenPass(draw, v, v, size);
     if (pushed) draw->popState(false);
@@ -218,7 +217,7 @@ void uOutlineFilter::drawImage(cDraw* draw, const f32 weights[8]) {
     const s32* c = draw->getState().renderState.viewport[0];
     const s32 v[4] = {c[0], c[1], c[2], c[3]};
     u32 rw = 0, rh = 0;
-    sCamera::getTargetSize(draw, &rw, &rh);
+    nScreenPass::renderSize(draw, &rw, &rh);
     const s32 size[2] = {static_cast<s32>(rw), static_cast<s32>(rh)};
     nDraw::DepthStencilView* depth = scene->getDepthTarget(kFullSet);
 

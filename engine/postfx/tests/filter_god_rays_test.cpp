@@ -10,6 +10,7 @@
 #include "engine/postfx/uGodRaysFilter.h"
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/TextureView.h"
+#include "engine/render/draw/ScreenPass.h"
 
 namespace {
 
@@ -185,6 +186,41 @@ TEST_F(GodRaysTest, PassesOfEachMode) {
         draw->setScene(nullptr);
     }
     EXPECT_EQ(executedDraws(), total);
+}
+
+// The first work pass maps the visible region onto the whole work
+// texture: the viewport over the size of the target the passes select (the
+// work set, the screen here), whatever smaller target the caller had bound.
+TEST_F(GodRaysTest, FirstPassReadsTheWholeScreen) {
+    render->mScreenSize = {256, 128};
+    for (u32 mode : {2u, 1u, 0u}) {
+        SCOPED_TRACE(mode);
+        sceneView(256, 128, kSceneFlags);
+        nDraw::Scene* scene = draw->getScene();
+        draw->setRenderTarget(scene->mpHDRTarget->getRenderTargetView(0), nullptr, 0);
+        const s32 whole[4] = {0, 0, 256, 128};
+        draw->setViewport(whole);
+        uGodRaysFilter rays;
+        rays.setMode(mode);
+        rays.movePassB();
+        const u32 start = draw->getTagNum();
+        rays.draw(draw.get());
+        const auto d = drawTags(start);
+        ASSERT_FALSE(d.empty());
+        const auto* r = static_cast<const nDraw::DrawRecord*>(d[0]->record);
+        ASSERT_NE(r->vertices, nullptr);
+        ASSERT_EQ(r->count, 4u);
+        f32 q[16];
+        std::memcpy(q, render->getMappedVertices() + r->vertices->offsets[0] + r->start * nScreenPass::kQuadStride,
+                    sizeof q);
+        // Strip order: top left, bottom left, top right, bottom right; each
+        // vertex x, y, u, v.
+        EXPECT_EQ(q[2], 0.0f);
+        EXPECT_EQ(q[3], 0.0f);
+        EXPECT_EQ(q[14], 1.0f);
+        EXPECT_EQ(q[15], 1.0f);
+        draw->setScene(nullptr);
+    }
 }
 
 TEST_F(GodRaysTest, TapBlocks) {

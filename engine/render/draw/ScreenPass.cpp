@@ -5,6 +5,7 @@
 
 #include "engine/math/VxConstants.h"
 #include "engine/render/device/CommandList.h"
+#include "engine/render/device/Scene.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/device/TextureView.h"
 #include "engine/render/draw/cDraw.h"
@@ -170,6 +171,15 @@ f32 computeScreenEdgeFade(const cDraw* draw, f32 minimum, f32 margin, const VxVe
     if (ex > 0.0f) g = margin > ex ? 1.0f - ex / margin : 0.0f;
     if (ey > 0.0f) g = margin > ey ? g * (1.0f - ey / margin) : 0.0f;
     return (1.0f - minimum) * g + minimum;
+}
+
+void renderSize(const cDraw* draw, u32* width, u32* height) {
+    const nDraw::Scene* scene = draw ? draw->getScene() : nullptr;
+    const nDraw::Texture* main = scene ? scene->mpRTMainTarget : nullptr;
+    const u32 word =
+        main ? (main->getWidth() & 0xFFFFu) | (main->getHeight() & 0x7FFFu) << 16 : (draw ? draw->mTargetSize : 0);
+    if (width) *width = word & 0xFFFFu;
+    if (height) *height = (word >> 16) & 0x7FFFu;
 }
 
 void halfViewport(const cDraw* draw, u32 width, u32 height, s32 v[4], s32 vh[4], f32 clamp[4]) {

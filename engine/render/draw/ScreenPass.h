@@ -68,6 +68,11 @@ f32 distanceFade(const cDraw* draw, const VxVector4& pos, f32 start, f32 end, f3
 // inverse view matrix), normalised unless shorter than 1.1920929e-7.
 VxVector4 eyeDirectionFrom(const cDraw* draw, const VxVector4& pos);
 
+// The render size the filters map the viewport through: the scene's main
+// colour target, whatever target the context has bound when asked; the
+// context's target size when it has no scene.
+void renderSize(const cDraw* draw, u32* width, u32* height);
+
 // The context's viewport v, its half vh (every coordinate halved) and the
 // clamp rectangle of v's texel centres in a texture of width x height.
 void halfViewport(const cDraw* draw, u32 width, u32 height, s32 v[4], s32 vh[4], f32 clamp[4]);

@@ -118,29 +118,30 @@ TEST_F(GodRaysBloomGl, GodRaysLeaveTheSceneUnderThem) {
     }
 }
 
-// Still open: the rays land squeezed into the top left corner of the
-// picture instead of streaming from the square.
-TEST_F(GodRaysBloomGl, DISABLED_GodRaysStreamFromTheSquareAwayFromTheLight) {
+// The rays stream from the square away from the light: beyond the square
+// on the line from the light they brighten the screen; off to its sides,
+// and in modes 1 and 2 between it and the light, they do not (mode 0's
+// map blurs along the ray both ways). The frame leaves the quarter-size
+// HDR colour bound when the filter draws, so the work passes must map the
+// viewport through the size of the target they select, not of that one.
+TEST_F(GodRaysBloomGl, GodRaysStreamFromTheSquareAwayFromTheLight) {
     for (u32 mode : {2u, 1u, 0u}) {
         SCOPED_TRACE(mode);
         uGodRaysFilter rays;
         rays.setMode(mode);
         rays.setUsePoint(true);
         rays.mParam.mPoint = {0.5f, 0.5f, -0.5f, 0.0f};
-        rays.mParam.mColor = {1.0f, 1.0f, 1.0f, 4.0f};
         rays.movePassB();
         const Image image = run([&](cDraw* d) { rays.draw(d); });
         ASSERT_EQ(image.width, kW);
-        // The square itself stays white; the screen away from the rays
-        // stays grey.
         EXPECT_GE(grey(image, 28, 28), 250);
-        EXPECT_NEAR(grey(image, 4, 60), kGrey, 2);
-        EXPECT_NEAR(grey(image, 60, 60), kGrey, 2);
-        // Beyond the square on the line from the light, the rays brighten
-        // the screen; as far to the side of the square they do not.
         const u32 bx = 28 - (kLightX - 28) / 2, by = 28 + (28 - kLightY) / 2;
         EXPECT_GT(grey(image, bx, by), kGrey + 12) << bx << "," << by;
-        EXPECT_NEAR(grey(image, 56, 48), kGrey, 4);
+        for (const auto& [x, y] : {std::pair{60u, 60u}, std::pair{4u, 8u}, std::pair{40u, 44u}, std::pair{56u, 48u}})
+            EXPECT_NEAR(grey(image, x, y), kGrey, 2) << x << "," << y;
+        if (mode != 0) {
+            EXPECT_NEAR(grey(image, 38, 22), kGrey, 2);
+        }
         EXPECT_TRUE(matchesReference("gl_god_rays_mode" + std::to_string(mode), image, 3, 8));
     }
 }
