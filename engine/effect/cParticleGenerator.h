@@ -17,7 +17,7 @@
 // the birth stages of the free-flight motion kinds, the motion and appear
 // passes, and the step cycle that joins them. Families add their own
 // record after the head (ParticleRecord) and override emitParticle and
-// stepParticles.
+// sortParticles.
 
 #include "engine/effect/ParticlePattern.h"
 #include "engine/effect/ParticleRecord.h"
@@ -433,7 +433,7 @@ public:
     virtual bool emitParticle(ParticleRecord* p, EmitInfo* info);
     // The move of every particle and the family's step; false when nothing
     // is left alive.
-    virtual bool stepParticles() { return moveParticles(); }
+    virtual bool sortParticles() { return moveParticles(); }
     bool moveParticles();
     // One step of one particle: the frame advance (slots flipped, the
     // previous position carried into the current slot, age + 1, the step's

@@ -235,7 +235,7 @@ bool cBillboardGeneratorBase::stepQuadRow(ParticleRecord* p, f32 (*row)[4], f32*
     return true;
 }
 
-bool cBillboardGeneratorBase::stepParticles() {
+bool cBillboardGeneratorBase::sortParticles() {
     if (!moveParticles()) return false;
     for (ParticleRecord* p = mpFirst; p;) {
         if (stepParticle(static_cast<Particle*>(p)))
@@ -600,7 +600,7 @@ bool cParticleGeneratorSizeBillboard::stepSized(SizeParticle* p) {
     return stepExtent(p, 0) && stepExtent(p, 1);
 }
 
-bool cParticleGeneratorSizeBillboard::stepParticles() {
+bool cParticleGeneratorSizeBillboard::sortParticles() {
     if (!moveParticles()) return false;
     for (ParticleRecord* p = mpFirst; p;) {
         if (stepSized(static_cast<SizeParticle*>(p)))

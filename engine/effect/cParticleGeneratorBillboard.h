@@ -94,7 +94,7 @@ public:
     u32 drawFadedGpuQuads(cDraw* draw, u32 alpha);
 
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
-    bool stepParticles() override;
+    bool sortParticles() override;
     // The frame's blend, then the animated fields of the light.
     void preStep() override;
 
@@ -240,7 +240,7 @@ public:
 
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
-    bool stepParticles() override;
+    bool sortParticles() override;
     u8 drawVariantFor(bool faded) const override { return faded ? DRAW_FADED_SIZED_QUADS : DRAW_SIZED_QUADS; }
     // The sized quads, faded when the fade switch is on.
     void draw(cDraw* draw, u32 alpha, void* work) override;

@@ -147,7 +147,7 @@ bool cParticleGeneratorBillboardStrip::stepStrip(StripParticle* p) {
     return true;
 }
 
-bool cParticleGeneratorBillboardStrip::stepParticles() {
+bool cParticleGeneratorBillboardStrip::sortParticles() {
     if (!moveParticles()) return false;
     u32 visited = 0;
     for (ParticleRecord* p = mpFirst; p; ++visited)

@@ -60,7 +60,7 @@ public:
     // `work` is the effect's draw work, which holds the trail's positions.
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
-    bool stepParticles() override;
+    bool sortParticles() override;
 
     // One quad at every point of every kept particle's trail, alpha scaled
     // by `alpha` (0-256); `positions` (16 bytes a point) is the caller's

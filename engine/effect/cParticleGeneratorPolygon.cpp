@@ -296,8 +296,8 @@ bool cParticleGeneratorLitePolygon::stepPolygon(PolygonParticle* p) {
     return true;
 }
 
-bool cParticleGeneratorAdhesion::stepParticles() {
-    if (!cParticlePoolGenerator::stepParticles()) return false;
+bool cParticleGeneratorAdhesion::sortParticles() {
+    if (!cParticlePoolGenerator::sortParticles()) return false;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         auto* p = static_cast<PolygonParticle*>(r);
         if (p->mDirFlags & PolygonParticle::DIR_SHAPE_CHANGED) p->mAdhesionFlags |= PROJECT_NEXT;

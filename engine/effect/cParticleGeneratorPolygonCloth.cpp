@@ -198,8 +198,8 @@ bool cParticleGeneratorClothPolygon::emitParticle(ParticleRecord* record, EmitIn
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
-bool cParticleGeneratorClothPolygon::stepParticles() {
-    if (!cParticleGeneratorPolygon::stepParticles()) return false;
+bool cParticleGeneratorClothPolygon::sortParticles() {
+    if (!cParticleGeneratorPolygon::sortParticles()) return false;
     if (!hasFadeRecords()) return true;
     for (const ParticleRecord* q = mpFirst; q; q = q->mpNext) {
         const auto* p = static_cast<const PolygonParticle*>(q);
