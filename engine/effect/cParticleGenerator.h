@@ -41,6 +41,9 @@ struct LinkList;
 struct LinkRecord;
 struct LinkSettings;
 }  // namespace LinkLines
+namespace ParticleFade {
+struct DrawFade;
+}  // namespace ParticleFade
 namespace ParticleStrip {
 struct StripNode;
 struct StripJitter;
@@ -250,6 +253,13 @@ public:
     // it): set and refreshed by hasFadeSettings.
     FadeRecord* mpFadeAxis = nullptr;
     FadeRecord mFadeAxisRecord{};
+    // A faded draw's fade from the generator's copy of its settings block
+    // (copyDrawSettings from the particle block); false when there is none
+    // or the copy is refused (the faded draws then draw nothing). A draw
+    // that never hands the shaders the particle position may use the fade
+    // of a refused copy; without a block the fade leaves every alpha as it
+    // is.
+    bool loadDrawFade(const cDraw* draw, ParticleFade::DrawFade* fade) const;
     // The fade switch: bit 0 of the particle block's u16 at +2 (the faded
     // draw variants). With bit 6 as well, the generator's fade axis is
     // first rebuilt from the fade block and the frame.
@@ -774,11 +784,19 @@ public:
     // change, which the factor then scales.
     void stepVectorPair(ParticleRecord* p, VxVector4* current, const VxVector4& previous, VxVector4* change,
                         u32 trackOffset, f32 factor);
-    // The generator's depth key of a draw: 0x7FFF asks for one per
-    // primitive (particle block draw word +4 bit 0), the block's fixed key
-    // (bit 1, u16 +0x14), or the emitter's view depth; -1 when the emitter
-    // lies outside the key range and bit 6 does not keep it.
-    s32 computeDepthKey(const cPrim* context) const;
+    // The generator's draw parameters of a draw into the context, and its
+    // depth key. The parameters: the material record (from the block the
+    // particle block's u16 +0x3C names: its f32 +8 and +0xC, u32 +4, the 8
+    // bytes at +0x10 and u32 +0x18) and, when the emitter value (u32 +8; 0
+    // while the effect omits its entries' extras) is not 0, the emitter's
+    // position with it, each a command of the draw set into the context's
+    // parameters. The key: 0x7FFF asks for one per primitive (draw word +4
+    // bit 0), the block's fixed key (bit 1, u16 +0x14), or the emitter's
+    // view depth; -1 when the emitter lies outside the key range and bit 6
+    // does not keep it.
+    s32 writeDrawParams(cDraw* draw, cPrim* context) const;
+    static constexpr u32 kEmitterRecordSlot = 0;
+    static constexpr u32 kMaterialRecordSlot = 7;
     // The per-cycle refresh every family's update runs first: the vertex
     // value's base and range from the particle block (+0x20, +0x24) and the
     // emission schedule at its start.

@@ -295,7 +295,7 @@ s32 cBillboardGeneratorBase::blendedValue(const ParticleRecord* p) const {
 
 u32 cBillboardGeneratorBase::drawFadedGpuQuads(cDraw* draw, u32 alpha) {
     ParticleFade::DrawFade fade{};
-    if (!mpParticleParam || !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return 0;
+    if (!mpParticleParam || !loadDrawFade(draw, &fade)) return 0;
     return submitGpuQuads(draw, alpha, &fade);
 }
 
@@ -418,7 +418,7 @@ void cBillboardGeneratorBase::drawQuads(cDraw* draw, u32 alpha) { writeQuads(dra
 void cBillboardGeneratorBase::drawFadedQuads(cDraw* draw, u32 alpha) {
     mDrawnNum = 0;
     ParticleFade::DrawFade fade{};
-    if (!mpParticleParam || !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (!mpParticleParam || !loadDrawFade(draw, &fade)) return;
     writeQuads(draw, alpha, &fade);
 }
 
@@ -458,7 +458,7 @@ void cBillboardGeneratorBase::writeQuads(cDraw* draw, u32 alpha, const ParticleF
     if (fade && !fade->perParticle() && frameAlpha == 0) return;
     const u8* P = mpParticleParam;
     const u32 drawFlags = readLE32(P + 4);
-    const s32 key = computeDepthKey(c);
+    const s32 key = writeDrawParams(draw, c);
     if (key < 0) return;
     const u32 mask = getThinningMask(draw);
     const VxMatrix& vp = *draw->getViewProjectionMatrix();
@@ -628,7 +628,7 @@ void cParticleGeneratorSizeBillboard::drawQuads(cDraw* draw, u32 alpha) { writeS
 void cParticleGeneratorSizeBillboard::drawFadedQuads(cDraw* draw, u32 alpha) {
     mDrawnNum = 0;
     ParticleFade::DrawFade fade{};
-    if (!mpParticleParam || !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (!mpParticleParam || !loadDrawFade(draw, &fade)) return;
     writeSizedQuads(draw, alpha, &fade);
 }
 

@@ -206,7 +206,7 @@ void cParticleGeneratorBillboardStrip::drawTrails(cDraw* draw, u32 alpha, void* 
 void cParticleGeneratorBillboardStrip::drawFadedTrails(cDraw* draw, u32 alpha, void* positions) {
     mDrawnNum = 0;
     ParticleFade::DrawFade fade{};
-    if (!positions || !mpParticleParam || !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (!positions || !mpParticleParam || !loadDrawFade(draw, &fade)) return;
     writeTrails(draw, alpha, static_cast<VxVector4*>(positions), &fade);
 }
 
@@ -219,7 +219,7 @@ void cParticleGeneratorBillboardStrip::writeTrails(cDraw* draw, u32 alpha, VxVec
     if (fade && !fade->perParticle() && frameAlpha == 0) return;
     const u8* P = mpParticleParam;
     const bool trim = (readLE32(P + 4) & ENTRY_TRIM) != 0;
-    const s32 key = computeDepthKey(c);
+    const s32 key = writeDrawParams(draw, c);
     if (key < 0) return;
     const u32 mask = getThinningMask(draw);
     const VxMatrix& vp = *draw->getViewProjectionMatrix();

@@ -237,7 +237,7 @@ u32 cParticleGeneratorLightShaft::drawShaftQuads(cDraw* draw, cPrim* c, const Pa
 
 void cParticleGeneratorLightShaft::drawShafts(cDraw* draw, u32 alpha, bool faded) {
     ParticleFade::DrawFade fade{};
-    if (faded && !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (faded && !loadDrawFade(draw, &fade)) return;
     u32 frameAlpha = alpha;
     if (faded && !fade.perParticle()) {
         frameAlpha = fade.atFrame(mScaledMatrix, alpha);

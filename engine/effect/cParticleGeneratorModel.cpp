@@ -823,9 +823,8 @@ VxMatrix cParticleGeneratorModel::particleWorldMatrix(const ModelParticle& p, Dr
 }
 
 void cParticleGeneratorModel::drawModelPass(cDraw* draw, u32 alpha, bool faded) {
-    const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
-    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (faded && !loadDrawFade(draw, &fade)) return;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
     const u32 mask = start.mMask;

@@ -323,7 +323,7 @@ PolygonQuad::BuildInputs cParticleGeneratorPolygon::buildInputs() const {
 void cParticleGeneratorPolygon::drawQuads(cDraw* draw, u32 alpha, bool axis, bool faded) {
     const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
-    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (faded && !loadDrawFade(draw, &fade)) return;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
     bindEntryTextures(start.mpContext);

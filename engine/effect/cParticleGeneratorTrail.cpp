@@ -508,9 +508,8 @@ void cParticleGeneratorTrail::drawTrailVariant(cDraw* draw, u32 alpha, void* wor
     mDrawnNum = 0;
     if (!work || !mpFirst || !mpParticleParam) return;
     constexpr bool faded = kFaded;
-    const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
-    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (faded && !loadDrawFade(draw, &fade)) return;
     u32 frameFade = alpha;
     if (faded && !fade.perParticle()) {
         frameFade = fade.atFrame(mScaledMatrix, alpha);
