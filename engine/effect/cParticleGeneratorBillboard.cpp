@@ -98,15 +98,6 @@ void cBillboardGeneratorBase::setParticleDrawState(ParticleRecord* p, u32 patter
     ParticleDraw::setParticleDrawState(*p, mpParticleParam[3], patternFlags, mDrawStateFlags);
 }
 
-void cBillboardGeneratorBase::startPattern(ParticleRecord* p, u8 state[16], f32* pos0, f32* pos1, f32* input) {
-    ParticlePattern::PatternAnimInit pattern{};
-    initPatternAnim(p, &pattern);
-    u32 tableSize = 0;
-    const u8* table = entryPatternTable(&tableSize);
-    ParticlePattern::startPatternAnimBillboard(*p, state, pos0, pos1, input, table, tableSize, pattern);
-    setParticleDrawState(p, pattern.mPatternFlags);
-}
-
 bool cBillboardGeneratorBase::stepPattern(ParticleRecord* p, u8 state[16], f32* current, f32 previous, f32 input) {
     if (!(p->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE)) {
         *current = previous;
@@ -173,7 +164,10 @@ void cBillboardGeneratorBase::initQuadRow(ParticleRecord* p, f32 (*row)[4], f32*
 bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* info) {
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<Particle*>(record);
-    startPattern(p, p->mPatternState, &p->mQuadRow[0][3], &p->mQuadRow[1][3], &p->mPatternInput);
+    startPattern(p, [p](const u8* table, u32 tableSize, const ParticlePattern::PatternAnimInit& pattern) {
+        ParticlePattern::startPatternAnimBillboard(*p, p->mPatternState, &p->mQuadRow[0][3], &p->mQuadRow[1][3],
+                                                   &p->mPatternInput, table, tableSize, pattern);
+    });
     initVertexValue(p);
     p->mBaseColor = initBaseColor(p, &p->mColorSeed);
     p->mColor[0] = p->mColor[1] = applyAppearFade(p->mBaseColor, info->mUserValue);
@@ -566,7 +560,9 @@ bool cParticleGeneratorSizeBillboard::emitParticle(ParticleRecord* record, EmitI
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<SizeParticle*>(record);
     const u8* P = mpParticleParam;
-    startPattern(p, p->mPatternState, &p->mPatternPos[0], &p->mPatternPos[1], &p->mPatternInput);
+    startPattern(p, [p](const u8* table, u32 tableSize, const ParticlePattern::PatternAnimInit& pattern) {
+        ParticlePattern::startPatternAnimSizeBillboard(*p, table, tableSize, pattern);
+    });
     p->mSize[0] = p->mSize[1] = 1.0f;
     initVertexValue(p);
     p->mBaseColor = initBaseColor(p, &p->mColorSeed);

@@ -5,6 +5,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
+#include "engine/effect/ParticlePattern.h"
 #include "engine/effect/ParticleStrip.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/cParticleGeneratorPolyline.h"
@@ -85,7 +86,9 @@ bool cParticleGeneratorBillboardStrip::emitParticle(ParticleRecord* record, Emit
     p->mColorFadePoint = P[0x1A3];
     p->mColorFadeMode = static_cast<u8>((readLE16(P + 0x1A2) & 0xFu) | 0x40u);
     p->mSubSteps = P[0x1B0];
-    startPattern(p, p->mPatternState, &p->mQuadRow[0][3], &p->mQuadRow[1][3], &p->mPatternInput);
+    startPattern(p, [p](const u8* table, u32 tableSize, const ParticlePattern::PatternAnimInit& pattern) {
+        ParticlePattern::startPatternAnimBillboardStrip(*p, table, tableSize, pattern);
+    });
     initVertexValue(p);
     const f32 appear = info->mUserValue;
     p->mBaseColor = initBaseColor(p, &p->mColorSeed);
