@@ -791,9 +791,12 @@ public:
     // while the effect omits its entries' extras) is not 0, the emitter's
     // position with it, each a command of the draw set into the context's
     // parameters. The key: 0x7FFF asks for one per primitive (draw word +4
-    // bit 0), the block's fixed key (bit 1, u16 +0x14), or the emitter's
-    // view depth; -1 when the emitter lies outside the key range and bit 6
-    // does not keep it.
+    // bit 0), 32766 for blend kind 3 (byte +1), the block's fixed key (bit
+    // 1, u16 +0x14), or else the view depth of the emitter (of the effect
+    // with bit 8), moved back along the view by the sort distance (+16)
+    // when bit 17 of the u32 at +24 is set, less the effect's sort bias
+    // (20.12 fixed point), kept to 0-32766; -1 when the position lies
+    // outside the key range and bit 6 does not keep it.
     s32 writeDrawParams(cDraw* draw, cPrim* context) const;
     static constexpr u32 kEmitterRecordSlot = 0;
     static constexpr u32 kMaterialRecordSlot = 7;

@@ -140,18 +140,27 @@ s32 cParticleGenerator::writeDrawParams(cDraw* draw, cPrim* context) const {
     }
     const u32 drawFlags = readLE32(P + 4);
     if (drawFlags & 1u) return 0x7FFF;
-    s32 key;
+    // Blend kind 3 (blend state 15) draws last.
+    if (P[1] == 3) return 32766;
     if (drawFlags & 2u) {
-        key = readLE16(mpParticleParam + 20);
-    } else {
-        const VxVector4 at{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
-        key = computeDrawDepthKey(context, at);
-        if (key < 0) {
-            if (!(drawFlags & 0x40u)) return -1;
-            key = 0;
-        }
+        const s32 fixed = static_cast<s32>(readLE16(P + 20));
+        return fixed > 32766 ? 32766 : fixed;
     }
-    return key > 32766 ? 32766 : key;
+    VxVector4 at = (drawFlags & 0x100u) && mpEffect
+        ? VxVector4{mpEffect->mPos.x, mpEffect->mPos.y, mpEffect->mPos.z, 0.0f}
+        : VxVector4{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+    if (draw && size >= 28 && (readLE32(P + 24) & (1u << 17))) {
+        // Moved back along the view by the block's sort distance.
+        const VxMatrix& toWorld = *draw->getInverseViewMatrix();
+        const f32 d = readLEF32(P + 16);
+        at.x -= d * toWorld.m[2][0];
+        at.y -= d * toWorld.m[2][1];
+        at.z -= d * toWorld.m[2][2];
+    }
+    s64 key = computeDrawDepthKey(context, at);
+    if (key < 0 && !(drawFlags & 0x40u)) return -1;
+    key -= mpEffect ? (s64{mpEffect->mDrawDepthBias} >> 12) : 0;
+    return static_cast<s32>(key < 0 ? 0 : key > 32766 ? 32766 : key);
 }
 
 void cParticleGenerator::beginCycle() {

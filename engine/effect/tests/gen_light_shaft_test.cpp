@@ -336,4 +336,56 @@ TEST_F(LightShaftGenTest, DrawParametersGoIntoTheContextWithTheKey) {
     hide(e);
 }
 
+TEST_F(LightShaftGenTest, DepthKeyOfTheDraw) {
+    // The identity view looks down -Z; the emitter stands 100 ahead.
+    struct Case {
+        const char* what;
+        u32 drawFlags;
+        u8 blendKind;
+        u16 fixedKey;
+        bool sortBack;  // bit 17 of +24, the sort distance 10
+        s32 bias;  // the effect's, in whole keys
+        s32 key;
+    } cases[] = {
+        {"one a primitive", 1, 3, 0, false, 0, 0x7FFF},
+        {"blend kind 3", 0, 3, 0, false, 0, 32766},
+        {"fixed", 2, 0, 1234, false, 40, 1234},
+        {"view depth", 0, 0, 0, false, 0, 100},
+        {"less the bias", 0, 0, 0, false, 5, 95},
+        {"bias past 0", 0, 0, 0, false, 200, 0},
+        {"moved back along the view", 0, 0, 0, true, 0, 110},
+        {"the effect's position", 0x100, 0, 0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes block = shaftBlock(ShaftDesc{});
+        put32(block, 4, c.drawFlags);
+        block[1] = c.blendKind;
+        put16(block, 20, c.fixedKey);
+        putF(block, 16, 10.0f);
+        put32(block, 24, c.sortBack ? 1u << 17 : 0u);
+        uEffect* e = playBlock(block);
+        ASSERT_NE(e, nullptr);
+        e->mDrawDepthBias = c.bias << 12;
+        frame(e);
+        G* g = gen(e);
+        g->mScaledMatrix.m[3][0] = g->mScaledMatrix.m[3][1] = 0.0f;
+        g->mScaledMatrix.m[3][2] = -100.0f;
+        primitives();
+        newFrame();
+        basicState(*draw, mTarget, nullptr);
+        const VxMatrix id = vxIdentity();
+        const s32 viewport[4] = {0, 0, 64, 64};
+        draw->setView(id, id, viewport, 0.0f);
+        ASSERT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
+        cPrim* ctx = sPrimitive::getInstance()->beginContext(draw.get(), 17, g);
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_EQ(g->writeDrawParams(draw.get(), ctx), c.key);
+        EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
+        hide(e);
+        e->kill();
+        mUnits->update();
+    }
+}
+
 }  // namespace
