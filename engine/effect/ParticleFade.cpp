@@ -67,15 +67,12 @@ s32 computeDistanceFade(const Settings& s, f32 distance, const VxVector4& toEye,
     return static_cast<s32>((s64{value} * k) >> 8);
 }
 
-bool DrawFade::init(const u8* P, const u8* bodyEnd, const cDraw* draw, const VxMatrix& frame) {
-    const u32 at = readLE16(P + 0x3E);
-    if (at == 0 || bodyEnd - P < static_cast<ptrdiff_t>(at + kBlockSize)) return false;
-    mSettings = readSettings(P + at);
+void DrawFade::init(const u8* settings, const cDraw* draw, const VxMatrix& frame) {
+    mSettings = readSettings(settings);
     mEye = ParticleView::getViewPosition(draw);
     mAxis = {};
     for (int r = 0; r < 3; ++r) mAxis = vxAdd(mAxis, vxScale(vxRow(frame, r), (&mSettings.mAxis.x)[r]));
     mAxis.w = 0.0f;
-    return true;
 }
 
 u32 DrawFade::at(const VxVector4& position, u32 alpha, const VxVector4& axis, f32* distance) const {

@@ -52,16 +52,16 @@ f32 computeViewAngleFade(const Settings& s, const VxVector4& toEye, const VxVect
 // floor.
 s32 computeDistanceFade(const Settings& s, f32 distance, const VxVector4& toEye, const VxVector4& axis, s32 value);
 
-// The fade of one generator draw: the settings block at the particle
-// block's u16 +0x3E, the eye of the draw's view and the block's axis turned
-// into the emitter frame's axes.
+// The fade of one generator draw: the generator's copy of its settings
+// block (cParticleManager::copyDrawSettings), the eye of the draw's view and
+// the block's axis turned into the emitter frame's axes.
 struct DrawFade {
     Settings mSettings;
     VxVector4 mEye;
     VxVector4 mAxis;
 
-    // False when the block does not lie inside the list's bytes.
-    bool init(const u8* particleBlock, const u8* bodyEnd, const cDraw* draw, const VxMatrix& frame);
+    // From the 48 bytes of a settings block.
+    void init(const u8* settings, const cDraw* draw, const VxMatrix& frame);
     bool perParticle() const { return (mSettings.mFadeFlags & FLAG_PER_PARTICLE) != 0; }
     // The alpha (0-256) faded at a position; *distance (when given) gets
     // the distance to the eye.

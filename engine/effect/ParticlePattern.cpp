@@ -1,16 +1,21 @@
 #include "engine/effect/ParticlePattern.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleRecord.h"
 #include "engine/effect/PolygonQuad.h"
 #include "engine/effect/PolylinePoints.h"
+#include "engine/effect/cParticleGeneratorBillboardStrip.h"
+#include "engine/effect/cParticleGeneratorLightShaft.h"
 #include "engine/effect/cParticleGeneratorMassBillboard.h"
+#include "engine/effect/cParticleGeneratorModel.h"
 #include "engine/effect/cParticleGeneratorPolygonStrip.h"
 #include "engine/effect/cParticleGeneratorPrimModel.h"
 #include "engine/effect/cParticleGeneratorTexline.h"
+#include "engine/effect/cParticleGeneratorTrail.h"
 
 namespace ParticlePattern {
 
@@ -145,6 +150,47 @@ void startPatternAnimBillboard(ParticleRecord& p, u8 state[16], f32* pos0, f32* 
     std::memcpy(state, &s, sizeof s);
 }
 
+void startPatternAnimBillboardStrip(BillboardStripParticle& p, const u8* table, u32 tableSize,
+                                    const PatternAnimInit& init) {
+    startPatternAnimBillboard(p, p.mPatternState, &p.mQuadRow[0][3], &p.mQuadRow[1][3], &p.mPatternInput, table,
+                              tableSize, init);
+}
+
+void startPatternAnimSizeBillboard(SizeBillboardParticle& p, const u8* table, u32 tableSize,
+                                   const PatternAnimInit& init) {
+    startPatternAnimBillboard(p, p.mPatternState, &p.mPatternPos[0], &p.mPatternPos[1], &p.mPatternInput, table,
+                              tableSize, init);
+}
+
+void startPatternAnimLightShaft(LightShaftParticle& p, const u8* table, u32 tableSize, const PatternAnimInit& init) {
+    startCounted({&p.mPatternState, &p.mPatternPos[0], &p.mPatternPos[1], &p.mPatternInput, &p.mBufferSelect}, table,
+                 tableSize, init);
+}
+
+bool startPatternAnimModel(ModelParticle& p, const u8* table, u32 tableSize, const PatternAnimInit& init,
+                           u8 channelMask) {
+    // The playback record opens with the pattern state's fields.
+    ModelParticle::Anim& a = p.mAnim;
+    static_assert(offsetof(ModelParticle::Anim, mFrames) == sizeof(PatternState), "the state opens the record");
+    PatternState s{};
+    const bool reset = startOrReset({&s, &a.mFrames[0], &a.mFrames[1], &a.mTrackInput, &p.mBufferSelect}, table,
+                                    tableSize, init, true);
+    a.mPlayFlags = s.mPatternFlags;
+    a.mSet = s.mPatternRow;
+    a.mFrameCount = s.mPatternCount;
+    a.mLastFrame = s.mPatternLast;
+    a.mFrame = s.mPatternCursor;
+    a.mSpeed = s.mPatternStep;
+    a.mOptions = reset ? u8{0} : channelMask;
+    return reset;
+}
+
+bool startPatternAnimTrail(TrailParticle& p, const u8* table, u32 tableSize, const PatternAnimInit& init) {
+    p.mScrollOn = 0;
+    return startOrReset({&p.mPatternState, &p.mPatternPos[0], &p.mPatternPos[1], &p.mPatternInput, &p.mBufferSelect},
+                        table, tableSize, init, false);
+}
+
 void startPatternAnimMassBillboard(MassBillboardParticle& p, const u8* table, u32 tableSize,
                                    const PatternAnimInit& init) {
     startCounted({&p.mPatternState, &p.mPatternPos[0], &p.mPatternPos[1], &p.mPatternInput, &p.mBufferSelect}, table,
@@ -192,6 +238,79 @@ f32 wrapUvOffset(f32 v) {
 void offsetUvPair(const f32 (*pairs)[2], u32 index, const f32 add[2], f32 out[2]) {
     out[0] = wrapUvOffset(pairs[index][0] + add[0]);
     out[1] = wrapUvOffset(pairs[index][1] + add[1]);
+}
+
+namespace {
+
+// The (u, v) origin of entry `index` of a pattern table row; false when it
+// lies outside the table.
+bool frameOrigin(const u8* table, u32 tableSize, u32 row, u32 index, f32 out[2]) {
+    const u64 rowAt = u64{row} * 32;
+    if (!table || rowAt + 4 > tableSize) return false;
+    const u64 entry = u64{readLE32(table + rowAt)} + u64{index} * 24;
+    if (entry + 16 > tableSize) return false;
+    out[0] = readLEF32(table + entry + 8);
+    out[1] = readLEF32(table + entry + 12);
+    return true;
+}
+
+void appendPair(UvOffsetList* list, const f32 pair[2]) {
+    if (list->mCount >= 4) return;
+    list->mPairs[list->mCount][0] = pair[0];
+    list->mPairs[list->mCount][1] = pair[1];
+    ++list->mCount;
+}
+
+}  // namespace
+
+void buildModelUvOffsets(const ModelParticle& p, UvOffsetList* list, const u8* table, u32 tableSize, f32 t) {
+    const ModelParticle::Anim& a = p.mAnim;
+    const u32 mask = a.mOptions;
+    f32 frame[2] = {0.0f, 0.0f};
+    if (table && mask) {
+        const PatternState s{a.mPlayFlags, a.mSet, a.mFrameCount, a.mLastFrame, a.mFrame, a.mSpeed};
+        const s32 index = ParticleDraw::computeTrackBlend(s, a.mFrames[p.previous()], a.mFrames[p.current()], t);
+        f32 at[2], first[2];
+        if (frameOrigin(table, tableSize, a.mSet, index < 0 ? 0u : static_cast<u32>(index), at) &&
+            frameOrigin(table, tableSize, a.mSet, 0, first)) {
+            frame[0] = at[0] - first[0];
+            frame[1] = at[1] - first[1];
+        }
+    }
+    f32 channel[4][2];
+    for (u32 k = 0; k < 4; ++k) {
+        const bool moved = (mask >> k) & 1u;
+        channel[k][0] = moved ? frame[0] : 0.0f;
+        channel[k][1] = moved ? frame[1] : 0.0f;
+    }
+    if (p.mUvBlock == 0) {
+        for (u32 k = 0; k < 4; ++k) appendPair(list, channel[k]);
+        return;
+    }
+    const u8* record = reinterpret_cast<const u8*>(&p);
+    const f32* first = reinterpret_cast<const f32*>(record + p.mUvBlock);
+    const f32* extra = p.mUvLayers ? reinterpret_cast<const f32*>(record + p.mUvLayers) : nullptr;
+    const u32 e = extra ? p.steppedLayers() : 0u, m = extra ? (p.mPartWord >> 10) & 0x3u : 0u;
+    // The state channel c scrolls by: the first for channel 0, extra layer
+    // c - 1 for the others, with the layer mode swapping the first and
+    // layer m - 1 between channel 0 and channel m.
+    auto stateOf = [&](u32 c) -> const f32* {
+        if (m != 0 && m <= 3 && c == 0) return extra + 8 * (m - 1);
+        if (m != 0 && c == m) return first;
+        return c == 0 ? first : extra + 8 * (c - 1);
+    };
+    const bool fixed = (p.mFlags & ModelParticle::UV_ANIMATED) != 0;
+    for (u32 c = 0; c <= e; ++c) {
+        const f32* state = stateOf(c);
+        f32 out[2];
+        if (fixed) {
+            const f32(*pairs)[2] = reinterpret_cast<const f32(*)[2]>(state);
+            offsetUvPair(pairs, p.current(), channel[c], out);
+        } else {
+            PolylinePoints::lerpUvPair(state, p.current(), t, channel[c], out);
+        }
+        appendPair(list, out);
+    }
 }
 
 }  // namespace ParticlePattern

@@ -17,6 +17,11 @@ struct TexlineParticle;
 struct PolygonStripParticle;
 struct PrimModelParticle;
 struct MassBillboardParticle;
+struct BillboardStripParticle;
+struct SizeBillboardParticle;
+struct LightShaftParticle;
+struct TrailParticle;
+struct ModelParticle;
 
 namespace ParticlePattern {
 
@@ -71,8 +76,18 @@ bool startOrReset(const PatternSlots& slots, const u8* table, u32 tableSize, con
 // The members of the record layouts (table may be null).
 void startPatternAnimBillboard(ParticleRecord& p, u8 state[16], f32* pos0, f32* pos1, f32* input, const u8* table,
                                u32 tableSize, const PatternAnimInit& init);
+void startPatternAnimBillboardStrip(BillboardStripParticle& p, const u8* table, u32 tableSize,
+                                    const PatternAnimInit& init);
+void startPatternAnimSizeBillboard(SizeBillboardParticle& p, const u8* table, u32 tableSize,
+                                   const PatternAnimInit& init);
 void startPatternAnimMassBillboard(MassBillboardParticle& p, const u8* table, u32 tableSize,
                                    const PatternAnimInit& init);
+void startPatternAnimLightShaft(LightShaftParticle& p, const u8* table, u32 tableSize, const PatternAnimInit& init);
+// The model keeps its channel mask (which material channels the frame's
+// texture offset moves) after the input; reset, the flags are cleared too.
+bool startPatternAnimModel(ModelParticle& p, const u8* table, u32 tableSize, const PatternAnimInit& init,
+                           u8 channelMask);
+bool startPatternAnimTrail(TrailParticle& p, const u8* table, u32 tableSize, const PatternAnimInit& init);
 bool startPatternAnimPolygon(PolygonParticle& p, const u8* table, u32 tableSize, const PatternAnimInit& init);
 bool startPatternAnimPolyline(PolylineParticle& p, const u8* table, u32 tableSize, const PatternAnimInit& init);
 bool startPatternAnimPrimModel(PrimModelParticle& p, const u8* table, u32 tableSize, const PatternAnimInit& init);
@@ -84,5 +99,21 @@ bool startPatternAnimTexline(PolygonStripParticle& p, const u8* table, u32 table
 f32 wrapUvOffset(f32 v);
 // pairs[index] + add, each component wrapped.
 void offsetUvPair(const f32 (*pairs)[2], u32 index, const f32 add[2], f32 out[2]);
+
+// The texture-coordinate offsets of a model particle's material channels:
+// up to four (u, v) pairs appended with a running count.
+struct UvOffsetList {
+    f32 mPairs[4][2];
+    u32 mCount;
+};
+// Appends a model particle's channel offsets at the blend t. The frame's
+// offset (its origin less the origin of the row's first frame in the
+// pattern table) moves each channel whose bit is set in the particle's
+// channel mask; without a scroll state the four channels follow, else
+// channel 0 and the stepped extra layers, each scrolled by its state (the
+// layer mode swaps channel 0's state with that of one extra layer). A
+// particle with its fixed-offset flag takes its states' current pairs
+// unblended.
+void buildModelUvOffsets(const ModelParticle& p, UvOffsetList* list, const u8* table, u32 tableSize, f32 t);
 
 }  // namespace ParticlePattern

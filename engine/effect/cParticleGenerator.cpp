@@ -1136,7 +1136,7 @@ bool cParticleGenerator::stepGenerator() {
     }
     if (c > 0) ++mCycles;
     updateFadeAxis();
-    stepParticles();
+    sortParticles();
     u32 live = 0;
     for (const ParticleRecord* p = mpFirst; p; p = p->mpNext) ++live;
     mLiveCount = static_cast<u16>(live);

@@ -17,7 +17,7 @@
 // the birth stages of the free-flight motion kinds, the motion and appear
 // passes, and the step cycle that joins them. Families add their own
 // record after the head (ParticleRecord) and override emitParticle and
-// stepParticles.
+// sortParticles.
 
 #include "engine/effect/ParticlePattern.h"
 #include "engine/effect/ParticleRecord.h"
@@ -41,6 +41,9 @@ struct LinkList;
 struct LinkRecord;
 struct LinkSettings;
 }  // namespace LinkLines
+namespace ParticleFade {
+struct DrawFade;
+}  // namespace ParticleFade
 namespace ParticleStrip {
 struct StripNode;
 struct StripJitter;
@@ -250,6 +253,13 @@ public:
     // it): set and refreshed by hasFadeSettings.
     FadeRecord* mpFadeAxis = nullptr;
     FadeRecord mFadeAxisRecord{};
+    // A faded draw's fade from the generator's copy of its settings block
+    // (copyDrawSettings from the particle block); false when there is none
+    // or the copy is refused (the faded draws then draw nothing). A draw
+    // that never hands the shaders the particle position may use the fade
+    // of a refused copy; without a block the fade leaves every alpha as it
+    // is.
+    bool loadDrawFade(const cDraw* draw, ParticleFade::DrawFade* fade) const;
     // The fade switch: bit 0 of the particle block's u16 at +2 (the faded
     // draw variants). With bit 6 as well, the generator's fade axis is
     // first rebuilt from the fade block and the frame.
@@ -433,7 +443,7 @@ public:
     virtual bool emitParticle(ParticleRecord* p, EmitInfo* info);
     // The move of every particle and the family's step; false when nothing
     // is left alive.
-    virtual bool stepParticles() { return moveParticles(); }
+    virtual bool sortParticles() { return moveParticles(); }
     bool moveParticles();
     // One step of one particle: the frame advance (slots flipped, the
     // previous position carried into the current slot, age + 1, the step's
@@ -774,11 +784,22 @@ public:
     // change, which the factor then scales.
     void stepVectorPair(ParticleRecord* p, VxVector4* current, const VxVector4& previous, VxVector4* change,
                         u32 trackOffset, f32 factor);
-    // The generator's depth key of a draw: 0x7FFF asks for one per
-    // primitive (particle block draw word +4 bit 0), the block's fixed key
-    // (bit 1, u16 +0x14), or the emitter's view depth; -1 when the emitter
-    // lies outside the key range and bit 6 does not keep it.
-    s32 computeDepthKey(const cPrim* context) const;
+    // The generator's draw parameters of a draw into the context, and its
+    // depth key. The parameters: the material record (from the block the
+    // particle block's u16 +0x3C names: its f32 +8 and +0xC, u32 +4, the 8
+    // bytes at +0x10 and u32 +0x18) and, when the emitter value (u32 +8; 0
+    // while the effect omits its entries' extras) is not 0, the emitter's
+    // position with it, each a command of the draw set into the context's
+    // parameters. The key: 0x7FFF asks for one per primitive (draw word +4
+    // bit 0), 32766 for blend kind 3 (byte +1), the block's fixed key (bit
+    // 1, u16 +0x14), or else the view depth of the emitter (of the effect
+    // with bit 8), moved back along the view by the sort distance (+16)
+    // when bit 17 of the u32 at +24 is set, less the effect's sort bias
+    // (20.12 fixed point), kept to 0-32766; -1 when the position lies
+    // outside the key range and bit 6 does not keep it.
+    s32 writeDrawParams(cDraw* draw, cPrim* context) const;
+    static constexpr u32 kEmitterRecordSlot = 0;
+    static constexpr u32 kMaterialRecordSlot = 7;
     // The per-cycle refresh every family's update runs first: the vertex
     // value's base and range from the particle block (+0x20, +0x24) and the
     // emission schedule at its start.

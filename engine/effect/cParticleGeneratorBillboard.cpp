@@ -98,15 +98,6 @@ void cBillboardGeneratorBase::setParticleDrawState(ParticleRecord* p, u32 patter
     ParticleDraw::setParticleDrawState(*p, mpParticleParam[3], patternFlags, mDrawStateFlags);
 }
 
-void cBillboardGeneratorBase::startPattern(ParticleRecord* p, u8 state[16], f32* pos0, f32* pos1, f32* input) {
-    ParticlePattern::PatternAnimInit pattern{};
-    initPatternAnim(p, &pattern);
-    u32 tableSize = 0;
-    const u8* table = entryPatternTable(&tableSize);
-    ParticlePattern::startPatternAnimBillboard(*p, state, pos0, pos1, input, table, tableSize, pattern);
-    setParticleDrawState(p, pattern.mPatternFlags);
-}
-
 bool cBillboardGeneratorBase::stepPattern(ParticleRecord* p, u8 state[16], f32* current, f32 previous, f32 input) {
     if (!(p->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE)) {
         *current = previous;
@@ -173,7 +164,10 @@ void cBillboardGeneratorBase::initQuadRow(ParticleRecord* p, f32 (*row)[4], f32*
 bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* info) {
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<Particle*>(record);
-    startPattern(p, p->mPatternState, &p->mQuadRow[0][3], &p->mQuadRow[1][3], &p->mPatternInput);
+    startPattern(p, [p](const u8* table, u32 tableSize, const ParticlePattern::PatternAnimInit& pattern) {
+        ParticlePattern::startPatternAnimBillboard(*p, p->mPatternState, &p->mQuadRow[0][3], &p->mQuadRow[1][3],
+                                                   &p->mPatternInput, table, tableSize, pattern);
+    });
     initVertexValue(p);
     p->mBaseColor = initBaseColor(p, &p->mColorSeed);
     p->mColor[0] = p->mColor[1] = applyAppearFade(p->mBaseColor, info->mUserValue);
@@ -235,7 +229,7 @@ bool cBillboardGeneratorBase::stepQuadRow(ParticleRecord* p, f32 (*row)[4], f32*
     return true;
 }
 
-bool cBillboardGeneratorBase::stepParticles() {
+bool cBillboardGeneratorBase::sortParticles() {
     if (!moveParticles()) return false;
     for (ParticleRecord* p = mpFirst; p;) {
         if (stepParticle(static_cast<Particle*>(p)))
@@ -295,7 +289,7 @@ s32 cBillboardGeneratorBase::blendedValue(const ParticleRecord* p) const {
 
 u32 cBillboardGeneratorBase::drawFadedGpuQuads(cDraw* draw, u32 alpha) {
     ParticleFade::DrawFade fade{};
-    if (!mpParticleParam || !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return 0;
+    if (!mpParticleParam || !loadDrawFade(draw, &fade)) return 0;
     return submitGpuQuads(draw, alpha, &fade);
 }
 
@@ -418,7 +412,7 @@ void cBillboardGeneratorBase::drawQuads(cDraw* draw, u32 alpha) { writeQuads(dra
 void cBillboardGeneratorBase::drawFadedQuads(cDraw* draw, u32 alpha) {
     mDrawnNum = 0;
     ParticleFade::DrawFade fade{};
-    if (!mpParticleParam || !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (!mpParticleParam || !loadDrawFade(draw, &fade)) return;
     writeQuads(draw, alpha, &fade);
 }
 
@@ -458,7 +452,7 @@ void cBillboardGeneratorBase::writeQuads(cDraw* draw, u32 alpha, const ParticleF
     if (fade && !fade->perParticle() && frameAlpha == 0) return;
     const u8* P = mpParticleParam;
     const u32 drawFlags = readLE32(P + 4);
-    const s32 key = computeDepthKey(c);
+    const s32 key = writeDrawParams(draw, c);
     if (key < 0) return;
     const u32 mask = getThinningMask(draw);
     const VxMatrix& vp = *draw->getViewProjectionMatrix();
@@ -566,7 +560,9 @@ bool cParticleGeneratorSizeBillboard::emitParticle(ParticleRecord* record, EmitI
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<SizeParticle*>(record);
     const u8* P = mpParticleParam;
-    startPattern(p, p->mPatternState, &p->mPatternPos[0], &p->mPatternPos[1], &p->mPatternInput);
+    startPattern(p, [p](const u8* table, u32 tableSize, const ParticlePattern::PatternAnimInit& pattern) {
+        ParticlePattern::startPatternAnimSizeBillboard(*p, table, tableSize, pattern);
+    });
     p->mSize[0] = p->mSize[1] = 1.0f;
     initVertexValue(p);
     p->mBaseColor = initBaseColor(p, &p->mColorSeed);
@@ -600,7 +596,7 @@ bool cParticleGeneratorSizeBillboard::stepSized(SizeParticle* p) {
     return stepExtent(p, 0) && stepExtent(p, 1);
 }
 
-bool cParticleGeneratorSizeBillboard::stepParticles() {
+bool cParticleGeneratorSizeBillboard::sortParticles() {
     if (!moveParticles()) return false;
     for (ParticleRecord* p = mpFirst; p;) {
         if (stepSized(static_cast<SizeParticle*>(p)))
@@ -628,7 +624,7 @@ void cParticleGeneratorSizeBillboard::drawQuads(cDraw* draw, u32 alpha) { writeS
 void cParticleGeneratorSizeBillboard::drawFadedQuads(cDraw* draw, u32 alpha) {
     mDrawnNum = 0;
     ParticleFade::DrawFade fade{};
-    if (!mpParticleParam || !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (!mpParticleParam || !loadDrawFade(draw, &fade)) return;
     writeSizedQuads(draw, alpha, &fade);
 }
 

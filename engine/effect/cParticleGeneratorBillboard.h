@@ -94,7 +94,7 @@ public:
     u32 drawFadedGpuQuads(cDraw* draw, u32 alpha);
 
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
-    bool stepParticles() override;
+    bool sortParticles() override;
     // The frame's blend, then the animated fields of the light.
     void preStep() override;
 
@@ -116,9 +116,17 @@ protected:
     f32 appearValue(const ParticleRecord* p) const { return *appearOf(p); }
     // The particle's draw record words: the block's blend kind.
     void setParticleDrawState(ParticleRecord* p, u32 patternFlags) const;
-    // The pattern start of a birth into a record's 16-byte pattern state and
-    // position pair (and the kept track input), with the draw words.
-    void startPattern(ParticleRecord* p, u8 state[16], f32* pos0, f32* pos1, f32* input);
+    // The pattern start of a birth, with the draw words; `start` is the pattern start of the class's record layout, given the
+    // entry's pattern table and the drawn start record.
+    template <class Start>
+    void startPattern(ParticleRecord* p, Start start) {
+        ParticlePattern::PatternAnimInit pattern{};
+        initPatternAnim(p, &pattern);
+        u32 tableSize = 0;
+        const u8* table = entryPatternTable(&tableSize);
+        start(table, tableSize, pattern);
+        setParticleDrawState(p, pattern.mPatternFlags);
+    }
     // One pattern step into the current position (a copy of the previous
     // while the pattern is not live); false ends the particle.
     bool stepPattern(ParticleRecord* p, u8 state[16], f32* current, f32 previous, f32 input);
@@ -213,6 +221,23 @@ public:
     void draw(cDraw* draw, u32 alpha, void* work) override;
 };
 
+// A size billboard's particle: its pattern, sized quad row, colour and
+// angle.
+struct SizeBillboardParticle : ParticleRecord {
+    u8 mPatternState[16];
+    f32 mSizeRow[2][4];  // per slot: pivot x, pivot y, width, height
+    f32 mPatternPos[2];
+    u32 mColor[2];
+    f32 mAngle[2];
+    u32 mBaseColor;
+    u16 mColorSeed;
+    u16 mReserved;
+    f32 mSpin;
+    f32 mWidthSpeed;  // the width track's random input while it is live
+    f32 mHeightSpeed;
+    f32 mPatternInput;  // the pattern track's random input
+};
+
 class cParticleGeneratorSizeBillboard : public cParticleGeneratorBillboard {
     VX_DTI_DECLARE(cParticleGeneratorSizeBillboard)
 
@@ -223,24 +248,11 @@ public:
     static constexpr u32 FLAG_HEIGHT_TRACK = 0x4000000;
     static constexpr u32 kSizeParamBytes = 0x1C0;
 
-    struct SizeParticle : ParticleRecord {
-        u8 mPatternState[16];
-        f32 mSizeRow[2][4];  // per slot: pivot x, pivot y, width, height
-        f32 mPatternPos[2];
-        u32 mColor[2];
-        f32 mAngle[2];
-        u32 mBaseColor;
-        u16 mColorSeed;
-        u16 mReserved;
-        f32 mSpin;
-        f32 mWidthSpeed;  // the width track's random input while it is live
-        f32 mHeightSpeed;
-        f32 mPatternInput;  // the pattern track's random input
-    };
+    using SizeParticle = SizeBillboardParticle;
 
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
-    bool stepParticles() override;
+    bool sortParticles() override;
     u8 drawVariantFor(bool faded) const override { return faded ? DRAW_FADED_SIZED_QUADS : DRAW_SIZED_QUADS; }
     // The sized quads, faded when the fade switch is on.
     void draw(cDraw* draw, u32 alpha, void* work) override;

@@ -5,6 +5,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
+#include "engine/effect/ParticlePattern.h"
 #include "engine/effect/ParticleStrip.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/cParticleGeneratorPolyline.h"
@@ -85,7 +86,9 @@ bool cParticleGeneratorBillboardStrip::emitParticle(ParticleRecord* record, Emit
     p->mColorFadePoint = P[0x1A3];
     p->mColorFadeMode = static_cast<u8>((readLE16(P + 0x1A2) & 0xFu) | 0x40u);
     p->mSubSteps = P[0x1B0];
-    startPattern(p, p->mPatternState, &p->mQuadRow[0][3], &p->mQuadRow[1][3], &p->mPatternInput);
+    startPattern(p, [p](const u8* table, u32 tableSize, const ParticlePattern::PatternAnimInit& pattern) {
+        ParticlePattern::startPatternAnimBillboardStrip(*p, table, tableSize, pattern);
+    });
     initVertexValue(p);
     const f32 appear = info->mUserValue;
     p->mBaseColor = initBaseColor(p, &p->mColorSeed);
@@ -147,7 +150,7 @@ bool cParticleGeneratorBillboardStrip::stepStrip(StripParticle* p) {
     return true;
 }
 
-bool cParticleGeneratorBillboardStrip::stepParticles() {
+bool cParticleGeneratorBillboardStrip::sortParticles() {
     if (!moveParticles()) return false;
     u32 visited = 0;
     for (ParticleRecord* p = mpFirst; p; ++visited)
@@ -206,7 +209,7 @@ void cParticleGeneratorBillboardStrip::drawTrails(cDraw* draw, u32 alpha, void* 
 void cParticleGeneratorBillboardStrip::drawFadedTrails(cDraw* draw, u32 alpha, void* positions) {
     mDrawnNum = 0;
     ParticleFade::DrawFade fade{};
-    if (!positions || !mpParticleParam || !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (!positions || !mpParticleParam || !loadDrawFade(draw, &fade)) return;
     writeTrails(draw, alpha, static_cast<VxVector4*>(positions), &fade);
 }
 
@@ -219,7 +222,7 @@ void cParticleGeneratorBillboardStrip::writeTrails(cDraw* draw, u32 alpha, VxVec
     if (fade && !fade->perParticle() && frameAlpha == 0) return;
     const u8* P = mpParticleParam;
     const bool trim = (readLE32(P + 4) & ENTRY_TRIM) != 0;
-    const s32 key = computeDepthKey(c);
+    const s32 key = writeDrawParams(draw, c);
     if (key < 0) return;
     const u32 mask = getThinningMask(draw);
     const VxMatrix& vp = *draw->getViewProjectionMatrix();

@@ -19,6 +19,27 @@
 
 #include "engine/effect/cParticleGeneratorBillboard.h"
 
+// A billboard strip's particle: the colours at its trail's two ends, its
+// point block's settings, its pattern and its quad row.
+struct BillboardStripParticle : ParticleRecord {
+    u32 mTrailColor[2][2];  // per slot: colour at the trail start, at its fade end
+    u32 mBaseColor;
+    u32 mBaseColorEnd;
+    u16 mColorSeed;
+    u16 mColorSeedEnd;
+    u8 mPointKind;
+    u8 mPointCount;
+    u8 mColorFadePoint;
+    u8 mColorFadeMode;  // low 4 bits the fade kind; bit 6 always set
+    u8 mPatternState[16];
+    f32 mQuadRow[2][4];  // per slot: size, angle, extra, pattern position
+    f32 mSpin;
+    f32 mExtraSpeed;
+    f32 mPatternInput;
+    u8 mSubSteps;
+    u8 mReserved[3];
+};
+
 class cParticleGeneratorBillboardStrip : public cParticleGeneratorBillboard {
     VX_DTI_DECLARE(cParticleGeneratorBillboardStrip)
 
@@ -34,24 +55,7 @@ public:
     static constexpr u8 DRAW_TRAILS = 9;
     static constexpr u8 DRAW_FADED_TRAILS = 33;
 
-    struct StripParticle : ParticleRecord {
-        u32 mTrailColor[2][2];  // per slot: colour at the trail start, at its fade end
-        u32 mBaseColor;
-        u32 mBaseColorEnd;
-        u16 mColorSeed;
-        u16 mColorSeedEnd;
-        u8 mPointKind;
-        u8 mPointCount;
-        u8 mColorFadePoint;
-        u8 mColorFadeMode;  // low 4 bits the fade kind; bit 6 always set
-        u8 mPatternState[16];
-        f32 mQuadRow[2][4];  // per slot: size, angle, extra, pattern position
-        f32 mSpin;
-        f32 mExtraSpeed;
-        f32 mPatternInput;
-        u8 mSubSteps;
-        u8 mReserved[3];
-    };
+    using StripParticle = BillboardStripParticle;
 
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
@@ -60,7 +64,7 @@ public:
     // `work` is the effect's draw work, which holds the trail's positions.
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
-    bool stepParticles() override;
+    bool sortParticles() override;
 
     // One quad at every point of every kept particle's trail, alpha scaled
     // by `alpha` (0-256); `positions` (16 bytes a point) is the caller's

@@ -2,6 +2,7 @@
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleDrawOps.h"
+#include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/cParticleGenerator.h"
@@ -136,6 +137,15 @@ bool cParticleGenerator::hasFadeSettings() {
         }
     }
     return true;
+}
+
+bool cParticleGenerator::loadDrawFade(const cDraw* draw, ParticleFade::DrawFade* fade) const {
+    u8 settings[kDrawSettingBytes];
+    const ptrdiff_t size = mpParticleParam && mpBodyEnd > mpParticleParam ? mpBodyEnd - mpParticleParam : 0;
+    const u32 bytes = size > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<u32>(size);
+    const bool usable = copyDrawSettings(settings, nullptr, mpParticleParam, bytes);
+    fade->init(settings, draw, mScaledMatrix);
+    return usable;
 }
 
 VxVector4 cParticleGenerator::getFadeAxis(f32 t) const {

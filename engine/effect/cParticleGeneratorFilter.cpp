@@ -177,8 +177,8 @@ bool cParticleGeneratorFilter::stepParticle(ParticleRecord* record) {
     return true;
 }
 
-bool cParticleGeneratorFilter::stepParticles() {
-    if (!cParticlePoolGenerator::stepParticles()) return false;
+bool cParticleGeneratorFilter::sortParticles() {
+    if (!cParticlePoolGenerator::sortParticles()) return false;
     if (hasFadeRecords() && mpFirst) updateParticleFadeAxes();
     return true;
 }

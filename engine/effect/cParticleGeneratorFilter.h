@@ -74,7 +74,7 @@ public:
     void draw(cDraw*, u32, void*) override {}
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
     // The pool's step, then the particles' fade axes.
-    bool stepParticles() override;
+    bool sortParticles() override;
 
     u8 kind() const { return mpParticleParam[0x40]; }
     // The frames the particle has left by its appear envelope; -1 when its

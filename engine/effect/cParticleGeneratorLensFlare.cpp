@@ -208,10 +208,12 @@ void cParticleGeneratorLensFlare::draw(cDraw* draw, u32 alpha, void*) {
     mDrawnNum = 0;
     if (!mpFirst || !mpParticleParam || mDrawType != 7 || !draw) return;
     const u8* P = mpParticleParam;
-    const ParticleFade::Settings fade = ParticleFade::readSettings(P + kFadeRecord);
+    // The flare's own settings block; refused, no flare is drawn.
+    u8 record[kDrawSettingBytes];
+    if (!copyDrawSettings(record, P + kFadeRecord, nullptr, 0)) return;
+    const ParticleFade::Settings fade = ParticleFade::readSettings(record);
     const bool occlusion = (fade.mFadeFlags & ParticleFade::FLAG_POSITION) != 0;
     sEffect* fx = sEffect::getInstance();
-    if (occlusion && fx && !fx->mOcclusionParticleDraw) return;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
     cPrim* c = start.mpContext;

@@ -7,6 +7,7 @@
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
+#include "engine/effect/ParticlePattern.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/rEffectList.h"
@@ -72,7 +73,12 @@ bool cParticleGeneratorLightShaft::emitParticle(ParticleRecord* record, EmitInfo
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<Particle*>(record);
     const u8* P = mpParticleParam;
-    ParticleDraw::setParticleDrawState(*p, P[3], 0, 0);
+    ParticlePattern::PatternAnimInit pattern{};
+    initPatternAnim(p, &pattern);
+    u32 tableSize = 0;
+    const u8* table = entryPatternTable(&tableSize);
+    ParticlePattern::startPatternAnimLightShaft(*p, table, tableSize, pattern);
+    ParticleDraw::setParticleDrawState(*p, P[3], pattern.mPatternFlags, 0);
     initVertexValue(p);
     p->mColorTrackSeed = 0;
     p->mBaseColor = initBaseColor(p, &p->mColorTrackSeed);
@@ -99,6 +105,12 @@ bool cParticleGeneratorLightShaft::emitParticle(ParticleRecord* record, EmitInfo
 
 bool cParticleGeneratorLightShaft::stepShaftParticle(Particle* p) {
     const u32 cur = p->current(), prev = p->previous();
+    if (p->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE) {
+        if (!updatePatternAnim(p, &p->mPatternState, p->mPatternInput)) return false;
+        p->mPatternPos[cur] = p->mPatternState.mPatternCursor;
+    } else {
+        p->mPatternPos[cur] = p->mPatternPos[prev];
+    }
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColor, p->mColorTrackSeed);
     p->mColor[cur] = (p->mDirFlags & ParticleRecord::DIR_APPEAR)
@@ -128,6 +140,35 @@ bool cParticleGeneratorLightShaft::stepShaftParticle(Particle* p) {
 }
 
 // ---- Draw ----
+
+namespace {
+
+// The entry index of the frame the particle shows at t.
+u32 shaftPatternFrame(const cParticleGeneratorLightShaft::Particle& p, f32 t) {
+    const s32 i =
+        ParticleDraw::computeTrackBlend(p.mPatternState, p.mPatternPos[p.previous()], p.mPatternPos[p.current()], t);
+    return i < 0 ? 0u : static_cast<u32>(i);
+}
+
+}  // namespace
+
+void cParticleGeneratorLightShaft::getShaftPatternRect(const Particle& p, const u8* table, u32 tableSize, f32 t,
+                                                       u32 rect[2]) {
+    rect[0] = rect[1] = 0;
+    if (!table) return;
+    ParticleDraw::patternRect(table, tableSize, p.mPatternState.mPatternRow, shaftPatternFrame(p, t), rect);
+}
+
+VxVector4 cParticleGeneratorLightShaft::getShaftPatternRegion(const Particle& p, const u8* table, u32 tableSize,
+                                                              f32 t) {
+    const VxVector4 whole{0.0f, 0.0f, 1.0f, 1.0f};
+    const u64 rowAt = u64{p.mPatternState.mPatternRow} * 32;
+    if (!table || rowAt + 4 > tableSize) return whole;
+    const u64 entry = u64{readLE32(table + rowAt)} + u64{shaftPatternFrame(p, t)} * 24;
+    if (entry + 24 > tableSize) return whole;
+    return {readLEF32(table + entry + 8), readLEF32(table + entry + 12), readLEF32(table + entry + 16),
+            readLEF32(table + entry + 20)};
+}
 
 bool cParticleGeneratorLightShaft::computeShaftDrawInfo(const Particle& p, ShaftDrawInfo* info, u32 alpha) const {
     const u32 colour = ParticleDraw::blendParticleColor(p, p.mColor, mFrameWord);
@@ -167,11 +208,10 @@ u32 cParticleGeneratorLightShaft::drawShaftQuads(cDraw* draw, cPrim* c, const Pa
     // A single quad stands at the near point.
     const f32 stepT = n > 1 ? 1.0f / static_cast<f32>(n - 1) : 0.0f;
     const u32 flags = p.mDrawState;
-    // The shafts show the first pattern of the entry's pattern table (their
-    // patterns are not animated); none without a table.
     u32 rect[2] = {0, 0};
     u32 tableSize = 0;
-    if (const u8* table = entryPatternTable(&tableSize)) ParticleDraw::patternRect(table, tableSize, 0, 0, rect);
+    const u8* table = entryPatternTable(&tableSize);
+    getShaftPatternRect(p, table, tableSize, mFrameFraction, rect);
     const u16 shading =
         static_cast<u16>(static_cast<s64>(static_cast<f32>(static_cast<s32>(info.mShading)) + 32768.0f));
     u32 drawn = 0;
@@ -237,7 +277,7 @@ u32 cParticleGeneratorLightShaft::drawShaftQuads(cDraw* draw, cPrim* c, const Pa
 
 void cParticleGeneratorLightShaft::drawShafts(cDraw* draw, u32 alpha, bool faded) {
     ParticleFade::DrawFade fade{};
-    if (faded && !fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (faded && !loadDrawFade(draw, &fade)) return;
     u32 frameAlpha = alpha;
     if (faded && !fade.perParticle()) {
         frameAlpha = fade.atFrame(mScaledMatrix, alpha);
@@ -303,6 +343,8 @@ cUnit* cParticleGeneratorLightShaft::getShaftUnit(ParticleRecord* p) {
 void cParticleGeneratorLightShaft::frameEnd() {
     if (!mpParticleParam || !unitMode()) return;
     const VxVector4 a = getBasisVector((mDrawFlags >> 20) & 0xF);
+    u32 tableSize = 0;
+    const u8* table = entryPatternTable(&tableSize);
     for (ParticleRecord* r = mpFirst; r;) {
         auto* shaft = static_cast<uSynchroLightShaft*>(getShaftUnit(r));
         if (!shaft) {
@@ -310,7 +352,7 @@ void cParticleGeneratorLightShaft::frameEnd() {
             continue;
         }
         const auto& p = *static_cast<const Particle*>(r);
-        shaft->mRegion = {0.0f, 0.0f, 1.0f, 1.0f};
+        shaft->mRegion = getShaftPatternRegion(p, table, tableSize, mFrameFraction);
         shaft->mColor = shaftUnitColor(p);
         const f32 s = p.mSize[p.previous()] + (p.mSize[p.current()] - p.mSize[p.previous()]) * mFrameFraction;
         shaft->mLSNear = pf(0x1B0) * s;

@@ -11,10 +11,27 @@
 // Steps and the unit pass run on the thread that updates the effect; draw
 // on one draw worker at a time, never during a step.
 
+#include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/cParticlePoolGenerator.h"
 
 class cPrim;
 class cUnit;
+
+// A light-shaft particle: its frame's rotation and direction, the texture
+// pattern it shows and its colour.
+struct LightShaftParticle : ParticleRecord {
+    VxVector4 mRotation[2];
+    VxVector4 mDirection[2];
+    VxVector4 mRotationSpeed;  // the rotation track's inputs while it is live
+    // The texture-pattern animation and its frame position per slot.
+    ParticleDraw::PatternState mPatternState;
+    f32 mPatternPos[2];
+    f32 mPatternInput;  // the pattern track's random input
+    u32 mColor[2];
+    u32 mBaseColor;  // before the appear fade
+    u16 mColorTrackSeed;
+    u16 mReserved;
+};
 
 class cParticleGeneratorLightShaft : public cParticlePoolGenerator {
     VX_DTI_DECLARE(cParticleGeneratorLightShaft)
@@ -24,15 +41,7 @@ public:
     static constexpr u32 FLAG_SPIN = 0x1;
     static constexpr u32 FLAG_ROTATION_TRACK = 0x1000000;
 
-    struct Particle : ParticleRecord {
-        VxVector4 mRotation[2];
-        VxVector4 mDirection[2];
-        VxVector4 mRotationSpeed;  // the rotation track's inputs while it is live
-        u32 mColor[2];
-        u32 mBaseColor;  // before the appear fade
-        u16 mColorTrackSeed;
-        u16 mReserved;
-    };
+    using Particle = LightShaftParticle;
 
     // What one particle's draw uses.
     struct ShaftDrawInfo {
@@ -60,6 +69,13 @@ public:
     VxMatrix shaftMatrix(const Particle& p) const;
     // The quads of one shaft; answers how many were recorded.
     u32 drawShaftQuads(cDraw* draw, cPrim* c, const Particle& p, const VxMatrix& m, const ShaftDrawInfo& info);
+    // The texture rectangle (u0 | v0 << 16, width | height << 16) of the
+    // pattern frame the particle shows at the blend t, from the entry's
+    // pattern table; both 0 without a table.
+    static void getShaftPatternRect(const Particle& p, const u8* table, u32 tableSize, f32 t, u32 rect[2]);
+    // The same frame's four floats at +8 (the unit's texture region);
+    // (0, 0, 1, 1) without a table.
+    static VxVector4 getShaftPatternRegion(const Particle& p, const u8* table, u32 tableSize, f32 t);
     // The unit's colour: RGB / 255 times the level / 256, alpha / 255.
     VxVector4 shaftUnitColor(const Particle& p) const;
     // The particle's unit while it lives, else a new one on the effect

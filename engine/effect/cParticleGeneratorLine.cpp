@@ -67,9 +67,10 @@ void cParticleGeneratorLine::writeSegmentVertex(u8 out[32], const VxVector4& at,
 void cParticleGeneratorLine::drawSegments(cDraw* draw, u32 alpha, void* work, bool faded) {
     if (!mpGpuEmitter || !work) return;
     ParticleFade::DrawFade fade{};
-    // The segments never write the occlusion parameter: a fade record that
-    // cannot be read leaves them unfaded.
-    const bool fading = faded && fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix);
+    // The segments never write the occlusion parameter: a refused copy
+    // still fades them, and without a block they stay unfaded.
+    if (faded) loadDrawFade(draw, &fade);
+    const bool fading = faded;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
     u32 a = alpha;

@@ -122,7 +122,10 @@ bool cParticleGeneratorMassBillboard::buildInstance(const MassBillboardParticle&
 void cParticleGeneratorMassBillboard::drawInstances(cDraw* draw, u32 alpha, bool faded) {
     const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
-    const bool fading = faded && fade.init(P, mpBodyEnd, draw, mScaledMatrix);
+    // The instances never write the occlusion parameter: a refused copy
+    // still fades them, and without a block they stay unfaded.
+    if (faded) loadDrawFade(draw, &fade);
+    const bool fading = faded;
     u32 a = alpha;
     if (fading && !fade.perParticle()) a = fade.atFrame(mScaledMatrix, alpha);
     const u32 mask = getThinningMask(draw) & 3u;

@@ -107,14 +107,6 @@ f32 cParticleGeneratorModel::trackValue(u32 field, const ModelParticle* p, f32 i
     return track ? ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), input) : 0.0f;
 }
 
-u32 cParticleGeneratorModel::frameCountOf(u32 set) const {
-    if (!mpAnim || !mpAnim->getData()) return 1;
-    const u64 at = u64{set} * 32;
-    if (at + 6 > mpAnim->getDataSize()) return 1;
-    const u32 n = readLE16(mpAnim->getData() + at + 4);
-    return n ? n : 1;
-}
-
 u32 cParticleGeneratorModel::findPrimitive(const rModel* model, u32 group) {
     if (!model) return 0;
     const rModel::Primitive* prims = model->getPrimitives();
@@ -237,8 +229,6 @@ void cParticleGeneratorModel::initAnimation(ModelParticle* p) {
     const u8* frameTrack = particleTrack(readParam16(68), ParticleTrack::kScalarKey);
     const bool trackGivesStep = (readParam16(64) & 0x100u) != 0;
     const bool trackDrivesAnim = (P[314] & 0x10u) != 0;
-    MP::Anim& a = p->mAnim;
-    std::memset(&a, 0, sizeof a);
     if (mpAnim && A) {
         u16 flags = static_cast<u16>(readLE16(A + 64));
         f32 frame, step, input = 0.0f;
@@ -268,18 +258,11 @@ void cParticleGeneratorModel::initAnimation(ModelParticle* p) {
             frame = static_cast<f32>(randomPick(&mRandomCounter, readLE16(A + 68), readLE16(A + 70)));
             step = blockStep;
         }
-        a.mSet = static_cast<u16>(randomPick(&mRandomCounter, A[66], A[67]));
-        const u32 count = frameCountOf(a.mSet);
-        a.mPlayFlags = flags;
-        a.mFrameCount = static_cast<u16>(count);
-        a.mLastFrame = static_cast<u16>(count - 1);
-        a.mFrame = frame;
-        a.mSpeed = std::fmod(step, static_cast<f32>(count));
-        a.mFrames[0] = a.mFrames[1] = frame;
-        a.mTrackInput = input;
-        a.mOptions = P[314];
+        const u32 set = randomPick(&mRandomCounter, A[66], A[67]);
+        ParticlePattern::startPatternAnimModel(*p, mpAnim->getData(), mpAnim->getDataSize(),
+                                               {flags, set, frame, step, input}, P[314]);
     } else {
-        a.mFrameCount = 1;
+        ParticlePattern::startPatternAnimModel(*p, nullptr, 0, {}, 0);
     }
     // The group.
     p->mPartFlags = static_cast<u16>(readParam32(268) & 0xFFFFu);
@@ -326,7 +309,7 @@ void cParticleGeneratorModel::initAnimation(ModelParticle* p) {
     p->mPartFrame = position;
     const u32 index = findPrimitive(mpModel, static_cast<u32>(position));
     p->mPartWord = static_cast<u16>((p->mPartWord & 0xFF00u) | (index & 0xFFu));
-    p->mNeedsStep = (a.mOptions != 0 || (p->mFlags & (MP::GROUP_TRACK | MP::GROUP_STEPS))) ? 1 : 0;
+    p->mNeedsStep = (p->mAnim.mOptions != 0 || (p->mFlags & (MP::GROUP_TRACK | MP::GROUP_STEPS))) ? 1 : 0;
     if (mpAnim && A) p->mNeedsStep = 1;
 }
 
@@ -823,9 +806,8 @@ VxMatrix cParticleGeneratorModel::particleWorldMatrix(const ModelParticle& p, Dr
 }
 
 void cParticleGeneratorModel::drawModelPass(cDraw* draw, u32 alpha, bool faded) {
-    const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
-    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (faded && !loadDrawFade(draw, &fade)) return;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
     const u32 mask = start.mMask;

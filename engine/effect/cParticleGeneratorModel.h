@@ -191,7 +191,6 @@ private:
     const u8* animBlock() const { return block(readParam16(312), kAnimBlockBytes); }
     u32 readParam16(u32 at) const;
     u32 readParam32(u32 at) const;
-    u32 frameCountOf(u32 set) const;
     void initAnimation(ModelParticle* p);
     void initUvLayers(ModelParticle* p);
     void scrollUvLayers(ModelParticle* p);

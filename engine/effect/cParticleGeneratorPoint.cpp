@@ -86,8 +86,9 @@ void cParticleGeneratorPoint::writePointRecord(u8 out[32], const VxVector4& at, 
 void cParticleGeneratorPoint::drawPoints(cDraw* draw, u32 alpha, bool faded) {
     ParticleFade::DrawFade fade{};
     // Points carry no fade parameter: a record that asks for one still
-    // fades them.
-    const bool fading = faded && fade.init(mpParticleParam, mpBodyEnd, draw, mScaledMatrix);
+    // fades them, and without a block they stay unfaded.
+    if (faded) loadDrawFade(draw, &fade);
+    const bool fading = faded;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
     u32 a = alpha;

@@ -296,8 +296,8 @@ bool cParticleGeneratorLitePolygon::stepPolygon(PolygonParticle* p) {
     return true;
 }
 
-bool cParticleGeneratorAdhesion::stepParticles() {
-    if (!cParticlePoolGenerator::stepParticles()) return false;
+bool cParticleGeneratorAdhesion::sortParticles() {
+    if (!cParticlePoolGenerator::sortParticles()) return false;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         auto* p = static_cast<PolygonParticle*>(r);
         if (p->mDirFlags & PolygonParticle::DIR_SHAPE_CHANGED) p->mAdhesionFlags |= PROJECT_NEXT;
@@ -323,7 +323,7 @@ PolygonQuad::BuildInputs cParticleGeneratorPolygon::buildInputs() const {
 void cParticleGeneratorPolygon::drawQuads(cDraw* draw, u32 alpha, bool axis, bool faded) {
     const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
-    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (faded && !loadDrawFade(draw, &fade)) return;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
     bindEntryTextures(start.mpContext);

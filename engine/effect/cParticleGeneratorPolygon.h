@@ -122,7 +122,7 @@ public:
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
     // The family's step, then every particle's fade record turned by its
     // matrix into its current world copy.
-    bool stepParticles() override;
+    bool sortParticles() override;
 
     // The command slot of the primitive context that carries a faded
     // sheet's position record.
@@ -193,7 +193,7 @@ public:
     void update() override;
     void draw(cDraw*, u32, void*) override {}
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
-    bool stepParticles() override;
+    bool sortParticles() override;
     // The adhesion pass of the effect's second move pass: every particle's
     // decal unit made or kept, projected onto the collision triangles under
     // the particle when it is marked, else its decals' colour, texture

@@ -15,7 +15,6 @@
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/cParticleGeneratorPolygon.h"
-#include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxSinTable.h"
@@ -198,8 +197,8 @@ bool cParticleGeneratorClothPolygon::emitParticle(ParticleRecord* record, EmitIn
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
-bool cParticleGeneratorClothPolygon::stepParticles() {
-    if (!cParticleGeneratorPolygon::stepParticles()) return false;
+bool cParticleGeneratorClothPolygon::sortParticles() {
+    if (!cParticleGeneratorPolygon::sortParticles()) return false;
     if (!hasFadeRecords()) return true;
     for (const ParticleRecord* q = mpFirst; q; q = q->mpNext) {
         const auto* p = static_cast<const PolygonParticle*>(q);
@@ -460,14 +459,8 @@ void cParticleGeneratorClothPolygon::draw(cDraw* draw, u32 alpha, void* work) {
     // Only a scratch as large as the sheet asks for holds its grid.
     if (!mpEffect || mpEffect->mWorkSize < clothScratchSize(P[0x1A2], P[0x1A3])) return;
     ParticleFade::DrawFade fade{};
-    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
-    // A block whose draws store positions for the shaders is unusable
-    // while the effect system's switch for them is off.
+    if (faded && !loadDrawFade(draw, &fade)) return;
     const bool positions = faded && (fade.mSettings.mFadeFlags & ParticleFade::FLAG_POSITION);
-    if (positions) {
-        const sEffect* fx = sEffect::getInstance();
-        if (fx && !fx->mOcclusionParticleDraw) return;
-    }
     u32 a = alpha;
     if (faded && !fade.perParticle()) {
         a = fade.atFrame(mScaledMatrix, alpha);

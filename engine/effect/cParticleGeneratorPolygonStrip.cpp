@@ -508,7 +508,7 @@ void cParticleGeneratorPolygonStrip::drawStrip(cPrim* c, PolygonStripParticle* p
 void cParticleGeneratorPolygonStrip::drawStrips(cDraw* draw, u32 alpha, void* work, bool faded) {
     const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
-    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (faded && !loadDrawFade(draw, &fade)) return;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
     bindEntryTextures(start.mpContext);

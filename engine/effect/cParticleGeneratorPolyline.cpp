@@ -689,7 +689,7 @@ void cParticleGeneratorPolyline::drawRibbons(cDraw* draw, u32 alpha, void* work,
                                              bool faded) {
     const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
-    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (faded && !loadDrawFade(draw, &fade)) return;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
     // Textured bodies write texels of their pattern, the others texture
@@ -742,7 +742,7 @@ void cParticleGeneratorPolyline::drawBufferedRibbons(cDraw* draw, u32 alpha, voi
     if (!emitter) return;
     const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
-    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (faded && !loadDrawFade(draw, &fade)) return;
     const u32 mask = getThinningMask(draw);
     const u32 S = (lineWord() >> 12) & 0xFu;
     const bool T = (mEntryFlags & 0x20000u) != 0;

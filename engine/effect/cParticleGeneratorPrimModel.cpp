@@ -359,7 +359,7 @@ void cParticleGeneratorPrimModel::buildShape(cPrim* c, const PrimModelParticle& 
 void cParticleGeneratorPrimModel::drawPass(cDraw* draw, u32 alpha, void* work, bool faded) {
     const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
-    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (faded && !loadDrawFade(draw, &fade)) return;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
     cPrim* c = start.mpContext;

@@ -1,5 +1,7 @@
 #include "engine/effect/cParticleGenerator.h"
 
+#include <cstring>
+
 #include "engine/base/VxBytes.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/effect/ParticleTrack.h"
@@ -7,6 +9,7 @@
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
 #include "engine/math/VxVectorOps.h"
+#include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/texture/rTexture.h"
 
@@ -110,21 +113,54 @@ bool cParticleGenerator::stepParticleSize(ParticleRecord* p, f32 minimum) {
     return ok;
 }
 
-s32 cParticleGenerator::computeDepthKey(const cPrim* context) const {
-    const u32 drawFlags = readLE32(mpParticleParam + 4);
-    if (drawFlags & 1u) return 0x7FFF;
-    s32 key;
-    if (drawFlags & 2u) {
-        key = readLE16(mpParticleParam + 20);
-    } else {
-        const VxVector4 at{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
-        key = computeDrawDepthKey(context, at);
-        if (key < 0) {
-            if (!(drawFlags & 0x40u)) return -1;
-            key = 0;
+s32 cParticleGenerator::writeDrawParams(cDraw* draw, cPrim* context) const {
+    const u8* P = mpParticleParam;
+    const ptrdiff_t size = mpBodyEnd - P;
+    const u32 materialAt = readLE16(P + 0x3C);
+    if (draw && materialAt != 0 && size >= static_cast<ptrdiff_t>(materialAt + 0x1C)) {
+        if (auto* r = static_cast<u8*>(draw->allocCommand(32))) {
+            const u8* m = P + materialAt;
+            std::memset(r, 0, 32);
+            std::memcpy(r, m + 8, 8);
+            std::memcpy(r + 8, m + 4, 4);
+            std::memcpy(r + 12, m + 0x10, 8);
+            std::memcpy(r + 20, m + 0x18, 4);
+            context->mParams.mParam[kMaterialRecordSlot] = r;
         }
     }
-    return key > 32766 ? 32766 : key;
+    const bool omit = mpEffect && (mpEffect->mModeFlags & uEffect::MODE_TEXTURE_OMIT);
+    const u32 value = omit ? 0u : readLE32(P + 8);
+    if (draw && value != 0) {
+        if (auto* r = static_cast<u8*>(draw->allocCommand(16))) {
+            const f32 at[3] = {mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2]};
+            std::memcpy(r, at, 12);
+            writeLE32(r + 12, value);
+            context->mParams.mParam[kEmitterRecordSlot] = r;
+        }
+    }
+    const u32 drawFlags = readLE32(P + 4);
+    if (drawFlags & 1u) return 0x7FFF;
+    // Blend kind 3 (blend state 15) draws last.
+    if (P[1] == 3) return 32766;
+    if (drawFlags & 2u) {
+        const s32 fixed = static_cast<s32>(readLE16(P + 20));
+        return fixed > 32766 ? 32766 : fixed;
+    }
+    VxVector4 at = (drawFlags & 0x100u) && mpEffect
+        ? VxVector4{mpEffect->mPos.x, mpEffect->mPos.y, mpEffect->mPos.z, 0.0f}
+        : VxVector4{mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
+    if (draw && size >= 28 && (readLE32(P + 24) & (1u << 17))) {
+        // Moved back along the view by the block's sort distance.
+        const VxMatrix& toWorld = *draw->getInverseViewMatrix();
+        const f32 d = readLEF32(P + 16);
+        at.x -= d * toWorld.m[2][0];
+        at.y -= d * toWorld.m[2][1];
+        at.z -= d * toWorld.m[2][2];
+    }
+    s64 key = computeDrawDepthKey(context, at);
+    if (key < 0 && !(drawFlags & 0x40u)) return -1;
+    key -= mpEffect ? (s64{mpEffect->mDrawDepthBias} >> 12) : 0;
+    return static_cast<s32>(key < 0 ? 0 : key > 32766 ? 32766 : key);
 }
 
 void cParticleGenerator::beginCycle() {

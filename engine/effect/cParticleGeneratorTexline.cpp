@@ -408,9 +408,8 @@ bool cParticleGeneratorTexline::writeStrip(cPrim* c, const TexlineParticle& p, c
 }
 
 void cParticleGeneratorTexline::drawLines(cDraw* draw, u32 alpha, void* work, bool faded) {
-    const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
-    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (faded && !loadDrawFade(draw, &fade)) return;
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
     if (mTextured) bindEntryTextures(start.mpContext);

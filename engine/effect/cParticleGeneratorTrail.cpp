@@ -7,6 +7,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
+#include "engine/effect/ParticlePattern.h"
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/effect/ParticleStrip.h"
 #include "engine/effect/cEffectEmitterRecord.h"
@@ -124,12 +125,16 @@ bool cParticleGeneratorTrail::emitParticle(ParticleRecord* record, EmitInfo* inf
         p->mAttackEnd = 0;
         p->mSustainEnd = p->mReleaseEnd = kNever;
     }
-    ParticleDraw::setParticleDrawState(*p, P[3], 0, 0);
+    ParticlePattern::PatternAnimInit pattern{};
+    initPatternAnim(p, &pattern);
+    u32 tableSize = 0;
+    const u8* table = entryPatternTable(&tableSize);
+    ParticlePattern::startPatternAnimTrail(*p, table, tableSize, pattern);
+    ParticleDraw::setParticleDrawState(*p, P[3], pattern.mPatternFlags, 0);
     // Texture repeat by the first texture's aspect: width over height with
     // the block's aspect bit and a pattern table, height over width else.
-    u32 tableSize = 0;
     const f32 wh = entryTextureAspect();
-    const bool widthOverHeight = (readLE32(P + 0x50) & 0x1000u) && entryPatternTable(&tableSize);
+    const bool widthOverHeight = (readLE32(P + 0x50) & 0x1000u) && table;
     p->mTexRepeat = (randomFloat(&mRandomCounter) * pf(0x18C) + pf(0x188)) * (widthOverHeight ? wh : 1.0f / wh);
     p->mScrollOn = 0;
     if (const u8* scroll = scrollBlock(readLE16(P + 0x176))) {
@@ -160,6 +165,12 @@ bool cParticleGeneratorTrail::emitParticle(ParticleRecord* record, EmitInfo* inf
 bool cParticleGeneratorTrail::stepParticle(ParticleRecord* record) {
     auto* p = static_cast<Particle*>(record);
     const u32 cur = p->current();
+    if (p->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE) {
+        if (!updatePatternAnim(p, &p->mPatternState, p->mPatternInput)) return false;
+        p->mPatternPos[cur] = p->mPatternState.mPatternCursor;
+    } else {
+        p->mPatternPos[cur] = p->mPatternPos[p->previous()];
+    }
     if (p->mScrollOn) stepUvScroll(scrollState(p), cur);
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColor, p->mColorTrackSeed);
@@ -368,6 +379,18 @@ void cParticleGeneratorTrail::computeTrailWidths(const Particle& p, TrailPoint* 
     for (u32 i = n; i < count; ++i) pts[i].mWidth = w0;
 }
 
+void cParticleGeneratorTrail::getPatternRect(const Particle& p, const u8* table, u32 tableSize, f32 t, f32 rect[4]) {
+    rect[0] = rect[1] = 0.0f;
+    rect[2] = rect[3] = 1.0f;
+    const u64 rowAt = u64{p.mPatternState.mPatternRow} * 32;
+    if (!table || rowAt + 4 > tableSize) return;
+    const s32 frame =
+        ParticleDraw::computeTrackBlend(p.mPatternState, p.mPatternPos[p.previous()], p.mPatternPos[p.current()], t);
+    const u64 entry = u64{readLE32(table + rowAt)} + u64{frame < 0 ? 0u : static_cast<u32>(frame)} * 24;
+    if (entry + 24 > tableSize) return;
+    for (u32 k = 0; k < 4; ++k) rect[k] = readLEF32(table + entry + 8 + 4 * k);
+}
+
 void cParticleGeneratorTrail::computeTrailTexCoords(const Particle& p, TrailPoint* pts, const f32 rect[4],
                                                     u32 count) const {
     if (count == 0) return;
@@ -508,9 +531,8 @@ void cParticleGeneratorTrail::drawTrailVariant(cDraw* draw, u32 alpha, void* wor
     mDrawnNum = 0;
     if (!work || !mpFirst || !mpParticleParam) return;
     constexpr bool faded = kFaded;
-    const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
-    if (faded && !fade.init(P, mpBodyEnd, draw, mScaledMatrix)) return;
+    if (faded && !loadDrawFade(draw, &fade)) return;
     u32 frameFade = alpha;
     if (faded && !fade.perParticle()) {
         frameFade = fade.atFrame(mScaledMatrix, alpha);
@@ -523,8 +545,8 @@ void cParticleGeneratorTrail::drawTrailVariant(cDraw* draw, u32 alpha, void* wor
     const u32 mask = start.mMask;
     const u32 sub = subdivisions(), extra = extraPoints();
     auto* pts = static_cast<TrailPoint*>(work);
-    // The pattern animation does not run: the whole texture.
-    const f32 rect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    u32 tableSize = 0;
+    const u8* table = entryPatternTable(&tableSize);
     cPrim* c = start.mpContext;
     for (ParticleRecord* r = ParticleDraw::findFirstDrawn(mpFirst, mask); r; r = r->mpNext) {
         if (r->mIndex & mask & 3u) continue;
@@ -554,6 +576,8 @@ void cParticleGeneratorTrail::drawTrailVariant(cDraw* draw, u32 alpha, void* wor
         const TrailTimeRange range = computeTrailTimeRange(p);
         computeTrailColors(p, pts, colour, range, n, sub);
         computeTrailWidths(p, pts, range, n, sub);
+        f32 rect[4];
+        getPatternRect(p, table, tableSize, mFrameFraction, rect);
         computeTrailTexCoords(p, pts, rect, n);
         n = insertWrapPoints(pts, n, extra);
         s32 key = start.mDepthKey;

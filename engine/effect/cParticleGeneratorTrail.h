@@ -12,6 +12,7 @@
 // Steps run on the thread that updates the effect; draw on one draw worker
 // at a time, never during a step.
 
+#include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleFade.h"
 #include "engine/effect/cParticlePoolGenerator.h"
 
@@ -37,6 +38,40 @@ struct TrailTimeRange {
     u16 mSpan;
 };
 
+// A trail particle: its width and colour, the texture pattern it shows,
+// its history's state and its envelope.
+struct TrailParticle : ParticleRecord {
+    f32 mWidth[2];  // per slot
+    u32 mColor[2];
+    u32 mBaseColor;  // before the appear fade
+    u16 mColorTrackSeed;
+    u16 mScrollOn;
+    u32 mTrailState;  // history length N, then the state bits
+    u16 mSampleInterval;
+    u16 mLastRecordAge;
+    u16 mWidenAge;
+    u16 mAttackEnd;
+    u16 mSustainEnd;
+    u16 mReleaseEnd;
+    f32 mConsumedLength;
+    f32 mTexRepeat;
+    f32 mWidthFactor;
+    f32 mWidenRate;
+    f32 mJitterScale;
+    VxVector4 mJitterVelocity;
+    // The texture-pattern animation and its frame position per slot.
+    ParticleDraw::PatternState mPatternState;
+    f32 mPatternPos[2];
+    f32 mPatternInput;  // the pattern track's random input
+
+    u32 historyLength() const { return mTrailState & 0xFFFFu; }
+    // Valid history entries: the recorded samples and the head.
+    u32 entryCount() const {
+        const u32 n = mLastRecordAge / mSampleInterval + 2u;
+        return n < historyLength() ? n : historyLength();
+    }
+};
+
 class cParticleGeneratorTrail : public cParticlePoolGenerator {
     VX_DTI_DECLARE(cParticleGeneratorTrail)
 
@@ -51,33 +86,7 @@ public:
     static constexpr u32 STATE_FADE_WHOLE = 1u << 20;
     static constexpr u16 kNever = 0xFFF0;
 
-    struct Particle : ParticleRecord {
-        f32 mWidth[2];  // per slot
-        u32 mColor[2];
-        u32 mBaseColor;  // before the appear fade
-        u16 mColorTrackSeed;
-        u16 mScrollOn;
-        u32 mTrailState;  // history length N, then the state bits
-        u16 mSampleInterval;
-        u16 mLastRecordAge;
-        u16 mWidenAge;
-        u16 mAttackEnd;
-        u16 mSustainEnd;
-        u16 mReleaseEnd;
-        f32 mConsumedLength;
-        f32 mTexRepeat;
-        f32 mWidthFactor;
-        f32 mWidenRate;
-        f32 mJitterScale;
-        VxVector4 mJitterVelocity;
-
-        u32 historyLength() const { return mTrailState & 0xFFFFu; }
-        // Valid history entries: the recorded samples and the head.
-        u32 entryCount() const {
-            const u32 n = mLastRecordAge / mSampleInterval + 2u;
-            return n < historyLength() ? n : historyLength();
-        }
-    };
+    using Particle = TrailParticle;
 
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
@@ -117,6 +126,10 @@ public:
                             u32 sub) const;
     void computeTrailWidths(const Particle& p, TrailPoint* pts, TrailTimeRange range, u32 count, u32 sub) const;
     void computeTrailTexCoords(const Particle& p, TrailPoint* pts, const f32 rect[4], u32 count) const;
+    // The texture rectangle (uMin, vMin, uMax, vMax: the four floats at +8
+    // of the pattern frame the particle shows at the blend t) from the
+    // entry's pattern table; the whole texture without one.
+    static void getPatternRect(const Particle& p, const u8* table, u32 tableSize, f32 t, f32 rect[4]);
     // Keeps every along coordinate at most 255 by inserting seam points (at
     // most `extra`); answers the new count.
     static u32 insertWrapPoints(TrailPoint* pts, u32 count, u32 extra);

@@ -1,5 +1,7 @@
 #include "engine/effect/cParticleManager.h"
 
+#include <cstring>
+
 #include "engine/app/rVibration.h"
 #include "engine/base/VxBytes.h"
 #include "engine/effect/cParticleGenerator.h"
@@ -35,6 +37,21 @@ void cParticleManager::syncFrame() {
     mFrameFraction = mpEffect->mTimeInterpolationRate;
     const s32 f = mpEffect->mTimeInterpolationFix;
     mFrameWord = f < 0 ? 0u : f > 256 ? 256u : static_cast<u32>(f);
+}
+
+bool cParticleManager::copyDrawSettings(u8* out, const u8* source, const u8* block, u32 bytes) const {
+    if (!source && block && bytes >= kDrawSettingField + 2) {
+        const u32 at = readLE16(block + kDrawSettingField);
+        if (at != 0 && u64{at} + kDrawSettingBytes <= bytes) source = block + at;
+    }
+    if (!source) {
+        std::memset(out, 0, kDrawSettingBytes);
+        return false;
+    }
+    std::memcpy(out, source, kDrawSettingBytes);
+    const sEffect* fx = sEffect::getInstance();
+    const bool position = (readLE32(out) & 0x2u) != 0;
+    return !(position && fx && !fx->mOcclusionParticleDraw);
 }
 
 void cParticleManager::startVibration(const u8* block, u32 bytes, cResource* data, const VxVector4& position,

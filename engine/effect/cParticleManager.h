@@ -62,6 +62,18 @@ public:
     void stopVibration();
     bool isVibrating() const { return (mFlags & FLAG_VIBRATION) != 0; }
 
+    // ---- The draw settings ----
+    // The 48-byte draw-setting block (the distance and view-angle fade of
+    // ParticleFade) copied into out: from source when one is given, else
+    // from the block's default block (its u16 offset at +0x3E; `bytes` is
+    // how many bytes of the block may be read). False, with out zeroed,
+    // when there is neither; false, with the copy made, when the block asks
+    // the draws to hand the shaders the particle position (its flag bit 1)
+    // while the effect system's occlusion switch is off.
+    static constexpr u32 kDrawSettingBytes = 48;
+    static constexpr u32 kDrawSettingField = 0x3E;
+    bool copyDrawSettings(u8* out, const u8* source, const u8* block, u32 bytes) const;
+
     // Bytes of a particle's life envelope by life kind: 16 for the fade
     // kinds 1-6, 48 for the curve kinds 7 and 8, 4 (the alpha alone) for
     // the others.

@@ -7,7 +7,7 @@ bool cParticlePoolGenerator::beginParticleDraw(cDraw* draw, DrawStart* out) cons
     if (!prim || !draw) return false;
     out->mpContext = prim->beginContext(draw, PARTICLE_TARGET_SET, this);
     if (!out->mpContext) return false;
-    out->mDepthKey = computeDepthKey(out->mpContext);
+    out->mDepthKey = writeDrawParams(draw, out->mpContext);
     if (out->mDepthKey < 0) return false;
     out->mMask = getThinningMask(draw) & 3u;
     return true;

@@ -44,7 +44,7 @@ public:
     // The move of every particle, then the family's step of each; a
     // particle whose step fails is released. The live count counts every
     // particle the walk visited.
-    bool stepParticles() override {
+    bool sortParticles() override {
         if (!moveParticles()) return false;
         u32 visited = 0;
         for (ParticleRecord* p = mpFirst; p; ++visited) p = stepParticle(p) ? p->mpNext : releaseParticle(p);

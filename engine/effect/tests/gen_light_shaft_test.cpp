@@ -5,10 +5,12 @@
 
 #include <cstring>
 
+#include "engine/effect/ParticleFade.h"
 #include "engine/effect/cParticleGeneratorLightShaft.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/tests/particle_family_support.h"
 #include "engine/effect/uSynchroLightShaft.h"
+#include "engine/render/primitive/cPrim.h"
 
 using namespace fxtest;
 
@@ -18,6 +20,9 @@ using G = cParticleGeneratorLightShaft;
 
 struct ShaftDesc {
     bool unit = false;
+    bool faded = false;
+    u16 patternFlags = 0;
+    f32 patternStep = 0.0f;
     u32 quads = 2;
     f32 nearDist = 0.0f, farDist = 10.0f;
     f32 nearSize = 4.0f, farSize = 8.0f;
@@ -48,18 +53,38 @@ Bytes shaftBlock(const ShaftDesc& d) {
     putF(p, 0x1BC, d.farSize);
     putF(p, 0x1C0, d.ease0);
     putF(p, 0x1C4, d.ease1);
+    put16(p, 0x50, d.patternFlags);
+    putF(p, 0x58, d.patternStep);
+    if (d.faded) p[2] |= 1;
+    return p;
+}
+
+// The block with extra sub-blocks behind it: the fade settings block (its
+// flags) and the material block.
+constexpr u32 kFadeAt = G::kParamBytes, kMaterialAt = G::kParamBytes + 48;
+Bytes withSubBlocks(Bytes p, u32 fadeFlags) {
+    p.resize(kMaterialAt + 0x1C);
+    put16(p, 0x3E, static_cast<u16>(kFadeAt));
+    put32(p, kFadeAt, fadeFlags);
+    put16(p, 0x3C, static_cast<u16>(kMaterialAt));
+    put32(p, kMaterialAt + 4, 0x11223344u);
+    putF(p, kMaterialAt + 8, 0.25f);
+    putF(p, kMaterialAt + 12, 0.75f);
+    for (u32 k = 0; k < 8; ++k) p[kMaterialAt + 16 + k] = static_cast<u8>(0xA0 + k);
+    put32(p, kMaterialAt + 24, 0x55667788u);
     return p;
 }
 
 class LightShaftGenTest : public FamilyFixture {
 protected:
-    uEffect* playShafts(const ShaftDesc& d, f32 speed = 0.0f) {
+    uEffect* playShafts(const ShaftDesc& d, f32 speed = 0.0f) { return playBlock(shaftBlock(d), speed); }
+    uEffect* playBlock(const Bytes& block, f32 speed = 0.0f) {
         FamilyEntry s;
         s.kind = 21;
         s.run = 1;
         s.repeat = 1;
         s.speed = speed;
-        return play(s, shaftBlock(d));
+        return play(s, block);
     }
     static G* gen(uEffect* e) { return static_cast<G*>(e->getGenerators()); }
     std::vector<uSynchroLightShaft*> shafts() {
@@ -207,6 +232,160 @@ TEST_F(LightShaftGenTest, StillParticleKeepsAZeroDirection) {
     EXPECT_EQ(d.y, 0.0f);
     EXPECT_EQ(d.z, 0.0f);
     hide(e);
+}
+
+TEST_F(LightShaftGenTest, QuadsShowThePatternFrameTheParticleHasReached) {
+    // Playing, looping, unblended: half a frame a step (two steps a frame)
+    // through the fixture's two frames, the second 32 texels to the right
+    // of the first; the unblended draw shows the frame of the previous
+    // step's position.
+    ShaftDesc d;
+    d.patternFlags = 0x1 | 0x2 | 0x2000;
+    d.patternStep = 0.5f;
+    uEffect* e = playShafts(d);
+    ASSERT_NE(e, nullptr);
+    bool seen[2] = {false, false};
+    for (int k = 0; k < 3; ++k) {
+        frame(e);
+        showCurrentStep(e);
+        const auto* p = static_cast<const G::Particle*>(gen(e)->mpFirst);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->mPatternState.mPatternCount, 2u);
+        const u32 at = static_cast<u32>(p->mPatternPos[p->previous()]);
+        ASSERT_LT(at, 2u);
+        seen[at] = true;
+        const Frame f = drawFrame(0);
+        ASSERT_FALSE(f.draws.empty());
+        const std::vector<u8> v = vertexBytes(f.draws[0], 4);
+        ASSERT_EQ(v.size(), 4u * 32u);
+        EXPECT_EQ(readLE16(v.data() + 16), 32u * at) << k;
+        EXPECT_EQ(readLE16(v.data() + 32 + 16), 32u * at + 32u) << k;
+    }
+    EXPECT_TRUE(seen[0] && seen[1]) << "the pattern does not step";
+    hide(e);
+}
+
+TEST_F(LightShaftGenTest, PatternThatReportsItsEndEndsTheShaft) {
+    ShaftDesc d;
+    d.patternFlags = 0x1 | 0x8;
+    d.patternStep = 1.0f;
+    uEffect* e = playShafts(d);
+    ASSERT_NE(e, nullptr);
+    frame(e);
+    ASSERT_EQ(gen(e)->mLiveCount, 1u);
+    for (int k = 0; k < 4 && gen(e)->mLiveCount; ++k) frame(e);
+    EXPECT_EQ(gen(e)->mLiveCount, 0u);
+    hide(e);
+}
+
+TEST_F(LightShaftGenTest, FadedDrawsAreRefusedWhileTheOcclusionSwitchIsOff) {
+    // A settings block that hands the shaders the particle position and
+    // fades nothing.
+    ShaftDesc d;
+    d.faded = true;
+    uEffect* e = playBlock(withSubBlocks(shaftBlock(d), ParticleFade::FLAG_POSITION));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(gen(e)->mDrawType, 38);
+    frame(e);
+    showCurrentStep(e);
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        mFx->mOcclusionParticleDraw = on;
+        drawFrame(0);
+        EXPECT_EQ(gen(e)->mDrawnNum, on ? 2u : 0u);
+    }
+    hide(e);
+}
+
+TEST_F(LightShaftGenTest, DrawParametersGoIntoTheContextWithTheKey) {
+    Bytes block = withSubBlocks(shaftBlock(ShaftDesc{}), 0);
+    put32(block, 8, 0x5A);  // the emitter value
+    put32(block, 4, 1);  // a key per primitive
+    uEffect* e = playBlock(block);
+    ASSERT_NE(e, nullptr);
+    frame(e);
+    G* g = gen(e);
+    primitives();
+    newFrame();
+    basicState(*draw, mTarget, nullptr);
+    ASSERT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
+    cPrim* c = sPrimitive::getInstance()->beginContext(draw.get(), 17, g);
+    ASSERT_NE(c, nullptr);
+    c->mParams = {};
+    EXPECT_EQ(g->writeDrawParams(draw.get(), c), 0x7FFF);
+    const auto* m = static_cast<const u8*>(c->mParams.mParam[G::kMaterialRecordSlot]);
+    ASSERT_NE(m, nullptr);
+    EXPECT_FLOAT_EQ(readLEF32(m), 0.25f);
+    EXPECT_FLOAT_EQ(readLEF32(m + 4), 0.75f);
+    EXPECT_EQ(readLE32(m + 8), 0x11223344u);
+    for (u32 k = 0; k < 8; ++k) EXPECT_EQ(m[12 + k], 0xA0 + k);
+    EXPECT_EQ(readLE32(m + 20), 0x55667788u);
+    const auto* at = static_cast<const u8*>(c->mParams.mParam[G::kEmitterRecordSlot]);
+    ASSERT_NE(at, nullptr);
+    EXPECT_FLOAT_EQ(readLEF32(at), g->mScaledMatrix.m[3][0]);
+    EXPECT_FLOAT_EQ(readLEF32(at + 8), g->mScaledMatrix.m[3][2]);
+    EXPECT_EQ(readLE32(at + 12), 0x5Au);
+    // An effect that omits its entries' extras hands no emitter value.
+    c->mParams = {};
+    e->mModeFlags |= uEffect::MODE_TEXTURE_OMIT;
+    g->writeDrawParams(draw.get(), c);
+    EXPECT_EQ(c->mParams.mParam[G::kEmitterRecordSlot], nullptr);
+    EXPECT_NE(c->mParams.mParam[G::kMaterialRecordSlot], nullptr);
+    e->mModeFlags &= ~uEffect::MODE_TEXTURE_OMIT;
+    EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
+    hide(e);
+}
+
+TEST_F(LightShaftGenTest, DepthKeyOfTheDraw) {
+    // The identity view looks down -Z; the emitter stands 100 ahead.
+    struct Case {
+        const char* what;
+        u32 drawFlags;
+        u8 blendKind;
+        u16 fixedKey;
+        bool sortBack;  // bit 17 of +24, the sort distance 10
+        s32 bias;  // the effect's, in whole keys
+        s32 key;
+    } cases[] = {
+        {"one a primitive", 1, 3, 0, false, 0, 0x7FFF},
+        {"blend kind 3", 0, 3, 0, false, 0, 32766},
+        {"fixed", 2, 0, 1234, false, 40, 1234},
+        {"view depth", 0, 0, 0, false, 0, 100},
+        {"less the bias", 0, 0, 0, false, 5, 95},
+        {"bias past 0", 0, 0, 0, false, 200, 0},
+        {"moved back along the view", 0, 0, 0, true, 0, 110},
+        {"the effect's position", 0x100, 0, 0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes block = shaftBlock(ShaftDesc{});
+        put32(block, 4, c.drawFlags);
+        block[1] = c.blendKind;
+        put16(block, 20, c.fixedKey);
+        putF(block, 16, 10.0f);
+        put32(block, 24, c.sortBack ? 1u << 17 : 0u);
+        uEffect* e = playBlock(block);
+        ASSERT_NE(e, nullptr);
+        e->mDrawDepthBias = c.bias << 12;
+        frame(e);
+        G* g = gen(e);
+        g->mScaledMatrix.m[3][0] = g->mScaledMatrix.m[3][1] = 0.0f;
+        g->mScaledMatrix.m[3][2] = -100.0f;
+        primitives();
+        newFrame();
+        basicState(*draw, mTarget, nullptr);
+        const VxMatrix id = vxIdentity();
+        const s32 viewport[4] = {0, 0, 64, 64};
+        draw->setView(id, id, viewport, 0.0f);
+        ASSERT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
+        cPrim* ctx = sPrimitive::getInstance()->beginContext(draw.get(), 17, g);
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_EQ(g->writeDrawParams(draw.get(), ctx), c.key);
+        EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
+        hide(e);
+        e->kill();
+        mUnits->update();
+    }
 }
 
 }  // namespace

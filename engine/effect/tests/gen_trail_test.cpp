@@ -25,13 +25,18 @@ struct TrailDesc {
     f32 repeat = 0.0f;
     u32 drawFlags = 0;
     u16 attack = 0, sustain = 0, release = 0;
+    bool patterns = false;  // the fixture's pattern table of two frames
+    u16 patternFlags = 0;
+    f32 patternStep = 0.0f;
 };
 
 Bytes trailBlock(const TrailDesc& d) {
     Bytes p(G::kParamBytes);
-    FamilyFixture::paths(p, false);
+    FamilyFixture::paths(p, d.patterns);
     p[3] = 6;
     put32(p, 4, d.drawFlags);
+    put16(p, 0x50, d.patternFlags);
+    putF(p, 0x58, d.patternStep);
     put32(p, 0x0C, 5);
     putF(p, 0x20, 1.0f);  // level
     putF(p, 0x28, 1.0f);  // size
@@ -276,6 +281,30 @@ TEST_F(TrailTest, WithoutEnvelopeStoppingEndsRecordingAtOnce) {
     frame(e);
     EXPECT_EQ(p->mLastRecordAge, last);
     hide(e);
+}
+
+TEST_F(TrailTest, PatternAnimationEndsTheTrailOnlyWhenItReportsItsEnd) {
+    // One frame a step through two frames: holding at the last frame the
+    // trail lives on; reporting its end, the trail ends with it.
+    for (u16 flags : {u16{0x1}, u16{0x1 | 0x8}}) {
+        SCOPED_TRACE(flags);
+        TrailDesc d;
+        keepRecording(d);
+        d.patterns = true;
+        d.patternFlags = flags;
+        d.patternStep = 1.0f;
+        uEffect* e = playTrail(d);
+        ASSERT_NE(e, nullptr);
+        frame(e);
+        ASSERT_NE(first(e), nullptr);
+        EXPECT_EQ(first(e)->mPatternState.mPatternCount, 2u);
+        EXPECT_NE(first(e)->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE, 0);
+        for (int k = 0; k < 4; ++k) frame(e);
+        EXPECT_EQ(gen(e)->mLiveCount, (flags & 0x8) ? 0u : 1u);
+        hide(e);
+        e->kill();
+        mUnits->update();
+    }
 }
 
 TEST_F(TrailTest, RibbonBindsTheEntryTexture) {

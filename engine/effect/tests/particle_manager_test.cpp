@@ -125,6 +125,48 @@ TEST(ParticleManagerTest, FrameSyncFromTheEffect) {
     }
 }
 
+TEST(ParticleManagerTest, DrawSettingsFromTheSourceOrTheDefaultBlock) {
+    sEffect fx;
+    Manager m;
+    // The block's default settings at +0x40 (first word 0x20000000) and a
+    // source of the caller's (first word 0x20000001); with bit 1 the draws
+    // hand the shaders the particle position.
+    struct Case {
+        const char* what;
+        bool source;
+        u16 defaultAt;
+        u32 flags;
+        bool switchOn;
+        bool usable;
+        u32 firstWord;  // of the copy
+    } cases[] = {
+        {"default block", false, 0x40, 0x20000000u, false, true, 0x20000000u},
+        {"the source over the default", true, 0x40, 0x20000000u, false, true, 0x20000001u},
+        {"no default block", false, 0, 0, true, false, 0},
+        {"default block past the end", false, 0x60, 0, true, false, 0},
+        {"position asked, switch off", false, 0x40, 0x20000002u, false, false, 0x20000002u},
+        {"position asked, switch on", false, 0x40, 0x20000002u, true, true, 0x20000002u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes block(0x40 + cParticleManager::kDrawSettingBytes);
+        put16(block, cParticleManager::kDrawSettingField, c.defaultAt);
+        put32(block, 0x40, c.flags);
+        putF(block, 0x40 + 44, 2.5f);
+        Bytes source(cParticleManager::kDrawSettingBytes);
+        put32(source, 0, 0x20000001u);
+        fx.mOcclusionParticleDraw = c.switchOn;
+        u8 out[cParticleManager::kDrawSettingBytes];
+        std::memset(out, 0xCD, sizeof out);
+        EXPECT_EQ(
+            m.copyDrawSettings(out, c.source ? source.data() : nullptr, block.data(), static_cast<u32>(block.size())),
+            c.usable);
+        EXPECT_EQ(readLE32(out), c.firstWord);
+        const bool fromDefault = c.defaultAt == 0x40 && !c.source;
+        EXPECT_EQ(readLE32(out + 44), fromDefault ? 0x40200000u : 0u) << "the whole block is copied";
+    }
+}
+
 // A vibration resource of one entry with a pad part.
 rVibration* padVibration() {
     Bytes data(rVibration::kEntrySize + rVibration::kRecordSize);

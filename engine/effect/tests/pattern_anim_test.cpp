@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/effect/ParticlePattern.h"
 #include "engine/effect/PolygonQuad.h"
 #include "engine/effect/PolylinePoints.h"
+#include "engine/effect/cParticleGeneratorBillboardStrip.h"
+#include "engine/effect/cParticleGeneratorLightShaft.h"
+#include "engine/effect/cParticleGeneratorModel.h"
 #include "engine/effect/cParticleGeneratorPolygon.h"
+#include "engine/effect/cParticleGeneratorTrail.h"
 #include "engine/effect/tests/particle_family_support.h"
 
 using namespace fxtest;
@@ -112,6 +118,213 @@ TEST(PatternStartTest, PolygonMirrorFieldsFollowTheFlags) {
         EXPECT_EQ(p.mMirrorParity, c.parity);
         EXPECT_EQ(p.mMirrorParity2, c.mirrorU);
         EXPECT_EQ(p.mUvStateOffset, 0);
+    }
+}
+
+TEST(PatternStartTest, EachLayoutKeepsItsPatternWhereItsRecordDoes) {
+    // Row 0 of four frames; the step reduced by the count.
+    const Bytes table = patternTable();
+    const PatternAnimInit init{0x3, 0, 1.5f, 7.5f, 0.25f};
+    const auto expectStarted = [](const PatternState& s, f32 pos0, f32 pos1, f32 input, u8 select) {
+        EXPECT_EQ(s.mPatternFlags, 0x3);
+        EXPECT_EQ(s.mPatternCount, 4);
+        EXPECT_EQ(s.mPatternLast, 3);
+        EXPECT_FLOAT_EQ(s.mPatternCursor, 1.5f);
+        EXPECT_FLOAT_EQ(s.mPatternStep, 3.5f);
+        EXPECT_FLOAT_EQ(pos0, 1.5f);
+        EXPECT_FLOAT_EQ(pos1, 1.5f);
+        EXPECT_FLOAT_EQ(input, 0.25f);
+        EXPECT_NE(select & ParticleRecord::SELECT_PATTERN_LIVE, 0);
+    };
+    {
+        SCOPED_TRACE("billboard strip");
+        BillboardStripParticle p{};
+        ParticlePattern::startPatternAnimBillboardStrip(p, table.data(), size(table), init);
+        PatternState s;
+        std::memcpy(&s, p.mPatternState, sizeof s);
+        expectStarted(s, p.mQuadRow[0][3], p.mQuadRow[1][3], p.mPatternInput, p.mBufferSelect);
+    }
+    {
+        SCOPED_TRACE("size billboard");
+        SizeBillboardParticle p{};
+        ParticlePattern::startPatternAnimSizeBillboard(p, table.data(), size(table), init);
+        PatternState s;
+        std::memcpy(&s, p.mPatternState, sizeof s);
+        expectStarted(s, p.mPatternPos[0], p.mPatternPos[1], p.mPatternInput, p.mBufferSelect);
+    }
+    {
+        SCOPED_TRACE("light shaft");
+        LightShaftParticle p{};
+        ParticlePattern::startPatternAnimLightShaft(p, table.data(), size(table), init);
+        expectStarted(p.mPatternState, p.mPatternPos[0], p.mPatternPos[1], p.mPatternInput, p.mBufferSelect);
+        // Without a table: one frame, still live.
+        LightShaftParticle q{};
+        ParticlePattern::startPatternAnimLightShaft(q, nullptr, 0, init);
+        EXPECT_EQ(q.mPatternState.mPatternCount, 1);
+        EXPECT_FLOAT_EQ(q.mPatternState.mPatternStep, 0.5f);
+        EXPECT_NE(q.mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE, 0);
+    }
+    {
+        SCOPED_TRACE("trail");
+        TrailParticle p{};
+        EXPECT_FALSE(ParticlePattern::startPatternAnimTrail(p, table.data(), size(table), init));
+        expectStarted(p.mPatternState, p.mPatternPos[0], p.mPatternPos[1], p.mPatternInput, p.mBufferSelect);
+        // Without a table it resets keeping the flags, and clears its
+        // scroll switch before anything else.
+        TrailParticle q{};
+        q.mScrollOn = 1;
+        EXPECT_TRUE(ParticlePattern::startPatternAnimTrail(q, nullptr, 0, init));
+        EXPECT_EQ(q.mScrollOn, 0);
+        EXPECT_EQ(q.mPatternState.mPatternFlags, 0x3);
+        EXPECT_EQ(q.mPatternState.mPatternCount, 1);
+        EXPECT_EQ(q.mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE, 0);
+    }
+    {
+        SCOPED_TRACE("model");
+        ModelParticle p{};
+        EXPECT_FALSE(ParticlePattern::startPatternAnimModel(p, table.data(), size(table), init, 0x15));
+        const ModelParticle::Anim& a = p.mAnim;
+        const PatternState s{a.mPlayFlags, a.mSet, a.mFrameCount, a.mLastFrame, a.mFrame, a.mSpeed};
+        expectStarted(s, a.mFrames[0], a.mFrames[1], a.mTrackInput, p.mBufferSelect);
+        EXPECT_EQ(a.mOptions, 0x15) << "the channel mask follows the input";
+        // Reset, the model clears its flags and mask too.
+        ModelParticle q{};
+        EXPECT_TRUE(ParticlePattern::startPatternAnimModel(q, nullptr, 0, init, 0x15));
+        EXPECT_EQ(q.mAnim.mPlayFlags, 0);
+        EXPECT_EQ(q.mAnim.mFrameCount, 1);
+        EXPECT_EQ(q.mAnim.mLastFrame, 0);
+        EXPECT_FLOAT_EQ(q.mAnim.mFrames[1], 0.0f);
+        EXPECT_FLOAT_EQ(q.mAnim.mTrackInput, 0.0f);
+        EXPECT_EQ(q.mAnim.mOptions, 0);
+    }
+}
+
+// A pattern table of one row of three frames whose entries carry a
+// texture rectangle (u16 words) and four floats from +8.
+Bytes framedTable() {
+    Bytes t(32 + 3 * 24);
+    put32(t, 0, 32);
+    put16(t, 4, 3);
+    for (u32 i = 0; i < 3; ++i) {
+        const u32 e = 32 + 24 * i;
+        put16(t, e, static_cast<u16>(16 * i));
+        put16(t, e + 2, 8);
+        put16(t, e + 4, 16);
+        put16(t, e + 6, 32);
+        for (u32 k = 0; k < 4; ++k) putF(t, e + 8 + 4 * k, 0.25f * static_cast<f32>(i) + 0.125f * static_cast<f32>(k));
+    }
+    return t;
+}
+
+TEST(PatternRectTest, ShaftsAndTrailsTakeTheFrameTheirParticleShows) {
+    const Bytes table = framedTable();
+    LightShaftParticle s{};
+    s.mBufferSelect = ParticleRecord::SELECT_CURRENT;
+    // Unblended: the frame of the previous position.
+    s.mPatternState = {0x2000, 0, 3, 2, 1.0f, 0.0f};
+    s.mPatternPos[0] = 2.0f, s.mPatternPos[1] = 1.0f;
+    u32 rect[2];
+    cParticleGeneratorLightShaft::getShaftPatternRect(s, table.data(), size(table), 1.0f, rect);
+    EXPECT_EQ(rect[0], 32u | (8u << 16));
+    EXPECT_EQ(rect[1], 16u | (32u << 16));
+    const VxVector4 region = cParticleGeneratorLightShaft::getShaftPatternRegion(s, table.data(), size(table), 1.0f);
+    EXPECT_FLOAT_EQ(region.x, 0.5f);
+    EXPECT_FLOAT_EQ(region.w, 0.875f);
+    // Without a table: no rectangle and the whole texture as the region.
+    cParticleGeneratorLightShaft::getShaftPatternRect(s, nullptr, 0, 1.0f, rect);
+    EXPECT_EQ(rect[0], 0u);
+    EXPECT_EQ(rect[1], 0u);
+    const VxVector4 whole = cParticleGeneratorLightShaft::getShaftPatternRegion(s, nullptr, 0, 1.0f);
+    EXPECT_FLOAT_EQ(whole.z, 1.0f);
+    EXPECT_FLOAT_EQ(whole.w, 1.0f);
+
+    TrailParticle t{};
+    t.mBufferSelect = ParticleRecord::SELECT_CURRENT;
+    t.mPatternState = {0x2000, 0, 3, 2, 2.0f, 0.0f};
+    t.mPatternPos[0] = 1.0f, t.mPatternPos[1] = 2.0f;
+    f32 uv[4];
+    cParticleGeneratorTrail::getPatternRect(t, table.data(), size(table), 1.0f, uv);
+    for (u32 k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(uv[k], 0.25f + 0.125f * static_cast<f32>(k)) << k;
+    // A row past the table's end keeps the whole texture.
+    t.mPatternState.mPatternRow = 4;
+    cParticleGeneratorTrail::getPatternRect(t, table.data(), size(table), 1.0f, uv);
+    EXPECT_FLOAT_EQ(uv[0], 0.0f);
+    EXPECT_FLOAT_EQ(uv[3], 1.0f);
+}
+
+TEST(ModelUvOffsetTest, MaskedChannelsTakeTheFrameOffsetAndScrollsFollowTheirStates) {
+    const Bytes table = framedTable();
+    // The particle shows frame 2: its origin less frame 0's, (0.5, 0.5).
+    struct Case {
+        const char* what;
+        u8 mask;
+        bool withTable;
+        f32 expect[4][2];
+    } cases[] = {
+        {"mask 0101", 0x5, true, {{0.5f, 0.5f}, {0, 0}, {0.5f, 0.5f}, {0, 0}}},
+        {"no mask", 0x0, true, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+        {"no table", 0xF, false, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelParticle p{};
+        p.mBufferSelect = ParticleRecord::SELECT_CURRENT;
+        p.mAnim = {0x2000, 0, 3, 2, 2.0f, 0.0f, {2.0f, 2.0f}, 0.0f, c.mask};
+        ParticlePattern::UvOffsetList list{};
+        ParticlePattern::buildModelUvOffsets(p, &list, c.withTable ? table.data() : nullptr, size(table), 0.5f);
+        ASSERT_EQ(list.mCount, 4u);
+        for (u32 k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(list.mPairs[k][0], c.expect[k][0]) << k;
+            EXPECT_FLOAT_EQ(list.mPairs[k][1], c.expect[k][1]) << k;
+        }
+    }
+}
+
+TEST(ModelUvOffsetTest, ScrollStatesOfChannelZeroAndTheExtraLayers) {
+    // A record with the scroll state S0 and two extra layers behind it.
+    struct Record {
+        ModelParticle p;
+        f32 s0[8];
+        ModelParticle::UvLayer layers[2];
+    } r{};
+    r.p.mBufferSelect = ParticleRecord::SELECT_CURRENT;  // slot 1 current
+    r.p.mAnim.mOptions = 0;
+    const auto offsetOf = [&r](const void* field) {
+        return static_cast<u16>(static_cast<const u8*>(field) - reinterpret_cast<const u8*>(&r.p));
+    };
+    r.p.mUvBlock = offsetOf(r.s0);
+    r.p.mUvLayers = offsetOf(r.layers);
+    // S0 moves from (0.1, 0.2) to (0.3, 0.4); layer 0 from (0.5, 0) to
+    // (0.7, 0); layer 1 stays at (-0.5, -0.25).
+    const f32 s0[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    std::memcpy(r.s0, s0, sizeof s0);
+    r.layers[0].mUv[0][0] = 0.5f, r.layers[0].mUv[1][0] = 0.7f;
+    r.layers[1].mUv[0][0] = r.layers[1].mUv[1][0] = -0.5f;
+    r.layers[1].mUv[0][1] = r.layers[1].mUv[1][1] = -0.25f;
+    struct Case {
+        u16 partWord;  // bits 8-9 stepped layers, 10-11 layer mode
+        bool fixed;
+        u32 count;
+        f32 expect[3][2];
+    } cases[] = {
+        {0u << 8, false, 1, {{0.2f, 0.3f}}},
+        {2u << 8, false, 3, {{0.2f, 0.3f}, {0.6f, 0.0f}, {-0.5f, -0.25f}}},
+        // Mode 2: channel 0 scrolls by layer 1 and channel 2 by S0.
+        {2u << 8 | 2u << 10, false, 3, {{-0.5f, -0.25f}, {0.6f, 0.0f}, {0.2f, 0.3f}}},
+        // Fixed: the current pairs unblended.
+        {1u << 8, true, 2, {{0.3f, 0.4f}, {0.7f, 0.0f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.partWord);
+        r.p.mPartWord = c.partWord;
+        r.p.mFlags = c.fixed ? ModelParticle::UV_ANIMATED : 0u;
+        ParticlePattern::UvOffsetList list{};
+        ParticlePattern::buildModelUvOffsets(r.p, &list, nullptr, 0, 0.5f);
+        ASSERT_EQ(list.mCount, c.count);
+        for (u32 k = 0; k < c.count; ++k) {
+            EXPECT_NEAR(list.mPairs[k][0], c.expect[k][0], 1e-6f) << k;
+            EXPECT_NEAR(list.mPairs[k][1], c.expect[k][1], 1e-6f) << k;
+        }
     }
 }
 
