@@ -56,8 +56,12 @@ void cQelCenterGameServices::startWheelFreeRun() {
 void cQelCenterGameServices::armWheelRequest() {
     if (Serial::cKurun* k = Serial::getKurun()) k->armLaunch();
 }
+// The wheel's calibration at the end of a game and after a ball in a lucky
+// pocket is its stop sequence: it takes the balls in, lowers the lucky
+// lifters and reports the lucky device done, which the games wait for before
+// they start the device again.
 void cQelCenterGameServices::calibrateWheel() {
-    if (Serial::cKurun* k = Serial::getKurun()) k->checkStirTotals();
+    if (Serial::cKurun* k = Serial::getKurun()) k->requestStopSequence();
 }
 f32 cQelCenterGameServices::getWheelAngle() {
     const Serial::cKurun* k = Serial::getKurun();

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "game/center/stage/cQelCenterGameServices.h"
 #include "game/center/tests/CenterMechaFixture.h"
 
 using namespace centertest;
@@ -188,6 +189,40 @@ TEST_F(CenterFacade, TheStopSequenceRunsItsSevenSteps) {
                   sQelCenterSerialInterface::StopStep::WaitStopped, sQelCenterSerialInterface::StopStep::LaunchRest}));
     EXPECT_FALSE(kurun().mStopRequested);
     EXPECT_EQ(Mecha::getInstance()->mLuckyWanted & 7u, 0u) << "lifters lowered again";
+}
+
+// A game whose center pocket stopped the lucky device (its cover raised)
+// waits at its results, and a ball in a lucky pocket waits before it is
+// played again, until the device reports done; the game's calibration of
+// the wheel is the stop sequence, which reports it once the balls are in.
+TEST_F(CenterFacade, TheGamesCalibrationOfTheWheelReportsAStoppedLuckyDeviceDone) {
+    settle();
+    kr(9, 1);
+    cQelCenterGameServices* game = cQelCenterGameServices::get();
+    game->stopLucky();
+    bool done = false;
+    for (u32 i = 0; i < 2000 && !done; ++i) {
+        frame();
+        if (i % 5 == 4)
+            report(b2, hex("KX:1,%x,%x\n", Mecha::getInstance()->mLuckyWanted, Mecha::getInstance()->mLuckyWanted));
+        if (i == 20) {
+            ASSERT_TRUE(Mecha::hasLuckyValue());
+            EXPECT_FALSE(game->isLuckyDone());
+            App::cPocketData& pockets = b2.getPocketData();
+            pockets.mHistory[0] = 3;
+            pockets.mBallsInPockets = 1;
+            game->calibrateWheel();
+        }
+        done = game->isLuckyDone();
+    }
+    EXPECT_TRUE(done) << "the lucky device never reported done";
+    game->startLucky();
+    for (u32 i = 0; i < 200; ++i) {
+        frame();
+        if (i % 5 == 4)
+            report(b2, hex("KX:1,%x,%x\n", Mecha::getInstance()->mLuckyWanted, Mecha::getInstance()->mLuckyWanted));
+    }
+    EXPECT_FALSE(io->mStopRunning) << "the stop sequence ends once the game has started the device again";
 }
 
 }  // namespace
