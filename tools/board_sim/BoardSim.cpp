@@ -585,16 +585,24 @@ void BoardSim::applyTurntable(uint32_t op, uint32_t arg) {
             f.turntableState = 5;
             f.stateTimer = 60;
             f.launched = 0;
+            f.countEnded = false;
             break;
         case 8: f.turntableState = 8; break;
         case 9:
             f.turntableState = arg == 0 ? 10 : 9;
             f.launchTimer = 0;
+            if (arg == 0) {
+                f.countEnded = true;
+            } else if (f.countEnded) {
+                f.launched = 0;
+                f.countEnded = false;
+            }
             break;
         case 11:
             f.turntableState = 11;
             f.stateTimer = 120;
             f.launched = 0;
+            f.countEnded = false;
             break;
         default:
             if (op >= 12 && op <= 17) f.turntableState = op;

@@ -43,6 +43,9 @@ struct BoardPlayfield {
     uint32_t turntableState = 0;
     uint32_t stateTimer = 0;
     uint32_t launched = 0;  // balls launched this game
+    // A launch of no balls (KR 9 with 0) ended the count: the next launch
+    // counts from none again (a new game, or the same ball once more).
+    bool countEnded = false;
     uint32_t launchTimer = 0;
     uint32_t angle = 0;  // degrees
     uint32_t level = 0;  // KS

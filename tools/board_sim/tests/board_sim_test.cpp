@@ -219,6 +219,27 @@ TEST(BoardSim, NumbersPocketEventsOnWithoutStartingOver) {
     EXPECT_EQ(numbers, "456789abcdef0123");
 }
 
+// The center launches up to a count (KR 9 with the count so far); a launch
+// of no balls ends the count, as the center's stop does at a game's end or
+// before the same ball is played again, and its next launch counts from
+// none: a next game of five balls gets its five.
+TEST(BoardSim, ALaunchAfterAStopCountsFromNoneAgain) {
+    tools::BoardSim sim;
+    ASSERT_TRUE(sim.open());
+    Exchange com1(sim, 1);
+    ASSERT_TRUE(com1.side.ok());
+    auto launchUpTo = [&](unsigned n) {
+        com1("/S\r\nKR:9," + std::to_string(n) + "\r\n/E\r\n\x03");
+        for (int i = 0; i < 40 * 30; ++i) sim.step();
+        return sim.playfield().launched;
+    };
+    EXPECT_EQ(launchUpTo(3), 3u);
+    EXPECT_EQ(launchUpTo(5), 5u) << "the count goes on within a game";
+    EXPECT_EQ(launchUpTo(0), 5u) << "the stop launches nothing";
+    EXPECT_EQ(launchUpTo(2), 2u) << "after the stop the count starts again";
+    EXPECT_EQ(launchUpTo(4), 4u);
+}
+
 TEST(BoardSim, RaisesAndClearsErrorCodesOnCommand) {
     tools::BoardSim sim;
     ASSERT_TRUE(sim.open());
