@@ -1,7 +1,7 @@
 // A scripted session at the whole windowed cabinet of scripts/run, on a
 // virtual X display of the test's own: one center and three satellites come
 // up and link; players at three stations of different satellites insert
-// medals through the board simulator while the center shows its title.
+// medals through the board simulator while the center opens its round.
 // After each phase the center's window and the first
 // satellite's main window show their reference pictures, and at the end
 // each station's credit is what went in there, and no medal went anywhere
@@ -53,6 +53,9 @@ struct Placed {
     int x, y;
 };
 constexpr int kBand = 2160;
+// How long a window may take to show what the session waits for: seven
+// windows drawn by llvmpipe on a loaded machine draw a frame a second or so.
+constexpr int kScreenMs = 600000;
 constexpr Placed kCenter = {"center", "VX RUNTIME", 0, kBand};
 constexpr Placed kStations[] = {
     {"st1", "VX RUNTIME", 1024, kBand}, {"st2", "VX RUNTIME", 2304, kBand}, {"st3", "VX RUNTIME", 3584, kBand}};
@@ -204,16 +207,21 @@ protected:
     }
 
     // Waits until the window, at rest, shows the reference (a screen that
-    // goes on changing is looked at again within the bound).
+    // goes on changing is looked at again within the bound). Under llvmpipe
+    // on a loaded machine the center draws about a frame a second, and its
+    // round opens the bet time's panel some fifty frames after the round
+    // has begun: the bound is that of the cabinet's link, not the plain one.
     void showsReference(const std::string& name, const Placed& w) {
         SCOPED_TRACE(name);
         testing_image::Image picture;
         ::testing::AssertionResult last = ::testing::AssertionFailure() << "the window never came to rest";
-        const bool shown = testing_wait::eventually([&] {
-            if (!settledPictureOf(w, &picture)) return false;
-            last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
-            return bool(last);
-        });
+        const bool shown = testing_wait::eventually(
+            [&] {
+                if (!settledPictureOf(w, &picture)) return false;
+                last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
+                return bool(last);
+            },
+            kScreenMs);
         EXPECT_TRUE(shown) << last.message();
         if (&w == &kCenter) {
             EXPECT_TRUE(mCenterStageDrawn) << "the center's stage is not drawn";
@@ -280,12 +288,20 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         << logOf("center") << logOf("st1") << logOf("st2") << logOf("st3");
     place(kCenter);
     for (const Placed& s : kStations) place(s);
-    // The center shows its title, its logo at rest once it runs.
-    ASSERT_TRUE(testing_wait::eventually([&] {
-        const std::string log = logOf("center");
-        return log.find("cQelGameControlCenter: game title\n") != std::string::npos &&
-            log.find("sQelSystem: running\n") != std::string::npos;
-    })) << logOf("center");
+    // The center shows its title until every station has answered, then
+    // opens its round with the bet time's panel, which stays for the bet
+    // time's count (a thousand frames and more): the pictures are taken once
+    // the round has begun, since how long the title stands depends on how
+    // soon the satellites' windows come up.
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] {
+            const std::string log = logOf("center");
+            return log.find("cQelGameControlCenter: game title\n") != std::string::npos &&
+                log.find("sQelSystem: running\n") != std::string::npos &&
+                log.find("cQelGameControlCenter: game normal\n") != std::string::npos;
+        },
+        kScreenMs))
+        << logOf("center");
     phase("linked");
 
     // Players at a station of each satellite put their medals in.
@@ -298,11 +314,21 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
     // The whole cabinet: the four programs' main windows, at half size.
     std::vector<testing_image::Image> windows(4);
     if (keepsUp()) {
-        ASSERT_TRUE(settledPictureOf(kCenter, &windows[0]));
-        for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(settledPictureOf(kStations[i], &windows[i + 1]));
-        for (testing_image::Image& w : windows) w = half(w);
-        const testing_image::Image whole = row(windows);
-        EXPECT_TRUE(testing_image::matchesReference("cabinet_whole", whole, 6, whole.width * whole.height / 100));
+        // Each satellite's screens follow the round at their own pace: the
+        // row is looked at again until all four windows show it.
+        ::testing::AssertionResult last = ::testing::AssertionFailure() << "the windows never came to rest";
+        const bool shown = testing_wait::eventually(
+            [&] {
+                if (!settledPictureOf(kCenter, &windows[0])) return false;
+                for (size_t i = 0; i < 3; ++i)
+                    if (!settledPictureOf(kStations[i], &windows[i + 1])) return false;
+                for (testing_image::Image& w : windows) w = half(w);
+                const testing_image::Image whole = row(windows);
+                last = testing_image::matchesReference("cabinet_whole", whole, 6, whole.width * whole.height / 100);
+                return bool(last);
+            },
+            kScreenMs);
+        EXPECT_TRUE(shown) << last.message();
         // The README's picture: the same row with the center's stage as drawn.
         if (const char* to = getenv("QEL_CABINET_PICTURE")) {
             ASSERT_TRUE(pictureOf(kCenter, &windows[0], false));
