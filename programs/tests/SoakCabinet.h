@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +38,12 @@
 namespace soak {
 
 using programtest::ProgramRun;
+
+// The share of one processor that a program waited on has had before its
+// wait's bound counts as passed: a satellite or the center on its way up
+// takes about three times that (8 to 11 per cent, its frame loop drawing by
+// the null device), so only a program starved by the machine waits longer.
+constexpr double kProgramShare = 0.03;
 
 struct SoakCabinetOptions {
     uint32_t seed = 1;
@@ -289,22 +296,66 @@ public:
 
     // A touch on a screen of the program (platform/automation/Protocol.h),
     // answered by the program once delivered; false, with the program's
-    // refusal or why it did not answer, otherwise.
+    // refusal or why it did not answer, otherwise. The program answers from
+    // its frame loop: each wait on it is bounded as within() bounds it, so
+    // that a machine that holds the program back for minutes (seen: a
+    // satellite that did not answer within half a minute while the boards'
+    // thread had gone six minutes without a frame) fails no touch.
     bool touch(uint32_t program, const platform::automation::TouchCommand& touch, std::string* why) {
         Link& link = *mLinks[program];
+        const auto answered = [&](auto read) {
+            bool done = false;
+            within(
+                [&] {
+                    done = read();
+                    // A program that has gone answers no more.
+                    return done || cpuSeconds(program) < 0;
+                },
+                testing_wait::kPatienceMs, std::chrono::milliseconds(0), int(program));
+            return done;
+        };
         if (!link.harness.isConnected()) {
-            if (!link.harness.accept(testing_wait::kPatienceMs)) return fail(why, name(program) + " did not connect");
+            if (!answered([&] { return link.harness.accept(kReadMs); }))
+                return fail(why, name(program) + " did not connect");
             link.greeted = false;
         }
         // The first READY: the program runs its frames and takes commands.
-        if (!link.greeted && !link.harness.readUntilReady(nullptr, testing_wait::kPatienceMs))
+        if (!link.greeted && !answered([&] { return link.harness.readUntilReady(nullptr, kReadMs); }))
             return fail(why, name(program) + " did not greet its harness");
         link.greeted = true;
         std::vector<std::string> lines;
-        if (!link.harness.sendTouch(touch) || !link.harness.readAnswer(&lines, testing_wait::kPatienceMs))
+        if (!link.harness.sendTouch(touch) || !answered([&] { return link.harness.readAnswer(&lines, kReadMs); }))
             return fail(why, name(program) + " did not answer a touch");
         for (const std::string& line : lines)
             if (line.rfind("REFUSED\t", 0) == 0) return fail(why, name(program) + ": " + line.substr(8));
+        return true;
+    }
+
+    // Until the condition holds, bounded in time and in board frames (60 a
+    // second) alike: a machine that holds every process back for many
+    // seconds (seen under heavy memory pressure, the boards' thread 14 to 30
+    // seconds without a frame) holds the boards back as well, and such a
+    // stall is no program's fault. A wait on one program (`program`, or -1)
+    // is bounded in that program's own CPU time as well: the boards' thread
+    // runs ahead of the programs, so a machine whose other jobs take the
+    // processors for minutes starves the program while the boards' frames
+    // run on (seen: a center that had its frame loop held back for more than
+    // five seconds again and again, its start not through within the bound).
+    // Ten times the bound at most.
+    template <class F>
+    bool within(F condition, int boundMs, std::chrono::milliseconds step, int program = -1) {
+        const uint64_t until = mBoards.frames() + uint64_t(boundMs) * 60u / 1000u;
+        const double cpuFrom = program < 0 ? -1 : cpuSeconds(uint32_t(program));
+        const double cpuBound = double(boundMs) / 1000.0 * kProgramShare;
+        const testing_wait::Deadline deadline(boundMs);
+        const testing_wait::Deadline last(boundMs * 10);
+        while (!condition()) {
+            const double cpu = cpuFrom < 0 ? -1 : cpuSeconds(uint32_t(program));
+            const bool programHadItsTime = cpu < 0 || cpu - cpuFrom >= cpuBound;
+            if ((deadline.passed() && mBoards.frames() >= until && programHadItsTime) || last.passed())
+                return condition();
+            std::this_thread::sleep_for(step);
+        }
         return true;
     }
 
@@ -320,10 +371,15 @@ public:
         fclose(f);
         buf[n] = 0;
         // The name in parentheses may hold spaces: the fields after it,
-        // from the state on, are the stat's third onwards.
+        // from the state on, are the stat's third onwards. A program that
+        // has ended and is not yet waited for (its state Z) has ended all
+        // the same.
         const char* at = strrchr(buf, ')');
+        char state = 0;
         unsigned long long user = 0, system = 0;
-        if (!at || sscanf(at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+        if (!at ||
+            sscanf(at + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state, &user, &system) != 3 ||
+            state == 'Z' || state == 'X')
             return -1;
         return double(user + system) / double(sysconf(_SC_CLK_TCK));
     }
@@ -421,6 +477,10 @@ private:
         mRuns[program].push_back(std::move(run));
         return ok;
     }
+
+    // How long one read of a program's harness waits before within()
+    // weighs its bound again.
+    static constexpr int kReadMs = 250;
 
     struct Link {
         platform::automation::Harness harness;

@@ -76,11 +76,6 @@ constexpr uint32_t kAttendantStarts = 3;
 // A silence this long (board frames) is past the driver's second without a
 // good frame: the error it latches is the seed's.
 constexpr uint32_t kLatchingSilence = 60;
-// The share of one processor that a program waited on has had before its
-// wait's bound counts as passed: a satellite or the center on its way up
-// takes about three times that (8 to 11 per cent, its frame loop drawing by
-// the null device), so only a program starved by the machine waits longer.
-constexpr double kProgramShare = 0.03;
 
 class SoakRun {
 public:
@@ -267,32 +262,12 @@ private:
     // The center's folder is its launch folder; it works in resource/.
     std::string centerStore() const { return mCabinet.dir().path("center/resource/backup.bin"); }
 
-    // Until the condition holds, bounded in time and in board frames (60 a
-    // second) alike: a machine that holds every process back for many
-    // seconds (seen under heavy memory pressure, the boards' thread 14 to 30
-    // seconds without a frame) holds the boards back as well, and such a
-    // stall is no program's fault. A wait on one program (`program`, or -1)
-    // is bounded in that program's own CPU time as well: the boards' thread
-    // runs ahead of the programs, so a machine whose other jobs take the
-    // processors for minutes starves the program while the boards' frames
-    // run on (seen: a center that had its frame loop held back for more than
-    // five seconds again and again, its start not through within the bound).
-    // Ten times the bound at most.
+    // Until the condition holds, bounded as the cabinet bounds its waits
+    // (SoakCabinet::within): in time, in board frames and in the program's
+    // own CPU time alike.
     template <class F>
     bool within(F condition, int boundMs, std::chrono::milliseconds step, int program = -1) {
-        const uint64_t until = mCabinet.boards().frames() + uint64_t(boundMs) * 60u / 1000u;
-        const double cpuFrom = program < 0 ? -1 : mCabinet.cpuSeconds(uint32_t(program));
-        const double cpuBound = double(boundMs) / 1000.0 * kProgramShare;
-        const testing_wait::Deadline deadline(boundMs);
-        const testing_wait::Deadline last(boundMs * 10);
-        while (!condition()) {
-            const double cpu = cpuFrom < 0 ? -1 : mCabinet.cpuSeconds(uint32_t(program));
-            const bool programHadItsTime = cpu < 0 || cpu - cpuFrom >= cpuBound;
-            if ((deadline.passed() && mCabinet.boards().frames() >= until && programHadItsTime) || last.passed())
-                return condition();
-            std::this_thread::sleep_for(step);
-        }
-        return true;
+        return mCabinet.within(condition, boundMs, step, program);
     }
 
     // Until the program is up. A satellite whose board's communication
