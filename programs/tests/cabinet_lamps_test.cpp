@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +32,22 @@ namespace cabinet_lamps_test {
 // center's link, a game's start): the plain build's bound, as many times
 // longer as a sanitized build waits longer for anything.
 constexpr int cabinetWaitMs(int plainMs) { return plainMs / 30000 * testing_wait::kPatienceMs; }
+
+// The bound of a wait for the center's round (its opening, its start flash,
+// its pattern): a round runs in the center's own frames, which come as
+// slowly as the machine runs the whole cabinet. It is the cabinet's wait, or
+// as many times as long as the cabinet took from its start to light every
+// seat, when that is longer. Under the address sanitizer the seat's round
+// took five times as long as the lighting from white to the start flash; on
+// a machine loaded twenty times over its processors the flash had not come
+// six minutes after the white, with the satellite's log where a passing
+// run's is then.
+int roundWaitMs(std::chrono::milliseconds litIn) {
+    constexpr long kTimesTheLighting = 10;
+    const long scaled = static_cast<long>(litIn.count()) * kTimesTheLighting;
+    const long bound = cabinetWaitMs(90000);
+    return static_cast<int>(std::min<long>(std::max(scaled, bound), std::numeric_limits<int>::max()));
+}
 
 using programtest::count;
 using programtest::ProgramRun;
@@ -108,6 +126,7 @@ class CabinetLamps : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(dir.root().empty());
+        started = std::chrono::steady_clock::now();
         ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
                               {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
                                "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60",
@@ -171,6 +190,7 @@ protected:
 
     testing_fs::TempTree dir;
     ProgramRun run;
+    std::chrono::steady_clock::time_point started;
 };
 
 TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
@@ -196,6 +216,8 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
         cabinetWaitMs(90000) + 10000);
     ASSERT_TRUE(calling) << why << " has not lit twice\n"
                          << dir.read("cabinet/lamps.log").substr(0, 4000) << dir.read("cabinet/center/output.log");
+    const int roundMs =
+        roundWaitMs(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started));
     const std::vector<LampLine> all = lamps();
     for (int satellite = 1; satellite <= 3; ++satellite)
         for (int seat = 0; seat < 2; ++seat) {
@@ -221,7 +243,7 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
                 }
             return false;
         },
-        90000);
+        roundMs);
     ASSERT_TRUE(white) << dir.read("cabinet/st1/output.log");
     // The neighbour's rainbow moves on, and never turns white.
     const std::vector<LampLine> neighbour = ofSeat(lamps(), 1, 1);
@@ -246,7 +268,7 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
                     }
                 return false;
             },
-            cabinetWaitMs(90000));
+            roundMs);
         return at;
     };
     // What the seat showed after a frame, for a failure's message.
@@ -260,7 +282,8 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
         return shown;
     };
     const unsigned long flashAt = firstAfter(whiteAt, kMagenta);
-    ASSERT_NE(flashAt, 0ul) << shownAfter(whiteAt) << dir.read("cabinet/st1/output.log");
+    ASSERT_NE(flashAt, 0ul) << shownAfter(whiteAt) << dir.read("cabinet/st1/output.log")
+                            << dir.read("cabinet/center/output.log");
     EXPECT_NE(firstAfter(flashAt, kRed), 0ul) << shownAfter(flashAt) << dir.read("cabinet/st1/output.log");
 }
 
