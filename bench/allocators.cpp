@@ -5,7 +5,9 @@
 // and allocates a new one of a random size (uniform between 16 bytes and the
 // workload's largest size), touching one byte per 4 KB page of it. With
 // cross-thread frees, every second object a thread lets go is passed in
-// batches of 64 to the next thread, which frees it. Each measurement runs in
+// batches of 64 to the next thread, which frees it; a thread waiting for
+// batches to come back, or done before the others, offers its core to them
+// between its looks. Each measurement runs in
 // a child process of its own, so that its peak resident memory (the growth
 // of the resident set over what the child started with) belongs to that
 // measurement alone. At the end a table gives the heap's throughput as a
@@ -201,9 +203,15 @@ void worker(Shared& s, u32 t) {
         live[slot] = p;
         if (w.cross && (op & 1)) {
             if (!out) {
+                // Out of batches: the next thread has them. While it has not
+                // given any back, the core goes to the others (with more
+                // threads than cores a spin here would keep the thread it
+                // waits for off the processor, and the row would measure the
+                // scheduler instead of the allocator).
                 while (spare.empty()) {
                     for (Batch* b = me.returns.takeAll(); b; b = b->next) spare.push_back(b);
                     if (spare.empty()) emptyInbox(s, t);
+                    if (spare.empty()) std::this_thread::yield();
                 }
                 out = spare.back();
                 spare.pop_back();
@@ -221,7 +229,10 @@ void worker(Shared& s, u32 t) {
     if (out) next.inbox.push(out);
     s.producing.fetch_sub(1);
     if (w.cross) {
-        while (s.producing.load() != 0) emptyInbox(s, t);
+        while (s.producing.load() != 0) {
+            emptyInbox(s, t);
+            std::this_thread::yield();
+        }
         emptyInbox(s, t);
     }
     for (void* p : live) release(p);

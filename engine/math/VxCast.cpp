@@ -1,9 +1,15 @@
 #include "engine/math/VxCast.h"
 
+#include <atomic>
 #include <cmath>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "engine/math/VxDistance.h"
 #include "engine/math/VxShapeOps.h"
+#include "platform/sys/Cpu.h"
 
 namespace {
 
@@ -179,7 +185,7 @@ bool intersectSegmentTriangle(const VxTriangle& tri, const VxLineSegment& seg, V
     return false;
 }
 
-bool intersectRayTriangle(const VxTriangle& tri, const VxRay& ray, VxVector4* point, float* t) {
+bool intersectRayTriangleBaseline(const VxTriangle& tri, const VxRay& ray, VxVector4* point, float* t) {
     if (t) *t = 0.0f;
     // With c = e1 x e2 the unnormalised normal, the plane test |n . dir| >=
     // 0.00001 is |c . dir| >= 0.00001 |c| (compared as squares). The plane
@@ -212,6 +218,87 @@ bool intersectRayTriangle(const VxTriangle& tri, const VxRay& ray, VxVector4* po
     const float limit = kVxShapeTriangleInside * kVxShapeTriangleInside;
     return (wu >= 0.0f || wu * wu * cl2 <= limit) && (wv >= 0.0f || wv * wv * cl2 <= limit) &&
         (ww >= 0.0f || ww * ww * cl2 <= limit);
+}
+
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same cast on 128-bit vectors for processors with the 256-bit-era
+// instructions (their three-operand forms spare the register copies): the
+// three cross products lane by lane, and the five dot products from their
+// lane products, four of them transposed into one vector and summed
+// (x + y) + z as vxDot3 sums. Every value comes from the operations of the
+// plain form in their order, so the results are the same bits; fused
+// multiply-adds stay off, as they would round differently.
+#define QEL_CAST_WIDE __attribute__((target("avx2")))
+
+QEL_CAST_WIDE inline __m128 laneYzx(__m128 a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)); }
+QEL_CAST_WIDE inline __m128 laneZxy(__m128 a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2)); }
+// vxCross3 in lanes x, y, z: a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x.
+QEL_CAST_WIDE inline __m128 crossLanes(__m128 a, __m128 b) {
+    return _mm_sub_ps(_mm_mul_ps(laneYzx(a), laneZxy(b)), _mm_mul_ps(laneZxy(a), laneYzx(b)));
+}
+template <int I>
+QEL_CAST_WIDE inline float lane(__m128 v) {
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, I));
+}
+
+QEL_CAST_WIDE bool rayTriangleWide(const VxTriangle& tri, const VxRay& ray, VxVector4* point, float* t) {
+    if (t) *t = 0.0f;
+    const __m128 p0 = _mm_loadu_ps(&tri.p0.x), p1 = _mm_loadu_ps(&tri.p1.x), p2 = _mm_loadu_ps(&tri.p2.x);
+    const __m128 from = _mm_loadu_ps(&ray.from.x), dir = _mm_loadu_ps(&ray.dir.x);
+    const __m128 e1 = _mm_sub_ps(p1, p0), e2 = _mm_sub_ps(p2, p0), s = _mm_sub_ps(from, p0);
+    const __m128 pv = crossLanes(dir, e2), c = crossLanes(e1, e2), qv = crossLanes(s, e1);
+    __m128 m0 = _mm_mul_ps(e1, pv), m1 = _mm_mul_ps(c, c), m2 = _mm_mul_ps(e2, qv), m3 = _mm_mul_ps(s, pv);
+    const __m128 m4 = _mm_mul_ps(dir, qv);
+    _MM_TRANSPOSE4_PS(m0, m1, m2, m3);
+    const __m128 dots = _mm_add_ps(_mm_add_ps(m0, m1), m2);  // det, |c|^2, e2 . qv, s . pv
+    const float det = lane<0>(dots), cl2 = lane<1>(dots);
+    if (!(cl2 >= kVxEpsilon * kVxEpsilon) || !(det * det >= kVxShapePlaneParallel * kVxShapePlaneParallel * cl2)) {
+        if (t) *t = kVxFloatMax;
+        return false;
+    }
+    const float inv = 1.0f / det;
+    const float tt = lane<2>(dots) * inv;
+    if (t) *t = tt;
+    if (tt < 0.0f) return false;
+    if (point) {
+        const __m128 p = _mm_add_ps(from, _mm_mul_ps(dir, _mm_set1_ps(tt)));
+        _mm_storeu_ps(&point->x, _mm_blend_ps(p, _mm_setzero_ps(), 8));  // w 0
+    }
+    const float wu = lane<3>(dots) * inv;
+    const float wv = _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(m4, _mm_movehdup_ps(m4)), _mm_movehl_ps(m4, m4))) * inv;
+    const float ww = 1.0f - wu - wv;
+    if (wu >= 0.0f && wv >= 0.0f && ww >= 0.0f) return true;
+    // The edge tolerance as the plain form holds it.
+    const float limit = kVxShapeTriangleInside * kVxShapeTriangleInside;
+    return (wu >= 0.0f || wu * wu * cl2 <= limit) && (wv >= 0.0f || wv * wv * cl2 <= limit) &&
+        (ww >= 0.0f || ww * ww * cl2 <= limit);
+}
+#undef QEL_CAST_WIDE
+#endif
+
+bool rayTriangleChoose(const VxTriangle& tri, const VxRay& ray, VxVector4* point, float* t);
+
+using RayTriangleFn = bool (*)(const VxTriangle&, const VxRay&, VxVector4*, float*);
+// Chosen at the first cast (constant-initialised, so casts during static
+// initialisation choose too).
+std::atomic<RayTriangleFn> gRayTriangle{rayTriangleChoose};
+
+bool rayTriangleChoose(const VxTriangle& tri, const VxRay& ray, VxVector4* point, float* t) {
+#if defined(__x86_64__) || defined(__i386__)
+    const RayTriangleFn chosen = platform::cpuFeatures().avx2 ? rayTriangleWide : intersectRayTriangleBaseline;
+#else
+    const RayTriangleFn chosen = intersectRayTriangleBaseline;
+#endif
+    gRayTriangle.store(chosen, std::memory_order_relaxed);
+    return chosen(tri, ray, point, t);
+}
+
+}  // namespace
+
+bool intersectRayTriangle(const VxTriangle& tri, const VxRay& ray, VxVector4* point, float* t) {
+    return gRayTriangle.load(std::memory_order_relaxed)(tri, ray, point, t);
 }
 
 bool intersectRayYTriangle(const VxRayY& ray, const VxTriangle& tri, float* t, VxHitResult* rayResult,

@@ -27,6 +27,9 @@ bool intersectRayPlane(const VxRay& ray, const VxPlane& plane, float* t);
 // --- triangle casts ------------------------------------------------------------------
 bool intersectSegmentTriangle(const VxTriangle& tri, const VxLineSegment& seg, VxVector4* point, float* t);
 bool intersectRayTriangle(const VxTriangle& tri, const VxRay& ray, VxVector4* point, float* t);
+// intersectRayTriangle on the baseline instruction set, whatever the
+// processor has: the same results bit for bit as the form chosen for it.
+bool intersectRayTriangleBaseline(const VxTriangle& tri, const VxRay& ray, VxVector4* point, float* t);
 // Vertical ray against an upward-facing triangle; t in units of the ray's dir.
 bool intersectRayYTriangle(const VxRayY& ray, const VxTriangle& tri, float* t = nullptr,
                            VxHitResult* rayResult = nullptr, VxHitResult* triResult = nullptr);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "engine/math/VxCast.h"
 #include "engine/math/tests/shape_reference.h"
@@ -400,6 +402,65 @@ TEST(VxCast, DegenerateTrianglesNeverHit) {
     // A segment crossing the collapsed edge still meets it.
     EXPECT_TRUE(intersectSegmentTriangle(flat, VxLineSegment{{0.5f, -1, 0, 0}, {0.5f, 1, 0, 0}}, &p, &d));
     EXPECT_NEAR(p.y, 0.0f, 1e-3);
+}
+
+TEST(VxCast, RayFromNonFiniteOriginNeverHitsTriangle) {
+    // The triangle is sound and the direction crosses its plane, so the
+    // weights of the hit are computed and come out NaN: none of them passes.
+    const VxTriangle tri{{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}};
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const VxVector4 origins[] = {{nan, 0.2f, 1, 0}, {0.2f, nan, 1, 0}, {inf, 0.2f, 1, 0}, {0.2f, 0.2f, -inf, 0}};
+    for (const VxVector4& from : origins) {
+        VxVector4 p{};
+        float t = 0;
+        EXPECT_FALSE(intersectRayTriangle(tri, VxRay{from, {0, 0, -1, 0}}, &p, &t)) << from.x << " " << from.z;
+        EXPECT_FALSE(testRayTriangle(tri, VxRay{from, {0, 0, -1, 0}}));
+    }
+}
+
+TEST(VxCast, RayTriangleSameBitsOnEveryInstructionSet) {
+    // The form chosen for this processor against the baseline one: hit,
+    // distance and point bit for bit, over rays aimed across the edges (where
+    // the tolerance decides), random rays, slivers, directions in the plane
+    // and fourth components that are not 0.
+    auto bits = [](float f) {
+        u32 b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    ref::Rng rng(25);
+    int hits = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        VxTriangle tri = rng.triangle();
+        if (i % 7 == 0) tri.p2 = vxAdd(tri.p0, vxScale(vxSub(tri.p1, tri.p0), rng.uni(-2, 2)));  // a sliver
+        VxRay ray = rng.ray();
+        if (i % 2 == 0) {
+            // Through a point near an edge, from a random side.
+            const float w = rng.uni(-0.05f, 1.05f), u = rng.uni(-0.02f, 0.02f);
+            const VxVector4 edge = vxAdd(tri.p0, vxScale(vxSub(tri.p1, tri.p0), w));
+            const VxVector4 aim = vxAdd(edge, vxScale(vxSub(tri.p2, tri.p0), u));
+            ray.dir = vxNormalize3(vxSub(aim, ray.from));
+        }
+        if (i % 11 == 0) ray.dir = vxNormalize3(vxSub(tri.p1, tri.p0));  // in the plane's direction
+        if (i % 5 == 0) {
+            // The fourth components take no part.
+            tri.p1.w = rng.uni(-3, 3);
+            ray.from.w = 1.0f;
+            ray.dir.w = -2.0f;
+        }
+        VxVector4 pa{1, 2, 3, 4}, pb{1, 2, 3, 4};
+        float ta = -1, tb = -1;
+        const bool a = intersectRayTriangle(tri, ray, &pa, &ta);
+        const bool b = intersectRayTriangleBaseline(tri, ray, &pb, &tb);
+        ASSERT_EQ(a, b) << i;
+        ASSERT_EQ(bits(ta), bits(tb)) << i;
+        ASSERT_EQ(bits(pa.x), bits(pb.x)) << i;
+        ASSERT_EQ(bits(pa.y), bits(pb.y)) << i;
+        ASSERT_EQ(bits(pa.z), bits(pb.z)) << i;
+        ASSERT_EQ(bits(pa.w), bits(pb.w)) << i;
+        hits += a;
+    }
+    EXPECT_GT(hits, kSamples / 20);
 }
 
 TEST(VxCast, VerticalRayAgainstTriangles) {
