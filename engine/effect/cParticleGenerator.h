@@ -202,10 +202,16 @@ public:
     void releaseAllParticles();
 
     // ---- Units attached to particles ----
-    // The particle's unit while it is new or active, else null. The unit
-    // system owns the unit; the generator holds a weak link per pool slot,
-    // so a unit deleted by others is never reached.
-    cUnit* liveAttachedUnit(const ParticleRecord* p) const;
+    // Whether the particle's unit is new or active; a link to a unit in any
+    // other state is dropped. The unit system owns the unit; the generator
+    // holds a weak link per pool slot, so a unit deleted by others is never
+    // reached.
+    bool isAttachedUnitAlive(const ParticleRecord* p) const;
+    // The unit linked to the particle, whatever its state (null: none).
+    cUnit* attachedUnit(const ParticleRecord* p) const;
+    // Asks the particle's unit to kill itself and drops the link when the
+    // unit is new or active; a unit in another state stays linked.
+    void releaseAttachedUnit(const ParticleRecord* p);
     // Attaches the unit to the particle (replacing the link to any other);
     // false when the slot links cannot be had.
     bool attachUnit(ParticleRecord* p, cUnit* unit);
@@ -242,10 +248,10 @@ public:
     // Starts a particle's record: the local axis from the fade block (the
     // particle block's own when null), turned by the matrix's rotation rows
     // into both world copies.
-    static void computeFadeAxis(FadeRecord* r, const u8* block, const VxMatrix& m);
+    static void initParticleFadeRecord(FadeRecord* r, const u8* block, const VxMatrix& m);
     // The current world copy of every live particle's record from its
     // local axis and the emitter's matrix.
-    void updateParticleFadeAxes();
+    void refreshFadeRecords();
     // The current world copy of the generator's own fade axis (the slot of
     // bit 8 of mStateFlags) from its local axis and the emitter's matrix.
     void updateFadeAxis();
@@ -366,6 +372,14 @@ public:
     // `info` and samples it; false without a strip or for an unknown kind.
     bool sampleEmitStrip(EmitInfo* info, VxVector4* position, VxVector4* normal, u32 serial, bool* world);
     u32 pickStripElement(u32 count, u32 serial);
+    // The element choosers of sampleEmitStrip, by placement kind: a point
+    // (kind 0), a segment and its parameter (kinds 1-3: line, three-point
+    // curve, four-point spline; closed strips mark the strip word) or a
+    // triangle and its two weights (kind 4). Each writes the element and
+    // the count into info and may move *part to another strip of the set.
+    void pickStripPoint(EmitInfo* info, const rEffectStrip* strip, u32* part, u32 serial);
+    void pickStripSegment(EmitInfo* info, const rEffectStrip* strip, u32* part, u32 serial);
+    void pickStripTriangle(EmitInfo* info, const rEffectStrip* strip, u32* part, u32 serial);
     const rEffectStrip* emitStrip() const { return mpEmitStrip; }
     // The entry's emit strip (set up from its resources), or null.
     const rEffectStrip* mpEmitStrip = nullptr;
@@ -690,11 +704,24 @@ public:
     // deep or cannot make the child.
     uEffect* spawnHitEffect(rEffectList* list, u32 groups, u32 materials, const VxVector4& normal,
                             const VxVector4& hitPoint, u32 placeA, u32 placeB);
-    // The track input of a track for a particle (null: the generator's).
+    // The track input of a track for a particle (null: the generator's,
+    // trackInput).
     u32 selectTrackInput(const u8* track, const ParticleRecord* p) const;
-    // The input of the step before: one less for the generator's, the
-    // effect's and the system's clocks, the same for the particle's age.
-    u32 selectPrevTrackInput(const u8* track, const ParticleRecord* p) const;
+    // The particle-free input: the generator's, the effect's, its parent's
+    // or the system's clock, the generator's step count for the sources
+    // that would name a particle's age.
+    u32 trackInput(const u8* track) const;
+    // The input of the step before, of the particle-free form
+    // (trackInputPrevious: one less for every clock, which has already
+    // advanced this step) or of the particle form
+    // (particleTrackInputPrevious: one less for the clocks, the same for
+    // the particle's age); selectPrevTrackInput picks by whether a particle
+    // is given. A clock at 0 stays 0.
+    u32 trackInputPrevious(const u8* track) const;
+    u32 particleTrackInputPrevious(const u8* track, const ParticleRecord* p) const;
+    u32 selectPrevTrackInput(const u8* track, const ParticleRecord* p) const {
+        return p ? particleTrackInputPrevious(track, p) : trackInputPrevious(track);
+    }
     // A generator track evaluated between the step before and this one:
     // at the previous step's input and the one after it, blended by the
     // frame's fraction (colours channel by channel in 1/256 steps).
@@ -844,6 +871,9 @@ public:
     // quads). The families own the other bits.
     static constexpr u32 DRAW_STATE_LIGHT = 1u << 23;
     static constexpr u32 DRAW_STATE_TESS = 1u << 27;
+    // mDrawStateFlags bit 11: the generator takes part in tessellation
+    // (bit 27 then follows the owner's switch each cycle).
+    static constexpr u32 DRAW_STATE_TESS_PART = 1u << 11;
     u32 mDrawStateFlags = 0;
     // The generator's point light, 48 bytes at the end of its work block:
     // offset from the frame (w 0), colour bytes, two ranges, and the random
@@ -882,6 +912,12 @@ public:
     void loadLightSettings();
     // The animated fields of mpLight at the generator's time.
     void refreshLightSettings();
+    // The polygon tessellation command (48 bytes: frame position, w 0; the
+    // owner's edge and inner division and texture level, 0; its positive
+    // and negative height, depth mask and centre) as the context's first
+    // tessellation parameter; nothing when the draw's command memory is
+    // used up.
+    void writeTessCommandA(cPrim* context) const;
     // The billboard tessellation command (48 bytes: frame position, w 0;
     // the owner's edge and inner division and texture level, 0; its
     // positive height, displacement ratio and surface normal) as the

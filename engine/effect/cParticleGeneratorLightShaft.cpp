@@ -321,7 +321,7 @@ VxVector4 cParticleGeneratorLightShaft::shaftUnitColor(const Particle& p) const 
 }
 
 cUnit* cParticleGeneratorLightShaft::getShaftUnit(ParticleRecord* p) {
-    if (cUnit* live = liveAttachedUnit(p)) return live;
+    if (isAttachedUnitAlive(p)) return attachedUnit(p);
     sUnit* units = sUnit::getInstance();
     if (!units || !mpEffect) return nullptr;
     auto* shaft = new uSynchroLightShaft(mpEffect);

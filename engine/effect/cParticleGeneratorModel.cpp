@@ -594,7 +594,7 @@ void cParticleGeneratorModel::frameEnd() {
 // ---- Scene units ----
 
 uSynchroModel* cParticleGeneratorModel::acquireSceneModel(ModelParticle* p) {
-    if (cUnit* live = liveAttachedUnit(p)) return static_cast<uSynchroModel*>(live);
+    if (isAttachedUnitAlive(p)) return static_cast<uSynchroModel*>(attachedUnit(p));
     sUnit* units = sUnit::getInstance();
     if (!units || !mpEffect || !mpModel) return nullptr;
     auto* unit = new uSynchroModel(mpEffect);

@@ -36,6 +36,9 @@ public:
     // The family's draw bodies: plain or faded quads, the particle matrix
     // from the size (or, for the axis form, the scaled axis).
     void drawQuads(cDraw* draw, u32 alpha, bool axis, bool faded);
+    // Before the body of a tessellated cycle: the polygon tessellation
+    // command on the draw's particle context.
+    void beginTessellation(cDraw* draw);
 
     // The draw body chosen at update (0: nothing is drawn).
     u8 mDrawVariant = 0;

@@ -402,17 +402,15 @@ cParticleGeneratorPolyline::movingFigureRecord(const PolylineParticle* p) const 
 }
 
 void cParticleGeneratorPolyline::initPointBlock(PolylineParticle* p, const EmitInfo& info) {
-    const VxVector4 at = p->mPos[p->current()];
-    VxVector4* pts = ownPoints(p);
-    const u32 n = p->mPointCount;
     // Without points the family kept no block for the particle.
-    if (n == 0) return;
+    if (p->mPointCount == 0) return;
     const u8* block = pointMotionBlock(p->mPointKind);
-    if (p->mPointKind == POINT_LINK) {
-        initPointLinks(p, block, p->mPointLayout, n);
-        return;
+    switch (p->mPointKind) {
+        case POINT_LINK: initPointLinks(p, block, p->mPointLayout, p->mPointCount); return;
+        case POINT_STRIP_CHAIN: initPointStripChain(p, info); return;
+        default: break;
     }
-    for (u32 i = 0; i < 2u * n; ++i) pts[i] = at;
+    initPointTrail(p, 2);
     switch (p->mPointKind) {
         case POINT_FIGURE:
             if (block) initPointFigure(p, figureRecord(p));
@@ -424,15 +422,25 @@ void cParticleGeneratorPolyline::initPointBlock(PolylineParticle* p, const EmitI
             if (block) initPointMovingFigure(p, movingFigureRecord(p));
             return;
         case POINT_STRAND:
-            if (block) initPointStrand(p, block, reinterpret_cast<StrandRecord*>(pts + 2u * n), pts, n);
+            if (block)
+                initPointStrand(p, block, reinterpret_cast<StrandRecord*>(ownPoints(p) + 2u * p->mPointCount),
+                                ownPoints(p), p->mPointCount);
             return;
         default: break;
     }
+}
+
+void cParticleGeneratorPolyline::initPointTrail(PolylineParticle* p, u32 arrays) {
+    const VxVector4 at = p->mPos[p->current()];
+    VxVector4* pts = ownPoints(p);
+    for (u32 i = 0; i < arrays * p->mPointCount; ++i) pts[i] = at;
+}
+
+bool cParticleGeneratorPolyline::initPointStripChain(PolylineParticle* p, const EmitInfo& info) {
+    initPointTrail(p, 3);
     ChainRecord* r = chainRecord(p);
-    if (!r) return;
-    // The strip chain: a history of the particle's positions, the birth's
-    // emission context and the longest the chain may stretch.
-    for (u32 i = 0; i < n; ++i) pts[2 * n + i] = at;
+    if (!r) return false;
+    const u8* block = pointMotionBlock(p->mPointKind);
     r->mOffset = info.mOffset;
     r->mStripWord = info.mStripWord;
     r->mStripElement = info.mStripElement;
@@ -441,6 +449,7 @@ void cParticleGeneratorPolyline::initPointBlock(PolylineParticle* p, const EmitI
     r->mStripParam2 = info.mStripParam2;
     r->mChainValue = block ? randomFloat(&mRandomCounter) * readLEF32(block + 4) + readLEF32(block) : 0.0f;
     r->mStripWord = (r->mStripWord & ~0xFF0000u) | (r->mChainValue > 0.0f ? CHAIN_BREAKABLE << 16 : 0u);
+    return r->mChainValue > 0.0f;
 }
 
 u32 cParticleGeneratorPolyline::pointMotionBytes(u32 kind) {

@@ -11,6 +11,7 @@
 #include "engine/effect/PolygonQuad.h"
 #include "engine/effect/cParticleGeneratorPolygon.h"
 #include "engine/effect/tests/particle_family_support.h"
+#include "engine/render/primitive/cPrim.h"
 
 using namespace fxtest;
 using PolygonQuad::Corner;
@@ -319,6 +320,73 @@ TEST_F(PolygonTest, QuadIsDrawnWithItsCorners) {
         EXPECT_EQ(static_cast<s16>(readLE16(v.data() + 32 * k + 18)), vs[k]);
         EXPECT_EQ(readLE16(v.data() + 32 * k + 20), 5u + 0x8000u);
         EXPECT_EQ(readLE16(v.data() + 32 * k + 22), 256u);
+    }
+}
+
+// A cycle tessellates when the owner tessellates and the generator takes
+// part (draw-state bit 11): the plain and axis forms then hand the draw's
+// particle context the polygon tessellation command (frame position; the
+// owner's edge and inner division and texture level, 0; its positive and
+// negative height, depth mask and centre) before their quads.
+TEST_F(PolygonTest, TessellatedCyclesHandTheContextTheTessellationCommand) {
+    struct Case {
+        const char* name;
+        u32 kind, lite;
+        bool ownerTess, takesPart, command;
+    };
+    const Case cases[] = {
+        {"plain", 2, 0, true, true, true},
+        {"axis", 23, 0, true, true, true},
+        {"the owner does not", 2, 0, false, true, false},
+        {"not taking part", 2, 0, true, false, false},
+        {"the lean form has none", 2, 1, true, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        uEffect* e = play(still(k.kind, k.lite), polygonBlock());
+        ASSERT_NE(e, nullptr);
+        e->mTessEnable = k.ownerTess ? 1u : 0u;
+        e->mTessNegativeHeight = 30.0f;
+        e->mTessDepthMask = 0.5f;
+        e->mTessCenter = 0.25f;
+        auto* g = static_cast<cParticleGeneratorPolygon*>(e->getGenerators());
+        if (k.takesPart) g->mDrawStateFlags |= cParticleGenerator::DRAW_STATE_TESS_PART;
+        frame(e);
+        g->update();
+        EXPECT_EQ((g->mDrawStateFlags & cParticleGenerator::DRAW_STATE_TESS) != 0, k.command);
+        showCurrentStep(e);
+        primitives();
+        newFrame();
+        basicState(*draw, mTarget, nullptr);
+        draw->mView = 0;
+        ASSERT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
+        // The context keeps its parameters from draw to draw: start this
+        // one without the slot.
+        if (cPrim* before = mPrim->getContext(draw->getWorkerIndex())) before->mParams.mParam[8] = nullptr;
+        g->draw(draw.get(), 256, nullptr);
+        const cPrim* c = mPrim->getContext(draw->getWorkerIndex());
+        ASSERT_NE(c, nullptr);
+        const void* command = c->mParams.mParam[8];
+        EXPECT_EQ(command != nullptr, k.command);
+        if (command) {
+            f32 w[12];
+            std::memcpy(w, command, sizeof w);
+            const f32 expect[12] = {g->mScaledMatrix.m[3][0],
+                                    g->mScaledMatrix.m[3][1],
+                                    g->mScaledMatrix.m[3][2],
+                                    0.0f,
+                                    e->mTessEdgeDivision,
+                                    e->mTessInnerDivision,
+                                    e->mTessTextureLevel,
+                                    0.0f,
+                                    e->mTessPositiveHeight,
+                                    30.0f,
+                                    0.5f,
+                                    0.25f};
+            for (u32 i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(w[i], expect[i]) << "word " << i;
+        }
+        EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
+        hide(e);
     }
 }
 
