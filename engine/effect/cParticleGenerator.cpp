@@ -337,6 +337,14 @@ void cParticleGenerator::refreshFadeRecords() {
     }
 }
 
+void cParticleGenerator::refreshOrientedFadeRecords(ParticleOrientation orientation) {
+    if (!hasFadeRecords() || !mpPool) return;
+    for (const ParticleRecord* p = mpFirst; p; p = p->mpNext) {
+        FadeRecord* r = fadeRecordOf(p);
+        r->mWorld[p->current()] = particle_fade_axes::turnedByRows(orientation(this, p), r->mLocal);
+    }
+}
+
 void cParticleGenerator::updateFadeAxis() {
     if (!mpFadeAxis) return;
     mpFadeAxis->mWorld[stateSlot()] = particle_fade_axes::turnedByRows(mScaledMatrix, mpFadeAxis->mLocal);

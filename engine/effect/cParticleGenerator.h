@@ -252,6 +252,12 @@ public:
     // The current world copy of every live particle's record from its
     // local axis and the emitter's matrix.
     void refreshFadeRecords();
+    // The same for particles that turn on their own: the local axis turned
+    // by the three axis rows of the particle's orientation (no
+    // translation), which `orientation` builds from the particle's current
+    // copies.
+    using ParticleOrientation = VxMatrix (*)(const cParticleGenerator* g, const ParticleRecord* p);
+    void refreshOrientedFadeRecords(ParticleOrientation orientation);
     // The current world copy of the generator's own fade axis (the slot of
     // bit 8 of mStateFlags) from its local axis and the emitter's matrix.
     void updateFadeAxis();

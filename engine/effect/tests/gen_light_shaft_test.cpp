@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/effect/ParticleFade.h"
@@ -10,6 +11,7 @@
 #include "engine/effect/sEffect.h"
 #include "engine/effect/tests/particle_family_support.h"
 #include "engine/effect/uSynchroLightShaft.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/primitive/cPrim.h"
 
 using namespace fxtest;
@@ -386,6 +388,91 @@ TEST_F(LightShaftGenTest, DepthKeyOfTheDraw) {
         e->kill();
         mUnits->update();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A fade of each shaft by the angle between the view and the shaft's own
+// fade axis: the settings' axis turns with the particle (its start
+// rotation), not with the emitter, at birth and at every step after it.
+// The eye looks along +Z from (0, 0, -20) at shafts standing at the origin.
+TEST_F(LightShaftGenTest, PerParticleFadeAxesTurnWithTheirShafts) {
+    struct Case {
+        const char* name;
+        f32 turnX;
+        bool drawn;
+    };
+    const Case cases[] = {{"the axis away from the eye", 0.0f, false}, {"turned toward the eye", kVxPi, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ShaftDesc d;
+        d.faded = true;
+        Bytes p = withSubBlocks(shaftBlock(d), ParticleFade::FLAG_PER_PARTICLE | ParticleFade::FLAG_ANGLE);
+        putF(p, kFadeAt + 12, 1.0f);  // the axis +Z
+        putF(p, kFadeAt + 32, 0.5f);  // full within 0.5 rad, none beyond 1
+        putF(p, kFadeAt + 36, 1.0f);
+        putF(p, 0x170, k.turnX);
+        uEffect* e = playBlock(p);
+        ASSERT_NE(e, nullptr);
+        G* g = gen(e);
+        ASSERT_TRUE(g->hasFadeRecords());
+        frame(e);
+        const auto* s = static_cast<const G::Particle*>(g->mpFirst);
+        ASSERT_NE(s, nullptr);
+        const cParticleGenerator::FadeRecord* r = g->fadeRecordOf(s);
+        EXPECT_FLOAT_EQ(r->mLocal.z, 1.0f);
+        for (u32 slot = 0; slot < 2; ++slot) {
+            EXPECT_NEAR(r->mWorld[slot].z, k.turnX == 0.0f ? 1.0f : -1.0f, 1e-5f) << slot;
+            EXPECT_NEAR(r->mWorld[slot].y, 0.0f, 1e-5f) << slot;
+        }
+
+        showCurrentStep(e);
+        primitives();
+        newFrame();
+        basicState(*draw, mTarget, nullptr);
+        VxMatrix view = vxIdentity(), projection = vxIdentity();
+        view.m[3][2] = 20.0f;
+        projection.m[2][2] = 1.0f / 40.0f;
+        const s32 viewport[4] = {0, 0, 64, 64};
+        draw->setView(view, projection, viewport, 1.0f);
+        ASSERT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
+        g->draw(draw.get(), 256, nullptr);
+        EXPECT_EQ(g->mDrawnNum, k.drawn ? 2u : 0u);
+        EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
+        hide(e);
+    }
+}
+
+// A shaft that spins: its fade record's current copy follows the turned
+// frame at every step, while the record's local axis stays.
+TEST_F(LightShaftGenTest, FadeRecordsFollowASpinningShaft) {
+    ShaftDesc d;
+    d.faded = true;
+    Bytes p = withSubBlocks(shaftBlock(d), ParticleFade::FLAG_PER_PARTICLE);
+    putF(p, kFadeAt + 12, 1.0f);
+    putF(p, 0x188, kVxPi / 2.0f);  // a quarter turn about X each step
+    uEffect* e = playBlock(p);
+    ASSERT_NE(e, nullptr);
+    G* g = gen(e);
+    frame(e);
+    for (u32 step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        frame(e);
+        const auto* s = static_cast<const G::Particle*>(g->mpFirst);
+        ASSERT_NE(s, nullptr);
+        const VxMatrix m = g->shaftOrientation(*s);
+        const cParticleGenerator::FadeRecord* r = g->fadeRecordOf(s);
+        const VxVector4& w = r->mWorld[s->current()];
+        EXPECT_NEAR(w.x, m.m[2][0], 1e-5f);
+        EXPECT_NEAR(w.y, m.m[2][1], 1e-5f);
+        EXPECT_NEAR(w.z, m.m[2][2], 1e-5f);
+        EXPECT_FLOAT_EQ(r->mLocal.z, 1.0f);
+    }
+    const auto* s = static_cast<const G::Particle*>(g->mpFirst);
+    EXPECT_GT(std::abs(s->mRotation[s->current()].x), 1.0f) << "the shaft turned";
+    hide(e);
 }
 
 }  // namespace
