@@ -824,6 +824,12 @@ void cParticleGeneratorModel::drawModelPass(cDraw* draw, u32 alpha, bool faded) 
     const f32 t = mFrameFraction;
     const u32 t256 = mFrameWord;
     DrawView view = drawView(ParticleView::getCameraToWorldMatrix(draw));
+    // The first particle drawn tells whether the particles carry texture
+    // offsets: an animation that steps or texture-coordinate layers.
+    const auto& lead = *static_cast<const ModelParticle*>(first);
+    const bool offsets = lead.mAnim.mOptions != 0 || lead.mUvBlock != 0;
+    const u8* table = mpAnim ? mpAnim->getData() : nullptr;
+    const u32 tableSize = mpAnim ? mpAnim->getDataSize() : 0;
     for (ParticleRecord* r = first; r; r = r->mpNext) {
         if (r->mIndex & mask & 3u) continue;
         const auto& p = *static_cast<const ModelParticle*>(r);
@@ -840,8 +846,19 @@ void cParticleGeneratorModel::drawModelPass(cDraw* draw, u32 alpha, bool faded) 
         const s64 level = l0 + (((l1 - l0) * static_cast<s64>(t256)) >> 8);
         const u8 rgba[4] = {static_cast<u8>(colour), static_cast<u8>(colour >> 8), static_cast<u8>(colour >> 16),
                             static_cast<u8>(alphaByte)};
+        // The texture offsets of the first three material channels.
+        cPrim::ModelLightInfo uv{};
+        if (offsets) {
+            ParticlePattern::UvOffsetList list{};
+            ParticlePattern::buildModelUvOffsets(p, &list, table, tableSize, t);
+            uv.mCount = list.mCount < 3 ? list.mCount : 3;
+            for (u32 k = 0; k < uv.mCount; ++k) {
+                uv.mPair[k][0] = list.mPairs[k][0];
+                uv.mPair[k][1] = list.mPairs[k][1];
+            }
+        }
         c->drawModelPrimitive(draw, p.drawnPrimitive(), M, rgba, static_cast<u32>(level < 0 ? 0 : level), p.mDrawState,
-                              p.mDrawState2, 0, p.mDrawValue, nullptr);
+                              p.mDrawState2, 0, p.mDrawValue, offsets ? &uv : nullptr);
         ++mDrawnNum;
     }
 }
