@@ -1051,6 +1051,12 @@ bool cParticleGenerator::initParticlePosition(ParticleRecord* p, ParticleMotion*
     return true;
 }
 
+VxVector4 cParticleGenerator::unitOrSame(const VxVector4& v) {
+    const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (len < kVxEpsilon) return {v.x, v.y, v.z, 0.0f};
+    return {v.x / len, v.y / len, v.z / len, 0.0f};
+}
+
 u32 cParticleGenerator::selectTrackInput(const u8* track, const ParticleRecord* p) const {
     const u32 source = ParticleTrack::inputSource(readLE32(track));
     if (source >= 1 && source <= 4) return trackInput(track);

@@ -159,6 +159,22 @@ public:
     // The update of a frame without steps: the particles re-placed in the
     // emitter's frame (refreshParticles).
     virtual void updateChildGenerator() { refreshParticles(); }
+    // The update of the families whose particles keep a direction pair P
+    // (the model, primitive-model and light-shaft particles): the base's,
+    // then both copies of every live particle's direction from its motion
+    // direction, normalised (one shorter than the float epsilon as it is).
+    template <class P>
+    void updateChildAndResetDirections() {
+        cParticleGenerator::updateChildGenerator();
+        for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
+            const ParticleMotion* m = motionOf(r);
+            if (!m) continue;
+            auto* p = static_cast<P*>(r);
+            p->mDirection[0] = p->mDirection[1] = unitOrSame(m->mDir);
+        }
+    }
+    // v normalised, w 0; shorter than the float epsilon, as it is.
+    static VxVector4 unitOrSame(const VxVector4& v);
     virtual void frameEnd() {}
     virtual void draw(cDraw*, u32 /*alpha*/, void* /*work*/) {}
     // The culling tests against viewport i of the camera system (its

@@ -58,6 +58,7 @@ public:
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
+    void updateChildGenerator() override { updateChildAndResetDirections<LightShaftParticle>(); }
     // Unit mode: every particle's unit made when needed and written.
     void frameEnd() override;
     void draw(cDraw* draw, u32 alpha, void* work) override;

@@ -166,15 +166,6 @@ void cParticleGeneratorModel::update() {
     mEmitterAxisZ = e.m[1][2];
 }
 
-void cParticleGeneratorModel::resetParticleDirections() {
-    for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
-        auto* p = static_cast<ModelParticle*>(r);
-        const ParticleMotion* m = motionOf(p);
-        if (!m) continue;
-        p->mDirection[0] = p->mDirection[1] = normalised(m->mDir);
-    }
-}
-
 // ---- Birth ----
 
 bool cParticleGeneratorModel::emitParticle(ParticleRecord* record, EmitInfo* info) {

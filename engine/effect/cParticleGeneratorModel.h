@@ -114,7 +114,7 @@ public:
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
-    void updateChildGenerator() override { resetParticleDirections(); }
+    void updateChildGenerator() override { updateChildAndResetDirections<ModelParticle>(); }
     // The end-of-frame refresh: every particle's draw value from the
     // effect's per-particle value hook; with scene units, every particle's
     // model unit (made when it has none) given the particle's place,
@@ -122,10 +122,6 @@ public:
     void frameEnd() override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
-
-    // Both direction slots of every particle from its motion direction
-    // (normalised; shorter than 1.1920929e-7 left as it is).
-    void resetParticleDirections();
 
     // The frame advance of an animation: false when it ran past its end
     // with PLAY_END_KILLS.

@@ -476,3 +476,33 @@ TEST_F(LightShaftGenTest, FadeRecordsFollowASpinningShaft) {
 }
 
 }  // namespace
+
+namespace {
+
+// The update of a frame without steps re-places the shafts and turns both
+// direction copies of every shaft to its motion direction, normalised.
+TEST_F(LightShaftGenTest, UpdateWithoutStepsTakesTheMotionDirection) {
+    ShaftDesc d;
+    uEffect* e = playShafts(d, 2.0f);
+    ASSERT_NE(e, nullptr);
+    G* g = gen(e);
+    frame(e);
+    auto* s = static_cast<G::Particle*>(g->mpFirst);
+    ASSERT_NE(s, nullptr);
+    s->mDirection[0] = s->mDirection[1] = {5, 6, 7, 0};
+    g->updateChildGenerator();
+    const ParticleMotion* m = g->motionOf(s);
+    ASSERT_NE(m, nullptr);
+    const VxVector4 unit = cParticleGenerator::unitOrSame(m->mDir);
+    EXPECT_NEAR(vxLength3(unit), 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(cParticleGenerator::unitOrSame({0, 0, 1e-8f, 3}).z, 1e-8f) << "too short: as it is";
+    EXPECT_FLOAT_EQ(cParticleGenerator::unitOrSame({0, 0, 1e-8f, 3}).w, 0.0f);
+    for (u32 slot = 0; slot < 2; ++slot) {
+        EXPECT_FLOAT_EQ(s->mDirection[slot].x, unit.x) << slot;
+        EXPECT_FLOAT_EQ(s->mDirection[slot].y, unit.y) << slot;
+        EXPECT_FLOAT_EQ(s->mDirection[slot].z, unit.z) << slot;
+    }
+    hide(e);
+}
+
+}  // namespace
