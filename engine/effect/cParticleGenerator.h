@@ -1013,6 +1013,12 @@ public:
     // The rotation turning the basis axis of `axisKind` onto `target`
     // (shortest arc; half a turn about a helper axis when opposite).
     static VxMatrix alignmentMatrix(u32 axisKind, const VxVector4& target);
+    // The Euler angles, in the particle rotation order (mDrawFlags bits
+    // 16-19), of the orientation the facing would give the particle: the
+    // facing axis (bits 24-27, never for kind 6) turned onto its motion
+    // direction (normalised; in the owner's axes unless it is a world
+    // direction) when it faces its motion, else the owner's own rotation.
+    VxVector4 facingEulerAngles(const ParticleRecord* p) const;
 
     // Pushes a particle out of the scene's collision: a probe along the
     // direction (response by hit normal with bounce asked) or the owner's
