@@ -122,7 +122,8 @@ bool cParticleGeneratorPolyline::preparePool() {
             return false;
         }
     }
-    const u64 scratch = N * (fed ? sizeof(NarrowPoint) : sizeof(WidePoint)) + (S ? 16 * u64{P} : 0);
+    // The control points of a particle's draw follow its drawn points.
+    const u64 scratch = N * (fed ? sizeof(NarrowPoint) : sizeof(WidePoint)) + 16 * u64{P};
     // The draw work of the effect: the largest any generator asks for.
     const sEffect* fx = sEffect::getInstance();
     if (fx && scratch > fx->getTempBuffSize()) return false;
@@ -595,28 +596,37 @@ u32 cParticleGeneratorPolyline::buildPoints(const PolylineParticle& p, u8* out, 
                                             bool trim) const {
     const u32 P = p.mPointCount, S = (lineWord() >> 12) & 0xFu;
     if (P == 0) return 0;
-    // The control points: blended own points, or the history newest first.
     const f32 t = mFrameFraction;
+    if (p.mPointKind != POINT_LINK && (mMode & 0xFF) == 1) {
+        // The particle's own points, blended between its two slots.
+        const VxVector4* pts = ownPoints(&p);
+        const u32 cur = p.current(), prev = p.previous();
+        if (trim)
+            return S ? ParticleStrip::trimSmoothPoints(out, stride, pts, P, prev, cur, t, S, work)
+                     : ParticleStrip::trimPoints(out, stride, pts, P, prev, cur, t, work);
+        return S ? ParticleStrip::smoothPoints(out, stride, pts, P, prev, cur, t, S, work)
+                 : ParticleStrip::blendPoints(out, stride, pts, P, prev, cur, t);
+    }
+    if (p.mPointKind != POINT_LINK && !mpKernelState) return 0;
+    if (p.mPointKind != POINT_LINK && !trim) {
+        // The trail's history, newest first.
+        const u32 head = mpKernelState[p.mIndex].mHead;
+        return S ? ParticleStrip::smoothTrailHistory(out, stride, history(p.mIndex), head, P, S, work)
+                 : ParticleStrip::copyTrailHistory(out, stride, history(p.mIndex), head, P);
+    }
+    // The link kernels' points, or a trimmed history: gathered, then the
+    // collapsed segments at either end dropped.
     if (p.mPointKind == POINT_LINK) {
         if (!mpLinkLists) return 0;
         const LinkLines::LinkList& list = mpLinkLists[p.mIndex];
         for (u32 i = 0; i < P; ++i) work[i] = i < list.mLinkPointCount ? list.mpLinkPoints[i] : VxVector4{};
-    } else if ((mMode & 0xFF) == 1) {
-        const VxVector4* pts = ownPoints(&p);
-        const u32 cur = p.current(), prev = p.previous();
-        for (u32 i = 0; i < P; ++i) {
-            const VxVector4 a = pts[2 * i + prev], b = pts[2 * i + cur];
-            work[i] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
-        }
     } else {
-        if (!mpKernelState) return 0;
         const VxVector4* h = history(p.mIndex);
         const u32 head = mpKernelState[p.mIndex].mHead;
         for (u32 i = 0; i < P; ++i) work[i] = h[(head + P - i) % P];
     }
     u32 first = 0, end = P;
     if (trim) {
-        // Collapsed segments at either end are dropped.
         ParticleStrip::Run run{};
         if (!ParticleStrip::trimRun(work, P, &run)) return 0;
         first = run.mFirst;
