@@ -160,12 +160,20 @@ public:
     // emitter's frame (refreshParticles).
     virtual void updateChildGenerator() { refreshParticles(); }
     // The update of the families whose particles keep a direction pair P
-    // (the model, primitive-model and light-shaft particles): the base's,
-    // then both copies of every live particle's direction from its motion
-    // direction, normalised (one shorter than the float epsilon as it is).
+    // (the model, primitive-model, light-shaft and polygon particles): the
+    // base's, then alignToMotion.
     template <class P>
     void updateChildAndResetDirections() {
         cParticleGenerator::updateChildGenerator();
+        alignToMotion<P>();
+    }
+    // While the generator steps its particles (RUN_RUNNING), both copies of
+    // every live particle's
+    // direction from its motion direction, normalised (one shorter than the
+    // float epsilon as it is).
+    template <class P>
+    void alignToMotion() {
+        if (!(mRunFlags & RUN_RUNNING)) return;
         for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
             const ParticleMotion* m = motionOf(r);
             if (!m) continue;

@@ -29,6 +29,7 @@ public:
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
+    void updateChildGenerator() override { updateChildAndResetDirections<PolygonParticle>(); }
     void draw(cDraw* draw, u32 alpha, void* work) override;
 
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;

@@ -489,6 +489,8 @@ TEST_F(LightShaftGenTest, UpdateWithoutStepsTakesTheMotionDirection) {
     frame(e);
     auto* s = static_cast<G::Particle*>(g->mpFirst);
     ASSERT_NE(s, nullptr);
+    // With its particles stepping.
+    g->mRunFlags |= cParticleGenerator::RUN_RUNNING;
     s->mDirection[0] = s->mDirection[1] = {5, 6, 7, 0};
     g->updateChildGenerator();
     const ParticleMotion* m = g->motionOf(s);
@@ -502,6 +504,12 @@ TEST_F(LightShaftGenTest, UpdateWithoutStepsTakesTheMotionDirection) {
         EXPECT_FLOAT_EQ(s->mDirection[slot].y, unit.y) << slot;
         EXPECT_FLOAT_EQ(s->mDirection[slot].z, unit.z) << slot;
     }
+    // A generator that no longer steps its particles leaves their
+    // directions.
+    g->mRunFlags &= ~cParticleGenerator::RUN_RUNNING;
+    s->mDirection[0] = {5, 6, 7, 0};
+    g->alignToMotion<G::Particle>();
+    EXPECT_FLOAT_EQ(s->mDirection[0].x, 5.0f);
     hide(e);
 }
 

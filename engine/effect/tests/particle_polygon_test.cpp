@@ -390,6 +390,31 @@ TEST_F(PolygonTest, TessellatedCyclesHandTheContextTheTessellationCommand) {
     }
 }
 
+// The update of a frame without steps turns every polygon's direction
+// pair to its motion direction, normalised.
+TEST_F(PolygonTest, UpdateWithoutStepsAlignsTheDirections) {
+    FamilyEntry s = still(2);
+    s.motion = 2;
+    s.speed = 3.0f;
+    uEffect* e = play(s, polygonBlock());
+    ASSERT_NE(e, nullptr);
+    frame(e);
+    auto* g = static_cast<cParticleGeneratorPolygon*>(e->getGenerators());
+    auto* p = static_cast<PolygonParticle*>(g->mpFirst);
+    ASSERT_NE(p, nullptr);
+    p->mDirection[0] = p->mDirection[1] = {5, 6, 7, 0};
+    g->updateChildGenerator();
+    const ParticleMotion* m = g->motionOf(p);
+    ASSERT_NE(m, nullptr);
+    const VxVector4 unit = cParticleGenerator::unitOrSame(m->mDir);
+    for (u32 slot = 0; slot < 2; ++slot) {
+        EXPECT_FLOAT_EQ(p->mDirection[slot].x, unit.x) << slot;
+        EXPECT_FLOAT_EQ(p->mDirection[slot].y, unit.y) << slot;
+        EXPECT_FLOAT_EQ(p->mDirection[slot].z, unit.z) << slot;
+    }
+    hide(e);
+}
+
 TEST_F(PolygonTest, QuadsBindTheEntryTexture) {
     const nDraw::Texture* t = lendEntryTexture();
     uEffect* e = play(still(2), polygonBlock());
