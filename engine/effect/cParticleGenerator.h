@@ -167,10 +167,9 @@ public:
         cParticleGenerator::updateChildGenerator();
         alignToMotion<P>();
     }
-    // While the generator steps its particles (RUN_RUNNING), both copies of
-    // every live particle's
-    // direction from its motion direction, normalised (one shorter than the
-    // float epsilon as it is).
+    // While the generator steps its particles (RUN_RUNNING), both copies
+    // of every live particle's direction from its motion direction,
+    // normalised (one shorter than the float epsilon as it is).
     template <class P>
     void alignToMotion() {
         if (!(mRunFlags & RUN_RUNNING)) return;
