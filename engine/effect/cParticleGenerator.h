@@ -879,6 +879,8 @@ public:
     // 255 (w 0), the two ranges and the light kind in the low 4 bits of the
     // next word.
     void bindEntryTextures(cPrim* context) const;
+    // The texture alone, for the draws that take no light.
+    void bindEntryTexture(cPrim* context) const;
     // As bindEntryTextures, for draws whose texture words are in 8.8 fixed
     // point (texture repeats) rather than texels: the state holds the
     // texture with the scale 1/256.
