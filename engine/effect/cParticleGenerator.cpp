@@ -524,7 +524,7 @@ void cParticleGenerator::repeatRule() {
     if (mRepeatLeft == 0) {
         mEmitState = 2;
     } else if (--mRepeatLeft == 0) {
-        requestStop(false);
+        cParticleGenerator::stopEmission(false);
     } else {
         mEmitState = 2;
     }
@@ -622,7 +622,7 @@ u32 cParticleGenerator::scheduleOneShot() {
             mEmitState = 3;
             [[fallthrough]];
         case 3:
-            requestStop(false);
+            cParticleGenerator::stopEmission(false);
             ++mStepCount;
             return 1;
         case 5: ++mStepCount; return 0;
@@ -635,7 +635,7 @@ u32 cParticleGenerator::scheduleOneShot() {
     }
 }
 
-void cParticleGenerator::requestStop(bool immediate) {
+void cParticleGenerator::stopEmission(bool immediate) {
     if (immediate) mMode &= ~MODE_HOLD;
     if (mEmitOptions & OPTION_CUT_ON_STOP) mRunFlags |= RUN_CUT;
     if ((mEmitOptions & OPTION_LOOP) && !immediate) {

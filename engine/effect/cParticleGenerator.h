@@ -150,7 +150,10 @@ public:
     virtual void prepare() {}
     // Alive again from the start.
     virtual void restart() { mFlags = (mFlags & ~(FLAG_ENDING | FLAG_HOLD_OFF)) | FLAG_ALIVE; }
-    virtual void finish(bool) {}
+    // Ends emission (looping back to a restart delay with the loop option,
+    // unless immediate); with the cut option the particles are cut; an
+    // immediate stop ends the hold first.
+    virtual void stopEmission(bool immediate);
     virtual void preStep() {}
     virtual bool validate() { return true; }
     virtual void addEmitterMove(const VxVector4&) {}
@@ -425,9 +428,6 @@ public:
     // What the entry starts with its first emission: the manager block's
     // pad vibration and the entry's sound.
     void startEntryEffects();
-    // Ends emission (looping back to a restart delay with the loop option,
-    // unless immediate); with the cut option the particles are cut.
-    void requestStop(bool immediate);
     void resetEmission();
 
     // A colour between or one of the two start colours by the colour-random
