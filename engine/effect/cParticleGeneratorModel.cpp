@@ -498,7 +498,7 @@ void cParticleGeneratorModel::scrollUvLayers(ModelParticle* p) {
     }
 }
 
-bool cParticleGeneratorModel::stepParticle(ParticleRecord* record) {
+bool cParticleGeneratorModel::stepModelParticle(ParticleRecord* record) {
     auto* p = static_cast<ModelParticle*>(record);
     const u32 cur = p->current(), prev = p->previous();
     if (p->mNeedsStep && !stepAnimation(p)) return false;

@@ -102,6 +102,8 @@ class cParticleGeneratorModel : public cParticlePoolGenerator {
     VX_DTI_DECLARE(cParticleGeneratorModel)
 
 public:
+    // One model particle's step: false when it ends.
+    bool stepModelParticle(ParticleRecord* p);
     // Particle block bytes the generator reads.
     static constexpr u32 kParamBytes = 320;
     static constexpr u32 kAnimBlockBytes = 80;
@@ -180,7 +182,7 @@ public:
 
 protected:
     bool preparePool() override;
-    bool stepParticle(ParticleRecord* p) override;
+    bool stepParticle(ParticleRecord* p) override { return stepModelParticle(p); }
 
 private:
     const u8* block(u32 offset, u32 size) const;
