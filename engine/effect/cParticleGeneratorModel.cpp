@@ -172,7 +172,7 @@ bool cParticleGeneratorModel::emitParticle(ParticleRecord* record, EmitInfo* inf
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<ModelParticle*>(record);
     const u8* P = mpParticleParam;
-    initAnimation(p);
+    initParticleAnimation(p);
     ParticleDraw::setParticleDrawState(*p, P[3], 0, 0);
     p->mFlags |= MP::PRIM_CHANGED | MP::COLOR_CHANGED;
     p->mPartWord = static_cast<u16>((p->mPartWord & 0x0FFFu) | (((readParam32(268) >> 20) & 0xFu) << 12));
@@ -206,7 +206,7 @@ bool cParticleGeneratorModel::emitParticle(ParticleRecord* record, EmitInfo* inf
     const ParticleMotion* m = motionOf(p);
     p->mDirection[0] = p->mDirection[1] = m ? normalised(m->mDir) : VxVector4{0, 0, 0, 0};
     if (readParam16(308) != 0) {
-        initUvLayers(p);
+        initParticleUvLayers(p);
     } else {
         p->mPartWord = static_cast<u16>(p->mPartWord & 0xF0FFu);
         p->mUvBlock = p->mUvLayers = 0;
@@ -214,7 +214,7 @@ bool cParticleGeneratorModel::emitParticle(ParticleRecord* record, EmitInfo* inf
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
-void cParticleGeneratorModel::initAnimation(ModelParticle* p) {
+void cParticleGeneratorModel::initParticleAnimation(ModelParticle* p) {
     const u8* P = mpParticleParam;
     const u8* A = animBlock();
     const u8* frameTrack = particleTrack(readParam16(68), ParticleTrack::kScalarKey);
@@ -304,7 +304,7 @@ void cParticleGeneratorModel::initAnimation(ModelParticle* p) {
     if (mpAnim && A) p->mNeedsStep = 1;
 }
 
-void cParticleGeneratorModel::initUvLayers(ModelParticle* p) {
+void cParticleGeneratorModel::initParticleUvLayers(ModelParticle* p) {
     u8* extra = reinterpret_cast<u8*>(p) + mRecordSize;
     std::memset(extra, 0, 32);
     if (const u8* scroll = scrollBlock(readParam16(308))) {
@@ -391,7 +391,7 @@ bool cParticleGeneratorModel::setFrame(ModelParticle::Anim& a, f32 value) {
     return true;
 }
 
-bool cParticleGeneratorModel::stepAnimation(ModelParticle* p) {
+bool cParticleGeneratorModel::stepParticleAnimation(ModelParticle* p) {
     MP::Anim& a = p->mAnim;
     if (a.mOptions != 0) {
         if (p->mFlags & MP::FRAME_TRACK) {
@@ -475,7 +475,7 @@ bool cParticleGeneratorModel::stepGroup(ModelParticle* p) {
     return true;
 }
 
-void cParticleGeneratorModel::scrollUvLayers(ModelParticle* p) {
+void cParticleGeneratorModel::scrollParticleUvLayers(ModelParticle* p) {
     if (!p->mUvLayers) return;
     auto* layers = reinterpret_cast<MP::UvLayer*>(reinterpret_cast<u8*>(p) + p->mUvLayers);
     const u32 cur = p->current(), prev = p->previous();
@@ -501,7 +501,7 @@ void cParticleGeneratorModel::scrollUvLayers(ModelParticle* p) {
 bool cParticleGeneratorModel::stepModelParticle(ParticleRecord* record) {
     auto* p = static_cast<ModelParticle*>(record);
     const u32 cur = p->current(), prev = p->previous();
-    if (p->mNeedsStep && !stepAnimation(p)) return false;
+    if (p->mNeedsStep && !stepParticleAnimation(p)) return false;
     updateVertexValue(p);
     if (p->mFlags & MP::COLOR_TRACK) {
         refreshBaseColor(p, &p->mBaseColor, p->mColorTrackSeed);
@@ -551,7 +551,7 @@ bool cParticleGeneratorModel::stepModelParticle(ParticleRecord* record) {
     if (follows || (mMode & (1u << 29))) p->mDirection[prev] = p->mDirection[cur];
     if (p->mUvBlock) {
         stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvBlock), cur);
-        scrollUvLayers(p);
+        scrollParticleUvLayers(p);
     }
     return true;
 }

@@ -177,7 +177,7 @@ public:
     void writeSceneModel(ModelParticle* p, uSynchroModel* unit);
 
     // One update of a particle's animation and group; false ends it.
-    bool stepAnimation(ModelParticle* p);
+    bool stepParticleAnimation(ModelParticle* p);
     bool stepGroup(ModelParticle* p);
 
 protected:
@@ -189,9 +189,9 @@ private:
     const u8* animBlock() const { return block(readParam16(312), kAnimBlockBytes); }
     u32 readParam16(u32 at) const;
     u32 readParam32(u32 at) const;
-    void initAnimation(ModelParticle* p);
-    void initUvLayers(ModelParticle* p);
-    void scrollUvLayers(ModelParticle* p);
+    void initParticleAnimation(ModelParticle* p);
+    void initParticleUvLayers(ModelParticle* p);
+    void scrollParticleUvLayers(ModelParticle* p);
     f32 trackValue(u32 field, const ModelParticle* p, f32 input) const;
     bool sceneUnitMode() const { return (readParam32(24) & 0x10000u) != 0; }
     // The two draw paths: plain (draw type 5) and distance-faded (30).
