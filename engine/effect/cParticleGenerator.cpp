@@ -530,6 +530,12 @@ void cParticleGenerator::repeatRule() {
     }
 }
 
+cResource* cParticleGenerator::soundResource() const {
+    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
+    const rEffectList::EntryResources* entry = list ? list->getEntry(mEntryIndex) : nullptr;
+    return entry ? entry->mpSoundRequest : nullptr;
+}
+
 void cParticleGenerator::startEntryEffects() {
     const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
     const rEffectList::EntryResources* entry = list ? list->getEntry(mEntryIndex) : nullptr;
@@ -539,7 +545,7 @@ void cParticleGenerator::startEntryEffects() {
         startVibration(mpManagerParam, mpManagerParam ? kManagerBytes : 0u, entry->mpVibration, at,
                        mpJoint ? mpJoint->mBoneNo : -1);
     }
-    if (entry->mpSoundRequest && !(mFlags & FLAG_SOUND)) {
+    if (soundResource() && !(mFlags & FLAG_SOUND)) {
         // The request number at 0x3C; bits 0-1 of the word at 0x3E: a
         // fixed position, stop without asking.
         const u8* a = mpManagerParam;

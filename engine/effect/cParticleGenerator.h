@@ -428,6 +428,9 @@ public:
     // What the entry starts with its first emission: the manager block's
     // pad vibration and the entry's sound.
     void startEntryEffects();
+    // The sound request of the entry's resource set (null when none), which
+    // the effect unit starts and stops for the generator.
+    cResource* soundResource() const;
     void resetEmission();
 
     // A colour between or one of the two start colours by the colour-random
