@@ -48,7 +48,7 @@ u32 subdivide(u8* out, u32 stride, const VxVector4* points, u32 a, u32 r) {
     return n;
 }
 
-bool findLongSegmentRun(const u8* records, u32 stride, u32 segments, f32 scale, Run* out) {
+bool findWideRun(const u8* records, u32 stride, u32 segments, f32 scale, Run* out) {
     const f32 threshold = (scale * 0.1f) * scale;
     auto wide = [&](u32 i) {
         const VxVector4 d = vxSub(positionAt(records, stride, i + 1), positionAt(records, stride, i));

@@ -16,8 +16,8 @@ namespace ParticleStrip {
 // input point followed by r points inside its segment; a 0 writes nothing.
 // Answers the count written.
 u32 subdivide(u8* out, u32 stride, const VxVector4* points, u32 a, u32 r);
-// The same into 64-byte point records.
-inline u32 subdivideSpline(u8* out, const VxVector4* points, u32 a, u32 r) { return subdivide(out, 64, points, a, r); }
+inline u32 subdivideStrip32(u8* out, const VxVector4* points, u32 a, u32 r) { return subdivide(out, 32, points, a, r); }
+inline u32 subdivideStrip64(u8* out, const VxVector4* points, u32 a, u32 r) { return subdivide(out, 64, points, a, r); }
 
 struct Run {
     u32 mFirst;
@@ -25,14 +25,15 @@ struct Run {
 };
 // The first run of segments whose squared length exceeds (scale x 0.1) x
 // scale: true with (first, end); false with (segments, 0) when none does.
-// findLongSegmentRun reads 64-byte point records, findLongSegmentRunVec
-// 16-byte points.
-bool findLongSegmentRun(const u8* records, u32 stride, u32 segments, f32 scale, Run* out);
-inline bool findLongSegmentRun(const u8* records, u32 segments, f32 scale, Run* out) {
-    return findLongSegmentRun(records, 64, segments, scale, out);
+bool findWideRun(const u8* records, u32 stride, u32 segments, f32 scale, Run* out);
+inline bool findWideRun16(const u8* records, u32 segments, f32 scale, Run* out) {
+    return findWideRun(records, 16, segments, scale, out);
 }
-inline bool findLongSegmentRunVec(const VxVector4* points, u32 segments, f32 scale, Run* out) {
-    return findLongSegmentRun(reinterpret_cast<const u8*>(points), 16, segments, scale, out);
+inline bool findWideRun32(const u8* records, u32 segments, f32 scale, Run* out) {
+    return findWideRun(records, 32, segments, scale, out);
+}
+inline bool findWideRun64(const u8* records, u32 segments, f32 scale, Run* out) {
+    return findWideRun(records, 64, segments, scale, out);
 }
 
 // A particle's points held in two slots (slot s of point i at

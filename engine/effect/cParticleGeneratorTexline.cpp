@@ -347,7 +347,8 @@ u32 cParticleGeneratorTexline::buildPoints(const TexlineParticle& p, TexlinePoin
     const bool trim = !trailKind() && (readLE32(mpParticleParam + 4) & OPTION_TRIM) != 0;
     if (trim) {
         ParticleStrip::Run run{};
-        if (N < 2 || !ParticleStrip::findLongSegmentRunVec(work, N - 1, mSizeScale, &run)) return 0;
+        if (N < 2 || !ParticleStrip::findWideRun16(reinterpret_cast<const u8*>(work), N - 1, mSizeScale, &run))
+            return 0;
         first = run.mFirst;
         n = run.mEnd - run.mFirst + 1;
         *scaled = true;

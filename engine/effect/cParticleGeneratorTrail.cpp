@@ -261,7 +261,7 @@ VxVector4* cParticleGeneratorTrail::buildSmoothingInput(const Particle& p, Trail
 u32 cParticleGeneratorTrail::buildSmoothTrailPoints(const Particle& p, TrailPoint* pts, u32 sub) const {
     const u32 count = p.entryCount();
     if (count < 4) return buildTrailPoints(p, pts);
-    return ParticleStrip::subdivideSpline(reinterpret_cast<u8*>(pts), buildSmoothingInput(p, pts, sub), count, sub);
+    return ParticleStrip::subdivideStrip64(reinterpret_cast<u8*>(pts), buildSmoothingInput(p, pts, sub), count, sub);
 }
 
 u32 cParticleGeneratorTrail::buildTrimmedSmoothTrailPoints(const Particle& p, TrailPoint* pts, u32 sub) const {
@@ -269,14 +269,13 @@ u32 cParticleGeneratorTrail::buildTrimmedSmoothTrailPoints(const Particle& p, Tr
     ParticleStrip::Run run{};
     if (count < 4) {
         const u32 n = buildTrailPoints(p, pts);
-        if (n < 2 || !ParticleStrip::findLongSegmentRun(reinterpret_cast<const u8*>(pts), n - 1, mSizeScale, &run))
-            return 0;
+        if (n < 2 || !ParticleStrip::findWideRun64(reinterpret_cast<const u8*>(pts), n - 1, mSizeScale, &run)) return 0;
         return run.mEnd + 1;
     }
     const VxVector4* input = buildSmoothingInput(p, pts, sub);
-    if (!ParticleStrip::findLongSegmentRunVec(input, count - 1, mSizeScale, &run)) return 0;
+    if (!ParticleStrip::findWideRun16(reinterpret_cast<const u8*>(input), count - 1, mSizeScale, &run)) return 0;
     const u32 m = run.mEnd + 1;
-    if (m >= 4) return ParticleStrip::subdivideSpline(reinterpret_cast<u8*>(pts), input, m, sub);
+    if (m >= 4) return ParticleStrip::subdivideStrip64(reinterpret_cast<u8*>(pts), input, m, sub);
     for (u32 i = 0; i < m; ++i) setPoint(pts[i], input[i]);
     return m;
 }
@@ -566,7 +565,7 @@ void cParticleGeneratorTrail::drawTrailVariant(cDraw* draw, u32 alpha, void* wor
         } else if constexpr (kCase == 2) {
             n = buildTrailPoints(p, pts);
             ParticleStrip::Run run{};
-            if (n < 2 || !ParticleStrip::findLongSegmentRun(reinterpret_cast<const u8*>(pts), n - 1, mSizeScale, &run))
+            if (n < 2 || !ParticleStrip::findWideRun64(reinterpret_cast<const u8*>(pts), n - 1, mSizeScale, &run))
                 n = 0;
             else
                 n = run.mEnd + 1;

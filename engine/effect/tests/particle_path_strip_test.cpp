@@ -88,7 +88,7 @@ std::vector<VxVector4> positions(const std::vector<u8>& out, u32 stride, u32 n) 
 TEST(ParticleStripTest, SubdivisionKeepsPointsAndInsertsBetweenThem) {
     const VxVector4 line[] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}};
     std::vector<u8> out(64 * 8, 0xEE);
-    ASSERT_EQ(subdivide(out.data(), 32, line, 3, 1), 5u);
+    ASSERT_EQ(subdivideStrip32(out.data(), line, 3, 1), 5u);
     const auto p = positions(out, 32, 5);
     // The last segment's window folds back to the point before the last,
     // so its curve bows out past the straight line (1.625, not 1.5).
@@ -97,14 +97,14 @@ TEST(ParticleStripTest, SubdivisionKeepsPointsAndInsertsBetweenThem) {
     EXPECT_EQ(out[32 + 16], 0xEE) << "only the position of a record is written";
 
     // r = 0 copies; one point writes one; none writes nothing.
-    ASSERT_EQ(subdivideSpline(out.data(), line, 3, 0), 3u);
+    ASSERT_EQ(subdivideStrip64(out.data(), line, 3, 0), 3u);
     EXPECT_FLOAT_EQ(positions(out, 64, 3)[2].x, 2.0f);
-    ASSERT_EQ(subdivideSpline(out.data(), line, 1, 4), 1u);
+    ASSERT_EQ(subdivideStrip64(out.data(), line, 1, 4), 1u);
     EXPECT_EQ(subdivide(out.data(), 16, line, 0, 4), 0u);
 
     // Two points: one segment that is both first and last, inside the input.
     const VxVector4 two[] = {{0, 0, 0, 0}, {0, 3, 0, 0}};
-    ASSERT_EQ(subdivide(out.data(), 32, two, 2, 2), 4u);
+    ASSERT_EQ(subdivideStrip32(out.data(), two, 2, 2), 4u);
     const auto q = positions(out, 32, 4);
     EXPECT_FLOAT_EQ(q[0].y, 0.0f);
     EXPECT_FLOAT_EQ(q[3].y, 3.0f);
@@ -112,7 +112,7 @@ TEST(ParticleStripTest, SubdivisionKeepsPointsAndInsertsBetweenThem) {
 
     // A bent strip passes through its points and bulges between them.
     const VxVector4 bent[] = {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 0, 0}, {3, 1, 0, 0}};
-    ASSERT_EQ(subdivide(out.data(), 32, bent, 4, 3), 13u);
+    ASSERT_EQ(subdivideStrip32(out.data(), bent, 4, 3), 13u);
     const auto b = positions(out, 32, 13);
     for (u32 i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(b[i * 4].y, bent[i].y);
 }
@@ -217,7 +217,7 @@ TEST(ParticleStripTest, WideRunSearch) {
             }
             ParticleStrip::Run run{};
             // Scale 2: segments longer than sqrt(0.4) count.
-            EXPECT_EQ(findLongSegmentRun(recs.data(), stride, n - 1, 2.0f, &run), c.found);
+            EXPECT_EQ(findWideRun(recs.data(), stride, n - 1, 2.0f, &run), c.found);
             EXPECT_EQ(run.mFirst, c.first);
             EXPECT_EQ(run.mEnd, c.end);
         }
