@@ -308,7 +308,7 @@ const u8* cParticleGenerator::fadeBlock() const {
     return P + at;
 }
 
-void cParticleGenerator::initParticleFadeRecord(FadeRecord* r, const u8* block, const VxMatrix& m) {
+void cParticleGenerator::computeFadeAxis(FadeRecord* r, const u8* block, const VxMatrix& m) {
     const VxVector4 a = block ? VxVector4{readLEF32(block + 4), readLEF32(block + 8), readLEF32(block + 12), 0.0f}
                               : VxVector4{0, 0, 0, 0};
     r->mLocal = a;
@@ -329,7 +329,7 @@ VxVector4 turnedByRows(const VxMatrix& m, const VxVector4& a) {
 
 }  // namespace particle_fade_axes
 
-void cParticleGenerator::refreshFadeRecords() {
+void cParticleGenerator::updateParticleFadeAxes() {
     if (!hasFadeRecords() || !mpPool) return;
     for (const ParticleRecord* p = mpFirst; p; p = p->mpNext) {
         FadeRecord* r = fadeRecordOf(p);
@@ -524,7 +524,7 @@ void cParticleGenerator::repeatRule() {
     if (mRepeatLeft == 0) {
         mEmitState = 2;
     } else if (--mRepeatLeft == 0) {
-        cParticleGenerator::stopEmission(false);
+        cParticleGenerator::requestStop(false);
     } else {
         mEmitState = 2;
     }
@@ -628,7 +628,7 @@ u32 cParticleGenerator::scheduleOneShot() {
             mEmitState = 3;
             [[fallthrough]];
         case 3:
-            cParticleGenerator::stopEmission(false);
+            cParticleGenerator::requestStop(false);
             ++mStepCount;
             return 1;
         case 5: ++mStepCount; return 0;
@@ -641,7 +641,7 @@ u32 cParticleGenerator::scheduleOneShot() {
     }
 }
 
-void cParticleGenerator::stopEmission(bool immediate) {
+void cParticleGenerator::requestStop(bool immediate) {
     if (immediate) mMode &= ~MODE_HOLD;
     if (mEmitOptions & OPTION_CUT_ON_STOP) mRunFlags |= RUN_CUT;
     if ((mEmitOptions & OPTION_LOOP) && !immediate) {

@@ -153,7 +153,7 @@ public:
     // Ends emission (looping back to a restart delay with the loop option,
     // unless immediate); with the cut option the particles are cut; an
     // immediate stop ends the hold first.
-    virtual void stopEmission(bool immediate);
+    virtual void requestStop(bool immediate);
     virtual void preStep() {}
     virtual bool validate() { return true; }
     virtual void addEmitterMove(const VxVector4&) {}
@@ -274,10 +274,10 @@ public:
     // Starts a particle's record: the local axis from the fade block (the
     // particle block's own when null), turned by the matrix's rotation rows
     // into both world copies.
-    static void initParticleFadeRecord(FadeRecord* r, const u8* block, const VxMatrix& m);
+    static void computeFadeAxis(FadeRecord* r, const u8* block, const VxMatrix& m);
     // The current world copy of every live particle's record from its
     // local axis and the emitter's matrix.
-    void refreshFadeRecords();
+    void updateParticleFadeAxes();
     // The same for particles that turn on their own: the local axis turned
     // by the three axis rows of the particle's orientation (no
     // translation), which `orientation` builds from the particle's current

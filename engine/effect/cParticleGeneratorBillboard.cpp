@@ -172,7 +172,7 @@ bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* inf
     p->mBaseColor = initBaseColor(p, &p->mColorSeed);
     p->mColor[0] = p->mColor[1] = applyAppearFade(p->mBaseColor, info->mUserValue);
     initQuadRow(p, p->mQuadRow, &p->mSpin, &p->mExtraSpeed);
-    if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
+    if (hasFadeRecords()) computeFadeAxis(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
     if (ownerColorHook()) adjustOwnerColors(p, p->mColor, 1, true);
     pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
@@ -240,7 +240,7 @@ bool cBillboardGeneratorBase::sortParticles() {
     if (ownerColorHook())
         for (ParticleRecord* p = mpFirst; p; p = p->mpNext)
             adjustOwnerColors(p, static_cast<Particle*>(p)->mColor, 1, false);
-    if (hasFadeRecords() && mpFirst) refreshFadeRecords();
+    if (hasFadeRecords() && mpFirst) updateParticleFadeAxes();
     return true;
 }
 
@@ -571,7 +571,7 @@ bool cParticleGeneratorSizeBillboard::emitParticle(ParticleRecord* record, EmitI
     p->mAngle[0] = p->mAngle[1] = angle;
     initExtent(p, 0);
     initExtent(p, 1);
-    if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
+    if (hasFadeRecords()) computeFadeAxis(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
     if (ownerColorHook()) adjustOwnerColors(p, p->mColor, 1, true);
     pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
@@ -607,7 +607,7 @@ bool cParticleGeneratorSizeBillboard::sortParticles() {
     if (ownerColorHook())
         for (ParticleRecord* p = mpFirst; p; p = p->mpNext)
             adjustOwnerColors(p, static_cast<SizeParticle*>(p)->mColor, 1, false);
-    if (hasFadeRecords() && mpFirst) refreshFadeRecords();
+    if (hasFadeRecords() && mpFirst) updateParticleFadeAxes();
     return true;
 }
 

@@ -114,7 +114,7 @@ bool cParticleGeneratorBillboardStrip::emitParticle(ParticleRecord* record, Emit
     const VxVector4 at{p->mPos[p->current()].x, p->mPos[p->current()].y, p->mPos[p->current()].z, 0.0f};
     VxVector4* pts = trailPoints(p);
     for (u32 i = 0; i < 2u * p->mPointCount; ++i) pts[i] = at;
-    if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
+    if (hasFadeRecords()) computeFadeAxis(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
     // Both colours of the trail go to the owner.
     if (ownerColorHook()) adjustOwnerColors(p, &p->mTrailColor[0][0], 2, true);
     pickRandomPattern(p);
@@ -159,7 +159,7 @@ bool cParticleGeneratorBillboardStrip::sortParticles() {
     if (ownerColorHook())
         for (ParticleRecord* p = mpFirst; p; p = p->mpNext)
             adjustOwnerColors(p, &static_cast<StripParticle*>(p)->mTrailColor[0][0], 2, false);
-    if (hasFadeRecords() && mpFirst) refreshFadeRecords();
+    if (hasFadeRecords() && mpFirst) updateParticleFadeAxes();
     return true;
 }
 

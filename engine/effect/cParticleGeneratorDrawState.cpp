@@ -146,7 +146,7 @@ bool cParticleGenerator::hasFadeSettings() {
     if (word & 0x40u) {
         if (const u8* block = fadeBlock()) {
             mpFadeAxis = &mFadeAxisRecord;
-            initParticleFadeRecord(mpFadeAxis, block, mScaledMatrix);
+            computeFadeAxis(mpFadeAxis, block, mScaledMatrix);
         }
     }
     return true;

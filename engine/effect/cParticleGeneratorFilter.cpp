@@ -159,7 +159,7 @@ bool cParticleGeneratorFilter::emitParticle(ParticleRecord* record, EmitInfo* in
     }
     initParticleSize(p, 0.01f);
     initKernel(p, info->mUserValue);
-    if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
+    if (hasFadeRecords()) computeFadeAxis(fadeRecordOf(p), fadeBlock(), mScaledMatrix);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
@@ -179,7 +179,7 @@ bool cParticleGeneratorFilter::stepParticle(ParticleRecord* record) {
 
 bool cParticleGeneratorFilter::sortParticles() {
     if (!cParticlePoolGenerator::sortParticles()) return false;
-    if (hasFadeRecords() && mpFirst) refreshFadeRecords();
+    if (hasFadeRecords() && mpFirst) updateParticleFadeAxes();
     return true;
 }
 

@@ -96,7 +96,7 @@ bool cParticleGeneratorLightShaft::emitParticle(ParticleRecord* record, EmitInfo
     p->mRotation[0] = p->mRotation[1] = angle;
     p->mRotationSpeed = speed;
     p->mDirection[0] = p->mDirection[1] = moveDirection(p);
-    if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), shaftOrientation(*p));
+    if (hasFadeRecords()) computeFadeAxis(fadeRecordOf(p), fadeBlock(), shaftOrientation(*p));
     if (mDrawType != 55) {
         const u8 base = P[0x16], range = P[0x17];
         p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;

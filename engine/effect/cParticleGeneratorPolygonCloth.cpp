@@ -193,7 +193,7 @@ bool cParticleGeneratorClothPolygon::emitParticle(ParticleRecord* record, EmitIn
     placeClothRoots(*r, p->mPos[cur], roots);
     initStrandRecord(r, p->mPos[cur], moveDirection(p), p->mDirFlags);
     copyNodes(p, r, 0, true);
-    if (hasFadeRecords()) initParticleFadeRecord(fadeRecordOf(p), fadeBlock(), m);
+    if (hasFadeRecords()) computeFadeAxis(fadeRecordOf(p), fadeBlock(), m);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 

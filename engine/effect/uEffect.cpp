@@ -761,7 +761,7 @@ void uEffect::finishGeneratorsFrame() {
 
 void uEffect::finish() {
     if ((mChainTrigger >> 12) == 1) chainNext(1);
-    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) g->stopEmission(true);
+    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) g->requestStop(true);
 }
 
 void uEffect::keepHoldOff() {
