@@ -79,6 +79,10 @@ public:
     static constexpr u32 MODE_HOLD = 1u << 28;
     static constexpr u32 MODE_OWNER_COLOR = 0xFu << 24;
     bool ownerColorHook() const { return (mMode & MODE_OWNER_COLOR) != 0; }
+    // The owner's colour hook (uEffect::adjustParticleColors) on the
+    // current slot's `count` colours of a particle (colours[slot * count])
+    // and its vertex value; at birth the answers go into both slots.
+    void adjustOwnerColors(ParticleRecord* p, u32* colours, u32 count, bool birth);
     static constexpr u32 MODE_SQUARE_APPEAR = 1u << 30;
 
     // What one birth is told: the local offset, the strip fields, a value

@@ -97,6 +97,7 @@ bool cParticleGeneratorLightShaft::emitParticle(ParticleRecord* record, EmitInfo
     p->mRotationSpeed = speed;
     p->mDirection[0] = p->mDirection[1] = moveDirection(p);
     if (hasFadeRecords()) computeFadeAxis(fadeRecordOf(p), fadeBlock(), shaftOrientation(*p));
+    if (ownerColorHook()) adjustOwnerColors(p, p->mColor, 1, true);
     if (mDrawType != 55) {
         const u8 base = P[0x16], range = P[0x17];
         p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
@@ -142,6 +143,9 @@ bool cParticleGeneratorLightShaft::stepShaftParticle(Particle* p) {
 
 bool cParticleGeneratorLightShaft::sortParticles() {
     if (!cParticlePoolGenerator::sortParticles()) return false;
+    if (ownerColorHook())
+        for (ParticleRecord* p = mpFirst; p; p = p->mpNext)
+            adjustOwnerColors(p, static_cast<Particle*>(p)->mColor, 1, false);
     if (mpFirst)
         refreshOrientedFadeRecords([](const cParticleGenerator* g, const ParticleRecord* p) {
             return static_cast<const cParticleGeneratorLightShaft*>(g)->shaftOrientation(

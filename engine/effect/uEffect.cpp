@@ -796,7 +796,7 @@ void uEffect::clear() {
 
 f32 uEffect::adjustParticleValue(cParticleGenerator*, const VxVector4&, f32 value) { return value; }
 
-void uEffect::adjustParticleColor(cParticleGenerator*, u32*, u32, s32*) {}
+void uEffect::adjustParticleColors(cParticleGenerator*, u32*, u32, s32*) {}
 
 // ---- Drawing ----
 

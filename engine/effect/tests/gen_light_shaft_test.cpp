@@ -514,3 +514,56 @@ TEST_F(LightShaftGenTest, UpdateWithoutStepsTakesTheMotionDirection) {
 }
 
 }  // namespace
+
+namespace {
+
+// An effect that tints what its shafts hand it and counts the calls.
+struct TintingShaftEffect : uEffect {
+    void adjustParticleColors(cParticleGenerator*, u32* colours, u32 count, s32* value) override {
+        ++mCalls;
+        for (u32 k = 0; k < count; ++k) colours[k] = 0xFF0000FFu;
+        *value = 77;
+    }
+    u32 mCalls = 0;
+};
+
+// With the entry's owner-colour bits (particle block word +0x18, bits 0-3)
+// the effect's colour hook gets every shaft's colour and level at birth,
+// into both slots, and after every step; without them it is never asked.
+TEST_F(LightShaftGenTest, TheOwnersColourHookTintsTheShafts) {
+    for (u32 hook : {1u, 0u}) {
+        SCOPED_TRACE(hook);
+        ShaftDesc d;
+        Bytes p = shaftBlock(d);
+        put32(p, 0x18, hook);
+        FamilyEntry s;
+        s.kind = 21;
+        s.run = 1;
+        s.repeat = 1;
+        rEffectList* l = list(familyList(s, p));
+        auto* e = new TintingShaftEffect();
+        e->setDrawMode(1);
+        ASSERT_TRUE(mUnits->addUnit(0, e, 0));
+        ASSERT_TRUE(e->startFree(l, ~0u, ~0u, {0, 0, 0, 1}, {0, 0, 0, 0}, 0));
+        mUnits->update();
+        frame(e);
+        const auto* shaft = static_cast<const G::Particle*>(e->getGenerators()->mpFirst);
+        ASSERT_NE(shaft, nullptr);
+        const u32 afterBirth = e->mCalls;
+        frame(e);
+        if (!hook) {
+            EXPECT_EQ(e->mCalls, 0u);
+            EXPECT_EQ(shaft->mColor[shaft->current()], 0xFF336699u);
+        } else {
+            EXPECT_GE(afterBirth, 1u);
+            EXPECT_GT(e->mCalls, afterBirth) << "asked again after the step";
+            for (u32 slot = 0; slot < 2; ++slot) {
+                EXPECT_EQ(shaft->mColor[slot], 0xFF0000FFu) << slot;
+                EXPECT_EQ(shaft->mVertexValue[slot], 77) << slot;
+            }
+        }
+        hide(e);
+    }
+}
+
+}  // namespace
