@@ -465,39 +465,57 @@ struct StripShade {
     f32 hw, tw;
 };
 
-// The records of a strip's count points; the texture coordinates follow
-// the frame's rectangle (uvRect) for a textured strip.
-void fillStripPoints(StripPoint* rec, u32 count, const StripShade& shade, bool textured, u32 frameFlags,
-                     const f32 uvRect[4]) {
+// The records of a strip's count points. fillLinePoints: each point's
+// colour, the head colour or, with a gradient, between the head and the
+// tail by the gradient's weight; false when nothing is visible (the head's
+// alpha 0, or both alphas 0 with a gradient). fillTexturedPoints: the same
+// and the texture coordinates along the frame's rectangle (uvRect).
+// fillRibbonPoints: the colours and each point's width, the head width or,
+// with a width gradient, between the head and the tail width.
+bool fillLinePoints(StripPoint* rec, u32 count, const StripShade& shade) {
+    if (shade.gradient == 0 ? argbAlpha(shade.head) == 0 : (argbAlpha(shade.head) == 0 && argbAlpha(shade.tail) == 0))
+        return false;
     const u32 last = count - 1;
-    const bool rotate = (frameFlags & 0x1000) != 0, mirrorU = (frameFlags & 0x100) != 0,
-               mirrorV = (frameFlags & 0x200) != 0;
-    for (u32 i = 0; i < count; ++i) {
-        StripPoint& r = rec[i];
-        r.colour = shade.gradient
+    for (u32 i = 0; i < count; ++i)
+        rec[i].colour = shade.gradient
             ? blendColour(
                   shade.head, shade.tail,
                   truncToS32(PolylinePoints::stripGradientWeight(shade.gradient, shade.param, last, i) * 256.0f))
             : shade.head;
-        r.width = shade.widthGradient ? shade.hw +
-                (shade.tw - shade.hw) * PolylinePoints::stripGradientWeight(shade.widthGradient, shade.wparam, last, i)
-                                      : shade.hw;
-        if (textured) {
-            f32 u0, u1, v0, v1;
-            if (rotate) {
-                u0 = mirrorU ? uvRect[2] : uvRect[0];
-                u1 = mirrorU ? uvRect[0] : uvRect[2];
-                v0 = v1 = uvRect[3];
-            } else {
-                u0 = u1 = uvRect[0];
-                v0 = mirrorV ? uvRect[3] : uvRect[1];
-                v1 = mirrorV ? uvRect[1] : uvRect[3];
-            }
-            const f32 t = i == 0 ? 0.0f : (i == last ? 1.0f : static_cast<f32>(i) / static_cast<f32>(count));
-            r.u = u0 + (u1 - u0) * t;
-            r.v = v0 + (v1 - v0) * t;
-        }
+    return true;
+}
+
+bool fillTexturedPoints(StripPoint* rec, u32 count, const StripShade& shade, u32 frameFlags, const f32 uvRect[4]) {
+    if (!fillLinePoints(rec, count, shade)) return false;
+    const u32 last = count - 1;
+    const bool rotate = (frameFlags & 0x1000) != 0, mirrorU = (frameFlags & 0x100) != 0,
+               mirrorV = (frameFlags & 0x200) != 0;
+    f32 u0, u1, v0, v1;
+    if (rotate) {
+        u0 = mirrorU ? uvRect[2] : uvRect[0];
+        u1 = mirrorU ? uvRect[0] : uvRect[2];
+        v0 = v1 = uvRect[3];
+    } else {
+        u0 = u1 = uvRect[0];
+        v0 = mirrorV ? uvRect[3] : uvRect[1];
+        v1 = mirrorV ? uvRect[1] : uvRect[3];
     }
+    for (u32 i = 0; i < count; ++i) {
+        const f32 t = i == 0 ? 0.0f : (i == last ? 1.0f : static_cast<f32>(i) / static_cast<f32>(count));
+        rec[i].u = u0 + (u1 - u0) * t;
+        rec[i].v = v0 + (v1 - v0) * t;
+    }
+    return true;
+}
+
+bool fillRibbonPoints(StripPoint* rec, u32 count, const StripShade& shade) {
+    if (!fillLinePoints(rec, count, shade)) return false;
+    const u32 last = count - 1;
+    for (u32 i = 0; i < count; ++i)
+        rec[i].width = shade.widthGradient ? shade.hw +
+                (shade.tw - shade.hw) * PolylinePoints::stripGradientWeight(shade.widthGradient, shade.wparam, last, i)
+                                           : shade.hw;
+    return true;
 }
 
 // A ribbon vertex's texel, half width and tangent: side 0 or 1 of point i
@@ -585,7 +603,6 @@ void drawStrips(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 p
         const u32 a = p->previous(), b = p->current();
         const u32 head = withAlpha(blendColour(colours->mHead[a], colours->mHead[b], f256), unitAlpha);
         const u32 tail = withAlpha(blendColour(colours->mTail[a], colours->mTail[b], f256), unitAlpha);
-        if (gradient == 0 ? argbAlpha(head) == 0 : (argbAlpha(head) == 0 && argbAlpha(tail) == 0)) continue;
         const u32 last = count - 1;
         const u32 param = n > 1 ? gradientParam * last / (n - 1) : gradientParam;
         const u32 wparam = n > 1 ? widthParam * last / (n - 1) : widthParam;
@@ -618,7 +635,10 @@ void drawStrips(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 p
         // Per-point records: colour, width, texture coordinates.
         auto* rec = reinterpret_cast<StripPoint*>(base);
         const StripShade shade{head, tail, gradient, param, widthGradient, wparam, hw, tw};
-        fillStripPoints(rec, count, shade, kind == cEffect2DEmitter::TexturedStrip, frameFlags, uvRect);
+        const bool visible = ribbon                   ? fillRibbonPoints(rec, count, shade)
+            : kind == cEffect2DEmitter::TexturedStrip ? fillTexturedPoints(rec, count, shade, frameFlags, uvRect)
+                                                      : fillLinePoints(rec, count, shade);
+        if (!visible) continue;
         const u32 perPoint = ribbon ? 2 : 1;
         const u32 bytes = count * perPoint * kStripVertex;
         const u32 word1 = p->mPassWords[pass][0];

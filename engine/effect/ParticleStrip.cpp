@@ -12,6 +12,12 @@ namespace {
 void put(u8* out, u32 stride, u32 index, const VxVector4& p) {
     std::memcpy(out + size_t{index} * stride, &p, sizeof(VxVector4));
 }
+// The position alone at the head of a record: x, y and z, and w 0 in a
+// 16-byte record; the rest of a larger record is the caller's.
+void putPosition(u8* out, u32 stride, u32 index, const VxVector4& p) {
+    const f32 xyzw[4] = {p.x, p.y, p.z, 0.0f};
+    std::memcpy(out + size_t{index} * stride, xyzw, stride == 16 ? 16 : 12);
+}
 VxVector4 positionAt(const u8* records, u32 stride, u32 index) {
     VxVector4 p;
     std::memcpy(&p, records + size_t{index} * stride, sizeof(VxVector4));
@@ -92,6 +98,64 @@ u32 trimPoints16(VxVector4* out, const VxVector4* points, u32 n, u32 previous, u
     const u32 k = run.mEnd - run.mFirst;
     if (run.mFirst) std::memmove(out, out + run.mFirst, k * sizeof(VxVector4));
     return k;
+}
+
+u32 blendPoints(u8* out, u32 stride, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t) {
+    for (u32 i = 0; i < n; ++i) {
+        const VxVector4& a = points[2 * i + previous];
+        const VxVector4& b = points[2 * i + current];
+        putPosition(out, stride, i, {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f});
+    }
+    return n;
+}
+
+u32 smoothPoints(u8* out, u32 stride, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t,
+                 u32 subdivisions, VxVector4* scratch) {
+    if (n < 4) return blendPoints(out, stride, points, n, previous, current, t);
+    blendPoints16(scratch, points, n, previous, current, t);
+    return subdivide(out, stride, scratch, n, subdivisions);
+}
+
+u32 trimPoints(u8* out, u32 stride, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t,
+               VxVector4* scratch) {
+    const u32 k = trimPoints16(scratch, points, n, previous, current, t);
+    for (u32 i = 0; i < k; ++i) putPosition(out, stride, i, scratch[i]);
+    return k;
+}
+
+u32 trimSmoothPoints(u8* out, u32 stride, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t,
+                     u32 subdivisions, VxVector4* scratch) {
+    if (n < 4) return trimPoints(out, stride, points, n, previous, current, t, scratch);
+    u32 k = trimPoints16(scratch, points, n, previous, current, t);
+    if (k < 2) return 0;
+    auto at = [](const VxVector4& a, const VxVector4& b, f32 f) {
+        return VxVector4{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, 0.0f};
+    };
+    if (k == 2) {
+        const VxVector4 a = scratch[0], b = scratch[1];
+        scratch[0] = a, scratch[1] = at(a, b, 1.0f / 3.0f), scratch[2] = at(a, b, 2.0f / 3.0f), scratch[3] = b;
+        k = 4;
+    } else if (k == 3) {
+        const VxVector4 a = scratch[0], b = scratch[1], c = scratch[2];
+        scratch[0] = a, scratch[1] = at(a, b, 2.0f / 3.0f), scratch[2] = at(c, b, 2.0f / 3.0f), scratch[3] = c;
+        k = 4;
+    }
+    return subdivide(out, stride, scratch, k, subdivisions);
+}
+
+u32 copyTrailHistory(u8* out, u32 stride, const VxVector4* history, u32 head, u32 n) {
+    for (u32 i = 0; i < n; ++i) {
+        const VxVector4& h = history[(head + n - i) % n];
+        putPosition(out, stride, i, {h.x, h.y, h.z, 0.0f});
+    }
+    return n;
+}
+
+u32 smoothTrailHistory(u8* out, u32 stride, const VxVector4* history, u32 head, u32 n, u32 subdivisions,
+                       VxVector4* scratch) {
+    if (n < 4) return copyTrailHistory(out, stride, history, head, n);
+    copyTrailHistory(reinterpret_cast<u8*>(scratch), sizeof(VxVector4), history, head, n);
+    return subdivide(out, stride, scratch, n, subdivisions);
 }
 
 f32 jitterEase(f32 x, f32 a, f32 b) {

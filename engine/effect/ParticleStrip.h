@@ -77,6 +77,61 @@ struct StripNode {
     VxVector4* pointSet(u32 slot) const { return mpPointSets + size_t{slot} * mPointCount; }
 };
 
+// The strip point output of the line-like draws: a particle's points held
+// in two slots (slot s of point i at points[2 i + s]) into records of
+// `stride` bytes (16, 32 or 64; the position, four floats, at the head of
+// each, w 0, the rest left to the caller), answering the count written.
+// `scratch` holds at least n points (four for a trimmed run widened).
+// blendPoints: blended from the previous slot toward the current by t.
+u32 blendPoints(u8* out, u32 stride, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t);
+inline u32 blendPoints32(u8* out, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t) {
+    return blendPoints(out, 32, points, n, previous, current, t);
+}
+inline u32 blendPoints64(u8* out, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t) {
+    return blendPoints(out, 64, points, n, previous, current, t);
+}
+// blendPoints for fewer than four points; else the blended points
+// subdivided by `subdivisions` points in every segment: n + subdivisions x
+// (n - 1).
+u32 smoothPoints(u8* out, u32 stride, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t,
+                 u32 subdivisions, VxVector4* scratch);
+inline u32 smoothPoints32(u8* out, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t, u32 subdivisions,
+                          VxVector4* scratch) {
+    return smoothPoints(out, 32, points, n, previous, current, t, subdivisions, scratch);
+}
+inline u32 smoothPoints64(u8* out, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t, u32 subdivisions,
+                          VxVector4* scratch) {
+    return smoothPoints(out, 64, points, n, previous, current, t, subdivisions, scratch);
+}
+// The blended points' kept run (trimRun) from the start of `out`; 0 when
+// fewer than two points are kept.
+u32 trimPoints(u8* out, u32 stride, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t,
+               VxVector4* scratch);
+inline u32 trimPoints32(u8* out, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t, VxVector4* scratch) {
+    return trimPoints(out, 32, points, n, previous, current, t, scratch);
+}
+inline u32 trimPoints64(u8* out, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t, VxVector4* scratch) {
+    return trimPoints(out, 64, points, n, previous, current, t, scratch);
+}
+// trimPoints for fewer than four points; else the kept run subdivided, a
+// run of two (A, B) first widened to A, A + (B - A) / 3, A + 2 (B - A) / 3,
+// B and one of three (A, B, C) to A, A + 2 (B - A) / 3, C + 2 (B - C) / 3, C.
+u32 trimSmoothPoints(u8* out, u32 stride, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t,
+                     u32 subdivisions, VxVector4* scratch);
+inline u32 trimSmoothPoints32(u8* out, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t,
+                              u32 subdivisions, VxVector4* scratch) {
+    return trimSmoothPoints(out, 32, points, n, previous, current, t, subdivisions, scratch);
+}
+inline u32 trimSmoothPoints64(u8* out, const VxVector4* points, u32 n, u32 previous, u32 current, f32 t,
+                              u32 subdivisions, VxVector4* scratch) {
+    return trimSmoothPoints(out, 64, points, n, previous, current, t, subdivisions, scratch);
+}
+// A trail's n history points (a ring whose newest point is at `head`),
+// newest first, unblended: copied, or subdivided as smoothPoints does.
+u32 copyTrailHistory(u8* out, u32 stride, const VxVector4* history, u32 head, u32 n);
+u32 smoothTrailHistory(u8* out, u32 stride, const VxVector4* history, u32 head, u32 n, u32 subdivisions,
+                       VxVector4* scratch);
+
 // The jitter settings of a strip: the amplitude vector, the flags (bit 8
 // ease the jitter toward the ends, bit 9 keep it within a segment's
 // length) and the ease curve's two control values.

@@ -60,7 +60,7 @@ void cEffectUnitGenerator::restart() {
     update();
 }
 
-void cEffectUnitGenerator::finish(bool immediate) {
+void cEffectUnitGenerator::requestStop(bool immediate) {
     if (immediate) mMode &= ~MODE_HOLD;
     if ((mEmitOptions & OPTION_CUT_ON_STOP) && immediate) mRunFlags |= RUN_CUT;
     if ((mEmitOptions & OPTION_LOOP) && !immediate) {

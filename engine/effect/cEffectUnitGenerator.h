@@ -50,7 +50,7 @@ public:
     void restart() override;
     // Stops spawning: the cut request with the cut option, a new run after
     // the loop delay with the loop option, else the end of emission.
-    void finish(bool immediate) override;
+    void requestStop(bool immediate) override;
     bool step() override;
 
     // Places a new child where the master stands, by the placement kind:

@@ -234,7 +234,7 @@ VxVector4 cParticleGenerator::computeEmitTrackShapeOffset(u32 index, u16* sequen
     auto sizes = [&](f32 i0, f32 i1, f32 i2) {
         VxVector4 d{};
         const f32 in[3] = {i0, i1, i2};
-        ParticleTrack::evaluateVectorTrack(&d, track, selectTrackInput(track, nullptr), in);
+        ParticleTrack::evaluateVectorTrack(&d, track, trackInput(track), in);
         return d;
     };
     f32 x = 0.0f, y = 0.0f, z = 0.0f;
@@ -337,6 +337,14 @@ void cParticleGenerator::updateParticleFadeAxes() {
     }
 }
 
+void cParticleGenerator::refreshOrientedFadeRecords(ParticleOrientation orientation) {
+    if (!hasFadeRecords() || !mpPool) return;
+    for (const ParticleRecord* p = mpFirst; p; p = p->mpNext) {
+        FadeRecord* r = fadeRecordOf(p);
+        r->mWorld[p->current()] = particle_fade_axes::turnedByRows(orientation(this, p), r->mLocal);
+    }
+}
+
 void cParticleGenerator::updateFadeAxis() {
     if (!mpFadeAxis) return;
     mpFadeAxis->mWorld[stateSlot()] = particle_fade_axes::turnedByRows(mScaledMatrix, mpFadeAxis->mLocal);
@@ -400,11 +408,9 @@ ParticleRecord* cParticleGenerator::takeParticle(u32 serial) {
 ParticleRecord* cParticleGenerator::releaseParticle(ParticleRecord* p) {
     ParticleRecord* next = p->mpNext;
     p->mpAttachedUnit = nullptr;
-    if (mpUnitLinks && p->mIndex < mUnitLinkCount) {
-        UnitLink& link = mpUnitLinks[p->mIndex];
-        if (cUnit* unit = link.get(); unit && unit->isActive()) unit->kill();
-        link = nullptr;
-    }
+    releaseAttachedUnit(p);
+    // The slot's next particle starts without a unit.
+    if (mpUnitLinks && p->mIndex < mUnitLinkCount) mpUnitLinks[p->mIndex] = nullptr;
     if (p->mpPrev)
         p->mpPrev->mpNext = next;
     else
@@ -423,10 +429,22 @@ ParticleRecord* cParticleGenerator::releaseParticle(ParticleRecord* p) {
     return next;
 }
 
-cUnit* cParticleGenerator::liveAttachedUnit(const ParticleRecord* p) const {
-    if (!mpUnitLinks || p->mIndex >= mUnitLinkCount) return nullptr;
-    cUnit* unit = mpUnitLinks[p->mIndex].get();
-    return unit && unit->isActive() ? unit : nullptr;
+cUnit* cParticleGenerator::attachedUnit(const ParticleRecord* p) const {
+    return mpUnitLinks && p->mIndex < mUnitLinkCount ? mpUnitLinks[p->mIndex].get() : nullptr;
+}
+
+bool cParticleGenerator::isAttachedUnitAlive(const ParticleRecord* p) const {
+    cUnit* unit = attachedUnit(p);
+    if (unit && unit->isActive()) return true;
+    if (unit) mpUnitLinks[p->mIndex] = nullptr;
+    return false;
+}
+
+void cParticleGenerator::releaseAttachedUnit(const ParticleRecord* p) {
+    cUnit* unit = attachedUnit(p);
+    if (!unit || !unit->isActive()) return;
+    unit->kill();
+    mpUnitLinks[p->mIndex] = nullptr;
 }
 
 bool cParticleGenerator::attachUnit(ParticleRecord* p, cUnit* unit) {
@@ -506,10 +524,32 @@ void cParticleGenerator::repeatRule() {
     if (mRepeatLeft == 0) {
         mEmitState = 2;
     } else if (--mRepeatLeft == 0) {
-        requestStop(false);
+        cParticleGenerator::requestStop(false);
     } else {
         mEmitState = 2;
     }
+}
+
+void cParticleGenerator::adjustOwnerColors(ParticleRecord* p, u32* colours, u32 count, bool birth) {
+    if (!mpEffect) return;
+    // The current slot's colours and vertex value go to the effect and
+    // come back; at birth into both slots.
+    const u32 cur = p->current(), prev = p->previous();
+    u32 c[2] = {colours[cur * count], count > 1 ? colours[cur * count + 1] : 0u};
+    s32 value = p->mVertexValue[cur];
+    mpEffect->adjustParticleColors(this, c, count, &value);
+    for (u32 k = 0; k < count; ++k) {
+        colours[cur * count + k] = c[k];
+        if (birth) colours[prev * count + k] = c[k];
+    }
+    p->mVertexValue[cur] = value;
+    if (birth) p->mVertexValue[prev] = value;
+}
+
+cResource* cParticleGenerator::soundResource() const {
+    const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
+    const rEffectList::EntryResources* entry = list ? list->getEntry(mEntryIndex) : nullptr;
+    return entry ? entry->mpSoundRequest : nullptr;
 }
 
 void cParticleGenerator::startEntryEffects() {
@@ -521,7 +561,7 @@ void cParticleGenerator::startEntryEffects() {
         startVibration(mpManagerParam, mpManagerParam ? kManagerBytes : 0u, entry->mpVibration, at,
                        mpJoint ? mpJoint->mBoneNo : -1);
     }
-    if (entry->mpSoundRequest && !(mFlags & FLAG_SOUND)) {
+    if (soundResource() && !(mFlags & FLAG_SOUND)) {
         // The request number at 0x3C; bits 0-1 of the word at 0x3E: a
         // fixed position, stop without asking.
         const u8* a = mpManagerParam;
@@ -604,7 +644,7 @@ u32 cParticleGenerator::scheduleOneShot() {
             mEmitState = 3;
             [[fallthrough]];
         case 3:
-            requestStop(false);
+            cParticleGenerator::requestStop(false);
             ++mStepCount;
             return 1;
         case 5: ++mStepCount; return 0;
@@ -1033,30 +1073,43 @@ bool cParticleGenerator::initParticlePosition(ParticleRecord* p, ParticleMotion*
     return true;
 }
 
+VxVector4 cParticleGenerator::unitOrSame(const VxVector4& v) {
+    const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (len < kVxEpsilon) return {v.x, v.y, v.z, 0.0f};
+    return {v.x / len, v.y / len, v.z / len, 0.0f};
+}
+
 u32 cParticleGenerator::selectTrackInput(const u8* track, const ParticleRecord* p) const {
+    const u32 source = ParticleTrack::inputSource(readLE32(track));
+    if (source >= 1 && source <= 4) return trackInput(track);
+    return p ? p->mAge : mStepCount;
+}
+
+u32 cParticleGenerator::trackInput(const u8* track) const {
     switch (ParticleTrack::inputSource(readLE32(track))) {
-        case 1: return mStepCount;
         case 2:
         case 3: return mpEffect ? mpEffect->mTimer : 0;
         case 4: {
             const sEffect* fx = sEffect::getInstance();
             return fx ? fx->getFrameSerial() : 0;
         }
-        default: return p ? p->mAge : mStepCount;
+        default: return mStepCount;
     }
 }
 
-u32 cParticleGenerator::selectPrevTrackInput(const u8* track, const ParticleRecord* p) const {
+u32 cParticleGenerator::trackInputPrevious(const u8* track) const {
+    const u32 input = trackInput(track);
+    return input > 0 ? input - 1 : input;
+}
+
+u32 cParticleGenerator::particleTrackInputPrevious(const u8* track, const ParticleRecord* p) const {
     const u32 source = ParticleTrack::inputSource(readLE32(track));
-    const u32 input = selectTrackInput(track, p);
-    // Sources 1-4 are clocks (and so is the generator's step count that
-    // stands in for a missing particle's age).
-    const bool clock = (source >= 1 && source <= 4) || !p;
-    return clock && input > 0 ? input - 1 : input;
+    if (source >= 1 && source <= 4) return trackInputPrevious(track);
+    return p->mAge;
 }
 
 u32 cParticleGenerator::evaluateColorBlended(const u8* track, u32 random) const {
-    const u32 input = selectPrevTrackInput(track, nullptr);
+    const u32 input = trackInputPrevious(track);
     u32 a = 0, b = 0;
     ParticleTrack::evaluateColorTrack(&a, track, input, random);
     ParticleTrack::evaluateColorTrack(&b, track, input + 1, random);
@@ -1072,14 +1125,14 @@ u32 cParticleGenerator::evaluateColorBlended(const u8* track, u32 random) const 
 }
 
 f32 cParticleGenerator::evaluateScalarBlended(const u8* track, f32 random) const {
-    const u32 input = selectPrevTrackInput(track, nullptr);
+    const u32 input = trackInputPrevious(track);
     const f32 a = ParticleTrack::evaluateScalarTrack(track, input, random);
     const f32 b = ParticleTrack::evaluateScalarTrack(track, input + 1, random);
     return a + (b - a) * mFrameFraction;
 }
 
 VxVector4 cParticleGenerator::evaluateVectorBlended(const u8* track, const f32 random[3]) const {
-    const u32 input = selectPrevTrackInput(track, nullptr);
+    const u32 input = trackInputPrevious(track);
     VxVector4 a{}, b{};
     ParticleTrack::evaluateVectorTrack(&a, track, input, random);
     ParticleTrack::evaluateVectorTrack(&b, track, input + 1, random);

@@ -79,6 +79,10 @@ public:
     static constexpr u32 MODE_HOLD = 1u << 28;
     static constexpr u32 MODE_OWNER_COLOR = 0xFu << 24;
     bool ownerColorHook() const { return (mMode & MODE_OWNER_COLOR) != 0; }
+    // The owner's colour hook (uEffect::adjustParticleColors) on the
+    // current slot's `count` colours of a particle (colours[slot * count])
+    // and its vertex value; at birth the answers go into both slots.
+    void adjustOwnerColors(ParticleRecord* p, u32* colours, u32 count, bool birth);
     static constexpr u32 MODE_SQUARE_APPEAR = 1u << 30;
 
     // What one birth is told: the local offset, the strip fields, a value
@@ -150,7 +154,10 @@ public:
     virtual void prepare() {}
     // Alive again from the start.
     virtual void restart() { mFlags = (mFlags & ~(FLAG_ENDING | FLAG_HOLD_OFF)) | FLAG_ALIVE; }
-    virtual void finish(bool) {}
+    // Ends emission (looping back to a restart delay with the loop option,
+    // unless immediate); with the cut option the particles are cut; an
+    // immediate stop ends the hold first.
+    virtual void requestStop(bool immediate);
     virtual void preStep() {}
     virtual bool validate() { return true; }
     virtual void addEmitterMove(const VxVector4&) {}
@@ -159,6 +166,29 @@ public:
     // The update of a frame without steps: the particles re-placed in the
     // emitter's frame (refreshParticles).
     virtual void updateChildGenerator() { refreshParticles(); }
+    // The update of the families whose particles keep a direction pair P
+    // (the model, primitive-model, light-shaft and polygon particles): the
+    // base's, then alignToMotion.
+    template <class P>
+    void updateChildAndResetDirections() {
+        cParticleGenerator::updateChildGenerator();
+        alignToMotion<P>();
+    }
+    // While the generator steps its particles (RUN_RUNNING), both copies
+    // of every live particle's direction from its motion direction,
+    // normalised (one shorter than the float epsilon as it is).
+    template <class P>
+    void alignToMotion() {
+        if (!(mRunFlags & RUN_RUNNING)) return;
+        for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
+            const ParticleMotion* m = motionOf(r);
+            if (!m) continue;
+            auto* p = static_cast<P*>(r);
+            p->mDirection[0] = p->mDirection[1] = unitOrSame(m->mDir);
+        }
+    }
+    // v normalised, w 0; shorter than the float epsilon, as it is.
+    static VxVector4 unitOrSame(const VxVector4& v);
     virtual void frameEnd() {}
     virtual void draw(cDraw*, u32 /*alpha*/, void* /*work*/) {}
     // The culling tests against viewport i of the camera system (its
@@ -202,10 +232,16 @@ public:
     void releaseAllParticles();
 
     // ---- Units attached to particles ----
-    // The particle's unit while it is new or active, else null. The unit
-    // system owns the unit; the generator holds a weak link per pool slot,
-    // so a unit deleted by others is never reached.
-    cUnit* liveAttachedUnit(const ParticleRecord* p) const;
+    // Whether the particle's unit is new or active; a link to a unit in any
+    // other state is dropped. The unit system owns the unit; the generator
+    // holds a weak link per pool slot, so a unit deleted by others is never
+    // reached.
+    bool isAttachedUnitAlive(const ParticleRecord* p) const;
+    // The unit linked to the particle, whatever its state (null: none).
+    cUnit* attachedUnit(const ParticleRecord* p) const;
+    // Asks the particle's unit to kill itself and drops the link when the
+    // unit is new or active; a unit in another state stays linked.
+    void releaseAttachedUnit(const ParticleRecord* p);
     // Attaches the unit to the particle (replacing the link to any other);
     // false when the slot links cannot be had.
     bool attachUnit(ParticleRecord* p, cUnit* unit);
@@ -246,6 +282,12 @@ public:
     // The current world copy of every live particle's record from its
     // local axis and the emitter's matrix.
     void updateParticleFadeAxes();
+    // The same for particles that turn on their own: the local axis turned
+    // by the three axis rows of the particle's orientation (no
+    // translation), which `orientation` builds from the particle's current
+    // copies.
+    using ParticleOrientation = VxMatrix (*)(const cParticleGenerator* g, const ParticleRecord* p);
+    void refreshOrientedFadeRecords(ParticleOrientation orientation);
     // The current world copy of the generator's own fade axis (the slot of
     // bit 8 of mStateFlags) from its local axis and the emitter's matrix.
     void updateFadeAxis();
@@ -366,6 +408,14 @@ public:
     // `info` and samples it; false without a strip or for an unknown kind.
     bool sampleEmitStrip(EmitInfo* info, VxVector4* position, VxVector4* normal, u32 serial, bool* world);
     u32 pickStripElement(u32 count, u32 serial);
+    // The element choosers of sampleEmitStrip, by placement kind: a point
+    // (kind 0), a segment and its parameter (kinds 1-3: line, three-point
+    // curve, four-point spline; closed strips mark the strip word) or a
+    // triangle and its two weights (kind 4). Each writes the element and
+    // the count into info and may move *part to another strip of the set.
+    void pickStripPoint(EmitInfo* info, const rEffectStrip* strip, u32* part, u32 serial);
+    void pickStripSegment(EmitInfo* info, const rEffectStrip* strip, u32* part, u32 serial);
+    void pickStripTriangle(EmitInfo* info, const rEffectStrip* strip, u32* part, u32 serial);
     const rEffectStrip* emitStrip() const { return mpEmitStrip; }
     // The entry's emit strip (set up from its resources), or null.
     const rEffectStrip* mpEmitStrip = nullptr;
@@ -382,9 +432,9 @@ public:
     // What the entry starts with its first emission: the manager block's
     // pad vibration and the entry's sound.
     void startEntryEffects();
-    // Ends emission (looping back to a restart delay with the loop option,
-    // unless immediate); with the cut option the particles are cut.
-    void requestStop(bool immediate);
+    // The sound request of the entry's resource set (null when none), which
+    // the effect unit starts and stops for the generator.
+    cResource* soundResource() const;
     void resetEmission();
 
     // A colour between or one of the two start colours by the colour-random
@@ -690,11 +740,24 @@ public:
     // deep or cannot make the child.
     uEffect* spawnHitEffect(rEffectList* list, u32 groups, u32 materials, const VxVector4& normal,
                             const VxVector4& hitPoint, u32 placeA, u32 placeB);
-    // The track input of a track for a particle (null: the generator's).
+    // The track input of a track for a particle (null: the generator's,
+    // trackInput).
     u32 selectTrackInput(const u8* track, const ParticleRecord* p) const;
-    // The input of the step before: one less for the generator's, the
-    // effect's and the system's clocks, the same for the particle's age.
-    u32 selectPrevTrackInput(const u8* track, const ParticleRecord* p) const;
+    // The particle-free input: the generator's, the effect's, its parent's
+    // or the system's clock, the generator's step count for the sources
+    // that would name a particle's age.
+    u32 trackInput(const u8* track) const;
+    // The input of the step before, of the particle-free form
+    // (trackInputPrevious: one less for every clock, which has already
+    // advanced this step) or of the particle form
+    // (particleTrackInputPrevious: one less for the clocks, the same for
+    // the particle's age); selectPrevTrackInput picks by whether a particle
+    // is given. A clock at 0 stays 0.
+    u32 trackInputPrevious(const u8* track) const;
+    u32 particleTrackInputPrevious(const u8* track, const ParticleRecord* p) const;
+    u32 selectPrevTrackInput(const u8* track, const ParticleRecord* p) const {
+        return p ? particleTrackInputPrevious(track, p) : trackInputPrevious(track);
+    }
     // A generator track evaluated between the step before and this one:
     // at the previous step's input and the one after it, blended by the
     // frame's fraction (colours channel by channel in 1/256 steps).
@@ -823,6 +886,8 @@ public:
     // 255 (w 0), the two ranges and the light kind in the low 4 bits of the
     // next word.
     void bindEntryTextures(cPrim* context) const;
+    // The texture alone, for the draws that take no light.
+    void bindEntryTexture(cPrim* context) const;
     // As bindEntryTextures, for draws whose texture words are in 8.8 fixed
     // point (texture repeats) rather than texels: the state holds the
     // texture with the scale 1/256.
@@ -844,6 +909,9 @@ public:
     // quads). The families own the other bits.
     static constexpr u32 DRAW_STATE_LIGHT = 1u << 23;
     static constexpr u32 DRAW_STATE_TESS = 1u << 27;
+    // mDrawStateFlags bit 11: the generator takes part in tessellation
+    // (bit 27 then follows the owner's switch each cycle).
+    static constexpr u32 DRAW_STATE_TESS_PART = 1u << 11;
     u32 mDrawStateFlags = 0;
     // The generator's point light, 48 bytes at the end of its work block:
     // offset from the frame (w 0), colour bytes, two ranges, and the random
@@ -882,6 +950,12 @@ public:
     void loadLightSettings();
     // The animated fields of mpLight at the generator's time.
     void refreshLightSettings();
+    // The polygon tessellation command (48 bytes: frame position, w 0; the
+    // owner's edge and inner division and texture level, 0; its positive
+    // and negative height, depth mask and centre) as the context's first
+    // tessellation parameter; nothing when the draw's command memory is
+    // used up.
+    void writeTessCommandA(cPrim* context) const;
     // The billboard tessellation command (48 bytes: frame position, w 0;
     // the owner's edge and inner division and texture level, 0; its
     // positive height, displacement ratio and surface normal) as the
@@ -955,6 +1029,12 @@ public:
     // The rotation turning the basis axis of `axisKind` onto `target`
     // (shortest arc; half a turn about a helper axis when opposite).
     static VxMatrix alignmentMatrix(u32 axisKind, const VxVector4& target);
+    // The Euler angles, in the particle rotation order (mDrawFlags bits
+    // 16-19), of the orientation the facing would give the particle: the
+    // facing axis (bits 24-27, never for kind 6) turned onto its motion
+    // direction (normalised; in the owner's axes unless it is a world
+    // direction) when it faces its motion, else the owner's own rotation.
+    VxVector4 facingEulerAngles(const ParticleRecord* p) const;
 
     // Pushes a particle out of the scene's collision: a probe along the
     // direction (response by hit normal with bounce asked) or the owner's

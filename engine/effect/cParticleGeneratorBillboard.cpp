@@ -244,22 +244,6 @@ bool cBillboardGeneratorBase::sortParticles() {
     return true;
 }
 
-void cBillboardGeneratorBase::adjustOwnerColors(ParticleRecord* p, u32* colours, u32 count, bool birth) {
-    if (!mpEffect) return;
-    // The current slot's colours and vertex value go to the effect and
-    // come back; at birth into both slots.
-    const u32 cur = p->current(), prev = p->previous();
-    u32 c[2] = {colours[cur * count], count > 1 ? colours[cur * count + 1] : 0u};
-    s32 value = p->mVertexValue[cur];
-    mpEffect->adjustParticleColor(this, c, count, &value);
-    for (u32 k = 0; k < count; ++k) {
-        colours[cur * count + k] = c[k];
-        if (birth) colours[prev * count + k] = c[k];
-    }
-    p->mVertexValue[cur] = value;
-    if (birth) p->mVertexValue[prev] = value;
-}
-
 // ---- Draw ----
 
 cPrim* cBillboardGeneratorBase::beginDraw(cDraw* draw) {

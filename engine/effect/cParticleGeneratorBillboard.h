@@ -146,10 +146,6 @@ protected:
     // (false ends the particle: its size or extra value ran out).
     void initQuadRow(ParticleRecord* p, f32 (*row)[4], f32* spin, f32* extraSpeed);
     bool stepQuadRow(ParticleRecord* p, f32 (*row)[4], f32* spin, f32 extraSpeed);
-    // The owner's colour hook on the current slot of a particle's colours
-    // (`count` a slot, the slots side by side) and its vertex value; at
-    // birth what comes back fills both slots.
-    void adjustOwnerColors(ParticleRecord* p, u32* colours, u32 count, bool birth);
     // The random start pattern of a birth: base + R mod range (range
     // exclusive) of the particle block's bytes +0x16 and +0x17.
     void pickRandomPattern(ParticleRecord* p);

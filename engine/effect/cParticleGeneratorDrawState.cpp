@@ -19,7 +19,7 @@ constexpr u32 kLightColour = 12, kLightRange = 16, kLightRange2 = 20;
 constexpr u32 kLightVectorTrack = 24, kLightColourTrack = 28, kLightRangeTrack = 30;
 // The context's parameter slots of the light and of the billboard
 // tessellation command.
-constexpr u32 kLightSlot = 4, kTessSlotB = 9;
+constexpr u32 kLightSlot = 4, kTessSlotA = 8, kTessSlotB = 9;
 
 // The draw the context records for, or null.
 cDraw* drawOf(const cPrim* c) { return c ? c->mLayers[c->mLayerDepth].mpDraw : nullptr; }
@@ -83,16 +83,29 @@ void cParticleGenerator::refreshLightSettings() {
     LightRecord& l = *mpLight;
     if (const u8* t = particleTrack(readLE32(b + kLightVectorTrack), ParticleTrack::kVectorKey)) {
         VxVector4 v{};
-        ParticleTrack::evaluateVectorTrack(&v, t, selectTrackInput(t, nullptr), l.mLightInputs);
+        ParticleTrack::evaluateVectorTrack(&v, t, trackInput(t), l.mLightInputs);
         l.mLightOffset[0] = v.x, l.mLightOffset[1] = v.y, l.mLightOffset[2] = v.z, l.mLightOffset[3] = 0.0f;
     }
     if (const u8* t = particleTrack(readLE16(b + kLightColourTrack), ParticleTrack::kColorKey))
-        ParticleTrack::evaluateColorTrack(&l.mLightColor, t, selectTrackInput(t, nullptr), l.mLightColorSeed);
+        ParticleTrack::evaluateColorTrack(&l.mLightColor, t, trackInput(t), l.mLightColorSeed);
     if (const u8* t = particleTrack(readLE16(b + kLightRangeTrack), ParticleTrack::kScalarKey))
-        l.mLightRange = ParticleTrack::evaluateScalarTrack(t, selectTrackInput(t, nullptr), l.mLightRangeInput);
+        l.mLightRange = ParticleTrack::evaluateScalarTrack(t, trackInput(t), l.mLightRangeInput);
 }
 
 bool cParticleGenerator::isTessellated() const { return mpEffect && mpEffect->mTessEnable != 0; }
+
+void cParticleGenerator::writeTessCommandA(cPrim* context) const {
+    cDraw* draw = drawOf(context);
+    if (!draw || !mpEffect) return;
+    auto* w = static_cast<f32*>(draw->allocCommand(48));
+    if (!w) return;
+    const uEffect& e = *mpEffect;
+    const f32 words[12] = {mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f,
+                           e.mTessEdgeDivision,   e.mTessInnerDivision,  e.mTessTextureLevel,   0.0f,
+                           e.mTessPositiveHeight, e.mTessNegativeHeight, e.mTessDepthMask,      e.mTessCenter};
+    for (u32 k = 0; k < 12; ++k) w[k] = words[k];
+    context->mParams.mParam[kTessSlotA] = w;
+}
 
 void cParticleGenerator::writeTessCommandB(cPrim* context) const {
     cDraw* draw = drawOf(context);

@@ -125,7 +125,7 @@ bool cParticleGeneratorForce::emitParticle(ParticleRecord* record, EmitInfo* inf
 
 bool cParticleGeneratorForce::stepParticle(ParticleRecord* record) {
     auto* p = static_cast<Particle*>(record);
-    if (!liveAttachedUnit(p)) return false;
+    if (!isAttachedUnitAlive(p)) return false;
     const u32 cur = p->current(), prev = p->previous();
     if (p->mFlags & (PARTICLE_SIZE_SPEED | PARTICLE_SIZE_TRACK)) stepParticleSize(p, 0.0f);
     if (p->mForceKind == KIND_LINE) {
@@ -167,8 +167,8 @@ void cParticleGeneratorForce::frameEnd() {
     const f32 t = mFrameFraction;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         auto* p = static_cast<Particle*>(r);
-        cUnit* unit = liveAttachedUnit(p);
-        if (!unit) continue;
+        if (!isAttachedUnitAlive(p)) continue;
+        cUnit* unit = attachedUnit(p);
         const u32 cur = p->current(), prev = p->previous();
         if (p->mForceKind == KIND_POINT) {
             static_cast<uSynchroGrassWindPoint*>(unit)->setPoint(lerp3(p->mPos[prev], p->mPos[cur], t));

@@ -219,7 +219,7 @@ void cParticleGeneratorLensFlare::draw(cDraw* draw, u32 alpha, void*) {
     cPrim* c = start.mpContext;
     // The entry's texture as the context's state record (the device texture
     // itself, not a holder of one).
-    bindEntryTextures(c);
+    bindEntryTexture(c);
     const f32 margin = static_cast<f32>(readLE16(P + 66));
     const u32 n = elementCount();
     const f32 t = mFrameFraction;

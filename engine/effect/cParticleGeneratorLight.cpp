@@ -205,7 +205,7 @@ void cParticleGeneratorLight::updateChildGenerator() {
 }
 
 cUnit* cParticleGeneratorLight::getOrCreateLight(ParticleRecord* record) {
-    if (cUnit* live = liveAttachedUnit(record)) return live;
+    if (isAttachedUnitAlive(record)) return attachedUnit(record);
     sUnit* units = sUnit::getInstance();
     if (!units || !mpEffect) return nullptr;
     auto* p = static_cast<Particle*>(record);

@@ -96,6 +96,8 @@ bool cParticleGeneratorLightShaft::emitParticle(ParticleRecord* record, EmitInfo
     p->mRotation[0] = p->mRotation[1] = angle;
     p->mRotationSpeed = speed;
     p->mDirection[0] = p->mDirection[1] = moveDirection(p);
+    if (hasFadeRecords()) computeFadeAxis(fadeRecordOf(p), fadeBlock(), shaftOrientation(*p));
+    if (ownerColorHook()) adjustOwnerColors(p, p->mColor, 1, true);
     if (mDrawType != 55) {
         const u8 base = P[0x16], range = P[0x17];
         p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
@@ -137,6 +139,24 @@ bool cParticleGeneratorLightShaft::stepShaftParticle(Particle* p) {
         p->mDirFlags = static_cast<u16>(p->mDirFlags | 0x1000u);
     }
     return true;
+}
+
+bool cParticleGeneratorLightShaft::sortParticles() {
+    if (!cParticlePoolGenerator::sortParticles()) return false;
+    if (ownerColorHook())
+        for (ParticleRecord* p = mpFirst; p; p = p->mpNext)
+            adjustOwnerColors(p, static_cast<Particle*>(p)->mColor, 1, false);
+    if (mpFirst)
+        refreshOrientedFadeRecords([](const cParticleGenerator* g, const ParticleRecord* p) {
+            return static_cast<const cParticleGeneratorLightShaft*>(g)->shaftOrientation(
+                *static_cast<const Particle*>(p));
+        });
+    return true;
+}
+
+VxMatrix cParticleGeneratorLightShaft::shaftOrientation(const Particle& p) const {
+    const u32 cur = p.current();
+    return buildParticleMatrixB(p.mDirFlags, p.mRotation[cur], p.mDirection[cur], p.mSize[cur]);
 }
 
 // ---- Draw ----
@@ -197,7 +217,7 @@ VxMatrix cParticleGeneratorLightShaft::shaftMatrix(const Particle& p) const {
 }
 
 u32 cParticleGeneratorLightShaft::drawShaftQuads(cDraw* draw, cPrim* c, const Particle& p, const VxMatrix& m,
-                                                 const ShaftDrawInfo& info) {
+                                                 const ShaftDrawInfo& info, const nPrim::ParamSet* params) {
     const u32 n = mpParticleParam[0x1A2];
     if (n == 0) return 0;
     const VxVector4 a = getBasisVector((mDrawFlags >> 20) & 0xF);
@@ -269,10 +289,26 @@ u32 cParticleGeneratorLightShaft::drawShaftQuads(cDraw* draw, cPrim* c, const Pa
         const u32 blend = p.mDrawState2 & ~(1u << 22);
         nPrim::Record r;
         initPrimDrawRecord(&r, code, header, blend, makePrimSortKey(c->mTargetSet, key, c->mObjectId),
-                           &c->mVertexWindow, (blend & kTextureSetMask) ? &c->mParams : nullptr, v, 0, 4, 6);
+                           &c->mVertexWindow, (blend & kTextureSetMask) ? (params ? params : &c->mParams) : nullptr, v,
+                           0, 4, 6);
         if (pushDrawCommands(&c->mTagList, &r, 1) == 0) ++drawn;
     }
     return drawn;
+}
+
+const nPrim::ParamSet* cParticleGeneratorLightShaft::positionParams(cDraw* draw, const cPrim* c,
+                                                                    const ParticleFade::DrawFade& fade,
+                                                                    const VxVector4& at) {
+    if (!(fade.mSettings.mFadeFlags & ParticleFade::FLAG_POSITION)) return nullptr;
+    auto* record = static_cast<u8*>(draw->allocCommand(16));
+    auto* set = static_cast<nPrim::ParamSet*>(draw->allocCommand(sizeof(nPrim::ParamSet)));
+    if (!record || !set) return nullptr;
+    const f32 xyz[3] = {at.x, at.y, at.z};
+    std::memcpy(record, xyz, 12);
+    writeLE32(record + 12, fade.mSettings.mShaderWord);
+    copyPrimTextureSet(set, c->mParams);
+    set->mParam[1] = record;
+    return set;
 }
 
 void cParticleGeneratorLightShaft::drawShafts(cDraw* draw, u32 alpha, bool faded) {
@@ -290,14 +326,22 @@ void cParticleGeneratorLightShaft::drawShafts(cDraw* draw, u32 alpha, bool faded
         if (r->mIndex & start.mMask & 3u) continue;
         const auto& p = *static_cast<const Particle*>(r);
         u32 a = frameAlpha;
+        const VxVector4 at = lerp3(p.mPos[p.previous()], p.mPos[p.current()], mFrameFraction);
         if (faded && fade.perParticle()) {
-            a = fade.at(lerp3(p.mPos[p.previous()], p.mPos[p.current()], mFrameFraction), alpha);
+            // The particle's own fade axis, blended between its two copies.
+            if (hasFadeRecords()) {
+                const FadeRecord* f = fadeRecordOf(&p);
+                a = fade.at(at, alpha, lerp3(f->mWorld[p.previous()], f->mWorld[p.current()], mFrameFraction));
+            } else {
+                a = fade.at(at, alpha);
+            }
             if (a == 0) continue;
         }
         ShaftDrawInfo info{};
         if (!computeShaftDrawInfo(p, &info, a)) continue;
         info.mDepthKey = start.mDepthKey;
-        mDrawnNum += drawShaftQuads(draw, start.mpContext, p, shaftMatrix(p), info);
+        const nPrim::ParamSet* params = faded ? positionParams(draw, start.mpContext, fade, at) : nullptr;
+        mDrawnNum += drawShaftQuads(draw, start.mpContext, p, shaftMatrix(p), info, params);
     }
 }
 
@@ -321,7 +365,7 @@ VxVector4 cParticleGeneratorLightShaft::shaftUnitColor(const Particle& p) const 
 }
 
 cUnit* cParticleGeneratorLightShaft::getShaftUnit(ParticleRecord* p) {
-    if (cUnit* live = liveAttachedUnit(p)) return live;
+    if (isAttachedUnitAlive(p)) return attachedUnit(p);
     sUnit* units = sUnit::getInstance();
     if (!units || !mpEffect) return nullptr;
     auto* shaft = new uSynchroLightShaft(mpEffect);

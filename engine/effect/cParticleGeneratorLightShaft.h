@@ -15,6 +15,9 @@
 #include "engine/effect/cParticlePoolGenerator.h"
 
 class cPrim;
+namespace nPrim {
+struct ParamSet;
+}
 class cUnit;
 
 // A light-shaft particle: its frame's rotation and direction, the texture
@@ -55,6 +58,7 @@ public:
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
+    void updateChildGenerator() override { updateChildAndResetDirections<LightShaftParticle>(); }
     // Unit mode: every particle's unit made when needed and written.
     void frameEnd() override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
@@ -67,8 +71,13 @@ public:
     // The particle's frame: axis rows from its blended rotation, direction
     // and scale, its blended position in row 3 (w 1).
     VxMatrix shaftMatrix(const Particle& p) const;
-    // The quads of one shaft; answers how many were recorded.
-    u32 drawShaftQuads(cDraw* draw, cPrim* c, const Particle& p, const VxMatrix& m, const ShaftDrawInfo& info);
+    // The particle's orientation from its current rotation, direction and
+    // scale (no translation): the frame its fade record turns with.
+    VxMatrix shaftOrientation(const Particle& p) const;
+    // The quads of one shaft; answers how many were recorded. `params`
+    // (null: the context's own) is the parameter set the quads carry.
+    u32 drawShaftQuads(cDraw* draw, cPrim* c, const Particle& p, const VxMatrix& m, const ShaftDrawInfo& info,
+                       const nPrim::ParamSet* params = nullptr);
     // The texture rectangle (u0 | v0 << 16, width | height << 16) of the
     // pattern frame the particle shows at the blend t, from the entry's
     // pattern table; both 0 without a table.
@@ -88,6 +97,9 @@ public:
 
     // One shaft particle's step: false when it ends.
     bool stepShaftParticle(Particle* p);
+    // The particles' step, then, with fade records, each record turned
+    // with its particle.
+    bool sortParticles() override;
 
 protected:
     bool stepParticle(ParticleRecord* p) override { return stepShaftParticle(static_cast<Particle*>(p)); }
@@ -96,4 +108,10 @@ private:
     u32 readWord(u32 offset) const;
     VxVector4 moveDirection(const ParticleRecord* p) const;
     void drawShafts(cDraw* draw, u32 alpha, bool faded);
+    // A faded draw whose settings hand the shaders the particle position:
+    // a copy of the context's parameter set whose second record is the
+    // particle's blended position and the settings' shader word, for its
+    // quads alone; null otherwise or without command memory.
+    static const nPrim::ParamSet* positionParams(cDraw* draw, const cPrim* c, const ParticleFade::DrawFade& fade,
+                                                 const VxVector4& at);
 };

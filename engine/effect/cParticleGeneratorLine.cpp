@@ -39,7 +39,8 @@ bool cParticleGeneratorLine::preparePool() {
     }
     // The GPU segments need 16-byte points; the strips 64 bytes a point.
     const bool segments = gpuLines() && (mMode & 0xFF) == 4;
-    const u64 need = u64{V} * (segments ? 32u : 64u) + (S ? 16 * u64{N} : 0);
+    // The control points of a particle's draw follow its drawn points.
+    const u64 need = u64{V} * (segments ? 32u : 64u) + 16 * u64{N};
     return reserveWork(need);
 }
 

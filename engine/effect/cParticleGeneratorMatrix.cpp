@@ -11,6 +11,7 @@
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/sEffect.h"
 #include "engine/math/VxConstants.h"
+#include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxQuaternion.h"
 #include "engine/math/VxShapeOps.h"
 
@@ -142,6 +143,20 @@ VxMatrix cParticleGenerator::buildParticleMatrixB(u32 particleFlags, const VxVec
     m = (mMatrixOptions & MATRIX_STRETCH) ? f.alignToMovement(m) : f.faceOrFrame(m, particleFlags, direction);
     clearTranslation(m);
     return m;
+}
+
+VxVector4 cParticleGenerator::facingEulerAngles(const ParticleRecord* p) const {
+    const u32 axis = (mDrawFlags >> 24) & 0xF, order = (mDrawFlags >> 16) & 0xF;
+    const ParticleMotion* m = motionOf(p);
+    VxVector4 q;
+    if (axis != 6 && (p->mDirFlags & PARTICLE_FACE) && m) {
+        VxVector4 d = normalizedOrSame(m->mDir);
+        if (!(p->mDirFlags & PARTICLE_WORLD_DIRECTION)) d = turned(d, mOwnerWorld);
+        q = quaternionFromMatrix(alignmentMatrix(axis, d));
+    } else {
+        q = quaternionFromMatrix(mOwnerWorld);
+    }
+    return matrixToEulerOrder(quaternionToMatrix(q), order);
 }
 
 VxVector4 cParticleGenerator::mirrorAngles(const VxVector4& anglesIn, u32 axis) {

@@ -166,22 +166,13 @@ void cParticleGeneratorModel::update() {
     mEmitterAxisZ = e.m[1][2];
 }
 
-void cParticleGeneratorModel::resetParticleDirections() {
-    for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
-        auto* p = static_cast<ModelParticle*>(r);
-        const ParticleMotion* m = motionOf(p);
-        if (!m) continue;
-        p->mDirection[0] = p->mDirection[1] = normalised(m->mDir);
-    }
-}
-
 // ---- Birth ----
 
 bool cParticleGeneratorModel::emitParticle(ParticleRecord* record, EmitInfo* info) {
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<ModelParticle*>(record);
     const u8* P = mpParticleParam;
-    initAnimation(p);
+    initParticleAnimation(p);
     ParticleDraw::setParticleDrawState(*p, P[3], 0, 0);
     p->mFlags |= MP::PRIM_CHANGED | MP::COLOR_CHANGED;
     p->mPartWord = static_cast<u16>((p->mPartWord & 0x0FFFu) | (((readParam32(268) >> 20) & 0xFu) << 12));
@@ -215,7 +206,7 @@ bool cParticleGeneratorModel::emitParticle(ParticleRecord* record, EmitInfo* inf
     const ParticleMotion* m = motionOf(p);
     p->mDirection[0] = p->mDirection[1] = m ? normalised(m->mDir) : VxVector4{0, 0, 0, 0};
     if (readParam16(308) != 0) {
-        initUvLayers(p);
+        initParticleUvLayers(p);
     } else {
         p->mPartWord = static_cast<u16>(p->mPartWord & 0xF0FFu);
         p->mUvBlock = p->mUvLayers = 0;
@@ -223,7 +214,7 @@ bool cParticleGeneratorModel::emitParticle(ParticleRecord* record, EmitInfo* inf
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
-void cParticleGeneratorModel::initAnimation(ModelParticle* p) {
+void cParticleGeneratorModel::initParticleAnimation(ModelParticle* p) {
     const u8* P = mpParticleParam;
     const u8* A = animBlock();
     const u8* frameTrack = particleTrack(readParam16(68), ParticleTrack::kScalarKey);
@@ -313,7 +304,7 @@ void cParticleGeneratorModel::initAnimation(ModelParticle* p) {
     if (mpAnim && A) p->mNeedsStep = 1;
 }
 
-void cParticleGeneratorModel::initUvLayers(ModelParticle* p) {
+void cParticleGeneratorModel::initParticleUvLayers(ModelParticle* p) {
     u8* extra = reinterpret_cast<u8*>(p) + mRecordSize;
     std::memset(extra, 0, 32);
     if (const u8* scroll = scrollBlock(readParam16(308))) {
@@ -400,7 +391,7 @@ bool cParticleGeneratorModel::setFrame(ModelParticle::Anim& a, f32 value) {
     return true;
 }
 
-bool cParticleGeneratorModel::stepAnimation(ModelParticle* p) {
+bool cParticleGeneratorModel::stepParticleAnimation(ModelParticle* p) {
     MP::Anim& a = p->mAnim;
     if (a.mOptions != 0) {
         if (p->mFlags & MP::FRAME_TRACK) {
@@ -484,7 +475,7 @@ bool cParticleGeneratorModel::stepGroup(ModelParticle* p) {
     return true;
 }
 
-void cParticleGeneratorModel::scrollUvLayers(ModelParticle* p) {
+void cParticleGeneratorModel::scrollParticleUvLayers(ModelParticle* p) {
     if (!p->mUvLayers) return;
     auto* layers = reinterpret_cast<MP::UvLayer*>(reinterpret_cast<u8*>(p) + p->mUvLayers);
     const u32 cur = p->current(), prev = p->previous();
@@ -507,10 +498,10 @@ void cParticleGeneratorModel::scrollUvLayers(ModelParticle* p) {
     }
 }
 
-bool cParticleGeneratorModel::stepParticle(ParticleRecord* record) {
+bool cParticleGeneratorModel::stepModelParticle(ParticleRecord* record) {
     auto* p = static_cast<ModelParticle*>(record);
     const u32 cur = p->current(), prev = p->previous();
-    if (p->mNeedsStep && !stepAnimation(p)) return false;
+    if (p->mNeedsStep && !stepParticleAnimation(p)) return false;
     updateVertexValue(p);
     if (p->mFlags & MP::COLOR_TRACK) {
         refreshBaseColor(p, &p->mBaseColor, p->mColorTrackSeed);
@@ -560,7 +551,7 @@ bool cParticleGeneratorModel::stepParticle(ParticleRecord* record) {
     if (follows || (mMode & (1u << 29))) p->mDirection[prev] = p->mDirection[cur];
     if (p->mUvBlock) {
         stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvBlock), cur);
-        scrollUvLayers(p);
+        scrollParticleUvLayers(p);
     }
     return true;
 }
@@ -594,7 +585,7 @@ void cParticleGeneratorModel::frameEnd() {
 // ---- Scene units ----
 
 uSynchroModel* cParticleGeneratorModel::acquireSceneModel(ModelParticle* p) {
-    if (cUnit* live = liveAttachedUnit(p)) return static_cast<uSynchroModel*>(live);
+    if (isAttachedUnitAlive(p)) return static_cast<uSynchroModel*>(attachedUnit(p));
     sUnit* units = sUnit::getInstance();
     if (!units || !mpEffect || !mpModel) return nullptr;
     auto* unit = new uSynchroModel(mpEffect);
@@ -824,6 +815,12 @@ void cParticleGeneratorModel::drawModelPass(cDraw* draw, u32 alpha, bool faded) 
     const f32 t = mFrameFraction;
     const u32 t256 = mFrameWord;
     DrawView view = drawView(ParticleView::getCameraToWorldMatrix(draw));
+    // The first particle drawn tells whether the particles carry texture
+    // offsets: an animation that steps or texture-coordinate layers.
+    const auto& lead = *static_cast<const ModelParticle*>(first);
+    const bool offsets = lead.mAnim.mOptions != 0 || lead.mUvBlock != 0;
+    const u8* table = mpAnim ? mpAnim->getData() : nullptr;
+    const u32 tableSize = mpAnim ? mpAnim->getDataSize() : 0;
     for (ParticleRecord* r = first; r; r = r->mpNext) {
         if (r->mIndex & mask & 3u) continue;
         const auto& p = *static_cast<const ModelParticle*>(r);
@@ -840,8 +837,19 @@ void cParticleGeneratorModel::drawModelPass(cDraw* draw, u32 alpha, bool faded) 
         const s64 level = l0 + (((l1 - l0) * static_cast<s64>(t256)) >> 8);
         const u8 rgba[4] = {static_cast<u8>(colour), static_cast<u8>(colour >> 8), static_cast<u8>(colour >> 16),
                             static_cast<u8>(alphaByte)};
+        // The texture offsets of the first three material channels.
+        cPrim::ModelLightInfo uv{};
+        if (offsets) {
+            ParticlePattern::UvOffsetList list{};
+            ParticlePattern::buildModelUvOffsets(p, &list, table, tableSize, t);
+            uv.mCount = list.mCount < 3 ? list.mCount : 3;
+            for (u32 k = 0; k < uv.mCount; ++k) {
+                uv.mPair[k][0] = list.mPairs[k][0];
+                uv.mPair[k][1] = list.mPairs[k][1];
+            }
+        }
         c->drawModelPrimitive(draw, p.drawnPrimitive(), M, rgba, static_cast<u32>(level < 0 ? 0 : level), p.mDrawState,
-                              p.mDrawState2, 0, p.mDrawValue, nullptr);
+                              p.mDrawState2, 0, p.mDrawValue, offsets ? &uv : nullptr);
         ++mDrawnNum;
     }
 }

@@ -102,6 +102,8 @@ class cParticleGeneratorModel : public cParticlePoolGenerator {
     VX_DTI_DECLARE(cParticleGeneratorModel)
 
 public:
+    // One model particle's step: false when it ends.
+    bool stepModelParticle(ParticleRecord* p);
     // Particle block bytes the generator reads.
     static constexpr u32 kParamBytes = 320;
     static constexpr u32 kAnimBlockBytes = 80;
@@ -114,7 +116,7 @@ public:
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
-    void updateChildGenerator() override { resetParticleDirections(); }
+    void updateChildGenerator() override { updateChildAndResetDirections<ModelParticle>(); }
     // The end-of-frame refresh: every particle's draw value from the
     // effect's per-particle value hook; with scene units, every particle's
     // model unit (made when it has none) given the particle's place,
@@ -122,10 +124,6 @@ public:
     void frameEnd() override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
-
-    // Both direction slots of every particle from its motion direction
-    // (normalised; shorter than 1.1920929e-7 left as it is).
-    void resetParticleDirections();
 
     // The frame advance of an animation: false when it ran past its end
     // with PLAY_END_KILLS.
@@ -179,21 +177,21 @@ public:
     void writeSceneModel(ModelParticle* p, uSynchroModel* unit);
 
     // One update of a particle's animation and group; false ends it.
-    bool stepAnimation(ModelParticle* p);
+    bool stepParticleAnimation(ModelParticle* p);
     bool stepGroup(ModelParticle* p);
 
 protected:
     bool preparePool() override;
-    bool stepParticle(ParticleRecord* p) override;
+    bool stepParticle(ParticleRecord* p) override { return stepModelParticle(p); }
 
 private:
     const u8* block(u32 offset, u32 size) const;
     const u8* animBlock() const { return block(readParam16(312), kAnimBlockBytes); }
     u32 readParam16(u32 at) const;
     u32 readParam32(u32 at) const;
-    void initAnimation(ModelParticle* p);
-    void initUvLayers(ModelParticle* p);
-    void scrollUvLayers(ModelParticle* p);
+    void initParticleAnimation(ModelParticle* p);
+    void initParticleUvLayers(ModelParticle* p);
+    void scrollParticleUvLayers(ModelParticle* p);
     f32 trackValue(u32 field, const ModelParticle* p, f32 input) const;
     bool sceneUnitMode() const { return (readParam32(24) & 0x10000u) != 0; }
     // The two draw paths: plain (draw type 5) and distance-faded (30).

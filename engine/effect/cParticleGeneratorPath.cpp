@@ -569,7 +569,7 @@ void cParticleGenerator::releaseFromPath(ParticleRecord*, ParticleMotion* m, con
     const VxVector4 dir = unitOr(move);
     if (const u8* speed = motionTrack(0x3A, ParticleTrack::kScalarKey)) {
         m->mSpeedInput = randomFloat(&mMotionRandomIndex);
-        m->mSpeed = ParticleTrack::evaluateScalarTrack(speed, selectTrackInput(speed, nullptr), m->mSpeedInput);
+        m->mSpeed = ParticleTrack::evaluateScalarTrack(speed, trackInput(speed), m->mSpeedInput);
         if (ParticleTrack::isLive(readLE32(speed))) m->mTrackFlags |= ParticleMotion::TRACK_SPEED;
     } else {
         switch (d[0x40]) {
@@ -585,9 +585,7 @@ void cParticleGenerator::releaseFromPath(ParticleRecord*, ParticleMotion* m, con
     m->mGravity = 0.0f;
     if (const u8* gravity = motionTrack(0x3C, ParticleTrack::kScalarKey)) {
         m->mGravityInput = randomFloat(&mMotionRandomIndex);
-        m->mGravity =
-            ParticleTrack::evaluateScalarTrack(gravity, selectTrackInput(gravity, nullptr), m->mGravityInput) *
-            mAxisScale.y;
+        m->mGravity = ParticleTrack::evaluateScalarTrack(gravity, trackInput(gravity), m->mGravityInput) * mAxisScale.y;
         if (ParticleTrack::isLive(readLE32(gravity))) m->mTrackFlags |= ParticleMotion::TRACK_GRAVITY;
     }
     m->mVelocity = xyz(vxScale(dir, m->mSpeed));

@@ -65,7 +65,7 @@ bool cParticleGeneratorPoint::emitParticle(ParticleRecord* record, EmitInfo* inf
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
-bool cParticleGeneratorPoint::stepParticle(ParticleRecord* record) {
+bool cParticleGeneratorPoint::stepPointParticle(ParticleRecord* record) {
     auto* p = static_cast<Particle*>(record);
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColor, p->mColorTrackSeed);

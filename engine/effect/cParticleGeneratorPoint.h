@@ -15,6 +15,8 @@ class cParticleGeneratorPoint : public cParticlePoolGenerator {
     VX_DTI_DECLARE(cParticleGeneratorPoint)
 
 public:
+    // One point particle's step: false when it ends.
+    bool stepPointParticle(ParticleRecord* p);
     static constexpr u32 kParamBytes = 0x50;
     // The effect's mode flag of an emitter that could not be had.
     static constexpr u32 MODE_ERROR_GPU_EMITTER = 1u << 27;
@@ -45,7 +47,7 @@ public:
 
 protected:
     bool preparePool() override;
-    bool stepParticle(ParticleRecord* p) override;
+    bool stepParticle(ParticleRecord* p) override { return stepPointParticle(p); }
 
 private:
     void drawPoints(cDraw* draw, u32 alpha, bool faded);

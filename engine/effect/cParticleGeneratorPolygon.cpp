@@ -57,8 +57,12 @@ void cParticleGeneratorPolygon::update() {
     mKinds = (((kinds >> 4) & 0xFu) << 16) | ((kinds & 0xFu) << 20) | (((kinds >> 8) & 0xFu) << 24);
     if (((kinds >> 8) & 0xFu) != 6) mParticleFlagsInit = static_cast<u16>(mParticleFlagsInit | 0x4000u);
     mDrawVariant = (readLE16(P + 2) & 1u) ? fadedVariant() : plainVariant();
-    // No tessellation pass: the cycle's tessellation bit stays clear.
-    mDrawStateFlags &= ~(1u << 27);
+    // Tessellated this cycle when the owner tessellates and the generator
+    // takes part.
+    if (isTessellated() && (mDrawStateFlags & DRAW_STATE_TESS_PART))
+        mDrawStateFlags |= DRAW_STATE_TESS;
+    else
+        mDrawStateFlags &= ~DRAW_STATE_TESS;
     mDrawFlags = (mDrawFlags & ~0xFFu) | P[0x40];
     mStartColorRange[0] = readLE32(P + 0x48);
     mStartColorRange[1] = readLE32(P + 0x4C);
@@ -70,6 +74,8 @@ void cParticleGeneratorLitePolygon::update() {
     if (!mpParticleParam) return;
     cParticleGeneratorPolygon::update();
     mDrawVariant = 2;
+    // Neither the lean form nor the adhesion tessellates.
+    mDrawStateFlags &= ~DRAW_STATE_TESS;
     // The lean form is known by its class: bits 16-27 of mDrawFlags are the
     // orientation kinds that the particle matrices read, and a lean marker
     // there would turn its quads away from the full form's.
@@ -78,6 +84,7 @@ void cParticleGeneratorLitePolygon::update() {
 void cParticleGeneratorAdhesion::update() {
     if (!mpParticleParam) return;
     cParticleGeneratorPolygon::update();
+    mDrawStateFlags &= ~DRAW_STATE_TESS;
     const sEffect* fx = sEffect::getInstance();
     mMaxAdhesionTriangles = fx ? fx->getAdhesionDivideMax() : 0;
 }
@@ -392,9 +399,16 @@ void cParticleGeneratorPolygon::drawQuads(cDraw* draw, u32 alpha, bool axis, boo
     }
 }
 
+void cParticleGeneratorPolygon::beginTessellation(cDraw* draw) {
+    sPrimitive* prim = sPrimitive::getInstance();
+    if (!prim || !draw || !isTessellated() || !(mDrawStateFlags & DRAW_STATE_TESS)) return;
+    if (cPrim* c = prim->beginContext(draw, PARTICLE_TARGET_SET, this)) writeTessCommandA(c);
+}
+
 void cParticleGeneratorPolygon::draw(cDraw* draw, u32 alpha, void*) {
     mDrawnNum = 0;
     if (!mpFirst || !mpParticleParam) return;
+    beginTessellation(draw);
     if (mDrawVariant == 2)
         drawQuads(draw, alpha, false, false);
     else if (mDrawVariant == 27)
@@ -404,6 +418,7 @@ void cParticleGeneratorPolygon::draw(cDraw* draw, u32 alpha, void*) {
 void cParticleGeneratorAxisPolygon::draw(cDraw* draw, u32 alpha, void*) {
     mDrawnNum = 0;
     if (!mpFirst || !mpParticleParam) return;
+    beginTessellation(draw);
     if (mDrawVariant == 11)
         drawQuads(draw, alpha, true, false);
     else if (mDrawVariant == 35)

@@ -29,6 +29,7 @@ public:
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
+    void updateChildGenerator() override { updateChildAndResetDirections<PolygonParticle>(); }
     void draw(cDraw* draw, u32 alpha, void* work) override;
 
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
@@ -36,6 +37,9 @@ public:
     // The family's draw bodies: plain or faded quads, the particle matrix
     // from the size (or, for the axis form, the scaled axis).
     void drawQuads(cDraw* draw, u32 alpha, bool axis, bool faded);
+    // Before the body of a tessellated cycle: the polygon tessellation
+    // command on the draw's particle context.
+    void beginTessellation(cDraw* draw);
 
     // The draw body chosen at update (0: nothing is drawn).
     u8 mDrawVariant = 0;

@@ -72,7 +72,7 @@ struct cParticleGeneratorAdhesion::DecalValues {
 };
 
 uSynchroAdhesion* cParticleGeneratorAdhesion::getAdhesionUnit(const ParticleRecord* p) const {
-    cUnit* unit = liveAttachedUnit(p);
+    cUnit* unit = isAttachedUnitAlive(p) ? attachedUnit(p) : nullptr;
     return unit && unit->getDTI() == &uSynchroAdhesion::DTI ? static_cast<uSynchroAdhesion*>(unit) : nullptr;
 }
 

@@ -199,12 +199,10 @@ bool cParticleGeneratorClothPolygon::emitParticle(ParticleRecord* record, EmitIn
 
 bool cParticleGeneratorClothPolygon::sortParticles() {
     if (!cParticleGeneratorPolygon::sortParticles()) return false;
-    if (!hasFadeRecords()) return true;
-    for (const ParticleRecord* q = mpFirst; q; q = q->mpNext) {
-        const auto* p = static_cast<const PolygonParticle*>(q);
-        FadeRecord* f = fadeRecordOf(p);
-        f->mWorld[p->current()] = turn(f->mLocal, particleMatrix(*p, 1.0f));
-    }
+    refreshOrientedFadeRecords([](const cParticleGenerator* g, const ParticleRecord* p) {
+        return static_cast<const cParticleGeneratorClothPolygon*>(g)->particleMatrix(
+            *static_cast<const PolygonParticle*>(p), 1.0f);
+    });
     return true;
 }
 

@@ -208,7 +208,7 @@ bool cParticleGeneratorPolygonStrip::emitParticle(ParticleRecord* record, EmitIn
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
-bool cParticleGeneratorPolygonStrip::stepParticle(ParticleRecord* record) {
+bool cParticleGeneratorPolygonStrip::stepStripParticle(ParticleRecord* record) {
     auto* p = static_cast<SP*>(record);
     const u32 cur = p->current(), prev = p->previous();
     const u8* P = mpParticleParam;

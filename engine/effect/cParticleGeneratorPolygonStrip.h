@@ -49,6 +49,8 @@ class cParticleGeneratorPolygonStrip : public cParticlePoolGenerator {
     VX_DTI_DECLARE(cParticleGeneratorPolygonStrip)
 
 public:
+    // One strip particle's step: false when it ends.
+    bool stepStripParticle(ParticleRecord* p);
     static constexpr u32 kParamBytes = 0x1D0;
     // Columns a section may have across its width (the block holds up to 15).
     static constexpr u32 kMaxColumns = 3;
@@ -112,7 +114,7 @@ public:
 
 protected:
     bool preparePool() override;
-    bool stepParticle(ParticleRecord* p) override;
+    bool stepParticle(ParticleRecord* p) override { return stepStripParticle(p); }
 
 private:
     bool stepFollowCountdown(PolygonStripParticle* p);

@@ -122,7 +122,8 @@ bool cParticleGeneratorPolyline::preparePool() {
             return false;
         }
     }
-    const u64 scratch = N * (fed ? sizeof(NarrowPoint) : sizeof(WidePoint)) + (S ? 16 * u64{P} : 0);
+    // The control points of a particle's draw follow its drawn points.
+    const u64 scratch = N * (fed ? sizeof(NarrowPoint) : sizeof(WidePoint)) + 16 * u64{P};
     // The draw work of the effect: the largest any generator asks for.
     const sEffect* fx = sEffect::getInstance();
     if (fx && scratch > fx->getTempBuffSize()) return false;
@@ -402,17 +403,15 @@ cParticleGeneratorPolyline::movingFigureRecord(const PolylineParticle* p) const 
 }
 
 void cParticleGeneratorPolyline::initPointBlock(PolylineParticle* p, const EmitInfo& info) {
-    const VxVector4 at = p->mPos[p->current()];
-    VxVector4* pts = ownPoints(p);
-    const u32 n = p->mPointCount;
     // Without points the family kept no block for the particle.
-    if (n == 0) return;
+    if (p->mPointCount == 0) return;
     const u8* block = pointMotionBlock(p->mPointKind);
-    if (p->mPointKind == POINT_LINK) {
-        initPointLinks(p, block, p->mPointLayout, n);
-        return;
+    switch (p->mPointKind) {
+        case POINT_LINK: initPointLinks(p, block, p->mPointLayout, p->mPointCount); return;
+        case POINT_STRIP_CHAIN: initPointStripChain(p, info); return;
+        default: break;
     }
-    for (u32 i = 0; i < 2u * n; ++i) pts[i] = at;
+    initPointTrail(p, 2);
     switch (p->mPointKind) {
         case POINT_FIGURE:
             if (block) initPointFigure(p, figureRecord(p));
@@ -424,15 +423,25 @@ void cParticleGeneratorPolyline::initPointBlock(PolylineParticle* p, const EmitI
             if (block) initPointMovingFigure(p, movingFigureRecord(p));
             return;
         case POINT_STRAND:
-            if (block) initPointStrand(p, block, reinterpret_cast<StrandRecord*>(pts + 2u * n), pts, n);
+            if (block)
+                initPointStrand(p, block, reinterpret_cast<StrandRecord*>(ownPoints(p) + 2u * p->mPointCount),
+                                ownPoints(p), p->mPointCount);
             return;
         default: break;
     }
+}
+
+void cParticleGeneratorPolyline::initPointTrail(PolylineParticle* p, u32 arrays) {
+    const VxVector4 at = p->mPos[p->current()];
+    VxVector4* pts = ownPoints(p);
+    for (u32 i = 0; i < arrays * p->mPointCount; ++i) pts[i] = at;
+}
+
+bool cParticleGeneratorPolyline::initPointStripChain(PolylineParticle* p, const EmitInfo& info) {
+    initPointTrail(p, 3);
     ChainRecord* r = chainRecord(p);
-    if (!r) return;
-    // The strip chain: a history of the particle's positions, the birth's
-    // emission context and the longest the chain may stretch.
-    for (u32 i = 0; i < n; ++i) pts[2 * n + i] = at;
+    if (!r) return false;
+    const u8* block = pointMotionBlock(p->mPointKind);
     r->mOffset = info.mOffset;
     r->mStripWord = info.mStripWord;
     r->mStripElement = info.mStripElement;
@@ -441,6 +450,7 @@ void cParticleGeneratorPolyline::initPointBlock(PolylineParticle* p, const EmitI
     r->mStripParam2 = info.mStripParam2;
     r->mChainValue = block ? randomFloat(&mRandomCounter) * readLEF32(block + 4) + readLEF32(block) : 0.0f;
     r->mStripWord = (r->mStripWord & ~0xFF0000u) | (r->mChainValue > 0.0f ? CHAIN_BREAKABLE << 16 : 0u);
+    return r->mChainValue > 0.0f;
 }
 
 u32 cParticleGeneratorPolyline::pointMotionBytes(u32 kind) {
@@ -586,28 +596,37 @@ u32 cParticleGeneratorPolyline::buildPoints(const PolylineParticle& p, u8* out, 
                                             bool trim) const {
     const u32 P = p.mPointCount, S = (lineWord() >> 12) & 0xFu;
     if (P == 0) return 0;
-    // The control points: blended own points, or the history newest first.
     const f32 t = mFrameFraction;
+    if (p.mPointKind != POINT_LINK && (mMode & 0xFF) == 1) {
+        // The particle's own points, blended between its two slots.
+        const VxVector4* pts = ownPoints(&p);
+        const u32 cur = p.current(), prev = p.previous();
+        if (trim)
+            return S ? ParticleStrip::trimSmoothPoints(out, stride, pts, P, prev, cur, t, S, work)
+                     : ParticleStrip::trimPoints(out, stride, pts, P, prev, cur, t, work);
+        return S ? ParticleStrip::smoothPoints(out, stride, pts, P, prev, cur, t, S, work)
+                 : ParticleStrip::blendPoints(out, stride, pts, P, prev, cur, t);
+    }
+    if (p.mPointKind != POINT_LINK && !mpKernelState) return 0;
+    if (p.mPointKind != POINT_LINK && !trim) {
+        // The trail's history, newest first.
+        const u32 head = mpKernelState[p.mIndex].mHead;
+        return S ? ParticleStrip::smoothTrailHistory(out, stride, history(p.mIndex), head, P, S, work)
+                 : ParticleStrip::copyTrailHistory(out, stride, history(p.mIndex), head, P);
+    }
+    // The link kernels' points, or a trimmed history: gathered, then the
+    // collapsed segments at either end dropped.
     if (p.mPointKind == POINT_LINK) {
         if (!mpLinkLists) return 0;
         const LinkLines::LinkList& list = mpLinkLists[p.mIndex];
         for (u32 i = 0; i < P; ++i) work[i] = i < list.mLinkPointCount ? list.mpLinkPoints[i] : VxVector4{};
-    } else if ((mMode & 0xFF) == 1) {
-        const VxVector4* pts = ownPoints(&p);
-        const u32 cur = p.current(), prev = p.previous();
-        for (u32 i = 0; i < P; ++i) {
-            const VxVector4 a = pts[2 * i + prev], b = pts[2 * i + cur];
-            work[i] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
-        }
     } else {
-        if (!mpKernelState) return 0;
         const VxVector4* h = history(p.mIndex);
         const u32 head = mpKernelState[p.mIndex].mHead;
         for (u32 i = 0; i < P; ++i) work[i] = h[(head + P - i) % P];
     }
     u32 first = 0, end = P;
     if (trim) {
-        // Collapsed segments at either end are dropped.
         ParticleStrip::Run run{};
         if (!ParticleStrip::trimRun(work, P, &run)) return 0;
         first = run.mFirst;

@@ -157,6 +157,15 @@ public:
     static u32 pointMotionBytes(u32 kind);
     // The point block of a new particle by its point kind.
     void initPointBlock(PolylineParticle* p, const EmitInfo& info);
+    // Every point of the particle's first `arrays` point arrays at the
+    // particle's position (the trail's start; the other kinds' first two
+    // arrays).
+    void initPointTrail(PolylineParticle* p, u32 arrays);
+    // The strip chain: its three point arrays as the trail's, the birth's
+    // emission context, and the longest the chain may stretch drawn from
+    // the point motion block (breakable when above 0); answers whether it
+    // is.
+    bool initPointStripChain(PolylineParticle* p, const EmitInfo& info);
     void initPointFigure(PolylineParticle* p, FigureRecord* r);
     void initPointSpinValue(PolylineParticle* p, SwingRecord* r);
     void initPointSwing(PolylineParticle* p, SwingRecord* r);

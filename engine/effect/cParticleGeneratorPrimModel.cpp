@@ -88,13 +88,6 @@ void cParticleGeneratorPrimModel::update() {
     mStartColorRange[1] = readLE32(P + 0x4C);
 }
 
-void cParticleGeneratorPrimModel::updateChildGenerator() {
-    for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
-        auto* p = static_cast<PM*>(r);
-        if (const ParticleMotion* m = motionOf(p)) p->mDirection[0] = p->mDirection[1] = normalised(m->mDir);
-    }
-}
-
 // ---- Birth and steps ----
 
 bool cParticleGeneratorPrimModel::emitParticle(ParticleRecord* record, EmitInfo* info) {

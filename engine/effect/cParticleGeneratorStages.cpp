@@ -179,11 +179,15 @@ const u8* cParticleGenerator::entryPatternTable(u32* size) const {
     return anim->getData();
 }
 
-void cParticleGenerator::bindEntryTextures(cPrim* context) const {
+void cParticleGenerator::bindEntryTexture(cPrim* context) const {
     const rEffectList* list = mpEffect ? mpEffect->getEffectList() : nullptr;
     const rEffectList::EntryResources* e = list ? list->getEntry(mEntryIndex) : nullptr;
     // An entry without a texture draws untextured.
     nEffectDraw::setPrimDeviceTexture(context, e && e->mpTexture[0] ? e->mpTexture[0]->getTexture() : nullptr);
+}
+
+void cParticleGenerator::bindEntryTextures(cPrim* context) const {
+    bindEntryTexture(context);
     writeLightCommand(context);
 }
 

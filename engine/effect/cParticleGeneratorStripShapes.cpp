@@ -222,6 +222,77 @@ u32 cParticleGenerator::pickStripElement(u32 count, u32 serial) {
     return randomInt(&mMotionRandomIndex) % count;
 }
 
+void cParticleGenerator::pickStripPoint(EmitInfo* info, const rEffectStrip* strip, u32* part, u32 serial) {
+    const u32 placement = stripPlacement();
+    if ((placement >> 8) & PLACE_RANDOM_STRIP) *part = randomInt(&mMotionRandomIndex) % strip->mPartsNum;
+    const u32 n = strip->getVertexCount(*part);
+    info->mStripElement = static_cast<u16>(pickStripElement(n, serial));
+    info->mStripCount = static_cast<u16>(n);
+}
+
+void cParticleGenerator::pickStripTriangle(EmitInfo* info, const rEffectStrip* strip, u32* part, u32 serial) {
+    const u32 placement = stripPlacement(), flags = (placement >> 8) & 0xFF;
+    if (flags & PLACE_RANDOM_STRIP) {
+        *part = randomInt(&mMotionRandomIndex) % strip->mPartsNum;
+        if (strip->getTriangleCount(*part) == 0) *part = placement >> 16 < strip->mPartsNum ? placement >> 16 : 0;
+    }
+    const u32 n = strip->getTriangleCount(*part);
+    info->mStripElement = static_cast<u16>(pickStripElement(n, serial));
+    info->mStripCount = static_cast<u16>(n);
+    if (flags & PLACE_CENTRED) {
+        info->mStripParam = info->mStripParam2 = 0.33333334f;
+    } else {
+        const f32 a = randomFloat(&mMotionRandomIndex);
+        info->mStripParam = a;
+        info->mStripParam2 = (1.0f - a) * randomFloat(&mMotionRandomIndex);
+    }
+}
+
+void cParticleGenerator::pickStripSegment(EmitInfo* info, const rEffectStrip* strip, u32* part, u32 serial) {
+    const u32 flags = (stripPlacement() >> 8) & 0xFF;
+    const bool randomStrip = (flags & PLACE_RANDOM_STRIP) != 0;
+    const bool closed = (flags & PLACE_CLOSED) != 0;
+    const u32 divisions = readLE16(mpManagerParam + kDivisionsField);
+    u32 n = strip->getVertexCount(*part);
+    auto segments = [&](u32 points) { return closed ? points : (points ? points - 1 : 0); };
+    u32 segment = 0;
+    f32 t = 0.5f;
+    if (divisions == 0) {
+        if (randomStrip) {
+            *part = randomInt(&mMotionRandomIndex) % strip->mPartsNum;
+            n = strip->getVertexCount(*part);
+        }
+        segment = pickStripElement(segments(n), serial);
+        t = (flags & PLACE_CENTRED) ? 0.5f : randomFloat(&mMotionRandomIndex);
+    } else {
+        const u32 k = pickStripElement(divisions, serial);
+        if (randomStrip) {
+            const f32 u = static_cast<f32>(strip->mPartsNum) * static_cast<f32>(k) / static_cast<f32>(divisions);
+            *part = static_cast<u32>(u);
+            if (*part >= strip->mPartsNum) *part = strip->mPartsNum - 1;
+            n = strip->getVertexCount(*part);
+            const f32 v = static_cast<f32>(segments(n)) * (u - std::floor(u));
+            segment = static_cast<u32>(v);
+            t = v - std::floor(v);
+        } else if (closed) {
+            const f32 v = static_cast<f32>(k) * static_cast<f32>(n) / static_cast<f32>(divisions);
+            segment = static_cast<u32>(v);
+            t = v - std::floor(v);
+        } else if (k + 1 < divisions) {
+            const f32 v = static_cast<f32>(k) * static_cast<f32>(n ? n - 1 : 0) / static_cast<f32>(divisions - 1);
+            segment = static_cast<u32>(v);
+            t = v - std::floor(v);
+        } else {
+            segment = n ? n - 1 : 0;
+            t = 0.0f;
+        }
+    }
+    info->mStripElement = static_cast<u16>(segment);
+    info->mStripCount = static_cast<u16>(n);
+    info->mStripParam = t;
+    if (closed) info->mStripWord |= STRIP_CLOSED;
+}
+
 bool cParticleGenerator::sampleEmitStrip(EmitInfo* info, VxVector4* position, VxVector4* normal, u32 serial,
                                          bool* world) {
     const rEffectStrip* strip = emitStrip();
@@ -230,72 +301,15 @@ bool cParticleGenerator::sampleEmitStrip(EmitInfo* info, VxVector4* position, Vx
     const u32 kind = placement & 0xFF, flags = (placement >> 8) & 0xFF;
     u32 part = placement >> 16;
     if (part >= strip->mPartsNum) part = 0;
-    const bool randomStrip = (flags & PLACE_RANDOM_STRIP) != 0;
-    const bool closed = (flags & PLACE_CLOSED) != 0;
     info->mStripWord = 0;
-    if (kind == 0) {
-        if (randomStrip) part = randomInt(&mMotionRandomIndex) % strip->mPartsNum;
-        const u32 n = strip->getVertexCount(part);
-        info->mStripElement = static_cast<u16>(pickStripElement(n, serial));
-        info->mStripCount = static_cast<u16>(n);
-    } else if (kind == 4) {
-        if (randomStrip) {
-            part = randomInt(&mMotionRandomIndex) % strip->mPartsNum;
-            if (strip->getTriangleCount(part) == 0) part = placement >> 16 < strip->mPartsNum ? placement >> 16 : 0;
-        }
-        const u32 n = strip->getTriangleCount(part);
-        info->mStripElement = static_cast<u16>(pickStripElement(n, serial));
-        info->mStripCount = static_cast<u16>(n);
-        if (flags & PLACE_CENTRED) {
-            info->mStripParam = info->mStripParam2 = 0.33333334f;
-        } else {
-            const f32 a = randomFloat(&mMotionRandomIndex);
-            info->mStripParam = a;
-            info->mStripParam2 = (1.0f - a) * randomFloat(&mMotionRandomIndex);
-        }
-    } else if (kind <= 3) {
-        const u32 divisions = readLE16(mpManagerParam + kDivisionsField);
-        u32 n = strip->getVertexCount(part);
-        auto segments = [&](u32 points) { return closed ? points : (points ? points - 1 : 0); };
-        u32 segment = 0;
-        f32 t = 0.5f;
-        if (divisions == 0) {
-            if (randomStrip) {
-                part = randomInt(&mMotionRandomIndex) % strip->mPartsNum;
-                n = strip->getVertexCount(part);
-            }
-            segment = pickStripElement(segments(n), serial);
-            t = (flags & PLACE_CENTRED) ? 0.5f : randomFloat(&mMotionRandomIndex);
-        } else {
-            const u32 k = pickStripElement(divisions, serial);
-            if (randomStrip) {
-                const f32 u = static_cast<f32>(strip->mPartsNum) * static_cast<f32>(k) / static_cast<f32>(divisions);
-                part = static_cast<u32>(u);
-                if (part >= strip->mPartsNum) part = strip->mPartsNum - 1;
-                n = strip->getVertexCount(part);
-                const f32 v = static_cast<f32>(segments(n)) * (u - std::floor(u));
-                segment = static_cast<u32>(v);
-                t = v - std::floor(v);
-            } else if (closed) {
-                const f32 v = static_cast<f32>(k) * static_cast<f32>(n) / static_cast<f32>(divisions);
-                segment = static_cast<u32>(v);
-                t = v - std::floor(v);
-            } else if (k + 1 < divisions) {
-                const f32 v = static_cast<f32>(k) * static_cast<f32>(n ? n - 1 : 0) / static_cast<f32>(divisions - 1);
-                segment = static_cast<u32>(v);
-                t = v - std::floor(v);
-            } else {
-                segment = n ? n - 1 : 0;
-                t = 0.0f;
-            }
-        }
-        info->mStripElement = static_cast<u16>(segment);
-        info->mStripCount = static_cast<u16>(n);
-        info->mStripParam = t;
-        if (closed) info->mStripWord |= STRIP_CLOSED;
-    } else {
+    if (kind == 0)
+        pickStripPoint(info, strip, &part, serial);
+    else if (kind <= 3)
+        pickStripSegment(info, strip, &part, serial);
+    else if (kind == 4)
+        pickStripTriangle(info, strip, &part, serial);
+    else
         return false;
-    }
     info->mStripWord |= part & 0xFFFF;
     // Bound to the owner's model when the placement asks for it and the
     // owner has a model parent.

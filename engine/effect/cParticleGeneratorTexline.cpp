@@ -61,7 +61,8 @@ bool cParticleGeneratorTexline::setup(uEffect* effect, u32 entry, u32 ordinal) {
 bool cParticleGeneratorTexline::preparePool() {
     if (!allocatePool()) return false;
     const u32 N = field(0)[1], S = subdivisions();
-    return reserveWork(u64{drawnPointCount(N, S)} * 64 + (S ? 16 * u64{N} : 0));
+    // The control points of a particle's draw follow its drawn points.
+    return reserveWork(u64{drawnPointCount(N, S)} * 64 + 16 * u64{N});
 }
 
 bool cParticleGeneratorTexline::reserveWork(u64 need) {

@@ -162,7 +162,7 @@ bool cParticleGeneratorTrail::emitParticle(ParticleRecord* record, EmitInfo* inf
 
 // ---- Step ----
 
-bool cParticleGeneratorTrail::stepParticle(ParticleRecord* record) {
+bool cParticleGeneratorTrail::stepTrailParticle(ParticleRecord* record) {
     auto* p = static_cast<Particle*>(record);
     const u32 cur = p->current();
     if (p->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE) {

@@ -76,6 +76,8 @@ class cParticleGeneratorTrail : public cParticlePoolGenerator {
     VX_DTI_DECLARE(cParticleGeneratorTrail)
 
 public:
+    // One trail particle's step: false when it ends.
+    bool stepTrailParticle(ParticleRecord* p);
     // Particle block bytes the trail reads.
     static constexpr u32 kParamBytes = 0x1B0;
     // Trail state bits above the history length.
@@ -161,7 +163,7 @@ public:
 
 protected:
     bool preparePool() override;
-    bool stepParticle(ParticleRecord* p) override;
+    bool stepParticle(ParticleRecord* p) override { return stepTrailParticle(p); }
 
 private:
     bool emitting() const { return mEmitState != 5 && !(mRunFlags & RUN_END); }

@@ -1,5 +1,6 @@
 #include "engine/effect/cParticleNode.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/base/VxBytes.h"
@@ -408,18 +409,10 @@ void cParticleNodeInfinite::beginPass() {
     spawnOnGpu();
 }
 
-void cParticleNodeInfinite::spawnOnGpu() {
-    GpuSimulatedEmitter* e = mpSimulated;
-    if (!e || !mpBlockB) return;
-    const u8* b = mpBlockB;
-    e->mTimeLimit = kTimeWrap;
-    e->mMode[0] = 3;
-    e->mMode[1] = 1;
-    e->mBezierBasis = mBasis == 0;
+void cParticleNode::setEmitterTexture(GpuSimulatedEmitter* e) const {
     e->mpTexture = mpTextures;
-
     const u32 columns = mPatternColumns ? mPatternColumns : 1;
-    const u32 rows = (u32{mPatternCount} + columns - 1) / columns ? (u32{mPatternCount} + columns - 1) / columns : 1;
+    const u32 rows = std::max<u32>((u32{mPatternCount} + columns - 1) / columns, 1);
     const u32 cells = columns * rows;
     e->mColumns = static_cast<u16>(columns);
     e->mRows = static_cast<u16>(rows);
@@ -430,6 +423,17 @@ void cParticleNodeInfinite::spawnOnGpu() {
     e->mRect[1] = static_cast<f32>(mPatternY) * ih;
     e->mRect[2] = static_cast<f32>(mPatternX + static_cast<s32>(columns * mPatternWidth)) * iw;
     e->mRect[3] = static_cast<f32>(mPatternY + static_cast<s32>(rows * mPatternWidth)) * ih;
+}
+
+void cParticleNodeInfinite::spawnOnGpu() {
+    GpuSimulatedEmitter* e = mpSimulated;
+    if (!e || !mpBlockB) return;
+    const u8* b = mpBlockB;
+    e->mTimeLimit = kTimeWrap;
+    e->mMode[0] = 3;
+    e->mMode[1] = 1;
+    e->mBezierBasis = mBasis == 0;
+    setEmitterTexture(e);
     const f32 half[3] = {mEmitterScale.x * 0.5f, mEmitterScale.y * 0.5f, mEmitterScale.z * 0.5f};
     for (u32 k = 0; k < 4; ++k) {
         const VxVector4& c = mCurves[0][k];

@@ -95,6 +95,11 @@ public:
     virtual void resetRun() { repeatReset(); }
     // State 2: a new pass begins.
     virtual void beginPass() { resetRun(); }
+    // The simulated emitter's texture: the entry's texture, the pattern
+    // grid's columns and rows (enough rows for the pattern count), the
+    // count (the whole grid when 0 or more than it holds) and the grid's
+    // rectangle from the pattern origin in texture coordinates.
+    void setEmitterTexture(GpuSimulatedEmitter* e) const;
     // The curve's point at u (Bezier, or the four-point cubic at 3u).
     static VxVector4 evaluateCurve(const VxVector4 points[4], u8 basis, f32 u);
 

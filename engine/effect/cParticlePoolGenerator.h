@@ -25,10 +25,10 @@ public:
             case VISIBILITY_PAUSED: return true;
             case VISIBILITY_STOP:
                 mMode &= ~MODE_HOLD;
-                requestStop(false);
+                cParticleGenerator::requestStop(false);
                 break;
             case VISIBILITY_FINISH:
-                requestStop(true);
+                cParticleGenerator::requestStop(true);
                 releaseAllParticles();
                 mFlags &= ~FLAG_ALIVE;
                 return false;
@@ -40,7 +40,9 @@ public:
         cParticleGenerator::restart();
         restartParticles();
     }
-    void finish(bool) override { requestStop(false); }
+    // The effect's stop of its generators ends emission as the schedules
+    // do, never at once.
+    void requestStop(bool) override { cParticleGenerator::requestStop(false); }
     // The move of every particle, then the family's step of each; a
     // particle whose step fails is released. The live count counts every
     // particle the walk visited.

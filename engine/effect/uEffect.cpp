@@ -761,7 +761,7 @@ void uEffect::finishGeneratorsFrame() {
 
 void uEffect::finish() {
     if ((mChainTrigger >> 12) == 1) chainNext(1);
-    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) g->finish(true);
+    for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext) g->requestStop(true);
 }
 
 void uEffect::keepHoldOff() {
@@ -796,7 +796,7 @@ void uEffect::clear() {
 
 f32 uEffect::adjustParticleValue(cParticleGenerator*, const VxVector4&, f32 value) { return value; }
 
-void uEffect::adjustParticleColor(cParticleGenerator*, u32*, u32, s32*) {}
+void uEffect::adjustParticleColors(cParticleGenerator*, u32*, u32, s32*) {}
 
 // ---- Drawing ----
 
@@ -914,16 +914,8 @@ bool uEffect::reserveCount(u32 size) {
     return false;
 }
 
-namespace {
-cResource* soundRequestOf(const uEffect& fx, const cParticleGenerator& g) {
-    const rEffectList* list = fx.getEffectList();
-    const rEffectList::EntryResources* record = list ? list->getEntry(g.mEntryIndex) : nullptr;
-    return record ? record->mpSoundRequest : nullptr;
-}
-}  // namespace
-
 void uEffect::requestGeneratorSe(cParticleGenerator* g) {
-    cResource* request = soundRequestOf(*this, *g);
+    cResource* request = g->soundResource();
     sSound* sound = sSound::getInstance();
     if (!request || !sound) return;
     const s32 number = static_cast<s32>(g->mSoundWord & 0xFFFF);
@@ -941,7 +933,7 @@ void uEffect::requestGeneratorSe(cParticleGenerator* g) {
 }
 
 void uEffect::stopGeneratorSe(cParticleGenerator* g) {
-    cResource* request = soundRequestOf(*this, *g);
+    cResource* request = g->soundResource();
     sSound* sound = sSound::getInstance();
     if (!request || !sound) return;
     const s32 number = static_cast<s32>(g->mSoundWord & 0xFFFF);

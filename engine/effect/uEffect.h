@@ -132,7 +132,7 @@ public:
     // particle, handed to the effect at birth and after every step when the
     // entry asks for the owner's colour (bits 24-27 of the generator's mode
     // word); the plain effect keeps them as they are.
-    virtual void adjustParticleColor(cParticleGenerator* generator, u32* colours, u32 count, s32* value);
+    virtual void adjustParticleColors(cParticleGenerator* generator, u32* colours, u32 count, s32* value);
     // The colour a light particle at `position` hands its light; the effect
     // unit keeps it (w 0).
     virtual VxVector4 adjustLightColor(cParticleGenerator* generator, const VxVector4& position,

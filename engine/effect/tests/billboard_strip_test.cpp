@@ -672,7 +672,7 @@ namespace billboard_strip_test {
 
 // An effect that tints what its billboards hand it and counts the calls.
 struct TintingEffect : uEffect {
-    void adjustParticleColor(cParticleGenerator*, u32* colours, u32 count, s32* value) override {
+    void adjustParticleColors(cParticleGenerator*, u32* colours, u32 count, s32* value) override {
         ++mCalls;
         mLastCount = count;
         for (u32 k = 0; k < count; ++k) colours[k] = 0xFF0000FFu + k;

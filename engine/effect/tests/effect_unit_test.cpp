@@ -391,7 +391,7 @@ TEST_F(EmitterRecordFrameTest, DeadGeneratorsRetireTheirJoints) {
     uEffect* e = effect();
     ASSERT_TRUE(e->setEffectList(list(b.file())));
     ASSERT_EQ(e->mJointMoveNum, 2u);
-    gen(e, 1)->finish(true);
+    gen(e, 1)->requestStop(true);
     frame(e);
     EXPECT_EQ(e->mJointMoveNum, 1u);
     EXPECT_FALSE(e->getJoints()[1].mFlags & cEffectEmitterRecord::FLAG_ACTIVE);

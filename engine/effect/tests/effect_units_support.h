@@ -44,7 +44,7 @@ public:
         if (mFinished || (sLife != 0 && mSteps >= sLife)) mFlags &= ~FLAG_ALIVE;
         return (mFlags & FLAG_ALIVE) != 0;
     }
-    void finish(bool) override {
+    void requestStop(bool) override {
         mFinished = true;
         mFinishStep = mSteps;
     }

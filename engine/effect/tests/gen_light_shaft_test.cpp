@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/effect/ParticleFade.h"
@@ -10,6 +11,7 @@
 #include "engine/effect/sEffect.h"
 #include "engine/effect/tests/particle_family_support.h"
 #include "engine/effect/uSynchroLightShaft.h"
+#include "engine/math/VxConstants.h"
 #include "engine/render/primitive/cPrim.h"
 
 using namespace fxtest;
@@ -385,6 +387,182 @@ TEST_F(LightShaftGenTest, DepthKeyOfTheDraw) {
         hide(e);
         e->kill();
         mUnits->update();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A fade of each shaft by the angle between the view and the shaft's own
+// fade axis: the settings' axis turns with the particle (its start
+// rotation), not with the emitter, at birth and at every step after it.
+// The eye looks along +Z from (0, 0, -20) at shafts standing at the origin.
+TEST_F(LightShaftGenTest, PerParticleFadeAxesTurnWithTheirShafts) {
+    struct Case {
+        const char* name;
+        f32 turnX;
+        bool drawn;
+    };
+    const Case cases[] = {{"the axis away from the eye", 0.0f, false}, {"turned toward the eye", kVxPi, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ShaftDesc d;
+        d.faded = true;
+        Bytes p = withSubBlocks(shaftBlock(d), ParticleFade::FLAG_PER_PARTICLE | ParticleFade::FLAG_ANGLE);
+        putF(p, kFadeAt + 12, 1.0f);  // the axis +Z
+        putF(p, kFadeAt + 32, 0.5f);  // full within 0.5 rad, none beyond 1
+        putF(p, kFadeAt + 36, 1.0f);
+        putF(p, 0x170, k.turnX);
+        uEffect* e = playBlock(p);
+        ASSERT_NE(e, nullptr);
+        G* g = gen(e);
+        ASSERT_TRUE(g->hasFadeRecords());
+        frame(e);
+        const auto* s = static_cast<const G::Particle*>(g->mpFirst);
+        ASSERT_NE(s, nullptr);
+        const cParticleGenerator::FadeRecord* r = g->fadeRecordOf(s);
+        EXPECT_FLOAT_EQ(r->mLocal.z, 1.0f);
+        for (u32 slot = 0; slot < 2; ++slot) {
+            EXPECT_NEAR(r->mWorld[slot].z, k.turnX == 0.0f ? 1.0f : -1.0f, 1e-5f) << slot;
+            EXPECT_NEAR(r->mWorld[slot].y, 0.0f, 1e-5f) << slot;
+        }
+
+        showCurrentStep(e);
+        primitives();
+        newFrame();
+        basicState(*draw, mTarget, nullptr);
+        VxMatrix view = vxIdentity(), projection = vxIdentity();
+        view.m[3][2] = 20.0f;
+        projection.m[2][2] = 1.0f / 40.0f;
+        const s32 viewport[4] = {0, 0, 64, 64};
+        draw->setView(view, projection, viewport, 1.0f);
+        ASSERT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
+        g->draw(draw.get(), 256, nullptr);
+        EXPECT_EQ(g->mDrawnNum, k.drawn ? 2u : 0u);
+        EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
+        hide(e);
+    }
+}
+
+// A shaft that spins: its fade record's current copy follows the turned
+// frame at every step, while the record's local axis stays.
+TEST_F(LightShaftGenTest, FadeRecordsFollowASpinningShaft) {
+    ShaftDesc d;
+    d.faded = true;
+    Bytes p = withSubBlocks(shaftBlock(d), ParticleFade::FLAG_PER_PARTICLE);
+    putF(p, kFadeAt + 12, 1.0f);
+    putF(p, 0x188, kVxPi / 2.0f);  // a quarter turn about X each step
+    uEffect* e = playBlock(p);
+    ASSERT_NE(e, nullptr);
+    G* g = gen(e);
+    frame(e);
+    for (u32 step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        frame(e);
+        const auto* s = static_cast<const G::Particle*>(g->mpFirst);
+        ASSERT_NE(s, nullptr);
+        const VxMatrix m = g->shaftOrientation(*s);
+        const cParticleGenerator::FadeRecord* r = g->fadeRecordOf(s);
+        const VxVector4& w = r->mWorld[s->current()];
+        EXPECT_NEAR(w.x, m.m[2][0], 1e-5f);
+        EXPECT_NEAR(w.y, m.m[2][1], 1e-5f);
+        EXPECT_NEAR(w.z, m.m[2][2], 1e-5f);
+        EXPECT_FLOAT_EQ(r->mLocal.z, 1.0f);
+    }
+    const auto* s = static_cast<const G::Particle*>(g->mpFirst);
+    EXPECT_GT(std::abs(s->mRotation[s->current()].x), 1.0f) << "the shaft turned";
+    hide(e);
+}
+
+}  // namespace
+
+namespace {
+
+// The update of a frame without steps re-places the shafts and turns both
+// direction copies of every shaft to its motion direction, normalised.
+TEST_F(LightShaftGenTest, UpdateWithoutStepsTakesTheMotionDirection) {
+    ShaftDesc d;
+    uEffect* e = playShafts(d, 2.0f);
+    ASSERT_NE(e, nullptr);
+    G* g = gen(e);
+    frame(e);
+    auto* s = static_cast<G::Particle*>(g->mpFirst);
+    ASSERT_NE(s, nullptr);
+    // With its particles stepping.
+    g->mRunFlags |= cParticleGenerator::RUN_RUNNING;
+    s->mDirection[0] = s->mDirection[1] = {5, 6, 7, 0};
+    g->updateChildGenerator();
+    const ParticleMotion* m = g->motionOf(s);
+    ASSERT_NE(m, nullptr);
+    const VxVector4 unit = cParticleGenerator::unitOrSame(m->mDir);
+    EXPECT_NEAR(vxLength3(unit), 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(cParticleGenerator::unitOrSame({0, 0, 1e-8f, 3}).z, 1e-8f) << "too short: as it is";
+    EXPECT_FLOAT_EQ(cParticleGenerator::unitOrSame({0, 0, 1e-8f, 3}).w, 0.0f);
+    for (u32 slot = 0; slot < 2; ++slot) {
+        EXPECT_FLOAT_EQ(s->mDirection[slot].x, unit.x) << slot;
+        EXPECT_FLOAT_EQ(s->mDirection[slot].y, unit.y) << slot;
+        EXPECT_FLOAT_EQ(s->mDirection[slot].z, unit.z) << slot;
+    }
+    // A generator that no longer steps its particles leaves their
+    // directions.
+    g->mRunFlags &= ~cParticleGenerator::RUN_RUNNING;
+    s->mDirection[0] = {5, 6, 7, 0};
+    g->alignToMotion<G::Particle>();
+    EXPECT_FLOAT_EQ(s->mDirection[0].x, 5.0f);
+    hide(e);
+}
+
+}  // namespace
+
+namespace {
+
+// An effect that tints what its shafts hand it and counts the calls.
+struct TintingShaftEffect : uEffect {
+    void adjustParticleColors(cParticleGenerator*, u32* colours, u32 count, s32* value) override {
+        ++mCalls;
+        for (u32 k = 0; k < count; ++k) colours[k] = 0xFF0000FFu;
+        *value = 77;
+    }
+    u32 mCalls = 0;
+};
+
+// With the entry's owner-colour bits (particle block word +0x18, bits 0-3)
+// the effect's colour hook gets every shaft's colour and level at birth,
+// into both slots, and after every step; without them it is never asked.
+TEST_F(LightShaftGenTest, TheOwnersColourHookTintsTheShafts) {
+    for (u32 hook : {1u, 0u}) {
+        SCOPED_TRACE(hook);
+        ShaftDesc d;
+        Bytes p = shaftBlock(d);
+        put32(p, 0x18, hook);
+        FamilyEntry s;
+        s.kind = 21;
+        s.run = 1;
+        s.repeat = 1;
+        rEffectList* l = list(familyList(s, p));
+        auto* e = new TintingShaftEffect();
+        e->setDrawMode(1);
+        ASSERT_TRUE(mUnits->addUnit(0, e, 0));
+        ASSERT_TRUE(e->startFree(l, ~0u, ~0u, {0, 0, 0, 1}, {0, 0, 0, 0}, 0));
+        mUnits->update();
+        frame(e);
+        const auto* shaft = static_cast<const G::Particle*>(e->getGenerators()->mpFirst);
+        ASSERT_NE(shaft, nullptr);
+        const u32 afterBirth = e->mCalls;
+        frame(e);
+        if (!hook) {
+            EXPECT_EQ(e->mCalls, 0u);
+            EXPECT_EQ(shaft->mColor[shaft->current()], 0xFF336699u);
+        } else {
+            EXPECT_GE(afterBirth, 1u);
+            EXPECT_GT(e->mCalls, afterBirth) << "asked again after the step";
+            for (u32 slot = 0; slot < 2; ++slot) {
+                EXPECT_EQ(shaft->mColor[slot], 0xFF0000FFu) << slot;
+                EXPECT_EQ(shaft->mVertexValue[slot], 77) << slot;
+            }
+        }
+        hide(e);
     }
 }
 

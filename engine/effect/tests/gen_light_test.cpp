@@ -278,8 +278,36 @@ TEST_F(LightTest, LightKilledByOthersIsMadeAgain) {
     for (uLight* l : lights())
         if (l->isActive()) ++live;
     EXPECT_EQ(live, 1u);
-    EXPECT_NE(gen(e)->liveAttachedUnit(gen(e)->mpFirst), nullptr);
-    EXPECT_NE(gen(e)->liveAttachedUnit(gen(e)->mpFirst), first);
+    EXPECT_TRUE(gen(e)->isAttachedUnitAlive(gen(e)->mpFirst));
+    EXPECT_NE(gen(e)->attachedUnit(gen(e)->mpFirst), first);
+    hide(e);
+}
+
+// A dying unit is no longer the particle's: the alive test drops its link,
+// and a release leaves a dying unit alone; a live unit is killed by the
+// release and its link dropped.
+TEST_F(LightTest, AttachedUnitLinksByTheUnitsState) {
+    LightBlock b;
+    uEffect* e = playLights(b);
+    ASSERT_NE(e, nullptr);
+    step(e);
+    ParticleRecord* p = gen(e)->mpFirst;
+    ASSERT_NE(p, nullptr);
+    cUnit* unit = gen(e)->attachedUnit(p);
+    ASSERT_NE(unit, nullptr);
+    unit->kill();
+    gen(e)->releaseAttachedUnit(p);
+    EXPECT_EQ(gen(e)->attachedUnit(p), unit) << "a dying unit stays linked through a release";
+    EXPECT_FALSE(gen(e)->isAttachedUnitAlive(p));
+    EXPECT_EQ(gen(e)->attachedUnit(p), nullptr) << "the alive test drops the link";
+
+    step(e);
+    cUnit* fresh = gen(e)->attachedUnit(p);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_TRUE(fresh->isActive());
+    gen(e)->releaseAttachedUnit(p);
+    EXPECT_EQ(fresh->getState(), u32{cUnit::STATE_DYING});
+    EXPECT_EQ(gen(e)->attachedUnit(p), nullptr);
     hide(e);
 }
 

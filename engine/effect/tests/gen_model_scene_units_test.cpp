@@ -127,7 +127,8 @@ protected:
     static G* gen(uEffect* e) { return static_cast<G*>(e->getGenerators()); }
     static MP* first(uEffect* e) { return static_cast<MP*>(gen(e)->mpFirst); }
     static uSynchroModel* unitOf(uEffect* e) {
-        return static_cast<uSynchroModel*>(gen(e)->liveAttachedUnit(gen(e)->mpFirst));
+        G* g = gen(e);
+        return g->isAttachedUnitAlive(g->mpFirst) ? static_cast<uSynchroModel*>(g->attachedUnit(g->mpFirst)) : nullptr;
     }
     // One effect step, then the unit passes.
     void step(uEffect* e) {

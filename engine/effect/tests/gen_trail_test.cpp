@@ -274,7 +274,7 @@ TEST_F(TrailTest, WithoutEnvelopeStoppingEndsRecordingAtOnce) {
     const G::Particle* p = first(e);
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->mTrailState & G::STATE_RECORDING);
-    gen(e)->requestStop(true);
+    gen(e)->cParticleGenerator::requestStop(true);
     frame(e);
     EXPECT_FALSE(p->mTrailState & G::STATE_RECORDING);
     const u16 last = p->mLastRecordAge;

@@ -349,3 +349,47 @@ TEST(ParticleNodeInfiniteTest, HandsItsParticlesOnceThenOnlyTimeAndColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// The simulated emitter's texture grid: as many rows as the pattern count
+// needs, the count cut to the grid (or the whole grid for 0), and the
+// grid's rectangle from the pattern origin in texture coordinates.
+TEST(ParticleNodeInfiniteTest, EmitterTextureGridFromThePattern) {
+    struct Case {
+        u16 columns, count, width;
+        s32 x, y;
+        u16 rows, cells;
+        f32 rect[4];
+    };
+    const Case cases[] = {
+        {4, 6, 16, 0, 0, 2, 6, {0.0f, 0.0f, 0.5f, 0.25f}},
+        {2, 0, 32, 32, 64, 1, 2, {0.25f, 0.5f, 0.75f, 0.75f}},
+        {3, 3, 8, 8, 0, 1, 3, {0.0625f, 0.0f, 0.25f, 0.0625f}},
+        {0, 1, 128, 0, 0, 1, 1, {0.0f, 0.0f, 1.0f, 1.0f}},
+    };
+    int texture = 0;
+    for (const Case& c : cases) {
+        cParticleNodeInfinite node;
+        node.mpTextures = &texture;
+        node.mTextureWidth = 128;
+        node.mTextureHeight = 128;
+        node.mPatternColumns = c.columns;
+        node.mPatternCount = c.count;
+        node.mPatternWidth = c.width;
+        node.mPatternX = c.x;
+        node.mPatternY = c.y;
+        GpuSimulatedEmitter* e = nGpuDirect::createSimulatedEmitter(1);
+        ASSERT_NE(e, nullptr);
+        node.setEmitterTexture(e);
+        SCOPED_TRACE(c.columns * 1000 + c.count);
+        EXPECT_EQ(e->mpTexture, &texture);
+        EXPECT_EQ(e->mColumns, c.columns ? c.columns : 1u);
+        EXPECT_EQ(e->mRows, c.rows);
+        EXPECT_EQ(e->mPatternCount, c.cells);
+        for (u32 k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(e->mRect[k], c.rect[k]) << k;
+        nGpuDirect::releaseSimulatedEmitter(e);
+    }
+}
+
+}  // namespace

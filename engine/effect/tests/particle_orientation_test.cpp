@@ -7,16 +7,17 @@
 #include "engine/collision/sCollisionQuery.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/cParticleGenerator.h"
+#include "engine/math/VxMatrixOps.h"
 
 namespace {
 
 constexpr f32 kEps = 1e-5f;
 
-void expectRow(const VxMatrix& m, int r, f32 x, f32 y, f32 z, f32 w) {
-    EXPECT_NEAR(m.m[r][0], x, kEps) << "row " << r;
-    EXPECT_NEAR(m.m[r][1], y, kEps) << "row " << r;
-    EXPECT_NEAR(m.m[r][2], z, kEps) << "row " << r;
-    EXPECT_NEAR(m.m[r][3], w, kEps) << "row " << r;
+void expectRow(const VxMatrix& m, int r, f32 x, f32 y, f32 z, f32 w, f32 eps = kEps) {
+    EXPECT_NEAR(m.m[r][0], x, eps) << "row " << r;
+    EXPECT_NEAR(m.m[r][1], y, eps) << "row " << r;
+    EXPECT_NEAR(m.m[r][2], z, eps) << "row " << r;
+    EXPECT_NEAR(m.m[r][3], w, eps) << "row " << r;
 }
 
 // A concrete generator for the builders (the base is abstract in the
@@ -78,6 +79,50 @@ TEST(ParticleOrientationTest, FacingTurnsTheAxisOntoTheDirection) {
     g.mMatrixFlags = cParticleGenerator::MATRIX_WORLD_AXES;
     m = g.buildParticleMatrixB(face, {0, 0, 0, 0}, {1, 0, 0, 0}, 3.0f);
     expectRow(m, 0, 0, 6, 0, 0);
+}
+
+// The facing's Euler angles, read back through the rotation they give in
+// the particle rotation order: the facing axis onto the motion direction
+// (a local one turned by the owner's axes first), or the owner's own
+// rotation for a particle that does not face or a facing kind of 6.
+TEST(ParticleOrientationTest, FacingEulerAnglesGiveTheFacingsRotation) {
+    Generator g;
+    alignas(16) u8 pool[sizeof(ParticleMotion) + 16] = {};
+    g.mpPool = pool;
+    g.mMotionOffset = 0;
+    g.mMotionStride = static_cast<u16>((sizeof(ParticleMotion) + 15) & ~size_t{15});
+    ParticleRecord p{};
+    p.mIndex = 0;
+    ParticleMotion* m = g.motionOf(&p);
+    ASSERT_NE(m, nullptr);
+    VxMatrix owner = vxIdentity();  // a quarter turn about Z
+    owner.m[0][0] = 0, owner.m[0][1] = 1, owner.m[1][0] = -1, owner.m[1][1] = 0;
+    owner.m[3][0] = 4;
+    g.mOwnerWorld = owner;
+    const u32 face = cParticleGenerator::PARTICLE_FACE, world = cParticleGenerator::PARTICLE_WORLD_DIRECTION;
+    struct Case {
+        const char* name;
+        u32 facingKind, order, flags;
+        VxVector4 motion;
+        VxVector4 row2;  // the rotation's local Z axis
+        VxVector4 row0;
+    };
+    const Case cases[] = {
+        {"+Z onto a world +X", 4, 0, face | world, {3, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, -1, 0}},
+        {"a local +X turned by the owner", 4, 2, face, {0.5f, 0, 0, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}},
+        {"kind 6 takes the owner", 6, 1, face | world, {3, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}},
+        {"not facing takes the owner", 4, 3, 0, {3, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.mDrawFlags = c.facingKind << 24 | c.order << 16;
+        p.mDirFlags = static_cast<u16>(c.flags);
+        m->mDir = c.motion;
+        // The engine's rotations take their sines from its 4096-step table.
+        const VxMatrix r = matrixFromEulerOrder(g.facingEulerAngles(&p), c.order);
+        expectRow(r, 2, c.row2.x, c.row2.y, c.row2.z, 0, 2e-3f);
+        expectRow(r, 0, c.row0.x, c.row0.y, c.row0.z, 0, 2e-3f);
+    }
 }
 
 TEST(ParticleOrientationTest, StretchFollowsTheOwnersMovement) {

@@ -117,6 +117,85 @@ TEST(ParticleStripTest, SubdivisionKeepsPointsAndInsertsBetweenThem) {
     for (u32 i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(b[i * 4].y, bent[i].y);
 }
 
+// Two-slot points (slot s of point i at [2 i + s]) from a list of
+// previous and current positions.
+std::vector<VxVector4> slots(const std::vector<VxVector4>& previous, const std::vector<VxVector4>& current) {
+    std::vector<VxVector4> out;
+    for (size_t i = 0; i < previous.size(); ++i) {
+        out.push_back(previous[i]);
+        out.push_back(current[i]);
+    }
+    return out;
+}
+
+// The strip point output: blended between the slots into records whose
+// position alone is written (w 0 in 16-byte records); smoothed only from
+// four points on; trimmed of collapsed ends, a trimmed run of two or three
+// widened to four before it is smoothed.
+TEST(ParticleStripTest, PointOutputBlendsTrimsAndSmooths) {
+    const std::vector<VxVector4> was = {{0, 0, 0, 9}, {1, 0, 0, 9}, {2, 0, 0, 9}, {3, 0, 0, 9}, {4, 0, 0, 9}};
+    const std::vector<VxVector4> now = {{0, 2, 0, 9}, {1, 2, 0, 9}, {2, 2, 0, 9}, {3, 2, 0, 9}, {4, 2, 0, 9}};
+    const std::vector<VxVector4> pts = slots(was, now);
+    std::vector<VxVector4> scratch(16);
+    std::vector<u8> out(64 * 16, 0xEE);
+    for (const auto& [t, y] : {std::pair{0.0f, 0.0f}, std::pair{1.0f, 2.0f}, std::pair{0.25f, 0.5f}}) {
+        ASSERT_EQ(blendPoints32(out.data(), pts.data(), 5, 0, 1, t), 5u);
+        EXPECT_FLOAT_EQ(positions(out, 32, 5)[3].y, y) << t;
+    }
+    EXPECT_EQ(out[32 + 12], 0xEE) << "a 32-byte record keeps what follows x, y and z";
+    ASSERT_EQ(blendPoints(out.data(), 16, pts.data(), 5, 0, 1, 1.0f), 5u);
+    EXPECT_FLOAT_EQ(positions(out, 16, 5)[1].w, 0.0f);
+
+    // Three points are never smoothed; five with two between make 13.
+    EXPECT_EQ(smoothPoints64(out.data(), pts.data(), 3, 0, 1, 1.0f, 2, scratch.data()), 3u);
+    ASSERT_EQ(smoothPoints32(out.data(), pts.data(), 5, 0, 1, 1.0f, 2, scratch.data()), 13u);
+    EXPECT_FLOAT_EQ(positions(out, 32, 13)[12].x, 4.0f);
+
+    // Collapsed ends dropped: the run of the three distinct points.
+    const std::vector<VxVector4> ends = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {2, 0, 0, 0}};
+    const std::vector<VxVector4> still = slots(ends, ends);
+    ASSERT_EQ(trimPoints64(out.data(), still.data(), 5, 0, 1, 0.5f, scratch.data()), 3u);
+    EXPECT_FLOAT_EQ(positions(out, 64, 3)[2].x, 2.0f);
+
+    struct Case {
+        const char* name;
+        std::vector<VxVector4> points;
+        u32 subdivisions, count;
+        std::vector<f32> everyOtherX;  // the widened points, at every (subdivisions + 1)th record
+    };
+    const Case cases[] = {
+        {"a run of two widened evenly", {{0, 0, 0, 0}, {0, 0, 0, 0}, {3, 0, 0, 0}, {3, 0, 0, 0}}, 1, 7, {0, 1, 2, 3}},
+        {"a run of three", {{0, 0, 0, 0}, {3, 0, 0, 0}, {6, 0, 0, 0}, {6, 0, 0, 0}}, 1, 7, {0, 2, 4, 6}},
+        {"nothing kept", {{1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}}, 1, 0, {}},
+        {"fewer than four only trimmed", {{0, 0, 0, 0}, {0, 0, 0, 0}, {3, 0, 0, 0}}, 2, 2, {0, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<VxVector4> two = slots(c.points, c.points);
+        const u32 n = static_cast<u32>(c.points.size());
+        ASSERT_EQ(trimSmoothPoints32(out.data(), two.data(), n, 0, 1, 1.0f, c.subdivisions, scratch.data()), c.count);
+        const u32 step = c.points.size() < 4 ? 1 : c.subdivisions + 1;
+        const auto got = positions(out, 32, c.count);
+        for (size_t i = 0; i < c.everyOtherX.size(); ++i) EXPECT_NEAR(got[i * step].x, c.everyOtherX[i], 1e-5f) << i;
+    }
+}
+
+// A trail's history ring read newest first, copied or smoothed.
+TEST(ParticleStripTest, TrailHistoryNewestFirst) {
+    // The newest point at the head, 2: (2), then 1, 0, 4, 3.
+    const VxVector4 ring[] = {{0, 0, 0, 5}, {1, 0, 0, 5}, {2, 0, 0, 5}, {3, 0, 0, 5}, {4, 0, 0, 5}};
+    std::vector<u8> out(64 * 16, 0xEE);
+    std::vector<VxVector4> scratch(8);
+    ASSERT_EQ(copyTrailHistory(out.data(), 64, ring, 2, 5), 5u);
+    const f32 xs[] = {2, 1, 0, 4, 3};
+    const auto p = positions(out, 64, 5);
+    for (u32 i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(p[i].x, xs[i]) << i;
+    EXPECT_EQ(smoothTrailHistory(out.data(), 64, ring, 2, 3, 2, scratch.data()), 3u) << "three are only copied";
+    ASSERT_EQ(smoothTrailHistory(out.data(), 64, ring, 2, 5, 1, scratch.data()), 9u);
+    const auto q = positions(out, 64, 9);
+    for (u32 i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(q[2 * i].x, xs[i]) << i;
+}
+
 TEST(ParticleStripTest, WideRunSearch) {
     struct Case {
         std::vector<f32> xs;

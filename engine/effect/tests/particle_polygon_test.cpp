@@ -11,6 +11,7 @@
 #include "engine/effect/PolygonQuad.h"
 #include "engine/effect/cParticleGeneratorPolygon.h"
 #include "engine/effect/tests/particle_family_support.h"
+#include "engine/render/primitive/cPrim.h"
 
 using namespace fxtest;
 using PolygonQuad::Corner;
@@ -320,6 +321,98 @@ TEST_F(PolygonTest, QuadIsDrawnWithItsCorners) {
         EXPECT_EQ(readLE16(v.data() + 32 * k + 20), 5u + 0x8000u);
         EXPECT_EQ(readLE16(v.data() + 32 * k + 22), 256u);
     }
+}
+
+// A cycle tessellates when the owner tessellates and the generator takes
+// part (draw-state bit 11): the plain and axis forms then hand the draw's
+// particle context the polygon tessellation command (frame position; the
+// owner's edge and inner division and texture level, 0; its positive and
+// negative height, depth mask and centre) before their quads.
+TEST_F(PolygonTest, TessellatedCyclesHandTheContextTheTessellationCommand) {
+    struct Case {
+        const char* name;
+        u32 kind, lite;
+        bool ownerTess, takesPart, command;
+    };
+    const Case cases[] = {
+        {"plain", 2, 0, true, true, true},
+        {"axis", 23, 0, true, true, true},
+        {"the owner does not", 2, 0, false, true, false},
+        {"not taking part", 2, 0, true, false, false},
+        {"the lean form has none", 2, 1, true, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        uEffect* e = play(still(k.kind, k.lite), polygonBlock());
+        ASSERT_NE(e, nullptr);
+        e->mTessEnable = k.ownerTess ? 1u : 0u;
+        e->mTessNegativeHeight = 30.0f;
+        e->mTessDepthMask = 0.5f;
+        e->mTessCenter = 0.25f;
+        auto* g = static_cast<cParticleGeneratorPolygon*>(e->getGenerators());
+        if (k.takesPart) g->mDrawStateFlags |= cParticleGenerator::DRAW_STATE_TESS_PART;
+        frame(e);
+        g->update();
+        EXPECT_EQ((g->mDrawStateFlags & cParticleGenerator::DRAW_STATE_TESS) != 0, k.command);
+        showCurrentStep(e);
+        primitives();
+        newFrame();
+        basicState(*draw, mTarget, nullptr);
+        draw->mView = 0;
+        ASSERT_EQ(primPushLayer(draw.get(), nullptr, 0, 1), 0u);
+        // The context keeps its parameters from draw to draw: start this
+        // one without the slot.
+        if (cPrim* before = mPrim->getContext(draw->getWorkerIndex())) before->mParams.mParam[8] = nullptr;
+        g->draw(draw.get(), 256, nullptr);
+        const cPrim* c = mPrim->getContext(draw->getWorkerIndex());
+        ASSERT_NE(c, nullptr);
+        const void* command = c->mParams.mParam[8];
+        EXPECT_EQ(command != nullptr, k.command);
+        if (command) {
+            f32 w[12];
+            std::memcpy(w, command, sizeof w);
+            const f32 expect[12] = {g->mScaledMatrix.m[3][0],
+                                    g->mScaledMatrix.m[3][1],
+                                    g->mScaledMatrix.m[3][2],
+                                    0.0f,
+                                    e->mTessEdgeDivision,
+                                    e->mTessInnerDivision,
+                                    e->mTessTextureLevel,
+                                    0.0f,
+                                    e->mTessPositiveHeight,
+                                    30.0f,
+                                    0.5f,
+                                    0.25f};
+            for (u32 i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(w[i], expect[i]) << "word " << i;
+        }
+        EXPECT_EQ(primFlush(draw.get(), nullptr, 0), 0u);
+        hide(e);
+    }
+}
+
+// The update of a frame without steps turns every polygon's direction
+// pair to its motion direction, normalised.
+TEST_F(PolygonTest, UpdateWithoutStepsAlignsTheDirections) {
+    FamilyEntry s = still(2);
+    s.motion = 2;
+    s.speed = 3.0f;
+    uEffect* e = play(s, polygonBlock());
+    ASSERT_NE(e, nullptr);
+    frame(e);
+    auto* g = static_cast<cParticleGeneratorPolygon*>(e->getGenerators());
+    auto* p = static_cast<PolygonParticle*>(g->mpFirst);
+    ASSERT_NE(p, nullptr);
+    p->mDirection[0] = p->mDirection[1] = {5, 6, 7, 0};
+    g->updateChildGenerator();
+    const ParticleMotion* m = g->motionOf(p);
+    ASSERT_NE(m, nullptr);
+    const VxVector4 unit = cParticleGenerator::unitOrSame(m->mDir);
+    for (u32 slot = 0; slot < 2; ++slot) {
+        EXPECT_FLOAT_EQ(p->mDirection[slot].x, unit.x) << slot;
+        EXPECT_FLOAT_EQ(p->mDirection[slot].y, unit.y) << slot;
+        EXPECT_FLOAT_EQ(p->mDirection[slot].z, unit.z) << slot;
+    }
+    hide(e);
 }
 
 TEST_F(PolygonTest, QuadsBindTheEntryTexture) {

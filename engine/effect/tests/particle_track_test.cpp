@@ -284,4 +284,35 @@ TEST(ParticleTrackTest, GeneratorTracksBlendBetweenSteps) {
     EXPECT_EQ(g.evaluateColorBlended(colour.data(), 0), 0x0000FF00u);
 }
 
+// The inputs of a track by its source, with and without a particle, and
+// those of the step before: the clocks step back one (never below 0), a
+// particle's age does not; without a particle the sources that would read
+// its age read the generator's step count, a clock.
+TEST(ParticleTrackTest, InputsByTheirSourceAndTheStepBefore) {
+    struct Generator : cParticleGenerator {};
+    Generator g;
+    g.mStepCount = 7;
+    ParticleRecord p{};
+    p.mAge = 3;
+    struct Case {
+        u32 source;
+        u32 withParticle, previousWithParticle, alone, previousAlone;
+    };
+    const Case cases[] = {
+        {0, 3, 3, 7, 6}, {1, 7, 6, 7, 6}, {2, 0, 0, 0, 0}, {5, 3, 3, 7, 6}, {7, 3, 3, 7, 6},
+    };
+    for (const Case& c : cases) {
+        Bytes t = scalarTrack(0, false, {{0, 0, 0}});
+        writeLE32(t.data(), readLE32(t.data()) | c.source << 24);
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(g.selectTrackInput(t.data(), &p), c.withParticle);
+        EXPECT_EQ(g.particleTrackInputPrevious(t.data(), &p), c.previousWithParticle);
+        EXPECT_EQ(g.selectPrevTrackInput(t.data(), &p), c.previousWithParticle);
+        EXPECT_EQ(g.trackInput(t.data()), c.alone);
+        EXPECT_EQ(g.selectTrackInput(t.data(), nullptr), c.alone);
+        EXPECT_EQ(g.trackInputPrevious(t.data()), c.previousAlone);
+        EXPECT_EQ(g.selectPrevTrackInput(t.data(), nullptr), c.previousAlone);
+    }
+}
+
 }  // namespace

@@ -104,6 +104,55 @@ TEST_F(EffectModelsGl, ModelParticlesShowTheirPrimitiveAtTheirPlaceAndSize) {
     }
 }
 
+// A model particle with a texture scroll that starts half a texture back
+// in u and v and does not move: the medal's first texture channel is drawn
+// with its coordinates moved by the particle's offset. The content's
+// material shows its coordinates as colour (u red, v green), so the medal's
+// green falls by half of full, its blue stays, and its red falls by no
+// more than half.
+TEST_F(EffectModelsGl, ModelParticlesMoveTheirTextureByTheirOffsets) {
+    EntryDesc s;
+    s.kind = 5;
+    s.capacity = 1;
+    s.run = 1;
+    s.repeat = 1;
+    s.motion = 0;
+    const Bytes plain = modelBlock(1.0f);
+    Bytes scrolled = plain;
+    const u32 scroll = cParticleGeneratorModel::kParamBytes;
+    put16(scrolled, 308, static_cast<u16>(scroll));
+    putF(scrolled, scroll + 0x00, -0.5f);  // u
+    putF(scrolled, scroll + 0x08, -0.5f);  // v
+    putF(scrolled, scroll + 0x20, 1.0f);  // no decay to speak of: no speed
+    u32 colours[2][3] = {};
+    u32 counts[2] = {};
+    Image shifted;
+    for (u32 k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        uEffect* e = play(listFile(s, k ? scrolled : plain), 2);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(liveParticles(e), 1u);
+        const Image image = draw(e);
+        for (u32 y = 0; y < image.height; ++y)
+            for (u32 x = 0; x < image.width; ++x) {
+                const u8* px = image.at(x, y);
+                if (px[0] <= 16 && px[1] <= 16 && px[2] <= 16) continue;
+                for (u32 c = 0; c < 3; ++c) colours[k][c] += px[c];
+                ++counts[k];
+            }
+        if (k) shifted = image;
+        for (f32& t : e->mTransparency) t = 0.0f;
+    }
+    ASSERT_GT(counts[0], 20u);
+    ASSERT_EQ(counts[1], counts[0]) << "the offset moves the colour, not the medal";
+    const f32 n = static_cast<f32>(counts[0]);
+    auto mean = [&](u32 k, u32 c) { return static_cast<f32>(colours[k][c]) / n; };
+    EXPECT_NEAR(mean(0, 1) - mean(1, 1), 127.5f, 2.0f) << "green";
+    EXPECT_NEAR(mean(1, 2), mean(0, 2), 1.0f) << "blue";
+    EXPECT_LE(mean(0, 0) - mean(1, 0), 128.0f) << "red";
+    EXPECT_TRUE(matchesReference("gl_effect_fam_model_uv_offset", shifted, 3, 8));
+}
+
 // A hit block: spheres of radius 0.2 growing by 0.05 a step up to 0.5.
 Bytes hitBlock() {
     Bytes p(cParticleGeneratorHit::kParamBytes + 16, 0);

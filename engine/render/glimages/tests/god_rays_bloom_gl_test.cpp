@@ -119,9 +119,9 @@ TEST_F(GodRaysBloomGl, GodRaysLeaveTheSceneUnderThem) {
 }
 
 // The rays stream from the square away from the light: beyond the square
-// on the line from the light they brighten the screen; off to its sides,
-// and in modes 1 and 2 between it and the light, they do not (mode 0's
-// map blurs along the ray both ways). The frame leaves the quarter-size
+// on the line from the light they brighten the screen; off to its sides
+// and between it and the light they do not, in the polar map of mode 0 as
+// in the screen taps of modes 1 and 2. The frame leaves the quarter-size
 // HDR colour bound when the filter draws, so the work passes must map the
 // viewport through the size of the target they select, not of that one.
 TEST_F(GodRaysBloomGl, GodRaysStreamFromTheSquareAwayFromTheLight) {
@@ -137,11 +137,9 @@ TEST_F(GodRaysBloomGl, GodRaysStreamFromTheSquareAwayFromTheLight) {
         EXPECT_GE(grey(image, 28, 28), 250);
         const u32 bx = 28 - (kLightX - 28) / 2, by = 28 + (28 - kLightY) / 2;
         EXPECT_GT(grey(image, bx, by), kGrey + 12) << bx << "," << by;
-        for (const auto& [x, y] : {std::pair{60u, 60u}, std::pair{4u, 8u}, std::pair{40u, 44u}, std::pair{56u, 48u}})
+        for (const auto& [x, y] : {std::pair{60u, 60u}, std::pair{4u, 8u}, std::pair{40u, 44u}, std::pair{56u, 48u},
+                                   std::pair{38u, 22u}, std::pair{35u, 23u}})
             EXPECT_NEAR(grey(image, x, y), kGrey, 2) << x << "," << y;
-        if (mode != 0) {
-            EXPECT_NEAR(grey(image, 38, 22), kGrey, 2);
-        }
         EXPECT_TRUE(matchesReference("gl_god_rays_mode" + std::to_string(mode), image, 3, 8));
     }
 }
