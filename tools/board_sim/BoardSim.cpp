@@ -688,8 +688,12 @@ void BoardSim::advance() {
     // Lucky lifters and cover.
     if (f.luckyTimer > 0 && --f.luckyTimer == 0) f.luckyReached = f.luckyValue;
     for (uint32_t n = 0; n < 3; ++n) {
-        // A raised lifter gives its ball back to the field.
-        if (f.luckyReached & (1u << n)) f.luckyHeld[n] = false;
+        // A raised lifter gives its ball back to the field, where it rolls
+        // into a main pocket (the lucky one is closed now).
+        if ((f.luckyReached & (1u << n)) && f.luckyHeld[n]) {
+            f.luckyHeld[n] = false;
+            f.falling.push_back({90, uint8_t((random() >> 8) % 18)});
+        }
     }
 
     // Balls.

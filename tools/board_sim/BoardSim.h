@@ -68,9 +68,10 @@ struct BoardPlayfield {
     uint32_t lampParameters = 0;
     uint32_t pocketPulse[21] = {};  // frames a pocket sensor stays on
     // A ball that enters a lucky pocket stays on its lifter (the pocket's
-    // sensor on) until the lifter is raised; while a lucky pocket holds a
-    // ball, or its lifter or the cover is raised, a ball that would have
-    // entered it ends in a main pocket instead.
+    // sensor on) until the lifter is raised, which gives it back to the
+    // field to end in a main pocket; while a lucky pocket holds a ball, or
+    // its lifter or the cover is raised, a ball that would have entered it
+    // ends in a main pocket instead.
     bool luckyHeld[3] = {};
     // Balls on their way down: frames left and the pocket they end in.
     struct Ball {

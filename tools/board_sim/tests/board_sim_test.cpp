@@ -102,13 +102,20 @@ TEST(BoardSim, ALuckyPocketHoldsItsBallUntilItsLifterIsRaised) {
     EXPECT_TRUE(sim.playfield().luckyHeld[1]);
     EXPECT_FALSE(sim.playfield().luckyHeld[0]);
 
-    // Lifter 2 up (bit 1 of the lucky value): once it is there, the ball is gone.
+    // Lifter 2 up (bit 1 of the lucky value): once it is there, the ball is
+    // back on the field and ends in a main pocket.
+    const size_t events = sim.pendingEvents();
     const std::string up = "/S\r\nKX:1,102\r\n/E\r\n\x03";
     com2.send(up);
     ASSERT_TRUE(sim.waitReceived(2, up.size(), testing_wait::kPatienceMs));
     for (int i = 0; i < 40; ++i) sim.step();
     EXPECT_EQ(sim.playfield().luckyReached, 0x102u);
     EXPECT_FALSE(sim.playfield().luckyHeld[1]);
+    ASSERT_EQ(sim.playfield().falling.size(), 1u);
+    EXPECT_LT(sim.playfield().falling.front().pocket, 18u);
+    for (int i = 0; i < 90; ++i) sim.step();
+    EXPECT_TRUE(sim.playfield().falling.empty());
+    EXPECT_EQ(sim.pendingEvents(), events + 1);
     // A ball that drops in while the lifter is up is not held.
     sim.dropBall(19);
     EXPECT_FALSE(sim.playfield().luckyHeld[1]);
