@@ -69,10 +69,19 @@ constexpr int32_t kBetX100 = 50400;
 constexpr int32_t kBetY100 = 62500;
 
 const std::string kGame = "cQelGameControlCenter: game ";
+// The seed of the simulated boards (where the round's balls fall).
+constexpr uint32_t kSeed = 1;
 
 class CabinetModes : public testing::Test {
 protected:
-    CabinetModes() : cabinet(soak::SoakCabinetOptions{}) {}
+    CabinetModes() : cabinet(options()) {}
+    // The boards' seed: QEL_CABINET_MODES_SEED, or kSeed.
+    static soak::SoakCabinetOptions options() {
+        soak::SoakCabinetOptions o;
+        const char* seed = getenv("QEL_CABINET_MODES_SEED");
+        o.seed = seed && *seed ? uint32_t(strtoul(seed, nullptr, 10)) : kSeed;
+        return o;
+    }
 
     // The four programs' output goes on into cabinet_modes_logs/ in the
     // test's folder as it comes (the session runs long); a failed session
