@@ -291,6 +291,52 @@ inline long seatCredit(const std::string& log, int seat, size_t* where = nullptr
     return -1;
 }
 
+// A seat's ledger in its satellite's log (satellite 1 to 3, seat 0 or 1),
+// walked line by line over the whole lines: medals counted in add to its
+// credit, a bet takes from it, stakes given back and a win add to it, and
+// each line that gives the seat's credit gives what the lines before it
+// leave. A hopper payout takes its medals as the hopper pays them, so the
+// walk goes on from the credit its line gives. False at the first line that
+// disagrees (*disagreement names it); the medals counted in and the credit
+// the walk ends with in *in and *credit.
+inline bool walkLedger(const std::string& log, int satellite, int seat, long* in, long* credit,
+                       std::string* disagreement) {
+    const std::string medals = "mechanics board: seat " + std::to_string(seat) + ": ";
+    const std::string station = "station ST" + std::to_string((satellite - 1) * 2 + seat + 1) + ": ";
+    *in = *credit = 0;
+    for (size_t at = 0; at < log.size();) {
+        const size_t eol = log.find('\n', at);
+        if (eol == std::string::npos) break;
+        const std::string line = log.substr(at, eol - at);
+        at = eol + 1;
+        const size_t c = line.find("credit ");
+        if (c == std::string::npos) continue;
+        const long given = std::strtol(line.c_str() + c + 7, nullptr, 10);
+        long n = 0;
+        if (line.compare(0, medals.size(), medals) == 0) {
+            if (line.find(" medals in, credit ") == std::string::npos) continue;
+            n = std::strtol(line.c_str() + medals.size(), nullptr, 10);
+            *in += n;
+            *credit += n;
+        } else if (line.compare(0, station.size(), station) != 0) {
+            continue;
+        } else if (std::sscanf(line.c_str() + station.size(), "bet %ld on slot", &n) == 1) {
+            *credit -= n;
+        } else if (std::sscanf(line.c_str() + station.size(), "stakes back %ld,", &n) == 1) {
+            *credit += n;
+        } else if (std::sscanf(line.c_str() + station.size(), "win %ld,", &n) == 1) {
+            *credit += n;
+        } else if (line.find(" medals finished") != std::string::npos) {
+            *credit = given;
+        }
+        if (given != *credit) {
+            *disagreement = "the ledger holds " + std::to_string(*credit) + " where the log says: " + line;
+            return false;
+        }
+    }
+    return true;
+}
+
 // Puts medals in at a satellite's seat through the board simulator that `run`
 // is (its console: "medal SAT SEAT N"); medals inserted before the seat's
 // selector opens come back (the answer says so) and are put in again. True

@@ -2,11 +2,17 @@
 // virtual X display of the test's own: one center and three satellites come
 // up and link; players at three stations of different satellites insert
 // medals through the board simulator while the center opens its round.
-// After each phase the center's window and the first
-// satellite's main window show their reference pictures, and at the end
-// each station's credit is what went in there, and no medal went anywhere
-// else. A picture of the four programs' main windows side by side is the
-// whole cabinet's reference.
+// With QEL_CABINET_JACKPOT=1 an operator at ST2 then gives that station a
+// jackpot chance on its test mode's service page, so that when the center's
+// round has ended its next game is the jackpot challenge; its balls fall
+// into every main pocket in turn (the board simulator's "balls" command),
+// which clears it, and the premium game follows and ends. After each phase
+// the center's window and the first satellite's main window (ST2's screen)
+// show their reference pictures, and at the end each seat's ledger in its
+// satellite's log agrees line by line, its medals in being those put in
+// there, and no program has logged a resource it did not find or load. A
+// picture of the four programs' main windows side by side is the whole
+// cabinet's reference.
 //
 // The references are programs/tests/data/cabinet_<phase>_<window>.png and
 // cabinet_whole.png; as the screens change, write them again with
@@ -26,8 +32,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,6 +67,13 @@ constexpr int kScreenMs = 600000;
 constexpr Placed kCenter = {"center", "VX RUNTIME", 0, kBand};
 constexpr Placed kStations[] = {
     {"st1", "VX RUNTIME", 1024, kBand}, {"st2", "VX RUNTIME", 2304, kBand}, {"st3", "VX RUNTIME", 3584, kBand}};
+
+// A game of the center in windows drawn by llvmpipe: a round of the normal
+// game, the jackpot challenge and the premium game take many minutes each
+// (the center draws a frame a second or so on a loaded machine). What waits
+// for a game has no bound of its own: the test's time-out reports a game
+// that never ends.
+constexpr int kGameMs = std::numeric_limits<int>::max();
 
 // The medals the players put in: satellite, seat, count.
 struct Insert {
@@ -146,6 +161,16 @@ protected:
         std::string error;
         ASSERT_TRUE(server.start(xvfb, &error, "4864x2928x24")) << error;
         ASSERT_TRUE(x.open(server.display()));
+    }
+
+    // A failed session leaves the four programs' logs in the test's folder
+    // (cabinet_session_logs/) and shows their last lines.
+    void TearDown() override {
+        if (!HasFailure() || !dir.exists("cabinet")) return;
+        std::printf(
+            "%s",
+            programtest::keepCabinetLogs(dir.path("cabinet"), {"center", "st1", "st2", "st3"}, "cabinet_session_logs")
+                .c_str());
     }
 
     std::string logOf(const char* folder) const { return dir.read(std::string("cabinet/") + folder + "/output.log"); }
@@ -258,6 +283,60 @@ protected:
         ASSERT_TRUE(programtest::insertMedals(run, in.satellite, in.seat, in.medals)) << run.text();
     }
 
+    // One press of a seat's button through the simulator's console, taken
+    // once the simulator answers it.
+    static bool press(ProgramRun& run, int satellite, int seat, const std::string& button) {
+        const std::string answer = "ok: satellite " + std::to_string(satellite) + " seat " + std::to_string(seat) +
+            ": " + button + " pressed\n";
+        run.takeOutput();
+        const size_t before = count(run.text(), answer);
+        if (!run.sendLine("button " + std::to_string(satellite) + " " + std::to_string(seat) + " " + button))
+            return false;
+        return testing_wait::eventually([&] {
+            run.takeOutput();
+            return count(run.text(), answer) > before;
+        });
+    }
+
+    // The operator's press at the pictured station (satellite 1's right
+    // seat, ST2) on its test pages: made once its window is at rest, and
+    // taken once the window has come to rest on another picture (on these
+    // pages every press moves the cursor, opens or closes a page or changes
+    // a count).
+    void operate(ProgramRun& run, const char* button) {
+        SCOPED_TRACE(button);
+        testing_image::Image before, after;
+        ASSERT_TRUE(settledPictureOf(kStations[0], &before));
+        ASSERT_TRUE(press(run, 1, 1, button)) << run.text();
+        EXPECT_TRUE(testing_wait::eventually(
+            [&] { return settledPictureOf(kStations[0], &after) && differing(before, after) > 0; }, kScreenMs))
+            << logOf("st1");
+    }
+
+    // Where the line that `key` starts next stands in the program's log from
+    // `from` on (npos while there is none).
+    size_t lineAt(const char* folder, const std::string& key, size_t from = 0) const {
+        const std::string log = logOf(folder);
+        for (size_t at = log.find(key, from); at != std::string::npos; at = log.find(key, at + 1))
+            if ((at == 0 || log[at - 1] == '\n') && log.find('\n', at) != std::string::npos) return at;
+        return std::string::npos;
+    }
+
+    // One line to the board simulator, and its answer.
+    static std::string boardCommand(ProgramRun& run, const std::string& line) {
+        run.takeOutput();
+        const size_t from = run.text().size();
+        if (!run.sendLine(line)) return "";
+        size_t at = std::string::npos;
+        testing_wait::eventually([&] {
+            run.takeOutput();
+            at = run.text().find("ok: ", from);
+            if (at == std::string::npos) at = run.text().find("error: ", from);
+            return at != std::string::npos && run.text().find('\n', at) != std::string::npos;
+        });
+        return at == std::string::npos ? "" : run.text().substr(at, run.text().find('\n', at) - at);
+    }
+
     platform::window::testing_window::VirtualDisplay server;
     XRemote x;
     // The last picture of the center showed its stage drawn.
@@ -337,15 +416,82 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         }
     }
 
-    // The ledger: each seat's credit is what went in there, every other
-    // seat of the cabinet has none.
+    // With QEL_CABINET_JACKPOT=1 the session goes on through the jackpot
+    // challenge and the premium game (a round and each of these take many
+    // minutes in windows drawn by the software rasteriser, so the default
+    // run stops at the medals).
+    if (const char* jp = getenv("QEL_CABINET_JACKPOT"); jp && std::strcmp(jp, "1") == 0) {
+        // An operator at ST2 gives the station a jackpot chance from its test
+        // mode: the test button opens the test menu, and through MAINTENANCE
+        // MENU, SERVICE MENU and SERVICE JPC STOCK SETTING the row "JPC STOCK
+        // +1" reserves one, which the page then counts; four cancels close the
+        // pages and the test mode. The station leaves the round that runs for
+        // its test mode and waits for the next game.
+        for (const char* button : {"test", "down", "down", "down", "down", "test", "down", "down", "down", "down",
+                                   "test", "down", "down", "down", "test", "down", "test"})
+            ASSERT_NO_FATAL_FAILURE(operate(run, button));
+        if (keepsUp()) showsReference("cabinet_service_station", kStations[0]);
+        for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(operate(run, "cancel"));
+        EXPECT_NE(lineAt("st1", "station ST2: game interrupt\n"), std::string::npos) << logOf("st1");
+
+        // The center's round runs to its end, and the next game is the jackpot
+        // challenge of the station that holds the chance; its balls fall into
+        // the eighteen main pockets one after another.
+        const std::string game = "cQelGameControlCenter: game ";
+        size_t jackpot = std::string::npos;
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] { return (jackpot = lineAt("center", game + "jackpot\n")) != std::string::npos; }, kGameMs))
+            << logOf("center") << logOf("st1");
+        // The main pockets twice over: the challenge passes over as many of
+        // its first balls as the round had (CabinetModes tells why).
+        std::string pockets = "balls";
+        for (int p = 0; p < 36; ++p) pockets += " " + std::to_string(p % 18);
+        ASSERT_EQ(boardCommand(run, pockets), "ok: 36 balls into given pockets, 36 waiting");
+        EXPECT_TRUE(testing_wait::eventually(
+            [&] { return lineAt("st1", "station ST2: game jackpot\n") != std::string::npos; }, kScreenMs))
+            << logOf("st1");
+        phase("jackpot");
+
+        // All eighteen lit clear the challenge, and the premium game follows.
+        size_t premium = std::string::npos;
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] { return (premium = lineAt("center", game, jackpot + 1)) != std::string::npos; }, kGameMs))
+            << logOf("center") << logOf("st1");
+        EXPECT_EQ(logOf("center").compare(premium, game.size() + 8, game + "premium\n"), 0) << logOf("center");
+        EXPECT_TRUE(testing_wait::eventually(
+            [&] { return lineAt("st1", "station ST2: game premium\n") != std::string::npos; }, kScreenMs))
+            << logOf("st1");
+        phase("premium");
+        ASSERT_TRUE(
+            testing_wait::eventually([&] { return lineAt("center", game, premium + 1) != std::string::npos; }, kGameMs))
+            << logOf("center");
+        // The satellite's payout log holds the challenge's line below its header.
+        EXPECT_EQ(count(dir.read("cabinet/st1/payout_log/cQelPayoutJpChallenge.csv"), "\n"), 2u) << logOf("st1");
+    }
+
+    // No program logged a resource it did not find or load.
+    for (const char* folder : {"center", "st1", "st2", "st3"}) {
+        const std::string log = logOf(folder);
+        for (const char* what : {"not found", "not loaded"})
+            EXPECT_EQ(log.find(what), std::string::npos) << folder << ": " << log;
+    }
+
+    // The ledger: each seat's log agrees line by line, and the medals it
+    // counted in are those the players put in there (none at every other
+    // seat of the cabinet).
     for (int satellite = 1; satellite <= 3; ++satellite)
         for (int seat = 0; seat < 2; ++seat) {
+            SCOPED_TRACE("satellite " + std::to_string(satellite) + " seat " + std::to_string(seat));
             long medals = 0;
             for (const Insert& in : kInserts)
                 if (in.satellite == satellite && in.seat == seat) medals += in.medals;
-            const long credit = creditOf(satellite, seat);
-            EXPECT_EQ(credit < 0 ? 0 : credit, medals) << "satellite " << satellite << " seat " << seat;
+            long in = 0, credit = 0;
+            std::string disagreement;
+            EXPECT_TRUE(programtest::walkLedger(logOf(kStations[satellite - 1].folder), satellite, seat, &in, &credit,
+                                                &disagreement))
+                << disagreement;
+            EXPECT_EQ(in, medals);
+            EXPECT_GE(credit, 0);
         }
 
     ASSERT_TRUE(run.signal(SIGINT));

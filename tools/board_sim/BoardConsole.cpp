@@ -11,7 +11,7 @@ namespace tools {
 namespace {
 
 constexpr const char* kCommands =
-    "medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME, error BOARD CODE, lamps SAT STATE";
+    "medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME, error BOARD CODE, balls P..., lamps SAT STATE";
 
 std::vector<std::string> consoleWords(const std::string& line) {
     std::vector<std::string> words;
@@ -81,7 +81,7 @@ bool BoardConsole::command(const std::string& line, std::string* answer) {
     if (verb == "medal" || verb == "coin") return insert(words, verb == "coin", answer);
     if (verb == "button") return press(words, answer);
     if (verb == "lamps") return lamps(words, answer);
-    if (verb == "error") {
+    if (verb == "error" || verb == "balls") {
         std::string reply;
         const bool ok = mpCenter && mpCenter->command(line, &reply);
         if (!mpCenter) reply = "the center's boards are not simulated";

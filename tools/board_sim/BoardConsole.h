@@ -11,6 +11,8 @@
 //                         test, up, down or cancel): down now, up again
 //                         once the board has reported it down
 //   error BOARD CODE      the center's board 1 or 2 reports error CODE
+//   balls P...            the next balls the center launches fall into
+//                         the pockets P (0-17 main, 18-20 lucky), in order
 //   lamps SAT STATE       the lamp board of satellite SAT: silent (takes
 //                         the host's lists and never acknowledges them),
 //                         garbled (answers line noise in place of each

@@ -252,8 +252,27 @@ bool BoardSim::command(const std::string& line, std::string* reply) {
     if (words.empty()) return true;
     uint32_t index = 0;
     uint32_t code = 0;
+    if (words[0] == "balls") {
+        std::deque<uint8_t> pockets;
+        for (size_t i = 1; i < words.size(); ++i) {
+            if (!parseDecimal(words[i], 20, &code)) {
+                pockets.clear();
+                break;
+            }
+            pockets.push_back(uint8_t(code));
+        }
+        if (pockets.empty() || mField.scripted.size() + pockets.size() > kMaxScripted) {
+            *reply = format("usage: balls P... (P 0 to 20, at most %zu waiting; %zu are)", kMaxScripted,
+                            mField.scripted.size());
+            return false;
+        }
+        mField.scripted.insert(mField.scripted.end(), pockets.begin(), pockets.end());
+        *reply = format("%zu ball%s into given pockets, %zu waiting", pockets.size(), pockets.size() == 1 ? "" : "s",
+                        mField.scripted.size());
+        return true;
+    }
     if (words[0] != "error") {
-        *reply = "unknown command \"" + words[0] + "\" (error BOARD CODE)";
+        *reply = "unknown command \"" + words[0] + "\" (error BOARD CODE, balls P...)";
         return false;
     }
     if (words.size() != 3 || !parseDecimal(words[1], 2, &index) || index < 1 ||
@@ -628,6 +647,10 @@ void BoardSim::advance() {
         ++f.launched;
         const uint32_t r = random();
         uint8_t pocket = (r % 10 == 0) ? uint8_t(18 + (r >> 8) % 3) : uint8_t((r >> 8) % 18);
+        if (!f.scripted.empty()) {
+            pocket = f.scripted.front();
+            f.scripted.pop_front();
+        }
         if (pocket >= 18) {
             const uint32_t n = pocket - 18u;
             if (f.luckyHeld[n] || (f.luckyReached & ((1u << n) | 8u)))
@@ -665,8 +688,12 @@ void BoardSim::advance() {
     // Lucky lifters and cover.
     if (f.luckyTimer > 0 && --f.luckyTimer == 0) f.luckyReached = f.luckyValue;
     for (uint32_t n = 0; n < 3; ++n) {
-        // A raised lifter gives its ball back to the field.
-        if (f.luckyReached & (1u << n)) f.luckyHeld[n] = false;
+        // A raised lifter gives its ball back to the field, where it rolls
+        // into a main pocket (the lucky one is closed now).
+        if ((f.luckyReached & (1u << n)) && f.luckyHeld[n]) {
+            f.luckyHeld[n] = false;
+            f.falling.push_back({90, uint8_t((random() >> 8) % 18)});
+        }
     }
 
     // Balls.

@@ -68,9 +68,10 @@ struct BoardPlayfield {
     uint32_t lampParameters = 0;
     uint32_t pocketPulse[21] = {};  // frames a pocket sensor stays on
     // A ball that enters a lucky pocket stays on its lifter (the pocket's
-    // sensor on) until the lifter is raised; while a lucky pocket holds a
-    // ball, or its lifter or the cover is raised, a ball that would have
-    // entered it ends in a main pocket instead.
+    // sensor on) until the lifter is raised, which gives it back to the
+    // field to end in a main pocket; while a lucky pocket holds a ball, or
+    // its lifter or the cover is raised, a ball that would have entered it
+    // ends in a main pocket instead.
     bool luckyHeld[3] = {};
     // Balls on their way down: frames left and the pocket they end in.
     struct Ball {
@@ -78,6 +79,9 @@ struct BoardPlayfield {
         uint8_t pocket;
     };
     std::deque<Ball> falling;
+    // Pockets the next launched balls fall into, in order (the "balls"
+    // command); once they are used up the pockets are drawn again.
+    std::deque<uint8_t> scripted;
     // Errors reported through E1 and E2.
     uint32_t errorCode[3] = {};
 };
@@ -86,6 +90,7 @@ class BoardSim {
 public:
     static constexpr int kBoards = 2;
     static constexpr uint32_t kFrameHz = 60;
+    static constexpr size_t kMaxScripted = 256;
 
     explicit BoardSim(uint32_t seed = 1);
     ~BoardSim();
@@ -136,6 +141,11 @@ public:
     //                      at most 2147483647) in its E1 or E2 line from the
     //                      next answer on, until the center resets it; 0
     //                      clears it.
+    //   balls P...         the next balls launched fall into the pockets
+    //                      P, in order (0-17 main, 18-20 lucky; at most
+    //                      kMaxScripted waiting), after those already
+    //                      given; a closed lucky pocket passes its ball to a
+    //                      main pocket as always. Then they are drawn again.
     // False for anything else, with nothing changed; `reply` gets the line
     // to show (what was done, or what was wrong).
     bool command(const std::string& line, std::string* reply);

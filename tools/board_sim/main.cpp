@@ -14,7 +14,7 @@
 //
 // Commands on the standard input, one a line, taken between frames (see
 // BoardConsole.h): medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME,
-// error BOARD CODE, lamps SAT STATE. Each gets one answer on the standard output, "ok: ..."
+// error BOARD CODE, balls P..., lamps SAT STATE. Each gets one answer on the standard output, "ok: ..."
 // or "error: ..." (a refused line changes nothing). The end of the input
 // ends the commands, not the program.
 //
@@ -65,7 +65,7 @@ int usage() {
     fprintf(stderr,
             "usage: board_sim [--seed N] [--frames N] [--verbose] [--satellites N] [--lamp-log FILE]\n"
             "commands on the standard input: medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME,\n"
-            "error BOARD CODE\n");
+            "error BOARD CODE, balls P..., lamps SAT STATE\n");
     return 2;
 }
 

@@ -181,6 +181,10 @@ void cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::update() {
             if (uQelGUIMultiDisp* gauge = multi(mGauge)) {
                 for (const char* name : {"plus", "star"}) {
                     cGUIInstAnimation* part = gauge->findAnimationPart(name);
+                    // A layout without the part has nothing to wait for:
+                    // the gauge would stay here, and the station's next
+                    // change of game, which waits for the cockpit, with it.
+                    if (!part) continue;
                     if (!uGUI::isInstanceVisible(part)) {
                         done = false;
                         continue;

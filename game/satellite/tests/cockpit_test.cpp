@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -665,6 +666,38 @@ TEST_F(Cockpit, GaugeRankRiseWaitsElevenFramesAndFallSwitchesAtOnce) {
     EXPECT_FALSE(gauge->isRankUp());
     EXPECT_EQ(seqOf(gauge->getGaugeUnit(), "name"), 10020);
     EXPECT_FLOAT_EQ(gauge->getFill(), 50.0f);
+}
+
+// A gauge layout without the "plus" and "star" instances (a plain panel)
+// still comes back to shown after a change: its station's next change of
+// game waits for the cockpit.
+class PlainGaugeCockpit : public Cockpit {
+protected:
+    static void SetUpTestSuite() {
+        LayoutDesc d = cockpitLayout();
+        d.mParts.erase(std::remove_if(d.mParts.begin(), d.mParts.end(),
+                                      [](const std::string& p) { return p == "plus" || p == "star"; }),
+                       d.mParts.end());
+        sLayouts.open(d, {std::begin(kPaths), std::end(kPaths)});
+    }
+};
+
+TEST_F(PlainGaugeCockpit, AGaugeChangeEndsWithoutThePartsItWouldWaitFor) {
+    mpData->addGaugeLevel(0);
+    mCockpit.build();
+    cQelCockpitSatellite::cQelCockpitSatelliteJpGauge* gauge = mCockpit.getJpGauge();
+    mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 1);
+    until([&] { return gauge->getPhase() == 10; });
+    ASSERT_EQ(gauge->getPhase(), 10u);
+    mpData->clearJpGaugeNotice();
+    ASSERT_EQ(gauge->getGaugeUnit()->findAnimationPart("plus"), nullptr);
+
+    mpData->addGaugeLevel(10);  // the value rises within the rank
+    frame();
+    EXPECT_EQ(gauge->getPhase(), 20u);
+    until([&] { return gauge->getPhase() == 10; });
+    EXPECT_EQ(gauge->getPhase(), 10u);
+    EXPECT_TRUE(mCockpit.isRequestIdle());
 }
 
 TEST_F(Cockpit, ReservedEntryTurnsTheGaugeIntoTheBoard) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "testing/SimProgram.h"
 #include "tools/board_sim/BoardSim.h"
@@ -101,13 +102,20 @@ TEST(BoardSim, ALuckyPocketHoldsItsBallUntilItsLifterIsRaised) {
     EXPECT_TRUE(sim.playfield().luckyHeld[1]);
     EXPECT_FALSE(sim.playfield().luckyHeld[0]);
 
-    // Lifter 2 up (bit 1 of the lucky value): once it is there, the ball is gone.
+    // Lifter 2 up (bit 1 of the lucky value): once it is there, the ball is
+    // back on the field and ends in a main pocket.
+    const size_t events = sim.pendingEvents();
     const std::string up = "/S\r\nKX:1,102\r\n/E\r\n\x03";
     com2.send(up);
     ASSERT_TRUE(sim.waitReceived(2, up.size(), testing_wait::kPatienceMs));
     for (int i = 0; i < 40; ++i) sim.step();
     EXPECT_EQ(sim.playfield().luckyReached, 0x102u);
     EXPECT_FALSE(sim.playfield().luckyHeld[1]);
+    ASSERT_EQ(sim.playfield().falling.size(), 1u);
+    EXPECT_LT(sim.playfield().falling.front().pocket, 18u);
+    for (int i = 0; i < 90; ++i) sim.step();
+    EXPECT_TRUE(sim.playfield().falling.empty());
+    EXPECT_EQ(sim.pendingEvents(), events + 1);
     // A ball that drops in while the lifter is up is not held.
     sim.dropBall(19);
     EXPECT_FALSE(sim.playfield().luckyHeld[1]);
@@ -240,6 +248,47 @@ TEST(BoardSim, ALaunchAfterAStopCountsFromNoneAgain) {
     EXPECT_EQ(launchUpTo(4), 4u);
 }
 
+// A script of pockets takes the next launched balls in order, a closed
+// lucky pocket still passing its ball on to a main pocket; once the script
+// is used up, the pockets are drawn again. A line with a bad pocket, or one
+// that would queue too many, queues nothing.
+TEST(BoardSim, TheNextBallsFallIntoTheScriptedPockets) {
+    tools::BoardSim sim;
+    ASSERT_TRUE(sim.open());
+    std::string reply;
+    const char* refused[] = {"balls", "balls 21", "balls 3 x", "balls -1", "balls 3 99999999999"};
+    for (const char* line : refused) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(sim.command(line, &reply));
+        EXPECT_EQ(reply.rfind("usage: balls P...", 0), 0u) << reply;
+        EXPECT_TRUE(sim.playfield().scripted.empty());
+    }
+    std::string many = "balls";
+    for (size_t i = 0; i <= tools::BoardSim::kMaxScripted; ++i) many += " 1";
+    EXPECT_FALSE(sim.command(many, &reply));
+    EXPECT_TRUE(sim.playfield().scripted.empty());
+
+    ASSERT_TRUE(sim.command("balls 5 18", &reply));
+    ASSERT_TRUE(sim.command(" balls\t18 7 ", &reply));
+    EXPECT_EQ(reply, "2 balls into given pockets, 4 waiting");
+
+    // Five balls, one each 30 frames: the pocket of each as it sets off.
+    Exchange com1(sim, 1);
+    ASSERT_TRUE(com1.side.ok());
+    com1("/S\r\nKR:9,5\r\n/E\r\n\x03");
+    std::vector<unsigned> pockets;
+    for (int i = 0; i < 5 * 30; ++i) {
+        sim.step();
+        if (sim.playfield().launched > pockets.size()) pockets.push_back(sim.playfield().falling.back().pocket);
+    }
+    ASSERT_EQ(pockets.size(), 5u);
+    EXPECT_EQ(pockets[0], 5u);
+    EXPECT_EQ(pockets[1], 18u);
+    EXPECT_LT(pockets[2], 18u) << "lucky pocket 18 holds a ball: the next one for it ends in a main pocket";
+    EXPECT_EQ(pockets[3], 7u);
+    EXPECT_TRUE(sim.playfield().scripted.empty()) << "the fifth ball's pocket is drawn";
+}
+
 TEST(BoardSim, RaisesAndClearsErrorCodesOnCommand) {
     tools::BoardSim sim;
     ASSERT_TRUE(sim.open());
@@ -262,7 +311,7 @@ TEST(BoardSim, RaisesAndClearsErrorCodesOnCommand) {
         {"error 1 99999999999999999999", false, nullptr, 2000, 2300},
         {"error 1", false, nullptr, 2000, 2300},
         {"error 1 2 3", false, nullptr, 2000, 2300},
-        {"ERROR 1 2", false, "unknown command \"ERROR\" (error BOARD CODE)", 2000, 2300},
+        {"ERROR 1 2", false, "unknown command \"ERROR\" (error BOARD CODE, balls P...)", 2000, 2300},
         {"error 2 2147483647", true, nullptr, 2000, 2147483647},
         {"error 2 0", true, "board 2 error cleared", 2000, 0},
     };

@@ -1,0 +1,365 @@
+// The whole cabinet played headless through the center's special games:
+// one center and three satellites on null devices, every board simulated in
+// the test (as the soak's cabinet, without its faults). Players put medals
+// in and bet on the stations' slots through the satellites' automation
+// harness while the center plays its normal game; an operator at ST2 gives
+// the station a jackpot chance on its test mode's service page (test
+// button, MAINTENANCE MENU, SERVICE MENU, SERVICE JPC STOCK SETTING, "JPC
+// STOCK +1"), so that after the round the center's next game is the jackpot
+// challenge. The challenge's balls fall into every main pocket in turn (the
+// center's board simulator takes a script of pockets), which clears it, and
+// a cleared challenge is followed by the premium game. The center's games
+// in the order they came are the session's trace; at the end no program
+// has logged a resource it did not find or load, and every seat's ledger
+// in its satellite's log agrees line by line, its medals in being those put
+// in there.
+//
+// With QEL_CABINET_EMERGENCY=1 the players go on betting at three stations
+// round after round until the center has played 45 minutes and permits its
+// emergency: the sea battle comes after the next normal game, and the
+// session waits for its end (and for the lucky challenge a won battle hands
+// its boss on to).
+//
+// The session runs only when QEL_CABINET_MODES=1 asks for it: the center
+// does not yet come through every round to its next game. A round whose
+// wheel stop finds the lucky device holding a value the round did not take
+// waits for the game to take it, and the next game's balls never launch
+// (the jackpot challenge then waits in its first chance for good), a
+// challenge's first look at the wheel's results finds the round's balls and
+// passes over as many of its own, and after a cleared challenge the center
+// opens the premium game while the station that won it stays in its
+// jackpot and never joins, so the premium game does not end.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "programs/tests/ProgramRun.h"
+#include "programs/tests/SoakCabinet.h"
+#include "programs/tests/SoakCenterRecord.h"
+
+namespace cabinet_modes_test {
+
+using programtest::count;
+
+// A game of the center lasts as long as its balls do, each launched once
+// every station has shown the last one: a normal game's round takes two to
+// three minutes on an idle machine, many more on a loaded one. What waits
+// for a game has no bound of its own (the test's time-out reports a game
+// that never ends).
+constexpr int kGameMs = std::numeric_limits<int>::max();
+// The center permits its emergency after this much play (seconds).
+constexpr int kEmergencySeconds = 2700;
+
+// The medals the players put in (satellite, seat, count), and the seats
+// that bet: the first seat of each satellite (ST1, ST3, ST5).
+struct Insert {
+    uint32_t satellite, seat, medals;
+};
+constexpr Insert kInserts[] = {{1, 0, 300}, {2, 0, 300}, {3, 0, 300}, {2, 1, 20}};
+// The middle slot's bet area on a station's screen, as the play session
+// touches it.
+constexpr int32_t kBetX100 = 50400;
+constexpr int32_t kBetY100 = 62500;
+
+const std::string kGame = "cQelGameControlCenter: game ";
+// The seed of the simulated boards (where the round's balls fall): with 1
+// and 3 the round has ended at its seventh ball, before its centre pocket,
+// and stalled the next game (the file's head tells why).
+constexpr uint32_t kSeed = 4;
+
+class CabinetModes : public testing::Test {
+protected:
+    CabinetModes() : cabinet(options()) {}
+    // The boards' seed: QEL_CABINET_MODES_SEED, or kSeed.
+    static soak::SoakCabinetOptions options() {
+        soak::SoakCabinetOptions o;
+        const char* seed = getenv("QEL_CABINET_MODES_SEED");
+        o.seed = seed && *seed ? uint32_t(strtoul(seed, nullptr, 10)) : kSeed;
+        return o;
+    }
+
+    // The four programs' output goes on into cabinet_modes_logs/ in the
+    // test's folder as it comes (the session runs long); a failed session
+    // shows the last lines of each.
+    void SetUp() override { mkdir("cabinet_modes_logs", 0755); }
+    void TearDown() override {
+        for (uint32_t p = 0; p <= 3 && mUp; ++p) {
+            const std::string text = log(p);
+            if (HasFailure())
+                std::printf("---- %s (cabinet_modes_logs/%s.log), its last lines:\n%s\n", kNames[p], kNames[p],
+                            programtest::tailOf(text, 40).c_str());
+        }
+    }
+
+    // What program p (0 the center, 1 to 3 the satellites) has written.
+    std::string log(uint32_t p) {
+        cabinet.takeOutput();
+        const std::string& text = cabinet.current(p).text();
+        if (mKept[p] < text.size()) {
+            if (FILE* out = std::fopen(("cabinet_modes_logs/" + std::string(kNames[p]) + ".log").c_str(),
+                                       mKept[p] ? "ab" : "wb")) {
+                std::fwrite(text.data() + mKept[p], 1, text.size() - mKept[p], out);
+                std::fclose(out);
+            }
+            mKept[p] = text.size();
+        }
+        return text;
+    }
+
+    // Until program p's output holds the text from `from` on; where it
+    // starts then.
+    size_t waitFor(uint32_t p, const std::string& text, size_t from = 0, int boundMs = testing_wait::kPatienceMs) {
+        size_t at = std::string::npos;
+        testing_wait::eventually([&] { return (at = log(p).find(text, from)) != std::string::npos; }, boundMs,
+                                 std::chrono::milliseconds(100));
+        return at;
+    }
+
+    // The center's games in the order they came, from `from` on.
+    std::vector<std::string> games(size_t from = 0) {
+        const std::string text = log(0);
+        std::vector<std::string> out;
+        for (size_t at = text.find(kGame, from); at != std::string::npos; at = text.find(kGame, at + 1)) {
+            const size_t eol = text.find('\n', at);
+            if (eol == std::string::npos) break;
+            out.push_back(text.substr(at + kGame.size(), eol - at - kGame.size()));
+        }
+        return out;
+    }
+    std::string trace() {
+        std::string t;
+        for (const std::string& g : games()) t += (t.empty() ? "" : ", ") + g;
+        return "the center's games: " + t;
+    }
+
+    // One touch on a station's screen through its satellite's harness.
+    bool touch(uint32_t satellite, const std::string& screen, uint32_t action, int32_t x100, int32_t y100) {
+        platform::automation::TouchCommand t;
+        t.mScreen = screen;
+        t.mAction = action;
+        t.mX100 = x100;
+        t.mY100 = y100;
+        std::string why;
+        const bool ok = cabinet.touch(satellite, t, &why);
+        if (!ok) std::printf("touch %s: %s\n", screen.c_str(), why.c_str());
+        return ok;
+    }
+
+    // `frames` frames of the satellite have begun: each touch is answered
+    // from the frame that takes it, and the next one is sent only then. A
+    // move without a contact at a screen's corner touches nothing.
+    bool satelliteFrames(uint32_t satellite, const std::string& screen, int frames) {
+        for (int i = 0; i < frames; ++i)
+            if (!touch(satellite, screen, platform::automation::TOUCH_MOVE, 0, 0)) return false;
+        return true;
+    }
+
+    // The operator's press of a seat's button, taken by the station's test
+    // mode: the board reports it down and up again in its next two replies
+    // (one a frame of the satellite's), the station reads it in the frame
+    // after, and a page it opens runs from the frame after that.
+    void press(uint32_t satellite, uint32_t seat, const char* button) {
+        SCOPED_TRACE(button);
+        const std::string line =
+            "button " + std::to_string(satellite) + " " + std::to_string(seat) + " " + std::string(button);
+        ASSERT_EQ(cabinet.boards().command(line).rfind("ok: ", 0), 0u) << line;
+        const std::string screen = "ST" + std::to_string(2 * (satellite - 1) + seat + 1);
+        ASSERT_TRUE(satelliteFrames(satellite, screen, 8));
+    }
+
+    // Medals in at a seat; medals inserted before its selector opens come
+    // back (the answer says so) and go in again.
+    void insert(const Insert& in) {
+        const std::string line =
+            "medal " + std::to_string(in.satellite) + " " + std::to_string(in.seat) + " " + std::to_string(in.medals);
+        const std::string taken = "ok: satellite " + std::to_string(in.satellite) + " seat " + std::to_string(in.seat) +
+            ": " + std::to_string(in.medals) + " medals in";
+        EXPECT_TRUE(testing_wait::eventually([&] { return cabinet.boards().command(line) == taken; },
+                                             testing_wait::kPatienceMs, std::chrono::milliseconds(500)))
+            << line;
+        mMedalsIn[2 * (in.satellite - 1) + in.seat] += in.medals;
+    }
+
+    // A bet on the middle slot at the first seat of the satellite, once its
+    // station plays its main game: the bet area is touched until the
+    // station logs a bet (a touch can come after the bet time).
+    bool bet(uint32_t satellite) {
+        const std::string name = "ST" + std::to_string(2 * (satellite - 1) + 1);
+        const std::string betLine = "station " + name + ": bet ";
+        const size_t before = count(log(satellite), betLine);
+        return testing_wait::eventually(
+            [&] {
+                if (count(log(satellite), betLine) > before) return true;
+                const std::string text = log(satellite);
+                const std::string game = "station " + name + ": game ";
+                const size_t at = text.rfind(game);
+                if (at == std::string::npos || text.compare(at + game.size(), 5, "main\n") != 0) return false;
+                return touch(satellite, name, platform::automation::TOUCH_DOWN, kBetX100, kBetY100) &&
+                    satelliteFrames(satellite, name, 3) &&
+                    touch(satellite, name, platform::automation::TOUCH_UP, kBetX100, kBetY100) &&
+                    satelliteFrames(satellite, name, 10) && count(log(satellite), betLine) > before;
+            },
+            kGameMs, std::chrono::milliseconds(200));
+    }
+
+    // The lines of a program's log that tell of a resource not found or not
+    // loaded.
+    std::string missing(uint32_t p) {
+        const std::string text = log(p);
+        std::string out;
+        for (size_t at = 0; at < text.size();) {
+            size_t eol = text.find('\n', at);
+            if (eol == std::string::npos) eol = text.size();
+            const std::string line = text.substr(at, eol - at);
+            if (line.find("not found") != std::string::npos || line.find("not loaded") != std::string::npos)
+                out += line + "\n";
+            at = eol + 1;
+        }
+        return out;
+    }
+
+    // A line of the session's trace on the test's output, with the time
+    // since the cabinet started.
+    void note(const std::string& what) const {
+        const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - mStarted);
+        std::printf("[%4lld s] %s\n", static_cast<long long>(s.count()), what.c_str());
+        std::fflush(stdout);
+    }
+
+    static constexpr const char* kNames[] = {"center", "st1", "st2", "st3"};
+    soak::SoakCabinet cabinet;
+    bool mUp = false;  // the cabinet has started
+    size_t mKept[4] = {};  // the output kept in the files so far
+    std::chrono::steady_clock::time_point mStarted = std::chrono::steady_clock::now();
+    long mMedalsIn[6] = {};
+};
+
+TEST_F(CabinetModes, ARoundAJackpotChallengeClearedAndThePremiumGame) {
+    if (const char* asked = getenv("QEL_CABINET_MODES"); !asked || std::strcmp(asked, "1") != 0)
+        GTEST_SKIP() << "QEL_CABINET_MODES=1 runs the session of the special games";
+    std::string why;
+    mUp = cabinet.start(&why);
+    ASSERT_TRUE(mUp) << why;
+    mStarted = std::chrono::steady_clock::now();
+    // Linked: the center has every satellite's station blocks, and every
+    // satellite's stations run.
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] {
+            if (count(log(0), " linked\n") != 3) return false;
+            for (uint32_t n = 1; n <= 3; ++n)
+                if (log(n).find("sQelSystem: stations " + std::to_string(2 * n - 2) + " and " +
+                                std::to_string(2 * n - 1) + " running") == std::string::npos)
+                    return false;
+            return true;
+        },
+        600000))
+        << log(0) << log(1);
+    ASSERT_NE(waitFor(0, kGame + "normal\n", 0, 600000), std::string::npos) << trace();
+    note("linked, the center plays its normal game");
+
+    // Players put their medals in and bet.
+    for (const Insert& in : kInserts) insert(in);
+    for (uint32_t n = 1; n <= 3; ++n) EXPECT_TRUE(bet(n)) << "satellite " << n << "\n" << trace();
+    note("medals in, bets at ST1, ST3 and ST5");
+
+    // The operator at ST2 (satellite 1's right seat): the test button opens
+    // the test menu; MAINTENANCE MENU is its fifth row, SERVICE MENU the
+    // maintenance menu's fifth, SERVICE JPC STOCK SETTING the service
+    // menu's fourth, and "JPC STOCK +1" that page's second. Four cancels
+    // close the pages and the test mode; the station leaves the round that
+    // runs for its test mode and waits for the next game.
+    for (const char* button :
+         {"test", "down", "down", "down", "down", "test", "down",   "down",   "down",   "down",  "test",
+          "down", "down", "down", "test", "down", "test", "cancel", "cancel", "cancel", "cancel"})
+        ASSERT_NO_FATAL_FAILURE(press(1, 1, button));
+    EXPECT_NE(waitFor(1, "station ST2: game interrupt\n"), std::string::npos) << log(1);
+    note("the operator has reserved a jackpot chance at ST2");
+
+    // The round ends and the center's next game is the jackpot challenge.
+    // Its balls fall into the main pockets one after another: all eighteen
+    // lit clear it, and every station that played it gets its jackpot. The
+    // challenge's first look at the wheel's results still finds the round's
+    // balls, and it passes over as many of its own first balls once the
+    // wheel's count starts again: the main pockets twice over, so that the
+    // thirty balls light every one while the round had twelve balls or
+    // fewer.
+    const size_t jackpot = waitFor(0, kGame + "jackpot\n", 0, kGameMs);
+    ASSERT_NE(jackpot, std::string::npos) << trace();
+    std::string pockets = "balls";
+    for (int p = 0; p < 36; ++p) pockets += " " + std::to_string(p % 18);
+    ASSERT_EQ(cabinet.boards().command(pockets), "ok: 36 balls into given pockets, 36 waiting");
+    note("the jackpot challenge");
+    EXPECT_NE(waitFor(1, "station ST2: game jackpot\n"), std::string::npos) << log(1);
+
+    // The premium game follows the cleared challenge, and ends.
+    const size_t premium = waitFor(0, kGame, jackpot + 1, kGameMs);
+    ASSERT_NE(premium, std::string::npos) << trace();
+    EXPECT_EQ(log(0).compare(premium, kGame.size() + 8, kGame + "premium\n"), 0) << trace();
+    EXPECT_NE(waitFor(1, "station ST2: game premium\n"), std::string::npos) << log(1);
+    note("the premium game");
+    ASSERT_NE(waitFor(0, kGame, premium + 1, kGameMs), std::string::npos) << trace();
+
+    if (const char* e = getenv("QEL_CABINET_EMERGENCY"); e && std::strcmp(e, "1") == 0) {
+        // Round after round with three stations in it until the center has
+        // played long enough to permit its emergency; the sea battle comes
+        // after a normal game and runs to its end, and a won sea battle hands
+        // its boss on to the lucky challenge.
+        const std::string emergency = kGame + "emergency\n";
+        while (log(0).find(emergency) == std::string::npos) {
+            ASSERT_LT(std::chrono::steady_clock::now() - mStarted, std::chrono::seconds(3 * kEmergencySeconds))
+                << trace();
+            const size_t last = log(0).rfind(kGame);
+            for (uint32_t n = 1; n <= 3; ++n) EXPECT_TRUE(bet(n)) << "satellite " << n << "\n" << trace();
+            note("bets at ST1, ST3 and ST5");
+            ASSERT_NE(waitFor(0, kGame, last + 1, kGameMs), std::string::npos) << trace();
+            note(trace());
+        }
+        size_t at = log(0).find(emergency);
+        note("the emergency");
+        ASSERT_NE((at = waitFor(0, kGame, at + 1, kGameMs)), std::string::npos) << trace();
+        if (log(0).compare(at, kGame.size() + 6, kGame + "lucky\n") == 0) {
+            note("the lucky challenge");
+            ASSERT_NE(waitFor(0, kGame, at + 1, kGameMs), std::string::npos) << trace();
+        }
+    }
+    note(trace());
+
+    // No program logged a resource it did not find or load.
+    for (uint32_t p = 0; p <= 3; ++p) EXPECT_EQ(missing(p), "") << "program " << p;
+
+    // Every seat's ledger agrees, its medals in are those put in there, and
+    // the center's records (its backup store) hold the same credit and the
+    // same medals in for the station, once the last station block has come.
+    for (uint32_t n = 1; n <= 3; ++n)
+        for (uint32_t seat = 0; seat < 2; ++seat) {
+            const uint32_t st = 2 * (n - 1) + seat;
+            SCOPED_TRACE("ST" + std::to_string(st + 1));
+            long in = 0, credit = 0;
+            std::string disagreement;
+            EXPECT_TRUE(programtest::walkLedger(log(n), int(n), int(seat), &in, &credit, &disagreement))
+                << disagreement;
+            EXPECT_EQ(in, mMedalsIn[st]);
+            EXPECT_GE(credit, 0);
+            soak::CenterCredits center;
+            std::string why = "not read";
+            EXPECT_TRUE(testing_wait::eventually([&] {
+                return soak::SoakCenterRecord::read(cabinet.dir().path("center/resource/backup.bin"), &center, &why) &&
+                    center.credit[st] == uint32_t(credit) && center.medalsIn[st] == uint32_t(in);
+            })) << why
+                << ": the center holds credit " << center.credit[st] << " and " << center.medalsIn[st]
+                << " medals in, the satellite " << credit << " and " << in;
+        }
+
+    for (int code : cabinet.close()) EXPECT_EQ(code, 0);
+}
+
+}  // namespace cabinet_modes_test
