@@ -355,7 +355,11 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
 
     // Linked: the center has every satellite's station blocks, and every
     // satellite's stations run. Seven windows drawn by llvmpipe take their
-    // time: twice the bound of the headless cabinet's link.
+    // time: as long as a window may take to show a phase, or as the run
+    // script's own start bounds add up to where those are longer (the
+    // sanitizer presets raise them). Under the address sanitizer the center
+    // had read its boards, and no satellite had started its stations, four
+    // minutes after the cabinet ran.
     ASSERT_TRUE(testing_wait::eventually(
         [&] {
             if (count(logOf("center"), " linked\n") != 3) return false;
@@ -363,7 +367,7 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
                 if (logOf(s.folder).find(" running\n") == std::string::npos) return false;
             return true;
         },
-        240000))
+        std::max(kScreenMs, programtest::cabinetStartBoundMs())))
         << logOf("center") << logOf("st1") << logOf("st2") << logOf("st3");
     place(kCenter);
     for (const Placed& s : kStations) place(s);

@@ -397,20 +397,30 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     const int processors = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
     if (processors < 4) GTEST_SKIP() << "the round's phases need four processors, this run has " << processors;
 
-    // A bet at the left seat (station ST1). Once the seat's main game runs,
-    // its slots take bets: a touch on the middle slot's bet area (the
-    // normal bet) is repeated until the station logs the bet. A touch taken
-    // late may place a second bet; the ledger counts each. On a loaded
-    // machine the first bet time may pass before the station takes a touch;
-    // the next comes with the next round, so the touches go on as long.
+    // A bet at the left seat (station ST1), in the bet time of a round: a
+    // touch on the middle slot's bet area (the normal bet) is repeated until
+    // the station logs the bet. A touch taken late may place a second bet;
+    // the ledger counts each. The seat's bet time is on while its cockpit
+    // shows the bet buttons ("CHANGE BET", layout colour (40, 110, 60)),
+    // and the touches land only then. On a loaded machine the round's bet
+    // time may have passed by now (it starts with the round, which the
+    // medals began); a seat that placed no bet then waits for its player,
+    // and a touch on its screen would make it a spectator with a late bet
+    // time in the round that runs, whose balls the cockpit shows beside the
+    // bet picture: the touches wait for the next round's bet time instead.
     long before = -1;
     const size_t mark = wholeLinesEnd(0, &before);
     ASSERT_GT(before, 0) << satelliteLog();
     const std::string betLine = "station ST1: bet ";
+    const auto inBetTime = [&] {
+        testing_image::Image picture;
+        return x.picture(left, &picture.width, &picture.height, &picture.rgba) &&
+            testing_image::isColour(picture, 50, 645, 110, 174, 132, 255, 3);
+    };
     ASSERT_TRUE(testing_wait::eventually(
         [&] {
             if (satelliteLog().find(betLine, mark) != std::string::npos) return true;
-            x.click(left, 504, 625);
+            if (inBetTime()) x.click(left, 504, 625);
             return false;
         },
         kRoundMs, std::chrono::milliseconds(500)))
