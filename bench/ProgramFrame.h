@@ -174,6 +174,23 @@ private:
     bool mCounting = true;
 };
 
+// The program's own screen size (its build's resolution) on the render
+// system, which takes 1280 x 720 where no shell window gives it one; the
+// reset it asks for comes with the next frame's device reset. False when
+// the build's resolution does not read as a size or there is no render
+// system.
+inline bool useProgramScreen() {
+    const QelBuild* build = QelBuild::get();
+    sRender* render = sRender::getInstance();
+    unsigned width = 0, height = 0;
+    char end = 0;
+    if (!build || !render || !build->mResolution ||
+        std::sscanf(build->mResolution, "%ux%u%c", &width, &height, &end) != 2 || width == 0 || height == 0)
+        return false;
+    render->sRender::setScreenSize(sRender::Size{width, height}, false, true);
+    return true;
+}
+
 // The draws of a recorded list, those of its sections included (as deep as
 // the executor goes).
 inline u64 countDraws(const nDraw::CommandTag* tags, u32 count, u32 depth = 0) {

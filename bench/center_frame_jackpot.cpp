@@ -8,7 +8,8 @@
 // "cpu_fraction" (the process's CPU time per frame, the GL driver's threads
 // included, / frame time), with the frame's time by system (counters
 // "sys:<name>" and a breakdown on standard error); run it on one core
-// (taskset) for the share of one core.
+// (taskset) for the share of one core. The scene is drawn at the center's
+// screen size, 1024 x 768.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -65,8 +66,13 @@ public:
 };
 
 constexpr s32 kStates[] = {89, 90, 91, 92, 93, 94, 95, 96, 102, 103, 104, 105};
-// At most this many frames of warm-up (a round takes a few thousand).
+// At most this many frames of warm-up (a round takes about 3500).
 constexpr u32 kWarmUpFrames = 20000;
+// The frames measured, from the next round's start: half a minute of play
+// (the title, the levels, the opening and the first chances), the same on
+// both devices. A fixed count, so that the warm-up round is played once a
+// row.
+constexpr u32 kMeasuredFrames = 1800;
 
 void frame(benchmark::State& state, const char* gpu) {
     const QelBuild* build = QelBuild::get();
@@ -87,6 +93,12 @@ void frame(benchmark::State& state, const char* gpu) {
         }
         sQelMain main;
         main.setFrameWait(false);
+        // The center's screen is 1024 x 768: the scene's targets take that
+        // size, as in the program's window.
+        if (!programbench::useProgramScreen()) {
+            state.SkipWithError("the build's screen size does not read");
+            return;
+        }
         // The program's first frames make its systems and unit lines; the
         // jackpot's archives load as the game control loads them.
         auto run = [&main] {
@@ -140,7 +152,9 @@ void frame(benchmark::State& state, const char* gpu) {
         // One whole round first, so that what the first frames of each state
         // make once (the GL driver's programs, the textures' uploads) is not
         // counted; the measured frames start with the next round.
-        for (u32 f = 0; f < kWarmUpFrames && !(f > 0 && !mode); ++f) play(false);
+        u32 warm = 0;
+        for (; warm < kWarmUpFrames && !(warm > 0 && !mode); ++warm) play(false);
+        state.counters["warm_up_frames"] = warm;
         for (auto _ : state) {
             const auto begin = std::chrono::steady_clock::now();
             const double cpuBegin = programbench::processSeconds(), threadBegin = programbench::threadSeconds();
@@ -172,8 +186,13 @@ void onGl(benchmark::State& state) { frame(state, "gl"); }
 
 int main(int argc, char** argv) {
     setupMemory();
-    benchmark::RegisterBenchmark("CenterFrameJackpot/null", &center_frame_jackpot::onNull)->UseRealTime();
-    benchmark::RegisterBenchmark("CenterFrameJackpot/gl", &center_frame_jackpot::onGl)->UseRealTime();
+    using center_frame_jackpot::kMeasuredFrames;
+    benchmark::RegisterBenchmark("CenterFrameJackpot/null", &center_frame_jackpot::onNull)
+        ->UseRealTime()
+        ->Iterations(kMeasuredFrames);
+    benchmark::RegisterBenchmark("CenterFrameJackpot/gl", &center_frame_jackpot::onGl)
+        ->UseRealTime()
+        ->Iterations(kMeasuredFrames);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

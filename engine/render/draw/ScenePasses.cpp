@@ -245,13 +245,16 @@ void Passes::mainClear(bool A) {
 nDraw::Texture* Passes::reductionAndHdr() {
     nDraw::Texture* S = nullptr;
     const bool reduction = scene->mpMainTargetReduction && scene->mpReductionDepth;
+    u32 reducedFirst = 0, reducedEnd = 0;
     if (reduction) {
         at(18, false);
         d->setRenderTarget(scene->getTargetTexture(17, 0), scene->getDepthTarget(17), 0);
         if (hdr != 0 || scene->mpHDRTarget) copy(R(17), 0);
         at(19, false);
+        reducedFirst = d->getTagNum();
         clear(63, kBlack);
         depthToColour();
+        reducedEnd = d->getTagNum();
         S = R(19);
     } else {
         at(19, true);
@@ -263,7 +266,12 @@ nDraw::Texture* Passes::reductionAndHdr() {
         screen(0);
         d->useBlendObject(376);
         d->bindTexture(790, S);
+        const u32 overFirst = d->getTagNum();
         overV();
+        // Nothing reduced drawn: the reduced image is its clear, black and
+        // opaque, and laid over the copy it leaves every pixel as it was;
+        // neither it nor its depth is made then.
+        d->dropSetUnlessDrawn(19, reducedFirst, reducedEnd, overFirst, d->getTagNum());
         S = nullptr;
     }
     if (f32* b = d->writeConstantBlock(455)) b[0] = scene->mHDREmphasis;

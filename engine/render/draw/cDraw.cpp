@@ -231,6 +231,7 @@ void cDraw::beginSection(u16 viewMask, const char* name) {
     f.name = name;
     f.firstTag = mTagNum;
     f.kind = 0;
+    f.dropSet = kNoDropSet;
     if (mObjectNum)
         std::memcpy(&mpFrameBindings[mSectionDepth * kMaxObjects], mpBindings.get(), mObjectNum * sizeof(Binding));
     ++mSectionDepth;
@@ -252,6 +253,7 @@ s32 cDraw::endSection() {
     restoreFields(s.fields);
     if (mObjectNum)
         std::memcpy(mpBindings.get(), &mpFrameBindings[mSectionDepth * kMaxObjects], mObjectNum * sizeof(Binding));
+    if (s.dropSet != kNoDropSet) dropUnusedSet(s);
     const u32 c = mTagNum - s.firstTag;
     mTagNum = s.firstTag;
     auto* record = static_cast<SectionRecord*>(allocCommand(sizeof(SectionRecord)));
@@ -270,6 +272,54 @@ s32 cDraw::endSection() {
     tagCommand(record);
     mBranches[mBranchNum] = record;
     return static_cast<s32>(mBranchNum++);
+}
+
+bool cDraw::dropSetUnlessDrawn(u32 set, u32 first, u32 end, u32 readFirst, u32 readEnd) {
+    if (mSkippedDepth || mSectionDepth == 0 || set >= kNoDropSet) return false;
+    Frame& f = mFrames[mSectionDepth - 1];
+    if (f.kind != 0) return false;
+    f.dropSet = set;
+    f.dropRuns[0][0] = first;
+    f.dropRuns[0][1] = end;
+    f.dropRuns[1][0] = readFirst;
+    f.dropRuns[1][1] = readEnd;
+    return true;
+}
+
+namespace {
+
+// Whether a tag of `tags` (or of a section among them, as deep as the
+// executor goes) is keyed to render-target set `set`.
+bool namesSet(const nDraw::CommandTag* tags, u32 count, u32 set, u32 depth) {
+    for (u32 i = 0; tags && i < count; ++i) {
+        const auto* header = static_cast<const u32*>(tags[i].record);
+        if (!header) continue;
+        if ((tags[i].key >> 27) == set) return true;
+        if (nDraw::commandKind(*header) != nDraw::CMD_SECTION) continue;
+        // Too deep to look into: it may draw there.
+        if (depth + 1 >= sRender::kExecStackDepth) return true;
+        const auto* section = static_cast<const SectionRecord*>(tags[i].record);
+        if (namesSet(section->tags, section->count, set, depth + 1)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void cDraw::dropUnusedSet(const Frame& s) {
+    if (!mpTags) return;
+    auto inRun = [&s](u32 i) {
+        for (const auto& run : s.dropRuns)
+            if (i >= run[0] && i < run[1]) return true;
+        return false;
+    };
+    const u32 begin = s.firstTag, end = mTagNum;
+    for (u32 i = begin; i < end; ++i) {
+        if (inRun(i)) continue;
+        if (namesSet(&mpTags[i], 1, s.dropSet, 0)) return;
+    }
+    for (const auto& run : s.dropRuns)
+        for (u32 i = run[0] < begin ? begin : run[0]; i < run[1] && i < end; ++i) mpTags[i].record = nullptr;
 }
 
 // ---- Parallel recording ----

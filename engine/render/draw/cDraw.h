@@ -211,6 +211,13 @@ public:
     // record could not be made.
     s32 endSection();
     s32 closeSection() { return endSection(); }
+    // The open section's tags [first, end) prepare render-target set `set`
+    // (its clear and the like) and its tags [readFirst, readEnd) only read
+    // that set back: when the section closes with no other tag of the set,
+    // in it or in a section within it, both runs are dropped (their records
+    // run as nothing), as what they would draw is the set's untouched
+    // clear. One such set per section; false when no section is open.
+    bool dropSetUnlessDrawn(u32 set, u32 first, u32 end, u32 readFirst, u32 readEnd);
 
     // ---- Parallel recording ----
     // Prepares the first n (at most 16) recorders to record for the context.
@@ -469,6 +476,7 @@ public:
     u32 mPassFlags = PASS_EDGE_SMOOTHING;
 
 private:
+    static constexpr u32 kNoDropSet = 32;
     struct Fields {
         u8 view;
         u32 sortWord;
@@ -482,7 +490,12 @@ private:
         const char* name;
         u32 firstTag;
         u8 kind;  // 0 section, 1 light push, 2 full push
+        // dropSetUnlessDrawn's set (32: none) and its two runs of tags.
+        u32 dropSet;
+        u32 dropRuns[2][2];
     };
+    // dropSetUnlessDrawn's work as section s closes.
+    void dropUnusedSet(const Frame& s);
     struct LogEntry {
         u32 tag;  // bit 31: vertex-format slot
         uintptr_t value;

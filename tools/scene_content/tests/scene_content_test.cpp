@@ -18,6 +18,7 @@
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
 #include "engine/effect/rEffectList.h"
+#include "engine/gui/rScheduler.h"
 #include "engine/render/shader/sShader2.h"
 #include "engine/scene/rCameraList.h"
 #include "game/satellite/dice/rQelResourceCourse.h"
@@ -290,3 +291,16 @@ TEST(SceneContent, AMistakeNamesItsFileAndLine) {
 }
 
 }  // namespace
+
+// The center's jackpot ends its closing state once its closing cut has run
+// past frame 390: a cut that stops short of it holds the jackpot there for
+// good.
+TEST(SceneContent, TheCentersClosingCutRunsPastTheFrameItsStateWaitsFor) {
+    sResource resources;
+    resources.setRootDirectory(fs::path(QEL_CONTENT_NATIVE).parent_path().c_str());
+    cResource* cut = resources.getResource(&rScheduler::DTI, "ct\\jp\\sch\\cut003\\cut003", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(cut, nullptr);
+    ASSERT_TRUE(cut->isLoaded());
+    EXPECT_GT(static_cast<rScheduler*>(cut)->getEndFrame(), 390u);
+    resources.releaseResource(cut);
+}

@@ -548,6 +548,12 @@ TEST_F(DrawTargets, ScenePassFullScreenQuadsResolveAndDrawIntoTheirTargets) {
         std::vector<const nDraw::DrawRecord*> quads;
         for (const nDraw::DrawRecord* r : drawsFrom(*draw, first))
             if (techniqueOf(*r).first == kScreen || techniqueOf(*r).first == kAA) quads.push_back(r);
+        // Something drawn reduced (the depth fill once more), so that the
+        // reduced set's passes run.
+        if ((c.flags & 0x20) && !quads.empty()) {
+            draw->setRenderTargetSet(19, false);
+            draw->tagCommand(quads[0]);
+        }
         draw->closeSection();
         Steps steps;
         for (const nDraw::DrawRecord* r : quads) steps.push_back(techniqueOf(*r));
@@ -598,4 +604,39 @@ TEST_F(DrawTargets, ScenePassFullScreenQuadsResolveAndDrawIntoTheirTargets) {
         EXPECT_GE(drawn, quads.size());
     }
     render->setAltAntiAlias(0);
+}
+
+TEST_F(DrawTargets, TheReducedSetsPassesRunOnlyWhenSomethingIsDrawnReduced) {
+    // With nothing drawn reduced the reduced image is its clear, and laid
+    // over the main image it changes nothing: its clear, its depth fill and
+    // its composition do not run. One reduced draw brings all three back.
+    const s32 v[4] = {0, 0, 64, 64};
+    u32 drawn[2] = {}, cleared[2] = {};
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced);
+        newFrame();
+        auto* s = new nDraw::Scene(64, 64, 1, 0, 0x20 | 0x8, 0.0f, 0xFF0080FFu, 1, 1, 0);
+        owned.push_back(s);
+        draw->setViewport(v);
+        draw->mView = 0;
+        const u32 first = draw->getTagNum();
+        drawScenePasses(draw.get(), s, 1, "Scene");
+        const std::vector<const nDraw::DrawRecord*> records = drawsFrom(*draw, first);
+        ASSERT_FALSE(records.empty());
+        if (reduced) {
+            draw->setRenderTargetSet(19, false);
+            draw->tagCommand(records[0]);
+        }
+        draw->closeSection();
+        draw->finish();
+        const auto calls = execute(draw->getTags(), draw->getTagNum());
+        EXPECT_EQ(misuses(calls), 0u);
+        for (const CallRecord& call : calls) {
+            drawn[reduced] += call.call == Call::Draw;
+            cleared[reduced] += call.call == Call::ClearTarget;
+        }
+    }
+    // The depth fill, the composition and the reduced draw itself.
+    EXPECT_EQ(drawn[1], drawn[0] + 3);
+    EXPECT_EQ(cleared[1], cleared[0] + 1);
 }

@@ -223,3 +223,44 @@ TEST_F(RecorderList, AClipRangeKeepsOnlyItsSets) {
     EXPECT_FALSE(draw->endClipRange());
     EXPECT_EQ(draw->getTagNum(), 2u);
 }
+
+TEST_F(RecorderList, ASetsOwnPassesGoWhenNothingElseInTheSectionDrawsIntoIt) {
+    // The section: a draw in set 12, the set's own clear and fill in set
+    // 19, its read back in set 20, then whatever the case adds.
+    enum Extra { NONE, SET_TAG, NESTED_WITH_SET, NESTED_WITHOUT_SET };
+    const struct {
+        Extra extra;
+        bool dropped;
+    } cases[] = {{NONE, true}, {SET_TAG, false}, {NESTED_WITH_SET, false}, {NESTED_WITHOUT_SET, true}};
+    auto key = [](u32 set, u32 value) { return set << 27 | value; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.extra));
+        newFrame();
+        draw->beginSection(1, "Scene");
+        draw->tagCommand(rec(1), key(12, 0));
+        const u32 first = draw->getTagNum();
+        draw->tagCommand(rec(2), key(19, 0));
+        draw->tagCommand(rec(3), key(19, 0));
+        const u32 end = draw->getTagNum();
+        draw->tagCommand(rec(4), key(20, 0));
+        ASSERT_TRUE(draw->dropSetUnlessDrawn(19, first, end, end, end + 1));
+        if (c.extra == SET_TAG) draw->tagCommand(rec(5), key(19, 7));
+        if (c.extra == NESTED_WITH_SET || c.extra == NESTED_WITHOUT_SET) {
+            draw->beginSection(1, "Units");
+            draw->tagCommand(rec(5), key(c.extra == NESTED_WITH_SET ? 19 : 13, 3));
+            draw->endSection();
+        }
+        draw->endSection();
+        draw->finish();
+        const auto* scene = static_cast<const nDraw::SectionRecord*>(draw->getTags()[0].record);
+        ASSERT_NE(scene, nullptr);
+        std::vector<const void*> kept;
+        for (u32 i = 0; i < scene->count; ++i)
+            if (scene->tags[i].record) kept.push_back(scene->tags[i].record);
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), rec(1)), 1);
+        for (u32 own : {2u, 3u, 4u}) EXPECT_EQ(std::count(kept.begin(), kept.end(), rec(own)), c.dropped ? 0 : 1);
+    }
+    // Without an open section there is nothing to mark.
+    newFrame();
+    EXPECT_FALSE(draw->dropSetUnlessDrawn(19, 0, 0, 0, 0));
+}
