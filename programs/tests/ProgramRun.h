@@ -298,13 +298,15 @@ inline long seatCredit(const std::string& log, int seat, size_t* where = nullptr
 // leave. A hopper payout takes its medals as the hopper pays them, so the
 // walk goes on from the credit its line gives. False at the first line that
 // disagrees (*disagreement names it); the medals counted in and the credit
-// the walk ends with in *in and *credit.
-inline bool walkLedger(const std::string& log, int satellite, int seat, long* in, long* credit,
-                       std::string* disagreement) {
+// the walk ends with in *in and *credit. walkLedgerFrom walks from position
+// `from` (a line's start), where the seat held *credit, through the line at
+// `to`.
+inline bool walkLedgerFrom(const std::string& log, int satellite, int seat, size_t from, size_t to, long* in,
+                           long* credit, std::string* disagreement) {
     const std::string medals = "mechanics board: seat " + std::to_string(seat) + ": ";
     const std::string station = "station ST" + std::to_string((satellite - 1) * 2 + seat + 1) + ": ";
-    *in = *credit = 0;
-    for (size_t at = 0; at < log.size();) {
+    *in = 0;
+    for (size_t at = from; at < log.size() && at <= to;) {
         const size_t eol = log.find('\n', at);
         if (eol == std::string::npos) break;
         const std::string line = log.substr(at, eol - at);
@@ -335,6 +337,11 @@ inline bool walkLedger(const std::string& log, int satellite, int seat, long* in
         }
     }
     return true;
+}
+inline bool walkLedger(const std::string& log, int satellite, int seat, long* in, long* credit,
+                       std::string* disagreement) {
+    *credit = 0;
+    return walkLedgerFrom(log, satellite, seat, 0, std::string::npos, in, credit, disagreement);
 }
 
 // Puts medals in at a satellite's seat through the board simulator that `run`

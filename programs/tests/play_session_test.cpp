@@ -221,43 +221,19 @@ protected:
         return std::strtol(log.c_str() + k + key.size(), nullptr, 10);
     }
 
-    // The left seat's ledger in the satellite's log from position `from`
-    // (a line's start), where the seat held `credit`, through the line at
-    // `to`: medals counted in add to the credit, a bet takes from it, a win
-    // adds to it, and each of these lines, as a minigame's payment, carries
-    // the credit the lines before it leave. A payout to the hopper takes its
-    // medals as the hopper pays them, so the walk goes on from the credit
-    // its line gives. Whole lines only. The credit after the last line
-    // walked, or -1 at the first line that disagrees (a failure names it).
+    // The left seat's ledger in the satellite's log (programtest's walk)
+    // from position `from` (a line's start), where the seat held `credit`,
+    // through the line at `to`; each line that gives the credit, as a
+    // minigame's payment, carries what the lines before it leave. The credit
+    // after the last line walked, or -1 at the first line that disagrees (a
+    // failure names it).
     long ledgerUpTo(size_t from, long credit, size_t to) const { return ledgerIn(satelliteLog(), from, credit, to); }
     static long ledgerIn(const std::string& log, size_t from, long credit, size_t to) {
-        const std::string medals = "mechanics board: seat 0: ";
-        const std::string station = "station ST1: ";
-        for (size_t at = from; at < log.size() && at <= to;) {
-            const size_t eol = log.find('\n', at);
-            if (eol == std::string::npos) break;
-            const std::string line = log.substr(at, eol - at);
-            at = eol + 1;
-            const size_t c = line.find("credit ");
-            if (c == std::string::npos) continue;
-            const long given = std::strtol(line.c_str() + c + 7, nullptr, 10);
-            long n = 0;
-            if (line.compare(0, medals.size(), medals) == 0) {
-                if (line.find(" medals in, credit ") == std::string::npos) continue;
-                credit += std::strtol(line.c_str() + medals.size(), nullptr, 10);
-            } else if (line.compare(0, station.size(), station) != 0) {
-                continue;
-            } else if (std::sscanf(line.c_str() + station.size(), "bet %ld on slot", &n) == 1) {
-                credit -= n;
-            } else if (std::sscanf(line.c_str() + station.size(), "win %ld,", &n) == 1) {
-                credit += n;
-            } else if (line.find(" medals finished") != std::string::npos) {
-                credit = given;
-            }
-            if (given != credit) {
-                ADD_FAILURE() << "the ledger holds " << credit << " where the log says: " << line;
-                return -1;
-            }
+        long in = 0;
+        std::string disagreement;
+        if (!programtest::walkLedgerFrom(log, 1, 0, from, to, &in, &credit, &disagreement)) {
+            ADD_FAILURE() << disagreement;
+            return -1;
         }
         return credit;
     }
