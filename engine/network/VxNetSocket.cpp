@@ -171,6 +171,10 @@ s32 VxNetSocket::receive(VxNetAddress* from, void* buffer, s32 size) {
         return static_cast<s32>(n);
     }
 
+    if (mNothingWaiting) {
+        mNothingWaiting = 0;
+        return 0;
+    }
     const s32 room = buffer ? size : 0;
     for (int dropped = 0; dropped < kMaxDroppedPerReceive; ++dropped) {
         platform::net::Endpoint sender = {0, 0};
@@ -191,6 +195,24 @@ s32 VxNetSocket::receive(VxNetAddress* from, void* buffer, s32 size) {
         return static_cast<s32>(n);
     }
     return 0;
+}
+
+void VxNetSocket::pollReceive(VxNetSocket* const* sockets, s32 count) {
+    constexpr s32 kBatch = 16;
+    for (s32 first = 0; first < count; first += kBatch) {
+        const s32 n = count - first < kBatch ? count - first : kBatch;
+        platform::net::Socket* polled[kBatch];
+        bool readable[kBatch];
+        for (s32 k = 0; k < n; ++k) {
+            VxNetSocket* s = sockets[first + k];
+            // A failed socket answers with its failure and a stream socket
+            // reads as it always has: neither is asked about.
+            polled[k] = s && !s->isFatal() && s->mKind == KIND_DATAGRAM ? &s->mSocket : nullptr;
+        }
+        platform::net::Socket::pollReadable(polled, static_cast<size_t>(n), readable);
+        for (s32 k = 0; k < n; ++k)
+            if (polled[k]) sockets[first + k]->mNothingWaiting = readable[k] ? 0 : 1;
+    }
 }
 
 s32 VxNetSocket::sendMany(const VxNetAddress* to, const u8* data, const size_t* sizes, s32 count) {

@@ -103,6 +103,12 @@ public:
     // Datagram sockets only.
     s32 sendMany(const VxNetAddress* to, const u8* data, const size_t* sizes, s32 count);
 
+    // Asks the system once which of the datagram sockets have something to
+    // receive. One found with nothing answers its next receive with 0 at
+    // once, without a system call; that receive, or the next poll, ends
+    // the mark. What arrives in between waits for the receive after.
+    static void pollReceive(VxNetSocket* const* sockets, s32 count);
+
     // The system's socket, for the platform layer's tests.
     platform::net::Socket& getPlatformSocket() { return mSocket; }
 
@@ -112,6 +118,8 @@ public:
     u32 mFlags;
     u8 mBuffer[kBufferSize];
     u8 mIsConnected = 0;
+    // The last poll found nothing waiting (see pollReceive).
+    u8 mNothingWaiting = 0;
 
 private:
     // An accepted connection of the listening socket `listener`.
