@@ -7,6 +7,7 @@
 #include "engine/core/VxNetObject.h"
 #include "engine/network/BitReader.h"
 #include "engine/network/BitWriter.h"
+#include "engine/network/ByteCopy.h"
 #include "engine/network/Member.h"
 #include "engine/network/PacketWriter.h"
 #include "engine/network/Route.h"
@@ -437,7 +438,7 @@ void ProtocolStandard::append(Assembly& a, const u8* data, u32 length) {
     // A chunk that would grow the message past 16 KB is not stored; the
     // message then fails the length check at its end.
     if (a.mLength + length > kMaxMessage) return;
-    std::memcpy(a.mpBuffer + a.mLength, data, length);
+    copyBytes(a.mpBuffer + a.mLength, data, length);
     a.mLength += length;
 }
 

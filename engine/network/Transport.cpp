@@ -6,6 +6,7 @@
 #include "engine/core/VxNetObject.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/network/BitReader.h"
+#include "engine/network/ByteCopy.h"
 #include "engine/network/Connect.h"
 #include "engine/network/PacketWriter.h"
 #include "engine/network/Protocol.h"
@@ -467,7 +468,7 @@ void Transport::receivePacket(const void* data, u32 length, s32 peerId) {
         return;
     }
     u8 buffer[kReceiveCapacity];
-    std::memcpy(buffer, data, length);
+    copyBytes(buffer, data, length);
     PacketReader reader(buffer, length);
     if (!reader.check(kPacketFormatTag)) {
         ++mDropped;
