@@ -176,10 +176,15 @@ s32 VxNetSocket::receive(VxNetAddress* from, void* buffer, s32 size) {
         return 0;
     }
     const s32 room = buffer ? size : 0;
+    // Straight into the caller's buffer where it has room: a datagram that
+    // does not fit it, or this socket's buffer, comes in cut and is dropped
+    // as before.
+    u8* const into = room > 0 ? static_cast<u8*>(buffer) : mBuffer;
+    const size_t capacity = room > 0 && room < kBufferSize ? static_cast<size_t>(room) : sizeof mBuffer;
     for (int dropped = 0; dropped < kMaxDroppedPerReceive; ++dropped) {
         platform::net::Endpoint sender = {0, 0};
         bool truncated = false;
-        const long n = mSocket.receiveFrom(mBuffer, sizeof mBuffer, &sender, &truncated);
+        const long n = mSocket.receiveFrom(into, capacity, &sender, &truncated);
         if (n < 0) {
             switch (platform::net::classifyError(mSocket.lastError())) {
                 case NetError::WouldBlock:
@@ -191,7 +196,7 @@ s32 VxNetSocket::receive(VxNetAddress* from, void* buffer, s32 size) {
         if (!from) return fail(VXNET_E_SOCKET_ARGUMENT, 1, kNoNative);
         if (truncated || n > room) continue;  // does not fit: dropped, never half-reported
         *from = toAddress(sender);
-        std::memcpy(buffer, mBuffer, static_cast<size_t>(n));
+        if (into != buffer) std::memcpy(buffer, mBuffer, static_cast<size_t>(n));
         return static_cast<s32>(n);
     }
     return 0;

@@ -88,7 +88,8 @@ public:
     // A waiting connection as a new socket that the caller owns (1), or 0.
     s32 accept(VxNetSocket** out) override;
     // Datagram: one datagram with its sender; a datagram larger than the
-    // socket's buffer or than `size` is dropped unread, never reported.
+    // socket's buffer or than `size` is dropped unread, never reported (the
+    // buffer's bytes are then undefined).
     // Stream: the bytes waiting, up to size.
     s32 receive(VxNetAddress* from, void* buffer, s32 size) override;
     // Sends; not refused by a recorded failure. A datagram that cannot be
