@@ -270,6 +270,7 @@ void VxScalableAllocator::releasePool() {
     mHeapId = kNoPool;
     mFastLow = mFastUnits = 0;
     mGlobalList = ListHeader{};
+    resetGlobalIndex();
     for (auto& m : mManagers) {
         m.mInUseCount = m.mInUseUnits = m.mFreeCount = m.mFreeUnits = m.mBytesInUse = 0;
         m.mTail = kNil;
@@ -771,6 +772,21 @@ void VxScalableAllocator::retireTail(Manager& m) {
 // ---------------------------------------------------------------------------
 // Global level
 
+void VxScalableAllocator::resetGlobalIndex() {
+    for (u32& h : mGlobalHeads) h = kNil;
+    for (u64& w : mGlobalMap) w = 0;
+}
+
+u32 VxScalableAllocator::firstGlobalFrom(u32 units) const {
+    const u32 list = listIndex(units);
+    for (u32 word = list >> 6; word < kFreeMapWords; ++word) {
+        u64 bits = mGlobalMap[word];
+        if (word == (list >> 6)) bits &= ~u64(0) << (list & 63);
+        if (bits) return mGlobalHeads[word * 64 + static_cast<u32>(__builtin_ctzll(bits))];
+    }
+    return kNil;
+}
+
 void VxScalableAllocator::insertGlobal(Chunk* c) {
     ListHeader& l = mGlobalList;
     VX_ASSERT(!inUse(c));
@@ -791,13 +807,21 @@ void VxScalableAllocator::insertGlobal(Chunk* c) {
         at(l.mFirst)->mListPrev = self;
         l.mFirst = self;
     } else {
-        u32 o = l.mFirst;
+        // Before the first chunk at least as large. Every chunk ahead of
+        // the first one of this size's class is smaller (the classes rise
+        // with the size), and one larger than this one lies behind it.
+        u32 o = firstGlobalFrom(units);
         while (unitsOf(at(o)) < units) o = at(o)->mListNext;
         Chunk* before = at(o);
         c->mListNext = o;
         c->mListPrev = before->mListPrev;
         at(before->mListPrev)->mListNext = self;
         before->mListPrev = self;
+    }
+    const u32 list = listIndex(units);
+    if (mGlobalHeads[list] == kNil || c->mListNext == mGlobalHeads[list]) {
+        mGlobalHeads[list] = self;
+        mGlobalMap[list >> 6] |= u64(1) << (list & 63);
     }
     ++l.mCount;
     l.mUnits += units;
@@ -806,6 +830,17 @@ void VxScalableAllocator::insertGlobal(Chunk* c) {
 void VxScalableAllocator::removeGlobal(Chunk* c) {
     ListHeader& l = mGlobalList;
     VX_ASSERT(stateOf(c) == kStateFree && l.mCount > 0 && l.mUnits >= unitsOf(c));
+    const u32 list = listIndex(unitsOf(c));
+    if (mGlobalHeads[list] == offsetOf(c)) {
+        // Its class's next chunk, if any, follows it in the list.
+        const u32 next = c->mListNext;
+        if (next != kNil && listIndex(unitsOf(at(next))) == list) {
+            mGlobalHeads[list] = next;
+        } else {
+            mGlobalHeads[list] = kNil;
+            mGlobalMap[list >> 6] &= ~(u64(1) << (list & 63));
+        }
+    }
     if (c->mListPrev != kNil)
         at(c->mListPrev)->mListNext = c->mListNext;
     else
@@ -825,7 +860,7 @@ VxScalableAllocator::Chunk* VxScalableAllocator::takeSegment(u32 minUnits, u32 w
     LockGuard lock(mGlobalLock);
     ListHeader& l = mGlobalList;
     Chunk* c = nullptr;
-    for (u32 o = l.mFirst; o != kNil; o = at(o)->mListNext) {
+    for (u32 o = firstGlobalFrom(wantedUnits); o != kNil; o = at(o)->mListNext) {
         if (unitsOf(at(o)) >= wantedUnits) {
             c = at(o);
             break;
@@ -1445,17 +1480,26 @@ bool VxScalableAllocator::verify() const {
             off += units;
         }
         if (off != mPoolUnits) return false;
-        // The global list: ascending, and the same chunks.
+        // The global list: ascending, and the same chunks; its index names
+        // the first chunk of every class it holds, and no other class.
         u32 n = 0, sum = 0, last = 0;
+        u32 classes = 0, marked = 0;
+        for (u64 w : mGlobalMap) marked += static_cast<u32>(__builtin_popcountll(w));
         for (u32 o = mGlobalList.mFirst, lp = kNil; o != kNil; lp = o, o = at(o)->mListNext) {
             const Chunk* g = at(o);
             if (g->mListPrev != lp || unitsOf(g) < last || inUse(g)) return false;
+            const u32 list = listIndex(unitsOf(g));
+            if (n == 0 || list != listIndex(last)) {
+                if (mGlobalHeads[list] != o || !(mGlobalMap[list >> 6] & (u64(1) << (list & 63)))) return false;
+                ++classes;
+            }
             last = unitsOf(g);
             ++n;
             sum += last;
             if (g->mListNext == kNil && mGlobalList.mLast != o) return false;
         }
-        if (n != globalCount || sum != globalUnits || n != mGlobalList.mCount || sum != mGlobalList.mUnits)
+        if (n != globalCount || sum != globalUnits || n != mGlobalList.mCount || sum != mGlobalList.mUnits ||
+            classes != marked)
             return false;
         // Every manager's counters and free lists.
         for (u32 i = 0; i < mManagerCount; ++i) {

@@ -310,6 +310,15 @@ private:
 
     alignas(64) mutable Lock mGlobalLock;
     ListHeader mGlobalList;
+    // An index into the global list, which stays in ascending order of
+    // size: per size class of the managers' lists, the first global chunk
+    // of that class (kNil for none), and a bit per class that has one. An
+    // insertion or a search starts at its class instead of the list's front.
+    u32 mGlobalHeads[kFreeLists];
+    u64 mGlobalMap[kFreeMapWords] = {};
+    void resetGlobalIndex();
+    // The first global chunk of the class of `units` or of a larger class.
+    u32 firstGlobalFrom(u32 units) const;
     Manager mManagers[kMaxManagers];
     ThreadCache* mpCaches = nullptr;  // the threads' caches of this pool (under the cache registry lock)
 };

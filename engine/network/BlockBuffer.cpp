@@ -5,6 +5,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxStream.h"
 #include "engine/network/BlockPool.h"
+#include "engine/network/ByteCopy.h"
 
 namespace nNetwork {
 
@@ -44,7 +45,7 @@ bool BlockBuffer::attach(BlockPool* pool, u32 maxBlocks, u32* table) {
 
 u32 BlockBuffer::getLength() const {
     if (mBlockMax == 0) return 0;
-    return (mWrite + capacity() - mRead) % capacity();
+    return mWrite >= mRead ? mWrite - mRead : mWrite + capacity() - mRead;
 }
 
 u8* BlockBuffer::blockOfSlot(u32 slot) const {
@@ -54,7 +55,9 @@ u8* BlockBuffer::blockOfSlot(u32 slot) const {
 
 u32 BlockBuffer::advance(u32 position, u64 bytes) const {
     const u64 p = position + bytes;
-    return static_cast<u32>(p < capacity() ? p : p % capacity());
+    const u64 c = capacity();
+    // Without a division where the step is shorter than the ring.
+    return static_cast<u32>(p < c ? p : (p < 2 * c ? p - c : p % c));
 }
 
 void BlockBuffer::releaseAll() {
@@ -79,7 +82,7 @@ bool BlockBuffer::reserve(u32 bytes) {
         // the walk meets the empty tail slot before any block already read,
         // and recycling empties the head as it goes: it never lands on a
         // block that step 4 below would give back.
-        const u32 lastSlot = static_cast<u32>((mWrite + static_cast<u64>(bytes)) % capacity()) / kBlock;
+        const u32 lastSlot = advance(mWrite, bytes) / kBlock;
         u32 slot = mWrite / kBlock;
         for (;;) {
             if (mpTable[slot] == 0) {
@@ -88,24 +91,24 @@ bool BlockBuffer::reserve(u32 bytes) {
                     // A block already read moves from the head to here.
                     entry = mpTable[mHead];
                     mpTable[mHead] = 0;
-                    mHead = (mHead + 1) % n;
+                    mHead = mHead + 1 == n ? 0 : mHead + 1;
                 } else {
                     const s32 index = mpPool->indexOf(mpPool->take());
                     if (index < 0) return false;
                     entry = static_cast<u32>(index) + 1;
                 }
                 mpTable[slot] = entry;
-                mTail = (slot + 1) % n;
+                mTail = slot + 1 == n ? 0 : slot + 1;
             }
             if (slot == lastSlot) break;
-            slot = (slot + 1) % n;
+            slot = slot + 1 == n ? 0 : slot + 1;
         }
     }
     // Blocks between the head and the read position's block are read.
     while (mHead != readSlot && mpTable[mHead] != 0) {
         mpPool->give(mpPool->getBlock(mpTable[mHead] - 1));
         mpTable[mHead] = 0;
-        mHead = (mHead + 1) % n;
+        mHead = mHead + 1 == n ? 0 : mHead + 1;
     }
     if (mHead != readSlot && mpTable[mHead] == 0) mHead = readSlot;
     if (bytes == 0 && mRead == mWrite) releaseAll();
@@ -118,7 +121,7 @@ u32 BlockBuffer::writeAt(u32 position, const void* data, u32 size) {
         u8* block = blockOfSlot(position / kBlock);
         const u32 offset = position % kBlock;
         const u32 piece = size < kBlock - offset ? size : kBlock - offset;
-        std::memcpy(block + offset, p, piece);
+        copyBytes(block + offset, p, piece);
         p += piece;
         size -= piece;
         // A piece ends at its block's end at the latest, so the position
@@ -150,7 +153,7 @@ u32 BlockBuffer::readAt(u32 position, void* data, u32 size) const {
         const u8* block = blockOfSlot(position / kBlock);
         const u32 offset = position % kBlock;
         const u32 piece = size < kBlock - offset ? size : kBlock - offset;
-        std::memcpy(p, block + offset, piece);
+        copyBytes(p, block + offset, piece);
         p += piece;
         size -= piece;
         // A piece ends at its block's end at the latest, so the position

@@ -44,6 +44,11 @@ void Callback::Queue::registerProperties(VxPropertyList* list) {
 
 void Callback::Queue::account() {
     mRate = (15.0f * mRate + static_cast<f32>(mArrivals)) / 16.0f;
+    // A rate that has decayed this far adds nothing to mCall any more (it
+    // grows by sixteenths): it ends at 0 instead of sinking into the
+    // subnormal floats, where the decay would stop at their least value
+    // and every frame's arithmetic on it would run slow.
+    if (mRate < kNegligibleRate) mRate = 0.0f;
     mArrivals = 0;
     mCall += static_cast<f32>(getCount()) / 16.0f + mRate;
 }

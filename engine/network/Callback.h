@@ -74,6 +74,7 @@ public:
 
         u32 mTable[kTableSize] = {};
         bool mAttached = false;
+        static constexpr f32 kNegligibleRate = 1e-20f;
         u32 mArrivals = 0;
         f32 mRate = 1.0f;
         f32 mCall = 1.0f;

@@ -69,6 +69,7 @@ public:
     // Takes the peer channel (owned from now on) and becomes its listener;
     // null deletes the one held.
     void setLink(VxNetPeerChannelBase* channel);
+    VxNetPeerChannelBase* getLink() const { return mpP2p; }
     // A route to the member the session service asks for: its index, or -1
     // (the service is told onRouteFailed) when a route already leads to the
     // unique id or none is free.

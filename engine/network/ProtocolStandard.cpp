@@ -7,6 +7,7 @@
 #include "engine/core/VxNetObject.h"
 #include "engine/network/BitReader.h"
 #include "engine/network/BitWriter.h"
+#include "engine/network/ByteCopy.h"
 #include "engine/network/Member.h"
 #include "engine/network/PacketWriter.h"
 #include "engine/network/Route.h"
@@ -265,7 +266,7 @@ bool ProtocolStandard::write(s32 route, PacketWriter& writer, u32 room, Route* r
     bits.writeBytes(&delay, 1);
     const u8 n = static_cast<u8>(sel.mSentCount);
     bits.writeBytes(&n, 1);
-    if (!writeSelected(q, sel, bits)) return false;
+    if (!writeSelected(q, sel, bits, writer.getStream())) return false;
     bits.finish();
     q.mAckTime = 0;
     return !bits.hasOverflowed();
@@ -408,7 +409,7 @@ void ProtocolStandard::selectChunks(Queue& q, u32 redundancy, u32 window, s64 bu
     if (!haveFirst) sel.mFirst = s;
 }
 
-bool ProtocolStandard::writeSelected(Queue& q, const Selection& sel, BitWriter& bits) {
+bool ProtocolStandard::writeSelected(Queue& q, const Selection& sel, BitWriter& bits, VxMemoryStream* out) {
     u8 payload[kChunk];
     for (u32 k = 0; k < sel.mCount; ++k) {
         const Selection::Entry& e = sel.mEntries[k];
@@ -421,12 +422,21 @@ bool ProtocolStandard::writeSelected(Queue& q, const Selection& sel, BitWriter& 
         Chunk c{};
         c.mFlags = e.mFlags;
         c.mLength = e.mLength;
-        u32 size = 0;
         q.setCursor(2 * e.mIndex, e.mPosition);
-        if (q.seek(2 * e.mIndex) != static_cast<s32>(kHeaderSize) || !readPayload(q, e.mIndex, c, payload, &size))
-            return false;
+        if (q.seek(2 * e.mIndex) != static_cast<s32>(kHeaderSize) || !c.sound()) return false;
+        const u32 n = c.payloadSize();
+        if (q.seek(2 * e.mIndex + 1) != static_cast<s32>(n)) return false;
         const u8 head[2] = {c.mFlags, c.mLength};
         bits.writeBytes(head, 2);
+        const u32 at = out->tell();
+        if (!bits.hasOverflowed() && at + n <= out->getSize()) {
+            // Straight from the queue into the datagram.
+            q.peek(out->getBuffer() + at, n);
+            out->seek(n, VxStream::ORIGIN_CURRENT);
+            continue;
+        }
+        u32 size = 0;
+        if (!readPayload(q, e.mIndex, c, payload, &size)) return false;
         bits.writeBytes(payload, size);
     }
     return true;
@@ -437,7 +447,7 @@ void ProtocolStandard::append(Assembly& a, const u8* data, u32 length) {
     // A chunk that would grow the message past 16 KB is not stored; the
     // message then fails the length check at its end.
     if (a.mLength + length > kMaxMessage) return;
-    std::memcpy(a.mpBuffer + a.mLength, data, length);
+    copyBytes(a.mpBuffer + a.mLength, data, length);
     a.mLength += length;
 }
 
@@ -507,7 +517,6 @@ void ProtocolStandard::receive(s32 route, const u8* payload, u32 length) {
     }
 
     u16 s = firstSequence;
-    u8 data[kChunk];
     for (u32 k = 0; k < chunkCount; ++k) {
         u8 head[2];
         bits.readBytes(head, 2);
@@ -524,7 +533,10 @@ void ProtocolStandard::receive(s32 route, const u8* payload, u32 length) {
             ++mMalformed;
             return;
         }
-        bits.readBytes(data, size);
+        // The chunk's bytes are read where they stand in the payload (the
+        // length check above keeps them inside it).
+        const u8* const data = payload + stream.tell();
+        stream.seek(size, VxStream::ORIGIN_CURRENT);
         if (reliable && q.mAckTime == 0) q.mAckTime = 1;
         if (s == static_cast<u16>(q.mRecvSequence + 1)) {
             const u32 tag = flags & MSG_TAG_MASK;

@@ -16,6 +16,8 @@
 
 class BitWriter;
 
+class VxMemoryStream;
+
 namespace nNetwork {
 
 class ProtocolStandard : public Protocol {
@@ -149,7 +151,7 @@ private:
     void selectChunks(Queue& q, u32 redundancy, u32 window, s64 budget, Selection& sel);
     // The selected chunks after the payload head; false when one cannot be
     // read back whole.
-    bool writeSelected(Queue& q, const Selection& sel, BitWriter& bits);
+    bool writeSelected(Queue& q, const Selection& sel, BitWriter& bits, VxMemoryStream* out);
     bool queueChunk(Queue& q, u8 flags, u8 length, u8 priority, const void* payload, u32 payloadSize);
     void resetAssembly(Assembly& a);
     void append(Assembly& a, const u8* data, u32 length);

@@ -12,7 +12,9 @@
 #include "engine/network/SessionDatabase.h"
 #include "engine/network/Transport.h"
 #include "engine/network/VxNetLanSession.h"
+#include "engine/network/VxNetPeerChannel.h"
 #include "engine/network/VxNetPlayerContext.h"
+#include "engine/network/VxNetSocket.h"
 #include "engine/network/VxNetSystem.h"
 #include "engine/network/cRemoteCall.h"
 #include "engine/network/sNetwork.h"
@@ -400,7 +402,19 @@ void Session::close() {
     notifyAlways([](SessionListener* l) { l->onClose(); });
 }
 
+void Session::pollReceiveSockets() {
+    // The discovery sockets and the peer socket: three in this system.
+    constexpr s32 kMaxSockets = 8;
+    VxNetSocket* sockets[kMaxSockets];
+    s32 n = 0;
+    if (mDriver.mpDriver) n += mDriver.mpDriver->getReceiveSockets(sockets + n, kMaxSockets - n);
+    if (VxNetPeerChannelBase* link = mpConnect ? mpConnect->getLink() : nullptr)
+        n += link->getReceiveSockets(sockets + n, kMaxSockets - n);
+    if (n > 0) VxNetSocket::pollReceive(sockets, n);
+}
+
 void Session::updateDriver() {
+    pollReceiveSockets();
     mDriver.step();
     if (mpMatch) mpMatch->update();
 }

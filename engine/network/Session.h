@@ -195,7 +195,9 @@ public:
     // redundancy 1) and the system protocol in slot 3 (anybody, redundancy
     // 0). False when called twice or without a pool.
     virtual bool init(BlockPool* pool);
-    // The driver's step, then the match object's.
+    // One look at the sockets of the session service and of the peer
+    // channel for what is waiting (their receives this frame ask the system
+    // only where something is), the driver's step, then the match object's.
     virtual void updateDriver();
     // The transport's step.
     virtual void updateTransport();
@@ -301,6 +303,7 @@ public:
 private:
     friend class SessionDriver;
     bool attachService();
+    void pollReceiveSockets();
     void readSelfId();
     u32 drawKey();
     bool deliverLocal(const void* data, u32 size, u32 tag, s32 member);

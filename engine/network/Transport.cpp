@@ -6,6 +6,7 @@
 #include "engine/core/VxNetObject.h"
 #include "engine/core/VxPropertyList.h"
 #include "engine/network/BitReader.h"
+#include "engine/network/ByteCopy.h"
 #include "engine/network/Connect.h"
 #include "engine/network/PacketWriter.h"
 #include "engine/network/Protocol.h"
@@ -388,10 +389,11 @@ void Transport::passIdle(s32 u, u32 budget) {
         }
         const u32 taken = written + PacketWriter::kPadReserve;
         const u32 remaining = taken < bound ? bound - taken : 0;
+        // One hold of the route's lock for all its protocols' notes.
+        platform::ScopedLock guard(rj.mLock);
         for (s32 slot = kSlots - 1; slot >= 0; --slot) {
             Protocol* p = mpProtocol[slot];
             if (!p || p->mBroadcastKind) continue;
-            platform::ScopedLock guard(rj.mLock);
             p->noteIdleWrite(static_cast<s32>(j), remaining, room > 0 ? static_cast<u32>(room) : 0u);
         }
     }
@@ -467,7 +469,7 @@ void Transport::receivePacket(const void* data, u32 length, s32 peerId) {
         return;
     }
     u8 buffer[kReceiveCapacity];
-    std::memcpy(buffer, data, length);
+    copyBytes(buffer, data, length);
     PacketReader reader(buffer, length);
     if (!reader.check(kPacketFormatTag)) {
         ++mDropped;

@@ -177,6 +177,14 @@ void VxNetLanSession::update() {
     updateClosed();
 }
 
+s32 VxNetLanSession::getReceiveSockets(VxNetSocket** out, s32 room) {
+    Guard guard(*this);
+    s32 n = 0;
+    for (VxNetSocket* socket : {mpPrivateSocket, mpPublicSocket})
+        if (socket && n < room) out[n++] = socket;
+    return n;
+}
+
 void VxNetLanSession::reportServiceFailed(const VxNetFatal& record) {
     reportError(2, record);
     unregisterServiceError();

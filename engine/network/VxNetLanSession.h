@@ -48,6 +48,8 @@ public:
     // Once per frame: the common service update, the receive pump, the
     // host migration step, the host-capable messages, the close report.
     void update() override;
+    // The private and the public socket.
+    s32 getReceiveSockets(VxNetSocket** out, s32 room) override;
 
     static bool isSameSession(const VxNetSessionKey& a, const VxNetSessionKey& b) { return a == b; }
     bool isInSession() const { return mInSession != 0; }

@@ -103,6 +103,13 @@ void VxNetPeerChannel::receiveAll() {
     }
 }
 
+s32 VxNetPeerChannel::getReceiveSockets(VxNetSocket** out, s32 room) {
+    Guard guard(*this);
+    if (!mpSocket || room < 1) return 0;
+    out[0] = mpSocket;
+    return 1;
+}
+
 void VxNetPeerChannel::reportServiceFailed(const VxNetFatal& record) {
     reportError(2, record);
     if (mpListener) mpListener->onServiceFailed(record);

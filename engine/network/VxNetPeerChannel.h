@@ -110,6 +110,7 @@ public:
     // The common service update, then every datagram waiting is received
     // and handed to the listener by the index of its sender.
     void update() override;
+    s32 getReceiveSockets(VxNetSocket** out, s32 room) override;
     bool isOpen(s32 index) override;
     // -1: to every peer, 0. A peer: the bytes sent, 0 when the send would
     // block or the entry is free, a negative code when it failed (the peer

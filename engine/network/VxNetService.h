@@ -14,6 +14,8 @@
 #include "engine/core/VxNetObject.h"
 #include "engine/network/VxNetRequest.h"
 
+class VxNetSocket;
+
 class VxNetService : public VxNetObject, public VxNetRequestOwner {
 public:
     static constexpr u32 kDestroyWaitMs = 17;
@@ -22,6 +24,13 @@ public:
     ~VxNetService() override;
 
     virtual void update() = 0;
+
+    // The sockets whose datagrams update() takes in, at most `room` of them
+    // into `out`; their count. The frame thread only.
+    virtual s32 getReceiveSockets(VxNetSocket** out, s32 room) {
+        (void)out, (void)room;
+        return 0;
+    }
 
     s32 getFailState() const { return mFailState; }
     bool isBusy() { return mQueue.isBusy(); }

@@ -171,11 +171,20 @@ s32 VxNetSocket::receive(VxNetAddress* from, void* buffer, s32 size) {
         return static_cast<s32>(n);
     }
 
+    if (mNothingWaiting) {
+        mNothingWaiting = 0;
+        return 0;
+    }
     const s32 room = buffer ? size : 0;
+    // Straight into the caller's buffer where it has room: a datagram that
+    // does not fit it, or this socket's buffer, comes in cut and is dropped
+    // as before.
+    u8* const into = room > 0 ? static_cast<u8*>(buffer) : mBuffer;
+    const size_t capacity = room > 0 && room < kBufferSize ? static_cast<size_t>(room) : sizeof mBuffer;
     for (int dropped = 0; dropped < kMaxDroppedPerReceive; ++dropped) {
         platform::net::Endpoint sender = {0, 0};
         bool truncated = false;
-        const long n = mSocket.receiveFrom(mBuffer, sizeof mBuffer, &sender, &truncated);
+        const long n = mSocket.receiveFrom(into, capacity, &sender, &truncated);
         if (n < 0) {
             switch (platform::net::classifyError(mSocket.lastError())) {
                 case NetError::WouldBlock:
@@ -187,10 +196,28 @@ s32 VxNetSocket::receive(VxNetAddress* from, void* buffer, s32 size) {
         if (!from) return fail(VXNET_E_SOCKET_ARGUMENT, 1, kNoNative);
         if (truncated || n > room) continue;  // does not fit: dropped, never half-reported
         *from = toAddress(sender);
-        std::memcpy(buffer, mBuffer, static_cast<size_t>(n));
+        if (into != buffer) std::memcpy(buffer, mBuffer, static_cast<size_t>(n));
         return static_cast<s32>(n);
     }
     return 0;
+}
+
+void VxNetSocket::pollReceive(VxNetSocket* const* sockets, s32 count) {
+    constexpr s32 kBatch = 16;
+    for (s32 first = 0; first < count; first += kBatch) {
+        const s32 n = count - first < kBatch ? count - first : kBatch;
+        platform::net::Socket* polled[kBatch];
+        bool readable[kBatch];
+        for (s32 k = 0; k < n; ++k) {
+            VxNetSocket* s = sockets[first + k];
+            // A failed socket answers with its failure and a stream socket
+            // reads as it always has: neither is asked about.
+            polled[k] = s && !s->isFatal() && s->mKind == KIND_DATAGRAM ? &s->mSocket : nullptr;
+        }
+        platform::net::Socket::pollReadable(polled, static_cast<size_t>(n), readable);
+        for (s32 k = 0; k < n; ++k)
+            if (polled[k]) sockets[first + k]->mNothingWaiting = readable[k] ? 0 : 1;
+    }
 }
 
 s32 VxNetSocket::sendMany(const VxNetAddress* to, const u8* data, const size_t* sizes, s32 count) {

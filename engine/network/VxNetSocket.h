@@ -88,7 +88,8 @@ public:
     // A waiting connection as a new socket that the caller owns (1), or 0.
     s32 accept(VxNetSocket** out) override;
     // Datagram: one datagram with its sender; a datagram larger than the
-    // socket's buffer or than `size` is dropped unread, never reported.
+    // socket's buffer or than `size` is dropped unread, never reported (the
+    // buffer's bytes are then undefined).
     // Stream: the bytes waiting, up to size.
     s32 receive(VxNetAddress* from, void* buffer, s32 size) override;
     // Sends; not refused by a recorded failure. A datagram that cannot be
@@ -103,6 +104,12 @@ public:
     // Datagram sockets only.
     s32 sendMany(const VxNetAddress* to, const u8* data, const size_t* sizes, s32 count);
 
+    // Asks the system once which of the datagram sockets have something to
+    // receive. One found with nothing answers its next receive with 0 at
+    // once, without a system call; that receive, or the next poll, ends
+    // the mark. What arrives in between waits for the receive after.
+    static void pollReceive(VxNetSocket* const* sockets, s32 count);
+
     // The system's socket, for the platform layer's tests.
     platform::net::Socket& getPlatformSocket() { return mSocket; }
 
@@ -112,6 +119,8 @@ public:
     u32 mFlags;
     u8 mBuffer[kBufferSize];
     u8 mIsConnected = 0;
+    // The last poll found nothing waiting (see pollReceive).
+    u8 mNothingWaiting = 0;
 
 private:
     // An accepted connection of the listening socket `listener`.

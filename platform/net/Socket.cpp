@@ -431,6 +431,39 @@ long Socket::sendBroadcast(uint16_t port, const void* data, size_t size) {
     return sent;
 }
 
+bool Socket::pollReadable(Socket* const* sockets, size_t count, bool* readable) {
+    // A handful of sockets at a time on the stack; more take one call per handful.
+    constexpr size_t kBatch = 16;
+    for (size_t first = 0; first < count; first += kBatch) {
+        const size_t n = count - first < kBatch ? count - first : kBatch;
+        pollfd fds[kBatch];
+        bool any = false;
+        for (size_t k = 0; k < n; ++k) {
+            const Socket* s = sockets[first + k];
+            fds[k].fd = s && s->isOpen() ? s->mHandle : -1;  // a negative handle is passed over
+            fds[k].events = POLLIN;
+            fds[k].revents = 0;
+            any = any || fds[k].fd >= 0;
+        }
+        int r = 0;
+        if (any) {
+            do r = ::poll(fds, n, 0);
+            while (r < 0 && errno == EINTR);
+        }
+        if (r < 0) {
+            for (size_t k = 0; k < count; ++k) readable[k] = true;
+            return false;
+        }
+        for (size_t k = 0; k < n; ++k) {
+            const Socket* s = sockets[first + k];
+            const bool held = s && s->mJoined && s->mJoinedAt < s->mJoinedEnd;
+            readable[first + k] =
+                held || (fds[k].fd >= 0 && (fds[k].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0);
+        }
+    }
+    return true;
+}
+
 long Socket::send(const void* data, size_t size) {
     const ssize_t n = ::send(mHandle, data, size, MSG_NOSIGNAL);
     if (n < 0) {

@@ -125,6 +125,15 @@ public:
     size_t sendMany(const Endpoint& to, const uint8_t* data, const size_t* sizes, size_t count);
     long send(const void* data, size_t size);
 
+    // Which of `count` sockets have something for their next receive (a
+    // datagram, an error it reports, or joined datagrams the socket object
+    // still holds), asked of the system in one call that does not wait:
+    // readable[i] for sockets[i]. A null or closed socket has nothing.
+    // False, with every readable[i] true (so that a caller reads each
+    // socket as it would without asking), when the system refuses the call;
+    // the system's error value is then errno's.
+    static bool pollReadable(Socket* const* sockets, size_t count, bool* readable);
+
 private:
     bool setOption(int level, int name, int value);
     // One run of `count` datagrams of `size` bytes (the last one `last`

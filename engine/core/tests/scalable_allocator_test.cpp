@@ -308,6 +308,40 @@ TEST(VxScalableAllocatorTest, AllFreedPoolEndsAsOneChunk) {
     EXPECT_GE(h.mMaxUsedSize, expected);
 }
 
+TEST(VxScalableAllocatorTest, GlobalHolesOfManySizesStayInOrderAndAreFound) {
+    // Segments of one granularity (4 KB) for requests up to 64 KB, freed in
+    // random order: the global list holds holes of many sizes, several of a
+    // size class and of a size, which each segment request searches and
+    // each returned segment joins. verify() checks the order and the list's
+    // index of size classes.
+    VxScalableAllocator h;
+    ASSERT_TRUE(h.initHeap("Holes", 0, 16 << 20, 6, 1, 8));
+    std::mt19937 rng(11);
+    std::vector<u8*> live;
+    u32 mostHoles = 0;
+    for (int round = 0; round < 3000; ++round) {
+        if (live.size() < 40 || rng() % 2 == 0) {
+            u8* p = static_cast<u8*>(h.alloc(1 + rng() % 65536, 16));
+            ASSERT_NE(p, nullptr) << round;
+            live.push_back(p);
+        } else {
+            const size_t i = rng() % live.size();
+            h.free(live[i]);
+            live[i] = live.back();
+            live.pop_back();
+        }
+        mostHoles = std::max(mostHoles, h.getGlobalFreeCount());
+        if (round % 25 == 0) {
+            ASSERT_TRUE(h.verify()) << round;
+        }
+    }
+    EXPECT_GT(mostHoles, 20u);
+    const Snapshot s(h);
+    EXPECT_TRUE(std::is_sorted(s.global.begin(), s.global.end()));
+    for (u8* p : live) h.free(p);
+    expectWhole(h);
+}
+
 TEST(VxScalableAllocatorTest, ExhaustionReturnsNullAndChangesNothing) {
     for (u32 granularity : {0u, 1u, 6u}) {
         VxScalableAllocator h;

@@ -8,6 +8,7 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/network/BlockBuffer.h"
 #include "engine/network/BlockPool.h"
+#include "engine/network/ByteCopy.h"
 
 using nNetwork::BlockPool;
 using nNetwork::BlockQueue;
@@ -59,6 +60,20 @@ TEST(BlockPool, LayoutTakeAndGive) {
     EXPECT_EQ(pool.getFreeCount(), 255u);
     pool.release();
     EXPECT_EQ(pool.take(), nullptr);
+}
+
+TEST(ByteCopy, EveryLengthCopiesExactlyItsBytes) {
+    // Each length up to past a block's worth of 16-byte moves, at offsets
+    // that are not aligned: the bytes arrive and the neighbours stay.
+    std::vector<u8> from(400);
+    for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<u8>(i * 7 + 1);
+    for (size_t n = 0; n <= 300; ++n) {
+        std::vector<u8> to(n + 40, 0xEE);
+        nNetwork::copyBytes(to.data() + 19, from.data() + 3, n);
+        for (size_t i = 0; i < 19; ++i) ASSERT_EQ(to[i], 0xEE) << n;
+        ASSERT_EQ(std::memcmp(to.data() + 19, from.data() + 3, n), 0) << n;
+        for (size_t i = 19 + n; i < to.size(); ++i) ASSERT_EQ(to[i], 0xEE) << n;
+    }
 }
 
 TEST(BlockPool, RegisteredByName) {

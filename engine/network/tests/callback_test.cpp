@@ -177,4 +177,16 @@ TEST_F(CallbackTest, SmoothingSettlesAtOnePerFrame) {
     EXPECT_LE(callback.getQueue(0).getCount(), 4);
 }
 
+TEST_F(CallbackTest, AQuietQueuesRateDecaysToZero) {
+    // Frames without arrivals: the rate sinks to 0, never to a subnormal
+    // float where the decay would stop; what it added stays in mCall.
+    nNetwork::Callback::Queue& q = callback.getQueue(3);
+    for (int frame = 0; frame < 3000; ++frame) q.account();
+    EXPECT_EQ(q.mRate, 0.0f);
+    const f32 call = q.mCall;
+    EXPECT_GT(call, 1.0f);
+    q.account();
+    EXPECT_EQ(q.mCall, call);
+}
+
 }  // namespace

@@ -94,6 +94,34 @@ TEST(VxNetSocketTest, DatagramReceiveResults) {
     EXPECT_FALSE(a.socket.isFatal());
 }
 
+TEST(VxNetSocketTest, APollThatFoundNothingSparesOneReceiveAndLosesNothing) {
+    Bound a, b;
+    VxNetSocket stream(kStream, 0);
+    VxNetSocket* sockets[] = {&a.socket, &b.socket, &stream, nullptr};
+    char buffer[64];
+    VxNetAddress from = {0, 0};
+    VxNetSocket::pollReceive(sockets, 4);
+    EXPECT_EQ(a.socket.mNothingWaiting, 1);
+    EXPECT_EQ(stream.mNothingWaiting, 0);  // stream sockets are never marked
+
+    // A datagram that arrives after the poll waits for the receive after
+    // the marked one.
+    ASSERT_EQ(b.socket.send(&a.address, "late", 4), 4);
+    EXPECT_EQ(a.socket.receive(&from, buffer, sizeof buffer), 0);
+    EXPECT_EQ(receiveWait(a.socket, &from, buffer, sizeof buffer), 4);
+    EXPECT_EQ(std::memcmp(buffer, "late", 4), 0);
+
+    // One that is there when the poll looks is received at once.
+    ASSERT_EQ(b.socket.send(&a.address, "here", 4), 4);
+    testing_wait::eventually([&] {
+        VxNetSocket::pollReceive(sockets, 2);
+        return a.socket.mNothingWaiting == 0;
+    });
+    EXPECT_EQ(b.socket.mNothingWaiting, 1);
+    EXPECT_EQ(a.socket.receive(&from, buffer, sizeof buffer), 4);
+    EXPECT_EQ(from.port, b.address.port);
+}
+
 TEST(VxNetSocketTest, TheFirstFailureAnswersEveryOperationButSend) {
     Bound a, b;
     ASSERT_EQ(b.socket.send(&a.address, "x", 1), 1);

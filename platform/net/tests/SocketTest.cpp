@@ -136,6 +136,48 @@ TEST(SocketTest, ManyDatagramsLeaveOneByOneInOrder) {
     }
 }
 
+TEST(SocketTest, OnePollTellsWhichSocketsHaveSomethingToReceive) {
+    Socket a, b, joined, closed;
+    ASSERT_TRUE(openDatagram(a, loopbackIp(), 0));
+    ASSERT_TRUE(openDatagram(b, loopbackIp(), 0));
+    ASSERT_TRUE(openDatagram(joined, loopbackIp(), 0));
+    const bool joins = joined.setJoinedReceive();
+    Socket* sockets[] = {&a, &b, &joined, &closed, nullptr};
+    bool readable[5];
+    auto poll = [&] {
+        std::fill(std::begin(readable), std::end(readable), true);
+        return Socket::pollReadable(sockets, 5, readable);
+    };
+    ASSERT_TRUE(poll());
+    for (bool r : readable) EXPECT_FALSE(r);
+
+    ASSERT_EQ(a.sendTo(Endpoint{loopbackIp(), portOf(b)}, "x", 1), 1);
+    testing_wait::eventually([&] { return poll() && readable[1]; });
+    EXPECT_FALSE(readable[0]);
+    EXPECT_TRUE(readable[1]);
+    char buffer[600];
+    Endpoint from = {0, 0};
+    ASSERT_EQ(b.receiveFrom(buffer, sizeof buffer, &from), 1);
+    ASSERT_TRUE(poll());
+    EXPECT_FALSE(readable[1]);
+
+    // Datagrams the system handed over joined stay readable while the
+    // socket object still holds some, with nothing left in the system.
+    const std::vector<size_t> sizes = {500, 500, 500};
+    const std::vector<uint8_t> data(1500, 3);
+    ASSERT_EQ(a.sendMany(Endpoint{loopbackIp(), portOf(joined)}, data.data(), sizes.data(), 3), 3u);
+    ASSERT_EQ(receiveWait(joined, buffer, sizeof buffer, &from), 500);
+    for (int k = 1; k < 3; ++k) {
+        ASSERT_TRUE(poll());
+        EXPECT_TRUE(readable[2]) << k << (joins ? " joined" : "");
+        ASSERT_EQ(receiveWait(joined, buffer, sizeof buffer, &from), 500);
+    }
+    ASSERT_TRUE(poll());
+    EXPECT_FALSE(readable[2]);
+    EXPECT_FALSE(readable[3]);
+    EXPECT_FALSE(readable[4]);
+}
+
 // Ports of the system's choice are never shared, though every socket asks
 // for address reuse.
 TEST(SocketTest, ChosenPortsAreNotShared) {
