@@ -196,6 +196,11 @@ void cParticleNode::loadHold() {
     mMode = hold ? (mMode | MODE_HOLD) : (mMode & ~MODE_HOLD);
 }
 
+const u8* cParticleNode::lifeTrack(u32 offset) const {
+    if (!mpBlockB) return nullptr;
+    return ParticleTrack::resolveTrack(mpBlockB, offset, mpBlockB + mBlockBSize, ParticleTrack::kScalarKey);
+}
+
 bool cParticleNode::stepLife() {
     ParticleRecord* p = workParticle();
     // The slots flip; the new current position starts as the previous one.

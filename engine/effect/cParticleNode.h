@@ -158,6 +158,9 @@ protected:
     void loadNodeData();
     // The hold-until-stopped bit of mMode from block C.
     void loadHold();
+    // The alpha track of the track life kinds: an offset from block B, as
+    // the generators' particle tracks.
+    const u8* lifeTrack(u32 offset) const override;
     // One frame of the work particle's envelope: slots flipped, age + 1,
     // the envelope stepped; the node's alpha becomes the envelope's. False
     // once the envelope has ended.

@@ -213,6 +213,32 @@ TEST(ParticleNodeTest, HeldLifeFadesOnlyOnceTheHoldsEnd) {
     EXPECT_FALSE(node.update(0));
 }
 
+// Life kind 3: the alpha of a track (block C word 4, an offset from block
+// B) held until the holds end, then faded out over block C's fade-out.
+TEST(ParticleNodeTest, TrackLifeHoldsItsAlphaThenFadesOut) {
+    NodeFixture f(4, 20, 0);
+    const u32 track = cParticleNode::kBlockBSize;
+    f.b.resize(track + 4 + 12, 0);
+    writeLE32(f.b.data() + track, 1u | (1u << 24));  // one key on the manager clock
+    putF32(f.b, track + 8, 0.5f);
+    std::vector<u8> c(8, 0);
+    putU16(c, 0, 2);  // fade-out 2
+    writeLE32(c.data() + 4, track);
+    cParticleNode node;
+    ASSERT_TRUE(node.setupBlocks(f.a.data(), static_cast<u32>(f.a.size()), f.b.data(), static_cast<u32>(f.b.size()), 2,
+                                 c.data(), static_cast<u32>(c.size()), 3));
+    node.init(7, 64);
+    ASSERT_TRUE(node.allocate());
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(node.update(0));
+        EXPECT_FLOAT_EQ(node.mAlpha, 0.5f);
+    }
+    node.stop(true);
+    ASSERT_TRUE(node.update(0));
+    EXPECT_FLOAT_EQ(node.mAlpha, 0.25f);
+    EXPECT_FALSE(node.update(0));
+}
+
 TEST(ParticleNodeTest, ShortLifeBlockLeavesNoEnvelope) {
     NodeFixture f(4, 20, 0);
     std::vector<u8> c(12, 0);  // a fade needs 20 bytes
