@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "engine/base/VxBytes.h"
 #include "engine/effect/ParticleRandomTable.h"
+#include "engine/math/VxQuaternion.h"
 
 VxVector4 getBasisVector(u32 kind) {
     switch (kind) {
@@ -67,6 +69,29 @@ VxMatrix matrixFromEulerOrder(const VxVector4& a, u32 order) {
         case 4: return eulerProduct<2, 0, 1>(c, s);
         default: return eulerProduct<2, 1, 0>(c, s);
     }
+}
+
+VxVector4 quaternionFromEuler(const VxVector4& angles, u32 order) {
+    return quaternionFromMatrix(matrixFromEulerOrder(angles, order));
+}
+
+void updateAttachedLightPosition(VxVector4 out[3], const u8* record, u32 bytes, const VxMatrix& matrix) {
+    VxVector4 d{0.0f, 0.0f, 0.0f, 0.0f};
+    if (record && bytes >= 16) {
+        const u32 kind = readLE32(record);
+        const VxVector4 angles{readLEF32(record + 4), readLEF32(record + 8), readLEF32(record + 12), 0.0f};
+        d = rotateBasisVector(angles, (kind >> 8) & 0xFu, (kind >> 12) & 0xFu);
+        d.w = 0.0f;
+    }
+    VxVector4 w{0.0f, 0.0f, 0.0f, 0.0f};
+    for (int row = 0; row < 3; ++row) {
+        const f32 s = (&d.x)[row];
+        w.x += matrix.m[row][0] * s;
+        w.y += matrix.m[row][1] * s;
+        w.z += matrix.m[row][2] * s;
+    }
+    out[0] = d;
+    out[1] = out[2] = w;
 }
 
 VxVector4 rotateBasisVector(const VxVector4& angles, u32 order, u32 kind) {

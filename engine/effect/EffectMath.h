@@ -43,6 +43,15 @@ VxVector4 getBasisVector(u32 kind);
 VxVector4 rotateBasisVector(const VxVector4& angles, u32 order, u32 kind);
 // Rows 0-2 the rotation, row 3 and column 3 (0, 0, 0, 1).
 VxMatrix matrixFromEulerOrder(const VxVector4& angles, u32 order);
+// The unit quaternion (x, y, z, w) of the Euler rotation in the order.
+VxVector4 quaternionFromEuler(const VxVector4& angles, u32 order);
+// An attached light's (or fade axis's) direction from its offset record: a
+// u32 kind word (bits 8-11 the rotation order, bits 12-15 the axis kind)
+// and three Euler angles. out[0] receives the axis turned by the angles,
+// out[1] and out[2] that direction turned by the matrix's rows 0-2; w 0
+// in all three. `bytes` is how many bytes of the record may be read: a
+// shorter record gives the zero direction.
+void updateAttachedLightPosition(VxVector4 out[3], const u8* record, u32 bytes, const VxMatrix& matrix);
 
 // The current slot plus x times (other slot - current slot), w 0.
 VxVector4 lerpRangeVector(const EffectParticle& particle, f32 x);

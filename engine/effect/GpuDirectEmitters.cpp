@@ -26,6 +26,13 @@ void GpuParticleEmitter::setGrid(cDraw*, const GpuParticleGrid& grid) {
     if (mOpen) mFilling.mGrid = grid;
 }
 
+void GpuParticleEmitter::setDrawBlock(cDraw*, const u8* block, u32 bytes) {
+    if (!mOpen) return;
+    const u32 n = block ? (bytes < sizeof mFilling.mDrawBlock ? bytes : u32{sizeof mFilling.mDrawBlock}) : 0u;
+    if (n) std::memcpy(mFilling.mDrawBlock, block, n);
+    mFilling.mDrawBlockSize = n;
+}
+
 void GpuParticleEmitter::submit(cDraw*, u32 blendState, u32 count, u32 drawWord, u32 drawState, u32 sortKey) {
     if (!mOpen) return;
     mOpen = false;

@@ -40,6 +40,9 @@ struct GpuParticleBatch {
     u32 mDrawWord = 0;
     u32 mDrawState = 0;
     u32 mSortKey = 0;
+    // The generator's draw block for this batch (mDrawBlockSize 0: none).
+    u8 mDrawBlock[32] = {};
+    u32 mDrawBlockSize = 0;
 };
 
 class GpuParticleEmitter {
@@ -52,6 +55,9 @@ public:
     // False once the batch holds the capacity.
     bool add(cDraw* draw, const GpuParticleRecord& record);
     void setGrid(cDraw* draw, const GpuParticleGrid& grid);
+    // The open batch's copy of the generator's draw block (at most 32
+    // bytes are kept).
+    void setDrawBlock(cDraw* draw, const u8* block, u32 bytes);
     void submit(cDraw* draw, u32 blendState, u32 count, u32 drawWord, u32 drawState, u32 sortKey);
 
     u32 capacity() const { return mCapacity; }

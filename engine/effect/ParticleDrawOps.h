@@ -51,6 +51,15 @@ void setParticleDrawState(ParticleRecord& p, u32 kind, u32 patternFlags, u32 dra
 
 // Byte-wise blend of a packed colour pair by f (0-256).
 u32 blendParticleColor(const ParticleRecord& p, const u32 colours[2], u32 f);
+// The same for the particles with two colour pairs (mColorA, mColorB).
+template <class Particle>
+u32 blendParticleColorA(const Particle& p, u32 f) {
+    return blendParticleColor(p, p.mColorA, f);
+}
+template <class Particle>
+u32 blendParticleColorB(const Particle& p, u32 f) {
+    return blendParticleColor(p, p.mColorB, f);
+}
 // The particle's vertex value pair by f (0-256).
 s32 blendVertexValue(const ParticleRecord& p, u32 f);
 // Rows 1 and 2 of a three-row vector record, previous (row (bit ^ 1) + 1)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/base/VxBytes.h"
+#include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleView.h"
 #include "engine/math/VxConstants.h"
 
@@ -11,7 +12,11 @@ namespace ParticleFade {
 Settings readSettings(const u8* b) {
     Settings s{};
     s.mFadeFlags = readLE32(b);
-    s.mAxis = {readLEF32(b + 4), readLEF32(b + 8), readLEF32(b + 12), 0.0f};
+    // The axis: the basis axis of the flag word's bits 12-15 turned by the
+    // three angles after it in the rotation order of bits 8-11.
+    VxVector4 axis[3];
+    updateAttachedLightPosition(axis, b, kBlockSize, vxIdentity());
+    s.mAxis = axis[0];
     s.mFadeNearStart = readLEF32(b + 16);
     s.mFadeNearEnd = readLEF32(b + 20);
     s.mFadeFarStart = readLEF32(b + 24);

@@ -32,7 +32,7 @@ constexpr u32 FLAG_FAR_CUT = 1u << 31;
 
 struct Settings {
     u32 mFadeFlags;
-    VxVector4 mAxis;  // w 0
+    VxVector4 mAxis;  // the flag word's basis axis turned by the three angles, w 0
     f32 mFadeNearStart;
     f32 mFadeNearEnd;
     f32 mFadeFarStart;

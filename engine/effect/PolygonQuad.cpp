@@ -54,8 +54,8 @@ const u8* patternEntry(const PolygonParticle& p, const BuildInputs& in) {
 
 }  // namespace
 
-DrawSetup DrawSetup::init(const u8* b) {
-    DrawSetup s{};
+PolygonDrawSetup PolygonDrawSetup::init(const u8* b) {
+    PolygonDrawSetup s{};
     for (u32 k = 0; k < 4; ++k) s.mCornerScale[k] = readLEF32(b + 0x1E0 + 4 * k);
     s.mPivot[0] = static_cast<s32>(readLE32(b + 0x60));
     s.mPivot[1] = static_cast<s32>(readLE32(b + 0x64));
@@ -67,11 +67,11 @@ DrawSetup DrawSetup::init(const u8* b) {
     return s;
 }
 
-u32 blendColor(const PolygonParticle& p, u32 f) { return ParticleDraw::blendParticleColor(p, p.mColor, f); }
-VxVector4 blendDirection(const PolygonParticle& p, f32 t) {
+u32 blendPolygonColor(const PolygonParticle& p, u32 f) { return ParticleDraw::blendParticleColor(p, p.mColor, f); }
+VxVector4 blendPolygonDirection(const PolygonParticle& p, f32 t) {
     return lerp4(p.mDirection[p.previous()], p.mDirection[p.current()], t);
 }
-VxVector4 blendRotation(const PolygonParticle& p, f32 t) {
+VxVector4 blendPolygonRotation(const PolygonParticle& p, f32 t) {
     return lerp4(p.mRotation[p.previous()], p.mRotation[p.current()], t);
 }
 VxVector4 blendScaledAxis(const AxisPolygonParticle& p, f32 t) {
@@ -109,7 +109,8 @@ void textureRect(const PolygonParticle& p, const BuildInputs& in, f32 rect[4], s
     rect[0] = ua, rect[1] = va, rect[2] = ub, rect[3] = vb;
 }
 
-void buildQuad(const PolygonParticle& p, Corner quad[4], const VxMatrix& m, const DrawSetup& s, const BuildInputs& in) {
+void buildQuad(const PolygonParticle& p, PolygonCorner quad[4], const VxMatrix& m, const PolygonDrawSetup& s,
+               const BuildInputs& in) {
     f32 rect[4];
     s16 texSize[2];
     textureRect(p, in, rect, texSize);
@@ -127,7 +128,7 @@ void buildQuad(const PolygonParticle& p, Corner quad[4], const VxMatrix& m, cons
         static_cast<u16>(static_cast<u32>(v0 + static_cast<s32>((s64{v1 - v0} * s64{in.mBlend256}) >> 8)));
     const f32 us[4] = {ua, ub, ua, ub}, vs[4] = {va, va, vb, vb};
     for (u32 k = 0; k < 4; ++k) {
-        Corner& c = quad[k];
+        PolygonCorner& c = quad[k];
         c.mPos[0] = pos[k].x, c.mPos[1] = pos[k].y, c.mPos[2] = pos[k].z;
         c.mColor = s.mQuadColor;
         c.mValue = value;
@@ -148,7 +149,7 @@ void buildQuad(const PolygonParticle& p, Corner quad[4], const VxMatrix& m, cons
     }
 }
 
-bool emitQuad(cPrim* c, s32 k0, const ParticleRecord& p, const Corner quad[4], u32 drawValue, bool lit) {
+bool emitQuad(cPrim* c, s32 k0, const ParticleRecord& p, const PolygonCorner quad[4], u32 drawValue, bool lit) {
     s32 key = k0;
     if (key == 0x7FFF) key = computeDrawDepthKey(c, {quad[0].mPos[0], quad[0].mPos[1], quad[0].mPos[2], 0.0f});
     if (key < 0) return false;
@@ -187,7 +188,7 @@ bool emitQuad(cPrim* c, s32 k0, const ParticleRecord& p, const Corner quad[4], u
     return pushDrawCommands(&c->mTagList, &r, 1) == 0;
 }
 
-u32 writeSubdividedQuad(cPrim* c, const ParticleRecord& p, const Corner quad[4], u32 drawValue, s32 k0, u32 n,
+u32 writeSubdividedQuad(cPrim* c, const ParticleRecord& p, const PolygonCorner quad[4], u32 drawValue, s32 k0, u32 n,
                         bool lit) {
     const f32 s = 1.0f / static_cast<f32>(n + 1);
     auto at = [&](u32 k) { return VxVector4{quad[k].mPos[0], quad[k].mPos[1], quad[k].mPos[2], 0.0f}; };
@@ -195,8 +196,8 @@ u32 writeSubdividedQuad(cPrim* c, const ParticleRecord& p, const Corner quad[4],
     const VxVector4 dTop = vxScale(vxSub(P1, P0), s), dBottom = vxScale(vxSub(P3, P2), s);
     const f32 ua = quad[0].mU, va = quad[0].mV, ub = quad[1].mU, vb = quad[2].mV;
     const f32 du = (ub - ua) * s, dv = (vb - va) * s;
-    Corner cell[4];
-    for (Corner& k : cell) k = quad[0];
+    PolygonCorner cell[4];
+    for (PolygonCorner& k : cell) k = quad[0];
     VxVector4 top = P0, bottom = P2;
     f32 u = ua;
     u32 drawn = 0;

@@ -67,7 +67,7 @@ namespace PolygonQuad {
 // Particle block bytes the polygon family reads.
 constexpr u32 kParamBytes = 0x1F0;
 
-struct DrawSetup {
+struct PolygonDrawSetup {
     f32 mCornerScale[4];
     s32 mPivot[2];
     // Bits 0-3 view-facing kind, 4-7 pivot kind, 8-11 subdivision count,
@@ -76,13 +76,13 @@ struct DrawSetup {
     u32 mSubdivideDistance;  // 0: always subdivided
     u32 mQuadColor;
 
-    static DrawSetup init(const u8* particleBlock);
+    static PolygonDrawSetup init(const u8* particleBlock);
     u32 facing() const { return mQuadFlags & 0xF; }
     u32 pivot() const { return (mQuadFlags >> 4) & 0xF; }
     u32 subdivisions() const { return (mQuadFlags >> 8) & 0xF; }
 };
 
-struct Corner {
+struct PolygonCorner {
     f32 mPos[3];
     u32 mColor;
     u16 mValue;
@@ -94,9 +94,9 @@ struct Corner {
 };
 
 // The blends, previous slot toward current, w 0.
-u32 blendColor(const PolygonParticle& p, u32 f);
-VxVector4 blendDirection(const PolygonParticle& p, f32 t);
-VxVector4 blendRotation(const PolygonParticle& p, f32 t);
+u32 blendPolygonColor(const PolygonParticle& p, u32 f);
+VxVector4 blendPolygonDirection(const PolygonParticle& p, f32 t);
+VxVector4 blendPolygonRotation(const PolygonParticle& p, f32 t);
 VxVector4 blendScaledAxis(const AxisPolygonParticle& p, f32 t);
 VxVector4 blendPosition(const ParticleRecord& p, f32 t);
 
@@ -116,15 +116,16 @@ struct BuildInputs {
 void textureRect(const PolygonParticle& p, const BuildInputs& in, f32 rect[4], s16 texSize[2]);
 // The four corners of one particle's quad under matrix m (rows; row 3 the
 // position).
-void buildQuad(const PolygonParticle& p, Corner quad[4], const VxMatrix& m, const DrawSetup& s, const BuildInputs& in);
+void buildQuad(const PolygonParticle& p, PolygonCorner quad[4], const VxMatrix& m, const PolygonDrawSetup& s,
+               const BuildInputs& in);
 
 // One quad as one primitive: its depth key (k0, or one of its own from
 // corner 0 for 0x7FFF; negative: nothing), 128 bytes of vertices and one
 // draw record. Answers whether it was recorded.
-bool emitQuad(cPrim* c, s32 k0, const ParticleRecord& p, const Corner quad[4], u32 drawValue, bool lit);
+bool emitQuad(cPrim* c, s32 k0, const ParticleRecord& p, const PolygonCorner quad[4], u32 drawValue, bool lit);
 // The quad as an (n + 1) x (n + 1) grid of cells, column by column, each
 // emitted as above; answers the cells recorded.
-u32 writeSubdividedQuad(cPrim* c, const ParticleRecord& p, const Corner quad[4], u32 drawValue, s32 k0, u32 n,
+u32 writeSubdividedQuad(cPrim* c, const ParticleRecord& p, const PolygonCorner quad[4], u32 drawValue, s32 k0, u32 n,
                         bool lit);
 
 }  // namespace PolygonQuad

@@ -244,7 +244,7 @@ bool cParticleGeneratorPrimModel::emitShapeQuad(cPrim* c, const PrimModelParticl
     return emitShapeCell(c, p, q, order, 4, v, textured);
 }
 
-void cParticleGeneratorPrimModel::buildPlaneShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+void cParticleGeneratorPrimModel::buildPlaneCells(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
                                                   const ShapeDrawValues& v, bool textured) {
     ShapeWriter w(*this, c, p, v, textured);
     if (!w.valid()) return;
@@ -339,7 +339,7 @@ void cParticleGeneratorPrimModel::buildBandCells(cPrim* c, const PrimModelPartic
     }
 }
 
-void cParticleGeneratorPrimModel::buildSpheroidShape(cPrim* c, const PrimModelParticle& p, void* work,
+void cParticleGeneratorPrimModel::buildSpheroidCells(cPrim* c, const PrimModelParticle& p, void* work,
                                                      const VxMatrix& m, const ShapeDrawValues& v, bool textured,
                                                      bool projected, const VxVector4* eye) {
     ShapeWriter w(*this, c, p, v, textured);

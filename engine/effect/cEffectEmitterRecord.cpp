@@ -137,7 +137,7 @@ void cEffectEmitterRecord::start() {
         const VxVector4 angles{ranged(m + 0, r(0)), ranged(m + 8, r(1)), ranged(m + 16, r(2)), 0.0f};
         mpMotion->mAngle[0] = mpMotion->mAngle[1] = angles;
         mpMotion->mVelocity = {ranged(m + 24, r(3)), ranged(m + 32, r(4)), ranged(m + 40, r(5)), 0.0f};
-        mQuat = quaternionFromMatrix(matrixFromEulerOrder(angles, rotationOrder()));
+        mQuat = quaternionFromEuler(angles, rotationOrder());
     } else {
         mQuat = quat(b + 48);
     }

@@ -42,10 +42,6 @@ u32 align16(u32 v) { return (v + 15u) & ~15u; }
 // Appear record bytes by appear kind.
 u16 appearStride(u32 kind) { return static_cast<u16>(cParticleManager::envelopeSize(kind)); }
 
-bool isFadeKind(u32 kind) { return kind == 1 || kind == 2 || kind == 5 || kind == 6; }
-bool isCurveKind(u32 kind) { return kind == 7 || kind == 8; }
-bool isTrackKind(u32 kind) { return kind == 3 || kind == 4; }
-
 // Bytes of a block that lie before the body's end.
 bool has(const u8* block, const u8* end, u32 bytes) { return block && end - block >= static_cast<ptrdiff_t>(bytes); }
 
@@ -309,13 +305,11 @@ const u8* cParticleGenerator::fadeBlock() const {
 }
 
 void cParticleGenerator::computeFadeAxis(FadeRecord* r, const u8* block, const VxMatrix& m) {
-    const VxVector4 a = block ? VxVector4{readLEF32(block + 4), readLEF32(block + 8), readLEF32(block + 12), 0.0f}
-                              : VxVector4{0, 0, 0, 0};
-    r->mLocal = a;
-    VxVector4 w{};
-    for (int row = 0; row < 3; ++row) w = vxAdd(w, vxScale(vxRow(m, row), (&a.x)[row]));
-    w.w = 0.0f;
-    r->mWorld[0] = r->mWorld[1] = w;
+    VxVector4 out[3];
+    updateAttachedLightPosition(out, block, block ? kFadeBlockBytes : 0, m);
+    r->mLocal = out[0];
+    r->mWorld[0] = out[1];
+    r->mWorld[1] = out[2];
 }
 
 namespace particle_fade_axes {
@@ -465,14 +459,6 @@ void cParticleGenerator::releaseAllParticles() {
 }
 
 // ---- Random draws ----
-
-f32 cParticleGenerator::randomFloat(u32* counter) const { return ParticleRandomTable::floatAt(++*counter); }
-
-u32 cParticleGenerator::randomInt(u32* counter) const { return ParticleRandomTable::integerAt(++*counter); }
-
-u32 cParticleGenerator::randomPick(u32* counter, u16 base, u16 range) const {
-    return ParticleTrack::rangedU16(base, range, randomInt(counter));
-}
 
 // ---- Emission schedule ----
 
@@ -681,6 +667,12 @@ void cParticleGenerator::resetEmission() {
 
 // ---- Colours and thinning ----
 
+ParticleRecord* cParticleGenerator::pickRandomPattern(ParticleRecord* p) {
+    const u8 base = mpParticleParam[0x16], range = mpParticleParam[0x17];
+    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
+    return p;
+}
+
 u32 cParticleGenerator::pickColorFrom(const u32 range[2]) {
     const u32 low = range[0], high = range[1];
     const u32 mode = mDrawFlags & 0xFF;
@@ -715,226 +707,32 @@ u32 cParticleGenerator::getThinningMask(const cDraw* draw) const {
     return fx->getLodLevel(kind, vxLength3(vxSub(at, eye))) & 3u;
 }
 
-// ---- Appear envelope ----
-
-namespace {
-
-void enterFade(cParticleGenerator::AppearFade* a, bool holdOn) {
-    if (a->mFadeIn > 0) {
-        a->mState = 1;
-        a->mCounter = 0;
-        a->mAlpha = 1.0f / static_cast<f32>(a->mFadeIn + 1);
-    } else if (a->mHold > 0 || (a->mHoldUntilStopped && holdOn)) {
-        a->mState = 2;
-        a->mCounter = a->mHold > 0 ? a->mHold : 1;
-        a->mAlpha = 1.0f;
-    } else {
-        a->mState = 3;
-        a->mCounter = a->mFadeOut > 0 ? a->mFadeOut : 1;
-        a->mAlpha = 1.0f;
-    }
-}
-
-// Without a fade-out the particle keeps this step's alpha and dies on the
-// next one.
-bool startFadeOut(cParticleGenerator::AppearFade* a) {
-    if (a->mFadeOut == 0) {
-        a->mState = 4;
-        return true;
-    }
-    a->mState = 3;
-    a->mCounter = a->mFadeOut;
-    return true;
-}
-
-}  // namespace
-
-void cParticleGenerator::initAppearFade(AppearFade* a) const {
-    const u8* c = mpSubParam;
-    u32* counter = const_cast<u32*>(&mRandomCounter);
-    a->mFadeIn = static_cast<u16>(randomPick(counter, readLE16(c + 0), readLE16(c + 2)));
-    a->mHold = static_cast<u16>(randomPick(counter, readLE16(c + 4), readLE16(c + 6)));
-    a->mFadeOut = static_cast<u16>(randomPick(counter, readLE16(c + 8), readLE16(c + 10)));
-    a->mStopCountdown = readLE16(c + 14);
-    a->mHoldUntilStopped = (mMode & MODE_HOLD) ? 1 : 0;
-    const u32 kind = (mMode >> 12) & 0xF;
-    const bool holdOn = !(mFlags & FLAG_HOLD_OFF);
-    if (kind == 5 || kind == 6) {
-        const u16 delay = static_cast<u16>(randomPick(counter, readLE16(c + 16), readLE16(c + 18)));
-        a->mState = 0;
-        a->mCounter = delay > 0 ? delay : 1;
-        a->mAlpha = 0.0f;
-    } else {
-        enterFade(a, holdOn);
-    }
-}
-
-bool cParticleGenerator::stepAppearFade(AppearFade* a) const {
-    const bool holdOn = (mMode & MODE_HOLD) && !(mFlags & FLAG_HOLD_OFF);
-    if (!holdOn) a->mHoldUntilStopped = 0;
-    if ((mRunFlags & RUN_CUT) && (a->mState == 1 || a->mState == 2)) return startFadeOut(a);
-    switch (a->mState) {
-        case 0:
-            if (--a->mCounter > 0) return true;
-            enterFade(a, holdOn);
-            return true;
-        case 1:
-            ++a->mCounter;
-            if (a->mCounter < a->mFadeIn) {
-                a->mAlpha = static_cast<f32>(a->mCounter + 1) / static_cast<f32>(a->mFadeIn + 1);
-                return true;
-            }
-            a->mAlpha = 1.0f;
-            if (a->mHold > 0 || a->mHoldUntilStopped) {
-                a->mState = 2;
-                a->mCounter = a->mHold > 0 ? a->mHold : 1;
-                return true;
-            }
-            return startFadeOut(a);
-        case 2:
-            if (a->mHoldUntilStopped) return true;
-            if (a->mCounter > 0) --a->mCounter;
-            return a->mCounter > 0 ? true : startFadeOut(a);
-        case 3:
-            if (--a->mCounter == 0) {
-                a->mAlpha = 0.0f;
-                a->mState = 4;
-                return false;
-            }
-            a->mAlpha = static_cast<f32>(a->mCounter) / static_cast<f32>(a->mFadeOut);
-            return true;
-        default: return false;
-    }
-}
-
-void cParticleGenerator::initAppearCurve(AppearCurve* a) const {
-    const u8* c = mpSubParam;
-    u32* counter = const_cast<u32*>(&mRandomCounter);
-    std::memcpy(a->mCurve, c, sizeof a->mCurve);
-    a->mCycle = static_cast<u16>(randomPick(counter, readLE16(c + 32), readLE16(c + 34)));
-    a->mFadeOut = static_cast<u16>(randomPick(counter, readLE16(c + 36), readLE16(c + 38)));
-    a->mState = 2;
-    a->mPhase = 0;
-    a->mCounter = a->mFadeOut;
-    a->mAlpha = ParticleTrack::evaluateFourKeyCurve(a->mCurve, 0.0f);
-}
-
-namespace particle_appear {
-
-// The fade of an appearing particle's alpha: shown (state 2) until its
-// generator stops, then fading out over its fade-out steps (3) to gone (4).
-// False once it is gone (or had no fade-out to play); *factor the share of
-// the alpha the fade leaves.
-template <class Appear>
-bool stepFade(Appear* a, bool stopping, f32* factor) {
-    if (a->mState == 2 && stopping) {
-        if (a->mFadeOut == 0) return false;
-        a->mState = 3;
-        a->mCounter = a->mFadeOut;
-    }
-    if (a->mState == 3) {
-        if (a->mCounter == 0 || --a->mCounter == 0) {
-            a->mState = 4;
-            a->mAlpha = 0.0f;
-            return false;
-        }
-        *factor = static_cast<f32>(a->mCounter) / static_cast<f32>(a->mFadeOut);
-        return true;
-    }
-    return a->mState == 2;
-}
-
-}  // namespace particle_appear
-
-bool cParticleGenerator::stepAppearCurve(AppearCurve* a) const {
-    const bool stopping = (mRunFlags & RUN_CUT) || !(mMode & MODE_HOLD) || (mFlags & FLAG_HOLD_OFF);
-    f32 factor = 1.0f;
-    if (!particle_appear::stepFade(a, stopping, &factor)) return false;
-    ++a->mPhase;
-    const bool loop = readLE32(a->mCurve + 12) != 0;
-    if (loop && a->mCycle && a->mPhase >= a->mCycle) a->mPhase = static_cast<u16>(a->mPhase % a->mCycle);
-    const f32 x = a->mCycle ? static_cast<f32>(a->mPhase) / static_cast<f32>(a->mCycle) : 1.0f;
-    const f32 v = ParticleTrack::evaluateFourKeyCurve(a->mCurve, x) * factor;
-    a->mAlpha = v > 0.0f ? v : 0.0f;
-    return loop || a->mPhase < a->mCycle || a->mAlpha > 0.0f;
-}
-
-void cParticleGenerator::initAppearTrack(const ParticleRecord* p, AppearTrack* a) {
-    const u8* c = mpSubParam;
-    a->mFadeOut = static_cast<u16>(randomPick(&mRandomCounter, readLE16(c + 0), readLE16(c + 2)));
-    a->mCounter = a->mFadeOut;
-    a->mState = 2;
-    a->mReserved = 0;
-    const f32 r = randomFloat(&mRandomCounter);
-    const u8* track = particleTrack(readLE32(c + 4), ParticleTrack::kScalarKey);
-    a->mLive = track && ParticleTrack::isLive(readLE32(track)) ? 1 : 0;
-    const f32 v = track ? ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r) : 0.0f;
-    a->mAlpha = v > 0.0f ? v : 0.0f;
-    a->mInput = a->mLive ? r : a->mAlpha;
-}
-
-bool cParticleGenerator::stepAppearTrack(const ParticleRecord* p, AppearTrack* a) const {
-    const bool stopping = (mRunFlags & RUN_CUT) || !(mMode & MODE_HOLD) || (mFlags & FLAG_HOLD_OFF);
-    f32 factor = 1.0f;
-    if (!particle_appear::stepFade(a, stopping, &factor)) return false;
-    const u8* track = mpSubParam ? particleTrack(readLE32(mpSubParam + 4), ParticleTrack::kScalarKey) : nullptr;
-    const u32 input = track ? selectTrackInput(track, p) : 0;
-    const f32 value = a->mLive && track ? ParticleTrack::evaluateScalarTrack(track, input, a->mInput) : a->mInput;
-    const f32 v = a->mLive || track ? value * factor : 0.0f;
-    a->mAlpha = v > 0.0f ? v : 0.0f;
-    if (!track) return a->mAlpha > 0.0f;
-    // A looping track keeps the particle; otherwise it lives to the last
-    // key's time, then until its alpha is 0.
-    const u32 h = readLE32(track), n = ParticleTrack::keyCount(h);
-    if (h & ParticleTrack::LOOP) return true;
-    const u32 last = n ? readLE32(track + 4 + size_t{n - 1} * ParticleTrack::kScalarKey) : 0;
-    return input < last || a->mAlpha > 0.0f;
-}
-
-f32 cParticleGenerator::initLife(ParticleRecord* p) {
-    f32* appear = appearOf(p);
-    const u32 kind = (mMode >> 12) & 0xF;
-    if (!isFadeKind(kind) && !isCurveKind(kind) && !isTrackKind(kind)) return *appear = 1.0f;
-    if (isFadeKind(kind))
-        initAppearFade(reinterpret_cast<AppearFade*>(appear));
-    else if (isTrackKind(kind))
-        initAppearTrack(p, reinterpret_cast<AppearTrack*>(appear));
-    else
-        initAppearCurve(reinterpret_cast<AppearCurve*>(appear));
-    if (mMode & MODE_SQUARE_APPEAR) *appear *= *appear;
-    return *appear;
-}
-
 ParticleRecord* cParticleGenerator::keepAppearing(ParticleRecord* p, bool alive) {
     if (!alive) return releaseParticle(p);
-    if (mMode & MODE_SQUARE_APPEAR) {
-        f32* alpha = appearOf(p);
-        *alpha *= *alpha;
-    }
     p->mDirFlags |= ParticleRecord::DIR_APPEAR;
     return p->mpNext;
 }
 
+// The passes of the fade, track, delayed fade and curve kinds: each step of
+// a particle's envelope is cParticleManager::updateLife.
 void cParticleGenerator::stepAppearPass12() {
-    for (ParticleRecord* p = mpFirst; p;)
-        p = keepAppearing(p, stepAppearFade(reinterpret_cast<AppearFade*>(appearOf(p))));
+    for (ParticleRecord* p = mpFirst; p;) p = keepAppearing(p, updateLife(p));
 }
 
 void cParticleGenerator::stepAppearPass34() {
-    for (ParticleRecord* p = mpFirst; p;)
-        p = keepAppearing(p, stepAppearTrack(p, reinterpret_cast<AppearTrack*>(appearOf(p))));
+    for (ParticleRecord* p = mpFirst; p;) p = keepAppearing(p, updateLife(p));
 }
 
 void cParticleGenerator::stepAppearPass56() {
     // The delayed fades step like the plain ones once their delay is over.
-    for (ParticleRecord* p = mpFirst; p;)
-        p = keepAppearing(p, stepAppearFade(reinterpret_cast<AppearFade*>(appearOf(p))));
+    for (ParticleRecord* p = mpFirst; p;) p = keepAppearing(p, updateLife(p));
 }
 
 void cParticleGenerator::stepAppearPass78() {
-    for (ParticleRecord* p = mpFirst; p;)
-        p = keepAppearing(p, stepAppearCurve(reinterpret_cast<AppearCurve*>(appearOf(p))));
+    for (ParticleRecord* p = mpFirst; p;) p = keepAppearing(p, updateLife(p));
 }
+
+const u8* cParticleGenerator::lifeTrack(u32 offset) const { return particleTrack(offset, ParticleTrack::kScalarKey); }
 
 s32 cParticleGenerator::remainingLife(const ParticleRecord* p) const {
     return cParticleManager::remainingLife((mMode >> 12) & 0xF, appearOf(p));
@@ -1083,61 +881,6 @@ u32 cParticleGenerator::selectTrackInput(const u8* track, const ParticleRecord* 
     const u32 source = ParticleTrack::inputSource(readLE32(track));
     if (source >= 1 && source <= 4) return trackInput(track);
     return p ? p->mAge : mStepCount;
-}
-
-u32 cParticleGenerator::trackInput(const u8* track) const {
-    switch (ParticleTrack::inputSource(readLE32(track))) {
-        case 2:
-        case 3: return mpEffect ? mpEffect->mTimer : 0;
-        case 4: {
-            const sEffect* fx = sEffect::getInstance();
-            return fx ? fx->getFrameSerial() : 0;
-        }
-        default: return mStepCount;
-    }
-}
-
-u32 cParticleGenerator::trackInputPrevious(const u8* track) const {
-    const u32 input = trackInput(track);
-    return input > 0 ? input - 1 : input;
-}
-
-u32 cParticleGenerator::particleTrackInputPrevious(const u8* track, const ParticleRecord* p) const {
-    const u32 source = ParticleTrack::inputSource(readLE32(track));
-    if (source >= 1 && source <= 4) return trackInputPrevious(track);
-    return p->mAge;
-}
-
-u32 cParticleGenerator::evaluateColorBlended(const u8* track, u32 random) const {
-    const u32 input = trackInputPrevious(track);
-    u32 a = 0, b = 0;
-    ParticleTrack::evaluateColorTrack(&a, track, input, random);
-    ParticleTrack::evaluateColorTrack(&b, track, input + 1, random);
-    const f32 f = std::clamp(mFrameFraction, 0.0f, 1.0f);
-    const s32 k = static_cast<s32>(f * 256.0f);
-    u32 out = 0;
-    for (u32 shift = 0; shift < 32; shift += 8) {
-        const s32 c0 = static_cast<s32>((a >> shift) & 0xFFu), c1 = static_cast<s32>((b >> shift) & 0xFFu);
-        const s32 c = c0 + (((c1 - c0) * k) >> 8);
-        out |= static_cast<u32>(c & 0xFF) << shift;
-    }
-    return out;
-}
-
-f32 cParticleGenerator::evaluateScalarBlended(const u8* track, f32 random) const {
-    const u32 input = trackInputPrevious(track);
-    const f32 a = ParticleTrack::evaluateScalarTrack(track, input, random);
-    const f32 b = ParticleTrack::evaluateScalarTrack(track, input + 1, random);
-    return a + (b - a) * mFrameFraction;
-}
-
-VxVector4 cParticleGenerator::evaluateVectorBlended(const u8* track, const f32 random[3]) const {
-    const u32 input = trackInputPrevious(track);
-    VxVector4 a{}, b{};
-    ParticleTrack::evaluateVectorTrack(&a, track, input, random);
-    ParticleTrack::evaluateVectorTrack(&b, track, input + 1, random);
-    const f32 f = mFrameFraction;
-    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, 0.0f};
 }
 
 const u8* cParticleGenerator::particleTrack(u32 offset, u32 keySize) const {

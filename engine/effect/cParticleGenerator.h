@@ -73,17 +73,14 @@ public:
     static constexpr u32 OPTION_CUT_ON_STOP = 0x1;
     static constexpr u32 OPTION_LOOP = 0x2;
     static constexpr u32 OPTION_FULL_QUALITY = 0x4;
-    // mMode: bits 0-7 kind, 8-11 schedule, 12-15 appear kind, 16-19 motion
-    // kind, 20-23 stage kind, bit 28 hold until stopped, bit 30 square the
-    // appear value.
-    static constexpr u32 MODE_HOLD = 1u << 28;
+    // mMode (cParticleManager): bits 0-7 kind, 8-11 schedule, 12-15 appear
+    // kind, 16-19 motion kind, 20-23 stage kind.
     static constexpr u32 MODE_OWNER_COLOR = 0xFu << 24;
     bool ownerColorHook() const { return (mMode & MODE_OWNER_COLOR) != 0; }
     // The owner's colour hook (uEffect::adjustParticleColors) on the
     // current slot's `count` colours of a particle (colours[slot * count])
     // and its vertex value; at birth the answers go into both slots.
     void adjustOwnerColors(ParticleRecord* p, u32* colours, u32 count, bool birth);
-    static constexpr u32 MODE_SQUARE_APPEAR = 1u << 30;
 
     // What one birth is told: the local offset, the strip fields, a value
     // for the custom motion (the appear value on return) and the fraction
@@ -97,48 +94,6 @@ public:
         f32 mStripParam2;
         f32 mUserValue;
         f32 mSubStep;
-    };
-
-    // Appear record of appear kinds 1, 2, 5 and 6 (fade in, hold, fade out,
-    // with a start delay for 5 and 6).
-    struct AppearFade {
-        f32 mAlpha;
-        u16 mFadeIn;
-        u16 mHold;
-        u16 mFadeOut;
-        u16 mCounter;
-        u16 mStopCountdown;
-        u8 mState;
-        u8 mHoldUntilStopped;
-    };
-
-    // Appear record of appear kinds 3 and 4: the alpha of a scalar track
-    // (block C word 4, an offset from the particle block) at the
-    // particle's input, with a fade-out once the particle stops. mInput is
-    // the random input of a track evaluated every step (mLive), or the value
-    // of one evaluated at birth only.
-    struct AppearTrack {
-        f32 mAlpha;
-        f32 mInput;
-        u16 mFadeOut;
-        u16 mCounter;
-        u8 mState;
-        u8 mLive;
-        u16 mReserved;
-    };
-
-    // Appear record of appear kinds 7 and 8: a four-key curve over a cycle,
-    // with a fade-out once the particle stops.
-    struct AppearCurve {
-        f32 mAlpha;
-        u16 mCounter;
-        u8 mState;
-        u8 mReserved;
-        u16 mFadeOut;
-        u16 mCycle;
-        u16 mPhase;
-        u16 mReserved2;
-        u8 mCurve[32];
     };
 
     cParticleGenerator() = default;
@@ -189,7 +144,9 @@ public:
     }
     // v normalised, w 0; shorter than the float epsilon, as it is.
     static VxVector4 unitOrSame(const VxVector4& v);
-    virtual void frameEnd() {}
+    // The step after the frame's moves, which the effect unit runs for
+    // every live generator once the move passes are done.
+    virtual void postMove() {}
     virtual void draw(cDraw*, u32 /*alpha*/, void* /*work*/) {}
     // The culling tests against viewport i of the camera system (its
     // camera's eye and frustum); a viewport without a camera never sees
@@ -304,8 +261,10 @@ public:
     bool loadDrawFade(const cDraw* draw, ParticleFade::DrawFade* fade) const;
     // The fade switch: bit 0 of the particle block's u16 at +2 (the faded
     // draw variants). With bit 6 as well, the generator's fade axis is
-    // first rebuilt from the fade block and the frame.
+    // first rebuilt from the fade block and the frame (refreshLightPosition,
+    // which also serves alone).
     bool hasFadeSettings();
+    void refreshLightPosition();
     // The generator's fade axis blended from its previous toward its
     // current slot (bit 8 of mStateFlags names the current one) by t, w 0;
     // (0, 0, 1) without a fade axis.
@@ -353,12 +312,6 @@ public:
     // mStateFlags bit 1: the generator's culling test is on; generators
     // that hand their particles on (the filter requests) do so only then.
     static constexpr u32 STATE_CULLING = 1u << 1;
-
-    // Draws: the counter is advanced first.
-    f32 randomFloat(u32* counter) const;
-    u32 randomInt(u32* counter) const;
-    // base + entry mod (range + 1), base for range 0; one draw either way.
-    u32 randomPick(u32* counter, u16 base, u16 range) const;
 
     // A point in or on an analytic shape (kinds 1-3 boxes spread along X, Y
     // or Z, 4-6 cylinders around X, Y or Z, 7 sphere, 8 hemisphere; others
@@ -437,21 +390,28 @@ public:
     cResource* soundResource() const;
     void resetEmission();
 
-    // A colour between or one of the two start colours by the colour-random
-    // mode in the low byte of mDrawFlags.
+    // A colour between or one of the two colours of the start (end) range
+    // by the colour-random mode in the low byte of mDrawFlags.
     u32 pickEmitColor() { return pickColorFrom(mStartColorRange); }
+    u32 pickStartColorB() { return pickColorFrom(mEndColorRange); }
     // The same from any pair of colours.
     u32 pickColorFrom(const u32 range[2]);
+    // The particle's texture pattern: the particle block's base (+0x16), or
+    // the base plus a random draw modulo the range (+0x17) when there is
+    // one. Answers the particle.
+    ParticleRecord* pickRandomPattern(ParticleRecord* p);
     // The alpha byte scaled by the appear value.
     static u32 applyAppearFade(u32 colour, f32 appear);
     // The slot mask a draw skips by distance (0 draws every particle).
     u32 getThinningMask(const cDraw* draw) const;
 
-    // The particle's life envelope by the life (appear) kind: started at
-    // birth (its alpha answered, squared with mode bit 30); the other kinds
-    // keep an alpha of 1. remainingLife: the frames a fade envelope has
-    // left, -1 where there is no end to count to.
-    f32 initLife(ParticleRecord* p);
+    // The life envelope of a particle (cParticleManager's initLife and
+    // updateLife) keeps its record in the pool's appear array; the
+    // generator's stop cuts it (RUN_CUT) and FLAG_HOLD_OFF ends its holds.
+    f32* envelopeOf(const ParticleRecord* p) const override { return appearOf(p); }
+    bool lifeCut() const override { return (mRunFlags & RUN_CUT) != 0; }
+    bool lifeHoldOff() const override { return (mFlags & FLAG_HOLD_OFF) != 0; }
+    const u8* lifeTrack(u32 offset) const override;
     // The appear passes by appear kind (1-2 fades, 3-4 tracks, 5-6 delayed
     // fades, 7-8 curves): every live particle's envelope stepped once; a
     // particle whose time is over is released, a survivor's alpha squared
@@ -463,16 +423,9 @@ public:
     // The particle after an appear step: released when its time is over
     // (answering the one that followed it), else marked as appearing.
     ParticleRecord* keepAppearing(ParticleRecord* p, bool alive);
+    // The frames a fade envelope has left, -1 where there is no end to
+    // count to.
     s32 remainingLife(const ParticleRecord* p) const;
-    // Appear envelope of appear kinds 1, 2, 5 and 6.
-    void initAppearFade(AppearFade* a) const;
-    bool stepAppearFade(AppearFade* a) const;
-    void initAppearCurve(AppearCurve* a) const;
-    bool stepAppearCurve(AppearCurve* a) const;
-    // Appear envelope of appear kinds 3 and 4 (the track's input is the
-    // particle's).
-    void initAppearTrack(const ParticleRecord* p, AppearTrack* a);
-    bool stepAppearTrack(const ParticleRecord* p, AppearTrack* a) const;
 
     // The frame step of the generator: schedule, births, the move and the
     // family's step, then the mark flag; false once the generator has
@@ -743,27 +696,11 @@ public:
     // The track input of a track for a particle (null: the generator's,
     // trackInput).
     u32 selectTrackInput(const u8* track, const ParticleRecord* p) const;
-    // The particle-free input: the generator's, the effect's, its parent's
-    // or the system's clock, the generator's step count for the sources
-    // that would name a particle's age.
-    u32 trackInput(const u8* track) const;
-    // The input of the step before, of the particle-free form
-    // (trackInputPrevious: one less for every clock, which has already
-    // advanced this step) or of the particle form
-    // (particleTrackInputPrevious: one less for the clocks, the same for
-    // the particle's age); selectPrevTrackInput picks by whether a particle
-    // is given. A clock at 0 stays 0.
-    u32 trackInputPrevious(const u8* track) const;
-    u32 particleTrackInputPrevious(const u8* track, const ParticleRecord* p) const;
+    // The input of the step before (cParticleManager's trackInputPrevious
+    // and particleTrackInputPrevious) by whether a particle is given.
     u32 selectPrevTrackInput(const u8* track, const ParticleRecord* p) const {
         return p ? particleTrackInputPrevious(track, p) : trackInputPrevious(track);
     }
-    // A generator track evaluated between the step before and this one:
-    // at the previous step's input and the one after it, blended by the
-    // frame's fraction (colours channel by channel in 1/256 steps).
-    u32 evaluateColorBlended(const u8* track, u32 random) const;
-    f32 evaluateScalarBlended(const u8* track, f32 random) const;
-    VxVector4 evaluateVectorBlended(const u8* track, const f32 random[3]) const;
     // A track of the particle block at its u16/u32 offset field, or null.
     const u8* particleTrack(u32 offset, u32 keySize) const;
     const u8* motionTrack(u32 field, u32 keySize) const;
@@ -1146,10 +1083,8 @@ public:
     // ---- Fields of the particle core ----
     const u8* mpManagerParam = nullptr;
     const u8* mpParticleParam = nullptr;
-    const u8* mpSubParam = nullptr;
     const u8* mpMotionParam = nullptr;
     const u8* mpBodyEnd = nullptr;
-    u32 mMode = 0;
     u32 mRunFlags = RUN_ACTIVE;
     u32 mEmitOptions = 0;
     u16 mMaxCount = 0;
@@ -1175,14 +1110,16 @@ public:
     u32 mMirrorFlags = 0;
     u32 mEmitFlags = 0;
     u32 mDrawFlags = 0;
+    // The two colour ranges (low, high): the start colour, and the end
+    // colour of the families that draw two (a strip's end).
     u32 mStartColorRange[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    u32 mEndColorRange[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
     // Emission schedule.
     u8 mEmitState = 0;
     u16 mEmitTimer = 0;
     s16 mRepeatLeft = 0;
     f32 mRunAccum = 0.0f;
     f32 mPauseAccum = 0.0f;
-    u32 mStepCount = 0;
     u32 mSpawned = 0;
     u32 mCycles = 0;
     // The frame of the step.

@@ -178,11 +178,6 @@ bool cBillboardGeneratorBase::emitParticle(ParticleRecord* record, EmitInfo* inf
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
-void cBillboardGeneratorBase::pickRandomPattern(ParticleRecord* p) {
-    const u8 base = mpParticleParam[0x16], range = mpParticleParam[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
-}
-
 // ---- Step ----
 
 bool cBillboardGeneratorBase::stepParticle(Particle* p) {

@@ -146,9 +146,6 @@ protected:
     // (false ends the particle: its size or extra value ran out).
     void initQuadRow(ParticleRecord* p, f32 (*row)[4], f32* spin, f32* extraSpeed);
     bool stepQuadRow(ParticleRecord* p, f32 (*row)[4], f32* spin, f32 extraSpeed);
-    // The random start pattern of a birth: base + R mod range (range
-    // exclusive) of the particle block's bytes +0x16 and +0x17.
-    void pickRandomPattern(ParticleRecord* p);
     // The fade of a particle at its blended position: one fade for the
     // frame (`frameAlpha`), or the particle's own against its fade axis
     // blended between its two steps (without per-particle records the

@@ -102,7 +102,7 @@ bool cParticleGeneratorBillboardStrip::emitParticle(ParticleRecord* record, Emit
             ParticleTrack::evaluateColorTrack(&p->mBaseColorEnd, track, selectTrackInput(track, p), p->mColorSeedEnd);
             if (ParticleTrack::isLive(readLE32(track))) p->mFlags |= FLAG_END_COLOR_TRACK;
         } else {
-            p->mBaseColorEnd = pickColorFrom(mEndColorRange);
+            p->mBaseColorEnd = pickStartColorB();
         }
         p->mTrailColor[0][1] = p->mTrailColor[1][1] = applyAppearFade(p->mBaseColorEnd, appear);
     } else {

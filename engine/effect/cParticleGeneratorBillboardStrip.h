@@ -92,7 +92,6 @@ public:
     const u8* pointMotionBlock() const;
 
     u8 drawVariantFor(bool faded) const override { return faded ? DRAW_FADED_TRAILS : DRAW_TRAILS; }
-    u32 mEndColorRange[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
 
 protected:
     bool preparePool() override;

@@ -42,14 +42,13 @@ void cParticleGeneratorCustom::update() {
 bool cParticleGeneratorCustom::emitParticle(ParticleRecord* p, EmitInfo* info) {
     if (!cParticleGenerator::emitParticle(p, info)) return false;
     mpEffect->initCustomParticle(this, p, info->mUserValue);
-    const u8 base = mpParticleParam[0x16], range = mpParticleParam[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
+    pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
 bool cParticleGeneratorCustom::stepParticle(ParticleRecord* p) { return mpEffect->stepCustomParticle(this, p); }
 
-void cParticleGeneratorCustom::frameEnd() {
+void cParticleGeneratorCustom::postMove() {
     if (mpParticleParam) mpEffect->moveCustomGenerator(this);
 }
 

@@ -143,13 +143,15 @@ bool cParticleGenerator::hasFadeSettings() {
     if (!mpParticleParam || mpBodyEnd - mpParticleParam < 4) return false;
     const u32 word = readLE16(mpParticleParam + 2);
     if (!(word & 1u)) return false;
-    if (word & 0x40u) {
-        if (const u8* block = fadeBlock()) {
-            mpFadeAxis = &mFadeAxisRecord;
-            computeFadeAxis(mpFadeAxis, block, mScaledMatrix);
-        }
-    }
+    if (word & 0x40u) refreshLightPosition();
     return true;
+}
+
+void cParticleGenerator::refreshLightPosition() {
+    if (const u8* block = fadeBlock()) {
+        mpFadeAxis = &mFadeAxisRecord;
+        computeFadeAxis(mpFadeAxis, block, mScaledMatrix);
+    }
 }
 
 bool cParticleGenerator::loadDrawFade(const cDraw* draw, ParticleFade::DrawFade* fade) const {

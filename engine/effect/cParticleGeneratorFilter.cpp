@@ -239,7 +239,7 @@ cParticleGeneratorFilter::FrameBlend cParticleGeneratorFilter::blendOf(ParticleR
     return b;
 }
 
-void cParticleGeneratorFilter::frameEnd() {
+void cParticleGeneratorFilter::postMove() {
     if (!mpParticleParam || !mpFirst || kind() > BLOOM || !requestsAllowed()) return;
     sEffect* fx = sEffect::getInstance();
     if (!fx) return;

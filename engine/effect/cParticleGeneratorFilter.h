@@ -70,7 +70,7 @@ public:
     void update() override;
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
     // The request pass.
-    void frameEnd() override;
+    void postMove() override;
     void draw(cDraw*, u32, void*) override {}
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
     // The pool's step, then the particles' fade axes.

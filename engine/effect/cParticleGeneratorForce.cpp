@@ -162,7 +162,7 @@ void cParticleGeneratorForce::updateChildGenerator() {
         if (static_cast<Particle*>(p)->mForceKind == KIND_DIRECTION) directionOf(p)->setDirection(moveDirection(p));
 }
 
-void cParticleGeneratorForce::frameEnd() {
+void cParticleGeneratorForce::postMove() {
     if (!mpParticleParam) return;
     const f32 t = mFrameFraction;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {

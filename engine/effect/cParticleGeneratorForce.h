@@ -48,7 +48,7 @@ public:
     // Direction winds: both direction slots follow the direction of motion.
     void updateChildGenerator() override;
     // Every live wind written from its particle.
-    void frameEnd() override;
+    void postMove() override;
     void draw(cDraw*, u32, void*) override {}
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
 

@@ -280,7 +280,7 @@ void cParticleGeneratorLight::writeLight(Particle* p, cUnit* unit) {
     request->mLightSet.clearParts();
 }
 
-void cParticleGeneratorLight::frameEnd() {
+void cParticleGeneratorLight::postMove() {
     if (!mpParticleParam) return;
     for (ParticleRecord* p = mpFirst; p;) {
         cUnit* light = getOrCreateLight(p);

@@ -60,7 +60,7 @@ public:
     // Spot lights: both direction slots follow the direction of motion.
     void updateChildGenerator() override;
     // The light pass: every particle's light made when needed and written.
-    void frameEnd() override;
+    void postMove() override;
     void draw(cDraw*, u32, void*) override {}
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
 

@@ -99,8 +99,7 @@ bool cParticleGeneratorLightShaft::emitParticle(ParticleRecord* record, EmitInfo
     if (hasFadeRecords()) computeFadeAxis(fadeRecordOf(p), fadeBlock(), shaftOrientation(*p));
     if (ownerColorHook()) adjustOwnerColors(p, p->mColor, 1, true);
     if (mDrawType != 55) {
-        const u8 base = P[0x16], range = P[0x17];
-        p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
+        pickRandomPattern(p);
     }
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
@@ -384,7 +383,7 @@ cUnit* cParticleGeneratorLightShaft::getShaftUnit(ParticleRecord* p) {
     return shaft;
 }
 
-void cParticleGeneratorLightShaft::frameEnd() {
+void cParticleGeneratorLightShaft::postMove() {
     if (!mpParticleParam || !unitMode()) return;
     const VxVector4 a = getBasisVector((mDrawFlags >> 20) & 0xF);
     u32 tableSize = 0;

@@ -60,7 +60,7 @@ public:
     void addEmitterMove(const VxVector4& v) override { moveGeneratorAndParticles(v); }
     void updateChildGenerator() override { updateChildAndResetDirections<LightShaftParticle>(); }
     // Unit mode: every particle's unit made when needed and written.
-    void frameEnd() override;
+    void postMove() override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
 

@@ -86,8 +86,8 @@ void cParticleGeneratorLine::drawSegments(cDraw* draw, u32 alpha, void* work, bo
         u32 pa = a;
         if (fading && fade.perParticle()) pa = fade.at(PolygonQuad::blendPosition(p, mFrameFraction), alpha);
         if (pa == 0) continue;
-        const u32 ca = scaleAlpha(ParticleDraw::blendParticleColor(p, p.mColorA, t), pa);
-        const u32 cb = scaleAlpha(ParticleDraw::blendParticleColor(p, p.mColorB, t), pa);
+        const u32 ca = scaleAlpha(ParticleDraw::blendParticleColorA(p, t), pa);
+        const u32 cb = scaleAlpha(ParticleDraw::blendParticleColorB(p, t), pa);
         if ((ca >> 24) == 0 && (cb >> 24) == 0) continue;
         if (count == 0 && mpGpuEmitter->begin(draw) != 0) return;
         const VxVector4* pts = ownPoints(&p);

@@ -558,7 +558,7 @@ bool cParticleGeneratorModel::stepModelParticle(ParticleRecord* record) {
 
 // ---- End of frame ----
 
-void cParticleGeneratorModel::frameEnd() {
+void cParticleGeneratorModel::postMove() {
     if (!mpParticleParam) return;
     if (sceneUnitMode()) {
         for (ParticleRecord* r = mpFirst; r;) {

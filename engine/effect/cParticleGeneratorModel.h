@@ -121,7 +121,7 @@ public:
     // effect's per-particle value hook; with scene units, every particle's
     // model unit (made when it has none) given the particle's place,
     // primitive, colour, transparency, sort value, fog and lights.
-    void frameEnd() override;
+    void postMove() override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
 

@@ -60,8 +60,7 @@ bool cParticleGeneratorPoint::emitParticle(ParticleRecord* record, EmitInfo* inf
     p->mBaseColor = initBaseColor(p, &p->mColorTrackSeed);
     p->mColor[0] = p->mColor[1] =
         ParticleDraw::applyAppearFadeByKind(p->mBaseColor, info->mUserValue, (mMode >> 12) & 0xF);
-    const u8 base = P[0x16], range = P[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
+    pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
@@ -106,7 +105,7 @@ void cParticleGeneratorPoint::drawPoints(cDraw* draw, u32 alpha, bool faded) {
         u32 pa = a;
         if (fading && fade.perParticle()) pa = fade.at(at, alpha);
         if (pa == 0) continue;
-        const u32 c = ParticleDraw::blendParticleColor(p, p.mColor, t);
+        const u32 c = lerpPointColor(p, t);
         const u32 pointAlpha = ((c >> 24) * pa) >> 8;
         if (pointAlpha == 0) continue;
         if (count == 0 && mpGpuEmitter->begin(draw) != 0) {

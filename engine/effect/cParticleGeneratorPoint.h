@@ -7,6 +7,7 @@
 // Steps run on the thread that updates the effect; draw on one draw worker
 // at a time, never during a step.
 
+#include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/cParticlePoolGenerator.h"
 
 class cGpuParticleEmitterPoint;
@@ -27,6 +28,8 @@ public:
         u16 mColorTrackSeed;
         u16 mReserved;
     };
+    // The point's colour between its two copies by f (0-256), byte by byte.
+    static u32 lerpPointColor(const Particle& p, u32 f) { return ParticleDraw::blendParticleColor(p, p.mColor, f); }
 
     ~cParticleGeneratorPoint() override;
 

@@ -17,7 +17,7 @@ VX_DTI_DEFINE(cParticleGeneratorLitePolygon, cParticleGeneratorPolygon, 0);
 VX_DTI_DEFINE(cParticleGeneratorClothPolygon, cParticleGeneratorPolygon, 0);
 VX_DTI_DEFINE(cParticleGeneratorAdhesion, cParticleGeneratorPolygon, 0);
 
-using PolygonQuad::Corner;
+using PolygonQuad::PolygonCorner;
 
 namespace {
 
@@ -164,8 +164,7 @@ bool cParticleGeneratorPolygon::emitPolygon(PolygonParticle* p, EmitInfo* info, 
     p->mScaleY[0] = p->mScaleY[1] = p->mGrowY = 0.0f;
     for (u32 axis = 0; axis < scaleAxes(); ++axis) initScale(p, axis);
     p->mDirection[0] = p->mDirection[1] = moveDirection(p);
-    const u8 base = P[0x16], range = P[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
+    pickRandomPattern(p);
     return true;
 }
 
@@ -337,7 +336,7 @@ void cParticleGeneratorPolygon::drawQuads(cDraw* draw, u32 alpha, bool axis, boo
     cPrim* c = start.mpContext;
     const s32 k0 = start.mDepthKey;
     const u32 mask = start.mMask;
-    PolygonQuad::DrawSetup S = PolygonQuad::DrawSetup::init(P);
+    PolygonQuad::PolygonDrawSetup S = PolygonQuad::PolygonDrawSetup::init(P);
     const PolygonQuad::BuildInputs in = buildInputs();
     const u32 drawValue = readLE32(P + 0x0C);
     const f32 t = mFrameFraction;
@@ -364,11 +363,12 @@ void cParticleGeneratorPolygon::drawQuads(cDraw* draw, u32 alpha, bool axis, boo
             pa = fade.at(pos, alpha, &distance);
             if (pa == 0) continue;
         }
-        u32 colour = PolygonQuad::blendColor(p, mFrameWord);
+        u32 colour = PolygonQuad::blendPolygonColor(p, mFrameWord);
         const u32 alphaByte = (((colour >> 24) * pa) >> 8) & 0xFFu;
         if (alphaByte == 0) continue;
         S.mQuadColor = (colour & 0x00FFFFFFu) | (alphaByte << 24);
-        const VxVector4 rotation = PolygonQuad::blendRotation(p, t), direction = PolygonQuad::blendDirection(p, t);
+        const VxVector4 rotation = PolygonQuad::blendPolygonRotation(p, t),
+                        direction = PolygonQuad::blendPolygonDirection(p, t);
         const f32 size = p.mSize[p.previous()] + (p.mSize[p.current()] - p.mSize[p.previous()]) * t;
         VxMatrix M = axis
             ? buildParticleMatrixA(p.mDirFlags, rotation, direction,
@@ -385,7 +385,7 @@ void cParticleGeneratorPolygon::drawQuads(cDraw* draw, u32 alpha, bool axis, boo
             }
         }
         vxSetRow(M, 3, {pos.x, pos.y, pos.z, 1.0f});
-        Corner quad[4];
+        PolygonCorner quad[4];
         PolygonQuad::buildQuad(p, quad, M, S, in);
         if (n) {
             const u32 whole = distance >= 4294967040.0f ? 0xFFFFFFFFu : static_cast<u32>(distance);

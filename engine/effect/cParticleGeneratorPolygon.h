@@ -203,7 +203,7 @@ public:
     // the particle when it is marked, else its decals' colour, texture
     // rectangle and value refreshed. A particle that can have no unit is
     // released.
-    void frameEnd() override;
+    void postMove() override;
     // The particle's live decal unit, or null.
     uSynchroAdhesion* getAdhesionUnit(const ParticleRecord* p) const;
 

@@ -96,7 +96,7 @@ uSynchroAdhesion* cParticleGeneratorAdhesion::getOrCreateUnit(ParticleRecord* p)
     return unit;
 }
 
-void cParticleGeneratorAdhesion::frameEnd() {
+void cParticleGeneratorAdhesion::postMove() {
     if (!mpParticleParam || !mpEffect) return;
     const u8* P = mpParticleParam;
     const size_t blockBytes = static_cast<size_t>(mpBodyEnd - mpParticleParam);
@@ -134,7 +134,7 @@ void cParticleGeneratorAdhesion::frameEnd() {
         s16 texSize[2];
         PolygonQuad::textureRect(*p, in, v.mRect, texSize);
         const u32 prev = p->previous(), cur = p->current();
-        v.mColor = PolygonQuad::blendColor(*p, mFrameWord);
+        v.mColor = PolygonQuad::blendPolygonColor(*p, mFrameWord);
         v.mScaleX = lerp(p->mScaleX[prev], p->mScaleX[cur], mFrameFraction);
         v.mScaleY = lerp(p->mScaleY[prev], p->mScaleY[cur], mFrameFraction);
         v.mVertexValue = p->mVertexValue[prev] +
@@ -164,8 +164,8 @@ void cParticleGeneratorAdhesion::projectParticle(PolygonParticle* p, uSynchroAdh
     const u32 kind = (mKinds >> 20) & 0xFu;
 
     // Frame, direction and box.
-    const VxMatrix frame =
-        buildParticleMatrixB(p->mDirFlags, PolygonQuad::blendRotation(*p, t), PolygonQuad::blendDirection(*p, t), 1.0f);
+    const VxMatrix frame = buildParticleMatrixB(p->mDirFlags, PolygonQuad::blendPolygonRotation(*p, t),
+                                                PolygonQuad::blendPolygonDirection(*p, t), 1.0f);
     const VxVector4 dir = normalised(scale(turn(getBasisVector(kind), frame), -1.0f));
     const VxVector4 up = normalised(turn(getUpAxis(kind), frame));
     const VxVector4 pos = PolygonQuad::blendPosition(*p, t);

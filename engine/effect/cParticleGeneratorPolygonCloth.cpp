@@ -125,7 +125,8 @@ void cParticleGeneratorClothPolygon::copyNodes(PolygonParticle* p, StrandRecord*
 
 VxMatrix cParticleGeneratorClothPolygon::particleMatrix(const PolygonParticle& p, f32 t) const {
     const f32 size = p.mSize[p.previous()] + (p.mSize[p.current()] - p.mSize[p.previous()]) * t;
-    return buildParticleMatrixB(p.mDirFlags, PolygonQuad::blendRotation(p, t), PolygonQuad::blendDirection(p, t), size);
+    return buildParticleMatrixB(p.mDirFlags, PolygonQuad::blendPolygonRotation(p, t),
+                                PolygonQuad::blendPolygonDirection(p, t), size);
 }
 
 void cParticleGeneratorClothPolygon::fillClothRecord(PolygonParticle* p, StrandRecord* r) {
@@ -492,7 +493,7 @@ void cParticleGeneratorClothPolygon::draw(cDraw* draw, u32 alpha, void* work) {
             }
             if (pa == 0) continue;
         }
-        const u32 colour = PolygonQuad::blendColor(p, mFrameWord);
+        const u32 colour = PolygonQuad::blendPolygonColor(p, mFrameWord);
         const u32 alphaByte = (((colour >> 24) * pa) >> 8) & 0xFFu;
         if (alphaByte == 0) continue;
         params.mColor = (colour & 0x00FFFFFFu) | (alphaByte << 24);

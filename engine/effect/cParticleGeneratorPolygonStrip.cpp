@@ -293,7 +293,7 @@ void cParticleGeneratorPolygonStrip::updateChildGenerator() {
     }
 }
 
-void cParticleGeneratorPolygonStrip::frameEnd() {
+void cParticleGeneratorPolygonStrip::postMove() {
     const f32 t = mFrameFraction;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         auto* p = static_cast<SP*>(r);

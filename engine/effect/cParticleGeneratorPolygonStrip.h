@@ -81,7 +81,7 @@ public:
     void addEmitterMove(const VxVector4& v) override;
     void updateChildGenerator() override;
     // The head blend: slot 0 of the history follows the blended edges.
-    void frameEnd() override;
+    void postMove() override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
 

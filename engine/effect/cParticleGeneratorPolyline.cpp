@@ -252,9 +252,14 @@ bool cParticleGeneratorPolyline::emitParticle(ParticleRecord* record, EmitInfo* 
     return emitPolylineParticle(p, info);
 }
 
-bool cParticleGeneratorPolyline::emitPolylineParticle(PolylineParticle* p, EmitInfo* info) {
+bool cParticleGeneratorLitePolyline::emitParticle(ParticleRecord* record, EmitInfo* info) {
+    if (!cParticleGenerator::emitParticle(record, info)) return false;
+    auto* p = static_cast<PolylineParticle*>(record);
+    return emitLitePolylineParticle(p, info);
+}
+
+bool cParticleGeneratorPolyline::emitLineParticle(PolylineParticle* p, EmitInfo* info, bool isLite) {
     const u8* P = mpParticleParam;
-    const bool isLite = lite();
     copyLineSettings(p);
     ParticlePattern::PatternAnimInit pattern{};
     initPatternAnim(p, &pattern);
@@ -284,7 +289,7 @@ bool cParticleGeneratorPolyline::emitPolylineParticle(PolylineParticle* p, EmitI
             ParticleTrack::evaluateColorTrack(&p->mEndColorRaw, track, selectTrackInput(track, p), p->mEndColorInput);
             if (ParticleTrack::isLive(readLE32(track))) p->mFlags |= PolylineParticle::END_COLOR_TRACK;
         } else {
-            p->mEndColorRaw = pickColorFrom(mEndColorRange);
+            p->mEndColorRaw = pickStartColorB();
         }
         p->mLineColor[0][1] = p->mLineColor[1][1] = applyAppearFade(p->mEndColorRaw, appear);
     } else {
@@ -311,8 +316,7 @@ bool cParticleGeneratorPolyline::emitPolylineParticle(PolylineParticle* p, EmitI
         auto* h = const_cast<VxVector4*>(history(p->mIndex));
         for (u32 i = 0; i < p->mPointCount; ++i) h[i] = at;
     }
-    const u8 base = P[0x16], range = P[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
+    pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
@@ -340,7 +344,12 @@ bool cParticleGeneratorPolyline::stepParticle(ParticleRecord* record) {
     return stepPolylineParticle(p);
 }
 
-bool cParticleGeneratorPolyline::stepPolylineParticle(PolylineParticle* p) {
+bool cParticleGeneratorLitePolyline::stepParticle(ParticleRecord* record) {
+    auto* p = static_cast<PolylineParticle*>(record);
+    return stepLitePolylineParticle(p);
+}
+
+bool cParticleGeneratorPolyline::stepLineParticle(PolylineParticle* p, bool isLite) {
     const u32 cur = p->current(), prev = p->previous();
     if (p->mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE) {
         if (!updatePatternAnim(p, &p->mPatternState, p->mPatternInput)) return false;
@@ -350,7 +359,7 @@ bool cParticleGeneratorPolyline::stepPolylineParticle(PolylineParticle* p) {
         if (f32* s = scrollState(p)) stepUvScroll(s, cur);
     }
     updateVertexValue(p);
-    if (!lite()) {
+    if (!isLite) {
         refreshBaseColor(p, &p->mStartColorRaw, p->mStartColorInput);
         if (p->mFlags & PolylineParticle::END_COLOR_TRACK) {
             if (const u8* track = particleTrack(readLE16(mpParticleParam + 0x1A8), ParticleTrack::kColorKey))
@@ -370,7 +379,7 @@ bool cParticleGeneratorPolyline::stepPolylineParticle(PolylineParticle* p) {
     if ((p->mFlags & (PARTICLE_SIZE_SPEED | PARTICLE_SIZE_TRACK)) && !stepParticleSize(p, 0.0f)) return false;
     const f32 scale = p->mSize[cur] * mSizeScale;
     if (!stepWidth(p, 0, scale)) return false;
-    if (!lite() && ((p->mWidthFade >> 8) & 0xFu)) {
+    if (!isLite && ((p->mWidthFade >> 8) & 0xFu)) {
         if (!stepWidth(p, 1, scale)) return false;
     } else {
         p->mEndWidth[cur] = p->mWidth[cur];
@@ -555,7 +564,7 @@ bool cParticleGeneratorPolyline::stepPointBlock(PolylineParticle* p) {
     return true;
 }
 
-void cParticleGeneratorPolyline::frameEnd() {
+void cParticleGeneratorPolyline::postMove() {
     if (mpFirst && (mRunFlags & RUN_RUNNING) && linkLayout() < 4) buildLinks();
     if (!mpFirst || !(mRunFlags & RUN_RUNNING) || (mMode & 0xFF) != 12 || !mpKernelState) return;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {

@@ -40,7 +40,7 @@ public:
     void addEmitterMove(const VxVector4& v) override;
     // The trail record of trail lines: every particle's position appended
     // to its history.
-    void frameEnd() override;
+    void postMove() override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
 
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
@@ -48,10 +48,12 @@ public:
     // widths and the point block or trail history (the lean form skips the
     // tracks, the end width and the texture scroll); answers whether the
     // particle is drawn.
-    bool emitPolylineParticle(PolylineParticle* p, EmitInfo* info);
-    // One particle's step after the motion pass (both forms); false ends
-    // it.
-    bool stepPolylineParticle(PolylineParticle* p);
+    bool emitPolylineParticle(PolylineParticle* p, EmitInfo* info) { return emitLineParticle(p, info, false); }
+    bool emitLitePolylineParticle(PolylineParticle* p, EmitInfo* info) { return emitLineParticle(p, info, true); }
+    // One particle's step after the motion pass (the full and the lean
+    // form); false ends it.
+    bool stepPolylineParticle(PolylineParticle* p) { return stepLineParticle(p, false); }
+    bool stepLitePolylineParticle(PolylineParticle* p) { return stepLineParticle(p, true); }
     // The body of the draw variant chosen at update; the lean form draws
     // only its two plain bodies (variants 1 and 12).
     void drawPolyline(cDraw* draw, u32 alpha, void* work);
@@ -65,7 +67,6 @@ public:
     static u32 pointBlockSize(u32 points, u32 kind, u32 layout);
     // The draw body chosen at update (0: nothing is drawn).
     u8 mDrawVariant = 0;
-    u32 mEndColorRange[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
     // The entry's flags: bit 17 the alternative point fill (shape lines
     // drop their collapsed end segments).
     u32 mEntryFlags = 0;
@@ -232,6 +233,9 @@ protected:
     u32 lineWord() const;
     void copyLineSettings(PolylineParticle* p) const;
     bool stepParticle(ParticleRecord* record) override;
+    // The birth and the step both forms share.
+    bool emitLineParticle(PolylineParticle* p, EmitInfo* info, bool isLite);
+    bool stepLineParticle(PolylineParticle* p, bool isLite);
     // Width pair: start (0) or end (1) at birth and per step.
     void initWidth(PolylineParticle* p, u32 which, f32 scale);
     bool stepWidth(PolylineParticle* p, u32 which, f32 scale);
@@ -252,7 +256,9 @@ class cParticleGeneratorLitePolyline : public cParticleGeneratorPolyline {
 public:
     void update() override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
+    bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
 
 protected:
     bool preparePool() override;
+    bool stepParticle(ParticleRecord* record) override;
 };

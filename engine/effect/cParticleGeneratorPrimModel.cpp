@@ -334,17 +334,36 @@ void cParticleGeneratorPrimModel::buildShape(cPrim* c, const PrimModelParticle& 
                                              const ShapeDrawValues& v, const VxVector4* eye) {
     switch (mShapeKind) {
         case 0:
+            if (eye)
+                buildUntexturedBandShapeViewFaded(c, p, work, m, v, *eye);
+            else
+                buildUntexturedBandShape(c, p, work, m, v);
+            break;
         case 1:
             if (eye)
-                buildBandShapeViewFaded(c, p, work, m, v, mShapeKind == 1, *eye);
+                buildBandShapeViewFaded(c, p, work, m, v, *eye);
             else
-                buildBandShape(c, p, work, m, v, mShapeKind == 1);
+                buildBandShape(c, p, work, m, v);
             break;
-        case 2: buildSpheroidShape(c, p, work, m, v, false, false, eye); break;
-        case 3: buildSpheroidShape(c, p, work, m, v, true, mShapeVariant != 0, eye); break;
+        case 2:
+            if (eye)
+                buildUntexturedSpheroidShapeViewFaded(c, p, work, m, v, *eye);
+            else
+                buildUntexturedSpheroidShape(c, p, work, m, v);
+            break;
+        case 3:
+            if (mShapeVariant != 0 && eye)
+                buildProjectedSpheroidShapeViewFaded(c, p, work, m, v, *eye);
+            else if (mShapeVariant != 0)
+                buildProjectedSpheroidShape(c, p, work, m, v);
+            else if (eye)
+                buildSpheroidShapeViewFaded(c, p, work, m, v, *eye);
+            else
+                buildSpheroidShape(c, p, work, m, v);
+            break;
         // A plane never fades by view angle.
-        case 4: buildPlaneShape(c, p, work, m, v, false); break;
-        case 5: buildPlaneShape(c, p, work, m, v, true); break;
+        case 4: buildUntexturedPlaneShape(c, p, work, m, v); break;
+        case 5: buildPlaneShape(c, p, work, m, v); break;
         default: break;
     }
 }

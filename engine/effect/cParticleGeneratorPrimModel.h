@@ -103,25 +103,66 @@ public:
                        const ShapeDrawValues& v, bool textured);
     bool emitShapeQuad(cPrim* c, const PrimModelParticle& p, const ShapeCorner q[4], const u8 order[4],
                        const ShapeDrawValues& v, bool textured);
-    // The builders: the plane (kinds 4 and 5), the band (0 and 1) and the
-    // spheroid (2 and 3, projected for the second kind-3 shape); `eye`
-    // (the eye position) selects the view-faded band and spheroid.
-    void buildPlaneShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m, const ShapeDrawValues& v,
-                         bool textured);
-    void buildBandShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m, const ShapeDrawValues& v,
-                        bool textured) {
-        buildBandCells(c, p, work, m, v, textured, nullptr);
+    // The builders of the shape kinds: the plane (4 untextured, 5 with the
+    // pattern rectangle per cell), the band (0 untextured, 1 textured) and
+    // the spheroid (2 untextured, 3 textured, projected along the axis for
+    // the second kind-3 shape). The band and spheroid builders come plain
+    // and faded by the angle between the shape's normal and the view from
+    // the eye (`eye`, the view position).
+    void buildUntexturedPlaneShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+                                   const ShapeDrawValues& v) {
+        buildPlaneCells(c, p, work, m, v, false);
     }
-    // The band faded by the angle between its normal and the view from the
-    // eye (`eye`, the view position).
+    void buildPlaneShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+                         const ShapeDrawValues& v) {
+        buildPlaneCells(c, p, work, m, v, true);
+    }
+    void buildUntexturedBandShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+                                  const ShapeDrawValues& v) {
+        buildBandCells(c, p, work, m, v, false, nullptr);
+    }
+    void buildUntexturedBandShapeViewFaded(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+                                           const ShapeDrawValues& v, const VxVector4& eye) {
+        buildBandCells(c, p, work, m, v, false, &eye);
+    }
+    void buildBandShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m, const ShapeDrawValues& v) {
+        buildBandCells(c, p, work, m, v, true, nullptr);
+    }
     void buildBandShapeViewFaded(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
-                                 const ShapeDrawValues& v, bool textured, const VxVector4& eye) {
-        buildBandCells(c, p, work, m, v, textured, &eye);
+                                 const ShapeDrawValues& v, const VxVector4& eye) {
+        buildBandCells(c, p, work, m, v, true, &eye);
     }
-    // Both band builders: view-faded when `eye` is given.
+    void buildUntexturedSpheroidShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+                                      const ShapeDrawValues& v) {
+        buildSpheroidCells(c, p, work, m, v, false, false, nullptr);
+    }
+    void buildUntexturedSpheroidShapeViewFaded(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+                                               const ShapeDrawValues& v, const VxVector4& eye) {
+        buildSpheroidCells(c, p, work, m, v, false, false, &eye);
+    }
+    void buildSpheroidShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+                            const ShapeDrawValues& v) {
+        buildSpheroidCells(c, p, work, m, v, true, false, nullptr);
+    }
+    void buildSpheroidShapeViewFaded(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+                                     const ShapeDrawValues& v, const VxVector4& eye) {
+        buildSpheroidCells(c, p, work, m, v, true, false, &eye);
+    }
+    void buildProjectedSpheroidShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+                                     const ShapeDrawValues& v) {
+        buildSpheroidCells(c, p, work, m, v, true, true, nullptr);
+    }
+    void buildProjectedSpheroidShapeViewFaded(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+                                              const ShapeDrawValues& v, const VxVector4& eye) {
+        buildSpheroidCells(c, p, work, m, v, true, true, &eye);
+    }
+    // The cells the builders of one shape share: textured or not,
+    // view-faded when `eye` is given.
+    void buildPlaneCells(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m, const ShapeDrawValues& v,
+                         bool textured);
     void buildBandCells(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m, const ShapeDrawValues& v,
                         bool textured, const VxVector4* eye);
-    void buildSpheroidShape(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
+    void buildSpheroidCells(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
                             const ShapeDrawValues& v, bool textured, bool projected, const VxVector4* eye);
 
     u8 mShapeKind = 0;

@@ -165,8 +165,7 @@ bool cParticleGeneratorTexline::emitParticle(ParticleRecord* record, EmitInfo* i
         auto* h = const_cast<VxVector4*>(history(p->mIndex));
         for (u32 i = 0; i < n; ++i) h[i] = at;
     }
-    const u8 base = P[0x16], range = P[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
+    pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
@@ -207,7 +206,7 @@ bool cParticleGeneratorTexline::stepParticle(ParticleRecord* record) {
     return true;
 }
 
-void cParticleGeneratorTexline::frameEnd() {
+void cParticleGeneratorTexline::postMove() {
     if (!mpFirst || !(mRunFlags & RUN_RUNNING) || !trailKind() || !mpTrails) return;
     if ((field(0)[3] >> 4) > 3) return;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
@@ -289,13 +288,13 @@ bool cParticleGeneratorTexline::writeLineRamp(const TexlineParticle& p, TexlineP
     const s64 l0 = p.mLevel[p.previous()], l1 = p.mLevel[p.current()];
     const s64 level = l0 + (((l1 - l0) * static_cast<s64>(blend256)) >> 8);
     const u16 width = static_cast<u16>(level < 0 ? 0 : level > 0xFFFF ? 0xFFFF : level);
-    const u32 a = scaleAlpha(ParticleDraw::blendParticleColor(p, p.mColorA, blend256), alpha);
+    const u32 a = scaleAlpha(ParticleDraw::blendParticleColorA(p, blend256), alpha);
     const u32 mode = p.rampMode();
     if (mode == 0) {
         if ((a >> 24) == 0) return false;
         for (u32 i = 0; i < count; ++i) pts[i].mColor = a;
     } else {
-        const u32 b = scaleAlpha(ParticleDraw::blendParticleColor(p, p.mColorB, blend256), alpha);
+        const u32 b = scaleAlpha(ParticleDraw::blendParticleColorB(p, blend256), alpha);
         if ((a >> 24) == 0 && (b >> 24) == 0) return false;
         const u32 N = p.pointCount();
         // A one-point line has no span to scale the ramp point over.

@@ -71,7 +71,7 @@ public:
     void addEmitterMove(const VxVector4& v) override;
     // The trail record of trail lines: every particle's position appended
     // to its history.
-    void frameEnd() override;
+    void postMove() override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
 

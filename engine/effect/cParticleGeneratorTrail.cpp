@@ -155,8 +155,7 @@ bool cParticleGeneratorTrail::emitParticle(ParticleRecord* record, EmitInfo* inf
     for (u32 i = 0; i < mHistoryLength; ++i) history(p)[i] = {at.x, at.y, at.z, 0.0f};
     p->mJitterScale = pf(0x184);
     pickJitterVelocity(p, {0.0f, 0.0f, 1.0f, 0.0f});
-    const u8 base = P[0x16], range = P[0x17];
-    p->mPattern = range ? static_cast<u8>(base + randomInt(&mRandomCounter) % range) : base;
+    pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
@@ -553,7 +552,7 @@ void cParticleGeneratorTrail::drawTrailVariant(cDraw* draw, u32 alpha, void* wor
         const auto& p = *static_cast<const Particle*>(r);
         const u32 f = faded ? evaluateTrailFade(fade, frameFade, p, mFrameFraction, alpha) : alpha;
         if (f == 0) continue;
-        u32 colour = ParticleDraw::blendParticleColor(p, p.mColor, mFrameWord);
+        u32 colour = lerpParticleColor(p, mFrameWord);
         const u32 A = ((colour >> 24) * f) >> 8;
         if (A == 0) continue;
         colour = withAlpha(colour, A);

@@ -78,6 +78,11 @@ class cParticleGeneratorTrail : public cParticlePoolGenerator {
 public:
     // One trail particle's step: false when it ends.
     bool stepTrailParticle(ParticleRecord* p);
+    // The particle's colour between its two copies by f (0-256), byte by
+    // byte.
+    static u32 lerpParticleColor(const TrailParticle& p, u32 f) {
+        return ParticleDraw::blendParticleColor(p, p.mColor, f);
+    }
     // Particle block bytes the trail reads.
     static constexpr u32 kParamBytes = 0x1B0;
     // Trail state bits above the history length.

@@ -18,6 +18,7 @@
 // system locks its own request table.
 
 #include "engine/core/VxObject.h"
+#include "engine/effect/ParticleRecord.h"
 #include "engine/math/VxVector.h"
 
 class cDraw;
@@ -74,17 +75,142 @@ public:
     static constexpr u32 kDrawSettingField = 0x3E;
     bool copyDrawSettings(u8* out, const u8* source, const u8* block, u32 bytes) const;
 
+    // The manager's own copy of block B's draw block (its u16 offset at
+    // +0x3C; 24 bytes, with the u32 at +28 naming an alpha track when the
+    // block holds 32), which the draws hand on and updateAlphaRange
+    // rewrites. False, with no copy, when block B names none or the block
+    // does not lie inside the `bytes` that may be read.
+    static constexpr u32 kDrawBlockField = 0x3C;
+    static constexpr u32 kDrawBlockBytes = 24;
+    static constexpr u32 kDrawBlockTrackBytes = 32;
+    bool loadDrawBlock(const u8* blockB, u32 bytes);
+    // With an alpha track (an offset from block B): the track at the
+    // previous step's input with random 0 and with random 1.0; the first,
+    // kept to 0-1, becomes the copy's f32 at +8, the second, kept to
+    // [first, 1], its f32 at +12.
+    void updateAlphaRange(const u8* blockB, u32 bytes);
+    const u8* drawBlock() const { return mDrawBlockSize ? mDrawBlock : nullptr; }
+    u8 mDrawBlock[kDrawBlockTrackBytes] = {};
+    u8 mDrawBlockSize = 0;
+
+    // ---- The life envelope ----
+    // mMode: bits 12-15 the life kind, bit 28 hold until stopped, bit 30
+    // square the alpha (the kinds keep their own bits in the rest).
+    static constexpr u32 MODE_HOLD = 1u << 28;
+    static constexpr u32 MODE_SQUARE_APPEAR = 1u << 30;
+    static bool isFadeKind(u32 kind) { return kind == 1 || kind == 2 || kind == 5 || kind == 6; }
+    static bool isCurveKind(u32 kind) { return kind == 7 || kind == 8; }
+    static bool isTrackKind(u32 kind) { return kind == 3 || kind == 4; }
+    // Appear record of appear kinds 1, 2, 5 and 6 (fade in, hold, fade out,
+    // with a start delay for 5 and 6).
+    struct AppearFade {
+        f32 mAlpha;
+        u16 mFadeIn;
+        u16 mHold;
+        u16 mFadeOut;
+        u16 mCounter;
+        u16 mStopCountdown;
+        u8 mState;
+        u8 mHoldUntilStopped;
+    };
+
+    // Appear record of appear kinds 3 and 4: the alpha of a scalar track
+    // (block C word 4, an offset from the particle block) at the
+    // particle's input, with a fade-out once the particle stops. mInput is
+    // the random input of a track evaluated every step (mLive), or the value
+    // of one evaluated at birth only.
+    struct AppearTrack {
+        f32 mAlpha;
+        f32 mInput;
+        u16 mFadeOut;
+        u16 mCounter;
+        u8 mState;
+        u8 mLive;
+        u16 mReserved;
+    };
+
+    // Appear record of appear kinds 7 and 8: a four-key curve over a cycle,
+    // with a fade-out once the particle stops.
+    struct AppearCurve {
+        f32 mAlpha;
+        u16 mCounter;
+        u8 mState;
+        u8 mReserved;
+        u16 mFadeOut;
+        u16 mCycle;
+        u16 mPhase;
+        u16 mReserved2;
+        u8 mCurve[32];
+    };
+
+    // A particle's envelope by the life kind, started (initLife, which
+    // answers the alpha) and stepped once (updateLife, false once the
+    // particle's time is over); the other kinds keep an alpha of 1. The
+    // alpha is squared with MODE_SQUARE_APPEAR after every start and step.
+    f32 initLife(ParticleRecord* p);
+    bool updateLife(ParticleRecord* p);
+    // A particle record made new: serial, flags, age and marks cleared, the
+    // current slot 0 and the previous slot 1, in use; then its envelope
+    // started.
+    void resetParticle(ParticleRecord* p);
+    // The envelope of a record: by default right after the record head.
+    static constexpr size_t kEnvelopeOffset = (sizeof(ParticleRecord) + 15) & ~size_t{15};
+    virtual f32* envelopeOf(const ParticleRecord* p) const;
+    // Envelope of life kinds 1, 2, 5 and 6.
+    void initAppearFade(AppearFade* a) const;
+    bool stepAppearFade(AppearFade* a) const;
+    void initAppearCurve(AppearCurve* a) const;
+    bool stepAppearCurve(AppearCurve* a) const;
+    // Envelope of life kinds 3 and 4 (the track's input is the particle's).
+    void initAppearTrack(const ParticleRecord* p, AppearTrack* a);
+    bool stepAppearTrack(const ParticleRecord* p, AppearTrack* a) const;
+    // What the envelopes ask of the kind: whether a stop cuts the particles
+    // short (the fade-out starts at once: by default flags bit 29), whether
+    // the holds until stopped are ended, and the alpha track at an offset
+    // of block C's word 4 (by default none).
+    virtual bool lifeCut() const { return (mFlags & (1u << 29)) != 0; }
+    virtual bool lifeHoldOff() const { return false; }
+    virtual const u8* lifeTrack(u32) const { return nullptr; }
+    // The type word and block C (the life parameters).
+    u32 mMode = 0;
+    const u8* mpSubParam = nullptr;
+
+    // Draws from the shared random tables: the counter is advanced first.
+    f32 randomFloat(u32* counter) const;
+    u32 randomInt(u32* counter) const;
+    // base + entry mod (range + 1), base for range 0; one draw either way.
+    u32 randomPick(u32* counter, u16 base, u16 range) const;
+
     // Bytes of a particle's life envelope by life kind: 16 for the fade
     // kinds 1-6, 48 for the curve kinds 7 and 8, 4 (the alpha alone) for
     // the others.
     static u32 envelopeSize(u32 lifeKind);
     // Frames a particle of a fade life kind (1, 2, 5, 6) has left by its
-    // envelope (the layout of cParticleGenerator::AppearFade): in the start
+    // envelope (the layout of AppearFade): in the start
     // delay the whole fade, in the fade-in what is left of it and the
     // rest, in the hold the counter and the fade-out, in the fade-out its
     // counter, 0 once dead. -1 for the other kinds and for a particle that
     // holds until it is stopped.
     static s32 remainingLife(u32 lifeKind, const void* envelope);
+
+    // ---- Track inputs ----
+    // The particle-free input of a track by its source: the effect's, its
+    // parent's or the system's clock, the manager's own clock (mStepCount)
+    // for source 1 and for the sources that would name a particle's age.
+    u32 trackInput(const u8* track) const;
+    // The input of the step before, of the particle-free form
+    // (trackInputPrevious: one less for every clock, which has already
+    // advanced this step) or of the particle form
+    // (particleTrackInputPrevious: one less for the clocks, the same for
+    // the particle's age). A clock at 0 stays 0.
+    u32 trackInputPrevious(const u8* track) const;
+    u32 particleTrackInputPrevious(const u8* track, const ParticleRecord* p) const;
+    // A track evaluated between the step before and this one: at the
+    // previous step's input and the one after it, blended by the frame's
+    // fraction (colours channel by channel in 1/256 steps).
+    u32 evaluateColorBlended(const u8* track, u32 random) const;
+    f32 evaluateScalarBlended(const u8* track, f32 random) const;
+    VxVector4 evaluateVectorBlended(const u8* track, const f32 random[3]) const;
 
     // ---- Culling of the manager's emitter ----
     // Culling tests: sphere, box, distance to the viewer.
@@ -113,6 +239,15 @@ public:
     u16 mSeed = 0;
     u32 mRandomBase = 0;
     u32 mRandomCounter = 0;
+    // Steps since the manager started (the clock of track source 1).
+    u32 mStepCount = 0;
+
+private:
+    // A track's input for a particle's envelope (the manager's clocks, or
+    // the particle's age).
+    u32 lifeTrackInput(const u8* track, const ParticleRecord* p) const;
+
+public:
     f32 mFrameFraction = 1.0f;
     u32 mFrameWord = 256;
     s32 mVibrationHandle = -1;

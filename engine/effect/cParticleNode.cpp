@@ -62,10 +62,20 @@ u16 cParticleNode::scaleCapacity(u16 capacity, u32 quality, bool fullQuality) {
     return static_cast<u16>(n ? n : 1);
 }
 
-bool cParticleNode::setupBlocks(const u8* blockA, u32 sizeA, const u8* blockB, u32 sizeB, u32 quality) {
+bool cParticleNode::setupBlocks(const u8* blockA, u32 sizeA, const u8* blockB, u32 sizeB, u32 quality, const u8* blockC,
+                                u32 sizeC, u32 lifeKind) {
     if (!blockA || !blockB || sizeA < kBlockASize || sizeB < kBlockBSize) return false;
+    // The envelope's block C: 20 bytes for the fades, 40 for the curves, 8
+    // for the tracks.
+    u32 life = lifeKind & 0xF;
+    const u32 need = isFadeKind(life) ? 20u : isCurveKind(life) ? 40u : isTrackKind(life) ? 8u : 0u;
+    if (need && (!blockC || sizeC < need)) life = 0;
+    mpSubParam = life ? blockC : nullptr;
+    mMode = (mMode & ~(0xFu << 12)) | (life << 12);
     mpBlockA = blockA;
     mpBlockB = blockB;
+    mBlockBSize = sizeB;
+    loadDrawBlock(blockB, sizeB);
     mQuality = static_cast<u8>(quality);
     const bool full = (readLE32(blockA + A_FLAGS) & 0x4) != 0;
     mCapacity = scaleCapacity(readLE16(blockA + A_CAPACITY), quality, full);
@@ -116,6 +126,8 @@ void cParticleNode::init(u16 seed, u16 textureWidth, const u8* atlas, u32 atlasS
     mRunState = STATE_START;
     mAlpha = 1.0f;
     mAlive = true;
+    mStepCount = 0;
+    loadHold();
     if (!mpBlockB) return;
     loadNodeData();
     // Without an atlas: the whole texture width, one pattern.
@@ -176,16 +188,48 @@ bool cParticleNode::allocate() {
     return mpEmitter != nullptr;
 }
 
+void cParticleNode::loadHold() {
+    // The fades hold until stopped by block C's word 12 bit 0; every other
+    // kind holds.
+    const u32 life = (mMode >> 12) & 0xF;
+    const bool hold = isFadeKind(life) ? (readLE32(mpSubParam + 12) & 1u) != 0 : true;
+    mMode = hold ? (mMode | MODE_HOLD) : (mMode & ~MODE_HOLD);
+}
+
+const u8* cParticleNode::lifeTrack(u32 offset) const {
+    if (!mpBlockB) return nullptr;
+    return ParticleTrack::resolveTrack(mpBlockB, offset, mpBlockB + mBlockBSize, ParticleTrack::kScalarKey);
+}
+
+bool cParticleNode::stepLife() {
+    ParticleRecord* p = workParticle();
+    // The slots flip; the new current position starts as the previous one.
+    p->mBufferSelect =
+        static_cast<u8>(p->mBufferSelect ^ (ParticleRecord::SELECT_CURRENT | ParticleRecord::SELECT_PREVIOUS));
+    p->mPos[p->current()] = p->mPos[p->previous()];
+    p->mPos[p->current()].w = 0.0f;
+    p->mDirFlags = 0;
+    ++p->mAge;
+    const bool alive = updateLife(p);
+    if (alive) p->mDirFlags |= ParticleRecord::DIR_APPEAR;
+    mAlpha = *envelopeOf(p);
+    return alive;
+}
+
 void cParticleNode::restart() {
     mFlags = FLAG_ALIVE;
     mRunState = STATE_START;
     mAlive = true;
     mAlpha = 1.0f;
+    mStepCount = 0;
+    loadHold();
     if (mpBlockB) mRepeatCount = readLE16(mpBlockB + B_REPEAT_COUNT);
     resetRun();
 }
 
 void cParticleNode::stop(bool endHolds) {
+    // Ending the holds lets held particles fade out.
+    if (endHolds) mMode &= ~MODE_HOLD;
     const u32 blockFlags = mpBlockA ? readLE32(mpBlockA + A_FLAGS) : 0;
     if (blockFlags & 0x1) mFlags |= FLAG_FADE_NOW;
     if (!(blockFlags & 0x2) || endHolds) {
@@ -213,6 +257,7 @@ void cParticleNode::prepare(f32 timeScale, f32 emitterScale, const VxMatrix& emi
             for (u32 c = 0; c < 4; ++c) mNodeMatrix.m[r][c] *= s[r];
         mRate *= emitterScale;
     }
+    updateAlphaRange(mpBlockB, mBlockBSize);
     mFlags |= FLAG_PREPARED;
 }
 
@@ -231,11 +276,12 @@ bool cParticleNode::update(u16 startDelay) {
             [[fallthrough]];
         case STATE_BEGIN:
             beginPass();
+            resetParticle(workParticle());
             mRunState = STATE_RUNNING;
             [[fallthrough]];
         case STATE_RUNNING:
         case STATE_STOPPING: {
-            mAlpha = mAlive ? 1.0f : 0.0f;
+            mAlive = stepLife();
             const bool passing = (mNodeFlags & NODE_ENDLESS) || mRepeatsLeft != 0 || mPhase < 1.0f;
             mActive = (mAlive && (mFlags & FLAG_ACTIVE) && passing) ? mCapacity : 0;
             if (!mAlive) stop(false);
@@ -250,6 +296,7 @@ bool cParticleNode::update(u16 startDelay) {
         default: break;
     }
     mFlags &= ~(FLAG_FADE_NOW | (1u << 30));
+    ++mStepCount;
     if (mActive == 0 && (mFlags & FLAG_STOPPING) && (mFlags & 0x4)) {
         mFlags &= ~0x7u;
         return false;
@@ -372,6 +419,7 @@ u32 cParticleNode::draw(cDraw* drawContext, const DrawPass& pass, u32 sortKey) {
     grid.mColumns = mPatternColumns;
     grid.mCount = mPatternCount;
     mpEmitter->setGrid(drawContext, grid);
+    if (const u8* block = drawBlock()) mpEmitter->setDrawBlock(drawContext, block, mDrawBlockSize);
     mpEmitter->submit(drawContext, mBlendState, added, mDrawWord, mDrawState, sortKey);
     return added;
 }

@@ -64,9 +64,14 @@ public:
     // sixteenths, 2 and full quality all), never below 1.
     static u16 scaleCapacity(u16 capacity, u32 quality, bool fullQuality);
 
-    // Binds the node to its blocks; false when either is missing or shorter
-    // than the node reads.
-    bool setupBlocks(const u8* blockA, u32 sizeA, const u8* blockB, u32 sizeB, u32 quality);
+    // Binds the node to its blocks; false when A or B is missing or shorter
+    // than the node reads. Block C holds the life envelope of the life
+    // kind (entry word 2 bits 4-7); a block C shorter than its kind reads
+    // leaves the node without an envelope (kind 0).
+    bool setupBlocks(const u8* blockA, u32 sizeA, const u8* blockB, u32 sizeB, u32 quality, const u8* blockC = nullptr,
+                     u32 sizeC = 0, u32 lifeKind = 0);
+    // The work particle whose envelope is the node's life.
+    ParticleRecord* workParticle() { return reinterpret_cast<ParticleRecord*>(mWorkParticle); }
     // The start of a run: node data from the blocks with the seed's random
     // stream, the pattern grid (from the resource set's atlas when there is
     // one), then the repeat reset.
@@ -106,12 +111,14 @@ public:
     // ---- Fields ----
     const u8* mpBlockA = nullptr;
     const u8* mpBlockB = nullptr;
+    u32 mBlockBSize = 0;
     GpuParticleEmitter* mpEmitter = nullptr;
     const void* mpTextures = nullptr;
     u32 mBlendState = 17;
     u8 mRunState = STATE_START;
     u8 mQuality = 2;
-    bool mAlive = true;  // the node's life envelope
+    bool mAlive = true;  // the work particle's envelope still runs
+    alignas(16) u8 mWorkParticle[kEnvelopeOffset + 48] = {};
 
     VxVector4 mCurves[4][4] = {};
     VxMatrix mNodeMatrix = vxIdentity();
@@ -149,6 +156,15 @@ protected:
     f32 nextRandomFloat();
     u32 nextRandomInt();
     void loadNodeData();
+    // The hold-until-stopped bit of mMode from block C.
+    void loadHold();
+    // The alpha track of the track life kinds: an offset from block B, as
+    // the generators' particle tracks.
+    const u8* lifeTrack(u32 offset) const override;
+    // One frame of the work particle's envelope: slots flipped, age + 1,
+    // the envelope stepped; the node's alpha becomes the envelope's. False
+    // once the envelope has ended.
+    bool stepLife();
     void applyAtlas(const u8* atlas, u32 atlasSize, bool wholeGroup);
 };
 

@@ -754,7 +754,7 @@ void uEffect::updateGeneratorsIdle() {
 
 void uEffect::finishGeneratorsFrame() {
     for (cParticleGenerator* g = mpGenerators; g; g = g->mpNext)
-        if (g->mFlags & cParticleGenerator::FLAG_ALIVE) g->frameEnd();
+        if (g->mFlags & cParticleGenerator::FLAG_ALIVE) g->postMove();
 }
 
 // ---- Events ----

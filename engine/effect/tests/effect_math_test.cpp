@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "engine/base/VxBytes.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleRandomTable.h"
 #include "engine/math/VxConstants.h"
@@ -31,6 +33,50 @@ TEST(EffectMath, BasisVectorsAndEulerMatrices) {
         EXPECT_EQ(m.m[3][3], 1.0f);
         EXPECT_EQ(m.m[0][3], 0.0f);
     }
+}
+
+// An attached light's (or fade axis's) record: the kind word's axis kind
+// (bits 12-15) turned by the three angles in the order of bits 8-11, then
+// by the matrix's rows 0-2 without its translation.
+TEST(EffectMath, AttachedLightDirectionFromItsRecord) {
+    struct Case {
+        const char* name;
+        u32 kind;
+        VxVector4 angles;
+        VxVector4 local;
+    } cases[] = {
+        {"+Z unturned", 0x4000, {0, 0, 0, 0}, {0, 0, 1, 0}},
+        {"+X unturned (kind word 0)", 0x0000, {0, 0, 0, 0}, {1, 0, 0, 0}},
+        {"-Y unturned", 0x3000, {0, 0, 0, 0}, {0, -1, 0, 0}},
+        {"+Z a quarter turn about Y", 0x4000, {0, kVxHalfPi, 0, 0}, {1, 0, 0, 0}},
+        {"an order that turns nothing", 0x4600, {0.5f, 1.0f, 1.5f, 0}, {0, 0, 1, 0}},
+    };
+    VxMatrix m = vxIdentity();
+    m.m[0][0] = 2.0f, m.m[1][1] = 3.0f, m.m[2][2] = 4.0f;
+    m.m[3][0] = 5.0f, m.m[3][1] = 6.0f, m.m[3][2] = 7.0f;
+    for (const Case& c : cases) {
+        u8 record[16];
+        writeLE32(record, c.kind);
+        const f32 a[3] = {c.angles.x, c.angles.y, c.angles.z};
+        std::memcpy(record + 4, a, 12);
+        VxVector4 out[3];
+        updateAttachedLightPosition(out, record, sizeof record, m);
+        EXPECT_NEAR(out[0].x, c.local.x, 1e-6) << c.name;
+        EXPECT_NEAR(out[0].y, c.local.y, 1e-6) << c.name;
+        EXPECT_NEAR(out[0].z, c.local.z, 1e-6) << c.name;
+        EXPECT_EQ(out[0].w, 0.0f) << c.name;
+        for (u32 k = 1; k < 3; ++k) {
+            EXPECT_NEAR(out[k].x, 2.0f * c.local.x, 1e-6) << c.name;
+            EXPECT_NEAR(out[k].y, 3.0f * c.local.y, 1e-6) << c.name;
+            EXPECT_NEAR(out[k].z, 4.0f * c.local.z, 1e-6) << c.name;
+            EXPECT_EQ(out[k].w, 0.0f) << c.name;
+        }
+    }
+    // A record too short for its angles gives no direction at all.
+    u8 shortRecord[8] = {0, 0x40, 0, 0, 0, 0, 0, 0};
+    VxVector4 out[3];
+    updateAttachedLightPosition(out, shortRecord, sizeof shortRecord, m);
+    for (const VxVector4& v : out) EXPECT_EQ(v.x * v.x + v.y * v.y + v.z * v.z, 0.0f);
 }
 
 TEST(EffectMath, ParticleSlots) {

@@ -98,7 +98,7 @@ TEST_F(AdhesionPassTest, OneDecalCoversTheTrianglesUnderTheParticle) {
     EXPECT_EQ(usedItems(*unit), 1u);
     EXPECT_GE(nodes(*unit), 2u);
     const uAdhesion::Item& it = *unit->getItem(unit->mItemCount - 1);
-    EXPECT_EQ(it.mColor, PolygonQuad::blendColor(*p, gen(e)->mFrameWord));
+    EXPECT_EQ(it.mColor, PolygonQuad::blendPolygonColor(*p, gen(e)->mFrameWord));
     EXPECT_EQ(it.mVertexWord, 5);
     EXPECT_NEAR(it.mDirection.y, -1.0f, 1e-5f);  // from the particle straight down
     // Every clipped vertex lies on the floor, within the decal's square.

@@ -28,6 +28,8 @@ using G = cParticleGeneratorClothPolygon;
 constexpr u32 kFadeAt = G::kParamBytes;
 constexpr u32 kStrand = 0x1F0;
 constexpr f32 kQuarterTurn = kVxHalfPi;
+// The fade axis kind +Z (bits 12-15 of the fade flag word), unturned.
+constexpr u32 kAxisPlusZ = 4u << 12;
 
 // A 2 x 3 sheet hanging along -Y with segments of 1 (facing kind +Z, half
 // edge 2, no pre-steps, force A the -Y axis), with a fade block of `flags`
@@ -55,8 +57,7 @@ Bytes clothBlock(u32 flags) {
     if (flags) {
         p[2] |= 1;  // fade settings present: the faded draw
         put16(p, 0x3E, static_cast<u16>(kFadeAt));
-        put32(p, kFadeAt, flags);
-        putF(p, kFadeAt + 12, 1.0f);
+        put32(p, kFadeAt, flags | kAxisPlusZ);
         putF(p, kFadeAt + 36, kQuarterTurn);
         put32(p, kFadeAt + 44, 0x12345678u);
     }

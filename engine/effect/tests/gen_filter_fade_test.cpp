@@ -28,16 +28,13 @@ constexpr f32 kInner = 0.2f, kOuter = 0.8f, kFloor = 0.1f;
 
 // A filter block of the kind with a fade block after it; `flags` is the
 // fade block's flag word (bit 2 a fade per particle, bit 16 both sides,
-// bit 28 keep the smaller side).
-Bytes fadeBlock(u8 kind, u32 flags, VxVector4 axis = {1, 0, 0, 0}) {
+// bit 28 keep the smaller side); its axis is +X (axis kind 0, unturned).
+Bytes fadeBlock(u8 kind, u32 flags) {
     Bytes p(G::kParamBytes + 48);
     putF(p, 0x28, 1.0f);
     p[0x40] = kind;
     put16(p, 0x3E, static_cast<u16>(kFadeAt));
     put32(p, kFadeAt, flags);
-    putF(p, kFadeAt + 4, axis.x);
-    putF(p, kFadeAt + 8, axis.y);
-    putF(p, kFadeAt + 12, axis.z);
     putF(p, kFadeAt + 0x20, kInner);
     putF(p, kFadeAt + 0x24, kOuter);
     putF(p, kFadeAt + 0x28, kFloor);
@@ -78,7 +75,7 @@ protected:
 };
 
 TEST_F(FilterFadeTest, ParticlesKeepTheBlockAxisInTheWorldAndRefreshIt) {
-    uEffect* e = playFilter(fadeBlock(G::BLOOM, kPerParticle, {1, 0, 0, 0}));
+    uEffect* e = playFilter(fadeBlock(G::BLOOM, kPerParticle));
     ASSERT_NE(e, nullptr);
     G* g = gen(e);
     frame(e);
@@ -137,7 +134,7 @@ TEST_F(FilterFadeTest, BlurThatFollowsTheParticleCarriesItsFade) {
         frame(e);
         ASSERT_NE(g->mpFirst, nullptr);
         const VxVector4 axis = setFadeAxis(g, 0.25f);
-        g->frameEnd();
+        g->postMove();
         const auto* q = lastParam<uRadialBlurFilter::Param>(sEffect::FilterGroup::BLUR);
         ASSERT_NE(q, nullptr);
         const bool sides = (c.flags & kSides) != 0;
@@ -166,7 +163,7 @@ TEST_F(FilterFadeTest, ColourBloomAndFollowingRaysCarryTheFade) {
             frame(e);
             ASSERT_NE(g->mpFirst, nullptr);
             const VxVector4 axis = setFadeAxis(g, 0.5f);
-            g->frameEnd();
+            g->postMove();
             if (kind == G::COLOR_CORRECT) {
                 const auto* q = lastParam<uColorCorrectFilter::Param>(sEffect::FilterGroup::COLOR_CORRECT);
                 ASSERT_NE(q, nullptr);

@@ -95,7 +95,7 @@ TEST_F(FilterGenTest, ColourCorrectionStepsFollowTheBlendAmountAndStrength) {
         G* g = gen(e);
         frame(e);
         ASSERT_NE(setParticle(g, {0.2f, 0.4f, 0.6f, 1.0f}, c.strength, {1, 2, 3, 0}), nullptr);
-        g->frameEnd();
+        g->postMove();
         const auto* q = lastParam<uColorCorrectFilter::Param>(sEffect::FilterGroup::COLOR_CORRECT);
         ASSERT_NE(q, nullptr);
         const auto& s0 = q->mCorrectorParam[0];
@@ -143,7 +143,7 @@ TEST_F(FilterGenTest, BlurCentreFollowsTheParticleOnlyInWorldModes) {
         auto* p = setParticle(g, {1, 0.5f, 0.25f, 1}, 1.0f, {5, 6, 7, 0});
         ASSERT_NE(p, nullptr);
         for (auto& r : p->mFilterRange) r[0] = 0.3f, r[1] = 0.4f;
-        g->frameEnd();
+        g->postMove();
         const auto* q = lastParam<uRadialBlurFilter::Param>(sEffect::FilterGroup::BLUR);
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(q->mMode, mode);
@@ -211,7 +211,7 @@ TEST_F(FilterGenTest, RequestHeaderNamesLayersSourceAndTransparency) {
     EXPECT_FLOAT_EQ(h->mIntensity[0], 1.0f);
     // Bloom: the colour premultiplied by its alpha, the particle as centre.
     setParticle(g, {1.0f, 0.5f, 0.2f, 0.5f}, 1.0f, {4, 0, 0, 0});
-    g->frameEnd();
+    g->postMove();
     const auto* q = lastParam<uBloomFilter::Param>(sEffect::FilterGroup::BLOOM);
     ASSERT_NE(q, nullptr);
     EXPECT_FLOAT_EQ(q->mBloomColor.x, 0.5f);
@@ -256,7 +256,7 @@ TEST_F(FilterGenTest, GodRaysFlagsAndStrengthScaledValues) {
     auto* p = setParticle(g, {1, 1, 1, 1}, 0.5f, {0, 3, 0, 0});
     ASSERT_NE(p, nullptr);
     for (f32& s : p->mSize) s = 4.0f;
-    g->frameEnd();
+    g->postMove();
     const auto* q = lastParam<uGodRaysFilter::Param>(sEffect::FilterGroup::GOD_RAYS);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->mode(), 2u);

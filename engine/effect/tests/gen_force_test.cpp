@@ -79,7 +79,7 @@ TEST_F(ForceTest, PointWindTrailsItsParticleByTheBlend) {
     for (f32 t : {0.0f, 0.5f, 1.0f}) {
         SCOPED_TRACE(t);
         gen(e)->mFrameFraction = t;
-        gen(e)->frameEnd();
+        gen(e)->postMove();
         const f32 a = p->mPos[p->previous()].y, c = p->mPos[p->current()].y;
         EXPECT_FLOAT_EQ(w->getPoint().y, a + (c - a) * t);
         EXPECT_EQ(w->getPoint().w, 0.0f);
@@ -141,7 +141,7 @@ TEST_F(ForceTest, LineWindRunsBackAlongThePath) {
     gen(e)->mFrameFraction = 1.0f;
     for (int f = 0; f < 4; ++f) {
         SCOPED_TRACE(p->mAge);
-        gen(e)->frameEnd();
+        gen(e)->postMove();
         EXPECT_FLOAT_EQ(w->getHead().y, p->mPos[p->current()].y);
         // The tail is the place N - 1 steps back, the birth place before.
         if (p->mAge < 2)

@@ -410,7 +410,7 @@ TEST_F(LightShaftGenTest, PerParticleFadeAxesTurnWithTheirShafts) {
         ShaftDesc d;
         d.faded = true;
         Bytes p = withSubBlocks(shaftBlock(d), ParticleFade::FLAG_PER_PARTICLE | ParticleFade::FLAG_ANGLE);
-        putF(p, kFadeAt + 12, 1.0f);  // the axis +Z
+        p[kFadeAt + 1] |= 0x40;  // the axis kind +Z, unturned
         putF(p, kFadeAt + 32, 0.5f);  // full within 0.5 rad, none beyond 1
         putF(p, kFadeAt + 36, 1.0f);
         putF(p, 0x170, k.turnX);
@@ -451,7 +451,7 @@ TEST_F(LightShaftGenTest, FadeRecordsFollowASpinningShaft) {
     ShaftDesc d;
     d.faded = true;
     Bytes p = withSubBlocks(shaftBlock(d), ParticleFade::FLAG_PER_PARTICLE);
-    putF(p, kFadeAt + 12, 1.0f);
+    p[kFadeAt + 1] |= 0x40;  // the axis kind +Z, unturned
     putF(p, 0x188, kVxPi / 2.0f);  // a quarter turn about X each step
     uEffect* e = playBlock(p);
     ASSERT_NE(e, nullptr);

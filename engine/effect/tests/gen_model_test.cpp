@@ -465,7 +465,7 @@ TEST_F(ModelGenTest, FrameEndRefreshesTheDrawValue) {
     MP* m = first(e);
     ASSERT_NE(m, nullptr);
     m->mDrawValue = 9.0f;
-    gen(e)->frameEnd();
+    gen(e)->postMove();
     EXPECT_FLOAT_EQ(m->mDrawValue, 0.25f);
     hide(e);
 }

@@ -141,7 +141,7 @@ TEST_F(PolygonStripTest, ARibbonDrawsOnceTwoPointsAreRecorded) {
     // With two points on record it draws one straight section.
     frame(e);
     showCurrentStep(e);
-    g->frameEnd();
+    g->postMove();
     first(e)->mHistoryCount = 2;
     const std::vector<nPrim::Record> r = drawRecords(g);
     ASSERT_EQ(r.size(), 1u);
@@ -168,7 +168,7 @@ TEST_F(PolygonStripTest, RibbonBindsTheEntryTexture) {
     frame(e);
     showCurrentStep(e);
     G* g = gen(e);
-    g->frameEnd();
+    g->postMove();
     first(e)->mHistoryCount = 2;
     const std::vector<nPrim::Record> r = drawRecords(g);
     ASSERT_EQ(r.size(), 1u);
@@ -199,7 +199,7 @@ TEST_F(PolygonStripTest, SamplesAndColumnsSetTheSections) {
         ASSERT_NE(e, nullptr);
         for (int f = 0; f < 5; ++f) frame(e);
         showCurrentStep(e);
-        gen(e)->frameEnd();
+        gen(e)->postMove();
         ASSERT_EQ(first(e)->mHistoryCount, 4u);
         const std::vector<nPrim::Record> r = drawRecords(gen(e));
         ASSERT_EQ(r.size(), c.sections);

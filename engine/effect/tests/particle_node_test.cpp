@@ -164,6 +164,145 @@ TEST(ParticleNodeTest, StartDelayCountsDownBeforeRunning) {
     EXPECT_NEAR(node.mPhase, -0.5f, 1e-5f);
 }
 
+// The node's life is the envelope of its work particle (life kind 1: fade
+// in, hold, fade out from block C); its alpha is the envelope's and the
+// node stops once the envelope ends.
+TEST(ParticleNodeTest, LifeEnvelopeFadesTheNodeInAndOut) {
+    NodeFixture f(4, 20, 0);
+    std::vector<u8> c(20, 0);
+    putU16(c, 0, 3);  // fade-in 3
+    putU16(c, 8, 2);  // fade-out 2
+    cParticleNode node;
+    ASSERT_TRUE(node.setupBlocks(f.a.data(), static_cast<u32>(f.a.size()), f.b.data(), static_cast<u32>(f.b.size()), 2,
+                                 c.data(), static_cast<u32>(c.size()), 1));
+    node.init(7, 64);
+    ASSERT_TRUE(node.allocate());
+    // Started at 1/4 and stepped in the same frame; then the fade-out.
+    const f32 alphas[] = {0.5f, 0.75f, 1.0f, 0.5f};
+    for (f32 a : alphas) {
+        ASSERT_TRUE(node.update(0));
+        EXPECT_FLOAT_EQ(node.mAlpha, a);
+        EXPECT_EQ(node.mActive, 4u);
+    }
+    EXPECT_FALSE(node.update(0)) << "the envelope has ended";
+    EXPECT_EQ(node.mAlpha, 0.0f);
+    EXPECT_EQ(node.mActive, 0u);
+    EXPECT_EQ(drawn(node), 0u);
+}
+
+TEST(ParticleNodeTest, HeldLifeFadesOnlyOnceTheHoldsEnd) {
+    NodeFixture f(4, 20, 0);
+    f.a[8] |= 0x2;  // a stop without ending the holds waits
+    std::vector<u8> c(20, 0);
+    putU16(c, 8, 2);  // fade-out 2
+    c[12] = 1;  // hold until stopped
+    cParticleNode node;
+    ASSERT_TRUE(node.setupBlocks(f.a.data(), static_cast<u32>(f.a.size()), f.b.data(), static_cast<u32>(f.b.size()), 2,
+                                 c.data(), static_cast<u32>(c.size()), 1));
+    node.init(7, 64);
+    ASSERT_TRUE(node.allocate());
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(node.update(0));
+        EXPECT_FLOAT_EQ(node.mAlpha, 1.0f);
+    }
+    node.stop(true);
+    ASSERT_TRUE(node.update(0));  // the hold ends: the fade-out starts
+    EXPECT_FLOAT_EQ(node.mAlpha, 1.0f);
+    ASSERT_TRUE(node.update(0));
+    EXPECT_FLOAT_EQ(node.mAlpha, 0.5f);
+    EXPECT_FALSE(node.update(0));
+}
+
+// Life kind 3: the alpha of a track (block C word 4, an offset from block
+// B) held until the holds end, then faded out over block C's fade-out.
+TEST(ParticleNodeTest, TrackLifeHoldsItsAlphaThenFadesOut) {
+    NodeFixture f(4, 20, 0);
+    const u32 track = cParticleNode::kBlockBSize;
+    f.b.resize(track + 4 + 12, 0);
+    writeLE32(f.b.data() + track, 1u | (1u << 24));  // one key on the manager clock
+    putF32(f.b, track + 8, 0.5f);
+    std::vector<u8> c(8, 0);
+    putU16(c, 0, 2);  // fade-out 2
+    writeLE32(c.data() + 4, track);
+    cParticleNode node;
+    ASSERT_TRUE(node.setupBlocks(f.a.data(), static_cast<u32>(f.a.size()), f.b.data(), static_cast<u32>(f.b.size()), 2,
+                                 c.data(), static_cast<u32>(c.size()), 3));
+    node.init(7, 64);
+    ASSERT_TRUE(node.allocate());
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(node.update(0));
+        EXPECT_FLOAT_EQ(node.mAlpha, 0.5f);
+    }
+    node.stop(true);
+    ASSERT_TRUE(node.update(0));
+    EXPECT_FLOAT_EQ(node.mAlpha, 0.25f);
+    EXPECT_FALSE(node.update(0));
+}
+
+TEST(ParticleNodeTest, ShortLifeBlockLeavesNoEnvelope) {
+    NodeFixture f(4, 20, 0);
+    std::vector<u8> c(12, 0);  // a fade needs 20 bytes
+    putU16(c, 0, 3);
+    cParticleNode node;
+    ASSERT_TRUE(node.setupBlocks(f.a.data(), static_cast<u32>(f.a.size()), f.b.data(), static_cast<u32>(f.b.size()), 2,
+                                 c.data(), static_cast<u32>(c.size()), 1));
+    node.init(7, 64);
+    ASSERT_TRUE(node.allocate());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(node.update(0));
+        EXPECT_FLOAT_EQ(node.mAlpha, 1.0f);
+    }
+}
+
+// Block B's draw block (u16 offset at 0x3C) goes with every batch; an alpha
+// track named at its +28 rewrites its alpha range (+8, +12) each prepare:
+// the track with random 0 kept to 0-1, with random 1 kept to [low, 1].
+TEST(ParticleNodeTest, DrawBlockAlphaRangeFromItsTrack) {
+    struct Case {
+        f32 base, range;
+        f32 low, high;
+    } cases[] = {{0.25f, 0.5f, 0.25f, 0.75f}, {-0.5f, 2.0f, 0.0f, 1.0f}, {0.8f, -0.6f, 0.8f, 0.8f}};
+    for (const Case& k : cases) {
+        NodeFixture f(4, 20, 0);
+        const u32 block = cParticleNode::kBlockBSize, track = block + 32;
+        f.b.resize(track + 4 + 12, 0);
+        putU16(f.b, 0x3C, static_cast<u16>(block));
+        putF32(f.b, block + 8, 0.1f);
+        putF32(f.b, block + 12, 0.2f);
+        writeLE32(f.b.data() + block + 28, track);
+        writeLE32(f.b.data() + track, 1u | (1u << 24));  // one key, the manager clock
+        putF32(f.b, track + 8, k.base);
+        putF32(f.b, track + 12, k.range);
+        cParticleNode node;
+        f.start(node);
+        node.prepare(1.0f, 1.0f, vxIdentity(), {1, 1, 1, 0}, false);
+        ASSERT_EQ(drawn(node), 0u);  // phase -1: nothing on the path yet
+        for (int i = 0; i < 10; ++i) node.advance(1.0f);
+        ASSERT_GT(drawn(node), 0u);
+        const GpuParticleBatch& b = node.mpEmitter->lastBatch();
+        ASSERT_EQ(b.mDrawBlockSize, 32u);
+        EXPECT_FLOAT_EQ(readLEF32(b.mDrawBlock + 8), k.low) << k.base << " + r x " << k.range;
+        EXPECT_FLOAT_EQ(readLEF32(b.mDrawBlock + 12), k.high) << k.base << " + r x " << k.range;
+        EXPECT_FLOAT_EQ(readLEF32(f.b.data() + block + 8), 0.1f) << "the list's own block is left as it is";
+    }
+    // Without a track the copy keeps the block's range.
+    NodeFixture f(4, 20, 0);
+    const u32 block = cParticleNode::kBlockBSize;
+    f.b.resize(block + 24, 0);
+    putU16(f.b, 0x3C, static_cast<u16>(block));
+    putF32(f.b, block + 8, 0.1f);
+    putF32(f.b, block + 12, 0.2f);
+    cParticleNode node;
+    f.start(node);
+    node.prepare(1.0f, 1.0f, vxIdentity(), {1, 1, 1, 0}, false);
+    for (int i = 0; i < 10; ++i) node.advance(1.0f);
+    ASSERT_GT(drawn(node), 0u);
+    const GpuParticleBatch& b = node.mpEmitter->lastBatch();
+    ASSERT_EQ(b.mDrawBlockSize, 24u);
+    EXPECT_FLOAT_EQ(readLEF32(b.mDrawBlock + 8), 0.1f);
+    EXPECT_FLOAT_EQ(readLEF32(b.mDrawBlock + 12), 0.2f);
+}
+
 TEST(ParticleNodeTest, WhatTheEmitterReceives) {
     NodeFixture f(8, 20, 1);
     f.b[3] = 5;  // draw id

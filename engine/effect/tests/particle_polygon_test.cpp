@@ -14,7 +14,7 @@
 #include "engine/render/primitive/cPrim.h"
 
 using namespace fxtest;
-using PolygonQuad::Corner;
+using PolygonQuad::PolygonCorner;
 
 namespace {
 
@@ -30,8 +30,8 @@ PolygonParticle quadParticle() {
     return p;
 }
 
-PolygonQuad::DrawSetup plainSetup() {
-    PolygonQuad::DrawSetup s{};
+PolygonQuad::PolygonDrawSetup plainSetup() {
+    PolygonQuad::PolygonDrawSetup s{};
     for (f32& c : s.mCornerScale) c = 1.0f;
     s.mQuadColor = 0x80FF0000u;
     return s;
@@ -61,7 +61,7 @@ TEST(PolygonQuadTest, TextureRectangles) {
         if (c.scroll)
             r.p.mUvStateOffset =
                 static_cast<u16>(reinterpret_cast<const u8*>(r.state) - reinterpret_cast<const u8*>(&r.p));
-        Corner q[4];
+        PolygonCorner q[4];
         PolygonQuad::buildQuad(r.p, q, vxIdentity(), plainSetup(), kPlaneZ);
         EXPECT_FLOAT_EQ(q[0].mU, c.ua);
         EXPECT_FLOAT_EQ(q[0].mV, c.va);
@@ -81,7 +81,7 @@ TEST(PolygonQuadTest, CornersValueAndLitVectors) {
     in.mBlend256 = 128;
     in.mLit = true;
     p.mMirrorParity = 1;
-    Corner q[4];
+    PolygonCorner q[4];
     PolygonQuad::buildQuad(p, q, m, plainSetup(), in);
     // Centred, in the XY plane: (-2, 1), (2, 1), (-2, -1), (2, -1) about x 10.
     const f32 xs[4] = {8, 12, 8, 12}, ys[4] = {1, 1, -1, -1};
@@ -97,7 +97,7 @@ TEST(PolygonQuadTest, CornersValueAndLitVectors) {
     // A plane kind without a basis puts every corner on the origin.
     in.mPlaneKind = 9;
     PolygonQuad::buildQuad(p, q, m, plainSetup(), in);
-    for (const Corner& c : q) EXPECT_FLOAT_EQ(c.mPos[0], 10.0f);
+    for (const PolygonCorner& c : q) EXPECT_FLOAT_EQ(c.mPos[0], 10.0f);
     EXPECT_FLOAT_EQ(q[0].mNormal.x, 0.0f);
     EXPECT_FLOAT_EQ(q[0].mTangent.x, 0.0f);  // corners 0 and 1 coincide: unnormalised zero
 }
@@ -117,8 +117,8 @@ protected:
         const cPrimTagList::Layer* top = c->mTagList.getTopLayer();
         return top && i < top->mCount ? &top->mpRecords[i] : nullptr;
     }
-    static Corner corner(f32 x, f32 y, f32 u, f32 v) {
-        Corner k{};
+    static PolygonCorner corner(f32 x, f32 y, f32 u, f32 v) {
+        PolygonCorner k{};
         k.mPos[0] = x, k.mPos[1] = y;
         k.mU = u, k.mV = v;
         k.mColor = 0xFF00FF00u;
@@ -133,7 +133,7 @@ TEST_F(PolygonEmitTest, QuadVerticesAndDrawRecord) {
     ParticleRecord p{};
     p.mPattern = 255;
     p.mDrawState = 6u << 5;
-    Corner q[4] = {corner(0, 0, 1.0f, -0.5f), corner(1, 0, 0, 0), corner(0, 1, 0, 0), corner(1, 1, 0, 0)};
+    PolygonCorner q[4] = {corner(0, 0, 1.0f, -0.5f), corner(1, 0, 0, 0), corner(0, 1, 0, 0), corner(1, 1, 0, 0)};
     q[0].mNormal = {0, 0, 1, 0};
     ASSERT_TRUE(PolygonQuad::emitQuad(c, 0x7FFF, p, q, 5, false));
     // Kind 19 (count 6) when the second draw word has bits 27 and 11; kind 3
@@ -175,7 +175,7 @@ TEST_F(PolygonEmitTest, SubdividedQuadCellsFollowTheBilinearGrid) {
     ASSERT_NE(c, nullptr);
     ParticleRecord p{};
     // A trapezoid: top edge 0..4, bottom edge 1..3.
-    Corner q[4] = {corner(0, 0, 0, 0), corner(4, 0, 1, 0), corner(1, 2, 0, 1), corner(3, 2, 1, 1)};
+    PolygonCorner q[4] = {corner(0, 0, 0, 0), corner(4, 0, 1, 0), corner(1, 2, 0, 1), corner(3, 2, 1, 1)};
     EXPECT_EQ(PolygonQuad::writeSubdividedQuad(c, p, q, 0, 0x7FFF, 1, false), 4u);
     // Column by column, top row first: cell 1 is the lower left one.
     struct Cell {
