@@ -362,4 +362,173 @@ TEST_F(CabinetModes, ARoundAJackpotChallengeClearedAndThePremiumGame) {
     for (int code : cabinet.close()) EXPECT_EQ(code, 0);
 }
 
+// The longer routes through the special games: each starts its own cabinet
+// and runs only when its switch asks for it.
+class CabinetRoutes : public CabinetModes {
+protected:
+    // The cabinet up and linked, the center in its normal game.
+    void startLinked() {
+        std::string why;
+        mUp = cabinet.start(&why);
+        ASSERT_TRUE(mUp) << why;
+        mStarted = std::chrono::steady_clock::now();
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] {
+                if (count(log(0), " linked\n") != 3) return false;
+                for (uint32_t n = 1; n <= 3; ++n)
+                    if (log(n).find("sQelSystem: stations " + std::to_string(2 * n - 2) + " and " +
+                                    std::to_string(2 * n - 1) + " running") == std::string::npos)
+                        return false;
+                return true;
+            },
+            600000))
+            << log(0) << log(1);
+        ASSERT_NE(waitFor(0, kGame + "normal\n", 0, 600000), std::string::npos) << trace();
+        note("linked, the center plays its normal game");
+    }
+
+    // The balls of the game the center's log names at `at` (it has just
+    // begun): seven into pockets no ball of the game has lit yet, then one
+    // into the second of them again (the first ball lights no pocket), which
+    // ends a normal game at its eighth ball. The wheel's stop sequence at a
+    // game's end waits for good after a game that ended before its seventh
+    // ball (the centre pocket), which a game of random balls does more often
+    // than not, and the routes play many games. A battle (the sea battle,
+    // the boss battle) gets all eighteen pockets before the repeat: every
+    // ball an attack, enough to win it.
+    void scriptGame(size_t at) {
+        const std::string text = log(0);
+        const bool battle = text.compare(at, kGame.size() + 10, kGame + "emergency\n") == 0 ||
+            text.compare(at, kGame.size() + 5, kGame + "boss\n") == 0;
+        const uint32_t distinct = battle ? 18 : 7;
+        const uint32_t first = (mGames++ * 7) % 18;
+        std::string balls = "balls";
+        for (uint32_t k = 0; k <= distinct; ++k) balls += " " + std::to_string((first + (k == distinct ? 1 : k)) % 18);
+        const std::string answer = cabinet.boards().command(balls);
+        EXPECT_EQ(answer.rfind("ok: " + std::to_string(distinct + 1) + " balls", 0), 0u) << answer;
+        if (answer.find(", " + std::to_string(distinct + 1) + " waiting") == std::string::npos)
+            note("balls left from the game before: " + answer);
+    }
+
+    // The last value a station's log gives in its lines "station STn: WHAT
+    // value", -1 before the first.
+    long lastValue(uint32_t satellite, uint32_t station, const std::string& what) {
+        const std::string text = log(satellite);
+        const std::string head = "station ST" + std::to_string(station + 1) + ": " + what + " ";
+        const size_t at = text.rfind(head);
+        if (at == std::string::npos) return -1;
+        return strtol(text.c_str() + at + head.size(), nullptr, 10);
+    }
+
+    // The operator gives a seat ten dice on its test mode's service page
+    // (test button, MAINTENANCE MENU, SERVICE MENU, SERVICE SAIKORO STOCK
+    // SETTING, "SAIKORO STOCK +1" until the page's limit of ten), then
+    // closes the pages and the test mode.
+    void serviceDice(uint32_t satellite, uint32_t seat) {
+        const uint32_t station = 2 * (satellite - 1) + seat;
+        for (const char* button : {"test", "down", "down", "down", "down", "test", "down", "down", "down", "down",
+                                   "test", "down", "down", "test", "down"})
+            ASSERT_NO_FATAL_FAILURE(press(satellite, seat, button));
+        // Each press adds one die; at ten the row is shut and the cursor
+        // goes back to RETURN, which one more press would take.
+        for (int i = 0; i < 10 && lastValue(satellite, station, "dice stock") < 10; ++i)
+            ASSERT_NO_FATAL_FAILURE(press(satellite, seat, "test"));
+        EXPECT_EQ(lastValue(satellite, station, "dice stock"), 10) << programtest::tailOf(log(satellite), 40);
+        for (const char* button : {"cancel", "cancel", "cancel", "cancel"})
+            ASSERT_NO_FATAL_FAILURE(press(satellite, seat, button));
+    }
+
+    // No program logged a resource it did not find or load, and every
+    // seat's ledger agrees with its medals in and with the center's records.
+    void finish() {
+        note(trace());
+        for (uint32_t p = 0; p <= 3; ++p) EXPECT_EQ(missing(p), "") << "program " << p;
+        for (uint32_t n = 1; n <= 3; ++n)
+            for (uint32_t seat = 0; seat < 2; ++seat) {
+                const uint32_t st = 2 * (n - 1) + seat;
+                SCOPED_TRACE("ST" + std::to_string(st + 1));
+                long in = 0, credit = 0;
+                std::string disagreement;
+                EXPECT_TRUE(programtest::walkLedger(log(n), int(n), int(seat), &in, &credit, &disagreement))
+                    << disagreement;
+                EXPECT_EQ(in, mMedalsIn[st]);
+                EXPECT_GE(credit, 0);
+                soak::CenterCredits center;
+                std::string why = "not read";
+                EXPECT_TRUE(testing_wait::eventually([&] {
+                    return soak::SoakCenterRecord::read(cabinet.dir().path("center/resource/backup.bin"), &center,
+                                                        &why) &&
+                        center.credit[st] == uint32_t(credit) && center.medalsIn[st] == uint32_t(in);
+                })) << why
+                    << ": the center holds credit " << center.credit[st] << " and " << center.medalsIn[st]
+                    << " medals in, the satellite " << credit << " and " << in;
+            }
+        for (int code : cabinet.close()) EXPECT_EQ(code, 0);
+    }
+
+    uint32_t mGames = 0;  // the games scripted so far
+};
+
+// Round after round with three stations betting until the center has
+// played long enough to permit its emergency: the sea battle comes after a
+// normal game and runs to its end, and a won sea battle hands its boss on
+// to the lucky challenge, which runs to its end too.
+TEST_F(CabinetRoutes, RoundAfterRoundToTheSeaBattle) {
+    if (const char* asked = getenv("QEL_CABINET_EMERGENCY"); !asked || std::strcmp(asked, "1") != 0)
+        GTEST_SKIP() << "QEL_CABINET_EMERGENCY=1 runs the session to the emergency";
+    ASSERT_NO_FATAL_FAILURE(startLinked());
+    scriptGame(log(0).rfind(kGame));
+    for (const Insert& in : kInserts) insert(in);
+    const std::string emergency = kGame + "emergency\n";
+    while (log(0).find(emergency) == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now() - mStarted, std::chrono::seconds(3 * kEmergencySeconds)) << trace();
+        const size_t last = log(0).rfind(kGame);
+        for (uint32_t n = 1; n <= 3; ++n) EXPECT_TRUE(bet(n)) << "satellite " << n << "\n" << trace();
+        const size_t next = waitFor(0, kGame, last + 1, kGameMs);
+        ASSERT_NE(next, std::string::npos) << trace();
+        scriptGame(next);
+        note(trace());
+    }
+    size_t at = log(0).find(emergency);
+    note("the emergency");
+    ASSERT_NE((at = waitFor(0, kGame, at + 1, kGameMs)), std::string::npos) << trace();
+    if (log(0).compare(at, kGame.size() + 6, kGame + "lucky\n") == 0) {
+        note("the lucky challenge");
+        ASSERT_NE(waitFor(0, kGame, at + 1, kGameMs), std::string::npos) << trace();
+    }
+    finish();
+}
+
+// An operator gives ST1 ten dice on its service page whenever its stock is
+// spent, and its player bets round after round: at every round's start the
+// station throws its dice, its piece walks the board's hundred squares and
+// meets the fortresses on the way, and once it stands on the goal the
+// center's next game is the boss battle, which runs to its end.
+TEST_F(CabinetRoutes, ServiceDiceToTheGoalAndTheBossBattle) {
+    if (const char* asked = getenv("QEL_CABINET_BOSS"); !asked || std::strcmp(asked, "1") != 0)
+        GTEST_SKIP() << "QEL_CABINET_BOSS=1 runs the session to the boss battle";
+    ASSERT_NO_FATAL_FAILURE(startLinked());
+    scriptGame(log(0).rfind(kGame));
+    insert(kInserts[0]);
+    const std::string boss = kGame + "boss\n";
+    while (log(0).find(boss) == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now() - mStarted, std::chrono::seconds(2 * kEmergencySeconds)) << trace();
+        const size_t last = log(0).rfind(kGame);
+        if (lastValue(1, 0, "dice stock") <= 0 && lastValue(1, 0, "dice square") < 99) {
+            ASSERT_NO_FATAL_FAILURE(serviceDice(1, 0));
+            note("ten service dice at ST1");
+        }
+        EXPECT_TRUE(bet(1)) << trace();
+        const size_t next = waitFor(0, kGame, last + 1, kGameMs);
+        ASSERT_NE(next, std::string::npos) << trace();
+        scriptGame(next);
+        note("ST1 on square " + std::to_string(lastValue(1, 0, "dice square")) + " with " +
+             std::to_string(lastValue(1, 0, "dice stock")) + " dice; " + trace());
+    }
+    size_t at = log(0).find(boss);
+    note("the boss battle");
+    ASSERT_NE((at = waitFor(0, kGame, at + 1, kGameMs)), std::string::npos) << trace();
+    finish();
+}
+
 }  // namespace cabinet_modes_test
