@@ -366,12 +366,17 @@ TEST_F(CabinetModes, ARoundAJackpotChallengeClearedAndThePremiumGame) {
 // and runs only when its switch asks for it.
 class CabinetRoutes : public CabinetModes {
 protected:
-    // The cabinet up and linked, the center in its normal game.
+    // The cabinet up and linked, the center in its normal game. The balls
+    // of its first two games are queued before they can launch: the first
+    // game starts as the stations link, before any medals are in, and
+    // launches its balls at once.
     void startLinked() {
         std::string why;
         mUp = cabinet.start(&why);
         ASSERT_TRUE(mUp) << why;
         mStarted = std::chrono::steady_clock::now();
+        scriptGame();
+        scriptGame();
         ASSERT_TRUE(testing_wait::eventually(
             [&] {
                 if (count(log(0), " linked\n") != 3) return false;
@@ -532,8 +537,6 @@ TEST_F(CabinetRoutes, RoundAfterRoundToTheSeaBattle) {
     if (const char* asked = getenv("QEL_CABINET_EMERGENCY"); !asked || std::strcmp(asked, "1") != 0)
         GTEST_SKIP() << "QEL_CABINET_EMERGENCY=1 runs the session to the emergency";
     ASSERT_NO_FATAL_FAILURE(startLinked());
-    scriptGame();
-    scriptGame();
     for (const Insert& in : kInserts) insert(in);
     const std::string emergency = kGame + "emergency\n";
     while (log(0).find(emergency) == std::string::npos) {
@@ -562,8 +565,6 @@ TEST_F(CabinetRoutes, ServiceDiceToTheGoalAndTheBossBattle) {
     if (const char* asked = getenv("QEL_CABINET_BOSS"); !asked || std::strcmp(asked, "1") != 0)
         GTEST_SKIP() << "QEL_CABINET_BOSS=1 runs the session to the boss battle";
     ASSERT_NO_FATAL_FAILURE(startLinked());
-    scriptGame();
-    scriptGame();
     insert(kInserts[0]);
     const std::string boss = kGame + "boss\n";
     while (log(0).find(boss) == std::string::npos) {
