@@ -362,4 +362,227 @@ TEST_F(CabinetModes, ARoundAJackpotChallengeClearedAndThePremiumGame) {
     for (int code : cabinet.close()) EXPECT_EQ(code, 0);
 }
 
+// The longer routes through the special games: each starts its own cabinet
+// and runs only when its switch asks for it.
+class CabinetRoutes : public CabinetModes {
+protected:
+    // The cabinet up and linked, the center in its normal game. The balls
+    // of its first two games are queued before they can launch: the first
+    // game starts as the stations link, before any medals are in, and
+    // launches its balls at once.
+    void startLinked() {
+        std::string why;
+        mUp = cabinet.start(&why);
+        ASSERT_TRUE(mUp) << why;
+        mStarted = std::chrono::steady_clock::now();
+        scriptGame();
+        scriptGame();
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] {
+                if (count(log(0), " linked\n") != 3) return false;
+                for (uint32_t n = 1; n <= 3; ++n)
+                    if (log(n).find("sQelSystem: stations " + std::to_string(2 * n - 2) + " and " +
+                                    std::to_string(2 * n - 1) + " running") == std::string::npos)
+                        return false;
+                return true;
+            },
+            600000))
+            << log(0) << log(1);
+        ASSERT_NE(waitFor(0, kGame + "normal\n", 0, 600000), std::string::npos) << trace();
+        note("linked, the center plays its normal game");
+    }
+
+    // The balls of the center's games, queued a game ahead: seven into
+    // pockets no ball of the game has lit yet, then one into the second of
+    // them again (the first ball lights no pocket), which ends a normal game
+    // at its eighth ball, so that every game takes its own eight. The
+    // wheel's stop sequence at a game's end waits for good after a game that
+    // ended before its seventh ball (the centre pocket), which a game of
+    // random balls does more often than not, and the routes play many games.
+    // The balls of a battle (the sea battle, the boss battle) are its own:
+    // whatever is left of the script, then drawn.
+    void scriptGame() {
+        const uint32_t first = (mGames++ * 7) % 18;
+        std::string balls = "balls";
+        for (uint32_t k = 0; k <= 7; ++k) balls += " " + std::to_string((first + (k == 7 ? 1 : k)) % 18);
+        const std::string answer = cabinet.boards().command(balls);
+        EXPECT_EQ(answer.rfind("ok: 8 balls", 0), 0u) << answer;
+    }
+
+    // The center's next game after the one its log names at `last`, the
+    // satellites' logs kept up meanwhile (cabinet_modes_logs/ shows them as
+    // they come) and attended; a new game's balls are queued for the game
+    // after it.
+    size_t nextGame(size_t last) {
+        size_t at = std::string::npos;
+        testing_wait::eventually(
+            [&] {
+                for (uint32_t p = 1; p <= 3; ++p) log(p);
+                attend();
+                return (at = log(0).find(kGame, last + 1)) != std::string::npos;
+            },
+            kGameMs, std::chrono::milliseconds(200));
+        if (at != std::string::npos) scriptGame();
+        return at;
+    }
+
+    // A satellite whose mechanics board has latched its communication error
+    // (on a machine too loaded to let the board answer in time) holds its
+    // stations until it starts again: it is started again, as an attendant
+    // would, and its log so far kept beside the new one. Its seats' ledgers
+    // then start from the credit the center gives back, which the walk
+    // does not follow: finish() leaves them out.
+    void attend() {
+        for (uint32_t n = 1; n <= 3; ++n) {
+            if (cabinet.current(n).text().find("mechanics board: communication error") == std::string::npos) continue;
+            log(n);
+            const std::string file = "cabinet_modes_logs/" + std::string(kNames[n]) + ".log";
+            std::rename(file.c_str(), (file + "." + std::to_string(cabinet.runs(n).size())).c_str());
+            note(std::string(kNames[n]) + ": its board's communication error; started again");
+            mRestarted[n] = true;
+            mKept[n] = 0;
+            EXPECT_TRUE(cabinet.restart(n)) << kNames[n];
+        }
+    }
+
+    // A bet on the middle slot at the first seat of the satellite, as
+    // bet() places it, with the cabinet attended meanwhile.
+    bool attendedBet(uint32_t satellite) {
+        const std::string name = "ST" + std::to_string(2 * (satellite - 1) + 1);
+        const std::string betLine = "station " + name + ": bet ";
+        const std::string game = "station " + name + ": game ";
+        size_t before = count(log(satellite), betLine);
+        size_t runs = cabinet.runs(satellite).size();
+        return testing_wait::eventually(
+            [&] {
+                attend();
+                const std::string text = log(satellite);
+                if (cabinet.runs(satellite).size() != runs) before = 0, runs = cabinet.runs(satellite).size();
+                if (count(text, betLine) > before) return true;
+                const size_t at = text.rfind(game);
+                if (at == std::string::npos || text.compare(at + game.size(), 5, "main\n") != 0) return false;
+                return touch(satellite, name, platform::automation::TOUCH_DOWN, kBetX100, kBetY100) &&
+                    satelliteFrames(satellite, name, 3) &&
+                    touch(satellite, name, platform::automation::TOUCH_UP, kBetX100, kBetY100) &&
+                    satelliteFrames(satellite, name, 10) && count(log(satellite), betLine) > before;
+            },
+            kGameMs, std::chrono::milliseconds(200));
+    }
+
+    // The last value a station's log gives in its lines "station STn: WHAT
+    // value", -1 before the first.
+    long lastValue(uint32_t satellite, uint32_t station, const std::string& what) {
+        const std::string text = log(satellite);
+        const std::string head = "station ST" + std::to_string(station + 1) + ": " + what + " ";
+        const size_t at = text.rfind(head);
+        if (at == std::string::npos) return -1;
+        return strtol(text.c_str() + at + head.size(), nullptr, 10);
+    }
+
+    // The operator gives a seat ten dice on its test mode's service page
+    // (test button, MAINTENANCE MENU, SERVICE MENU, SERVICE SAIKORO STOCK
+    // SETTING, "SAIKORO STOCK +1" until the page's limit of ten), then
+    // closes the pages and the test mode.
+    void serviceDice(uint32_t satellite, uint32_t seat) {
+        const uint32_t station = 2 * (satellite - 1) + seat;
+        for (const char* button : {"test", "down", "down", "down", "down", "test", "down", "down", "down", "down",
+                                   "test", "down", "down", "test", "down"})
+            ASSERT_NO_FATAL_FAILURE(press(satellite, seat, button));
+        // Each press adds one die; at ten the row is shut and the cursor
+        // goes back to RETURN, which one more press would take.
+        for (int i = 0; i < 10 && lastValue(satellite, station, "dice stock") < 10; ++i)
+            ASSERT_NO_FATAL_FAILURE(press(satellite, seat, "test"));
+        EXPECT_EQ(lastValue(satellite, station, "dice stock"), 10) << programtest::tailOf(log(satellite), 40);
+        for (const char* button : {"cancel", "cancel", "cancel", "cancel"})
+            ASSERT_NO_FATAL_FAILURE(press(satellite, seat, button));
+    }
+
+    // No program logged a resource it did not find or load, and every
+    // seat's ledger agrees with its medals in and with the center's records.
+    void finish() {
+        note(trace());
+        for (uint32_t p = 0; p <= 3; ++p) EXPECT_EQ(missing(p), "") << "program " << p;
+        for (uint32_t n = 1; n <= 3; ++n)
+            for (uint32_t seat = 0; seat < 2 && !mRestarted[n]; ++seat) {
+                const uint32_t st = 2 * (n - 1) + seat;
+                SCOPED_TRACE("ST" + std::to_string(st + 1));
+                long in = 0, credit = 0;
+                std::string disagreement;
+                EXPECT_TRUE(programtest::walkLedger(log(n), int(n), int(seat), &in, &credit, &disagreement))
+                    << disagreement;
+                EXPECT_EQ(in, mMedalsIn[st]);
+                EXPECT_GE(credit, 0);
+                soak::CenterCredits center;
+                std::string why = "not read";
+                EXPECT_TRUE(testing_wait::eventually([&] {
+                    return soak::SoakCenterRecord::read(cabinet.dir().path("center/resource/backup.bin"), &center,
+                                                        &why) &&
+                        center.credit[st] == uint32_t(credit) && center.medalsIn[st] == uint32_t(in);
+                })) << why
+                    << ": the center holds credit " << center.credit[st] << " and " << center.medalsIn[st]
+                    << " medals in, the satellite " << credit << " and " << in;
+            }
+        for (int code : cabinet.close()) EXPECT_EQ(code, 0);
+    }
+
+    uint32_t mGames = 0;  // the games scripted so far
+    bool mRestarted[4] = {};  // the satellites started again
+};
+
+// Round after round with three stations betting until the center has
+// played long enough to permit its emergency: the sea battle comes after a
+// normal game and runs to its end, and a won sea battle hands its boss on
+// to the lucky challenge, which runs to its end too.
+TEST_F(CabinetRoutes, RoundAfterRoundToTheSeaBattle) {
+    if (const char* asked = getenv("QEL_CABINET_EMERGENCY"); !asked || std::strcmp(asked, "1") != 0)
+        GTEST_SKIP() << "QEL_CABINET_EMERGENCY=1 runs the session to the emergency";
+    ASSERT_NO_FATAL_FAILURE(startLinked());
+    for (const Insert& in : kInserts) insert(in);
+    const std::string emergency = kGame + "emergency\n";
+    while (log(0).find(emergency) == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now() - mStarted, std::chrono::seconds(3 * kEmergencySeconds)) << trace();
+        const size_t last = log(0).rfind(kGame);
+        for (uint32_t n = 1; n <= 3; ++n) EXPECT_TRUE(attendedBet(n)) << "satellite " << n << "\n" << trace();
+        ASSERT_NE(nextGame(last), std::string::npos) << trace();
+        note(trace());
+    }
+    size_t at = log(0).find(emergency);
+    note("the emergency");
+    ASSERT_NE((at = nextGame(at)), std::string::npos) << trace();
+    if (log(0).compare(at, kGame.size() + 6, kGame + "lucky\n") == 0) {
+        note("the lucky challenge");
+        ASSERT_NE(nextGame(at), std::string::npos) << trace();
+    }
+    finish();
+}
+
+// An operator gives ST1 ten dice on its service page whenever its stock is
+// spent, and its player bets round after round: at every round's start the
+// station throws its dice, its piece walks the board's hundred squares and
+// meets the fortresses on the way, and once it stands on the goal the
+// center's next game is the boss battle, which runs to its end.
+TEST_F(CabinetRoutes, ServiceDiceToTheGoalAndTheBossBattle) {
+    if (const char* asked = getenv("QEL_CABINET_BOSS"); !asked || std::strcmp(asked, "1") != 0)
+        GTEST_SKIP() << "QEL_CABINET_BOSS=1 runs the session to the boss battle";
+    ASSERT_NO_FATAL_FAILURE(startLinked());
+    insert(kInserts[0]);
+    const std::string boss = kGame + "boss\n";
+    while (log(0).find(boss) == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now() - mStarted, std::chrono::seconds(2 * kEmergencySeconds)) << trace();
+        const size_t last = log(0).rfind(kGame);
+        if (lastValue(1, 0, "dice stock") <= 0 && lastValue(1, 0, "dice square") < 99) {
+            ASSERT_NO_FATAL_FAILURE(serviceDice(1, 0));
+            note("ten service dice at ST1");
+        }
+        EXPECT_TRUE(attendedBet(1)) << trace();
+        ASSERT_NE(nextGame(last), std::string::npos) << trace();
+        note("ST1 on square " + std::to_string(lastValue(1, 0, "dice square")) + " with " +
+             std::to_string(lastValue(1, 0, "dice stock")) + " dice; " + trace());
+    }
+    size_t at = log(0).find(boss);
+    note("the boss battle");
+    ASSERT_NE((at = nextGame(at)), std::string::npos) << trace();
+    finish();
+}
+
 }  // namespace cabinet_modes_test

@@ -65,6 +65,15 @@ void cQelStationEventLog::observe(const cQelGameControlSatellite& station) {
         mDiceState = diceState;
     }
 
+    // The dice the seat holds and the board square its piece stands on, as
+    // they change (and once when the log starts).
+    const s32 diceStock = seat->getDiceStock();
+    if (diceStock != mDiceStock) line("station ST%d: dice stock %d\n", st, diceStock);
+    mDiceStock = diceStock;
+    const s32 square = seat->getSeatValueA();
+    if (square != mDiceSquare) line("station ST%d: dice square %d\n", st, square);
+    mDiceSquare = square;
+
     if (win > mWin) line("station ST%d: win %u, credit %u\n", st, win - mWin, credit);
     mWin = win;
 

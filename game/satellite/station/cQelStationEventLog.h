@@ -3,8 +3,9 @@
 // the standard output: the game the station runs (the main game, a special
 // mode, the settle between games), a bet placed on a slot, the stakes given
 // back to the credit (a round cut short by an interrupt, or found at start),
-// a dice turn, a win and a finished hopper payout, with the seat's credit
-// after each (the slots' minigames log their own play and payout). The
+// a dice turn, the seat's dice stock and its piece's square, a win and a
+// finished hopper payout, with the seat's credit after each (the slots'
+// minigames log their own play and payout). The
 // station's control hands it what it sees once per frame; the log compares
 // with the last frame and writes what changed; the stakes given back it is
 // told of as they go. Frame thread only.
@@ -32,6 +33,8 @@ private:
     bool mStarted = false;
     s32 mState = -1;
     s32 mDiceState = -1;
+    s32 mDiceStock = -1;
+    s32 mDiceSquare = -1;
     u32 mStock[kUnits] = {};
     u32 mWin = 0;
     u32 mPayoutPending = 0;
