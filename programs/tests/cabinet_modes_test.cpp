@@ -20,15 +20,8 @@
 // session waits for its end (and for the lucky challenge a won battle hands
 // its boss on to).
 //
-// The session runs only when QEL_CABINET_MODES=1 asks for it: the center
-// does not yet come through every round to its next game. A round whose
-// wheel stop finds the lucky device holding a value the round did not take
-// waits for the game to take it, and the next game's balls never launch
-// (the jackpot challenge then waits in its first chance for good), a
-// challenge's first look at the wheel's results finds the round's balls and
-// passes over as many of its own, and after a cleared challenge the center
-// opens the premium game while the station that won it stays in its
-// jackpot and never joins, so the premium game does not end.
+// The session runs only when QEL_CABINET_MODES=1 asks for it: it plays for
+// some minutes, and QEL_CABINET_MODES_SEED chooses the seed of the boards.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -71,9 +64,7 @@ constexpr int32_t kBetX100 = 50400;
 constexpr int32_t kBetY100 = 62500;
 
 const std::string kGame = "cQelGameControlCenter: game ";
-// The seed of the simulated boards (where the round's balls fall): with 1
-// and 3 the round has ended at its seventh ball, before its centre pocket,
-// and stalled the next game (the file's head tells why).
+// The seed of the simulated boards (where the round's balls fall).
 constexpr uint32_t kSeed = 4;
 
 class CabinetModes : public testing::Test {
@@ -119,8 +110,14 @@ protected:
     // starts then.
     size_t waitFor(uint32_t p, const std::string& text, size_t from = 0, int boundMs = testing_wait::kPatienceMs) {
         size_t at = std::string::npos;
-        testing_wait::eventually([&] { return (at = log(p).find(text, from)) != std::string::npos; }, boundMs,
-                                 std::chrono::milliseconds(100));
+        testing_wait::eventually(
+            [&] {
+                // The other programs' output goes on into their files meanwhile.
+                for (uint32_t q = 0; q <= 3; ++q)
+                    if (q != p) log(q);
+                return (at = log(p).find(text, from)) != std::string::npos;
+            },
+            boundMs, std::chrono::milliseconds(100));
         return at;
     }
 
@@ -286,17 +283,14 @@ TEST_F(CabinetModes, ARoundAJackpotChallengeClearedAndThePremiumGame) {
 
     // The round ends and the center's next game is the jackpot challenge.
     // Its balls fall into the main pockets one after another: all eighteen
-    // lit clear it, and every station that played it gets its jackpot. The
-    // challenge's first look at the wheel's results still finds the round's
-    // balls, and it passes over as many of its own first balls once the
-    // wheel's count starts again: the main pockets twice over, so that the
-    // thirty balls light every one while the round had twelve balls or
-    // fewer.
+    // lit clear it (in its second chance), and every station that played it
+    // gets its jackpot. The round's balls, which the wheel still holds when
+    // the challenge begins, light none of them.
     const size_t jackpot = waitFor(0, kGame + "jackpot\n", 0, kGameMs);
     ASSERT_NE(jackpot, std::string::npos) << trace();
     std::string pockets = "balls";
-    for (int p = 0; p < 36; ++p) pockets += " " + std::to_string(p % 18);
-    ASSERT_EQ(cabinet.boards().command(pockets), "ok: 36 balls into given pockets, 36 waiting");
+    for (int p = 0; p < 18; ++p) pockets += " " + std::to_string(p);
+    ASSERT_EQ(cabinet.boards().command(pockets), "ok: 18 balls into given pockets, 18 waiting");
     note("the jackpot challenge");
     EXPECT_NE(waitFor(1, "station ST2: game jackpot\n"), std::string::npos) << log(1);
 
@@ -395,11 +389,9 @@ protected:
     // The balls of the center's games, queued a game ahead: seven into
     // pockets no ball of the game has lit yet, then one into the second of
     // them again (the first ball lights no pocket), which ends a normal game
-    // at its eighth ball, so that every game takes its own eight. The
-    // wheel's stop sequence at a game's end waits for good after a game that
-    // ended before its seventh ball (the centre pocket), which a game of
-    // random balls does more often than not, and the routes play many games.
-    // The balls of a battle (the sea battle, the boss battle) are its own:
+    // at its eighth ball, so that every game takes its own eight and plays
+    // past its centre pocket, as a round of random balls does less often
+    // than not, and the routes' rounds run alike. The balls of a battle (the sea battle, the boss battle) are its own:
     // whatever is left of the script, then drawn.
     void scriptGame() {
         const uint32_t first = (mGames++ * 7) % 18;

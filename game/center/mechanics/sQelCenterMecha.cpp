@@ -20,6 +20,9 @@ constexpr u32 kLifterMotor = 1u << 0, kStirMotor = (1u << 1) | (1u << 7), kTurnt
 constexpr u32 kStatusFault = 1u << 15, kStatusGood = 1u << 31;
 constexpr u32 kCoverUpper = 1u << 28, kCoverLower = 1u << 29;
 constexpr u32 kLuckyBase = 0x100;  // bit 8 is always set in the lucky value
+constexpr u32 kLuckyRaised = 0x0Fu;  // bits 0-2 the lifters, bit 3 the cover
+// Board 2 word 5: a ball lies on lucky lifter 1, 2 or 3.
+constexpr u32 kLuckyBalls = (1u << 19) | (1u << 22) | (1u << 25);
 constexpr u32 kStirHalfCycle = 180;
 
 u32 lifterUpper(u32 n) { return 1u << (20 + 3 * n); }
@@ -538,7 +541,13 @@ bool sQelCenterMecha::isHalted() { return sInstance && sInstance->mHalt; }
 
 bool sQelCenterMecha::isLuckyBusy() { return sInstance && (sInstance->mLuckyRefresh || !sInstance->mLuckyConfirmed); }
 
-bool sQelCenterMecha::hasLuckyValue() { return sInstance && sInstance->mLuckyReported != 0; }
+// Bit 8 stands in every value the board reports, so it tells nothing: the
+// device holds something only with a lifter or the cover up, or a ball on a
+// lifter.
+bool sQelCenterMecha::hasLuckyValue() {
+    const sQelCenterMecha* m = live();
+    return m && ((m->mLuckyReported & kLuckyRaised) != 0 || (m->mpBoard2->getSwitchWord(5) & kLuckyBalls) != 0);
+}
 
 bool sQelCenterMecha::isCoverLowered() {
     const sQelCenterMecha* m = live();

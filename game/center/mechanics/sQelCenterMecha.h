@@ -55,6 +55,9 @@ public:
 
     // Lucky lifters (0-2) and the pocket cover.
     static bool isLuckyBusy();
+    // The lucky device holds something the game takes back once the wheel
+    // has stopped: the board reports a lifter or the cover raised, or a ball
+    // lies on a lucky lifter. The device at rest (0x100) holds nothing.
     static bool hasLuckyValue();
     static bool isCoverLowered();
     static bool isCoverRaised();

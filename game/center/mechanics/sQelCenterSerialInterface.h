@@ -175,7 +175,10 @@ public:
     cLucky* mpLucky;
     cMeter* mpMeter;
     cLed* mpLed;
-    // The stop sequence of the wheel after a game.
+    // The stop sequence of the wheel after a game. A lucky device that holds
+    // something (Mecha::hasLuckyValue) is raised to give its balls back and
+    // then reported done, and the sequence waits for the game to start it
+    // again; a device at rest is left alone and nothing waits for it.
     enum class StopStep : s32 {
         LaunchRest = 0,  // the balls still wanted are launched
         WaitLuckyIdle = 1,

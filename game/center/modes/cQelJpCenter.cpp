@@ -183,6 +183,10 @@ void cQelJpCenter::light(s32 pocket) {
 
 bool cQelJpCenter::scanBallResults() {
     const u32 results = mpDevices->getBallsInPockets();
+    // The wheel counts its results from the first ball of a game: fewer
+    // than seen means its count has started again with the event's first
+    // launch, and every result there is the event's.
+    if (static_cast<s32>(results) < mResultsSeen) mResultsSeen = 0;
     bool lit = false;
     for (u32 i = static_cast<u32>(mResultsSeen); i < results; ++i) {
         const s32 p = mpDevices->getPocketAt(i);
@@ -394,6 +398,9 @@ void cQelJpCenter::enter(s32 state) {
             break;
         case kFirstChance:
             chanceEntry(0, 10);
+            // What the wheel holds before the event's first ball are the
+            // last game's results: they light nothing.
+            mResultsSeen = static_cast<s32>(mpDevices->getBallsInPockets());
             mFeedStep = kFeedStart;
             mFed = 0;
             mBallTarget = 10;

@@ -57,9 +57,11 @@ void cQelCenterGameServices::armWheelRequest() {
     if (Serial::cKurun* k = Serial::getKurun()) k->armLaunch();
 }
 // The wheel's calibration at the end of a game and after a ball in a lucky
-// pocket is its stop sequence: it takes the balls in, lowers the lucky
-// lifters and reports the lucky device done, which the games wait for before
-// they start the device again.
+// pocket is its stop sequence: it takes the balls in and, when the lucky
+// device held something (its cover raised by the centre pocket, or a ball
+// on a lucky lifter), gives it back and reports the device done, which the
+// games that stopped it or saw the lucky ball wait for before they start it
+// again. A game that ended with the device at rest finds nothing to take.
 void cQelCenterGameServices::calibrateWheel() {
     if (Serial::cKurun* k = Serial::getKurun()) k->requestStopSequence();
 }

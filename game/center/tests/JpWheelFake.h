@@ -2,7 +2,10 @@
 // A jackpot wheel for tests: every ball asked for is launched and lands at
 // once. Pockets come from a script; when the script is empty, a ball lights
 // the lowest pocket still dark while more than `mKeepLeft` are dark, else it
-// lands in an already lit pocket.
+// lands in an already lit pocket. With `mHoldLaunch` the wheel keeps the
+// last game's results and takes no launch until `startGame`, where its board
+// begins a new game and counts its results from none again; the balls then
+// land with `land`.
 
 #include <deque>
 #include <vector>
@@ -19,8 +22,16 @@ public:
     u32 getBallsInPockets() const override { return static_cast<u32>(mResults.size()); }
     s32 getPocketAt(u32 i) const override { return i < mResults.size() ? mResults[i] : -1; }
     void launchUpTo(s32 n) override {
+        if (n > mTarget) mTarget = n;
+        if (mHoldLaunch) return;
         while (static_cast<s32>(mResults.size()) < n) mResults.push_back(nextPocket());
     }
+    void startGame() {
+        mHoldLaunch = false;
+        mResults.clear();
+    }
+    // The balls asked for so far land.
+    void land() { launchUpTo(mTarget); }
     void setSync(bool) override {}
     void stirNow() override {}
     void requestStopSequence() override { ++mStops; }
@@ -59,6 +70,8 @@ public:
     std::vector<s32> mResults;
     std::vector<Lamp> mLamps;
     s32 mKeepLeft = 0;
+    s32 mTarget = 0;
+    bool mHoldLaunch = false;
     s32 mStops = 0;
     bool mLuckyDone = true;
 };

@@ -157,38 +157,88 @@ TEST_F(CenterFacade, TheErrorRowWaitsTenUpdatesAfterAReset) {
     EXPECT_FALSE(Io::isErrorReleased());
 }
 
-TEST_F(CenterFacade, TheStopSequenceRunsItsSevenSteps) {
-    settle();
-    kr(9, 2);
-    report(b2, "KX:1,100,100\n");
-    frame();
-    ASSERT_TRUE(Mecha::hasLuckyValue());
-    App::cPocketData& pockets = b2.getPocketData();
-    pockets.mHistory[0] = 3;
-    pockets.mHistory[1] = 18;  // a lucky pocket does not count
-    pockets.mBallsInPockets = 2;
-    kurun().requestStopSequence();
-    std::vector<sQelCenterSerialInterface::StopStep> steps;
-    for (u32 i = 0; i < 2000 && (io->mStopRunning || steps.empty()); ++i) {
+// The stop sequence: the balls still wanted launched and all in main
+// pockets, the lifters lowered, the wheel stopped. A lucky device that held
+// something (its cover raised, or a ball on a lifter) is raised to give its
+// balls back and reported done, and the wheel stops only once the game has
+// started it again; a device at rest (the board reports 0x100, its bit 8
+// standing in every value) holds nothing, no game takes it, and the
+// sequence ends by itself.
+TEST_F(CenterFacade, TheStopSequenceWaitsForTheGameOnlyWhenTheLuckyDeviceHeldSomething) {
+    using Step = sQelCenterSerialInterface::StopStep;
+    constexpr u32 kCoverUp = (kGoodWord5 & ~(1u << 29)) | (1u << 28);
+    constexpr u32 kBallOnLifter2 = 1u << 22;
+    struct Case {
+        const char* name;
+        u32 value;  // the lucky value the board reports
+        u32 word5;
+        bool held;
+    };
+    const Case cases[] = {
+        {"at rest", 0x100, kGoodWord5, false},
+        {"its cover raised", 0x108, kCoverUp, true},
+        {"a ball on lifter 2", 0x100, kGoodWord5 | kBallOnLifter2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete io;
+        delete mecha;
+        mecha = new Mecha();
+        mecha->setBoards(&b1, &b2);
+        withFacade();
+        settle();
+        kr(9, 2);
+        Mecha::getInstance()->mLuckyWanted = c.value;
+        report(b2, hex("KX:1,%x,%x\n", c.value, c.value));
+        report(b2, hex("SX:%x,0,0\n", c.word5));
         frame();
-        if (steps.empty() || steps.back() != io->mStopStep) steps.push_back(io->mStopStep);
-        // The lucky device reports what it was asked once a few updates went by.
-        if (i % 5 == 4)
-            report(b2, hex("KX:1,%x,%x\n", Mecha::getInstance()->mLuckyWanted, Mecha::getInstance()->mLuckyWanted));
-        if (io->mStopStep == sQelCenterSerialInterface::StopStep::WaitBallsIn && i == 300)
-            pockets.mHistory[2] = 7, pockets.mBallsInPockets = 3;
-        if (io->mStopStep == sQelCenterSerialInterface::StopStep::WaitLuckyTaken && io->mpLucky->isDone())
-            io->mpLucky->start();  // the game takes the lucky result
+        ASSERT_EQ(Mecha::hasLuckyValue(), c.held);
+        // One ball in a main pocket, the other in lucky pocket 2 (which does
+        // not count) when a ball lies on that lifter, else still to come.
+        const bool onLifter = (c.word5 & kBallOnLifter2) != 0;
+        App::cPocketData& pockets = b2.getPocketData();
+        pockets.mHistory[0] = 3;
+        pockets.mHistory[1] = onLifter ? 19 : 0xFF;
+        pockets.mBallsInPockets = onLifter ? 2 : 1;
+        kurun().requestStopSequence();
+        std::vector<Step> steps;
+        bool done = false, liftersUp = false;
+        u32 starts = 0;
+        for (u32 i = 0; i < 2000 && (io->mStopRunning || steps.empty()); ++i) {
+            frame();
+            if (steps.empty() || steps.back() != io->mStopStep) steps.push_back(io->mStopStep);
+            // The lucky device reports what it was asked once a few updates
+            // went by; a raised lifter gives its ball to a main pocket.
+            const u32 wanted = Mecha::getInstance()->mLuckyWanted;
+            liftersUp = liftersUp || (wanted & 7u) == 7u;
+            if (i % 5 == 4) {
+                report(b2, hex("KX:1,%x,%x\n", wanted, wanted));
+                if (onLifter && (wanted & 2u) && pockets.mBallsInPockets == 2) {
+                    report(b2, hex("SX:%x,0,0\n", c.word5 & ~kBallOnLifter2));
+                    pockets.mHistory[2] = 7, pockets.mBallsInPockets = 3;
+                }
+            }
+            if (!onLifter && io->mStopStep == Step::WaitBallsIn && i == 300)
+                pockets.mHistory[1] = 7, pockets.mBallsInPockets = 2;
+            if (io->mpLucky->isDone()) {
+                done = true;
+                io->mpLucky->start();  // the game takes the lucky result
+                ++starts;
+            }
+        }
+        EXPECT_FALSE(io->mStopRunning);
+        EXPECT_EQ(steps,
+                  (std::vector<Step>{Step::WaitLuckyIdle, Step::WaitBallsIn, Step::LowerLifters, Step::WaitLuckyTaken,
+                                     Step::StopWheel, Step::WaitStopped, Step::LaunchRest}));
+        EXPECT_FALSE(kurun().mStopRequested);
+        EXPECT_EQ(done, c.held) << "done only for what the device held";
+        EXPECT_EQ(starts, c.held ? 1u : 0u);
+        EXPECT_EQ(liftersUp, c.held) << "the lifters raised only to give balls back";
+        EXPECT_EQ(Mecha::getInstance()->mLuckyWanted & 7u, 0u) << "lifters lowered again";
+        if (c.held) {
+            EXPECT_EQ(Mecha::getInstance()->mLuckyWanted & 8u, 0u) << "the game's start lowers the cover";
+        }
     }
-    EXPECT_FALSE(io->mStopRunning);
-    EXPECT_EQ(steps,
-              (std::vector<sQelCenterSerialInterface::StopStep>{
-                  sQelCenterSerialInterface::StopStep::WaitLuckyIdle, sQelCenterSerialInterface::StopStep::WaitBallsIn,
-                  sQelCenterSerialInterface::StopStep::LowerLifters,
-                  sQelCenterSerialInterface::StopStep::WaitLuckyTaken, sQelCenterSerialInterface::StopStep::StopWheel,
-                  sQelCenterSerialInterface::StopStep::WaitStopped, sQelCenterSerialInterface::StopStep::LaunchRest}));
-    EXPECT_FALSE(kurun().mStopRequested);
-    EXPECT_EQ(Mecha::getInstance()->mLuckyWanted & 7u, 0u) << "lifters lowered again";
 }
 
 // A game whose center pocket stopped the lucky device (its cover raised)

@@ -191,7 +191,6 @@ TEST_F(JpFixture, InitReadsTheTakingPartStationsAndSwitchesTheSoundScene) {
 
 TEST_F(JpFixture, ASecondBallInALitPocketLightsNothingAndTheBossIsHitOnlyForNewPockets) {
     wheel.mScript = {4, 4, 25, -1, 4};
-    wheel.launchUpTo(2);
     ASSERT_TRUE(mode.requestStep(95));
     mode.update();  // entry launches the first burst; the scan runs
     EXPECT_EQ(scene.mLit, std::vector<s32>({4}));
@@ -201,6 +200,28 @@ TEST_F(JpFixture, ASecondBallInALitPocketLightsNothingAndTheBossIsHitOnlyForNewP
     EXPECT_EQ(mode.mResultsSeen, 5);
     mode.update();
     EXPECT_EQ(scene.mHurts, 1);
+}
+
+// The wheel still holds the last game's balls when the first chance begins,
+// and its count starts again once its board takes the event's first launch:
+// none of the old balls lights a pocket or banks a bonus, and none of the
+// event's own is passed over.
+TEST_F(JpFixture, TheFirstChanceTakesItsOwnBallsAndNoneOfTheLastGames) {
+    wheel.mResults = {2, 7, 19};
+    wheel.mHoldLaunch = true;
+    wheel.mScript = {10, 11, 12, 13, 14};
+    ASSERT_TRUE(mode.requestStep(95));
+    mode.update();  // the first burst asked for
+    mode.update();
+    EXPECT_TRUE(scene.mLit.empty());
+    EXPECT_EQ(mode.mSpecialHits, 0);
+    EXPECT_EQ(common[34], 18);
+    wheel.startGame();
+    mode.update();
+    wheel.land();
+    mode.update();
+    EXPECT_EQ(scene.mLit, std::vector<s32>({10, 11, 12, 13, 14}));
+    EXPECT_EQ(common[34], 13);
 }
 
 TEST_F(JpFixture, SpecialPocketsBankFiveBallsEachAndAFourthIsIgnored) {

@@ -22,6 +22,15 @@ uQelGUIMultiDisp* multi(const UnitLink& link) { return static_cast<uQelGUIMultiD
 
 bool playing(const UnitLink& link) { return multi(link) && multi(link)->isPlaying(); }
 
+// A layout's close plays through its "flow" variable; a layout without one
+// (a plain panel) has no close to play and nothing to wait for: it would
+// play on, and the station's next change of game, which waits for the
+// cockpit, would wait with it.
+bool closing(const UnitLink& link) {
+    uQelGUIMultiDisp* unit = multi(link);
+    return unit && unit->isPlaying() && unit->findVariableByName("flow");
+}
+
 void playNamed(uQelGUIMultiDisp* unit, const char* name, s32 sequence, bool restart) {
     if (unit) uExtGUI::playPart(unit->findAnimationPart(name), sequence, restart);
 }
@@ -205,7 +214,7 @@ void cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::update() {
             m_uiPhase = phaseOf(ePhase::WaitGaugeClosed);
             break;
         case ePhase::WaitGaugeClosed:
-            if (!playing(mGauge) && (!counter || counter->isClosed())) m_uiPhase = phaseOf(ePhase::CloseAtOnce);
+            if (!closing(mGauge) && (!counter || counter->isClosed())) m_uiPhase = phaseOf(ePhase::CloseAtOnce);
             break;
         case ePhase::CloseAtOnce:
             killLink(mGauge);
@@ -218,7 +227,7 @@ void cQelCockpitSatellite::cQelCockpitSatelliteJpGauge::update() {
             m_uiPhase = phaseOf(ePhase::WaitBoardClosed);
             break;
         case ePhase::WaitBoardClosed:
-            if (!playing(mBoard)) m_uiPhase = phaseOf(ePhase::CloseBoardAtOnce);
+            if (!closing(mBoard)) m_uiPhase = phaseOf(ePhase::CloseBoardAtOnce);
             break;
         case ePhase::CloseBoardAtOnce:
             killLink(mBoard);

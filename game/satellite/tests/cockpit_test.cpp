@@ -726,6 +726,40 @@ TEST_F(Cockpit, ReservedEntryTurnsTheGaugeIntoTheBoard) {
     EXPECT_EQ(gauge->getBoard(), nullptr);
 }
 
+// A jackpot board on a layout without its "flow" variable (a plain panel)
+// has no close to play: a close request takes it down at once rather than
+// waiting for a play that never ends, and the station's change of game
+// into the premium game after a won jackpot, which waits for the cockpit,
+// goes on.
+class PlainBoardCockpit : public Cockpit {
+protected:
+    static void SetUpTestSuite() {
+        LayoutDesc d = cockpitLayout();
+        d.mVars.erase(std::remove_if(d.mVars.begin(), d.mVars.end(),
+                                     [](const Var& v) { return std::string(v.mpName) == "flow"; }),
+                      d.mVars.end());
+        sLayouts.open(d, {std::begin(kPaths), std::end(kPaths)});
+    }
+};
+
+TEST_F(PlainBoardCockpit, ACloseRequestTakesTheBoardDownAtOnce) {
+    mCockpit.build();
+    cQelCockpitSatellite::cQelCockpitSatelliteJpGauge* gauge = mCockpit.getJpGauge();
+    mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 3);
+    until([&] { return gauge->getPhase() == 10; });
+    mpData->registerRight(3, 12345, 0);
+    until([&] { return gauge->getPhase() == 100; });
+    ASSERT_NE(gauge->getBoard(), nullptr);
+    ASSERT_TRUE(gauge->getBoard()->isPlaying());
+    mCockpit.setupForJpChallenge();
+    until([&] { return gauge->getPhase() == 0; });
+    EXPECT_EQ(gauge->getPhase(), 0u);
+    EXPECT_EQ(gauge->getBoard(), nullptr);
+    mCockpit.setupForJpChallenge();  // the premium game's preset after the jackpot
+    until([&] { return mCockpit.isRequestIdle(); });
+    EXPECT_TRUE(mCockpit.isRequestIdle());
+}
+
 TEST_F(Cockpit, JackpotStockAddsAndUsesEntries) {
     mpData->registerRight(1, 500, 0);
     mpData->clearReservedAddedNotice();
