@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,13 @@ constexpr int kBand = 2160;
 // How long a window may take to show what the session waits for: seven
 // windows drawn by llvmpipe on a loaded machine draw a frame a second or so.
 constexpr int kScreenMs = 600000;
+
+// How long the cabinet may take for what its programs do at their own pace
+// (to link, to count medals in): as long as a window may take to show a
+// phase, or as the run script's own start bounds add up to where those are
+// longer (the sanitizer presets raise them, and the programs run several
+// times slower there).
+int paceMs() { return std::max(kScreenMs, programtest::cabinetStartBoundMs()); }
 constexpr Placed kCenter = {"center", "VX RUNTIME", 0, kBand};
 constexpr Placed kStations[] = {
     {"st1", "VX RUNTIME", 1024, kBand}, {"st2", "VX RUNTIME", 2304, kBand}, {"st3", "VX RUNTIME", 3584, kBand}};
@@ -74,6 +82,40 @@ constexpr Placed kStations[] = {
 // for a game has no bound of its own: the test's time-out reports a game
 // that never ends.
 constexpr int kGameMs = std::numeric_limits<int>::max();
+
+// A station's main window in the round's bet time: its cockpit shows the
+// bet buttons ("CHANGE BET", layout colour (40, 110, 60), which the window
+// shows sRGB-encoded).
+bool showsBetButtons(const testing_image::Image& station) {
+    return testing_image::isColour(station, 50, 645, 110, 174, 132, 255, 3);
+}
+
+// What a look at a phase's pictures found.
+enum class Look {
+    NotYet,  // nothing to compare yet (a window not at rest, or not in the bet time)
+    Differs,  // compared, and not the reference
+    Shown,
+};
+
+// Looks again and again until a look finds the phase shown, and says
+// whether one did. The looks are bounded by kScreenMs from the first that
+// compared; with `inBetTime` the looks before (which wait for the stations'
+// bet time, the next round's when this one's has passed) have no bound of
+// their own: the test's time-out reports a bet time that never comes.
+template <class F>
+bool looksUntilShown(bool inBetTime, F look) {
+    std::optional<testing_wait::Deadline> bound;
+    if (!inBetTime) bound.emplace(kScreenMs);
+    Look seen = Look::NotYet;
+    testing_wait::eventually(
+        [&] {
+            seen = look();
+            if (seen != Look::NotYet && !bound) bound.emplace(kScreenMs);
+            return seen == Look::Shown || (bound && bound->passed());
+        },
+        kGameMs);
+    return seen == Look::Shown;
+}
 
 // The medals the players put in: satellite, seat, count.
 struct Insert {
@@ -236,17 +278,20 @@ protected:
     // on a loaded machine the center draws about a frame a second, and its
     // round opens the bet time's panel some fifty frames after the round
     // has begun: the bound is that of the cabinet's link, not the plain one.
-    void showsReference(const std::string& name, const Placed& w) {
+    // With `inBetTime` (a station's window) only its pictures in the bet
+    // time are compared: a station opens its bet time some frames after the
+    // center's round has begun, and under the sanitizers the bet time can
+    // pass before the picture is taken; a picture outside it is looked at
+    // again, until the next round's bet time if need be.
+    void showsReference(const std::string& name, const Placed& w, bool inBetTime = false) {
         SCOPED_TRACE(name);
         testing_image::Image picture;
         ::testing::AssertionResult last = ::testing::AssertionFailure() << "the window never came to rest";
-        const bool shown = testing_wait::eventually(
-            [&] {
-                if (!settledPictureOf(w, &picture)) return false;
-                last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
-                return bool(last);
-            },
-            kScreenMs);
+        const bool shown = looksUntilShown(inBetTime, [&] {
+            if (!settledPictureOf(w, &picture) || (inBetTime && !showsBetButtons(picture))) return Look::NotYet;
+            last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
+            return last ? Look::Shown : Look::Differs;
+        });
         EXPECT_TRUE(shown) << last.message();
         if (&w == &kCenter) {
             EXPECT_TRUE(mCenterStageDrawn) << "the center's stage is not drawn";
@@ -264,10 +309,12 @@ protected:
         return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) >= 4;
     }
 
-    void phase(const std::string& name) {
+    // A phase's pictures of the center and the pictured station; with
+    // `inBetTime` the station's in the round's bet time.
+    void phase(const std::string& name, bool inBetTime = false) {
         if (!keepsUp()) return;
         showsReference("cabinet_" + name + "_center", kCenter);
-        showsReference("cabinet_" + name + "_station", kStations[0]);
+        showsReference("cabinet_" + name + "_station", kStations[0], inBetTime);
     }
 
     // The seat's credit as the satellite's log of medals counted in last
@@ -355,10 +402,8 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
 
     // Linked: the center has every satellite's station blocks, and every
     // satellite's stations run. Seven windows drawn by llvmpipe take their
-    // time: as long as a window may take to show a phase, or as the run
-    // script's own start bounds add up to where those are longer (the
-    // sanitizer presets raise them). Under the address sanitizer the center
-    // had read its boards, and no satellite had started its stations, four
+    // time (the cabinet's pace): under the address sanitizer the center had
+    // read its boards, and no satellite had started its stations, four
     // minutes after the cabinet ran.
     ASSERT_TRUE(testing_wait::eventually(
         [&] {
@@ -367,7 +412,7 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
                 if (logOf(s.folder).find(" running\n") == std::string::npos) return false;
             return true;
         },
-        std::max(kScreenMs, programtest::cabinetStartBoundMs())))
+        paceMs()))
         << logOf("center") << logOf("st1") << logOf("st2") << logOf("st3");
     place(kCenter);
     for (const Placed& s : kStations) place(s);
@@ -385,32 +430,34 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         },
         kScreenMs))
         << logOf("center");
-    phase("linked");
+    // The stations' pictures of the round's first phases are their cockpits
+    // in its bet time, with the bet buttons up.
+    phase("linked", true);
 
     // Players at a station of each satellite put their medals in.
     for (const Insert& in : kInserts) insert(run, in);
     for (const Insert& in : kInserts)
-        EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(in.satellite, in.seat) == in.medals; }))
+        EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(in.satellite, in.seat) == in.medals; }, paceMs()))
             << logOf(kStations[in.satellite - 1].folder);
-    phase("medals");
+    phase("medals", true);
 
     // The whole cabinet: the four programs' main windows, at half size.
     std::vector<testing_image::Image> windows(4);
     if (keepsUp()) {
         // Each satellite's screens follow the round at their own pace: the
-        // row is looked at again until all four windows show it.
+        // row is looked at again until all four windows show it, the three
+        // stations in the round's bet time.
         ::testing::AssertionResult last = ::testing::AssertionFailure() << "the windows never came to rest";
-        const bool shown = testing_wait::eventually(
-            [&] {
-                if (!settledPictureOf(kCenter, &windows[0])) return false;
-                for (size_t i = 0; i < 3; ++i)
-                    if (!settledPictureOf(kStations[i], &windows[i + 1])) return false;
-                for (testing_image::Image& w : windows) w = half(w);
-                const testing_image::Image whole = row(windows);
-                last = testing_image::matchesReference("cabinet_whole", whole, 6, whole.width * whole.height / 100);
-                return bool(last);
-            },
-            kScreenMs);
+        const bool shown = looksUntilShown(true, [&] {
+            if (!settledPictureOf(kCenter, &windows[0])) return Look::NotYet;
+            for (size_t i = 0; i < 3; ++i)
+                if (!settledPictureOf(kStations[i], &windows[i + 1]) || !showsBetButtons(windows[i + 1]))
+                    return Look::NotYet;
+            for (testing_image::Image& w : windows) w = half(w);
+            const testing_image::Image whole = row(windows);
+            last = testing_image::matchesReference("cabinet_whole", whole, 6, whole.width * whole.height / 100);
+            return last ? Look::Shown : Look::Differs;
+        });
         EXPECT_TRUE(shown) << last.message();
         // The README's picture: the same row with the center's stage as drawn.
         if (const char* to = getenv("QEL_CABINET_PICTURE")) {
