@@ -102,6 +102,12 @@ void cParticleGeneratorTrail::pickJitterVelocity(Particle* p, const VxVector4& d
     p->mJitterVelocity = {m * d.z * c, -m * d.z * s, m * (d.y * s - d.x * c), 0.0f};
 }
 
+void cParticleGeneratorTrail::initTrailHistory(ParticleRecord* p) const {
+    const VxVector4 at = p->mPos[p->current()];
+    for (u32 i = 0; i < 2 * mHistoryLength; ++i) offsets(p, 0)[i] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (u32 i = 0; i < mHistoryLength; ++i) history(p)[i] = {at.x, at.y, at.z, 0.0f};
+}
+
 bool cParticleGeneratorTrail::emitParticle(ParticleRecord* record, EmitInfo* info) {
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<Particle*>(record);
@@ -149,10 +155,7 @@ bool cParticleGeneratorTrail::emitParticle(ParticleRecord* record, EmitInfo* inf
     const f32 s = initParticleSize(p, 0.0f);
     p->mWidthFactor = randomFloat(&mRandomCounter) * pf(0x194) + pf(0x190);
     p->mWidth[0] = p->mWidth[1] = p->mWidthFactor * s * mSizeScale;
-    // The history: every sample at the birth position.
-    const VxVector4 at = p->mPos[p->current()];
-    for (u32 i = 0; i < 2 * mHistoryLength; ++i) offsets(p, 0)[i] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (u32 i = 0; i < mHistoryLength; ++i) history(p)[i] = {at.x, at.y, at.z, 0.0f};
+    initTrailHistory(p);
     p->mJitterScale = pf(0x184);
     pickJitterVelocity(p, {0.0f, 0.0f, 1.0f, 0.0f});
     pickRandomPattern(p);

@@ -109,6 +109,9 @@ public:
             size_t{slot} * mHistoryLength;
     }
     VxVector4* history(const ParticleRecord* p) const { return offsets(p, 2); }
+    // A new particle's history: both offset arrays zero, every sample at
+    // its current position.
+    void initTrailHistory(ParticleRecord* p) const;
     f32* scrollState(const ParticleRecord* p) const { return reinterpret_cast<f32*>(history(p) + mHistoryLength); }
 
     // The sideways drift of the newest sample, perpendicular to the unit
