@@ -292,16 +292,7 @@ u32 cParticleGeneratorLightShaft::drawShaftQuads(cDraw* draw, cPrim* c, const Pa
 const nPrim::ParamSet* cParticleGeneratorLightShaft::positionParams(cDraw* draw, const cPrim* c,
                                                                     const ParticleFade::DrawFade& fade,
                                                                     const VxVector4& at) {
-    if (!(fade.mSettings.mFadeFlags & ParticleFade::FLAG_POSITION)) return nullptr;
-    auto* record = static_cast<u8*>(draw->allocCommand(16));
-    auto* set = static_cast<nPrim::ParamSet*>(draw->allocCommand(sizeof(nPrim::ParamSet)));
-    if (!record || !set) return nullptr;
-    const f32 xyz[3] = {at.x, at.y, at.z};
-    std::memcpy(record, xyz, 12);
-    writeLE32(record + 12, fade.mSettings.mShaderWord);
-    copyPrimTextureSet(set, c->mParams);
-    set->mParam[1] = record;
-    return set;
+    return ParticleFade::fadePositionParams(draw, c, fade, at);
 }
 
 void cParticleGeneratorLightShaft::drawShafts(cDraw* draw, u32 alpha, bool faded) {
