@@ -295,7 +295,7 @@ u32 cBillboardGeneratorBase::submitGpuQuads(cDraw* draw, u32 alpha, const Partic
         }
         const u32 colour = blendedColor(p->mColor, p, pa);
         if ((colour >> 24) == 0) continue;
-        if (n == 0 && mpGpuPoints->begin(draw) != 0) return 0;
+        if (n == 0 && mpGpuPoints->beginBatch(draw) != 0) return 0;
         f32 row[4];
         for (u32 k = 0; k < 4; ++k) row[k] = p->mQuadRow[prev][k] + (p->mQuadRow[cur][k] - p->mQuadRow[prev][k]) * f;
         ParticleDraw::PatternState state;
