@@ -37,6 +37,16 @@ bool patternRect(const u8* table, u32 tableSize, u32 row, u32 index, u32 rect[2]
     return true;
 }
 
+VxVector4 patternRegion(const u8* table, u32 tableSize, u32 row, u32 index) {
+    const VxVector4 whole{0.0f, 0.0f, 1.0f, 1.0f};
+    const u64 rowAt = u64{row} * 32;
+    if (!table || rowAt + 4 > tableSize) return whole;
+    const u64 entry = u64{readLE32(table + rowAt)} + u64{index} * 24;
+    if (entry + 24 > tableSize) return whole;
+    return {readLEF32(table + entry + 8), readLEF32(table + entry + 12), readLEF32(table + entry + 16),
+            readLEF32(table + entry + 20)};
+}
+
 void setParticleDrawState(ParticleRecord& p, u32 kind, u32 patternFlags, u32 drawState) {
     const u32 flips =
         ((patternFlags & 0x200) ? 2u : 0u) | ((patternFlags & 0x100) ? 1u : 0u) | ((patternFlags & 0x1000) ? 4u : 0u);

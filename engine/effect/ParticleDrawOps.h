@@ -43,6 +43,10 @@ s32 computeTrackBlend(const PatternState& s, f32 a, f32 b, f32 t);
 // is the offset of the row's 24-byte entries; false (and zeros) when the
 // row or entry lies outside the table.
 bool patternRect(const u8* table, u32 tableSize, u32 row, u32 index, u32 rect[2]);
+// The texture region (u0, v0, u1, v1) of the same entry, the four floats at
+// offset 8; the whole texture (0, 0, 1, 1) when the row or entry lies
+// outside the table.
+VxVector4 patternRegion(const u8* table, u32 tableSize, u32 row, u32 index);
 
 // The particle's draw words: the kind in bits 5-15 and the texture flips
 // of the pattern flags (0x100, 0x200, 0x1000) in bits 26-28; the second

@@ -1,11 +1,14 @@
 #include "engine/effect/ParticleFade.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleView.h"
 #include "engine/math/VxConstants.h"
+#include "engine/render/draw/cDraw.h"
+#include "engine/render/primitive/cPrim.h"
 
 namespace ParticleFade {
 
@@ -88,6 +91,20 @@ u32 DrawFade::at(const VxVector4& position, u32 alpha, const VxVector4& axis, f3
     if (len >= kVxEpsilon) d = vxScale(d, 1.0f / len);
     const s32 f = computeDistanceFade(mSettings, len, d, axis, static_cast<s32>(alpha));
     return f < 0 ? 0u : static_cast<u32>(f);
+}
+
+const nPrim::ParamSet* fadePositionParams(cDraw* draw, const cPrim* context, const DrawFade& fade,
+                                          const VxVector4& at) {
+    if (!(fade.mSettings.mFadeFlags & FLAG_POSITION)) return nullptr;
+    auto* record = static_cast<u8*>(draw->allocCommand(16));
+    auto* set = static_cast<nPrim::ParamSet*>(draw->allocCommand(sizeof(nPrim::ParamSet)));
+    if (!record || !set) return nullptr;
+    const f32 xyz[3] = {at.x, at.y, at.z};
+    std::memcpy(record, xyz, 12);
+    writeLE32(record + 12, fade.mSettings.mShaderWord);
+    copyPrimTextureSet(set, context->mParams);
+    set->mParam[1] = record;
+    return set;
 }
 
 }  // namespace ParticleFade

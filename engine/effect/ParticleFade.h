@@ -17,6 +17,10 @@
 #include "engine/math/VxVector.h"
 
 class cDraw;
+class cPrim;
+namespace nPrim {
+struct ParamSet;
+}
 
 namespace ParticleFade {
 
@@ -75,5 +79,11 @@ struct DrawFade {
         return at({frame.m[3][0], frame.m[3][1], frame.m[3][2], 0.0f}, alpha);
     }
 };
+
+// With FLAG_POSITION, a copy of the context's record words whose second
+// word points at a fresh 16-byte draw parameter in the draw's command
+// memory (the position and the shader word), for the shader's fade; null
+// without the flag or when the command memory is full.
+const nPrim::ParamSet* fadePositionParams(cDraw* draw, const cPrim* context, const DrawFade& fade, const VxVector4& at);
 
 }  // namespace ParticleFade

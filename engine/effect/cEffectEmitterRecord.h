@@ -101,7 +101,7 @@ public:
     // The local matrix and position of the record at the sub-frame
     // fraction, and the scale vector from the random scale (or the scale
     // track). The effect's own scale vector is applied once, by the
-    // generators' frame (cParticleGenerator::updateFrameFactors).
+    // generators' frame (cParticleGenerator::beginEmit).
     void computeMatrix(VxMatrix* out, VxVector4* position, f32 fraction);
     // The second transform's matrix (its own rotation order); leaves the
     // scale alone.

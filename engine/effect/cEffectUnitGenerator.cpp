@@ -73,7 +73,7 @@ void cEffectUnitGenerator::requestStop(bool immediate) {
 
 bool cEffectUnitGenerator::step() {
     if (!(mFlags & FLAG_ALIVE)) return false;
-    updateFrameFactors();
+    beginEmit();
     // The schedules' own stop of emission is never the immediate one, which
     // alone cuts the children.
     const u32 cut = mRunFlags & RUN_CUT;

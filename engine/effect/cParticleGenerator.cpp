@@ -806,7 +806,7 @@ u32 cParticleGenerator::updateVisibility() {
 
 // ---- Frame ----
 
-void cParticleGenerator::updateFrameFactors() {
+void cParticleGenerator::beginEmit() {
     f32 s = (mpEffect ? mpEffect->mParticleScale : 1.0f) * mSizeRandom;
     const VxVector4 s3 = mpEffect ? mpEffect->mParticle3DScale : VxVector4{1, 1, 1, 0};
     VxVector4 axis{s3.x * s, s3.y * s, s3.z * s, 0.0f};
@@ -916,7 +916,7 @@ bool cParticleGenerator::moveParticles() {
 
 bool cParticleGenerator::stepGenerator() {
     mStateFlags ^= 1u << 8;
-    updateFrameFactors();
+    beginEmit();
     stepMotionWork(false);
     const u32 c = ((mMode >> 8) & 0xF) == 1 ? scheduleOneShot() : scheduleContinuous();
     for (u32 i = 0; i < c; ++i) {

@@ -1146,8 +1146,9 @@ public:
     u32 mUnitLinkCount = 0;
 
 protected:
-    // The emitter frame and scales of the step.
-    void updateFrameFactors();
+    // The emitter frame and scales of the step, rebuilt first by the
+    // emission pass and by the update of a frame without steps.
+    void beginEmit();
     bool initParticlePosition(ParticleRecord* p, ParticleMotion* m, EmitInfo* info);
     void initParticleMotion(ParticleRecord* p, ParticleMotion* m, EmitInfo* info);
     bool stepAppearPass();

@@ -295,7 +295,7 @@ u32 cBillboardGeneratorBase::submitGpuQuads(cDraw* draw, u32 alpha, const Partic
         }
         const u32 colour = blendedColor(p->mColor, p, pa);
         if ((colour >> 24) == 0) continue;
-        if (n == 0 && mpGpuPoints->begin(draw) != 0) return 0;
+        if (n == 0 && mpGpuPoints->beginBatch(draw) != 0) return 0;
         f32 row[4];
         for (u32 k = 0; k < 4; ++k) row[k] = p->mQuadRow[prev][k] + (p->mQuadRow[cur][k] - p->mQuadRow[prev][k]) * f;
         ParticleDraw::PatternState state;
@@ -409,16 +409,7 @@ u32 cBillboardGeneratorBase::particleFade(const ParticleFade::DrawFade& fade, co
 const nPrim::ParamSet* cBillboardGeneratorBase::positionCommand(cDraw* draw, const cPrim* context,
                                                                 const ParticleFade::DrawFade& fade,
                                                                 const VxVector4& at) {
-    if (!(fade.mSettings.mFadeFlags & ParticleFade::FLAG_POSITION)) return nullptr;
-    auto* block = static_cast<u8*>(draw->allocCommand(16));
-    auto* set = static_cast<nPrim::ParamSet*>(draw->allocCommand(sizeof(nPrim::ParamSet)));
-    if (!block || !set) return nullptr;
-    const f32 xyz[3] = {at.x, at.y, at.z};
-    std::memcpy(block, xyz, 12);
-    writeLE32(block + 12, fade.mSettings.mShaderWord);
-    copyPrimTextureSet(set, context->mParams);
-    set->mParam[1] = block;
-    return set;
+    return ParticleFade::fadePositionParams(draw, context, fade, at);
 }
 
 // The quads of the kept particles; with a fade, the fade of the frame (or

@@ -117,8 +117,11 @@ bool cParticleGeneratorForce::emitParticle(ParticleRecord* record, EmitInfo* inf
         d->setDirection(moveDirection(p));
     } else if (p->mForceKind == KIND_LINE) {
         const VxVector4 at = p->mPos[p->current()];
-        for (u32 i = 0; i < 2 * mPointCount; ++i) lineOffsets(p, 0)[i] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (u32 i = 0; i < mPointCount; ++i) lineHistory(p)[i] = {at.x, at.y, at.z, 0.0f};
+        const ForceLineState state = lineStateOf(p);
+        for (u32 i = 0; i < mPointCount; ++i) {
+            state.mOffsets[0][i] = state.mOffsets[1][i] = {0.0f, 0.0f, 0.0f, 0.0f};
+            state.mHistory[i] = {at.x, at.y, at.z, 0.0f};
+        }
     }
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
@@ -129,11 +132,12 @@ bool cParticleGeneratorForce::stepParticle(ParticleRecord* record) {
     const u32 cur = p->current(), prev = p->previous();
     if (p->mFlags & (PARTICLE_SIZE_SPEED | PARTICLE_SIZE_TRACK)) stepParticleSize(p, 0.0f);
     if (p->mForceKind == KIND_LINE) {
-        VxVector4* h = lineHistory(p);
+        const ForceLineState line = lineStateOf(p);
+        VxVector4* h = line.mHistory;
         const VxVector4 at = p->mPos[cur];
         for (u32 i = mPointCount - 1; i > 0; --i) h[i] = h[i - 1];
         h[0] = {at.x, at.y, at.z, 0.0f};
-        VxVector4* o = lineOffsets(p, cur);
+        VxVector4* o = line.mOffsets[cur];
         for (u32 i = 0; i < mPointCount; ++i) o[i] = {h[i].x - at.x, h[i].y - at.y, h[i].z - at.z, 0.0f};
         return true;
     }
@@ -180,8 +184,9 @@ void cParticleGeneratorForce::postMove() {
             const VxVector4 a = getBasisVector((mDrawFlags >> 20) & 0xF);
             static_cast<uSynchroGrassWindDirection*>(unit)->setDirection(vxTransformVector(a, m));
         } else {
-            const VxVector4* oc = lineOffsets(p, cur);
-            const VxVector4* op = lineOffsets(p, prev);
+            const ForceLineState line = lineStateOf(p);
+            const VxVector4* oc = line.mOffsets[cur];
+            const VxVector4* op = line.mOffsets[prev];
             const u32 last = mPointCount - 1;
             const VxVector4 head = lerp3(vxAdd(p->mPos[prev], op[0]), vxAdd(p->mPos[cur], oc[0]), t);
             const VxVector4 tail = lerp3(vxAdd(p->mPos[prev], op[last]), vxAdd(p->mPos[cur], oc[last]), t);

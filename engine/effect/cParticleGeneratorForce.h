@@ -56,13 +56,17 @@ public:
     ForceDirectionState* directionOf(ParticleRecord* p) const {
         return reinterpret_cast<ForceDirectionState*>(reinterpret_cast<u8*>(p) + mRecordSize);
     }
-    // The line history: offsets of slot s (N each), then the positions,
-    // newest first.
-    VxVector4* lineOffsets(const ParticleRecord* p, u32 slot) const {
-        return reinterpret_cast<VxVector4*>(reinterpret_cast<u8*>(const_cast<ParticleRecord*>(p)) + mRecordSize) +
-            size_t{slot} * mPointCount;
+    // The line kind's history behind the record, 48 bytes a point: the
+    // offsets of slot 0 and of slot 1 (N each, a point less the particle's
+    // position when it was written), then the positions, newest first.
+    struct ForceLineState {
+        VxVector4* mOffsets[2];
+        VxVector4* mHistory;
+    };
+    ForceLineState lineStateOf(const ParticleRecord* p) const {
+        auto* at = reinterpret_cast<VxVector4*>(reinterpret_cast<u8*>(const_cast<ParticleRecord*>(p)) + mRecordSize);
+        return {{at, at + mPointCount}, at + 2 * size_t{mPointCount}};
     }
-    VxVector4* lineHistory(const ParticleRecord* p) const { return lineOffsets(p, 2); }
 
     u8 mDrawType = 0;
     u32 mPointCount = 0;

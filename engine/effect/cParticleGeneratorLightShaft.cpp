@@ -180,13 +180,7 @@ void cParticleGeneratorLightShaft::getShaftPatternRect(const Particle& p, const 
 
 VxVector4 cParticleGeneratorLightShaft::getShaftPatternRegion(const Particle& p, const u8* table, u32 tableSize,
                                                               f32 t) {
-    const VxVector4 whole{0.0f, 0.0f, 1.0f, 1.0f};
-    const u64 rowAt = u64{p.mPatternState.mPatternRow} * 32;
-    if (!table || rowAt + 4 > tableSize) return whole;
-    const u64 entry = u64{readLE32(table + rowAt)} + u64{shaftPatternFrame(p, t)} * 24;
-    if (entry + 24 > tableSize) return whole;
-    return {readLEF32(table + entry + 8), readLEF32(table + entry + 12), readLEF32(table + entry + 16),
-            readLEF32(table + entry + 20)};
+    return ParticleDraw::patternRegion(table, tableSize, p.mPatternState.mPatternRow, shaftPatternFrame(p, t));
 }
 
 bool cParticleGeneratorLightShaft::computeShaftDrawInfo(const Particle& p, ShaftDrawInfo* info, u32 alpha) const {
@@ -298,16 +292,7 @@ u32 cParticleGeneratorLightShaft::drawShaftQuads(cDraw* draw, cPrim* c, const Pa
 const nPrim::ParamSet* cParticleGeneratorLightShaft::positionParams(cDraw* draw, const cPrim* c,
                                                                     const ParticleFade::DrawFade& fade,
                                                                     const VxVector4& at) {
-    if (!(fade.mSettings.mFadeFlags & ParticleFade::FLAG_POSITION)) return nullptr;
-    auto* record = static_cast<u8*>(draw->allocCommand(16));
-    auto* set = static_cast<nPrim::ParamSet*>(draw->allocCommand(sizeof(nPrim::ParamSet)));
-    if (!record || !set) return nullptr;
-    const f32 xyz[3] = {at.x, at.y, at.z};
-    std::memcpy(record, xyz, 12);
-    writeLE32(record + 12, fade.mSettings.mShaderWord);
-    copyPrimTextureSet(set, c->mParams);
-    set->mParam[1] = record;
-    return set;
+    return ParticleFade::fadePositionParams(draw, c, fade, at);
 }
 
 void cParticleGeneratorLightShaft::drawShafts(cDraw* draw, u32 alpha, bool faded) {

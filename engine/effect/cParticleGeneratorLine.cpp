@@ -89,7 +89,7 @@ void cParticleGeneratorLine::drawSegments(cDraw* draw, u32 alpha, void* work, bo
         const u32 ca = scaleAlpha(ParticleDraw::blendParticleColorA(p, t), pa);
         const u32 cb = scaleAlpha(ParticleDraw::blendParticleColorB(p, t), pa);
         if ((ca >> 24) == 0 && (cb >> 24) == 0) continue;
-        if (count == 0 && mpGpuEmitter->begin(draw) != 0) return;
+        if (count == 0 && mpGpuEmitter->beginBatch(draw) != 0) return;
         const VxVector4* pts = ownPoints(&p);
         const u32 cur = p.current(), prev = p.previous();
         VxVector4 ends[2];

@@ -138,7 +138,7 @@ void cParticleGeneratorMassBillboard::drawInstances(cDraw* draw, u32 alpha, bool
         if (pa == 0) continue;
         GpuInstanceRecord rec{};
         if (!buildInstance(p, pa, &rec)) continue;
-        if (n == 0 && mpGpuEmitter->begin(draw) != 0) return;
+        if (n == 0 && mpGpuEmitter->beginBatch(draw) != 0) return;
         // The emitter's element is 32 bytes; the record fills its first 24.
         u8 element[32] = {};
         std::memcpy(element, &rec, sizeof rec);

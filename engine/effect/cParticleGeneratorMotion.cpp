@@ -265,7 +265,7 @@ bool cParticleGenerator::moveParticle(ParticleRecord* p, ParticleMotion* m) {
 }
 
 void cParticleGenerator::refreshParticles() {
-    updateFrameFactors();
+    beginEmit();
     stepMotionWork(true);
     if (!(mRunFlags & RUN_RUNNING)) return;
     for (ParticleRecord* p = mpFirst; p; p = p->mpNext) replaceParticle(p);

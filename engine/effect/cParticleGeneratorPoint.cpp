@@ -108,7 +108,7 @@ void cParticleGeneratorPoint::drawPoints(cDraw* draw, u32 alpha, bool faded) {
         const u32 c = lerpPointColor(p, t);
         const u32 pointAlpha = ((c >> 24) * pa) >> 8;
         if (pointAlpha == 0) continue;
-        if (count == 0 && mpGpuEmitter->begin(draw) != 0) {
+        if (count == 0 && mpGpuEmitter->beginBatch(draw) != 0) {
             refused = true;
             break;
         }

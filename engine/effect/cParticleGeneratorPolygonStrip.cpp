@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/base/VxBytes.h"
 #include "engine/effect/EffectMath.h"
 #include "engine/effect/ParticleFade.h"
+#include "engine/effect/ParticlePattern.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/PolygonQuad.h"
 #include "engine/effect/cEffectEmitterRecord.h"
@@ -89,11 +91,15 @@ void cParticleGeneratorPolygonStrip::computeEdges(PolygonStripParticle* p, u32 s
     const VxMatrix M = buildParticleMatrixB(p->mDirFlags, p->mRotation[slot], n, p->mSize[slot]);
     const VxVector4 a = getBasisVector(readLE16(mpParticleParam + 0x174) & 0xFu);
     VxVector4 d = vxAdd(vxAdd(vxScale(vxRow(M, 0), a.x), vxScale(vxRow(M, 1), a.y)), vxScale(vxRow(M, 2), a.z));
-    d.w = 0.0f;
+    placeEdges(p, slot, d);
+}
+
+void cParticleGeneratorPolygonStrip::placeEdges(PolygonStripParticle* p, u32 slot, const VxVector4& d) {
     const VxVector4 at{p->mPos[slot].x, p->mPos[slot].y, p->mPos[slot].z, 0.0f};
+    const VxVector4 dir{d.x, d.y, d.z, 0.0f};
     const f32 w = p->mWidth[slot], k = p->mPivot;
-    p->mEdges[slot][0] = vxAdd(at, vxScale(d, w * (1.0f - k)));
-    p->mEdges[slot][1] = vxSub(at, vxScale(d, w * k));
+    p->mEdges[slot][0] = vxAdd(at, vxScale(dir, w * (1.0f - k)));
+    p->mEdges[slot][1] = vxSub(at, vxScale(dir, w * k));
     p->mEdges[slot][0].w = p->mEdges[slot][1].w = 0.0f;
 }
 
@@ -284,6 +290,9 @@ void cParticleGeneratorPolygonStrip::addEmitterMove(const VxVector4& v) {
 }
 
 void cParticleGeneratorPolygonStrip::updateChildGenerator() {
+    beginEmit();
+    stepMotionWork(true);
+    if (!(mRunFlags & RUN_RUNNING)) return;
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         auto* p = static_cast<SP*>(r);
         if (p->mFlags & SP::HALTED) continue;
@@ -439,9 +448,56 @@ bool cParticleGeneratorPolygonStrip::emitStripSection(cPrim* c, const PolygonStr
     return emitCornerRun(c, p, s, 2 * C + 4, v, true);
 }
 
-void cParticleGeneratorPolygonStrip::drawStrip(cPrim* c, PolygonStripParticle* p, u8* work, const DrawValues& v) {
-    const u32 M = v.mSamples, C = v.mColumns, R = rowLength();
-    if (C > 3) return;
+bool cParticleGeneratorPolygonStrip::computeStripColors(const PolygonStripParticle& p, DrawValues* v, u32 f, u32 fade) {
+    const u32 head = ParticleTrack::blendColor8(p.mColor[p.previous()][0], p.mColor[p.current()][0], f);
+    const u32 tail = ParticleTrack::blendColor8(p.mColor[p.previous()][1], p.mColor[p.current()][1], f);
+    const u32 ha = ((head >> 24) * fade) >> 8, ta = ((tail >> 24) * fade) >> 8;
+    if (ha == 0 && ta == 0) return false;
+    v->mHead = (head & 0x00FFFFFFu) | ((ha & 0xFFu) << 24);
+    v->mTail = (tail & 0x00FFFFFFu) | ((ta & 0xFFu) << 24);
+    const s64 l0 = p.mVertexValue[p.previous()], l1 = p.mVertexValue[p.current()];
+    v->mLevel = static_cast<s32>(l0 + (((l1 - l0) * static_cast<s64>(f)) >> 8));
+    return true;
+}
+
+u32 cParticleGeneratorPolygonStrip::getStripPatternFrame(const PolygonStripParticle& p, f32 t) {
+    const s32 i =
+        ParticleDraw::computeTrackBlend(p.mPatternState, p.mPatternPos[p.previous()], p.mPatternPos[p.current()], t);
+    return i < 0 ? 0u : static_cast<u32>(i);
+}
+
+bool cParticleGeneratorPolygonStrip::getStripUvRect(const PolygonStripParticle& p, f32 corners[4][2]) const {
+    VxVector4 r{0.0f, 0.0f, 1.0f, 1.0f};
+    if (p.mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE) {
+        u32 tableSize = 0;
+        const u8* table = entryPatternTable(&tableSize);
+        r = ParticleDraw::patternRegion(table, tableSize, p.mPatternState.mPatternRow,
+                                        getStripPatternFrame(p, mFrameFraction));
+    }
+    f32 u0 = r.x, v0 = r.y, u1 = r.z, v1 = r.w;
+    const u16 flags = p.mPatternState.mPatternFlags;
+    if (flags & ParticlePattern::MIRROR_U) std::swap(u0, u1);
+    if (flags & ParticlePattern::MIRROR_V) std::swap(v0, v1);
+    const bool turned = (flags & ParticlePattern::QUARTER_TURN) != 0;
+    const f32 plain[4][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
+    const f32 turn[4][2] = {{u1, v0}, {u1, v1}, {u0, v0}, {u0, v1}};
+    std::memcpy(corners, turned ? turn : plain, sizeof plain);
+    return turned;
+}
+
+void cParticleGeneratorPolygonStrip::drawStripQuads(cPrim* c, PolygonStripParticle* p, u8* work, const DrawValues& v) {
+    drawStripSections(c, p, work, v);
+}
+
+void cParticleGeneratorPolygonStrip::drawStripTessellated(cPrim* c, PolygonStripParticle* p, u8* work,
+                                                          const DrawValues& v) {
+    if (v.mColumns > kMaxColumns) return;
+    drawStripSections(c, p, work, v);
+}
+
+void cParticleGeneratorPolygonStrip::drawStripSections(cPrim* c, PolygonStripParticle* p, u8* work,
+                                                       const DrawValues& v) {
+    const u32 M = v.mSamples, R = rowLength();
     auto* samples = reinterpret_cast<VxVector4*>(work);
     VxVector4* rowA = samples + 2 * (M + 1);
     VxVector4* rowB = rowA + R;
@@ -449,13 +505,13 @@ void cParticleGeneratorPolygonStrip::drawStrip(cPrim* c, PolygonStripParticle* p
     f32* fracs = lengths + R;
     u32 k = buildPointList(p, rowA, rowB);
     if (k < 2) return;
-    // The texture rectangle of the whole band.
-    const f32 c0u = 0.0f, c1u = 1.0f, c0v = 0.0f, c2v = 1.0f;
+    f32 uv[4][2];
+    const bool turned = getStripUvRect(*p, uv);
     if (k == 2) {
-        const Corner q[4] = {{rowA[0], v.mHead, c0u, c0v},
-                             {rowA[1], v.mTail, c1u, c0v},
-                             {rowB[0], v.mHead, c0u, c2v},
-                             {rowB[1], v.mTail, c1u, c2v}};
+        const Corner q[4] = {{rowA[0], v.mHead, uv[0][0], uv[0][1]},
+                             {rowA[1], v.mTail, uv[1][0], uv[1][1]},
+                             {rowB[0], v.mHead, uv[2][0], uv[2][1]},
+                             {rowB[1], v.mTail, uv[3][0], uv[3][1]}};
         if (emitCorners(c, *p, q, v)) ++mDrawnNum;
         return;
     }
@@ -496,9 +552,18 @@ void cParticleGeneratorPolygonStrip::drawStrip(cPrim* c, PolygonStripParticle* p
             const f32 s0 = arc + static_cast<f32>(j) * fracs[i] / static_cast<f32>(M);
             const f32 s1 = arc + static_cast<f32>(j + 1) * fracs[i] / static_cast<f32>(M);
             const u32 g0 = gradientColor(v.mHead, v.mTail, s0), g1 = gradientColor(v.mHead, v.mTail, s1);
-            const f32 u0 = c0u + (c1u - c0u) * s0, u1 = c0u + (c1u - c0u) * s1;
-            const Corner q[4] = {
-                {rA[j], g0, u0, c0v}, {rA[j + 1], g1, u1, c0v}, {rB[j], g0, u0, c2v}, {rB[j + 1], g1, u1, c2v}};
+            // Along the band: u, or v with the quarter turn; across it the
+            // A side takes c0's other coordinate, the B side c2's.
+            const u32 along = turned ? 1u : 0u, across = along ^ 1u;
+            const f32 a0 = uv[0][along] + (uv[1][along] - uv[0][along]) * s0;
+            const f32 a1 = uv[0][along] + (uv[1][along] - uv[0][along]) * s1;
+            Corner q[4] = {{rA[j], g0, 0, 0}, {rA[j + 1], g1, 0, 0}, {rB[j], g0, 0, 0}, {rB[j + 1], g1, 0, 0}};
+            for (u32 n = 0; n < 4; ++n) {
+                f32* t = along ? &q[n].mV : &q[n].mU;
+                f32* o = along ? &q[n].mU : &q[n].mV;
+                *t = (n & 1u) ? a1 : a0;
+                *o = n < 2 ? uv[0][across] : uv[2][across];
+            }
             if (emitCorners(c, *p, q, v)) ++mDrawnNum;
         }
         arc += fracs[i];
@@ -531,15 +596,11 @@ void cParticleGeneratorPolygonStrip::drawStrips(cDraw* draw, u32 alpha, void* wo
             pa = fade.at(PolygonQuad::blendPosition(*p, mFrameFraction), alpha);
             if (pa == 0) continue;
         }
-        u32 head = ParticleTrack::blendColor8(p->mColor[p->previous()][0], p->mColor[p->current()][0], f);
-        u32 tail = ParticleTrack::blendColor8(p->mColor[p->previous()][1], p->mColor[p->current()][1], f);
-        const u32 ha = ((head >> 24) * pa) >> 8, ta = ((tail >> 24) * pa) >> 8;
-        if (ha == 0 && ta == 0) continue;
-        v.mHead = (head & 0x00FFFFFFu) | ((ha & 0xFFu) << 24);
-        v.mTail = (tail & 0x00FFFFFFu) | ((ta & 0xFFu) << 24);
-        const s64 l0 = p->mVertexValue[p->previous()], l1 = p->mVertexValue[p->current()];
-        v.mLevel = static_cast<s32>(l0 + (((l1 - l0) * static_cast<s64>(f)) >> 8));
-        drawStrip(start.mpContext, p, static_cast<u8*>(work), v);
+        if (!computeStripColors(*p, &v, f, pa)) continue;
+        if (v.mColumns > 0)
+            drawStripTessellated(start.mpContext, p, static_cast<u8*>(work), v);
+        else
+            drawStripQuads(start.mpContext, p, static_cast<u8*>(work), v);
     }
 }
 

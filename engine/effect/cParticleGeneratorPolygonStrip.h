@@ -98,11 +98,25 @@ public:
     // The edge pair of a slot from the particle's position, rotation, scale
     // and width.
     void computeEdges(PolygonStripParticle* p, u32 slot) const;
+    // The edges of a slot across direction d from the slot's position:
+    // edge A at w (1 - pivot) along d, edge B at w pivot against it.
+    static void placeEdges(PolygonStripParticle* p, u32 slot, const VxVector4& d);
     void initEdgeHistory(PolygonStripParticle* p);
     void advanceEdgeHistory(PolygonStripParticle* p);
     // The drawn points, newest first, into rows A and B of `rowA`/`rowB`;
     // answers their count (0: not drawn).
     u32 buildPointList(PolygonStripParticle* p, VxVector4* rowA, VxVector4* rowB) const;
+    // The head and tail colours and the level between the previous and the
+    // current copies at blend f (0-256), the alphas scaled by fade (0-256);
+    // false when both alphas are 0 (nothing to draw).
+    static bool computeStripColors(const PolygonStripParticle& p, DrawValues* v, u32 f, u32 fade);
+    // The entry of the particle's pattern row shown at blend t.
+    static u32 getStripPatternFrame(const PolygonStripParticle& p, f32 t);
+    // The texture corners of the band, c0-c3 as (u, v): the pattern frame's
+    // region while the pattern runs, else the whole texture, mirrored by the
+    // pattern flags; true when the flags turn the texture a quarter (the
+    // texture then runs along v).
+    bool getStripUvRect(const PolygonStripParticle& p, f32 corners[4][2]) const;
     // The gradient colour at arc s (0 head, 1 tail).
     static u32 gradientColor(u32 head, u32 tail, f32 s);
     // Lagrange cubic through (0, p0) ... (3, p3) at x.
@@ -119,7 +133,11 @@ protected:
 private:
     bool stepFollowCountdown(PolygonStripParticle* p);
     void drawStrips(cDraw* draw, u32 alpha, void* work, bool faded);
-    void drawStrip(cPrim* c, PolygonStripParticle* p, u8* work, const DrawValues& v);
+    // The band of a particle as sections of four corners (no columns) or
+    // as strips across the width (1-3 columns).
+    void drawStripQuads(cPrim* c, PolygonStripParticle* p, u8* work, const DrawValues& v);
+    void drawStripTessellated(cPrim* c, PolygonStripParticle* p, u8* work, const DrawValues& v);
+    void drawStripSections(cPrim* c, PolygonStripParticle* p, u8* work, const DrawValues& v);
     // Records the n corners of a section as one primitive (a quad, or the
     // strip across the width).
     bool emitCornerRun(cPrim* c, const PolygonStripParticle& p, const Corner* corners, u32 n, const DrawValues& v,

@@ -801,7 +801,7 @@ void cParticleGeneratorPolyline::drawBufferedRibbons(cDraw* draw, u32 alpha, voi
         if (!visible) continue;
         // The batch opens with the first particle that shows; a refusal
         // ends the draw.
-        if (n == 0 && emitter->begin(draw) != 0) return;
+        if (n == 0 && emitter->beginBatch(draw) != 0) return;
         cGpuParticleEmitter::ThreadSlot& slot = emitter->slotOf(draw);
         cGpuParticleEmitterPolyline::Strip& strip = emitter->stripOf(draw);
         PolylinePoints::PointStore store{slot.mpWrite,          strip.mVertexCount,

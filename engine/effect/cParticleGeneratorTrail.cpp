@@ -102,6 +102,12 @@ void cParticleGeneratorTrail::pickJitterVelocity(Particle* p, const VxVector4& d
     p->mJitterVelocity = {m * d.z * c, -m * d.z * s, m * (d.y * s - d.x * c), 0.0f};
 }
 
+void cParticleGeneratorTrail::initTrailHistory(ParticleRecord* p) const {
+    const VxVector4 at = p->mPos[p->current()];
+    for (u32 i = 0; i < 2 * mHistoryLength; ++i) offsets(p, 0)[i] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (u32 i = 0; i < mHistoryLength; ++i) history(p)[i] = {at.x, at.y, at.z, 0.0f};
+}
+
 bool cParticleGeneratorTrail::emitParticle(ParticleRecord* record, EmitInfo* info) {
     if (!cParticleGenerator::emitParticle(record, info)) return false;
     auto* p = static_cast<Particle*>(record);
@@ -149,10 +155,7 @@ bool cParticleGeneratorTrail::emitParticle(ParticleRecord* record, EmitInfo* inf
     const f32 s = initParticleSize(p, 0.0f);
     p->mWidthFactor = randomFloat(&mRandomCounter) * pf(0x194) + pf(0x190);
     p->mWidth[0] = p->mWidth[1] = p->mWidthFactor * s * mSizeScale;
-    // The history: every sample at the birth position.
-    const VxVector4 at = p->mPos[p->current()];
-    for (u32 i = 0; i < 2 * mHistoryLength; ++i) offsets(p, 0)[i] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (u32 i = 0; i < mHistoryLength; ++i) history(p)[i] = {at.x, at.y, at.z, 0.0f};
+    initTrailHistory(p);
     p->mJitterScale = pf(0x184);
     pickJitterVelocity(p, {0.0f, 0.0f, 1.0f, 0.0f});
     pickRandomPattern(p);
@@ -519,10 +522,25 @@ void cParticleGeneratorTrail::writeTrailVertices(u8* out, const Particle& p, con
 
 // ---- Draw ----
 
-u32 cParticleGeneratorTrail::evaluateTrailFade(const ParticleFade::DrawFade& fade, u32 drawFade, const Particle& p,
-                                               f32 t, u32 alpha) {
-    if (!fade.perParticle()) return drawFade;
-    return fade.at(lerp3(p.mPos[p.previous()], p.mPos[p.current()], t), alpha);
+bool cParticleGeneratorTrail::initTrailFadeState(TrailFadeState* state, const cDraw* draw, u32 alpha) const {
+    state->mPosition = {0.0f, 0.0f, 0.0f, 0.0f};
+    state->mResult = 0;
+    if (!loadDrawFade(draw, &state->mFade)) return false;
+    if (!state->mFade.perParticle()) state->mResult = state->mFade.atFrame(mScaledMatrix, alpha);
+    return true;
+}
+
+u32 cParticleGeneratorTrail::evaluateTrailFade(TrailFadeState* state, const Particle& p, f32 t, u32 alpha) {
+    state->mPosition = lerp3(p.mPos[p.previous()], p.mPos[p.current()], t);
+    state->mPosition.w = 0.0f;
+    if (state->mFade.perParticle()) state->mResult = state->mFade.at(state->mPosition, alpha);
+    return state->mResult;
+}
+
+const nPrim::ParamSet* cParticleGeneratorTrail::writeFadeDrawParam(const TrailFadeState& state, cDraw* draw,
+                                                                   const cPrim* context) {
+    const nPrim::ParamSet* params = ParticleFade::fadePositionParams(draw, context, state.mFade, state.mPosition);
+    return params ? params : &context->mParams;
 }
 
 template <bool kFaded, u32 kCase>
@@ -530,12 +548,10 @@ void cParticleGeneratorTrail::drawTrailVariant(cDraw* draw, u32 alpha, void* wor
     mDrawnNum = 0;
     if (!work || !mpFirst || !mpParticleParam) return;
     constexpr bool faded = kFaded;
-    ParticleFade::DrawFade fade{};
-    if (faded && !loadDrawFade(draw, &fade)) return;
-    u32 frameFade = alpha;
-    if (faded && !fade.perParticle()) {
-        frameFade = fade.atFrame(mScaledMatrix, alpha);
-        if (frameFade == 0) return;
+    TrailFadeState fade{};
+    if (faded) {
+        if (!initTrailFadeState(&fade, draw, alpha)) return;
+        if (!fade.mFade.perParticle() && fade.mResult == 0) return;
     }
     DrawStart start;
     if (!beginParticleDraw(draw, &start)) return;
@@ -550,7 +566,7 @@ void cParticleGeneratorTrail::drawTrailVariant(cDraw* draw, u32 alpha, void* wor
     for (ParticleRecord* r = ParticleDraw::findFirstDrawn(mpFirst, mask); r; r = r->mpNext) {
         if (r->mIndex & mask & 3u) continue;
         const auto& p = *static_cast<const Particle*>(r);
-        const u32 f = faded ? evaluateTrailFade(fade, frameFade, p, mFrameFraction, alpha) : alpha;
+        const u32 f = faded ? evaluateTrailFade(&fade, p, mFrameFraction, alpha) : alpha;
         if (f == 0) continue;
         u32 colour = lerpParticleColor(p, mFrameWord);
         const u32 A = ((colour >> 24) * f) >> 8;
@@ -590,8 +606,9 @@ void cParticleGeneratorTrail::drawTrailVariant(cDraw* draw, u32 alpha, void* wor
         const u32 blend = p.mDrawState2 & ~(1u << 22);
         const u32 header = (p.mDrawState & 0xFC00FFE0u) | 2u | ((c->mStateIndex & 0x3FFu) << 16);
         nPrim::Record rec;
+        const nPrim::ParamSet* params = faded ? writeFadeDrawParam(fade, draw, c) : &c->mParams;
         initPrimDrawRecord(&rec, 2, header, blend, makePrimSortKey(c->mTargetSet, key, c->mObjectId), &c->mVertexWindow,
-                           (blend & kTextureSetMask) ? &c->mParams : nullptr, v, 0, 2 * n, 2 * n + 2);
+                           (blend & kTextureSetMask) ? params : nullptr, v, 0, 2 * n, 2 * n + 2);
         // A full command buffer drops this record only.
         if (pushDrawCommands(&c->mTagList, &rec, 1) == 0) ++mDrawnNum;
     }

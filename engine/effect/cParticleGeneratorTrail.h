@@ -109,6 +109,9 @@ public:
             size_t{slot} * mHistoryLength;
     }
     VxVector4* history(const ParticleRecord* p) const { return offsets(p, 2); }
+    // A new particle's history: both offset arrays zero, every sample at
+    // its current position.
+    void initTrailHistory(ParticleRecord* p) const;
     f32* scrollState(const ParticleRecord* p) const { return reinterpret_cast<f32*>(history(p) + mHistoryLength); }
 
     // The sideways drift of the newest sample, perpendicular to the unit
@@ -125,10 +128,25 @@ public:
     // The blended history (w 0) written behind the drawn points.
     VxVector4* buildSmoothingInput(const Particle& p, TrailPoint* pts, u32 sub) const;
     TrailTimeRange computeTrailTimeRange(const Particle& p) const;
-    // The distance fade (0-256) of one particle of a faded draw: the draw's
-    // one fade of the emitter (`drawFade`), or with a per-particle fade
-    // record the fade at the particle's position blended by t.
-    static u32 evaluateTrailFade(const ParticleFade::DrawFade& fade, u32 drawFade, const Particle& p, f32 t, u32 alpha);
+    // The fade of one faded draw: the settings and eye, the position of the
+    // particle being drawn (w 0) and the fade result (0-256).
+    struct TrailFadeState {
+        ParticleFade::DrawFade mFade;
+        VxVector4 mPosition;
+        u32 mResult;
+    };
+    // The state of a draw from the generator's fade settings; without one
+    // fade per particle the result is the emitter's fade, the same for
+    // every particle. False when the settings cannot be copied.
+    bool initTrailFadeState(TrailFadeState* state, const cDraw* draw, u32 alpha) const;
+    // The distance fade (0-256) of one particle: its position blended by t
+    // is stored and, with one fade per particle, the fade there becomes the
+    // result; answers the result.
+    static u32 evaluateTrailFade(TrailFadeState* state, const Particle& p, f32 t, u32 alpha);
+    // The record words of the particle's draw: with the settings' position
+    // flag a copy pointing at the stored position for the shader, else the
+    // context's own.
+    static const nPrim::ParamSet* writeFadeDrawParam(const TrailFadeState& state, cDraw* draw, const cPrim* context);
     void computeTrailColors(const Particle& p, TrailPoint* pts, u32 colour, TrailTimeRange range, u32 count,
                             u32 sub) const;
     void computeTrailWidths(const Particle& p, TrailPoint* pts, TrailTimeRange range, u32 count, u32 sub) const;

@@ -189,13 +189,16 @@ u32 cParticleManager::trackInput(const u8* track) const {
 
 u32 cParticleManager::trackInputPrevious(const u8* track) const {
     const u32 input = trackInput(track);
+    if (ParticleTrack::inputSource(readLE32(track)) == 1) return input;
     return input > 0 ? input - 1 : input;
 }
 
 u32 cParticleManager::particleTrackInputPrevious(const u8* track, const ParticleRecord* p) const {
     const u32 source = ParticleTrack::inputSource(readLE32(track));
-    if (source >= 1 && source <= 4) return trackInputPrevious(track);
-    return p->mAge;
+    u32 input = p->mAge;
+    if (source >= 1 && source <= 4) input = trackInput(track);
+    if (source == 0) return input;
+    return input > 0 ? input - 1 : input;
 }
 
 u32 cParticleManager::evaluateColorBlended(const u8* track, u32 random) const {

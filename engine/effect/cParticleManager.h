@@ -198,11 +198,11 @@ public:
     // parent's or the system's clock, the manager's own clock (mStepCount)
     // for source 1 and for the sources that would name a particle's age.
     u32 trackInput(const u8* track) const;
-    // The input of the step before, of the particle-free form
-    // (trackInputPrevious: one less for every clock, which has already
-    // advanced this step) or of the particle form
-    // (particleTrackInputPrevious: one less for the clocks, the same for
-    // the particle's age). A clock at 0 stays 0.
+    // The input of the step before: one less, because those inputs have
+    // already advanced this step, except for source 1 in the particle-free
+    // form (trackInputPrevious: the manager's own clock is read as it is)
+    // and source 0 in the particle form (particleTrackInputPrevious: the
+    // particle's age as it is). An input at 0 stays 0.
     u32 trackInputPrevious(const u8* track) const;
     u32 particleTrackInputPrevious(const u8* track, const ParticleRecord* p) const;
     // A track evaluated between the step before and this one: at the

@@ -362,7 +362,7 @@ u32 cGpuParticleEmitter::setup(cDraw* draw, rTexture* texture, const u32 texture
     return 0;
 }
 
-u32 cGpuParticleEmitter::begin(cDraw*) { return 1; }
+u32 cGpuParticleEmitter::beginBatch(cDraw*) { return 1; }
 
 u32 cGpuParticleEmitter::addInstance(cDraw* draw, const void* element) {
     ThreadSlot& s = slotOf(draw);
@@ -437,7 +437,7 @@ u32 cGpuParticleEmitter::beginVertices(ThreadSlot& s, u32 vertexBytes) {
     return 0;
 }
 
-u32 cGpuParticleEmitterBillboard::begin(cDraw* draw) {
+u32 cGpuParticleEmitterBillboard::beginBatch(cDraw* draw) {
     u32 v = 0;
     u32 i = 0;
     ThreadSlot& s = slotOf(draw);
@@ -461,7 +461,7 @@ u32 cGpuParticleEmitterBillboard::addInstance(cDraw* draw, const void* element) 
 
 u32 cGpuParticleEmitterPoint::setup(cDraw*, rTexture*, const u32*, u32, u32, u32) { return 0; }
 
-u32 cGpuParticleEmitterPoint::begin(cDraw* draw) {
+u32 cGpuParticleEmitterPoint::beginBatch(cDraw* draw) {
     u32 v = 0;
     ThreadSlot& s = slotOf(draw);
     if (!bytesFor(kPointBytes, mCapacity, 0, &v)) {
@@ -473,7 +473,7 @@ u32 cGpuParticleEmitterPoint::begin(cDraw* draw) {
 
 u32 cGpuParticleEmitterLine::setup(cDraw*, rTexture*, const u32*, u32, u32, u32) { return 0; }
 
-u32 cGpuParticleEmitterLine::begin(cDraw* draw) {
+u32 cGpuParticleEmitterLine::beginBatch(cDraw* draw) {
     u32 v = 0;
     ThreadSlot& s = slotOf(draw);
     if (!bytesFor(kLineBytes, mCapacity, 0, &v)) {
@@ -500,7 +500,7 @@ cGpuParticleEmitterPolyline::cGpuParticleEmitterPolyline(sGpuParticle* system, u
     for (u32 i = 0; i < kSlots; ++i) mStrip[i].mpSlot = &mSlot[i];
 }
 
-u32 cGpuParticleEmitterPolyline::begin(cDraw* draw) {
+u32 cGpuParticleEmitterPolyline::beginBatch(cDraw* draw) {
     u32 v = 0;
     u32 i = 0;
     ThreadSlot& s = slotOf(draw);
@@ -575,7 +575,7 @@ cGpuParticleEmitterInfinite::~cGpuParticleEmitterInfinite() {
 }
 
 u32 cGpuParticleEmitterInfinite::setup(cDraw*, rTexture*, const u32*, u32, u32, u32) { return 1; }
-u32 cGpuParticleEmitterInfinite::begin(cDraw*) { return 1; }
+u32 cGpuParticleEmitterInfinite::beginBatch(cDraw*) { return 1; }
 u32 cGpuParticleEmitterInfinite::addInstance(cDraw*, const void*) { return 1; }
 
 void cGpuParticleEmitterInfinite::writeSeed(u8 out[32], const Seed& seed) {

@@ -81,7 +81,7 @@ public:
 };
 
 // Base of the five emitter kinds. A generator fills the thread slot of its
-// recorder's worker index between begin and submitBatch; the slots are reset at
+// recorder's worker index between beginBatch and submitBatch; the slots are reset at
 // every frame end.
 class cGpuParticleEmitter {
 public:
@@ -131,7 +131,7 @@ public:
     virtual u32 setup(cDraw* draw, rTexture* texture, const u32 textureParam[2], u32 value0, u32 value1, u32 value2);
     // Opens the caller's slot for a batch: 0, or 1 / 4 (kind) when it is
     // already open or failed, or the space cannot be reserved.
-    virtual u32 begin(cDraw* draw);
+    virtual u32 beginBatch(cDraw* draw);
     // Appends one 32-byte element: 0, or 1 when the slot is full.
     virtual u32 addInstance(cDraw* draw, const void* element);
     // The kind's draw routine (GpuParticleDraw.cpp).
@@ -164,9 +164,9 @@ public:
     ThreadSlot mSlot[kSlots];
 
 protected:
-    // begin of the kinds that reserve vertex and index space.
+    // beginBatch of the kinds that reserve vertex and index space.
     u32 beginIndexed(ThreadSlot& slot, u32 vertexBytes, u32 indexBytes);
-    // begin of the kinds that reserve vertex space only.
+    // beginBatch of the kinds that reserve vertex space only.
     u32 beginVertices(ThreadSlot& slot, u32 vertexBytes);
     static void clearSlot(ThreadSlot& slot);
     // The shared part of the pooled kinds' draws (GpuParticleDraw.cpp).
@@ -189,7 +189,7 @@ class cGpuParticleEmitterBillboard : public cGpuParticleEmitter {
 public:
     cGpuParticleEmitterBillboard(sGpuParticle* system, u32 capacity)
         : cGpuParticleEmitter(system, KIND_POOLED, capacity) {}
-    u32 begin(cDraw* draw) override;
+    u32 beginBatch(cDraw* draw) override;
     // Copies the record with its seventh word forced to 0x80018001.
     u32 addInstance(cDraw* draw, const void* element) override;
     u32 submitBatch(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
@@ -200,7 +200,7 @@ public:
     cGpuParticleEmitterPoint(sGpuParticle* system, u32 capacity) : cGpuParticleEmitter(system, KIND_POOLED, capacity) {}
     // Keeps nothing; 0.
     u32 setup(cDraw* draw, rTexture* texture, const u32 textureParam[2], u32 value0, u32 value1, u32 value2) override;
-    u32 begin(cDraw* draw) override;
+    u32 beginBatch(cDraw* draw) override;
     u32 submitBatch(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
 };
 
@@ -208,7 +208,7 @@ class cGpuParticleEmitterLine : public cGpuParticleEmitter {
 public:
     cGpuParticleEmitterLine(sGpuParticle* system, u32 capacity) : cGpuParticleEmitter(system, KIND_POOLED, capacity) {}
     u32 setup(cDraw* draw, rTexture* texture, const u32 textureParam[2], u32 value0, u32 value1, u32 value2) override;
-    u32 begin(cDraw* draw) override;
+    u32 beginBatch(cDraw* draw) override;
     // Segments go through pushSegment: 1.
     u32 addInstance(cDraw* draw, const void* element) override;
     // Two 32-byte vertices: 0, or 1 when the slot is full.
@@ -230,7 +230,7 @@ public:
     };
 
     cGpuParticleEmitterPolyline(sGpuParticle* system, u32 capacity);
-    u32 begin(cDraw* draw) override;
+    u32 beginBatch(cDraw* draw) override;
     u32 addInstance(cDraw* draw, const void* element) override;
     u32 submitBatch(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
     void resetAll() override;
@@ -282,7 +282,7 @@ public:
     ~cGpuParticleEmitterInfinite() override;
     // Nothing to set up, open or push: 1.
     u32 setup(cDraw* draw, rTexture* texture, const u32 textureParam[2], u32 value0, u32 value1, u32 value2) override;
-    u32 begin(cDraw* draw) override;
+    u32 beginBatch(cDraw* draw) override;
     u32 addInstance(cDraw* draw, const void* element) override;
     u32 submitBatch(cDraw* draw, s32 targetSet, s32 count, u32 flags0, u32 flags1, s32 sortValue) override;
     u32 drawRange(cDraw* draw, s32 targetSet, s32 start, s32 count, u32 flags0, u32 flags1, s32 sortValue);

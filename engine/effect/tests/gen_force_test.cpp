@@ -137,7 +137,7 @@ TEST_F(ForceTest, LineWindRunsBackAlongThePath) {
     const auto* p = static_cast<const G::Particle*>(gen(e)->mpFirst);
     ASSERT_NE(p, nullptr);
     auto* w = static_cast<uSynchroGrassWindLine*>(winds(30).at(0));
-    const f32 birth = gen(e)->lineHistory(p)[2].y;
+    const f32 birth = gen(e)->lineStateOf(p).mHistory[2].y;
     gen(e)->mFrameFraction = 1.0f;
     for (int f = 0; f < 4; ++f) {
         SCOPED_TRACE(p->mAge);

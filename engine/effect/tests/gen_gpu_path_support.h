@@ -25,7 +25,7 @@ public:
         mOpen.mValues[0] = v0, mOpen.mValues[1] = v1, mOpen.mValues[2] = v2;
         return 0;
     }
-    u32 begin(cDraw*) override {
+    u32 beginBatch(cDraw*) override {
         ++mBegins;
         mOpen = Batch{};
         return mRefuse ? 1u : 0u;
@@ -69,7 +69,7 @@ public:
         s32 mDepthKey = 0;
     };
     explicit RecordingPointEmitter(u32 capacity) : cGpuParticleEmitterPoint(nullptr, capacity) {}
-    u32 begin(cDraw*) override {
+    u32 beginBatch(cDraw*) override {
         ++mBegins;
         mOpen = Batch{};
         return mRefuse ? 1u : 0u;
@@ -111,7 +111,7 @@ public:
         s32 mDepthKey = 0;
     };
     explicit RecordingLineEmitter(u32 capacity) : cGpuParticleEmitterLine(nullptr, capacity) {}
-    u32 begin(cDraw*) override {
+    u32 beginBatch(cDraw*) override {
         ++mBegins;
         mOpen = Batch{};
         return mRefuse ? 1u : 0u;

@@ -208,6 +208,97 @@ TEST_F(PolygonStripTest, SamplesAndColumnsSetTheSections) {
     }
 }
 
+TEST(PolygonStripMath, ColoursBlendAndFade) {
+    SP p{};
+    p.mBufferSelect = ParticleRecord::SELECT_CURRENT;  // slot 1 current, slot 0 previous
+    p.mColor[0][0] = 0x00000000u;
+    p.mColor[1][0] = 0xFF0000FFu;
+    p.mColor[0][1] = p.mColor[1][1] = 0x80FFFFFFu;
+    p.mVertexValue[0] = 0;
+    p.mVertexValue[1] = 256;
+    struct Case {
+        u32 f, fade;
+        bool drawn;
+        u32 head, tail;
+        s32 level;
+    } cases[] = {
+        {256, 256, true, 0xFF0000FFu, 0x80FFFFFFu, 256},
+        {128, 256, true, 0x7F00007Fu, 0x80FFFFFFu, 128},
+        // The fade scales both alphas.
+        {256, 128, true, 0x7F0000FFu, 0x40FFFFFFu, 256},
+        // Both alphas faded to 0: nothing to draw.
+        {256, 0, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.f << " " << c.fade);
+        G::DrawValues v{};
+        ASSERT_EQ(G::computeStripColors(p, &v, c.f, c.fade), c.drawn);
+        if (!c.drawn) continue;
+        EXPECT_EQ(v.mHead, c.head);
+        EXPECT_EQ(v.mTail, c.tail);
+        EXPECT_EQ(v.mLevel, c.level);
+    }
+}
+
+TEST(PolygonStripMath, TextureCornersFollowThePatternFlags) {
+    G g;
+    SP p{};
+    struct Case {
+        u16 flags;
+        bool turned;
+        f32 corners[4][2];
+    } cases[] = {
+        {0, false, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},     {0x100, false, {{1, 0}, {0, 0}, {1, 1}, {0, 1}}},
+        {0x200, false, {{0, 1}, {1, 1}, {0, 0}, {1, 0}}}, {0x1000, true, {{1, 0}, {1, 1}, {0, 0}, {0, 1}}},
+        {0x1100, true, {{0, 0}, {0, 1}, {1, 0}, {1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        p.mPatternState.mPatternFlags = c.flags;
+        f32 uv[4][2];
+        EXPECT_EQ(g.getStripUvRect(p, uv), c.turned);
+        for (u32 i = 0; i < 4; ++i) {
+            EXPECT_EQ(uv[i][0], c.corners[i][0]) << i;
+            EXPECT_EQ(uv[i][1], c.corners[i][1]) << i;
+        }
+    }
+}
+
+// The drawn band carries the texture along u, or along v when the pattern
+// flags turn it a quarter; a mirrored u runs from 1 at the head to 0.
+TEST_F(PolygonStripTest, TextureRunsAlongTheBand) {
+    struct Case {
+        u16 flags;
+        f32 uv[4][2];
+    } cases[] = {
+        {0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+        {0x100, {{1, 0}, {0, 0}, {1, 1}, {0, 1}}},
+        {0x1000, {{1, 0}, {1, 1}, {0, 0}, {0, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Strip s;
+        s.points = 3;
+        uEffect* e = start(s);
+        ASSERT_NE(e, nullptr);
+        frame(e);
+        frame(e);
+        showCurrentStep(e);
+        G* g = gen(e);
+        g->postMove();
+        first(e)->mHistoryCount = 2;
+        first(e)->mPatternState.mPatternFlags = c.flags;
+        const std::vector<nPrim::Record> r = drawRecords(g);
+        ASSERT_EQ(r.size(), 1u);
+        for (u32 i = 0; i < 4; ++i) {
+            const u8* q = static_cast<const u8*>(r[0].mpVertices) + 32 * i;
+            EXPECT_EQ(static_cast<s16>(readLE16(q + 16)), static_cast<s16>(c.uv[i][0] * 4096.0f)) << i;
+            EXPECT_EQ(static_cast<s16>(readLE16(q + 18)), static_cast<s16>(c.uv[i][1] * 4096.0f)) << i;
+        }
+        hide(e);
+    }
+}
+
 TEST_F(PolygonStripTest, ShrinkingWidthEndsTheRibbon) {
     Strip s;
     s.width = 1.0f;

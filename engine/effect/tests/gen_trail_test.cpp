@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/effect/cParticleGeneratorTrail.h"
 #include "engine/effect/tests/particle_family_support.h"
@@ -81,24 +82,52 @@ protected:
 // The fade of a faded draw: the draw's one fade, or with a per-particle
 // record the fade where the particle is drawn (between its two steps).
 TEST(TrailFadeTest, PerParticleFadeIsTakenAtTheBlendedPosition) {
-    ParticleFade::DrawFade fade{};
+    G::TrailFadeState state{};
+    ParticleFade::DrawFade& fade = state.mFade;
     fade.mSettings.mFadeFlags = ParticleFade::FLAG_DISTANCE;
     fade.mSettings.mFadeNearEnd = 4.0f;
     fade.mSettings.mFadeFarStart = 100.0f;
     fade.mSettings.mFadeFarEnd = 200.0f;
     fade.mEye = {0, 0, 0, 0};
+    state.mResult = 77;
     G::Particle p{};
     p.mBufferSelect = 2;  // previous slot 1, current slot 0
     p.mPos[p.previous()] = {1, 0, 0, 0};
     p.mPos[p.current()] = {3, 0, 0, 0};
     // One fade for the draw: whatever the particle, the draw's value.
-    EXPECT_EQ(G::evaluateTrailFade(fade, 77, p, 0.5f, 256), 77u);
+    EXPECT_EQ(G::evaluateTrailFade(&state, p, 0.5f, 256), 77u);
+    EXPECT_FLOAT_EQ(state.mPosition.x, 2.0f);
     fade.mSettings.mFadeFlags |= ParticleFade::FLAG_PER_PARTICLE;
     struct Case {
         f32 t;
         u32 alpha, fade;
     } cases[] = {{0.5f, 256, 128}, {1.0f, 256, 192}, {0.0f, 256, 64}, {0.5f, 128, 64}};
-    for (const Case& c : cases) EXPECT_EQ(G::evaluateTrailFade(fade, 77, p, c.t, c.alpha), c.fade) << c.t;
+    for (const Case& c : cases) EXPECT_EQ(G::evaluateTrailFade(&state, p, c.t, c.alpha), c.fade) << c.t;
+}
+
+// With the position flag a particle's draw carries its blended position
+// and the shader word in a draw parameter of its own; without it the
+// context's record words.
+TEST_F(TrailTest, FadePositionGoesToTheDrawParameter) {
+    primitives();
+    newFrame();
+    cPrim context;
+    int other = 0;
+    context.mParams.mParam[0] = &other;
+    G::TrailFadeState state{};
+    state.mFade.mSettings.mShaderWord = 0x5EEDu;
+    state.mPosition = {1, 2, 3, 0};
+    EXPECT_EQ(G::writeFadeDrawParam(state, draw.get(), &context), &context.mParams);
+    state.mFade.mSettings.mFadeFlags = ParticleFade::FLAG_POSITION;
+    const nPrim::ParamSet* set = G::writeFadeDrawParam(state, draw.get(), &context);
+    ASSERT_NE(set, &context.mParams);
+    EXPECT_EQ(set->mParam[0], &other);
+    const auto* block = static_cast<const u8*>(set->mParam[1]);
+    ASSERT_NE(block, nullptr);
+    f32 xyz[3];
+    std::memcpy(xyz, block, 12);
+    EXPECT_EQ((std::vector<f32>{xyz[0], xyz[1], xyz[2]}), (std::vector<f32>{1, 2, 3}));
+    EXPECT_EQ(readLE32(block + 12), 0x5EEDu);
 }
 
 TEST_F(TrailTest, BlocksWithoutAUsableHistoryAreRefused) {

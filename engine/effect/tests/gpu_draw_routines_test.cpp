@@ -40,7 +40,7 @@ protected:
     // An open billboard slot holding n particles, the first at `depth`.
     Emitter* filled(u32 n, f32 depth = 10.0f) {
         Emitter* e = mSystem->createEmitter(16);
-        EXPECT_EQ(e->begin(draw.get()), 0u);
+        EXPECT_EQ(e->beginBatch(draw.get()), 0u);
         u8 r[32];
         for (u32 k = 0; k < n; ++k) {
             record(r, depth);
@@ -91,7 +91,7 @@ TEST_F(GpuParticleDrawTest, AnswersAndCounts) {
 
     // A second batch of the frame reuses the temporary block.
     const u32 tempUsed = mSystem->getBufferPool()->mTempVBUsed;
-    ASSERT_EQ(e->begin(draw.get()), 0u);
+    ASSERT_EQ(e->beginBatch(draw.get()), 0u);
     EXPECT_EQ(mSystem->getBufferPool()->mTempVBUsed, tempUsed);
     EXPECT_EQ(draw->getState().unitVertices.offsets[0], 0u);
     u8 r[32];
@@ -178,7 +178,7 @@ TEST_F(GpuParticleDrawTest, AlphaTestFromTheClip) {
     EXPECT_EQ(key >> 11 & 0xFF, 2u);
 
     mSystem->mAlphaClip = 0.0f;
-    ASSERT_EQ(e->begin(draw.get()), 0u);
+    ASSERT_EQ(e->beginBatch(draw.get()), 0u);
     u8 r[32];
     record(r, 5.0f);
     e->addInstance(draw.get(), r);
@@ -218,20 +218,20 @@ TEST_F(GpuParticleDrawTest, PointLineAndPolylineDraws) {
     u8 r[32];
     record(r, 10.0f);
     auto* point = mSystem->createPointEmitter(4);
-    ASSERT_EQ(point->begin(draw.get()), 0u);
+    ASSERT_EQ(point->beginBatch(draw.get()), 0u);
     point->addInstance(draw.get(), r);
     point->addInstance(draw.get(), r);
     ASSERT_EQ(point->submitBatch(draw.get(), 17, 9, 0, 0, 10), 0u);
 
     auto* line = mSystem->createLineEmitter(4);
-    ASSERT_EQ(line->begin(draw.get()), 0u);
+    ASSERT_EQ(line->beginBatch(draw.get()), 0u);
     line->pushSegment(draw.get(), r, r);
     line->pushSegment(draw.get(), r, r);
     ASSERT_EQ(line->submitBatch(draw.get(), 17, 2, 0, 0, 10), 0u);
 
     auto* poly = mSystem->createPolylineEmitter(4);
     EXPECT_EQ(poly->submitBatch(draw.get(), 17, 0, 0, 0, 10), 1u);  // nothing written
-    ASSERT_EQ(poly->begin(draw.get()), 0u);
+    ASSERT_EQ(poly->beginBatch(draw.get()), 0u);
     Emitter::ThreadSlot& s = poly->mSlot[0];
     auto& strip = poly->stripOf(draw.get());
     for (u32 k = 0; k < 4; ++k) std::memcpy(s.mpWrite + k * 32, r, 32);

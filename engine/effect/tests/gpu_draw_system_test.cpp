@@ -44,15 +44,15 @@ TEST_F(GpuParticleSystemTest, MainSystemSizesSplitThePool) {
     s.beginFrame();
     Emitter* e[9];
     for (auto*& x : e) x = s.createEmitter(1000);
-    for (u32 k = 0; k < 8; ++k) ASSERT_EQ(e[k]->begin(draw.get()), 0u) << k;
+    for (u32 k = 0; k < 8; ++k) ASSERT_EQ(e[k]->beginBatch(draw.get()), 0u) << k;
     EXPECT_EQ(s.getBufferPool()->mVBUsed, 8u * 128000u);
     EXPECT_EQ(s.getBufferPool()->mIBUsed, 8u * 10000u);
     EXPECT_EQ(s.getBufferPool()->mTempVBUsed, 8u * 128000u);
-    EXPECT_EQ(e[8]->begin(draw.get()), 1u);
+    EXPECT_EQ(e[8]->beginBatch(draw.get()), 1u);
     EXPECT_EQ(e[8]->mSlot[0].mState, Emitter::STATE_FAILED);
-    EXPECT_EQ(e[8]->begin(draw.get()), 1u);
+    EXPECT_EQ(e[8]->beginBatch(draw.get()), 1u);
     // An open slot refuses a second begin.
-    EXPECT_EQ(e[0]->begin(draw.get()), 1u);
+    EXPECT_EQ(e[0]->beginBatch(draw.get()), 1u);
     s.endFrame();
     EXPECT_EQ(e[8]->mSlot[0].mState, Emitter::STATE_IDLE);
 }
@@ -119,7 +119,7 @@ TEST_F(GpuParticleSystemTest, FrameEndCountsDrawsResetsSlotsAndSwitchesBuffers) 
     EXPECT_TRUE(pool->mVBMapped[0]);
     a->mSlot[0].mDrawnCount = 3;
     a->mSlot[7].mDrawnCount = 2;
-    ASSERT_EQ(a->begin(draw.get()), 0u);
+    ASSERT_EQ(a->beginBatch(draw.get()), 0u);
     s.endFrame();
     EXPECT_EQ(s.mContextDrawNum, 5u);
     EXPECT_EQ(s.mUsedVBSize, 128u);
@@ -171,7 +171,7 @@ TEST_F(GpuParticleSystemTest, PushesCopyRecordsPerKind) {
 
     Emitter* bb = s.createEmitter(2);
     EXPECT_EQ(bb->addInstance(draw.get(), rec), 1u);  // not open
-    ASSERT_EQ(bb->begin(draw.get()), 0u);
+    ASSERT_EQ(bb->beginBatch(draw.get()), 0u);
     EXPECT_EQ(bb->addInstance(draw.get(), rec), 0u);
     EXPECT_EQ(bb->addInstance(draw.get(), rec), 0u);
     EXPECT_EQ(bb->addInstance(draw.get(), rec), 1u);  // full
@@ -181,7 +181,7 @@ TEST_F(GpuParticleSystemTest, PushesCopyRecordsPerKind) {
     EXPECT_EQ(bb->mSlot[0].mpTempVertex[20], 20u);
 
     auto* line = s.createLineEmitter(1);
-    ASSERT_EQ(line->begin(draw.get()), 0u);
+    ASSERT_EQ(line->beginBatch(draw.get()), 0u);
     EXPECT_EQ(line->addInstance(draw.get(), rec), 1u);
     EXPECT_EQ(line->pushSegment(draw.get(), rec, rec), 0u);
     EXPECT_EQ(line->pushSegment(draw.get(), rec, rec), 1u);
@@ -196,7 +196,7 @@ TEST_F(GpuParticleSystemTest, PushesCopyRecordsPerKind) {
     EXPECT_EQ(bb->mSlot[0].mTextureValue[2], 3u);
 
     auto* poly = s.createPolylineEmitter(10);
-    ASSERT_EQ(poly->begin(draw.get()), 0u);
+    ASSERT_EQ(poly->beginBatch(draw.get()), 0u);
     EXPECT_EQ(poly->stripOf(draw.get()).mVertexCapacity, 20u);
     EXPECT_EQ(poly->stripOf(draw.get()).mIndexCapacity, 532u);
     EXPECT_EQ(poly->addInstance(draw.get(), rec), 1u);
@@ -208,7 +208,7 @@ TEST_F(GpuParticleSystemTest, InfiniteSeedsArePackedAndBounded) {
     EXPECT_EQ(s.createInfiniteEmitter(100000)->mCapacity, 65535u);
     cGpuParticleEmitterInfinite* e = s.createInfiniteEmitter(2);
     EXPECT_EQ(e->setup(draw.get(), nullptr, nullptr, 0, 0, 0), 1u);
-    EXPECT_EQ(e->begin(draw.get()), 1u);
+    EXPECT_EQ(e->beginBatch(draw.get()), 1u);
 
     cGpuParticleEmitterInfinite::Seed seed{{2.0f, -3.0f, 0.5f}, 0xAABBCCDDu, -7, 11, 12, 13, 14, 15, 0.0f, -2};
     u8 out[32];

@@ -59,6 +59,15 @@ TEST(ParticleDrawOpsTest, PatternRectangleFromTheTable) {
     EXPECT_EQ(rect[0], 0u);
     EXPECT_FALSE(patternRect(table.data(), static_cast<u32>(table.size()), 4, 0, rect)) << "row past the end";
     EXPECT_FALSE(patternRect(nullptr, 0, 0, 0, rect));
+    // The same entry's region floats; the whole texture outside the table.
+    const f32 region[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    std::memcpy(table.data() + 64 + 24 + 8, region, sizeof region);
+    const VxVector4 r = patternRegion(table.data(), static_cast<u32>(table.size()), 1, 1);
+    EXPECT_EQ((std::vector<f32>{r.x, r.y, r.z, r.w}), (std::vector<f32>{0.25f, 0.5f, 0.75f, 1.0f}));
+    for (const VxVector4& w :
+         {patternRegion(table.data(), static_cast<u32>(table.size()), 1, 2),
+          patternRegion(table.data(), static_cast<u32>(table.size()), 4, 0), patternRegion(nullptr, 0, 0, 0)})
+        EXPECT_EQ((std::vector<f32>{w.x, w.y, w.z, w.w}), (std::vector<f32>{0.0f, 0.0f, 1.0f, 1.0f}));
 }
 
 TEST(ParticleDrawOpsTest, DrawWordsAndBlends) {

@@ -265,8 +265,8 @@ TEST(ParticleTrackTest, TracksMustFitTheirBytes) {
 }
 
 // A generator's tracks blended between its previous step and this one by
-// the frame's fraction: on the generator's clock (source 1) at step 5 the
-// inputs are 4 and 5.
+// the frame's fraction: on the generator's own clock (source 1) at step 5
+// the inputs are 5 and 6, that clock is not stepped back.
 TEST(ParticleTrackTest, GeneratorTracksBlendBetweenSteps) {
     struct Generator : cParticleGenerator {};
     Generator g;
@@ -275,9 +275,9 @@ TEST(ParticleTrackTest, GeneratorTracksBlendBetweenSteps) {
     const u32 clock = 1u << 24;
     Bytes scalar = scalarTrack(0, false, {{0, 0, 0}, {10, 10, 0}});
     writeLE32(scalar.data(), readLE32(scalar.data()) | clock);
-    EXPECT_FLOAT_EQ(g.evaluateScalarBlended(scalar.data(), 0.0f), 4.25f);
+    EXPECT_FLOAT_EQ(g.evaluateScalarBlended(scalar.data(), 0.0f), 5.25f);
     // Colours channel by channel: halfway from FF to 0 and from 0 to FF.
-    Bytes colour = colorTrack(0, FIXED_COLOR | clock, {{4, {0x000000FFu, 0}}, {5, {0x0000FF00u, 0}}});
+    Bytes colour = colorTrack(0, FIXED_COLOR | clock, {{5, {0x000000FFu, 0}}, {6, {0x0000FF00u, 0}}});
     g.mFrameFraction = 0.5f;
     EXPECT_EQ(g.evaluateColorBlended(colour.data(), 0), 0x00007F7Fu);
     g.mFrameFraction = 1.0f;
@@ -285,9 +285,10 @@ TEST(ParticleTrackTest, GeneratorTracksBlendBetweenSteps) {
 }
 
 // The inputs of a track by its source, with and without a particle, and
-// those of the step before: the clocks step back one (never below 0), a
-// particle's age does not; without a particle the sources that would read
-// its age read the generator's step count, a clock.
+// those of the step before: every input steps back one (never below 0)
+// except the generator's own clock without a particle (source 1) and the
+// particle's age on source 0; without a particle the sources that would
+// read its age read the generator's step count.
 TEST(ParticleTrackTest, InputsByTheirSourceAndTheStepBefore) {
     struct Generator : cParticleGenerator {};
     Generator g;
@@ -299,7 +300,7 @@ TEST(ParticleTrackTest, InputsByTheirSourceAndTheStepBefore) {
         u32 withParticle, previousWithParticle, alone, previousAlone;
     };
     const Case cases[] = {
-        {0, 3, 3, 7, 6}, {1, 7, 6, 7, 6}, {2, 0, 0, 0, 0}, {5, 3, 3, 7, 6}, {7, 3, 3, 7, 6},
+        {0, 3, 3, 7, 6}, {1, 7, 6, 7, 7}, {2, 0, 0, 0, 0}, {5, 3, 2, 7, 6}, {7, 3, 2, 7, 6},
     };
     for (const Case& c : cases) {
         Bytes t = scalarTrack(0, false, {{0, 0, 0}});
