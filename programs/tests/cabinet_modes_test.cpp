@@ -224,6 +224,24 @@ protected:
         return out;
     }
 
+    // Linked: the center has every satellite's station blocks, every
+    // satellite's stations run, and the center plays its normal game.
+    void waitLinked() {
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] {
+                if (count(log(0), " linked\n") != 3) return false;
+                for (uint32_t n = 1; n <= 3; ++n)
+                    if (log(n).find("sQelSystem: stations " + std::to_string(2 * n - 2) + " and " +
+                                    std::to_string(2 * n - 1) + " running") == std::string::npos)
+                        return false;
+                return true;
+            },
+            600000))
+            << log(0) << log(1);
+        ASSERT_NE(waitFor(0, kGame + "normal\n", 0, 600000), std::string::npos) << trace();
+        note("linked, the center plays its normal game");
+    }
+
     // A line of the session's trace on the test's output, with the time
     // since the cabinet started.
     void note(const std::string& what) const {
@@ -247,21 +265,7 @@ TEST_F(CabinetModes, ARoundAJackpotChallengeClearedAndThePremiumGame) {
     mUp = cabinet.start(&why);
     ASSERT_TRUE(mUp) << why;
     mStarted = std::chrono::steady_clock::now();
-    // Linked: the center has every satellite's station blocks, and every
-    // satellite's stations run.
-    ASSERT_TRUE(testing_wait::eventually(
-        [&] {
-            if (count(log(0), " linked\n") != 3) return false;
-            for (uint32_t n = 1; n <= 3; ++n)
-                if (log(n).find("sQelSystem: stations " + std::to_string(2 * n - 2) + " and " +
-                                std::to_string(2 * n - 1) + " running") == std::string::npos)
-                    return false;
-            return true;
-        },
-        600000))
-        << log(0) << log(1);
-    ASSERT_NE(waitFor(0, kGame + "normal\n", 0, 600000), std::string::npos) << trace();
-    note("linked, the center plays its normal game");
+    ASSERT_NO_FATAL_FAILURE(waitLinked());
 
     // Players put their medals in and bet.
     for (const Insert& in : kInserts) insert(in);
@@ -371,19 +375,7 @@ protected:
         mStarted = std::chrono::steady_clock::now();
         scriptGame();
         scriptGame();
-        ASSERT_TRUE(testing_wait::eventually(
-            [&] {
-                if (count(log(0), " linked\n") != 3) return false;
-                for (uint32_t n = 1; n <= 3; ++n)
-                    if (log(n).find("sQelSystem: stations " + std::to_string(2 * n - 2) + " and " +
-                                    std::to_string(2 * n - 1) + " running") == std::string::npos)
-                        return false;
-                return true;
-            },
-            600000))
-            << log(0) << log(1);
-        ASSERT_NE(waitFor(0, kGame + "normal\n", 0, 600000), std::string::npos) << trace();
-        note("linked, the center plays its normal game");
+        ASSERT_NO_FATAL_FAILURE(waitLinked());
     }
 
     // The balls of the center's games, queued a game ahead: seven into
