@@ -539,6 +539,9 @@ bool Builder::expandScreens() {
                 {"parent", p->get("parent", top.c_str())}});
         if (p->has("id")) add.back().f["id"] = p->get("id");
         record(*p, "param", {{"target", name}, {"name", "AnimationId"}, {"type", "int"}, {"value", id}});
+        // A part starts shown: an animation before its first sequence draws
+        // its objects as they are made, not as the source gives them.
+        record(*p, "param", {{"target", name}, {"name", "SequenceId"}, {"type", "int"}, {"value", "1"}});
         for (const char* axis : {"x", "y"})
             if (p->has(axis))
                 record(*p, "param",

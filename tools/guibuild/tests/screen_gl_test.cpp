@@ -276,4 +276,29 @@ TEST_F(ScreenGl, TheJackpotGaugeShowsARise) {
     system->release();
 }
 
+// A screen whose parts nobody has played yet (the credit's panel before its
+// counter opens, the part of a two-part screen its widget leaves alone)
+// shows its panel, not its objects as they were made (a white square at
+// the layout's corner).
+TEST_F(ScreenGl, AScreenNobodyPlayedShowsItsPanel) {
+    cResource* system = resources->getResource(&rArchive::DTI, "arch\\st\\system", sResource::REQ_LOAD_NOW);
+    cResource* archive = resources->getResource(&rArchive::DTI, "arch\\st\\cmn_cockpit", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(archive, nullptr);
+    cResource* layout = resources->getResource(&rGUI::DTI, "st\\cmn\\gui\\mdlcredit", sResource::REQ_LOOKUP);
+    ASSERT_NE(layout, nullptr);
+    auto* unit = new uGUI();
+    unit->setResource(static_cast<rGUI*>(layout));
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
+    mpUnit = unit;
+    unit->setPlay(1);
+    Image picture;
+    for (int i = 0; i < 3; ++i) picture = drawFrame();
+    EXPECT_TRUE(isColour(picture, 8, 8, 0, 0, 0, 255, 3)) << "the corner";
+    EXPECT_TRUE(isColour(picture, 30, 30, 20, 50, 110, 255, 3)) << "the panel";
+    layout->release();
+    archive->release();
+    system->release();
+}
+
 }  // namespace
