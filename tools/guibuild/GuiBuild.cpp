@@ -490,8 +490,11 @@ bool Builder::expandObject(const Record& r, const std::vector<u32>& partSequence
                 {"flags", loop ? "1" : "0"},
                 {"loop", "0"},
                 {"last", loop ? "59" : "9"}});
-        if (!shownIn.empty()) {
-            const bool shown = std::find(shownIn.begin(), shownIn.end(), n) != shownIn.end();
+        {
+            // Every sequence says whether the object shows: what one sets
+            // stays through the next.
+            const bool shown =
+                n != 0 && (shownIn.empty() || std::find(shownIn.begin(), shownIn.end(), n) != shownIn.end());
             record(r, "oparam",
                    {{"object", name},
                     {"sequence", std::to_string(n)},
@@ -539,9 +542,10 @@ bool Builder::expandScreens() {
                 {"parent", p->get("parent", top.c_str())}});
         if (p->has("id")) add.back().f["id"] = p->get("id");
         record(*p, "param", {{"target", name}, {"name", "AnimationId"}, {"type", "int"}, {"value", id}});
-        // A part starts shown: an animation before its first sequence draws
-        // its objects as they are made, not as the source gives them.
-        record(*p, "param", {{"target", name}, {"name", "SequenceId"}, {"type", "int"}, {"value", "1"}});
+        // A part starts in its sequence 0, where none of its objects shows,
+        // until its caller plays it: an animation before its first sequence
+        // draws its objects as they are made (white squares at the corner).
+        record(*p, "param", {{"target", name}, {"name", "SequenceId"}, {"type", "int"}, {"value", "0"}});
         for (const char* axis : {"x", "y"})
             if (p->has(axis))
                 record(*p, "param",
@@ -551,12 +555,12 @@ bool Builder::expandScreens() {
                         {"value", p->get(axis)}});
         record(*p, "animation", {{"name", name}, {"id", id}});
         std::vector<u32>& seqs = partSequences[name];
-        seqs = {1, 2, 3, 10013};
+        seqs = {1, 2, 3, 10013, 0};
         if (p->has("seq"))
             for (const std::string& n : split(p->get("seq"), ',')) {
                 const u32 number = static_cast<u32>(std::strtoul(n.c_str(), nullptr, 10));
                 if (std::find(seqs.begin(), seqs.end(), number) != seqs.end())
-                    return fail(*p, "sequence " + n + " is given twice (1, 2, 3 and 10013 come with every part)");
+                    return fail(*p, "sequence " + n + " is given twice (0, 1, 2, 3 and 10013 come with every part)");
                 seqs.push_back(number);
             }
         for (u32 n : seqs)

@@ -29,8 +29,9 @@
 //   part name= [parent=] [x= y=] [seq=10020,10021] [class=] [id=]
 //     an animation instance (under the top instance, made as "screen" when
 //     the source has none) whose animation has the display's sequences 1
-//     (shown, looping), 2 (opening), 3 (closing), 10013 and those of seq=;
-//     it starts in sequence 1 (a param SequenceId after it sets another)
+//     (shown, looping), 2 (opening), 3 (closing), 10013 and those of seq=,
+//     and 0, where nothing of it shows: it starts there until its caller
+//     plays it (a param SequenceId after it starts it elsewhere)
 //   box part= [name=] x= y= w= h= color=r,g,b[,a] [seqs=...]
 //     a filled rectangle, its top-left corner at x, y
 //   text part= [name=] x= y= [size=32] [color=] [align=left|center|right] text=...

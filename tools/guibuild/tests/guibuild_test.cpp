@@ -120,7 +120,7 @@ TEST(GuiBuild, ScreenRecordsMakeADisplayLayout) {
     EXPECT_EQ(told.find("has no property"), std::string::npos) << told;  // every name is one of its class
     ASSERT_NE(layout->findAnimation(1), nullptr);
     EXPECT_EQ(layout->findAnimation(1)->mObjectCount, 4u);  // the root, two boxes, the text
-    EXPECT_EQ(layout->findAnimation(1)->mSequenceCount, 5u);
+    EXPECT_EQ(layout->findAnimation(1)->mSequenceCount, 6u);  // 0 to start in, 1, 2, 3, 10013, 10020
     ASSERT_NE(layout->findFont(1), nullptr);
     EXPECT_STREQ(layout->findFont(1)->mpPath, "font\\main");
     ASSERT_NE(layout->findMessage(1), nullptr);
