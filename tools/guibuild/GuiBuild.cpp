@@ -490,8 +490,11 @@ bool Builder::expandObject(const Record& r, const std::vector<u32>& partSequence
                 {"flags", loop ? "1" : "0"},
                 {"loop", "0"},
                 {"last", loop ? "59" : "9"}});
-        if (!shownIn.empty()) {
-            const bool shown = std::find(shownIn.begin(), shownIn.end(), n) != shownIn.end();
+        {
+            // Every sequence says whether the object shows: what one sets
+            // stays through the next.
+            const bool shown =
+                n != 0 && (shownIn.empty() || std::find(shownIn.begin(), shownIn.end(), n) != shownIn.end());
             record(r, "oparam",
                    {{"object", name},
                     {"sequence", std::to_string(n)},
@@ -539,6 +542,10 @@ bool Builder::expandScreens() {
                 {"parent", p->get("parent", top.c_str())}});
         if (p->has("id")) add.back().f["id"] = p->get("id");
         record(*p, "param", {{"target", name}, {"name", "AnimationId"}, {"type", "int"}, {"value", id}});
+        // A part starts in its sequence 0, where none of its objects shows,
+        // until its caller plays it: an animation before its first sequence
+        // draws its objects as they are made (white squares at the corner).
+        record(*p, "param", {{"target", name}, {"name", "SequenceId"}, {"type", "int"}, {"value", "0"}});
         for (const char* axis : {"x", "y"})
             if (p->has(axis))
                 record(*p, "param",
@@ -548,12 +555,12 @@ bool Builder::expandScreens() {
                         {"value", p->get(axis)}});
         record(*p, "animation", {{"name", name}, {"id", id}});
         std::vector<u32>& seqs = partSequences[name];
-        seqs = {1, 2, 3, 10013};
+        seqs = {1, 2, 3, 10013, 0};
         if (p->has("seq"))
             for (const std::string& n : split(p->get("seq"), ',')) {
                 const u32 number = static_cast<u32>(std::strtoul(n.c_str(), nullptr, 10));
                 if (std::find(seqs.begin(), seqs.end(), number) != seqs.end())
-                    return fail(*p, "sequence " + n + " is given twice (1, 2, 3 and 10013 come with every part)");
+                    return fail(*p, "sequence " + n + " is given twice (0, 1, 2, 3 and 10013 come with every part)");
                 seqs.push_back(number);
             }
         for (u32 n : seqs)
@@ -707,7 +714,7 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
             f[key] = kv.substr(eq + 1) + rest;
             break;
         }
-        if (!f.count(key) && key != "seq") {
+        if (!f.count(key) && key != "seq" && key != "close") {
             *error = "unknown field " + key;
             return false;
         }
@@ -722,9 +729,33 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
     const long x = std::strtol(box[0].c_str(), nullptr, 10), y = std::strtol(box[1].c_str(), nullptr, 10);
     const long w = std::strtol(box[2].c_str(), nullptr, 10), h = std::strtol(box[3].c_str(), nullptr, 10);
     const long size = std::strtol(f["size"].c_str(), nullptr, 10);
+    long close = 0;
+    if (f.count("close")) {
+        char* end = nullptr;
+        close = std::strtol(f["close"].c_str(), &end, 10);
+        if (f["close"].empty() || *end || close < 1 || close > 255) {
+            *error = "close is the value of \"flow\" that ends the screen (1-255)";
+            return false;
+        }
+    }
     std::ostringstream out;
     out << "layout width=1280 height=720 framerate=0 basez=1 language=0\n";
+    if (close) {
+        // Shown until "flow" is the value (also when the caller set it before
+        // the flow began), then the flow ends.
+        out << "instance name=screen id=10 class=cGUIInstRoot parent=-\n"
+            << "variable name=flow id=1 class=cGUIVarInt init=0 min=0 max=255\n"
+            << "step name=start kind=jump to=check\n"
+            << "step name=shown kind=play sequence=shown\n"
+            << "step name=check kind=branch\n"
+            << "cond step=check kind=1 target=done items=flow/" << close << "/0\n"
+            << "cond step=check kind=0 target=shown\n"
+            << "step name=done kind=return\n"
+            << "sequence name=shown end=3 operand=flow next=check\n"
+            << "execute target=screen keys=0:step:1\n";
+    }
     for (const std::string& part : split(f["parts"], ',')) {
+        if (close) out << "execute target=" << part << " keys=0:step:1\n";
         out << "part name=" << part;
         if (f.count("seq")) out << " seq=" << f["seq"];
         out << "\nbox part=" << part << " x=" << x << " y=" << y << " w=" << w << " h=" << h << " color=" << f["color"]

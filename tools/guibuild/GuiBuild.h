@@ -29,7 +29,9 @@
 //   part name= [parent=] [x= y=] [seq=10020,10021] [class=] [id=]
 //     an animation instance (under the top instance, made as "screen" when
 //     the source has none) whose animation has the display's sequences 1
-//     (shown, looping), 2 (opening), 3 (closing), 10013 and those of seq=
+//     (shown, looping), 2 (opening), 3 (closing), 10013 and those of seq=,
+//     and 0, where nothing of it shows: it starts there until its caller
+//     plays it (a param SequenceId after it starts it elsewhere)
 //   box part= [name=] x= y= w= h= color=r,g,b[,a] [seqs=...]
 //     a filled rectangle, its top-left corner at x, y
 //   text part= [name=] x= y= [size=32] [color=] [align=left|center|right] text=...
@@ -52,10 +54,12 @@ bool build(const std::string& source, std::vector<u8>* out, std::string* error, 
 
 // A screen list line, for the many screens that are one panel with a line
 // of text each:
-//   PATH [parts=insanm,insmlt] [seq=n,...] [box=x,y,w,h] [color=r,g,b[,a]] [size=28] text=...
+//   PATH [parts=insanm,insmlt] [seq=n,...] [box=x,y,w,h] [color=r,g,b[,a]] [size=28] [close=n] text=...
 // The layout source of the line (each part shows the panel and its text in
 // the middle of it; text=- for none); false with the reason. Empty lines and '#' comments
-// give an empty path.
+// give an empty path. With close=n the layout has an integer variable
+// "flow", and its flow ends once the caller sets it to n; without, it
+// plays for as long as it is shown.
 bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error);
 
 }  // namespace guibuild

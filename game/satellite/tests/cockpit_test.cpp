@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/core/rArchive.h"
+#include "engine/core/sResource.h"
 #include "engine/gui/cGUIVariable.h"
+#include "engine/gui/sGUI.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cExtGUIVariable.h"
@@ -698,6 +702,98 @@ TEST_F(PlainGaugeCockpit, AGaugeChangeEndsWithoutThePartsItWouldWaitFor) {
     until([&] { return gauge->getPhase() == 10; });
     EXPECT_EQ(gauge->getPhase(), 10u);
     EXPECT_TRUE(mCockpit.isRequestIdle());
+}
+
+// The gauge and the board on the layouts the content build makes: every
+// instance and variable the gauge looks up is there, a rise plays the
+// "plus" and "star" marks, and a close ends through the layouts' own flows
+// (the gauge's "flow" 1, the board's 3) with the units gone.
+class BuiltGaugeCockpit : public Cockpit {
+protected:
+    static void SetUpTestSuite() {
+        sGui = new sGUI(sGUI::Values{256, 16384, 16384, 1});
+        sResources = new sResource();
+        sResources->setRootDirectory(std::filesystem::path(QEL_SOUND_NATIVE).parent_path().c_str());
+        for (const char* name : {"arch\\st\\cmn_cockpit", "arch\\st\\cmn_attendant", "arch\\st\\dice_cmn"})
+            sArchives.push_back(sResources->getResource(&rArchive::DTI, name, sResource::REQ_LOAD_NOW));
+    }
+    static void TearDownTestSuite() {
+        for (cResource* archive : sArchives)
+            if (archive) sResources->releaseResource(archive);
+        sArchives.clear();
+        delete sResources;
+        delete sGui;
+    }
+    void SetUp() override {
+        for (cResource* archive : sArchives) ASSERT_NE(archive, nullptr);
+        Cockpit::SetUp();
+    }
+    static inline sGUI* sGui = nullptr;
+    static inline sResource* sResources = nullptr;
+    static inline std::vector<cResource*> sArchives;
+};
+
+TEST_F(BuiltGaugeCockpit, TheGaugeShowsARiseAndClosesThroughItsLayout) {
+    mpData->addGaugeLevel(0);
+    mCockpit.build();
+    cQelCockpitSatellite::cQelCockpitSatelliteJpGauge* gauge = mCockpit.getJpGauge();
+    mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 1);
+    until([&] { return gauge->getPhase() == 10; });
+    ASSERT_EQ(gauge->getPhase(), 10u);
+    mpData->clearJpGaugeNotice();
+    uQelGUIMultiDisp* unit = gauge->getGaugeUnit();
+    ASSERT_NE(unit, nullptr);
+    for (const char* part : {"base", "name", "bar", "plus", "star"})
+        EXPECT_NE(unit->findAnimationPart(part), nullptr) << part;
+    auto* fill = dynamic_cast<cGUIVarFloat*>(unit->findVariableByName("gauge"));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_NE(dynamic_cast<cGUIVarInt*>(unit->findVariableByName("flow")), nullptr);
+    EXPECT_FLOAT_EQ(fill->mValue, 50.0f);
+    EXPECT_EQ(seqOf(unit, "base"), 10020);
+    EXPECT_EQ(seqOf(unit, "bar"), 10020);
+
+    // A rise within the rank: the marks play and settle on their shown
+    // sequence, and the gauge is shown again.
+    mpData->addGaugeLevel(80);  // 350 + 320
+    frame();
+    EXPECT_EQ(gauge->getPhase(), 20u);
+    EXPECT_EQ(seqOf(unit, "plus"), uExtGUI::kSeqReplay);
+    until([&] { return gauge->getPhase() == 10; }, 20);
+    EXPECT_EQ(gauge->getPhase(), 10u);
+    EXPECT_EQ(seqOf(unit, "plus"), 1);
+    EXPECT_EQ(seqOf(unit, "star"), 1);
+    EXPECT_NEAR(fill->mValue, gauge->getFill(), 1e-4);
+    EXPECT_GT(fill->mValue, 70.0f);
+
+    mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 2);
+    frame();
+    EXPECT_GE(gauge->getPhase(), 60u);
+    until([&] { return gauge->getPhase() == 0; }, 60);
+    EXPECT_EQ(gauge->getPhase(), 0u) << "the gauge's flow did not end";
+    EXPECT_EQ(gauge->getGaugeUnit(), nullptr);
+    EXPECT_EQ(gauge->getCounter(), nullptr);
+
+    // Closed again as soon as it is shown, while it still slides in.
+    mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 1);
+    until([&] { return gauge->getPhase() == 10; });
+    mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 2);
+    until([&] { return gauge->getPhase() == 0; }, 60);
+    EXPECT_EQ(gauge->getPhase(), 0u) << "a close while the gauge came in was missed";
+}
+
+TEST_F(BuiltGaugeCockpit, TheBoardClosesThroughItsLayout) {
+    mpData->registerRight(3, 12345, 0);
+    mCockpit.build();
+    cQelCockpitSatellite::cQelCockpitSatelliteJpGauge* gauge = mCockpit.getJpGauge();
+    mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 1);
+    until([&] { return gauge->getPhase() == 100; });
+    ASSERT_EQ(gauge->getPhase(), 100u);
+    ASSERT_NE(gauge->getBoard(), nullptr);
+    EXPECT_EQ(seqOf(gauge->getBoard(), "insanm_base"), 10023);
+    mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 2);
+    until([&] { return gauge->getPhase() == 0; }, 60);
+    EXPECT_EQ(gauge->getPhase(), 0u) << "the board's flow did not end";
+    EXPECT_EQ(gauge->getBoard(), nullptr);
 }
 
 TEST_F(Cockpit, ReservedEntryTurnsTheGaugeIntoTheBoard) {

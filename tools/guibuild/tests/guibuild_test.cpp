@@ -120,7 +120,7 @@ TEST(GuiBuild, ScreenRecordsMakeADisplayLayout) {
     EXPECT_EQ(told.find("has no property"), std::string::npos) << told;  // every name is one of its class
     ASSERT_NE(layout->findAnimation(1), nullptr);
     EXPECT_EQ(layout->findAnimation(1)->mObjectCount, 4u);  // the root, two boxes, the text
-    EXPECT_EQ(layout->findAnimation(1)->mSequenceCount, 5u);
+    EXPECT_EQ(layout->findAnimation(1)->mSequenceCount, 6u);  // 0 to start in, 1, 2, 3, 10013, 10020
     ASSERT_NE(layout->findFont(1), nullptr);
     EXPECT_STREQ(layout->findFont(1)->mpPath, "font\\main");
     ASSERT_NE(layout->findMessage(1), nullptr);
@@ -135,3 +135,56 @@ TEST(GuiBuild, ScreenRecordsMakeADisplayLayout) {
 }
 
 }  // namespace
+
+// A screen line with close=n: shown until its "flow" variable is n, then
+// its flow ends (a caller that closes the screen waits for that); other
+// values leave it shown. Bad values are refused.
+TEST(GuiBuild, AScreenLineWithCloseEndsItsFlowOnThatValue) {
+    sGUI gui(sGUI::Values{64, 4096, 4096, 1});
+    std::string path, source, error;
+    ASSERT_TRUE(guibuild::screenFromLine("st\\x\\gui\\board parts=insanm_base close=3 text=-", &path, &source, &error))
+        << error;
+    EXPECT_EQ(path, "st\\x\\gui\\board");
+    std::vector<u8> bytes;
+    ASSERT_TRUE(guibuild::build(source, &bytes, &error)) << error;
+    rGUI* layout = new rGUI();
+    ASSERT_TRUE(layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << layout->getError();
+    {
+        EventUnit unit;
+        unit.setResource(layout);
+        ASSERT_NE(unit.findNamedInstance("insanm_base"), nullptr);
+        auto* flow = dynamic_cast<cGUIVarInt*>(unit.findVariableByName("flow"));
+        ASSERT_NE(flow, nullptr);
+        unit.setPlay(1);
+        const auto frames = [&](int n) {
+            for (int i = 0; i < n && unit.isPlaying(); ++i) unit.stepFlow(unit.frameStep(30.0f));
+        };
+        frames(20);
+        EXPECT_TRUE(unit.isPlaying());
+        flow->wrapValue(1, false);
+        frames(20);
+        EXPECT_TRUE(unit.isPlaying()) << "another value leaves the screen shown";
+        flow->wrapValue(3, false);
+        frames(5);
+        EXPECT_FALSE(unit.isPlaying());
+        EXPECT_EQ(unit.mEnds, 1u);
+        unit.clear();
+    }
+    {
+        // Set before the flow begins: it ends at once.
+        EventUnit unit;
+        unit.setResource(layout);
+        static_cast<cGUIVarInt*>(unit.findVariableByName("flow"))->wrapValue(3, false);
+        unit.setPlay(1);
+        for (int i = 0; i < 5 && unit.isPlaying(); ++i) unit.stepFlow(unit.frameStep(30.0f));
+        EXPECT_FALSE(unit.isPlaying());
+        unit.clear();
+    }
+    layout->release();
+
+    for (const char* line :
+         {"st\\x close=0 text=-", "st\\x close=256 text=-", "st\\x close=two text=-", "st\\x close= text=-"}) {
+        EXPECT_FALSE(guibuild::screenFromLine(line, &path, &source, &error)) << line;
+        EXPECT_NE(error.find("close"), std::string::npos) << error;
+    }
+}

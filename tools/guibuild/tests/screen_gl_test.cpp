@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/VxRegistry.h"
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
 #include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/cGUIVariable.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIFont.h"
 #include "engine/gui/sGUI.h"
@@ -197,6 +199,109 @@ TEST_F(ScreenGl, TheErrorScreenDrawsItsPanel) {
     if (const char* keep = std::getenv("QEL_SCREEN_SHOT_ERROR")) writePng(keep, picture);
     EXPECT_TRUE(isColour(picture, 50, 50, 70, 10, 10, 255, 3));
     EXPECT_TRUE(isColour(picture, 160, 480, 20, 20, 24, 255, 3));
+    layout->release();
+    archive->release();
+    system->release();
+}
+
+// The cockpit's jackpot gauge as the seats show it, drawn at the layout's
+// own place: a bronze panel with the bar filled to the gauge's value; on a
+// rise the bar's high look, the green cross and the gold sparks, which
+// fade; with "flow" 1 the gauge slides away and its flow ends.
+// QEL_SCREEN_SHOT_GAUGE=<prefix> keeps the three pictures.
+TEST_F(ScreenGl, TheJackpotGaugeShowsARise) {
+    cResource* system = resources->getResource(&rArchive::DTI, "arch\\st\\system", sResource::REQ_LOAD_NOW);
+    cResource* archive = resources->getResource(&rArchive::DTI, "arch\\st\\cmn_cockpit", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(archive, nullptr);
+    cResource* layout = resources->getResource(&rGUI::DTI, "st\\cmn\\gui\\jplv_gauge", sResource::REQ_LOOKUP);
+    ASSERT_NE(layout, nullptr);
+    auto* unit = new uGUI();
+    unit->setResource(static_cast<rGUI*>(layout));
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
+    mpUnit = unit;
+    const auto part = [&](const char* name) {
+        auto* p = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance(name));
+        EXPECT_NE(p, nullptr) << name;
+        return p;
+    };
+    cGUIInstAnimation *base = part("base"), *name = part("name"), *bar = part("bar"), *plus = part("plus"),
+                      *star = part("star");
+    auto* gauge = dynamic_cast<cGUIVarFloat*>(unit->findVariableByName("gauge"));
+    auto* flow = dynamic_cast<cGUIVarInt*>(unit->findVariableByName("flow"));
+    ASSERT_TRUE(base && name && bar && plus && star && gauge && flow);
+    unit->setPlay(1);
+    base->setSequence(10021);
+    name->setSequence(10021);
+    bar->setSequence(10020);
+    gauge->wrapValue(75.0f, false);
+    const char* keep = std::getenv("QEL_SCREEN_SHOT_GAUGE");
+    const auto frames = [&](int n, const char* shot) {
+        Image picture;
+        for (int i = 0; i < n; ++i) picture = drawFrame();
+        if (keep) writePng(std::string(keep) + shot + ".png", picture);
+        return picture;
+    };
+    Image shown = frames(20, "_shown");
+    EXPECT_TRUE(isColour(shown, 200, 98, 140, 85, 40, 255, 3)) << "the bronze panel";
+    EXPECT_TRUE(isColour(shown, 100, 77, 90, 190, 250, 255, 3)) << "the fill";
+    EXPECT_TRUE(isColour(shown, 170, 77, 90, 190, 250, 255, 3)) << "the fill to half the bar";
+    EXPECT_TRUE(isColour(shown, 190, 77, 8, 12, 24, 255, 3)) << "the bar's empty half";
+    EXPECT_TRUE(isColour(shown, 317, 64, 8, 12, 24, 255, 3)) << "no cross before a rise";
+
+    // The rise as the cockpit plays it: the marks' replay, then their shown
+    // sequence, and the high look of the bar.
+    bar->setSequence(10021);
+    gauge->wrapValue(90.0f, false);
+    plus->setSequence(10013);
+    star->setSequence(10013);
+    frames(1, "");
+    plus->setSequence(1);
+    star->setSequence(1);
+    Image rise = frames(2, "_rise");
+    EXPECT_TRUE(isColour(rise, 317, 64, 110, 240, 120, 255, 3)) << "the cross";
+    EXPECT_TRUE(isColour(rise, 179, 75, 255, 235, 120, 255, 3)) << "the middle spark";
+    EXPECT_TRUE(isColour(rise, 230, 77, 250, 120, 60, 255, 3)) << "the high fill";
+    EXPECT_TRUE(isColour(rise, 290, 77, 8, 12, 24, 255, 3)) << "the fill ends at 90";
+    Image after = frames(80, "_after");
+    EXPECT_TRUE(isColour(after, 317, 64, 8, 12, 24, 255, 3)) << "the cross has faded";
+    EXPECT_TRUE(isColour(after, 179, 75, 250, 120, 60, 255, 3)) << "the spark has faded";
+
+    flow->wrapValue(1, false);
+    Image gone = frames(30, "_closed");
+    EXPECT_FALSE(unit->isPlaying());
+    EXPECT_TRUE(isColour(gone, 200, 98, 0, 0, 0, 255, 3)) << "the gauge has slid away";
+    layout->release();
+    archive->release();
+    system->release();
+}
+
+// A screen whose parts nobody has played yet (the credit's panel before its
+// counter opens, the part of a two-part screen its widget leaves alone)
+// shows nothing (not its objects as they were made, a white square at the
+// layout's corner), and its panel once a part plays.
+TEST_F(ScreenGl, AScreenNobodyPlayedShowsNothingUntilAPartPlays) {
+    cResource* system = resources->getResource(&rArchive::DTI, "arch\\st\\system", sResource::REQ_LOAD_NOW);
+    cResource* archive = resources->getResource(&rArchive::DTI, "arch\\st\\cmn_cockpit", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(archive, nullptr);
+    cResource* layout = resources->getResource(&rGUI::DTI, "st\\cmn\\gui\\mdlcredit", sResource::REQ_LOOKUP);
+    ASSERT_NE(layout, nullptr);
+    auto* unit = new uGUI();
+    unit->setResource(static_cast<rGUI*>(layout));
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
+    mpUnit = unit;
+    unit->setPlay(1);
+    Image picture;
+    for (int i = 0; i < 3; ++i) picture = drawFrame();
+    EXPECT_TRUE(isColour(picture, 8, 8, 0, 0, 0, 255, 3)) << "the corner";
+    EXPECT_TRUE(isColour(picture, 30, 30, 0, 0, 0, 255, 3)) << "no panel yet";
+    auto* part = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance("insmlt"));
+    ASSERT_NE(part, nullptr);
+    part->setSequence(1);
+    for (int i = 0; i < 3; ++i) picture = drawFrame();
+    EXPECT_TRUE(isColour(picture, 8, 8, 0, 0, 0, 255, 3)) << "the corner";
+    EXPECT_TRUE(isColour(picture, 30, 30, 20, 50, 110, 255, 3)) << "the panel";
     layout->release();
     archive->release();
     system->release();
