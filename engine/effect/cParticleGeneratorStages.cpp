@@ -281,8 +281,8 @@ void cParticleGenerator::computeInitialRotation(ParticleRecord* p, VxVector4* an
     angle->w = spin->w = 0.0f;
 }
 
-void cParticleGenerator::initVectorAnim(ParticleRecord* p, VxVector4* start, VxVector4* rate, u32 startRanges,
-                                        u32 rateRanges, u32 trackOffset) {
+void cParticleGenerator::initRandomVectorPair(ParticleRecord* p, VxVector4* start, VxVector4* rate, u32 startRanges,
+                                              u32 rateRanges, u32 trackOffset) {
     VxVector4 inputs{};
     if (drawTrackedVector(p, trackOffset, startRanges, start, &inputs)) {
         *rate = inputs;
@@ -315,6 +315,23 @@ void cParticleGenerator::stepVectorPair(ParticleRecord* p, VxVector4* current, c
         return;
     }
     *current = vxXYZ(previous);
+}
+
+void cParticleGenerator::stepParticleRotation(ParticleRecord* p, VxVector4 rotation[2], VxVector4* speed,
+                                              u32 trackOffset, f32 damping, u32 trackFlag, u32 spinFlag) {
+    const u32 cur = p->current(), prev = p->previous();
+    rotation[cur] = rotation[prev];
+    if (p->mFlags & trackFlag) {
+        if (const u8* track = particleTrack(trackOffset, ParticleTrack::kVectorKey)) {
+            ParticleTrack::evaluateVectorTrack(&rotation[cur], track, selectTrackInput(track, p), &speed->x);
+            rotation[cur].w = 0.0f;
+        }
+    } else if (p->mFlags & spinFlag) {
+        rotation[cur] = vxAdd(rotation[prev], *speed);
+        rotation[cur].w = 0.0f;
+        *speed = vxScale(*speed, damping);
+        speed->w = 0.0f;
+    }
 }
 
 bool cParticleGenerator::drawTrackedVector(const ParticleRecord* p, u32 trackOffset, u32 ranges, VxVector4* value,
