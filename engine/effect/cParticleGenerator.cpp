@@ -24,7 +24,6 @@
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/ParticleView.h"
 #include "engine/effect/StrandKernels.h"
-#include "engine/effect/SynchroLink.h"
 #include "engine/effect/cEffectEmitterRecord.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/sEffect.h"
@@ -297,6 +296,21 @@ bool cParticleGenerator::setupPool(u32 recordSize, u32 extraSize) {
     mFadeRecordOffset = static_cast<u32>(fadeOffset);
     mPoolSize = static_cast<u32>(end);
     return true;
+}
+
+u32 cParticleGenerator::trailBufferSize(u32 count, u32 type, u32 subKind) {
+    if (count == 0) return 0;
+    switch (type) {
+        case 1: return 32 * count + 96;
+        case 2: return 48 * count + 48;
+        // The strand keeps its own record with its node arrays.
+        case 3: return 32 * count + strandRecordBytes(count);
+        case 4: return 32 * count + 64;
+        // One link record serves every layout; none for an unknown layout.
+        case 5: return subKind < 4 ? (u32{sizeof(LinkLines::LinkRecord)} + 15u) & ~15u : 0u;
+        case 6: return 48 * count + 144;
+        default: return 48 * count;
+    }
 }
 
 const u8* cParticleGenerator::fadeBlock() const {
@@ -1028,19 +1042,6 @@ u32 cParticleGenerator::getVolumeInfo(VolumeInfo* out) const {
 
 // ---- Multi-point sizes and trails ----
 
-u32 cParticleGenerator::extraBytesForMotion(u32 points, u32 kind, u32 subKind) {
-    if (points == 0) return 0;
-    switch (kind) {
-        case 1: return 32 * points + 96;
-        case 2: return 48 * points + 48;
-        case 3: return 32 * points + strandRecordBytes(points);
-        case 4: return 32 * points + 64;
-        case 5: return subKind < 4 ? (u32{sizeof(LinkLines::LinkRecord)} + 15u) & ~15u : 0u;
-        case 6: return 48 * points + 144;
-        default: return 48 * points;
-    }
-}
-
 u32 cParticleGenerator::trailBytesPerParticle(u32 kind, u32 points) {
     return points * ((kind == 0 || kind == 2) ? 32u : 16u);
 }
@@ -1079,26 +1080,4 @@ void cParticleGenerator::recordTrails() {
         t.mHead = static_cast<u16>((t.mHead + 1u) % t.mCount);
         t.mpPoints[t.mHead] = r->mPos[r->current()];
     }
-}
-
-// ---- Light set and copies ----
-
-bool cParticleGenerator::fillLightSet(SynchroLightSet* out) const {
-    VolumeInfo volume;
-    if (!(getVolumeInfo(&volume) & 1u)) return false;
-    out->mSphereOn = volume.mHasSphere;
-    out->mSegmentOn = volume.mHasBox;
-    out->mPointOn = volume.mHasValue;
-    if (volume.mHasSphere) out->mSphere = {volume.mCentre.x, volume.mCentre.y, volume.mCentre.z, volume.mRadius};
-    if (volume.mHasBox) {
-        out->mSegment[0] = volume.mBoxMin;
-        out->mSegment[1] = volume.mBoxMax;
-    }
-    if (volume.mHasValue) out->mPoint = {volume.mCentre.x, volume.mCentre.y, volume.mCentre.z, volume.mValue};
-    out->mKind = volume.mVolumeGroup;
-    return true;
-}
-
-void cParticleGenerator::copyFloatArray12(f32* destination, const f32* source) {
-    for (u32 i = 0; i < 12; ++i) destination[i] = source[i];
 }

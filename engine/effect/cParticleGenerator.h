@@ -1165,13 +1165,17 @@ public:
     u32 mUnitLinkCount = 0;
 
     // ---- Multi-point sizes, trails, rotation step, light set and copies ----
-    // Extra bytes a particle of N points carries behind its record by its
-    // point motion kind (sub-kind: kind 5's link layout): 0 without points;
-    // kind 1 32N + 96, 2 48N + 48, 4 32N + 64, 6 48N + 144, any other 48N.
-    // Kinds 3 and 5 keep this system's own records there and are sized by
-    // them: the strand (32N and its strand record) and the link record (for
-    // layouts 0-3, none for others).
-    static u32 extraBytesForMotion(u32 points, u32 kind, u32 subKind);
+    // The bytes of a particle's point block (the trail buffer of a node) by
+    // point count, point kind (1 figure, 2 strip chain, 3 strand, 4 swing,
+    // 5 link, 6 moving figure, any other the trail) and, for links, the
+    // layout (0-3; none for another); 0 without points: kind 1 32N + 96, 2
+    // 48N + 48, 4 32N + 64, 6 48N + 144, any other 48N. Kinds 3 and 5 keep
+    // this system's own records there and are sized by them: the strand
+    // (32N and its strand record) and the link record.
+    static u32 trailBufferSize(u32 count, u32 type, u32 subKind);
+    // The same table as the multi-point particles' extra bytes by their
+    // motion kind and sub-kind.
+    static u32 extraBytesForMotion(u32 points, u32 kind, u32 subKind) { return trailBufferSize(points, kind, subKind); }
     // Trail storage of one particle of N points by its trail kind: 32 bytes
     // a point for kinds 0 and 2, 16 for the others.
     static u32 trailBytesPerParticle(u32 kind, u32 points);

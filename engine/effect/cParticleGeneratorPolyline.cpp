@@ -56,7 +56,7 @@ bool cParticleGeneratorPolyline::setup(uEffect* effect, u32 entry, u32 ordinal) 
     // A particle block too short for the family cannot be read.
     if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(kParamBytes)) return false;
     const u32 P = mpParticleParam[0x171], kind = mpParticleParam[0x170], layout = (lineWord() >> 8) & 0xFu;
-    u32 extra = extraBytesForMotion(P, kind, layout);
+    u32 extra = trailBufferSize(P, kind, layout);
     // Shape lines keep their points (two slots each) in that block.
     if ((mMode & 0xFF) == 1 && extra < 32 * P) extra = 32 * P;
     if (getDTI() != &cParticleGeneratorLitePolyline::DTI && readLE16(mpParticleParam + 0x1AE)) extra += 32;

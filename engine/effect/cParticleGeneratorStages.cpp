@@ -5,6 +5,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/effect/SynchroLink.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
@@ -347,4 +348,26 @@ bool cParticleGenerator::drawTrackedVector(const ParticleRecord* p, u32 trackOff
     if (!ParticleTrack::isLive(readLE32(track))) return false;
     *inputs = {r[0], r[1], r[2], 0.0f};
     return true;
+}
+
+// ---- Light set and copies ----
+
+bool cParticleGenerator::fillLightSet(SynchroLightSet* out) const {
+    VolumeInfo volume;
+    if (!(getVolumeInfo(&volume) & 1u)) return false;
+    out->mSphereOn = volume.mHasSphere;
+    out->mSegmentOn = volume.mHasBox;
+    out->mPointOn = volume.mHasValue;
+    if (volume.mHasSphere) out->mSphere = {volume.mCentre.x, volume.mCentre.y, volume.mCentre.z, volume.mRadius};
+    if (volume.mHasBox) {
+        out->mSegment[0] = volume.mBoxMin;
+        out->mSegment[1] = volume.mBoxMax;
+    }
+    if (volume.mHasValue) out->mPoint = {volume.mCentre.x, volume.mCentre.y, volume.mCentre.z, volume.mValue};
+    out->mKind = volume.mVolumeGroup;
+    return true;
+}
+
+void cParticleGenerator::copyFloatArray12(f32* destination, const f32* source) {
+    for (u32 i = 0; i < 12; ++i) destination[i] = source[i];
 }
