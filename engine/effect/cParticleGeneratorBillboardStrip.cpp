@@ -26,7 +26,7 @@ bool cParticleGeneratorBillboardStrip::setup(uEffect* effect, u32 entry, u32 ord
     if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(kStripParamBytes)) return false;
     const u32 n = mpParticleParam[0x1A1], kind = mpParticleParam[0x1A0];
     // The points keep two slots each; the point kind's block when larger.
-    u32 extra = cParticleGeneratorPolyline::pointBlockSize(n, kind, 4);
+    u32 extra = cParticleGenerator::trailBufferSize(n, kind, 4);
     if (extra < 32 * n) extra = 32 * n;
     if (!setupPool(sizeof(StripParticle), extra)) return false;
     reserveLight();

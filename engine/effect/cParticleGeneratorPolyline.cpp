@@ -47,19 +47,6 @@ void setPos(u8* record, const VxVector4& v) {
 
 }  // namespace
 
-u32 cParticleGeneratorPolyline::pointBlockSize(u32 points, u32 kind, u32 layout) {
-    if (points == 0) return 0;
-    switch (kind) {
-        case 1: return 32 * points + 96;
-        case 2: return 48 * points + 48;
-        case 3: return 32 * points + strandRecordBytes(points);
-        case 4: return 32 * points + 64;
-        case 5: return layout < 4 ? (u32{sizeof(LinkLines::LinkRecord)} + 15u) & ~15u : 0u;
-        case 6: return 48 * points + 144;
-        default: return 48 * points;
-    }
-}
-
 u32 cParticleGeneratorPolyline::lineWord() const { return readLE32(mpParticleParam + 0x174); }
 
 // ---- Set-up ----
@@ -69,7 +56,7 @@ bool cParticleGeneratorPolyline::setup(uEffect* effect, u32 entry, u32 ordinal) 
     // A particle block too short for the family cannot be read.
     if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(kParamBytes)) return false;
     const u32 P = mpParticleParam[0x171], kind = mpParticleParam[0x170], layout = (lineWord() >> 8) & 0xFu;
-    u32 extra = pointBlockSize(P, kind, layout);
+    u32 extra = trailBufferSize(P, kind, layout);
     // Shape lines keep their points (two slots each) in that block.
     if ((mMode & 0xFF) == 1 && extra < 32 * P) extra = 32 * P;
     if (getDTI() != &cParticleGeneratorLitePolyline::DTI && readLE16(mpParticleParam + 0x1AE)) extra += 32;
@@ -473,16 +460,6 @@ u32 cParticleGeneratorPolyline::pointMotionBytes(u32 kind) {
         default: return 0;
     }
 }
-
-void cParticleGeneratorPolyline::setOrientKindsC(const u8* block) {
-    const u32 w = readLE32(block + 4);
-    // Into the draw flags, where the particle matrices read them (as
-    // setOrientKinds does). The word names no third kind: it is the
-    // update's own, 6 (none), so the particles do not face.
-    mDrawFlags = (mDrawFlags & ~0x0FFF0000u) | ((w >> 4) & 0xFu) << 16 | (w & 0xFu) << 20 | 6u << 24;
-}
-
-void cParticleGeneratorPolyline::setOrientKindsD(const u8* block) { setOrientKinds(block, 0x50); }
 
 const u8* cParticleGeneratorPolyline::pointMotionBlock(u32 kind) const {
     const u32 need = pointMotionBytes(kind);

@@ -63,8 +63,6 @@ public:
     static u32 drawnPointCount(u32 points, u32 subdivisions) {
         return subdivisions && points ? points + (points - 1) * subdivisions : points;
     }
-    // Bytes of a particle's point block by point count, kind and layout.
-    static u32 pointBlockSize(u32 points, u32 kind, u32 layout);
     // The draw body chosen at update (0: nothing is drawn).
     u8 mDrawVariant = 0;
     // The entry's flags: bit 17 the alternative point fill (shape lines
@@ -190,12 +188,6 @@ public:
     // The family's point motion block (behind its particle block fields)
     // when the list holds what the particle's point kind reads, else null.
     const u8* pointMotionBlock(u32 kind) const;
-    // The link point kind's orientation kinds from its point motion block:
-    // C the rotation order and facing axis of the word at +4 (layout 0; no
-    // third kind, so no facing), D those and the third kind of the word at
-    // +0x50 (layouts 1 and 2).
-    void setOrientKindsC(const u8* block);
-    void setOrientKindsD(const u8* block);
     // Link lines (point kind 5): the link layout of the line word (bits
     // 8-11), 4 for lines that are not links; every frame's link pass of
     // that layout (the curve and noise settings: flags u16 +0x52 and the

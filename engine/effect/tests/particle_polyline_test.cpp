@@ -242,11 +242,11 @@ TEST_F(PolylineTest, EntryKindAndLiteByteChooseTheClass) {
     }
     EXPECT_EQ(cParticleGeneratorPolyline::drawnPointCount(5, 3), 17u);
     EXPECT_EQ(cParticleGeneratorPolyline::drawnPointCount(0, 3), 0u);
-    EXPECT_EQ(cParticleGeneratorPolyline::pointBlockSize(0, 1, 0), 0u);
+    EXPECT_EQ(cParticleGenerator::trailBufferSize(0, 1, 0), 0u);
     // A link line's block is its link record, whatever the layout; none for
     // a layout the links do not know.
-    EXPECT_EQ(cParticleGeneratorPolyline::pointBlockSize(4, 5, 2), (sizeof(LinkLines::LinkRecord) + 15) & ~15u);
-    EXPECT_EQ(cParticleGeneratorPolyline::pointBlockSize(4, 5, 4), 0u);
+    EXPECT_EQ(cParticleGenerator::trailBufferSize(4, 5, 2), (sizeof(LinkLines::LinkRecord) + 15) & ~15u);
+    EXPECT_EQ(cParticleGenerator::trailBufferSize(4, 5, 4), 0u);
 }
 
 // The point kinds that orient their points take the rotation order (bits

@@ -43,7 +43,7 @@ struct Lines : G {
         mpBodyEnd = mBlock.data() + mBlock.size();
         mMode = 1;
         mMaxCount = 1;
-        EXPECT_TRUE(setupPool(sizeof(PolylineParticle), pointBlockSize(5, kind, 0)));
+        EXPECT_TRUE(setupPool(sizeof(PolylineParticle), trailBufferSize(5, kind, 0)));
         EXPECT_TRUE(allocatePool());
         mParticle = static_cast<PolylineParticle*>(takeParticle(0));
         mParticle->mPointKind = kind;
