@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g.mMode = 1;
     g.mMaxCount = 3;
     g.mRunFlags = cParticleGenerator::RUN_ACTIVE;
-    if (!g.setupPool(sizeof(PolylineParticle), cParticleGeneratorPolyline::pointBlockSize(count, kind, 0)) ||
+    if (!g.setupPool(sizeof(PolylineParticle), cParticleGenerator::trailBufferSize(count, kind, 0)) ||
         !g.allocatePool())
         return 0;
     std::vector<PolylineParticle*> live;

@@ -42,7 +42,7 @@ bool cParticleGeneratorTexline::setup(uEffect* effect, u32 entry, u32 ordinal) {
     // A particle block too short for the family cannot be read.
     if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(mFieldBase) + 16) return false;
     const u32 kind = field(0)[0], N = field(0)[1], trail = field(0)[3] >> 4;
-    u32 extra = cParticleGeneratorPolyline::pointBlockSize(N, kind, trail);
+    u32 extra = cParticleGenerator::trailBufferSize(N, kind, trail);
     // Chain lines keep their points (two slots each) in that block.
     if (extra < 32 * N) extra = 32 * N;
     if (!setupPool(sizeof(TexlineParticle), extra)) return false;
@@ -104,17 +104,17 @@ void cParticleGeneratorTexline::update() {
 }
 
 void cParticleGeneratorTexline::addEmitterMove(const VxVector4& v) {
+    if (!trailKind()) {
+        moveTrailParticles(
+            v, [](const ParticleRecord* r) { return static_cast<const TexlineParticle*>(r)->pointCount(); });
+        return;
+    }
     moveGeneratorAndParticles(v);
+    if (!mpTrails) return;
     const VxVector4 d{v.x, v.y, v.z, 0.0f};
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
-        const u32 n = static_cast<const TexlineParticle*>(r)->pointCount();
-        if (!trailKind()) {
-            VxVector4* pts = ownPoints(r);
-            for (u32 i = 0; i < 2 * n; ++i) pts[i] = vxAdd(pts[i], d);
-        } else if (mpTrails) {
-            auto* h = const_cast<VxVector4*>(history(r->mIndex));
-            for (u32 i = 0; i < n; ++i) h[i] = vxAdd(h[i], d);
-        }
+        auto* h = const_cast<VxVector4*>(history(r->mIndex));
+        for (u32 i = 0; i < static_cast<const TexlineParticle*>(r)->pointCount(); ++i) h[i] = vxAdd(h[i], d);
     }
 }
 
