@@ -63,8 +63,6 @@ public:
     static u32 drawnPointCount(u32 points, u32 subdivisions) {
         return subdivisions && points ? points + (points - 1) * subdivisions : points;
     }
-    // Bytes of a particle's point block by point count, kind and layout.
-    static u32 pointBlockSize(u32 points, u32 kind, u32 layout);
     // The draw body chosen at update (0: nothing is drawn).
     u8 mDrawVariant = 0;
     // The entry's flags: bit 17 the alternative point fill (shape lines
@@ -174,6 +172,15 @@ public:
     // One step of the point block by the point kind, after the particle
     // moved; false when the particle dies (a swing's length ran out).
     bool stepPointBlock(PolylineParticle* p);
+    // The frame without steps: the base's re-place of the particles, then
+    // resetPointBuilders on the shape lines' point motion block.
+    void updateChildGenerator() override;
+    // While the generator runs, the points of every particle that jumped in
+    // this step (ParticleRecord::DIR_JUMP) built again about it in both
+    // slots, for the figure, swing and moving figure (the point kind of the
+    // first particle, which all share; `block` their point motion block,
+    // null: nothing). A trail keeps its points where the particle passed.
+    void resetPointBuilders(const u8* block);
     ChainRecord* chainRecord(const PolylineParticle* p) const;
     // The figures' step: the swing length (false: it ran out), the vector,
     // the angles and the moving figure's reshape, then the points.
