@@ -198,6 +198,16 @@ void cParticleGeneratorPolyline::addEmitterMove(const VxVector4& v) {
     if ((mMode & 0xFF) == 1) {
         moveTrailParticles(
             v, [](const ParticleRecord* r) -> u32 { return static_cast<const PolylineParticle*>(r)->mPointCount; });
+        // A strand hangs from its particle: its root moves along, so the
+        // next step does not take the move for a swing of the root.
+        const VxVector4 d{v.x, v.y, v.z, 0.0f};
+        for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
+            const auto* p = static_cast<const PolylineParticle*>(r);
+            const u32 n = p->mPointCount;
+            if (p->mPointKind != POINT_STRAND || n == 0) continue;
+            auto* strand = reinterpret_cast<StrandRecord*>(ownPoints(r) + 2u * n);
+            strand->mRootLast = vxAdd(strand->mRootLast, d);
+        }
         return;
     }
     moveGeneratorAndParticles(v);

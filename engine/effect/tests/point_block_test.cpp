@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/effect/EffectMath.h"
+#include "engine/effect/StrandKernels.h"
 #include "engine/effect/cParticleGeneratorPolyline.h"
 #include "engine/effect/tests/effect_support.h"
 #include "engine/effect/uEffect.h"
@@ -253,6 +254,20 @@ TEST(PointBlockTest, AFigureWithoutItsSettingsTrails) {
         const f32 want[5] = {3, 2, 1, 0, 0};
         for (u32 i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(g.point(i).x, want[i]) << i;
     }
+}
+
+// An emitter move carries a strand's root along with its particle and its
+// points, so the next step sees no movement of the root.
+TEST(PointBlockTest, AnEmitterMoveCarriesTheStrandRoot) {
+    Lines g(G::POINT_STRAND, withMotion(Bytes(cParticleGenerator::kStrandSettingsBytes, 0)));
+    const auto* r = reinterpret_cast<const StrandRecord*>(g.ownPoints(g.mParticle) + 2u * g.mParticle->mPointCount);
+    const VxVector4 root = r->mRootLast, point = g.point(2);
+    g.addEmitterMove({2, -1, 4, 0});
+    EXPECT_FLOAT_EQ(r->mRootLast.x, root.x + 2.0f);
+    EXPECT_FLOAT_EQ(r->mRootLast.y, root.y - 1.0f);
+    EXPECT_FLOAT_EQ(r->mRootLast.z, root.z + 4.0f);
+    EXPECT_FLOAT_EQ(g.point(2).z, point.z + 4.0f);
+    EXPECT_FLOAT_EQ(g.mParticle->mPos[0].x, 2.0f);
 }
 
 // A frame without steps that moved particles (their jump flag set): the
