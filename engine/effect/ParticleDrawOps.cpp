@@ -48,10 +48,20 @@ VxVector4 patternRegion(const u8* table, u32 tableSize, u32 row, u32 index) {
 }
 
 void setParticleDrawState(ParticleRecord& p, u32 kind, u32 patternFlags, u32 drawState) {
-    const u32 flips =
-        ((patternFlags & 0x200) ? 2u : 0u) | ((patternFlags & 0x100) ? 1u : 0u) | ((patternFlags & 0x1000) ? 4u : 0u);
-    p.mDrawState = ((kind & 0x7FF) << 5) | (flips << 26);
-    p.mDrawState2 = drawState;
+    const u32 in[2] = {(kind & 0x7FF) << 5, drawState};
+    u32 out[2];
+    applyElementKeyFlags(out, in, patternFlags);
+    p.mDrawState = out[0];
+    p.mDrawState2 = out[1];
+}
+
+void applyElementKeyFlags(u32 out[2], const u32 in[2], u32 flags) {
+    u32 word = in[0];
+    if (flags & 0x200) word |= 1u << 27;
+    if (flags & 0x100) word |= 1u << 26;
+    if (flags & 0x1000) word |= 1u << 28;
+    out[0] = word;
+    out[1] = in[1];
 }
 
 u32 blendParticleColor(const ParticleRecord& p, const u32 colours[2], u32 f) {

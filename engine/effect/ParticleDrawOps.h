@@ -52,6 +52,10 @@ VxVector4 patternRegion(const u8* table, u32 tableSize, u32 row, u32 index);
 // of the pattern flags (0x100, 0x200, 0x1000) in bits 26-28; the second
 // word the generator's draw-state flags.
 void setParticleDrawState(ParticleRecord& p, u32 kind, u32 patternFlags, u32 drawState);
+// A draw word pair with the texture flips of a pattern's or an element's
+// flags set in the first word: 0x100 bit 26, 0x200 bit 27, 0x1000 bit 28
+// (the other bits and the second word as they are).
+void applyElementKeyFlags(u32 out[2], const u32 in[2], u32 flags);
 
 // Byte-wise blend of a packed colour pair by f (0-256).
 u32 blendParticleColor(const ParticleRecord& p, const u32 colours[2], u32 f);

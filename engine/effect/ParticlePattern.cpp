@@ -263,7 +263,7 @@ void appendPair(UvOffsetList* list, const f32 pair[2]) {
 
 }  // namespace
 
-void buildModelUvOffsets(const ModelParticle& p, UvOffsetList* list, const u8* table, u32 tableSize, f32 t) {
+void buildTextureOffsets(const ModelParticle& p, UvOffsetList* list, const u8* table, u32 tableSize, f32 t) {
     const ModelParticle::Anim& a = p.mAnim;
     const u32 mask = a.mOptions;
     f32 frame[2] = {0.0f, 0.0f};

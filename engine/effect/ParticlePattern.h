@@ -114,6 +114,10 @@ struct UvOffsetList {
 // layer mode swaps channel 0's state with that of one extra layer). A
 // particle with its fixed-offset flag takes its states' current pairs
 // unblended.
-void buildModelUvOffsets(const ModelParticle& p, UvOffsetList* list, const u8* table, u32 tableSize, f32 t);
+void buildTextureOffsets(const ModelParticle& p, UvOffsetList* list, const u8* table, u32 tableSize, f32 t);
+// The same list under the model pattern kernels' name.
+inline void buildModelUvOffsets(const ModelParticle& p, UvOffsetList* list, const u8* table, u32 tableSize, f32 t) {
+    buildTextureOffsets(p, list, table, tableSize, t);
+}
 
 }  // namespace ParticlePattern

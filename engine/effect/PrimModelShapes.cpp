@@ -127,6 +127,12 @@ struct cParticleGeneratorPrimModel::ShapeWriter {
         alongOf(1) = along(1) + (along(3) - along(1)) * t0;
         alongOf(3) = along(1) + (along(3) - along(1)) * t1;
     }
+    // The texture sub-range of the cell in column j and row r: the column
+    // and the row step, each from the rectangle's own values.
+    void tileCellUv(u32 j, u32 r) {
+        columnUv(j);
+        rowUv(r);
+    }
     void rowColors(u32 r) {
         q[0].mColor = q[1].mColor = computeRowColor(p, v, R, r);
         q[2].mColor = q[3].mColor = computeRowColor(p, v, R, r + 1);
@@ -134,7 +140,7 @@ struct cParticleGeneratorPrimModel::ShapeWriter {
     bool openRing() const { return firstCol > 0 || lastCol + 1 < N; }
     void clear(u32 k) { q[k].mColor &= 0x00FFFFFFu; }
     // The edge fade of a quad cell; answers its write order.
-    const u8* fadeEdges(u32 j, u32 r, bool open, bool turned) {
+    const u8* fadeShapeEdges(u32 j, u32 r, bool open, bool turned) {
         if (!edgeFade) return kPlainOrder;
         if (open) {
             if (j == firstCol) {
@@ -155,7 +161,7 @@ struct cParticleGeneratorPrimModel::ShapeWriter {
         return turned ? kTurnedOrder : kPlainOrder;
     }
     // The view-angle factor 0-256 of a point with a unit normal.
-    s32 viewFactor(const VxVector4& point, const VxVector4& normal, const VxVector4& eye) const {
+    s32 computeViewAngleAlpha(const VxVector4& point, const VxVector4& normal, const VxVector4& eye) const {
         const VxVector4 d = normalised(vxSub(eye, point));
         f32 cs = d.x * normal.x + d.y * normal.y + d.z * normal.z;
         cs = cs < -1.0f ? -1.0f : cs > 1.0f ? 1.0f : cs;
@@ -180,7 +186,8 @@ struct cParticleGeneratorPrimModel::ShapeWriter {
         if (cs) *cs = co;
         return placeByAxis(axis, rho * s, rho * co, h);
     }
-    bool emit(const u8* order, u32 count) { return g.emitShapeCell(c, p, q, order, count, v, textured); }
+    bool emitShapeQuad(const u8* order) { return g.emitShapeQuad(c, p, q, order, v, textured); }
+    bool emitShapeTriangle(const u8* order) { return g.emitShapeTriangle(c, p, q, order, v, textured); }
 };
 
 u32 cParticleGeneratorPrimModel::computeRowColor(const PrimModelParticle& p, const ShapeDrawValues& v, u32 rows,
@@ -244,6 +251,11 @@ bool cParticleGeneratorPrimModel::emitShapeQuad(cPrim* c, const PrimModelParticl
     return emitShapeCell(c, p, q, order, 4, v, textured);
 }
 
+bool cParticleGeneratorPrimModel::emitShapeTriangle(cPrim* c, const PrimModelParticle& p, const ShapeCorner q[4],
+                                                    const u8 order[3], const ShapeDrawValues& v, bool textured) {
+    return emitShapeCell(c, p, q, order, 3, v, textured);
+}
+
 void cParticleGeneratorPrimModel::buildPlaneCells(cPrim* c, const PrimModelParticle& p, void* work, const VxMatrix& m,
                                                   const ShapeDrawValues& v, bool textured) {
     ShapeWriter w(*this, c, p, v, textured);
@@ -261,7 +273,6 @@ void cParticleGeneratorPrimModel::buildPlaneCells(cPrim* c, const PrimModelParti
     const f32 rowStep = 1.0f / static_cast<f32>(w.R);
     for (u32 j = w.firstCol; j <= w.lastCol; ++j) {
         const u32 a = j - w.firstCol;
-        w.columnUv(j);
         for (u32 r = w.firstRow; r <= w.lastRow; ++r) {
             const f32 t0 = static_cast<f32>(r) * rowStep, t1 = static_cast<f32>(r + 1) * rowStep;
             w.q[0].mPos = lerp3(edgeA[a], edgeB[a], t0);
@@ -269,10 +280,10 @@ void cParticleGeneratorPrimModel::buildPlaneCells(cPrim* c, const PrimModelParti
             w.q[2].mPos = lerp3(edgeA[a], edgeB[a], t1);
             w.q[3].mPos = lerp3(edgeA[a + 1], edgeB[a + 1], t1);
             w.rowColors(r);
-            w.rowUv(r);
+            w.tileCellUv(j, r);
             // The plane has no ring: its column range is always open.
             const bool turned = (j == w.firstCol && r == w.firstRow) || (j == w.lastCol && r == w.lastRow);
-            w.emit(w.fadeEdges(j, r, true, turned), 4);
+            w.emitShapeQuad(w.fadeShapeEdges(j, r, true, turned));
         }
     }
 }
@@ -307,19 +318,18 @@ void cParticleGeneratorPrimModel::buildBandCells(cPrim* c, const PrimModelPartic
         ring2[i] = transformPoint(m, w.ringLocal(i, s1, s3));
         if (eye) {
             const VxVector4 n = normalised(turnVector(m, placeByAxis(w.axis, radial * sn, radial * cs, axial)));
-            f1[i] = w.viewFactor(ring1[i], n, *eye);
-            f2[i] = w.viewFactor(ring2[i], n, *eye);
+            f1[i] = w.computeViewAngleAlpha(ring1[i], n, *eye);
+            f2[i] = w.computeViewAngleAlpha(ring2[i], n, *eye);
         }
     }
     const f32 rowStep = 1.0f / static_cast<f32>(w.R);
     const bool open = w.openRing();
     for (u32 j = w.firstCol; j <= w.lastCol; ++j) {
         const u32 a = j - w.firstCol;
-        w.columnUv(j);
         for (u32 r = w.firstRow; r <= w.lastRow; ++r) {
             const f32 t0 = static_cast<f32>(r) * rowStep, t1 = static_cast<f32>(r + 1) * rowStep;
             w.rowColors(r);
-            w.rowUv(r);
+            w.tileCellUv(j, r);
             w.q[0].mPos = lerp3(ring1[a], ring2[a], t0);
             w.q[1].mPos = lerp3(ring1[a + 1], ring2[a + 1], t0);
             w.q[2].mPos = lerp3(ring1[a], ring2[a], t1);
@@ -334,7 +344,7 @@ void cParticleGeneratorPrimModel::buildBandCells(cPrim* c, const PrimModelPartic
                 }
             }
             const bool turned = (j == w.firstCol && r == w.firstRow) || (j == w.lastCol && r == w.lastRow);
-            w.emit(w.fadeEdges(j, r, open, turned), 4);
+            w.emitShapeQuad(w.fadeShapeEdges(j, r, open, turned));
         }
     }
 }
@@ -380,11 +390,12 @@ void cParticleGeneratorPrimModel::buildSpheroidCells(cPrim* c, const PrimModelPa
                 uvs[slot][2 * i] = (sn * sp + 1.0f) * 0.5f;
                 uvs[slot][2 * i + 1] = (cs * sp + 1.0f) * 0.5f;
             }
-            if (eye) factors[slot][i] = w.viewFactor(rings[slot][i], normalised(turnVector(nm, local)), *eye);
+            if (eye)
+                factors[slot][i] = w.computeViewAngleAlpha(rings[slot][i], normalised(turnVector(nm, local)), *eye);
         }
     };
     auto poleFactor = [&](const VxVector4& local, const VxVector4& world) {
-        return eye ? w.viewFactor(world, normalised(turnVector(nm, local)), *eye) : 256;
+        return eye ? w.computeViewAngleAlpha(world, normalised(turnVector(nm, local)), *eye) : 256;
     };
     // The projected mapping of a corner from its point's (U, V).
     auto project = [&](u32 k, f32 U, f32 V) {
@@ -437,7 +448,7 @@ void cParticleGeneratorPrimModel::buildSpheroidCells(cPrim* c, const PrimModelPa
                         w.clear(3);
                 }
                 static constexpr u8 kTop[3] = {2, 1, 3};
-                w.emit(kTop, 3);
+                w.emitShapeTriangle(kTop);
                 continue;
             }
             if (r + 1 == w.R) {
@@ -469,7 +480,7 @@ void cParticleGeneratorPrimModel::buildSpheroidCells(cPrim* c, const PrimModelPa
                     }
                 }
                 static constexpr u8 kBottom[3] = {0, 1, 2};
-                w.emit(kBottom, 3);
+                w.emitShapeTriangle(kBottom);
                 continue;
             }
             w.q[0].mPos = U[a];
@@ -489,7 +500,7 @@ void cParticleGeneratorPrimModel::buildSpheroidCells(cPrim* c, const PrimModelPa
                 w.q[3].mColor = scaleAlpha(w.q[3].mColor, factors[lower][a + 1]);
             }
             const bool turned = (j == w.firstCol && r == w.lastRow) || (j == w.lastCol && r == w.firstRow);
-            w.emit(w.fadeEdges(j, r, open, turned), 4);
+            w.emitShapeQuad(w.fadeShapeEdges(j, r, open, turned));
         }
     }
 }

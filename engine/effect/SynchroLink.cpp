@@ -39,3 +39,14 @@ void SynchroLink::apply(cUnit* follower) const {
     follower->setDrawMode(mViewWord);
     follower->setDrawView(cullViews(mViewportMask));
 }
+
+void copyLightSet(SynchroLightSet* destination, const SynchroLightSet& source) {
+    destination->mSphere = source.mSphere;
+    destination->mSegment[0] = source.mSegment[0];
+    destination->mSegment[1] = source.mSegment[1];
+    destination->mPoint = source.mPoint;
+    destination->mSphereOn = source.mSphereOn;
+    destination->mSegmentOn = source.mSegmentOn;
+    destination->mPointOn = source.mPointOn;
+    destination->mKind = source.mKind;
+}

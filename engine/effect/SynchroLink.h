@@ -31,6 +31,10 @@ struct SynchroLightSet {
     void clearParts() { mSphereOn = mSegmentOn = mPointOn = 0; }
 };
 
+// A light set into a unit's record: its three parts, their on flags and
+// its kind.
+void copyLightSet(SynchroLightSet* destination, const SynchroLightSet& source);
+
 struct SynchroLink {
     // The unit followed; the link drops it by itself once it is deleted.
     UnitLink mSource;

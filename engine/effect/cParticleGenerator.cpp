@@ -1067,3 +1067,45 @@ u32 cParticleGenerator::getVolumeInfo(VolumeInfo* out) const {
     out->mVolumeGroup = static_cast<u8>((owner >> 20) & 0xF);
     return 1u | (((owner >> 28) & 0xFu) << 8);
 }
+
+// ---- Multi-point sizes and trails ----
+
+u32 cParticleGenerator::trailBytesPerParticle(u32 kind, u32 points) {
+    return points * ((kind == 0 || kind == 2) ? 32u : 16u);
+}
+
+static_assert(sizeof(cParticleGenerator::TrailDescriptor) == 16, "a trail descriptor is 16 bytes");
+
+void cParticleGenerator::setupTrails(u32 kind, u32 points, u32 bytes, void* at) {
+    mpTrails = nullptr;
+    if (bytes == 0 || !at) return;
+    const u32 stride = trailBytesPerParticle(kind, points);
+    if (u64{mMaxCount} * (u64{stride} + sizeof(TrailDescriptor)) > bytes) return;
+    std::memset(at, 0, bytes);
+    auto* d = static_cast<TrailDescriptor*>(at);
+    u8* storage = static_cast<u8*>(at) + size_t{mMaxCount} * sizeof(TrailDescriptor);
+    for (u32 i = 0; i < mMaxCount; ++i) {
+        d[i].mKind = static_cast<u8>(kind);
+        d[i].mCount = static_cast<u8>(points);
+        d[i].mpPoints = reinterpret_cast<VxVector4*>(storage + size_t{i} * stride);
+    }
+    mpTrails = d;
+}
+
+void cParticleGenerator::resetTrail(u32 slot, u32 points, const VxVector4& at) {
+    TrailDescriptor* t = trailOf(slot);
+    if (!t) return;
+    const u32 n = points < t->mCount ? points : t->mCount;
+    t->mHead = 0;
+    for (u32 i = 0; i < n; ++i) t->mpPoints[i] = at;
+}
+
+void cParticleGenerator::recordTrails() {
+    if (!mpTrails) return;
+    for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
+        TrailDescriptor& t = mpTrails[r->mIndex];
+        if (t.mCount == 0) continue;
+        t.mHead = static_cast<u16>((t.mHead + 1u) % t.mCount);
+        t.mpPoints[t.mHead] = r->mPos[r->current()];
+    }
+}

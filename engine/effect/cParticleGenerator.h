@@ -35,6 +35,7 @@ struct ParticlePathMotion;
 struct ParticleStrandPathMotion;
 struct StrandRecord;
 class UnitLink;
+struct SynchroLightSet;
 struct EffectStripModel;
 namespace LinkLines {
 struct LinkList;
@@ -779,8 +780,13 @@ public:
                                 u32 trackOffset);
     // Start value and change per step of an animated vector: its track (a
     // live one keeps its inputs as the rate), else the ranged pairs.
+    void initRandomVectorPair(ParticleRecord* p, VxVector4* start, VxVector4* rate, u32 startRanges, u32 rateRanges,
+                              u32 trackOffset);
+    // The same start of an animated vector as the attribute stages name it.
     void initVectorAnim(ParticleRecord* p, VxVector4* start, VxVector4* rate, u32 startRanges, u32 rateRanges,
-                        u32 trackOffset);
+                        u32 trackOffset) {
+        initRandomVectorPair(p, start, rate, startRanges, rateRanges, trackOffset);
+    }
     // One step of a double-buffered vector: held still, re-read from its
     // live track (the change holding the track's inputs), or moved by its
     // change, which the factor then scales.
@@ -937,14 +943,27 @@ public:
                                   const VxVector4& scale) const;
     VxMatrix buildParticleMatrixB(u32 particleFlags, const VxVector4& angles, const VxVector4& direction,
                                   f32 scale) const;
-    // The orientation kinds of a point motion block into mDrawFlags: the
-    // block's word (at +0x60 for A, +0x30 for B) bits 4-7 into bits 16-19,
-    // 0-3 into 20-23 and 8-11 into 24-27; a facing kind other than 6 marks
-    // new particles (0x4000 in mParticleFlagsInit). The block holds at
-    // least 0x64 (A) or 0x34 (B) bytes.
-    void setOrientKindsA(const u8* block) { setOrientKinds(block, 0x60); }
-    void setOrientKindsB(const u8* block) { setOrientKinds(block, 0x30); }
+    // The per-frame preparation of the point motion kinds that orient
+    // their points: the orientation kinds of the point motion block into
+    // mDrawFlags, the block's word (at +0x60 for kind 1, +0x30 for kinds 4
+    // and 6, +0x50 for kind 5's sub-kinds 1 and 2) bits 4-7 into bits
+    // 16-19, 0-3 into 20-23 and 8-11 into 24-27; a facing kind other than
+    // 6 marks new particles (0x4000 in mParticleFlagsInit). The block
+    // holds at least 0x64 (kind 1), 0x34 (kinds 4, 6) or 0x54 (kind 5b)
+    // bytes. Kind 5 with sub-kind 0 (at least 8 bytes) takes its two kinds
+    // from the word at +4 and no facing kind (6).
+    void prepareMotionKind1(const u8* block) { setOrientKinds(block, 0x60); }
+    void prepareMotionKind4(const u8* block) { setOrientKinds(block, 0x30); }
+    void prepareMotionKind5(const u8* block);
+    void prepareMotionKind5b(const u8* block) { setOrientKinds(block, 0x50); }
     void setOrientKinds(const u8* block, u32 at);
+    // The same preparations by the point kinds of the polyline and
+    // billboard-strip families: A the figure, B the swing and the moving
+    // figure, C and D the link layouts 0 and 1-2.
+    void setOrientKindsA(const u8* block) { prepareMotionKind1(block); }
+    void setOrientKindsB(const u8* block) { prepareMotionKind4(block); }
+    void setOrientKindsC(const u8* block) { prepareMotionKind5(block); }
+    void setOrientKindsD(const u8* block) { prepareMotionKind5b(block); }
     // The emission direction: the basis axis of mMatrixFlags bits 4-7
     // turned by the angles, blended with `second` (mode bit 7, bit 8 blend
     // without normalising), in the owner's axes unless mode bit 9.
@@ -1147,12 +1166,64 @@ public:
     UnitLink* mpUnitLinks = nullptr;
     u32 mUnitLinkCount = 0;
 
-    // ---- Pool sizes, emitter moves, rotation steps and strip output ----
+    // ---- Multi-point sizes, trails, rotation step, light set and copies ----
     // The bytes of a particle's point block (the trail buffer of a node) by
     // point count, point kind (1 figure, 2 strip chain, 3 strand, 4 swing,
     // 5 link, 6 moving figure, any other the trail) and, for links, the
-    // layout (0-3; none for another); 0 without points.
+    // layout (0-3; none for another); 0 without points: kind 1 32N + 96, 2
+    // 48N + 48, 4 32N + 64, 6 48N + 144, any other 48N. Kinds 3 and 5 keep
+    // this system's own records there and are sized by them: the strand
+    // (32N and its strand record) and the link record.
     static u32 trailBufferSize(u32 count, u32 type, u32 subKind);
+    // The same table as the multi-point particles' extra bytes by their
+    // motion kind and sub-kind.
+    static u32 extraBytesForMotion(u32 points, u32 kind, u32 subKind) { return trailBufferSize(points, kind, subKind); }
+    // Trail storage of one particle of N points by its trail kind: 32 bytes
+    // a point for kinds 0 and 2, 16 for the others.
+    static u32 trailBytesPerParticle(u32 kind, u32 points);
+    // The trail of one pool slot: its kind, its point count, the place of
+    // its newest point in the ring and the ring.
+    struct TrailDescriptor {
+        u8 mKind;
+        u8 mCount;
+        u16 mHead;
+        u32 mReserved;
+        VxVector4* mpPoints;
+    };
+    // Lays one descriptor per pool slot at `at` followed by the slots'
+    // storages (trailBytesPerParticle apart), all cleared; with 0 bytes (or
+    // no memory) the generator has no trails. The bytes hold at least the
+    // descriptors and the storages.
+    void setupTrails(u32 kind, u32 points, u32 bytes, void* at);
+    // The trail of a slot, null without trails.
+    TrailDescriptor* trailOf(u32 slot) const { return mpTrails ? mpTrails + slot : nullptr; }
+    // A new particle's trail: its N points all at `at`, the newest first.
+    void resetTrail(u32 slot, u32 points, const VxVector4& at);
+    // The trail record of the trail kinds 0-3: every active particle's
+    // current position becomes the newest point of its trail (the oldest
+    // leaves the ring). Kinds 0 and 2 keep a second vector's room a point.
+    void stepTrailKind0() { recordTrails(); }
+    void stepTrailKind1() { recordTrails(); }
+    void stepTrailKind2() { recordTrails(); }
+    void stepTrailKind3() { recordTrails(); }
+    TrailDescriptor* mpTrails = nullptr;
+    // The rotation step of an oriented particle: the current copy of
+    // `rotation` is the rotation track's value (at the particle's input,
+    // its random inputs kept in *speed) while `trackFlag` is set in
+    // mFlags, else the previous copy plus *speed, the speed then scaled by
+    // `damping`, while `spinFlag` is set; else the previous copy.
+    void stepParticleRotation(ParticleRecord* p, VxVector4 rotation[2], VxVector4* speed, u32 trackOffset, f32 damping,
+                              u32 trackFlag = PARTICLE_ROTATION_TRACK, u32 spinFlag = PARTICLE_SPIN);
+    // The light set of the effect unit's own volume settings (sphere,
+    // segment between the box corners, point with its value, each with its
+    // on flag, and the volume group as its kind); false, the set untouched,
+    // when the effect has none. copyLightSet (SynchroLink.h) hands it to a
+    // unit.
+    bool fillLightSet(SynchroLightSet* out) const;
+    // Twelve floats (three rows of four), element by element.
+    static void copyFloatArray12(f32* destination, const f32* source);
+
+    // ---- Emitter moves, the rotation-vector step and strip output ----
     // The position every live particle's motion record holds moved by v:
     // the centre of the spiral kind (motion kind 8); the other kinds keep
     // none.
@@ -1180,6 +1251,7 @@ public:
     u32 trimPoints16(const ParticleRecord* p, VxVector4* out, u32 n) const;
 
 protected:
+    void recordTrails();
     // The emitter frame and scales of the step, rebuilt first by the
     // emission pass and by the update of a frame without steps.
     void beginEmit();

@@ -270,7 +270,8 @@ void cParticleGeneratorFilter::postMove() {
     head.mRankKey1 = readLE16(P + 0x42);
     head.mSourceKey[0] = ownerKey(mpEffect);
     head.mSourceKey[1] = mOrdinal;
-    for (u32 v = 0; v < uMultiFilter::kIntensityViews; ++v) head.mIntensity[v] = mpEffect->getTransparency(v);
+    static_assert(uMultiFilter::kIntensityViews == 12 && uBaseEffect::kViewports == 12, "twelve transparencies");
+    copyFloatArray12(head.mIntensity, mpEffect->mTransparency);
 
     switch (kind()) {
         case BLUR: requestBlur(shared); break;

@@ -289,11 +289,10 @@ void cParticleGeneratorLensFlare::draw(cDraw* draw, u32 alpha, void*) {
             const f32 along = readLEF32(E + 20);
             const f32 ex = (1.0f - along) * x + along * (W - x), ey = (1.0f - along) * y + along * (H - y);
             const u32 flags = readLE16(E + 2);
-            u32 word = p->mDrawState;
-            if (flags & ELEMENT_FLIP_V) word |= 1u << 27;
-            if (flags & ELEMENT_FLIP_U) word |= 1u << 26;
-            if (flags & ELEMENT_TURNED) word |= 1u << 28;
-            word = (word & ~(0x3FFu << 16)) | ((c->mStateIndex & 0x3FFu) << 16);
+            const u32 words[2] = {p->mDrawState, p->mDrawState2};
+            u32 keyed[2];
+            ParticleDraw::applyElementKeyFlags(keyed, words, flags);
+            const u32 word = (keyed[0] & ~(0x3FFu << 16)) | ((c->mStateIndex & 0x3FFu) << 16);
             const u32 rotation = static_cast<u32>(static_cast<u16>(
                                      static_cast<s32>((readLEF32(E + 28) * d + readLEF32(E + 24)) * kAngleSteps))) &
                 0xFFFu;

@@ -276,8 +276,12 @@ void cParticleGeneratorLight::writeLight(Particle* p, cUnit* unit) {
     request->mShadowOn = shadow != 8 ? 1u : 0u;
     request->mShadowSlot = shadow != 8 ? shadow : 0u;
     request->mShadowPosition = {mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f};
-    // The effect unit carries no light set of its own.
-    request->mLightSet.clearParts();
+    // The lights of the effect's own volume, or none.
+    SynchroLightSet lights;
+    if (fillLightSet(&lights))
+        copyLightSet(&request->mLightSet, lights);
+    else
+        request->mLightSet.clearParts();
 }
 
 void cParticleGeneratorLight::postMove() {

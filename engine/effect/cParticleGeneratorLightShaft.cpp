@@ -118,19 +118,8 @@ bool cParticleGeneratorLightShaft::stepShaftParticle(Particle* p) {
         ? ParticleDraw::applyAppearFadeByKind(p->mBaseColor, *appearOf(p), (mMode >> 12) & 0xF)
         : p->mBaseColor;
     if ((p->mFlags & (PARTICLE_SIZE_SPEED | PARTICLE_SIZE_TRACK)) && !stepParticleSize(p, 0.0f)) return false;
-    p->mRotation[cur] = p->mRotation[prev];
-    if (p->mFlags & FLAG_ROTATION_TRACK) {
-        if (const u8* track = particleTrack(readWord(0x1A8), ParticleTrack::kVectorKey)) {
-            ParticleTrack::evaluateVectorTrack(&p->mRotation[cur], track, selectTrackInput(track, p),
-                                               &p->mRotationSpeed.x);
-            p->mRotation[cur].w = 0.0f;
-        }
-    } else if (p->mFlags & FLAG_SPIN) {
-        p->mRotation[cur] = vxAdd(p->mRotation[prev], p->mRotationSpeed);
-        p->mRotation[cur].w = 0.0f;
-        p->mRotationSpeed = vxScale(p->mRotationSpeed, pf(0x1A4));
-        p->mRotationSpeed.w = 0.0f;
-    }
+    stepParticleRotation(p, p->mRotation, &p->mRotationSpeed, readWord(0x1A8), pf(0x1A4), FLAG_ROTATION_TRACK,
+                         FLAG_SPIN);
     p->mDirection[cur] = moveDirection(p);
     const bool follows = (mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS)) || (mFlags2 & FLAG2_LINK);
     if (follows) {
@@ -398,8 +387,14 @@ void cParticleGeneratorLightShaft::postMove() {
         const sEffect* fx = sEffect::getInstance();
         shaft->setDistanceTest(group != 8, fx ? fx->getCullDist2(group) : 0.0f,
                                {mScaledMatrix.m[3][0], mScaledMatrix.m[3][1], mScaledMatrix.m[3][2], 0.0f});
-        // The effect unit carries no light set of its own.
-        shaft->mLightSet.clearParts();
+        // The lights of the effect's own volume, or none (no parts, kind 0).
+        SynchroLightSet lights;
+        if (fillLightSet(&lights)) {
+            copyLightSet(&shaft->mLightSet, lights);
+        } else {
+            shaft->mLightSet.clearParts();
+            shaft->mLightSet.mKind = 0;
+        }
         r = r->mpNext;
     }
 }

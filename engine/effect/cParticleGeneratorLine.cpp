@@ -57,6 +57,16 @@ void cParticleGeneratorLine::update() {
         mDrawType = 0;
 }
 
+bool cParticleGeneratorLine::writeLineColorsPlain(const TexlineParticle& p, TexlinePoint* pts, u32 count, u32 alpha,
+                                                  u32 blend256) {
+    return writeLineRamp(p, pts, count, false, alpha, blend256, nullptr, 0);
+}
+
+bool cParticleGeneratorLine::writeLineColorsPlainScaled(const TexlineParticle& p, TexlinePoint* pts, u32 count,
+                                                        u32 alpha, u32 blend256) {
+    return writeLineRamp(p, pts, count, true, alpha, blend256, nullptr, 0);
+}
+
 void cParticleGeneratorLine::writeSegmentVertex(u8 out[32], const VxVector4& at, u32 colour, u32 width) {
     std::memset(out, 0, 32);
     const f32 pos[3] = {at.x, at.y, at.z};

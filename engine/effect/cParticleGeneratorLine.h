@@ -29,6 +29,14 @@ public:
     // The segment's two 32-byte vertices: the point, its colour, three
     // zeros and (width << 16) | 0x100.
     static void writeSegmentVertex(u8 out[32], const VxVector4& at, u32 colour, u32 width);
+    // The line strips' colour writers: colour and width of the particle's
+    // own N points, or of a run of `count` points built from them (the
+    // ramp point scaled from N to `count`), as the textured lines' writers
+    // give them, without texture coordinates. False, with nothing written,
+    // when the particle is fully transparent.
+    static bool writeLineColorsPlain(const TexlineParticle& p, TexlinePoint* pts, u32 count, u32 alpha, u32 blend256);
+    static bool writeLineColorsPlainScaled(const TexlineParticle& p, TexlinePoint* pts, u32 count, u32 alpha,
+                                           u32 blend256);
 
     cGpuParticleEmitterLine* mpGpuEmitter = nullptr;
 

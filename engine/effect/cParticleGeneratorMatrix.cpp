@@ -262,6 +262,13 @@ u32 cParticleGenerator::collideParticle(VxVector4* position, VxVector4* local, V
     return 1;
 }
 
+void cParticleGenerator::prepareMotionKind5(const u8* block) {
+    const u32 w = readLE32(block + 4);
+    // The word names no third kind: it is the update's own, 6 (none), so
+    // the particles do not face.
+    mDrawFlags = (mDrawFlags & ~0x0FFF0000u) | ((w >> 4) & 0xFu) << 16 | (w & 0xFu) << 20 | 6u << 24;
+}
+
 void cParticleGenerator::setOrientKinds(const u8* block, u32 at) {
     const u32 w = readLE32(block + at);
     // Into the draw flags, where the particle matrices read them (as the

@@ -185,11 +185,7 @@ bool cParticleGeneratorModel::emitParticle(ParticleRecord* record, EmitInfo* inf
     p->mColor[0] = p->mColor[1] = applyAppearFade(p->mBaseColor, info->mUserValue);
     initParticleSize(p, 0.0f);
     VxVector4 start{}, speed{};
-    if (drawTrackedVector(p, readParam16(306), 144, &start, &speed))
-        p->mFlags |= MP::SCALE_TRACK;
-    else
-        speed = drawRangedVector(168);
-    start.w = speed.w = 0.0f;
+    initRandomVectorPair(p, &start, &speed, 144, 168, readParam16(306));
     p->mScaleVector[0] = p->mScaleVector[1] = start;
     p->mScaleVectorSpeed = speed;
     if (readParam32(268) & 0x80000000u) p->mFlags |= MP::SCALE_DAMPING;
@@ -370,7 +366,7 @@ bool cParticleGeneratorModel::advanceFrame(ModelParticle::Anim& a) {
     return true;
 }
 
-bool cParticleGeneratorModel::setFrame(ModelParticle::Anim& a, f32 value) {
+bool cParticleGeneratorModel::setPlaybackFrame(ModelParticle::Anim& a, f32 value) {
     const f32 count = static_cast<f32>(a.mFrameCount);
     const bool kills = (a.mPlayFlags & MP::PLAY_END_KILLS) != 0;
     if (a.mPlayFlags & MP::PLAY_LOOP) {
@@ -402,7 +398,7 @@ bool cParticleGeneratorModel::stepParticleAnimation(ModelParticle* p) {
             } else {
                 f32 largest = 0.0f;
                 if (const u8* A = animBlock()) std::memcpy(&largest, A + 76, 4);
-                if (!setFrame(a, clampf(value, 0.0f, largest))) return false;
+                if (!setPlaybackFrame(a, clampf(value, 0.0f, largest))) return false;
             }
         }
         // The frame advances by its step in every case: a track-given step
@@ -535,16 +531,7 @@ bool cParticleGeneratorModel::stepModelParticle(ParticleRecord* record) {
             p->mScaleVectorSpeed.z *= d[2];
         }
     }
-    p->mRotation[cur] = p->mRotation[prev];
-    if (p->mFlags & MP::ROTATION_TRACK) {
-        if (const u8* track = particleTrack(readParam16(304), ParticleTrack::kVectorKey)) {
-            ParticleTrack::evaluateVectorTrack(&p->mRotation[cur], track, selectTrackInput(track, p), &p->mSpin.x);
-            p->mRotation[cur].w = 0.0f;
-        }
-    } else if (p->mFlags & MP::SPIN) {
-        p->mRotation[cur] = vxAdd(p->mRotation[prev], p->mSpin);
-        p->mRotation[cur].w = 0.0f;
-    }
+    stepParticleRotation(p, p->mRotation, &p->mSpin, readParam16(304), pf(280), MP::ROTATION_TRACK, MP::SPIN);
     const ParticleMotion* m = motionOf(p);
     p->mDirection[cur] = m ? normalised(m->mDir) : VxVector4{0, 0, 0, 0};
     const bool follows = mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS);
@@ -661,8 +648,10 @@ void cParticleGeneratorModel::writeSceneModel(ModelParticle* p, uSynchroModel* u
     }
 
     // Transparency per viewport, and the view word and layer.
+    static_assert(uSynchroModel::kViewports == 12 && uBaseEffect::kViewports == 12, "twelve transparencies");
     f32 factors[uSynchroModel::kViewports];
-    for (u32 v = 0; v < uSynchroModel::kViewports; ++v) factors[v] = mpEffect->getTransparency(v) * alpha;
+    copyFloatArray12(factors, mpEffect->mTransparency);
+    for (f32& f : factors) f *= alpha;
     const u32 options = readParam32(268);
     u32 word = mpEffect->getDrawMode();
     if (options & (1u << 20)) word |= 0x8;
@@ -686,8 +675,12 @@ void cParticleGeneratorModel::writeSceneModel(ModelParticle* p, uSynchroModel* u
     else
         unit->setFog(false, 0.0f, emitter);
 
-    // The effect unit carries no light set of its own.
-    unit->clearLightSet();
+    // The lights of the effect's own volume, or none.
+    SynchroLightSet lights;
+    if (fillLightSet(&lights))
+        unit->setLightSet(lights);
+    else
+        unit->clearLightSet();
 }
 
 // ---- Draw ----
@@ -841,7 +834,7 @@ void cParticleGeneratorModel::drawModelPass(cDraw* draw, u32 alpha, bool faded) 
         cPrim::ModelLightInfo uv{};
         if (offsets) {
             ParticlePattern::UvOffsetList list{};
-            ParticlePattern::buildModelUvOffsets(p, &list, table, tableSize, t);
+            ParticlePattern::buildTextureOffsets(p, &list, table, tableSize, t);
             uv.mCount = list.mCount < 3 ? list.mCount : 3;
             for (u32 k = 0; k < uv.mCount; ++k) {
                 uv.mPair[k][0] = list.mPairs[k][0];

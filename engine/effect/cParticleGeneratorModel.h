@@ -129,7 +129,7 @@ public:
     // with PLAY_END_KILLS.
     static bool advanceFrame(ModelParticle::Anim& a);
     // The frame set to a value by the loop rules; false as above.
-    static bool setFrame(ModelParticle::Anim& a, f32 value);
+    static bool setPlaybackFrame(ModelParticle::Anim& a, f32 value);
     // The index of the first primitive with the group number, 0 for none.
     static u32 findPrimitive(const rModel* model, u32 group);
 

@@ -321,7 +321,7 @@ PolygonQuad::BuildInputs cParticleGeneratorPolygon::buildInputs() const {
     return in;
 }
 
-void cParticleGeneratorPolygon::drawQuads(cDraw* draw, u32 alpha, bool axis, bool faded) {
+void cParticleGeneratorPolygon::writeQuads(cDraw* draw, u32 alpha, bool axis, bool faded) {
     const u8* P = mpParticleParam;
     ParticleFade::DrawFade fade{};
     if (faded && !loadDrawFade(draw, &fade)) return;
@@ -405,9 +405,9 @@ void cParticleGeneratorPolygon::draw(cDraw* draw, u32 alpha, void*) {
     if (!mpFirst || !mpParticleParam) return;
     beginTessellation(draw);
     if (mDrawVariant == 2)
-        drawQuads(draw, alpha, false, false);
+        drawQuads(draw, alpha);
     else if (mDrawVariant == 27)
-        drawQuads(draw, alpha, false, true);
+        drawFadedQuads(draw, alpha);
 }
 
 void cParticleGeneratorAxisPolygon::draw(cDraw* draw, u32 alpha, void*) {
@@ -415,15 +415,15 @@ void cParticleGeneratorAxisPolygon::draw(cDraw* draw, u32 alpha, void*) {
     if (!mpFirst || !mpParticleParam) return;
     beginTessellation(draw);
     if (mDrawVariant == 11)
-        drawQuads(draw, alpha, true, false);
+        drawQuads(draw, alpha);
     else if (mDrawVariant == 35)
-        drawQuads(draw, alpha, true, true);
+        drawFadedQuads(draw, alpha);
 }
 
 void cParticleGeneratorLitePolygon::draw(cDraw* draw, u32 alpha, void*) {
     mDrawnNum = 0;
     if (!mpFirst || !mpParticleParam) return;
-    drawQuads(draw, alpha, false, false);
+    drawQuads(draw, alpha);
 }
 
 // ---- Cloth ----

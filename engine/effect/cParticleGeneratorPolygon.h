@@ -34,9 +34,13 @@ public:
 
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
 
-    // The family's draw bodies: plain or faded quads, the particle matrix
-    // from the size (or, for the axis form, the scaled axis).
-    void drawQuads(cDraw* draw, u32 alpha, bool axis, bool faded);
+    // The family's quad writers: plain quads and quads faded by distance
+    // and view angle, the particle matrix from the size.
+    void drawQuads(cDraw* draw, u32 alpha) { writeQuads(draw, alpha, false, false); }
+    void drawFadedQuads(cDraw* draw, u32 alpha) { writeQuads(draw, alpha, false, true); }
+    // Their shared body (for the axis form the matrix from the scaled
+    // axis).
+    void writeQuads(cDraw* draw, u32 alpha, bool axis, bool faded);
     // Before the body of a tessellated cycle: the polygon tessellation
     // command on the draw's particle context.
     void beginTessellation(cDraw* draw);
@@ -95,6 +99,10 @@ public:
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
+    // The axis form's quad writers: the particle matrix from the scaled
+    // axis.
+    void drawQuads(cDraw* draw, u32 alpha) { writeQuads(draw, alpha, true, false); }
+    void drawFadedQuads(cDraw* draw, u32 alpha) { writeQuads(draw, alpha, true, true); }
 
 protected:
     u32 recordSize() const override { return sizeof(AxisPolygonParticle); }

@@ -317,20 +317,5 @@ void cParticleGeneratorAdhesion::finishUnit(uSynchroAdhesion* unit) const {
     }
     // The effect's volume: each part copied when present; without one the
     // unit's parts are off.
-    SynchroLightSet& set = unit->mVolume;
-    VolumeInfo volume;
-    if (!(getVolumeInfo(&volume) & 1u)) {
-        set.clearParts();
-        return;
-    }
-    set.mSphereOn = volume.mHasSphere;
-    set.mSegmentOn = volume.mHasBox;
-    set.mPointOn = volume.mHasValue;
-    if (volume.mHasSphere) set.mSphere = {volume.mCentre.x, volume.mCentre.y, volume.mCentre.z, volume.mRadius};
-    if (volume.mHasBox) {
-        set.mSegment[0] = volume.mBoxMin;
-        set.mSegment[1] = volume.mBoxMax;
-    }
-    if (volume.mHasValue) set.mPoint = {volume.mCentre.x, volume.mCentre.y, volume.mCentre.z, volume.mValue};
-    set.mKind = volume.mVolumeGroup;
+    if (!fillLightSet(&unit->mVolume)) unit->mVolume.clearParts();
 }

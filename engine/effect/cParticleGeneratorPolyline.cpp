@@ -477,16 +477,6 @@ u32 cParticleGeneratorPolyline::pointMotionBytes(u32 kind) {
     }
 }
 
-void cParticleGeneratorPolyline::setOrientKindsC(const u8* block) {
-    const u32 w = readLE32(block + 4);
-    // Into the draw flags, where the particle matrices read them (as
-    // setOrientKinds does). The word names no third kind: it is the
-    // update's own, 6 (none), so the particles do not face.
-    mDrawFlags = (mDrawFlags & ~0x0FFF0000u) | ((w >> 4) & 0xFu) << 16 | (w & 0xFu) << 20 | 6u << 24;
-}
-
-void cParticleGeneratorPolyline::setOrientKindsD(const u8* block) { setOrientKinds(block, 0x50); }
-
 const u8* cParticleGeneratorPolyline::pointMotionBlock(u32 kind) const {
     const u32 need = pointMotionBytes(kind);
     const u8* block = mpParticleParam + kParamBytes;

@@ -197,12 +197,6 @@ public:
     // The family's point motion block (behind its particle block fields)
     // when the list holds what the particle's point kind reads, else null.
     const u8* pointMotionBlock(u32 kind) const;
-    // The link point kind's orientation kinds from its point motion block:
-    // C the rotation order and facing axis of the word at +4 (layout 0; no
-    // third kind, so no facing), D those and the third kind of the word at
-    // +0x50 (layouts 1 and 2).
-    void setOrientKindsC(const u8* block);
-    void setOrientKindsD(const u8* block);
     // Link lines (point kind 5): the link layout of the line word (bits
     // 8-11), 4 for lines that are not links; every frame's link pass of
     // that layout (the curve and noise settings: flags u16 +0x52 and the

@@ -130,11 +130,7 @@ bool cParticleGeneratorPrimModel::emitParticle(ParticleRecord* record, EmitInfo*
     }
     initParticleSize(p, 0.0f);
     VxVector4 start{}, speed{};
-    if (drawTrackedVector(p, readLE32(P + 0x24C), 0x190, &start, &speed))
-        p->mFlags |= PM::SCALE_TRACK;
-    else
-        speed = drawRangedVector(0x1A8);
-    start.w = speed.w = 0.0f;
+    initRandomVectorPair(p, &start, &speed, 0x190, 0x1A8, readLE32(P + 0x24C));
     if (p->mFlags & PM::MIRRORED) {
         start.x = -start.x;
         if (!(p->mFlags & PM::SCALE_TRACK)) speed.x = -speed.x;
@@ -216,19 +212,8 @@ bool cParticleGeneratorPrimModel::stepParticle(ParticleRecord* record) {
         p->mScaleVector[cur] = vxAdd(p->mScaleVector[prev], p->mScaleVectorSpeed);
     }
     p->mScaleVector[cur].w = 0.0f;
-    p->mRotation[cur] = p->mRotation[prev];
-    if (p->mFlags & PM::ROTATION_TRACK) {
-        if (const u8* track = particleTrack(readLE32(P + 0x248), ParticleTrack::kVectorKey)) {
-            ParticleTrack::evaluateVectorTrack(&p->mRotation[cur], track, selectTrackInput(track, p),
-                                               &p->mRotationSpeed.x);
-            p->mRotation[cur].w = 0.0f;
-        }
-    } else if (p->mFlags & PM::SPIN) {
-        p->mRotation[cur] = vxAdd(p->mRotation[prev], p->mRotationSpeed);
-        p->mRotation[cur].w = 0.0f;
-        p->mRotationSpeed = vxScale(p->mRotationSpeed, readLEF32(P + 0x258));
-        p->mRotationSpeed.w = 0.0f;
-    }
+    stepParticleRotation(p, p->mRotation, &p->mRotationSpeed, readLE32(P + 0x248), readLEF32(P + 0x258),
+                         PM::ROTATION_TRACK, PM::SPIN);
     for (u32 i = 0; i < 4; ++i) {
         if (p->mFlags & (PM::SHAPE_TRACK_0 << i)) {
             const u8* track = particleTrack(readLE16(P + 0x250 + 2 * i), ParticleTrack::kScalarKey);
@@ -264,9 +249,32 @@ s32 cParticleGeneratorPrimModel::computeFadeRatio(u32 kind, s32 a, s32 b, s32 v)
     }
 }
 
+const u8* cParticleGeneratorPrimModel::findPatternFrame(const PrimModelParticle& p, const u8* table, u32 tableSize,
+                                                        f32 t) {
+    if (!table) return nullptr;
+    const s32 i =
+        ParticleDraw::computeTrackBlend(p.mPatternState, p.mPatternPos[p.previous()], p.mPatternPos[p.current()], t);
+    const u64 rowAt = u64{p.mPatternState.mPatternRow} * 32;
+    if (rowAt + 4 > tableSize) return nullptr;
+    const u64 entry = u64{readLE32(table + rowAt)} + u64{i < 0 ? 0u : static_cast<u32>(i)} * 24;
+    if (entry + 24 > tableSize) return nullptr;
+    return table + entry;
+}
+
 bool cParticleGeneratorPrimModel::getParticleUvRect(const PrimModelParticle& p, f32 out[8]) const {
     f32 uA = 0.0f, vA = 0.0f, uB = 1.0f, vB = 1.0f;
-    if (p.mUvScrollOffset) {
+    if (p.mBufferSelect & ParticleRecord::SELECT_PATTERN_LIVE) {
+        // The running pattern's frame rectangle (the whole texture when
+        // the frame lies outside the table).
+        u32 tableSize = 0;
+        const u8* table = entryPatternTable(&tableSize);
+        if (const u8* frame = findPatternFrame(p, table, tableSize, mFrameFraction)) {
+            uA = readLEF32(frame + 8);
+            vA = readLEF32(frame + 12);
+            uB = readLEF32(frame + 16);
+            vB = readLEF32(frame + 20);
+        }
+    } else if (p.mUvScrollOffset) {
         const auto* state = reinterpret_cast<const f32*>(reinterpret_cast<const u8*>(&p) + p.mUvScrollOffset);
         const f32 zero[2] = {0.0f, 0.0f};
         f32 uv[2];

@@ -84,9 +84,14 @@ public:
     // ---- Shared operations of the passes and builders ----
     // A ratio 0-256 of v by fade kind between a and b.
     static s32 computeFadeRatio(u32 kind, s32 a, s32 b, s32 v);
-    // The particle's four corner texture coordinates (u, v pairs); true
-    // when they are transposed.
+    // The particle's four corner texture coordinates (u, v pairs) from the
+    // running pattern's frame, else its texture scroll, else the whole
+    // texture; true when they are transposed.
     bool getParticleUvRect(const PrimModelParticle& p, f32 out[8]) const;
+    // The pattern table's frame entry (24 bytes, the rectangle uA, vA, uB,
+    // vB as floats at +8) of the particle's pattern at blend t; null
+    // without a table or when the entry lies outside it.
+    static const u8* findPatternFrame(const PrimModelParticle& p, const u8* table, u32 tableSize, f32 t);
     // Colours, level and shape values at the blend, alphas scaled by
     // `alpha`; false (level and shape not written) when both alphas are 0.
     bool buildParticleDrawValues(const PrimModelParticle& p, ShapeDrawValues* out, f32 t, u32 t256, u32 alpha) const;
@@ -103,6 +108,9 @@ public:
                        const ShapeDrawValues& v, bool textured);
     bool emitShapeQuad(cPrim* c, const PrimModelParticle& p, const ShapeCorner q[4], const u8 order[4],
                        const ShapeDrawValues& v, bool textured);
+    // A cap cell: three of the corners in write order.
+    bool emitShapeTriangle(cPrim* c, const PrimModelParticle& p, const ShapeCorner q[4], const u8 order[3],
+                           const ShapeDrawValues& v, bool textured);
     // The builders of the shape kinds: the plane (4 untextured, 5 with the
     // pattern rectangle per cell), the band (0 untextured, 1 textured) and
     // the spheroid (2 untextured, 3 textured, projected along the axis for

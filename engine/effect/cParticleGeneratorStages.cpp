@@ -5,6 +5,7 @@
 #include "engine/base/VxBytes.h"
 #include "engine/effect/EffectDraw.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/effect/SynchroLink.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/rEffectList.h"
 #include "engine/effect/uEffect.h"
@@ -281,8 +282,8 @@ void cParticleGenerator::computeInitialRotation(ParticleRecord* p, VxVector4* an
     angle->w = spin->w = 0.0f;
 }
 
-void cParticleGenerator::initVectorAnim(ParticleRecord* p, VxVector4* start, VxVector4* rate, u32 startRanges,
-                                        u32 rateRanges, u32 trackOffset) {
+void cParticleGenerator::initRandomVectorPair(ParticleRecord* p, VxVector4* start, VxVector4* rate, u32 startRanges,
+                                              u32 rateRanges, u32 trackOffset) {
     VxVector4 inputs{};
     if (drawTrackedVector(p, trackOffset, startRanges, start, &inputs)) {
         *rate = inputs;
@@ -323,6 +324,23 @@ void cParticleGenerator::stepVectorPair(ParticleRecord* p, VxVector4* current, c
     *current = vxXYZ(previous);
 }
 
+void cParticleGenerator::stepParticleRotation(ParticleRecord* p, VxVector4 rotation[2], VxVector4* speed,
+                                              u32 trackOffset, f32 damping, u32 trackFlag, u32 spinFlag) {
+    const u32 cur = p->current(), prev = p->previous();
+    rotation[cur] = rotation[prev];
+    if (p->mFlags & trackFlag) {
+        if (const u8* track = particleTrack(trackOffset, ParticleTrack::kVectorKey)) {
+            ParticleTrack::evaluateVectorTrack(&rotation[cur], track, selectTrackInput(track, p), &speed->x);
+            rotation[cur].w = 0.0f;
+        }
+    } else if (p->mFlags & spinFlag) {
+        rotation[cur] = vxAdd(rotation[prev], *speed);
+        rotation[cur].w = 0.0f;
+        *speed = vxScale(*speed, damping);
+        speed->w = 0.0f;
+    }
+}
+
 bool cParticleGenerator::drawTrackedVector(const ParticleRecord* p, u32 trackOffset, u32 ranges, VxVector4* value,
                                            VxVector4* inputs) {
     const u8* track = usesTracks() ? particleTrack(trackOffset, ParticleTrack::kVectorKey) : nullptr;
@@ -336,4 +354,26 @@ bool cParticleGenerator::drawTrackedVector(const ParticleRecord* p, u32 trackOff
     if (!ParticleTrack::isLive(readLE32(track))) return false;
     *inputs = {r[0], r[1], r[2], 0.0f};
     return true;
+}
+
+// ---- Light set and copies ----
+
+bool cParticleGenerator::fillLightSet(SynchroLightSet* out) const {
+    VolumeInfo volume;
+    if (!(getVolumeInfo(&volume) & 1u)) return false;
+    out->mSphereOn = volume.mHasSphere;
+    out->mSegmentOn = volume.mHasBox;
+    out->mPointOn = volume.mHasValue;
+    if (volume.mHasSphere) out->mSphere = {volume.mCentre.x, volume.mCentre.y, volume.mCentre.z, volume.mRadius};
+    if (volume.mHasBox) {
+        out->mSegment[0] = volume.mBoxMin;
+        out->mSegment[1] = volume.mBoxMax;
+    }
+    if (volume.mHasValue) out->mPoint = {volume.mCentre.x, volume.mCentre.y, volume.mCentre.z, volume.mValue};
+    out->mKind = volume.mVolumeGroup;
+    return true;
+}
+
+void cParticleGenerator::copyFloatArray12(f32* destination, const f32* source) {
+    for (u32 i = 0; i < 12; ++i) destination[i] = source[i];
 }

@@ -7,7 +7,7 @@
 #include "engine/effect/ParticleStrip.h"
 #include "engine/effect/ParticleTrack.h"
 #include "engine/effect/PolygonQuad.h"
-#include "engine/effect/cParticleGeneratorPolyline.h"
+#include "engine/effect/cParticleGeneratorLine.h"
 #include "engine/effect/sEffect.h"
 #include "engine/effect/uEffect.h"
 #include "engine/render/primitive/sPrimitive.h"
@@ -42,16 +42,14 @@ bool cParticleGeneratorTexline::setup(uEffect* effect, u32 entry, u32 ordinal) {
     // A particle block too short for the family cannot be read.
     if (!mpParticleParam || mpBodyEnd - mpParticleParam < static_cast<ptrdiff_t>(mFieldBase) + 16) return false;
     const u32 kind = field(0)[0], N = field(0)[1], trail = field(0)[3] >> 4;
-    u32 extra = cParticleGenerator::trailBufferSize(N, kind, trail);
+    u32 extra = extraBytesForMotion(N, kind, trail);
     // Chain lines keep their points (two slots each) in that block.
     if (extra < 32 * N) extra = 32 * N;
     if (!setupPool(sizeof(TexlineParticle), extra)) return false;
-    // The trail storage: a 16-byte header a slot, then the histories.
-    mHistoryStride = 0;
+    // The trail storage: a 16-byte descriptor a slot, then the trails.
     mWorkSize = 0;
     if (trail != 4 && N != 0) {
-        mHistoryStride = N * ((trail == 0 || trail == 2) ? 32u : 16u);
-        const u64 h = (u64{mMaxCount} * (mHistoryStride + 16) + 15) & ~u64{15};
+        const u64 h = (u64{mMaxCount} * (trailBytesPerParticle(trail, N) + 16) + 15) & ~u64{15};
         if (h > 0x7FFFFFFFu) return false;
         mWorkSize = static_cast<u32>(h);
     }
@@ -70,11 +68,7 @@ bool cParticleGeneratorTexline::reserveWork(u64 need) {
     const sEffect* fx = sEffect::getInstance();
     if (fx && need > fx->getTempBuffSize()) return false;
     if (mpEffect && need > mpEffect->mWorkSize) mpEffect->mWorkSize = static_cast<u32>(need);
-    mpTrails = nullptr;
-    if (mWorkSize && mpWork) {
-        mpTrails = static_cast<TrailHeader*>(mpWork);
-        std::memset(mpTrails, 0, mWorkSize);
-    }
+    setupTrails(field(0)[3] >> 4, field(0)[1], mpWork ? mWorkSize : 0u, mpWork);
     return true;
 }
 
@@ -86,6 +80,7 @@ void cParticleGeneratorTexline::update() {
     if (!mpParticleParam) return;
     beginCycle();
     const u8* P = mpParticleParam;
+    prepareMotionKind();
     const bool faded = fadePasses();
     const u32 kind = mMode & 0xFF;
     if (kind == 3)
@@ -103,6 +98,24 @@ void cParticleGeneratorTexline::update() {
     }
 }
 
+void cParticleGeneratorTexline::prepareMotionKind() {
+    // The motion block follows the family's own fields; a kind reads it
+    // only when the list holds what the kind reads.
+    const u8* block = field(0x10);
+    const ptrdiff_t room = mpBodyEnd - block;
+    const u32 kind = field(0)[0], sub = field(0)[3] >> 4;
+    if (kind == 1 && room >= 0x64) {
+        prepareMotionKind1(block);
+    } else if ((kind == 4 || kind == 6) && room >= 0x34) {
+        prepareMotionKind4(block);
+    } else if (kind == 5 && sub == 0 && room >= 8) {
+        // Its facing kind 6 sets bit 26 of the colour-mode word as well.
+        prepareMotionKind5(block);
+    } else if (kind == 5 && (sub == 1 || sub == 2) && room >= 0x54) {
+        prepareMotionKind5b(block);
+    }
+}
+
 void cParticleGeneratorTexline::addEmitterMove(const VxVector4& v) {
     if (!trailKind()) {
         moveTrailParticles(
@@ -110,11 +123,12 @@ void cParticleGeneratorTexline::addEmitterMove(const VxVector4& v) {
         return;
     }
     moveGeneratorAndParticles(v);
-    if (!mpTrails) return;
     const VxVector4 d{v.x, v.y, v.z, 0.0f};
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
-        auto* h = const_cast<VxVector4*>(history(r->mIndex));
-        for (u32 i = 0; i < static_cast<const TexlineParticle*>(r)->pointCount(); ++i) h[i] = vxAdd(h[i], d);
+        const u32 n = static_cast<const TexlineParticle*>(r)->pointCount();
+        if (TrailDescriptor* t = trailOf(r->mIndex)) {
+            for (u32 i = 0; i < n && i < t->mCount; ++i) t->mpPoints[i] = vxAdd(t->mpPoints[i], d);
+        }
     }
 }
 
@@ -159,11 +173,8 @@ bool cParticleGeneratorTexline::emitParticle(ParticleRecord* record, EmitInfo* i
     if (!trailKind()) {
         VxVector4* pts = ownPoints(p);
         for (u32 i = 0; i < 2 * n; ++i) pts[i] = at;
-    } else if (mpTrails) {
-        mpTrails[p->mIndex].mHead = 0;
-        mpTrails[p->mIndex].mCount = static_cast<u16>(n);
-        auto* h = const_cast<VxVector4*>(history(p->mIndex));
-        for (u32 i = 0; i < n; ++i) h[i] = at;
+    } else {
+        resetTrail(p->mIndex, n, at);
     }
     pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
@@ -207,14 +218,13 @@ bool cParticleGeneratorTexline::stepParticle(ParticleRecord* record) {
 }
 
 void cParticleGeneratorTexline::postMove() {
-    if (!mpFirst || !(mRunFlags & RUN_RUNNING) || !trailKind() || !mpTrails) return;
-    if ((field(0)[3] >> 4) > 3) return;
-    for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
-        const u32 n = static_cast<const TexlineParticle*>(r)->pointCount();
-        if (n == 0) continue;
-        TrailHeader& h = mpTrails[r->mIndex];
-        h.mHead = static_cast<u16>((h.mHead + 1u) % n);
-        const_cast<VxVector4*>(history(r->mIndex))[h.mHead] = r->mPos[r->current()];
+    if (!mpFirst || !(mRunFlags & RUN_RUNNING) || !trailKind()) return;
+    switch (field(0)[3] >> 4) {
+        case 0: stepTrailKind0(); break;
+        case 1: stepTrailKind1(); break;
+        case 2: stepTrailKind2(); break;
+        case 3: stepTrailKind3(); break;
+        default: break;
     }
 }
 
@@ -337,9 +347,10 @@ u32 cParticleGeneratorTexline::buildPoints(const TexlineParticle& p, TexlinePoin
         const u32 cur = p.current(), prev = p.previous();
         for (u32 i = 0; i < N; ++i) work[i] = lerp3(pts[2 * i + prev], pts[2 * i + cur], mFrameFraction);
     } else {
-        if (!mpTrails) return 0;
-        const VxVector4* h = history(p.mIndex);
-        const u32 head = mpTrails[p.mIndex].mHead;
+        const TrailDescriptor* t = trailOf(p.mIndex);
+        if (!t || t->mCount != N) return 0;
+        const VxVector4* h = t->mpPoints;
+        const u32 head = t->mHead;
         for (u32 i = 0; i < N; ++i) work[i] = h[(head + N - i) % N];
     }
     u32 first = 0, n = N;
@@ -451,11 +462,13 @@ void cParticleGeneratorTexline::drawLines(cDraw* draw, u32 alpha, void* work, bo
             rect[2] = rect[0] + static_cast<f32>(rr[1] & 0xFFFF);
             rect[3] = rect[1] + static_cast<f32>(rr[1] >> 16);
         }
-        const f32* coords = mTextured ? rect : nullptr;
         const u32 pf = p.mPatternState.mPatternFlags;
-        if (!(scaled ? writeLineColorsScaled(p, pts, n, a, mFrameWord, coords, pf)
-                     : writeLineColors(p, pts, n, a, mFrameWord, coords, pf)))
-            continue;
+        using Line = cParticleGeneratorLine;
+        const bool written = mTextured ? (scaled ? writeLineColorsScaled(p, pts, n, a, mFrameWord, rect, pf)
+                                                 : writeLineColors(p, pts, n, a, mFrameWord, rect, pf))
+                                       : (scaled ? Line::writeLineColorsPlainScaled(p, pts, n, a, mFrameWord)
+                                                 : Line::writeLineColorsPlain(p, pts, n, a, mFrameWord));
+        if (!written) continue;
         if (writeStrip(start.mpContext, p, pts, n, start.mDepthKey)) ++mDrawnNum;
     }
 }

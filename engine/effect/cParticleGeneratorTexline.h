@@ -59,18 +59,11 @@ public:
     // Head option bit 17: short segments at the ends of chain lines are
     // dropped.
     static constexpr u32 OPTION_TRIM = 0x20000;
-    // Trail header of one particle slot in the work block.
-    struct TrailHeader {
-        u16 mHead;
-        u16 mCount;
-        u32 mReserved[3];
-    };
-
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
     void addEmitterMove(const VxVector4& v) override;
-    // The trail record of trail lines: every particle's position appended
-    // to its history.
+    // The trail record of trail lines by the trail kind: every particle's
+    // position appended to its trail.
     void postMove() override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
     bool emitParticle(ParticleRecord* p, EmitInfo* info) override;
@@ -111,18 +104,11 @@ public:
     // distance-faded forms; 0 draws nothing.
     u8 mDrawType = 0;
     u32 mColorPairB[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
-    // The trail headers and histories in the work block, or null.
-    TrailHeader* mpTrails = nullptr;
-    u32 mHistoryStride = 0;
     // Lines drawn by the last draw (for its callers).
     u32 mDrawnNum = 0;
 
     VxVector4* ownPoints(const ParticleRecord* p) const {
         return reinterpret_cast<VxVector4*>(reinterpret_cast<u8*>(const_cast<ParticleRecord*>(p)) + mRecordSize);
-    }
-    const VxVector4* history(u32 slot) const {
-        return reinterpret_cast<const VxVector4*>(reinterpret_cast<const u8*>(mpTrails) + 16u * mMaxCount +
-                                                  size_t{slot} * mHistoryStride);
     }
     // The particle's drawn positions into `out`, the control points in
     // `work`; answers the count (0: not drawn) and whether the ramp point
@@ -136,12 +122,16 @@ protected:
     static bool writeLineRamp(const TexlineParticle& p, TexlinePoint* pts, u32 count, bool scaled, u32 alpha,
                               u32 blend256, const f32 rect[4], u32 flags);
     // Reports the draw work the family needs to the effect (false when the
-    // effect system's work slice is smaller) and lays out the trail
-    // storage in the work block.
+    // effect system's work slice is smaller) and lays out the trails in
+    // the work block (they exist for chain lines too; only trail lines
+    // fill and draw them).
     bool reserveWork(u64 need);
     // The distance-faded passes: asked for by head flag bit 0, with a fade
     // record to read (without one the plain passes draw).
     bool fadePasses() const;
+    // The per-frame preparation of the point motion kind (orientation
+    // kinds from the motion block behind the family's fields).
+    void prepareMotionKind();
     bool trailKind() const { return (mMode & 0xFF) == 13 || (mMode & 0xFF) == 14; }
     u32 subdivisions() const { return field(4)[0] & 0xFu; }
     // The family's own fields: point motion kind, point count, ramp point,

@@ -46,7 +46,7 @@ public:
     // The sort value (the model's priority bias, clamped as it is).
     void setSortValue(s32 value) { setPriorityBias(value); }
     void setFog(bool on, f32 distance, const VxVector4& position);
-    void setLightSet(const SynchroLightSet& set) { mLightSet = set; }
+    void setLightSet(const SynchroLightSet& set) { copyLightSet(&mLightSet, set); }
     // No lights: the light set's parts off and its kind 0.
     void clearLightSet();
 

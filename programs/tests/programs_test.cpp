@@ -177,7 +177,12 @@ TEST_F(ProgramsTest, TheCenterWindowIsItsWholeScreenFromTheFirstStart) {
     ASSERT_TRUE(center.start(
         QEL_CENTER_PROGRAM, launch, programFolder + "/QelCenter", {},
         {"QEL_SYS_DEBUGGER=off", "DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="}));
-    ASSERT_TRUE(center.waitForText("sQelMain: running")) << center.text();
+    // The center draws on the machine's software renderer: its start (the
+    // device, the shaders, the stage) takes some seconds alone and many
+    // times that beside the suite's other drawing tests, so its waits take
+    // six times the plain bound (within the test's own time-out).
+    const int startMs = 6 * testing_wait::kPatienceMs;
+    ASSERT_TRUE(center.waitForText("sQelMain: running", startMs)) << center.text();
 
     unsigned long window = 0;
     ASSERT_TRUE(testing_wait::eventually([&] {
@@ -192,11 +197,13 @@ TEST_F(ProgramsTest, TheCenterWindowIsItsWholeScreenFromTheFirstStart) {
         return p[0] + p[1] + p[2] > 0;
     };
     // Once the first pictures are shown, none of the corners stays black.
-    EXPECT_TRUE(testing_wait::eventually([&] {
-        if (!x.picture(window, &width, &height, &rgba) || width != 1024 || height != 768) return false;
-        return lit(0, 0) && lit(width - 1, 0) && lit(0, height - 1) && lit(width - 1, height - 1);
-    })) << width
-        << "x" << height;
+    EXPECT_TRUE(testing_wait::eventually(
+        [&] {
+            if (!x.picture(window, &width, &height, &rgba) || width != 1024 || height != 768) return false;
+            return lit(0, 0) && lit(width - 1, 0) && lit(0, height - 1) && lit(width - 1, height - 1);
+        },
+        startMs))
+        << width << "x" << height;
     EXPECT_EQ(width, 1024u);
     EXPECT_EQ(height, 768u);
     ASSERT_TRUE(center.signal(SIGTERM));

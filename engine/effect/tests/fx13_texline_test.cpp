@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "engine/effect/cParticleGeneratorLine.h"
 #include "engine/effect/cParticleGeneratorTexline.h"
 #include "engine/effect/tests/particle_family_support.h"
 
@@ -128,6 +129,38 @@ TEST(TexlineWritersTest, ColoursAndWidths) {
     EXPECT_EQ(pts[1].mColor & 0xFFu, 0x7Fu);  // 255 + (-255 x 128 >> 8)
 }
 
+// The untextured lines' writers give the textured writers' colours and
+// widths and leave the texture coordinates as they were.
+TEST(TexlineWritersTest, PlainWritersLeaveTheTextureCoordinates) {
+    const f32 unit[4] = {0, 0, 4096, 4096};
+    struct Case {
+        u32 a, b, mode, points, rampPoint, count;
+        bool scaled;
+    } cases[] = {{0xFF102030u, 0xFFFFFFFFu, 0, 3, 0, 3, false},
+                 {0xFF000000u, 0xFF0000FFu, 2, 5, 2, 17, true},
+                 {0xFF000000u, 0xFF0000FFu, 1, 4, 0, 4, false},
+                 {0x00000000u, 0x00FFFFFFu, 1, 2, 0, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.count);
+        const TexlineParticle p = texParticle(c.a, c.b, c.mode, c.points, c.rampPoint);
+        TexlinePoint textured[17]{}, plain[17]{};
+        for (TexlinePoint& k : plain) k.mU = k.mV = -3.0f;
+        const bool t = c.scaled ? G::writeLineColorsScaled(p, textured, c.count, 200, 256, unit, 0)
+                                : G::writeLineColors(p, textured, c.count, 200, 256, unit, 0);
+        const bool q = c.scaled ? cParticleGeneratorLine::writeLineColorsPlainScaled(p, plain, c.count, 200, 256)
+                                : cParticleGeneratorLine::writeLineColorsPlain(p, plain, c.count, 200, 256);
+        ASSERT_EQ(q, t);
+        for (u32 i = 0; i < c.count; ++i) {
+            if (t) {
+                EXPECT_EQ(plain[i].mColor, textured[i].mColor) << i;
+                EXPECT_EQ(plain[i].mWidth, textured[i].mWidth) << i;
+            }
+            EXPECT_FLOAT_EQ(plain[i].mU, -3.0f) << i;
+            EXPECT_FLOAT_EQ(plain[i].mV, -3.0f) << i;
+        }
+    }
+}
+
 TEST(TexlineWritersTest, ShortRunsArePaddedToFourPoints) {
     VxVector4 two[4] = {{0, 0, 0, 0}, {3, 0, 0, 0}};
     G::padShortRun(two, 2);
@@ -188,6 +221,40 @@ protected:
         return out;
     }
 };
+
+// The point motion kinds that orient their points take the rotation order
+// (bits 16-19 of the draw flags), the facing axis (20-23) and the third
+// kind (24-27) from the motion block behind the family's fields: kind 1
+// from its word at +0x60, kinds 4 and 6 from +0x30, kind 5 from +4 (sub-
+// kind 0: no third kind, 6) or +0x50 (sub-kinds 1 and 2; 3 takes nothing);
+// a third kind other than 6 marks new particles as facing (0x4000).
+TEST_F(TexlineTest, MotionKindsTakeTheirOrientationKinds) {
+    struct Case {
+        u8 kind, sub;
+        u32 at, word, expect;
+        bool facing;
+    } cases[] = {
+        {1, 1, 0x60, 0x632, 0x623, false}, {4, 1, 0x30, 0x215, 0x251, true},  {6, 1, 0x30, 0x640, 0x604, false},
+        {5, 0, 0x04, 0x234, 0x643, false}, {5, 1, 0x50, 0x971, 0x917, true},  {5, 2, 0x50, 0x612, 0x621, false},
+        {5, 3, 0x50, 0x612, 0x000, false}, {0, 1, 0x30, 0x612, 0x000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << u32{c.kind} << " sub-kind " << u32{c.sub});
+        Bytes p = texBlock(4);
+        p.resize(G::kParamBytes + 0x70, 0);
+        p[0x170] = c.kind;
+        p[0x173] = static_cast<u8>(c.sub << 4);
+        put32(p, G::kParamBytes + c.at, c.word);
+        FamilyEntry s;
+        s.kind = 3;
+        uEffect* e = play(s, p);
+        ASSERT_NE(e, nullptr) << std::hex << mStartFlags << " " << mMissing;
+        const cParticleGenerator* g = e->getGenerators();
+        EXPECT_EQ((g->mDrawFlags >> 16) & 0xFFFu, c.expect) << std::hex << g->mDrawFlags;
+        EXPECT_EQ((g->mParticleFlagsInit & 0x4000u) != 0, c.facing);
+        hide(e);
+    }
+}
 
 TEST_F(TexlineTest, EntryKindChoosesTheDrawPass) {
     struct Case {

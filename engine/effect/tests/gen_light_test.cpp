@@ -253,6 +253,40 @@ TEST_F(LightTest, ShadowKindEightAsksForNoShadow) {
     }
 }
 
+// The light's light set is the effect list's shared volume, at the
+// effect's position, with the list's volume group as its kind; without a
+// volume its parts are off.
+TEST_F(LightTest, LightSetFromTheEffectsVolume) {
+    for (bool shared : {true, false}) {
+        SCOPED_TRACE(shared);
+        mListFlagWord = 0x100 | (shared ? rEffectList::FLAG_SHARED_VOLUME : 0u) | (3u << 20);
+        mSharedVolume = Bytes(rEffectList::kVolumeBlockSize);
+        put32(mSharedVolume, 0, cParticleGenerator::VOLUME_SPHERE | cParticleGenerator::VOLUME_VALUE);
+        putF(mSharedVolume, 4, 2.0f);
+        putF(mSharedVolume, 32, 0.5f);
+        uEffect* e = playLights(LightBlock{});
+        ASSERT_NE(e, nullptr);
+        step(e);
+        const auto ls = lights();
+        ASSERT_EQ(ls.size(), 1u);
+        const SynchroLightSet& set = static_cast<uSynchroPointLight*>(ls[0])->mRequest.mLightSet;
+        EXPECT_EQ(set.mSegmentOn, 0u);
+        if (shared) {
+            EXPECT_EQ(set.mSphereOn, 1u);
+            EXPECT_EQ(set.mPointOn, 1u);
+            EXPECT_EQ(set.mKind, 3u);
+            EXPECT_FLOAT_EQ(set.mSphere.x, e->mPos.x);
+            EXPECT_FLOAT_EQ(set.mSphere.w, 2.0f);
+            EXPECT_FLOAT_EQ(set.mPoint.w, 0.5f);
+        } else {
+            EXPECT_EQ(set.mSphereOn | set.mPointOn, 0u);
+        }
+        hide(e);
+        e->kill();
+        for (int f = 0; f < 3; ++f) mUnits->update();
+    }
+}
+
 TEST_F(LightTest, EventModeUsesTheSecondLightLine) {
     LightBlock b;
     uEffect* e = playLights(b);

@@ -255,6 +255,29 @@ TEST_F(ModelGenTest, FirstGroupStepAfterBirthIsSkipped) {
     hide(e);
 }
 
+// The spin turns the rotation by its speed each step, the speed then
+// damped by the block's factor at +280.
+TEST_F(ModelGenTest, SpinIsDampedByItsFactor) {
+    for (f32 damping : {0.5f, 1.0f}) {
+        SCOPED_TRACE(damping);
+        Bytes b = modelBlock(kinds(0, 0));
+        putF(b, 232, 0.5f);  // spin x: base 0.5, no range
+        putF(b, 280, damping);
+        uEffect* e = start(b);
+        ASSERT_NE(e, nullptr);
+        frame(e);
+        MP* p = first(e);
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(p->mFlags & MP::SPIN, 0u);
+        const f32 speed = p->mSpin.x;
+        frame(e);
+        ASSERT_EQ(first(e), p);
+        EXPECT_FLOAT_EQ(p->mRotation[p->current()].x - p->mRotation[p->previous()].x, speed);
+        EXPECT_FLOAT_EQ(p->mSpin.x, speed * damping);
+        hide(e);
+    }
+}
+
 TEST_F(ModelGenTest, FrameAdvanceAndSetFrameRules) {
     struct Case {
         const char* name;
@@ -298,7 +321,7 @@ TEST_F(ModelGenTest, FrameAdvanceAndSetFrameRules) {
         a.mPlayFlags = c.flags;
         a.mFrameCount = 4;
         a.mLastFrame = 3;
-        EXPECT_EQ(G::setFrame(a, c.value), c.alive);
+        EXPECT_EQ(G::setPlaybackFrame(a, c.value), c.alive);
         EXPECT_NEAR(a.mFrame, c.to, 1e-5f);
     }
 }

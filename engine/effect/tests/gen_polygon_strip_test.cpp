@@ -66,6 +66,26 @@ protected:
     }
     static G* gen(uEffect* e) { return static_cast<G*>(e->getGenerators()); }
     static SP* first(uEffect* e) { return static_cast<SP*>(gen(e)->mpFirst); }
+    // A three-point strip stepped to its first draw: two frames (the
+    // first one handed to `afterFirst`), the current step shown, the trail
+    // recorded and a history of two points. Null when it did not start.
+    template <class AfterFirst>
+    uEffect* startDrawnRibbon(AfterFirst afterFirst) {
+        Strip s;
+        s.points = 3;
+        uEffect* e = start(s);
+        if (!e) return nullptr;
+        frame(e);
+        afterFirst(e);
+        frame(e);
+        showCurrentStep(e);
+        gen(e)->postMove();
+        first(e)->mHistoryCount = 2;
+        return e;
+    }
+    uEffect* startDrawnRibbon() {
+        return startDrawnRibbon([](uEffect*) {});
+    }
     // Draws the generator on its own with a scratch block of its size and
     // answers the records it pushed.
     std::vector<nPrim::Record> drawRecords(G* g, u32 alpha = 256) {
@@ -128,22 +148,15 @@ TEST_F(PolygonStripTest, PivotSharesTheWidthBetweenTheEdges) {
 TEST_F(PolygonStripTest, ARibbonDrawsOnceTwoPointsAreRecorded) {
     // Room for three points: two recorded ones are not yet a full history,
     // so the tail stays where it was recorded.
-    Strip s;
-    s.points = 3;
-    uEffect* e = start(s);
+    uEffect* e = startDrawnRibbon([this](uEffect* born) {
+        showCurrentStep(born);
+        // The birth frame's step recorded one point: no length yet.
+        EXPECT_EQ(first(born)->mHistoryCount, 1u);
+        EXPECT_TRUE(drawRecords(gen(born)).empty());
+    });
     ASSERT_NE(e, nullptr);
-    frame(e);
-    showCurrentStep(e);
-    G* g = gen(e);
-    // The birth frame's step recorded one point: no length yet.
-    EXPECT_EQ(first(e)->mHistoryCount, 1u);
-    EXPECT_TRUE(drawRecords(g).empty());
     // With two points on record it draws one straight section.
-    frame(e);
-    showCurrentStep(e);
-    g->postMove();
-    first(e)->mHistoryCount = 2;
-    const std::vector<nPrim::Record> r = drawRecords(g);
+    const std::vector<nPrim::Record> r = drawRecords(gen(e));
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].mVertexNum, 4u);
     EXPECT_EQ(r[0].mIndexNum, 4u);
@@ -160,17 +173,9 @@ TEST_F(PolygonStripTest, ARibbonDrawsOnceTwoPointsAreRecorded) {
 
 TEST_F(PolygonStripTest, RibbonBindsTheEntryTexture) {
     const nDraw::Texture* t = lendEntryTexture();
-    Strip s;
-    s.points = 3;
-    uEffect* e = start(s);
+    uEffect* e = startDrawnRibbon();
     ASSERT_NE(e, nullptr);
-    frame(e);
-    frame(e);
-    showCurrentStep(e);
-    G* g = gen(e);
-    g->postMove();
-    first(e)->mHistoryCount = 2;
-    const std::vector<nPrim::Record> r = drawRecords(g);
+    const std::vector<nPrim::Record> r = drawRecords(gen(e));
     ASSERT_EQ(r.size(), 1u);
     const nPrim::StateEntry* state = mPrim->getStateEntry((r[0].mHeader >> 16) & 0x3FFu);
     ASSERT_NE(state, nullptr);
@@ -277,18 +282,10 @@ TEST_F(PolygonStripTest, TextureRunsAlongTheBand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        Strip s;
-        s.points = 3;
-        uEffect* e = start(s);
+        uEffect* e = startDrawnRibbon();
         ASSERT_NE(e, nullptr);
-        frame(e);
-        frame(e);
-        showCurrentStep(e);
-        G* g = gen(e);
-        g->postMove();
-        first(e)->mHistoryCount = 2;
         first(e)->mPatternState.mPatternFlags = c.flags;
-        const std::vector<nPrim::Record> r = drawRecords(g);
+        const std::vector<nPrim::Record> r = drawRecords(gen(e));
         ASSERT_EQ(r.size(), 1u);
         for (u32 i = 0; i < 4; ++i) {
             const u8* q = static_cast<const u8*>(r[0].mpVertices) + 32 * i;

@@ -152,7 +152,41 @@ TEST_F(PrimModelTest, UvRectByPatternFlags) {
         EXPECT_EQ(gen(e)->getParticleUvRect(*p, out), c.transposed);
         for (u32 k = 0; k < 8; ++k) EXPECT_FLOAT_EQ(out[k], c.out[k]) << k;
     }
+    // A running pattern without a table to read keeps the whole texture.
+    p->mPatternState.mPatternFlags = 0;
+    p->mBufferSelect |= ParticleRecord::SELECT_PATTERN_LIVE;
+    f32 out[8];
+    EXPECT_FALSE(gen(e)->getParticleUvRect(*p, out));
+    for (u32 k = 0; k < 8; ++k) EXPECT_FLOAT_EQ(out[k], cases[0].out[k]) << k;
     hide(e);
+}
+
+// The frame entry of the running pattern: pattern headers of 32 bytes
+// naming their arrays of 24-byte entries; the entry at the previous
+// position's frame (no blend asked for).
+TEST(PrimModelPattern, FrameEntryOfTheParticlesPattern) {
+    Bytes table(136, 0);
+    put32(table, 0, 64);  // row 0: entries at 64 and 88
+    put32(table, 32, 112);  // row 1: one entry at 112
+    struct Case {
+        u16 row;
+        f32 position;
+        s32 entry;  // -1: none
+    } cases[] = {{0, 0.0f, 64}, {0, 1.0f, 88}, {0, 1.9f, 88}, {1, 0.0f, 112}, {1, 1.0f, -1}, {5, 0.0f, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << " " << c.position);
+        PM p{};
+        p.mPatternState.mPatternRow = c.row;
+        p.mPatternState.mPatternLast = 7;
+        p.mPatternPos[0] = p.mPatternPos[1] = c.position;
+        const u8* frame = G::findPatternFrame(p, table.data(), static_cast<u32>(table.size()), 0.5f);
+        if (c.entry < 0)
+            EXPECT_EQ(frame, nullptr);
+        else
+            EXPECT_EQ(frame, table.data() + c.entry);
+    }
+    PM p{};
+    EXPECT_EQ(G::findPatternFrame(p, nullptr, 0, 0.5f), nullptr);
 }
 
 TEST_F(PrimModelTest, ShapeParametersStepByTheirRates) {

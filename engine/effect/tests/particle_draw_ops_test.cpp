@@ -94,6 +94,32 @@ TEST(ParticleDrawOpsTest, DrawWordsAndBlends) {
     EXPECT_EQ(v.w, 0.0f);
 }
 
+TEST(ParticleDrawOpsTest, ElementFlagsKeyTheFirstWord) {
+    struct Case {
+        u32 flags, first;
+    } cases[] = {
+        {0, 0x123u},
+        {0x100, 0x123u | 1u << 26},
+        {0x200, 0x123u | 1u << 27},
+        {0x1000, 0x123u | 1u << 28},
+        {0x1300, 0x123u | 7u << 26},
+        {0x0CFF, 0x123u},  // no other flag keys the word
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const u32 in[2] = {0x123u, 0xABCDu};
+        u32 out[2] = {};
+        applyElementKeyFlags(out, in, c.flags);
+        EXPECT_EQ(out[0], c.first);
+        EXPECT_EQ(out[1], 0xABCDu);
+    }
+    // Bits already set stay set.
+    const u32 in[2] = {1u << 27, 0};
+    u32 out[2];
+    applyElementKeyFlags(out, in, 0x100);
+    EXPECT_EQ(out[0], 3u << 26);
+}
+
 TEST(ParticleDrawOpsTest, FirstDrawnByThinningMask) {
     ParticleRecord list[4]{};
     for (u16 i = 0; i < 4; ++i) {

@@ -271,7 +271,7 @@ TEST(ModelUvOffsetTest, MaskedChannelsTakeTheFrameOffsetAndScrollsFollowTheirSta
         p.mBufferSelect = ParticleRecord::SELECT_CURRENT;
         p.mAnim = {0x2000, 0, 3, 2, 2.0f, 0.0f, {2.0f, 2.0f}, 0.0f, c.mask};
         ParticlePattern::UvOffsetList list{};
-        ParticlePattern::buildModelUvOffsets(p, &list, c.withTable ? table.data() : nullptr, size(table), 0.5f);
+        ParticlePattern::buildTextureOffsets(p, &list, c.withTable ? table.data() : nullptr, size(table), 0.5f);
         ASSERT_EQ(list.mCount, 4u);
         for (u32 k = 0; k < 4; ++k) {
             EXPECT_FLOAT_EQ(list.mPairs[k][0], c.expect[k][0]) << k;
@@ -319,7 +319,7 @@ TEST(ModelUvOffsetTest, ScrollStatesOfChannelZeroAndTheExtraLayers) {
         r.p.mPartWord = c.partWord;
         r.p.mFlags = c.fixed ? ModelParticle::UV_ANIMATED : 0u;
         ParticlePattern::UvOffsetList list{};
-        ParticlePattern::buildModelUvOffsets(r.p, &list, nullptr, 0, 0.5f);
+        ParticlePattern::buildTextureOffsets(r.p, &list, nullptr, 0, 0.5f);
         ASSERT_EQ(list.mCount, c.count);
         for (u32 k = 0; k < c.count; ++k) {
             EXPECT_NEAR(list.mPairs[k][0], c.expect[k][0], 1e-6f) << k;
