@@ -29,7 +29,7 @@
 namespace effect2d_particles_bench {
 
 using Bytes = std::vector<u8>;
-using namespace Effect2DKind;
+using namespace Effect2DKindBlock;
 
 constexpr u32 kParticles = 10000;
 constexpr u32 kParts = 16;

@@ -235,8 +235,8 @@ void drawSprites(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 
         ? static_cast<const rEffectAnim*>(slot.mpResource)
         : nullptr;
     const f32 depth = readLEF32(e.mpHeader + H_DEPTH);
-    const f32 px = static_cast<f32>(static_cast<s32>(readLE32(e.mpKindBlock + Effect2DKind::K_PIVOT)));
-    const f32 py = static_cast<f32>(static_cast<s32>(readLE32(e.mpKindBlock + Effect2DKind::K_PIVOT + 4)));
+    const f32 px = static_cast<f32>(static_cast<s32>(readLE32(e.mpKindBlock + Effect2DKindBlock::K_PIVOT)));
+    const f32 py = static_cast<f32>(static_cast<s32>(readLE32(e.mpKindBlock + Effect2DKindBlock::K_PIVOT + 4)));
     const f32 f = view.mFraction;
     const s32 f256 = view.mFraction256;
     const nPrim::ParamSet* block = nullptr;
@@ -558,7 +558,7 @@ void drawStrips(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 p
                 u32 scratchSize) {
     const u8* s = e.stripFields();
     if (!s || !scratch) return;
-    const u32 word = readLE16(s + Effect2DKind::S_WORD);
+    const u32 word = readLE16(s + Effect2DKindBlock::S_WORD);
     const u32 n = word >> 8, S = (word >> 4) & 0xF;
     if (n == 0 || cEffect2DEmitter::drawScratchSize(word) > scratchSize) return;
     const u32 kind = e.mKind;
@@ -578,8 +578,9 @@ void drawStrips(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 p
         ? static_cast<const rEffectAnim*>(slot.mpResource)
         : nullptr;
     const bool trim = (readLE32(e.mpKindBlock + 24) & (1u << 17)) != 0;
-    const u32 gradient = s[Effect2DKind::S_GRADIENT] & 0xF, gradientParam = s[Effect2DKind::S_GRADIENT_PARAM];
-    const u32 widthGradient = s[Effect2DKind::S_WIDTH_GRADIENT] & 0xF, widthParam = s[Effect2DKind::S_WIDTH_PARAM];
+    const u32 gradient = s[Effect2DKindBlock::S_GRADIENT] & 0xF, gradientParam = s[Effect2DKindBlock::S_GRADIENT_PARAM];
+    const u32 widthGradient = s[Effect2DKindBlock::S_WIDTH_GRADIENT] & 0xF,
+              widthParam = s[Effect2DKindBlock::S_WIDTH_PARAM];
     const f32 depth = readLEF32(e.mpHeader + H_DEPTH);
     const f32 f = view.mFraction, sx = view.mScale[0], sy = view.mScale[1], sw = view.mScale[2];
     const s32 f256 = view.mFraction256;
@@ -714,7 +715,7 @@ bool modelPartValues(const cEffect2DEmitter& e, cEffect2DParticle& p, s32 unitAl
     out->mColour[3] = static_cast<u8>(colour >> 24);
     const f32 x = (p.mPosition[a][0] + (p.mPosition[b][0] - p.mPosition[a][0]) * f) * view.mScale[0] + view.mOrigin[0];
     const f32 y = (p.mPosition[a][1] + (p.mPosition[b][1] - p.mPosition[a][1]) * f) * view.mScale[1] + view.mOrigin[1];
-    const s32 size = truncToS32(readLEF32(e.mpKindBlock + Effect2DKind::M_DRAW_SIZE) * view.mScale[2]);
+    const s32 size = truncToS32(readLEF32(e.mpKindBlock + Effect2DKindBlock::M_DRAW_SIZE) * view.mScale[2]);
     const s32 half = size / 2, ix = truncToS32(x), iy = truncToS32(y);
     out->mRect[0] = ix - half;
     out->mRect[1] = iy - half;
@@ -739,15 +740,18 @@ bool modelPartValues(const cEffect2DEmitter& e, cEffect2DParticle& p, s32 unitAl
     return true;
 }
 
+// The fixed perspective camera the model parts are drawn with: the eye
+// 500 in front of the origin, looking at it with Y up.
+const cPrim::ModelView Effect2DModelCamera{{0, 0, -500.0f, 0}, {0, 0, 0, 0}, {0, 1.0f, 0, 0}, 1.0f, 1000.0f, 45.0f};
+
 void drawModels(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 pass, const View& view,
                 const uBaseModel* model) {
     const rModel* rm = model ? model->getModel() : nullptr;
     if (!draw || !rm) return;
     u32 priority;
     if (!drawPriority(e.mOrder, view.mOwnerPriority, &priority)) return;
-    const cPrim::ModelView camera{{0, 0, -500.0f, 0}, {0, 0, 0, 0}, {0, 1.0f, 0, 0}, 1.0f, 1000.0f, 45.0f};
-    c->beginModelView(draw, model, VxVector4{0, 0, 0, 100.0f}, readLE32(e.mpKindBlock + Effect2DKind::M_MODE), camera,
-                      static_cast<f32>(priority));
+    c->beginModelView(draw, model, VxVector4{0, 0, 0, 100.0f}, readLE32(e.mpKindBlock + Effect2DKindBlock::M_MODE),
+                      Effect2DModelCamera, static_cast<f32>(priority));
     for (cEffect2DParticle* p = e.mpLiveHead; p; p = p->mpNext) {
         ModelPart part;
         if (!modelPartValues(e, *p, unitAlpha, pass, view, &part)) continue;

@@ -52,7 +52,8 @@
 
 #include "engine/effect/cEffect2DEmitter.h"
 
-namespace Effect2DKind {
+// The kind block's field offsets and sizes, by kind.
+namespace Effect2DKindBlock {
 
 constexpr u32 K_FRAME_FLAGS = 76, K_START_FRAME = 78, K_FRAME_STEP = 80, K_FRAME_LIMIT = 84, K_PATTERN = 88;
 constexpr u32 K_PIVOT = 92, K_SPRITE_FLAGS = 100, K_SIZE_TRACK = 104, K_ROTATION_TRACK = 108;
@@ -93,7 +94,7 @@ constexpr u32 SH2_ANGLE = 0, SH2_ANGLE_SPEED = 8, SH2_LENGTH = 16, SH2_LENGTH_SP
               SH2_SIGN = 36, SH2_ANGLE_TRACK = 40, SH2_LENGTH_TRACK = 44;
 constexpr u32 kShape2Bytes = 48;
 
-}  // namespace Effect2DKind
+}  // namespace Effect2DKindBlock
 
 // The head and tail colours of the strip kinds. The "now" words hold the
 // colour of this step, or the colour track's kept input while that track

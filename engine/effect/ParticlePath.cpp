@@ -82,7 +82,7 @@ f32 hermiteArcLengths(f32* out, const VxVector4& p0, const VxVector4& p1, const 
 f32 cubicArcLengths(f32* out, const VxVector4 window[4], u32 segment, f32 start, u32 s) {
     if (s == 0) return start;
     VxVector4 c[4];
-    ParticleTrack::fourPointCubicVector(c, window[0], window[1], window[2], window[3]);
+    ParticleTrack::cubicCoefficients(c, window[0], window[1], window[2], window[3]);
     f32 total = start;
     VxVector4 last = ParticleTrack::evaluateCubicVector(c, static_cast<f32>(segment));
     for (u32 k = 1; k <= s; ++k) {

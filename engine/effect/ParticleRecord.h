@@ -116,8 +116,9 @@ struct ParticleInheritMotion {
     f32 mStripParam2;
 };
 
-// Motion record bytes by motion kind (0 for kinds without one).
-inline u16 particleMotionSize(u32 kind) {
+// The bytes of a particle's motion record (its record of the particle
+// kind) by motion kind; 0 for the kinds that keep none.
+inline u16 particleRecordSize(u32 kind) {
     switch (kind) {
         case 0:
         case 7: return 64;

@@ -36,7 +36,7 @@ u32 subdivide(u8* out, u32 stride, const VxVector4* points, u32 a, u32 r) {
         const VxVector4 before = k == 0 ? vxSub(vxScale(points[0], 2.0f), points[1]) : points[k - 1];
         const VxVector4 after = k + 2 < a ? points[k + 2] : points[a - 2];
         VxVector4 c[4];
-        ParticleTrack::fourPointCubicVector(c, before, points[k], points[k + 1], after);
+        ParticleTrack::cubicCoefficients(c, before, points[k], points[k + 1], after);
         put(out, stride, n++, points[k]);
         for (u32 j = 1; j <= r; ++j) {
             VxVector4 p = ParticleTrack::evaluateCubicVector(c, 1.0f + static_cast<f32>(j) / static_cast<f32>(r + 1));

@@ -371,8 +371,8 @@ void vectorBasis(VxVector4 c[4], const VxVector4& q0, const VxVector4& q1, const
 }
 }  // namespace
 
-void fourPointCubicVector(VxVector4 c[4], const VxVector4& q0, const VxVector4& q1, const VxVector4& q2,
-                          const VxVector4& q3) {
+void cubicCoefficients(VxVector4 c[4], const VxVector4& q0, const VxVector4& q1, const VxVector4& q2,
+                       const VxVector4& q3) {
     vectorBasis(c, q0, q1, q2, q3, fourPointCubic);
 }
 

@@ -94,8 +94,10 @@ u32 blendColor8(u32 c0, u32 c1, u32 f8);
 // Polynomial bases, c[0] + c[1] u + c[2] u^2 + c[3] u^3.
 void fourPointCubic(f32 c[4], f32 q0, f32 q1, f32 q2, f32 q3);
 void cubicBezier(f32 c[4], f32 q0, f32 q1, f32 q2, f32 q3);
-void fourPointCubicVector(VxVector4 c[4], const VxVector4& q0, const VxVector4& q1, const VxVector4& q2,
-                          const VxVector4& q3);
+// The cubic through four points taken at the parameters 0, 1, 2 and 3
+// (c0 + c1 t + c2 t^2 + c3 t^3, each of the four components alike).
+void cubicCoefficients(VxVector4 c[4], const VxVector4& q0, const VxVector4& q1, const VxVector4& q2,
+                       const VxVector4& q3);
 void cubicBezierVector(VxVector4 c[4], const VxVector4& q0, const VxVector4& q1, const VxVector4& q2,
                        const VxVector4& q3);
 inline f32 evaluateCubic(const f32 c[4], f32 u) { return c[0] + u * (c[1] + u * (c[2] + u * c[3])); }

@@ -190,7 +190,7 @@ bool cEffect2DEmitter::setupEmitter(const rEffect2D* resource, u32 entryNo, u32 
     mpMotionBlock = blocks[3];
     if (!mpHeader || !mpKindBlock || mKind > ModelPart) return false;
     // The kind's own fields must lie inside the data too.
-    if (static_cast<u64>(mpKindBlock - data) + Effect2DKind::kindBlockBytes(mKind) > size) return false;
+    if (static_cast<u64>(mpKindBlock - data) + Effect2DKindBlock::kindBlockBytes(mKind) > size) return false;
     mWrap = readLE32(mpHeader + H_WRAP);
     const u32 base = baseSize(mKind), env = envelopeSize(mEnvMode);
     mKindOffset = static_cast<u16>(kindArea ? base : 0);
@@ -201,7 +201,7 @@ bool cEffect2DEmitter::setupEmitter(const rEffect2D* resource, u32 entryNo, u32 
     if (const u8* strip = stripFields()) {
         // The point list must fit the kind area, and outlines and lines
         // need their shape block.
-        const u32 word = readLE16(strip + Effect2DKind::S_WORD);
+        const u32 word = readLE16(strip + Effect2DKindBlock::S_WORD);
         const u32 mode = word & 0xF, points = word >> 8;
         if (points) {
             const u32 area = mode == 1 ? 16 * points + 32 : (mode == 2 ? 16 * points + 16 : (24 * points + 15) & ~15u);
@@ -211,7 +211,7 @@ bool cEffect2DEmitter::setupEmitter(const rEffect2D* resource, u32 entryNo, u32 
     }
     // A model entry that scrolls its texture needs its scroll block and the
     // scroll area.
-    if (mKind == ModelPart && readLE32(mpKindBlock + Effect2DKind::M_SCROLL) && (!scrollBlock() || kindArea < 32))
+    if (mKind == ModelPart && readLE32(mpKindBlock + Effect2DKindBlock::M_SCROLL) && (!scrollBlock() || kindArea < 32))
         return false;
     initEmitterState();
     reserveDrawScratch();
@@ -274,7 +274,8 @@ void cEffect2DEmitter::initEmitterState() {
     mColourB = readLE32(mpColourPair + 4);
     mpColourPair2 = mpColourPair;
     const u8* strip = stripFields();
-    if (strip && (strip[Effect2DKind::S_GRADIENT] & 0xF)) mpColourPair2 = strip + Effect2DKind::S_TAIL_COLOURS;
+    if (strip && (strip[Effect2DKindBlock::S_GRADIENT] & 0xF))
+        mpColourPair2 = strip + Effect2DKindBlock::S_TAIL_COLOURS;
     mColourA2 = readLE32(mpColourPair2);
     mColourB2 = readLE32(mpColourPair2 + 4);
     resetEmitterRandom();
@@ -295,7 +296,7 @@ u32 cEffect2DEmitter::drawScratchSize(u32 stripWord) {
 void cEffect2DEmitter::reserveDrawScratch() {
     const u8* strip = stripFields();
     if (!strip) return;
-    const u32 bytes = drawScratchSize(readLE16(strip + Effect2DKind::S_WORD));
+    const u32 bytes = drawScratchSize(readLE16(strip + Effect2DKindBlock::S_WORD));
     if (mpOwner->mScratchSize < bytes) mpOwner->mScratchSize = bytes;
 }
 

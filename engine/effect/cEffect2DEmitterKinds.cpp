@@ -11,7 +11,7 @@
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxSinTable.h"
 
-using namespace Effect2DKind;
+using namespace Effect2DKindBlock;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/effect/rEffect2D.h"
 #include "engine/model/rModel.h"
 
-using namespace Effect2DKind;
+using namespace Effect2DKindBlock;
 
 namespace {
 

@@ -31,7 +31,7 @@ bool cEffectUnitGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     mMode = kKind | (schedule << 8) | (kAppearNone << 12) | (motion << 16) | (motion << 20);
     takeMotionOrientation();
     mRecordSize = static_cast<u16>(kRecordBytes);
-    mMotionStride = particleMotionSize(motion);
+    mMotionStride = particleRecordSize(motion);
     mQuality = static_cast<u8>(effect->getParticleVolume());
     if (const u8* a = mpManagerParam) {
         mEmitOptions = readLE32(a + 8);

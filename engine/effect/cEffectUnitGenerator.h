@@ -39,7 +39,7 @@ public:
     u32 placementKind() const { return (mDrawFlags & PLACEMENT_MASK) >> 12; }
 
     // The bytes of a child's slot for a unit move type.
-    static u32 childSlotBytes(u32 moveType) { return kRecordBytes + particleMotionSize(moveType); }
+    static u32 childSlotBytes(u32 moveType) { return kRecordBytes + particleRecordSize(moveType); }
     static ParticleMotion* childMotion(ParticleRecord* slot) {
         return reinterpret_cast<ParticleMotion*>(reinterpret_cast<u8*>(slot) + kRecordBytes);
     }

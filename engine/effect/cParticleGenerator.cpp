@@ -281,7 +281,7 @@ bool cParticleGenerator::setupPool(u32 recordSize, u32 extraSize) {
     if (stride > 0xFFF0u) return false;
     mRecordSize = static_cast<u16>(align16(recordSize));
     mRecordStride = static_cast<u16>(stride);
-    mMotionStride = particleMotionSize((mMode >> 16) & 0xF);
+    mMotionStride = particleRecordSize((mMode >> 16) & 0xF);
     mAppearStride = appearStride((mMode >> 12) & 0xF);
     const u64 n = mMaxCount;
     const u64 motionOffset = n * mRecordStride;
@@ -540,7 +540,7 @@ void cParticleGenerator::adjustOwnerColors(ParticleRecord* p, u32* colours, u32 
     const u32 cur = p->current(), prev = p->previous();
     u32 c[2] = {colours[cur * count], count > 1 ? colours[cur * count + 1] : 0u};
     s32 value = p->mVertexValue[cur];
-    mpEffect->adjustParticleColors(this, c, count, &value);
+    mpEffect->convertColors(this, c, count, &value);
     for (u32 k = 0; k < count; ++k) {
         colours[cur * count + k] = c[k];
         if (birth) colours[prev * count + k] = c[k];
@@ -992,6 +992,34 @@ void cParticleGenerator::moveGeneratorAndParticles(const VxVector4& v) {
     for (ParticleRecord* p = mpFirst; p; p = p->mpNext) {
         p->mPos[0] = vxAdd(p->mPos[0], d);
         p->mPos[1] = vxAdd(p->mPos[1], d);
+    }
+    // The path strand hangs from the emitter: its root moves along, so the
+    // next step does not take the move for a swing of the root.
+    if (StrandRecord* r = pathStrand()) r->mRootLast = vxAdd(r->mRootLast, d);
+    moveParticleRecords(v);
+}
+
+void cParticleGenerator::moveParticleRecords(const VxVector4& v) {
+    if (((mMode >> 16) & 0xF) != 8) return;
+    const VxVector4 d{v.x, v.y, v.z, 0.0f};
+    for (ParticleRecord* p = mpFirst; p; p = p->mpNext) {
+        if (ParticleMotion* m = motionOf(p)) {
+            VxVector4& c = static_cast<ParticleSpiralMotion*>(m)->centre();
+            c = vxAdd(c, d);
+        }
+    }
+}
+
+void cParticleGenerator::moveTrailParticles(const VxVector4& v, PointCountOf pointsOf) {
+    moveGeneratorAndParticles(v);
+    const VxVector4 d{v.x, v.y, v.z, 0.0f};
+    for (ParticleRecord* p = mpFirst; p; p = p->mpNext) {
+        if (mpLinkLists) {
+            LinkLines::shiftLinkPoints(mpLinkLists[p->mIndex], d);
+            continue;
+        }
+        auto* pts = reinterpret_cast<VxVector4*>(reinterpret_cast<u8*>(p) + mRecordSize);
+        for (u32 i = 0; i < 2u * pointsOf(p); ++i) pts[i] = vxAdd(pts[i], d);
     }
 }
 

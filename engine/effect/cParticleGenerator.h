@@ -441,7 +441,9 @@ public:
     // Running again from the schedule's start with the seed's counters;
     // every particle released.
     void restartParticles();
-    // The emitter frame and every particle moved by v.
+    // The emitter frame and every particle moved by v, with what the
+    // particles' motion records keep in the same space (moveParticleRecords)
+    // and the root of the path strand of motion kind 4.
     void moveGeneratorAndParticles(const VxVector4& v);
     // Births (position and motion stages and the appear value).
     virtual bool emitParticle(ParticleRecord* p, EmitInfo* info);
@@ -1220,6 +1222,33 @@ public:
     bool fillLightSet(SynchroLightSet* out) const;
     // Twelve floats (three rows of four), element by element.
     static void copyFloatArray12(f32* destination, const f32* source);
+
+    // ---- Emitter moves, the rotation-vector step and strip output ----
+    // The position every live particle's motion record holds moved by v:
+    // the centre of the spiral kind (motion kind 8); the other kinds keep
+    // none.
+    void moveParticleRecords(const VxVector4& v);
+    // The move of the families that draw a particle as a line of points:
+    // the emitter frame and the particles (moveGeneratorAndParticles), then
+    // every live particle's points: its link points when the generator
+    // keeps link lists, else both slots of the pointsOf(particle) points of
+    // its point block.
+    using PointCountOf = u32 (*)(const ParticleRecord* p);
+    void moveTrailParticles(const VxVector4& v, PointCountOf pointsOf);
+    // The rotation step of the particles that keep a rotation pair and its
+    // change (mRotation, mSpin): stepVectorPair on the current and previous
+    // slot with the track at the particle block's offset and the factor.
+    template <class P>
+    void stepRotationVector(P* p, u32 trackOffset, f32 factor) {
+        stepVectorPair(p, &p->mRotation[p->current()], p->mRotation[p->previous()], &p->mSpin, trackOffset, factor);
+    }
+    // A strip particle's points (both slots of n points, slot s of point i
+    // at [2 i + s], in its point block at mRecordSize) blended from the
+    // previous toward the current slot by the frame fraction into `out`
+    // (w 0); answers n. The trimmed form drops the collapsed ends and
+    // answers the kept run's length (0: nothing to draw).
+    u32 blendPoints16(const ParticleRecord* p, VxVector4* out, u32 n) const;
+    u32 trimPoints16(const ParticleRecord* p, VxVector4* out, u32 n) const;
 
 protected:
     void recordTrails();

@@ -67,12 +67,8 @@ void cParticleGeneratorBillboardStrip::update() {
 }
 
 void cParticleGeneratorBillboardStrip::addEmitterMove(const VxVector4& v) {
-    moveGeneratorAndParticles(v);
-    const VxVector4 d{v.x, v.y, v.z, 0.0f};
-    for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
-        VxVector4* pts = trailPoints(r);
-        for (u32 i = 0; i < 2u * static_cast<const StripParticle*>(r)->mPointCount; ++i) pts[i] = vxAdd(pts[i], d);
-    }
+    moveTrailParticles(
+        v, [](const ParticleRecord* r) -> u32 { return static_cast<const StripParticle*>(r)->mPointCount; });
 }
 
 // ---- Birth ----
@@ -237,9 +233,7 @@ void cParticleGeneratorBillboardStrip::writeTrails(cDraw* draw, u32 alpha, VxVec
         if (a == 0) continue;
         ParticleKernels::QuadSnapshot snap{};
         if (!buildTrailSnapshot(*p, &snap, t, mFrameWord, a)) continue;
-        const VxVector4* pts = trailPoints(p);
-        const u32 n = trim ? ParticleStrip::trimPoints16(positions, pts, p->mPointCount, prev, cur, t)
-                           : ParticleStrip::blendPoints16(positions, pts, p->mPointCount, prev, cur, t);
+        const u32 n = trim ? trimPoints16(p, positions, p->mPointCount) : blendPoints16(p, positions, p->mPointCount);
         if (n == 0) continue;
         snap.mDepthKey = key;
         snap.mShaderWordA = static_cast<s32>(readLE32(P + 0x0C));

@@ -261,14 +261,14 @@ void cParticleGeneratorLight::writeLight(Particle* p, cUnit* unit) {
             d.z += (&a.x)[k] * m.m[k][2];
         }
         spot->mDir = normalisedOrSame(d);
-        spot->setLink(static_cast<u16>(mpEffect->getUnitGroup()), static_cast<u16>(mpEffect->getViewMask()));
+        spot->setLink(static_cast<u16>(mpEffect->getUnitGroup()), static_cast<u16>(mpEffect->getLayerMask()));
         request = &spot->mRequest;
     } else {
         auto* point = static_cast<uSynchroPointLight*>(light);
         point->mPos = at;
         point->mStart = start;
         point->mEnd = end;
-        point->setLink(static_cast<u16>(mpEffect->getUnitGroup()), static_cast<u16>(mpEffect->getViewMask()));
+        point->setLink(static_cast<u16>(mpEffect->getUnitGroup()), static_cast<u16>(mpEffect->getLayerMask()));
         request = &point->mRequest;
     }
     // Shadow kind 8 asks for no shadow.

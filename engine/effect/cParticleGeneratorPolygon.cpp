@@ -247,18 +247,13 @@ bool cParticleGeneratorPolygon::stepCommon(PolygonParticle* p) {
     } else {
         p->mSize[cur] = p->mSize[prev];
     }
-    p->mRotation[cur] = p->mRotation[prev];
-    if (p->mFlags & PolygonParticle::ROTATION_TRACK) {
-        if (const u8* track =
-                particleTrack(readLE32(mpParticleParam + rotationTrackField()), ParticleTrack::kVectorKey)) {
-            ParticleTrack::evaluateVectorTrack(&p->mRotation[cur], track, selectTrackInput(track, p), &p->mSpin.x);
-            p->mRotation[cur].w = 0.0f;
-        }
+    if (p->mFlags & (PolygonParticle::ROTATION_TRACK | PolygonParticle::SPIN)) {
+        // The spin decays by the block's factor every step.
+        stepRotationVector(p, readLE32(mpParticleParam + rotationTrackField()),
+                           readLEF32(mpParticleParam + rotationFactorField()));
         p->mDirFlags |= PolygonParticle::DIR_SHAPE_CHANGED;
-    } else if (p->mFlags & PolygonParticle::SPIN) {
-        p->mRotation[cur] = vxAdd(p->mRotation[prev], p->mSpin);
-        p->mRotation[cur].w = 0.0f;
-        p->mDirFlags |= PolygonParticle::DIR_SHAPE_CHANGED;
+    } else {
+        p->mRotation[cur] = p->mRotation[prev];
     }
     return true;
 }

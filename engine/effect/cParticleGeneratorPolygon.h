@@ -67,6 +67,8 @@ protected:
     virtual u32 scaleAxes() const { return 2; }
     // The u32 field naming the rotation track.
     virtual u32 rotationTrackField() const { return 0x1AC; }
+    // The f32 field of the spin's factor per step.
+    virtual u32 rotationFactorField() const { return 0x1A4; }
     // Record size and the variants of the class.
     virtual u32 recordSize() const { return sizeof(PolygonParticle); }
     virtual u8 plainVariant() const { return 2; }
@@ -169,6 +171,7 @@ protected:
     ScaleFields scaleFields(u32 axis) const override;
     u32 scaleAxes() const override { return 1; }
     u32 rotationTrackField() const override { return 0x1D8; }
+    u32 rotationFactorField() const override { return 0x1AC; }
     u8 plainVariant() const override { return 18; }
     u8 fadedVariant() const override { return 42; }
     bool preparePool() override;

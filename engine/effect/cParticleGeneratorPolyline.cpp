@@ -193,19 +193,29 @@ void cParticleGeneratorLitePolyline::update() {
 bool cParticleGeneratorPolyline::lite() const { return getDTI() == &cParticleGeneratorLitePolyline::DTI; }
 
 void cParticleGeneratorPolyline::addEmitterMove(const VxVector4& v) {
+    // Shape lines move their own points (or their links); trail lines their
+    // histories.
+    if ((mMode & 0xFF) == 1) {
+        moveTrailParticles(
+            v, [](const ParticleRecord* r) -> u32 { return static_cast<const PolylineParticle*>(r)->mPointCount; });
+        // A strand hangs from its particle: its root moves along, so the
+        // next step does not take the move for a swing of the root.
+        const VxVector4 d{v.x, v.y, v.z, 0.0f};
+        for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
+            const auto* p = static_cast<const PolylineParticle*>(r);
+            const u32 n = p->mPointCount;
+            if (p->mPointKind != POINT_STRAND || n == 0) continue;
+            auto* strand = reinterpret_cast<StrandRecord*>(ownPoints(r) + 2u * n);
+            strand->mRootLast = vxAdd(strand->mRootLast, d);
+        }
+        return;
+    }
     moveGeneratorAndParticles(v);
+    if (!mpKernelState) return;
     const VxVector4 d{v.x, v.y, v.z, 0.0f};
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
-        const auto* p = static_cast<const PolylineParticle*>(r);
-        if (p->mPointKind == POINT_LINK && mpLinkLists) {
-            LinkLines::shiftLinkPoints(mpLinkLists[r->mIndex], d);
-        } else if ((mMode & 0xFF) == 1) {
-            VxVector4* pts = ownPoints(r);
-            for (u32 i = 0; i < 2u * p->mPointCount; ++i) pts[i] = vxAdd(pts[i], d);
-        } else if (mpKernelState) {
-            auto* h = const_cast<VxVector4*>(history(r->mIndex));
-            for (u32 i = 0; i < p->mPointCount; ++i) h[i] = vxAdd(h[i], d);
-        }
+        auto* h = const_cast<VxVector4*>(history(r->mIndex));
+        for (u32 i = 0; i < static_cast<const PolylineParticle*>(r)->mPointCount; ++i) h[i] = vxAdd(h[i], d);
     }
 }
 
@@ -303,6 +313,8 @@ bool cParticleGeneratorPolyline::emitLineParticle(PolylineParticle* p, EmitInfo*
         auto* h = const_cast<VxVector4*>(history(p->mIndex));
         for (u32 i = 0; i < p->mPointCount; ++i) h[i] = at;
     }
+    // The owner's colour conversion of the start and end colour.
+    if (ownerColorHook()) adjustOwnerColors(p, &p->mLineColor[0][0], 2, true);
     pickRandomPattern(p);
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
@@ -371,7 +383,8 @@ bool cParticleGeneratorPolyline::stepLineParticle(PolylineParticle* p, bool isLi
     } else {
         p->mEndWidth[cur] = p->mWidth[cur];
     }
-    if ((mMode & 0xFF) == 1 && p->mPointCount) return stepPointBlock(p);
+    if ((mMode & 0xFF) == 1 && p->mPointCount && !stepPointBlock(p)) return false;
+    if (ownerColorHook()) adjustOwnerColors(p, &p->mLineColor[0][0], 2, false);
     return true;
 }
 
@@ -423,8 +436,11 @@ void cParticleGeneratorPolyline::initPointBlock(PolylineParticle* p, const EmitI
                 initPointStrand(p, block, reinterpret_cast<StrandRecord*>(ownPoints(p) + 2u * p->mPointCount),
                                 ownPoints(p), p->mPointCount);
             return;
+        case POINT_TRAIL: return;
         default: break;
     }
+    // A point kind of the owner's: it may place the points anew.
+    if (p->mPointKind > POINT_MOVING_FIGURE && mpEffect) mpEffect->initCustomPoints(this, p);
 }
 
 void cParticleGeneratorPolyline::initPointTrail(PolylineParticle* p, u32 arrays) {
@@ -539,6 +555,31 @@ bool cParticleGeneratorPolyline::stepPointBlock(PolylineParticle* p) {
         r->mStripWord = (r->mStripWord & ~0xFF0000u) | (CHAIN_DETACHED << 16);
     }
     return true;
+}
+
+void cParticleGeneratorPolyline::updateChildGenerator() {
+    cParticleGenerator::updateChildGenerator();
+    if ((mMode & 0xFF) == 1 && mpFirst)
+        resetPointBuilders(pointMotionBlock(static_cast<const PolylineParticle*>(mpFirst)->mPointKind));
+}
+
+void cParticleGeneratorPolyline::resetPointBuilders(const u8* block) {
+    if (!(mRunFlags & RUN_RUNNING) || !mpFirst || (mMode & 0xFF) != 1 || !block) return;
+    // A trail's points lie where the particle passed and stay there; the
+    // figures hang about the particle and go with it.
+    const u32 kind = static_cast<const PolylineParticle*>(mpFirst)->mPointKind;
+    if (kind != POINT_FIGURE && kind != POINT_SWING && kind != POINT_MOVING_FIGURE) return;
+    for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
+        auto* p = static_cast<PolylineParticle*>(r);
+        const u32 n = p->mPointCount;
+        if (!(p->mDirFlags & ParticleRecord::DIR_JUMP) || n == 0) continue;
+        // Built anew in the current slot, and the same in the other so that
+        // the draw does not blend across the jump.
+        buildFigurePoints(p);
+        VxVector4* pts = ownPoints(p);
+        const u32 cur = p->current(), prev = p->previous();
+        for (u32 i = 0; i < n; ++i) pts[2 * i + prev] = pts[2 * i + cur];
+    }
 }
 
 void cParticleGeneratorPolyline::postMove() {

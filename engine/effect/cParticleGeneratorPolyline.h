@@ -172,6 +172,15 @@ public:
     // One step of the point block by the point kind, after the particle
     // moved; false when the particle dies (a swing's length ran out).
     bool stepPointBlock(PolylineParticle* p);
+    // The frame without steps: the base's re-place of the particles, then
+    // resetPointBuilders on the shape lines' point motion block.
+    void updateChildGenerator() override;
+    // While the generator runs, the points of every particle that jumped in
+    // this step (ParticleRecord::DIR_JUMP) built again about it in both
+    // slots, for the figure, swing and moving figure (the point kind of the
+    // first particle, which all share; `block` their point motion block,
+    // null: nothing). A trail keeps its points where the particle passed.
+    void resetPointBuilders(const u8* block);
     ChainRecord* chainRecord(const PolylineParticle* p) const;
     // The figures' step: the swing length (false: it ran out), the vector,
     // the angles and the moving figure's reshape, then the points.

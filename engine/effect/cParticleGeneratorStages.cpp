@@ -311,7 +311,13 @@ void cParticleGenerator::stepVectorPair(ParticleRecord* p, VxVector4* current, c
     }
     if (p->mFlags & PARTICLE_SPIN) {
         *current = vxXYZ(vxAdd(previous, *change));
-        *change = vxScale(*change, factor);
+        // A bounce that asks to be reported also takes the bounce's
+        // restitution off the change.
+        f32 f = factor;
+        if (p->mDirFlags & HIT_BOUNCE_REPORT) {
+            if (const ParticleMotion* m = motionOf(p)) f *= m->mRestitution;
+        }
+        *change = vxScale(*change, f);
         change->w = 0.0f;
         return;
     }

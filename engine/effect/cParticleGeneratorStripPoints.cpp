@@ -126,3 +126,23 @@ void cParticleGenerator::writeStripJitter(StripNode& node, const StripJitter& ji
         out[j] = {rx * amp.x * e, ry * amp.y * e, rz * amp.z * e, 0.0f};
     }
 }
+
+// ---- Strip point output ----
+
+namespace {
+
+const VxVector4* stripSlotPoints(const ParticleRecord* p, u32 recordSize) {
+    return reinterpret_cast<const VxVector4*>(reinterpret_cast<const u8*>(p) + recordSize);
+}
+
+}  // namespace
+
+u32 cParticleGenerator::blendPoints16(const ParticleRecord* p, VxVector4* out, u32 n) const {
+    return ParticleStrip::blendPoints16(out, stripSlotPoints(p, mRecordSize), n, p->previous(), p->current(),
+                                        mFrameFraction);
+}
+
+u32 cParticleGenerator::trimPoints16(const ParticleRecord* p, VxVector4* out, u32 n) const {
+    return ParticleStrip::trimPoints16(out, stripSlotPoints(p, mRecordSize), n, p->previous(), p->current(),
+                                       mFrameFraction);
+}

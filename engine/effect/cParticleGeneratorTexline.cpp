@@ -117,14 +117,16 @@ void cParticleGeneratorTexline::prepareMotionKind() {
 }
 
 void cParticleGeneratorTexline::addEmitterMove(const VxVector4& v) {
+    if (!trailKind()) {
+        moveTrailParticles(
+            v, [](const ParticleRecord* r) { return static_cast<const TexlineParticle*>(r)->pointCount(); });
+        return;
+    }
     moveGeneratorAndParticles(v);
     const VxVector4 d{v.x, v.y, v.z, 0.0f};
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
         const u32 n = static_cast<const TexlineParticle*>(r)->pointCount();
-        if (!trailKind()) {
-            VxVector4* pts = ownPoints(r);
-            for (u32 i = 0; i < 2 * n; ++i) pts[i] = vxAdd(pts[i], d);
-        } else if (TrailDescriptor* t = trailOf(r->mIndex)) {
+        if (TrailDescriptor* t = trailOf(r->mIndex)) {
             for (u32 i = 0; i < n && i < t->mCount; ++i) t->mpPoints[i] = vxAdd(t->mpPoints[i], d);
         }
     }

@@ -267,18 +267,25 @@ bool startFadeOut(cParticleManager::AppearFade* a) {
 
 }  // namespace
 
+u16 cParticleManager::rateLength(u32 frames) const {
+    const u32 rate = mpEffect ? mpEffect->getLifeFrameVolume() : 2u;
+    if (frames == 0 || rate > 1) return static_cast<u16>(frames);
+    const u32 shorter = frames >> (rate == 1 ? 1 : 2);
+    return static_cast<u16>(shorter > 0 ? shorter : 1);
+}
+
 void cParticleManager::initAppearFade(AppearFade* a) const {
     const u8* c = mpSubParam;
     u32* counter = const_cast<u32*>(&mRandomCounter);
-    a->mFadeIn = static_cast<u16>(randomPick(counter, readLE16(c + 0), readLE16(c + 2)));
-    a->mHold = static_cast<u16>(randomPick(counter, readLE16(c + 4), readLE16(c + 6)));
-    a->mFadeOut = static_cast<u16>(randomPick(counter, readLE16(c + 8), readLE16(c + 10)));
+    a->mFadeIn = rateLength(randomPick(counter, readLE16(c + 0), readLE16(c + 2)));
+    a->mHold = rateLength(randomPick(counter, readLE16(c + 4), readLE16(c + 6)));
+    a->mFadeOut = rateLength(randomPick(counter, readLE16(c + 8), readLE16(c + 10)));
     a->mStopCountdown = readLE16(c + 14);
     a->mHoldUntilStopped = (mMode & MODE_HOLD) ? 1 : 0;
     const u32 kind = (mMode >> 12) & 0xF;
     const bool holdOn = !lifeHoldOff();
     if (kind == 5 || kind == 6) {
-        const u16 delay = static_cast<u16>(randomPick(counter, readLE16(c + 16), readLE16(c + 18)));
+        const u16 delay = rateLength(randomPick(counter, readLE16(c + 16), readLE16(c + 18)));
         a->mState = 0;
         a->mCounter = delay > 0 ? delay : 1;
         a->mAlpha = 0.0f;
@@ -329,8 +336,8 @@ void cParticleManager::initAppearCurve(AppearCurve* a) const {
     const u8* c = mpSubParam;
     u32* counter = const_cast<u32*>(&mRandomCounter);
     std::memcpy(a->mCurve, c, sizeof a->mCurve);
-    a->mCycle = static_cast<u16>(randomPick(counter, readLE16(c + 32), readLE16(c + 34)));
-    a->mFadeOut = static_cast<u16>(randomPick(counter, readLE16(c + 36), readLE16(c + 38)));
+    a->mCycle = rateLength(randomPick(counter, readLE16(c + 32), readLE16(c + 34)));
+    a->mFadeOut = rateLength(randomPick(counter, readLE16(c + 36), readLE16(c + 38)));
     a->mState = 2;
     a->mPhase = 0;
     a->mCounter = a->mFadeOut;
@@ -379,7 +386,7 @@ bool cParticleManager::stepAppearCurve(AppearCurve* a) const {
 
 void cParticleManager::initAppearTrack(const ParticleRecord* p, AppearTrack* a) {
     const u8* c = mpSubParam;
-    a->mFadeOut = static_cast<u16>(randomPick(&mRandomCounter, readLE16(c + 0), readLE16(c + 2)));
+    a->mFadeOut = rateLength(randomPick(&mRandomCounter, readLE16(c + 0), readLE16(c + 2)));
     a->mCounter = a->mFadeOut;
     a->mState = 2;
     a->mReserved = 0;

@@ -156,6 +156,11 @@ public:
     // The envelope of a record: by default right after the record head.
     static constexpr size_t kEnvelopeOffset = (sizeof(ParticleRecord) + 15) & ~size_t{15};
     virtual f32* envelopeOf(const ParticleRecord* p) const;
+    // A length of the envelopes (frames) as drawn, shortened by the effect
+    // unit's life-frame rate (its mLifeFrameVolume nibble): 2 keeps it, 1
+    // halves it, 0 quarters it, never below 1; 0 stays 0, and so does every
+    // length without an effect unit or with another rate.
+    u16 rateLength(u32 frames) const;
     // Envelope of life kinds 1, 2, 5 and 6.
     void initAppearFade(AppearFade* a) const;
     bool stepAppearFade(AppearFade* a) const;

@@ -331,7 +331,7 @@ VxVector4 cParticleNode::evaluateCurve(const VxVector4 points[4], u8 basis, f32 
         ParticleTrack::cubicBezierVector(c, points[0], points[1], points[2], points[3]);
         return ParticleTrack::evaluateCubicVector(c, u);
     }
-    ParticleTrack::fourPointCubicVector(c, points[0], points[1], points[2], points[3]);
+    ParticleTrack::cubicCoefficients(c, points[0], points[1], points[2], points[3]);
     return ParticleTrack::evaluateCubicVector(c, 3.0f * u);
 }
 

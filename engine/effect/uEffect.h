@@ -133,6 +133,11 @@ public:
     // entry asks for the owner's colour (bits 24-27 of the generator's mode
     // word); the plain effect keeps them as they are.
     virtual void adjustParticleColors(cParticleGenerator* generator, u32* colours, u32 count, s32* value);
+    // The same hook as the line families name it (their colour
+    // conversion).
+    void convertColors(cParticleGenerator* generator, u32* colours, u32 count, s32* value) {
+        adjustParticleColors(generator, colours, count, value);
+    }
     // The colour a light particle at `position` hands its light; the effect
     // unit keeps it (w 0).
     virtual VxVector4 adjustLightColor(cParticleGenerator* generator, const VxVector4& position,
@@ -159,6 +164,13 @@ public:
     virtual u32 moveCustomParticle(cParticleGenerator*, ParticleRecord*, ParticleMotion*, bool /*replaceOnly*/) {
         return 1;
     }
+    // The effect unit's draw layers (bits 16-29 of its unit flags), which
+    // the units its particles make take as theirs.
+    u32 getLayerMask() const { return getViewMask(); }
+    // The points of a line particle whose point kind the generator does
+    // not know (above 6), after its points were placed on the particle; the
+    // effect unit leaves them there.
+    virtual void initCustomPoints(cParticleGenerator*, ParticleRecord*) {}
     // Starts this unit as a hit effect of the list: placed free at the hit
     // point, turned so that the placement's axis (placeB, 0-3 bits; an
     // unknown axis takes Z) follows the normal in the rotation order

@@ -41,7 +41,7 @@ struct Ring {
 };
 
 Effect2DWriter::Entry ringEntry(const Ring& r) {
-    using namespace Effect2DKind;
+    using namespace Effect2DKindBlock;
     Effect2DWriter::Entry e;
     Bytes base(kBaseBytes);
     put32(base, B_GROUP, 1);

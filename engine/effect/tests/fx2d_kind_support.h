@@ -17,7 +17,7 @@
 namespace fx2dkind {
 
 using namespace fxtest;
-using namespace Effect2DKind;
+using namespace Effect2DKindBlock;
 
 constexpr u32 kColourA = 0x80402010u, kColourB = 0xFF000000u;
 

@@ -12,8 +12,10 @@
 #include <memory>
 
 #include "engine/core/sResource.h"
+#include "engine/effect/LinkLines.h"
 #include "engine/effect/ParticleDrawOps.h"
 #include "engine/effect/ParticleTrack.h"
+#include "engine/effect/StrandKernels.h"
 #include "engine/effect/cParticleGeneratorBillboard.h"
 #include "engine/effect/rEffectAnim.h"
 #include "engine/effect/tests/particle_family_support.h"
@@ -470,6 +472,35 @@ TEST(ParticlePoolTest, PoolSizesAndRecordStrides) {
     EXPECT_EQ(g.mMotionOffset, 4u * 32u);
     EXPECT_EQ(g.mAppearOffset, 4u * 32u + 4u * 96u);
     EXPECT_EQ(g.mPoolSize, 4u * (32u + 96u + 48u));
+}
+
+// The motion record bytes by particle kind, and the point-block bytes by
+// point count, point kind and link layout.
+TEST(ParticlePoolTest, RecordAndTrailBufferSizes) {
+    const u16 records[16] = {64, 112, 96, 144, 112, 144, 128, 64, 160, 0, 0, 0, 0, 0, 0, 0};
+    for (u32 kind = 0; kind < 16; ++kind) EXPECT_EQ(particleRecordSize(kind), records[kind]) << kind;
+    const u32 link = (u32{sizeof(LinkLines::LinkRecord)} + 15u) & ~15u;
+    struct Case {
+        u32 count, type, subKind, bytes;
+    } cases[] = {
+        {0, 1, 0, 0},
+        {0, 5, 0, 0},
+        {0, 9, 0, 0},
+        {4, 0, 0, 192},  // three arrays
+        {4, 9, 0, 192},
+        {4, 1, 0, 224},  // two arrays and the figure's 96
+        {4, 2, 0, 240},  // three arrays and the chain's 48
+        {4, 3, 0, 128 + strandRecordBytes(4)},
+        {4, 4, 0, 192},  // two arrays and the swing's 64
+        {4, 5, 0, link},
+        {4, 5, 3, link},
+        {4, 5, 4, 0},
+        {4, 6, 0, 336},  // three arrays and the moving figure's 144
+        {1, 6, 0, 192},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cParticleGenerator::trailBufferSize(c.count, c.type, c.subKind), c.bytes)
+            << c.count << " " << c.type << " " << c.subKind;
 }
 
 TEST(ParticlePoolTest, EmitShapes) {

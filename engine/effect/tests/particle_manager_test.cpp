@@ -110,6 +110,47 @@ TEST(ParticleManagerTest, RemainingLifeOfTheFadeEnvelopes) {
     for (u32 k = 0; k < 16; ++k) EXPECT_EQ(cParticleManager::envelopeSize(k), sizes[k]) << k;
 }
 
+// The effect's life-frame rate shortens the envelopes' lengths as they are
+// drawn: 2 keeps them, 1 halves them, 0 quarters them, never below 1.
+TEST(ParticleManagerTest, TheLifeFrameRateShortensTheEnvelopes) {
+    uEffect e;
+    Manager m;
+    EXPECT_EQ(m.rateLength(7), 7u);  // no effect unit: kept
+    m.mpEffect = &e;
+    struct Case {
+        u32 rate, frames, want;
+    } cases[] = {{2, 3, 3}, {2, 0, 0}, {1, 7, 3}, {1, 1, 1}, {0, 3, 1}, {0, 8, 2}, {0, 0, 0}, {5, 9, 9}};
+    for (const Case& c : cases) {
+        e.setLifeFrameVolume(c.rate);
+        EXPECT_EQ(m.rateLength(c.frames), c.want) << c.rate << " " << c.frames;
+    }
+    // A delayed fade (kind 5): fade-in 4, hold 3, fade-out 8, delay 6, all
+    // quartered.
+    Bytes block(40);
+    put16(block, 0, 4);
+    put16(block, 4, 3);
+    put16(block, 8, 8);
+    put16(block, 16, 6);
+    m.mpSubParam = block.data();
+    m.mMode = 5u << 12;
+    e.setLifeFrameVolume(0);
+    cParticleManager::AppearFade a{};
+    m.initAppearFade(&a);
+    EXPECT_EQ(a.mFadeIn, 1u);
+    EXPECT_EQ(a.mHold, 1u);
+    EXPECT_EQ(a.mFadeOut, 2u);
+    EXPECT_EQ(a.mCounter, 1u);  // the delay
+    // A curve (kind 7): cycle 10 and fade-out 5, halved.
+    put16(block, 32, 10);
+    put16(block, 36, 5);
+    m.mMode = 7u << 12;
+    e.setLifeFrameVolume(1);
+    cParticleManager::AppearCurve curve{};
+    m.initAppearCurve(&curve);
+    EXPECT_EQ(curve.mCycle, 5u);
+    EXPECT_EQ(curve.mFadeOut, 2u);
+}
+
 TEST(ParticleManagerTest, FrameSyncFromTheEffect) {
     uEffect e;
     Manager m;

@@ -247,6 +247,71 @@ TEST(ParticleMotionTest, SpiralKindsCircleAMovingCentre) {
     }
 }
 
+// A move of the emitter (the effect's jump) carries the spiral's centre
+// with the particle: it circles on about the moved centre, where a twin
+// that never moved circles the old one.
+TEST(ParticleMotionTest, AnEmitterMoveCarriesTheSpiralCentre) {
+    const VxVector4 v{3, -2, 5, 0};
+    Mover a(8, 8, spiralBlock(0)), b(8, 8, spiralBlock(0));
+    ParticleRecord* pa = a.birth({0, 1, 0, 0}, 40);
+    ParticleRecord* pb = b.birth({0, 1, 0, 0}, 40);
+    for (u32 step = 0; step < 3; ++step) {
+        ASSERT_TRUE(a.moveParticle(pa, a.motionOf(pa)));
+        ASSERT_TRUE(b.moveParticle(pb, b.motionOf(pb)));
+    }
+    b.moveGeneratorAndParticles(v);
+    const VxVector4 centre = static_cast<const ParticleSpiralMotion*>(b.motionOf(pb))->centre();
+    const VxVector4 old = static_cast<const ParticleSpiralMotion*>(a.motionOf(pa))->centre();
+    EXPECT_FLOAT_EQ(centre.x, old.x + v.x);
+    EXPECT_FLOAT_EQ(centre.z, old.z + v.z);
+    for (u32 step = 0; step < 4; ++step) {
+        ASSERT_TRUE(a.moveParticle(pa, a.motionOf(pa)));
+        ASSERT_TRUE(b.moveParticle(pb, b.motionOf(pb)));
+        EXPECT_NEAR(b.at(pb).x, a.at(pa).x + v.x, 1e-4f) << step;
+        EXPECT_NEAR(b.at(pb).y, a.at(pa).y + v.y, 1e-4f) << step;
+        EXPECT_NEAR(b.at(pb).z, a.at(pa).z + v.z, 1e-4f) << step;
+    }
+}
+
+// The step of a double-buffered vector with its change: moved by the
+// change, which then shrinks by the factor (and by the restitution after a
+// bounce that asks to be reported); held still, its spin and track flags
+// are dropped for good.
+TEST(ParticleMotionTest, VectorPairStepsByItsChange) {
+    struct Case {
+        const char* name;
+        u16 dirFlags;
+        u32 flags;
+        f32 current, change;
+        u32 flagsAfter;
+    } cases[] = {
+        {"spin", 0, cParticleGenerator::PARTICLE_SPIN, 1.5f, 0.45f, cParticleGenerator::PARTICLE_SPIN},
+        {"reported bounce", cParticleGenerator::HIT_BOUNCE_REPORT, cParticleGenerator::PARTICLE_SPIN, 1.5f, 0.225f,
+         cParticleGenerator::PARTICLE_SPIN},
+        {"unreported bounce", cParticleGenerator::HIT_BOUNCED, cParticleGenerator::PARTICLE_SPIN, 1.5f, 0.45f,
+         cParticleGenerator::PARTICLE_SPIN},
+        {"held", cParticleGenerator::DIR_HOLD,
+         cParticleGenerator::PARTICLE_SPIN | cParticleGenerator::PARTICLE_ROTATION_TRACK, 1.0f, 0.5f, 0},
+        {"still", 0, 0, 1.0f, 0.5f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mover g(1, 1, freeFlight(0, 0.0f, 1.0f, 0.0f));
+        ParticleRecord* p = g.birth({0, 0, 0, 0});
+        g.motionOf(p)->mRestitution = 0.5f;
+        p->mDirFlags = c.dirFlags;
+        p->mFlags = c.flags;
+        VxVector4 current{}, change{0.5f, 0, -0.5f, 0};
+        g.stepVectorPair(p, &current, {1, 2, 3, 0}, &change, 0, 0.9f);
+        EXPECT_FLOAT_EQ(current.x, c.current);
+        EXPECT_FLOAT_EQ(current.y, 2.0f);
+        EXPECT_FLOAT_EQ(change.x, c.change);
+        EXPECT_FLOAT_EQ(change.z, -c.change);
+        EXPECT_EQ(p->mFlags, c.flagsAfter);
+        g.releaseParticle(p);
+    }
+}
+
 TEST(ParticleMotionTest, CollisionHeadFromTheFixedSeed) {
     Bytes d = freeFlight(3, 1.0f, 1.0f, 0.0f);
     addCollision(&d, 0x4000u | (3u << 16), 0.5f, 0.0f, 0.5f, 2, 0.0f);

@@ -305,6 +305,27 @@ TEST(ParticlePathMotionTest, StrandPathParticlesRideTheStrand) {
     }
 }
 
+// A move of the emitter carries the strand's root along: the strand keeps
+// hanging straight below the moved emitter instead of swinging from it.
+TEST(ParticlePathMotionTest, AnEmitterMoveCarriesTheStrandRoot) {
+    Bytes d = pathBlock(1.0f, 1.0f, 0.0f, 0.0f, 0.5f);
+    d[0x78] = 5;
+    put32(d, 0x80 + 4, 3);  // force A: axis kind -Y
+    putF(d, 0x80 + 0x08, 4.0f);
+    putF(d, 0x80 + 0x28, 1.0f);  // damping
+    PathMover g(4, d);
+    StrandRecord* r = g.pathStrand();
+    ASSERT_NE(r, nullptr);
+    g.moveGeneratorAndParticles({6, 0, 0, 0});
+    EXPECT_FLOAT_EQ(r->mRootLast.x, 6.0f);
+    for (u32 step = 0; step < 3; ++step) {
+        g.mStateFlags ^= cParticleGenerator::STATE_FADE_AXIS_SLOT;
+        g.stepMotionWork(false);
+        for (u32 i = 0; i < 5; ++i)
+            expectNear(r->positions(g.stateSlot())[i], {0, -static_cast<f32>(i), 0, 0}, "node", i);
+    }
+}
+
 }  // namespace particle_path_motion_test
 
 namespace particle_path_motion_test {

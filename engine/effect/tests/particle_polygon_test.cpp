@@ -556,6 +556,38 @@ TEST_F(PolygonTest, LiveAxisAndRotationTracksDriveEveryStep) {
     EXPECT_FLOAT_EQ(a->mAxisU[a->previous()].x, static_cast<f32>(a->mAge));
 }
 
+// A spin (drawn from the pairs at +0x188) decays by the block's factor
+// every step (+0x1a4; the sheet's at +0x1ac): after k steps the angle is
+// 0.5 (1 + f + ... + f^(k-1)) and the spin 0.5 f^k, so with f = 0.5 the
+// angle is 1 - 2 x spin.
+TEST_F(PolygonTest, SpinDecaysByTheBlocksFactor) {
+    struct Case {
+        const char* name;
+        u32 kind, lite, factorField;
+    } cases[] = {
+        {"polygon", 2, 0, 0x1A4},
+        {"lite", 2, 1, 0x1A4},
+        {"axis", 23, 0, 0x1A4},
+        {"cloth", 17, 0, 0x1AC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes p = polygonBlock();
+        putF(p, 0x198, 0.5f);  // spin about Z
+        putF(p, c.factorField, 0.5f);
+        uEffect* e = play(still(c.kind, c.lite), p);
+        ASSERT_NE(e, nullptr);
+        for (int f = 0; f < 4; ++f) frame(e);
+        const auto* a = static_cast<const PolygonParticle*>(e->getGenerators()->mpFirst);
+        ASSERT_NE(a, nullptr);
+        EXPECT_NE(a->mFlags & PolygonParticle::SPIN, 0u);
+        EXPECT_LE(a->mSpin.z, 0.125f);
+        EXPECT_FLOAT_EQ(a->mRotation[a->current()].z, 1.0f - 2.0f * a->mSpin.z);
+        EXPECT_FLOAT_EQ(a->mRotation[a->current()].z - a->mRotation[a->previous()].z, 2.0f * a->mSpin.z);
+        hide(e);
+    }
+}
+
 TEST(ClothPolygonTest, RootEdgeByFacingKind) {
     VxMatrix m = vxIdentity();
     struct Case {

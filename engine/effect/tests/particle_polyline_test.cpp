@@ -659,4 +659,58 @@ TEST(ParticleFadeTest, DistanceAndAngleFactors) {
     }
 }
 
+// An effect that answers its particles' colours with its own and counts the
+// calls.
+struct LineTintEffect : uEffect {
+    void adjustParticleColors(cParticleGenerator*, u32* colours, u32 count, s32* value) override {
+        ++mCalls;
+        mLastCount = count;
+        for (u32 k = 0; k < count; ++k) colours[k] = 0xFF0000FFu + k;
+        *value = 77;
+    }
+    u32 mCalls = 0, mLastCount = 0;
+};
+
+// With the owner-colour bits of the particle block (word +0x18, bits 0-3)
+// the effect converts both end colours and the vertex value of every line
+// particle, at birth into both slots and after every step; without them it
+// is never asked. The lean form asks as well.
+TEST_F(PolylineTest, TheOwnersColourConversionTakesBothEnds) {
+    struct Case {
+        u32 lite, hook;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "lite " << c.lite << " hook " << c.hook);
+        FamilyEntry s;
+        s.lite = c.lite;
+        s.capacity = 1;
+        Bytes p = lineBlock(4, 0.0f);
+        put32(p, 0x18, c.hook);
+        rEffectList* l = list(familyList(s, p));
+        auto* e = new LineTintEffect();
+        e->setDrawMode(1);
+        ASSERT_TRUE(mUnits->addUnit(0, e, 0));
+        ASSERT_TRUE(e->startFree(l, ~0u, ~0u, {0, 0, 0, 1}, {0, 0, 0, 0}, 0));
+        mUnits->update();
+        frame(e);
+        const auto* r = static_cast<const PolylineParticle*>(e->getGenerators()->mpFirst);
+        ASSERT_NE(r, nullptr);
+        if (!c.hook) {
+            frame(e);
+            EXPECT_EQ(e->mCalls, 0u);
+            continue;
+        }
+        EXPECT_EQ(e->mLastCount, 2u);
+        for (u32 slot = 0; slot < 2; ++slot) {
+            EXPECT_EQ(r->mLineColor[slot][0], 0xFF0000FFu) << slot;
+            EXPECT_EQ(r->mLineColor[slot][1], 0xFF000100u) << slot;
+            EXPECT_EQ(r->mVertexValue[slot], 77) << slot;
+        }
+        const u32 calls = e->mCalls;
+        frame(e);
+        EXPECT_GT(e->mCalls, calls);
+        EXPECT_EQ(r->mLineColor[r->current()][1], 0xFF000100u);
+    }
+}
+
 }  // namespace

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "engine/effect/EffectMath.h"
+#include "engine/effect/StrandKernels.h"
 #include "engine/effect/cParticleGeneratorPolyline.h"
 #include "engine/effect/tests/effect_support.h"
+#include "engine/effect/uEffect.h"
 #include "engine/math/VxConstants.h"
 
 namespace point_block_test {
@@ -251,6 +253,97 @@ TEST(PointBlockTest, AFigureWithoutItsSettingsTrails) {
         for (u32 k = 1; k <= 3; ++k) EXPECT_TRUE(g.step({static_cast<f32>(k), 0, 0, 0}));
         const f32 want[5] = {3, 2, 1, 0, 0};
         for (u32 i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(g.point(i).x, want[i]) << i;
+    }
+}
+
+// An emitter move carries a strand's root along with its particle and its
+// points, so the next step sees no movement of the root.
+TEST(PointBlockTest, AnEmitterMoveCarriesTheStrandRoot) {
+    Lines g(G::POINT_STRAND, withMotion(Bytes(cParticleGenerator::kStrandSettingsBytes, 0)));
+    const auto* r = reinterpret_cast<const StrandRecord*>(g.ownPoints(g.mParticle) + 2u * g.mParticle->mPointCount);
+    const VxVector4 root = r->mRootLast, point = g.point(2);
+    g.addEmitterMove({2, -1, 4, 0});
+    EXPECT_FLOAT_EQ(r->mRootLast.x, root.x + 2.0f);
+    EXPECT_FLOAT_EQ(r->mRootLast.y, root.y - 1.0f);
+    EXPECT_FLOAT_EQ(r->mRootLast.z, root.z + 4.0f);
+    EXPECT_FLOAT_EQ(g.point(2).z, point.z + 4.0f);
+    EXPECT_FLOAT_EQ(g.mParticle->mPos[0].x, 2.0f);
+}
+
+// A frame without steps that moved particles (their jump flag set): the
+// figures are built again about the particle's new place in both slots; a
+// particle that did not jump, and a trail, keep their points.
+TEST(PointBlockTest, JumpedFiguresAreBuiltAgainAboutTheirParticle) {
+    const FigureCase cases[] = {
+        {"ring", G::POINT_FIGURE, 0.25f, 0, 0, 0, 0, false},
+        {"swing", G::POINT_SWING, 0.1f, 2.0f, 0.0f, 1.0f, 0, false},
+        {"moving figure", G::POINT_MOVING_FIGURE, 0.2f, 1.0f, 0.5f, 0.5f, 2, true},
+    };
+    const VxVector4 before{1, 1, 0, 0}, after{11, -3, 2, 0};
+    for (const FigureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines g(c.kind, withMotion(figureMotion(c)));
+        PolylineParticle* p = g.mParticle;
+        const u32 n = p->mPointCount;
+        ASSERT_TRUE(g.step(before));
+        ASSERT_TRUE(g.step(before));
+        const f32 length = c.length + c.speed + c.speed * c.decay;
+        const G::MovingFigureRecord* m = g.movingFigureRecord(p);
+        const VxVector4* shape = m ? g.ownPoints(p) + 2 * n : nullptr;
+        p->mPos[0] = p->mPos[1] = after;
+        p->mDirFlags = 0;
+        const VxVector4 kept = g.point(1);
+        g.resetPointBuilders(g.pointMotionBlock(c.kind));
+        EXPECT_EQ(g.point(1).x, kept.x);
+        EXPECT_EQ(g.point(1).y, kept.y);
+        p->mDirFlags = ParticleRecord::DIR_JUMP;
+        g.resetPointBuilders(g.pointMotionBlock(c.kind));
+        for (u32 i = 0; i < n; ++i) {
+            const VxVector4 want = expectedPoint(c, m, shape, i, n, 2, length, after);
+            for (u32 slot = 0; slot < 2; ++slot) {
+                const VxVector4 got = g.ownPoints(p)[2 * i + slot];
+                EXPECT_NEAR(got.x, want.x, 1e-4f) << i << " slot " << slot;
+                EXPECT_NEAR(got.y, want.y, 1e-4f) << i << " slot " << slot;
+                EXPECT_NEAR(got.z, want.z, 1e-4f) << i << " slot " << slot;
+            }
+        }
+    }
+    Lines trail(G::POINT_TRAIL, 0.0f);
+    for (u32 k = 1; k <= 3; ++k) trail.step({static_cast<f32>(k), 0, 0, 0});
+    trail.mParticle->mPos[0] = trail.mParticle->mPos[1] = after;
+    trail.mParticle->mDirFlags = ParticleRecord::DIR_JUMP;
+    trail.resetPointBuilders(trail.pointMotionBlock(G::POINT_TRAIL));
+    const f32 want[5] = {3, 2, 1, 0, 0};
+    for (u32 i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(trail.point(i).x, want[i]) << i;
+}
+
+// A point kind the line family does not know goes to the owner once the
+// points stand on the particle.
+TEST(PointBlockTest, AnUnknownPointKindIsTheOwnersToPlace) {
+    struct Owner : uEffect {
+        void initCustomPoints(cParticleGenerator* g, ParticleRecord* p) override {
+            mGenerator = g;
+            mParticle = p;
+            ++mCalls;
+        }
+        cParticleGenerator* mGenerator = nullptr;
+        ParticleRecord* mParticle = nullptr;
+        u32 mCalls = 0;
+    };
+    Owner owner;
+    for (u8 kind : {u8{G::POINT_TRAIL}, u8{7}, u8{200}}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Lines g(kind, 0.0f);
+        g.mpEffect = &owner;
+        owner.mCalls = 0;
+        g.mParticle->mPos[g.mParticle->current()] = {4, 5, 6, 0};
+        g.initPointBlock(g.mParticle, {});
+        EXPECT_EQ(owner.mCalls, kind > G::POINT_MOVING_FIGURE ? 1u : 0u);
+        if (owner.mCalls) {
+            EXPECT_EQ(owner.mGenerator, &g);
+            EXPECT_EQ(owner.mParticle, g.mParticle);
+        }
+        EXPECT_FLOAT_EQ(g.point(4).y, 5.0f);
     }
 }
 

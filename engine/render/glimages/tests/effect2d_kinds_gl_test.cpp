@@ -21,7 +21,7 @@
 namespace effect2d_kinds_gl_test {
 
 using glrender::Image;
-using namespace Effect2DKind;
+using namespace Effect2DKindBlock;
 using fxtest::put16;
 using fxtest::put32;
 using fxtest::putF;
