@@ -408,10 +408,16 @@ void cQelNetwork2Center::answerForStation(u32 s) {
     if (s >= kStations) return;
     u8* b = getStationBlock(s);
     const u8 command = mpCommon[2 + s];
+    // The station's ball count follows the center's on every frame, as that
+    // of a station sitting the game out does: a place taken over in the
+    // middle of a game (its PC lost, or back and waiting for the next game)
+    // has no count of its own, and the next ball waits for every station to
+    // have seen the last one.
+    b[blk::kSubCode] = mpCommon[com::kEntryCount];
     // The phase a station answers to each command byte of the common block:
-    // commands 1 to 10 are echoed (3 to 5 with sub-code 0, 6 with its
-    // count cleared), 12 answers 11 with the entry count, and 13, 14, 16 to
-    // 25 and 33 to 77 answer the command before. Others are not answered.
+    // commands 1 to 10 are echoed (3 to 5 with the ball count 0, 6 with its
+    // count cleared), 12 answers 11, and 13, 14, 16 to 25 and 33 to 77
+    // answer the command before. Others are not answered.
     if ((command >= 1 && command <= 5) || (command >= 7 && command <= 10)) {
         b[blk::kPhase] = command;
         if (command >= 3 && command <= 5) b[blk::kSubCode] = 0;
@@ -420,7 +426,6 @@ void cQelNetwork2Center::answerForStation(u32 s) {
         wr16(b, 0x90, 0);
     } else if (command == 12) {
         b[blk::kPhase] = 11;
-        b[blk::kSubCode] = mpCommon[com::kEntryCount];
     } else if (command == 13 || command == 14 || (command >= 16 && command <= 25) || (command >= 33 && command <= 77)) {
         b[blk::kPhase] = static_cast<u8>(command - 1);
     }

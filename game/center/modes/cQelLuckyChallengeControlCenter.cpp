@@ -367,6 +367,13 @@ void cQelLuckyChallengeControlCenter::runResults(cQelDataCenter* d, cQelCenterGa
                 if (!dev->isLuckyDone()) break;
                 dev->startLucky();
                 dev->setLedPattern(0);
+            } else if (dev->isLuckyDone()) {
+                // A ball of the second version that rests in a lucky pocket
+                // lies on its lifter: the wheel's stop sequence gives it
+                // back and waits for the game to start the device again.
+                dev->startLucky();
+            } else if (dev->luckyHasValue()) {
+                break;
             }
             mStep = Step::ShowResults;
             break;

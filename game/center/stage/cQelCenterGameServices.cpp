@@ -83,6 +83,10 @@ bool cQelCenterGameServices::isLuckyBusy() {
     const Serial::cLucky* l = Serial::getLucky();
     return l && l->isBusy();
 }
+bool cQelCenterGameServices::luckyHasValue() {
+    const Serial::cLucky* l = Serial::getLucky();
+    return l && l->hasValue();
+}
 void cQelCenterGameServices::setLedPattern(s32 pattern) {
     if (Serial::cLed* l = Serial::getLed()) l->setPattern(pattern, 0, 0, 0);
 }

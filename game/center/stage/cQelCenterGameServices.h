@@ -42,6 +42,9 @@ public:
     virtual void stopLucky();
     virtual bool isLuckyDone();
     virtual bool isLuckyBusy();
+    // The lucky device holds something: a lifter or its cover raised, or a
+    // ball on a lucky lifter.
+    virtual bool luckyHasValue();
     virtual void setLedPattern(s32 pattern);
     virtual void setBoardModeFlag(bool on);
     // ---- Lotteries ----

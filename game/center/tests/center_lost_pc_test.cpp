@@ -59,6 +59,9 @@ struct LostPcFixture : ::testing::Test {
     u8 last[6] = {};
     bool up[4] = {false, true, true, true};  // by PC number
     bool answering[4] = {false, true, true, true};
+    // A station of a PC started again settles first: it answers 2 with no
+    // ball counted until the center starts its next game.
+    bool settling[6] = {};
 
     void SetUp() override {
         widget_test::LayoutDesc desc;
@@ -105,6 +108,14 @@ struct LostPcFixture : ::testing::Test {
             if (!up[pc] || !answering[pc]) continue;
             for (u32 s = 2u * (pc - 1u); s < 2u * pc; ++s) {
                 const u8 c = common[2 + s];
+                settling[s] = settling[s] && c != 0x01;
+                if (settling[s]) {
+                    own[s][2] = 2;
+                    own[s][3] = 0;
+                    last[s] = c;
+                    link.onStationBlock(pc, own[s], 152);
+                    continue;
+                }
                 if (c == 0x01) own[s][3] = 0;
                 if (c == 0x0B && last[s] != 0x0B) ++own[s][3];
                 last[s] = c;
@@ -181,6 +192,35 @@ TEST_F(LostPcFixture, TheRoundGoesOnWithoutALostPcAndItsStationsRejoinAtTheNextG
     EXPECT_NE(blocks[152 * 4 + 2], 0x01);
     answering[3] = true;
     ASSERT_TRUE(runUntil([&] { return common[2] != starting; }));
+    EXPECT_EQ(blocks[152 * 4 + 2], blocks[152 * 0 + 2]);
+}
+
+// A satellite PC that dies while the stations clear a ball, past the
+// second, and starts again: its stations have no ball count of their own,
+// neither while the link answers for the lost PC nor once it is back and
+// its stations settle, waiting for the next game. The balls go on, the game
+// ends, and the next game waits for their own answers.
+TEST_F(LostPcFixture, APcStartedAgainInTheMiddleOfAGameLetsItsBallsGoOnToTheEnd) {
+    control.allowStart();
+    ASSERT_TRUE(runUntil([&] { return control.mState == cQelGameControlCenter::State::Normal; }));
+    const u8 round = gameCounter();
+    ASSERT_TRUE(runUntil([&] { return common[2] == 0x0E && common[12] >= 2; }));
+    const u8 balls = common[12];
+
+    lose(3);
+    ASSERT_TRUE(runUntil([&] { return common[2] == 0x0B; }, 20000)) << "the next ball waits";
+    EXPECT_EQ(common[12], balls);
+
+    up[3] = true;
+    settling[4] = settling[5] = true;
+    join(3);
+    ASSERT_TRUE(runUntil([&] { return gameCounter() != round; })) << "the game stands at ball " << int(common[12]);
+
+    // From the next game on they answer for themselves.
+    const u8 next = gameCounter();
+    ASSERT_TRUE(runUntil([&] { return gameCounter() != next || (common[2] != 0x01 && common[2] != 0x02); }));
+    EXPECT_FALSE(settling[4]);
+    EXPECT_FALSE(link.isAnsweredFor(4));
     EXPECT_EQ(blocks[152 * 4 + 2], blocks[152 * 0 + 2]);
 }
 

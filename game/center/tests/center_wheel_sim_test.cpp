@@ -4,7 +4,8 @@
 // boards launch the balls into the pockets the test gives them. A game that
 // ends early (a ball in a boss pocket, before the centre pocket of ball 7
 // has stopped the lucky device) calibrates the wheel with the device at
-// rest; the next game's balls must launch.
+// rest; the next game's balls must launch. A lucky challenge's stop
+// sequence ends whether or not one of its balls rests on a lucky lifter.
 
 #include "game/center/tests/BoardLink.h"
 
@@ -15,9 +16,11 @@
 #include "game/center/mechanics/sQelCenterMecha.h"
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
 #include "game/center/mechanics/sQelSerial.h"
+#include "game/center/modes/cQelLuckyChallengeControlCenter.h"
 #include "game/center/screens/QelCenterTimers.h"
 #include "game/center/stage/cQelCommonGameControlCenter.h"
 #include "game/center/stage/cQelGameControlCenter.h"
+#include "game/center/stage/cQelSatelliteGameManager.h"
 #include "game/center/tests/CenterGameHarness.h"
 #include "testing/WidgetLayout.h"
 
@@ -84,6 +87,11 @@ protected:
         serial->update();
         stations.step();
         control.update();
+        if (lucky) {
+            lucky->update();
+            manager.update();
+            roulette.update();
+        }
         units.update();
         units.updatePassB();
         getUnitLinkList().refreshAll();
@@ -149,6 +157,10 @@ protected:
     BoardServices services;
     cQelSoundCenter sound;
     cQelGameControlCenter control{nullptr, &b.data};
+    // A lucky challenge the test runs by itself, without the director.
+    cQelSatelliteGameManager manager{&b.data};
+    BareRoulette roulette{&b.data};
+    cQelLuckyChallengeControlCenter* lucky = nullptr;
 };
 
 TEST_F(WheelSim, AGameThatEndsBeforeItsCentrePocketLetsTheNextGamesBallsLaunch) {
@@ -192,6 +204,62 @@ TEST_F(WheelSim, AGameThatEndsBeforeItsCentrePocketLetsTheNextGamesBallsLaunch) 
     EXPECT_FALSE(Io::getKurun()->mStopRequested);
     EXPECT_FALSE(Io::getLucky()->isDone());
     EXPECT_EQ(Mecha::getErrorCode(), 0u);
+}
+
+// The second lucky challenge plays three balls on the wheel; a ball that
+// falls into a lucky pocket stays on its lifter until the challenge ends.
+// The wheel's stop sequence then gives it back and waits for the game to
+// start the lucky device again, which the challenge's results do; with no
+// ball there the device holds nothing and nothing waits for it.
+TEST_F(WheelSim, ALuckyChallengesStopSequenceEndsWhereverItsBallsFell) {
+    struct Case {
+        const char* name;
+        u32 pockets[3];
+        bool held;
+    };
+    const Case cases[] = {
+        {"the last ball in lucky pocket 19", {3, 5, 19}, true},
+        {"the first ball in lucky pocket 18", {18, 5, 7}, true},
+        {"every ball in a main pocket", {3, 5, 7}, false},
+    };
+    ASSERT_TRUE(runUntil([] { return Io::areBoardsIdentified(); }, 3000));
+    Io::enableWatch();
+    ASSERT_TRUE(runUntil([] { return Io::isReadyForLucky(); }, 3000)) << state();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const u8 everyone[6] = {1, 1, 1, 1, 1, 1};
+        const bool present[6] = {true, true, true, true, true, true};
+        b.data.pushPendingEvent(2, everyone);
+        b.data.startGame(3, present);
+        for (u32 p = 0; p < 18; ++p) b.data.setPocketValue(p, 1);  // no boss pocket ends it early
+        b.blocks[0x88] = 2;  // ST1 holds a lucky count: the balls are played
+        std::string balls = "balls";
+        for (u32 p : c.pockets) balls += " " + std::to_string(p);
+        std::string reply;
+        ASSERT_TRUE(sim.command(balls, &reply)) << reply;
+
+        cQelLuckyChallengeControlCenter challenge(&roulette, &manager, nullptr);
+        lucky = &challenge;
+        challenge.init();
+        ASSERT_EQ(challenge.mVersion, 2);
+        challenge.setEndRequest(true);
+        bool sawHeld = false;
+        const bool ended = runUntil(
+            [&] {
+                sawHeld = sawHeld || Mecha::hasLuckyValue();
+                return challenge.isEnded();
+            },
+            40000);
+        lucky = nullptr;
+        ASSERT_TRUE(ended) << state();
+        EXPECT_EQ(challenge.mBall, 3u);
+        EXPECT_EQ(sawHeld, c.held);
+        ASSERT_TRUE(runUntil([] { return !Io::getInstance()->mStopRunning; }, 3000)) << state();
+        EXPECT_FALSE(Io::getLucky()->isDone());
+        EXPECT_FALSE(Mecha::hasLuckyValue());
+        EXPECT_EQ(Mecha::getErrorCode(), 0u);
+        b.data.popPendingEvent();
+    }
 }
 
 }  // namespace center_wheel_sim_test

@@ -103,7 +103,8 @@ TEST_F(CenterLinkTest, WithOnlyPcOneTheCenterAnswersForTheOtherStations) {
         link->runCycle();
         for (u32 s = 2; s < 6; ++s) {
             EXPECT_EQ(link->getStationBlock(s)[2], c.answer) << int(c.command) << " station " << s;
-            const u8 balls = c.ballsZero ? 0 : c.command == 12 ? 9 : 0x55;
+            // The ball count is the center's, whatever the command.
+            const u8 balls = c.ballsZero ? 0 : 9;
             EXPECT_EQ(link->getStationBlock(s)[3], balls) << int(c.command);
         }
         EXPECT_EQ(link->getStationBlock(0)[2], 0xEE);  // PC 1 answers itself

@@ -270,6 +270,7 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
     if (mMedal[s].mTestEnabled) {
         mMedalTestCount[s] += medals.takeCount();
     } else if (const u32 n = medals.takeCount(); n != 0) {
+        if (mpGameControl[s]) mpGameControl[s]->logEvents();
         data.addMedals(n);
         std::printf("mechanics board: seat %u: %u medals in, credit %u\n", s, n, data.getCredit());
         std::fflush(stdout);

@@ -136,6 +136,10 @@ public:
         clearSuspendReason3();
     }
     bool isHeldForAttendant() const { return mAttendant; }
+    // Writes what the station's log has not yet told (a bet, a win since
+    // its frame) before the mechanics log medals counted into the credit,
+    // so that the log's lines come in the order the credit changed.
+    void logEvents() { mEventLog.observe(*this); }
     bool isReasonSet(eReason reason) const { return reason < REASON_COUNT && mReason[reason]; }
     bool isPaused() const;
     bool isStarted() const { return mStarted; }

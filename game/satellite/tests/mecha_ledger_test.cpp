@@ -8,7 +8,8 @@
 // medals counted in minus the medals paid out; medals paid out never exceed
 // what the hopper dropped. Once the script ends and everything settles,
 // every medal the selector took is counted, and the hopper dropped more than
-// was booked only past a payout's amount, with a hopper error.
+// was booked only past a payout's amount, with a hopper error. The seat's
+// log lines come in the order its credit changed.
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,14 @@
 #include <string>
 
 #include "game/common/QelLinkCodec.h"
+#include "game/common/cQelArchive.h"
 #include "game/satellite/flow/cQelDataCommonSatellite.h"
 #include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelSoundSatellite.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaPayout.h"
 #include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
 #include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
+#include "game/satellite/station/cQelGameControlSatellite.h"
 #include "tools/board_sim/SatelliteBoard.h"
 
 using namespace qelLink;
@@ -205,4 +208,58 @@ TEST(MechaLedger, SeededScriptsKeepEveryMedalAccountedFor) {
             }
         }
     }
+}
+
+namespace {
+
+class NoArchiveList : public cQelArchive {
+public:
+    void makeList() override {}
+    u32 getCount() const override { return 0; }
+};
+
+class LedgerStation : public cQelGameControlSatellite {
+public:
+    explicit LedgerStation(s32 station) : cQelGameControlSatellite(station) {}
+    cQelArchive* createArchive(const char*) override { return new NoArchiveList(); }
+};
+
+}  // namespace
+
+// A slot's bet is placed after the station's frame has looked at the seat
+// (its bet time runs later in the frame); medals the board counts before
+// the station's next frame come into a credit that has the bet taken off.
+// The bet's line comes first, so that each line's credit follows from the
+// one before it.
+TEST(MechaLedger, ABetIsLoggedBeforeMedalsCountedAfterIt) {
+    Rig rig(3);
+    cQelDataSatellite& seat = *rig.mData[0];
+    LedgerStation station(0);
+    station.setDataSources(&seat, &rig.mCommon);
+    station.init();
+    station.start();
+    rig.mMecha.setAttendantTargets(&station, nullptr);
+    seat.addCredit(30);
+    // The log starts with what the seat holds; the medal selector opens.
+    for (int f = 0; f < 30; ++f) {
+        ASSERT_TRUE(rig.frame());
+        station.update();
+    }
+
+    testing::internal::CaptureStdout();
+    const bool bet = seat.addUnitBet(1, 10);
+    rig.mBoard.insertMedals(0, 1);
+    bool framed = true;
+    for (int f = 0; f < 200 && framed && rig.medalsIn(0) == 0; ++f) framed = rig.frame();
+    station.update();
+    const std::string log = testing::internal::GetCapturedStdout();
+    station.end();
+    ASSERT_TRUE(bet);
+    ASSERT_TRUE(framed);
+    ASSERT_EQ(rig.medalsIn(0), 1u) << "accepted " << rig.mBoard.medalsAccepted(0) << "\n" << log;
+    const size_t betLine = log.find("station ST1: bet 10 on slot 1, credit 20\n");
+    const size_t medalLine = log.find("mechanics board: seat 0: 1 medals in, credit 21\n");
+    ASSERT_NE(medalLine, std::string::npos) << log;
+    ASSERT_NE(betLine, std::string::npos) << log;
+    EXPECT_LT(betLine, medalLine) << log;
 }
