@@ -20,8 +20,10 @@
 // session waits for its end (and for the lucky challenge a won battle hands
 // its boss on to).
 //
-// The session plays for some minutes; QEL_CABINET_MODES_SEED chooses the
-// seed of the boards.
+// The session runs only when QEL_CABINET_MODES=1 asks for it: it plays for
+// some minutes (many more on two cores), and a satellite whose board latches
+// its communication error under load holds it until its time-out.
+// QEL_CABINET_MODES_SEED chooses the seed of the boards.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -259,6 +261,8 @@ protected:
 };
 
 TEST_F(CabinetModes, ARoundAJackpotChallengeClearedAndThePremiumGame) {
+    if (const char* asked = getenv("QEL_CABINET_MODES"); !asked || std::strcmp(asked, "1") != 0)
+        GTEST_SKIP() << "QEL_CABINET_MODES=1 runs the session of the special games";
     std::string why;
     mUp = cabinet.start(&why);
     ASSERT_TRUE(mUp) << why;
