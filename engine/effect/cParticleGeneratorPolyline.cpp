@@ -61,18 +61,21 @@ bool cParticleGeneratorPolyline::setup(uEffect* effect, u32 entry, u32 ordinal) 
     if ((mMode & 0xFF) == 1 && extra < 32 * P) extra = 32 * P;
     if (getDTI() != &cParticleGeneratorLitePolyline::DTI && readLE16(mpParticleParam + 0x1AE)) extra += 32;
     if (!setupPool(sizeof(PolylineParticle), extra)) return false;
-    // The trail histories of trail lines live in the work block.
-    mHistoryStride = 0;
+    // The trails of trail lines live in the work block: a 16-byte
+    // descriptor a slot, then the trails.
     mWorkSize = 0;
-    if ((mMode & 0xFF) == 12 && layout != 4 && P != 0) {
-        mHistoryStride = P * ((layout == 0 || layout == 2) ? 32u : 16u);
-        const u64 h = (u64{mMaxCount} * (mHistoryStride + 16) + 15) & ~u64{15};
+    if (trailLine()) {
+        const u64 h = (u64{mMaxCount} * (trailBytesPerParticle(layout, P) + 16) + 15) & ~u64{15};
         if (h > 0x7FFFFFFFu) return false;
         mWorkSize = static_cast<u32>(h);
     }
     // Link lines keep their points in link lists in the work block.
     if (linkLayout() < 4) mWorkSize = linkListsBytes(mMaxCount, linkLayout(), P);
     return true;
+}
+
+bool cParticleGeneratorPolyline::trailLine() const {
+    return (mMode & 0xFF) == 12 && ((lineWord() >> 8) & 0xFu) != 4 && mpParticleParam[0x171] != 0;
 }
 
 u32 cParticleGeneratorPolyline::linkLayout() const {
@@ -115,11 +118,10 @@ bool cParticleGeneratorPolyline::preparePool() {
     const sEffect* fx = sEffect::getInstance();
     if (fx && scratch > fx->getTempBuffSize()) return false;
     if (mpEffect && scratch > mpEffect->mWorkSize) mpEffect->mWorkSize = static_cast<u32>(scratch);
-    mpKernelState = nullptr;
-    if (mWorkSize && mpWork) {
-        mpKernelState = static_cast<TrailHeader*>(mpWork);
-        std::memset(mpKernelState, 0, mWorkSize);
-    }
+    if (trailLine())
+        setupTrails((lineWord() >> 8) & 0xFu, P, mpWork ? mWorkSize : 0u, mpWork);
+    else if (mWorkSize && mpWork)
+        std::memset(mpWork, 0, mWorkSize);
     layoutLinkLists(linkLayout(), mpParticleParam[0x171], linkLayout() < 4, 0);
     return true;
 }
@@ -194,7 +196,7 @@ bool cParticleGeneratorPolyline::lite() const { return getDTI() == &cParticleGen
 
 void cParticleGeneratorPolyline::addEmitterMove(const VxVector4& v) {
     // Shape lines move their own points (or their links); trail lines their
-    // histories.
+    // trails.
     if ((mMode & 0xFF) == 1) {
         moveTrailParticles(
             v, [](const ParticleRecord* r) -> u32 { return static_cast<const PolylineParticle*>(r)->mPointCount; });
@@ -211,11 +213,12 @@ void cParticleGeneratorPolyline::addEmitterMove(const VxVector4& v) {
         return;
     }
     moveGeneratorAndParticles(v);
-    if (!mpKernelState) return;
     const VxVector4 d{v.x, v.y, v.z, 0.0f};
     for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
-        auto* h = const_cast<VxVector4*>(history(r->mIndex));
-        for (u32 i = 0; i < static_cast<const PolylineParticle*>(r)->mPointCount; ++i) h[i] = vxAdd(h[i], d);
+        TrailDescriptor* t = trailOf(r->mIndex);
+        if (!t) return;
+        const u32 n = static_cast<const PolylineParticle*>(r)->mPointCount;
+        for (u32 i = 0; i < n && i < t->mCount; ++i) t->mpPoints[i] = vxAdd(t->mpPoints[i], d);
     }
 }
 
@@ -303,15 +306,12 @@ bool cParticleGeneratorPolyline::emitLineParticle(PolylineParticle* p, EmitInfo*
         p->mEndWidth[0] = p->mEndWidth[1] = p->mWidth[0];
     }
     // The points start on the particle: a shape line's own points, or a
-    // trail line's history.
+    // trail line's trail.
     const VxVector4 at = p->mPos[p->current()];
     if ((mMode & 0xFF) == 1) {
         initPointBlock(p, *info);
-    } else if (mpKernelState) {
-        mpKernelState[p->mIndex].mHead = 0;
-        mpKernelState[p->mIndex].mCount = p->mPointCount;
-        auto* h = const_cast<VxVector4*>(history(p->mIndex));
-        for (u32 i = 0; i < p->mPointCount; ++i) h[i] = at;
+    } else {
+        resetTrail(p->mIndex, p->mPointCount, at);
     }
     // The owner's colour conversion of the start and end colour.
     if (ownerColorHook()) adjustOwnerColors(p, &p->mLineColor[0][0], 2, true);
@@ -519,12 +519,16 @@ bool cParticleGeneratorPolyline::stepPointBlock(PolylineParticle* p) {
             return true;
         }
     }
+    if (p->mPointKind > POINT_MOVING_FIGURE) {
+        // A point kind of the owner's: it moves the points itself.
+        if (mpEffect) mpEffect->stepCustomPoints(this, p);
+        return true;
+    }
     ChainRecord* r = chainRecord(p);
     if (!r) {
-        // The trail (the kinds without points of their own, and the figures
-        // of a list that ends before their settings): the first point takes
-        // the particle's position, every other one the place its
-        // predecessor had a step before.
+        // The trail (and the figures and strands of a list that ends before
+        // their settings): the first point takes the particle's position,
+        // every other one the place its predecessor had a step before.
         for (u32 i = n - 1; i > 0; --i) pts[2 * i + cur] = pts[2 * (i - 1) + prev];
         pts[cur] = at;
         return true;
@@ -584,13 +588,15 @@ void cParticleGeneratorPolyline::resetPointBuilders(const u8* block) {
 
 void cParticleGeneratorPolyline::postMove() {
     if (mpFirst && (mRunFlags & RUN_RUNNING) && linkLayout() < 4) buildLinks();
-    if (!mpFirst || !(mRunFlags & RUN_RUNNING) || (mMode & 0xFF) != 12 || !mpKernelState) return;
-    for (ParticleRecord* r = mpFirst; r; r = r->mpNext) {
-        const auto* p = static_cast<const PolylineParticle*>(r);
-        if (p->mPointLayout > 3 || p->mPointCount == 0) continue;
-        TrailHeader& h = mpKernelState[r->mIndex];
-        h.mHead = static_cast<u16>((h.mHead + 1u) % p->mPointCount);
-        const_cast<VxVector4*>(history(r->mIndex))[h.mHead] = r->mPos[r->current()];
+    if (!mpFirst || !(mRunFlags & RUN_RUNNING) || (mMode & 0xFF) != 12 || !mpTrails) return;
+    // Every particle of the generator shares the trail kind (the line
+    // word's layout); kinds above 3 keep their trails where they began.
+    switch (static_cast<const PolylineParticle*>(mpFirst)->mPointLayout) {
+        case 0: stepTrailKind0(); break;
+        case 1: stepTrailKind1(); break;
+        case 2: stepTrailKind2(); break;
+        case 3: stepTrailKind3(); break;
+        default: break;
     }
 }
 
@@ -634,23 +640,21 @@ u32 cParticleGeneratorPolyline::buildPoints(const PolylineParticle& p, u8* out, 
         return S ? ParticleStrip::smoothPoints(out, stride, pts, P, prev, cur, t, S, work)
                  : ParticleStrip::blendPoints(out, stride, pts, P, prev, cur, t);
     }
-    if (p.mPointKind != POINT_LINK && !mpKernelState) return 0;
-    if (p.mPointKind != POINT_LINK && !trim) {
-        // The trail's history, newest first.
-        const u32 head = mpKernelState[p.mIndex].mHead;
-        return S ? ParticleStrip::smoothTrailHistory(out, stride, history(p.mIndex), head, P, S, work)
-                 : ParticleStrip::copyTrailHistory(out, stride, history(p.mIndex), head, P);
+    const TrailDescriptor* trail = p.mPointKind != POINT_LINK ? trailOf(p.mIndex) : nullptr;
+    if (p.mPointKind != POINT_LINK && !trail) return 0;
+    if (trail && !trim) {
+        // The trail, newest first.
+        return S ? ParticleStrip::smoothTrailHistory(out, stride, trail->mpPoints, trail->mHead, P, S, work)
+                 : ParticleStrip::copyTrailHistory(out, stride, trail->mpPoints, trail->mHead, P);
     }
-    // The link kernels' points, or a trimmed history: gathered, then the
+    // The link kernels' points, or a trimmed trail: gathered, then the
     // collapsed segments at either end dropped.
     if (p.mPointKind == POINT_LINK) {
         if (!mpLinkLists) return 0;
         const LinkLines::LinkList& list = mpLinkLists[p.mIndex];
         for (u32 i = 0; i < P; ++i) work[i] = i < list.mLinkPointCount ? list.mpLinkPoints[i] : VxVector4{};
     } else {
-        const VxVector4* h = history(p.mIndex);
-        const u32 head = mpKernelState[p.mIndex].mHead;
-        for (u32 i = 0; i < P; ++i) work[i] = h[(head + P - i) % P];
+        for (u32 i = 0; i < P; ++i) work[i] = trail->mpPoints[(trail->mHead + P - i) % P];
     }
     u32 first = 0, end = P;
     if (trim) {

@@ -3,8 +3,8 @@
 // through a run of points, its colour and width fading along it. Entry kind
 // 1 (shape lines): each particle carries its own points in its record and
 // moves them every step. Entry kind 12 (trail lines): each particle leaves
-// a history of its recent positions in the generator's work block, and the
-// ribbon runs through that history. cParticleGeneratorLitePolyline is the
+// a trail of its recent positions in the generator's work block (the
+// base's trails), and the ribbon runs through that trail. cParticleGeneratorLitePolyline is the
 // lean form of kind 1: no colour or width tracks, no end width, no texture
 // scroll and no smoothing options.
 //
@@ -27,19 +27,12 @@ class cParticleGeneratorPolyline : public cParticlePoolGenerator {
 public:
     // Particle block bytes the family reads (up to its point motion block).
     static constexpr u32 kParamBytes = 0x1B0;
-    // Trail header of one particle slot in the work block.
-    struct TrailHeader {
-        u16 mHead;
-        u16 mCount;
-        u32 mReserved[3];
-    };
-
     ~cParticleGeneratorPolyline() override;
     bool setup(uEffect* effect, u32 entry, u32 ordinal) override;
     void update() override;
     void addEmitterMove(const VxVector4& v) override;
     // The trail record of trail lines: every particle's position appended
-    // to its history.
+    // to its trail.
     void postMove() override;
     void draw(cDraw* draw, u32 alpha, void* work) override;
 
@@ -70,9 +63,6 @@ public:
     u32 mEntryFlags = 0;
     // Bit 15: texture ratio taken the other way (untextured draws).
     u32 mStateFlags = 0;
-    // The trail headers and histories in the work block, or null.
-    TrailHeader* mpKernelState = nullptr;
-    u32 mHistoryStride = 0;
     // The GPU polyline emitter of the buffer-fed bodies (null otherwise).
     cGpuParticleEmitterPolyline* mpGpuPoints = nullptr;
     // Ribbons drawn by the last draw (for its callers).
@@ -80,8 +70,10 @@ public:
 
     // ---- Point blocks of shape lines ----
     // Point kinds: 0 trail, 1 figure, 2 strip chain, 4 swing, 6 moving
-    // figure (the other kinds, and the figures of a list that ends before
-    // the settings they read, move as the trail). Every kind keeps the two
+    // figure (the figures of a list that ends before the settings they read
+    // move as the trail; a kind above 6 is the owner's, which places and
+    // moves its points, uEffect::initCustomPoints and stepCustomPoints).
+    // Every kind keeps the two
     // slots of its points first (point i of slot s at 2 i + s), in the
     // particles' own space. A strip chain then keeps the history of the
     // particle's last positions (newest first) and its record: the birth's
@@ -202,17 +194,16 @@ public:
     // that layout (the curve and noise settings: flags u16 +0x52 and the
     // ease control values +0x60, +0x64 of the point motion block).
     u32 linkLayout() const;
+    // Trail lines with points and a trail kind (the line word's layout,
+    // bits 8-11, not 4): their particles leave trails (the base's).
+    bool trailLine() const;
     void buildLinks();
     // Where a strip chain's birth point on the emitter is now.
     VxVector4 chainAnchor(const ChainRecord& r) const;
 
-    // A particle's own points (two slots each), or its history.
+    // A particle's own points (two slots each).
     VxVector4* ownPoints(const ParticleRecord* p) const {
         return reinterpret_cast<VxVector4*>(reinterpret_cast<u8*>(const_cast<ParticleRecord*>(p)) + mRecordSize);
-    }
-    const VxVector4* history(u32 slot) const {
-        return reinterpret_cast<const VxVector4*>(reinterpret_cast<const u8*>(mpKernelState) + 16u * mMaxCount +
-                                                  size_t{slot} * mHistoryStride);
     }
     // The particle's positions for the draw into `out` (wide records, or
     // records of `stride` bytes with the position first), the smoothing
@@ -226,7 +217,7 @@ public:
     bool bufferFed() const;
 
 protected:
-    // The pool, the draw work and the trail histories.
+    // The pool, the draw work and the trails.
     bool preparePool() override;
     // The lean form is known by its class: bits 16-27 of mDrawFlags hold
     // the orientation kinds, where a lean marker would change the third.

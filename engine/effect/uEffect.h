@@ -171,6 +171,9 @@ public:
     // not know (above 6), after its points were placed on the particle; the
     // effect unit leaves them there.
     virtual void initCustomPoints(cParticleGenerator*, ParticleRecord*) {}
+    // Their step, after the particle moved (the generator moves none of
+    // them); the effect unit leaves them where they are.
+    virtual void stepCustomPoints(cParticleGenerator*, ParticleRecord*) {}
     // Starts this unit as a hit effect of the list: placed free at the hit
     // point, turned so that the placement's axis (placeB, 0-3 bits; an
     // unknown axis takes Z) follows the normal in the rotation order

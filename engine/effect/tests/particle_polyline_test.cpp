@@ -553,7 +553,7 @@ TEST_F(PolylineTest, TrailLineDrawsItsHistory) {
     uEffect* e = play(s, lineBlock(4, 0.0f));
     ASSERT_NE(e, nullptr);
     auto* g = static_cast<cParticleGeneratorPolyline*>(e->getGenerators());
-    ASSERT_NE(g->mpKernelState, nullptr);
+    ASSERT_NE(g->trailOf(0), nullptr);
     frame(e);
     frame(e);
     ASSERT_NE(g->mpFirst, nullptr);
@@ -568,6 +568,14 @@ TEST_F(PolylineTest, TrailLineDrawsItsHistory) {
         f32 y;
         std::memcpy(&y, v.data() + 2 * i * 32 + 4, 4);
         EXPECT_FLOAT_EQ(y, ys[i]) << i;
+    }
+    // An emitter move carries the whole trail with the particle.
+    const cParticleGenerator::TrailDescriptor* t = g->trailOf(g->mpFirst->mIndex);
+    std::vector<VxVector4> before(t->mpPoints, t->mpPoints + t->mCount);
+    g->addEmitterMove({0, 0, 5, 0});
+    for (u32 i = 0; i < t->mCount; ++i) {
+        EXPECT_FLOAT_EQ(t->mpPoints[i].y, before[i].y) << i;
+        EXPECT_FLOAT_EQ(t->mpPoints[i].z, before[i].z + 5.0f) << i;
     }
 }
 

@@ -317,34 +317,63 @@ TEST(PointBlockTest, JumpedFiguresAreBuiltAgainAboutTheirParticle) {
     for (u32 i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(trail.point(i).x, want[i]) << i;
 }
 
-// A point kind the line family does not know goes to the owner once the
-// points stand on the particle.
-TEST(PointBlockTest, AnUnknownPointKindIsTheOwnersToPlace) {
+// A point kind the line family does not know is the owner's: it places the
+// points once they stand on the particle, and moves them every step; the
+// generator moves none of them itself.
+TEST(PointBlockTest, AnUnknownPointKindIsTheOwnersToPlaceAndMove) {
     struct Owner : uEffect {
         void initCustomPoints(cParticleGenerator* g, ParticleRecord* p) override {
             mGenerator = g;
             mParticle = p;
-            ++mCalls;
+            ++mInits;
+        }
+        void stepCustomPoints(cParticleGenerator* g, ParticleRecord* p) override {
+            EXPECT_EQ(g, mGenerator);
+            EXPECT_EQ(p, mParticle);
+            ++mSteps;
+            // The owner's own figure: every point 10 above the particle.
+            auto* lines = static_cast<G*>(g);
+            const u32 cur = p->current();
+            for (u32 i = 0; i < 5; ++i) lines->ownPoints(p)[2 * i + cur] = vxAdd(p->mPos[cur], {0, 10, 0, 0});
         }
         cParticleGenerator* mGenerator = nullptr;
         ParticleRecord* mParticle = nullptr;
-        u32 mCalls = 0;
+        u32 mInits = 0, mSteps = 0;
     };
     Owner owner;
     for (u8 kind : {u8{G::POINT_TRAIL}, u8{7}, u8{200}}) {
         SCOPED_TRACE(static_cast<int>(kind));
+        const bool custom = kind > G::POINT_MOVING_FIGURE;
         Lines g(kind, 0.0f);
         g.mpEffect = &owner;
-        owner.mCalls = 0;
+        owner.mInits = owner.mSteps = 0;
+        owner.mGenerator = nullptr;
         g.mParticle->mPos[g.mParticle->current()] = {4, 5, 6, 0};
         g.initPointBlock(g.mParticle, {});
-        EXPECT_EQ(owner.mCalls, kind > G::POINT_MOVING_FIGURE ? 1u : 0u);
-        if (owner.mCalls) {
+        EXPECT_EQ(owner.mInits, custom ? 1u : 0u);
+        if (custom) {
             EXPECT_EQ(owner.mGenerator, &g);
             EXPECT_EQ(owner.mParticle, g.mParticle);
         }
         EXPECT_FLOAT_EQ(g.point(4).y, 5.0f);
+        if (!custom) owner.mGenerator = &g, owner.mParticle = g.mParticle;
+        EXPECT_TRUE(g.step({1, 0, 0, 0}));
+        EXPECT_TRUE(g.step({2, 0, 0, 0}));
+        EXPECT_EQ(owner.mSteps, custom ? 2u : 0u);
+        // The owner's figure, or the trail of the generator's own kind.
+        for (u32 i = 0; i < 5; ++i) {
+            EXPECT_FLOAT_EQ(g.point(i).x, custom ? 2.0f : i == 0 ? 2.0f : i == 1 ? 1.0f : 4.0f) << i;
+            EXPECT_FLOAT_EQ(g.point(i).y, custom ? 10.0f : i < 2 ? 0.0f : 5.0f) << i;
+        }
     }
+    // The effect unit itself leaves an unknown kind's points where they are.
+    uEffect plain;
+    Lines g(9, 0.0f);
+    g.mpEffect = &plain;
+    g.mParticle->mPos[g.mParticle->current()] = {4, 5, 6, 0};
+    g.initPointBlock(g.mParticle, {});
+    EXPECT_TRUE(g.step({1, 0, 0, 0}));
+    for (u32 i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(g.point(i).x, 4.0f) << i;
 }
 
 }  // namespace point_block_test
