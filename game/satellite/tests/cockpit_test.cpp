@@ -23,6 +23,7 @@
 #include "game/common/cExtGUIVariable.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
+#include "game/common/uQelGUISize.h"
 #include "game/satellite/flow/cQelDataCommonSatellite.h"
 #include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/screens/uQelGUIBetButtonEx.h"
@@ -838,6 +839,26 @@ TEST_F(BuiltGaugeCockpit, TheCountersShowTheirDigitsOnTheBuiltLayouts) {
                 << "style " << c.style << ", digit " << k;
         }
     }
+}
+
+// The notices and the navigation that the sized displays put up carry the
+// "size" variable they are placed by: the large ones stand in the middle
+// of the screen, the others at their size's place.
+TEST_F(BuiltGaugeCockpit, TheSizedScreensArePlacedByTheirSize) {
+    for (const char* path : {"st\\cmn\\gui\\navi", "st\\cmn\\gui\\startend_start", "st\\cmn\\gui\\startend_end",
+                             "st\\cmn\\gui\\startend_goal", "st\\cmn\\gui\\get_boss", "st\\cmn\\gui\\get_jp"})
+        for (s32 size = 0; size <= 3; ++size) {
+            SCOPED_TRACE(std::string(path) + " size " + std::to_string(size));
+            uQelGUIInstantDispSize display;
+            display.setSize(size);
+            rGUI* layout = uExtGUI::loadGuiResource(path);
+            display.setResource(layout);
+            layout->release();
+            const QelGUISizePlace place = qelGUISizePlace(size, true);
+            EXPECT_FLOAT_EQ(display.mPos.x, place.mX);
+            EXPECT_FLOAT_EQ(display.mPos.y, place.mY);
+            display.setResource(nullptr);
+        }
 }
 
 TEST_F(BuiltGaugeCockpit, TheBoardClosesThroughItsLayout) {
