@@ -463,6 +463,7 @@ bool Builder::expandObject(const Record& r, const std::vector<u32>& partSequence
     const std::string name = r.get("name", (r.word + std::to_string(*objectId)).c_str());
     const bool isText = r.word == "text";
     const bool isItem = r.word == "item";
+    std::string label;
     record(r, "object",
            {{"animation", part},
             {"name", name},
@@ -507,11 +508,12 @@ bool Builder::expandObject(const Record& r, const std::vector<u32>& partSequence
         if (!r.has("text") || r.get("text").empty()) return fail(r, "a text has text=");
         const u32 size = r.num("size", 32);
         if (align != "left" && align != "center" && align != "right") return fail(r, "align is left, center or right");
-        const std::string label = "t" + std::to_string(++*texts);
-        mMessages += label + " " + r.get("text") + "\n";
+        if (!r.has("ownlabels")) {
+            label = "t" + std::to_string(++*texts);
+            mMessages += label + " " + r.get("text") + "\n";
+        }
         param("Font", "int", "1");
         param("MessageId", "int", "1");
-        param("MessageIndex", "text", label);
         param("Color", "vec", colour);
         param("FontSize", "vec", std::to_string(size) + "|" + std::to_string(size) + "|0|0");
     } else {
@@ -544,6 +546,16 @@ bool Builder::expandObject(const Record& r, const std::vector<u32>& partSequence
                     {"name", "Visible"},
                     {"type", "bool"},
                     {"value", shown ? "1" : "0"}});
+            // A text takes its label (and the GUI's text records for it)
+            // once a sequence shows it: a part that never shows costs none.
+            if (shown && !label.empty())
+                record(r, "oparam",
+                       {{"object", name},
+                        {"animation", part},
+                        {"sequence", std::to_string(n)},
+                        {"name", "MessageIndex"},
+                        {"type", "text"},
+                        {"value", label}});
         }
     }
     return true;
@@ -675,6 +687,7 @@ bool Builder::expandScreens() {
                {"align", align},
                {"seqs", seqList},
                {"hidden", "1"},
+               {"ownlabels", "1"},
                {"text", looks[0].second.empty() ? looks.back().second : looks[0].second}};
         nestedTexts.push_back({t, looks});
     }

@@ -301,7 +301,8 @@ TEST_F(ScreenGl, TheJackpotGaugeShowsARise) {
 // A screen whose parts nobody has played yet (the credit's panel before its
 // counter opens, the part of a two-part screen its widget leaves alone)
 // shows nothing (not its objects as they were made, a white square at the
-// layout's corner), and its panel once a part plays.
+// layout's corner) and holds no text records, and its panel once a part
+// plays.
 TEST_F(ScreenGl, AScreenNobodyPlayedShowsNothingUntilAPartPlays) {
     cResource* system = resources->getResource(&rArchive::DTI, "arch\\st\\system", sResource::REQ_LOAD_NOW);
     cResource* archive = resources->getResource(&rArchive::DTI, "arch\\st\\cmn_cockpit", sResource::REQ_LOAD_NOW);
@@ -318,10 +319,14 @@ TEST_F(ScreenGl, AScreenNobodyPlayedShowsNothingUntilAPartPlays) {
     for (int i = 0; i < 3; ++i) picture = drawFrame();
     EXPECT_TRUE(isColour(picture, 8, 8, 0, 0, 0, 255, 3)) << "the corner";
     EXPECT_TRUE(isColour(picture, 30, 30, 0, 0, 0, 255, 3)) << "no panel yet";
+    // Its texts hold none of the GUI's text records (a few thousand for all
+    // of a satellite's screens) until a part shows them.
+    EXPECT_EQ(gui->getTagFree(), gui->getTagCount());
     auto* part = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance("insmlt"));
     ASSERT_NE(part, nullptr);
     part->setSequence(1);
     for (int i = 0; i < 3; ++i) picture = drawFrame();
+    EXPECT_LT(gui->getTagFree(), gui->getTagCount());
     EXPECT_TRUE(isColour(picture, 8, 8, 0, 0, 0, 255, 3)) << "the corner";
     EXPECT_TRUE(isColour(picture, 30, 30, 20, 50, 110, 255, 3)) << "the panel";
     layout->release();
