@@ -37,7 +37,9 @@
 //   box part= [name=] x= y= w= h= color=r,g,b[,a] [seqs=...]
 //     a filled rectangle, its top-left corner at x, y
 //   text part= [name=] x= y= [size=32] [color=] [align=left|center|right] text=...
-//     a line of text in the font font\main (the text runs to the line's end)
+//     a line of text in the font font\main (the text runs to the line's end);
+//     it takes its label in the sequences that show it, so that a part
+//     never shown holds none of the GUI's few thousand text records
 //   digits name= [size=32] [color=]
 //     an animation of the ten digits: its sequence 10000 + n shows the
 //     digit n about its origin, 10010 none
