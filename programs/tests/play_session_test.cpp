@@ -300,15 +300,14 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         EXPECT_TRUE(x.windowsOf(other, "VX RUNTIME").empty());
     }
     showsReference("linked");
-    // The cockpit's middle panel (the stocked jackpot or "INSERT MEDALS",
-    // both of layout colour (30, 70, 140)) is drawn into the sRGB-encoded
-    // scene: the window shows that colour encoded once,
-    // (c / 255)^(1 / 2.2) x 255.
+    // The cockpit's ball count's panel (of layout colour (30, 70, 140)) is
+    // drawn into the sRGB-encoded scene: the window shows that colour
+    // encoded once, (c / 255)^(1 / 2.2) x 255.
     for (const StationWindow& w : kWindows) {
         SCOPED_TRACE(w.name);
         testing_image::Image picture;
         ASSERT_TRUE(x.picture(windowOf(w), &picture.width, &picture.height, &picture.rgba));
-        EXPECT_TRUE(testing_image::isColour(picture, 340, 310, 96, 142, 194, 255, 3));
+        EXPECT_TRUE(testing_image::isColour(picture, 1100, 170, 96, 142, 194, 255, 3));
     }
 
     // Medals in at the left seat from the simulator's input. The seat's

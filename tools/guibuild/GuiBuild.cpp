@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "engine/core/VxCrc.h"
 #include "engine/core/VxDTI.h"
@@ -86,6 +87,7 @@ private:
     std::map<std::string, u32> mStepIndex;
     std::map<std::string, u32> mSequenceIndex;
     std::map<std::string, u32> mVariableIds;
+    std::map<std::string, u32> mAnimationIds;
 };
 
 std::vector<std::string> split(const std::string& s, char c) {
@@ -329,6 +331,14 @@ bool Builder::animations() {
     std::vector<const Record*> oseqs = by("oseq");
     std::vector<const Record*> oparams = by("oparam");
     std::vector<const Record*> otracks = by("otrack");
+    u32 largestNested = 0;
+    for (const Record* a : by("animation")) mAnimationIds[a->get("name")] = a->num("id");
+    for (const Record* o : objects)
+        if (o->has("child") && mAnimationIds.count(o->get("child")))
+            largestNested = std::max(largestNested, mAnimationIds[o->get("child")] + 1);
+    // The reader takes a nested root's animation id for an offset into the
+    // extension block as well: the block reaches past the largest one.
+    if (largestNested) w.extension(std::vector<u8>(largestNested, 0));
     for (const Record* a : by("animation")) {
         std::vector<const Record*> seqs;
         for (const Record* s : by("aseq"))
@@ -352,6 +362,11 @@ bool Builder::animations() {
         if (order.size() != objs.size()) return fail(*a, "objects whose parents are not in the animation");
         std::map<const Record*, u32> pos;
         for (u32 i = 0; i < order.size(); ++i) pos[order[i]] = i;
+        // An object's records name it, and its animation where objects of
+        // several animations share a name (the digit items of a number).
+        const auto of = [&](const Record* r, const Record& o) {
+            return r->get("object") == o.get("name") && (!r->has("animation") || r->get("animation") == a->get("name"));
+        };
         const u32 firstSeq = w.count(rGUI::T_SEQUENCE);
         for (const Record* s : seqs) w.sequence(s->num("number"), s->get("name").c_str());
         const u32 firstObject = w.count(rGUI::T_OBJECT);
@@ -365,7 +380,7 @@ bool Builder::animations() {
             if (!kids[o.get("name")].empty()) child = firstObject + pos[kids[o.get("name")][0]];
             u32 firstParam = 0, np = 0;
             for (const Record* p : oparams) {
-                if (p->get("object") != o.get("name") || p->get("sequence", "-") != "-") continue;
+                if (!of(p, o) || p->get("sequence", "-") != "-") continue;
                 u32 at;
                 if (!param(*p, &at)) return false;
                 if (np++ == 0) firstParam = at;
@@ -375,16 +390,16 @@ bool Builder::animations() {
             for (const Record* s : seqs) {
                 const Record* os = nullptr;
                 for (const Record* x : oseqs)
-                    if (x->get("object") == o.get("name") && x->num("sequence") == s->num("number")) os = x;
+                    if (of(x, o) && x->num("sequence") == s->num("number")) os = x;
                 u32 fp = 0, sp = 0, ft = 0, st = 0;
                 for (const Record* p : oparams) {
-                    if (p->get("object") != o.get("name") || p->get("sequence", "-") != s->get("number")) continue;
+                    if (!of(p, o) || p->get("sequence", "-") != s->get("number")) continue;
                     u32 at;
                     if (!param(*p, &at)) return false;
                     if (sp++ == 0) fp = at;
                 }
                 for (const Record* t : otracks) {
-                    if (t->get("object") != o.get("name") || t->get("sequence") != s->get("number")) continue;
+                    if (!of(t, o) || t->get("sequence") != s->get("number")) continue;
                     u32 at;
                     if (!track(*t, 0, &at)) return false;
                     if (st++ == 0) ft = at;
@@ -395,8 +410,15 @@ bool Builder::animations() {
                                  fp, ft);
             }
             slots += maxTracks;
+            // A nested animation root names the animation it shows.
+            u32 nested = N;
+            if (o.has("child")) {
+                auto it = mAnimationIds.find(o.get("child"));
+                if (it == mAnimationIds.end()) return fail(o, "unknown animation " + o.get("child"));
+                nested = it->second;
+            }
             w.object(o.num("id", i), static_cast<u8>(np), static_cast<u8>(maxTracks), next, child,
-                     o.get("name").c_str(), classId(o.get("class", "cGUIObjNull")), firstParam, firstOseq, N);
+                     o.get("name").c_str(), classId(o.get("class", "cGUIObjNull")), firstParam, firstOseq, nested);
         }
         w.animation(a->num("id"), static_cast<u16>(order.size()), static_cast<u16>(seqs.size()), 0,
                     static_cast<u16>(slots), firstObject, a->get("name").c_str(), firstSeq);
@@ -404,10 +426,10 @@ bool Builder::animations() {
     return true;
 }
 
-const std::set<std::string> kWords = {"layout",   "texture", "font",     "message",   "child", "resource",
-                                      "instance", "param",   "variable", "step",      "cond",  "sequence",
-                                      "track",    "execute", "assign",   "animation", "aseq",  "object",
-                                      "oseq",     "oparam",  "otrack",   "part",      "box",   "text"};
+const std::set<std::string> kWords = {"layout", "texture",   "font", "message", "child",    "resource", "instance",
+                                      "param",  "variable",  "step", "cond",    "sequence", "track",    "execute",
+                                      "assign", "animation", "aseq", "object",  "oseq",     "oparam",   "otrack",
+                                      "part",   "box",       "text", "item",    "digits",   "looks"};
 
 // A colour "r,g,b" or "r,g,b,a" (0-255 each) as a vec value.
 bool colourValue(const std::string& text, std::string* out) {
@@ -440,15 +462,29 @@ bool Builder::expandObject(const Record& r, const std::vector<u32>& partSequence
     };
     const std::string name = r.get("name", (r.word + std::to_string(*objectId)).c_str());
     const bool isText = r.word == "text";
+    const bool isItem = r.word == "item";
+    std::string label;
     record(r, "object",
            {{"animation", part},
             {"name", name},
             {"id", std::to_string((*objectId)++)},
-            {"class", isText ? "cGUIObjMessage" : "cGUIObjPolygon"},
+            {"class",
+             isText       ? "cGUIObjMessage"
+                 : isItem ? "cGUIObjChildAnimationRoot"
+                          : "cGUIObjPolygon"},
             {"parent", part + "/root"}});
+    if (isItem) {
+        if (!r.has("digits") && !r.has("looks")) return fail(r, "an item has digits= or looks= (what it shows)");
+        add->back().f["child"] = r.get("digits", r.get("looks").c_str());
+    }
     auto param = [&](const char* n, const char* type, const std::string& value) {
-        record(r, "oparam", {{"object", name}, {"sequence", "-"}, {"name", n}, {"type", type}, {"value", value}});
+        record(
+            r, "oparam",
+            {{"object", name}, {"animation", part}, {"sequence", "-"}, {"name", n}, {"type", type}, {"value", value}});
     };
+    // An object of a nested animation shows nothing until a sequence of it
+    // plays (its root starts in none).
+    if (r.has("hidden")) param("Visible", "bool", "0");
     const f32 x = std::strtof(r.get("x", "0").c_str(), nullptr);
     const std::string align = r.get("align", "left");
     // A text lines up from x (left), about x (center) or up to x
@@ -462,15 +498,22 @@ bool Builder::expandObject(const Record& r, const std::vector<u32>& partSequence
     param("Priority", "int", std::to_string(*objectId));
     std::string colour;
     if (!colourValue(r.get("color", "255,255,255"), &colour)) return fail(r, "a colour is r,g,b or r,g,b,a (0-255)");
-    if (isText) {
+    if (isItem) {
+        // Blank (or the given look) until its widget gives it a sequence,
+        // and again whenever its part starts a sequence: the widgets set
+        // their items after they play the part.
+        const std::string blank = r.get("blank", r.has("digits") ? "10010" : "");
+        if (!blank.empty()) param("ChildSequenceId", "int", blank);
+    } else if (isText) {
         if (!r.has("text") || r.get("text").empty()) return fail(r, "a text has text=");
         const u32 size = r.num("size", 32);
         if (align != "left" && align != "center" && align != "right") return fail(r, "align is left, center or right");
-        const std::string label = "t" + std::to_string(++*texts);
-        mMessages += label + " " + r.get("text") + "\n";
+        if (!r.has("ownlabels")) {
+            label = "t" + std::to_string(++*texts);
+            mMessages += label + " " + r.get("text") + "\n";
+        }
         param("Font", "int", "1");
         param("MessageId", "int", "1");
-        param("MessageIndex", "text", label);
         param("Color", "vec", colour);
         param("FontSize", "vec", std::to_string(size) + "|" + std::to_string(size) + "|0|0");
     } else {
@@ -486,6 +529,7 @@ bool Builder::expandObject(const Record& r, const std::vector<u32>& partSequence
         const bool loop = n == 1 || n > 10013;
         record(r, "oseq",
                {{"object", name},
+                {"animation", part},
                 {"sequence", std::to_string(n)},
                 {"flags", loop ? "1" : "0"},
                 {"loop", "0"},
@@ -497,10 +541,21 @@ bool Builder::expandObject(const Record& r, const std::vector<u32>& partSequence
                 n != 0 && (shownIn.empty() || std::find(shownIn.begin(), shownIn.end(), n) != shownIn.end());
             record(r, "oparam",
                    {{"object", name},
+                    {"animation", part},
                     {"sequence", std::to_string(n)},
                     {"name", "Visible"},
                     {"type", "bool"},
                     {"value", shown ? "1" : "0"}});
+            // A text takes its label (and the GUI's text records for it)
+            // once a sequence shows it: a part that never shows costs none.
+            if (shown && !label.empty())
+                record(r, "oparam",
+                       {{"object", name},
+                        {"animation", part},
+                        {"sequence", std::to_string(n)},
+                        {"name", "MessageIndex"},
+                        {"type", "text"},
+                        {"value", label}});
         }
     }
     return true;
@@ -509,9 +564,9 @@ bool Builder::expandObject(const Record& r, const std::vector<u32>& partSequence
 bool Builder::expandScreens() {
     std::vector<const Record*> parts = by("part");
     if (parts.empty()) {
-        for (const char* word : {"box", "text"})
+        for (const char* word : {"box", "text", "item", "digits", "looks"})
             if (!by(word).empty())
-                return fail(*by(word)[0], std::string("a ") + word + " belongs to a part, and there is none");
+                return fail(*by(word)[0], std::string("a ") + word + " record belongs to a part, and there is none");
         return true;
     }
     std::vector<Record> add;
@@ -568,12 +623,99 @@ bool Builder::expandScreens() {
         record(*p, "object",
                {{"animation", name}, {"name", name + "/root"}, {"id", "0"}, {"class", "cGUIObjRoot"}, {"parent", "-"}});
     }
-    // Boxes and texts: objects of their part's animation, shown in every
-    // sequence (or in those of "seqs=").
+    // Digits: an animation of their own whose sequence 10000 + n shows the
+    // digit n and 10010 none, for the items that show them.
     u32 texts = 0;
     u32 objectId = 1;
+    std::vector<std::pair<Record, std::vector<std::pair<u32, std::string>>>> nestedTexts;
+    std::vector<const Record*> nested = by("digits");
+    for (const Record* l : by("looks")) nested.push_back(l);
+    for (const Record* d : nested) {
+        const std::string name = d->get("name");
+        if (name.empty()) return fail(*d, "digits and looks have a name");
+        if (partSequences.count(name)) return fail(*d, "the " + d->word + " " + name + " are named like a part");
+        // (sequence, text) of each look: the ten digits and a blank, or
+        // the looks= list (sequence:text, '_' for a space).
+        std::vector<std::pair<u32, std::string>> looks;
+        if (d->word == "digits") {
+            for (u32 n = 0; n < 10; ++n) looks.push_back({10000 + n, std::to_string(n)});
+            looks.push_back({10010, ""});
+        } else {
+            for (const std::string& item : split(d->get("looks"), ',')) {
+                const size_t colon = item.find(':');
+                char* end = nullptr;
+                const unsigned long number =
+                    colon == std::string::npos ? 0 : std::strtoul(item.substr(0, colon).c_str(), &end, 10);
+                if (colon == std::string::npos || colon == 0 || *end || number > 0xFFFFFFFFul)
+                    return fail(*d, "a look is sequence:text");
+                std::string text = item.substr(colon + 1);
+                std::replace(text.begin(), text.end(), '_', ' ');
+                looks.push_back({static_cast<u32>(number), text});
+            }
+        }
+        std::vector<u32>& seqs = partSequences[name];
+        for (const auto& l : looks) {
+            if (std::find(seqs.begin(), seqs.end(), l.first) != seqs.end())
+                return fail(*d, "sequence " + std::to_string(l.first) + " is given twice");
+            seqs.push_back(l.first);
+        }
+        const std::string id = std::to_string(animationId++);
+        record(*d, "animation", {{"name", name}, {"id", id}});
+        for (u32 n : seqs)
+            record(*d, "aseq", {{"animation", name}, {"number", std::to_string(n)}, {"name", "s" + std::to_string(n)}});
+        record(*d, "object",
+               {{"animation", name}, {"name", name + "/root"}, {"id", "0"}, {"class", "cGUIObjRoot"}, {"parent", "-"}});
+        // One text object shows every look: each sequence gives it its
+        // text (and place), so a number costs the GUI's text records of
+        // the digits it shows only.
+        std::vector<u32> shownIn;
+        for (const auto& l : looks)
+            if (!l.second.empty()) shownIn.push_back(l.first);
+        if (shownIn.empty()) return fail(*d, "looks without a text");
+        Record t = *d;
+        t.word = "text";
+        std::string seqList;
+        for (u32 n : shownIn) seqList += (seqList.empty() ? "" : ",") + std::to_string(n);
+        const std::string align = d->get("align", "center");
+        if (align != "left" && align != "center" && align != "right") return fail(*d, "align is left, center or right");
+        t.f = {{"part", name},
+               {"name", name + "/text"},
+               {"x", "0"},
+               {"y", "0"},
+               {"size", d->get("size", "32")},
+               {"color", d->get("color", "255,255,255")},
+               {"align", align},
+               {"seqs", seqList},
+               {"hidden", "1"},
+               {"ownlabels", "1"},
+               {"text", looks[0].second.empty() ? looks.back().second : looks[0].second}};
+        nestedTexts.push_back({t, looks});
+    }
+    for (const auto& [t, looks] : nestedTexts) {
+        if (!expandObject(t, partSequences[t.get("part")], &objectId, &texts, &add)) return false;
+        const f32 size = static_cast<f32>(t.num("size", 32));
+        for (const auto& l : looks) {
+            if (l.second.empty()) continue;
+            const std::string label = "t" + std::to_string(++texts);
+            mMessages += label + " " + l.second + "\n";
+            const f32 width = 0.62f * size * static_cast<f32>(l.second.size());
+            const f32 left = t.get("align") == "center" ? -width / 2.0f : t.get("align") == "right" ? -width : 0.0f;
+            for (const auto& [name, type, value] :
+                 {std::tuple<const char*, const char*, std::string>{"MessageIndex", "text", label},
+                  {"PosX", "float", std::to_string(left)}})
+                addRecord(&add, t, "oparam",
+                          {{"object", t.get("name")},
+                           {"animation", t.get("part")},
+                           {"sequence", std::to_string(l.first)},
+                           {"name", name},
+                           {"type", type},
+                           {"value", value}});
+        }
+    }
+    // Boxes, texts and items: objects of their part's animation, shown in
+    // every sequence (or in those of "seqs=").
     for (const Record& r : mRecords) {
-        if (r.word != "box" && r.word != "text") continue;
+        if (r.word != "box" && r.word != "text" && r.word != "item") continue;
         const std::string part = r.get("part");
         auto it = partSequences.find(part);
         if (it == partSequences.end()) return fail(r, "unknown part " + part);
@@ -607,7 +749,9 @@ bool Builder::expandScreens() {
     for (const Record& a : add)
         if (!(a.word == "instance" && a.get("parent") == "-")) merged.push_back(a);
     for (const Record& r : mRecords)
-        if (r.word != "instance" && r.word != "part" && r.word != "box" && r.word != "text") merged.push_back(r);
+        if (r.word != "instance" && r.word != "part" && r.word != "box" && r.word != "text" && r.word != "item" &&
+            r.word != "digits" && r.word != "looks")
+            merged.push_back(r);
     mRecords = std::move(merged);
     return true;
 }
@@ -714,7 +858,8 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
             f[key] = kv.substr(eq + 1) + rest;
             break;
         }
-        if (!f.count(key) && key != "seq" && key != "close") {
+        if (!f.count(key) && key != "seq" && key != "close" && key != "digits" && key != "digitset" &&
+            key != "figure" && key != "start" && key != "sized" && key != "looks") {
             *error = "unknown field " + key;
             return false;
         }
@@ -738,8 +883,66 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
             return false;
         }
     }
+    // A number: digit parts <insnum>_1 (the units) to _n, each with the
+    // item <setnum> the counters set to 10000 + digit (10010 blank), at
+    // the right of the box with the text at its left.
+    long digits = 0;
+    if (f.count("digits")) {
+        char* end = nullptr;
+        digits = std::strtol(f["digits"].c_str(), &end, 10);
+        if (f["digits"].empty() || *end || digits < 1 || digits > 6) {
+            *error = "digits is the number of digit parts (1-6)";
+            return false;
+        }
+    }
+    const bool figure = f.count("figure") && f["figure"] == "1";
+    if ((figure || f.count("digitset") || f.count("start")) && !digits) {
+        *error = "figure=, digitset= and start= go with digits=";
+        return false;
+    }
+    if (figure && close) {
+        *error = "a screen with figure= has its own flow and takes no close=";
+        return false;
+    }
+    long start = 0;
+    if (f.count("start")) {
+        char* end = nullptr;
+        start = std::strtol(f["start"].c_str(), &end, 10);
+        if (f["start"].empty() || *end || start < 1) {
+            *error = "start is the sequence the digit parts start in";
+            return false;
+        }
+    }
+    const std::string set = f.count("digitset") ? "_" + f["digitset"] : "";
+    std::vector<std::string> digitParts;
+    for (long k = 1; k <= digits; ++k) digitParts.push_back("insnum" + set + "_" + std::to_string(k));
+    const std::vector<std::string> parts = split(f["parts"], ',');
+
     std::ostringstream out;
     out << "layout width=1280 height=720 framerate=0 basez=1 language=0\n";
+    // The sized displays place the screen by the "size" variable (0: the
+    // middle of the screen); its box is given round that place.
+    if (f.count("sized")) out << "variable name=size id=9 class=cExtGUIVarMultiple init=0 min=0 max=4\n";
+    if (figure) {
+        // The counter writes its digit style into "figure": its units digit
+        // is the number of digits shown (0 and 99 every one).
+        out << "instance name=screen id=10 class=cGUIInstRoot parent=-\n"
+            << "variable name=figure id=1 class=cExtGUIVarFigure init=0 min=0 max=99\n"
+            << "step name=start kind=jump to=check\n"
+            << "step name=check kind=branch\n";
+        for (long n = 1; n < digits; ++n)
+            for (long style = n; style < 100; style += 10)
+                out << "cond step=check kind=1 target=show" << n << " items=figure/" << style << "/0\n";
+        out << "cond step=check kind=0 target=show" << digits << "\n";
+        for (long n = 1; n <= digits; ++n) {
+            out << "step name=show" << n << " kind=play sequence=shown" << n << "\n"
+                << "sequence name=shown" << n << " end=3 operand=figure next=check\n";
+            for (long k = 1; k <= digits; ++k)
+                out << "track sequence=shown" << n << " target=" << digitParts[static_cast<size_t>(k - 1)]
+                    << " name=Visible type=bool keys=0:step:" << (k <= n ? 1 : 0) << "\n";
+        }
+        out << "execute target=screen keys=0:step:1\n";
+    }
     if (close) {
         // Shown until "flow" is the value (also when the caller set it before
         // the flow began), then the flow ends.
@@ -754,15 +957,48 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
             << "sequence name=shown end=3 operand=flow next=check\n"
             << "execute target=screen keys=0:step:1\n";
     }
-    for (const std::string& part : split(f["parts"], ',')) {
-        if (close) out << "execute target=" << part << " keys=0:step:1\n";
+    const bool ownFlow = close || figure;
+    const bool looks = f.count("looks") != 0;
+    if (looks && digits) {
+        *error = "a screen shows a number or looks, not both";
+        return false;
+    }
+    // With a number or looks the text stands at the box's left.
+    const long textX = digits || looks ? x + 14 : x + w / 2;
+    const char* textAlign = digits || looks ? "left" : "center";
+    if (looks) out << "looks name=looks size=" << size << " align=right looks=" << f["looks"] << "\n";
+    for (const std::string& part : parts) {
+        if (ownFlow) out << "execute target=" << part << " keys=0:step:1\n";
         out << "part name=" << part;
         if (f.count("seq")) out << " seq=" << f["seq"];
         out << "\nbox part=" << part << " x=" << x << " y=" << y << " w=" << w << " h=" << h << " color=" << f["color"]
             << "\n";
         if (f["text"] != "-")
-            out << "text part=" << part << " x=" << x + w / 2 << " y=" << y + (h - size) / 2 << " size=" << size
-                << " align=center text=" << f["text"] << "\n";
+            out << "text part=" << part << " x=" << textX << " y=" << y + (h - size) / 2 << " size=" << size
+                << " align=" << textAlign << " text=" << f["text"] << "\n";
+        if (looks)
+            out << "item part=" << part
+                << " name=setmlt looks=looks blank=" << f["looks"].substr(0, f["looks"].find(':'))
+                << " x=" << x + w - 14 << " y=" << y + (h - size) / 2 << "\n";
+    }
+    if (digits) {
+        out << "digits name=digits" << set << " size=" << size << "\n";
+        // The digits stand 0.7 of their size apart (the font's own advance
+        // is about 0.62 of it).
+        const long advance = size * 70 / 100;
+        for (long k = 1; k <= digits; ++k) {
+            const std::string& part = digitParts[static_cast<size_t>(k - 1)];
+            const bool shared = std::find(parts.begin(), parts.end(), part) != parts.end();
+            if (!shared) {
+                if (ownFlow) out << "execute target=" << part << " keys=0:step:1\n";
+                out << "part name=" << part;
+                if (f.count("seq")) out << " seq=" << f["seq"];
+                out << "\n";
+                if (start) out << "param target=" << part << " name=SequenceId type=int value=" << start << "\n";
+            }
+            out << "item part=" << part << " name=setnum" << set << " digits=digits" << set
+                << " x=" << x + w - 14 - advance / 2 - (k - 1) * advance << " y=" << y + (h - size) / 2 << "\n";
+        }
     }
     *source = out.str();
     return true;

@@ -18,10 +18,12 @@
 //   execute target=(instance) keys=frame:kind:value,...
 //   assign sequence= kind=0-3 id= arg= name=
 //   animation name= id=             aseq animation= number= name=
-//   object animation= name= id= class= parent=
+//   object animation= name= id= class= parent= [child=(animation)]
+//     (child=: the animation a cGUIObjChildAnimationRoot shows)
 //   oseq object= sequence=(number) flags= loop= last=
 //   oparam object= sequence=(number, or - for static) name= type= value=
 //   otrack object= sequence= name= type= keys=
+//     (with animation=, only the object of that name in that animation)
 // Types: int, float, bool, vec (a|b|c|d), text, word, event. Key kinds:
 // step, ramp, trigger, linear, smooth, easein, easeout, or a number.
 //
@@ -35,7 +37,18 @@
 //   box part= [name=] x= y= w= h= color=r,g,b[,a] [seqs=...]
 //     a filled rectangle, its top-left corner at x, y
 //   text part= [name=] x= y= [size=32] [color=] [align=left|center|right] text=...
-//     a line of text in the font font\main (the text runs to the line's end)
+//     a line of text in the font font\main (the text runs to the line's end);
+//     it takes its label in the sequences that show it, so that a part
+//     never shown holds none of the GUI's few thousand text records
+//   digits name= [size=32] [color=]
+//     an animation of the ten digits: its sequence 10000 + n shows the
+//     digit n about its origin, 10010 none
+//   looks name= [size=32] [color=] [align=center] looks=n:text,...
+//     the same for a few looks: sequence n shows its text ('_' a space)
+//   item part= name= (digits=|looks=) x= y= [blank=] [seqs=...]
+//     a nested animation root showing the digits or looks, the item a
+//     widget sets to the sequence of a digit or a look; it starts in
+//     blank= (digits: 10010) whenever its part starts a sequence
 // A box or text with seqs= shows in those sequences only. Without steps of
 // its own such a layout shows at once, every instance running.
 
@@ -54,12 +67,24 @@ bool build(const std::string& source, std::vector<u8>* out, std::string* error, 
 
 // A screen list line, for the many screens that are one panel with a line
 // of text each:
-//   PATH [parts=insanm,insmlt] [seq=n,...] [box=x,y,w,h] [color=r,g,b[,a]] [size=28] [close=n] text=...
+//   PATH [parts=insanm,insmlt] [seq=n,...] [box=x,y,w,h] [color=r,g,b[,a]] [size=28] [close=n]
+//        [digits=n [digitset=S] [figure=1] [start=n]] [looks=n:text,...] [sized=1] text=...
 // The layout source of the line (each part shows the panel and its text in
 // the middle of it; text=- for none); false with the reason. Empty lines and '#' comments
 // give an empty path. With close=n the layout has an integer variable
 // "flow", and its flow ends once the caller sets it to n; without, it
-// plays for as long as it is shown.
+// plays for as long as it is shown. With digits=n it shows a number of n
+// digits at the box's right (its text at the left): the parts insnum_1
+// (the units) to insnum_n with the item setnum each (insnum_S_1 and
+// setnum_S with digitset=S), in the line's sequences; start=n starts them
+// in sequence n for a widget that only sets their items. figure=1 adds
+// the counters' figure variable "figure": its units digit is the number
+// of digits shown from the units up (0 and others shows every one).
+// looks= puts the item setmlt at the box's right, each of its sequences
+// showing its text (the look a widget picks, such as a bet step).
+// sized=1 adds the "size" variable by which the sized displays place the
+// screen (at the middle of the screen for size 0): its box is then given
+// round that place.
 bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error);
 
 }  // namespace guibuild

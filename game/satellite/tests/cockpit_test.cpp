@@ -14,6 +14,8 @@
 
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
+#include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/cGUIObject.h"
 #include "engine/gui/cGUIVariable.h"
 #include "engine/gui/sGUI.h"
 #include "engine/scene/sUnit.h"
@@ -21,6 +23,7 @@
 #include "game/common/cExtGUIVariable.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelGUIMultiDisp.h"
+#include "game/common/uQelGUISize.h"
 #include "game/satellite/flow/cQelDataCommonSatellite.h"
 #include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/screens/uQelGUIBetButtonEx.h"
@@ -779,6 +782,83 @@ TEST_F(BuiltGaugeCockpit, TheGaugeShowsARiseAndClosesThroughItsLayout) {
     mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 2);
     until([&] { return gauge->getPhase() == 0; }, 60);
     EXPECT_EQ(gauge->getPhase(), 0u) << "a close while the gauge came in was missed";
+}
+
+// The counters find the digit parts and items of the built layouts: the
+// credit's digits show its value with the leading ones blank, and the
+// gauge's medal count shows as many digits as its style names.
+TEST_F(BuiltGaugeCockpit, TheCountersShowTheirDigitsOnTheBuiltLayouts) {
+    mpData->addCredit(1234);
+    mpData->addGaugeLevel(0);
+    mCockpit.build();
+    mCockpit.setupForMainGame();
+    cQelCockpitSatellite::cQelCockpitSatelliteJpGauge* gauge = mCockpit.getJpGauge();
+    until([&] { return gauge->getPhase() == 10; });
+    ASSERT_EQ(gauge->getPhase(), 10u);
+    frame(5);
+    const auto digitOf = [](uExtGUI* unit, u32 k) -> s32 {
+        cGUIInstAnimation* part = unit->findAnimationPart(("insnum_" + std::to_string(k)).c_str());
+        cGUIObjChildAnimationRoot* item = uExtGUI::findItem(part, "setnum");
+        if (!item || !item->mpChildRoot) return -1;
+        return static_cast<s32>(item->getChildSequenceId());
+    };
+    uExtGUISimpleCounter* credit = mCockpit.getCreditCounter();
+    ASSERT_NE(credit, nullptr);
+    EXPECT_EQ(credit->getShownValue(), 1234u);
+    const s32 shown[6] = {10004, 10003, 10002, 10001, 10010, 10010};
+    for (u32 k = 1; k <= 6; ++k) EXPECT_EQ(digitOf(credit, k), shown[k - 1]) << "credit digit " << k;
+
+    uExtGUICounter* medals = gauge->getCounter();
+    ASSERT_NE(medals, nullptr);
+    ASSERT_EQ(medals->getValue(), 350u);
+    auto* figure = dynamic_cast<cGUIVarInt*>(medals->findVariableByClass(&cExtGUIVarFigure::DTI));
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->mValue, 3);
+    const s32 medalDigits[3] = {10000, 10005, 10003};
+    for (u32 k = 1; k <= 6; ++k) {
+        cGUIInstAnimation* part = medals->findAnimationPart(("insnum_" + std::to_string(k)).c_str());
+        ASSERT_NE(part, nullptr) << k;
+        EXPECT_EQ((part->mFlags & cGUIInstance::FLAG_VISIBLE) != 0, k <= 3) << "medal digit " << k;
+        if (k <= 3) {
+            EXPECT_EQ(digitOf(medals, k), medalDigits[k - 1]) << "medal digit " << k;
+        }
+    }
+    // Each digit style shows its units digit's count of digits from the
+    // units up (the tens a variation); 0 and styles past the parts show all.
+    const struct {
+        s32 style;
+        u32 shown;
+    } kStyles[] = {{1, 1}, {5, 5}, {12, 2}, {6, 6}, {0, 6}, {99, 6}, {4, 4}};
+    for (const auto& c : kStyles) {
+        medals->setDigitStyle(c.style);
+        frame(3);
+        EXPECT_EQ(figure->mValue, c.style);
+        for (u32 k = 1; k <= 6; ++k) {
+            cGUIInstAnimation* part = medals->findAnimationPart(("insnum_" + std::to_string(k)).c_str());
+            EXPECT_EQ((part->mFlags & cGUIInstance::FLAG_VISIBLE) != 0, k <= c.shown)
+                << "style " << c.style << ", digit " << k;
+        }
+    }
+}
+
+// The notices and the navigation that the sized displays put up carry the
+// "size" variable they are placed by: the large ones stand in the middle
+// of the screen, the others at their size's place.
+TEST_F(BuiltGaugeCockpit, TheSizedScreensArePlacedByTheirSize) {
+    for (const char* path : {"st\\cmn\\gui\\navi", "st\\cmn\\gui\\startend_start", "st\\cmn\\gui\\startend_end",
+                             "st\\cmn\\gui\\startend_goal", "st\\cmn\\gui\\get_boss", "st\\cmn\\gui\\get_jp"})
+        for (s32 size = 0; size <= 3; ++size) {
+            SCOPED_TRACE(std::string(path) + " size " + std::to_string(size));
+            uQelGUIInstantDispSize display;
+            display.setSize(size);
+            rGUI* layout = uExtGUI::loadGuiResource(path);
+            display.setResource(layout);
+            layout->release();
+            const QelGUISizePlace place = qelGUISizePlace(size, true);
+            EXPECT_FLOAT_EQ(display.mPos.x, place.mX);
+            EXPECT_FLOAT_EQ(display.mPos.y, place.mY);
+            display.setResource(nullptr);
+        }
 }
 
 TEST_F(BuiltGaugeCockpit, TheBoardClosesThroughItsLayout) {

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIInstance.h"
+#include "engine/gui/cGUIObject.h"
 #include "engine/gui/cGUIVariable.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/sGUI.h"
@@ -88,7 +90,11 @@ TEST(GuiBuild, BadSourcesNameTheirLine) {
         {"part name=a\n\nbox part=a x=0 y=0 w=9 h=9 color=300,0,0", "line 3: a colour"},
         {"part name=a\nbox part=a x=0 y=0 w=9", "line 2: a box has w= and h="},
         {"part name=a\ntext part=a x=0 y=0 align=middle text=hi", "line 2: align"},
-        {"box part=a x=0 y=0 w=9 h=9", "line 1: a box belongs to a part"},
+        {"box part=a x=0 y=0 w=9 h=9", "line 1: a box record belongs to a part"},
+        {"digits name=d", "line 1: a digits record belongs to a part"},
+        {"part name=a\nitem part=a name=setnum x=0 y=0", "line 2: an item has digits="},
+        {"part name=a\nitem part=a name=setnum digits=none x=0 y=0", "unknown animation none"},
+        {"part name=a\ndigits name=a", "line 2: the digits a are named like a part"},
     };
     for (const Case& c : cases) {
         std::vector<u8> bytes;
@@ -186,5 +192,74 @@ TEST(GuiBuild, AScreenLineWithCloseEndsItsFlowOnThatValue) {
          {"st\\x close=0 text=-", "st\\x close=256 text=-", "st\\x close=two text=-", "st\\x close= text=-"}) {
         EXPECT_FALSE(guibuild::screenFromLine(line, &path, &source, &error)) << line;
         EXPECT_NE(error.find("close"), std::string::npos) << error;
+    }
+}
+
+namespace {
+
+// Whether the item of a digit part shows a digit: the text object of its
+// nested animation is visible (-1 when the part or item is missing).
+int digitShown(uGUI& unit, const char* part, const char* item) {
+    auto* p = dynamic_cast<cGUIInstAnimation*>(unit.findNamedInstance(part));
+    if (!p || !p->getTree()) return -1;
+    auto* root = dynamic_cast<cGUIObjChildAnimationRoot*>(p->getTree()->findObjectByName(item));
+    if (!root || !root->mpChildRoot) return -1;
+    cGUIObject* text = root->mpChildRoot->findObjectByName("digits/text");
+    if (!text) return -1;
+    return text->isVisible() ? 1 : 0;
+}
+
+}  // namespace
+
+// A screen line with digits=n: the digit parts and their items the number
+// widgets look up, each item showing the digit of its sequence (10000 + n)
+// and nothing in 10010 or before it is set; the digit texts in the
+// message source.
+TEST(GuiBuild, AScreenLineWithDigitsHasTheItemsOfANumber) {
+    sGUI gui(sGUI::Values{256, 16384, 16384, 1});
+    std::string path, source, error, messages;
+    ASSERT_TRUE(
+        guibuild::screenFromLine("st\\x\\gui\\credit box=20,20,360,80 digits=3 text=CREDIT", &path, &source, &error))
+        << error;
+    std::vector<u8> bytes;
+    ASSERT_TRUE(guibuild::build(source, &bytes, &error, "msg\\credit", &messages)) << error;
+    for (const char* digit : {" 0\n", " 7\n", " 9\n"}) EXPECT_NE(messages.find(digit), std::string::npos) << messages;
+    rGUI* layout = new rGUI();
+    ::testing::internal::CaptureStderr();
+    const bool loaded = layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()));
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded) << layout->getError();
+    EXPECT_EQ(told.find("has no property"), std::string::npos) << told;
+    {
+        uGUI unit;
+        unit.setResource(layout);
+        for (const char* part : {"insanm", "insmlt", "insnum_1", "insnum_2", "insnum_3"})
+            EXPECT_NE(unit.findNamedInstance(part), nullptr) << part;
+        EXPECT_EQ(unit.findNamedInstance("insnum_4"), nullptr);
+        EXPECT_EQ(digitShown(unit, "insnum_1", "setnum"), 0) << "no digit before one is set";
+        auto* ones = dynamic_cast<cGUIInstAnimation*>(unit.findNamedInstance("insnum_1"));
+        auto* tens = dynamic_cast<cGUIInstAnimation*>(unit.findNamedInstance("insnum_2"));
+        auto item = [](cGUIInstAnimation* part) {
+            return static_cast<cGUIObjChildAnimationRoot*>(part->getTree()->findObjectByName("setnum"));
+        };
+        item(ones)->setChildSequenceId(10007);
+        item(tens)->setChildSequenceId(10000);
+        EXPECT_EQ(digitShown(unit, "insnum_1", "setnum"), 1);
+        EXPECT_EQ(digitShown(unit, "insnum_2", "setnum"), 1);
+        EXPECT_EQ(digitShown(unit, "insnum_3", "setnum"), 0);
+        item(ones)->setChildSequenceId(10010);
+        EXPECT_EQ(digitShown(unit, "insnum_1", "setnum"), 0) << "10010 is blank";
+        item(ones)->setChildSequenceId(10004);
+        EXPECT_EQ(digitShown(unit, "insnum_1", "setnum"), 1);
+        // Each item stands at its own place, the units at the right.
+        EXPECT_GT(item(ones)->mPos[0], item(tens)->mPos[0]);
+        unit.clear();
+    }
+    layout->release();
+
+    for (const char* line : {"st\\x digits=0 text=-", "st\\x digits=7 text=-", "st\\x figure=1 text=-",
+                             "st\\x digits=2 figure=1 close=3 text=-", "st\\x digits=2 start=x text=-"}) {
+        EXPECT_FALSE(guibuild::screenFromLine(line, &path, &source, &error)) << line;
+        EXPECT_FALSE(error.empty());
     }
 }

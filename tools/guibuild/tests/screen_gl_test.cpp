@@ -17,6 +17,8 @@
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
 #include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/cGUIInstMessage.h"
+#include "engine/gui/cGUIObject.h"
 #include "engine/gui/cGUIVariable.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIFont.h"
@@ -124,6 +126,26 @@ protected:
         render->endFrame();
         render->executeList(draw->getTags(), n);
         return readBack(colour->getHandle());
+    }
+
+    // Texels of the rectangle [x0, x1) x [y0, y1) that pass the test.
+    template <class Test>
+    static u32 count(const Image& picture, u32 x0, u32 y0, u32 x1, u32 y1, Test test) {
+        u32 n = 0;
+        for (u32 y = y0; y < y1; ++y)
+            for (u32 x = x0; x < x1; ++x) n += test(&picture.rgba[(static_cast<size_t>(y) * kW + x) * 4]) ? 1 : 0;
+        return n;
+    }
+    static bool nearWhite(const u8* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+
+    // Sets the item of a digit part to its sequence (10000 + digit, 10010
+    // blank), as the number widgets do.
+    static void setDigit(uGUI* unit, const char* part, const char* item, u32 sequence) {
+        auto* p = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance(part));
+        ASSERT_NE(p, nullptr) << part;
+        auto* root = dynamic_cast<cGUIObjChildAnimationRoot*>(p->getTree()->findObjectByName(item));
+        ASSERT_NE(root, nullptr) << part << " " << item;
+        root->setChildSequenceId(sequence);
     }
 
     static inline GlDevice* sDevice = nullptr;
@@ -279,7 +301,8 @@ TEST_F(ScreenGl, TheJackpotGaugeShowsARise) {
 // A screen whose parts nobody has played yet (the credit's panel before its
 // counter opens, the part of a two-part screen its widget leaves alone)
 // shows nothing (not its objects as they were made, a white square at the
-// layout's corner), and its panel once a part plays.
+// layout's corner) and holds no text records, and its panel once a part
+// plays.
 TEST_F(ScreenGl, AScreenNobodyPlayedShowsNothingUntilAPartPlays) {
     cResource* system = resources->getResource(&rArchive::DTI, "arch\\st\\system", sResource::REQ_LOAD_NOW);
     cResource* archive = resources->getResource(&rArchive::DTI, "arch\\st\\cmn_cockpit", sResource::REQ_LOAD_NOW);
@@ -296,12 +319,99 @@ TEST_F(ScreenGl, AScreenNobodyPlayedShowsNothingUntilAPartPlays) {
     for (int i = 0; i < 3; ++i) picture = drawFrame();
     EXPECT_TRUE(isColour(picture, 8, 8, 0, 0, 0, 255, 3)) << "the corner";
     EXPECT_TRUE(isColour(picture, 30, 30, 0, 0, 0, 255, 3)) << "no panel yet";
+    // Its texts hold none of the GUI's text records (a few thousand for all
+    // of a satellite's screens) until a part shows them.
+    EXPECT_EQ(gui->getTagFree(), gui->getTagCount());
     auto* part = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance("insmlt"));
     ASSERT_NE(part, nullptr);
     part->setSequence(1);
     for (int i = 0; i < 3; ++i) picture = drawFrame();
+    EXPECT_LT(gui->getTagFree(), gui->getTagCount());
     EXPECT_TRUE(isColour(picture, 8, 8, 0, 0, 0, 255, 3)) << "the corner";
     EXPECT_TRUE(isColour(picture, 30, 30, 20, 50, 110, 255, 3)) << "the panel";
+    layout->release();
+    archive->release();
+    system->release();
+}
+
+// The error screen as a seat's error unit shows it: the unit plays none
+// of the base's sequences, writes the error's text in black into
+// "Message" and sets the code's digits; the panel, its title, the text
+// and the code all show. QEL_SCREEN_SHOT_ERROR_TEXT=<file.png> keeps it.
+TEST_F(ScreenGl, TheErrorScreenShowsItsTextAndCodeUnplayed) {
+    cResource* system = resources->getResource(&rArchive::DTI, "arch\\st\\system", sResource::REQ_LOAD_NOW);
+    cResource* archive = resources->getResource(&rArchive::DTI, "arch\\st\\error", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(archive, nullptr);
+    cResource* layout = resources->getResource(&rGUI::DTI, "st\\sys\\error\\gui\\error", sResource::REQ_LOOKUP);
+    ASSERT_NE(layout, nullptr);
+    auto* unit = new uGUI();
+    unit->setResource(static_cast<rGUI*>(layout));
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
+    mpUnit = unit;
+    auto* message = dynamic_cast<cGUIInstMessage*>(unit->findNamedInstance("Message"));
+    ASSERT_NE(message, nullptr);
+    const char text[] = "BOARD NOT ANSWERING";
+    message->setText(text, sizeof text - 1);
+    message->setColor(0xFF000000);
+    message->setCharSize(24, 24);
+    static const char* const kCode[4] = {"setnum_code_1", "setnum_code_2", "setnum_code_3", "setnum_code_4"};
+    for (u32 i = 0; i < 4; ++i) setDigit(unit, "code", kCode[i], i < 3 ? 10000 + 3 - i : 10010);  // 123
+    // As the screen does: its parts and digits set, then its playback.
+    unit->setPlay(1);
+    Image picture;
+    for (int i = 0; i < 3; ++i) picture = drawFrame();
+    if (const char* keep = std::getenv("QEL_SCREEN_SHOT_ERROR_TEXT")) writePng(keep, picture);
+    EXPECT_TRUE(isColour(picture, 50, 50, 70, 10, 10, 255, 3)) << "the panel";
+    const auto bright = [](const u8* p) { return p[0] > 200 && p[1] > 180 && p[2] > 150; };
+    EXPECT_GT(count(picture, 440, 250, 840, 294, bright), 150u) << "the title";
+    const auto dark = [](const u8* p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; };
+    EXPECT_GT(count(picture, 200, 400, 600, 434, dark), 150u) << "the error's text on its strip";
+    const auto gold = [](const u8* p) { return p[0] > 200 && p[1] > 170 && p[2] < 170; };
+    EXPECT_GT(count(picture, 1040, 456, 1110, 496, gold), 40u) << "the code's digits";
+    EXPECT_EQ(count(picture, 1000, 456, 1040, 496, gold), 0u) << "the code's blank thousands";
+    layout->release();
+    archive->release();
+    system->release();
+}
+
+// The credit's counter as the cockpit plays it: its panel and label, and
+// the value's digits at the right with the leading ones blank.
+// QEL_SCREEN_SHOT_CREDIT=<file.png> keeps the picture.
+TEST_F(ScreenGl, TheCreditShowsItsDigits) {
+    cResource* system = resources->getResource(&rArchive::DTI, "arch\\st\\system", sResource::REQ_LOAD_NOW);
+    cResource* archive = resources->getResource(&rArchive::DTI, "arch\\st\\cmn_cockpit", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(archive, nullptr);
+    cResource* layout = resources->getResource(&rGUI::DTI, "st\\cmn\\gui\\mdlcredit", sResource::REQ_LOOKUP);
+    ASSERT_NE(layout, nullptr);
+    auto* unit = new uGUI();
+    unit->setResource(static_cast<rGUI*>(layout));
+    ASSERT_TRUE(units->addUnit(0, unit, 0));
+    mpUnit = unit;
+    unit->setPlay(1);
+    static const char* const kParts[6] = {"insanm", "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5"};
+    for (const char* name : kParts) {
+        auto* part = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance(name));
+        ASSERT_NE(part, nullptr) << name;
+        part->setSequence(1);
+    }
+    auto* sixth = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance("insnum_6"));
+    ASSERT_NE(sixth, nullptr);
+    sixth->setSequence(1);
+    const u32 shown[6] = {10004, 10003, 10002, 10001, 10010, 10010};  // 1234
+    for (u32 i = 0; i < 6; ++i) setDigit(unit, ("insnum_" + std::to_string(i + 1)).c_str(), "setnum", shown[i]);
+    Image picture;
+    for (int i = 0; i < 3; ++i) picture = drawFrame();
+    if (const char* keep = std::getenv("QEL_SCREEN_SHOT_CREDIT")) writePng(keep, picture);
+    EXPECT_TRUE(isColour(picture, 30, 30, 20, 50, 110, 255, 3)) << "the panel";
+    EXPECT_GT(count(picture, 30, 40, 160, 80, nearWhite), 100u) << "the label";
+    // The digits stand at the panel's right, 19 texels apart, the units'
+    // about 357: four of them, and nothing where the two blank ones go.
+    EXPECT_GT(count(picture, 291, 44, 368, 78, nearWhite), 150u) << "the digits";
+    for (u32 x0 : {291u, 310u, 329u, 348u})
+        EXPECT_GT(count(picture, x0, 44, x0 + 19, 78, nearWhite), 20u) << "a digit at " << x0;
+    EXPECT_EQ(count(picture, 250, 44, 289, 78, nearWhite), 0u) << "the blank digits";
     layout->release();
     archive->release();
     system->release();
