@@ -12,6 +12,7 @@
 #include "game/satellite/dice/cQelDiceGame.h"
 #include "game/satellite/dice/cQelDiceStage.h"
 #include "game/satellite/dice/uQelDiceMobTobin.h"
+#include "game/satellite/dice/uQelDiceSchStage05.h"
 #include "game/satellite/dice/uQelDiceSchTower.h"
 #include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
@@ -313,4 +314,27 @@ TEST_F(DiceGame, AFortressResultSceneWithoutACameraIsReady) {
         mUnits.moveLine(5);  // the result scene takes its tracks
     }
     EXPECT_TRUE(game->isFortressResult()) << "main state " << static_cast<s32>(game->getMainState());
+}
+
+TEST_F(DiceGame, AGoalSceneWithoutACameraKeepsTheSeatsCamera) {
+    for (const char* path : {"st\\sugo\\map1\\area04\\sch\\area04_s01", uQelDiceSchStage05::kPath})
+        mBoard.putTimeline(path, 120);
+    setFlags({100, 101, 103, 105, 106, 107, 108, 109, 110}, true);
+    TestGame* game = load(96);
+    game->getPiece()->move();  // the piece enters the board
+    ASSERT_TRUE(game->getPiece()->request(4, 10));
+    for (u32 i = 0; i < 600 && !game->isGoalReached(); ++i) {
+        game->getPiece()->move();
+        game->update();
+    }
+    ASSERT_TRUE(game->isGoalReached());
+    ASSERT_TRUE(game->requestStep(cQelDiceGame::REQUEST_GOAL));
+    using M = cQelDiceGame::MainState;
+    for (u32 i = 0; i < 600 && game->mUncovers == 0; ++i) {
+        game->getPiece()->move();
+        game->update();
+        mUnits.moveLine(uQelDiceSchStage05::kMoveLine);  // the goal scene takes its tracks
+    }
+    EXPECT_EQ(game->mUncovers, 1u) << "main state " << static_cast<s32>(game->getMainState());
+    EXPECT_NE(game->getMainState(), M::GOAL_WAIT_CAMERA);
 }
