@@ -244,8 +244,10 @@ void cQelDiceGame::createFortressScheduler() {
 bool cQelDiceGame::hasFortressCamera() {
     auto* tower = static_cast<uQelDiceSchTower*>(mTower.get());
     if (!tower) return true;
+    // A timeline without a camera track keeps the seat's camera; waiting
+    // for one would stop the board game for good.
     cUnit* camera = tower->getCamera();
-    if (!camera) return false;
+    if (!camera) return tower->hasClaimedTracks();
     if (mpCamera) mpCamera->setActiveCamera(camera);
     return true;
 }
@@ -290,7 +292,9 @@ void cQelDiceGame::createResultScheduler(s32 outcome, s32 prize) {
 
 bool cQelDiceGame::isResultReady() {
     const auto* result = static_cast<uQelDiceSchTowerResult*>(mResult.get());
-    return !result || (result->isReady() && result->getCamera());
+    // Ready is raised once the clock's tracks are taken, with the camera
+    // when the timeline has one.
+    return !result || result->isReady();
 }
 
 void cQelDiceGame::proceedResult() {
@@ -323,7 +327,7 @@ bool cQelDiceGame::hasGoalCamera() {
     auto* goal = static_cast<uQelDiceSchStage05*>(mGoal.get());
     if (!goal) return true;
     cUnit* camera = goal->getCamera();
-    if (!camera) return false;
+    if (!camera) return goal->hasClaimedTracks();
     if (mpCamera) mpCamera->setActiveCamera(camera);
     return true;
 }

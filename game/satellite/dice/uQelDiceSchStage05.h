@@ -34,6 +34,9 @@ public:
     void release();
 
     cUnit* getCamera() const { return mCamera.get(); }
+    // The scene's tracks are taken (the first move): a camera not found by
+    // then is not in the timeline.
+    bool hasClaimedTracks() const { return mStep != STEP_START; }
     bool isFinished() const { return mFinished != 0; }
     // The scene: its camera, the speech at frame 112 (the scene loops until
     // the speech is read), the end at frame 315.

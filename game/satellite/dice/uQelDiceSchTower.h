@@ -51,6 +51,9 @@ public:
     bool isBattleOver() const { return mBossAppeared != 0; }
     void setBossAppeared() { mBossAppeared = 1; }
     cUnit* getCamera() const { return mCamera.get(); }
+    // The clock's tracks are taken (the first move): a camera not found by
+    // then is not in the timeline.
+    bool hasClaimedTracks() const { return mState != State::CLAIM_TRACKS; }
     // Side 1 the player's, 0 the boss's; 0 once the info screen is taken.
     s32 getCount(s32 side);
     // The info screen's prize; the screen (null when there is none) passes

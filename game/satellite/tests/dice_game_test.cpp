@@ -12,6 +12,8 @@
 #include "game/satellite/dice/cQelDiceGame.h"
 #include "game/satellite/dice/cQelDiceStage.h"
 #include "game/satellite/dice/uQelDiceMobTobin.h"
+#include "game/satellite/dice/uQelDiceSchStage05.h"
+#include "game/satellite/dice/uQelDiceSchTower.h"
 #include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
 #include "game/satellite/tests/DiceTestSupport.h"
@@ -54,6 +56,24 @@ protected:
     void createResultScheduler(s32, s32) override {}
 };
 
+// The fortress's own scene, on timelines that carry no camera track.
+class SceneGame : public TestGame {
+public:
+    using TestGame::TestGame;
+
+protected:
+    void createFortressScheduler() override { cQelDiceGame::createFortressScheduler(); }
+};
+
+// The fortress result's own scene, on timelines without a camera track.
+class ResultSceneGame : public TestGame {
+public:
+    using TestGame::TestGame;
+
+protected:
+    void createResultScheduler(s32 outcome, s32 prize) override { cQelDiceGame::createResultScheduler(outcome, prize); }
+};
+
 class DiceGame : public ::testing::Test, public DiceSeatFixture {
 protected:
     // Fortresses on 40 (event code 4) and 60 (event code 5).
@@ -79,6 +99,17 @@ protected:
     static constexpr std::initializer_list<u32> kGroups = {105, 106, 107, 108, 109, 110};
     TestGame* mGame = nullptr;
 };
+
+// The piece of a game loaded at 38 stops at the fortress on 40.
+bool stopAtTheFortress(TestGame* game) {
+    game->getPiece()->move();  // the piece enters the board
+    if (!game->getPiece()->request(4, 2)) return false;
+    for (u32 i = 0; i < 200 && !game->isFortressPending(); ++i) {
+        game->getPiece()->move();
+        game->update();
+    }
+    return game->isFortressPending();
+}
 
 }  // namespace
 
@@ -241,4 +272,69 @@ TEST_F(DiceGame, TheRemainingValueAtTheFirstSquareOfAnArea) {
     setFlags({100, 105, 106, 107, 108, 109, 110}, true);
     load(50);
     EXPECT_EQ(mSeat.getMapValue(), 50u) << "100 minus the first square of area 3";
+}
+
+TEST_F(DiceGame, AFortressSceneWithoutACameraKeepsTheSeatsCamera) {
+    // The stage scheduler of the piece's area, the fortress's scene and clock.
+    for (const char* path :
+         {"st\\sugo\\map1\\area02\\sch\\area02_s01", uQelDiceSchTower::kScenePath, uQelDiceSchTower::kBattleClock})
+        mBoard.putTimeline(path, 120);
+    setFlags({100, 101, 103, 105, 106, 107, 108, 109, 110}, true);
+    mSeat.setSeatValueA(38);
+    auto* game = new SceneGame(0);
+    mGame = game;
+    for (u32 n = 0; !game->init() && n < 50; ++n) {}
+    ASSERT_TRUE(stopAtTheFortress(game));
+    ASSERT_TRUE(game->requestStep(cQelDiceGame::REQUEST_FORTRESS));
+    // The scene takes its tracks in its first move and finds no camera; the
+    // fortress is uncovered all the same.
+    using M = cQelDiceGame::MainState;
+    for (u32 i = 0; i < 20 && game->mUncovers == 0; ++i) {
+        game->getPiece()->move();
+        game->update();
+        mUnits.moveLine(5);  // the schedulers' line: the stage's, the scene's and its clock
+    }
+    EXPECT_EQ(game->mUncovers, 1u) << "main state " << static_cast<s32>(game->getMainState());
+    EXPECT_NE(game->getMainState(), M::FORTRESS_WAIT_CAMERA);
+}
+
+TEST_F(DiceGame, AFortressResultSceneWithoutACameraIsReady) {
+    for (const char* path :
+         {uQelDiceSchTower::kScenePath, uQelDiceSchTowerResult::kWinClock, uQelDiceSchTowerResult::kDrawClock})
+        mBoard.putTimeline(path, 120);
+    // A battle under way when the game was created again: its result is next.
+    setFlags({100, 101, 105, 106, 107}, true);
+    setFlags({108, 109, 110}, false);
+    mSeat.setSeatValueA(40);
+    auto* game = new ResultSceneGame(0);
+    mGame = game;
+    for (u32 n = 0; !game->init() && n < 50; ++n) {}
+    for (u32 i = 0; i < 10 && !game->isFortressResult(); ++i) {
+        game->update();
+        mUnits.moveLine(5);  // the result scene takes its tracks
+    }
+    EXPECT_TRUE(game->isFortressResult()) << "main state " << static_cast<s32>(game->getMainState());
+}
+
+TEST_F(DiceGame, AGoalSceneWithoutACameraKeepsTheSeatsCamera) {
+    for (const char* path : {"st\\sugo\\map1\\area04\\sch\\area04_s01", uQelDiceSchStage05::kPath})
+        mBoard.putTimeline(path, 120);
+    setFlags({100, 101, 103, 105, 106, 107, 108, 109, 110}, true);
+    TestGame* game = load(96);
+    game->getPiece()->move();  // the piece enters the board
+    ASSERT_TRUE(game->getPiece()->request(4, 10));
+    for (u32 i = 0; i < 600 && !game->isGoalReached(); ++i) {
+        game->getPiece()->move();
+        game->update();
+    }
+    ASSERT_TRUE(game->isGoalReached());
+    ASSERT_TRUE(game->requestStep(cQelDiceGame::REQUEST_GOAL));
+    using M = cQelDiceGame::MainState;
+    for (u32 i = 0; i < 600 && game->mUncovers == 0; ++i) {
+        game->getPiece()->move();
+        game->update();
+        mUnits.moveLine(uQelDiceSchStage05::kMoveLine);  // the goal scene takes its tracks
+    }
+    EXPECT_EQ(game->mUncovers, 1u) << "main state " << static_cast<s32>(game->getMainState());
+    EXPECT_NE(game->getMainState(), M::GOAL_WAIT_CAMERA);
 }
