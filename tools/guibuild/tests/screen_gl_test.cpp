@@ -87,6 +87,7 @@ protected:
 
     void TearDown() override {
         if (!resources) return;
+        for (auto at = mHeld.rbegin(); at != mHeld.rend(); ++at) (*at)->release();
         units.reset();
         delete colour;
         delete depth;
@@ -148,6 +149,36 @@ protected:
         root->setChildSequenceId(sequence);
     }
 
+    // The layout `path` of the satellite's archive `archive` (with its
+    // system archive, which holds the font) in a unit of its own, drawn by
+    // drawFrame() and not yet played; null, with the failure told, when a
+    // resource is missing. The resources are released with the fixture.
+    uGUI* showLayout(const char* archive, const char* path) {
+        for (const char* name : {"arch\\st\\system", archive}) {
+            cResource* loaded = resources->getResource(&rArchive::DTI, name, sResource::REQ_LOAD_NOW);
+            if (!loaded) {
+                ADD_FAILURE() << name << " is not loaded";
+                return nullptr;
+            }
+            mHeld.push_back(loaded);
+        }
+        cResource* layout = resources->getResource(&rGUI::DTI, path, sResource::REQ_LOOKUP);
+        if (!layout) {
+            ADD_FAILURE() << path << " is not found";
+            return nullptr;
+        }
+        mHeld.push_back(layout);
+        auto* unit = new uGUI();
+        unit->setResource(static_cast<rGUI*>(layout));
+        if (!units->addUnit(0, unit, 0)) {
+            ADD_FAILURE() << path << ": the unit is not added";
+            delete unit;
+            return nullptr;
+        }
+        mpUnit = unit;
+        return unit;
+    }
+
     static inline GlDevice* sDevice = nullptr;
     platform::ManualClock clock{1000000};
     testing_fs::TempTree tree;
@@ -162,6 +193,7 @@ protected:
     std::vector<nDraw::CommandTag> tags = std::vector<nDraw::CommandTag>(4096);
     std::string mPathBefore;
     uGUI* mpUnit = nullptr;
+    std::vector<cResource*> mHeld;
 };
 
 TEST_F(ScreenGl, TheBootTitleDrawsItsPanelsAndText) {
@@ -202,16 +234,8 @@ TEST_F(ScreenGl, TheBootTitleDrawsItsPanelsAndText) {
 // The error screen as the seats show it: its panel under the kind of the
 // error (sequence 10020 of the part "base").
 TEST_F(ScreenGl, TheErrorScreenDrawsItsPanel) {
-    cResource* system = resources->getResource(&rArchive::DTI, "arch\\st\\system", sResource::REQ_LOAD_NOW);
-    cResource* archive = resources->getResource(&rArchive::DTI, "arch\\st\\error", sResource::REQ_LOAD_NOW);
-    ASSERT_NE(system, nullptr);
-    ASSERT_NE(archive, nullptr);
-    cResource* layout = resources->getResource(&rGUI::DTI, "st\\sys\\error\\gui\\error", sResource::REQ_LOOKUP);
-    ASSERT_NE(layout, nullptr);
-    auto* unit = new uGUI();
-    unit->setResource(static_cast<rGUI*>(layout));
-    ASSERT_TRUE(units->addUnit(0, unit, 0));
-    mpUnit = unit;
+    uGUI* unit = showLayout("arch\\st\\error", "st\\sys\\error\\gui\\error");
+    ASSERT_NE(unit, nullptr);
     unit->setPlay(1);
     auto* base = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance("base"));
     ASSERT_NE(base, nullptr);
@@ -221,9 +245,6 @@ TEST_F(ScreenGl, TheErrorScreenDrawsItsPanel) {
     if (const char* keep = std::getenv("QEL_SCREEN_SHOT_ERROR")) writePng(keep, picture);
     EXPECT_TRUE(isColour(picture, 50, 50, 70, 10, 10, 255, 3));
     EXPECT_TRUE(isColour(picture, 160, 480, 20, 20, 24, 255, 3));
-    layout->release();
-    archive->release();
-    system->release();
 }
 
 // The cockpit's jackpot gauge as the seats show it, drawn at the layout's
@@ -232,16 +253,8 @@ TEST_F(ScreenGl, TheErrorScreenDrawsItsPanel) {
 // fade; with "flow" 1 the gauge slides away and its flow ends.
 // QEL_SCREEN_SHOT_GAUGE=<prefix> keeps the three pictures.
 TEST_F(ScreenGl, TheJackpotGaugeShowsARise) {
-    cResource* system = resources->getResource(&rArchive::DTI, "arch\\st\\system", sResource::REQ_LOAD_NOW);
-    cResource* archive = resources->getResource(&rArchive::DTI, "arch\\st\\cmn_cockpit", sResource::REQ_LOAD_NOW);
-    ASSERT_NE(system, nullptr);
-    ASSERT_NE(archive, nullptr);
-    cResource* layout = resources->getResource(&rGUI::DTI, "st\\cmn\\gui\\jplv_gauge", sResource::REQ_LOOKUP);
-    ASSERT_NE(layout, nullptr);
-    auto* unit = new uGUI();
-    unit->setResource(static_cast<rGUI*>(layout));
-    ASSERT_TRUE(units->addUnit(0, unit, 0));
-    mpUnit = unit;
+    uGUI* unit = showLayout("arch\\st\\cmn_cockpit", "st\\cmn\\gui\\jplv_gauge");
+    ASSERT_NE(unit, nullptr);
     const auto part = [&](const char* name) {
         auto* p = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance(name));
         EXPECT_NE(p, nullptr) << name;
@@ -293,9 +306,6 @@ TEST_F(ScreenGl, TheJackpotGaugeShowsARise) {
     Image gone = frames(30, "_closed");
     EXPECT_FALSE(unit->isPlaying());
     EXPECT_TRUE(isColour(gone, 200, 98, 0, 0, 0, 255, 3)) << "the gauge has slid away";
-    layout->release();
-    archive->release();
-    system->release();
 }
 
 // A screen whose parts nobody has played yet (the credit's panel before its
@@ -304,16 +314,8 @@ TEST_F(ScreenGl, TheJackpotGaugeShowsARise) {
 // layout's corner) and holds no text records, and its panel once a part
 // plays.
 TEST_F(ScreenGl, AScreenNobodyPlayedShowsNothingUntilAPartPlays) {
-    cResource* system = resources->getResource(&rArchive::DTI, "arch\\st\\system", sResource::REQ_LOAD_NOW);
-    cResource* archive = resources->getResource(&rArchive::DTI, "arch\\st\\cmn_cockpit", sResource::REQ_LOAD_NOW);
-    ASSERT_NE(system, nullptr);
-    ASSERT_NE(archive, nullptr);
-    cResource* layout = resources->getResource(&rGUI::DTI, "st\\cmn\\gui\\mdlcredit", sResource::REQ_LOOKUP);
-    ASSERT_NE(layout, nullptr);
-    auto* unit = new uGUI();
-    unit->setResource(static_cast<rGUI*>(layout));
-    ASSERT_TRUE(units->addUnit(0, unit, 0));
-    mpUnit = unit;
+    uGUI* unit = showLayout("arch\\st\\cmn_cockpit", "st\\cmn\\gui\\mdlcredit");
+    ASSERT_NE(unit, nullptr);
     unit->setPlay(1);
     Image picture;
     for (int i = 0; i < 3; ++i) picture = drawFrame();
@@ -329,9 +331,6 @@ TEST_F(ScreenGl, AScreenNobodyPlayedShowsNothingUntilAPartPlays) {
     EXPECT_LT(gui->getTagFree(), gui->getTagCount());
     EXPECT_TRUE(isColour(picture, 8, 8, 0, 0, 0, 255, 3)) << "the corner";
     EXPECT_TRUE(isColour(picture, 30, 30, 20, 50, 110, 255, 3)) << "the panel";
-    layout->release();
-    archive->release();
-    system->release();
 }
 
 // The error screen as a seat's error unit shows it: the unit plays none
@@ -339,16 +338,8 @@ TEST_F(ScreenGl, AScreenNobodyPlayedShowsNothingUntilAPartPlays) {
 // "Message" and sets the code's digits; the panel, its title, the text
 // and the code all show. QEL_SCREEN_SHOT_ERROR_TEXT=<file.png> keeps it.
 TEST_F(ScreenGl, TheErrorScreenShowsItsTextAndCodeUnplayed) {
-    cResource* system = resources->getResource(&rArchive::DTI, "arch\\st\\system", sResource::REQ_LOAD_NOW);
-    cResource* archive = resources->getResource(&rArchive::DTI, "arch\\st\\error", sResource::REQ_LOAD_NOW);
-    ASSERT_NE(system, nullptr);
-    ASSERT_NE(archive, nullptr);
-    cResource* layout = resources->getResource(&rGUI::DTI, "st\\sys\\error\\gui\\error", sResource::REQ_LOOKUP);
-    ASSERT_NE(layout, nullptr);
-    auto* unit = new uGUI();
-    unit->setResource(static_cast<rGUI*>(layout));
-    ASSERT_TRUE(units->addUnit(0, unit, 0));
-    mpUnit = unit;
+    uGUI* unit = showLayout("arch\\st\\error", "st\\sys\\error\\gui\\error");
+    ASSERT_NE(unit, nullptr);
     auto* message = dynamic_cast<cGUIInstMessage*>(unit->findNamedInstance("Message"));
     ASSERT_NE(message, nullptr);
     const char text[] = "BOARD NOT ANSWERING";
@@ -370,25 +361,14 @@ TEST_F(ScreenGl, TheErrorScreenShowsItsTextAndCodeUnplayed) {
     const auto gold = [](const u8* p) { return p[0] > 200 && p[1] > 170 && p[2] < 170; };
     EXPECT_GT(count(picture, 1040, 456, 1110, 496, gold), 40u) << "the code's digits";
     EXPECT_EQ(count(picture, 1000, 456, 1040, 496, gold), 0u) << "the code's blank thousands";
-    layout->release();
-    archive->release();
-    system->release();
 }
 
 // The credit's counter as the cockpit plays it: its panel and label, and
 // the value's digits at the right with the leading ones blank.
 // QEL_SCREEN_SHOT_CREDIT=<file.png> keeps the picture.
 TEST_F(ScreenGl, TheCreditShowsItsDigits) {
-    cResource* system = resources->getResource(&rArchive::DTI, "arch\\st\\system", sResource::REQ_LOAD_NOW);
-    cResource* archive = resources->getResource(&rArchive::DTI, "arch\\st\\cmn_cockpit", sResource::REQ_LOAD_NOW);
-    ASSERT_NE(system, nullptr);
-    ASSERT_NE(archive, nullptr);
-    cResource* layout = resources->getResource(&rGUI::DTI, "st\\cmn\\gui\\mdlcredit", sResource::REQ_LOOKUP);
-    ASSERT_NE(layout, nullptr);
-    auto* unit = new uGUI();
-    unit->setResource(static_cast<rGUI*>(layout));
-    ASSERT_TRUE(units->addUnit(0, unit, 0));
-    mpUnit = unit;
+    uGUI* unit = showLayout("arch\\st\\cmn_cockpit", "st\\cmn\\gui\\mdlcredit");
+    ASSERT_NE(unit, nullptr);
     unit->setPlay(1);
     static const char* const kParts[6] = {"insanm", "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5"};
     for (const char* name : kParts) {
@@ -412,9 +392,6 @@ TEST_F(ScreenGl, TheCreditShowsItsDigits) {
     for (u32 x0 : {291u, 310u, 329u, 348u})
         EXPECT_GT(count(picture, x0, 44, x0 + 19, 78, nearWhite), 20u) << "a digit at " << x0;
     EXPECT_EQ(count(picture, 250, 44, 289, 78, nearWhite), 0u) << "the blank digits";
-    layout->release();
-    archive->release();
-    system->release();
 }
 
 }  // namespace
