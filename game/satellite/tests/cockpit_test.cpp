@@ -127,6 +127,17 @@ protected:
         }
         return n;
     }
+    // The jackpot gauge built at rank 0 and asked for: it has come to rest
+    // (phase 10, or the frame limit ran out) and its notice is taken.
+    cQelCockpitSatellite::cQelCockpitSatelliteJpGauge* openGauge() {
+        mpData->addGaugeLevel(0);
+        mCockpit.build();
+        cQelCockpitSatellite::cQelCockpitSatelliteJpGauge* gauge = mCockpit.getJpGauge();
+        mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 1);
+        until([&] { return gauge->getPhase() == 10; });
+        mpData->clearJpGaugeNotice();
+        return gauge;
+    }
     void setPending(u32 v) { qelLink::wr32(mBlock, qelLink::blk::kPayoutPending, v); }
     void setHistory(u32 n, u32 kind = 1) {
         u8* list = mCommon.getCommonBlock() + qelLink::com::kEntryList;
@@ -637,13 +648,8 @@ TEST_F(Cockpit, GaugeFillWithinTheRankBand) {
 }
 
 TEST_F(Cockpit, GaugeRankRiseWaitsElevenFramesAndFallSwitchesAtOnce) {
-    mpData->addGaugeLevel(0);  // rank 0
-    mCockpit.build();
-    cQelCockpitSatellite::cQelCockpitSatelliteJpGauge* gauge = mCockpit.getJpGauge();
-    mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 1);
-    until([&] { return gauge->getPhase() == 10; });
+    cQelCockpitSatellite::cQelCockpitSatelliteJpGauge* gauge = openGauge();  // rank 0
     EXPECT_EQ(seqOf(gauge->getGaugeUnit(), "base"), 10020);
-    mpData->clearJpGaugeNotice();
 
     mpData->addGaugeLevel(250);  // 350 + 1000: rank 1
     frame();
@@ -690,13 +696,8 @@ protected:
 };
 
 TEST_F(PlainGaugeCockpit, AGaugeChangeEndsWithoutThePartsItWouldWaitFor) {
-    mpData->addGaugeLevel(0);
-    mCockpit.build();
-    cQelCockpitSatellite::cQelCockpitSatelliteJpGauge* gauge = mCockpit.getJpGauge();
-    mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 1);
-    until([&] { return gauge->getPhase() == 10; });
+    cQelCockpitSatellite::cQelCockpitSatelliteJpGauge* gauge = openGauge();
     ASSERT_EQ(gauge->getPhase(), 10u);
-    mpData->clearJpGaugeNotice();
     ASSERT_EQ(gauge->getGaugeUnit()->findAnimationPart("plus"), nullptr);
 
     mpData->addGaugeLevel(10);  // the value rises within the rank
@@ -737,13 +738,8 @@ protected:
 };
 
 TEST_F(BuiltGaugeCockpit, TheGaugeShowsARiseAndClosesThroughItsLayout) {
-    mpData->addGaugeLevel(0);
-    mCockpit.build();
-    cQelCockpitSatellite::cQelCockpitSatelliteJpGauge* gauge = mCockpit.getJpGauge();
-    mCockpit.setRequest(cQelCockpitSatellite::PART_JP_GAUGE, 1);
-    until([&] { return gauge->getPhase() == 10; });
+    cQelCockpitSatellite::cQelCockpitSatelliteJpGauge* gauge = openGauge();
     ASSERT_EQ(gauge->getPhase(), 10u);
-    mpData->clearJpGaugeNotice();
     uQelGUIMultiDisp* unit = gauge->getGaugeUnit();
     ASSERT_NE(unit, nullptr);
     for (const char* part : {"base", "name", "bar", "plus", "star"})
