@@ -252,6 +252,34 @@ protected:
         std::fflush(stdout);
     }
 
+    // Every seat's ledger agrees, its medals in are those put in there, and
+    // the center's records (its backup store) hold the same credit and the
+    // same medals in for the station, once the last station block has come.
+    // The seats of a satellite marked in `leftOut` (one started again, whose
+    // ledger starts from the credit the center gave back) are passed over.
+    void checkLedgers(const bool* leftOut = nullptr) {
+        for (uint32_t n = 1; n <= 3; ++n)
+            for (uint32_t seat = 0; seat < 2 && !(leftOut && leftOut[n]); ++seat) {
+                const uint32_t st = 2 * (n - 1) + seat;
+                SCOPED_TRACE("ST" + std::to_string(st + 1));
+                long in = 0, credit = 0;
+                std::string disagreement;
+                EXPECT_TRUE(programtest::walkLedger(log(n), int(n), int(seat), &in, &credit, &disagreement))
+                    << disagreement;
+                EXPECT_EQ(in, mMedalsIn[st]);
+                EXPECT_GE(credit, 0);
+                soak::CenterCredits center;
+                std::string why = "not read";
+                EXPECT_TRUE(testing_wait::eventually([&] {
+                    return soak::SoakCenterRecord::read(cabinet.dir().path("center/resource/backup.bin"), &center,
+                                                        &why) &&
+                        center.credit[st] == uint32_t(credit) && center.medalsIn[st] == uint32_t(in);
+                })) << why
+                    << ": the center holds credit " << center.credit[st] << " and " << center.medalsIn[st]
+                    << " medals in, the satellite " << credit << " and " << in;
+            }
+    }
+
     static constexpr const char* kNames[] = {"center", "st1", "st2", "st3"};
     soak::SoakCabinet cabinet;
     bool mUp = false;  // the cabinet has started
@@ -336,28 +364,7 @@ TEST_F(CabinetModes, ARoundAJackpotChallengeClearedAndThePremiumGame) {
     // No program logged a resource it did not find or load.
     for (uint32_t p = 0; p <= 3; ++p) EXPECT_EQ(missing(p), "") << "program " << p;
 
-    // Every seat's ledger agrees, its medals in are those put in there, and
-    // the center's records (its backup store) hold the same credit and the
-    // same medals in for the station, once the last station block has come.
-    for (uint32_t n = 1; n <= 3; ++n)
-        for (uint32_t seat = 0; seat < 2; ++seat) {
-            const uint32_t st = 2 * (n - 1) + seat;
-            SCOPED_TRACE("ST" + std::to_string(st + 1));
-            long in = 0, credit = 0;
-            std::string disagreement;
-            EXPECT_TRUE(programtest::walkLedger(log(n), int(n), int(seat), &in, &credit, &disagreement))
-                << disagreement;
-            EXPECT_EQ(in, mMedalsIn[st]);
-            EXPECT_GE(credit, 0);
-            soak::CenterCredits center;
-            std::string why = "not read";
-            EXPECT_TRUE(testing_wait::eventually([&] {
-                return soak::SoakCenterRecord::read(cabinet.dir().path("center/resource/backup.bin"), &center, &why) &&
-                    center.credit[st] == uint32_t(credit) && center.medalsIn[st] == uint32_t(in);
-            })) << why
-                << ": the center holds credit " << center.credit[st] << " and " << center.medalsIn[st]
-                << " medals in, the satellite " << credit << " and " << in;
-        }
+    checkLedgers();
 
     for (int code : cabinet.close()) EXPECT_EQ(code, 0);
 }
@@ -488,26 +495,7 @@ protected:
     void finish() {
         note(trace());
         for (uint32_t p = 0; p <= 3; ++p) EXPECT_EQ(missing(p), "") << "program " << p;
-        for (uint32_t n = 1; n <= 3; ++n)
-            for (uint32_t seat = 0; seat < 2 && !mRestarted[n]; ++seat) {
-                const uint32_t st = 2 * (n - 1) + seat;
-                SCOPED_TRACE("ST" + std::to_string(st + 1));
-                long in = 0, credit = 0;
-                std::string disagreement;
-                EXPECT_TRUE(programtest::walkLedger(log(n), int(n), int(seat), &in, &credit, &disagreement))
-                    << disagreement;
-                EXPECT_EQ(in, mMedalsIn[st]);
-                EXPECT_GE(credit, 0);
-                soak::CenterCredits center;
-                std::string why = "not read";
-                EXPECT_TRUE(testing_wait::eventually([&] {
-                    return soak::SoakCenterRecord::read(cabinet.dir().path("center/resource/backup.bin"), &center,
-                                                        &why) &&
-                        center.credit[st] == uint32_t(credit) && center.medalsIn[st] == uint32_t(in);
-                })) << why
-                    << ": the center holds credit " << center.credit[st] << " and " << center.medalsIn[st]
-                    << " medals in, the satellite " << credit << " and " << in;
-            }
+        checkLedgers(mRestarted);
         for (int code : cabinet.close()) EXPECT_EQ(code, 0);
     }
 
