@@ -280,15 +280,21 @@ TEST_F(PathStripTest, ATableTooLargeOrEmptyIsRefused) {
     }
 }
 
-TEST(ParticlePathMotionTest, StrandPathParticlesRideTheStrand) {
-    // A strand of five nodes, length 4, hanging straight down (force A along
-    // -Y) with no weight: its nodes stay one apart below the emitter, and a
-    // particle at distance d sits d below it.
+// A strand path of five nodes, length 4, pulled along -Y (force A), damped.
+Bytes hangingStrandBlock() {
     Bytes d = pathBlock(1.0f, 1.0f, 0.0f, 0.0f, 0.5f);
     d[0x78] = 5;
     put32(d, 0x80 + 4, 3);  // force A: axis kind -Y
     putF(d, 0x80 + 0x08, 4.0f);
     putF(d, 0x80 + 0x28, 1.0f);  // damping
+    return d;
+}
+
+TEST(ParticlePathMotionTest, StrandPathParticlesRideTheStrand) {
+    // A strand of five nodes, length 4, hanging straight down (force A along
+    // -Y) with no weight: its nodes stay one apart below the emitter, and a
+    // particle at distance d sits d below it.
+    Bytes d = hangingStrandBlock();
     PathMover g(4, d);
     StrandRecord* r = g.pathStrand();
     ASSERT_NE(r, nullptr);
@@ -308,11 +314,7 @@ TEST(ParticlePathMotionTest, StrandPathParticlesRideTheStrand) {
 // A move of the emitter carries the strand's root along: the strand keeps
 // hanging straight below the moved emitter instead of swinging from it.
 TEST(ParticlePathMotionTest, AnEmitterMoveCarriesTheStrandRoot) {
-    Bytes d = pathBlock(1.0f, 1.0f, 0.0f, 0.0f, 0.5f);
-    d[0x78] = 5;
-    put32(d, 0x80 + 4, 3);  // force A: axis kind -Y
-    putF(d, 0x80 + 0x08, 4.0f);
-    putF(d, 0x80 + 0x28, 1.0f);  // damping
+    Bytes d = hangingStrandBlock();
     PathMover g(4, d);
     StrandRecord* r = g.pathStrand();
     ASSERT_NE(r, nullptr);
