@@ -310,10 +310,12 @@ protected:
     }
 
     // A phase's pictures of the center and the pictured station; with
-    // `inBetTime` the station's in the round's bet time.
+    // `inBetTime` the station's in the round's bet time, and the center's
+    // is that of its bet time's count (the same in every phase of the
+    // round's bet time: the center shows no credits).
     void phase(const std::string& name, bool inBetTime = false) {
         if (!keepsUp()) return;
-        showsReference("cabinet_" + name + "_center", kCenter);
+        showsReference(inBetTime ? "cabinet_bettime_center" : "cabinet_" + name + "_center", kCenter);
         showsReference("cabinet_" + name + "_station", kStations[0], inBetTime);
     }
 
@@ -417,10 +419,10 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
     place(kCenter);
     for (const Placed& s : kStations) place(s);
     // The center shows its title until every station has answered, then
-    // opens its round with the bet time's panel, which stays for the bet
-    // time's count (a thousand frames and more): the pictures are taken once
-    // the round has begun, since how long the title stands depends on how
-    // soon the satellites' windows come up.
+    // opens its round, whose bet time's count stays for a thousand frames
+    // and more: the pictures are taken once the round has begun, and the
+    // center's is that count's, not the title's (how long the title still
+    // stands once the round has begun depends on the machine's pace).
     ASSERT_TRUE(testing_wait::eventually(
         [&] {
             const std::string log = logOf("center");
