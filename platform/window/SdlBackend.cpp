@@ -52,6 +52,26 @@ int onDisplayIoError(Display* display) {
     return 0;
 }
 
+// A request on a window that has just gone fails at the server: a present
+// still on its way to the window as it closes (the GL thread draws to it
+// while the message thread destroys it). Xlib's own handler ends the
+// process for any failed request; the request did nothing, so this one only
+// says so (the first few times) and goes on. Called by Xlib on whichever
+// thread read the error; it makes no request of its own.
+constexpr int kReportedXErrors = 8;
+std::atomic<int> gXErrors{0};
+
+int onXError(Display* display, XErrorEvent* error) {
+    const int n = gXErrors.fetch_add(1, std::memory_order_relaxed);
+    if (n >= kReportedXErrors) return 0;
+    char text[128] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    fprintf(stderr, "window: X request %u.%u on 0x%lx failed: %s%s\n", unsigned{error->request_code},
+            unsigned{error->minor_code}, error->resourceid, text,
+            n + 1 == kReportedXErrors ? " (further failed requests are not reported)" : "");
+    return 0;
+}
+
 // The keys pressed in the windows, passed on as datagrams to a board
 // simulator's key socket (platform.ini [window] board_keys): one line
 // "key DISPLAY NAME" each, DISPLAY 0 for a window without an owner and 1 for
@@ -287,9 +307,11 @@ WindowId SdlBackend::createWindow(const WindowDesc& desc, Procedure procedure, v
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
-        // A lost display then ends nothing but the windows: without this
-        // handler Xlib ends the process at once, under every thread.
+        // A lost display then ends nothing but the windows, and a failed
+        // request nothing at all: without these handlers Xlib ends the
+        // process at once, under every thread.
         XSetIOErrorHandler(&onDisplayIoError);
+        XSetErrorHandler(&onXError);
         XSetIOErrorExitHandler(info.info.x11.display, &onDisplayLost, nullptr);
         mXFd = ConnectionNumber(info.info.x11.display);
     }

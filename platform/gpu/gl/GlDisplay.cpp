@@ -194,7 +194,8 @@ Result SwapChainImpl::present(uint32_t syncInterval, uint32_t flags) {
     if (shown) {
         Ref<TextureImpl> buffer = mBuffer;
         const uint64_t ticket = dev->post([this, dev, buffer, syncInterval, &w] {
-            if (!mSurfaceGl || (w.backend && w.backend->isDisplayLost())) {
+            // The window may have gone since the present was asked for.
+            if (!mSurfaceGl || (w.backend && (w.backend->isDisplayLost() || !w.backend->exists(w.window)))) {
                 glFlush();
                 return;
             }

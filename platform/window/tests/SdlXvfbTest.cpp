@@ -12,6 +12,7 @@
 #include "testing/XWindowShot.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -187,6 +188,63 @@ TEST(SdlXvfb, ALostDisplayClosesTheFirstWindowAndEndsNothingElse) {
     ASSERT_TRUE(ended) << "the process hung once the display was lost";
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A request that fails at the server (here a window mapped after it was
+// destroyed, as a present still on its way to a closing window puts its
+// picture): in a process of its own, since Xlib's own handler would end
+// it. The failure is reported on stderr, and the windows go on.
+TEST(SdlXvfb, ARequestOnAWindowAlreadyGoneEndsNothing) {
+    const std::string xvfb = findInPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
+
+    VirtualDisplay server;
+    std::string error;
+    ASSERT_TRUE(server.start(xvfb, &error)) << error;
+    int err[2];
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(err[0]);
+        dup2(err[1], 2);
+        setenv("DISPLAY", server.display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        int code = 10;
+        {
+            std::unique_ptr<Backend> b = createSdl();
+            if (!b) _exit(code);
+            WindowDesc d;
+            d.title = "VX RUNTIME";
+            d.clientWidth = 320;
+            d.clientHeight = 240;
+            const WindowId w = b->createWindow(d, nullptr, nullptr);
+            void* display = nullptr;
+            unsigned long x11 = 0;
+            if (w == 0 || !b->show(w, true) || !b->x11Window(w, &display, &x11)) _exit(code + 1);
+            auto* x = static_cast<Display*>(display);
+            const Window gone = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 8, 8, 0, 0, 0);
+            XDestroyWindow(x, gone);
+            XMapWindow(x, gone);
+            XSync(x, False);
+            // Still there, and it still draws.
+            if (!waitFor(*b, EventType::Paint, w, testing_wait::kPatienceMs)) _exit(code + 2);
+            if (!b->destroyWindow(w)) _exit(code + 3);
+        }
+        _exit(0);
+    }
+    close(err[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    server.stop();
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << text;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_NE(text.find("window: X request 8.0 on 0x"), std::string::npos) << text;
 }
 
 // A person at a desktop: the mouse's left button touches the window it
