@@ -133,6 +133,7 @@ struct VxScalableAllocator::ThreadCache {
     ThreadCache* mpNextInThread;  // the thread's caches (its own thread only)
     u32 mManager;  // this thread's manager, 0-based
     s64 mPending;  // statistics not yet added to mUsedSize
+    s64 mStatisticsStep;  // what mPending may reach before it is added
     bool mExact;  // the creating thread's cache: statistics added at once
     bool mMarked;  // counted in the pool's mOthersAdding, until the cache is flushed or goes away
     // A bin's slots are mSlots[mBase, mLimit); those below mTop are filled.
@@ -1055,7 +1056,7 @@ void* VxScalableAllocator::allocSlow(u32 size, u32 align) {
             flags = c->mFlags | (kStateLive << kStateShift);
         }
         tc->mPending += static_cast<s64>(units) * kUnit;
-        if (tc->mExact || tc->mPending >= kStatisticsStep) flushStatistics(*tc);
+        if (tc->mExact || tc->mPending >= tc->mStatisticsStep) flushStatistics(*tc);
         return finish(c, size, align, flags);
     }
     Chunk* c = allocDirect(static_cast<u32>(units), chooseManager(size), true);
@@ -1078,7 +1079,7 @@ void* VxScalableAllocator::allocFromManager(u32 size, u32 managerIndex, u32 alig
     s64 bytes = static_cast<s64>(unitsOf(c)) * kUnit;
     if (tc) {
         tc->mPending += bytes;
-        if (tc->mExact || tc->mPending >= kStatisticsStep) flushStatistics(*tc);
+        if (tc->mExact || tc->mPending >= tc->mStatisticsStep) flushStatistics(*tc);
     } else {
         addUsed(bytes);
     }
@@ -1154,7 +1155,7 @@ void VxScalableAllocator::freeSlow(void* p) {
         freeFromCache(*tc, c);
     }
     tc->mPending -= static_cast<s64>(units) * kUnit;
-    if (tc->mExact || tc->mPending <= -static_cast<s64>(kStatisticsStep)) flushStatistics(*tc);
+    if (tc->mExact || tc->mPending <= -tc->mStatisticsStep) flushStatistics(*tc);
 }
 
 // ---------------------------------------------------------------------------
@@ -1197,6 +1198,11 @@ VxScalableAllocator::ThreadCache* VxScalableAllocator::createThreadCache() {
     }
     u64 large = budget / 4 < kMaxLargeCacheBytes / kUnit ? budget / 4 : kMaxLargeCacheBytes / kUnit;
     tc->mLargeLimit = static_cast<u32>(large);
+    // A thread that frees what others allocated (or the other way round)
+    // crosses the step at nearly every large chunk if the step is much
+    // smaller than what its cache takes in at once; each add is an
+    // interlocked write to the line every thread reads at each call.
+    tc->mStatisticsStep = static_cast<s64>(large * kUnit > kStatisticsStep ? large * kUnit : kStatisticsStep);
     std::memset(tc->mLarge, 0xFF, sizeof(tc->mLarge));
     if (tThreadNumber == 0) tThreadNumber = sNextThreadNumber.fetch_add(1, std::memory_order_relaxed) + 1;
     tc->mManager = (tThreadNumber - 1) % mManagerCount;

@@ -22,8 +22,9 @@
 // - segments that its frees empty stay with their manager, at most
 //   kKeptSegments per manager, instead of going back to the global pool.
 // - it collects its changes to the statistics and adds them to mUsedSize
-//   (interlocked) once they reach kStatisticsStep bytes, so the figure lags
-//   by about what the thread's cache holds.
+//   (interlocked) once they reach kStatisticsStep bytes or, when that is
+//   more, the bytes its large chunks may take, so the figure lags by about
+//   what the thread's cache holds.
 // The creating thread's own adds take no interlocked instruction while no
 // other thread adds or, having added, still holds its cache unflushed
 // (addUsed in the source tells how).
