@@ -211,9 +211,11 @@ private:
         u32 mKeptCount = 0;  // empty segments kept back from the global pool
         u32 mKept[kKeptSegments] = {};
         // Chunks that other threads' caches gave back, linked through their
-        // list links; taken in by whoever next holds the lock.
+        // list links; taken in by whoever next holds the lock. On a line of
+        // its own: the other threads write it, the owner's every list
+        // change reads the map.
         alignas(64) std::atomic<u32> mRemote{kNil};
-        u64 mFreeMap[kFreeMapWords] = {};
+        alignas(64) u64 mFreeMap[kFreeMapWords] = {};
         u32 mFreeHeads[kFreeLists];
     };
 
