@@ -1047,7 +1047,8 @@ void* VxScalableAllocator::allocSlow(u32 size, u32 align) {
             c = slotChunk(slot);
             flags = mLiveFlags | ((slotManager(slot) + 1) << 2);
         } else if (units > kMaxCachedUnits && units <= kMaxLargeCachedUnits &&
-                   (c = takeLarge(*tc, static_cast<u32>(units), flags)) != nullptr) {
+                   ((c = takeLarge(*tc, static_cast<u32>(units), flags)) != nullptr ||
+                    (adoptRemote(*tc) && (c = takeLarge(*tc, static_cast<u32>(units), flags)) != nullptr))) {
             units = unitsOf(c);
         } else {
             c = allocForCache(*tc, static_cast<u32>(units));
@@ -1316,6 +1317,46 @@ VxScalableAllocator::Chunk* VxScalableAllocator::takeLarge(ThreadCache& tc, u32 
         return slotChunk(slot);
     }
     return nullptr;
+}
+
+// The chunks that other threads gave back to this thread's manager come
+// into the cache as they are, without the manager's lock, as far as its
+// large chunks have room (the cache lets them go again as any other): a
+// request that found no chunk in the cache then need not wait for the
+// manager to merge them and to cut a new one. The others are freed under
+// the lock. True when a chunk came in.
+bool VxScalableAllocator::adoptRemote(ThreadCache& tc) {
+    Manager& m = mManagers[tc.mManager];
+    if (m.mRemote.load(std::memory_order_relaxed) == kNil) return false;
+    u32 restFirst = kNil;
+    bool adopted = false;
+    for (u32 o = m.mRemote.exchange(kNil, std::memory_order_acquire); o != kNil;) {
+        Chunk* c = at(o);
+        const u32 next = c->mListNext;
+        const u32 units = unitsOf(c);
+        const u32 index = units - kFirstLarge;
+        if (units >= kFirstLarge && units <= kMaxLargeCachedUnits && tc.mLarge[index] == kNil &&
+            tc.mLargeUnits + units <= tc.mLargeLimit) {
+            VX_ASSERT(inUse(c) && stateOf(c) == kStateCached && managerOf(c) == tc.mManager + 1);
+            tc.mLarge[index] = slotOf(c, tc.mManager);
+            tc.mLargeMap[index >> 6] |= u64(1) << (index & 63);
+            tc.mLargeUnits += units;
+            adopted = true;
+        } else {
+            c->mListNext = restFirst;
+            restFirst = o;
+        }
+        o = next;
+    }
+    if (restFirst != kNil) {
+        LockGuard lock(m.mLock);
+        for (u32 o = restFirst; o != kNil;) {
+            Chunk* c = at(o);
+            o = c->mListNext;
+            freeInManager(m, c, true);
+        }
+    }
+    return adopted;
 }
 
 // Keeps a freed large chunk; an older one of the same size, and others while

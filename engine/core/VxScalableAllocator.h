@@ -279,6 +279,7 @@ private:
     void drainBin(ThreadCache& tc, u32 units, u32 keep);
     void drainCache(ThreadCache& tc);
     Chunk* takeLarge(ThreadCache& tc, u32 units, u32& flags);
+    bool adoptRemote(ThreadCache& tc);
     void keepLarge(ThreadCache& tc, Chunk* c, u32 units);
     void evictLarge(ThreadCache& tc, u32 units);
     void flushStatistics(ThreadCache& tc);
