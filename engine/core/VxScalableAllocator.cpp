@@ -1229,7 +1229,12 @@ VxScalableAllocator::Chunk* VxScalableAllocator::allocForCache(ThreadCache& tc, 
         ThreadCache::Bin& bin = tc.mBins[units];
         Manager& m = mManagers[tc.mManager];
         LockGuard lock(m.mLock);
-        collectRemote(m);
+        collectRemoteInto(m, tc);
+        if (bin.count() != 0) {  // given back by another thread
+            Chunk* c = slotChunk(tc.mSlots[--bin.mTop]);
+            setState(c, 0);
+            return c;
+        }
         Chunk* c = allocInManager(m, units);
         if (c) {
             u32 more = bin.capacity() / 2 < kRefill ? bin.capacity() / 2 : kRefill;
@@ -1319,12 +1324,45 @@ VxScalableAllocator::Chunk* VxScalableAllocator::takeLarge(ThreadCache& tc, u32 
     return nullptr;
 }
 
+// A chunk that another thread gave back to the manager `index` (0-based)
+// goes into the cache as it is when a bin or the large chunks have room for
+// it: false when they have none.
+bool VxScalableAllocator::keepGivenBack(ThreadCache& tc, Chunk* c, u32 index) {
+    VX_ASSERT(inUse(c) && stateOf(c) == kStateCached && managerOf(c) == index + 1);
+    const u32 units = unitsOf(c);
+    if (units <= kMaxCachedUnits) {
+        ThreadCache::Bin& bin = tc.mBins[units];
+        if (bin.mTop == bin.mLimit) return false;
+        tc.mSlots[bin.mTop++] = slotOf(c, index);
+        return true;
+    }
+    const u32 large = units - kFirstLarge;
+    if (units > kMaxLargeCachedUnits || tc.mLarge[large] != kNil || tc.mLargeUnits + units > tc.mLargeLimit)
+        return false;
+    tc.mLarge[large] = slotOf(c, index);
+    tc.mLargeMap[large >> 6] |= u64(1) << (large & 63);
+    tc.mLargeUnits += units;
+    return true;
+}
+
+// Takes in the chunks other threads gave back to the manager (its lock
+// held): those the cache has room for go there as they are, the others are
+// freed.
+void VxScalableAllocator::collectRemoteInto(Manager& m, ThreadCache& tc) {
+    if (m.mRemote.load(std::memory_order_relaxed) == kNil) return;
+    for (u32 o = m.mRemote.exchange(kNil, std::memory_order_acquire); o != kNil;) {
+        Chunk* c = at(o);
+        o = c->mListNext;
+        if (!keepGivenBack(tc, c, m.mIndex - 1)) freeInManager(m, c, true);
+    }
+}
+
 // The chunks that other threads gave back to this thread's manager come
-// into the cache as they are, without the manager's lock, as far as its
-// large chunks have room (the cache lets them go again as any other): a
-// request that found no chunk in the cache then need not wait for the
-// manager to merge them and to cut a new one. The others are freed under
-// the lock. True when a chunk came in.
+// into the cache as they are, without the manager's lock, as far as the
+// cache has room (it lets them go again as any other): a request that found
+// no chunk in the cache then need not wait for the manager to merge them
+// and to cut a new one. The others are freed under the lock. True when a
+// chunk came in.
 bool VxScalableAllocator::adoptRemote(ThreadCache& tc) {
     Manager& m = mManagers[tc.mManager];
     if (m.mRemote.load(std::memory_order_relaxed) == kNil) return false;
@@ -1333,14 +1371,7 @@ bool VxScalableAllocator::adoptRemote(ThreadCache& tc) {
     for (u32 o = m.mRemote.exchange(kNil, std::memory_order_acquire); o != kNil;) {
         Chunk* c = at(o);
         const u32 next = c->mListNext;
-        const u32 units = unitsOf(c);
-        const u32 index = units - kFirstLarge;
-        if (units >= kFirstLarge && units <= kMaxLargeCachedUnits && tc.mLarge[index] == kNil &&
-            tc.mLargeUnits + units <= tc.mLargeLimit) {
-            VX_ASSERT(inUse(c) && stateOf(c) == kStateCached && managerOf(c) == tc.mManager + 1);
-            tc.mLarge[index] = slotOf(c, tc.mManager);
-            tc.mLargeMap[index >> 6] |= u64(1) << (index & 63);
-            tc.mLargeUnits += units;
+        if (keepGivenBack(tc, c, tc.mManager)) {
             adopted = true;
         } else {
             c->mListNext = restFirst;

@@ -280,6 +280,8 @@ private:
     void drainCache(ThreadCache& tc);
     Chunk* takeLarge(ThreadCache& tc, u32 units, u32& flags);
     bool adoptRemote(ThreadCache& tc);
+    bool keepGivenBack(ThreadCache& tc, Chunk* c, u32 index);
+    void collectRemoteInto(Manager& m, ThreadCache& tc);
     void keepLarge(ThreadCache& tc, Chunk* c, u32 units);
     void evictLarge(ThreadCache& tc, u32 units);
     void flushStatistics(ThreadCache& tc);
