@@ -17,8 +17,9 @@
 // program's named heaps give their creating thread (statistics added at
 // once); for the other allocators these rows repeat the one-thread ones.
 // The threads' rows run 1, 3 and 7 threads, the job threads of a two-core
-// and an eight-core machine. The repetitions of all rows are interleaved and
-// the table takes their medians.
+// and an eight-core machine. The repetitions of all rows (five, or as many
+// as --benchmark_repetitions asks) are interleaved and the table takes
+// their medians.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -388,7 +389,8 @@ private:
     std::map<std::string, std::map<std::string, Entry>> mRows;
 };
 
-void registerAll() {
+// Five repetitions a row unless the command line asks for another number.
+void registerAll(bool repetitionsGiven) {
     std::vector<Kind> kinds = {Kind::Heap, Kind::Glibc};
 #ifdef QEL_BENCH_MIMALLOC
     kinds.push_back(Kind::Mimalloc);
@@ -407,11 +409,12 @@ void registerAll() {
                 if (threads == 1) rows.push_back({maxSize, threads, cross, true, live, ops});
                 for (const Workload& w : rows) {
                     for (Kind k : kinds) {
-                        benchmark::RegisterBenchmark((workloadName(w) + "/" + kindName(k)).c_str(), churn, k, w)
-                            ->UseManualTime()
-                            ->Iterations(1)
-                            ->Repetitions(5)
-                            ->Unit(benchmark::kMillisecond);
+                        auto* b =
+                            benchmark::RegisterBenchmark((workloadName(w) + "/" + kindName(k)).c_str(), churn, k, w)
+                                ->UseManualTime()
+                                ->Iterations(1)
+                                ->Unit(benchmark::kMillisecond);
+                        if (!repetitionsGiven) b->Repetitions(5);
                     }
                 }
             }
@@ -422,7 +425,9 @@ void registerAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    registerAll();
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i) repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    registerAll(repetitionsGiven);
     // The repetitions of all rows run in shuffled order, so that a drift in
     // what else the machine does falls on every allocator alike; a flag given
     // on the command line comes later and wins.

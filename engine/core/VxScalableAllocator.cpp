@@ -133,6 +133,7 @@ struct VxScalableAllocator::ThreadCache {
     ThreadCache* mpNextInThread;  // the thread's caches (its own thread only)
     u32 mManager;  // this thread's manager, 0-based
     s64 mPending;  // statistics not yet added to mUsedSize
+    s64 mStatisticsStep;  // what mPending may reach before it is added
     bool mExact;  // the creating thread's cache: statistics added at once
     bool mMarked;  // counted in the pool's mOthersAdding, until the cache is flushed or goes away
     // A bin's slots are mSlots[mBase, mLimit); those below mTop are filled.
@@ -1046,7 +1047,8 @@ void* VxScalableAllocator::allocSlow(u32 size, u32 align) {
             c = slotChunk(slot);
             flags = mLiveFlags | ((slotManager(slot) + 1) << 2);
         } else if (units > kMaxCachedUnits && units <= kMaxLargeCachedUnits &&
-                   (c = takeLarge(*tc, static_cast<u32>(units), flags)) != nullptr) {
+                   ((c = takeLarge(*tc, static_cast<u32>(units), flags)) != nullptr ||
+                    (adoptRemote(*tc) && (c = takeLarge(*tc, static_cast<u32>(units), flags)) != nullptr))) {
             units = unitsOf(c);
         } else {
             c = allocForCache(*tc, static_cast<u32>(units));
@@ -1055,7 +1057,7 @@ void* VxScalableAllocator::allocSlow(u32 size, u32 align) {
             flags = c->mFlags | (kStateLive << kStateShift);
         }
         tc->mPending += static_cast<s64>(units) * kUnit;
-        if (tc->mExact || tc->mPending >= kStatisticsStep) flushStatistics(*tc);
+        if (tc->mExact || tc->mPending >= tc->mStatisticsStep) flushStatistics(*tc);
         return finish(c, size, align, flags);
     }
     Chunk* c = allocDirect(static_cast<u32>(units), chooseManager(size), true);
@@ -1078,7 +1080,7 @@ void* VxScalableAllocator::allocFromManager(u32 size, u32 managerIndex, u32 alig
     s64 bytes = static_cast<s64>(unitsOf(c)) * kUnit;
     if (tc) {
         tc->mPending += bytes;
-        if (tc->mExact || tc->mPending >= kStatisticsStep) flushStatistics(*tc);
+        if (tc->mExact || tc->mPending >= tc->mStatisticsStep) flushStatistics(*tc);
     } else {
         addUsed(bytes);
     }
@@ -1154,7 +1156,7 @@ void VxScalableAllocator::freeSlow(void* p) {
         freeFromCache(*tc, c);
     }
     tc->mPending -= static_cast<s64>(units) * kUnit;
-    if (tc->mExact || tc->mPending <= -static_cast<s64>(kStatisticsStep)) flushStatistics(*tc);
+    if (tc->mExact || tc->mPending <= -tc->mStatisticsStep) flushStatistics(*tc);
 }
 
 // ---------------------------------------------------------------------------
@@ -1197,6 +1199,11 @@ VxScalableAllocator::ThreadCache* VxScalableAllocator::createThreadCache() {
     }
     u64 large = budget / 4 < kMaxLargeCacheBytes / kUnit ? budget / 4 : kMaxLargeCacheBytes / kUnit;
     tc->mLargeLimit = static_cast<u32>(large);
+    // A thread that frees what others allocated (or the other way round)
+    // crosses the step at nearly every large chunk if the step is much
+    // smaller than what its cache takes in at once; each add is an
+    // interlocked write to the line every thread reads at each call.
+    tc->mStatisticsStep = static_cast<s64>(large * kUnit > kStatisticsStep ? large * kUnit : kStatisticsStep);
     std::memset(tc->mLarge, 0xFF, sizeof(tc->mLarge));
     if (tThreadNumber == 0) tThreadNumber = sNextThreadNumber.fetch_add(1, std::memory_order_relaxed) + 1;
     tc->mManager = (tThreadNumber - 1) % mManagerCount;
@@ -1222,7 +1229,12 @@ VxScalableAllocator::Chunk* VxScalableAllocator::allocForCache(ThreadCache& tc, 
         ThreadCache::Bin& bin = tc.mBins[units];
         Manager& m = mManagers[tc.mManager];
         LockGuard lock(m.mLock);
-        collectRemote(m);
+        collectRemoteInto(m, tc);
+        if (bin.count() != 0) {  // given back by another thread
+            Chunk* c = slotChunk(tc.mSlots[--bin.mTop]);
+            setState(c, 0);
+            return c;
+        }
         Chunk* c = allocInManager(m, units);
         if (c) {
             u32 more = bin.capacity() / 2 < kRefill ? bin.capacity() / 2 : kRefill;
@@ -1310,6 +1322,72 @@ VxScalableAllocator::Chunk* VxScalableAllocator::takeLarge(ThreadCache& tc, u32 
         return slotChunk(slot);
     }
     return nullptr;
+}
+
+// A chunk that another thread gave back to the manager `index` (0-based)
+// goes into the cache as it is when a bin or the large chunks have room for
+// it: false when they have none.
+bool VxScalableAllocator::keepGivenBack(ThreadCache& tc, Chunk* c, u32 index) {
+    VX_ASSERT(inUse(c) && stateOf(c) == kStateCached && managerOf(c) == index + 1);
+    const u32 units = unitsOf(c);
+    if (units <= kMaxCachedUnits) {
+        ThreadCache::Bin& bin = tc.mBins[units];
+        if (bin.mTop == bin.mLimit) return false;
+        tc.mSlots[bin.mTop++] = slotOf(c, index);
+        return true;
+    }
+    const u32 large = units - kFirstLarge;
+    if (units > kMaxLargeCachedUnits || tc.mLarge[large] != kNil || tc.mLargeUnits + units > tc.mLargeLimit)
+        return false;
+    tc.mLarge[large] = slotOf(c, index);
+    tc.mLargeMap[large >> 6] |= u64(1) << (large & 63);
+    tc.mLargeUnits += units;
+    return true;
+}
+
+// Takes in the chunks other threads gave back to the manager (its lock
+// held): those the cache has room for go there as they are, the others are
+// freed.
+void VxScalableAllocator::collectRemoteInto(Manager& m, ThreadCache& tc) {
+    if (m.mRemote.load(std::memory_order_relaxed) == kNil) return;
+    for (u32 o = m.mRemote.exchange(kNil, std::memory_order_acquire); o != kNil;) {
+        Chunk* c = at(o);
+        o = c->mListNext;
+        if (!keepGivenBack(tc, c, m.mIndex - 1)) freeInManager(m, c, true);
+    }
+}
+
+// The chunks that other threads gave back to this thread's manager come
+// into the cache as they are, without the manager's lock, as far as the
+// cache has room (it lets them go again as any other): a request that found
+// no chunk in the cache then need not wait for the manager to merge them
+// and to cut a new one. The others are freed under the lock. True when a
+// chunk came in.
+bool VxScalableAllocator::adoptRemote(ThreadCache& tc) {
+    Manager& m = mManagers[tc.mManager];
+    if (m.mRemote.load(std::memory_order_relaxed) == kNil) return false;
+    u32 restFirst = kNil;
+    bool adopted = false;
+    for (u32 o = m.mRemote.exchange(kNil, std::memory_order_acquire); o != kNil;) {
+        Chunk* c = at(o);
+        const u32 next = c->mListNext;
+        if (keepGivenBack(tc, c, tc.mManager)) {
+            adopted = true;
+        } else {
+            c->mListNext = restFirst;
+            restFirst = o;
+        }
+        o = next;
+    }
+    if (restFirst != kNil) {
+        LockGuard lock(m.mLock);
+        for (u32 o = restFirst; o != kNil;) {
+            Chunk* c = at(o);
+            o = c->mListNext;
+            freeInManager(m, c, true);
+        }
+    }
+    return adopted;
 }
 
 // Keeps a freed large chunk; an older one of the same size, and others while

@@ -22,8 +22,9 @@
 // - segments that its frees empty stay with their manager, at most
 //   kKeptSegments per manager, instead of going back to the global pool.
 // - it collects its changes to the statistics and adds them to mUsedSize
-//   (interlocked) once they reach kStatisticsStep bytes, so the figure lags
-//   by about what the thread's cache holds.
+//   (interlocked) once they reach kStatisticsStep bytes or, when that is
+//   more, the bytes its large chunks may take, so the figure lags by about
+//   what the thread's cache holds.
 // The creating thread's own adds take no interlocked instruction while no
 // other thread adds or, having added, still holds its cache unflushed
 // (addUsed in the source tells how).
@@ -210,9 +211,11 @@ private:
         u32 mKeptCount = 0;  // empty segments kept back from the global pool
         u32 mKept[kKeptSegments] = {};
         // Chunks that other threads' caches gave back, linked through their
-        // list links; taken in by whoever next holds the lock.
+        // list links; taken in by whoever next holds the lock. On a line of
+        // its own: the other threads write it, the owner's every list
+        // change reads the map.
         alignas(64) std::atomic<u32> mRemote{kNil};
-        u64 mFreeMap[kFreeMapWords] = {};
+        alignas(64) u64 mFreeMap[kFreeMapWords] = {};
         u32 mFreeHeads[kFreeLists];
     };
 
@@ -276,6 +279,9 @@ private:
     void drainBin(ThreadCache& tc, u32 units, u32 keep);
     void drainCache(ThreadCache& tc);
     Chunk* takeLarge(ThreadCache& tc, u32 units, u32& flags);
+    bool adoptRemote(ThreadCache& tc);
+    bool keepGivenBack(ThreadCache& tc, Chunk* c, u32 index);
+    void collectRemoteInto(Manager& m, ThreadCache& tc);
     void keepLarge(ThreadCache& tc, Chunk* c, u32 units);
     void evictLarge(ThreadCache& tc, u32 units);
     void flushStatistics(ThreadCache& tc);

@@ -689,6 +689,64 @@ TEST(VxScalableAllocatorTest, ASmallHeapsCacheHoldsLittle) {
     expectWhole(h);
 }
 
+// One worker frees the large chunks of another, more than its cache keeps,
+// and stays alive: what it lets go goes back to the first one's manager,
+// whose next requests find it there. Every chunk is handed out once (the
+// marks of all that are live stay intact), and the pool ends whole.
+TEST(VxScalableAllocatorTest, LargeChunksFreedForAnotherThreadServeItsNextRequests) {
+    VxScalableAllocator h;
+    ASSERT_TRUE(h.initHeap("Handed", 0, 8 << 20, 6, 6, 4));  // a cache keeps 64 KB of large chunks
+    std::mutex lock;
+    std::condition_variable cv;
+    std::vector<void*> handed;
+    bool freed = false, done = false;
+    std::atomic<int> failures{0};
+    auto size = [](u32 i) { return 8000 + i * 16; };  // each size once
+    std::thread owner([&] {
+        std::vector<void*> first;
+        for (u32 i = 0; i < 40; ++i) first.push_back(h.alloc(size(i), 16));
+        std::thread freer([&] {
+            for (void* p : first) h.free(p);
+            std::unique_lock<std::mutex> l(lock);
+            freed = true;
+            cv.notify_all();
+            cv.wait(l, [&] { return done; });
+        });
+        {
+            std::unique_lock<std::mutex> l(lock);
+            cv.wait(l, [&] { return freed; });
+        }
+        std::vector<u8*> again;
+        for (u32 round = 0; round < 2; ++round) {
+            for (u32 i = 0; i < 40; ++i) {
+                u8* p = static_cast<u8*>(h.alloc(size(i), 16));
+                if (!p || h.getSize(p) != size(i)) {
+                    ++failures;
+                    continue;
+                }
+                std::memset(p, static_cast<int>(again.size() + 1), size(i));
+                again.push_back(p);
+            }
+        }
+        for (size_t k = 0; k < again.size(); ++k) {
+            const u32 n = h.getSize(again[k]);
+            for (u32 b = 0; b < n; b += 997)
+                if (again[k][b] != static_cast<u8>(k + 1)) ++failures;
+            if (again[k][n - 1] != static_cast<u8>(k + 1)) ++failures;
+        }
+        for (u8* p : again) h.free(p);
+        {
+            std::lock_guard<std::mutex> l(lock);
+            done = true;
+            cv.notify_all();
+        }
+        freer.join();
+    });
+    owner.join();
+    EXPECT_EQ(failures.load(), 0);
+    expectWhole(h);
+}
+
 TEST(VxScalableAllocatorTest, LargeChunkChurnOnAWorkerEndsWhole) {
     VxScalableAllocator h;
     ASSERT_TRUE(h.initHeap("Large", 0, 32 << 20, 6, 6, 2));
