@@ -178,11 +178,27 @@ void cQelMinigameUnitControl::update() {
             if (mPrepared) mpGame->update();
         }
     }
+    watchStep();
     if (mChangeRequested) {
         if (!mRemoved) destroyGame();
         mPrepared = false;
         mChangeRequested = false;
     }
+}
+
+// The operator's log tells of a minigame that holds one step far longer than
+// any of its scenes lasts: the unit, and the round with it, waits for it.
+void cQelMinigameUnitControl::watchStep() {
+    const s32 step = mpGame && mPrepared && !mpGame->isIdle() ? mpGame->getState() : 0;
+    if (step == 0 || step != mHeldStep) {
+        mHeldStep = step;
+        mHeldFrames = 0;
+        return;
+    }
+    if (++mHeldFrames != kLongStepFrames) return;
+    cQelStationEventLog::line("station ST%d: slot %d: minigame %u has held step %d for %u frames (%s, sub-state %d)\n",
+                              mStation + 1, mUnit, minigameNumberOfKind(mKind), step, mHeldFrames,
+                              mHasBet ? "with a bet" : "without a bet", mSubState);
 }
 
 void cQelMinigameUnitControl::load() {

@@ -75,6 +75,9 @@ public:
     static constexpr s32 kHoldSubState = 45;
     // Set on suspend; no state handler serves it.
     static constexpr s32 kSuspendedSubState = 46;
+    // A step the minigame has held this many frames (two minutes) is logged
+    // once, with the game and the sub-state that waits for it.
+    static constexpr u32 kLongStepFrames = 3600;
 
     cQelMinigameUnitControl() : cQelMinigameUnitControl(0, 0) {}
     cQelMinigameUnitControl(s32 station, s32 unit, cQelDataSatellite* seat = nullptr);
@@ -144,6 +147,7 @@ private:
     void setNumber(s32 value);
     void hold();
     void clearRoundFlags();
+    void watchStep();
     u16 stock() const;
 
     s32 mStation;
@@ -183,4 +187,7 @@ private:
     u32 mLaunched = 0;
     u32 mLanded = 0;
     u32 mBallNumber = 0;
+    // The step the minigame holds, and for how many frames.
+    s32 mHeldStep = 0;
+    u32 mHeldFrames = 0;
 };

@@ -16,6 +16,7 @@ namespace {
 
 std::vector<s32>* gSteps = nullptr;
 bool gOverAfterFirstRound = false;
+bool gHoldPocket = false;  // the probe takes the pocket in and never ends it
 
 struct Probe : cQelMinigameBase {
     Probe(s32 station, s32 unit) : cQelMinigameBase(station, unit) {}
@@ -25,6 +26,7 @@ struct Probe : cQelMinigameBase {
         if (getState() == 8) {
             setResultAccepted();
             setResultApplied();
+            if (gHoldPocket) return;
         }
         if (getState() == 11) setNextReady();
         if (getState() == 26 && gOverAfterFirstRound) mOver = true;
@@ -49,6 +51,7 @@ protected:
             B::setCreator(static_cast<B::eModeKind>(k), mOld[k]);
         gSteps = nullptr;
         gOverAfterFirstRound = false;
+        gHoldPocket = false;
     }
     void phase(cQelMinigameUnitControl& u, s32 p, u32 frames = 3) {
         u.setRoundPhase(p);
@@ -99,6 +102,26 @@ TEST_F(MinigameUnit, ARoundWithABetTurnsPhasesIntoSteps) {
     EXPECT_NE(log.find("station ST1: minigame 2 paid on slot 1, credit 970\n"), std::string::npos) << log;
     phase(u, 2);
     EXPECT_EQ(u.getState(), 0);
+}
+
+// A minigame that takes a pocket in and never ends it holds the unit (the
+// main game waits for it); the operator's log names the game, the step and
+// the sub-state once, after two minutes of it.
+TEST_F(MinigameUnit, AMinigameHoldingItsPocketStepIsLoggedOnce) {
+    gHoldPocket = true;
+    cQelMinigameUnitControl u(2, 2, &seat);
+    for (int i = 0; i < 4; ++i) u.update();
+    u.setEndRequest(true);
+    for (s32 p : {2, 3, 4, 5, 6}) phase(u, p);
+    u.setLastPocket(1);
+    testing::internal::CaptureStdout();
+    phase(u, 7, cQelMinigameUnitControl::kLongStepFrames + 600);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(u.getSubState(), cQelMinigameUnitControl::PLAY_WAIT_POCKET_DONE);
+    EXPECT_FALSE(u.isPocketDone());
+    const std::string line =
+        "station ST3: slot 2: minigame 1 has held step 8 for 3600 frames (without a bet, sub-state 18)\n";
+    EXPECT_EQ(log, line);
 }
 
 TEST_F(MinigameUnit, KindOneWaitsInTheSelectionUntilTheSeatNamesAKind) {
