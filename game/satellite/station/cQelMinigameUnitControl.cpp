@@ -211,16 +211,7 @@ bool cQelMinigameUnitControl::waitsForGame() const {
             default: return false;
         }
     }
-    if (mState == State::PREMIERE) {
-        switch (mSubState) {
-            case PREMIERE_WAIT_STARTED:
-            case PREMIERE_WAIT_END: return busy;
-            case PREMIERE_POCKET_1:
-            case PREMIERE_POCKET_2:
-            case PREMIERE_POCKET_3: return busy && mRoundPhase == 7;
-            default: return false;
-        }
-    }
+    // The premiere game's steps are not watched (their length is its own).
     return false;
 }
 
