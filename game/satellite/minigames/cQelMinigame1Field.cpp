@@ -656,8 +656,10 @@ bool cQelMinigame1Field::isSettled(bool act) {
     return true;
 }
 
-bool cQelMinigame1Field::isQuiet() const {
-    if (mActive || itemAtBottom()) return false;
+bool cQelMinigame1Field::isQuiet() const { return !itemAtBottom() && isQuietBesidesBottomItems(); }
+
+bool cQelMinigame1Field::isQuietBesidesBottomItems() const {
+    if (mActive) return false;
     for (const Ball* b : mGrid)
         if (b && b->mVisible &&
             (b->mState == Ball::ST_FALL || b->mState == Ball::ST_FINISHED || b->mState == Ball::ST_VANISH))
@@ -1197,7 +1199,12 @@ void cQelMinigame1Field::stepCollected() {
     }
     if (busy || !candidate || mpPickupItem) return;
     if (candidate->mKind == Ball::KIND_MYSTRO) {
-        if (!isQuiet()) return;
+        // With every collected slot taken, an item in the bottom row waits
+        // for the slot that only this pickup frees: it does not keep the
+        // field from being quiet here, or the turn would never end.
+        bool full = true;
+        for (const Ball* b : mCollected) full = full && b;
+        if (!(full ? isQuietBesidesBottomItems() : isQuiet())) return;
         playCue(116);
         if (mpPayout) mpPayout->popResult(mPrizeKind, mPrizeAmount);
         if (mPrizeKind == cQelPayoutMinigame1::PRIZE_CHALLENGE) {

@@ -104,6 +104,8 @@ public:
     f32 cellY(s32 row) const { return getTop() + kCellHeight * static_cast<f32>(row); }
     // No ball moving, vanishing or waiting, no gap under a ball.
     bool isQuiet() const;
+    // The quiet test without its bottom-row item condition.
+    bool isQuietBesidesBottomItems() const;
     bool isChallengeUp() const { return mChallengeActive != 0; }
     cQelMinigame1Ball* getCollected(s32 i) const { return i >= 0 && i < kCollected ? mCollected[i] : nullptr; }
 

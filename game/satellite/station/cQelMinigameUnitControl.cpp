@@ -51,7 +51,9 @@ u16 cQelMinigameUnitControl::stock() const { return mpSeat ? mpSeat->getStockRow
 bool cQelMinigameUnitControl::idle() const { return !mpGame || mpGame->isIdle(); }
 
 void cQelMinigameUnitControl::post(s32 step) {
-    if (mpGame) mpGame->requestStep(step);
+    if (!mpGame) return;
+    mpGame->requestStep(step);
+    mPostedStep = step;
 }
 
 // Without a minigame the pocket steps count as done and nothing asks for more.
@@ -178,11 +180,70 @@ void cQelMinigameUnitControl::update() {
             if (mPrepared) mpGame->update();
         }
     }
+    watchStep();
     if (mChangeRequested) {
         if (!mRemoved) destroyGame();
         mPrepared = false;
         mChangeRequested = false;
     }
+}
+
+// Whether the sub-state stands only because the minigame has not ended its
+// step or raised the step's flag (the sub-states 16, 17 and 19 wait for a
+// flag, so their game may be idle).
+bool cQelMinigameUnitControl::waitsForGame() const {
+    if (!mpGame || !mPrepared) return false;
+    const bool busy = !mpGame->isIdle();
+    if (mState == State::MINIGAME) {
+        switch (mSubState) {
+            case PLAY_WAIT_ACCEPTED:
+            case PLAY_WAIT_APPLIED:
+            case PLAY_WAIT_NEXT_READY: return true;
+            case PLAY_BALL: return busy && mRoundPhase == 7;
+            case PLAY_NEXT_BALL: return busy && mPhase6Seen;
+            case PLAY_CLOSE_BETS:
+            case PLAY_STARTING:
+            case PLAY_WAIT_POCKET_DONE:
+            case PLAY_COUNT_WIN:
+            case PLAY_SHOW_WIN:
+            case PLAY_CLOSING:
+            case PLAY_CLOSED: return busy;
+            default: return false;
+        }
+    }
+    // The premiere game's steps are not watched (their length is its own).
+    return false;
+}
+
+void cQelMinigameUnitControl::watchStep() {
+    if (!waitsForGame()) {
+        mHeldSubState = -1;
+        mHeldFrames = 0;
+        return;
+    }
+    // A game that ended its step without the flag is held in the step posted.
+    const s32 step = mpGame->isIdle() ? mPostedStep : mpGame->getState();
+    if (mSubState != mHeldSubState || step != mHeldStep) {
+        mHeldSubState = mSubState;
+        mHeldStep = step;
+        mHeldFrames = 0;
+    }
+    if (++mHeldFrames < kLongStepFrames) return;
+    cQelStationEventLog::line(
+        "station ST%d: slot %d: minigame %u has held step %d for %u frames (%s, sub-state %d); the slot goes on\n",
+        mStation + 1, mUnit, minigameNumberOfKind(mKind), step, mHeldFrames, mHasBet ? "with a bet" : "without a bet",
+        mSubState);
+    mpGame->resetStep();
+    if (mState == State::MINIGAME) {
+        if (mSubState == PLAY_WAIT_ACCEPTED || mSubState == PLAY_WAIT_APPLIED) mSubState = PLAY_WAIT_POCKET_DONE;
+        if (mSubState == PLAY_WAIT_NEXT_READY) {
+            mPocketHandled = true;
+            mPhase6Seen = false;
+            mSubState = PLAY_NEXT_BALL;
+        }
+    }
+    mHeldSubState = -1;
+    mHeldFrames = 0;
 }
 
 void cQelMinigameUnitControl::load() {

@@ -75,6 +75,13 @@ public:
     static constexpr s32 kHoldSubState = 45;
     // Set on suspend; no state handler serves it.
     static constexpr s32 kSuspendedSubState = 46;
+    // A wait for the minigame's step (its end or its pocket flags) that has
+    // lasted this many frames (two minutes, far longer than any of its
+    // scenes) is ended by the unit: the minigame's step is ended, the flags
+    // count as raised, and the operator's log names the game, the step and
+    // the sub-state. A game that never ends a step so costs the round that
+    // long for each step instead of holding every station for good.
+    static constexpr u32 kLongStepFrames = 3600;
 
     cQelMinigameUnitControl() : cQelMinigameUnitControl(0, 0) {}
     cQelMinigameUnitControl(s32 station, s32 unit, cQelDataSatellite* seat = nullptr);
@@ -144,6 +151,8 @@ private:
     void setNumber(s32 value);
     void hold();
     void clearRoundFlags();
+    void watchStep();
+    bool waitsForGame() const;
     u16 stock() const;
 
     s32 mStation;
@@ -183,4 +192,10 @@ private:
     u32 mLaunched = 0;
     u32 mLanded = 0;
     u32 mBallNumber = 0;
+    // The step posted last; the wait for the minigame: the sub-state and
+    // the step, and for how many frames they have stood.
+    s32 mPostedStep = 0;
+    s32 mHeldSubState = -1;
+    s32 mHeldStep = 0;
+    u32 mHeldFrames = 0;
 };

@@ -93,5 +93,14 @@ public:
         for (s32 r = 8; r <= 15; ++r)
             for (s32 c = 0; c < 8; ++c) put(c, r, (c + 2 * r) % 4);
     }
+    // A collected item already parked beside the field in slot `slot`.
+    cQelMinigame1Ball* park(s32 slot, s32 kind) {
+        auto* b = new cQelMinigame1Ball(kind, 0, false);
+        b->mState = cQelMinigame1Ball::ST_PARKED;
+        mCollected[slot] = b;
+        ++mCollectedCount;
+        if (kind == cQelMinigame1Ball::KIND_MYSTRO) ++mMystroPending;
+        return b;
+    }
     std::vector<s32> mCues;
 };

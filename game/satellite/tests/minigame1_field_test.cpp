@@ -175,6 +175,26 @@ TEST_F(BallField, ABlockIsTakenOnlyOnceSeenAtTheBottom) {
     EXPECT_TRUE(mField.mCollecting);
 }
 
+// Every collected slot holds a Mystro block waiting for its pickup and one
+// more stands in the bottom row: the pickup, which waits for a quiet field,
+// still runs (the item below waits for the slot it frees), so the blocks
+// are taken one after another and the turn can end.
+TEST_F(BallField, AFullCollectedListStillPicksUpItsMystroBlocks) {
+    for (s32 i = 0; i < cQelMinigame1Field::kCollected; ++i) mField.park(i, Ball::KIND_MYSTRO);
+    put(3, 15, Ball::KIND_MYSTRO);
+    mField.mMystroReady = 1;
+    ASSERT_FALSE(mField.isQuiet());
+    bool picked = false;
+    for (u32 n = 0; n < 200 && !picked; ++n) {
+        mField.update(1.0f);
+        picked = mField.mpPickupItem != nullptr;
+    }
+    EXPECT_TRUE(picked);
+    for (u32 n = 0; n < 400 && mField.getBall(3, 15); ++n) mField.update(1.0f);
+    EXPECT_EQ(mField.getBall(3, 15), nullptr);  // taken into the slot freed
+    EXPECT_EQ(mField.mCollectedCount, cQelMinigame1Field::kCollected);
+}
+
 TEST_F(BallField, MarksTakeTwoInTheBottomRowAndOneAbove) {
     checker();
     mPayout.mMarkQuota[0] = 20;

@@ -16,17 +16,26 @@ namespace {
 
 std::vector<s32>* gSteps = nullptr;
 bool gOverAfterFirstRound = false;
+// How the probe fails a ball's steps: it takes the pocket in and never
+// ends the step, ends it without raising its flags, or never ends the next
+// round's step.
+enum class Stall { NONE, POCKET_HELD, POCKET_UNFLAGGED, NEXT_HELD };
+Stall gStall = Stall::NONE;
 
 struct Probe : cQelMinigameBase {
     Probe(s32 station, s32 unit) : cQelMinigameBase(station, unit) {}
     void update() override {
         if (getState() == 0) return;
         if (gSteps) gSteps->push_back(getState());
-        if (getState() == 8) {
+        if (getState() == 8 && gStall != Stall::POCKET_UNFLAGGED) {
             setResultAccepted();
             setResultApplied();
+            if (gStall == Stall::POCKET_HELD) return;
         }
-        if (getState() == 11) setNextReady();
+        if (getState() == 11) {
+            if (gStall == Stall::NEXT_HELD) return;
+            setNextReady();
+        }
         if (getState() == 26 && gOverAfterFirstRound) mOver = true;
         resetStep();
     }
@@ -49,6 +58,7 @@ protected:
             B::setCreator(static_cast<B::eModeKind>(k), mOld[k]);
         gSteps = nullptr;
         gOverAfterFirstRound = false;
+        gStall = Stall::NONE;
     }
     void phase(cQelMinigameUnitControl& u, s32 p, u32 frames = 3) {
         u.setRoundPhase(p);
@@ -99,6 +109,52 @@ TEST_F(MinigameUnit, ARoundWithABetTurnsPhasesIntoSteps) {
     EXPECT_NE(log.find("station ST1: minigame 2 paid on slot 1, credit 970\n"), std::string::npos) << log;
     phase(u, 2);
     EXPECT_EQ(u.getState(), 0);
+}
+
+// A minigame that fails a ball's step holds the unit (and the main game
+// with it) for two minutes; then the unit ends the step, counts its flags
+// as raised and goes on, and the operator's log names the game, the step
+// and the sub-state once. Until then nothing of the wait is cut short.
+TEST_F(MinigameUnit, AMinigameThatFailsABallsStepHoldsTheUnitTwoMinutes) {
+    struct Case {
+        Stall stall;
+        s32 step, subState;
+    };
+    const Case cases[] = {
+        {Stall::POCKET_HELD, 8, cQelMinigameUnitControl::PLAY_WAIT_POCKET_DONE},
+        {Stall::POCKET_UNFLAGGED, 8, cQelMinigameUnitControl::PLAY_WAIT_ACCEPTED},
+        {Stall::NEXT_HELD, 11, cQelMinigameUnitControl::PLAY_WAIT_NEXT_READY},
+    };
+    const u32 bound = cQelMinigameUnitControl::kLongStepFrames;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subState);
+        gStall = c.stall;
+        cQelMinigameUnitControl u(2, 2, &seat);
+        for (int i = 0; i < 4; ++i) u.update();
+        u.setEndRequest(true);
+        for (s32 p : {2, 3, 4, 5, 6}) phase(u, p);
+        u.setLastPocket(1);
+        testing::internal::CaptureStdout();
+        // The pocket's phase; a next round's step comes from the pocket done.
+        phase(u, 7, c.step == 8 ? bound - 10 : 20);
+        if (c.step == 11) {
+            ASSERT_TRUE(u.isPocketDone());
+            phase(u, 7, bound - 30);
+        }
+        EXPECT_EQ(u.getSubState(), c.subState);
+        EXPECT_FALSE(c.step == 8 ? u.isPocketDone() : u.isPocketHandled());
+        phase(u, 7, 20);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(c.step == 8 ? u.isPocketDone() : u.isPocketHandled());
+        const std::string line = "station ST3: slot 2: minigame 1 has held step " + std::to_string(c.step) +
+            " for 3600 frames (without a bet, sub-state " + std::to_string(c.subState) + "); the slot goes on\n";
+        EXPECT_EQ(log, line);
+        // The next ball's steps reach the game again.
+        u.setBallNumber(1);
+        phase(u, 6);
+        EXPECT_EQ(u.getSubState(), cQelMinigameUnitControl::PLAY_BALL);
+        EXPECT_TRUE(u.getMinigame()->isIdle());
+    }
 }
 
 TEST_F(MinigameUnit, KindOneWaitsInTheSelectionUntilTheSeatNamesAKind) {
