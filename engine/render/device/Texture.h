@@ -15,6 +15,7 @@
 // texture (it holds a reference on the source, not on its device objects)
 // and has views of its own; it follows the source through resets.
 
+#include <atomic>
 #include <vector>
 
 #include "engine/render/device/Buffer.h"
@@ -202,6 +203,12 @@ public:
     Texture* getLevelTexture(u32 level);
 
     u32 Format = 0;
+    // How often a recorder has bound the texture, as a shader input, a
+    // target or a copy's destination, since it was made: what records
+    // passes that only feed later readers compares it before and after them
+    // (cDraw::dropUnlessBound). Recorders on any thread count here.
+    void noteBound() { mBindings.fetch_add(1, std::memory_order_relaxed); }
+    u32 getBindCount() const { return mBindings.load(std::memory_order_relaxed); }
     u32 MiscFlags = 0;
     u32 GPUFormat = 0;
     // Set when the texture's contents are undefined: on creation and after
@@ -220,6 +227,7 @@ private:
     // The view format of the shader view over a texture of `format`.
     u32 shaderViewFormat(u32 format) const;
 
+    std::atomic<u32> mBindings{0};
     u32 mSizeWord = 0;
     u32 mLayout = 0;
     platform::gpu::Texture* mpTexture = nullptr;

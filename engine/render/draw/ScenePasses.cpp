@@ -279,6 +279,7 @@ nDraw::Texture* Passes::reductionAndHdr() {
     d->bindTexture(790, R(17));
     d->bindTexture(795, nullptr);
     if (scene->mpHDRTarget) {
+        const u32 reductionFirst = d->getTagNum();
         bindAlone(scene->mpHDRTarget);
         const s32 H[4] = {v[0] / 2, v[1] / 2, v[2] / 2, v[3] / 2};
         screen(scene->mHDREmphasis == 0.0f ? 2 : 22);
@@ -291,6 +292,11 @@ nDraw::Texture* Passes::reductionAndHdr() {
         d->bindTexture(790, scene->mpHDRTarget);
         d->bindTexture(795, nullptr);
         fullScreen(Q, H, mw / 2, mh / 2);
+        // The two reductions feed the view's filters alone (bloom, god rays,
+        // occlusion, tone mapping): where none of them binds either target
+        // in this section, they are not drawn.
+        nDraw::Texture* const made[2] = {scene->mpHDRTarget, scene->mpHDRTargetQuarter};
+        d->dropUnlessBound(made, 2, reductionFirst, d->getTagNum());
     }
     return S;
 }

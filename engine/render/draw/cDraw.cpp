@@ -232,6 +232,7 @@ void cDraw::beginSection(u16 viewMask, const char* name) {
     f.firstTag = mTagNum;
     f.kind = 0;
     f.dropSet = kNoDropSet;
+    f.unboundTextures[0] = f.unboundTextures[1] = nullptr;
     if (mObjectNum)
         std::memcpy(&mpFrameBindings[mSectionDepth * kMaxObjects], mpBindings.get(), mObjectNum * sizeof(Binding));
     ++mSectionDepth;
@@ -254,6 +255,7 @@ s32 cDraw::endSection() {
     if (mObjectNum)
         std::memcpy(mpBindings.get(), &mpFrameBindings[mSectionDepth * kMaxObjects], mObjectNum * sizeof(Binding));
     if (s.dropSet != kNoDropSet) dropUnusedSet(s);
+    if (s.unboundTextures[0] || s.unboundTextures[1]) dropUnboundRun(s);
     const u32 c = mTagNum - s.firstTag;
     mTagNum = s.firstTag;
     auto* record = static_cast<SectionRecord*>(allocCommand(sizeof(SectionRecord)));
@@ -284,6 +286,27 @@ bool cDraw::dropSetUnlessDrawn(u32 set, u32 first, u32 end, u32 readFirst, u32 r
     f.dropRuns[1][0] = readFirst;
     f.dropRuns[1][1] = readEnd;
     return true;
+}
+
+bool cDraw::dropUnlessBound(nDraw::Texture* const* textures, u32 count, u32 first, u32 end) {
+    if (mSkippedDepth || mSectionDepth == 0 || !textures || count == 0 || count > 2) return false;
+    Frame& f = mFrames[mSectionDepth - 1];
+    if (f.kind != 0) return false;
+    for (u32 i = 0; i < 2; ++i) {
+        f.unboundTextures[i] = i < count ? textures[i] : nullptr;
+        f.unboundCounts[i] = f.unboundTextures[i] ? f.unboundTextures[i]->getBindCount() : 0;
+    }
+    f.unboundRun[0] = first;
+    f.unboundRun[1] = end;
+    return true;
+}
+
+void cDraw::dropUnboundRun(const Frame& s) {
+    if (!mpTags) return;
+    for (u32 i = 0; i < 2; ++i)
+        if (s.unboundTextures[i] && s.unboundTextures[i]->getBindCount() != s.unboundCounts[i]) return;
+    for (u32 i = s.unboundRun[0] < s.firstTag ? s.firstTag : s.unboundRun[0]; i < s.unboundRun[1] && i < mTagNum; ++i)
+        mpTags[i].record = nullptr;
 }
 
 namespace {

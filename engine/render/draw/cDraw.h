@@ -218,6 +218,14 @@ public:
     // run as nothing), as what they would draw is the set's untouched
     // clear. One such set per section; false when no section is open.
     bool dropSetUnlessDrawn(u32 set, u32 first, u32 end, u32 readFirst, u32 readEnd);
+    // The open section's tags [first, end) only make `textures` (up to two;
+    // null ones are skipped) for whatever reads them later in the section:
+    // when the section closes and nothing recorded since this call bound one
+    // of them (as a shader input, a target or a copy's destination), in it
+    // or in a section within it, the run is dropped (its records run as
+    // nothing), as its result would go unread. One such run per section;
+    // false when no section is open.
+    bool dropUnlessBound(nDraw::Texture* const* textures, u32 count, u32 first, u32 end);
 
     // ---- Parallel recording ----
     // Prepares the first n (at most 16) recorders to record for the context.
@@ -493,9 +501,16 @@ private:
         // dropSetUnlessDrawn's set (32: none) and its two runs of tags.
         u32 dropSet;
         u32 dropRuns[2][2];
+        // dropUnlessBound's textures (null: none), their bind counts when it
+        // was called and its run of tags.
+        nDraw::Texture* unboundTextures[2];
+        u32 unboundCounts[2];
+        u32 unboundRun[2];
     };
     // dropSetUnlessDrawn's work as section s closes.
     void dropUnusedSet(const Frame& s);
+    // dropUnlessBound's work as section s closes.
+    void dropUnboundRun(const Frame& s);
     struct LogEntry {
         u32 tag;  // bit 31: vertex-format slot
         uintptr_t value;

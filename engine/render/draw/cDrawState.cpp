@@ -796,6 +796,7 @@ void cDraw::copyTargetRect(const s32 box[4], const s32 point[2], nDraw::Texture*
         if (rs.depth && rs.depth->getTexture() == texture) return;
     }
     texture->markUsed();
+    texture->noteBound();
     quadOperation(0, nullptr, 0.0f, 0, texture, slot, subresource, box, point);
 }
 

@@ -26,8 +26,14 @@ u32 targetEncode(const RenderTargetView* view) {
 }
 
 void stamp(const RenderTargetView* colour, const DepthStencilView* depth) {
-    if (colour && colour->getTexture()) colour->getTexture()->markUsed();
-    if (depth && depth->getTexture()) depth->getTexture()->markUsed();
+    if (nDraw::Texture* t = colour ? colour->getTexture() : nullptr) {
+        t->markUsed();
+        t->noteBound();
+    }
+    if (nDraw::Texture* t = depth ? depth->getTexture() : nullptr) {
+        t->markUsed();
+        t->noteBound();
+    }
 }
 
 }  // namespace
@@ -152,7 +158,10 @@ u32 cDraw::shaderObjectId(u32 index) {
 
 void cDraw::bindTexture(u32 index, nDraw::Texture* texture) {
     if (index >= mObjectNum) return;
-    if (texture) texture->markUsed();
+    if (texture) {
+        texture->markUsed();
+        texture->noteBound();
+    }
     const u32 key = (shaderObjectId(index) & 0xFFFFF000u) | (texture ? (texture->getDecodeMode() >> 12) & 0x3F : 0);
     bind(index, reinterpret_cast<uintptr_t>(texture), key);
     mState.shaderKey |= KEY_CONSTANTS;

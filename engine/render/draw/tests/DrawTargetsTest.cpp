@@ -554,6 +554,9 @@ TEST_F(DrawTargets, ScenePassFullScreenQuadsResolveAndDrawIntoTheirTargets) {
             draw->setRenderTargetSet(19, false);
             draw->tagCommand(quads[0]);
         }
+        // A filter reading the quarter-size reduction, so that both
+        // reductions run.
+        if (s->mpHDRTargetQuarter) draw->bindTexture(790, s->mpHDRTargetQuarter);
         draw->closeSection();
         Steps steps;
         for (const nDraw::DrawRecord* r : quads) steps.push_back(techniqueOf(*r));
@@ -639,4 +642,60 @@ TEST_F(DrawTargets, TheReducedSetsPassesRunOnlyWhenSomethingIsDrawnReduced) {
     // The depth fill, the composition and the reduced draw itself.
     EXPECT_EQ(drawn[1], drawn[0] + 3);
     EXPECT_EQ(cleared[1], cleared[0] + 1);
+}
+
+TEST_F(DrawTargets, TheBloomReductionsRunOnlyWhenSomethingInTheViewBindsTheirTargets) {
+    // The half- and quarter-size reductions feed the view's filters alone:
+    // with no filter binding either target before the view's section
+    // closes, neither runs; a reader of either one, in the section or in a
+    // section within it, brings both back.
+    enum Reader { NONE, QUARTER, HALF, HALF_AS_TARGET, NESTED, BEFORE };
+    const struct {
+        Reader reader;
+        bool run;
+    } cases[] = {{NONE, false}, {QUARTER, true}, {HALF, true}, {HALF_AS_TARGET, true}, {NESTED, true}, {BEFORE, false}};
+    const s32 v[4] = {0, 0, 64, 64};
+    u32 drawn[2] = {};
+    bool seen[2] = {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.reader));
+        newFrame();
+        auto* s = new nDraw::Scene(64, 64, 1, 0, 0x8, 0.0f, 0xFF0080FFu, 1, 1, 0);
+        owned.push_back(s);
+        ASSERT_NE(s->mpHDRTarget, nullptr);
+        ASSERT_NE(s->mpHDRTargetQuarter, nullptr);
+        // A bind of an earlier view does not count for this one.
+        if (c.reader == BEFORE) draw->bindTexture(790, s->mpHDRTargetQuarter);
+        draw->setViewport(v);
+        draw->mView = 0;
+        drawScenePasses(draw.get(), s, 1, "Scene");
+        switch (c.reader) {
+            case QUARTER: draw->bindTexture(790, s->mpHDRTargetQuarter); break;
+            case HALF: draw->bindTexture(796, s->mpHDRTarget); break;
+            case HALF_AS_TARGET: draw->setRenderTarget(s->mpHDRTarget->getRenderTargetView(0), nullptr, 0); break;
+            case NESTED:
+                draw->beginSection(1, "Filters");
+                draw->bindTexture(790, s->mpHDRTargetQuarter);
+                draw->endSection();
+                break;
+            default: break;
+        }
+        draw->closeSection();
+        draw->finish();
+        const auto calls = execute(draw->getTags(), draw->getTagNum());
+        EXPECT_EQ(misuses(calls), 0u);
+        u32 n = 0;
+        for (const CallRecord& call : calls) n += call.call == Call::Draw;
+        if (seen[c.run]) {
+            EXPECT_EQ(n, drawn[c.run]);
+        }
+        seen[c.run] = true;
+        drawn[c.run] = n;
+    }
+    // The half-size and the quarter-size passes.
+    EXPECT_EQ(drawn[1], drawn[0] + 2);
+    // Without an open section there is nothing to mark.
+    newFrame();
+    nDraw::Texture* none[1] = {nullptr};
+    EXPECT_FALSE(draw->dropUnlessBound(none, 1, 0, 0));
 }
