@@ -129,13 +129,17 @@ function(qel_test_optimize target)
 endfunction()
 
 # One GoogleTest executable per folder: <name>_tests from <dir>/tests/*.cpp.
-# Its tests are registered one by one as "<name>.<Suite>.<Test>", each with a
-# time-out. <dir>/tests/labels.cmake, where present, labels the tests that
-# need more than the process itself:
+# <dir>/tests/labels.cmake, where present, labels the tests that need more
+# than the process itself:
 #   qel_label(<label> <regex> ...)   # labels the tests whose Suite.Test matches
 # with the labels process (starts other processes), netns (network
 # namespaces), pty (pseudo-terminals), display (an X server under Xvfb) and
-# net (real sockets), so that `ctest -L`/`-LE` selects them.
+# net (real sockets), so that `ctest -L`/`-LE` selects them. Every test of a
+# suite that has a labelled test is registered on its own, as
+# "<name>.<Suite>.<Test>"; each other suite is registered as one test,
+# "<name>.<Suite>", that runs the suite in one process (starting a test
+# program costs some 50 ms of processor time, more than most of its tests
+# take). Each has the time-out.
 set(QEL_TEST_TIMEOUT 300 CACHE STRING "Time-out of one test, in seconds")
 include(GoogleTest)
 function(qel_add_tests name dir)
@@ -151,12 +155,56 @@ function(qel_add_tests name dir)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name}_tests PRIVATE QEL_TEST_DATA_DIR="${dir}/tests/data")
-  gtest_discover_tests(${name}_tests
-    TEST_PREFIX "${name}."
-    TEST_LIST ${name}_tests_LIST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT ${QEL_TEST_TIMEOUT}
-    DISCOVERY_TIMEOUT 60)
+  # The suites the label table names (the part of each pattern before its
+  # first "\\."), as a gtest filter.
+  set(_labelled "")
+  if(EXISTS ${dir}/tests/labels.cmake)
+    file(READ ${dir}/tests/labels.cmake _table)
+    string(REGEX MATCHALL "\"[^\"]*\"" _patterns "${_table}")
+    foreach(_p IN LISTS _patterns)
+      string(REGEX REPLACE "^\"([^\"]*)\"$" "\\1" _p "${_p}")
+      string(FIND "${_p}" "\\\\." _dot)
+      if(_dot LESS 0)
+        message(FATAL_ERROR "${dir}/tests/labels.cmake: the pattern \"${_p}\" names no suite (Suite\\\\.Test)")
+      endif()
+      string(SUBSTRING "${_p}" 0 ${_dot} _suite)
+      string(REPLACE ".*" "*" _suite "${_suite}")
+      if(NOT _suite MATCHES "^[A-Za-z0-9_/*]+$")
+        message(FATAL_ERROR "${dir}/tests/labels.cmake: the suite of \"${_p}\" is not a plain name")
+      endif()
+      list(APPEND _labelled "${_suite}.*")
+    endforeach()
+    list(REMOVE_DUPLICATES _labelled)
+  endif()
+  if(_labelled)
+    list(JOIN _labelled ":" _labelled)
+    gtest_discover_tests(${name}_tests
+      TEST_PREFIX "${name}."
+      TEST_LIST ${name}_tests_LIST
+      TEST_FILTER "${_labelled}"
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES TIMEOUT ${QEL_TEST_TIMEOUT}
+      DISCOVERY_TIMEOUT 60)
+    set(_others "-${_labelled}")
+  else()
+    set(_others "*")
+  endif()
+  # The other suites, listed when the program links.
+  set(_suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_suites.cmake)
+  add_custom_command(TARGET ${name}_tests POST_BUILD
+    BYPRODUCTS ${_suites_file}
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}_tests>
+      -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D PREFIX=${name}. -D FILTER=${_others}
+      -D TEST_LIST=${name}_tests_LIST -D CTEST_FILE=${_suites_file} -D TIMEOUT=${QEL_TEST_TIMEOUT}
+      -D DISCOVERY_TIMEOUT=60 -P ${CMAKE_SOURCE_DIR}/cmake/QelTestSuites.cmake
+    VERBATIM)
+  set(_suites_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_suites_include.cmake)
+  file(WRITE ${_suites_include} "if(EXISTS \"${_suites_file}\")\n"
+    "  include(\"${_suites_file}\")\n"
+    "else()\n"
+    "  add_test(${name}_suites_NOT_BUILT ${name}_suites_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_suites_include})
   # Labels go on once the discovered tests exist (the include files run in
   # the order they were added).
   set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_labels.cmake)
