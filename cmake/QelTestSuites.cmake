@@ -6,6 +6,9 @@
 #   -D TEST_EXECUTABLE=<program> -D TEST_WORKING_DIR=<dir> -D PREFIX=<name.>
 #   -D FILTER=<gtest filter> -D TEST_LIST=<variable> -D CTEST_FILE=<file>
 #   -D TIMEOUT=<seconds> -D DISCOVERY_TIMEOUT=<seconds>
+#   -D GL_SUITES=<suite>:<suite>...   the suites whose tests are labelled gl
+#   -D GL_LOCK=<resource>              (may be empty) which those hold
+
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(
@@ -23,6 +26,7 @@ endif()
 # tests. Any failure follows that list, and then the suite counts as failed.
 set(_skipped "\\[  PASSED  \\] 0 tests\\.\n\\[  SKIPPED \\] [0-9]+ tests?, listed below:(\n\\[  SKIPPED \\] [^\n]+)*\n*$")
 
+string(REPLACE ":" ";" _gl_suites "${GL_SUITES}")
 set(_script "")
 set(_names "")
 string(REPLACE ";" "\\;" _output "${_output}")
@@ -40,6 +44,12 @@ foreach(_line IN LISTS _lines)
       "add_test([==[${_name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${_suite}.*]==])\n"
       "set_tests_properties([==[${_name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
       " TIMEOUT ${TIMEOUT} SKIP_REGULAR_EXPRESSION [==[${_skipped}]==])\n")
+    if(_suite IN_LIST _gl_suites)
+      string(APPEND _script "set_tests_properties([==[${_name}]==] PROPERTIES LABELS gl)\n")
+      if(GL_LOCK)
+        string(APPEND _script "set_tests_properties([==[${_name}]==] PROPERTIES RESOURCE_LOCK ${GL_LOCK})\n")
+      endif()
+    endif()
     # A disabled suite is listed, as gtest lists it, but not run.
     if(_suite MATCHES "^DISABLED_")
       string(APPEND _script "set_tests_properties([==[${_name}]==] PROPERTIES DISABLED TRUE)\n")
