@@ -129,15 +129,26 @@ function(qel_test_optimize target)
 endfunction()
 
 # One GoogleTest executable per folder: <name>_tests from <dir>/tests/*.cpp.
-# Its tests are registered one by one as "<name>.<Suite>.<Test>", each with a
-# time-out. <dir>/tests/labels.cmake, where present, labels the tests that
-# need more than the process itself:
+# <dir>/tests/labels.cmake, where present, labels the tests that need more
+# than the process itself:
 #   qel_label(<label> <regex> ...)   # labels the tests whose Suite.Test matches
 # with the labels process (starts other processes), netns (network
 # namespaces), pty (pseudo-terminals), display (an X server under Xvfb) and
-# net (real sockets), so that `ctest -L`/`-LE` selects them.
+# net (real sockets), so that `ctest -L`/`-LE` selects them. Every test of a
+# suite that has a labelled test is registered on its own, as
+# "<name>.<Suite>.<Test>"; each other suite is registered as one test,
+# "<name>.<Suite>", that runs the suite in one process (starting a test
+# program costs some 50 ms of processor time, more than most of its tests
+# take), and so is a suite that the gl label names whole (a GL device and
+# its driver cost a second or two to start). Each has the time-out.
 set(QEL_TEST_TIMEOUT 300 CACHE STRING "Time-out of one test, in seconds")
 include(GoogleTest)
+# A label table read at configure time collects its patterns.
+function(qel_label label)
+  foreach(_rx IN LISTS ARGN)
+    set_property(GLOBAL APPEND PROPERTY QEL_LABEL_PATTERNS "${label}=${_rx}")
+  endforeach()
+endfunction()
 function(qel_add_tests name dir)
   file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
   if(NOT _srcs)
@@ -151,12 +162,80 @@ function(qel_add_tests name dir)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name}_tests PRIVATE QEL_TEST_DATA_DIR="${dir}/tests/data")
-  gtest_discover_tests(${name}_tests
-    TEST_PREFIX "${name}."
-    TEST_LIST ${name}_tests_LIST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT ${QEL_TEST_TIMEOUT}
-    DISCOVERY_TIMEOUT 60)
+  # The suites the label table names (the part of each pattern before its
+  # first "\\."), as gtest filters: those that only the gl label names,
+  # whole (a picture test of the device or the renderer), run as one process
+  # each like the unlabelled ones, and their test is labelled gl; the others
+  # have their tests registered one by one.
+  set(_solo "")
+  set(_gl "")
+  if(EXISTS ${dir}/tests/labels.cmake)
+    set_property(GLOBAL PROPERTY QEL_LABEL_PATTERNS "")
+    include(${dir}/tests/labels.cmake)
+    get_property(_patterns GLOBAL PROPERTY QEL_LABEL_PATTERNS)
+    foreach(_entry IN LISTS _patterns)
+      string(REGEX REPLACE "^([^=]*)=.*" "\\1" _label "${_entry}")
+      string(REGEX REPLACE "^[^=]*=" "" _p "${_entry}")
+      string(FIND "${_p}" "\\." _dot)
+      if(_dot LESS 0)
+        message(FATAL_ERROR "${dir}/tests/labels.cmake: the pattern \"${_p}\" names no suite (Suite\\.Test)")
+      endif()
+      string(SUBSTRING "${_p}" 0 ${_dot} _suite)
+      string(REPLACE ".*" "*" _suite "${_suite}")
+      if(NOT _suite MATCHES "^[A-Za-z0-9_/*]+$")
+        message(FATAL_ERROR "${dir}/tests/labels.cmake: the suite of \"${_p}\" is not a plain name")
+      endif()
+      if(_label STREQUAL "gl" AND _p STREQUAL "${_suite}\\..*" AND NOT _suite MATCHES "[*]")
+        list(APPEND _gl "${_suite}")
+      else()
+        list(APPEND _solo "${_suite}.*")
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES _solo)
+    list(REMOVE_DUPLICATES _gl)
+    foreach(_suite IN LISTS _gl)
+      if("${_suite}.*" IN_LIST _solo)
+        list(REMOVE_ITEM _gl "${_suite}")
+      endif()
+    endforeach()
+  endif()
+  if(_solo)
+    list(JOIN _solo ":" _solo)
+    gtest_discover_tests(${name}_tests
+      TEST_PREFIX "${name}."
+      TEST_LIST ${name}_tests_LIST
+      TEST_FILTER "${_solo}"
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES TIMEOUT ${QEL_TEST_TIMEOUT}
+      DISCOVERY_TIMEOUT 60)
+    set(_others "-${_solo}")
+  else()
+    set(_others "*")
+  endif()
+  # Under the thread sanitizer a picture test holds several gigabytes: those
+  # run one at a time there (below).
+  set(_gl_lock "")
+  if("thread" IN_LIST QEL_SANITIZE)
+    set(_gl_lock qel_gl_memory)
+  endif()
+  list(JOIN _gl ":" _gl)
+  # The other suites, listed when the program links.
+  set(_suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_suites.cmake)
+  add_custom_command(TARGET ${name}_tests POST_BUILD
+    BYPRODUCTS ${_suites_file}
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}_tests>
+      -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D PREFIX=${name}. -D FILTER=${_others}
+      -D TEST_LIST=${name}_tests_LIST -D CTEST_FILE=${_suites_file} -D TIMEOUT=${QEL_TEST_TIMEOUT}
+      -D GL_SUITES=${_gl} -D GL_LOCK=${_gl_lock}
+      -D DISCOVERY_TIMEOUT=60 -P ${CMAKE_SOURCE_DIR}/cmake/QelTestSuites.cmake
+    VERBATIM)
+  set(_suites_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_suites_include.cmake)
+  file(WRITE ${_suites_include} "if(EXISTS \"${_suites_file}\")\n"
+    "  include(\"${_suites_file}\")\n"
+    "else()\n"
+    "  add_test(${name}_suites_NOT_BUILT ${name}_suites_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_suites_include})
   # Labels go on once the discovered tests exist (the include files run in
   # the order they were added).
   set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_labels.cmake)
