@@ -16,6 +16,9 @@
 VX_DTI_DEFINE(uQelTestDrawString, cUnit, VxDTI::ATTR_ABSTRACT);
 
 uQelTestDrawString::uQelTestDrawString() {
+    // The views draw their units with draw-mode bit 0 asked for: a unit of
+    // mode 0 would never be drawn.
+    setDrawMode(1);
     mTexts.reserve(kTextCapacity);
     mLines.reserve(kLineCapacity);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "TestModeSupport.h"
+#include "engine/render/draw/cDraw.h"
 #include "game/satellite/testmode/uQelTestGui.h"
 #include "game/satellite/testmode/uQelTestMenuSub.h"
 #include "game/satellite/testmode/uQelTestTopMenu.h"
@@ -29,6 +30,15 @@ class Probe : public uQelTestMenuBase {
 public:
     void updatePage() override { ++mMoves; }
     s32 mMoves = 0;
+};
+
+// A page that counts the draws the unit system gives it, in each view.
+class DrawProbe : public uQelTestMenuBase {
+public:
+    void draw(cDraw* context) override {
+        if (context) ++mDraws[context->mView];
+    }
+    u32 mDraws[14] = {};
 };
 
 }  // namespace
@@ -103,6 +113,29 @@ TEST_F(TestMode, BothStationsOfThePcRunTheirOwnStacks) {
     EXPECT_TRUE(controller(2)->isInTest());
     EXPECT_TRUE(mServices.mData[0]->testLinkFlag(4));
     EXPECT_FALSE(mServices.mData[1]->testLinkFlag(4));
+}
+
+// A frame's views draw with the draw context's reset draw-mode masks: the
+// pages of each station are drawn by the unit system's draw pass in their
+// station's view only (the left station's 0x20, the right one's 0x800).
+TEST_F(TestMode, EachStationsPagesAreDrawnInItsOwnViewByTheUnitDrawPass) {
+    DrawProbe* probes[2] = {};
+    for (s32 station : {2, 3}) {
+        enter(station);
+        probes[station - 2] = openOnTop<DrawProbe>(station);
+    }
+    mUnits.update();  // the unit system starts the pages (their draw view)
+    cDraw context;
+    context.resetState();
+    for (u32 view = 0; view < 14; ++view) {
+        context.mView = static_cast<u8>(view);
+        mUnits.draw(&context);
+    }
+    for (u32 i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const u32 own = i == 0 ? 5 : 11;
+        for (u32 view = 0; view < 14; ++view) EXPECT_EQ(probes[i]->mDraws[view], view == own ? 1u : 0u) << view;
+    }
 }
 
 // ---- The page stack ----

@@ -394,4 +394,57 @@ TEST_F(ScreenGl, TheCreditShowsItsDigits) {
     EXPECT_EQ(count(picture, 250, 44, 289, 78, nearWhite), 0u) << "the blank digits";
 }
 
+// A touch button of a station's test mode as the station shows it: its
+// panel of 120 x 72 from where it is put (its top-left corner; the right
+// column stands at x 1154, so a wider panel would leave the screen) and
+// the label of its switch, DOWN, inside it. QEL_SCREEN_SHOT_TEST_BUTTON=
+// <file.png> keeps the picture.
+TEST_F(ScreenGl, ATestButtonShowsItsSwitchsLabelInsideItsPanel) {
+    uGUI* unit = showLayout("arch\\st\\testmode", "st\\sys\\test\\gui\\testmode_btn");
+    ASSERT_NE(unit, nullptr);
+    unit->mPos = VxVector4(1154.0f, 502.0f, 0.0f, 0.0f);
+    auto* look = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance("insmlt"));
+    ASSERT_NE(look, nullptr);
+    look->setSequence(1);
+    setDigit(unit, "insmlt", "setmlt", 10022);
+    unit->setPlay(1);
+    Image picture;
+    for (int i = 0; i < 3; ++i) picture = drawFrame();
+    if (const char* keep = std::getenv("QEL_SCREEN_SHOT_TEST_BUTTON")) writePng(keep, picture);
+    EXPECT_TRUE(isColour(picture, 1158, 506, 60, 90, 150, 255, 3)) << "the panel's corner";
+    EXPECT_TRUE(isColour(picture, 1270, 570, 60, 90, 150, 255, 3)) << "the panel's far corner";
+    EXPECT_TRUE(isColour(picture, 1277, 538, 0, 0, 0, 255, 3)) << "the screen's edge, right of the panel";
+    EXPECT_GT(count(picture, 1164, 520, 1264, 556, nearWhite), 100u) << "the label";
+    EXPECT_EQ(count(picture, 1000, 502, 1150, 574, nearWhite), 0u) << "nothing left of the panel";
+}
+
+// The center's count down as its counters show it: blue plays its own
+// parts (the units' panel and digit, the tens blank), red none of its own;
+// the digit stands in the panel's middle, round where the counter is put.
+// QEL_SCREEN_SHOT_COUNT=<file.png> keeps the picture.
+TEST_F(ScreenGl, TheCentersCountShowsItsDigitInItsOwnColour) {
+    uGUI* unit = showLayout("arch\\ct\\cmn_notice", "ct\\cmn\\ntc\\gui\\startend_cnt");
+    ASSERT_NE(unit, nullptr);
+    unit->mPos = VxVector4(640.0f, 360.0f, 0.0f, 0.0f);
+    for (const char* name : {"insnum_blue_1", "insnum_blue_2"}) {
+        auto* part = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance(name));
+        ASSERT_NE(part, nullptr) << name;
+        part->setSequence(1);
+    }
+    for (const char* name : {"insnum_red_1", "insnum_red_2"}) ASSERT_NE(unit->findNamedInstance(name), nullptr) << name;
+    setDigit(unit, "insnum_blue_1", "setnum_blue", 10003);
+    setDigit(unit, "insnum_blue_2", "setnum_blue", 10010);
+    unit->setPlay(1);
+    Image picture;
+    for (int i = 0; i < 3; ++i) picture = drawFrame();
+    if (const char* keep = std::getenv("QEL_SCREEN_SHOT_COUNT")) writePng(keep, picture);
+    EXPECT_TRUE(isColour(picture, 570, 300, 20, 50, 130, 255, 3)) << "the blue panel";
+    EXPECT_TRUE(isColour(picture, 500, 360, 0, 0, 0, 255, 3)) << "left of the panel";
+    const auto light = [](const u8* p) { return p[0] > 180 && p[1] > 190 && p[2] > 200; };
+    EXPECT_GT(count(picture, 610, 320, 670, 400, light), 100u) << "the digit";
+    EXPECT_EQ(count(picture, 564, 300, 606, 420, light), 0u) << "the blank tens";
+    const auto red = [](const u8* p) { return p[0] > 100 && p[1] < 40 && p[2] < 40; };
+    EXPECT_EQ(count(picture, 0, 0, kW, kH, red), 0u) << "the red parts, not played";
+}
+
 }  // namespace
