@@ -545,15 +545,17 @@ void cQelDiceGame::stepCourse(cQelDataSatellite* s, uQelDiceMobTobin* piece, cQe
             }
             if (!piece) break;
             if (piece->takeStageEnd()) {
+                // A piece that leaves its stage for a fortress goes to the
+                // fortress in every area: in the last one too, where the
+                // goal would start on the fortress's square and the
+                // fortress's request would wait for good.
                 const s32 next = mArea + 1;
-                if (next < 4) {
-                    if (mStatus == STATUS_FORTRESS_PENDING) {
-                        mMainState = MainState::FORTRESS_COVER;
-                    } else {
-                        mArea = next;
-                        mPosition = piece->getSquare() + 1;
-                        mMainState = MainState::CREATE_NEXT_PIECE;
-                    }
+                if (mStatus == STATUS_FORTRESS_PENDING) {
+                    mMainState = MainState::FORTRESS_COVER;
+                } else if (next < 4) {
+                    mArea = next;
+                    mPosition = piece->getSquare() + 1;
+                    mMainState = MainState::CREATE_NEXT_PIECE;
                 } else {
                     mMainState = MainState::GOAL_COVER;
                 }

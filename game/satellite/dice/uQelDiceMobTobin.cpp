@@ -680,6 +680,18 @@ void uQelDiceMobTobin::arrive() {
         enterIdle();
         return;
     }
+    if (panelIdOf(mSquare) == cQelDiceCourse::kKindFortress && mpAction && mpAction->isCommandRunning()) {
+        // The piece stops at a fortress on its way, also at one on the last
+        // square of its area: the turn's list ends with that fortress, which
+        // is met on its own square before the area ends (the next throw
+        // starts with the area's end). Walking on into the next area would
+        // meet the fortress there, on a square that is none, and in the last
+        // area its end is the goal.
+        mpAction->commandDone();
+        checkFortressFlag();
+        enterIdle();
+        return;
+    }
     if (!mBackward && isLastOfArea123(mSquare)) {
         startAreaEnd(mpCourse->getAreaOf(mSquare));
         return;
@@ -693,13 +705,6 @@ void uQelDiceMobTobin::arrive() {
     const s32 ev = eventOf(mSquare);
     if (!mBackward && (ev == 2 || ev == 3)) {
         startEventStep(ev);
-        return;
-    }
-    if (panelIdOf(mSquare) == cQelDiceCourse::kKindFortress && mpAction && mpAction->isCommandRunning()) {
-        // The piece stops at a fortress on its way.
-        mpAction->commandDone();
-        checkFortressFlag();
-        enterIdle();
         return;
     }
     oneStep();

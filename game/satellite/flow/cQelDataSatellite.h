@@ -226,6 +226,8 @@ public:
     void latchSeatFlag();
     void releaseSeatFlag();
     bool getLatchFlag() const { return mGoalLatch != 0; }
+    // The latched seat flag has not been taken by its boss battle yet.
+    bool isLatchPending() const { return mGoalPending != 0; }
     void clearLatchedSeatFlag();
     u8 getCombinedFlag() const { return mCombinedFlag; }
     void setCombinedFlag() { mCombinedFlag = 1; }

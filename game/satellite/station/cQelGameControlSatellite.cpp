@@ -917,7 +917,14 @@ void cQelGameControlSatellite::changeGame() {
     const s32 requested = mRequestedGameType;
     switch (mSubState) {
         case eSub::Start:
-            if (requested == kTypeBoss && mpSeat && mpSeat->getLatchFlag()) return;
+            if (requested == kTypeBoss && mpSeat && mpSeat->getLatchFlag()) {
+                // The battle the seat flag was latched for takes it as it
+                // begins (the flag no longer seals the board, and the
+                // settlement can release the latch and the goal bit). A
+                // latch already taken waits for its battle's settlement.
+                if (!mpSeat->isLatchPending()) return;
+                mpSeat->clearLatchedSeatFlag();
+            }
             if (requested == kTypeJpChallenge && mpSeat && mpSeat->isReservedUsed()) return;
             mChangeBusy = true;
             if (requested == kTypeBoss)

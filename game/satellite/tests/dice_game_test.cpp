@@ -208,6 +208,38 @@ TEST_F(DiceGame, AFreshBattleWaitsForTheBossOfTheMainGame) {
     EXPECT_TRUE(game->isFortressResult());
 }
 
+TEST_F(DiceGame, AFortressInTheLastAreaIsMetThereNotAtTheGoal) {
+    CourseDesc d;
+    d.mKinds = {{40, 4}, {60, 4}, {80, 4}};
+    d.mEvents = {{40, 4}, {60, 5}, {80, 4}};
+    mBoard.putCourse(d);
+    // No battle is offered there: the fortress's event ends the request.
+    setFlags({100, 101, 104, 105, 106, 107, 108, 109, 110}, true);
+    setFlags({103}, false);
+    TestGame* game = load(78);
+    game->getPiece()->move();  // the piece enters the board
+    ASSERT_TRUE(game->getPiece()->request(4, 2));
+    for (u32 i = 0; i < 200 && !game->isFortressPending(); ++i) {
+        game->getPiece()->move();
+        game->update();
+    }
+    ASSERT_TRUE(game->isFortressPending());
+    ASSERT_TRUE(game->requestStep(cQelDiceGame::REQUEST_FORTRESS));
+    using M = cQelDiceGame::MainState;
+    u32 n = 0;
+    for (; n < 200 && !game->isIdle(); ++n) {
+        game->getPiece()->move();
+        game->update();
+        const M m = game->getMainState();
+        ASSERT_FALSE(m >= M::GOAL_COVER && m <= M::GOAL_OVER) << "the goal on frame " << n;
+    }
+    EXPECT_TRUE(game->isIdle()) << "main state " << static_cast<s32>(game->getMainState());
+    EXPECT_EQ(game->getMainState(), M::PLAY);
+    EXPECT_EQ(game->getStatus(), cQelDiceGame::STATUS_NONE);
+    EXPECT_EQ(game->getArea(), 3);
+    EXPECT_EQ(game->getPiece()->getSquare(), 80);
+}
+
 TEST_F(DiceGame, ATurnRequestEndsWhenTheTurnIsOver) {
     setFlags({100, 105, 106, 107, 108, 109, 110}, true);
     for (u32 i = 0; i < 5; ++i) mSeat.addDice();

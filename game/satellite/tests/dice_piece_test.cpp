@@ -66,10 +66,11 @@ protected:
 class DicePiece : public ::testing::Test, public DiceSeatFixture {
 protected:
     // Areas of 25 squares on a flat line, 10 units apart; fortress 40 with
-    // event code 4, lucky square 30, a step up at square 60.
+    // event code 4, fortress 74 (the last square of area 3), lucky square
+    // 30, a step up at square 60.
     void SetUp() override {
         CourseDesc d;
-        d.mKinds = {{40, 4}, {30, 3}};
+        d.mKinds = {{40, 4}, {74, 4}, {30, 3}};
         d.mEvents = {{40, 4}};
         mBoard.putCourse(d);
         rQelResourceNode n;
@@ -214,22 +215,35 @@ TEST_F(DicePiece, ABackwardMoveStopsAtTheFirstSquareOfItsArea) {
 }
 
 TEST_F(DicePiece, AFortressOnTheWayEndsTheMoveThere) {
-    mSeat.setDiceFlag(101, true);
-    TestPiece* p = place(37);
-    mAction.setDebugDie(0, true, 6);
-    mAction.raiseSystemInstruction();
-    EXPECT_LT(until([&] { return p->isFortress(); }), 600u);
-    step();
-    EXPECT_EQ(p->getSquare(), 40);
-    EXPECT_EQ(p->getRemaining(), 0) << "the rest of the die is dropped";
-    EXPECT_EQ(p->getTarget(), 40);
-    EXPECT_EQ(p->getDiceId(), -1);
-    step(5);
-    EXPECT_EQ(mCamera.getMode(), cQelDiceCamera::MODE_MULTI);
-    EXPECT_FALSE(p->isStageEnd());
-    p->raiseFortressEvent();
-    step(3);
-    EXPECT_TRUE(p->isStageEnd());
+    // In the middle of an area, and on an area's last square, where the
+    // fortress comes before the area's end.
+    struct Case {
+        s32 from, die, fortress;
+    };
+    for (const Case c : {Case{37, 6, 40}, Case{72, 5, 74}}) {
+        SCOPED_TRACE(c.fortress);
+        mSeat.setDiceFlag(101, true);
+        TestPiece* p = place(c.from);
+        mAction.setDebugDie(0, true, c.die);
+        mAction.raiseSystemInstruction();
+        EXPECT_LT(until([&] { return p->isFortress(); }), 600u);
+        step();
+        EXPECT_EQ(p->getSquare(), c.fortress);
+        EXPECT_EQ(p->getRemaining(), 0) << "the rest of the die is dropped";
+        EXPECT_EQ(p->getTarget(), c.fortress);
+        EXPECT_EQ(p->getDiceId(), -1);
+        EXPECT_EQ(std::find(p->mMotions.begin(), p->mMotions.end(), 0x302u), p->mMotions.end()) << "no area end";
+        step(5);
+        EXPECT_EQ(mCamera.getMode(), cQelDiceCamera::MODE_MULTI);
+        EXPECT_FALSE(p->isStageEnd());
+        p->raiseFortressEvent();
+        step(3);
+        EXPECT_TRUE(p->isStageEnd());
+        EXPECT_FALSE(p->isWaitingForStage()) << "left for the fortress, not for the next area";
+        EXPECT_FALSE(mAction.isSystemInstruction()) << "the turn is over";
+        p->kill();
+        frame();
+    }
 }
 
 TEST_F(DicePiece, LandingOnAFortressWithItsEventPendingMarksTheBossFlag) {

@@ -436,6 +436,34 @@ TEST_F(StationControl, BossHereFromTheStandbyMainGamePlaysTheEntranceWithoutAWip
     EXPECT_TRUE(mpControl->isBossHere());
 }
 
+// A seat at the dice board's goal: its flag is latched as the center
+// announces the battle at the round's end, and the battle takes it as it
+// begins; the battle's settlement then releases the latch and the goal bit.
+TEST_F(StationControl, TheBattleAtTheGoalTakesTheLatchedSeatFlag) {
+    ASSERT_TRUE(until([&] { return mpControl->isFirstChangeDone(); }));
+    mpSeat->setSeatRequest();
+    mpSeat->setSeatFlag();
+    mpSeat->markSeatFlag();
+    ASSERT_NE(mBlock[blk::kFlags] & 4u, 0u) << "the center sees the goal";
+    // The center announces the boss battle with this station, and starts it.
+    mCommon[com::kMode] = 1;
+    select(true);
+    code(1);
+    ASSERT_TRUE(until([&] { return atState(2, 18); }));
+    EXPECT_TRUE(mpSeat->getLatchFlag());
+    EXPECT_TRUE(mpSeat->isLatchPending());
+    code(4);
+    ASSERT_TRUE(until([&] { return mpControl->getState() == 3 && mpControl->getCurrentGameType() == 4; }))
+        << mpControl->getState() << "." << mpControl->getSubState();
+    EXPECT_TRUE(mpControl->isBossHere());
+    EXPECT_EQ(mpSeat->getSeatFlag(), 0) << "taken by the battle";
+    EXPECT_FALSE(mpSeat->isLatchPending());
+    EXPECT_TRUE(mpSeat->getLatchFlag()) << "held for the battle's jackpot right";
+    mpSeat->settleBossBattle(false, 0);
+    EXPECT_FALSE(mpSeat->getLatchFlag());
+    EXPECT_EQ(mBlock[blk::kFlags] & 4u, 0u) << "no further battle for this goal";
+}
+
 TEST_F(StationControl, APremiereStakePlacesThePremiereGameOnTheFirstFreeSlot) {
     ASSERT_TRUE(until([&] { return mpControl->isFirstChangeDone(); }));
     mpSeat->addCredit(100);
