@@ -46,6 +46,27 @@ bool waitFor(Backend& b, EventType type, WindowId window, uint32_t totalMs) {
     return false;
 }
 
+// Forks a child whose windows go to the server: the child gets 0, the
+// parent the child's pid (or -1).
+pid_t forkOnDisplay(const VirtualDisplay& server) {
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("DISPLAY", server.display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    return child;
+}
+
+// A small plain window.
+WindowDesc smallWindow() {
+    WindowDesc d;
+    d.title = "VX RUNTIME";
+    d.clientWidth = 320;
+    d.clientHeight = 240;
+    return d;
+}
+
 }  // namespace
 
 TEST(SdlXvfb, RealWindowHasExactlyTheClientSize) {
@@ -138,22 +159,16 @@ TEST(SdlXvfb, ALostDisplayClosesTheFirstWindowAndEndsNothingElse) {
     ASSERT_TRUE(server.start(xvfb, &error)) << error;
     int ready[2];
     ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
-    const pid_t child = fork();
+    const pid_t child = forkOnDisplay(server);
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(ready[0]);
-        setenv("DISPLAY", server.display().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "x11", 1);
         // 10 + step: where it stopped, for the parent's message.
         int code = 10;
         {
             std::unique_ptr<Backend> b = createSdl();
             if (!b) _exit(code);
-            WindowDesc d;
-            d.title = "VX RUNTIME";
-            d.clientWidth = 320;
-            d.clientHeight = 240;
+            const WindowDesc d = smallWindow();
             const WindowId first = b->createWindow(d, nullptr, nullptr);
             const WindowId second = b->createWindow(d, nullptr, nullptr);
             if (first == 0 || second == 0 || !b->show(first, true) || !b->show(second, false)) _exit(code + 1);
@@ -203,23 +218,16 @@ TEST(SdlXvfb, ARequestOnAWindowAlreadyGoneEndsNothing) {
     ASSERT_TRUE(server.start(xvfb, &error)) << error;
     int err[2];
     ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
-    const pid_t child = fork();
+    const pid_t child = forkOnDisplay(server);
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(err[0]);
         dup2(err[1], 2);
-        setenv("DISPLAY", server.display().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "x11", 1);
         int code = 10;
         {
             std::unique_ptr<Backend> b = createSdl();
             if (!b) _exit(code);
-            WindowDesc d;
-            d.title = "VX RUNTIME";
-            d.clientWidth = 320;
-            d.clientHeight = 240;
-            const WindowId w = b->createWindow(d, nullptr, nullptr);
+            const WindowId w = b->createWindow(smallWindow(), nullptr, nullptr);
             void* display = nullptr;
             unsigned long x11 = 0;
             if (w == 0 || !b->show(w, true) || !b->x11Window(w, &display, &x11)) _exit(code + 1);
