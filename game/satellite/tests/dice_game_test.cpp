@@ -100,15 +100,23 @@ protected:
     TestGame* mGame = nullptr;
 };
 
-// The piece of a game loaded at 38 stops at the fortress on 40.
-bool stopAtTheFortress(TestGame* game) {
+// The piece enters the board, is asked forward by `squares`, and moves
+// until `reached` holds (at most `frames` frames).
+template <class F>
+bool moveUntil(TestGame* game, s32 squares, F reached, u32 frames = 200) {
     game->getPiece()->move();  // the piece enters the board
-    if (!game->getPiece()->request(4, 2)) return false;
-    for (u32 i = 0; i < 200 && !game->isFortressPending(); ++i) {
+    if (!game->getPiece()->request(uQelDiceMobTobin::REQUEST_FORWARD, squares)) return false;
+    for (u32 i = 0; i < frames && !reached(); ++i) {
         game->getPiece()->move();
         game->update();
     }
-    return game->isFortressPending();
+    return reached();
+}
+
+// The piece, asked two squares forward, stops at the fortress there (from
+// 38 at the one on 40).
+bool stopAtTheFortress(TestGame* game) {
+    return moveUntil(game, 2, [game] { return game->isFortressPending(); });
 }
 
 }  // namespace
@@ -186,13 +194,7 @@ TEST_F(DiceGame, AFreshBattleWaitsForTheBossOfTheMainGame) {
     setFlags({100, 101, 103, 105, 106, 107, 108, 109, 110}, true);
     TestGame* game = load(38);
     // The piece stops at the fortress; the dice control starts its event.
-    game->getPiece()->move();  // the piece enters the board
-    ASSERT_TRUE(game->getPiece()->request(4, 2));
-    for (u32 i = 0; i < 200 && !game->isFortressPending(); ++i) {
-        game->getPiece()->move();
-        game->update();
-    }
-    ASSERT_TRUE(game->isFortressPending());
+    ASSERT_TRUE(stopAtTheFortress(game));
     EXPECT_TRUE(game->requestStep(cQelDiceGame::REQUEST_FORTRESS));
     for (u32 i = 0; i < 50 && game->getMainState() != cQelDiceGame::MainState::FORTRESS_BATTLE; ++i) {
         game->getPiece()->move();
@@ -217,13 +219,7 @@ TEST_F(DiceGame, AFortressInTheLastAreaIsMetThereNotAtTheGoal) {
     setFlags({100, 101, 104, 105, 106, 107, 108, 109, 110}, true);
     setFlags({103}, false);
     TestGame* game = load(78);
-    game->getPiece()->move();  // the piece enters the board
-    ASSERT_TRUE(game->getPiece()->request(4, 2));
-    for (u32 i = 0; i < 200 && !game->isFortressPending(); ++i) {
-        game->getPiece()->move();
-        game->update();
-    }
-    ASSERT_TRUE(game->isFortressPending());
+    ASSERT_TRUE(stopAtTheFortress(game));
     ASSERT_TRUE(game->requestStep(cQelDiceGame::REQUEST_FORTRESS));
     using M = cQelDiceGame::MainState;
     u32 n = 0;
@@ -353,13 +349,8 @@ TEST_F(DiceGame, AGoalSceneWithoutACameraKeepsTheSeatsCamera) {
         mBoard.putTimeline(path, 120);
     setFlags({100, 101, 103, 105, 106, 107, 108, 109, 110}, true);
     TestGame* game = load(96);
-    game->getPiece()->move();  // the piece enters the board
-    ASSERT_TRUE(game->getPiece()->request(4, 10));
-    for (u32 i = 0; i < 600 && !game->isGoalReached(); ++i) {
-        game->getPiece()->move();
-        game->update();
-    }
-    ASSERT_TRUE(game->isGoalReached());
+    ASSERT_TRUE(moveUntil(
+        game, 10, [game] { return game->isGoalReached(); }, 600));
     ASSERT_TRUE(game->requestStep(cQelDiceGame::REQUEST_GOAL));
     using M = cQelDiceGame::MainState;
     for (u32 i = 0; i < 600 && game->mUncovers == 0; ++i) {
