@@ -134,7 +134,9 @@ endfunction()
 #   qel_label(<label> <regex> ...)   # labels the tests whose Suite.Test matches
 # with the labels process (starts other processes), netns (network
 # namespaces), pty (pseudo-terminals), display (an X server under Xvfb) and
-# net (real sockets), so that `ctest -L`/`-LE` selects them. Every test of a
+# net (real sockets), so that `ctest -L`/`-LE` selects them, and
+#   qel_memory(<MiB> <regex> ...)    # the memory the matching tests hold
+# for tests that hold more than their label says (below). Every test of a
 # suite that has a labelled test is registered on its own, as
 # "<name>.<Suite>.<Test>"; each other suite is registered as one test,
 # "<name>.<Suite>", that runs the suite in one process (starting a test
@@ -148,6 +150,28 @@ function(qel_label label)
   foreach(_rx IN LISTS ARGN)
     set_property(GLOBAL APPEND PROPERTY QEL_LABEL_PATTERNS "${label}=${_rx}")
   endforeach()
+endfunction()
+# (the memory a test holds matters only when ctest runs)
+function(qel_memory mib)
+endfunction()
+# What a test holds at most, in MiB, when its table says nothing: a test
+# that draws through the software rasteriser (gl) 3 GiB, one that runs
+# other processes (a headless cabinet of four programs) 1.25 GiB. Each test
+# that holds memory asks ctest for as many 256-MiB slots of the resource
+# "memory" (RESOURCE_GROUPS), which scripts/test sizes from the memory the
+# machine has free, so that a wide run never starts more of them than fit.
+# A plain `ctest` without a resource file runs them as before.
+set(QEL_TEST_MEMORY_gl 3072)
+set(QEL_TEST_MEMORY_process 1280)
+# Under a sanitizer a program holds two to three times as much.
+set(QEL_TEST_MEMORY_FACTOR 1)
+if(QEL_SANITIZE)
+  set(QEL_TEST_MEMORY_FACTOR 3)
+endif()
+# The slots a test of <mib> MiB asks for.
+function(qel_memory_slots out mib)
+  math(EXPR _slots "(${mib} * ${QEL_TEST_MEMORY_FACTOR} + 255) / 256")
+  set(${out} ${_slots} PARENT_SCOPE)
 endfunction()
 function(qel_add_tests name dir)
   file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
@@ -218,6 +242,7 @@ function(qel_add_tests name dir)
   if("thread" IN_LIST QEL_SANITIZE)
     set(_gl_lock qel_gl_memory)
   endif()
+  qel_memory_slots(_gl_slots ${QEL_TEST_MEMORY_gl})
   list(JOIN _gl ":" _gl)
   # The other suites, listed when the program links.
   set(_suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_suites.cmake)
@@ -226,7 +251,7 @@ function(qel_add_tests name dir)
     COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}_tests>
       -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D PREFIX=${name}. -D FILTER=${_others}
       -D TEST_LIST=${name}_tests_LIST -D CTEST_FILE=${_suites_file} -D TIMEOUT=${QEL_TEST_TIMEOUT}
-      -D GL_SUITES=${_gl} -D GL_LOCK=${_gl_lock}
+      -D GL_SUITES=${_gl} -D GL_LOCK=${_gl_lock} -D GL_MEMORY=${_gl_slots}
       -D DISCOVERY_TIMEOUT=60 -P ${CMAKE_SOURCE_DIR}/cmake/QelTestSuites.cmake
     VERBATIM)
   set(_suites_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_suites_include.cmake)
@@ -259,6 +284,8 @@ function(qel_add_tests name dir)
     string(REPLACE ";" "" _qel_memory_lock "${_qel_memory_lock}")
   endif()
   file(WRITE ${_labels_file} "# Generated from ${dir}/tests/labels.cmake\n"
+    "set(QEL_TEST_MEMORY_gl ${QEL_TEST_MEMORY_gl})\n"
+    "set(QEL_TEST_MEMORY_process ${QEL_TEST_MEMORY_process})\n"
     "function(qel_label label)\n"
     "  string(LENGTH \"${name}.\" _qel_n)\n"
     "  foreach(_qel_t IN LISTS _qel_tests)\n"
@@ -270,12 +297,37 @@ function(qel_add_tests name dir)
     "    endforeach()\n"
     "  endforeach()\n"
     "endfunction()\n"
+    "function(qel_memory mib)\n"
+    "  string(LENGTH \"${name}.\" _qel_n)\n"
+    "  foreach(_qel_t IN LISTS _qel_tests)\n"
+    "    string(SUBSTRING \"\${_qel_t}\" \${_qel_n} -1 _qel_short)\n"
+    "    foreach(_qel_rx IN LISTS ARGN)\n"
+    "      if(_qel_short MATCHES \"^(\${_qel_rx})\$\")\n"
+    "        set(\"_qel_memory_\${_qel_t}\" \${mib} PARENT_SCOPE)\n"
+    "      endif()\n"
+    "    endforeach()\n"
+    "  endforeach()\n"
+    "endfunction()\n"
     "${_script}"
     "foreach(_qel_t IN LISTS _qel_tests)\n"
+    "  set(_qel_mib 0)\n"
     "  if(DEFINED \"_qel_labels_\${_qel_t}\")\n"
     "    list(REMOVE_DUPLICATES \"_qel_labels_\${_qel_t}\")\n"
     "    set_tests_properties(\"\${_qel_t}\" PROPERTIES LABELS \"\${_qel_labels_\${_qel_t}}\")\n"
     "${_qel_memory_lock}"
+    "    foreach(_qel_l IN ITEMS process gl)\n"
+    "      list(FIND \"_qel_labels_\${_qel_t}\" \${_qel_l} _qel_i)\n"
+    "      if(_qel_i GREATER -1)\n"
+    "        set(_qel_mib \${QEL_TEST_MEMORY_\${_qel_l}})\n"
+    "      endif()\n"
+    "    endforeach()\n"
+    "  endif()\n"
+    "  if(DEFINED \"_qel_memory_\${_qel_t}\")\n"
+    "    set(_qel_mib \${_qel_memory_\${_qel_t}})\n"
+    "  endif()\n"
+    "  if(_qel_mib GREATER 0)\n"
+    "    math(EXPR _qel_slots \"(\${_qel_mib} * ${QEL_TEST_MEMORY_FACTOR} + 255) / 256\")\n"
+    "    set_tests_properties(\"\${_qel_t}\" PROPERTIES RESOURCE_GROUPS \"memory:\${_qel_slots}\")\n"
     "  endif()\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels_file})

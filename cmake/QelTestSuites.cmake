@@ -8,6 +8,7 @@
 #   -D TIMEOUT=<seconds> -D DISCOVERY_TIMEOUT=<seconds>
 #   -D GL_SUITES=<suite>:<suite>...   the suites whose tests are labelled gl
 #   -D GL_LOCK=<resource>              (may be empty) which those hold
+#   -D GL_MEMORY=<slots>               the 256-MiB slots of "memory" each holds
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -45,7 +46,8 @@ foreach(_line IN LISTS _lines)
       "set_tests_properties([==[${_name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
       " TIMEOUT ${TIMEOUT} SKIP_REGULAR_EXPRESSION [==[${_skipped}]==])\n")
     if(_suite IN_LIST _gl_suites)
-      string(APPEND _script "set_tests_properties([==[${_name}]==] PROPERTIES LABELS gl)\n")
+      string(APPEND _script "set_tests_properties([==[${_name}]==] PROPERTIES LABELS gl"
+        " RESOURCE_GROUPS memory:${GL_MEMORY})\n")
       if(GL_LOCK)
         string(APPEND _script "set_tests_properties([==[${_name}]==] PROPERTIES RESOURCE_LOCK ${GL_LOCK})\n")
       endif()

@@ -15,3 +15,7 @@ qel_label(process "CabinetModes\\..*")
 qel_label(process "CabinetRoutes\\..*")
 qel_label(pty "CabinetModes\\..*")
 qel_label(pty "CabinetRoutes\\..*")
+# A cabinet in windows draws its four screens through the software
+# rasteriser; the center's window alone holds two of those.
+qel_memory(8192 "PlaySession\\..*" "CabinetSession\\..*")
+qel_memory(2048 "ProgramsTest\\.TheCenterWindow.*")
