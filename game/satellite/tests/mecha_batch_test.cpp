@@ -354,6 +354,7 @@ TEST(MechaBatch, MedalsTakenInPlayAllReachTheCreditThoughTheTestModeOpensMeanwhi
     };
     // The test mode's hold of a seat, as it opens and closes.
     auto testMode = [&](bool on) {
+        seat0.setLinkFlag(4, on);
         mecha.setTest(0, on);
         mecha.setCoinTestControlEnabled(0, on);
         mecha.setMedalTestControlEnabled(0, on);

@@ -186,6 +186,7 @@ TEST_F(MechaInterface, CountsOfPlayReportedOnceTheTestModeOpenedReachTheCredit) 
         (mecha.*d.enableTest)(0, true);
         (mecha.*d.blockTest)(0, true);
         mecha.setTest(0, true);
+        data[0]->setLinkFlag(4, true);
         report(4);
         frame();
         report(0);
@@ -215,9 +216,11 @@ TEST_F(MechaInterface, CountsOfPlayReportedOnceTheTestModeOpenedReachTheCredit) 
         // The test mode closes and opens again: play's counts are the seat's again.
         (mecha.*d.enableTest)(0, false);
         mecha.setTest(0, false);
+        data[0]->setLinkFlag(4, false);
         frame();
         (mecha.*d.enableTest)(0, true);
         mecha.setTest(0, true);
+        data[0]->setLinkFlag(4, true);
         report(0);
         frame();
         report(6);
@@ -226,6 +229,7 @@ TEST_F(MechaInterface, CountsOfPlayReportedOnceTheTestModeOpenedReachTheCredit) 
         EXPECT_EQ((mecha.*d.takeTest)(0), 0u);
         (mecha.*d.enableTest)(0, false);
         mecha.setTest(0, false);
+        data[0]->setLinkFlag(4, false);
         report(0);
         frame();
     }
