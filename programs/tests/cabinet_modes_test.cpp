@@ -302,6 +302,12 @@ TEST_F(CabinetModes, ARoundAJackpotChallengeClearedAndThePremiumGame) {
     for (uint32_t n = 1; n <= 3; ++n) EXPECT_TRUE(bet(n)) << "satellite " << n << "\n" << trace();
     note("medals in, bets at ST1, ST3 and ST5");
 
+    // A player at ST2 drops medals just as the operator there opens the
+    // test mode: the board reports most of them while the test mode holds
+    // the seat, and every one counts for the station (the ledgers at the
+    // end).
+    insert(Insert{1, 1, 150});
+
     // The operator at ST2 (satellite 1's right seat): the test button opens
     // the test menu; MAINTENANCE MENU is its fifth row, SERVICE MENU the
     // maintenance menu's fifth, SERVICE JPC STOCK SETTING the service

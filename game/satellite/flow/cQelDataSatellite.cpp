@@ -116,7 +116,9 @@ void cQelDataSatellite::addCredit(u32 amount) {
 }
 
 void cQelDataSatellite::addMedals(u32 amount) {
-    if (testLinkFlag(4)) return;
+    // Also while the seat's test mode runs: the mechanics interface gives
+    // the test page what passed the selector for it, and what comes here
+    // passed it in play (the board reports it some polls later).
     setB32(blk::kMedalsIn, b32(blk::kMedalsIn) + amount);
     setB32(blk::kCredit, getCredit() + amount);
 }

@@ -21,6 +21,12 @@ public:
         mCount = 0;
         return n;
     }
+    // The count beyond the first `kept`, which stay counted.
+    u32 takeCountAbove(u32 kept) {
+        const u32 n = mCount > kept ? mCount - kept : 0;
+        mCount -= n;
+        return n;
+    }
     u32 getCount() const { return mCount; }
     // The number of the newest board batch taken (medals only; 0 for coins).
     u32 getBatch() const { return mBatch; }

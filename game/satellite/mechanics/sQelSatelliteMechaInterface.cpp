@@ -233,6 +233,9 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
 
     // Coins.
     cQelSatelliteMechaCoin& coins = *mpCoin[s];
+    // Coins of play that wait in the counter for room stay the credit's,
+    // whatever the test does meanwhile.
+    const u32 waiting = coins.getCount();
     coins.update();
     const u32 pending = data.getCoinsPending();
     bool accept;
@@ -243,9 +246,11 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
     else
         accept = mCoin[s].mGameEnabled && !mCoin[s].mGameBlock &&
             pending + coins.getCount() + kCoinHeadroom <= kCoinsPendingMax;
+    const bool coinTest = mCoin[s].countsForTest();
     mpDriver->setCoinSelector(s, accept);
-    if (mCoin[s].mTestEnabled) {
-        mCoinTestCount[s] += coins.takeCount();
+    mCoin[s].sent(accept);
+    if (coinTest) {
+        mCoinTestCount[s] += coins.takeCountAbove(waiting);
     } else if (const u32 n = coins.getCount(); n != 0 && n <= kCoinsPendingMax - pending) {
         // Coins that would not fit wait in the counter until some are exchanged.
         coins.takeCount();
@@ -266,8 +271,10 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
     else
         accept = mMedal[s].mGameEnabled && !mMedal[s].mGameBlock &&
             payout.getStatus() != cQelSatelliteMechaPayout::STATUS_PAYING;
+    const bool medalTest = mMedal[s].countsForTest();
     mpDriver->setMedalSelector(s, accept);
-    if (mMedal[s].mTestEnabled) {
+    mMedal[s].sent(accept);
+    if (medalTest) {
         mMedalTestCount[s] += medals.takeCount();
     } else if (const u32 n = medals.takeCount(); n != 0) {
         if (mpGameControl[s]) mpGameControl[s]->logEvents();

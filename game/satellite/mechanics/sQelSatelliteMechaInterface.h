@@ -175,6 +175,15 @@ private:
         bool mGameBlock = false;
         bool mTestEnabled = false;
         bool mTestBlock = true;
+        // The selector has been sent open for the test since its test
+        // control was enabled. Until then every count the board reports
+        // passed the selector in play (the board reports what it took some
+        // polls later) and belongs to the seat's credit.
+        bool mTestOpened = false;
+        // Whether this frame's count is the test's, then the selector's
+        // command for the next poll.
+        bool countsForTest() const { return mTestEnabled && mTestOpened; }
+        void sent(bool accept) { mTestOpened = mTestEnabled && (mTestOpened || accept); }
     };
 
     static bool bit(u16 word, u32 n) { return ((static_cast<u32>(word) >> n) & 1u) != 0; }

@@ -306,4 +306,99 @@ TEST(MechaBatch, ASeatOfACenterCountsMedalsOnlyOnceTheCenterRestoredIt) {
     EXPECT_EQ(seat0.getCredit(), 46u);
 }
 
+// A player drops a handful of medals and the operator opens the test mode at
+// once, as for a service: the board reports what it took in batches, each
+// echoed only once the center has stored it, so most of them come while the
+// test mode holds the seat. Every one of them passed the selector in play
+// and reaches the credit; those the operator then drops on the medal test
+// page are the test's.
+TEST(MechaBatch, MedalsTakenInPlayAllReachTheCreditThoughTheTestModeOpensMeanwhile) {
+    using namespace qelLink;
+    tools::SatelliteBoard board(5);
+    cQelSoundSatellite sound;
+    cQelDataCommonSatellite common;
+    wr32(common.getSettingsBlock(), set::kCreditLimit, 100000);
+    u8 words[2][kStationWordSize] = {};
+    u8 blocks[2][kStationBlockSize] = {};
+    cQelDataSatellite seat0(0, common.getSettingsBlock(), common.getCommonBlock(), words[0], blocks[0]);
+    cQelDataSatellite seat1(1, common.getSettingsBlock(), common.getCommonBlock(), words[1], blocks[1]);
+    sQelSatelliteMechaInterface mecha;
+    mecha.openBoard("NOPORT");
+    mecha.setDataSources(&common, &seat0, &seat1);
+    mecha.setCenterServed(true);
+    cQelSatelliteMechaSerial& d = *mecha.getDriver();
+    // The center stores each station block two frames after the frame
+    // that sent it and names the stored batch in its answer.
+    std::deque<u32> onTheirWay;
+    auto frame = [&] {
+        if (d.isPollOpen()) {
+            d.dropText();
+            cQelSatelliteMechaSerial::HostFrame f;
+            d.buildHostFrame(&f);
+            board.receive(std::string(f.mBytes, f.mLength));
+            for (int t = 0; t < kHostWaitTicks; ++t) {
+                const std::string r = board.step();
+                if (r.empty()) continue;
+                d.receiveBytes(reinterpret_cast<const u8*>(r.data()), static_cast<u32>(r.size()));
+                if (d.processText() != 0) break;
+            }
+        } else {
+            board.step();
+        }
+        mecha.step(1.0f, 30.0f);
+        onTheirWay.push_back(seat0.getMedalBatch());
+        if (onTheirWay.size() > 2) {
+            seat0.setStoredMedalBatch(onTheirWay.front());
+            onTheirWay.pop_front();
+        }
+    };
+    // The test mode's hold of a seat, as it opens and closes.
+    auto testMode = [&](bool on) {
+        seat0.setLinkFlag(4, on);
+        mecha.setTest(0, on);
+        mecha.setCoinTestControlEnabled(0, on);
+        mecha.setMedalTestControlEnabled(0, on);
+        if (on) {
+            mecha.setCoinTestBlock(0, true);
+            mecha.setMedalTestBlock(0, true);
+        }
+    };
+    mecha.requestStart();
+    for (int i = 0; i < 5; ++i) frame();
+    mecha.initSeats(0, 1);
+    mecha.enable();
+    u8 message[kInitialSettingsSize] = {};
+    wr32(message, kSeatBatchOffset, kBatchUnknown);
+    wr32(message, kSeatBatchOffset + 4, kBatchUnknown);
+    ASSERT_TRUE(seat0.decodeSeatMessage(message, sizeof message));
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_TRUE(d.getMedalSelector(0));
+
+    board.insertMedals(0, 300);
+    for (int i = 0; i < 200 && seat0.getCredit() == 0; ++i) frame();
+    ASSERT_GT(seat0.getCredit(), 0u);
+    testMode(true);
+    frame();
+    EXPECT_FALSE(d.getMedalSelector(0)) << "the test mode closes the selector";
+    for (int i = 0; i < 2000 && !board.countersSettled(0); ++i) frame();
+    ASSERT_TRUE(board.countersSettled(0));
+    EXPECT_EQ(board.medalsAccepted(0), 300u);
+    EXPECT_EQ(seat0.getCredit(), 300u);
+    EXPECT_EQ(mecha.takeMedalTestCount(0), 0u);
+
+    // The medal test page: its blocker open, the operator drops 7.
+    mecha.setMedalTestBlock(0, false);
+    frame();
+    frame();
+    ASSERT_TRUE(board.medalSelectorOpen(0));
+    board.insertMedals(0, 7);
+    for (int i = 0; i < 200 && !(board.countersSettled(0) && board.medalsAccepted(0) == 307); ++i) frame();
+    mecha.setMedalTestBlock(0, true);
+    frame();
+    EXPECT_EQ(mecha.takeMedalTestCount(0), 7u);
+    testMode(false);
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(seat0.getCredit(), 300u);
+}
+
 }  // namespace mecha_batch_test

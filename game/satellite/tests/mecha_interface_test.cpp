@@ -136,6 +136,7 @@ TEST_F(MechaInterface, CoinsGoToTheTestCountUnderTestControlAndAreDroppedWhenRea
     EXPECT_EQ(sound.getLastSe(0), 24);
     mecha.setCoinTestControlEnabled(0, true);
     mecha.setCoinTestBlock(0, false);
+    frame();  // the selector opens for the test
     board("Y1:0,2\n");
     frame();
     EXPECT_EQ(driver().getCoinSelector(0), 1);
@@ -149,10 +150,109 @@ TEST_F(MechaInterface, CoinsGoToTheTestCountUnderTestControlAndAreDroppedWhenRea
     // Medals likewise.
     mecha.setMedalTestControlEnabled(1, true);
     mecha.setMedalTestBlock(1, false);
+    frame();
     board("C2:0,6\n");
     frame();
     EXPECT_EQ(mecha.takeMedalTestCount(1), 6u);
     EXPECT_EQ(credit(1), 0u);
+}
+
+// The board reports what passed its selector some polls later: what it
+// reports after the test mode has taken the seat's selectors, and before
+// the test has opened one, passed in play and is the seat's.
+TEST_F(MechaInterface, CountsOfPlayReportedOnceTheTestModeOpenedReachTheCredit) {
+    struct Device {
+        const char* name;
+        const char* record;  // the board's count record of seat 0, without the count
+        void (sQelSatelliteMechaInterface::*enableTest)(u32, bool);
+        void (sQelSatelliteMechaInterface::*blockTest)(u32, bool);
+        u32 (sQelSatelliteMechaInterface::*takeTest)(u32);
+        u32 (*seatCount)(const cQelDataSatellite&);
+    };
+    const Device devices[] = {
+        {"medals", "C1:0,", &sQelSatelliteMechaInterface::setMedalTestControlEnabled,
+         &sQelSatelliteMechaInterface::setMedalTestBlock, &sQelSatelliteMechaInterface::takeMedalTestCount,
+         [](const cQelDataSatellite& d) { return d.getCredit(); }},
+        {"coins", "Y1:0,", &sQelSatelliteMechaInterface::setCoinTestControlEnabled,
+         &sQelSatelliteMechaInterface::setCoinTestBlock, &sQelSatelliteMechaInterface::takeCoinTestCount,
+         [](const cQelDataSatellite& d) { return u32{d.getCoinsPending()}; }},
+    };
+    run();
+    for (const Device& d : devices) {
+        SCOPED_TRACE(d.name);
+        auto report = [&](u32 n) { board(d.record + std::to_string(n) + "\n"); };
+        const u32 before = d.seatCount(*data[0]);
+        // The test mode opens as the board reports 4, its selector closed.
+        (mecha.*d.enableTest)(0, true);
+        (mecha.*d.blockTest)(0, true);
+        mecha.setTest(0, true);
+        data[0]->setLinkFlag(4, true);
+        report(4);
+        frame();
+        report(0);
+        frame();
+        report(5);
+        frame(3);
+        EXPECT_EQ(d.seatCount(*data[0]), before + 9);
+        EXPECT_EQ((mecha.*d.takeTest)(0), 0u);
+        // The test page opens the selector: a report in that very frame still
+        // passed the closed one; from the next poll on they are the test's.
+        (mecha.*d.blockTest)(0, false);
+        report(2);
+        frame();
+        for (u32 n : {0u, 3u, 0u, 2u}) {
+            report(n);
+            frame();
+        }
+        EXPECT_EQ(d.seatCount(*data[0]), before + 11);
+        EXPECT_EQ((mecha.*d.takeTest)(0), 5u);
+        // Closed again, still in the test: what comes late passed it open.
+        (mecha.*d.blockTest)(0, true);
+        report(0);
+        frame();
+        report(1);
+        frame();
+        EXPECT_EQ((mecha.*d.takeTest)(0), 1u);
+        // The test mode closes and opens again: play's counts are the seat's again.
+        (mecha.*d.enableTest)(0, false);
+        mecha.setTest(0, false);
+        data[0]->setLinkFlag(4, false);
+        frame();
+        (mecha.*d.enableTest)(0, true);
+        mecha.setTest(0, true);
+        data[0]->setLinkFlag(4, true);
+        report(0);
+        frame();
+        report(6);
+        frame();
+        EXPECT_EQ(d.seatCount(*data[0]), before + 17);
+        EXPECT_EQ((mecha.*d.takeTest)(0), 0u);
+        (mecha.*d.enableTest)(0, false);
+        mecha.setTest(0, false);
+        data[0]->setLinkFlag(4, false);
+        report(0);
+        frame();
+    }
+}
+
+TEST_F(MechaInterface, CoinsOfPlayWaitingForRoomStayTheSeatsThroughACoinTest) {
+    run();
+    board("Y1:0,250\n");
+    frame();
+    board("Y1:0,20\n");  // no room: they wait in the counter
+    frame();
+    ASSERT_EQ(data[0]->getCoinsPending(), 250);
+    ASSERT_EQ(mecha.getCoinCounter(0)->getCount(), 20u);
+    mecha.setCoinTestControlEnabled(0, true);
+    mecha.setCoinTestBlock(0, false);
+    frame();
+    board("Y1:0,3\n");
+    frame();
+    EXPECT_EQ(mecha.takeCoinTestCount(0), 3u);
+    mecha.setCoinTestControlEnabled(0, false);
+    data[0]->exchangeCoins(100);
+    frame();
+    EXPECT_EQ(data[0]->getCoinsPending(), 170) << "the twenty waiting came in";
 }
 
 TEST_F(MechaInterface, TheCoinSelectorClosesBeforeCoinsPendingCanWrap) {
