@@ -96,6 +96,7 @@ u16 cQelDataSatellite::defaultBetStep() const { return rd16(mpSettings, set::kBe
 
 u32 cQelDataSatellite::getCredit() const { return b32(blk::kCredit); }
 u32 cQelDataSatellite::getPayoutPending() const { return b32(blk::kPayoutPending); }
+u32 cQelDataSatellite::getTotalWin() const { return b32(blk::kTotalWin); }
 
 u32 cQelDataSatellite::getRevealTotal() const {
     u64 sum = 0;

@@ -42,6 +42,9 @@ public:
     // Credit, payout and coins.
     u32 getCredit() const;
     u32 getPayoutPending() const;
+    // What the seat's wins have added to its credit, all told (the station
+    // block's total win, which rises with the credit).
+    u32 getTotalWin() const;
     u32 getCreditRoom() const;
     void addCredit(u32 amount);
     void addMedals(u32 amount);

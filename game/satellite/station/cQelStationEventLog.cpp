@@ -37,7 +37,10 @@ void cQelStationEventLog::observe(const cQelGameControlSatellite& station) {
     if (!seat) return;
     const int st = station.getStation() + 1;
     const u32 credit = seat->getCredit();
-    const u32 win = seat->getPayoutTotalWin();
+    // The seat's own total win: the payout rate's tally takes a dice
+    // square's win when the square decides it, frames before its medals
+    // reach the credit.
+    const u32 win = seat->getTotalWin();
     const u32 pending = seat->getPayoutPending();
     if (!mStarted) {
         // What the seat holds when the log starts is no event.

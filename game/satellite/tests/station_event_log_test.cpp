@@ -99,4 +99,18 @@ TEST_F(StationEventLog, StakesGivenBackAtStartAreLoggedWithTheCredit) {
     EXPECT_EQ(frame().find("stakes back"), std::string::npos);  // once
 }
 
+// A dice square's win: the payout rate's tally counts it as the square
+// decides it, and its medals reach the credit frames later. The log's win
+// line comes with them, so that the credit it gives holds the win.
+TEST_F(StationEventLog, AWinIsLoggedAsItsMedalsReachTheCredit) {
+    mpSeat->addCredit(20);
+    frame();
+    mpSeat->addPayoutDifference(0, 5);  // decided (nothing here without a record node)
+    EXPECT_EQ(frame().find("win"), std::string::npos);
+    mpSeat->addBoardWin(5);
+    const std::string log = frame();
+    EXPECT_NE(log.find("station ST4: win 5, credit 25\n"), std::string::npos) << log;
+    EXPECT_EQ(frame().find("win"), std::string::npos);  // once
+}
+
 }  // namespace station_event_log_test
