@@ -20,6 +20,10 @@
 // session waits for its end (and for the lucky challenge a won battle hands
 // its boss on to).
 //
+// A satellite killed and started again in the middle of the play: once it
+// is back, every station bets again (the other PCs' within the center's
+// next two games).
+//
 // The session runs only when QEL_CABINET_MODES=1 asks for it: it plays for
 // some minutes (many more on two cores), and a satellite whose board latches
 // its communication error under load holds it until its time-out.
@@ -434,30 +438,41 @@ protected:
     void attend() {
         for (uint32_t n = 1; n <= 3; ++n) {
             if (cabinet.current(n).text().find("mechanics board: communication error") == std::string::npos) continue;
-            log(n);
-            const std::string file = "cabinet_modes_logs/" + std::string(kNames[n]) + ".log";
-            std::rename(file.c_str(), (file + "." + std::to_string(cabinet.runs(n).size())).c_str());
-            note(std::string(kNames[n]) + ": its board's communication error; started again");
-            mRestarted[n] = true;
-            mKept[n] = 0;
-            EXPECT_TRUE(cabinet.restart(n)) << kNames[n];
+            startAgain(n, "its board's communication error");
         }
     }
 
+    // Satellite n killed and started again, its log so far kept beside the
+    // new one.
+    void startAgain(uint32_t n, const std::string& why) {
+        log(n);
+        const std::string file = "cabinet_modes_logs/" + std::string(kNames[n]) + ".log";
+        std::rename(file.c_str(), (file + "." + std::to_string(cabinet.runs(n).size())).c_str());
+        note(std::string(kNames[n]) + ": " + why + "; started again");
+        mRestarted[n] = true;
+        mKept[n] = 0;
+        EXPECT_TRUE(cabinet.restart(n)) << kNames[n];
+    }
+
     // A bet on the middle slot at the first seat of the satellite, as
-    // bet() places it, with the cabinet attended meanwhile.
-    bool attendedBet(uint32_t satellite) {
+    // bet() places it, with the cabinet attended meanwhile; with `games`
+    // above 0 only before the center has begun that many more games.
+    bool attendedBet(uint32_t satellite, size_t games = 0) {
         const std::string name = "ST" + std::to_string(2 * (satellite - 1) + 1);
         const std::string betLine = "station " + name + ": bet ";
         const std::string game = "station " + name + ": game ";
         size_t before = count(log(satellite), betLine);
         size_t runs = cabinet.runs(satellite).size();
-        return testing_wait::eventually(
+        const size_t lastGame = count(log(0), kGame) + games;
+        bool late = false;
+        const bool placed = testing_wait::eventually(
             [&] {
                 attend();
                 const std::string text = log(satellite);
                 if (cabinet.runs(satellite).size() != runs) before = 0, runs = cabinet.runs(satellite).size();
                 if (count(text, betLine) > before) return true;
+                late = games > 0 && count(log(0), kGame) > lastGame;
+                if (late) return true;
                 const size_t at = text.rfind(game);
                 if (at == std::string::npos || text.compare(at + game.size(), 5, "main\n") != 0) return false;
                 return touch(satellite, name, platform::automation::TOUCH_DOWN, kBetX100, kBetY100) &&
@@ -466,6 +481,7 @@ protected:
                     satelliteFrames(satellite, name, 10) && count(log(satellite), betLine) > before;
             },
             kGameMs, std::chrono::milliseconds(200));
+        return placed && !late;
     }
 
     // The last value a station's log gives in its lines "station STn: WHAT
@@ -533,6 +549,29 @@ TEST_F(CabinetRoutes, RoundAfterRoundToTheSeaBattle) {
         note("the lucky challenge");
         ASSERT_NE(nextGame(at), std::string::npos) << trace();
     }
+    finish();
+}
+
+// A satellite PC killed and started again while the center plays: while
+// it is away the center shows its disconnect on every station, and once it
+// is back in the session the stations play on, the other PC's within the
+// center's next two games and its own from the next game it takes part in.
+TEST_F(CabinetRoutes, ASatelliteStartedAgainLeavesEveryStationBetting) {
+    if (const char* asked = getenv("QEL_CABINET_MODES"); !asked || std::strcmp(asked, "1") != 0)
+        GTEST_SKIP() << "QEL_CABINET_MODES=1 runs the sessions of the cabinet";
+    ASSERT_NO_FATAL_FAILURE(startLinked());
+    insert(kInserts[0]);
+    insert(kInserts[1]);
+    EXPECT_TRUE(attendedBet(1)) << trace();
+    EXPECT_TRUE(attendedBet(2)) << trace();
+    note("bets at ST1 and ST3");
+
+    startAgain(2, "killed");
+    ASSERT_NE(waitFor(2, "sQelSystem: stations 2 and 3 running", 0, 600000), std::string::npos) << log(2);
+    note("satellite 2 runs again");
+    EXPECT_TRUE(attendedBet(1, 2)) << "ST1 bet no more: " << trace() << "\n" << programtest::tailOf(log(1), 40);
+    EXPECT_TRUE(attendedBet(2, 3)) << "ST3 bet no more: " << trace() << "\n" << programtest::tailOf(log(2), 40);
+    note("bets at ST1 and ST3 again");
     finish();
 }
 

@@ -24,6 +24,8 @@ namespace {
 constexpr u8 kNoPc = 0xFF;
 constexpr u8 KIND_CLOCK = 0, KIND_OVERLAP = 1, KIND_LOST = 4;
 constexpr u16 ROW_OVERLAP = 53;
+// The disconnect row of a PC (ST1-2, ST3-4, ST5-6); 0 for no PC.
+u16 lossRow(u8 pc) { return pc >= 1 && pc <= 3 ? static_cast<u16>(55 + pc) : 0; }
 // The common block's game counter: one more at every start of a game.
 constexpr u32 kGameCounter = 33;
 }  // namespace
@@ -204,8 +206,7 @@ void cQelNetwork2Center::onMemberLeft(s32 member) {
     if (e.centerAnswers || (e.lost && mBackAtGame[member] < 0)) return;
     e.lost = 1;
     mBackAtGame[member] = -1;
-    u16 row = 0;
-    if (e.pcNumber >= 1 && e.pcNumber <= 3) row = static_cast<u16>(55 + e.pcNumber);
+    const u16 row = lossRow(e.pcNumber);
     if (row) raiseError(row);
     if (!mVersionsRead && row) {
         stopLink();
@@ -271,6 +272,10 @@ void cQelNetwork2Center::takeBackMembers() {
         e.presence = key[23];
         e.blockSeen = 0;
         mBackAtGame[j] = mpCommon[kGameCounter];
+        // Disconnected no more: the stations stop showing its loss, and a
+        // later loss of it is raised again.
+        sQelErrorSystem* errors = sQelErrorSystem::getInstance();
+        if (errors && lossRow(pc)) errors->clearNetworkError(lossRow(pc));
         sendClock();
         sendSettings(j);
     }

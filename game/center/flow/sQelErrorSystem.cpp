@@ -174,6 +174,13 @@ void sQelErrorSystem::raiseError(u32 row) {
     add(index, source);
 }
 
+void sQelErrorSystem::clearNetworkError(u32 row) {
+    const s32 index = static_cast<s32>(row);
+    if (row >= cQelSatelliteErrorData::kRows || !cQelErrorList::isNetworkRow(index)) return;
+    mErrors.remove(index);
+    if (mLastNetworkError == index) mLastNetworkError = 0;
+}
+
 cQelErrorList::cError* sQelErrorSystem::shown() {
     return mRunning ? mErrors.selectCurrent() : mErrors.selectBootError();
 }

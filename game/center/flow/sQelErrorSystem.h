@@ -85,6 +85,10 @@ public:
     // row of raises, a center-side row as the mechanics' own. Row 0 and rows
     // past the table do nothing.
     void raiseError(u32 row);
+    // The cause of a network row has gone (a lost PC is back in the
+    // session): the row is no longer held, and a later raise of it is a new
+    // one. Other rows are left alone.
+    void clearNetworkError(u32 row);
     // Logs every pending row (center-side ones too) and every later one.
     void startLog();
     // The game flow's steps: the boot error line may show; the game runs

@@ -224,6 +224,24 @@ TEST_F(LostPcFixture, APcStartedAgainInTheMiddleOfAGameLetsItsBallsGoOnToTheEnd)
     EXPECT_EQ(blocks[152 * 4 + 2], blocks[152 * 0 + 2]);
 }
 
+// A PC back in the session is disconnected no more: its row leaves the
+// center's errors, which every station shows, while another PC still away
+// keeps its own; lost again, even before its first game, it is raised anew.
+TEST_F(LostPcFixture, APcBackTakesItsDisconnectErrorAwayAndALaterLossRaisesItAgain) {
+    lose(3);
+    lose(2);
+    ASSERT_TRUE(errors.holdsError(57));
+    ASSERT_TRUE(errors.holdsError(58));
+    up[2] = true;
+    join(2);
+    frame();
+    EXPECT_FALSE(errors.holdsError(57));
+    EXPECT_TRUE(errors.holdsError(58));
+    lose(2);
+    EXPECT_TRUE(errors.holdsError(57));
+    EXPECT_EQ(errors.getLastNetworkError(), 57u);
+}
+
 TEST_F(LostPcFixture, AMemberThatIsNoLostPcIsNotTakenInAndALostPcLeavesOnlyOnce) {
     lose(2);
     EXPECT_EQ(errors.getLastNetworkError(), 57u);

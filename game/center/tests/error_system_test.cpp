@@ -135,6 +135,34 @@ TEST_F(CenterErrors, TheShownRowGoesToEveryWordAndTheBootRowToTheCommonBlock) {
     EXPECT_EQ(ports.word[0], 55);
 }
 
+// A network error whose cause has gone (a lost PC back in the session)
+// leaves the words and the common block; raised again later, it is taken.
+TEST_F(CenterErrors, ANetworkRowClearedLeavesTheStationsAndMayBeRaisedAgain) {
+    ports.mechanics = 20;
+    errors.raiseError(58);
+    errors.raiseError(57);
+    frames(1);
+    for (u16 w : ports.word) EXPECT_EQ(w, 58);
+    errors.clearNetworkError(58);
+    frames(1);
+    for (u16 w : ports.word) EXPECT_EQ(w, 57);
+    EXPECT_EQ(ports.common, 57);
+    errors.clearNetworkError(57);
+    frames(1);
+    EXPECT_FALSE(errors.holdsError(57));
+    for (u16 w : ports.word) EXPECT_EQ(w, 20);  // the pocket shows again
+    EXPECT_EQ(ports.common, 0);
+    EXPECT_EQ(errors.getLastNetworkError(), 0u);
+    // The same PC lost again: a new loss, held and shown once more.
+    errors.raiseError(57);
+    frames(1);
+    EXPECT_TRUE(errors.holdsError(57));
+    for (u16 w : ports.word) EXPECT_EQ(w, 57);
+    // Only network rows are cleared this way.
+    errors.clearNetworkError(20);
+    EXPECT_TRUE(errors.holdsError(20));
+}
+
 TEST_F(CenterErrors, CancelRequestsAreAnsweredForTheShownRowOnly) {
     // The clock battery goes at once, from any station.
     errors.raiseError(64);

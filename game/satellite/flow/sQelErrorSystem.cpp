@@ -317,9 +317,18 @@ void sQelErrorSystem::cSate::update(sQelErrorSystem& system) {
         wordIndex = seat->getWordError();
     }
 
+    // A network error the center reports (another PC lost, two PCs with one
+    // number) lasts while the word or the common block still names it; one
+    // the seat's own link raised stays.
+    const s32 commonIndex = common ? common->getCommonError() : mCommonError;
+    auto reportedGone = [&](s32 index, s32 stillReported) {
+        return cQelErrorList::isNetworkRow(index) && index != mLastNetworkError && index != stillReported;
+    };
+
     // 2. The station word.
     if (wordIndex != mWordError) {
-        if (!cQelErrorList::isBoardOrNetworkRow(mWordError)) removeError(mWordError);
+        if (!cQelErrorList::isBoardOrNetworkRow(mWordError) || reportedGone(mWordError, commonIndex))
+            removeError(mWordError);
         if (wordIndex != mCancelIndex) {
             mCancelIndex = 0;
             if (seat) seat->setErrorCancel(0);
@@ -333,7 +342,8 @@ void sQelErrorSystem::cSate::update(sQelErrorSystem& system) {
 
     // 3. The common block.
     if (common) {
-        const s32 index = common->getCommonError();
+        const s32 index = commonIndex;
+        if (index != mCommonError && reportedGone(mCommonError, wordIndex)) removeError(mCommonError);
         if (index != 0)
             addError(index,
                      cQelErrorList::isNetworkRow(index) ? cQelErrorList::SOURCE_NETWORK : cQelErrorList::SOURCE_PLAIN);

@@ -207,7 +207,7 @@ TEST_F(ErrorSystemTest, WhatTheStationWordAndTheCommonBlockLeaveBehind) {
     const Case cases[] = {
         {"center-side error goes with the word", 11, false, cQelErrorList::SOURCE_CENTER},
         {"board error stays", 60, true, cQelErrorList::SOURCE_PLAIN},
-        {"network error stays", 55, true, cQelErrorList::SOURCE_PLAIN},
+        {"network error goes when the common block has none", 55, false, cQelErrorList::SOURCE_PLAIN},
         {"clock battery goes", 64, false, cQelErrorList::SOURCE_PLAIN},
     };
     for (const Case& c : cases) {
@@ -236,6 +236,51 @@ TEST_F(ErrorSystemTest, WhatTheStationWordAndTheCommonBlockLeaveBehind) {
     frames(1);
     EXPECT_EQ(errors.getShownError(3), 56u);
     EXPECT_EQ(errors.getBoardErrorIndex(3), 56u);
+}
+
+// Another PC's disconnect, which the center shows on every station while
+// that PC is away: it goes once the center reports it in neither the word
+// nor the common block, and with it the screen and its touch row; the
+// seat's own link error stays.
+TEST_F(ErrorSystemTest, AnotherPcsDisconnectGoesOnceTheCenterReportsItNoMore) {
+    struct Step {
+        u16 word, common;
+        bool held;
+    };
+    struct Case {
+        const char* name;
+        bool raisedHere;  // the seat's own link raised the row too
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"the word first", false, {{57, 57, true}, {0, 57, true}, {0, 0, false}}},
+        {"the common block first", false, {{57, 57, true}, {57, 0, true}, {0, 0, false}}},
+        {"both at once", false, {{57, 57, true}, {0, 0, false}}},
+        {"the word only", false, {{57, 0, true}, {0, 0, false}}},
+        {"the word moves on to a center error", false, {{57, 57, true}, {20, 0, false}}},
+        {"raised by the seat's own link", true, {{57, 57, true}, {0, 0, true}}},
+        {"back again after it went", false, {{57, 57, true}, {0, 0, false}, {57, 57, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh f;
+        f.e.enableLink(0);
+        f.e.showScreen(0);
+        f.e.showScreenAll(0);
+        if (c.raisedHere) f.e.raiseError(0, 57);
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(::testing::Message() << "word " << s.word << ", common " << s.common);
+            f.p.setWordError(0, s.word);
+            f.p.setCommonError(s.common);
+            f.e.update();
+            EXPECT_EQ(f.e.holdsError(0, 57), s.held);
+            if (s.word == 20) continue;
+            EXPECT_EQ(f.e.getShownError(0), s.held ? 57u : 0u);
+            EXPECT_EQ(f.p.screen[0], s.held);
+            EXPECT_EQ(f.p.row2[0], s.held);  // the touches reach the game again
+            EXPECT_EQ(f.p.seat[0].testLinkFlag(2), s.held);
+        }
+    }
 }
 
 TEST_F(ErrorSystemTest, ABallLifterErrorCountsFiveSecondsBeforeCancelGoesToTheCenter) {
