@@ -279,8 +279,10 @@ void uQelEmergencyCenterMurk::move() {
         case ACTION_INK: {
             const f32 f = frame();
             if (mHasModel && f == 15.0f) sceneSe(16);
-            // Without its model the ink has no frames to wait for.
-            if (!mHasModel || f == 85.0f) {
+            // Without its model the ink has no frames to wait for; a motion
+            // list that lacks the ink motion, or ends it before its frame,
+            // brings the ink once the motion has played out.
+            if (!mHasModel || f == 85.0f || motionOver()) {
                 murk_effects::playOn(this, mpList[LIST_INK], mInkFx);
                 sceneSe(17);
                 setDraw(false);

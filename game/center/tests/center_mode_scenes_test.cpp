@@ -20,6 +20,7 @@
 #include "game/center/modes/cQelEmergencyCenterScene.h"
 #include "game/center/modes/cQelJpCenter.h"
 #include "game/center/modes/cQelPremiumCenter.h"
+#include "game/center/modes/uQelEmergencyCenterMurk.h"
 #include "game/center/roulette/cQelRoulette.h"
 #include "game/center/roulette/uQelRouletteBallIn.h"
 #include "game/center/roulette/uQelRouletteDraskGeneration.h"
@@ -30,6 +31,7 @@
 #include "game/center/tests/CenterSceneLog.h"
 #include "game/center/tests/CenterUnitFrames.h"
 #include "game/center/tests/JpWheelFake.h"
+#include "testing/AnimFixture.h"
 #include "testing/TempTree.h"
 #include "testing/WidgetLayout.h"
 
@@ -70,6 +72,21 @@ public:
         std::vector<u8> bytes;
         ASSERT_TRUE(w.build(&bytes));
         write(path, "sdl", bytes, &rScheduler::DTI);
+    }
+    // A model of one joint and a motion list of the given motions, each
+    // played once (no loop).
+    void putModel(const char* model, const char* motions, std::initializer_list<u32> frames) {
+        std::vector<u8> bytes;
+        ASSERT_TRUE(animtest::skeleton({{0, rModel::kNoJoint, {0.0f, 0.0f, 0.0f, 0.0f}}}).build(&bytes));
+        write(model, "mod", bytes, &rModel::DTI);
+        rMotionListWriter w;
+        for (u32 n : frames) {
+            rMotionListWriter::MotionDesc m;
+            m.mFrameNum = n;
+            ASSERT_TRUE(w.addMotion(&m));
+        }
+        ASSERT_TRUE(w.build(&bytes));
+        write(motions, "lmt", bytes, &rMotionList::DTI);
     }
 
 private:
@@ -295,6 +312,35 @@ TEST_F(ModeScene, AStationBattleWithoutItsTimersEndsAtOnce) {
     EXPECT_EQ(b.common[37], 0);
     ASSERT_TRUE(run(mode, cQelEmergencyCenter::kEndNotice));
     ASSERT_TRUE(run(mode, cQelEmergencyCenter::kResult));
+    mode.end();
+    frame(3);
+}
+
+// A battle that no station takes part in is lost: the Murk survives, and the
+// results' ink attack is where it leaves. Its motions are those of the built
+// content, four and no ink motion among them; the ink still comes and the
+// sea battle's results end.
+TEST_F(ModeScene, ALostSeaBattleEndsInTheInkAttackWithoutTheInkMotion) {
+    put({"ct\\cmn\\ntc\\gui\\startend_start", "ct\\cmn\\ntc\\gui\\startend_end"}, "insmlt");
+    put({cQelEmergencyCenterScene::kTimerLayout});
+    resources.putTimeline("ct\\kinkyu\\sch\\kinkyu_op", 90);
+    resources.putModel("chr\\npc\\murk\\mod\\murk_m0", "chr\\npc\\murk\\mot_60fps\\murk", {60, 30, 60, 40});
+    ScriptedHits hits;
+    VxRandom random{9};
+    b.data.setCenterByte12C(24);
+    cQelEmergencyCenter mode{nullptr, &b.data};
+    toCountdown(*this, mode, hits, random);
+    if (HasFatalFailure()) return;
+    for (s32 st : {cQelEmergencyCenter::kBattle, cQelEmergencyCenter::kEndNotice, cQelEmergencyCenter::kResult})
+        ASSERT_TRUE(run(mode, st)) << st;
+    EXPECT_EQ(hits.mNext, 0u);  // not a shell
+    EXPECT_FALSE(b.data.getCenterStateFlagB());
+    ASSERT_TRUE(run(mode, cQelEmergencyCenter::kInk));
+    const uQelEmergencyCenterMurk* murk = nullptr;
+    for (cUnit* u = units.getLine(12)->getTop(); u && !murk; u = u->getNext()) murk = u->as<uQelEmergencyCenterMurk>();
+    ASSERT_NE(murk, nullptr);
+    EXPECT_NE(murk->getModel(), nullptr);
+    EXPECT_FALSE(murk->getDraw());  // gone in its ink
     mode.end();
     frame(3);
 }

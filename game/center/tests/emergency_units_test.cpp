@@ -289,3 +289,96 @@ TEST_F(UnitsFixture, TheMurksInkAndDefeatPlayTheirEffectsAndItsFeetSplash) {
 }
 
 }  // namespace ship_effects_test
+
+#include <tuple>
+
+#include "engine/model/rModel.h"
+#include "engine/model/rMotionList.h"
+#include "engine/model/rMotionListWriter.h"
+#include "testing/AnimFixture.h"
+
+namespace murk_ink_test {
+
+// The Murk's model (one joint) and its motion list in a temporary resource
+// folder: the four motions that every character of the built content has
+// (0 stand, 1 hop, 2 turn, 3 nod), then the ink motion 8 when it is given a
+// length.
+struct MurkModel {
+    testing_fs::TempTree tree;
+    sResource resources;
+    std::vector<cResource*> held;
+    explicit MurkModel(u32 inkFrames) {
+        resources.setRootDirectory(tree.root().c_str());
+        std::vector<u8> model;
+        EXPECT_TRUE(animtest::skeleton({{0, rModel::kNoJoint, {0.0f, 0.0f, 0.0f, 0.0f}}}).build(&model));
+        put("chr/npc/murk/mod/murk_m0.mod", model, &rModel::DTI, "chr\\npc\\murk\\mod\\murk_m0");
+        rMotionListWriter w;
+        std::vector<rMotionListWriter::MotionDesc> motions(inkFrames ? 9 : 4);
+        for (auto& [m, frames, loop] : {std::tuple{0u, 60u, 0}, {1u, 30u, -1}, {2u, 60u, 0}, {3u, 40u, -1}}) {
+            motions[m].mFrameNum = frames;
+            motions[m].mLoopFrame = loop;
+        }
+        if (inkFrames) motions[8].mFrameNum = inkFrames;
+        for (u32 i = 0; i < motions.size(); ++i) EXPECT_TRUE(w.addMotion(i < 4 || i == 8 ? &motions[i] : nullptr));
+        std::vector<u8> list;
+        EXPECT_TRUE(w.build(&list));
+        put("chr/npc/murk/mot_60fps/murk.lmt", list, &rMotionList::DTI, "chr\\npc\\murk\\mot_60fps\\murk");
+    }
+    ~MurkModel() {
+        for (cResource* r : held) r->release();
+    }
+    void put(const std::string& file, const std::vector<u8>& bytes, const VxDTI* type, const char* path) {
+        const std::string data(bytes.begin(), bytes.end());
+        ASSERT_TRUE(tree.write("nativeDX11/" + file, data));
+        ASSERT_TRUE(tree.write("resource/" + file, data));
+        cResource* r = resources.getResource(type, path, sResource::REQ_LOAD_NOW);
+        ASSERT_NE(r, nullptr) << path;
+        held.push_back(r);
+    }
+};
+
+// The ink waits for its motion's frames 45 (the moment the center shows the
+// ink) and 85 (the Murk sinks away); a motion list that lacks the ink motion
+// or ends it sooner must not hold the Murk in its ink for good.
+TEST(MurkInk, TheInkEndsWhateverTheMotionListHoldsOfItsMotion) {
+    struct Case {
+        const char* what;
+        u32 inkFrames;  // 0: the list lacks the ink motion
+        int moments;  // frames in which the ink moment is reported
+        int inkedBy;  // frames after the ink motion starts by which the Murk is hidden
+    };
+    for (const Case& c : {Case{"without the ink motion", 0, 0, 1}, Case{"a short ink motion", 40, 0, 41},
+                          Case{"the whole ink motion", 120, 1, 86}}) {
+        SCOPED_TRACE(c.what);
+        MurkModel model(c.inkFrames);
+        sUnit units{16, 32};
+        VxRandom rng(3);
+        auto* murk = new uQelEmergencyCenterMurk(&rng);
+        ASSERT_TRUE(units.addUnit(12, murk, 0x400000));
+        UnitLink link(murk);
+        auto frame = [&] {
+            units.update();
+            units.updatePassB();
+            getUnitLinkList().refreshAll();
+        };
+        frame();
+        ASSERT_NE(murk->getModel(), nullptr);
+        murk->appear();
+        murk->startInk();
+        frame();  // no feet: the ink motion starts
+        ASSERT_EQ(murk->mAction, uQelEmergencyCenterMurk::ACTION_INK);
+        int moments = 0, hiddenAt = -1;
+        for (int f = 1; f <= 400 && !murk->isReady(); ++f) {
+            moments += murk->isInkMoment() ? 1 : 0;
+            frame();
+            if (hiddenAt < 0 && !murk->getDraw()) hiddenAt = f;
+        }
+        EXPECT_TRUE(murk->isReady());
+        EXPECT_EQ(moments, c.moments);
+        EXPECT_GT(hiddenAt, 0);
+        EXPECT_LE(hiddenAt, c.inkedBy);
+        units.deleteAllUnits();
+    }
+}
+
+}  // namespace murk_ink_test
