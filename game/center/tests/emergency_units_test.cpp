@@ -291,6 +291,7 @@ TEST_F(UnitsFixture, TheMurksInkAndDefeatPlayTheirEffectsAndItsFeetSplash) {
 }  // namespace ship_effects_test
 
 #include <tuple>
+#include <utility>
 
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
@@ -337,6 +338,42 @@ struct MurkModel {
     }
 };
 
+// What a Murk shows of its ink, from the start of its ink motion until it
+// is ready again (at most 400 frames): the frames in which the ink moment is
+// reported, and the frame by which it is hidden (-1: never).
+struct InkSeen {
+    bool ready = false;
+    int moments = 0;
+    int hiddenAt = -1;
+};
+InkSeen playInk() {
+    InkSeen seen;
+    sUnit units{16, 32};
+    VxRandom rng(3);
+    auto* murk = new uQelEmergencyCenterMurk(&rng);
+    EXPECT_TRUE(units.addUnit(12, murk, 0x400000));
+    UnitLink link(murk);
+    auto frame = [&] {
+        units.update();
+        units.updatePassB();
+        getUnitLinkList().refreshAll();
+    };
+    frame();
+    EXPECT_NE(murk->getModel(), nullptr);
+    murk->appear();
+    murk->startInk();
+    frame();  // no feet: the ink motion starts
+    EXPECT_EQ(murk->mAction, uQelEmergencyCenterMurk::ACTION_INK);
+    for (int f = 1; f <= 400 && !murk->isReady(); ++f) {
+        seen.moments += murk->isInkMoment() ? 1 : 0;
+        frame();
+        if (seen.hiddenAt < 0 && !murk->getDraw()) seen.hiddenAt = f;
+    }
+    seen.ready = murk->isReady();
+    units.deleteAllUnits();
+    return seen;
+}
+
 // The ink waits for its motion's frames 45 (the moment the center shows the
 // ink) and 85 (the Murk sinks away); a motion list that lacks the ink motion
 // or ends it sooner must not hold the Murk in its ink for good.
@@ -351,34 +388,32 @@ TEST(MurkInk, TheInkEndsWhateverTheMotionListHoldsOfItsMotion) {
                           Case{"the whole ink motion", 120, 1, 86}}) {
         SCOPED_TRACE(c.what);
         MurkModel model(c.inkFrames);
-        sUnit units{16, 32};
-        VxRandom rng(3);
-        auto* murk = new uQelEmergencyCenterMurk(&rng);
-        ASSERT_TRUE(units.addUnit(12, murk, 0x400000));
-        UnitLink link(murk);
-        auto frame = [&] {
-            units.update();
-            units.updatePassB();
-            getUnitLinkList().refreshAll();
-        };
-        frame();
-        ASSERT_NE(murk->getModel(), nullptr);
-        murk->appear();
-        murk->startInk();
-        frame();  // no feet: the ink motion starts
-        ASSERT_EQ(murk->mAction, uQelEmergencyCenterMurk::ACTION_INK);
-        int moments = 0, hiddenAt = -1;
-        for (int f = 1; f <= 400 && !murk->isReady(); ++f) {
-            moments += murk->isInkMoment() ? 1 : 0;
-            frame();
-            if (hiddenAt < 0 && !murk->getDraw()) hiddenAt = f;
-        }
-        EXPECT_TRUE(murk->isReady());
-        EXPECT_EQ(moments, c.moments);
-        EXPECT_GT(hiddenAt, 0);
-        EXPECT_LE(hiddenAt, c.inkedBy);
-        units.deleteAllUnits();
+        const InkSeen seen = playInk();
+        EXPECT_TRUE(seen.ready);
+        EXPECT_EQ(seen.moments, c.moments);
+        EXPECT_GT(seen.hiddenAt, 0);
+        EXPECT_LE(seen.hiddenAt, c.inkedBy);
     }
+}
+
+// The built content's Murk has the whole ink: the center shows its ink
+// once, and the Murk has sunk away by frame 85.
+TEST(MurkInk, TheBuiltMurkShowsItsInkOnce) {
+    sResource resources;
+    resources.setRootDirectory(QEL_CONTENT_ROOT);
+    std::vector<cResource*> held;
+    for (auto [type, path] : {std::pair{&rModel::DTI, "chr\\npc\\murk\\mod\\murk_m0"},
+                              {&rMotionList::DTI, "chr\\npc\\murk\\mot_60fps\\murk"}}) {
+        cResource* r = resources.getResource(type, path, sResource::REQ_LOAD_NOW);
+        ASSERT_NE(r, nullptr) << path;
+        held.push_back(r);
+    }
+    const InkSeen seen = playInk();
+    EXPECT_TRUE(seen.ready);
+    EXPECT_EQ(seen.moments, 1);
+    EXPECT_GT(seen.hiddenAt, 45);
+    EXPECT_LE(seen.hiddenAt, 86);
+    for (cResource* r : held) r->release();
 }
 
 }  // namespace murk_ink_test
