@@ -230,6 +230,15 @@ public:
     u32 mNext = 0;
 };
 
+// The sea battle's content (its notices, its opening's timeline and, unless
+// left out, the station battle's timers) and its station count.
+void putSeaBattle(ModeScene& t, bool timers = true) {
+    t.put({"ct\\cmn\\ntc\\gui\\startend_start", "ct\\cmn\\ntc\\gui\\startend_end"}, "insmlt");
+    if (timers) t.put({cQelEmergencyCenterScene::kTimerLayout});
+    t.resources.putTimeline("ct\\kinkyu\\sch\\kinkyu_op", 90);
+    t.b.data.setCenterByte12C(24);
+}
+
 // The sea battle on the scripted shells, from its opening to its countdown.
 void toCountdown(ModeScene& t, cQelEmergencyCenter& mode, ScriptedHits& hits, VxRandom& random) {
     mode.setSound(&t.sound);
@@ -244,12 +253,9 @@ void toCountdown(ModeScene& t, cQelEmergencyCenter& mode, ScriptedHits& hits, Vx
 }
 
 TEST_F(ModeScene, ASeaBattleWithItsStationBattleScoresWhatItsShellsHit) {
-    put({"ct\\cmn\\ntc\\gui\\startend_start", "ct\\cmn\\ntc\\gui\\startend_end"}, "insmlt");
-    put({cQelEmergencyCenterScene::kTimerLayout});
-    resources.putTimeline("ct\\kinkyu\\sch\\kinkyu_op", 90);
+    putSeaBattle(*this);
     ScriptedHits hits;
     VxRandom random{9};
-    b.data.setCenterByte12C(24);
     cQelEmergencyCenter mode{nullptr, &b.data};
     toCountdown(*this, mode, hits, random);
     if (HasFatalFailure()) return;
@@ -300,11 +306,9 @@ TEST_F(ModeScene, ASeaBattleWithItsStationBattleScoresWhatItsShellsHit) {
 // Without the timer layout the station battle has no time to count: it is
 // over at once and the sea battle goes on to its result.
 TEST_F(ModeScene, AStationBattleWithoutItsTimersEndsAtOnce) {
-    put({"ct\\cmn\\ntc\\gui\\startend_start", "ct\\cmn\\ntc\\gui\\startend_end"}, "insmlt");
-    resources.putTimeline("ct\\kinkyu\\sch\\kinkyu_op", 90);
+    putSeaBattle(*this, false);
     ScriptedHits hits;
     VxRandom random{9};
-    b.data.setCenterByte12C(24);
     cQelEmergencyCenter mode{nullptr, &b.data};
     toCountdown(*this, mode, hits, random);
     if (HasFatalFailure()) return;
@@ -321,13 +325,10 @@ TEST_F(ModeScene, AStationBattleWithoutItsTimersEndsAtOnce) {
 // content, four and no ink motion among them; the ink still comes and the
 // sea battle's results end.
 TEST_F(ModeScene, ALostSeaBattleEndsInTheInkAttackWithoutTheInkMotion) {
-    put({"ct\\cmn\\ntc\\gui\\startend_start", "ct\\cmn\\ntc\\gui\\startend_end"}, "insmlt");
-    put({cQelEmergencyCenterScene::kTimerLayout});
-    resources.putTimeline("ct\\kinkyu\\sch\\kinkyu_op", 90);
+    putSeaBattle(*this);
     resources.putModel("chr\\npc\\murk\\mod\\murk_m0", "chr\\npc\\murk\\mot_60fps\\murk", {60, 30, 60, 40});
     ScriptedHits hits;
     VxRandom random{9};
-    b.data.setCenterByte12C(24);
     cQelEmergencyCenter mode{nullptr, &b.data};
     toCountdown(*this, mode, hits, random);
     if (HasFatalFailure()) return;
