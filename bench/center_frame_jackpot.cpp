@@ -9,7 +9,8 @@
 // included, / frame time), with the frame's time by system (counters
 // "sys:<name>" and a breakdown on standard error); run it on one core
 // (taskset) for the share of one core. The scene is drawn at the center's
-// screen size, 1024 x 768.
+// screen size, 1024 x 768, without the boot logo that the center's unended
+// boot would leave over it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -21,8 +22,10 @@
 #include "bench/ProgramFrame.h"
 #include "engine/core/VxRandom.h"
 #include "engine/core/VxRegistry.h"
+#include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/flow/sQelSystem.h"
 #include "game/center/modes/cQelJpCenter.h"
 #include "game/common/QelBuild.h"
 #include "game/common/QelMemory.h"
@@ -114,6 +117,19 @@ void frame(benchmark::State& state, const char* gpu) {
             releaseArchiveLists(archives);
             return;
         }
+        // Here the center's boot never ends (no boards answer, no station
+        // links), so its logo, an opaque panel over the whole screen, would
+        // be drawn with the chance all run long; the program's chance never
+        // shows it. The boot screens' line is left out of the picture (the system
+        // still runs its boot).
+        sUnit* units = sUnit::getInstance();
+        sUnit::MoveLine* bootLine = units ? units->getLine(nQelCenter::sQelSystem::kBootLine) : nullptr;
+        if (!bootLine) {
+            state.SkipWithError("no boot screen line");
+            releaseArchiveLists(archives);
+            return;
+        }
+        bootLine->setDraw(false);
         cQelDataCenter data;
         data.getCommon()[1] = 0x3F;  // every station takes part
         VxRandom random{7};

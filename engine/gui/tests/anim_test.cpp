@@ -6,10 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/VxPropertyList.h"
 #include "engine/gui/cGUIObject.h"
+#include "engine/gui/nGUIDraw.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/rGUIWriter.h"
 #include "engine/gui/sGUI.h"
+#include "engine/render/device/CommandList.h"
+#include "engine/render/draw/cDraw.h"
 
 namespace {
 
@@ -210,6 +214,39 @@ TEST_F(AnimTest, DrawListFollowsVisibilityAndDrawables) {
     ASSERT_NE(build(2), nullptr);
     EXPECT_EQ(mRoot->mpDrawList, nullptr);
     mRoot->draw(nullptr);
+}
+
+TEST_F(AnimTest, TransparentFadeRecordsNoDrawAndKeepsItsChildren) {
+    // A full-screen fade over the panel C: at alpha 0 it records nothing,
+    // and C beside it is drawn as before.
+    ASSERT_NE(build(1), nullptr);
+    auto* fade = static_cast<cGUIObjPolygon*>(obj("A"));
+    fade->setSize(nGUI::Float2{1024.0f, 768.0f});
+    fade->setVertexColor(0x00000000u);
+    auto drawOnce = [&] {
+        cDraw recorder;
+        nGUI::Draw context;
+        context.begin(&recorder, false);
+        mRoot->draw(&context);
+        std::vector<u32> counts;
+        for (u32 i = 0; i < context.getDrawCount(); ++i) counts.push_back(context.getDraw(i).mCount);
+        return counts;
+    };
+    mGui->beginFrame();
+    EXPECT_EQ(drawOnce(), (std::vector<u32>{4}));  // C alone
+    EXPECT_EQ(fade->mVertexRecord.isAllocated(), false);
+    // The faintest step of the fade is drawn, in front of C as in the tree.
+    fade->setVertexAlpha(1);
+    EXPECT_EQ(drawOnce(), (std::vector<u32>{4, 4}));
+    EXPECT_TRUE(fade->mVertexRecord.isAllocated());
+    // One corner above 0 is enough: a gradient fade is drawn whole.
+    fade->setVertexAlpha(0);
+    EXPECT_EQ(drawOnce(), (std::vector<u32>{4}));
+    VxPropertyList list;
+    fade->registerProperties(&list);
+    list.findByName("VertexColorRB")->setColor(0x01000000u);
+    EXPECT_EQ(drawOnce(), (std::vector<u32>{4, 4}));
+    mGui->endFrame();
 }
 
 TEST(GuiAnim, SortKeepsEqualPrioritiesInOrder) {
