@@ -24,6 +24,21 @@ namespace mecha_batch_test {
 
 constexpr int kHostWaitTicks = 30;
 
+// One poll of the host: its frame to the board, the board's answer back
+// (as many board ticks as the host waits, at most).
+void poll(cQelSatelliteMechaSerial& d, tools::SatelliteBoard& board) {
+    d.dropText();
+    cQelSatelliteMechaSerial::HostFrame f;
+    d.buildHostFrame(&f);
+    board.receive(std::string(f.mBytes, f.mLength));
+    for (int t = 0; t < kHostWaitTicks; ++t) {
+        const std::string r = board.step();
+        if (r.empty()) continue;
+        d.receiveBytes(reinterpret_cast<const u8*>(r.data()), static_cast<u32>(r.size()));
+        if (d.processText() != 0) break;
+    }
+}
+
 // What the center keeps of seat 0: the credit and the batch number of the
 // last station block it stored.
 struct Center {
@@ -99,19 +114,7 @@ public:
     u32 programCredit() const { return mProgram->credit; }
 
 private:
-    void poll() {
-        cQelSatelliteMechaSerial& d = *mProgram->driver;
-        d.dropText();
-        cQelSatelliteMechaSerial::HostFrame f;
-        d.buildHostFrame(&f);
-        mBoard.receive(std::string(f.mBytes, f.mLength));
-        for (int t = 0; t < kHostWaitTicks; ++t) {
-            const std::string r = mBoard.step();
-            if (r.empty()) continue;
-            d.receiveBytes(reinterpret_cast<const u8*>(r.data()), static_cast<u32>(r.size()));
-            if (d.processText() != 0) break;
-        }
-    }
+    void poll() { mecha_batch_test::poll(*mProgram->driver, mBoard); }
 
     bool mGated;
     u32 mLag;
@@ -262,20 +265,10 @@ TEST(MechaBatch, ASeatOfACenterCountsMedalsOnlyOnceTheCenterRestoredIt) {
     mecha.setCenterServed(true);
     cQelSatelliteMechaSerial& d = *mecha.getDriver();
     auto frame = [&] {
-        if (d.isPollOpen()) {
-            d.dropText();
-            cQelSatelliteMechaSerial::HostFrame f;
-            d.buildHostFrame(&f);
-            board.receive(std::string(f.mBytes, f.mLength));
-            for (int t = 0; t < kHostWaitTicks; ++t) {
-                const std::string r = board.step();
-                if (r.empty()) continue;
-                d.receiveBytes(reinterpret_cast<const u8*>(r.data()), static_cast<u32>(r.size()));
-                if (d.processText() != 0) break;
-            }
-        } else {
+        if (d.isPollOpen())
+            poll(d, board);
+        else
             board.step();
-        }
         mecha.step(1.0f, 30.0f);
     };
     mecha.requestStart();
@@ -331,20 +324,10 @@ TEST(MechaBatch, MedalsTakenInPlayAllReachTheCreditThoughTheTestModeOpensMeanwhi
     // that sent it and names the stored batch in its answer.
     std::deque<u32> onTheirWay;
     auto frame = [&] {
-        if (d.isPollOpen()) {
-            d.dropText();
-            cQelSatelliteMechaSerial::HostFrame f;
-            d.buildHostFrame(&f);
-            board.receive(std::string(f.mBytes, f.mLength));
-            for (int t = 0; t < kHostWaitTicks; ++t) {
-                const std::string r = board.step();
-                if (r.empty()) continue;
-                d.receiveBytes(reinterpret_cast<const u8*>(r.data()), static_cast<u32>(r.size()));
-                if (d.processText() != 0) break;
-            }
-        } else {
+        if (d.isPollOpen())
+            poll(d, board);
+        else
             board.step();
-        }
         mecha.step(1.0f, 30.0f);
         onTheirWay.push_back(seat0.getMedalBatch());
         if (onTheirWay.size() > 2) {
