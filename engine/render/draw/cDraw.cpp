@@ -7,6 +7,7 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/render/device/Buffer.h"
 #include "engine/render/device/Query.h"
+#include "engine/render/device/Texture.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/material/CommandCache.h"
 #include "engine/render/shader/sShader2.h"
