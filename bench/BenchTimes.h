@@ -1,10 +1,13 @@
 #pragma once
 // A console reporter that also notes the real time per iteration (seconds)
-// of each benchmark, for the ratios a benchmark prints after its table.
+// of each benchmark, for the ratios a benchmark prints after its table. With
+// repetitions a run's figure is the median of them (also when only the
+// aggregates are reported), not whichever repetition came last.
 
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,11 +16,17 @@ namespace benchtimes {
 class TimeReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0) {
-                mSeconds[r.run_name.function_name] = r.GetAdjustedRealTime() * 1e-9;
-                mRunSeconds[r.run_name.str()] = r.GetAdjustedRealTime() * 1e-9;
-            }
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations <= 0) continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type != Run::RT_Iteration && !median) continue;
+            const std::string name = r.run_name.str();
+            // A repetition does not overwrite the median of its run.
+            if (!median && mFromMedian.count(name)) continue;
+            if (median) mFromMedian.insert(name);
+            mSeconds[r.run_name.function_name] = r.GetAdjustedRealTime() * 1e-9;
+            mRunSeconds[name] = r.GetAdjustedRealTime() * 1e-9;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     // 0 for a benchmark that did not run.
@@ -35,6 +44,7 @@ public:
 private:
     std::map<std::string, double> mSeconds;
     std::map<std::string, double> mRunSeconds;
+    std::set<std::string> mFromMedian;
 };
 
 }  // namespace benchtimes

@@ -204,9 +204,34 @@ std::vector<char> sjisBlock() {
     return text;
 }
 
+// The text converted by iconv, without the engine's terminating NUL; empty
+// when iconv cannot convert it.
+std::vector<char> iconvUtf8(std::vector<char> text) {
+    std::vector<char> out(text.size() * 3 + 1);
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    char* in = text.data();
+    size_t inLeft = text.size();
+    char* dst = out.data();
+    size_t outLeft = out.size();
+    const bool ok = iconv(cd, &in, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    if (!ok) return {};
+    out.resize(static_cast<size_t>(dst - out.data()));
+    return out;
+}
+
 void BM_SjisToUtf8Engine(benchmark::State& state) {
     const std::vector<char> text = sjisBlock();
     std::vector<char> out(text.size() * 3 + 1);
+    // Only a conversion with iconv's bytes is timed.
+    const std::vector<char> expected = iconvUtf8(text);
+    const int made = sjisToUtf8(text.data(), static_cast<int>(text.size()), out.data(), static_cast<int>(out.size()));
+    if (expected.empty() || made != static_cast<int>(expected.size()) + 1 ||
+        std::memcmp(out.data(), expected.data(), expected.size()) != 0) {
+        state.SkipWithError("the conversion differs from iconv's");
+        return;
+    }
     for (auto _ : state) {
         const int n = sjisToUtf8(text.data(), static_cast<int>(text.size()), out.data(), static_cast<int>(out.size()));
         if (n < 0) state.SkipWithError("conversion failed");

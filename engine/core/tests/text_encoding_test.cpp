@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 #include <vector>
@@ -108,6 +109,47 @@ TEST(TextEncoding, EveryTableCharacterRoundTrips) {
         }
     }
     EXPECT_EQ(characters, 7724);
+}
+
+// The system's converter (glibc's iconv, code page 932) gives the same bytes
+// for every single- and double-byte code, and rejects the same codes; only
+// the user-defined area (leads 0xF0-0xF9), which it maps to private-use
+// characters, is rejected here on purpose.
+TEST(TextEncoding, EveryCodeMatchesTheSystemConverter) {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no CP932 converter on this system";
+    auto system = [&](std::string in, bool* ok) {
+        char out[16];
+        char* src = in.data();
+        size_t inLeft = in.size();
+        char* dst = out;
+        size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        *ok = iconv(cd, &src, &inLeft, &dst, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+        return std::string(out, dst);
+    };
+    std::vector<std::string> codes;
+    for (u32 b = 1; b < 0x100; ++b) codes.emplace_back(1, static_cast<char>(b));
+    for (u32 lead = 0x81; lead <= 0xFC; ++lead) {
+        if ((lead >= 0xA0 && lead <= 0xDF) || (lead >= 0xF0 && lead <= 0xF9)) continue;
+        for (u32 trail = 0x40; trail <= 0xFC; ++trail)
+            codes.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+    }
+    for (const std::string& code : codes) {
+        const u32 word = code.size() == 1 ? static_cast<u8>(code[0])
+                                          : static_cast<u32>(static_cast<u8>(code[0])) << 8 | static_cast<u8>(code[1]);
+        bool ok;
+        const std::string expected = system(code, &ok);
+        int r;
+        const std::string ours = sjisToUtf8Str(code, &r);
+        if (!ok) {
+            EXPECT_EQ(r, -1) << std::hex << word;
+            continue;
+        }
+        EXPECT_EQ(r, static_cast<int>(expected.size()) + 1) << std::hex << word;
+        EXPECT_EQ(ours, expected) << std::hex << word;
+    }
+    iconv_close(cd);
 }
 
 TEST(TextEncoding, InvalidShiftJisFails) {
