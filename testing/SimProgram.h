@@ -1,11 +1,12 @@
 #pragma once
 // The board_sim program run by a test: its standard output on a pipe, and
-// optionally its standard input on another, with bounded reads.
+// optionally its standard input on another, with bounded reads. It ends
+// with the test process, however that ends; start it from the test's own
+// thread (testing/TiedChild.h).
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "testing/Eventually.h"
+#include "testing/TiedChild.h"
 
 extern char** environ;
 
@@ -33,18 +35,21 @@ struct SimProgram {
             ::close(outFds[1]);
             return false;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, outFds[1], 1);
-        if (withInput) posix_spawn_file_actions_adddup2(&actions, inFds[0], 0);
         std::vector<char*> argv;
         std::string program = QEL_BOARD_SIM_PROGRAM;
         argv.push_back(program.data());
         std::vector<std::string> copy = args;
         for (std::string& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
-        const int r = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        // SIGTERM, its close, when the test process dies: a test killed
+        // from outside leaves no simulator running, and the simulator still
+        // removes its devices' folder.
+        testing_proc::ChildSetup setup;
+        setup.out = outFds[1];
+        if (withInput) setup.in = inFds[0];
+        setup.deathSignal = SIGTERM;
+        pid = testing_proc::startTiedChild(program.c_str(), argv.data(), environ, setup);
+        const int r = pid > 0 ? 0 : -1;
         ::close(outFds[1]);
         out = outFds[0];
         if (withInput) {

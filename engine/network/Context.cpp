@@ -65,23 +65,40 @@ void Context::reset() {
     mInviteResult = 0;
     mInviteResultExtra = 0;
     mIsFriendListChange = mIsSignInChange = false;
-    mStarted = mStartRequested = mStartIssued = mStopIssued = false;
+    mStarted = mStartRequested = mStartIssued = mStopIssued = mCreateWaiting = false;
     setState(STATE_IDLE);
+}
+
+bool Context::createService() {
+    VxNetSystem* core = VxNetSystem::getInstance();
+    mpContext = core ? core->createPlayerContext(static_cast<s32>(mUserIndex), mService) : nullptr;
+    if (!mpContext) return false;
+    mCreateWaiting = false;
+    mpFriendList = mpContext->getIdList();
+    mpContext->setListener(this);
+    mIsSignInChange = true;
+    return true;
 }
 
 void Context::bootup() {
     if (mState == STATE_SHUTDOWN || mState == STATE_FAILED || contextFailed()) return;
-    if (!mpContext) {
-        VxNetSystem* core = VxNetSystem::getInstance();
-        mpContext = core ? core->createPlayerContext(static_cast<s32>(mUserIndex), mService) : nullptr;
-        if (!mpContext) {
+    if (!mpContext && !createService()) {
+        if (!VxNetSystem::offersPlatform(mService)) {
             mServiceError = VxNetFatal{E_NO_CONTEXT, 0, kNoNative};
             setState(STATE_FAILED, &mServiceError);
             return;
         }
-        mpFriendList = mpContext->getIdList();
-        mpContext->setListener(this);
-        mIsSignInChange = true;
+        // A service the system offers that could not be had now (its
+        // objects found no room): the context stays starting and each
+        // update asks for it again, so that a machine short of memory for a
+        // moment does not stop the network for good.
+        if (!mCreateWaiting)
+            std::fprintf(stderr, "network: context %u could not be created; trying again\n", mUserIndex);
+        mCreateWaiting = true;
+        mServiceError = VxNetFatal{0, 0, 0};
+        mStartIssued = false;
+        setState(STATE_STARTING);
+        return;
     }
     if (mReqLevel > 0) {
         mServiceError = VxNetFatal{0, 0, 0};
@@ -158,6 +175,7 @@ void Context::onInviteResult(u64 result, u32 extra) {
 void Context::update() {
     mIsFriendListChange = false;
     mIsSignInChange = false;
+    if (!mpContext && mCreateWaiting && mState == STATE_STARTING) bootup();
     if (!mpContext) return;
     mpContext->update();
     if (mpContext->isFatal() && mState != STATE_FAILED) {

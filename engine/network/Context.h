@@ -36,7 +36,10 @@ public:
     // the change flags, mInviteState, and the Bootup and Shutdown events.
     void registerProperties(VxPropertyList* list) override;
 
-    // Starts the service for the user index, service and option.
+    // Starts the service for the user index, service and option. A service
+    // the net system does not offer fails the context; one it offers but
+    // could not create now (no room) leaves it starting, and each update
+    // tries again.
     void bootup();
     // Stops it (state 5) from any state but 0 and 5.
     void shutdown();
@@ -73,8 +76,13 @@ public:
     bool mStartRequested = false;
     bool mStartIssued = false;
     bool mStopIssued = false;
+    // Starting while the player context waits to be created.
+    bool mCreateWaiting = false;
 
 private:
+    // Creates the player context for the user and service and listens to
+    // it; false when the net system made none.
+    bool createService();
     void setState(s32 state, const VxNetFatal* failure = nullptr);
     bool contextFailed() const { return mpContext && mpContext->isFatal(); }
     void applyMode(s32 mode);

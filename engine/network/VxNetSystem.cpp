@@ -74,7 +74,7 @@ void VxNetSystem::clearFailures() {
 }
 
 VxNetPlayerContextBase* VxNetSystem::createPlayerContext(s32 userIndex, s32 platformKind) {
-    if (platformKind != PLATFORM_LAN) return nullptr;
+    if (!offersPlatform(platformKind)) return nullptr;
     return vxNetNew<VxNetLanPlayerContext>(userIndex);
 }
 

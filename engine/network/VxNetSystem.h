@@ -44,6 +44,9 @@ public:
     // Clears the failure records of the interface object and of the system.
     void clearFailures();
 
+    // Whether the factories make objects for the platform kind: a factory
+    // of a kind offered that returns null had no room for the object.
+    static bool offersPlatform(s32 platformKind) { return platformKind == PLATFORM_LAN; }
     // Factories: each returns the new object (the caller owns it) or null.
     // A local-network player context for platform kind 6.
     VxNetPlayerContextBase* createPlayerContext(s32 userIndex, s32 platformKind);

@@ -11,7 +11,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "testing/Eventually.h"
+#include "testing/TiedChild.h"
 
 extern char** environ;
 
@@ -104,24 +104,16 @@ public:
         std::vector<char*> envp;
         for (std::string& e : envStore) envp.push_back(e.data());
         envp.push_back(nullptr);
-        const pid_t parent = getpid();
-        // The child does only what is safe between fork and exec: a process
-        // group of its own (so that nothing it starts is left behind), and
-        // SIGKILL when the test process dies, however it dies (a test killed
-        // from outside leaves no program running). The signal comes when the
-        // starting thread ends: programs are started from the test's own
-        // thread.
-        const pid_t child = fork();
-        if (child == 0) {
-            if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
-            setpgid(0, 0);
-            if (dup2(input[0], 0) < 0 || dup2(fds[1], 1) < 0 || dup2(fds[1], 2) < 0 || chdir(folder.c_str()) != 0)
-                _exit(127);
-            execve(path.c_str(), argv.data(), envp.data());
-            _exit(127);
-        }
-        // The parent sets the group as well: the test may signal it before the child ran.
-        if (child > 0) setpgid(child, child);
+        // A process group of its own (so that nothing it starts is left
+        // behind), and SIGKILL when the test process dies, however it dies
+        // (a test killed from outside leaves no program running).
+        testing_proc::ChildSetup setup;
+        setup.in = input[0];
+        setup.out = fds[1];
+        setup.err = fds[1];
+        setup.folder = folder.c_str();
+        setup.ownGroup = true;
+        const pid_t child = testing_proc::startTiedChild(path.c_str(), argv.data(), envp.data(), setup);
         const int r = child > 0 ? 0 : -1;
         mPid = child;
         if (r == 0) mGroup = mPid;

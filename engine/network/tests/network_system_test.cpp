@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/VxAllocator.h"
+#include "engine/core/VxMemory.h"
 #include "engine/network/Connect.h"
 #include "engine/network/Transport.h"
 #include "engine/network/tests/TransportTestSupport.h"
@@ -105,6 +107,56 @@ TEST_F(NetworkSystemTest, ContextStatesAndTheirReports) {
     c.onStarted(0, 2);
     EXPECT_EQ(c.mState, Context::STATE_READY1);
     EXPECT_EQ(c.mReqLevel, 1);
+}
+
+// Serves the network objects' category from the allocator that served it,
+// refusing every allocation while mRefuse is set: a machine that has no
+// room for them for a while.
+class RefusingCategory : public VxAllocator {
+public:
+    RefusingCategory() : mCategory(VxNetObject::DTI.getCategory()), mpPrevious(getCategoryAllocator(mCategory)) {
+        setCategoryAllocator(mCategory, this);
+    }
+    ~RefusingCategory() override { setCategoryAllocator(mCategory, mpPrevious); }
+    using VxAllocator::alloc;
+    void* alloc(u32 size, u32 align, u32 tag, u32 aux) override {
+        return mRefuse ? nullptr : mpPrevious->alloc(size, align, tag, aux);
+    }
+    void free(void* p) override { mpPrevious->free(p); }
+    u32 getSize(const void* p) override { return mpPrevious->getSize(p); }
+    bool mRefuse = true;
+
+private:
+    u32 mCategory;
+    VxAllocator* mpPrevious;
+};
+
+// A context whose player context finds no room at the start does not stop
+// the network for good: it stays starting, with nothing reported as
+// failed, and comes up once there is room.
+TEST_F(NetworkSystemTest, AContextWithoutRoomForItsServiceStartsOnceThereIsRoom) {
+    RefusingCategory heap;
+    mNet->startContext(0, 2, 0, 0);
+    for (int frame = 0; frame < 5; ++frame) mNet->update();
+    EXPECT_EQ(mNet->mContext[0].mState, Context::STATE_STARTING);
+    EXPECT_EQ(mNet->mContext[0].mpContext, nullptr);
+    EXPECT_EQ(mNet->count(Context::STATE_FAILED), 0);
+    EXPECT_EQ(mNet->getContextState(), Context::STATE_STARTING);
+    heap.mRefuse = false;
+    ASSERT_TRUE(runUntil([&] { return mNet->getContextState() == Context::STATE_READY2; }));
+    EXPECT_EQ(mNet->count(Context::STATE_FAILED), 0);
+    // Shut down while it still waits: it winds down as one that started.
+    Context& c = mNet->mContext[1];
+    heap.mRefuse = true;
+    mNet->startContext(1, 2, 0, 0);
+    EXPECT_EQ(c.mState, Context::STATE_STARTING);
+    mNet->stopContexts(1, 0);
+    EXPECT_EQ(c.mState, Context::STATE_SHUTDOWN);
+    heap.mRefuse = false;
+    mNet->update();
+    EXPECT_EQ(c.mpContext, nullptr);
+    c.reset();
+    EXPECT_EQ(c.mState, Context::STATE_IDLE);
 }
 
 TEST_F(NetworkSystemTest, ContextsAreChosenByUserServiceAndOption) {

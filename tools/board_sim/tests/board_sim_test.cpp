@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "testing/SimProgram.h"
+#include "testing/TiedChild.h"
 #include "tools/board_sim/BoardSim.h"
 
 using boardsimtest::SimProgram;
@@ -360,6 +364,83 @@ TEST(BoardSimProgram, PrintsItsDevicesAnswersAndStopsOnSignals) {
         EXPECT_EQ(p.wait(), 0);
         EXPECT_EQ(p.readLines(1).rfind("board_sim: stopped", 0), 0u);
     }
+}
+
+// A test process killed from outside (a ctest time-out) takes the
+// simulator it started with it: the simulator gets its close and removes
+// its key sockets' folder.
+TEST(BoardSimProgram, EndsWithTheTestProcessThatStartedItEvenWhenThatIsKilled) {
+    constexpr const char* kHelper = "QEL_SIM_PROGRAM_HELPER";
+    if (getenv(kHelper)) {
+        // The stand-in for a test: it starts the simulator, tells its
+        // number and its keys' socket, and waits until it is killed.
+        SimProgram p;
+        ASSERT_TRUE(p.start({"--satellites", "1"}));
+        const std::string head = p.readLines(6);
+        const size_t keys = head.find("SAT1 KEYS ");
+        ASSERT_NE(keys, std::string::npos) << head;
+        std::printf("simulator %d keys %s is running\n", static_cast<int>(p.pid),
+                    head.substr(keys + 10, head.find('\n', keys) - keys - 10).c_str());
+        std::fflush(stdout);
+        char c;
+        while (::read(0, &c, 1) > 0) {}
+        return;
+    }
+    char self[PATH_MAX] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    int outFds[2];
+    int inFds[2];
+    ASSERT_EQ(pipe2(outFds, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(inFds, O_CLOEXEC), 0);
+    std::string filter = "--gtest_filter=BoardSimProgram.EndsWithTheTestProcessThatStartedItEvenWhenThatIsKilled";
+    char* argv[] = {self, filter.data(), nullptr};
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) envStore.push_back(*e);
+    envStore.push_back(std::string(kHelper) + "=1");
+    std::vector<char*> envp;
+    for (std::string& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    testing_proc::ChildSetup setup;
+    setup.in = inFds[0];
+    setup.out = outFds[1];
+    const pid_t helper = testing_proc::startTiedChild(self, argv, envp.data(), setup);
+    ::close(outFds[1]);
+    ::close(inFds[0]);
+    ASSERT_GT(helper, 0);
+
+    std::string text;
+    const testing_wait::Deadline deadline;
+    while (text.find(" is running\n") == std::string::npos && !deadline.passed()) {
+        pollfd p{outFds[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[512];
+        const ssize_t n = ::read(outFds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    const size_t at = text.find("simulator ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const pid_t simulator = static_cast<pid_t>(std::atoi(text.c_str() + at + 10));
+    const size_t keysAt = text.find(" keys ", at);
+    const std::string keyFile = text.substr(keysAt + 6, text.find(" is running", keysAt) - keysAt - 6);
+    const std::string keyFolder = keyFile.substr(0, keyFile.rfind('/'));
+    ASSERT_GT(simulator, 0) << text;
+    // Held from here on: the pidfd reads once the simulator has ended.
+    const int simulatorFd = static_cast<int>(syscall(SYS_pidfd_open, simulator, 0));
+    ASSERT_GE(simulatorFd, 0) << text;
+
+    ASSERT_EQ(kill(helper, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(helper, &status, 0), helper);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    pollfd ended{simulatorFd, POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, testing_wait::kPatienceMs), 1) << "the simulator " << simulator << " outlived its test";
+    struct stat st;
+    EXPECT_NE(stat(keyFolder.c_str(), &st), 0) << keyFolder;
+    if (::poll(&ended, 1, 0) != 1) kill(simulator, SIGKILL);
+    ::close(simulatorFd);
+    ::close(outFds[0]);
+    ::close(inFds[1]);
 }
 
 TEST(BoardSimProgram, RunsAGivenNumberOfFramesAndRefusesBadArguments) {
