@@ -145,11 +145,12 @@ TEST_F(CenterScreenGl, TheBootLogoThenTheTitle) {
 }
 
 // A notice of the center's events, where the center puts it: its panel
-// stands in the middle of the screen.
+// stands in the middle of the screen (unturned: the station panels, such
+// as the bet time's, stand away from it towards their station).
 TEST_F(CenterScreenGl, ANoticeStandsInTheMiddleOfTheScreen) {
     cResource* notices = resources->getResource(&rArchive::DTI, "arch\\ct\\cmn_notice", sResource::REQ_LOAD_NOW);
     ASSERT_NE(notices, nullptr);
-    uExtGUIInstantDisp* screen = bootScreen("ct\\cmn\\ntc\\gui\\navi");
+    uExtGUIInstantDisp* screen = bootScreen("ct\\cmn\\ntc\\gui\\ntc_pk_center");
     ASSERT_NE(screen, nullptr);
     const Image picture = settle(screen);
     keep(picture, "notice.png");
