@@ -222,6 +222,76 @@ TEST_F(BuiltTurnedLayouts, ANumberTurnedByNameTurnsWithItsDigits) {
     layout->release();
 }
 
+// The middle of the shown part's first box on the layout (the screen's
+// middle is 0, 0), the unit played a few frames for its matrices.
+bool panelMiddle(uGUI& unit, const char* part, f32* x, f32* y) {
+    for (int i = 0; i < 3; ++i) unit.stepFlow(unit.frameStep(30.0f));
+    unit.getRoot()->updateMatrices(vxIdentity());
+    auto* p = static_cast<cGUIInstAnimation*>(unit.findNamedInstance(part));
+    cGUIObject* o = p && p->isKindOf(&cGUIInstAnimation::DTI) && p->getTree() ? p->getTree()->mpChild : nullptr;
+    while (o && !o->isKindOf(&cGUIObjPolygon::DTI)) o = o->mpChild;
+    if (!o) return false;
+    const f32 w = static_cast<cGUIObjPolygon*>(o)->mSize[0] / 2.0f,
+              h = static_cast<cGUIObjPolygon*>(o)->mSize[1] / 2.0f;
+    const VxMatrix& m = o->mWorldMatrix;
+    *x = m.m[3][0] + w * m.m[0][0] + h * m.m[1][0];
+    *y = m.m[3][1] + w * m.m[0][1] + h * m.m[1][1];
+    return true;
+}
+
+// The two-sided notices, timers and gauges: the center turns one copy by 90
+// and the other by 270 degrees (by name, as its units do), and each stands
+// on its own side of the screen's middle, not the two over each other.
+TEST_F(BuiltTurnedLayouts, TheTwoCopiesOfATwoSidedScreenStandOnOppositeSides) {
+    struct Case {
+        const char* path;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"ct\\jp\\ntc\\gui\\title", "insanm"},
+        {"ct\\jp\\ntc\\gui\\title_sub", "insanm"},
+        {"ct\\jp\\ntc\\gui\\get_jp", "insanm"},
+        {"ct\\jp\\ntc\\gui\\result_jp", "insanm"},
+        {"ct\\jp\\ntc\\gui\\result_get", "insanm"},
+        {"ct\\jp\\ntc\\gui\\ntc_jpfinish", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\result_bad", "insmlt"},
+        {"ct\\jp\\pre\\ntc\\gui\\title", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\startend_start", "insmlt"},
+        {"ct\\cmn\\ntc\\gui\\startend_end", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\result_achieve", "insanm"},
+        {"ct\\jp\\ntc\\gui\\jpc_ntc_ball", "insanm"},
+        {"ct\\jp\\ntc\\gui\\jpc_ntc_shoot", "insmlt"},
+        {"ct\\jp\\ntc\\gui\\jpc_ntc_center", "insanm"},
+        {"ct\\boss\\ntc\\gui\\result_good", "insanm"},
+        {"ct\\boss\\ntc\\gui\\result_bad", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\ntc_pk", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\ntc_pk_center", "insanm"},
+        {"ct\\rlt\\kinkyu\\ntc\\gui\\call_appear", "insanm"},
+        {"ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky", "insanm"},
+        {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge", "insanm"},
+        {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge_sub", "insmlt"},
+        {"ct\\boss\\cpt\\gui\\gauge", "insanm"},
+        {"ct\\rlt\\lucky\\ntc\\gui\\title", "insanm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        rGUI* layout = qelCenterUnits::findLayout(c.path);
+        ASSERT_NE(layout, nullptr);
+        f32 x[2] = {}, y[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            uGUI copy;
+            copy.setResource(layout);
+            copy.setPlay(1);
+            EXPECT_TRUE(qelCenterUnits::turnObject(&copy, "Null_rot", k == 0 ? 90.0f : 270.0f));
+            EXPECT_TRUE(panelMiddle(copy, c.shown, &x[k], &y[k]));
+            copy.clear();
+        }
+        EXPECT_GT(std::hypot(x[0] - x[1], y[0] - y[1]), 80.0f) << x[0] << "," << y[0] << " and " << x[1] << "," << y[1];
+        EXPECT_LT(x[0] * x[1], 0.0f) << "on opposite sides";
+        layout->release();
+    }
+}
+
 void frames(sUnit& units, u32 n) {
     for (u32 i = 0; i < n; ++i) {
         getUnitLinkList().refreshAll();
