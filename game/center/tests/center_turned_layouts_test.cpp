@@ -341,4 +341,23 @@ TEST_F(BuiltTurnedLayouts, TheJackpotsStationPanelsStandRoundTheScreenOneAtEachS
     }
 }
 
+// The eighteen pocket panels of the jackpot's wheel, turned 20 degrees
+// apart, stand in a ring round the middle, none over its neighbour.
+TEST_F(BuiltTurnedLayouts, TheJackpotsPocketPanelsStandInARingRoundTheWheel) {
+    cQelDataCenter data;
+    data.getCommon()[1] = 0x01;
+    auto* ui = new uQelJpCenterUI(&data);
+    units.addUnit(12, ui, 1);
+    frames(units, 1);
+    ui->showPockets();
+    frames(units, 5);
+    f32 x[uQelJpCenterUI::kPockets], y[uQelJpCenterUI::kPockets];
+    for (s32 i = 0; i < uQelJpCenterUI::kPockets; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(boxCorner(ui->mPocket[i].get(), "insanm", &x[i], &y[i]));
+        EXPECT_GT(std::hypot(x[i], y[i]), 200.0f) << "on the ring, away from the middle";
+        for (s32 k = 0; k < i; ++k) EXPECT_GT(std::hypot(x[i] - x[k], y[i] - y[k]), 60.0f) << "apart from " << k;
+    }
+}
+
 }  // namespace center_turned_layouts_test
