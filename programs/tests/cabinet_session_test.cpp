@@ -132,13 +132,27 @@ struct Rect {
 constexpr Rect kTitleRotor = {502, 374, 52, 52};
 // The center's stage never rests (the wheel turns, the ball runs, the
 // windmill and the crowd move): below its cockpit strip only the round's
-// panel is compared, and the rest must be drawn, not left at the clear
-// colour.
+// panels are compared, and the rest must be drawn, not left at the clear
+// colour. In the bet time those are the bet-time panels of the stations
+// at the screen's left and right (turned to them, 90 and 270 degrees) and
+// the two timers turned over each other in the middle.
 constexpr uint32_t kCenterStrip = 36;
-constexpr Rect kCenterPanel = {192, 324, 640, 120};
+constexpr Rect kCenterPanels[] = {{212, 234, 80, 300}, {732, 234, 80, 300}, {482, 312, 60, 144}};
+
+uint32_t panelArea() {
+    uint32_t area = 0;
+    for (const Rect& r : kCenterPanels) area += r.width * r.height;
+    return area;
+}
 
 bool inside(const Rect& r, uint32_t x, uint32_t y) {
     return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
+
+bool inPanel(uint32_t x, uint32_t y) {
+    for (const Rect& r : kCenterPanels)
+        if (inside(r, x, y)) return true;
+    return false;
 }
 
 // Paints the center's stage black and returns how many of its pixels were
@@ -147,7 +161,7 @@ uint32_t maskStage(testing_image::Image* p) {
     uint32_t black = 0;
     for (uint32_t y = kCenterStrip; y < p->height; ++y)
         for (uint32_t x = 0; x < p->width; ++x) {
-            if (inside(kCenterPanel, x, y)) continue;
+            if (inPanel(x, y)) continue;
             uint8_t* px = &p->rgba[(size_t{y} * p->width + x) * 4];
             black += px[0] <= 8 && px[1] <= 8 && px[2] <= 8;
             px[0] = px[1] = px[2] = 0;
@@ -238,8 +252,7 @@ protected:
         if (!window || !x.picture(window, &picture->width, &picture->height, &picture->rgba)) return false;
         if (&w == &kCenter && masked) {
             maskOut(picture, kTitleRotor);
-            const uint32_t stage =
-                picture->width * (picture->height - kCenterStrip) - kCenterPanel.width * kCenterPanel.height;
+            const uint32_t stage = picture->width * (picture->height - kCenterStrip) - panelArea();
             mCenterStageDrawn = maskStage(picture) < stage / 20;
         }
         return true;

@@ -88,6 +88,8 @@ private:
     std::map<std::string, u32> mSequenceIndex;
     std::map<std::string, u32> mVariableIds;
     std::map<std::string, u32> mAnimationIds;
+    // The null object a part's objects stand under (null= of its record).
+    std::map<std::string, std::string> mPartNull;
 };
 
 std::vector<std::string> split(const std::string& s, char c) {
@@ -472,7 +474,7 @@ bool Builder::expandObject(const Record& r, const std::vector<u32>& partSequence
              isText       ? "cGUIObjMessage"
                  : isItem ? "cGUIObjChildAnimationRoot"
                           : "cGUIObjPolygon"},
-            {"parent", part + "/root"}});
+            {"parent", mPartNull.count(part) ? mPartNull[part] : part + "/root"}});
     if (isItem) {
         if (!r.has("digits") && !r.has("looks")) return fail(r, "an item has digits= or looks= (what it shows)");
         add->back().f["child"] = r.get("digits", r.get("looks").c_str());
@@ -622,11 +624,27 @@ bool Builder::expandScreens() {
             record(*p, "aseq", {{"animation", name}, {"number", std::to_string(n)}, {"name", "s" + std::to_string(n)}});
         record(*p, "object",
                {{"animation", name}, {"name", name + "/root"}, {"id", "0"}, {"class", "cGUIObjRoot"}, {"parent", "-"}});
+        if (p->has("null")) {
+            const std::string null = p->get("null");
+            if (null.empty() || null.find('/') != std::string::npos)
+                return fail(*p, "null= names the object the part's objects stand under");
+            mPartNull[name] = null;
+        }
     }
     // Digits: an animation of their own whose sequence 10000 + n shows the
     // digit n and 10010 none, for the items that show them.
     u32 texts = 0;
     u32 objectId = 1;
+    // A part's null object: what turns or moves it turns or moves all its
+    // objects about the part's origin.
+    for (const Record* p : parts)
+        if (mPartNull.count(p->get("name")))
+            record(*p, "object",
+                   {{"animation", p->get("name")},
+                    {"name", mPartNull[p->get("name")]},
+                    {"id", std::to_string(objectId++)},
+                    {"class", "cGUIObjNull"},
+                    {"parent", p->get("name") + "/root"}});
     std::vector<std::pair<Record, std::vector<std::pair<u32, std::string>>>> nestedTexts;
     std::vector<const Record*> nested = by("digits");
     for (const Record* l : by("looks")) nested.push_back(l);
@@ -859,7 +877,7 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
             break;
         }
         if (!f.count(key) && key != "seq" && key != "close" && key != "digits" && key != "digitset" &&
-            key != "figure" && key != "start" && key != "sized" && key != "looks") {
+            key != "figure" && key != "start" && key != "sized" && key != "looks" && key != "turn") {
             *error = "unknown field " + key;
             return false;
         }
@@ -917,17 +935,39 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
     std::vector<std::string> digitParts;
     for (long k = 1; k <= digits; ++k) digitParts.push_back("insnum" + set + "_" + std::to_string(k));
     const std::vector<std::string> parts = split(f["parts"], ',');
+    // turn=PART: the screen turns about its origin. A null instance
+    // "Null_rot" under the top holds every part (the digit parts too), and
+    // in PART a null object "Null_rot" holds the part's objects, for the
+    // callers that turn the object they find by that name: PART is the one
+    // they show. turn=- gives the instance alone, for a screen whose parts
+    // an object cannot all hold (the digit parts of a number): it stands
+    // unturned before the callers that turn an object.
+    const std::string turn = f.count("turn") ? f["turn"] : "";
+    if (f.count("turn") && turn != "-" && std::find(parts.begin(), parts.end(), turn) == parts.end()) {
+        *error = "turn names the part that holds the turned object, one of parts= (or - for none)";
+        return false;
+    }
 
     std::ostringstream out;
     out << "layout width=1280 height=720 framerate=0 basez=1 language=0\n";
+    if (figure || close || !turn.empty()) out << "instance name=screen id=10 class=cGUIInstRoot parent=-\n";
+    if (!turn.empty()) out << "instance name=Null_rot class=cGUIInstNull parent=screen\n";
+    if (!turn.empty() && (figure || close)) out << "execute target=Null_rot keys=0:step:1\n";
+    // A part's record: under the turned null, and in the turned part its
+    // objects under the null object.
+    const auto partLine = [&](const std::string& part) {
+        out << "part name=" << part;
+        if (!turn.empty()) out << " parent=Null_rot";
+        if (part == turn) out << " null=Null_rot";
+        if (f.count("seq")) out << " seq=" << f["seq"];
+    };
     // The sized displays place the screen by the "size" variable (0: the
     // middle of the screen); its box is given round that place.
     if (f.count("sized")) out << "variable name=size id=9 class=cExtGUIVarMultiple init=0 min=0 max=4\n";
     if (figure) {
         // The counter writes its digit style into "figure": its units digit
         // is the number of digits shown (0 and 99 every one).
-        out << "instance name=screen id=10 class=cGUIInstRoot parent=-\n"
-            << "variable name=figure id=1 class=cExtGUIVarFigure init=0 min=0 max=99\n"
+        out << "variable name=figure id=1 class=cExtGUIVarFigure init=0 min=0 max=99\n"
             << "step name=start kind=jump to=check\n"
             << "step name=check kind=branch\n";
         for (long n = 1; n < digits; ++n)
@@ -946,8 +986,7 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
     if (close) {
         // Shown until "flow" is the value (also when the caller set it before
         // the flow began), then the flow ends.
-        out << "instance name=screen id=10 class=cGUIInstRoot parent=-\n"
-            << "variable name=flow id=1 class=cGUIVarInt init=0 min=0 max=255\n"
+        out << "variable name=flow id=1 class=cGUIVarInt init=0 min=0 max=255\n"
             << "step name=start kind=jump to=check\n"
             << "step name=shown kind=play sequence=shown\n"
             << "step name=check kind=branch\n"
@@ -969,8 +1008,7 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
     if (looks) out << "looks name=looks size=" << size << " align=right looks=" << f["looks"] << "\n";
     for (const std::string& part : parts) {
         if (ownFlow) out << "execute target=" << part << " keys=0:step:1\n";
-        out << "part name=" << part;
-        if (f.count("seq")) out << " seq=" << f["seq"];
+        partLine(part);
         out << "\nbox part=" << part << " x=" << x << " y=" << y << " w=" << w << " h=" << h << " color=" << f["color"]
             << "\n";
         if (f["text"] != "-")
@@ -991,8 +1029,7 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
             const bool shared = std::find(parts.begin(), parts.end(), part) != parts.end();
             if (!shared) {
                 if (ownFlow) out << "execute target=" << part << " keys=0:step:1\n";
-                out << "part name=" << part;
-                if (f.count("seq")) out << " seq=" << f["seq"];
+                partLine(part);
                 out << "\n";
                 if (start) out << "param target=" << part << " name=SequenceId type=int value=" << start << "\n";
             }

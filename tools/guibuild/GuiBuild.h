@@ -28,12 +28,14 @@
 // step, ramp, trigger, linear, smooth, easein, easeout, or a number.
 //
 // Screen records, for the show-and-hide displays the game's screens are:
-//   part name= [parent=] [x= y=] [seq=10020,10021] [class=] [id=]
+//   part name= [parent=] [x= y=] [seq=10020,10021] [class=] [id=] [null=]
 //     an animation instance (under the top instance, made as "screen" when
 //     the source has none) whose animation has the display's sequences 1
 //     (shown, looping), 2 (opening), 3 (closing), 10013 and those of seq=,
 //     and 0, where nothing of it shows: it starts there until its caller
-//     plays it (a param SequenceId after it starts it elsewhere)
+//     plays it (a param SequenceId after it starts it elsewhere); with
+//     null=NAME its objects stand under a null object of that name, which
+//     turns or moves them all about the part's origin
 //   box part= [name=] x= y= w= h= color=r,g,b[,a] [seqs=...]
 //     a filled rectangle, its top-left corner at x, y
 //   text part= [name=] x= y= [size=32] [color=] [align=left|center|right] text=...
@@ -68,7 +70,7 @@ bool build(const std::string& source, std::vector<u8>* out, std::string* error, 
 // A screen list line, for the many screens that are one panel with a line
 // of text each:
 //   PATH [parts=insanm,insmlt] [seq=n,...] [box=x,y,w,h] [color=r,g,b[,a]] [size=28] [close=n]
-//        [digits=n [digitset=S] [figure=1] [start=n]] [looks=n:text,...] [sized=1] text=...
+//        [digits=n [digitset=S] [figure=1] [start=n]] [looks=n:text,...] [sized=1] [turn=PART] text=...
 // The layout source of the line (each part shows the panel and its text in
 // the middle of it; text=- for none); false with the reason. Empty lines and '#' comments
 // give an empty path. With close=n the layout has an integer variable
@@ -85,6 +87,12 @@ bool build(const std::string& source, std::vector<u8>* out, std::string* error, 
 // sized=1 adds the "size" variable by which the sized displays place the
 // screen (at the middle of the screen for size 0): its box is then given
 // round that place.
+// turn=PART makes a screen its caller turns about its origin: a null
+// instance "Null_rot" under the top holds every part, and in PART (one of
+// parts=, the one the caller shows) a null object "Null_rot" holds the
+// part's objects, for the callers that turn the object of that name;
+// turn=- gives the instance alone (no object holds the digit parts of a
+// number, so such a screen is better left whole before those callers).
 bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error);
 
 }  // namespace guibuild

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/sResource.h"
+#include "engine/gui/cGUIInstNull.h"
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/uGUI.h"
@@ -56,9 +57,17 @@ rGUI* findLayout(const char* path) {
 
 bool turnObject(uGUI* gui, const char* name, f32 degrees) {
     cGUIObject* o = gui ? gui->findObjectByName(name) : nullptr;
-    auto* null = o ? o->as<cGUIObjNull>() : nullptr;
-    if (!null) return false;
-    null->setRotationDeg(degrees);
+    if (auto* null = o ? o->as<cGUIObjNull>() : nullptr) {
+        null->setRotationDeg(degrees);
+        return true;
+    }
+    // A layout whose parts no one object holds (a number's digit parts)
+    // turns by its null instance of that name instead.
+    cGUIInstance* in = gui && !o ? gui->findNamedInstance(name) : nullptr;
+    auto* part = in ? in->as<cGUIInstNull>() : nullptr;
+    if (!part) return false;
+    part->mRotation[2] = degrees * kVxDegToRad;
+    part->mFlags |= cGUIInstance::FLAG_MATRIX_DIRTY;
     return true;
 }
 

@@ -34,7 +34,8 @@ constexpr u32 kLineEffect = 14;
 // a message on standard error) when the resource set lacks it.
 rGUI* findLayout(const char* path);
 // Turns the named object of the layout by the angle when it is there and
-// is a null object; false otherwise.
+// is a null object, or, when the layout has no object of that name, its
+// null instance of that name; false otherwise.
 bool turnObject(uGUI* gui, const char* name, f32 degrees);
 // Adds the child to the line with the parent's views and groups; a child
 // that cannot be added is deleted (false).

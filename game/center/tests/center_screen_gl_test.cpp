@@ -145,16 +145,17 @@ TEST_F(CenterScreenGl, TheBootLogoThenTheTitle) {
 }
 
 // A notice of the center's events, where the center puts it: its panel
-// stands in the middle of the screen.
+// stands in the middle of the screen (unturned: the station panels and the
+// two-sided notices stand away from it, towards their station or side).
 TEST_F(CenterScreenGl, ANoticeStandsInTheMiddleOfTheScreen) {
     cResource* notices = resources->getResource(&rArchive::DTI, "arch\\ct\\cmn_notice", sResource::REQ_LOAD_NOW);
     ASSERT_NE(notices, nullptr);
-    uExtGUIInstantDisp* screen = bootScreen("ct\\cmn\\ntc\\gui\\navi");
+    uExtGUIInstantDisp* screen = bootScreen("ct\\cmn\\ntc\\gui\\ntc_win_drask_glow");
     ASSERT_NE(screen, nullptr);
     const Image picture = settle(screen);
     keep(picture, "notice.png");
-    EXPECT_TRUE(isColour(picture, kW / 2 - 300, kH / 2 - 50, 150, 90, 20, 255, 3));
-    EXPECT_TRUE(isColour(picture, kW / 2 + 300, kH / 2 + 50, 150, 90, 20, 255, 3));
+    EXPECT_TRUE(isColour(picture, kW / 2 - 300, kH / 2 - 50, 160, 40, 40, 255, 3));
+    EXPECT_TRUE(isColour(picture, kW / 2 + 300, kH / 2 + 50, 160, 40, 40, 255, 3));
     EXPECT_TRUE(isColour(picture, 8, 8, 0, 0, 0, 255, 3));
     screen->kill();
     units->update();

@@ -3,16 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/cGUIInstNull.h"
 #include "engine/gui/cGUIInstance.h"
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/cGUIVariable.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/sGUI.h"
 #include "engine/gui/uGUI.h"
+#include "engine/math/VxConstants.h"
+#include "engine/math/VxVector.h"
 #include "tools/guibuild/GuiBuild.h"
 
 namespace {
@@ -261,5 +265,71 @@ TEST(GuiBuild, AScreenLineWithDigitsHasTheItemsOfANumber) {
                              "st\\x digits=2 figure=1 close=3 text=-", "st\\x digits=2 start=x text=-"}) {
         EXPECT_FALSE(guibuild::screenFromLine(line, &path, &source, &error)) << line;
         EXPECT_FALSE(error.empty());
+    }
+}
+
+// A screen line with turn=PART: a null instance "Null_rot" under the top
+// holds every part, the digit parts too, and PART's objects stand under a
+// null object "Null_rot", the first object of that name a caller finds;
+// turning the instance turns every part about the screen's origin.
+TEST(GuiBuild, AScreenLineWithTurnHoldsItsPartsUnderANullRot) {
+    sGUI gui(sGUI::Values{256, 16384, 16384, 1});
+    for (const char* line : {"ct\\x\\gui\\navi box=-100,200,200,60 turn=insmlt text=NAVI",
+                             "ct\\x\\gui\\win parts=insmlt box=-100,200,200,60 digits=2 figure=1 turn=insmlt text=WIN",
+                             "ct\\x\\gui\\end box=-100,200,200,60 close=2 turn=insmlt text=END"}) {
+        SCOPED_TRACE(line);
+        std::string path, source, error, messages;
+        ASSERT_TRUE(guibuild::screenFromLine(line, &path, &source, &error)) << error;
+        std::vector<u8> bytes;
+        ASSERT_TRUE(guibuild::build(source, &bytes, &error, "msg\\x", &messages)) << error;
+        rGUI* layout = new rGUI();
+        ASSERT_TRUE(layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << layout->getError();
+        uGUI unit;
+        unit.setResource(layout);
+        cGUIInstance* rot = unit.findNamedInstance("Null_rot");
+        ASSERT_NE(rot, nullptr);
+        EXPECT_FALSE(rot->isKindOf(&cGUIInstAnimation::DTI));
+        auto* null = dynamic_cast<cGUIInstNull*>(rot);
+        ASSERT_NE(null, nullptr);
+        std::vector<cGUIInstance*> parts;
+        for (const char* name : {"insanm", "insmlt", "insnum_1", "insnum_2"})
+            if (cGUIInstance* in = unit.findNamedInstance(name)) parts.push_back(in);
+        EXPECT_GE(parts.size(), 1u);
+        for (cGUIInstance* in : parts) EXPECT_EQ(in->mpParent, rot);
+        // The object: in insmlt, holding its box and text.
+        auto* shown = dynamic_cast<cGUIInstAnimation*>(unit.findNamedInstance("insmlt"));
+        ASSERT_NE(shown, nullptr);
+        cGUIObject* object = unit.findObjectByName("Null_rot");
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object, shown->getTree()->findObjectByName("Null_rot"));
+        EXPECT_TRUE(object->isKindOf(&cGUIObjNull::DTI));
+        EXPECT_EQ(shown->getTree()->mpChild, object);
+        EXPECT_EQ(object->mpNext, nullptr);
+        u32 held = 0;
+        for (cGUIObject* o = object->mpChild; o; o = o->mpNext) ++held;
+        EXPECT_GE(held, 2u) << "the box and the text";
+        // Turned by 90 degrees, the box below the origin stands at its left
+        // or right, at the same distance.
+        unit.setPlay(1);
+        for (int i = 0; i < 3; ++i) unit.stepFlow(unit.frameStep(30.0f));
+        unit.getRoot()->updateMatrices(vxIdentity());
+        cGUIObject* box = object->mpChild;
+        const f32 x0 = box->mWorldMatrix.m[3][0], y0 = box->mWorldMatrix.m[3][1];
+        EXPECT_NEAR(x0, -100.0f, 1e-3);
+        EXPECT_NEAR(y0, 200.0f, 1e-3);
+        null->mRotation[2] = 90.0f * kVxDegToRad;
+        null->mFlags |= cGUIInstance::FLAG_MATRIX_DIRTY;
+        unit.getRoot()->updateMatrices(vxIdentity());
+        const f32 x1 = box->mWorldMatrix.m[3][0], y1 = box->mWorldMatrix.m[3][1];
+        EXPECT_NEAR(std::fabs(x1), 200.0f, 1e-2);
+        EXPECT_NEAR(std::fabs(y1), 100.0f, 1e-2);
+        unit.clear();
+        layout->release();
+    }
+    std::string path, source, error;
+    for (const char* line :
+         {"ct\\x turn=insnum_1 text=-", "ct\\x parts=insanm turn=insmlt text=-", "ct\\x turn= text=-"}) {
+        EXPECT_FALSE(guibuild::screenFromLine(line, &path, &source, &error)) << line;
+        EXPECT_NE(error.find("turn"), std::string::npos) << error;
     }
 }

@@ -1,0 +1,363 @@
+// The built layouts the center turns: each holds its parts under a null
+// "Null_rot" instance and the part the center shows under a null object of
+// that name, so that turning either turns the whole panel about the
+// screen's middle; the jackpot's station panels, turned to their stations,
+// stand round the screen, one at each station.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/rArchive.h"
+#include "engine/core/sResource.h"
+#include "engine/gui/cGUIInstAnimation.h"
+#include "engine/gui/cGUIInstNull.h"
+#include "engine/gui/cGUIInstance.h"
+#include "engine/gui/cGUIObject.h"
+#include "engine/gui/rGUI.h"
+#include "engine/gui/sGUI.h"
+#include "engine/gui/uGUI.h"
+#include "engine/math/VxVector.h"
+#include "engine/scene/UnitLink.h"
+#include "engine/scene/sUnit.h"
+#include "game/center/flow/cQelDataCenter.h"
+#include "game/center/modes/uQelJpCenterUI.h"
+#include "game/center/stage/QelCenterUnits.h"
+
+namespace center_turned_layouts_test {
+
+class BuiltTurnedLayouts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resources.setRootDirectory(QEL_CONTENT_ROOT);
+        // The layouts alone: the scenes' models and effects merged into the
+        // same archives need the renderer's shader package.
+        rArchive::setEntryFilter([](const char*, const VxDTI* dti, const char*, void*) { return dti == &rGUI::DTI; },
+                                 this);
+        for (const char* name : {"cmn_notice", "boss", "emergency", "game_control", "jp", "premium", "system"}) {
+            const std::string path = std::string("arch\\ct\\") + name;
+            cResource* a = resources.getResource(&rArchive::DTI, path.c_str(), sResource::REQ_LOAD_NOW);
+            ASSERT_NE(a, nullptr) << path << " is not built";
+            archives.push_back(a);
+        }
+    }
+    void TearDown() override {
+        units.deleteAllUnits();
+        for (cResource* a : archives) a->release();
+        rArchive::setEntryFilter(nullptr, nullptr);
+    }
+
+    sResource resources;
+    sGUI gui{sGUI::Values{4096, 0xC0000, 0x10000, 1}};
+    sUnit units{16, 64};
+    std::vector<cResource*> archives;
+};
+
+bool under(const cGUIInstance* in, const cGUIInstance* top) {
+    for (const cGUIInstance* p = in ? in->mpParent : nullptr; p; p = p->mpParent)
+        if (p == top) return true;
+    return false;
+}
+
+// Every layout the center turns, with the part it shows of it (none for a
+// number whose digit parts no one object holds: it turns by its instance).
+TEST_F(BuiltTurnedLayouts, EveryTurnedLayoutHoldsItsPartsUnderItsNullRot) {
+    struct Case {
+        const char* path;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // the jackpot's station panels, pocket panels and notices
+        {"ct\\cmn\\ntc\\gui\\navi", "insmlt"},
+        {"ct\\jp\\ntc\\gui\\get_jplv", "insmlt"},
+        {"ct\\jp\\ntc\\gui\\jp_win_base", "insmlt"},
+        {"ct\\jp\\ntc\\gui\\jp_win_num", "insnum_1"},
+        {"ct\\jp\\cpt\\gui\\pk_attack", "insanm"},
+        {"ct\\jp\\cpt\\gui\\pk_lightning", "insanm"},
+        {"ct\\jp\\ntc\\gui\\jpc_get_star", "insanm"},
+        {"ct\\jp\\ntc\\gui\\title", "insanm"},
+        {"ct\\jp\\ntc\\gui\\title_sub", "insanm"},
+        {"ct\\jp\\ntc\\gui\\get_jp", "insanm"},
+        {"ct\\jp\\ntc\\gui\\result_jp", "insanm"},
+        {"ct\\jp\\ntc\\gui\\result_get", "insanm"},
+        {"ct\\jp\\ntc\\gui\\ntc_jpfinish", "insanm"},
+        {"ct\\jp\\ntc\\gui\\ntc_finish", "insanm"},
+        {"ct\\cmn\\sceneeff\\gui\\dim", "insanm"},
+        {"ct\\cmn\\sceneeff\\gui\\dim_z", "insanm"},
+        // the center's notices and the roulette's
+        {"ct\\jp\\pre\\ntc\\gui\\title", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\startend_start", "insmlt"},
+        {"ct\\cmn\\ntc\\gui\\startend_end", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\result_achieve", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\result_bad", "insmlt"},
+        {"ct\\cmn\\ntc\\gui\\result_win", nullptr},
+        {"ct\\cmn\\ntc\\gui\\startend_cnt", nullptr},
+        {"ct\\cmn\\gui\\timegame", nullptr},
+        {"ct\\jp\\ntc\\gui\\jpc_ntc_ball", "insanm"},
+        {"ct\\jp\\ntc\\gui\\jpc_ntc_shoot", "insmlt"},
+        {"ct\\jp\\ntc\\gui\\jpc_ntc_center", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\ntc_win", "insmlt"},
+        {"ct\\cmn\\ntc\\gui\\ntc_win_glow", "insmlt"},
+        {"ct\\cmn\\ntc\\gui\\ntc_win_drask_glow", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\center_re", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\ntc_pk", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\ntc_pk_center", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\ntc_pk_center_drask", "insanm"},
+        // the boss battle
+        {"ct\\boss\\cpt\\gui\\gauge", "insanm"},
+        {"ct\\boss\\cpt\\gui\\gauge_num", "insanm"},
+        {"ct\\boss\\cpt\\gui\\gauge_sub", "insanm"},
+        {"ct\\boss\\ntc\\gui\\challenge_ntc", "insanm"},
+        {"ct\\boss\\ntc\\gui\\jpchance_ntc", "insanm"},
+        {"ct\\boss\\ntc\\gui\\result_good", "insanm"},
+        {"ct\\boss\\ntc\\gui\\result_bad", "insanm"},
+        {"ct\\boss\\ntc\\gui\\eff_boss_hit_a", "insanm"},
+        {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", "insanm"},
+        {"ct\\boss\\ntc\\gui\\atkpoint", "insmlt"},
+        // the emergency and lucky modes
+        {"ct\\rlt\\kinkyu\\cpt\\gui\\btn_atk", "insanm"},
+        {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge", "insanm"},
+        {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge_num", "insanm"},
+        {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge_sub", "insmlt"},
+        {"ct\\rlt\\kinkyu\\ntc\\gui\\call_appear", "insanm"},
+        {"ct\\rlt\\kinkyu\\ntc\\gui\\call_final", "insanm"},
+        {"ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky", "insanm"},
+        {"ct\\rlt\\kinkyu\\ntc\\gui\\navi_rule", "insanm"},
+        {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "insanm"},
+        {"ct\\rlt\\lucky\\ntc\\gui\\title", "insanm"},
+        {"ct\\rlt\\lucky\\ntc\\gui\\rule_centerpk", "insanm"},
+        // the premium game's buttons and counters
+        {"ct\\jp\\pre\\ntc\\gui\\ntc_rulebtn", "insanm"},
+        {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insanm"},
+        {"ct\\jp\\pre\\ntc\\gui\\ntc_star", "insanm"},
+        {"ct\\jp\\pre\\ntc\\gui\\ntc_get", "insanm"},
+        // the boot title
+        {"ct\\adv\\ntc\\gui\\boot_title", "insanm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        rGUI* layout = qelCenterUnits::findLayout(c.path);
+        ASSERT_NE(layout, nullptr);
+        uGUI unit;
+        unit.setResource(layout);
+        // The instance: of the null class itself, every part under it.
+        cGUIInstance* rot = unit.findNamedInstance("Null_rot");
+        ASSERT_NE(rot, nullptr);
+        EXPECT_TRUE(rot->isKindOf(&cGUIInstNull::DTI));
+        EXPECT_FALSE(rot->isKindOf(&cGUIInstAnimation::DTI));
+        u32 parts = 0;
+        for (u32 i = 0; i < layout->getInstanceCount(); ++i) {
+            cGUIInstance* in = unit.findInstanceById(layout->getInstances()[i].mId);
+            if (!in || !in->isKindOf(&cGUIInstAnimation::DTI)) continue;
+            ++parts;
+            EXPECT_TRUE(under(in, rot)) << layout->getInstances()[i].mpName;
+        }
+        EXPECT_GT(parts, 0u);
+        if (!c.shown) {
+            EXPECT_EQ(unit.findObjectByName("Null_rot"), nullptr);
+            unit.clear();
+            layout->release();
+            continue;
+        }
+        // The object the turning units find is the shown part's, and holds
+        // all of that part.
+        auto* shown = static_cast<cGUIInstAnimation*>(unit.findNamedInstance(c.shown));
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(shown->getTree(), nullptr);
+        cGUIObject* object = unit.findObjectByName("Null_rot");
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(object->isKindOf(&cGUIObjNull::DTI));
+        EXPECT_EQ(object, shown->getTree()->findObjectByName("Null_rot"));
+        EXPECT_EQ(shown->getTree()->mpChild, object);
+        EXPECT_EQ(object->mpNext, nullptr);
+        EXPECT_NE(object->mpChild, nullptr);
+        unit.clear();
+        layout->release();
+    }
+}
+
+// Where an object stands on the layout (the screen's middle is 0, 0) once
+// the unit's matrices are worked out.
+void placeOf(uGUI& unit, const cGUIObject* o, f32* x, f32* y) {
+    unit.getRoot()->updateMatrices(vxIdentity());
+    *x = o->mWorldMatrix.m[3][0];
+    *y = o->mWorldMatrix.m[3][1];
+}
+
+// The won medals' counter, turned by name like the other screens, turns
+// whole: its panel and every digit of its number go round together.
+TEST_F(BuiltTurnedLayouts, ANumberTurnedByNameTurnsWithItsDigits) {
+    rGUI* layout = qelCenterUnits::findLayout("ct\\cmn\\ntc\\gui\\result_win");
+    ASSERT_NE(layout, nullptr);
+    uGUI unit;
+    unit.setResource(layout);
+    auto tree = [&](const char* part) {
+        auto* p = static_cast<cGUIInstAnimation*>(unit.findNamedInstance(part));
+        return p && p->isKindOf(&cGUIInstAnimation::DTI) ? p->getTree() : nullptr;
+    };
+    ASSERT_NE(tree("insanm"), nullptr);
+    ASSERT_NE(tree("insnum_6"), nullptr);
+    const cGUIObject* panel = tree("insanm")->mpChild;
+    const cGUIObject* digits[2] = {tree("insnum_1")->findObjectByName("setnum"),
+                                   tree("insnum_6")->findObjectByName("setnum")};
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(digits[0], nullptr);
+    ASSERT_NE(digits[1], nullptr);
+    f32 before[3][2], after[3][2];
+    placeOf(unit, panel, &before[0][0], &before[0][1]);
+    for (int k = 0; k < 2; ++k) placeOf(unit, digits[k], &before[k + 1][0], &before[k + 1][1]);
+    EXPECT_TRUE(qelCenterUnits::turnObject(&unit, "Null_rot", 90.0f));
+    placeOf(unit, panel, &after[0][0], &after[0][1]);
+    for (int k = 0; k < 2; ++k) placeOf(unit, digits[k], &after[k + 1][0], &after[k + 1][1]);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        // A quarter turn about the middle: (x, y) goes to (-y, x) or (y, -x).
+        const bool one = std::fabs(after[k][0] + before[k][1]) < 0.5f && std::fabs(after[k][1] - before[k][0]) < 0.5f;
+        const bool other = std::fabs(after[k][0] - before[k][1]) < 0.5f && std::fabs(after[k][1] + before[k][0]) < 0.5f;
+        EXPECT_TRUE(one || other) << before[k][0] << "," << before[k][1] << " -> " << after[k][0] << "," << after[k][1];
+    }
+    unit.clear();
+    layout->release();
+}
+
+// The middle of the shown part's first box on the layout (the screen's
+// middle is 0, 0), the unit played a few frames for its matrices.
+bool panelMiddle(uGUI& unit, const char* part, f32* x, f32* y) {
+    for (int i = 0; i < 3; ++i) unit.stepFlow(unit.frameStep(30.0f));
+    unit.getRoot()->updateMatrices(vxIdentity());
+    auto* p = static_cast<cGUIInstAnimation*>(unit.findNamedInstance(part));
+    cGUIObject* o = p && p->isKindOf(&cGUIInstAnimation::DTI) && p->getTree() ? p->getTree()->mpChild : nullptr;
+    while (o && !o->isKindOf(&cGUIObjPolygon::DTI)) o = o->mpChild;
+    if (!o) return false;
+    const f32 w = static_cast<cGUIObjPolygon*>(o)->mSize[0] / 2.0f,
+              h = static_cast<cGUIObjPolygon*>(o)->mSize[1] / 2.0f;
+    const VxMatrix& m = o->mWorldMatrix;
+    *x = m.m[3][0] + w * m.m[0][0] + h * m.m[1][0];
+    *y = m.m[3][1] + w * m.m[0][1] + h * m.m[1][1];
+    return true;
+}
+
+// The two-sided notices, timers and gauges: the center turns one copy by 90
+// and the other by 270 degrees (by name, as its units do), and each stands
+// on its own side of the screen's middle, not the two over each other.
+TEST_F(BuiltTurnedLayouts, TheTwoCopiesOfATwoSidedScreenStandOnOppositeSides) {
+    struct Case {
+        const char* path;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"ct\\jp\\ntc\\gui\\title", "insanm"},
+        {"ct\\jp\\ntc\\gui\\title_sub", "insanm"},
+        {"ct\\jp\\ntc\\gui\\get_jp", "insanm"},
+        {"ct\\jp\\ntc\\gui\\result_jp", "insanm"},
+        {"ct\\jp\\ntc\\gui\\result_get", "insanm"},
+        {"ct\\jp\\ntc\\gui\\ntc_jpfinish", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\result_bad", "insmlt"},
+        {"ct\\jp\\pre\\ntc\\gui\\title", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\startend_start", "insmlt"},
+        {"ct\\cmn\\ntc\\gui\\startend_end", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\result_achieve", "insanm"},
+        {"ct\\jp\\ntc\\gui\\jpc_ntc_ball", "insanm"},
+        {"ct\\jp\\ntc\\gui\\jpc_ntc_shoot", "insmlt"},
+        {"ct\\jp\\ntc\\gui\\jpc_ntc_center", "insanm"},
+        {"ct\\boss\\ntc\\gui\\result_good", "insanm"},
+        {"ct\\boss\\ntc\\gui\\result_bad", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\ntc_pk", "insanm"},
+        {"ct\\cmn\\ntc\\gui\\ntc_pk_center", "insanm"},
+        {"ct\\rlt\\kinkyu\\ntc\\gui\\call_appear", "insanm"},
+        {"ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky", "insanm"},
+        {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge", "insanm"},
+        {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge_sub", "insmlt"},
+        {"ct\\boss\\cpt\\gui\\gauge", "insanm"},
+        {"ct\\rlt\\lucky\\ntc\\gui\\title", "insanm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        rGUI* layout = qelCenterUnits::findLayout(c.path);
+        ASSERT_NE(layout, nullptr);
+        f32 x[2] = {}, y[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            uGUI copy;
+            copy.setResource(layout);
+            copy.setPlay(1);
+            EXPECT_TRUE(qelCenterUnits::turnObject(&copy, "Null_rot", k == 0 ? 90.0f : 270.0f));
+            EXPECT_TRUE(panelMiddle(copy, c.shown, &x[k], &y[k]));
+            copy.clear();
+        }
+        EXPECT_GT(std::hypot(x[0] - x[1], y[0] - y[1]), 80.0f) << x[0] << "," << y[0] << " and " << x[1] << "," << y[1];
+        EXPECT_LT(x[0] * x[1], 0.0f) << "on opposite sides";
+        layout->release();
+    }
+}
+
+void frames(sUnit& units, u32 n) {
+    for (u32 i = 0; i < n; ++i) {
+        getUnitLinkList().refreshAll();
+        units.update();
+        units.updatePassB();
+    }
+}
+
+// Where a panel's first box stands on the layout (the screen's middle is 0,
+// 0) once its matrices are worked out: the top-left corner of its panel.
+bool boxCorner(cUnit* unit, const char* part, f32* x, f32* y) {
+    auto* d = unit ? unit->as<uGUI>() : nullptr;
+    if (!d || !d->getRoot()) return false;
+    d->getRoot()->updateMatrices(vxIdentity());
+    auto* p = static_cast<cGUIInstAnimation*>(d->findNamedInstance(part));
+    cGUIObject* o = p && p->isKindOf(&cGUIInstAnimation::DTI) && p->getTree() ? p->getTree()->mpChild : nullptr;
+    while (o && !o->isKindOf(&cGUIObjPolygon::DTI)) o = o->mpChild;
+    if (!o) return false;
+    *x = o->mWorldMatrix.m[3][0];
+    *y = o->mWorldMatrix.m[3][1];
+    return true;
+}
+
+// The six station panels of the jackpot, each turned to its station, stand
+// round the screen's middle at six places, each with its amount on it.
+TEST_F(BuiltTurnedLayouts, TheJackpotsStationPanelsStandRoundTheScreenOneAtEachStation) {
+    cQelDataCenter data;
+    data.getCommon()[1] = 0x3F;  // all six stations take part
+    auto* ui = new uQelJpCenterUI(&data);
+    units.addUnit(12, ui, 1);
+    frames(units, 1);
+    for (s32 i = 0; i < 6; ++i) ui->setStationAmount(i, 1000 + i);
+    ui->showStations();
+    frames(units, 5);
+    f32 x[6], y[6];
+    for (s32 i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(boxCorner(ui->mStation[i].get(), "insmlt", &x[i], &y[i]));
+        f32 cx = 0.0f, cy = 0.0f;
+        ASSERT_TRUE(boxCorner(ui->mCounter[i].get(), "insnum_1", &cx, &cy));
+        EXPECT_LT(std::hypot(cx - x[i], cy - y[i]), 120.0f) << "the amount stands on its panel";
+        EXPECT_GT(std::hypot(x[i], y[i]), 150.0f) << "away from the middle";
+        for (s32 k = 0; k < i; ++k) EXPECT_GT(std::hypot(x[i] - x[k], y[i] - y[k]), 100.0f) << "apart from " << k;
+        // Inside the 1024 x 768 screen.
+        EXPECT_LT(std::fabs(x[i]), 512.0f);
+        EXPECT_LT(std::fabs(y[i]), 384.0f);
+    }
+}
+
+// The eighteen pocket panels of the jackpot's wheel, turned 20 degrees
+// apart, stand in a ring round the middle, none over its neighbour.
+TEST_F(BuiltTurnedLayouts, TheJackpotsPocketPanelsStandInARingRoundTheWheel) {
+    cQelDataCenter data;
+    data.getCommon()[1] = 0x01;
+    auto* ui = new uQelJpCenterUI(&data);
+    units.addUnit(12, ui, 1);
+    frames(units, 1);
+    ui->showPockets();
+    frames(units, 5);
+    f32 x[uQelJpCenterUI::kPockets], y[uQelJpCenterUI::kPockets];
+    for (s32 i = 0; i < uQelJpCenterUI::kPockets; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(boxCorner(ui->mPocket[i].get(), "insanm", &x[i], &y[i]));
+        EXPECT_GT(std::hypot(x[i], y[i]), 200.0f) << "on the ring, away from the middle";
+        for (s32 k = 0; k < i; ++k) EXPECT_GT(std::hypot(x[i] - x[k], y[i] - y[k]), 60.0f) << "apart from " << k;
+    }
+}
+
+}  // namespace center_turned_layouts_test
