@@ -13,15 +13,17 @@
 
 namespace testing_wait {
 
-// How long a test waits for something that must happen. A program built
-// with the thread or address sanitizer runs several times slower (a whole
-// program's start-up takes longer than the plain bound there), so those
-// builds wait four times as long.
+// How many times as long a program of this build takes for the same work:
+// one built with the thread or address sanitizer runs several times slower
+// (a whole program's start-up takes longer than the plain bound there).
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-inline constexpr int kPatienceMs = 120000;
+inline constexpr int kSlowdown = 4;
 #else
-inline constexpr int kPatienceMs = 30000;
+inline constexpr int kSlowdown = 1;
 #endif
+
+// How long a test waits for something that must happen.
+inline constexpr int kPatienceMs = 30000 * kSlowdown;
 
 // The time-out of a wait that what it waits for must end: one that is not
 // woken never returns, and the test's own time-out reports it.

@@ -43,7 +43,10 @@ using programtest::ProgramRun;
 // wait's bound counts as passed: a satellite or the center on its way up
 // takes about three times that (8 to 11 per cent, its frame loop drawing by
 // the null device), so only a program starved by the machine waits longer.
-constexpr double kProgramShare = 0.03;
+// A sanitized program needs as many times the processor time for its way
+// up as it runs slower: under the address sanitizer on a loaded machine the
+// center had had the plain build's share and had not yet left its title.
+constexpr double kProgramShare = 0.03 * testing_wait::kSlowdown;
 
 struct SoakCabinetOptions {
     uint32_t seed = 1;

@@ -661,9 +661,10 @@ bool Builder::expandScreens() {
         } else {
             for (const std::string& item : split(d->get("looks"), ',')) {
                 const size_t colon = item.find(':');
+                // The number's text outlives the parse: `end` points into it.
+                const std::string head = colon == std::string::npos ? std::string() : item.substr(0, colon);
                 char* end = nullptr;
-                const unsigned long number =
-                    colon == std::string::npos ? 0 : std::strtoul(item.substr(0, colon).c_str(), &end, 10);
+                const unsigned long number = colon == std::string::npos ? 0 : std::strtoul(head.c_str(), &end, 10);
                 if (colon == std::string::npos || colon == 0 || *end || number > 0xFFFFFFFFul)
                     return fail(*d, "a look is sequence:text");
                 std::string text = item.substr(colon + 1);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionQuery.h"
 #include "engine/effect/EffectMath.h"
@@ -87,7 +89,10 @@ TEST(ParticleOrientationTest, FacingTurnsTheAxisOntoTheDirection) {
 // rotation for a particle that does not face or a facing kind of 6.
 TEST(ParticleOrientationTest, FacingEulerAnglesGiveTheFacingsRotation) {
     Generator g;
-    alignas(16) u8 pool[sizeof(ParticleMotion) + 16] = {};
+    // The generator owns its pool and frees it through its class's heap.
+    auto* pool = static_cast<u8*>(vxObjectAlloc(&cParticleGenerator::DTI, sizeof(ParticleMotion) + 16, 16));
+    ASSERT_NE(pool, nullptr);
+    std::memset(pool, 0, sizeof(ParticleMotion) + 16);
     g.mpPool = pool;
     g.mMotionOffset = 0;
     g.mMotionStride = static_cast<u16>((sizeof(ParticleMotion) + 15) & ~size_t{15});

@@ -99,6 +99,9 @@ TEST(GuiBuild, BadSourcesNameTheirLine) {
         {"part name=a\nitem part=a name=setnum x=0 y=0", "line 2: an item has digits="},
         {"part name=a\nitem part=a name=setnum digits=none x=0 y=0", "unknown animation none"},
         {"part name=a\ndigits name=a", "line 2: the digits a are named like a part"},
+        {"part name=a\nlooks name=l looks=7x:hi", "line 2: a look is sequence:text"},
+        {"part name=a\nlooks name=l looks=:hi", "line 2: a look is sequence:text"},
+        {"part name=a\nlooks name=l looks=hi", "line 2: a look is sequence:text"},
     };
     for (const Case& c : cases) {
         std::vector<u8> bytes;
