@@ -4,12 +4,14 @@
 // station's window, a touch lands on a station's screen, and a touch on a
 // slot's bet area places a bet, and the slot's minigame starts with the
 // center's round; with QEL_PLAY_ROUND=1 the round runs on until the
-// minigame has played and paid. After each phase the seat's credit is what
-// the ledger of the satellite's log adds up to, line by line, and each
-// window of the first satellite shows the phase's reference picture, never
-// one colour. Only the first satellite opens windows: the center and the
-// other satellites run headless, so that the software rasteriser draws two
-// windows, not seven.
+// minigame has played and paid, and then an operator gives the left seat
+// ten dice on its test mode's service page, and as the next round starts
+// the station throws them and its piece walks the board game's squares. After
+// each phase the seat's credit is what the ledger of the satellite's log
+// adds up to, line by line, and each window of the first satellite shows
+// the phase's reference picture, never one colour. Only the first satellite
+// opens windows: the center and the other satellites run headless, so that
+// the software rasteriser draws two windows, not seven.
 //
 // The windowed satellite comes up first: the build folder the script is
 // given holds the real build's programs, but the center and the other
@@ -38,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -175,6 +178,91 @@ protected:
         return found.size() == 1 ? found[0] : 0;
     }
 
+    // The left seat's test mode runs: its screen shows the test mode's
+    // on-screen TEST and DOWN buttons (colour (132, 159, 200)).
+    bool leftInTestMode() {
+        testing_image::Image picture;
+        const unsigned long window = windowOf(kWindows[0]);
+        return window && x.picture(window, &picture.width, &picture.height, &picture.rgba) &&
+            testing_image::isColour(picture, 1000, 350, 132, 159, 200, 255, 3) &&
+            testing_image::isColour(picture, 1000, 560, 132, 159, 200, 255, 3);
+    }
+
+    // The last value the left seat's station gives in its log lines
+    // "station ST1: WHAT value" after position `from`; -1 before the first.
+    long lastStationValue(const std::string& what, size_t from = 0) const {
+        const std::string log = satelliteLog();
+        const std::string head = "station ST1: " + what + " ";
+        const size_t at = log.rfind(head);
+        if (at == std::string::npos || at < from) return -1;
+        return std::strtol(log.c_str() + at + head.size(), nullptr, 10);
+    }
+
+    // Whether the test mode's page on the left seat's screen shows its
+    // cursor on the item of text row `row` (the items stand in column 7,
+    // rows of 18 pixels): the item is drawn white behind black text.
+    bool leftCursorAt(int row) {
+        testing_image::Image picture;
+        const unsigned long window = windowOf(kWindows[0]);
+        return window && x.picture(window, &picture.width, &picture.height, &picture.rgba) &&
+            testing_image::isColour(picture, 64, uint32_t(18 * row + 2), 255, 255, 255, 255, 3) &&
+            testing_image::isColour(picture, 64, uint32_t(18 * row + 16), 255, 255, 255, 255, 3);
+    }
+
+    // The operator's press of one of the left seat's buttons on the
+    // simulated board; the next press waits until `taken` says the station
+    // took this one.
+    void press(ProgramRun& run, const std::string& button, const std::function<bool()>& taken) {
+        SCOPED_TRACE(button);
+        const std::string answer = "ok: satellite 1 seat 0: " + button + " pressed\n";
+        const size_t answers = count(run.text(), answer);
+        ASSERT_TRUE(run.sendLine("button 1 0 " + button));
+        ASSERT_TRUE(testing_wait::eventually([&] {
+            run.takeOutput();
+            return count(run.text(), answer) > answers;
+        })) << run.text();
+        ASSERT_TRUE(testing_wait::eventually(taken, kPictureMs)) << satelliteLog();
+    }
+
+    // A press that moves the test mode's cursor to the item of text row
+    // `row` (or opens or closes a page that shows it there).
+    void pressTo(ProgramRun& run, const std::string& button, int row) {
+        SCOPED_TRACE(row);
+        press(run, button, [&] { return leftInTestMode() && leftCursorAt(row); });
+    }
+
+    // The operator gives the left seat ten dice on its test mode's service
+    // page (test button, MAINTENANCE MENU, SERVICE MENU, SERVICE SAIKORO
+    // STOCK SETTING, "SAIKORO STOCK +1" until the page's limit of ten), then
+    // closes the pages and the test mode. Each press waits for the cursor
+    // where it takes it: the test mode's buttons show before its first page
+    // runs, and a press before that would be lost.
+    void serviceDice(ProgramRun& run) {
+        struct Step {
+            const char* button;
+            int row;
+        };
+        constexpr Step kToTheDicePage[] = {
+            {"test", 6}, {"down", 9},  {"down", 11}, {"down", 13}, {"down", 15},  // to MAINTENANCE MENU
+            {"test", 6}, {"down", 10}, {"down", 12}, {"down", 14}, {"down", 16},  // to SERVICE MENU
+            {"test", 6}, {"down", 10}, {"down", 13},  // to the dice stock's page
+            {"test", 6}, {"down", 12},  // to "SAIKORO STOCK +1"
+        };
+        for (const Step& step : kToTheDicePage) ASSERT_NO_FATAL_FAILURE(pressTo(run, step.button, step.row));
+        // Each press adds one die; at ten the row is shut and the cursor
+        // goes back to RETURN.
+        for (int i = 0; i < 10 && lastStationValue("dice stock") < 10; ++i) {
+            const long stock = lastStationValue("dice stock");
+            ASSERT_NO_FATAL_FAILURE(press(run, "test", [&] { return lastStationValue("dice stock") > stock; }));
+        }
+        ASSERT_EQ(lastStationValue("dice stock"), 10) << satelliteLog();
+        ASSERT_TRUE(testing_wait::eventually([&] { return leftCursorAt(6); }, kPictureMs));
+        // Back through the pages, each with its cursor where it was left.
+        for (const Step& step : {Step{"cancel", 13}, Step{"cancel", 16}, Step{"cancel", 15}})
+            ASSERT_NO_FATAL_FAILURE(pressTo(run, step.button, step.row));
+        ASSERT_NO_FATAL_FAILURE(press(run, "cancel", [&] { return !leftInTestMode(); }));
+    }
+
     // The seat's credit as the satellite's log of medals counted in last
     // gave it (-1 before the first).
     long creditOf(int seat) const { return programtest::seatCredit(satelliteLog(), seat); }
@@ -250,6 +338,41 @@ protected:
         } else {
             ADD_FAILURE() << log;
         }
+    }
+
+    // Dice turns on the board game at the left seat: the operator gives it
+    // ten dice on its test mode's service page, and as the next round starts
+    // the station throws them one after the other, before its bet time, and
+    // its piece walks the board. The test mode takes the station out of the
+    // round that may have begun meanwhile (it comes back for the one after):
+    // that round's balls are queued so that it ends within a few balls (a
+    // ball into a pocket that an earlier ball of the round lit ends the
+    // normal game).
+    void diceTurn(ProgramRun& run) {
+        long before = -1;
+        const size_t mark = wholeLinesEnd(0, &before);
+        ASSERT_GE(before, 0) << satelliteLog();
+        ASSERT_NO_FATAL_FAILURE(serviceDice(run));
+        ASSERT_TRUE(run.sendLine("balls 0 0 1 1 2 2 3 3 4 4 5 5"));
+        ASSERT_TRUE(run.waitForText("ok: 12 balls", testing_wait::kPatienceMs)) << run.text();
+        expectLedger(mark, before, "the service dice");
+
+        // The turn: the first die is thrown and used up, and the piece walks
+        // off the start square.
+        const size_t serviced = satelliteLog().size();
+        const std::string turn = "station ST1: dice turn\n";
+        ASSERT_TRUE(testing_wait::eventually([&] { return satelliteLog().find(turn, serviced) != std::string::npos; },
+                                             kRoundMs, std::chrono::milliseconds(500)))
+            << dir.read("cabinet/center/output.log") << satelliteLog();
+        const size_t turnAt = satelliteLog().find(turn, serviced);
+        const std::string used = "station ST1: dice stock 9\n";
+        ASSERT_TRUE(testing_wait::eventually([&] { return satelliteLog().find(used, turnAt) != std::string::npos; },
+                                             kPictureMs))
+            << satelliteLog();
+        ASSERT_TRUE(testing_wait::eventually([&] { return lastStationValue("dice square", turnAt) > 0; }, kPictureMs))
+            << satelliteLog();
+        showsReference("dice", 1);
+        expectLedger(mark, before, "the dice turn");
     }
 
     long satellite = -1;  // the first satellite's process
@@ -450,6 +573,11 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         EXPECT_EQ(ledgerUpTo(mark, before, satelliteLog().find(paid, playsAt)), paidCredit) << satelliteLog();
         expectLedger(mark, before, "the minigame's payout");
         showsReference("paid", 1);
+
+        // Dice turns come at a round's start, before its bet time: the
+        // plain session's only one came with the first medals, when the
+        // seat had no dice, so they follow the round that paid.
+        ASSERT_NO_FATAL_FAILURE(diceTurn(run));
     }
 
     ASSERT_TRUE(run.signal(SIGINT));
