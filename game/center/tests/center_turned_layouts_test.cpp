@@ -63,80 +63,83 @@ bool under(const cGUIInstance* in, const cGUIInstance* top) {
 
 // Every layout the center turns, with the part it shows of it (none for a
 // number whose digit parts no one object holds: it turns by its instance).
+struct TurnedLayout {
+    const char* path;
+    const char* shown;
+    // Shown twice, one copy turned by 90 and the other by 270 degrees.
+    bool twoSided = false;
+};
+const TurnedLayout kTurnedLayouts[] = {
+    // the jackpot's station panels, pocket panels and notices
+    {"ct\\cmn\\ntc\\gui\\navi", "insmlt"},
+    {"ct\\jp\\ntc\\gui\\get_jplv", "insmlt"},
+    {"ct\\jp\\ntc\\gui\\jp_win_base", "insmlt"},
+    {"ct\\jp\\ntc\\gui\\jp_win_num", "insnum_1"},
+    {"ct\\jp\\cpt\\gui\\pk_attack", "insanm"},
+    {"ct\\jp\\cpt\\gui\\pk_lightning", "insanm"},
+    {"ct\\jp\\ntc\\gui\\jpc_get_star", "insanm"},
+    {"ct\\jp\\ntc\\gui\\title", "insanm", true},
+    {"ct\\jp\\ntc\\gui\\title_sub", "insanm", true},
+    {"ct\\jp\\ntc\\gui\\get_jp", "insanm", true},
+    {"ct\\jp\\ntc\\gui\\result_jp", "insanm", true},
+    {"ct\\jp\\ntc\\gui\\result_get", "insanm", true},
+    {"ct\\jp\\ntc\\gui\\ntc_jpfinish", "insanm", true},
+    {"ct\\jp\\ntc\\gui\\ntc_finish", "insanm"},
+    {"ct\\cmn\\sceneeff\\gui\\dim", "insanm"},
+    {"ct\\cmn\\sceneeff\\gui\\dim_z", "insanm"},
+    // the center's notices and the roulette's
+    {"ct\\jp\\pre\\ntc\\gui\\title", "insanm", true},
+    {"ct\\cmn\\ntc\\gui\\startend_start", "insmlt", true},
+    {"ct\\cmn\\ntc\\gui\\startend_end", "insanm", true},
+    {"ct\\cmn\\ntc\\gui\\result_achieve", "insanm", true},
+    {"ct\\cmn\\ntc\\gui\\result_bad", "insmlt", true},
+    {"ct\\cmn\\ntc\\gui\\result_win", nullptr},
+    {"ct\\cmn\\ntc\\gui\\startend_cnt", nullptr},
+    {"ct\\cmn\\gui\\timegame", nullptr},
+    {"ct\\jp\\ntc\\gui\\jpc_ntc_ball", "insanm", true},
+    {"ct\\jp\\ntc\\gui\\jpc_ntc_shoot", "insmlt", true},
+    {"ct\\jp\\ntc\\gui\\jpc_ntc_center", "insanm", true},
+    {"ct\\cmn\\ntc\\gui\\ntc_win", "insmlt"},
+    {"ct\\cmn\\ntc\\gui\\ntc_win_glow", "insmlt"},
+    {"ct\\cmn\\ntc\\gui\\ntc_win_drask_glow", "insanm"},
+    {"ct\\cmn\\ntc\\gui\\center_re", "insanm"},
+    {"ct\\cmn\\ntc\\gui\\ntc_pk", "insanm", true},
+    {"ct\\cmn\\ntc\\gui\\ntc_pk_center", "insanm", true},
+    {"ct\\cmn\\ntc\\gui\\ntc_pk_center_drask", "insanm"},
+    // the boss battle
+    {"ct\\boss\\cpt\\gui\\gauge", "insanm", true},
+    {"ct\\boss\\cpt\\gui\\gauge_num", "insanm"},
+    {"ct\\boss\\cpt\\gui\\gauge_sub", "insanm"},
+    {"ct\\boss\\ntc\\gui\\challenge_ntc", "insanm"},
+    {"ct\\boss\\ntc\\gui\\jpchance_ntc", "insanm"},
+    {"ct\\boss\\ntc\\gui\\result_good", "insanm", true},
+    {"ct\\boss\\ntc\\gui\\result_bad", "insanm", true},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_a", "insanm"},
+    {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", "insanm"},
+    {"ct\\boss\\ntc\\gui\\atkpoint", "insmlt"},
+    // the emergency and lucky modes
+    {"ct\\rlt\\kinkyu\\cpt\\gui\\btn_atk", "insanm"},
+    {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge", "insanm", true},
+    {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge_num", "insanm"},
+    {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge_sub", "insmlt", true},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\call_appear", "insanm", true},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\call_final", "insanm"},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky", "insanm", true},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\navi_rule", "insanm"},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "insanm"},
+    {"ct\\rlt\\lucky\\ntc\\gui\\title", "insanm", true},
+    {"ct\\rlt\\lucky\\ntc\\gui\\rule_centerpk", "insanm"},
+    // the premium game's buttons and counters
+    {"ct\\jp\\pre\\ntc\\gui\\ntc_rulebtn", "insanm"},
+    {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insanm"},
+    {"ct\\jp\\pre\\ntc\\gui\\ntc_star", "insanm"},
+    {"ct\\jp\\pre\\ntc\\gui\\ntc_get", "insanm"},
+    // the boot title
+    {"ct\\adv\\ntc\\gui\\boot_title", "insanm"},
+};
+
 TEST_F(BuiltTurnedLayouts, EveryTurnedLayoutHoldsItsPartsUnderItsNullRot) {
-    struct Case {
-        const char* path;
-        const char* shown;
-    };
-    const Case cases[] = {
-        // the jackpot's station panels, pocket panels and notices
-        {"ct\\cmn\\ntc\\gui\\navi", "insmlt"},
-        {"ct\\jp\\ntc\\gui\\get_jplv", "insmlt"},
-        {"ct\\jp\\ntc\\gui\\jp_win_base", "insmlt"},
-        {"ct\\jp\\ntc\\gui\\jp_win_num", "insnum_1"},
-        {"ct\\jp\\cpt\\gui\\pk_attack", "insanm"},
-        {"ct\\jp\\cpt\\gui\\pk_lightning", "insanm"},
-        {"ct\\jp\\ntc\\gui\\jpc_get_star", "insanm"},
-        {"ct\\jp\\ntc\\gui\\title", "insanm"},
-        {"ct\\jp\\ntc\\gui\\title_sub", "insanm"},
-        {"ct\\jp\\ntc\\gui\\get_jp", "insanm"},
-        {"ct\\jp\\ntc\\gui\\result_jp", "insanm"},
-        {"ct\\jp\\ntc\\gui\\result_get", "insanm"},
-        {"ct\\jp\\ntc\\gui\\ntc_jpfinish", "insanm"},
-        {"ct\\jp\\ntc\\gui\\ntc_finish", "insanm"},
-        {"ct\\cmn\\sceneeff\\gui\\dim", "insanm"},
-        {"ct\\cmn\\sceneeff\\gui\\dim_z", "insanm"},
-        // the center's notices and the roulette's
-        {"ct\\jp\\pre\\ntc\\gui\\title", "insanm"},
-        {"ct\\cmn\\ntc\\gui\\startend_start", "insmlt"},
-        {"ct\\cmn\\ntc\\gui\\startend_end", "insanm"},
-        {"ct\\cmn\\ntc\\gui\\result_achieve", "insanm"},
-        {"ct\\cmn\\ntc\\gui\\result_bad", "insmlt"},
-        {"ct\\cmn\\ntc\\gui\\result_win", nullptr},
-        {"ct\\cmn\\ntc\\gui\\startend_cnt", nullptr},
-        {"ct\\cmn\\gui\\timegame", nullptr},
-        {"ct\\jp\\ntc\\gui\\jpc_ntc_ball", "insanm"},
-        {"ct\\jp\\ntc\\gui\\jpc_ntc_shoot", "insmlt"},
-        {"ct\\jp\\ntc\\gui\\jpc_ntc_center", "insanm"},
-        {"ct\\cmn\\ntc\\gui\\ntc_win", "insmlt"},
-        {"ct\\cmn\\ntc\\gui\\ntc_win_glow", "insmlt"},
-        {"ct\\cmn\\ntc\\gui\\ntc_win_drask_glow", "insanm"},
-        {"ct\\cmn\\ntc\\gui\\center_re", "insanm"},
-        {"ct\\cmn\\ntc\\gui\\ntc_pk", "insanm"},
-        {"ct\\cmn\\ntc\\gui\\ntc_pk_center", "insanm"},
-        {"ct\\cmn\\ntc\\gui\\ntc_pk_center_drask", "insanm"},
-        // the boss battle
-        {"ct\\boss\\cpt\\gui\\gauge", "insanm"},
-        {"ct\\boss\\cpt\\gui\\gauge_num", "insanm"},
-        {"ct\\boss\\cpt\\gui\\gauge_sub", "insanm"},
-        {"ct\\boss\\ntc\\gui\\challenge_ntc", "insanm"},
-        {"ct\\boss\\ntc\\gui\\jpchance_ntc", "insanm"},
-        {"ct\\boss\\ntc\\gui\\result_good", "insanm"},
-        {"ct\\boss\\ntc\\gui\\result_bad", "insanm"},
-        {"ct\\boss\\ntc\\gui\\eff_boss_hit_a", "insanm"},
-        {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", "insanm"},
-        {"ct\\boss\\ntc\\gui\\atkpoint", "insmlt"},
-        // the emergency and lucky modes
-        {"ct\\rlt\\kinkyu\\cpt\\gui\\btn_atk", "insanm"},
-        {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge", "insanm"},
-        {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge_num", "insanm"},
-        {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge_sub", "insmlt"},
-        {"ct\\rlt\\kinkyu\\ntc\\gui\\call_appear", "insanm"},
-        {"ct\\rlt\\kinkyu\\ntc\\gui\\call_final", "insanm"},
-        {"ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky", "insanm"},
-        {"ct\\rlt\\kinkyu\\ntc\\gui\\navi_rule", "insanm"},
-        {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "insanm"},
-        {"ct\\rlt\\lucky\\ntc\\gui\\title", "insanm"},
-        {"ct\\rlt\\lucky\\ntc\\gui\\rule_centerpk", "insanm"},
-        // the premium game's buttons and counters
-        {"ct\\jp\\pre\\ntc\\gui\\ntc_rulebtn", "insanm"},
-        {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insanm"},
-        {"ct\\jp\\pre\\ntc\\gui\\ntc_star", "insanm"},
-        {"ct\\jp\\pre\\ntc\\gui\\ntc_get", "insanm"},
-        // the boot title
-        {"ct\\adv\\ntc\\gui\\boot_title", "insanm"},
-    };
-    for (const Case& c : cases) {
+    for (const TurnedLayout& c : kTurnedLayouts) {
         SCOPED_TRACE(c.path);
         rGUI* layout = qelCenterUnits::findLayout(c.path);
         ASSERT_NE(layout, nullptr);
@@ -243,37 +246,8 @@ bool panelMiddle(uGUI& unit, const char* part, f32* x, f32* y) {
 // and the other by 270 degrees (by name, as its units do), and each stands
 // on its own side of the screen's middle, not the two over each other.
 TEST_F(BuiltTurnedLayouts, TheTwoCopiesOfATwoSidedScreenStandOnOppositeSides) {
-    struct Case {
-        const char* path;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"ct\\jp\\ntc\\gui\\title", "insanm"},
-        {"ct\\jp\\ntc\\gui\\title_sub", "insanm"},
-        {"ct\\jp\\ntc\\gui\\get_jp", "insanm"},
-        {"ct\\jp\\ntc\\gui\\result_jp", "insanm"},
-        {"ct\\jp\\ntc\\gui\\result_get", "insanm"},
-        {"ct\\jp\\ntc\\gui\\ntc_jpfinish", "insanm"},
-        {"ct\\cmn\\ntc\\gui\\result_bad", "insmlt"},
-        {"ct\\jp\\pre\\ntc\\gui\\title", "insanm"},
-        {"ct\\cmn\\ntc\\gui\\startend_start", "insmlt"},
-        {"ct\\cmn\\ntc\\gui\\startend_end", "insanm"},
-        {"ct\\cmn\\ntc\\gui\\result_achieve", "insanm"},
-        {"ct\\jp\\ntc\\gui\\jpc_ntc_ball", "insanm"},
-        {"ct\\jp\\ntc\\gui\\jpc_ntc_shoot", "insmlt"},
-        {"ct\\jp\\ntc\\gui\\jpc_ntc_center", "insanm"},
-        {"ct\\boss\\ntc\\gui\\result_good", "insanm"},
-        {"ct\\boss\\ntc\\gui\\result_bad", "insanm"},
-        {"ct\\cmn\\ntc\\gui\\ntc_pk", "insanm"},
-        {"ct\\cmn\\ntc\\gui\\ntc_pk_center", "insanm"},
-        {"ct\\rlt\\kinkyu\\ntc\\gui\\call_appear", "insanm"},
-        {"ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky", "insanm"},
-        {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge", "insanm"},
-        {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge_sub", "insmlt"},
-        {"ct\\boss\\cpt\\gui\\gauge", "insanm"},
-        {"ct\\rlt\\lucky\\ntc\\gui\\title", "insanm"},
-    };
-    for (const Case& c : cases) {
+    for (const TurnedLayout& c : kTurnedLayouts) {
+        if (!c.twoSided) continue;
         SCOPED_TRACE(c.path);
         rGUI* layout = qelCenterUnits::findLayout(c.path);
         ASSERT_NE(layout, nullptr);
