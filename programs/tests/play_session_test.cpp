@@ -152,25 +152,56 @@ protected:
     // From the bet on only the left seat's window (the seat that plays) is
     // looked at: what the idle right seat shows then follows the round's
     // own time.
-    void showsReference(const std::string& phase, size_t windows = std::size(kWindows)) {
+    // With `still`, a picture counts only once the screen holds still: it
+    // agrees, as closely as a reference must, with the two taken before it,
+    // a second apart. A screen that fades from one layout into another, or
+    // whose payout still counts up, is not compared (nor written as the
+    // reference) until it has settled.
+    void showsReference(const std::string& phase, size_t windows = std::size(kWindows), bool still = false) {
         for (size_t i = 0; i < windows; ++i) {
             const StationWindow& w = kWindows[i];
             SCOPED_TRACE(w.name);
             const std::string name = "play_" + phase + "_" + w.name;
             testing_image::Image picture;
+            std::vector<testing_image::Image> before;
             ::testing::AssertionResult last = ::testing::AssertionFailure() << "no picture of the window";
             const bool shown = testing_wait::eventually(
                 [&] {
                     const unsigned long window = windowOf(w);
                     if (!window || !x.picture(window, &picture.width, &picture.height, &picture.rgba)) return false;
+                    if (still) {
+                        const bool settled = before.size() == 2 &&
+                            std::all_of(before.begin(), before.end(),
+                                        [&](const testing_image::Image& b) { return samePicture(b, picture); });
+                        before.push_back(picture);
+                        if (before.size() > 2) before.erase(before.begin());
+                        if (!settled) {
+                            last = ::testing::AssertionFailure() << "the window never held still";
+                            return false;
+                        }
+                    }
                     last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
                     return bool(last);
                 },
-                kPictureMs);
+                kPictureMs, std::chrono::microseconds(still ? 1000000 : 500));
             EXPECT_TRUE(shown) << last.message();
             // A station's screen is drawn: never one colour from edge to edge.
             EXPECT_GT(colourCount(picture, 2), 1u) << "the window shows one colour";
         }
+    }
+
+    // Whether two pictures agree as a reference comparison asks: no channel
+    // more than 6 off in more than one pixel of 200.
+    static bool samePicture(const testing_image::Image& a, const testing_image::Image& b) {
+        if (a.width != b.width || a.height != b.height) return false;
+        size_t differing = 0;
+        for (size_t i = 0; i < a.rgba.size(); i += 4)
+            for (size_t c = 0; c < 4; ++c)
+                if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 6) {
+                    ++differing;
+                    break;
+                }
+        return differing <= size_t(a.width) * a.height / 200;
     }
 
     unsigned long windowOf(const StationWindow& w) {
@@ -371,7 +402,7 @@ protected:
             << satelliteLog();
         ASSERT_TRUE(testing_wait::eventually([&] { return lastStationValue("dice square", turnAt) > 0; }, kPictureMs))
             << satelliteLog();
-        showsReference("dice", 1);
+        showsReference("dice", 1, true);
         expectLedger(mark, before, "the dice turn");
     }
 
@@ -572,7 +603,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         const long paidCredit = numberAfter(satelliteLog().find(paid, playsAt), ", credit ");
         EXPECT_EQ(ledgerUpTo(mark, before, satelliteLog().find(paid, playsAt)), paidCredit) << satelliteLog();
         expectLedger(mark, before, "the minigame's payout");
-        showsReference("paid", 1);
+        showsReference("paid", 1, true);
 
         // Dice turns come at a round's start, before its bet time: the
         // plain session's only one came with the first medals, when the
