@@ -9,9 +9,11 @@
 // the station throws them and its piece walks the board game's squares. After
 // each phase the seat's credit is what the ledger of the satellite's log
 // adds up to, line by line, and each window of the first satellite shows
-// the phase's reference picture, never one colour. Only the first satellite
-// opens windows: the center and the other satellites run headless, so that
-// the software rasteriser draws two windows, not seven.
+// the phase's reference picture, never one colour (the payout's only when
+// the minigame won nothing: a win's figures are the round's chance). Only
+// the first satellite opens windows: the center and the other satellites
+// run headless, so that the software rasteriser draws two windows, not
+// seven.
 //
 // The windowed satellite comes up first: the build folder the script is
 // given holds the real build's programs, but the center and the other
@@ -603,7 +605,21 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         const long paidCredit = numberAfter(satelliteLog().find(paid, playsAt), ", credit ");
         EXPECT_EQ(ledgerUpTo(mark, before, satelliteLog().find(paid, playsAt)), paidCredit) << satelliteLog();
         expectLedger(mark, before, "the minigame's payout");
-        showsReference("paid", 1, true);
+        // What the payout's screen shows follows what the minigame won: the
+        // fish of each cast are the satellite's own draw (its payout
+        // generator, seeded from the clock as it starts), which no input of
+        // the session chooses, and a minigame that lands fewer fish than
+        // its first odds step wins nothing. The screen of a round that won
+        // nothing is the reference's; one that won shows its figures, its
+        // win notice and its history, and only its ledger is checked.
+        const long startCredit = ledgerUpTo(mark, before, playsAt);
+        if (paidCredit == startCredit) {
+            showsReference("paid", 1, true);
+        } else {
+            std::printf("the minigame won %ld: its payout's screen is not compared\n", paidCredit - startCredit);
+            RecordProperty("paid_picture",
+                           "not compared, the minigame won " + std::to_string(paidCredit - startCredit));
+        }
 
         // Dice turns come at a round's start, before its bet time: the
         // plain session's only one came with the first medals, when the
