@@ -88,6 +88,11 @@ constexpr u32 kSmallAligns = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 4) | (1u
 // A bin that ran empty is refilled with up to this many chunks at once.
 constexpr u32 kRefill = 16;
 
+// Large chunks of another thread's manager are sent back to it in lists of
+// up to this many, one interlocked push a list; all the lists together
+// hold no more than the thread's large chunks may take.
+constexpr u32 kSendBatch = 8;
+
 inline u32 unitsOf(const Chunk* c) { return c->mSizeWord >> 1; }
 inline bool inUse(const Chunk* c) { return (c->mSizeWord & 1) != 0; }
 inline u32 kindOf(const Chunk* c) { return c->mFlags & 3; }
@@ -155,6 +160,15 @@ struct VxScalableAllocator::ThreadCache {
     u32 mLargeCursor;  // where the next eviction looks first
     u64 mLargeMap[kLargeWords];
     u32 mLarge[kLargeSizes];  // a slot value, or kNil
+    // Large chunks freed here that belong to another manager, on their way
+    // back to it: linked through their list links, still in use for the
+    // managers as any cached chunk.
+    struct Outgoing {
+        u32 mFirst;
+        u32 mLast;
+        u32 mCount;
+        u32 mUnits;
+    } mOutgoing[kMaxManagers];
 };
 static_assert(sizeof(VxScalableAllocator::ThreadCache::Bin) == kUnit);
 
@@ -976,8 +990,10 @@ void VxScalableAllocator::collectRemote(Manager& m) {
 
 // A chunk that a thread's cache lets go: under the lock of the thread's own
 // manager, or onto another manager's list of chunks given back.
-void VxScalableAllocator::freeFromCache(ThreadCache& tc, Chunk* c) {
-    u32 index = managerOf(c) - 1;
+void VxScalableAllocator::freeFromCache(ThreadCache& tc, Chunk* c) { freeFromCache(tc, c, managerOf(c) - 1); }
+
+// The same for a chunk whose manager (0-based) the caller knows from its slot.
+void VxScalableAllocator::freeFromCache(ThreadCache& tc, Chunk* c, u32 index) {
     if (index == tc.mManager) {
         freeDirect(c, true);
         return;
@@ -985,6 +1001,31 @@ void VxScalableAllocator::freeFromCache(ThreadCache& tc, Chunk* c) {
     setState(c, kStateCached);  // a second free of it is refused while it waits
     u32 o = offsetOf(c);
     pushRemote(mManagers[index], o, o);
+}
+
+// A large chunk of manager `index` (0-based, not this thread's) joins the
+// list on its way back; a full list is pushed onto the manager's chunks
+// given back, where its thread takes them into its cache.
+void VxScalableAllocator::sendBack(ThreadCache& tc, Chunk* c, u32 index, u32 units) {
+    ThreadCache::Outgoing& out = tc.mOutgoing[index];
+    setState(c, kStateCached);  // a second free of it is refused while it waits
+    const u32 o = offsetOf(c);
+    c->mListNext = out.mFirst;
+    if (out.mFirst == kNil) out.mLast = o;
+    out.mFirst = o;
+    out.mUnits += units;
+    if (++out.mCount < kSendBatch && out.mUnits < tc.mLargeLimit / kMaxManagers) return;
+    pushRemote(mManagers[index], out.mFirst, out.mLast);
+    out = ThreadCache::Outgoing{kNil, kNil, 0, 0};
+}
+
+void VxScalableAllocator::sendOutgoing(ThreadCache& tc) {
+    for (u32 i = 0; i < kMaxManagers; ++i) {
+        ThreadCache::Outgoing& out = tc.mOutgoing[i];
+        if (out.mFirst == kNil) continue;
+        pushRemote(mManagers[i], out.mFirst, out.mLast);
+        out = ThreadCache::Outgoing{kNil, kNil, 0, 0};
+    }
 }
 
 void VxScalableAllocator::freeDirect(Chunk* c, bool keepEmpty) {
@@ -1046,10 +1087,10 @@ void* VxScalableAllocator::allocSlow(u32 size, u32 align) {
             u32 slot = tc->mSlots[--bin.mTop];
             c = slotChunk(slot);
             flags = mLiveFlags | ((slotManager(slot) + 1) << 2);
-        } else if (units > kMaxCachedUnits && units <= kMaxLargeCachedUnits &&
-                   ((c = takeLarge(*tc, static_cast<u32>(units), flags)) != nullptr ||
-                    (adoptRemote(*tc) && (c = takeLarge(*tc, static_cast<u32>(units), flags)) != nullptr))) {
-            units = unitsOf(c);
+        } else if (u32 taken = 0; units > kMaxCachedUnits && units <= kMaxLargeCachedUnits &&
+                   ((c = takeLarge(*tc, static_cast<u32>(units), flags, taken)) != nullptr ||
+                    (adoptRemote(*tc) && (c = takeLarge(*tc, static_cast<u32>(units), flags, taken)) != nullptr))) {
+            units = taken;
         } else {
             c = allocForCache(*tc, static_cast<u32>(units));
             if (!c) return nullptr;
@@ -1151,7 +1192,13 @@ void VxScalableAllocator::freeSlow(void* p) {
             tc->mSlots[bin.mTop++] = slotOf(c, managerOf(c) - 1);
         }
     } else if (units <= kMaxLargeCachedUnits) {
-        keepLarge(*tc, c, units);
+        // Another thread's chunk goes back to it: its pages are warm in
+        // that thread's caches, not in this one's.
+        const u32 index = managerOf(c) - 1;
+        if (index == tc->mManager)
+            keepLarge(*tc, c, units);
+        else
+            sendBack(*tc, c, index, units);
     } else {
         freeFromCache(*tc, c);
     }
@@ -1205,6 +1252,7 @@ VxScalableAllocator::ThreadCache* VxScalableAllocator::createThreadCache() {
     // interlocked write to the line every thread reads at each call.
     tc->mStatisticsStep = static_cast<s64>(large * kUnit > kStatisticsStep ? large * kUnit : kStatisticsStep);
     std::memset(tc->mLarge, 0xFF, sizeof(tc->mLarge));
+    for (auto& out : tc->mOutgoing) out.mFirst = out.mLast = kNil;
     if (tThreadNumber == 0) tThreadNumber = sNextThreadNumber.fetch_add(1, std::memory_order_relaxed) + 1;
     tc->mManager = (tThreadNumber - 1) % mManagerCount;
     {
@@ -1301,10 +1349,12 @@ void VxScalableAllocator::drainCache(ThreadCache& tc) {
         if (tc.mBins[units].count()) drainBin(tc, units, 0);
     }
     if (tc.mLargeUnits) evictLarge(tc, tc.mLargeUnits);
+    sendOutgoing(tc);
 }
 
-// The smallest kept chunk of `units` to units + units / 8, or null.
-VxScalableAllocator::Chunk* VxScalableAllocator::takeLarge(ThreadCache& tc, u32 units, u32& flags) {
+// The smallest kept chunk of `units` to units + units / 8, or null; `taken`
+// is its size, known from where it was kept, so that its header is not read.
+VxScalableAllocator::Chunk* VxScalableAllocator::takeLarge(ThreadCache& tc, u32 units, u32& flags, u32& taken) {
     u32 first = units - kFirstLarge;
     u32 last = units + units / 8;
     last = (last > kMaxLargeCachedUnits ? kMaxLargeCachedUnits : last) - kFirstLarge;
@@ -1317,7 +1367,8 @@ VxScalableAllocator::Chunk* VxScalableAllocator::takeLarge(ThreadCache& tc, u32 
         u32 slot = tc.mLarge[index];
         tc.mLarge[index] = kNil;
         tc.mLargeMap[word] &= ~(u64(1) << (index & 63));
-        tc.mLargeUnits -= index + kFirstLarge;
+        taken = index + kFirstLarge;
+        tc.mLargeUnits -= taken;
         flags = mLiveFlags | ((slotManager(slot) + 1) << 2);
         return slotChunk(slot);
     }
@@ -1398,12 +1449,11 @@ void VxScalableAllocator::keepLarge(ThreadCache& tc, Chunk* c, u32 units) {
         return;
     }
     u32 index = units - kFirstLarge;
-    if (tc.mLarge[index] != kNil) {
-        Chunk* old = slotChunk(tc.mLarge[index]);
+    if (const u32 slot = tc.mLarge[index]; slot != kNil) {
         tc.mLarge[index] = kNil;
         tc.mLargeMap[index >> 6] &= ~(u64(1) << (index & 63));
         tc.mLargeUnits -= units;
-        freeFromCache(tc, old);
+        freeFromCache(tc, slotChunk(slot), slotManager(slot));
     }
     if (tc.mLargeUnits + units > tc.mLargeLimit) evictLarge(tc, tc.mLargeUnits + units - tc.mLargeLimit);
     setState(c, kStateCached);
@@ -1419,12 +1469,12 @@ void VxScalableAllocator::evictLarge(ThreadCache& tc, u32 units) {
         u32 word = tc.mLargeCursor % kLargeWords;
         while (tc.mLargeMap[word] && freed < units) {
             u32 index = word * 64 + static_cast<u32>(__builtin_ctzll(tc.mLargeMap[word]));
-            Chunk* old = slotChunk(tc.mLarge[index]);
+            const u32 slot = tc.mLarge[index];
             tc.mLarge[index] = kNil;
             tc.mLargeMap[word] &= ~(u64(1) << (index & 63));
             tc.mLargeUnits -= index + kFirstLarge;
             freed += index + kFirstLarge;
-            freeFromCache(tc, old);
+            freeFromCache(tc, slotChunk(slot), slotManager(slot));
         }
         if (freed < units) ++tc.mLargeCursor;
     }
