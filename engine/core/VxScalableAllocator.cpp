@@ -37,6 +37,7 @@ namespace {
 constexpr u32 kStateLive = 0xA11Cu;  // handed to a caller
 constexpr u32 kStateCached = 0xCAC4u;  // in a thread's cache
 constexpr u32 kStateFree = 0xF3EEu;  // on a free list
+constexpr u32 kStateSent = 0x5E4Du;  // in a thread's cache, heading a list sent back to its manager
 constexpr u32 kStateShift = 8;
 constexpr u32 kStateMask = 0xFFFFu << kStateShift;
 
@@ -164,10 +165,10 @@ struct VxScalableAllocator::ThreadCache {
     // back to it: linked through their list links, still in use for the
     // managers as any cached chunk.
     struct Outgoing {
-        u32 mFirst;
-        u32 mLast;
         u32 mCount;
         u32 mUnits;
+        u32 mChunks[kSendBatch];  // unit offsets
+        u32 mSizes[kSendBatch];  // their units
     } mOutgoing[kMaxManagers];
 };
 static_assert(sizeof(VxScalableAllocator::ThreadCache::Bin) == kUnit);
@@ -981,11 +982,8 @@ void VxScalableAllocator::pushRemote(Manager& m, u32 first, u32 last) {
 // Takes in the chunks other threads gave back (manager lock held).
 void VxScalableAllocator::collectRemote(Manager& m) {
     if (m.mRemote.load(std::memory_order_relaxed) == kNil) return;
-    for (u32 o = m.mRemote.exchange(kNil, std::memory_order_acquire); o != kNil;) {
-        Chunk* c = at(o);
-        o = c->mListNext;
-        freeInManager(m, c, true);
-    }
+    forEachGivenBack(m.mRemote.exchange(kNil, std::memory_order_acquire),
+                     [&](Chunk* c, u32) { freeInManager(m, c, true); });
 }
 
 // A chunk that a thread's cache lets go: under the lock of the thread's own
@@ -1009,22 +1007,54 @@ void VxScalableAllocator::freeFromCache(ThreadCache& tc, Chunk* c, u32 index) {
 void VxScalableAllocator::sendBack(ThreadCache& tc, Chunk* c, u32 index, u32 units) {
     ThreadCache::Outgoing& out = tc.mOutgoing[index];
     setState(c, kStateCached);  // a second free of it is refused while it waits
-    const u32 o = offsetOf(c);
-    c->mListNext = out.mFirst;
-    if (out.mFirst == kNil) out.mLast = o;
-    out.mFirst = o;
+    out.mChunks[out.mCount] = offsetOf(c);
+    out.mSizes[out.mCount] = units;
     out.mUnits += units;
-    if (++out.mCount < kSendBatch && out.mUnits < tc.mLargeLimit / kMaxManagers) return;
-    pushRemote(mManagers[index], out.mFirst, out.mLast);
-    out = ThreadCache::Outgoing{kNil, kNil, 0, 0};
+    if (++out.mCount == kSendBatch || out.mUnits >= tc.mLargeLimit / kMaxManagers) sendList(tc, index);
+}
+
+// The list goes as one entry: its first chunk carries, in its free inside,
+// where the others lie and their sizes, so that the thread taking them in
+// reads one chunk instead of following a link through each of them (each
+// one a line last written on this thread's processor).
+void VxScalableAllocator::sendList(ThreadCache& tc, u32 index) {
+    ThreadCache::Outgoing& out = tc.mOutgoing[index];
+    if (out.mCount == 0) return;
+    Chunk* head = at(out.mChunks[0]);
+    if (out.mCount > 1) {
+        auto* record = reinterpret_cast<u32*>(head + 1);
+        record[0] = out.mCount - 1;
+        for (u32 i = 1; i < out.mCount; ++i) {
+            record[2 * i - 1] = out.mChunks[i];
+            record[2 * i] = out.mSizes[i];
+        }
+        setState(head, kStateSent);
+    }
+    pushRemote(mManagers[index], out.mChunks[0], out.mChunks[0]);
+    out.mCount = out.mUnits = 0;
 }
 
 void VxScalableAllocator::sendOutgoing(ThreadCache& tc) {
-    for (u32 i = 0; i < kMaxManagers; ++i) {
-        ThreadCache::Outgoing& out = tc.mOutgoing[i];
-        if (out.mFirst == kNil) continue;
-        pushRemote(mManagers[i], out.mFirst, out.mLast);
-        out = ThreadCache::Outgoing{kNil, kNil, 0, 0};
+    for (u32 i = 0; i < kMaxManagers; ++i) sendList(tc, i);
+}
+
+// Calls f(chunk, units) for every chunk of a list taken from a manager's
+// chunks given back, the members of a list sent as one entry included.
+template <class F>
+void VxScalableAllocator::forEachGivenBack(u32 first, F&& f) {
+    for (u32 o = first; o != kNil;) {
+        Chunk* c = at(o);
+        o = c->mListNext;
+        if (stateOf(c) == kStateSent) {
+            const auto* record = reinterpret_cast<const u32*>(c + 1);
+            const u32 n = record[0];
+            VX_ASSERT(n < kSendBatch);
+            u32 members[2 * kSendBatch];
+            std::memcpy(members, record + 1, 2 * n * sizeof(u32));  // the calls may change the chunk
+            setState(c, kStateCached);
+            for (u32 i = 0; i < n; ++i) f(at(members[2 * i]), members[2 * i + 1]);
+        }
+        f(c, unitsOf(c));
     }
 }
 
@@ -1252,7 +1282,6 @@ VxScalableAllocator::ThreadCache* VxScalableAllocator::createThreadCache() {
     // interlocked write to the line every thread reads at each call.
     tc->mStatisticsStep = static_cast<s64>(large * kUnit > kStatisticsStep ? large * kUnit : kStatisticsStep);
     std::memset(tc->mLarge, 0xFF, sizeof(tc->mLarge));
-    for (auto& out : tc->mOutgoing) out.mFirst = out.mLast = kNil;
     if (tThreadNumber == 0) tThreadNumber = sNextThreadNumber.fetch_add(1, std::memory_order_relaxed) + 1;
     tc->mManager = (tThreadNumber - 1) % mManagerCount;
     {
@@ -1378,9 +1407,8 @@ VxScalableAllocator::Chunk* VxScalableAllocator::takeLarge(ThreadCache& tc, u32 
 // A chunk that another thread gave back to the manager `index` (0-based)
 // goes into the cache as it is when a bin or the large chunks have room for
 // it: false when they have none.
-bool VxScalableAllocator::keepGivenBack(ThreadCache& tc, Chunk* c, u32 index) {
-    VX_ASSERT(inUse(c) && stateOf(c) == kStateCached && managerOf(c) == index + 1);
-    const u32 units = unitsOf(c);
+bool VxScalableAllocator::keepGivenBack(ThreadCache& tc, Chunk* c, u32 index, u32 units) {
+    VX_ASSERT(inUse(c) && stateOf(c) == kStateCached && managerOf(c) == index + 1 && unitsOf(c) == units);
     if (units <= kMaxCachedUnits) {
         ThreadCache::Bin& bin = tc.mBins[units];
         if (bin.mTop == bin.mLimit) return false;
@@ -1401,11 +1429,9 @@ bool VxScalableAllocator::keepGivenBack(ThreadCache& tc, Chunk* c, u32 index) {
 // freed.
 void VxScalableAllocator::collectRemoteInto(Manager& m, ThreadCache& tc) {
     if (m.mRemote.load(std::memory_order_relaxed) == kNil) return;
-    for (u32 o = m.mRemote.exchange(kNil, std::memory_order_acquire); o != kNil;) {
-        Chunk* c = at(o);
-        o = c->mListNext;
-        if (!keepGivenBack(tc, c, m.mIndex - 1)) freeInManager(m, c, true);
-    }
+    forEachGivenBack(m.mRemote.exchange(kNil, std::memory_order_acquire), [&](Chunk* c, u32 units) {
+        if (!keepGivenBack(tc, c, m.mIndex - 1, units)) freeInManager(m, c, true);
+    });
 }
 
 // The chunks that other threads gave back to this thread's manager come
@@ -1419,17 +1445,14 @@ bool VxScalableAllocator::adoptRemote(ThreadCache& tc) {
     if (m.mRemote.load(std::memory_order_relaxed) == kNil) return false;
     u32 restFirst = kNil;
     bool adopted = false;
-    for (u32 o = m.mRemote.exchange(kNil, std::memory_order_acquire); o != kNil;) {
-        Chunk* c = at(o);
-        const u32 next = c->mListNext;
-        if (keepGivenBack(tc, c, tc.mManager)) {
+    forEachGivenBack(m.mRemote.exchange(kNil, std::memory_order_acquire), [&](Chunk* c, u32 units) {
+        if (keepGivenBack(tc, c, tc.mManager, units)) {
             adopted = true;
         } else {
             c->mListNext = restFirst;
-            restFirst = o;
+            restFirst = offsetOf(c);
         }
-        o = next;
-    }
+    });
     if (restFirst != kNil) {
         LockGuard lock(m.mLock);
         for (u32 o = restFirst; o != kNil;) {

@@ -262,7 +262,10 @@ private:
     void freeFromCache(ThreadCache& tc, Chunk* c);
     void freeFromCache(ThreadCache& tc, Chunk* c, u32 index);
     void sendBack(ThreadCache& tc, Chunk* c, u32 index, u32 units);
+    void sendList(ThreadCache& tc, u32 index);
     void sendOutgoing(ThreadCache& tc);
+    template <class F>
+    void forEachGivenBack(u32 first, F&& f);
     void pushRemote(Manager& m, u32 first, u32 last);
     void collectRemote(Manager& m);
 
@@ -287,7 +290,7 @@ private:
     void drainCache(ThreadCache& tc);
     Chunk* takeLarge(ThreadCache& tc, u32 units, u32& flags, u32& taken);
     bool adoptRemote(ThreadCache& tc);
-    bool keepGivenBack(ThreadCache& tc, Chunk* c, u32 index);
+    bool keepGivenBack(ThreadCache& tc, Chunk* c, u32 index, u32 units);
     void collectRemoteInto(Manager& m, ThreadCache& tc);
     void keepLarge(ThreadCache& tc, Chunk* c, u32 units);
     void evictLarge(ThreadCache& tc, u32 units);
