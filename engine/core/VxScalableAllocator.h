@@ -22,7 +22,9 @@
 // - such a larger chunk of another manager is not kept: it goes back, in
 //   short lists, to that manager's chunks given back, from which the thread
 //   that works on the manager takes it into its own cache. Its pages stay
-//   with the thread that touched them.
+//   with the thread that touched them. A list travels as one entry, its
+//   first chunk naming the others, so that taking it in reads one chunk.
+//   The lists on their way hold no more than the large chunks may take.
 // - segments that its frees empty stay with their manager, at most
 //   kKeptSegments per manager, instead of going back to the global pool.
 // - it collects its changes to the statistics and adds them to mUsedSize
