@@ -93,6 +93,10 @@ constexpr u32 kRefill = 16;
 // up to this many, one interlocked push a list; all the lists together
 // hold no more than the thread's large chunks may take.
 constexpr u32 kSendBatch = 8;
+// Marks a chunk on its way back whose user pointer lay right after its
+// header: nothing of its inside is read when it is freed again, so it may
+// carry the list.
+constexpr u32 kPlainChunk = 0x80000000u;
 
 inline u32 unitsOf(const Chunk* c) { return c->mSizeWord >> 1; }
 inline bool inUse(const Chunk* c) { return (c->mSizeWord & 1) != 0; }
@@ -162,13 +166,13 @@ struct VxScalableAllocator::ThreadCache {
     u64 mLargeMap[kLargeWords];
     u32 mLarge[kLargeSizes];  // a slot value, or kNil
     // Large chunks freed here that belong to another manager, on their way
-    // back to it: linked through their list links, still in use for the
-    // managers as any cached chunk.
+    // back to it, by offset and size: still in use for the managers as any
+    // cached chunk.
     struct Outgoing {
         u32 mCount;
         u32 mUnits;
         u32 mChunks[kSendBatch];  // unit offsets
-        u32 mSizes[kSendBatch];  // their units
+        u32 mSizes[kSendBatch];  // their units, kPlainChunk added when the user pointer followed the header
     } mOutgoing[kMaxManagers];
 };
 static_assert(sizeof(VxScalableAllocator::ThreadCache::Bin) == kUnit);
@@ -1004,34 +1008,45 @@ void VxScalableAllocator::freeFromCache(ThreadCache& tc, Chunk* c, u32 index) {
 // A large chunk of manager `index` (0-based, not this thread's) joins the
 // list on its way back; a full list is pushed onto the manager's chunks
 // given back, where its thread takes them into its cache.
-void VxScalableAllocator::sendBack(ThreadCache& tc, Chunk* c, u32 index, u32 units) {
+void VxScalableAllocator::sendBack(ThreadCache& tc, Chunk* c, u32 index, u32 units, bool plain) {
     ThreadCache::Outgoing& out = tc.mOutgoing[index];
     setState(c, kStateCached);  // a second free of it is refused while it waits
     out.mChunks[out.mCount] = offsetOf(c);
-    out.mSizes[out.mCount] = units;
+    out.mSizes[out.mCount] = units | (plain ? kPlainChunk : 0);
     out.mUnits += units;
     if (++out.mCount == kSendBatch || out.mUnits >= tc.mLargeLimit / kMaxManagers) sendList(tc, index);
 }
 
-// The list goes as one entry: its first chunk carries, in its free inside,
-// where the others lie and their sizes, so that the thread taking them in
-// reads one chunk instead of following a link through each of them (each
-// one a line last written on this thread's processor).
+// The list goes as one entry: a chunk of it whose inside no later free
+// reads carries, right after its header, where the others lie and their
+// sizes, so that the thread taking them in reads one chunk instead of
+// following a link through each of them (each one a line last written on
+// this thread's processor). Without such a chunk they go linked.
 void VxScalableAllocator::sendList(ThreadCache& tc, u32 index) {
     ThreadCache::Outgoing& out = tc.mOutgoing[index];
-    if (out.mCount == 0) return;
-    Chunk* head = at(out.mChunks[0]);
-    if (out.mCount > 1) {
-        auto* record = reinterpret_cast<u32*>(head + 1);
-        record[0] = out.mCount - 1;
-        for (u32 i = 1; i < out.mCount; ++i) {
-            record[2 * i - 1] = out.mChunks[i];
-            record[2 * i] = out.mSizes[i];
-        }
-        setState(head, kStateSent);
-    }
-    pushRemote(mManagers[index], out.mChunks[0], out.mChunks[0]);
+    const u32 n = out.mCount;
+    if (n == 0) return;
     out.mCount = out.mUnits = 0;
+    u32 head = 0;
+    while (head < n && !(out.mSizes[head] & kPlainChunk)) ++head;
+    if (head == n) {
+        for (u32 i = 0; i + 1 < n; ++i) at(out.mChunks[i])->mListNext = out.mChunks[i + 1];
+        pushRemote(mManagers[index], out.mChunks[0], out.mChunks[n - 1]);
+        return;
+    }
+    Chunk* c = at(out.mChunks[head]);
+    if (n > 1) {
+        auto* record = reinterpret_cast<u32*>(c + 1);
+        record[0] = n - 1;
+        u32* entry = record + 1;
+        for (u32 i = 0; i < n; ++i) {
+            if (i == head) continue;
+            *entry++ = out.mChunks[i];
+            *entry++ = out.mSizes[i] & ~kPlainChunk;
+        }
+        setState(c, kStateSent);
+    }
+    pushRemote(mManagers[index], out.mChunks[head], out.mChunks[head]);
 }
 
 void VxScalableAllocator::sendOutgoing(ThreadCache& tc) {
@@ -1228,7 +1243,7 @@ void VxScalableAllocator::freeSlow(void* p) {
         if (index == tc->mManager)
             keepLarge(*tc, c, units);
         else
-            sendBack(*tc, c, index, units);
+            sendBack(*tc, c, index, units, p == static_cast<const void*>(c + 1));
     } else {
         freeFromCache(*tc, c);
     }

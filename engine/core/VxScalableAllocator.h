@@ -263,7 +263,7 @@ private:
     void freeDirect(Chunk* c, bool keepEmpty);
     void freeFromCache(ThreadCache& tc, Chunk* c);
     void freeFromCache(ThreadCache& tc, Chunk* c, u32 index);
-    void sendBack(ThreadCache& tc, Chunk* c, u32 index, u32 units);
+    void sendBack(ThreadCache& tc, Chunk* c, u32 index, u32 units, bool plain);
     void sendList(ThreadCache& tc, u32 index);
     void sendOutgoing(ThreadCache& tc);
     template <class F>

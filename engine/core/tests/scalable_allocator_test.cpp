@@ -750,31 +750,38 @@ TEST(VxScalableAllocatorTest, LargeChunksFreedForAnotherThreadServeItsNextReques
 // Large chunks that one thread frees for another go back to the thread
 // that allocated them: the freeing thread's next requests of those sizes
 // get other chunks, the allocating thread's own next requests get them.
+// Freeing them again on the way is refused. With alignment 16 the list
+// travels as one entry, with 64 linked.
 TEST(VxScalableAllocatorTest, LargeChunksFreedOnAnotherThreadGoBackToTheirOwner) {
-    VxScalableAllocator h;
-    ASSERT_TRUE(h.initHeap("Owner", 0, 64 << 20, 6, 6, 4));
-    auto size = [](u32 i) { return 5000 + i * 16; };  // a full list of eight sizes, each once
-    std::vector<void*> first;
-    std::vector<void*> freersOwn;
-    std::thread owner([&] {
-        for (u32 i = 0; i < 8; ++i) first.push_back(h.alloc(size(i), 16));
-        std::thread freer([&] {
-            for (void* p : first) h.free(p);
-            for (u32 i = 0; i < 8; ++i) freersOwn.push_back(h.alloc(size(i), 16));
-            for (void* p : freersOwn) h.free(p);
+    for (u32 align : {16u, 64u}) {
+        SCOPED_TRACE(align);
+        VxScalableAllocator h;
+        ASSERT_TRUE(h.initHeap("Owner", 0, 64 << 20, 6, 6, 4));
+        auto size = [](u32 i) { return 5000 + i * 16; };  // a full list of eight sizes, each once
+        std::vector<void*> first;
+        std::vector<void*> freersOwn;
+        std::thread owner([&] {
+            for (u32 i = 0; i < 8; ++i) first.push_back(h.alloc(size(i), align));
+            std::thread freer([&] {
+                for (void* p : first) h.free(p);
+                for (void* p : first) h.free(p);  // refused
+                for (u32 i = 0; i < 8; ++i) freersOwn.push_back(h.alloc(size(i), align));
+                for (void* p : freersOwn) h.free(p);
+            });
+            freer.join();
+            std::vector<void*> again;
+            for (u32 i = 0; i < 8; ++i) again.push_back(h.alloc(size(i), align));
+            for (u32 i = 0; i < 8; ++i) {
+                EXPECT_EQ(again[i], first[i]) << "size " << size(i);
+                EXPECT_EQ(h.getSize(again[i]), size(i));
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(again[i]) % align, 0u);
+            }
+            for (void* p : again) h.free(p);
         });
-        freer.join();
-        std::vector<void*> again;
-        for (u32 i = 0; i < 8; ++i) again.push_back(h.alloc(size(i), 16));
-        for (u32 i = 0; i < 8; ++i) {
-            EXPECT_EQ(again[i], first[i]) << "size " << size(i);
-            EXPECT_EQ(h.getSize(again[i]), size(i));
-        }
-        for (void* p : again) h.free(p);
-    });
-    owner.join();
-    for (void* p : freersOwn) EXPECT_EQ(std::find(first.begin(), first.end(), p), first.end());
-    expectWhole(h);
+        owner.join();
+        for (void* p : freersOwn) EXPECT_EQ(std::find(first.begin(), first.end(), p), first.end());
+        expectWhole(h);
+    }
 }
 
 // Fewer chunks than a list holds wait on the freeing thread; they are not
