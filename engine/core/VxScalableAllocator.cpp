@@ -37,6 +37,7 @@ namespace {
 constexpr u32 kStateLive = 0xA11Cu;  // handed to a caller
 constexpr u32 kStateCached = 0xCAC4u;  // in a thread's cache
 constexpr u32 kStateFree = 0xF3EEu;  // on a free list
+constexpr u32 kStateSent = 0x5E4Du;  // in a thread's cache, heading a list sent back to its manager
 constexpr u32 kStateShift = 8;
 constexpr u32 kStateMask = 0xFFFFu << kStateShift;
 
@@ -87,6 +88,15 @@ constexpr u32 kSmallAligns = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 4) | (1u
 
 // A bin that ran empty is refilled with up to this many chunks at once.
 constexpr u32 kRefill = 16;
+
+// Large chunks of another thread's manager are sent back to it in lists of
+// up to this many, one interlocked push a list; all the lists together
+// hold no more than the thread's large chunks may take.
+constexpr u32 kSendBatch = 8;
+// Marks a chunk on its way back whose user pointer lay right after its
+// header: nothing of its inside is read when it is freed again, so it may
+// carry the list.
+constexpr u32 kPlainChunk = 0x80000000u;
 
 inline u32 unitsOf(const Chunk* c) { return c->mSizeWord >> 1; }
 inline bool inUse(const Chunk* c) { return (c->mSizeWord & 1) != 0; }
@@ -155,6 +165,15 @@ struct VxScalableAllocator::ThreadCache {
     u32 mLargeCursor;  // where the next eviction looks first
     u64 mLargeMap[kLargeWords];
     u32 mLarge[kLargeSizes];  // a slot value, or kNil
+    // Large chunks freed here that belong to another manager, on their way
+    // back to it, by offset and size: still in use for the managers as any
+    // cached chunk.
+    struct Outgoing {
+        u32 mCount;
+        u32 mUnits;
+        u32 mChunks[kSendBatch];  // unit offsets
+        u32 mSizes[kSendBatch];  // their units, kPlainChunk added when the user pointer followed the header
+    } mOutgoing[kMaxManagers];
 };
 static_assert(sizeof(VxScalableAllocator::ThreadCache::Bin) == kUnit);
 
@@ -967,17 +986,16 @@ void VxScalableAllocator::pushRemote(Manager& m, u32 first, u32 last) {
 // Takes in the chunks other threads gave back (manager lock held).
 void VxScalableAllocator::collectRemote(Manager& m) {
     if (m.mRemote.load(std::memory_order_relaxed) == kNil) return;
-    for (u32 o = m.mRemote.exchange(kNil, std::memory_order_acquire); o != kNil;) {
-        Chunk* c = at(o);
-        o = c->mListNext;
-        freeInManager(m, c, true);
-    }
+    forEachGivenBack(m.mRemote.exchange(kNil, std::memory_order_acquire),
+                     [&](Chunk* c, u32) { freeInManager(m, c, true); });
 }
 
 // A chunk that a thread's cache lets go: under the lock of the thread's own
 // manager, or onto another manager's list of chunks given back.
-void VxScalableAllocator::freeFromCache(ThreadCache& tc, Chunk* c) {
-    u32 index = managerOf(c) - 1;
+void VxScalableAllocator::freeFromCache(ThreadCache& tc, Chunk* c) { freeFromCache(tc, c, managerOf(c) - 1); }
+
+// The same for a chunk whose manager (0-based) the caller knows from its slot.
+void VxScalableAllocator::freeFromCache(ThreadCache& tc, Chunk* c, u32 index) {
     if (index == tc.mManager) {
         freeDirect(c, true);
         return;
@@ -985,6 +1003,74 @@ void VxScalableAllocator::freeFromCache(ThreadCache& tc, Chunk* c) {
     setState(c, kStateCached);  // a second free of it is refused while it waits
     u32 o = offsetOf(c);
     pushRemote(mManagers[index], o, o);
+}
+
+// A large chunk of manager `index` (0-based, not this thread's) joins the
+// list on its way back; a full list is pushed onto the manager's chunks
+// given back, where its thread takes them into its cache.
+void VxScalableAllocator::sendBack(ThreadCache& tc, Chunk* c, u32 index, u32 units, bool plain) {
+    ThreadCache::Outgoing& out = tc.mOutgoing[index];
+    setState(c, kStateCached);  // a second free of it is refused while it waits
+    out.mChunks[out.mCount] = offsetOf(c);
+    out.mSizes[out.mCount] = units | (plain ? kPlainChunk : 0);
+    out.mUnits += units;
+    if (++out.mCount == kSendBatch || out.mUnits >= tc.mLargeLimit / kMaxManagers) sendList(tc, index);
+}
+
+// The list goes as one entry: a chunk of it whose inside no later free
+// reads carries, right after its header, where the others lie and their
+// sizes, so that the thread taking them in reads one chunk instead of
+// following a link through each of them (each one a line last written on
+// this thread's processor). Without such a chunk they go linked.
+void VxScalableAllocator::sendList(ThreadCache& tc, u32 index) {
+    ThreadCache::Outgoing& out = tc.mOutgoing[index];
+    const u32 n = out.mCount;
+    if (n == 0) return;
+    out.mCount = out.mUnits = 0;
+    u32 head = 0;
+    while (head < n && !(out.mSizes[head] & kPlainChunk)) ++head;
+    if (head == n) {
+        for (u32 i = 0; i + 1 < n; ++i) at(out.mChunks[i])->mListNext = out.mChunks[i + 1];
+        pushRemote(mManagers[index], out.mChunks[0], out.mChunks[n - 1]);
+        return;
+    }
+    Chunk* c = at(out.mChunks[head]);
+    if (n > 1) {
+        auto* record = reinterpret_cast<u32*>(c + 1);
+        record[0] = n - 1;
+        u32* entry = record + 1;
+        for (u32 i = 0; i < n; ++i) {
+            if (i == head) continue;
+            *entry++ = out.mChunks[i];
+            *entry++ = out.mSizes[i] & ~kPlainChunk;
+        }
+        setState(c, kStateSent);
+    }
+    pushRemote(mManagers[index], out.mChunks[head], out.mChunks[head]);
+}
+
+void VxScalableAllocator::sendOutgoing(ThreadCache& tc) {
+    for (u32 i = 0; i < kMaxManagers; ++i) sendList(tc, i);
+}
+
+// Calls f(chunk, units) for every chunk of a list taken from a manager's
+// chunks given back, the members of a list sent as one entry included.
+template <class F>
+void VxScalableAllocator::forEachGivenBack(u32 first, F&& f) {
+    for (u32 o = first; o != kNil;) {
+        Chunk* c = at(o);
+        o = c->mListNext;
+        if (stateOf(c) == kStateSent) {
+            const auto* record = reinterpret_cast<const u32*>(c + 1);
+            const u32 n = record[0];
+            VX_ASSERT(n < kSendBatch);
+            u32 members[2 * kSendBatch];
+            std::memcpy(members, record + 1, 2 * n * sizeof(u32));  // the calls may change the chunk
+            setState(c, kStateCached);
+            for (u32 i = 0; i < n; ++i) f(at(members[2 * i]), members[2 * i + 1]);
+        }
+        f(c, unitsOf(c));
+    }
 }
 
 void VxScalableAllocator::freeDirect(Chunk* c, bool keepEmpty) {
@@ -1046,10 +1132,10 @@ void* VxScalableAllocator::allocSlow(u32 size, u32 align) {
             u32 slot = tc->mSlots[--bin.mTop];
             c = slotChunk(slot);
             flags = mLiveFlags | ((slotManager(slot) + 1) << 2);
-        } else if (units > kMaxCachedUnits && units <= kMaxLargeCachedUnits &&
-                   ((c = takeLarge(*tc, static_cast<u32>(units), flags)) != nullptr ||
-                    (adoptRemote(*tc) && (c = takeLarge(*tc, static_cast<u32>(units), flags)) != nullptr))) {
-            units = unitsOf(c);
+        } else if (u32 taken = 0; units > kMaxCachedUnits && units <= kMaxLargeCachedUnits &&
+                   ((c = takeLarge(*tc, static_cast<u32>(units), flags, taken)) != nullptr ||
+                    (adoptRemote(*tc) && (c = takeLarge(*tc, static_cast<u32>(units), flags, taken)) != nullptr))) {
+            units = taken;
         } else {
             c = allocForCache(*tc, static_cast<u32>(units));
             if (!c) return nullptr;
@@ -1151,7 +1237,13 @@ void VxScalableAllocator::freeSlow(void* p) {
             tc->mSlots[bin.mTop++] = slotOf(c, managerOf(c) - 1);
         }
     } else if (units <= kMaxLargeCachedUnits) {
-        keepLarge(*tc, c, units);
+        // Another thread's chunk goes back to it: its pages are warm in
+        // that thread's caches, not in this one's.
+        const u32 index = managerOf(c) - 1;
+        if (index == tc->mManager)
+            keepLarge(*tc, c, units);
+        else
+            sendBack(*tc, c, index, units, p == static_cast<const void*>(c + 1));
     } else {
         freeFromCache(*tc, c);
     }
@@ -1301,10 +1393,12 @@ void VxScalableAllocator::drainCache(ThreadCache& tc) {
         if (tc.mBins[units].count()) drainBin(tc, units, 0);
     }
     if (tc.mLargeUnits) evictLarge(tc, tc.mLargeUnits);
+    sendOutgoing(tc);
 }
 
-// The smallest kept chunk of `units` to units + units / 8, or null.
-VxScalableAllocator::Chunk* VxScalableAllocator::takeLarge(ThreadCache& tc, u32 units, u32& flags) {
+// The smallest kept chunk of `units` to units + units / 8, or null; `taken`
+// is its size, known from where it was kept, so that its header is not read.
+VxScalableAllocator::Chunk* VxScalableAllocator::takeLarge(ThreadCache& tc, u32 units, u32& flags, u32& taken) {
     u32 first = units - kFirstLarge;
     u32 last = units + units / 8;
     last = (last > kMaxLargeCachedUnits ? kMaxLargeCachedUnits : last) - kFirstLarge;
@@ -1317,7 +1411,8 @@ VxScalableAllocator::Chunk* VxScalableAllocator::takeLarge(ThreadCache& tc, u32 
         u32 slot = tc.mLarge[index];
         tc.mLarge[index] = kNil;
         tc.mLargeMap[word] &= ~(u64(1) << (index & 63));
-        tc.mLargeUnits -= index + kFirstLarge;
+        taken = index + kFirstLarge;
+        tc.mLargeUnits -= taken;
         flags = mLiveFlags | ((slotManager(slot) + 1) << 2);
         return slotChunk(slot);
     }
@@ -1327,9 +1422,8 @@ VxScalableAllocator::Chunk* VxScalableAllocator::takeLarge(ThreadCache& tc, u32 
 // A chunk that another thread gave back to the manager `index` (0-based)
 // goes into the cache as it is when a bin or the large chunks have room for
 // it: false when they have none.
-bool VxScalableAllocator::keepGivenBack(ThreadCache& tc, Chunk* c, u32 index) {
-    VX_ASSERT(inUse(c) && stateOf(c) == kStateCached && managerOf(c) == index + 1);
-    const u32 units = unitsOf(c);
+bool VxScalableAllocator::keepGivenBack(ThreadCache& tc, Chunk* c, u32 index, u32 units) {
+    VX_ASSERT(inUse(c) && stateOf(c) == kStateCached && managerOf(c) == index + 1 && unitsOf(c) == units);
     if (units <= kMaxCachedUnits) {
         ThreadCache::Bin& bin = tc.mBins[units];
         if (bin.mTop == bin.mLimit) return false;
@@ -1350,11 +1444,9 @@ bool VxScalableAllocator::keepGivenBack(ThreadCache& tc, Chunk* c, u32 index) {
 // freed.
 void VxScalableAllocator::collectRemoteInto(Manager& m, ThreadCache& tc) {
     if (m.mRemote.load(std::memory_order_relaxed) == kNil) return;
-    for (u32 o = m.mRemote.exchange(kNil, std::memory_order_acquire); o != kNil;) {
-        Chunk* c = at(o);
-        o = c->mListNext;
-        if (!keepGivenBack(tc, c, m.mIndex - 1)) freeInManager(m, c, true);
-    }
+    forEachGivenBack(m.mRemote.exchange(kNil, std::memory_order_acquire), [&](Chunk* c, u32 units) {
+        if (!keepGivenBack(tc, c, m.mIndex - 1, units)) freeInManager(m, c, true);
+    });
 }
 
 // The chunks that other threads gave back to this thread's manager come
@@ -1368,17 +1460,14 @@ bool VxScalableAllocator::adoptRemote(ThreadCache& tc) {
     if (m.mRemote.load(std::memory_order_relaxed) == kNil) return false;
     u32 restFirst = kNil;
     bool adopted = false;
-    for (u32 o = m.mRemote.exchange(kNil, std::memory_order_acquire); o != kNil;) {
-        Chunk* c = at(o);
-        const u32 next = c->mListNext;
-        if (keepGivenBack(tc, c, tc.mManager)) {
+    forEachGivenBack(m.mRemote.exchange(kNil, std::memory_order_acquire), [&](Chunk* c, u32 units) {
+        if (keepGivenBack(tc, c, tc.mManager, units)) {
             adopted = true;
         } else {
             c->mListNext = restFirst;
-            restFirst = o;
+            restFirst = offsetOf(c);
         }
-        o = next;
-    }
+    });
     if (restFirst != kNil) {
         LockGuard lock(m.mLock);
         for (u32 o = restFirst; o != kNil;) {
@@ -1398,12 +1487,11 @@ void VxScalableAllocator::keepLarge(ThreadCache& tc, Chunk* c, u32 units) {
         return;
     }
     u32 index = units - kFirstLarge;
-    if (tc.mLarge[index] != kNil) {
-        Chunk* old = slotChunk(tc.mLarge[index]);
+    if (const u32 slot = tc.mLarge[index]; slot != kNil) {
         tc.mLarge[index] = kNil;
         tc.mLargeMap[index >> 6] &= ~(u64(1) << (index & 63));
         tc.mLargeUnits -= units;
-        freeFromCache(tc, old);
+        freeFromCache(tc, slotChunk(slot), slotManager(slot));
     }
     if (tc.mLargeUnits + units > tc.mLargeLimit) evictLarge(tc, tc.mLargeUnits + units - tc.mLargeLimit);
     setState(c, kStateCached);
@@ -1419,12 +1507,12 @@ void VxScalableAllocator::evictLarge(ThreadCache& tc, u32 units) {
         u32 word = tc.mLargeCursor % kLargeWords;
         while (tc.mLargeMap[word] && freed < units) {
             u32 index = word * 64 + static_cast<u32>(__builtin_ctzll(tc.mLargeMap[word]));
-            Chunk* old = slotChunk(tc.mLarge[index]);
+            const u32 slot = tc.mLarge[index];
             tc.mLarge[index] = kNil;
             tc.mLargeMap[word] &= ~(u64(1) << (index & 63));
             tc.mLargeUnits -= index + kFirstLarge;
             freed += index + kFirstLarge;
-            freeFromCache(tc, old);
+            freeFromCache(tc, slotChunk(slot), slotManager(slot));
         }
         if (freed < units) ++tc.mLargeCursor;
     }

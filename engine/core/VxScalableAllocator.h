@@ -19,6 +19,12 @@
 //   next requests; neither takes a lock. The cache holds at most about a
 //   32nd of the pool. Chunks in a cache stay in use as far as the managers
 //   are concerned.
+// - such a larger chunk of another manager is not kept: it goes back, in
+//   short lists, to that manager's chunks given back, from which the thread
+//   that works on the manager takes it into its own cache. Its pages stay
+//   with the thread that touched them. A list travels as one entry, its
+//   first chunk naming the others, so that taking it in reads one chunk.
+//   The lists on their way hold no more than the large chunks may take.
 // - segments that its frees empty stay with their manager, at most
 //   kKeptSegments per manager, instead of going back to the global pool.
 // - it collects its changes to the statistics and adds them to mUsedSize
@@ -256,6 +262,12 @@ private:
     Chunk* allocDirect(u32 units, u32 first, bool tryOthers);
     void freeDirect(Chunk* c, bool keepEmpty);
     void freeFromCache(ThreadCache& tc, Chunk* c);
+    void freeFromCache(ThreadCache& tc, Chunk* c, u32 index);
+    void sendBack(ThreadCache& tc, Chunk* c, u32 index, u32 units, bool plain);
+    void sendList(ThreadCache& tc, u32 index);
+    void sendOutgoing(ThreadCache& tc);
+    template <class F>
+    void forEachGivenBack(u32 first, F&& f);
     void pushRemote(Manager& m, u32 first, u32 last);
     void collectRemote(Manager& m);
 
@@ -278,9 +290,9 @@ private:
     Chunk* allocForCache(ThreadCache& tc, u32 units);
     void drainBin(ThreadCache& tc, u32 units, u32 keep);
     void drainCache(ThreadCache& tc);
-    Chunk* takeLarge(ThreadCache& tc, u32 units, u32& flags);
+    Chunk* takeLarge(ThreadCache& tc, u32 units, u32& flags, u32& taken);
     bool adoptRemote(ThreadCache& tc);
-    bool keepGivenBack(ThreadCache& tc, Chunk* c, u32 index);
+    bool keepGivenBack(ThreadCache& tc, Chunk* c, u32 index, u32 units);
     void collectRemoteInto(Manager& m, ThreadCache& tc);
     void keepLarge(ThreadCache& tc, Chunk* c, u32 units);
     void evictLarge(ThreadCache& tc, u32 units);

@@ -747,6 +747,76 @@ TEST(VxScalableAllocatorTest, LargeChunksFreedForAnotherThreadServeItsNextReques
     expectWhole(h);
 }
 
+// Large chunks that one thread frees for another go back to the thread
+// that allocated them: the freeing thread's next requests of those sizes
+// get other chunks, the allocating thread's own next requests get them.
+// Freeing them again on the way is refused. With alignment 16 the list
+// travels as one entry, with 64 linked.
+TEST(VxScalableAllocatorTest, LargeChunksFreedOnAnotherThreadGoBackToTheirOwner) {
+    for (u32 align : {16u, 64u}) {
+        SCOPED_TRACE(align);
+        VxScalableAllocator h;
+        ASSERT_TRUE(h.initHeap("Owner", 0, 64 << 20, 6, 6, 4));
+        auto size = [](u32 i) { return 5000 + i * 16; };  // a full list of eight sizes, each once
+        std::vector<void*> first;
+        std::vector<void*> freersOwn;
+        std::thread owner([&] {
+            for (u32 i = 0; i < 8; ++i) first.push_back(h.alloc(size(i), align));
+            std::thread freer([&] {
+                for (void* p : first) h.free(p);
+                for (void* p : first) h.free(p);  // refused
+                for (u32 i = 0; i < 8; ++i) freersOwn.push_back(h.alloc(size(i), align));
+                for (void* p : freersOwn) h.free(p);
+            });
+            freer.join();
+            std::vector<void*> again;
+            for (u32 i = 0; i < 8; ++i) again.push_back(h.alloc(size(i), align));
+            for (u32 i = 0; i < 8; ++i) {
+                EXPECT_EQ(again[i], first[i]) << "size " << size(i);
+                EXPECT_EQ(h.getSize(again[i]), size(i));
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(again[i]) % align, 0u);
+            }
+            for (void* p : again) h.free(p);
+        });
+        owner.join();
+        for (void* p : freersOwn) EXPECT_EQ(std::find(first.begin(), first.end(), p), first.end());
+        expectWhole(h);
+    }
+}
+
+// Fewer chunks than a list holds wait on the freeing thread; they are not
+// live there (a second free is refused) and go back when the thread ends,
+// flushes its cache, or asks for more than the pool has left without them.
+TEST(VxScalableAllocatorTest, LargeChunksOnTheirWayBackAreGivenBack) {
+    enum class Then { End, Flush, AskForThePool };
+    for (Then then : {Then::End, Then::Flush, Then::AskForThePool}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        VxScalableAllocator h;
+        ASSERT_TRUE(h.initHeap("Pending", 0, 64 << 20, 6, 6, 4));
+        std::vector<void*> chunks;
+        std::thread owner([&] {
+            for (int i = 0; i < 3; ++i) chunks.push_back(h.alloc(5000, 16));
+        });
+        owner.join();
+        std::thread freer([&] {
+            for (void* p : chunks) h.free(p);
+            EXPECT_EQ(h.getSize(chunks[0]), 0u);
+            h.free(chunks[0]);  // refused: it waits to go back
+            if (then == Then::Flush) {
+                h.flushThreadCache();
+                EXPECT_EQ(h.mUsedSize, 0u);
+                EXPECT_TRUE(h.verify());
+            } else if (then == Then::AskForThePool) {
+                void* big = h.alloc(h.mTotalSize - 256 * 16, 16);
+                EXPECT_NE(big, nullptr);
+                h.free(big);
+            }
+        });
+        freer.join();
+        expectWhole(h);
+    }
+}
+
 TEST(VxScalableAllocatorTest, LargeChunkChurnOnAWorkerEndsWhole) {
     VxScalableAllocator h;
     ASSERT_TRUE(h.initHeap("Large", 0, 32 << 20, 6, 6, 2));
