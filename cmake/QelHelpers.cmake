@@ -137,11 +137,9 @@ endfunction()
 # net (real sockets), so that `ctest -L`/`-LE` selects them, and
 #   qel_memory(<MiB> <regex> ...)    # the memory the matching tests hold
 # for tests that hold more than their label says (below), and
-#   qel_cost(<seconds> <regex> ...)  # how long the matching tests run
-# for the tests that run far longer than most: ctest starts the tests of
-# the highest COST first when it has no times of an earlier run (a clean
-# clone), and otherwise in the order they are declared, which leaves such a
-# test to run last and alone on a small machine. Every test of a
+# and cmake/QelTestCosts.cmake gives the tests that run far longer than
+# most their COST (qel_cost(<seconds> <regex of whole names> ...)), so that
+# ctest starts them first. Every test of a
 # suite that has a labelled test is registered on its own, as
 # "<name>.<Suite>.<Test>"; each other suite is registered as one test,
 # "<name>.<Suite>", that runs the suite in one process (starting a test
@@ -156,10 +154,8 @@ function(qel_label label)
     set_property(GLOBAL APPEND PROPERTY QEL_LABEL_PATTERNS "${label}=${_rx}")
   endforeach()
 endfunction()
-# (the memory a test holds and its time matter only when ctest runs)
+# (the memory a test holds matters only when ctest runs)
 function(qel_memory mib)
-endfunction()
-function(qel_cost seconds)
 endfunction()
 # What a test holds at most, in MiB, when its table says nothing: a test
 # that draws through the software rasteriser (gl) 3 GiB, one that runs
@@ -273,6 +269,8 @@ function(qel_add_tests name dir)
   # the order they were added).
   set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_labels.cmake)
   set(_script "set(_qel_tests \${${name}_tests_LIST})\n")
+  file(READ ${CMAKE_SOURCE_DIR}/cmake/QelTestCosts.cmake _qel_costs)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/QelTestCosts.cmake)
   if(EXISTS ${dir}/tests/labels.cmake)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dir}/tests/labels.cmake)
     file(READ ${dir}/tests/labels.cmake _table)
@@ -306,11 +304,9 @@ function(qel_add_tests name dir)
     "  endforeach()\n"
     "endfunction()\n"
     "function(qel_cost seconds)\n"
-    "  string(LENGTH \"${name}.\" _qel_n)\n"
     "  foreach(_qel_t IN LISTS _qel_tests)\n"
-    "    string(SUBSTRING \"\${_qel_t}\" \${_qel_n} -1 _qel_short)\n"
     "    foreach(_qel_rx IN LISTS ARGN)\n"
-    "      if(_qel_short MATCHES \"^(\${_qel_rx})\$\")\n"
+    "      if(_qel_t MATCHES \"^(\${_qel_rx})\$\")\n"
     "        set_tests_properties(\"\${_qel_t}\" PROPERTIES COST \${seconds})\n"
     "      endif()\n"
     "    endforeach()\n"
@@ -328,6 +324,7 @@ function(qel_add_tests name dir)
     "  endforeach()\n"
     "endfunction()\n"
     "${_script}"
+    "${_qel_costs}"
     "foreach(_qel_t IN LISTS _qel_tests)\n"
     "  set(_qel_mib 0)\n"
     "  if(DEFINED \"_qel_labels_\${_qel_t}\")\n"
