@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -150,11 +151,13 @@ public:
     // The longest time between two board frames so far, in milliseconds: a
     // loaded machine that holds the boards' thread back shows here.
     uint64_t longestGapMs() const { return mLongestGapNs.load() / 1000000u; }
-    // Until `n` more board frames have passed.
+    // Until `n` more board frames have passed: woken by each frame, so
+    // that a wait of a board minute costs no processor time.
     bool waitFrames(uint64_t n) {
         const uint64_t until = mFrames.load() + n;
-        return testing_wait::eventually([&] { return mFrames.load() >= until; },
-                                        testing_wait::kPatienceMs + int(n) * 20);
+        std::unique_lock<std::mutex> lock(mFrameLock);
+        return mFrameSignal.wait_for(lock, std::chrono::milliseconds(testing_wait::kPatienceMs + int64_t(n) * 20),
+                                     [&] { return mFrames.load() >= until; });
     }
 
 private:
@@ -215,6 +218,10 @@ private:
                 }
                 ++mFrames;
             }
+            // A waiter that found the count short is asleep on the signal
+            // by the time the lock is free.
+            { std::lock_guard<std::mutex> frame(mFrameLock); }
+            mFrameSignal.notify_all();
             // The boards' own pace, as the simulator program keeps it. A
             // thread that has fallen behind (a loaded machine) goes on from
             // now rather than catching up: frames run back to back would
@@ -242,6 +249,8 @@ private:
     uint32_t mSeed = 1;
     std::mutex mLock;
     std::atomic<uint64_t> mFrames{0};
+    std::mutex mFrameLock;  // only for the wait on mFrameSignal
+    std::condition_variable mFrameSignal;  // a board frame has passed
     std::atomic<uint64_t> mLongestGapNs{0};
     std::atomic<bool> mStop{false};
     std::thread mThread;

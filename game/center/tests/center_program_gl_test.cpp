@@ -45,7 +45,7 @@ protected:
         // program makes its own device from its settings.
         if (!glAvailable()) GTEST_SKIP() << "no EGL OpenGL 4.5 context here (scripts/test installs Mesa)";
         ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        ASSERT_EQ(symlink(QEL_CONTENT_ROOT "/nativeDX11", dir.path("nativeDX11").c_str()), 0);
+        ASSERT_EQ(symlink((std::string(QEL_CONTENT_ROOT) + "/nativeDX11").c_str(), dir.path("nativeDX11").c_str()), 0);
         ASSERT_EQ(chdir(dir.root().c_str()), 0);
         VxRegistry::getInstance().setPath(VxRegistry::PATH_EXPLICIT, dir.path("config.ini").c_str(), 0);
         env.set("QEL_GPU_BACKEND", "gl");
