@@ -136,9 +136,9 @@ endfunction()
 # namespaces), pty (pseudo-terminals), display (an X server under Xvfb) and
 # net (real sockets), so that `ctest -L`/`-LE` selects them, and
 #   qel_memory(<MiB> <regex> ...)    # the memory the matching tests hold
-# for tests that hold more than their label says (below), and
-# and cmake/QelTestCosts.cmake gives the tests that run far longer than
-# most their COST (qel_cost(<seconds> <regex of whole names> ...)), so that
+# for tests that hold more than their label says (below); and
+# cmake/QelTestCosts.cmake gives the tests that run far longer than most
+# their COST (qel_cost(<seconds> <regex of whole names> ...)), so that
 # ctest starts them first. Every test of a
 # suite that has a labelled test is registered on its own, as
 # "<name>.<Suite>.<Test>"; each other suite is registered as one test,
