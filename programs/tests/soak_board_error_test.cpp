@@ -50,8 +50,8 @@ bool attendedUntil(soak::SoakCabinet& cabinet, uint32_t n, const std::string& li
             *why = "every start stopped on an error before \"" + line + "\":\n" + *why;
             return false;
         }
-        std::printf("%s stopped on an error before \"%s\"; it starts again\n", soak::SoakCabinet::name(n).c_str(),
-                    line.c_str());
+        std::printf("%s stopped on an error before \"%s\"; it starts again. Its last lines:\n%s",
+                    soak::SoakCabinet::name(n).c_str(), line.c_str(), programtest::tailOf(run.text(), 12).c_str());
         std::fflush(stdout);
         if (!cabinet.restart(n)) {
             *why = "cannot start " + soak::SoakCabinet::name(n) + " again";
