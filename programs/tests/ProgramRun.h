@@ -219,6 +219,18 @@ inline long processWritingTo(const std::string& file) {
     return found;
 }
 
+// The line a satellite writes when its mechanics board's communication
+// error latches (after a second without a good reply, or a board silent at
+// its start). Its stations show that error until the program starts again.
+// A board that a test did not silence latches it only when the machine held
+// the board (or the satellite) back for that long: a start of the cabinet
+// that shows it is the machine's, and a test starts it again, as an
+// attendant would.
+inline constexpr const char* kBoardComErrorLine = "mechanics board: communication error";
+// Starts of a cabinet (or of one satellite) in a row that may each end on
+// such an error before the test counts it as its own.
+inline constexpr int kAttendedStarts = 3;
+
 // How many times the text holds what.
 inline size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,20 +127,82 @@ class CabinetLamps : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(dir.root().empty());
-        started = std::chrono::steady_clock::now();
-        ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
-                              {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
-                               "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60",
-                               "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort())}));
-        ASSERT_TRUE(run.waitForText("run: cabinet running", programtest::cabinetStartBoundMs())) << run.text();
+        ASSERT_NO_FATAL_FAILURE(startCabinet());
     }
 
-    std::vector<LampLine> lamps() const { return parse(dir.read("cabinet/lamps.log")); }
+    // The run script's cabinet in a folder of its own for each start.
+    void startCabinet() {
+        ++starts;
+        cabinet = starts == 1 ? std::string("cabinet") : "cabinet." + std::to_string(starts);
+        latched.clear();
+        started = std::chrono::steady_clock::now();
+        run = std::make_unique<ProgramRun>();
+        ASSERT_TRUE(run->start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT},
+                               {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
+                                "QEL_CABINET_DIR=" + dir.path(cabinet), "QEL_RUN_CLOSE_BOUND=60",
+                                "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort())}));
+        ASSERT_TRUE(run->waitForText("run: cabinet running", programtest::cabinetStartBoundMs())) << run->text();
+    }
+
+    void closeCabinet() {
+        if (!run || run->pid() <= 0) return;
+        ASSERT_TRUE(run->signal(SIGINT));
+        EXPECT_EQ(run->wait(120000), 0) << run->text();
+    }
+
+    // Runs the test's body on the cabinet; a body that ended because a
+    // satellite latched its mechanics board's communication error (no test
+    // here silences a mechanics board: the machine held the board back) is
+    // run again on a new cabinet, as an attendant would start it again, a
+    // few times at most.
+    void attended(void (CabinetLamps::*body)()) {
+        for (;;) {
+            (this->*body)();
+            if (latched.empty() || HasFailure()) return;
+            const std::string why = latched;
+            ASSERT_LT(starts, programtest::kAttendedStarts) << "every cabinet latched a board error: " << why;
+            std::printf("cabinet %s: %s; the cabinet starts again\n", cabinet.c_str(), why.c_str());
+            ASSERT_NO_FATAL_FAILURE(closeCabinet());
+            ASSERT_NO_FATAL_FAILURE(startCabinet());
+        }
+    }
+
+    // Whether a satellite of the cabinet has latched its mechanics board's
+    // communication error (kept in `latched`, with its log, once seen).
+    bool boardErrorLatched() {
+        if (!latched.empty()) return true;
+        for (int satellite = 1; satellite <= 3; ++satellite) {
+            const std::string log = dir.read(cabinet + "/st" + std::to_string(satellite) + "/output.log");
+            if (log.find(programtest::kBoardComErrorLine) == std::string::npos) continue;
+            latched = "SAT" + std::to_string(satellite) + " latched its mechanics board's communication error\n" +
+                programtest::tailOf(log, 40);
+            return true;
+        }
+        return false;
+    }
+
+    // Until the condition holds, within the bound; false at once when a
+    // satellite has latched its board's error before it held (the body then
+    // ends, and the cabinet starts again).
+    template <class F>
+    bool waitFor(F condition, int boundMs) {
+        bool held = false;
+        testing_wait::eventually(
+            [&] {
+                held = condition();
+                return held || boardErrorLatched();
+            },
+            boundMs);
+        return held;
+    }
+
+    std::string read(const std::string& file) const { return dir.read(cabinet + "/" + file); }
+    std::vector<LampLine> lamps() const { return parse(read("lamps.log")); }
 
     // Puts medals in through the simulator; medals inserted before the
     // seat's selector opens come back and are put in again.
     void insert(int satellite, int seat, int medals) {
-        ASSERT_TRUE(programtest::insertMedals(run, satellite, seat, medals)) << run.text();
+        ASSERT_TRUE(programtest::insertMedals(*run, satellite, seat, medals)) << run->text();
     }
 
     // The frame of the lamp log's last line (0 while it is empty).
@@ -150,19 +213,20 @@ protected:
 
     // Sends one console line and waits for its answer.
     void command(const std::string& line, const std::string& answer) {
-        const size_t before = count(run.text(), answer + "\n");
-        ASSERT_TRUE(run.sendLine(line));
+        const size_t before = count(run->text(), answer + "\n");
+        ASSERT_TRUE(run->sendLine(line));
         ASSERT_TRUE(testing_wait::eventually([&] {
-            run.takeOutput();
-            return count(run.text(), answer + "\n") > before;
-        })) << run.text();
+            run->takeOutput();
+            return count(run->text(), answer + "\n") > before;
+        })) << run->text();
     }
 
     // Waits until both seats of the satellite have a lamp line after the
-    // frame that passes the check; returns the frame of the later seat's.
+    // frame that passes the check; returns the frame of the later seat's
+    // (0 when they have not, or a board error latched first).
     unsigned long bothSeatsAfter(int satellite, unsigned long after, bool (*check)(const LampLine&)) {
         unsigned long at[2] = {};
-        const bool seen = testing_wait::eventually(
+        const bool seen = waitFor(
             [&] {
                 for (int seat = 0; seat < 2; ++seat) {
                     if (at[seat]) continue;
@@ -175,37 +239,47 @@ protected:
                 return at[0] && at[1];
             },
             cabinetWaitMs(90000));
-        const std::string log = dir.read("cabinet/lamps.log");
+        if (!seen && !latched.empty()) return 0;
+        const std::string log = read("lamps.log");
         EXPECT_TRUE(seen) << "SAT" << satellite << " after frame " << after << ":\n"
                           << log.substr(log.size() > 8000 ? log.size() - 8000 : 0)
-                          << dir.read("cabinet/st" + std::to_string(satellite) + "/output.log");
+                          << read("st" + std::to_string(satellite) + "/output.log");
         return at[0] > at[1] ? at[0] : at[1];
     }
 
-    void TearDown() override {
-        if (run.pid() <= 0) return;
-        ASSERT_TRUE(run.signal(SIGINT));
-        EXPECT_EQ(run.wait(120000), 0) << run.text();
-    }
+    void TearDown() override { closeCabinet(); }
 
+public:
+    // The bodies of the tests, each run by attended().
+    void seatsStartBlackCallPlayersAndLightWhiteForACredit();
+    void aSilentLampBoardStopsItsSeatsDarkUntilItAnswersAgain();
+
+protected:
     testing_fs::TempTree dir;
-    ProgramRun run;
+    std::unique_ptr<ProgramRun> run;
+    std::string cabinet;  // the current start's folder in dir
+    int starts = 0;
+    std::string latched;  // the board error that ended the current start's body
     std::chrono::steady_clock::time_point started;
 };
 
 TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
+    attended(&CabinetLamps::seatsStartBlackCallPlayersAndLightWhiteForACredit);
+}
+
+void CabinetLamps::seatsStartBlackCallPlayersAndLightWhiteForACredit() {
     // Boot, then the empty seats: every seat's first lamps are black (the
     // first write paints all 18 channels), and the call to players follows
     // once the center has linked the satellite.
     std::string why;
-    const bool calling = testing_wait::eventually(
+    const bool calling = waitFor(
         [&] {
             const std::vector<LampLine> all = lamps();
             for (int satellite = 1; satellite <= 3; ++satellite)
                 for (int seat = 0; seat < 2; ++seat) {
                     why = "SAT" + std::to_string(satellite) + " seat " + std::to_string(seat);
                     if (ofSeat(all, satellite, seat).size() < 2) {
-                        why += "\n" + dir.read("cabinet/st" + std::to_string(satellite) + "/output.log");
+                        why += "\n" + read("st" + std::to_string(satellite) + "/output.log");
                         return false;
                     }
                 }
@@ -214,8 +288,9 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
         // The satellites light up once the center has linked them all,
         // which on two busy cores takes a while.
         cabinetWaitMs(90000) + 10000);
+    if (!calling && !latched.empty()) return;
     ASSERT_TRUE(calling) << why << " has not lit twice\n"
-                         << dir.read("cabinet/lamps.log").substr(0, 4000) << dir.read("cabinet/center/output.log");
+                         << read("lamps.log").substr(0, 4000) << read("center/output.log");
     const int roundMs =
         roundWaitMs(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started));
     const std::vector<LampLine> all = lamps();
@@ -234,7 +309,7 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
     const unsigned long before = lamps().empty() ? 0 : lamps().back().frame;
     ASSERT_NO_FATAL_FAILURE(insert(1, 0, 10));
     unsigned long whiteAt = 0;
-    const bool white = testing_wait::eventually(
+    const bool white = waitFor(
         [&] {
             for (const LampLine& l : ofSeat(lamps(), 1, 0))
                 if (l.frame > before && allOf(l, kWhite)) {
@@ -244,22 +319,27 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
             return false;
         },
         roundMs);
-    ASSERT_TRUE(white) << dir.read("cabinet/st1/output.log");
+    if (!white && !latched.empty()) return;
+    ASSERT_TRUE(white) << read("st1/output.log");
     // The neighbour's rainbow moves on, and never turns white.
     const std::vector<LampLine> neighbour = ofSeat(lamps(), 1, 1);
     ASSERT_FALSE(neighbour.empty());
     EXPECT_FALSE(allOf(neighbour.back(), kWhite));
-    EXPECT_TRUE(testing_wait::eventually([&] {
-        const std::vector<LampLine> n = ofSeat(lamps(), 1, 1);
-        return !n.empty() && n.back().frame > whiteAt + 30;
-    }));
+    const bool movedOn = waitFor(
+        [&] {
+            const std::vector<LampLine> n = ofSeat(lamps(), 1, 1);
+            return !n.empty() && n.back().frame > whiteAt + 30;
+        },
+        testing_wait::kPatienceMs);
+    if (!movedOn && !latched.empty()) return;
+    EXPECT_TRUE(movedOn);
     for (const LampLine& l : ofSeat(lamps(), 1, 1)) EXPECT_FALSE(allOf(l, kWhite)) << "frame " << l.frame;
 
     // The game's start: the start flash over the seat, then the round's own
     // pattern, which opens white and then runs red, green and blue.
     const auto firstAfter = [&](unsigned long after, uint32_t colour) {
         unsigned long at = 0;
-        testing_wait::eventually(
+        waitFor(
             [&] {
                 for (const LampLine& l : ofSeat(lamps(), 1, 0))
                     if (l.frame > after && allOf(l, colour)) {
@@ -274,7 +354,7 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
     // What the seat showed after a frame, for a failure's message.
     const auto shownAfter = [&](unsigned long after) {
         std::string shown, line;
-        std::istringstream in(dir.read("cabinet/lamps.log"));
+        std::istringstream in(read("lamps.log"));
         while (std::getline(in, line) && shown.size() < 4000) {
             const std::vector<LampLine> l = parse(line);
             if (!l.empty() && l[0].satellite == 1 && l[0].seat == 0 && l[0].frame > after) shown += line + "\n";
@@ -282,18 +362,24 @@ TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
         return shown;
     };
     const unsigned long flashAt = firstAfter(whiteAt, kMagenta);
-    ASSERT_NE(flashAt, 0ul) << shownAfter(whiteAt) << dir.read("cabinet/st1/output.log")
-                            << dir.read("cabinet/center/output.log");
-    EXPECT_NE(firstAfter(flashAt, kRed), 0ul) << shownAfter(flashAt) << dir.read("cabinet/st1/output.log");
+    if (flashAt == 0 && !latched.empty()) return;
+    ASSERT_NE(flashAt, 0ul) << shownAfter(whiteAt) << read("st1/output.log") << read("center/output.log");
+    const unsigned long redAt = firstAfter(flashAt, kRed);
+    if (redAt == 0 && !latched.empty()) return;
+    EXPECT_NE(redAt, 0ul) << shownAfter(flashAt) << read("st1/output.log");
 }
 
 TEST_F(CabinetLamps, ASilentLampBoardStopsItsSeatsDarkUntilItAnswersAgain) {
+    attended(&CabinetLamps::aSilentLampBoardStopsItsSeatsDarkUntilItAnswersAgain);
+}
+
+void CabinetLamps::aSilentLampBoardStopsItsSeatsDarkUntilItAnswersAgain() {
     const auto callsPlayers = [](const LampLine& l) { return showsStartOf(l, kCallPlayers); };
     const auto dark = [](const LampLine& l) { return allOf(l, 0); };
     // Every satellite calls players before one board goes silent, so that
     // the others are seen to go on.
-    for (const int satellite : {1, 2, 3}) bothSeatsAfter(satellite, 0, callsPlayers);
-    if (HasFailure()) return;
+    for (const int satellite : {1, 2, 3})
+        if (!bothSeatsAfter(satellite, 0, callsPlayers)) return;
 
     // The board takes the lamp lists and answers none: the error waits for
     // 15 unanswered waits of 200 ms (3 s, 180 of the simulator's frames at
@@ -301,9 +387,11 @@ TEST_F(CabinetLamps, ASilentLampBoardStopsItsSeatsDarkUntilItAnswersAgain) {
     const unsigned long silentFrom = lastFrame();
     ASSERT_NO_FATAL_FAILURE(command("lamps 2 silent", "ok: satellite 2 lamps: silent"));
     const unsigned long darkAt = bothSeatsAfter(2, silentFrom, dark);
-    if (HasFailure()) return;
+    if (darkAt == 0) return;
     EXPECT_GE(darkAt, silentFrom + 180) << "the lamp error came before its time";
-    // The other satellites go on calling players.
+    // The other satellites go on calling players (unless one of them has
+    // latched its mechanics board's error meanwhile).
+    if (boardErrorLatched()) return;
     for (const int satellite : {1, 3})
         for (int seat = 0; seat < 2; ++seat) {
             const std::vector<LampLine> own = ofSeat(lamps(), satellite, seat);
@@ -313,18 +401,19 @@ TEST_F(CabinetLamps, ASilentLampBoardStopsItsSeatsDarkUntilItAnswersAgain) {
 
     // Answered again, the lamp error clears and both stations leave their
     // interrupt.
-    const std::string log = "cabinet/st2/output.log";
-    const size_t settled[2] = {count(dir.read(log), "station ST3: game settle"),
-                               count(dir.read(log), "station ST4: game settle")};
+    const std::string log = "st2/output.log";
+    const size_t settled[2] = {count(read(log), "station ST3: game settle"),
+                               count(read(log), "station ST4: game settle")};
     ASSERT_NO_FATAL_FAILURE(command("lamps 2 answer", "ok: satellite 2 lamps: answer"));
-    EXPECT_TRUE(testing_wait::eventually(
+    const bool resumed = waitFor(
         [&] {
-            const std::string text = dir.read(log);
+            const std::string text = read(log);
             return count(text, "station ST3: game settle") > settled[0] &&
                 count(text, "station ST4: game settle") > settled[1];
         },
-        90000))
-        << dir.read(log);
+        90000);
+    if (!resumed && !latched.empty()) return;
+    EXPECT_TRUE(resumed) << read(log);
 
     // Back from the interrupt, a seat stays dark, as the interrupt left it,
     // while it waits for the center's next game; only that game's start

@@ -30,6 +30,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -325,6 +326,12 @@ int main(int argc, char** argv) {
     tools::BoardConsole console(&sim, boards, lamps);
     fflush(stdout);
 
+    // The boards answer ahead of the programs where the machine lets them:
+    // a satellite whose board answers nothing for a second latches its
+    // board's communication error until it starts again, so a board held
+    // back by a loaded machine would stop a cabinet that has no fault.
+    // Without the right to raise it the program keeps its priority.
+    setpriority(PRIO_PROCESS, 0, -10);
     const long kPeriodNs = 1000000000L / long(tools::BoardSim::kFrameHz);
     timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
