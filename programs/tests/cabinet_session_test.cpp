@@ -260,9 +260,9 @@ protected:
         if (!window || !x.picture(window, &picture->width, &picture->height, &picture->rgba)) return false;
         if (&w == &kCenter && masked) {
             maskOut(picture, kTitleRotor);
-            const uint32_t stage = picture->width * (picture->height - kCenterStrip) - panelArea(*mpLook);
-            mCenterStageDrawn = maskStage(picture, *mpLook) < stage / 20;
-            for (const Rect& r : mpLook->changing) maskOut(picture, r);
+            const uint32_t stage = picture->width * (picture->height - kCenterStrip) - panelArea(kBetTimeLook);
+            mCenterStageDrawn = maskStage(picture, kBetTimeLook) < stage / 20;
+            for (const Rect& r : kBetTimeLook.changing) maskOut(picture, r);
         }
         return true;
     }
@@ -340,11 +340,9 @@ protected:
     // `inBetTime` the station's in the round's bet time, and the center's
     // is that of its bet time's count (the same in every phase of the
     // round's bet time: the center shows no credits).
-    void phase(const std::string& name, bool inBetTime = false, const CenterLook& look = kBetTimeLook) {
+    void phase(const std::string& name, bool inBetTime = false) {
         if (!keepsUp()) return;
-        mpLook = &look;
         showsReference(inBetTime ? "cabinet_bettime_center" : "cabinet_" + name + "_center", kCenter);
-        mpLook = &kBetTimeLook;
         showsReference("cabinet_" + name + "_station", kStations[0], inBetTime);
     }
 
@@ -419,8 +417,6 @@ protected:
     XRemote x;
     // The last picture of the center showed its stage drawn.
     bool mCenterStageDrawn = false;
-    // What the center's pictures compare.
-    const CenterLook* mpLook = &kBetTimeLook;
     testing_fs::TempTree dir;
 };
 
