@@ -131,17 +131,25 @@ struct Rect {
 };
 constexpr Rect kTitleRotor = {502, 374, 52, 52};
 // The center's stage never rests (the wheel turns, the ball runs, the
-// windmill and the crowd move): below its cockpit strip only the round's
-// panels are compared, and the rest must be drawn, not left at the clear
-// colour. In the bet time those are the bet-time panels of the stations
-// at the screen's left and right (turned to them, 90 and 270 degrees) and
-// the two timers turned over each other in the middle.
+// windmill and the crowd move): below its cockpit strip a phase's picture
+// compares only the panels that hold still, and the rest must be drawn,
+// not left at the clear colour. Inside the panels what changes while the
+// pictures are taken is painted black.
 constexpr uint32_t kCenterStrip = 36;
-constexpr Rect kCenterPanels[] = {{212, 234, 80, 300}, {732, 234, 80, 300}, {482, 312, 60, 144}};
+struct CenterLook {
+    std::vector<Rect> panels;
+    std::vector<Rect> changing;
+};
+// In the bet time: the bet-time panels of the stations at the screen's
+// left and right (turned to them, 90 and 270 degrees) and the two timers,
+// one on each side of the wheel (turned the same ways), whose seconds
+// count down.
+const CenterLook kBetTimeLook = {{{212, 234, 80, 300}, {732, 234, 80, 300}, {312, 304, 100, 160}, {612, 304, 100, 160}},
+                                 {{318, 304, 64, 160}, {642, 304, 64, 160}}};
 
-uint32_t panelArea() {
+uint32_t panelArea(const CenterLook& look) {
     uint32_t area = 0;
-    for (const Rect& r : kCenterPanels) area += r.width * r.height;
+    for (const Rect& r : look.panels) area += r.width * r.height;
     return area;
 }
 
@@ -149,19 +157,19 @@ bool inside(const Rect& r, uint32_t x, uint32_t y) {
     return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
 }
 
-bool inPanel(uint32_t x, uint32_t y) {
-    for (const Rect& r : kCenterPanels)
+bool inPanel(const CenterLook& look, uint32_t x, uint32_t y) {
+    for (const Rect& r : look.panels)
         if (inside(r, x, y)) return true;
     return false;
 }
 
 // Paints the center's stage black and returns how many of its pixels were
 // black already.
-uint32_t maskStage(testing_image::Image* p) {
+uint32_t maskStage(testing_image::Image* p, const CenterLook& look) {
     uint32_t black = 0;
     for (uint32_t y = kCenterStrip; y < p->height; ++y)
         for (uint32_t x = 0; x < p->width; ++x) {
-            if (inPanel(x, y)) continue;
+            if (inPanel(look, x, y)) continue;
             uint8_t* px = &p->rgba[(size_t{y} * p->width + x) * 4];
             black += px[0] <= 8 && px[1] <= 8 && px[2] <= 8;
             px[0] = px[1] = px[2] = 0;
@@ -252,26 +260,32 @@ protected:
         if (!window || !x.picture(window, &picture->width, &picture->height, &picture->rgba)) return false;
         if (&w == &kCenter && masked) {
             maskOut(picture, kTitleRotor);
-            const uint32_t stage = picture->width * (picture->height - kCenterStrip) - panelArea();
-            mCenterStageDrawn = maskStage(picture) < stage / 20;
+            const uint32_t stage = picture->width * (picture->height - kCenterStrip) - panelArea(kBetTimeLook);
+            mCenterStageDrawn = maskStage(picture, kBetTimeLook) < stage / 20;
+            for (const Rect& r : kBetTimeLook.changing) maskOut(picture, r);
         }
         return true;
     }
 
-    // The window's picture once its screen has come to rest: two pictures
-    // in a row, a quarter of a second apart, the same within llvmpipe's
-    // rounding (screens fade and slide in after each change).
+    // The window's picture once its screen has come to rest: it agrees,
+    // within llvmpipe's rounding, with the two taken before it, a second
+    // apart (screens fade and slide in after each change, and on a loaded
+    // machine a window draws a frame a second or so: pictures closer
+    // together are often the same frame of a fade).
     bool settledPictureOf(const Placed& w, testing_image::Image* picture) {
-        testing_image::Image last;
+        std::vector<testing_image::Image> before;
         return testing_wait::eventually(
             [&] {
                 if (!pictureOf(w, picture)) return false;
-                const bool same = last.width == picture->width && last.height == picture->height &&
-                    differing(last, *picture) <= picture->width * picture->height / 1000;
-                last = *picture;
+                const bool same = before.size() == 2 && std::all_of(before.begin(), before.end(), [&](const auto& b) {
+                                      return b.width == picture->width && b.height == picture->height &&
+                                          differing(b, *picture) <= picture->width * picture->height / 1000;
+                                  });
+                before.push_back(*picture);
+                if (before.size() > 2) before.erase(before.begin());
                 return same;
             },
-            testing_wait::kPatienceMs, std::chrono::milliseconds(250));
+            testing_wait::kPatienceMs, std::chrono::milliseconds(1000));
     }
 
     // Pixels with a channel more than a few steps off.

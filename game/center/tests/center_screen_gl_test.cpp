@@ -1,7 +1,8 @@
 // The center's screens drawn on OpenGL (llvmpipe, headless) with the built
-// content: the boot logo and the title the game flow shows in turn, and the
-// projector test's colour bar and all-white patterns the test system shows
-// on the center display. QEL_SCREEN_SHOT=<folder> keeps the pictures.
+// content: the boot logo and the title the game flow shows in turn, the
+// bet time's two timers and the emergency's life gauge, and the projector
+// test's colour bar and all-white patterns the test system shows on the
+// center display. QEL_SCREEN_SHOT=<folder> keeps the pictures.
 // Skips where EGL offers no 4.5 context.
 
 #include <array>
@@ -18,8 +19,11 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/sQelSystem.h"
+#include "game/center/modes/uQelEmergencyCenterHpGauge.h"
+#include "game/center/stage/cQelCenterTimerPair.h"
 #include "game/center/testmode/uQelTestCenterGuiBase.h"
 #include "game/common/uExtGUIInstantDisp.h"
+#include "game/common/uQelCommonTimer.h"
 #include "testing/GlRenderFixture.h"
 
 namespace glrender {
@@ -52,8 +56,9 @@ protected:
         GlRenderFixture::TearDown();
     }
 
-    // One frame of the unit into the target, cleared to black first.
-    Image drawFrame(cUnit* unit) {
+    // One frame of the units into the target, cleared to black first.
+    Image drawFrame(cUnit* unit) { return drawFrame(std::vector<cUnit*>{unit}); }
+    Image drawFrame(const std::vector<cUnit*>& drawn) {
         render->beginFrame();
         gui->beginFrame();
         units->update();
@@ -71,16 +76,18 @@ protected:
         draw->setViewport(0, 0, 0, kW, kH);
         draw->setViewportCount(1);
         draw->mView = 0;
-        unit->draw(draw.get());
+        for (cUnit* unit : drawn)
+            if (unit) unit->draw(draw.get());
         const u32 n = draw->finish();
         gui->endFrame();
         render->endFrame();
         render->executeList(draw->getTags(), n);
         return readBack(colour->getHandle());
     }
-    Image settle(cUnit* unit) {
+    Image settle(cUnit* unit) { return settle(std::vector<cUnit*>{unit}); }
+    Image settle(const std::vector<cUnit*>& drawn) {
         Image picture;
-        for (int i = 0; i < 4; ++i) picture = drawFrame(unit);
+        for (int i = 0; i < 4; ++i) picture = drawFrame(drawn);
         return picture;
     }
     void keep(const Image& picture, const char* name) {
@@ -160,6 +167,90 @@ TEST_F(CenterScreenGl, ANoticeStandsInTheMiddleOfTheScreen) {
     screen->kill();
     units->update();
     notices->release();
+}
+
+// Pixels of the colour (within a few steps) in the columns x0 to x1 of the
+// whole height.
+u32 colourIn(const Image& picture, u32 x0, u32 x1, int r, int g, int b) {
+    u32 n = 0;
+    for (u32 y = 0; y < kH; ++y)
+        for (u32 x = x0; x < x1; ++x) {
+            const u8* p = picture.at(x, y);
+            n += std::abs(p[0] - r) <= 3 && std::abs(p[1] - g) <= 3 && std::abs(p[2] - b) <= 3;
+        }
+    return n;
+}
+
+// The bet time's two timers as the center opens them (turned by 90 and 270
+// degrees about the middle of the screen): one on each side of the wheel,
+// each with its seconds in bright digits, and nothing of them in the middle.
+TEST_F(CenterScreenGl, TheBetTimersStandOnTheirOwnSidesWithTheirSeconds) {
+    cResource* screens = resources->getResource(&rArchive::DTI, "arch\\ct\\game_control", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(screens, nullptr);
+    cQelCenterTimerPair pair;
+    pair.create(12, true, 1, 1);
+    const std::vector<cUnit*> timers = {pair.getTimerB(), pair.getTimerA()};
+    ASSERT_NE(timers[0], nullptr);
+    for (int f = 0; f < 30 && !pair.isActive(); ++f) drawFrame(timers);
+    pair.open(true);
+    for (int f = 0; f < 60 && !pair.isOpen(); ++f) drawFrame(timers);
+    EXPECT_TRUE(pair.isOpen());
+    const Image picture = settle(timers);
+    EXPECT_TRUE(noDriverError());
+    keep(picture, "bet_timers.png");
+    // The panels (layout colour 20, 40, 110) a hundred and more pixels
+    // either side of the middle, their digits (220, 235, 255) on them.
+    const u32 side[2][2] = {{kW / 2 - 210, kW / 2 - 90}, {kW / 2 + 90, kW / 2 + 210}};
+    for (const auto& s : side) {
+        SCOPED_TRACE(s[0]);
+        EXPECT_GT(colourIn(picture, s[0], s[1], 20, 40, 110), 8000u);
+        EXPECT_GT(colourIn(picture, s[0], s[1], 220, 235, 255), 300u) << "no seconds on the panel";
+    }
+    EXPECT_EQ(colourIn(picture, kW / 2 - 80, kW / 2 + 80, 20, 40, 110), 0u) << "a timer in the middle";
+    pair.kill();
+    units->update();
+    units->update();
+    screens->release();
+}
+
+// The emergency's life gauge, its two halves turned by 90 and 270 degrees:
+// a bar along each side of the screen, filled as far as the life is of the
+// full life.
+TEST_F(CenterScreenGl, TheEmergencyGaugeStandsAlongBothSides) {
+    cResource* screens = resources->getResource(&rArchive::DTI, "arch\\ct\\emergency", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(screens, nullptr);
+    auto* gauge = new uQelEmergencyCenterHpGauge();
+    gauge->setLife(20, 20);
+    ASSERT_TRUE(units->addUnit(12, gauge, 0));
+    units->update();
+    auto halves = [&] {
+        std::vector<cUnit*> drawn;
+        for (const uQelEmergencyCenterHpGauge::Half& h : gauge->mHalf)
+            for (const UnitLink* l : {&h.mBar, &h.mFrame, &h.mFull, &h.mLife}) drawn.push_back(l->get());
+        return drawn;
+    };
+    Image full = settle(halves());
+    for (int f = 0; f < 20; ++f) full = drawFrame(halves());
+    EXPECT_TRUE(noDriverError());
+    keep(full, "emergency_gauge_full.png");
+    gauge->damage(12);
+    Image hit;
+    for (int f = 0; f < 70; ++f) hit = drawFrame(halves());
+    keep(hit, "emergency_gauge_hit.png");
+    // The fill (220, 60, 40) at each side, beyond the middle's 300 pixels.
+    const u32 side[2][2] = {{0, kW / 2 - 300}, {kW / 2 + 300, kW}};
+    for (const auto& s : side) {
+        SCOPED_TRACE(s[0]);
+        const u32 before = colourIn(full, s[0], s[1], 220, 60, 40);
+        const u32 after = colourIn(hit, s[0], s[1], 220, 60, 40);
+        EXPECT_GT(before, 10000u);
+        EXPECT_NEAR(static_cast<double>(after) / before, 8.0 / 20.0, 0.05);
+    }
+    EXPECT_EQ(colourIn(full, kW / 2 - 300, kW / 2 + 300, 220, 60, 40), 0u);
+    gauge->kill();
+    units->update();
+    units->update();
+    screens->release();
 }
 
 TEST_F(CenterScreenGl, TheProjectorTestsColourBarAndAllWhite) {

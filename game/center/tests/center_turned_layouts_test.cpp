@@ -2,7 +2,8 @@
 // "Null_rot" instance and the part the center shows under a null object of
 // that name, so that turning either turns the whole panel about the
 // screen's middle; the jackpot's station panels, turned to their stations,
-// stand round the screen, one at each station.
+// stand round the screen, one at each station. The bet timers and the
+// emergency's life gauge, two-sided, show what their units set on them.
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,12 @@
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
+#include "game/center/modes/uQelEmergencyCenterHpGauge.h"
 #include "game/center/modes/uQelJpCenterUI.h"
 #include "game/center/stage/QelCenterUnits.h"
+#include "game/center/stage/cQelCenterTimerPair.h"
+#include "game/common/uExtGUICounter.h"
+#include "game/common/uQelCommonTimer.h"
 
 namespace center_turned_layouts_test {
 
@@ -62,12 +67,14 @@ bool under(const cGUIInstance* in, const cGUIInstance* top) {
 }
 
 // Every layout the center turns, with the part it shows of it (none for a
-// number whose digit parts no one object holds: it turns by its instance).
+// layout whose parts no one object holds, such as a number's digit parts:
+// it turns by its instance).
 struct TurnedLayout {
     const char* path;
     const char* shown;
-    // Shown twice, one copy turned by 90 and the other by 270 degrees.
-    bool twoSided = false;
+    // Shown twice, one copy turned by 90 and the other by 270 degrees: the
+    // part whose panel tells where a copy stands.
+    const char* twoSidedBy = nullptr;
 };
 const TurnedLayout kTurnedLayouts[] = {
     // the jackpot's station panels, pocket panels and notices
@@ -78,56 +85,56 @@ const TurnedLayout kTurnedLayouts[] = {
     {"ct\\jp\\cpt\\gui\\pk_attack", "insanm"},
     {"ct\\jp\\cpt\\gui\\pk_lightning", "insanm"},
     {"ct\\jp\\ntc\\gui\\jpc_get_star", "insanm"},
-    {"ct\\jp\\ntc\\gui\\title", "insanm", true},
-    {"ct\\jp\\ntc\\gui\\title_sub", "insanm", true},
-    {"ct\\jp\\ntc\\gui\\get_jp", "insanm", true},
-    {"ct\\jp\\ntc\\gui\\result_jp", "insanm", true},
-    {"ct\\jp\\ntc\\gui\\result_get", "insanm", true},
-    {"ct\\jp\\ntc\\gui\\ntc_jpfinish", "insanm", true},
+    {"ct\\jp\\ntc\\gui\\title", "insanm", "insanm"},
+    {"ct\\jp\\ntc\\gui\\title_sub", "insanm", "insanm"},
+    {"ct\\jp\\ntc\\gui\\get_jp", "insanm", "insanm"},
+    {"ct\\jp\\ntc\\gui\\result_jp", "insanm", "insanm"},
+    {"ct\\jp\\ntc\\gui\\result_get", "insanm", "insanm"},
+    {"ct\\jp\\ntc\\gui\\ntc_jpfinish", "insanm", "insanm"},
     {"ct\\jp\\ntc\\gui\\ntc_finish", "insanm"},
     {"ct\\cmn\\sceneeff\\gui\\dim", "insanm"},
     {"ct\\cmn\\sceneeff\\gui\\dim_z", "insanm"},
     // the center's notices and the roulette's
-    {"ct\\jp\\pre\\ntc\\gui\\title", "insanm", true},
-    {"ct\\cmn\\ntc\\gui\\startend_start", "insmlt", true},
-    {"ct\\cmn\\ntc\\gui\\startend_end", "insanm", true},
-    {"ct\\cmn\\ntc\\gui\\result_achieve", "insanm", true},
-    {"ct\\cmn\\ntc\\gui\\result_bad", "insmlt", true},
+    {"ct\\jp\\pre\\ntc\\gui\\title", "insanm", "insanm"},
+    {"ct\\cmn\\ntc\\gui\\startend_start", "insmlt", "insmlt"},
+    {"ct\\cmn\\ntc\\gui\\startend_end", "insanm", "insanm"},
+    {"ct\\cmn\\ntc\\gui\\result_achieve", "insanm", "insanm"},
+    {"ct\\cmn\\ntc\\gui\\result_bad", "insmlt", "insmlt"},
     {"ct\\cmn\\ntc\\gui\\result_win", nullptr},
     {"ct\\cmn\\ntc\\gui\\startend_cnt", nullptr},
-    {"ct\\cmn\\gui\\timegame", nullptr},
-    {"ct\\jp\\ntc\\gui\\jpc_ntc_ball", "insanm", true},
-    {"ct\\jp\\ntc\\gui\\jpc_ntc_shoot", "insmlt", true},
-    {"ct\\jp\\ntc\\gui\\jpc_ntc_center", "insanm", true},
+    {"ct\\cmn\\gui\\timegame", nullptr, "insanm"},
+    {"ct\\jp\\ntc\\gui\\jpc_ntc_ball", "insanm", "insanm"},
+    {"ct\\jp\\ntc\\gui\\jpc_ntc_shoot", "insmlt", "insmlt"},
+    {"ct\\jp\\ntc\\gui\\jpc_ntc_center", "insanm", "insanm"},
     {"ct\\cmn\\ntc\\gui\\ntc_win", "insmlt"},
     {"ct\\cmn\\ntc\\gui\\ntc_win_glow", "insmlt"},
     {"ct\\cmn\\ntc\\gui\\ntc_win_drask_glow", "insanm"},
     {"ct\\cmn\\ntc\\gui\\center_re", "insanm"},
-    {"ct\\cmn\\ntc\\gui\\ntc_pk", "insanm", true},
-    {"ct\\cmn\\ntc\\gui\\ntc_pk_center", "insanm", true},
+    {"ct\\cmn\\ntc\\gui\\ntc_pk", "insanm", "insanm"},
+    {"ct\\cmn\\ntc\\gui\\ntc_pk_center", "insanm", "insanm"},
     {"ct\\cmn\\ntc\\gui\\ntc_pk_center_drask", "insanm"},
     // the boss battle
-    {"ct\\boss\\cpt\\gui\\gauge", "insanm", true},
+    {"ct\\boss\\cpt\\gui\\gauge", "insanm", "insanm"},
     {"ct\\boss\\cpt\\gui\\gauge_num", "insanm"},
     {"ct\\boss\\cpt\\gui\\gauge_sub", "insanm"},
     {"ct\\boss\\ntc\\gui\\challenge_ntc", "insanm"},
     {"ct\\boss\\ntc\\gui\\jpchance_ntc", "insanm"},
-    {"ct\\boss\\ntc\\gui\\result_good", "insanm", true},
-    {"ct\\boss\\ntc\\gui\\result_bad", "insanm", true},
+    {"ct\\boss\\ntc\\gui\\result_good", "insanm", "insanm"},
+    {"ct\\boss\\ntc\\gui\\result_bad", "insanm", "insanm"},
     {"ct\\boss\\ntc\\gui\\eff_boss_hit_a", "insanm"},
     {"ct\\boss\\ntc\\gui\\eff_boss_hit_f", "insanm"},
     {"ct\\boss\\ntc\\gui\\atkpoint", "insmlt"},
     // the emergency and lucky modes
     {"ct\\rlt\\kinkyu\\cpt\\gui\\btn_atk", "insanm"},
-    {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge", "insanm", true},
-    {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge_num", "insanm"},
-    {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge_sub", "insmlt", true},
-    {"ct\\rlt\\kinkyu\\ntc\\gui\\call_appear", "insanm", true},
+    {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge", nullptr, "base"},
+    {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge_num", nullptr},
+    {"ct\\rlt\\kinkyu\\cpt\\gui\\gauge_sub", "insmlt", "insmlt"},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\call_appear", "insanm", "insanm"},
     {"ct\\rlt\\kinkyu\\ntc\\gui\\call_final", "insanm"},
-    {"ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky", "insanm", true},
+    {"ct\\rlt\\kinkyu\\ntc\\gui\\get_lucky", "insanm", "insanm"},
     {"ct\\rlt\\kinkyu\\ntc\\gui\\navi_rule", "insanm"},
     {"ct\\rlt\\kinkyu\\ntc\\gui\\stock_mdl", "insanm"},
-    {"ct\\rlt\\lucky\\ntc\\gui\\title", "insanm", true},
+    {"ct\\rlt\\lucky\\ntc\\gui\\title", "insanm", "insanm"},
     {"ct\\rlt\\lucky\\ntc\\gui\\rule_centerpk", "insanm"},
     // the premium game's buttons and counters
     {"ct\\jp\\pre\\ntc\\gui\\ntc_rulebtn", "insanm"},
@@ -247,7 +254,7 @@ bool panelMiddle(uGUI& unit, const char* part, f32* x, f32* y) {
 // on its own side of the screen's middle, not the two over each other.
 TEST_F(BuiltTurnedLayouts, TheTwoCopiesOfATwoSidedScreenStandOnOppositeSides) {
     for (const TurnedLayout& c : kTurnedLayouts) {
-        if (!c.twoSided) continue;
+        if (!c.twoSidedBy) continue;
         SCOPED_TRACE(c.path);
         rGUI* layout = qelCenterUnits::findLayout(c.path);
         ASSERT_NE(layout, nullptr);
@@ -257,7 +264,7 @@ TEST_F(BuiltTurnedLayouts, TheTwoCopiesOfATwoSidedScreenStandOnOppositeSides) {
             copy.setResource(layout);
             copy.setPlay(1);
             EXPECT_TRUE(qelCenterUnits::turnObject(&copy, "Null_rot", k == 0 ? 90.0f : 270.0f));
-            EXPECT_TRUE(panelMiddle(copy, c.shown, &x[k], &y[k]));
+            EXPECT_TRUE(panelMiddle(copy, c.twoSidedBy, &x[k], &y[k]));
             copy.clear();
         }
         EXPECT_GT(std::hypot(x[0] - x[1], y[0] - y[1]), 80.0f) << x[0] << "," << y[0] << " and " << x[1] << "," << y[1];
@@ -332,6 +339,107 @@ TEST_F(BuiltTurnedLayouts, TheJackpotsPocketPanelsStandInARingRoundTheWheel) {
         EXPECT_GT(std::hypot(x[i], y[i]), 200.0f) << "on the ring, away from the middle";
         for (s32 k = 0; k < i; ++k) EXPECT_GT(std::hypot(x[i] - x[k], y[i] - y[k]), 60.0f) << "apart from " << k;
     }
+}
+
+// The digit a number's part shows: -1 while the part shows nothing (hidden,
+// or not played), else its item's digit (10 for a blank).
+s32 digitShown(uGUI* unit, const char* part, const char* item) {
+    auto* p = unit ? static_cast<cGUIInstAnimation*>(unit->findNamedInstance(part)) : nullptr;
+    if (!p || !p->isKindOf(&cGUIInstAnimation::DTI) || !(p->mFlags & cGUIInstance::FLAG_VISIBLE) ||
+        p->getSequence() <= 0)
+        return -1;
+    cGUIObjChildAnimationRoot* i = uExtGUI::findItem(p, item);
+    return i ? static_cast<s32>(i->getChildSequenceId()) - 10000 : -2;
+}
+
+// The seconds a game timer shows, as its digit parts of one colour give
+// them from the units up ("" when it shows none of that colour).
+std::string secondsShown(uGUI* timer, const char* colour) {
+    std::string shown;
+    for (int k = 3; k >= 1; --k) {
+        const std::string part = std::string("insnum_") + colour + "_" + std::to_string(k);
+        const s32 d = digitShown(timer, part.c_str(), (std::string("setnum_") + colour).c_str());
+        if (d >= 0) shown += static_cast<char>('0' + d);
+    }
+    return shown;
+}
+
+// The bet time's two timers show the seconds they count, blue and then red
+// from the last five seconds on, the blue digits gone once the red show.
+TEST_F(BuiltTurnedLayouts, TheBetTimersShowTheirSecondsBlueThenRed) {
+    cQelCenterTimerPair pair;
+    pair.create(12, true, 1, 1);
+    frames(units, 2);
+    ASSERT_TRUE(pair.isActive());
+    pair.open(true);
+    for (int f = 0; f < 60 && !pair.isOpen(); ++f) frames(units, 1);
+    ASSERT_TRUE(pair.isOpen());
+    frames(units, 3);
+    for (uQelCommonTimerBase* t : {pair.getTimerB(), pair.getTimerA()}) {
+        EXPECT_EQ(secondsShown(t, "BLU"), "12");
+        EXPECT_EQ(secondsShown(t, "RED"), "");
+    }
+    // The center counts 60 frames a second: B runs down to 4 (its first
+    // counted frame shows 11), A follows it.
+    pair.setCount(true);
+    frames(units, 7 * 60 + 30);
+    ASSERT_EQ(pair.getCurrentTime(), 4u);
+    for (uQelCommonTimerBase* t : {pair.getTimerB(), pair.getTimerA()}) {
+        EXPECT_EQ(secondsShown(t, "RED"), "4");
+        EXPECT_EQ(secondsShown(t, "BLU"), "");
+    }
+    pair.kill();
+}
+
+// The emergency's life gauge: each half's bar opens with its parts, its
+// fill is as long as the life is of the full life, its look follows the
+// hits and the half mark, and its life number turns red at the half mark.
+TEST_F(BuiltTurnedLayouts, TheEmergencyGaugesBarAndNumberFollowTheLife) {
+    auto* gauge = new uQelEmergencyCenterHpGauge();
+    gauge->setLife(20, 20);
+    ASSERT_TRUE(units.addUnit(12, gauge, 1));
+    frames(units, 20);
+    auto fill = [&](u32 h) {
+        auto* bar = gauge->mHalf[h].mBar.get() ? gauge->mHalf[h].mBar.get()->as<uExtGUIInstantDisp>() : nullptr;
+        cGUIObject* o = bar ? bar->findObjectByName("fill_box") : nullptr;
+        return o && o->isKindOf(&cGUIObjPolygon::DTI) ? static_cast<cGUIObjPolygon*>(o)->mSize[0] : -1.0f;
+    };
+    auto look = [&](u32 h) {
+        auto* bar = gauge->mHalf[h].mBar.get() ? gauge->mHalf[h].mBar.get()->as<uExtGUIInstantDisp>() : nullptr;
+        return digitShown(bar, "bar", "setbar") + 10000;
+    };
+    auto life = [&](u32 h, const char* colour) {
+        uGUI* number = gauge->mHalf[h].mLife.get() ? gauge->mHalf[h].mLife.get()->as<uGUI>() : nullptr;
+        std::string shown;
+        for (int k = 2; k >= 1; --k) {
+            const std::string part = std::string("insnum_") + colour + "_" + std::to_string(k);
+            const s32 d = digitShown(number, part.c_str(), (std::string("setnum_") + colour).c_str());
+            if (d >= 0) shown += static_cast<char>('0' + d);
+        }
+        return shown;
+    };
+    for (u32 h = 0; h < 2; ++h) {
+        SCOPED_TRACE(h);
+        auto* bar = gauge->mHalf[h].mBar.get() ? gauge->mHalf[h].mBar.get()->as<uExtGUIInstantDisp>() : nullptr;
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isOpen());
+        for (const char* part : {"base", "bar", "plus"}) EXPECT_NE(bar->findAnimationPart(part), nullptr) << part;
+        EXPECT_NEAR(fill(h), 396.0f, 1.0f);
+        EXPECT_EQ(look(h), 10020);
+        EXPECT_EQ(life(h, "WHT"), "20");
+        EXPECT_EQ(life(h, "RED"), "");
+    }
+    gauge->damage(12);
+    frames(units, 5);
+    for (u32 h = 0; h < 2; ++h) {
+        SCOPED_TRACE(h);
+        EXPECT_NEAR(fill(h), 396.0f * 8 / 20, 1.0f);
+        EXPECT_EQ(look(h), 10022);
+        EXPECT_EQ(life(h, "RED"), "8");
+        EXPECT_EQ(life(h, "WHT"), "");
+    }
+    frames(units, 60);
+    for (u32 h = 0; h < 2; ++h) EXPECT_EQ(look(h), 10021) << h;
 }
 
 }  // namespace center_turned_layouts_test
