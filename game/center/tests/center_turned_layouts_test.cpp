@@ -352,17 +352,21 @@ s32 digitShown(uGUI* unit, const char* part, const char* item) {
     return i ? static_cast<s32>(i->getChildSequenceId()) - 10000 : -2;
 }
 
-// The seconds a game timer shows, as its digit parts of one colour give
-// them from the units up ("" when it shows none of that colour).
-std::string secondsShown(uGUI* timer, const char* colour) {
+// The number a layout's digit parts of one colour show (insnum_<colour>_1
+// the units up to insnum_<colour>_<digits>; "" when it shows none of that
+// colour).
+std::string numberShown(uGUI* layout, const char* colour, int digits) {
     std::string shown;
-    for (int k = 3; k >= 1; --k) {
+    for (int k = digits; k >= 1; --k) {
         const std::string part = std::string("insnum_") + colour + "_" + std::to_string(k);
-        const s32 d = digitShown(timer, part.c_str(), (std::string("setnum_") + colour).c_str());
+        const s32 d = digitShown(layout, part.c_str(), (std::string("setnum_") + colour).c_str());
         if (d >= 0) shown += static_cast<char>('0' + d);
     }
     return shown;
 }
+
+// The seconds a game timer shows in one colour.
+std::string secondsShown(uGUI* timer, const char* colour) { return numberShown(timer, colour, 3); }
 
 // The bet time's two timers show the seconds they count, blue and then red
 // from the last five seconds on, the blue digits gone once the red show.
@@ -410,13 +414,7 @@ TEST_F(BuiltTurnedLayouts, TheEmergencyGaugesBarAndNumberFollowTheLife) {
     };
     auto life = [&](u32 h, const char* colour) {
         uGUI* number = gauge->mHalf[h].mLife.get() ? gauge->mHalf[h].mLife.get()->as<uGUI>() : nullptr;
-        std::string shown;
-        for (int k = 2; k >= 1; --k) {
-            const std::string part = std::string("insnum_") + colour + "_" + std::to_string(k);
-            const s32 d = digitShown(number, part.c_str(), (std::string("setnum_") + colour).c_str());
-            if (d >= 0) shown += static_cast<char>('0' + d);
-        }
-        return shown;
+        return numberShown(number, colour, 2);
     };
     for (u32 h = 0; h < 2; ++h) {
         SCOPED_TRACE(h);
