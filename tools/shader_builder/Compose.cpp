@@ -18,6 +18,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -36,6 +37,37 @@ const char* const kEncodings[14] = {"FOutputEncodeNone",      "FOutputEncodeRCRG
                                     "FOutputEncodeSRGBRCRGB", "FOutputEncodeSRGBRRRGBI", "FOutputEncodeSRGBRRRGB",
                                     "FOutputEncodeSRGBRGBI",  "FOutputEncodeDepth24",    "FOutputEncodeNormal",
                                     "FOutputEncodeVariance",  "FOutputEncodeZero"};
+
+// Words as GLSL has them: letters, digits and underscores.
+bool wordChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+
+bool spaceChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+size_t skipSpace(const std::string& text, size_t at) {
+    while (at < text.size() && spaceChar(text[at])) ++at;
+    return at;
+}
+
+// Where `word` first stands in `text` from `from` on as a whole word (with
+// no word character on either side), or npos.
+size_t findWord(const std::string& text, const std::string& word, size_t from = 0) {
+    for (size_t at = text.find(word, from); at != std::string::npos; at = text.find(word, at + 1)) {
+        const size_t end = at + word.size();
+        if ((at == 0 || !wordChar(text[at - 1])) && (end == text.size() || !wordChar(text[end]))) return at;
+    }
+    return std::string::npos;
+}
+
+// `text` with every whole word `word` replaced by `with`.
+std::string replaceWord(const std::string& text, const std::string& word, const std::string& with) {
+    std::string out;
+    size_t from = 0;
+    for (size_t at = findWord(text, word); at != std::string::npos; at = findWord(text, word, from)) {
+        out.append(text, from, at - from).append(with);
+        from = at + word.size();
+    }
+    return out.append(text, from, std::string::npos);
+}
 
 std::string typeOf(u32 words) {
     switch (words) {
@@ -97,11 +129,10 @@ public:
             if (!wrapReads(texture, decode, &glsl)) continue;
             if (!function(decode, decode, error)) return false;
         }
-        const std::regex self("\\b" + f->mName + "\\b");
         std::istringstream body(glsl);
         std::string text;
         for (u32 n = 0; std::getline(body, text); ++n)
-            line(as == f->mName ? text : std::regex_replace(text, self, as), f, f->mGlslLine + n);
+            line(as == f->mName ? text : replaceWord(text, f->mName, as), f, f->mGlslLine + n);
         return true;
     }
 
@@ -156,22 +187,49 @@ public:
     }
 
     // Wraps each read of `texture` (through any sampler) in `decode`; true
-    // when the text held one.
+    // when the text held one. A read is one of the texture functions called
+    // with the texture, or a texture and sampler pair of it (`texture_sampler`),
+    // as its first argument.
     static bool wrapReads(const std::string& texture, const std::string& decode, std::string* glsl) {
-        static const std::string kReads =
-            "(texture|textureLod|textureOffset|textureLodOffset|textureGrad|textureGradOffset|textureProj|"
-            "textureProjLod|texelFetch|texelFetchOffset)";
-        const std::regex read("\\b" + kReads + "\\s*\\(\\s*" + texture + "(_\\w+)?\\s*,");
+        static const std::set<std::string, std::less<>> kReads = {
+            "texture",           "textureLod",  "textureOffset",  "textureLodOffset", "textureGrad",
+            "textureGradOffset", "textureProj", "textureProjLod", "texelFetch",       "texelFetchOffset"};
+        const std::string& g = *glsl;
         std::vector<std::pair<size_t, size_t>> calls;  // first character, one past the closing parenthesis
-        for (auto it = std::sregex_iterator(glsl->begin(), glsl->end(), read); it != std::sregex_iterator(); ++it) {
-            const size_t start = static_cast<size_t>(it->position(0));
-            size_t at = glsl->find('(', start);
-            int depth = 0;
-            for (; at < glsl->size(); ++at) {
-                if ((*glsl)[at] == '(') ++depth;
-                if ((*glsl)[at] == ')' && --depth == 0) break;
+        for (size_t start = 0; start < g.size();) {
+            if (!wordChar(g[start])) {
+                ++start;
+                continue;
             }
-            if (at < glsl->size()) calls.emplace_back(start, at + 1);
+            size_t end = start;
+            while (end < g.size() && wordChar(g[end])) ++end;
+            size_t next = end;
+            if (kReads.count(std::string_view(g).substr(start, end - start))) {
+                size_t at = skipSpace(g, end);
+                if (at < g.size() && g[at] == '(') {
+                    at = skipSpace(g, at + 1);
+                    if (g.compare(at, texture.size(), texture) == 0) {
+                        const size_t name = at + texture.size();
+                        size_t after = name;
+                        while (after < g.size() && wordChar(g[after])) ++after;
+                        const bool pair = after == name || (g[name] == '_' && after - name >= 2);
+                        after = skipSpace(g, after);
+                        if (pair && after < g.size() && g[after] == ',') next = after + 1;
+                    }
+                }
+            }
+            if (next == end) {
+                start = end;
+                continue;
+            }
+            size_t at = g.find('(', start);
+            int depth = 0;
+            for (; at < g.size(); ++at) {
+                if (g[at] == '(') ++depth;
+                if (g[at] == ')' && --depth == 0) break;
+            }
+            if (at < g.size()) calls.emplace_back(start, at + 1);
+            start = next;
         }
         // Inserted from the back, so that a read nested in another's
         // arguments keeps every position right.
@@ -288,8 +346,7 @@ public:
         // #ifdef), so that one function reads several layouts.
         if (stage == Stage::Vertex)
             for (const std::string& format : mCombination.mFormats)
-                if (!format.empty() && std::regex_search(mBody, std::regex("\\b" + format + "\\b")))
-                    head("#define " + format + " 1");
+                if (!format.empty() && findWord(mBody, format) != std::string::npos) head("#define " + format + " 1");
         out->mText = "#version 450 core\n" + mHead + mBody;
         out->mLines.assign(1, {nullptr, 0});
         out->mLines.insert(out->mLines.end(), mHeadLines.begin(), mHeadLines.end());
