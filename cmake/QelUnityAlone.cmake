@@ -210,10 +210,6 @@ set(QEL_UNITY_ALONE
     engine/world/uSkyDraw.cpp
     engine/world/uTextureBlend.cpp
     engine/world/uWaterPasses.cpp
-    engine/zone/ShapeInfoQuery.cpp
-    engine/zone/cLayoutElement.cpp
-    engine/zone/tests/shape_info_test.cpp
-    engine/zone/tests/zone_layout_test.cpp
     game/center/mechanics/sQelCenterSerialInterface.cpp
     game/center/modes/cQelBossBattleCenterScheduler.cpp
     game/center/modes/cQelBossBattleCenterUI.cpp
