@@ -162,11 +162,6 @@ set(QEL_UNITY_ALONE
     engine/scene/uGrassWind.cpp
     engine/scene/uLight.cpp
     engine/scene/uMotionCamera.cpp
-    engine/shadow/sShadowResource.cpp
-    engine/shadow/tests/shadow_priority_test.cpp
-    engine/shadow/tests/stable_shadow_test.cpp
-    engine/shadow/uStableShadow.cpp
-    engine/shadow/uUniformShadow.cpp
     engine/sound/cSoundPitchShifter.cpp
     engine/sound/rSoundCurveSet.cpp
     engine/sound/rSoundPhysics.cpp
