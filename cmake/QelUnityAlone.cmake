@@ -156,12 +156,6 @@ set(QEL_UNITY_ALONE
     engine/render/shader/tests/sShader2Test.cpp
     engine/render/texture/rSceneTexture.cpp
     engine/render/texture/rTexture.cpp
-    engine/scene/tests/camera_unit_test.cpp
-    engine/scene/uCubeMapLight.cpp
-    engine/scene/uFreeCamera.cpp
-    engine/scene/uGrassWind.cpp
-    engine/scene/uLight.cpp
-    engine/scene/uMotionCamera.cpp
     engine/sound/cSoundPitchShifter.cpp
     engine/sound/rSoundCurveSet.cpp
     engine/sound/rSoundPhysics.cpp
