@@ -101,10 +101,6 @@ set(QEL_UNITY_ALONE
     engine/math/tests/matrix_test.cpp
     engine/math/tests/overlap_test.cpp
     engine/math/tests/plane_rect_test.cpp
-    engine/model/rMotionListWriter.cpp
-    engine/model/tests/motion_codec_test.cpp
-    engine/model/uModelDraw.cpp
-    engine/model/uModelMotion.cpp
     engine/network/Connect.cpp
     engine/network/Context.cpp
     engine/network/Match.cpp
