@@ -114,21 +114,6 @@ set(QEL_UNITY_ALONE
     engine/network/tests/session_test.cpp
     engine/network/tests/shared_memory_hosts_test.cpp
     engine/network/tests/socket_test.cpp
-    engine/postfx/tests/filter_god_rays_test.cpp
-    engine/postfx/tests/filter_outline_test.cpp
-    engine/postfx/tests/filter_radial_blur_test.cpp
-    engine/postfx/tests/multi_color_correct_test.cpp
-    engine/postfx/tests/multi_filter_test.cpp
-    engine/postfx/uEdgeAntiAliasingFilter.cpp
-    engine/postfx/uGodRaysFilter.cpp
-    engine/postfx/uHazeFilter.cpp
-    engine/postfx/uMotionBlurFilter.cpp
-    engine/postfx/uMultiBlurFilter.cpp
-    engine/postfx/uMultiColorCorrectFilter.cpp
-    engine/postfx/uMultiFilter.cpp
-    engine/postfx/uMultiGodRaysFilter.cpp
-    engine/postfx/uOutlineFilter.cpp
-    engine/postfx/uTVNoiseFilter.cpp
     engine/render/device/sRenderExecute.cpp
     engine/render/glimages/tests/GlModelTest.cpp
     engine/render/glimages/tests/GlMovieTest.cpp
