@@ -147,39 +147,6 @@ set(QEL_UNITY_ALONE
     engine/sound/tests/stream_request_test.cpp
     engine/sound/uSoundOcclusion.cpp
     engine/sound/uSoundTrigger.cpp
-    engine/world/rGrass.cpp
-    engine/world/rGrass2.cpp
-    engine/world/rOccluder.cpp
-    engine/world/tests/grass_draw_test.cpp
-    engine/world/tests/grass_field2_test.cpp
-    engine/world/tests/grass_field_resource_test.cpp
-    engine/world/tests/grass_maps_bindings_test.cpp
-    engine/world/tests/grass_shadow_bindings_test.cpp
-    engine/world/tests/grass_system_test.cpp
-    engine/world/tests/grass_wind_test.cpp
-    engine/world/tests/grass_wind_units_test.cpp
-    engine/world/tests/rImplicitSurfaceTest.cpp
-    engine/world/tests/sky_fog_switch_test.cpp
-    engine/world/tests/sky_unit_test.cpp
-    engine/world/tests/water_nested_test.cpp
-    engine/world/tests/water_steps_clip_test.cpp
-    engine/world/uCloudControl.cpp
-    engine/world/uEnvMap.cpp
-    engine/world/uFog.cpp
-    engine/world/uGrass2Draw.cpp
-    engine/world/uGrassDraw.cpp
-    engine/world/uISC.cpp
-    engine/world/uMirage.cpp
-    engine/world/uMirror.cpp
-    engine/world/uProjectionTexture.cpp
-    engine/world/uReflectionMap.cpp
-    engine/world/uReflectiveShadowMap.cpp
-    engine/world/uReflectiveShadowMapIndirect.cpp
-    engine/world/uScreenSpace.cpp
-    engine/world/uSky.cpp
-    engine/world/uSkyDraw.cpp
-    engine/world/uTextureBlend.cpp
-    engine/world/uWaterPasses.cpp
     game/center/mechanics/sQelCenterSerialInterface.cpp
     game/center/modes/cQelBossBattleCenterScheduler.cpp
     game/center/modes/cQelBossBattleCenterUI.cpp
