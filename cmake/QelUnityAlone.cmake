@@ -48,42 +48,6 @@ set(QEL_UNITY_ALONE
     engine/core/VxTextEncoding.cpp
     engine/core/VxXmlWriter.cpp
     engine/core/tests/resource_manager_test.cpp
-    engine/effect/cEffect2DEmitterBirth.cpp
-    engine/effect/cEffect2DEmitterKinds.cpp
-    engine/effect/cEffect2DEmitterModel.cpp
-    engine/effect/cEffect2DEmitterMotion.cpp
-    engine/effect/cParticleGenerator.cpp
-    engine/effect/cParticleGeneratorLensFlare.cpp
-    engine/effect/cParticleGeneratorLight.cpp
-    engine/effect/cParticleGeneratorLightShaft.cpp
-    engine/effect/cParticleGeneratorMatrix.cpp
-    engine/effect/cParticleGeneratorModel.cpp
-    engine/effect/cParticleGeneratorPolygon.cpp
-    engine/effect/cParticleGeneratorPolygonAdhesion.cpp
-    engine/effect/cParticleGeneratorPolygonCloth.cpp
-    engine/effect/cParticleGeneratorPolygonStrip.cpp
-    engine/effect/cParticleGeneratorTexline.cpp
-    engine/effect/cParticleGeneratorTrail.cpp
-    engine/effect/cWind.cpp
-    engine/effect/tests/gen_filter_fade_test.cpp
-    engine/effect/tests/gen_filter_requests_test.cpp
-    engine/effect/tests/gen_hit_mode_record_test.cpp
-    engine/effect/tests/gen_hit_test.cpp
-    engine/effect/tests/gen_lens_flare_test.cpp
-    engine/effect/tests/gen_light_shaft_test.cpp
-    engine/effect/tests/gen_light_test.cpp
-    engine/effect/tests/gen_mass_billboard_test.cpp
-    engine/effect/tests/gen_model_scene_units_test.cpp
-    engine/effect/tests/gen_model_test.cpp
-    engine/effect/tests/gen_polygon_strip_test.cpp
-    engine/effect/tests/gen_prim_model_test.cpp
-    engine/effect/tests/gen_trail_test.cpp
-    engine/effect/tests/pattern_anim_test.cpp
-    engine/effect/tests/resource_test.cpp
-    engine/effect/tests/unit_children_place_test.cpp
-    engine/effect/uAdhesion.cpp
-    engine/effect/uLightShaft.cpp
-    engine/effect/uSimpleEffectDraw.cpp
     engine/gui/cGUIInstMessage.cpp
     engine/gui/cGUIMessageAnalyzer.cpp
     engine/gui/cGUIObjDraw.cpp
