@@ -469,6 +469,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(serviceJackpotChance(run));
         EXPECT_NE(satelliteLog().find("station ST1: game interrupt\n", mark), std::string::npos) << satelliteLog();
         expectLedger(mark, before, "the jackpot chance");
+        // The round that runs ends within a few balls (what is left of them
+        // falls into the challenge, before its own).
+        ASSERT_TRUE(run.sendLine("balls 6 6 7 7"));
+        ASSERT_TRUE(run.waitForText("ok: 4 balls", testing_wait::kPatienceMs)) << run.text();
 
         size_t jackpot = std::string::npos;
         ASSERT_TRUE(testing_wait::eventually(
