@@ -6,8 +6,11 @@
 // center's round; with QEL_PLAY_ROUND=1 the round runs on until the
 // minigame has played and paid, and then an operator gives the left seat
 // ten dice on its test mode's service page, and as the next round starts
-// the station throws them and its piece walks the board game's squares. After
-// each phase the seat's credit is what the ledger of the satellite's log
+// the station throws them and its piece walks the board game's squares.
+// With QEL_PLAY_JACKPOT=1 (which plays the whole round too) the operator
+// then gives the seat a jackpot chance on the same page, and the center's
+// next game is the jackpot challenge, which its balls clear: the seat is
+// paid, and the premium game follows. After each phase the seat's credit is what the ledger of the satellite's log
 // adds up to, line by line, and each window of the first satellite shows
 // the phase's reference picture, never one colour (the payout's only when
 // the minigame won nothing: a win's figures are the round's chance). Only
@@ -264,24 +267,43 @@ protected:
         press(run, button, [&] { return leftInTestMode() && leftCursorAt(row); });
     }
 
-    // The operator gives the left seat ten dice on its test mode's service
-    // page (test button, MAINTENANCE MENU, SERVICE MENU, SERVICE SAIKORO
-    // STOCK SETTING, "SAIKORO STOCK +1" until the page's limit of ten), then
-    // closes the pages and the test mode. Each press waits for the cursor
-    // where it takes it: the test mode's buttons show before its first page
-    // runs, and a press before that would be lost.
-    void serviceDice(ProgramRun& run) {
-        struct Step {
-            const char* button;
-            int row;
-        };
-        constexpr Step kToTheDicePage[] = {
+    // A step of the operator's walk through the test mode's pages: the
+    // button pressed, and the text row its cursor then stands on.
+    struct Step {
+        const char* button;
+        int row;
+    };
+
+    // The operator opens the left seat's test mode and walks to its SERVICE
+    // MENU (the test button, MAINTENANCE MENU, SERVICE MENU, each the fifth
+    // row of its page). Each press waits for the cursor where it takes it:
+    // the test mode's buttons show before its first page runs, and a press
+    // before that would be lost.
+    void toServiceMenu(ProgramRun& run) {
+        constexpr Step kToTheServiceMenu[] = {
             {"test", 6}, {"down", 9},  {"down", 11}, {"down", 13}, {"down", 15},  // to MAINTENANCE MENU
             {"test", 6}, {"down", 10}, {"down", 12}, {"down", 14}, {"down", 16},  // to SERVICE MENU
-            {"test", 6}, {"down", 10}, {"down", 13},  // to the dice stock's page
-            {"test", 6}, {"down", 12},  // to "SAIKORO STOCK +1"
+            {"test", 6},
         };
-        for (const Step& step : kToTheDicePage) ASSERT_NO_FATAL_FAILURE(pressTo(run, step.button, step.row));
+        for (const Step& step : kToTheServiceMenu) ASSERT_NO_FATAL_FAILURE(pressTo(run, step.button, step.row));
+    }
+
+    // From a service page back through the menus, each with its cursor where
+    // it was left (on the service menu, the page's row `row`), and out of the
+    // test mode.
+    void leaveServicePage(ProgramRun& run, int row) {
+        for (const Step& step : {Step{"cancel", row}, Step{"cancel", 16}, Step{"cancel", 15}})
+            ASSERT_NO_FATAL_FAILURE(pressTo(run, step.button, step.row));
+        ASSERT_NO_FATAL_FAILURE(press(run, "cancel", [&] { return !leftInTestMode(); }));
+    }
+
+    // The operator gives the left seat ten dice on its test mode's service
+    // page (SERVICE SAIKORO STOCK SETTING, "SAIKORO STOCK +1" until the
+    // page's limit of ten), then closes the pages and the test mode.
+    void serviceDice(ProgramRun& run) {
+        ASSERT_NO_FATAL_FAILURE(toServiceMenu(run));
+        for (const Step& step : {Step{"down", 10}, Step{"down", 13}, Step{"test", 6}, Step{"down", 12}})
+            ASSERT_NO_FATAL_FAILURE(pressTo(run, step.button, step.row));
         // Each press adds one die; at ten the row is shut and the cursor
         // goes back to RETURN.
         for (int i = 0; i < 10 && lastStationValue("dice stock") < 10; ++i) {
@@ -290,10 +312,19 @@ protected:
         }
         ASSERT_EQ(lastStationValue("dice stock"), 10) << satelliteLog();
         ASSERT_TRUE(testing_wait::eventually([&] { return leftCursorAt(6); }, kPictureMs));
-        // Back through the pages, each with its cursor where it was left.
-        for (const Step& step : {Step{"cancel", 13}, Step{"cancel", 16}, Step{"cancel", 15}})
+        ASSERT_NO_FATAL_FAILURE(leaveServicePage(run, 13));
+    }
+
+    // The operator gives the left seat a jackpot chance on its test mode's
+    // service page (SERVICE JPC STOCK SETTING, "JPC STOCK +1"): the page
+    // holds one at most, so once the seat holds it the row is shut and the
+    // cursor goes back to RETURN.
+    void serviceJackpotChance(ProgramRun& run) {
+        ASSERT_NO_FATAL_FAILURE(toServiceMenu(run));
+        for (const Step& step :
+             {Step{"down", 10}, Step{"down", 13}, Step{"down", 15}, Step{"test", 6}, Step{"down", 12}, Step{"test", 6}})
             ASSERT_NO_FATAL_FAILURE(pressTo(run, step.button, step.row));
-        ASSERT_NO_FATAL_FAILURE(press(run, "cancel", [&] { return !leftInTestMode(); }));
+        ASSERT_NO_FATAL_FAILURE(leaveServicePage(run, 15));
     }
 
     // The seat's credit as the satellite's log of medals counted in last
@@ -406,6 +437,77 @@ protected:
             << satelliteLog();
         showsReference("dice", 1, true);
         expectLedger(mark, before, "the dice turn");
+    }
+
+    // The left seat's cockpit shows its bet buttons ("CHANGE BET", layout
+    // colour (40, 110, 60)): its bet time is on.
+    bool leftInBetTime() {
+        testing_image::Image picture;
+        const unsigned long window = windowOf(kWindows[0]);
+        return window && x.picture(window, &picture.width, &picture.height, &picture.rgba) &&
+            testing_image::isColour(picture, 50, 645, 110, 174, 132, 255, 3);
+    }
+
+    // A special game at the left seat: once its dice turn is over (its
+    // cockpit shows the round's bet time again) the operator gives it a
+    // jackpot chance on its test mode's service page, which takes the
+    // station out of the round that runs, and when that round has ended the
+    // center's next game is the jackpot challenge. Its balls fall into the
+    // eighteen main pockets one after another, twice over (the challenge
+    // passes over as many of its first balls as the round before it had),
+    // which clears it: the station is paid its challenge's win and its
+    // jackpot, and the premium game follows.
+    void jackpotChallenge(ProgramRun& run) {
+        const std::string centerLog = "cabinet/center/output.log";
+        const std::string centerGame = "cQelGameControlCenter: game ";
+        ASSERT_TRUE(testing_wait::eventually([&] { return leftInBetTime(); }, kRoundMs, std::chrono::milliseconds(500)))
+            << satelliteLog();
+        long before = -1;
+        const size_t mark = wholeLinesEnd(0, &before);
+        ASSERT_GE(before, 0) << satelliteLog();
+        const size_t centerMark = dir.read(centerLog).size();
+        ASSERT_NO_FATAL_FAILURE(serviceJackpotChance(run));
+        EXPECT_NE(satelliteLog().find("station ST1: game interrupt\n", mark), std::string::npos) << satelliteLog();
+        expectLedger(mark, before, "the jackpot chance");
+        // The round that runs ends within a few balls (what is left of them
+        // falls into the challenge, before its own).
+        ASSERT_TRUE(run.sendLine("balls 6 6 7 7"));
+        ASSERT_TRUE(run.waitForText("ok: 4 balls", testing_wait::kPatienceMs)) << run.text();
+
+        size_t jackpot = std::string::npos;
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] {
+                return (jackpot = dir.read(centerLog).find(centerGame + "jackpot\n", centerMark)) != std::string::npos;
+            },
+            kRoundMs, std::chrono::milliseconds(500)))
+            << dir.read(centerLog) << satelliteLog();
+        std::string pockets = "balls";
+        for (int p = 0; p < 36; ++p) pockets += " " + std::to_string(p % 18);
+        ASSERT_TRUE(run.sendLine(pockets));
+        ASSERT_TRUE(run.waitForText("ok: 36 balls into given pockets", testing_wait::kPatienceMs)) << run.text();
+        const std::string playing = "station ST1: game jackpot\n";
+        size_t playingAt = std::string::npos;
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] { return (playingAt = satelliteLog().find(playing, mark)) != std::string::npos; }, kPictureMs))
+            << satelliteLog();
+        showsReference("jackpot", 1, true);
+        expectLedger(mark, before, "the jackpot challenge");
+
+        // Cleared, the challenge pays the station, and the premium game
+        // follows.
+        size_t next = std::string::npos;
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] { return (next = dir.read(centerLog).find(centerGame, jackpot + 1)) != std::string::npos; }, kRoundMs,
+            std::chrono::milliseconds(500)))
+            << dir.read(centerLog);
+        EXPECT_EQ(dir.read(centerLog).compare(next, centerGame.size() + 8, centerGame + "premium\n"), 0)
+            << dir.read(centerLog);
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] { return satelliteLog().find("station ST1: game premium\n", playingAt) != std::string::npos; },
+            kPictureMs))
+            << satelliteLog();
+        EXPECT_NE(satelliteLog().find("station ST1: win ", playingAt), std::string::npos) << satelliteLog();
+        expectLedger(mark, before, "the jackpot's payout");
     }
 
     long satellite = -1;  // the first satellite's process
@@ -543,15 +645,10 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     const size_t mark = wholeLinesEnd(0, &before);
     ASSERT_GT(before, 0) << satelliteLog();
     const std::string betLine = "station ST1: bet ";
-    const auto inBetTime = [&] {
-        testing_image::Image picture;
-        return x.picture(left, &picture.width, &picture.height, &picture.rgba) &&
-            testing_image::isColour(picture, 50, 645, 110, 174, 132, 255, 3);
-    };
     ASSERT_TRUE(testing_wait::eventually(
         [&] {
             if (satelliteLog().find(betLine, mark) != std::string::npos) return true;
-            if (inBetTime()) x.click(left, 504, 625);
+            if (leftInBetTime()) x.click(left, 504, 625);
             return false;
         },
         kRoundMs, std::chrono::milliseconds(500)))
@@ -596,8 +693,11 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
 
     // The minigame played to its payout (at the round's end): its win goes
     // to the credit, and the station logs what the seat holds then.
-    const char* wholeRound = getenv("QEL_PLAY_ROUND");
-    if (wholeRound && std::strcmp(wholeRound, "1") == 0) {
+    const auto asked = [](const char* name) {
+        const char* v = getenv(name);
+        return v && std::strcmp(v, "1") == 0;
+    };
+    if (asked("QEL_PLAY_ROUND") || asked("QEL_PLAY_JACKPOT")) {
         const std::string paid = plays + std::to_string(kind) + " paid" + slotText + ", credit ";
         ASSERT_TRUE(
             testing_wait::eventually([&] { return satelliteLog().find(paid, playsAt) != std::string::npos; }, kRoundMs))
@@ -625,6 +725,9 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         // plain session's only one came with the first medals, when the
         // seat had no dice, so they follow the round that paid.
         ASSERT_NO_FATAL_FAILURE(diceTurn(run));
+        if (asked("QEL_PLAY_JACKPOT")) {
+            ASSERT_NO_FATAL_FAILURE(jackpotChallenge(run));
+        }
     }
 
     ASSERT_TRUE(run.signal(SIGINT));
