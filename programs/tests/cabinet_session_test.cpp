@@ -118,10 +118,10 @@ bool looksUntilShown(bool inBetTime, F look) {
 }
 
 // The medals the players put in: satellite, seat, count.
-struct CabinetSessionInsert {
+struct Insert {
     int satellite, seat, medals;
 };
-constexpr CabinetSessionInsert kInserts[] = {{1, 0, 10}, {2, 1, 5}, {3, 0, 7}};
+constexpr Insert kInserts[] = {{1, 0, 10}, {2, 1, 5}, {3, 0, 7}};
 
 // Where the center's title logo turns its square: the square stops at the
 // angle it had reached when the center came up, which differs from run to
@@ -355,7 +355,7 @@ protected:
     // Puts the medals in through the simulator's input. A seat's selector
     // opens once the center's settings have come; medals inserted before
     // come back (the answer says so) and are inserted again.
-    void insert(ProgramRun& run, const CabinetSessionInsert& in) {
+    void insert(ProgramRun& run, const Insert& in) {
         ASSERT_TRUE(programtest::insertMedals(run, in.satellite, in.seat, in.medals)) << run.text();
     }
 
@@ -464,8 +464,8 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
     phase("linked", true);
 
     // Players at a station of each satellite put their medals in.
-    for (const CabinetSessionInsert& in : kInserts) insert(run, in);
-    for (const CabinetSessionInsert& in : kInserts)
+    for (const Insert& in : kInserts) insert(run, in);
+    for (const Insert& in : kInserts)
         EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(in.satellite, in.seat) == in.medals; }, paceMs()))
             << logOf(kStations[in.satellite - 1].folder);
     phase("medals", true);
@@ -563,7 +563,7 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         for (int seat = 0; seat < 2; ++seat) {
             SCOPED_TRACE("satellite " + std::to_string(satellite) + " seat " + std::to_string(seat));
             long medals = 0;
-            for (const CabinetSessionInsert& in : kInserts)
+            for (const Insert& in : kInserts)
                 if (in.satellite == satellite && in.seat == seat) medals += in.medals;
             long in = 0, credit = 0;
             std::string disagreement;

@@ -57,9 +57,9 @@ std::string records(u32 first, u32 last, u8 r, u8 g, u8 b) {
 }
 
 // The board's side of a pseudo-terminal that the driver opens as "COM8".
-struct LampTerminal : testing_pty::PseudoTerminal {
-    LampTerminal() { setenv("QEL_SERIAL_COM8", path().c_str(), 1); }
-    ~LampTerminal() { unsetenv("QEL_SERIAL_COM8"); }
+struct Board : testing_pty::PseudoTerminal {
+    Board() { setenv("QEL_SERIAL_COM8", path().c_str(), 1); }
+    ~Board() { unsetenv("QEL_SERIAL_COM8"); }
     std::string nextWrite() { return receiveUntil('\xFF'); }
     bool ack() { return send("\x06"); }
 };
@@ -253,7 +253,7 @@ TEST(LampWire, RecordListsOfTheChangedChannels) {
 }
 
 TEST(LampWire, AcknowledgesAndTheLampError) {
-    LampTerminal board;
+    Board board;
     ASSERT_TRUE(board.ok());
     seat_test::Seat seat0, seat1;
     cQelLedControl led;
@@ -334,7 +334,7 @@ TEST(LampWire, WithoutAPortTheWorkerRunsAndRaisesTheError) {
 }
 
 TEST(LampWorker, SendsThePatternsOfBothSeats) {
-    LampTerminal board;
+    Board board;
     ASSERT_TRUE(board.ok());
     cQelLedControl led;
     ASSERT_TRUE(led.open("COM8"));

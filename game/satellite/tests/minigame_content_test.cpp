@@ -22,7 +22,7 @@
 // A named namespace: the folder's tests share unity batches.
 namespace minigame_content {
 
-struct MinigameContentGame {
+struct Game {
     const char* name;
     cQelGameBaseSatellite* (*create)(s32, s32);
     rQelPayoutMinigame* (*table)();
@@ -41,7 +41,7 @@ std::vector<u8> tableBytes(rQelPayoutMinigame& table) {
 
 TEST(MinigameContent, ADamagedOrMissingTableOrScreenKeepsTheSlotEmpty) {
     sGUI gui(sGUI::Values{64, 4096, 4096, 1});
-    const MinigameContentGame games[] = {
+    const Game games[] = {
         {"minigame 1", cQelMinigame1::create, []() -> rQelPayoutMinigame* { return new rQelPayoutMinigame1(); },
          "st/payout/minigame1.pom1", "st\\mini\\mini1\\gui\\total_chain"},
         {"minigame 3", cQelMiniGame3::create, []() -> rQelPayoutMinigame* { return new rQelPayoutMinigame3(); },
@@ -60,7 +60,7 @@ TEST(MinigameContent, ADamagedOrMissingTableOrScreenKeepsTheSlotEmpty) {
                    {OTHER_VERSION, "a table of another version"},
                    {CUT_SHORT, "a table cut short"},
                    {NO_SCREEN, "a screen missing"}};
-    for (const MinigameContentGame& g : games) {
+    for (const Game& g : games) {
         for (const auto& d : damages) {
             SCOPED_TRACE(std::string(g.name) + ": " + d.what);
             testing_fs::TempTree tree;
