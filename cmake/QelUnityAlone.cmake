@@ -48,42 +48,6 @@ set(QEL_UNITY_ALONE
     engine/core/VxTextEncoding.cpp
     engine/core/VxXmlWriter.cpp
     engine/core/tests/resource_manager_test.cpp
-    engine/effect/cEffect2DEmitterBirth.cpp
-    engine/effect/cEffect2DEmitterKinds.cpp
-    engine/effect/cEffect2DEmitterModel.cpp
-    engine/effect/cEffect2DEmitterMotion.cpp
-    engine/effect/cParticleGenerator.cpp
-    engine/effect/cParticleGeneratorLensFlare.cpp
-    engine/effect/cParticleGeneratorLight.cpp
-    engine/effect/cParticleGeneratorLightShaft.cpp
-    engine/effect/cParticleGeneratorMatrix.cpp
-    engine/effect/cParticleGeneratorModel.cpp
-    engine/effect/cParticleGeneratorPolygon.cpp
-    engine/effect/cParticleGeneratorPolygonAdhesion.cpp
-    engine/effect/cParticleGeneratorPolygonCloth.cpp
-    engine/effect/cParticleGeneratorPolygonStrip.cpp
-    engine/effect/cParticleGeneratorTexline.cpp
-    engine/effect/cParticleGeneratorTrail.cpp
-    engine/effect/cWind.cpp
-    engine/effect/tests/gen_filter_fade_test.cpp
-    engine/effect/tests/gen_filter_requests_test.cpp
-    engine/effect/tests/gen_hit_mode_record_test.cpp
-    engine/effect/tests/gen_hit_test.cpp
-    engine/effect/tests/gen_lens_flare_test.cpp
-    engine/effect/tests/gen_light_shaft_test.cpp
-    engine/effect/tests/gen_light_test.cpp
-    engine/effect/tests/gen_mass_billboard_test.cpp
-    engine/effect/tests/gen_model_scene_units_test.cpp
-    engine/effect/tests/gen_model_test.cpp
-    engine/effect/tests/gen_polygon_strip_test.cpp
-    engine/effect/tests/gen_prim_model_test.cpp
-    engine/effect/tests/gen_trail_test.cpp
-    engine/effect/tests/pattern_anim_test.cpp
-    engine/effect/tests/resource_test.cpp
-    engine/effect/tests/unit_children_place_test.cpp
-    engine/effect/uAdhesion.cpp
-    engine/effect/uLightShaft.cpp
-    engine/effect/uSimpleEffectDraw.cpp
     engine/gui/cGUIInstMessage.cpp
     engine/gui/cGUIMessageAnalyzer.cpp
     engine/gui/cGUIObjDraw.cpp
@@ -101,10 +65,6 @@ set(QEL_UNITY_ALONE
     engine/math/tests/matrix_test.cpp
     engine/math/tests/overlap_test.cpp
     engine/math/tests/plane_rect_test.cpp
-    engine/model/rMotionListWriter.cpp
-    engine/model/tests/motion_codec_test.cpp
-    engine/model/uModelDraw.cpp
-    engine/model/uModelMotion.cpp
     engine/network/Connect.cpp
     engine/network/Context.cpp
     engine/network/Match.cpp
@@ -118,21 +78,6 @@ set(QEL_UNITY_ALONE
     engine/network/tests/session_test.cpp
     engine/network/tests/shared_memory_hosts_test.cpp
     engine/network/tests/socket_test.cpp
-    engine/postfx/tests/filter_god_rays_test.cpp
-    engine/postfx/tests/filter_outline_test.cpp
-    engine/postfx/tests/filter_radial_blur_test.cpp
-    engine/postfx/tests/multi_color_correct_test.cpp
-    engine/postfx/tests/multi_filter_test.cpp
-    engine/postfx/uEdgeAntiAliasingFilter.cpp
-    engine/postfx/uGodRaysFilter.cpp
-    engine/postfx/uHazeFilter.cpp
-    engine/postfx/uMotionBlurFilter.cpp
-    engine/postfx/uMultiBlurFilter.cpp
-    engine/postfx/uMultiColorCorrectFilter.cpp
-    engine/postfx/uMultiFilter.cpp
-    engine/postfx/uMultiGodRaysFilter.cpp
-    engine/postfx/uOutlineFilter.cpp
-    engine/postfx/uTVNoiseFilter.cpp
     engine/render/device/sRenderExecute.cpp
     engine/render/glimages/tests/GlModelTest.cpp
     engine/render/glimages/tests/GlMovieTest.cpp
@@ -156,17 +101,6 @@ set(QEL_UNITY_ALONE
     engine/render/shader/tests/sShader2Test.cpp
     engine/render/texture/rSceneTexture.cpp
     engine/render/texture/rTexture.cpp
-    engine/scene/tests/camera_unit_test.cpp
-    engine/scene/uCubeMapLight.cpp
-    engine/scene/uFreeCamera.cpp
-    engine/scene/uGrassWind.cpp
-    engine/scene/uLight.cpp
-    engine/scene/uMotionCamera.cpp
-    engine/shadow/sShadowResource.cpp
-    engine/shadow/tests/shadow_priority_test.cpp
-    engine/shadow/tests/stable_shadow_test.cpp
-    engine/shadow/uStableShadow.cpp
-    engine/shadow/uUniformShadow.cpp
     engine/sound/cSoundPitchShifter.cpp
     engine/sound/rSoundCurveSet.cpp
     engine/sound/rSoundPhysics.cpp
@@ -177,43 +111,6 @@ set(QEL_UNITY_ALONE
     engine/sound/tests/stream_request_test.cpp
     engine/sound/uSoundOcclusion.cpp
     engine/sound/uSoundTrigger.cpp
-    engine/world/rGrass.cpp
-    engine/world/rGrass2.cpp
-    engine/world/rOccluder.cpp
-    engine/world/tests/grass_draw_test.cpp
-    engine/world/tests/grass_field2_test.cpp
-    engine/world/tests/grass_field_resource_test.cpp
-    engine/world/tests/grass_maps_bindings_test.cpp
-    engine/world/tests/grass_shadow_bindings_test.cpp
-    engine/world/tests/grass_system_test.cpp
-    engine/world/tests/grass_wind_test.cpp
-    engine/world/tests/grass_wind_units_test.cpp
-    engine/world/tests/rImplicitSurfaceTest.cpp
-    engine/world/tests/sky_fog_switch_test.cpp
-    engine/world/tests/sky_unit_test.cpp
-    engine/world/tests/water_nested_test.cpp
-    engine/world/tests/water_steps_clip_test.cpp
-    engine/world/uCloudControl.cpp
-    engine/world/uEnvMap.cpp
-    engine/world/uFog.cpp
-    engine/world/uGrass2Draw.cpp
-    engine/world/uGrassDraw.cpp
-    engine/world/uISC.cpp
-    engine/world/uMirage.cpp
-    engine/world/uMirror.cpp
-    engine/world/uProjectionTexture.cpp
-    engine/world/uReflectionMap.cpp
-    engine/world/uReflectiveShadowMap.cpp
-    engine/world/uReflectiveShadowMapIndirect.cpp
-    engine/world/uScreenSpace.cpp
-    engine/world/uSky.cpp
-    engine/world/uSkyDraw.cpp
-    engine/world/uTextureBlend.cpp
-    engine/world/uWaterPasses.cpp
-    engine/zone/ShapeInfoQuery.cpp
-    engine/zone/cLayoutElement.cpp
-    engine/zone/tests/shape_info_test.cpp
-    engine/zone/tests/zone_layout_test.cpp
     platform/gpu/tests/NullDisplayTest.cpp
     platform/gpu/tests/NullMisuseTest.cpp
     platform/gpu/tests/NullResourcesTest.cpp

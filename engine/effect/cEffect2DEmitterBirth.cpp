@@ -17,7 +17,7 @@ namespace {
 using P = cEffect2DParticle;
 
 // Header: the emission shape.
-constexpr u32 H_SHAPE_SIZE = 64, H_SHAPE_KIND = 80, H_DIRECTION = 81, H_DIVISIONS = 84, H_SHAPE_TRACK = 100;
+constexpr u32 H_SHAPE_SIZE = 64, H_SHAPE_KIND = 80, H_DIRECTION = 81, H_DIVISIONS = 84, H_BIRTH_SHAPE_TRACK = 100;
 // Kind block fields every kind shares.
 constexpr u32 K_FLAGS_WORD = 24;
 constexpr u32 K_INTENSITY = 40, K_SCALE = 48, K_SCALE_SPEED = 56;
@@ -41,7 +41,7 @@ void cEffect2DEmitter::placeOnShape(cEffect2DParticle& p, Effect2DShapeResult* o
         f32 size[4];
         for (u32 i = 0; i < 4; ++i) size[i] = readLEF32(mpHeader + H_SHAPE_SIZE + 4 * i);
         const u8* track = (mState & STATE_SHAPE_TRACK)
-            ? blockTrack(mpHeader, readLE32(mpHeader + H_SHAPE_TRACK), ParticleTrack::kVector2Key)
+            ? blockTrack(mpHeader, readLE32(mpHeader + H_BIRTH_SHAPE_TRACK), ParticleTrack::kVector2Key)
             : nullptr;
         const f32 a = 1.0f - tableSin(u * kVxHalfPi);
         if (track) {

@@ -17,7 +17,7 @@ namespace {
 
 using P = cEffect2DParticle;
 
-constexpr u32 K_COLOUR_TRACK = 66;
+constexpr u32 K_KIND_COLOUR_TRACK = 66;
 
 }  // namespace
 
@@ -68,7 +68,7 @@ void cEffect2DEmitter::callParticleHook(cEffect2DParticle& p, u32* head, u32* ta
 void cEffect2DEmitter::stepColours(cEffect2DParticle& p, u32* colour, u32* colourNow, Effect2DStripColours* strip) {
     u32* headNowWord = strip ? &strip->mHeadNow : colourNow;
     const u32 headNow = (p.mAnimFlags & ANIM_COLOUR_TRACK)
-        ? colourTrackAt(p, readLE16(mpKindBlock + K_COLOUR_TRACK), *headNowWord)
+        ? colourTrackAt(p, readLE16(mpKindBlock + K_KIND_COLOUR_TRACK), *headNowWord)
         : *headNowWord;
     const bool changed = (p.mStatus & P::STATUS_ENVELOPE_CHANGED) != 0;
     const u32 c = p.current();

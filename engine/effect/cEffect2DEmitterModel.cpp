@@ -16,7 +16,7 @@ using namespace Effect2DKindBlock;
 
 namespace {
 
-constexpr u32 K_FLAGS_WORD = 24, K_COLOUR_TRACK = 66, K_PART_TRACK = 70;
+constexpr u32 K_MODEL_FLAGS_WORD = 24, K_MODEL_COLOUR_TRACK = 66, K_PART_TRACK = 70;
 constexpr u32 kTrackIsSpeed = 1u << 16;
 // mAnimFlags bits of the part animation: 1 animate, 0 the birth step.
 constexpr u32 PART_BIRTH = 0x1, PART_ANIMATE = 0x2;
@@ -73,7 +73,7 @@ void cEffect2DEmitter::birthModel(cEffect2DParticle& p) {
         const f32 r = randomFloat();
         const f32 v = ParticleTrack::evaluateScalarTrack(track, trackInput(track, &p), r);
         const bool live = ParticleTrack::isLive(readLE32(track));
-        if (readLE32(k + K_FLAGS_WORD) & kTrackIsSpeed) {
+        if (readLE32(k + K_MODEL_FLAGS_WORD) & kTrackIsSpeed) {
             f.mPart = startPart();
             f.mPartStep = v > 0.0f ? v : 0.0f;
         } else {
@@ -293,7 +293,7 @@ bool cEffect2DEmitter::stepModel(cEffect2DParticle& p) {
     if (p.mAnimFlags & ANIM_FRAME_TRACK) {
         const u8* track = blockTrack(k, readLE16(k + K_PART_TRACK), ParticleTrack::kScalarKey);
         const f32 v = track ? ParticleTrack::evaluateScalarTrack(track, trackInput(track, &p), f.mPartStep) : 0.0f;
-        if (readLE32(k + K_FLAGS_WORD) & kTrackIsSpeed)
+        if (readLE32(k + K_MODEL_FLAGS_WORD) & kTrackIsSpeed)
             alive = advance(v > 0.0f ? v : 0.0f, &stopped);
         else
             f.mPart = v < 0.0f ? 0.0f : (v > limit ? limit : v);

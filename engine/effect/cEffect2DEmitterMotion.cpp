@@ -21,7 +21,7 @@ namespace {
 using P = cEffect2DParticle;
 
 // Envelope block fields.
-constexpr u32 E_FADE_IN = 0, E_HOLD = 4, E_FADE_OUT = 8, E_HOLD_WORD = 12, E_HOLD_LIMIT = 14, E_DELAY = 16;
+constexpr u32 E_FADE_IN = 0, E_HOLD_RANGE = 4, E_FADE_OUT = 8, E_HOLD_WORD = 12, E_HOLD_LIMIT = 14, E_DELAY = 16;
 constexpr u32 E_TRACK_FADE_OUT = 0, E_TRACK = 4;
 constexpr u32 E_DURATION = 32, E_CURVE_FADE_OUT = 36;
 // Motion block fields.
@@ -94,7 +94,7 @@ void cEffect2DEmitter::envelopeBirth(cEffect2DParticle& p) {
             const u32 r = randomInt();
             a.mHold = static_cast<u16>(ParticleTrack::evaluateIntTrack(track, trackInput(track, &p), r));
         } else {
-            a.mHold = static_cast<u16>(randomU16Range(b + E_HOLD));
+            a.mHold = static_cast<u16>(randomU16Range(b + E_HOLD_RANGE));
         }
         a.mFadeOut = static_cast<u16>(randomU16Range(b + E_FADE_OUT));
         a.mHoldLimit = readLE16(b + E_HOLD_LIMIT);

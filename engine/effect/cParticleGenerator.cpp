@@ -39,7 +39,7 @@ VX_DTI_DEFINE(cParticleGenerator, cParticleManager, VxDTI::ATTR_ABSTRACT);
 
 namespace {
 
-u32 align16(u32 v) { return (v + 15u) & ~15u; }
+u32 generatorAlign16(u32 v) { return (v + 15u) & ~15u; }
 
 // Appear record bytes by appear kind.
 u16 appearStride(u32 kind) { return static_cast<u16>(cParticleManager::envelopeSize(kind)); }
@@ -50,7 +50,7 @@ bool has(const u8* block, const u8* end, u32 bytes) { return block && end - bloc
 // Manager block bytes this code reads; motion block bytes of the
 // free-flight kinds; appear block bytes of the fade kinds.
 constexpr u32 kManagerBytes = 0xB8;
-constexpr u32 kMotionBytes = 0x4C;
+constexpr u32 kGeneratorMotionBytes = 0x4C;
 constexpr u32 kAppearBytes = 20;
 constexpr u32 kCurveAppearBytes = 40;
 constexpr u32 kTrackAppearBytes = 8;
@@ -94,7 +94,7 @@ bool cParticleGenerator::setup(uEffect* effect, u32 entry, u32 ordinal) {
     const u32 w1 = list->getEntryWord(entry, 1), w2 = list->getEntryWord(entry, 2), w3 = list->getEntryWord(entry, 3);
     u32 motion = w3 & 0xF;
     // A motion block too short for its kind moves nothing.
-    if ((motion == 1 || motion == 2) && !has(mpMotionParam, mpBodyEnd, kMotionBytes)) motion = 0;
+    if ((motion == 1 || motion == 2) && !has(mpMotionParam, mpBodyEnd, kGeneratorMotionBytes)) motion = 0;
     if (motion == 8 && !has(mpMotionParam, mpBodyEnd, kSpiralBlockBytes)) motion = 0;
     // The path kinds need their whole block; a strand path also its strand
     // settings.
@@ -279,7 +279,7 @@ bool cParticleGenerator::setupPool(u32 recordSize, u32 extraSize) {
     // is refused, never cut.
     const u64 stride = ((u64{recordSize} + 15) & ~u64{15}) + ((u64{extraSize} + 15) & ~u64{15});
     if (stride > 0xFFF0u) return false;
-    mRecordSize = static_cast<u16>(align16(recordSize));
+    mRecordSize = static_cast<u16>(generatorAlign16(recordSize));
     mRecordStride = static_cast<u16>(stride);
     mMotionStride = particleRecordSize((mMode >> 16) & 0xF);
     mAppearStride = appearStride((mMode >> 12) & 0xF);

@@ -23,7 +23,7 @@ VxVector4 normalisedOrSame(const VxVector4& v) {
     return len >= kVxEpsilon ? VxVector4{v.x / len, v.y / len, v.z / len, 0.0f} : VxVector4{v.x, v.y, v.z, 0.0f};
 }
 
-VxVector4 lerp3(const VxVector4& a, const VxVector4& b, f32 t) {
+VxVector4 forceLerp3(const VxVector4& a, const VxVector4& b, f32 t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
 }
 
@@ -175,11 +175,11 @@ void cParticleGeneratorForce::postMove() {
         cUnit* unit = attachedUnit(p);
         const u32 cur = p->current(), prev = p->previous();
         if (p->mForceKind == KIND_POINT) {
-            static_cast<uSynchroGrassWindPoint*>(unit)->setPoint(lerp3(p->mPos[prev], p->mPos[cur], t));
+            static_cast<uSynchroGrassWindPoint*>(unit)->setPoint(forceLerp3(p->mPos[prev], p->mPos[cur], t));
         } else if (p->mForceKind == KIND_DIRECTION) {
             const ForceDirectionState* d = directionOf(p);
-            const VxMatrix m = buildParticleMatrixB(p->mDirFlags, lerp3(d->mRotation[prev], d->mRotation[cur], t),
-                                                    lerp3(d->mDirection[prev], d->mDirection[cur], t),
+            const VxMatrix m = buildParticleMatrixB(p->mDirFlags, forceLerp3(d->mRotation[prev], d->mRotation[cur], t),
+                                                    forceLerp3(d->mDirection[prev], d->mDirection[cur], t),
                                                     p->mSize[prev] + (p->mSize[cur] - p->mSize[prev]) * t);
             const VxVector4 a = getBasisVector((mDrawFlags >> 20) & 0xF);
             static_cast<uSynchroGrassWindDirection*>(unit)->setDirection(vxTransformVector(a, m));
@@ -188,8 +188,8 @@ void cParticleGeneratorForce::postMove() {
             const VxVector4* oc = line.mOffsets[cur];
             const VxVector4* op = line.mOffsets[prev];
             const u32 last = mPointCount - 1;
-            const VxVector4 head = lerp3(vxAdd(p->mPos[prev], op[0]), vxAdd(p->mPos[cur], oc[0]), t);
-            const VxVector4 tail = lerp3(vxAdd(p->mPos[prev], op[last]), vxAdd(p->mPos[cur], oc[last]), t);
+            const VxVector4 head = forceLerp3(vxAdd(p->mPos[prev], op[0]), vxAdd(p->mPos[cur], oc[0]), t);
+            const VxVector4 tail = forceLerp3(vxAdd(p->mPos[prev], op[last]), vxAdd(p->mPos[cur], oc[last]), t);
             static_cast<uSynchroGrassWindLine*>(unit)->setEnds(head, tail);
         }
         static_cast<uGrassWind*>(unit)->mWindGroup = p->mWindGroup;

@@ -27,7 +27,7 @@ VX_DTI_DEFINE(cParticleGeneratorLensFlare, cParticleGenerator, 0);
 namespace {
 
 constexpr f32 kAngleSteps = 651.8986f;
-constexpr u32 kSnapshotMask = 0xF88900A0u;
+constexpr u32 kLensFlareSnapshotMask = 0xF88900A0u;
 // The command's kind: bits 0, 2 and 3 set, 1 and 4 clear.
 constexpr u32 kElementKind = 0xD;
 
@@ -35,7 +35,7 @@ using LP = LensFlareParticle;
 
 f32 lerpf(f32 a, f32 b, f32 t) { return a + (b - a) * t; }
 
-VxVector4 lerp3(const VxVector4& a, const VxVector4& b, f32 t) {
+VxVector4 lensFlareLerp3(const VxVector4& a, const VxVector4& b, f32 t) {
     return {lerpf(a.x, b.x, t), lerpf(a.y, b.y, t), lerpf(a.z, b.z, t), 0.0f};
 }
 
@@ -255,7 +255,7 @@ void cParticleGeneratorLensFlare::draw(cDraw* draw, u32 alpha, void*) {
         const f32 x = (qx / w + 1.0f) * W * 0.5f, y = (1.0f - qy / w) * H * 0.5f;
         const u32 g = edgeFade(x, y, W, H, margin, alpha);
         if (g == 0) continue;
-        const VxVector4 axis = lerp3(p->mWorldDirection[p->previous()], p->mWorldDirection[p->current()], t);
+        const VxVector4 axis = lensFlareLerp3(p->mWorldDirection[p->previous()], p->mWorldDirection[p->current()], t);
         const s32 f = ParticleFade::computeDistanceFade(fade, d, toEye, axis, static_cast<s32>(g));
         if (f <= 0) continue;
         const f32 intensity = lerpf(p->mFlareIntensity[p->previous()], p->mFlareIntensity[p->current()], t);
@@ -308,7 +308,8 @@ void cParticleGeneratorLensFlare::draw(cDraw* draw, u32 alpha, void*) {
             c->mVertexWindow.commit();
             nPrim::Record rec;
             initPrimDrawRecord(&rec, kElementKind, word, stateWord, makePrimSortKey(c->mTargetSet, depth, c->mObjectId),
-                               &c->mVertexWindow, (stateWord & kSnapshotMask) ? &c->mParams : nullptr, v, 0, 4, 6);
+                               &c->mVertexWindow, (stateWord & kLensFlareSnapshotMask) ? &c->mParams : nullptr, v, 0, 4,
+                               6);
             if (pushDrawCommands(&c->mTagList, &rec, 1) == 0) ++mDrawnNum;
         }
     }

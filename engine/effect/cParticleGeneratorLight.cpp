@@ -19,16 +19,16 @@ VX_DTI_DEFINE(cParticleGeneratorLight, cParticleGenerator, 0);
 
 namespace {
 
-VxVector4 normalisedOrSame(const VxVector4& v) {
+VxVector4 lightNormalisedOrSame(const VxVector4& v) {
     const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return len >= kVxEpsilon ? VxVector4{v.x / len, v.y / len, v.z / len, 0.0f} : VxVector4{v.x, v.y, v.z, 0.0f};
 }
 
-VxVector4 lerp3(const VxVector4& a, const VxVector4& b, f32 t) {
+VxVector4 lightLerp3(const VxVector4& a, const VxVector4& b, f32 t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
 }
 
-f32 lerp(f32 a, f32 b, f32 t) { return a + (b - a) * t; }
+f32 lightLerp(f32 a, f32 b, f32 t) { return a + (b - a) * t; }
 
 f32 clampAngle(f32 v) { return v < 0.0f ? 0.0f : v > 180.0f ? 180.0f : v; }
 
@@ -77,7 +77,7 @@ void cParticleGeneratorLight::update() {
 
 VxVector4 cParticleGeneratorLight::moveDirection(const ParticleRecord* p) const {
     const ParticleMotion* m = motionOf(p);
-    return m ? normalisedOrSame(m->mDir) : VxVector4{0, 0, 0, 0};
+    return m ? lightNormalisedOrSame(m->mDir) : VxVector4{0, 0, 0, 0};
 }
 
 u32 cParticleGeneratorLight::initColor(Particle* p) {
@@ -230,15 +230,15 @@ void cParticleGeneratorLight::writeLight(Particle* p, cUnit* unit) {
     auto* light = static_cast<uLight*>(unit);
     const u32 cur = p->current(), prev = p->previous();
     const f32 t = mFrameFraction;
-    const VxVector4 at = lerp3(p->mPos[prev], p->mPos[cur], t);
+    const VxVector4 at = lightLerp3(p->mPos[prev], p->mPos[cur], t);
     light->setAttr(p->mLightAttr);
     light->setPriority(mpEffect->mLightPriority);
     light->mBalance = p->mLightBalance;
     light->mMode = p->mLightMode;
     light->mGroup = readLE32(mpParticleParam + 0x08);
-    light->mColor = mpEffect->adjustLightColor(this, at, lerp3(p->mLightColor[prev], p->mLightColor[cur], t));
-    const f32 start = lerp(p->mInnerRadius[prev], p->mInnerRadius[cur], t);
-    const f32 outer = lerp(p->mOuterRadius[prev], p->mOuterRadius[cur], t);
+    light->mColor = mpEffect->adjustLightColor(this, at, lightLerp3(p->mLightColor[prev], p->mLightColor[cur], t));
+    const f32 start = lightLerp(p->mInnerRadius[prev], p->mInnerRadius[cur], t);
+    const f32 outer = lightLerp(p->mOuterRadius[prev], p->mOuterRadius[cur], t);
     const f32 end = outer > start ? outer : start + 1.0f;
     SynchroLightRequest* request;
     if (light->getDTI() == &uSynchroSpotLight::DTI) {
@@ -247,12 +247,12 @@ void cParticleGeneratorLight::writeLight(Particle* p, cUnit* unit) {
         spot->mPos = at;
         spot->mStart = start;
         spot->mEnd = end;
-        spot->mCone = lerp(f->mCone[prev], f->mCone[cur], t);
-        spot->mSpread = lerp(f->mSpread[prev], f->mSpread[cur], t);
+        spot->mCone = lightLerp(f->mCone[prev], f->mCone[cur], t);
+        spot->mSpread = lightLerp(f->mSpread[prev], f->mSpread[cur], t);
         spot->mFalloff = 1.0f;
-        const VxMatrix m = buildParticleMatrixB(p->mDirFlags, lerp3(f->mRotation[prev], f->mRotation[cur], t),
-                                                lerp3(f->mDirection[prev], f->mDirection[cur], t),
-                                                lerp(p->mSize[prev], p->mSize[cur], t));
+        const VxMatrix m = buildParticleMatrixB(p->mDirFlags, lightLerp3(f->mRotation[prev], f->mRotation[cur], t),
+                                                lightLerp3(f->mDirection[prev], f->mDirection[cur], t),
+                                                lightLerp(p->mSize[prev], p->mSize[cur], t));
         const VxVector4 a = getBasisVector((mDrawFlags >> 20) & 0xF);
         VxVector4 d{};
         for (u32 k = 0; k < 3; ++k) {
@@ -260,7 +260,7 @@ void cParticleGeneratorLight::writeLight(Particle* p, cUnit* unit) {
             d.y += (&a.x)[k] * m.m[k][1];
             d.z += (&a.x)[k] * m.m[k][2];
         }
-        spot->mDir = normalisedOrSame(d);
+        spot->mDir = lightNormalisedOrSame(d);
         spot->setLink(static_cast<u16>(mpEffect->getUnitGroup()), static_cast<u16>(mpEffect->getLayerMask()));
         request = &spot->mRequest;
     } else {

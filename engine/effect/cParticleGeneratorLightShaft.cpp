@@ -26,14 +26,14 @@ VX_DTI_DEFINE(cParticleGeneratorLightShaft, cParticleGenerator, 0);
 
 namespace {
 
-constexpr u32 kTextureSetMask = 0xF88900A0u;
+constexpr u32 kLightShaftTextureSetMask = 0xF88900A0u;
 
-VxVector4 normalisedOrSame(const VxVector4& v) {
+VxVector4 lightShaftNormalisedOrSame(const VxVector4& v) {
     const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return len >= kVxEpsilon ? VxVector4{v.x / len, v.y / len, v.z / len, 0.0f} : VxVector4{v.x, v.y, v.z, 0.0f};
 }
 
-VxVector4 lerp3(const VxVector4& a, const VxVector4& b, f32 t) {
+VxVector4 lightShaftLerp3(const VxVector4& a, const VxVector4& b, f32 t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
 }
 
@@ -66,7 +66,7 @@ VxVector4 cParticleGeneratorLightShaft::moveDirection(const ParticleRecord* p) c
     // The velocity normalised: a particle that does not move keeps a zero
     // direction.
     const ParticleMotion* m = motionOf(p);
-    return m ? normalisedOrSame(vxScale(m->mDir, m->mSpeed)) : VxVector4{0, 0, 0, 0};
+    return m ? lightShaftNormalisedOrSame(vxScale(m->mDir, m->mSpeed)) : VxVector4{0, 0, 0, 0};
 }
 
 bool cParticleGeneratorLightShaft::emitParticle(ParticleRecord* record, EmitInfo* info) {
@@ -187,10 +187,10 @@ bool cParticleGeneratorLightShaft::computeShaftDrawInfo(const Particle& p, Shaft
 VxMatrix cParticleGeneratorLightShaft::shaftMatrix(const Particle& p) const {
     const f32 t = mFrameFraction;
     const u32 cur = p.current(), prev = p.previous();
-    VxMatrix m = buildParticleMatrixB(p.mDirFlags, lerp3(p.mRotation[prev], p.mRotation[cur], t),
-                                      lerp3(p.mDirection[prev], p.mDirection[cur], t),
+    VxMatrix m = buildParticleMatrixB(p.mDirFlags, lightShaftLerp3(p.mRotation[prev], p.mRotation[cur], t),
+                                      lightShaftLerp3(p.mDirection[prev], p.mDirection[cur], t),
                                       p.mSize[prev] + (p.mSize[cur] - p.mSize[prev]) * t);
-    const VxVector4 at = lerp3(p.mPos[prev], p.mPos[cur], t);
+    const VxVector4 at = lightShaftLerp3(p.mPos[prev], p.mPos[cur], t);
     m.m[3][0] = at.x;
     m.m[3][1] = at.y;
     m.m[3][2] = at.z;
@@ -271,8 +271,8 @@ u32 cParticleGeneratorLightShaft::drawShaftQuads(cDraw* draw, cPrim* c, const Pa
         const u32 blend = p.mDrawState2 & ~(1u << 22);
         nPrim::Record r;
         initPrimDrawRecord(&r, code, header, blend, makePrimSortKey(c->mTargetSet, key, c->mObjectId),
-                           &c->mVertexWindow, (blend & kTextureSetMask) ? (params ? params : &c->mParams) : nullptr, v,
-                           0, 4, 6);
+                           &c->mVertexWindow,
+                           (blend & kLightShaftTextureSetMask) ? (params ? params : &c->mParams) : nullptr, v, 0, 4, 6);
         if (pushDrawCommands(&c->mTagList, &r, 1) == 0) ++drawn;
     }
     return drawn;
@@ -299,12 +299,13 @@ void cParticleGeneratorLightShaft::drawShafts(cDraw* draw, u32 alpha, bool faded
         if (r->mIndex & start.mMask & 3u) continue;
         const auto& p = *static_cast<const Particle*>(r);
         u32 a = frameAlpha;
-        const VxVector4 at = lerp3(p.mPos[p.previous()], p.mPos[p.current()], mFrameFraction);
+        const VxVector4 at = lightShaftLerp3(p.mPos[p.previous()], p.mPos[p.current()], mFrameFraction);
         if (faded && fade.perParticle()) {
             // The particle's own fade axis, blended between its two copies.
             if (hasFadeRecords()) {
                 const FadeRecord* f = fadeRecordOf(&p);
-                a = fade.at(at, alpha, lerp3(f->mWorld[p.previous()], f->mWorld[p.current()], mFrameFraction));
+                a = fade.at(at, alpha,
+                            lightShaftLerp3(f->mWorld[p.previous()], f->mWorld[p.current()], mFrameFraction));
             } else {
                 a = fade.at(at, alpha);
             }

@@ -17,7 +17,7 @@
 
 namespace {
 
-VxVector4 mul3(const VxVector4& a, const VxVector4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, 0.0f}; }
+VxVector4 matrixMul3(const VxVector4& a, const VxVector4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, 0.0f}; }
 f32 length3(const VxVector4& v) { return std::sqrt(vxDot3(v, v)); }
 VxVector4 normalizedOrSame(const VxVector4& v) {
     const f32 len = length3(v);
@@ -197,12 +197,12 @@ VxVector4 cParticleGenerator::rotateEmitDirection(const VxVector4& anglesIn, con
     const bool local = (mode & 0x200) != 0;
     auto frame = [&](const VxVector4& v) { return local ? v : turned(v, mOwnerWorld); };
     if (!blend) {
-        out = frame(mul3(out, sc));
+        out = frame(matrixMul3(out, sc));
     } else if (mode & 0x100) {
-        out = vxAdd(vxScale(frame(mul3(out, sc)), g), vxScale(mul3(sc, second), f));
+        out = vxAdd(vxScale(frame(matrixMul3(out, sc)), g), vxScale(matrixMul3(sc, second), f));
     } else {
         const VxVector4 v = normalizedOrSame(vxAdd(vxScale(out, g), vxScale(second, f)));
-        out = frame(mul3(v, sc));
+        out = frame(matrixMul3(v, sc));
     }
     out.w = 0.0f;
     return out;
@@ -255,7 +255,7 @@ u32 cParticleGenerator::collideParticle(VxVector4* position, VxVector4* local, V
     *local = divideByScale(inOwner);
 
     if (mCollideUseNormal) {
-        *direction = mul3(vxTransformVector(normal, inverse), mOwnerScale);
+        *direction = matrixMul3(vxTransformVector(normal, inverse), mOwnerScale);
     } else if (bounce) {
         *direction = bounceDirection(*local);
     }

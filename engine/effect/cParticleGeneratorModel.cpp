@@ -46,13 +46,13 @@ constexpr f32 kLastFrameFraction = 0.99999f;
 
 using MP = ModelParticle;
 
-VxVector4 normalised(const VxVector4& v) {
+VxVector4 modelNormalised(const VxVector4& v) {
     const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (len < kVxEpsilon) return {v.x, v.y, v.z, 0.0f};
     return {v.x / len, v.y / len, v.z / len, 0.0f};
 }
 
-VxVector4 lerp3(const VxVector4& a, const VxVector4& b, f32 t) {
+VxVector4 modelLerp3(const VxVector4& a, const VxVector4& b, f32 t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
 }
 
@@ -63,7 +63,7 @@ VxVector4 normalised4(const VxVector4& v) {
     return {v.x / len, v.y / len, v.z / len, v.w / len};
 }
 
-f32 clampf(f32 v, f32 lo, f32 hi) { return v < lo ? lo : v > hi ? hi : v; }
+f32 modelClampf(f32 v, f32 lo, f32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // The turn about the y axis by a.
 VxMatrix yTurn(f32 a) {
@@ -200,7 +200,7 @@ bool cParticleGeneratorModel::emitParticle(ParticleRecord* record, EmitInfo* inf
     p->mRotation[0] = p->mRotation[1] = angle;
     p->mSpin = spin;
     const ParticleMotion* m = motionOf(p);
-    p->mDirection[0] = p->mDirection[1] = m ? normalised(m->mDir) : VxVector4{0, 0, 0, 0};
+    p->mDirection[0] = p->mDirection[1] = m ? modelNormalised(m->mDir) : VxVector4{0, 0, 0, 0};
     if (readParam16(308) != 0) {
         initParticleUvLayers(p);
     } else {
@@ -234,7 +234,7 @@ void cParticleGeneratorModel::initParticleAnimation(ModelParticle* p) {
                     flags |= MP::PLAY_ON;
                 }
             } else {
-                frame = clampf(value, 0.0f, largest);
+                frame = modelClampf(value, 0.0f, largest);
                 step = blockStep;
                 if (live) {
                     p->mFlags |= MP::FRAME_TRACK;
@@ -283,7 +283,7 @@ void cParticleGeneratorModel::initParticleAnimation(ModelParticle* p) {
                 p->mFlags |= MP::GROUP_SKIP | MP::GROUP_STEPS;
             }
         } else {
-            position = clampf(value, 0.0f, largestGroup);
+            position = modelClampf(value, 0.0f, largestGroup);
             if (live) {
                 p->mFlags |= MP::GROUP_TRACK;
                 p->mPartStep = input;
@@ -398,7 +398,7 @@ bool cParticleGeneratorModel::stepParticleAnimation(ModelParticle* p) {
             } else {
                 f32 largest = 0.0f;
                 if (const u8* A = animBlock()) std::memcpy(&largest, A + 76, 4);
-                if (!setPlaybackFrame(a, clampf(value, 0.0f, largest))) return false;
+                if (!setPlaybackFrame(a, modelClampf(value, 0.0f, largest))) return false;
             }
         }
         // The frame advances by its step in every case: a track-given step
@@ -415,7 +415,7 @@ bool cParticleGeneratorModel::stepGroup(ModelParticle* p) {
     if (p->mFlags & MP::GROUP_TRACK) {
         f32 largest;
         std::memcpy(&largest, mpParticleParam + 260, 4);
-        position = clampf(trackValue(68, p, p->mPartStep), 0.0f, largest);
+        position = modelClampf(trackValue(68, p, p->mPartStep), 0.0f, largest);
         group = static_cast<u32>(position);
     } else {
         if (p->mFlags & MP::GROUP_SKIP) {
@@ -533,7 +533,7 @@ bool cParticleGeneratorModel::stepModelParticle(ParticleRecord* record) {
     }
     stepParticleRotation(p, p->mRotation, &p->mSpin, readParam16(304), pf(280), MP::ROTATION_TRACK, MP::SPIN);
     const ParticleMotion* m = motionOf(p);
-    p->mDirection[cur] = m ? normalised(m->mDir) : VxVector4{0, 0, 0, 0};
+    p->mDirection[cur] = m ? modelNormalised(m->mDir) : VxVector4{0, 0, 0, 0};
     const bool follows = mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS);
     if (follows || (mMode & (1u << 29))) p->mDirection[prev] = p->mDirection[cur];
     if (p->mUvBlock) {
@@ -600,10 +600,10 @@ void cParticleGeneratorModel::writeSceneModel(ModelParticle* p, uSynchroModel* u
     const u32 prev = p->previous(), cur = p->current();
     // Placement: the particle matrix split into scale rows and a rotation.
     const VxVector4 pos = PolygonQuad::blendPosition(*p, t);
-    const VxVector4 rotation = lerp3(p->mRotation[prev], p->mRotation[cur], t);
-    const VxVector4 direction = lerp3(p->mDirection[prev], p->mDirection[cur], t);
+    const VxVector4 rotation = modelLerp3(p->mRotation[prev], p->mRotation[cur], t);
+    const VxVector4 direction = modelLerp3(p->mDirection[prev], p->mDirection[cur], t);
     const VxVector4 scale =
-        lerp3(vxScale(p->mScaleVector[prev], p->mSize[prev]), vxScale(p->mScaleVector[cur], p->mSize[cur]), t);
+        modelLerp3(vxScale(p->mScaleVector[prev], p->mSize[prev]), vxScale(p->mScaleVector[cur], p->mSize[cur]), t);
     VxMatrix M = buildParticleMatrix(p->mDirFlags, rotation, direction, scale, 0);
     f32 lengths[3];
     for (u32 r = 0; r < 3; ++r) {
@@ -700,7 +700,7 @@ VxMatrix cParticleGeneratorModel::faceViewports(const VxMatrix& m) const {
         VxMatrix inverse;
         vxInverseOrIdentity(view, &inverse);
         const VxVector4 eye{inverse.m[3][0], inverse.m[3][1], inverse.m[3][2], 0.0f};
-        const VxVector4 d = normalised(vxSub(eye, emitter));
+        const VxVector4 d = modelNormalised(vxSub(eye, emitter));
         if (az > ax && az > ay) {
             const f32 a = std::atan2(d.y, d.x);
             turn = yTurn(Z < 0.0f ? -a : a);
@@ -760,10 +760,10 @@ cParticleGeneratorModel::DrawView cParticleGeneratorModel::drawView(const VxMatr
 
 VxMatrix cParticleGeneratorModel::particleWorldMatrix(const ModelParticle& p, DrawView& v, f32 t) const {
     const VxVector4 pos = PolygonQuad::blendPosition(p, t);
-    const VxVector4 rotation = lerp3(p.mRotation[p.previous()], p.mRotation[p.current()], t);
-    const VxVector4 direction = lerp3(p.mDirection[p.previous()], p.mDirection[p.current()], t);
-    const VxVector4 scale = lerp3(vxScale(p.mScaleVector[p.previous()], p.mSize[p.previous()]),
-                                  vxScale(p.mScaleVector[p.current()], p.mSize[p.current()]), t);
+    const VxVector4 rotation = modelLerp3(p.mRotation[p.previous()], p.mRotation[p.current()], t);
+    const VxVector4 direction = modelLerp3(p.mDirection[p.previous()], p.mDirection[p.current()], t);
+    const VxVector4 scale = modelLerp3(vxScale(p.mScaleVector[p.previous()], p.mSize[p.previous()]),
+                                       vxScale(p.mScaleVector[p.current()], p.mSize[p.current()]), t);
     const u32 kind = v.mKind;
     VxMatrix M = buildParticleMatrix(p.mDirFlags, rotation, direction, scale, kind == 13 ? DRAW_KIND_LOCAL : 0);
     if (kind != 0) {

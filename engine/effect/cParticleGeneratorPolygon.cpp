@@ -21,7 +21,7 @@ using PolygonQuad::PolygonCorner;
 
 namespace {
 
-VxVector4 normalised(const VxVector4& v) {
+VxVector4 polygonNormalised(const VxVector4& v) {
     const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (len < kVxEpsilon) return {v.x, v.y, v.z, 0.0f};
     return {v.x / len, v.y / len, v.z / len, 0.0f};
@@ -108,7 +108,7 @@ constexpr u32 kScaleGrow[2] = {PolygonParticle::GROW_X, PolygonParticle::GROW_Y}
 
 VxVector4 cParticleGeneratorPolygon::moveDirection(const ParticleRecord* p) const {
     const ParticleMotion* m = motionOf(p);
-    return m ? normalised(m->mDir) : VxVector4{0, 0, 0, 0};
+    return m ? polygonNormalised(m->mDir) : VxVector4{0, 0, 0, 0};
 }
 
 void cParticleGeneratorPolygon::initScale(PolygonParticle* p, u32 axis) {
@@ -346,7 +346,7 @@ void cParticleGeneratorPolygon::writeQuads(cDraw* draw, u32 alpha, bool axis, bo
     }
     // The facing matrix: the camera's axes, turned by the facing kind.
     VxMatrix V = ParticleView::getCameraToWorldMatrix(draw);
-    const VxVector4 U = normalised(vxRow(V, 1));
+    const VxVector4 U = polygonNormalised(vxRow(V, 1));
     if (facing) ParticleView::applyBillboardAxis(V, facing);
     for (const ParticleRecord* r = ParticleDraw::findFirstDrawn(mpFirst, mask); r; r = r->mpNext) {
         if (r->mIndex & mask) continue;

@@ -33,15 +33,15 @@ constexpr u32 kBudgetBit = 1u << 28;
 constexpr u32 kAttachedObject = 0x80;
 
 VxVector4 v3(f32 x, f32 y, f32 z) { return {x, y, z, 0.0f}; }
-VxVector4 add(const VxVector4& a, const VxVector4& b) { return v3(a.x + b.x, a.y + b.y, a.z + b.z); }
-VxVector4 sub(const VxVector4& a, const VxVector4& b) { return v3(a.x - b.x, a.y - b.y, a.z - b.z); }
+VxVector4 polygonAdhesionAdd(const VxVector4& a, const VxVector4& b) { return v3(a.x + b.x, a.y + b.y, a.z + b.z); }
+VxVector4 polygonAdhesionSub(const VxVector4& a, const VxVector4& b) { return v3(a.x - b.x, a.y - b.y, a.z - b.z); }
 VxVector4 scale(const VxVector4& a, f32 s) { return v3(a.x * s, a.y * s, a.z * s); }
 f32 dot(const VxVector4& a, const VxVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 VxVector4 cross(const VxVector4& a, const VxVector4& b) {
     return v3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 // Left as it is below the length limit.
-VxVector4 normalised(const VxVector4& v) {
+VxVector4 polygonAdhesionNormalised(const VxVector4& v) {
     const f32 len = std::sqrt(dot(v, v));
     return len < kVxEpsilon ? v3(v.x, v.y, v.z) : scale(v, 1.0f / len);
 }
@@ -50,13 +50,15 @@ VxVector4 turn(const VxVector4& a, const VxMatrix& m) {
     return v3(a.x * m.m[0][0] + a.y * m.m[1][0] + a.z * m.m[2][0], a.x * m.m[0][1] + a.y * m.m[1][1] + a.z * m.m[2][1],
               a.x * m.m[0][2] + a.y * m.m[1][2] + a.z * m.m[2][2]);
 }
-VxVector4 faceNormal(const VxVector4 t[3]) { return normalised(cross(sub(t[1], t[0]), sub(t[2], t[0]))); }
+VxVector4 faceNormal(const VxVector4 t[3]) {
+    return polygonAdhesionNormalised(cross(polygonAdhesionSub(t[1], t[0]), polygonAdhesionSub(t[2], t[0])));
+}
 // v turned by the unit quaternion (axis part q, scalar w).
 VxVector4 rotate(const VxVector4& q, f32 w, const VxVector4& v) {
     const VxVector4 t = scale(cross(q, v), 2.0f);
-    return add(add(v, scale(t, w)), cross(q, t));
+    return polygonAdhesionAdd(polygonAdhesionAdd(v, scale(t, w)), cross(q, t));
 }
-f32 lerp(f32 a, f32 b, f32 t) { return a + (b - a) * t; }
+f32 polygonAdhesionLerp(f32 a, f32 b, f32 t) { return a + (b - a) * t; }
 
 }  // namespace
 
@@ -135,8 +137,8 @@ void cParticleGeneratorAdhesion::postMove() {
         PolygonQuad::textureRect(*p, in, v.mRect, texSize);
         const u32 prev = p->previous(), cur = p->current();
         v.mColor = PolygonQuad::blendPolygonColor(*p, mFrameWord);
-        v.mScaleX = lerp(p->mScaleX[prev], p->mScaleX[cur], mFrameFraction);
-        v.mScaleY = lerp(p->mScaleY[prev], p->mScaleY[cur], mFrameFraction);
+        v.mScaleX = polygonAdhesionLerp(p->mScaleX[prev], p->mScaleX[cur], mFrameFraction);
+        v.mScaleY = polygonAdhesionLerp(p->mScaleY[prev], p->mScaleY[cur], mFrameFraction);
         v.mVertexValue = p->mVertexValue[prev] +
             static_cast<s32>((s64{p->mVertexValue[cur] - p->mVertexValue[prev]} * s64{mFrameWord}) >> 8);
         v.mPattern = p->mPattern;
@@ -166,14 +168,14 @@ void cParticleGeneratorAdhesion::projectParticle(PolygonParticle* p, uSynchroAdh
     // Frame, direction and box.
     const VxMatrix frame = buildParticleMatrixB(p->mDirFlags, PolygonQuad::blendPolygonRotation(*p, t),
                                                 PolygonQuad::blendPolygonDirection(*p, t), 1.0f);
-    const VxVector4 dir = normalised(scale(turn(getBasisVector(kind), frame), -1.0f));
-    const VxVector4 up = normalised(turn(getUpAxis(kind), frame));
+    const VxVector4 dir = polygonAdhesionNormalised(scale(turn(getBasisVector(kind), frame), -1.0f));
+    const VxVector4 up = polygonAdhesionNormalised(turn(getUpAxis(kind), frame));
     const VxVector4 pos = PolygonQuad::blendPosition(*p, t);
-    f32 size = lerp(p->mSize[p->previous()], p->mSize[p->current()], t);
+    f32 size = polygonAdhesionLerp(p->mSize[p->previous()], p->mSize[p->current()], t);
     if (!single) size *= 0.70710677f;
     VxGeomOBB box;
     box.mOBB.coord = frame;
-    const VxVector4 centre = add(pos, scale(dir, start + depth * 0.5f));
+    const VxVector4 centre = polygonAdhesionAdd(pos, scale(dir, start + depth * 0.5f));
     box.mOBB.coord.m[0][3] = box.mOBB.coord.m[1][3] = box.mOBB.coord.m[2][3] = 0.0f;
     box.mOBB.coord.m[3][0] = centre.x;
     box.mOBB.coord.m[3][1] = centre.y;
@@ -219,18 +221,20 @@ void cParticleGeneratorAdhesion::projectParticle(PolygonParticle* p, uSynchroAdh
     const VxMatrix projection =
         matrixOrthographic(2.0f * size * v.mScaleX, 2.0f * size * v.mScaleY, 1.0f, start + depth);
     if (single) {
-        const VxVector4 target = add(pos, scale(dir, start + depth));
+        const VxVector4 target = polygonAdhesionAdd(pos, scale(dir, start + depth));
         const VxMatrix decal = vxMul(matrixLookAt(pos, target, up), projection);
         const s32 item = unit->allocItem();
         if (item < 0) return;
-        setDecal(unit, item, decal, normalised(sub(target, pos)), *p, v);
+        setDecal(unit, item, decal, polygonAdhesionNormalised(polygonAdhesionSub(target, pos)), *p, v);
         for (u32 k = 0; k < count; ++k) unit->clipTriangle(item, decal, &tris[3 * k], faceNormal(&tris[3 * k]), 0.0f);
         return;
     }
 
     // Per triangle: the hit under the particle's centre first.
-    const VxVector4 segment[2] = {add(pos, scale(dir, start)), add(pos, scale(dir, start + depth))};
-    if (dot(sub(segment[1], segment[0]), sub(segment[1], segment[0])) < kVxEpsilon) return;
+    const VxVector4 segment[2] = {polygonAdhesionAdd(pos, scale(dir, start)),
+                                  polygonAdhesionAdd(pos, scale(dir, start + depth))};
+    if (dot(polygonAdhesionSub(segment[1], segment[0]), polygonAdhesionSub(segment[1], segment[0])) < kVxEpsilon)
+        return;
     sCollision::TriangleInfo hit;
     const sCollision::Param segmentParam(query.mParam);
     if (!sCollision::checkLineSegment(segment, 0, &hit, segmentParam)) return;
@@ -269,19 +273,19 @@ void cParticleGeneratorAdhesion::projectParticle(PolygonParticle* p, uSynchroAdh
             const VxVector4 fixed = std::fabs(back.x) <= 0.01f ? v3(1, 0, 0)
                 : std::fabs(back.y) <= 0.01f                   ? v3(0, 1, 0)
                                                                : v3(0, 0, 1);
-            q = normalised(cross(fixed, back));
+            q = polygonAdhesionNormalised(cross(fixed, back));
             w = 0.0f;
         } else {
             const f32 s = std::sqrt((1.0f + d) * 2.0f);
             q = scale(cross(back, normal), 1.0f / s);
             w = s * 0.5f;
         }
-        const VxVector4 turnedUp = normalised(rotate(q, w, up));
-        const VxVector4 eye = add(target, scale(normal, eyeDistance));
+        const VxVector4 turnedUp = polygonAdhesionNormalised(rotate(q, w, up));
+        const VxVector4 eye = polygonAdhesionAdd(target, scale(normal, eyeDistance));
         const VxMatrix decal = vxMul(matrixLookAt(eye, target, turnedUp), projection);
         const s32 item = unit->allocItem();
         if (item < 0) break;
-        setDecal(unit, item, decal, normalised(sub(target, eye)), *p, v);
+        setDecal(unit, item, decal, polygonAdhesionNormalised(polygonAdhesionSub(target, eye)), *p, v);
         unit->clipTriangle(item, decal, tri, normal, 0.0f);
     }
 }

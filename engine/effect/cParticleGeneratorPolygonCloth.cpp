@@ -30,11 +30,11 @@ VxVector4 unit3(const VxVector4& v) {
     const f32 l = vxLength3(v);
     return l < kVxEpsilon ? VxVector4{v.x, v.y, v.z, 0.0f} : VxVector4{v.x / l, v.y / l, v.z / l, 0.0f};
 }
-VxVector4 lerp3(const VxVector4& a, const VxVector4& b, f32 t) {
+VxVector4 polygonClothLerp3(const VxVector4& a, const VxVector4& b, f32 t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
 }
 // Rows 0-2 of the matrix applied to a direction.
-VxVector4 turn(const VxVector4& v, const VxMatrix& m) {
+VxVector4 polygonClothTurn(const VxVector4& v, const VxMatrix& m) {
     return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
             v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2], 0.0f};
 }
@@ -217,10 +217,10 @@ VxVector4 cParticleGeneratorClothPolygon::forceDirection(const StrandRecord* r, 
     const u32 scaled = second ? S_FORCE_B_SCALED : S_FORCE_A_SCALED;
     if ((dirFlags & PARTICLE_FACE) && (sflags & fromDir)) {
         if ((dirFlags & PARTICLE_WORLD_DIRECTION) || (sflags & scaled)) return scale3(dir, mAxisScale);
-        return turn(dir, mScaledMatrix);
+        return polygonClothTurn(dir, mScaledMatrix);
     }
     const VxVector4& local = second ? r->mForceBLocal : r->mForceALocal;
-    return (sflags & scaled) ? scale3(local, mAxisScale) : turn(local, mScaledMatrix);
+    return (sflags & scaled) ? scale3(local, mAxisScale) : polygonClothTurn(local, mScaledMatrix);
 }
 
 void cParticleGeneratorClothPolygon::strandForces(StrandRecord* r, const VxVector4& dir, u32 dirFlags, VxVector4* a,
@@ -247,7 +247,7 @@ void cParticleGeneratorClothPolygon::strandForces(StrandRecord* r, const VxVecto
         }
     }
     VxVector4 fb = forceDirection(r, dir, dirFlags, true);
-    if (S[0] & S_FORCE_B_RELATIVE) fb = turn(fb, alignmentMatrix(kinds & 0xFu, r->mForceAWorld));
+    if (S[0] & S_FORCE_B_RELATIVE) fb = polygonClothTurn(fb, alignmentMatrix(kinds & 0xFu, r->mForceAWorld));
     *b = {fb.x, fb.y, fb.z, 0.0f};
 }
 
@@ -431,7 +431,7 @@ void cParticleGeneratorClothPolygon::buildClothGrid(const PolygonParticle& p, Vx
         const VxVector4* prev = nodeCopy(&p, c, p.previous());
         const VxVector4* cur = nodeCopy(&p, c, p.current());
         for (u32 k = 0; k < N; ++k) {
-            const VxVector4 node = lerp3(prev[k], cur[k], t);
+            const VxVector4 node = polygonClothLerp3(prev[k], cur[k], t);
             grid[c * N + k] = {root.x + node.x, root.y + node.y, root.z + node.z, 0.0f};
         }
     }
@@ -487,7 +487,8 @@ void cParticleGeneratorClothPolygon::draw(cDraw* draw, u32 alpha, void* work) {
             // its two world copies.
             if (hasFadeRecords()) {
                 const FadeRecord* f = fadeRecordOf(&p);
-                pa = fade.at(pos, alpha, lerp3(f->mWorld[p.previous()], f->mWorld[p.current()], mFrameFraction));
+                pa = fade.at(pos, alpha,
+                             polygonClothLerp3(f->mWorld[p.previous()], f->mWorld[p.current()], mFrameFraction));
             } else {
                 pa = fade.at(pos, alpha);
             }

@@ -21,12 +21,12 @@ VX_DTI_DEFINE(cParticleGeneratorPolygonStrip, cParticleGenerator, 0);
 
 namespace {
 
-constexpr u32 kSnapshotMask = 0xF88900A0u;
+constexpr u32 kPolygonStripSnapshotMask = 0xF88900A0u;
 
 using SP = PolygonStripParticle;
 using Corner = cParticleGeneratorPolygonStrip::Corner;
 
-VxVector4 lerp3(const VxVector4& a, const VxVector4& b, f32 t) {
+VxVector4 polygonStripLerp3(const VxVector4& a, const VxVector4& b, f32 t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
 }
 
@@ -38,7 +38,7 @@ f32 distanceSq3(const VxVector4& a, const VxVector4& b) {
 }
 
 Corner lerpCorner(const Corner& a, const Corner& b, f32 t) {
-    return {lerp3(a.mPos, b.mPos, t), a.mColor, a.mU + (b.mU - a.mU) * t, a.mV + (b.mV - a.mV) * t};
+    return {polygonStripLerp3(a.mPos, b.mPos, t), a.mColor, a.mU + (b.mU - a.mU) * t, a.mV + (b.mV - a.mV) * t};
 }
 
 }  // namespace
@@ -309,8 +309,8 @@ void cParticleGeneratorPolygonStrip::postMove() {
         const u32 N = p->mHistoryCapacity;
         if (N == 0) continue;
         VxVector4* h = history(p);
-        const VxVector4 a = lerp3(p->mEdges[p->previous()][0], p->mEdges[p->current()][0], t);
-        const VxVector4 b = lerp3(p->mEdges[p->previous()][1], p->mEdges[p->current()][1], t);
+        const VxVector4 a = polygonStripLerp3(p->mEdges[p->previous()][0], p->mEdges[p->current()][0], t);
+        const VxVector4 b = polygonStripLerp3(p->mEdges[p->previous()][1], p->mEdges[p->current()][1], t);
         const VxVector4 dA = vxSub(a, h[0]), dB = vxSub(b, h[N]);
         h[0] = a;
         h[N] = b;
@@ -363,8 +363,8 @@ u32 cParticleGeneratorPolygonStrip::buildPointList(PolygonStripParticle* p, VxVe
             B[i] = hB[i];
         }
         if (n == N) {
-            A[n - 1] = lerp3(hA[n - 1], hA[n - 2], t);
-            B[n - 1] = lerp3(hB[n - 1], hB[n - 2], t);
+            A[n - 1] = polygonStripLerp3(hA[n - 1], hA[n - 2], t);
+            B[n - 1] = polygonStripLerp3(hB[n - 1], hB[n - 2], t);
         } else {
             A[n - 1] = hA[n - 1];
             B[n - 1] = hB[n - 1];
@@ -376,8 +376,8 @@ u32 cParticleGeneratorPolygonStrip::buildPointList(PolygonStripParticle* p, VxVe
     for (u32 i = 1; i < n; ++i) {
         VxVector4 a = hA[i], b = hB[i];
         if (i == n - 1 && n < N) {
-            a = lerp3(hA[n - 1], hA[n - 2], t);
-            b = lerp3(hB[n - 1], hB[n - 2], t);
+            a = polygonStripLerp3(hA[n - 1], hA[n - 2], t);
+            b = polygonStripLerp3(hB[n - 1], hB[n - 2], t);
         }
         if (distanceSq3(a, A[kept - 1]) > T || distanceSq3(b, B[kept - 1]) > T) {
             A[kept] = a;
@@ -420,7 +420,8 @@ bool cParticleGeneratorPolygonStrip::emitCornerRun(cPrim* c, const PolygonStripP
     const u32 header = (p.mDrawState & ~(0x3FFu << 16)) | ((c->mStateIndex & 0x3FFu) << 16);
     nPrim::Record r;
     initPrimDrawRecord(&r, code, header, p.mDrawState2, makePrimSortKey(c->mTargetSet, key, c->mObjectId),
-                       &c->mVertexWindow, (p.mDrawState2 & kSnapshotMask) ? &c->mParams : nullptr, out, 0, n, elements);
+                       &c->mVertexWindow, (p.mDrawState2 & kPolygonStripSnapshotMask) ? &c->mParams : nullptr, out, 0,
+                       n, elements);
     return pushDrawCommands(&c->mTagList, &r, 1) == 0;
 }
 
@@ -518,8 +519,8 @@ void cParticleGeneratorPolygonStrip::drawStripSections(cPrim* c, PolygonStripPar
     if (k == 3) {
         for (VxVector4* row : {rowA, rowB}) {
             const VxVector4 p0 = row[0], p1 = row[1], p2 = row[2];
-            row[1] = lerp3(p0, p1, 1.0f / 3.0f);
-            row[2] = lerp3(p1, p2, 1.0f / 3.0f);
+            row[1] = polygonStripLerp3(p0, p1, 1.0f / 3.0f);
+            row[2] = polygonStripLerp3(p1, p2, 1.0f / 3.0f);
             row[3] = p2;
         }
         k = 4;

@@ -25,13 +25,13 @@ namespace {
 
 using PM = PrimModelParticle;
 
-VxVector4 normalised(const VxVector4& v) {
+VxVector4 primModelNormalised(const VxVector4& v) {
     const f32 len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (len < kVxEpsilon) return {v.x, v.y, v.z, 0.0f};
     return {v.x / len, v.y / len, v.z / len, 0.0f};
 }
 
-VxVector4 lerp3(const VxVector4& a, const VxVector4& b, f32 t) {
+VxVector4 primModelLerp3(const VxVector4& a, const VxVector4& b, f32 t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
 }
 
@@ -169,7 +169,7 @@ bool cParticleGeneratorPrimModel::emitParticle(ParticleRecord* record, EmitInfo*
         p->mShapeRates[i] = rate;
     }
     const ParticleMotion* m = motionOf(p);
-    p->mDirection[0] = p->mDirection[1] = m ? normalised(m->mDir) : VxVector4{0, 0, 0, 0};
+    p->mDirection[0] = p->mDirection[1] = m ? primModelNormalised(m->mDir) : VxVector4{0, 0, 0, 0};
     return (p->mBufferSelect & ParticleRecord::SELECT_DRAWN) != 0;
 }
 
@@ -225,7 +225,7 @@ bool cParticleGeneratorPrimModel::stepParticle(ParticleRecord* record) {
         }
     }
     const ParticleMotion* m = motionOf(p);
-    p->mDirection[cur] = m ? normalised(m->mDir) : VxVector4{0, 0, 0, 0};
+    p->mDirection[cur] = m ? primModelNormalised(m->mDir) : VxVector4{0, 0, 0, 0};
     const bool follows = (mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS)) || (mMode & (1u << 29));
     if (follows) p->mDirection[prev] = p->mDirection[cur];
     return true;
@@ -315,7 +315,7 @@ bool cParticleGeneratorPrimModel::buildParticleDrawValues(const PrimModelParticl
 VxVector4 cParticleGeneratorPrimModel::getParticleScaleVector(const PrimModelParticle& p, f32 t) const {
     const VxVector4 a = vxScale(p.mScaleVector[p.previous()], p.mSize[p.previous()]);
     const VxVector4 b = vxScale(p.mScaleVector[p.current()], p.mSize[p.current()]);
-    return lerp3(a, b, t);
+    return primModelLerp3(a, b, t);
 }
 
 void cParticleGeneratorPrimModel::lerpBandSegment(ShapeCorner out[4], const VxVector4 ends[4], const s32 fades[4],
@@ -327,7 +327,7 @@ void cParticleGeneratorPrimModel::lerpBandSegment(ShapeCorner out[4], const VxVe
             ShapeCorner& c = out[2 * half + side];
             const VxVector4& from = ends[side];
             const VxVector4& to = ends[2 + side];
-            const VxVector4 at = lerp3(from, to, f);
+            const VxVector4 at = primModelLerp3(from, to, f);
             c.mPos = {at.x, at.y, at.z, c.mPos.w};
             const s32 F = fades[side] + (((fades[2 + side] - fades[side]) * k) >> 8);
             const u32 a = static_cast<u32>(static_cast<s32>(c.mColor >> 24) * F >> 8) & 0xFFu;
@@ -419,8 +419,8 @@ void cParticleGeneratorPrimModel::drawPass(cDraw* draw, u32 alpha, void* work, b
             if (pa == 0) continue;
         }
         if (!buildParticleDrawValues(p, &v, t, t256, pa)) continue;
-        const VxVector4 rotation = lerp3(p.mRotation[p.previous()], p.mRotation[p.current()], t);
-        const VxVector4 direction = lerp3(p.mDirection[p.previous()], p.mDirection[p.current()], t);
+        const VxVector4 rotation = primModelLerp3(p.mRotation[p.previous()], p.mRotation[p.current()], t);
+        const VxVector4 direction = primModelLerp3(p.mDirection[p.previous()], p.mDirection[p.current()], t);
         VxMatrix M = buildParticleMatrix(p.mDirFlags, rotation, direction, getParticleScaleVector(p, t), 0);
         if (billboard) {
             if (lookAt) {

@@ -16,7 +16,7 @@ VX_DTI_DEFINE(cParticleGeneratorTexline, cParticleGenerator, 0);
 
 namespace {
 
-constexpr u32 kTextureSetMask = 0xF88900A0u;
+constexpr u32 kTexlineTextureSetMask = 0xF88900A0u;
 constexpr u32 kRotated = 0x1000, kSwapU = 0x100, kSwapV = 0x200;
 
 // A + ((B - A) x r >> 8) on each byte, B - A signed.
@@ -29,7 +29,7 @@ u32 rampColor(u32 a, u32 b, s32 r) {
     return out;
 }
 
-VxVector4 lerp3(const VxVector4& a, const VxVector4& b, f32 t) {
+VxVector4 texlineLerp3(const VxVector4& a, const VxVector4& b, f32 t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
 }
 
@@ -323,13 +323,13 @@ bool cParticleGeneratorTexline::writeLineRamp(const TexlineParticle& p, TexlineP
 void cParticleGeneratorTexline::padShortRun(VxVector4* pts, u32 count) {
     const VxVector4 p0 = pts[0], p1 = pts[1];
     if (count == 2) {
-        pts[1] = lerp3(p0, p1, 1.0f / 3.0f);
-        pts[2] = lerp3(p0, p1, 2.0f / 3.0f);
+        pts[1] = texlineLerp3(p0, p1, 1.0f / 3.0f);
+        pts[2] = texlineLerp3(p0, p1, 2.0f / 3.0f);
         pts[3] = p1;
     } else if (count == 3) {
         const VxVector4 p2 = pts[2];
-        pts[1] = lerp3(p0, p1, 2.0f / 3.0f);
-        pts[2] = lerp3(p2, p1, 2.0f / 3.0f);
+        pts[1] = texlineLerp3(p0, p1, 2.0f / 3.0f);
+        pts[2] = texlineLerp3(p2, p1, 2.0f / 3.0f);
         pts[3] = p2;
     }
 }
@@ -345,7 +345,7 @@ u32 cParticleGeneratorTexline::buildPoints(const TexlineParticle& p, TexlinePoin
     if (!trailKind()) {
         const VxVector4* pts = ownPoints(&p);
         const u32 cur = p.current(), prev = p.previous();
-        for (u32 i = 0; i < N; ++i) work[i] = lerp3(pts[2 * i + prev], pts[2 * i + cur], mFrameFraction);
+        for (u32 i = 0; i < N; ++i) work[i] = texlineLerp3(pts[2 * i + prev], pts[2 * i + cur], mFrameFraction);
     } else {
         const TrailDescriptor* t = trailOf(p.mIndex);
         if (!t || t->mCount != N) return 0;
@@ -414,7 +414,7 @@ bool cParticleGeneratorTexline::writeStrip(cPrim* c, const TexlineParticle& p, c
     const u32 header = (p.mDrawState & 0xFC00FFE0u) | 1u | state;
     nPrim::Record r;
     initPrimDrawRecord(&r, 1, header, blend, makePrimSortKey(c->mTargetSet, key, c->mObjectId), &c->mVertexWindow,
-                       (blend & kTextureSetMask) ? &c->mParams : nullptr, v, 0, n, n + 2);
+                       (blend & kTexlineTextureSetMask) ? &c->mParams : nullptr, v, 0, n, n + 2);
     return pushDrawCommands(&c->mTagList, &r, 1) == 0;
 }
 

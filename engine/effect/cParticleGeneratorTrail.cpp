@@ -21,9 +21,9 @@ VX_DTI_DEFINE(cParticleGeneratorTrail, cParticleGenerator, 0);
 
 namespace {
 
-constexpr u32 kTextureSetMask = 0xF88900A0u;
+constexpr u32 kTrailTextureSetMask = 0xF88900A0u;
 
-f32 length3(const VxVector4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+f32 trailLength3(const VxVector4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 VxVector4 point3(const TrailPoint& p) { return {p.mPos[0], p.mPos[1], p.mPos[2], 0.0f}; }
 
@@ -33,7 +33,7 @@ void setPoint(TrailPoint& p, const VxVector4& v) {
     p.mPos[2] = v.z;
 }
 
-VxVector4 lerp3(const VxVector4& a, const VxVector4& b, f32 t) {
+VxVector4 trailLerp3(const VxVector4& a, const VxVector4& b, f32 t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 0.0f};
 }
 
@@ -198,16 +198,16 @@ bool cParticleGeneratorTrail::recordTrailSample(Particle* p) {
                 for (u32 j = 0; j + 1 < N; ++j) C[j] = C[j + 1];
             } else {
                 const f32 f = 1.0f / static_cast<f32>(interval - r + 1);
-                C[0] = lerp3(C[0], C[1], f);
+                C[0] = trailLerp3(C[0], C[1], f);
             }
-            p->mConsumedLength += length3(vxSub(C[0], old));
+            p->mConsumedLength += trailLength3(vxSub(C[0], old));
             k = N;
         }
         C[k - 2] = vxAdd(C[k - 2], p->mJitterVelocity);
         C[k - 2].w = 0.0f;
         if (sample) {
             const VxVector4 d = vxSub(p->mPos[p->current()], C[k - 2]);
-            const f32 len = length3(d);
+            const f32 len = trailLength3(d);
             pickJitterVelocity(p, len >= kVxEpsilon ? VxVector4{d.x / len, d.y / len, d.z / len, 0.0f} : d);
         }
         p->mLastRecordAge = static_cast<u16>(age);
@@ -245,7 +245,7 @@ u32 cParticleGeneratorTrail::buildTrailPoints(const Particle& p, TrailPoint* pts
     const VxVector4* oc = offsets(&p, cur);
     const VxVector4* op = offsets(&p, prev);
     for (u32 i = 0; i < count; ++i)
-        setPoint(pts[i], lerp3(vxAdd(op[i], p.mPos[prev]), vxAdd(oc[i], p.mPos[cur]), mFrameFraction));
+        setPoint(pts[i], trailLerp3(vxAdd(op[i], p.mPos[prev]), vxAdd(oc[i], p.mPos[cur]), mFrameFraction));
     return count;
 }
 
@@ -256,7 +256,7 @@ VxVector4* cParticleGeneratorTrail::buildSmoothingInput(const Particle& p, Trail
     const VxVector4* oc = offsets(&p, cur);
     const VxVector4* op = offsets(&p, prev);
     for (u32 i = 0; i < count; ++i)
-        input[i] = lerp3(vxAdd(op[i], p.mPos[prev]), vxAdd(oc[i], p.mPos[cur]), mFrameFraction);
+        input[i] = trailLerp3(vxAdd(op[i], p.mPos[prev]), vxAdd(oc[i], p.mPos[cur]), mFrameFraction);
     return input;
 }
 
@@ -416,11 +416,11 @@ void cParticleGeneratorTrail::computeTrailTexCoords(const Particle& p, TrailPoin
     }
     if (p.mConsumedLength > 0.0f) {
         const VxVector4 oldest = vxAdd(offsets(&p, p.current())[0], p.mPos[p.current()]);
-        start += (p.mConsumedLength - length3(vxSub(oldest, point3(pts[0])))) * rate;
+        start += (p.mConsumedLength - trailLength3(vxSub(oldest, point3(pts[0])))) * rate;
     }
     f32 along = start - std::trunc(start);
     for (u32 i = 0; i < count; ++i) {
-        if (i > 0) along += length3(vxSub(point3(pts[i]), point3(pts[i - 1]))) * rate;
+        if (i > 0) along += trailLength3(vxSub(point3(pts[i]), point3(pts[i - 1]))) * rate;
         pts[i].mAlong = along;
         pts[i].mAcross = across;
         pts[i].mLevel = lv;
@@ -496,7 +496,7 @@ void cParticleGeneratorTrail::writeTrailVertices(u8* out, const Particle& p, con
             else
                 d = vxAdd(vxSub(point3(pts[i + 1]), point3(q)), vxSub(point3(q), point3(pts[i - 1])));
         }
-        const f32 len = length3(d);
+        const f32 len = trailLength3(d);
         if (len >= kVxEpsilon) d = {d.x / len, d.y / len, d.z / len, 0.0f};
         const s8 tangent[3] = {static_cast<s8>(static_cast<s32>(d.x * 127.5f)),
                                static_cast<s8>(static_cast<s32>(d.y * 127.5f)),
@@ -531,7 +531,7 @@ bool cParticleGeneratorTrail::initTrailFadeState(TrailFadeState* state, const cD
 }
 
 u32 cParticleGeneratorTrail::evaluateTrailFade(TrailFadeState* state, const Particle& p, f32 t, u32 alpha) {
-    state->mPosition = lerp3(p.mPos[p.previous()], p.mPos[p.current()], t);
+    state->mPosition = trailLerp3(p.mPos[p.previous()], p.mPos[p.current()], t);
     state->mPosition.w = 0.0f;
     if (state->mFade.perParticle()) state->mResult = state->mFade.at(state->mPosition, alpha);
     return state->mResult;
@@ -608,7 +608,7 @@ void cParticleGeneratorTrail::drawTrailVariant(cDraw* draw, u32 alpha, void* wor
         nPrim::Record rec;
         const nPrim::ParamSet* params = faded ? writeFadeDrawParam(fade, draw, c) : &c->mParams;
         initPrimDrawRecord(&rec, 2, header, blend, makePrimSortKey(c->mTargetSet, key, c->mObjectId), &c->mVertexWindow,
-                           (blend & kTextureSetMask) ? params : nullptr, v, 0, 2 * n, 2 * n + 2);
+                           (blend & kTrailTextureSetMask) ? params : nullptr, v, 0, 2 * n, 2 * n + 2);
         // A full command buffer drops this record only.
         if (pushDrawCommands(&c->mTagList, &rec, 1) == 0) ++mDrawnNum;
     }

@@ -19,12 +19,12 @@ constexpr f32 kOneThird = 0.33333334f;
 constexpr f32 kByteWeight = 0.003921569f;  // 1/255
 
 VxVector4 readVec3(const u8* p) { return {readLEF32(p), readLEF32(p + 4), readLEF32(p + 8), 0.0f}; }
-VxVector4 mul3(const VxVector4& a, const VxVector4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, 0.0f}; }
-VxVector4 madd(const VxVector4& acc, const VxVector4& v, f32 k) {
+VxVector4 effectStripMul3(const VxVector4& a, const VxVector4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, 0.0f}; }
+VxVector4 stripMadd(const VxVector4& acc, const VxVector4& v, f32 k) {
     return {acc.x + v.x * k, acc.y + v.y * k, acc.z + v.z * k, 0.0f};
 }
-VxVector4 xyz(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
-const VxVector4 kZero{0.0f, 0.0f, 0.0f, 0.0f};
+VxVector4 stripXyz(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
+const VxVector4 kEffectStripZero{0.0f, 0.0f, 0.0f, 0.0f};
 
 void addScaled(VxMatrix& acc, const VxMatrix& m, f32 k) {
     for (int r = 0; r < 4; ++r)
@@ -34,10 +34,10 @@ void addScaled(VxMatrix& acc, const VxMatrix& m, f32 k) {
 }  // namespace
 
 void CubicCurve::setPoints(const VxVector4& p0, const VxVector4& p1, const VxVector4& p2, const VxVector4& p3) {
-    c0 = xyz(p0);
-    c1 = madd(madd(madd(vxScale(xyz(p0), -1.8333334f), p1, 3.0f), p2, -1.5f), p3, 0.33333334f);
-    c2 = madd(madd(madd(xyz(p0), p1, -2.5f), p2, 2.0f), p3, -0.5f);
-    c3 = madd(madd(madd(vxScale(xyz(p0), -0.16666667f), p1, 0.5f), p2, -0.5f), p3, 0.16666667f);
+    c0 = stripXyz(p0);
+    c1 = stripMadd(stripMadd(stripMadd(vxScale(stripXyz(p0), -1.8333334f), p1, 3.0f), p2, -1.5f), p3, 0.33333334f);
+    c2 = stripMadd(stripMadd(stripMadd(stripXyz(p0), p1, -2.5f), p2, 2.0f), p3, -0.5f);
+    c3 = stripMadd(stripMadd(stripMadd(vxScale(stripXyz(p0), -0.16666667f), p1, 0.5f), p2, -0.5f), p3, 0.16666667f);
     c1.w = c2.w = c3.w = 0.0f;
 }
 
@@ -92,24 +92,24 @@ struct rEffectStrip::Placer {
         const VxVector4 p = readVec3(v);
         switch (mode) {
             case STRIP: {
-                VxVector4 q = mul3(p, scale);
-                if (origin) q = vxAdd(q, xyz(*origin));
-                *pos = xyz(q);
+                VxVector4 q = effectStripMul3(p, scale);
+                if (origin) q = vxAdd(q, stripXyz(*origin));
+                *pos = stripXyz(q);
                 if (normal) *normal = readVec3(v + 16);
                 return;
             }
             case SKINNED: {
                 const VxMatrix k = strip.computeSkinMatrix(v, *model, scale);
                 const f32 inv = model->mExtent != 0.0f ? 1.0f / model->mExtent : 1.0f;
-                const VxVector4 q = vxScale(vxSub(p, xyz(model->mBoxMin)), inv);
-                *pos = xyz(vxTransformPoint(q, k));
+                const VxVector4 q = vxScale(vxSub(p, stripXyz(model->mBoxMin)), inv);
+                *pos = stripXyz(vxTransformPoint(q, k));
                 if (normal) *normal = vxNormalize3(vxTransformVector(readVec3(v + 16), k));
                 return;
             }
             case RIGID: {
-                VxVector4 q = mul3(p, scale);
-                if (origin) q = vxAdd(q, xyz(*origin));
-                *pos = xyz(vxTransformPoint(q, rigid));
+                VxVector4 q = effectStripMul3(p, scale);
+                if (origin) q = vxAdd(q, stripXyz(*origin));
+                *pos = stripXyz(vxTransformPoint(q, rigid));
                 if (normal) *normal = vxNormalize3(vxTransformVector(readVec3(v + 16), rigid));
                 return;
             }
@@ -239,8 +239,8 @@ bool rEffectStrip::sampleN(u32 part, const u32 (&idx)[N], const VxVector4& s, co
     bool inRange = p != nullptr;
     for (u32 i = 0; i < N && inRange; ++i) inRange = idx[i] < count;
     if (!inRange) {
-        *pos = kZero;
-        if (normal) *normal = kZero;
+        *pos = kEffectStripZero;
+        if (normal) *normal = kEffectStripZero;
         return false;
     }
     const Placer placer(*this, model, joint, s, origin);
@@ -257,11 +257,11 @@ struct Pick {
 };
 struct Lerp {
     f32 t;
-    VxVector4 operator()(const VxVector4* v) const { return madd(v[0], vxSub(v[1], v[0]), t); }
+    VxVector4 operator()(const VxVector4* v) const { return stripMadd(v[0], vxSub(v[1], v[0]), t); }
 };
 struct Bary {
     f32 a, b, c;
-    VxVector4 operator()(const VxVector4* v) const { return madd(madd(vxScale(v[0], a), v[1], b), v[2], c); }
+    VxVector4 operator()(const VxVector4* v) const { return stripMadd(stripMadd(vxScale(v[0], a), v[1], b), v[2], c); }
 };
 struct Hermite {
     f32 t;
@@ -269,7 +269,7 @@ struct Hermite {
         const f32 t2 = t * t, t3 = t2 * t;
         const f32 h00 = 2 * t3 - 3 * t2 + 1, h01 = -2 * t3 + 3 * t2, h10 = t3 - 2 * t2 + t, h11 = t3 - t2;
         const VxVector4 m0 = vxSub(v[1], v[0]), m1 = vxSub(v[2], v[1]);
-        return xyz(madd(madd(madd(vxScale(v[0], h00), v[1], h01), m0, h10), m1, h11));
+        return stripXyz(stripMadd(stripMadd(stripMadd(vxScale(v[0], h00), v[1], h01), m0, h10), m1, h11));
     }
 };
 struct Cubic {
@@ -287,7 +287,7 @@ bool rEffectStrip::getVertex(u32 part, u32 i, const VxVector4& s, const EffectSt
                              const VxVector4& origin, VxVector4* pos, VxVector4* normal) const {
     const u8* p = findPart(part);
     if (!p || i >= readLE32(p)) {
-        *pos = *normal = kZero;
+        *pos = *normal = kEffectStripZero;
         return false;
     }
     const Placer placer(*this, model, joint, s, &origin);
@@ -298,7 +298,7 @@ bool rEffectStrip::getVertex(u32 part, u32 i, const VxVector4& s, const EffectSt
 bool rEffectStrip::getVertexLocal(u32 part, u32 i, const VxVector4& s, VxVector4* pos, VxVector4* normal) const {
     const u8* p = findPart(part);
     if (!p || i >= readLE32(p)) {
-        *pos = *normal = kZero;
+        *pos = *normal = kEffectStripZero;
         return false;
     }
     Placer(*this, nullptr, 0, s, nullptr).place(p + 8 + kVertexSize * i, pos, normal);
@@ -324,7 +324,7 @@ bool rEffectStrip::gatherVertices(u32 part, const u16* list, u32 n, const VxVect
                                   u32 joint, const VxVector4& origin, VxVector4* pos, VxVector4* normal) const {
     const u8* p = findPart(part);
     if (!p || !listInRange(list, n, readLE32(p))) {
-        for (u32 i = 0; i < n; ++i) pos[i] = normal[i] = kZero;
+        for (u32 i = 0; i < n; ++i) pos[i] = normal[i] = kEffectStripZero;
         return false;
     }
     const Placer placer(*this, model, joint, s, &origin);
@@ -336,7 +336,7 @@ bool rEffectStrip::gatherVerticesLocal(u32 part, const u16* list, u32 n, const V
                                        VxVector4* normal) const {
     const u8* p = findPart(part);
     if (!p || !listInRange(list, n, readLE32(p))) {
-        for (u32 i = 0; i < n; ++i) pos[i] = normal[i] = kZero;
+        for (u32 i = 0; i < n; ++i) pos[i] = normal[i] = kEffectStripZero;
         return false;
     }
     const Placer placer(*this, nullptr, 0, s, nullptr);
@@ -348,7 +348,7 @@ bool rEffectStrip::gatherVertexPositions(u32 part, const u16* list, u32 n, const
                                          const EffectStripModel* model, u32 joint, VxVector4* pos) const {
     const u8* p = findPart(part);
     if (!p || !listInRange(list, n, readLE32(p))) {
-        for (u32 i = 0; i < n; ++i) pos[i] = kZero;
+        for (u32 i = 0; i < n; ++i) pos[i] = kEffectStripZero;
         return false;
     }
     const Placer placer(*this, model, joint, s, nullptr);
@@ -371,7 +371,7 @@ bool rEffectStrip::sampleTriangle(u32 part, u32 f, f32 a, f32 b, f32 c, const Vx
                                   VxVector4* normal) const {
     const u8* p = findPart(part);
     if (!p || f >= readLE32(p + 4)) {
-        *pos = *normal = kZero;
+        *pos = *normal = kEffectStripZero;
         return false;
     }
     const u8* tri = p + 8 + kVertexSize * readLE32(p) + kTriangleSize * f;
@@ -383,7 +383,7 @@ bool rEffectStrip::sampleTriangleLocal(u32 part, u32 f, f32 a, f32 b, f32 c, con
                                        VxVector4* normal) const {
     const u8* p = findPart(part);
     if (!p || f >= readLE32(p + 4)) {
-        *pos = *normal = kZero;
+        *pos = *normal = kEffectStripZero;
         return false;
     }
     const u8* tri = p + 8 + kVertexSize * readLE32(p) + kTriangleSize * f;

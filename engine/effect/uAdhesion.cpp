@@ -24,16 +24,16 @@ VxVector4 transform(const VxVector4& p, const VxMatrix& m) {
             p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3]};
 }
 
-VxVector4 sub(const VxVector4& a, const VxVector4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
-VxVector4 add(const VxVector4& a, const VxVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
-VxVector4 scale(const VxVector4& a, f32 s) { return {a.x * s, a.y * s, a.z * s, 0.0f}; }
-f32 dot(const VxVector4& a, const VxVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-VxVector4 cross(const VxVector4& a, const VxVector4& b) {
+VxVector4 adhesionSub(const VxVector4& a, const VxVector4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
+VxVector4 adhesionAdd(const VxVector4& a, const VxVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
+VxVector4 adhesionScale(const VxVector4& a, f32 s) { return {a.x * s, a.y * s, a.z * s, 0.0f}; }
+f32 adhesionDot(const VxVector4& a, const VxVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+VxVector4 adhesionCross(const VxVector4& a, const VxVector4& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
 }
 VxVector4 normalized(const VxVector4& v) {
-    const f32 l = std::sqrt(dot(v, v));
-    return l < kVxEpsilon ? v : scale(v, 1.0f / l);
+    const f32 l = std::sqrt(adhesionDot(v, v));
+    return l < kVxEpsilon ? v : adhesionScale(v, 1.0f / l);
 }
 
 // A point of the projector's clip space back in the world.
@@ -184,7 +184,7 @@ bool uAdhesion::clipTriangle(s32 item, const VxMatrix& m, const VxVector4 triang
     VxMatrix inverse;
     vxInverseOrIdentity(m, &inverse);
     const VxVector4 tangent =
-        normalized(sub(unproject(inverse, 1.0f, 0.0f, 0.5f), unproject(inverse, 0.0f, 0.0f, 0.5f)));
+        normalized(adhesionSub(unproject(inverse, 1.0f, 0.0f, 0.5f), unproject(inverse, 0.0f, 0.0f, 0.5f)));
 
     VxVector4 points[16];
     u32 count = 0;
@@ -208,13 +208,13 @@ bool uAdhesion::clipTriangle(s32 item, const VxMatrix& m, const VxVector4 triang
                 for (const f32 border : {1.0f, -1.0f}) {
                     const f32 t = (border - X[i]) / (X[j] - X[i]);
                     if (t >= 0.0f && t <= 1.0f && std::fabs(Y[i] + t * (Y[j] - Y[i])) <= 1.0f && count < 16)
-                        points[count++] = add(a, scale(sub(b, a), t));
+                        points[count++] = adhesionAdd(a, adhesionScale(adhesionSub(b, a), t));
                 }
             if (std::fabs(Y[j] - Y[i]) > 1e-4f)
                 for (const f32 border : {1.0f, -1.0f}) {
                     const f32 t = (border - Y[i]) / (Y[j] - Y[i]);
                     if (t >= 0.0f && t <= 1.0f && std::fabs(X[i] + t * (X[j] - X[i])) <= 1.0f && count < 16)
-                        points[count++] = add(a, scale(sub(b, a), t));
+                        points[count++] = adhesionAdd(a, adhesionScale(adhesionSub(b, a), t));
                 }
         }
         static constexpr f32 kCorners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
@@ -242,7 +242,8 @@ bool uAdhesion::clipTriangle(s32 item, const VxMatrix& m, const VxVector4 triang
     u32 rank[16] = {};
     for (u32 j = 1; j < count; ++j)
         for (u32 k = j + 1; k < count; ++k) {
-            const f32 s = dot(normal, cross(sub(points[j], points[0]), sub(points[k], points[0])));
+            const f32 s = adhesionDot(
+                normal, adhesionCross(adhesionSub(points[j], points[0]), adhesionSub(points[k], points[0])));
             ++rank[s > 0.0f ? j : k];
         }
     for (u32 pass = 1; pass < count; ++pass)
@@ -251,12 +252,12 @@ bool uAdhesion::clipTriangle(s32 item, const VxMatrix& m, const VxVector4 triang
                 std::swap(rank[j], rank[j + 1]);
                 std::swap(points[j], points[j + 1]);
             }
-    const VxVector4 shift = scale(normal, offset);
+    const VxVector4 shift = adhesionScale(normal, offset);
     for (u32 j = 1; j + 1 < count; ++j) {
         Node* n = getNode(allocNode(item));
         if (!n) break;
         const VxVector4 v[3] = {points[0], points[j], points[j + 1]};
-        for (u32 k = 0; k < 3; ++k) n->mVertex[k] = add(v[k], shift);
+        for (u32 k = 0; k < 3; ++k) n->mVertex[k] = adhesionAdd(v[k], shift);
         n->mNormal[0] = normal.x, n->mNormal[1] = normal.y, n->mNormal[2] = normal.z;
         n->mTangent[0] = tangent.x, n->mTangent[1] = tangent.y, n->mTangent[2] = tangent.z;
     }
@@ -266,16 +267,16 @@ bool uAdhesion::clipTriangle(s32 item, const VxMatrix& m, const VxVector4 triang
 VxVector4 uAdhesion::foldPoint(const VxVector4& plane, const VxVector4& direction, const VxVector4& point) {
     const VxVector4 d = normalized({direction.x, direction.y, direction.z, 0.0f});
     const VxVector4 n = normalized({plane.x, plane.y, plane.z, 0.0f});
-    const f32 c = dot(n, d);
+    const f32 c = adhesionDot(n, d);
     if (c > 0.9999f || c < -0.9999f) return point;
     const f32 theta = std::acos(c);
-    const VxVector4 a = cross(d, n);
-    const VxVector4 b = cross(d, a);
+    const VxVector4 a = adhesionCross(d, n);
+    const VxVector4 b = adhesionCross(d, a);
     const VxVector4 p = {point.x, point.y, point.z, 0.0f};
-    const f32 nb = dot(n, b);
+    const f32 nb = adhesionDot(n, b);
     if (nb == 0.0f) return point;
-    const f32 u = -(dot(n, p) + plane.w) / nb;
-    const VxVector4 q = add(p, scale(b, u));
+    const f32 u = -(adhesionDot(n, p) + plane.w) / nb;
+    const VxVector4 q = adhesionAdd(p, adhesionScale(b, u));
     const VxVector4 axis = normalized(a);
     const f32 s = std::sin(theta * 0.5f), w = std::cos(theta * 0.5f);
     const f32 x = axis.x * s, y = axis.y * s, z = axis.z * s;
@@ -283,11 +284,11 @@ VxVector4 uAdhesion::foldPoint(const VxVector4& plane, const VxVector4& directio
     const f32 r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y)},
                          {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x)},
                          {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)}};
-    const VxVector4 e = sub(p, q);
+    const VxVector4 e = adhesionSub(p, q);
     const VxVector4 turned = {e.x * r[0][0] + e.y * r[1][0] + e.z * r[2][0],
                               e.x * r[0][1] + e.y * r[1][1] + e.z * r[2][1],
                               e.x * r[0][2] + e.y * r[1][2] + e.z * r[2][2], 0.0f};
-    const VxVector4 out = add(q, turned);
+    const VxVector4 out = adhesionAdd(q, turned);
     return {out.x, out.y, out.z, point.w};
 }
 

@@ -33,15 +33,15 @@ constexpr u32 D_MASK_ALPHA = 29;
 constexpr u32 D_VIEW_BITS = 30;
 constexpr u32 D_FADE = 48;
 constexpr u32 kSettingsBytes = 448;
-constexpr u32 kEntryList = 448;
-constexpr u32 kEntryBytes = 16;
+constexpr u32 kEffect2DEntryList = 448;
+constexpr u32 kEffect2DEntryBytes = 16;
 
-f32 mainFps() {
+f32 effect2DMainFps() {
     sMain* main = sMain::getInstance();
     return main ? main->mFps : 60.0f;
 }
 
-u32 align16(u64 n) { return static_cast<u32>((n + 15) & ~u64{15}); }
+u32 effect2DAlign16(u64 n) { return static_cast<u32>((n + 15) & ~u64{15}); }
 
 u32 targetSetOf(u32 code) {
     switch (code) {
@@ -71,7 +71,7 @@ bool updateKernel(cEffect2DEmitter& e, cEffect2DParticle& p, void*) { return e.s
 
 uEffect2D::uEffect2D() {
     mDrawMode = 0;
-    mBaseFps = mainFps();
+    mBaseFps = effect2DMainFps();
     const sEffect* fx = sEffect::getInstance();
     mStateWord = (1u << STATE_PATH_SHIFT) | (((fx ? fx->mDefaultSizeAdjustType : 3u) & 0xF) << STATE_SIZE_ADJUST_SHIFT);
     mKernels = {&birthKernel, &updateKernel, this};
@@ -93,15 +93,15 @@ u32 uEffect2D::getKindExtraSize(u32 kind, const u8* params) {
     if (n == 0) return 0;
     if (c == 1) return 16 * n + 32;
     if (c == 2) return 16 * n + 16;
-    return align16(24 * n);
+    return effect2DAlign16(24 * n);
 }
 
 bool uEffect2D::getEntrySize(u32 entry, u32* count, u32* size) const {
     if (!mpEffect2D || !mpEffect2D->getData() || entry >= mpEffect2D->getEntryCount()) return false;
     const u8* data = mpEffect2D->getData();
     const u32 bytes = mpEffect2D->getDataSize();
-    const u64 at = kEntryList + u64{entry} * kEntryBytes;
-    if (at + kEntryBytes > bytes) return false;
+    const u64 at = kEffect2DEntryList + u64{entry} * kEffect2DEntryBytes;
+    if (at + kEffect2DEntryBytes > bytes) return false;
     const u32 w0 = readLE32(data + at), w1 = readLE32(data + at + 4);
     const u32 w2 = readLE32(data + at + 8), w3 = readLE32(data + at + 12);
     const u32 kind = w1 & 0xFF;
@@ -124,8 +124,8 @@ bool uEffect2D::isEntryEnabled(u32 entry) const {
     if (!mpEffect2D || !mpEffect2D->getData() || entry >= mpEffect2D->getEntryCount()) return false;
     const u8* data = mpEffect2D->getData();
     const u32 bytes = mpEffect2D->getDataSize();
-    const u64 at = kEntryList + u64{entry} * kEntryBytes;
-    if (at + kEntryBytes > bytes) return false;
+    const u64 at = kEffect2DEntryList + u64{entry} * kEffect2DEntryBytes;
+    if (at + kEffect2DEntryBytes > bytes) return false;
     const u32 base = readLE32(data + at) >> 8;
     if (base == 0 || base + u64{8} > bytes) return false;
     return (readLE32(data + base) & mGroupFlag) != 0 && (readLE32(data + base + 4) & mMaterialFlag) != 0;
@@ -140,7 +140,7 @@ void uEffect2D::setResource(rEffect2D* resource) {
     mpEffect2D = resource;
     if (!resource) {
         mModeFlags |= MODE_ERROR_NO_DATA;
-        mBaseFps = mainFps();
+        mBaseFps = effect2DMainFps();
         return;
     }
     resource->addRef();
@@ -175,7 +175,7 @@ bool uEffect2D::start() {
     }
     const u32 e = static_cast<u32>(enabled.size());
     std::vector<u32> counts(e), sizes(e);
-    u64 total = align16(u64{sizeof(cEffect2DEmitter)} * e);
+    u64 total = effect2DAlign16(u64{sizeof(cEffect2DEmitter)} * e);
     for (u32 j = 0; j < e; ++j) {
         if (!getEntrySize(enabled[j], &counts[j], &sizes[j])) {
             mModeFlags |= MODE_ERROR_NO_DATA;
@@ -186,7 +186,7 @@ bool uEffect2D::start() {
             mModeFlags |= MODE_ERROR_NO_DATA;
             return false;
         }
-        total += align16(u64{counts[j]} * sizes[j]);
+        total += effect2DAlign16(u64{counts[j]} * sizes[j]);
     }
     destroyEmitters();
     void* block = total <= 0xFFFFFFFFu ? vxObjectTryAlloc(&DTI, static_cast<size_t>(total), 16) : nullptr;
@@ -203,11 +203,11 @@ bool uEffect2D::start() {
     mGeneratorBuffSize = static_cast<u32>(total);
     mScratchSize = 0;
     syncOwner();
-    u8* pool = static_cast<u8*>(block) + align16(u64{sizeof(cEffect2DEmitter)} * e);
+    u8* pool = static_cast<u8*>(block) + effect2DAlign16(u64{sizeof(cEffect2DEmitter)} * e);
     for (u32 j = 0; j < e; ++j) {
         ::new (&mpEmitters[j]) cEffect2DEmitter();
         mpEmitters[j].initEmitterPool(&mOwner, counts[j], sizes[j], pool);
-        pool += align16(u64{counts[j]} * sizes[j]);
+        pool += effect2DAlign16(u64{counts[j]} * sizes[j]);
     }
     if (mpEffect2D->getRenderTargetCount() != 0)
         mStateWord |= STATE_TARGETS;
@@ -223,7 +223,7 @@ bool uEffect2D::start() {
         u32 kind = 5;
         u32 kindExtra = 0;
         const u8* data = mpEffect2D->getData();
-        const u32 w1 = readLE32(data + kEntryList + k * kEntryBytes + 4);
+        const u32 w1 = readLE32(data + kEffect2DEntryList + k * kEffect2DEntryBytes + 4);
         kind = w1 & 0xFF;
         if ((w1 >> 8) != 0) kindExtra = getKindExtraSize(kind, data + (w1 >> 8));
         const bool ready = entries && entries[k].isReady();
@@ -337,7 +337,7 @@ void uEffect2D::stepTime() {
         whole = std::trunc(mTimeInterpolationRate) - 1.0f + static_cast<f32>(mLoopFrame);
     } else {
         const sEffect* fx = sEffect::getInstance();
-        const f32 fps = fx ? fx->getFps() : mainFps();
+        const f32 fps = fx ? fx->getFps() : effect2DMainFps();
         f32 rate = fps > 0.0f ? mBaseFps / fps * mDeltaTimeCoef * mDeltaTime : 0.0f;
         // A rate that is not a positive number runs no frames.
         if (!std::isfinite(rate) || rate < 0.0f) rate = 0.0f;

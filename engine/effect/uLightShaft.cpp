@@ -23,7 +23,7 @@ const u8 kEdge[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
                          {6, 7}, {7, 4}, {0, 5}, {1, 4}, {2, 7}, {3, 6}};
 const u8 kFace[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {5, 0, 3, 6}, {1, 4, 7, 2}, {1, 0, 5, 4}, {3, 2, 7, 6}};
 
-VxVector4 normalisedOrSame(const VxVector4& v) {
+VxVector4 shaftUnitNormalisedOrSame(const VxVector4& v) {
     const f32 len = std::sqrt(vxDot3(v, v));
     return len >= kVxEpsilon ? VxVector4{v.x / len, v.y / len, v.z / len, 0.0f} : VxVector4{v.x, v.y, v.z, 0.0f};
 }
@@ -153,7 +153,7 @@ bool uLightShaft::buildVolume(const VxVector4& eye, const VxVector4& forward, f3
     region.m[3][1] = cy;
     const VxMatrix cookie = vxMul(L, region);
     std::memcpy(b, &cookie.m[0][0], 64);
-    const VxVector4 dir = normalisedOrSame(D);
+    const VxVector4 dir = shaftUnitNormalisedOrSame(D);
     const f32 c4[4] = {P.x, P.y, P.z, 0.0f}, c5[4] = {dir.x, dir.y, dir.z, 0.0f};
     std::memcpy(b + 16, c4, 16);
     std::memcpy(b + 20, c5, 16);
@@ -173,7 +173,7 @@ bool uLightShaft::buildVolume(const VxVector4& eye, const VxVector4& forward, f3
     VxVector4 normal[6];
     for (u32 f = 0; f < 6; ++f) {
         const VxVector4 c0 = out->mCorner[kFace[f][0]], c1 = out->mCorner[kFace[f][1]], c2 = out->mCorner[kFace[f][2]];
-        const VxVector4 n = normalisedOrSame(vxCross3(vxSub(c1, c0), vxSub(c2, c0)));
+        const VxVector4 n = shaftUnitNormalisedOrSame(vxCross3(vxSub(c1, c0), vxSub(c2, c0)));
         const f32 d = -vxDot3(n, c0);
         normal[f] = n;
         b[32 + 4 * f] = n.x;

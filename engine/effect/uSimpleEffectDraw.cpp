@@ -24,7 +24,7 @@ namespace {
 constexpr u32 kParamSetMask = 0xF88900A0u;
 constexpr u32 kQuadBytes = 128;
 
-s32 truncS32(f32 f) {
+s32 simpleDrawTruncS32(f32 f) {
     if (!(f == f)) return 0;
     if (f >= 2147483520.0f) return 2147483520;
     if (f <= -2147483520.0f) return -2147483520;
@@ -77,9 +77,9 @@ u32 uSimpleEffect::applyDistanceFade(u32 colour, f32 d) const {
     if (!(d > d0) || !(d < d3))
         alpha = 0;
     else if (d < d1)
-        alpha = (f & 0x4000u) ? 0u : static_cast<u32>(truncS32((d - d0) / (d1 - d0) * a)) & 0xFFu;
+        alpha = (f & 0x4000u) ? 0u : static_cast<u32>(simpleDrawTruncS32((d - d0) / (d1 - d0) * a)) & 0xFFu;
     else if (d > d2)
-        alpha = (f & 0x8000u) ? 0u : static_cast<u32>(truncS32((1.0f - (d - d2) / (d3 - d2)) * a)) & 0xFFu;
+        alpha = (f & 0x8000u) ? 0u : static_cast<u32>(simpleDrawTruncS32((1.0f - (d - d2) / (d3 - d2)) * a)) & 0xFFu;
     return (colour & 0x00FFFFFFu) | (alpha << 24);
 }
 
@@ -227,7 +227,7 @@ void uSimpleEffect::drawBillboardForm(cDraw* draw, cPrim* c, u32 form, bool fade
         const s32 cx[4] = {lx, rx, lx, rx}, cy[4] = {ty, ty, by, by};
         u8* out = reserveQuad(c);
         if (!out) continue;
-        const s32 angle = truncS32(p->mRot[2] * 651.8986f);
+        const s32 angle = simpleDrawTruncS32(p->mRot[2] * 651.8986f);
         for (u32 i = 0; i < 4; ++i) {
             u8* o = out + 32 * i;
             writeF32(o, w.x);
@@ -239,11 +239,11 @@ void uSimpleEffect::drawBillboardForm(cDraw* draw, cPrim* c, u32 form, bool fade
             writeLE16(o + 20, shaderOffset);
             writeLE16(o + 22, p->mFactor);
             if (!sized) {
-                writeLE16(o + 24, static_cast<u16>(truncS32(p->mSize[0] * 256.0f)));
+                writeLE16(o + 24, static_cast<u16>(simpleDrawTruncS32(p->mSize[0] * 256.0f)));
                 writeLE16(o + 26, static_cast<u16>(angle & 0xFFF));
                 o[28] = static_cast<u8>(cx[i]);
                 o[29] = static_cast<u8>(cy[i]);
-                o[30] = static_cast<u8>(truncS32(p->mSize[1] * 16.0f));
+                o[30] = static_cast<u8>(simpleDrawTruncS32(p->mSize[1] * 16.0f));
                 o[31] = static_cast<u8>(p->mVariation - 128);
             } else {
                 writeLE16(o + 24, static_cast<u16>(angle));
@@ -331,8 +331,8 @@ void uSimpleEffect::drawPolygonForm(cDraw* draw, cPrim* c, bool facing, bool fad
             writeF32(o + 4, q[i].mPos.y);
             writeF32(o + 8, q[i].mPos.z);
             writeLE32(o + 12, colour);
-            writeLE16(o + 16, static_cast<u16>(truncS32(q[i].mU * 4096.0f)));
-            writeLE16(o + 18, static_cast<u16>(truncS32(q[i].mV * 4096.0f)));
+            writeLE16(o + 16, static_cast<u16>(simpleDrawTruncS32(q[i].mU * 4096.0f)));
+            writeLE16(o + 18, static_cast<u16>(simpleDrawTruncS32(q[i].mV * 4096.0f)));
             writeLE16(o + 20, shaderOffset);
             writeLE16(o + 22, q[i].mFactor);
             o[31] = static_cast<u8>(p->mVariation - 128);

@@ -25,7 +25,7 @@ constexpr u32 OBJ_WORLD = cDraw::OBJ_SCENE_COMMON;
 constexpr u32 OBJ_COLOUR = 508;
 constexpr u32 OBJ_INTENSITY = 652;
 constexpr u32 OBJ_MODE = 651;
-constexpr u32 OBJ_SHADOW_TEXTURE = 853;
+constexpr u32 OBJ_PRIM_SHADOW_TEXTURE = 853;
 constexpr u32 OBJ_DEPTH_TEXTURE = 792;
 constexpr u32 OBJ_PROJECTION = 648;
 // Flags that write the colour unscaled (and the intensity to its block).
@@ -225,7 +225,7 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
         select(draw, 1519, 1519);
         if (nDraw::ShaderObject* object = uBaseModel::asShaderObject(material)) draw->setShaderObject(object);
         select(draw, 1375, 1375);
-        draw->setBinding(OBJ_SHADOW_TEXTURE, 0, 0);
+        draw->setBinding(OBJ_PRIM_SHADOW_TEXTURE, 0, 0);
         draw->mSortWord = (draw->mSortWord & ~(0xFFu << 5)) | (static_cast<u32>(p.mPriority) << 5);
         recordModelPrimitive(draw, &p);
         return;
@@ -248,7 +248,7 @@ void cPrim::drawModelPrimitive(cDraw* draw, u32 index, const VxMatrix& world, co
         kind = 17;
     setModelPassKind(draw, kind);
     select(draw, 1375, 1375);
-    draw->setBinding(OBJ_SHADOW_TEXTURE, 0, 0);
+    draw->setBinding(OBJ_PRIM_SHADOW_TEXTURE, 0, 0);
     draw->setROPTestFactor(static_cast<f32>(alpha) / 255.0f);
     if (nDraw::ShaderObject* object = uBaseModel::asShaderObject(material)) draw->setShaderObject(object);
     select(draw, 1245, 1246);

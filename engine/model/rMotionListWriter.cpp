@@ -6,10 +6,10 @@
 
 namespace {
 
-void align16(std::vector<u8>* out) { out->resize((out->size() + 15u) & ~size_t{15}); }
+void alignMotionList16(std::vector<u8>* out) { out->resize((out->size() + 15u) & ~size_t{15}); }
 
 template <class T>
-void poke(std::vector<u8>* out, size_t at, const T& v) {
+void pokeMotionList(std::vector<u8>* out, size_t at, const T& v) {
     std::memcpy(out->data() + at, &v, sizeof(T));
 }
 
@@ -26,14 +26,14 @@ bool rMotionListWriter::build(std::vector<u8>* out) const {
     u16 version = rMotionList::kVersion, count = static_cast<u16>(mMotions.size());
     out->assign(8 + size_t{count} * 4u, 0);
     std::memcpy(out->data(), "LMT", 4);
-    poke(out, 4, version);
-    poke(out, 6, count);
+    pokeMotionList(out, 4, version);
+    pokeMotionList(out, 6, count);
     for (size_t m = 0; m < mMotions.size(); ++m) {
         if (!mPresent[m]) continue;
         const MotionDesc& d = mMotions[m];
-        align16(out);
+        alignMotionList16(out);
         size_t rec = out->size();
-        poke(out, 8 + m * 4, static_cast<u32>(rec));
+        pokeMotionList(out, 8 + m * 4, static_cast<u32>(rec));
         out->resize(rec + rMotionList::kMotionRecordSize);
         rMotionList::Motion r{};
         r.mTrackNum = static_cast<u32>(d.mTracks.size());
@@ -48,11 +48,11 @@ bool rMotionListWriter::build(std::vector<u8>* out) const {
             const u32 keys = static_cast<u32>(d.mParts.mKeys.size());
             out->resize(at + rMotionList::kPartRecordHeadSize + size_t{keys} * rMotionList::kPartKeySize);
             std::memcpy(out->data() + at, d.mParts.mChannels, sizeof d.mParts.mChannels);
-            poke(out, at + sizeof d.mParts.mChannels, keys);
+            pokeMotionList(out, at + sizeof d.mParts.mChannels, keys);
             size_t k = at + rMotionList::kPartRecordHeadSize;
             for (const auto& key : d.mParts.mKeys) {
-                poke(out, k, key.first);
-                poke(out, k + 4, key.second);
+                pokeMotionList(out, k, key.first);
+                pokeMotionList(out, k + 4, key.second);
                 k += rMotionList::kPartKeySize;
             }
         } else {
@@ -75,27 +75,27 @@ bool rMotionListWriter::build(std::vector<u8>* out) const {
             tr.mWeight = t.mWeight;
             std::memcpy(tr.mConstant, &encoded[i].mConstant, 16);
         }
-        align16(out);
+        alignMotionList16(out);
         size_t trackAt = out->size();
         if (!tracks.empty()) r.mTrackOffset = static_cast<u32>(trackAt);
         out->resize(trackAt + tracks.size() * sizeof(nMotion::Track));
         for (size_t i = 0; i < tracks.size(); ++i) {
             const nMotion::EncodedTrack& e = encoded[i];
             if (e.mHasBounds) {
-                align16(out);
+                alignMotionList16(out);
                 tracks[i].mBoundsOffset = static_cast<u32>(out->size());
                 out->resize(out->size() + sizeof(nMotion::TrackBounds));
-                poke(out, tracks[i].mBoundsOffset, e.mBounds);
+                pokeMotionList(out, tracks[i].mBoundsOffset, e.mBounds);
             }
             if (!e.mKeys.empty()) {
-                align16(out);
+                alignMotionList16(out);
                 tracks[i].mKeyOffset = static_cast<u32>(out->size());
                 out->insert(out->end(), e.mKeys.begin(), e.mKeys.end());
             }
             if (out->size() >= 0xfffffff0u) return false;
         }
         if (!tracks.empty()) std::memcpy(out->data() + trackAt, tracks.data(), tracks.size() * sizeof(nMotion::Track));
-        poke(out, rec, r);
+        pokeMotionList(out, rec, r);
     }
     return out->size() < 0xffffffffu;
 }

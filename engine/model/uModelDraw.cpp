@@ -27,8 +27,8 @@ constexpr u32 kAttributeTexels = 256;
 constexpr u32 OBJ_POSITION_TARGET = 799, OBJ_POSITION_SECOND = 802, OBJ_NORMAL_RESULT = 801;
 constexpr u32 kCommonView = 1u << 13;
 constexpr u32 OBJ_MORPH = 562;
-constexpr u32 OBJ_INVERSE_WORLD = 570;
-constexpr u32 OBJ_RASTER_SWITCH = 1519;
+constexpr u32 OBJ_MODEL_INVERSE_WORLD = 570;
+constexpr u32 OBJ_MODEL_RASTER_SWITCH = 1519;
 // Up to this many joints the small palette variant serves.
 constexpr u32 kSmallPalette = 32;
 constexpr u32 kMotionBlurView = 1u << 5;
@@ -113,7 +113,7 @@ void uModel::setupDraw(cDraw* context) {
         if (f32* block = context->writeConstantBlock(OBJ_MORPH))
             for (int k = 0; k < 4; ++k) block[k] = mMorphWeight[k];
         if (getFlagsA() & A_INVERSE_WORLD) {
-            if (f32* block = context->writeConstantBlock(OBJ_INVERSE_WORLD)) {
+            if (f32* block = context->writeConstantBlock(OBJ_MODEL_INVERSE_WORLD)) {
                 const VxMatrix m = vxMul(mpModel->getFurtherMatrices()[0], mpJoints[0].mWorld);
                 VxMatrix inverse;
                 vxInverseOrIdentity(m, &inverse);
@@ -123,12 +123,12 @@ void uModel::setupDraw(cDraw* context) {
         }
         if (!mIsFromTextureCalcTangent) return;
         if (gpuUpdate) {
-            bindObjectVariant(context, OBJ_RASTER_SWITCH, 1526, 0x6E0C75F6u);
+            bindObjectVariant(context, OBJ_MODEL_RASTER_SWITCH, 1526, 0x6E0C75F6u);
             bindVertexTextures(context);
             return;
         }
     }
-    bindObjectVariant(context, OBJ_RASTER_SWITCH, 1525, 0xD04F95F5u);
+    bindObjectVariant(context, OBJ_MODEL_RASTER_SWITCH, 1525, 0xD04F95F5u);
     bindVertexTextures(context);
 }
 

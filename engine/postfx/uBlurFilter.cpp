@@ -21,11 +21,11 @@ namespace {
 
 // Pass variants of the screen-pass program and the keys they are bound with.
 constexpr u32 kSphereDown = 2154, kSphereDownKey = 0x9082686Au;
-constexpr u32 kComposite = 2155, kCompositeKey = 0x6B5A986Bu;
+constexpr u32 kBlurComposite = 2155, kBlurCompositeKey = 0x6B5A986Bu;
 constexpr u32 kSphereNear = 2151, kSphereNearKey = 0x0C6DD867u;
 constexpr u32 kSphereAlpha = 2153, kSphereAlphaKey = 0x15AD1869u;
 
-void variant(cDraw* draw, u32 slot, u32 entry, u32 key) {
+void bindBlurVariant(cDraw* draw, u32 slot, u32 entry, u32 key) {
     if (const cDraw::Binding* b = draw->getDefaultBinding(entry)) draw->setBinding(slot, b->mValue, key);
 }
 
@@ -107,14 +107,14 @@ u32 uBlurFilter::writeSphereMask(cDraw* draw) {
     }
     nScreenPass::setPresetShader(draw, rows);
     if (mNearDistance > kVxEpsilon)
-        variant(draw, OBJ_SPHERE_DISTANCE, kSphereNear, kSphereNearKey);
+        bindBlurVariant(draw, OBJ_SPHERE_DISTANCE, kSphereNear, kSphereNearKey);
     else
         draw->bindDefault(OBJ_SPHERE_DISTANCE, OBJ_SPHERE_DISTANCE);
     if (mUseAlphaMask && mStencilID > 0)
-        variant(draw, OBJ_SPHERE_ALPHA, kSphereAlpha, kSphereAlphaKey);
+        bindBlurVariant(draw, OBJ_SPHERE_ALPHA, kSphereAlpha, kSphereAlphaKey);
     else
         draw->bindDefault(OBJ_SPHERE_ALPHA, OBJ_SPHERE_ALPHA);
-    variant(draw, OBJ_PASS_VARIANT, kSphereDown, kSphereDownKey);
+    bindBlurVariant(draw, OBJ_PASS_VARIANT, kSphereDown, kSphereDownKey);
     return rows;
 }
 
@@ -170,7 +170,7 @@ void uBlurFilter::draw(cDraw* draw) {
     if (mBlendStateType < kBlendStates) useBlend(draw, kBlendObjects[mBlendStateType]);
     draw->bindTexture(OBJ_INPUT_A, mpTempTexture[0]);
     draw->bindTexture(OBJ_INPUT_C, mUseAlphaMask ? colour : nullptr);
-    variant(draw, OBJ_PASS_VARIANT, kComposite, kCompositeKey);
+    bindBlurVariant(draw, OBJ_PASS_VARIANT, kBlurComposite, kBlurCompositeKey);
     if (mStencilID >= 0) useDepth(draw, OBJ_DEPTH_STENCIL, static_cast<u32>(mStencilID) & 0xFFu);
     const u32 word = colourWord();
     f32 w;

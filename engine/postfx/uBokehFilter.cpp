@@ -33,7 +33,7 @@ constexpr u32 kNoiseCorrected = 2121, kNoiseCorrectedKey = 0x4CAD2849u;
 constexpr f32 kClearBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr f32 kClearWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
-void variant(cDraw* draw, u32 entry, u32 key) {
+void bindBokehVariant(cDraw* draw, u32 entry, u32 key) {
     nScreenPass::bindVariant(draw, uDOFFilter::OBJ_PASS_VARIANT, entry, key);
 }
 
@@ -239,7 +239,7 @@ void uBokehFilter::draw(cDraw* draw) {
     writeTapConstants(draw, farMip, farTaps);
     draw->bindTexture(OBJ_INPUT_A, half);
     draw->bindTexture(OBJ_INPUT_B, depth);
-    variant(draw, kMipChain, kMipChainKey);
+    bindBokehVariant(draw, kMipChain, kMipChainKey);
     draw->bindDefault(OBJ_MIP_SWITCH, OBJ_MIP_SWITCH);
     for (u32 level = 0; level < 3; ++level) workPass(draw, chain, level, frac, r, size, kClearBlack);
 
@@ -248,7 +248,7 @@ void uBokehFilter::draw(cDraw* draw) {
         writeTapConstants(draw, farMip, farTaps);
         draw->bindTexture(OBJ_INPUT_A, chain);
         draw->bindTexture(OBJ_INPUT_B, depth);
-        variant(draw, kFarGather, kFarGatherKey);
+        bindBokehVariant(draw, kFarGather, kFarGatherKey);
         draw->bindDefault(OBJ_GATHER_SWITCH, OBJ_GATHER_SWITCH);
         if (mCorrectReductionNoise)
             bindVariant(draw, OBJ_REDUCTION_SWITCH, kNoiseCorrected, kNoiseCorrectedKey);
@@ -262,14 +262,14 @@ void uBokehFilter::draw(cDraw* draw) {
         writeTapConstants(draw, mMipScaleNear * mMipScale, nearTaps);
         draw->bindTexture(OBJ_INPUT_A, depth);
         draw->bindTexture(OBJ_INPUT_B, depth);
-        variant(draw, kNearReduce1, kNearReduce1Key);
+        bindBokehVariant(draw, kNearReduce1, kNearReduce1Key);
         workPass(draw, mpNearReduction1, 0, frac, r, size, kClearWhite);
         draw->bindTexture(OBJ_INPUT_A, mpNearReduction1);
-        variant(draw, kNearReduce2, kNearReduce2Key);
+        bindBokehVariant(draw, kNearReduce2, kNearReduce2Key);
         workPass(draw, mpNearReduction2, 0, frac, r, size, kClearWhite);
         draw->bindTexture(OBJ_INPUT_A, chain);
         draw->bindTexture(OBJ_INPUT_B, mpNearReduction2);
-        variant(draw, kNearGather, kNearGatherKey);
+        bindBokehVariant(draw, kNearGather, kNearGatherKey);
         bindVariant(draw, OBJ_GATHER_SWITCH, kNearGatherSwitch, kNearGatherSwitchKey);
         workPass(draw, mpNearTexture, 0, frac, r, size, kClearBlack);
     }
@@ -281,7 +281,7 @@ void uBokehFilter::draw(cDraw* draw) {
             if (sceneTarget) {
                 draw->bindTexture(OBJ_INPUT_A, mpFarTexture);
                 draw->bindTexture(OBJ_INPUT_B, depth);
-                variant(draw, kFarComposite, kFarCompositeKey);
+                bindBokehVariant(draw, kFarComposite, kFarCompositeKey);
                 useBlendBinding(draw, OBJ_BLEND_LAYER);
                 draw->setRenderTarget(sceneTarget->getRenderTargetView(0), nullptr, 0);
                 s32 source[4];
@@ -293,7 +293,7 @@ void uBokehFilter::draw(cDraw* draw) {
             // last.
             draw->bindTexture(OBJ_INPUT_A, chain);
             draw->bindTexture(OBJ_INPUT_B, depth);
-            variant(draw, kFarGather, kFarGatherKey);
+            bindBokehVariant(draw, kFarGather, kFarGatherKey);
             draw->bindDefault(OBJ_GATHER_SWITCH, OBJ_GATHER_SWITCH);
             draw->bindDefault(OBJ_REDUCTION_SWITCH, OBJ_REDUCTION_SWITCH);
             useBlendBinding(draw, OBJ_BLEND_LAYER);
@@ -302,7 +302,7 @@ void uBokehFilter::draw(cDraw* draw) {
         }
     }
     if (!mDisableNear && mpNearTexture && sceneTarget) {
-        variant(draw, kNearComposite, kNearCompositeKey);
+        bindBokehVariant(draw, kNearComposite, kNearCompositeKey);
         draw->bindTexture(OBJ_INPUT_A, mpNearTexture);
         useBlendBinding(draw, OBJ_BLEND_LAYER);
         draw->setRenderTarget(sceneTarget->getRenderTargetView(0), nullptr, 0);

@@ -66,13 +66,13 @@ VxMatrix saturation(f32 f) {
 bool sameBits(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
 
 // Keys of the curve program and variants.
-constexpr u32 kPlain = 2004, kPlainKey = 0x5CBDA7D4u;
+constexpr u32 kCorrectPlain = 2004, kCorrectPlainKey = 0x5CBDA7D4u;
 constexpr u32 kToneMapped = 2005, kToneMappedKey = 0xED10C7D5u;
 constexpr u32 kVolumeLinear = 2008, kVolumeLinearKey = 0xCBDE97D8u;
 constexpr u32 kVolumeSRGB = 2009, kVolumeSRGBKey = 0x6605E7D9u;
 constexpr u32 kVolumeSmooth = 2006, kVolumeSmoothKey = 0xC85AA7D6u;
 constexpr u32 kCurve = 2010, kCurveKey = 0x2AE807DAu;
-constexpr u32 kAttrWork = 0x30000, kAttrCurve = 0x20000, kAttrComputed = 0x10000;
+constexpr u32 kCorrectAttrWork = 0x30000, kAttrCurve = 0x20000, kAttrComputed = 0x10000;
 
 }  // namespace
 
@@ -267,7 +267,7 @@ void uColorCorrectFilter::registerProperties(VxPropertyList* list) {
     list->addAccessor<VX_TYPE_HERMITECURVE, &uColorCorrectFilter::getToneCurveRGB,
                       &uColorCorrectFilter::setToneCurveRGB>(this, "ToneCurveRGB", kAttrCurve);
     list->addMember<VX_TYPE_VECTOR3>(this, "mGamma", &mParam.mGamma);
-    list->addMember<VX_TYPE_CLASSREF>(this, "mpToneMap", &mParam.mpToneMap, kAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpToneMap", &mParam.mpToneMap, kCorrectAttrWork);
     list->addMember<VX_TYPE_HERMITECURVE>(this, "mToneCurveR", &mParam.mToneCurveR);
     list->addMember<VX_TYPE_HERMITECURVE>(this, "mToneCurveG", &mParam.mToneCurveG);
     list->addMember<VX_TYPE_HERMITECURVE>(this, "mToneCurveB", &mParam.mToneCurveB);
@@ -406,7 +406,7 @@ void drawColorCorrectPass(cDraw* draw, const uFilter* owner, uColorCorrectFilter
         draw->bindTexture(F::OBJ_TONE_MAP, p.mpToneMap);
         bindVariant(draw, F::OBJ_PASS_VARIANT, kToneMapped, kToneMappedKey);
     } else {
-        bindVariant(draw, F::OBJ_PASS_VARIANT, kPlain, kPlainKey);
+        bindVariant(draw, F::OBJ_PASS_VARIANT, kCorrectPlain, kCorrectPlainKey);
     }
     if (writeMatrix) {
         if (f32* b = draw->writeConstantBlockSized(F::OBJ_MATRIX, 16)) std::memcpy(b, &p.mMatrix, sizeof p.mMatrix);

@@ -24,10 +24,10 @@ namespace {
 
 // Pass variants of the screen-pass program and the keys they are bound with.
 constexpr u32 kReduce = 2078, kReduceKey = 0x9316681Eu;
-constexpr u32 kComposite[3] = {2080, 2081, 2082};
-constexpr u32 kCompositeKey[3] = {0x9D055820u, 0x15DD4821u, 0xA867A822u};
+constexpr u32 kDofComposite[3] = {2080, 2081, 2082};
+constexpr u32 kDofCompositeKey[3] = {0x9D055820u, 0x15DD4821u, 0xA867A822u};
 
-void variant(cDraw* draw, u32 entry, u32 key) {
+void bindDofVariant(cDraw* draw, u32 entry, u32 key) {
     nScreenPass::bindVariant(draw, uDOFFilter::OBJ_PASS_VARIANT, entry, key);
 }
 
@@ -206,7 +206,7 @@ void uDOFFilter::drawBlur(cDraw* draw) {
     draw->bindTexture(OBJ_INPUT_A, half);
     draw->bindTexture(OBJ_INPUT_B, depth);
     draw->setTechnique(kScreenPassTechnique, 0);
-    variant(draw, kReduce, kReduceKey);
+    bindDofVariant(draw, kReduce, kReduceKey);
     draw->bindDefault(OBJ_DOWN_SWITCH, OBJ_DOWN_SWITCH);
     const f32 all = allOnes();
     drawScreenPassEx(draw, vh, v, size, all, clamp[0], clamp[1], clamp[2], clamp[3]);
@@ -220,7 +220,7 @@ void uDOFFilter::drawBlur(cDraw* draw) {
 
     // Back over the scene. A type past the three composites keeps the
     // variant the context holds.
-    if (mType < 3) variant(draw, kComposite[mType], kCompositeKey[mType]);
+    if (mType < 3) bindDofVariant(draw, kDofComposite[mType], kDofCompositeKey[mType]);
     draw->setRenderTarget(scene->getTargetTexture(kCompositeSet, 0), nullptr, 0);
     draw->bindTexture(OBJ_INPUT_A, half);
     draw->bindTexture(OBJ_INPUT_B, depth);
@@ -321,7 +321,7 @@ void uDOFFilter::drawSprites(cDraw* draw) {
     // Back over the scene.
     draw->setRenderTarget(scene->getTargetTexture(kCompositeSet, 0), nullptr, 0);
     draw->setTechnique(kScreenPassTechnique, 0);
-    variant(draw, kSpriteComposite, kSpriteCompositeKey);
+    bindDofVariant(draw, kSpriteComposite, kSpriteCompositeKey);
     if (mpCompositeBlendState) {
         draw->setBlendState(mpCompositeBlendState);
         draw->setBlendFactor(0xFFFFFFFFu);

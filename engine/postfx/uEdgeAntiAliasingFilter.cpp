@@ -16,7 +16,7 @@ namespace {
 constexpr u32 kEdge[2] = {2125, 2126}, kEdgeKey[2] = {0x0000084Du, 0x6808984Eu};
 constexpr u32 kSmooth[2] = {2127, 2128}, kSmoothKey[2] = {0xA7D2D84Fu, 0x2B08C850u};
 constexpr u32 kWeights = 2129, kWeightsKey = 0x87D14851u;
-constexpr u32 kAttrWork = 0x30000, kAttrView = 0x20000;
+constexpr u32 kEdgeAttrWork = 0x30000, kEdgeAttrView = 0x20000;
 
 u32 kindOf(s32 type) { return type == 1 ? 1u : 0u; }
 
@@ -36,9 +36,9 @@ void uEdgeAntiAliasingFilter::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mDepthFactor", &mDepthFactor);
     list->addMember<VX_TYPE_F32>(this, "mDepthMinimum", &mDepthMinimum);
     list->addMember<VX_TYPE_F32>(this, "mSamplingFactor", &mSamplingFactor);
-    list->addMember<VX_TYPE_CLASSREF>(this, "mpTempTexture", &mpTempTexture, kAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpTempTexture", &mpTempTexture, kEdgeAttrWork);
     list->addMember<VX_TYPE_BOOL>(this, "mEnableTransparent", &mEnableTransparent);
-    list->addMember<VX_TYPE_BOOL>(this, "mCheckEdgeWeight", &mCheckEdgeWeight, kAttrView);
+    list->addMember<VX_TYPE_BOOL>(this, "mCheckEdgeWeight", &mCheckEdgeWeight, kEdgeAttrView);
 }
 
 void uEdgeAntiAliasingFilter::copyToSetTexture(cDraw* draw, u32 set) const {

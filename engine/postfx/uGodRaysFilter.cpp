@@ -18,28 +18,30 @@ namespace {
 
 // The screen block as the recorder lays it out; the package may declare it
 // smaller, so the occlusion pass asks for all of it.
-constexpr u32 kScreenWords = 10;
+constexpr u32 kGodRaysScreenWords = 10;
 
-constexpr u32 kAttrWork = 0x30000;
+constexpr u32 kGodRaysAttrWork = 0x30000;
 // The usage word's view bits (view code 8, view class 4) of the work
 // textures that are not read as shadows.
-constexpr u32 kViewBits = 0x408000u;
+constexpr u32 kGodRaysViewBits = 0x408000u;
 
-struct Variant {
+struct GodRaysVariant {
     u32 entry, key;
 };
-constexpr Variant kFirst{2145, 0xF8BDE861u}, kAccumulate{2146, 0x94275862u}, kPingPong{2147, 0xFC2D0863u};
-constexpr Variant kMapTransform{2144, 0x409A5860u}, kMapDown{2141, 0xC1C4785Du}, kMapInverse{2143, 0x6E01D85Fu};
-constexpr Variant kOcclusionFactor{1984, 0x4FB647C0u};
-constexpr Variant kCompositeLinear{2148, 0xC4C65864u}, kCompositeGamma{2149, 0xED5BF865u};
-constexpr Variant kOcclusionInput{1986, 0x0A7727C2u}, kOcclusionAlpha{2131, 0xB0C39853u},
+constexpr GodRaysVariant kFirst{2145, 0xF8BDE861u}, kAccumulate{2146, 0x94275862u}, kPingPong{2147, 0xFC2D0863u};
+constexpr GodRaysVariant kMapTransform{2144, 0x409A5860u}, kMapDown{2141, 0xC1C4785Du}, kMapInverse{2143, 0x6E01D85Fu};
+constexpr GodRaysVariant kOcclusionFactor{1984, 0x4FB647C0u};
+constexpr GodRaysVariant kCompositeLinear{2148, 0xC4C65864u}, kCompositeGamma{2149, 0xED5BF865u};
+constexpr GodRaysVariant kOcclusionInput{1986, 0x0A7727C2u}, kOcclusionAlpha{2131, 0xB0C39853u},
     kOcclusionWidth{2133, 0xE4F48855u}, kGray{2135, 0x26EB0857u};
-constexpr Variant kCutoffPointMask{2139, 0x4253385Bu}, kCutoffPoint{2138, 0xF555385Au},
+constexpr GodRaysVariant kCutoffPointMask{2139, 0x4253385Bu}, kCutoffPoint{2138, 0xF555385Au},
     kCutoffDirectional{2137, 0xC031E859u};
 constexpr u32 kSamplerRays = 361;
 
-void variant(cDraw* draw, u32 slot, const Variant& v) { nScreenPass::bindVariant(draw, slot, v.entry, v.key); }
-void own(cDraw* draw, u32 slot) { draw->bindDefault(slot, slot); }
+void bindGodRaysVariant(cDraw* draw, u32 slot, const GodRaysVariant& v) {
+    nScreenPass::bindVariant(draw, slot, v.entry, v.key);
+}
+void ownGodRays(cDraw* draw, u32 slot) { draw->bindDefault(slot, slot); }
 
 nDraw::Texture* named(const char* owner, const char* name, u32 w, u32 h, u32 format, u32 misc) {
     if (w == 0 || h == 0) return nullptr;
@@ -52,7 +54,7 @@ nDraw::Texture* privateTexture(u32 w, u32 h, u32 format, u32 misc) {
     return new nDraw::Texture(w, h, 1, 1, format, nDraw::Buffer::USAGE_RENDER_TARGET, misc, nullptr, nullptr);
 }
 
-bool target(cDraw* draw, nDraw::Texture* t) {
+bool godRaysTarget(cDraw* draw, nDraw::Texture* t) {
     nDraw::RenderTargetView* view = t ? t->getRenderTargetView(0) : nullptr;
     if (!view) return false;
     draw->setRenderTarget(view, nullptr, 0);
@@ -61,7 +63,7 @@ bool target(cDraw* draw, nDraw::Texture* t) {
 
 // A pass over the whole of the current target texture.
 void fullPass(cDraw* draw, nDraw::Texture* t) {
-    if (!target(draw, t)) return;
+    if (!godRaysTarget(draw, t)) return;
     const s32 rect[4] = {0, 0, static_cast<s32>(t->getWidth()), static_cast<s32>(t->getHeight())};
     const s32 size[2] = {rect[2], rect[3]};
     draw->setViewport(rect);
@@ -88,8 +90,8 @@ void writeTaps(cDraw* draw, u32 count, const f32* offsets, const f32* weights) {
 // the temporary.
 void firstPass(cDraw* draw, uGodRaysFilter::Param& p, const s32 v[4], const s32 s[2]) {
     workStates(draw);
-    variant(draw, uGodRaysFilter::OBJ_PASS_VARIANT, kFirst);
-    if (target(draw, p.mpTempTexture)) {
+    bindGodRaysVariant(draw, uGodRaysFilter::OBJ_PASS_VARIANT, kFirst);
+    if (godRaysTarget(draw, p.mpTempTexture)) {
         const s32 rect[4] = {0, 0, static_cast<s32>(p.mpTempTexture->getWidth()),
                              static_cast<s32>(p.mpTempTexture->getHeight())};
         draw->setViewport(rect);
@@ -99,14 +101,14 @@ void firstPass(cDraw* draw, uGodRaysFilter::Param& p, const s32 v[4], const s32 
 }
 
 void finish(cDraw* draw, uGodRaysFilter::Param& p) {
-    own(draw, uGodRaysFilter::OBJ_PASS_VARIANT);
+    ownGodRays(draw, uGodRaysFilter::OBJ_PASS_VARIANT);
     fullPass(draw, p.mpFinal);
     draw->bindTexture(uGodRaysFilter::OBJ_INPUT_A, p.mpFinal);
 }
 
 void drawAccumulate(cDraw* draw, uGodRaysFilter::Param& p, const s32 v[4], const s32 s[2]) {
     firstPass(draw, p, v, s);
-    variant(draw, uGodRaysFilter::OBJ_PASS_VARIANT, kAccumulate);
+    bindGodRaysVariant(draw, uGodRaysFilter::OBJ_PASS_VARIANT, kAccumulate);
     const u32 n = p.iterativeNum();
     f32 h = 1.0f / static_cast<f32>(16 * n);
     f32 m = 0.0f;
@@ -132,7 +134,7 @@ void drawAccumulate(cDraw* draw, uGodRaysFilter::Param& p, const s32 v[4], const
 
 void drawPingPong(cDraw* draw, uGodRaysFilter::Param& p, const s32 v[4], const s32 s[2]) {
     firstPass(draw, p, v, s);
-    variant(draw, uGodRaysFilter::OBJ_PASS_VARIANT, kPingPong);
+    bindGodRaysVariant(draw, uGodRaysFilter::OBJ_PASS_VARIANT, kPingPong);
     for (u32 pass = p.iterativeNum(); pass-- > 0;) {
         nDraw::Texture* t = p.mpBlur[pass & 1];
         const f32 f = std::pow(0.5f, static_cast<f32>(pass));
@@ -153,29 +155,29 @@ void drawPingPong(cDraw* draw, uGodRaysFilter::Param& p, const s32 v[4], const s
 
 void drawMapped(cDraw* draw, uGodRaysFilter::Param& p, const s32 v[4], const s32 s[2]) {
     workStates(draw);
-    own(draw, uGodRaysFilter::OBJ_PASS_VARIANT);
-    if (target(draw, p.mpFinal)) {
+    ownGodRays(draw, uGodRaysFilter::OBJ_PASS_VARIANT);
+    if (godRaysTarget(draw, p.mpFinal)) {
         const s32 rect[4] = {0, 0, static_cast<s32>(p.mpFinal->getWidth()), static_cast<s32>(p.mpFinal->getHeight())};
         draw->setViewport(rect);
         nScreenPass::drawScreenQuad(draw, rect, v, s);
     }
-    variant(draw, uGodRaysFilter::OBJ_PASS_VARIANT, kMapTransform);
+    bindGodRaysVariant(draw, uGodRaysFilter::OBJ_PASS_VARIANT, kMapTransform);
     draw->bindTexture(uGodRaysFilter::OBJ_INPUT_A, p.mpFinal);
     fullPass(draw, p.mpTempTexture);
-    variant(draw, uGodRaysFilter::OBJ_PASS_VARIANT, kMapDown);
+    bindGodRaysVariant(draw, uGodRaysFilter::OBJ_PASS_VARIANT, kMapDown);
     draw->bindTexture(uGodRaysFilter::OBJ_INPUT_A, p.mpTempTexture);
     for (nDraw::Texture* level : p.mpBlur) {
         fullPass(draw, level);
         draw->bindTexture(uGodRaysFilter::OBJ_INPUT_A, level);
     }
-    own(draw, uGodRaysFilter::OBJ_PASS_VARIANT);
+    ownGodRays(draw, uGodRaysFilter::OBJ_PASS_VARIANT);
     nScreenPass::useBlendBinding(draw, uGodRaysFilter::OBJ_BLEND_ADD);
     for (u32 k = uGodRaysFilter::kBlurLevels - 1; k-- > 0;) {
         draw->bindTexture(uGodRaysFilter::OBJ_INPUT_A, p.mpBlur[k + 1]);
         fullPass(draw, p.mpBlur[k]);
     }
     draw->bindTexture(uGodRaysFilter::OBJ_INPUT_A, p.mpBlur[0]);
-    variant(draw, uGodRaysFilter::OBJ_PASS_VARIANT, kMapInverse);
+    bindGodRaysVariant(draw, uGodRaysFilter::OBJ_PASS_VARIANT, kMapInverse);
     nScreenPass::useBlendBinding(draw, uGodRaysFilter::OBJ_BLEND);
     fullPass(draw, p.mpFinal);
     draw->bindTexture(uGodRaysFilter::OBJ_INPUT_A, p.mpFinal);
@@ -191,10 +193,10 @@ void drawOcclusionFactor(cDraw* draw, uGodRaysFilter::Param& p, const VxVector4&
     if (f32* b = draw->writeConstantBlock(uGodRaysFilter::OBJ_SPHERE)) {
         b[0] = light.x, b[1] = light.y, b[2] = light.z, b[3] = p.mOcclusionSphereRadius;
     }
-    if (target(draw, p.mpOcclusionFactor)) {
+    if (godRaysTarget(draw, p.mpOcclusionFactor)) {
         const f32 dw = static_cast<f32>(scene->mpDepthTexture->getWidth()),
                   dh = static_cast<f32>(scene->mpDepthTexture->getHeight());
-        if (f32* b = draw->writeConstantBlockSized(cDraw::OBJ_SCREEN, kScreenWords)) {
+        if (f32* b = draw->writeConstantBlockSized(cDraw::OBJ_SCREEN, kGodRaysScreenWords)) {
             const f32 sx = static_cast<f32>(v[2] - v[0]) / (2.0f * dw);
             const f32 sy = static_cast<f32>(v[3] - v[1]) / (2.0f * dh);
             const f32 ox = (static_cast<f32>(v[0]) / dw) / sx, oy = (static_cast<f32>(v[1]) / dh) / sy;
@@ -212,15 +214,15 @@ void drawOcclusionFactor(cDraw* draw, uGodRaysFilter::Param& p, const VxVector4&
         }
         draw->bindTexture(uGodRaysFilter::OBJ_DEPTH_INPUT, scene->mpDepthTexture);
         workStates(draw);
-        own(draw, uGodRaysFilter::OBJ_OCCLUSION_STAGE);
-        variant(draw, uGodRaysFilter::OBJ_PASS_VARIANT, kOcclusionFactor);
+        ownGodRays(draw, uGodRaysFilter::OBJ_OCCLUSION_STAGE);
+        bindGodRaysVariant(draw, uGodRaysFilter::OBJ_PASS_VARIANT, kOcclusionFactor);
         const s32 one[4] = {0, 0, 1, 1}, size[2] = {1, 1};
         draw->setViewport(one);
         nScreenPass::drawScreenQuad(draw, one, one, size);
     }
     if (pushed) draw->popState(false);
     draw->bindTexture(uGodRaysFilter::OBJ_OCCLUSION_FACTOR, p.mpOcclusionFactor);
-    variant(draw, uGodRaysFilter::OBJ_OCCLUSION_INPUT, kOcclusionInput);
+    bindGodRaysVariant(draw, uGodRaysFilter::OBJ_OCCLUSION_INPUT, kOcclusionInput);
 }
 
 }  // namespace
@@ -258,7 +260,7 @@ void uGodRaysFilter::Param::createTargets(const VxObject& owner) {
     const sRender* render = sRender::getInstance();
     const u32 W = render ? render->mScreenSize.w : 0, H = render ? render->mScreenSize.h : 0;
     const u32 c = render && render->mSRGBEnable ? 9 : 7;
-    const u32 u = has(FLAG_USE_SHADOW) ? 2 : (2 | kViewBits);
+    const u32 u = has(FLAG_USE_SHADOW) ? 2 : (2 | kGodRaysViewBits);
     const char* name = owner.getDTI()->getName();
     const u32 q = quality();
     if (q <= 2) {
@@ -372,10 +374,10 @@ void uGodRaysFilter::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mShadowFactor", &mParam.mShadowFactor);
     list->addMember<VX_TYPE_F32>(this, "mGamma", &mParam.mGamma);
     list->addMember<VX_TYPE_VECTOR4>(this, "mColor", &mParam.mColor);
-    list->addMember<VX_TYPE_CLASSREF>(this, "mpFinal", &mParam.mpFinal, kAttrWork);
-    list->addMember<VX_TYPE_CLASSREF>(this, "mpOcclusionFactor", &mParam.mpOcclusionFactor, kAttrWork);
-    list->addMember<VX_TYPE_CLASSREF>(this, "mpTempTexture", &mParam.mpTempTexture, kAttrWork);
-    list->addMemberArray<VX_TYPE_CLASSREF>(this, "mpBlur", mParam.mpBlur, kAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpFinal", &mParam.mpFinal, kGodRaysAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpOcclusionFactor", &mParam.mpOcclusionFactor, kGodRaysAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpTempTexture", &mParam.mpTempTexture, kGodRaysAttrWork);
+    list->addMemberArray<VX_TYPE_CLASSREF>(this, "mpBlur", mParam.mpBlur, kGodRaysAttrWork);
 }
 
 void uGodRaysFilter::setMode(u32 value) {
@@ -488,15 +490,15 @@ void uGodRaysFilter::drawGodRaysPass(cDraw* draw, const uFilter& owner, Param& p
     if (p.has(FLAG_OCCLUSION_ALPHA | FLAG_OCCLUSION_BLUR_WIDTH) && p.mpOcclusionFactor)
         drawOcclusionFactor(draw, p, light, v);
     else
-        own(draw, OBJ_OCCLUSION_INPUT);
+        ownGodRays(draw, OBJ_OCCLUSION_INPUT);
     if (p.has(FLAG_OCCLUSION_ALPHA))
-        variant(draw, OBJ_OCCLUSION_ALPHA, kOcclusionAlpha);
+        bindGodRaysVariant(draw, OBJ_OCCLUSION_ALPHA, kOcclusionAlpha);
     else
-        own(draw, OBJ_OCCLUSION_ALPHA);
+        ownGodRays(draw, OBJ_OCCLUSION_ALPHA);
     if (p.has(FLAG_OCCLUSION_BLUR_WIDTH))
-        variant(draw, OBJ_OCCLUSION_WIDTH, kOcclusionWidth);
+        bindGodRaysVariant(draw, OBJ_OCCLUSION_WIDTH, kOcclusionWidth);
     else
-        own(draw, OBJ_OCCLUSION_WIDTH);
+        ownGodRays(draw, OBJ_OCCLUSION_WIDTH);
 
     nDraw::Texture* source = nullptr;
     const bool ldr = p.has(FLAG_USE_LDR);
@@ -510,15 +512,15 @@ void uGodRaysFilter::drawGodRaysPass(cDraw* draw, const uFilter& owner, Param& p
         source = scene->mpHDRTarget;
     }
     if (!p.has(FLAG_CUTOFF))
-        own(draw, OBJ_CUTOFF);
+        ownGodRays(draw, OBJ_CUTOFF);
     else if (!p.has(FLAG_USE_POINT))
-        variant(draw, OBJ_CUTOFF, kCutoffDirectional);
+        bindGodRaysVariant(draw, OBJ_CUTOFF, kCutoffDirectional);
     else
-        variant(draw, OBJ_CUTOFF, p.mMaskWeight > kVxEpsilon ? kCutoffPointMask : kCutoffPoint);
+        bindGodRaysVariant(draw, OBJ_CUTOFF, p.mMaskWeight > kVxEpsilon ? kCutoffPointMask : kCutoffPoint);
     if (p.has(FLAG_USE_GRAY))
-        variant(draw, OBJ_GRAY, kGray);
+        bindGodRaysVariant(draw, OBJ_GRAY, kGray);
     else
-        own(draw, OBJ_GRAY);
+        ownGodRays(draw, OBJ_GRAY);
     draw->bindTexture(OBJ_INPUT_A, source);
     draw->bindTexture(OBJ_INPUT_B, scene->mpDepthTexture);
     draw->bindDefault(OBJ_INPUT_SAMPLER, kSamplerRays);
@@ -547,8 +549,8 @@ void uGodRaysFilter::drawGodRaysPass(cDraw* draw, const uFilter& owner, Param& p
     draw->bindTexture(OBJ_INPUT_A, p.mpFinal);
     workStates(draw);
     nScreenPass::useBlendBinding(draw, p.has(FLAG_USE_SHADOW) ? OBJ_BLEND_SHADOW : OBJ_BLEND_ADD);
-    variant(draw, OBJ_PASS_VARIANT,
-            p.mGamma >= 0.99999988f && p.mGamma <= 1.0000001f ? kCompositeLinear : kCompositeGamma);
+    bindGodRaysVariant(draw, OBJ_PASS_VARIANT,
+                       p.mGamma >= 0.99999988f && p.mGamma <= 1.0000001f ? kCompositeLinear : kCompositeGamma);
     if (p.mpFinal) {
         const s32 size[2] = {static_cast<s32>(p.mpFinal->getWidth()), static_cast<s32>(p.mpFinal->getHeight())};
         const s32 all[4] = {0, 0, size[0], size[1]};

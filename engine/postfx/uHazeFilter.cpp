@@ -12,10 +12,10 @@ VX_DTI_DEFINE(uHazeFilter, uFilter, 0);
 
 namespace {
 
-struct Variant {
+struct HazeVariant {
     u32 entry, key;
 };
-constexpr Variant kFromTexture{2059, 0x3A61D80Bu}, kFromTextureInverted{2060, 0x8C27E80Cu},
+constexpr HazeVariant kFromTexture{2059, 0x3A61D80Bu}, kFromTextureInverted{2060, 0x8C27E80Cu},
     kFromDepth{2061, 0x51B0F80Du};
 
 f32 reciprocalSpan(f32 start, f32 end) { return end == start ? 0.0f : 1.0f / (end - start); }
@@ -65,7 +65,7 @@ void uHazeFilter::draw(cDraw* draw) {
     nDraw::Texture* copy = scene->getSetResolve(22);
     if (copy) draw->copyTargetToTexture(copy, 0, 0);
     draw->setTechnique(kScreenPassTechnique, 0);
-    const Variant& v = mSrcZ ? kFromDepth : (mInvSrc ? kFromTextureInverted : kFromTexture);
+    const HazeVariant& v = mSrcZ ? kFromDepth : (mInvSrc ? kFromTextureInverted : kFromTexture);
     bindVariant(draw, OBJ_PASS_VARIANT, v.entry, v.key);
     if (mSrcZ)
         draw->bindTexture(OBJ_INPUT_B, scene->mpDepthTexture);

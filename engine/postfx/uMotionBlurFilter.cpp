@@ -28,10 +28,10 @@ constexpr u32 kReconstruct = 1604, kReconstructKey = 0x25596644u;
 constexpr u32 kReduced = 1608, kReducedKey = 0xBB6B2648u;
 // Words of the blocks the filter writes.
 constexpr u32 kMotionWords = 20, kReferenceWords = 48;
-constexpr u32 kAttrWork = 0x30000;
+constexpr u32 kMotionBlurAttrWork = 0x30000;
 constexpr f32 kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
-void variant(cDraw* draw, u32 entry, u32 key) {
+void bindMotionBlurVariant(cDraw* draw, u32 entry, u32 key) {
     nScreenPass::bindVariant(draw, uMotionBlurFilter::OBJ_PASS_VARIANT, entry, key);
 }
 
@@ -89,11 +89,11 @@ void uMotionBlurFilter::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mSBScale", &mSBScale);
     list->addMember<VX_TYPE_F32>(this, "mSBDepthBias", &mSBDepthBias);
     list->addMember<VX_TYPE_F32>(this, "mRBScale", &mRBScale);
-    list->addMember<VX_TYPE_CLASSREF>(this, "mpVelocityMap", &mpVelocityMap, kAttrWork);
-    list->addMember<VX_TYPE_CLASSREF>(this, "mpTempTexture", &mpTempTexture, kAttrWork);
-    list->addMember<VX_TYPE_CLASSREF>(this, "mpBlurTempTexture", &mpBlurTempTexture, kAttrWork);
-    list->addMember<VX_TYPE_CLASSREF>(this, "mpTileMax", &mpTileMax, kAttrWork);
-    list->addMember<VX_TYPE_CLASSREF>(this, "mpNeighborMax", &mpNeighborMax, kAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpVelocityMap", &mpVelocityMap, kMotionBlurAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpTempTexture", &mpTempTexture, kMotionBlurAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpBlurTempTexture", &mpBlurTempTexture, kMotionBlurAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpTileMax", &mpTileMax, kMotionBlurAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpNeighborMax", &mpNeighborMax, kMotionBlurAttrWork);
 }
 
 f32 uMotionBlurFilter::resolutionScale(s32 resolution) {
@@ -229,7 +229,7 @@ void uMotionBlurFilter::velocitySection(cDraw* draw, const Frame& f) {
     draw->setRenderTarget(mpVelocityMap->getRenderTargetView(0), depth, 0);
     draw->setTechnique(kScreenPassTechnique, 1);
     draw->bindTexture(OBJ_INPUT_B, f.depth);
-    variant(draw, kCameraVelocity, kCameraVelocityKey);
+    bindMotionBlurVariant(draw, kCameraVelocity, kCameraVelocityKey);
     useBlendBinding(draw, OBJ_BLEND);
     if (auto* s = reinterpret_cast<nDraw::DepthStencilState*>(draw->getBinding(OBJ_DEPTH_VELOCITY).mValue))
         draw->setDepthStencilState(s);
@@ -287,7 +287,7 @@ void uMotionBlurFilter::drawReconstruct(cDraw* draw) {
         draw->setRenderTarget(p.target->getRenderTargetView(0), nullptr, 0);
         draw->setTechnique(kScreenPassTechnique, 0);
         draw->bindTexture(OBJ_INPUT_C, p.input);
-        variant(draw, p.entry, p.key);
+        bindMotionBlurVariant(draw, p.entry, p.key);
         useScreenStates(draw, OBJ_BLEND);
         draw->setViewport(tile);
         drawScreenQuad(draw, tile, tile, tileSize);
@@ -305,7 +305,7 @@ void uMotionBlurFilter::drawReconstruct(cDraw* draw) {
         draw->bindTexture(OBJ_INPUT_B, f.depth);
         draw->bindTexture(OBJ_INPUT_C, mpVelocityMap);
         draw->bindTexture(OBJ_INPUT_D, mpNeighborMax);
-        variant(draw, kReconstruct, kReconstructKey);
+        bindMotionBlurVariant(draw, kReconstruct, kReconstructKey);
         useScreenStates(draw, OBJ_BLEND);
         draw->setViewport(whole);
         drawScreenQuad(draw, whole, whole, wholeSize);
@@ -336,7 +336,7 @@ void uMotionBlurFilter::drawStretch(cDraw* draw) {
     draw->bindTexture(OBJ_INPUT_A, f.colour);
     draw->bindTexture(OBJ_INPUT_B, f.depth);
     draw->setTechnique(kScreenPassTechnique, 0);
-    variant(draw, kSource, kSourceKey);
+    bindMotionBlurVariant(draw, kSource, kSourceKey);
     useScreenStates(draw, OBJ_BLEND);
     draw->clearOutsideViewport(15, kZero, 1.0f, 0);
     draw->setViewport(vs);
@@ -363,7 +363,7 @@ void uMotionBlurFilter::drawStretch(cDraw* draw) {
             iterationBlock(i);
             draw->bindTexture(OBJ_INPUT_A, i % 2 == 0 ? mpTempTexture : mpBlurTempTexture);
             draw->setTechnique(kScreenPassTechnique, 0);
-            variant(draw, kIteration[pick], kIterationKey[pick]);
+            bindMotionBlurVariant(draw, kIteration[pick], kIterationKey[pick]);
             draw->setViewport(vs);
             drawScreenQuad(draw, vs, vs, size);
             last = into;
@@ -374,7 +374,7 @@ void uMotionBlurFilter::drawStretch(cDraw* draw) {
         draw->setTechnique(kScreenPassTechnique, 0);
         draw->bindTexture(OBJ_INPUT_A, last);
         useScreenStates(draw, OBJ_BLEND_COMPOSITE);
-        variant(draw, kStretchComposite, kStretchCompositeKey);
+        bindMotionBlurVariant(draw, kStretchComposite, kStretchCompositeKey);
         draw->setViewport(f.v);
         drawScreenQuad(draw, f.v, f.v, f.size);
     } else {
@@ -386,7 +386,7 @@ void uMotionBlurFilter::drawStretch(cDraw* draw) {
             draw->bindTexture(OBJ_INPUT_C, mpVelocityMap);
             useScreenStates(draw, OBJ_BLEND);
             draw->setTechnique(kScreenPassTechnique, 0);
-            variant(draw, kIteration[pick], kIterationKey[pick]);
+            bindMotionBlurVariant(draw, kIteration[pick], kIterationKey[pick]);
             draw->setViewport(f.v);
             drawScreenQuad(draw, f.v, f.v, f.size);
         }

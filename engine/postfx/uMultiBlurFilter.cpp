@@ -10,10 +10,10 @@ VX_DTI_DEFINE(uMultiBlurFilter, uMultiFilter, VxDTI::ATTR_HIDDEN);
 
 namespace {
 
-using Param = uRadialBlurFilter::Param;
+using BlurParam = uRadialBlurFilter::Param;
 
-Param& block(void* p) { return *static_cast<Param*>(p); }
-const Param& block(const void* p) { return *static_cast<const Param*>(p); }
+BlurParam& blurBlock(void* p) { return *static_cast<BlurParam*>(p); }
+const BlurParam& blurBlock(const void* p) { return *static_cast<const BlurParam*>(p); }
 
 }  // namespace
 
@@ -22,7 +22,7 @@ uMultiBlurFilter::~uMultiBlurFilter() { releaseEntries(); }
 bool uMultiBlurFilter::addEntry(const void* source, cResource* mask) {
     const u32 slot = mEntry;
     if (!uMultiFilter::addEntry(source)) return false;
-    Param& p = block(getParam(slot));
+    BlurParam& p = blurBlock(getParam(slot));
     if (p.mpMaskTexture != mask) {
         if (p.mpMaskTexture) p.mpMaskTexture->release();
         p.mpMaskTexture = mask;
@@ -33,30 +33,30 @@ bool uMultiBlurFilter::addEntry(const void* source, cResource* mask) {
 
 void uMultiBlurFilter::addRequest(const void* request, u32) { addEntry(request, nullptr); }
 
-void uMultiBlurFilter::resetParam(void* param) { block(param).reset(); }
+void uMultiBlurFilter::resetParam(void* param) { blurBlock(param).reset(); }
 
-void uMultiBlurFilter::assignParam(void* to, const void* from) { block(to).assign(block(from)); }
+void uMultiBlurFilter::assignParam(void* to, const void* from) { blurBlock(to).assign(blurBlock(from)); }
 
 bool uMultiBlurFilter::hasResources(const void* param) const {
     // The linear copy exists only where the renderer works in linear
     // colour: the occlusion factor is what every slot has.
-    return block(param).mpOcclusionFactor != nullptr;
+    return blurBlock(param).mpOcclusionFactor != nullptr;
 }
 
 void uMultiBlurFilter::releaseParam(void* param) {
-    Param& p = block(param);
+    BlurParam& p = blurBlock(param);
     if (p.mpMaskTexture) p.mpMaskTexture->release();
     p.mpMaskTexture = nullptr;
     p.releaseTextures();
 }
 
 void uMultiBlurFilter::createResources(void* param) {
-    block(param).releaseTextures();
-    block(param).createTextures(*this);
+    blurBlock(param).releaseTextures();
+    blurBlock(param).createTextures(*this);
 }
 
 f32 uMultiBlurFilter::rankParam(cDraw* draw, const EntryHeader& header, const void* param) {
-    const Param& p = block(param);
+    const BlurParam& p = blurBlock(param);
     const f32 x = viewIntensity(header, draw->mView);
     if (p.mMode > 5) return 0.0f;
     if (p.mMode == 0 || p.mMode == 3) return uRadialBlurFilter::computeCentre(draw, p, x).fade;
@@ -72,12 +72,12 @@ f32 uMultiBlurFilter::rankParam(cDraw* draw, const EntryHeader& header, const vo
 
 s32 uMultiBlurFilter::getEntryDepth(const VxVector4& plane, u32 index) {
     const void* param = getParam(index);
-    if (!param || block(param).mMode == 0 || block(param).mMode == 3) return 0;
-    return nScreenPass::planeDepth(plane, block(param).mWPos);
+    if (!param || blurBlock(param).mMode == 0 || blurBlock(param).mMode == 3) return 0;
+    return nScreenPass::planeDepth(plane, blurBlock(param).mWPos);
 }
 
 void uMultiBlurFilter::drawEntry(cDraw* draw, u32 index, f32 intensity) {
     void* param = getParam(index);
     if (!param || !draw->getScene()) return;
-    uRadialBlurFilter::drawRadialBlur(draw, *this, block(param), intensity);
+    uRadialBlurFilter::drawRadialBlur(draw, *this, blurBlock(param), intensity);
 }

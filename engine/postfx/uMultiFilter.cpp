@@ -9,7 +9,7 @@ VX_DTI_DEFINE(uMultiFilter, uFilter, VxDTI::ATTR_ABSTRACT | VxDTI::ATTR_HIDDEN);
 
 namespace {
 
-constexpr u32 kViewBits = 0x3FFFu;
+constexpr u32 kMultiViewBits = 0x3FFFu;
 constexpr u32 kEntryAlign = 16;
 
 }  // namespace
@@ -111,7 +111,7 @@ f32 uMultiFilter::viewIntensity(const EntryHeader& header, u32 view) {
 }
 
 f32 uMultiFilter::rankEntry(cDraw* draw, const EntryHeader& header, const void* param) {
-    if ((header.mViewMask & getDrawView() & kViewBits) == 0) return 0.0f;
+    if ((header.mViewMask & getDrawView() & kMultiViewBits) == 0) return 0.0f;
     return rankParam(draw, header, param);
 }
 

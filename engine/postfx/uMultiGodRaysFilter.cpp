@@ -10,31 +10,31 @@ VX_DTI_DEFINE(uMultiGodRaysFilter, uMultiFilter, VxDTI::ATTR_HIDDEN);
 
 namespace {
 
-using Param = uGodRaysFilter::Param;
+using GodRaysParam = uGodRaysFilter::Param;
 
-Param& block(void* p) { return *static_cast<Param*>(p); }
-const Param& block(const void* p) { return *static_cast<const Param*>(p); }
+GodRaysParam& godRaysBlock(void* p) { return *static_cast<GodRaysParam*>(p); }
+const GodRaysParam& godRaysBlock(const void* p) { return *static_cast<const GodRaysParam*>(p); }
 
 }  // namespace
 
 uMultiGodRaysFilter::~uMultiGodRaysFilter() { releaseEntries(); }
 
-void uMultiGodRaysFilter::resetParam(void* param) { block(param).reset(); }
+void uMultiGodRaysFilter::resetParam(void* param) { godRaysBlock(param).reset(); }
 
-void uMultiGodRaysFilter::assignParam(void* to, const void* from) { block(to).assign(block(from)); }
+void uMultiGodRaysFilter::assignParam(void* to, const void* from) { godRaysBlock(to).assign(godRaysBlock(from)); }
 
-bool uMultiGodRaysFilter::hasResources(const void* param) const { return block(param).hasModeTargets(); }
+bool uMultiGodRaysFilter::hasResources(const void* param) const { return godRaysBlock(param).hasModeTargets(); }
 
-void uMultiGodRaysFilter::releaseParam(void* param) { block(param).releaseTargets(); }
+void uMultiGodRaysFilter::releaseParam(void* param) { godRaysBlock(param).releaseTargets(); }
 
 void uMultiGodRaysFilter::createResources(void* param) {
     // What the slot holds goes first: a block keeps one set of textures.
-    block(param).releaseTargets();
-    block(param).createTargets(*this);
+    godRaysBlock(param).releaseTargets();
+    godRaysBlock(param).createTargets(*this);
 }
 
 f32 uMultiGodRaysFilter::rankParam(cDraw* draw, const EntryHeader& header, const void* param) {
-    const Param& p = block(param);
+    const GodRaysParam& p = godRaysBlock(param);
     f32 x = viewIntensity(header, draw->mView);
     const VxVector4 light = uGodRaysFilter::lightPosition(draw, p, &x);
     const u32 mode = p.mode();
@@ -48,11 +48,11 @@ f32 uMultiGodRaysFilter::rankParam(cDraw* draw, const EntryHeader& header, const
 
 s32 uMultiGodRaysFilter::getEntryDepth(const VxVector4& plane, u32 index) {
     const void* param = getParam(index);
-    if (!param || !block(param).has(uGodRaysFilter::FLAG_USE_POINT)) return 0;
-    return nScreenPass::planeDepth(plane, block(param).mPoint);
+    if (!param || !godRaysBlock(param).has(uGodRaysFilter::FLAG_USE_POINT)) return 0;
+    return nScreenPass::planeDepth(plane, godRaysBlock(param).mPoint);
 }
 
 void uMultiGodRaysFilter::drawEntry(cDraw* draw, u32 index, f32 intensity) {
     void* param = getParam(index);
-    if (param) uGodRaysFilter::drawGodRaysPass(draw, *this, block(param), intensity);
+    if (param) uGodRaysFilter::drawGodRaysPass(draw, *this, godRaysBlock(param), intensity);
 }

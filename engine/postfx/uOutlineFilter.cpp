@@ -19,12 +19,12 @@ namespace {
 constexpr f32 kByte = 0.003921569f;
 constexpr u32 kSamplerPoint = 360, kSamplerLinear = 361;
 constexpr u32 kDetectorPass = 1657, kDirectPass = 1658, kChainA = 1652;
-constexpr u32 kFullSet = 22, kMaskSet = 1, kGeometrySet = 17, kUnitSet = 12, kChainSet = 24;
+constexpr u32 kFullSet = 22, kMaskSet = 1, kGeometrySet = 17, kUnitSet = 12, kOutlineChainSet = 24;
 
 // A slot bound to a package entry, keyed by the two objects' ids.
-void variant(cDraw* draw, u32 slot, u32 entry) { draw->setFunction(slot, cDraw::shaderObjectId(entry)); }
+void bindOutlineVariant(cDraw* draw, u32 slot, u32 entry) { draw->setFunction(slot, cDraw::shaderObjectId(entry)); }
 
-bool target(cDraw* draw, nDraw::Texture* t, nDraw::DepthStencilView* depth) {
+bool outlineTarget(cDraw* draw, nDraw::Texture* t, nDraw::DepthStencilView* depth) {
     nDraw::RenderTargetView* view = t ? t->getRenderTargetView(0) : nullptr;
     if (!view) return false;
     draw->setRenderTarget(view, depth, 0);
@@ -123,11 +123,11 @@ void uOutlineFilter::draw(cDraw* draw) {
         block[4 * i + 2] = d.mDepthStart;
         block[4 * i + 3] = 1.0f / (d.mDepthEnd - d.mDepthStart);
         switch (d.mType) {
-            case 0: weights[i] = 0.0f, variant(draw, OBJ_DETECTOR0 + i, 1624); break;
-            case 1: variant(draw, OBJ_DETECTOR0 + i, 1629); break;
-            case 2: block[16 + i] = d.mDepthBias, variant(draw, OBJ_DETECTOR0 + i, 1630); break;
-            case 3: block[16 + i] = d.mDepthBias, variant(draw, OBJ_DETECTOR0 + i, 1631); break;
-            case 4: weights[4 + i] = 1.0f, variant(draw, OBJ_DETECTOR0 + i, 1624); break;
+            case 0: weights[i] = 0.0f, bindOutlineVariant(draw, OBJ_DETECTOR0 + i, 1624); break;
+            case 1: bindOutlineVariant(draw, OBJ_DETECTOR0 + i, 1629); break;
+            case 2: block[16 + i] = d.mDepthBias, bindOutlineVariant(draw, OBJ_DETECTOR0 + i, 1630); break;
+            case 3: block[16 + i] = d.mDepthBias, bindOutlineVariant(draw, OBJ_DETECTOR0 + i, 1631); break;
+            case 4: weights[4 + i] = 1.0f, bindOutlineVariant(draw, OBJ_DETECTOR0 + i, 1624); break;
             default: break;
         }
     }
@@ -149,11 +149,12 @@ void uOutlineFilter::draw(cDraw* draw) {
 
     static constexpr u32 kCompositeBlends[3] = {577, 578, 380};
     if (mCompositeType >= 0 && mCompositeType <= 2) {
-        variant(draw, OBJ_COMPOSITE_VARIANT, 1633u + static_cast<u32>(mCompositeType) + (mMultiColor ? 3u : 0u));
+        bindOutlineVariant(draw, OBJ_COMPOSITE_VARIANT,
+                           1633u + static_cast<u32>(mCompositeType) + (mMultiColor ? 3u : 0u));
         nScreenPass::useBlendBinding(draw, kCompositeBlends[mCompositeType]);
     }
     if (mFadeEnable)
-        variant(draw, OBJ_FADE, 1623);
+        bindOutlineVariant(draw, OBJ_FADE, 1623);
     else
         draw->bindDefault(OBJ_FADE, OBJ_FADE);
 
@@ -187,7 +188,7 @@ void uOutlineFilter::drawDirect(cDraw* draw, const f32*) {
     writeWeights(draw, all);
     draw->bindTexture(OBJ_INPUT_A, scene->mpStencilRO);
     draw->setTechnique(kScreenPassTechnique, 0);
-    variant(draw, OBJ_PASS_VARIANT, kDirectPass);
+    bindOutlineVariant(draw, OBJ_PASS_VARIANT, kDirectPass);
     nScreenPass::setScreenRaster(draw);
     if (auto* s = reinterpret_cast<nDraw::DepthStencilState*>(draw->getBinding(OBJ_DEPTH).mValue))
         draw->setDepthStencilState(s);
@@ -207,7 +208,7 @@ void uOutlineFilter::drawImage(cDraw* draw, const f32 weights[8]) {
     if (!scene->mpDepthTexture) return;
     // The work targets come with the type; without them there is no mask.
     if (!mpTemp1 || !mpTemp2 || !mpTempMini1 || !mpTempMini2) return;
-    variant(draw, OBJ_IMAGE_VARIANT, 1639u + static_cast<u32>(mOutlineType - 3));
+    bindOutlineVariant(draw, OBJ_IMAGE_VARIANT, 1639u + static_cast<u32>(mOutlineType - 3));
     if (auto* s = reinterpret_cast<nDraw::DepthStencilState*>(draw->getBinding(OBJ_DEPTH).mValue))
         draw->setDepthStencilState(s);
     draw->setStencilRef(0);
@@ -226,13 +227,13 @@ void uOutlineFilter::drawImage(cDraw* draw, const f32 weights[8]) {
     draw->beginSection(kOutlineDrawMode, "Outline");
     draw->setRenderTargetSet(kMaskSet, false);
     draw->mSortWord = draw->mSortWord & 0x1Fu;
-    target(draw, mpTemp1, depth);
+    outlineTarget(draw, mpTemp1, depth);
     nScreenPass::useBlendBinding(draw, OBJ_BLEND);
     draw->setTechnique(kScreenPassTechnique, 0);
 
     const bool detect = weights[0] != 0.0f || weights[1] != 0.0f || weights[2] != 0.0f || weights[3] != 0.0f;
     if (detect) {
-        variant(draw, OBJ_PASS_VARIANT, kDetectorPass);
+        bindOutlineVariant(draw, OBJ_PASS_VARIANT, kDetectorPass);
         draw->bindTexture(OBJ_INPUT_A, scene->mpStencilRO);
         draw->bindTexture(OBJ_INPUT_B, scene->mpDepthTexture);
         screenPass(draw, v, v, size);
@@ -242,10 +243,10 @@ void uOutlineFilter::drawImage(cDraw* draw, const f32 weights[8]) {
     }
     if (weights[4] != 0.0f || weights[5] != 0.0f || weights[6] != 0.0f || weights[7] != 0.0f) {
         draw->setRenderTargetSet(kUnitSet, false);
-        target(draw, mpTemp1, depth);
+        outlineTarget(draw, mpTemp1, depth);
         drawUnitsInverted(draw);
     }
-    draw->setRenderTargetSet(kChainSet, false);
+    draw->setRenderTargetSet(kOutlineChainSet, false);
     draw->mSortWord = draw->mSortWord & 0x1Fu;
     writeWeights(draw, weights);
 
@@ -256,15 +257,15 @@ void uOutlineFilter::drawImage(cDraw* draw, const f32 weights[8]) {
         nDraw::Texture* src = mpTemp1;
         nDraw::Texture* dst = mpTemp2;
         s32 r[4] = {v[0], v[1], v[2], v[3]}, rs[2] = {size[0], size[1]};
-        target(draw, mpTemp2, nullptr);
-        variant(draw, OBJ_PASS_VARIANT, kChainA);
+        outlineTarget(draw, mpTemp2, nullptr);
+        bindOutlineVariant(draw, OBJ_PASS_VARIANT, kChainA);
         draw->bindTexture(OBJ_INPUT_A, mpTemp1);
         draw->bindTexture(OBJ_INPUT_B, scene->mpDepthTexture);
         screenPass(draw, r, r, rs);
         if (mFilterType == 3 || mFilterType == 4) {
             for (s32& k : r) k /= 2;
             rs[0] /= 2, rs[1] /= 2;
-            target(draw, mpTempMini2, nullptr);
+            outlineTarget(draw, mpTempMini2, nullptr);
             draw->bindDefault(OBJ_PASS_VARIANT, OBJ_PASS_VARIANT);
             draw->bindTexture(OBJ_INPUT_A, mpTemp2);
             draw->bindDefault(OBJ_INPUT_SAMPLER, kSamplerLinear);
@@ -274,21 +275,22 @@ void uOutlineFilter::drawImage(cDraw* draw, const f32 weights[8]) {
         const u32 level = mFilterLevel;
         const bool box = mFilterType == 1, known = mFilterType >= 1 && mFilterType <= 4;
         if (known)
-            variant(draw, OBJ_PASS_VARIANT,
-                    box ? (level == 0       ? 1642u
-                               : level == 1 ? 1644u
-                                            : 1646u)
-                        : (level == 0       ? 1647u
-                               : level == 1 ? 1648u
-                                            : 1650u));
-        target(draw, src, nullptr);
+            bindOutlineVariant(draw, OBJ_PASS_VARIANT,
+                               box ? (level == 0       ? 1642u
+                                          : level == 1 ? 1644u
+                                                       : 1646u)
+                                   : (level == 0       ? 1647u
+                                          : level == 1 ? 1648u
+                                                       : 1650u));
+        outlineTarget(draw, src, nullptr);
         draw->bindTexture(OBJ_INPUT_A, dst);
         screenPass(draw, r, r, rs);
         result = src;
         if (level != 0) {
             if (known)
-                variant(draw, OBJ_PASS_VARIANT, box ? (level == 1 ? 1643u : 1645u) : (level == 1 ? 1649u : 1651u));
-            target(draw, dst, nullptr);
+                bindOutlineVariant(draw, OBJ_PASS_VARIANT,
+                                   box ? (level == 1 ? 1643u : 1645u) : (level == 1 ? 1649u : 1651u));
+            outlineTarget(draw, dst, nullptr);
             draw->bindTexture(OBJ_INPUT_A, src);
             screenPass(draw, r, r, rs);
             result = dst;
@@ -310,7 +312,7 @@ void uOutlineFilter::drawImage(cDraw* draw, const f32 weights[8]) {
         sampler = kSamplerLinear;
     else if (mFilterType == 4)
         pass = 1654, sampler = kSamplerLinear, draw->bindTexture(OBJ_INPUT_C, mpTemp2);
-    variant(draw, OBJ_PASS_VARIANT, pass);
+    bindOutlineVariant(draw, OBJ_PASS_VARIANT, pass);
     draw->bindDefault(OBJ_INPUT_SAMPLER, sampler);
     draw->bindTexture(OBJ_INPUT_B, scene->mpDepthTexture);
     draw->bindTexture(OBJ_INPUT_A, result);

@@ -20,20 +20,22 @@ namespace {
 
 // The screen block as the recorder lays it out; the package may declare it
 // smaller, so the occlusion pass asks for all of it.
-constexpr u32 kScreenWords = 10;
+constexpr u32 kRadialScreenWords = 10;
 
-struct Variant {
+struct RadialVariant {
     u32 entry, key;
 };
 // The blur's switches: each slot bound to its own entry or to the other.
-constexpr Variant kOcclusionOn{1986, 0x0A7727C2u}, kColourScreen{1988, 0x5B3207C4u}, kMaskOff{1990, 0x7E1C47C6u},
+constexpr RadialVariant kOcclusionOn{1986, 0x0A7727C2u}, kColourScreen{1988, 0x5B3207C4u}, kMaskOff{1990, 0x7E1C47C6u},
     kBlendPlain{1992, 0x2D8A67C8u}, kWidthOn{1994, 0x91F347CAu}, kAlphaOn{1996, 0xC46D17CCu};
-constexpr Variant kOcclusionPass{1984, 0x4FB647C0u};
+constexpr RadialVariant kOcclusionPass{1984, 0x4FB647C0u};
 
-void variant(cDraw* draw, u32 slot, const Variant& v) { nScreenPass::bindVariant(draw, slot, v.entry, v.key); }
-void own(cDraw* draw, u32 slot) { draw->bindDefault(slot, slot); }
+void bindRadialVariant(cDraw* draw, u32 slot, const RadialVariant& v) {
+    nScreenPass::bindVariant(draw, slot, v.entry, v.key);
+}
+void ownRadial(cDraw* draw, u32 slot) { draw->bindDefault(slot, slot); }
 
-nDraw::Texture* deviceTexture(cResource* r) {
+nDraw::Texture* radialDeviceTexture(cResource* r) {
     const rTexture* t = r ? r->as<rTexture>() : nullptr;
     return t ? t->getTexture() : nullptr;
 }
@@ -53,7 +55,7 @@ void drawOcclusion(cDraw* draw, uRadialBlurFilter::Param& p) {
     if (depth) {
         const f32 tw = static_cast<f32>(depth->getWidth()), th = static_cast<f32>(depth->getHeight());
         const f32 W = static_cast<f32>(v[2] - v[0]), H = static_cast<f32>(v[3] - v[1]);
-        if (f32* b = draw->writeConstantBlockSized(cDraw::OBJ_SCREEN, kScreenWords)) {
+        if (f32* b = draw->writeConstantBlockSized(cDraw::OBJ_SCREEN, kRadialScreenWords)) {
             const f32 sx = W / (2.0f * tw), sy = H / (2.0f * th);
             const f32 words[10] = {static_cast<f32>(v[0]) / tw / sx + 1.0f,
                                    -(static_cast<f32>(v[1]) / th / sy + 1.0f),
@@ -71,14 +73,14 @@ void drawOcclusion(cDraw* draw, uRadialBlurFilter::Param& p) {
     draw->bindTexture(uRadialBlurFilter::OBJ_DEPTH_INPUT, depth);
     nScreenPass::useScreenStates(draw, uRadialBlurFilter::OBJ_BLEND);
     draw->setTechnique(uRadialBlurFilter::kScreenPassTechnique, 0);
-    own(draw, uRadialBlurFilter::OBJ_OCCLUSION_STAGE);
-    variant(draw, uRadialBlurFilter::OBJ_PASS_VARIANT, kOcclusionPass);
+    ownRadial(draw, uRadialBlurFilter::OBJ_OCCLUSION_STAGE);
+    bindRadialVariant(draw, uRadialBlurFilter::OBJ_PASS_VARIANT, kOcclusionPass);
     const s32 one[4] = {0, 0, 1, 1}, size[2] = {1, 1};
     draw->setViewport(one);
     nScreenPass::drawScreenQuad(draw, one, one, size);
     if (pushed) draw->popState(false);
     draw->bindTexture(uRadialBlurFilter::OBJ_OCCLUSION_FACTOR, p.mpOcclusionFactor);
-    variant(draw, uRadialBlurFilter::OBJ_OCCLUSION, kOcclusionOn);
+    bindRadialVariant(draw, uRadialBlurFilter::OBJ_OCCLUSION, kOcclusionOn);
 }
 
 }  // namespace
@@ -269,17 +271,17 @@ void uRadialBlurFilter::drawRadialBlur(cDraw* draw, const uFilter& owner, Param&
         if (!scene) return;
         drawOcclusion(draw, p);
     } else {
-        own(draw, OBJ_OCCLUSION);
+        ownRadial(draw, OBJ_OCCLUSION);
     }
     if (!scene) return;
     if (p.has(FLAG_OCCLUSION_ALPHA))
-        variant(draw, OBJ_ALPHA, kAlphaOn);
+        bindRadialVariant(draw, OBJ_ALPHA, kAlphaOn);
     else
-        own(draw, OBJ_ALPHA);
+        ownRadial(draw, OBJ_ALPHA);
     if (p.has(FLAG_OCCLUSION_BLUR_WIDTH))
-        variant(draw, OBJ_WIDTH, kWidthOn);
+        bindRadialVariant(draw, OBJ_WIDTH, kWidthOn);
     else
-        own(draw, OBJ_WIDTH);
+        ownRadial(draw, OBJ_WIDTH);
 
     const Centre c = computeCentre(draw, p, intensity);
     const s32* current = draw->getState().renderState.viewport[0];
@@ -306,7 +308,7 @@ void uRadialBlurFilter::drawRadialBlur(cDraw* draw, const uFilter& owner, Param&
         useScreenStates(draw, OBJ_BLEND);
         draw->bindTexture(OBJ_INPUT_A, copy);
         draw->setTechnique(kScreenPassTechnique, 0);
-        own(draw, OBJ_PASS_VARIANT);
+        ownRadial(draw, OBJ_PASS_VARIANT);
         draw->setViewport(v);
         drawScreenQuad(draw, v, v, size);
         draw->setRenderTarget(scene->getTargetTexture(set, 0), scene->getDepthTarget(set), 0);
@@ -316,14 +318,14 @@ void uRadialBlurFilter::drawRadialBlur(cDraw* draw, const uFilter& owner, Param&
     const bool plain = p.mBlendStateType == 0;
     draw->setTechnique(kTechnique, plain ? 0 : 1);
     if (plain)
-        variant(draw, OBJ_BLEND_VARIANT, kBlendPlain);
+        bindRadialVariant(draw, OBJ_BLEND_VARIANT, kBlendPlain);
     else
-        own(draw, OBJ_BLEND_VARIANT);
-    nDraw::Texture* mask = deviceTexture(p.mpMaskTexture);
+        ownRadial(draw, OBJ_BLEND_VARIANT);
+    nDraw::Texture* mask = radialDeviceTexture(p.mpMaskTexture);
     if (p.mpMaskTexture)
-        own(draw, OBJ_MASK);
+        ownRadial(draw, OBJ_MASK);
     else
-        variant(draw, OBJ_MASK, kMaskOff);
+        bindRadialVariant(draw, OBJ_MASK, kMaskOff);
     const bool screenColour = p.mMode <= 2;
     const f32 f = c.fade;
     const f32 divide = screenColour || n == 0 ? 1.0f : 1.0f / static_cast<f32>(n);
@@ -338,9 +340,9 @@ void uRadialBlurFilter::drawRadialBlur(cDraw* draw, const uFilter& owner, Param&
         colour[3] = p.mColor.w * f;
     }
     if (screenColour)
-        variant(draw, OBJ_COLOUR, kColourScreen);
+        bindRadialVariant(draw, OBJ_COLOUR, kColourScreen);
     else
-        own(draw, OBJ_COLOUR);
+        ownRadial(draw, OBJ_COLOUR);
 
     if (auto* s = reinterpret_cast<nDraw::DepthStencilState*>(draw->getBinding(OBJ_DEPTH).mValue))
         draw->setDepthStencilState(s);

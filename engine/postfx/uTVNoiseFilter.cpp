@@ -16,7 +16,7 @@ VX_DTI_DEFINE(uTVNoiseFilter, uFilter, 0);
 namespace {
 
 constexpr u32 kBandVariant = 2002, kBandVariantKey = 0xE5ED87D2u;
-constexpr u32 kAttrWork = 0x30000;
+constexpr u32 kNoiseAttrWork = 0x30000;
 
 // The next value of the shared generator in [0, 1).
 f32 r() { return static_cast<f32>(gRandom.next()) * 2.3283064e-10f; }
@@ -26,7 +26,7 @@ cResource* load(const char* path) {
     return resources ? resources->getResource(&rTexture::DTI, path, sResource::REQ_LOAD_NOW) : nullptr;
 }
 
-nDraw::Texture* deviceTexture(cResource* r) {
+nDraw::Texture* noiseDeviceTexture(cResource* r) {
     const rTexture* t = r ? r->as<rTexture>() : nullptr;
     return t ? t->getTexture() : nullptr;
 }
@@ -70,7 +70,7 @@ void uTVNoiseFilter::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mHSyncBlankWidth", &mHSyncBlankWidth);
     list->addMember<VX_TYPE_F32>(this, "mVSyncBlankWidth", &mVSyncBlankWidth);
     list->addMember<VX_TYPE_VECTOR4>(this, "mVSyncBlankColor", &mVSyncBlankColor);
-    list->addMember<VX_TYPE_CLASSREF>(this, "mpTempTexture", &mpTempTexture, kAttrWork);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mpTempTexture", &mpTempTexture, kNoiseAttrWork);
 }
 
 void uTVNoiseFilter::move() {
@@ -107,8 +107,8 @@ void uTVNoiseFilter::draw(cDraw* draw) {
     nDraw::Texture* copy = scene->getSetResolve(22);
     if (copy) draw->copyTargetToTexture(copy, 0, 0);
     draw->bindTexture(OBJ_SOURCE, copy);
-    nDraw::Texture* noise = deviceTexture(mpTVNoiseTexture);
-    nDraw::Texture* mask = deviceTexture(mpTVMaskTexture);
+    nDraw::Texture* noise = noiseDeviceTexture(mpTVNoiseTexture);
+    nDraw::Texture* mask = noiseDeviceTexture(mpTVMaskTexture);
     draw->bindTexture(OBJ_NOISE, noise);
     draw->bindTexture(OBJ_MASK, mask);
 

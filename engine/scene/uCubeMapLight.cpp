@@ -17,9 +17,9 @@ VX_DTI_DEFINE(uCuboidCubeMapLight, uCubeMapLight, 0);
 
 namespace {
 
-constexpr f32 kGuard = kVxEpsilon;
+constexpr f32 kCubeGuard = kVxEpsilon;
 
-VxVector4 point3(const VxVector4& p) { return {p.x, p.y, p.z, 0.0f}; }
+VxVector4 cubePoint3(const VxVector4& p) { return {p.x, p.y, p.z, 0.0f}; }
 
 f32 segmentDistance(const VxVector4& p, const VxVector4& a, const VxVector4& b) {
     const VxVector4 ab = vxSub(b, a), ap = vxSub(p, a);
@@ -78,17 +78,19 @@ void uPointCubeMapLight::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mEnd", &mEnd);
 }
 
-void uPointCubeMapLight::shiftOrigin(const VxVector4& offset, const VxVector4&) { mPos = point3(vxAdd(mPos, offset)); }
+void uPointCubeMapLight::shiftOrigin(const VxVector4& offset, const VxVector4&) {
+    mPos = cubePoint3(vxAdd(mPos, offset));
+}
 
 bool uPointCubeMapLight::getSphericalHarmonics(cDraw* draw, const VxVector4& sphere, f32* out) {
     if (!uCubeMapLight::getSphericalHarmonics(draw, sphere, out)) return false;
-    return attenuate(vxLength3(vxSub(point3(sphere), mPos)) - sphere.w, mStart, mEnd, out);
+    return attenuate(vxLength3(vxSub(cubePoint3(sphere), mPos)) - sphere.w, mStart, mEnd, out);
 }
 
 void uPointCubeMapLight::updateKind() {
     const VxVector4 reach = {mEnd, mEnd, mEnd, 0.0f};
-    mBoxMin = point3(vxSub(mPos, reach));
-    mBoxMax = point3(vxAdd(mPos, reach));
+    mBoxMin = cubePoint3(vxSub(mPos, reach));
+    mBoxMax = cubePoint3(vxAdd(mPos, reach));
     mSphere = {mPos.x, mPos.y, mPos.z, mEnd};
 }
 
@@ -105,20 +107,20 @@ void uCapsuleCubeMapLight::registerProperties(VxPropertyList* list) {
 }
 
 void uCapsuleCubeMapLight::shiftOrigin(const VxVector4& offset, const VxVector4&) {
-    mPosA = point3(vxAdd(mPosA, offset));
-    mPosB = point3(vxAdd(mPosB, offset));
+    mPosA = cubePoint3(vxAdd(mPosA, offset));
+    mPosB = cubePoint3(vxAdd(mPosB, offset));
 }
 
 bool uCapsuleCubeMapLight::getSphericalHarmonics(cDraw* draw, const VxVector4& sphere, f32* out) {
     if (!uCubeMapLight::getSphericalHarmonics(draw, sphere, out)) return false;
-    return attenuate(segmentDistance(point3(sphere), mPosA, mPosB) - sphere.w, mStart, mEnd, out);
+    return attenuate(segmentDistance(cubePoint3(sphere), mPosA, mPosB) - sphere.w, mStart, mEnd, out);
 }
 
 void uCapsuleCubeMapLight::updateKind() {
     const VxVector4 reach = {mEnd, mEnd, mEnd, 0.0f};
-    mBoxMin = point3(vxSub(vxMin3(mPosA, mPosB), reach));
-    mBoxMax = point3(vxAdd(vxMax3(mPosA, mPosB), reach));
-    const VxVector4 centre = point3(vxScale(vxAdd(mBoxMin, mBoxMax), 0.5f));
+    mBoxMin = cubePoint3(vxSub(vxMin3(mPosA, mPosB), reach));
+    mBoxMax = cubePoint3(vxAdd(vxMax3(mPosA, mPosB), reach));
+    const VxVector4 centre = cubePoint3(vxScale(vxAdd(mBoxMin, mBoxMax), 0.5f));
     mSphere = {centre.x, centre.y, centre.z, vxLength3(vxSub(centre, mBoxMin))};
 }
 
@@ -142,13 +144,13 @@ void uCuboidCubeMapLight::registerProperties(VxPropertyList* list) {
 }
 
 void uCuboidCubeMapLight::shiftOrigin(const VxVector4& offset, const VxVector4&) {
-    mCenter = point3(vxAdd(mCenter, offset));
+    mCenter = cubePoint3(vxAdd(mCenter, offset));
 }
 
 VxVector4 uCuboidCubeMapLight::getBoxCenter() const {
     const VxVector4 shift = {(mRightFace - mLeftFace) * 0.5f, (mTopFace - mBottomFace) * 0.5f,
                              (mBackFace - mFrontFace) * 0.5f, 0.0f};
-    return point3(vxAdd(mCenter, vxTransformVector(shift, quaternionToMatrix(mQuat))));
+    return cubePoint3(vxAdd(mCenter, vxTransformVector(shift, quaternionToMatrix(mQuat))));
 }
 
 void uCuboidCubeMapLight::adjustCenter() {
@@ -193,10 +195,11 @@ void uCuboidCubeMapLight::updateKind() {
     if (vxInverseOrIdentity(mBoxMatrix, &mInverseBox) == 0.0f) mInverseBox = vxIdentity();
     // A decay that starts at the face fades nothing; its rate is held at
     // the guard rather than divided by zero.
-    mDecayRate = {1.0f / std::fmax(1.0f - mDecayStart.x, kGuard), 1.0f / std::fmax(1.0f - mDecayStart.y, kGuard),
-                  1.0f / std::fmax(1.0f - mDecayStart.z, kGuard), 0.0f};
+    mDecayRate = {1.0f / std::fmax(1.0f - mDecayStart.x, kCubeGuard),
+                  1.0f / std::fmax(1.0f - mDecayStart.y, kCubeGuard),
+                  1.0f / std::fmax(1.0f - mDecayStart.z, kCubeGuard), 0.0f};
     const f32 radius = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
     mSphere = {c.x, c.y, c.z, radius};
-    mBoxMin = point3(vxSub(c, {radius, radius, radius, 0.0f}));
-    mBoxMax = point3(vxAdd(c, {radius, radius, radius, 0.0f}));
+    mBoxMin = cubePoint3(vxSub(c, {radius, radius, radius, 0.0f}));
+    mBoxMax = cubePoint3(vxAdd(c, {radius, radius, radius, 0.0f}));
 }

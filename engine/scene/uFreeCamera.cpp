@@ -13,7 +13,7 @@ VX_DTI_DEFINE(uFreeCamera, uCamera, 0);
 
 namespace {
 
-constexpr f32 kGuard = kVxEpsilon;
+constexpr f32 kFreeCameraGuard = kVxEpsilon;
 
 enum : u32 {
     BUTTON_R3 = 0x4,
@@ -30,7 +30,7 @@ const VxMatrix* worldMatrixOf(cUnit* unit, s32 number) {
     return coord ? coord->getWorldMatrix(number) : nullptr;
 }
 
-VxVector4 pointThrough(const VxVector4& p, const VxMatrix* m) {
+VxVector4 freeCameraPointThrough(const VxVector4& p, const VxMatrix* m) {
     if (!m) return p;
     VxVector4 r = vxTransformPoint({p.x, p.y, p.z, 1.0f}, *m);
     r.w = 0.0f;
@@ -76,10 +76,10 @@ VxMatrix* uFreeCamera::getViewMatrix(VxMatrix* out) {
     VxVector4 eye = mCameraPos, target = mTargetPos;
     if (cUnit* parent = mParent.get()) {
         const VxMatrix* p = worldMatrixOf(parent, mParentNo);
-        eye = pointThrough(eye, p);
-        if (!mTarget.get()) target = pointThrough(target, p);
+        eye = freeCameraPointThrough(eye, p);
+        if (!mTarget.get()) target = freeCameraPointThrough(target, p);
     }
-    if (cUnit* unit = mTarget.get()) target = pointThrough(target, worldMatrixOf(unit, mTargetNo));
+    if (cUnit* unit = mTarget.get()) target = freeCameraPointThrough(target, worldMatrixOf(unit, mTargetNo));
     *out = matrixLookAt(eye, target, mCameraUp);
     return out;
 }
@@ -91,9 +91,9 @@ VxMatrix* uFreeCamera::getProjectionMatrix(VxMatrix* out) {
 
 VxVector4* uFreeCamera::getTargetPos(VxVector4* out) {
     if (cUnit* unit = mTarget.get())
-        *out = pointThrough(mTargetPos, worldMatrixOf(unit, mTargetNo));
+        *out = freeCameraPointThrough(mTargetPos, worldMatrixOf(unit, mTargetNo));
     else if (cUnit* parent = mParent.get())
-        *out = pointThrough(mTargetPos, worldMatrixOf(parent, mParentNo));
+        *out = freeCameraPointThrough(mTargetPos, worldMatrixOf(parent, mParentNo));
     else
         *out = direction(mTargetPos);
     return out;
@@ -148,14 +148,14 @@ void uFreeCamera::flyWithPad() {
         const f32 len = vxLength3(d);
         f32 s = static_cast<f32>(k) * 10.0f * mControlSpeed.z;
         if (2.0f * mNearPlane > len - s) s = len - 2.0f * mNearPlane;
-        if (len >= kGuard) d = vxScale(d, 1.0f / len);
+        if (len >= kFreeCameraGuard) d = vxScale(d, 1.0f / len);
         mCameraPos = direction(vxAdd(mCameraPos, vxScale(d, s)));
     }
 
     const VxVector4 d = direction(vxSub(mTargetPos, mCameraPos));
     VxVector4 axis = vxCross3(d, mCameraUp);
     const f32 axisLen = vxLength3(axis);
-    if (axisLen >= kGuard) axis = vxScale(axis, 1.0f / axisLen);
+    if (axisLen >= kFreeCameraGuard) axis = vxScale(axis, 1.0f / axisLen);
     axis.w = 0.0f;
     const f32 pitch = static_cast<f32>(pad.Ry / kStickStep) / 3.0f * mDeltaTime * kVxDegToRad;
     const f32 yaw = static_cast<f32>(pad.Rx / -kStickStep) / 3.0f * mDeltaTime * kVxDegToRad;

@@ -28,14 +28,14 @@ constexpr f32 kCoefficients[3][3] = {
 
 f32 wrap(f64 phase) { return static_cast<f32>(std::fmod(phase, kTwoPi)); }
 
-VxVector4 point3(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
+VxVector4 grassWindPoint3(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
 
 f32 clamp01(f32 v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
 // A point transformed by a parent's matrix of the given number.
 VxVector4 throughParent(uCoord* parent, s32 number, const VxVector4& local) {
     const VxMatrix* m = parent->getWorldMatrix(number);
-    return m ? point3(vxTransformPoint(local, *m)) : point3(local);
+    return m ? grassWindPoint3(vxTransformPoint(local, *m)) : grassWindPoint3(local);
 }
 
 void setCubeBounds(VxVector4* lo, VxVector4* hi, const VxVector4& c, f32 r) {
@@ -169,13 +169,13 @@ f32 uGrassWind::wrapPhase(f32 phase) { return wrap(static_cast<f64>(phase)); }
 VxVector4 uGrassWind::radialForce(const VxVector4& offset, f32 radius) const {
     const f32 r = vxLength3(offset);
     const f32 a = clamp01(1.0f - r / radius);
-    const VxVector4 dir = point3(vxNormalize3(offset));
+    const VxVector4 dir = grassWindPoint3(vxNormalize3(offset));
     return vxScale(dir, mAmplification * a * (std::sin(mFrequency * r + mElapsedPhase) + 1.0f));
 }
 
 // ---------------------------------------------------------------- direction
 
-uGrassWindDirection::uGrassWindDirection(const VxVector4& direction) : mDirection(point3(direction)) {
+uGrassWindDirection::uGrassWindDirection(const VxVector4& direction) : mDirection(grassWindPoint3(direction)) {
     mWindKind = KIND_DIRECTION;
 }
 
@@ -214,7 +214,7 @@ bool uGrassWindDirection::getBounds(VxAABB* box) {
     return true;
 }
 
-VxVector4 uGrassWindDirection::getDirectionAt(const VxVector4&) const { return point3(mDirection); }
+VxVector4 uGrassWindDirection::getDirectionAt(const VxVector4&) const { return grassWindPoint3(mDirection); }
 
 VxVector4 uGrassWindDirection::getSwingAt(const VxVector4& point, const f32* timeOffset) const {
     return mParam.swingAt(point, timeOffset ? *timeOffset : 0.0f);
@@ -222,7 +222,7 @@ VxVector4 uGrassWindDirection::getSwingAt(const VxVector4& point, const f32* tim
 
 VxVector4 uGrassWindDirection::getForceAt(const VxVector4& p) const {
     const f32 wave = std::sin(mFrequency * vxDot3(p, mDirection) + mElapsedPhase) + 1.0f;
-    return vxScale(point3(mDirection), mAmplification * wave);
+    return vxScale(grassWindPoint3(mDirection), mAmplification * wave);
 }
 
 // ---------------------------------------------------------------- global
@@ -248,17 +248,18 @@ void uGrassWindGlobal::move() {
 
 VxVector4 uGrassWindGlobal::getForceAt(const VxVector4& point) const {
     const uWind* wind = getWind();
-    return wind ? point3(wind->getWind(point)) : VxVector4{0.0f, 0.0f, 0.0f, 0.0f};
+    return wind ? grassWindPoint3(wind->getWind(point)) : VxVector4{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
 VxVector4 uGrassWindGlobal::getDirectionAt(const VxVector4& point) const {
-    return point3(vxNormalize3(getForceAt(point)));
+    return grassWindPoint3(vxNormalize3(getForceAt(point)));
 }
 
 // ---------------------------------------------------------------- line
 
 uGrassWindLine::uGrassWindLine(const VxVector4& tail, const VxVector4& head, f32 attenuation)
-    : mHeadPoint(point3(head)), mTailPoint(point3(tail)), mHeadAttenuation(attenuation), mTailAttenuation(attenuation) {
+    : mHeadPoint(grassWindPoint3(head)), mTailPoint(grassWindPoint3(tail)), mHeadAttenuation(attenuation),
+      mTailAttenuation(attenuation) {
     mWindKind = KIND_LINE;
 }
 
@@ -297,13 +298,13 @@ void uGrassWindLine::movePassB() {
         parent = nullptr;
         kill();
     }
-    VxVector4 head = point3(mHeadPoint), tail = point3(mTailPoint);
+    VxVector4 head = grassWindPoint3(mHeadPoint), tail = grassWindPoint3(mTailPoint);
     if (parent) {
         head = throughParent(parent, mHeadParentNo, mHeadPoint);
         tail = throughParent(parent, mTailParentNo, mTailPoint);
     }
     mWorldTail = tail;
-    mTailToHead = point3(vxSub(head, tail));
+    mTailToHead = grassWindPoint3(vxSub(head, tail));
     const f32 rt = mTailAttenuation, rh = mHeadAttenuation;
     mBoundsMin = {std::min(tail.x - rt, head.x - rh), std::min(tail.y - rt, head.y - rh),
                   std::min(tail.z - rt, head.z - rh), 0.0f};
@@ -315,8 +316,8 @@ bool uGrassWindLine::getBoundingSphere(VxVector4* sphere) { return sphereOfBound
 
 void uGrassWindLine::shiftOrigin(const VxVector4& offset, const VxVector4&) {
     if (mHasParent) return;
-    mHeadPoint = point3(vxAdd(mHeadPoint, offset));
-    mTailPoint = point3(vxAdd(mTailPoint, offset));
+    mHeadPoint = grassWindPoint3(vxAdd(mHeadPoint, offset));
+    mTailPoint = grassWindPoint3(vxAdd(mTailPoint, offset));
 }
 
 bool uGrassWindLine::getBounds(VxAABB* box) {
@@ -331,13 +332,13 @@ VxVector4 uGrassWindLine::getForceAt(const VxVector4& p) const {
     if (std::isnan(t)) t = 1.0f;
     t = std::max(std::min(t, 1.0f), 0.0f);
     const VxVector4 q = vxAdd(mWorldTail, vxScale(mTailToHead, t));
-    return radialForce(point3(vxSub(p, q)), mTailAttenuation + (mHeadAttenuation - mTailAttenuation) * t);
+    return radialForce(grassWindPoint3(vxSub(p, q)), mTailAttenuation + (mHeadAttenuation - mTailAttenuation) * t);
 }
 
 // ---------------------------------------------------------------- point
 
 uGrassWindPoint::uGrassWindPoint(const VxVector4& point, f32 attenuation)
-    : mPoint(point3(point)), mAttenuation(attenuation) {
+    : mPoint(grassWindPoint3(point)), mAttenuation(attenuation) {
     mWindKind = KIND_POINT;
 }
 
@@ -369,7 +370,7 @@ void uGrassWindPoint::move() {
 }
 
 void uGrassWindPoint::movePassB() {
-    mWorldPoint = point3(mPoint);
+    mWorldPoint = grassWindPoint3(mPoint);
     uCoord* parent = getParent();
     if (mHasParent && (!parent || !parent->isActive())) {
         setParent(nullptr);
@@ -383,7 +384,7 @@ void uGrassWindPoint::movePassB() {
 bool uGrassWindPoint::getBoundingSphere(VxVector4* sphere) { return sphereOfBounds(mBoundsMin, mBoundsMax, sphere); }
 
 void uGrassWindPoint::shiftOrigin(const VxVector4& offset, const VxVector4&) {
-    if (!mHasParent) mPoint = point3(vxAdd(mPoint, offset));
+    if (!mHasParent) mPoint = grassWindPoint3(vxAdd(mPoint, offset));
 }
 
 bool uGrassWindPoint::getBounds(VxAABB* box) {
@@ -393,7 +394,7 @@ bool uGrassWindPoint::getBounds(VxAABB* box) {
 }
 
 VxVector4 uGrassWindPoint::getDirectionAt(const VxVector4& point) const {
-    return point3(vxNormalize3(point3(vxSub(point, mWorldPoint))));
+    return grassWindPoint3(vxNormalize3(grassWindPoint3(vxSub(point, mWorldPoint))));
 }
 
 VxVector4 uGrassWindPoint::getSwingAt(const VxVector4& point, const f32* timeOffset) const {
@@ -402,5 +403,5 @@ VxVector4 uGrassWindPoint::getSwingAt(const VxVector4& point, const f32* timeOff
 }
 
 VxVector4 uGrassWindPoint::getForceAt(const VxVector4& p) const {
-    return radialForce(point3(vxSub(p, mWorldPoint)), mAttenuation);
+    return radialForce(grassWindPoint3(vxSub(p, mWorldPoint)), mAttenuation);
 }

@@ -19,7 +19,7 @@ VX_DTI_DEFINE(uHemiSphereLight, uLight, 0);
 
 namespace {
 
-constexpr f32 kGuard = kVxEpsilon;
+constexpr f32 kLightGuard = kVxEpsilon;
 constexpr u32 kRangeRows = 20;
 
 // Nine coefficients per channel into the three slots of a block; the
@@ -144,7 +144,7 @@ void uLight::update() {
     if (mExactTechnique != 0 && limited && getRangeOBB(&coord, &extent)) {
         const f32 e[3] = {extent.x, extent.y, extent.z};
         // A flat box has no inside to clip to: the rows stay as they are.
-        if (e[0] >= kGuard && e[1] >= kGuard && e[2] >= kGuard) {
+        if (e[0] >= kLightGuard && e[1] >= kLightGuard && e[2] >= kLightGuard) {
             const VxVector4 c = vxRow(coord, 3);
             for (int i = 0; i < 3; ++i) {
                 const VxVector4 a = vxRow(coord, i);
@@ -181,7 +181,7 @@ void uLight::setRow(f32* block, u32 row, f32 x, f32 y, f32 z, f32 w) {
     r[0] = x, r[1] = y, r[2] = z, r[3] = w;
 }
 
-f32 uLight::inverseSpan(f32 start, f32 end) { return 1.0f / std::fmax(end - start, kGuard); }
+f32 uLight::inverseSpan(f32 start, f32 end) { return 1.0f / std::fmax(end - start, kLightGuard); }
 
 const VxMatrix* uLight::worldMatrixOf(cUnit* unit, s32 number) {
     uCoord* coord = unit ? unit->as<uCoord>() : nullptr;

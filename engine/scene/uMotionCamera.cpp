@@ -13,13 +13,13 @@ VX_DTI_DEFINE(uMotionCamera, uCamera, 0);
 
 namespace {
 
-VxVector4 point3(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
+VxVector4 motionPoint3(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
 
 // The rows r, u, b of a rigid view matrix are its columns 0-2.
 VxVector4 axis(const VxMatrix& view, int c) { return {view.m[0][c], view.m[1][c], view.m[2][c], 0.0f}; }
 
 // The view matrix of the axes r, u, b at the eye: its rigid inverse.
-VxMatrix viewOf(const VxVector4& r, const VxVector4& u, const VxVector4& b, const VxVector4& eye) {
+VxMatrix motionViewOf(const VxVector4& r, const VxVector4& u, const VxVector4& b, const VxVector4& eye) {
     VxMatrix m = vxIdentity();
     const VxVector4* axes[3] = {&r, &u, &b};
     for (int c = 0; c < 3; ++c) {
@@ -97,8 +97,8 @@ void uMotionCamera::move() {
             mCachedCut = static_cast<s32>(mCut);
         }
         const f32 f = mFrame < last ? mFrame : last;
-        mCameraPos = point3(nMotion::evalTrack(&mEyeCursor, f));
-        mTargetPos = point3(nMotion::evalTrack(&mTargetCursor, f));
+        mCameraPos = motionPoint3(nMotion::evalTrack(&mEyeCursor, f));
+        mTargetPos = motionPoint3(nMotion::evalTrack(&mTargetCursor, f));
         const VxVector4 q = nMotion::evalTrack(&mOrientationCursor, f);
         mCameraUp = {2.0f * (q.x * q.y - q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z),
                      2.0f * (q.y * q.z + q.w * q.x), 0.0f};
@@ -122,14 +122,14 @@ void uMotionCamera::shiftOrigin(const VxVector4& offset, const VxVector4& second
 }
 
 VxMatrix* uMotionCamera::getViewMatrix(VxMatrix* out) {
-    VxVector4 eye = point3(vxAdd(mCameraPos, mOffsetPos));
-    VxVector4 target = point3(vxAdd(mTargetPos, mOffsetPos));
-    VxVector4 up = point3(mCameraUp);
+    VxVector4 eye = motionPoint3(vxAdd(mCameraPos, mOffsetPos));
+    VxVector4 target = motionPoint3(vxAdd(mTargetPos, mOffsetPos));
+    VxVector4 up = motionPoint3(mCameraUp);
     uCoord* parent = mParent.get() ? mParent->as<uCoord>() : nullptr;
     if (const VxMatrix* p = parent ? parent->getWorldMatrix(mParentNo) : nullptr) {
-        eye = point3(vxTransformPoint({eye.x, eye.y, eye.z, 1.0f}, *p));
-        target = point3(vxTransformPoint({target.x, target.y, target.z, 1.0f}, *p));
-        up = point3(vxTransformVector(up, *p));
+        eye = motionPoint3(vxTransformPoint({eye.x, eye.y, eye.z, 1.0f}, *p));
+        target = motionPoint3(vxTransformPoint({target.x, target.y, target.z, 1.0f}, *p));
+        up = motionPoint3(vxTransformVector(up, *p));
     }
     const VxMatrix v1 = matrixLookAt(eye, target, up);
     const VxVector4 r = axis(v1, 0), u = axis(v1, 1), b = axis(v1, 2);
@@ -142,7 +142,7 @@ VxMatrix* uMotionCamera::getViewMatrix(VxMatrix* out) {
     const f32 h = mRoll * kVxDegToRad * 0.5f;
     const f32 s = std::sin(h);
     const VxMatrix roll = quaternionToMatrix({s * b2.x, s * b2.y, s * b2.z, std::cos(h)});
-    *out = viewOf(vxTransformVector(r2, roll), vxTransformVector(u2, roll), b2, eye);
+    *out = motionViewOf(vxTransformVector(r2, roll), vxTransformVector(u2, roll), b2, eye);
     return out;
 }
 

@@ -20,7 +20,7 @@ namespace {
 constexpr u32 kHistoryAttr = VxProperty::ATTR_NOSAVE | VxProperty::ATTR_READONLY;
 constexpr u32 kMaxResultAge = 8;
 
-VxVector4 transformW(const VxVector4& p, const VxMatrix& m) {
+VxVector4 priorityTransformW(const VxVector4& p, const VxMatrix& m) {
     VxVector4 r;
     r.x = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + p.w * m.m[3][0];
     r.y = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + p.w * m.m[3][1];
@@ -237,7 +237,7 @@ void sShadow::ViewInfo::setupFrom(u32 view, const s32 region[4], const VxMatrix&
     mViewProjection = vxMul(viewMatrix, projection);
     VxMatrix inverse;
     vxInverseOrIdentity(projection, &inverse);
-    const VxVector4 nearPoint = transformW({0.0f, 0.0f, 0.0f, 1.0f}, inverse);
+    const VxVector4 nearPoint = priorityTransformW({0.0f, 0.0f, 0.0f, 1.0f}, inverse);
     mNearDepth = nearPoint.w != 0.0f ? nearPoint.z / nearPoint.w : nearPoint.z;
     const VxVector4 t = vxRow(viewMatrix, 3);
     for (int i = 0; i < 3; ++i) {
@@ -252,7 +252,7 @@ void sShadow::ViewInfo::setupFrom(u32 view, const s32 region[4], const VxMatrix&
     for (int c = 0; c < 3; ++c)
         vxSetRow(mNearBox.coord, c, {viewMatrix.m[0][c], viewMatrix.m[1][c], viewMatrix.m[2][c], 0.0f});
     vxSetRow(mNearBox.coord, 3, {mEye.x, mEye.y, mEye.z, 1.0f});
-    VxVector4 corner = transformW({1.0f, 1.0f, 0.0f, 1.0f}, inverse);
+    VxVector4 corner = priorityTransformW({1.0f, 1.0f, 0.0f, 1.0f}, inverse);
     if (corner.w > 0.0f) {
         corner.x /= corner.w;
         corner.y /= corner.w;
@@ -287,7 +287,7 @@ f32 sShadow::ViewInfo::estimateScreenCoverage(const VxAABB& box) const {
     for (u32 i = 0; i < 8; ++i) {
         const VxVector4 p = {(i & 1u) ? box.maxpos.x : box.minpos.x, (i & 2u) ? box.maxpos.y : box.minpos.y,
                              (i & 4u) ? box.maxpos.z : box.minpos.z, 1.0f};
-        VxVector4 v = transformW(p, mViewMatrix);
+        VxVector4 v = priorityTransformW(p, mViewMatrix);
         if (v.w != 0.0f)
             v = {v.x / v.w, v.y / v.w, v.z / v.w, 1.0f};
         else
@@ -296,7 +296,7 @@ f32 sShadow::ViewInfo::estimateScreenCoverage(const VxAABB& box) const {
         front[i] = !(v.z > mNearDepth);
         if (front[i]) {
             ++frontCount;
-            extend(transformW(p, mViewProjection));
+            extend(priorityTransformW(p, mViewProjection));
         }
     }
     if (frontCount == 0) return 0.0f;
@@ -309,7 +309,7 @@ f32 sShadow::ViewInfo::estimateScreenCoverage(const VxAABB& box) const {
                 const VxVector4& pb = viewCorner[b];
                 const f32 t = (mNearDepth - pa.z) / (pb.z - pa.z);
                 const VxVector4 cut = {pa.x + (pb.x - pa.x) * t, pa.y + (pb.y - pa.y) * t, mNearDepth, 1.0f};
-                extend(transformW(cut, mProjection));
+                extend(priorityTransformW(cut, mProjection));
             }
     }
     minX = minX < left ? left : (minX > right ? right : minX);

@@ -12,8 +12,8 @@ VX_DTI_DEFINE_NAMED(sShadow::ResourceGroup, "sShadow::ResourceGroup", VxObject, 
 
 namespace {
 
-constexpr u32 kNoSave = VxProperty::ATTR_NOSAVE;
-constexpr u32 kReadOnly = VxProperty::ATTR_READONLY;
+constexpr u32 kResourceNoSave = VxProperty::ATTR_NOSAVE;
+constexpr u32 kResourceReadOnly = VxProperty::ATTR_READONLY;
 
 using Creator = void (*)(u32, u32, nDraw::Texture**, nDraw::Texture**, nDraw::Texture**, bool, nDraw::Texture* [2],
                          u32[4], bool);
@@ -38,23 +38,24 @@ void clearLost(nDraw::Texture* map) {
 
 void sShadow::Resource::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
-    list->addMember<VX_TYPE_CLASSREF>(this, "mDepthMap", &mDepthMap, kNoSave | kReadOnly);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mDepthMap", &mDepthMap, kResourceNoSave | kResourceReadOnly);
 }
 
 void sShadow::ViewConsistentResource::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
-    list->addMember<VX_TYPE_CLASSREF>(this, "mDepthMapCache", &mDepthMapCache, kNoSave | kReadOnly);
-    list->addMember<VX_TYPE_CLASSREF>(this, "mDepthStencilMapCache", &mDepthStencilMapCache, kNoSave | kReadOnly);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mDepthMapCache", &mDepthMapCache, kResourceNoSave | kResourceReadOnly);
+    list->addMember<VX_TYPE_CLASSREF>(this, "mDepthStencilMapCache", &mDepthStencilMapCache,
+                                      kResourceNoSave | kResourceReadOnly);
 }
 
 sShadow::ResourceGroup::~ResourceGroup() { destroy(); }
 
 void sShadow::ResourceGroup::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
-    list->addMember<VX_TYPE_U32>(this, "mResourceType", &mResourceType, kReadOnly);
+    list->addMember<VX_TYPE_U32>(this, "mResourceType", &mResourceType, kResourceReadOnly);
     list->addIndexedAccessor<VX_TYPE_CLASSREF, &ResourceGroup::getResourceProperty, &ResourceGroup::setResourceIgnored,
                              &ResourceGroup::getResourceCount, &ResourceGroup::setResourceCountProperty>(
-        this, "resource", kNoSave | kReadOnly);
+        this, "resource", kResourceNoSave | kResourceReadOnly);
 }
 
 void sShadow::ResourceGroup::build() {

@@ -27,7 +27,7 @@ VxVector4 normalised(const VxVector4& v) {
 
 VxVector4 lerp(const VxVector4& a, const VxVector4& b, f32 t) { return vxAdd(a, vxScale(vxSub(b, a), t)); }
 
-f32 clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+f32 stableClamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 // Clip space onto the atlas row `row` of `rows`: u = 0.5 x + 0.5,
 // v = (0.5 - 0.5 y + row) / rows.
@@ -133,8 +133,8 @@ void uStableShadow::computeCascade(const VxMatrix& view, const VxMatrix& project
     f32 from = 0.0f, to = 0.0f;
     computeSplit(nearClip, farClip, i, n, &from, &to);
     const f32 span = farClip - nearClip;
-    const f32 f0 = span != 0.0f ? clamp01((from - nearClip) / span) : 0.0f;
-    const f32 f1 = span != 0.0f ? clamp01((to - nearClip) / span) : 0.0f;
+    const f32 f0 = span != 0.0f ? stableClamp01((from - nearClip) / span) : 0.0f;
+    const f32 f1 = span != 0.0f ? stableClamp01((to - nearClip) / span) : 0.0f;
     out->split = to;
 
     // The slice's bounding sphere; its radius depends on the split alone.

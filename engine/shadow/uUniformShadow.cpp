@@ -10,7 +10,7 @@ VX_DTI_DEFINE(uUniformShadow, uShadow, 0);
 
 namespace {
 
-VxVector4 normalisedOrSelf(const VxVector4& v) {
+VxVector4 uniformNormalisedOrSelf(const VxVector4& v) {
     const f32 length = vxLength3(v);
     return length < kVxEpsilon ? v : vxScale(v, 1.0f / length);
 }
@@ -34,8 +34,8 @@ void uUniformShadow::buildLightMatrices(const VxVector4& focus, VxMatrix* view, 
     const VxVector4 l = {mLightDir.x, mLightDir.y, mLightDir.z, 0.0f};
     const VxVector4 reference =
         std::fabs(l.y) > 0.9999f ? VxVector4{0.0f, 0.0f, 1.0f, 0.0f} : VxVector4{0.0f, 1.0f, 0.0f, 0.0f};
-    const VxVector4 side = normalisedOrSelf(vxCross3(l, reference));
-    const VxVector4 up = normalisedOrSelf(vxCross3(side, l));
+    const VxVector4 side = uniformNormalisedOrSelf(vxCross3(l, reference));
+    const VxVector4 up = uniformNormalisedOrSelf(vxCross3(side, l));
     const f32 texel = 2.0f * std::fmin(mShadowViewSize.x, mShadowViewSize.y) / static_cast<f32>(mMapSize);
     auto cell = [texel](f32 v) { return texel > 0.0f ? std::floor(v / texel) * texel : v; };
     const VxVector4 snapped =

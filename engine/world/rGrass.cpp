@@ -22,22 +22,22 @@ VX_DTI_DEFINE_NAMED(rGrass::cCluster, "rGrass::cCluster", VxObject, 0);
 namespace {
 constexpr f32 kByteScale = 0.003921569f;
 
-void put32(std::vector<u8>* out, u32 v) {
+void grassPut32(std::vector<u8>* out, u32 v) {
     u8 b[4];
     writeLE32(b, v);
     out->insert(out->end(), b, b + 4);
 }
-void putF(std::vector<u8>* out, f32 v) {
+void grassPutF(std::vector<u8>* out, f32 v) {
     u32 bits;
     std::memcpy(&bits, &v, 4);
-    put32(out, bits);
+    grassPut32(out, bits);
 }
 void putVectors(std::vector<u8>* out, const VxVector4* v, u32 n) {
     for (u32 i = 0; i < n; ++i) {
-        putF(out, v[i].x);
-        putF(out, v[i].y);
-        putF(out, v[i].z);
-        putF(out, v[i].w);
+        grassPutF(out, v[i].x);
+        grassPutF(out, v[i].y);
+        grassPutF(out, v[i].z);
+        grassPutF(out, v[i].w);
     }
 }
 VxVector4 readVector(const u8* p) { return {readLEF32(p), readLEF32(p + 4), readLEF32(p + 8), readLEF32(p + 12)}; }
@@ -286,24 +286,25 @@ bool rGrass::cSetting::load(const u8* data, u32 size, u32* at) {
 }
 
 void rGrass::cSetting::save(std::vector<u8>* out) const {
-    putF(out, mWeightRoot);
-    putF(out, mWeightTip);
-    putF(out, mRatio);
+    grassPutF(out, mWeightRoot);
+    grassPutF(out, mWeightTip);
+    grassPutF(out, mRatio);
     putVectors(out, mChainPos, kChainVertices);
     putVectors(out, mChainNormal, kChainVertices);
     putVectors(out, mChainAcross, kChainVertices);
-    for (f32 v : {mScale, mAspect, mBegin, mWidth, mAmplification, mFrequency, mWindPhase, mWindBlend}) putF(out, v);
-    for (f32 v : mColorOneF) putF(out, v);
-    for (f32 v : mColorDiffF) putF(out, v);
-    putF(out, mSpecularPower);
+    for (f32 v : {mScale, mAspect, mBegin, mWidth, mAmplification, mFrequency, mWindPhase, mWindBlend})
+        grassPutF(out, v);
+    for (f32 v : mColorOneF) grassPutF(out, v);
+    for (f32 v : mColorDiffF) grassPutF(out, v);
+    grassPutF(out, mSpecularPower);
     for (const cResource* t : {mpAlbedoMap, mpMaskMap, mpNormalMap}) {
         if (!t) {
-            put32(out, 0);
+            grassPut32(out, 0);
             continue;
         }
         const u32 length = static_cast<u32>(std::strlen(t->getPath())) + 1;
-        put32(out, length);
-        put32(out, t->getDTI()->getId());
+        grassPut32(out, length);
+        grassPut32(out, t->getDTI()->getId());
         out->insert(out->end(), t->getPath(), t->getPath() + length);
     }
 }
@@ -457,10 +458,10 @@ bool rGrass::save(VxStream* stream) {
     const u64 vertexBytes = u64{mVertexNum} * mVertexStride;
     std::vector<u8> out = {'G', 'R', 'S', 0, static_cast<u8>(kVersion & 0xFF), static_cast<u8>(kVersion >> 8), 0, 0};
     out.push_back(mUseComp ? 1 : 0);
-    put32(&out, mBladeType);
-    put32(&out, mVertexNum);
-    put32(&out, mVertexStride);
-    putF(&out, mMaxLength);
+    grassPut32(&out, mBladeType);
+    grassPut32(&out, mVertexNum);
+    grassPut32(&out, mVertexStride);
+    grassPutF(&out, mMaxLength);
     if (vertexBytes > 0) {
         const u8* data = mpVertexBuffer ? static_cast<const u8*>(mpVertexBuffer->map(0)) : nullptr;
         if (!data) return false;
@@ -469,14 +470,14 @@ bool rGrass::save(VxStream* stream) {
     }
     u32 kept = 0;
     for (u32 i = 0; i < getClusterNum(); ++i) kept += getCluster(i)->mVertexCount != 0 ? 1u : 0u;
-    put32(&out, kept);
+    grassPut32(&out, kept);
     for (u32 i = 0; i < getClusterNum(); ++i) {
         if (getCluster(i)->mVertexCount == 0) continue;
         u8 record[kClusterRecordSize];
         getCluster(i)->save(record);
         out.insert(out.end(), record, record + kClusterRecordSize);
     }
-    put32(&out, kSettingNum);
+    grassPut32(&out, kSettingNum);
     for (const cSetting& s : mSettingList) s.save(&out);
     return stream->write(out.data(), static_cast<u32>(out.size())) == out.size();
 }

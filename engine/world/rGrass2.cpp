@@ -18,7 +18,7 @@
 VX_DTI_DEFINE(rGrass2, cResource, 0);
 
 namespace {
-constexpr f32 kFloatMax = 3.4028235e38f;
+constexpr f32 kGrass2FloatMax = 3.4028235e38f;
 // What one cluster may plan and try: a million blades (64 MB of vertices)
 // and sixteen million placement attempts. A file asking for more is not a
 // grass field this program can hold.
@@ -27,15 +27,15 @@ constexpr u32 kMaxAttempts = 1u << 24;
 constexpr u32 kSeed[4] = {123456789u, 362436069u, 521288629u, 88675123u};
 constexpr u8 kLevel[8] = {0, 0, 85, 85, 170, 170, 255, 255};
 
-void put32(std::vector<u8>* out, u32 v) {
+void grass2Put32(std::vector<u8>* out, u32 v) {
     u8 b[4];
     writeLE32(b, v);
     out->insert(out->end(), b, b + 4);
 }
-void putF(std::vector<u8>* out, f32 v) {
+void grass2PutF(std::vector<u8>* out, f32 v) {
     u32 bits;
     std::memcpy(&bits, &v, 4);
-    put32(out, bits);
+    grass2Put32(out, bits);
 }
 void putF64(std::vector<u8>* out, f64 v) {
     u8 b[8];
@@ -49,9 +49,9 @@ f64 readF64(const u8* p) {
 }
 VxVector4 read3(const u8* p) { return {readLEF32(p), readLEF32(p + 4), readLEF32(p + 8), 0.0f}; }
 void put3(std::vector<u8>* out, const VxVector4& v) {
-    putF(out, v.x);
-    putF(out, v.y);
-    putF(out, v.z);
+    grass2PutF(out, v.x);
+    grass2PutF(out, v.y);
+    grass2PutF(out, v.z);
 }
 
 // The next output of the cluster's xorshift generator, as a fraction.
@@ -70,14 +70,14 @@ u8 byteCode(f32 value) {
     return code >= 255.0f ? 255 : static_cast<u8>(code);
 }
 
-f32 lane(const VxVector4& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
+f32 grass2Lane(const VxVector4& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
 }  // namespace
 
 // ---------------------------------------------------------------- cells
 
 void rGrass2::cCell::clear() {
-    mMin = {kFloatMax, kFloatMax, kFloatMax, 0.0f};
-    mMax = {-kFloatMax, -kFloatMax, -kFloatMax, 0.0f};
+    mMin = {kGrass2FloatMax, kGrass2FloatMax, kGrass2FloatMax, 0.0f};
+    mMax = {-kGrass2FloatMax, -kGrass2FloatMax, -kGrass2FloatMax, 0.0f};
     for (u32 c = 0; c < kChannels; ++c) mFirst[c] = mCount[c] = 0;
 }
 
@@ -98,8 +98,8 @@ void rGrass2::cCell::write(std::vector<u8>* out) const {
     put3(out, mMin);
     put3(out, mMax);
     for (u32 c = 0; c < kChannels; ++c) {
-        put32(out, mFirst[c]);
-        put32(out, mCount[c]);
+        grass2Put32(out, mFirst[c]);
+        grass2Put32(out, mCount[c]);
     }
 }
 
@@ -132,8 +132,8 @@ void rGrass2::cCluster::seed() { std::memcpy(mState, kSeed, sizeof mState); }
 
 rGrass2::rGrass2() {
     mAttr = 18;
-    mAABB.minpos = {kFloatMax, kFloatMax, kFloatMax, 0.0f};
-    mAABB.maxpos = {-kFloatMax, -kFloatMax, -kFloatMax, 0.0f};
+    mAABB.minpos = {kGrass2FloatMax, kGrass2FloatMax, kGrass2FloatMax, 0.0f};
+    mAABB.maxpos = {-kGrass2FloatMax, -kGrass2FloatMax, -kGrass2FloatMax, 0.0f};
 }
 
 rGrass2::~rGrass2() {
@@ -300,34 +300,34 @@ bool rGrass2::load(VxStream* stream) {
 bool rGrass2::write(VxStream* stream, u32 target) {
     if (!stream || mClusters.empty()) return false;
     std::vector<u8> out;
-    put32(&out, kMagic);
-    put32(&out, kVersion);
-    put32(&out, mOnlineMode ? 1 : 0);
-    put32(&out, mPrebaked ? 1 : 0);
-    put32(&out, mChannelMask);
+    grass2Put32(&out, kMagic);
+    grass2Put32(&out, kVersion);
+    grass2Put32(&out, mOnlineMode ? 1 : 0);
+    grass2Put32(&out, mPrebaked ? 1 : 0);
+    grass2Put32(&out, mChannelMask);
     for (f32 v : {mDensity, mClusterSize, mMinThreshold, mMaxThreshold, mMinScale, mMaxScale, mAxisBlend, mAxisOffset})
-        putF(&out, v);
+        grass2PutF(&out, v);
     put3(&out, mAABB.minpos);
     put3(&out, mAABB.maxpos);
     u32 kept = 0;
     for (const cCluster* c : mClusters) kept += c->plannedTotal() != 0 ? 1u : 0u;
-    put32(&out, kept);
+    grass2Put32(&out, kept);
     for (const cCluster* c : mClusters) {
         if (c->plannedTotal() == 0) continue;
-        for (u32 s : c->mState) put32(&out, s);
+        for (u32 s : c->mState) grass2Put32(&out, s);
         put3(&out, c->mBounds.minpos);
         put3(&out, c->mBounds.maxpos);
-        for (u32 n : c->mPlanned) put32(&out, n);
+        for (u32 n : c->mPlanned) grass2Put32(&out, n);
         putF64(&out, c->mArea);
         for (const cCell& cell : c->mCells) cell.write(&out);
         if (mPrebaked) {
             const cBladeSet* set = c->mpBladeSet;
             if (!set) continue;
-            put32(&out, set->mAttempts);
-            put32(&out, set->mBladeCount);
-            for (u32 n : set->mChannelCount) put32(&out, n);
-            put32(&out, set->mDone ? 1 : 0);
-            put32(&out, set->mDelay);
+            grass2Put32(&out, set->mAttempts);
+            grass2Put32(&out, set->mBladeCount);
+            for (u32 n : set->mChannelCount) grass2Put32(&out, n);
+            grass2Put32(&out, set->mDone ? 1 : 0);
+            grass2Put32(&out, set->mDelay);
             for (const cCell& cell : set->mCells) cell.write(&out);
             if (target == 0 && set->mBladeCount > 0) {
                 const u8* data = set->mpVertexBuffer ? static_cast<const u8*>(set->mpVertexBuffer->map(0)) : nullptr;
@@ -336,27 +336,27 @@ bool rGrass2::write(VxStream* stream, u32 target) {
                 set->mpVertexBuffer->unmap();
             }
         } else {
-            put32(&out, static_cast<u32>(c->mTriangles.size()));
+            grass2Put32(&out, static_cast<u32>(c->mTriangles.size()));
             for (const cTriangle& t : c->mTriangles) {
                 putF64(&out, t.mCumulativeArea);
-                put32(&out, t.mMapA);
-                put32(&out, t.mMapB);
+                grass2Put32(&out, t.mMapA);
+                grass2Put32(&out, t.mMapB);
                 for (u32 v = 0; v < 3; ++v) {
-                    for (f32 f : t.mPos[v]) putF(&out, f);
-                    for (u8 a : t.mAttr[v]) put32(&out, a);
-                    putF(&out, t.mUV[v][0]);
-                    putF(&out, t.mUV[v][1]);
+                    for (f32 f : t.mPos[v]) grass2PutF(&out, f);
+                    for (u8 a : t.mAttr[v]) grass2Put32(&out, a);
+                    grass2PutF(&out, t.mUV[v][0]);
+                    grass2PutF(&out, t.mUV[v][1]);
                 }
             }
         }
     }
     for (const rGrass2Setting* s : mpSetting) {
         if (!s) {
-            put32(&out, 0);
+            grass2Put32(&out, 0);
             continue;
         }
         const u32 length = static_cast<u32>(std::strlen(s->getPath()));
-        put32(&out, length);
+        grass2Put32(&out, length);
         out.insert(out.end(), s->getPath(), s->getPath() + length + 1);
     }
     return stream->write(out.data(), static_cast<u32>(out.size())) == out.size();
@@ -474,9 +474,9 @@ void rGrass2::generateBlades(cCluster* c, cBladeSet* s, u32 budget) {
         // 7. The blade's bytes.
         u8 code[3];
         for (int k = 0; k < 3; ++k) {
-            f32 extent = lane(plan.mMax, k) - lane(plan.mMin, k);
+            f32 extent = grass2Lane(plan.mMax, k) - grass2Lane(plan.mMin, k);
             if (extent < kVxEpsilon) extent = 1.0f;
-            const f32 q = (lane(point, k) - lane(plan.mMin, k)) * 255.0f / extent;
+            const f32 q = (grass2Lane(point, k) - grass2Lane(plan.mMin, k)) * 255.0f / extent;
             code[k] = q >= 255.0f ? 255 : static_cast<u8>(q);
         }
         const f32 uu = lerp(tri->mUV[0][0], tri->mUV[1][0], tri->mUV[2][0]);

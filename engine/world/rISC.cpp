@@ -10,7 +10,7 @@ VX_DTI_DEFINE(rISC, cResource, 0);
 
 namespace {
 
-void refuse(const char* path, const char* what) {
+void iscRefuse(const char* path, const char* what) {
     std::fprintf(stderr, "isc %s: %s\n", path && *path ? path : "(stream)", what);
 }
 
@@ -40,11 +40,11 @@ bool rISC::load(VxStream* stream) {
     u8 b[kFileSize];
     const u32 got = stream->read(b, kFileSize);
     if (got < 8 || readLE32(b) != kMagic || readLE32(b + 4) != kVersion) {
-        refuse(mPath, "not an isc file of version 1");
+        iscRefuse(mPath, "not an isc file of version 1");
         return false;
     }
     if (got != kFileSize) {
-        refuse(mPath, "shorter than its settings");
+        iscRefuse(mPath, "shorter than its settings");
         return false;
     }
     std::memcpy(mClustersDisp, b + 8, kMaskBytes);

@@ -18,9 +18,9 @@ VX_DTI_DEFINE_NAMED(rOccluder::cQuad, "rOccluder::cQuad", VxObject, 0);
 namespace {
 
 // The event property's attributes.
-constexpr u32 kEventAttr = 0xA0000;
+constexpr u32 kOccluderEventAttr = 0xA0000;
 
-void refuse(const char* path, const char* what) {
+void occluderRefuse(const char* path, const char* what) {
     std::fprintf(stderr, "occluder %s: %s\n", path && *path ? path : "(stream)", what);
 }
 
@@ -31,7 +31,7 @@ void rOccluder::cQuad::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_VECTOR3>(this, "mQuad[1]", &mQuad[1]);
     list->addMember<VX_TYPE_VECTOR3>(this, "mQuad[2]", &mQuad[2]);
     list->addMember<VX_TYPE_VECTOR3>(this, "mQuad[3]", &mQuad[3]);
-    list->addEvent<&cQuad::fitting>(this, "fitting", kEventAttr);
+    list->addEvent<&cQuad::fitting>(this, "fitting", kOccluderEventAttr);
     list->addMember<VX_TYPE_BOOL>(this, "mActive", &mActive);
 }
 
@@ -68,7 +68,7 @@ bool rOccluder::load(VxStream* stream) {
     u8 header[kHeaderSize];
     if (stream->read(header, kHeaderSize) != kHeaderSize || readLE32(header) != kMagic ||
         readLE16(header + 4) != kVersion) {
-        refuse(mPath, "not an occluder file");
+        occluderRefuse(mPath, "not an occluder file");
         return false;
     }
     const u32 count = readLE32(header + 8);
@@ -78,14 +78,14 @@ bool rOccluder::load(VxStream* stream) {
     u8 record[kQuadSize];
     for (u32 i = 0; i < count; ++i) {
         if (stream->read(record, kQuadSize) != kQuadSize) {
-            refuse(mPath, "fewer quads than the count");
+            occluderRefuse(mPath, "fewer quads than the count");
             return false;
         }
         records.insert(records.end(), record, record + kQuadSize);
     }
     cQuad* quads = new (std::nothrow) cQuad[count];
     if (!quads) {
-        refuse(mPath, "no memory for the quads");
+        occluderRefuse(mPath, "no memory for the quads");
         return false;
     }
     for (u32 i = 0; i < count; ++i) {

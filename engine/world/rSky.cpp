@@ -18,7 +18,7 @@ VX_DTI_DEFINE(rStarCatalog, cResource, 0);
 
 namespace {
 
-void refuse(const char* kind, const char* path, const char* what) {
+void skyRefuse(const char* kind, const char* path, const char* what) {
     std::fprintf(stderr, "%s %s: %s\n", kind, path && *path ? path : "(stream)", what);
 }
 
@@ -48,12 +48,14 @@ public:
 void put32(std::vector<u8>& out, u32 v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<u8>(v >> (8 * i)));
 }
-void putF(std::vector<u8>& out, f32 v) {
+void skyPutF(std::vector<u8>& out, f32 v) {
     u32 bits;
     std::memcpy(&bits, &v, sizeof bits);
     put32(out, bits);
 }
-void putV(std::vector<u8>& out, const VxVector4& v) { putF(out, v.x), putF(out, v.y), putF(out, v.z), putF(out, v.w); }
+void putV(std::vector<u8>& out, const VxVector4& v) {
+    skyPutF(out, v.x), skyPutF(out, v.y), skyPutF(out, v.z), skyPutF(out, v.w);
+}
 void putPath(std::vector<u8>& out, const rTexture* t) {
     const char* p = t ? t->getPath() : "";
     out.insert(out.end(), p, p + std::strlen(p) + 1);
@@ -109,12 +111,12 @@ bool rSky::load(VxStream* stream) {
     releaseTextures();
     std::vector<u8> bytes;
     if (!readWholeStream(stream, &bytes, kMaxFileSize)) {
-        refuse("sky", mPath, "unreadable or too large");
+        skyRefuse("sky", mPath, "unreadable or too large");
         return false;
     }
     Cursor c(bytes);
     if (c.u32le() != kMagic || c.u32le() != kVersion || !c.ok()) {
-        refuse("sky", mPath, "not a sky file of version 6");
+        skyRefuse("sky", mPath, "not a sky file of version 6");
         return false;
     }
     // Read into a copy, kept only when the whole file was there.
@@ -139,7 +141,7 @@ bool rSky::load(VxStream* stream) {
     for (u32 i = 19; i < 24; ++i) v.f[i] = c.f32le();  // moon draw scale .. halo scale
     v.moonPath = c.path(kMaxPath);
     if (!c.ok()) {
-        refuse("sky", mPath, "ends before its last field");
+        skyRefuse("sky", mPath, "ends before its last field");
         return false;
     }
     mSunRadiance = v.sunRadiance;
@@ -176,21 +178,21 @@ bool rSky::save(VxStream* stream) {
     put32(out, kMagic);
     put32(out, kVersion);
     putV(out, mSunRadiance);
-    putF(out, mRayleighCoefficient);
+    skyPutF(out, mRayleighCoefficient);
     putV(out, mWaveLength);
     putV(out, mNightAmbientColor);
-    putF(out, mAxialTilt);
+    skyPutF(out, mAxialTilt);
     put32(out, mReverseRotation);
     put32(out, mSeasonAngle);
     for (f32 f : {mLatitude, mSunDrawScale, mEarthRadius, mAtmosphereHeight, mRayleighScaleHeight, mMieHeight,
                   mMieScaleHeight, mScatterScale, mSunSizeFactor, mSunDiameter, mSunDistance})
-        putF(out, f);
+        skyPutF(out, f);
     putPath(out, mpSunTexture);
     for (const VxVector4& k : mStarrySkyColor) putV(out, k);
     for (f32 f : {mStarrySkyGradient0, mStarrySkyGradient1, mMoonPhaseOffset, mMoonInclination, mMoonNodeAngle})
-        putF(out, f);
+        skyPutF(out, f);
     putV(out, mMoonRadiance);
-    for (f32 f : {mMoonDrawScale, mMoonSizeFactor, mMoonRadius, mMoonDistance, mMoonHaloScale}) putF(out, f);
+    for (f32 f : {mMoonDrawScale, mMoonSizeFactor, mMoonRadius, mMoonDistance, mMoonHaloScale}) skyPutF(out, f);
     putPath(out, mpMoonTexture);
     return stream->write(out.data(), static_cast<u32>(out.size())) == out.size();
 }
@@ -220,23 +222,23 @@ bool rStarCatalog::load(VxStream* stream) {
     freeStars();
     std::vector<u8> bytes;
     if (!readWholeStream(stream, &bytes, kMaxFileSize)) {
-        refuse("star catalogue", mPath, "unreadable or too large");
+        skyRefuse("star catalogue", mPath, "unreadable or too large");
         return false;
     }
     if (bytes.size() < kHeaderSize || readLE32(bytes.data()) != kMagic || readLE32(bytes.data() + 4) != kVersion) {
-        refuse("star catalogue", mPath, "not a star catalogue of version 0");
+        skyRefuse("star catalogue", mPath, "not a star catalogue of version 0");
         return false;
     }
     const u32 count = readLE32(bytes.data() + 8);
     // The count is checked against the bytes there before anything is taken.
     if ((bytes.size() - kHeaderSize) / kRecordSize < count) {
-        refuse("star catalogue", mPath, "fewer records than the count");
+        skyRefuse("star catalogue", mPath, "fewer records than the count");
         return false;
     }
     if (count == 0) return true;
     auto* stars = new (std::nothrow) Star[count];
     if (!stars) {
-        refuse("star catalogue", mPath, "no memory for the records");
+        skyRefuse("star catalogue", mPath, "no memory for the records");
         return false;
     }
     for (u32 i = 0; i < count; ++i) {
@@ -256,7 +258,8 @@ bool rStarCatalog::save(VxStream* stream) {
     put32(out, mCount);
     for (u32 i = 0; i < mCount; ++i) {
         const Star& s = mpStars[i];
-        putF(out, s.mRightAscension), putF(out, s.mDeclination), putF(out, s.mTemperature), putF(out, s.mLuminance);
+        skyPutF(out, s.mRightAscension), skyPutF(out, s.mDeclination), skyPutF(out, s.mTemperature),
+            skyPutF(out, s.mLuminance);
     }
     return stream->write(out.data(), static_cast<u32>(out.size())) == out.size();
 }

@@ -185,7 +185,7 @@ u32 tint(u32 colour, u32 ambient) {
 }
 
 void put16(u8* at, u16 v) { std::memcpy(at, &v, 2); }
-void putF(u8* at, f32 v) { std::memcpy(at, &v, 4); }
+void cloudPutF(u8* at, f32 v) { std::memcpy(at, &v, 4); }
 
 }  // namespace
 
@@ -276,9 +276,9 @@ void uCloud::draw(cDraw* draw) {
             const u16 tu[4] = {u0, u1, u0, u1}, tv[4] = {v0, v0, v1, v1};
             for (int k = 0; k < 4; ++k) {
                 u8* out = v + nPrim::kVertexSize * static_cast<u32>(k);
-                putF(out, mPos.x), putF(out + 4, mPos.y), putF(out + 8, mPos.z);
-                putF(out + 12, corner[k].x), putF(out + 16, corner[k].y), putF(out + 20, corner[k].z);
-                putF(out + 24, alpha);
+                cloudPutF(out, mPos.x), cloudPutF(out + 4, mPos.y), cloudPutF(out + 8, mPos.z);
+                cloudPutF(out + 12, corner[k].x), cloudPutF(out + 16, corner[k].y), cloudPutF(out + 20, corner[k].z);
+                cloudPutF(out + 24, alpha);
                 put16(out + 28, tu[k]), put16(out + 30, tv[k]);
             }
             c->mVertexWindow.commit();
@@ -310,11 +310,11 @@ void uCloud::draw(cDraw* draw) {
             const u16 tu[4] = {u0, u1, u0, u1}, tv[4] = {v0, v0, v1, v1};
             for (int k = 0; k < 4; ++k) {
                 u8* out = v + nPrim::kVertexSize * static_cast<u32>(k);
-                putF(out, mPos.x), putF(out + 4, mPos.y), putF(out + 8, mPos.z);
+                cloudPutF(out, mPos.x), cloudPutF(out + 4, mPos.y), cloudPutF(out + 8, mPos.z);
                 put16(out + 12, static_cast<u16>(static_cast<s16>(cornerSign[k] * aspect)));
                 put16(out + 14, static_cast<u16>(static_cast<u32>(alpha * 32767.0f)));
                 put16(out + 16, tu[k]), put16(out + 18, tv[k]);
-                putF(out + 20, sizeSign[k] * half);
+                cloudPutF(out + 20, sizeSign[k] * half);
                 for (int a = 0; a < 3; ++a)
                     put16(out + 24 + 2 * a, static_cast<u16>(static_cast<s16>(static_cast<s32>(offset[a]))));
                 put16(out + 30, scale);

@@ -15,14 +15,14 @@ VX_DTI_DEFINE(uCloudControl, cUnit, 0);
 
 namespace {
 
-f32 mainFps() {
+f32 cloudControlMainFps() {
     const sMain* m = sMain::getInstance();
     return m && m->mFps > 0.0f ? m->mFps : 60.0f;
 }
 
 f32 sharedDraw() { return static_cast<f32>(gRandom.next()) * 2.3283064e-10f; }
 
-constexpr u32 kEventAttr = 0xA;
+constexpr u32 kCloudControlEventAttr = 0xA;
 
 }  // namespace
 
@@ -49,8 +49,8 @@ void uCloudControl::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mFar", &mFar);
     list->addMember<VX_TYPE_F32>(this, "mFreq", &mFreq);
     list->addMember<VX_TYPE_U32>(this, "mCloudLine", &mCloudLine);
-    list->addEvent<&uCloudControl::start>(this, "Start", kEventAttr);
-    list->addEvent<&uCloudControl::stop>(this, "Stop", kEventAttr);
+    list->addEvent<&uCloudControl::start>(this, "Start", kCloudControlEventAttr);
+    list->addEvent<&uCloudControl::stop>(this, "Stop", kCloudControlEventAttr);
     list->addMember<VX_TYPE_VECTOR3>(this, "mWind", &mWind);
     list->addMember<VX_TYPE_VECTOR3>(this, "mSunDirection", &mSunDirection);
     list->addMember<VX_TYPE_VECTOR3>(this, "mSunColor", &mSunColor);
@@ -58,7 +58,7 @@ void uCloudControl::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "mPlaybackSpeed", &mPlaybackSpeed);
     list->addMember<VX_TYPE_U32>(this, "mPresetNum", &mPresetNum);
     list->addMember<VX_TYPE_U32>(this, "mPresetSkip", &mPresetSkip);
-    list->addEvent<&uCloudControl::preset>(this, "Preset", kEventAttr);
+    list->addEvent<&uCloudControl::preset>(this, "Preset", kCloudControlEventAttr);
     VxProperty shapes;
     shapes.initCustom(this, "mpResourceArray", "resource", mpResourceArray, VxProperty::ATTR_INDEXED, kShapes);
     list->add(shapes);
@@ -97,7 +97,7 @@ uCloud* uCloudControl::newCloud() {
 
 void uCloudControl::move() {
     if (!mRunning) return;
-    mSpawnTimer -= mDeltaTime / mainFps();
+    mSpawnTimer -= mDeltaTime / cloudControlMainFps();
     // A non-positive period would never let the timer recover.
     if (!(mFreq > 0.0f)) return;
     sUnit* units = sUnit::getInstance();

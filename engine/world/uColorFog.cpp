@@ -153,7 +153,7 @@ namespace {
 
 using namespace nFogSlots;
 
-nDraw::Texture* deviceTexture(const rTexture* t) { return t ? t->getTexture() : nullptr; }
+nDraw::Texture* colorFogDeviceTexture(const rTexture* t) { return t ? t->getTexture() : nullptr; }
 
 void bindBlock(cDraw* draw, u32 index, const VxVector4* registers, u32 count) {
     if (f32* b = draw->writeConstantBlock(index, 4 * count))
@@ -164,7 +164,7 @@ void bindBlock(cDraw* draw, u32 index, const VxVector4* registers, u32 count) {
 
 // The inputs every fog shares: height map and the volume textures.
 void bindVolumeInputs(cDraw* draw, const uFog& fog) {
-    draw->bindTexture(OBJ_HEIGHT_MAP, deviceTexture(fog.getHeightMap()));
+    draw->bindTexture(OBJ_HEIGHT_MAP, colorFogDeviceTexture(fog.getHeightMap()));
     draw->bindTexture(OBJ_FRONT_DEPTH, fog.mpFrontDepth);
     draw->bindTexture(OBJ_BACK_DEPTH, fog.mpBackDepth);
     draw->bindTexture(OBJ_FRONT_COPY, fog.mpFrontDepthCopy);

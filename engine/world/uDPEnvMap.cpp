@@ -24,7 +24,7 @@ namespace {
 constexpr f32 kViewParam = 100.0f;
 constexpr u32 kFaceViewBits = 16;
 constexpr u32 kSceneFlag = 0x4000;
-constexpr u32 kMapFormat = 7, kDepthFormat = 15;
+constexpr u32 kMapFormat = 7, kParaboloidDepthFormat = 15;
 constexpr u32 kStrip = 4;
 
 void selectSet(cDraw* draw, u32 set, u32 order) {
@@ -113,7 +113,7 @@ void uDPEnvMap::createMaps() {
     const u32 p = mParaboloidMapSize;
     mpParaboloidMap[0] = pooled(owner, "PB0", p, kMapFormat, nDraw::Buffer::USAGE_RENDER_TARGET);
     mpParaboloidMap[1] = pooled(owner, "PB1", p, kMapFormat, nDraw::Buffer::USAGE_RENDER_TARGET);
-    mpDepthStencil = pooled(owner, "DepthStencil", p, kDepthFormat, nDraw::Buffer::USAGE_DEPTH_STENCIL);
+    mpDepthStencil = pooled(owner, "DepthStencil", p, kParaboloidDepthFormat, nDraw::Buffer::USAGE_DEPTH_STENCIL);
     mpTempMap = pooled(owner, "Temp Map", p, kMapFormat, nDraw::Buffer::USAGE_RENDER_TARGET);
 }
 

@@ -23,11 +23,11 @@
 VX_DTI_DEFINE(uEnvMap, cUnit, 0);
 
 namespace {
-constexpr f32 kViewParam = 100.0f;
-constexpr u32 kFaceViewBits = 16;
-constexpr u32 kSceneFlag = 0x4000;
-constexpr u32 kRingFormat = 7, kFaceFormat = 38, kDepthFormat = 15;
-constexpr u32 kStrip = 4;
+constexpr f32 kEnvMapViewParam = 100.0f;
+constexpr u32 kEnvMapFaceViewBits = 16;
+constexpr u32 kEnvMapSceneFlag = 0x4000;
+constexpr u32 kRingFormat = 7, kFaceFormat = 38, kEnvMapDepthFormat = 15;
+constexpr u32 kEnvMapStrip = 4;
 constexpr u32 kParamWords = 8;
 
 struct FaceCamera {
@@ -53,10 +53,10 @@ bool stereoOn() {
 }
 bool sceneFlag() {
     const sRender* r = renderSystem();
-    return r && (r->getSceneAttribute() & kSceneFlag) != 0;
+    return r && (r->getSceneAttribute() & kEnvMapSceneFlag) != 0;
 }
 
-void selectSet(cDraw* draw, u32 set, u32 order) {
+void envMapSelectSet(cDraw* draw, u32 set, u32 order) {
     draw->setRenderTargetSet(set, false);
     draw->mSortWord = (set & 0x1Fu) | order << 5;
 }
@@ -137,8 +137,8 @@ void uEnvMap::setCubeMap(cResource* const* resource) {
         const nDraw::Texture::PoolDesc face = {
             getDTI()->getName(), kFaceName, size, size, levels, 1, kFaceFormat, nDraw::Buffer::USAGE_RENDER_TARGET, 0};
         mpCubeMapFace = new nDraw::Texture(face);
-        mpFaceDepth = new nDraw::Texture(size, size, levels, 1, kDepthFormat, nDraw::Buffer::USAGE_DEPTH_STENCIL, 0,
-                                         nullptr, nullptr);
+        mpFaceDepth = new nDraw::Texture(size, size, levels, 1, kEnvMapDepthFormat, nDraw::Buffer::USAGE_DEPTH_STENCIL,
+                                         0, nullptr, nullptr);
     }
     applyInterval(mUpdateInterval);
     createScene();
@@ -276,8 +276,8 @@ void uEnvMap::draw(cDraw* draw) {
     const Plan plan = planWork(levelCount);
     nDraw::Texture* target = workTarget();
 
-    selectSet(draw, 0, 1);
-    draw->beginSection(kFaceViewBits, "EnvCube");
+    envMapSelectSet(draw, 0, 1);
+    draw->beginSection(kEnvMapFaceViewBits, "EnvCube");
     // The faces take the tone map that covers the section's views.
     if (const sScene* scene = sScene::getInstance()) scene->applyToneMap(draw);
     if (target) {
@@ -330,33 +330,33 @@ void uEnvMap::renderFace(cDraw* draw, u32 face, nDraw::Texture* target) {
     const f32 clear[4] = {
         static_cast<f32>(mBkColor & 0xFFu) / 255.0f, static_cast<f32>((mBkColor >> 8) & 0xFFu) / 255.0f,
         static_cast<f32>((mBkColor >> 16) & 0xFFu) / 255.0f, static_cast<f32>(mBkColor >> 24) / 255.0f};
-    selectSet(draw, 0, face);
+    envMapSelectSet(draw, 0, face);
     const VxMatrix projection = matrixPerspectiveLH(mNear, mFar, kVxPi * 0.5f, 1.0f);
     const VxVector4 at = vxAdd(mRenderCenter, kFaces[face].look);
     const VxMatrix view = matrixLookAtLH(mRenderCenter, at, kFaces[face].up);
     const bool throughScene = mSceneEnable && mpScene;
     nDraw::Texture* source = mpCubeMapFace;
     if (throughScene) {
-        selectSet(draw, 0, 100);
-        draw->setView(view, projection, viewport, kViewParam);
-        drawScenePasses(draw, mpScene, kFaceViewBits, "SceneEnv");
+        envMapSelectSet(draw, 0, 100);
+        draw->setView(view, projection, viewport, kEnvMapViewParam);
+        drawScenePasses(draw, mpScene, kEnvMapFaceViewBits, "SceneEnv");
         source = mpScene->mpRTMainTarget;
     } else {
-        draw->beginSection(kFaceViewBits, "EnvCube");
-        selectSet(draw, 1, 100);
-        draw->setView(view, projection, viewport, kViewParam);
+        draw->beginSection(kEnvMapFaceViewBits, "EnvCube");
+        envMapSelectSet(draw, 1, 100);
+        draw->setView(view, projection, viewport, kEnvMapViewParam);
         draw->setRenderTarget(mpCubeMapFace->getRenderTargetView(0), mpFaceDepth->getDepthStencilView(0), 0);
         draw->clear(0x3F, clear, 1.0f, 0);
     }
     if (sUnit* units = sUnit::getInstance()) units->draw(draw);
-    selectSet(draw, 24, 100);
+    envMapSelectSet(draw, 24, 100);
     copyInto(draw, target, face * target->getLevelCount(), size, source);
     draw->closeSection();
 }
 
 void uEnvMap::drawFaceQuad(cDraw* draw, u32 face) {
     draw->setVertexFormat(0, kCubeFormat);
-    if (((draw->getState().shaderKey >> 21) & 0xFFu) != kStrip) draw->setPrimitive(kStrip);
+    if (((draw->getState().shaderKey >> 21) & 0xFFu) != kEnvMapStrip) draw->setPrimitive(kEnvMapStrip);
     draw->commitState();
     if (auto* v = static_cast<f32*>(draw->allocVertexData(4, 20))) faceQuad(face, v);
     draw->endDraw();
@@ -368,7 +368,7 @@ void uEnvMap::blurLevel(cDraw* draw, u32 level, f32 power, nDraw::Texture* targe
     const u32 levels = target->getLevelCount();
     const u32 size = levelSize(target->getWidth(), level);
     const s32 viewport[4] = {0, 0, static_cast<s32>(size), static_cast<s32>(size)};
-    selectSet(draw, 22, level);
+    envMapSelectSet(draw, 22, level);
     for (u32 r = 0; r < 4; ++r) {
         for (u32 f = 0; f < 6; ++f) {
             const f32 half = static_cast<f32>(r) * kVxPi / 8.0f;
@@ -404,7 +404,7 @@ void uEnvMap::crossFade(cDraw* draw) {
     if (!out || !older || !newer) return;
     const f32 weight = static_cast<f32>(mFrameCounter) / static_cast<f32>(mUpdateInterval);
     const u32 levels = out->getLevelCount();
-    selectSet(draw, 22, 100);
+    envMapSelectSet(draw, 22, 100);
     for (u32 f = 0; f < 6; ++f) {
         for (u32 j = 0; j < levels; ++j) {
             const u32 size = levelSize(out->getWidth(), j);

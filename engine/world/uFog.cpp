@@ -14,7 +14,7 @@ VX_DTI_DEFINE(uFog, cUnit, VxDTI::ATTR_ABSTRACT);
 
 namespace {
 // Attribute bits the object files carry unchanged.
-constexpr u32 kAttrSwitch = 0x0800;
+constexpr u32 kFogAttrSwitch = 0x0800;
 constexpr u32 kAttrPlacement = 0x0400;
 
 void dropTexture(nDraw::Texture** texture) {
@@ -50,13 +50,13 @@ uFog::~uFog() {
 
 void uFog::registerProperties(VxPropertyList* list) {
     cUnit::registerProperties(list);
-    list->addMember<VX_TYPE_S32>(this, "mRenderType", &mRenderType, kAttrSwitch);
-    list->addMember<VX_TYPE_S32>(this, "mHeightType", &mHeightType, kAttrSwitch);
+    list->addMember<VX_TYPE_S32>(this, "mRenderType", &mRenderType, kFogAttrSwitch);
+    list->addMember<VX_TYPE_S32>(this, "mHeightType", &mHeightType, kFogAttrSwitch);
     list->addMember<VX_TYPE_BOOL>(this, "mLegacyMode", &mLegacyMode);
     list->addMember<VX_TYPE_F32>(this, "mHeightStart", &mHeightStart);
     list->addMember<VX_TYPE_F32>(this, "mHeightEnd", &mHeightEnd);
     list->addMember<VX_TYPE_F32>(this, "mHeightDensity", &mHeightDensity);
-    list->addMember<VX_TYPE_VECTOR3>(this, "mHeightColor", &mHeightColor, kAttrSwitch);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mHeightColor", &mHeightColor, kFogAttrSwitch);
     list->addAccessorCustom<&uFog::getHeightMapProperty, &uFog::setHeightMapProperty>(this, "mpHeightMap", "resource");
     list->addMember<VX_TYPE_F32>(this, "mHeightSlopeBias", &mHeightSlopeBias);
     list->addMember<VX_TYPE_F32>(this, "mUVScale", &mUVScale);

@@ -33,7 +33,7 @@ void writeWave(cDraw* d, const rGrass::cSetting& s) {
     if (f32* b = d->writeConstantBlock(OBJ_FIELD, 29))
         for (u32 i = 0; i < 4; ++i) b[24 + i] = wave[i];
 }
-void bindAlbedo(cDraw* d, const cResource* texture) { bindMap(d, MAP_ALBEDO, texture); }
+void grassDrawBindAlbedo(cDraw* d, const cResource* texture) { bindMap(d, MAP_ALBEDO, texture); }
 
 void alphaTestState(cDraw* d, f32 threshold) {
     d->setROPTest(true, 6, static_cast<u32>(static_cast<s32>(threshold * 255.0f)) & 0xFFu);
@@ -48,14 +48,14 @@ void defaultState(cDraw* d) {
 
 // The blend state of the shadow passes: one of four parameters by the
 // shadow kind bound to 0x249 and the pass.
-void shadowBlend(cDraw* d, u32 b) {
+void grassDrawShadowBlend(cDraw* d, u32 b) {
     static constexpr u32 kTable[4] = {0x258, 0x259, 0x25c, 0x25d};
     const auto* kind = reinterpret_cast<const u32*>(d->getBinding(0x249).mValue);
     const u32 x = kind ? (*kind & 1u) : 0u;
     d->setBlendState(boundState<nDraw::BlendState>(d, kTable[2 * x + b]));
 }
 
-void setSortKey(cDraw* d, u32 sort) { d->mSortWord = (sort << 5) | (d->mSortWord & 0x1Fu); }
+void grassDrawSetSortKey(cDraw* d, u32 sort) { d->mSortWord = (sort << 5) | (d->mSortWord & 0x1Fu); }
 
 u32 sortValue(f32 distance, f32 nearest, f32 farthest, u32 base) {
     const f32 range = farthest - nearest;
@@ -198,7 +198,7 @@ void uGrass::drawClusters(const cGrassVisibleList& list, cDraw* d, u32 targetSet
             system->writeMarkConstants(d, markBox);
         }
         if (scene) scene->writeWindParams(d, list.mWindCount, box, 0xFFFFFFFFu, mWindGroup, 1.0f, 1.0f, 1.0f);
-        setSortKey(d, sortValue(c.mCameraDistance, list.mNear, list.mFar, sortBase));
+        grassDrawSetSortKey(d, sortValue(c.mCameraDistance, list.mNear, list.mFar, sortBase));
         c.draw(d, n, m.mIndicesPerBatch, static_cast<s32>(first), static_cast<s32>(m.mVertexStep));
     }
 }
@@ -340,7 +340,7 @@ void uGrass::drawMainPass(cDraw* d, const cGrassVisibleList& list) const {
     for (u32 k = 0; k < rGrass::kSettingNum; ++k) {
         const rGrass::cSetting& s = mpGrass->mSettingList[k];
         if (s.mRatio == 0.0f) continue;
-        bindAlbedo(d, s.mpAlbedoMap);
+        grassDrawBindAlbedo(d, s.mpAlbedoMap);
         bindMap(d, MAP_MASK, s.mpMaskMap);
         entry(d, 0x52d, s.mpMaskMap ? 0x986 : 0x985);
         const bool normals = s.mpNormalMap && getShaderMode() >= 2 && getShaderMode() <= 3;
@@ -368,11 +368,11 @@ void uGrass::drawShadowPass(cDraw* d, const cGrassVisibleList& list) const {
     alphaTestState(d, mAlphaTestThreshold);
     const bool first = (d->mDrawModeAny & 0x4u) != 0;
     d->setTechnique(kShadowTechnique, first ? 3 : 4);
-    shadowBlend(d, first ? 0 : 1);
+    grassDrawShadowBlend(d, first ? 0 : 1);
     for (u32 k = 0; k < rGrass::kSettingNum; ++k) {
         const rGrass::cSetting& s = mpGrass->mSettingList[k];
         if (s.mRatio == 0.0f) continue;
-        bindAlbedo(d, s.mpAlbedoMap);
+        grassDrawBindAlbedo(d, s.mpAlbedoMap);
         writeBladeBlock(d, s);
         writeWave(d, s);
         drawClusters(list, d, 6, 1001 + 256 * k, s.mBegin, s.mWidth, false);
@@ -426,7 +426,7 @@ void uGrass::drawPointMap(cDraw* d) {
     for (u32 i = 0; i < 2; ++i) {
         if (!(mDrawMode & (i == 0 ? 0x4u : 0x100u))) continue;
         takeSceneShadow(d, i);
-        shadowBlend(d, i);
+        grassDrawShadowBlend(d, i);
         d->setTechnique(kShadowTechnique, 6 + i);
         for (u32 k = 0; k < rGrass::kSettingNum; ++k) {
             const rGrass::cSetting& s = mpGrass->mSettingList[k];
@@ -450,7 +450,7 @@ void uGrass::drawPointMapClusters(const cGrassVisibleList& list, cDraw* d, u32 s
         const u32 points = static_cast<u32>(static_cast<s64>(static_cast<f32>(blades) * share * width));
         const VxVector4 box[2] = {r->mAABB.minpos, r->mAABB.maxpos};
         if (!(share > 0.0f) || points == 0 || d->cullAABB(box) < 0) continue;
-        setSortKey(d, sortValue(c.mCameraDistance, list.mNear, list.mFar, sortBase));
+        grassDrawSetSortKey(d, sortValue(c.mCameraDistance, list.mNear, list.mFar, sortBase));
         clusterBlock(d, c, mOriginShift);
         c.draw(d, points, perBatch, static_cast<s32>(first), static_cast<s32>(m.mVertexStep));
     }

@@ -21,8 +21,8 @@ VX_DTI_DEFINE_UNLISTED(uISC::ISC, VxObject, 0);
 
 namespace {
 
-constexpr u32 kEventAttr = 0xA0000;
-constexpr u32 kColourFormat = 2, kDepthFormat = 15;
+constexpr u32 kIscEventAttr = 0xA0000;
+constexpr u32 kColourFormat = 2, kIscDepthFormat = 15;
 
 struct Weights {
     u32 entry, key, entry2, key2;
@@ -70,8 +70,8 @@ void uISC::ISC::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_BOOL>(this, "Use Back (IscID+1)", &mUseBack);
     list->addMember<VX_TYPE_U32>(this, "joint", &mJoint);
     list->addMember<VX_TYPE_OBB>(this, "cam", &mCam);
-    list->addEvent32<&ISC::allOn>(this, "AllOn", 0, kEventAttr);
-    list->addEvent32<&ISC::allOff>(this, "AllOff", 0, kEventAttr);
+    list->addEvent32<&ISC::allOn>(this, "AllOn", 0, kIscEventAttr);
+    list->addEvent32<&ISC::allOff>(this, "AllOff", 0, kIscEventAttr);
     list->addIndexedAccessor<VX_TYPE_BOOL, &ISC::getCluster, &ISC::setCluster, &ISC::getExposedClusterCount>(
         this, "ClustersDisp");
 }
@@ -138,7 +138,7 @@ void uISC::registerProperties(VxPropertyList* list) {
     list->addAccessor<VX_TYPE_CLASSREF, &uISC::getDrawTarget3, &uISC::setDrawTarget3>(this, "mpDrawTargetUnit[3]", ref);
     list->addAccessor<VX_TYPE_CLASSREF, &uISC::getDrawTarget4, &uISC::setDrawTarget4>(this, "mpDrawTargetUnit[4]", ref);
     list->addAccessorCustom<&uISC::getResProperty, &uISC::setResProperty>(this, "mpResISC", "resource");
-    list->addEvent32<&uISC::saveEvent>(this, "Save ISC Resource", 0, kEventAttr);
+    list->addEvent32<&uISC::saveEvent>(this, "Save ISC Resource", 0, kIscEventAttr);
     list->addMember<VX_TYPE_CLASS>(this, "mIsc", &mIsc);
     list->addAccessor<VX_TYPE_CLASSREF, &uISC::getTexProperty>(this, "mpTexDepthNorm",
                                                                VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE);
@@ -150,7 +150,7 @@ void uISC::startup() {
         mpTexDepthNorm = new nDraw::Texture(kTargetSize, kTargetSize, 1, 1, kColourFormat,
                                             nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr, nullptr);
     if (!mpTexDepthStencil)
-        mpTexDepthStencil = new nDraw::Texture(kTargetSize, kTargetSize, 1, 1, kDepthFormat,
+        mpTexDepthStencil = new nDraw::Texture(kTargetSize, kTargetSize, 1, 1, kIscDepthFormat,
                                                nDraw::Buffer::USAGE_DEPTH_STENCIL, 0, nullptr, nullptr);
 }
 

@@ -19,9 +19,9 @@ VX_DTI_DEFINE(uMirage, cUnit, 0);
 namespace {
 
 constexpr u32 kFlagStored = 0x30000, kFlagDebug = 0x20000;
-constexpr u32 kColourFormat = 7, kDepthFormat = 15;
+constexpr u32 kMirageColourFormat = 7, kMirageDepthFormat = 15;
 
-nDraw::Texture* deviceTexture(cResource* r) {
+nDraw::Texture* mirageDeviceTexture(cResource* r) {
     const rTexture* t = r ? r->as<rTexture>() : nullptr;
     return t ? t->getTexture() : nullptr;
 }
@@ -118,11 +118,11 @@ void uMirage::setType(u32 type) {
     releaseTextures();
     if (type == 0) return;
     using nDraw::Buffer;
-    mpRefractionMap = target(w, h, kColourFormat, Buffer::USAGE_RENDER_TARGET);
-    mMirageDepth = target(w, h, kDepthFormat, Buffer::USAGE_DEPTH_STENCIL);
-    mPlaneBuffer = target(w, h, kColourFormat, Buffer::USAGE_RENDER_TARGET);
-    if (type == 2) mBlurBuffer = target(w, h, kColourFormat, Buffer::USAGE_RENDER_TARGET);
-    if (type == 3) mpHeatDepth = target(w, h, kColourFormat, Buffer::USAGE_RENDER_TARGET);
+    mpRefractionMap = target(w, h, kMirageColourFormat, Buffer::USAGE_RENDER_TARGET);
+    mMirageDepth = target(w, h, kMirageDepthFormat, Buffer::USAGE_DEPTH_STENCIL);
+    mPlaneBuffer = target(w, h, kMirageColourFormat, Buffer::USAGE_RENDER_TARGET);
+    if (type == 2) mBlurBuffer = target(w, h, kMirageColourFormat, Buffer::USAGE_RENDER_TARGET);
+    if (type == 3) mpHeatDepth = target(w, h, kMirageColourFormat, Buffer::USAGE_RENDER_TARGET);
 }
 
 void uMirage::setQuality(u32 quality) {
@@ -195,7 +195,7 @@ void uMirage::draw(cDraw* draw) {
         else
             bindOwn(draw, OBJ_REFRACT_MAP);
     }
-    nDraw::Texture* noise = deviceTexture(mpNoiseTexture);
+    nDraw::Texture* noise = mirageDeviceTexture(mpNoiseTexture);
     if (mNoise && noise) {
         if (f32* b = draw->writeConstantBlockSized(OBJ_NOISE_BLOCK, 8)) {
             b[0] = mCurrentOffset.x, b[1] = mCurrentOffset.y, b[2] = mCurrentOffset.z;

@@ -24,8 +24,8 @@ VX_DTI_DEFINE(uMirror, cUnit, 0);
 namespace {
 constexpr f32 kGuard = kVxEpsilon;
 constexpr f32 kNearStart = 1000000.0f;
-constexpr f32 kViewParam = 100.0f;
-constexpr u32 kStrip = 4;
+constexpr f32 kMirrorViewParam = 100.0f;
+constexpr u32 kMirrorStrip = 4;
 // Property flags of the saved scene placement and of the computed matrices.
 constexpr u32 kAttrScene = VxProperty::ATTR_SCENE;
 constexpr u32 kAttrComputed = VxProperty::ATTR_NOSAVE;
@@ -55,7 +55,7 @@ void writePlane(f32* out, const VxVector4& a, const VxVector4& b, const VxVector
     out[3] = -vxDot3(n, point);
 }
 
-void selectSet(cDraw* draw, u32 set, u32 sortBits) {
+void mirrorSelectSet(cDraw* draw, u32 set, u32 sortBits) {
     draw->setRenderTargetSet(set, false);
     draw->mSortWord = (set & 0x1Fu) | sortBits << 5;
 }
@@ -243,12 +243,12 @@ void uMirror::renderReflection(cDraw* draw) {
                                  : matrixPerspectiveSizeLH(pw, ph, nearDist, farDist);
     }
 
-    selectSet(draw, 0, 1);
+    mirrorSelectSet(draw, 0, 1);
     draw->beginSection(2, "Mirror");
-    selectSet(draw, 1, 1);
+    mirrorSelectSet(draw, 1, 1);
     draw->setRenderTarget(target->getRenderTargetView(0), mpDepthTex->getDepthStencilView(0), 0);
     const s32 viewport[4] = {0, 0, static_cast<s32>(wt), static_cast<s32>(ht)};
-    draw->setView(view, projection, viewport, kViewParam);
+    draw->setView(view, projection, viewport, kMirrorViewParam);
     // The reflection turns the winding of every face around.
     cDraw::State& state = draw->editState();
     state.outputMerger.stateWord ^= nDraw::OM_RASTER_VARIANT;
@@ -279,10 +279,10 @@ void uMirror::renderReflection(cDraw* draw) {
         draw->mViewKey = key ^ static_cast<u32>(reinterpret_cast<uintptr_t>(this));
         if (sUnit* units = sUnit::getInstance()) units->draw(draw);
         draw->mViewKey = key;
-        selectSet(draw, 22, 1);
+        mirrorSelectSet(draw, 22, 1);
         if (mBlur != 0.0f) blur(draw, wt, ht);
     }
-    selectSet(draw, 24, 1);
+    mirrorSelectSet(draw, 24, 1);
     draw->closeSection();
 
     if (f32* t = draw->writeConstantBlock(OBJ_TEX_PROJECTION, 16)) {
@@ -332,7 +332,7 @@ void uMirror::writeSurfaceVertices(void* out, const VxVector4 c[4], const VxVect
 
 void uMirror::setSurfaceState(cDraw* draw) {
     draw->useDepthStencilObject(OBJ_SURFACE_DEPTH);
-    if (((draw->getState().shaderKey >> 21) & 0xFFu) != kStrip) draw->setPrimitive(kStrip);
+    if (((draw->getState().shaderKey >> 21) & 0xFFu) != kMirrorStrip) draw->setPrimitive(kMirrorStrip);
 }
 
 void uMirror::blur(cDraw* draw, u32 width, u32 height) {
@@ -342,7 +342,7 @@ void uMirror::blur(cDraw* draw, u32 width, u32 height) {
     f32 weights[9];
     blurWeights(mBlur, weights);
     const s32 viewport[4] = {0, 0, static_cast<s32>(width), static_cast<s32>(height)};
-    draw->setView(vxIdentity(), vxIdentity(), viewport, kViewParam);
+    draw->setView(vxIdentity(), vxIdentity(), viewport, kMirrorViewParam);
     const rTexture* resource = mpRTTex->as<rTexture>();
     nDraw::Texture* target = resource ? resource->getTexture() : nullptr;
     if (!target || !mpBlurTex) return;

@@ -24,7 +24,7 @@ namespace {
 constexpr u32 kAttrAccessor = 0x800000;
 constexpr u32 kWorkFormat = 7;
 
-nDraw::Texture* deviceTexture(cResource* r) {
+nDraw::Texture* projectionEffectDeviceTexture(cResource* r) {
     const rTexture* t = r ? r->as<rTexture>() : nullptr;
     return t ? t->getTexture() : nullptr;
 }
@@ -176,7 +176,7 @@ void uProjectionEffect::setRTTexture(cResource* texture) {
     if (texture) texture->addRef();
     releaseTextures();
     mpRTTexture = texture;
-    if (nDraw::Texture* t = deviceTexture(texture)) {
+    if (nDraw::Texture* t = projectionEffectDeviceTexture(texture)) {
         mpWorkTexture = new nDraw::Texture(t->getWidth(), t->getHeight(), 1, 1, kWorkFormat,
                                            nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr, nullptr);
     }
@@ -200,7 +200,7 @@ void uProjectionEffect::draw(cDraw* draw) {
 }
 
 void uProjectionEffect::renderToTexture(cDraw* draw) {
-    nDraw::Texture* target = deviceTexture(mpRTTexture);
+    nDraw::Texture* target = projectionEffectDeviceTexture(mpRTTexture);
     if (!target) return;
     const u32 alpha = static_cast<u32>(getTransparency(draw->mView) * 256.0f);
     if (alpha == 0) return;

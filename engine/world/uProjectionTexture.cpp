@@ -22,7 +22,7 @@ namespace {
 constexpr u32 kSwitchEntry = 1195, kSwitchKey = 0x9D8174ABu;
 constexpr u32 kVariantEntry = 2354, kVariantKey = 0x8F1F7932u;
 
-nDraw::Texture* deviceTexture(cResource* r) {
+nDraw::Texture* projectionTextureDeviceTexture(cResource* r) {
     const rTexture* t = r ? r->as<rTexture>() : nullptr;
     return t ? t->getTexture() : nullptr;
 }
@@ -123,7 +123,7 @@ void uProjectionTexture::fadeRange(f32* fadeIn, f32* fadeOut) const {
 }
 
 bool uProjectionTexture::setupDraw(cDraw* draw) {
-    if (!readOnlyDepth(draw) || !deviceTexture(mpTexture)) return false;
+    if (!readOnlyDepth(draw) || !projectionTextureDeviceTexture(mpTexture)) return false;
     VxMatrix b{};
     b.m[0][0] = 0.5f;
     b.m[1][1] = -0.5f;
@@ -206,7 +206,7 @@ void uProjectionTexture::draw(cDraw* draw) {
             b[2] = b[3] = kVxFloatMax;
         }
         draw->setVertexFormat(0, kVertexFormat);
-        draw->bindTexture(OBJ_TEXTURE, deviceTexture(mpTexture));
+        draw->bindTexture(OBJ_TEXTURE, projectionTextureDeviceTexture(mpTexture));
         draw->bindTexture(OBJ_DEPTH, readOnlyDepth(draw));
         if (fullScreen) {
             draw->setRasterizerState(

@@ -17,10 +17,10 @@ VX_DTI_DEFINE(uReflectionMap, cUnit, 0);
 
 namespace {
 
-constexpr u32 kDepthFormat = 15;
-constexpr u32 kTriangleStrip = 4;
+constexpr u32 kReflectionMapDepthFormat = 15;
+constexpr u32 kReflectionMapTriangleStrip = 4;
 
-nDraw::Texture* deviceTexture(cResource* r) {
+nDraw::Texture* reflectionMapDeviceTexture(cResource* r) {
     const rTexture* t = r ? r->as<rTexture>() : nullptr;
     return t ? t->getTexture() : nullptr;
 }
@@ -56,11 +56,12 @@ void uReflectionMap::setReflectionMap(cResource* resource) {
     if (resource) resource->addRef();
     releaseAll();
     mpReflectionMap = resource;
-    const nDraw::Texture* t = deviceTexture(resource);
+    const nDraw::Texture* t = reflectionMapDeviceTexture(resource);
     if (!t) return;
     const u32 w = t->getWidth(), h = t->getHeight();
-    mpDepthStencil = new nDraw::Texture(nDraw::Texture::PoolDesc{"uReflectionMap", "mpDepthStencil", w, h, 1, 1,
-                                                                 kDepthFormat, nDraw::Buffer::USAGE_DEPTH_STENCIL, 0});
+    mpDepthStencil =
+        new nDraw::Texture(nDraw::Texture::PoolDesc{"uReflectionMap", "mpDepthStencil", w, h, 1, 1,
+                                                    kReflectionMapDepthFormat, nDraw::Buffer::USAGE_DEPTH_STENCIL, 0});
     mTempTexture = new nDraw::Texture(nDraw::Texture::PoolDesc{"uReflectionMap", "mTempTexture", w, h, 1, 1,
                                                                t->getFormat(), nDraw::Buffer::USAGE_RENDER_TARGET, 0});
 }
@@ -94,7 +95,7 @@ void uReflectionMap::blurKernel(u32 n, f32 sigma, u32 width, f32* offsets, f32* 
 }
 
 void uReflectionMap::draw(cDraw* draw) {
-    nDraw::Texture* target = deviceTexture(mpReflectionMap);
+    nDraw::Texture* target = reflectionMapDeviceTexture(mpReflectionMap);
     if (!draw || !target) return;
     const VxMatrix projection = *draw->getProjectionMatrix();
     draw->setRenderTargetSet(0, false);
@@ -135,7 +136,7 @@ void uReflectionMap::blur(cDraw* draw, nDraw::Texture* target) {
     draw->setTechnique(kBlurTechnique, 0);
     nScreenPass::useScreenStates(draw, cDraw::OBJ_BLEND_ALL);
     draw->setVertexFormat(0, kBlurFormat);
-    draw->setPrimitive(kTriangleStrip);
+    draw->setPrimitive(kReflectionMapTriangleStrip);
 
     struct Pass {
         nDraw::Texture *source, *dest;

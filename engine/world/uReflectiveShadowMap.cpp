@@ -17,14 +17,14 @@ VX_DTI_DEFINE(uReflectiveShadowMap, cUnit, 0);
 
 namespace {
 
-constexpr u32 kFlagStored = 0x30000;
+constexpr u32 kRsmFlagStored = 0x30000;
 
 VxVector4 normalised(const VxVector4& v) {
     const f32 l = vxLength3(v);
     return l >= kVxEpsilon ? vxScale(v, 1.0f / l) : v;
 }
 
-VxVector4 transform4(const VxVector4& p, const VxMatrix& m) {
+VxVector4 rsmTransform4(const VxVector4& p, const VxMatrix& m) {
     VxVector4 r;
     f32* out = &r.x;
     for (int c = 0; c < 4; ++c) out[c] = p.x * m.m[0][c] + p.y * m.m[1][c] + p.z * m.m[2][c] + p.w * m.m[3][c];
@@ -60,9 +60,9 @@ void uReflectiveShadowMap::registerProperties(VxPropertyList* list) {
     list->addAccessor<VX_TYPE_U32, &C::getMapSize, &C::setMapSize>(this, "mMapSize");
     list->addAccessor<VX_TYPE_CLASSREF, &C::getTargetLight, &C::setTargetLight>(this, "mpTargetLight",
                                                                                 VxProperty::ATTR_REFERENCE);
-    list->addMember<VX_TYPE_VECTOR3>(this, "mLightDir", &mLightDir, kFlagStored);
-    list->addMember<VX_TYPE_VECTOR3>(this, "mLightColor", &mLightColor, kFlagStored);
-    list->addMember<VX_TYPE_BOOL>(this, "mTargetLightEnable", &mTargetLightEnable, kFlagStored);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mLightDir", &mLightDir, kRsmFlagStored);
+    list->addMember<VX_TYPE_VECTOR3>(this, "mLightColor", &mLightColor, kRsmFlagStored);
+    list->addMember<VX_TYPE_BOOL>(this, "mTargetLightEnable", &mTargetLightEnable, kRsmFlagStored);
     list->addMember<VX_TYPE_BOOL>(this, "mIndirectLighting", &mIndirectLighting);
     list->addAccessor<VX_TYPE_U32, &C::getReductionRatio, &C::setReductionRatio>(this, "mReductionRatio");
     list->addMember<VX_TYPE_U32>(this, "mGatherType", &mGatherType);
@@ -153,7 +153,7 @@ void uReflectiveShadowMap::fitLightView(const VxMatrix& cameraView, const VxMatr
     vxInverseOrIdentity(cameraProjection, &inverseProjection);
     vxInverseOrIdentity(cameraView, &inverseView);
 
-    const VxVector4 farPoint = transform4(vxVector(0, 0, 1, 1), inverseProjection);
+    const VxVector4 farPoint = rsmTransform4(vxVector(0, 0, 1, 1), inverseProjection);
     f32 far = farPoint.w != 0.0f ? -farPoint.z / farPoint.w : 0.0f;
     f32 s = 1.0f;
     if (far > mViewDistance) {
@@ -163,7 +163,7 @@ void uReflectiveShadowMap::fitLightView(const VxMatrix& cameraView, const VxMatr
     VxVector4 corners[8];
     for (u32 k = 0; k < 8; ++k) {
         const f32 x = (k & 1) ? 1.0f : -1.0f, y = (k & 2) ? 1.0f : -1.0f, z = k < 4 ? 0.0f : 1.0f;
-        const VxVector4 p = transform4(vxVector(x, y, z, 1.0f), inverseProjection);
+        const VxVector4 p = rsmTransform4(vxVector(x, y, z, 1.0f), inverseProjection);
         corners[k] = p.w != 0.0f ? vxScale(p, 1.0f / p.w) : p;
     }
     if (s < 1.0f)
@@ -176,7 +176,7 @@ void uReflectiveShadowMap::fitLightView(const VxMatrix& cameraView, const VxMatr
     }
     const VxVector4 centre = vxScale(vxAdd(lo, hi), 0.5f);
     const f32 radius = vxLength3(vxSub(hi, centre));
-    const VxVector4 cw4 = transform4(vxVector(centre.x, centre.y, centre.z, 1.0f), inverseView);
+    const VxVector4 cw4 = rsmTransform4(vxVector(centre.x, centre.y, centre.z, 1.0f), inverseView);
     const VxVector4 cw = cw4.w != 0.0f ? vxScale(cw4, 1.0f / cw4.w) : vxVector(0, 0, 0);
 
     const f32 k = radius > 0.0f ? (static_cast<f32>(mMapSize) * 0.5f) / radius : 0.0f;

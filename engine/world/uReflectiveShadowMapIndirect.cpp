@@ -16,7 +16,7 @@ namespace {
 
 constexpr u32 kGatherKeys[4] = {0x6F9u, 0x9783C6FAu ^ 0xFBF4E6F9u, 0xF378A6FBu ^ 0xFBF4E6F9u,
                                 0x48C446FCu ^ 0xFBF4E6F9u};
-constexpr u32 kTriangleStrip = 4;
+constexpr u32 kIndirectTriangleStrip = 4;
 
 nDraw::Texture* gBufferOf(const nDraw::Scene* scene) { return scene ? scene->getSetTexture(4, 0) : nullptr; }
 
@@ -73,7 +73,7 @@ void uReflectiveShadowMap::screenQuad(cDraw* draw, u32 pass, u32 blend) {
     nScreenPass::setScreenRaster(draw);
     draw->setTechnique(kTechnique, pass);
     draw->setVertexFormat(0, kQuadFormat);
-    draw->setPrimitive(kTriangleStrip);
+    draw->setPrimitive(kIndirectTriangleStrip);
     draw->commitState();
     static constexpr f32 kQuad[12] = {-1, 1, 0, -1, -1, 0, 1, 1, 0, 1, -1, 0};
     if (void* v = draw->allocVertexData(4, 12)) std::memcpy(v, kQuad, sizeof kQuad);

@@ -22,22 +22,23 @@ VX_DTI_DEFINE(uScreenSpace, cUnit, 0);
 
 namespace {
 
-constexpr u32 kColourFormat = 7, kDepthFormat = 15;
+constexpr u32 kScreenSpaceColourFormat = 7, kScreenSpaceDepthFormat = 15;
 constexpr u32 kQuadKind = 11;
 constexpr u32 kExtraParamBits = 0xF88900A0u;
 constexpr u32 kSides[5] = {128, 256, 512, 1024, 2048};
 
-nDraw::Texture* deviceTexture(cResource* r) {
+nDraw::Texture* screenSpaceDeviceTexture(cResource* r) {
     const rTexture* t = r ? r->as<rTexture>() : nullptr;
     return t ? t->getTexture() : nullptr;
 }
 
 nDraw::Texture* colourTexture(u32 w, u32 h) {
-    return new nDraw::Texture(w, h, 1, 1, kColourFormat, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr, nullptr);
+    return new nDraw::Texture(w, h, 1, 1, kScreenSpaceColourFormat, nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr,
+                              nullptr);
 }
 
 nDraw::Texture* depthTexture(u32 w, u32 h) {
-    return new nDraw::Texture(w, h, 1, 1, kDepthFormat, nDraw::Buffer::USAGE_DEPTH_STENCIL,
+    return new nDraw::Texture(w, h, 1, 1, kScreenSpaceDepthFormat, nDraw::Buffer::USAGE_DEPTH_STENCIL,
                               nDraw::Texture::MISC_DEPTH_READABLE, nullptr, nullptr);
 }
 
@@ -46,7 +47,7 @@ nDraw::Texture* pooledColour(u32 w, u32 h, u32 format) {
                                                        nDraw::Buffer::USAGE_RENDER_TARGET, 0});
 }
 
-void clearSortValue(cDraw* draw) { draw->mSortWord &= 0x1Fu; }
+void screenSpaceClearSortValue(cDraw* draw) { draw->mSortWord &= 0x1Fu; }
 
 }  // namespace
 
@@ -129,14 +130,14 @@ void uScreenSpace::setTextureSize(u32 index) {
     }
     mpColorTarget = colourTexture(side, side);
     mpDepthTarget = depthTexture(side, side);
-    mpTempColor = pooledColour(side, side, kColourFormat);
+    mpTempColor = pooledColour(side, side, kScreenSpaceColourFormat);
     updateDistortionTexture(side, side);
 }
 
 void uScreenSpace::attachRenderTarget(cResource* resource) {
     nScreenPass::releaseTexture(mpDepthTarget);
     nScreenPass::releaseTexture(mpTempColor);
-    const nDraw::Texture* t = deviceTexture(resource);
+    const nDraw::Texture* t = screenSpaceDeviceTexture(resource);
     if (!t) {
         updateDistortionTexture(0, 0);
         return;
@@ -184,7 +185,7 @@ void uScreenSpace::startup() {
 
 void uScreenSpace::draw(cDraw* draw) {
     if (!draw) return;
-    nDraw::Texture* target = mpRenderTarget ? deviceTexture(mpRenderTarget) : mpColorTarget;
+    nDraw::Texture* target = mpRenderTarget ? screenSpaceDeviceTexture(mpRenderTarget) : mpColorTarget;
     if (scenePass(draw, target, mpDepthTarget) && mDraw2D) submitQuad(draw, target);
 }
 
@@ -238,7 +239,7 @@ bool uScreenSpace::scenePass(cDraw* draw, nDraw::Texture* target, nDraw::Texture
     for (u32 n = 0; n < 14; ++n)
         if (mSceneView == 1u << n) draw->mView = static_cast<u8>(n);
     draw->setRenderTargetSet(1, false);
-    clearSortValue(draw);
+    screenSpaceClearSortValue(draw);
     primPushLayer(draw, nullptr, 0, 0);
 
     const f32 clear[4] = {
@@ -250,12 +251,12 @@ bool uScreenSpace::scenePass(cDraw* draw, nDraw::Texture* target, nDraw::Texture
         rect[3] = static_cast<s32>(target->getHeight());
         draw->setView(view, projection, rect, 100.0f);
         draw->setRenderTargetSet(1, false);
-        clearSortValue(draw);
+        screenSpaceClearSortValue(draw);
         draw->setRenderTarget(target->getRenderTargetView(0), depth->getDepthStencilView(0), 0);
         draw->clear(0x3F, clear, 1.0f, 0);
     } else {
         draw->setRenderTargetSet(1, false);
-        clearSortValue(draw);
+        screenSpaceClearSortValue(draw);
         draw->setRenderTarget(sceneColour->getRenderTargetView(0), sceneDepth->getDepthStencilView(0), 0);
         std::memcpy(rect, draw->getState().renderState.viewport[0], sizeof rect);
         draw->setView(view, projection, rect, 100.0f);
@@ -265,19 +266,19 @@ bool uScreenSpace::scenePass(cDraw* draw, nDraw::Texture* target, nDraw::Texture
     nDraw::Texture* distortion = mpDistortionTex ? mpDistortionTex : (scene ? scene->mpTempDistortionTex : nullptr);
     if (mDistortionEnabled && distortion) {
         draw->setRenderTargetSet(21, false);
-        clearSortValue(draw);
+        screenSpaceClearSortValue(draw);
         draw->copyTargetToTexture(distortion, 0, 0);
     }
     drawScene(draw);
     if (own) {
         draw->setRenderTargetSet(24, false);
-        clearSortValue(draw);
+        screenSpaceClearSortValue(draw);
     }
     primFlush(draw, nullptr, 0);
 
     if (own && (mFXAA || mDepthToAlpha)) {
         draw->setRenderTargetSet(24, false);
-        clearSortValue(draw);
+        screenSpaceClearSortValue(draw);
         if (mFXAA && mpTempColor) {
             draw->copyTargetToTexture(mpTempColor, 0, 0);
             nScreenPass::useScreenStates(draw, cDraw::OBJ_BLEND_ALL);

@@ -21,7 +21,7 @@ VX_DTI_DEFINE(uSky, cUnit, 0);
 
 namespace {
 
-constexpr u32 kDepthFormat = 14, kColourFormat = 7, kScatterFormat = 2;
+constexpr u32 kSkyDepthFormat = 14, kSkyColourFormat = 7, kScatterFormat = 2;
 constexpr u32 kStarVertexBytes = 32;
 
 template <class T>
@@ -75,11 +75,11 @@ uSky::uSky(u32 depthWidth, u32 depthHeight) {
     const f32 mie = defaultMieScattering();
     mMieScattering = {mie, mie, mie, 0.0f};
     mDrawMode = 1;
-    mpRayleighDepthMap = new nDraw::Texture(depthWidth, depthHeight, 1, 1, kDepthFormat,
+    mpRayleighDepthMap = new nDraw::Texture(depthWidth, depthHeight, 1, 1, kSkyDepthFormat,
                                             nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr, nullptr);
-    mpMieDepthMap = new nDraw::Texture(depthWidth, depthHeight, 1, 1, kDepthFormat, nDraw::Buffer::USAGE_RENDER_TARGET,
-                                       0, nullptr, nullptr);
-    mpStarrySkyColorTexture = new nDraw::Texture(kStarrySkyTexels, 1, 1, kColourFormat,
+    mpMieDepthMap = new nDraw::Texture(depthWidth, depthHeight, 1, 1, kSkyDepthFormat,
+                                       nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr, nullptr);
+    mpStarrySkyColorTexture = new nDraw::Texture(kStarrySkyTexels, 1, 1, kSkyColourFormat,
                                                  nDraw::Buffer::USAGE_RENDER_TARGET, 0, nullptr, nullptr);
 }
 

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr f32 kStarScale = 2.0f * 0.0013888889f;
-constexpr u32 kTriangleList = 3, kTriangleStrip = 4;
+constexpr u32 kSkyDrawTriangleList = 3, kSkyDrawTriangleStrip = 4;
 constexpr f32 kClearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr f32 kBlurWeights[5] = {0.010334f, 0.207561f, 0.564210f, 0.207561f, 0.010334f};
 
@@ -30,7 +30,7 @@ void fullScreen(cDraw* draw, u32 width, u32 height) {
     render->drawFullScreen(draw, rect, rect, width, height, 0, false);
 }
 
-void target(cDraw* draw, nDraw::Texture* texture) {
+void skyDrawTarget(cDraw* draw, nDraw::Texture* texture) {
     draw->setRenderTarget(texture ? texture->getRenderTargetView(0) : nullptr, nullptr, 0);
 }
 
@@ -114,7 +114,7 @@ void uSky::drawDepthMaps(cDraw* draw) {
     if (!mpRayleighDepthMap || !mpMieDepthMap) return;
     const u32 w = mpRayleighDepthMap->getWidth(), h = mpRayleighDepthMap->getHeight();
     openSection(draw, mSubScenePriority, "Rayleigh/Mie Depth Map");
-    target(draw, mpRayleighDepthMap);
+    skyDrawTarget(draw, mpRayleighDepthMap);
     draw->clear(0xF, kClearColour, 1.0f, 0);
     draw->setTechnique(kDepthTechnique, 0);
     // The copy pass keeps the caller's states: the tables take the screen
@@ -122,7 +122,7 @@ void uSky::drawDepthMaps(cDraw* draw) {
     nScreenPass::useScreenStates(draw, cDraw::OBJ_BLEND_ALL);
     nScreenPass::bindVariant(draw, kSwitchDepth, kRayleighDepth, kRayleighDepthKey);
     fullScreen(draw, w, h);
-    target(draw, mpMieDepthMap);
+    skyDrawTarget(draw, mpMieDepthMap);
     draw->clear(0xF, kClearColour, 1.0f, 0);
     nScreenPass::bindVariant(draw, kSwitchDepth, kMieDepth, kMieDepthKey);
     fullScreen(draw, w, h);
@@ -133,7 +133,7 @@ void uSky::drawScatterMaps(cDraw* draw) {
     if (!mpRayleighScatterMap || !mpMieScatterMap || !mpCloudScatterMap) return;
     const u32 w = mpRayleighScatterMap->getWidth(), h = mpRayleighScatterMap->getHeight();
     openSection(draw, mSubScenePriority, "Downscale Scatter Map");
-    target(draw, mpRayleighScatterMap);
+    skyDrawTarget(draw, mpRayleighScatterMap);
     draw->clear(0xF, kClearColour, 1.0f, 0);
     draw->setTechnique(kSkyTechnique, kPassScatter);
     nScreenPass::bindVariant(draw, kSwitchScatter, kScatterRayleigh, kScatterRayleighKey);
@@ -144,20 +144,20 @@ void uSky::drawScatterMaps(cDraw* draw) {
     nScreenPass::setPresetShader(draw, mLoopCount);
     fullScreen(draw, w, h);
 
-    target(draw, mpMieScatterMap);
+    skyDrawTarget(draw, mpMieScatterMap);
     nScreenPass::bindVariant(draw, kSwitchScatter, kScatterMie, kScatterMieKey);
     nScreenPass::bindVariant(draw, kSwitchPhase, kPhaseMie, kPhaseMieKey);
     draw->clear(0xF, kClearColour, 1.0f, 0);
     fullScreen(draw, w, h);
 
-    target(draw, mpCloudScatterMap);
+    skyDrawTarget(draw, mpCloudScatterMap);
     draw->clear(0xF, kClearColour, 1.0f, 0);
     if (cloudLayerOn()) {
         nScreenPass::bindVariant(draw, kSwitchScatter, kScatterCloud, kScatterCloudKey);
         nScreenPass::bindVariant(draw, kSwitchPhase, kPhaseCloud, kPhaseCloudKey);
         fullScreen(draw, w, h);
         if (mpTempCloudTexture) {
-            target(draw, mpTempCloudTexture);
+            skyDrawTarget(draw, mpTempCloudTexture);
             if (f32* b = draw->writeConstantBlock(kBlurBlock, 68)) {
                 std::memset(b, 0, 68 * sizeof(f32));
                 b[2] = b[3] = 1.0f;
@@ -173,7 +173,7 @@ void uSky::drawScatterMaps(cDraw* draw) {
             draw->bindDefault(kSwitchBlurKernel, kSwitchBlurKernel);
             nScreenPass::bindVariant(draw, kSwitchBlurPass, kBlurAcross, kBlurAcrossKey);
             fullScreen(draw, w, h);
-            target(draw, mpCloudScatterMap);
+            skyDrawTarget(draw, mpCloudScatterMap);
             draw->bindTexture(kTexSource, mpTempCloudTexture);
             nScreenPass::bindVariant(draw, kSwitchBlurPass, kBlurDown, kBlurDownKey);
             fullScreen(draw, w, h);
@@ -181,7 +181,7 @@ void uSky::drawScatterMaps(cDraw* draw) {
     }
 
     if (mpStarrySkyColorTexture) {
-        target(draw, mpStarrySkyColorTexture);
+        skyDrawTarget(draw, mpStarrySkyColorTexture);
         const u32 words = draw->getBlockWords(kStarryBlock);
         if (f32* b = words >= 17 ? draw->writeConstantBlock(kStarryBlock) : nullptr) {
             const rSky* r = mpResource;
@@ -204,7 +204,7 @@ void uSky::drawDome(cDraw* draw) {
     draw->setRenderTargetSet(kSkySet, false);
     draw->mSortWord &= 0x1Fu;
     draw->setVertexFormat(0, kGridFormat);
-    useStrip(draw, kTriangleStrip);
+    useStrip(draw, kSkyDrawTriangleStrip);
     draw->setTechnique(kSkyTechnique, kPassDome);
     draw->bindTexture(kTexRayleighDepth, mpRayleighDepthMap);
     draw->bindTexture(kTexMieDepth, mpMieDepthMap);
@@ -239,7 +239,7 @@ void uSky::drawStars(cDraw* draw) {
     draw->setRenderTargetSet(kSkySet, false);
     draw->mSortWord = (draw->mSortWord & 0x1Fu) | ~0x7Fu;
     draw->setVertexFormat(0, kStarFormat);
-    useStrip(draw, kTriangleList);
+    useStrip(draw, kSkyDrawTriangleList);
     draw->setTechnique(kSkyTechnique, kPassStars);
     draw->bindTexture(kTexSource, sprite);
     drawIndexed(draw, mpStarVertexBuffer, 32, mpStarIndexBuffer, mStarNum * 6);
@@ -251,7 +251,7 @@ void uSky::drawDisc(cDraw* draw, u32 pass, nDraw::Texture* texture, const VxVect
     draw->setRenderTargetSet(kSkySet, false);
     draw->mSortWord |= ~0x7Fu;
     draw->setVertexFormat(0, kDiscFormat);
-    useStrip(draw, kTriangleStrip);
+    useStrip(draw, kSkyDrawTriangleStrip);
     draw->setTechnique(kSkyTechnique, pass);
     draw->bindTexture(kTexSource, texture);
     draw->commitState();

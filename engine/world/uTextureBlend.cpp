@@ -10,7 +10,7 @@ VX_DTI_DEFINE(uTextureBlend, cUnit, 0);
 
 namespace {
 
-constexpr u32 kTriangleStrip = 4;
+constexpr u32 kTextureBlendTriangleStrip = 4;
 
 constexpr f32 kFaceDirections[6][4][3] = {
     {{1, 1, 1}, {1, 1, -1}, {1, -1, 1}, {1, -1, -1}}, {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, -1}, {-1, -1, 1}},
@@ -18,27 +18,27 @@ constexpr f32 kFaceDirections[6][4][3] = {
     {{-1, 1, 1}, {1, 1, 1}, {-1, -1, 1}, {1, -1, 1}}, {{1, 1, -1}, {-1, 1, -1}, {1, -1, -1}, {-1, -1, -1}},
 };
 
-nDraw::Texture* deviceTexture(cResource* r) {
+nDraw::Texture* textureBlendDeviceTexture(cResource* r) {
     const rTexture* t = r ? r->as<rTexture>() : nullptr;
     return t ? t->getTexture() : nullptr;
 }
 
-void releaseResource(cResource*& r) {
+void textureBlendReleaseResource(cResource*& r) {
     if (r) r->release();
     r = nullptr;
 }
 
 // The sort value's priority bits (5 and up) set to `value`, the set kept.
-void setSortValue(cDraw* draw, u32 value) { draw->mSortWord = (draw->mSortWord & 0x1Fu) | value << 5; }
+void textureBlendSetSortValue(cDraw* draw, u32 value) { draw->mSortWord = (draw->mSortWord & 0x1Fu) | value << 5; }
 
 }  // namespace
 
 uTextureBlend::uTextureBlend() { mDrawMode = 1; }
 
 uTextureBlend::~uTextureBlend() {
-    releaseResource(mpDestTex);
-    releaseResource(mpSrcTex0);
-    releaseResource(mpSrcTex1);
+    textureBlendReleaseResource(mpDestTex);
+    textureBlendReleaseResource(mpSrcTex0);
+    textureBlendReleaseResource(mpSrcTex1);
 }
 
 void uTextureBlend::registerProperties(VxPropertyList* list) {
@@ -53,18 +53,18 @@ void uTextureBlend::registerProperties(VxPropertyList* list) {
 const f32 (*uTextureBlend::faceDirections(u32 face))[3] { return kFaceDirections[face < 6 ? face : 0]; }
 
 void uTextureBlend::draw(cDraw* draw) {
-    nDraw::Texture* dest = deviceTexture(mpDestTex);
-    nDraw::Texture* src0 = deviceTexture(mpSrcTex0);
-    nDraw::Texture* src1 = deviceTexture(mpSrcTex1);
+    nDraw::Texture* dest = textureBlendDeviceTexture(mpDestTex);
+    nDraw::Texture* src0 = textureBlendDeviceTexture(mpSrcTex0);
+    nDraw::Texture* src1 = textureBlendDeviceTexture(mpSrcTex1);
     if (!draw || !dest || !src0 || !src1) return;
     const u32 kind = dest->getKind();
     if (kind == nDraw::Texture::KIND_3D || src0->getKind() != kind || src1->getKind() != kind) return;
 
     draw->setRenderTargetSet(0, false);
-    setSortValue(draw, 1);
+    textureBlendSetSortValue(draw, 1);
     draw->beginSection(1, "Texture Blend");
     draw->setRenderTargetSet(1, false);
-    setSortValue(draw, 1);
+    textureBlendSetSortValue(draw, 1);
 
     const bool cube = kind == nDraw::Texture::KIND_CUBE;
     const u32 faces = cube ? 6 : 1;
@@ -73,7 +73,7 @@ void uTextureBlend::draw(cDraw* draw) {
     draw->bindTexture(cube ? OBJ_CUBE_SOURCE0 : OBJ_SOURCE0, src0);
     draw->bindTexture(cube ? OBJ_CUBE_SOURCE1 : OBJ_SOURCE1, src1);
     draw->setVertexFormat(0, kVertexFormat);
-    draw->setPrimitive(kTriangleStrip);
+    draw->setPrimitive(kTextureBlendTriangleStrip);
 
     static constexpr f32 kCorners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}};
     const u32 levels = dest->getLevelCount();

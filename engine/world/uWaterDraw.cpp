@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr u32 kTriangleStrip = 4;
+constexpr u32 kWaterDrawTriangleStrip = 4;
 
-void selectSet(cDraw* draw, u32 set, u32 sort) {
+void waterDrawSelectSet(cDraw* draw, u32 set, u32 sort) {
     draw->setRenderTargetSet(set, false);
     draw->mSortWord = (set & 0x1Fu) | sort << 5;
 }
@@ -176,7 +176,7 @@ bool uWater::drawsIntoOwnMap(const cDraw* draw) const {
 void uWater::bubbleMapStep(cDraw* draw) {
     if (!mBubbleEnable || !mBubbleMapEnable) return;
     writeBubbleBlock(draw, true);
-    selectSet(draw, 0, 100);
+    waterDrawSelectSet(draw, 0, 100);
     auto fill = [&](nDraw::Texture* surface) {
         draw->setRenderTarget(surface->getRenderTargetView(0), nullptr, 0);
         const s32 full[4] = {0, 0, static_cast<s32>(surface->getWidth()), static_cast<s32>(surface->getHeight())};
@@ -201,7 +201,7 @@ void uWater::drawSceneCopy(cDraw* draw, nDraw::Texture* sceneCopy) {
     useStates(draw, OBJ_BLEND_MASK, OBJ_RASTER_SCREEN, OBJ_DEPTH_SCREEN);
     draw->setTechnique(kWaterShader, PASS_COLOUR_QUAD);
     draw->setVertexFormat(0, kColourQuadFormat);
-    draw->setPrimitive(kTriangleStrip);
+    draw->setPrimitive(kWaterDrawTriangleStrip);
     draw->commitState();
     if (auto* v = static_cast<f32*>(draw->allocVertexData(4, 28))) {
         const f32 corners[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, -1.0f}};
@@ -332,7 +332,7 @@ void uWater::surfaceDraw(cDraw* draw) {
         tInPasses[--tInPassesNum] = nullptr;
     }
 
-    selectSet(draw, 16, 1);
+    waterDrawSelectSet(draw, 16, 1);
     if (view) drawCaustics(draw);
 
     nDraw::Texture* sceneCopy = view ? view->getSetResolve(16) : nullptr;
@@ -484,7 +484,7 @@ void uWater::drawGridMesh(cDraw* draw) {
     }
     mpMeshVertexBuffer->markUsed();
     mpMeshIndexBuffer->markUsed();
-    draw->setPrimitive(kTriangleStrip);
+    draw->setPrimitive(kWaterDrawTriangleStrip);
     draw->commitState();
     const u32 status = draw->getStatus();
     if (!(status & (cDraw::STATUS_BATCH_FAILED | cDraw::STATUS_NO_PASS)) || (status & cDraw::STATUS_CAPTURE)) {

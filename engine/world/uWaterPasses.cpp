@@ -18,22 +18,24 @@
 
 namespace {
 
-constexpr u32 kTriangleList = 3, kTriangleStrip = 4;
+constexpr u32 kWaterPassesTriangleList = 3, kWaterPassesTriangleStrip = 4;
 
-void selectSet(cDraw* draw, u32 set, u32 sort) {
+void waterPassesSelectSet(cDraw* draw, u32 set, u32 sort) {
     draw->setRenderTargetSet(set, false);
     draw->mSortWord = (set & 0x1Fu) | sort << 5;
 }
 
-void useStates(cDraw* draw, u32 blend, u32 raster, u32 depth) {
+void waterPassesUseStates(cDraw* draw, u32 blend, u32 raster, u32 depth) {
     draw->useBlendObject(blend);
     draw->useRasterizerObject(raster);
     draw->useDepthStencilObject(depth);
 }
 
-void choose(cDraw* draw, u32 slot, const uWater::Entry& e) { nScreenPass::bindVariant(draw, slot, e.index, e.word); }
+void waterPassesChoose(cDraw* draw, u32 slot, const uWater::Entry& e) {
+    nScreenPass::bindVariant(draw, slot, e.index, e.word);
+}
 
-nDraw::Texture* textureOf(cResource* r) {
+nDraw::Texture* waterPassesTextureOf(cResource* r) {
     const rTexture* t = r ? r->as<rTexture>() : nullptr;
     return t ? t->getTexture() : nullptr;
 }
@@ -108,14 +110,14 @@ void uWater::blurWeights(f32 sigma, f32 out[5]) {
 void uWater::drawWaterDepth(cDraw* draw, nDraw::Texture* target, const VxMatrix& view, const VxMatrix& projection,
                             const s32 viewport[4]) {
     draw->beginSection(2, "WaterDepth");
-    selectSet(draw, 1, 1);
+    waterPassesSelectSet(draw, 1, 1);
     draw->setView(view, projection, viewport, kViewParam);
     setWindOptions(draw);
     draw->setRenderTarget(target->getRenderTargetView(0), mpDepthStencil->getDepthStencilView(0), 0);
     const f32 white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     draw->clear(63, white, 1.0f, 0);
     draw->setROPTest(false, 0, 0);
-    useStates(draw, OBJ_BLEND_SCREEN, OBJ_RASTER_SCREEN, OBJ_DEPTH_TEST);
+    waterPassesUseStates(draw, OBJ_BLEND_SCREEN, OBJ_RASTER_SCREEN, OBJ_DEPTH_TEST);
     draw->setTechnique(kWaterShader, PASS_DEPTH);
     drawMesh(draw);
     draw->endSection();
@@ -123,17 +125,17 @@ void uWater::drawWaterDepth(cDraw* draw, nDraw::Texture* target, const VxMatrix&
 
 void uWater::drawReflection(cDraw* draw) {
     if (!mpReflectionMap || !mpWaterDepth || !mpDepthStencil) return;
-    selectSet(draw, 12, 1);
+    waterPassesSelectSet(draw, 12, 1);
     s32 viewport[4];
     mapViewport(draw, mpReflectionMap, viewport);
-    selectSet(draw, 0, 1);
+    waterPassesSelectSet(draw, 0, 1);
     const f32 height = (mBoundingBox[0].y + mBoundingBox[1].y) * 0.5f;
     const VxMatrix view = reflectedView(*draw->getInverseViewMatrix(), height);
     const VxMatrix projection = *draw->getProjectionMatrix();
     drawWaterDepth(draw, mpWaterDepth, vxMul(translationY(-mReflectionClipOffset), view), projection, viewport);
 
     draw->beginSection(2, "WaterReflection");
-    selectSet(draw, 1, 1);
+    waterPassesSelectSet(draw, 1, 1);
     draw->setRenderTarget(mpReflectionMap->getRenderTargetView(0), mpDepthStencil->getDepthStencilView(0), 0);
     draw->setView(view, projection, viewport, kViewParam);
     setCausticsConstants(draw, mPlace);
@@ -143,27 +145,27 @@ void uWater::drawReflection(cDraw* draw) {
     const bool below = mPlace != 0;
     setFogConstants(draw, below ? 1u : 0u);
     fogClear(draw, below ? mWaterFogColor : mAirFogColor);
-    choose(draw, SLOT_SCENE_CLIP, kSceneClip);
+    waterPassesChoose(draw, SLOT_SCENE_CLIP, kSceneClip);
     draw->bindTexture(TEX_SCENE_DEPTH, mpWaterDepth);
-    draw->bindTexture(TEX_CAUSTICS, textureOf(mpCausticsTexture));
+    draw->bindTexture(TEX_CAUSTICS, waterPassesTextureOf(mpCausticsTexture));
     drawUnits(draw, draw->mViewKey ^ unitKey(this));
-    selectSet(draw, 22, 1);
+    waterPassesSelectSet(draw, 22, 1);
     if (mBlurEnable) blurMap(draw, mpReflectionMap);
     draw->endSection();
 }
 
 void uWater::drawRefraction(cDraw* draw) {
     if (!mpRefractionMap || !mpWaterDepth || !mpDepthStencil) return;
-    selectSet(draw, 12, 1);
+    waterPassesSelectSet(draw, 12, 1);
     s32 viewport[4];
     mapViewport(draw, mpRefractionMap, viewport);
-    selectSet(draw, 0, 1);
+    waterPassesSelectSet(draw, 0, 1);
     const VxMatrix projection = *draw->getProjectionMatrix();
     drawWaterDepth(draw, mpWaterDepth, vxMul(translationY(mRefractionClipOffset), *draw->getViewMatrix()), projection,
                    viewport);
 
     draw->beginSection(0x800, "WaterRefraction");
-    selectSet(draw, 1, 1);
+    waterPassesSelectSet(draw, 1, 1);
     draw->setRenderTarget(mpRefractionMap->getRenderTargetView(0), mpDepthStencil->getDepthStencilView(0), 0);
     draw->setViewport(viewport);
     sScene* scene = sScene::getInstance();
@@ -178,11 +180,11 @@ void uWater::drawRefraction(cDraw* draw) {
         fogClear(draw, mWaterFogColor);
         setCausticsConstants(draw, 1);
     }
-    choose(draw, SLOT_SCENE_CLIP, kSceneClip);
+    waterPassesChoose(draw, SLOT_SCENE_CLIP, kSceneClip);
     draw->bindTexture(TEX_SCENE_DEPTH, mpWaterDepth);
-    draw->bindTexture(TEX_CAUSTICS, textureOf(mpCausticsTexture));
+    draw->bindTexture(TEX_CAUSTICS, waterPassesTextureOf(mpCausticsTexture));
     drawUnits(draw, unitKey(this));
-    selectSet(draw, 22, 1);
+    waterPassesSelectSet(draw, 22, 1);
     if (mBlurEnable) blurMap(draw, mpRefractionMap);
     draw->endSection();
 }
@@ -197,7 +199,7 @@ void uWater::blurMap(cDraw* draw, nDraw::Texture* map) {
                          static_cast<f32>(v[3]) / h};
     nScreenPass::setPresetShader(draw, 5);
     draw->setVertexFormat(0, kBlurFormat);
-    draw->setPrimitive(kTriangleStrip);
+    draw->setPrimitive(kWaterPassesTriangleStrip);
     struct Pass {
         nDraw::Texture *dest, *from;
         f32 size;
@@ -210,7 +212,7 @@ void uWater::blurMap(cDraw* draw, nDraw::Texture* map) {
     for (const Pass& p : passes) {
         draw->setRenderTarget(p.dest->getRenderTargetView(0), nullptr, 0);
         draw->setTechnique(kFilterShader, 0);
-        useStates(draw, OBJ_BLEND_SCREEN, OBJ_RASTER_SCREEN, OBJ_DEPTH_SCREEN);
+        waterPassesUseStates(draw, OBJ_BLEND_SCREEN, OBJ_RASTER_SCREEN, OBJ_DEPTH_SCREEN);
         if (f32* b = draw->writeConstantBlock(OBJ_FILTER)) {
             std::memcpy(b, rect, sizeof rect);
             for (s32 k = -2; k <= 2; ++k) {
@@ -219,7 +221,7 @@ void uWater::blurMap(cDraw* draw, nDraw::Texture* map) {
             }
         }
         draw->bindDefault(SLOT_SAMPLER, kSamplerDefault);
-        choose(draw, SLOT_VARIANT, p.variant);
+        waterPassesChoose(draw, SLOT_VARIANT, p.variant);
         draw->bindTexture(TEX_SOURCE, p.from);
         draw->commitState();
         if (void* out = draw->allocVertexData(4, 20)) std::memcpy(out, quad, sizeof quad);
@@ -256,9 +258,9 @@ u32 uWater::buildRippleQuads() {
 void uWater::drawRipples(cDraw* draw) {
     if (!mpRippleMap || !mpRippleHeightMap) return;
     const u32 n = buildRippleQuads();
-    selectSet(draw, 0, 1);
+    waterPassesSelectSet(draw, 0, 1);
     draw->beginSection(2, "Ripple");
-    selectSet(draw, 1, 1);
+    waterPassesSelectSet(draw, 1, 1);
     const s32 size = static_cast<s32>(mRippleMapSize);
     const s32 viewport[4] = {0, 0, size, size};
     if (n > 0) {
@@ -278,7 +280,7 @@ void uWater::drawRipples(cDraw* draw) {
         draw->clear(15, zero, 1.0f, 0);
         draw->setTechnique(kWaterShader, PASS_RIPPLE);
         draw->setVertexFormat(0, kRippleFormat);
-        draw->setPrimitive(kTriangleList);
+        draw->setPrimitive(kWaterPassesTriangleList);
         draw->bindTexture(TEX_SOURCE, frames);
         draw->commitState();
         u16* indices = nullptr;
@@ -292,8 +294,8 @@ void uWater::drawRipples(cDraw* draw) {
         draw->setRenderTarget(mpRippleMap->getRenderTargetView(0), nullptr, 0);
         draw->setTechnique(kFilterShader, 0);
         draw->setFunction(SLOT_FILTER_KIND, SLOT_FILTER_KIND);
-        choose(draw, SLOT_VARIANT, kRippleNormal);
-        useStates(draw, OBJ_BLEND_SCREEN, OBJ_RASTER_SCREEN, OBJ_DEPTH_SCREEN);
+        waterPassesChoose(draw, SLOT_VARIANT, kRippleNormal);
+        waterPassesUseStates(draw, OBJ_BLEND_SCREEN, OBJ_RASTER_SCREEN, OBJ_DEPTH_SCREEN);
         draw->bindTexture(TEX_SOURCE, mpRippleHeightMap);
         const s32 texture[2] = {size, size};
         nScreenPass::drawScreenPass(draw, viewport, viewport, texture);
@@ -330,7 +332,7 @@ void uWater::drawShadow(cDraw* draw) {
     const VxMatrix cameraView = *draw->getViewMatrix();
     const VxMatrix cameraProjection = *draw->getProjectionMatrix();
 
-    selectSet(draw, 0, 10);
+    waterPassesSelectSet(draw, 0, 10);
     draw->beginSection(4, "WaterShadow");
     sScene* scene = sScene::getInstance();
     const bool found = scene && scene->findShadow(draw, 0);
@@ -344,10 +346,10 @@ void uWater::drawShadow(cDraw* draw) {
         return;
     }
 
-    selectSet(draw, 1, 1);
+    waterPassesSelectSet(draw, 1, 1);
     setWaveConstants(draw);
     writeWorldBlock(draw);
-    useStates(draw, OBJ_BLEND_SCREEN, OBJ_RASTER_SCREEN, OBJ_DEPTH_SCREEN);
+    waterPassesUseStates(draw, OBJ_BLEND_SCREEN, OBJ_RASTER_SCREEN, OBJ_DEPTH_SCREEN);
 
     const u32 width = mpTempShadowMap->getWidth(), height = mpTempShadowMap->getHeight();
     const u32 blurHeight = cascades > 1 ? mpTempCascadeShadowMap->getHeight() : height;
@@ -394,13 +396,13 @@ void uWater::drawShadow(cDraw* draw) {
         draw->bindTexture(TEX_SOURCE, mpTempShadowMap);
         draw->bindDefault(SLOT_SAMPLER, kSamplerDefault);
         draw->setTechnique(kFilterShader, 0);
-        choose(draw, SLOT_VARIANT, kBlurAcross);
+        waterPassesChoose(draw, SLOT_VARIANT, kBlurAcross);
         writeFilter(1.0f / static_cast<f32>(width));
         nScreenPass::drawScreenPass(draw, full, full, size);
 
         draw->setRenderTarget(blurred->getRenderTargetView(0), nullptr, 0);
         draw->bindTexture(TEX_SOURCE, mpTempShadowCopy);
-        choose(draw, SLOT_VARIANT, kBlurDown);
+        waterPassesChoose(draw, SLOT_VARIANT, kBlurDown);
         writeFilter(1.0f / static_cast<f32>(blurHeight));
         nScreenPass::drawScreenPass(draw, vertical, full, size);
         vertical[1] += static_cast<s32>(height);
@@ -412,12 +414,15 @@ void uWater::drawShadow(cDraw* draw) {
     const f32 zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     draw->clear(63, zero, 1.0f, 0);
     draw->bindTexture(OBJ_SHADOW_MAP, blurred);
-    useStates(draw, OBJ_BLEND_SCREEN, OBJ_RASTER_SCREEN, OBJ_DEPTH_TEST);
+    waterPassesUseStates(draw, OBJ_BLEND_SCREEN, OBJ_RASTER_SCREEN, OBJ_DEPTH_TEST);
     draw->setTechnique(kReceiveShader, 0);
-    choose(draw, SLOT_WEIGHTS, kWeightsRigid);
-    choose(draw, SLOT_RECEIVE_A, kReceiveOn);
+    waterPassesChoose(draw, SLOT_WEIGHTS, kWeightsRigid);
+    waterPassesChoose(draw, SLOT_RECEIVE_A, kReceiveOn);
     draw->setFunction(SLOT_RECEIVE_B, SLOT_RECEIVE_B);
-    choose(draw, SLOT_RECEIVE_KIND, kind > 1 ? kReceiveSoft : cascades > 1 ? kReceiveCascades : kReceiveSingle);
+    waterPassesChoose(draw, SLOT_RECEIVE_KIND,
+                      kind > 1           ? kReceiveSoft
+                          : cascades > 1 ? kReceiveCascades
+                                         : kReceiveSingle);
     drawMesh(draw);
     draw->endSection();
 }

@@ -11,7 +11,7 @@ namespace nZone {
 
 namespace {
 
-VxVector4 v3(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
+VxVector4 placeV3(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
 
 VxVector4 shift(const VxVector4& p, const VxVector4& o) { return vxMad3(p, o, 1.0f); }
 
@@ -160,7 +160,8 @@ R translatedAxis(const R& rec, const VxVector4& o) {
 template <class R>
 R rotatedAxis(const R& rec, const VxMatrix& m) {
     R r = rec;
-    const VxVector4 c = v3((rec.p0.x + rec.p1.x) * 0.5f, (rec.p0.y + rec.p1.y) * 0.5f, (rec.p0.z + rec.p1.z) * 0.5f);
+    const VxVector4 c =
+        placeV3((rec.p0.x + rec.p1.x) * 0.5f, (rec.p0.y + rec.p1.y) * 0.5f, (rec.p0.z + rec.p1.z) * 0.5f);
     const VxVector4 d = vxTransformVector(vxSub3(rec.p0, c), m);
     r.p0 = vxMad3(c, d, 1.0f);
     r.p1 = vxMad3(c, d, -1.0f);
@@ -250,7 +251,7 @@ void ShapeInfoCone::placeTranslate(ShapeInfoBase* out, const VxVector4& o) const
 void ShapeInfoCone::placeTransform(ShapeInfoBase* out, const VxMatrix& m) const {
     const float s = scaleFactor(m);
     const VxVector4 p = xform(mPos, m);
-    const VxVector4 tip = xform(v3(mPos.x, mPos.y + mHeight, mPos.z), m);
+    const VxVector4 tip = xform(placeV3(mPos.x, mPos.y + mHeight, mPos.z), m);
     auto* o = outAs<ShapeInfoCone>(out);
     const float top = mTopRadius * s, bottom = mBottomRadius * s;
     o->mPos = p;
@@ -290,7 +291,7 @@ void ShapeInfoArea::placeTransform(ShapeInfoBase* out, const VxMatrix& m) const 
     VxVector4 c = vxMad3(vxMad3(vxMad3(mVertex[0], mVertex[1], 1.0f), mVertex[2], 1.0f), mVertex[3], 1.0f);
     c = vxScale(c, 0.25f);
     const float bottom = xform(c, m).y;
-    const float height = xform(v3(c.x, c.y + mHeight, c.z), m).y - bottom;
+    const float height = xform(placeV3(c.x, c.y + mHeight, c.z), m).y - bottom;
     VxVector4 v[4];
     for (int i = 0; i < 4; ++i) {
         v[i] = xform(mVertex[i], m);

@@ -13,7 +13,7 @@ namespace nZone {
 
 namespace {
 
-VxVector4 v3(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
+VxVector4 queryV3(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
 
 bool boxesOverlap(const VxAABB& a, const VxAABB& b) {
     return a.minpos.x <= b.maxpos.x && b.minpos.x <= a.maxpos.x && a.minpos.y <= b.maxpos.y &&
@@ -68,7 +68,7 @@ float boxWeight(const Box& inner, const Box& outer, const VxVector4& p,
     const float d2 = closest(inner, p, &q);
     if (d2 <= 0.0f) return 1.0f;
     VxHitResult hit;
-    hit.point = v3(0.0f, 0.0f, 0.0f);
+    hit.point = queryV3(0.0f, 0.0f, 0.0f);
     entry(outer, VxLine{q, vxNormalize3(vxSub3(q, p))}, &hit);
     const float e2 = vxDistanceSq3(hit.point, q);
     if (d2 >= e2) return 0.0f;
@@ -103,7 +103,7 @@ bool quadRay(const VxTriangle& t0, const VxTriangle& t1, const VxRay& ray, VxVec
 
 void edgeContact(const VxVector4& p, const VxVector4* v, float y, float* bestD2, VxVector4* bestQ, bool* won) {
     for (int i = 0; i < 4; ++i) {
-        const VxLineSegment e{v3(v[i].x, y, v[i].z), v3(v[(i + 1) & 3].x, y, v[(i + 1) & 3].z)};
+        const VxLineSegment e{queryV3(v[i].x, y, v[i].z), queryV3(v[(i + 1) & 3].x, y, v[(i + 1) & 3].z)};
         VxVector4 closest;
         const float d2 = segmentClosestPoint(e, p, nullptr, &closest, nullptr);
         if (d2 < *bestD2) {
@@ -249,7 +249,7 @@ f32 ShapeInfoCone::getWeight(const VxVector4& p) const {
     const float t = (p.y - mPos.y) / h;
     const float ro = mBottomRadius * (1.0f - t) + mTopRadius * t;
     const float ri = mTopRadius * k * t + mBottomRadius * k * (1.0f - t);
-    const float d2 = segmentPointDistanceSq(VxLineSegment{mPos, v3(mPos.x, mPos.y + h, mPos.z)}, p);
+    const float d2 = segmentPointDistanceSq(VxLineSegment{mPos, queryV3(mPos.x, mPos.y + h, mPos.z)}, p);
     if (ri * ri >= d2) return 1.0f;
     const float w = 1.0f - (std::sqrt(d2) - ri) / (ro - ri);
     return w < 0.0f ? 0.0f : w;
@@ -261,9 +261,10 @@ f32 ShapeInfoAABB::getWeight(const VxVector4& p) const {
     const float kx = mDecay;
     const float ky = mIsEnableExtendedDecay ? mDecayY : mDecay;
     const float kz = mIsEnableExtendedDecay ? mDecayZ : mDecay;
-    const VxAABB inner{
-        v3(c.x + (mAABB.minpos.x - c.x) * kx, c.y + (mAABB.minpos.y - c.y) * ky, c.z + (mAABB.minpos.z - c.z) * kz),
-        v3(c.x + (mAABB.maxpos.x - c.x) * kx, c.y + (mAABB.maxpos.y - c.y) * ky, c.z + (mAABB.maxpos.z - c.z) * kz)};
+    const VxAABB inner{queryV3(c.x + (mAABB.minpos.x - c.x) * kx, c.y + (mAABB.minpos.y - c.y) * ky,
+                               c.z + (mAABB.minpos.z - c.z) * kz),
+                       queryV3(c.x + (mAABB.maxpos.x - c.x) * kx, c.y + (mAABB.maxpos.y - c.y) * ky,
+                               c.z + (mAABB.maxpos.z - c.z) * kz)};
     return boxWeight(inner, mAABB, p, aabbClosestPoint, lineAABBEntry);
 }
 
@@ -292,10 +293,10 @@ f32 ShapeInfoArea::getWeight(const VxVector4& p) const {
     VxVector4 B[4], T[4];
     for (int i = 0; i < 4; ++i) {
         B[i] = inner.mVertex[i];
-        T[i] = v3(B[i].x, B[i].y + inner.mHeight, B[i].z);
+        T[i] = queryV3(B[i].x, B[i].y + inner.mHeight, B[i].z);
     }
     float g = kVxFloatMax;
-    VxVector4 q = v3(0.0f, 0.0f, 0.0f);
+    VxVector4 q = queryV3(0.0f, 0.0f, 0.0f);
     for (int i = 0; i < 4; ++i) {
         const int j = (i + 1) & 3;
         float d;
@@ -323,10 +324,10 @@ f32 ShapeInfoArea::getWeight(const VxVector4& p) const {
     // Where the ray from the inner point through p leaves the outer prism.
     for (int i = 0; i < 4; ++i) {
         B[i] = mVertex[i];
-        T[i] = v3(B[i].x, B[i].y + mHeight, B[i].z);
+        T[i] = queryV3(B[i].x, B[i].y + mHeight, B[i].z);
     }
     const VxRay ray{q, vxNormalize3(vxSub3(p, q))};
-    VxVector4 x = v3(0.0f, 0.0f, 0.0f);
+    VxVector4 x = queryV3(0.0f, 0.0f, 0.0f);
     bool hit = false;
     for (int i = 0; i < 4; ++i) {
         const int j = (i + 1) & 3;
@@ -405,7 +406,7 @@ bool ShapeInfoArea::getContact(const VxVector4& p, VxHitResult* out) const {
         *out = top0.separation < bottom0.separation ? top0 : bottom0;
         best = out->separation * out->separation;
     } else {
-        out->point = v3(p.x, p.y, p.z);
+        out->point = queryV3(p.x, p.y, p.z);
     }
     VxVector4 q;
     bool won = false;
@@ -433,17 +434,17 @@ bool ShapeInfoCone::getContact(const VxVector4& p, VxHitResult* out) const {
         const bool above = p.y > top;
         const float R = above ? rt : rb;
         const float capY = above ? top : y0;
-        VxVector4 c = v3(p.x, capY, p.z);
+        VxVector4 c = queryV3(p.x, capY, p.z);
         if (R < t) {
             const float sx = t < kVxEpsilon ? dx : dx * R / t;
             const float sz = t < kVxEpsilon ? dz : dz * R / t;
-            c = v3(mPos.x + sx, capY, mPos.z + sz);
+            c = queryV3(mPos.x + sx, capY, mPos.z + sz);
         }
         const VxVector4 d = vxSub3(p, c);
         out->setHitResult(c, vxNormalize3(d), vxLength3(d), 0.0f, 0);
         return false;
     }
-    const VxVector4 n = t < kVxEpsilon ? v3(dx, 0.0f, dz) : v3(dx / t, 0.0f, dz / t);
+    const VxVector4 n = t < kVxEpsilon ? queryV3(dx, 0.0f, dz) : queryV3(dx / t, 0.0f, dz / t);
     const float s = (p.y - y0) / h;
     const float r = (rt - rb) * s + rb;
     const float ds = t - r;
@@ -457,28 +458,28 @@ bool ShapeInfoCone::getContact(const VxVector4& p, VxHitResult* out) const {
     if (t > std::fmin(rb, rt)) {
         const VxVector4 rim = vxMad3(mPos, n, rb);
         float e = 0.0f;
-        lineLineClosest(VxLine{p, v3(0.0f, -1.0f, 0.0f)}, VxLine{rim, vxNormalize3(vxSub3(side, rim))}, &e, nullptr,
-                        0.001f);
+        lineLineClosest(VxLine{p, queryV3(0.0f, -1.0f, 0.0f)}, VxLine{rim, vxNormalize3(vxSub3(side, rim))}, &e,
+                        nullptr, 0.001f);
         if (e > 0.0f) {
             if (e < top - p.y) {
-                cand = v3(p.x, p.y - e, p.z);
+                cand = queryV3(p.x, p.y - e, p.z);
                 cd = -e;
             } else {
-                cand = v3(p.x, top, p.z);
+                cand = queryV3(p.x, top, p.z);
                 cd = -(top - p.y);
             }
         } else if (e > y0 - p.y) {
-            cand = v3(p.x, p.y - e, p.z);
+            cand = queryV3(p.x, p.y - e, p.z);
             cd = e;
         } else {
-            cand = v3(p.x, y0, p.z);
+            cand = queryV3(p.x, y0, p.z);
             cd = y0 - p.y;
         }
     } else if (s > 0.5f) {
-        cand = v3(p.x, top, p.z);
+        cand = queryV3(p.x, top, p.z);
         cd = -(top - p.y);
     } else {
-        cand = v3(p.x, y0, p.z);
+        cand = queryV3(p.x, y0, p.z);
         cd = y0 - p.y;
     }
     if (!(cd > ds)) {

@@ -14,7 +14,7 @@ VX_DTI_DEFINE_NAMED(nZone::cContentsPool::cContentsList, "nZone::cContentsPool::
 namespace nZone {
 
 namespace {
-constexpr u32 kStored = VxProperty::ATTR_READONLY;
+constexpr u32 kPoolStored = VxProperty::ATTR_READONLY;
 
 // Copies every saved property of src into the record of the same name and
 // type of dst (both of the same class).
@@ -36,10 +36,10 @@ cContentsPool::cContentsList::~cContentsList() { mZoneContentsArray.deleteAll(tr
 void cContentsPool::cContentsList::registerProperties(VxPropertyList* list) {
     VxObject::registerProperties(list);
     list->addMember<VX_TYPE_CLASS>(this, "mZoneContentsArray", &mZoneContentsArray);
-    list->addMember<VX_TYPE_S32>(this, "mGroupID", &mGroupID, kStored);
+    list->addMember<VX_TYPE_S32>(this, "mGroupID", &mGroupID, kPoolStored);
     list->addAccessor<VX_TYPE_U32, &cContentsList::getContentsNum>(this, "ZoneContentsNum",
                                                                    VxProperty::ATTR_READONLY | VxProperty::ATTR_NOSAVE);
-    list->addMember<VX_TYPE_BOOL>(this, "mFlgNativeData", &mFlgNativeData, kStored);
+    list->addMember<VX_TYPE_BOOL>(this, "mFlgNativeData", &mFlgNativeData, kPoolStored);
 }
 
 void cContentsPool::cContentsList::copyFrom(const cContentsList& other) {

@@ -17,9 +17,9 @@ namespace nZone {
 
 namespace {
 
-constexpr u32 kStored = VxProperty::ATTR_READONLY;
+constexpr u32 kLayoutStored = VxProperty::ATTR_READONLY;
 
-VxVector4 v3(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
+VxVector4 layoutV3(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
 
 bool isRound(u32 t) { return t == ShapeInfoBase::TYPE_CAPSULE || t == ShapeInfoBase::TYPE_CYLINDER; }
 
@@ -77,14 +77,14 @@ void convertPlacement(const ShapeInfoBase& old, ShapeInfoBase* to) {
             o.coord.m[3][0] = (b.minpos.x + b.maxpos.x) * 0.5f;
             o.coord.m[3][1] = (b.minpos.y + b.maxpos.y) * 0.5f;
             o.coord.m[3][2] = (b.minpos.z + b.maxpos.z) * 0.5f;
-            o.extent = v3((b.maxpos.x - b.minpos.x) * 0.5f, (b.maxpos.y - b.minpos.y) * 0.5f,
-                          (b.maxpos.z - b.minpos.z) * 0.5f);
+            o.extent = layoutV3((b.maxpos.x - b.minpos.x) * 0.5f, (b.maxpos.y - b.minpos.y) * 0.5f,
+                                (b.maxpos.z - b.minpos.z) * 0.5f);
         } else {
             auto* a = static_cast<ShapeInfoArea*>(to);
-            a->setVertex(0, v3(b.maxpos.x, 0.0f, b.maxpos.z));
-            a->setVertex(1, v3(b.maxpos.x, 0.0f, b.minpos.z));
-            a->setVertex(2, v3(b.minpos.x, 0.0f, b.minpos.z));
-            a->setVertex(3, v3(b.minpos.x, 0.0f, b.maxpos.z));
+            a->setVertex(0, layoutV3(b.maxpos.x, 0.0f, b.maxpos.z));
+            a->setVertex(1, layoutV3(b.maxpos.x, 0.0f, b.minpos.z));
+            a->setVertex(2, layoutV3(b.minpos.x, 0.0f, b.minpos.z));
+            a->setVertex(3, layoutV3(b.minpos.x, 0.0f, b.maxpos.z));
             a->setHeight(b.maxpos.y - b.minpos.y);
             a->setCenterPos(c);
         }
@@ -94,7 +94,7 @@ void convertPlacement(const ShapeInfoBase& old, ShapeInfoBase* to) {
         if (!old.hasBoundingSphere()) return;
         VxSphere s;
         old.getBoundingSphere(&s);
-        const VxVector4 sc = v3(s.mCenterX, s.mCenterY, s.mCenterZ);
+        const VxVector4 sc = layoutV3(s.mCenterX, s.mCenterY, s.mCenterZ);
         const float m = s.r > 1.0f ? s.r : 1.0f;
         if (type == ShapeInfoBase::TYPE_SPHERE) {
             static_cast<ShapeInfoSphere*>(to)->mSphere.pos = VxVector4{sc.x, sc.y, sc.z, m};
@@ -102,13 +102,13 @@ void convertPlacement(const ShapeInfoBase& old, ShapeInfoBase* to) {
         }
         if (type == ShapeInfoBase::TYPE_CONE) {
             auto* cone = static_cast<ShapeInfoCone*>(to);
-            cone->mPos = v3(sc.x, sc.y - 0.75f * m, sc.z);
+            cone->mPos = layoutV3(sc.x, sc.y - 0.75f * m, sc.z);
             cone->mHeight = std::fmax(1.5f * m, 0.001f);
             cone->mTopRadius = cone->mBottomRadius = std::fmax(0.25f * m, 0.001f);
         } else {
             VxCapsule* a = axisOf(to);
-            a->p0 = v3(sc.x, sc.y - 0.75f * m, sc.z);
-            a->p1 = v3(sc.x, sc.y + 0.75f * m, sc.z);
+            a->p0 = layoutV3(sc.x, sc.y - 0.75f * m, sc.z);
+            a->p1 = layoutV3(sc.x, sc.y + 0.75f * m, sc.z);
             a->r = 0.25f * m;
         }
         to->setCenterPos(c);
@@ -194,16 +194,18 @@ void cLayoutElement::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_CLASSREF>(this, "mpContentsPool", &mpContentsPool, VxProperty::ATTR_REFERENCE);
     list->addAccessor<VX_TYPE_S32, &cLayoutElement::getContentsPoolID, &cLayoutElement::setContentsPoolID>(
         this, "mContentsPoolID");
-    list->addMember<VX_TYPE_U32>(this, "mIndex", &mIndex, kStored | VxProperty::ATTR_NOSAVE);
-    list->addMember<VX_TYPE_U32>(this, "mLayoutGroupIndex", &mLayoutGroupIndex, kStored | VxProperty::ATTR_NOSAVE);
-    list->addMember<VX_TYPE_U32>(this, "mIndexOfLayoutGroup", &mIndexOfLayoutGroup, kStored | VxProperty::ATTR_NOSAVE);
-    list->addMember<VX_TYPE_U32>(this, "mUniqueID", &mUniqueID, kStored);
+    list->addMember<VX_TYPE_U32>(this, "mIndex", &mIndex, kLayoutStored | VxProperty::ATTR_NOSAVE);
+    list->addMember<VX_TYPE_U32>(this, "mLayoutGroupIndex", &mLayoutGroupIndex,
+                                 kLayoutStored | VxProperty::ATTR_NOSAVE);
+    list->addMember<VX_TYPE_U32>(this, "mIndexOfLayoutGroup", &mIndexOfLayoutGroup,
+                                 kLayoutStored | VxProperty::ATTR_NOSAVE);
+    list->addMember<VX_TYPE_U32>(this, "mUniqueID", &mUniqueID, kLayoutStored);
     list->addMember<VX_TYPE_S32>(this, "mGroupID", &mGroupID);
     list->addAccessor<VX_TYPE_S32, &cLayoutElement::getContentsGroup, &cLayoutElement::setContentsGroup>(this, "GNo");
     list->addAccessor<VX_TYPE_S32, &cLayoutElement::getContentsGroup, &cLayoutElement::setContentsGroup>(
         this, "GNo(Direct)", VxProperty::ATTR_NOSAVE);
     list->addMember<VX_TYPE_BOOL>(this, "mIsEnable", &mIsEnable);
-    list->addMember<VX_TYPE_BOOL>(this, "mIsDynamic", &mIsDynamic, kStored | VxProperty::ATTR_NOSAVE);
+    list->addMember<VX_TYPE_BOOL>(this, "mIsDynamic", &mIsDynamic, kLayoutStored | VxProperty::ATTR_NOSAVE);
     list->addMember<VX_TYPE_CLASSREF>(this, "mpExtendObj", &mpExtendObj);
     list->addAccessor<VX_TYPE_U32, &cLayoutElement::getShapeTypeProp, &cLayoutElement::setShapeTypeProp>(this,
                                                                                                          "mShapeType");

@@ -2,10 +2,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,14 +18,13 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "engine/base/VxAssert.h"
 #include "engine/render/shader/rShader2.h"
 #include "platform/sys/Thread.h"
-
-extern char** environ;
 
 namespace shaderbuild {
 
@@ -38,6 +37,37 @@ const char* const kEncodings[14] = {"FOutputEncodeNone",      "FOutputEncodeRCRG
                                     "FOutputEncodeSRGBRCRGB", "FOutputEncodeSRGBRRRGBI", "FOutputEncodeSRGBRRRGB",
                                     "FOutputEncodeSRGBRGBI",  "FOutputEncodeDepth24",    "FOutputEncodeNormal",
                                     "FOutputEncodeVariance",  "FOutputEncodeZero"};
+
+// Words as GLSL has them: letters, digits and underscores.
+bool wordChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+
+bool spaceChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+size_t skipSpace(const std::string& text, size_t at) {
+    while (at < text.size() && spaceChar(text[at])) ++at;
+    return at;
+}
+
+// Where `word` first stands in `text` from `from` on as a whole word (with
+// no word character on either side), or npos.
+size_t findWord(const std::string& text, const std::string& word, size_t from = 0) {
+    for (size_t at = text.find(word, from); at != std::string::npos; at = text.find(word, at + 1)) {
+        const size_t end = at + word.size();
+        if ((at == 0 || !wordChar(text[at - 1])) && (end == text.size() || !wordChar(text[end]))) return at;
+    }
+    return std::string::npos;
+}
+
+// `text` with every whole word `word` replaced by `with`.
+std::string replaceWord(const std::string& text, const std::string& word, const std::string& with) {
+    std::string out;
+    size_t from = 0;
+    for (size_t at = findWord(text, word); at != std::string::npos; at = findWord(text, word, from)) {
+        out.append(text, from, at - from).append(with);
+        from = at + word.size();
+    }
+    return out.append(text, from, std::string::npos);
+}
 
 std::string typeOf(u32 words) {
     switch (words) {
@@ -99,11 +129,10 @@ public:
             if (!wrapReads(texture, decode, &glsl)) continue;
             if (!function(decode, decode, error)) return false;
         }
-        const std::regex self("\\b" + f->mName + "\\b");
         std::istringstream body(glsl);
         std::string text;
         for (u32 n = 0; std::getline(body, text); ++n)
-            line(as == f->mName ? text : std::regex_replace(text, self, as), f, f->mGlslLine + n);
+            line(as == f->mName ? text : replaceWord(text, f->mName, as), f, f->mGlslLine + n);
         return true;
     }
 
@@ -158,22 +187,49 @@ public:
     }
 
     // Wraps each read of `texture` (through any sampler) in `decode`; true
-    // when the text held one.
+    // when the text held one. A read is one of the texture functions called
+    // with the texture, or a texture and sampler pair of it (`texture_sampler`),
+    // as its first argument.
     static bool wrapReads(const std::string& texture, const std::string& decode, std::string* glsl) {
-        static const std::string kReads =
-            "(texture|textureLod|textureOffset|textureLodOffset|textureGrad|textureGradOffset|textureProj|"
-            "textureProjLod|texelFetch|texelFetchOffset)";
-        const std::regex read("\\b" + kReads + "\\s*\\(\\s*" + texture + "(_\\w+)?\\s*,");
+        static const std::set<std::string, std::less<>> kReads = {
+            "texture",           "textureLod",  "textureOffset",  "textureLodOffset", "textureGrad",
+            "textureGradOffset", "textureProj", "textureProjLod", "texelFetch",       "texelFetchOffset"};
+        const std::string& g = *glsl;
         std::vector<std::pair<size_t, size_t>> calls;  // first character, one past the closing parenthesis
-        for (auto it = std::sregex_iterator(glsl->begin(), glsl->end(), read); it != std::sregex_iterator(); ++it) {
-            const size_t start = static_cast<size_t>(it->position(0));
-            size_t at = glsl->find('(', start);
-            int depth = 0;
-            for (; at < glsl->size(); ++at) {
-                if ((*glsl)[at] == '(') ++depth;
-                if ((*glsl)[at] == ')' && --depth == 0) break;
+        for (size_t start = 0; start < g.size();) {
+            if (!wordChar(g[start])) {
+                ++start;
+                continue;
             }
-            if (at < glsl->size()) calls.emplace_back(start, at + 1);
+            size_t end = start;
+            while (end < g.size() && wordChar(g[end])) ++end;
+            size_t next = end;
+            if (kReads.count(std::string_view(g).substr(start, end - start))) {
+                size_t at = skipSpace(g, end);
+                if (at < g.size() && g[at] == '(') {
+                    at = skipSpace(g, at + 1);
+                    if (g.compare(at, texture.size(), texture) == 0) {
+                        const size_t name = at + texture.size();
+                        size_t after = name;
+                        while (after < g.size() && wordChar(g[after])) ++after;
+                        const bool pair = after == name || (g[name] == '_' && after - name >= 2);
+                        after = skipSpace(g, after);
+                        if (pair && after < g.size() && g[after] == ',') next = after + 1;
+                    }
+                }
+            }
+            if (next == end) {
+                start = end;
+                continue;
+            }
+            size_t at = g.find('(', start);
+            int depth = 0;
+            for (; at < g.size(); ++at) {
+                if (g[at] == '(') ++depth;
+                if (g[at] == ')' && --depth == 0) break;
+            }
+            if (at < g.size()) calls.emplace_back(start, at + 1);
+            start = next;
         }
         // Inserted from the back, so that a read nested in another's
         // arguments keeps every position right.
@@ -290,8 +346,7 @@ public:
         // #ifdef), so that one function reads several layouts.
         if (stage == Stage::Vertex)
             for (const std::string& format : mCombination.mFormats)
-                if (!format.empty() && std::regex_search(mBody, std::regex("\\b" + format + "\\b")))
-                    head("#define " + format + " 1");
+                if (!format.empty() && findWord(mBody, format) != std::string::npos) head("#define " + format + " 1");
         out->mText = "#version 450 core\n" + mHead + mBody;
         out->mLines.assign(1, {nullptr, 0});
         out->mLines.insert(out->mLines.end(), mHeadLines.begin(), mHeadLines.end());
@@ -312,13 +367,14 @@ private:
     std::vector<std::pair<const Object*, u32>> mHeadLines, mBodyLines;
 };
 
-// glslang's file suffix and stage bit of each stage, in the order vertex,
-// pixel, geometry, hull, domain, compute.
+// glslang's name suffix, stage and stage bit of each stage, in the order
+// vertex, pixel, geometry, hull, domain, compute.
 const char* const kSuffix[kStageCount] = {"vert", "frag", "geom", "tesc", "tese", "comp"};
+constexpr EShLanguage kLanguage[kStageCount] = {EShLangVertex,      EShLangFragment,       EShLangGeometry,
+                                                EShLangTessControl, EShLangTessEvaluation, EShLangCompute};
 constexpr u32 kStageBit[kStageCount] = {1, 16, 8, 2, 4, 32};
 
-// Whole files through descriptors that no child process inherits (the
-// compile jobs start children while others read and write).
+// Whole files, through descriptors closed on exec.
 bool writeAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -328,13 +384,6 @@ bool writeAll(int fd, const std::string& bytes) {
         done += static_cast<size_t>(n);
     }
     return true;
-}
-
-bool writeWhole(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool written = writeAll(fd, bytes);
-    return ::close(fd) == 0 && written;
 }
 
 // Reads everything from fd until its end; false on a read fault.
@@ -358,54 +407,6 @@ bool readWhole(const std::string& path, std::string* out) {
     const bool read = readAll(fd, out);
     ::close(fd);
     return read;
-}
-
-std::string errnoText(int code) { return std::generic_category().message(code); }
-
-// Runs glslangValidator on the files inside `folder` (where it leaves its
-// SPIR-V files); its output, both streams as one. The child gets no
-// descriptor of ours but its output pipe, and is always waited for.
-bool runGlslang(const std::string& folder, const std::vector<std::string>& files, std::string* output) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        *output += "cannot make a pipe for glslangValidator: " + errnoText(errno);
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    const int made = posix_spawn_file_actions_init(&actions);
-    int failed = made;
-    if (!made) {
-        failed = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        if (!failed) failed = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (!failed) failed = posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        if (!failed) failed = posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        if (!failed) failed = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    }
-    std::string program = "glslangValidator", g = "-G", l = "-l", q = "-q";
-    std::vector<char*> argv = {program.data(), g.data(), l.data(), q.data()};
-    std::vector<std::string> names(files);
-    for (std::string& f : names) argv.push_back(f.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (!failed) failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    if (!made) posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (failed) {
-        ::close(fds[0]);
-        *output += "cannot run glslangValidator: " + errnoText(failed);
-        return false;
-    }
-    const bool read = readAll(fds[0], output);
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            *output += "cannot wait for glslangValidator: " + errnoText(errno);
-            return false;
-        }
-    }
-    if (!read) *output += "cannot read glslangValidator's output";
-    return read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -434,99 +435,135 @@ std::string programKey(const Program programs[kStageCount]) {
 
 namespace {
 
-// glslang on the given stages, linked as one program: its report, or
-// false with the first fault traced to its object and line.
-bool runStages(const Program programs[kStageCount], const std::vector<u32>& stages, std::string* output,
-               std::string* error) {
-    namespace fs = std::filesystem;
-    char folder[] = "/tmp/shader_builder.XXXXXX";
-    if (!mkdtemp(folder)) {
-        *error = "cannot make a scratch folder";
-        return false;
-    }
-    std::vector<std::string> files;
-    bool written = true;
-    for (const u32 s : stages) {
-        files.push_back(std::string(folder) + "/program." + kSuffix[s]);
-        written = written && writeWhole(files.back(), programs[s].mText);
-    }
-    const bool ok = written && runGlslang(folder, files, output);
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    if (!written) {
-        *error = "cannot write the programs into a scratch folder";
-        return false;
-    }
-    if (ok) return true;
-    const std::regex where("ERROR: [^ ]*program\\.(vert|frag|geom|tesc|tese|comp):([0-9]+): *(.*)");
-    std::smatch m;
-    std::istringstream lines(*output);
-    std::string text;
-    while (std::getline(lines, text)) {
-        if (!std::regex_search(text, m, where)) continue;
-        u32 s = 0;
-        while (m[1] != kSuffix[s]) ++s;
-        const Program& p = programs[s];
-        const size_t n = static_cast<size_t>(std::stoul(m[2])) - 1;
-        if (n < p.mLines.size() && p.mLines[n].first) {
-            const Object* o = p.mLines[n].first;
-            *error = at({o->mAt.mFile, p.mLines[n].second}, o->mName + ": " + m[3].str());
-        } else {
-            *error = std::string("generated ") + platform::shader::stageName(p.mStage) + " program: " + m[3].str();
-        }
-        return false;
-    }
-    *error = "glslang failed: " + output->substr(0, 400);
-    return false;
+// glslang's built-in symbol tables, made once for the process and shared by
+// every compile after (each compile job holds its own shaders and program).
+bool initialiseGlslang() {
+    static const bool made = glslang::InitializeProcess();
+    return made;
 }
 
-// The reflection glslang reports for the stages of one run. Its stage bits
+// The stages compiled as desktop GLSL with the rules of SPIR-V for OpenGL
+// (client OpenGL 4.5, SPIR-V 1.0, the default resource limits) and linked
+// as one program. On success the program holds its reflection; otherwise
+// false, with the first fault traced to its object and line.
+class StageRun {
+public:
+    bool run(const Program programs[kStageCount], const std::vector<u32>& stages, std::string* error) {
+        if (!initialiseGlslang()) {
+            *error = "glslang cannot make its built-in tables";
+            return false;
+        }
+        const EShMessages messages = EShMsgSpvRules;
+        bool ok = true;
+        for (const u32 s : stages) {
+            mShaders.push_back(std::make_unique<glslang::TShader>(kLanguage[s]));
+            glslang::TShader& shader = *mShaders.back();
+            const std::string name = std::string("program.") + kSuffix[s];
+            const char* text = programs[s].mText.c_str();
+            const int length = static_cast<int>(programs[s].mText.size());
+            const char* names[] = {name.c_str()};
+            shader.setStringsWithLengthsAndNames(&text, &length, names, 1);
+            shader.setEnvInput(glslang::EShSourceGlsl, kLanguage[s], glslang::EShClientOpenGL, 100);
+            shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
+            shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+            // No #include is followed: a program is whole in its text.
+            ok = shader.parse(GetDefaultResources(), 100, false, messages) && ok;
+            mLog += name + "\n" + shader.getInfoLog() + shader.getInfoDebugLog();
+            mProgram.addShader(&shader);
+        }
+        ok = mProgram.link(messages) && ok;
+        ok = mProgram.mapIO() && ok;
+        mLog += std::string(mProgram.getInfoLog()) + mProgram.getInfoDebugLog();
+        if (ok && mProgram.buildReflection()) return true;
+        *error = fault(programs);
+        return false;
+    }
+
+    const glslang::TProgram& program() const { return mProgram; }
+
+private:
+    std::string fault(const Program programs[kStageCount]) const {
+        const std::regex where("ERROR: [^ ]*program\\.(vert|frag|geom|tesc|tese|comp):([0-9]+): *(.*)");
+        std::smatch m;
+        std::istringstream lines(mLog);
+        std::string text;
+        while (std::getline(lines, text)) {
+            if (!std::regex_search(text, m, where)) continue;
+            u32 s = 0;
+            while (m[1] != kSuffix[s]) ++s;
+            const Program& p = programs[s];
+            const size_t n = static_cast<size_t>(std::stoul(m[2])) - 1;
+            if (n < p.mLines.size() && p.mLines[n].first) {
+                const Object* o = p.mLines[n].first;
+                return at({o->mAt.mFile, p.mLines[n].second}, o->mName + ": " + m[3].str());
+            }
+            return std::string("generated ") + platform::shader::stageName(p.mStage) + " program: " + m[3].str();
+        }
+        return "glslang failed: " + mLog.substr(0, 400);
+    }
+
+    // The shaders outlive the program, which links their intermediate code.
+    std::vector<std::unique_ptr<glslang::TShader>> mShaders;
+    glslang::TProgram mProgram;
+    std::string mLog;
+};
+
+// The stages of a run that a reflected entry names; none for an entry that
+// is a member (a.b) or an element (a[0]) rather than a name of its own.
+std::vector<u32> stagesOf(const glslang::TObjectReflection& entry, const std::vector<u32>& stages) {
+    static const std::regex plain("^[A-Za-z_][A-Za-z0-9_]*$");
+    std::vector<u32> named;
+    if (!std::regex_match(entry.name, plain)) return named;
+    for (const u32 s : stages)
+        if (static_cast<u32>(entry.stages) & kStageBit[s]) named.push_back(s);
+    return named;
+}
+
+// The reflection glslang made for the stages of one run. Its stage bits
 // for sampler uniforms may name stages that do not declare them; an entry
 // counts for a stage that declares it and that glslang names.
-bool reflect(const Program programs[kStageCount], const std::vector<u32>& stages, const std::string& output,
+bool reflect(const Program programs[kStageCount], const std::vector<u32>& stages, const glslang::TProgram& linked,
              platform::shader::Reflection out[kStageCount], std::string* error) {
-    std::string section;
-    std::istringstream lines(output);
-    std::string text;
-    const std::regex entry("^([A-Za-z_][A-Za-z0-9_]*): offset (-?[0-9]+), type ([0-9a-f]+), size ([0-9]+), index "
-                           "(-?[0-9]+), binding (-?[0-9]+), stages ([0-9]+)");
+    for (int i = 0; i < linked.getNumUniformBlocks(); ++i) {
+        const glslang::TObjectReflection& entry = linked.getUniformBlock(i);
+        for (const u32 s : stagesOf(entry, stages))
+            for (const platform::shader::ConstantBlock& b : programs[s].mBlocks)
+                if (b.name == entry.name)
+                    out[s].constantBlocks.push_back({b.name, static_cast<u32>(entry.size), b.binding});
+    }
+    for (int i = 0; i < linked.getNumUniformVariables(); ++i) {
+        const glslang::TObjectReflection& entry = linked.getUniform(i);
+        if (entry.getBinding() < 0) continue;
+        for (const u32 s : stagesOf(entry, stages))
+            for (const auto& [glslName, pair] : programs[s].mPairs)
+                if (glslName == entry.name) out[s].texturePairs.push_back(pair);
+    }
     const std::regex input("^i([A-Z]+)_([0-9]+)$");
-    while (std::getline(lines, text)) {
-        if (!text.empty() && text.back() == ':') {
-            section = text;
-            continue;
-        }
-        std::smatch m;
-        if (!std::regex_search(text, m, entry)) continue;
-        const std::string name = m[1];
-        const u32 bits = static_cast<u32>(std::stoul(m[7]));
-        for (const u32 s : stages) {
-            if (!(bits & kStageBit[s])) continue;
-            const Program& p = programs[s];
-            if (section == "Uniform block reflection:") {
-                for (const platform::shader::ConstantBlock& b : p.mBlocks)
-                    if (b.name == name)
-                        out[s].constantBlocks.push_back({b.name, static_cast<u32>(std::stoul(m[4])), b.binding});
-            } else if (section == "Uniform reflection:" && std::stol(m[6]) >= 0) {
-                for (const auto& [glslName, pair] : p.mPairs)
-                    if (glslName == name) out[s].texturePairs.push_back(pair);
-            } else if (section == "Pipeline input reflection:" && s == 0) {
-                // Built-in inputs (the vertex and instance numbers) come from
-                // no stream.
-                if (name.rfind("gl_", 0) == 0) continue;
-                std::smatch in, loc;
-                const std::regex located("layout\\(location = ([0-9]+)\\) in [a-z0-9]+ " + name + ";");
-                if (!std::regex_search(name, in, input) || !std::regex_search(p.mText, loc, located)) {
-                    *error = "vertex input " + name + " is not named i<SEMANTIC>_<index> with a location";
-                    return false;
-                }
-                out[s].inputs.push_back(
-                    {in[1].str(), static_cast<u32>(std::stoul(in[2])), static_cast<u32>(std::stoul(loc[1]))});
-            } else if (section == "Pipeline output reflection:" && s == 1 && name.rfind("oColour", 0) == 0) {
-                out[s].outputs.push_back(
-                    {platform::shader::OutputKind::Colour, static_cast<u16>(std::stoul(name.substr(7)))});
+    for (int i = 0; i < linked.getNumPipeInputs(); ++i) {
+        const glslang::TObjectReflection& entry = linked.getPipeInput(i);
+        const std::string& name = entry.name;
+        // Built-in inputs (the vertex and instance numbers) come from no
+        // stream.
+        if (name.rfind("gl_", 0) == 0) continue;
+        for (const u32 s : stagesOf(entry, stages)) {
+            if (s != 0) continue;
+            std::smatch in, loc;
+            const std::regex located("layout\\(location = ([0-9]+)\\) in [a-z0-9]+ " + name + ";");
+            if (!std::regex_search(name, in, input) || !std::regex_search(programs[s].mText, loc, located)) {
+                *error = "vertex input " + name + " is not named i<SEMANTIC>_<index> with a location";
+                return false;
             }
+            out[s].inputs.push_back(
+                {in[1].str(), static_cast<u32>(std::stoul(in[2])), static_cast<u32>(std::stoul(loc[1]))});
         }
+    }
+    for (int i = 0; i < linked.getNumPipeOutputs(); ++i) {
+        const glslang::TObjectReflection& entry = linked.getPipeOutput(i);
+        if (entry.name.rfind("oColour", 0) != 0) continue;
+        for (const u32 s : stagesOf(entry, stages))
+            if (s == 1)
+                out[s].outputs.push_back(
+                    {platform::shader::OutputKind::Colour, static_cast<u16>(std::stoul(entry.name.substr(7)))});
     }
     return true;
 }
@@ -670,8 +707,8 @@ bool compileFresh(const Program programs[kStageCount], platform::shader::Reflect
     }
     for (const std::vector<u32>* run : {&graphics, &compute}) {
         if (run->empty()) continue;
-        std::string output;
-        if (!runStages(programs, *run, &output, error) || !reflect(programs, *run, output, out, error)) return false;
+        StageRun stages;
+        if (!stages.run(programs, *run, error) || !reflect(programs, *run, stages.program(), out, error)) return false;
     }
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Composes the GLSL programs of a combination from the sources and checks
-// them with glslang (glslangValidator), turning what it reports into shader
-// blob reflections.
+// them with the glslang library, in the process, turning its reflection into
+// shader blob reflections.
 //
 // Each stage of a pass (vertex, pixel, geometry, hull as tessellation
 // control, domain as tessellation evaluation, compute) is a program: the
@@ -47,9 +47,10 @@ struct Program {
 // function for the stage).
 bool compose(const Sources& sources, const Combination& combination, Program out[kStageCount], std::string* error);
 
-// Compiles the programs with glslang, links the graphics stages into one
-// program (compute on its own) and fills one reflection per program; a fault
-// names the object and source line it comes from.
+// Compiles the programs with glslang (GLSL with the rules of SPIR-V for
+// OpenGL), links the graphics stages into one program (compute on its own)
+// and fills one reflection per program; a fault names the object and source
+// line it comes from. Safe on several threads at once.
 bool compileAndReflect(const Program programs[kStageCount], platform::shader::Reflection out[kStageCount],
                        std::string* error);
 

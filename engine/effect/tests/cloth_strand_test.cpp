@@ -10,6 +10,8 @@
 #include "engine/effect/StrandKernels.h"
 #include "engine/math/VxConstants.h"
 
+namespace cloth_strand_test {
+
 namespace {
 
 // A record with room for its arrays.
@@ -253,3 +255,5 @@ TEST(ClothStrandTest, ClothInitialisersRunEveryColumn) {
 }
 
 }  // namespace
+
+}  // namespace cloth_strand_test

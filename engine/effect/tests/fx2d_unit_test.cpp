@@ -12,6 +12,8 @@
 #include "engine/effect/uEffect2D.h"
 #include "engine/scene/uCoord.h"
 
+namespace fx2d_unit_test {
+
 using namespace fxtest;
 
 namespace {
@@ -316,3 +318,5 @@ TEST_F(Fx2dUnitTest, DistanceFade) {
 }
 
 }  // namespace
+
+}  // namespace fx2d_unit_test

@@ -9,6 +9,8 @@
 #include "engine/effect/tests/particle_family_support.h"
 #include "engine/effect/uSynchroAdhesion.h"
 
+namespace gen_adhesion_volume_link_test {
+
 using namespace fxtest;
 
 namespace {
@@ -189,3 +191,5 @@ TEST_F(AdhesionVolumeTest, AListWhoseSharedVolumeLiesOutsideItsBodyIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace gen_adhesion_volume_link_test

@@ -20,6 +20,8 @@
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
 
+namespace gen_cloth_fade_wind_test {
+
 using namespace fxtest;
 
 namespace {
@@ -238,3 +240,5 @@ TEST_F(ClothFadeWindTest, StoredPositionsGoToTheShadersAndFollowTheSwitch) {
 }
 
 }  // namespace
+
+}  // namespace gen_cloth_fade_wind_test

@@ -12,6 +12,8 @@
 #include "engine/effect/tests/particle_family_support.h"
 #include "engine/math/VxConstants.h"
 
+namespace gen_cloth_sheet_test {
+
 using namespace fxtest;
 
 namespace {
@@ -233,3 +235,5 @@ TEST_F(ClothSheetGenTest, MovingTheEmitterCarriesTheRoots) {
 }
 
 }  // namespace
+
+}  // namespace gen_cloth_sheet_test

@@ -17,6 +17,8 @@
 #include "engine/postfx/uMultiFilter.h"
 #include "engine/postfx/uRadialBlurFilter.h"
 
+namespace gen_filter_fade_test {
+
 using namespace fxtest;
 
 namespace {
@@ -220,3 +222,5 @@ TEST_F(FilterFadeTest, NoRequestsWhileTheCullingTestIsOff) {
 }
 
 }  // namespace
+
+}  // namespace gen_filter_fade_test

@@ -13,6 +13,8 @@
 #include "engine/postfx/uRadialBlurFilter.h"
 #include "engine/scene/sUnit.h"
 
+namespace gen_filter_requests_test {
+
 using namespace fxtest;
 
 namespace {
@@ -342,3 +344,5 @@ TEST_F(FilterGenTest, BlockWithoutTheFilterFieldsIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace gen_filter_requests_test

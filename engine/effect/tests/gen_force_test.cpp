@@ -7,6 +7,8 @@
 #include "engine/effect/tests/particle_family_support.h"
 #include "engine/effect/uSynchroGrassWind.h"
 
+namespace gen_force_test {
+
 using namespace fxtest;
 
 namespace {
@@ -212,3 +214,5 @@ TEST_F(ForceTest, WindAndParticleEndTogether) {
 }
 
 }  // namespace
+
+}  // namespace gen_force_test

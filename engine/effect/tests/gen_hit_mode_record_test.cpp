@@ -7,6 +7,8 @@
 #include "engine/effect/cParticleGeneratorHit.h"
 #include "engine/effect/tests/particle_family_support.h"
 
+namespace gen_hit_mode_record_test {
+
 using namespace fxtest;
 
 namespace {
@@ -115,3 +117,5 @@ TEST_F(HitModeTest, RecordNeedsNoRadiusFieldsInTheParticleBlock) {
 }
 
 }  // namespace
+
+}  // namespace gen_hit_mode_record_test

@@ -6,6 +6,8 @@
 #include "engine/effect/cParticleGeneratorHit.h"
 #include "engine/effect/tests/particle_family_support.h"
 
+namespace gen_hit_test {
+
 using namespace fxtest;
 
 namespace {
@@ -101,3 +103,5 @@ TEST_F(HitTest, BlockWithoutTheRadiusFieldsIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace gen_hit_test

@@ -14,6 +14,8 @@
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
 
+namespace gen_lens_flare_test {
+
 using namespace fxtest;
 
 namespace {
@@ -241,3 +243,5 @@ TEST_F(LensFlareTest, OcclusionRecordsFollowTheSystemSwitch) {
 }
 
 }  // namespace
+
+}  // namespace gen_lens_flare_test

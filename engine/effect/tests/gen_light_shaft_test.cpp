@@ -14,6 +14,8 @@
 #include "engine/math/VxConstants.h"
 #include "engine/render/primitive/cPrim.h"
 
+namespace gen_light_shaft_test {
+
 using namespace fxtest;
 
 namespace {
@@ -567,3 +569,5 @@ TEST_F(LightShaftGenTest, TheOwnersColourHookTintsTheShafts) {
 }
 
 }  // namespace
+
+}  // namespace gen_light_shaft_test

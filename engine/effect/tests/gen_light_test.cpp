@@ -10,6 +10,8 @@
 #include "engine/effect/tests/particle_family_support.h"
 #include "engine/effect/uSynchroLight.h"
 
+namespace gen_light_test {
+
 using namespace fxtest;
 
 namespace {
@@ -375,3 +377,5 @@ TEST_F(LightTest, BlockTooShortForItsKindIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace gen_light_test

@@ -9,6 +9,8 @@
 #include "engine/effect/tests/gen_gpu_path_support.h"
 #include "engine/effect/tests/particle_family_support.h"
 
+namespace gen_mass_billboard_test {
+
 using namespace fxtest;
 
 namespace {
@@ -151,3 +153,5 @@ TEST_F(MassBillboardTest, FadedDrawWithNothingVisibleSubmitsNothing) {
 }
 
 }  // namespace
+
+}  // namespace gen_mass_billboard_test

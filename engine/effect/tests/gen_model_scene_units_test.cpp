@@ -17,6 +17,8 @@
 #include "engine/render/material/rMaterial.h"
 #include "engine/render/shader/sShader2.h"
 
+namespace gen_model_scene_units_test {
+
 using namespace fxtest;
 
 namespace {
@@ -304,3 +306,5 @@ TEST_F(SceneUnitsTest, UnitRemovedByTheSceneIsReplacedAndSentAgain) {
 }
 
 }  // namespace
+
+}  // namespace gen_model_scene_units_test

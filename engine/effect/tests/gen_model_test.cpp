@@ -14,6 +14,8 @@
 #include "engine/render/material/rMaterial.h"
 #include "engine/render/shader/sShader2.h"
 
+namespace gen_model_test {
+
 using namespace fxtest;
 
 namespace {
@@ -494,3 +496,5 @@ TEST_F(ModelGenTest, FrameEndRefreshesTheDrawValue) {
 }
 
 }  // namespace
+
+}  // namespace gen_model_test

@@ -12,6 +12,8 @@
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
 
+namespace gen_polygon_strip_test {
+
 using namespace fxtest;
 
 namespace {
@@ -380,3 +382,5 @@ TEST_F(PolygonStripTest, PointListFollowsTheHistoryAndTheRate) {
 }
 
 }  // namespace
+
+}  // namespace gen_polygon_strip_test

@@ -12,6 +12,8 @@
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
 
+namespace gen_prim_model_test {
+
 using namespace fxtest;
 
 namespace {
@@ -374,3 +376,5 @@ TEST_F(PrimModelTest, ViewFadedSpheroidRowsKeepTheirFactors) {
 }
 
 }  // namespace
+
+}  // namespace gen_prim_model_test

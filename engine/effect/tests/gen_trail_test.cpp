@@ -12,6 +12,8 @@
 #include "engine/render/primitive/cPrim.h"
 #include "engine/render/primitive/sPrimitive.h"
 
+namespace gen_trail_test {
+
 using namespace fxtest;
 
 namespace {
@@ -497,3 +499,5 @@ TEST_F(TrailTest, TheEightVariantsAndTheirChoice) {
 }
 
 }  // namespace
+
+}  // namespace gen_trail_test

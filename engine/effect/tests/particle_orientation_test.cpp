@@ -11,6 +11,8 @@
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/math/VxMatrixOps.h"
 
+namespace particle_orientation_test {
+
 namespace {
 
 constexpr f32 kEps = 1e-5f;
@@ -313,3 +315,5 @@ TEST_F(CollideTest, MissesAndZeroProbes) {
 }
 
 }  // namespace
+
+}  // namespace particle_orientation_test

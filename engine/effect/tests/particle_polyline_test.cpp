@@ -13,6 +13,8 @@
 #include "engine/effect/tests/particle_family_support.h"
 #include "engine/math/VxConstants.h"
 
+namespace particle_polyline_test {
+
 using namespace fxtest;
 using namespace PolylinePoints;
 
@@ -298,7 +300,8 @@ TEST_F(PolylineTest, LinesWithoutPointsKeepThePoolWhole) {
         Bytes p = lineBlock(0, 0.0f);
         p[0x170] = kind;
         p.resize(cParticleGeneratorPolyline::kParamBytes + 0xB0, 0);
-        putF(p, cParticleGeneratorPolyline::kParamBytes, 1.0f);  // a chain's length, a figure's vector
+        putF(p, cParticleGeneratorPolyline::kParamBytes,
+             1.0f);  // a chain's length, a figure's vector
         uEffect* e = play(s, p);
         ASSERT_NE(e, nullptr);
         auto* g = static_cast<cParticleGeneratorPolyline*>(e->getGenerators());
@@ -722,3 +725,5 @@ TEST_F(PolylineTest, TheOwnersColourConversionTakesBothEnds) {
 }
 
 }  // namespace
+
+}  // namespace particle_polyline_test

@@ -5,6 +5,8 @@
 
 #include "engine/effect/ParticleView.h"
 
+namespace particle_view_test {
+
 namespace {
 
 using namespace ParticleView;
@@ -101,3 +103,5 @@ TEST(ParticleViewTest, LookAtKeepsRowLengths) {
 }
 
 }  // namespace
+
+}  // namespace particle_view_test

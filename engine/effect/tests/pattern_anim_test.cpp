@@ -16,6 +16,8 @@
 #include "engine/effect/cParticleGeneratorTrail.h"
 #include "engine/effect/tests/particle_family_support.h"
 
+namespace pattern_anim_test {
+
 using namespace fxtest;
 using ParticleDraw::PatternState;
 using ParticlePattern::PatternAnimInit;
@@ -457,3 +459,5 @@ TEST_F(PatternPolygonTest, PatternThatReportsItsEndEndsTheParticle) {
 }
 
 }  // namespace
+
+}  // namespace pattern_anim_test

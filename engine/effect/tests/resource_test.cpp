@@ -13,6 +13,8 @@
 #include "engine/render/texture/rTexture.h"
 #include "testing/AnimFixture.h"
 
+namespace resource_test {
+
 using namespace fxtest;
 
 namespace {
@@ -123,9 +125,11 @@ TEST_F(StripSampling, TooManyStripJointsFallBackToRigidAndJointNumber255UsesTheU
     mModel.mJointNum = 2;  // fewer than the strip's 3: rigid
     VxVector4 p, n;
     ASSERT_TRUE(mStrip.getVertex(0, 0, kOne, &mModel, 1, vxVector(0, 0, 5), &p, &n));
-    EXPECT_FLOAT_EQ(p.x, 11.0f);  // joint number 1 -> joint 1, origin added before it
+    EXPECT_FLOAT_EQ(p.x,
+                    11.0f);  // joint number 1 -> joint 1, origin added before it
     EXPECT_FLOAT_EQ(p.z, 5.0f);
-    ASSERT_TRUE(mStrip.getVertexPosition(0, 0, kOne, &mModel, 0x107, &p));  // low byte 7 -> 255
+    ASSERT_TRUE(mStrip.getVertexPosition(0, 0, kOne, &mModel, 0x107,
+                                         &p));  // low byte 7 -> 255
     EXPECT_FLOAT_EQ(p.z, 100.0f);
     EXPECT_FLOAT_EQ(p.x, 1.0f);
     // Without a model: strip space, scaled, and false.
@@ -307,7 +311,8 @@ TEST_F(Effect2DTest, DamagedDataIsRefusedWhole) {
     Bytes unterminated = good;
     for (u32 k = 0; k < 64; ++k) unterminated[32 + 256 + k] = 'a';
     Bytes blockCut = good;
-    put32(blockCut, 8, 448 + 16 + 300);  // the kind block is cut before its animation path
+    put32(blockCut, 8,
+          448 + 16 + 300);  // the kind block is cut before its animation path
     blockCut.resize(32 + 448 + 16 + 300);
     Bytes past = good;
     past.resize(past.size() - 1);
@@ -367,3 +372,5 @@ TEST(Vertices, LoadsSavesAndRefusesShortBodies) {
 }
 
 }  // namespace
+
+}  // namespace resource_test

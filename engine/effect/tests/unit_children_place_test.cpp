@@ -14,7 +14,7 @@
 #include "engine/effect/tests/effect_units_support.h"
 
 namespace fxtest {
-namespace {
+namespace unit_children_place_test {
 
 class MasterProbe : public uTestEffect {
 public:
@@ -211,5 +211,5 @@ TEST_F(UnitChildrenPlaceTest, TheManagersPassesAdvanceEffectTimeAndMoveChildren)
     EXPECT_FLOAT_EQ(child->mPos.y - before, static_cast<f32>(child->mFrameSteps));
 }
 
-}  // namespace
+}  // namespace unit_children_place_test
 }  // namespace fxtest

@@ -9,7 +9,11 @@
 #include "engine/core/nMotion.h"
 #include "engine/core/nMotionEncoder.h"
 
+namespace motion_codec_test {
+
 using namespace nMotion;
+// The codec's track, not the test fixtures' track description.
+using nMotion::Track;
 
 namespace {
 
@@ -253,8 +257,6 @@ TEST(MotionCodec, KeptAndFreshCursorsAgreeBitForBit) {
     }
 }
 
-namespace motion_codec_test {
-
 // The value between two keys as the codec defines it, written out plainly:
 // the decoded keys, a quaternion turned to the first one's side, the linear
 // blend, renormalised for quaternions (w 0 for vectors).
@@ -272,8 +274,6 @@ VxVector4 between(u32 format, const u8* k0, const u8* k1, const TrackBounds* bou
     if (vxDot4(a, b) < 0.0f) b = vxScale(b, -1.0f);
     return unit(vxAdd(a, vxScale(vxSub(b, a), t)));
 }
-
-}  // namespace motion_codec_test
 
 TEST(MotionCodec, ValuesBetweenKeysAreTheBlendOfTheDecodedKeysBitForBit) {
     std::mt19937 rng(23);
@@ -350,3 +350,5 @@ TEST(MotionCodec, EncoderRefusesBadKeys) {
     EXPECT_FALSE(encodeTrack(16, late.data(), 1, 10, &e));
     EXPECT_FALSE(encodeTrack(FORMAT_U16, nullptr, 0, 10, &e));
 }
+
+}  // namespace motion_codec_test

@@ -12,6 +12,8 @@
 #include "engine/render/device/TextureView.h"
 #include "engine/render/draw/ScreenPass.h"
 
+namespace filter_ambient_occlusion_test {
+
 namespace {
 
 constexpr u32 kSceneFlags = nDraw::Scene::FLAG_READABLE_DEPTH | nDraw::Scene::FLAG_AMBIENT_MASK;
@@ -246,3 +248,5 @@ TEST_F(AmbientOcclusionTest, BounceAfterTheComposite) {
     EXPECT_EQ(executedDraws(), d.size());
     draw->setScene(nullptr);
 }
+
+}  // namespace filter_ambient_occlusion_test

@@ -12,6 +12,8 @@
 #include "engine/render/device/TextureView.h"
 #include "engine/render/draw/ScreenPass.h"
 
+namespace filter_god_rays_test {
+
 namespace {
 
 constexpr u32 kSceneFlags = nDraw::Scene::FLAG_READABLE_DEPTH | nDraw::Scene::FLAG_BLOOM;
@@ -302,3 +304,5 @@ TEST_F(GodRaysTest, OcclusionFactorAndLDRSource) {
     EXPECT_EQ(executedDraws(), d.size());
     draw->setScene(nullptr);
 }
+
+}  // namespace filter_god_rays_test

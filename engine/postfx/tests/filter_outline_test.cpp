@@ -12,6 +12,8 @@
 #include "engine/render/device/Scene.h"
 #include "engine/render/device/TextureView.h"
 
+namespace filter_outline_test {
+
 namespace {
 
 constexpr u32 kSceneFlags = nDraw::Scene::FLAG_READABLE_DEPTH;
@@ -143,3 +145,5 @@ TEST_F(OutlineTest, GeometryOutlineLeavesTheContextAsItFoundIt) {
     EXPECT_EQ(words[41], 1u) << "the geometry outline";
     draw->setScene(nullptr);
 }
+
+}  // namespace filter_outline_test

@@ -11,6 +11,8 @@
 #include "engine/render/device/TextureView.h"
 #include "engine/render/draw/ScreenPass.h"
 
+namespace filter_radial_blur_test {
+
 namespace {
 
 constexpr u32 kSceneFlags = nDraw::Scene::FLAG_READABLE_DEPTH;
@@ -174,3 +176,5 @@ TEST_F(RadialBlurTest, MultiBlurHoldsItsMasks) {
     delete filter;
     mask->release();
 }
+
+}  // namespace filter_radial_blur_test

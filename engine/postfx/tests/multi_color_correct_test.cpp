@@ -7,6 +7,8 @@
 #include "engine/postfx/uMultiColorCorrectFilter.h"
 #include "engine/render/device/Scene.h"
 
+namespace multi_color_correct_test {
+
 namespace {
 
 struct Source {
@@ -69,3 +71,5 @@ TEST_F(MultiColorCorrectTest, EntriesAreComposedRankedAndDrawn) {
     delete filter;
     draw->setScene(nullptr);
 }
+
+}  // namespace multi_color_correct_test

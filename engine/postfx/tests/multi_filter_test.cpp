@@ -11,6 +11,8 @@
 #include "engine/postfx/uMultiFilter.h"
 #include "engine/render/draw/cDraw.h"
 
+namespace multi_filter_test {
+
 namespace {
 
 // The kind's block: a depth it reports, and one work resource (a count of
@@ -234,3 +236,5 @@ TEST_F(MultiFilter, AFrameWithoutEntriesEndsTheUnit) {
     filter.draw(&draw);
     EXPECT_TRUE(filter.drawn.empty());
 }
+
+}  // namespace multi_filter_test

@@ -13,6 +13,8 @@
 #include "engine/scene/uFreeCamera.h"
 #include "engine/scene/uOrthoCamera.h"
 
+namespace camera_unit_test {
+
 namespace {
 
 constexpr f32 kTol = 1e-3f;
@@ -213,3 +215,5 @@ TEST(CameraUnits, PropertyLists) {
 }
 
 }  // namespace
+
+}  // namespace camera_unit_test

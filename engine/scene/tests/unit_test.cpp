@@ -8,6 +8,8 @@
 #include "engine/scene/cUnit.h"
 #include "engine/scene/uCoord.h"
 
+namespace unit_test {
+
 namespace {
 
 constexpr f32 kTol = 1e-5f;
@@ -91,7 +93,8 @@ TEST(UnitTest, DrawSwitchesViewsAndGroups) {
     ASSERT_TRUE(prop(list, unit, "mDrawView")->setU32(0xFFFF3001u));
     EXPECT_EQ(unit.getViewMask(), 0x3001u);
     EXPECT_EQ(prop(list, unit, "mTransView")->getU32(), 0x3001u);
-    EXPECT_EQ(unit.getFlags() & 0xC000FFFFu, 0x4FFAu & ~0x800u);  // active, Draw off, the rest untouched
+    EXPECT_EQ(unit.getFlags() & 0xC000FFFFu,
+              0x4FFAu & ~0x800u);  // active, Draw off, the rest untouched
 
     EXPECT_FALSE(unit.isInGroup(64));
     EXPECT_FALSE(unit.isInGroup(3));
@@ -256,7 +259,8 @@ TEST_F(ParentModeTest, EachModeGivesItsWorldMatrix) {
     VxMatrix m0 = vxIdentity();
     for (int c = 0; c < 4; ++c) m0.m[3][c] = mProduct.m[3][c];
     expectMatrixNear(world(0), scaled(m0));
-    EXPECT_NEAR(mProduct.m[3][0], 10.0f - 2.0f * 2.0f, kTol);  // (1, 2, 3) rotated, scaled by 2, moved
+    EXPECT_NEAR(mProduct.m[3][0], 10.0f - 2.0f * 2.0f,
+                kTol);  // (1, 2, 3) rotated, scaled by 2, moved
     EXPECT_NEAR(mProduct.m[3][1], 20.0f + 2.0f * 1.0f, kTol);
     EXPECT_NEAR(mProduct.m[3][2], 30.0f + 2.0f * 3.0f, kTol);
 
@@ -378,3 +382,5 @@ TEST(UnitLinkTest, DeletingAHeldUnitClearsItsLinks) {
     EXPECT_EQ(first.get(), nullptr);
     EXPECT_EQ(second.get(), nullptr);
 }
+
+}  // namespace unit_test

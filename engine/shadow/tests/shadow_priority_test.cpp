@@ -3,6 +3,8 @@
 
 #include "ShadowFixture.h"
 
+namespace shadow_priority_test {
+
 using namespace shadowtest;
 
 namespace {
@@ -213,3 +215,5 @@ TEST_F(PriorityState, ScreenCoverage) {
     };
     for (const Case& c : cases) EXPECT_NEAR(info.estimateScreenCoverage(c.box), c.coverage, 1e-4f) << c.box.minpos.z;
 }
+
+}  // namespace shadow_priority_test

@@ -11,6 +11,8 @@
 #include "engine/math/VxShapeOps.h"
 #include "engine/shadow/uStableShadow.h"
 
+namespace stable_shadow_test {
+
 namespace {
 
 VxMatrix cameraAt(f32 x, f32 y, f32 z, f32 yaw = 0.0f) {
@@ -145,3 +147,5 @@ TEST(StableShadow, ReceiveBlockMapsOntoTheAtlasRows) {
     EXPECT_EQ(block[9], block[10]);
     EXPECT_NEAR(block[44 + 13] - block[28 + 13], 1.0f / 2.0f, 1e-5f);
 }
+
+}  // namespace stable_shadow_test

@@ -8,6 +8,8 @@
 
 #include "engine/world/cClusterTree.h"
 
+namespace grass_cluster_tree_test {
+
 namespace {
 
 // A record centred at c on x (and on y and z), half-width 1.
@@ -132,3 +134,5 @@ TEST(GrassClusterTree, InnerBoundsEncloseEveryLeafAndDataIsNotOwned) {
 }
 
 }  // namespace
+
+}  // namespace grass_cluster_tree_test

@@ -20,6 +20,8 @@
 #include "engine/world/uGrassReceiver.h"
 #include "testing/DrawFixture.h"
 
+namespace grass_draw_test {
+
 namespace {
 
 VxVector4 v(f32 x, f32 y, f32 z) { return {x, y, z, 0.0f}; }
@@ -249,7 +251,8 @@ TEST_F(GrassVisibility, SecondGenerationCells) {
         putCell(0, 10, 1);
         putCell(49990, 50000, 1);
         for (int k = 2; k < 25; ++k) putCell(0, 0, 0);
-        put32(1), put32(1), put32(1), put32(0), put32(0), put32(1), put32(3);  // blade set: done, delay 3
+        put32(1), put32(1), put32(1), put32(0), put32(0), put32(1),
+            put32(3);  // blade set: done, delay 3
         for (int k = 0; k < 25; ++k) putCell(0, 0, 0);
         b.resize(b.size() + 64, 0);
         for (int t = 0; t < 3; ++t) put32(0);
@@ -259,7 +262,8 @@ TEST_F(GrassVisibility, SecondGenerationCells) {
         uGrass2::CellRecord records[uGrass2::kMaxCells];
         // Three collections skip the freshly finished cluster.
         for (int i = 0; i < 3; ++i) EXPECT_EQ(unit.collectCells(draw.get(), records), 0u) << i;
-        ASSERT_EQ(unit.collectCells(draw.get(), records), 1u);  // the far cell is past the fade end
+        ASSERT_EQ(unit.collectCells(draw.get(), records),
+                  1u);  // the far cell is past the fade end
         EXPECT_EQ(records[0].mShare, 1.0f);
         EXPECT_EQ(records[0].mSortKey,
                   16u +
@@ -328,3 +332,5 @@ TEST_F(GrassDraw, ReceiverDrawsThePointMapOnlyWhenAFieldNeedsIt) {
     receiver.draw(draw.get());
     EXPECT_EQ(draw->getBranchNum(), before + 1);
 }
+
+}  // namespace grass_draw_test

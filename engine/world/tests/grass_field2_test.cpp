@@ -13,6 +13,8 @@
 #include "engine/world/rGrass2.h"
 #include "testing/NullFixture.h"
 
+namespace grass_field2_test {
+
 namespace {
 
 using Bytes = std::vector<u8>;
@@ -312,3 +314,5 @@ TEST_F(GrassField2, GenerateAllGivesEmptyCellsTheEmptyBox) {
 }
 
 }  // namespace
+
+}  // namespace grass_field2_test

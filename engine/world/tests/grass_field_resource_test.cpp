@@ -15,6 +15,8 @@
 #include "engine/world/rGrass2Setting.h"
 #include "testing/NullFixture.h"
 
+namespace grass_field_resource_test {
+
 namespace {
 
 using Bytes = std::vector<u8>;
@@ -289,3 +291,5 @@ TEST_F(GrassField, SettingListFile) {
 }
 
 }  // namespace
+
+}  // namespace grass_field_resource_test

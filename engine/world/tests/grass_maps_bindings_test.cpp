@@ -22,6 +22,8 @@
 #include "engine/world/uGrass2.h"
 #include "testing/DrawFixture.h"
 
+namespace grass_maps_bindings_test {
+
 namespace {
 
 VxVector4 v(f32 x, f32 y, f32 z) { return {x, y, z, 0.0f}; }
@@ -338,3 +340,5 @@ TEST_F(GrassMapBindings, ShadowModesBindTheScenesShadowTargetInPlaceOfThePointMa
     field1->release();
     grass->releasePointMap();
 }
+
+}  // namespace grass_maps_bindings_test

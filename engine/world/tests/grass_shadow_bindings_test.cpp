@@ -27,6 +27,8 @@
 #include "engine/world/uGrass2.h"
 #include "testing/DrawFixture.h"
 
+namespace grass_shadow_bindings_test {
+
 namespace {
 
 VxVector4 v(f32 x, f32 y, f32 z) { return {x, y, z, 0.0f}; }
@@ -298,3 +300,5 @@ TEST_F(GrassShadowBindings, ShadowModeOfTheColourPassTakesTheScenesShadow) {
 }
 
 }  // namespace
+
+}  // namespace grass_shadow_bindings_test

@@ -12,6 +12,8 @@
 #include "engine/world/sGrass.h"
 #include "engine/world/uGrassMark.h"
 
+namespace grass_system_test {
+
 namespace {
 
 VxVector4 v(f32 x, f32 y, f32 z) { return {x, y, z, 0.0f}; }
@@ -220,3 +222,5 @@ TEST_F(MarkGathering, MarkShapes) {
 }
 
 }  // namespace
+
+}  // namespace grass_system_test

@@ -11,6 +11,8 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/scene/rGrassWind.h"
 
+namespace grass_wind_test {
+
 namespace {
 
 using Bytes = std::vector<u8>;
@@ -109,7 +111,8 @@ TEST(GrassWind, DamagedFilesAreRefusedWholeAndTheOldTracksStay) {
     Bytes wrongVersion = good;
     wrongVersion[4] = 0x45;
     Bytes manyKeys = grwFile({{"a", 1, 0, {key(0, 1)}}});
-    writeLE32(manyKeys.data() + manyKeys.size() - 8, 0x40000000u);  // key count past the file
+    writeLE32(manyKeys.data() + manyKeys.size() - 8,
+              0x40000000u);  // key count past the file
     Bytes longName = grwFile({{std::string(256, 'n'), 1, 0, {}}});
     Bytes unterminated = grwFile({{"abc", 1, 0, {}}});
     unterminated[26 + 4 + 3] = 'x';
@@ -138,3 +141,5 @@ TEST(GrassWind, DamagedFilesAreRefusedWholeAndTheOldTracksStay) {
 }
 
 }  // namespace
+
+}  // namespace grass_wind_test

@@ -15,6 +15,8 @@
 #include "engine/scene/uGrassWind.h"
 #include "engine/scene/uWind.h"
 
+namespace grass_wind_units_test {
+
 namespace {
 
 using Swing = uGrassWind::cSwingParameters;
@@ -393,3 +395,5 @@ TEST_F(GrassWinds, SwingAtAPoint) {
 }
 
 }  // namespace
+
+}  // namespace grass_wind_units_test

@@ -10,6 +10,8 @@
 #include "engine/render/device/Buffer.h"
 #include "engine/scene/rImplicitSurface.h"
 
+namespace r_implicit_surface_test {
+
 namespace {
 
 struct Prim {
@@ -128,3 +130,5 @@ TEST(ImplicitSurface, BrokenFilesAreRefusedAndKeepWhatWasLoaded) {
 }
 
 }  // namespace
+
+}  // namespace r_implicit_surface_test

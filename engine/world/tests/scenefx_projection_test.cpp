@@ -14,6 +14,8 @@
 #include "engine/world/uProjectionShadow.h"
 #include "engine/world/uProjectionTexture.h"
 
+namespace scenefx_projection_test {
+
 namespace {
 
 // A camera with fixed matrices.
@@ -265,3 +267,5 @@ TEST_F(ProjectionShadowDrawTest, DrawsIntoSetSixWithItsGroupAndChannel) {
 }
 
 }  // namespace
+
+}  // namespace scenefx_projection_test

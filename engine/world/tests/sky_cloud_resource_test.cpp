@@ -8,6 +8,8 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/world/rCloud.h"
 
+namespace sky_cloud_resource_test {
+
 namespace {
 
 std::vector<u8> saved(rCloud& r) {
@@ -95,3 +97,5 @@ TEST(CloudResource, RefusedFilesKeepTheFields) {
 }
 
 }  // namespace
+
+}  // namespace sky_cloud_resource_test

@@ -18,6 +18,8 @@
 #include "engine/world/uSky.h"
 #include "engine/world/uSkyFog.h"
 
+namespace sky_fog_switch_test {
+
 namespace {
 
 constexpr u32 kFogSwitch = 1222, kFogPair = 1229, kFogBlend = 1202;
@@ -262,3 +264,5 @@ TEST_F(SkyFogSwitch, SkyModelsBlendTheSkysFogByTheirRates) {
         }
     }
 }
+
+}  // namespace sky_fog_switch_test

@@ -9,6 +9,8 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/world/rSky.h"
 
+namespace sky_resource_test {
+
 namespace {
 
 template <class R>
@@ -141,3 +143,5 @@ TEST(StarCatalog, LoadReplaceAndRefuse) {
 }
 
 }  // namespace
+
+}  // namespace sky_resource_test

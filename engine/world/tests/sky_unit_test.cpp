@@ -9,6 +9,8 @@
 #include "engine/world/rSky.h"
 #include "engine/world/uSky.h"
 
+namespace sky_unit_test {
+
 namespace {
 
 struct HeldSky {
@@ -126,3 +128,5 @@ TEST(SkyUnit, TransmittanceThroughAirAndClouds) {
 }
 
 }  // namespace
+
+}  // namespace sky_unit_test

@@ -22,6 +22,8 @@
 #include "engine/world/uWater.h"
 #include "testing/DrawFixture.h"
 
+namespace water_draw_surface_test {
+
 namespace {
 
 constexpr u32 kRGBA8 = 7;
@@ -613,3 +615,5 @@ TEST_F(WaterDrawTest, ShadowPassProjectsBlursAndReceivesPerCascade) {
         delete scene;
     }
 }
+
+}  // namespace water_draw_surface_test

@@ -16,6 +16,8 @@
 #include "engine/world/uWater.h"
 #include "testing/DrawFixture.h"
 
+namespace water_nested_test {
+
 namespace {
 
 constexpr u32 kRGBA8 = 7;
@@ -172,3 +174,5 @@ TEST_F(WaterNested, WaterDrawingIntoItsOwnMapIsLeftOut) {
         }
     }
 }
+
+}  // namespace water_nested_test

@@ -21,6 +21,8 @@
 #include "engine/world/uWater.h"
 #include "testing/DrawFixture.h"
 
+namespace water_steps_clip_test {
+
 namespace {
 
 constexpr u32 kRGBA8 = 7;
@@ -264,3 +266,5 @@ TEST_F(WaterStepsClip, WaterInsideItsOwnPassesIsLeftOut) {
     sections(draw->getTags() + again, draw->getTagNum() - again, &names);
     EXPECT_EQ(std::count(names.begin(), names.end(), "WaterReflection"), 1);
 }
+
+}  // namespace water_steps_clip_test

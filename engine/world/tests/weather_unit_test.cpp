@@ -11,6 +11,8 @@
 #include "engine/world/rSky.h"
 #include "engine/world/uWeather.h"
 
+namespace weather_unit_test {
+
 namespace {
 
 struct HeldSky {
@@ -118,3 +120,5 @@ TEST_F(Weather, WithoutSkySettingsEverythingIsBlack) {
 }
 
 }  // namespace
+
+}  // namespace weather_unit_test

@@ -7,6 +7,8 @@
 #include "engine/math/VxShapeOps.h"
 #include "engine/zone/ShapeInfo.h"
 
+namespace shape_info_test {
+
 using namespace nZone;
 
 namespace {
@@ -392,3 +394,5 @@ TEST(ZoneShape, Placement) {
     EXPECT_NEAR(a5.mHeight, 100.0f, kTol);
     expectVec(a5.mVertex[0], 55, 6, 57);
 }
+
+}  // namespace shape_info_test

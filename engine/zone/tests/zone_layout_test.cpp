@@ -6,6 +6,8 @@
 #include "engine/zone/cZoneLayout.h"
 #include "engine/zone/rZone.h"
 
+namespace zone_layout_test {
+
 using namespace nZone;
 
 namespace {
@@ -151,3 +153,5 @@ TEST(ZoneLayout, RebuildDropsTheLeavesOfTheOldGroupTrees) {
     }
     z->release();
 }
+
+}  // namespace zone_layout_test

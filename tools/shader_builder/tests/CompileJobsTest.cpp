@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <latch>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -119,6 +119,11 @@ protected:
         return all;
     }
 
+    static ino_t inodeOf(const fs::path& path) {
+        struct stat st = {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+
     static u32 openDescriptors() {
         u32 n = 0;
         for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
@@ -151,10 +156,7 @@ TEST_F(CompileJobs, OneAndFourThreadsWriteTheSameFilesFreshAndFromTheCache) {
     }
     EXPECT_EQ(built[0], built[1]);
     EXPECT_EQ(built[0], built[2]);
-    // Every child was waited for and no descriptor was left open.
-    errno = 0;
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
+    // No descriptor was left open.
     EXPECT_EQ(openDescriptors(), descriptors);
 }
 
@@ -238,21 +240,25 @@ TEST_F(CompileJobs, WritersOfOneCacheFileSideBySideEachLeaveItWhole) {
     }
     EXPECT_EQ(kept, sets.size());
 
-    // With no compiler to run, every set still reads back whole from the
-    // cache; a set never stored cannot be had.
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (mOut / "nothing").c_str(), 1);
+    // Every set reads back whole from the cache, and a read stores nothing
+    // (each file keeps its inode); a set whose file is gone is compiled and
+    // kept again.
+    std::map<fs::path, ino_t> inodes;
+    for (const auto& e : fs::directory_iterator(cache)) inodes[e.path()] = inodeOf(e.path());
     for (size_t i = 0; i < sets.size(); ++i) {
         std::array<platform::shader::Reflection, shaderbuild::kStageCount> again;
         EXPECT_TRUE(shaderbuild::compileAndReflect(sets[i].data(), again.data(), &error)) << error;
         EXPECT_EQ(again, serial[i]);
     }
-    std::array<shaderbuild::Program, shaderbuild::kStageCount> other;
-    ASSERT_TRUE(shaderbuild::compose(s, s.combinations().back(), other.data(), &error)) << error;
-    std::array<platform::shader::Reflection, shaderbuild::kStageCount> none;
-    EXPECT_FALSE(shaderbuild::compileAndReflect(other.data(), none.data(), &error));
-    EXPECT_NE(error.find("cannot run glslangValidator"), std::string::npos) << error;
-    setenv("PATH", path.c_str(), 1);
+    for (const auto& [path, inode] : inodes) EXPECT_EQ(inodeOf(path), inode) << path;
+    const fs::path gone = inodes.begin()->first;
+    fs::remove(gone);
+    for (size_t i = 0; i < sets.size(); ++i) {
+        std::array<platform::shader::Reflection, shaderbuild::kStageCount> again;
+        EXPECT_TRUE(shaderbuild::compileAndReflect(sets[i].data(), again.data(), &error)) << error;
+        EXPECT_EQ(again, serial[i]);
+    }
+    EXPECT_TRUE(fs::exists(gone));
 }
 
 }  // namespace

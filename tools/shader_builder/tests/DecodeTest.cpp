@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tools/shader_builder/Compose.h"
@@ -93,6 +94,54 @@ TEST(ShaderDecode, KeyedReadsOfEncodedTexturesAreDecodedByTheirMode) {
         ++i;
     }
     EXPECT_EQ(i, std::size(cases));
+}
+
+// Reads spelled with spaces, a read inside another call's arguments, a
+// texture function that reads no texel and a texture whose name begins
+// with the decoded one's.
+const char* const kSpots = R"(
+texture TSpot
+end
+texture TSpotMore
+end
+function PSSpot
+  sample TSpot SDecode
+  sample TSpotMore SDecode
+  glsl
+layout(location = 0) in vec2 vUv;
+vec4 PSSpot() {
+    vec4 a = texture (  TSpot_SDecode ,vUv);
+    vec4 b = texelFetch(TSpot_SDecode, ivec2(textureSize(TSpot_SDecode, 0) / 2), 0);
+    return a + b + texture(TSpotMore_SDecode, vUv);
+}
+  endglsl
+end
+technique TSpots
+  pass P vs=VSDecode ps=PSSpot
+end
+combination TSpots 0 formats=VFScreen textures=TSpot:13,TSpotMore
+)";
+
+TEST(ShaderDecode, OnlyTheReadsOfTheEncodedTextureAreWrapped) {
+    Files files = contentSources();
+    files.push_back({"decode.txt", kDecoding});
+    files.push_back({"spots.txt", kSpots});
+    Sources s;
+    std::string error;
+    ASSERT_TRUE(resolveAll(files, &s, &error)) << error;
+    const auto c = std::find_if(s.combinations().begin(), s.combinations().end(),
+                                [](const auto& c) { return c.mTechnique == "TSpots"; });
+    ASSERT_NE(c, s.combinations().end());
+    shaderbuild::Program programs[shaderbuild::kStageCount];
+    ASSERT_TRUE(shaderbuild::compose(s, *c, programs, &error)) << error;
+    const std::string& pixel = programs[1].mText;
+    EXPECT_EQ(count(pixel, "FTextureDecode13(texture (  TSpot_SDecode ,vUv)"), 1u) << pixel;
+    EXPECT_EQ(count(pixel, "FTextureDecode13(texelFetch(TSpot_SDecode, ivec2(textureSize(TSpot_SDecode, 0) / 2), 0))"),
+              1u)
+        << pixel;
+    EXPECT_EQ(count(pixel, "FTextureDecode13("), 3u) << pixel;  // the two reads and the function itself
+    platform::shader::Reflection reflection[shaderbuild::kStageCount];
+    EXPECT_TRUE(shaderbuild::compileAndReflect(programs, reflection, &error)) << error << "\n" << pixel;
 }
 
 }  // namespace decode_test
