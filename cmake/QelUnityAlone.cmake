@@ -111,90 +111,11 @@ set(QEL_UNITY_ALONE
     engine/sound/tests/stream_request_test.cpp
     engine/sound/uSoundOcclusion.cpp
     engine/sound/uSoundTrigger.cpp
-    game/center/mechanics/sQelCenterSerialInterface.cpp
-    game/center/modes/cQelBossBattleCenterScheduler.cpp
-    game/center/modes/cQelBossBattleCenterUI.cpp
-    game/center/modes/cQelJpCenterScheduler.cpp
-    game/center/modes/cQelJpCenterStageEffect.cpp
-    game/center/modes/cQelJpCenterStaging.cpp
-    game/center/modes/uQelEmergencyCenterHpGauge.cpp
-    game/center/modes/uQelEmergencyCenterMurk.cpp
-    game/center/modes/uQelJpCenterStage.cpp
-    game/center/modes/uQelJpCenterUI.cpp
-    game/center/modes/uQelJpCharaBase.cpp
-    game/center/roulette/cQelRoulette.cpp
-    game/center/tests/center_payout_test.cpp
-    game/center/tests/premium_center_test.cpp
-    game/center/tests/premium_units_test.cpp
-    game/center/tests/protocol_wire_test.cpp
-    game/common/tests/main_table_test.cpp
-    game/satellite/dice/uQelDiceDice.cpp
-    game/satellite/dice/uQelDiceSchTower.cpp
-    game/satellite/dice/uQelDiceStageObj.cpp
-    game/satellite/flow/sQelSystem.cpp
-    game/satellite/minigames/cQelMiniGame3ShadowManager.cpp
-    game/satellite/minigames/cQelMinigame2Field.cpp
-    game/satellite/minigames/cQelMinigame2UI.cpp
-    game/satellite/minigames/cQelMinigame5UI.cpp
-    game/satellite/minigames/cQelMinigame6.cpp
-    game/satellite/minigames/cQelMinigame6UI.cpp
-    game/satellite/minigames/rQelMinigame1.cpp
-    game/satellite/minigames/uQelMiniGame3Fish.cpp
-    game/satellite/minigames/uQelMiniGame3Rod.cpp
-    game/satellite/minigames/uQelMiniGame3Shadow.cpp
-    game/satellite/minigames/uQelMinigame1.cpp
-    game/satellite/minigames/uQelMinigame2Notice.cpp
-    game/satellite/minigames/uQelMinigame4Character.cpp
-    game/satellite/minigames/uQelMinigame4Notice.cpp
-    game/satellite/minigames/uQelMinigame5Chara.cpp
-    game/satellite/minigames/uQelMinigame5Notice.cpp
-    game/satellite/minigames/uQelMinigame6Character.cpp
-    game/satellite/minigames/uQelMinigame6Notice.cpp
-    game/satellite/minigames/uQelMinigameBetTime3.cpp
-    game/satellite/minigames/uQelMinigameNotice2.cpp
-    game/satellite/modes/cQelLuckyChallengeSatelliteCockpit.cpp
-    game/satellite/modes/uQelJpSatelliteUI.cpp
-    game/satellite/records/cQelPayoutMinigame.cpp
-    game/satellite/records/cQelPayoutMinigame3.cpp
-    game/satellite/records/cQelPayoutMinigame4.cpp
-    game/satellite/records/cQelPayoutMinigame6.cpp
-    game/satellite/screens/uQelNoticeGetMedalDice.cpp
-    game/satellite/screens/uQelWipeSatellite.cpp
-    game/satellite/station/cQelCockpitSatelliteMap.cpp
-    game/satellite/station/cQelCockpitSatelliteStock.cpp
-    game/satellite/station/cQelGameControlTotalWin.cpp
-    game/satellite/station/cQelGameSelectControl.cpp
-    game/satellite/station/cQelMainGameControlSatellite.cpp
-    game/satellite/testmode/uQelTestDataLog.cpp
-    game/satellite/testmode/uQelTestErrorLog.cpp
-    game/satellite/testmode/uQelTestIncome.cpp
-    game/satellite/testmode/uQelTestMaintenance.cpp
-    game/satellite/testmode/uQelTestRoulette.cpp
-    game/satellite/testmode/uQelTestSatCheck.cpp
-    game/satellite/testmode/uQelTestService.cpp
-    game/satellite/testmode/uQelTestSettingClock.cpp
-    game/satellite/testmode/uQelTestSettingLent.cpp
-    game/satellite/testmode/uQelTestSettingMenu.cpp
-    game/satellite/testmode/uQelTestSettingSound.cpp
-    game/satellite/testmode/uQelTestSettingSystem.cpp
-    game/satellite/testmode/uQelTestTouchSetting.cpp
-    game/satellite/tests/minigame_cockpit_test.cpp
-    game/satellite/tests/mode_controls_test.cpp
-    game/satellite/tests/notice_test.cpp
-    game/satellite/tests/special_emergency_test.cpp
-    game/satellite/tests/special_jp_challenge_test.cpp
-    game/satellite/tests/special_jp_screens_test.cpp
-    game/satellite/tests/special_jp_wait_test.cpp
-    game/satellite/tests/special_premium_test.cpp
-    game/satellite/tests/test_sat_device_test.cpp
-    game/satellite/tests/test_settings_test.cpp
     platform/gpu/tests/NullDisplayTest.cpp
     platform/gpu/tests/NullMisuseTest.cpp
     platform/gpu/tests/NullResourcesTest.cpp
     platform/media/StillImage.cpp
     platform/net/tests/SocketTest.cpp
-    programs/tests/programs_test.cpp
-    programs/tests/satellite_run_test.cpp
 )
 # The center record test replaces the global allocation functions to count
 # allocations; inside a batch GCC would pair the other sources' inlined

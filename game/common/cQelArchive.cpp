@@ -206,3 +206,4 @@ QEL_ARCHIVE_LIST(LuckyCenter);
 QEL_ARCHIVE_LIST(NormalCenter);
 QEL_ARCHIVE_LIST(PremiumCenter);
 QEL_ARCHIVE_LIST(RouletteCenter);
+#undef QEL_ARCHIVE_LIST

@@ -187,3 +187,4 @@ QEL_GROUP_GETTER(getTestModeSpeakerRight, cQelSharedMemoryTestModeSpeakerRight, 
 QEL_GROUP_GETTER(getTestModeProjectorRight, cQelSharedMemoryTestModeProjectorRight, 14)
 QEL_GROUP_GETTER(getTestModeClockRight, cQelSharedMemoryTestModeClockRight, 15)
 QEL_GROUP_GETTER(getTestModeCenterPocketClearRight, cQelSharedMemoryTestModeCenterPocketClearRight, 16)
+#undef QEL_GROUP_GETTER

@@ -15,7 +15,7 @@ namespace {
 
 // The index of value in the list, or the fallback code.
 template <typename T, u32 N>
-u32 codeOf(const T (&list)[N], u32 value, u32 fallback) {
+u32 recordConfigCodeOf(const T (&list)[N], u32 value, u32 fallback) {
     for (u32 i = 0; i < N; ++i)
         if (list[i] == value) return i;
     return fallback;
@@ -36,9 +36,9 @@ u32 cQelRecordConfigGame::betTimeCode(u32 time) {
     return time >= 20 && time <= 60 && time % 5 == 0 ? (time - 20) / 5 : 0;
 }
 u8 cQelRecordConfigGame::betTimeOf(u32 code) { return static_cast<u8>(code <= 8 ? 20 + 5 * code : 20); }
-u32 cQelRecordConfigGame::jackpotCode(u32 value) { return codeOf(kJackpot, value, 11); }
+u32 cQelRecordConfigGame::jackpotCode(u32 value) { return recordConfigCodeOf(kJackpot, value, 11); }
 u32 cQelRecordConfigGame::jackpotOf(u32 code) { return code < 11 ? kJackpot[code] : 500000; }
-u32 cQelRecordConfigGame::minBetCode(u32 value) { return codeOf(kMinBet, value, 1); }
+u32 cQelRecordConfigGame::minBetCode(u32 value) { return recordConfigCodeOf(kMinBet, value, 1); }
 u16 cQelRecordConfigGame::minBetOf(u32 code) { return kMinBet[code & 3]; }
 u32 cQelRecordConfigGame::winMinBetCode(u32 value) { return value == 10 ? 0 : value == 30 ? 2 : 1; }
 u16 cQelRecordConfigGame::winMinBetOf(u32 code) { return kWinMinBet[code & 3]; }
@@ -132,11 +132,12 @@ void cQelRecordCenterVolume::unpack(const u8* p) {
 
 void cQelRecordConfigSystem::pack(std::vector<u8>& out) const {
     putU8(out,
-          (mEcoMode ? 1u : 0) | codeOf(kMaxCredit, mMaxCredit, 4) << 1 | (mPayoutByAttendant ? 0x10u : 0) |
-              codeOf(kMaxPayout, mMaxPayout, 2) << 5 | (mPayoutInterrupt ? 0x80u : 0));
+          (mEcoMode ? 1u : 0) | recordConfigCodeOf(kMaxCredit, mMaxCredit, 4) << 1 | (mPayoutByAttendant ? 0x10u : 0) |
+              recordConfigCodeOf(kMaxPayout, mMaxPayout, 2) << 5 | (mPayoutInterrupt ? 0x80u : 0));
     const u32 hour = mClosingHour > 23 ? 0u : mClosingHour;
     const u32 minute = mClosingMinute >= 60 ? 0u : mClosingMinute / 5u;
-    putU16(out, (mClosingAnnounce ? 1u : 0) | codeOf(kLead, mClosingLead, 1) << 1 | hour << 3 | minute << 8);
+    putU16(out,
+           (mClosingAnnounce ? 1u : 0) | recordConfigCodeOf(kLead, mClosingLead, 1) << 1 | hour << 3 | minute << 8);
 }
 
 void cQelRecordConfigSystem::unpack(const u8* p) {

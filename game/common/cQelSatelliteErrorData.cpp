@@ -7,7 +7,7 @@ VX_DTI_DEFINE(cQelSatelliteErrorData, VxObject, 0);
 
 namespace {
 
-struct Row {
+struct SatelliteErrorDataRow {
     u32 mCode;
     char mText[64];
     s32 mKind;
@@ -19,11 +19,11 @@ struct Row {
 };
 
 constexpr s32 kMecha = cQelSatelliteErrorData::kLevelMechanics;
-constexpr s32 kSystem = cQelSatelliteErrorData::kLevelSystem;
+constexpr s32 kSatelliteErrorDataSystem = cQelSatelliteErrorData::kLevelSystem;
 
 // The rows of the eighteen main pockets (17-34) are made from their number.
-std::array<Row, cQelSatelliteErrorData::kRows> makeTable() {
-    std::array<Row, cQelSatelliteErrorData::kRows> rows = {{
+std::array<SatelliteErrorDataRow, cQelSatelliteErrorData::kRows> makeTable() {
+    std::array<SatelliteErrorDataRow, cQelSatelliteErrorData::kRows> rows = {{
         {0, "NONE ERROR", 0, 0, 0, 0, 0, 0},
         {1000, "MEDAL SELECTOR ERROR", 1, 1, 1, kMecha, 0, 1},
         {1100, "HOPPER SENSOR ERROR", 1, 1, 2, kMecha, 0, 2},
@@ -43,11 +43,11 @@ std::array<Row, cQelSatelliteErrorData::kRows> makeTable() {
         {2020, "STIRRING DEVICE MOVE ERROR", 1, 1, 0, kMecha, 8, 4},
     }};
     for (u32 pocket = 1; pocket <= 18; ++pocket) {
-        Row& row = rows[16 + pocket];
+        SatelliteErrorDataRow& row = rows[16 + pocket];
         row = {2100 + pocket, {}, 1, 1, 0, kMecha, 0, 6};
         std::snprintf(row.mText, sizeof row.mText, "MAIN POCKET %u ERROR", pocket);
     }
-    const Row rest[] = {
+    const SatelliteErrorDataRow rest[] = {
         {2210, "LUCKY 1 SENSOR ERROR", 1, 1, 0, kMecha, 0, 7},
         {2211, "LUCKY 1 LIFTER MOVE ERROR(A)", 1, 1, 0, kMecha, 5, 7},
         {2212, "LUCKY 1 LIFTER MOVE ERROR(B)", 1, 1, 0, kMecha, 5, 7},
@@ -64,19 +64,19 @@ std::array<Row, cQelSatelliteErrorData::kRows> makeTable() {
         {2301, "LUCKY POCKET COVER MOVE ERROR(B)", 1, 1, 0, kMecha, 5, 8},
         {2302, "LUCKY POCKET COVER SENSOR ERROR", 1, 1, 0, kMecha, 0, 8},
         {2400, "ROULETTE BALL STACK ERROR", 1, 1, 5, kMecha, 0, 10},
-        {4000, "NETWORK CONNECT ERROR", 1, 1, 0, kSystem, 0, 9},
-        {4001, "ILLEGAL VERSION", 1, 1, 0, kSystem, 0, 9},
-        {4002, "SATELLITE ID OVERLAP", 1, 1, 0, kSystem, 0, 9},
-        {4010, "NETWORK TIMEOUT", 1, 1, 0, kSystem, 0, 9},
-        {4020, "NETWORK DISCONNECT", 1, 1, 0, kSystem, 0, 9},
-        {4021, "ST1-2 NETWORK DISCONNECT", 1, 1, 0, kSystem, 0, 9},
-        {4022, "ST3-4 NETOWRK DISCONNECT", 1, 1, 0, kSystem, 0, 9},
-        {4023, "ST5-6 NETWORK DISCONNECT", 1, 1, 0, kSystem, 0, 9},
-        {5000, "I/O PCB DIP SW ERROR", 1, 1, 0, kSystem, 0, 9},
-        {5100, "SATELLITE SERIAL I/O PORT (COM1) ERROR", 1, 1, 0, kSystem, 0, 9},
-        {5101, "SATELLITE SERIAL I/O PORT (COM2) ERROR", 1, 1, 0, kSystem, 0, 9},
-        {5102, "CENTER SERIAL I/O PORT (COM1) ERROR", 1, 1, 0, kSystem, 0, 9},
-        {5103, "CENTER SERIAL I/O PORT (COM2) ERROR", 1, 1, 0, kSystem, 0, 9},
+        {4000, "NETWORK CONNECT ERROR", 1, 1, 0, kSatelliteErrorDataSystem, 0, 9},
+        {4001, "ILLEGAL VERSION", 1, 1, 0, kSatelliteErrorDataSystem, 0, 9},
+        {4002, "SATELLITE ID OVERLAP", 1, 1, 0, kSatelliteErrorDataSystem, 0, 9},
+        {4010, "NETWORK TIMEOUT", 1, 1, 0, kSatelliteErrorDataSystem, 0, 9},
+        {4020, "NETWORK DISCONNECT", 1, 1, 0, kSatelliteErrorDataSystem, 0, 9},
+        {4021, "ST1-2 NETWORK DISCONNECT", 1, 1, 0, kSatelliteErrorDataSystem, 0, 9},
+        {4022, "ST3-4 NETOWRK DISCONNECT", 1, 1, 0, kSatelliteErrorDataSystem, 0, 9},
+        {4023, "ST5-6 NETWORK DISCONNECT", 1, 1, 0, kSatelliteErrorDataSystem, 0, 9},
+        {5000, "I/O PCB DIP SW ERROR", 1, 1, 0, kSatelliteErrorDataSystem, 0, 9},
+        {5100, "SATELLITE SERIAL I/O PORT (COM1) ERROR", 1, 1, 0, kSatelliteErrorDataSystem, 0, 9},
+        {5101, "SATELLITE SERIAL I/O PORT (COM2) ERROR", 1, 1, 0, kSatelliteErrorDataSystem, 0, 9},
+        {5102, "CENTER SERIAL I/O PORT (COM1) ERROR", 1, 1, 0, kSatelliteErrorDataSystem, 0, 9},
+        {5103, "CENTER SERIAL I/O PORT (COM2) ERROR", 1, 1, 0, kSatelliteErrorDataSystem, 0, 9},
         {5600, "CLOCK BATTERY RUN DOWN", 1, 1, 0, cQelSatelliteErrorData::kLevelBattery, 0, 0},
         {9000, "GAME RESET FOR CLOCK ADJUSTING", 0, 0, 0, 0, 0, 0},
         {9001, "GAME RESET FOR MACHINE MAINTENANCE", 0, 0, 0, 0, 0, 0},
@@ -86,13 +86,13 @@ std::array<Row, cQelSatelliteErrorData::kRows> makeTable() {
     return rows;
 }
 
-const std::array<Row, cQelSatelliteErrorData::kRows>& table() {
-    static const std::array<Row, cQelSatelliteErrorData::kRows> rows = makeTable();
+const std::array<SatelliteErrorDataRow, cQelSatelliteErrorData::kRows>& table() {
+    static const std::array<SatelliteErrorDataRow, cQelSatelliteErrorData::kRows> rows = makeTable();
     return rows;
 }
 
-const Row& row(u32 index) {
-    static const Row kNone = {};
+const SatelliteErrorDataRow& row(u32 index) {
+    static const SatelliteErrorDataRow kNone = {};
     return index < cQelSatelliteErrorData::kRows ? table()[index] : kNone;
 }
 

@@ -4,7 +4,7 @@ VX_DTI_DEFINE(sQelUnit, sUnit, 0);
 
 namespace {
 
-const char* const kGroupNames[64] = {
+const char* const kUnitGroupNames[64] = {
     "SystemFilter",  "SystemShadow",  "SystemLight",   "SystemFog",     "SystemEffect",  "SystemBaseModel",
     "SystemGroup6",  "SystemGroup7",  "SystemGroup8",  "SystemGroup9",  "SystemGroup10", "SystemGroup11",
     "SystemGroup12", "SystemGroup13", "SystemGroup14", "SystemGroup15", "Global",        "Cockpit",
@@ -20,4 +20,4 @@ const char* const kGroupNames[64] = {
 
 }  // namespace
 
-const char* sQelUnit::getGroupName(u32 group) { return group < 64 ? kGroupNames[group] : "undefined"; }
+const char* sQelUnit::getGroupName(u32 group) { return group < 64 ? kUnitGroupNames[group] : "undefined"; }

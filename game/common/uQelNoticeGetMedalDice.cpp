@@ -13,7 +13,7 @@ constexpr s32 kDiceFrames = 45;
 
 uExtGUIInstantDisp* disp(const UnitLink& link) { return static_cast<uExtGUIInstantDisp*>(link.get()); }
 
-s32 digitsOf(u32 medals) {
+s32 noticeGetMedalDiceDigitsOf(u32 medals) {
     s32 n = 1;
     for (u32 limit = 10; n < 6 && medals >= limit; limit *= 10) ++n;
     return n;
@@ -58,7 +58,7 @@ void uQelNoticeGetMedalDice::startup() {
         if (counter) {
             counter->setParts("fig_win");
             counter->setNumberParts("num", "fig_num1", "fig_num2", "fig_num3", "fig_num4", "fig_num5", "fig_num6");
-            counter->setDigitStyle(digitsOf(mMedals));
+            counter->setDigitStyle(noticeGetMedalDiceDigitsOf(mMedals));
             counter->setValue(mMedals);
             counter->setSize(mSize);
         }

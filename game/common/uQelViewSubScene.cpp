@@ -27,7 +27,7 @@ constexpr u32 kStateBaseTexture = 2, kStateSecondSource = 4;
 // A texture coordinate as the vertex carries it: times 4096, truncated.
 s16 textureWord(f32 t) { return static_cast<s16>(static_cast<s32>(t * 4096.0f)); }
 
-void hold(rTexture** field, rTexture* next) {
+void viewSubSceneHold(rTexture** field, rTexture* next) {
     if (*field == next) return;
     if (next) next->addRef();
     if (*field) (*field)->release();
@@ -66,8 +66,8 @@ void uQelViewSubScene::setSize(s32 width, s32 height) {
 }
 
 void uQelViewSubScene::setTextures(rTexture* alpha, rTexture* game) {
-    hold(&mpResAlphaTexture, alpha);
-    hold(&mpResGameTexture, game);
+    viewSubSceneHold(&mpResAlphaTexture, alpha);
+    viewSubSceneHold(&mpResGameTexture, game);
 }
 
 void uQelViewSubScene::draw(cDraw* draw) {

@@ -19,7 +19,7 @@ using programtest::ProgramRun;
 
 namespace {
 
-const char kHeadless[] =
+const char kProgramsHeadless[] =
     "[window]\nbackend=headless\n[input]\nbackend=headless\n[gpu]\nbackend=null\n[audio]\nbackend=null\n"
     "[net]\nloopback=on\n[serial]\nCOM1=/nonexistent/qel-com1\nCOM2=/nonexistent/qel-com2\n";
 
@@ -56,7 +56,8 @@ protected:
     void layOut(const char* configFolder, const char* program, const std::string& extraPlatform = "") {
         launch = dir.path("launch");
         programFolder = dir.path("programs");
-        ASSERT_TRUE(dir.write(std::string("launch/") + configFolder + "/platform.ini", kHeadless + extraPlatform));
+        ASSERT_TRUE(
+            dir.write(std::string("launch/") + configFolder + "/platform.ini", kProgramsHeadless + extraPlatform));
         ASSERT_TRUE(dir.write(std::string("launch/") + configFolder + "/config.ini",
                               "[DISPLAY]\nResolution=640x480\nFullScreen=ON\nVSYNC=OFF\n[GRAPHICS]\nAntiAlias=MSAA4\n"
                               "[Window]\nMainX=77\nMainY=88\nSubX=5\nSubY=6\n"));
@@ -129,7 +130,7 @@ TEST_F(ProgramsTest, AWindowedSatelliteWhoseDisplayGoesAwayClosesAsByItsCloseBox
     ASSERT_TRUE(server.start(xvfb, &error)) << error;
     // Real SDL windows and input on the virtual server.
     layOut("config/st", QEL_SATELLITE_PROGRAM);
-    std::string platform = kHeadless;
+    std::string platform = kProgramsHeadless;
     for (const char* area : {"[window]\nbackend=headless", "[input]\nbackend=headless"}) {
         const std::string headless = area;
         platform.replace(platform.find(headless), headless.size(), headless.substr(0, headless.find('=') + 1) + "sdl");
@@ -166,7 +167,7 @@ TEST_F(ProgramsTest, TheCenterWindowIsItsWholeScreenFromTheFirstStart) {
     XRemote x;
     ASSERT_TRUE(x.open(server.display()));
     layOut("config/ct", QEL_CENTER_PROGRAM);
-    std::string platform = kHeadless;
+    std::string platform = kProgramsHeadless;
     for (const char* area : {"[window]\nbackend=headless", "[input]\nbackend=headless", "[gpu]\nbackend=null"}) {
         const std::string from = area;
         const std::string to = from.substr(0, from.find('=') + 1) + (has(area, "gpu") ? "gl" : "sdl");
@@ -213,7 +214,7 @@ TEST_F(ProgramsTest, TheCenterWindowIsItsWholeScreenFromTheFirstStart) {
 TEST_F(ProgramsTest, ASecondSatelliteFromOneFolderEndsWithOne) {
     layOut("config/st", QEL_SATELLITE_PROGRAM);
     // Launched from the program's own folder, as the cabinet does.
-    ASSERT_TRUE(dir.write("programs/config/st/platform.ini", kHeadless));
+    ASSERT_TRUE(dir.write("programs/config/st/platform.ini", kProgramsHeadless));
     ProgramRun first;
     ASSERT_TRUE(first.start(QEL_SATELLITE_PROGRAM, programFolder, "./QelSatellite"));
     ASSERT_TRUE(first.waitForText("sQelMain: running")) << first.text();

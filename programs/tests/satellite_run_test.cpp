@@ -17,11 +17,11 @@ using programtest::ProgramRun;
 
 namespace {
 
-const char kHeadless[] =
+const char kSatelliteRunHeadless[] =
     "[window]\nbackend=headless\n[input]\nbackend=headless\n[gpu]\nbackend=null\n[audio]\nbackend=null\n"
     "[net]\nloopback=on\n";
 
-std::string lineAfter(const std::string& text, const std::string& head) {
+std::string satelliteRunLineAfter(const std::string& text, const std::string& head) {
     const size_t at = text.find(head);
     if (at == std::string::npos) return {};
     const size_t start = at + head.size();
@@ -40,13 +40,13 @@ TEST(SatelliteRun, FromPowerOnToPlayAndClosedByTheCenter) {
     ASSERT_TRUE(sim.start(QEL_BUILD_DIR "/tools/board_sim", dir.root(), "board_sim", {"--satellites", "1"}));
     // The simulator names the mechanics board's terminal, then the lamp board's.
     ASSERT_TRUE(sim.waitForText("SAT1 COM2 ")) << sim.text();
-    const std::string com1 = lineAfter(sim.text(), "SAT1 COM1 ");
+    const std::string com1 = satelliteRunLineAfter(sim.text(), "SAT1 COM1 ");
     ASSERT_FALSE(com1.empty()) << sim.text();
 
-    const std::string com2 = lineAfter(sim.text(), "SAT1 COM2 ");
+    const std::string com2 = satelliteRunLineAfter(sim.text(), "SAT1 COM2 ");
     ASSERT_FALSE(com2.empty()) << sim.text();
-    ASSERT_TRUE(
-        dir.write("launch/config/st/platform.ini", kHeadless + ("[serial]\nCOM1=" + com1 + "\nCOM2=" + com2 + "\n")));
+    ASSERT_TRUE(dir.write("launch/config/st/platform.ini",
+                          kSatelliteRunHeadless + ("[serial]\nCOM1=" + com1 + "\nCOM2=" + com2 + "\n")));
     ASSERT_EQ(symlink(QEL_SATELLITE_PROGRAM, dir.path("launch/QelSatellite").c_str()), 0);
     const std::string content = QEL_BUILD_DIR "/content/nativeDX11";
     ASSERT_EQ(symlink(content.c_str(), dir.path("launch/nativeDX11").c_str()), 0);

@@ -31,7 +31,7 @@ constexpr u32 kErrorCodes[sQelCenterSerialInterface::kErrorRows] = {
     4000, 4001, 4002, 4010, 4020, 4021, 4022, 4023, 5000, 5100, 5101, 5102, 5103, 5600, 9000, 9001,
 };
 
-constexpr u32 kTurntableMotor = 1u << 2;
+constexpr u32 kSerialTurntableMotor = 1u << 2;
 constexpr u32 kLifterExit = 1u << 2;
 
 s32 phaseOf(s32 status) {
@@ -410,7 +410,7 @@ void sQelCenterSerialInterface::cKurun::update() {
 
     const bool full = Mecha::getTurntableLevel() == Mecha::kFullLevel;
     mFullLevelCounter = full ? (mFullLevelCounter < 431 ? mFullLevelCounter + 1 : 431) : 0;
-    const bool motor = (word(Mecha::getBoard1(), 4) & kTurntableMotor) != 0;
+    const bool motor = (word(Mecha::getBoard1(), 4) & kSerialTurntableMotor) != 0;
     if (!(motor && full))
         mAligned = 0;
     else if (mAligned == 0)

@@ -12,16 +12,17 @@
 VX_DTI_DEFINE(cQelBossBattleCenterScheduler, VxObject, 0);
 
 namespace {
-const char* const kPaths[cQelBossBattleCenterScheduler::kTimelines] = {"ct\\boss\\bg\\sch\\sorr_stage01",
-                                                                       "ct\\boss\\bg\\sch\\sorr_gimmick_op",
-                                                                       "ct\\boss\\bg\\sch\\sorr_gimmick_wait",
-                                                                       "ct\\boss\\bg\\sch\\sorr_gimmick_action",
-                                                                       "ct\\boss\\bg_result\\sch\\sorr_stage02",
-                                                                       "ct\\boss\\bg_result\\sch\\sorr_stage02-1",
-                                                                       "ct\\boss\\bg\\sch\\sorr_cam",
-                                                                       "ct\\boss\\bg\\sch\\sorr_cam"};
-constexpr u32 kLine = 5;
-constexpr u64 kGroups = 0x200000;
+const char* const kBossBattleCenterSchedulerPaths[cQelBossBattleCenterScheduler::kTimelines] = {
+    "ct\\boss\\bg\\sch\\sorr_stage01",
+    "ct\\boss\\bg\\sch\\sorr_gimmick_op",
+    "ct\\boss\\bg\\sch\\sorr_gimmick_wait",
+    "ct\\boss\\bg\\sch\\sorr_gimmick_action",
+    "ct\\boss\\bg_result\\sch\\sorr_stage02",
+    "ct\\boss\\bg_result\\sch\\sorr_stage02-1",
+    "ct\\boss\\bg\\sch\\sorr_cam",
+    "ct\\boss\\bg\\sch\\sorr_cam"};
+constexpr u32 kBossBattleCenterSchedulerLine = 5;
+constexpr u64 kBossBattleCenterSchedulerGroups = 0x200000;
 
 bool reachedEnd(const uScheduler* s) { return !s || lroundf(s->mFrame) >= static_cast<long>(s->getEndFrame()); }
 }  // namespace
@@ -40,7 +41,7 @@ rScheduler* cQelBossBattleCenterScheduler::loadSchedulerResource(const char* pat
 
 void cQelBossBattleCenterScheduler::init() {
     for (u32 i = 0; i < kTimelines; ++i)
-        if (!mTimeline[i]) mTimeline[i] = loadSchedulerResource(kPaths[i]);
+        if (!mTimeline[i]) mTimeline[i] = loadSchedulerResource(kBossBattleCenterSchedulerPaths[i]);
     play(0, 0, true);
 }
 
@@ -70,7 +71,7 @@ u32 cQelBossBattleCenterScheduler::play(u32 slot, u32 timeline, bool loop) {
     s->setScheduler(t);
     s->setPause(false);
     s->mLoop = loop;
-    if (!units->addUnit(kLine, s, kGroups)) {
+    if (!units->addUnit(kBossBattleCenterSchedulerLine, s, kBossBattleCenterSchedulerGroups)) {
         delete s;
         return 0;
     }
@@ -80,7 +81,7 @@ u32 cQelBossBattleCenterScheduler::play(u32 slot, u32 timeline, bool loop) {
     for (u32 i = 0; i < n; ++i) {
         cUnit* object = s->getTrackObject(i);
         if (!object) continue;
-        units->setUnitGroups(object, kGroups);
+        units->setUnitGroups(object, kBossBattleCenterSchedulerGroups);
         if (!object->as<uCamera>()) continue;
         if (slot == 4) {
             s->setPause(true);

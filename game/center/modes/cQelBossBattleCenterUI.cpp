@@ -13,13 +13,13 @@
 VX_DTI_DEFINE(cQelBossBattleCenterUI, VxObject, 0);
 
 namespace {
-const char* const kPaths[cQelBossBattleCenterUI::kLayouts] = {
+const char* const kBossBattleCenterUIPaths[cQelBossBattleCenterUI::kLayouts] = {
     "ct\\boss\\cpt\\gui\\gauge",          "ct\\boss\\cpt\\gui\\gauge_num",      "ct\\boss\\cpt\\gui\\gauge_sub",
     "ct\\boss\\ntc\\gui\\eff_boss_hit_a", "ct\\boss\\ntc\\gui\\eff_boss_hit_b", "ct\\boss\\ntc\\gui\\eff_boss_hit_c",
     "ct\\boss\\ntc\\gui\\eff_boss_hit_d", "ct\\boss\\ntc\\gui\\eff_boss_hit_e", "ct\\boss\\ntc\\gui\\eff_boss_hit_f",
     "ct\\boss\\ntc\\gui\\jpchance_ntc",   "ct\\cmn\\sceneeff\\gui\\dim_z"};
-constexpr u32 kFull = uQelBossBattleUnitBase::kFullLife;
-constexpr u32 kHalf = kFull / 2;
+constexpr u32 kBossBattleCenterUIFull = uQelBossBattleUnitBase::kFullLife;
+constexpr u32 kBossBattleCenterUIHalf = kBossBattleCenterUIFull / 2;
 
 // A layout variable by name, when it is of the class; nothing otherwise.
 void setIntVar(uGUI* display, const char* name, s32 value) {
@@ -57,10 +57,14 @@ cQelBossBattleCenterUI::~cQelBossBattleCenterUI() {
 
 void cQelBossBattleCenterUI::init() {
     for (u32 i = 0; i < kLayouts; ++i)
-        if (!mLayout[i]) mLayout[i] = static_cast<rGUI*>(uQelBossBattleUnitBase::loadResource(&rGUI::DTI, kPaths[i]));
+        if (!mLayout[i])
+            mLayout[i] =
+                static_cast<rGUI*>(uQelBossBattleUnitBase::loadResource(&rGUI::DTI, kBossBattleCenterUIPaths[i]));
 }
 
-u32 cQelBossBattleCenterUI::life() const { return mpData && mpData->getCommon() ? mpData->getCommon()[28] : kFull; }
+u32 cQelBossBattleCenterUI::life() const {
+    return mpData && mpData->getCommon() ? mpData->getCommon()[28] : kBossBattleCenterUIFull;
+}
 
 cGUIInstNull* cQelBossBattleCenterUI::asGuiNull(cGUIInstance* instance) {
     return instance && instance->isKindOf(&cGUIInstNull::DTI) ? static_cast<cGUIInstNull*>(instance) : nullptr;
@@ -149,13 +153,13 @@ void cQelBossBattleCenterUI::buildGauge(u32 h) {
         g.mLife = counter;
     }
     g.mFullStyle = 2;
-    g.mFullValue = kFull;
+    g.mFullValue = kBossBattleCenterUIFull;
     auto* full = new uExtGUICounterPlus();
     if (attachDisplay(full, 1, nullptr, 0)) {
         full->setNumberParts("setnum_white", "insnum_white_1", "insnum_white_2");
         full->open();
         full->setDigitStyle(2);
-        full->setValue(kFull);
+        full->setValue(kBossBattleCenterUIFull);
         turnNullRot(full, turn);
         g.mFull = full;
     }
@@ -168,7 +172,7 @@ void cQelBossBattleCenterUI::updateGauge(u32 h) {
     if (!g.mBuilt) return;
     const u32 l = life();
     const bool wasLow = (g.mStatus & G_LOW) != 0;
-    const bool low = l <= kHalf;
+    const bool low = l <= kBossBattleCenterUIHalf;
     g.mStatus &= ~(G_LOW | G_WAS_LOW | G_CRITICAL);
     if (low) g.mStatus |= G_LOW;
     if (l < 4) g.mStatus |= G_CRITICAL;
@@ -215,11 +219,11 @@ void cQelBossBattleCenterUI::updateGauge(u32 h) {
         }
     }
     if (frame) {
-        const f32 gauge = static_cast<f32>(l) / static_cast<f32>(kFull) * 100.0f;
+        const f32 gauge = static_cast<f32>(l) / static_cast<f32>(kBossBattleCenterUIFull) * 100.0f;
         setFloatVar(frame, "gauge", gauge < 0.0f ? 0.0f : gauge > 100.0f ? 100.0f : gauge);
     }
     if (counter) counter->setValue(l);
-    g.mFullValue = (g.mStatus & G_TOGGLE) ? 124 : kFull;
+    g.mFullValue = (g.mStatus & G_TOGGLE) ? 124 : kBossBattleCenterUIFull;
     if (full) full->setValue(g.mFullValue);
 }
 

@@ -24,8 +24,8 @@ const char* const kCutPaths[cQelJpCenterScheduler::kCuts] = {
     "ct\\jp\\sch\\cut010\\cut010",       "ct\\jp\\sch\\cut013\\cut013", "ct\\jp\\sch\\cut014\\cut014"};
 const char* const kFinalAttack = "st\\jp\\bg\\final_attack\\sch\\final_attack";
 const char* const kFinalCamera = "ct\\jp\\cam\\game\\game";
-constexpr u64 kGroups = 1ull << 24;
-constexpr s32 kLastSceneSe = 78;
+constexpr u64 kJpCenterSchedulerGroups = 1ull << 24;
+constexpr s32 kJpCenterSchedulerLastSceneSe = 78;
 
 void makeCurrent(cUnit* camera) {
     sCamera* cameras = sCamera::getInstance();
@@ -51,7 +51,7 @@ uScheduler* cQelJpCenterScheduler::startTimeline(const char* path, bool loop, bo
     t->release();
     s->setPause(false);
     s->mLoop = loop;
-    if (!units->addUnit(kLine, s, kGroups)) {
+    if (!units->addUnit(kLine, s, kJpCenterSchedulerGroups)) {
         delete s;
         return nullptr;
     }
@@ -59,7 +59,7 @@ uScheduler* cQelJpCenterScheduler::startTimeline(const char* path, bool loop, bo
     for (u32 i = 0; i < s->getUnitTrackNum(); ++i) {
         cUnit* object = s->getTrackObject(i);
         if (!object) continue;
-        units->setUnitGroups(object, kGroups);
+        units->setUnitGroups(object, kJpCenterSchedulerGroups);
         if (!searchTracks) continue;
         if (object->as<uCamera>()) makeCurrent(object);
         if (object->as<uQelSchedulerSound>()) mSoundCue = object;
@@ -87,7 +87,7 @@ void cQelJpCenterScheduler::playFinalAttack() {
             camera->setCameraList(list);
             list->release();
             camera->mCut = 0;
-            if (units->addUnit(10, camera, kGroups)) {
+            if (units->addUnit(10, camera, kJpCenterSchedulerGroups)) {
                 mCameraMotion = camera;
                 makeCurrent(camera);
             } else {
@@ -132,7 +132,7 @@ void cQelJpCenterScheduler::update() {
     auto* cue = mSoundCue.get() ? mSoundCue->as<uQelSchedulerSound>() : nullptr;
     if (!mCurrentCut.get() || !cue) return;
     if (cue->mSoundId == mCueSound && cue->mPlayType == mCueType) return;
-    if (cue->mSoundId != -1 && cue->mSoundId <= kLastSceneSe)
+    if (cue->mSoundId != -1 && cue->mSoundId <= kJpCenterSchedulerLastSceneSe)
         if (cQelSoundCenter* s = sound()) {
             if (cue->mPlayType == uQelSchedulerSound::PLAY) s->playEventSe(cue->mSoundId);
             if (cue->mPlayType == uQelSchedulerSound::STOP) s->stopEventSe(cue->mSoundId);

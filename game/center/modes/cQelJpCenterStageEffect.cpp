@@ -11,7 +11,7 @@
 VX_DTI_DEFINE(cQelJpCenterStageEffect, VxObject, 0);
 
 namespace {
-const char* const kPaths[15] = {
+const char* const kJpCenterStageEffectPaths[15] = {
     "eff\\jp\\efl\\ef_jp_wall_down_s00", "eff\\jp\\efl\\ef_jp_wall_down04",  "eff\\jp\\efl\\ef_jp_wall_down05",
     "eff\\jp\\efl\\ef_jp_wall_down07",   "eff\\jp\\efl\\ef_jp_wall_down08",  "eff\\jp\\efl\\ef_jp_wall_down06",
     "eff\\jp\\efl\\ef_jp_wall_down09",   "eff\\jp\\efl\\ef_jp_star00_begin", "eff\\jp\\efl\\ef_jp_star00_loop",
@@ -19,12 +19,12 @@ const char* const kPaths[15] = {
     "eff\\jp\\efl\\ef_jp_led00",         "eff\\jp\\efl\\ef_jp_led01",        "eff\\jp\\efl\\ef_jp_led02"};
 const char* const kFlashPaths[3] = {"eff\\jp\\efl\\ef_jp_flash00", "eff\\jp\\efl\\ef_jp_flash01",
                                     "eff\\jp\\efl\\ef_jp_flash02"};
-constexpr u64 kGroups = 1ull << 24;
+constexpr u64 kJpCenterStageEffectGroups = 1ull << 24;
 
 }  // namespace
 
 const char* cQelJpCenterStageEffect::pathOf(s32 index) {
-    if (index >= 0 && index < 15) return kPaths[index];
+    if (index >= 0 && index < 15) return kJpCenterStageEffectPaths[index];
     return index >= 15 && index < 18 ? kFlashPaths[index - 15] : nullptr;
 }
 
@@ -40,7 +40,7 @@ void cQelJpCenterStageEffect::createFlash(s32 level) {
     auto* effect = new uEffect2D();
     effect->setResource(flash);
     effect->mPos = VxVector4{512.0f, 384.0f, 0.0f, 0.0f};
-    if (units->addUnit(14, effect, kGroups))
+    if (units->addUnit(14, effect, kJpCenterStageEffectGroups))
         mFlash = effect;
     else
         delete effect;
@@ -57,7 +57,7 @@ void cQelJpCenterStageEffect::create(UnitLink& link, s32 index, cUnit* attach, s
     auto* effect = new uEffect();
     effect->setEffectList(list);
     if (auto* parent = attach ? attach->as<uCoord>() : nullptr) effect->setParent(parent, joint);
-    if (units->addUnit(14, effect, kGroups))
+    if (units->addUnit(14, effect, kJpCenterStageEffectGroups))
         link = effect;
     else
         delete effect;

@@ -15,14 +15,14 @@
 #include "game/common/uQelWipeCenter.h"
 
 namespace {
-constexpr u64 kGroups = 1ull << 24;
+constexpr u64 kJpCenterStagingGroups = 1ull << 24;
 
 template <class T>
 bool add(UnitLink& link, T* unit, u32 line) {
     if (cUnit* old = link.get()) old->kill();
     link = nullptr;
     sUnit* units = sUnit::getInstance();
-    if (units && units->addUnit(line, unit, kGroups)) {
+    if (units && units->addUnit(line, unit, kJpCenterStagingGroups)) {
         link = unit;
         return true;
     }

@@ -25,7 +25,7 @@ VX_DTI_DEFINE(uQelEmergencyCenterSubmarineShip, uQelEmergencyCenterClearShip, 0)
 VX_DTI_DEFINE(uQelEmergencyCenterWhiteShip, uQelEmergencyCenterClearShip, 0);
 
 namespace {
-constexpr f32 kShortest = kVxEpsilon;
+constexpr f32 kEmergencyCenterBattleShipShortest = kVxEpsilon;
 constexpr const char* kTobin[2] = {"chr\\pc\\tobin\\mod\\tobin_m3", "chr\\pc\\tobin\\mot_60fps\\tobin_m3_60f"};
 constexpr const char* kGarvo[2] = {"chr\\pc\\garvo\\mod\\garvo_m3", "chr\\pc\\garvo\\mot_60fps\\garvo_m3_60f"};
 constexpr const char* kSelka[2] = {"chr\\pc\\selka\\mod\\selka_m3", "chr\\pc\\selka\\mot_60fps\\selka_m3_60f"};
@@ -204,7 +204,8 @@ void uQelEmergencyCenterBattleShip::stepShot() {
         }
         const f32 d = std::sqrt(mShellPos[0] * mShellPos[0] + mShellPos[1] * mShellPos[1]);
         // A shell with no way left lands where it stands.
-        const bool stuck = mShellVel[0] * mShellVel[0] + mShellVel[1] * mShellVel[1] < kShortest;
+        const bool stuck =
+            mShellVel[0] * mShellVel[0] + mShellVel[1] * mShellVel[1] < kEmergencyCenterBattleShipShortest;
         if (d <= 10.0f || stuck) {
             if (cUnit* old = mHitFx.get()) old->kill();
             if (cUnit* hit = qelShipEffect(nullptr, kHitList, -1, kHitGroups)) {

@@ -9,7 +9,7 @@
 VX_DTI_DEFINE(uQelEmergencyCenterHpGauge, cUnit, 0);
 
 namespace {
-constexpr f32 kTurn[2] = {90.0f, 270.0f};
+constexpr f32 kEmergencyCenterHpGaugeTurn[2] = {90.0f, 270.0f};
 constexpr s32 kBarHigh = 10020, kBarLow = 10021, kBarHit = 10022;
 
 void setFloat(uGUI* gui, const char* name, f32 v) {
@@ -21,7 +21,7 @@ void setInt(uGUI* gui, const char* name, s32 v) {
     if (auto* i = var ? var->as<cGUIVarInt>() : nullptr) i->wrapValue(v, false);
 }
 template <class T>
-T* unitAs(const UnitLink& link) {
+T* emergencyCenterHpGaugeUnitAs(const UnitLink& link) {
     cUnit* u = link.get();
     return u ? u->as<T>() : nullptr;
 }
@@ -33,11 +33,15 @@ uQelEmergencyCenterHpGauge::~uQelEmergencyCenterHpGauge() {
             if (cUnit* u = l->get()) u->kill();
 }
 
-uExtGUIInstantDisp* uQelEmergencyCenterHpGauge::bar(u32 h) const { return unitAs<uExtGUIInstantDisp>(mHalf[h].mBar); }
-uExtGUICounterPlus* uQelEmergencyCenterHpGauge::number(u32 h, bool full) const {
-    return unitAs<uExtGUICounterPlus>(full ? mHalf[h].mFull : mHalf[h].mLife);
+uExtGUIInstantDisp* uQelEmergencyCenterHpGauge::bar(u32 h) const {
+    return emergencyCenterHpGaugeUnitAs<uExtGUIInstantDisp>(mHalf[h].mBar);
 }
-uQelGUIMultiDisp* uQelEmergencyCenterHpGauge::frameOf(u32 h) const { return unitAs<uQelGUIMultiDisp>(mHalf[h].mFrame); }
+uExtGUICounterPlus* uQelEmergencyCenterHpGauge::number(u32 h, bool full) const {
+    return emergencyCenterHpGaugeUnitAs<uExtGUICounterPlus>(full ? mHalf[h].mFull : mHalf[h].mLife);
+}
+uQelGUIMultiDisp* uQelEmergencyCenterHpGauge::frameOf(u32 h) const {
+    return emergencyCenterHpGaugeUnitAs<uQelGUIMultiDisp>(mHalf[h].mFrame);
+}
 
 f32 uQelEmergencyCenterHpGauge::percent(s32 life) const {
     // A gauge without a full life shows an empty bar.
@@ -75,7 +79,7 @@ void uQelEmergencyCenterHpGauge::startup() {
             b->setParts("base", "bar", "plus");
             setFloat(b, "gauge", percent(mLife));
             b->findItemInParts("setbar", mLife > half() ? kBarHigh : kBarLow);
-            place(b, 1000, kTurn[h]);
+            place(b, 1000, kEmergencyCenterHpGaugeTurn[h]);
             if (qelCenterUnits::addChild(this, b, qelCenterUnits::kLineDisplay)) {
                 b->open();
                 mHalf[h].mBar = b;
@@ -87,7 +91,7 @@ void uQelEmergencyCenterHpGauge::startup() {
                 c->setResource(layouts[1]);
                 setNumberLook(c, full ? mFull : mLife);
                 c->setValue(static_cast<u32>(full ? mFull : mLife));
-                place(c, 1002, kTurn[h]);
+                place(c, 1002, kEmergencyCenterHpGaugeTurn[h]);
                 if (qelCenterUnits::addChild(this, c, qelCenterUnits::kLineDisplay)) {
                     c->open();
                     (full ? mHalf[h].mFull : mHalf[h].mLife) = c;
@@ -100,7 +104,7 @@ void uQelEmergencyCenterHpGauge::startup() {
             f->setParts("insmlt");
             f->playSequence(2, true);
             f->setPlay(1);
-            place(f, 1001, kTurn[h]);
+            place(f, 1001, kEmergencyCenterHpGaugeTurn[h]);
             if (qelCenterUnits::addChild(this, f, qelCenterUnits::kLineDisplay)) mHalf[h].mFrame = f;
         }
     }

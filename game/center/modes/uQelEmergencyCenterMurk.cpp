@@ -31,7 +31,7 @@ void sceneSe(s32 n) {
 void stopSceneSe(s32 n) {
     if (cQelSoundCenter* s = cQelSoundCenter::getInstance()) s->stopEventSe(n);
 }
-f32 wrap360(f32 a) { return a >= 360.0f ? a - 360.0f : a; }
+f32 emergencyCenterMurkWrap360(f32 a) { return a >= 360.0f ? a - 360.0f : a; }
 bool shown(const cUnit* u) {
     return u->getState() == cUnit::STATE_ACTIVE && (u->getFlags() & cUnit::kDrawOnMask) == cUnit::kDrawOnMask;
 }
@@ -303,7 +303,7 @@ void uQelEmergencyCenterMurk::move() {
             break;
         default: break;
     }
-    if (isShown()) mSpin = wrap360(mSpin + 0.3f);
+    if (isShown()) mSpin = emergencyCenterMurkWrap360(mSpin + 0.3f);
     setAngle(VxVector4{0.0f, 0.0f, mSpin * kVxDegToRad, 0.0f});
     uQelModel::move();
 }
@@ -339,8 +339,8 @@ void uQelEmergencyCenterCreature::move() {
             mAction = 1;
         }
     } else {
-        mCircleAngle = wrap360(mCircleAngle + 0.2f);
-        mHeading = wrap360(mHeading + 0.2f);
+        mCircleAngle = emergencyCenterMurkWrap360(mCircleAngle + 0.2f);
+        mHeading = emergencyCenterMurkWrap360(mHeading + 0.2f);
         stepCircling();
         mPos = VxVector4{std::cos(mCircleAngle * kVxDegToRad) * mRadius, std::sin(mCircleAngle * kVxDegToRad) * mRadius,
                          mHeight, 0.0f};

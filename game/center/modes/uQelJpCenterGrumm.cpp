@@ -13,7 +13,7 @@
 VX_DTI_DEFINE(uQelJpCenterGrumm, uQelJpCharaBase, 0);
 
 namespace {
-constexpr s32 kLastSceneSe = 78;
+constexpr s32 kGrummLastSceneSe = 78;
 
 }  // namespace
 
@@ -45,7 +45,7 @@ void uQelJpCenterGrumm::registerProperties(VxPropertyList* list) {
 
 void uQelJpCenterGrumm::se(s32 n) {
     cQelSoundCenter* s = mpSound ? mpSound : cQelSoundCenter::getInstance();
-    if (s && n <= kLastSceneSe) s->playEventSe(n);
+    if (s && n <= kGrummLastSceneSe) s->playEventSe(n);
 }
 
 void uQelJpCenterGrumm::stopSe(s32 n) {

@@ -14,7 +14,7 @@
 VX_DTI_DEFINE(uQelJpCenterStage, cUnit, 0);
 
 namespace {
-constexpr u32 kLine = 12;
+constexpr u32 kJpCenterStageLine = 12;
 
 template <class T>
 T* load(const char* path) {
@@ -52,7 +52,7 @@ void uQelJpCenterStage::build() {
             motions->release();
             stage->setMotionSlot0(0, 10.0f, 0.0f, 1.0f, 0);
         }
-        if (units->addUnit(kLine, stage, getUnitGroup()))
+        if (units->addUnit(kJpCenterStageLine, stage, getUnitGroup()))
             mModel = stage;
         else {
             delete stage;
@@ -71,7 +71,7 @@ void uQelJpCenterStage::build() {
         if (pieceMotions) piece->setMotionList(0, pieceMotions);
         if (stage) piece->setParent(stage, -1);
         piece->setDraw(false);
-        if (units->addUnit(kLine, piece, getUnitGroup()))
+        if (units->addUnit(kJpCenterStageLine, piece, getUnitGroup()))
             mPiece[i] = piece;
         else
             delete piece;
@@ -82,7 +82,7 @@ void uQelJpCenterStage::build() {
     auto* boss = new uQelJpCenterGrumm();
     boss->setDrawView(view);
     if (stage) boss->setParent(stage, -1);
-    if (units->addUnit(kLine, boss, getUnitGroup()))
+    if (units->addUnit(kJpCenterStageLine, boss, getUnitGroup()))
         mBoss = boss;
     else
         delete boss;

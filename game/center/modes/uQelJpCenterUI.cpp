@@ -12,7 +12,7 @@
 VX_DTI_DEFINE(uQelJpCenterUI, uQelJpUI, 0);
 
 namespace {
-const char* const kPaths[uQelJpCenterUI::kLayouts] = {
+const char* const kJpCenterUIPaths[uQelJpCenterUI::kLayouts] = {
     "ct\\jp\\cpt\\gui\\pk_attack",        "ct\\jp\\cpt\\gui\\pk_blackfade", "ct\\jp\\cpt\\gui\\pk_lightning",
     "ct\\jp\\ntc\\gui\\jp_win_base",      "ct\\jp\\ntc\\gui\\jp_win_num",   "ct\\jp\\ntc\\gui\\jpc_get_star",
     "ct\\cmn\\sceneeff\\gui\\dim_only_1", "ct\\cmn\\sceneeff\\gui\\dim",    "ct\\cmn\\sceneeff\\gui\\dim_z"};
@@ -62,7 +62,7 @@ void uQelJpCenterUI::loadLayouts() {
     if (mLoaded) return;
     mLoaded = true;
     for (u32 i = 0; i < kLayouts; ++i)
-        mLayout[i] = static_cast<rGUI*>(uQelBossBattleUnitBase::loadResource(&rGUI::DTI, kPaths[i]));
+        mLayout[i] = static_cast<rGUI*>(uQelBossBattleUnitBase::loadResource(&rGUI::DTI, kJpCenterUIPaths[i]));
 }
 
 void uQelJpCenterUI::startup() {

@@ -24,8 +24,8 @@
 VX_DTI_DEFINE(cQelGameControlCenter, cQelGameControlBase, 0);
 
 namespace {
-constexpr u32 kMoveLineWipe = 6, kMoveLineDisplay = 13;
-constexpr u64 kGroup = 0x10000;
+constexpr u32 kMoveLineWipe = 6, kGameControlMoveLineDisplay = 13;
+constexpr u64 kGameControlCenterGroup = 0x10000;
 
 constexpr s32 kWipeKinds[10][10] = {
     {13, 4, 13, 13, 13, 13, 13, 13, 13, 4},   {13, 1, 3, 0, 1, 2, 13, 13, 13, 1},
@@ -115,7 +115,7 @@ void cQelGameControlCenter::createDisplay(UnitLink& link, const char* layout, u3
     display->setPart(0, "insanm");
     display->setPosition(512.0f, 384.0f);
     display->setLayerMask(0x3F);
-    if (!units->addUnit(kMoveLineDisplay, display, kGroup)) {
+    if (!units->addUnit(kGameControlMoveLineDisplay, display, kGameControlCenterGroup)) {
         delete display;
         return;
     }
@@ -139,7 +139,7 @@ void cQelGameControlCenter::createWipe(s32 kind) {
     wipe->setWipeType(kind);
     wipe->loadWipe();
     wipe->setupWipe(63);
-    if (!units->addUnit(kMoveLineWipe, wipe, kGroup)) {
+    if (!units->addUnit(kMoveLineWipe, wipe, kGameControlCenterGroup)) {
         delete wipe;
         mWipeCovered = mWipeUncovered = true;
         return;

@@ -48,8 +48,8 @@ bool fakeSet(const platform::CalendarTime& t, void*) {
 }
 s64 fakeRead(void*) { return gClock.now; }
 
-u32 gRandom = 0;
-u32 fixedRandom() { return gRandom; }
+u32 gFixedRandom = 0;
+u32 fixedRandom() { return gFixedRandom; }
 
 QelDiceMap::Table gTable;
 bool tableSource(const char*, QelDiceMap::Table& out) {
@@ -234,7 +234,7 @@ TEST_F(CenterFlowLink, TheDailyDrawKeepsMap99AndFallsBackTo67) {
     for (u32 s = 0; s < 6; ++s) data()[sQelSystem::kDiceMaps + s] = static_cast<u8>(s == 2 ? 99 : 5);
     data()[0x920 + 16 * 1] = 7;
     gTable = tableOf({{10, 50}, {0, 100}, {20, 30}});  // 80 % in all
-    gRandom = 0xFFFFFFF0u;  // past every sum
+    gFixedRandom = 0xFFFFFFF0u;  // past every sum
     bootLinkData();
     for (u32 s = 0; s < 6; ++s) EXPECT_EQ(data()[sQelSystem::kDiceMaps + s], s == 2 ? 99 : 67) << s;
     EXPECT_EQ(data()[0x920 + 16 * 1], 0);
@@ -322,10 +322,10 @@ TEST(DiceMap, DrawFollowsTheWeightsAndSkipsMapsOutside1To99) {
 
 TEST_F(CenterFlow, TheResetDrawHandlesEveryStationAndFallsBackTo0) {
     for (u32 s = 0; s < 6; ++s) data()[sQelSystem::kDiceMaps + s] = 99;
-    gRandom = 0xFFFFFFF0u;
+    gFixedRandom = 0xFFFFFFF0u;
     flow.drawResetDiceMaps(tableOf({{10, 50}}));
     for (u32 s = 0; s < 6; ++s) EXPECT_EQ(data()[sQelSystem::kDiceMaps + s], 0) << s;
-    gRandom = 0;
+    gFixedRandom = 0;
     flow.drawResetDiceMaps(tableOf({{10, 50}}));
     for (u32 s = 0; s < 6; ++s) EXPECT_EQ(data()[sQelSystem::kDiceMaps + s], 9) << s;
 }

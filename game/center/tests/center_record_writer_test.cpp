@@ -35,11 +35,11 @@ public:
     bool send(const void*, u32, u32, bool) override { return true; }
 };
 
-u32 rd32(const u8* p, u32 at) {
+u32 recordRd32(const u8* p, u32 at) {
     return static_cast<u32>(p[at]) | static_cast<u32>(p[at + 1]) << 8 | static_cast<u32>(p[at + 2]) << 16 |
         static_cast<u32>(p[at + 3]) << 24;
 }
-void wr32(u8* p, u32 at, u32 v) {
+void recordWr32(u8* p, u32 at, u32 v) {
     for (u32 i = 0; i < 4; ++i) p[at + i] = static_cast<u8>(v >> (8 * i));
 }
 
@@ -109,23 +109,23 @@ protected:
 TEST_F(WriterTest, PayoutDifferencesStepTheCenterTotalsBothWays) {
     auto* diff = rec<cQelRecordPayoutDifferent>("payout_diff_st2");
     ASSERT_NE(diff, nullptr);
-    wr32(mBlock, 0x29AC + 8, 1000);  // ST2's overall bet
+    recordWr32(mBlock, 0x29AC + 8, 1000);  // ST2's overall bet
     diff->mValue[0] = 50;  // first sync: the full value
     diff->mValue[3] = 7;  // minigame 1 win
     sync();
-    EXPECT_EQ(rd32(mBlock, 0x29AC + 8), 1050u);
-    EXPECT_EQ(rd32(mBlock, 0x29DC + 48 + 4), 7u);
+    EXPECT_EQ(recordRd32(mBlock, 0x29AC + 8), 1050u);
+    EXPECT_EQ(recordRd32(mBlock, 0x29DC + 48 + 4), 7u);
     auto* ctrl = rec<cQelRecordPayoutControl>("payout_ctrl_st2");
     ASSERT_NE(ctrl, nullptr);
     EXPECT_EQ(ctrl->mValue[0], 1050u);
     EXPECT_TRUE(mWriter.isPending(ctrl));
     diff->mValue[0] = 30;  // went down: the difference is subtracted
     sync();
-    EXPECT_EQ(rd32(mBlock, 0x29AC + 8), 1030u);
+    EXPECT_EQ(recordRd32(mBlock, 0x29AC + 8), 1030u);
     EXPECT_EQ(ctrl->mValue[0], 1050u);  // its write is still pending
     settle();
     sync();  // unchanged difference: the total stays; the record follows it
-    EXPECT_EQ(rd32(mBlock, 0x29AC + 8), 1030u);
+    EXPECT_EQ(recordRd32(mBlock, 0x29AC + 8), 1030u);
     EXPECT_EQ(ctrl->mValue[0], 1030u);
 }
 
@@ -177,8 +177,8 @@ TEST_F(WriterTest, FlaggedCenterEntriesGoIntoTheBlockAndArePublishedWithTheFlagC
     sync();
     EXPECT_EQ(mBlock[0x0A9A + 6], 2001 & 0xFF);
     EXPECT_EQ(mBlock[0x1680 + 3], 4);
-    EXPECT_EQ(rd32(mBlock, 0x0AF0 + 24), 12345u);
-    EXPECT_EQ(rd32(mBlock, 0x1754 + 4), 900u);
+    EXPECT_EQ(recordRd32(mBlock, 0x0AF0 + 24), 12345u);
+    EXPECT_EQ(recordRd32(mBlock, 0x1754 + 4), 900u);
     EXPECT_EQ(mBlock[0x17B8 + 1], 9);
     EXPECT_EQ(err->mUpdate, 0);
     EXPECT_EQ(jp->mUpdate, 0);
@@ -195,19 +195,19 @@ TEST_F(WriterTest, FlaggedCenterEntriesGoIntoTheBlockAndArePublishedWithTheFlagC
 TEST_F(WriterTest, CenterOwnedRecordsArePublishedOncePerChange) {
     mWriter.load(&mNode, mBlock);
     const u32 before = mNode.getEventCount();
-    wr32(mBlock, 0x2C60, 5000);  // jackpot total win
+    recordWr32(mBlock, 0x2C60, 5000);  // jackpot total win
     sync();
     auto* win = rec<cQelRecordInspectionJackpot>("jackpot_win");
     ASSERT_NE(win, nullptr);
     EXPECT_EQ(win->mTotalWin, 5000u);
     EXPECT_EQ(mNode.getEventCount(), before + 1);
-    wr32(mBlock, 0x2C60, 6000);  // changes again while the write is pending
+    recordWr32(mBlock, 0x2C60, 6000);  // changes again while the write is pending
     sync();
     EXPECT_EQ(win->mTotalWin, 5000u);
     EXPECT_EQ(mNode.getEventCount(), before + 1);
     // The pocket total follows the counts.
-    wr32(mBlock, 0x2AFC, 3);
-    wr32(mBlock, 0x2AFC + 80, 4);
+    recordWr32(mBlock, 0x2AFC, 3);
+    recordWr32(mBlock, 0x2AFC + 80, 4);
     sync();
     auto* lot = rec<cQelRecordInspectionLotPocketCount>("inspection_lot_pocket_count");
     ASSERT_NE(lot, nullptr);
@@ -217,18 +217,18 @@ TEST_F(WriterTest, CenterOwnedRecordsArePublishedOncePerChange) {
     ASSERT_NE(right, nullptr);
     right->mHolder = 3;
     sync();
-    EXPECT_EQ(rd32(mBlock, 0x2CF4), 3u);
+    EXPECT_EQ(recordRd32(mBlock, 0x2CF4), 3u);
 }
 
 TEST_F(WriterTest, WritesOfAGoneNodeAreDroppedSoTheRecordsPublishAgain) {
-    wr32(mBlock, 0x2C60, 5000);
+    recordWr32(mBlock, 0x2C60, 5000);
     sync();
     auto* win = rec<cQelRecordInspectionJackpot>("jackpot_win");
     ASSERT_NE(win, nullptr);
     ASSERT_TRUE(mWriter.isPending(win));
     mWriter.sync(nullptr, mBlock, 1000);  // the link stopped: its node is gone
     EXPECT_FALSE(mWriter.isPending(win));
-    wr32(mBlock, 0x2C60, 6000);
+    recordWr32(mBlock, 0x2C60, 6000);
     sync();  // a node again
     EXPECT_EQ(win->mTotalWin, 6000u);
     EXPECT_TRUE(mWriter.isPending(win));
@@ -248,12 +248,12 @@ TEST_F(WriterTest, StationLogsComeIntoTheBlockAndLoadBackFromIt) {
     last->mDate = 55;
     sync();
     const u32 s = 2, j = 4;
-    EXPECT_EQ(rd32(mBlock, 0x1CB8 + 0x50 * s + 8 * j), 99u);
-    EXPECT_EQ(rd32(mBlock, 0x1E98 + 0x28 * s + 4 * j), 0xFFFFFFFEu);
-    EXPECT_EQ(rd32(mBlock, 0x2078 + 0x28 * s + 4 * j), 30u);
+    EXPECT_EQ(recordRd32(mBlock, 0x1CB8 + 0x50 * s + 8 * j), 99u);
+    EXPECT_EQ(recordRd32(mBlock, 0x1E98 + 0x28 * s + 4 * j), 0xFFFFFFFEu);
+    EXPECT_EQ(recordRd32(mBlock, 0x2078 + 0x28 * s + 4 * j), 30u);
     EXPECT_EQ(mBlock[0x2168 + 10 * s + j], 5);
     EXPECT_EQ(mBlock[0x2388 + 20 * 9 + 19], 20);
-    EXPECT_EQ(rd32(mBlock, 0x21A8 + 8 * 9), 55u);
+    EXPECT_EQ(recordRd32(mBlock, 0x21A8 + 8 * 9), 55u);
     // A fresh start: the records are filled back from the block.
     credit->mBefore = 0;
     last->mResult[3] = 0;
@@ -266,11 +266,11 @@ TEST_F(WriterTest, StationLogsComeIntoTheBlockAndLoadBackFromIt) {
 
 TEST_F(WriterTest, IncomeRecordsFollowTheBlock) {
     const u32 s = 1, d = 3;
-    wr32(mBlock, 0x174 + 4 * s, 4321);  // ST2 total bet
+    recordWr32(mBlock, 0x174 + 4 * s, 4321);  // ST2 total bet
     mBlock[0x7DC + 20 * s + 2 * d] = 0x34;  // ST2 day 3 games (16-bit)
     mBlock[0x7DC + 20 * s + 2 * d + 1] = 0x12;
-    wr32(mBlock, 0x048 + 8 * d, 777);  // day 3's date
-    wr32(mBlock, 0x854 + 4 * s, 50);  // a credit counted in the attendant total
+    recordWr32(mBlock, 0x048 + 8 * d, 777);  // day 3's date
+    recordWr32(mBlock, 0x854 + 4 * s, 50);  // a credit counted in the attendant total
     sync();
     auto* total = rec<cQelRecordIncome>("income_total_2");
     auto* day = rec<cQelRecordIncome>("income_10days_st2_03");
@@ -292,7 +292,7 @@ TEST_F(WriterTest, EventEntriesGoOutFlaggedAndBallCountsWiden) {
     mBlock[0x2CC0 + 4 * 2] = 5;  // event 2: kind 5
     mBlock[0x2CE8 + 2] = 17;
     mBlock[0x2B98 + 18 * 4 + 6] = 200;  // bet row 4, ball 9
-    wr32(mBlock, 0x2B50 + 4 * 17, 70000);
+    recordWr32(mBlock, 0x2B50 + 4 * 17, 70000);
     sync();
     auto* ev = rec<cQelRecordInspectionEventLog>("event_log_2");
     auto* row = rec<cQelRecordInspectionGamesBall>("bet_games_ball_4");
@@ -310,22 +310,22 @@ TEST_F(WriterTest, EventEntriesGoOutFlaggedAndBallCountsWiden) {
 TEST_F(WriterTest, CenterPocketClearActsOnlyWithAHolder) {
     auto* clear = rec<cQelRecordTestModeCenterPocketClear>("testmode_center_pocket_clear_right");
     ASSERT_NE(clear, nullptr);
-    wr32(mBlock, 0x2C58, 40);
-    wr32(mBlock, 0x2C5C, 12);
+    recordWr32(mBlock, 0x2C58, 40);
+    recordWr32(mBlock, 0x2C5C, 12);
     clear->mHolder = -1;
     clear->mClear = 1;
     sync();
-    EXPECT_EQ(rd32(mBlock, 0x2C58), 40u);
+    EXPECT_EQ(recordRd32(mBlock, 0x2C58), 40u);
     EXPECT_EQ(mWriter.mLastClearRequest, 0);
     clear->mHolder = 2;
     sync();
-    EXPECT_EQ(rd32(mBlock, 0x2C58), 0u);
-    EXPECT_EQ(rd32(mBlock, 0x2C5C), 0u);
-    EXPECT_EQ(rd32(mBlock, 0x2C50), 1000u);
+    EXPECT_EQ(recordRd32(mBlock, 0x2C58), 0u);
+    EXPECT_EQ(recordRd32(mBlock, 0x2C5C), 0u);
+    EXPECT_EQ(recordRd32(mBlock, 0x2C50), 1000u);
 }
 
 TEST_F(WriterTest, SettingsAreLoadedFromTheBlockAndTheRecordsWinAfterwards) {
-    wr32(mBlock, 0x28D4, 5000);  // maximum credits
+    recordWr32(mBlock, 0x28D4, 5000);  // maximum credits
     mBlock[0x28F6] = 22;  // closing hour
     mBlock[0x2874 + 2] = 6;  // center voice volume
     mBlock[0x287D + 6 * 7 + 5] = 3;  // ST6's eighth volume
@@ -348,7 +348,7 @@ TEST_F(WriterTest, SettingsAreLoadedFromTheBlockAndTheRecordsWinAfterwards) {
     game->mMinBet[1] = 300;
     game->mBetTimeDay[6] = 40;
     sync();
-    EXPECT_EQ(rd32(mBlock, 0x2914 + 16), 123456u);
+    EXPECT_EQ(recordRd32(mBlock, 0x2914 + 16), 123456u);
     EXPECT_EQ(mBlock[0x2902 + 2], 300 & 0xFF);
     EXPECT_EQ(mBlock[0x2902 + 3], 300 >> 8);
     EXPECT_EQ(mBlock[0x28EE], 40);
@@ -357,8 +357,8 @@ TEST_F(WriterTest, SettingsAreLoadedFromTheBlockAndTheRecordsWinAfterwards) {
 TEST(CenterRecordWriter, AttendantTotalAddsTheSeventeenValues) {
     u8 b[sizeof(cQelCenterRecord)] = {};
     const u32 s = 2;
-    wr32(b, 0x854 + 4 * s, 100);
-    wr32(b, 0x86C + 4 * s, 200);
+    recordWr32(b, 0x854 + 4 * s, 100);
+    recordWr32(b, 0x86C + 4 * s, 200);
     b[0xA3A + 2 * s] = 1;
     b[0xA46 + 2 * s] = 2;
     b[0xA34 + s] = 3;

@@ -14,14 +14,14 @@
 
 namespace {
 
-class MusicLog : public cQelSoundCenter {
+class CenterStageMusicLog : public cQelSoundCenter {
 public:
     void playBgm(s32 n) override { mBgm.push_back(n); }
     std::vector<s32> mBgm;
 };
 
 TEST(CenterStage, CommandsWaitOnTheBallKindTheBetTimeAndTheBossGeneration) {
-    MusicLog sound;
+    CenterStageMusicLog sound;
     cQelCenterMain stage;
     ASSERT_TRUE(stage.init());
     stage.requestStep(7);
@@ -77,7 +77,7 @@ TEST(CenterStage, Command12WaitsForTheRoulettesBossGeneration) {
 }
 
 TEST(CenterStage, StageAndBossMusic) {
-    MusicLog sound;
+    CenterStageMusicLog sound;
     cQelCenterMain stage;
     for (s32 st : {0, 1, 2}) {
         stage.mStage = st;

@@ -16,7 +16,7 @@
 namespace {
 
 // Records the voices asked for; a voice plays out when the test says so.
-class RecordingSound : public cQelSoundCenter {
+class CenterVoiceRecordingSound : public cQelSoundCenter {
 public:
     void playVoice(s32 number) override {
         mPlayed.push_back(number);
@@ -44,7 +44,7 @@ std::vector<s32> entries(const cQelCenterVoiceQueue& q) {
 }
 
 TEST(CenterVoiceQueue, PlaysInOrderAfterTheDelayThenEmpties) {
-    RecordingSound sound;
+    CenterVoiceRecordingSound sound;
     cQelCenterVoiceQueue q;
     q.set(0, 10);
     q.set(1, 11);
@@ -71,7 +71,7 @@ TEST(CenterVoiceQueue, PlaysInOrderAfterTheDelayThenEmpties) {
 }
 
 TEST(CenterVoiceQueue, WithoutDelayTheFirstVoiceStartsAtOnceAndEightIsTheEnd) {
-    RecordingSound sound;
+    CenterVoiceRecordingSound sound;
     cQelCenterVoiceQueue q;
     for (u32 i = 0; i < 8; ++i) q.set(i, static_cast<s32>(100 + i));
     q.set(8, 999);  // beyond the queue: dropped
@@ -87,7 +87,7 @@ TEST(CenterVoiceQueue, WithoutDelayTheFirstVoiceStartsAtOnceAndEightIsTheEnd) {
 
 struct LotteryFixture : ::testing::Test {
     Blocks b;
-    RecordingSound sound;
+    CenterVoiceRecordingSound sound;
     VxRandom random{77};
     cQelCenterVoiceLottery lot;
     void SetUp() override {

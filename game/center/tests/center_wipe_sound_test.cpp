@@ -14,7 +14,7 @@ using namespace widget_test;
 
 namespace {
 
-class SeLog : public cQelSoundCenter {
+class WipeSeLog : public cQelSoundCenter {
 public:
     void playSe(s32 n) override { mSe.push_back(n); }
     std::vector<s32> mSe;
@@ -26,7 +26,7 @@ TEST(CenterWipeSound, CoverSoundsByType) {
         s32 se;
     } cases[] = {{0, 4}, {1, 2}, {2, 0}, {3, 4}, {4, -1}, {5, -1}, {6, 4}, {10, 4}, {11, -1}, {12, -1}, {13, -1}};
     for (const Case& c : cases) EXPECT_EQ(uQelWipeCenter::coverSoundOf(c.type), c.se) << c.type;
-    SeLog sound;
+    WipeSeLog sound;
     uQelWipeCenter wipe;
     wipe.setWipeType(1);
     wipe.onWipeIn();

@@ -26,7 +26,7 @@ namespace {
 
 // Every voice plays until the test lets it end (voices in mHeld), every
 // request is logged in order.
-class SoundLog : public cQelSoundCenter {
+class EmergencyCenterSoundLog : public cQelSoundCenter {
 public:
     void playSe(s32 n) override { mCommonSe.push_back(n); }
     void playEventSe(s32 n) override { mSe.push_back(n); }
@@ -62,7 +62,7 @@ public:
 };
 
 // The default scene, with a log of what the mode showed and killed.
-class SceneLog : public cQelEmergencyCenter::Scene {
+class EmergencyCenterSceneLog : public cQelEmergencyCenter::Scene {
 public:
     void showClearNotice() override { ++mClearNotices; }
     void showPerfectNotice() override { ++mPerfect; }
@@ -136,9 +136,9 @@ public:
 
 struct SeaFixture : ::testing::Test {
     Blocks b;
-    SoundLog sound;
+    EmergencyCenterSoundLog sound;
     Lottery lottery;
-    SceneLog scene;
+    EmergencyCenterSceneLog scene;
     VxRandom rng{77};
     cQelEmergencyCenter mode{nullptr, &b.data};
 
@@ -182,7 +182,7 @@ struct SeaFixture : ::testing::Test {
 // ---- Voice queue ----
 
 TEST(LuckySoundQueue, APauseThenTwoLinesEachStartWhenThePreviousEnds) {
-    SoundLog sound;
+    EmergencyCenterSoundLog sound;
     cQelLuckySoundQueue* q = cQelLuckySoundQueue::create(&sound);
     sound.mHeld = {1034, 1019};
     q->push(-1, 1, 2);
@@ -206,7 +206,7 @@ TEST(LuckySoundQueue, APauseThenTwoLinesEachStartWhenThePreviousEnds) {
 }
 
 TEST(LuckySoundQueue, AVoiceIntoAnEmptyQueueStartsInsidePushAndAFullQueueDropsUntilEmpty) {
-    SoundLog sound;
+    EmergencyCenterSoundLog sound;
     cQelLuckySoundQueue q(&sound);
     q.push(200, 0, 0);
     EXPECT_EQ(sound.mVoices, std::vector<s32>({200}));
@@ -225,7 +225,7 @@ TEST(LuckySoundQueue, AVoiceIntoAnEmptyQueueStartsInsidePushAndAFullQueueDropsUn
 }
 
 TEST(LuckySoundQueue, SceneLinesPastTheJackpotsRangeStillPlay) {
-    SoundLog sound;
+    EmergencyCenterSoundLog sound;
     cQelLuckySoundQueue lucky(&sound);
     cQelSoundQueue jackpot(&sound);
     lucky.push(300, 0, 1);
@@ -256,7 +256,7 @@ TEST_F(SeaFixture, EachBallKindCostsTheMurkItsShipsShots) {
     for (const Case& c : cases) {
         Blocks fresh;
         cQelEmergencyCenter m{nullptr, &fresh.data};
-        SceneLog sc;
+        EmergencyCenterSceneLog sc;
         m.setSound(&sound);
         m.setScene(&sc);
         m.setRandom(&rng);
@@ -451,7 +451,7 @@ TEST_F(BattleFixture, ScoreDigitsWidenAtTenAndAHundred) {
 }
 
 // A cannon model whose motions run 20 frames each.
-class MotionScene : public SceneLog {
+class MotionScene : public EmergencyCenterSceneLog {
 public:
     void playCannonMotion(u32 s, s32 m) override {
         mFrameOf[s] = 0.0f;
@@ -460,7 +460,7 @@ public:
     f32 getCannonMotionFrame(u32 s) const override { return mFrameOf[s]; }
     bool isCannonMotionEnd(u32 s) const override { return mFrameOf[s] >= 20.0f; }
     void update() override {
-        SceneLog::update();
+        EmergencyCenterSceneLog::update();
         for (f32& f : mFrameOf) f += 1.0f;
     }
     f32 mFrameOf[6] = {};
@@ -513,7 +513,7 @@ TEST(EmergencyShell, AnIneffectiveShellLandsFartherOutAndOneFromTheCentreLandsAt
         f32 radius;
     } cases[] = {{1, 10.0f}, {0, 15.0f}};
     for (const Case& c : cases) {
-        SceneLog scene;
+        EmergencyCenterSceneLog scene;
         cQelEmergencyCenter::cQelCannon cannon;
         cannon.setup(0, &scene);
         cannon.mRadius = 75.0f;
@@ -546,7 +546,7 @@ TEST(EmergencyShell, AnIneffectiveShellLandsFartherOutAndOneFromTheCentreLandsAt
 // ---- Clear parade ----
 
 TEST(EmergencyClearParade, UnitsComeAtTheirFramesAndNothingAfterTheFireworks) {
-    SceneLog scene;
+    EmergencyCenterSceneLog scene;
     cQelEmergencyCenterClear parade(&scene);
     parade.setPlacement(4, 0x800000);
     for (int f = 0; f < 2500; ++f) {
@@ -554,7 +554,7 @@ TEST(EmergencyClearParade, UnitsComeAtTheirFramesAndNothingAfterTheFireworks) {
         scene.update();
     }
     using K = cQelEmergencyCenterClear;
-    const std::vector<SceneLog::Spawn> want = {
+    const std::vector<EmergencyCenterSceneLog::Spawn> want = {
         {0, K::KIND_SALVAGE_SHIP, 0.0f}, {250, K::KIND_PELVO, 65.0f},     {450, K::KIND_SUBMARINE_SHIP, 0.0f},
         {580, K::KIND_FINT, 70.0f},      {720, K::KIND_PELVO, 57.0f},     {900, K::KIND_WHITE_SHIP, 0.0f},
         {1030, K::KIND_FINT, 70.0f},     {1040, K::KIND_FINT, 57.0f},     {1200, K::KIND_VARN, 65.0f},

@@ -20,7 +20,7 @@ using jp_test::JpWheelFake;
 namespace {
 
 // Voices play until the test finishes them; effects finish at once.
-class SoundLog : public cQelSoundCenter {
+class JpCenterSoundLog : public cQelSoundCenter {
 public:
     void playEventSe(s32 n) override { mSe.push_back(n); }
     void stopEventSe(s32) override {}
@@ -48,7 +48,7 @@ public:
     s32 mBank = -1;
 };
 
-class SceneLog : public cQelJpCenter::Scene {
+class JpCenterSceneLog : public cQelJpCenter::Scene {
 public:
     void bossHurt() override { ++mHurts; }
     void lightPocket(s32 p) override { mLit.push_back(p); }
@@ -66,8 +66,8 @@ public:
 
 struct JpFixture : ::testing::Test {
     cQelDataCenter data;
-    SoundLog sound;
-    SceneLog scene;
+    JpCenterSoundLog sound;
+    JpCenterSceneLog scene;
     VxRandom random{77};
     cQelJpCenter mode{nullptr, &data};
     JpWheelFake wheel{&mode};
@@ -99,7 +99,7 @@ struct JpFixture : ::testing::Test {
 // ---- Voice queue ----
 
 TEST(JpSoundQueue, StartsAtOnceWhenIdleAndWaitsForTheLineBefore) {
-    SoundLog sound;
+    JpCenterSoundLog sound;
     sound.mAutoFinish = false;
     cQelSoundQueue q(&sound);
     q.pushVoice(5);
@@ -116,7 +116,7 @@ TEST(JpSoundQueue, StartsAtOnceWhenIdleAndWaitsForTheLineBefore) {
 }
 
 TEST(JpSoundQueue, APauseOfOneSecondStartsTheNextVoiceOnTheSixtiethUpdate) {
-    SoundLog sound;
+    JpCenterSoundLog sound;
     cQelSoundQueue q(&sound);
     q.pushPause(1);
     q.pushVoice(9);
@@ -127,7 +127,7 @@ TEST(JpSoundQueue, APauseOfOneSecondStartsTheNextVoiceOnTheSixtiethUpdate) {
 }
 
 TEST(JpSoundQueue, APauseOfNoLengthEndsRatherThanHoldingTheQueue) {
-    SoundLog sound;
+    JpCenterSoundLog sound;
     cQelSoundQueue q(&sound);
     q.pushPause(0);
     q.update();
@@ -135,7 +135,7 @@ TEST(JpSoundQueue, APauseOfNoLengthEndsRatherThanHoldingTheQueue) {
 }
 
 TEST(JpSoundQueue, CutKeepsOnlyThePlayingLineAndEmptiesAPause) {
-    SoundLog sound;
+    JpCenterSoundLog sound;
     sound.mAutoFinish = false;
     cQelSoundQueue q(&sound);
     q.pushVoice(1);
@@ -158,7 +158,7 @@ TEST(JpSoundQueue, CutKeepsOnlyThePlayingLineAndEmptiesAPause) {
 }
 
 TEST(JpSoundQueue, PushesAfterFiftyAreLostUntilTheQueueRunsEmpty) {
-    SoundLog sound;
+    JpCenterSoundLog sound;
     cQelSoundQueue q(&sound);
     q.pushPause(100);
     for (s32 i = 1; i < 60; ++i) q.pushVoice(i);
@@ -308,7 +308,7 @@ TEST_F(JpFixture, TheBestStationTakesTheLowerNumberOnATieAndSetsTheSide) {
     };
     for (const Case& c : cases) {
         cQelJpCenter m(nullptr, &data);
-        SceneLog s;
+        JpCenterSceneLog s;
         m.setScene(&s);
         m.setSound(&sound);
         m.setDevices(&wheel);
@@ -372,7 +372,7 @@ TEST_F(JpFixture, TheResultAnnouncerWaitsASecondForOneStationAndRaisesTheRecord)
         s32 updatesTo76;  // each queued line takes one frame here
     } cases[] = {{0x01, 62}, {0x03, 5}};
     for (const Case& c : cases) {
-        SoundLog s;
+        JpCenterSoundLog s;
         s.mAutoFinish = true;
         cQelJpCenter m(nullptr, &data);
         m.setSound(&s);

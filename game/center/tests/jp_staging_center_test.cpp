@@ -31,7 +31,7 @@
 
 namespace {
 
-class SeLog : public cQelSoundCenter {
+class StagingSeLog : public cQelSoundCenter {
 public:
     void playEventSe(s32 n) override { mSe.push_back(n); }
     void stopEventSe(s32 n) override { mStopped.push_back(n); }
@@ -60,7 +60,7 @@ void frames(sUnit& units, u32 n = 1) {
 
 TEST(JpStaging, TheEventRunsToItsEndWithItsOwnUnitsAndNoContent) {
     sUnit units{16, 64};
-    SeLog sound;
+    StagingSeLog sound;
     for (bool won : {false, true}) {
         cQelDataCenter data;
         data.getCommon()[1] = 0x05;
@@ -123,7 +123,7 @@ protected:
         return f;
     }
     sUnit units{16, 64};
-    SeLog sound;
+    StagingSeLog sound;
     uQelJpCenterGrumm* boss = nullptr;
     UnitLink link;
 };
@@ -259,7 +259,7 @@ TEST(JpStageEffect, AWallWithoutItsEffectStandsUntilKilled) {
 
 TEST(JpCutPlayer, SoundCuesPlayOncePerChange) {
     sUnit units{16, 64};
-    SeLog sound;
+    StagingSeLog sound;
     cQelJpCenterScheduler player;
     player.setSound(&sound);
     EXPECT_FALSE(player.isCutFinished());  // nothing asked for yet
@@ -340,7 +340,7 @@ protected:
     static inline widget_test::Resources* resources = nullptr;
     sUnit units{16, 64};
     cQelDataCenter data;
-    SeLog sound;
+    StagingSeLog sound;
 };
 
 class WheelAt : public uQelJpCenterUI {
@@ -532,7 +532,7 @@ TEST(JpBossMotions, AMotionTheListLacksCountsAsPlayedOut) {
         resources.getResource(&rMotionList::DTI, "chr\\npc\\drask\\mot_60fps\\drask_60f", sResource::REQ_LOAD_NOW);
     ASSERT_NE(list, nullptr);
     sUnit units{16, 64};
-    SeLog sound;
+    StagingSeLog sound;
     auto* boss = new uQelJpCenterGrumm();
     boss->setSound(&sound);
     ASSERT_TRUE(units.addUnit(12, boss, 1));

@@ -20,7 +20,7 @@ using namespace qelLink;
 
 namespace {
 
-class Center : public cQelNetwork2Center {
+class LinkedCenter : public cQelNetwork2Center {
 public:
     using cQelNetwork2Center::cQelNetwork2Center;
     bool sendTo(u32 target, u32 tag, const u8* data, u32 size) override {
@@ -41,7 +41,7 @@ protected:
     CenterLinkTest()
         : centerData(cQelDataCenter::kCenterDataSize, 0), common(44, 0), blocks(6 * 152, 0), words(6 * 8, 0) {
         data = std::make_unique<cQelDataCenter>(centerData.data(), common.data(), blocks.data(), words.data());
-        link = std::make_unique<Center>(common.data(), blocks.data(), words.data());
+        link = std::make_unique<LinkedCenter>(common.data(), blocks.data(), words.data());
         link->setDataCenter(data.get());
         link->setSessionKey(0, 278, "C1.00", "C2.00", 0);
         link->reset();
@@ -67,7 +67,7 @@ protected:
     sQelErrorSystem errors;
     std::vector<u8> centerData, common, blocks, words;
     std::unique_ptr<cQelDataCenter> data;
-    std::unique_ptr<Center> link;
+    std::unique_ptr<LinkedCenter> link;
 };
 
 }  // namespace

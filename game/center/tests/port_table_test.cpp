@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr char kEtx = '\x03';
+constexpr char kPortEtx = '\x03';
 
 class FarEnd : public testing_pty::PseudoTerminal {
 public:
@@ -285,14 +285,14 @@ TEST_F(FrameBuffer, OutlineDecidesWhetherAFrameIsWellFormed) {
         bool complete;
         s32 end;  // offset of the frame end when well formed, else -1
     };
-    const std::string good = std::string("/S\r\nKR:1,2\r\n/E\r\n") + kEtx;
+    const std::string good = std::string("/S\r\nKR:1,2\r\n/E\r\n") + kPortEtx;
     const Case cases[] = {
         {"well formed", good, true, 16},
         {"noise before the frame", "zz" + good, true, 18},
-        {"frame end without a frame start", std::string("KR:1,2\r\n") + kEtx, true, -1},
-        {"start without an end marker", std::string("/S\r\nKR:1\r\n") + kEtx, true, -1},
-        {"markers the other way round", std::string("/E\r\n/S\r\n") + kEtx, true, -1},
-        {"a bare ETX", std::string(1, kEtx), true, -1},
+        {"frame end without a frame start", std::string("KR:1,2\r\n") + kPortEtx, true, -1},
+        {"start without an end marker", std::string("/S\r\nKR:1\r\n") + kPortEtx, true, -1},
+        {"markers the other way round", std::string("/E\r\n/S\r\n") + kPortEtx, true, -1},
+        {"a bare ETX", std::string(1, kPortEtx), true, -1},
         {"no ETX yet", "/S\r\n/E\r\n", false, -1},
     };
     for (const Case& c : cases) {
@@ -312,29 +312,29 @@ TEST_F(FrameBuffer, SplitFrameCompletesWhenItsEndArrives) {
     read("/S\r\nKR:1,");
     EXPECT_FALSE(board.hasFrame());
     EXPECT_EQ(board.frameText(), nullptr);
-    read(std::string("2\r\n/E\r\n") + kEtx);
+    read(std::string("2\r\n/E\r\n") + kPortEtx);
     ASSERT_TRUE(board.isFrameValid());
     EXPECT_STREQ(board.frameText(), "/S\r\nKR:1,2\r\n/E\r\n\x03");
     // The frame is seen in one frame only; the buffer then starts again.
     board.readFrame();
     EXPECT_FALSE(board.hasFrame());
-    read(std::string("/S\r\n/E\r\n") + kEtx);
+    read(std::string("/S\r\n/E\r\n") + kPortEtx);
     EXPECT_STREQ(board.frameText(), "/S\r\n/E\r\n\x03");
 }
 
 TEST_F(FrameBuffer, OfTwoFramesInOneReadTheLastEndDecides) {
-    const std::string first = std::string("/S\r\nKR:1,1\r\n/E\r\n") + kEtx;
-    const std::string second = std::string("/S\r\nKR:2,2\r\n/E\r\n") + kEtx;
+    const std::string first = std::string("/S\r\nKR:1,1\r\n/E\r\n") + kPortEtx;
+    const std::string second = std::string("/S\r\nKR:2,2\r\n/E\r\n") + kPortEtx;
     read(first + second + "tail");
     ASSERT_TRUE(board.isFrameValid());
     EXPECT_EQ(board.getFrameEnd(), s32(first.size() + second.size() - 1));
     // The tail after the last ETX is dropped when the buffer restarts.
-    read(std::string("/S\r\n/E\r\n") + kEtx);
+    read(std::string("/S\r\n/E\r\n") + kPortEtx);
     EXPECT_STREQ(board.frameText(), "/S\r\n/E\r\n\x03");
 }
 
 TEST_F(FrameBuffer, NulBytesNeverReachTheFrameBuffer) {
-    read(std::string("/S\0\r\n\0/E\r\n\0", 11) + kEtx);
+    read(std::string("/S\0\r\n\0/E\r\n\0", 11) + kPortEtx);
     ASSERT_TRUE(board.isFrameValid());
     EXPECT_STREQ(board.frameText(), "/S\r\n/E\r\n\x03");
 }
@@ -343,14 +343,14 @@ TEST_F(FrameBuffer, ATextThatNeverEndsIsDiscardedAndTheReaderRestarts) {
     read(std::string(1023, 'x'));
     EXPECT_FALSE(board.hasFrame());
     EXPECT_EQ(board.getDiscardCount(), 1u);
-    read(std::string("/S\r\n/E\r\n") + kEtx);
+    read(std::string("/S\r\n/E\r\n") + kPortEtx);
     ASSERT_TRUE(board.isFrameValid());
     EXPECT_STREQ(board.frameText(), "/S\r\n/E\r\n\x03");
 
     // Collected over several reads: the limit holds the same way.
     for (int i = 0; i < 3; ++i) read(std::string(400, 'y'));
     EXPECT_EQ(board.getDiscardCount(), 2u);
-    read(std::string("/S\r\n/E\r\n") + kEtx);
+    read(std::string("/S\r\n/E\r\n") + kPortEtx);
     // The 177 characters after the discard stay in front of the frame.
     ASSERT_TRUE(board.isFrameValid());
     EXPECT_EQ(board.getFrameEnd(), 177 + 8);

@@ -16,7 +16,7 @@ using namespace center_game_test;
 
 namespace {
 
-class SeLog : public cQelSoundCenter {
+class PremiumCenterSeLog : public cQelSoundCenter {
 public:
     void playEventSe(s32 n) override { mSe.push_back(n); }
     void playBgm(s32) override {}
@@ -24,7 +24,7 @@ public:
     std::vector<s32> mSe;
 };
 
-class Prizes : public cQelPremiumCenter::Devices {
+class PremiumCenterPrizes : public cQelPremiumCenter::Devices {
 public:
     f32 getWheelAngle() const override { return mAngle; }
     s32 drawPrize(u32 station) override {
@@ -60,8 +60,8 @@ public:
 
 struct PremiumFixture : ::testing::Test {
     Blocks b;
-    SeLog sound;
-    Prizes devices;
+    PremiumCenterSeLog sound;
+    PremiumCenterPrizes devices;
     cQelPremiumCenter mode{nullptr, &b.data};
     u8* word(u32 s) { return b.words + 8 * s; }
 

@@ -73,7 +73,7 @@ TEST_F(PremiumUnits, ACoinShowsItsTierOnOneDigitAndGoesOnceItsCounterIsGone) {
     }
 }
 
-class Prizes : public cQelPremiumCenter::Devices {
+class PremiumUnitsPrizes : public cQelPremiumCenter::Devices {
 public:
     f32 getWheelAngle() const override { return 216.0f * kVxDegToRad; }
     s32 drawPrize(u32) override { return 4; }
@@ -81,7 +81,7 @@ public:
 
 TEST_F(PremiumUnits, AShotOnTheUnitsSceneThrowsHitsThePocketAndPaysAtTheHitFrame) {
     center_game_test::Blocks b;
-    Prizes prizes;
+    PremiumUnitsPrizes prizes;
     cQelPremiumCenter mode(nullptr, &b.data);
     mode.setDevices(&prizes);
     ASSERT_TRUE(mode.init());

@@ -9,7 +9,7 @@ using App = cQelCenterRs232cApp;
 
 namespace {
 
-const std::string kEtx(1, '\x03');
+const std::string kProtocolWireEtx(1, '\x03');
 const std::string kVersionRequest = "/V\r\n/E\r\n";
 
 // The boards stay silent unless the test answers for them.
@@ -150,7 +150,7 @@ TEST_F(Wire, ErrorExchangeIsAcknowledgedByZeros) {
 TEST_F(Wire, MalformedFrameIsAnsweredWithTheBadDataNotice) {
     identify(com1, 1, "QELA");
     takeSent(1);
-    deliver(1, "KR:9,9,9,9,9,9\r\n" + kEtx);  // a frame end without the outline
+    deliver(1, "KR:9,9,9,9,9,9\r\n" + kProtocolWireEtx);  // a frame end without the outline
     frame();
     EXPECT_EQ(takeSent(1), ":Data form is BAD.\r\n" + frameOf("KR:0,0\r\nME:0,0\r\nKM:0,0\r\n"));
     EXPECT_TRUE(com1.isLinkUp());

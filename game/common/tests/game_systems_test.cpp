@@ -15,7 +15,9 @@
 #include "testing/FullRenderFixture.h"
 #include "testing/TempTree.h"
 
-using namespace platform::gpu;
+using platform::gpu::Format;
+using platform::gpu::ModeDesc;
+using platform::gpu::Result;
 
 namespace {
 

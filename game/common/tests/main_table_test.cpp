@@ -85,7 +85,7 @@ std::vector<QelSystemRow> recordingTable() {
     return rows;
 }
 
-QelBuild centerBuild() {
+QelBuild mainTableCenterBuild() {
     QelBuild b;
     b.mMask = QelBuild::CENTER;
     b.mFps = 60.0f;
@@ -227,7 +227,7 @@ protected:
         gListOnCaller = true;
         gFailing = nullptr;
         mRows = recordingTable();
-        mBuild = GetParam() ? centerBuild() : QelBuild{};
+        mBuild = GetParam() ? mainTableCenterBuild() : QelBuild{};
     }
     void TearDown() override { gLog.clear(); }
 

@@ -127,3 +127,5 @@ void checkHeaps() {
 TEST(QelMemoryTest, NineHeapsAndTheSharedCategories) { EXPECT_EXIT(checkHeaps(), testing::ExitedWithCode(0), ""); }
 
 }  // namespace
+
+#undef CHILD_CHECK

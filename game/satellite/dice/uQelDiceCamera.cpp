@@ -26,7 +26,7 @@ VxVector4 sub3(const VxVector4& a, const VxVector4& b) { return {a.x - b.x, a.y 
 VxVector4 scale3(const VxVector4& a, f32 s) { return {a.x * s, a.y * s, a.z * s, 0.0f}; }
 
 // v turned about the vertical axis by the angle (radians), row vectors.
-VxVector4 turnY(const VxVector4& v, f32 angle) {
+VxVector4 diceCameraTurnY(const VxVector4& v, f32 angle) {
     return point3(vxTransformVector(point3(v), eulerRotation({0.0f, angle, 0.0f, 0.0f}, 0)));
 }
 
@@ -180,7 +180,7 @@ void uQelDiceCameraItem::flyTo(cUnit* unit, f32 angle) {
 void uQelDiceCameraItem::plan() {
     const VxVector4 at = positionOf(mTargetUnit.get());
     const VxVector4 lookGoal = add3(at, mTargetOffset);
-    const VxVector4 eyeGoal = add3(at, turnY(mCameraOffset, mAngle * kVxDegToRad));
+    const VxVector4 eyeGoal = add3(at, diceCameraTurnY(mCameraOffset, mAngle * kVxDegToRad));
     // A goal nearer than one step is reached in one frame.
     auto steps = [](const VxVector4& from, const VxVector4& to, f32 speed, VxVector4* step) {
         const VxVector4 d = sub3(to, from);
@@ -236,8 +236,8 @@ void uQelDiceCameraAction::aim(cUnit* target, f32 yaw, const VxVector4& point, c
     mTargetOffset = o;
     const f32 a = mAngle * kVxDegToRad, r = yaw * kVxDegToRad;
     const VxVector4 eye = {mDistance * std::sin(a) + o.x, mHeight + o.y, mDistance * std::cos(a) + o.z, 0.0f};
-    mCameraPos = add3(point3(point), turnY(eye, r));
-    mTargetPos = add3(point3(point), turnY(point3(o), r));
+    mCameraPos = add3(point3(point), diceCameraTurnY(eye, r));
+    mTargetPos = add3(point3(point), diceCameraTurnY(point3(o), r));
 }
 
 VxMatrix* uQelDiceCameraAction::getProjectionMatrix(VxMatrix* out) {

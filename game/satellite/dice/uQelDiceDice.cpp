@@ -20,13 +20,13 @@ constexpr const char* kDice01Motion = "chr\\obj\\dice01\\mot\\dice01";
 constexpr const char* kDice10Model = "chr\\obj\\dice10\\mod\\dice10";
 constexpr const char* kDice10Motion = "chr\\obj\\dice10\\mot\\dice10";
 constexpr const char* kLoopEffect = "eff\\sugo\\efl\\ef_sugo_dice_loop";
-constexpr const char* kHitEffect = "eff\\cmn\\efl\\ef_c_bk01_hit00";
+constexpr const char* kDiceDiceHitEffect = "eff\\cmn\\efl\\ef_c_bk01_hit00";
 constexpr const char* kEndEffect = "eff\\sugo\\efl\\ef_sugo_dice_end";
 constexpr f32 kMotionSpeed = 1.4f;
 constexpr s32 kSeqFirstStep = 10012;
 
 // Twelve motions per kind: throw, spin, then the result of value v at v + 1.
-constexpr u32 kMotions[4][12] = {
+constexpr u32 kDiceDiceMotions[4][12] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 2, 2, 2, 2},
     {0, 1, 11, 11, 11, 11, 12, 13, 11, 11, 11, 11},
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
@@ -40,7 +40,7 @@ s32 kindIndex(s32 kind) { return kind >= 0 && kind < 4 ? kind : 0; }
 }  // namespace
 
 u32 uQelDiceDice::motionOf(s32 kind, s32 entry) {
-    return entry >= 0 && entry < 12 ? kMotions[kindIndex(kind)][entry] : kMotions[kindIndex(kind)][0];
+    return entry >= 0 && entry < 12 ? kDiceDiceMotions[kindIndex(kind)][entry] : kDiceDiceMotions[kindIndex(kind)][0];
 }
 
 u32 uQelDiceDice::partMaskOf(s32 kind) { return kPartMasks[kindIndex(kind)]; }
@@ -181,7 +181,7 @@ void uQelDiceDice::move() {
             stopSound(kLoopSound);
             playMotion(motionOf(mKind, mValue + 1));
             qelKillUnit(mEffect);
-            mEffect = createEffect(kHitEffect, vxVector(mDicePos.x, mDicePos.y - 4.0f, mDicePos.z));
+            mEffect = createEffect(kDiceDiceHitEffect, vxVector(mDicePos.x, mDicePos.y - 4.0f, mDicePos.z));
             mState = STATE_HIT;
             break;
         case STATE_HIT:

@@ -114,6 +114,7 @@ QEL_DICE_GUI_DEFINE(uQelDiceGuiGetBoss,
                      -1,
                      0,
                      12380})
+#undef QEL_DICE_GUI_DEFINE
 
 const uQelDiceGui::Desc& uQelDiceGui::desc() const {
     static const Desc d = {"", nullptr, {nullptr, nullptr}, {nullptr, nullptr}, 10, 1000, 0.0f, true, false, false, -1,

@@ -23,8 +23,8 @@ VX_DTI_DEFINE(uQelDiceSchTowerResult, uScheduler, 0);
 namespace {
 
 constexpr u32 kSchedulerLine = 5;
-constexpr u32 kScreenLine = 13;
-constexpr u32 kNoticeLine = 9;
+constexpr u32 kDiceSchTowerScreenLine = 13;
+constexpr u32 kDiceSchTowerNoticeLine = 9;
 
 // A timeline of the event that serves as its clock: paused, looping.
 uScheduler* makeClock(const char* path, u32 view, s32 station) {
@@ -50,7 +50,7 @@ cUnit* makeMedalNotice(s32 medals, u32 view, s32 station) {
     n->mSize = 2;
     n->setDrawView(view);
     n->setSeat(station);
-    units->addUnit(kNoticeLine, n, QelDiceSeat::groupsOf(station));
+    units->addUnit(kDiceSchTowerNoticeLine, n, QelDiceSeat::groupsOf(station));
     n->requestOpen();
     return n;
 }
@@ -140,7 +140,7 @@ cUnit* uQelDiceSchTower::createTitle() {
     title->setDrawView(mView);
     title->setScreenLayer(10);
     title->setPriority(1500);
-    units->addUnit(kScreenLine, title, QelDiceSeat::groupsOf(mStation));
+    units->addUnit(kDiceSchTowerScreenLine, title, QelDiceSeat::groupsOf(mStation));
     title->open();
     return title;
 }
@@ -567,7 +567,7 @@ cUnit* uQelDiceSchTowerResult::createSpeech(s32 which) {
     speech->setDrawView(mView);
     speech->setScreenLayer(10);
     speech->setPriority(1900);
-    units->addUnit(kScreenLine, speech, QelDiceSeat::groupsOf(mStation));
+    units->addUnit(kDiceSchTowerScreenLine, speech, QelDiceSeat::groupsOf(mStation));
     speech->open();
     return speech;
 }

@@ -108,6 +108,7 @@ QEL_DICE_STAGE_OBJ_DEFINE(uQelDiceStage04Obj06,
                            IDLE_RANDOM3_SNAP,
                            {{0, -1}, {0, -1}, {0, -1}, {0, -1}},
                            false})
+#undef QEL_DICE_STAGE_OBJ_DEFINE
 
 const uQelDiceStageObj::Desc& uQelDiceStageObj::desc() const {
     static const Desc d = {"", "", IDLE_NONE, {{0, -1}, {0, -1}, {0, -1}, {0, -1}}, false};

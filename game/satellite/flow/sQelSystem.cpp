@@ -51,7 +51,7 @@ constexpr const char* kTitleArchives[] = {
     "cQelArchiveJpWait",        "cQelArchivePremium",       "cQelArchiveLucky",
 };
 
-sQelSatelliteMechaInterface* mecha() {
+sQelSatelliteMechaInterface* systemMecha() {
     sQelSerial* serial = sQelSerial::getInstance();
     return serial ? serial->getMechaInterface() : nullptr;
 }
@@ -549,7 +549,7 @@ void sQelSystem::releaseStationObjects() {
     }
     releaseGestures();
     setErrorListeners(nullptr, nullptr);
-    if (sQelSatelliteMechaInterface* m = mecha()) {
+    if (sQelSatelliteMechaInterface* m = systemMecha()) {
         m->setAttendantTargets(nullptr, nullptr);
         m->setDataSources(nullptr, nullptr, nullptr);
     }
@@ -642,27 +642,27 @@ void sQelSystem::startMechanics() {
 }
 
 bool sQelSystem::isBoardReady() const {
-    const sQelSatelliteMechaInterface* m = mecha();
+    const sQelSatelliteMechaInterface* m = systemMecha();
     return m && m->isBoardReady();
 }
 
 u16 sQelSystem::getDipSwitches() const {
-    const sQelSatelliteMechaInterface* m = mecha();
+    const sQelSatelliteMechaInterface* m = systemMecha();
     return m ? m->getDipSwitches() : 0;
 }
 
 const char* sQelSystem::getMechaVersion() const {
-    const sQelSatelliteMechaInterface* m = mecha();
+    const sQelSatelliteMechaInterface* m = systemMecha();
     return m ? m->getBoardVersion() : nullptr;
 }
 
 bool sQelSystem::isTestReturnHeld(u32 seat) const {
-    const sQelSatelliteMechaInterface* m = mecha();
+    const sQelSatelliteMechaInterface* m = systemMecha();
     return m && m->isTestReturnHeld(seat);
 }
 
 void sQelSystem::initMechanics(u32 a, u32 b) {
-    if (sQelSatelliteMechaInterface* m = mecha()) {
+    if (sQelSatelliteMechaInterface* m = systemMecha()) {
         m->setDataSources(mpDataCommon, mpDataSatellite[0], mpDataSatellite[1]);
         // The seats' credit comes from the center: medals wait for it.
         m->setCenterServed(mpLink != nullptr);
@@ -671,7 +671,7 @@ void sQelSystem::initMechanics(u32 a, u32 b) {
 }
 
 void sQelSystem::enableMechanics(cQelGameControlSatellite* a, cQelGameControlSatellite* b) {
-    if (sQelSatelliteMechaInterface* m = mecha()) {
+    if (sQelSatelliteMechaInterface* m = systemMecha()) {
         m->enable();
         m->setAttendantTargets(a, b);
     }

@@ -9,7 +9,7 @@
 VX_DTI_DEFINE(cQelMiniGame3ShadowManager, cQelMinigameObject, 0);
 
 namespace {
-constexpr u32 kModelLine = 12;
+constexpr u32 kMiniGame3ShadowManagerModelLine = 12;
 }
 
 cQelMiniGame3ShadowManager::~cQelMiniGame3ShadowManager() { release(); }
@@ -36,7 +36,7 @@ uQelMiniGame3ShadowFish* cQelMiniGame3ShadowManager::add(s32 slot, uQelMiniGame3
     if (mpMotion) shadow->setMotionList(0, mpMotion);
     shadow->setDrawView(getViewMask());
     sUnit* units = sUnit::getInstance();
-    if (!units || !units->addUnit(kModelLine, shadow, getGroupMask())) {
+    if (!units || !units->addUnit(kMiniGame3ShadowManagerModelLine, shadow, getGroupMask())) {
         delete shadow;
         return nullptr;
     }

@@ -10,7 +10,7 @@ VX_DTI_DEFINE(cQelMinigame2Field, cQelMinigameObject, 0);
 
 namespace {
 
-u32 draw() { return gRandom.next(); }
+u32 minigame2FieldDraw() { return gRandom.next(); }
 
 // A cell's content as a bit mask of the kinds it matches.
 u32 maskOf(s32 content) {
@@ -145,7 +145,7 @@ bool cQelMinigame2Field::isCardFull() const {
 // ---- the card ----
 
 void cQelMinigame2Field::makeCard() {
-    const s32 k0 = static_cast<s32>(draw() & 3u) + 1;
+    const s32 k0 = static_cast<s32>(minigame2FieldDraw() & 3u) + 1;
     s32 dice = getDiceCount();
     dice = dice < 0 ? 0 : dice > 3 ? 3 : dice;
     const bool chance = mChance >= 1;
@@ -154,7 +154,7 @@ void cQelMinigame2Field::makeCard() {
     if (mpPayout) {
         const s32 drawn = mpPayout->shuffle(static_cast<u32>(dice), chance);
         orientation = mpPayout->mRandomBits & 3u;
-        // The payout table's windows are outside data: keep the draw on the
+        // The payout table's windows are outside data: keep the minigame2FieldDraw on the
         // cards that exist.
         number = chance ? mpPayout->mOutcome : drawn;
         const s32 last = chance ? kChanceGroups - 1 : kScripts - 1;
@@ -597,7 +597,7 @@ bool cQelMinigame2Field::shuffleStep() {
             const s32 t = m.mTarget;
             m.mVelY = (cellY(t) - cellY(i) + 79.38f) * 0.0555556f;
             m.mVelX = (cellX(t) - cellX(i)) * 0.0555556f;
-            m.mDelay = static_cast<s32>(draw() % 5u);
+            m.mDelay = static_cast<s32>(minigame2FieldDraw() % 5u);
             m.mFlight = kFlightFrames;
             m.mX = cellX(i);
             m.mY = cellY(i);
@@ -656,7 +656,7 @@ void cQelMinigame2Field::shuffle(f32 p, bool hadReach) {
         updateHome();
         return;
     }
-    const bool free = p * 100.0f > static_cast<f32>(draw() % 100u);
+    const bool free = p * 100.0f > static_cast<f32>(minigame2FieldDraw() % 100u);
     if (!hadReach) {
         randomArrangement(free);
         updateHome();
@@ -674,7 +674,7 @@ void cQelMinigame2Field::shuffle(f32 p, bool hadReach) {
             return;
         }
     }
-    const u32 r = draw() % 1000u;
+    const u32 r = minigame2FieldDraw() % 1000u;
     s32 rotation = r < 333u ? 0 : r < 666u ? 1 : 2;
     if (rotation == mLastRotation) rotation = (rotation + 1) % 3;
     mLastRotation = rotation;
@@ -683,7 +683,7 @@ void cQelMinigame2Field::shuffle(f32 p, bool hadReach) {
 }
 
 void cQelMinigame2Field::randomArrangement(bool free) {
-    const u32 a = draw();
+    const u32 a = minigame2FieldDraw();
     const u32 b = free ? 100u : 0u;
     s32 list[kCells];
     for (s32 n = 1; n <= 100; ++n) {
@@ -693,7 +693,7 @@ void cQelMinigame2Field::randomArrangement(bool free) {
             list[i] = i;
         }
         for (s32 k = kCells - 1; k >= 1; --k) {
-            const s32 j = static_cast<s32>(draw() % static_cast<u32>(k + 1));
+            const s32 j = static_cast<s32>(minigame2FieldDraw() % static_cast<u32>(k + 1));
             const s32 c = cells[j];
             cells[j] = cells[k];
             cells[k] = c;

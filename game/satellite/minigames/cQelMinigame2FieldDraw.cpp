@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kEffectPath[cQelMinigame2Field::EFFECTS] = {
+constexpr const char* kFieldEffectPath[cQelMinigame2Field::EFFECTS] = {
     "eff\\mini2\\efl\\ef_mini2_ball00",   "eff\\mini2\\efl\\ef_mini2_ball01", "eff\\mini2\\efl\\ef_mini2_ball02",
     "eff\\mini2\\efl\\ef_mini2_ball03",   "eff\\mini2\\efl\\ef_mini2_ball04", "eff\\mini2\\efl\\ef_mini2_item00",
     "eff\\mini2\\efl\\ef_mini2_balloon00"};
@@ -29,7 +29,7 @@ constexpr const char* kBallModel = "st\\mini\\mini2\\mod\\ball\\ball";
 constexpr const char* kBallMotion = "st\\mini\\mini2\\mot\\ball";
 constexpr const char* kDayModel = "st\\mini\\mini2\\mod\\bg\\mini2_BG";
 constexpr const char* kNightModel = "st\\mini\\mini2\\mod\\bg\\bg_night\\bg_night";
-constexpr u32 kModelLine = 12;
+constexpr u32 kFieldModelLine = 12;
 constexpr u32 kEffectLine = 14;
 constexpr s32 kFaceParts[5] = {14, 1, 2, 3, 4};
 constexpr f32 kBallZ = -600.0f;
@@ -86,14 +86,14 @@ void cQelMinigame2Field::setup() {
         ball->setModel(model);
         ball->setAngle(VxVector4{kVxPi / 2, 0.0f, kVxPi, 0.0f});
         ball->setMotionList(0, motion);
-        if (addToLine(ball, kModelLine, getViewMask(), getGroupMask())) mBall[i] = ball;
+        if (addToLine(ball, kFieldModelLine, getViewMask(), getGroupMask())) mBall[i] = ball;
     }
     if (model) model->release();
     if (motion) motion->release();
     releaseEffects();
     bool missing = false;
     for (s32 i = 0; i < EFFECTS; ++i) {
-        mpEffects[i] = qelLookUp<rEffectList>(kEffectPath[i]);
+        mpEffects[i] = qelLookUp<rEffectList>(kFieldEffectPath[i]);
         missing = missing || !mpEffects[i];
     }
     if (missing) std::fprintf(stderr, "minigame 2: some of the card's effect lists are not loaded; left out\n");
@@ -116,7 +116,7 @@ void cQelMinigame2Field::setBackground(bool night) {
     bg->setAngle(VxVector4{0.0f, kVxPi, 0.0f, 0.0f});
     bg->mPos = VxVector4{0.0f, -250.0f, 0.0f, 0.0f};
     bg->mScale = VxVector4{3.2f, 3.2f, 3.2f, 0.0f};
-    if (addToLine(bg, kModelLine, getViewMask(), getGroupMask())) mBackground = bg;
+    if (addToLine(bg, kFieldModelLine, getViewMask(), getGroupMask())) mBackground = bg;
 }
 
 cUnit* cQelMinigame2Field::spawnEffect(Effect effect, s32 cell, f32 scale, const VxVector4& at) {

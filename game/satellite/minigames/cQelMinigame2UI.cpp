@@ -18,22 +18,24 @@
 
 namespace {
 
-constexpr const char* kPath[cQelMinigame2UI::L_COUNT] = {
+constexpr const char* kMinigame2UIPath[cQelMinigame2UI::L_COUNT] = {
     "st\\mini\\mini2\\gui\\ballflm",        "st\\mini\\mini2\\gui\\shufflebtn",
     "st\\mini\\mini2\\gui\\navi_first",     "st\\mini\\mini2\\gui\\navi_reachbase",
     "st\\mini\\mini2\\gui\\navi_reachball", "st\\mini\\mini2\\gui\\sign_allbingo",
     "st\\mini\\mini2\\gui\\sign_cnt_base",  "st\\mini\\mini2\\gui\\sign_cnt_clear",
     "st\\mini\\mini2\\gui\\sign_cnt_line"};
-constexpr u32 kEffectLine = 14;
+constexpr u32 kMinigame2UIEffectLine = 14;
 
-uExtGUIInstantDisp* disp(const UnitLink& link) { return cQelMinigameObject::linked<uExtGUIInstantDisp>(link); }
+uExtGUIInstantDisp* minigame2UIDisp(const UnitLink& link) {
+    return cQelMinigameObject::linked<uExtGUIInstantDisp>(link);
+}
 
-void closeIfOpen(const UnitLink& link) {
-    if (uExtGUIInstantDisp* d = disp(link); d && d->isOpen()) d->close();
+void minigame2UICloseIfOpen(const UnitLink& link) {
+    if (uExtGUIInstantDisp* d = minigame2UIDisp(link); d && d->isOpen()) d->close();
 }
 
 void killWhenClosed(UnitLink& link) {
-    if (uExtGUIInstantDisp* d = disp(link); d && d->isClosed()) cQelMinigameObject::killLink(link);
+    if (uExtGUIInstantDisp* d = minigame2UIDisp(link); d && d->isClosed()) cQelMinigameObject::killLink(link);
 }
 
 }  // namespace
@@ -69,7 +71,7 @@ static T* addPart(UnitLink& link, rGUI* layout, u32 priority, u32 view, u64 grou
 void cQelMinigame2UI::setup() {
     bool missing = false;
     for (u32 i = 0; i < L_COUNT; ++i) {
-        if (!mpOwnLayout[i]) mpOwnLayout[i] = qelFindResidentLayout(kPath[i]);
+        if (!mpOwnLayout[i]) mpOwnLayout[i] = qelFindResidentLayout(kMinigame2UIPath[i]);
         missing = missing || !mpOwnLayout[i];
     }
     if (missing) std::fprintf(stderr, "minigame 2: some of its cockpit layouts are not loaded; they are left out\n");
@@ -205,7 +207,7 @@ void cQelMinigame2UI::showDiceChanceEffect() {
             VxVector4{8.5f - 8.5f * static_cast<f32>(column), 208.0f - 8.0f * static_cast<f32>(row), -620.0f, 0.0f}, 5,
             2);
         e->setDrawView(getViewMask());
-        if (!units->addUnit(kEffectLine, e, getGroupMask())) {
+        if (!units->addUnit(kMinigame2UIEffectLine, e, getGroupMask())) {
             delete e;
             continue;
         }
@@ -220,7 +222,7 @@ cQelMinigame2UI::uQelEffectGUIDiceChance* cQelMinigame2UI::getDiceEffect(s32 i) 
 
 void cQelMinigame2UI::showFirstNavi(bool on) {
     if (!on) {
-        closeIfOpen(mFirstNavi);
+        minigame2UICloseIfOpen(mFirstNavi);
         return;
     }
     if (auto* d =
@@ -244,7 +246,7 @@ void cQelMinigame2UI::showReach(s32 count, s32 k0, s32 k1, s32 k2, s32 k3) {
     for (s32 i = 0; i < 4; ++i) {
         const s32 k = kinds[i];
         if (k == -1) {
-            closeIfOpen(mReachBall[i]);
+            minigame2UICloseIfOpen(mReachBall[i]);
             continue;
         }
         const s32 j = slot++;
@@ -260,8 +262,8 @@ void cQelMinigame2UI::showReach(s32 count, s32 k0, s32 k1, s32 k2, s32 k3) {
 }
 
 void cQelMinigame2UI::hideReach() {
-    closeIfOpen(mReachBase);
-    for (UnitLink& l : mReachBall) closeIfOpen(l);
+    minigame2UICloseIfOpen(mReachBase);
+    for (UnitLink& l : mReachBall) minigame2UICloseIfOpen(l);
 }
 
 void cQelMinigame2UI::showAllLinesSign(bool on) {
@@ -284,10 +286,11 @@ void cQelMinigame2UI::showAllLinesSign(bool on) {
 void cQelMinigame2UI::setLineCount(s32 n, bool chance) {
     mLineCount = n;
     mLineCountChance = chance ? 1 : 0;
-    closeIfOpen(mClearSign);
+    minigame2UICloseIfOpen(mClearSign);
     if (chance) {
-        if (uExtGUIInstantDisp* d = disp(mAllLinesSign)) d->setItemValue(n <= 1 ? 10020 : n == 2 ? 10021 : 10022);
-        if (uExtGUIInstantDisp* d = disp(mAllLinesSign); d && !d->getItemA(0))
+        if (uExtGUIInstantDisp* d = minigame2UIDisp(mAllLinesSign))
+            d->setItemValue(n <= 1 ? 10020 : n == 2 ? 10021 : 10022);
+        if (uExtGUIInstantDisp* d = minigame2UIDisp(mAllLinesSign); d && !d->getItemA(0))
             d->findItemInParts("setmlt", d->getItemValueA());
         return;
     }
@@ -306,7 +309,7 @@ void cQelMinigame2UI::setLineCount(s32 n, bool chance) {
 }
 
 void cQelMinigame2UI::showClearSign(bool on) {
-    closeIfOpen(mLinesCounter);
+    minigame2UICloseIfOpen(mLinesCounter);
     killLink(mClearSign);
     if (!on) return;
     if (auto* d = addPart<uExtGUIInstantDisp>(mClearSign, mpOwnLayout[L_CLEAR], 2002, getViewMask(), getGroupMask())) {
@@ -316,14 +319,14 @@ void cQelMinigame2UI::showClearSign(bool on) {
 }
 
 bool cQelMinigame2UI::isClearSignOpen() const {
-    uExtGUIInstantDisp* d = disp(mClearSign);
+    uExtGUIInstantDisp* d = minigame2UIDisp(mClearSign);
     return d && d->isOpen();
 }
 
-void cQelMinigame2UI::closeClearSign() { closeIfOpen(mClearSign); }
+void cQelMinigame2UI::closeClearSign() { minigame2UICloseIfOpen(mClearSign); }
 
 void cQelMinigame2UI::setBallFrameSequence(bool on) {
-    if (uExtGUIInstantDisp* d = disp(mBallFrame)) d->setPartSequenceByName("insanm", on ? 10020 : 10022);
+    if (uExtGUIInstantDisp* d = minigame2UIDisp(mBallFrame)) d->setPartSequenceByName("insanm", on ? 10020 : 10022);
 }
 
 uExtGUI* cQelMinigame2UI::getFirstNavi() const { return linked<uExtGUI>(mFirstNavi); }

@@ -9,8 +9,8 @@ VX_DTI_DEFINE(cQelMinigame4UI, cQelMinigameCptUI2, 0);
 VX_DTI_DEFINE(cQelMinigame4UI::uQelEffectGUIDiceChance, uEffect, 0);
 
 namespace {
-constexpr const char* kPath[3] = {"st\\mini\\mini4\\gui\\jpnavi", "st\\mini\\mini4\\gui\\bln",
-                                  "st\\mini\\mini4\\gui\\rulenavi"};
+constexpr const char* kMinigame4UIPath[3] = {"st\\mini\\mini4\\gui\\jpnavi", "st\\mini\\mini4\\gui\\bln",
+                                             "st\\mini\\mini4\\gui\\rulenavi"};
 enum : u32 { L_JPNAVI, L_BALLOON, L_RULENAVI };
 }  // namespace
 
@@ -33,7 +33,7 @@ void cQelMinigame4UI::openDisplay(UnitLink& link, u32 layout, u32 priority) {
 
 void cQelMinigame4UI::setup() {
     for (u32 i = 0; i < 3; ++i)
-        if (!mpOwnLayout[i]) mpOwnLayout[i] = uExtGUI::loadGuiResource(kPath[i]);
+        if (!mpOwnLayout[i]) mpOwnLayout[i] = uExtGUI::loadGuiResource(kMinigame4UIPath[i]);
     removePayoutCounter();
     openDisplay(mRuleNavi, L_RULENAVI, 2100);
     cQelMinigameCptUI2::setup();

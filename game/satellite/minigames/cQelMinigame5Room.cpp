@@ -47,7 +47,7 @@ uModel* makeModel(UnitLink& link, const char* model, const char* motions, u32 li
     return u;
 }
 
-void place(cUnit* unit, f32 x, f32 y, f32 z) {
+void minigame5RoomPlace(cUnit* unit, f32 x, f32 y, f32 z) {
     if (!unit || !unit->isKindOf(&uCoord::DTI)) return;
     static_cast<uCoord*>(unit)->mPos = {x, y, z, 0.0f};
 }
@@ -144,15 +144,16 @@ void cQelMinigame5Room::layout(s32 serial) {
             view, group);
         if (!s) continue;
         for (u32 i = 0; i < s->getUnitTrackNum(); ++i)
-            if (cUnit* o = s->getTrackObject(i); o && o->isKindOf(&uModel::DTI)) place(o, 0.0f, 0.0f, 340.0f + z);
+            if (cUnit* o = s->getTrackObject(i); o && o->isKindOf(&uModel::DTI))
+                minigame5RoomPlace(o, 0.0f, 0.0f, 340.0f + z);
     }
     for (s32 i = 0; i < 4; ++i) {
         mDoorState[i] = DOOR_CLOSED;
-        place(makeModel(mDoor[i], "st\\mini\\mini5\\mod\\door\\door", "st\\mini\\mini5\\mot\\door\\door", 12, view,
-                        group),
-              kDoorX[i], 0.0f, 220.0f + z);
+        minigame5RoomPlace(makeModel(mDoor[i], "st\\mini\\mini5\\mod\\door\\door", "st\\mini\\mini5\\mot\\door\\door",
+                                     12, view, group),
+                           kDoorX[i], 0.0f, 220.0f + z);
     }
-    place(makeModel(mDice, nullptr, nullptr, 12, view, group), 0.0f, 10.0f, 240.0f + z);
+    minigame5RoomPlace(makeModel(mDice, nullptr, nullptr, 12, view, group), 0.0f, 10.0f, 240.0f + z);
     mHasDice = 0;
     mSerial = serial;
 }
@@ -195,10 +196,10 @@ void cQelMinigame5Room::buildDoorScenes(s32 serial) {
                 cUnit* o = track >= 0 ? s->getTrackObject(static_cast<u32>(track)) : nullptr;
                 if (!o) continue;
                 if (j == 0) {
-                    place(o, kDoorX[i], 0.0f, 220.0f + z);
+                    minigame5RoomPlace(o, kDoorX[i], 0.0f, 220.0f + z);
                     mDoorSceneRoot[i] = o;
                 } else {
-                    place(o, kDoorX[i], 0.11f, 130.0f + z);
+                    minigame5RoomPlace(o, kDoorX[i], 0.11f, 130.0f + z);
                 }
             }
         }
@@ -214,7 +215,7 @@ void cQelMinigame5Room::buildRobots(s32 door) {
         uModel* robot =
             makeModel(mRobot[door][k], "chr\\npc\\mecha\\mecha_m3", "chr\\npc\\mecha\\mot\\mecha", 8, view, group);
         if (robot) {
-            place(robot, kDoorX[door], 0.0f, 220.0f + z);
+            minigame5RoomPlace(robot, kDoorX[door], 0.0f, 220.0f + z);
             robot->setMotionSlot0(static_cast<u32>(k), 10.0f, 0.0f, 1.0f, 0);
             if (uModel* key = makeModel(mRobotKey[door][k], "chr\\npc\\mecha\\zenmai\\mecha_zenmai",
                                         "chr\\npc\\mecha\\mot\\mecha", 9, view, group)) {

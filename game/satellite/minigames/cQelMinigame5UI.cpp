@@ -16,7 +16,7 @@ VX_DTI_DEFINE(cQelMinigame5UI::uQelEffectGUIDiceChance, uEffect, 0);
 
 namespace {
 
-constexpr const char* kPath[cQelMinigame5UI::L_COUNT] = {
+constexpr const char* kMinigame5UIPath[cQelMinigame5UI::L_COUNT] = {
     "st\\mini\\mini5\\gui\\rulenavi", "st\\mini\\mini5\\gui\\shufflebtn", "st\\mini\\mini5\\gui\\cha_arrow",
     "st\\mini\\mini5\\gui\\cha_ntc"};
 constexpr const char* kNoteAnim[4] = {"insanm_0", "insanm_1", "insanm_2", "insanm_3"};
@@ -81,7 +81,7 @@ void cQelMinigame5UI::setPayout5(cQelPayoutMinigame5* payout) {
 
 void cQelMinigame5UI::setup() {
     for (u32 i = 0; i < L_COUNT; ++i)
-        if (!mLayout[i]) mLayout[i] = qelFindResidentLayout(kPath[i]);
+        if (!mLayout[i]) mLayout[i] = qelFindResidentLayout(kMinigame5UIPath[i]);
     resolveData();
     removePayoutCounter();
     const u32 view = getViewMask();

@@ -41,7 +41,7 @@ using B = uQelMinigame6Balloon;
 
 namespace {
 
-constexpr const char* kEffectPath[10] = {
+constexpr const char* kMinigame6EffectPath[10] = {
     "eff\\mini6\\efl\\ef_mini6_hit_char",   "eff\\mini6\\efl\\ef_mini6_hit_gold",
     "eff\\mini6\\efl\\ef_mini6_hit_mystra", "eff\\mini6\\efl\\ef_mini6_hit_rainbow",
     "eff\\cmn\\efl\\ef_c_hit_nm",           "eff\\mini6\\efl\\ef_mini6_hit_gold",
@@ -250,7 +250,7 @@ bool cQelMinigame6::init() {
     for (u32 i = 0; i < 10; ++i)
         if (!mEffectLists[i] && resources)
             mEffectLists[i] = static_cast<rEffectList*>(
-                resources->getResource(&rEffectList::DTI, kEffectPath[i], sResource::REQ_LOOKUP));
+                resources->getResource(&rEffectList::DTI, kMinigame6EffectPath[i], sResource::REQ_LOOKUP));
 
     for (s32 i = 0; i < kRow; ++i) mRowCodes[i] = mpPayout ? mpPayout->mRowTable[i] : 0;
     for (s32 c = 0; c < kFeverColumns; ++c) mFeverCodes[c] = mpPayout ? mpPayout->mFeverTable[0][c] : 0;

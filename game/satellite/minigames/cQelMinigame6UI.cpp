@@ -13,9 +13,9 @@ VX_DTI_DEFINE(cQelMinigame6UI, cQelMinigameCptUI2, 0);
 VX_DTI_DEFINE(cQelMinigame6UI::uQelEffectGUIDiceChance, uEffect, 0);
 
 namespace {
-constexpr const char* kPath[5] = {"st\\mini\\mini6\\gui\\total_balloon", "st\\mini\\mini6\\gui\\stock_base",
-                                  "st\\mini\\mini6\\gui\\stock_bln", "st\\mini\\mini6\\gui\\stock_fever",
-                                  "st\\mini\\mini6\\gui\\fevertime"};
+constexpr const char* kMinigame6UIPath[5] = {"st\\mini\\mini6\\gui\\total_balloon", "st\\mini\\mini6\\gui\\stock_base",
+                                             "st\\mini\\mini6\\gui\\stock_bln", "st\\mini\\mini6\\gui\\stock_fever",
+                                             "st\\mini\\mini6\\gui\\fevertime"};
 enum : u32 { L_TOTAL, L_BASE, L_SLOT, L_FILLED, L_FEVER };
 constexpr f32 kSlotX[5] = {380.0f, 416.0f, 452.0f, 488.0f, 524.0f};
 constexpr f32 kSlotY = 472.0f;
@@ -53,7 +53,7 @@ void cQelMinigame6UI::makeDisplay(UnitLink& link, u32 layout, u32 priority, cons
 
 void cQelMinigame6UI::setup() {
     for (u32 i = 0; i < 5; ++i)
-        if (!mpOwnLayout[i]) mpOwnLayout[i] = uExtGUI::loadGuiResource(kPath[i]);
+        if (!mpOwnLayout[i]) mpOwnLayout[i] = uExtGUI::loadGuiResource(kMinigame6UIPath[i]);
     loadCounterLayout(0, "st\\mini\\mini6\\gui\\bnswin_nm");
     loadCounterLayout(1, "st\\mini\\mini6\\gui\\bnswin_sp");
     resolveData();

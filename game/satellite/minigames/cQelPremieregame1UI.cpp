@@ -10,18 +10,18 @@ VX_DTI_DEFINE(cQelPremieregame1UI, cQelMinigameCptUI2, 0);
 
 namespace {
 
-constexpr const char* kPath[cQelPremieregame1UI::kLayouts] = {"st\\mini\\cash1\\gui\\title",
-                                                              "st\\mini\\cash1\\gui\\bln_mdl_1",
-                                                              "st\\mini\\cash1\\gui\\bln_mdl_2",
-                                                              "st\\mini\\cash1\\gui\\bln_mdl_3",
-                                                              "st\\mini\\cash1\\gui\\game_navi_r",
-                                                              "st\\mini\\cash1\\gui\\game_navi_l",
-                                                              "st\\mini\\cash1\\gui\\item_mdl_in_1",
-                                                              "st\\mini\\cash1\\gui\\item_mdl_in_1_num",
-                                                              "st\\mini\\cash1\\gui\\item_mdl_in_2",
-                                                              "st\\mini\\cash1\\gui\\item_mdl_out_1",
-                                                              "st\\mini\\cash1\\gui\\item_mdl_out_1_num",
-                                                              "st\\mini\\cash1\\gui\\item_mdl_out_2"};
+constexpr const char* kPremieregame1UIPath[cQelPremieregame1UI::kLayouts] = {"st\\mini\\cash1\\gui\\title",
+                                                                             "st\\mini\\cash1\\gui\\bln_mdl_1",
+                                                                             "st\\mini\\cash1\\gui\\bln_mdl_2",
+                                                                             "st\\mini\\cash1\\gui\\bln_mdl_3",
+                                                                             "st\\mini\\cash1\\gui\\game_navi_r",
+                                                                             "st\\mini\\cash1\\gui\\game_navi_l",
+                                                                             "st\\mini\\cash1\\gui\\item_mdl_in_1",
+                                                                             "st\\mini\\cash1\\gui\\item_mdl_in_1_num",
+                                                                             "st\\mini\\cash1\\gui\\item_mdl_in_2",
+                                                                             "st\\mini\\cash1\\gui\\item_mdl_out_1",
+                                                                             "st\\mini\\cash1\\gui\\item_mdl_out_1_num",
+                                                                             "st\\mini\\cash1\\gui\\item_mdl_out_2"};
 constexpr f32 kX[3] = {248.0f, 384.0f, 520.0f};
 constexpr f32 kY = 200.0f;
 constexpr s32 kNaviSound = 4106;
@@ -67,7 +67,7 @@ void cQelPremieregame1UI::stopPremiere(s32 cue) {
 
 void cQelPremieregame1UI::setup() {
     for (s32 i = 0; i < kLayouts; ++i)
-        if (!mLayout[i]) mLayout[i] = qelFindResidentLayout(kPath[i]);
+        if (!mLayout[i]) mLayout[i] = qelFindResidentLayout(kPremieregame1UIPath[i]);
     if (rGUI* l = qelFindResidentLayout("st\\mini\\cash1\\gui\\bnswin_nm")) {
         l->release();
         loadCounterLayout(0, "st\\mini\\cash1\\gui\\bnswin_nm");

@@ -8,7 +8,7 @@ VX_DTI_DEFINE(uQelMiniGame3Camera, uFreeCamera, 0);
 
 namespace {
 
-f32 frameRate() {
+f32 miniGame3CameraFrameRate() {
     sMain* main = sMain::getInstance();
     return main && main->mFps > 0.0f ? main->mFps : 30.0f;
 }
@@ -67,7 +67,7 @@ void uQelMiniGame3Camera::applyZoom() {
     mFromTarget = mTargetPos;
     mRate = m_fZoomSec > 0.0f ? 1.0f / m_fZoomSec : 1.0f;
     mProgress = 0.0f;
-    mFactor = 1.0f / frameRate();
+    mFactor = 1.0f / miniGame3CameraFrameRate();
     const u32 v = m_uiZoomNo;
     if (v == 0 || v == 5 || v == 9) {
         mToPos = mDefaultPos;

@@ -17,7 +17,7 @@ VX_DTI_DEFINE(uQelMiniGame3FishDice, uQelMiniGame3FishBase, 0);
 
 namespace {
 
-constexpr u32 kEffectLine = 14;
+constexpr u32 kMiniGame3FishEffectLine = 14;
 
 // An effect of the list on move line 14 with the owner's view and groups,
 // attached to the parent when given (no joint), else at the position.
@@ -31,7 +31,7 @@ cUnit* addEffect(const cUnit& owner, rEffectList* list, uCoord* parent, const Vx
     else
         e->mPos = at;
     e->setDrawView(owner.getDrawView());
-    if (!units->addUnit(kEffectLine, e, owner.getUnitGroup())) {
+    if (!units->addUnit(kMiniGame3FishEffectLine, e, owner.getUnitGroup())) {
         delete e;
         return nullptr;
     }

@@ -12,7 +12,7 @@ VX_DTI_DEFINE(uQelMiniGame3Stand, uQelMiniGame3Model, 0);
 
 namespace {
 
-f32 random01() { return static_cast<f32>(gRandom.next()) * 2.3283064e-10f; }
+f32 miniGame3RodRandom01() { return static_cast<f32>(gRandom.next()) * 2.3283064e-10f; }
 
 }  // namespace
 
@@ -120,9 +120,9 @@ void uQelMiniGame3Rod::move() {
             }
         } else if (--mWobbleWait == 0) {
             const bool wasPositive = mWobbleTarget > 0.0f;
-            mWobbleTarget = random01() * 7.0f + 0.5f;
+            mWobbleTarget = miniGame3RodRandom01() * 7.0f + 0.5f;
             if (wasPositive) mWobbleTarget = -mWobbleTarget;
-            mWobbleSpeed = random01() + 1.0f;
+            mWobbleSpeed = miniGame3RodRandom01() + 1.0f;
         }
     } else {
         mTipOffset = VxVector4{0.0f, 0.0f, -9.0f, 0.0f};

@@ -17,7 +17,7 @@ VX_DTI_DEFINE(uQelMiniGame3ShadowBigFint, uQelMiniGame3ShadowFish, 0);
 
 namespace {
 
-f32 random01() { return static_cast<f32>(gRandom.next()) * 2.3283064e-10f; }
+f32 miniGame3ShadowRandom01() { return static_cast<f32>(gRandom.next()) * 2.3283064e-10f; }
 
 }  // namespace
 
@@ -170,10 +170,10 @@ void uQelMiniGame3ShadowBigFint::move() {
             mHeading += mHeadingRate * mDeltaTime;
             if (mHeadingRate > 0.0f && mHeading >= mHeadingLimit) {
                 mHeadingRate = -0.1f;
-                mHeadingLimit = mBaseHeading - 10.0f - random01() * 10.0f;
+                mHeadingLimit = mBaseHeading - 10.0f - miniGame3ShadowRandom01() * 10.0f;
             } else if (mHeadingRate < 0.0f && mHeading <= mHeadingLimit) {
                 mHeadingRate = 0.1f;
-                mHeadingLimit = random01() * 10.0f + mBaseHeading + 10.0f;
+                mHeadingLimit = miniGame3ShadowRandom01() * 10.0f + mBaseHeading + 10.0f;
             }
             mPos.x += std::sin(mHeading * kVxDegToRad) * mDeltaTime;
             mPos.z += std::cos(mHeading * kVxDegToRad) * mDeltaTime;

@@ -9,7 +9,7 @@ VX_DTI_DEFINE(uQelMinigame1Notice, uQelMinigameNotice2, 0);
 
 namespace {
 
-constexpr const char* kPath[uQelMinigame1Notice::L_COUNT] = {
+constexpr const char* kMinigame1NoticePath[uQelMinigame1Notice::L_COUNT] = {
     "st\\mini\\mini1\\gui\\chance_start",     "st\\mini\\mini1\\gui\\chance_good",
     "st\\mini\\mini1\\gui\\chance_end",       "st\\mini\\mini1\\gui\\sign_allclear",
     "st\\mini\\mini1\\gui\\navi_allclear",    "st\\mini\\mini1\\gui\\navi_chance_base",
@@ -41,7 +41,7 @@ uQelMinigame1Notice::~uQelMinigame1Notice() {
 
 void uQelMinigame1Notice::startup() {
     for (u32 i = 0; i < L_COUNT; ++i)
-        if (!mpOwnLayout[i]) mpOwnLayout[i] = uExtGUI::loadGuiResource(kPath[i]);
+        if (!mpOwnLayout[i]) mpOwnLayout[i] = uExtGUI::loadGuiResource(kMinigame1NoticePath[i]);
     setLayoutPath(1, "st\\mini\\mini1\\gui\\cnt_nm");
     uQelMinigameNotice2::startup();
 }

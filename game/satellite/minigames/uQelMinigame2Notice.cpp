@@ -16,7 +16,7 @@ VX_DTI_DEFINE(uQelMinigame2Notice, uQelMinigameNotice2, 0);
 
 namespace {
 
-constexpr const char* kPath[uQelMinigame2Notice::L_COUNT] = {
+constexpr const char* kMinigame2NoticePath[uQelMinigame2Notice::L_COUNT] = {
     "st\\mini\\mini2\\gui\\chance_start",  "st\\mini\\mini2\\gui\\chance_end", "st\\mini\\mini2\\gui\\chance_cnt",
     "eff\\mini2\\gui\\eff_line",           "eff\\mini2\\gui\\eff_line01",      "eff\\mini2\\gui\\eff_line01_a",
     "eff\\mini2\\gui\\eff_bingo",          "eff\\mini2\\gui\\eff_line00",      "eff\\mini2\\gui\\eff_line00_a",
@@ -26,18 +26,20 @@ constexpr const char* kCountPath = "st\\mini\\mini2\\gui\\cnt_nm";
 constexpr f32 kEffectX = 384.0f;
 constexpr f32 kEffectY = 256.0f;
 
-uExtGUIInstantDisp* disp(const UnitLink& link) { return cQelMinigameObject::linked<uExtGUIInstantDisp>(link); }
+uExtGUIInstantDisp* minigame2NoticeDisp(const UnitLink& link) {
+    return cQelMinigameObject::linked<uExtGUIInstantDisp>(link);
+}
 uQelGUIEffect* effect(const UnitLink& link) { return cQelMinigameObject::linked<uQelGUIEffect>(link); }
 uExtGUI* unitOf(const UnitLink& link) { return cQelMinigameObject::linked<uExtGUI>(link); }
 
-void closeIfOpen(const UnitLink& link) {
-    if (uExtGUIInstantDisp* d = disp(link); d && d->isOpen()) d->close();
+void minigame2NoticeCloseIfOpen(const UnitLink& link) {
+    if (uExtGUIInstantDisp* d = minigame2NoticeDisp(link); d && d->isOpen()) d->close();
 }
 
 // A display is done once it has closed; an effect once its layout no longer
 // plays.
 bool finished(const UnitLink& link) {
-    if (uExtGUIInstantDisp* d = disp(link)) return d->isClosed();
+    if (uExtGUIInstantDisp* d = minigame2NoticeDisp(link)) return d->isClosed();
     if (uQelGUIEffect* e = effect(link)) return !e->isPlaying() || e->isAllAnimationEnd(e->getRoot());
     return false;
 }
@@ -47,7 +49,7 @@ void killWhenFinished(UnitLink& link) {
 }
 
 // Turns and moves the effect's "inseff" object over the card.
-void place(uExtGUI* unit, const uQelMinigame2Notice::Geometry& g) {
+void minigame2NoticePlace(uExtGUI* unit, const uQelMinigame2Notice::Geometry& g) {
     if (!unit) return;
     cGUIInstAnimation* part = unit->findAnimationPart("inseff");
     cGUIObjRoot* tree = part ? part->getTree() : nullptr;
@@ -94,7 +96,7 @@ uQelMinigame2Notice::~uQelMinigame2Notice() {
 void uQelMinigame2Notice::startup() {
     bool missing = false;
     for (u32 i = 0; i < L_COUNT; ++i) {
-        if (!mpOwnLayout[i]) mpOwnLayout[i] = qelFindResidentLayout(kPath[i]);
+        if (!mpOwnLayout[i]) mpOwnLayout[i] = qelFindResidentLayout(kMinigame2NoticePath[i]);
         missing = missing || !mpOwnLayout[i];
     }
     if (missing) std::fprintf(stderr, "minigame 2: some of its notice layouts are not loaded; they are left out\n");
@@ -202,7 +204,7 @@ void uQelMinigame2Notice::showLineCounted(s32 line) {
     auto* e = show<uQelGUIEffect>(mCounted[line], L_LINE, 10, -1);
     if (!e) return;
     e->setPosition(kEffectX, kEffectY);
-    place(e, lineGeometry(line));
+    minigame2NoticePlace(e, lineGeometry(line));
     e->play(true);
 }
 
@@ -210,13 +212,13 @@ void uQelMinigame2Notice::showLineComplete(s32 line, bool bingo) {
     if (line < 0 || line >= kLines) return;
     if (auto* e = show<uQelGUIEffect>(mComplete[line], line <= 5 ? L_LINE_COMPLETE : L_LINE_COMPLETE_CROSS, 12, -1)) {
         e->setPosition(kEffectX, kEffectY);
-        place(e, lineGeometry(line));
+        minigame2NoticePlace(e, lineGeometry(line));
         e->play(true);
     }
     if (!bingo) return;
     if (auto* e = show<uQelGUIEffect>(mBingo[line], L_BINGO, 13, -1)) {
         e->setPosition(kEffectX, kEffectY);
-        place(e, bingoGeometry(line));
+        minigame2NoticePlace(e, bingoGeometry(line));
         e->play(true);
     }
 }
@@ -227,13 +229,13 @@ void uQelMinigame2Notice::showLineReach(s32 line) {
     if (!d) return;
     d->setPosition(kEffectX, kEffectY);
     d->setParts("inseff");
-    place(d, lineGeometry(line));
+    minigame2NoticePlace(d, lineGeometry(line));
     d->open();
 }
 
 void uQelMinigame2Notice::clearLineEffects() {
     for (s32 l = 0; l < kLines; ++l) {
-        if (uExtGUIInstantDisp* d = disp(mReach[l]); d && d->isOpen())
+        if (uExtGUIInstantDisp* d = minigame2NoticeDisp(mReach[l]); d && d->isOpen())
             d->close();
         else
             cQelMinigameObject::killLink(mReach[l]);
@@ -242,9 +244,9 @@ void uQelMinigame2Notice::clearLineEffects() {
     }
 }
 
-void uQelMinigame2Notice::closeRoundCall() { closeIfOpen(mRound); }
-void uQelMinigame2Notice::closeChanceKind() { closeIfOpen(mChanceKind); }
-void uQelMinigame2Notice::closeBingoCall() { closeIfOpen(mBingoCall); }
+void uQelMinigame2Notice::closeRoundCall() { minigame2NoticeCloseIfOpen(mRound); }
+void uQelMinigame2Notice::closeChanceKind() { minigame2NoticeCloseIfOpen(mChanceKind); }
+void uQelMinigame2Notice::closeBingoCall() { minigame2NoticeCloseIfOpen(mBingoCall); }
 
 uExtGUI* uQelMinigame2Notice::getChance() const { return unitOf(mChance); }
 uExtGUI* uQelMinigame2Notice::getRound() const { return unitOf(mRound); }
@@ -268,7 +270,7 @@ void uQelMinigame2Notice::move() {
     }
     killWhenFinished(mAllLines);
     killWhenFinished(mBingoCall);
-    if (uExtGUIInstantDisp* d = disp(mChance)) {
+    if (uExtGUIInstantDisp* d = minigame2NoticeDisp(mChance)) {
         if (mChanceFrames < 15 && d->isOpen()) ++mChanceFrames;
         if (mChanceFrames == 15) {
             d->close();

@@ -25,13 +25,13 @@ namespace {
 struct MotionTable {
     s32 idle, turn, walk, takeOff, air, watch, hint, cheer1, cheer2, fair1, fair2;
 };
-constexpr MotionTable kBase{37, 81, 72, 40, 34, 73, 82, 0, 1, 38, 39};
+constexpr MotionTable kMinigame4CharacterBase{37, 81, 72, 40, 34, 73, 82, 0, 1, 38, 39};
 constexpr MotionTable kGarvoRumbo{37, 81, 72, 40, 34, 73, 80, 0, 1, 38, 39};
-constexpr MotionTable kTobin{39, 83, 74, 42, 36, 75, 82, 0, 1, 40, 41};
-constexpr MotionTable kSelka{37, 82, 73, 40, 34, 74, 81, 0, 1, 38, 39};
+constexpr MotionTable kMinigame4CharacterTobin{39, 83, 74, 42, 36, 75, 82, 0, 1, 40, 41};
+constexpr MotionTable kMinigame4CharacterSelka{37, 82, 73, 40, 34, 74, 81, 0, 1, 38, 39};
 constexpr MotionTable kDraskJr{0, 81, 72, 40, 34, 73, 82, 0, 1, 38, 39};
 
-s32 motionFrom(const MotionTable& t, s32 role) {
+s32 minigame4CharacterMotionFrom(const MotionTable& t, s32 role) {
     switch (role) {
         case uQelMinigame4Character::ROLE_IDLE: return t.idle;
         case uQelMinigame4Character::ROLE_TURN: return t.turn;
@@ -63,11 +63,17 @@ bool approach(f32& value, f32 target, f32 step) {
 }
 }  // namespace
 
-s32 uQelMinigame4Character::motionOf(s32 role) const { return motionFrom(kBase, role); }
-s32 uQelMinigame4Tobin::motionOf(s32 role) const { return motionFrom(kTobin, role); }
-s32 uQelMinigame4Garvo::motionOf(s32 role) const { return motionFrom(kGarvoRumbo, role); }
-s32 uQelMinigame4Selka::motionOf(s32 role) const { return motionFrom(kSelka, role); }
-s32 uQelMinigame4Rumbo::motionOf(s32 role) const { return motionFrom(kGarvoRumbo, role); }
+s32 uQelMinigame4Character::motionOf(s32 role) const {
+    return minigame4CharacterMotionFrom(kMinigame4CharacterBase, role);
+}
+s32 uQelMinigame4Tobin::motionOf(s32 role) const {
+    return minigame4CharacterMotionFrom(kMinigame4CharacterTobin, role);
+}
+s32 uQelMinigame4Garvo::motionOf(s32 role) const { return minigame4CharacterMotionFrom(kGarvoRumbo, role); }
+s32 uQelMinigame4Selka::motionOf(s32 role) const {
+    return minigame4CharacterMotionFrom(kMinigame4CharacterSelka, role);
+}
+s32 uQelMinigame4Rumbo::motionOf(s32 role) const { return minigame4CharacterMotionFrom(kGarvoRumbo, role); }
 
 s32 uQelMinigame4DraskJr::motionOf(s32 role) const {
     switch (role) {
@@ -77,7 +83,7 @@ s32 uQelMinigame4DraskJr::motionOf(s32 role) const {
         case ROLE_STARTLED: return mStartled;
         case ROLE_TAUNT: return 15;
         case ROLE_FALL: return 18;
-        default: return motionFrom(kDraskJr, role);
+        default: return minigame4CharacterMotionFrom(kDraskJr, role);
     }
 }
 

@@ -13,7 +13,7 @@ VX_DTI_DEFINE(uQelMinigame4Notice, uQelMinigameNotice2, 0);
 
 namespace {
 
-constexpr const char* kPath[uQelMinigame4Notice::L_COUNT] = {
+constexpr const char* kMinigame4NoticePath[uQelMinigame4Notice::L_COUNT] = {
     "st\\mini\\mini4\\gui\\ntc_bln", "st\\mini\\mini4\\gui\\ntc_miss", "st\\mini\\mini4\\gui\\cnt",
     "st\\mini\\mini4\\gui\\cha_ntc", "st\\mini\\mini4\\gui\\cnt_ex"};
 
@@ -22,11 +22,13 @@ constexpr const char* kPath[uQelMinigame4Notice::L_COUNT] = {
 constexpr f32 kMarkerPoint[2][4][2] = {{{184, 108}, {160, 148}, {136, 188}, {112, 228}},
                                        {{236, 384}, {364, 384}, {492, 384}, {620, 384}}};
 
-uExtGUIInstantDisp* disp(const UnitLink& link) { return cQelMinigameObject::linked<uExtGUIInstantDisp>(link); }
+uExtGUIInstantDisp* minigame4NoticeDisp(const UnitLink& link) {
+    return cQelMinigameObject::linked<uExtGUIInstantDisp>(link);
+}
 
 // A shown display is closed; a closed one is killed.
 void closeThenKill(UnitLink& link) {
-    uExtGUIInstantDisp* d = disp(link);
+    uExtGUIInstantDisp* d = minigame4NoticeDisp(link);
     if (!d) return;
     if (d->isOpen())
         d->close();
@@ -49,7 +51,7 @@ uQelMinigame4Notice::~uQelMinigame4Notice() {
 
 void uQelMinigame4Notice::startup() {
     for (u32 i = 0; i < L_COUNT; ++i)
-        if (!mpOwnLayout[i]) mpOwnLayout[i] = uExtGUI::loadGuiResource(kPath[i]);
+        if (!mpOwnLayout[i]) mpOwnLayout[i] = uExtGUI::loadGuiResource(kMinigame4NoticePath[i]);
     uQelMinigameNotice2::startup();
 }
 
@@ -161,7 +163,7 @@ void uQelMinigame4Notice::closeMarkersExcept(s32 position) {
     for (s32 i = 0; i < 4; ++i) {
         if (i == position) continue;
         mMarkerShown[i] = false;
-        if (uExtGUIInstantDisp* d = disp(mMarkers[i])) d->close();
+        if (uExtGUIInstantDisp* d = minigame4NoticeDisp(mMarkers[i])) d->close();
     }
 }
 
@@ -222,7 +224,7 @@ void uQelMinigame4Notice::showJackpot(u32 amount, bool keep) {
 }
 
 bool uQelMinigame4Notice::isJackpotOpen() const {
-    uExtGUIInstantDisp* d = disp(mJackpot);
+    uExtGUIInstantDisp* d = minigame4NoticeDisp(mJackpot);
     return d && d->isOpen();
 }
 
@@ -239,7 +241,7 @@ void uQelMinigame4Notice::move() {
         if (!mJackpotKeep) jackpot->requestClose();
     closeThenKill(mCleared);
     mBalloonTime -= mDeltaTime;
-    if (uExtGUIInstantDisp* d = disp(mBalloon)) {
+    if (uExtGUIInstantDisp* d = minigame4NoticeDisp(mBalloon)) {
         if (d->isOpen() && d->isShownAnimationEnd() && mBalloonTime <= 0.0f)
             d->close();
         else if (d->isClosed())

@@ -10,7 +10,7 @@ VX_DTI_DEFINE(uQelMinigame5Notice, uQelMinigameNotice2, 0);
 
 namespace {
 
-constexpr const char* kPath[uQelMinigame5Notice::L_COUNT] = {
+constexpr const char* kMinigame5NoticePath[uQelMinigame5Notice::L_COUNT] = {
     "st\\mini\\mini5\\gui\\cnt_stage", "st\\mini\\mini5\\gui\\result_win", "st\\mini\\mini5\\gui\\result_lose",
     "st\\mini\\mini5\\gui\\result_mdl", "st\\mini\\cmn\\gui\\achieve_03"};
 
@@ -95,7 +95,7 @@ uQelMinigame5Notice::~uQelMinigame5Notice() {
 
 void uQelMinigame5Notice::startup() {
     for (u32 i = 0; i < L_COUNT; ++i)
-        if (!mLayout[i]) mLayout[i] = qelFindResidentLayout(kPath[i]);
+        if (!mLayout[i]) mLayout[i] = qelFindResidentLayout(kMinigame5NoticePath[i]);
     uQelMinigameNotice2::startup();
 }
 

@@ -18,12 +18,12 @@ namespace {
 struct Motions {
     s32 leave, back, idle, jump, idleA, idleB, selected, hurt, pose, poseHold, middleA, middleB, winA, winB;
 };
-constexpr Motions kTobin{0, 1, 39, 42, 75, 76, 82, 94, 75, 76, 40, 41, 0, 1};
-constexpr Motions kGarvo{0, 1, 37, 40, 73, 74, 80, 88, 73, 74, 38, 39, 0, 1};
-constexpr Motions kSelka{0, 1, 37, 40, 74, 75, 81, 89, 74, 75, 38, 39, 0, 1};
-constexpr Motions kRumbo = kGarvo;
+constexpr Motions kMinigame6CharacterTobin{0, 1, 39, 42, 75, 76, 82, 94, 75, 76, 40, 41, 0, 1};
+constexpr Motions kMinigame6CharacterGarvo{0, 1, 37, 40, 73, 74, 80, 88, 73, 74, 38, 39, 0, 1};
+constexpr Motions kMinigame6CharacterSelka{0, 1, 37, 40, 74, 75, 81, 89, 74, 75, 38, 39, 0, 1};
+constexpr Motions kMinigame6CharacterRumbo = kMinigame6CharacterGarvo;
 
-s32 motionFrom(const Motions& m, s32 role) {
+s32 minigame6CharacterMotionFrom(const Motions& m, s32 role) {
     using C = uQelMinigame6Character;
     switch (role) {
         case C::ROLE_LEAVE: return m.leave;
@@ -50,11 +50,21 @@ s32 motionFrom(const Motions& m, s32 role) {
 
 }  // namespace
 
-s32 uQelMinigame6Character::motionOf(s32 role) const { return role == ROLE_SELECTED ? 82 : motionFrom(kGarvo, role); }
-s32 uQelMinigame6Tobin::motionOf(s32 role) const { return motionFrom(kTobin, role); }
-s32 uQelMinigame6Garvo::motionOf(s32 role) const { return motionFrom(kGarvo, role); }
-s32 uQelMinigame6Selka::motionOf(s32 role) const { return motionFrom(kSelka, role); }
-s32 uQelMinigame6Rumbo::motionOf(s32 role) const { return motionFrom(kRumbo, role); }
+s32 uQelMinigame6Character::motionOf(s32 role) const {
+    return role == ROLE_SELECTED ? 82 : minigame6CharacterMotionFrom(kMinigame6CharacterGarvo, role);
+}
+s32 uQelMinigame6Tobin::motionOf(s32 role) const {
+    return minigame6CharacterMotionFrom(kMinigame6CharacterTobin, role);
+}
+s32 uQelMinigame6Garvo::motionOf(s32 role) const {
+    return minigame6CharacterMotionFrom(kMinigame6CharacterGarvo, role);
+}
+s32 uQelMinigame6Selka::motionOf(s32 role) const {
+    return minigame6CharacterMotionFrom(kMinigame6CharacterSelka, role);
+}
+s32 uQelMinigame6Rumbo::motionOf(s32 role) const {
+    return minigame6CharacterMotionFrom(kMinigame6CharacterRumbo, role);
+}
 
 void uQelMinigame6Tobin::startup() { loadModel("chr\\pc\\tobin\\mod\\tobin_m3", "chr\\pc\\tobin\\mot\\tobin_m3"); }
 void uQelMinigame6Garvo::startup() { loadModel("chr\\pc\\garvo\\mod\\garvo_m3", "chr\\pc\\garvo\\mot\\garvo_m3"); }

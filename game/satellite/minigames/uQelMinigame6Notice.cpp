@@ -17,17 +17,19 @@ VX_DTI_DEFINE(uQelMinigame6Notice, uQelMinigameNotice2, 0);
 
 namespace {
 
-constexpr const char* kPath[uQelMinigame6Notice::L_LAYOUTS] = {
+constexpr const char* kMinigame6NoticePath[uQelMinigame6Notice::L_LAYOUTS] = {
     "st\\mini\\mini6\\gui\\cnt_ex",       "st\\mini\\mini6\\gui\\ntc_point",  "st\\mini\\mini6\\gui\\bln",
     "st\\mini\\mini6\\gui\\chance_start", "st\\mini\\mini6\\gui\\chance_end", "st\\mini\\mini6\\gui\\cnt",
     "st\\mini\\mini6\\gui\\icon_btn",     "st\\mini\\mini6\\gui\\icon_bet",   "st\\mini\\mini6\\gui\\icon_touch",
     "st\\mini\\mini6\\gui\\icon_bln",     "st\\mini\\mini6\\gui\\icon_ntc"};
 constexpr f32 kLaneX[4] = {0.0f, 118.0f, 236.0f, 354.0f};
 
-uExtGUIInstantDisp* disp(const UnitLink& link) { return cQelMinigameObject::linked<uExtGUIInstantDisp>(link); }
+uExtGUIInstantDisp* minigame6NoticeDisp(const UnitLink& link) {
+    return cQelMinigameObject::linked<uExtGUIInstantDisp>(link);
+}
 
 void closeOpen(const UnitLink& link) {
-    if (uExtGUIInstantDisp* d = disp(link))
+    if (uExtGUIInstantDisp* d = minigame6NoticeDisp(link))
         if (d->isOpen()) d->close();
 }
 
@@ -51,7 +53,7 @@ uQelMinigame6Notice::~uQelMinigame6Notice() {
 
 void uQelMinigame6Notice::startup() {
     for (u32 i = 0; i < L_LAYOUTS; ++i)
-        if (!mpOwnLayout[i]) mpOwnLayout[i] = uExtGUI::loadGuiResource(kPath[i]);
+        if (!mpOwnLayout[i]) mpOwnLayout[i] = uExtGUI::loadGuiResource(kMinigame6NoticePath[i]);
     uQelMinigameNotice2::startup();
 }
 
@@ -186,7 +188,7 @@ void uQelMinigame6Notice::updateSelection() {
     playCue(623);
     mPrevSelected = mSelected;
     mSelected = chosen;
-    if (uExtGUIInstantDisp* d = disp(mSelectionMarker)) d->setPosition(kLaneX[chosen], 0.0f, 0.0f);
+    if (uExtGUIInstantDisp* d = minigame6NoticeDisp(mSelectionMarker)) d->setPosition(kLaneX[chosen], 0.0f, 0.0f);
     if (auto* b = cQelMinigameObject::linked<uExtGUIButton>(mLaneButtons[chosen])) b->press();
     closeSelection();
     mSelectionChanged = true;
@@ -290,7 +292,7 @@ s32 uQelMinigame6Notice::countMarkers() const {
 
 void uQelMinigame6Notice::move() {
     for (UnitLink* banner : {&mBonusBanner, &mFeverBanner}) {
-        uExtGUIInstantDisp* d = disp(*banner);
+        uExtGUIInstantDisp* d = minigame6NoticeDisp(*banner);
         if (!d) continue;
         if (d->isOpen() && d->isShownAnimationEnd())
             d->close();
@@ -299,7 +301,7 @@ void uQelMinigame6Notice::move() {
     }
     bool anyPopup = false;
     for (s32 i = 0; i < kPopups; ++i) {
-        uExtGUIInstantDisp* d = disp(mScorePopups[i]);
+        uExtGUIInstantDisp* d = minigame6NoticeDisp(mScorePopups[i]);
         if (!d) continue;
         anyPopup = true;
         if (d->isOpen() && ++mScorePopupAge[i] >= kPopupFrames)
@@ -321,13 +323,13 @@ void uQelMinigame6Notice::move() {
             VxVector4 at = balloon->mPos;
             at.x -= 1.5f;
             at = screenPoint(at);
-            if (uExtGUIInstantDisp* d = disp(marker)) {
+            if (uExtGUIInstantDisp* d = minigame6NoticeDisp(marker)) {
                 d->setPosition(at.x, at.y, 0.0f);
                 d->setDraw(!(balloon->isPopped() && balloon->mKeep));
             }
         }
     }
-    if (uExtGUIInstantDisp* d = disp(mRollCount)) {
+    if (uExtGUIInstantDisp* d = minigame6NoticeDisp(mRollCount)) {
         if (d->isClosed()) {
             cQelMinigameObject::killLink(mRollCount);
         } else if (d->isOpen() && d->isShownAnimationEnd()) {

@@ -18,7 +18,7 @@ VX_DTI_DEFINE(uQelMinigameBetTime3, cUnit, VxDTI::ATTR_ABSTRACT);
 
 namespace {
 
-constexpr const char* kBase = "st\\mini\\cmn\\gui\\minibet_base";
+constexpr const char* kMinigameBetTime3Base = "st\\mini\\cmn\\gui\\minibet_base";
 constexpr const char* kNomLayout = "st\\mini\\cmn\\gui\\minibet_btn_nom";
 constexpr const char* kOneLayout = "st\\mini\\cmn\\gui\\minibet_btn_one";
 constexpr const char* kReLayout = "st\\mini\\cmn\\gui\\minibet_btn_re";
@@ -162,7 +162,7 @@ void uQelMinigameBetTime3::startup() {
     mRebet = mpSeat->getBetValue(unit);
     mWinAmount = mpSeat->getUnitLargeWin(unit);
 
-    if (auto* base = addPart<uExtGUIInstantDisp>(mBase, kBase, 7100)) {
+    if (auto* base = addPart<uExtGUIInstantDisp>(mBase, kMinigameBetTime3Base, 7100)) {
         base->setParts("insmlt");
         base->findItemInParts("setmlt", mVariant ? 10021 : 10020);
     }

@@ -14,7 +14,7 @@ namespace {
 
 std::string sLayoutPath[uQelMinigameNotice2::kLayouts];
 
-bool closedOrGone(const UnitLink& link) {
+bool minigameNotice2ClosedOrGone(const UnitLink& link) {
     auto* d = cQelMinigameObject::linked<uExtGUIInstantDisp>(link);
     return !d || d->getPhase() == uExtGUIInstantDisp::PHASE_CLOSED;
 }
@@ -75,10 +75,10 @@ void uQelMinigameNotice2::closeMain() { closeShown(mMain); }
 void uQelMinigameNotice2::closeNumber() { closeShown(mNumber); }
 void uQelMinigameNotice2::killMain() { cQelMinigameObject::killLink(mMain); }
 void uQelMinigameNotice2::killNumber() { cQelMinigameObject::killLink(mNumber); }
-bool uQelMinigameNotice2::isMainClosed() const { return closedOrGone(mMain); }
-bool uQelMinigameNotice2::isNumberClosed() const { return closedOrGone(mNumber); }
-bool uQelMinigameNotice2::isGameEndClosed() const { return closedOrGone(mGameEnd); }
-bool uQelMinigameNotice2::isSecondClosed() const { return closedOrGone(mSecond); }
+bool uQelMinigameNotice2::isMainClosed() const { return minigameNotice2ClosedOrGone(mMain); }
+bool uQelMinigameNotice2::isNumberClosed() const { return minigameNotice2ClosedOrGone(mNumber); }
+bool uQelMinigameNotice2::isGameEndClosed() const { return minigameNotice2ClosedOrGone(mGameEnd); }
+bool uQelMinigameNotice2::isSecondClosed() const { return minigameNotice2ClosedOrGone(mSecond); }
 
 bool uQelMinigameNotice2::isNumberOpen() const {
     auto* d = cQelMinigameObject::linked<uExtGUIInstantDisp>(mNumber);

@@ -10,7 +10,7 @@ VX_DTI_DEFINE(uQelPremieregame1Notice, uQelMinigameNotice2, 0);
 
 namespace {
 
-constexpr const char* kPath[uQelPremieregame1Notice::L_COUNT] = {
+constexpr const char* kPremieregame1NoticePath[uQelPremieregame1Notice::L_COUNT] = {
     "st\\mini\\cmn\\gui\\achieve_02",     "st\\mini\\cash1\\gui\\result_ntc", "st\\mini\\cash1\\gui\\get_jp",
     "st\\mini\\cash1\\gui\\result_chain", "st\\mini\\cash1\\gui\\result_flm", "st\\mini\\cash1\\gui\\result_mdl",
     "st\\mini\\cash1\\gui\\result_ann"};
@@ -28,7 +28,7 @@ uQelPremieregame1Notice::~uQelPremieregame1Notice() {
 
 void uQelPremieregame1Notice::startup() {
     for (u32 i = 0; i < L_COUNT; ++i)
-        if (!mLayout[i]) mLayout[i] = qelFindResidentLayout(kPath[i]);
+        if (!mLayout[i]) mLayout[i] = qelFindResidentLayout(kPremieregame1NoticePath[i]);
     uQelMinigameNotice2::startup();
 }
 

@@ -17,19 +17,19 @@ VX_DTI_DEFINE(cQelLuckyChallengeSatelliteCockpit, cQelLuckyChallengeCockpitBase,
 namespace {
 
 enum : u32 {
-    L_FRAME,
-    L_TITLE,
-    L_MAP,
-    L_ICON,
-    L_GET,
-    L_COIN,
-    L_RULE,
-    L_TOTAL_BET,
-    L_BET_BASE,
-    L_BUTTON,
-    L_STOCK,
-    L_TREASURE,
-    L_COIN_TOTAL
+    LC_FRAME,
+    LC_TITLE,
+    LC_MAP,
+    LC_ICON,
+    LC_GET,
+    LC_COIN,
+    LC_RULE,
+    LC_TOTAL_BET,
+    LC_BET_BASE,
+    LC_BUTTON,
+    LC_STOCK,
+    LC_TREASURE,
+    LC_COIN_TOTAL
 };
 constexpr f32 kSlideTargetX[4] = {400.0f, 560.0f, 720.0f, 880.0f};
 constexpr f32 kSlideTargetY = 44.0f;
@@ -39,7 +39,7 @@ uQelGUIMultiDisp* playing(uQelGUIMultiDisp* unit) {
     return unit;
 }
 
-void draw(const UnitLink& link, bool on) {
+void luckyChallengeSatelliteCockpitDraw(const UnitLink& link, bool on) {
     if (cUnit* unit = link.get()) unit->setStatusBit14(on);
 }
 
@@ -137,17 +137,17 @@ void cQelLuckyChallengeSatelliteCockpit::setup(s32 station, cQelPayoutLuckyChall
     mpPayout = payout;
 }
 
-void cQelLuckyChallengeSatelliteCockpit::openTitle() { mTitle = openPlaying(kLayoutPaths[L_TITLE], 2300); }
+void cQelLuckyChallengeSatelliteCockpit::openTitle() { mTitle = openPlaying(kLayoutPaths[LC_TITLE], 2300); }
 
 void cQelLuckyChallengeSatelliteCockpit::openMap() {
-    mMapBase = openPlaying(kLayoutPaths[L_MAP], 1300);
+    mMapBase = openPlaying(kLayoutPaths[LC_MAP], 1300);
     for (u32 c = 0; c < kCharacters; ++c) {
         Icon& icon = mIcons[c];
         icon.mStep = 0;
         icon.mMoving = 0;
         icon.mFrame = 0.0f;
         auto* unit = playing(static_cast<uQelGUIMultiDisp*>(
-            place(new uQelGUIMultiDisp(), kLayoutPaths[L_ICON], 1320 + c, 48.0f * static_cast<f32>(c), 0.0f)));
+            place(new uQelGUIMultiDisp(), kLayoutPaths[LC_ICON], 1320 + c, 48.0f * static_cast<f32>(c), 0.0f)));
         icon.mUnit = unit;
         if (!unit) continue;
         unit->setParts("insmlt");
@@ -158,7 +158,7 @@ void cQelLuckyChallengeSatelliteCockpit::openMap() {
 
 void cQelLuckyChallengeSatelliteCockpit::startBetting() {
     if (auto* total =
-            static_cast<uExtGUICounter*>(place(new uExtGUICounter(), kLayoutPaths[L_TOTAL_BET], 1500, 0, 0))) {
+            static_cast<uExtGUICounter*>(place(new uExtGUICounter(), kLayoutPaths[LC_TOTAL_BET], 1500, 0, 0))) {
         total->setParts("insanm");
         total->setNumberParts("setnum", "insnum_1", "insnum_2", "insnum_3", "insnum_4");
         showCount(total, 0);
@@ -166,14 +166,14 @@ void cQelLuckyChallengeSatelliteCockpit::startBetting() {
         mTotalBet = total;
     }
     if (auto* base =
-            static_cast<uExtGUIInstantDisp*>(place(new uExtGUIInstantDisp(), kLayoutPaths[L_BET_BASE], 1400, 0, 0))) {
+            static_cast<uExtGUIInstantDisp*>(place(new uExtGUIInstantDisp(), kLayoutPaths[LC_BET_BASE], 1400, 0, 0))) {
         base->setParts("insanm");
         base->open();
         mBetBase = base;
     }
     for (u32 c = 0; c < kCharacters; ++c) {
         auto* button = static_cast<uExtGUIButton*>(
-            place(new uExtGUIButton(), kLayoutPaths[L_BUTTON], 1401 + c, 176.0f * static_cast<f32>(c), 0.0f));
+            place(new uExtGUIButton(), kLayoutPaths[LC_BUTTON], 1401 + c, 176.0f * static_cast<f32>(c), 0.0f));
         mButtons[c] = button;
         if (!button) continue;
         button->setParts("insanm", "insmlt");
@@ -187,7 +187,7 @@ void cQelLuckyChallengeSatelliteCockpit::startBetting() {
         stock.mTarget = 0;
         stock.mPending = 0;
         auto* base = playing(static_cast<uQelGUIMultiDisp*>(
-            place(new uQelGUIMultiDisp(), kLayoutPaths[L_STOCK], 1600 + 10 * c, stock.mPos.x, stock.mPos.y)));
+            place(new uQelGUIMultiDisp(), kLayoutPaths[LC_STOCK], 1600 + 10 * c, stock.mPos.x, stock.mPos.y)));
         stock.mBase = base;
         if (base) {
             base->setParts("insmlt");
@@ -195,7 +195,7 @@ void cQelLuckyChallengeSatelliteCockpit::startBetting() {
             base->playSequence(2, true);
         }
         auto* counter = static_cast<uExtGUICounter*>(
-            place(new uExtGUICounterPlus(), kLayoutPaths[L_TREASURE], 1601 + 10 * c, stock.mPos.x, stock.mPos.y));
+            place(new uExtGUICounterPlus(), kLayoutPaths[LC_TREASURE], 1601 + 10 * c, stock.mPos.x, stock.mPos.y));
         stock.mCounter = counter;
         if (!counter) continue;
         counter->setNumberParts("setnum", "insnum_1", "insnum_2", "insnum_3", "insnum_4", "insnum_5");
@@ -203,7 +203,7 @@ void cQelLuckyChallengeSatelliteCockpit::startBetting() {
         counter->open();
     }
     if (auto* coins =
-            static_cast<uExtGUICounter*>(place(new uExtGUICounterPlus(), kLayoutPaths[L_COIN_TOTAL], 1700, 0, 0))) {
+            static_cast<uExtGUICounter*>(place(new uExtGUICounterPlus(), kLayoutPaths[LC_COIN_TOTAL], 1700, 0, 0))) {
         coins->setParts("insanm");
         coins->setNumberParts("setnum", "insnum_1", "insnum_2", "insnum_3");
         showCount(coins, 0);
@@ -224,7 +224,7 @@ void cQelLuckyChallengeSatelliteCockpit::closeBetWindow() {
 
 void cQelLuckyChallengeSatelliteCockpit::openPocketRule() {
     if (auto* rule =
-            static_cast<uExtGUIInstantDisp*>(place(new uExtGUIInstantDisp(), kLayoutPaths[L_RULE], 1200, 0, 0))) {
+            static_cast<uExtGUIInstantDisp*>(place(new uExtGUIInstantDisp(), kLayoutPaths[LC_RULE], 1200, 0, 0))) {
         rule->setParts("insanm");
         rule->open();
         mPocketRule = rule;
@@ -247,10 +247,10 @@ void cQelLuckyChallengeSatelliteCockpit::hideMap() {
             qelKillUnit(mCoins[c][row]);
             qelKillUnit(mGetMarks[c][row]);
         }
-        draw(mStocks[c].mBase, false);
-        draw(mStocks[c].mCounter, false);
+        luckyChallengeSatelliteCockpitDraw(mStocks[c].mBase, false);
+        luckyChallengeSatelliteCockpitDraw(mStocks[c].mCounter, false);
     }
-    draw(mCoinTotal, false);
+    luckyChallengeSatelliteCockpitDraw(mCoinTotal, false);
 }
 
 void cQelLuckyChallengeSatelliteCockpit::advanceMapIcon(u32 c) {
@@ -288,7 +288,7 @@ void cQelLuckyChallengeSatelliteCockpit::placeCoin(u32 c, u32 row, u32 value) {
         coin->playSequence(uExtGUI::kSeqReplay, true);
         return;
     }
-    auto* coin = playing(static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kLayoutPaths[L_COIN], 1310 + c,
+    auto* coin = playing(static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kLayoutPaths[LC_COIN], 1310 + c,
                                                               1088.0f + 48.0f * static_cast<f32>(c),
                                                               264.0f - 64.0f * static_cast<f32>(row))));
     mCoins[c][row] = coin;
@@ -304,7 +304,7 @@ void cQelLuckyChallengeSatelliteCockpit::collectCoin(u32 c, u32 row) {
     coin->playSequence(3, true);
     if (mGetMarks[c][row].get()) return;  // a coin counts once
     const s32 label = coin->getItemA(0) ? static_cast<s32>(coin->getItemA(0)->getChildSequenceId()) : coinLabel(0);
-    auto* mark = playing(static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kLayoutPaths[L_GET], 1330 + c,
+    auto* mark = playing(static_cast<uQelGUIMultiDisp*>(place(new uQelGUIMultiDisp(), kLayoutPaths[LC_GET], 1330 + c,
                                                               1088.0f + 48.0f * static_cast<f32>(c),
                                                               264.0f - 64.0f * static_cast<f32>(row))));
     mGetMarks[c][row] = mark;

@@ -12,7 +12,7 @@ VX_DTI_DEFINE(uQelJpSatelliteNotice, uQelJpNotice, 0);
 
 namespace {
 
-constexpr const char* kLayoutPath[uQelJpSatelliteNotice::kLayouts] = {
+constexpr const char* kJpSatelliteNoticeLayoutPath[uQelJpSatelliteNotice::kLayouts] = {
     "st\\cmn\\gui\\result_bad",    "st\\cmn\\gui\\navi",          "st\\cmn\\sceneeff\\gui\\dim",
     "st\\cmn\\gui\\get_mdl_sp",    "st\\cmn\\gui\\get_mdl_base1", "st\\cmn\\gui\\get_mdl_base2",
     "st\\cmn\\gui\\get_mdl_base3", "st\\jp\\gui\\title",          "st\\jp\\gui\\rule",
@@ -35,7 +35,7 @@ uQelJpSatelliteNotice::~uQelJpSatelliteNotice() {
 
 void uQelJpSatelliteNotice::startup() {
     for (u32 i = 0; i < kLayouts; ++i)
-        if (!mpLayout[i]) mpLayout[i] = uExtGUI::loadGuiResource(kLayoutPath[i]);
+        if (!mpLayout[i]) mpLayout[i] = uExtGUI::loadGuiResource(kJpSatelliteNoticeLayoutPath[i]);
     uQelJpNotice::startup();
 }
 

@@ -12,7 +12,7 @@ VX_DTI_DEFINE(uQelJpSatelliteUI, uQelJpUI, 0);
 
 namespace {
 
-constexpr const char* kLayoutPath[uQelJpSatelliteUI::kLayouts] = {
+constexpr const char* kJpSatelliteUILayoutPath[uQelJpSatelliteUI::kLayouts] = {
     "st\\cmn\\gui\\jplvboard_3", "st\\cmn\\gui\\jplvboard_4", "st\\cmn\\gui\\jplvboard_5",
     "st\\cmn\\gui\\jplvboard_6", "st\\jp\\gui\\jpc_pkcnt",    "st\\jp\\gui\\jpc_ballcnt",
     "st\\jp\\gui\\jpc_ballplus", "st\\jp\\gui\\win_flm",      "st\\jp\\gui\\win_num",
@@ -39,7 +39,7 @@ void uQelJpSatelliteUI::playModeSe(s32 n) {
 
 void uQelJpSatelliteUI::startup() {
     for (u32 i = 0; i < kLayouts; ++i)
-        if (!mpLayout[i]) mpLayout[i] = uExtGUI::loadGuiResource(kLayoutPath[i]);
+        if (!mpLayout[i]) mpLayout[i] = uExtGUI::loadGuiResource(kJpSatelliteUILayoutPath[i]);
     buildLevelBoard();
     uQelJpUI::startup();
 }

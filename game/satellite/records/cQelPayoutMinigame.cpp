@@ -13,7 +13,7 @@
 VX_DTI_DEFINE(cQelPayoutMinigame, cQelPayoutBase, 1);
 
 namespace {
-f32 uniform() { return cQelPayoutSatellite::drawUniform(); }
+f32 payoutMinigameUniform() { return cQelPayoutSatellite::drawUniform(); }
 }  // namespace
 
 void cQelPayoutMinigame::recomputeP1() {
@@ -67,7 +67,7 @@ void cQelPayoutMinigame::setupWith(s32 station, s32 parameter, const rQelPayoutM
     for (u32 k = 2; k <= 7; ++k) mP[k] *= mFactor;
     recomputeP1();
 
-    f32 u = uniform();
+    f32 u = payoutMinigameUniform();
     mDrawnKind = 1;
     for (s32 k = 7; k >= 1; --k) {
         u -= mP[k];
@@ -109,7 +109,7 @@ s32 cQelPayoutMinigame::placeDice(s32 count, s32 previous, bool special) {
         if (s < mThreshold) continue;
         const Event& e = mEvent[mNextEvent];
         ++mEventsTried;
-        if (e.mPlace > 0.0f && e.mPlace > uniform()) {
+        if (e.mPlace > 0.0f && e.mPlace > payoutMinigameUniform()) {
             if (e.mSlot >= 1 && e.mSlot <= static_cast<s32>(kSlots)) {
                 s32 v = e.mDice;
                 if (special && v % 10 != 0) v = (v / 10 + (v > 0 ? 1 : 0)) * 10;
@@ -124,7 +124,7 @@ s32 cQelPayoutMinigame::placeDice(s32 count, s32 previous, bool special) {
             }
             if (mNextEvent < static_cast<s32>(kEvents) - 1) ++mNextEvent;
         }
-        if (e.mAppear > uniform()) ++mAppearCount;
+        if (e.mAppear > payoutMinigameUniform()) ++mAppearCount;
     }
     mSlotsSet = 0;
     for (const Slot& slot : mSlot) mSlotsSet += slot.mState != SLOT_EMPTY;

@@ -7,7 +7,7 @@ VX_DTI_DEFINE(cQelPayoutMinigame3, cQelPayoutMinigame, 0);
 
 namespace {
 
-VxRandom& payoutRandom() { return cQelPayoutBase::sRandom; }
+VxRandom& payoutMinigame3PayoutRandom() { return cQelPayoutBase::sRandom; }
 
 constexpr u32 kTable = 1604;
 
@@ -38,7 +38,7 @@ void cQelPayoutMinigame3::readTable(const rQelPayoutMinigame& table) {
 
 void cQelPayoutMinigame3::start() {
     cQelPayoutMinigame::start();
-    mNoticePlay = mRange[9].drawInt(payoutRandom());
+    mNoticePlay = mRange[9].drawInt(payoutMinigame3PayoutRandom());
     mNoticeState = NOTICE_ARMED;
 }
 
@@ -63,7 +63,7 @@ s32 cQelPayoutMinigame3::getFishValue(s32 kind) const {
 }
 
 void cQelPayoutMinigame3::drawSpots() {
-    VxRandom& random = payoutRandom();
+    VxRandom& random = payoutMinigame3PayoutRandom();
     Spot work[kSpots];
     for (u32 i = 0; i < kSpots; ++i) {
         work[i] = mSpot[i];

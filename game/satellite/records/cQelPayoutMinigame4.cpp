@@ -12,13 +12,13 @@ VX_DTI_DEFINE(cQelPayoutMinigame4, cQelPayoutMinigame, 0);
 const VxDTI* cQelPayoutMinigame4::getTableClass() const { return &rQelPayoutMinigame4::DTI; }
 
 namespace {
-VxRandom& payoutRandom() { return cQelPayoutBase::sRandom; }
+VxRandom& payoutMinigame4PayoutRandom() { return cQelPayoutBase::sRandom; }
 }  // namespace
 
-s32 cQelPayoutMinigame4::randomTile() const { return static_cast<s32>(payoutRandom().next() & 15u); }
+s32 cQelPayoutMinigame4::randomTile() const { return static_cast<s32>(payoutMinigame4PayoutRandom().next() & 15u); }
 
 s32 cQelPayoutMinigame4::drawSpread() const {
-    const s32 spread = mSpread.drawInt(payoutRandom());
+    const s32 spread = mSpread.drawInt(payoutMinigame4PayoutRandom());
     return spread > 0 ? spread : 1;
 }
 
@@ -69,7 +69,7 @@ u32 cQelPayoutMinigame4::distribute(f32 amount, f32 chunk, bool strict, s32 spre
     for (s32 t = 0; t < kTiles; ++t)
         if (mMedalOpen[t]) open[count++] = t;
     if (count == 0) return 0;
-    VxRandom& random = payoutRandom();
+    VxRandom& random = payoutMinigame4PayoutRandom();
     for (s32 i = 0; i < count; ++i) {
         const s32 j = static_cast<s32>(random.next() % static_cast<u32>(count));
         const s32 swap = open[i];

@@ -15,7 +15,7 @@ VX_DTI_DEFINE(cQelPayoutMinigame6, cQelPayoutMinigame, 0);
 const VxDTI* cQelPayoutMinigame6::getTableClass() const { return &rQelPayoutMinigame6::DTI; }
 
 namespace {
-VxRandom& payoutRandom() { return cQelPayoutBase::sRandom; }
+VxRandom& payoutMinigame6PayoutRandom() { return cQelPayoutBase::sRandom; }
 
 // The stack codes of a lane's draw, top to bottom.
 void stackOf(u32 lane, s32 draw, s32 (&out)[3]) {
@@ -80,7 +80,7 @@ bool cQelPayoutMinigame6::judge() {
         mPreviousBet = mBet;
         return true;
     }
-    VxRandom& random = payoutRandom();
+    VxRandom& random = payoutMinigame6PayoutRandom();
     s32 lanes[4][3];
     for (u32 l = 0; l < 4; ++l) stackOf(l, mStackRange[l].drawInt(random), lanes[l]);
     for (int round = 0; round < 4; ++round) {
@@ -100,7 +100,7 @@ bool cQelPayoutMinigame6::judge() {
 }
 
 s32 cQelPayoutMinigame6::drawMystro(bool fever) {
-    VxRandom& random = payoutRandom();
+    VxRandom& random = payoutMinigame6PayoutRandom();
     const cQelPayoutRange* pair = &mMystro[fever ? 2 : 0];
     if (cQelPayoutSatellite::drawUniform() < pair[0].draw(random)) return 4;
     if (cQelPayoutSatellite::drawUniform() < pair[1].draw(random)) return 3;

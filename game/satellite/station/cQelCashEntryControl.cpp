@@ -19,8 +19,8 @@ VX_DTI_DEFINE(cQelCashEntryControl, cQelGameControlBase, 0);
 
 namespace {
 
-constexpr u32 kGroupsLeft = 0x160000;
-constexpr u32 kGroupsRight = 0x2a0000;
+constexpr u32 kCashEntryGroupsLeft = 0x160000;
+constexpr u32 kCashEntryGroupsRight = 0x2a0000;
 constexpr u32 kAreaEx = 52;
 constexpr u32 kAreaLend = 53;
 
@@ -93,7 +93,8 @@ void cQelCashEntryControl::show(ePart part, bool on) {
 
 void cQelCashEntryControl::create(ePart part) {
     const PartInfo& info = kParts[part];
-    const QelStationScreen screen{info.mPath, 50, info.mPriority, nullptr, 13, kGroupsLeft, kGroupsRight};
+    const QelStationScreen screen{info.mPath,           50, info.mPriority, nullptr, 13, kCashEntryGroupsLeft,
+                                  kCashEntryGroupsRight};
     if (info.mKind == 1) {
         auto* b = new uExtGUIButton();
         if (qelAttachStationUnit(mPart[part], mStation, screen, b)) {

@@ -13,10 +13,10 @@ VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteMap, VxObject, 0);
 VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteHelp, VxObject, 0);
 
 namespace {
-uQelGUIMultiDisp* multi(const UnitLink& link) { return static_cast<uQelGUIMultiDisp*>(link.get()); }
+uQelGUIMultiDisp* cockpitSatelliteMapMulti(const UnitLink& link) { return static_cast<uQelGUIMultiDisp*>(link.get()); }
 uExtGUICounter* counterOf(const UnitLink& link) { return static_cast<uExtGUICounter*>(link.get()); }
 
-void playNamed(uExtGUI* unit, const char* name, s32 sequence) {
+void cockpitSatelliteMapPlayNamed(uExtGUI* unit, const char* name, s32 sequence) {
     if (unit) uExtGUI::playPart(unit->findAnimationPart(name), sequence, true);
 }
 
@@ -32,9 +32,15 @@ void show(const UnitLink& link, bool on) {
 cQelCockpitSatellite::cQelCockpitSatelliteMap::~cQelCockpitSatelliteMap() { reset(); }
 
 uExtGUICounter* cQelCockpitSatellite::cQelCockpitSatelliteMap::getSquares() const { return counterOf(mSquares); }
-uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteMap::getMinimap() const { return multi(mMinimap); }
-uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteMap::getIcon() const { return multi(mIcon); }
-uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteMap::getBoard() const { return multi(mBoard); }
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteMap::getMinimap() const {
+    return cockpitSatelliteMapMulti(mMinimap);
+}
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteMap::getIcon() const {
+    return cockpitSatelliteMapMulti(mIcon);
+}
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteMap::getBoard() const {
+    return cockpitSatelliteMapMulti(mBoard);
+}
 uExtGUICounter* cQelCockpitSatellite::cQelCockpitSatelliteMap::getExtraSquares() const {
     return counterOf(mExtraSquares);
 }
@@ -164,8 +170,8 @@ void cQelCockpitSatellite::cQelCockpitSatelliteMap::update() {
         case ePhase::Shown: updateShown(data); break;
         case ePhase::EntryFailed:
             if (m_uiExtendFailCount > 0 && --m_uiExtendFailCount > 0) break;
-            playNamed(getIcon(), "insanm", 3);
-            playNamed(getBoard(), "insmlt", 3);
+            cockpitSatelliteMapPlayNamed(getIcon(), "insanm", 3);
+            cockpitSatelliteMapPlayNamed(getBoard(), "insmlt", 3);
             if (auto* board = getBoard()) board->setItemSequenceInParts("setmlt", 1);
             mpCockpit->requestSe(117);
             m_uiPhase = phaseOf(ePhase::WaitFailEnd);
@@ -186,9 +192,9 @@ void cQelCockpitSatellite::cQelCockpitSatelliteMap::update() {
         }
         case ePhase::EntryIconEnd:
             if (!partEnded(getIcon(), "insanm")) break;
-            playNamed(getIcon(), "insanm", 1);
+            cockpitSatelliteMapPlayNamed(getIcon(), "insanm", 1);
             if (auto* board = getBoard()) board->setPlay(1);
-            playNamed(getBoard(), "insmlt", 2);
+            cockpitSatelliteMapPlayNamed(getBoard(), "insmlt", 2);
             showExtraCount();
             showExtraSquares();
             if (auto* extra = getExtraSquares()) extra->open();
@@ -197,7 +203,7 @@ void cQelCockpitSatellite::cQelCockpitSatelliteMap::update() {
         case ePhase::WaitEntryShown: {
             const uExtGUICounter* extra = getExtraSquares();
             if (!partEnded(getBoard(), "insmlt") || (extra && !extra->isOpen())) break;
-            playNamed(getBoard(), "insmlt", 1);
+            cockpitSatelliteMapPlayNamed(getBoard(), "insmlt", 1);
             showExtraCount();
             m_bExtendEntryEnd = 1;
             if (data) data->setCombinedFlag();
@@ -231,7 +237,7 @@ void cQelCockpitSatellite::cQelCockpitSatelliteMap::updateShown(cQelDataSatellit
             m_bExtendEntryEnd = 1;
         } else if (mAccepting) {
             if (auto* icon = getIcon()) icon->setPlay(1);
-            playNamed(getIcon(), "insanm", 2);
+            cockpitSatelliteMapPlayNamed(getIcon(), "insanm", 2);
             mpCockpit->requestSe(119);
             m_uiPhase = phaseOf(ePhase::EntryStart);
         } else {
@@ -268,7 +274,9 @@ cQelCockpitSatellite::cQelCockpitSatelliteHelp::~cQelCockpitSatelliteHelp() {
     releaseRules();
 }
 
-uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteHelp::getUnit() const { return multi(mUnit); }
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteHelp::getUnit() const {
+    return cockpitSatelliteMapMulti(mUnit);
+}
 
 const rGUI* cQelCockpitSatellite::cQelCockpitSatelliteHelp::getShownRule() const {
     return getUnit() ? getUnit()->getResource() : nullptr;

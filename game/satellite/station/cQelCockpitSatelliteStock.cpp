@@ -12,26 +12,36 @@ VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteDiceStock, VxObject, 0);
 VX_DTI_DEFINE(cQelCockpitSatellite::cQelCockpitSatelliteGameBalls, VxObject, 0);
 
 namespace {
-uQelGUIMultiDisp* multi(const UnitLink& link) { return static_cast<uQelGUIMultiDisp*>(link.get()); }
-
-void play(const UnitLink& link, s32 sequence) {
-    if (uQelGUIMultiDisp* d = multi(link)) d->playSequence(sequence, true);
+uQelGUIMultiDisp* cockpitSatelliteStockMulti(const UnitLink& link) {
+    return static_cast<uQelGUIMultiDisp*>(link.get());
 }
 
-bool ended(const UnitLink& link) { return !multi(link) || multi(link)->isAnimationEnd(); }
+void play(const UnitLink& link, s32 sequence) {
+    if (uQelGUIMultiDisp* d = cockpitSatelliteStockMulti(link)) d->playSequence(sequence, true);
+}
+
+bool ended(const UnitLink& link) {
+    return !cockpitSatelliteStockMulti(link) || cockpitSatelliteStockMulti(link)->isAnimationEnd();
+}
 }  // namespace
 
 // ---- Dice stock ----
 
 cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::~cQelCockpitSatelliteDiceStock() { reset(); }
 
-uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::getDiceUnit() const { return multi(mDice); }
-uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::getCountUnit() const { return multi(mCount); }
-uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::getFaceUnit() const { return multi(mFaceUnit); }
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::getDiceUnit() const {
+    return cockpitSatelliteStockMulti(mDice);
+}
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::getCountUnit() const {
+    return cockpitSatelliteStockMulti(mCount);
+}
+uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::getFaceUnit() const {
+    return cockpitSatelliteStockMulti(mFaceUnit);
+}
 
 void cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::reset() {
     for (UnitLink* link : {&mDice, &mCount, &mFaceUnit}) {
-        if (uQelGUIMultiDisp* d = multi(*link)) d->setPlay(0);
+        if (uQelGUIMultiDisp* d = cockpitSatelliteStockMulti(*link)) d->setPlay(0);
         killLink(*link);
     }
     mpDigitCount = nullptr;
@@ -98,8 +108,8 @@ void cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::update() {
         case ePhase::Open:
         case ePhase::OpenAtOnce:
             build();
-            if (auto* d = multi(mDice)) d->setPlay(1);
-            if (auto* d = multi(mCount)) d->setPlay(1);
+            if (auto* d = cockpitSatelliteStockMulti(mDice)) d->setPlay(1);
+            if (auto* d = cockpitSatelliteStockMulti(mCount)) d->setPlay(1);
             m_uiPhase = m_uiPhase == phaseOf(ePhase::Open) ? phaseOf(ePhase::Opening) : kShown;
             break;
         case ePhase::Opening: m_uiPhase = kShown; break;
@@ -117,7 +127,7 @@ void cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::update() {
             if (data->getDiceMoveFlag() != 0) {
                 play(mDice, 10025);
                 m_uiFace = data->getDieFace();
-                if (auto* face = multi(mFaceUnit)) {
+                if (auto* face = cockpitSatelliteStockMulti(mFaceUnit)) {
                     face->setPlay(1);
                     face->setSubSequence(static_cast<s32>(m_uiFace) + 10020);
                     face->playSequence(10020, true);
@@ -155,12 +165,13 @@ void cQelCockpitSatellite::cQelCockpitSatelliteDiceStock::update() {
                 const u32 face = data->getDieFace();
                 if (face != m_uiFace) {
                     m_uiFace = face;
-                    if (auto* d = multi(mFaceUnit)) d->setSubSequence(static_cast<s32>(face) + 10020);
+                    if (auto* d = cockpitSatelliteStockMulti(mFaceUnit))
+                        d->setSubSequence(static_cast<s32>(face) + 10020);
                 }
                 break;
             }
             if (data) m_uiFace = data->getDieFace();
-            if (auto* d = multi(mFaceUnit)) d->setPlay(0);
+            if (auto* d = cockpitSatelliteStockMulti(mFaceUnit)) d->setPlay(0);
             playRest();
             m_uiPhase = kShown;
             break;
@@ -189,7 +200,7 @@ uExtGUICounter* cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::getCounter(
 }
 
 uQelGUIMultiDisp* cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::getIcon(u32 i) const {
-    return i < mIconCount ? multi(mIcons[i]) : nullptr;
+    return i < mIconCount ? cockpitSatelliteStockMulti(mIcons[i]) : nullptr;
 }
 
 s32 cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::kindPicture(s32 kind) {
@@ -199,7 +210,7 @@ s32 cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::kindPicture(s32 kind) {
 
 void cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::placeIcon(u32 i, f32 offset) {
     mOffset[i] = offset;
-    if (uQelGUIMultiDisp* icon = multi(mIcons[i])) icon->setPosition(offset, 0.0f);
+    if (uQelGUIMultiDisp* icon = cockpitSatelliteStockMulti(mIcons[i])) icon->setPosition(offset, 0.0f);
 }
 
 void cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::createIcon(u32 ball, u32 priority, s32 sequence, f32 offset) {
@@ -309,7 +320,7 @@ void cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::update() {
             for (u32 i = 0; i < mIconCount; ++i) {
                 placeIcon(i, mOffset[i] - 24.0f);
                 play(mIcons[i], 1);
-                if (uQelGUIMultiDisp* icon = multi(mIcons[i])) icon->setPriority(6100 + i);
+                if (uQelGUIMultiDisp* icon = cockpitSatelliteStockMulti(mIcons[i])) icon->setPriority(6100 + i);
             }
             m_uiPhase = phaseOf(ePhase::AddIcon);
             break;
@@ -336,14 +347,15 @@ void cQelCockpitSatellite::cQelCockpitSatelliteGameBalls::update() {
         case ePhase::SlideEnd:
             if (mIconCount == 0 || !ended(mIcons[mIconCount - 1])) break;
             play(mIcons[mIconCount - 1], 1);
-            if (uQelGUIMultiDisp* icon = multi(mIcons[mIconCount - 1])) icon->setPriority(6100 + m_uiBallCount);
+            if (uQelGUIMultiDisp* icon = cockpitSatelliteStockMulti(mIcons[mIconCount - 1]))
+                icon->setPriority(6100 + m_uiBallCount);
             ++m_uiBallCount;
             m_uiPhase = kShown;
             break;
         case ePhase::StripFull:
             if (mIconCount == 0 || !ended(mIcons[mIconCount - 1])) break;
             play(mIcons[mIconCount - 1], 1);
-            if (uQelGUIMultiDisp* icon = multi(mIcons[mIconCount - 1])) icon->setPriority(6109);
+            if (uQelGUIMultiDisp* icon = cockpitSatelliteStockMulti(mIcons[mIconCount - 1])) icon->setPriority(6109);
             ++m_uiBallCount;
             m_uiPhase = kShown;
             break;

@@ -39,7 +39,7 @@ namespace {
 // Link flags of the seat's station block.
 constexpr u32 kLinkMayTakeGame = 0x10;
 constexpr u32 kLinkSpectator = 0x20;
-constexpr u32 kLinkGuideChosen = 0x80;
+constexpr u32 kControlLinkGuideChosen = 0x80;
 constexpr u32 kLinkBeginnerQuestion = 0x100;
 constexpr u32 kLinkInterrupt = 0x200;
 
@@ -356,7 +356,7 @@ void cQelGameControlSatellite::placePremiereGame() {
         if (mpSeat->getStockRowA(i) == 0) freeSlot = true;
     }
     if (!freeSlot) return;
-    if (testLinkFlag(kLinkGuideChosen)) {
+    if (testLinkFlag(kControlLinkGuideChosen)) {
         const u32 slot = slotAtPosition(0);
         if (mpSeat->getStockRowA(slot) == 0) {
             mpSeat->setReturnKind(slot, slotKind(slot));

@@ -16,14 +16,15 @@ VX_DTI_DEFINE(cQelGameControlTotalWin, VxObject, 0);
 
 namespace {
 
-constexpr u32 kGroupsLeft = 0x160000;
-constexpr u32 kGroupsRight = 0x2a0000;
+constexpr u32 kGameControlTotalWinGroupsLeft = 0x160000;
+constexpr u32 kGameControlTotalWinGroupsRight = 0x2a0000;
 
 QelStationScreen part(const char* path, u32 priority) {
-    return QelStationScreen{path, 10, priority, "insanm", 3, kGroupsLeft, kGroupsRight};
+    return QelStationScreen{
+        path, 10, priority, "insanm", 3, kGameControlTotalWinGroupsLeft, kGameControlTotalWinGroupsRight};
 }
 
-uExtGUIInstantDisp* place(UnitLink& link, s32 station, const QelStationScreen& s, s32 y) {
+uExtGUIInstantDisp* gameControlTotalWinPlace(UnitLink& link, s32 station, const QelStationScreen& s, s32 y) {
     auto* d = new uExtGUIInstantDisp();
     if (!qelAttachStationUnit(link, station, s, d)) return nullptr;
     d->setParts(s.mPart);
@@ -106,7 +107,8 @@ void cQelGameControlTotalWin::openPart(UnitLink& link) {
 }
 
 void cQelGameControlTotalWin::build() {
-    if (uExtGUIInstantDisp* base = place(mBase, mStation, part("st\\mini\\cmn\\gui\\result_base", 7100), 0))
+    if (uExtGUIInstantDisp* base =
+            gameControlTotalWinPlace(mBase, mStation, part("st\\mini\\cmn\\gui\\result_base", 7100), 0))
         base->open();
     mOffset = 0;
     mDiceTotal = 0;
@@ -123,8 +125,8 @@ void cQelGameControlTotalWin::build() {
         mDiceTotal += dice;
         mColumnValue[r] = win;
         mMultiplier[r] = 0;  // the seat keeps no multiplier kind of a unit's win
-        uExtGUIInstantDisp* c =
-            place(mColumn[r], mStation, part("st\\mini\\cmn\\gui\\result_column_mini", 7101 + r), mOffset);
+        uExtGUIInstantDisp* c = gameControlTotalWinPlace(
+            mColumn[r], mStation, part("st\\mini\\cmn\\gui\\result_column_mini", 7101 + r), mOffset);
         if (c) {
             c->setParts("insmlt");
             c->showParts(kindPicture(mpSeat->getSlotGameKind(unit)));
@@ -133,8 +135,8 @@ void cQelGameControlTotalWin::build() {
         }
         if (mMultiplier[r] != 0) {
             mAnyMark = true;
-            if (uExtGUIInstantDisp* m =
-                    place(mMark[r], mStation, part("st\\mini\\cmn\\gui\\result_win_x", 7110 + r), mOffset)) {
+            if (uExtGUIInstantDisp* m = gameControlTotalWinPlace(
+                    mMark[r], mStation, part("st\\mini\\cmn\\gui\\result_win_x", 7110 + r), mOffset)) {
                 m->setParts("insmlt");
                 m->setSubItemSequence("setmlt", markPicture(mMultiplier[r]));
             }
@@ -143,12 +145,13 @@ void cQelGameControlTotalWin::build() {
     }
     mBossColumnShown = mpSeat && mpSeat->getBossBetFlag() != 0;
     if (mBossColumnShown) {
-        uExtGUIInstantDisp* b =
-            place(mBossColumn, mStation, part("st\\mini\\cmn\\gui\\result_column_dr", 7104), mOffset);
+        uExtGUIInstantDisp* b = gameControlTotalWinPlace(mBossColumn, mStation,
+                                                         part("st\\mini\\cmn\\gui\\result_column_dr", 7104), mOffset);
         showNumber(b, kMedalDigits, std::min(mpSeat->getBossBetWin(), kMaxShown));
     }
     mTotalShown = mpSeat ? std::min(mpSeat->getMinigameReveal(), kMaxShown) : 0;
-    if (uExtGUIInstantDisp* t = place(mTotal, mStation, part("st\\mini\\cmn\\gui\\result_total", 7105), 0)) {
+    if (uExtGUIInstantDisp* t =
+            gameControlTotalWinPlace(mTotal, mStation, part("st\\mini\\cmn\\gui\\result_total", 7105), 0)) {
         showNumber(t, kMedalDigits, mTotalShown);
         t->setSubItemSequence("insnum_dice_1", 10000 + static_cast<s32>(mDiceTotal % 10));
         t->setSubItemSequence("insnum_dice_2", 10000 + static_cast<s32>(mDiceTotal / 10 % 10));

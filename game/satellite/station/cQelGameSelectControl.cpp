@@ -22,8 +22,8 @@ namespace {
 
 constexpr u32 kRowSelection = 11;
 constexpr u32 kRowEntry = 9;
-constexpr u32 kGroupsLeft = 0x160000;
-constexpr u32 kGroupsRight = 0x2a0000;
+constexpr u32 kGameSelectControlGroupsLeft = 0x160000;
+constexpr u32 kGameSelectControlGroupsRight = 0x2a0000;
 enum eWidget : u32 { W_CLOSE, W_ENTRY_BASE, W_RULE, W_START, W_BACK, W_ADD, W_CURSOR };
 
 constexpr u32 kKind[cQelGameSelectControl::kButtons] = {4, 3, 5, 7, 2, 6, 8};
@@ -31,21 +31,22 @@ constexpr f32 kButtonPos[cQelGameSelectControl::kButtons][2] = {{0, 0},     {184
                                                                 {184, 152}, {368, 152}, {560, 32}};
 
 QelStationScreen screen(const char* path, u32 layer, u32 priority, const char* part = "insanm") {
-    return QelStationScreen{path, layer, priority, part, 13, kGroupsLeft, kGroupsRight};
+    return QelStationScreen{
+        path, layer, priority, part, 13, kGameSelectControlGroupsLeft, kGameSelectControlGroupsRight};
 }
 
-uExtGUIButton* buttonOf(const UnitLink& link) {
+uExtGUIButton* gameSelectControlButtonOf(const UnitLink& link) {
     cUnit* u = link.get();
     return u ? u->as<uExtGUIButton>() : nullptr;
 }
 
 bool buttonDone(const UnitLink& link) {
-    uExtGUIButton* b = buttonOf(link);
+    uExtGUIButton* b = gameSelectControlButtonOf(link);
     return !b || b->getPhase() != uExtGUIButton::PHASE_PRESSED;
 }
 
 void press(const UnitLink& link) {
-    if (uExtGUIButton* b = buttonOf(link)) b->press();
+    if (uExtGUIButton* b = gameSelectControlButtonOf(link)) b->press();
 }
 
 uExtGUIButton* showButton(UnitLink& link, s32 station, const QelStationScreen& s, const char* part) {
@@ -97,7 +98,7 @@ void cQelGameSelectControl::startPremiereNotice(u32 entries) {
     notice->setSeat(mStation);
     notice->setValue(entries);
     notice->setDrawView(qelStationDrawView(mStation));
-    if (!units->addUnit(9, notice, (mStation & 1) ? kGroupsRight : kGroupsLeft)) {
+    if (!units->addUnit(9, notice, (mStation & 1) ? kGameSelectControlGroupsRight : kGameSelectControlGroupsLeft)) {
         delete notice;
         return;
     }
@@ -261,7 +262,7 @@ void cQelGameSelectControl::update() {
                 mScreen = eScreen::Idle;
                 break;
             }
-            if (uExtGUIButton* b = buttonOf(mGameButton[6])) b->setEnable(isPremiereButtonEnabled());
+            if (uExtGUIButton* b = gameSelectControlButtonOf(mGameButton[6])) b->setEnable(isPremiereButtonEnabled());
             for (u32 i = 0; i <= kButtons; ++i) {
                 const u32 area = 20 + i;
                 if (!isTouched(kRowSelection, area)) continue;
@@ -327,7 +328,7 @@ void cQelGameSelectControl::update() {
 // The entry screen of the premiere game: the rental of coins, or back.
 void cQelGameSelectControl::updateEntry(u32 count, bool pending) {
     if (uExtGUIInstantDisp* back = qelDisplayOf(mWidget[W_BACK])) back->setDraw(isBackAllowed());
-    if (uExtGUIButton* start = buttonOf(mWidget[W_START]); start && start->getPhase() != 3)
+    if (uExtGUIButton* start = gameSelectControlButtonOf(mWidget[W_START]); start && start->getPhase() != 3)
         start->setEnable(count != 0);
     if (cUnit* add = mWidget[W_ADD].get()) add->setDraw(count < maxEntries());
     if (cUnit* cursor = mWidget[W_CURSOR].get()) {

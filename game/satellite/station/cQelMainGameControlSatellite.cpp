@@ -39,9 +39,9 @@
 VX_DTI_DEFINE(cQelMainGameControlSatellite, cQelGameControlBase, 0);
 
 namespace {
-constexpr u32 kLinkSpectator = 0x20;
-constexpr u32 kLinkGuideChosen = 0x80;
-constexpr u32 kLinkQuestion = 0x100;
+constexpr u32 kMainGameControlSatelliteLinkSpectator = 0x20;
+constexpr u32 kMainGameControlSatelliteLinkGuideChosen = 0x80;
+constexpr u32 kMainGameControlSatelliteLinkQuestion = 0x100;
 constexpr u32 kMaxWin = 999999;
 }  // namespace
 
@@ -315,7 +315,7 @@ void cQelMainGameControlSatellite::stepPlayerArrived() {
     if (!touched && !arrived) return;
     mPlayerArrived = false;
     showNotice(mWaitMiddle, NOTICE_WAIT_MIDDLE);
-    if (mpSeat) mpSeat->setLinkFlag(kLinkSpectator, true);
+    if (mpSeat) mpSeat->setLinkFlag(kMainGameControlSatelliteLinkSpectator, true);
     mWaitTelopShown = false;
     closeNotice(mWaitFull);
     if (mpTotalWin && mpTotalWin->isShown()) mpTotalWin->close();
@@ -366,7 +366,9 @@ void cQelMainGameControlSatellite::decideParticipation() {
     if (dice && (dice->isFortressPending() || dice->isFortressBattle())) plays = true;
     if (mWaitingForPlayer) plays = true;
     for (u32 i = 0; mpSeat && i < kUnits; ++i)
-        if (mpSeat->getUnitKind(i) == 8 && (mPremiereCopy || mpSeat->testLinkFlag(kLinkGuideChosen))) plays = true;
+        if (mpSeat->getUnitKind(i) == 8 &&
+            (mPremiereCopy || mpSeat->testLinkFlag(kMainGameControlSatelliteLinkGuideChosen)))
+            plays = true;
     if (!plays) showWaitTelop();
     for (cQelMinigameUnitControl* u : mpUnit)
         if (u) u->setParticipating(plays);
@@ -906,7 +908,7 @@ void cQelMainGameControlSatellite::stepEnd() {
                 mFrame = 0;
                 go(eStep::HoldAfterRound);
             } else if (mode == 4) {
-                if (mWaitingForPlayer || mpSeat->testLinkFlag(kLinkQuestion)) {
+                if (mWaitingForPlayer || mpSeat->testLinkFlag(kMainGameControlSatelliteLinkQuestion)) {
                     mLateBet = true;
                     tail();
                 } else {
@@ -1026,7 +1028,7 @@ void cQelMainGameControlSatellite::stepLateBet() {
             break;
         case eStep::LateWaitRoundStart:
             if (isCode(7)) {
-                if (mpSeat) mpSeat->setLinkFlag(kLinkSpectator, false);
+                if (mpSeat) mpSeat->setLinkFlag(kMainGameControlSatelliteLinkSpectator, false);
                 mLateBet = false;
                 go(eStep::WaitRoundStart);
             } else if (mEndKind == END_LUCKY_ELSEWHERE || mEndKind == END_PREMIUM_ELSEWHERE ||

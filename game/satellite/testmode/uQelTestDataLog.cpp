@@ -52,9 +52,9 @@ constexpr s32 KIND_LUCKY2 = 10;
 
 const char* jpLevel(s32 rank) { return nameOf(kJpLevels, ((rank % 8) + 8) % 8, "------"); }
 
-struct MenuTable {
+struct TestDataLogMenuTable {
     cQelTestItem mRows[7];
-    MenuTable() {
+    TestDataLogMenuTable() {
         const cQelTestItemDef defs[] = {{7, 6, "RETURN"},
                                         {7, 10, "SATELLITE CREDIT LOG"},
                                         {7, 12, "SATELLITE 100YEN LOG"},
@@ -64,7 +64,7 @@ struct MenuTable {
         uQelTestMenuBase::buildItems(mRows, defs, 6);
     }
 };
-const MenuTable kMenu;
+const TestDataLogMenuTable kTestDataLogMenu;
 
 struct ReturnTable {
     cQelTestItem mRows[2];
@@ -73,7 +73,7 @@ struct ReturnTable {
         uQelTestMenuBase::buildItems(mRows, defs, 1);
     }
 };
-const ReturnTable kReturn;
+const ReturnTable kTestDataLogReturn;
 
 }  // namespace
 
@@ -81,14 +81,14 @@ const ReturnTable kReturn;
 
 void uQelTestDataMenu::drawPage() {
     drawHeader("[DATA LOG MENU]");
-    mItemCount = drawItems(kMenu.mRows, mCursor, 0, 1, false);
+    mItemCount = drawItems(kTestDataLogMenu.mRows, mCursor, 0, 1, false);
 }
 
 void uQelTestDataMenu::updatePage() {
     static const char* const kPages[] = {"uQelTestDataSatelliteMedal", "uQelTestDataSatelliteCoin",
                                          "uQelTestDataSatelliteLastGame", "uQelTestDataCenterJp",
                                          "uQelTestDataCenterNormalGame"};
-    const s32 row = listInput(kMenu.mRows, 1);
+    const s32 row = listInput(kTestDataLogMenu.mRows, 1);
     if (row > 0) openNamedPage(kPages[row - 1]);
 }
 
@@ -103,7 +103,7 @@ void uQelTestDataReturnPage::updatePage() {
 
 void uQelTestDataReturnPage::drawFrame(const char* title) {
     drawHeader(title);
-    mItemCount = drawItems(kReturn.mRows, mCursor, 0, 1, false);
+    mItemCount = drawItems(kTestDataLogReturn.mRows, mCursor, 0, 1, false);
 }
 
 void uQelTestDataSatelliteMedal::drawPage() {

@@ -12,14 +12,14 @@ VX_DTI_DEFINE(uQelTestErrorCen, uQelTestErrorSat, 0);
 
 namespace {
 
-struct MenuTable {
+struct TestErrorLogMenuTable {
     cQelTestItem mRows[4];
-    MenuTable() {
+    TestErrorLogMenuTable() {
         const cQelTestItemDef defs[] = {{7, 6, "RETURN"}, {7, 10, "SATELLITE ERROR LOG"}, {7, 12, "CENTER ERROR LOG"}};
         uQelTestMenuBase::buildItems(mRows, defs, 3);
     }
 };
-const MenuTable kMenu;
+const TestErrorLogMenuTable kTestErrorLogMenu;
 
 struct ListTable {
     cQelTestItem mRows[3];
@@ -34,11 +34,11 @@ const ListTable kList;
 
 void uQelTestErrorMenu::drawPage() {
     drawHeader("[ERROR LOG MENU]");
-    mItemCount = drawItems(kMenu.mRows, mCursor, 0, 1, false);
+    mItemCount = drawItems(kTestErrorLogMenu.mRows, mCursor, 0, 1, false);
 }
 
 void uQelTestErrorMenu::updatePage() {
-    const s32 row = listInput(kMenu.mRows, 1);
+    const s32 row = listInput(kTestErrorLogMenu.mRows, 1);
     if (row == 1) openNamedPage("uQelTestErrorSat");
     if (row == 2) openNamedPage("uQelTestErrorCen");
 }

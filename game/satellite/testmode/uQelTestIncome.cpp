@@ -27,27 +27,27 @@ VX_DTI_DEFINE(uQelTestIncomeDays10Cen, uQelTestIncomePage, 0);
 
 namespace {
 
-constexpr cQelTestItemDef kReturnDefs[] = {{7, 6, "RETURN"}};
+constexpr cQelTestItemDef kTestIncomeReturnDefs[] = {{7, 6, "RETURN"}};
 constexpr cQelTestItemDef kIncomeDefs[] = {{7, 6, "RETURN"},
                                            {7, 10, "SATELLITE INCOME DATA MENU"},
                                            {7, 12, "TOTAL INCOME DATA MENU"},
                                            {7, 14, "10DAYS INCOME DATA MENU"},
                                            {7, 16, "NOW CREDIT"}};
-constexpr cQelTestItemDef kSatDefs[] = {
+constexpr cQelTestItemDef kTestIncomeSatDefs[] = {
     {7, 6, "RETURN"}, {7, 10, "SATELLITE CREDIT DATA (BET/WIN)"}, {7, 12, "SATELLITE 100YEN DATA"}};
 constexpr cQelTestItemDef kDaysDefs[] = {
     {7, 6, "RETURN"}, {7, 10, "SATELLITE 10DAYS CREDIT DATA"}, {7, 12, "TOTAL 10DAYS CREDIT DATA"}};
-constexpr cQelTestItemDef kCenDefs[] = {{7, 6, "RETURN"},
-                                        {7, 10, "TOTAL CREDIT DATA (BET/WIN)"},
-                                        {7, 13, "TOTAL 100YEN PERMANENT DATA"},
-                                        {7, 15, "TOTAL 100YEN AFTER P/O SET DATA"},
-                                        {7, 17, "TOTAL 100YEN TODAY DATA"}};
+constexpr cQelTestItemDef kTestIncomeCenDefs[] = {{7, 6, "RETURN"},
+                                                  {7, 10, "TOTAL CREDIT DATA (BET/WIN)"},
+                                                  {7, 13, "TOTAL 100YEN PERMANENT DATA"},
+                                                  {7, 15, "TOTAL 100YEN AFTER P/O SET DATA"},
+                                                  {7, 17, "TOTAL 100YEN TODAY DATA"}};
 
-const cQelTestItemTable<1> kReturn(kReturnDefs);
+const cQelTestItemTable<1> kTestIncomeReturn(kTestIncomeReturnDefs);
 const cQelTestItemTable<5> kIncome(kIncomeDefs);
-const cQelTestItemTable<3> kSat(kSatDefs);
+const cQelTestItemTable<3> kSat(kTestIncomeSatDefs);
 const cQelTestItemTable<3> kDays(kDaysDefs);
-const cQelTestItemTable<5> kCen(kCenDefs);
+const cQelTestItemTable<5> kCen(kTestIncomeCenDefs);
 
 const char* const kWeekdays[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT", "---"};
 
@@ -68,7 +68,7 @@ u32 uQelTestIncomePage::coinsOf(const cQelRecordIncome* r) {
     return r ? static_cast<u32>(r->mMoneyExtra) + static_cast<u32>(r->mMoneyRental) : 0;
 }
 
-const cQelTestItem* uQelTestIncomePage::items() const { return kReturn.mRows; }
+const cQelTestItem* uQelTestIncomePage::items() const { return kTestIncomeReturn.mRows; }
 
 const char* uQelTestIncomePage::timeText(s64 t, const char* pattern) {
     VxString s;
@@ -126,7 +126,7 @@ void uQelTestIncomeCenMenu::drawData() {}
 // ---- One station ----
 
 #define QEL_DATA_PAGE(Name, Title)                                                                                     \
-    QEL_PAGE_BASICS(Name, Title, kReturn, false)                                                                       \
+    QEL_PAGE_BASICS(Name, Title, kTestIncomeReturn, false)                                                             \
     const char* Name::childOf(s32) const { return nullptr; }
 
 QEL_DATA_PAGE(uQelTestIncomeSat, "[SATELLITE CREDIT DATA (BET/WIN)]")
@@ -334,6 +334,8 @@ void uQelTestIncomeCenCoinDaily::drawData() {
 }
 
 QEL_DATA_PAGE(uQelTestIncomeDays10Cen, "[TOTAL 10DAYS CREDIT DATA]")
+#undef QEL_DATA_PAGE
+#undef QEL_PAGE_BASICS
 void uQelTestIncomeDays10Cen::drawData() {
     drawText(8, 8, "DATE                   BET        WIN      \\100 IN");
     cQelSharedMemoryPlayLog* log = services().getPlayLog();

@@ -15,25 +15,25 @@ constexpr cQelTestItemDef kMainDefs[] = {{7, 6, "RETURN"},
                                          {7, 14, "CENTER TEST MENU"},
                                          {7, 16, "SERVICE MENU"},
                                          {7, 18, "SOFT VERSION"}};
-constexpr cQelTestItemDef kCenDefs[] = {{7, 6, "RETURN"},
-                                        {7, 10, "BALL MAINTENANCE"},
-                                        {7, 12, "ROULETTE TEST"},
-                                        {7, 13, "ROULETTE POCKET TEST"},
-                                        {7, 15, "SCREEN COLOR BAR TEST"},
-                                        {7, 16, "SCREEN WHITE TEST"},
-                                        {7, 17, "PROJECTOR ADJUSTMENT"}};
-constexpr cQelTestItemDef kSatDefs[] = {{7, 6, "RETURN"},
-                                        {7, 10, "HOPPER TEST"},
-                                        {7, 12, "MEDAL ENTRY TEST"},
-                                        {7, 14, "COIN SELECTOR TEST"},
-                                        {7, 16, "SPEAKER TEST"},
-                                        {7, 18, "SATELLITE INPUT TEST"},
-                                        {7, 20, "SATELLITE LAMP TEST"},
-                                        {7, 22, "LCD COLOR BAR TEST"},
-                                        {7, 23, "LCD CROSS HATCH TEST"},
-                                        {7, 24, "LCD ALL WHITE TEST"},
-                                        {7, 26, "TOUCH PANEL TEST"},
-                                        {7, 27, "TOUCH PANEL SETTING"}};
+constexpr cQelTestItemDef kTestMaintenanceCenDefs[] = {{7, 6, "RETURN"},
+                                                       {7, 10, "BALL MAINTENANCE"},
+                                                       {7, 12, "ROULETTE TEST"},
+                                                       {7, 13, "ROULETTE POCKET TEST"},
+                                                       {7, 15, "SCREEN COLOR BAR TEST"},
+                                                       {7, 16, "SCREEN WHITE TEST"},
+                                                       {7, 17, "PROJECTOR ADJUSTMENT"}};
+constexpr cQelTestItemDef kTestMaintenanceSatDefs[] = {{7, 6, "RETURN"},
+                                                       {7, 10, "HOPPER TEST"},
+                                                       {7, 12, "MEDAL ENTRY TEST"},
+                                                       {7, 14, "COIN SELECTOR TEST"},
+                                                       {7, 16, "SPEAKER TEST"},
+                                                       {7, 18, "SATELLITE INPUT TEST"},
+                                                       {7, 20, "SATELLITE LAMP TEST"},
+                                                       {7, 22, "LCD COLOR BAR TEST"},
+                                                       {7, 23, "LCD CROSS HATCH TEST"},
+                                                       {7, 24, "LCD ALL WHITE TEST"},
+                                                       {7, 26, "TOUCH PANEL TEST"},
+                                                       {7, 27, "TOUCH PANEL SETTING"}};
 
 constexpr const char* kSatPages[] = {
     nullptr,
@@ -148,7 +148,7 @@ void uQelTestMaintenanceMenu::updatePage() {
 
 void uQelTestMaintenanceCenMenu::initPage() {
     setBackground(1);
-    buildItems(mItems, kCenDefs, 7);
+    buildItems(mItems, kTestMaintenanceCenDefs, 7);
 }
 
 void uQelTestMaintenanceCenMenu::drawPage() {
@@ -218,7 +218,7 @@ void uQelTestMaintenanceCenMenu::updatePage() {
 
 void uQelTestMaintenanceSatMenu::initPage() {
     setBackground(1);
-    buildItems(mItems, kSatDefs, 12);
+    buildItems(mItems, kTestMaintenanceSatDefs, 12);
 }
 
 void uQelTestMaintenanceSatMenu::drawPage() {

@@ -29,7 +29,7 @@ constexpr cQelTestItemDef kAutoDefs[] = {{7, 6, "RETURN"},         {7, 10, "BALL
 
 constexpr const char* kCoverMessage = "CLOSE THE LUCKY POCKET COVER. OK ?";
 
-const char* onOff(bool on) { return on ? " ON" : "OFF"; }
+const char* testRouletteOnOff(bool on) { return on ? " ON" : "OFF"; }
 
 void underlinedWord(uQelTestMenuBase& page, s32 col, s32 row, const char* word) {
     page.drawText(col, row, word);
@@ -104,35 +104,40 @@ void uQelTestMaintenanceCenRoulette::drawPage() {
     if (!mError.draw(*this)) {
         for (s32 r = ROW_BALL_LIFTER; r <= ROW_LIFTER3; ++r)
             underlinedWord(*this, 38, mItems[r].mRow, isRunning(r) ? "MOVE" : "STOP");
-        for (u32 n = 1; n <= 3; ++n) underlinedWord(*this, 38, 17 + static_cast<s32>(n), onOff(mLamp[n - 1] != 0));
+        for (u32 n = 1; n <= 3; ++n)
+            underlinedWord(*this, 38, 17 + static_cast<s32>(n), testRouletteOnOff(mLamp[n - 1] != 0));
     }
     const cQelTestServices::CenterMechanics m = read(services());
     const u32* c = mCounters.mChanges;
     drawText(7, 25, "BALL LIFTER");
-    drawTextColor(7, 26, kWhite, " MOTOR              %s", onOff(m.mMotor[4]));
-    drawTextColor(7, 27, kWhite, " MOVE SENSOR        %s %03u", onOff(m.mSensor[kBallMove]), c[kBallMove]);
-    drawTextColor(7, 28, kWhite, " WAIT SENSOR        %s %03u", onOff(m.mSensor[kBallWait]), c[kBallWait]);
-    drawTextColor(7, 29, kWhite, " EXIT SENSOR        %s %03u", onOff(m.mSensor[kBallExit]), c[kBallExit]);
+    drawTextColor(7, 26, kWhite, " MOTOR              %s", testRouletteOnOff(m.mMotor[4]));
+    drawTextColor(7, 27, kWhite, " MOVE SENSOR        %s %03u", testRouletteOnOff(m.mSensor[kBallMove]), c[kBallMove]);
+    drawTextColor(7, 28, kWhite, " WAIT SENSOR        %s %03u", testRouletteOnOff(m.mSensor[kBallWait]), c[kBallWait]);
+    drawTextColor(7, 29, kWhite, " EXIT SENSOR        %s %03u", testRouletteOnOff(m.mSensor[kBallExit]), c[kBallExit]);
     drawText(7, 32, "TURN TABLE");
-    drawTextColor(7, 33, kWhite, " MOTOR              %s", onOff(m.mMotor[5]));
+    drawTextColor(7, 33, kWhite, " MOTOR              %s", testRouletteOnOff(m.mMotor[5]));
     static const char* const kTurn[] = {" POSITION SENSOR A  %s %03u", " POSITION SENSOR B  %s %03u",
                                         " POSITION SENSOR C  %s %03u"};
     for (u32 i = 0; i < 3; ++i)
-        drawTextColor(7, 34 + static_cast<s32>(i), kWhite, kTurn[i], onOff(m.mSensor[kTurnA + i]), c[kTurnA + i]);
+        drawTextColor(7, 34 + static_cast<s32>(i), kWhite, kTurn[i], testRouletteOnOff(m.mSensor[kTurnA + i]),
+                      c[kTurnA + i]);
     drawText(35, 26, "STIRRING DEVICE");
-    drawTextColor(36, 27, kWhite, " MOTOR              %s", onOff(m.mMotor[6]));
-    drawTextColor(36, 28, kWhite, " MOVE SENSOR        %s %03u", onOff(m.mSensor[kStir]), c[kStir]);
+    drawTextColor(36, 27, kWhite, " MOTOR              %s", testRouletteOnOff(m.mMotor[6]));
+    drawTextColor(36, 28, kWhite, " MOVE SENSOR        %s %03u", testRouletteOnOff(m.mSensor[kStir]), c[kStir]);
     drawText(68, 15, "(CENTER POCKET)");
     drawText(68, 16, " LUCKY POCKET COVER LIFTER");
-    drawTextColor(68, 17, kWhite, "  MOTOR            %s", onOff(m.mMotor[0]));
-    drawTextColor(68, 18, kWhite, "  UP SENSOR        %s %03u", onOff(m.mSensor[kCoverUp]), c[kCoverUp]);
-    drawTextColor(68, 19, kWhite, "  DOWN SENSOR      %s %03u", onOff(m.mSensor[kCoverDown]), c[kCoverDown]);
+    drawTextColor(68, 17, kWhite, "  MOTOR            %s", testRouletteOnOff(m.mMotor[0]));
+    drawTextColor(68, 18, kWhite, "  UP SENSOR        %s %03u", testRouletteOnOff(m.mSensor[kCoverUp]), c[kCoverUp]);
+    drawTextColor(68, 19, kWhite, "  DOWN SENSOR      %s %03u", testRouletteOnOff(m.mSensor[kCoverDown]),
+                  c[kCoverDown]);
     for (u32 n = 1; n <= 3; ++n) {
         const s32 top = 16 + 6 * static_cast<s32>(n);
         drawTextColor(69, top, kWhite, "LUCKY POCKET %u LIFTER", n);
-        drawTextColor(69, top + 1, kWhite, " MOTOR            %s", onOff(m.mMotor[n]));
-        drawTextColor(69, top + 2, kWhite, " UP SENSOR        %s %03u", onOff(m.mSensor[liftUp(n)]), c[liftUp(n)]);
-        drawTextColor(69, top + 3, kWhite, " DOWN SENSOR      %s %03u", onOff(m.mSensor[liftDown(n)]), c[liftDown(n)]);
+        drawTextColor(69, top + 1, kWhite, " MOTOR            %s", testRouletteOnOff(m.mMotor[n]));
+        drawTextColor(69, top + 2, kWhite, " UP SENSOR        %s %03u", testRouletteOnOff(m.mSensor[liftUp(n)]),
+                      c[liftUp(n)]);
+        drawTextColor(69, top + 3, kWhite, " DOWN SENSOR      %s %03u", testRouletteOnOff(m.mSensor[liftDown(n)]),
+                      c[liftDown(n)]);
     }
 }
 

@@ -15,14 +15,14 @@ VX_DTI_DEFINE(uQelTestMaintenanceSatTouch, uQelTestMenuBase, 0);
 
 namespace {
 
-constexpr cQelTestItemDef kReturnDefs[] = {{7, 6, "RETURN"}};
+constexpr cQelTestItemDef kTestSatCheckReturnDefs[] = {{7, 6, "RETURN"}};
 constexpr cQelTestItemDef kLampDefs[] = {{7, 6, "RETURN"}, {7, 10, "PAYOUT BUTTON"}, {7, 13, "LED"}};
 constexpr cQelTestItemDef kSpeakerDefs[] = {{7, 6, "RETURN"},
                                             {7, 10, "SPEAKER TEST NOISE SE"},
                                             {7, 11, "SPEAKER TEST TONE  SE"},
                                             {7, 15, "SPEAKER TEST NOISE SE"},
                                             {7, 16, "SPEAKER TEST TONE  SE"}};
-const cQelTestItemTable<1> kReturn(kReturnDefs);
+const cQelTestItemTable<1> kTestSatCheckReturn(kTestSatCheckReturnDefs);
 const cQelTestItemTable<3> kLamp(kLampDefs);
 const cQelTestItemTable<5> kSpeaker(kSpeakerDefs);
 
@@ -30,7 +30,7 @@ constexpr s32 kNoiseSe = 75;
 constexpr s32 kToneSe = 76;
 constexpr s32 kLampPattern = 66;
 
-const char* onOff(bool on) { return on ? " ON" : "OFF"; }
+const char* testSatCheckOnOff(bool on) { return on ? " ON" : "OFF"; }
 
 }  // namespace
 
@@ -46,7 +46,7 @@ void qelTestShowButtons(cQelTestSatellite* controller, u32 mask, bool shown) {
 void uQelTestMaintenanceSatCom::drawPage() {
     cQelTestServices& s = services();
     drawHeader("[SATELLITE NETWORK TEST]");
-    mItemCount = drawItems(kReturn.mRows, mCursor, 0, 1, false);
+    mItemCount = drawItems(kTestSatCheckReturn.mRows, mCursor, 0, 1, false);
     drawText(7, 9, "PC NETWORK COMMUNICATION      CONDITION");
     drawText(7, 11, " CENTER PC");
     drawText(40, 11, s.isMemberConnected(0) ? "OK" : "NG");
@@ -56,7 +56,7 @@ void uQelTestMaintenanceSatCom::drawPage() {
     drawText(40, 16, s.isBoardReady() ? "OK" : "NG");
 }
 
-void uQelTestMaintenanceSatCom::updatePage() { listInput(kReturn.mRows, -1); }
+void uQelTestMaintenanceSatCom::updatePage() { listInput(kTestSatCheckReturn.mRows, -1); }
 
 // ---- Inputs ----
 
@@ -66,16 +66,20 @@ void uQelTestMaintenanceSatInput::drawPage() {
     drawText(3, 6, "RETURN  ->  [TEST/ENTER + CANCEL] BUTTON");
     drawText(9, 9, "MAINTENANCE PANEL");
     underline(9, 10, 29);
-    drawTextColor(12, 11, kWhite, "TEST/ENTER BUTTON      %s", onOff(s.isHeld(mStation, cQelTestServices::SW_ENTER)));
-    drawTextColor(12, 13, kWhite, "CANCEL BUTTON          %s", onOff(s.isHeld(mStation, cQelTestServices::SW_CANCEL)));
-    drawTextColor(12, 15, kWhite, "DOWN BUTTON            %s", onOff(s.isHeld(mStation, cQelTestServices::SW_DOWN)));
-    drawTextColor(12, 17, kWhite, "UP BUTTON              %s", onOff(s.isHeld(mStation, cQelTestServices::SW_UP)));
+    drawTextColor(12, 11, kWhite, "TEST/ENTER BUTTON      %s",
+                  testSatCheckOnOff(s.isHeld(mStation, cQelTestServices::SW_ENTER)));
+    drawTextColor(12, 13, kWhite, "CANCEL BUTTON          %s",
+                  testSatCheckOnOff(s.isHeld(mStation, cQelTestServices::SW_CANCEL)));
+    drawTextColor(12, 15, kWhite, "DOWN BUTTON            %s",
+                  testSatCheckOnOff(s.isHeld(mStation, cQelTestServices::SW_DOWN)));
+    drawTextColor(12, 17, kWhite, "UP BUTTON              %s",
+                  testSatCheckOnOff(s.isHeld(mStation, cQelTestServices::SW_UP)));
     drawTextColor(12, 20, kWhite, "SATELLITE SWITCH       %s",
                   s.isInputOn(mStation, cQelTestServices::INPUT_SATELLITE_SWITCH) ? "OFF" : " ON");
     drawText(9, 22, "CONTROL PANEL");
     underline(9, 23, 29);
     drawTextColor(12, 24, kWhite, "PAYOUT BUTTON          %s",
-                  onOff(s.isInputOn(mStation, cQelTestServices::INPUT_PAYOUT)));
+                  testSatCheckOnOff(s.isInputOn(mStation, cQelTestServices::INPUT_PAYOUT)));
     drawText(9, 28, "MAINTENANCE DOOR");
     underline(9, 29, 29);
     drawTextColor(12, 30, kWhite, "DOOR SWITCH          %s",

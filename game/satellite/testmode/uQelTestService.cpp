@@ -26,13 +26,13 @@ constexpr cQelTestItemDef kMenuDefs[] = {{7, 6, "RETURN"},
 constexpr cQelTestItemDef kCreditDefs[] = {{7, 6, "RETURN"}, {7, 12, "CREDIT+"}};
 constexpr cQelTestItemDef kJpCountDefs[] = {{7, 6, "RETURN"}, {7, 12, "SET JP MEDAL COUNT"}};
 constexpr cQelTestItemDef kJpClearDefs[] = {{7, 6, "RETURN"}, {7, 10, "JP MEDAL COUNT CLEAR"}};
-constexpr cQelTestItemDef kReturnDefs[] = {{7, 6, "RETURN"}};
+constexpr cQelTestItemDef kTestServiceReturnDefs[] = {{7, 6, "RETURN"}};
 
-const cQelTestItemTable<6> kMenu(kMenuDefs);
+const cQelTestItemTable<6> kTestServiceMenu(kMenuDefs);
 const cQelTestItemTable<2> kCredit(kCreditDefs);
 const cQelTestItemTable<2> kJpCount(kJpCountDefs);
 const cQelTestItemTable<2> kJpClear(kJpClearDefs);
-const cQelTestItemTable<1> kReturn(kReturnDefs);
+const cQelTestItemTable<1> kTestServiceReturn(kTestServiceReturnDefs);
 
 constexpr s32 kDiceLimit = 10;
 constexpr s32 kJpBase = 350;
@@ -43,7 +43,7 @@ constexpr s32 kJpBase = 350;
 
 void uQelTestMaintenanceServiceMenu::drawPage() {
     drawHeader("[SERVICE MENU]");
-    mItemCount = drawItems(kMenu.mRows, mCursor, 0, 1, false);
+    mItemCount = drawItems(kTestServiceMenu.mRows, mCursor, 0, 1, false);
 }
 
 void uQelTestMaintenanceServiceMenu::updatePage() {
@@ -53,7 +53,7 @@ void uQelTestMaintenanceServiceMenu::updatePage() {
                                          "uQelTestMaintenanceServiceJp",
                                          "uQelTestMaintenanceServiceJpCount",
                                          "uQelTestMaintenanceServiceJpClear"};
-    const s32 row = listInput(kMenu.mRows, 1);
+    const s32 row = listInput(kTestServiceMenu.mRows, 1);
     if (row > 0) openNamedPage(kPages[row]);
 }
 
@@ -345,7 +345,7 @@ void uQelTestMaintenanceServiceJpClear::updatePage() {
 void uQelTestMaintenanceSoftVersion::drawPage() {
     cQelTestServices& s = services();
     drawHeader("[SOFT VERSION]");
-    mItemCount = drawItems(kReturn.mRows, mCursor, 0, 1, false);
+    mItemCount = drawItems(kTestServiceReturn.mRows, mCursor, 0, 1, false);
     drawText(7, 9, "SATELLITE");
     drawTextColor(8, 11, kWhite, "PC       : %s", s.getMemberVersion(0));
     drawTextColor(8, 12, kWhite, "I/O      : %s", s.getMemberVersion(1));

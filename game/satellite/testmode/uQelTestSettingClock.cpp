@@ -10,13 +10,14 @@ VX_DTI_DEFINE(uQelTestSettingClock, uQelTestMenuBase, 0);
 
 namespace {
 
-constexpr cQelTestItemDef kItems[] = {{7, 6, "RETURN"}, {7, 11, "YEAR"},   {7, 13, "MONTH"},          {7, 15, "DAY"},
-                                      {7, 17, "HOUR"},  {7, 19, "MINUTE"}, {7, 22, "MACHINE RESTART"}};
-struct Table {
+constexpr cQelTestItemDef kTestSettingClockItems[] = {
+    {7, 6, "RETURN"}, {7, 11, "YEAR"},   {7, 13, "MONTH"},          {7, 15, "DAY"},
+    {7, 17, "HOUR"},  {7, 19, "MINUTE"}, {7, 22, "MACHINE RESTART"}};
+struct TestSettingClockTable {
     cQelTestItem mRows[8];
-    Table() { uQelTestMenuBase::buildItems(mRows, kItems, 7); }
+    TestSettingClockTable() { uQelTestMenuBase::buildItems(mRows, kTestSettingClockItems, 7); }
 };
-const Table kTable;
+const TestSettingClockTable kTestSettingClockTable;
 
 constexpr s32 kRestartRow = 6;
 constexpr s32 kMinYear = 2015;
@@ -68,7 +69,7 @@ void uQelTestSettingClock::computeRequested() {
 
 void uQelTestSettingClock::drawPage() {
     drawHeader("[CLOCK SETTING]");
-    mItemCount = drawItems(kTable.mRows, mCursor, 0, 1, false);
+    mItemCount = drawItems(kTestSettingClockTable.mRows, mCursor, 0, 1, false);
     drawText(8, 8, "<SETTING TIME>");
     drawTextColor(7, 9, kWhite, "%04d/%02d/%02d %02d:%02d", mSet[FIELD_YEAR], mSet[FIELD_MONTH], mSet[FIELD_DAY],
                   mSet[FIELD_HOUR], mSet[FIELD_MINUTE]);
@@ -85,9 +86,9 @@ void uQelTestSettingClock::updatePage() {
     switch (mState) {
         case eState::List:
             if (isDown(true)) {
-                mCursor = nextItem(kTable.mRows, mCursor, mItemCount);
+                mCursor = nextItem(kTestSettingClockTable.mRows, mCursor, mItemCount);
             } else if (isUp(true)) {
-                mCursor = prevItem(kTable.mRows, mCursor, mItemCount);
+                mCursor = prevItem(kTestSettingClockTable.mRows, mCursor, mItemCount);
             } else if (isCancel(true) || (mCursor == 0 && isEnter(true))) {
                 requestClose();
                 restoreBackground(-1);

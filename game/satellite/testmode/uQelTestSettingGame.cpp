@@ -21,7 +21,7 @@ s32 indexOf(const u32 (&table)[N], u32 value, u32 first = 0, u32 count = N) {
 
 s32 digits(s32 v) { return v >= 100000 ? 6 : (v >= 10000 ? 5 : (v >= 1000 ? 4 : (v >= 100 ? 3 : (v >= 10 ? 2 : 1)))); }
 
-const char* onOff(s32 v) { return v ? " ON" : "OFF"; }
+const char* testSettingGameOnOff(s32 v) { return v ? " ON" : "OFF"; }
 
 // ---- Tables ----
 
@@ -166,17 +166,18 @@ void uQelTestSettingBeginnerMode::drawPage() {
     drawText(46, 10, "(  ON   )");
     drawText(39, 14, "NOW      SET   (DEFAULT)");
     for (u32 s = 1; s <= 6; ++s)
-        drawTextColor(39, 14 + 2 * static_cast<s32>(s), kWhite, "%s            ( %s   )", onOff(mNow[s]), " ON");
+        drawTextColor(39, 14 + 2 * static_cast<s32>(s), kWhite, "%s            ( %s   )", testSettingGameOnOff(mNow[s]),
+                      " ON");
     if (mState != eState::Edit) return;
     const u32 i = static_cast<u32>(mCursor - 1);
     if (i == 0) {
-        drawTextColor(39, 10, kWhite, "%s", onOff(mSet[0]));
+        drawTextColor(39, 10, kWhite, "%s", testSettingGameOnOff(mSet[0]));
         if (mSet[0])
             underline(40, 11, 2);
         else
             underline(39, 11, 3);
     } else {
-        drawTextColor(44, 2 * mCursor + 12, kWhite, "->  %s", onOff(mSet[i]));
+        drawTextColor(44, 2 * mCursor + 12, kWhite, "->  %s", testSettingGameOnOff(mSet[i]));
         if (mSet[i])
             underline(49, 2 * mCursor + 13, 2);
         else

@@ -7,16 +7,16 @@ VX_DTI_DEFINE(uQelTestSettingLent, uQelTestMenuBase, 0);
 
 namespace {
 
-constexpr cQelTestItemDef kItems[] = {
+constexpr cQelTestItemDef kTestSettingLentItems[] = {
     {7, 6, "RETURN"}, {7, 14, " MEDAL COUNT"}, {7, 20, " SETTING"}, {7, 22, " MEDAL VALUE"}, {7, 24, " MEDAL COUNT"}};
 // The page's table: the premium rows are disabled while premium is off.
-struct Table {
+struct TestSettingLentTable {
     cQelTestItem mRows[6];
-    Table() { uQelTestMenuBase::buildItems(mRows, kItems, 5); }
+    TestSettingLentTable() { uQelTestMenuBase::buildItems(mRows, kTestSettingLentItems, 5); }
 };
-Table gTable;
+TestSettingLentTable gTable;
 
-const char* onOff(u8 v) { return v ? " ON" : "OFF"; }
+const char* testSettingLentOnOff(u8 v) { return v ? " ON" : "OFF"; }
 
 }  // namespace
 
@@ -64,7 +64,7 @@ void uQelTestSettingLent::drawPage() {
     drawText(8, 12, "MEDAL VALUE          \\ 100");
     drawText(7, 18, "PREMIUM                 NOW       SET   (DEFAULT)");
     drawTextColor(31, 14, kWhite, "%03u             (    %d )", mNormalNow, 20);
-    drawTextColor(31, 20, kWhite, "%s             (   %s )", onOff(mPremiumNow), "OFF");
+    drawTextColor(31, 20, kWhite, "%s             (   %s )", testSettingLentOnOff(mPremiumNow), "OFF");
     if (mPremiumNow) {
         drawTextColor(30, 22, kWhite, "\\%3u             (  \\%d )", mPriceNow * 100, 500);
         drawTextColor(31, 24, kWhite, "%03u             (   %d )", mPremiumMedalsNow, 100);
@@ -79,7 +79,7 @@ void uQelTestSettingLent::drawPage() {
                 break;
             }
             case ROW_PREMIUM_ON:
-                drawTextColor(36, 20, kWhite, "->   %s", onOff(mPremiumSet));
+                drawTextColor(36, 20, kWhite, "->   %s", testSettingLentOnOff(mPremiumSet));
                 if (mPremiumSet)
                     underline(42, 21, 2);
                 else

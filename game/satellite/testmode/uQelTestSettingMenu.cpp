@@ -9,7 +9,7 @@ VX_DTI_DEFINE(uQelTestSettingMenu, uQelTestMenuBase, 0);
 
 namespace {
 
-constexpr cQelTestItemDef kItems[] = {
+constexpr cQelTestItemDef kTestSettingMenuItems[] = {
     {7, 6, "RETURN"},          {7, 10, "PAYOUT SETTING"}, {7, 12, "100YEN SETTING"}, {7, 14, "SOUND SETTING"},
     {7, 16, "SYSTEM SETTING"}, {7, 18, "GAME SETTING"},   {7, 20, "CLOCK SETTING"},  {7, 23, "ALL SETTING RESET"},
 };
@@ -24,7 +24,7 @@ uQelTestSettingMenu::~uQelTestSettingMenu() { dropDialog(mpDialog); }
 
 void uQelTestSettingMenu::initPage() {
     setBackground(1);
-    buildItems(mItems, kItems, ROW_COUNT);
+    buildItems(mItems, kTestSettingMenuItems, ROW_COUNT);
 }
 
 void uQelTestSettingMenu::drawPage() {

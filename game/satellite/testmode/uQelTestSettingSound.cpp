@@ -14,9 +14,9 @@ namespace {
 
 using Sound = cQelSharedMemoryConfigSound;
 
-struct MenuTable {
+struct TestSettingSoundMenuTable {
     cQelTestItem mRows[10];
-    MenuTable() {
+    TestSettingSoundMenuTable() {
         mRows[0].set(7, 6, "RETURN");
         mRows[1].set(7, 10, "CENTER SOUND SETTING");
         mRows[2].set(7, 12, "ALL SATELLITE SOUND SETTING");
@@ -28,7 +28,7 @@ struct MenuTable {
         mRows[9] = cQelTestItem{};
     }
 };
-const MenuTable kMenu;
+const TestSettingSoundMenuTable kTestSettingSoundMenu;
 
 // The center page: items in screen order, with their record level and
 // factory value.
@@ -92,11 +92,11 @@ void uQelTestSettingSoundMenu::initPage() { setBackground(1); }
 
 void uQelTestSettingSoundMenu::drawPage() {
     drawHeader("[SOUND SETTING]");
-    mItemCount = drawItems(kMenu.mRows, mCursor, 0, 1, false);
+    mItemCount = drawItems(kTestSettingSoundMenu.mRows, mCursor, 0, 1, false);
 }
 
 void uQelTestSettingSoundMenu::updatePage() {
-    const s32 row = listInput(kMenu.mRows, 1);
+    const s32 row = listInput(kTestSettingSoundMenu.mRows, 1);
     if (row == 1)
         openNamedPage("uQelTestSettingSoundCen", -1);
     else if (row == 2)

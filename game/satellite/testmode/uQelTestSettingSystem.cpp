@@ -10,7 +10,7 @@ VX_DTI_DEFINE(uQelTestSettingSystem, uQelTestMenuBase, 0);
 
 namespace {
 
-constexpr cQelTestItemDef kItems[] = {
+constexpr cQelTestItemDef kTestSettingSystemItems[] = {
     {7, 6, "RETURN"},
     {7, 10, "MAX CREDIT"},
     {7, 12, "MAX PAYOUT"},
@@ -22,14 +22,16 @@ constexpr cQelTestItemDef kItems[] = {
     {7, 27, "CLOSING TIME MINUTE"},
     {7, 29, "ANNOUNCE MINUTE"},
 };
-struct Table {
+struct TestSettingSystemTable {
     cQelTestItem mRows[uQelTestSettingSystem::ROW_COUNT + 1];
-    Table() { uQelTestMenuBase::buildItems(mRows, kItems, uQelTestSettingSystem::ROW_COUNT); }
+    TestSettingSystemTable() {
+        uQelTestMenuBase::buildItems(mRows, kTestSettingSystemItems, uQelTestSettingSystem::ROW_COUNT);
+    }
 };
-const Table kTable;
+const TestSettingSystemTable kTestSettingSystemTable;
 
 template <size_t N>
-s32 indexOf(const u32 (&table)[N], u32 value) {
+s32 testSettingSystemIndexOf(const u32 (&table)[N], u32 value) {
     for (size_t i = 0; i < N; ++i)
         if (table[i] == value) return static_cast<s32>(i);
     return 0;
@@ -39,9 +41,9 @@ bool isFlag(s32 row) {
     return row >= uQelTestSettingSystem::ROW_ATTENDANT && row <= uQelTestSettingSystem::ROW_ANNOUNCE;
 }
 
-const char* onOff(s32 v) { return v ? " ON" : "OFF"; }
+const char* testSettingSystemOnOff(s32 v) { return v ? " ON" : "OFF"; }
 
-s32 digits(u32 v) { return v >= 10000 ? 5 : (v >= 1000 ? 4 : (v >= 100 ? 3 : (v >= 10 ? 2 : 1))); }
+s32 testSettingSystemDigits(u32 v) { return v >= 10000 ? 5 : (v >= 1000 ? 4 : (v >= 100 ? 3 : (v >= 10 ? 2 : 1))); }
 
 }  // namespace
 
@@ -49,15 +51,15 @@ void uQelTestSettingSystem::initPage() {
     cQelSharedMemoryConfigSystem* g = services().getConfigSystem();
     const cQelRecordConfigSystem* r = g ? g->getSystem() : nullptr;
     if (r) {
-        mNow[ROW_MAX_CREDIT] = indexOf(kMaxCredits, r->mMaxCredit);
-        mNow[ROW_MAX_PAYOUT] = indexOf(kMaxPayouts, r->mMaxPayout);
+        mNow[ROW_MAX_CREDIT] = testSettingSystemIndexOf(kMaxCredits, r->mMaxCredit);
+        mNow[ROW_MAX_PAYOUT] = testSettingSystemIndexOf(kMaxPayouts, r->mMaxPayout);
         mNow[ROW_ATTENDANT] = r->mPayoutByAttendant ? 1 : 0;
         mNow[ROW_INTERRUPT] = r->mPayoutInterrupt ? 1 : 0;
         mNow[ROW_ECO] = r->mEcoMode ? 1 : 0;
         mNow[ROW_ANNOUNCE] = r->mClosingAnnounce ? 1 : 0;
         mNow[ROW_HOUR] = std::min<s32>(r->mClosingHour, 23);
         mNow[ROW_MINUTE] = std::min<s32>(r->mClosingMinute, 55);
-        mNow[ROW_LEAD] = indexOf(kLeads, r->mClosingLead);
+        mNow[ROW_LEAD] = testSettingSystemIndexOf(kLeads, r->mClosingLead);
     }
     std::copy(std::begin(mNow), std::end(mNow), std::begin(mSet));
     setBackground(1);
@@ -65,27 +67,27 @@ void uQelTestSettingSystem::initPage() {
 
 void uQelTestSettingSystem::drawPage() {
     drawHeader("[SYSTEM SETTING]");
-    mItemCount = drawItems(kTable.mRows, mCursor, 0, 1, false);
+    mItemCount = drawItems(kTestSettingSystemTable.mRows, mCursor, 0, 1, false);
     drawText(35, 8, "NOW        SET      DEFAULT");
     drawText(7, 21, "CLOSING TIME ANNOUNCE SETTING");
     drawTextColor(33, 10, kWhite, "%5u                ( %d )", kMaxCredits[mNow[ROW_MAX_CREDIT]], 10000);
     drawTextColor(33, 12, kWhite, "%5u                (  %d )", kMaxPayouts[mNow[ROW_MAX_PAYOUT]], 1000);
     static const char* const kDefaults[] = {"OFF", " ON", "OFF", "OFF"};
     for (s32 row = ROW_ATTENDANT; row <= ROW_ANNOUNCE; ++row)
-        drawTextColor(35, kTable.mRows[row].mRow, kWhite, "%s                (   %s )", onOff(mNow[row]),
-                      kDefaults[row - ROW_ATTENDANT]);
+        drawTextColor(35, kTestSettingSystemTable.mRows[row].mRow, kWhite, "%s                (   %s )",
+                      testSettingSystemOnOff(mNow[row]), kDefaults[row - ROW_ATTENDANT]);
     drawTextColor(36, 25, kWhite, "%2d                (     %d )", mNow[ROW_HOUR], 0);
     drawTextColor(36, 27, kWhite, "%2d                (     %d )", mNow[ROW_MINUTE], 0);
     drawTextColor(36, 29, kWhite, "%2u                (    %2d )", kLeads[mNow[ROW_LEAD]], 30);
     if (mState != eState::Edit || mCursor <= ROW_RETURN || mCursor >= ROW_COUNT) return;
-    const s32 row = kTable.mRows[mCursor].mRow;
+    const s32 row = kTestSettingSystemTable.mRows[mCursor].mRow;
     const s32 set = mSet[mCursor];
     if (mCursor == ROW_MAX_CREDIT || mCursor == ROW_MAX_PAYOUT) {
         const u32 v = mCursor == ROW_MAX_CREDIT ? kMaxCredits[set] : kMaxPayouts[set];
         drawTextColor(40, row, kWhite, "->  %5u", v);
-        underline(49 - digits(v), row + 1, digits(v));
+        underline(49 - testSettingSystemDigits(v), row + 1, testSettingSystemDigits(v));
     } else if (isFlag(mCursor)) {
-        drawTextColor(40, row, kWhite, "->    %s", onOff(set));
+        drawTextColor(40, row, kWhite, "->    %s", testSettingSystemOnOff(set));
         if (set)
             underline(47, row + 1, 2);
         else
@@ -93,7 +95,7 @@ void uQelTestSettingSystem::drawPage() {
     } else {
         const u32 v = mCursor == ROW_LEAD ? kLeads[set] : static_cast<u32>(set);
         drawTextColor(40, row, kWhite, "->     %2u", v);
-        underline(49 - digits(v), row + 1, digits(v));
+        underline(49 - testSettingSystemDigits(v), row + 1, testSettingSystemDigits(v));
     }
 }
 
@@ -118,7 +120,7 @@ void uQelTestSettingSystem::commit(s32 row) {
 
 void uQelTestSettingSystem::updatePage() {
     if (mState == eState::List) {
-        if (listInput(kTable.mRows, -1) > 0) mState = eState::Edit;
+        if (listInput(kTestSettingSystemTable.mRows, -1) > 0) mState = eState::Edit;
         return;
     }
     s32& v = mSet[mCursor];

@@ -9,14 +9,14 @@
 VX_DTI_DEFINE(uQelTestMaintenanceSatTouchSetting, uQelTestMenuBase, 0);
 
 namespace {
-struct Table {
+struct TestTouchSettingTable {
     cQelTestItem mRows[2];
-    Table() {
+    TestTouchSettingTable() {
         const cQelTestItemDef defs[] = {{7, 6, "RETURN"}};
         uQelTestMenuBase::buildItems(mRows, defs, 1);
     }
 };
-const Table kTable;
+const TestTouchSettingTable kTestTouchSettingTable;
 
 sQelTestSatellite* system() { return sQelTestSatellite::getInstance(); }
 }  // namespace
@@ -63,7 +63,7 @@ void uQelTestMaintenanceSatTouchSetting::drawPage() {
     drawHeader("[TOUCH PANEL SETTING]");
     switch (mState) {
         case eState::Menu:
-            mItemCount = drawItems(kTable.mRows, mCursor, 0, 1, false);
+            mItemCount = drawItems(kTestTouchSettingTable.mRows, mCursor, 0, 1, false);
             drawText(21, 19, "PLEASE SELECT THE OTHER SIDE TOUCH PANEL SETTINGS");
             if (mBlink.mOn) underline(21, 20, 49);
             break;

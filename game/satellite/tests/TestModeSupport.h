@@ -24,6 +24,12 @@
 
 namespace testmode_test {
 
+// The panel's switches, as the pages' tests press them.
+inline constexpr u32 kSwUp = cQelTestServices::SW_UP;
+inline constexpr u32 kSwDown = cQelTestServices::SW_DOWN;
+inline constexpr u32 kSwEnter = cQelTestServices::SW_ENTER;
+inline constexpr u32 kSwCancel = cQelTestServices::SW_CANCEL;
+
 // The number a page's getPageState reports for one of its named states.
 template <class E>
 constexpr s32 stateNumber(E state) {

@@ -268,10 +268,10 @@ const char* const kModePaths[] = {"st\\rlt\\lucky\\gui\\title",
                                   "st\\cmn\\wipe\\gui\\wipe_fade",
                                   "st\\rlt\\lucky\\gui\\v2_rule_bet"};
 
-class TestMode : public cQelLuckyChallengeSatellite2 {
+class LuckyChallengeTestMode : public cQelLuckyChallengeSatellite2 {
 public:
-    explicit TestMode(cQelDataSatellite* data) : cQelLuckyChallengeSatellite2(1), mpData(data) {}
-    ~TestMode() override { end(); }
+    explicit LuckyChallengeTestMode(cQelDataSatellite* data) : cQelLuckyChallengeSatellite2(1), mpData(data) {}
+    ~LuckyChallengeTestMode() override { end(); }
 
     cQelDataSatellite* getData() const override { return mpData; }
     void requestLuckySe(s32 n) override { mLuckySe.push_back(n); }
@@ -366,7 +366,7 @@ protected:
     Mode* mpMode = nullptr;
 };
 
-class LuckyMode : public ModeTest<TestMode> {
+class LuckyMode : public ModeTest<LuckyChallengeTestMode> {
 protected:
     static void SetUpTestSuite() {
         std::vector<const char*> paths(std::begin(cQelLuckyChallengeSatellite2Cockpit::kLayoutPaths),
@@ -381,7 +381,7 @@ protected:
     }
     static void TearDownTestSuite() { sLayouts.close(); }
     void SetUp() override {
-        mpMode = new TestMode(mpData);
+        mpMode = new LuckyChallengeTestMode(mpData);
         ASSERT_TRUE(mpMode->init());
     }
     u32 luckyValue() const { return qelLink::rd16(mSeat.mBlock, qelLink::blk::kLuckyValue); }
@@ -409,17 +409,18 @@ TEST_F(LuckyMode, AWinningBetIsPaidAfterTheResultTotals) {
 
     ASSERT_TRUE(mpMode->requestStep(85));
     frame();
-    EXPECT_NE(mpMode->getScreen(TestMode::SCR_WIPE), nullptr);
+    EXPECT_NE(mpMode->getScreen(LuckyChallengeTestMode::SCR_WIPE), nullptr);
     u32 n = 0;
-    while (!mpMode->getScreen(TestMode::SCR_CLEAR) && n++ < 200) frame();
-    ASSERT_NE(mpMode->getScreen(TestMode::SCR_CLEAR), nullptr);
+    while (!mpMode->getScreen(LuckyChallengeTestMode::SCR_CLEAR) && n++ < 200) frame();
+    ASSERT_NE(mpMode->getScreen(LuckyChallengeTestMode::SCR_CLEAR), nullptr);
     EXPECT_EQ(mpMode->getWin(), win);
     EXPECT_EQ(linkCounter(), win);
     EXPECT_EQ(mpMode->mLuckySe.back(), 25);
-    mpMode->getScreen(TestMode::SCR_CLEAR)->kill();  // its layout has played
+    mpMode->getScreen(LuckyChallengeTestMode::SCR_CLEAR)->kill();  // its layout has played
     n = 0;
-    while (!mpMode->getScreen(TestMode::SCR_RESULT) && n++ < 200) frame();
-    auto* result = static_cast<uQelLuckyChallengeSatellite2Result*>(mpMode->getScreen(TestMode::SCR_RESULT));
+    while (!mpMode->getScreen(LuckyChallengeTestMode::SCR_RESULT) && n++ < 200) frame();
+    auto* result =
+        static_cast<uQelLuckyChallengeSatellite2Result*>(mpMode->getScreen(LuckyChallengeTestMode::SCR_RESULT));
     ASSERT_NE(result, nullptr);
     EXPECT_FALSE(mpMode->getPayout()->mEnded);
     n = 0;
@@ -448,20 +449,20 @@ TEST_F(LuckyMode, ALastLosingResultShowsTheLoseScreenAndEndsWithoutTotals) {
     mpMode->mOnStage = true;  // the characters take part from here
     ASSERT_TRUE(mpMode->requestStep(85));
     u32 n = 0;
-    while (!mpMode->getScreen(TestMode::SCR_LOSE) && n++ < 200) frame();
-    ASSERT_NE(mpMode->getScreen(TestMode::SCR_LOSE), nullptr);
+    while (!mpMode->getScreen(LuckyChallengeTestMode::SCR_LOSE) && n++ < 200) frame();
+    ASSERT_NE(mpMode->getScreen(LuckyChallengeTestMode::SCR_LOSE), nullptr);
     EXPECT_EQ(mpMode->mSe.back(), 72);
     n = 0;
-    while (mpMode->mMotion[0] != TestMode::kMotions[5][0] && n++ < 200) frame();
-    EXPECT_EQ(mpMode->mMotion[2], TestMode::kMotions[5][2]);
+    while (mpMode->mMotion[0] != LuckyChallengeTestMode::kMotions[5][0] && n++ < 200) frame();
+    EXPECT_EQ(mpMode->mMotion[2], LuckyChallengeTestMode::kMotions[5][2]);
     frame(3);
     EXPECT_EQ(mpMode->getSubStep(), 8);  // the lose motions still play
     mpMode->endMotions();
     frame();
-    EXPECT_EQ(mpMode->mMotion[0], TestMode::kMotions[6][0]);
+    EXPECT_EQ(mpMode->mMotion[0], LuckyChallengeTestMode::kMotions[6][0]);
     while (!mpMode->isIdle() && n++ < 400) frame();
     EXPECT_TRUE(mpMode->isEnd());
-    EXPECT_EQ(mpMode->getScreen(TestMode::SCR_RESULT), nullptr);
+    EXPECT_EQ(mpMode->getScreen(LuckyChallengeTestMode::SCR_RESULT), nullptr);
     EXPECT_EQ(mpMode->getWin(), 0u);
     EXPECT_TRUE(mpMode->getPayout()->mEnded);
 }
@@ -473,11 +474,12 @@ TEST_F(LuckyMode, NoBetWinsNothingAndShowsTheNoBetPanel) {
     EXPECT_EQ(luckyValue(), 0u);
     ASSERT_TRUE(mpMode->requestStep(85));
     u32 n = 0;
-    while (!mpMode->getScreen(TestMode::SCR_RESULT) && n++ < 200) frame();
-    auto* result = static_cast<uQelLuckyChallengeSatellite2Result*>(mpMode->getScreen(TestMode::SCR_RESULT));
+    while (!mpMode->getScreen(LuckyChallengeTestMode::SCR_RESULT) && n++ < 200) frame();
+    auto* result =
+        static_cast<uQelLuckyChallengeSatellite2Result*>(mpMode->getScreen(LuckyChallengeTestMode::SCR_RESULT));
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(mpMode->getScreen(TestMode::SCR_CLEAR), nullptr);
-    EXPECT_EQ(mpMode->getScreen(TestMode::SCR_LOSE), nullptr);
+    EXPECT_EQ(mpMode->getScreen(LuckyChallengeTestMode::SCR_CLEAR), nullptr);
+    EXPECT_EQ(mpMode->getScreen(LuckyChallengeTestMode::SCR_LOSE), nullptr);
     while (!result->isDone() && n++ < 200) {
         const bool shown = result->getBase()->isOpen();
         frame();
@@ -506,7 +508,7 @@ TEST_F(LuckyMode, CancelRecordsAGameNotHeld) {
     EXPECT_TRUE(mpMode->isEnd());
     EXPECT_EQ(mpMode->getPayout()->mFailed, 1);
     EXPECT_TRUE(mpMode->getPayout()->mEnded);
-    EXPECT_EQ(mpMode->getScreen(TestMode::SCR_RESULT), nullptr);
+    EXPECT_EQ(mpMode->getScreen(LuckyChallengeTestMode::SCR_RESULT), nullptr);
 }
 
 TEST_F(LuckyMode, EntranceWaitsForTheMotionsAndSuspensionHoldsTheSteps) {

@@ -13,9 +13,9 @@
 namespace {
 
 // The board's side of a pseudo-terminal that the driver opens as "COM9".
-struct Board : testing_pty::PseudoTerminal {
-    Board() { setenv("QEL_SERIAL_COM9", path().c_str(), 1); }
-    ~Board() { unsetenv("QEL_SERIAL_COM9"); }
+struct MechaWorkerBoard : testing_pty::PseudoTerminal {
+    MechaWorkerBoard() { setenv("QEL_SERIAL_COM9", path().c_str(), 1); }
+    ~MechaWorkerBoard() { unsetenv("QEL_SERIAL_COM9"); }
     std::string nextFrame() { return receiveUntil('\x03'); }
 };
 
@@ -24,7 +24,7 @@ const std::string kEmptyPoll("/S\n/E\n\x03", 7);
 }  // namespace
 
 TEST(MechaWorker, PollsOnceUntilTheFirstUpdateThenAnswersAreRead) {
-    Board board;
+    MechaWorkerBoard board;
     ASSERT_TRUE(board.ok());
     cQelSatelliteMechaSerial d;
     ASSERT_TRUE(d.open("COM9"));
@@ -52,7 +52,7 @@ TEST(MechaWorker, PollsOnceUntilTheFirstUpdateThenAnswersAreRead) {
 }
 
 TEST(MechaWorker, AReplyCutShortByTheTimeOutDoesNotSpoilTheNextOne) {
-    Board board;
+    MechaWorkerBoard board;
     ASSERT_TRUE(board.ok());
     cQelSatelliteMechaSerial d;
     d.update(0.0f);  // the gate stays open
@@ -70,7 +70,7 @@ TEST(MechaWorker, AReplyCutShortByTheTimeOutDoesNotSpoilTheNextOne) {
 }
 
 TEST(MechaWorker, EachDriverDrivesItsOwnPort) {
-    Board first;
+    MechaWorkerBoard first;
     ASSERT_TRUE(first.ok());
     auto* gone = new cQelSatelliteMechaSerial();  // the first driver ever built
     delete gone;

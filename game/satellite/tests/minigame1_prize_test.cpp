@@ -20,7 +20,7 @@
 
 namespace {
 
-using Ball = cQelMinigame1Ball;
+using Minigame1PrizeBall = cQelMinigame1Ball;
 using Payout = cQelPayoutMinigame1;
 
 class Prizes : public ::testing::Test {
@@ -30,7 +30,9 @@ protected:
         mField.setPayout(&mPayout);
     }
     void checker() { mField.checker(); }
-    Ball* put(s32 c, s32 r, s32 kind, s32 mark = 0, bool bomb = false) { return mField.put(c, r, kind, mark, bomb); }
+    Minigame1PrizeBall* put(s32 c, s32 r, s32 kind, s32 mark = 0, bool bomb = false) {
+        return mField.put(c, r, kind, mark, bomb);
+    }
 
     PayoutNoLink mLink;
     cQelPayoutSatellite mSystem{&mLink};
@@ -93,7 +95,7 @@ TEST_F(Prizes, AMystroPrizeIsDrawnWhenCollectedAndGivenWhenShownAndABlockRepeats
     for (f32& w : mPayout.mPrizeWeight) w = 0.0f;
     mPayout.mPrizeWeight[6] = 1.0f;  // the bet in medals
     checker();
-    put(3, 15, Ball::KIND_MYSTRO);
+    put(3, 15, Minigame1PrizeBall::KIND_MYSTRO);
     mField.update(1.0f);
     EXPECT_EQ(mPayout.getPrizeCount(), 1u);  // drawn at the collection
     EXPECT_EQ(mField.mPrizeKind, Payout::PRIZE_NONE);
@@ -107,7 +109,7 @@ TEST_F(Prizes, AMystroPrizeIsDrawnWhenCollectedAndGivenWhenShownAndABlockRepeats
     EXPECT_EQ(mField.mCollectedCount, 0);
 
     // A block gives what the last Mystro block gave.
-    mField.putBall(5, 15, new Ball(Ball::KIND_BLOCK, 0, false));
+    mField.putBall(5, 15, new Minigame1PrizeBall(Minigame1PrizeBall::KIND_BLOCK, 0, false));
     for (u32 n = 0; n < 200 && mField.mItemWin == 100; ++n) mField.update(1.0f);
     EXPECT_EQ(mField.mItemWin, 200);
     EXPECT_TRUE(mField.played(109));
@@ -137,9 +139,9 @@ TEST_F(Prizes, APBallRemovesItsColourAsOneChainStep) {
     EXPECT_EQ(mField.mChain, 1);
     for (s32 r = 8; r <= 15; ++r)
         for (s32 c = 0; c < 8; ++c) {
-            const Ball* b = mField.getBall(c, r);
+            const Minigame1PrizeBall* b = mField.getBall(c, r);
             if (b && b->mKind == 1) {
-                EXPECT_EQ(b->mState, Ball::ST_VANISH) << c << "," << r;
+                EXPECT_EQ(b->mState, Minigame1PrizeBall::ST_VANISH) << c << "," << r;
             }
         }
 }
@@ -149,22 +151,22 @@ TEST_F(Prizes, FreeBallsLandOnColourBallsBelowRowEight) {
         gRandom.seed(seed);
         mField.clearGrid();
         checker();
-        mField.addIncoming(Ball::KIND_FREE, Ball::kMarkAny, false, 3);
+        mField.addIncoming(Minigame1PrizeBall::KIND_FREE, Minigame1PrizeBall::kMarkAny, false, 3);
         for (u32 n = 0; n < 10; ++n) mField.stepIncoming();  // they reach their slots
         mField.mIncomingCheck = 1;
         mField.placeIncoming();
         for (s32 i = 0; i < mField.mIncomingCount; ++i) {
-            const Ball* f = mField.getIncoming(i);
-            if (f->mState != Ball::ST_MOVE_LONG) continue;
+            const Minigame1PrizeBall* f = mField.getIncoming(i);
+            if (f->mState != Minigame1PrizeBall::ST_MOVE_LONG) continue;
             EXPECT_GE(f->mRow, 9) << seed;
         }
         for (u32 n = 0; n < 40 && mField.mIncomingCount != 0; ++n) mField.stepIncoming();
         s32 free = 0;
         for (s32 r = 8; r <= 15; ++r)
             for (s32 c = 0; c < 8; ++c)
-                if (mField.getBall(c, r)->mKind == Ball::KIND_FREE) {
+                if (mField.getBall(c, r)->mKind == Minigame1PrizeBall::KIND_FREE) {
                     EXPECT_GE(r, 9);
-                    EXPECT_EQ(mField.getBall(c, r)->mMark, Ball::kMarkAny);
+                    EXPECT_EQ(mField.getBall(c, r)->mMark, Minigame1PrizeBall::kMarkAny);
                     ++free;
                 }
         EXPECT_GE(free, 1) << seed;
@@ -184,14 +186,14 @@ TEST_F(Prizes, BombBallsBecomeBombsInTheNextRefill) {
     s32 bombs = 0;
     for (s32 r = 0; r < 8; ++r)
         for (s32 c = 0; c < 8; ++c)
-            if (const Ball* b = mField.getBall(c, r); b && b->mBomb) ++bombs;
+            if (const Minigame1PrizeBall* b = mField.getBall(c, r); b && b->mBomb) ++bombs;
     EXPECT_EQ(bombs, 2);
     EXPECT_EQ(mField.mBombsPending, 0);
 }
 
 TEST_F(Prizes, SettlementBooksTheWinAndTheDiceItems) {
-    mField.mDiceItems[0] = Ball::KIND_DICE;
-    mField.mDiceItems[1] = Ball::KIND_DICE;
+    mField.mDiceItems[0] = Minigame1PrizeBall::KIND_DICE;
+    mField.mDiceItems[1] = Minigame1PrizeBall::KIND_DICE;
     mField.mDiceItemCount = 2;
     mField.mChainTotal = 7;
     mPayout.mStarted = 1;
@@ -202,19 +204,19 @@ TEST_F(Prizes, SettlementBooksTheWinAndTheDiceItems) {
     EXPECT_EQ(mPayout.mChainTotal, 7u);
     EXPECT_EQ(mPayout.mChainBins[7], 1u);
     EXPECT_EQ(mField.mDiceItemCount, 0);
-    EXPECT_EQ(mField.mDiceItems[0], Ball::KIND_EMPTY);
+    EXPECT_EQ(mField.mDiceItems[0], Minigame1PrizeBall::KIND_EMPTY);
 }
 
 TEST_F(Prizes, TheChallengeFieldIsAChequerboardAndTheOldFieldComesBack) {
     checker();
-    Ball* old = mField.getBall(4, 12);
+    Minigame1PrizeBall* old = mField.getBall(4, 12);
     const s32 face = mField.buildChallengeField(true);
     const s32 mark = cQelMinigame1Field::markOfFace(face);
     EXPECT_TRUE(mField.isChallengeUp());
     s32 hit = 0;
     for (s32 r = 0; r < 8; ++r)
         for (s32 c = 0; c < 8; ++c) {
-            const Ball* b = mField.getBall(c, r);
+            const Minigame1PrizeBall* b = mField.getBall(c, r);
             ASSERT_NE(b, nullptr);
             EXPECT_TRUE(b->isFalling());
             hit += b->mMark == mark;

@@ -194,12 +194,12 @@ TEST(Minigame2DiceChance, FlightArrivesInItsStepsAndStopsAfterItsHold) {
 
 namespace {
 
-using Game = Minigame2OnSeat;
+using Minigame2CardLookGame = Minigame2OnSeat;
 
-class Minigame2Parts : public SlotGameFixture<Game> {
+class Minigame2Parts : public SlotGameFixture<Minigame2CardLookGame> {
 protected:
     static void SetUpTestSuite() {
-        SlotGameFixture<Game>::SetUpTestSuite();
+        SlotGameFixture<Minigame2CardLookGame>::SetUpTestSuite();
         widget_test::LayoutDesc d;
         d.mParts = {"insanm", "insmlt", "inseff", "insnum_1", "insnum_2", "insnum_3"};
         for (const char* n :

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Field = cQelMinigame2Field;
+using Minigame2FieldUnderTest = cQelMinigame2Field;
 
 // A field whose held dice the test sets.
 class DiceField : public cQelMinigame2Field {
@@ -25,13 +25,13 @@ protected:
     s32 getDiceCount() const override { return mDice; }
 };
 
-void setCells(Field& f, std::initializer_list<s32> cells, std::initializer_list<s32> scripts = {}) {
+void setCells(Minigame2FieldUnderTest& f, std::initializer_list<s32> cells, std::initializer_list<s32> scripts = {}) {
     std::copy(cells.begin(), cells.end(), f.mCell);
     if (scripts.size() == 9) std::copy(scripts.begin(), scripts.end(), f.mScript);
 }
 
 // Steps frames until the field waits in state 0 (or the frame limit).
-s32 runToIdle(Field& f, s32 limit = 400) {
+s32 runToIdle(Minigame2FieldUnderTest& f, s32 limit = 400) {
     s32 frames = 0;
     do {
         f.update();
@@ -50,7 +50,7 @@ TEST(Minigame2Lines, CompleteLinesWithWildContents) {
     };
     for (const Case& c : cases) {
         const s32 cells[9] = {c.a, c.b, c.c, 0, 0, 0, 0, 0, 0};
-        EXPECT_EQ(Field::isLineComplete(cells, 0, 1, 2), c.complete) << c.a << c.b << c.c;
+        EXPECT_EQ(Minigame2FieldUnderTest::isLineComplete(cells, 0, 1, 2), c.complete) << c.a << c.b << c.c;
     }
 }
 
@@ -60,26 +60,26 @@ TEST(Minigame2Lines, CountWithKindFilterAndItemCells) {
     const s32 cells[9] = {5, 6, 5, 1, 2, 2, 1, 4, 3};
     s32 on[9];
     u8 lines[8];
-    EXPECT_EQ(Field::countLines(cells, on, lines, 0), 2);  // rows 0 and column 0
+    EXPECT_EQ(Minigame2FieldUnderTest::countLines(cells, on, lines, 0), 2);  // rows 0 and column 0
     EXPECT_TRUE(lines[0]);
     EXPECT_TRUE(lines[3]);
     EXPECT_EQ(on[4], 0);
     // The wild row counts whatever the kind; the column only for kind 1.
-    EXPECT_EQ(Field::countLines(cells, nullptr, nullptr, 3), 1);
-    EXPECT_EQ(Field::countLines(cells, nullptr, nullptr, 1), 2);
+    EXPECT_EQ(Minigame2FieldUnderTest::countLines(cells, nullptr, nullptr, 3), 1);
+    EXPECT_EQ(Minigame2FieldUnderTest::countLines(cells, nullptr, nullptr, 1), 2);
     // An item cell on two counted lines counts once.
     const s32 items[9] = {6, 2, 2, 2, 3, 3, 2, 4, 1};
-    EXPECT_EQ(Field::countLines(items, nullptr, lines, 0), 2);
-    EXPECT_EQ(Field::countItemCellsInLines(items, lines), 1);
+    EXPECT_EQ(Minigame2FieldUnderTest::countLines(items, nullptr, lines, 0), 2);
+    EXPECT_EQ(Minigame2FieldUnderTest::countItemCellsInLines(items, lines), 1);
 }
 
 TEST(Minigame2Lines, CompleteLineAndReachTests) {
     const s32 open[9] = {1, 2, 3, 3, 1, 2, 2, 3, 4};
-    EXPECT_FALSE(Field::hasCompleteLine(open));
+    EXPECT_FALSE(Minigame2FieldUnderTest::hasCompleteLine(open));
     const s32 done[9] = {1, 2, 3, 3, 6, 3, 2, 1, 4};  // middle row 3, item, 3
-    EXPECT_TRUE(Field::hasCompleteLine(done));
+    EXPECT_TRUE(Minigame2FieldUnderTest::hasCompleteLine(done));
     // A reach needs a cell of the next roll on the line.
-    Field f;
+    Minigame2FieldUnderTest f;
     const s32 cells[9] = {1, 1, 0, 2, 3, 4, 3, 4, 2};
     const s32 nextRoll[9] = {0, 0, 1, 0, 0, 0, 0, 0, 0};
     const s32 later[9] = {0, 0, 2, 0, 0, 0, 0, 0, 0};
@@ -92,7 +92,7 @@ TEST(Minigame2Card, ChanceCardOfGroupZeroAndItsRolls) {
     // another kind only the four lines that avoid the centre.
     for (bool sameKind : {true, false}) {
         gRandom.seed(7);
-        Field f;
+        Minigame2FieldUnderTest f;
         f.mChance = 3;
         f.startRound();
         EXPECT_EQ(f.mCell[4], f.mChanceKind + 1);
@@ -108,9 +108,9 @@ TEST(Minigame2Card, ChanceCardOfGroupZeroAndItsRolls) {
 
 TEST(Minigame2Card, NormalCardTakesItsScriptAndPrefillsZeros) {
     gRandom.seed(3);
-    Field f;
+    Minigame2FieldUnderTest f;
     f.makeCard();  // without a payout object: script 0, unturned
-    for (s32 i = 0; i < 9; ++i) EXPECT_EQ(f.mScript[i], Field::kScript[0][i]);
+    for (s32 i = 0; i < 9; ++i) EXPECT_EQ(f.mScript[i], Minigame2FieldUnderTest::kScript[0][i]);
     EXPECT_TRUE(std::all_of(f.mCell, f.mCell + 9, [](s32 v) { return v == 0; }));
 }
 
@@ -123,17 +123,17 @@ TEST(Minigame2Card, HeldDiceBecomeItemCellsAtMostThree) {
         runToIdle(f);
         // Script 0's item cells 7, 2, 3 are wild and need no ball.
         for (s32 c : {7, 2, 3}) {
-            EXPECT_EQ(f.mCell[c], Field::CELL_ITEM) << c;
+            EXPECT_EQ(f.mCell[c], Minigame2FieldUnderTest::CELL_ITEM) << c;
             EXPECT_EQ(f.mScript[c], 0) << c;
         }
-        EXPECT_EQ(std::count(f.mCell, f.mCell + 9, Field::CELL_ITEM), 3);
+        EXPECT_EQ(std::count(f.mCell, f.mCell + 9, Minigame2FieldUnderTest::CELL_ITEM), 3);
         EXPECT_TRUE(f.isCardReady());
         EXPECT_TRUE(f.isTurnDone());
     }
 }
 
 TEST(Minigame2Round, RollWithoutBallKeepsTheSameCellsScheduled) {
-    Field f;
+    Minigame2FieldUnderTest f;
     f.startRound();
     runToIdle(f);
     f.drop(4);
@@ -149,7 +149,7 @@ TEST(Minigame2Round, RollWithoutBallKeepsTheSameCellsScheduled) {
 }
 
 TEST(Minigame2Round, ResultOutsideTheKindsLeavesCellsEmptyButCounts) {
-    Field f;
+    Minigame2FieldUnderTest f;
     f.startRound();
     runToIdle(f);
     f.drop(-1);
@@ -168,7 +168,7 @@ TEST(Minigame2Round, ManyLinesAtOnceMeetTheNormAndStartTheChanceStage) {
     payout.mStarted = 1;  // the round preparation keeps the table from now on
     cQelMinigame2UI ui;
     ui.setPayout2(&payout);
-    Field f;
+    Minigame2FieldUnderTest f;
     f.setPayout(&payout);
     f.setUI(&ui);
     f.mState = 0;
@@ -197,7 +197,7 @@ TEST(Minigame2Round, LinesPayOnlyTheNewPartOfTheTableAndItemDice) {
     payout.mStarted = 1;
     cQelMinigame2UI ui;
     ui.setPayout2(&payout);
-    Field f;
+    Minigame2FieldUnderTest f;
     f.setPayout(&payout);
     f.setUI(&ui);
     setCells(f, {1, 1, 0, 2, 3, 4, 3, 4, 6}, {0, 0, 1, 0, 0, 0, 0, 0, 0});
@@ -217,7 +217,7 @@ TEST(Minigame2Round, LinesPayOnlyTheNewPartOfTheTableAndItemDice) {
 
 TEST(Minigame2Round, FullCardWithoutLineUsesAChanceCard) {
     cQelPayoutMinigame2 payout;
-    Field f;
+    Minigame2FieldUnderTest f;
     f.setPayout(&payout);
     f.mChance = 2;
     setCells(f, {1, 2, 3, 3, 0, 2, 2, 3, 4}, {0, 0, 0, 0, 1, 0, 0, 0, 0});

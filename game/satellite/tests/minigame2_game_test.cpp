@@ -23,9 +23,9 @@
 
 namespace {
 
-using Game = Minigame2OnSeat;
+using Minigame2GameGame = Minigame2OnSeat;
 
-using Minigame2Game = SlotGameFixture<Game>;
+using Minigame2Game = SlotGameFixture<Minigame2GameGame>;
 
 }  // namespace
 

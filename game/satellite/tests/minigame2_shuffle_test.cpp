@@ -14,7 +14,7 @@
 
 namespace {
 
-using Field = cQelMinigame2Field;
+using Minigame2ShuffleField = cQelMinigame2Field;
 
 // A cockpit whose shuffle button the seat touches while mTouch is set.
 class TouchUI : public cQelMinigame2UI {
@@ -25,11 +25,11 @@ protected:
     bool isShuffleTouched() const override { return mTouch; }
 };
 
-void applyTargets(const Field& f, const s32* in, s32* out) {
+void applyTargets(const Minigame2ShuffleField& f, const s32* in, s32* out) {
     for (s32 i = 0; i < 9; ++i) out[f.mMove[i].mTarget] = in[i];
 }
 
-bool isPermutation(const Field& f) {
+bool isPermutation(const Minigame2ShuffleField& f) {
     bool seen[9] = {};
     for (const auto& m : f.mMove) {
         if (m.mTarget < 0 || m.mTarget > 8 || seen[m.mTarget]) return false;
@@ -42,19 +42,19 @@ TEST(Minigame2Shuffle, WithoutChanceArrangementsAvoidCompleteLines) {
     const s32 card[9] = {1, 1, 2, 2, 3, 3, 4, 4, 0};
     for (u32 seed = 1; seed <= 50; ++seed) {
         gRandom.seed(seed);
-        Field f;
+        Minigame2ShuffleField f;
         std::copy(card, card + 9, f.mCell);
         f.shuffle(0.0f, false);
         ASSERT_TRUE(isPermutation(f));
         s32 out[9];
         applyTargets(f, f.mCell, out);
-        EXPECT_FALSE(Field::hasCompleteLine(out)) << seed;
+        EXPECT_FALSE(Minigame2ShuffleField::hasCompleteLine(out)) << seed;
     }
 }
 
 TEST(Minigame2Shuffle, FifthShuffleRestoresTheCardOfTheLastRoll) {
     gRandom.seed(5);
-    Field f;
+    Minigame2ShuffleField f;
     const s32 card[9] = {1, 2, 3, 4, 0, 0, 0, 0, 0};
     std::copy(card, card + 9, f.mCell);
     s32 cells[9];
@@ -72,7 +72,7 @@ TEST(Minigame2Shuffle, FifthShuffleRestoresTheCardOfTheLastRoll) {
 TEST(Minigame2Shuffle, ReachFallsBackToADifferentRotationEachTime) {
     // No arrangement can keep a reach: nothing is scheduled for the next
     // roll, so every attempt fails and the card turns.
-    Field f;
+    Minigame2ShuffleField f;
     const s32 card[9] = {1, 2, 3, 4, 1, 2, 3, 4, 0};
     std::copy(card, card + 9, f.mCell);
     s32 last = -1;
@@ -83,7 +83,7 @@ TEST(Minigame2Shuffle, ReachFallsBackToADifferentRotationEachTime) {
         s32 rotation = -1;
         for (s32 r = 0; r < 3; ++r) {
             bool same = true;
-            for (s32 i = 0; i < 9; ++i) same = same && f.mMove[i].mTarget == Field::kRotation[r][i];
+            for (s32 i = 0; i < 9; ++i) same = same && f.mMove[i].mTarget == Minigame2ShuffleField::kRotation[r][i];
             if (same) rotation = r;
         }
         ASSERT_NE(rotation, -1) << seed;
@@ -94,10 +94,10 @@ TEST(Minigame2Shuffle, ReachFallsBackToADifferentRotationEachTime) {
 }
 
 TEST(Minigame2Shuffle, RotationsMapLinesOntoLines) {
-    for (const auto& rot : Field::kRotation)
-        for (const auto& line : Field::kLine) {
+    for (const auto& rot : Minigame2ShuffleField::kRotation)
+        for (const auto& line : Minigame2ShuffleField::kLine) {
             bool found = false;
-            for (const auto& other : Field::kLine) {
+            for (const auto& other : Minigame2ShuffleField::kLine) {
                 s32 hits = 0;
                 for (s32 c : line)
                     for (s32 o : other) hits += rot[c] == o;
@@ -115,7 +115,7 @@ TEST(Minigame2Shuffle, TheButtonBuysOneShuffleAtATimeWithTheSeatsCredit) {
     ui.mUnitIndex = 1;
     ui.setPayout2(&payout);
     ui.setSeatData(data.mSeat.get(), &data.mCommon);
-    Field f;
+    Minigame2ShuffleField f;
     f.setUI(&ui);
     const s32 card[9] = {1, 2, 3, 4, 0, 0, 0, 0, 0};
     std::copy(card, card + 9, f.mCell);
@@ -157,7 +157,7 @@ TEST(Minigame2Shuffle, AnimationLengthAndHeldRoll) {
         ui.setSeatData(data.mSeat.get(), &data.mCommon);
         ui.setShuffleOffer(true);
         ui.mTouch = true;
-        Field f;
+        Minigame2ShuffleField f;
         f.setUI(&ui);
         const s32 card[9] = {1, 2, 3, 4, 0, 0, 0, 0, 0};
         const s32 script[9] = {0, 0, 0, 0, 1, 1, 1, 1, 1};

@@ -10,13 +10,13 @@
 
 namespace {
 
-std::vector<u8> saved(rQelMiniGame3& r) {
+std::vector<u8> minigame3DataSaved(rQelMiniGame3& r) {
     VxMemoryStream stream;
     EXPECT_TRUE(r.save(&stream));
     return std::vector<u8>(stream.getBuffer(), stream.getBuffer() + stream.tell());
 }
 
-bool loadInto(rQelMiniGame3& r, std::vector<u8> bytes) {
+bool minigame3DataLoadInto(rQelMiniGame3& r, std::vector<u8> bytes) {
     VxMemoryStream stream(reinterpret_cast<char*>(bytes.data()), static_cast<u32>(bytes.size()), 1);
     return r.load(&stream);
 }
@@ -36,7 +36,7 @@ TEST(Minigame3Data, DefaultsSaveAtTheirOffsetsAndLoadBack) {
     EXPECT_EQ(r.mAttr, 22u);
     for (u32 i = 0; i < 12; ++i) r.mData.reserved[i] = static_cast<u8>(0xA0 + i);
     r.mData.spot[1].w = 3.0f;
-    const std::vector<u8> bytes = saved(r);
+    const std::vector<u8> bytes = minigame3DataSaved(r);
     ASSERT_EQ(bytes.size(), 408u);
     const std::vector<u8> head = {'M', 'G', '3', 0, 9, 0, 0, 0};
     EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
@@ -51,17 +51,17 @@ TEST(Minigame3Data, DefaultsSaveAtTheirOffsetsAndLoadBack) {
 
     rQelMiniGame3 back;
     back.mData = {};
-    ASSERT_TRUE(loadInto(back, bytes));
+    ASSERT_TRUE(minigame3DataLoadInto(back, bytes));
     EXPECT_EQ(back.mData.wideViewTarget.z, 123.5f);
     EXPECT_EQ(back.mData.baseAngle[3], 115.0f);
     EXPECT_EQ(back.mData.holdSeconds, 2.5f);
     EXPECT_EQ(back.mData.reserved[11], 0xAB);
-    EXPECT_EQ(saved(back), bytes);  // the reserved bytes and w go back unchanged
+    EXPECT_EQ(minigame3DataSaved(back), bytes);  // the reserved bytes and w go back unchanged
 }
 
 TEST(Minigame3Data, ForeignOrShortFilesAreRefusedWithTheBlockCleared) {
     rQelMiniGame3 good;
-    const std::vector<u8> bytes = saved(good);
+    const std::vector<u8> bytes = minigame3DataSaved(good);
     struct Case {
         const char* what;
         std::vector<u8> file;
@@ -75,7 +75,7 @@ TEST(Minigame3Data, ForeignOrShortFilesAreRefusedWithTheBlockCleared) {
     cases[5].file.assign(bytes.begin(), bytes.begin() + 407);
     for (const Case& c : cases) {
         rQelMiniGame3 r;
-        EXPECT_FALSE(loadInto(r, c.file)) << c.what;
+        EXPECT_FALSE(minigame3DataLoadInto(r, c.file)) << c.what;
         EXPECT_EQ(r.mData.holdSeconds, 0.0f) << c.what;
         EXPECT_EQ(r.mData.spot[0].x, 0.0f) << c.what;
     }

@@ -23,9 +23,9 @@
 
 namespace {
 
-class Game : public cQelMiniGame3 {
+class Minigame3GameGame : public cQelMiniGame3 {
 public:
-    explicit Game(cQelDataSatellite* seat) : cQelMiniGame3(0, 1), mpTestSeat(seat) {}
+    explicit Minigame3GameGame(cQelDataSatellite* seat) : cQelMiniGame3(0, 1), mpTestSeat(seat) {}
     cQelPayoutMinigame3* createPayout() override {
         auto* p = new cQelPayoutMinigame3();
         rQelPayoutMinigame3 table;
@@ -42,11 +42,11 @@ public:
     s32 mDiceStock = 0;
 };
 
-class Minigame3Game : public SlotGameFixture<Game> {
+class Minigame3Game : public SlotGameFixture<Minigame3GameGame> {
 protected:
     void SetUp() override {
         gRandom.seed(21);
-        SlotGameFixture<Game>::SetUp();
+        SlotGameFixture<Minigame3GameGame>::SetUp();
         cQelPayoutMinigame3* p = mGame->getPayout();
         for (u32 i = 0; i < cQelPayoutMinigame3::kPoints; ++i) p->mPoint[i] = static_cast<s32>(100 * i);
         p->mRange[6].mCentre = 12.0f;  // a big Fint is worth 12

@@ -23,9 +23,9 @@
 
 namespace {
 
-class Game : public cQelMinigame4 {
+class Minigame4GameGame : public cQelMinigame4 {
 public:
-    explicit Game(cQelDataSatellite* seat) : cQelMinigame4(0, 1), mpTestSeat(seat) {}
+    explicit Minigame4GameGame(cQelDataSatellite* seat) : cQelMinigame4(0, 1), mpTestSeat(seat) {}
     cQelPayoutMinigame4* createPayout() override {
         auto* p = new cQelPayoutMinigame4();
         rQelPayoutMinigame4 table;
@@ -47,15 +47,15 @@ public:
     cQelDataSatellite* mpTestSeat;
 };
 
-class Minigame4Game : public SlotGameFixture<Game> {
+class Minigame4Game : public SlotGameFixture<Minigame4GameGame> {
 protected:
     static void SetUpTestSuite() {
-        SlotGameFixture<Game>::SetUpTestSuite();
+        SlotGameFixture<Minigame4GameGame>::SetUpTestSuite();
         putMinigame4Layouts(*sResources);
     }
     void SetUp() override {
         gRandom.seed(7);
-        SlotGameFixture<Game>::SetUp();
+        SlotGameFixture<Minigame4GameGame>::SetUp();
         mSeat->addCredit(1000);
     }
     cQelPayoutMinigame4& payout() { return *mGame->getPayout(); }

@@ -46,7 +46,7 @@ protected:
     void playCommonSound(s32 id) override { mCommon.push_back(id); }
 };
 
-class TouchUI : public cQelMinigame5UI {
+class Minigame5GameTouchUI : public cQelMinigame5UI {
 public:
     bool mTouch = false;
 
@@ -67,10 +67,10 @@ public:
         return p;
     }
     cQelMinigame5Field* createField() override { return new LogField(); }
-    cQelMinigame5UI* createUI() override { return new TouchUI(); }
+    cQelMinigame5UI* createUI() override { return new Minigame5GameTouchUI(); }
     cQelDataSatellite* getSeat() const override { return mpTestSeat; }
     LogField* log() const { return static_cast<LogField*>(getField()); }
-    TouchUI* touchUI() const { return static_cast<TouchUI*>(getUI()); }
+    Minigame5GameTouchUI* touchUI() const { return static_cast<Minigame5GameTouchUI*>(getUI()); }
     cQelDataSatellite* mpTestSeat;
 };
 

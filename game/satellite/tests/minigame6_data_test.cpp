@@ -9,13 +9,13 @@
 
 namespace {
 
-std::vector<u8> saved(rQelMinigame6& r) {
+std::vector<u8> minigame6DataSaved(rQelMinigame6& r) {
     VxMemoryStream stream;
     EXPECT_TRUE(r.save(&stream));
     return std::vector<u8>(stream.getBuffer(), stream.getBuffer() + stream.tell());
 }
 
-bool loadInto(rQelMinigame6& r, std::vector<u8> bytes) {
+bool minigame6DataLoadInto(rQelMinigame6& r, std::vector<u8> bytes) {
     VxMemoryStream stream(reinterpret_cast<char*>(bytes.data()), static_cast<u32>(bytes.size()), 1);
     return r.load(&stream);
 }
@@ -26,7 +26,7 @@ TEST(Minigame6Data, ANewResourceDriftsAtThreeQuartersAndSavesTwelveBytes) {
     rQelMinigame6 r;
     EXPECT_STREQ(r.getExtension(), "mg6");
     EXPECT_FLOAT_EQ(r.mFeverSpeed, 0.75f);
-    const std::vector<u8> bytes = saved(r);
+    const std::vector<u8> bytes = minigame6DataSaved(r);
     const std::vector<u8> expected = {'M', 'G', '6', 0, 1, 0, 0, 0, 0x00, 0x00, 0x40, 0x3F};
     EXPECT_EQ(bytes, expected);
 }
@@ -36,7 +36,7 @@ TEST(Minigame6Data, SaveThenLoadGivesTheSameSpeedZeroIncluded) {
         rQelMinigame6 out;
         out.mFeverSpeed = speed;
         rQelMinigame6 in;
-        ASSERT_TRUE(loadInto(in, saved(out)));
+        ASSERT_TRUE(minigame6DataLoadInto(in, minigame6DataSaved(out)));
         EXPECT_EQ(in.mFeverSpeed, speed);
     }
 }
@@ -44,7 +44,7 @@ TEST(Minigame6Data, SaveThenLoadGivesTheSameSpeedZeroIncluded) {
 TEST(Minigame6Data, ForeignShortAndEmptyFilesAreRefusedWithSpeedZero) {
     rQelMinigame6 good;
     good.mFeverSpeed = 2.0f;
-    const std::vector<u8> bytes = saved(good);
+    const std::vector<u8> bytes = minigame6DataSaved(good);
     std::vector<u8> version2 = bytes;
     version2[4] = 2;
     std::vector<u8> otherMagic = bytes;
@@ -57,7 +57,7 @@ TEST(Minigame6Data, ForeignShortAndEmptyFilesAreRefusedWithSpeedZero) {
                                                  {}};
     for (size_t i = 0; i < broken.size(); ++i) {
         rQelMinigame6 r;
-        EXPECT_FALSE(loadInto(r, broken[i])) << i;
+        EXPECT_FALSE(minigame6DataLoadInto(r, broken[i])) << i;
         EXPECT_EQ(r.mFeverSpeed, 0.0f) << i;
     }
     rQelMinigame6 r;

@@ -23,12 +23,12 @@
 
 namespace {
 
-using B = uQelMinigame6Balloon;
+using Balloon = uQelMinigame6Balloon;
 using C = uQelMinigame6Character;
 
-class Game : public cQelMinigame6 {
+class Minigame6GameGame : public cQelMinigame6 {
 public:
-    explicit Game(cQelDataSatellite* seat) : cQelMinigame6(0, 1), mpTestSeat(seat) {}
+    explicit Minigame6GameGame(cQelDataSatellite* seat) : cQelMinigame6(0, 1), mpTestSeat(seat) {}
     cQelPayoutMinigame6* createPayout() override {
         auto* p = new cQelPayoutMinigame6();
         rQelPayoutMinigame6 table;
@@ -46,15 +46,15 @@ public:
     cQelDataSatellite* mpTestSeat;
 };
 
-class Minigame6Game : public SlotGameFixture<Game> {
+class Minigame6Game : public SlotGameFixture<Minigame6GameGame> {
 protected:
     static void SetUpTestSuite() {
-        SlotGameFixture<Game>::SetUpTestSuite();
+        SlotGameFixture<Minigame6GameGame>::SetUpTestSuite();
         putMinigame6Layouts(*sResources);
     }
     void SetUp() override {
         gRandom.seed(11);
-        SlotGameFixture<Game>::SetUp();
+        SlotGameFixture<Minigame6GameGame>::SetUp();
         mSeat->addCredit(1000);
     }
     cQelPayoutMinigame6& payout() { return *mGame->getPayout(); }
@@ -84,10 +84,10 @@ TEST_F(Minigame6Game, TheBestStackGoesToTheBackedLaneAndHolesStayHoles) {
     // lane is lane 0 after construction.
     setStacks({3, 0, 1, 0, 0, 0, 4, 1, 0, 2, 2, 2});
     ASSERT_NE(mGame->getStackBalloon(0, 0), nullptr);
-    EXPECT_EQ(mGame->getStackBalloon(0, 0)->getKind(), B::KIND_RAINBOW);
+    EXPECT_EQ(mGame->getStackBalloon(0, 0)->getKind(), Balloon::KIND_RAINBOW);
     EXPECT_FLOAT_EQ(mGame->getStackBalloon(0, 0)->mPos.x, 0.0f);
     EXPECT_EQ(mGame->getStackBalloon(0, 2), nullptr);
-    EXPECT_EQ(mGame->getStackBalloon(2, 0)->getKind(), B::KIND_FEVER);
+    EXPECT_EQ(mGame->getStackBalloon(2, 0)->getKind(), Balloon::KIND_FEVER);
     EXPECT_FLOAT_EQ(mGame->getStackBalloon(2, 0)->mPos.x, 80.0f);
     EXPECT_EQ(mGame->getStackBalloon(1, 0), nullptr);
     // Lanes 1 and 3 of equal value: the higher lane is the best and comes
@@ -144,16 +144,16 @@ TEST_F(Minigame6Game, ARainbowBurstsEverythingButBarboWithoutIcons) {
     mGame->putRowBalloon(3, 2);  // a character balloon at x 60
     setStacks({4, 0, 0, 2, 2, 2, 1, 0, 0, 0, 0, 0});
     const std::vector<s32> before = mGame->mCues;
-    B* rainbow = mGame->getStackBalloon(0, 0);
+    Balloon* rainbow = mGame->getStackBalloon(0, 0);
     ASSERT_NE(rainbow, nullptr);
-    ASSERT_EQ(rainbow->getKind(), B::KIND_RAINBOW);
+    ASSERT_EQ(rainbow->getKind(), Balloon::KIND_RAINBOW);
     EXPECT_TRUE(mGame->popBalloon(rainbow, 0, false));
     // The burst as the field step runs it.
     for (s32 l = 0; l < 4; ++l)
         for (s32 r = 0; r < 3; ++r)
-            if (B* b = mGame->getStackBalloon(l, r); b && b->isVisible()) mGame->popBalloon(b, 0, true);
+            if (Balloon* b = mGame->getStackBalloon(l, r); b && b->isVisible()) mGame->popBalloon(b, 0, true);
     for (s32 i = 0; i < cQelMinigame6::kRow; ++i)
-        if (B* b = mGame->getRowBalloon(i); b && b->isVisible() && b->mPos.x <= 160.0f && b->mPos.x >= -40.0f)
+        if (Balloon* b = mGame->getRowBalloon(i); b && b->isVisible() && b->mPos.x <= 160.0f && b->mPos.x >= -40.0f)
             mGame->popBalloon(b, 0, true);
     EXPECT_EQ(payout().mRainbowPops, 1u);
     EXPECT_EQ(payout().mCharaPops, 4u);
@@ -242,13 +242,13 @@ TEST_F(Minigame6Game, FiveStocksStartFeverTimeAtTheEndOfTheRollAndABarboEndsIt) 
     EXPECT_NE(mGame->getFeverBalloon(0, 0), nullptr);
     EXPECT_EQ(mGame->getRowBalloon(0), nullptr);
     // A Barbo popped by a character ends fever time after that roll.
-    B* barbo = mGame->getFeverBalloon(0, 1);
+    Balloon* barbo = mGame->getFeverBalloon(0, 1);
     ASSERT_NE(barbo, nullptr);
-    EXPECT_EQ(barbo->getKind(), B::KIND_BARBO);
+    EXPECT_EQ(barbo->getKind(), Balloon::KIND_BARBO);
     barbo->mPos.x = 40.0f * static_cast<f32>(laneOf(0));
     barbo->mSpeed = 0.0f;
     barbo->mPos.y = 60.0f;
-    B* top = mGame->getFeverBalloon(0, 0);
+    Balloon* top = mGame->getFeverBalloon(0, 0);
     top->mPos.x = barbo->mPos.x;
     top->mSpeed = 0.0f;
     ASSERT_TRUE(roll(0));
@@ -306,7 +306,7 @@ TEST_F(Minigame6Game, DiceChancesBecomeDiceBalloonsRightOfTheScreen) {
     EXPECT_TRUE(mGame->insertDiceBalloon());
     s32 dice = 0, at = -1;
     for (s32 i = 0; i < cQelMinigame6::kRow; ++i)
-        if (B* b = mGame->getRowBalloon(i); b && b->getKind() == B::KIND_DICE) ++dice, at = i;
+        if (Balloon* b = mGame->getRowBalloon(i); b && b->getKind() == Balloon::KIND_DICE) ++dice, at = i;
     EXPECT_EQ(dice, 1);
     EXPECT_GE(mGame->getRowBalloon(at)->mPos.x, 170.0f);
     // A row without empty or gold places takes no dice.
@@ -326,8 +326,8 @@ TEST_F(Minigame6Game, DiceChancesBecomeDiceBalloonsRightOfTheScreen) {
 
 TEST(Minigame6Balloons, DriftWrapPopAndShrink) {
     sUnit units{24, 64};
-    B empty;
-    EXPECT_EQ(empty.getKind(), B::KIND_NONE);
+    Balloon empty;
+    EXPECT_EQ(empty.getKind(), Balloon::KIND_NONE);
     // A kept balloon comes back at x + 20 x wrap count after passing -150.
     auto* kept = new uQelMinigame6RainbowBalloon();
     kept->mKeep = true;

@@ -120,7 +120,7 @@ namespace {
 
 using Minigame6Screens = MinigameScreens;
 
-class Notice : public uQelMinigame6Notice {
+class Minigame6PartsNotice : public uQelMinigame6Notice {
 public:
     bool isLaneTouched(s32 lane) const override { return ((mTouched >> lane) & 1u) != 0; }
     cQelDataSatellite* getSeat() const override { return mpSeat; }
@@ -156,7 +156,7 @@ TEST_F(Minigame6Screens, TheTableWinPaysOnlyBeyondTheHighestCountPaid) {
 
 TEST_F(Minigame6Screens, TheSelectionIsFreeInTheFirstGameAndCostsItsPriceLater) {
     cQelPayoutMinigame6 payout;
-    auto* n = new Notice();
+    auto* n = new Minigame6PartsNotice();
     n->setPayout(&payout);
     n->mpSeat = mData.mSeat.get();
     n->setUnitIndex(1);
@@ -198,7 +198,7 @@ TEST_F(Minigame6Screens, TheSelectionIsFreeInTheFirstGameAndCostsItsPriceLater) 
 }
 
 TEST_F(Minigame6Screens, PopupsStopAtThirtyUntilTheScreenIsClearAndMarkersAtThirty) {
-    auto* n = new Notice();
+    auto* n = new Minigame6PartsNotice();
     mUnits.addUnit(8, n, 1);
     UnitLink link;
     link = n;

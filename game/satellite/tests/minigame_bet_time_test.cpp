@@ -23,7 +23,7 @@ namespace {
 
 class Effect : public cUnit {};
 
-class Panel : public uQelMinigameBetTime3 {
+class MinigameBetTimePanel : public uQelMinigameBetTime3 {
 public:
     using uQelMinigameBetTime3::uQelMinigameBetTime3;
     bool isTouched(u32 area) const override { return mTouched.count(area) != 0; }
@@ -77,9 +77,9 @@ protected:
         mData.reset();
     }
     void setCap(u16 cap) { mData.setCap(cap); }
-    Panel* open(u32 credit, bool second = false, u32 threshold = 1000) {
+    MinigameBetTimePanel* open(u32 credit, bool second = false, u32 threshold = 1000) {
         mSeat->addCredit(credit);
-        auto* p = new Panel(0, 1, nullptr, false);
+        auto* p = new MinigameBetTimePanel(0, 1, nullptr, false);
         p->setSeatData(mSeat.get(), &mCommon);
         p->setStationValues(second, threshold);
         p->setDrawView(0x8);
@@ -95,7 +95,7 @@ protected:
             mUnits.updatePassB();
         }
     }
-    void touch(Panel* p, u32 area) {
+    void touch(MinigameBetTimePanel* p, u32 area) {
         p->mTouched = {area};
         frame();
         p->mTouched.clear();
@@ -113,7 +113,7 @@ protected:
 }  // namespace
 
 TEST_F(BetTime, NomAndTheOneButtonMoveCreditIntoTheSlotsStock) {
-    Panel* p = open(100);
+    MinigameBetTimePanel* p = open(100);
     // No rebet amount: the second button is offered from the start.
     EXPECT_TRUE(p->isSecondMode());
     EXPECT_EQ(p->mAreas, (std::vector<u32>{2}));
@@ -159,7 +159,7 @@ TEST_F(BetTime, ButtonsFollowTheCapAndTheCreditRoom) {
             ASSERT_TRUE(mSeat->addUnitBet(1, c.preStock));
             setCap(c.cap);
         }
-        Panel* p = open(c.credit);
+        MinigameBetTimePanel* p = open(c.credit);
         frame();
         EXPECT_EQ(p->isNomEnabled(), c.nom) << c.credit << " " << c.cap << " " << c.preStock;
         EXPECT_EQ(p->isSecondEnabled(), c.second) << c.credit << " " << c.cap << " " << c.preStock;
@@ -180,7 +180,7 @@ TEST_F(BetTime, NomLooksByAmount) {
 }
 
 TEST_F(BetTime, QueueDropsSmallStockOnceStoppedAndPlaysTheBlockForTen) {
-    Panel* p = open(100);
+    MinigameBetTimePanel* p = open(100);
     p->addAward(5, 0, 0);
     frame(3);
     EXPECT_EQ(p->getAward(0).mStock, 5);  // waits while bets are open
@@ -206,7 +206,7 @@ TEST_F(BetTime, QueueDropsSmallStockOnceStoppedAndPlaysTheBlockForTen) {
 }
 
 TEST_F(BetTime, AwardsJoinTheFirstEntryBelowElevenOrTheLast) {
-    Panel* p = open(0);
+    MinigameBetTimePanel* p = open(0);
     p->stopBets();  // keeps the queue from playing while it is filled
     p->addAward(5, 0, 0);
     p->addAward(5, 1, 0);
@@ -221,7 +221,7 @@ TEST_F(BetTime, AwardsJoinTheFirstEntryBelowElevenOrTheLast) {
 }
 
 TEST_F(BetTime, AFifthDiceAwardAddsToTheFourthIcon) {
-    Panel* p = open(0);
+    MinigameBetTimePanel* p = open(0);
     for (s32 i = 1; i <= 5; ++i) {
         p->addAward(10, i, 0);
         // One award per block show.
@@ -241,7 +241,7 @@ TEST_F(BetTime, AFifthDiceAwardAddsToTheFourthIcon) {
 }
 
 TEST_F(BetTime, AnEleventhMedalReplacesTheFirst) {
-    Panel* p = open(1000, false, 0);
+    MinigameBetTimePanel* p = open(1000, false, 0);
     cUnit* first = nullptr;
     for (u32 i = 0; i < 11; ++i) {
         touch(p, 1);
@@ -258,7 +258,7 @@ TEST_F(BetTime, AWinBetAddsADiceAndWaitsForItsNotice) {
     // A large win of the slot's last game is offered again.
     mSeat->settleMinigame(1, 150, 0, 0);
     ASSERT_EQ(mSeat->getUnitLargeWin(1), 150u);
-    Panel* p = open(200);
+    MinigameBetTimePanel* p = open(200);
     const u32 creditBefore = mSeat->getCredit();
     ASSERT_TRUE(p->isWinEnabled());
     const u8 dice = mSeat->getDiceStock();

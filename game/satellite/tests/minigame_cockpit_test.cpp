@@ -23,7 +23,7 @@ using namespace widget_test;
 
 namespace {
 
-class Payout : public cQelPayoutMinigame {
+class MinigameCockpitPayout : public cQelPayoutMinigame {
 public:
     const char* getTablePath() const override { return ""; }
     s32 getCounterValue() const override { return static_cast<s32>(mBet * 10); }
@@ -34,7 +34,7 @@ public:
 };
 
 // A flying medal: plays a few frames and goes.
-class Effect : public cUnit {
+class MinigameCockpitEffect : public cUnit {
 public:
     void move() override {
         if (++mFrames == 6) kill();
@@ -42,7 +42,7 @@ public:
     u32 mFrames = 0;
 };
 
-class Panel : public uQelMinigameBetTime3 {
+class MinigameCockpitPanel : public uQelMinigameBetTime3 {
 public:
     using uQelMinigameBetTime3::uQelMinigameBetTime3;
     bool isTouched(u32 area) const override { return mTouched.count(area) != 0; }
@@ -50,23 +50,23 @@ public:
     void playSe(s32) override {}
     void registerTouchArea(u32) override {}
     cUnit* createMedalEffect(s32) override {
-        auto* e = new Effect();
+        auto* e = new MinigameCockpitEffect();
         sUnit::getInstance()->addUnit(14, e, 1);
         return e;
     }
     std::set<u32> mTouched;
 };
 
-class Cockpit : public cQelMinigameCptUI2 {
+class MinigameCockpitCockpit : public cQelMinigameCptUI2 {
 public:
     uQelMinigameBetTime3* createBetTime(bool variant) override {
-        mPanel = new Panel(mStation, mUnitIndex, this, variant);
+        mPanel = new MinigameCockpitPanel(mStation, mUnitIndex, this, variant);
         return mPanel;
     }
     void setTouchRow(bool on) override { mTouchRow = on; }
     void playSe(s32 id) override { mSe.push_back(id); }
     bool played(s32 id) const { return std::find(mSe.begin(), mSe.end(), id) != mSe.end(); }
-    Panel* mPanel = nullptr;
+    MinigameCockpitPanel* mPanel = nullptr;
     bool mTouchRow = false;
     std::vector<s32> mSe;
 };
@@ -94,7 +94,7 @@ protected:
     void SetUp() override {
         mData.reset();
         mSeat->addCredit(1000);
-        mCockpit = std::make_unique<Cockpit>();
+        mCockpit = std::make_unique<MinigameCockpitCockpit>();
         mCockpit->mStation = 0;
         mCockpit->mUnitIndex = 1;
         mCockpit->setPayout(&mPayout);
@@ -110,7 +110,7 @@ protected:
         }
     }
     // Bet time up to the open panel.
-    Panel* openBetTime(u32 threshold) {
+    MinigameCockpitPanel* openBetTime(u32 threshold) {
         mCockpit->setStationValues(false, threshold);
         mCockpit->onRequest(2);
         mCockpit->openBetTime(false);
@@ -119,7 +119,7 @@ protected:
         frame();
         return mCockpit->mPanel;
     }
-    void betNom(Panel* p) {
+    void betNom(MinigameCockpitPanel* p) {
         p->mTouched = {1};
         frame();
         p->mTouched.clear();
@@ -133,8 +133,8 @@ protected:
     MinigameSeat mData;
     cQelDataCommonSatellite& mCommon = mData.mCommon;
     std::unique_ptr<cQelDataSatellite>& mSeat = mData.mSeat;
-    Payout mPayout;
-    std::unique_ptr<Cockpit> mCockpit;
+    MinigameCockpitPayout mPayout;
+    std::unique_ptr<MinigameCockpitCockpit> mCockpit;
     bool mAccepted = false;
 };
 
@@ -175,7 +175,7 @@ TEST_F(MinigameCockpit, LinkFlag128HidesTheChangeButtonEveryFrame) {
 }
 
 TEST_F(MinigameCockpit, BetCountFeedsThePayoutTheCountersAndThePanelOnce) {
-    Panel* p = openBetTime(1000);
+    MinigameCockpitPanel* p = openBetTime(1000);
     p->stopBets();  // keeps the queue still while it is read
     EXPECT_TRUE(mCockpit->setBetCount(20));
     EXPECT_EQ(mPayout.mBet, 20u);
@@ -214,7 +214,7 @@ TEST_F(MinigameCockpit, RouletteCyclesAndStopsOnTheMultiplierKind) {
         SetUp();
         mPayout.mDrawnKind = c.kind;
         mPayout.mMultiplierThreshold = 0;
-        Panel* p = openBetTime(0);
+        MinigameCockpitPanel* p = openBetTime(0);
         EXPECT_EQ(mCockpit->getRouletteState(), 10);
         betNom(p);
         ASSERT_TRUE(mCockpit->played(112));

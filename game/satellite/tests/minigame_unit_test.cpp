@@ -22,8 +22,8 @@ bool gOverAfterFirstRound = false;
 enum class Stall { NONE, POCKET_HELD, POCKET_UNFLAGGED, NEXT_HELD };
 Stall gStall = Stall::NONE;
 
-struct Probe : cQelMinigameBase {
-    Probe(s32 station, s32 unit) : cQelMinigameBase(station, unit) {}
+struct MinigameUnitProbe : cQelMinigameBase {
+    MinigameUnitProbe(s32 station, s32 unit) : cQelMinigameBase(station, unit) {}
     void update() override {
         if (getState() == 0) return;
         if (gSteps) gSteps->push_back(getState());
@@ -49,8 +49,9 @@ protected:
     void SetUp() override {
         gSteps = &steps;
         for (u32 k = B::MODE_MINIGAME_SELECT; k <= B::MODE_PREMIERE_GAME; ++k)
-            mOld[k] = B::setCreator(static_cast<B::eModeKind>(k),
-                                    [](const B::cCreateArgs& a) -> B* { return new Probe(a.mStation, a.mIndex); });
+            mOld[k] = B::setCreator(static_cast<B::eModeKind>(k), [](const B::cCreateArgs& a) -> B* {
+                return new MinigameUnitProbe(a.mStation, a.mIndex);
+            });
         seat.addCredit(1000);
     }
     void TearDown() override {

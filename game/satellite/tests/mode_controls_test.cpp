@@ -16,8 +16,8 @@ using namespace qelLink;
 
 namespace {
 
-struct Probe : cQelGameBaseSatellite {
-    explicit Probe(s32 station) : cQelGameBaseSatellite(station) {}
+struct ModeControlsProbe : cQelGameBaseSatellite {
+    explicit ModeControlsProbe(s32 station) : cQelGameBaseSatellite(station) {}
     void update() override {
         if (getState() == 0) return;
         sSteps.push_back(getState());
@@ -43,8 +43,8 @@ struct Lamps : Control {
     std::vector<s32> mLamps;
 };
 
-struct Lucky : cQelLuckyChallengeControlSatellite {
-    explicit Lucky(s32 station) : cQelLuckyChallengeControlSatellite(station, nullptr) {}
+struct ModeControlsLucky : cQelLuckyChallengeControlSatellite {
+    explicit ModeControlsLucky(s32 station) : cQelLuckyChallengeControlSatellite(station, nullptr) {}
     void setLamp(s32, s32) override {}
 };
 
@@ -54,10 +54,10 @@ protected:
     void SetUp() override {
         for (u32 k = B::MODE_JP_CHALLENGE; k <= B::MODE_LUCKY_2; ++k)
             mOld[k] = B::setCreator(static_cast<B::eModeKind>(k),
-                                    [](const B::cCreateArgs& a) -> B* { return new Probe(a.mStation); });
-        Probe::sSteps.clear();
-        Probe::sPockets.clear();
-        Probe::sWin = 0;
+                                    [](const B::cCreateArgs& a) -> B* { return new ModeControlsProbe(a.mStation); });
+        ModeControlsProbe::sSteps.clear();
+        ModeControlsProbe::sPockets.clear();
+        ModeControlsProbe::sWin = 0;
     }
     void TearDown() override {
         for (u32 k = B::MODE_JP_CHALLENGE; k <= B::MODE_LUCKY_2; ++k)
@@ -95,7 +95,7 @@ TEST_F(ModeControls, AJackpotChallengeEndedEarlyGoesThroughTheLastSteps) {
     EXPECT_EQ(c.getSubState(), 21);
     EXPECT_EQ(phase(), 42);
     codes(c, {39, 50, 51, 52});
-    EXPECT_EQ(Probe::sSteps, (std::vector<s32>{89, 90, 91, 92, 93, 94, 95, 96, 102, 103, 104, 105}));
+    EXPECT_EQ(ModeControlsProbe::sSteps, (std::vector<s32>{89, 90, 91, 92, 93, 94, 95, 96, 102, 103, 104, 105}));
     EXPECT_EQ(phase(), 51);
     EXPECT_TRUE(c.isEnding());
     EXPECT_NE(std::find(c.mLamps.begin(), c.mLamps.end(), 63), c.mLamps.end());  // 60 + station 3
@@ -107,7 +107,7 @@ TEST_F(ModeControls, AJackpotChallengeEndedEarlyGoesThroughTheLastSteps) {
 TEST_F(ModeControls, AJackpotChallengeResultLampFollowsTheWin) {
     const std::pair<u32, s32> rows[] = {{0, 12}, {500, 8}, {1000, 9}, {5000, 10}, {499, 7}};
     for (auto [win, lamp] : rows) {
-        Probe::sWin = win;
+        ModeControlsProbe::sWin = win;
         Lamps<cQelJpChallengeControlSatellite> c(kStation);
         start(c);
         codes(c, {34, 35, 36, 37, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49});
@@ -121,11 +121,11 @@ TEST_F(ModeControls, TheJackpotWaitClosesItsBettingAtCode40) {
     Lamps<cQelJpWaitControlSatellite> c(kStation);
     start(c);
     codes(c, {34, 35, 36, 37, 38, 40});
-    EXPECT_EQ(Probe::sSteps, (std::vector<s32>{106, -1}));
+    EXPECT_EQ(ModeControlsProbe::sSteps, (std::vector<s32>{106, -1}));
     EXPECT_EQ(phase(), 39);
     codes(c, {41, 42, 43, 44, 45, 46, 47, 48, 49});
     EXPECT_EQ(phase(), 48);
-    EXPECT_EQ(Probe::sSteps, (std::vector<s32>{106, -1, 107, 108}));
+    EXPECT_EQ(ModeControlsProbe::sSteps, (std::vector<s32>{106, -1, 107, 108}));
 }
 
 TEST_F(ModeControls, ThePremiumGameHoldsWhileTheCentersByteAIsSet) {
@@ -139,17 +139,17 @@ TEST_F(ModeControls, ThePremiumGameHoldsWhileTheCentersByteAIsSet) {
     mCommon[com::kCenterByteA] = 0;
     codes(c, {56, 57, 58, 59, 1});
     EXPECT_TRUE(c.isEnded());
-    EXPECT_EQ(Probe::sSteps, (std::vector<s32>{109, 110, 111, 112}));
+    EXPECT_EQ(ModeControlsProbe::sSteps, (std::vector<s32>{109, 110, 111, 112}));
     EXPECT_EQ(c.mLamps[1], 26);  // station 3
 }
 
 TEST_F(ModeControls, TheLuckyChallengeLoopsToTheNextBallOnCode68) {
     for (u32 kind : {0u, 2u, 3u, 1u}) {
         wr16(mCommon, com::kFlags, kind << 11);
-        Lucky c(kStation);
+        ModeControlsLucky c(kStation);
         start(c);
         EXPECT_EQ(c.getMode() != nullptr, true);
-        Probe::sSteps.clear();
+        ModeControlsProbe::sSteps.clear();
         codes(c, {74, 75, 76, 77, 61, 62, 63, 64, 65});
         mCommon[com::kEntryList] = 0xF2;  // one ball in pocket 2
         mCommon[com::kEntryCount] = 1;
@@ -159,10 +159,10 @@ TEST_F(ModeControls, TheLuckyChallengeLoopsToTheNextBallOnCode68) {
         EXPECT_EQ(phase(), 67) << kind;
         EXPECT_EQ(c.getState(), 4) << kind;
         EXPECT_EQ(c.getSubState(), 21) << kind;
-        EXPECT_EQ(Probe::sSteps, (std::vector<s32>{72, 73, 74, 75, 76, 78, 79, 80, 81})) << kind;
+        EXPECT_EQ(ModeControlsProbe::sSteps, (std::vector<s32>{72, 73, 74, 75, 76, 78, 79, 80, 81})) << kind;
         c.end();
     }
-    EXPECT_EQ(Probe::sPockets, (std::vector<s32>{2, 2, 2, 2}));
+    EXPECT_EQ(ModeControlsProbe::sPockets, (std::vector<s32>{2, 2, 2, 2}));
 }
 
 }  // namespace

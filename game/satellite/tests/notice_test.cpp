@@ -62,7 +62,7 @@ protected:
     static inline Resources* sResources = nullptr;
 };
 
-class Lucky : public uQelNoticeLuckyChallengeGet {
+class NoticeLucky : public uQelNoticeLuckyChallengeGet {
 public:
     using uQelNoticeLuckyChallengeGet::uQelNoticeLuckyChallengeGet;
     void playSe(s32 se) override { mSe.emplace_back(mSeat, se); }
@@ -72,7 +72,7 @@ public:
 }  // namespace
 
 TEST_F(Notices, TheLuckyChallengeWaitsForItsLookThenOpensHoldsAndGoes) {
-    Lucky n(1);
+    NoticeLucky n(1);
     n.startup();
     EXPECT_EQ(n.getScreenLayer(), 20u);
     frame(n, 20);

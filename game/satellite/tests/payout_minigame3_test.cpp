@@ -8,7 +8,7 @@
 
 namespace {
 
-using Payout = cQelPayoutMinigame3;
+using PayoutMinigame3Payout = cQelPayoutMinigame3;
 
 cQelPayoutRange fixed(f32 v) {
     cQelPayoutRange r;
@@ -17,8 +17,8 @@ cQelPayoutRange fixed(f32 v) {
 }
 
 // Counts 3, 2, 2 for kinds 3, 4, 5 and sizes 2, 4, 9.
-Payout makePayout() {
-    Payout p;
+PayoutMinigame3Payout makePayout() {
+    PayoutMinigame3Payout p;
     p.mRange[0] = fixed(3);
     p.mRange[1] = fixed(2);
     p.mRange[2] = fixed(2);
@@ -33,7 +33,7 @@ Payout makePayout() {
 }  // namespace
 
 TEST(PayoutMinigame3, FirstCastTrimsTheCountsToFourSpots) {
-    Payout p = makePayout();
+    PayoutMinigame3Payout p = makePayout();
     p.mSpot[2].mKind = 6;  // a big spot stays
     p.drawSpots();
     // 3 + 2 + 2 trimmed from the last count first: 2, 1, 1; only three
@@ -48,7 +48,7 @@ TEST(PayoutMinigame3, FirstCastTrimsTheCountsToFourSpots) {
 }
 
 TEST(PayoutMinigame3, ChosenSpotsUpgradeOthersKeepTheirKind) {
-    Payout p = makePayout();
+    PayoutMinigame3Payout p = makePayout();
     p.drawSpots();
     const s32 before[4] = {p.mSpot[0].mKind, p.mSpot[1].mKind, p.mSpot[2].mKind, p.mSpot[3].mKind};
     for (f32& u : p.mUpgrade) u = 1.0f;
@@ -62,7 +62,7 @@ TEST(PayoutMinigame3, ChosenSpotsUpgradeOthersKeepTheirKind) {
     p.mSpot[1].mKind = 6;
     p.mSpot[2].mKind = 2;
     p.mSpot[3].mKind = 4;
-    p.mChosen = Payout::ALL_SPOTS;
+    p.mChosen = PayoutMinigame3Payout::ALL_SPOTS;
     p.drawSpots();
     EXPECT_EQ(p.mSpot[0].mKind, 7);
     EXPECT_EQ(p.mSpot[1].mKind, 7);
@@ -71,7 +71,7 @@ TEST(PayoutMinigame3, ChosenSpotsUpgradeOthersKeepTheirKind) {
 }
 
 TEST(PayoutMinigame3, AnnouncementTurnsTheChosenSpotGiantOnTheCallAfterItIsDue) {
-    Payout p = makePayout();
+    PayoutMinigame3Payout p = makePayout();
     p.mRange[0] = fixed(1);  // first cast: one spot of kind 3, three of kind 2
     p.mRange[1] = fixed(0);
     p.mRange[2] = fixed(0);
@@ -94,7 +94,7 @@ TEST(PayoutMinigame3, AnnouncementTurnsTheChosenSpotGiantOnTheCallAfterItIsDue) 
     EXPECT_EQ(p.mNoticeState, 3);  // spent
 
     // A spot of kind 5 or above cancels an armed announcement.
-    Payout q = makePayout();
+    PayoutMinigame3Payout q = makePayout();
     q.drawSpots();
     q.mNoticePlay = 5;
     q.mNoticeState = 1;
@@ -105,7 +105,7 @@ TEST(PayoutMinigame3, AnnouncementTurnsTheChosenSpotGiantOnTheCallAfterItIsDue) 
 }
 
 TEST(PayoutMinigame3, FishValues) {
-    Payout p = makePayout();
+    PayoutMinigame3Payout p = makePayout();
     EXPECT_EQ(p.getFishValue(0), 0);
     EXPECT_EQ(p.getFishValue(3), 1);
     EXPECT_EQ(p.getFishValue(6), 30);

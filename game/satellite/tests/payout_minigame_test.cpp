@@ -11,9 +11,9 @@
 
 namespace {
 
-class Game : public cQelPayoutMinigame {
+class PayoutMinigameGame : public cQelPayoutMinigame {
 public:
-    Game() { mKind = 6; }
+    PayoutMinigameGame() { mKind = 6; }
     const char* getTablePath() const override { return "st\\payout\\minigame1"; }
     f64 getSpecialScale() const override { return 0.5; }
 };
@@ -28,7 +28,7 @@ protected:
 }  // namespace
 
 TEST_F(PayoutMinigame, MultiplierProbabilities) {
-    Game plain;
+    PayoutMinigameGame plain;
     plain.setupWith(0, 3, mTable, false, 10, 1);
     EXPECT_EQ(3, plain.mParameter);
     EXPECT_NEAR(0.503f, plain.mP[1], 1e-6);  // 1 - 0.497
@@ -45,12 +45,12 @@ TEST_F(PayoutMinigame, MultiplierProbabilities) {
     seat->entry(0).mBet = seat->entry(6).mBet = 1000000;
     seat->updateRate(0);
     seat->updateRate(6);
-    Game raised;
+    PayoutMinigameGame raised;
     raised.setupWith(0, 0, mTable, false, 10, 0);
     EXPECT_NEAR(0.294f * 1.5f, raised.mP[2], 1e-6);
     EXPECT_NEAR(1.0f - 0.497f * 1.5f, raised.mP[1], 1e-5);
     EXPECT_FLOAT_EQ(1.5f, raised.mFactor);
-    Game capped;
+    PayoutMinigameGame capped;
     capped.setupWith(0, 0, mTable, true, 10, 7);
     EXPECT_EQ(0.0f, capped.mP[1]);
     EXPECT_EQ(0, capped.mTendency);  // tendencies other than 1 and 2 use table 0
@@ -58,7 +58,7 @@ TEST_F(PayoutMinigame, MultiplierProbabilities) {
 
     // The special setting never draws kind 1.
     for (int i = 0; i < 300; ++i) {
-        Game g;
+        PayoutMinigameGame g;
         g.setupWith(0, 0, mTable, true, 10, 0);
         ASSERT_GE(g.mDrawnKind, 2);
         ASSERT_LE(g.mDrawnKind, 7);
@@ -67,7 +67,7 @@ TEST_F(PayoutMinigame, MultiplierProbabilities) {
 
 TEST_F(PayoutMinigame, ThresholdDecidesTheMultiplier) {
     for (u32 bet : {9u, 10u}) {
-        Game g;
+        PayoutMinigameGame g;
         g.setupWith(1, 0, mTable, true, 10, 0);
         g.mBet = bet;
         g.mBaseWin = 100;
@@ -86,7 +86,7 @@ TEST_F(PayoutMinigame, ThresholdDecidesTheMultiplier) {
 
 TEST_F(PayoutMinigame, PointValues) {
     mPayout.getManagedData(0)->setRate(90);
-    Game g;
+    PayoutMinigameGame g;
     g.setupWith(0, 0, mTable, false, 10, 0);
     g.mNormaliser = 1.0f;
     // (0.9 - 0.1) x 100 / 0.2 x 1 x 2 + 0.5 = 800.5
@@ -105,7 +105,7 @@ TEST_F(PayoutMinigame, DiceEvents) {
         mTable.setS32(268 + 4 * i, 21);
     }
     mTable.setF32(400, 1.0f);  // event 0 always appears
-    Game g;
+    PayoutMinigameGame g;
     g.setupWith(0, 0, mTable, true, 10, 0);
     EXPECT_EQ(0, g.placeDice(4, 0, true));  // below the threshold
     EXPECT_EQ(0, g.mEventsTried);
@@ -124,7 +124,7 @@ TEST_F(PayoutMinigame, DiceEvents) {
     // After a placement of 30 on slot 1: 30, 30, 40 become 30, 40, 50 and
     // 30, 30, 30 become 30, 40, 30.
     for (s32 third : {40, 30}) {
-        Game h;
+        PayoutMinigameGame h;
         h.setupWith(0, 0, mTable, true, 10, 0);
         h.mSlot[1] = {30, 0};
         h.mSlot[2] = {third, 0};
@@ -136,7 +136,7 @@ TEST_F(PayoutMinigame, DiceEvents) {
     }
 
     // Once at event 32, it serves every later step.
-    Game k;
+    PayoutMinigameGame k;
     k.setupWith(0, 0, mTable, false, 10, 0);
     for (auto& e : k.mEvent) e = {9, 1.0f, 0, 0.0f};  // slot 9 places nothing
     k.placeDice(45, 0, false);

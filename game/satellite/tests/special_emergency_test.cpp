@@ -20,9 +20,9 @@ using namespace widget_test;
 
 namespace {
 
-class Mode : public cQelEmergencySatellite {
+class SpecialEmergencyMode : public cQelEmergencySatellite {
 public:
-    explicit Mode(SpecialSeat& s) : cQelEmergencySatellite(0), mSeat(s) {}
+    explicit SpecialEmergencyMode(SpecialSeat& s) : cQelEmergencySatellite(0), mSeat(s) {}
     bool touched = false;
     bool areas = false;
     std::vector<s32> effects;
@@ -66,7 +66,7 @@ protected:
     }
     static void TearDownTestSuite() { SpecialLayouts::tearDown(); }
     void SetUp() override {
-        mode = new Mode(seat);
+        mode = new SpecialEmergencyMode(seat);
         ASSERT_TRUE(mode->init());
         seat.data->setLinkFlag(4, false);
         seat.setCredit(100);
@@ -111,7 +111,7 @@ protected:
 
     sUnit units{16, 64};
     SpecialSeat seat{0};
-    Mode* mode = nullptr;
+    SpecialEmergencyMode* mode = nullptr;
 };
 
 }  // namespace

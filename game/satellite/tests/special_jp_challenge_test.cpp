@@ -20,11 +20,11 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
+using SpecialJpChallengeLog = std::vector<std::string>;
 
-class Notice : public uQelJpSatelliteNotice {
+class SpecialJpChallengeNotice : public uQelJpSatelliteNotice {
 public:
-    explicit Notice(Log* log) : mpLog(log) {}
+    explicit SpecialJpChallengeNotice(SpecialJpChallengeLog* log) : mpLog(log) {}
     void startup() override {}
     void move() override {}
     void showTitle() override { note("title"); }
@@ -51,12 +51,12 @@ public:
     bool isTallyRemoved() const override { return tallyRemoved; }
     void note(const std::string& s) { mpLog->push_back(s); }
     bool gone = true, ballOpen = true, tallyComplete = false, tallyRemoved = false;
-    Log* mpLog;
+    SpecialJpChallengeLog* mpLog;
 };
 
-class UI : public uQelJpSatelliteUI {
+class SpecialJpChallengeUI : public uQelJpSatelliteUI {
 public:
-    explicit UI(Log* log) : mpLog(log) {}
+    explicit SpecialJpChallengeUI(SpecialJpChallengeLog* log) : mpLog(log) {}
     void startup() override {}
     void move() override {}
     void startLevelBoard() override { note("board"); }
@@ -79,12 +79,12 @@ public:
     u32 pockets = 0, balls = 0, win = 0;
     s32 added = 0;
     int closes = 0;
-    Log* mpLog;
+    SpecialJpChallengeLog* mpLog;
 };
 
 class Stage : public uQelJpSatelliteStage {
 public:
-    explicit Stage(Log* log) : mpLog(log) {}
+    explicit Stage(SpecialJpChallengeLog* log) : mpLog(log) {}
     void startup() override {}
     void move() override {}
     void playCut(s32 i) override { mpLog->push_back("cut " + std::to_string(i)); }
@@ -93,17 +93,19 @@ public:
     void removeCloudScene() override { mpLog->push_back("no cloud"); }
     void showFinalAttackScene() override { mpLog->push_back("final"); }
     bool cutEnd = false;
-    Log* mpLog;
+    SpecialJpChallengeLog* mpLog;
 };
 
-class Mode : public cQelJpSatellite {
+class SpecialJpChallengeMode : public cQelJpSatellite {
 public:
-    Mode(SpecialSeat& s, Log* log) : cQelJpSatellite(0), mSeat(s), mpLog(log) {
+    SpecialJpChallengeMode(SpecialSeat& s, SpecialJpChallengeLog* log) : cQelJpSatellite(0), mSeat(s), mpLog(log) {
         // The table's rate is 0: the unit value is the entry of the rank.
         mCommon.getBlock();
     }
-    Notice* notice() const { return static_cast<Notice*>(cQelJpSatellite::notice()); }
-    UI* ui() const { return static_cast<UI*>(cQelJpSatellite::ui()); }
+    SpecialJpChallengeNotice* notice() const {
+        return static_cast<SpecialJpChallengeNotice*>(cQelJpSatellite::notice());
+    }
+    SpecialJpChallengeUI* ui() const { return static_cast<SpecialJpChallengeUI*>(cQelJpSatellite::ui()); }
     Stage* stage() const { return static_cast<Stage*>(cQelJpSatellite::stage()); }
     int payouts = 0;
 
@@ -117,8 +119,8 @@ protected:
         p->mRatio = 0.0f;
         return p;
     }
-    uQelJpSatelliteNotice* createNotice() override { return new Notice(mpLog); }
-    uQelJpSatelliteUI* createUI() override { return new UI(mpLog); }
+    uQelJpSatelliteNotice* createNotice() override { return new SpecialJpChallengeNotice(mpLog); }
+    uQelJpSatelliteUI* createUI() override { return new SpecialJpChallengeUI(mpLog); }
     uQelJpSatelliteStage* createStage() override { return new Stage(mpLog); }
     cUnit* createTitleRule() override { return new cUnit(); }
     cUnit* createJackPot() override { return new cUnit(); }
@@ -127,7 +129,7 @@ protected:
     void stopSe(s32) override {}
     void loadSounds() override {}
     SpecialSeat& mSeat;
-    Log* mpLog;
+    SpecialJpChallengeLog* mpLog;
     rQelPayoutMinigameCommon mCommon;
 };
 
@@ -137,7 +139,7 @@ protected:
         messages.install();
         seat.data->registerRight(2, 800, 0);
         seat.data->acceptReservedEntry();
-        mode = new Mode(seat, &log);
+        mode = new SpecialJpChallengeMode(seat, &log);
         ASSERT_TRUE(mode->init());
         ASSERT_TRUE(mode->init());
         EXPECT_EQ(1, mode->payouts);
@@ -169,8 +171,8 @@ protected:
     sUnit units{16, 64};
     SpecialSeat seat{0};
     SpecialMessages messages;
-    Log log;
-    Mode* mode = nullptr;
+    SpecialJpChallengeLog log;
+    SpecialJpChallengeMode* mode = nullptr;
 };
 
 }  // namespace
@@ -207,7 +209,7 @@ TEST_F(JpChallenge, TheIntroWaitsForBoardSpeechAndCut) {
     mode->stage()->cutEnd = true;
     frame();
     EXPECT_TRUE(mode->isIdle());
-    EXPECT_EQ((Log{"board", "cut 1", "se 13", "speech", "cut 2"}), log);
+    EXPECT_EQ((SpecialJpChallengeLog{"board", "cut 1", "se 13", "speech", "cut 2"}), log);
 
     // The title rule: the step ends when its display has died.
     log.clear();
@@ -218,7 +220,7 @@ TEST_F(JpChallenge, TheIntroWaitsForBoardSpeechAndCut) {
     mode->getTitleRuleDisplay()->kill();
     frame(2);
     EXPECT_TRUE(mode->isIdle());
-    EXPECT_EQ((Log{"se 13", "cloud", "se 16", "rule"}), log);
+    EXPECT_EQ((SpecialJpChallengeLog{"se 13", "cloud", "se 16", "rule"}), log);
 }
 
 TEST_F(JpChallenge, PocketsFollowTheCenterAndThePocketAwardIsPaidOnce) {

@@ -17,9 +17,9 @@ using namespace widget_test;
 
 namespace {
 
-class UI : public uQelJpSatelliteUI {
+class SpecialJpScreensUI : public uQelJpSatelliteUI {
 public:
-    explicit UI(cQelDataSatellite* s) : mpSeatData(s) {}
+    explicit SpecialJpScreensUI(cQelDataSatellite* s) : mpSeatData(s) {}
 
 protected:
     cQelDataSatellite* seat() const override { return mpSeatData; }
@@ -27,9 +27,9 @@ protected:
     cQelDataSatellite* mpSeatData;
 };
 
-class Notice : public uQelJpSatelliteNotice {
+class SpecialJpScreensNotice : public uQelJpSatelliteNotice {
 public:
-    explicit Notice(cQelDataSatellite* s) : mpSeatData(s) {}
+    explicit SpecialJpScreensNotice(cQelDataSatellite* s) : mpSeatData(s) {}
 
 protected:
     cQelDataSatellite* seat() const override { return mpSeatData; }
@@ -104,7 +104,7 @@ TEST_F(JpScreens, TheLevelBoardPicksItsLayoutByTheHeldValue) {
         SpecialSeat s(0);
         s.data->registerRight(3, c.value, 0);
         s.data->acceptReservedEntry();
-        UI* ui = add(new UI(s.data));
+        SpecialJpScreensUI* ui = add(new SpecialJpScreensUI(s.data));
         EXPECT_EQ(std::string("st\\cmn\\gui\\") + c.layout, path(ui->getLevelBoard())) << c.value;
         EXPECT_EQ(10023, seq(ui->getLevelBoard(), "insanm_base"));
         if (c.value >= 1000)
@@ -123,7 +123,7 @@ TEST_F(JpScreens, TheLevelBoardPicksItsLayoutByTheHeldValue) {
 }
 
 TEST_F(JpScreens, TheAddedBallBalloonGrowsShrinksAndGoes) {
-    UI* ui = add(new UI(seat.data));
+    SpecialJpScreensUI* ui = add(new SpecialJpScreensUI(seat.data));
     ui->setAddedBalls(3);
     cUnit* balloon = ui->getBalloon();
     ASSERT_NE(nullptr, balloon);
@@ -145,7 +145,7 @@ TEST_F(JpScreens, TheAddedBallBalloonGrowsShrinksAndGoes) {
 }
 
 TEST_F(JpScreens, TheTallyOpensItsPanelsInTurnAndClosesThemTogether) {
-    Notice* n = add(new Notice(seat.data));
+    SpecialJpScreensNotice* n = add(new SpecialJpScreensNotice(seat.data));
     n->showResult(3, 40, 120);
     // The frame each panel is asked to open and the frame it is open: the
     // next panel is asked 15 (then 25) frames after the one before opened.
@@ -181,7 +181,7 @@ TEST_F(JpScreens, TheFigurePanelFollowsTheDigitsAndWaitsForTheResult) {
         SpecialSeat s(0);
         s.data->registerRight(3, c.value, 0);
         s.data->acceptReservedEntry();
-        Notice* n = add(new Notice(s.data));
+        SpecialJpScreensNotice* n = add(new SpecialJpScreensNotice(s.data));
         n->showJackpotResult(0);
         u32 k = 0;
         while (!n->getFigurePanel() && k++ < 100) frame();

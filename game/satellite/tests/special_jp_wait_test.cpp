@@ -22,9 +22,9 @@ using namespace widget_test;
 
 namespace {
 
-class Mode : public cQelJpWaitSatellite {
+class SpecialJpWaitMode : public cQelJpWaitSatellite {
 public:
-    explicit Mode(SpecialSeat& s, s32 station = 0) : cQelJpWaitSatellite(station), mSeat(s) {}
+    explicit SpecialJpWaitMode(SpecialSeat& s, s32 station = 0) : cQelJpWaitSatellite(station), mSeat(s) {}
     bool touched = false;
     bool area = false;
     std::vector<std::string> scenes;
@@ -69,7 +69,7 @@ protected:
     void SetUp() override {
         messages.install();
         seat.setCredit(100);
-        mode = new Mode(seat);
+        mode = new SpecialJpWaitMode(seat);
         ASSERT_TRUE(mode->init());
     }
     void TearDown() override {
@@ -108,7 +108,7 @@ protected:
     sUnit units{16, 64};
     SpecialSeat seat{0};
     SpecialMessages messages;
-    Mode* mode = nullptr;
+    SpecialJpWaitMode* mode = nullptr;
 };
 
 }  // namespace
@@ -125,7 +125,7 @@ TEST_F(JpWait, TheStationListShowsTheOthersOrStationOne) {
         SpecialSeat s(static_cast<u32>(c.station));
         s.common[qelLink::com::kParticipants] = c.bits;
         messages.install();
-        mode = new Mode(s, c.station);
+        mode = new SpecialJpWaitMode(s, c.station);
         mode->init();
         mode->requestStep(106);
         frame();

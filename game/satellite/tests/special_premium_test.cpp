@@ -31,7 +31,7 @@ protected:
     void playModeSe(s32) override {}
 };
 
-class Chest : public uQelPremiumSatelliteChest {
+class SpecialPremiumChest : public uQelPremiumSatelliteChest {
 public:
     static inline bool sOpened = true;
 
@@ -42,20 +42,20 @@ protected:
     void startOpeningEffect() override {}
 };
 
-class Listener : public cQelPremiumSatelliteListener {
+class SpecialPremiumListener : public cQelPremiumSatelliteListener {
 public:
-    explicit Listener(cQelDataSatellite* s) : mpSeatData(s) {}
+    explicit SpecialPremiumListener(cQelDataSatellite* s) : mpSeatData(s) {}
     cQelDataSatellite* seat() const override { return mpSeatData; }
     cQelDataSatellite* mpSeatData;
 };
 
-class Mode : public cQelPremiumSatellite {
+class SpecialPremiumMode : public cQelPremiumSatellite {
 public:
-    explicit Mode(SpecialSeat& s) : cQelPremiumSatellite(0), mSeat(s) {}
+    explicit SpecialPremiumMode(SpecialSeat& s) : cQelPremiumSatellite(0), mSeat(s) {}
     bool touched = false;
     bool area = false;
     std::vector<s32> se;
-    Listener* listener() const { return mpListenerSeen; }
+    SpecialPremiumListener* listener() const { return mpListenerSeen; }
 
 protected:
     cQelDataSatellite* seat() const override { return mSeat.data; }
@@ -67,7 +67,9 @@ protected:
         p->mChances[0] = 1.0f;
         return p;
     }
-    cQelPremiumSatelliteListener* createListener() override { return mpListenerSeen = new Listener(mSeat.data); }
+    cQelPremiumSatelliteListener* createListener() override {
+        return mpListenerSeen = new SpecialPremiumListener(mSeat.data);
+    }
     bool isJumpTouched() const override { return touched; }
     void setTouchArea(bool on) override { area = on; }
     void playSe(s32 n) override { se.push_back(n); }
@@ -75,10 +77,10 @@ protected:
     bool isVoiceIdle(s32) const override { return true; }
     void loadSounds() override {}
     uQelPremiumSatelliteChestStock* createChestStock() override { return new Stock(); }
-    uQelPremiumSatelliteChest* createChest() override { return new Chest(); }
+    uQelPremiumSatelliteChest* createChest() override { return new SpecialPremiumChest(); }
     SpecialSeat& mSeat;
     rQelPayoutMinigameCommon mCommon;
-    Listener* mpListenerSeen = nullptr;
+    SpecialPremiumListener* mpListenerSeen = nullptr;
 };
 
 class Premium : public ::testing::Test {
@@ -105,7 +107,7 @@ protected:
     void SetUp() override {
         messages.install();
         seat.setCredit(100);
-        mode = new Mode(seat);
+        mode = new SpecialPremiumMode(seat);
         ASSERT_TRUE(mode->init());
         ASSERT_NE(nullptr, mode->getPayout());
         EXPECT_EQ(1, mode->getPayout()->mPremiumGame);
@@ -149,7 +151,7 @@ protected:
     sUnit units{16, 64};
     SpecialSeat seat{0};
     SpecialMessages messages;
-    Mode* mode = nullptr;
+    SpecialPremiumMode* mode = nullptr;
 };
 
 }  // namespace
@@ -276,8 +278,8 @@ TEST_F(ChestUnits, TheStockLandsThenSlides22FramesAndKeepsItsScale) {
 }
 
 TEST_F(ChestUnits, AMedalChestSpawnsThirtyCoinsOnePerFrame) {
-    Chest::sOpened = false;
-    auto* chest = new Chest();
+    SpecialPremiumChest::sOpened = false;
+    auto* chest = new SpecialPremiumChest();
     chest->setup(camera, nullptr, nullptr, uQelPremiumSatelliteChest::CONTENT_MEDALS, 50, 0);
     units.addUnit(8, chest, 1ull << 18);
     UnitLink link(chest);
@@ -288,7 +290,7 @@ TEST_F(ChestUnits, AMedalChestSpawnsThirtyCoinsOnePerFrame) {
     EXPECT_EQ(1, chest->getCoinsSpawned());
     frame(40);
     EXPECT_EQ(30, chest->getCoinsSpawned());
-    Chest::sOpened = true;
+    SpecialPremiumChest::sOpened = true;
     frame();
     EXPECT_NE(nullptr, chest->getNotice());
     n = 0;
@@ -297,14 +299,14 @@ TEST_F(ChestUnits, AMedalChestSpawnsThirtyCoinsOnePerFrame) {
 }
 
 TEST_F(ChestUnits, ADiceChestSpawnsNoCoins) {
-    Chest::sOpened = false;
-    auto* chest = new Chest();
+    SpecialPremiumChest::sOpened = false;
+    auto* chest = new SpecialPremiumChest();
     chest->setup(camera, nullptr, nullptr, uQelPremiumSatelliteChest::CONTENT_DICE, 0, 0);
     units.addUnit(8, chest, 1ull << 18);
     frame(60);
     EXPECT_EQ(1, chest->mState);
     EXPECT_EQ(0, chest->getCoinsSpawned());
-    Chest::sOpened = true;
+    SpecialPremiumChest::sOpened = true;
 }
 
 // A dice chest's die flies to the stock: the icon is made with the notice,
@@ -312,13 +314,13 @@ TEST_F(ChestUnits, ADiceChestSpawnsNoCoins) {
 // and releases the die for the cockpit once it has landed.
 TEST_F(ChestUnits, ADiceChestsDieFliesOnceItsNoticeLaunchesIt) {
     flying_icon_test::Flights flights;
-    Chest::sOpened = false;
-    auto* chest = new Chest();
+    SpecialPremiumChest::sOpened = false;
+    auto* chest = new SpecialPremiumChest();
     chest->setup(camera, nullptr, nullptr, uQelPremiumSatelliteChest::CONTENT_DICE, 0, 3);
     units.addUnit(8, chest, 1ull << 18);
     u32 n = 0;
     while (chest->mState == 0 && n++ < 100) frame();
-    Chest::sOpened = true;
+    SpecialPremiumChest::sOpened = true;
     frame();
     ASSERT_NE(nullptr, chest->getNotice());
     EXPECT_TRUE(flights.mEvents.empty()) << "made, but not launched before the notice shows the die";

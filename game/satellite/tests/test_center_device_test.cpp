@@ -16,11 +16,6 @@ using Sw = cQelTestServices;
 
 namespace {
 
-constexpr u32 D = Sw::SW_DOWN;
-constexpr u32 E = Sw::SW_ENTER;
-constexpr u32 C = Sw::SW_CANCEL;
-constexpr u32 U = Sw::SW_UP;
-
 // The cover and the three lucky pocket lifters stand down.
 class CenterDevice : public BlockSeatFixture {
 protected:
@@ -56,7 +51,7 @@ TEST_F(CenterDevice, ABallInAMainPocketStirsUntilNineHundredQuietFrames) {
 
 TEST_F(CenterDevice, ShootingStartsOnTheAnswerAndDownAbortsIt) {
     auto* p = openOnTop<uQelTestMaintenanceCenBallMaintenance>(2);
-    keys(2, {D, E});
+    keys(2, {kSwDown, kSwEnter});
     frame();
     EXPECT_EQ(command(), 41);
     frame(3);
@@ -64,7 +59,7 @@ TEST_F(CenterDevice, ShootingStartsOnTheAnswerAndDownAbortsIt) {
     finish();
     frame();
     EXPECT_TRUE(p->isShooting());
-    press(2, D);
+    press(2, kSwDown);
     EXPECT_FALSE(p->isShooting());
     frame();
     EXPECT_EQ(command(), 2);
@@ -73,12 +68,12 @@ TEST_F(CenterDevice, ShootingStartsOnTheAnswerAndDownAbortsIt) {
 
 TEST_F(CenterDevice, CancelDuringEntryAbortsAndLeavesAfterTheAnswer) {
     auto* p = openOnTop<uQelTestMaintenanceCenBallMaintenance>(2);
-    keys(2, {D, D, E});
+    keys(2, {kSwDown, kSwDown, kSwEnter});
     frame();
     finish();
     frame();
     ASSERT_TRUE(p->isEntering());
-    press(2, C);
+    press(2, kSwCancel);
     frame();
     EXPECT_EQ(command(), 2);
     EXPECT_EQ(page(2), p);
@@ -96,10 +91,10 @@ TEST_F(CenterDevice, ACenterErrorIsClearedOnlyWhenItsSecondsHaveRunOut) {
     auto cleared = [&] {
         return std::count(mServices.mCalls.begin(), mServices.mCalls.end(), std::string("2:clearError=30"));
     };
-    press(2, C);
+    press(2, kSwCancel);
     EXPECT_EQ(cleared(), 0);
     mServices.mErrorSeconds = 0;
-    press(2, C);
+    press(2, kSwCancel);
     EXPECT_TRUE(p->getError().mClearing);
     EXPECT_EQ(cleared(), 1);
     frame();
@@ -121,7 +116,7 @@ TEST_F(CenterDevice, MechanicsStatusCountsChangesFromItsSnapshotAndSendsFifty) {
     EXPECT_EQ(p->getCounters().mChanges[30], 0u);
     EXPECT_EQ(p->getCounters().mChanges[0], 3u);
     EXPECT_STREQ(p->findText(19, 14), " 1 OFF 003");
-    keys(2, {D, E});
+    keys(2, {kSwDown, kSwEnter});
     EXPECT_EQ(p->getCounters().mChanges[0], 0u);
 }
 
@@ -145,12 +140,12 @@ TEST_F(CenterDevice, TheNetworkPageShowsUnknownForWhatADownLinkCannotSee) {
 TEST_F(CenterDevice, TheTurnTableRunsUntilAButtonAndThenTheCursorMoves) {
     auto* p = openOnTop<uQelTestMaintenanceCenRoulette>(2);
     EXPECT_EQ(command(), 50);
-    keys(2, {D, D, E});  // TURN TABLE
+    keys(2, {kSwDown, kSwDown, kSwEnter});  // TURN TABLE
     EXPECT_EQ(command(), 3);
     finish();
     frame();
     EXPECT_EQ(p->getPageState(), 20);
-    press(2, D);
+    press(2, kSwDown);
     EXPECT_EQ(command(), 4);
     EXPECT_EQ(p->getCursor(), 2);
     finish();
@@ -162,15 +157,15 @@ TEST_F(CenterDevice, TheTurnTableRunsUntilAButtonAndThenTheCursorMoves) {
 TEST_F(CenterDevice, LampTestsSwitchWithoutWaitingAndACursorMoveTurnsThemOff) {
     auto* p = openOnTop<uQelTestMaintenanceCenRoulette>(2);
     p->setCursor(uQelTestMaintenanceCenRoulette::ROW_LAMP1);
-    press(2, E);
+    press(2, kSwEnter);
     EXPECT_EQ(command(), 47);
-    press(2, D);
+    press(2, kSwDown);
     EXPECT_EQ(command(), 46);  // the move turns lamp 1 off again
-    press(2, E);
+    press(2, kSwEnter);
     EXPECT_EQ(command(), 48);
     EXPECT_TRUE(p->isLampOn(2));
     EXPECT_STREQ(p->findText(38, 19), " ON");
-    press(2, U);
+    press(2, kSwUp);
     EXPECT_EQ(command(), 46);
     frame();
     EXPECT_FALSE(p->isLampOn(2));
@@ -189,7 +184,7 @@ TEST_F(CenterDevice, ARaisedLifterKeepsTheCoverAndTheCenterPocketFromClosing) {
     EXPECT_TRUE(p->isLifterUp(2));
     EXPECT_EQ(p->getItems()[uQelTestMaintenanceCenRoulette::ROW_COVER].mDisabled, 1);
     EXPECT_EQ(p->getItems()[uQelTestMaintenanceCenRoulette::ROW_LIFTER2].mDisabled, 0);
-    press(2, C);
+    press(2, kSwCancel);
     frame();
     auto* a = openOnTop<uQelTestMaintenanceCenRouletteAuto>(2);
     frame();
@@ -200,9 +195,9 @@ TEST_F(CenterDevice, APocketTestOfTenSetsSendsOneThenTheBallsTenTimes) {
     lowered();
     auto* p = openOnTop<uQelTestMaintenanceCenRouletteAuto>(2);
     finish();  // the status view's 50
-    keys(2, {D, E, U, U, D, E});  // 5 balls per set
-    keys(2, {D, E, D, E});  // 10 sets
-    keys(2, {D, D, E});  // AUTO TEST
+    keys(2, {kSwDown, kSwEnter, kSwUp, kSwUp, kSwDown, kSwEnter});  // 5 balls per set
+    keys(2, {kSwDown, kSwEnter, kSwDown, kSwEnter});  // 10 sets
+    keys(2, {kSwDown, kSwDown, kSwEnter});  // AUTO TEST
     std::vector<u8> sent;
     // The center: each new command runs a frame, its balls pass the ball
     // counter, then it finishes.
@@ -229,12 +224,12 @@ TEST_F(CenterDevice, APocketTestOfTenSetsSendsOneThenTheBallsTenTimes) {
 TEST_F(CenterDevice, CancelDuringASetAbortsAndLeaves) {
     lowered();
     auto* p = openOnTop<uQelTestMaintenanceCenRouletteAuto>(2);
-    keys(2, {D, D, D, D, E});  // AUTO TEST, non-stop
+    keys(2, {kSwDown, kSwDown, kSwDown, kSwDown, kSwEnter});  // AUTO TEST, non-stop
     frame();
     finish();  // 101
     frame(2);
     EXPECT_EQ(command(), 30);
-    press(2, C);
+    press(2, kSwCancel);
     frame();
     EXPECT_EQ(command(), 2);
     finish();

@@ -19,10 +19,6 @@ using Sw = cQelTestServices;
 
 namespace {
 
-constexpr u32 D = Sw::SW_DOWN;
-constexpr u32 E = Sw::SW_ENTER;
-constexpr u32 C = Sw::SW_CANCEL;
-
 class Logs : public TestModeFixture {
 protected:
     // A last game of station 2 (seat 0).
@@ -59,17 +55,17 @@ TEST_F(Logs, TheLastGameListShowsOnlyRecordedGamesAndOpensTheChosenOnesDetail) {
     EXPECT_NE(at(9, 9).find("  15       9"), std::string::npos) << at(9, 9);
     EXPECT_EQ(at(37, 9), "F");
     EXPECT_EQ(at(37, 11), "");
-    keys(2, {D, D, D, D});  // rows 4 to 10 are skipped: round to RETURN
+    keys(2, {kSwDown, kSwDown, kSwDown, kSwDown});  // rows 4 to 10 are skipped: round to RETURN
     EXPECT_EQ(list->getCursor(), 0);
 
-    keys(2, {D, D, E});  // the second newest: the boss game
+    keys(2, {kSwDown, kSwDown, kSwEnter});  // the second newest: the boss game
     frame();
     auto* detail = page(2)->as<uQelTestDataSatelliteLastGameLog>();
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->mListRow, 1);
     EXPECT_EQ(at(57, 13), "BOSS                 0");  // not SUCCESS: blank result, no win
     EXPECT_EQ(at(9, 37), "");
-    press(2, C);
+    press(2, kSwCancel);
     frame();
     EXPECT_EQ(page(2), list);
 }
@@ -94,14 +90,14 @@ TEST_F(Logs, TheCenterPocketResetTakesTheRightWaitsAndGivesItBack) {
     EXPECT_STREQ(line->getText(), "    1234       61     4.9%");
     EXPECT_EQ(line->getColor(), uQelTestDrawString::kRed);
 
-    keys(2, {D, E});
+    keys(2, {kSwDown, kSwEnter});
     EXPECT_EQ(p->getResetState(), 1);
     frame(3);
     EXPECT_EQ(p->getResetState(), 2);
     frame(45);
     EXPECT_EQ(p->getResetState(), 3);
     EXPECT_EQ(mServices.mClearRequests, (std::vector<bool>{true}));
-    press(2, C);  // no input while waiting for the center
+    press(2, kSwCancel);  // no input while waiting for the center
     EXPECT_EQ(page(2), p);
     pocket->mDate = 900;  // the center has reset the counts
     frame();
@@ -115,7 +111,7 @@ TEST_F(Logs, TheCenterPocketResetTakesTheRightWaitsAndGivesItBack) {
     mServices.mRights[Sw::RIGHT_CENTER_POCKET_CLEAR].mHolder = 5;
     frame(2);
     EXPECT_EQ(p->getCursor(), 0);
-    press(2, D);
+    press(2, kSwDown);
     EXPECT_EQ(p->getCursor(), 0);
 }
 
@@ -136,13 +132,13 @@ TEST_F(Logs, ErrorListsTenAPageNewestFirstAndThePageCounterWraps) {
     EXPECT_EQ(at(9, 14).substr(0, 2), "00");
     EXPECT_NE(at(9, 32), "");
     const std::string newest = at(9, 14);
-    keys(2, {D, E});
+    keys(2, {kSwDown, kSwEnter});
     EXPECT_EQ(p->getLogPage(), 1);
     frame();
     EXPECT_EQ(at(9, 14).substr(0, 2), "10");
     EXPECT_EQ(at(9, 16).substr(0, 2), "11");
     EXPECT_EQ(at(9, 18), "");
-    keys(2, {E, E, E});
+    keys(2, {kSwEnter, kSwEnter, kSwEnter});
     EXPECT_EQ(p->getLogPage(), 0);
     frame();
     EXPECT_EQ(at(9, 14), newest);
@@ -160,24 +156,24 @@ TEST_F(Logs, ErrorListsTenAPageNewestFirstAndThePageCounterWraps) {
 
 TEST_F(Logs, SoundSetAllWritesEveryVolumeAndTheOneShotRowsHide) {
     auto* sound = openOnTop<uQelTestDebugSoundSetAll>(2);
-    keys(2, {D, D, D, E});  // SET VOLUME 4
+    keys(2, {kSwDown, kSwDown, kSwDown, kSwEnter});  // SET VOLUME 4
     for (u32 l = 0; l < 9; ++l) EXPECT_EQ(mServices.mSound.getCenterVolume()->mLevel[l], 4);
-    keys(2, {Sw::SW_UP, Sw::SW_UP, E});  // SET MUTE
+    keys(2, {Sw::SW_UP, Sw::SW_UP, kSwEnter});  // SET MUTE
     for (u32 s = 0; s < 6; ++s)
         for (u32 l = 0; l < 8; ++l) EXPECT_EQ(mServices.mSound.getStationVolume(s)->mLevel[l], 0);
     EXPECT_EQ(page(2), sound);
 
     auto* emergency = openOnTop<uQelTestDebugEmergencyEnable>(2);
-    keys(2, {D, E});
+    keys(2, {kSwDown, kSwEnter});
     EXPECT_TRUE(emergency->isEnabled());
     EXPECT_EQ(emergency->getCursor(), 0);
-    press(2, D);
+    press(2, kSwDown);
     EXPECT_EQ(emergency->getCursor(), 0);  // the row is gone
 
     cQelDataSatellite& seat = *mServices.mData[0];
     seat.setSeatValueA(40);
     openOnTop<uQelTestDebugTobinGoalMove>(2);
-    keys(2, {D, E});
+    keys(2, {kSwDown, kSwEnter});
     EXPECT_EQ(seat.getSeatValueA(), 99);
     frame();
     EXPECT_EQ(page(2)->findText(7, 10), nullptr);  // at the goal only RETURN shows

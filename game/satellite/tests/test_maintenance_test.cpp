@@ -14,11 +14,6 @@ using Sw = cQelTestServices;
 
 namespace {
 
-constexpr u32 D = Sw::SW_DOWN;
-constexpr u32 U = Sw::SW_UP;
-constexpr u32 E = Sw::SW_ENTER;
-constexpr u32 C = Sw::SW_CANCEL;
-
 using Maintenance = TestModeFixture;
 
 // The seat data of the fixture owns its common block; the test reaches the
@@ -40,15 +35,15 @@ protected:
 
 TEST_F(Channel, TheCenterTestMenuOpensAfterConfirmationTheCenterRightAndTheResetAnswer) {
     auto* menu = openOnTop<uQelTestMaintenanceMenu>(2);
-    keys(2, {D, D, D, E});
+    keys(2, {kSwDown, kSwDown, kSwDown, kSwEnter});
     ASSERT_NE(menu->getDialog(), nullptr);
-    press(2, E);  // CANCEL: no right asked for
+    press(2, kSwEnter);  // CANCEL: no right asked for
     frame();
     EXPECT_EQ(menu->getPageState(), stateNumber(uQelTestMaintenanceMenu::eState::Menu));
     EXPECT_EQ(mServices.mRequests, 0u);
 
-    press(2, E);
-    keys(2, {D, E});  // OK
+    press(2, kSwEnter);
+    keys(2, {kSwDown, kSwEnter});  // OK
     frame(4);
     EXPECT_EQ(mServices.getHolder(Sw::RIGHT_CENTER), 2);
     EXPECT_EQ(menu->getPageState(), stateNumber(uQelTestMaintenanceMenu::eState::Answer));
@@ -56,7 +51,7 @@ TEST_F(Channel, TheCenterTestMenuOpensAfterConfirmationTheCenterRightAndTheReset
     mCommon[32] = 1;  // running
     frame(5);
     EXPECT_EQ(menu->getPageState(), stateNumber(uQelTestMaintenanceMenu::eState::Answer));
-    press(2, C);  // no input meanwhile
+    press(2, kSwCancel);  // no input meanwhile
     EXPECT_EQ(page(2), menu);
     mCommon[32] = 101;
     frame(3);
@@ -67,7 +62,7 @@ TEST_F(Channel, WithACenterErrorTheCenterTestMenuOpensWithoutTheResetCommand) {
     mServices.mCenterError[0] = 30;
     mServices.mRights[Sw::RIGHT_CENTER].mHolder = 2;
     auto* menu = openOnTop<uQelTestMaintenanceMenu>(2);
-    keys(2, {D, D, D, E, D, E});
+    keys(2, {kSwDown, kSwDown, kSwDown, kSwEnter, kSwDown, kSwEnter});
     frame(5);
     EXPECT_EQ(mBlock[47], 0);
     EXPECT_NE(page(2), menu);
@@ -78,7 +73,7 @@ TEST_F(Maintenance, AnotherStationsCenterRightDisablesTheCenterTestMenu) {
     mServices.mRights[Sw::RIGHT_CENTER].mHolder = 3;
     auto* menu = openOnTop<uQelTestMaintenanceMenu>(2);
     frame();
-    keys(2, {D, D, D});
+    keys(2, {kSwDown, kSwDown, kSwDown});
     EXPECT_EQ(menu->getCursor(), 4);  // item 3 skipped
     EXPECT_EQ(menu->getItems()[3].mDisabled, 1);
     mServices.mRights[Sw::RIGHT_CENTER].mHolder = -1;
@@ -88,12 +83,12 @@ TEST_F(Maintenance, AnotherStationsCenterRightDisablesTheCenterTestMenu) {
 
 TEST_F(Maintenance, AScreenTestRunsWhileTheProjectorRightIsHeldAndAnyButtonEndsIt) {
     auto* menu = openOnTop<uQelTestMaintenanceCenMenu>(2);
-    keys(2, {D, D, D, D, D, E});  // SCREEN WHITE TEST
+    keys(2, {kSwDown, kSwDown, kSwDown, kSwDown, kSwDown, kSwEnter});  // SCREEN WHITE TEST
     frame(3);
     EXPECT_EQ(menu->getPageState(), stateNumber(uQelTestMaintenanceCenMenu::eState::Showing));
     EXPECT_TRUE(mServices.mProjector[1]);
     EXPECT_FALSE(mServices.mProjector[0]);
-    press(2, D);  // ends the test and moves the cursor
+    press(2, kSwDown);  // ends the test and moves the cursor
     EXPECT_EQ(menu->getPageState(), stateNumber(uQelTestMaintenanceCenMenu::eState::Menu));
     EXPECT_FALSE(mServices.mProjector[1]);
     EXPECT_EQ(mServices.getHolder(Sw::RIGHT_PROJECTOR), -1);
@@ -102,26 +97,26 @@ TEST_F(Maintenance, AScreenTestRunsWhileTheProjectorRightIsHeldAndAnyButtonEndsI
     // Another station takes the right while this one waits: 30 frames, then
     // the cursor rests on ROULETTE POCKET TEST and nothing is shown.
     mServices.mGrantAfter = 1000;
-    press(2, E);
+    press(2, kSwEnter);
     mServices.mRights[Sw::RIGHT_PROJECTOR].mHolder = 5;
     frame(30);
     EXPECT_EQ(menu->getPageState(), stateNumber(uQelTestMaintenanceCenMenu::eState::Menu));
     EXPECT_EQ(menu->getCursor(), 3);
     EXPECT_FALSE(mServices.mProjector[2]);
-    press(2, D);
+    press(2, kSwDown);
     EXPECT_EQ(menu->getCursor(), 0);  // the screen tests are disabled
 }
 
 TEST_F(Maintenance, TheSpeakerTestWaitsForTheSpeakerRight) {
     auto* menu = openOnTop<uQelTestMaintenanceSatMenu>(2);
     mServices.mGrantAfter = 40;
-    keys(2, {D, D, D, D, E});
+    keys(2, {kSwDown, kSwDown, kSwDown, kSwDown, kSwEnter});
     EXPECT_EQ(menu->getPageState(), 1);
     EXPECT_EQ(menu->findText(4, 16), nullptr);  // no cursor mark while waiting
     frame(30);
     EXPECT_EQ(menu->getPageState(), 0);
     EXPECT_EQ(menu->getCursor(), 3);
-    keys(2, {U, D});  // stays selectable: nobody holds it
+    keys(2, {kSwUp, kSwDown});  // stays selectable: nobody holds it
     EXPECT_EQ(menu->getCursor(), 3);
 }
 
@@ -150,9 +145,9 @@ protected:
     void type(uQelTestServiceDigits* p, std::initializer_list<s32> digits) {
         s32 i = 0;
         for (s32 d : digits) {
-            while (p->getDigit(static_cast<u32>(i)) < d) press(2, U);
-            while (p->getDigit(static_cast<u32>(i)) > d) press(2, D);
-            press(2, E);
+            while (p->getDigit(static_cast<u32>(i)) < d) press(2, kSwUp);
+            while (p->getDigit(static_cast<u32>(i)) > d) press(2, kSwDown);
+            press(2, kSwEnter);
             ++i;
         }
     }
@@ -165,26 +160,26 @@ TEST_F(Service, ServiceCreditAsksToConfirmOrRefusesAboveTheLimitAndLogsWhatItGra
     enter(2);  // test mode: the seat operations act
     seat().addCredit(4000);
     auto* p = openOnTop<uQelTestMaintenanceServiceCredit>(2);
-    keys(2, {D, E});
+    keys(2, {kSwDown, kSwEnter});
     type(p, {0, 1, 0, 0, 1});  // 4000 + 1001 > 5000
     ASSERT_NE(p->getLimitNotice(), nullptr);
     EXPECT_EQ(p->getPageState(), 3);
-    press(2, E);  // the notice closes
+    press(2, kSwEnter);  // the notice closes
     frame();
     EXPECT_EQ(p->getPageState(), 0);
     EXPECT_EQ(p->getEntry(), 0);
 
-    press(2, E);
+    press(2, kSwEnter);
     type(p, {0, 1, 0, 0, 0});
     ASSERT_NE(p->getConfirm(), nullptr);
-    press(2, E);  // NO
+    press(2, kSwEnter);  // NO
     frame();
     EXPECT_EQ(seat().getCredit(), 4000u);
     EXPECT_TRUE(mServices.mCreditLogs.empty());
 
-    press(2, E);
+    press(2, kSwEnter);
     type(p, {0, 1, 0, 0, 0});
-    keys(2, {D, E});  // YES
+    keys(2, {kSwDown, kSwEnter});  // YES
     frame();
     EXPECT_EQ(seat().getCredit(), 5000u);
     ASSERT_EQ(mServices.mCreditLogs.size(), 1u);
@@ -194,12 +189,12 @@ TEST_F(Service, ServiceCreditAsksToConfirmOrRefusesAboveTheLimitAndLogsWhatItGra
 TEST_F(Service, CancelOnTheFirstDigitKeepsTheEntryAndAZeroEntryOpensNothing) {
     enter(2);
     auto* p = openOnTop<uQelTestMaintenanceServiceCredit>(2);
-    keys(2, {D, E});
+    keys(2, {kSwDown, kSwEnter});
     type(p, {0, 0, 0, 0, 0});
     EXPECT_EQ(p->getPageState(), 0);
     EXPECT_EQ(p->getConfirm(), nullptr);
-    press(2, E);
-    keys(2, {U, E, U, U, C, C});
+    press(2, kSwEnter);
+    keys(2, {kSwUp, kSwEnter, kSwUp, kSwUp, kSwCancel, kSwCancel});
     EXPECT_EQ(p->getPageState(), 0);
     EXPECT_EQ(p->getEntry(), 0);  // nothing committed yet
 }
@@ -208,18 +203,18 @@ TEST_F(Service, DiceStopAtTenAndTheJpChanceAtOne) {
     enter(2);
     for (int i = 0; i < 9; ++i) seat().testAddDice();
     auto* dice = openOnTop<uQelTestMaintenanceServiceDice>(2);
-    keys(2, {D, E});
+    keys(2, {kSwDown, kSwEnter});
     EXPECT_EQ(seat().getDiceStock(), 10);
     frame(2);
     EXPECT_EQ(dice->getCursor(), 0);
-    press(2, D);
+    press(2, kSwDown);
     EXPECT_EQ(dice->getCursor(), 0);  // the row is disabled at the limit
-    press(2, C);
+    press(2, kSwCancel);
     frame();
 
     seat().testSetGauge(400);  // a gauge with its rank
     auto* jp = openOnTop<uQelTestMaintenanceServiceJp>(2);
-    keys(2, {D, E});
+    keys(2, {kSwDown, kSwEnter});
     frame();
     EXPECT_EQ(jp->getStock(), 1);
     EXPECT_EQ(jp->getCursor(), 0);
@@ -229,19 +224,19 @@ TEST_F(Service, TheJpCountTakesWholeHundredsFromThreeHundredFiftyToTheLimit) {
     enter(2);
     mServices.mGame.getGame()->mJackpotMax[2] = 500000;
     auto* p = openOnTop<uQelTestMaintenanceServiceJpCount>(2);
-    keys(2, {D, E});
+    keys(2, {kSwDown, kSwEnter});
     type(p, {0, 0, 0, 3});  // 300: refused, stays on the fourth digit
     EXPECT_EQ(p->getPageState(), 1);
     EXPECT_EQ(p->getDigitCursor(), 3);
-    press(2, U);
-    press(2, E);  // 400
+    press(2, kSwUp);
+    press(2, kSwEnter);  // 400
     EXPECT_EQ(p->getPageState(), 0);
     EXPECT_EQ(seat().getJpGaugeValue(), 398u);
 
-    press(2, C);
+    press(2, kSwCancel);
     frame();
     auto* clear = openOnTop<uQelTestMaintenanceServiceJpClear>(2);
-    keys(2, {D, E, D, E});
+    keys(2, {kSwDown, kSwEnter, kSwDown, kSwEnter});
     frame();
     EXPECT_EQ(clear->getDialog(), nullptr);
     EXPECT_EQ(seat().getJpGaugeValue(), 350u);

@@ -26,7 +26,7 @@ protected:
 };
 
 // A page that opens a child or closes on request, and counts its frames.
-class Probe : public uQelTestMenuBase {
+class TestModeProbe : public uQelTestMenuBase {
 public:
     void updatePage() override { ++mMoves; }
     s32 mMoves = 0;
@@ -144,7 +144,7 @@ TEST_F(TestMode, AChildIsOnTopNextFrameAndItsParentResumesUnchangedWhenItCloses)
     enter(2);
     uQelTestMenuBase* top = page(2);
     top->setCursor(4);
-    auto* child = new Probe();
+    auto* child = new TestModeProbe();
     ASSERT_TRUE(top->openPage(child, 7));
     EXPECT_FALSE(top->openPage(child, 7));  // one request at a time
     frame();
@@ -171,12 +171,12 @@ TEST_F(TestMode, AChildIsOnTopNextFrameAndItsParentResumesUnchangedWhenItCloses)
 TEST_F(TestMode, TheEighthPageIsRefusedAndRetriedEveryFrame) {
     enter(2);
     for (int i = 0; i < 6; ++i) {
-        ASSERT_TRUE(page(2)->openPage(new Probe(), -1));
+        ASSERT_TRUE(page(2)->openPage(new TestModeProbe(), -1));
         frame();
     }
     ASSERT_EQ(controller(2)->getDepth(), 7u);
     uQelTestMenuBase* seventh = page(2);
-    auto* eighth = new Probe();
+    auto* eighth = new TestModeProbe();
     ASSERT_TRUE(seventh->openPage(eighth, -1));
     seventh->requestClose();
     frame(3);
@@ -210,7 +210,7 @@ TEST_F(TestMode, DestroyingTheSystemInTestModeLeavesNoPageBehind) {
         mServices.endFrame();
         c.update();
         ASSERT_TRUE(c.isInTest());
-        auto* child = new Probe();
+        auto* child = new TestModeProbe();
         c.getCurrentPage()->openPage(child, -1);
         c.update();
         ASSERT_EQ(c.getDepth(), 2u);
@@ -289,7 +289,7 @@ TEST(TestPage, ItemsDrawBracketsCursorAndSkipDisabledRowsBothWays) {
     const cQelTestItemDef defs[] = {{7, 6, "RETURN"}, {7, 10, "A"}, {7, 12, "B"}, {7, 14, "C"}};
     uQelTestMenuBase::buildItems(items, defs, 4);
     items[2].mDisabled = 1;
-    Probe p;
+    TestModeProbe p;
     EXPECT_EQ(p.drawItems(items, 1, 0, 1, false), 4);
     EXPECT_STREQ(p.findText(3, 6), "[ ]");
     EXPECT_EQ(p.findText(3, 12), nullptr);  // a disabled row has no brackets
@@ -313,7 +313,7 @@ TEST(TestPage, TheAnimatedCursorShowsEachMarkForFifteenFrames) {
     cQelTestItem items[2];
     const cQelTestItemDef defs[] = {{7, 6, "RETURN"}};
     uQelTestMenuBase::buildItems(items, defs, 1);
-    Probe p;
+    TestModeProbe p;
     std::string marks;
     for (int i = 0; i < 45; ++i) {
         p.drawItems(items, 0, 0, 3, false);

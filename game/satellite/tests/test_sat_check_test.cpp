@@ -16,10 +16,6 @@ using Sw = cQelTestServices;
 
 namespace {
 
-constexpr u32 D = Sw::SW_DOWN;
-constexpr u32 E = Sw::SW_ENTER;
-constexpr u32 C = Sw::SW_CANCEL;
-
 class SatCheck : public TestModeFixture {
 protected:
     long calls(const char* c) const { return mServices.calls(c); }
@@ -48,35 +44,35 @@ TEST_F(SatCheck, TheInputTestLeavesOnlyAfterTheComboIsReleased) {
 TEST_F(SatCheck, LampTestsSwitchOffWithACursorMoveAndOnLeaving) {
     auto* p = openOnTop<uQelTestMaintenanceSatLamp>(2);
     EXPECT_EQ(calls("2:lampTest=1"), 1);
-    keys(2, {D, D, E});  // LED
+    keys(2, {kSwDown, kSwDown, kSwEnter});  // LED
     EXPECT_TRUE(p->isLampOn(1));
     EXPECT_EQ(calls("2:ledPattern=66"), 1);
-    press(2, D);
+    press(2, kSwDown);
     EXPECT_FALSE(p->isLampOn(1));
     EXPECT_EQ(calls("2:ledPattern=0"), 3);  // each cursor move switches both off
     EXPECT_STREQ(p->findText(23, 13), "OFF");
-    press(2, C);
+    press(2, kSwCancel);
     EXPECT_EQ(calls("2:lampTest=0"), 1);
 }
 
 TEST_F(SatCheck, SpeakerTestsStopAndTheRightIsGivenBackOnCancel) {
     mServices.mRights[Sw::RIGHT_SPEAKER].mHolder = 2;
     auto* p = openOnTop<uQelTestMaintenanceSatSpeaker>(2);
-    keys(2, {D, D, E});  // a cursor move stops what runs: tone only
+    keys(2, {kSwDown, kSwDown, kSwEnter});  // a cursor move stops what runs: tone only
     EXPECT_EQ(mServices.mSe, (std::vector<std::string>{"2:76@10"}));
-    press(2, E);
+    press(2, kSwEnter);
     mServices.mSe.clear();
     p->setCursor(1);
-    press(2, E);
+    press(2, kSwEnter);
     p->setCursor(2);
-    press(2, E);
+    press(2, kSwEnter);
     EXPECT_TRUE(p->isOn(0));
     EXPECT_TRUE(p->isOn(1));
     EXPECT_EQ(mServices.mSe, (std::vector<std::string>{"2:75@10", "2:76@10"}));
     p->setCursor(3);
-    press(2, E);
+    press(2, kSwEnter);
     EXPECT_TRUE(mServices.mSpeaker[0]);
-    press(2, C);
+    press(2, kSwCancel);
     EXPECT_FALSE(mServices.mSpeaker[0]);
     EXPECT_EQ(std::count(mServices.mSe.begin(), mServices.mSe.end(), std::string("stop 2:75")), 1);
     EXPECT_EQ(std::count(mServices.mSe.begin(), mServices.mSe.end(), std::string("stop 2:76")), 1);
@@ -98,7 +94,7 @@ TEST_F(SatCheck, TouchMarkersFollowTheTestAndTheNetworkPageNamesThePcsStations) 
     openOnTop<uQelTestMaintenanceSatTouch>(2);
     frame(2);
     EXPECT_EQ(calls("2:markers=1"), 1);
-    press(2, C);
+    press(2, kSwCancel);
     EXPECT_EQ(calls("2:markers=0"), 1);
     frame();
     auto* com = openOnTop<uQelTestMaintenanceSatCom>(2);

@@ -13,10 +13,6 @@ using Sw = cQelTestServices;
 
 namespace {
 
-constexpr u32 D = Sw::SW_DOWN;
-constexpr u32 E = Sw::SW_ENTER;
-constexpr u32 C = Sw::SW_CANCEL;
-
 class SatDevice : public TestModeFixture {
 protected:
     long calls(const char* c) const { return mServices.calls(c); }
@@ -26,7 +22,7 @@ protected:
 
 TEST_F(SatDevice, TheCoinCountGrowsUntilClearedAndCancelClosesTheBlockerAndLeaves) {
     auto* p = openOnTop<uQelTestMaintenanceSatCoin>(2);
-    keys(2, {D, E});
+    keys(2, {kSwDown, kSwEnter});
     EXPECT_TRUE(p->isBlockerOpen());
     EXPECT_EQ(calls("2:coinBlock=0"), 1);
     mServices.mTestCount[Sw::DEVICE_COIN] = 7;
@@ -35,9 +31,9 @@ TEST_F(SatDevice, TheCoinCountGrowsUntilClearedAndCancelClosesTheBlockerAndLeave
     frame();
     EXPECT_EQ(p->getCount(), 127u);
     EXPECT_STREQ(p->findText(8, 13), "SWITCH      OFF (COUNT 127)");
-    keys(2, {D, E});
+    keys(2, {kSwDown, kSwEnter});
     EXPECT_EQ(p->getCount(), 0u);
-    press(2, C);
+    press(2, kSwCancel);
     EXPECT_FALSE(p->isBlockerOpen());
     EXPECT_GE(calls("2:coinBlock=1"), 2);  // closed again (the first was the test mode's)
     frame();
@@ -50,7 +46,7 @@ TEST_F(SatDevice, AnErrorWithSecondsLeftLetsCancelLeaveInsteadOfClearing) {
     auto* p = openOnTop<uQelTestMaintenanceSatMedal>(2);
     frame();
     EXPECT_STREQ(p->findText(8, 7), "PLEASE WAIT :  3");
-    press(2, C);
+    press(2, kSwCancel);
     EXPECT_EQ(calls("2:clearError=12"), 0);
     frame();
     EXPECT_NE(page(2), p);
@@ -58,17 +54,17 @@ TEST_F(SatDevice, AnErrorWithSecondsLeftLetsCancelLeaveInsteadOfClearing) {
     mServices.mErrorSeconds = 0;
     auto* q = openOnTop<uQelTestMaintenanceSatMedal>(2);
     frame();
-    press(2, C);
+    press(2, kSwCancel);
     EXPECT_EQ(calls("2:clearError=12"), 1);
     EXPECT_EQ(page(2), q);
 }
 
 TEST_F(SatDevice, TheHopperPageStaysUntilTheHopperHasStopped) {
     auto* p = openOnTop<uQelTestMaintenanceSatHopper>(2);
-    keys(2, {D, E});
+    keys(2, {kSwDown, kSwEnter});
     EXPECT_TRUE(p->isRunRequested());
     frame();
-    press(2, C);
+    press(2, kSwCancel);
     EXPECT_EQ(calls("2:hopper=0"), 1);
     frame(5);
     EXPECT_EQ(page(2), p);  // still running
