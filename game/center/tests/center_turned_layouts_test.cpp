@@ -344,6 +344,12 @@ TEST_F(BuiltTurnedLayouts, TheJackpotsPocketPanelsStandInARingRoundTheWheel) {
     }
 }
 
+// Whether the layout's part (an instance) is shown.
+bool partShown(uGUI* unit, const char* part) {
+    cGUIInstance* p = unit ? unit->findNamedInstance(part) : nullptr;
+    return p && (p->mFlags & cGUIInstance::FLAG_VISIBLE) != 0;
+}
+
 // The digit a number's part shows: -1 while the part shows nothing (hidden,
 // or not played), else its item's digit (10 for a blank).
 s32 digitShown(uGUI* unit, const char* part, const char* item) {
@@ -430,6 +436,10 @@ TEST_F(BuiltTurnedLayouts, TheEmergencyGaugesBarAndNumberFollowTheLife) {
         EXPECT_EQ(life(h, "WHT"), "20");
         EXPECT_EQ(life(h, "RED"), "");
     }
+    auto bar = [&](u32 h) {
+        return gauge->mHalf[h].mBar.get() ? gauge->mHalf[h].mBar.get()->as<uExtGUIInstantDisp>() : nullptr;
+    };
+    for (u32 h = 0; h < 2; ++h) EXPECT_FALSE(partShown(bar(h), "glow")) << h;
     gauge->damage(12);
     frames(units, 5);
     for (u32 h = 0; h < 2; ++h) {
@@ -438,9 +448,19 @@ TEST_F(BuiltTurnedLayouts, TheEmergencyGaugesBarAndNumberFollowTheLife) {
         EXPECT_EQ(look(h), 10022);
         EXPECT_EQ(life(h, "RED"), "8");
         EXPECT_EQ(life(h, "WHT"), "");
+        EXPECT_TRUE(partShown(bar(h), "glow")) << "the hit's glow";
     }
     frames(units, 60);
-    for (u32 h = 0; h < 2; ++h) EXPECT_EQ(look(h), 10021) << h;
+    for (u32 h = 0; h < 2; ++h) {
+        EXPECT_EQ(look(h), 10021) << h;
+        EXPECT_FALSE(partShown(bar(h), "glow")) << h;
+        EXPECT_TRUE(partShown(bar(h), "bar")) << h;
+    }
+    // Hidden, the gauge takes its bars away with its numbers.
+    gauge->hide();
+    for (int f = 0; f < 3; ++f)
+        for (u32 h = 0; h < 2; ++h) bar(h)->stepFlow(bar(h)->frameStep(30.0f));
+    for (u32 h = 0; h < 2; ++h) EXPECT_FALSE(partShown(bar(h), "bar")) << h;
 }
 
 // Where an object stands on the screen (its middle is 0, 0) once its
@@ -602,9 +622,13 @@ TEST_F(BuiltTurnedLayouts, TheBossGaugeShowsTheLifeAndTheFullLifeAtItsBarsEnds) 
         EXPECT_NEAR(fill(h), 224.0f * 13 / 24, 1.0f);
         EXPECT_EQ(number(ui.mGauge[h].mLife, "white"), "13");
         EXPECT_EQ(sequenceOf(ui.mGauge[h].mFrame, "setbar"), 10022) << "the look while the edge flashes";
+        EXPECT_TRUE(partShown(display(ui.mGauge[h].mFrame), "glow")) << "the hit's glow";
     }
     step(40);
-    for (u32 h = 0; h < 2; ++h) EXPECT_EQ(sequenceOf(ui.mGauge[h].mFrame, "setbar"), 10020) << h;
+    for (u32 h = 0; h < 2; ++h) {
+        EXPECT_EQ(sequenceOf(ui.mGauge[h].mFrame, "setbar"), 10020) << h;
+        EXPECT_FALSE(partShown(display(ui.mGauge[h].mFrame), "glow")) << h;
+    }
     // The half mark: the numbers, the frame and its look turn red.
     data.getCommon()[28] = 12;
     step(40);
