@@ -370,7 +370,7 @@ bool Builder::animations() {
             return r->get("object") == o.get("name") && (!r->has("animation") || r->get("animation") == a->get("name"));
         };
         const u32 firstSeq = w.count(rGUI::T_SEQUENCE);
-        for (const Record* s : seqs) w.sequence(s->num("number"), s->get("name").c_str());
+        for (const Record* s : seqs) w.sequence(s->num("number"), s->get("name").c_str(), s->num("frames", 0));
         const u32 firstObject = w.count(rGUI::T_OBJECT);
         u32 slots = 0;
         for (u32 i = 0; i < order.size(); ++i) {
@@ -620,8 +620,27 @@ bool Builder::expandScreens() {
                     return fail(*p, "sequence " + n + " is given twice (0, 1, 2, 3 and 10013 come with every part)");
                 seqs.push_back(number);
             }
-        for (u32 n : seqs)
+        // A part's sequences end as they start, unless length= gives one a
+        // length in frames (a flash whose end its caller waits for).
+        std::map<u32, std::string> lengths;
+        if (p->has("length"))
+            for (const std::string& item : split(p->get("length"), ',')) {
+                const size_t colon = item.find(':');
+                char* end = nullptr;
+                const unsigned long n = std::strtoul(item.substr(0, colon).c_str(), &end, 10);
+                const bool numbered = colon != std::string::npos && colon > 0 && *end == '\0';
+                char* frameEnd = nullptr;
+                const std::string frames = numbered ? item.substr(colon + 1) : std::string();
+                const unsigned long f = std::strtoul(frames.c_str(), &frameEnd, 10);
+                if (!numbered || frames.empty() || *frameEnd || f < 1 || f > 100000 ||
+                    std::find(seqs.begin(), seqs.end(), static_cast<u32>(n)) == seqs.end())
+                    return fail(*p, "a length is sequence:frames, the sequence one of the part's");
+                lengths[static_cast<u32>(n)] = std::to_string(f);
+            }
+        for (u32 n : seqs) {
             record(*p, "aseq", {{"animation", name}, {"number", std::to_string(n)}, {"name", "s" + std::to_string(n)}});
+            if (lengths.count(n)) add.back().f["frames"] = lengths[n];
+        }
         record(*p, "object",
                {{"animation", name}, {"name", name + "/root"}, {"id", "0"}, {"class", "cGUIObjRoot"}, {"parent", "-"}});
         if (p->has("null")) {

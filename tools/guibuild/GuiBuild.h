@@ -17,7 +17,7 @@
 //   track sequence= target=(instance) name=(property) type= keys=frame:kind:value,...
 //   execute target=(instance) keys=frame:kind:value,...
 //   assign sequence= kind=0-3 id= arg= name=
-//   animation name= id=             aseq animation= number= name=
+//   animation name= id=             aseq animation= number= name= [frames=]
 //   object animation= name= id= class= parent= [child=(animation)]
 //     (child=: the animation a cGUIObjChildAnimationRoot shows)
 //   oseq object= sequence=(number) flags= loop= last=
@@ -29,13 +29,16 @@
 //
 // Screen records, for the show-and-hide displays the game's screens are:
 //   part name= [parent=] [x= y=] [seq=10020,10021] [class=] [id=] [null=]
+//        [length=10013:16,...]
 //     an animation instance (under the top instance, made as "screen" when
 //     the source has none) whose animation has the display's sequences 1
 //     (shown, looping), 2 (opening), 3 (closing), 10013 and those of seq=,
 //     and 0, where nothing of it shows: it starts there until its caller
 //     plays it (a param SequenceId after it starts it elsewhere); with
 //     null=NAME its objects stand under a null object of that name, which
-//     turns or moves them all about the part's origin
+//     turns or moves them all about the part's origin; its sequences end
+//     as they start, but those length= names last that many frames (their
+//     end is what a caller that waits for the part sees)
 //   box part= [name=] x= y= w= h= color=r,g,b[,a] [seqs=...]
 //     a filled rectangle, its top-left corner at x, y
 //   text part= [name=] x= y= [size=32] [color=] [align=left|center|right] text=...

@@ -10,6 +10,9 @@ VX_DTI_DEFINE(uQelEmergencyCenterHpGauge, cUnit, 0);
 
 namespace {
 constexpr f32 kEmergencyCenterHpGaugeTurn[2] = {90.0f, 270.0f};
+// Both numbers show the one number layout: the life's stands a little
+// further round than the full life's, beside it rather than over it.
+constexpr f32 kEmergencyCenterLifeTurn = 12.0f;
 constexpr s32 kBarHigh = 10020, kBarLow = 10021, kBarHit = 10022;
 
 void setFloat(uGUI* gui, const char* name, f32 v) {
@@ -91,7 +94,7 @@ void uQelEmergencyCenterHpGauge::startup() {
                 c->setResource(layouts[1]);
                 setNumberLook(c, full ? mFull : mLife);
                 c->setValue(static_cast<u32>(full ? mFull : mLife));
-                place(c, 1002, kEmergencyCenterHpGaugeTurn[h]);
+                place(c, 1002, kEmergencyCenterHpGaugeTurn[h] + (full ? 0.0f : kEmergencyCenterLifeTurn));
                 if (qelCenterUnits::addChild(this, c, qelCenterUnits::kLineDisplay)) {
                     c->open();
                     (full ? mHalf[h].mFull : mHalf[h].mLife) = c;

@@ -1,8 +1,10 @@
 #pragma once
 // The Murk's life gauge on the center display: two halves (turned by 90 and
-// 270 degrees), each a bar, the life and the full life as numbers and a
-// frame display. Hits lower the life; the numbers turn red at once when the
-// life reaches half of the full life, the bar after 60 frames. Its life is
+// 270 degrees), each a bar, the life and the full life as numbers (the
+// life's turned 12 degrees further, so that it stands beside the full
+// life's) and a frame display. Hits lower the life; the numbers turn red at
+// once when the life reaches half of the full life, the bar after 60
+// frames. Its life is
 // kept whether or not its layouts are there. Frame thread only.
 
 #include "engine/scene/UnitLink.h"

@@ -1,8 +1,8 @@
 // The center's screens drawn on OpenGL (llvmpipe, headless) with the built
 // content: the boot logo and the title the game flow shows in turn, the
-// bet time's two timers and the emergency's life gauge, and the projector
-// test's colour bar and all-white patterns the test system shows on the
-// center display. QEL_SCREEN_SHOT=<folder> keeps the pictures.
+// bet time's two timers, the emergency's and the boss battle's life
+// gauges, and the projector test's colour bar and all-white patterns the
+// test system shows on the center display. QEL_SCREEN_SHOT=<folder> keeps the pictures.
 // Skips where EGL offers no 4.5 context.
 
 #include <array>
@@ -18,7 +18,9 @@
 #include "engine/gui/uGUI.h"
 #include "engine/render/draw/cDraw.h"
 #include "engine/scene/sUnit.h"
+#include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/sQelSystem.h"
+#include "game/center/modes/cQelBossBattleCenterUI.h"
 #include "game/center/modes/uQelEmergencyCenterHpGauge.h"
 #include "game/center/stage/cQelCenterTimerPair.h"
 #include "game/center/testmode/uQelTestCenterGuiBase.h"
@@ -248,6 +250,55 @@ TEST_F(CenterScreenGl, TheEmergencyGaugeStandsAlongBothSides) {
     }
     EXPECT_EQ(colourIn(full, kW / 2 - 300, kW / 2 + 300, 220, 60, 40), 0u);
     gauge->kill();
+    units->update();
+    units->update();
+    screens->release();
+}
+
+// The boss battle's life gauge, its halves turned by 100 and 280 degrees: a
+// bar at each side of the stage, filled as far as the life is of the full
+// life, the two numbers at its ends in white, and in red from the half
+// mark on.
+TEST_F(CenterScreenGl, TheBossGaugeStandsAtBothSidesWithItsNumbers) {
+    cResource* screens = resources->getResource(&rArchive::DTI, "arch\\ct\\boss", sResource::REQ_LOAD_NOW);
+    ASSERT_NE(screens, nullptr);
+    cQelDataCenter data;
+    data.getCommon()[28] = 24;
+    auto ui = std::make_unique<cQelBossBattleCenterUI>(&data);
+    ui->init();
+    ui->setBoss(nullptr);
+    auto frame = [&] {
+        ui->update();
+        std::vector<cUnit*> drawn;
+        for (const cQelBossBattleCenterUI::Gauge& g : ui->mGauge)
+            for (const UnitLink* l : {&g.mFrame, &g.mSub, &g.mLife, &g.mFull}) drawn.push_back(l->get());
+        return drawFrame(drawn);
+    };
+    Image full;
+    for (int f = 0; f < 20; ++f) full = frame();
+    EXPECT_TRUE(noDriverError());
+    keep(full, "boss_gauge_full.png");
+    data.getCommon()[28] = 12;
+    Image hit;
+    for (int f = 0; f < 70; ++f) hit = frame();
+    keep(hit, "boss_gauge_half.png");
+    // The fill (190, 70, 230) and the numbers, white (255, 255, 255) and
+    // then red (255, 110, 100), at each side, beyond the middle's 300
+    // columns.
+    const u32 side[2][2] = {{0, kW / 2 - 150}, {kW / 2 + 150, kW}};
+    for (const auto& s : side) {
+        SCOPED_TRACE(s[0]);
+        const u32 before = colourIn(full, s[0], s[1], 190, 70, 230);
+        EXPECT_GT(before, 5000u);
+        EXPECT_NEAR(static_cast<double>(colourIn(hit, s[0], s[1], 190, 70, 230)) / before, 12.0 / 24.0, 0.05);
+        EXPECT_GT(colourIn(full, s[0], s[1], 255, 255, 255), 200u) << "no white numbers";
+        EXPECT_EQ(colourIn(hit, s[0], s[1], 255, 255, 255), 0u) << "white numbers at half life";
+        EXPECT_GT(colourIn(hit, s[0], s[1], 255, 110, 100), 200u) << "no red numbers";
+    }
+    EXPECT_EQ(colourIn(full, kW / 2 - 150, kW / 2 + 150, 190, 70, 230), 0u);
+    ui->clear();
+    for (int f = 0; f < 30; ++f) frame();
+    ui.reset();
     units->update();
     units->update();
     screens->release();

@@ -3,7 +3,8 @@
 // that name, so that turning either turns the whole panel about the
 // screen's middle; the jackpot's station panels, turned to their stations,
 // stand round the screen, one at each station. The bet timers and the
-// emergency's life gauge, two-sided, show what their units set on them.
+// emergency's and the boss battle's life gauges, two-sided, show what their
+// units set on them, each gauge's life and full life side by side.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "engine/gui/cGUIInstNull.h"
 #include "engine/gui/cGUIInstance.h"
 #include "engine/gui/cGUIObject.h"
+#include "engine/gui/cGUIVariable.h"
 #include "engine/gui/rGUI.h"
 #include "engine/gui/sGUI.h"
 #include "engine/gui/uGUI.h"
@@ -24,6 +26,7 @@
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
+#include "game/center/modes/cQelBossBattleCenterUI.h"
 #include "game/center/modes/uQelEmergencyCenterHpGauge.h"
 #include "game/center/modes/uQelJpCenterUI.h"
 #include "game/center/stage/QelCenterUnits.h"
@@ -114,9 +117,9 @@ const TurnedLayout kTurnedLayouts[] = {
     {"ct\\cmn\\ntc\\gui\\ntc_pk_center", "insanm", "insanm"},
     {"ct\\cmn\\ntc\\gui\\ntc_pk_center_drask", "insanm"},
     // the boss battle
-    {"ct\\boss\\cpt\\gui\\gauge", "insanm", "insanm"},
-    {"ct\\boss\\cpt\\gui\\gauge_num", "insanm"},
-    {"ct\\boss\\cpt\\gui\\gauge_sub", "insanm"},
+    {"ct\\boss\\cpt\\gui\\gauge", nullptr, "base"},
+    {"ct\\boss\\cpt\\gui\\gauge_num", nullptr},
+    {"ct\\boss\\cpt\\gui\\gauge_sub", nullptr, "insmlt"},
     {"ct\\boss\\ntc\\gui\\challenge_ntc", "insanm"},
     {"ct\\boss\\ntc\\gui\\jpchance_ntc", "insanm"},
     {"ct\\boss\\ntc\\gui\\result_good", "insanm", "insanm"},
@@ -341,6 +344,12 @@ TEST_F(BuiltTurnedLayouts, TheJackpotsPocketPanelsStandInARingRoundTheWheel) {
     }
 }
 
+// Whether the layout's part (an instance) is shown.
+bool partShown(uGUI* unit, const char* part) {
+    cGUIInstance* p = unit ? unit->findNamedInstance(part) : nullptr;
+    return p && (p->mFlags & cGUIInstance::FLAG_VISIBLE) != 0;
+}
+
 // The digit a number's part shows: -1 while the part shows nothing (hidden,
 // or not played), else its item's digit (10 for a blank).
 s32 digitShown(uGUI* unit, const char* part, const char* item) {
@@ -427,6 +436,10 @@ TEST_F(BuiltTurnedLayouts, TheEmergencyGaugesBarAndNumberFollowTheLife) {
         EXPECT_EQ(life(h, "WHT"), "20");
         EXPECT_EQ(life(h, "RED"), "");
     }
+    auto bar = [&](u32 h) {
+        return gauge->mHalf[h].mBar.get() ? gauge->mHalf[h].mBar.get()->as<uExtGUIInstantDisp>() : nullptr;
+    };
+    for (u32 h = 0; h < 2; ++h) EXPECT_FALSE(partShown(bar(h), "glow")) << h;
     gauge->damage(12);
     frames(units, 5);
     for (u32 h = 0; h < 2; ++h) {
@@ -435,9 +448,205 @@ TEST_F(BuiltTurnedLayouts, TheEmergencyGaugesBarAndNumberFollowTheLife) {
         EXPECT_EQ(look(h), 10022);
         EXPECT_EQ(life(h, "RED"), "8");
         EXPECT_EQ(life(h, "WHT"), "");
+        EXPECT_TRUE(partShown(bar(h), "glow")) << "the hit's glow";
     }
     frames(units, 60);
-    for (u32 h = 0; h < 2; ++h) EXPECT_EQ(look(h), 10021) << h;
+    for (u32 h = 0; h < 2; ++h) {
+        EXPECT_EQ(look(h), 10021) << h;
+        EXPECT_FALSE(partShown(bar(h), "glow")) << h;
+        EXPECT_TRUE(partShown(bar(h), "bar")) << h;
+    }
+    // Hidden, the gauge takes its bars away with its numbers.
+    gauge->hide();
+    for (int f = 0; f < 3; ++f)
+        for (u32 h = 0; h < 2; ++h) bar(h)->stepFlow(bar(h)->frameStep(30.0f));
+    for (u32 h = 0; h < 2; ++h) EXPECT_FALSE(partShown(bar(h), "bar")) << h;
+}
+
+// Where an object stands on the screen (its middle is 0, 0) once its
+// display's matrices are worked out; false without the object.
+bool placeOfObject(uGUI* unit, cGUIInstAnimation* part, const char* object, f32* x, f32* y) {
+    cGUIObject* o = part && part->getTree() ? part->getTree()->findObjectByName(object) : nullptr;
+    if (!unit || !unit->getRoot() || !o) return false;
+    unit->getRoot()->updateMatrices(vxIdentity());
+    *x = o->mWorldMatrix.m[3][0];
+    *y = o->mWorldMatrix.m[3][1];
+    return true;
+}
+
+// Where a number's two digits (of one colour) stand together: between its
+// units and its tens.
+bool numberMiddle(uGUI* number, const std::string& colour, f32* x, f32* y) {
+    f32 at[2][2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string part = "insnum_" + colour + "_" + std::to_string(k + 1);
+        auto* p = number ? static_cast<cGUIInstAnimation*>(number->findNamedInstance(part.c_str())) : nullptr;
+        if (!p || !p->isKindOf(&cGUIInstAnimation::DTI) ||
+            !placeOfObject(number, p, ("setnum_" + colour).c_str(), &at[k][0], &at[k][1]))
+            return false;
+    }
+    *x = (at[0][0] + at[1][0]) / 2.0f;
+    *y = (at[0][1] + at[1][1]) / 2.0f;
+    return true;
+}
+
+// The middle of a part's first box on the screen (its middle is 0, 0).
+bool boxMiddle(uGUI* unit, const char* part, f32* x, f32* y) {
+    if (!unit || !unit->getRoot()) return false;
+    unit->getRoot()->updateMatrices(vxIdentity());
+    auto* p = static_cast<cGUIInstAnimation*>(unit->findNamedInstance(part));
+    cGUIObject* o = p && p->isKindOf(&cGUIInstAnimation::DTI) && p->getTree() ? p->getTree()->mpChild : nullptr;
+    while (o && !o->isKindOf(&cGUIObjPolygon::DTI)) o = o->mpChild;
+    if (!o) return false;
+    const f32 w = static_cast<cGUIObjPolygon*>(o)->mSize[0] / 2.0f,
+              h = static_cast<cGUIObjPolygon*>(o)->mSize[1] / 2.0f;
+    const VxMatrix& m = o->mWorldMatrix;
+    *x = m.m[3][0] + w * m.m[0][0] + h * m.m[1][0];
+    *y = m.m[3][1] + w * m.m[0][1] + h * m.m[1][1];
+    return true;
+}
+
+// The emergency's two numbers, the life and the full life, show the one
+// number layout: each half's stand side by side below the middle of its
+// bar, not over each other, and read their own values after a hit.
+TEST_F(BuiltTurnedLayouts, TheEmergencyGaugesLifeAndFullLifeStandSideBySide) {
+    auto* gauge = new uQelEmergencyCenterHpGauge();
+    gauge->setLife(20, 20);
+    ASSERT_TRUE(units.addUnit(12, gauge, 1));
+    frames(units, 20);
+    auto number = [&](const UnitLink& l) { return l.get() ? l.get()->as<uGUI>() : nullptr; };
+    auto sideBySide = [&](const char* colour) {
+        for (u32 h = 0; h < 2; ++h) {
+            SCOPED_TRACE(h);
+            const uQelEmergencyCenterHpGauge::Half& half = gauge->mHalf[h];
+            f32 life[2], full[2], bar[2];
+            ASSERT_TRUE(numberMiddle(number(half.mLife), colour, &life[0], &life[1]));
+            ASSERT_TRUE(numberMiddle(number(half.mFull), colour, &full[0], &full[1]));
+            ASSERT_TRUE(boxMiddle(number(half.mBar), "bar", &bar[0], &bar[1]));
+            const f32 apart = std::hypot(life[0] - full[0], life[1] - full[1]);
+            EXPECT_GT(apart, 70.0f) << life[0] << "," << life[1] << " and " << full[0] << "," << full[1];
+            EXPECT_LT(apart, 120.0f);
+            const f32 toLife = std::hypot(life[0] - bar[0], life[1] - bar[1]);
+            EXPECT_NEAR(toLife, std::hypot(full[0] - bar[0], full[1] - bar[1]), 10.0f);
+            EXPECT_LT(toLife, 120.0f) << "by the bar's middle";
+        }
+    };
+    sideBySide("WHT");
+    gauge->damage(12);
+    frames(units, 5);
+    sideBySide("RED");
+    for (u32 h = 0; h < 2; ++h) {
+        EXPECT_EQ(numberShown(number(gauge->mHalf[h].mLife), "RED", 2), "8") << h;
+        EXPECT_EQ(numberShown(number(gauge->mHalf[h].mFull), "RED", 2), "20") << h;
+    }
+}
+
+// The boss battle's life gauge: each half's frame has the parts, variables
+// and looks its code sets, its fill follows the life, the life and the full
+// life show as numbers at the two ends of the bar, white and then red from
+// the half mark on, and the frame and its look turn red there too.
+TEST_F(BuiltTurnedLayouts, TheBossGaugeShowsTheLifeAndTheFullLifeAtItsBarsEnds) {
+    cQelDataCenter data;
+    data.getCommon()[28] = 24;
+    cQelBossBattleCenterUI ui(&data);
+    ui.init();
+    ui.setBoss(nullptr);
+    auto step = [&](u32 n) {
+        for (u32 i = 0; i < n; ++i) {
+            ui.update();
+            frames(units, 1);
+        }
+    };
+    step(20);
+    auto display = [&](const UnitLink& l) { return l.get() ? l.get()->as<uExtGUIInstantDisp>() : nullptr; };
+    auto fill = [&](u32 h) {
+        uExtGUIInstantDisp* frame = display(ui.mGauge[h].mFrame);
+        cGUIObject* o = frame ? frame->findObjectByName("fill_box") : nullptr;
+        return o && o->isKindOf(&cGUIObjPolygon::DTI) ? static_cast<cGUIObjPolygon*>(o)->mSize[0] : -1.0f;
+    };
+    auto sequenceOf = [&](const UnitLink& l, const char* part) {
+        uExtGUIInstantDisp* d = display(l);
+        cGUIInstAnimation* p = d ? d->findAnimationPart(part) : nullptr;
+        return p ? p->getSequence() : -1;
+    };
+    auto number = [&](const UnitLink& l, const char* colour) {
+        uExtGUIInstantDisp* d = display(l);
+        return numberShown(d, colour, 2);
+    };
+    for (u32 h = 0; h < 2; ++h) {
+        SCOPED_TRACE(h);
+        const cQelBossBattleCenterUI::Gauge& g = ui.mGauge[h];
+        uExtGUIInstantDisp* frame = display(g.mFrame);
+        uExtGUIInstantDisp* sub = display(g.mSub);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_TRUE(frame->isOpen());
+        for (const char* part : {"base", "bar", "plus", "gauge", "setbar"})
+            EXPECT_NE(frame->findAnimationPart(part), nullptr) << part;
+        cGUIVariable* gauge = frame->findVariableByName("gauge");
+        cGUIVariable* flow = frame->findVariableByName("flow");
+        EXPECT_TRUE(gauge && gauge->isKindOf(&cGUIVarFloat::DTI));
+        EXPECT_TRUE(flow && flow->isKindOf(&cGUIVarInt::DTI));
+        for (const char* part : {"insmlt", "setmlt"}) EXPECT_NE(sub->findAnimationPart(part), nullptr) << part;
+        EXPECT_EQ(sequenceOf(g.mSub, "setmlt"), 10020);
+        EXPECT_NEAR(fill(h), 224.0f, 1.0f);
+        EXPECT_EQ(sequenceOf(g.mFrame, "setbar"), 10020);
+        EXPECT_EQ(number(g.mLife, "white"), "24");
+        EXPECT_EQ(number(g.mFull, "white"), "24");
+        EXPECT_EQ(number(g.mLife, "red"), "");
+
+        // The two numbers at the ends of the bar, one either side of its
+        // middle, not over each other.
+        f32 life[2], full[2], bar[2];
+        ASSERT_TRUE(numberMiddle(display(g.mLife), "white", &life[0], &life[1]));
+        ASSERT_TRUE(numberMiddle(display(g.mFull), "white", &full[0], &full[1]));
+        ASSERT_TRUE(boxMiddle(frame, "bar", &bar[0], &bar[1]));
+        const f32 toLife = std::hypot(life[0] - bar[0], life[1] - bar[1]);
+        const f32 toFull = std::hypot(full[0] - bar[0], full[1] - bar[1]);
+        EXPECT_GT(std::hypot(life[0] - full[0], life[1] - full[1]), 250.0f)
+            << life[0] << "," << life[1] << " and " << full[0] << "," << full[1] << ", bar " << bar[0] << "," << bar[1];
+        EXPECT_GT(toLife, 120.0f);
+        EXPECT_LT(toLife, 220.0f);
+        EXPECT_NEAR(toLife, toFull, 30.0f);
+    }
+    // The halves stand on opposite sides of the screen.
+    f32 a[2], b[2];
+    ASSERT_TRUE(boxMiddle(display(ui.mGauge[0].mFrame), "bar", &a[0], &a[1]));
+    ASSERT_TRUE(boxMiddle(display(ui.mGauge[1].mFrame), "bar", &b[0], &b[1]));
+    EXPECT_LT(a[0] * b[0], 0.0f) << a[0] << " and " << b[0];
+
+    data.getCommon()[28] = 13;
+    step(2);
+    for (u32 h = 0; h < 2; ++h) {
+        SCOPED_TRACE(h);
+        EXPECT_NEAR(fill(h), 224.0f * 13 / 24, 1.0f);
+        EXPECT_EQ(number(ui.mGauge[h].mLife, "white"), "13");
+        EXPECT_EQ(sequenceOf(ui.mGauge[h].mFrame, "setbar"), 10022) << "the look while the edge flashes";
+        EXPECT_TRUE(partShown(display(ui.mGauge[h].mFrame), "glow")) << "the hit's glow";
+    }
+    step(40);
+    for (u32 h = 0; h < 2; ++h) {
+        EXPECT_EQ(sequenceOf(ui.mGauge[h].mFrame, "setbar"), 10020) << h;
+        EXPECT_FALSE(partShown(display(ui.mGauge[h].mFrame), "glow")) << h;
+    }
+    // The half mark: the numbers, the frame and its look turn red.
+    data.getCommon()[28] = 12;
+    step(40);
+    for (u32 h = 0; h < 2; ++h) {
+        SCOPED_TRACE(h);
+        const cQelBossBattleCenterUI::Gauge& g = ui.mGauge[h];
+        EXPECT_EQ(number(g.mLife, "red"), "12");
+        EXPECT_EQ(number(g.mLife, "white"), "");
+        EXPECT_EQ(number(g.mFull, "red"), "24");
+        EXPECT_EQ(sequenceOf(g.mFrame, "base"), 10021);
+        EXPECT_EQ(sequenceOf(g.mSub, "setmlt"), 10021);
+        EXPECT_EQ(sequenceOf(g.mFrame, "setbar"), 10021);
+    }
+    data.getCommon()[28] = 7;
+    step(40);
+    for (u32 h = 0; h < 2; ++h) EXPECT_EQ(number(ui.mGauge[h].mLife, "red"), "7") << h;
+    ui.clear();
+    step(30);
 }
 
 }  // namespace center_turned_layouts_test

@@ -102,6 +102,10 @@ TEST(GuiBuild, BadSourcesNameTheirLine) {
         {"part name=a\nlooks name=l looks=7x:hi", "line 2: a look is sequence:text"},
         {"part name=a\nlooks name=l looks=:hi", "line 2: a look is sequence:text"},
         {"part name=a\nlooks name=l looks=hi", "line 2: a look is sequence:text"},
+        {"\npart name=a length=10013", "line 2: a length is sequence:frames"},
+        {"part name=a length=10013:0", "a length is sequence:frames"},
+        {"part name=a length=10013:x", "a length is sequence:frames"},
+        {"part name=a length=10020:16", "a length is sequence:frames"},
     };
     for (const Case& c : cases) {
         std::vector<u8> bytes;
@@ -143,6 +147,32 @@ TEST(GuiBuild, ScreenRecordsMakeADisplayLayout) {
         unit.setResource(layout);
         EXPECT_NE(unit.findNamedInstance("screen"), nullptr);
         EXPECT_NE(unit.findNamedInstance("insanm"), nullptr);
+    }
+    layout->release();
+}
+
+// A part's sequences end as they start; those its length= names last that
+// many frames.
+TEST(GuiBuild, APartsLengthIsHowLongItsSequencePlays) {
+    sGUI gui(sGUI::Values{64, 4096, 4096, 1});
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(guibuild::build("part name=a seq=10020 length=10013:16,10020:40\n"
+                                "box part=a x=0 y=0 w=9 h=9\n",
+                                &bytes, &error))
+        << error;
+    rGUI* layout = new rGUI();
+    ASSERT_TRUE(layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << layout->getError();
+    {
+        uGUI unit;
+        unit.setResource(layout);
+        auto* a = static_cast<cGUIInstAnimation*>(unit.findNamedInstance("a"));
+        ASSERT_TRUE(a && a->isKindOf(&cGUIInstAnimation::DTI));
+        for (const auto& [sequence, frames] : {std::pair{10013, 16u}, {10020, 40u}, {2, 0u}, {1, 0u}}) {
+            a->setSequence(sequence);
+            EXPECT_EQ(a->getSequenceFrameCount(), frames) << sequence;
+        }
+        unit.clear();
     }
     layout->release();
 }
