@@ -30,6 +30,8 @@
 #include "testing/VirtualDisplay.h"
 #include "testing/XWindowShot.h"
 
+namespace s_app_shell_test {
+
 extern char** environ;
 
 using platform::window::Event;
@@ -950,3 +952,5 @@ TEST(ShellInstance, ASecondCopyEndsWithCode1WhileTheFirstRuns) {
     ASSERT_TRUE(tree.write("close", ""));
     EXPECT_EQ(waitChild(first), 0);
 }
+
+}  // namespace s_app_shell_test
