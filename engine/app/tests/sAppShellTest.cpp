@@ -30,9 +30,9 @@
 #include "testing/VirtualDisplay.h"
 #include "testing/XWindowShot.h"
 
-namespace s_app_shell_test {
-
 extern char** environ;
+
+namespace s_app_shell_test {
 
 using platform::window::Event;
 using platform::window::EventType;
