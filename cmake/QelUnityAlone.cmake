@@ -1,123 +1,15 @@
-# Sources compiled alone rather than in a unity batch (see qel_unity_sources):
-# each still has a file-local name (anonymous namespace, static, macro) that
-# another source of its folder defines too, and is taken off this list once
-# its names are made unique.
-set(QEL_UNITY_ALONE
-    engine/animation/tests/constraint_ik_test.cpp
-    engine/animation/tests/constraint_tiny_ik_test.cpp
-    engine/animation/tests/softsim_resolve_test.cpp
-    engine/animation/tests/tinychain_step_test.cpp
-    engine/animation/uCnsTinyIK.cpp
-    engine/animation/uFacial.cpp
-    engine/animation/uFullbodyIKHuman2Node.cpp
-    engine/animation/uFullbodyIKHuman2Solve.cpp
-    engine/animation/uJointAnimator.cpp
-    engine/animation/uSimSoftBodyPasses.cpp
-    engine/animation/uSwingModel.cpp
-    engine/animation/uVtxDisplacementCtrl.cpp
-    engine/app/sMouse.cpp
-    engine/app/sPad.cpp
-    engine/collision/VxCollisionGjk.cpp
-    engine/collision/VxCollisionMpr.cpp
-    engine/collision/cGeometryJoint.cpp
-    engine/collision/rDynamicSbc.cpp
-    engine/collision/sCollisionQueryWork.cpp
-    engine/collision/sCollisionSbcObject.cpp
-    engine/collision/sCollisionSkinMesh.cpp
-    engine/collision/tests/collision_contact_test.cpp
-    engine/collision/tests/collision_epa_test.cpp
-    engine/collision/tests/collision_gjk_test.cpp
-    engine/collision/tests/collision_mpr_test.cpp
-    engine/collision/tests/collision_system_test.cpp
-    engine/collision/tests/contact_walk_shapes_rays_test.cpp
-    engine/collision/tests/convex_hull_test.cpp
-    engine/collision/tests/dynamic_bvh_property_test.cpp
-    engine/collision/tests/dynamic_bvh_test.cpp
-    engine/collision/tests/joint_geometry_test.cpp
-    engine/collision/tests/scroll_query_kernels_test.cpp
-    engine/collision/tests/scroll_query_test.cpp
-    engine/collision/tests/scroll_segment_test.cpp
-    engine/collision/tests/scroll_unit_test.cpp
-    engine/collision/tests/sweep_adjust_slide_test.cpp
-    engine/collision/tests/thread_slot_test.cpp
-    engine/core/VxExHeapAllocator.cpp
-    engine/core/VxMemoryStream.cpp
-    engine/core/VxStreamReader.cpp
-    engine/core/VxStreamWriter.cpp
-    engine/core/VxString.cpp
-    engine/core/VxTextEncoding.cpp
-    engine/core/VxXmlWriter.cpp
-    engine/core/tests/resource_manager_test.cpp
-    engine/gui/cGUIInstMessage.cpp
-    engine/gui/cGUIMessageAnalyzer.cpp
-    engine/gui/cGUIObjDraw.cpp
-    engine/gui/cGUIObjMessage.cpp
-    engine/gui/rGUI.cpp
-    engine/gui/rGUIIconInfo.cpp
-    engine/gui/rGUIMessage.cpp
-    engine/gui/tests/anim_test.cpp
-    engine/gui/tests/draw_exec_test.cpp
-    engine/gui/tests/instance_test.cpp
-    engine/gui/tests/message_test.cpp
-    engine/gui/tests/place_test.cpp
-    engine/math/tests/distance_test.cpp
-    engine/math/tests/frustum_test.cpp
-    engine/math/tests/matrix_test.cpp
-    engine/math/tests/overlap_test.cpp
-    engine/math/tests/plane_rect_test.cpp
-    engine/network/Connect.cpp
-    engine/network/Context.cpp
-    engine/network/Match.cpp
-    engine/network/Member.cpp
-    engine/network/ProtocolStandard.cpp
-    engine/network/Session.cpp
-    engine/network/SessionDatabase.cpp
-    engine/network/tests/protocol_standard_test.cpp
-    engine/network/tests/session_hosts_test.cpp
-    engine/network/tests/session_netns_test.cpp
-    engine/network/tests/session_test.cpp
-    engine/network/tests/shared_memory_hosts_test.cpp
-    engine/network/tests/socket_test.cpp
-    engine/render/device/sRenderExecute.cpp
-    engine/render/glimages/tests/GlModelTest.cpp
-    engine/render/glimages/tests/GlMovieTest.cpp
-    engine/render/glimages/tests/cloud_draw_gl_test.cpp
-    engine/render/glimages/tests/fog_volume_gl_test.cpp
-    engine/render/glimages/tests/grass_draw_gl_test.cpp
-    engine/render/glimages/tests/grass_maps_gl_test.cpp
-    engine/render/glimages/tests/grass_shadow_gl_test.cpp
-    engine/render/glimages/tests/prim_fog_gl_test.cpp
-    engine/render/glimages/tests/sky_draw_gl_test.cpp
-    engine/render/glimages/tests/water_combos_gl_test.cpp
-    engine/render/glimages/tests/water_spot_gl_test.cpp
-    engine/render/glimages/tests/water_steps_gl_test.cpp
-    engine/render/glimages/tests/water_surface_gl_test.cpp
-    engine/render/material/MaterialStd.cpp
-    engine/render/material/tests/material_animation_test.cpp
-    engine/render/material/tests/material_object_test.cpp
-    engine/render/material/tests/material_setup_test.cpp
-    engine/render/shader/rShaderPackageWriter.cpp
-    engine/render/shader/tests/InputLayoutTest.cpp
-    engine/render/shader/tests/sShader2Test.cpp
-    engine/render/texture/rSceneTexture.cpp
-    engine/render/texture/rTexture.cpp
-    engine/sound/cSoundPitchShifter.cpp
-    engine/sound/rSoundCurveSet.cpp
-    engine/sound/rSoundPhysics.cpp
-    engine/sound/rSoundRequest.cpp
-    engine/sound/rSoundSubMixer.cpp
-    engine/sound/tests/sound_trigger_test.cpp
-    engine/sound/tests/sound_unit_test.cpp
-    engine/sound/tests/stream_request_test.cpp
-    engine/sound/uSoundOcclusion.cpp
-    engine/sound/uSoundTrigger.cpp
-    platform/gpu/tests/NullDisplayTest.cpp
-    platform/gpu/tests/NullMisuseTest.cpp
-    platform/gpu/tests/NullResourcesTest.cpp
-    platform/media/StillImage.cpp
-    platform/net/tests/SocketTest.cpp
-)
+# Sources compiled alone rather than in a unity batch (see qel_unity_sources),
+# each for the reason beside it. Every other source keeps its file-local
+# names (anonymous namespaces, statics, macros, file-wide using-directives)
+# unique within its folder, so that any cut of a folder into batches
+# compiles: a folder as one batch (-DQEL_UNITY_BATCH_SIZE=100000) shows a
+# clash whatever the batches of the day.
+set(QEL_UNITY_ALONE)
 # The center record test replaces the global allocation functions to count
 # allocations; inside a batch GCC would pair the other sources' inlined
 # `new` with its `delete` and refuse the mismatch.
 list(APPEND QEL_UNITY_ALONE game/center/tests/center_record_test.cpp)
+# The GL tests' X11 read-back includes the X11 headers, whose macros (None,
+# Bool, Status, True, ...) would rename the enumerators and names of every
+# source after it in a batch; it is small and includes no test framework.
+list(APPEND QEL_UNITY_ALONE platform/gpu/tests/GlXPixels.cpp)

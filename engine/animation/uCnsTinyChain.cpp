@@ -41,9 +41,9 @@ VX_DTI_DEFINE_NAMED(uCnsTinyChain::cChainNode, "uCnsTinyChain::cChainNode", uCns
 
 namespace {
 
-VxVector4 xyz(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
-VxVector4 add3(const VxVector4& a, const VxVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
-VxVector4 sub3(const VxVector4& a, const VxVector4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
+VxVector4 chainXyz(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
+VxVector4 chainAdd3(const VxVector4& a, const VxVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
+VxVector4 chainSub3(const VxVector4& a, const VxVector4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
 VxVector4 mul3(const VxVector4& a, f32 s) { return {a.x * s, a.y * s, a.z * s, 0.0f}; }
 
 // x row0 + y row1 + z row2 of m (all four components).
@@ -84,7 +84,7 @@ VxVector4 normalizeGuarded3(const VxVector4& v) {
 }
 
 // The shortest arc from unit r to unit d.
-VxVector4 shortestArc(const VxVector4& r, const VxVector4& d) {
+VxVector4 chainShortestArc(const VxVector4& r, const VxVector4& d) {
     const f32 t = vxDot3(r, d);
     if (t >= -0.999f) {
         const f32 s = std::sqrt(2.0f * (1.0f + t));
@@ -102,7 +102,7 @@ VxVector4 shortestArc(const VxVector4& r, const VxVector4& d) {
     return {axis.x * s, axis.y * s, axis.z * s, c};
 }
 
-VxMatrix rigidInverse(const VxMatrix& m) {
+VxMatrix chainRigidInverse(const VxMatrix& m) {
     VxMatrix r = vxIdentity();
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) r.m[i][j] = m.m[j][i];
@@ -119,17 +119,17 @@ VxMatrix localFrame(const uModel::Joint* j) {
 }
 
 VxVector4 closestOnSegment(const VxVector4& a, const VxVector4& b, const VxVector4& p) {
-    const VxVector4 d = sub3(b, a);
+    const VxVector4 d = chainSub3(b, a);
     const f32 l2 = vxDot3(d, d);
-    const f32 t = l2 > kVxEpsilon ? std::clamp(vxDot3(sub3(p, a), d) / l2, 0.0f, 1.0f) : 0.0f;
-    return add3(xyz(a), mul3(d, t));
+    const f32 t = l2 > kVxEpsilon ? std::clamp(vxDot3(chainSub3(p, a), d) / l2, 0.0f, 1.0f) : 0.0f;
+    return chainAdd3(chainXyz(a), mul3(d, t));
 }
 
 // The point of segment (p0, p1) nearest to segment (q0, q1).
 VxVector4 closestToSegment(const VxVector4& p0, const VxVector4& p1, const VxVector4& q0, const VxVector4& q1) {
-    const VxVector4 d1 = sub3(p1, p0), d2 = sub3(q1, q0), r = sub3(p0, q0);
+    const VxVector4 d1 = chainSub3(p1, p0), d2 = chainSub3(q1, q0), r = chainSub3(p0, q0);
     const f32 a = vxDot3(d1, d1), e = vxDot3(d2, d2), f = vxDot3(d2, r);
-    if (a <= kVxEpsilon) return xyz(p0);
+    if (a <= kVxEpsilon) return chainXyz(p0);
     const f32 c = vxDot3(d1, r);
     f32 s;
     if (e <= kVxEpsilon) {
@@ -143,7 +143,7 @@ VxVector4 closestToSegment(const VxVector4& p0, const VxVector4& p1, const VxVec
         else if (t > 1.0f)
             s = std::clamp((b - c) / a, 0.0f, 1.0f);
     }
-    return add3(xyz(p0), mul3(d1, s));
+    return chainAdd3(chainXyz(p0), mul3(d1, s));
 }
 
 uModel::Joint* jointByNo(const uModel* model, u32 no) { return model ? model->findJoint(no & 0xffu) : nullptr; }
@@ -249,16 +249,16 @@ void uCnsTinyChain::cChainGroup::onBind() {
         uModel::Joint* j = jointOf(n);
         if (!j) continue;  // never for an attached group
         n->mMat = j->mWorld;
-        n->mPrevPos = xyz(vxRow(j->mWorld, 3));
+        n->mPrevPos = chainXyz(vxRow(j->mWorld, 3));
         if (i > 0) {
             f32 len;
             if (mpChain->mAttr & ATTR_WORLD_LENGTH) {
                 const uModel::Joint* prev = jointOf(node(i - 1));
-                len = prev ? vxLength3(sub3(vxRow(j->mWorld, 3), vxRow(prev->mWorld, 3))) : 0.0f;
+                len = prev ? vxLength3(chainSub3(vxRow(j->mWorld, 3), vxRow(prev->mWorld, 3))) : 0.0f;
             } else if (isNonUniformJointMode()) {
                 const uModel::Joint* parent = j->getParentJoint();
                 const VxMatrix& pm = parent ? parent->mWorld : *model->getWorldMatrix(-1);
-                len = vxLength3(sub3(vxRow(j->mWorld, 3), vxRow(pm, 3)));
+                len = vxLength3(chainSub3(vxRow(j->mWorld, 3), vxRow(pm, 3)));
             } else {
                 len = vxLength3(j->mTrans) * mpChain->mModelScale;
             }
@@ -267,9 +267,9 @@ void uCnsTinyChain::cChainGroup::onBind() {
         }
         if (i + 1 < mNodeNum) {
             const uModel::Joint* next = jointOf(node(i + 1));
-            VxVector4 d = next ? xyz(next->mOffset) : VxVector4{0, 0, 0, 0};
+            VxVector4 d = next ? chainXyz(next->mOffset) : VxVector4{0, 0, 0, 0};
             d = normalizeGuarded3(d);
-            n->mRestDir = xyz(d);
+            n->mRestDir = chainXyz(d);
             if (vxLengthSq3(n->mRestDir) <= kVxEpsilon) n->mRestDir = {0, 1, 0, 0};
         }
     }
@@ -287,7 +287,7 @@ void uCnsTinyChain::cChainGroup::resetNodes() {
         const uModel::Joint* j = jointOf(n);
         if (!j) continue;
         n->mMat = j->mWorld;
-        n->mPrevPos = n->mStartPos = n->mRestPos = xyz(vxRow(j->mWorld, 3));
+        n->mPrevPos = n->mStartPos = n->mRestPos = chainXyz(vxRow(j->mWorld, 3));
         n->mRotQuat = {0, 0, 0, 1};
         n->mHitFlags = 0;
     }
@@ -329,7 +329,7 @@ void uCnsTinyChain::cChainGroup::holdFrame() {
         mRootOffset = {0, 0, 0, 0};
         return;
     }
-    mRootOffset = sub3(vxRow(mBaseMat, 3), root->getPos());
+    mRootOffset = chainSub3(vxRow(mBaseMat, 3), root->getPos());
 }
 
 void uCnsTinyChain::cChainGroup::beginStep() {
@@ -347,14 +347,14 @@ void uCnsTinyChain::cChainGroup::beginStep() {
         if (uModel::Joint* r = jointByNo(model, root->mRefJntNo)) m = r->mWorld;
     }
     computeBaseMat();
-    root->mRestPos = xyz(vxRow(m, 3));
+    root->mRestPos = chainXyz(vxRow(m, 3));
     const bool restSpring = hasForce(FORCE_SPRING) && hasForce(FORCE_REST_POS);
     for (u32 i = 0; i < mNodeNum; ++i) {
         cChainNode* n = node(i);
         n->mHitFlags = 0;
         if (i > 0 && (restSpring || (n->mFixed & 1u))) {
             if (uModel::Joint* ji = jointOf(n)) m = jointMatrix ? ji->mWorld : vxMul(localFrame(ji), m);
-            n->mRestPos = xyz(vxRow(m, 3));
+            n->mRestPos = chainXyz(vxRow(m, 3));
         }
         if (n->mAttach == 1) {
             if (n->mRotMode != 0)
@@ -369,14 +369,14 @@ void uCnsTinyChain::cChainGroup::beginStep() {
 VxVector4 uCnsTinyChain::cChainGroup::sceneWind(const cChainNode* n, f32 scale) const {
     const sScene* scene = sScene::getInstance();
     if (!scene) return {0, 0, 0, 0};
-    const VxVector4 pos = xyz(n->getPos());
+    const VxVector4 pos = chainXyz(n->getPos());
     const VxVector4 r{n->mR, n->mR, n->mR, 0.0f};
-    const VxAABB box{sub3(pos, r), add3(pos, r)};
+    const VxAABB box{chainSub3(pos, r), chainAdd3(pos, r)};
     uGrassWind* winds[kSceneWinds] = {};
     const u32 count = scene->collectWinds(kSceneWinds, box, winds, 0xFFFFFFFFu, 0xFFFFFFFFu);
     VxVector4 sum{0, 0, 0, 0};
     for (u32 i = 0; i < count; ++i)
-        if (winds[i]) sum = add3(sum, mul3(winds[i]->getForceAt(pos), n->mWindCoef * scale));
+        if (winds[i]) sum = chainAdd3(sum, mul3(winds[i]->getForceAt(pos), n->mWindCoef * scale));
     return sum;
 }
 
@@ -395,14 +395,15 @@ void uCnsTinyChain::cChainGroup::predict() {
     const bool follow = c->mSubStepCount == 1 && (c->mAttr & ATTR_TRANS_PARENT);
     const bool followMatrix = (c->mAttr & ATTR_TRANS_PARENT_MATRIX) != 0;
     const f32 blend = c->mTransParentBlend;
-    const VxVector4 followMove = mul3(sub3(vxRow(c->mTransParentMat, 3), vxRow(c->mPrevTransParentMat, 3)), blend);
+    const VxVector4 followMove = mul3(chainSub3(vxRow(c->mTransParentMat, 3), vxRow(c->mPrevTransParentMat, 3)), blend);
     bool haveInverse = false;
     VxMatrix follower = vxIdentity();
     // The trans parent's motion applied to a point (w as given).
     auto carry = [&](VxVector4 p) {
-        if (!followMatrix) return add3(p, followMove);
+        if (!followMatrix) return chainAdd3(p, followMove);
         if (!haveInverse) {
-            const VxMatrix inv = c->mScaled ? cnsInverse(c->mPrevTransParentMat) : rigidInverse(c->mPrevTransParentMat);
+            const VxMatrix inv =
+                c->mScaled ? cnsInverse(c->mPrevTransParentMat) : chainRigidInverse(c->mPrevTransParentMat);
             follower = vxMul(inv, c->mTransParentMat);
             haveInverse = true;
         }
@@ -422,49 +423,50 @@ void uCnsTinyChain::cChainGroup::predict() {
     VxVector4 rootCarry{0, 0, 0, 0};
     for (u32 i = 0; i < mNodeNum; ++i) {
         cChainNode* n = node(i);
-        n->mStartPos = xyz(n->getPos());
+        n->mStartPos = chainXyz(n->getPos());
         if (!n->isFree()) continue;
         if (follow) {
             n->setPos(carry(n->getPos()));
-            n->mPrevPos = followMatrix ? carryPrev(n->mPrevPos) : add3(n->mPrevPos, followMove);
+            n->mPrevPos = followMatrix ? carryPrev(n->mPrevPos) : chainAdd3(n->mPrevPos, followMove);
         }
         if (i == 1 && !root->isFree()) {
             VxVector4 p0 = root->mPrevPos;
-            if (follow) p0 = followMatrix ? carryPrev(p0) : add3(p0, followMove);
-            rootCarry = sub3(root->getPos(), p0);
-            root->mPrevPos = xyz(root->getPos());
+            if (follow) p0 = followMatrix ? carryPrev(p0) : chainAdd3(p0, followMove);
+            rootCarry = chainSub3(root->getPos(), p0);
+            root->mPrevPos = chainXyz(root->getPos());
             rootCarry = mul3(rootCarry, 1.0f - c->mGlobalTransForceCoef * mTransForceCoef);
         }
         n->movePos(rootCarry);
-        n->mPrevPos = add3(n->mPrevPos, rootCarry);
+        n->mPrevPos = chainAdd3(n->mPrevPos, rootCarry);
 
         VxVector4 force{0, 0, 0, 0};
         if (hasForce(FORCE_SPRING) && i > 0 && kSpring != 0.0f) {
             if (!hasForce(FORCE_REST_POS)) {
                 if (const uModel::Joint* j = jointOf(n)) {
-                    if (!(n->mAttr & 1u)) force = mul3(sub3(vxTransformPoint(j->mTrans, frame), n->getPos()), kSpring);
+                    if (!(n->mAttr & 1u))
+                        force = mul3(chainSub3(vxTransformPoint(j->mTrans, frame), n->getPos()), kSpring);
                     VxMatrix prev = node(i - 1)->mMat;
                     for (int r = 0; r < 3; ++r) prev.m[r][3] = 0.0f;
                     prev.m[3][3] = 1.0f;
                     frame = vxMul(localFrame(j), prev);
                 }
             } else if (!(n->mAttr & 1u)) {
-                force = mul3(sub3(n->mRestPos, n->getPos()), kSpring);
+                force = mul3(chainSub3(n->mRestPos, n->getPos()), kSpring);
             }
         }
         if (kWind != 0.0f) {
-            if (c->mAttr & ATTR_SCENE_WIND) force = add3(force, sceneWind(n, kWind * dt * dt));
-            force = add3(force, mul3(c->mLocalWind, n->mWindCoef * kWind * dt * dt * 0.5f));
+            if (c->mAttr & ATTR_SCENE_WIND) force = chainAdd3(force, sceneWind(n, kWind * dt * dt));
+            force = chainAdd3(force, mul3(c->mLocalWind, n->mWindCoef * kWind * dt * dt * 0.5f));
         }
 
-        const VxVector4 moved = sub3(n->getPos(), n->mPrevPos);
+        const VxVector4 moved = chainSub3(n->getPos(), n->mPrevPos);
         VxVector4 v;
         if (!scaledForm)
-            v = add3(mul3(moved, ratio * keep), g);
+            v = chainAdd3(mul3(moved, ratio * keep), g);
         else
-            v = mul3(add3(mul3(moved, (1.0f - damp) * ratio), g), 1.0f / (1.0f + damp));
-        v = add3(xyz(v), force);
-        n->mPrevPos = xyz(n->getPos());
+            v = mul3(chainAdd3(mul3(moved, (1.0f - damp) * ratio), g), 1.0f / (1.0f + damp));
+        v = chainAdd3(chainXyz(v), force);
+        n->mPrevPos = chainXyz(n->getPos());
         if (hasForce(FORCE_LIMIT)) {
             const f32 l2 = vxLengthSq3(v);
             if (l2 != 0.0f && l2 > limit * limit) v = mul3(v, limit / std::sqrt(l2));
@@ -481,7 +483,7 @@ void uCnsTinyChain::cChainGroup::solveLengths() {
         const u32 i = tipFirst ? mNodeNum - k : k;
         cChainNode* a = node(i - 1);
         cChainNode* b = node(i);
-        const VxVector4 d = sub3(a->getPos(), b->getPos());
+        const VxVector4 d = chainSub3(a->getPos(), b->getPos());
         const f32 rest = a->mRestLength;
         const f32 den = vxLengthSq3(d) + rest * rest;
         const f32 c = den > 0.0f ? rest * rest / den - 0.5f : 0.0f;
@@ -504,9 +506,9 @@ void uCnsTinyChain::cChainGroup::solveLengths() {
                 a->movePos(ea);
                 b->movePos(mul3(eb, -1.0f));
             } else if (!tipFirst) {
-                a->mPrevPos = sub3(a->mPrevPos, ea);
+                a->mPrevPos = chainSub3(a->mPrevPos, ea);
                 b->movePos(mul3(e2, -1.0f));
-                b->mPrevPos = sub3(b->mPrevPos, ea);
+                b->mPrevPos = chainSub3(b->mPrevPos, ea);
             }
         }
     }
@@ -541,7 +543,7 @@ void uCnsTinyChain::cChainGroup::solveAngles() {
             const VxVector4 ax = mul4(vxRow(a->mAngleAxis, 0), f);
             const VxVector4 ay = mul4(vxRow(a->mAngleAxis, 1), f);
             const VxVector4 az = mul4(vxRow(a->mAngleAxis, 2), f);
-            const VxVector4 d = sub3(b->getPos(), a->getPos());
+            const VxVector4 d = chainSub3(b->getPos(), a->getPos());
             VxVector4 l{vxDot3(d, ax), vxDot3(d, ay), vxDot3(d, az), 0.0f};
             if (mode == 2) l.z = 0.0f;
             const f32 len = vxLength3(l);
@@ -558,8 +560,8 @@ void uCnsTinyChain::cChainGroup::solveAngles() {
                 target = {a->mAngleLimitCos * r, y * r, z * r, 0.0f};
             }
             if (correct) {
-                const VxVector4 want = add3(add3(mul3(ax, target.x), mul3(ay, target.y)), mul3(az, target.z));
-                const VxVector4 corr = sub3(want, d);
+                const VxVector4 want = chainAdd3(chainAdd3(mul3(ax, target.x), mul3(ay, target.y)), mul3(az, target.z));
+                const VxVector4 corr = chainSub3(want, d);
                 if (a->isFree() && !startPinned) {
                     if (b->isFree()) {
                         const f32 s = a->mMass + b->mMass;
@@ -567,25 +569,25 @@ void uCnsTinyChain::cChainGroup::solveAngles() {
                         const f32 wb = s != 0.0f ? a->mMass / s : 0.5f;
                         a->movePos(mul3(corr, -wa));
                         b->movePos(mul3(corr, wb));
-                        a->mPrevPos = sub3(a->mPrevPos, mul3(corr, wa * k));
-                        b->mPrevPos = add3(xyz(b->mPrevPos), mul3(corr, wb * k));
+                        a->mPrevPos = chainSub3(a->mPrevPos, mul3(corr, wa * k));
+                        b->mPrevPos = chainAdd3(chainXyz(b->mPrevPos), mul3(corr, wb * k));
                     } else {
                         a->movePos(mul3(corr, -1.0f));
-                        a->mPrevPos = sub3(a->mPrevPos, mul3(corr, k));
+                        a->mPrevPos = chainSub3(a->mPrevPos, mul3(corr, k));
                     }
                 } else if (b->isFree()) {
                     b->movePos(corr);
-                    b->mPrevPos = add3(xyz(b->mPrevPos), mul3(corr, k));
+                    b->mPrevPos = chainAdd3(chainXyz(b->mPrevPos), mul3(corr, k));
                 }
                 a->mHitFlags |= 0x08u;
             }
         }
         if (i + 1 < mNodeNum) {
-            const VxVector4 r = xyz(rotRows(a->mRestDir, f));
-            const VxVector4 d = sub3(b->getPos(), a->getPos());
+            const VxVector4 r = chainXyz(rotRows(a->mRestDir, f));
+            const VxVector4 d = chainSub3(b->getPos(), a->getPos());
             const f32 l2 = vxLengthSq3(d);
             VxVector4 q{0, 0, 0, 1};
-            if (l2 > kVxEpsilon) q = shortestArc(r, mul3(d, 1.0f / std::sqrt(l2)));
+            if (l2 > kVxEpsilon) q = chainShortestArc(r, mul3(d, 1.0f / std::sqrt(l2)));
             const VxMatrix qm = quaternionToMatrix(q);
             for (int row = 0; row < 4; ++row) vxSetRow(f, row, turnRow(vxRow(f, row), qm));
         }
@@ -608,7 +610,7 @@ void uCnsTinyChain::cChainGroup::orientNodes() {
     for (u32 i = 1; i < mNodeNum; ++i) {
         cChainNode* a = node(i - 1);
         cChainNode* b = node(i);
-        VxVector4 d = sub3(b->getPos(), a->getPos());
+        VxVector4 d = chainSub3(b->getPos(), a->getPos());
         if (nonUniform) d = {d.x / s.x, d.y / s.y, d.z / s.z, 0.0f};
         const f32 len = vxLength3(d);
         b->mCurLength = len;
@@ -623,7 +625,7 @@ void uCnsTinyChain::cChainGroup::orientNodes() {
                 d = normalizeGuarded3(d);
                 r = normalizeGuarded3(r);
             }
-            a->mRotQuat = shortestArc(r, d);
+            a->mRotQuat = chainShortestArc(r, d);
         }
         const VxMatrix q = quaternionToMatrix(a->mRotQuat);
         for (int row = 0; row < 3; ++row) {
@@ -654,7 +656,7 @@ void uCnsTinyChain::cChainGroup::applyNode(u32 index, uModel::Joint* joint, uMod
     if (!c->mEnable) {
         if (c->mAttr & ATTR_KEEP_NODES) {
             n->mMat = joint->mWorld;
-            n->mPrevPos = xyz(vxRow(joint->mWorld, 3));
+            n->mPrevPos = chainXyz(vxRow(joint->mWorld, 3));
         }
         return;
     }
@@ -668,7 +670,7 @@ void uCnsTinyChain::cChainGroup::applyNode(u32 index, uModel::Joint* joint, uMod
     }
     if (w == 0.0f) return;
     const VxMatrix& parent = uConstraint::parentWorld(joint, model);
-    const VxMatrix inv = c->mScaled ? cnsInverse(parent) : rigidInverse(parent);
+    const VxMatrix inv = c->mScaled ? cnsInverse(parent) : chainRigidInverse(parent);
     const VxMatrix local = vxMul(n->mMat, inv);
     VxVector4 qs = normalizeGuarded4(quaternionFromMatrix(local));
     const VxVector4 qa = joint->mQuat;
@@ -676,7 +678,7 @@ void uCnsTinyChain::cChainGroup::applyNode(u32 index, uModel::Joint* joint, uMod
     const VxVector4 q = normalizeGuarded4(vxAdd(qa, vxScale(vxSub(qs, qa), w)));
     VxMatrix m = quaternionToMatrix(q);
     for (int r = 0; r < 3; ++r) m.m[r][3] = 0.0f;
-    VxVector4 t = xyz(joint->mTrans);
+    VxVector4 t = chainXyz(joint->mTrans);
     if (index > 0 && !(c->mAttr & ATTR_WORLD_LENGTH)) {
         f32 len = vxLength3(joint->mTrans);
         if (!isNonUniformJointMode()) len *= c->mModelScale;
@@ -691,7 +693,7 @@ void uCnsTinyChain::cChainGroup::shiftNodes(const VxVector4& shift) {
     for (u32 i = 0; i < mNodeNum; ++i) {
         cChainNode* n = node(i);
         n->movePos(shift);
-        n->mPrevPos = add3(n->mPrevPos, shift);
+        n->mPrevPos = chainAdd3(n->mPrevPos, shift);
     }
 }
 
@@ -700,19 +702,19 @@ void uCnsTinyChain::cChainGroup::shiftNodes(const VxVector4& shift) {
 void uCnsTinyChain::cChainGroup::applyReflection(const VxVector4& position, VxVector4* prevPosition,
                                                  const VxVector4& push) const {
     if (mReflectCoef == 0.0f) return;
-    if (!(vxDot3(sub3(position, *prevPosition), push) < 0.0f)) return;
+    if (!(vxDot3(chainSub3(position, *prevPosition), push) < 0.0f)) return;
     const VxVector4 n = vxNormalize3(push);
-    const VxVector4 u = sub3(*prevPosition, position);
+    const VxVector4 u = chainSub3(*prevPosition, position);
     const VxVector4 un = mul3(n, vxDot3(u, n));
-    const VxVector4 ut = sub3(u, un);
+    const VxVector4 ut = chainSub3(u, un);
     const f32 r = mpChain->mReflectScaling * mReflectCoef;
-    *prevPosition = xyz(sub3(add3(add3(xyz(position), push), ut), mul3(un, r)));
+    *prevPosition = chainXyz(chainSub3(chainAdd3(chainAdd3(chainXyz(position), push), ut), mul3(un, r)));
 }
 
 void uCnsTinyChain::cChainGroup::applyFriction(const VxVector4& position, VxVector4* prevPosition,
                                                const VxVector4& push) const {
     if (mFrictionCoef == 0.0f) return;
-    const VxVector4 v = sub3(position, *prevPosition);
+    const VxVector4 v = chainSub3(position, *prevPosition);
     const f32 v2 = vxLengthSq3(v), p2 = vxLengthSq3(push);
     if (!(v2 > 0.001f && p2 > 0.001f)) return;
     const f32 vl = std::sqrt(v2);
@@ -721,7 +723,7 @@ void uCnsTinyChain::cChainGroup::applyFriction(const VxVector4& position, VxVect
     const f32 s = 1.0f - std::fabs(vxDot3(n, vu));
     if (!(s > 0.001f)) return;
     const VxVector4 t = vxNormalize3(vxCross3(vxCross3(vu, n), n));
-    *prevPosition = sub3(*prevPosition, mul3(t, mFrictionCoef * s * vl));
+    *prevPosition = chainSub3(*prevPosition, mul3(t, mFrictionCoef * s * vl));
 }
 
 void uCnsTinyChain::cChainGroup::respondNodeHit(cChainNode* n, const VxVector4& push) {
@@ -738,8 +740,8 @@ namespace {
 bool segmentWeights(const VxVector4& a, const VxVector4& b, f32 radiusSq, const VxVector4* point, f32* wa, f32* wb) {
     *wa = *wb = 1.0f;
     if (!point) return true;
-    *wa = std::max(vxLengthSq3(sub3(*point, a)) - radiusSq, 0.0f);
-    *wb = std::max(vxLengthSq3(sub3(*point, b)) - radiusSq, 0.0f);
+    *wa = std::max(vxLengthSq3(chainSub3(*point, a)) - radiusSq, 0.0f);
+    *wb = std::max(vxLengthSq3(chainSub3(*point, b)) - radiusSq, 0.0f);
     if (*wa == 0.0f && *wb == 0.0f) return false;
     *wa = std::min(*wa, 1.0f);
     *wb = std::min(*wb, 1.0f);
@@ -817,7 +819,7 @@ void uCnsTinyChain::cChainGroup::collideSegment(u32 index) {
     if (!shapes || index + 1 >= mNodeNum) return;
     cChainNode* a = node(index);
     cChainNode* b = node(index + 1);
-    VxCapsule cap{xyz(a->getPos()), xyz(b->getPos()), a->mR};
+    VxCapsule cap{chainXyz(a->getPos()), chainXyz(b->getPos()), a->mR};
     const f32 radiusSq = a->mR * a->mR;
     for (u32 k = 0; k < shapes->getInfoNum(); ++k) {
         VxContact ct;
@@ -847,7 +849,7 @@ void uCnsTinyChain::cChainGroup::collideSegment(u32 index) {
         if (!hit) continue;
         a->mHitFlags |= 0x02u;
         // The contact point on the capsule's surface.
-        const VxVector4 point = add3(axis, mul3(ct.normal, cap.r));
+        const VxVector4 point = chainAdd3(axis, mul3(ct.normal, cap.r));
         respondSegmentHit(a, b, radiusSq, mul3(ct.normal, ct.depth), &point);
     }
 }
@@ -920,7 +922,7 @@ void answerPair(uCnsTinyChain::cChainNode* n, uCnsTinyChain::cChainNode* next, u
 void uCnsTinyChain::cChainGroup::collideNodeSphere(cChainNode* n, cChainGroup* list, u32 first, u32 count) {
     const f32 ms = mpChain->mModelScale;
     VxSphere sphere{};
-    sphere.pos = xyz(n->getPos());
+    sphere.pos = chainXyz(n->getPos());
     sphere.r = n->mR * ms;
     for (u32 j = first; j < count; ++j) {
         cChainNode* e = list->node(j);
@@ -929,14 +931,14 @@ void uCnsTinyChain::cChainGroup::collideNodeSphere(cChainNode* n, cChainGroup* l
         VxContact ct;
         if (e->ShapeObject == 1) {
             VxSphere s{};
-            s.pos = xyz(e->getPos());
+            s.pos = chainXyz(e->getPos());
             s.r = er;
             if (!collideSphereSphere(sphere, s, &ct)) continue;
-            answerPair(n, nullptr, e, nullptr, er, ct, add3(sphere.pos, mul3(ct.normal, sphere.r)));
+            answerPair(n, nullptr, e, nullptr, er, ct, chainAdd3(sphere.pos, mul3(ct.normal, sphere.r)));
         } else if (e->ShapeObject == 2 && j + 1 < count) {
-            const VxCapsule cap{xyz(e->getPos()), xyz(list->node(j + 1)->getPos()), er};
+            const VxCapsule cap{chainXyz(e->getPos()), chainXyz(list->node(j + 1)->getPos()), er};
             if (!collideSphereCapsule(sphere, cap, &ct)) continue;
-            answerPair(n, nullptr, e, list->node(j + 1), er, ct, add3(sphere.pos, mul3(ct.normal, sphere.r)));
+            answerPair(n, nullptr, e, list->node(j + 1), er, ct, chainAdd3(sphere.pos, mul3(ct.normal, sphere.r)));
         }
     }
 }
@@ -944,7 +946,7 @@ void uCnsTinyChain::cChainGroup::collideNodeSphere(cChainNode* n, cChainGroup* l
 void uCnsTinyChain::cChainGroup::collideNodeCapsule(cChainNode* n, cChainNode* next, cChainGroup* list, u32 first,
                                                     u32 count) {
     const f32 ms = mpChain->mModelScale;
-    const VxCapsule mine{xyz(n->getPos()), xyz(next->getPos()), n->mR};
+    const VxCapsule mine{chainXyz(n->getPos()), chainXyz(next->getPos()), n->mR};
     for (u32 j = first; j < count; ++j) {
         cChainNode* e = list->node(j);
         if (!(e->mR > 0.0f)) continue;
@@ -954,19 +956,19 @@ void uCnsTinyChain::cChainGroup::collideNodeCapsule(cChainNode* n, cChainNode* n
         cChainNode* eNext = nullptr;
         if (e->ShapeObject == 1) {
             VxSphere s{};
-            s.pos = xyz(e->getPos());
+            s.pos = chainXyz(e->getPos());
             s.r = er;
             if (!collideCapsuleSphere(mine, s, &ct)) continue;
             axis = closestOnSegment(mine.p0, mine.p1, s.pos);
         } else if (e->ShapeObject == 2 && j + 1 < count) {
             eNext = list->node(j + 1);
-            const VxCapsule cap{xyz(e->getPos()), xyz(eNext->getPos()), er};
+            const VxCapsule cap{chainXyz(e->getPos()), chainXyz(eNext->getPos()), er};
             if (!collideCapsuleCapsule(mine, cap, &ct)) continue;
             axis = closestToSegment(mine.p0, mine.p1, cap.p0, cap.p1);
         } else {
             continue;
         }
-        answerPair(n, next, e, eNext, er, ct, add3(axis, mul3(ct.normal, mine.r)));
+        answerPair(n, next, e, eNext, er, ct, chainAdd3(axis, mul3(ct.normal, mine.r)));
     }
 }
 
@@ -999,7 +1001,7 @@ void uCnsTinyChain::cChainGroup::refreshColNode() {
         } else if (n->ShapeObject == 2 && j + 1 < mNodeNum) {
             cChainNode* next = node(j + 1);
             n->mColPush = next->mColPush = {0, 0, 0, 0};
-            n->mCapsule.mCapsule = {xyz(p), xyz(next->getPos()), n->mR};
+            n->mCapsule.mCapsule = {chainXyz(p), chainXyz(next->getPos()), n->mR};
         }
     }
 }
@@ -1046,11 +1048,11 @@ void uCnsTinyChain::cChainGroup::collideScroll() {
             const cChainNode* n = node(i);
             if (!n->isFree() || n->mR == 0.0f) continue;
             const VxVector4 r{n->mR, n->mR, n->mR, 0.0f};
-            const VxVector4 pos = xyz(n->getPos());
-            const VxVector4 lo = vxMin3(sub3(pos, r), sub3(n->mStartPos, r));
-            const VxVector4 hi = vxMax3(add3(pos, r), add3(n->mStartPos, r));
-            box.minpos = any ? xyz(vxMin3(box.minpos, lo)) : xyz(lo);
-            box.maxpos = any ? xyz(vxMax3(box.maxpos, hi)) : xyz(hi);
+            const VxVector4 pos = chainXyz(n->getPos());
+            const VxVector4 lo = vxMin3(chainSub3(pos, r), chainSub3(n->mStartPos, r));
+            const VxVector4 hi = vxMax3(chainAdd3(pos, r), chainAdd3(n->mStartPos, r));
+            box.minpos = any ? chainXyz(vxMin3(box.minpos, lo)) : chainXyz(lo);
+            box.maxpos = any ? chainXyz(vxMax3(box.maxpos, hi)) : chainXyz(hi);
             any = true;
         }
         if (any) {
@@ -1062,7 +1064,7 @@ void uCnsTinyChain::cChainGroup::collideScroll() {
     for (u32 i = 0; i < mNodeNum; ++i) {
         cChainNode* n = node(i);
         if (!gather && n->mR == 0.0f) continue;
-        const VxVector4 pos = xyz(n->getPos());
+        const VxVector4 pos = chainXyz(n->getPos());
         VxVector4 target = pos;
         if (n->ShapeScroll == 1) {
             VxSphere sphere;
@@ -1071,15 +1073,15 @@ void uCnsTinyChain::cChainGroup::collideScroll() {
                                    : system->sweepSphere(target, n->mStartPos, sphere, param);
             if (!hit) continue;
             n->mHitFlags |= 0x04u;
-            respondNodeHit(n, sub3(target, pos));
+            respondNodeHit(n, chainSub3(target, pos));
         } else if (n->ShapeScroll == 2 && i + 1 < mNodeNum) {
             cChainNode* next = node(i + 1);
-            const VxCapsule capsule{{0, 0, 0, 0}, sub3(next->getPos(), pos), n->mR};
+            const VxCapsule capsule{{0, 0, 0, 0}, chainSub3(next->getPos(), pos), n->mR};
             const u32 hit = gather ? system->sweepCapsuleInList(target, n->mStartPos, capsule, &list, param)
                                    : system->sweepCapsule(target, n->mStartPos, capsule, param);
             if (!hit) continue;
             n->mHitFlags |= 0x04u;
-            respondSegmentHit(n, next, n->mR * n->mR, sub3(target, pos), nullptr);
+            respondSegmentHit(n, next, n->mR * n->mR, chainSub3(target, pos), nullptr);
         }
     }
     if (gather) list.release();
@@ -1182,14 +1184,14 @@ void uCnsTinyChain::onCollisionHit(u32 code, nCollision::cCollisionNodeObject* n
     n->mHitFlags |= 0x20u;
     const VxVector4 v = mul3(hit->normal, hit->separation);
     if (n->ShapeObject == 1) {
-        n->mColPush = sub3(n->mColPush, v);
+        n->mColPush = chainSub3(n->mColPush, v);
     } else if (n->ShapeObject == 2) {
         if (i + 1 < grp->getNodeNum()) {
             cChainNode* next = grp->node(i + 1);
-            next->mColPush = sub3(next->mColPush, v);
+            next->mColPush = chainSub3(next->mColPush, v);
             next->mHitFlags |= 0x20u;
         }
-        n->mColPush = sub3(n->mColPush, v);
+        n->mColPush = chainSub3(n->mColPush, v);
     }
 }
 
@@ -1264,7 +1266,7 @@ void uCnsTinyChain::applyChainResource(rCnsTinyChain* resource) {
         g->mColAttribute = rec->mColAttribute;
         g->mColGroup = rec->mColGroup;
         g->mColType = rec->mColType;
-        g->mGravity = xyz(rec->mGravity);
+        g->mGravity = chainXyz(rec->mGravity);
         g->mDamping = rec->mDamping;
         g->mTransForceCoef = rec->mTransForceCoef;
         g->mSpringCoef = rec->mSpringCoef;
@@ -1407,7 +1409,7 @@ bool uCnsTinyChain::buildColSphere(u32 shape, VxSphere* out) const {
     const f32 scale = placingScale();
     const uModel::Joint* j = jointByNo(model, info.mColJointNo);
     const VxMatrix& m = j ? j->mWorld : *model->getWorldMatrix(-1);
-    out->pos = xyz(vxTransformPoint(mul3(info.mColPoint0, scale), m));
+    out->pos = chainXyz(vxTransformPoint(mul3(info.mColPoint0, scale), m));
     out->r = info.mColRadius * scale;
     return true;
 }
@@ -1421,8 +1423,8 @@ bool uCnsTinyChain::buildColCapsule(u32 shape, VxCapsule* out) const {
     const uModel::Joint* ja = jointByNo(model, info.mColJointNo);
     const uModel::Joint* jb = jointByNo(model, info.mColEndJointNo);
     const VxMatrix& world = *model->getWorldMatrix(-1);
-    out->p0 = xyz(vxTransformPoint(mul3(info.mColPoint0, scale), ja ? ja->mWorld : world));
-    out->p1 = xyz(vxTransformPoint(mul3(info.mColPoint1, scale), jb ? jb->mWorld : world));
+    out->p0 = chainXyz(vxTransformPoint(mul3(info.mColPoint0, scale), ja ? ja->mWorld : world));
+    out->p1 = chainXyz(vxTransformPoint(mul3(info.mColPoint1, scale), jb ? jb->mWorld : world));
     out->r = info.mColRadius * scale;
     return true;
 }
@@ -1444,7 +1446,7 @@ bool uCnsTinyChain::buildColBox(u32 shape, VxOBB* out) const {
     vxSetRow(local, 3, {c.x, c.y, c.z, 1.0f});
     const uModel::Joint* j = jointByNo(model, info.mColJointNo);
     out->coord = vxMul(local, j ? j->mWorld : *model->getWorldMatrix(-1));
-    out->extent = xyz(info.mColPoint1);
+    out->extent = chainXyz(info.mColPoint1);
     return true;
 }
 
@@ -1510,7 +1512,7 @@ void uCnsTinyChain::subStep() {
         for (u32 i = 0; i < n; ++i) {
             const u32 c = mWindCycle[i];
             const f32 f = c == 0 ? 1.0f : gSinTable.mSin[((t % c) * 4096u / c) & 0xfffu];
-            mLocalWind = add3(mLocalWind, mul3(mWindAmp[i], f));
+            mLocalWind = chainAdd3(mLocalWind, mul3(mWindAmp[i], f));
         }
     }
     for (u32 g = 0; g < mGroupNum; ++g) group(g)->predict();
@@ -1610,9 +1612,9 @@ void uCnsTinyChain::runInterleaved() {
 }
 
 void uCnsTinyChain::warpNodes(const VxMatrix& from, const VxMatrix& to) {
-    const VxVector4 oldT = xyz(vxRow(from, 3));
+    const VxVector4 oldT = chainXyz(vxRow(from, 3));
     auto carry = [&](const VxVector4& p) {
-        const VxVector4 d = sub3(p, oldT);
+        const VxVector4 d = chainSub3(p, oldT);
         const VxVector4 local{vxDot3(d, vxRow(from, 0)), vxDot3(d, vxRow(from, 1)), vxDot3(d, vxRow(from, 2)), 0.0f};
         return vxTransformPoint(local, to);
     };
@@ -1623,7 +1625,7 @@ void uCnsTinyChain::warpNodes(const VxMatrix& from, const VxMatrix& to) {
             VxVector4 p = carry(n->getPos());
             p.w = 1.0f;
             n->setPos(p);
-            n->mPrevPos = xyz(carry(n->mPrevPos));
+            n->mPrevPos = chainXyz(carry(n->mPrevPos));
         }
     }
 }

@@ -12,8 +12,8 @@ VX_DTI_DEFINE(uCnsTinyIK, uConstraint, 0);
 
 namespace {
 
-VxVector4 v3(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
-VxVector4 pos3(const VxMatrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2], 0.0f}; }
+VxVector4 ikV3(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
+VxVector4 ikPos3(const VxMatrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2], 0.0f}; }
 
 VxVector4 norm3(const VxVector4& v) {
     const f32 l = vxLength3(v);
@@ -22,7 +22,7 @@ VxVector4 norm3(const VxVector4& v) {
 
 // The shortest-arc rotation from unit f to unit g; nearly opposite
 // directions turn half about an axis at right angles to f.
-VxVector4 shortestArc(const VxVector4& f, const VxVector4& g) {
+VxVector4 ikShortestArc(const VxVector4& f, const VxVector4& g) {
     const f32 c = vxDot3(f, g);
     if (c >= -0.999f) {
         const f32 r = std::sqrt((1.0f + c) * 2.0f);
@@ -55,7 +55,7 @@ VxVector4 slerpFromIdentity(const VxVector4& q, f32 t) {
 VxVector4 nlerp(const VxVector4& a, VxVector4 b, f32 t) { return nModelMath::blendQuat(a, b, t); }
 
 // v turned by the rotation of q (as a row vector times R(q)).
-VxVector4 turn(const VxVector4& q, const VxVector4& v) { return vxTransformVector(v3(v), quaternionToMatrix(q)); }
+VxVector4 ikTurn(const VxVector4& q, const VxVector4& v) { return vxTransformVector(ikV3(v), quaternionToMatrix(q)); }
 
 void setRotation(VxMatrix* m, const VxVector4& q) {
     const VxMatrix r = quaternionToMatrix(q);
@@ -174,7 +174,7 @@ u32 uCnsTinyIK::calcSideAxis(u32 dir, u32 up) {
 VxVector4 uCnsTinyIK::axisOf(const VxMatrix& m, u32 code) {
     const u32 a = code & 3u;
     if (a == 0) return {0, 0, 0, 0};
-    const VxVector4 r = v3(vxRow(m, static_cast<int>(a - 1)));
+    const VxVector4 r = ikV3(vxRow(m, static_cast<int>(a - 1)));
     return (code & 4u) ? vxScale(r, -1.0f) : r;
 }
 
@@ -252,13 +252,13 @@ bool uCnsTinyIK::prepare(u32 n, Frame* f) {
     if (f->s == 0.0f || countChain(mpModel, f->joints) != n + 1) return false;
     if (mAttr & ATTR_MEASURE_BONES)
         for (u32 i = 1; i <= n; ++i) mBoneLength[i - 1] = vxLength3(f->joints[i]->mTrans);
-    f->p0 = pos3(f->joints[0]->mWorld);
+    f->p0 = ikPos3(f->joints[0]->mWorld);
     mSolvePos[0] = f->p0;
     const VxVector4 e = vxRow(f->joints[n]->mWorld, 3);
-    f->t = (mAttr & ATTR_EFF_POS) ? v3(mEffPos) : e;
+    f->t = (mAttr & ATTR_EFF_POS) ? ikV3(mEffPos) : e;
     if (mAttr & ATTR_GROUND_CHECK) checkGround(&f->t);
     if (f->w != 1.0f && mBlendMode == 1) f->t = vxAdd(e, vxScale(vxSub(f->t, e), f->w));
-    f->d = v3(vxSub(f->t, f->p0));
+    f->d = ikV3(vxSub(f->t, f->p0));
     f->dl = vxLength3(f->d);
     f->a = axisOf(f->joints[0]->mWorld, getIKSideAxis());
     f->nrm = norm3(vxCross3(f->d, f->a));
@@ -280,10 +280,10 @@ void uCnsTinyIK::solve2Bone() {
         p2 = vxSub(f.p0, vxScale(d1, l1 - l2));
     } else {
         p1 = knee(f.p0, f.d, f.dl, l1, l2, f.nrm, (mAttr & ATTR_FLIP_KNEE) != 0);
-        p2 = v3(f.t);
+        p2 = ikV3(f.t);
     }
-    mSolvePos[1] = v3(p1);
-    mSolvePos[2] = v3(p2);
+    mSolvePos[1] = ikV3(p1);
+    mSolvePos[2] = ikV3(p2);
     if (mpCallbackObj && mCallback) mCallback(mpCallbackObj, this);
     poseJoints(2, f.joints, f.u);
     if (f.w != 1.0f && mBlendMode == 0) blendAnimation(2, f.joints);
@@ -306,31 +306,31 @@ void uCnsTinyIK::solve3Bone() {
         p3 = vxAdd(f.p0, vxScale(d1, len));
         mSolveFlags = (mSolveFlags | SOLVE_PULL) & ~SOLVE_PUSH;
     } else {
-        const VxVector4 j3 = pos3(f.joints[3]->mWorld);
-        VxVector4 e = vxSub(j3, pos3(f.joints[2]->mWorld));
+        const VxVector4 j3 = ikPos3(f.joints[3]->mWorld);
+        VxVector4 e = vxSub(j3, ikPos3(f.joints[2]->mWorld));
         const VxVector4 fv = vxSub(j3, f.p0);
         // The last bone keeps its animated direction relative to the line
         // from the root to the effector while that line turns onto d.
         VxMatrix a = vxIdentity(), b = vxIdentity();
         makeAxisMatrix(&a, mIKDir, getIKSideAxis(), f.d, f.nrm, {0, 0, 0, 1});
         makeAxisMatrix(&b, mIKDir, getIKSideAxis(), fv, vxCross3(fv, f.a), {0, 0, 0, 1});
-        e = v3(vxTransformVector(vxTransformVector(e, cnsInverse(b)), a));
+        e = ikV3(vxTransformVector(vxTransformVector(e, cnsInverse(b)), a));
         if ((mAttr & ATTR_NO_RESIST) == 0) {
             const f32 fl = vxLength3(fv), delta = fl - f.dl;
             if (delta > 0.0f) {
                 const f32 t = std::fmin(std::fmax(delta / (m3BonePushResist * fl), 0.0f), 1.0f);
                 const VxVector4 v = (mAttr & ATTR_FLIP_SECOND) ? vxScale(f.nrm, -1.0f) : f.nrm;
-                e = turn(slerpFromIdentity(shortestArc(norm3(e), v), std::isfinite(t) ? t : 1.0f), e);
+                e = ikTurn(slerpFromIdentity(ikShortestArc(norm3(e), v), std::isfinite(t) ? t : 1.0f), e);
                 mSolveFlags = (mSolveFlags | SOLVE_PUSH) & ~SOLVE_PULL;
             } else if (delta < 0.0f) {
                 const f32 t = std::fmin(std::fmax((f.dl - fl) / ((len - fl) * m3BonePullResist), 0.0f), 1.0f);
-                e = turn(slerpFromIdentity(shortestArc(norm3(e), norm3(f.d)), std::isfinite(t) ? t : 1.0f), e);
+                e = ikTurn(slerpFromIdentity(ikShortestArc(norm3(e), norm3(f.d)), std::isfinite(t) ? t : 1.0f), e);
                 mSolveFlags = (mSolveFlags | SOLVE_PULL) & ~SOLVE_PUSH;
             } else {
                 mSolveFlags &= ~(SOLVE_PUSH | SOLVE_PULL);
             }
         }
-        const VxVector4 t2 = vxSub(v3(f.t), e);
+        const VxVector4 t2 = vxSub(ikV3(f.t), e);
         const VxVector4 d2 = vxSub(t2, f.p0);
         const f32 dl2 = vxLength3(d2);
         if (dl2 <= l12 && dl2 <= std::fabs(l1 - l2)) {
@@ -342,18 +342,18 @@ void uCnsTinyIK::solve3Bone() {
             const VxVector4 nrm2 = norm3(vxCross3(d2, f.u));
             p1 = knee(f.p0, d2, dl2, l1, l2, nrm2, (mAttr & ATTR_FLIP_KNEE) != 0);
             p2 = t2;
-            p3 = v3(f.t);
+            p3 = ikV3(f.t);
         } else {
             // The first two bones straightened; a target nearer than the
             // last bone allows puts the middle joint on the line (height 0).
             p2 = knee(f.p0, f.d, f.dl, l12, l3, vxScale(f.nrm, -1.0f), (mAttr & ATTR_FLIP_SECOND) != 0);
             p1 = vxAdd(f.p0, vxScale(norm3(vxSub(p2, f.p0)), l1));
-            p3 = v3(f.t);
+            p3 = ikV3(f.t);
         }
     }
-    mSolvePos[1] = v3(p1);
-    mSolvePos[2] = v3(p2);
-    mSolvePos[3] = v3(p3);
+    mSolvePos[1] = ikV3(p1);
+    mSolvePos[2] = ikV3(p2);
+    mSolvePos[3] = ikV3(p3);
     if (mpCallbackObj && mCallback) mCallback(mpCallbackObj, this);
     poseJoints(3, f.joints, f.u);
     if (f.w != 1.0f && mBlendMode == 0) blendAnimation(3, f.joints);
@@ -384,7 +384,7 @@ u32 uCnsTinyIK::checkGround(VxVector4* t) {
     if (sCollision::checkLineSegment(segment, 0, &hit, mColParam) == 0) return 0;
     if (mCollisionMode == 2) mGroundHit = hit;
     mGroundDist = y0 - hit.mHitPos.y;
-    mGroundNormal = v3(hit.mPlane);
+    mGroundNormal = ikV3(hit.mPlane);
     if (mGroundDist <= 0.0f) {
         mGroundState = 2;
         mGroundDist = 0.0f;
@@ -404,8 +404,8 @@ void uCnsTinyIK::poseJoints(u32 n, uModel::Joint* const* joints, const VxVector4
         const VxVector4 pi = mSolvePos[i], bone = vxSub(mSolvePos[i + 1], pi);
         if (mJntRotMode == 1) {
             const VxVector4 g = norm3(bone);
-            const VxVector4 f = norm3(vxSub(pos3(joints[i + 1]->mWorld), pos3(m)));
-            const VxVector4 r = shortestArc(f, g);
+            const VxVector4 f = norm3(vxSub(ikPos3(joints[i + 1]->mWorld), ikPos3(m)));
+            const VxVector4 r = ikShortestArc(f, g);
             if (s != 1.0f) scaleRows(&m, 1.0f / s);
             setRotation(&m, nModelMath::normalize4(nModelMath::quatMul(r, quaternionFromMatrix(m))));
             setPosition(&m, pi);
@@ -443,7 +443,7 @@ void uCnsTinyIK::poseJoints(u32 n, uModel::Joint* const* joints, const VxVector4
             }
             case 1: {
                 if (s != 1.0f) scaleRows(&m, 1.0f / s);
-                VxVector4 q = shortestArc(norm3(axisOf(m, mFitDir)), nrm);
+                VxVector4 q = ikShortestArc(norm3(axisOf(m, mFitDir)), nrm);
                 if (r != 1.0f) q = nlerp(nModelMath::kIdentityQuat, q, r);
                 setRotation(&m, nModelMath::normalize4(nModelMath::quatMul(q, quaternionFromMatrix(m))));
                 break;
@@ -451,7 +451,8 @@ void uCnsTinyIK::poseJoints(u32 n, uModel::Joint* const* joints, const VxVector4
             case 2: {
                 VxMatrix animated = o;
                 if (s != 1.0f) scaleRows(&animated, 1.0f / s);
-                const VxVector4 t = nModelMath::quatMul(shortestArc({0, 1, 0, 0}, nrm), quaternionFromMatrix(animated));
+                const VxVector4 t =
+                    nModelMath::quatMul(ikShortestArc({0, 1, 0, 0}, nrm), quaternionFromMatrix(animated));
                 setRotation(&m, nlerp(quaternionFromMatrix(m), t, r));
                 break;
             }

@@ -100,7 +100,7 @@ VxMatrix rotationMatrixToward(const VxVector4& a, const VxVector4& b, f32 t) {
 }
 
 // The rigid inverse: transposed 3 x 3, position -(t.X, t.Y, t.Z).
-VxMatrix rigidInverse(const VxMatrix& m) {
+VxMatrix nodeRigidInverse(const VxMatrix& m) {
     VxMatrix r = vxIdentity();
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) r.m[i][j] = m.m[j][i];
@@ -164,7 +164,7 @@ void uFullbodyIKHuman2::uCnsUpVectorCalc::apply(uModel::Joint* joint, uModel*) {
     const VxVector4 wend = vxXYZ(vxRow(endNode.mWMat, 3));
     const f32 b = endNode.mBlend;
 
-    const VxMatrix X = vxMul(rigidInverse(N), J);
+    const VxMatrix X = vxMul(nodeRigidInverse(N), J);
     const VxVector4 pend = transformDivide(tend, X);
     const VxVector4 goal = lerp3(pend, wend, b);
     const f32 d = vxLength3(vxSub(goal, pend));

@@ -12,13 +12,13 @@ namespace {
 
 constexpr VxVector4 kIdentityQuat{0, 0, 0, 1};
 
-VxVector4 quatMul(const VxVector4& a, const VxVector4& b) {
+VxVector4 solveQuatMul(const VxVector4& a, const VxVector4& b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 // The row-vector rotation matrix of q, translation row (0, 0, 0, 1).
-VxMatrix rotationOf(const VxVector4& q) {
+VxMatrix solveRotationOf(const VxVector4& q) {
     const f32 x = q.x, y = q.y, z = q.z, w = q.w;
     return VxMatrix{{{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0},
                      {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0},
@@ -26,7 +26,7 @@ VxMatrix rotationOf(const VxVector4& q) {
                      {0, 0, 0, 1}}};
 }
 
-VxMatrix rigidInverse(const VxMatrix& m) {
+VxMatrix solveRigidInverse(const VxMatrix& m) {
     VxMatrix r = vxIdentity();
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) r.m[i][j] = m.m[j][i];
@@ -63,9 +63,9 @@ VxVector4 pos(const VxMatrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2], 0.0f
 
 void setPos(VxMatrix* m, const VxVector4& p) { vxSetRow(*m, 3, {p.x, p.y, p.z, 1.0f}); }
 
-VxVector4 add3(const VxVector4& a, const VxVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
-VxVector4 sub3(const VxVector4& a, const VxVector4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
-VxVector4 scale3(const VxVector4& a, f32 s) { return {a.x * s, a.y * s, a.z * s, 0.0f}; }
+VxVector4 solveAdd3(const VxVector4& a, const VxVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
+VxVector4 solveSub3(const VxVector4& a, const VxVector4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
+VxVector4 solveScale3(const VxVector4& a, f32 s) { return {a.x * s, a.y * s, a.z * s, 0.0f}; }
 
 }  // namespace
 
@@ -110,8 +110,8 @@ VxVector4* uFullbodyIKHuman2::partialArcRotation(VxVector4* out, const VxVector4
         *out = kIdentityQuat;
         return out;
     }
-    const VxVector4 f = scale3(from, 1.0f / std::sqrt(lf));
-    const VxVector4 g = scale3(to, 1.0f / std::sqrt(lt));
+    const VxVector4 f = solveScale3(from, 1.0f / std::sqrt(lf));
+    const VxVector4 g = solveScale3(to, 1.0f / std::sqrt(lt));
     const f32 c = vxDot3(f, g);
     VxVector4 q;
     if (c < -0.999f) {
@@ -135,7 +135,7 @@ VxVector4* uFullbodyIKHuman2::partialArcRotation(VxVector4* out, const VxVector4
 
 VxVector4* uFullbodyIKHuman2::rotateAroundPivot(VxVector4* out, const VxVector4& p, const VxVector4& c,
                                                 const VxVector4& q) {
-    const VxVector4 v = sub3(p, c);
+    const VxVector4 v = solveSub3(p, c);
     const f32 len = vxLength4(q);
     if (!(len > 0.0f)) {  // no rotation to speak of: the point stays
         *out = vxXYZ(p);
@@ -143,9 +143,9 @@ VxVector4* uFullbodyIKHuman2::rotateAroundPivot(VxVector4* out, const VxVector4&
     }
     const VxVector4 n = vxScale(q, 1.0f / len);
     const VxVector4 u{n.x, n.y, n.z, 0.0f};
-    const VxVector4 t = scale3(vxCross3(u, v), 2.0f);
-    const VxVector4 r = add3(add3(v, scale3(t, n.w)), vxCross3(u, t));
-    *out = add3(c, r);
+    const VxVector4 t = solveScale3(vxCross3(u, v), 2.0f);
+    const VxVector4 r = solveAdd3(solveAdd3(v, solveScale3(t, n.w)), vxCross3(u, t));
+    *out = solveAdd3(c, r);
     return out;
 }
 
@@ -228,10 +228,10 @@ void uFullbodyIKHuman2::prepareSolve() {
 
     const VxVector4 rs = pos(mNode[1].mWMat), ls = pos(mNode[4].mWMat);
     const VxVector4 rh = pos(mNode[7].mWMat), lh = pos(mNode[10].mWMat);
-    const VxVector4 shoulders = scale3(add3(rs, ls), 0.5f);
-    const VxVector4 hips = scale3(add3(rh, lh), 0.5f);
+    const VxVector4 shoulders = solveScale3(solveAdd3(rs, ls), 0.5f);
+    const VxVector4 hips = solveScale3(solveAdd3(rh, lh), 0.5f);
     const VxVector4 root = pos(mNode[0].mOrgMat);
-    matrixFromUpAndSide(&mBodyFrame, sub3(shoulders, hips), sub3(ls, rs), {root.x, root.y, root.z, 1.0f});
+    matrixFromUpAndSide(&mBodyFrame, solveSub3(shoulders, hips), solveSub3(ls, rs), {root.x, root.y, root.z, 1.0f});
 
     Node& chest = mNode[24];
     chest.mOrgMat = mBodyFrame;
@@ -243,13 +243,13 @@ void uFullbodyIKHuman2::prepareSolve() {
     mLowerBodyFrame = mNode[23].mOrgMat;
     vxSetRow(mLowerBodyFrame, 3, vxRow(mRootOrgMat, 3));
 
-    const VxMatrix inv = rigidInverse(mBodyFrame);
+    const VxMatrix inv = solveRigidInverse(mBodyFrame);
     mChestRel = vxMul(chest.mWMat, inv);
     mRCollarRel = vxMul(mNode[15].mWMat, inv);
     mLCollarRel = vxMul(mNode[16].mWMat, inv);
     for (u32 k = 0; k < 5; ++k) mSpineRel[k] = vxMul(mNode[17 + k].mWMat, inv);
     mUpperBodyRel = vxMul(mNode[22].mWMat, inv);
-    mLowerBodyRel = vxMul(mNode[23].mWMat, rigidInverse(mLowerBodyFrame));
+    mLowerBodyRel = vxMul(mNode[23].mWMat, solveRigidInverse(mLowerBodyFrame));
 
     syncJointsFromWorld();
 }
@@ -264,7 +264,7 @@ void uFullbodyIKHuman2::rebuildLocalPose() {
     for (u32 i = 0; i < count; ++i) {
         Joint& j = joints[i];
         const Joint* parent = j.getParentJoint();
-        const VxMatrix local = vxMul(j.mWorld, rigidInverse(parent ? parent->mWorld : unit));
+        const VxMatrix local = vxMul(j.mWorld, solveRigidInverse(parent ? parent->mWorld : unit));
         j.mQuat = quaternionFromRows(local);
         j.mTrans = pos(local);
     }
@@ -298,8 +298,8 @@ void uFullbodyIKHuman2::blendEffectors() {
         const f32 len = vxLength4(q);
         q = len > 0.0f ? vxScale(q, 1.0f / len) : kIdentityQuat;
         const VxVector4 tw = pos(n.mWMat), te = pos(e);
-        n.mWMat = rotationOf(q);
-        setPos(&n.mWMat, add3(tw, scale3(sub3(te, tw), b)));
+        n.mWMat = solveRotationOf(q);
+        setPos(&n.mWMat, solveAdd3(tw, solveScale3(solveSub3(te, tw), b)));
     }
 }
 
@@ -311,11 +311,11 @@ void uFullbodyIKHuman2::reachLengths(f32 reach[4]) const {
         const Node& m = mNode[kLimbNodes[l][1]];
         const Node& e = mNode[kLimbNodes[l][2]];
         const VxVector4 orr = pos(r.mOrgMat), om = pos(m.mOrgMat), oe = pos(e.mOrgMat);
-        const f32 full = vxLength3(sub3(oe, om)) + vxLength3(sub3(om, orr));
+        const f32 full = vxLength3(solveSub3(oe, om)) + vxLength3(solveSub3(om, orr));
         reach[l] = full;
         if (e.mResist != 0.0f) {
-            const f32 d0 = vxLength3(sub3(oe, orr));
-            const f32 len = d0 + (vxLength3(sub3(pos(e.mWMat), orr)) - d0) * (1.0f - e.mResist);
+            const f32 d0 = vxLength3(solveSub3(oe, orr));
+            const f32 len = d0 + (vxLength3(solveSub3(pos(e.mWMat), orr)) - d0) * (1.0f - e.mResist);
             if (d0 > len || full > len) reach[l] = d0 > len ? d0 : len;
         }
     }
@@ -354,15 +354,15 @@ VxVector4 uFullbodyIKHuman2::turnUpperBody(SolveState& s, const VxVector4& S, co
         rotateAroundPivot(&s.S6[0], old[0], s.S1, K[0]);
         VxVector4 C = K[0];
         for (u32 k = 0; k < 4; ++k) {
-            if (s.slot[k + 1]) C = quatMul(K[k + 1], C);
+            if (s.slot[k + 1]) C = solveQuatMul(K[k + 1], C);
             VxVector4 r;
             rotateAroundPivot(&r, old[k + 1], old[k], C);
-            s.S6[k + 1] = add3(r, sub3(s.S6[k], old[k]));
+            s.S6[k + 1] = solveAdd3(r, solveSub3(s.S6[k], old[k]));
         }
-        const VxVector4 shift = sub3(s.S6[4], old[4]);
+        const VxVector4 shift = solveSub3(s.S6[4], old[4]);
         for (VxVector4* pt : carried) {
             rotateAroundPivot(pt, *pt, old[4], Qp);
-            *pt = add3(*pt, shift);
+            *pt = solveAdd3(*pt, shift);
         }
     } else {
         Qp = S;
@@ -382,16 +382,16 @@ void uFullbodyIKHuman2::pullByLegs(SolveState& s, const VxVector4& p0, const VxV
         if (!end.mActive) continue;
         const f32 b = end.mBlend;
         const VxVector4& hip = side == 0 ? s.S30 : s.S40;
-        const VxVector4 to = sub3(side == 0 ? t32 : t42, hip);
+        const VxVector4 to = solveSub3(side == 0 ? t32 : t42, hip);
         const f32 L = reach[2 + side];
         const f32 dist = vxLength3(to), e = dist - L;
         if (!(e > 0.0f)) continue;
         const f32 r = e / L < 1.0f ? e / L : 1.0f;
-        const VxVector4 from = sub3(hip, p0);
-        *A = quatMul(*partialArcRotation(&q, from, to, mLowerBodyRotRate * r * b), *A);
-        *B = quatMul(*partialArcRotation(&q, from, to, mUpperBodySyncRate * mLowerBodyRotRate * r * b), *B);
+        const VxVector4 from = solveSub3(hip, p0);
+        *A = solveQuatMul(*partialArcRotation(&q, from, to, mLowerBodyRotRate * r * b), *A);
+        *B = solveQuatMul(*partialArcRotation(&q, from, to, mUpperBodySyncRate * mLowerBodyRotRate * r * b), *B);
         mState |= side == 0 ? STATE_RLEG : STATE_LLEG;
-        s.P = add3(s.P, scale3(to, b * mLowerBodyTransRate * (e / dist)));
+        s.P = solveAdd3(s.P, solveScale3(to, b * mLowerBodyTransRate * (e / dist)));
     }
 }
 
@@ -408,7 +408,7 @@ void uFullbodyIKHuman2::solveBody() {
     const VxMatrix& M = s.M;
     const VxVector4 origin = pos(M);
     auto local = [&](const VxVector4& p) {
-        const VxVector4 v = sub3(p, origin);
+        const VxVector4 v = solveSub3(p, origin);
         return VxVector4{vxDot3(v, vxRow(M, 0)), vxDot3(v, vxRow(M, 1)), vxDot3(v, vxRow(M, 2)), 0.0f};
     };
     s.P = s.S3 = local(pos(mNode[23].mWMat));
@@ -457,23 +457,24 @@ void uFullbodyIKHuman2::solveBody() {
             if (!end.mActive) continue;
             const f32 b = end.mBlend;
             const VxVector4& shoulder = side == 0 ? s.S11 : s.S21;
-            const VxVector4 to = sub3(side == 0 ? t13 : t23, shoulder);
+            const VxVector4 to = solveSub3(side == 0 ? t13 : t23, shoulder);
             if (pass > 0) {
                 const f32 dist = vxLength3(to), e = dist - reach[side];
                 if (e > 0.0f) {
                     const f32 r = e / reach[side] < 1.0f ? e / reach[side] : 1.0f;
-                    const VxVector4 from = sub3(shoulder, p0);
-                    U = quatMul(*partialArcRotation(&q, from, to, r * mUpperBodyRotRate * b), U);
-                    LS = quatMul(*partialArcRotation(&q, from, to, mLowerBodySyncRate * mUpperBodyRotRate * r * b), LS);
+                    const VxVector4 from = solveSub3(shoulder, p0);
+                    U = solveQuatMul(*partialArcRotation(&q, from, to, r * mUpperBodyRotRate * b), U);
+                    LS = solveQuatMul(*partialArcRotation(&q, from, to, mLowerBodySyncRate * mUpperBodyRotRate * r * b),
+                                      LS);
                     mState |= side == 0 ? STATE_RARM : STATE_LARM;
-                    s.P = add3(s.P, scale3(to, b * mUpperBodyTransRate * (e / dist)));
+                    s.P = solveAdd3(s.P, solveScale3(to, b * mUpperBodyTransRate * (e / dist)));
                 }
                 continue;
             }
             const f32 rot = side == 0 ? mRCollarRotBlend : mLCollarRotBlend;
             if (rot == 0.0f) continue;
             VxVector4 qc;
-            partialArcRotation(&qc, sub3(side == 0 ? o13 : o23, shoulder), to, b * rot);
+            partialArcRotation(&qc, solveSub3(side == 0 ? o13 : o23, shoulder), to, b * rot);
             const f32 y = qc.y, z = qc.z;
             f32 f = 0.0f, u = 0.0f;
             if (side == 0) {
@@ -493,16 +494,16 @@ void uFullbodyIKHuman2::solveBody() {
 
         // Root goal.
         if (mNode[0].mActive) {
-            const VxVector4 v = sub3(t0, p0);
-            if (vxLength3(v) > 0.0f) s.P = add3(s.P, scale3(v, mNode[0].mBlend * mLowerBodyTransRate));
+            const VxVector4 v = solveSub3(t0, p0);
+            if (vxLength3(v) > 0.0f) s.P = solveAdd3(s.P, solveScale3(v, mNode[0].mBlend * mLowerBodyTransRate));
         }
 
         // Look-at.
         if (mNode[kLookAtNode].mActive) {
             const f32 b = mNode[kLookAtNode].mBlend;
-            const VxVector4 from = flatten(sub3(o70, p0)), to = flatten(sub3(t70, p0));
-            LU = quatMul(*partialArcRotation(&q, from, to, mUpperBodyLookAtRate * b), LU);
-            LL = quatMul(*partialArcRotation(&q, from, to, mLowerBodyLookAtRate * b), LL);
+            const VxVector4 from = flatten(solveSub3(o70, p0)), to = flatten(solveSub3(t70, p0));
+            LU = solveQuatMul(*partialArcRotation(&q, from, to, mUpperBodyLookAtRate * b), LU);
+            LL = solveQuatMul(*partialArcRotation(&q, from, to, mLowerBodyLookAtRate * b), LL);
         }
 
         // Waist height.
@@ -516,24 +517,25 @@ void uFullbodyIKHuman2::solveBody() {
         if (mLCollarRotBlend != 0.0f) rotateAroundPivot(&s.S21, s.S21, s.S20, Lc);
 
         // Upper body.
-        const VxVector4 Qp = turnUpperBody(s, quatMul(LU, quatMul(B, U)), weight, full, K);
+        const VxVector4 Qp = turnUpperBody(s, solveQuatMul(LU, solveQuatMul(B, U)), weight, full, K);
 
         // Lower body.
-        const VxVector4 Lw = quatMul(LL, quatMul(LS, A));
+        const VxVector4 Lw = solveQuatMul(LL, solveQuatMul(LS, A));
         rotateAroundPivot(&s.S30, s.S30, s.S3, Lw);
         rotateAroundPivot(&s.S40, s.S40, s.S3, Lw);
 
         // Translation of the whole trunk by the pivot's move.
-        const VxVector4 d = sub3(s.P, p0);
-        for (VxVector4* pt : {&s.S1, &s.S2, &s.S3, &s.S10, &s.S11, &s.S20, &s.S21, &s.S30, &s.S40}) *pt = add3(*pt, d);
-        for (VxVector4& pt : s.S6) pt = add3(pt, d);
+        const VxVector4 d = solveSub3(s.P, p0);
+        for (VxVector4* pt : {&s.S1, &s.S2, &s.S3, &s.S10, &s.S11, &s.S20, &s.S21, &s.S30, &s.S40})
+            *pt = solveAdd3(*pt, d);
+        for (VxVector4& pt : s.S6) pt = solveAdd3(pt, d);
 
-        s.Xup = quatMul(Qp, s.Xup);
-        s.Xlow = quatMul(Lw, s.Xlow);
-        s.Xrc = quatMul(Rc, s.Xrc);
-        s.Xlc = quatMul(Lc, s.Xlc);
-        s.Xsup = quatMul(K[0], s.Xsup);
-        for (u32 k = 0; k < 5; ++k) s.Xs[k] = quatMul(K[k + 1], s.Xs[k]);
+        s.Xup = solveQuatMul(Qp, s.Xup);
+        s.Xlow = solveQuatMul(Lw, s.Xlow);
+        s.Xrc = solveQuatMul(Rc, s.Xrc);
+        s.Xlc = solveQuatMul(Lc, s.Xlc);
+        s.Xsup = solveQuatMul(K[0], s.Xsup);
+        for (u32 k = 0; k < 5; ++k) s.Xs[k] = solveQuatMul(K[k + 1], s.Xs[k]);
     }
 
     outputPose(s);
@@ -546,24 +548,24 @@ void uFullbodyIKHuman2::outputPose(SolveState& s) {
     const VxVector4 pw = divided(times4(s.P, 1.0f, M));
     setPos(&mRootOrgMat, pw);
 
-    mRCollarRel = vxMul(mRCollarRel, rotationOf(s.Xrc));
-    mLCollarRel = vxMul(mLCollarRel, rotationOf(s.Xlc));
+    mRCollarRel = vxMul(mRCollarRel, solveRotationOf(s.Xrc));
+    mLCollarRel = vxMul(mLCollarRel, solveRotationOf(s.Xlc));
 
     Node& chest = mNode[24];
     Node& rcollar = mNode[15];
     Node& lcollar = mNode[16];
     if (mUseSpineRot) {
-        const VxMatrix up = rotationOf(s.Xup);
+        const VxMatrix up = solveRotationOf(s.Xup);
         mChestRel = vxMul(mChestRel, up);
         setPos(&mChestRel, s.S2);
         mRCollarRel = vxMul(mRCollarRel, up);
         mLCollarRel = vxMul(mLCollarRel, up);
-        mBodyFrame = vxMul(rotationOf(s.Xsup), M);
+        mBodyFrame = vxMul(solveRotationOf(s.Xsup), M);
         setPos(&mBodyFrame, pw);
         VxVector4 C = s.Xsup;
         for (u32 k = 0; k < 5; ++k) {
-            if (s.slot[k + 1]) C = quatMul(s.Xs[k], C);
-            mSpineRel[k] = vxMul(mSpineRel[k], rotationOf(C));
+            if (s.slot[k + 1]) C = solveQuatMul(s.Xs[k], C);
+            mSpineRel[k] = vxMul(mSpineRel[k], solveRotationOf(C));
             setPos(&mSpineRel[k], s.S6[k]);
         }
         chest.mWMat = vxMul(mChestRel, M);
@@ -571,7 +573,7 @@ void uFullbodyIKHuman2::outputPose(SolveState& s) {
         lcollar.mWMat = vxMul(mLCollarRel, M);
         for (u32 k = 0; k < 5; ++k) mNode[17 + k].mWMat = vxMul(mSpineRel[k], M);
     } else {
-        mBodyFrame = vxMul(rotationOf(s.Xup), M);
+        mBodyFrame = vxMul(solveRotationOf(s.Xup), M);
         setPos(&mBodyFrame, pw);
         const VxMatrix& m2 = mBodyFrame;
         chest.mWMat = vxMul(mChestRel, m2);
@@ -580,8 +582,8 @@ void uFullbodyIKHuman2::outputPose(SolveState& s) {
         for (u32 k = 0; k < 5; ++k) mNode[17 + k].mWMat = vxMul(mSpineRel[k], m2);
     }
 
-    mLowerBodyFrame = vxMul(vxMul(vxMul(mLowerBodyFrame, rigidInverse(M)), rotationOf(s.Xlow)), M);
-    const VxVector4 shift = sub3(pw, pos(M));
+    mLowerBodyFrame = vxMul(vxMul(vxMul(mLowerBodyFrame, solveRigidInverse(M)), solveRotationOf(s.Xlow)), M);
+    const VxVector4 shift = solveSub3(pw, pos(M));
     mLowerBodyFrame.m[3][0] += shift.x, mLowerBodyFrame.m[3][1] += shift.y, mLowerBodyFrame.m[3][2] += shift.z;
 
     mNode[22].mWMat = vxMul(mUpperBodyRel, mBodyFrame);

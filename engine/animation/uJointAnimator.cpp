@@ -28,13 +28,13 @@ void freeArray(T** p) {
     *p = nullptr;
 }
 
-VxVector4 quatMul(const VxVector4& b, const VxVector4& q) {
+VxVector4 jointQuatMul(const VxVector4& b, const VxVector4& q) {
     return {b.w * q.x + b.x * q.w + b.y * q.z - b.z * q.y, b.w * q.y + b.y * q.w + b.z * q.x - b.x * q.z,
             b.w * q.z + b.z * q.w + b.x * q.y - b.y * q.x, b.w * q.w - b.x * q.x - b.y * q.y - b.z * q.z};
 }
 
 // Row' = R(B) row (column form, as the blend is given).
-VxVector4 turn(const VxVector4& b, const VxVector4& v) {
+VxVector4 jointTurn(const VxVector4& b, const VxVector4& v) {
     const f32 x = b.x, y = b.y, z = b.z, w = b.w;
     return {(1 - 2 * (y * y + z * z)) * v.x + 2 * (x * y - w * z) * v.y + 2 * (x * z + w * y) * v.z,
             2 * (x * y + w * z) * v.x + (1 - 2 * (x * x + z * z)) * v.y + 2 * (y * z - w * x) * v.z,
@@ -146,8 +146,8 @@ void uJointAnimator::applyBlendedDeltas() {
             kD = std::sin((1.0f - r) * t) / st;
         }
         const VxVector4 b{sign * kD * d.x, sign * kD * d.y, sign * kD * d.z, kI + sign * kD * d.w};
-        res.mRot = quatMul(b, src.mRot);
-        for (int row = 0; row < 4; ++row) vxSetRow(res.mMatrix, row, turn(b, vxRow(src.mMatrix, row)));
+        res.mRot = jointQuatMul(b, src.mRot);
+        for (int row = 0; row < 4; ++row) vxSetRow(res.mMatrix, row, jointTurn(b, vxRow(src.mMatrix, row)));
     }
 }
 

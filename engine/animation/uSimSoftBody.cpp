@@ -24,13 +24,13 @@ VX_DTI_DEFINE(uSimSoftBody, cUnit, 0);
 
 namespace {
 
-constexpr u32 kEventAttr = VxProperty::ATTR_NOSAVE | VxProperty::ATTR_NOBIND;
+constexpr u32 kSoftBodyEventAttr = VxProperty::ATTR_NOSAVE | VxProperty::ATTR_NOBIND;
 constexpr u32 kTextureUsage = nDraw::Buffer::USAGE_RENDER_TARGET;
 constexpr u32 kShapeUsage = nDraw::Buffer::USAGE_READBACK;
 constexpr u32 kShapeFormat = 1;
 
 template <class T>
-void releaseObject(T*& p) {
+void releaseSoftBodyObject(T*& p) {
     if (p) p->release();
     p = nullptr;
 }
@@ -114,8 +114,8 @@ void uSimSoftBody::registerProperties(VxPropertyList* list) {
     list->addAccessorCustom<&uSimSoftBody::getResSPSProperty, &uSimSoftBody::setResSPSProperty>(this, "mpResSPS",
                                                                                                 "resource");
     list->addMember<VX_TYPE_F32>(this, "mSoundThreashold", &mSoundThreashold);
-    list->addEvent<&uSimSoftBody::stop>(this, "Stop", kEventAttr);
-    list->addEvent<&uSimSoftBody::start>(this, "Start", kEventAttr);
+    list->addEvent<&uSimSoftBody::stop>(this, "Stop", kSoftBodyEventAttr);
+    list->addEvent<&uSimSoftBody::start>(this, "Start", kSoftBodyEventAttr);
     list->addMember<VX_TYPE_BOOL>(this, "Simulation", &Simulation, P::ATTR_READONLY);
     list->addMember<VX_TYPE_BOOL>(this, "mResetRestart", &mResetRestart);
     list->addMember<VX_TYPE_BOOL>(this, "mSimCulling", &mSimCulling);
@@ -192,19 +192,19 @@ void uSimSoftBody::setTarget(uModel* model) {
 }
 
 void uSimSoftBody::releaseBuffers() {
-    for (nDraw::Texture*& t : mpReadbackTex) releaseObject(t);
+    for (nDraw::Texture*& t : mpReadbackTex) releaseSoftBodyObject(t);
     for (u32 j = 0; j < mLodTargetNum; ++j) {
         LodTargets& l = mpLodTargets[j];
-        releaseObject(l.mpSkinnedPosTex);
-        releaseObject(l.mpSkinnedAuxTex);
-        for (nDraw::Texture*& t : l.mpPosTex) releaseObject(t);
+        releaseSoftBodyObject(l.mpSkinnedPosTex);
+        releaseSoftBodyObject(l.mpSkinnedAuxTex);
+        for (nDraw::Texture*& t : l.mpPosTex) releaseSoftBodyObject(t);
     }
     for (ColShapeList& list : mColShape)
-        for (nDraw::Texture*& t : list.mpTex) releaseObject(t);
-    releaseObject(mpTexDepthNorm[0]);
-    releaseObject(mpTexDepthNorm[1]);
-    releaseObject(mpTexColTerrain[0]);
-    releaseObject(mpScrCamDepthTex);
+        for (nDraw::Texture*& t : list.mpTex) releaseSoftBodyObject(t);
+    releaseSoftBodyObject(mpTexDepthNorm[0]);
+    releaseSoftBodyObject(mpTexDepthNorm[1]);
+    releaseSoftBodyObject(mpTexColTerrain[0]);
+    releaseSoftBodyObject(mpScrCamDepthTex);
     delete[] mpLodTargets;
     mpLodTargets = nullptr;
     mLodTargetNum = 0;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr u32 kMapWrite = 3;
+constexpr u32 kCollisionMapWrite = 3;
 
 // One world triangle a query found, with the normal of its face as the face
 // stands after its object's move.
@@ -34,7 +34,7 @@ void writeTexel(f32* area, u32 texel, f32 a, f32 b, f32 c, f32 d) {
 
 void upload(nDraw::Texture* texture, const f32* area) {
     if (!texture) return;
-    const nDraw::Texture::Mapped m = texture->map(0, kMapWrite, nullptr);
+    const nDraw::Texture::Mapped m = texture->map(0, kCollisionMapWrite, nullptr);
     if (m.data) std::memcpy(m.data, area, uSimSoftBody::kShapeBytes);
     texture->unmap(0);
 }

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr u32 CB_RELAX = 769;
-constexpr u32 kMapRead = 0;
+constexpr u32 kFrameMapRead = 0;
 constexpr f32 kMaxFrameTime = 0.05f;
 constexpr f32 kSoundLimit = 10000000.0f;
 // Draw layers 0-11 are the camera viewports: the scene passes.
@@ -248,7 +248,7 @@ void uSimSoftBody::readback() {
     if (t && t->getFormat() == 1) {
         // A map reloaded since the set-up may name more rows than the target has.
         const u32 copied = rows < t->getHeight() ? rows : t->getHeight();
-        const nDraw::Texture::Mapped m = t->map(0, kMapRead, nullptr);
+        const nDraw::Texture::Mapped m = t->map(0, kFrameMapRead, nullptr);
         if (m.data)
             for (u32 y = 0; y < copied; ++y)
                 std::memcpy(mpReadback + size_t{y} * 512, static_cast<const u8*>(m.data) + size_t{y} * m.rowPitch, 512);

@@ -33,7 +33,7 @@ constexpr u32 OBJ_DEPTH_NORM0 = 963;
 constexpr u32 OBJ_DEPTH_NORM1 = 964;
 constexpr u32 OBJ_SKIN_SWITCH = 1245;
 constexpr u32 OBJ_SKIN_SWITCH2 = 1253;
-constexpr u32 OBJ_RASTER_SWITCH = 1519;
+constexpr u32 PASSES_RASTER_SWITCH = 1519;
 constexpr u32 CB_SOFTBODY = 766;
 constexpr u32 CB_WIND = 767;
 constexpr u32 CB_POINT_WIND = 768;
@@ -47,14 +47,14 @@ constexpr u32 CB_WORLD = 353;
 constexpr u32 kSkin4 = 0x21D7B4E2u, kSkin4b = 0x217704EAu;
 constexpr u32 kSkin8 = 0x8A4804E4u, kSkin8b = 0x8AE8B4ECu;
 constexpr u32 kSkinNone = 0xD3D374DEu;
-constexpr u32 kRasterDefault = 0x5EFu;
+constexpr u32 kPassesRasterDefault = 0x5EFu;
 constexpr u32 kQuadFormat = 0xCC1FE05Du;
 constexpr u32 kTriangleStrip = 4;
 constexpr f32 kNoColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 // A switch: the shader system's object of the identifier's entry with the
 // identifier as its key.
-void setSwitch(cDraw* d, u32 slot, u32 id) { uBaseModel::bindVariant(d, slot, id & 0xFFF, id); }
+void setPassSwitch(cDraw* d, u32 slot, u32 id) { uBaseModel::bindVariant(d, slot, id & 0xFFF, id); }
 
 void setTexture(cDraw* d, u32 slot, nDraw::Texture* t) {
     if (t)
@@ -189,8 +189,8 @@ void uSimSoftBody::recordSkinPass(cDraw* context, u32 lod, u32 mode) {
     setTexture(context, OBJ_TEX1, record->mpSkinTex[1]);
     setTexture(context, OBJ_TEX2, record->mpSkinTex[2]);
     setTexture(context, OBJ_TEX3, record->mpSkinTex[3]);
-    setSwitch(context, OBJ_SKIN_SWITCH, mUse8Weight ? kSkin8 : kSkin4);
-    setSwitch(context, OBJ_SKIN_SWITCH2, mUse8Weight ? kSkin8b : kSkin4b);
+    setPassSwitch(context, OBJ_SKIN_SWITCH, mUse8Weight ? kSkin8 : kSkin4);
+    setPassSwitch(context, OBJ_SKIN_SWITCH2, mUse8Weight ? kSkin8b : kSkin4b);
     if (f32* b = context->writeConstantBlockSized(CB_SOFTBODY, 9)) {
         b[0] = mTimeStepSq;
         b[4] = mGravity.x;
@@ -207,7 +207,7 @@ void uSimSoftBody::recordSkinPass(cDraw* context, u32 lod, u32 mode) {
         writeRows(b + 36, mBaseToWorld);
     }
     quadSetup(context);
-    if (getTargetJointNum() == 0) setSwitch(context, OBJ_SKIN_SWITCH, kSkinNone);
+    if (getTargetJointNum() == 0) setPassSwitch(context, OBJ_SKIN_SWITCH, kSkinNone);
     nDraw::RenderTargetView* views[2] = {colourView(targets.mpSkinnedPosTex), colourView(targets.mpSkinnedAuxTex)};
     context->setRenderTargets(2, views, nullptr, 0);
     setViewportTo(context, targets.mpSkinnedPosTex);
@@ -474,8 +474,8 @@ void uSimSoftBody::createApproxScrTexture(cDraw* context) {
         std::memcpy(b, &mScrCamViewProj, 64);
         std::memcpy(b + 128, &mScrCamViewVec, 12);
     }
-    setSwitch(context, OBJ_SKIN_SWITCH, kSkinNone);
-    setSwitch(context, OBJ_RASTER_SWITCH, kRasterDefault);
+    setPassSwitch(context, OBJ_SKIN_SWITCH, kSkinNone);
+    setPassSwitch(context, PASSES_RASTER_SWITCH, kPassesRasterDefault);
     for (u32 i = 0; i < modelNum; ++i) {
         uBaseModel* m = models[i];
         const rModel* model = m->getModel();

@@ -20,7 +20,7 @@ namespace {
 constexpr u32 OBJ_SWING_MODEL_SWITCH = 1489;
 constexpr u32 kJointSwingVariant = 0x980385D2u;
 constexpr u32 OBJ_JOINT_RANGE_BLOCK = 556;
-constexpr u32 OBJ_RASTER_SWITCH = 1519;
+constexpr u32 SWING_RASTER_SWITCH = 1519;
 constexpr u32 kSwingMaterialVariant = 0xAFAD15F0u;
 constexpr u32 kMotionBlurView = 0x20;
 
@@ -143,7 +143,7 @@ struct SwingDraw {
                     objectOpen = true;
                 }
                 lastMaterial = mi;
-                variant(d, OBJ_RASTER_SWITCH, kSwingMaterialVariant);
+                variant(d, SWING_RASTER_SWITCH, kSwingMaterialVariant);
                 m->mSwing.bindPrimitiveStreams(d, &record);
             } else if (!sameEntries) {
                 m->mSwing.bindPrimitiveStreams(d, &record);
@@ -187,7 +187,7 @@ struct SwingDraw {
             uBaseModel::recordIndexedDraw(d, p.mIndexNum, p.mIndexStart, p.mBaseVertex);
         }
         if (objectOpen) d->endShaderObject();
-        uBaseModel::resetObject(d, OBJ_RASTER_SWITCH);
+        uBaseModel::resetObject(d, SWING_RASTER_SWITCH);
     }
 };
 

@@ -17,7 +17,7 @@ namespace {
 constexpr u32 OBJ_CURVE_TEXTURE = 790;
 constexpr u32 OBJ_SLOT_997 = 997;
 constexpr u32 OBJ_SLOT_997_DEFAULT = 1994;
-constexpr u32 kMapWrite = 3;
+constexpr u32 kDisplacementMapWrite = 3;
 
 // The default curve: y = x on [0, 1].
 VxHermiteCurve defaultCurve() {
@@ -94,7 +94,7 @@ bool uVtxDisplacementCtrl::writeCurves(nDraw::Texture* t) const {
     // One 32-bit float per texel: a target of another texel size is not
     // sampled into (its rows would be misread).
     if (nDraw::Texture::formatBitsPerPixel(t->getFormat()) != 32) return false;
-    const nDraw::Texture::Mapped m = t->map(0, kMapWrite, nullptr);
+    const nDraw::Texture::Mapped m = t->map(0, kDisplacementMapWrite, nullptr);
     if (m.data) {
         const u32 w = t->getWidth(), h = t->getHeight();
         auto row = [&](u32 r, const VxHermiteCurve& curve) {

@@ -15,7 +15,7 @@ std::atomic<sMouse*> sMouse::sInstance{nullptr};
 namespace {
 
 // Serialises the shell's calls (message thread) with the system's end.
-std::mutex gShellCalls;
+std::mutex gMouseShellCalls;
 
 // A relative axis x MouseBaseSpeed, truncated toward zero and held inside
 // 32 bits.
@@ -39,7 +39,7 @@ sMouse::sMouse() {
     mpInput = &platform::input::current();
     mDevice = mpInput->openMouse();
     {
-        std::lock_guard<std::mutex> lock(gShellCalls);
+        std::lock_guard<std::mutex> lock(gMouseShellCalls);
         sInstance.store(this, std::memory_order_release);
     }
     if (sApp* app = sApp::getInstance()) {
@@ -51,7 +51,7 @@ sMouse::sMouse() {
 
 sMouse::~sMouse() {
     {
-        std::lock_guard<std::mutex> lock(gShellCalls);
+        std::lock_guard<std::mutex> lock(gMouseShellCalls);
         sMouse* self = this;
         sInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     }
@@ -59,7 +59,7 @@ sMouse::~sMouse() {
 }
 
 void sMouse::dropNextMotion() {
-    std::lock_guard<std::mutex> lock(gShellCalls);
+    std::lock_guard<std::mutex> lock(gMouseShellCalls);
     if (sMouse* mouse = getInstance()) mouse->setDropNextMotion();
 }
 

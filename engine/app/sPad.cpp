@@ -27,7 +27,7 @@ namespace {
 using platform::input::Access;
 
 // Serialises the shell's calls (message thread) with the system's end.
-std::mutex gShellCalls;
+std::mutex gPadShellCalls;
 
 // Codes of the presets: B(n) the button n, then the axes and the hat.
 constexpr u8 B(u32 n) { return static_cast<u8>(sPad::CODE_BUTTON0 + n); }
@@ -306,7 +306,7 @@ sPad::sPad() {
     mXInput = mpInput->hasControllers();
     for (u32 i = 0; i < kPads; ++i) mPad[i].Pad_no = static_cast<s8>(i);
     {
-        std::lock_guard<std::mutex> lock(gShellCalls);
+        std::lock_guard<std::mutex> lock(gPadShellCalls);
         sInstance.store(this, std::memory_order_release);
     }
     if (sApp* app = sApp::getInstance()) {
@@ -323,7 +323,7 @@ sPad::sPad() {
 
 sPad::~sPad() {
     {
-        std::lock_guard<std::mutex> lock(gShellCalls);
+        std::lock_guard<std::mutex> lock(gPadShellCalls);
         sPad* self = this;
         sInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     }
@@ -355,7 +355,7 @@ void sPad::stopAllVibration() {
 }
 
 void sPad::stopAllVibrationIfPresent() {
-    std::lock_guard<std::mutex> lock(gShellCalls);
+    std::lock_guard<std::mutex> lock(gPadShellCalls);
     if (sPad* pads = getInstance()) pads->stopAllVibration();
 }
 

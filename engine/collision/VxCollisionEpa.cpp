@@ -7,7 +7,7 @@
 
 namespace {
 
-const VxVector4 kZero{0.0f, 0.0f, 0.0f, 0.0f};
+const VxVector4 kCollisionEpaZero{0.0f, 0.0f, 0.0f, 0.0f};
 
 // Signed distances of p and of the origin from the plane through a with
 // normal n have a product strictly above 0.

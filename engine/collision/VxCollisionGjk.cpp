@@ -17,7 +17,7 @@ VX_DTI_DEFINE(VxCollisionGjk, VxObject, 0);
 
 namespace {
 
-const VxVector4 kZero{0.0f, 0.0f, 0.0f, 0.0f};
+const VxVector4 kCollisionGjkZero{0.0f, 0.0f, 0.0f, 0.0f};
 
 VxVector4 unitOrSelf(const VxVector4& v) { return vxNormalize3(v); }
 
@@ -82,7 +82,7 @@ bool duplicatesSimplex(const VxCollisionGjk::Simplex& s, const VxVector4& w) {
 
 // Circumcentre of the triangle; the midpoint of its first edge when it has
 // no area. Only a start point.
-VxVector4 triangleCenter(const VxTriangle& tri) {
+VxVector4 collisionGjkTriangleCenter(const VxTriangle& tri) {
     const VxVector4 a = vxSub3(tri.p1, tri.p0);
     const VxVector4 b = vxSub3(tri.p2, tri.p0);
     const VxVector4 n = vxCross3(a, b);
@@ -101,8 +101,8 @@ bool runCast(ConvexPair& pair, VxVector4 r, VxCollisionGjk::Simplex& s, f32 tole
     // A ray that is not a number moves nowhere known: no impact.
     if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.z)) return false;
     float lambda = 0.0f;
-    VxVector4 x = kZero;
-    VxVector4 n = kZero;
+    VxVector4 x = kCollisionGjkZero;
+    VxVector4 n = kCollisionGjkZero;
     VxVector4 d{};
     if (vxLengthSq3(r) < tolerance) {
         r = VxVector4{1.0f, 0.0f, 0.0f, 0.0f};
@@ -112,7 +112,7 @@ bool runCast(ConvexPair& pair, VxVector4 r, VxCollisionGjk::Simplex& s, f32 tole
     }
     VxVector4 p = support(pair, d);
     VxVector4 v = vxSub3(x, p);
-    VxVector4 w = kZero;
+    VxVector4 w = kCollisionGjkZero;
     if (vxLengthSq3(v) > tolerance && limit > 0) {
         d = vxScale(v, 1.0f / vxLength3(v));
         p = support(pair, d);
@@ -178,8 +178,8 @@ bool runCast(ConvexPair& pair, VxVector4 r, VxCollisionGjk::Simplex& s, f32 tole
         }
     }
     n = vxNormalize3(n);
-    if (resultA) resultA->setHitResult(kZero, n, 0.0f, lambda, 1);
-    if (resultB) resultB->setHitResult(kZero, vxScale(n, -1.0f), 0.0f, lambda, 1);
+    if (resultA) resultA->setHitResult(kCollisionGjkZero, n, 0.0f, lambda, 1);
+    if (resultB) resultB->setHitResult(kCollisionGjkZero, vxScale(n, -1.0f), 0.0f, lambda, 1);
     return true;
 }
 
@@ -269,15 +269,15 @@ VxVector4 gjkSupportConvex(const VxGeomConvex& shape, const VxVector4& d) {
             const VxLineSegment& seg = static_cast<const VxGeomLineSegment&>(shape).mLineSegment;
             return vxXYZ(vxDot3(d, seg.p0) > vxDot3(d, seg.p1) ? seg.p0 : seg.p1);
         }
-        default: return kZero;
+        default: return kCollisionGjkZero;
     }
 }
 
 // --- simplex -----------------------------------------------------------------
 
 VxCollisionGjk::Simplex::Simplex() {
-    for (u32 i = 0; i < 6; ++i) w[i] = a[i] = b[i] = kZero;
-    work[0] = work[1] = kZero;
+    for (u32 i = 0; i < 6; ++i) w[i] = a[i] = b[i] = kCollisionGjkZero;
+    work[0] = work[1] = kCollisionGjkZero;
     reset();
 }
 
@@ -285,7 +285,7 @@ VxCollisionGjk::Simplex::Simplex(f32 duplicateTolerance) : Simplex() { tolerance
 
 void VxCollisionGjk::Simplex::reset() {
     count = 0;
-    closest = kZero;
+    closest = kCollisionGjkZero;
     lastSupport = VxVector4{kVxFloatMax, kVxFloatMax, kVxFloatMax, 0.0f};
     valid = 0;
     dirty = 1;
@@ -317,7 +317,7 @@ bool VxCollisionGjk::solveSimplex(Simplex& s, VxVector4* v, u32 /*iteration*/) {
         return s.valid != 0;
     }
     s.dirty = 0;
-    VxVector4 closest = kZero;
+    VxVector4 closest = kCollisionGjkZero;
     switch (s.count) {
         case 0: s.valid = 0; return false;
         case 1: closest = s.w[0]; break;
@@ -331,7 +331,7 @@ bool VxCollisionGjk::solveSimplex(Simplex& s, VxVector4* v, u32 /*iteration*/) {
             // a grazing capsule cast past its margin).
             const VxLineSegment seg{s.w[0], s.w[1]};
             float t = 0.0f;
-            segmentPointDistanceSq(seg, kZero, &t);
+            segmentPointDistanceSq(seg, kCollisionGjkZero, &t);
             const VxVector4 e = vxSub3(s.w[1], s.w[0]);
             const float len = vxLength3(e);
             const float along = -vxDot3(e, s.w[0]);
@@ -348,14 +348,14 @@ bool VxCollisionGjk::solveSimplex(Simplex& s, VxVector4* v, u32 /*iteration*/) {
         }
         case 3: {
             int region = 6;
-            closest = trianglePointClosest(s.w[0], s.w[1], s.w[2], kZero, &region);
+            closest = trianglePointClosest(s.w[0], s.w[1], s.w[2], kCollisionGjkZero, &region);
             if (!(vxLengthSq3(closest) < kVxFloatMax)) {
                 // Flat triangle: keep its nearest edge.
                 float best = kVxFloatMax;
                 int bestEdge = 0;
                 for (int i = 0; i < 3; ++i) {
                     const VxLineSegment seg{s.w[i], s.w[(i + 1) % 3]};
-                    const float d = segmentPointDistanceSq(seg, kZero);
+                    const float d = segmentPointDistanceSq(seg, kCollisionGjkZero);
                     if (d < best) {
                         best = d;
                         bestEdge = i;
@@ -370,7 +370,7 @@ bool VxCollisionGjk::solveSimplex(Simplex& s, VxVector4* v, u32 /*iteration*/) {
         }
         default: {
             const VxVector4 w0 = s.w[0], w1 = s.w[1], w2 = s.w[2], w3 = s.w[3];
-            if (!gjkReduceTetrahedron(s, &closest, w0, w1, w2, w3)) closest = kZero;  // origin enclosed
+            if (!gjkReduceTetrahedron(s, &closest, w0, w1, w2, w3)) closest = kCollisionGjkZero;  // origin enclosed
             break;
         }
     }
@@ -400,11 +400,11 @@ bool gjkReduceTetrahedron(VxCollisionGjk::Simplex& s, VxVector4* closest, const 
     float best = kVxFloatMax;
     int bestFace = -1;
     int bestRegion = 6;
-    VxVector4 bestPoint = kZero;
+    VxVector4 bestPoint = kCollisionGjkZero;
     for (int f = 0; f < 4; ++f) {
         if (!sees[f]) continue;
         int region = 6;
-        const VxVector4 p = trianglePointClosest(*faces[f][0], *faces[f][1], *faces[f][2], kZero, &region);
+        const VxVector4 p = trianglePointClosest(*faces[f][0], *faces[f][1], *faces[f][2], kCollisionGjkZero, &region);
         const float d = vxLengthSq3(p);
         if (d < kVxFloatMax && d < best) {
             best = d;
@@ -590,9 +590,9 @@ bool runIntersect(const VxCollisionGjk& gjk, VxCollisionGjk::Simplex& s, ConvexP
     }
     if (vxLengthSq3(v) >= gjk.touchDistanceSq) {
         if (!resultA && !resultB) return false;
-        VxVector4 pA = kZero;
-        VxVector4 pB = kZero;
-        gjkClosestPoints(s, &pA, &pB, nullptr, nullptr, kZero, kZero);
+        VxVector4 pA = kCollisionGjkZero;
+        VxVector4 pB = kCollisionGjkZero;
+        gjkClosestPoints(s, &pA, &pB, nullptr, nullptr, kCollisionGjkZero, kCollisionGjkZero);
         const VxVector4 sep = vxSub3(pB, pA);
         const float len = vxLength3(sep);
         const VxVector4 n = vxNormalize3(sep);
@@ -625,9 +625,9 @@ bool runIntersect(const VxCollisionGjk& gjk, VxCollisionGjk::Simplex& s, ConvexP
 
 // A point inside a convex shape: the mean of its supports along the axes.
 VxVector4 convexInnerPoint(const VxGeomConvex& shape) {
-    VxVector4 sum = kZero;
+    VxVector4 sum = kCollisionGjkZero;
     for (int axis = 0; axis < 3; ++axis) {
-        VxVector4 d = kZero;
+        VxVector4 d = kCollisionGjkZero;
         (axis == 0 ? d.x : axis == 1 ? d.y : d.z) = 1.0f;
         sum = vxAdd(sum, gjkSupportConvex(shape, d));
         sum = vxAdd(sum, gjkSupportConvex(shape, vxScale(d, -1.0f)));
@@ -648,8 +648,8 @@ bool staticAnswer(bool touching, bool wantPenetration, VxHitResult* resultA, VxH
     }
     const u8 hit = touching ? 1 : 0;
     const float param = touching ? 0.0f : 1.0f;
-    if (resultA) resultA->setHitResult(kZero, kZero, 0.0f, param, hit);
-    if (resultB) resultB->setHitResult(kZero, kZero, 0.0f, param, hit);
+    if (resultA) resultA->setHitResult(kCollisionGjkZero, kCollisionGjkZero, 0.0f, param, hit);
+    if (resultB) resultB->setHitResult(kCollisionGjkZero, kCollisionGjkZero, 0.0f, param, hit);
     return touching;
 }
 
@@ -704,11 +704,11 @@ void castContactPoints(const VxCollisionGjk::Simplex& s, const VxVector4& v, con
             weight[2] = t;
         }
     } else if (s.count >= 4) {
-        gjkClosestPoints(s, pointA, pointB, nullptr, nullptr, offsetA, kZero);
+        gjkClosestPoints(s, pointA, pointB, nullptr, nullptr, offsetA, kCollisionGjkZero);
         return;
     }
-    VxVector4 pA = kZero;
-    VxVector4 pB = kZero;
+    VxVector4 pA = kCollisionGjkZero;
+    VxVector4 pB = kCollisionGjkZero;
     for (u32 i = 0; i < s.count && i < 3; ++i) {
         pA = vxMad3(pA, s.a[i], weight[i]);
         pB = vxMad3(pB, s.b[i], weight[i]);
@@ -725,15 +725,15 @@ bool VxCollisionGjk::intersectAABBTriangle(const VxAABB& box, const VxTriangle& 
     pair.shapeA = &box;
     pair.shapeB = &tri;
     const VxVector4 boxCentre = vxScale(vxAdd(vxXYZ(box.minpos), vxXYZ(box.maxpos)), 0.5f);
-    return runIntersect(*this, mSimplex, pair, vxSub3(boxCentre, triangleCenter(tri)), supportPairAABBTriangle,
-                        resultBox, resultTri);
+    return runIntersect(*this, mSimplex, pair, vxSub3(boxCentre, collisionGjkTriangleCenter(tri)),
+                        supportPairAABBTriangle, resultBox, resultTri);
 }
 
 bool VxCollisionGjk::penetrate(const VxOBB& box, const VxTriangle& tri, VxHitResult* hitA, VxHitResult* hitB) {
     ConvexPair pair;
     pair.shapeA = &box;
     pair.shapeB = &tri;
-    return runIntersect(*this, mSimplex, pair, vxSub3(vxXYZ(vxRow(box.coord, 3)), triangleCenter(tri)),
+    return runIntersect(*this, mSimplex, pair, vxSub3(vxXYZ(vxRow(box.coord, 3)), collisionGjkTriangleCenter(tri)),
                         supportPairOBBTriangle, hitA, hitB);
 }
 
@@ -784,8 +784,8 @@ bool VxCollisionGjk::castShapes(const VxOBB& box, const VxTriangle& tri, const V
     if (vxLengthSq3(s.closest) > touchDistanceSq)
         searchNearest(pair, vxScale(vxXYZ(displacement), -lambda), localA.normal, s, touchDistanceSq, iterationLimit,
                       supportPairOBBTriangle);
-    VxVector4 pA = kZero;
-    VxVector4 pB = kZero;
+    VxVector4 pA = kCollisionGjkZero;
+    VxVector4 pB = kCollisionGjkZero;
     castContactPoints(s, s.closest, vxScale(vxXYZ(displacement), lambda), &pA, &pB);
     if (hitA) hitA->setHitResult(pA, localA.normal, 0.0f, lambda, 1);
     if (hitB) hitB->setHitResult(pB, localB.normal, 0.0f, lambda, 1);
@@ -808,8 +808,8 @@ bool VxCollisionGjk::sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri,
     VxHitResult localBox;
     VxHitResult localTri;
     if (!castAABBTriangle(pair, vxScale(vxXYZ(motion), -1.0f), s, &localBox, &localTri)) {
-        if (resultBox) resultBox->setHitResult(kZero, kZero, 0.0f, 1.0f, 0);
-        if (resultTri) resultTri->setHitResult(kZero, kZero, 0.0f, 1.0f, 0);
+        if (resultBox) resultBox->setHitResult(kCollisionGjkZero, kCollisionGjkZero, 0.0f, 1.0f, 0);
+        if (resultTri) resultTri->setHitResult(kCollisionGjkZero, kCollisionGjkZero, 0.0f, 1.0f, 0);
         return false;
     }
     const float lambda = localBox.param;
@@ -825,8 +825,8 @@ bool VxCollisionGjk::sweepAABBTriangle(const VxAABB& box, const VxTriangle& tri,
     if (vxLengthSq3(s.closest) > touchDistanceSq)
         searchNearest(pair, vxScale(vxXYZ(motion), -lambda), localBox.normal, s, touchDistanceSq, iterationLimit,
                       supportPair<VxAABB, VxTriangle, gjkSupportAABB, gjkSupportTriangle>);
-    VxVector4 pA = kZero;
-    VxVector4 pB = kZero;
+    VxVector4 pA = kCollisionGjkZero;
+    VxVector4 pB = kCollisionGjkZero;
     castContactPoints(s, s.closest, vxScale(vxXYZ(motion), lambda), &pA, &pB);
     if (resultBox) resultBox->setHitResult(pA, localBox.normal, 0.0f, lambda, 1);
     if (resultTri) resultTri->setHitResult(pB, localTri.normal, 0.0f, lambda, 1);

@@ -22,7 +22,7 @@ struct Vertex {
     VxVector4 b;  // support of B in d
 };
 
-VxVector4 unitOrSelf(const VxVector4& v) { return vxNormalize3(v); }
+VxVector4 collisionMprUnitOrSelf(const VxVector4& v) { return vxNormalize3(v); }
 
 template <typename B, VxVector4 (*SB)(const B&, const VxVector4&)>
 bool mprSweep(const VxAABB& boxA, const B& shapeB, const VxVector4& centreB, const VxVector4& motionA,
@@ -42,7 +42,7 @@ bool mprSweep(const VxAABB& boxA, const B& shapeB, const VxVector4& centreB, con
         return v;
     };
     VxVector4 v0 = vxMad3(c, r, lambda);
-    VxVector4 n = unitOrSelf(vxScale(v0, -1.0f));
+    VxVector4 n = collisionMprUnitOrSelf(vxScale(v0, -1.0f));
     Vertex v1{}, v2{}, v3{};
     VxVector4 p{0.0f, 0.0f, 0.0f, 0.0f};
     for (u32 pass = 0; pass < limit; ++pass) {
@@ -67,14 +67,14 @@ bool mprSweep(const VxAABB& boxA, const B& shapeB, const VxVector4& centreB, con
                 return true;
             }
             v0 = vxMad3(c, r, lambda);
-            n = unitOrSelf(vxScale(v0, -1.0f));
+            n = collisionMprUnitOrSelf(vxScale(v0, -1.0f));
             continue;
         }
-        v2 = S(unitOrSelf(k));
+        v2 = S(collisionMprUnitOrSelf(k));
         // Portal discovery.
         bool found = false;
         for (u32 i = 0; i < limit && !found; ++i) {
-            const VxVector4 m = unitOrSelf(vxCross3(vxSub3(v2.w, v0), vxSub3(v1.w, v0)));
+            const VxVector4 m = collisionMprUnitOrSelf(vxCross3(vxSub3(v2.w, v0), vxSub3(v1.w, v0)));
             if (vxDot3(m, v0) > 0.0f) {
                 std::swap(v1, v2);
                 continue;
@@ -92,7 +92,7 @@ bool mprSweep(const VxAABB& boxA, const B& shapeB, const VxVector4& centreB, con
         }
         // Portal refinement.
         for (u32 i = 0; i < limit; ++i) {
-            p = unitOrSelf(vxCross3(vxSub3(v3.w, v1.w), vxSub3(v2.w, v1.w)));
+            p = collisionMprUnitOrSelf(vxCross3(vxSub3(v3.w, v1.w), vxSub3(v2.w, v1.w)));
             const Vertex v4 = S(p);
             if (vxDot3(p, vxSub3(v4.w, v1.w)) < tol) break;
             const VxVector4 t = vxCross3(n, v4.w);
@@ -120,7 +120,7 @@ bool mprSweep(const VxAABB& boxA, const B& shapeB, const VxVector4& centreB, con
         }
         lambda = next;
         v0 = vxMad3(c, r, lambda);
-        n = unitOrSelf(vxScale(v0, -1.0f));
+        n = collisionMprUnitOrSelf(vxScale(v0, -1.0f));
     }
     const VxVector4 shiftA = vxScale(vxXYZ(motionA), lambda);
     const VxVector4 shiftB = vxScale(vxXYZ(motionB), lambda);

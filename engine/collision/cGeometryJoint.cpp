@@ -19,7 +19,7 @@ VX_DTI_DEFINE_NAMED(cGeometryJoint, "nCollision::cGeometryJoint", cGeometry, 0);
 
 namespace {
 
-VxVector4 xyz(const VxVector4& v) { return VxVector4{v.x, v.y, v.z, 0.0f}; }
+VxVector4 geometryJointXyz(const VxVector4& v) { return VxVector4{v.x, v.y, v.z, 0.0f}; }
 VxVector4 rowOf(const VxMatrix& m, int i) { return VxVector4{m.m[i][0], m.m[i][1], m.m[i][2], 0.0f}; }
 
 void setRow(VxMatrix& m, int i, const VxVector4& v, f32 w) {
@@ -43,8 +43,8 @@ VxSphere sphereValue(const VxVector4& c, f32 r) {
 
 VxCapsule capsuleValue(const VxVector4& p0, const VxVector4& p1, f32 r) {
     VxCapsule c;
-    c.p0 = xyz(p0);
-    c.p1 = xyz(p1);
+    c.p0 = geometryJointXyz(p0);
+    c.p1 = geometryJointXyz(p1);
     c.r = r;
     return c;
 }
@@ -243,7 +243,7 @@ VxMatrix cGeometryJoint::getAttachMatrix(u32 jointNo) const {
 }
 
 VxVector4 cGeometryJoint::getAttachScale() const {
-    if (mpModel && mUseModelScale) return xyz(mpModel->mScale);
+    if (mpModel && mUseModelScale) return geometryJointXyz(mpModel->mScale);
     return VxVector4{1.0f, 1.0f, 1.0f, 0.0f};
 }
 
@@ -255,17 +255,17 @@ f32 cGeometryJoint::getAttachUniformScale() const {
 
 VxVector4 cGeometryJoint::mapPoint(const VxVector4& p, const VxMatrix& m) const {
     switch (mAttachMode) {
-        case 1: return xyz(vxAdd(xyz(p), rowOf(m, 3)));
+        case 1: return geometryJointXyz(vxAdd(geometryJointXyz(p), rowOf(m, 3)));
         case 3: return rowOf(m, 3);
-        default: return xyz(vxTransformPoint(p, m));
+        default: return geometryJointXyz(vxTransformPoint(p, m));
     }
 }
 
 VxVector4 cGeometryJoint::unmapPoint(const VxVector4& p, const VxMatrix& m) const {
     switch (mAttachMode) {
-        case 1: return xyz(vxSub(xyz(p), rowOf(m, 3)));
+        case 1: return geometryJointXyz(vxSub(geometryJointXyz(p), rowOf(m, 3)));
         case 3: return VxVector4{0.0f, 0.0f, 0.0f, 0.0f};
-        default: return xyz(vxTransformPoint(p, inverseOf(m)));
+        default: return geometryJointXyz(vxTransformPoint(p, inverseOf(m)));
     }
 }
 
@@ -292,8 +292,8 @@ cGeometryJoint::Capsule cGeometryJoint::capsuleLike(u32 kind, bool bothOnJoint0)
         local = capsuleValue(c.p0, c.p1, c.r);
     } else {
         local = *capsuleOf(Geometry);
-        local.p0 = xyz(local.p0);
-        local.p1 = xyz(local.p1);
+        local.p0 = geometryJointXyz(local.p0);
+        local.p1 = geometryJointXyz(local.p1);
     }
     if (!mpModel) return local;
     const f32 r = mUseModelScale ? local.r * getAttachUniformScale() : local.r;
@@ -416,7 +416,8 @@ void cGeometryJoint::setCapsuleLike(u32 kind, const Capsule& world, bool bothOnJ
         }
     }
     if (kind == VxGeometry::TYPE_CYLINDER) {
-        static_cast<VxGeomCylinder*>(Geometry)->mCylinder = VxCylinder{xyz(local.p0), xyz(local.p1), local.r};
+        static_cast<VxGeomCylinder*>(Geometry)->mCylinder =
+            VxCylinder{geometryJointXyz(local.p0), geometryJointXyz(local.p1), local.r};
     } else {
         static_cast<VxGeomCapsule*>(Geometry)->mCapsule = capsuleValue(local.p0, local.p1, local.r);
     }
@@ -461,23 +462,24 @@ void cGeometryJoint::setWorldOBB(const VxOBB& world) {
 VxVector4 cGeometryJoint::getWorldCenter() const {
     VxSphere bound{};
     if (!mpAttachGeometry || !getShapeBoundingSphere(*mpAttachGeometry, &bound)) return VxVector4{0, 0, 0, 0};
-    return xyz(bound.pos);
+    return geometryJointXyz(bound.pos);
 }
 
 void cGeometryJoint::setWorldCenter(const VxVector4& point) {
     if (!Geometry || !mpAttachGeometry) return;
-    const VxVector4 delta = xyz(vxSub(xyz(point), getWorldCenter()));
+    const VxVector4 delta = geometryJointXyz(vxSub(geometryJointXyz(point), getWorldCenter()));
     switch (localKind()) {
         case VxGeometry::TYPE_SPHERE: {
             const VxSphere& w = static_cast<const VxGeomSphere*>(mpAttachGeometry)->mSphere;
-            setWorldSphere(sphereValue(vxAdd(xyz(w.pos), delta), w.r));
+            setWorldSphere(sphereValue(vxAdd(geometryJointXyz(w.pos), delta), w.r));
             break;
         }
         case VxGeometry::TYPE_CAPSULE:
         case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {
             const VxCapsule* w = capsuleOf(mpAttachGeometry);
             if (!w) break;
-            const Capsule moved = capsuleValue(vxAdd(xyz(w->p0), delta), vxAdd(xyz(w->p1), delta), w->r);
+            const Capsule moved =
+                capsuleValue(vxAdd(geometryJointXyz(w->p0), delta), vxAdd(geometryJointXyz(w->p1), delta), w->r);
             if (localKind() == VxGeometry::TYPE_CAPSULE) {
                 setWorldCapsule(moved);
             } else {
@@ -487,7 +489,8 @@ void cGeometryJoint::setWorldCenter(const VxVector4& point) {
         }
         case VxGeometry::TYPE_CYLINDER: {
             const VxCylinder& w = static_cast<const VxGeomCylinder*>(mpAttachGeometry)->mCylinder;
-            setWorldCylinder(capsuleValue(vxAdd(xyz(w.p0), delta), vxAdd(xyz(w.p1), delta), w.r));
+            setWorldCylinder(
+                capsuleValue(vxAdd(geometryJointXyz(w.p0), delta), vxAdd(geometryJointXyz(w.p1), delta), w.r));
             break;
         }
         case VxGeometry::TYPE_OBB: {
@@ -519,7 +522,7 @@ void cGeometryJoint::updateWorldGeometry() {
             break;
         case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {
             VxCapsule& w = static_cast<VxGeomCapsule*>(mpAttachGeometry)->mCapsule;
-            mBeforeAttachPos0 = xyz(w.p1);
+            mBeforeAttachPos0 = geometryJointXyz(w.p1);
             w = getWorldSweptLine();
             break;
         }
@@ -537,7 +540,7 @@ void cGeometryJoint::resetSweep() {
     VxCapsule& w = static_cast<VxGeomCapsule*>(mpAttachGeometry)->mCapsule;
     w = getWorldSweptLine();
     w.p0 = w.p1;
-    mBeforeAttachPos0 = xyz(w.p1);
+    mBeforeAttachPos0 = geometryJointXyz(w.p1);
 }
 
 void cGeometryJoint::updateAABB() {
@@ -549,8 +552,8 @@ void cGeometryJoint::updateAABB() {
         case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {
             VxAABB box{};
             if (mpAttachGeometry && getShapeAABB(*mpAttachGeometry, &box)) {
-                GeometryAABB.minpos = xyz(box.minpos);
-                GeometryAABB.maxpos = xyz(box.maxpos);
+                GeometryAABB.minpos = geometryJointXyz(box.minpos);
+                GeometryAABB.maxpos = geometryJointXyz(box.maxpos);
             }
             break;
         }

@@ -85,14 +85,14 @@ bool rConvexHull::load(VxStream* stream) {
 
 namespace {
 
-void put32(std::vector<u8>& out, u32 v) {
+void convexHullPut32(std::vector<u8>& out, u32 v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<u8>(v >> (8 * i)));
 }
 
 void putF32(std::vector<u8>& out, f32 f) {
     u32 v;
     std::memcpy(&v, &f, 4);
-    put32(out, v);
+    convexHullPut32(out, v);
 }
 
 }  // namespace
@@ -100,18 +100,18 @@ void putF32(std::vector<u8>& out, f32 f) {
 bool rConvexHull::save(VxStream* stream) {
     if (!stream) return false;
     std::vector<u8> out;
-    put32(out, mMagic);
-    put32(out, mVersion);
-    put32(out, mVertexNum);
+    convexHullPut32(out, mMagic);
+    convexHullPut32(out, mVersion);
+    convexHullPut32(out, mVertexNum);
     for (u32 i = 0; i < mVertexNum; ++i) {
         putF32(out, mpVertices[i].x);
         putF32(out, mpVertices[i].y);
         putF32(out, mpVertices[i].z);
     }
-    for (u32 i = 0; i < mVertexNum; ++i) put32(out, mpNeighbourNum[i]);
-    put32(out, mStride);
+    for (u32 i = 0; i < mVertexNum; ++i) convexHullPut32(out, mpNeighbourNum[i]);
+    convexHullPut32(out, mStride);
     for (u32 i = 0; i < mVertexNum; ++i)
-        for (u32 k = 0; k < mpNeighbourNum[i]; ++k) put32(out, getNeighbour(i, k));
+        for (u32 k = 0; k < mpNeighbourNum[i]; ++k) convexHullPut32(out, getNeighbour(i, k));
     putF32(out, mBoxMax.x);
     putF32(out, mBoxMax.y);
     putF32(out, mBoxMax.z);

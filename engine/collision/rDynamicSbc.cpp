@@ -16,17 +16,17 @@ constexpr u32 kMaxJoints = 256;
 constexpr u32 kMaxAttributes = 1u << 16;
 constexpr u32 kMaxParts = 1u << 16;
 
-void put32(std::vector<u8>& out, u32 v) {
+void dynamicSbcPut32(std::vector<u8>& out, u32 v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<u8>(v >> (8 * i)));
 }
 
-void putF(std::vector<u8>& out, f32 f) {
+void dynamicSbcPutF(std::vector<u8>& out, f32 f) {
     u32 v;
     std::memcpy(&v, &f, 4);
-    put32(out, v);
+    dynamicSbcPut32(out, v);
 }
 
-void put16(std::vector<u8>& out, u16 v) {
+void dynamicSbcPut16(std::vector<u8>& out, u16 v) {
     out.push_back(static_cast<u8>(v));
     out.push_back(static_cast<u8>(v >> 8));
 }
@@ -121,32 +121,34 @@ bool rDynamicSbc::load(VxStream* stream) {
 bool rDynamicSbc::save(VxStream* stream) {
     if (!stream) return false;
     std::vector<u8> out;
-    put32(out, kMagic);
-    put32(out, kVersion);
-    put32(out, getVertexNum());
-    put32(out, getTriangleNum());
-    put32(out, getJointNum());
-    put32(out, getAttributeNum());
-    put32(out, getPartNum());
+    dynamicSbcPut32(out, kMagic);
+    dynamicSbcPut32(out, kVersion);
+    dynamicSbcPut32(out, getVertexNum());
+    dynamicSbcPut32(out, getTriangleNum());
+    dynamicSbcPut32(out, getJointNum());
+    dynamicSbcPut32(out, getAttributeNum());
+    dynamicSbcPut32(out, getPartNum());
     for (const auto& ji : mJointIndexes) out.insert(out.end(), ji.begin(), ji.end());
-    for (const VxVector4& pos : mPositions) putF(out, pos.x), putF(out, pos.y), putF(out, pos.z), putF(out, pos.w);
-    for (const VxVector4& w : mWeights) putF(out, w.x), putF(out, w.y), putF(out, w.z), putF(out, w.w);
+    for (const VxVector4& pos : mPositions)
+        dynamicSbcPutF(out, pos.x), dynamicSbcPutF(out, pos.y), dynamicSbcPutF(out, pos.z), dynamicSbcPutF(out, pos.w);
+    for (const VxVector4& w : mWeights)
+        dynamicSbcPutF(out, w.x), dynamicSbcPutF(out, w.y), dynamicSbcPutF(out, w.z), dynamicSbcPutF(out, w.w);
     for (const Triangle& tri : mTriangles) {
-        for (u16 vi : tri.mVertex) put16(out, vi);
-        put16(out, tri.mAttribute);
+        for (u16 vi : tri.mVertex) dynamicSbcPut16(out, vi);
+        dynamicSbcPut16(out, tri.mAttribute);
     }
     for (const JointRecord& rec : mJoints) {
         for (int row = 0; row < 4; ++row)
-            for (int col = 0; col < 4; ++col) putF(out, rec.mInvBind.m[row][col]);
+            for (int col = 0; col < 4; ++col) dynamicSbcPutF(out, rec.mInvBind.m[row][col]);
         out.insert(out.end(), rec.mReserved, rec.mReserved + sizeof(rec.mReserved));
     }
     for (const auto& rec : mAttributes)
-        for (u32 w : rec) put32(out, w);
+        for (u32 w : rec) dynamicSbcPut32(out, w);
     out.insert(out.end(), mJointTable, mJointTable + sizeof(mJointTable));
     for (const Part& part : mParts) {
-        put32(out, part.mNumber);
-        put32(out, static_cast<u32>(part.mTriangles.size()));
-        for (u32 index : part.mTriangles) put32(out, index);
+        dynamicSbcPut32(out, part.mNumber);
+        dynamicSbcPut32(out, static_cast<u32>(part.mTriangles.size()));
+        for (u32 index : part.mTriangles) dynamicSbcPut32(out, index);
     }
     return stream->write(out.data(), static_cast<u32>(out.size())) == out.size();
 }

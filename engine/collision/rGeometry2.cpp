@@ -48,7 +48,7 @@ bool writeGraph(VxStream* stream, u16 formatId, VxObject* root, const VxDTI* dti
         .saveBinary(stream, formatId, root, VxSerializer::MODE_ALL, dti);
 }
 
-VxVector4 xyz(const VxVector4& v) { return VxVector4{v.x, v.y, v.z, 0.0f}; }
+VxVector4 geometry2Xyz(const VxVector4& v) { return VxVector4{v.x, v.y, v.z, 0.0f}; }
 VxVector4 rowOf(const VxMatrix& m, int i) { return VxVector4{m.m[i][0], m.m[i][1], m.m[i][2], 0.0f}; }
 
 // Same class: property by property; otherwise a fresh copy (or none).
@@ -98,7 +98,7 @@ VxMatrix rGeometry2::cGeometry::getAttachMatrix(u8 jointNo) const {
 }
 
 VxVector4 rGeometry2::cGeometry::getScaleVector() const {
-    if (Scale && mpAttachModel) return xyz(mpAttachModel->mScale);
+    if (Scale && mpAttachModel) return geometry2Xyz(mpAttachModel->mScale);
     return VxVector4{1.0f, 1.0f, 1.0f, 0.0f};
 }
 
@@ -115,7 +115,8 @@ VxGeometry* rGeometry2::cGeometry::makeWorldShape() const {
     const VxMatrix m0 = getAttachMatrix(mJointNo0);
     const bool translateOnly = mAttachMode == 1;
     auto map = [&](const VxVector4& p, const VxMatrix& m) {
-        return translateOnly ? xyz(vxAdd(xyz(p), rowOf(m, 3))) : xyz(vxTransformPoint(xyz(p), m));
+        return translateOnly ? geometry2Xyz(vxAdd(geometry2Xyz(p), rowOf(m, 3)))
+                             : geometry2Xyz(vxTransformPoint(geometry2Xyz(p), m));
     };
     const f32 scale = getScaleFactor();
     switch (Geometry->getType()) {
@@ -135,7 +136,7 @@ VxGeometry* rGeometry2::cGeometry::makeWorldShape() const {
         }
         case VxGeometry::TYPE_LINE_SWEPT_SPHERE: {
             VxCapsule& c = static_cast<VxGeomCapsule*>(world)->mCapsule;
-            c.p0 = xyz(mBeforeAttachPos0);
+            c.p0 = geometry2Xyz(mBeforeAttachPos0);
             c.p1 = map(c.p1, m0);
             c.r *= scale;
             break;
@@ -176,7 +177,7 @@ void rGeometry2::cGeometry::updateWorld() {
     if (!mpAttachGeometry || mpAttachGeometry->getDTI() != Geometry->getDTI()) rebuildAttachedShape();
     if (!mpAttachGeometry) return;
     if (Geometry->getType() == VxGeometry::TYPE_LINE_SWEPT_SPHERE)
-        mBeforeAttachPos0 = xyz(static_cast<VxGeomCapsule*>(mpAttachGeometry)->mCapsule.p1);
+        mBeforeAttachPos0 = geometry2Xyz(static_cast<VxGeomCapsule*>(mpAttachGeometry)->mCapsule.p1);
     VxGeometry* world = makeWorldShape();
     if (!world) return;
     nCollision::assignShape(mpAttachGeometry, *world);
@@ -194,7 +195,7 @@ void rGeometry2::cGeometry::refreshSweptSphere() {
     VxCapsule& c = static_cast<VxGeomCapsule*>(world)->mCapsule;
     c.p0 = c.p1;
     nCollision::assignShape(mpAttachGeometry, *world);
-    mBeforeAttachPos0 = xyz(c.p1);
+    mBeforeAttachPos0 = geometry2Xyz(c.p1);
     delete world;
 }
 
@@ -203,8 +204,8 @@ void rGeometry2::cGeometry::updateAABB() {
     if (!shape) return;
     VxAABB box{};
     if (!nCollision::getShapeAABB(*shape, &box)) return;
-    GeometryAABB.minpos = xyz(box.minpos);
-    GeometryAABB.maxpos = xyz(box.maxpos);
+    GeometryAABB.minpos = geometry2Xyz(box.minpos);
+    GeometryAABB.maxpos = geometry2Xyz(box.maxpos);
 }
 
 void rGeometry2::cGeometry::update() {

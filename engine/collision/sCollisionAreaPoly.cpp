@@ -22,7 +22,7 @@ bool queryKind(const VxGeometry& shape) {
     }
 }
 
-VxVector4 xyz(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
+VxVector4 collisionAreaPolyXyz(const VxVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
 
 // What a visited record names.
 enum class FaceKind { Mesh, Primitive, UnitPart };
@@ -101,9 +101,9 @@ s32 gatherAreaPolygons(System* system, const VxGeometry& shape, SoftBodyPolygon*
         if (!(kind == FaceKind::Mesh ? hit.getHitTriangle(a, b, c) : hit.getHitTriangleLocal(a, b, c))) return 0;
         if (kind == FaceKind::Primitive && degenerateFace(a, b, c)) return 0;
         p.mTriangleId = id;
-        p.mVertex[0] = xyz(a);
-        p.mVertex[1] = xyz(b);
-        p.mVertex[2] = xyz(c);
+        p.mVertex[0] = collisionAreaPolyXyz(a);
+        p.mVertex[1] = collisionAreaPolyXyz(b);
+        p.mVertex[2] = collisionAreaPolyXyz(c);
         p.mHit.copyFrom(hit);
         return 1;
     });
@@ -127,7 +127,7 @@ s32 gatherAreaPolygons(System* system, const VxGeometry& shape, ParticlePolygon*
                           return 0;
                       }
                       if (!hit.getHitTriangleLocal(a, b, c)) return 0;
-                      out[written] = {{xyz(a), xyz(b), xyz(c)}};
+                      out[written] = {{collisionAreaPolyXyz(a), collisionAreaPolyXyz(b), collisionAreaPolyXyz(c)}};
                       return 1;
                   });
 }

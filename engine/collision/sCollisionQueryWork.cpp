@@ -38,13 +38,13 @@ constexpr f32 kParallel = 1e-4f;
 // The growth of a segment's box on every axis when it is searched with.
 constexpr f32 kWalkMargin = 1.0f;
 
-VxVector4 sub(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxSub(a, b)); }
-VxVector4 add(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxAdd(a, b)); }
-VxVector4 mul(const VxVector4& a, f32 s) { return vxXYZ(vxScale(a, s)); }
-f32 dot(const VxVector4& a, const VxVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-VxVector4 cross(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxCross3(a, b)); }
+VxVector4 queryWorkSub(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxSub(a, b)); }
+VxVector4 queryWorkAdd(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxAdd(a, b)); }
+VxVector4 queryWorkMul(const VxVector4& a, f32 s) { return vxXYZ(vxScale(a, s)); }
+f32 queryWorkDot(const VxVector4& a, const VxVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+VxVector4 queryWorkCross(const VxVector4& a, const VxVector4& b) { return vxXYZ(vxCross3(a, b)); }
 
-VxAABB pointsBox(const VxVector4& a, const VxVector4& b, f32 grow) {
+VxAABB collisionQueryWorkPointsBox(const VxVector4& a, const VxVector4& b, f32 grow) {
     return {{std::fmin(a.x, b.x) - grow, std::fmin(a.y, b.y) - grow, std::fmin(a.z, b.z) - grow, 0.0f},
             {std::fmax(a.x, b.x) + grow, std::fmax(a.y, b.y) + grow, std::fmax(a.z, b.z) + grow, 0.0f}};
 }
@@ -59,7 +59,7 @@ bool insideEdges(const VxVector4& p, const VxVector4 v[3], const VxVector4& n, f
     for (int i = 0; i < 3; ++i) {
         const VxVector4& a = v[i];
         const VxVector4& b = v[(i + 1) % 3];
-        if (dot(cross(sub(a, p), sub(b, a)), n) < tolerance) return false;
+        if (queryWorkDot(queryWorkCross(queryWorkSub(a, p), queryWorkSub(b, a)), n) < tolerance) return false;
     }
     return true;
 }
@@ -141,13 +141,14 @@ bool triangleOf(const SbcInfo& hit, VxVector4 v[3], VxVector4* n, bool* dynamic)
             mesh->mTriangles[mesh->mParts[static_cast<u32>(hit.mPartIndex)]
                                  .mTriangles[sm.mFirst + static_cast<u32>(hit.mTriangleIndex)]];
         for (int k = 0; k < 3; ++k) v[k] = vxXYZ(deformed[t.mVertex[k]]);
-        *n = vxNormalize3(cross(sub(v[1], v[0]), sub(v[2], v[0])));
+        *n = vxNormalize3(queryWorkCross(queryWorkSub(v[1], v[0]), queryWorkSub(v[2], v[0])));
         *dynamic = true;
         return true;
     }
     if (!hit.getHitTriangleLocal(v[0], v[1], v[2])) return false;
     hit.getHitNormal(n);
-    if (!(dot(*n, *n) >= kParallel)) *n = vxNormalize3(cross(sub(v[1], v[0]), sub(v[2], v[0])));
+    if (!(queryWorkDot(*n, *n) >= kParallel))
+        *n = vxNormalize3(queryWorkCross(queryWorkSub(v[1], v[0]), queryWorkSub(v[2], v[0])));
     return true;
 }
 
@@ -155,7 +156,7 @@ void acceptFace(QueryWork& w, const SbcInfo& hit, const VxVector4& p, const VxVe
                 const Segment& s) {
     ScrCollisionInfoFind& info = w.mInfo;
     info.mHitPos = p;
-    w.mHitReverse = mul(s.unit, -1.0f);
+    w.mHitReverse = queryWorkMul(s.unit, -1.0f);
     info.mHitNormal = n;
     info.mHitPlane[0] = n.x;
     info.mHitPlane[1] = n.y;
@@ -171,15 +172,16 @@ s32 testTriangleWith(const SbcInfo& hit, QueryWork& w, bool twoSided, bool edgeT
     bool dynamic;
     if (!triangleOf(hit, v, &n, &dynamic)) return 0;
     if (dynamic) {
-        const VxVector4 e0 = sub(v[1], v[0]), e1 = sub(v[2], v[1]), e2 = sub(v[0], v[2]);
-        if (dot(e0, e0) < kVxEpsilon || dot(e1, e1) < kVxEpsilon || dot(e2, e2) < kVxEpsilon) return 0;
-        if (std::fabs(dot(vxNormalize3(e0), vxNormalize3(e1))) >= 0.9999999f) return 0;
-        const VxVector4 c = cross(e0, sub(v[2], v[0]));
-        if (dot(c, c) < kParallel) return 0;
+        const VxVector4 e0 = queryWorkSub(v[1], v[0]), e1 = queryWorkSub(v[2], v[1]), e2 = queryWorkSub(v[0], v[2]);
+        if (queryWorkDot(e0, e0) < kVxEpsilon || queryWorkDot(e1, e1) < kVxEpsilon || queryWorkDot(e2, e2) < kVxEpsilon)
+            return 0;
+        if (std::fabs(queryWorkDot(vxNormalize3(e0), vxNormalize3(e1))) >= 0.9999999f) return 0;
+        const VxVector4 c = queryWorkCross(e0, queryWorkSub(v[2], v[0]));
+        if (queryWorkDot(c, c) < kParallel) return 0;
     }
     const Segment s = current(w);
-    const f32 p = -dot(n, v[0]);
-    const f32 dn = dot(s.dir, n);
+    const f32 p = -queryWorkDot(n, v[0]);
+    const f32 dn = queryWorkDot(s.dir, n);
     if (!twoSided && dn > 0.0f) return 0;
     const f32 len = s.length.x;
     f32 t;
@@ -188,7 +190,7 @@ s32 testTriangleWith(const SbcInfo& hit, QueryWork& w, bool twoSided, bool edgeT
         if (!edgeTest || len <= 0.0f) return 0;
         parallel = true;
         t = kVxFloatMax;
-        const VxVector4 end = add(s.start, s.dir);
+        const VxVector4 end = queryWorkAdd(s.start, s.dir);
         for (int i = 0; i < 3; ++i) {
             f32 along = 0.0f;
             if (closestOnSegments(s.start, end, v[i], v[(i + 1) % 3], &along, nullptr, nullptr) <= 0.001f)
@@ -196,13 +198,13 @@ s32 testTriangleWith(const SbcInfo& hit, QueryWork& w, bool twoSided, bool edgeT
         }
         if (t == kVxFloatMax) return 0;
     } else {
-        t = -(dot(n, s.start) + p) / dn;
+        t = -(queryWorkDot(n, s.start) + p) / dn;
     }
     if (t > w.mInfo.mHitTime) return 0;
     if (!parallel && (t < 0.0f || t > 1.0f)) return 0;
-    const VxVector4 hitPoint = add(s.start, mul(s.dir, t));
+    const VxVector4 hitPoint = queryWorkAdd(s.start, queryWorkMul(s.dir, t));
     if (!parallel && !insideEdges(hitPoint, v, n, -0.1f)) return 0;
-    acceptFace(w, hit, hitPoint, n, -dot(n, v[0]), t, s);
+    acceptFace(w, hit, hitPoint, n, -queryWorkDot(n, v[0]), t, s);
     return 1;
 }
 
@@ -228,18 +230,19 @@ s32 testQuadWith(System* system, const SbcInfo& hit, QueryWork& w, bool twoSided
     bool dynamic;
     if (!triangleOf(halves[0], v[0], &n[0], &dynamic) || !triangleOf(halves[1], v[1], &n[1], &dynamic)) return 0;
     // Two halves that do not share one plane are two triangles.
-    if (dot(sub(n[0], n[1]), sub(n[0], n[1])) > kParallel || std::fabs(dot(n[0], sub(v[1][0], v[0][0]))) > 1e-3f) {
+    if (queryWorkDot(queryWorkSub(n[0], n[1]), queryWorkSub(n[0], n[1])) > kParallel ||
+        std::fabs(queryWorkDot(n[0], queryWorkSub(v[1][0], v[0][0]))) > 1e-3f) {
         const s32 a = testTriangleWith(halves[0], w, twoSided, false);
         const s32 b = testTriangleWith(halves[1], w, twoSided, false);
         return a | b;
     }
     const Segment s = current(w);
-    const f32 p = -dot(n[0], v[0][0]);
-    const f32 dn = dot(s.dir, n[0]);
+    const f32 p = -queryWorkDot(n[0], v[0][0]);
+    const f32 dn = queryWorkDot(s.dir, n[0]);
     if ((!twoSided && dn > 0.0f) || std::fabs(dn) < kParallel) return 0;
-    const f32 t = -(dot(n[0], s.start) + p) / dn;
+    const f32 t = -(queryWorkDot(n[0], s.start) + p) / dn;
     if (t > w.mInfo.mHitTime || t < 0.0f || t > 1.0f) return 0;
-    const VxVector4 hitPoint = add(s.start, mul(s.dir, t));
+    const VxVector4 hitPoint = queryWorkAdd(s.start, queryWorkMul(s.dir, t));
     int half = 0;
     if (!insideEdges(hitPoint, v[0], n[0], -0.1f)) {
         if (!insideEdges(hitPoint, v[1], n[0], -0.1f)) return 0;
@@ -260,23 +263,23 @@ void enterFrame(QueryWork& w, const VxMatrix* worldToLocal) {
     } else {
         i.mLocalStart = vxXYZ(vxTransformPoint(i.mStart, *worldToLocal));
         i.mLocalMove = vxXYZ(vxTransformPoint(i.mMove, *worldToLocal));
-        i.mLocalDir = sub(i.mLocalMove, i.mLocalStart);
-        const f32 l = std::sqrt(dot(i.mLocalDir, i.mLocalDir));
+        i.mLocalDir = queryWorkSub(i.mLocalMove, i.mLocalStart);
+        const f32 l = std::sqrt(queryWorkDot(i.mLocalDir, i.mLocalDir));
         i.mLocalLength = VxVector4{l, l, l, 0.0f};
-        i.mLocalUnitDir = l < kVxEpsilon ? i.mLocalDir : mul(i.mLocalDir, 1.0f / l);
+        i.mLocalUnitDir = l < kVxEpsilon ? i.mLocalDir : queryWorkMul(i.mLocalDir, 1.0f / l);
         i.mpStart = &i.mLocalStart;
         i.mpDir = &i.mLocalDir;
         i.mpLength = &i.mLocalLength;
         i.mpUnitDir = &i.mLocalUnitDir;
     }
     if (!w.mpShape) return;
-    const VxVector4 a = *i.mpStart, b = add(*i.mpStart, *i.mpDir);
+    const VxVector4 a = *i.mpStart, b = queryWorkAdd(*i.mpStart, *i.mpDir);
     if (w.mpShape->getType() == VxGeometry::TYPE_LINE_SEGMENT) {
         w.mTransformedSegment.mLineSegment.p0 = a;
         w.mTransformedSegment.mLineSegment.p1 = b;
         w.mpTransformed = &w.mTransformedSegment;
     } else {
-        w.mTransformedBox.mAABB = pointsBox(a, b, 1.0f);
+        w.mTransformedBox.mAABB = collisionQueryWorkPointsBox(a, b, 1.0f);
         w.mpTransformed = &w.mTransformedBox;
     }
     w.mUseTransformed = 1;
@@ -293,14 +296,14 @@ bool userFilter(const QueryWork& w, const SbcInfo& candidate) {
     return !(param.mFilterListener && param.mFilterCallback) || param.passesFilter(&candidate);
 }
 
-bool objectPasses(const Sbc& s, const Param& param) {
+bool collisionQueryWorkObjectPasses(const Sbc& s, const Param& param) {
     if (!s.mEnabled || !s.mpObject) return false;
     if (s.mpOwner && s.mpOwner == param.mExcludeOwner) return false;
     if (param.mExcludeKind == 1 && param.mExcludeObject == &s) return false;
     return s.mFilter.passes(param.mScrTypeMask, param.mScrGroupMask);
 }
 
-bool partPasses(const SbcParts& p, const Param& param) {
+bool collisionQueryWorkPartPasses(const SbcParts& p, const Param& param) {
     if (!p.mEnabled) return false;
     return !(param.mExcludeKind == 1 && param.mExcludePart == &p);
 }
@@ -387,7 +390,7 @@ void visitPart(MeshVisit& v, const Sbc& s, u32 part) {
         const f32 margin = tree.getLeafReach() + slack;
         if (margin + slack <= kWalkMargin) {
             const ScrCollisionInfoFind& i = w.mInfo;
-            const VxLineSegment segment{*i.mpStart, add(*i.mpStart, *i.mpDir)};
+            const VxLineSegment segment{*i.mpStart, queryWorkAdd(*i.mpStart, *i.mpDir)};
             tree.querySegmentNear(segment, margin, &i.mHitTime, &v, &onPrimitive, nullptr, w.mSlot);
             return;
         }
@@ -399,7 +402,7 @@ int onObjectPart(void* context, const void*, u32 part, void*) {
     auto& v = *static_cast<MeshVisit*>(context);
     const Sbc& s = *v.mpSbc;
     const SbcParts* p = s.getPart(part);
-    if (!p || p->mpLeaf || !partPasses(*p, *v.mpWork->mpParam)) return 0;
+    if (!p || p->mpLeaf || !collisionQueryWorkPartPasses(*p, *v.mpWork->mpParam)) return 0;
     visitPart(v, s, part);
     v.mpSbc = &s;
     return 0;
@@ -410,7 +413,7 @@ int onObject(void* context, const VxGeometry*, void* user, void*) {
     auto& v = *static_cast<MeshVisit*>(context);
     QueryWork& w = *v.mpWork;
     const Sbc& s = *static_cast<const Sbc*>(user);
-    if (!objectPasses(s, *w.mpParam) || s.getPartCount() == 0) return 0;
+    if (!collisionQueryWorkObjectPasses(s, *w.mpParam) || s.getPartCount() == 0) return 0;
     v.mpSbc = &s;
     enterFrame(w, s.mMoveMatrix.mValid ? s.mMoveMatrix.getInvMatrix(v.mpSystem->getCurMatrixSlot(w.mSlot)) : nullptr);
     // The frame's shape picks the parts; each part then enters its own.
@@ -429,15 +432,17 @@ int onObject(void* context, const VxGeometry*, void* user, void*) {
 }
 
 // A part with a tree leaf of its own.
-int onPartLeaf(void* context, const VxGeometry*, void* user, void*) {
+int queryWorkOnPartLeaf(void* context, const VxGeometry*, void* user, void*) {
     auto& v = *static_cast<MeshVisit*>(context);
     const SbcParts& p = *static_cast<const SbcParts*>(user);
-    if (!p.mpOwner || !objectPasses(*p.mpOwner, *v.mpWork->mpParam) || !partPasses(p, *v.mpWork->mpParam)) return 0;
+    if (!p.mpOwner || !collisionQueryWorkObjectPasses(*p.mpOwner, *v.mpWork->mpParam) ||
+        !collisionQueryWorkPartPasses(p, *v.mpWork->mpParam))
+        return 0;
     visitPart(v, *p.mpOwner, p.mIndex);
     return 0;
 }
 
-bool setWanted(u32 set, u32 kindMask) {
+bool collisionQueryWorkSetWanted(u32 set, u32 kindMask) {
     const bool moving = set == 1 || set == 4;
     return (kindMask & (moving ? Param::KIND_MOVING : Param::KIND_RESTING)) != 0;
 }
@@ -476,13 +481,13 @@ bool segmentShapeTest(QueryWork& w, const SbcInfo& hit, const VxGeometry& elemen
     info.mHitDistance = distance;
     info.mHitFlag = 1;
     info.mHitInfo = hit;
-    info.mHitPos = add(s.start, mul(s.dir, t));
+    info.mHitPos = queryWorkAdd(s.start, queryWorkMul(s.dir, t));
     w.mHitReverse = n;
     info.mHitNormal = n;
     info.mHitPlane[0] = n.x;
     info.mHitPlane[1] = n.y;
     info.mHitPlane[2] = n.z;
-    info.mHitPlane[3] = -dot(n, info.mHitPos);
+    info.mHitPlane[3] = -queryWorkDot(n, info.mHitPos);
     return true;
 }
 
@@ -592,17 +597,17 @@ struct SkinVisit {
     u32 mPart, mSub;
 };
 
-s32 testSkinTriangle(MeshVisit& v, const uDynamicSbc& unit, u32 part, u32 sub, u32 leaf) {
+s32 testSkinTriangle(MeshVisit& v, const uDynamicSbc& unit, u32 part, u32 queryWorkSub, u32 leaf) {
     QueryWork& w = *v.mpWork;
     const rDynamicSbc& mesh = *unit.mpStaticData;
-    const uDynamicSbc::SubMesh& sm = unit.getPartSlot(part)->mSubMesh[sub];
+    const uDynamicSbc::SubMesh& sm = unit.getPartSlot(part)->mSubMesh[queryWorkSub];
     if (leaf >= sm.mCount) return 0;
     const rDynamicSbc::Triangle& t = mesh.mTriangles[mesh.mParts[part].mTriangles[sm.mFirst + leaf]];
     if (!System::testAttributeMask(mesh.mAttributes[t.mAttribute][0], &w.mpParam->mAttributeMask)) return 0;
     SbcInfo candidate;
     candidate.mDynamicObject = &unit;
     candidate.mPartIndex = static_cast<s32>(part);
-    candidate.mSubIndex = static_cast<s32>(sub);
+    candidate.mSubIndex = static_cast<s32>(queryWorkSub);
     candidate.mTriangleIndex = static_cast<s32>(leaf);
     if (!userFilter(w, candidate)) return 0;
     const QueryCallback test = w.set().mTestTriangle;
@@ -697,18 +702,18 @@ bool fieldPasses(const cSbcHeightField::cHeightField* entry, const Param& param)
 
 f32 closestOnSegments(const VxVector4& p1, const VxVector4& q1, const VxVector4& p2, const VxVector4& q2, f32* s1,
                       VxVector4* c1, VxVector4* c2) {
-    const VxVector4 d1 = sub(q1, p1), d2 = sub(q2, p2), r = sub(p1, p2);
-    const f32 a = dot(d1, d1), e = dot(d2, d2), f = dot(d2, r);
+    const VxVector4 d1 = queryWorkSub(q1, p1), d2 = queryWorkSub(q2, p2), r = queryWorkSub(p1, p2);
+    const f32 a = queryWorkDot(d1, d1), e = queryWorkDot(d2, d2), f = queryWorkDot(d2, r);
     f32 s = 0.0f, t = 0.0f;
     if (a < kVxEpsilon * kVxEpsilon && e < kVxEpsilon * kVxEpsilon) {
     } else if (a < kVxEpsilon * kVxEpsilon) {
         t = std::clamp(f / e, 0.0f, 1.0f);
     } else {
-        const f32 c = dot(d1, r);
+        const f32 c = queryWorkDot(d1, r);
         if (e < kVxEpsilon * kVxEpsilon) {
             s = std::clamp(-c / a, 0.0f, 1.0f);
         } else {
-            const f32 b = dot(d1, d2), denom = a * e - b * b;
+            const f32 b = queryWorkDot(d1, d2), denom = a * e - b * b;
             s = denom > kVxEpsilon * kVxEpsilon ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
             t = (b * s + f) / e;
             if (t < 0.0f) {
@@ -721,10 +726,10 @@ f32 closestOnSegments(const VxVector4& p1, const VxVector4& q1, const VxVector4&
         }
     }
     if (s1) *s1 = s;
-    const VxVector4 a1 = add(p1, mul(d1, s)), a2 = add(p2, mul(d2, t));
+    const VxVector4 a1 = queryWorkAdd(p1, queryWorkMul(d1, s)), a2 = queryWorkAdd(p2, queryWorkMul(d2, t));
     if (c1) *c1 = a1;
     if (c2) *c2 = a2;
-    return dot(sub(a1, a2), sub(a1, a2));
+    return queryWorkDot(queryWorkSub(a1, a2), queryWorkSub(a1, a2));
 }
 
 // ---- Set-up and run ----
@@ -751,13 +756,13 @@ s32 runSegmentQuery(const VxVector4 segment[2], bool, TriangleInfo* out, QueryWo
     ScrCollisionInfoFind& info = work.mInfo;
     info.mStart = vxXYZ(segment[0]);
     info.mMove = vxXYZ(segment[1]);
-    info.mDir = sub(info.mMove, info.mStart);
-    const f32 lengthSq = dot(info.mDir, info.mDir);
+    info.mDir = queryWorkSub(info.mMove, info.mStart);
+    const f32 lengthSq = queryWorkDot(info.mDir, info.mDir);
     // A point has no direction to hit anything along.
     if (!(lengthSq >= kVxEpsilon * kVxEpsilon)) return 0;
     const f32 length = std::sqrt(lengthSq);
     info.mLength = VxVector4{length, length, length, 0.0f};
-    info.mUnitDir = mul(info.mDir, 1.0f / length);
+    info.mUnitDir = queryWorkMul(info.mDir, 1.0f / length);
     info.mHitTime = kVxFloatMax;
     info.mHitDistance = kVxFloatMax;
     info.mHitFlag = 0;
@@ -765,7 +770,7 @@ s32 runSegmentQuery(const VxVector4 segment[2], bool, TriangleInfo* out, QueryWo
     enterFrame(work, nullptr);
     work.mUseTransformed = 0;
     VxGeomAABB box;
-    box.mAABB = pointsBox(info.mStart, info.mMove, 1.0f);
+    box.mAABB = collisionQueryWorkPointsBox(info.mStart, info.mMove, 1.0f);
     const VxGeomLineSegment line(info.mStart, info.mMove);
     const VxGeometry* shape = lengthSq < system->mLongSegmentSq ? static_cast<const VxGeometry*>(&box) : &line;
     work.mWalkNear = shape == &box;
@@ -789,10 +794,10 @@ s32 runSegmentQuery(const VxVector4 segment[2], bool, TriangleInfo* out, QueryWo
     // The listener hears of the hit as the caller gets it, in the world.
     TriangleInfo result;
     result.SbcInfo::copyFrom(best);
-    result.mPlane = {normal.x, normal.y, normal.z, -dot(normal, pos)};
+    result.mPlane = {normal.x, normal.y, normal.z, -queryWorkDot(normal, pos)};
     result.mHitPos = pos;
     result.mHitDir = info.mUnitDir;
-    result.mHitDistance = std::sqrt(dot(sub(pos, info.mStart), sub(pos, info.mStart)));
+    result.mHitDistance = std::sqrt(queryWorkDot(queryWorkSub(pos, info.mStart), queryWorkSub(pos, info.mStart)));
     param.callHitCallback(&info, &result);
     if (out) {
         out->SbcInfo::copyFrom(result);
@@ -829,10 +834,11 @@ s32 traverseAll(System* system, const VxGeometry* shape, QueryWork& work) {
         for (u32 g = 0; g < cSbcArrayBP::kGroups; ++g) {
             if (!(param.mScrGroupMask & (1u << g))) continue;
             for (u32 set = 0; set < cSbcArrayBP::kSets; ++set) {
-                if (!setWanted(set, param.mKindMask)) continue;
+                if (!collisionQueryWorkSetWanted(set, param.mKindMask)) continue;
                 const cDynamicBVHCollision& tree = broadPhase.getTree(set, g);
                 if (tree.collisionTreeHasRoot())
-                    tree.collisionTreeQuery(shape, &v, set < 3 ? &onObject : &onPartLeaf, nullptr, false, work.mSlot);
+                    tree.collisionTreeQuery(shape, &v, set < 3 ? &onObject : &queryWorkOnPartLeaf, nullptr, false,
+                                            work.mSlot);
             }
         }
     }
@@ -913,11 +919,11 @@ s32 retest(MeshVisit& v, const SbcInfoBase& entry, SbcInfoBase& previous) {
         return 0;
     }
     const Sbc* s = system->getSbc(entry.mSbcIndex);
-    if (!s || entry.mPartIndex < 0 || entry.mTriangleIndex < 0 || !objectPasses(*s, param)) return 0;
+    if (!s || entry.mPartIndex < 0 || entry.mTriangleIndex < 0 || !collisionQueryWorkObjectPasses(*s, param)) return 0;
     const u32 part = static_cast<u32>(entry.mPartIndex);
     const SbcParts* p = s->getPart(part);
     const rCollision::Part* record = s->mpObject->getPart(part);
-    if (!p || !record || !partPasses(*p, param)) return 0;
+    if (!p || !record || !collisionQueryWorkPartPasses(*p, param)) return 0;
     if (u64{record->mFirstTriangle} + static_cast<u32>(entry.mTriangleIndex) >= s->mpObject->getTriangleCount())
         return 0;
     if (changed || w.mHitInfo.mSbcIndex != entry.mSbcIndex || w.mHitInfo.mPartIndex != entry.mPartIndex) {
@@ -1027,12 +1033,12 @@ s32 testHeightFieldCell(System* system, const SbcInfo& hit, QueryWork& work) {
     const VxVector4 n0 = vxXYZ(record->mNormal[0]);
     const bool horizontal = n0.x == 0.0f && n0.z == 0.0f && n0.y > 0.0f;
     const VxVector4 n = horizontal ? up : vxNormalize3(n0);
-    if (dot(s.unit, n) > 0.0f) return 0;
-    const f32 dn = dot(s.dir, n);
+    if (queryWorkDot(s.unit, n) > 0.0f) return 0;
+    const f32 dn = queryWorkDot(s.dir, n);
     if (std::fabs(dn) < kVxEpsilon) return 0;
-    const f32 t = dot(sub(v[0][0], s.start), n) / dn;
+    const f32 t = queryWorkDot(queryWorkSub(v[0][0], s.start), n) / dn;
     if (t < 0.0f || t > 1.0f) return 0;
-    const VxVector4 p = add(s.start, mul(s.dir, t));
+    const VxVector4 p = queryWorkAdd(s.start, queryWorkMul(s.dir, t));
     if (horizontal) {
         f32 lo[2] = {kVxFloatMax, kVxFloatMax}, hi[2] = {-kVxFloatMax, -kVxFloatMax};
         for (const auto& tri : v)
@@ -1051,12 +1057,12 @@ s32 testHeightFieldCell(System* system, const SbcInfo& hit, QueryWork& work) {
     cell.mCellTriangle = insideEdges(p, v[0], n, 0.0f) ? 0 : 1;
     ScrCollisionInfoFind& info = work.mInfo;
     info.mHitPos = p;
-    work.mHitReverse = mul(s.unit, -1.0f);
+    work.mHitReverse = queryWorkMul(s.unit, -1.0f);
     info.mHitNormal = n;
     info.mHitPlane[0] = n.x;
     info.mHitPlane[1] = n.y;
     info.mHitPlane[2] = n.z;
-    info.mHitPlane[3] = -dot(n, p);
+    info.mHitPlane[3] = -queryWorkDot(n, p);
     info.mHitFlag = 0;
     info.mHitInfo = cell;
     info.mHitTime = t;
@@ -1097,29 +1103,29 @@ const VxAABB* computeSweptBounds(System* system, const ScrCollisionInfo& record,
     const VxVector4 o = vxXYZ(record.mStart), d = vxXYZ(record.mMove);
     VxAABB box{};
     auto cover = [&](const VxVector4& a, const VxVector4& b, f32 r) {
-        const VxAABB piece = pointsBox(a, b, r);
+        const VxAABB piece = collisionQueryWorkPointsBox(a, b, r);
         box.minpos = vxXYZ(vxMin3(box.minpos, piece.minpos));
         box.maxpos = vxXYZ(vxMax3(box.maxpos, piece.maxpos));
     };
     switch (record.mpShape->getType()) {
         case VxGeometry::TYPE_SPHERE: {
             const VxSphere& sp = static_cast<const VxGeomSphere*>(record.mpShape)->mSphere;
-            const VxVector4 c = add(VxVector4{sp.mCenterX, sp.mCenterY, sp.mCenterZ, 0.0f}, o);
-            box = pointsBox(c, add(c, d), sp.r);
+            const VxVector4 c = queryWorkAdd(VxVector4{sp.mCenterX, sp.mCenterY, sp.mCenterZ, 0.0f}, o);
+            box = collisionQueryWorkPointsBox(c, queryWorkAdd(c, d), sp.r);
             break;
         }
         case VxGeometry::TYPE_CAPSULE: {
             const VxCapsule& cp = static_cast<const VxGeomCapsule*>(record.mpShape)->mCapsule;
-            const VxVector4 a = add(vxXYZ(cp.p0), o), b = add(vxXYZ(cp.p1), o);
-            box = pointsBox(a, b, cp.r);
-            cover(add(a, d), add(b, d), cp.r);
+            const VxVector4 a = queryWorkAdd(vxXYZ(cp.p0), o), b = queryWorkAdd(vxXYZ(cp.p1), o);
+            box = collisionQueryWorkPointsBox(a, b, cp.r);
+            cover(queryWorkAdd(a, d), queryWorkAdd(b, d), cp.r);
             break;
         }
         case VxGeometry::TYPE_AABB: {
             const VxAABB& b = static_cast<const VxGeomAABB*>(record.mpShape)->mAABB;
-            const VxVector4 lo = add(vxXYZ(b.minpos), o), hi = add(vxXYZ(b.maxpos), o);
-            box = pointsBox(lo, hi, 0.0f);
-            cover(add(lo, d), add(hi, d), 0.0f);
+            const VxVector4 lo = queryWorkAdd(vxXYZ(b.minpos), o), hi = queryWorkAdd(vxXYZ(b.maxpos), o);
+            box = collisionQueryWorkPointsBox(lo, hi, 0.0f);
+            cover(queryWorkAdd(lo, d), queryWorkAdd(hi, d), 0.0f);
             break;
         }
         default: return nullptr;
@@ -1130,7 +1136,7 @@ const VxAABB* computeSweptBounds(System* system, const ScrCollisionInfo& record,
             cover(vxXYZ(param->mSegmentStart), vxXYZ(param->mSegmentEnd), 0.0f);
         } else if (param && param->mHitMode == 2) {
             const VxVector4 c{param->mSphere[0], param->mSphere[1], param->mSphere[2], 0.0f};
-            cover(c, add(c, vxXYZ(param->mOffset)), param->mSphere[3]);
+            cover(c, queryWorkAdd(c, vxXYZ(param->mOffset)), param->mSphere[3]);
         }
     }
     system->mSweptBounds[slot] = box;

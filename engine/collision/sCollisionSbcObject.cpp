@@ -8,7 +8,7 @@ VX_DTI_DEFINE_NAMED(SbcObject, "sCollision::SbcObject", VxObject, 0);
 VX_DTI_DEFINE_NAMED(SbcObject::cRegisterInfo, "sCollision::SbcObject::cRegisterInfo", VxObject, 0);
 
 namespace {
-constexpr u32 kSlots = kCollisionThreadSlotCount;
+constexpr u32 kCollisionSbcObjectSlots = kCollisionThreadSlotCount;
 
 u32 groupOf(const uScrollCollisionGeometry* unit) { return unit->mFilter.mGroupIndex % SbcObject::kGroups; }
 }  // namespace
@@ -17,7 +17,7 @@ SbcObject::SbcObject() { mEntries.mAutoDelete = true; }
 
 SbcObject::~SbcObject() {
     // Queued registrations were never filed: the registry owns them too.
-    for (u32 s = 0; s < kSlots; ++s)
+    for (u32 s = 0; s < kCollisionSbcObjectSlots; ++s)
         for (cRegisterInfo* info : mRegisterQueues[s]) delete info;
 }
 
@@ -60,7 +60,7 @@ void SbcObject::removeNode(cRegisterInfo* info, u32 group) {
 void SbcObject::flushRegisters() {
     if (mPendingRegisters.load(std::memory_order_relaxed) < 1) return;
     mPendingRegisters.store(0, std::memory_order_relaxed);
-    for (u32 s = 0; s < kSlots; ++s) {
+    for (u32 s = 0; s < kCollisionSbcObjectSlots; ++s) {
         for (cRegisterInfo* info : mRegisterQueues[s]) {
             if (info->mDropped || !info->mpUnit) {
                 delete info;
@@ -82,7 +82,7 @@ void SbcObject::flushRegisters() {
 void SbcObject::flushUnregisters() {
     if (mPendingUnregisters.load(std::memory_order_relaxed) <= 0) return;
     mPendingUnregisters.store(0, std::memory_order_relaxed);
-    for (u32 s = 0; s < kSlots; ++s) {
+    for (u32 s = 0; s < kCollisionSbcObjectSlots; ++s) {
         for (cRegisterInfo* info : mUnregisterQueues[s]) {
             removeNode(info, static_cast<u32>(info->mGroupIndex));
             // The entries own their records: removing one deletes it.
@@ -131,7 +131,7 @@ void SbcObject::clearQueues() {
         mStillTrees[g].collisionTreePurgePool();
         mMovingTrees[g].collisionTreePurgePool();
     }
-    for (u32 s = 0; s < kSlots; ++s) {
+    for (u32 s = 0; s < kCollisionSbcObjectSlots; ++s) {
         for (cRegisterInfo* info : mRegisterQueues[s]) {
             // A dropped registration leaves its unit without a record.
             if (info->mpUnit && info->mpUnit->mpRegisterInfo == info) info->mpUnit->mpRegisterInfo = nullptr;

@@ -25,7 +25,7 @@ VX_DTI_DEFINE_NAMED(ScrCollisionInfoFind4, "sCollision::ScrCollisionInfoFind4", 
 namespace {
 
 constexpr f32 kTinySq = kVxEpsilon;
-constexpr f32 kParallel = 1e-4f;
+constexpr f32 kCollisionScrInfoParallel = 1e-4f;
 
 VxVector4 vec3(f32 x, f32 y, f32 z) { return VxVector4{x, y, z, 0.0f}; }
 
@@ -103,7 +103,7 @@ bool testSegmentTriangle(const VxVector4& start, const VxVector4& end, const VxV
     const f32 length = vxLength3(d);
     const f32 pd = vxDot3(n, v0);
     const f32 denom = vxDot3(d, n);
-    if (denom > 0.0f || std::fabs(denom) < kParallel || length <= 0.0f) return false;
+    if (denom > 0.0f || std::fabs(denom) < kCollisionScrInfoParallel || length <= 0.0f) return false;
     const f32 t = -(vxDot3(n, start) - pd) / denom;
     if (t < 0.0f || t > 1.0f) return false;
     const VxVector4 p = vxXYZ(vxAdd(start, vxScale(d, t)));
@@ -345,7 +345,7 @@ bool ScrCollisionInfoAdjustPosition::faceUsable(const SbcInfo& face, VxVector4 v
     const VxVector4 e2 = vxSub(v[0], v[2]);
     if (vxLengthSq3(e0) < kTinySq || vxLengthSq3(e1) < kTinySq || vxLengthSq3(e2) < kTinySq) return false;
     if (std::fabs(vxDot3(vxNormalize3(e1), vxNormalize3(e0))) >= 0.9999999f) return false;
-    if (vxLengthSq3(vxCross3(vxSub(v[2], v[0]), e0)) < kParallel) return false;
+    if (vxLengthSq3(vxCross3(vxSub(v[2], v[0]), e0)) < kCollisionScrInfoParallel) return false;
     if (face.mPartRecord && mContact.separation < 0.0f) return false;
     return true;
 }
@@ -393,7 +393,7 @@ s32 ScrCollisionInfoAdjustPosition::testSphereFace(const SbcInfo& face) {
     VxVector4 n;
     face.getHitNormal(&n);
     const f32 nu = vxDot3(n, u);
-    if (nu > 0.0f || std::fabs(nu) < kParallel) return 0;
+    if (nu > 0.0f || std::fabs(nu) < kCollisionScrInfoParallel) return 0;
     VxSphere sphere;
     sphere.pos = VxVector4{mpSphere[0], mpSphere[1], mpSphere[2], mpSphere[3]};
     f32 raw = 0.0f;

@@ -9,13 +9,13 @@ VX_DTI_DEFINE_NAMED(cSbcSkinMesh, "sCollision::cSbcSkinMesh", VxObject, 0);
 VX_DTI_DEFINE_NAMED(cSbcSkinMesh::cRegisterInfo, "sCollision::cSbcSkinMesh::cRegisterInfo", VxObject, 0);
 
 namespace {
-constexpr u32 kSlots = kCollisionThreadSlotCount;
+constexpr u32 kCollisionSkinMeshSlots = kCollisionThreadSlotCount;
 }  // namespace
 
 cSbcSkinMesh::cSbcSkinMesh() { mEntries.mAutoDelete = true; }
 
 cSbcSkinMesh::~cSbcSkinMesh() {
-    for (u32 s = 0; s < kSlots; ++s)
+    for (u32 s = 0; s < kCollisionSkinMeshSlots; ++s)
         for (cRegisterInfo* info : mRegisterQueues[s]) delete info;
 }
 
@@ -38,7 +38,7 @@ void cSbcSkinMesh::requestUnregister(cRegisterInfo* info) {
 void cSbcSkinMesh::flushRegisters() {
     if (mPendingRegisters.load(std::memory_order_relaxed) <= 0) return;
     mPendingRegisters.store(0, std::memory_order_relaxed);
-    for (u32 s = 0; s < kSlots; ++s) {
+    for (u32 s = 0; s < kCollisionSkinMeshSlots; ++s) {
         for (cRegisterInfo* info : mRegisterQueues[s]) {
             info->mRegistered = 1;
             if (mEntries.mLength == mEntries.mCapacity) mEntries.reserve(mEntries.mCapacity + 16);
@@ -52,7 +52,7 @@ void cSbcSkinMesh::flushRegisters() {
 void cSbcSkinMesh::flushUnregisters() {
     if (mPendingUnregisters.load(std::memory_order_relaxed) <= 0) return;
     mPendingUnregisters.store(0, std::memory_order_relaxed);
-    for (u32 s = 0; s < kSlots; ++s) {
+    for (u32 s = 0; s < kCollisionSkinMeshSlots; ++s) {
         for (cRegisterInfo* info : mUnregisterQueues[s]) {
             if (info->mpNode) mTree.collisionTreeRemove(info->mpNode);
             info->mpNode = nullptr;
@@ -65,7 +65,7 @@ void cSbcSkinMesh::flushUnregisters() {
             // Removal asked before the registration was flushed: the record
             // leaves its queue now, so it is never filed for a unit that is
             // going away.
-            for (u32 t = 0; t < kSlots; ++t) {
+            for (u32 t = 0; t < kCollisionSkinMeshSlots; ++t) {
                 auto& queue = mRegisterQueues[t];
                 for (auto it = queue.begin(); it != queue.end(); ++it) {
                     if (*it != info) continue;

@@ -19,7 +19,7 @@ VX_DTI_DEFINE_NAMED(uScrollCollisionGeometry::cGeometryInfo, "uScrollCollisionGe
 
 namespace {
 
-constexpr f32 kMax = 3.4028235e38f;
+constexpr f32 kScrollCollisionGeometryMax = 3.4028235e38f;
 
 bool nearlyEqual(const VxVector4& a, const VxVector4& b) {
     return std::fabs(a.x - b.x) <= kVxEpsilon && std::fabs(a.y - b.y) <= kVxEpsilon &&
@@ -270,7 +270,8 @@ bool uScrollCollisionGeometry::isGeometryActive(u32 i) const { return i < getGeo
 // ---- Frame step ----
 
 void uScrollCollisionGeometry::updateBounds() {
-    VxVector4 lo{kMax, kMax, kMax, 0.0f}, hi{-kMax, -kMax, -kMax, 0.0f};
+    VxVector4 lo{kScrollCollisionGeometryMax, kScrollCollisionGeometryMax, kScrollCollisionGeometryMax, 0.0f},
+        hi{-kScrollCollisionGeometryMax, -kScrollCollisionGeometryMax, -kScrollCollisionGeometryMax, 0.0f};
     bool any = false;
     for (u32 i = 0; i < getGeometryCount(); ++i) {
         cGeometryInfo* e = element(i);
@@ -287,7 +288,8 @@ void uScrollCollisionGeometry::updateBounds() {
         return;
     }
     const VxMatrix& m = *mMoveMatrix.getMatrix(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT);
-    VxVector4 wlo{kMax, kMax, kMax, 0.0f}, whi{-kMax, -kMax, -kMax, 0.0f};
+    VxVector4 wlo{kScrollCollisionGeometryMax, kScrollCollisionGeometryMax, kScrollCollisionGeometryMax, 0.0f},
+        whi{-kScrollCollisionGeometryMax, -kScrollCollisionGeometryMax, -kScrollCollisionGeometryMax, 0.0f};
     for (int c = 0; c < 8; ++c) {
         const VxVector4 corner{(c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z, 1.0f};
         const VxVector4 p = vxTransformPoint(corner, m);

@@ -10,9 +10,9 @@ VX_DTI_DEFINE(VxClipboardStream, VxStream, 0);
 
 namespace {
 
-constexpr u32 kTemporaryCategory = 5;
+constexpr u32 kClipboardStreamTemporaryCategory = 5;
 
-VxAllocator* temporaryAllocator() { return getCategoryAllocator(kTemporaryCategory); }
+VxAllocator* clipboardStreamTemporaryAllocator() { return getCategoryAllocator(kClipboardStreamTemporaryCategory); }
 
 }  // namespace
 
@@ -47,12 +47,12 @@ bool VxClipboardStream::open(u32 format, u32 mode) {
 bool VxClipboardStream::grow(u64 capacity) {
     if (capacity > 0xFFFFFFFFull) return false;
     if (mpBuffer && capacity <= mSize) return true;
-    u8* block = static_cast<u8*>(temporaryAllocator()->alloc(static_cast<u32>(capacity), 16));
+    u8* block = static_cast<u8*>(clipboardStreamTemporaryAllocator()->alloc(static_cast<u32>(capacity), 16));
     if (!block) return false;
     std::memset(block, 0, static_cast<size_t>(capacity));
     if (mpBuffer) {
         std::memcpy(block, mpBuffer, mSize);
-        temporaryAllocator()->free(mpBuffer);
+        clipboardStreamTemporaryAllocator()->free(mpBuffer);
     }
     mpBuffer = block;
     mSize = static_cast<u32>(capacity);
@@ -102,7 +102,7 @@ void VxClipboardStream::close() {
         const u64 length = static_cast<u64>(mPosition) + 1;
         if (grow(length)) platform::clipboard::setData(mFormat, mpBuffer, static_cast<size_t>(length));
         platform::clipboard::close();
-        if (mpBuffer) temporaryAllocator()->free(mpBuffer);
+        if (mpBuffer) clipboardStreamTemporaryAllocator()->free(mpBuffer);
     } else if (mMode == MODE_READ) {
         if (mLocked) platform::clipboard::unlock(mFormat);
         platform::clipboard::close();

@@ -11,7 +11,7 @@ VX_DTI_DEFINE(VxExHeapAllocator, VxAllocator, 0);
 
 namespace {
 constexpr u32 kNil = VxExHeapAllocator::kNil;
-constexpr u32 kHeader = VxExHeapAllocator::kHeaderSize;
+constexpr u32 kExHeapAllocatorHeader = VxExHeapAllocator::kHeaderSize;
 constexpr u32 kFreeState = VxExHeapAllocator::STATE_BOTTOM | VxExHeapAllocator::STATE_FREE;
 
 std::atomic<u16> sNextHeapId{1};
@@ -70,8 +70,8 @@ void VxExHeapAllocator::makeFreeBlock(HeapRecord& h, u32 start, u32 end, u32 pre
     b->mUsedPrev = b->mUsedNext = kNil;
     b->mPrev = prev;
     b->mNext = next;
-    b->mData = mpPool + start + kHeader;
-    b->mSize = end - start - kHeader;
+    b->mData = mpPool + start + kExHeapAllocatorHeader;
+    b->mSize = end - start - kExHeapAllocatorHeader;
     b->mPad = 0;
     b->mState = kFreeState | (static_cast<u32>(mHeapId) << 16);
     b->mArena = kMainHeap;
@@ -153,10 +153,10 @@ void* VxExHeapAllocator::allocate(u32 size, u32 align, u32 tag, u32 aux, bool to
         uintptr_t data;
         u32 header, blockStart;
         if (!top) {
-            data = (pool + start + kHeader + align - 1) & mask;
+            data = (pool + start + kExHeapAllocatorHeader + align - 1) & mask;
             uintptr_t dataEnd = (data + rounded + 7) & ~uintptr_t(7);
             if (dataEnd > pool + end) continue;
-            header = static_cast<u32>(data - kHeader - pool);
+            header = static_cast<u32>(data - kExHeapAllocatorHeader - pool);
             blockStart = start;
             u32 used = static_cast<u32>(dataEnd - pool);
             u32 blockEnd = end - used >= kMinFreeBlock ? used : end;
@@ -181,12 +181,12 @@ void* VxExHeapAllocator::allocate(u32 size, u32 align, u32 tag, u32 aux, bool to
         } else {
             if (pool + end < rounded) continue;
             data = (pool + end - rounded) & mask;
-            if (data < pool + start + kHeader) continue;
-            header = static_cast<u32>(data - kHeader - pool);
+            if (data < pool + start + kExHeapAllocatorHeader) continue;
+            header = static_cast<u32>(data - kExHeapAllocatorHeader - pool);
             if (header - start >= kMinFreeBlock) {
                 // The free block keeps its lower part.
                 blockStart = header;
-                f->mSize = header - start - kHeader;
+                f->mSize = header - start - kExHeapAllocatorHeader;
                 f->mNext = header;
                 Block* b = at(header);
                 b->mPrev = start;
@@ -241,8 +241,8 @@ void* VxExHeapAllocator::allocate(u32 size, u32 align, u32 tag, u32 aux, bool to
 VxExHeapAllocator::Block* VxExHeapAllocator::liveBlock(const void* p) const {
     uintptr_t u = reinterpret_cast<uintptr_t>(p);
     uintptr_t pool = reinterpret_cast<uintptr_t>(mpPool);
-    if (!mpPool || (u & 7) != 0 || u < pool + kHeader || u >= pool + mPoolSize) return nullptr;
-    Block* b = reinterpret_cast<Block*>(u - kHeader);
+    if (!mpPool || (u & 7) != 0 || u < pool + kExHeapAllocatorHeader || u >= pool + mPoolSize) return nullptr;
+    Block* b = reinterpret_cast<Block*>(u - kExHeapAllocatorHeader);
     if (b->mData != p || (b->mState & STATE_FREE) || (b->mState >> 16) != mHeapId) return nullptr;
     if (b->mArena != kMainHeap &&
         (b->mArena >= mArenaCount || !mArenas[b->mArena].mpRecords || b->mRecord >= mArenas[b->mArena].mCount))
@@ -279,7 +279,7 @@ void VxExHeapAllocator::free(void* p) {
         // The previous free block grows over this one (and the next).
         Block* pb = at(prev);
         if (nextFree) unlinkFree(h, at(b->mNext));
-        pb->mSize = end - prev - kHeader;
+        pb->mSize = end - prev - kExHeapAllocatorHeader;
         pb->mNext = next;
         if (next != kNil)
             at(next)->mPrev = prev;
@@ -412,8 +412,10 @@ bool VxExHeapAllocator::validate() {
 bool VxExHeapAllocator::validateHeap(const HeapRecord& h, u16 arena, u16 record, u32 heapStart,
                                      std::vector<u8>& seen) const {
     if (h.mEnd > mPoolSize || heapStart >= h.mEnd) return false;
-    auto inside = [&](u32 o) { return o != kNil && o >= heapStart && o + kHeader <= h.mEnd && (o & 7) == 0; };
-    const u32 limit = (h.mEnd - heapStart) / kHeader + 1;
+    auto inside = [&](u32 o) {
+        return o != kNil && o >= heapStart && o + kExHeapAllocatorHeader <= h.mEnd && (o & 7) == 0;
+    };
+    const u32 limit = (h.mEnd - heapStart) / kExHeapAllocatorHeader + 1;
     // Memory order.
     u32 freeCount = 0, usedCount = 0, steps = 0;
     u32 prev = kNil;
@@ -423,12 +425,12 @@ bool VxExHeapAllocator::validateHeap(const HeapRecord& h, u16 arena, u16 record,
         if (!inside(o) || ++steps > limit || seen[o / 8]) return false;
         const Block* b = at(o);
         if (b->mPrev != prev || spanStart(b) != expectStart || (b->mState >> 16) != mHeapId) return false;
-        if (b->mData != mpPool + o + kHeader) return false;
+        if (b->mData != mpPool + o + kExHeapAllocatorHeader) return false;
         const u32 end = spanEnd(b, h);
-        if (end > h.mEnd || end < o + kHeader + b->mSize) return false;
+        if (end > h.mEnd || end < o + kExHeapAllocatorHeader + b->mSize) return false;
         const bool isFree = (b->mState & STATE_FREE) != 0;
         if (isFree) {
-            if (prevFree || b->mPad != 0 || b->mSize != end - o - kHeader) return false;
+            if (prevFree || b->mPad != 0 || b->mSize != end - o - kExHeapAllocatorHeader) return false;
             ++freeCount;
         } else {
             if (b->mArena != arena || b->mRecord != record) return false;

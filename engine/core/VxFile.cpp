@@ -16,7 +16,7 @@ VX_DTI_DEFINE_NAMED(VxFile::FileInfo, "VxFile::FileInfo", VxObject, 0);
 
 namespace {
 
-constexpr u32 kTemporaryCategory = 5;
+constexpr u32 kFileTemporaryCategory = 5;
 
 // The file layer's process-wide state. Constant-initialised, so the settings
 // object's start-up code can use it from any static initialiser.
@@ -279,7 +279,7 @@ bool VxFile::openFile(const char* path, s32 mode, bool fatal) {
         if (!ok) errno = mFile.error();
     }
     if (ok && mode == MODE_READ_SECTOR) {
-        mpSectorBuffer = static_cast<u8*>(getCategoryAllocator(kTemporaryCategory)->alloc(kSectorSize, 64));
+        mpSectorBuffer = static_cast<u8*>(getCategoryAllocator(kFileTemporaryCategory)->alloc(kSectorSize, 64));
         if (!mpSectorBuffer) {
             mFile.close();
             errno = ENOMEM;
@@ -308,7 +308,7 @@ void VxFile::close() {
         mLastError = static_cast<u32>(mFile.error());
     }
     if (mpSectorBuffer) {
-        getCategoryAllocator(kTemporaryCategory)->free(mpSectorBuffer);
+        getCategoryAllocator(kFileTemporaryCategory)->free(mpSectorBuffer);
         mpSectorBuffer = nullptr;
     }
     mMode = MODE_CLOSED;

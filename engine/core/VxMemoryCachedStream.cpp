@@ -10,9 +10,11 @@ VX_DTI_DEFINE(VxMemoryCachedStream, VxStream, 0);
 
 namespace {
 
-constexpr u32 kTemporaryCategory = 5;
+constexpr u32 kMemoryCachedStreamTemporaryCategory = 5;
 
-VxAllocator* temporaryAllocator() { return getCategoryAllocator(kTemporaryCategory); }
+VxAllocator* memoryCachedStreamTemporaryAllocator() {
+    return getCategoryAllocator(kMemoryCachedStreamTemporaryCategory);
+}
 
 }  // namespace
 
@@ -102,7 +104,7 @@ u32 VxMemoryCachedStream::read(void* buffer, u32 count) {
 u32 VxMemoryCachedStream::write(const void* buffer, u32 count) {
     if (!isWritable()) return 0;
     if (!mpWindow) {
-        mpWindow = static_cast<u8*>(temporaryAllocator()->alloc(mWindowSize, 16));
+        mpWindow = static_cast<u8*>(memoryCachedStreamTemporaryAllocator()->alloc(mWindowSize, 16));
         if (!mpWindow) return 0;
         seek(0, ORIGIN_CURRENT);
     }
@@ -134,7 +136,7 @@ void VxMemoryCachedStream::resize(u32 size) {
 
 void VxMemoryCachedStream::close() {
     if (mpWindow && mSize > mWindowStart && !mFileName.isEmpty()) flush();
-    if (mpWindow) temporaryAllocator()->free(mpWindow);
+    if (mpWindow) memoryCachedStreamTemporaryAllocator()->free(mpWindow);
     mpWindow = nullptr;
     delete mpFile;
     mpFile = nullptr;

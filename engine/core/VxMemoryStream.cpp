@@ -9,7 +9,7 @@ VX_DTI_DEFINE(VxMemoryStream, VxStream, 0);
 
 namespace {
 
-constexpr u32 kTemporaryCategory = 5;
+constexpr u32 kMemoryStreamTemporaryCategory = 5;
 constexpr u32 kAlignment = 16;
 
 }  // namespace
@@ -17,7 +17,7 @@ constexpr u32 kAlignment = 16;
 VxMemoryStream::VxMemoryStream() : VxMemoryStream(kDefaultCapacity, FLAG_WRITE | FLAG_GROW, nullptr) {}
 
 VxMemoryStream::VxMemoryStream(u32 capacity, u32 flags, VxAllocator* allocator)
-    : mFlags(flags), mpAllocator(allocator ? allocator : getCategoryAllocator(kTemporaryCategory)) {
+    : mFlags(flags), mpAllocator(allocator ? allocator : getCategoryAllocator(kMemoryStreamTemporaryCategory)) {
     if (capacity != 0 && mpAllocator) {
         mpBuffer = static_cast<u8*>(mpAllocator->alloc(capacity, kAlignment));
     }

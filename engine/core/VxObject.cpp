@@ -4,7 +4,7 @@
 #include "engine/core/VxMemory.h"
 
 namespace {
-constexpr u32 kGlobalCategory = 1;
+constexpr u32 kObjectGlobalCategory = 1;
 
 VxObject* createRootObject(const VxDTI*) { return new VxObject(); }
 }  // namespace
@@ -20,10 +20,10 @@ VxDTI* VxObject::getDTI() const { return &VxObject::DTI; }
 bool VxObject::isKindOf(const VxDTI* dti) const { return getDTI()->isKindOf(dti); }
 
 void* VxObject::operator new(size_t size) {
-    return vxCategoryAlloc(kGlobalCategory, size, 16, VxObject::DTI.mId, "VxObject");
+    return vxCategoryAlloc(kObjectGlobalCategory, size, 16, VxObject::DTI.mId, "VxObject");
 }
 void* VxObject::operator new(size_t size, std::align_val_t align) {
-    return vxCategoryAlloc(kGlobalCategory, size, static_cast<size_t>(align), VxObject::DTI.mId, "VxObject");
+    return vxCategoryAlloc(kObjectGlobalCategory, size, static_cast<size_t>(align), VxObject::DTI.mId, "VxObject");
 }
-void VxObject::operator delete(void* p) { vxCategoryFree(kGlobalCategory, p); }
-void VxObject::operator delete(void* p, std::align_val_t) { vxCategoryFree(kGlobalCategory, p); }
+void VxObject::operator delete(void* p) { vxCategoryFree(kObjectGlobalCategory, p); }
+void VxObject::operator delete(void* p, std::align_val_t) { vxCategoryFree(kObjectGlobalCategory, p); }

@@ -42,7 +42,7 @@ constexpr u32 kStateShift = 8;
 constexpr u32 kStateMask = 0xFFFFu << kStateShift;
 
 constexpr u32 kMinSplitUnits = 4;  // a rest smaller than this stays with the chunk
-constexpr u32 kNil = VxScalableAllocator::kNil;
+constexpr u32 kScalableAllocatorNil = VxScalableAllocator::kNil;
 constexpr u32 kUnit = VxScalableAllocator::kUnit;
 
 // Thread caches: a bin holds about kCacheBinBytes (at least 4 and at most
@@ -125,7 +125,7 @@ inline u32 listIndexAtLeast(u32 units) {
     return listIndex(units + (1u << (top - 4)) - 1);
 }
 
-std::atomic<u64> sNextHeapId{1};
+std::atomic<u64> sScalableAllocatorNextHeapId{1};
 std::atomic<u32> sNextThreadNumber{0};
 
 // Guards the links between pools and the threads' caches: creating a cache,
@@ -164,7 +164,7 @@ struct VxScalableAllocator::ThreadCache {
     u32 mLargeUnits;  // units kept
     u32 mLargeCursor;  // where the next eviction looks first
     u64 mLargeMap[kLargeWords];
-    u32 mLarge[kLargeSizes];  // a slot value, or kNil
+    u32 mLarge[kLargeSizes];  // a slot value, or kScalableAllocatorNil
     // Large chunks freed here that belong to another manager, on their way
     // back to it, by offset and size: still in use for the managers as any
     // cached chunk.
@@ -293,7 +293,7 @@ void VxScalableAllocator::releasePool() {
     resetGlobalIndex();
     for (auto& m : mManagers) {
         m.mInUseCount = m.mInUseUnits = m.mFreeCount = m.mFreeUnits = m.mBytesInUse = 0;
-        m.mTail = kNil;
+        m.mTail = kScalableAllocatorNil;
         m.mKeptCount = 0;
         std::memset(m.mFreeMap, 0, sizeof(m.mFreeMap));
         std::memset(m.mFreeHeads, 0xFF, sizeof(m.mFreeHeads));
@@ -329,14 +329,14 @@ bool VxScalableAllocator::setup(const char* name, u16 type, u32 size, u16 attr, 
         mpPoolEnd = pool + rounded;
         mPoolUnits = static_cast<u32>(rounded / kUnit);
         mTotalSize = static_cast<u32>(rounded);
-        mHeapId = sNextHeapId.fetch_add(1, std::memory_order_relaxed);
+        mHeapId = sScalableAllocatorNextHeapId.fetch_add(1, std::memory_order_relaxed);
         mFastLow = reinterpret_cast<uintptr_t>(pool) + sizeof(Chunk);
         mFastUnits = (rounded - sizeof(Chunk)) / kUnit;
 
         Chunk* whole = at(0);
         std::memset(whole, 0, sizeof(Chunk));
-        whole->mSegment = kNil;
-        whole->mNext = whole->mPrev = kNil;
+        whole->mSegment = kScalableAllocatorNil;
+        whole->mNext = whole->mPrev = kScalableAllocatorNil;
         whole->mSizeWord = mPoolUnits << 1;
         whole->mFlags = KIND_CHUNK | ((mAllocatorIndex & 0x3F) << 26);
         setState(whole, kStateFree);
@@ -511,9 +511,9 @@ void VxScalableAllocator::insertFree(Manager& m, Chunk* c) {
     u32 list = listIndex(units);
     u32 self = offsetOf(c);
     setState(c, kStateFree);
-    c->mListPrev = kNil;
+    c->mListPrev = kScalableAllocatorNil;
     c->mListNext = m.mFreeHeads[list];
-    if (c->mListNext != kNil) at(c->mListNext)->mListPrev = self;
+    if (c->mListNext != kScalableAllocatorNil) at(c->mListNext)->mListPrev = self;
     m.mFreeHeads[list] = self;
     m.mFreeMap[list >> 6] |= u64(1) << (list & 63);
     ++m.mFreeCount;
@@ -524,13 +524,13 @@ void VxScalableAllocator::removeFree(Manager& m, Chunk* c) {
     u32 units = unitsOf(c);
     VX_ASSERT(stateOf(c) == kStateFree && m.mFreeCount > 0 && m.mFreeUnits >= units);
     u32 list = listIndex(units);
-    if (c->mListPrev != kNil)
+    if (c->mListPrev != kScalableAllocatorNil)
         at(c->mListPrev)->mListNext = c->mListNext;
     else
         m.mFreeHeads[list] = c->mListNext;
-    if (c->mListNext != kNil) at(c->mListNext)->mListPrev = c->mListPrev;
-    if (m.mFreeHeads[list] == kNil) m.mFreeMap[list >> 6] &= ~(u64(1) << (list & 63));
-    c->mListPrev = c->mListNext = kNil;
+    if (c->mListNext != kScalableAllocatorNil) at(c->mListNext)->mListPrev = c->mListPrev;
+    if (m.mFreeHeads[list] == kScalableAllocatorNil) m.mFreeMap[list >> 6] &= ~(u64(1) << (list & 63));
+    c->mListPrev = c->mListNext = kScalableAllocatorNil;
     --m.mFreeCount;
     m.mFreeUnits -= units;
 }
@@ -541,7 +541,7 @@ VxScalableAllocator::Chunk* VxScalableAllocator::findFree(Manager& m, u32 units)
     u32 own = listIndex(units);
     u32 seen = 0;
     u32 o = m.mFreeHeads[own];
-    for (; o != kNil && seen < 4; o = at(o)->mListNext, ++seen) {
+    for (; o != kScalableAllocatorNil && seen < 4; o = at(o)->mListNext, ++seen) {
         if (unitsOf(at(o)) >= units) return at(o);
     }
     // Then the first list whose every chunk is large enough.
@@ -553,7 +553,7 @@ VxScalableAllocator::Chunk* VxScalableAllocator::findFree(Manager& m, u32 units)
         if (bits) return at(m.mFreeHeads[word * 64 + static_cast<u32>(__builtin_ctzll(bits))]);
     }
     // Last, the rest of the size's own list.
-    for (; o != kNil; o = at(o)->mListNext) {
+    for (; o != kScalableAllocatorNil; o = at(o)->mListNext) {
         if (unitsOf(at(o)) >= units) return at(o);
     }
     return nullptr;
@@ -567,7 +567,7 @@ void VxScalableAllocator::markInUse(Manager& m, Chunk* c) {
     u32 units = unitsOf(c);
     c->mSizeWord |= 1;
     c->mFlags = KIND_CHUNK | (m.mIndex << 2) | ((mAllocatorIndex & 0x3F) << 26);
-    c->mListPrev = c->mListNext = kNil;
+    c->mListPrev = c->mListNext = kScalableAllocatorNil;
     if (at(c->mSegment)->mUseCount++ == 0) forgetKept(m, c->mSegment);
     ++m.mInUseCount;
     m.mInUseUnits += units;
@@ -588,15 +588,15 @@ VxScalableAllocator::Chunk* VxScalableAllocator::allocInManager(Manager& m, u32 
             rest->mFlags = c->mFlags;
             rest->mNext = c->mNext;
             rest->mPrev = offsetOf(c);
-            if (rest->mNext != kNil) at(rest->mNext)->mPrev = offsetOf(rest);
+            if (rest->mNext != kScalableAllocatorNil) at(rest->mNext)->mPrev = offsetOf(rest);
             c->mNext = offsetOf(rest);
             c->mSizeWord = units << 1;
             insertFree(m, rest);
         }
-    } else if (m.mTail != kNil && unitsOf(at(m.mTail)) >= units) {
+    } else if (m.mTail != kScalableAllocatorNil && unitsOf(at(m.mTail)) >= units) {
         c = at(m.mTail);
         u32 have = unitsOf(c);
-        m.mTail = kNil;
+        m.mTail = kScalableAllocatorNil;
         --m.mFreeCount;
         m.mFreeUnits -= have;
         if (have >= units + kMinSplitUnits) {
@@ -606,8 +606,8 @@ VxScalableAllocator::Chunk* VxScalableAllocator::allocInManager(Manager& m, u32 
             rest->mUseCount = 0;
             rest->mSizeWord = (have - units) << 1;
             rest->mFlags = c->mFlags;  // still the free tail
-            rest->mListPrev = rest->mListNext = kNil;
-            rest->mNext = kNil;
+            rest->mListPrev = rest->mListNext = kScalableAllocatorNil;
+            rest->mNext = kScalableAllocatorNil;
             rest->mPrev = offsetOf(c);
             c->mNext = offsetOf(rest);
             c->mSizeWord = units << 1;
@@ -631,7 +631,7 @@ VxScalableAllocator::Chunk* VxScalableAllocator::allocInManager(Manager& m, u32 
         c = at(segOff + kHeaderUnits);
         std::memset(c, 0, sizeof(Chunk));
         c->mSegment = segOff;
-        c->mNext = c->mPrev = kNil;
+        c->mNext = c->mPrev = kScalableAllocatorNil;
         c->mFlags = KIND_CHUNK | (m.mIndex << 2) | ((mAllocatorIndex & 0x3F) << 26);
         if (avail - units < kMinSplitUnits) {
             c->mSizeWord = avail << 1;
@@ -642,8 +642,8 @@ VxScalableAllocator::Chunk* VxScalableAllocator::allocInManager(Manager& m, u32 
             tail->mSegment = segOff;
             tail->mSizeWord = (avail - units) << 1;
             tail->mFlags = KIND_TAIL | (m.mIndex << 2) | (kStateFree << kStateShift) | ((mAllocatorIndex & 0x3F) << 26);
-            tail->mListPrev = tail->mListNext = kNil;
-            tail->mNext = kNil;
+            tail->mListPrev = tail->mListNext = kScalableAllocatorNil;
+            tail->mNext = kScalableAllocatorNil;
             tail->mPrev = offsetOf(c);
             c->mNext = offsetOf(tail);
             m.mTail = offsetOf(tail);
@@ -679,22 +679,22 @@ void VxScalableAllocator::freeInManager(Manager& m, Chunk* c, bool keepEmpty) {
     // The next neighbour: an ordinary free chunk is absorbed; the tail is
     // absorbed and this chunk becomes the tail.
     bool tail = false;
-    if (c->mNext != kNil) {
+    if (c->mNext != kScalableAllocatorNil) {
         Chunk* n = at(c->mNext);
         if (!inUse(n) && n->mSegment == c->mSegment) {
             if (kindOf(n) == KIND_TAIL) {
-                m.mTail = kNil;
+                m.mTail = kScalableAllocatorNil;
                 --m.mFreeCount;
                 m.mFreeUnits -= unitsOf(n);
                 tail = true;
             } else {
                 removeFree(m, n);
             }
-            absorbNext(c, n, n->mNext != kNil ? at(n->mNext) : nullptr);
+            absorbNext(c, n, n->mNext != kScalableAllocatorNil ? at(n->mNext) : nullptr);
         }
     }
 
-    Chunk* p = c->mPrev != kNil ? at(c->mPrev) : nullptr;
+    Chunk* p = c->mPrev != kScalableAllocatorNil ? at(c->mPrev) : nullptr;
     bool merge = p && !inUse(p) && kindOf(p) == KIND_CHUNK && p->mSegment == c->mSegment;
     if (merge) removeFree(m, p);
     if (seg->mUseCount == 0) {
@@ -708,13 +708,13 @@ void VxScalableAllocator::freeInManager(Manager& m, Chunk* c, bool keepEmpty) {
         m.mKept[m.mKeptCount++] = c->mSegment;  // its inside becomes one free chunk
     }
     if (merge) {
-        absorbNext(p, c, c->mNext != kNil ? at(c->mNext) : nullptr);
+        absorbNext(p, c, c->mNext != kScalableAllocatorNil ? at(c->mNext) : nullptr);
         c = p;
     }
     if (tail) {
         c->mFlags = (c->mFlags & ~3u) | KIND_TAIL;
         setState(c, kStateFree);
-        c->mListPrev = c->mListNext = kNil;
+        c->mListPrev = c->mListNext = kScalableAllocatorNil;
         m.mTail = offsetOf(c);
         ++m.mFreeCount;
         m.mFreeUnits += unitsOf(c);
@@ -739,7 +739,7 @@ void VxScalableAllocator::releaseKept(Manager& m) {
         Chunk* seg = at(m.mKept[--m.mKeptCount]);
         Chunk* inside = at(offsetOf(seg) + kHeaderUnits);  // free, the whole inside
         if (kindOf(inside) == KIND_TAIL) {
-            m.mTail = kNil;
+            m.mTail = kScalableAllocatorNil;
             --m.mFreeCount;
             m.mFreeUnits -= unitsOf(inside);
         } else {
@@ -755,7 +755,7 @@ bool VxScalableAllocator::releaseAllKept() {
     for (u32 i = 0; i < mManagerCount; ++i) {
         Manager& m = mManagers[i];
         LockGuard lock(m.mLock);
-        bool remote = m.mRemote.load(std::memory_order_relaxed) != kNil;
+        bool remote = m.mRemote.load(std::memory_order_relaxed) != kScalableAllocatorNil;
         collectRemote(m);
         released |= remote || m.mKeptCount != 0;
         releaseKept(m);
@@ -765,13 +765,13 @@ bool VxScalableAllocator::releaseAllKept() {
 
 // The tail of the manager's newest segment becomes an ordinary free chunk.
 void VxScalableAllocator::retireTail(Manager& m) {
-    if (m.mTail == kNil) return;
+    if (m.mTail == kScalableAllocatorNil) return;
     Chunk* t = at(m.mTail);
-    m.mTail = kNil;
+    m.mTail = kScalableAllocatorNil;
     --m.mFreeCount;
     m.mFreeUnits -= unitsOf(t);
     Chunk* seg = at(t->mSegment);
-    Chunk* p = t->mPrev != kNil ? at(t->mPrev) : nullptr;
+    Chunk* p = t->mPrev != kScalableAllocatorNil ? at(t->mPrev) : nullptr;
     bool merge = p && !inUse(p) && kindOf(p) == KIND_CHUNK && p->mSegment == t->mSegment;
     if (merge) removeFree(m, p);
     if (seg->mUseCount == 0) {
@@ -793,7 +793,7 @@ void VxScalableAllocator::retireTail(Manager& m) {
 // Global level
 
 void VxScalableAllocator::resetGlobalIndex() {
-    for (u32& h : mGlobalHeads) h = kNil;
+    for (u32& h : mGlobalHeads) h = kScalableAllocatorNil;
     for (u64& w : mGlobalMap) w = 0;
 }
 
@@ -804,7 +804,7 @@ u32 VxScalableAllocator::firstGlobalFrom(u32 units) const {
         if (word == (list >> 6)) bits &= ~u64(0) << (list & 63);
         if (bits) return mGlobalHeads[word * 64 + static_cast<u32>(__builtin_ctzll(bits))];
     }
-    return kNil;
+    return kScalableAllocatorNil;
 }
 
 void VxScalableAllocator::insertGlobal(Chunk* c) {
@@ -813,16 +813,16 @@ void VxScalableAllocator::insertGlobal(Chunk* c) {
     u32 self = offsetOf(c);
     u32 units = unitsOf(c);
     setState(c, kStateFree);
-    if (l.mFirst == kNil) {
-        c->mListPrev = c->mListNext = kNil;
+    if (l.mFirst == kScalableAllocatorNil) {
+        c->mListPrev = c->mListNext = kScalableAllocatorNil;
         l.mFirst = l.mLast = self;
     } else if (units >= unitsOf(at(l.mLast))) {
         c->mListPrev = l.mLast;
-        c->mListNext = kNil;
+        c->mListNext = kScalableAllocatorNil;
         at(l.mLast)->mListNext = self;
         l.mLast = self;
     } else if (units <= unitsOf(at(l.mFirst))) {
-        c->mListPrev = kNil;
+        c->mListPrev = kScalableAllocatorNil;
         c->mListNext = l.mFirst;
         at(l.mFirst)->mListPrev = self;
         l.mFirst = self;
@@ -839,7 +839,7 @@ void VxScalableAllocator::insertGlobal(Chunk* c) {
         before->mListPrev = self;
     }
     const u32 list = listIndex(units);
-    if (mGlobalHeads[list] == kNil || c->mListNext == mGlobalHeads[list]) {
+    if (mGlobalHeads[list] == kScalableAllocatorNil || c->mListNext == mGlobalHeads[list]) {
         mGlobalHeads[list] = self;
         mGlobalMap[list >> 6] |= u64(1) << (list & 63);
     }
@@ -854,22 +854,22 @@ void VxScalableAllocator::removeGlobal(Chunk* c) {
     if (mGlobalHeads[list] == offsetOf(c)) {
         // Its class's next chunk, if any, follows it in the list.
         const u32 next = c->mListNext;
-        if (next != kNil && listIndex(unitsOf(at(next))) == list) {
+        if (next != kScalableAllocatorNil && listIndex(unitsOf(at(next))) == list) {
             mGlobalHeads[list] = next;
         } else {
-            mGlobalHeads[list] = kNil;
+            mGlobalHeads[list] = kScalableAllocatorNil;
             mGlobalMap[list >> 6] &= ~(u64(1) << (list & 63));
         }
     }
-    if (c->mListPrev != kNil)
+    if (c->mListPrev != kScalableAllocatorNil)
         at(c->mListPrev)->mListNext = c->mListNext;
     else
         l.mFirst = c->mListNext;
-    if (c->mListNext != kNil)
+    if (c->mListNext != kScalableAllocatorNil)
         at(c->mListNext)->mListPrev = c->mListPrev;
     else
         l.mLast = c->mListPrev;
-    c->mListPrev = c->mListNext = kNil;
+    c->mListPrev = c->mListNext = kScalableAllocatorNil;
     --l.mCount;
     l.mUnits -= unitsOf(c);
 }
@@ -880,7 +880,7 @@ VxScalableAllocator::Chunk* VxScalableAllocator::takeSegment(u32 minUnits, u32 w
     LockGuard lock(mGlobalLock);
     ListHeader& l = mGlobalList;
     Chunk* c = nullptr;
-    for (u32 o = firstGlobalFrom(wantedUnits); o != kNil; o = at(o)->mListNext) {
+    for (u32 o = firstGlobalFrom(wantedUnits); o != kScalableAllocatorNil; o = at(o)->mListNext) {
         if (unitsOf(at(o)) >= wantedUnits) {
             c = at(o);
             break;
@@ -893,17 +893,17 @@ VxScalableAllocator::Chunk* VxScalableAllocator::takeSegment(u32 minUnits, u32 w
         if (excess >= least) {
             Chunk* rest = at(offsetOf(c) + wantedUnits);
             std::memset(rest, 0, sizeof(Chunk));
-            rest->mSegment = kNil;
+            rest->mSegment = kScalableAllocatorNil;
             rest->mSizeWord = excess << 1;
             rest->mFlags = KIND_CHUNK | ((mAllocatorIndex & 0x3F) << 26);
             rest->mNext = c->mNext;
             rest->mPrev = offsetOf(c);
-            if (rest->mNext != kNil) at(rest->mNext)->mPrev = offsetOf(rest);
+            if (rest->mNext != kScalableAllocatorNil) at(rest->mNext)->mPrev = offsetOf(rest);
             c->mNext = offsetOf(rest);
             c->mSizeWord = wantedUnits << 1;
             insertGlobal(rest);
         }
-    } else if (l.mLast != kNil && unitsOf(at(l.mLast)) >= minUnits) {
+    } else if (l.mLast != kScalableAllocatorNil && unitsOf(at(l.mLast)) >= minUnits) {
         c = at(l.mLast);
         removeGlobal(c);
     } else {
@@ -912,8 +912,8 @@ VxScalableAllocator::Chunk* VxScalableAllocator::takeSegment(u32 minUnits, u32 w
     c->mSizeWord |= 1;
     c->mFlags = KIND_SEGMENT | (manager << 2) | ((mAllocatorIndex & 0x3F) << 26);
     c->mUseCount = 0;
-    c->mSegment = kNil;
-    c->mListPrev = c->mListNext = kNil;
+    c->mSegment = kScalableAllocatorNil;
+    c->mListPrev = c->mListNext = kScalableAllocatorNil;
     return c;
 }
 
@@ -923,19 +923,19 @@ void VxScalableAllocator::returnSegment(Chunk* seg) {
     seg->mSizeWord &= ~1u;
     seg->mFlags = KIND_CHUNK | ((mAllocatorIndex & 0x3F) << 26);
     seg->mUseCount = 0;
-    seg->mSegment = kNil;
-    if (seg->mNext != kNil) {
+    seg->mSegment = kScalableAllocatorNil;
+    if (seg->mNext != kScalableAllocatorNil) {
         Chunk* n = at(seg->mNext);
         if (freeGlobal(n)) {
             removeGlobal(n);
-            absorbNext(seg, n, n->mNext != kNil ? at(n->mNext) : nullptr);
+            absorbNext(seg, n, n->mNext != kScalableAllocatorNil ? at(n->mNext) : nullptr);
         }
     }
-    if (seg->mPrev != kNil) {
+    if (seg->mPrev != kScalableAllocatorNil) {
         Chunk* p = at(seg->mPrev);
         if (freeGlobal(p)) {
             removeGlobal(p);
-            absorbNext(p, seg, seg->mNext != kNil ? at(seg->mNext) : nullptr);
+            absorbNext(p, seg, seg->mNext != kScalableAllocatorNil ? at(seg->mNext) : nullptr);
             seg = p;
         }
     }
@@ -985,8 +985,8 @@ void VxScalableAllocator::pushRemote(Manager& m, u32 first, u32 last) {
 
 // Takes in the chunks other threads gave back (manager lock held).
 void VxScalableAllocator::collectRemote(Manager& m) {
-    if (m.mRemote.load(std::memory_order_relaxed) == kNil) return;
-    forEachGivenBack(m.mRemote.exchange(kNil, std::memory_order_acquire),
+    if (m.mRemote.load(std::memory_order_relaxed) == kScalableAllocatorNil) return;
+    forEachGivenBack(m.mRemote.exchange(kScalableAllocatorNil, std::memory_order_acquire),
                      [&](Chunk* c, u32) { freeInManager(m, c, true); });
 }
 
@@ -1057,7 +1057,7 @@ void VxScalableAllocator::sendOutgoing(ThreadCache& tc) {
 // chunks given back, the members of a list sent as one entry included.
 template <class F>
 void VxScalableAllocator::forEachGivenBack(u32 first, F&& f) {
-    for (u32 o = first; o != kNil;) {
+    for (u32 o = first; o != kScalableAllocatorNil;) {
         Chunk* c = at(o);
         o = c->mListNext;
         if (stateOf(c) == kStateSent) {
@@ -1374,12 +1374,12 @@ void VxScalableAllocator::drainBin(ThreadCache& tc, u32 units, u32 keep) {
             continue;
         }
         // Another thread's manager: its chunks go to it as one list, without its lock.
-        u32 first = kNil, last = kNil;
+        u32 first = kScalableAllocatorNil, last = kScalableAllocatorNil;
         for (u32 i = 0; i < give; ++i) {
             if (slotManager(slots[i]) != index) continue;
             u32 o = offsetOf(slotChunk(slots[i]));
             at(o)->mListNext = first;
-            if (first == kNil) last = o;
+            if (first == kScalableAllocatorNil) last = o;
             first = o;
         }
         pushRemote(m, first, last);
@@ -1409,7 +1409,7 @@ VxScalableAllocator::Chunk* VxScalableAllocator::takeLarge(ThreadCache& tc, u32 
         if (!bits) continue;
         u32 index = word * 64 + static_cast<u32>(__builtin_ctzll(bits));
         u32 slot = tc.mLarge[index];
-        tc.mLarge[index] = kNil;
+        tc.mLarge[index] = kScalableAllocatorNil;
         tc.mLargeMap[word] &= ~(u64(1) << (index & 63));
         taken = index + kFirstLarge;
         tc.mLargeUnits -= taken;
@@ -1431,7 +1431,8 @@ bool VxScalableAllocator::keepGivenBack(ThreadCache& tc, Chunk* c, u32 index, u3
         return true;
     }
     const u32 large = units - kFirstLarge;
-    if (units > kMaxLargeCachedUnits || tc.mLarge[large] != kNil || tc.mLargeUnits + units > tc.mLargeLimit)
+    if (units > kMaxLargeCachedUnits || tc.mLarge[large] != kScalableAllocatorNil ||
+        tc.mLargeUnits + units > tc.mLargeLimit)
         return false;
     tc.mLarge[large] = slotOf(c, index);
     tc.mLargeMap[large >> 6] |= u64(1) << (large & 63);
@@ -1443,8 +1444,8 @@ bool VxScalableAllocator::keepGivenBack(ThreadCache& tc, Chunk* c, u32 index, u3
 // held): those the cache has room for go there as they are, the others are
 // freed.
 void VxScalableAllocator::collectRemoteInto(Manager& m, ThreadCache& tc) {
-    if (m.mRemote.load(std::memory_order_relaxed) == kNil) return;
-    forEachGivenBack(m.mRemote.exchange(kNil, std::memory_order_acquire), [&](Chunk* c, u32 units) {
+    if (m.mRemote.load(std::memory_order_relaxed) == kScalableAllocatorNil) return;
+    forEachGivenBack(m.mRemote.exchange(kScalableAllocatorNil, std::memory_order_acquire), [&](Chunk* c, u32 units) {
         if (!keepGivenBack(tc, c, m.mIndex - 1, units)) freeInManager(m, c, true);
     });
 }
@@ -1457,10 +1458,10 @@ void VxScalableAllocator::collectRemoteInto(Manager& m, ThreadCache& tc) {
 // chunk came in.
 bool VxScalableAllocator::adoptRemote(ThreadCache& tc) {
     Manager& m = mManagers[tc.mManager];
-    if (m.mRemote.load(std::memory_order_relaxed) == kNil) return false;
-    u32 restFirst = kNil;
+    if (m.mRemote.load(std::memory_order_relaxed) == kScalableAllocatorNil) return false;
+    u32 restFirst = kScalableAllocatorNil;
     bool adopted = false;
-    forEachGivenBack(m.mRemote.exchange(kNil, std::memory_order_acquire), [&](Chunk* c, u32 units) {
+    forEachGivenBack(m.mRemote.exchange(kScalableAllocatorNil, std::memory_order_acquire), [&](Chunk* c, u32 units) {
         if (keepGivenBack(tc, c, tc.mManager, units)) {
             adopted = true;
         } else {
@@ -1468,9 +1469,9 @@ bool VxScalableAllocator::adoptRemote(ThreadCache& tc) {
             restFirst = offsetOf(c);
         }
     });
-    if (restFirst != kNil) {
+    if (restFirst != kScalableAllocatorNil) {
         LockGuard lock(m.mLock);
-        for (u32 o = restFirst; o != kNil;) {
+        for (u32 o = restFirst; o != kScalableAllocatorNil;) {
             Chunk* c = at(o);
             o = c->mListNext;
             freeInManager(m, c, true);
@@ -1487,8 +1488,8 @@ void VxScalableAllocator::keepLarge(ThreadCache& tc, Chunk* c, u32 units) {
         return;
     }
     u32 index = units - kFirstLarge;
-    if (const u32 slot = tc.mLarge[index]; slot != kNil) {
-        tc.mLarge[index] = kNil;
+    if (const u32 slot = tc.mLarge[index]; slot != kScalableAllocatorNil) {
+        tc.mLarge[index] = kScalableAllocatorNil;
         tc.mLargeMap[index >> 6] &= ~(u64(1) << (index & 63));
         tc.mLargeUnits -= units;
         freeFromCache(tc, slotChunk(slot), slotManager(slot));
@@ -1508,7 +1509,7 @@ void VxScalableAllocator::evictLarge(ThreadCache& tc, u32 units) {
         while (tc.mLargeMap[word] && freed < units) {
             u32 index = word * 64 + static_cast<u32>(__builtin_ctzll(tc.mLargeMap[word]));
             const u32 slot = tc.mLarge[index];
-            tc.mLarge[index] = kNil;
+            tc.mLarge[index] = kScalableAllocatorNil;
             tc.mLargeMap[word] &= ~(u64(1) << (index & 63));
             tc.mLargeUnits -= index + kFirstLarge;
             freed += index + kFirstLarge;
@@ -1570,7 +1571,7 @@ u32 VxScalableAllocator::getGlobalFreeUnits() const {
 u32 VxScalableAllocator::getGlobalFreeSizes(u32* sizes, u32 capacity) const {
     LockGuard lock(mGlobalLock);
     u32 n = 0;
-    for (u32 o = mGlobalList.mFirst; o != kNil; o = at(o)->mListNext) {
+    for (u32 o = mGlobalList.mFirst; o != kScalableAllocatorNil; o = at(o)->mListNext) {
         if (n < capacity) sizes[n] = unitsOf(at(o));
         ++n;
     }
@@ -1588,26 +1589,26 @@ bool VxScalableAllocator::verify() const {
         u32 globalCount = 0, globalUnits = 0;
         u32 mgrFree[kMaxManagers] = {}, mgrFreeUnits[kMaxManagers] = {};
         u32 mgrUse[kMaxManagers] = {}, mgrUseUnits[kMaxManagers] = {};
-        u32 prev = kNil, off = 0;
+        u32 prev = kScalableAllocatorNil, off = 0;
         bool prevFree = false;
         while (off < mPoolUnits) {
             const Chunk* g = at(off);
             u32 units = unitsOf(g);
             if (units == 0 || off + units > mPoolUnits || g->mPrev != prev) return false;
-            if (g->mNext != (off + units < mPoolUnits ? off + units : kNil)) return false;
+            if (g->mNext != (off + units < mPoolUnits ? off + units : kScalableAllocatorNil)) return false;
             if (kindOf(g) == KIND_SEGMENT) {
                 u32 mi = managerOf(g);
-                if (!inUse(g) || mi < 1 || mi > mManagerCount || g->mSegment != kNil) return false;
+                if (!inUse(g) || mi < 1 || mi > mManagerCount || g->mSegment != kScalableAllocatorNil) return false;
                 prevFree = false;
                 // Chunks of the segment.
-                u32 c = off + kHeaderUnits, cprev = kNil, used = 0;
+                u32 c = off + kHeaderUnits, cprev = kScalableAllocatorNil, used = 0;
                 bool cprevFree = false;
                 while (c < off + units) {
                     const Chunk* x = at(c);
                     u32 xu = unitsOf(x);
                     if (xu < kMinSplitUnits || c + xu > off + units || x->mSegment != off || x->mPrev != cprev)
                         return false;
-                    if (x->mNext != (c + xu < off + units ? c + xu : kNil)) return false;
+                    if (x->mNext != (c + xu < off + units ? c + xu : kScalableAllocatorNil)) return false;
                     if (managerOf(x) != mi) return false;
                     if (inUse(x)) {
                         if (kindOf(x) != KIND_CHUNK) return false;
@@ -1619,7 +1620,7 @@ bool VxScalableAllocator::verify() const {
                     } else {
                         if (cprevFree || stateOf(x) != kStateFree) return false;
                         if (kindOf(x) == KIND_TAIL) {
-                            if (mManagers[mi - 1].mTail != c || x->mNext != kNil) return false;
+                            if (mManagers[mi - 1].mTail != c || x->mNext != kScalableAllocatorNil) return false;
                         } else if (kindOf(x) != KIND_CHUNK) {
                             return false;
                         }
@@ -1651,7 +1652,8 @@ bool VxScalableAllocator::verify() const {
         u32 n = 0, sum = 0, last = 0;
         u32 classes = 0, marked = 0;
         for (u64 w : mGlobalMap) marked += static_cast<u32>(__builtin_popcountll(w));
-        for (u32 o = mGlobalList.mFirst, lp = kNil; o != kNil; lp = o, o = at(o)->mListNext) {
+        for (u32 o = mGlobalList.mFirst, lp = kScalableAllocatorNil; o != kScalableAllocatorNil;
+             lp = o, o = at(o)->mListNext) {
             const Chunk* g = at(o);
             if (g->mListPrev != lp || unitsOf(g) < last || inUse(g)) return false;
             const u32 list = listIndex(unitsOf(g));
@@ -1662,7 +1664,7 @@ bool VxScalableAllocator::verify() const {
             last = unitsOf(g);
             ++n;
             sum += last;
-            if (g->mListNext == kNil && mGlobalList.mLast != o) return false;
+            if (g->mListNext == kScalableAllocatorNil && mGlobalList.mLast != o) return false;
         }
         if (n != globalCount || sum != globalUnits || n != mGlobalList.mCount || sum != mGlobalList.mUnits ||
             classes != marked)
@@ -1673,11 +1675,12 @@ bool VxScalableAllocator::verify() const {
             if (m.mFreeCount != mgrFree[i] || m.mFreeUnits != mgrFreeUnits[i]) return false;
             if (m.mInUseCount != mgrUse[i] || m.mInUseUnits != mgrUseUnits[i]) return false;
             if (m.mBytesInUse != mgrUseUnits[i] * kUnit) return false;
-            u32 listed = m.mTail != kNil ? 1 : 0;
+            u32 listed = m.mTail != kScalableAllocatorNil ? 1 : 0;
             for (u32 list = 0; list < kFreeLists; ++list) {
                 bool bit = (m.mFreeMap[list >> 6] >> (list & 63)) & 1;
-                if (bit != (m.mFreeHeads[list] != kNil)) return false;
-                for (u32 o = m.mFreeHeads[list], lp = kNil; o != kNil; lp = o, o = at(o)->mListNext) {
+                if (bit != (m.mFreeHeads[list] != kScalableAllocatorNil)) return false;
+                for (u32 o = m.mFreeHeads[list], lp = kScalableAllocatorNil; o != kScalableAllocatorNil;
+                     lp = o, o = at(o)->mListNext) {
                     const Chunk* x = at(o);
                     if (x->mListPrev != lp || inUse(x) || kindOf(x) != KIND_CHUNK || listIndex(unitsOf(x)) != list ||
                         managerOf(x) != i + 1)

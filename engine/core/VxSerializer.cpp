@@ -14,7 +14,7 @@
 #include "engine/core/VxSerializerDetail.h"
 
 namespace {
-constexpr u32 kTemporaryCategory = 5;
+constexpr u32 kSerializerTemporaryCategory = 5;
 }
 
 bool VxSerializer::isWritten(const VxProperty& property, s32 mode, bool binary) {
@@ -39,13 +39,13 @@ namespace vxserializer {
 
 void* scratchAlloc(u64 size) {
     if (size == 0 || size > 0xFFFFFFF0u) return nullptr;
-    VxAllocator* allocator = getCategoryAllocator(kTemporaryCategory);
+    VxAllocator* allocator = getCategoryAllocator(kSerializerTemporaryCategory);
     return allocator ? allocator->alloc(static_cast<u32>(size), 16) : nullptr;
 }
 
 void scratchFree(void* p) {
     if (!p) return;
-    if (VxAllocator* allocator = getCategoryAllocator(kTemporaryCategory)) allocator->free(p);
+    if (VxAllocator* allocator = getCategoryAllocator(kSerializerTemporaryCategory)) allocator->free(p);
 }
 
 bool hasValueForm(u32 type) {

@@ -7,16 +7,17 @@
 
 namespace {
 
-constexpr u32 kTemporaryCategory = 5;
+constexpr u32 kStreamReaderTemporaryCategory = 5;
 constexpr u32 kBufferAlignment = 128;
 
-VxAllocator* temporaryAllocator() { return getCategoryAllocator(kTemporaryCategory); }
+VxAllocator* streamReaderTemporaryAllocator() { return getCategoryAllocator(kStreamReaderTemporaryCategory); }
 
 }  // namespace
 
 VxStreamReader::VxStreamReader(VxStream* stream, u32 bufferSize)
     : mpStream(stream), mBufferSize(bufferSize < kMinBufferSize ? kMinBufferSize : bufferSize) {
-    if (VxAllocator* a = temporaryAllocator()) mpBuffer = static_cast<u8*>(a->alloc(mBufferSize, kBufferAlignment));
+    if (VxAllocator* a = streamReaderTemporaryAllocator())
+        mpBuffer = static_cast<u8*>(a->alloc(mBufferSize, kBufferAlignment));
     if (!mpBuffer) mBufferSize = 0;  // reads nothing; every value is 0
 }
 
@@ -24,7 +25,7 @@ VxStreamReader::~VxStreamReader() { close(); }
 
 void VxStreamReader::close() {
     if (!mpBuffer) return;
-    temporaryAllocator()->free(mpBuffer);
+    streamReaderTemporaryAllocator()->free(mpBuffer);
     mpBuffer = nullptr;
     if (mpStream && mFilled != mPosition) {
         mpStream->seek(static_cast<s64>(mPosition) - static_cast<s64>(mFilled), VxStream::ORIGIN_CURRENT);

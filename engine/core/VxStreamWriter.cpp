@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr u32 kTemporaryCategory = 5;
-constexpr u32 kBufferAlignment = 16;
+constexpr u32 kStreamWriterTemporaryCategory = 5;
+constexpr u32 kStreamWriterBufferAlignment = 16;
 
-VxAllocator* temporaryAllocator() { return getCategoryAllocator(kTemporaryCategory); }
+VxAllocator* streamWriterTemporaryAllocator() { return getCategoryAllocator(kStreamWriterTemporaryCategory); }
 
 template <class T>
 T loadUnaligned(const u8* p) {
@@ -25,8 +25,8 @@ T loadUnaligned(const u8* p) {
 
 VxStreamWriter::VxStreamWriter(VxStream* stream, u32 bufferSize, u32 fixupCapacity)
     : mpStream(stream), mBufferSize(bufferSize) {
-    VxAllocator* a = temporaryAllocator();
-    if (a && bufferSize != 0) mpBuffer = static_cast<u8*>(a->alloc(bufferSize, kBufferAlignment));
+    VxAllocator* a = streamWriterTemporaryAllocator();
+    if (a && bufferSize != 0) mpBuffer = static_cast<u8*>(a->alloc(bufferSize, kStreamWriterBufferAlignment));
     mCapacity = mpBuffer ? bufferSize : 0;
     if (a && fixupCapacity != 0) {
         const u64 bytes = static_cast<u64>(fixupCapacity) * sizeof(Fixup);
@@ -40,7 +40,7 @@ VxStreamWriter::~VxStreamWriter() { close(); }
 
 void VxStreamWriter::close() {
     flush();
-    VxAllocator* a = temporaryAllocator();
+    VxAllocator* a = streamWriterTemporaryAllocator();
     if (mpBuffer) a->free(mpBuffer);
     if (mpFixups) a->free(mpFixups);
     mpBuffer = nullptr;

@@ -13,7 +13,7 @@
 
 namespace {
 constexpr u32 kStringCategory = 2;
-constexpr u32 kTemporaryCategory = 5;
+constexpr u32 kStringTemporaryCategory = 5;
 constexpr u32 kScratchSize = 1024;
 
 constinit std::atomic<VxAllocator*> sHeap{nullptr};
@@ -103,7 +103,7 @@ VxString VxString::concat(const VxString& a, const VxString& b) {
 }
 
 void VxString::format(const char* format, ...) {
-    char* scratch = static_cast<char*>(vxCategoryAlloc(kTemporaryCategory, kScratchSize, 16, 0, "VxString"));
+    char* scratch = static_cast<char*>(vxCategoryAlloc(kStringTemporaryCategory, kScratchSize, 16, 0, "VxString"));
     va_list args;
     va_start(args, format);
     int n = std::vsnprintf(scratch, kScratchSize, format ? format : "", args);
@@ -111,5 +111,5 @@ void VxString::format(const char* format, ...) {
     if (n < 0) scratch[0] = '\0';
     scratch[kFormatMaxLength] = '\0';
     assign(scratch);
-    vxCategoryFree(kTemporaryCategory, scratch);
+    vxCategoryFree(kStringTemporaryCategory, scratch);
 }

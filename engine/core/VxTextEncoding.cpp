@@ -72,9 +72,9 @@ int encodeUtf8(u32 unit, u8 out[3]) {
 
 // The destination side of a conversion: writes into a buffer when one is
 // given, else only counts. The terminating NUL always has a byte reserved.
-class Output {
+class TextEncodingOutput {
 public:
-    Output(char* dest, int size) : mpDest(dest), mSize(size) {}
+    TextEncodingOutput(char* dest, int size) : mpDest(dest), mSize(size) {}
 
     bool put(const u8* bytes, int count) {
         if (mpDest != nullptr) {
@@ -189,7 +189,7 @@ bool isSjisDoubleByte(const char* text) {
 
 int sjisToUtf8(const char* source, int length, char* dest, int destSize) {
     if (dest != nullptr && destSize <= 0) return -1;
-    Output out(dest, destSize);
+    TextEncodingOutput out(dest, destSize);
     if (source == nullptr) return out.fail();
     const u8* s = reinterpret_cast<const u8*>(source);
     const size_t n = textLength(source, length);
@@ -249,7 +249,7 @@ int sjisToUtf8(const char* source, int length, char* dest, int destSize) {
 
 int utf8ToSjis(const char* source, int length, char* dest, int destSize) {
     if (dest != nullptr && destSize <= 0) return -1;
-    Output out(dest, destSize);
+    TextEncodingOutput out(dest, destSize);
     if (source == nullptr) return out.fail();
     const u8* s = reinterpret_cast<const u8*>(source);
     const size_t n = textLength(source, length);
@@ -292,7 +292,7 @@ int utf8ToSjis(const char* source, int length, char* dest, int destSize) {
 
 int utf16ToUtf8(const u16* source, int count, char* dest, int destSize, bool swap) {
     if (dest != nullptr && destSize <= 0) return -1;
-    Output out(dest, destSize);
+    TextEncodingOutput out(dest, destSize);
     if (source == nullptr) return out.fail();
     size_t n;
     if (count < 0) {

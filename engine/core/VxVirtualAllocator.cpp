@@ -8,7 +8,7 @@
 VX_DTI_DEFINE(VxVirtualAllocator, VxAllocator, 0);
 
 namespace {
-constexpr u32 kNil = VxVirtualAllocator::kNil;
+constexpr u32 kVirtualAllocatorNil = VxVirtualAllocator::kNil;
 constexpr u32 kHeaderUnits = VxVirtualAllocator::kHeaderSize / VxVirtualAllocator::kUnit;
 constexpr u32 kMinBlockUnits = 3;  // a smaller remainder stays with the allocation
 }  // namespace
@@ -72,7 +72,7 @@ bool VxVirtualAllocator::setup(const char* name, u16 type, u32 commitLimit, u32 
         return false;
     }
     Block* whole = at(0);
-    whole->mPrev = whole->mNext = kNil;
+    whole->mPrev = whole->mNext = kVirtualAllocatorNil;
     whole->mUsed = kHeaderUnits;
     whole->mFree = mReservationSize / kUnit - kHeaderUnits;
     whole->mSelf = nullptr;
@@ -91,19 +91,19 @@ u32 VxVirtualAllocator::classOf(u32 units) {
 void VxVirtualAllocator::file(Block* b) {
     u32 cls = classOf(b->mFree);
     u32 self = offsetOf(b);
-    b->mListPrev = kNil;
+    b->mListPrev = kVirtualAllocatorNil;
     b->mListNext = mHeads[cls];
-    if (mHeads[cls] != kNil) at(mHeads[cls])->mListPrev = self;
+    if (mHeads[cls] != kVirtualAllocatorNil) at(mHeads[cls])->mListPrev = self;
     mHeads[cls] = self;
 }
 
 void VxVirtualAllocator::unfile(Block* b) {
-    if (b->mListPrev != kNil)
+    if (b->mListPrev != kVirtualAllocatorNil)
         at(b->mListPrev)->mListNext = b->mListNext;
     else
         mHeads[classOf(b->mFree)] = b->mListNext;
-    if (b->mListNext != kNil) at(b->mListNext)->mListPrev = b->mListPrev;
-    b->mListPrev = b->mListNext = kNil;
+    if (b->mListNext != kVirtualAllocatorNil) at(b->mListNext)->mListPrev = b->mListPrev;
+    b->mListPrev = b->mListNext = kVirtualAllocatorNil;
 }
 
 bool VxVirtualAllocator::isPageCommitted(u32 page) const {
@@ -156,7 +156,7 @@ void* VxVirtualAllocator::alloc(u32 size, u32 align, u32, u32) {
         Block* from = nullptr;
         u32 pad = 0;  // units before the new block that stay a free block
         for (u32 cls = classOf(static_cast<u32>(request)); cls < kClasses && !from; ++cls) {
-            for (u32 o = mHeads[cls]; o != kNil; o = at(o)->mListNext) {
+            for (u32 o = mHeads[cls]; o != kVirtualAllocatorNil; o = at(o)->mListNext) {
                 Block* b = at(o);
                 uintptr_t h = reinterpret_cast<uintptr_t>(b);
                 u32 p = 0;
@@ -196,7 +196,7 @@ void* VxVirtualAllocator::alloc(u32 size, u32 align, u32, u32) {
         b->mUsed = need;
         b->mFree = 0;
         b->mNext = next;
-        b->mListPrev = b->mListNext = kNil;
+        b->mListPrev = b->mListNext = kVirtualAllocatorNil;
         b->mSelf = b;
         if (rest >= kMinBlockUnits) {
             Block* r = reinterpret_cast<Block*>(end);
@@ -206,12 +206,12 @@ void* VxVirtualAllocator::alloc(u32 size, u32 align, u32, u32) {
             r->mFree = rest - kHeaderUnits;
             r->mSelf = nullptr;
             b->mNext = offsetOf(r);
-            if (next != kNil) at(next)->mPrev = offsetOf(r);
+            if (next != kVirtualAllocatorNil) at(next)->mPrev = offsetOf(r);
             file(r);
             used += kHeaderSize;
         } else {
             b->mFree = rest;
-            if (next != kNil) at(next)->mPrev = offsetOf(b);
+            if (next != kVirtualAllocatorNil) at(next)->mPrev = offsetOf(b);
         }
         used += static_cast<s64>(b->mUsed + b->mFree) * kUnit;
         mUsedSize += static_cast<u32>(used);
@@ -243,24 +243,24 @@ void VxVirtualAllocator::free(void* p) {
     b->mUsed = kHeaderUnits;
     b->mSelf = nullptr;
     // Merge with a free next block, then let a free previous block take this one.
-    if (b->mNext != kNil) {
+    if (b->mNext != kVirtualAllocatorNil) {
         Block* n = at(b->mNext);
         if (n->mUsed == kHeaderUnits) {
             unfile(n);
             b->mFree += n->mUsed + n->mFree;
             b->mNext = n->mNext;
-            if (n->mNext != kNil) at(n->mNext)->mPrev = offsetOf(b);
+            if (n->mNext != kVirtualAllocatorNil) at(n->mNext)->mPrev = offsetOf(b);
             n->mUsed = 0;
             used -= kHeaderSize;
         }
     }
-    if (b->mPrev != kNil) {
+    if (b->mPrev != kVirtualAllocatorNil) {
         Block* pb = at(b->mPrev);
         if (pb->mUsed == kHeaderUnits) {
             unfile(pb);
             pb->mFree += b->mUsed + b->mFree;
             pb->mNext = b->mNext;
-            if (b->mNext != kNil) at(b->mNext)->mPrev = offsetOf(pb);
+            if (b->mNext != kVirtualAllocatorNil) at(b->mNext)->mPrev = offsetOf(pb);
             b->mUsed = 0;
             b = pb;
             used -= kHeaderSize;

@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr u32 kTemporaryCategory = 5;
+constexpr u32 kXmlParserTemporaryCategory = 5;
 constexpr u32 kTokenStart = 4096;
 constexpr char kUnknownError[] = "Unknown error.";
 
-VxAllocator* scratchAllocator() { return getCategoryAllocator(kTemporaryCategory); }
+VxAllocator* scratchAllocator() { return getCategoryAllocator(kXmlParserTemporaryCategory); }
 
 // The states of the byte-wise machine.
 enum State : u8 {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr u32 kTemporaryCategory = 5;
+constexpr u32 kXmlWriterTemporaryCategory = 5;
 // Conversion output of one block: every byte of Shift-JIS text may become
 // up to three bytes of UTF-8 (with room to spare), and UTF-8 never grows
 // when it becomes Shift-JIS.
@@ -20,7 +20,7 @@ VxXmlWriter::VxXmlWriter(VxStream* stream, u32 mode) : mpStream(stream), mMode(m
 
 VxXmlWriter::~VxXmlWriter() {
     flush();
-    if (mpScratch != nullptr) getCategoryAllocator(kTemporaryCategory)->free(mpScratch);
+    if (mpScratch != nullptr) getCategoryAllocator(kXmlWriterTemporaryCategory)->free(mpScratch);
 }
 
 void VxXmlWriter::put(char c) {
@@ -165,7 +165,7 @@ void VxXmlWriter::flush() {
             mMode == MODE_UTF8_TO_SJIS && (encoding == VX_ENCODING_UTF8 || encoding == VX_ENCODING_UTF8_BOM);
         if ((sjis || utf8) && mpScratch == nullptr) {
             const u32 size = sjis ? kUtf8ScratchSize : kSjisScratchSize;
-            mpScratch = static_cast<char*>(getCategoryAllocator(kTemporaryCategory)->alloc(size, 16));
+            mpScratch = static_cast<char*>(getCategoryAllocator(kXmlWriterTemporaryCategory)->alloc(size, 16));
             if (mpScratch != nullptr) mScratchSize = size;
         }
         // Text whose conversion fails (or that finds no scratch memory) is

@@ -19,7 +19,7 @@ VX_DTI_DEFINE(rArchive, cResource, 0);
 
 namespace {
 
-constexpr u32 kTemporaryCategory = 5;
+constexpr u32 kArchiveTemporaryCategory = 5;
 // Entries are read in pieces of this many.
 constexpr u32 kEntryBatch = 64;
 
@@ -30,7 +30,7 @@ rArchive::ApprovalHook sApprovalHook = nullptr;
 // Archives being loaded on this thread, outermost first.
 thread_local u32 tNesting = 0;
 
-VxAllocator* scratch() { return getCategoryAllocator(kTemporaryCategory); }
+VxAllocator* scratch() { return getCategoryAllocator(kArchiveTemporaryCategory); }
 
 // A block of scratch memory for the length of one load.
 class ScratchBlock {

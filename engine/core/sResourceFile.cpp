@@ -13,7 +13,7 @@ VX_DTI_DEFINE_NAMED(sResource::RemoteInfo, "sResource::RemoteInfo", VxObject, 0)
 
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool resourceFileIsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The text after `folder` and one separator when `path` begins with the
 // folder (letter case and the kind of separator do not matter); else null.
@@ -24,12 +24,12 @@ const char* afterFolder(const char* path, const char* folder) {
         const char a = path[i];
         const char b = folder[i];
         if (a == '\0') return nullptr;
-        if (isSeparator(a) && isSeparator(b)) continue;
+        if (resourceFileIsSeparator(a) && resourceFileIsSeparator(b)) continue;
         const char la = (a >= 'A' && a <= 'Z') ? static_cast<char>(a + 32) : a;
         const char lb = (b >= 'A' && b <= 'Z') ? static_cast<char>(b + 32) : b;
         if (la != lb) return nullptr;
     }
-    if (!isSeparator(path[length])) return nullptr;
+    if (!resourceFileIsSeparator(path[length])) return nullptr;
     return path + length + 1;
 }
 
@@ -37,7 +37,7 @@ const char* afterFolder(const char* path, const char* folder) {
 const char* fileNameOf(const char* path) {
     const char* name = path;
     for (const char* p = path; *p; ++p) {
-        if (isSeparator(*p)) name = p + 1;
+        if (resourceFileIsSeparator(*p)) name = p + 1;
     }
     return name;
 }

@@ -23,20 +23,21 @@ VX_DTI_DEFINE(cGUIInstMessage, cGUIInstNull, 0);
 VX_DTI_DEFINE(cGUIInstText, cGUIInstMessage, 0);
 
 using nGUI::MTag;
-using K = cGUIMessageAnalyzer;
+using Analyzer = cGUIMessageAnalyzer;
 
 namespace {
-constexpr u32 kVertexBytes = 24;
+constexpr u32 kGUIInstMessageVertexBytes = 24;
 
 struct GuiVertex {
     f32 x, y, z;
     u32 color;
     f32 u, v;
 };
-static_assert(sizeof(GuiVertex) == kVertexBytes);
+static_assert(sizeof(GuiVertex) == kGUIInstMessageVertexBytes);
 
 bool isVisibleGlyph(const MTag* r) {
-    return (r->mKind == K::KIND_CHAR || r->mKind == K::KIND_ICON) && (r->mFlag & nGUI::kTagVisible) && r->mpValue;
+    return (r->mKind == Analyzer::KIND_CHAR || r->mKind == Analyzer::KIND_ICON) && (r->mFlag & nGUI::kTagVisible) &&
+        r->mpValue;
 }
 bool isRestore(const MTag* r) { return (r->mFlag & nGUI::kTagRestore) != 0; }
 }  // namespace
@@ -368,15 +369,15 @@ bool cGUIInstMessage::buildEntries(PassState* ps) {
         return n;
     };
     for (const MTag* r = ps->mpStart; r; r = r->mpNext) {
-        if (r->mKind == K::KIND_PAGE && ps->mTyping && r != ps->mpStart) break;
-        if (r->mKind == K::KIND_FONT) {
+        if (r->mKind == Analyzer::KIND_PAGE && ps->mTyping && r != ps->mpStart) break;
+        if (r->mKind == Analyzer::KIND_FONT) {
             font = static_cast<rGUIFont*>(const_cast<void*>(r->mpValue));
-        } else if (r->mKind == K::KIND_LINE && lineEntries) {
+        } else if (r->mKind == Analyzer::KIND_LINE && lineEntries) {
             if (MTag* n = append(ENTRY_LINE)) {
                 n->mpValue = r;
                 line = n;
             }
-        } else if (isVisibleGlyph(r) && font && !(r->mKind == K::KIND_ICON && skipIcons)) {
+        } else if (isVisibleGlyph(r) && font && !(r->mKind == Analyzer::KIND_ICON && skipIcons)) {
             const auto* glyph = static_cast<const rGUIFont::Glyph*>(r->mpValue);
             nDraw::Texture* texture = font->getTexture(glyph->page());
             if (!texture) continue;
@@ -403,7 +404,7 @@ bool cGUIInstMessage::buildEntries(PassState* ps) {
         n->mQuads = 0;
     }
     if (vertices == 0) return false;
-    if (!gui->allocVertexRange(&p->mVertex, vertices * kVertexBytes)) return false;
+    if (!gui->allocVertexRange(&p->mVertex, vertices * kGUIInstMessageVertexBytes)) return false;
     if (!gui->allocIndexRange(&p->mIndex, indices * 2)) {
         gui->freeVertexRange(&p->mVertex);
         return false;
@@ -419,7 +420,7 @@ void cGUIInstMessage::writeQuad(PassState* ps, const MTag* run) {
     for (MTag* n = ps->mpLine ? ps->mpLine : ps->mpPass->mpEntries; n && !batch; n = n->mpNext)
         if (n->mKind == ENTRY_BATCH && n->mpValue == texture) batch = n;
     if (!batch || batch->mQuads >= batch->mCapacity) return;
-    const u32 color = run->mKind == K::KIND_ICON ? ps->mIconColor : ps->mColor;
+    const u32 color = run->mKind == Analyzer::KIND_ICON ? ps->mIconColor : ps->mColor;
     if (ps->mpVertices) {
         const f32 tx = static_cast<f32>(glyph->x());
         const f32 ty = static_cast<f32>(glyph->y());
@@ -430,11 +431,11 @@ void cGUIInstMessage::writeQuad(PassState* ps, const MTag* run) {
         const f32 s = ps->mYUp ? -1.0f : 1.0f;
         const f32 y0 = s * run->mY;
         const f32 y1 = s * (run->mY + run->mHeight);
-        u8* at = ps->mpVertices + (batch->mFirstVertex + 4 * batch->mQuads) * kVertexBytes;
+        u8* at = ps->mpVertices + (batch->mFirstVertex + 4 * batch->mQuads) * kGUIInstMessageVertexBytes;
         ::new (at) GuiVertex{x0, y0, 0.0f, color, tx + 0.5f, ty + 0.5f};
-        ::new (at + kVertexBytes) GuiVertex{x1, y0, 0.0f, color, tx + gw - 0.5f, ty + 0.5f};
-        ::new (at + 2 * kVertexBytes) GuiVertex{x0, y1, 0.0f, color, tx + 0.5f, ty + gh - 0.5f};
-        ::new (at + 3 * kVertexBytes) GuiVertex{x1, y1, 0.0f, color, tx + gw - 0.5f, ty + gh - 0.5f};
+        ::new (at + kGUIInstMessageVertexBytes) GuiVertex{x1, y0, 0.0f, color, tx + gw - 0.5f, ty + 0.5f};
+        ::new (at + 2 * kGUIInstMessageVertexBytes) GuiVertex{x0, y1, 0.0f, color, tx + 0.5f, ty + gh - 0.5f};
+        ::new (at + 3 * kGUIInstMessageVertexBytes) GuiVertex{x1, y1, 0.0f, color, tx + gw - 0.5f, ty + gh - 0.5f};
     }
     ++batch->mQuads;
 }
@@ -455,15 +456,15 @@ void cGUIInstMessage::fillPass(PassState* ps) {
     fc.mpIndices = ps->mpIndices;
     fc.mpNodes = ps->mpPass->mpEntries;
     for (const MTag* r = ps->mpStart; r && r != ps->mpEnd; r = r->mpNext) {
-        if (r->mKind == K::KIND_PAGE && ps->mTyping && r != ps->mpStart) break;
+        if (r->mKind == Analyzer::KIND_PAGE && ps->mTyping && r != ps->mpStart) break;
         switch (r->mKind) {
-            case K::KIND_FONT: ps->mpFont = static_cast<rGUIFont*>(const_cast<void*>(r->mpValue)); break;
-            case K::KIND_SIZE: ps->mSize = r->mY; break;
-            case K::KIND_COLOR:
+            case Analyzer::KIND_FONT: ps->mpFont = static_cast<rGUIFont*>(const_cast<void*>(r->mpValue)); break;
+            case Analyzer::KIND_SIZE: ps->mSize = r->mY; break;
+            case Analyzer::KIND_COLOR:
                 ps->mColor = isRestore(r) ? mColor : r->mValue;
                 ps->mIconColor = iconColor(ps->mColor, ps->mIconColor);
                 break;
-            case K::KIND_RGB:
+            case Analyzer::KIND_RGB:
                 if (isRestore(r)) {
                     ps->mColor = mColor;
                     ps->mIconColor = iconColor(ps->mColor, ps->mIconColor);
@@ -474,7 +475,7 @@ void cGUIInstMessage::fillPass(PassState* ps) {
                     if (type == 2) ps->mIconColor = ps->mColor;
                 }
                 break;
-            case K::KIND_LINE:
+            case Analyzer::KIND_LINE:
                 if (!filter || !filter->needsLineEntries()) break;
                 for (MTag* n = ps->mpLine ? ps->mpLine : ps->mpPass->mpEntries; n; n = n->mpNext)
                     if (n->mKind == ENTRY_LINE && n->mpValue == r) {
@@ -483,12 +484,12 @@ void cGUIInstMessage::fillPass(PassState* ps) {
                     }
                 fc.mpLine = ps->mpLine;
                 break;
-            case K::KIND_CHAR:
-            case K::KIND_ICON:
+            case Analyzer::KIND_CHAR:
+            case Analyzer::KIND_ICON:
                 if (!isVisibleGlyph(r)) break;
                 if (!filter) {
                     writeQuad(ps, r);
-                } else if (r->mKind == K::KIND_CHAR || iconsToFilter || !filter->keepsBaseText()) {
+                } else if (r->mKind == Analyzer::KIND_CHAR || iconsToFilter || !filter->keepsBaseText()) {
                     fc.mpFont = ps->mpFont;
                     fc.mDrawSize = ps->mSize;
                     fc.mColor = ps->mColor;
@@ -658,11 +659,14 @@ static_assert(cGUIInstText::TYPING_EVENT == cGUITyping::TYPING_EVENT &&
               u32{cGUIInstText::STATE_STAY} == cGUITyping::STATE_CONTINUE_WAIT &&
               u32{cGUIInstText::STATE_PAGE_END} == cGUITyping::STATE_PAGE_END &&
               u32{cGUIInstText::STATE_DISP} == cGUITyping::STATE_END_WAIT);
-static_assert(u32{K::KIND_SPEED} == cGUITyping::CODE_INTERVAL && u32{K::KIND_CHAR} == cGUITyping::CODE_GLYPH &&
-              u32{K::KIND_ICON} == cGUITyping::CODE_ICON_GLYPH && u32{K::KIND_TAB} == cGUITyping::CODE_STEP &&
-              u32{K::KIND_WAIT} == cGUITyping::CODE_WAIT && u32{K::KIND_STAY} == cGUITyping::CODE_CONTINUE &&
-              u32{K::KIND_PAGE} == cGUITyping::CODE_PAGE && u32{K::KIND_DISP} == cGUITyping::CODE_END_WAIT &&
-              u32{K::KIND_RUBY_TEXT} == cGUITyping::CODE_UNTIMED);
+static_assert(u32{Analyzer::KIND_SPEED} == cGUITyping::CODE_INTERVAL &&
+              u32{Analyzer::KIND_CHAR} == cGUITyping::CODE_GLYPH &&
+              u32{Analyzer::KIND_ICON} == cGUITyping::CODE_ICON_GLYPH &&
+              u32{Analyzer::KIND_TAB} == cGUITyping::CODE_STEP && u32{Analyzer::KIND_WAIT} == cGUITyping::CODE_WAIT &&
+              u32{Analyzer::KIND_STAY} == cGUITyping::CODE_CONTINUE &&
+              u32{Analyzer::KIND_PAGE} == cGUITyping::CODE_PAGE &&
+              u32{Analyzer::KIND_DISP} == cGUITyping::CODE_END_WAIT &&
+              u32{Analyzer::KIND_RUBY_TEXT} == cGUITyping::CODE_UNTIMED);
 
 void cGUIInstText::startTyping() { Typist(this).start(mpRuns); }
 

@@ -54,9 +54,11 @@ constexpr u32 TAG_LSNR = tagCode("LSNR");
 constexpr u32 TAG_ANIM = tagCode("ANIM");
 static_assert(TAG_SIZE == 0x455A4953);
 
-bool isRestore(const MTag* t) { return (t->mFlag & R) != 0; }
+bool guiMessageAnalyzerIsRestore(const MTag* t) { return (t->mFlag & R) != 0; }
 const rGUIFont* fontOf(const MTag* t) { return static_cast<const rGUIFont*>(t->mpValue); }
-const rGUIFont::Glyph* glyphOf(const MTag* t) { return static_cast<const rGUIFont::Glyph*>(t->mpValue); }
+const rGUIFont::Glyph* guiMessageAnalyzerGlyphOf(const MTag* t) {
+    return static_cast<const rGUIFont::Glyph*>(t->mpValue);
+}
 
 // Hexadecimal colour: `digits` digits, each pair a byte from the low end.
 u32 parseHex(const char* p, u32 digits) {
@@ -625,7 +627,7 @@ void cGUIMessageAnalyzer::measure() {
                 if (ruby != 3) setMetrics();
                 break;
             case KIND_SIZE:
-                if (ruby != 3 || isRestore(t)) {
+                if (ruby != 3 || guiMessageAnalyzerIsRestore(t)) {
                     if (t->mValue & 0xFF) {
                         t->mX = static_cast<f32>(mSettings.mFontSize[0]);
                         t->mY = static_cast<f32>(mSettings.mFontSize[1]);
@@ -654,7 +656,7 @@ void cGUIMessageAnalyzer::measure() {
             case KIND_ICON:
             case KIND_TAB: {
                 const f32 lineWidth = line ? line->mWidth : 0.0f;
-                const rGUIFont::Glyph* glyph = t->mKind == KIND_TAB ? nullptr : glyphOf(t);
+                const rGUIFont::Glyph* glyph = t->mKind == KIND_TAB ? nullptr : guiMessageAnalyzerGlyphOf(t);
                 f32 advance = 0.0f;
                 t->mBearing = 0.0f;
                 t->mY = 0.0f;
@@ -709,7 +711,7 @@ void cGUIMessageAnalyzer::measure() {
                 t->mY = sizeH;
                 break;
             case KIND_RUBY:
-                if (!isRestore(t)) {
+                if (!guiMessageAnalyzerIsRestore(t)) {
                     ruby = 1;
                     const f32 n = t->mValueF;
                     t->mX = n != 0.0f ? n : sizeW * rubyRatio;
@@ -720,8 +722,8 @@ void cGUIMessageAnalyzer::measure() {
                     openRuby = nullptr;
                 }
                 break;
-            case KIND_RUBY_BASE: ruby = isRestore(t) ? 1 : 2; break;
-            case KIND_RUBY_TEXT: ruby = isRestore(t) ? 1 : 3; break;
+            case KIND_RUBY_BASE: ruby = guiMessageAnalyzerIsRestore(t) ? 1 : 2; break;
+            case KIND_RUBY_TEXT: ruby = guiMessageAnalyzerIsRestore(t) ? 1 : 3; break;
             default: break;
         }
     }
@@ -749,17 +751,18 @@ bool cGUIMessageAnalyzer::wrapLine(MTag* line) {
     bool runFlag = false;
     bool inGroup = false, inText = false;
     for (MTag* r = line->mpNext; r && r->mKind != KIND_LINE; r = r->mpNext) {
-        if (r->mKind == KIND_RUBY) inGroup = !isRestore(r);
-        if (r->mKind == KIND_RUBY_TEXT) inText = !isRestore(r);
+        if (r->mKind == KIND_RUBY) inGroup = !guiMessageAnalyzerIsRestore(r);
+        if (r->mKind == KIND_RUBY_TEXT) inText = !guiMessageAnalyzerIsRestore(r);
         if ((r->mKind == KIND_CHAR || r->mKind == KIND_TAB) && !inText) x = r->mX + r->mWidth;
         if (x > box) break;
         if (r->mKind == KIND_CHAR && !inGroup && r->mpValue) {
             candidate = r;
-            const u32 code = glyphOf(r)->mCode;
+            const u32 code = guiMessageAnalyzerGlyphOf(r)->mCode;
             const nGUI::WrapPoint* wp = wrapPoints && gui ? gui->findWrapPoint(code) : nullptr;
             if (wp && wp->mValid) {
                 const MTag* n = r->mpNext;
-                const bool sameNext = n && n->mKind == KIND_CHAR && n->mpValue && glyphOf(n)->mCode == code;
+                const bool sameNext =
+                    n && n->mKind == KIND_CHAR && n->mpValue && guiMessageAnalyzerGlyphOf(n)->mCode == code;
                 if (wp->mBreakAfterRun) {
                     if (!sameNext) preferred = r;
                 } else if (sameNext) {
@@ -802,7 +805,7 @@ void cGUIMessageAnalyzer::shrink() {
             m = std::min(m, (box - fixed) / (line->mWidth - fixed));
         };
         for (MTag* t = from; t != to; t = t->mpNext) {
-            if (t->mKind == KIND_RUBY_TEXT) inText = !isRestore(t);
+            if (t->mKind == KIND_RUBY_TEXT) inText = !guiMessageAnalyzerIsRestore(t);
             if (t->mKind == KIND_LINE) {
                 ratio();
                 line = t;
@@ -824,7 +827,7 @@ void cGUIMessageAnalyzer::shrink() {
         };
         for (MTag* t = from; t != to; t = t->mpNext) {
             switch (t->mKind) {
-                case KIND_RUBY_TEXT: inText = !isRestore(t); break;
+                case KIND_RUBY_TEXT: inText = !guiMessageAnalyzerIsRestore(t); break;
                 case KIND_LINE:
                     finish();
                     line = t;
@@ -973,9 +976,9 @@ void cGUIMessageAnalyzer::place() {
                 t->mY = lineY + (line ? line->mY : 0.0f);
                 t->mX = lineX + t->mX;
                 break;
-            case KIND_RUBY: ruby = isRestore(t) ? 0 : 1; break;
+            case KIND_RUBY: ruby = guiMessageAnalyzerIsRestore(t) ? 0 : 1; break;
             case KIND_RUBY_BASE:
-                if (!isRestore(t)) {
+                if (!guiMessageAnalyzerIsRestore(t)) {
                     ruby = 2;
                     rubyTop = -3.4e38f;
                     rubyBase = t;
@@ -984,7 +987,7 @@ void cGUIMessageAnalyzer::place() {
                 }
                 break;
             case KIND_RUBY_TEXT:
-                if (!isRestore(t)) {
+                if (!guiMessageAnalyzerIsRestore(t)) {
                     ruby = 3;
                     rubyText = t;
                 } else {
@@ -1002,7 +1005,7 @@ void cGUIMessageAnalyzer::spreadRuby(MTag* base, MTag* text) {
     // The base: its runs from the first one's x to the last one's right edge.
     const MTag* first = nullptr;
     const MTag* last = nullptr;
-    for (MTag* t = base->mpNext; t && !(t->mKind == KIND_RUBY_BASE && isRestore(t)); t = t->mpNext) {
+    for (MTag* t = base->mpNext; t && !(t->mKind == KIND_RUBY_BASE && guiMessageAnalyzerIsRestore(t)); t = t->mpNext) {
         if (t->mKind != KIND_CHAR && t->mKind != KIND_ICON && t->mKind != KIND_TAB) continue;
         if (!first) first = t;
         last = t;
@@ -1012,7 +1015,8 @@ void cGUIMessageAnalyzer::spreadRuby(MTag* base, MTag* text) {
     u32 n = 0;
     f32 s = 0.0f;
     auto rubyRuns = [&](auto&& each) {
-        for (MTag* t = text->mpNext; t && !(t->mKind == KIND_RUBY_TEXT && isRestore(t)); t = t->mpNext)
+        for (MTag* t = text->mpNext; t && !(t->mKind == KIND_RUBY_TEXT && guiMessageAnalyzerIsRestore(t));
+             t = t->mpNext)
             if (t->mKind == KIND_CHAR || t->mKind == KIND_ICON) each(t);
     };
     rubyRuns([&](MTag* t) {

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr u32 kQuadBytes = 96;
-constexpr u32 kVertexBytes = 24;
+constexpr u32 kGUIObjDrawVertexBytes = 24;
 
 void putVertex(u8* at, f32 x, f32 y, u32 rgba, f32 u, f32 v, bool uv) {
     const f32 pos[3] = {x, y, 0.0f};
@@ -277,7 +277,7 @@ void cGUIObjTextureSet::setResourceParam(u32) {
     const nDraw::VertexBuffer* vb = mpLayout->getVertexBuffer();
     // Cells within the block, the strip within the buffer.
     const u64 cellBytes = 16ull * count;
-    const u64 stripEnd = (static_cast<u64>(first) + 6ull * count - 2) * kVertexBytes;
+    const u64 stripEnd = (static_cast<u64>(first) + 6ull * count - 2) * kGUIObjDrawVertexBytes;
     if (cellBytes > rec->mExtensionSize - 8 || !vb || stripEnd > vb->getSize()) return;
     if (reinterpret_cast<uintptr_t>(p + 8) % alignof(f32) != 0) return;
     mCellNum = count;

@@ -24,23 +24,25 @@ VX_DTI_DEFINE(cGUIObjText, cGUIObjMessage, 0);
 using nGUI::MTag;
 
 namespace {
-constexpr u32 kVertexBytes = 24;
+constexpr u32 kGUIObjMessageVertexBytes = 24;
 
 bool isGlyph(const MTag* c) {
     return c->mKind == cGUIObjMessage::CODE_GLYPH || c->mKind == cGUIObjMessage::CODE_ICON_GLYPH;
 }
 bool codeVisible(const MTag* c) { return (c->mFlag & nGUI::kTagVisible) != 0; }
-bool isRestore(const MTag* c) { return (c->mFlag & nGUI::kTagRestore) != 0; }
+bool guiObjMessageIsRestore(const MTag* c) { return (c->mFlag & nGUI::kTagRestore) != 0; }
 
 // One GUI vertex in the buffer's (host) layout.
-struct GuiVertex {
+struct GUIObjMessageGuiVertex {
     f32 x, y, z;
     u32 color;
     f32 u, v;
 };
-static_assert(sizeof(GuiVertex) == kVertexBytes);
+static_assert(sizeof(GUIObjMessageGuiVertex) == kGUIObjMessageVertexBytes);
 
-void writeVertex(u8* at, f32 x, f32 y, u32 color, f32 u, f32 v) { ::new (at) GuiVertex{x, y, 0.0f, color, u, v}; }
+void writeVertex(u8* at, f32 x, f32 y, u32 color, f32 u, f32 v) {
+    ::new (at) GUIObjMessageGuiVertex{x, y, 0.0f, color, u, v};
+}
 }  // namespace
 
 // ---- cGUIObjMessage ----
@@ -344,9 +346,9 @@ bool cGUIObjMessage::buildPassNodes(PassState* pass) {
         if (n->mKind != NODE_PAGE) continue;
         n->mCapacity = n->mQuads;
         if (pass->mpFilter) pass->mpFilter->countGeometry(n);
-        n->mFirstVertex = vertexBytes / kVertexBytes;
+        n->mFirstVertex = vertexBytes / kGUIObjMessageVertexBytes;
         n->mFirstIndex = indexCount;
-        vertexBytes += 4 * n->mCapacity * kVertexBytes;
+        vertexBytes += 4 * n->mCapacity * kGUIObjMessageVertexBytes;
         indexCount += nGUI::quadStripIndexCount(n->mCapacity);
         n->mQuads = 0;
     }
@@ -360,13 +362,13 @@ bool cGUIObjMessage::buildPassNodes(PassState* pass) {
 }
 
 void cGUIObjMessage::applyColorCode(PassState* pass, const MTag* code) {
-    const u32 color = isRestore(code) ? mColor : code->mValue;
+    const u32 color = guiObjMessageIsRestore(code) ? mColor : code->mValue;
     pass->mColor = color;
     pass->mSecondColor = secondColor(color, pass->mSecondColor);
 }
 
 void cGUIObjMessage::applyColorReset(PassState* pass, const MTag* code) {
-    if (isRestore(code)) {
+    if (guiObjMessageIsRestore(code)) {
         applyColorCode(pass, code);
         return;
     }
@@ -396,11 +398,11 @@ void cGUIObjMessage::addGlyphQuad(PassState* pass, const MTag* code) {
             y0 = -y0;
             y1 = -y1;
         }
-        u8* at = pass->mpVertices + (node->mFirstVertex + 4 * node->mQuads) * kVertexBytes;
+        u8* at = pass->mpVertices + (node->mFirstVertex + 4 * node->mQuads) * kGUIObjMessageVertexBytes;
         writeVertex(at, x0, y0, color, gu + 0.5f, gv + 0.5f);
-        writeVertex(at + kVertexBytes, x1, y0, color, gu + gw - 0.5f, gv + 0.5f);
-        writeVertex(at + 2 * kVertexBytes, x0, y1, color, gu + 0.5f, gv + gh - 0.5f);
-        writeVertex(at + 3 * kVertexBytes, x1, y1, color, gu + gw - 0.5f, gv + gh - 0.5f);
+        writeVertex(at + kGUIObjMessageVertexBytes, x1, y0, color, gu + gw - 0.5f, gv + 0.5f);
+        writeVertex(at + 2 * kGUIObjMessageVertexBytes, x0, y1, color, gu + 0.5f, gv + gh - 0.5f);
+        writeVertex(at + 3 * kGUIObjMessageVertexBytes, x1, y1, color, gu + gw - 0.5f, gv + gh - 0.5f);
     }
     ++node->mQuads;
 }

@@ -11,7 +11,7 @@
 VX_DTI_DEFINE(rGUIIconInfo, cResource, 0);
 
 namespace {
-constexpr u32 kMaxFileBytes = 16u << 20;
+constexpr u32 kGUIIconInfoMaxFileBytes = 16u << 20;
 
 void* allocBlock(size_t size) { return vxObjectTryAlloc(&rGUIIconInfo::DTI, size ? size : 1, 16); }
 void freeBlock(void* block) {
@@ -37,7 +37,7 @@ void rGUIIconInfo::unload() {
 
 bool rGUIIconInfo::load(VxStream* stream) {
     std::vector<u8> bytes;
-    if (!nGUI::readWholeStream(stream, kMaxFileBytes, &bytes)) {
+    if (!nGUI::readWholeStream(stream, kGUIIconInfoMaxFileBytes, &bytes)) {
         mpError = "file unreadable or too large";
         return false;
     }

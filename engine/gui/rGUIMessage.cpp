@@ -9,7 +9,7 @@
 VX_DTI_DEFINE(rGUIMessage, cResource, 0);
 
 namespace {
-constexpr u32 kMaxFileBytes = 64u << 20;
+constexpr u32 kGUIMessageMaxFileBytes = 64u << 20;
 constexpr u32 kLabelBytes = 20;
 constexpr u32 kNoEntry = 0xFFFFFFFFu;  // what the file stores for label 0
 
@@ -56,7 +56,7 @@ void rGUIMessage::clear() {
 
 bool rGUIMessage::load(VxStream* stream) {
     std::vector<u8> bytes;
-    if (!nGUI::readWholeStream(stream, kMaxFileBytes, &bytes)) {
+    if (!nGUI::readWholeStream(stream, kGUIMessageMaxFileBytes, &bytes)) {
         mpError = "file unreadable or too large";
         return false;
     }

@@ -22,7 +22,7 @@ VxLineSegment axisOf(const VxCapsule& c) { return VxLineSegment{c.p0, c.p1}; }
 
 float sumSq(float a, float b) { return (a + b) * (a + b); }
 
-float planeSide(const VxPlane& plane, const VxVector4& p) { return vxDot3(plane.normal, p) + plane.dist; }
+float sideOfPlane(const VxPlane& plane, const VxVector4& p) { return vxDot3(plane.normal, p) + plane.dist; }
 
 // A box's inverse matrix, the box [-extent, +extent] and the radius scale
 // (square root of the largest squared row length of the inverse's first three
@@ -156,7 +156,7 @@ bool testCapsuleLine(const VxCapsule& capsule, const VxLine& line) {
 }
 
 bool testCapsulePlane(const VxCapsule& capsule, const VxPlane& plane) {
-    const float m = planeSide(plane, capsule.p0);
+    const float m = sideOfPlane(plane, capsule.p0);
     if (isDegenerate(capsule)) return capsule.r >= std::fabs(m);
     const VxVector4 axis = vxSub3(capsule.p1, capsule.p0);
     const float len = vxLength3(axis);
@@ -165,7 +165,7 @@ bool testCapsulePlane(const VxCapsule& capsule, const VxPlane& plane) {
     const float t = -m / d;
     if (t < 0.0f) return capsule.r >= m;
     if (t <= len) return true;
-    return capsule.r >= planeSide(plane, capsule.p1);
+    return capsule.r >= sideOfPlane(plane, capsule.p1);
 }
 
 // --- boxes ------------------------------------------------------------------------------
@@ -607,7 +607,7 @@ bool testAABBPlane(const VxAABB& box, const VxPlane& plane) {
     const VxVector4 c = vxScale(vxAdd(box.minpos, box.maxpos), 0.5f);
     const VxVector4 h = vxSub3(box.maxpos, c);
     const VxVector4& n = plane.normal;
-    return std::fabs(n.x) * h.x + std::fabs(n.y) * h.y + std::fabs(n.z) * h.z >= std::fabs(planeSide(plane, c));
+    return std::fabs(n.x) * h.x + std::fabs(n.y) * h.y + std::fabs(n.z) * h.z >= std::fabs(sideOfPlane(plane, c));
 }
 
 bool testOBBPlane(const VxOBB& box, const VxPlane& plane) {
@@ -615,7 +615,7 @@ bool testOBBPlane(const VxOBB& box, const VxPlane& plane) {
     const float r = std::fabs(vxDot3(n, vxRow(box.coord, 0))) * box.extent.x +
         std::fabs(vxDot3(n, vxRow(box.coord, 1))) * box.extent.y +
         std::fabs(vxDot3(n, vxRow(box.coord, 2))) * box.extent.z;
-    return r >= std::fabs(planeSide(plane, vxRow(box.coord, 3)));
+    return r >= std::fabs(sideOfPlane(plane, vxRow(box.coord, 3)));
 }
 
 // --- thin shapes ----------------------------------------------------------------------------
@@ -655,7 +655,7 @@ bool testRayRay(const VxRay& a, const VxRay& b, float x) {
 bool testLinePlane(const VxLine& line, const VxPlane& plane) {
     const float d = vxDot3(plane.normal, line.dir);
     if (std::fabs(d) >= kVxShapePlaneParallel) return true;
-    return std::fabs(planeSide(plane, line.from)) <= kVxEpsilon;
+    return std::fabs(sideOfPlane(plane, line.from)) <= kVxEpsilon;
 }
 
 bool testSegmentPlane(const VxLineSegment& seg, const VxPlane& plane) {
@@ -663,21 +663,21 @@ bool testSegmentPlane(const VxLineSegment& seg, const VxPlane& plane) {
     const float len2 = vxLengthSq3(dv);
     const float d = vxDot3(plane.normal, vxNormalize3(dv));
     if (std::fabs(d) < kVxShapePlaneParallel) return false;
-    const float t = -planeSide(plane, seg.p0) / d;
+    const float t = -sideOfPlane(plane, seg.p0) / d;
     return t >= 0.0f && len2 + kVxEpsilon >= t * t;
 }
 
 bool testRayPlane(const VxRay& ray, const VxPlane& plane) {
     const float d = vxDot3(plane.normal, ray.dir);
     if (std::fabs(d) < kVxShapePlaneParallel) return false;
-    return -planeSide(plane, ray.from) / d >= 0.0f;
+    return -sideOfPlane(plane, ray.from) / d >= 0.0f;
 }
 
 bool testRayYPlane(const VxRayY& ray, const VxPlane& plane) {
     const float d = ray.dir * plane.normal.y;
     if (std::fabs(d) < kVxShapePlaneParallel) return false;
     const VxVector4 from{ray.from.x, ray.from.y, ray.from.z, 0.0f};
-    return -planeSide(plane, from) / d >= 0.0f;
+    return -sideOfPlane(plane, from) / d >= 0.0f;
 }
 
 // --- point containment ------------------------------------------------------------------------

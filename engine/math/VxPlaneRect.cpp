@@ -31,7 +31,7 @@ VxVector4 normaliseAxis(const VxVector4& a) {
     return {a.x * inv, a.y * inv, a.z * inv, 0.0f};
 }
 
-VxVector4 xyz(const VxVector4& a) { return {a.x, a.y, a.z, 0.0f}; }
+VxVector4 xyzOnly(const VxVector4& a) { return {a.x, a.y, a.z, 0.0f}; }
 
 }  // namespace
 
@@ -87,7 +87,7 @@ void buildRect3dCollision(VxRect3dCollision& out, const VxVector4& normal, const
     const VxVector4 v = normaliseAxis(rotate(q, {0.0f, 0.0f, 1.0f, 0.0f}));
     const VxVector4 halfU = vxScale(u, sizeX / 2.0f);
     const VxVector4 halfV = vxScale(v, sizeY / 2.0f);
-    const VxVector4 c = xyz(center);
+    const VxVector4 c = xyzOnly(center);
 
     out.mCorner[0] = vxSub(vxSub(c, halfU), halfV);
     out.mCorner[1] = vxAdd(vxSub(c, halfU), halfV);
@@ -104,13 +104,13 @@ void buildRect3dCollision(VxRect3dCollision& out, const VxVector4& normal, const
 }
 
 void initSegmentValue(VxLineSegment& out, const VxVector4& p0, const VxVector4& p1) {
-    out.p0 = xyz(p0);
-    out.p1 = xyz(p1);
+    out.p0 = xyzOnly(p0);
+    out.p1 = xyzOnly(p1);
 }
 
 void initCapsuleValue(VxCapsule& out, const VxVector4& p0, const VxVector4& p1, f32 radius) {
-    out.p0 = xyz(p0);
-    out.p1 = xyz(p1);
+    out.p0 = xyzOnly(p0);
+    out.p1 = xyzOnly(p1);
     out.r = radius;
 }
 
@@ -126,7 +126,7 @@ void rectXZSize(const VxRect3dXZ& rect, f32& x, f32& z) {
 
 VxVector4 rectCollisionCenter(const VxRect3dCollision& rect) {
     const VxVector4 c = vxAdd(vxAdd(rect.mCorner[0], vxScale(rect.mEdge1, 0.5f)), vxScale(rect.mEdge2, 0.5f));
-    return xyz(c);
+    return xyzOnly(c);
 }
 
 void rectCollisionSize(const VxRect3dCollision& rect, f32& x, f32& y) {

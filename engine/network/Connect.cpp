@@ -29,7 +29,7 @@ constexpr u32 kLateDropMs = 10000;
 constexpr u32 kNearSilence = 3000;
 constexpr u32 kFarSilence = 6000;
 
-u64 networkNow() { return VxNetClock::getInstance().getMilliseconds(); }
+u64 connectNetworkNow() { return VxNetClock::getInstance().getMilliseconds(); }
 
 u32 larger(u32 a, u32 b) { return a > b ? a : b; }
 
@@ -166,7 +166,7 @@ s32 Connect::openRoute(s32 handle, const VxNetUniqueId& id, const VxNetRouteBloc
     key.mKey = db->mSelfKey;
     std::memcpy(key.mName, db->mSelfName, sizeof key.mName);
     sendRpc(free, &key);
-    r.mPeerTimer = networkNow();
+    r.mPeerTimer = connectNetworkNow();
     return free;
 }
 
@@ -187,7 +187,7 @@ void Connect::dropRoute(s32 route, const VxNetFatal* failure) {
         if (static_cast<s32>(i) != route && r.mForwardNum > 0 && r.mDirectIndex == route) {
             r.mDirectIndex = static_cast<s32>(i);
             r.mForwardNum = 0;
-            r.mDetourTimer = networkNow() + 1000;
+            r.mDetourTimer = connectNetworkNow() + 1000;
         }
     }
     const u32 handle = a.mServiceHandle;
@@ -262,7 +262,7 @@ void Connect::update() {
     SessionDatabase* db = database();
     if (!db || !mpP2p) return;
     mpP2p->update();
-    const u64 now = networkNow();
+    const u64 now = connectNetworkNow();
     const u32 limit = silenceLimit();
 
     u32 established = 0, queueing = 0, quiet = 0;
@@ -450,7 +450,7 @@ void Connect::onRpc(s32 route, const void* data, u32 size) {
     } else if (type == &RpcNetSystem_RouteKeyAck::DTI) {
         onRouteKeyAck(route);
     } else if (type == &RpcNetSystem_TryConnect::DTI) {
-        if (mLinkState) db->mRoute[route].mPeerTimer = networkNow();
+        if (mLinkState) db->mRoute[route].mPeerTimer = connectNetworkNow();
     } else if (type == &RpcNetSystem_HealthCheck::DTI) {
         db->mRoute[route].setReportedLoss(static_cast<RpcNetSystem_HealthCheck*>(message)->mLoss);
     } else if (type == &RpcNetSystem_LinkState::DTI) {
@@ -492,7 +492,7 @@ void Connect::onRouteKeyAck(s32 route) {
     r.confirmId();
     r.mTimers[1] = 0;
     r.mTimers[0] = static_cast<s32>(kHealthMs);
-    r.mDetourTimer = networkNow() + 9000;
+    r.mDetourTimer = connectNetworkNow() + 9000;
     if (VxNetLanSession* service = serviceOf(mpSession))
         service->onRouteOpened(static_cast<s32>(r.mServiceHandle), route);
 }
@@ -501,7 +501,7 @@ void Connect::onLinkState(s32 route, const RpcNetSystem_LinkState& message) {
     SessionDatabase* db = database();
     const s32 s = db->mRoute[route].mMemberIndex;
     if (s < 0 || s >= static_cast<s32>(SessionDatabase::kMembers)) return;
-    const u64 now = networkNow();
+    const u64 now = connectNetworkNow();
     for (s32 ci = 0; ci < static_cast<s32>(SessionDatabase::kRoutes); ++ci) {
         Route& c = db->mRoute[ci];
         if (c.mServiceHandle == 0 || !c.mEstablished || c.mForwardNum == 0) continue;
@@ -555,7 +555,7 @@ void Connect::onAnsDetour(s32 route, u32 count, const u32* hops, u32 delay, cons
     const s32 i = db->findRouteByAddress(target);
     if (!inUse(i)) return;
     if (count == 0 || count > RpcNetSystem_AnsDetour::kMaxHops) {
-        db->mRoute[i].mDetourTimer = networkNow() + kNearSilence;
+        db->mRoute[i].mDetourTimer = connectNetworkNow() + kNearSilence;
         return;
     }
     u8 path[RpcNetSystem_AnsDetour::kMaxHops];
@@ -599,7 +599,7 @@ void Connect::onPeerFailed(s32 index, const VxNetFatal& record) {
         if (r.mServiceHandle == 0 || !r.mOpen || r.mPeerId != index) continue;
         clearPeerState(r);
         if (mLinkState)
-            r.mDetourTimer = networkNow();
+            r.mDetourTimer = connectNetworkNow();
         else
             r.recordError(static_cast<u32>(record.mNo), static_cast<u32>(record.mCause),
                           static_cast<u32>(record.mNative));
@@ -624,7 +624,7 @@ void Connect::onOpened(u32 sequence, s32 index) {
         r.mRequestAborted = false;
         r.mOpen = true;
         r.mSinceReceived = 0;
-        if (!r.mEstablished) r.mDetourTimer = networkNow() + kNearSilence;
+        if (!r.mEstablished) r.mDetourTimer = connectNetworkNow() + kNearSilence;
     }
     if (mPendingLinks > 0) --mPendingLinks;
 }
@@ -636,7 +636,7 @@ void Connect::onOpenFailed(u32 sequence, const VxNetFatal& record) {
     if (i >= 0) {
         Route& r = db->mRoute[i];
         clearPeerState(r);
-        const u64 now = networkNow();
+        const u64 now = connectNetworkNow();
         if (!r.mEstablished) r.mDetourTimer = now;
         r.mPeerTimer = now + kPeerRetryMs;
     }

@@ -13,7 +13,7 @@ namespace nNetwork {
 VX_DTI_DEFINE_NAMED(Context, "nNetwork::Context", VxObject, 0);
 
 namespace {
-constexpr s32 kNoNative = static_cast<s32>(0x80000000u);
+constexpr s32 kContextNoNative = static_cast<s32>(0x80000000u);
 }
 
 Context::~Context() {
@@ -84,7 +84,7 @@ void Context::bootup() {
     if (mState == STATE_SHUTDOWN || mState == STATE_FAILED || contextFailed()) return;
     if (!mpContext && !createService()) {
         if (!VxNetSystem::offersPlatform(mService)) {
-            mServiceError = VxNetFatal{E_NO_CONTEXT, 0, kNoNative};
+            mServiceError = VxNetFatal{E_NO_CONTEXT, 0, kContextNoNative};
             setState(STATE_FAILED, &mServiceError);
             return;
         }
@@ -135,11 +135,11 @@ void Context::onModeChanged(s32 mode, const VxNetStatus* status) {
     mIsSignInChange = true;
     sNetwork* net = sNetwork::getInstance();
     if (status && status->mValue != 0 && net) {
-        const VxNetFatal record = {status->mValue, 0, kNoNative};
+        const VxNetFatal record = {status->mValue, 0, kContextNoNative};
         net->reportServiceError(mUserIndex, mReqLevel, &record);
     }
     if (mState == STATE_STARTING) {
-        if (status) mServiceError = VxNetFatal{status->mValue, 0, kNoNative};
+        if (status) mServiceError = VxNetFatal{status->mValue, 0, kContextNoNative};
         return;
     }
     if (mState == STATE_SHUTDOWN || mState == STATE_FAILED || contextFailed()) return;

@@ -13,7 +13,7 @@ namespace {
 
 constexpr u32 kOthers = 192;
 constexpr u32 kEverybody = 128;
-constexpr u32 kNoNative = 0x80000000u;
+constexpr u32 kMatchNoNative = 0x80000000u;
 
 bool isMember(s32 index) { return index >= 0 && index < static_cast<s32>(SessionDatabase::kMembers); }
 
@@ -166,7 +166,7 @@ void Match::onRpc(s32 sender, cRemoteCall* message) {
         else
             mpSession->notify([](SessionListener* l) { l->onMatchList(); });
     } else if (!fixed && localFixed) {
-        if (Route* route = db->getRoute(db->getMemberRoute(sender))) route->recordError(E_CONFLICT, 0, kNoNative);
+        if (Route* route = db->getRoute(db->getMemberRoute(sender))) route->recordError(E_CONFLICT, 0, kMatchNoNative);
     }
 }
 

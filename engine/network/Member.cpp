@@ -10,7 +10,7 @@ namespace nNetwork {
 VX_DTI_DEFINE_NAMED(Member, "nNetwork::Member", VxObject, 0);
 
 namespace {
-u64 networkNow() { return VxNetClock::getInstance().getMilliseconds(); }
+u64 memberNetworkNow() { return VxNetClock::getInstance().getMilliseconds(); }
 }  // namespace
 
 void Member::registerProperties(VxPropertyList* list) {
@@ -49,16 +49,16 @@ void Member::clear() {
     mPrivate = false;
 }
 
-bool Member::getTalking() const { return (mFlags & FLAG_TALKING) != 0 && networkNow() < mTalkingDeadline; }
+bool Member::getTalking() const { return (mFlags & FLAG_TALKING) != 0 && memberNetworkNow() < mTalkingDeadline; }
 
 void Member::setTalking(bool on) {
     setFlag<FLAG_TALKING>(on);
-    if (on) mTalkingDeadline = networkNow() + kTalkingHold;
+    if (on) mTalkingDeadline = memberNetworkNow() + kTalkingHold;
 }
 
-bool Member::getNewbie() const { return mValid && mJoinTime == networkNow(); }
+bool Member::getNewbie() const { return mValid && mJoinTime == memberNetworkNow(); }
 
-void Member::setNewbie(bool on) { mJoinTime = on ? networkNow() : kNotNew; }
+void Member::setNewbie(bool on) { mJoinTime = on ? memberNetworkNow() : kNotNew; }
 
 void Member::setName(const char* name) {
     std::memset(mName, 0, sizeof(mName));

@@ -58,8 +58,8 @@ struct Chunk {
     bool sound() const { return mLength != 0 && payloadSize() <= ProtocolStandard::kChunk; }
 };
 
-u64 networkNow() { return VxNetClock::getInstance().getMilliseconds(); }
-u32 now32() { return static_cast<u32>(networkNow()); }
+u64 protocolStandardNetworkNow() { return VxNetClock::getInstance().getMilliseconds(); }
+u32 now32() { return static_cast<u32>(protocolStandardNetworkNow()); }
 u16 distance(u16 a, u16 from) { return static_cast<u16>(a - from); }
 
 // No chunk passed over comes due by time alone.
@@ -247,7 +247,7 @@ bool ProtocolStandard::write(s32 route, PacketWriter& writer, u32 room, Route* r
     u32 window = 1024;
     const u32 redundancy = chooseRedundancy(r, &window);
 
-    const u64 elapsed = networkNow() - q.mAckTime;
+    const u64 elapsed = protocolStandardNetworkNow() - q.mAckTime;
     const u8 delay = elapsed >= 4064 ? 255 : static_cast<u8>(elapsed / 16);
 
     if (writer.remaining() < 6) return false;
@@ -559,7 +559,7 @@ void ProtocolStandard::receive(s32 route, const u8* payload, u32 length) {
                 if (!(flags & MSG_LONG)) complete(route, tag, a);
             }
             if (reliable) {
-                q.mAckTime = (flags & MSG_FIRST) ? networkNow() : 1;
+                q.mAckTime = (flags & MSG_FIRST) ? protocolStandardNetworkNow() : 1;
                 ++q.mRecvSequence;
             }
         }

@@ -27,17 +27,17 @@ VX_DTI_DEFINE_NAMED(Session, "nNetwork::Session", VxObject, 0);
 
 namespace {
 
-constexpr u32 kNoNative = 0x80000000u;
+constexpr u32 kSessionNoNative = 0x80000000u;
 constexpr u32 kServiceFlags = 0x30030;  // reliable, raw route, system protocol
 constexpr u32 kLeaveTarget = 192;
 
-u64 networkNow() { return VxNetClock::getInstance().getMilliseconds(); }
+u64 sessionNetworkNow() { return VxNetClock::getInstance().getMilliseconds(); }
 
 bool isMemberIndex(s32 index) { return index >= 0 && index < static_cast<s32>(SessionDatabase::kMembers); }
 
-class RpcHandler : public ReceiveHandler {
+class SessionRpcHandler : public ReceiveHandler {
 public:
-    explicit RpcHandler(Session* session) : mpSession(session) {}
+    explicit SessionRpcHandler(Session* session) : mpSession(session) {}
     void receive(s32 sender, const void* data, u32 length) override { mpSession->onRpc(sender, data, length); }
     VxObject* getOwner() const override { return mpSession; }
 
@@ -89,7 +89,7 @@ void SessionDriver::step() {
     }
     if (mState != STATE_LEAVING) return;
     if (mLeaveDeadline != 0) {
-        if (networkNow() >= mLeaveDeadline && mLeaveCountdown <= 0) {
+        if (sessionNetworkNow() >= mLeaveDeadline && mLeaveCountdown <= 0) {
             if (mpDriver) mpDriver->leave(&mRequest);
             mLeaveDeadline = 0;
             mLeaveIssued = true;
@@ -273,7 +273,7 @@ void SessionDriver::onLockFailed(u32, const VxNetFatal& record) {
 Session::Session() {
     mDriver.mpSession = this;
     mTagChecker.setSession(this);
-    RpcHandler* handler = new RpcHandler(this);
+    SessionRpcHandler* handler = new SessionRpcHandler(this);
     mCallback.setHandler(TAG_RPC, handler, false, false);
     handler->release();
     ServiceHandler* service = new ServiceHandler(this);
@@ -358,7 +358,7 @@ bool Session::attachService() {
     mpConnect->mLinkState = kind == 1 || kind == 2 || kind == 6 || kind == 9;
     if (mAttr & ATTR_TAG_CHECKER) mTagChecker.start();
     readSelfId();
-    const u32 low = static_cast<u32>(networkNow()) & 0xFFFF;
+    const u32 low = static_cast<u32>(sessionNetworkNow()) & 0xFFFF;
     mRandom.seed(static_cast<u32>(mSelfId.checksum(VxNetUniqueId::kSize)) | low << 16);
     mLastError = VxNetFatal{0, 0, 0};
     return true;
@@ -500,7 +500,7 @@ bool Session::lock(bool locked) {
 
 bool Session::leave() {
     if (mDriver.mState == SessionDriver::STATE_LEAVING || !mDriver.mpDriver) return false;
-    const u64 now = networkNow();
+    const u64 now = sessionNetworkNow();
     mDriver.mLeaveDeadline = now ? now : 1;
     mDriver.mLeaveCountdown = 0;
     if (mpDatabase->mSessionInfo.mMemberNum > 1) {
@@ -637,7 +637,7 @@ void Session::onRpc(s32 sender, const void* data, u32 size) {
     if (!message) return;
     if (message->getDTI() == &RpcNetSystem_Leave::DTI) {
         if (Route* route = mpDatabase->getRoute(mpDatabase->getMemberRoute(sender)))
-            route->recordError(Connect::E_PEER_LEFT, 0, kNoNative);
+            route->recordError(Connect::E_PEER_LEFT, 0, kSessionNoNative);
     }
     if (mpMatch) mpMatch->onRpc(sender, message);
     mTagChecker.onRpc(sender, message);

@@ -12,9 +12,11 @@ VX_DTI_DEFINE_NAMED(SessionDatabase, "nNetwork::SessionDatabase", VxObject, 0);
 
 namespace {
 
-u64 networkNow() { return VxNetClock::getInstance().getMilliseconds(); }
+u64 sessionDatabaseNetworkNow() { return VxNetClock::getInstance().getMilliseconds(); }
 
-bool isMemberIndex(s32 index) { return index >= 0 && index < static_cast<s32>(SessionDatabase::kMembers); }
+bool sessionDatabaseIsMemberIndex(s32 index) {
+    return index >= 0 && index < static_cast<s32>(SessionDatabase::kMembers);
+}
 
 }  // namespace
 
@@ -74,7 +76,9 @@ void SessionDatabase::setResultTime(s32 i, const u64* time) {
     mResultTime[i] = time ? *time : 0;
 }
 
-bool SessionDatabase::getMemberFlags(s32 index) const { return isMemberIndex(index) && mMember[index].mValid; }
+bool SessionDatabase::getMemberFlags(s32 index) const {
+    return sessionDatabaseIsMemberIndex(index) && mMember[index].mValid;
+}
 
 namespace {
 
@@ -88,14 +92,14 @@ void takeInfo(Member& m, const VxNetMemberInfo& info) {
 }  // namespace
 
 void SessionDatabase::addSelf(s32 index, const VxNetMemberInfo& info) {
-    if (!isMemberIndex(index)) return;
+    if (!sessionDatabaseIsMemberIndex(index)) return;
     Member& m = mMember[index];
     takeInfo(m, info);
     m.mValid = true;
     if (info.mIsHost) mHostIndex = index;
     m.setFlag<Member::FLAG_SELF>(true);
     m.mId = mSelfKey;
-    m.mJoinTime = networkNow();
+    m.mJoinTime = sessionDatabaseNetworkNow();
     m.mTag = 1;
     std::memcpy(m.mName, mSelfName, sizeof m.mName);
     ++mSessionInfo.mMemberNum;
@@ -104,7 +108,7 @@ void SessionDatabase::addSelf(s32 index, const VxNetMemberInfo& info) {
 }
 
 void SessionDatabase::addMember(s32 index, const VxNetMemberInfo& info) {
-    if (!isMemberIndex(index) || mMember[index].mValid) return;
+    if (!sessionDatabaseIsMemberIndex(index) || mMember[index].mValid) return;
     s32 route = -1;
     for (u32 i = 0; i < kRoutes && route < 0; ++i)
         if (mRoute[i].mServiceHandle != 0 && mRoute[i].mMemberIndex < 0 && mRoute[i].mPeerUniqueId.sameAs(info.mId))
@@ -119,14 +123,14 @@ void SessionDatabase::addMember(s32 index, const VxNetMemberInfo& info) {
     m.mRouteIndex = route;
     m.setFlag<Member::FLAG_SELF>(false);
     m.mId = r.mPeerRouteKey;
-    m.mJoinTime = networkNow();
+    m.mJoinTime = sessionDatabaseNetworkNow();
     std::memcpy(m.mName, r.mPeerName, sizeof m.mName);
     ++mSessionInfo.mMemberNum;
     ++(info.mIsPrivate ? mSessionInfo.mPrivateMembers : mSessionInfo.mPublicMembers);
 }
 
 void SessionDatabase::removeMember(s32 index, const VxNetMemberInfo& info) {
-    if (!isMemberIndex(index)) return;
+    if (!sessionDatabaseIsMemberIndex(index)) return;
     mMember[index].clear();
     for (Route& r : mRoute)
         if (r.mMemberIndex == index) r.mMemberIndex = -1;
@@ -136,8 +140,8 @@ void SessionDatabase::removeMember(s32 index, const VxNetMemberInfo& info) {
 }
 
 void SessionDatabase::setHost(s32 index) {
-    if (isMemberIndex(mHostIndex) && mMember[mHostIndex].mValid) mMember[mHostIndex].mHost = false;
-    if (!isMemberIndex(index) || !mMember[index].mValid) return;
+    if (sessionDatabaseIsMemberIndex(mHostIndex) && mMember[mHostIndex].mValid) mMember[mHostIndex].mHost = false;
+    if (!sessionDatabaseIsMemberIndex(index) || !mMember[index].mValid) return;
     mMember[index].mHost = true;
     mHostIndex = index;
 }

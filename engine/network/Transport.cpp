@@ -22,14 +22,14 @@ VX_DTI_DEFINE_NAMED(Transport::ForwardQueue, "nNetwork::Transport::ForwardQueue"
 
 namespace {
 
-constexpr u32 kNoNative = 0x80000000u;
+constexpr u32 kTransportNoNative = 0x80000000u;
 // The longest datagram taken in: the peer channel's receive buffer.
 constexpr u32 kReceiveCapacity = 1024;
-constexpr u32 kMaxMember = 15;
+constexpr u32 kTransportMaxMember = 15;
 // The frame rate of the main system before it has one.
 constexpr f64 kNominalFps = 60.0;
 
-u64 networkNow() { return VxNetClock::getInstance().getMilliseconds(); }
+u64 transportNetworkNow() { return VxNetClock::getInstance().getMilliseconds(); }
 
 u32 decay(u32 value) { return static_cast<u32>(static_cast<u64>(value) * 15 / 16); }
 
@@ -92,7 +92,7 @@ bool Transport::ForwardQueue::attachOnce(BlockPool* pool) {
 
 // ---- Set-up ----
 
-Transport::Transport() : mLastUpdate(networkNow()) {}
+Transport::Transport() : mLastUpdate(transportNetworkNow()) {}
 
 Transport::~Transport() {
     if (database())
@@ -176,14 +176,14 @@ bool Transport::send(const void* data, u32 size, s32 route, u32 flags, u32 tag, 
     platform::ScopedLock guard(r->mLock);
     if (r->mServiceHandle == 0 || r->hasError()) return false;
     if (protocol->send(data, size, route, low, tag, memberSequence)) return true;
-    r->recordError(E_REFUSED, 0, kNoNative);
+    r->recordError(E_REFUSED, 0, kTransportNoNative);
     return false;
 }
 
 void Transport::update() {
     SessionDatabase* db = database();
     if (!db) return;
-    const u64 now = networkNow();
+    const u64 now = transportNetworkNow();
     const u64 passed = now > mLastUpdate ? now - mLastUpdate : 0;
     const u32 elapsed = passed > 1000 ? 1000u : static_cast<u32>(passed);
     mLastUpdate = now;
@@ -438,7 +438,7 @@ void Transport::serveRoute(s32 j, PacketWriter& writer, u32 budget) {
 }
 
 void Transport::flushForward(ForwardQueue& q, PacketWriter& writer) {
-    const u64 now = networkNow();
+    const u64 now = transportNetworkNow();
     if (q.mLastFlush != 0) {
         const u64 gap = now - q.mLastFlush;
         const u32 since = gap > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(gap);
@@ -495,7 +495,7 @@ void Transport::receivePacket(const void* data, u32 length, s32 peerId) {
         // names a member index past 15 ends the datagram.
         if (parts == 0 || parts > reader.remaining()) break;
         bool pathValid = true;
-        for (u32 k = 0; k < h.mPathLength; ++k) pathValid = pathValid && h.mPath[k] <= kMaxMember;
+        for (u32 k = 0; k < h.mPathLength; ++k) pathValid = pathValid && h.mPath[k] <= kTransportMaxMember;
         if (!pathValid) break;
         const u8* part = buffer + at;
         bool ok;
@@ -572,7 +572,7 @@ bool Transport::receiveNormal(s32 a, const SubRecordHeader& h, Protocol* protoco
         for (u32 k = 0; k < pathLength; ++k) reversed[k] = h.mPath[pathLength - 1 - k];
         Connect* connect = mpSession->getConnect();
         if (connect && connect->setDetour(c, a, db->mRoute[a].mPacing, reversed, pathLength))
-            rc.mDetourTimer = networkNow() + kRepairDeadlineMs;
+            rc.mDetourTimer = transportNetworkNow() + kRepairDeadlineMs;
     }
 
     platform::ScopedLock guard(rc.mLock);

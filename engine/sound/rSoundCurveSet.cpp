@@ -5,7 +5,7 @@
 VX_DTI_DEFINE(rSoundCurveSet, cResource, 0);
 
 namespace {
-constexpr u32 kMagic = 0x52534353;  // "SCSR"
+constexpr u32 kSoundCurveSetMagic = 0x52534353;  // "SCSR"
 constexpr size_t kHeadSize = 16;
 }  // namespace
 
@@ -18,7 +18,7 @@ bool rSoundCurveSet::load(VxStream* stream) {
     std::vector<u8> bytes;
     if (!readWholeSoundStream(stream, &bytes)) return false;
     cSoundByteReader r(bytes.data(), bytes.size());
-    if (r.u32v() != kMagic || r.u32v() != kVersion) return false;
+    if (r.u32v() != kSoundCurveSetMagic || r.u32v() != kVersion) return false;
     const u32 entryNum = r.u32v(), curveNum = r.u32v();
     if (!r.ok() || entryNum > r.left() / 8) return false;
     std::vector<Entry> entries(entryNum);
@@ -52,7 +52,7 @@ bool rSoundCurveSet::load(VxStream* stream) {
 
 bool rSoundCurveSet::save(VxStream* stream) {
     cSoundByteWriter w;
-    w.u32v(kMagic);
+    w.u32v(kSoundCurveSetMagic);
     w.u32v(kVersion);
     w.u32v(getEntryNum());
     w.u32v(getCurveNum());

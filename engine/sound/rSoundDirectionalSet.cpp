@@ -5,9 +5,9 @@
 VX_DTI_DEFINE(rSoundDirectionalSet, cResource, 0);
 
 namespace {
-constexpr u32 kMagic = 0x52534453;  // "SDSR"
+constexpr u32 kSoundDirectionalSetMagic = 0x52534453;  // "SDSR"
 constexpr u32 kNone = 0xFFFFFFFFu;
-constexpr size_t kHeadSize = 16;
+constexpr size_t kSoundDirectionalSetHeadSize = 16;
 constexpr size_t kElementSize = 12;
 constexpr size_t kCurveSize = 20;
 }  // namespace
@@ -22,7 +22,7 @@ bool rSoundDirectionalSet::load(VxStream* stream) {
     std::vector<u8> bytes;
     if (!readWholeSoundStream(stream, &bytes)) return false;
     cSoundByteReader r(bytes.data(), bytes.size());
-    if (r.u32v() != kMagic || r.u32v() != kVersion) return false;
+    if (r.u32v() != kSoundDirectionalSetMagic || r.u32v() != kVersion) return false;
     const u32 elementNum = r.u32v(), curveNum = r.u32v();
     if (!r.ok() || elementNum > r.left() / kElementSize) return false;
     std::vector<Element> elements(elementNum);
@@ -56,7 +56,7 @@ bool rSoundDirectionalSet::load(VxStream* stream) {
     for (u32 i = 0; i < curveNum; ++i) {
         const auto [count, at] = pointArrays[i];
         if (at == kNone) continue;
-        if (at < kHeadSize || !r.seek(at) || count > r.left() / 8) return false;
+        if (at < kSoundDirectionalSetHeadSize || !r.seek(at) || count > r.left() / 8) return false;
         curves[i].mHasPoints = true;
         curves[i].mPoints.resize(count);
         for (Point& p : curves[i].mPoints) {
@@ -79,11 +79,11 @@ bool rSoundDirectionalSet::load(VxStream* stream) {
 
 bool rSoundDirectionalSet::save(VxStream* stream) {
     cSoundByteWriter w;
-    w.u32v(kMagic);
+    w.u32v(kSoundDirectionalSetMagic);
     w.u32v(kVersion);
     w.u32v(getElementNum());
     w.u32v(getCurveNum());
-    const size_t curveTable = kHeadSize + kElementSize * mElements.size();
+    const size_t curveTable = kSoundDirectionalSetHeadSize + kElementSize * mElements.size();
     for (const Element& e : mElements) {
         w.u32v(e.mNumber);
         w.u32v(e.mCarried);

@@ -24,21 +24,21 @@ VX_DTI_DEFINE_NAMED(rSoundPhysicsJoint::cSoundJointRequestData, "rSoundPhysicsJo
 
 namespace {
 
-constexpr u32 kObjectCapacity = 0x10000;
+constexpr u32 kSoundPhysicsObjectCapacity = 0x10000;
 
 // Reads the object file into a scratch resource of the same class; a file
 // that cannot be read changes nothing.
 template <class R>
 bool readInto(R& scratch, VxStream* stream) {
     VxSerializer s;
-    s.setObjectCapacity(kObjectCapacity);
+    s.setObjectCapacity(kSoundPhysicsObjectCapacity);
     return stream && s.loadBinary(stream, 1, &scratch, VxSerializer::MODE_ALL);
 }
 
 template <class R>
 bool writeFrom(R& self, VxStream* stream) {
     VxSerializer s;
-    s.setObjectCapacity(kObjectCapacity);
+    s.setObjectCapacity(kSoundPhysicsObjectCapacity);
     return stream && s.saveBinary(stream, 1, &self, VxSerializer::MODE_ALL, &R::DTI);
 }
 

@@ -10,7 +10,7 @@ VX_DTI_DEFINE(rSoundRequest, cResource, 0);
 
 namespace {
 
-constexpr u8 kMagic[4] = {'S', 'R', 'Q', 'R'};
+constexpr u8 kSoundRequestMagic[4] = {'S', 'R', 'Q', 'R'};
 // The words a record holds only in memory: written as 0.
 constexpr u32 kMemoryWords[] = {88, 92, 128};
 
@@ -108,7 +108,7 @@ bool rSoundRequest::load(VxStream* stream) {
 bool rSoundRequest::save(VxStream* stream) {
     if (mRecords.empty()) return true;
     cSoundByteWriter out;
-    out.bytes(kMagic, 4);
+    out.bytes(kSoundRequestMagic, 4);
     out.u32v(kVersion);
     out.u32v(static_cast<u32>(mRecords.size()));
     out.u32v(static_cast<u32>(mTables.mA.size()));

@@ -61,7 +61,7 @@ struct rSoundSourceOggVorbis::Callbacks {
 
 namespace {
 
-u8 swapHalves(u8 b) { return static_cast<u8>((b << 4) | (b >> 4)); }
+u8 soundSourceOggVorbisSwapHalves(u8 b) { return static_cast<u8>((b << 4) | (b >> 4)); }
 
 // Digits of a comment from an offset: decimals as far as they go, hex
 // fields of an exact width (fewer when the comment ends).
@@ -127,7 +127,8 @@ bool rSoundSourceOggVorbis::checkQuality(u32 level) const {
 void rSoundSourceOggVorbis::descramble(u8* bytes, u32 n, u32 offset) const {
     for (u32 i = 0; i < n; ++i) {
         const u32 p = offset + i;
-        bytes[i] = static_cast<u8>(swapHalves(bytes[i]) ^ static_cast<u8>(mScrambleKey >> (8 * (p & 3))));
+        bytes[i] =
+            static_cast<u8>(soundSourceOggVorbisSwapHalves(bytes[i]) ^ static_cast<u8>(mScrambleKey >> (8 * (p & 3))));
     }
 }
 
@@ -140,7 +141,8 @@ bool rSoundSourceOggVorbis::openDecoder(Decoder* decoder, u32* cursor) {
         mScrambleKey = kPlainKey;
     } else {
         mScrambleKey = 0;
-        for (u32 i = 0; i < 4; ++i) mScrambleKey |= static_cast<u32>(swapHalves(word[i])) << (8 * i);
+        for (u32 i = 0; i < 4; ++i)
+            mScrambleKey |= static_cast<u32>(soundSourceOggVorbisSwapHalves(word[i])) << (8 * i);
     }
     decoder->mpSource = this;
     decoder->mpCursor = cursor;

@@ -10,9 +10,9 @@ VX_DTI_DEFINE(rSoundStreamRequest, cResource, 0);
 
 namespace {
 
-constexpr u8 kMagic[4] = {'S', 'T', 'Q', 'R'};
+constexpr u8 kSoundStreamRequestMagic[4] = {'S', 'T', 'Q', 'R'};
 // The words a record holds only in memory: written as 0.
-constexpr u32 kMemoryWords[] = {132, 136};
+constexpr u32 kSoundStreamRequestMemoryWords[] = {132, 136};
 constexpr u32 kSourceOffset = 56;
 
 // The resource manager's request flags of a source: kind 1 sources are
@@ -49,7 +49,7 @@ bool rSoundStreamRequest::load(VxStream* stream) {
     cSoundByteReader in(block.data(), block.size());
     u8 magic[4] = {};
     in.bytes(magic, 4);
-    if (!in.ok() || std::memcmp(magic, kMagic, 4) != 0 || in.u32v() != kVersion) return false;
+    if (!in.ok() || std::memcmp(magic, kSoundStreamRequestMagic, 4) != 0 || in.u32v() != kVersion) return false;
     const u32 S = in.u32v(), N = in.u32v();
     u32 counts[4], offsets[4];
     for (u32& c : counts) c = in.u32v();
@@ -66,7 +66,7 @@ bool rSoundStreamRequest::load(VxStream* stream) {
     in.seek(recordTable);
     for (Record& r : records) {
         in.bytes(r.mRaw, kRecordBytes);
-        for (u32 o : kMemoryWords) std::memset(r.mRaw + o, 0, 4);
+        for (u32 o : kSoundStreamRequestMemoryWords) std::memset(r.mRaw + o, 0, 4);
     }
     cSoundShapeTables tables;
     if (!tables.read(in, offsets, counts)) return false;
@@ -165,7 +165,7 @@ rSoundSource* rSoundStreamRequest::getSource(u32 index) {
 bool rSoundStreamRequest::save(VxStream* stream) {
     if (mRecords.empty()) return true;
     cSoundByteWriter out;
-    out.bytes(kMagic, 4);
+    out.bytes(kSoundStreamRequestMagic, 4);
     out.u32v(kVersion);
     out.u32v(static_cast<u32>(mSources.size()));
     out.u32v(static_cast<u32>(mRecords.size()));

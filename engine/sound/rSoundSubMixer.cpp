@@ -13,7 +13,7 @@ VX_DTI_DEFINE(rSoundSubMixerXml, rSoundSubMixer, 0);
 
 namespace {
 
-constexpr char kMagic[4] = {'S', 'M', 'X', 'R'};
+constexpr char kSoundSubMixerMagic[4] = {'S', 'M', 'X', 'R'};
 constexpr u32 kXmlCapacity = 0x10000;
 
 }  // namespace
@@ -106,7 +106,7 @@ bool rSoundSubMixer::load(VxStream* stream) {
     cSoundByteReader in(block.data(), block.size());
     u8 magic[4] = {};
     in.bytes(magic, 4);
-    if (!in.ok() || std::memcmp(magic, kMagic, 4) != 0 || in.u32v() != kVersion) return false;
+    if (!in.ok() || std::memcmp(magic, kSoundSubMixerMagic, 4) != 0 || in.u32v() != kVersion) return false;
     const bool active = in.u8v() != 0;
     const s8 priority = static_cast<s8>(in.u8v());
     in.seek(12);
@@ -145,7 +145,7 @@ bool rSoundSubMixer::load(VxStream* stream) {
 
 bool rSoundSubMixer::save(VxStream* stream) {
     cSoundByteWriter out;
-    out.bytes(kMagic, 4);
+    out.bytes(kSoundSubMixerMagic, 4);
     out.u32v(kVersion);
     out.u8v(mActive ? 1 : 0);
     out.u8v(static_cast<u8>(mPriority));

@@ -78,35 +78,35 @@ bool nearestPoint(const nZone::ShapeInfoBase* shape, const VxVector4& q, VxVecto
 
 // ---- Contents ----
 
-cBaseContents::cBaseContents() {
+nSoundGenerator::cBaseContents::cBaseContents() {
     mName = "Base";
     mUse = true;
 }
 
-void cBaseContents::registerProperties(VxPropertyList* list) {
+void nSoundGenerator::cBaseContents::registerProperties(VxPropertyList* list) {
     cZoneContents::registerProperties(list);
     list->addMember<VX_TYPE_F32>(this, "StopDist", &mStopDist);
 }
 
-cSeContents::~cSeContents() { setRequest(nullptr); }
-void cSeContents::setRequest(cResource* request) { nSoundUnit::hold(&mpSeRequest, request); }
+nSoundGenerator::cSeContents::~cSeContents() { setRequest(nullptr); }
+void nSoundGenerator::cSeContents::setRequest(cResource* request) { nSoundUnit::hold(&mpSeRequest, request); }
 
-void cSeContents::registerProperties(VxPropertyList* list) {
+void nSoundGenerator::cSeContents::registerProperties(VxPropertyList* list) {
     cZoneContents::registerProperties(list);
     list->addMember<VX_TYPE_U32>(this, "SeRequestNo", &mSeRequestNo);
-    list->addAccessorCustom<&cSeContents::getRequestProperty, &cSeContents::setRequestProperty>(this, "SeRequest",
-                                                                                                "resource");
+    list->addAccessorCustom<&nSoundGenerator::cSeContents::getRequestProperty,
+                            &nSoundGenerator::cSeContents::setRequestProperty>(this, "SeRequest", "resource");
 }
 
-cStreamContents::~cStreamContents() { setRequest(nullptr); }
-void cStreamContents::setRequest(cResource* request) { nSoundUnit::hold(&mpStreamRequest, request); }
+nSoundGenerator::cStreamContents::~cStreamContents() { setRequest(nullptr); }
+void nSoundGenerator::cStreamContents::setRequest(cResource* request) { nSoundUnit::hold(&mpStreamRequest, request); }
 
-void cStreamContents::registerProperties(VxPropertyList* list) {
+void nSoundGenerator::cStreamContents::registerProperties(VxPropertyList* list) {
     cZoneContents::registerProperties(list);
     list->addMember<VX_TYPE_U32>(this, "StreamRequestNo", &mStreamRequestNo);
     list->addMember<VX_TYPE_U32>(this, "mStreamRequestNo", &mStreamRequestNo, 0x30000);
-    list->addAccessorCustom<&cStreamContents::getRequestProperty, &cStreamContents::setRequestProperty>(
-        this, "StreamRequest", "resource");
+    list->addAccessorCustom<&nSoundGenerator::cStreamContents::getRequestProperty,
+                            &nSoundGenerator::cStreamContents::setRequestProperty>(this, "StreamRequest", "resource");
 }
 
 cSeqSeContents::~cSeqSeContents() { setSequence(nullptr); }
@@ -124,7 +124,7 @@ void cSeqSeContents::registerProperties(VxPropertyList* list) {
         this, "SequenceSe", "resource");
 }
 
-void cFreeWorkContents::registerProperties(VxPropertyList* list) {
+void nSoundGenerator::cFreeWorkContents::registerProperties(VxPropertyList* list) {
     cZoneContents::registerProperties(list);
     list->addMemberArray<VX_TYPE_S32>(this, "FreeWork", mFreeWork);
 }
@@ -137,7 +137,8 @@ void cSoundGeneratorLayoutInfo::registerProperties(VxPropertyList* list) {
 }
 
 void cSoundGeneratorLayoutInfo::setupContents(nZone::cLayoutElement* element) {
-    const VxDTI* classes[4] = {&cBaseContents::DTI, &cSeContents::DTI, &cStreamContents::DTI, &cSeqSeContents::DTI};
+    const VxDTI* classes[4] = {&nSoundGenerator::cBaseContents::DTI, &nSoundGenerator::cSeContents::DTI,
+                               &nSoundGenerator::cStreamContents::DTI, &cSeqSeContents::DTI};
     for (u32 c = 0; c < 4; ++c) mContentsIndex[c] = element ? element->findContents(classes[c], 0) : -1;
 }
 
@@ -299,7 +300,7 @@ void uSoundGenerator::processGroups() {
 }
 
 void uSoundGenerator::processElement(cGeneratorGroupManager* group, nZone::cLayoutElement* e, const VxVector4& P) {
-    const cBaseContents* base = contentsOf<cBaseContents>(e, CATEGORY_BASE);
+    const nSoundGenerator::cBaseContents* base = contentsOf<nSoundGenerator::cBaseContents>(e, CATEGORY_BASE);
     if (!base) return;
     cSoundPlayInfomation* slot = slotOf(group, e);
     if (!slot) return;
@@ -314,8 +315,8 @@ void uSoundGenerator::processElement(cGeneratorGroupManager* group, nZone::cLayo
 
     // Sound effect.
     {
-        const cSeContents* eo = contentsOf<cSeContents>(prev, CATEGORY_SE);
-        const cSeContents* en = contentsOf<cSeContents>(e, CATEGORY_SE);
+        const nSoundGenerator::cSeContents* eo = contentsOf<nSoundGenerator::cSeContents>(prev, CATEGORY_SE);
+        const nSoundGenerator::cSeContents* en = contentsOf<nSoundGenerator::cSeContents>(e, CATEGORY_SE);
         const bool play = !stop && en && en->mpSeRequest;
         const s32 no = en ? static_cast<s32>(en->mSeRequestNo) : 0;
         if (eo) {
@@ -337,8 +338,9 @@ void uSoundGenerator::processElement(cGeneratorGroupManager* group, nZone::cLayo
     }
     // Stream.
     {
-        const cStreamContents* so = contentsOf<cStreamContents>(prev, CATEGORY_STREAM);
-        const cStreamContents* sn = contentsOf<cStreamContents>(e, CATEGORY_STREAM);
+        const nSoundGenerator::cStreamContents* so =
+            contentsOf<nSoundGenerator::cStreamContents>(prev, CATEGORY_STREAM);
+        const nSoundGenerator::cStreamContents* sn = contentsOf<nSoundGenerator::cStreamContents>(e, CATEGORY_STREAM);
         const bool play = !stop && sn && sn->mpStreamRequest;
         const s32 no = sn ? static_cast<s32>(sn->mStreamRequestNo) : 0;
         if (so) {
@@ -436,9 +438,10 @@ void uSoundGenerator::stopAll() {
             cSoundPlayInfomation* slot = group->getPlayInfo(i);
             if (const nZone::cLayoutElement* e = findElement(slot->mLayoutUniqueId)) {
                 const intptr_t requester = requesterOf(group, e);
-                if (const cSeContents* se = contentsOf<cSeContents>(e, CATEGORY_SE))
+                if (const nSoundGenerator::cSeContents* se = contentsOf<nSoundGenerator::cSeContents>(e, CATEGORY_SE))
                     stopSe(se->mpSeRequest, static_cast<s32>(se->mSeRequestNo), requester);
-                if (const cStreamContents* st = contentsOf<cStreamContents>(e, CATEGORY_STREAM))
+                if (const nSoundGenerator::cStreamContents* st =
+                        contentsOf<nSoundGenerator::cStreamContents>(e, CATEGORY_STREAM))
                     stopStream(st->mpStreamRequest, static_cast<s32>(st->mStreamRequestNo), requester);
             }
             if (slot->mpUSequenceSe) slot->mpUSequenceSe->mSeqState = uSoundSequenceSe::STATE_STOP;

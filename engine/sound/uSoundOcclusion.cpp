@@ -22,12 +22,12 @@ VX_DTI_DEFINE_NAMED(uSoundOcclusion::cBoundingBox, "uSoundOcclusion::cBoundingBo
 VX_DTI_DEFINE_NAMED(uSoundOcclusion::cOcclusionGroupManager, "uSoundOcclusion::cOcclusionGroupManager",
                     uSoundZoneBase::cGroupManager, 0);
 
-cBaseContents::cBaseContents() {
+nSoundOcclusion::cBaseContents::cBaseContents() {
     mName = "Base";
     mUse = true;
 }
 
-void cBaseContents::registerProperties(VxPropertyList* list) {
+void nSoundOcclusion::cBaseContents::registerProperties(VxPropertyList* list) {
     cZoneContents::registerProperties(list);
     list->addMember<VX_TYPE_S16>(this, "HollowID", &mHollowID);
     list->addMember<VX_TYPE_S16>(this, "HollowPriority", &mHollowPriority);
@@ -39,7 +39,7 @@ void cBaseContents::registerProperties(VxPropertyList* list) {
     list->addMember<VX_TYPE_F32>(this, "VolumeRate", &mVolumeRate);
 }
 
-void cFreeWorkContents::registerProperties(VxPropertyList* list) {
+void nSoundOcclusion::cFreeWorkContents::registerProperties(VxPropertyList* list) {
     cZoneContents::registerProperties(list);
     list->addMemberArray<VX_TYPE_S32>(this, "FreeWork", mFreeWork);
 }
@@ -53,8 +53,8 @@ void cSoundOcclusionLayoutInfo::registerProperties(VxPropertyList* list) {
 }
 
 void cSoundOcclusionLayoutInfo::setupContents(nZone::cLayoutElement* element) {
-    mContentsIndex[0] = element ? element->findContents(&cBaseContents::DTI, 0) : -1;
-    mContentsIndex[1] = element ? element->findContents(&cFreeWorkContents::DTI, 0) : -1;
+    mContentsIndex[0] = element ? element->findContents(&nSoundOcclusion::cBaseContents::DTI, 0) : -1;
+    mContentsIndex[1] = element ? element->findContents(&nSoundOcclusion::cFreeWorkContents::DTI, 0) : -1;
 }
 
 s32 cSoundOcclusionLayoutInfo::getContentsIndex(s32 category) const {
@@ -69,11 +69,13 @@ cSoundOcclusionLayoutInfo* infoOf(const nZone::cLayoutElement* e) {
                                                                    : nullptr;
 }
 
-const cBaseContents* baseOf(const nZone::cLayoutElement* e) {
+const nSoundOcclusion::cBaseContents* baseOf(const nZone::cLayoutElement* e) {
     const cSoundOcclusionLayoutInfo* info = infoOf(e);
     const s32 index = info ? info->getContentsIndex(0) : -1;
     const VxObject* o = index >= 0 ? e->getContents(static_cast<u32>(index)) : nullptr;
-    return o && o->isKindOf(&cBaseContents::DTI) ? static_cast<const cBaseContents*>(o) : nullptr;
+    return o && o->isKindOf(&nSoundOcclusion::cBaseContents::DTI)
+        ? static_cast<const nSoundOcclusion::cBaseContents*>(o)
+        : nullptr;
 }
 
 const nZone::ShapeInfoPanel* panelOf(const nZone::cLayoutElement* e) {
@@ -95,7 +97,8 @@ u32 crossing(const nZone::ShapeInfoPanel& p, const VxLineSegment& segment, VxVec
 
 // How much of the panel's rate applies at the hit: 1 deep inside, fading
 // towards the edges at the nearest corner (or the other way round).
-f32 edgeFactor(const nZone::ShapeInfoPanel& p, const cBaseContents& c, u32 triangle, const VxVector4& hit) {
+f32 edgeFactor(const nZone::ShapeInfoPanel& p, const nSoundOcclusion::cBaseContents& c, u32 triangle,
+               const VxVector4& hit) {
     const VxVector4* v = p.mVertex;
     auto d2 = [&](u32 i) { return vxLengthSq3(vxSub(v[i], hit)); };
     u32 corner;
@@ -109,12 +112,12 @@ f32 edgeFactor(const nZone::ShapeInfoPanel& p, const cBaseContents& c, u32 trian
         u32 a, b, line;
     };
     static const Edge kEdges[4][2] = {
-        {{0, 1, cBaseContents::LINE_01}, {0, 3, cBaseContents::LINE_03}},
-        {{0, 1, cBaseContents::LINE_01}, {1, 2, cBaseContents::LINE_12}},
-        {{1, 2, cBaseContents::LINE_12}, {2, 3, cBaseContents::LINE_23}},
-        {{0, 3, cBaseContents::LINE_03}, {2, 3, cBaseContents::LINE_23}},
+        {{0, 1, nSoundOcclusion::cBaseContents::LINE_01}, {0, 3, nSoundOcclusion::cBaseContents::LINE_03}},
+        {{0, 1, nSoundOcclusion::cBaseContents::LINE_01}, {1, 2, nSoundOcclusion::cBaseContents::LINE_12}},
+        {{1, 2, nSoundOcclusion::cBaseContents::LINE_12}, {2, 3, nSoundOcclusion::cBaseContents::LINE_23}},
+        {{0, 3, nSoundOcclusion::cBaseContents::LINE_03}, {2, 3, nSoundOcclusion::cBaseContents::LINE_23}},
     };
-    const bool inverted = (c.mOption & cBaseContents::OPTION_INVERTED_FADE) != 0;
+    const bool inverted = (c.mOption & nSoundOcclusion::cBaseContents::OPTION_INVERTED_FADE) != 0;
     f32 value[2];
     for (u32 k = 0; k < 2; ++k) {
         const Edge& e = kEdges[corner][k];
@@ -178,12 +181,13 @@ void uSoundOcclusion::classify() {
         nZone::cLayoutElement* e = layout->getElement(i);
         cSoundOcclusionLayoutInfo* info = infoOf(e);
         if (!info) continue;
-        const cBaseContents* base = baseOf(e);
+        const nSoundOcclusion::cBaseContents* base = baseOf(e);
         if (!panelOf(e))
             info->mUseType = cSoundOcclusionLayoutInfo::USE_NONE;
         else if (base)
-            info->mUseType = (base->mOption & cBaseContents::OPTION_MOVING) ? cSoundOcclusionLayoutInfo::USE_MOVING
-                                                                            : cSoundOcclusionLayoutInfo::USE_STATIC;
+            info->mUseType = (base->mOption & nSoundOcclusion::cBaseContents::OPTION_MOVING)
+                ? cSoundOcclusionLayoutInfo::USE_MOVING
+                : cSoundOcclusionLayoutInfo::USE_STATIC;
     }
 }
 
@@ -194,8 +198,8 @@ void uSoundOcclusion::buildBoxes(u32 set) {
     if (!layout) return;
     std::vector<u32> candidates;
     for (u32 i = 0; i < layout->getElementCount(); ++i) {
-        const cBaseContents* base = baseOf(layout->getElement(i));
-        if (base && (base->mOption & cBaseContents::OPTION_MOVING) == set) candidates.push_back(i);
+        const nSoundOcclusion::cBaseContents* base = baseOf(layout->getElement(i));
+        if (base && (base->mOption & nSoundOcclusion::cBaseContents::OPTION_MOVING) == set) candidates.push_back(i);
     }
     const size_t n = candidates.size();
     auto centre = [&](size_t k) {
@@ -271,7 +275,7 @@ void uSoundOcclusion::buildHollowManagers() {
     if (!layout) return;
     std::vector<s16> ids;
     for (u32 i = 0; i < layout->getElementCount(); ++i)
-        if (const cBaseContents* base = baseOf(layout->getElement(i)); base && base->mHollowID >= 0)
+        if (const nSoundOcclusion::cBaseContents* base = baseOf(layout->getElement(i)); base && base->mHollowID >= 0)
             ids.push_back(base->mHollowID);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -281,7 +285,7 @@ void uSoundOcclusion::buildHollowManagers() {
         m.mHollowId = id;
         for (u32 i = 0; i < layout->getElementCount(); ++i) {
             nZone::cLayoutElement* e = layout->getElement(i);
-            const cBaseContents* base = baseOf(e);
+            const nSoundOcclusion::cBaseContents* base = baseOf(e);
             if (!base || base->mHollowID != id) continue;
             m.mIndex.push_back(i);
             if (cSoundOcclusionLayoutInfo* info = infoOf(e))
@@ -331,12 +335,12 @@ f32 uSoundOcclusion::pass(u32 set, const VxLineSegment& segment) {
             // An opening of higher priority in the wall's hollow group that
             // the line passes through applies instead of the wall.
             const nZone::cLayoutElement* applying = e;
-            const cBaseContents* own = baseOf(e);
+            const nSoundOcclusion::cBaseContents* own = baseOf(e);
             if (e->mGroupID != -1 && own && info->mHollowManagerIndex >= 0 &&
                 static_cast<size_t>(info->mHollowManagerIndex) < mHollowManagers.size()) {
                 for (u32 k : mHollowManagers[static_cast<size_t>(info->mHollowManagerIndex)]->mIndex) {
                     const nZone::cLayoutElement* other = layout->getElement(k);
-                    const cBaseContents* ob = baseOf(other);
+                    const nSoundOcclusion::cBaseContents* ob = baseOf(other);
                     if (!ob || ob->mHollowPriority <= own->mHollowPriority) break;
                     VxVector4 ignored;
                     const nZone::ShapeInfoPanel* op = panelOf(other);
@@ -346,7 +350,7 @@ f32 uSoundOcclusion::pass(u32 set, const VxLineSegment& segment) {
                     }
                 }
             }
-            const cBaseContents* c = baseOf(applying);
+            const nSoundOcclusion::cBaseContents* c = baseOf(applying);
             const nZone::ShapeInfoPanel* ap = panelOf(applying);
             if (c && ap) {
                 const f32 edge = edgeFactor(*ap, *c, triangle, hit);

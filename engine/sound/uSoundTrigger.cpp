@@ -37,14 +37,14 @@ VX_DTI_DEFINE_NAMED(uSoundTrigger::cTriggerGroupManager, "uSoundTrigger::cTrigge
 
 // ---- contents ----
 
-cCategory::cCategory() { setCategoryName("SoundTrigger"); }
+nSoundTrigger::cCategory::cCategory() { setCategoryName("SoundTrigger"); }
 
-cCategory::~cCategory() {
+nSoundTrigger::cCategory::~cCategory() {
     setResource(SIDE_A, nullptr);
     setResource(SIDE_B, nullptr);
 }
 
-void cCategory::setResource(u32 side, cResource* resource) {
+void nSoundTrigger::cCategory::setResource(u32 side, cResource* resource) {
     if (side > 1 || mpResource[side] == resource) return;
     if (resource && !resource->addRef()) return;
     cResource* old = mpResource[side];
@@ -52,7 +52,7 @@ void cCategory::setResource(u32 side, cResource* resource) {
     if (old) old->release();
 }
 
-void cCategory::copySide(u32 from) {
+void nSoundTrigger::cCategory::copySide(u32 from) {
     if (from > 1) return;
     const u32 to = 1 - from;
     setResource(to, mpResource[from]);
@@ -61,40 +61,41 @@ void cCategory::copySide(u32 from) {
     mFadeTime[to] = mFadeTime[from];
 }
 
-void cCategory::registerSide(VxPropertyList* list, u32 side, const char* resourceName, const char* numberName) {
+void nSoundTrigger::cCategory::registerSide(VxPropertyList* list, u32 side, const char* resourceName,
+                                            const char* numberName) {
     if (side == SIDE_A)
-        list->addAccessorCustom<&cCategory::getSideResource<SIDE_A>, &cCategory::setSideResource<SIDE_A>>(
-            this, resourceName, "resource");
+        list->addAccessorCustom<&nSoundTrigger::cCategory::getSideResource<SIDE_A>,
+                                &nSoundTrigger::cCategory::setSideResource<SIDE_A>>(this, resourceName, "resource");
     else
-        list->addAccessorCustom<&cCategory::getSideResource<SIDE_B>, &cCategory::setSideResource<SIDE_B>>(
-            this, resourceName, "resource");
+        list->addAccessorCustom<&nSoundTrigger::cCategory::getSideResource<SIDE_B>,
+                                &nSoundTrigger::cCategory::setSideResource<SIDE_B>>(this, resourceName, "resource");
     if (numberName) list->addMember<VX_TYPE_U32>(this, numberName, &mNumber[side]);
 }
 
-cBaseContents::cBaseContents() {
+nSoundTrigger::cBaseContents::cBaseContents() {
     mName = "Base";
     mUse = true;
 }
-void cBaseContents::registerProperties(VxPropertyList* list) {
+void nSoundTrigger::cBaseContents::registerProperties(VxPropertyList* list) {
     cZoneContents::registerProperties(list);
     list->addMember<VX_TYPE_U32>(this, "Option", &mOption);
 }
 
-cSeContents::cSeContents() { mName = "Se"; }
-void cSeContents::registerProperties(VxPropertyList* list) {
+nSoundTrigger::cSeContents::cSeContents() { mName = "Se"; }
+void nSoundTrigger::cSeContents::registerProperties(VxPropertyList* list) {
     cZoneContents::registerProperties(list);
     registerSide(list, SIDE_A, "SeRequest:A", "SeRequestNo:A");
-    list->addEvent<&cCategory::copyAtoB>(this, "↓Se AtoB↓");
-    list->addEvent<&cCategory::copyBtoA>(this, "↑Se BtoA↑");
+    list->addEvent<&nSoundTrigger::cCategory::copyAtoB>(this, "↓Se AtoB↓");
+    list->addEvent<&nSoundTrigger::cCategory::copyBtoA>(this, "↑Se BtoA↑");
     registerSide(list, SIDE_B, "SeRequest:B", "SeRequestNo:B");
 }
 
-cStreamContents::cStreamContents() { mName = "Stream"; }
-void cStreamContents::registerProperties(VxPropertyList* list) {
+nSoundTrigger::cStreamContents::cStreamContents() { mName = "Stream"; }
+void nSoundTrigger::cStreamContents::registerProperties(VxPropertyList* list) {
     cZoneContents::registerProperties(list);
     registerSide(list, SIDE_A, "StreamRequest:A", "StreamRequestNo:A");
-    list->addEvent<&cCategory::copyAtoB>(this, "↓Stream AtoB↓");
-    list->addEvent<&cCategory::copyBtoA>(this, "↑Stream BtoA↑");
+    list->addEvent<&nSoundTrigger::cCategory::copyAtoB>(this, "↓Stream AtoB↓");
+    list->addEvent<&nSoundTrigger::cCategory::copyBtoA>(this, "↑Stream BtoA↑");
     registerSide(list, SIDE_B, "StreamRequest:B", "StreamRequestNo:B");
 }
 
@@ -102,8 +103,8 @@ cPlaySeqSeContents::cPlaySeqSeContents() { mName = "Play SeqSe"; }
 void cPlaySeqSeContents::registerProperties(VxPropertyList* list) {
     cZoneContents::registerProperties(list);
     registerSide(list, SIDE_A, "SequenceSe:A", nullptr);
-    list->addEvent<&cCategory::copyAtoB>(this, "↓SequenceSe AtoB↓");
-    list->addEvent<&cCategory::copyBtoA>(this, "↑SequenceSe BtoA↑");
+    list->addEvent<&nSoundTrigger::cCategory::copyAtoB>(this, "↓SequenceSe AtoB↓");
+    list->addEvent<&nSoundTrigger::cCategory::copyBtoA>(this, "↑SequenceSe BtoA↑");
     registerSide(list, SIDE_B, "SequenceSe:B", nullptr);
 }
 
@@ -151,8 +152,8 @@ cCurveSetContents::cCurveSetContents() { mName = "CurveSet"; }
 void cCurveSetContents::registerProperties(VxPropertyList* list) {
     cZoneContents::registerProperties(list);
     registerSide(list, SIDE_A, "CurveSet:A", nullptr);
-    list->addEvent<&cCategory::copyAtoB>(this, "↓CurveSet AtoB↓");
-    list->addEvent<&cCategory::copyBtoA>(this, "↑CurveSet BtoA↑");
+    list->addEvent<&nSoundTrigger::cCategory::copyAtoB>(this, "↓CurveSet AtoB↓");
+    list->addEvent<&nSoundTrigger::cCategory::copyBtoA>(this, "↑CurveSet BtoA↑");
     registerSide(list, SIDE_B, "CurveSet:B", nullptr);
 }
 
@@ -160,8 +161,8 @@ cDirectionalSetContents::cDirectionalSetContents() { mName = "DirectionalSet"; }
 void cDirectionalSetContents::registerProperties(VxPropertyList* list) {
     cZoneContents::registerProperties(list);
     registerSide(list, SIDE_A, "DirectionalSet:A", nullptr);
-    list->addEvent<&cCategory::copyAtoB>(this, "↓DirectionalSet AtoB↓");
-    list->addEvent<&cCategory::copyBtoA>(this, "↑DirectionalSet BtoA↑");
+    list->addEvent<&nSoundTrigger::cCategory::copyAtoB>(this, "↓DirectionalSet AtoB↓");
+    list->addEvent<&nSoundTrigger::cCategory::copyBtoA>(this, "↑DirectionalSet BtoA↑");
     registerSide(list, SIDE_B, "DirectionalSet:B", nullptr);
 }
 
@@ -171,8 +172,8 @@ void cReverbContents::registerProperties(VxPropertyList* list) {
     registerSide(list, SIDE_A, "Reverb:A", "ReverbID:A");
     list->addMember<VX_TYPE_U32>(this, "EffectNo:A", &mEffectNo[SIDE_A]);
     list->addMember<VX_TYPE_U32>(this, "FadeTime:A", &mFadeTime[SIDE_A]);
-    list->addEvent<&cCategory::copyAtoB>(this, "↓Reverb AtoB↓");
-    list->addEvent<&cCategory::copyBtoA>(this, "↑Reverb BtoA↑");
+    list->addEvent<&nSoundTrigger::cCategory::copyAtoB>(this, "↓Reverb AtoB↓");
+    list->addEvent<&nSoundTrigger::cCategory::copyBtoA>(this, "↑Reverb BtoA↑");
     registerSide(list, SIDE_B, "Reverb:B", "ReverbID:B");
     list->addMember<VX_TYPE_U32>(this, "EffectNo:B", &mEffectNo[SIDE_B]);
     list->addMember<VX_TYPE_U32>(this, "FadeTime:B", &mFadeTime[SIDE_B]);
@@ -183,30 +184,30 @@ void cEQContents::registerProperties(VxPropertyList* list) {
     cZoneContents::registerProperties(list);
     registerSide(list, SIDE_A, "EQ:A", "EQID:A");
     list->addMember<VX_TYPE_U32>(this, "FadeTime:A", &mFadeTime[SIDE_A]);
-    list->addEvent<&cCategory::copyAtoB>(this, "↓EQ AtoB↓");
-    list->addEvent<&cCategory::copyBtoA>(this, "↑EQ BtoA↑");
+    list->addEvent<&nSoundTrigger::cCategory::copyAtoB>(this, "↓EQ AtoB↓");
+    list->addEvent<&nSoundTrigger::cCategory::copyBtoA>(this, "↑EQ BtoA↑");
     registerSide(list, SIDE_B, "EQ:B", "EQID:B");
     list->addMember<VX_TYPE_U32>(this, "FadeTime:B", &mFadeTime[SIDE_B]);
 }
 
-cFreeWorkContents::cFreeWorkContents() { mName = "FreeWork"; }
-void cFreeWorkContents::registerProperties(VxPropertyList* list) {
+nSoundTrigger::cFreeWorkContents::cFreeWorkContents() { mName = "FreeWork"; }
+void nSoundTrigger::cFreeWorkContents::registerProperties(VxPropertyList* list) {
     cZoneContents::registerProperties(list);
     list->addMemberArray<VX_TYPE_S32>(this, "FreeWorkA", mFreeWork[SIDE_A]);
-    list->addEvent<&cFreeWorkContents::copyFreeWorkAtoB>(this, "FreeWork ↓AtoB↓");
-    list->addEvent<&cFreeWorkContents::copyFreeWorkBtoA>(this, "FreeWork ↑BtoA↑");
+    list->addEvent<&nSoundTrigger::cFreeWorkContents::copyFreeWorkAtoB>(this, "FreeWork ↓AtoB↓");
+    list->addEvent<&nSoundTrigger::cFreeWorkContents::copyFreeWorkBtoA>(this, "FreeWork ↑BtoA↑");
     list->addMemberArray<VX_TYPE_S32>(this, "FreeWorkB", mFreeWork[SIDE_B]);
 }
-bool cFreeWorkContents::hasSetting(u32 side) const {
+bool nSoundTrigger::cFreeWorkContents::hasSetting(u32 side) const {
     if (side > 1) return false;
     for (s32 v : mFreeWork[side])
         if (v != kNoValue) return true;
     return false;
 }
-void cFreeWorkContents::copyFreeWorkAtoB() {
+void nSoundTrigger::cFreeWorkContents::copyFreeWorkAtoB() {
     for (u32 i = 0; i < 4; ++i) mFreeWork[SIDE_B][i] = mFreeWork[SIDE_A][i];
 }
-void cFreeWorkContents::copyFreeWorkBtoA() {
+void nSoundTrigger::cFreeWorkContents::copyFreeWorkBtoA() {
     for (u32 i = 0; i < 4; ++i) mFreeWork[SIDE_A][i] = mFreeWork[SIDE_B][i];
 }
 
@@ -216,9 +217,9 @@ namespace {
 // The contents class of each category.
 const VxDTI* categoryClass(u32 category) {
     switch (category) {
-        case CATEGORY_BASE: return &cBaseContents::DTI;
-        case CATEGORY_SE: return &cSeContents::DTI;
-        case CATEGORY_STREAM: return &cStreamContents::DTI;
+        case nSoundTrigger::CATEGORY_BASE: return &nSoundTrigger::cBaseContents::DTI;
+        case nSoundTrigger::CATEGORY_SE: return &nSoundTrigger::cSeContents::DTI;
+        case nSoundTrigger::CATEGORY_STREAM: return &nSoundTrigger::cStreamContents::DTI;
         case CATEGORY_PLAY_SEQ_SE: return &cPlaySeqSeContents::DTI;
         case CATEGORY_STOP_SEQ_SE: return &cStopSeqSeContents::DTI;
         case CATEGORY_SUB_MIXER: return &cSubMixerContents::DTI;
@@ -226,7 +227,7 @@ const VxDTI* categoryClass(u32 category) {
         case CATEGORY_DIRECTIONAL_SET: return &cDirectionalSetContents::DTI;
         case CATEGORY_REVERB: return &cReverbContents::DTI;
         case CATEGORY_EQ: return &cEQContents::DTI;
-        case CATEGORY_FREE_WORK: return &cFreeWorkContents::DTI;
+        case CATEGORY_FREE_WORK: return &nSoundTrigger::cFreeWorkContents::DTI;
         default: return nullptr;
     }
 }
@@ -299,9 +300,11 @@ void uSoundTrigger::apply(nZone::cLayoutElement* element, u32 side) {
     sSound* sound = sSound::getInstance();
     if (!element || !sound) return;
     const intptr_t owner = reinterpret_cast<intptr_t>(this);
-    if (auto* c = contentsOf<cSeContents>(element, CATEGORY_SE); c && c->getResource(side))
+    if (auto* c = contentsOf<nSoundTrigger::cSeContents>(element, nSoundTrigger::CATEGORY_SE);
+        c && c->getResource(side))
         sound->playSe(c->getResource(side), static_cast<s32>(c->mNumber[side]), owner);
-    if (auto* c = contentsOf<cStreamContents>(element, CATEGORY_STREAM); c && c->getResource(side))
+    if (auto* c = contentsOf<nSoundTrigger::cStreamContents>(element, nSoundTrigger::CATEGORY_STREAM);
+        c && c->getResource(side))
         sound->playStream(c->getResource(side), static_cast<s32>(c->mNumber[side]), owner);
     if (auto* c = contentsOf<cPlaySeqSeContents>(element, CATEGORY_PLAY_SEQ_SE); c && c->getResource(side))
         startSequence(element, side, c->getResource(side));
@@ -387,7 +390,7 @@ void uSoundTrigger::movePassC() {
 
 namespace {
 
-const nZone::ShapeInfoPanel* panelOf(const nZone::cLayoutElement* e) {
+const nZone::ShapeInfoPanel* soundTriggerPanelOf(const nZone::cLayoutElement* e) {
     const nZone::ShapeInfoBase* shape = e ? e->getShapeInfo() : nullptr;
     return shape && shape->getShapeType() == nZone::ShapeInfoBase::TYPE_PANEL
         ? static_cast<const nZone::ShapeInfoPanel*>(shape)
@@ -409,17 +412,17 @@ VxTriangle panelTriangle(const nZone::ShapeInfoPanel& p, u32 i) {
 
 bool uSoundTrigger::isOneShot(const nZone::cLayoutElement* element) {
     const cSoundLayoutInfo* info = getLayoutInfo(element);
-    const s32 index = info ? info->getContentsIndex(CATEGORY_BASE) : -1;
+    const s32 index = info ? info->getContentsIndex(nSoundTrigger::CATEGORY_BASE) : -1;
     const VxObject* o = index >= 0 ? element->getContents(static_cast<u32>(index)) : nullptr;
-    return o && o->isKindOf(&cBaseContents::DTI) &&
-        (static_cast<const cBaseContents*>(o)->mOption & cBaseContents::kOneShot) != 0;
+    return o && o->isKindOf(&nSoundTrigger::cBaseContents::DTI) &&
+        (static_cast<const nSoundTrigger::cBaseContents*>(o)->mOption & nSoundTrigger::cBaseContents::kOneShot) != 0;
 }
 
 void uSoundTrigger::computePanelNormals() {
     cZoneLayout* layout = getZoneLayout();
     for (u32 i = 0; layout && i < layout->getElementCount(); ++i) {
         nZone::cLayoutElement* e = layout->getElement(i);
-        const nZone::ShapeInfoPanel* panel = panelOf(e);
+        const nZone::ShapeInfoPanel* panel = soundTriggerPanelOf(e);
         cSoundLayoutInfo* base = getLayoutInfo(e);
         if (!panel || !base || !base->isKindOf(&cSoundTriggerLayoutInfo::DTI)) continue;
         auto* info = static_cast<cSoundTriggerLayoutInfo*>(base);
@@ -434,14 +437,14 @@ void uSoundTrigger::computePanelType() {
     for (u32 i = 0; layout && i < layout->getElementCount(); ++i) {
         nZone::cLayoutElement* e = layout->getElement(i);
         cSoundLayoutInfo* base = getLayoutInfo(e);
-        if (!panelOf(e) || !base || !base->isKindOf(&cSoundTriggerLayoutInfo::DTI)) continue;
+        if (!soundTriggerPanelOf(e) || !base || !base->isKindOf(&cSoundTriggerLayoutInfo::DTI)) continue;
         auto* info = static_cast<cSoundTriggerLayoutInfo*>(base);
         info->mPanelType = 0;
-        for (u32 k = CATEGORY_SE; k < CATEGORY_COUNT; ++k) {
+        for (u32 k = nSoundTrigger::CATEGORY_SE; k < CATEGORY_COUNT; ++k) {
             const s32 index = info->getContentsIndex(static_cast<s32>(k));
             VxObject* o = index >= 0 ? e->getContents(static_cast<u32>(index)) : nullptr;
-            if (!o || !o->isKindOf(&cCategory::DTI)) continue;
-            const auto* contents = static_cast<const cCategory*>(o);
+            if (!o || !o->isKindOf(&nSoundTrigger::cCategory::DTI)) continue;
+            const auto* contents = static_cast<const nSoundTrigger::cCategory*>(o);
             if (contents->hasSetting(SIDE_A)) info->mPanelType |= cSoundTriggerLayoutInfo::PANEL_HAS_A;
             if (contents->hasSetting(SIDE_B)) info->mPanelType |= cSoundTriggerLayoutInfo::PANEL_HAS_B;
         }
@@ -471,7 +474,7 @@ void uSoundTrigger::markCrossings(const VxVector4& from, const VxVector4& to) {
     const VxLineSegment segment{from, to};
     for (u32 i = 0; i < layout->getElementCount(); ++i) {
         nZone::cLayoutElement* e = layout->getElement(i);
-        const nZone::ShapeInfoPanel* panel = panelOf(e);
+        const nZone::ShapeInfoPanel* panel = soundTriggerPanelOf(e);
         cSoundLayoutInfo* base = getLayoutInfo(e);
         if (!panel || !e->mIsEnable || !base || !base->isKindOf(&cSoundTriggerLayoutInfo::DTI)) continue;
         auto* info = static_cast<cSoundTriggerLayoutInfo*>(base);

@@ -12,7 +12,7 @@ namespace platform::media {
 
 namespace {
 
-constexpr uint32_t kMaxSide = 65500;  // the largest side a JPEG can hold
+constexpr uint32_t kMaxJpegSide = 65500;  // the largest side a JPEG can hold
 
 uint32_t le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -117,7 +117,8 @@ bool convertBmpToJpeg(const char* bmpPath, const char* jpgPath, int quality, std
     const bool topDown = h < 0;
     const uint32_t width = w > 0 ? static_cast<uint32_t>(w) : 0;
     const uint32_t height = topDown ? 0u - static_cast<uint32_t>(h) : static_cast<uint32_t>(h);
-    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return setError(error, "bad picture size");
+    if (width == 0 || height == 0 || width > kMaxJpegSide || height > kMaxJpegSide)
+        return setError(error, "bad picture size");
     const size_t rowSize = (static_cast<size_t>(width) * 24 + 31) / 32 * 4;
     if (offset > bmp.size() || (bmp.size() - offset) / rowSize < height) return setError(error, "the BMP is cut short");
 

@@ -8,6 +8,8 @@
 
 #include "engine/animation/tests/BodyDrawFixture.h"
 
+namespace body_draw_resolve_test {
+
 namespace {
 
 using namespace bodytest;
@@ -111,3 +113,5 @@ TEST_F(BodyDrawResolveTest, SoftBodyTargetDrawsThroughTheDeformProgram) {
     EXPECT_EQ(draw->getBinding(OBJ_RASTER_SWITCH).mKey, 0x5EFu);
     EXPECT_EQ(draw->getBinding(OBJ_BLUR_SWITCH).mKey, 0x645u);
 }
+
+}  // namespace body_draw_resolve_test

@@ -20,6 +20,8 @@
 #include "engine/world/uColorFog.h"
 #include "engine/world/uSky.h"
 
+namespace body_fog_resolve_test {
+
 namespace {
 
 using namespace bodytest;
@@ -172,3 +174,5 @@ TEST_P(BodyFogResolveTest, EveryBodyDrawFindsAFoggedProgram) {
 
 INSTANTIATE_TEST_SUITE_P(EachFog, BodyFogResolveTest, ::testing::ValuesIn(kFogs),
                          [](const ::testing::TestParamInfo<Fog>& info) { return nameOf(info.param); });
+
+}  // namespace body_fog_resolve_test

@@ -15,6 +15,8 @@
 #include "engine/core/VxRandom.h"
 #include "engine/world/uChain.h"
 
+namespace chain_steps_shared_test {
+
 namespace {
 
 using cnstest::Skeleton;
@@ -453,3 +455,5 @@ TEST(ChainStepsShared, TheUnitsTipTurnsItsOwnPoseAndTheBlendPullsTowardsTheAnima
         EXPECT_NEAR(mid.m[3][2], 0.0f, 1e-5f);
     }
 }
+
+}  // namespace chain_steps_shared_test

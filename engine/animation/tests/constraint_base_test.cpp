@@ -3,6 +3,8 @@
 #include "engine/animation/tests/CnsFixture.h"
 #include "engine/animation/uCnsScaleNormalize.h"
 
+namespace constraint_base_test {
+
 using namespace cnstest;
 
 namespace {
@@ -267,3 +269,5 @@ TEST(ConstraintMatrix, BasePose) {
     p.getBaseWorldMatrix(&m, nullptr, 12);
     EXPECT_TRUE(matrixNear(m, vxIdentity()));
 }
+
+}  // namespace constraint_base_test

@@ -80,8 +80,6 @@ struct FloorScene {
     uCnsChain chain;
 };
 
-}  // namespace constraint_chain_scroll_test
-
 using constraint_chain_scroll_test::FloorScene;
 
 TEST(ChainStaticPass, FallingParticleStaysOnAFloor) {
@@ -142,3 +140,5 @@ TEST(ChainColliderPass, ColliderHitsKeepEightShapesAndPushParticlesOut) {
     EXPECT_EQ(chain.getColliderHitNum(), 0u);
     for (s32 i = 8; i >= 0; --i) other.removeGeometry(i, false);
 }
+
+}  // namespace constraint_chain_scroll_test

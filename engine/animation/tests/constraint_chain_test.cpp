@@ -13,6 +13,8 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/math/VxConstants.h"
 
+namespace constraint_chain_test {
+
 namespace {
 
 using cnstest::Skeleton;
@@ -579,3 +581,5 @@ TEST(ChainCollision, AFallingNodeRestsOnTheFloorOverFrames) {
 }
 
 }  // namespace
+
+}  // namespace constraint_chain_test

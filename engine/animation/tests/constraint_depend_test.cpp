@@ -14,9 +14,9 @@
 #include "engine/animation/uCnsParent.h"
 #include "engine/animation/uCnsParentN.h"
 
-using namespace cnstest;
-
 namespace constraint_depend_test {
+
+using namespace cnstest;
 
 // One kind set up on a skeleton: the unit that owns the attachment, the
 // constraint that answers the queries (a child for the skeleton kinds) and
@@ -75,8 +75,6 @@ const Case kCases[] = {
      }},
 };
 
-}  // namespace constraint_depend_test
-
 TEST(ConstraintDepend, KindsReportTheJointTheyReadAndTheModelCalculatesItFirst) {
     for (const constraint_depend_test::Case& c : constraint_depend_test::kCases) {
         SCOPED_TRACE(c.kind);
@@ -123,3 +121,5 @@ TEST(ConstraintDepend, TheSkeletonBaseAndAHookWithoutOwnerDependOnNothing) {
     EXPECT_FALSE(lone.hasDepend());
     EXPECT_EQ(lone.getTargetNum(), 0u);
 }
+
+}  // namespace constraint_depend_test

@@ -9,6 +9,8 @@
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
 
+namespace constraint_file_test {
+
 namespace {
 
 bool loadBytes(cResource* r, std::vector<u8> bytes) {
@@ -179,3 +181,5 @@ TEST(ConstraintFiles, JointOffsetObjectFileFeedsTheUnit) {
     unit.setResource(nullptr);
     EXPECT_EQ(back.getRefCount(), 1);
 }
+
+}  // namespace constraint_file_test

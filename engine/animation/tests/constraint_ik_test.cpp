@@ -8,6 +8,8 @@
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxVectorOps.h"
 
+namespace constraint_ik_test {
+
 using namespace cnstest;
 
 namespace {
@@ -401,3 +403,5 @@ TEST(IKSetup, ResourceFileGivesTheChainAndSettings) {
     ik.remove();
     res->release();
 }
+
+}  // namespace constraint_ik_test

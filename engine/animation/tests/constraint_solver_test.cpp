@@ -18,6 +18,8 @@
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxVectorOps.h"
 
+namespace constraint_solver_test {
+
 using namespace cnstest;
 
 namespace {
@@ -643,3 +645,5 @@ TEST(JointOffset, DisabledZeroRowsAndTheModelPass) {
     EXPECT_NEAR(s.joint(12)->mWorld.m[3][0], 1.0f, 1e-5f);
     o.remove();
 }
+
+}  // namespace constraint_solver_test

@@ -6,6 +6,8 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/math/VxVectorOps.h"
 
+namespace constraint_tiny_ik_test {
+
 using namespace cnstest;
 
 namespace {
@@ -214,3 +216,5 @@ TEST(TinyIK, ResourceFileSettingsAndBinding) {
     EXPECT_EQ(ik.mCashRange, 7.0f);
     res->release();
 }
+
+}  // namespace constraint_tiny_ik_test

@@ -8,6 +8,8 @@
 #include "CnsFixture.h"
 #include "FbikFixture.h"
 
+namespace fbik_solver_test {
+
 using cnstest::matrixNear;
 using fbiktest::FbikTest;
 
@@ -397,3 +399,5 @@ TEST_F(FbikSolveTest, LookAtTurnsTheBodyAboutTheVertical) {
     EXPECT_NEAR(lower.m[1][1], 1.0f, 1e-4f);
     EXPECT_GT(std::fabs(lower.m[0][2]), 1e-4f);
 }
+
+}  // namespace fbik_solver_test

@@ -9,6 +9,8 @@
 #include "FbikFixture.h"
 #include "engine/core/VxPropertyList.h"
 
+namespace fbik_unit_test {
+
 using cnstest::matrixNear;
 using fbiktest::FbikTest;
 
@@ -317,3 +319,5 @@ TEST(FbikProperties, ListsNodesThroughIndexedProperties) {
     // The unit's own properties come before the model's.
     EXPECT_STREQ(list.getAt(0)->getName(), "mpTargetModel");
 }
+
+}  // namespace fbik_unit_test

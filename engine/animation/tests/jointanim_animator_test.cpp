@@ -6,6 +6,8 @@
 #include "engine/animation/uJointAnimator.h"
 #include "engine/math/VxQuaternion.h"
 
+namespace jointanim_animator_test {
+
 using namespace cnstest;
 
 namespace {
@@ -87,3 +89,5 @@ TEST(JointAnimator, ShiftMovesPosesOnlyWithATarget) {
     a.captureJoints();
     EXPECT_FALSE(a.mJointsReady);
 }
+
+}  // namespace jointanim_animator_test

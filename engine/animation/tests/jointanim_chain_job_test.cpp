@@ -7,6 +7,8 @@
 #include "engine/animation/uCnsChain.h"
 #include "engine/core/VxPropertyList.h"
 
+namespace jointanim_chain_job_test {
+
 namespace {
 
 // One chain of two nodes on joints 3 (fixed, at y 1) and 4 (free, at the
@@ -154,3 +156,5 @@ TEST(ChainJob, TheChainUnitsCarryAJobOfBehaviourOne) {
     chain.registerProperties(&units);
     EXPECT_NE(units.findByName("mChainJob"), nullptr);
 }
+
+}  // namespace jointanim_chain_job_test

@@ -6,6 +6,8 @@
 #include "engine/base/VxBytes.h"
 #include "engine/core/VxMemoryStream.h"
 
+namespace jointanim_facial_test {
+
 namespace {
 
 VxFCurveKeyData key(s32 frame, u32 kind, f32 value) {
@@ -135,3 +137,5 @@ TEST(FacialAnimation, CurveKeysOfEveryKind) {
     a.mInterpolation = 2;
     EXPECT_EQ(VxFCurve::evaluateSegment(0, &a, &b, 9.0f), 1.0f);
 }
+
+}  // namespace jointanim_facial_test

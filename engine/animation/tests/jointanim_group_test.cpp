@@ -6,6 +6,8 @@
 #include "engine/animation/tests/CnsFixture.h"
 #include "engine/animation/uCnsGroup.h"
 
+namespace jointanim_group_test {
+
 using namespace cnstest;
 
 namespace {
@@ -166,3 +168,5 @@ TEST(GroupConstraint, OnlyTheLastPendingResourceIsAppliedByMove) {
     a->release();
     b->release();
 }
+
+}  // namespace jointanim_group_test

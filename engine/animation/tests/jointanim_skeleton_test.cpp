@@ -4,6 +4,8 @@
 #include "engine/animation/uCnsSkeleton.h"
 #include "engine/core/VxPropertyList.h"
 
+namespace jointanim_skeleton_test {
+
 using namespace cnstest;
 
 namespace {
@@ -64,3 +66,5 @@ TEST(SkeletonConstraint, PropertiesResizeTheNodesAndNameTheOwner) {
     EXPECT_EQ(child.findByName("mIndex")->getU32(), 3u);
     EXPECT_EQ(k.mppChildren[3]->mPriority, 50u);
 }
+
+}  // namespace jointanim_skeleton_test

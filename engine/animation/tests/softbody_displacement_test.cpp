@@ -13,6 +13,8 @@
 #include "engine/render/texture/rTexture.h"
 #include "testing/SoftBodyFixture.h"
 
+namespace softbody_displacement_test {
+
 using namespace softbodytest;
 
 namespace {
@@ -127,3 +129,5 @@ TEST_F(DisplacementTest, CurveTexturesFollowTheTarget) {
     }
     target->release();
 }
+
+}  // namespace softbody_displacement_test

@@ -24,6 +24,8 @@
 #include "testing/CollisionMeshSupport.h"
 #include "testing/SoftBodyFixture.h"
 
+namespace softbody_passes_test {
+
 using namespace softbodytest;
 
 namespace {
@@ -682,3 +684,5 @@ TEST_F(SoftBodyPassTest, WorldTrianglesFacingTheTarget) {
         mesh->release();
     }
 }
+
+}  // namespace softbody_passes_test

@@ -6,6 +6,8 @@
 
 #include "engine/sound/rSoundPhysics.h"
 
+namespace softbody_sound_test {
+
 namespace {
 
 using Entry = rSoundPhysicsSoftBody::cSoundPhysicsRequestData;
@@ -49,3 +51,5 @@ TEST(SoftBodySound, TheFirstEntryTheStrengthReachesWins) {
     player.play(3, 12.0f, nullptr, -1, nullptr);
     t->release();
 }
+
+}  // namespace softbody_sound_test

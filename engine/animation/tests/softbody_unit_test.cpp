@@ -17,6 +17,8 @@
 #include "engine/sound/rSoundPhysics.h"
 #include "testing/SoftBodyFixture.h"
 
+namespace softbody_unit_test {
+
 using namespace softbodytest;
 
 namespace {
@@ -342,3 +344,5 @@ TEST_F(SoftBodyUnitTest, SoftBodyModelHandsOnItsSettings) {
     EXPECT_EQ(model.getSimSoftBody(), nullptr);
     model.setModel(nullptr);
 }
+
+}  // namespace softbody_unit_test

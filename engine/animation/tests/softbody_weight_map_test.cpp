@@ -8,6 +8,8 @@
 #include "engine/render/device/Texture.h"
 #include "testing/SoftBodyFixture.h"
 
+namespace softbody_weight_map_test {
+
 using namespace softbodytest;
 
 using WeightMapTest = SoftBodyFixture;
@@ -177,3 +179,5 @@ TEST_F(WeightMapTest, EveryCutShortFileIsRefusedWhole) {
         EXPECT_EQ(map->getLodRecordNum(), 0u) << size;
     }
 }
+
+}  // namespace softbody_weight_map_test

@@ -14,6 +14,8 @@
 #include "engine/render/device/Texture.h"
 #include "testing/ModelDrawFixture.h"
 
+namespace softcol_passes_test {
+
 namespace {
 
 constexpr u32 kTrianglesTexture = 958;
@@ -109,3 +111,5 @@ TEST_F(SoftColPassTest, IntegrationPassSwitchesTheWindsOn) {
         EXPECT_EQ(p[32], 0.0f);
     }
 }
+
+}  // namespace softcol_passes_test

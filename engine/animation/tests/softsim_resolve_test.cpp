@@ -14,6 +14,8 @@
 #include "engine/render/device/Texture.h"
 #include "testing/ModelDrawFixture.h"
 
+namespace softsim_resolve_test {
+
 namespace {
 
 class SoftSimResolveTest : public softbodytest::SoftBodyPassFixture {
@@ -106,3 +108,5 @@ TEST_F(SoftSimResolveTest, CollisionPassesWithTheirPicturesFindTheirPrograms) {
     body->mpTexColTerrain[0] = before2;
     terrain->release();
 }
+
+}  // namespace softsim_resolve_test

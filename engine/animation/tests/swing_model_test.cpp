@@ -16,6 +16,8 @@
 VX_DTI_DEFINE_NAMED(modeltest::TestMaterial, "TestMaterial", nDraw::Material, 0);
 u32 modeltest::TestMaterial::sTechnique = 0;
 
+namespace swing_model_test {
+
 namespace {
 
 using modeltest::ModelDrawFixture;
@@ -238,3 +240,5 @@ TEST_F(SwingModelTest, PropertiesAppendTheSwingSettings) {
 }
 
 }  // namespace
+
+}  // namespace swing_model_test

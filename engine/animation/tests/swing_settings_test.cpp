@@ -15,6 +15,8 @@
 #include "testing/DrawFixture.h"
 #include "testing/SceneFixture.h"
 
+namespace swing_settings_test {
+
 namespace {
 
 std::vector<std::string> names(VxObject& o) {
@@ -275,3 +277,5 @@ TEST_F(SwingDrawTest, DepthBiasOnlyWithABiasInACasterDraw) {
     own->release();
     caster->release();
 }
+
+}  // namespace swing_settings_test

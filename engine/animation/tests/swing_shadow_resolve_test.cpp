@@ -23,6 +23,8 @@
 #include "engine/render/texture/rTexture.h"
 #include "testing/ModelDrawFixture.h"
 
+namespace swing_shadow_resolve_test {
+
 namespace {
 
 using modeltest::ModelDrawFixture;
@@ -343,3 +345,5 @@ TEST_F(SwingShadowResolveTest, AMeshWithoutSwayLayersStillDrawsInEveryPass) {
         unit->kill();
     }
 }
+
+}  // namespace swing_shadow_resolve_test

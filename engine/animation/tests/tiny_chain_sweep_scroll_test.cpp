@@ -14,6 +14,8 @@
 #include "engine/render/scene/sScene.h"
 #include "engine/scene/uGrassWind.h"
 
+namespace tiny_chain_sweep_scroll_test {
+
 using namespace cnstest;
 
 namespace {
@@ -141,3 +143,5 @@ TEST(TinyChainSceneWind, SceneWindsPushNodesOnlyWithTheAttribute) {
     // At frequency 0 and phase 0 the wave's value is the amplitude.
     EXPECT_NEAR(moved[1] - moved[0], 2.0f * dt * dt, 1e-6f);
 }
+
+}  // namespace tiny_chain_sweep_scroll_test

@@ -10,6 +10,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxConstants.h"
 
+namespace tinychain_setup_test {
+
 using namespace cnstest;
 
 namespace {
@@ -301,3 +303,5 @@ TEST(TinyChainHousekeeping, ResetPutsTheNodesBackOnTheirJoints) {
     rig.chain.resetParam();
     EXPECT_EQ(rig.node(2)->getPos().y, 4.0f);
 }
+
+}  // namespace tinychain_setup_test

@@ -8,6 +8,8 @@
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxQuaternion.h"
 
+namespace tinychain_step_test {
+
 using namespace cnstest;
 
 namespace {
@@ -478,3 +480,5 @@ TEST(TinyChainCollision, CollisionSystemPartsStandForNodesAndHitsPushThem) {
     EXPECT_EQ(rig.node(2)->mColPush.x, 0.0f);
     EXPECT_EQ(rig.node(0)->getPos().x, 0.0f);
 }
+
+}  // namespace tinychain_step_test

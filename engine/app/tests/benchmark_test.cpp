@@ -15,6 +15,8 @@
 #include "testing/PacedMain.h"
 #include "testing/TempTree.h"
 
+namespace benchmark_test {
+
 namespace {
 std::vector<std::string> gStarted;
 }  // namespace
@@ -442,3 +444,5 @@ TEST_F(BenchmarkHarnessTest, HarnessThatGoesAwayEndsTheProgram) {
     frame(*bench);
     EXPECT_TRUE(mMain.isExitRequested());
 }
+
+}  // namespace benchmark_test

@@ -20,6 +20,8 @@
 #include "testing/PacedMain.h"
 #include "testing/TempTree.h"
 
+namespace capture_test {
+
 namespace {
 
 // The capture over an image of the test's own instead of the renderer's.
@@ -534,3 +536,5 @@ TEST_F(CaptureTest, FileNamesFolderAndCurrentFrame) {
     EXPECT_EQ(mCapture.getCurrentFrame(), 2);
     mCapture.stopCapture();
 }
+
+}  // namespace capture_test

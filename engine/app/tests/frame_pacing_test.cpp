@@ -7,6 +7,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "testing/PacedMain.h"
 
+namespace frame_pacing_test {
+
 namespace {
 
 constexpr u64 kTicksPerMs = 1'000'000;
@@ -226,3 +228,5 @@ TEST_F(FramePacingTest, UnusableRatesRunFramesWithoutWaiting) {
 }
 
 }  // namespace
+
+}  // namespace frame_pacing_test

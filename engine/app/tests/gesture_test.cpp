@@ -15,6 +15,8 @@
 #include "platform/window/Window.h"
 #include "testing/PacedMain.h"
 
+namespace gesture_test {
+
 using platform::window::Event;
 using platform::window::EventType;
 using platform::window::HeadlessBackend;
@@ -363,3 +365,5 @@ TEST_F(Gestures, TheMouseStandsInForAFinger) {
     EXPECT_EQ(result().mReleasedCount, 0u);
     RenderView::setCurrent(nullptr);
 }
+
+}  // namespace gesture_test

@@ -14,6 +14,8 @@
 #include "platform/sys/Thread.h"
 #include "testing/Eventually.h"
 
+namespace job_threads_test {
+
 namespace {
 
 // Polls until `done` holds; false after a minute (a hang becomes a failure).
@@ -423,3 +425,5 @@ TEST_F(JobThreadsTest, WorkersAskedTooLateStayUsable) {
 }
 
 }  // namespace
+
+}  // namespace job_threads_test

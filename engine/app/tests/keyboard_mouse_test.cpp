@@ -10,6 +10,8 @@
 #include "engine/app/sMouse.h"
 #include "engine/app/tests/input_support.h"
 
+namespace keyboard_mouse_test {
+
 using platform::input::Access;
 
 namespace {
@@ -298,3 +300,5 @@ TEST_F(MouseTest, AnUnreadableMouseGivesNoMotionNorButtons) {
     without.update();
     EXPECT_EQ(without.mRecord[0].mButtons, 0u);
 }
+
+}  // namespace keyboard_mouse_test

@@ -15,6 +15,8 @@
 #include "platform/sys/Thread.h"
 #include "testing/TempTree.h"
 
+namespace main_system_test {
+
 namespace {
 
 TEST(MainSystem, RegistersUnderTheSystemsAndIsTheOneMainSystem) {
@@ -296,3 +298,5 @@ TEST(MainSystemDeathTest, ReleasingMemoryLeavesOnlyTheDefaultAllocator) {
 }
 
 }  // namespace
+
+}  // namespace main_system_test

@@ -13,6 +13,8 @@
 #include "engine/core/VxMemoryStream.h"
 #include "testing/TempTree.h"
 
+namespace movie_resource_test {
+
 namespace {
 
 template <class T>
@@ -89,3 +91,5 @@ TEST(MovieResource, MemoryFormHoldsTheWholeStream) {
     EXPECT_EQ(movie.getData(), nullptr);
     EXPECT_EQ(movie.getDataSize(), 0u);
 }
+
+}  // namespace movie_resource_test

@@ -26,6 +26,8 @@
 #include "testing/Eventually.h"
 #include "testing/TempTree.h"
 
+namespace movie_unit_test {
+
 namespace {
 
 using testing_wait::eventually;
@@ -106,8 +108,6 @@ protected:
 
 }  // namespace
 
-namespace movie_unit_test {
-
 // Whether a thread of this process carries the name (the system keeps its
 // first 15 bytes).
 bool hasThreadNamed(const std::string& name) {
@@ -120,8 +120,6 @@ bool hasThreadNamed(const std::string& name) {
     }
     return false;
 }
-
-}  // namespace movie_unit_test
 
 TEST_F(MovieUnitTest, BothFormsPlayEveryFrameToTheEndAndStop) {
     for (bool memory : {true, false}) {
@@ -322,3 +320,5 @@ TEST_F(MovieUnitTest, WithoutASoundDeviceThePicturesPlayToTheEnd) {
     sound.reset();
     platform::audio::clearFaults();
 }
+
+}  // namespace movie_unit_test

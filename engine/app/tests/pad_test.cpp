@@ -12,6 +12,8 @@
 #include "engine/app/sPad.h"
 #include "engine/app/tests/input_support.h"
 
+namespace pad_test {
+
 using platform::input::Access;
 using platform::input::ControllerState;
 using platform::input::JoystickState;
@@ -490,3 +492,5 @@ TEST_F(RumbleTest, AFailedSendRetriesOnTheThirdUpdate) {
     frame(*mPads, 16);
     EXPECT_EQ(sent().size(), count);
 }
+
+}  // namespace pad_test

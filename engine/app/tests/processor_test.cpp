@@ -6,6 +6,8 @@
 #include "engine/app/sMain.h"
 #include "platform/sys/Thread.h"
 
+namespace processor_test {
+
 namespace {
 
 // CPUID answers of an imaginary processor, leaf by leaf (subleaf ignored).
@@ -138,3 +140,5 @@ TEST(ProcessorDeathTest, WithoutSse2TheProgramEnds) {
 }
 
 }  // namespace
+
+}  // namespace processor_test

@@ -9,6 +9,8 @@
 #include "engine/core/VxRegistry.h"
 #include "testing/TempTree.h"
 
+namespace s_app_options_test {
+
 namespace {
 
 // A system-like owner whose fields become options.
@@ -309,3 +311,5 @@ TEST_F(ShellOptionsTest, GroupNotes) {
 }
 
 }  // namespace
+
+}  // namespace s_app_options_test

@@ -32,6 +32,8 @@
 
 extern char** environ;
 
+namespace s_app_shell_test {
+
 using platform::window::Event;
 using platform::window::EventType;
 using platform::window::HeadlessBackend;
@@ -950,3 +952,5 @@ TEST(ShellInstance, ASecondCopyEndsWithCode1WhileTheFirstRuns) {
     ASSERT_TRUE(tree.write("close", ""));
     EXPECT_EQ(waitChild(first), 0);
 }
+
+}  // namespace s_app_shell_test

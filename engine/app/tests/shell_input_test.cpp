@@ -28,6 +28,8 @@
 #include "platform/window/Window.h"
 #include "testing/TempTree.h"
 
+namespace shell_input_test {
+
 using platform::window::Event;
 using platform::window::EventType;
 using platform::window::WindowId;
@@ -404,3 +406,5 @@ TEST_F(ShellInput, AJoysticksProductNameGoesToTheJoypadSection) {
     EXPECT_STREQ(mApp->getGroupNote(sApp::GROUP_JOYPAD), "Arcade Stick 3000");
     EXPECT_STREQ(VxRegistry::getInstance().readString("JOYPAD", "ProductName", "").getText(), "Arcade Stick 3000");
 }
+
+}  // namespace shell_input_test

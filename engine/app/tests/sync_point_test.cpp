@@ -7,6 +7,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "testing/PacedMain.h"
 
+namespace sync_point_test {
+
 namespace {
 
 std::vector<std::pair<int, uintptr_t>> gCalls;  // (who, argument) in call order
@@ -202,3 +204,5 @@ TEST(SyncPointPool, ASystemMadeByItsClassRecordHasNoPool) {
 }
 
 }  // namespace
+
+}  // namespace sync_point_test

@@ -18,6 +18,8 @@
 #include "engine/scene/uCamera.h"
 #include "engine/scene/uCoord.h"
 
+namespace vibration_test {
+
 namespace {
 
 // The bytes of a vibration file: n list entries, then the records.
@@ -534,3 +536,5 @@ TEST(VibrationMasksTest, ADerivedSystemsDefaultMasksReachItOnceCreated) {
     EXPECT_EQ(created->mVibPad, 6u);
     EXPECT_EQ(created->mVibCamera, 2u);
 }
+
+}  // namespace vibration_test

@@ -11,6 +11,8 @@
 #include "engine/collision/sCollisionSystem.h"
 #include "testing/CollisionMeshSupport.h"
 
+namespace area_polygons_test {
+
 using namespace collision_test;
 using sCollision::Param;
 using sCollision::ParticlePolygon;
@@ -115,3 +117,5 @@ TEST_F(AreaPolygons, MovedObjectIsSearchedWhereItStandsAndWrittenWhereItIsStored
 }
 
 }  // namespace
+
+}  // namespace area_polygons_test

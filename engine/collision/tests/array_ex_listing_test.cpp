@@ -10,6 +10,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxSerializer.h"
 
+namespace array_ex_listing_test {
+
 // An element class with one saved value; its name is part of the stored
 // arrays below.
 class ArrayExStoredItem : public VxObject {
@@ -39,8 +41,6 @@ public:
 };
 int ArrayExOtherItem::sLive = 0;
 VX_DTI_DEFINE(ArrayExOtherItem, VxObject, 0);
-
-namespace array_ex_listing_test {
 
 using VxCollisionUtil::VxArrayEx;
 using Item = ArrayExStoredItem;

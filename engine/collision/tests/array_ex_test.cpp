@@ -6,6 +6,8 @@
 #include "engine/collision/tests/CollisionTestSupport.h"
 #include "engine/core/VxPropertyList.h"
 
+namespace array_ex_test {
+
 using VxCollisionUtil::VxArrayEx;
 
 // Counts its live instances.
@@ -105,3 +107,5 @@ TEST(VxArrayExTest, TryPushFailsWithoutEndingTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace array_ex_test

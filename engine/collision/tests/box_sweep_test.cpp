@@ -9,6 +9,8 @@
 
 #include "engine/collision/VxCollisionMpr.h"
 
+namespace box_sweep_test {
+
 namespace {
 
 VxAABB unitBox() { return VxAABB{{0, 0, 0, 0}, {1, 1, 1, 0}}; }
@@ -84,3 +86,5 @@ TEST(BoxSweepTest, AFlatBoxNeverReportsAContactBehindItsStart) {
         EXPECT_LE(box.param, 0.02f);  // the gap of 0.0045 in x closes after a travel of about 0.008
     }
 }
+
+}  // namespace box_sweep_test

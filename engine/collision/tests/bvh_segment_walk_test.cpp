@@ -22,8 +22,6 @@ int collect(void* context, const void*, u32 prim, void*) {
     return 0;
 }
 
-}  // namespace bvh_segment_walk_test
-
 TEST(BvhSegmentWalkTest, WalksReportTheBoxesASegmentTouches) {
     std::mt19937 rng(34116);
     std::uniform_real_distribution<float> pos(-20, 20), size(0.1f, 3.0f), off(-15, 15);
@@ -61,3 +59,5 @@ TEST(BvhSegmentWalkTest, WalksReportTheBoxesASegmentTouches) {
         EXPECT_GT(found, 300u) << kind;
     }
 }
+
+}  // namespace bvh_segment_walk_test

@@ -254,12 +254,9 @@ TEST(BvhWalkStacks, MeshQueriesWalkOnTheSlotTheyAreGiven) {
     }
 }
 
-}  // namespace bvh_walk_stacks_test
-
 // Threads outside the job system all have slot 40: walking at once from
 // it, each finds what a walk alone finds (none shares a stack with another).
 TEST(BvhWalkStacks, ThreadsOutsideTheJobSystemWalkAtOnce) {
-    using namespace bvh_walk_stacks_test;
     const WalkStacks stacks;
     const std::vector<VxAABB> b = boxes();
     const VxAABB q{{3.5f, 0.5f, 2.5f, 0}, {9.2f, 2.5f, 7.5f, 0}};
@@ -282,3 +279,5 @@ TEST(BvhWalkStacks, ThreadsOutsideTheJobSystemWalkAtOnce) {
         EXPECT_EQ(wrong.load(), 0) << "kind " << kind;
     }
 }
+
+}  // namespace bvh_walk_stacks_test

@@ -6,6 +6,8 @@
 
 #include "engine/collision/VxCapsuleSweep.h"
 
+namespace capsule_sweep_test {
+
 namespace {
 
 VxCapsule upright(float x, float z, float r) {
@@ -73,3 +75,5 @@ TEST(CapsuleSweepTest, TravelToEachShape) {
 }
 
 }  // namespace
+
+}  // namespace capsule_sweep_test

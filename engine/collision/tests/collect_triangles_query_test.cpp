@@ -12,6 +12,8 @@
 #include "engine/collision/sCollisionSystem.h"
 #include "testing/CollisionMeshSupport.h"
 
+namespace collect_triangles_query_test {
+
 using namespace collision_test;
 using sCollision::System;
 using sCollision::TriangleQuery;
@@ -110,3 +112,5 @@ TEST_F(CollectTrianglesTest, OrientedBoxAndTheFreeFunction) {
 }
 
 }  // namespace
+
+}  // namespace collect_triangles_query_test

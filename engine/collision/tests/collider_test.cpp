@@ -10,6 +10,8 @@
 #include "engine/collision/sCollisionNode.h"
 #include "engine/collision/sCollisionSystem.h"
 
+namespace collider_test {
+
 namespace {
 
 using nCollision::cCollisionNodeObject;
@@ -320,3 +322,5 @@ TEST(ColliderSystemTest, TheSystemStepsItsColliderAndPausesItAfterAReset) {
 }
 
 }  // namespace
+
+}  // namespace collider_test

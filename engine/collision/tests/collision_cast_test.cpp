@@ -20,12 +20,12 @@
 #include "engine/scene/sUnit.h"
 #include "testing/CollisionMeshSupport.h"
 
+namespace collision_cast_test {
+
 using namespace collision_test;
 using sCollision::Param;
 using sCollision::System;
 using sCollision::TriangleInfo;
-
-namespace collision_cast_test {
 
 VxVector4 at(float x, float y, float z) { return VxVector4{x, y, z, 0}; }
 
@@ -59,10 +59,6 @@ protected:
     std::unique_ptr<System> mSys = std::make_unique<System>();
     std::vector<rCollision*> mMeshes;
 };
-
-}  // namespace collision_cast_test
-
-using namespace collision_cast_test;
 
 TEST_F(CollisionCastTest, EachShapeStopsAtItsFirstHitOffTheSurface) {
     add({floorPart(0, 0, 0, 10, 1)});
@@ -267,8 +263,6 @@ TEST_F(CollisionCastTest, CastGeometryTakesSpheresCapsulesAndBoxesOfTheRunningSy
     EXPECT_EQ(end.y, -3.0f);
 }
 
-namespace collision_cast_test {
-
 struct Listener : VxObject {
     s32 mHeard = 0;
     s32 mPart = -1;
@@ -282,8 +276,6 @@ struct Listener : VxObject {
         return candidate->mPartIndex != 0;
     }
 };
-
-}  // namespace collision_cast_test
 
 TEST_F(CollisionCastTest, ListenerHearsTheHitAndTheFaceFilterPassesOverFaces) {
     // Two floors: part 0 at y 0, part 1 at y -2.
@@ -333,8 +325,6 @@ TEST(CollisionCastScrollTest, ScrollColliderHitIsAPrimitiveContact) {
     sys.reset();
 }
 
-namespace collision_cast_test {
-
 // A seeded scene: triangles of random size and facing in a 40-unit cube.
 std::vector<rCollisionWriter::Part> randomScene(u32 count, std::mt19937& rng) {
     std::uniform_real_distribution<float> pos(-20, 20), off(-1.5f, 1.5f);
@@ -348,8 +338,6 @@ std::vector<rCollisionWriter::Part> randomScene(u32 count, std::mt19937& rng) {
     }
     return parts;
 }
-
-}  // namespace collision_cast_test
 
 // Every cast of the system finds the earliest contact that a cast of the same
 // body against every registered triangle, one by one, finds; the cached
@@ -436,3 +424,5 @@ TEST_F(CollisionCastTest, FirstHitMatchesALoopOverEveryTriangle) {
     // The scene is dense enough that the comparison covers many hits.
     EXPECT_GT(hits, 300u);
 }
+
+}  // namespace collision_cast_test

@@ -8,6 +8,8 @@
 #include "engine/math/VxDistance.h"
 #include "engine/math/VxShapeOps.h"
 
+namespace collision_contact_test {
+
 namespace {
 
 using convex_test::v3;
@@ -222,3 +224,5 @@ TEST(VxCollisionContactLines, PlanePlaneAndVerticalLine) {
 }
 
 }  // namespace
+
+}  // namespace collision_contact_test

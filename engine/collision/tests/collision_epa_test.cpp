@@ -8,6 +8,8 @@
 #include "engine/collision/VxCollisionEpa.h"
 #include "engine/collision/VxCollisionGjk.h"
 
+namespace collision_epa_test {
+
 namespace {
 
 using convex_test::v3;
@@ -158,3 +160,5 @@ TEST(VxCollisionEpaTest, FacesRefuseDegenerateAndNearestTakesFirstOfEqual) {
 }
 
 }  // namespace
+
+}  // namespace collision_epa_test

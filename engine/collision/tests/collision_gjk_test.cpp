@@ -8,6 +8,8 @@
 #include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/VxGeometry.h"
 
+namespace collision_gjk_test {
+
 namespace {
 
 using convex_test::v3;
@@ -402,3 +404,5 @@ TEST(VxCollisionGjkObject, ClassRecordMakesDefaultSettings) {
 }
 
 }  // namespace
+
+}  // namespace collision_gjk_test

@@ -14,6 +14,8 @@
 #include "engine/core/VxStreamReader.h"
 #include "testing/CollisionMeshSupport.h"
 
+namespace collision_mesh_test {
+
 using namespace collision_test;
 
 namespace {
@@ -418,3 +420,5 @@ TEST(OnlineTreeTest, WalksReportTheLeavesWhoseBoxesTouch) {
     std::vector<u32> found;
     EXPECT_EQ(noWork.query(&along, &found, &collect, nullptr), 0);
 }
+
+}  // namespace collision_mesh_test

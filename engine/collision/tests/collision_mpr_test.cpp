@@ -6,6 +6,8 @@
 
 #include "engine/collision/VxCollisionMpr.h"
 
+namespace collision_mpr_test {
+
 namespace {
 
 using convex_test::v3;
@@ -99,3 +101,5 @@ TEST(VxCollisionMprTest, DegenerateShapesStayFinite) {
 }
 
 }  // namespace
+
+}  // namespace collision_mpr_test

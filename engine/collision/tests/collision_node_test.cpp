@@ -8,6 +8,8 @@
 #include "engine/collision/sCollisionNode.h"
 #include "engine/core/VxPropertyList.h"
 
+namespace collision_node_test {
+
 namespace {
 
 using nCollision::cCollisionNode;
@@ -527,3 +529,5 @@ TEST(CollisionSystemNodeTest, CopyTakesOnlyNodes) {
 }
 
 }  // namespace
+
+}  // namespace collision_node_test

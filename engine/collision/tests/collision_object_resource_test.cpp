@@ -8,6 +8,8 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/core/VxPropertyList.h"
 
+namespace collision_object_resource_test {
+
 namespace {
 
 using nCollisionBytes::put32;
@@ -151,3 +153,5 @@ TEST(CollisionObjectResourceTest, BrokenFilesFailWithoutParts) {
 }
 
 }  // namespace
+
+}  // namespace collision_object_resource_test

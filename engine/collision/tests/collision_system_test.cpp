@@ -16,6 +16,8 @@
 #include "engine/math/VxConstants.h"
 #include "testing/CollisionMeshSupport.h"
 
+namespace collision_system_test {
+
 using namespace collision_test;
 using sCollision::Param;
 using sCollision::System;
@@ -703,3 +705,5 @@ TEST_F(CollisionSystemTest, WorkShapesAreMovedCopiesPerNumber) {
     EXPECT_EQ(b->mSphere.pos.y, 3.0f);
     EXPECT_EQ(mSys->getWorkShape(s, 6, {0, 0, 0, 0}), nullptr);
 }
+
+}  // namespace collision_system_test

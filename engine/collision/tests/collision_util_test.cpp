@@ -39,10 +39,6 @@ VxProperty* utilProperty(VxObject& o, VxPropertyList& list, const char* name) {
     return list.findByName(name);
 }
 
-}  // namespace collision_util_test
-
-using namespace collision_util_test;
-
 TEST(CollisionUtil, ClassRecordsByName) {
     struct Case {
         const char* name;
@@ -232,3 +228,5 @@ TEST(CollisionUtil, DataBufferFreesItsBlock) {
     std::memset(b->mpBuffer, 7, 64);
     delete b;  // the sanitizer builds see a leak or a bad free here
 }
+
+}  // namespace collision_util_test

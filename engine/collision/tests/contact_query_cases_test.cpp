@@ -55,10 +55,6 @@ VxHitResult sentinel() {
 }
 bool untouched(const VxHitResult& r) { return r.separation == 12345.0f && r.param == 777.0f && r.hit == 9; }
 
-}  // namespace contact_query_cases_test
-
-using namespace contact_query_cases_test;
-
 TEST(ContactQueryCases, SpheresAndCapsules) {
     VxHitResult a, b;
     // Same centre: the X axis, minus the radius sum.
@@ -485,8 +481,6 @@ TEST(ContactQueryCases, BadInputIsRefused) {
     EXPECT_TRUE(untouched(c));
 }
 
-namespace contact_query_cases_test {
-
 // Every shape at the origin, overlapping every other one.
 struct Scene {
     VxGeomSphere sphere;
@@ -549,8 +543,6 @@ struct Column {
     const char* overlap;
     const char* contact;
 };
-
-}  // namespace contact_query_cases_test
 
 TEST(ContactQueryCases, DispatchCoversEveryPairAndRefusesTheRest) {
     const Scene s;
@@ -697,3 +689,5 @@ TEST(ContactQueryCases, Rectangles) {
     EXPECT_FALSE(collideSegmentCollisionRectXZ(VxLineSegment{v(2, 3, 0.5f), v(2, 1, 0.5f)}, xz, &sd, &r));
     EXPECT_NEAR(r.separation, 1.0f, 1e-6);
 }
+
+}  // namespace contact_query_cases_test

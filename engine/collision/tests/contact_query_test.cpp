@@ -213,10 +213,6 @@ VxGeometry* newTriangle(const VxTriangle& s, Shape& out) {
     return g;
 }
 
-}  // namespace contact_query_test
-
-using namespace contact_query_test;
-
 TEST(ContactQuery, PairFamiliesMatchSampledOracle) {
     const Case cases[] = {
         {"sphere/sphere",
@@ -325,8 +321,6 @@ TEST(ContactQuery, PairFamiliesMatchSampledOracle) {
     for (const Case& c : cases) checkFamily(c, 150);
 }
 
-namespace contact_query_test {
-
 // A line-like shape for the oracle: its start, unit direction and the
 // parameter range it covers.
 struct Linear {
@@ -358,8 +352,6 @@ struct LineCase {
     std::function<bool(const void*, const void*, LineKind, VxHitResult*, float*)> query;
     bool exactGap;  // apart, the separation is the true distance (else an upper bound)
 };
-
-}  // namespace contact_query_test
 
 TEST(ContactQuery, LineLikeFamiliesMatchSampledOracle) {
     const auto keep = [](std::vector<char>& store, const auto& record) {
@@ -489,3 +481,5 @@ TEST(ContactQuery, LineLikeFamiliesMatchSampledOracle) {
         EXPECT_GT(misses, 20) << c.name;
     }
 }
+
+}  // namespace contact_query_test

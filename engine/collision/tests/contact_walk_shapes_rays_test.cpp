@@ -17,6 +17,8 @@
 #include "engine/collision/sCollisionCollider.h"
 #include "engine/collision/sCollisionNode.h"
 
+namespace contact_walk_shapes_rays_test {
+
 namespace {
 
 using nCollision::testShapeOverlap;
@@ -268,3 +270,5 @@ TEST(ContactWalkRaysTest, ARayNodeMeetsABoxNodeInTheColliderStep) {
 }
 
 }  // namespace
+
+}  // namespace contact_walk_shapes_rays_test

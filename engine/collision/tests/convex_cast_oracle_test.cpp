@@ -22,6 +22,8 @@
 #include "engine/math/VxTriangleTriangle.h"
 #include "engine/math/VxVectorOps.h"
 
+namespace convex_cast_oracle_test {
+
 namespace convex_oracle_test {
 
 using convex_test::v3;
@@ -650,3 +652,5 @@ TEST(ConvexCastOracle, ZeroMotionAnswersAsTheStaticTest) {
 }
 
 }  // namespace convex_oracle_test
+
+}  // namespace convex_cast_oracle_test

@@ -12,6 +12,8 @@
 #include "engine/collision/rConvexHull.h"
 #include "engine/core/VxMemoryStream.h"
 
+namespace convex_hull_test {
+
 namespace {
 
 void put32(std::vector<u8>& out, u32 v) {
@@ -191,3 +193,5 @@ TEST(ConvexHullShapeTest, OneVertexAndNodeGeometry) {
 }
 
 }  // namespace
+
+}  // namespace convex_hull_test

@@ -37,10 +37,6 @@ std::unique_ptr<VxGeometry> cylinderOtherOf(const R& record, R G::*member) {
     return g;
 }
 
-}  // namespace cylinder_overlap_test
-
-using namespace cylinder_overlap_test;
-
 TEST(CylinderOverlap, PairsMatchSampledOracleInBothOrders) {
     const CylinderFamily families[] = {
         {"aabb",
@@ -250,3 +246,5 @@ TEST(CylinderOverlap, CylinderPairSearchAndPenetration) {
     EXPECT_NEAR(ra.separation, -0.25f, 0.01f);
     EXPECT_NEAR(ra.normal.y, 1.0f, 0.01f);
 }
+
+}  // namespace cylinder_overlap_test

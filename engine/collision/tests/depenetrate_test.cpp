@@ -54,10 +54,6 @@ Shape depenetrateOracle(const VxGeometry& g) {
 
 const char* kDepenetrateNames[] = {"sphere", "capsule", "aabb", "obb"};
 
-}  // namespace depenetrate_test
-
-using namespace depenetrate_test;
-
 TEST(Depenetrate, OverlapsMoveApartToTouchingAndApartPairsAnswerFalse) {
     // Receiver kind, argument kind: the pairs that have a routine (boxes
     // against boxes have none).
@@ -129,3 +125,5 @@ TEST(Depenetrate, DispatchRefusesPairsWithoutARoutine) {
     EXPECT_FALSE(VxShapeDispatch::depenetrateShape(bad, sphere, &out));
     EXPECT_FALSE(VxShapeDispatch::depenetrateShape(sphere, bad, &out));
 }
+
+}  // namespace depenetrate_test

@@ -16,6 +16,8 @@
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxOverlap.h"
 
+namespace dynamic_bvh_property_test {
+
 using namespace collision_test;
 
 namespace {
@@ -249,3 +251,5 @@ TEST(DynamicBVHPropertyTest, SeededOperationsKeepTheTreeSoundAndQueriesExact) {
 }
 
 }  // namespace
+
+}  // namespace dynamic_bvh_property_test

@@ -13,6 +13,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxOverlap.h"
 
+namespace dynamic_bvh_test {
+
 using namespace collision_test;
 
 namespace {
@@ -638,3 +640,5 @@ TEST_F(DynamicBVHTest, ClassRecordsAndProperties) {
 }
 
 }  // namespace
+
+}  // namespace dynamic_bvh_test

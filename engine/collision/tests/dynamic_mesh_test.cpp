@@ -15,6 +15,8 @@
 #include "engine/model/uModel.h"
 #include "engine/scene/sUnit.h"
 
+namespace dynamic_mesh_test {
+
 namespace {
 
 // A model unit with joints 5 and 6.
@@ -218,3 +220,5 @@ TEST(DynamicMeshUnitTest, SegmentQueriesHitTheSkinnedTriangles) {
 }
 
 }  // namespace
+
+}  // namespace dynamic_mesh_test

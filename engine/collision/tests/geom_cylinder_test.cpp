@@ -2,6 +2,8 @@
 
 #include "engine/collision/VxGeomCylinder.h"
 
+namespace geom_cylinder_test {
+
 namespace {
 
 VxCylinder cylinder(VxVector4 a, VxVector4 b, f32 r) {
@@ -83,3 +85,5 @@ TEST(GeomCylinder, CopyAndPointTests) {
     EXPECT_TRUE(c.contactPoint({0.5f, 1, 0, 0}, &hit));
     EXPECT_EQ(hit.hit, 1);
 }
+
+}  // namespace geom_cylinder_test

@@ -13,6 +13,8 @@
 #include "engine/model/rModelWriter.h"
 #include "engine/model/uModel.h"
 
+namespace geometry2_attach_test {
+
 namespace {
 
 VxVector4 v3(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
@@ -195,3 +197,5 @@ TEST(Geometry2AttachTest, ListCopyTakesGeometriesAddonsAndSettings) {
 }
 
 }  // namespace
+
+}  // namespace geometry2_attach_test

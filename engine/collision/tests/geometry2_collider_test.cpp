@@ -11,6 +11,8 @@
 #include "engine/collision/uGeometry2Group.h"
 #include "engine/model/uModel.h"
 
+namespace geometry2_collider_test {
+
 namespace {
 
 // A list resource of two spheres; the list's add-on is the node parameter
@@ -192,3 +194,5 @@ TEST(Geometry2ColliderTest, GroupColliderFollowsItsGroup) {
 }
 
 }  // namespace
+
+}  // namespace geometry2_collider_test

@@ -8,6 +8,8 @@
 #include "engine/collision/rGeometry2.h"
 #include "engine/collision/uGeometry3.h"
 
+namespace geometry2_joint_unit_test {
+
 namespace {
 
 // Group i holds i + 1 spheres; unique ID 0 names group 1, ID 1 group 0.
@@ -78,3 +80,5 @@ TEST(Geometry2JointUnitTest, ColliderNodeMirrorsTheWorldShapes) {
 }
 
 }  // namespace
+
+}  // namespace geometry2_joint_unit_test

@@ -10,6 +10,8 @@
 #include "engine/collision/rGeometry2.h"
 #include "engine/core/VxMemoryStream.h"
 
+namespace geometry2_resource_test {
+
 namespace {
 
 template <class R>
@@ -237,3 +239,5 @@ TEST(Geometry2ResourceTest, JointGroupsRoundTripWithUniqueIdLookups) {
 }
 
 }  // namespace
+
+}  // namespace geometry2_resource_test

@@ -11,6 +11,8 @@
 #include "engine/collision/uGeometry2Group.h"
 #include "engine/model/uModel.h"
 
+namespace geometry2_unit_test {
+
 namespace {
 
 VxVector4 v3(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
@@ -150,3 +152,5 @@ TEST(Geometry2UnitTest, GroupFollowsTheCountOfItsResource) {
 }
 
 }  // namespace
+
+}  // namespace geometry2_unit_test

@@ -5,6 +5,8 @@
 #include "engine/collision/VxGeometry.h"
 #include "engine/core/VxPropertyList.h"
 
+namespace geometry_test {
+
 namespace {
 
 TEST(VxGeometryTest, ClassRecordsCreateShapesWithTheirKindAndMargin) {
@@ -49,3 +51,5 @@ TEST(VxGeometryTest, ClassRecordsCreateShapesWithTheirKindAndMargin) {
 }
 
 }  // namespace
+
+}  // namespace geometry_test

@@ -14,6 +14,8 @@
 #include "engine/core/VxStreamReader.h"
 #include "testing/CollisionMeshSupport.h"
 
+namespace grid_collision_test {
+
 using namespace collision_test;
 
 namespace {
@@ -333,3 +335,5 @@ TEST(GridCollisionTest, ASegmentQueryFindsAGridMeshThroughTheSystem) {
     }
     mesh->release();
 }
+
+}  // namespace grid_collision_test

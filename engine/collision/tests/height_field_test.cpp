@@ -10,6 +10,8 @@
 #include "engine/collision/sCollisionSystem.h"
 #include "engine/core/VxMemoryStream.h"
 
+namespace height_field_test {
+
 namespace {
 
 using rCollisionWriter::HeightQuad;
@@ -174,3 +176,5 @@ TEST(HeightFieldTest, SegmentQueriesHitRegisteredHeightFields) {
     }
     field->release();
 }
+
+}  // namespace height_field_test

@@ -8,6 +8,8 @@
 #include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionHitListPool.h"
 
+namespace hit_list_pool_test {
+
 using sCollision::HitListPool;
 using sCollision::SbcInfoList;
 
@@ -134,3 +136,5 @@ TEST(HitListPoolTest, ReleaseWithoutACollisionSystemLeavesTheListAsItWas) {
     EXPECT_EQ(list.mpEntries, entries);
     EXPECT_EQ(list.mCount, 1);
 }
+
+}  // namespace hit_list_pool_test

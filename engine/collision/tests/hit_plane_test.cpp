@@ -9,6 +9,8 @@
 #include "engine/collision/rCollision.h"
 #include "engine/collision/sCollisionHit.h"
 
+namespace hit_plane_test {
+
 TEST(HitPlaneTest, ColliderNodeTriangleGivesTheUnitNormalOfItsCorners) {
     nCollision::cCollisionNodeObject node;
     VxGeomTriangle tri, line;
@@ -50,3 +52,5 @@ TEST(HitPlaneTest, StoredFaceUnderTheIdentityKeepsItsNormal) {
     EXPECT_EQ(n.y, 0.8f);
     EXPECT_EQ(n.w, 0.0f);
 }
+
+}  // namespace hit_plane_test

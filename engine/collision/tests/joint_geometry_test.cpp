@@ -22,6 +22,8 @@
 #include "engine/model/rMotionList.h"
 #include "engine/model/uModel.h"
 
+namespace joint_geometry_test {
+
 using namespace nCollision;
 
 namespace {
@@ -373,3 +375,5 @@ TEST(MotionSequenceSupportTest, CheckGathersPassedEntries) {
 }
 
 }  // namespace
+
+}  // namespace joint_geometry_test

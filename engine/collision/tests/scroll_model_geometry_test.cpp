@@ -17,6 +17,8 @@
 #include "engine/model/uModel.h"
 #include "engine/scene/sUnit.h"
 
+namespace scroll_model_geometry_test {
+
 namespace {
 
 // Two spheres; the second carries an attribute block, the list a filter
@@ -164,3 +166,5 @@ TEST_F(ScrollModelGeometryTest, GroupModelBuildsOneScrollColliderPerList) {
 }
 
 }  // namespace
+
+}  // namespace scroll_model_geometry_test

@@ -16,6 +16,8 @@
 #include "engine/scene/sUnit.h"
 #include "testing/CollisionMeshSupport.h"
 
+namespace scroll_object_unit_test {
+
 using namespace collision_test;
 using sCollision::Param;
 using sCollision::System;
@@ -154,3 +156,5 @@ TEST_F(ScrollObjectUnitTest, JointAndMatrixChoices) {
 }
 
 }  // namespace
+
+}  // namespace scroll_object_unit_test

@@ -13,6 +13,8 @@
 #include "engine/collision/sCollisionSystem.h"
 #include "testing/CollisionMeshSupport.h"
 
+namespace scroll_query_kernels_test {
+
 using sCollision::particleCapsuleTriangle;
 using sCollision::particleSphereTriangle;
 
@@ -180,3 +182,5 @@ TEST(ScrollQueryKernels, SphereAgainstAMeshQuad) {
     sys.reset();
     mesh->release();
 }
+
+}  // namespace scroll_query_kernels_test

@@ -14,6 +14,8 @@
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxVectorOps.h"
 
+namespace scroll_query_test {
+
 using namespace sCollision;
 
 namespace {
@@ -381,3 +383,5 @@ TEST(ScrollHitNormalTest, WorldNormalFollowsTheMatrix) {
 }
 
 }  // namespace
+
+}  // namespace scroll_query_test

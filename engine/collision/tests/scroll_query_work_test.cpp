@@ -15,6 +15,8 @@
 #include "engine/scene/sUnit.h"
 #include "testing/CollisionMeshSupport.h"
 
+namespace scroll_query_work_test {
+
 using namespace collision_test;
 using sCollision::Param;
 using sCollision::System;
@@ -152,3 +154,5 @@ TEST(ScrollQueryRuleTest, BetterHitRule) {
         EXPECT_EQ(sCollision::isBetterHit(c.bestDistance, c.bestFraction, c.newDistance, c.newFraction), c.better)
             << c.bestDistance << " " << c.bestFraction << " " << c.newDistance << " " << c.newFraction;
 }
+
+}  // namespace scroll_query_work_test

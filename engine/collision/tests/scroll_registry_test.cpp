@@ -11,6 +11,8 @@
 #include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/math/VxVector.h"
 
+namespace scroll_registry_test {
+
 namespace {
 
 using sCollision::SbcObject;
@@ -146,3 +148,5 @@ TEST(ScrollRegistryTest, UnitsRegisterThroughTheSystemAndLeaveWhenKilled) {
 }
 
 }  // namespace
+
+}  // namespace scroll_registry_test

@@ -12,6 +12,8 @@
 #include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/scene/sUnit.h"
 
+namespace scroll_segment_test {
+
 using sCollision::Param;
 using sCollision::System;
 using sCollision::TriangleInfo;
@@ -115,3 +117,5 @@ TEST_F(ScrollSegmentTest, SwitchesAndExclusions) {
 }
 
 }  // namespace
+
+}  // namespace scroll_segment_test

@@ -15,6 +15,8 @@
 #include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/scene/sUnit.h"
 
+namespace scroll_segment_visit_nodes_test {
+
 using sCollision::Node;
 using sCollision::Param;
 using sCollision::System;
@@ -344,3 +346,5 @@ TEST(ScrollColliderVisitTest, QueryShapesReachTheColliderByItsBox) {
 }
 
 }  // namespace
+
+}  // namespace scroll_segment_visit_nodes_test

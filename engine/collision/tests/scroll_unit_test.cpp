@@ -13,6 +13,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/scene/uCoord.h"
 
+namespace scroll_unit_test {
+
 namespace {
 
 VxMatrix translation(float x, float y, float z) {
@@ -166,3 +168,5 @@ TEST(ScrollUnitTest, ShiftOrigin) {
 }
 
 }  // namespace
+
+}  // namespace scroll_unit_test

@@ -14,9 +14,9 @@
 #include "engine/math/VxVectorOps.h"
 #include "testing/CollisionMeshSupport.h"
 
-using namespace collision_test;
-
 namespace segment_near_walk_test {
+
+using namespace collision_test;
 
 struct Scene {
     explicit Scene(const std::vector<rCollisionWriter::Part>& parts, u32 nodeKind) {
@@ -55,10 +55,6 @@ rCollisionWriter::Part terrain(u32 cells) {
         }
     return p;
 }
-
-}  // namespace segment_near_walk_test
-
-using namespace segment_near_walk_test;
 
 // A face with legs of 0.02 takes hits up to about five units outside its
 // edges. The segment below passes 1.5 units from the face's box on x and z,
@@ -105,3 +101,5 @@ TEST(SegmentNearWalkTest, TerrainHitsAreTheSameAsTheBoxWalks) {
     }
     EXPECT_GT(hits, 500u);
 }
+
+}  // namespace segment_near_walk_test

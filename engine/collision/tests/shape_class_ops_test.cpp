@@ -109,10 +109,6 @@ std::unique_ptr<VxGeometry> blankOf(const VxGeometry& g) {
     return std::unique_ptr<VxGeometry>(static_cast<VxGeometry*>(g.getDTI()->newInstance()));
 }
 
-}  // namespace shape_class_ops_test
-
-using namespace shape_class_ops_test;
-
 TEST(ShapeClassOps, EveryClassRoundTripsThroughItsStreamForm) {
     const u32 floats[] = {4, 8, 8, 9, 9, 9, 20, 12, 8, 8, 4, 1, 5, 24, 24};
     const auto shapes = everyShapeClass();
@@ -211,8 +207,6 @@ TEST(ShapeClassOps, VerticalRayKeepsTheSecondLength) {
     EXPECT_EQ(y.mRayY.from.y, 2.0f);
 }
 
-namespace shape_class_ops_test {
-
 // A convex shape and its oracle.
 struct SampledConvex {
     std::unique_ptr<VxGeomConvex> shape;
@@ -266,8 +260,6 @@ std::vector<SampledConvex> sampledConvexShapes(Rng& rng) {
     }
     return out;
 }
-
-}  // namespace shape_class_ops_test
 
 TEST(ShapeClassOps, BoundsAndSupportAgreeWithSampledSurfaces) {
     Rng rng(80);
@@ -482,3 +474,5 @@ TEST(ShapeClassOps, CentresUnitBoundsAndFactory) {
     EXPECT_EQ(box.mAABB.maxpos.w, 0.0f);
     EXPECT_FLOAT_EQ(box.getMargin(), 0.04f);
 }
+
+}  // namespace shape_class_ops_test

@@ -12,10 +12,6 @@ namespace simplex_core_test {
 
 VxVector4 simplexPoint(float x, float y, float z) { return VxVector4{x, y, z, 0.0f}; }
 
-}  // namespace simplex_core_test
-
-using namespace simplex_core_test;
-
 TEST(SimplexCore, DuplicatePointsAreRefused) {
     struct Case {
         const char* what;
@@ -113,3 +109,5 @@ TEST(SimplexCore, SegmentKeepsWhatTheOriginProjectsOnto) {
         EXPECT_TRUE(VxCollisionGjk::solveSimplex(s, &again, 2)) << c.what;
     }
 }
+
+}  // namespace simplex_core_test

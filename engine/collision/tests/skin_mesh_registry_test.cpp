@@ -9,6 +9,8 @@
 #include "engine/collision/uScrollCollisionGeometry.h"
 #include "engine/scene/sUnit.h"
 
+namespace skin_mesh_registry_test {
+
 namespace {
 
 using sCollision::cSbcSkinMesh;
@@ -96,3 +98,5 @@ TEST(SkinMeshRegistryTest, TakesOnlyDynamicMeshesAndDropsEarlyRemovals) {
 }
 
 }  // namespace
+
+}  // namespace skin_mesh_registry_test

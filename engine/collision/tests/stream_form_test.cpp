@@ -21,6 +21,8 @@
 #include "engine/core/VxStreamReader.h"
 #include "engine/core/VxStreamWriter.h"
 
+namespace stream_form_test {
+
 // A user object with one saved value.
 class StreamFormUser : public VxObject {
     VX_DTI_DECLARE(StreamFormUser)
@@ -289,3 +291,5 @@ TEST(CollisionStreamForm, AttachableGeometriesAndListsWithAddons) {
 }
 
 }  // namespace
+
+}  // namespace stream_form_test

@@ -13,6 +13,8 @@
 #include "engine/scene/sUnit.h"
 #include "testing/CollisionMeshSupport.h"
 
+namespace sweep_adjust_slide_test {
+
 using namespace collision_test;
 using sCollision::Param;
 using sCollision::System;
@@ -242,3 +244,5 @@ TEST_F(SweepAdjustTest, ProbeSegmentClassesJoinTheResult) {
         EXPECT_GT(to.y, 0.5f);
     }
 }
+
+}  // namespace sweep_adjust_slide_test

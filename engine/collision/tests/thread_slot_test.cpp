@@ -14,6 +14,8 @@
 #include "engine/collision/tests/CollisionTestSupport.h"
 #include "platform/sys/Event.h"
 
+namespace thread_slot_test {
+
 using namespace collision_test;
 
 namespace {
@@ -248,3 +250,5 @@ TEST(NestedQueryTest, JobThreadsQueryOneTreeAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace thread_slot_test

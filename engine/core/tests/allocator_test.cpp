@@ -13,6 +13,8 @@
 #include "engine/core/VxMemory.h"
 #include "engine/core/cSystem.h"
 
+namespace allocator_test {
+
 TEST(VxDefaultAllocatorTest, AlignsAndKeepsTheRequestedSize) {
     VxAllocator* a = getDefaultAllocator();
     EXPECT_STREQ(a->getName(), "Default");
@@ -247,3 +249,5 @@ TEST(VxMemoryTest, DestroyAllAllocatorsKeepsOnlyTheDefault) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace allocator_test

@@ -15,6 +15,8 @@
 #include "engine/core/tests/ArchiveBytes.h"
 #include "testing/TempTree.h"
 
+namespace archive_test {
+
 using namespace archive_bytes;
 
 namespace {
@@ -489,3 +491,5 @@ TEST(rArchiveClassTest, RegisteredWhereTheClassTreeHasThem) {
     EXPECT_STREQ(archive.getExtension(), "arc");
     EXPECT_EQ(archive.getAttr(), cResource::ATTR_NATIVE);
 }
+
+}  // namespace archive_test

@@ -9,6 +9,8 @@
 #include "engine/core/rArchiveWriter.h"
 #include "engine/core/tests/ArchiveBytes.h"
 
+namespace archive_writer_test {
+
 using namespace archive_bytes;
 
 class rWriterItem : public cResource {
@@ -81,3 +83,5 @@ TEST(rArchiveWriterTest, WritesHeaderEntriesAndDataInOrder) {
     EXPECT_EQ(secondOffset, firstOffset + firstCompressed);
     EXPECT_EQ(bytes.substr(secondOffset), deflateBytes(second, 0));
 }
+
+}  // namespace archive_writer_test

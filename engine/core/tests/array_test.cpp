@@ -8,6 +8,8 @@
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxPropertyList.h"
 
+namespace array_test {
+
 namespace {
 
 // An element that records its destruction.
@@ -265,3 +267,5 @@ TEST_F(VxArrayTest, PropertiesDescribeTheElements) {
     EXPECT_EQ(mDeleted.size(), 3u);
     EXPECT_EQ(ids(a), (std::vector<int>{-1, -1}));
 }
+
+}  // namespace array_test

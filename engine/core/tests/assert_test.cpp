@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace assert_test {
+
 TEST(VxAssertDeathTest, ChecksOnlyWhereAssertsAreOn) {
     int evaluated = 0;
     VX_ASSERT(++evaluated == 1);
@@ -13,3 +15,5 @@ TEST(VxAssertDeathTest, ChecksOnlyWhereAssertsAreOn) {
     VX_ASSERT(evaluated == 2);
 #endif
 }
+
+}  // namespace assert_test

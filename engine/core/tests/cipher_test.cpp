@@ -13,6 +13,8 @@
 #include "engine/core/VxRegistry.h"
 #include "testing/TempTree.h"
 
+namespace cipher_test {
+
 namespace {
 
 std::vector<u8> fromHex(const char* hex) {
@@ -541,3 +543,5 @@ TEST(VxCipherStreamTest, ArchiveReaderDecipheresAndForwards) {
     EXPECT_FALSE(keyless.isReadable());
     EXPECT_EQ(keyless.read(out, 8), 0u);
 }
+
+}  // namespace cipher_test

@@ -9,6 +9,8 @@
 #include "engine/core/VxCrc.h"
 #include "platform/sys/Cpu.h"
 
+namespace crc_test {
+
 namespace {
 
 // Bit-at-a-time references, independent of the tables under test.
@@ -157,3 +159,5 @@ TEST(Crc, SameResultFromSeveralThreads) {
 }
 
 }  // namespace
+
+}  // namespace crc_test

@@ -10,6 +10,8 @@
 #include "engine/core/VxDateTime.h"
 #include "engine/core/VxString.h"
 
+namespace datetime_test {
+
 namespace {
 
 // Runs each test in a chosen zone and puts the environment's zone back.
@@ -112,3 +114,5 @@ TEST_F(VxDateTimeTest, AccessorsAgreeAcrossThreads) {
     for (auto& th : threads) th.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
+
+}  // namespace datetime_test

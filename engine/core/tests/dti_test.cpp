@@ -13,6 +13,8 @@
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxObject.h"
 
+namespace dti_test {
+
 namespace {
 
 std::vector<std::string> childNames(const VxDTI& parent) {
@@ -284,3 +286,5 @@ TEST(VxMemoryTest, CategoryNamesAreBoundedCopies) {
     setAllocatorCategoryName(64, "ignored");
     EXPECT_STREQ(getAllocatorCategoryName(64), "");
 }
+
+}  // namespace dti_test

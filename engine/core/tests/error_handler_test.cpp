@@ -10,6 +10,8 @@
 
 #include "engine/core/VxErrorHandler.h"
 
+namespace error_handler_test {
+
 namespace {
 
 // Reports what it was handed on stderr, where the death test looks.
@@ -133,3 +135,5 @@ TEST_F(VxErrorHandlerDeathTest, MayBeCalledFromAnyThread) {
         },
         ::testing::ExitedWithCode(1), "callback length=13 all-x=0 user=9");
 }
+
+}  // namespace error_handler_test

@@ -5,6 +5,8 @@
 
 #include "engine/core/VxExHeapAllocator.h"
 
+namespace exheap_allocator_test {
+
 namespace {
 using Block = VxExHeapAllocator::Block;
 constexpr u32 kNil = VxExHeapAllocator::kNil;
@@ -236,3 +238,5 @@ TEST(VxExHeapAllocatorTest, ValidateReportsABrokenHeap) {
         EXPECT_FALSE(h.validate()) << k.name;
     }
 }
+
+}  // namespace exheap_allocator_test

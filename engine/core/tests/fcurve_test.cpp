@@ -8,6 +8,8 @@
 #include "engine/core/VxFCurve.h"
 #include "engine/core/VxPropertyList.h"
 
+namespace fcurve_test {
+
 namespace {
 
 std::vector<std::string> propertyNames(VxObject& object) {
@@ -107,3 +109,5 @@ TEST(FunctionCurve, KeyRecordsRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace fcurve_test

@@ -10,6 +10,8 @@
 #include "platform/fs/File.h"
 #include "testing/TempTree.h"
 
+namespace file_test {
+
 using testing_fs::TempTree;
 
 namespace {
@@ -390,3 +392,5 @@ TEST(VxFileTest, RegisteredUnderTheRoot) {
     EXPECT_EQ(f->tell(), 0u);
     delete f;
 }
+
+}  // namespace file_test

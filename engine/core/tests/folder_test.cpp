@@ -13,6 +13,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "testing/TempTree.h"
 
+namespace folder_test {
+
 using testing_fs::TempTree;
 
 namespace {
@@ -197,3 +199,5 @@ TEST(VxFolderTest, FileInfoProperties) {
     EXPECT_TRUE(list.findByName("mLastWrite")->getPoint(written));
     EXPECT_EQ(written, info.mLastWrite);
 }
+
+}  // namespace folder_test

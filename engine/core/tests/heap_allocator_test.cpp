@@ -5,6 +5,8 @@
 
 #include "engine/core/VxHeapAllocator.h"
 
+namespace heap_allocator_test {
+
 namespace {
 uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 constexpr u32 kPool = 64 * 1024;
@@ -178,3 +180,5 @@ TEST(VxHeapAllocatorTest, ValidateReportsABrokenHeap) {
         EXPECT_FALSE(h.validate()) << k.name;
     }
 }
+
+}  // namespace heap_allocator_test

@@ -7,6 +7,8 @@
 #include "engine/core/VxScalableAllocator.h"
 #include "platform/vm/VirtualMemory.h"
 
+namespace heaps_test {
+
 namespace {
 // Creates the heaps for one test and puts the category table back afterwards.
 class HeapsTest : public ::testing::Test {
@@ -86,3 +88,5 @@ TEST_F(HeapsTest, AHeapThatCannotBeCreatedEndsTheProgram) {
         },
         ::testing::ExitedWithCode(1), "Resource");
 }
+
+}  // namespace heaps_test

@@ -11,6 +11,8 @@
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxPropertyList.h"
 
+namespace map_test {
+
 namespace {
 
 // Bitwise CRC-32 register (reflected 0xEDB88320, no final inversion), kept
@@ -184,3 +186,5 @@ TEST(VxMapTest, PropertyListsTheValuesInBucketOrder) {
     EXPECT_EQ(map->getCount(), 2u);
     EXPECT_EQ(map->find(1u), &o.v[0]);
 }
+
+}  // namespace map_test

@@ -7,6 +7,8 @@
 #include "engine/core/VxAllocator.h"
 #include "engine/core/VxMemoryStream.h"
 
+namespace memory_stream_test {
+
 namespace {
 
 // Serves from malloc and counts; refuses every request after a given number,
@@ -236,3 +238,5 @@ TEST(VxMemoryStreamTest, DefaultConstructionGrowsFromTemporaryMemory) {
     EXPECT_EQ(fromRecord->getSize(), 4096u);
     delete made;
 }
+
+}  // namespace memory_stream_test

@@ -9,6 +9,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "platform/time/Clock.h"
 
+namespace netobject_test {
+
 TEST(VxNetObjectTest, TheFirstFatalErrorWinsUntilCleared) {
     VxNetObject o;
     EXPECT_TRUE(o.mIsThreadSafe);
@@ -238,3 +240,5 @@ TEST(VxNetObjectTest, Properties) {
     EXPECT_TRUE(list.findByName("mFatal.mCause")->setU32(9));
     EXPECT_EQ(s.mFatal.mCause, 9);
 }
+
+}  // namespace netobject_test

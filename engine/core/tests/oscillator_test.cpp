@@ -4,6 +4,8 @@
 
 #include "engine/core/VxOscillator.h"
 
+namespace oscillator_test {
+
 TEST(Oscillator, DefaultIsASine) {
     VxOscillator o;
     EXPECT_EQ(o.mKind, VxOscillator::KIND_SINE);
@@ -154,3 +156,5 @@ TEST(Oscillator, StoredBytesRoundTripAndBindTheStep) {
     back.readBytes(bytes);
     EXPECT_EQ(back.mStep, 0u);
 }
+
+}  // namespace oscillator_test

@@ -3,6 +3,8 @@
 #include "engine/core/VxPerformance.h"
 #include "platform/time/Clock.h"
 
+namespace perf_timer_test {
+
 namespace {
 
 // Runs a test on a manual clock and puts the system's clock back after.
@@ -76,3 +78,5 @@ TEST(PerfTimerRecords, RegisteredUnderTheRoot) {
         EXPECT_EQ(dti->getAttr(), 0u);
     }
 }
+
+}  // namespace perf_timer_test

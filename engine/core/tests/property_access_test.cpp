@@ -12,6 +12,8 @@
 #include "engine/math/VxShape.h"
 #include "engine/math/VxVector.h"
 
+namespace property_access_test {
+
 namespace {
 
 constexpr u32 kGuard = 0xA5A5A5A5u;
@@ -478,3 +480,5 @@ TEST(PropertyCustomCopyTest, CodeOneTwentyEightCopiesThroughItsHandler) {
     EXPECT_EQ(b, 41u);
     unregisterCustomPropertyType(&counter);
 }
+
+}  // namespace property_access_test

@@ -9,6 +9,8 @@
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxPropertyList.h"
 
+namespace property_test {
+
 namespace {
 
 class TestBase : public VxObject {
@@ -297,3 +299,5 @@ TEST(VxAllocatorPropertiesTest, BlockAllocatorListsItsFieldsAndFigures) {
     EXPECT_EQ(list.findByName("mType")->getU16(), 0u);
     b.free(block);
 }
+
+}  // namespace property_test

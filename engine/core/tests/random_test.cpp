@@ -11,6 +11,8 @@
 #include "engine/core/VxRandom.h"
 #include "engine/math/VxVector.h"
 
+namespace random_test {
+
 namespace {
 // The start-up generator is constant-initialised.
 constexpr VxRandom kStartup;
@@ -123,3 +125,5 @@ TEST(VxRandomTest, TheSharedGeneratorGivesEachDrawOnceAcrossThreads) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(gRandom.getState(i), alone.getState(i));
     gRandom.setState(saved.getState(0), saved.getState(1), saved.getState(2), saved.getState(3));
 }
+
+}  // namespace random_test

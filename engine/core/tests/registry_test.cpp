@@ -10,6 +10,8 @@
 #include "platform/ini/PlatformSettings.h"
 #include "testing/TempTree.h"
 
+namespace registry_test {
+
 using testing_fs::TempTree;
 
 namespace {
@@ -163,3 +165,5 @@ TEST(RegistryPathTest, RegisteredUnderTheRoot) {
     ASSERT_NE(dti, nullptr);
     EXPECT_EQ(dti->getParent(), &VxObject::DTI);
 }
+
+}  // namespace registry_test

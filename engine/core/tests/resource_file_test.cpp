@@ -12,6 +12,8 @@
 #include "engine/core/sResource.h"
 #include "testing/TempTree.h"
 
+namespace resource_file_test {
+
 namespace {
 
 std::atomic<int> gFileDeletes{0};
@@ -341,3 +343,5 @@ TEST(sResourceTypeInfoTest, Registered) {
     EXPECT_EQ(sResource::TypeInfo::DTI.mpParent, &VxObject::DTI);
     EXPECT_FALSE(sResource::TypeInfo::DTI.isAbstract());
 }
+
+}  // namespace resource_file_test

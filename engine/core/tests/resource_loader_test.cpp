@@ -21,6 +21,8 @@
 #include "testing/Eventually.h"
 #include "testing/TempTree.h"
 
+namespace resource_loader_test {
+
 using namespace archive_bytes;
 
 namespace {
@@ -602,3 +604,5 @@ TEST_F(ResourceLoaderTest, StoppingDuringAnArchiveEndsItFailed) {
     EXPECT_EQ(archive, nullptr);
     for (const Member& m : members) EXPECT_EQ(find(m.mPath.c_str()), nullptr);
 }
+
+}  // namespace resource_loader_test

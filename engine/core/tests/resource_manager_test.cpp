@@ -17,6 +17,8 @@
 #include "engine/core/sResource.h"
 #include "testing/TempTree.h"
 
+namespace resource_manager_test {
+
 namespace {
 
 std::atomic<int> gTextLoads{0};
@@ -776,3 +778,5 @@ TEST(sResourceDeathTest, TypeTablePastItsCapacityEndsTheProgram) {
         },
         ::testing::ExitedWithCode(1), "fatal: sResource: more than 1024 resource classes");
 }
+
+}  // namespace resource_manager_test

@@ -14,6 +14,8 @@
 #include "engine/core/sResource.h"
 #include "testing/TempTree.h"
 
+namespace resource_test {
+
 namespace {
 
 int gResourceDeletes = 0;
@@ -195,3 +197,5 @@ TEST(cResourceTest, FileTimeByNativeAttribute) {
     EXPECT_EQ(plain.getFileTime(tree.path("missing.rtp").c_str()), 0u);
     EXPECT_EQ(plain.getFileTime(nullptr), 0u);
 }
+
+}  // namespace resource_test

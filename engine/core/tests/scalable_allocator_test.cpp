@@ -12,6 +12,8 @@
 
 #include "engine/core/VxScalableAllocator.h"
 
+namespace scalable_allocator_test {
+
 namespace {
 using Chunk = VxScalableAllocator::Chunk;
 
@@ -939,3 +941,5 @@ TEST(VxScalableAllocatorTest, WorkersAddingAtTheStepMeetTheCreatingThread) {
     expectWhole(h);
     EXPECT_LE(h.mMaxUsedSize, h.mTotalSize);
 }
+
+}  // namespace scalable_allocator_test

@@ -17,6 +17,8 @@
 #define SERIALIZER_TEST_CLASSES_REGISTER
 #include "testing/SerializerTestClasses.h"
 
+namespace serializer_binary_test {
+
 // A class with nothing to save.
 class SerEmpty : public VxObject {
     VX_DTI_DECLARE(SerEmpty)
@@ -743,3 +745,5 @@ TEST(SerializerReadFilter, AFileSetsOnlyWhatTheWritersWriteOrAnEmbeddedArrayTheC
 }
 
 }  // namespace serializer_read_filter_test
+
+}  // namespace serializer_binary_test

@@ -10,6 +10,8 @@
 #include "engine/core/VxSerializer.h"
 #include "testing/SerializerTestClasses.h"
 
+namespace serializer_xml_test {
+
 namespace {
 
 class SerializerXmlTest : public ::testing::Test {
@@ -386,3 +388,5 @@ TEST_F(SerializerXmlTest, WriterLimitsWriteNothing) {
 }
 
 }  // namespace
+
+}  // namespace serializer_xml_test

@@ -10,6 +10,8 @@
 #include "engine/core/VxStreamWriter.h"
 #include "engine/math/VxVector.h"
 
+namespace stream_reader_writer_test {
+
 namespace {
 
 // A stream over a byte vector that records its reads and writes and can be
@@ -547,3 +549,5 @@ TEST(VxStreamWriterTest, IntoAGrowingMemoryStream) {
     EXPECT_EQ(m.getSize(), 16384u);
     EXPECT_EQ(wordAt(std::vector<u8>(m.getBuffer(), m.getBuffer() + 12000), 11996), 2999u);
 }
+
+}  // namespace stream_reader_writer_test

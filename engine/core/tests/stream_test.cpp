@@ -13,6 +13,8 @@
 #include "platform/clipboard/Clipboard.h"
 #include "testing/TempTree.h"
 
+namespace stream_test {
+
 using testing_fs::TempTree;
 
 namespace {
@@ -353,3 +355,5 @@ TEST_F(VxClipboardStreamTest, SeekingPastTheBufferThenClosing) {
     EXPECT_FALSE(platform::clipboard::hasData(2));
     EXPECT_TRUE(platform::clipboard::hasData(3));
 }
+
+}  // namespace stream_test

@@ -8,6 +8,8 @@
 #include "engine/core/VxMemory.h"
 #include "engine/core/VxString.h"
 
+namespace string_test {
+
 namespace {
 
 // Points the string heap at a block allocator of 2 KB blocks, so that each
@@ -172,3 +174,5 @@ TEST_F(VxStringTest, CopiesAndReleasesOnManyThreads) {
     EXPECT_EQ(original.getRefCount(), 1);
     EXPECT_EQ(live(), 1u);
 }
+
+}  // namespace string_test

@@ -4,6 +4,8 @@
 #include "engine/core/cSystem.h"
 #include "engine/core/tests/LockProbe.h"
 
+namespace system_test {
+
 using lockprobe::getsThroughWhileHeld;
 using lockprobe::isKeptOutWhileHeld;
 
@@ -57,3 +59,5 @@ TEST(cSystemTest, LockFollowsTheOwnAndTheEngineWideFlag) {
     setParallelSection(false);
     EXPECT_TRUE(getsThroughWhileHeld(system));
 }
+
+}  // namespace system_test

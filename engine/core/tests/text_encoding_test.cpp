@@ -7,6 +7,8 @@
 #include "engine/core/VxCp932Table.h"
 #include "engine/core/VxTextEncoding.h"
 
+namespace text_encoding_test {
+
 namespace {
 
 // Converts with a destination of the given size; returns the text written
@@ -219,8 +221,6 @@ TEST(TextEncoding, FullDestinationFails) {
     EXPECT_EQ(one[0], 0);
 }
 
-namespace text_encoding_test {
-
 // UTF-8 of one UTF-16 unit, written out here apart from the converter.
 std::string utf8Of(u16 unit) {
     std::string out;
@@ -256,8 +256,6 @@ void tableText(std::string* sjis, std::vector<std::string>* utf8) {
         }
     }
 }
-
-}  // namespace text_encoding_test
 
 TEST(TextEncoding, LongTextMatchesTheTableAtEveryDestinationSize) {
     std::string sjis;
@@ -428,3 +426,5 @@ TEST(TextEncoding, CharacterBoundaryTracker) {
         }
     }
 }
+
+}  // namespace text_encoding_test

@@ -12,6 +12,8 @@
 #include "platform/sys/Thread.h"
 #include "testing/Eventually.h"
 
+namespace thread_test {
+
 namespace {
 
 class CountingThread : public VxThread {
@@ -140,3 +142,5 @@ TEST(VxThreadTest, AThreadThatCannotBeCreatedIsReportedAndJoinsAtOnce) {
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "cannot create thread \"Big\"");
     GTEST_FLAG_SET(death_test_style, style);
 }
+
+}  // namespace thread_test

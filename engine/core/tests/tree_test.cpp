@@ -6,6 +6,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/core/VxTree.h"
 
+namespace tree_test {
+
 namespace {
 
 std::vector<std::string> gLog;
@@ -143,3 +145,5 @@ TEST_F(VxTreeTest, PropertiesMarkTheBackPointersAsReferences) {
         EXPECT_EQ(p->mpAddress, expected[i].address) << expected[i].name;
     }
 }
+
+}  // namespace tree_test

@@ -9,6 +9,8 @@
 #include "engine/core/tests/LockProbe.h"
 #include "testing/Eventually.h"
 
+namespace utility_test {
+
 using lockprobe::getsThroughWhileHeld;
 using lockprobe::isKeptOutWhileHeld;
 
@@ -94,3 +96,5 @@ TEST(VxSystemLockTest, GuardReleasesWhatItTook) {
     EXPECT_TRUE(got);
     lock.setLockAlways(false);
 }
+
+}  // namespace utility_test

@@ -6,6 +6,8 @@
 #include "engine/core/VxVirtualAllocator.h"
 #include "platform/vm/VirtualMemory.h"
 
+namespace virtual_allocator_test {
+
 namespace {
 constexpr u32 kPage = VxVirtualAllocator::kPageSize;
 uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
@@ -174,3 +176,5 @@ TEST(VxVirtualAllocatorTest, CallerRangeIsNotReleased) {
     EXPECT_FALSE(bad.initReserved("NoLimit", 0, 0, 1 << 20));
     EXPECT_EQ(bad.alloc(16, 16), nullptr);
 }
+
+}  // namespace virtual_allocator_test

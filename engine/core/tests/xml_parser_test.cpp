@@ -10,6 +10,8 @@
 #include "engine/core/VxXmlParser.h"
 #include "engine/core/VxXmlWriter.h"
 
+namespace xml_parser_test {
+
 namespace {
 
 // Serves a text in reads of at most `piece` bytes; collects writes.
@@ -365,3 +367,5 @@ TEST(XmlParser, ShiftJisRoundTripThroughAUtf8File) {
     ASSERT_TRUE(p.parse(&h));
     EXPECT_EQ(h.mLog[1], "start class value=" + value);
 }
+
+}  // namespace xml_parser_test

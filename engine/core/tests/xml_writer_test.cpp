@@ -7,6 +7,8 @@
 #include "engine/core/VxTextEncoding.h"
 #include "engine/core/VxXmlWriter.h"
 
+namespace xml_writer_test {
+
 namespace {
 
 // Collects what is written; optionally refuses writes past a limit.
@@ -219,3 +221,5 @@ TEST(XmlWriter, ConvertingModes) {
         EXPECT_EQ(s.mData, "<e v=\"\xE6\x97\xA5\xE6\x9C\xAC\"/>\r\n");
     }
 }
+
+}  // namespace xml_writer_test

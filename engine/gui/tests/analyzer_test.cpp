@@ -13,6 +13,8 @@
 #include "engine/gui/sGUI.h"
 #include "engine/render/device/Texture.h"
 
+namespace analyzer_test {
+
 namespace {
 
 using nGUI::MTag;
@@ -369,3 +371,5 @@ TEST_F(AnalyzerTest, ArbitraryMarkupLaysOutAndGivesEverythingBack) {
     text.clearText();
     EXPECT_EQ(gui.getTagFree(), gui.getTagCount());
 }
+
+}  // namespace analyzer_test

@@ -10,6 +10,8 @@
 #include "engine/gui/cGUIVariable.h"
 #include "engine/gui/tests/instance_support.h"
 
+namespace anim_instance_test {
+
 namespace {
 
 constexpr u32 N = rGUI::kNone;
@@ -509,3 +511,5 @@ TEST_F(VariableTest, RangeTableLongerThanItsBlockIsRefused) {
     control()->copyLayoutParam(&other);
     EXPECT_EQ(other.mRangeNum, 0u);
 }
+
+}  // namespace anim_instance_test

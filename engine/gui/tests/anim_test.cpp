@@ -15,6 +15,8 @@
 #include "engine/render/device/CommandList.h"
 #include "engine/render/draw/cDraw.h"
 
+namespace anim_test {
+
 namespace {
 
 constexpr u32 N = rGUI::kNone;
@@ -343,3 +345,5 @@ TEST_F(AnimTest, ChildAnimationRootRunsItsNestedTree) {
     EXPECT_EQ(child.mChildAnimFrame, 0.0f);
     EXPECT_EQ(a->mFrame, -1.0f);
 }
+
+}  // namespace anim_test

@@ -8,6 +8,8 @@
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
 
+namespace draw_context_test {
+
 namespace {
 
 class DrawContextTest : public ::testing::Test {
@@ -249,3 +251,5 @@ TEST_F(DrawContextTest, ObjectDrawStateIsSentOnlyWhenItChanges) {
 }
 
 }  // namespace
+
+}  // namespace draw_context_test

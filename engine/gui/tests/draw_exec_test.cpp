@@ -24,6 +24,8 @@
 #include "engine/render/texture/rTexture.h"
 #include "testing/DrawFixture.h"
 
+namespace draw_exec_test {
+
 namespace {
 
 using platform::gpu::Call;
@@ -614,3 +616,5 @@ TEST_F(GuiDrawExec, PixelsOfAlphaZeroAreDroppedExceptWithTheColourlessEntries) {
 }
 
 }  // namespace
+
+}  // namespace draw_exec_test

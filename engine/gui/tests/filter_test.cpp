@@ -25,6 +25,8 @@
 #include "engine/render/texture/rTexture.h"
 #include "testing/TempTree.h"
 
+namespace filter_test {
+
 namespace {
 
 using nGUI::MTag;
@@ -266,3 +268,5 @@ TEST_F(FilterTest, FilterPassesOfAMessage) {
     gui.setFontSlot(nullptr, 0);
     gui.setFontFilterResource(nullptr);
 }
+
+}  // namespace filter_test

@@ -10,6 +10,8 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/gui/rGUIIconInfo.h"
 
+namespace icon_info_test {
+
 namespace {
 
 bool loadBytes(rGUIIconInfo* r, const std::string& bytes) {
@@ -81,3 +83,5 @@ TEST(IconInfoTest, BadFilesAreRefusedAndKeepTheTable) {
 }
 
 }  // namespace
+
+}  // namespace icon_info_test

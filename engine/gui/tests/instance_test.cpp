@@ -11,6 +11,8 @@
 
 VX_DTI_DEFINE(cCountInst, cGUIInstNull, 0);
 
+namespace instance_test {
+
 namespace {
 
 const u32 kCount = cCountInst::DTI.getId();
@@ -507,3 +509,5 @@ TEST_F(InstanceTest, PropertyListsByClass) {
     nullList.release();
     maskList.release();
 }
+
+}  // namespace instance_test

@@ -17,6 +17,8 @@
 #include "engine/render/texture/rTextureWriter.h"
 #include "testing/TempTree.h"
 
+namespace layout_test {
+
 namespace {
 
 // A 4 x 4 image of one level.
@@ -299,3 +301,5 @@ TEST_F(LayoutTest, UnknownPropertyNamesAreToldOnceAndSkipped) {
 }
 
 }  // namespace
+
+}  // namespace layout_test

@@ -21,6 +21,8 @@
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
 
+namespace message_draw_test {
+
 // A filter that draws the text itself and counts its glyphs.
 class TakeOverFilter : public cGUIFontFilter {
     VX_DTI_DECLARE(TakeOverFilter)
@@ -282,3 +284,5 @@ TEST_F(MessageDrawTest, RgbRunsKeepAlphaAnd3DNegatesY) {
     EXPECT_EQ(f.at(0, 4), -5.0f);
     EXPECT_EQ(f.at(2, 4), -17.0f);
 }
+
+}  // namespace message_draw_test

@@ -26,6 +26,8 @@
 #include "engine/render/draw/cDraw.h"
 #include "testing/TempTree.h"
 
+namespace message_test {
+
 // A filter (outside the unnamed namespace: its class record is linked) that draws the glyphs itself.
 class ReplacingFilter : public cGUIFontFilter {
     VX_DTI_DECLARE(ReplacingFilter)
@@ -523,3 +525,5 @@ TEST(GuiFont, GlyphLookup) {
     }
     EXPECT_EQ(font.getTexture(0), nullptr);
 }
+
+}  // namespace message_test

@@ -16,6 +16,8 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/texture/rTexture.h"
 
+namespace objdraw_test {
+
 namespace {
 
 const VxMatrix kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
@@ -314,3 +316,5 @@ TEST_F(ObjDrawTest, ColourAdjustmentsCompose) {
     EXPECT_EQ(mCtx.mColorDepth, 0u);
     EXPECT_EQ(mCtx.mSwitchSaturation, nGUI::Draw::SW_SATURATION);
 }
+
+}  // namespace objdraw_test

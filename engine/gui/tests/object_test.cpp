@@ -18,6 +18,8 @@
 #include "engine/gui/sGUI.h"
 #include "engine/math/VxConstants.h"
 
+namespace object_test {
+
 namespace {
 
 struct Entry {
@@ -357,3 +359,5 @@ TEST(GuiObjects, DeletingARootDeletesEveryObjectOnceAtAnyDepth) {
     EXPECT_EQ(sDeleted, kDepth + 2 + 2);
     EXPECT_EQ(gui.getTagFree(), gui.getTagCount());
 }
+
+}  // namespace object_test

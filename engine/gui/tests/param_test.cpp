@@ -13,6 +13,8 @@
 #include "engine/gui/tests/gui_support.h"
 #include "engine/math/VxCurve.h"
 
+namespace param_test {
+
 namespace {
 
 class ParamTest : public ::testing::Test {
@@ -171,3 +173,5 @@ TEST_F(ParamTest, AVectorSetsATwoFloatProperty) {
 }
 
 }  // namespace
+
+}  // namespace param_test

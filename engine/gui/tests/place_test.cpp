@@ -13,6 +13,8 @@
 #include "engine/gui/tests/gui_support.h"
 #include "engine/gui/uGUI.h"
 
+namespace place_test {
+
 namespace {
 
 constexpr u32 N = rGUI::kNone;
@@ -407,3 +409,5 @@ TEST(GuiPlace, ChildAnimationRootBoundsAndHits) {
     EXPECT_EQ(b.min[0], 10.0f);  // the nested root's own translation
     EXPECT_EQ(b.max[0], 92.0f);
 }
+
+}  // namespace place_test

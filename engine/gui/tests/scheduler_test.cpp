@@ -15,6 +15,8 @@
 #include "engine/gui/uScheduler.h"
 #include "engine/scene/sUnit.h"
 
+namespace scheduler_test {
+
 // A unit with a few animated fields.
 class cSchedTarget : public cUnit {
     VX_DTI_DECLARE(cSchedTarget)
@@ -458,3 +460,5 @@ TEST_F(SchedulerUnitTest, UnknownPropertyNamesAreToldOnceAndSkipped) {
 }
 
 }  // namespace
+
+}  // namespace scheduler_test

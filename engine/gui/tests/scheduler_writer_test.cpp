@@ -11,6 +11,8 @@
 #include "engine/gui/rScheduler.h"
 #include "engine/gui/rSchedulerWriter.h"
 
+namespace scheduler_writer_test {
+
 namespace {
 
 using Track = rSchedulerWriter::TrackDesc;
@@ -155,3 +157,5 @@ TEST(SchedulerWriter, RefusesWhatTheLoaderCouldNotRead) {
 }
 
 }  // namespace
+
+}  // namespace scheduler_writer_test

@@ -16,6 +16,8 @@
 #include "engine/gui/sGUI.h"
 #include "engine/gui/tests/gui_support.h"
 
+namespace sgui_test {
+
 namespace {
 
 sGUI::Values mainValues() { return sGUI::Values{4096, 786432, 65536, 1}; }
@@ -258,3 +260,5 @@ TEST(GuiText, WrapPointsUtf8AndCodes) {
 }
 
 }  // namespace
+
+}  // namespace sgui_test

@@ -27,6 +27,8 @@
 #include "engine/render/texture/rTexture.h"
 #include "testing/DrawFixture.h"
 
+namespace text_exec_test {
+
 // A shadow that takes over the text's own pass.
 class cTestCoverFilter : public cGUIFontFilterShadow {
     VX_DTI_DECLARE(cTestCoverFilter)
@@ -315,3 +317,5 @@ TEST_F(TextExec, ATextureFilterPassDrawsWithItsTextureAndLineMapping) {
 }
 
 }  // namespace
+
+}  // namespace text_exec_test

@@ -17,6 +17,8 @@
 #include "engine/render/texture/rTextureWriter.h"
 #include "testing/TempTree.h"
 
+namespace text_file_test {
+
 namespace {
 
 using text_test::FontFile;
@@ -287,3 +289,5 @@ TEST(GuiMessageFile, RefusedFilesKeepTheMessages) {
     EXPECT_STREQ(fresh.getMessage(0), "");
     EXPECT_EQ(fresh.mHeaderValue32, 0xFFFFFFFFu);
 }
+
+}  // namespace text_file_test

@@ -21,6 +21,8 @@
 #include "engine/render/device/Texture.h"
 #include "testing/TempTree.h"
 
+namespace text_instance_test {
+
 namespace {
 
 using nGUI::MTag;
@@ -295,3 +297,5 @@ TEST_F(TextInstanceTest, MessageIndexShowsALabelsTextOnce) {
     layout.unload();
     gui.setUseSystemFont(false);
 }
+
+}  // namespace text_instance_test

@@ -18,6 +18,8 @@
 #include "engine/gui/sGUI.h"
 #include "engine/render/device/Texture.h"
 
+namespace typing_table_test {
+
 namespace {
 
 using nGUI::MTag;
@@ -200,3 +202,5 @@ TEST_F(TypingTableTest, BothTextClassesTypeTheTable) {
 }
 
 }  // namespace
+
+}  // namespace typing_table_test

@@ -16,6 +16,8 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/scene/sUnit.h"
 
+namespace unit_test {
+
 namespace {
 
 constexpr u32 N = rGUI::kNone;
@@ -531,3 +533,5 @@ TEST(GuiUnitDraw, EveryGuiUnitTakesPartInTheViewportsSceneDraw) {
 }
 
 }  // namespace unit_draw_test
+
+}  // namespace unit_test

@@ -10,6 +10,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/gui/cGUIVariable.h"
 
+namespace variable_test {
+
 namespace {
 
 constexpr s32 kMin32 = std::numeric_limits<s32>::min();
@@ -152,3 +154,5 @@ TEST(GuiVariables, OnlyTheConcreteKindsAreCreated) {
 }
 
 }  // namespace
+
+}  // namespace variable_test

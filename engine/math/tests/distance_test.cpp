@@ -5,6 +5,8 @@
 #include "engine/math/VxDistance.h"
 #include "engine/math/tests/shape_reference.h"
 
+namespace distance_test {
+
 // Property tests compare each kernel with a double-precision reference over
 // random inputs (coordinates within +-10, fixed seeds). Tolerance on the
 // distance (not squared): kTol absolute, which covers single-precision
@@ -479,3 +481,5 @@ TEST(VxDistance, AxisAlignedLineLikeAgainstBox) {
     EXPECT_EQ(segmentAABBDistanceSq(b, VxLineSegment{{0.5f, 0.5f, 0.5f, 0}, {3, 0.5f, 0.5f, 0}}, &t), 0.0f);
     EXPECT_FLOAT_EQ(t, -0.5f);
 }
+
+}  // namespace distance_test

@@ -7,6 +7,8 @@
 #include "engine/math/VxFrustum.h"
 #include "engine/math/VxMatrixOps.h"
 
+namespace frustum_test {
+
 namespace {
 
 VxSphere sphere(float x, float y, float z, float r) {
@@ -134,3 +136,5 @@ TEST_F(FrustumTest, SingularTransformKeepsThePlanes) {
         }
     }
 }
+
+}  // namespace frustum_test

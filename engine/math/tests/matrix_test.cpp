@@ -7,6 +7,8 @@
 #include "engine/math/VxMatrixOps.h"
 #include "engine/math/VxVectorOps.h"
 
+namespace matrix_test {
+
 namespace {
 
 VxMatrix rotX(float a) {
@@ -343,3 +345,5 @@ TEST(MatrixClampAngle, Cases) {
         EXPECT_EQ(clampAngle(c.angle, c.lower, c.upper, nullptr), c.result);
     }
 }
+
+}  // namespace matrix_test

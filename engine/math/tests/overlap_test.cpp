@@ -5,6 +5,8 @@
 #include "engine/math/VxOverlap.h"
 #include "engine/math/tests/shape_reference.h"
 
+namespace overlap_test {
+
 // Property tests compare every overlap test with a double-precision
 // predicate over random inputs (fixed seeds), skipping pairs within kBand of
 // touching, where single-precision rounding may decide either way. Both
@@ -448,3 +450,5 @@ TEST(VxOverlap, PlaneCases) {
         }
     }
 }
+
+}  // namespace overlap_test

@@ -4,6 +4,8 @@
 
 #include "engine/math/VxPlaneRect.h"
 
+namespace plane_rect_test {
+
 namespace {
 
 void expectVec(const VxVector4& v, float x, float y, float z, float w = 0.0f) {
@@ -127,3 +129,5 @@ TEST(PlaneRect, Rect3dAndTwoPointValues) {
     expectVec(c.p1, 5, 6, 7);
     EXPECT_EQ(c.r, 0.5f);
 }
+
+}  // namespace plane_rect_test

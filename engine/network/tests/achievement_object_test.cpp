@@ -9,6 +9,8 @@
 #include "engine/network/AchievementObject.h"
 #include "engine/network/VxNetSystem.h"
 
+namespace achievement_object_test {
+
 using nNetwork::nAchievement::Object;
 
 namespace {
@@ -98,3 +100,5 @@ TEST(AchievementObjectTest, WithoutServiceItStillStands) {
 }
 
 }  // namespace
+
+}  // namespace achievement_object_test

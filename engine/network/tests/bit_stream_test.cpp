@@ -8,6 +8,8 @@
 #include "engine/network/BitReader.h"
 #include "engine/network/BitWriter.h"
 
+namespace bit_stream_test {
+
 namespace {
 
 std::vector<u8> bytesOf(VxMemoryStream& s) { return std::vector<u8>(s.getBuffer(), s.getBuffer() + s.tell()); }
@@ -162,3 +164,5 @@ TEST(BitIO, MostSignificantBitFirst) {
 TEST(BitIO, RegisteredByName) { EXPECT_NE(VxDTI::findByName("BitIO"), nullptr); }
 
 }  // namespace
+
+}  // namespace bit_stream_test

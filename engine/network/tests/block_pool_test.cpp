@@ -10,6 +10,8 @@
 #include "engine/network/BlockPool.h"
 #include "engine/network/ByteCopy.h"
 
+namespace block_pool_test {
+
 using nNetwork::BlockPool;
 using nNetwork::BlockQueue;
 
@@ -203,3 +205,5 @@ TEST_F(BlockQueueTest, RingRecyclesBlocksUnderLoad) {
 }
 
 }  // namespace
+
+}  // namespace block_pool_test

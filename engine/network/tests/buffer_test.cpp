@@ -8,6 +8,8 @@
 #include "engine/network/VxNetBuffer.h"
 #include "engine/network/VxNetUniqueId.h"
 
+namespace buffer_test {
+
 namespace {
 
 VxNetUniqueId idOf(u8 kind, std::initializer_list<u8> value) {
@@ -266,3 +268,5 @@ TEST(VxNetUniqueIdTest, WireAndClassRecord) {
     EXPECT_EQ(list.getAt(7)->getCount(), 64u);
     delete made;
 }
+
+}  // namespace buffer_test

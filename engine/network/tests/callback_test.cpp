@@ -9,6 +9,8 @@
 #include "engine/network/Callback.h"
 #include "platform/time/Clock.h"
 
+namespace callback_test {
+
 using nNetwork::BlockPool;
 using nNetwork::Callback;
 using nNetwork::ReceiveHandler;
@@ -190,3 +192,5 @@ TEST_F(CallbackTest, AQuietQueuesRateDecaysToZero) {
 }
 
 }  // namespace
+
+}  // namespace callback_test

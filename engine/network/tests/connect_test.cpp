@@ -13,6 +13,8 @@
 #include "engine/network/VxNetLanSessionRecord.h"
 #include "engine/network/tests/TransportTestSupport.h"
 
+namespace connect_test {
+
 using namespace transporttest;
 using nNetwork::Connect;
 
@@ -252,3 +254,5 @@ TEST_F(ConnectTest, LinkStateFromARouteWithoutAMemberIsIgnored) {
     feed(n, 0, state);
     EXPECT_EQ(n.route(1).mCandidates[0].mRoute, -1);
 }
+
+}  // namespace connect_test

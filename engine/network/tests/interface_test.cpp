@@ -11,6 +11,8 @@
 #include "platform/net/Socket.h"
 #include "platform/time/Clock.h"
 
+namespace interface_test {
+
 using platform::net::FakeNetwork;
 using platform::net::Interface;
 using platform::net::InterfaceAddress;
@@ -248,3 +250,5 @@ TEST_F(InterfaceFixture, NetSystemOwnsTheInterfaceAndTakesOverItsFailure) {
     EXPECT_EQ(VxNetInterface::getInstance(), nullptr);
     EXPECT_EQ(VxNetServiceError::getInstance(), nullptr);
 }
+
+}  // namespace interface_test

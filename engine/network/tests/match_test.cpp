@@ -8,6 +8,8 @@
 #include "engine/network/RpcNetSystem.h"
 #include "engine/network/tests/TransportTestSupport.h"
 
+namespace match_test {
+
 using namespace transporttest;
 using nNetwork::Match;
 using nNetwork::Member;
@@ -118,3 +120,5 @@ TEST_F(MatchTest, ALateMemberAdoptsTheHostsListAndAConflictDisconnects) {
     EXPECT_EQ(static_cast<u32>(mB.route(1).mError.mNo), Match::E_CONFLICT);
     EXPECT_FALSE(mB.route(0).hasError());
 }
+
+}  // namespace match_test

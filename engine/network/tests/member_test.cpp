@@ -8,6 +8,8 @@
 #include "engine/network/Member.h"
 #include "platform/time/Clock.h"
 
+namespace member_test {
+
 using nNetwork::Member;
 
 namespace {
@@ -82,3 +84,5 @@ TEST_F(MemberTest, BitsNameAndClear) {
 }
 
 }  // namespace
+
+}  // namespace member_test

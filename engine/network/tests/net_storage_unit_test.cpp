@@ -6,6 +6,8 @@
 
 #include "engine/network/uNetStorage.h"
 
+namespace net_storage_unit_test {
+
 namespace {
 
 // A request whose outcome the test sets.
@@ -84,3 +86,5 @@ TEST(NetStorageUnitTest, WithoutRequestNothingHappens) {
 }
 
 }  // namespace
+
+}  // namespace net_storage_unit_test

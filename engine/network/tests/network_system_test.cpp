@@ -17,6 +17,8 @@
 #include "testing/Eventually.h"
 #include "testing/NetSystemTestSupport.h"
 
+namespace network_system_test {
+
 using nNetwork::Context;
 using nNetwork::Session;
 using nNetwork::SessionDriver;
@@ -272,3 +274,5 @@ TEST_F(NetworkSystemTest, ALoneHostLeavesWithoutAMessageOnTheNextStep) {
     EXPECT_EQ(s->mDriver.mLeaveDeadline, 0u);
     EXPECT_FALSE(s->leave());  // already leaving
 }
+
+}  // namespace network_system_test

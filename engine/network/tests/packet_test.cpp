@@ -9,6 +9,8 @@
 #include "engine/network/SubRecordHeader.h"
 #include "platform/sys/Cpu.h"
 
+namespace packet_test {
+
 using nNetwork::kPacketFormatTag;
 using nNetwork::PacketReader;
 using nNetwork::PacketWriter;
@@ -298,3 +300,5 @@ TEST(SubRecordHeader, MalformedHeadersStopTheReader) {
 }
 
 }  // namespace
+
+}  // namespace packet_test

@@ -15,6 +15,8 @@
 #include "platform/sys/Thread.h"
 #include "testing/Eventually.h"
 
+namespace peer_channel_test {
+
 namespace {
 
 using platform::net::Endpoint;
@@ -401,3 +403,5 @@ TEST(PeerChannelWithoutParent, FailsReportsAndCloses) {
 }
 
 }  // namespace
+
+}  // namespace peer_channel_test

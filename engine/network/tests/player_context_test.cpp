@@ -13,6 +13,8 @@
 #include "platform/net/Interface.h"
 #include "testing/NetTestSupport.h"
 
+namespace player_context_test {
+
 using platform::net::LinkState;
 
 namespace {
@@ -286,3 +288,5 @@ TEST(VxNetUniqueIdListTest, ClearAndCopyValid) {
     EXPECT_EQ(list.mCount, 0);
     EXPECT_FALSE(list.mIds[0].isValid());
 }
+
+}  // namespace player_context_test

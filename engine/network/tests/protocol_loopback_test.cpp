@@ -23,6 +23,8 @@
 #include "platform/net/Socket.h"
 #include "testing/Eventually.h"
 
+namespace protocol_loopback_test {
+
 using nNetwork::BlockPool;
 using nNetwork::kPacketFormatTag;
 using nNetwork::Member;
@@ -268,3 +270,5 @@ TEST_F(ProtocolLoopbackTest, MixedSizesArriveInOrderAndIntactBothWays) {
 }
 
 }  // namespace
+
+}  // namespace protocol_loopback_test

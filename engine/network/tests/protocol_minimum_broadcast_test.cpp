@@ -12,6 +12,8 @@
 #include "engine/network/ProtocolMinimum.h"
 #include "engine/network/Route.h"
 
+namespace protocol_minimum_broadcast_test {
+
 using nNetwork::Member;
 using nNetwork::PacketWriter;
 using nNetwork::ProtocolBroadcast;
@@ -364,3 +366,5 @@ TEST(ProtocolBroadcastTest, ALateReportOfTheBlockBeforeMarksNothing) {
 }
 
 }  // namespace small_protocols
+
+}  // namespace protocol_minimum_broadcast_test

@@ -15,6 +15,8 @@
 #include "engine/network/Route.h"
 #include "platform/time/Clock.h"
 
+namespace protocol_standard_test {
+
 using nNetwork::BlockPool;
 using nNetwork::Member;
 using nNetwork::PacketWriter;
@@ -431,3 +433,5 @@ TEST_F(ProtocolStandardTest, WritesWithinOneMillisecondFollowOnPastTheChunksAlre
     ASSERT_EQ(b.delivered.size(), sent.size());
     for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(b.delivered[i].data, sent[i]) << i;
 }
+
+}  // namespace protocol_standard_test

@@ -6,6 +6,8 @@
 #include "engine/network/VxNetBuffer.h"
 #include "engine/network/VxNetLanProtocol.h"
 
+namespace protocol_test {
+
 using P = VxNetLanProtocol;
 
 namespace {
@@ -195,3 +197,5 @@ TEST(VxNetLanProtocolTest, ReceivedNamesAreTerminated) {
     EXPECT_EQ(out.mMemberIndex, 2u);
     EXPECT_EQ(out.mAddressPort, 0x2710);
 }
+
+}  // namespace protocol_test

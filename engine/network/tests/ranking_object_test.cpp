@@ -13,6 +13,8 @@
 #include "engine/network/cStateMachineBase.h"
 #include "engine/network/sNetwork.h"
 
+namespace ranking_object_test {
+
 using nNetwork::nRanking::Object;
 
 namespace {
@@ -224,3 +226,5 @@ TEST(NetworkObjectsTest, TheSystemMakesStepsAndResetsItsObjects) {
 }
 
 }  // namespace
+
+}  // namespace ranking_object_test

@@ -10,6 +10,8 @@
 #include "engine/network/VxNetRanking.h"
 #include "engine/network/VxNetSystem.h"
 
+namespace ranking_service_test {
+
 namespace {
 
 struct RankingEvents : VxNetRankingListener {
@@ -224,3 +226,5 @@ TEST(AchievementServiceTest, WriteCodesWaitForTheirPartners) {
 }
 
 }  // namespace
+
+}  // namespace ranking_service_test

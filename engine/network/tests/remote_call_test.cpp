@@ -12,6 +12,8 @@
 #include "engine/network/RpcNetSystem.h"
 #include "engine/network/cRemoteCall.h"
 
+namespace remote_call_test {
+
 using namespace nNetwork;
 
 // Classes of this test only.
@@ -309,3 +311,5 @@ TEST(RemoteCallTest, PropertyListFormTravelsAndRawImageFormIsRefused) {
     bytes.resize(4 + sizeof(rpctest::Imaged), 0x41);
     EXPECT_FALSE(read(bytes));
 }
+
+}  // namespace remote_call_test

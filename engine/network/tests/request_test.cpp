@@ -7,6 +7,8 @@
 #include "engine/network/VxNetRequest.h"
 #include "platform/time/Clock.h"
 
+namespace request_test {
+
 namespace {
 
 // An owner that records its calls; requests of code `refuse` are refused,
@@ -156,3 +158,5 @@ TEST(VxNetRequestTest, TimeLimitAndProperties) {
     ASSERT_EQ(list.getCount(), 17u);
     for (u32 i = 0; i < 12; ++i) EXPECT_STREQ(list.getAt(5 + i)->getName(), names[i]);
 }
+
+}  // namespace request_test

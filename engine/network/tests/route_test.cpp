@@ -5,6 +5,8 @@
 #include "engine/core/VxDTI.h"
 #include "engine/network/Route.h"
 
+namespace route_test {
+
 using nNetwork::Route;
 
 namespace {
@@ -174,3 +176,5 @@ TEST(Route, RelayCandidates) {
 }
 
 }  // namespace
+
+}  // namespace route_test

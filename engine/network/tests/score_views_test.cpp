@@ -6,6 +6,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/network/SessionViews.h"
 
+namespace score_views_test {
+
 namespace {
 
 TEST(ScoreViewsTest, UpdaterBindsItsEightOptions) {
@@ -46,3 +48,5 @@ TEST(ScoreViewsTest, SessionInfoBindsItsEightKeys) {
 }
 
 }  // namespace
+
+}  // namespace score_views_test

@@ -19,6 +19,8 @@
 #include "platform/sys/Event.h"
 #include "testing/Eventually.h"
 
+namespace service_threads_test {
+
 namespace {
 
 constexpr u32 kRequests = 4000;
@@ -177,3 +179,5 @@ TEST(VxNetServiceThreadsTest, RequestsFromAnotherThreadWhileTheFrameThreadUpdate
         delete race;
     }
 }
+
+}  // namespace service_threads_test

@@ -9,6 +9,8 @@
 #include "engine/network/SessionViews.h"
 #include "engine/network/tests/TransportTestSupport.h"
 
+namespace session_database_test {
+
 using nNetwork::Member;
 using nNetwork::SessionDatabase;
 
@@ -192,3 +194,5 @@ TEST(SessionDatabaseTest, ViewsShowTheirRecordsAndNothingWithoutOne) {
     EXPECT_EQ(record.mAttributes[200], 0);  // the block is cleared first
     EXPECT_EQ(std::memcmp(record.mAttributes, "abc", 3), 0);
 }
+
+}  // namespace session_database_test

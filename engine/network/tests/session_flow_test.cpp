@@ -14,6 +14,8 @@
 #include "testing/NetSystemTestSupport.h"
 #include "testing/Netns.h"
 
+namespace session_flow_test {
+
 using netsystest::NetProcess;
 using nNetwork::SessionListener;
 
@@ -183,3 +185,5 @@ TEST(SessionFlowTest, AnUnlockedCenterTakesALateSatelliteAndLocksAgain) {
     const std::vector<int> codes = children.wait(6 * kWait);
     for (size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(codes[i], 0) << "process " << i;
 }
+
+}  // namespace session_flow_test

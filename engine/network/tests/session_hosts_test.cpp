@@ -17,6 +17,8 @@
 #include "testing/NetTestSupport.h"
 #include "testing/Netns.h"
 
+namespace session_hosts_test {
+
 using nettest::World;
 using S = VxNetSessionServiceBase;
 
@@ -331,3 +333,5 @@ TEST(VxNetLanSessionHostsTest, DiscoveryAcrossALinkThatGoesDown) {
     EXPECT_EQ(codes[0], 0);
     EXPECT_EQ(codes[1], 0);
 }
+
+}  // namespace session_hosts_test

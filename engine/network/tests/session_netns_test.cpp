@@ -15,6 +15,8 @@
 #include "testing/NetSystemTestSupport.h"
 #include "testing/Netns.h"
 
+namespace session_netns_test {
+
 using netsystest::NetProcess;
 
 namespace {
@@ -117,3 +119,5 @@ TEST(SessionNetnsTest, AHostWhoseLinkGoesDownFallsSilentAndTheRoleMoves) {
         EXPECT_EQ(board->newHost[k], board->newHost[1]) << k;
     }
 }
+
+}  // namespace session_netns_test

@@ -9,6 +9,8 @@
 #include "engine/network/Connect.h"
 #include "engine/network/tests/TransportTestSupport.h"
 
+namespace session_targets_test {
+
 using namespace transporttest;
 
 namespace {
@@ -118,3 +120,5 @@ TEST(SessionTargetsTest, ACutLinkMovesToTheDetourAndBack) {
     EXPECT_EQ(a.route(toC).mDirectIndex, toC);
     EXPECT_FALSE(a.route(toC).hasError());
 }
+
+}  // namespace session_targets_test

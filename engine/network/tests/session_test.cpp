@@ -12,6 +12,8 @@
 #include "testing/NetTestSupport.h"
 #include "testing/Netns.h"
 
+namespace session_test {
+
 using nettest::World;
 using P = VxNetLanProtocol;
 using S = VxNetSessionServiceBase;
@@ -651,3 +653,5 @@ TEST(VxNetLanSessionTest, AnUnsendableAnswerLeavesTheHostHearing) {
         ns.name());
     EXPECT_EQ(child.wait(2 * testing_wait::kPatienceMs)[0], 0);
 }
+
+}  // namespace session_test

@@ -19,6 +19,8 @@
 #include "testing/NetSystemTestSupport.h"
 #include "testing/Netns.h"
 
+namespace shared_memory_hosts_test {
+
 using namespace nNetwork::nSharedMemory2;
 using netsystest::NetProcess;
 
@@ -242,3 +244,5 @@ TEST(SharedMemoryHostsTest, RandomWritesConvergeAlsoWhenAMemberLeaves) {
     EXPECT_NE(board->digest[0], 0u);
     EXPECT_EQ(board->digest[0], board->digest[1]);
 }
+
+}  // namespace shared_memory_hosts_test

@@ -18,6 +18,8 @@
 #include "platform/time/Clock.h"
 #include "testing/NetTestSupport.h"
 
+namespace shared_memory_test {
+
 using namespace nNetwork::nSharedMemory2;
 
 namespace {
@@ -617,3 +619,5 @@ TEST_F(SharedMemoryHandoverTest, AJoinerWhoseImageNeverComesReadsItFromTheOwner)
     advance(Object::kHandoverWaitMs);
     EXPECT_TRUE(readsFor(r->mKey).empty());
 }
+
+}  // namespace shared_memory_test

@@ -14,6 +14,8 @@
 #include "testing/Eventually.h"
 #include "testing/Netns.h"
 
+namespace socket_test {
+
 namespace {
 
 constexpr s32 kDatagram = VxNetSocket::KIND_DATAGRAM;
@@ -317,3 +319,5 @@ TEST(VxNetSocketTest, FactoryKinds) {
     EXPECT_EQ(system.createPlayerContext(0, 5), nullptr);
     EXPECT_EQ(system.createSessionService(nullptr, 1), nullptr);
 }
+
+}  // namespace socket_test

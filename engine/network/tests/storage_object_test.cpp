@@ -8,6 +8,8 @@
 
 #include "engine/network/Storage.h"
 
+namespace storage_object_test {
+
 using nNetwork::Storage;
 
 namespace {
@@ -147,3 +149,5 @@ TEST_F(StorageTest, ResultListsCopyAllEntriesAndOnlyValidIds) {
 }
 
 }  // namespace
+
+}  // namespace storage_object_test

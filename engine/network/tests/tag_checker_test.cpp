@@ -9,6 +9,8 @@
 #include "engine/network/TagChecker.h"
 #include "engine/network/tests/TransportTestSupport.h"
 
+namespace tag_checker_test {
+
 using namespace transporttest;
 using nNetwork::TagChecker;
 
@@ -145,3 +147,5 @@ TEST_F(TagCheckerTest, ALeaveMessageClosesTheSendersRoute) {
     EXPECT_EQ(static_cast<u32>(mB.route(1).mError.mNo), 0x8001003Cu);
     EXPECT_FALSE(mA.route(0).hasError());
 }
+
+}  // namespace tag_checker_test

@@ -16,6 +16,8 @@
 #include "platform/net/Socket.h"
 #include "testing/Eventually.h"
 
+namespace transport_loopback_test {
+
 using namespace transporttest;
 
 namespace {
@@ -141,3 +143,5 @@ TEST_F(TransportLoopbackTest, IdleRoutesStayAliveOnKeepAlives) {
     // Keep-alives carry no sub-record.
     EXPECT_EQ(mA.route(0).mRecvSequence, 0u);
 }
+
+}  // namespace transport_loopback_test

@@ -14,6 +14,8 @@
 #include "engine/network/SubRecordHeader.h"
 #include "engine/network/tests/TransportTestSupport.h"
 
+namespace transport_test {
+
 using namespace transporttest;
 using nNetwork::PacketWriter;
 using nNetwork::Protocol;
@@ -618,3 +620,5 @@ TEST_F(TransportTest, MessagesGoUpWithoutTheRouteLock) {
     EXPECT_TRUE(protocol->mHeldAfter);
     probe->release();
 }
+
+}  // namespace transport_test

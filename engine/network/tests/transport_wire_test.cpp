@@ -14,9 +14,9 @@
 #include "engine/core/VxCrc.h"
 #include "engine/network/tests/TransportTestSupport.h"
 
-using namespace transporttest;
-
 namespace transport_wire_test {
+
+using namespace transporttest;
 
 // A switch channel that keeps a running digest of what it sends.
 class RecordingChannel : public MemoryChannel {

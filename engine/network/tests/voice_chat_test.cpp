@@ -12,6 +12,8 @@
 #include "engine/network/VoiceChat.h"
 #include "engine/network/sNetwork.h"
 
+namespace voice_chat_test {
+
 using nNetwork::Member;
 using nNetwork::SessionDatabase;
 using nNetwork::VoiceChat;
@@ -139,3 +141,5 @@ TEST_F(VoiceChatTest, VoiceFromAMemberClearsItsStaleEntryOnly) {
 }
 
 }  // namespace
+
+}  // namespace voice_chat_test

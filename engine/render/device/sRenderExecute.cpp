@@ -38,16 +38,16 @@ struct sRender::ExecState {
     s32 scissors[4][4] = {};
     u32 scissorCount = 0;
 
-    BlendState* blend = nullptr;
-    DepthStencilState* depthStencil = nullptr;
-    RasterizerState* rasterizer = nullptr;
+    nDraw::BlendState* blend = nullptr;
+    nDraw::DepthStencilState* depthStencil = nullptr;
+    nDraw::RasterizerState* rasterizer = nullptr;
     u32 stencilRef = ~0u;
     u32 rasterVariant = ~0u;
     gpu::Buffer* indexBuffer = nullptr;
     gpu::InputLayout* layout = nullptr;
     gpu::Shader* shaders[6] = {};
-    const SamplerState* samplers[6][16] = {};
-    const Texture* textures[6][16] = {};
+    const nDraw::SamplerState* samplers[6][16] = {};
+    const nDraw::Texture* textures[6][16] = {};
     gpu::Buffer* constants[6][16] = {};
     uintptr_t uploaded[4096] = {};
 
@@ -324,8 +324,8 @@ void sRender::applyResourceBindingRecord(ExecState& s, const ResourceBindingReco
                 if (point >= 16) continue;
                 const uintptr_t value = bindingItem(w) < c.itemCount ? values[bindingItem(w)] : 0;
                 if (k < samplers) {
-                    const auto* sampler = reinterpret_cast<const SamplerState*>(value);
-                    const SamplerState* last = s.samplers[stage][point];
+                    const auto* sampler = reinterpret_cast<const nDraw::SamplerState*>(value);
+                    const nDraw::SamplerState* last = s.samplers[stage][point];
                     if (!sampler || sampler == last) continue;
                     if (!last || last->mCRC != sampler->mCRC) {
                         gpu::SamplerState* handle = sampler->getHandle();
@@ -334,7 +334,7 @@ void sRender::applyResourceBindingRecord(ExecState& s, const ResourceBindingReco
                     }
                     s.samplers[stage][point] = sampler;
                 } else if (k < samplers + textures) {
-                    const auto* texture = reinterpret_cast<const Texture*>(value);
+                    const auto* texture = reinterpret_cast<const nDraw::Texture*>(value);
                     if (!texture || texture == s.textures[stage][point]) continue;
                     s.textures[stage][point] = texture;
                     gpu::ShaderView* view = texture->getShaderView();
@@ -399,9 +399,9 @@ void sRender::executeCopy(ExecState& s, const CopyRecord* c, const CommandTag** 
     if (!dest) return;
     if (c->sourceSlot < 4) {
         const RenderTargetView* view = s.colour[c->sourceSlot];
-        const Texture* source = view ? view->getTexture() : nullptr;
+        const nDraw::Texture* source = view ? view->getTexture() : nullptr;
         if (!source || !source->getHandle()) return;
-        if (source->getKind() == Texture::KIND_2D_MS || source->getKind() == Texture::KIND_2D_MS_ARRAY) {
+        if (source->getKind() == nDraw::Texture::KIND_2D_MS || source->getKind() == nDraw::Texture::KIND_2D_MS_ARRAY) {
             Locked l;
             s.context->resolveSubresource(dest, c->destSubresource, source->getHandle(), view->getIndex(),
                                           static_cast<gpu::Format>(c->dest->getGPUFormat()));
@@ -419,7 +419,7 @@ void sRender::executeCopy(ExecState& s, const CopyRecord* c, const CommandTag** 
         }
     } else {
         const DepthStencilView* view = s.depth;
-        const Texture* source = view ? view->getTexture() : nullptr;
+        const nDraw::Texture* source = view ? view->getTexture() : nullptr;
         if (!source || !source->getDepthStencil()) return;
         Locked l;
         s.context->copySubresourceRegion(dest, c->destSubresource, 0, 0, 0, source->getDepthStencil(), view->getIndex(),

@@ -24,9 +24,9 @@ constexpr u32 kSceneTranslucentLighting = 1u << 13;
 constexpr u32 kSceneTangents = 1u << 20;
 constexpr u32 kViewExtraPass = 0x100;
 constexpr u32 kViewNoExtraPass = 0x200;
-constexpr u32 kOptionExtraBinding = 0x200000;
+constexpr u32 kStdOptionExtraBinding = 0x200000;
 
-bool sceneSet(u32 set) { return set == 12 || set == 13; }
+bool isSceneSet(u32 set) { return set == 12 || set == 13; }
 u32 currentSet(const cDraw* draw) { return draw->mSortWord & 0x1Fu; }
 
 // The lighting slot by the scene's light-accumulation count, and the second
@@ -52,7 +52,7 @@ u32 MaterialStd::addExtraPass(cDraw* draw, u32 n) {
         return n;
     const u32 set = currentSet(draw);
     const bool translucent = set == 17 && (scene->getFlags() & kSceneTranslucentLighting) && (mFlags2 & (1u << 30));
-    if (!(sceneSet(set) || set == 15 || translucent) || !(draw->mDrawModeAny & 0x11u)) return n;
+    if (!(isSceneSet(set) || set == 15 || translucent) || !(draw->mDrawModeAny & 0x11u)) return n;
     if (!names(draw, 1325, 0x1A1C752Du) && !names(draw, 1325, 0x7A33152Eu)) return n;
     draw->editState().viewStatus &= ~kViewExtraPass;
     if (set == 17) {
@@ -86,12 +86,12 @@ u32 MaterialStd::setupDraw(cDraw* draw, u32 passKind) {
         n = addExtraPass(draw, n);
         const sRender* render = sRender::getInstance();
         const Scene* scene = draw->getScene();
-        if ((mFlags3 & 1u) && sceneSet(currentSet(draw)) && render && render->mTangentRendering && scene &&
+        if ((mFlags3 & 1u) && isSceneSet(currentSet(draw)) && render && render->mTangentRendering && scene &&
             (scene->getFlags() & kSceneTangents))
             ++n;
         return n;
     }
-    if ((draw->mDrawModeAny & 0x4000u) && sceneSet(set)) {
+    if ((draw->mDrawModeAny & 0x4000u) && isSceneSet(set)) {
         if (sScene* scenes = sScene::getInstance()) scenes->findEnvEntry(draw, 0);
         applyState(draw, 3);
         return 1;
@@ -137,7 +137,7 @@ bool MaterialStd::beginPass(cDraw* draw, u32 pass) {
         applyState(draw, 1);
     }
     const sRender* render = sRender::getInstance();
-    if ((mFlags3 & 2u) && render && (render->mCreationFlags & kOptionExtraBinding))
+    if ((mFlags3 & 2u) && render && (render->mCreationFlags & kStdOptionExtraBinding))
         bindDefaultOf(draw, 1738, 1739, 0x86C276CBu);
     else
         bindDefaultOf(draw, 1738, 1738, 1738);

@@ -4,7 +4,7 @@
 
 namespace {
 
-void put32(std::vector<u8>& b, size_t pos, u32 v) {
+void shaderPackageWriterPut32(std::vector<u8>& b, size_t pos, u32 v) {
     for (u32 i = 0; i < 4; ++i) b[pos + i] = static_cast<u8>(v >> (8 * i));
 }
 
@@ -70,65 +70,66 @@ bool rShaderPackageWriter::write(std::vector<u8>* out) const {
     size_t programs[3];
     for (u32 k = 0; k < 3; ++k) programs[k] = area(rShaderPackage::kProgramSize * mPrograms[k].size() + 4);
     const size_t chainAt = area(rShaderPackage::kChainSize * chain.size());
-    put32(t, 0, static_cast<u32>(words));
-    put32(t, 4, static_cast<u32>(items));
-    put32(t, 8, static_cast<u32>(layouts));
-    put32(t, 0x0C, static_cast<u32>(programs[0]));
-    put32(t, 0x10, static_cast<u32>(programs[1]));
-    put32(t, 0x14, mGeometryTable ? static_cast<u32>(programs[2]) : 0);
-    put32(t, 0x18, static_cast<u32>(chainAt));
-    for (u32 b = 1; b < rShaderPackage::kBucketNum; ++b) put32(t, 0x1C + 4 * b, heads[b]);
+    shaderPackageWriterPut32(t, 0, static_cast<u32>(words));
+    shaderPackageWriterPut32(t, 4, static_cast<u32>(items));
+    shaderPackageWriterPut32(t, 8, static_cast<u32>(layouts));
+    shaderPackageWriterPut32(t, 0x0C, static_cast<u32>(programs[0]));
+    shaderPackageWriterPut32(t, 0x10, static_cast<u32>(programs[1]));
+    shaderPackageWriterPut32(t, 0x14, mGeometryTable ? static_cast<u32>(programs[2]) : 0);
+    shaderPackageWriterPut32(t, 0x18, static_cast<u32>(chainAt));
+    for (u32 b = 1; b < rShaderPackage::kBucketNum; ++b) shaderPackageWriterPut32(t, 0x1C + 4 * b, heads[b]);
     for (size_t i = 0; i < chain.size(); ++i) {
         const size_t e = chainAt + rShaderPackage::kChainSize * i;
-        put32(t, e, chain[i].fnv);
-        put32(t, e + 4, chain[i].crc);
-        put32(t, e + 8, chain[i].next);
-        put32(t, e + 12, static_cast<u32>(chain[i].record));
+        shaderPackageWriterPut32(t, e, chain[i].fnv);
+        shaderPackageWriterPut32(t, e + 4, chain[i].crc);
+        shaderPackageWriterPut32(t, e + 8, chain[i].next);
+        shaderPackageWriterPut32(t, e + 12, static_cast<u32>(chain[i].record));
     }
     for (size_t i = 0; i < mLayouts.size(); ++i)
-        for (u32 s = 0; s < 4; ++s) put32(t, layouts + rShaderPackage::kLayoutSize * i + 4 * s, mLayouts[i].mHashes[s]);
+        for (u32 s = 0; s < 4; ++s)
+            shaderPackageWriterPut32(t, layouts + rShaderPackage::kLayoutSize * i + 4 * s, mLayouts[i].mHashes[s]);
     for (u32 k = 0; k < 3; ++k)
         for (size_t i = 0; i < mPrograms[k].size(); ++i) {
             const Program& p = mPrograms[k][i];
             const size_t e = programs[k] + rShaderPackage::kProgramSize * i;
             if (!p.mCode.empty()) {
                 if (p.mCode.size() >= (1u << 22)) return false;
-                put32(t, e, static_cast<u32>(p.mCode.size()) << 10);
-                put32(t, e + 8, static_cast<u32>(body.size()));
+                shaderPackageWriterPut32(t, e, static_cast<u32>(p.mCode.size()) << 10);
+                shaderPackageWriterPut32(t, e + 8, static_cast<u32>(body.size()));
                 body.insert(body.end(), p.mCode.begin(), p.mCode.end());
             }
-            put32(t, e + 4, p.mKey);
+            shaderPackageWriterPut32(t, e + 4, p.mKey);
         }
     u32 word = 0, item = 0;
     for (size_t r = 0; r < mRecords.size(); ++r) {
         const Record& rec = mRecords[r];
         const size_t at = rShaderPackage::kRecordStart + rShaderPackage::kRecordSize * r;
-        put32(t, at, rec.mOutputFlags);
-        put32(t, at + 4, word);
-        for (u32 s = 0; s < 6; ++s) put32(t, at + 8 + 4 * s, rec.mStage[s]);
-        put32(t, at + 0x20, rec.mVertex);
-        put32(t, at + 0x24, rec.mPixel);
-        put32(t, at + 0x28, static_cast<u32>(rec.mGeometry));
-        put32(t, at + 0x38, rec.mLayout);
-        put32(t, at + 0x3C, item);
-        put32(t, at + 0x40, static_cast<u32>(rec.mItems.size()));
-        for (u32 w : rec.mBindingWords) put32(t, words + 4 * word++, w);
-        for (u32 i : rec.mItems) put32(t, items + 4 * item++, i);
+        shaderPackageWriterPut32(t, at, rec.mOutputFlags);
+        shaderPackageWriterPut32(t, at + 4, word);
+        for (u32 s = 0; s < 6; ++s) shaderPackageWriterPut32(t, at + 8 + 4 * s, rec.mStage[s]);
+        shaderPackageWriterPut32(t, at + 0x20, rec.mVertex);
+        shaderPackageWriterPut32(t, at + 0x24, rec.mPixel);
+        shaderPackageWriterPut32(t, at + 0x28, static_cast<u32>(rec.mGeometry));
+        shaderPackageWriterPut32(t, at + 0x38, rec.mLayout);
+        shaderPackageWriterPut32(t, at + 0x3C, item);
+        shaderPackageWriterPut32(t, at + 0x40, static_cast<u32>(rec.mItems.size()));
+        for (u32 w : rec.mBindingWords) shaderPackageWriterPut32(t, words + 4 * word++, w);
+        for (u32 i : rec.mItems) shaderPackageWriterPut32(t, items + 4 * item++, i);
     }
 
     out->assign(rShaderPackage::kHeaderSize, 0);
     std::vector<u8>& b = *out;
-    put32(b, 0, rShaderPackage::kMagic);
-    put32(b, 4, mStamp);
+    shaderPackageWriterPut32(b, 0, rShaderPackage::kMagic);
+    shaderPackageWriterPut32(b, 4, mStamp);
     put16(b, 8, rShaderPackage::kHeaderSize);
     put16(b, 0x0A, static_cast<u32>(mRecords.size()));
     put16(b, 0x0C, static_cast<u32>(mPrograms[0].size()));
     put16(b, 0x0E, static_cast<u32>(mPrograms[1].size()));
     put16(b, 0x10, static_cast<u32>(mPrograms[2].size()));
     put16(b, 0x12, static_cast<u32>(mLayouts.size()));
-    put32(b, 0x14, static_cast<u32>(mRecords.size()));
-    put32(b, 0x1C, static_cast<u32>(body.size()));
-    put32(b, 0x20, static_cast<u32>(rShaderPackage::kHeaderSize + t.size()));
+    shaderPackageWriterPut32(b, 0x14, static_cast<u32>(mRecords.size()));
+    shaderPackageWriterPut32(b, 0x1C, static_cast<u32>(body.size()));
+    shaderPackageWriterPut32(b, 0x20, static_cast<u32>(rShaderPackage::kHeaderSize + t.size()));
     b.insert(b.end(), t.begin(), t.end());
     b.insert(b.end(), body.begin(), body.end());
     return true;

@@ -13,7 +13,7 @@ VX_DTI_DEFINE(rSceneTexture, rTexture, 0);
 
 namespace {
 
-void screenSize(u32* width, u32* height) {
+void sceneTextureScreenSize(u32* width, u32* height) {
     const sRender* render = sRender::getInstance();
     *width = render ? render->mScreenSize.w : 1280;
     *height = render ? render->mScreenSize.h : 720;
@@ -56,7 +56,7 @@ bool rSceneTexture::load(VxStream* stream) {
     }
     if (mAttributes & nDraw::Scene::FLAG_SCREEN_RELATIVE) {
         u32 sw = 0, sh = 0;
-        screenSize(&sw, &sh);
+        sceneTextureScreenSize(&sw, &sh);
         const u32 w = relativeSide(sw, mWidthRate), h = relativeSide(sh, mHeightRate);
         if (w == 0 || h == 0) {
             std::fprintf(stderr, "rSceneTexture: %s: rates %g x %g give no scene\n", mPath,
@@ -78,7 +78,7 @@ bool rSceneTexture::save(VxStream* stream) {
     if (!stream) return false;
     if (mAttributes & nDraw::Scene::FLAG_SCREEN_RELATIVE) {
         u32 sw = 0, sh = 0;
-        screenSize(&sw, &sh);
+        sceneTextureScreenSize(&sw, &sh);
         if (sw == 0 || sh == 0) return false;
         mWidthRate = static_cast<f32>(mWidth) / static_cast<f32>(sw);
         mHeightRate = static_cast<f32>(mHeight) / static_cast<f32>(sh);

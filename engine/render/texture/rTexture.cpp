@@ -23,7 +23,7 @@ constexpr u32 kMax2D = 16384;
 constexpr u32 kMax3D = 2048;
 
 // Chain positions up to a size: the powers of two not greater than it.
-u32 chainLength(u32 size) {
+u32 textureChainLength(u32 size) {
     u32 n = 0;
     while (size) {
         ++n;
@@ -72,7 +72,7 @@ struct Span {
     size_t size() const { return length; }
 };
 
-void refuse(const char* path, const char* why) {
+void textureRefuse(const char* path, const char* why) {
     std::fprintf(stderr, "rTexture: %s: %s; the texture is not loaded\n", path && *path ? path : "(stream)", why);
 }
 
@@ -136,7 +136,7 @@ void rTexture::setNominalSize(u32 width, u32 height, u32 depth) {
 bool rTexture::load(VxStream* stream) {
     FileBytes bytes;
     if (!stream || !readAll(stream, &bytes) || bytes.size < 16 || readLE32(bytes.data.get()) != kMagic) {
-        refuse(mPath, "not a TEX file");
+        textureRefuse(mPath, "not a TEX file");
         return false;
     }
     const Span file{bytes.data.get(), bytes.size};
@@ -144,7 +144,7 @@ bool rTexture::load(VxStream* stream) {
     const sRender* render = sRender::getInstance();
     const bool srgb = render ? render->mSRGBEnable : true;
     if ((a & 0xFFFF) != (srgb ? kVersion : kVersionLinear)) {
-        refuse(mPath, "a TEX file of the other sRGB variant or version");
+        textureRefuse(mPath, "a TEX file of the other sRGB variant or version");
         return false;
     }
     const u32 shift = (a >> 24) & 0xF, kind = a >> 28;
@@ -154,17 +154,17 @@ bool rTexture::load(VxStream* stream) {
     // The header against itself and the device.
     const bool volume = kind == KIND_VOLUME, cube = kind == KIND_CUBE;
     if (kind != 1 && kind != KIND_2D && !volume && !cube && kind != 4 && kind != 5) {
-        refuse(mPath, "an unknown kind");
+        textureRefuse(mPath, "an unknown kind");
         return false;
     }
     const gpu::Format device = nDraw::Texture::formatDeviceFormat(format);
     const gpu::FormatInfo& info = gpu::formatInfo(device);
-    const u32 chain = chainLength(volume ? std::max(std::max(w, h), depth) : std::max(w, h));
+    const u32 chain = textureChainLength(volume ? std::max(std::max(w, h), depth) : std::max(w, h));
     if (format >= nDraw::Texture::kFormatCount || device == gpu::Format::Unknown || info.depth || info.typeless ||
         w == 0 || h == 0 || n == 0 || n > chain || faces == 0 || (volume && depth == 0) ||
         (cube && (faces != 6 || w != h)) ||
         (volume ? std::max(std::max(w, h), depth) > kMax3D : std::max(w, h) > kMax2D)) {
-        refuse(mPath, "a description no texture can have");
+        textureRefuse(mPath, "a description no texture can have");
         return false;
     }
 
@@ -173,7 +173,7 @@ bool rTexture::load(VxStream* stream) {
     f32 cubeBlock[kCubeBlockFloats] = {};
     if (cube) {
         if (file.size() < at + sizeof cubeBlock) {
-            refuse(mPath, "the file ends in its cube block");
+            textureRefuse(mPath, "the file ends in its cube block");
             return false;
         }
         for (u32 i = 0; i < kCubeBlockFloats; ++i) {
@@ -184,7 +184,7 @@ bool rTexture::load(VxStream* stream) {
     }
     const size_t entries = static_cast<size_t>(faces) * n;
     if (file.size() < at + 4 * entries) {
-        refuse(mPath, "the file ends in its level offsets");
+        textureRefuse(mPath, "the file ends in its level offsets");
         return false;
     }
     std::vector<u32> offsets(entries);
@@ -197,7 +197,7 @@ bool rTexture::load(VxStream* stream) {
     const u32 mipLimit = scene ? scene->getTextureMipLimite(mPath) : 1;
     s32 f = detail + 2 - static_cast<s32>(getQuality()) - static_cast<s32>(shift);
     f = f < 0 ? 0 : (f > 5 ? 5 : f);
-    const u32 full = chainLength(std::max(w, h));
+    const u32 full = textureChainLength(std::max(w, h));
     u32 d = 0;
     while (static_cast<s32>(d) < f && n - d > 1 && full - d > 8) ++d;
     // Stored positions full - d down to full - n + 1; the limit removes
@@ -210,7 +210,7 @@ bool rTexture::load(VxStream* stream) {
 
     const u32 lw = levelSize(w, d), lh = levelSize(h, d), ld = volume ? levelSize(depth, d) : 1;
     if (info.block > 1 && (lw % info.block != 0 || lh % info.block != 0)) {
-        refuse(mPath, "block-compressed levels without whole blocks");
+        textureRefuse(mPath, "block-compressed levels without whole blocks");
         return false;
     }
 
@@ -225,7 +225,7 @@ bool rTexture::load(VxStream* stream) {
     for (u32 face = 0; face < usedFaces; ++face) {
         const u64 start = offsets[static_cast<size_t>(face) * n + d];
         if (start > file.size() || faceBytes > file.size() - start) {
-            refuse(mPath, "the file ends before the levels it names");
+            textureRefuse(mPath, "the file ends before the levels it names");
             return false;
         }
     }

@@ -9,6 +9,8 @@
 #include "engine/core/VxSerializer.h"
 #include "engine/sound/rSoundAttributeSe.h"
 
+namespace attribute_se_test {
+
 namespace {
 
 using Row = rSoundAttributeSe::cSoundAttributeSeData;
@@ -70,3 +72,5 @@ TEST(AttributeSe, TheObjectFileLoadsItsRowsAndABrokenOneKeepsThem) {
 }
 
 }  // namespace
+
+}  // namespace attribute_se_test

@@ -8,6 +8,8 @@
 #include "engine/sound/tests/SoundResourceTree.h"
 #include "engine/sound/tests/SoundTestSupport.h"
 
+namespace bank_request_test {
+
 using namespace sound_files;
 
 namespace {
@@ -400,3 +402,5 @@ TEST_F(SoundRequest, WrongTagsAreRefusedWithAClearError) {
         r->release();
     }
 }
+
+}  // namespace bank_request_test

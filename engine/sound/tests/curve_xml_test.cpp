@@ -10,6 +10,8 @@
 #include "engine/sound/rSoundCurveXml.h"
 #include "engine/sound/rSoundSpeakerSetXml.h"
 
+namespace curve_xml_test {
+
 namespace {
 
 template <class R>
@@ -120,3 +122,5 @@ TEST(SpeakerSetXml, SpeakersRoundTripAndCurvesAreCounted) {
 }
 
 }  // namespace
+
+}  // namespace curve_xml_test

@@ -16,6 +16,8 @@
 #include "engine/core/VxPropertyList.h"
 #include "engine/sound/cSoundMultiBandEQ.h"
 
+namespace equaliser_test {
+
 namespace {
 
 using cd = std::complex<double>;
@@ -335,3 +337,5 @@ TEST(SoundEqualiser, PropertiesSetTheBands) {
     p[0]->setU8(1);
     EXPECT_FALSE(eq.isActive());
 }
+
+}  // namespace equaliser_test

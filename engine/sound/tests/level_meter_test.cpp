@@ -5,6 +5,8 @@
 
 #include "engine/sound/cSoundLevelMeter.h"
 
+namespace level_meter_test {
+
 namespace {
 
 // `frames` frames of a square wave of amplitude a on every channel.
@@ -73,3 +75,5 @@ TEST(SoundLevelMeter, EffectSilenceByChannelKind) {
     off.meter().updateLevels();
     EXPECT_EQ(off.meter().getLevel(0), -96.0f);
 }
+
+}  // namespace level_meter_test

@@ -16,6 +16,8 @@
 #include "engine/sound/rSoundStreamRequest.h"
 #include "engine/sound/uSoundMotionSe.h"
 
+namespace motion_se_test {
+
 namespace {
 
 using Def = rSoundMotionSe::cSoundMotionSeData;
@@ -360,3 +362,5 @@ TEST_F(MotionSeUnit, TheModelsOwnSequenceMaskIsRead) {
 }
 
 }  // namespace
+
+}  // namespace motion_se_test

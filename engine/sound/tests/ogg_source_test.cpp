@@ -11,6 +11,8 @@
 #include "engine/sound/rSoundSourceOggVorbis.h"
 #include "testing/TempTree.h"
 
+namespace ogg_source_test {
+
 namespace {
 
 using Ogg = rSoundSourceOggVorbis;
@@ -307,3 +309,5 @@ TEST(OggVorbisSource, TwoStreamsOverOneFileStreamedSource) {
     EXPECT_EQ(out2, alone);
     s->release();
 }
+
+}  // namespace ogg_source_test

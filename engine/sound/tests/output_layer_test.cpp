@@ -7,6 +7,8 @@
 #include "engine/sound/tests/SoundTestSupport.h"
 #include "testing/TempTree.h"
 
+namespace output_layer_test {
+
 using namespace sound_test;
 
 namespace {
@@ -389,3 +391,5 @@ TEST_F(OutputLayer, EqRequestsFilterWhatTheirSubmixCarries) {
     const sSoundEffectRequest cut = request(0, 0x2, -12.0f);
     EXPECT_NEAR(peakThroughEq(sink(), l, &cut), 0.25f * std::pow(10.0f, -12.0f / 20.0f), 0.01f);
 }
+
+}  // namespace output_layer_test

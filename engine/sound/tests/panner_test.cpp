@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace panner_test {
+
 namespace {
 
 struct PanCase {
@@ -123,3 +125,5 @@ TEST(SoundPanner, SpeakersFollowTheirAngles) {
 }
 
 }  // namespace
+
+}  // namespace panner_test

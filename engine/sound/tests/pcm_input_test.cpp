@@ -9,6 +9,8 @@
 #include "engine/sound/tests/SoundTestSupport.h"
 #include "platform/audio/Engine.h"
 
+namespace pcm_input_test {
+
 namespace {
 
 class PcmInput : public sound_test::SoundTest {
@@ -111,3 +113,5 @@ TEST_F(PcmInput, SilenceIsPaddedOnlyWhenTheRingRunsFarAhead) {
 }
 
 }  // namespace
+
+}  // namespace pcm_input_test

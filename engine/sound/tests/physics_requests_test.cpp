@@ -9,6 +9,8 @@
 #include "engine/math/VxConstants.h"
 #include "engine/sound/rSoundPhysics.h"
 
+namespace physics_requests_test {
+
 namespace {
 
 using Rigid = rSoundPhysicsRigidBody;
@@ -120,3 +122,5 @@ TEST(PhysicsRequests, FilesRoundTripAndARefusedOneKeepsTheEntries) {
 }
 
 }  // namespace
+
+}  // namespace physics_requests_test

@@ -5,6 +5,8 @@
 
 #include "engine/sound/cSoundPitchShifter.h"
 
+namespace pitch_shifter_test {
+
 namespace {
 
 constexpr u32 N = cSoundPitchShifter::kBlockFrames;
@@ -109,3 +111,5 @@ TEST(SoundPitchShifter, PositionWrapsAtTheLoopEnd) {
     // Three stretched blocks at no shift: 1440 frames on from 2500.
     EXPECT_EQ(p.getPosition(), 1000u + (2500u + 3 * N - 3000u));
 }
+
+}  // namespace pitch_shifter_test

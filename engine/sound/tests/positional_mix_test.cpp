@@ -10,6 +10,8 @@
 #include "engine/sound/sSoundVoice.h"
 #include "engine/sound/tests/SoundTestSupport.h"
 
+namespace positional_mix_test {
+
 namespace {
 
 class PositionalMix : public sound_test::SoundTest {
@@ -98,3 +100,5 @@ TEST_F(PositionalMix, DopplerFollowsTheChangeOfDistanceUpToTenfold) {
 }
 
 }  // namespace
+
+}  // namespace positional_mix_test

@@ -13,6 +13,8 @@
 #include "engine/sound/rSoundReverb.h"
 #include "engine/sound/tests/SoundTestSupport.h"
 
+namespace presets_test {
+
 namespace {
 
 void put32(std::vector<u8>& b, u32 v) {
@@ -204,3 +206,5 @@ TEST(PresetFiles, UnitGainAndTheDefaultLevelOfAPreset) {
     rSoundReverb::cSoundReverbData data;
     EXPECT_EQ(data.mOutputLevel, rSoundReverb::DefaultLevel);
 }
+
+}  // namespace presets_test

@@ -16,6 +16,8 @@
 #include "engine/sound/tests/SoundResourceTree.h"
 #include "engine/sound/tests/SoundTestSupport.h"
 
+namespace se_path_test {
+
 using namespace sound_files;
 using Voice = sSound::Voice;
 
@@ -522,3 +524,5 @@ TEST_F(SePath, RetriggerTimeAndRandomPan) {
         EXPECT_LE(live()[0]->mPanOffset, 10);
     }
 }
+
+}  // namespace se_path_test

@@ -14,6 +14,8 @@
 #include "engine/sound/tests/SoundTestSupport.h"
 #include "engine/sound/uSoundSequenceSe.h"
 
+namespace sequence_test {
+
 namespace {
 
 using Cmd = rSoundSequenceSe::SequenceSe::Command;
@@ -213,3 +215,5 @@ TEST_F(Sequences, TheFileLoadsItsListsAndARefusedOneKeepsThem) {
 }
 
 }  // namespace
+
+}  // namespace sequence_test

@@ -9,6 +9,8 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/sound/rSoundSimpleCurve.h"
 
+namespace simple_curve_test {
+
 namespace {
 
 std::vector<u8> saved(rSoundSimpleCurve& curve) {
@@ -86,3 +88,5 @@ TEST(SimpleCurve, PointsAtOnePlaceOrOutOfOrderGiveNumbersNotNaN) {
 }
 
 }  // namespace
+
+}  // namespace simple_curve_test

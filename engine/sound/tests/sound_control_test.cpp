@@ -7,6 +7,8 @@
 #include "engine/sound/tests/SoundTestSupport.h"
 #include "engine/sound/uSoundControl.h"
 
+namespace sound_control_test {
+
 namespace {
 
 class SoundControl : public sound_test::SoundTest {
@@ -61,3 +63,5 @@ TEST_F(SoundControl, RequestsRunOnceAndUnknownOnesStay) {
 }
 
 }  // namespace
+
+}  // namespace sound_control_test

@@ -15,6 +15,8 @@
 #include "engine/sound/tests/SoundTestSupport.h"
 #include "engine/sound/uSoundEngine.h"
 
+namespace sound_engine_test {
+
 namespace {
 
 struct Posted {
@@ -192,3 +194,5 @@ TEST(SoundEngineFiles, TheXmlFormRoundTripsAndWritesTheBinaryOne) {
 }
 
 }  // namespace
+
+}  // namespace sound_engine_test

@@ -21,6 +21,8 @@
 #include "engine/zone/rZone.h"
 #include "engine/zone/sZone.h"
 
+namespace sound_generator_test {
+
 namespace {
 
 using namespace nSoundGenerator;
@@ -296,3 +298,5 @@ TEST_F(SoundGenerator, ThePositionCallbackNeverReachesAGoneGenerator) {
     seen.callback(&handle, seen.data);
     EXPECT_FLOAT_EQ(voice->mDryLevel, 0.25f);
 }
+
+}  // namespace sound_generator_test

@@ -18,6 +18,8 @@
 #include "engine/zone/rZone.h"
 #include "engine/zone/sZone.h"
 
+namespace sound_occlusion_test {
+
 namespace {
 
 using nSoundOcclusion::cBaseContents;
@@ -216,3 +218,5 @@ TEST_F(SoundOcclusion, MovingPanelsFollowTheParent) {
 }
 
 }  // namespace
+
+}  // namespace sound_occlusion_test

@@ -14,6 +14,8 @@
 #include "engine/sound/tests/SoundFiles.h"
 #include "engine/sound/tests/SoundTestSupport.h"
 
+namespace sound_sets_test {
+
 namespace {
 
 using sound_files::append;
@@ -273,3 +275,5 @@ TEST_F(SoundSetsInTheMix, TheDirectionCurveScalesByPanAngle) {
 }
 
 }  // namespace
+
+}  // namespace sound_sets_test

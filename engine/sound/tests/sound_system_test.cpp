@@ -10,6 +10,8 @@
 #include "engine/sound/sSoundVoice.h"
 #include "engine/sound/tests/SoundTestSupport.h"
 
+namespace sound_system_test {
+
 using namespace sound_test;
 
 namespace {
@@ -462,3 +464,5 @@ TEST_F(SoundSystem, RealThreadsStartAndEnd) {
 }
 
 }  // namespace
+
+}  // namespace sound_system_test

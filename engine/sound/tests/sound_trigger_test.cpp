@@ -26,6 +26,8 @@
 #include "engine/zone/rZone.h"
 #include "engine/zone/sZone.h"
 
+namespace sound_trigger_test {
+
 namespace {
 
 using namespace nSoundTrigger;
@@ -466,3 +468,5 @@ TEST(SoundTriggerContents, TheLayoutInfoListsItsFields) {
 }
 
 }  // namespace
+
+}  // namespace sound_trigger_test

@@ -11,6 +11,8 @@
 #include "engine/sound/uSoundSe.h"
 #include "engine/sound/uSoundStream.h"
 
+namespace sound_unit_test {
+
 namespace {
 
 // What a unit asked of the sound system in one frame: the queued records
@@ -193,3 +195,5 @@ TEST_F(SoundUnits, StreamUnitLatchModesAndLevels) {
     EXPECT_EQ(p[0].data[4], 300u);
     EXPECT_EQ(u.mpTimeline, nullptr) << "no timeline holds it";
 }
+
+}  // namespace sound_unit_test

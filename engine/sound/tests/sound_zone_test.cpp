@@ -14,6 +14,8 @@
 #include "engine/zone/rZone.h"
 #include "engine/zone/sZone.h"
 
+namespace sound_zone_test {
+
 namespace {
 
 // A zone unit with a marking listener, as generators and triggers have.
@@ -208,3 +210,5 @@ TEST_F(SoundZone, DestructionReleasesTheLayout) {
 }
 
 }  // namespace
+
+}  // namespace sound_zone_test

@@ -12,6 +12,8 @@
 #include "testing/AvAdpcmDecoder.h"
 #include "testing/TempTree.h"
 
+namespace source_test {
+
 namespace {
 
 // A stream that is neither a file nor a memory stream, as an archive
@@ -288,3 +290,5 @@ TEST(SoundSourceMSADPCM, BadFilesAreRefusedAndTheOldSoundStays) {
     }
     s->release();
 }
+
+}  // namespace source_test

@@ -2,6 +2,8 @@
 #include "engine/sound/cSoundPanner.h"
 #include "engine/sound/tests/SoundTestSupport.h"
 
+namespace speaker_angles_test {
+
 using namespace sound_test;
 
 namespace {
@@ -84,3 +86,5 @@ TEST_F(SpeakerAngles, OnlyTheCurrentLayoutMovesThePanner) {
 }
 
 }  // namespace
+
+}  // namespace speaker_angles_test

@@ -10,6 +10,8 @@
 #include "engine/math/VxConstants.h"
 #include "engine/sound/cSoundSpeakerSet.h"
 
+namespace speaker_set_test {
+
 namespace {
 
 u32 bits(f32 f) {
@@ -122,3 +124,5 @@ TEST(SoundSpeakerSet, DirectionalCurveInLinearGain) {
 }
 
 }  // namespace
+
+}  // namespace speaker_set_test

@@ -17,6 +17,8 @@
 #include "engine/sound/tests/SoundResourceTree.h"
 #include "engine/sound/tests/SoundTestSupport.h"
 
+namespace stream_path_test {
+
 using namespace sound_files;
 using Voice = sSound::Voice;
 using StreamVoice = sSound::StreamVoice;
@@ -529,3 +531,5 @@ TEST_F(StreamPath, ASourceIsReadyForAShifterOnceItIsLoaded) {
     EXPECT_TRUE(source->isLoaded());
     EXPECT_TRUE(sSound::NativeSystemXAudio2::isSourceReady(source));
 }
+
+}  // namespace stream_path_test

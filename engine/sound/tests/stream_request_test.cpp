@@ -12,6 +12,8 @@
 #include "engine/sound/tests/SoundFiles.h"
 #include "testing/TempTree.h"
 
+namespace stream_request_test {
+
 using namespace sound_files;
 
 namespace {
@@ -161,3 +163,5 @@ TEST(SoundStreamRequest, SaveWritesWhatLoadReads) {
     r->release();
     again->release();
 }
+
+}  // namespace stream_request_test

@@ -8,6 +8,8 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/sound/rSoundSubMixer.h"
 
+namespace sub_mixer_resource_test {
+
 namespace {
 
 std::vector<u8> saved(rSoundSubMixer& preset) {
@@ -158,3 +160,5 @@ TEST(SubMixerResource, TheXmlFormHoldsTheSameObjectAndARefusedDocumentChangesNot
 }
 
 }  // namespace
+
+}  // namespace sub_mixer_resource_test

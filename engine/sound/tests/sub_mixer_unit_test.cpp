@@ -11,6 +11,8 @@
 #include "engine/sound/tests/SoundTestSupport.h"
 #include "engine/sound/uSoundSubMixer.h"
 
+namespace sub_mixer_unit_test {
+
 namespace {
 
 using Fader = rSoundSubMixer::Fader;
@@ -218,3 +220,5 @@ TEST_F(SubMixerWithSound, TheNewestUnitHoldsTheStartRegistrationAndReadsTheCateg
 }
 
 }  // namespace
+
+}  // namespace sub_mixer_unit_test

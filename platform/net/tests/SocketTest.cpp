@@ -41,9 +41,9 @@ long receiveWait(Socket& s, void* buffer, size_t capacity, Endpoint* from, bool*
     return n;
 }
 
-struct LoopbackMode {
-    explicit LoopbackMode(bool on) { setenv("QEL_NET_LOOPBACK", on ? "on" : "off", 1); }
-    ~LoopbackMode() { unsetenv("QEL_NET_LOOPBACK"); }
+struct SocketLoopbackMode {
+    explicit SocketLoopbackMode(bool on) { setenv("QEL_NET_LOOPBACK", on ? "on" : "off", 1); }
+    ~SocketLoopbackMode() { unsetenv("QEL_NET_LOOPBACK"); }
 };
 
 }  // namespace
@@ -203,7 +203,7 @@ TEST(SocketTest, ChosenPortsAreNotShared) {
 }
 
 TEST(SocketTest, LoopbackBroadcastReachesEverySocketOnThePort) {
-    LoopbackMode mode(true);
+    SocketLoopbackMode mode(true);
     Socket first, second, sender;
     ASSERT_TRUE(openDatagram(first, kAnyIp, 0));
     const uint16_t port = portOf(first);

@@ -36,6 +36,8 @@
 #include "engine/world/uColorFog.h"
 #include "testing/SoftBodyFixture.h"
 
+namespace gl_body_draw_test {
+
 using namespace glrender;
 
 namespace {
@@ -513,3 +515,5 @@ TEST_F(GlBodyDraw, SoftBodySimulatedInTheWindIsDrawnBlownAside) {
         EXPECT_TRUE(!blowing || covered(picture, 0.0f, 0.42f)) << "the blown corner is not drawn";
     }
 }
+
+}  // namespace gl_body_draw_test

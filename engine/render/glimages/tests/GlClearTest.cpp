@@ -8,6 +8,8 @@
 #include "engine/render/device/TextureView.h"
 #include "engine/render/draw/cDraw.h"
 
+namespace gl_clear_test {
+
 using namespace glrender;
 
 namespace {
@@ -42,3 +44,5 @@ TEST_F(GlClear, DepthAndStencilOfPartOfATargetRunWithoutADriverError) {
     colour->release();
     depth->release();
 }
+
+}  // namespace gl_clear_test

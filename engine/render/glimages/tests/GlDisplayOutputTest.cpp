@@ -7,6 +7,8 @@
 
 #include "engine/render/device/Scene.h"
 
+namespace gl_display_output_test {
+
 using namespace glrender;
 
 namespace {
@@ -112,3 +114,5 @@ TEST_F(GlDisplayOutput, AWindowWithSRGBShowsThroughTheGammaCopy) {
         EXPECT_TRUE(isColour(shown, 32, 24, c.shown, c.shown, c.shown, 64, 2));
     }
 }
+
+}  // namespace gl_display_output_test

@@ -7,6 +7,8 @@
 #include "engine/render/device/Scene.h"
 #include "engine/scene/sCamera.h"
 
+namespace gl_frame_test {
+
 using namespace glrender;
 
 namespace {
@@ -50,3 +52,5 @@ TEST_F(GlFrame, TheCamerasBackgroundColourIsTheScenesClear) {
         render = nullptr;
     }
 }
+
+}  // namespace gl_frame_test

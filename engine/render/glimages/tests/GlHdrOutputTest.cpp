@@ -10,6 +10,8 @@
 #include "engine/render/device/Scene.h"
 #include "engine/scene/sCamera.h"
 
+namespace gl_hdr_output_test {
+
 using namespace glrender;
 
 namespace hdr_output_gl_test {
@@ -58,3 +60,5 @@ TEST_F(GlHdrOutput, AOneColourFrameIsEncodedOnceInEveryHdrModeAndGamma) {
 }
 
 }  // namespace hdr_output_gl_test
+
+}  // namespace gl_hdr_output_test

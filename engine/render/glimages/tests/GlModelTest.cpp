@@ -25,6 +25,8 @@
 #include "engine/scene/uInfiniteLight.h"
 #include "engine/scene/uLight.h"
 
+namespace gl_model_test {
+
 using namespace glrender;
 using namespace glbar;
 
@@ -112,3 +114,5 @@ TEST_F(GlModel, LitSkinnedBarThroughTheUnitPassAndTheSameFrameTwice) {
     EXPECT_TRUE(colourAt(straight, 0.0f, 1.75f, kHalf, kShade[0], kShade[1], kShade[2]));
     EXPECT_TRUE(colourAt(straight, -0.65f, 1.0f + kHalf, 0.0f, kSky[0], kSky[1], kSky[2]));
 }
+
+}  // namespace gl_model_test

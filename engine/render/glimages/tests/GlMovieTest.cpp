@@ -20,6 +20,8 @@
 #include "testing/AvClipWriter.h"
 #include "testing/Eventually.h"
 
+namespace gl_movie_test {
+
 using namespace glrender;
 
 namespace {
@@ -114,3 +116,5 @@ TEST_F(GlMovie, PlanesBecomeTheirColourInTheTarget) {
 }
 
 }  // namespace
+
+}  // namespace gl_movie_test

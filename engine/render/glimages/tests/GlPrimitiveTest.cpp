@@ -11,6 +11,8 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/sPrimitive.h"
 
+namespace gl_primitive_test {
+
 using namespace glrender;
 
 namespace {
@@ -152,3 +154,5 @@ TEST_F(GlPrimitive, TexturedBlendedBatchAndTheSameFrameTwice) {
     EXPECT_EQ(first.rgba, second.rgba) << "the same frame drew two different pictures";
     EXPECT_TRUE(noDriverError());
 }
+
+}  // namespace gl_primitive_test

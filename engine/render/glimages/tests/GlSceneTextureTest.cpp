@@ -13,9 +13,9 @@
 #include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 
-using namespace glrender;
-
 namespace gl_scene_texture_test {
+
+using namespace glrender;
 
 // A 32-byte primitive vertex: position, colour, texture coordinates times
 // 4096, the shading word and the level (signed 16-bit), eight spare bytes.
@@ -126,8 +126,6 @@ protected:
     rRenderTargetTexture* texture = nullptr;
 };
 
-}  // namespace gl_scene_texture_test
-
 using gl_scene_texture_test::GlSceneTexture;
 
 TEST_F(GlSceneTexture, AUnitDrawnInTheTexturesViewportShowsWhereTheScreenShowsTheTexture) {
@@ -148,3 +146,5 @@ TEST_F(GlSceneTexture, AUnitDrawnInTheTexturesViewportShowsWhereTheScreenShowsTh
     EXPECT_TRUE(isColour(shown, 100, 50, 0, 0, 255, 255, 2));
     EXPECT_TRUE(matchesReference("gl_scene_texture_shown", shown));
 }
+
+}  // namespace gl_scene_texture_test

@@ -11,6 +11,8 @@
 #include "engine/render/primitive/cPrim.h"
 #include "engine/world/uColorFog.h"
 
+namespace gl_tinted_model_test {
+
 using namespace glrender;
 using namespace glbar;
 
@@ -128,3 +130,5 @@ TEST_F(GlTintedModel, AParticlesModelPartTakesItsTintAndTheFog) {
 }
 
 }  // namespace tinted_model_gl_test
+
+}  // namespace gl_tinted_model_test

@@ -12,6 +12,8 @@
 #include "engine/core/VxMemoryStream.h"
 #include "engine/math/VxConstants.h"
 
+namespace gl_walker_test {
+
 using namespace glrender;
 using namespace glbar;
 
@@ -123,3 +125,5 @@ TEST_F(GlWalker, TheSkinnedLayoutDrawsPosedThroughThePaletteAndInItsBindPoseWith
 }
 
 }  // namespace walker_gl_test
+
+}  // namespace gl_walker_test

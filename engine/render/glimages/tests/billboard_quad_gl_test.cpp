@@ -16,9 +16,9 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/sPrimitive.h"
 
-using namespace glrender;
-
 namespace billboard_quad_gl_test {
+
+using namespace glrender;
 
 constexpr u32 kTags = 4096;
 constexpr u32 kSize = 64;

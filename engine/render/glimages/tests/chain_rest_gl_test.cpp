@@ -12,9 +12,9 @@
 #include "engine/render/primitive/sPrimitive.h"
 #include "testing/ChainSceneFixture.h"
 
-using namespace glrender;
-
 namespace chain_rest_gl_test {
+
+using namespace glrender;
 
 struct PrimVertex {
     f32 x, y, z;
@@ -119,8 +119,6 @@ protected:
     std::vector<nDraw::CommandTag> tags;
 };
 
-}  // namespace chain_rest_gl_test
-
 using chain_rest_gl_test::ChainRestGl;
 
 TEST_F(ChainRestGl, ChainRestsOnTheFloorItSwungOnto) {
@@ -140,3 +138,5 @@ TEST_F(ChainRestGl, ChainRestsOnTheFloorItSwungOnto) {
     EXPECT_LT(pixel(image, tip.x, floorY + 0.6f)[0], 40);
     EXPECT_TRUE(matchesReference("gl_chain_rest_on_floor", image));
 }
+
+}  // namespace chain_rest_gl_test

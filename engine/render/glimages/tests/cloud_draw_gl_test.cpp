@@ -17,6 +17,8 @@
 #include "engine/world/rCloud.h"
 #include "engine/world/uCloud.h"
 
+namespace cloud_draw_gl_test {
+
 using namespace glrender;
 
 namespace {
@@ -105,3 +107,5 @@ TEST_F(CloudDrawGl, BothPuffKindsShowTheirAtlasUpright) {
     EXPECT_TRUE(isColour(image, 32, 26, 0, 0, 0, 255, 1)) << "between the puffs";
     EXPECT_TRUE(isColour(image, 14, 4, 0, 0, 0, 255, 1)) << "above the billboard";
 }
+
+}  // namespace cloud_draw_gl_test

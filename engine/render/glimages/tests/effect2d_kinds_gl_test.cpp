@@ -417,10 +417,6 @@ TEST_F(Effect2DKindsGl, AWrappingSpriteInACornerShowsAtEveryCorner) {
     EXPECT_LE(middle[0], 16) << "a copy in the middle";
 }
 
-}  // namespace effect2d_kinds_gl_test
-
-namespace effect2d_kinds_gl_test {
-
 // The center's medal (from the payout archive): a flat disc of radius 0.3
 // about (0, 0, -0.05), from y = 0 to y = 0.1, its one primitive part 0.
 constexpr const char* kMedalArchive = "arch\\ct\\payout";

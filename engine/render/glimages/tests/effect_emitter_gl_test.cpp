@@ -24,9 +24,9 @@
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/scene/sUnit.h"
 
-using namespace glrender;
-
 namespace effect_emitter_gl_test {
+
+using namespace glrender;
 
 constexpr u32 kSize = 96;
 constexpr u32 kEmitterLine = 8;

@@ -16,9 +16,9 @@
 #include "engine/math/VxMatrixOps.h"
 #include "engine/render/glimages/tests/EntryGpuPictureFixture.h"
 
-using namespace glrender;
-
 namespace effect_families_gl_test {
+
+using namespace glrender;
 
 using namespace effectentry;
 using EffectFamiliesGl = EntryPictureFixture;

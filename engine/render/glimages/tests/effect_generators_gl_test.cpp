@@ -26,9 +26,9 @@
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/scene/sUnit.h"
 
-using namespace glrender;
-
 namespace effect_generators_gl_test {
+
+using namespace glrender;
 
 constexpr u32 kSize = effectentry::EntryPictureFixture::kPictureSize;
 

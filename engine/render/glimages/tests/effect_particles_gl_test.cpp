@@ -20,9 +20,9 @@
 #include "engine/render/primitive/sPrimitive.h"
 #include "engine/scene/sUnit.h"
 
-using namespace glrender;
-
 namespace effect_particles_gl_test {
+
+using namespace glrender;
 
 constexpr u32 kSize = 96;
 

@@ -18,6 +18,8 @@
 #include "engine/world/uColorFog.h"
 #include "testing/GlRenderFixture.h"
 
+namespace fog_volume_gl_test {
+
 using namespace glrender;
 
 namespace {
@@ -173,3 +175,5 @@ TEST_F(FogVolumeGl, FrontOnlyFogsFromTheBoxOn) {
     EXPECT_EQ(red(image, 4, 16), 0);
     EXPECT_EQ(red(image, 60, 16), 0);
 }
+
+}  // namespace fog_volume_gl_test

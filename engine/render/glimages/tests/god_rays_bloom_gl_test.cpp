@@ -14,9 +14,9 @@
 #include "engine/render/draw/cDraw.h"
 #include "testing/GlRenderFixture.h"
 
-using namespace glrender;
-
 namespace god_rays_bloom_gl_test {
+
+using namespace glrender;
 
 constexpr u32 kTags = 8192;
 constexpr u32 kW = 64, kH = 64;

@@ -6,6 +6,8 @@
 // against a reference picture.
 #include "GrassGlFixture.h"
 
+namespace grass_draw_gl_test {
+
 using namespace grassgl;
 
 TEST_F(GrassDrawGl, BladesBentByTheWindAndLoweredByTheMark) {
@@ -78,3 +80,5 @@ TEST_F(GrassDrawGl, ChainBladesAsPatchesLeanWithTheWind) {
     EXPECT_LT(after, before - 3.0);
     EXPECT_TRUE(matchesReference("gl_grass_chain_blades_wind", windy));
 }
+
+}  // namespace grass_draw_gl_test

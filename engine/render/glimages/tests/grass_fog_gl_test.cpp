@@ -6,6 +6,8 @@
 #include "GrassGlFixture.h"
 #include "engine/world/uColorFog.h"
 
+namespace grass_fog_gl_test {
+
 using namespace grassgl;
 
 namespace {
@@ -77,3 +79,5 @@ TEST_F(GrassFogGl, SecondGenerationBladesTakeTheFog) {
     unit->mDrawMode = 0x1;
     checkFog();
 }
+
+}  // namespace grass_fog_gl_test

@@ -24,6 +24,8 @@
 #include "engine/world/sGrass.h"
 #include "engine/world/uGrass.h"
 
+namespace grass_maps_gl_test {
+
 using namespace glrender;
 
 namespace {
@@ -353,3 +355,5 @@ TEST_F(GrassMapsGl, ThePointMapsLightTintsTheBladesOnIt) {
     unit->LightMapOffset = 0.0f;
     EXPECT_TRUE(matchesReference("gl_grass_maps_point_map", drawField()));
 }
+
+}  // namespace grass_maps_gl_test

@@ -31,6 +31,8 @@
 #include "engine/shadow/uStableShadow.h"
 #include "engine/world/uGrassReceiver.h"
 
+namespace grass_shadow_gl_test {
+
 using namespace grassgl;
 
 namespace {
@@ -410,3 +412,5 @@ TEST_F(GrassShadowGl, SecondGenerationShadowModeDarkensTheBladesUnderTheBox) {
 }
 
 }  // namespace
+
+}  // namespace grass_shadow_gl_test

@@ -14,9 +14,9 @@
 #include "engine/effect/cParticleGeneratorPolyline.h"
 #include "engine/effect/rEffectListWriter.h"
 
-using namespace glrender;
-
 namespace particle_points_gl_test {
+
+using namespace glrender;
 
 using namespace effectentry;
 using G = cParticleGeneratorPolyline;

@@ -10,9 +10,9 @@
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/rEffectListWriter.h"
 
-using namespace glrender;
-
 namespace path_motion_gl_test {
+
+using namespace glrender;
 
 using namespace effectentry;
 using PathMotionGl = EntryPictureFixture;

@@ -16,6 +16,8 @@
 #include "engine/scene/sUnit.h"
 #include "engine/world/uColorFog.h"
 
+namespace prim_fog_gl_test {
+
 using namespace glrender;
 
 namespace {
@@ -170,3 +172,5 @@ TEST_F(PrimFogGl, WithoutAFogUnitTheStripsKeepTheirColours) {
         EXPECT_TRUE(isColour(image, kFarX, kY, c.rgb[0], c.rgb[1], c.rgb[2], 255, 3)) << c.blend;
     }
 }
+
+}  // namespace prim_fog_gl_test

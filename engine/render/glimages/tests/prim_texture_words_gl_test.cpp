@@ -12,9 +12,9 @@
 #include "engine/render/draw/cDraw.h"
 #include "engine/render/primitive/sPrimitive.h"
 
-using namespace glrender;
-
 namespace prim_texture_words_gl_test {
+
+using namespace glrender;
 
 // Position, colour, u and v times 4096, the shading word and the level,
 // then the bytes the lit kinds use.

@@ -6,6 +6,8 @@
 // Without a shadow bound nothing changes.
 #include "ShadowReceiveGlFixture.h"
 
+namespace shadow_receive_gl_test {
+
 using namespace shadowgl;
 
 TEST_F(ShadowReceiveGl, CascadedDirectionalShadowDarkensTheFloorUnderTheBox) {
@@ -114,3 +116,5 @@ TEST_F(ShadowReceiveGl, PointLightFacesWriteTheDistanceOverTheReach) {
     EXPECT_NEAR(distance, 2.4f / 8.0f, 1.0e-3f);
     EXPECT_GT(std::fabs(depth - distance), 0.05f) << "the spot's caster wrote the distance too";
 }
+
+}  // namespace shadow_receive_gl_test

@@ -6,6 +6,8 @@
 // filter gives a hard edge, the wide PCF variant a ramp several texels wide.
 #include "ShadowReceiveGlFixture.h"
 
+namespace shadow_slots_gl_test {
+
 using namespace shadowgl;
 
 namespace {
@@ -151,3 +153,5 @@ TEST_F(ShadowSlotsGl, ThePcfSettingWidensTheShadowEdge) {
     EXPECT_GT(wide.between, 2 * box4.between);
     EXPECT_TRUE(noDriverError());
 }
+
+}  // namespace shadow_slots_gl_test

@@ -16,6 +16,8 @@
 #include "engine/shadow/uSpotShadow.h"
 #include "testing/GlRenderFixture.h"
 
+namespace shadowmaps_cube_margin_test {
+
 using namespace glrender;
 
 namespace {
@@ -136,3 +138,5 @@ TEST_F(ShadowCubeMarginGl, BlurKeepsEachFaceInItsCell) {
     EXPECT_GT(edge, faceValue(0) + 0.01f);
     EXPECT_LT(edge, faceValue(4) - 0.01f);
 }
+
+}  // namespace shadowmaps_cube_margin_test

@@ -15,6 +15,8 @@
 #include "engine/world/rSky.h"
 #include "engine/world/uSky.h"
 
+namespace sky_draw_gl_test {
+
 using namespace glrender;
 
 namespace {
@@ -206,3 +208,5 @@ TEST_F(SkyDrawGl, StarsShowAtNightOnly) {
     for (size_t i = 0; i < day.rgba.size(); ++i) differing += day.rgba[i] != dayPlain.rgba[i];
     EXPECT_EQ(differing, 0u) << "no star drawn by day";
 }
+
+}  // namespace sky_draw_gl_test

@@ -31,6 +31,8 @@
 #include "engine/world/uSky.h"
 #include "engine/world/uSkyFog.h"
 
+namespace sky_fog_gl_test {
+
 using namespace glrender;
 using namespace glbar;
 
@@ -208,3 +210,5 @@ TEST_F(SkyFogGl, SkyFogDimsAndTintsByTheSkysFogConstants) {
     frameUpdate();
     res->release();
 }
+
+}  // namespace sky_fog_gl_test

@@ -10,6 +10,8 @@
 
 #include "engine/scene/uGrassWind.h"
 
+namespace softcol_gl_test {
+
 using namespace softsimgl;
 
 namespace {
@@ -246,3 +248,5 @@ TEST_F(SoftColGl, NormalCollisionKeepsParticlesOutOfTheirSkinnedPlace) {
         body.reset();
     }
 }
+
+}  // namespace softcol_gl_test

@@ -4,6 +4,8 @@
 // and is pulled back to its length.
 #include "SoftSimGlFixture.h"
 
+namespace softsim_gl_test {
+
 using namespace softsimgl;
 
 namespace {
@@ -79,3 +81,5 @@ TEST_F(SoftSimGl, FallingParticleLandsOnAGatheredSphere) {
     EXPECT_NEAR(s[0].y, 0.0f, 1e-4f);
     EXPECT_NEAR(s[1].y, -10.0f, 1e-3f);
 }
+
+}  // namespace softsim_gl_test

@@ -29,6 +29,8 @@
 #include "engine/scene/uGrassWind.h"
 #include "engine/scene/uLight.h"
 
+namespace swing_shadow_gl_test {
+
 using namespace glrender;
 
 namespace {
@@ -317,3 +319,5 @@ TEST_F(SwingShadowGl, TheDepthBiasPushesTheShadowDepth) {
     EXPECT_TRUE(noDriverError());
     EXPECT_EQ(withBias.rgba, without.rgba);
 }
+
+}  // namespace swing_shadow_gl_test

@@ -22,6 +22,8 @@
 #include "engine/world/uWater.h"
 #include "testing/GlRenderFixture.h"
 
+namespace water_combos_gl_test {
+
 using namespace glrender;
 
 namespace {
@@ -215,3 +217,5 @@ TEST_F(WaterCombosGl, EachChoiceShowsInTheSurface) {
                                          << plain.r << ", " << plain.g << ", " << plain.b << ")";
     }
 }
+
+}  // namespace water_combos_gl_test

@@ -20,6 +20,8 @@
 #include "engine/world/uWater.h"
 #include "testing/GlRenderFixture.h"
 
+namespace water_spot_gl_test {
+
 using namespace glrender;
 
 namespace {
@@ -189,3 +191,5 @@ TEST_F(WaterSpotGl, SpotHighlightStaysInsideItsCone) {
     EXPECT_GT(faded, 2);
     EXPECT_LT(faded, full - 5);
 }
+
+}  // namespace water_spot_gl_test

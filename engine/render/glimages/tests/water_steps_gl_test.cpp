@@ -20,6 +20,8 @@
 #include "engine/world/uWater.h"
 #include "testing/GlRenderFixture.h"
 
+namespace water_steps_gl_test {
+
 using namespace glrender;
 
 namespace {
@@ -398,3 +400,5 @@ TEST_F(WaterStepsGl, RippleDetailScaleSteepensTheRippleNormals) {
     EXPECT_LT(steep, 128);
     animation->release();
 }
+
+}  // namespace water_steps_gl_test

@@ -18,6 +18,8 @@
 #include "engine/world/uWater.h"
 #include "testing/GlRenderFixture.h"
 
+namespace water_surface_gl_test {
+
 using namespace glrender;
 
 namespace {
@@ -123,3 +125,5 @@ TEST_F(WaterSurfaceGl, FresnelMixesReflectionOverRefraction) {
     EXPECT_GT(farWater[0], nearWater[0]) << "more reflection at a grazing view";
     EXPECT_LT(farWater[2], nearWater[2]);
 }
+
+}  // namespace water_surface_gl_test

@@ -16,6 +16,8 @@
 #include "engine/render/material/CommandCache.h"
 #include "testing/ShaderFixture.h"
 
+namespace command_cache_test {
+
 namespace {
 
 using nDraw::CommandCache;
@@ -377,3 +379,5 @@ TEST_F(CommandCacheTest, CapturesPastTheTablesGiveNoCache) {
         EXPECT_EQ(blend->getRefCount(), blendRefs + (c.cached ? 1 : 0));
     }
 }
+
+}  // namespace command_cache_test

@@ -9,6 +9,8 @@
 #include "engine/render/material/CBuffer.h"
 #include "testing/MaterialFixture.h"
 
+namespace material_animation_test {
+
 using namespace materialtest;
 using W = rMaterialWriter;
 
@@ -255,3 +257,5 @@ TEST_F(MaterialAnimation, DrawsBindASnapshotOrTheParityCopy) {
     EXPECT_EQ(draw->getBinding(kConstants).mKey, 0u);
     EXPECT_FLOAT_EQ(*reinterpret_cast<const f32*>(draw->getBinding(kConstants).mValue), 16.0f);
 }
+
+}  // namespace material_animation_test

@@ -7,6 +7,8 @@
 #include "engine/render/material/MaterialNull.h"
 #include "testing/MaterialFixture.h"
 
+namespace material_file_test {
+
 using namespace materialtest;
 
 namespace {
@@ -268,3 +270,5 @@ TEST_F(MaterialFile, AFailedPostLoadGivesEveryReferenceBack) {
     r.unload();
     EXPECT_EQ(samplerRefs(), before);
 }
+
+}  // namespace material_file_test

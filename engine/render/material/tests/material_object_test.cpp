@@ -6,6 +6,8 @@
 #include "engine/render/device/Texture.h"
 #include "testing/MaterialFixture.h"
 
+namespace material_object_test {
+
 using namespace materialtest;
 using Parameter = nDraw::Material::Parameter;
 
@@ -217,3 +219,5 @@ TEST_F(MaterialObject, GeneratedTexturesBeyondTheTablesAreRefused) {
     // The textures made before a refusal are gone (the device counts them at
     // the end of the test).
 }
+
+}  // namespace material_object_test

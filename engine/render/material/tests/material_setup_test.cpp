@@ -17,6 +17,8 @@
 #include "engine/render/material/MaterialStd.h"
 #include "testing/MaterialFixture.h"
 
+namespace material_setup_test {
+
 using namespace materialtest;
 using Parameter = nDraw::Material::Parameter;
 
@@ -268,3 +270,5 @@ TEST_F(MaterialSetup, AnimatedConstantsBindTheirParityCopy) {
     list.bind(draw.get(), kSecondConstants);
     EXPECT_EQ(draw->getBinding(kSecondConstants).mValue, before);
 }
+
+}  // namespace material_setup_test

@@ -12,6 +12,8 @@
 #include "engine/render/material/MaterialSSS.h"
 #include "testing/MaterialFixture.h"
 
+namespace material_sss_test {
+
 using namespace materialtest;
 using Parameter = nDraw::Material::Parameter;
 
@@ -136,3 +138,5 @@ TEST_F(MaterialSubsurface, SettingsChangesRebuildTheTexturesWithinLimits) {
     // Level count 0 draws nothing.
     EXPECT_EQ(material->setupDraw(draw.get(), 12), 0u);
 }
+
+}  // namespace material_sss_test

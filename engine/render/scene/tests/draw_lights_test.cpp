@@ -8,6 +8,8 @@
 #include "engine/render/device/Scene.h"
 #include "testing/SceneDrawFixture.h"
 
+namespace draw_lights_test {
+
 using namespace scenetest;
 
 namespace {
@@ -293,3 +295,5 @@ TEST_F(SceneDraw, SceneParametersWhenRecordingStarts) {
 }
 
 }  // namespace
+
+}  // namespace draw_lights_test

@@ -4,6 +4,8 @@
 #include "engine/scene/sCamera.h"
 #include "testing/SceneDrawFixture.h"
 
+namespace draw_winds_palette_test {
+
 using namespace scenetest;
 
 namespace {
@@ -199,3 +201,5 @@ TEST_F(PaletteDraw, NoRowsNoMapping) {
 }
 
 }  // namespace
+
+}  // namespace draw_winds_palette_test

@@ -5,6 +5,8 @@
 
 #include "testing/SceneFixture.h"
 
+namespace lights_test {
+
 using namespace scenetest;
 
 namespace {
@@ -111,3 +113,5 @@ TEST_F(SceneTest, PaletteRunsFirstFit) {
 }
 
 }  // namespace
+
+}  // namespace lights_test

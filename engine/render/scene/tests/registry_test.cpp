@@ -4,6 +4,8 @@
 
 #include "testing/SceneFixture.h"
 
+namespace registry_test {
+
 using namespace scenetest;
 
 namespace {
@@ -155,3 +157,5 @@ TEST(SceneGroups, NameTables) {
 }
 
 }  // namespace
+
+}  // namespace registry_test

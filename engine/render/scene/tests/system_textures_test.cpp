@@ -11,6 +11,8 @@
 #include "platform/gpu/Device.h"
 #include "testing/SceneDrawFixture.h"
 
+namespace system_textures_test {
+
 using namespace scenetest;
 namespace gpu = platform::gpu;
 
@@ -258,3 +260,5 @@ TEST_F(SystemTextures, PropertiesInTheirOrder) {
 }
 
 }  // namespace
+
+}  // namespace system_textures_test

@@ -4,6 +4,8 @@
 
 #include "testing/SceneFixture.h"
 
+namespace winds_test {
+
 using namespace scenetest;
 
 namespace {
@@ -64,3 +66,5 @@ TEST_P(Winds, EqualPrioritiesKeepRegistrationOrderAndAFullListDropsTheLowest) {
 INSTANTIATE_TEST_SUITE_P(TreeAndBucket, Winds, ::testing::Bool());
 
 }  // namespace
+
+}  // namespace winds_test

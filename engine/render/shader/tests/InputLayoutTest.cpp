@@ -8,6 +8,8 @@
 #include "engine/render/shader/InputLayout.h"
 #include "platform/gpu/Types.h"
 
+namespace input_layout_test {
+
 using nDraw::InputLayout;
 using platform::gpu::Format;
 using platform::gpu::InputRate;
@@ -164,3 +166,5 @@ TEST(InputLayoutTest, WriteElementConvertsEachStorageType) {
     EXPECT_EQ(InputLayout::writeElement(vertex, el(14, 1, 4, false, 1), source + 3), 4u);  // floats 7-10
     EXPECT_EQ(vertex[4], 255);
 }
+
+}  // namespace input_layout_test

@@ -16,6 +16,8 @@
 #include "testing/AreaClasses.h"
 #include "testing/ShaderFixture.h"
 
+namespace s_shader2_test {
+
 using namespace shadertest;
 using nDraw::InputLayout;
 
@@ -406,3 +408,5 @@ TEST_F(sShader2CacheTest, ClearShaderFollowsNoLinkOutOfTheNativeFolder) {
     shader->clearShader();
     EXPECT_TRUE(outside.exists("DX11/precious.txt"));
 }
+
+}  // namespace s_shader2_test
