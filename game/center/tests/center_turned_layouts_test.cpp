@@ -235,12 +235,11 @@ TEST_F(BuiltTurnedLayouts, ANumberTurnedByNameTurnsWithItsDigits) {
     layout->release();
 }
 
-// The middle of the shown part's first box on the layout (the screen's
-// middle is 0, 0), the unit played a few frames for its matrices.
-bool panelMiddle(uGUI& unit, const char* part, f32* x, f32* y) {
-    for (int i = 0; i < 3; ++i) unit.stepFlow(unit.frameStep(30.0f));
-    unit.getRoot()->updateMatrices(vxIdentity());
-    auto* p = static_cast<cGUIInstAnimation*>(unit.findNamedInstance(part));
+// The middle of a part's first box on the screen (its middle is 0, 0).
+bool boxMiddle(uGUI* unit, const char* part, f32* x, f32* y) {
+    if (!unit || !unit->getRoot()) return false;
+    unit->getRoot()->updateMatrices(vxIdentity());
+    auto* p = static_cast<cGUIInstAnimation*>(unit->findNamedInstance(part));
     cGUIObject* o = p && p->isKindOf(&cGUIInstAnimation::DTI) && p->getTree() ? p->getTree()->mpChild : nullptr;
     while (o && !o->isKindOf(&cGUIObjPolygon::DTI)) o = o->mpChild;
     if (!o) return false;
@@ -250,6 +249,13 @@ bool panelMiddle(uGUI& unit, const char* part, f32* x, f32* y) {
     *x = m.m[3][0] + w * m.m[0][0] + h * m.m[1][0];
     *y = m.m[3][1] + w * m.m[0][1] + h * m.m[1][1];
     return true;
+}
+
+// The middle of the shown part's first box on the layout (the screen's
+// middle is 0, 0), the unit played a few frames for its matrices.
+bool panelMiddle(uGUI& unit, const char* part, f32* x, f32* y) {
+    for (int i = 0; i < 3; ++i) unit.stepFlow(unit.frameStep(30.0f));
+    return boxMiddle(&unit, part, x, y);
 }
 
 // The two-sided notices, timers and gauges: the center turns one copy by 90
@@ -487,22 +493,6 @@ bool numberMiddle(uGUI* number, const std::string& colour, f32* x, f32* y) {
     }
     *x = (at[0][0] + at[1][0]) / 2.0f;
     *y = (at[0][1] + at[1][1]) / 2.0f;
-    return true;
-}
-
-// The middle of a part's first box on the screen (its middle is 0, 0).
-bool boxMiddle(uGUI* unit, const char* part, f32* x, f32* y) {
-    if (!unit || !unit->getRoot()) return false;
-    unit->getRoot()->updateMatrices(vxIdentity());
-    auto* p = static_cast<cGUIInstAnimation*>(unit->findNamedInstance(part));
-    cGUIObject* o = p && p->isKindOf(&cGUIInstAnimation::DTI) && p->getTree() ? p->getTree()->mpChild : nullptr;
-    while (o && !o->isKindOf(&cGUIObjPolygon::DTI)) o = o->mpChild;
-    if (!o) return false;
-    const f32 w = static_cast<cGUIObjPolygon*>(o)->mSize[0] / 2.0f,
-              h = static_cast<cGUIObjPolygon*>(o)->mSize[1] / 2.0f;
-    const VxMatrix& m = o->mWorldMatrix;
-    *x = m.m[3][0] + w * m.m[0][0] + h * m.m[1][0];
-    *y = m.m[3][1] + w * m.m[0][1] + h * m.m[1][1];
     return true;
 }
 
