@@ -12,8 +12,10 @@
 // next game is the jackpot challenge, which its balls clear: the seat is
 // paid, and the premium game follows. After each phase the seat's credit is what the ledger of the satellite's log
 // adds up to, line by line, and each window of the first satellite shows
-// the phase's reference picture, never one colour (the payout's only when
-// the minigame won nothing: a win's figures are the round's chance). Only
+// the phase's reference picture, never one colour (the payout's, the dice
+// turn's and the jackpot's only when the minigame won nothing: a win's
+// figures and history are the round's chance and stay on the seat's
+// screen). Only
 // the first satellite opens windows: the center and the other satellites
 // run headless, so that the software rasteriser draws two windows, not
 // seven.
@@ -412,7 +414,9 @@ protected:
     // that round's balls are queued so that it ends within a few balls (a
     // ball into a pocket that an earlier ball of the round lit ends the
     // normal game).
-    void diceTurn(ProgramRun& run) {
+    // The turn's screen is compared when `comparable` (the round before it
+    // won nothing).
+    void diceTurn(ProgramRun& run, bool comparable) {
         long before = -1;
         const size_t mark = wholeLinesEnd(0, &before);
         ASSERT_GE(before, 0) << satelliteLog();
@@ -435,8 +439,19 @@ protected:
             << satelliteLog();
         ASSERT_TRUE(testing_wait::eventually([&] { return lastStationValue("dice square", turnAt) > 0; }, kPictureMs))
             << satelliteLog();
-        showsReference("dice", 1, true);
+        showsAfterTheRound("dice", comparable);
         expectLedger(mark, before, "the dice turn");
+    }
+
+    // The left seat's settled screen of a phase after the minigame's payout,
+    // compared when the minigame won nothing; otherwise only told.
+    void showsAfterTheRound(const std::string& phase, bool comparable) {
+        if (comparable) {
+            showsReference(phase, 1, true);
+            return;
+        }
+        std::printf("the minigame won: the %s screen is not compared\n", phase.c_str());
+        RecordProperty(phase + "_picture", "not compared, the minigame won");
     }
 
     // The left seat's cockpit shows its bet buttons ("CHANGE BET", layout
@@ -457,7 +472,7 @@ protected:
     // passes over as many of its first balls as the round before it had),
     // which clears it: the station is paid its challenge's win and its
     // jackpot, and the premium game follows.
-    void jackpotChallenge(ProgramRun& run) {
+    void jackpotChallenge(ProgramRun& run, bool comparable) {
         const std::string centerLog = "cabinet/center/output.log";
         const std::string centerGame = "cQelGameControlCenter: game ";
         ASSERT_TRUE(testing_wait::eventually([&] { return leftInBetTime(); }, kRoundMs, std::chrono::milliseconds(500)))
@@ -490,7 +505,7 @@ protected:
         ASSERT_TRUE(testing_wait::eventually(
             [&] { return (playingAt = satelliteLog().find(playing, mark)) != std::string::npos; }, kPictureMs))
             << satelliteLog();
-        showsReference("jackpot", 1, true);
+        showsAfterTheRound("jackpot", comparable);
         expectLedger(mark, before, "the jackpot challenge");
 
         // Cleared, the challenge pays the station, and the premium game
@@ -713,7 +728,8 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         // nothing is the reference's; one that won shows its figures, its
         // win notice and its history, and only its ledger is checked.
         const long startCredit = ledgerUpTo(mark, before, playsAt);
-        if (paidCredit == startCredit) {
+        const bool wonNothing = paidCredit == startCredit;
+        if (wonNothing) {
             showsReference("paid", 1, true);
         } else {
             std::printf("the minigame won %ld: its payout's screen is not compared\n", paidCredit - startCredit);
@@ -724,9 +740,9 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         // Dice turns come at a round's start, before its bet time: the
         // plain session's only one came with the first medals, when the
         // seat had no dice, so they follow the round that paid.
-        ASSERT_NO_FATAL_FAILURE(diceTurn(run));
+        ASSERT_NO_FATAL_FAILURE(diceTurn(run, wonNothing));
         if (asked("QEL_PLAY_JACKPOT")) {
-            ASSERT_NO_FATAL_FAILURE(jackpotChallenge(run));
+            ASSERT_NO_FATAL_FAILURE(jackpotChallenge(run, wonNothing));
         }
     }
 
