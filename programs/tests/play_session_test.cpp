@@ -12,10 +12,9 @@
 // next game is the jackpot challenge, which its balls clear: the seat is
 // paid, and the premium game follows. After each phase the seat's credit is what the ledger of the satellite's log
 // adds up to, line by line, and each window of the first satellite shows
-// the phase's reference picture, never one colour (the payout's, the dice
-// turn's and the jackpot's only when the minigame won nothing: a win's
-// figures and history are the round's chance and stay on the seat's
-// screen). Only
+// the phase's reference picture, never one colour (the payout's and the
+// dice turn's only when the minigame won nothing: a win's figures and
+// history are the round's chance and stay on the seat's screen). Only
 // the first satellite opens windows: the center and the other satellites
 // run headless, so that the software rasteriser draws two windows, not
 // seven.
@@ -472,7 +471,7 @@ protected:
     // passes over as many of its first balls as the round before it had),
     // which clears it: the station is paid its challenge's win and its
     // jackpot, and the premium game follows.
-    void jackpotChallenge(ProgramRun& run, bool comparable) {
+    void jackpotChallenge(ProgramRun& run) {
         const std::string centerLog = "cabinet/center/output.log";
         const std::string centerGame = "cQelGameControlCenter: game ";
         ASSERT_TRUE(testing_wait::eventually([&] { return leftInBetTime(); }, kRoundMs, std::chrono::milliseconds(500)))
@@ -505,7 +504,9 @@ protected:
         ASSERT_TRUE(testing_wait::eventually(
             [&] { return (playingAt = satelliteLog().find(playing, mark)) != std::string::npos; }, kPictureMs))
             << satelliteLog();
-        showsAfterTheRound("jackpot", comparable);
+        // The challenge's screen shows no history of the round before it:
+        // only the credit's digits follow what the minigame won.
+        showsReference("jackpot", 1, true);
         expectLedger(mark, before, "the jackpot challenge");
 
         // Cleared, the challenge pays the station, and the premium game
@@ -742,7 +743,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         // seat had no dice, so they follow the round that paid.
         ASSERT_NO_FATAL_FAILURE(diceTurn(run, wonNothing));
         if (asked("QEL_PLAY_JACKPOT")) {
-            ASSERT_NO_FATAL_FAILURE(jackpotChallenge(run, wonNothing));
+            ASSERT_NO_FATAL_FAILURE(jackpotChallenge(run));
         }
     }
 
