@@ -438,19 +438,13 @@ protected:
             << satelliteLog();
         ASSERT_TRUE(testing_wait::eventually([&] { return lastStationValue("dice square", turnAt) > 0; }, kPictureMs))
             << satelliteLog();
-        showsAfterTheRound("dice", comparable);
-        expectLedger(mark, before, "the dice turn");
-    }
-
-    // The left seat's settled screen of a phase after the minigame's payout,
-    // compared when the minigame won nothing; otherwise only told.
-    void showsAfterTheRound(const std::string& phase, bool comparable) {
         if (comparable) {
-            showsReference(phase, 1, true);
-            return;
+            showsReference("dice", 1, true);
+        } else {
+            std::printf("the minigame won: the dice turn's screen is not compared\n");
+            RecordProperty("dice_picture", "not compared, the minigame won");
         }
-        std::printf("the minigame won: the %s screen is not compared\n", phase.c_str());
-        RecordProperty(phase + "_picture", "not compared, the minigame won");
+        expectLedger(mark, before, "the dice turn");
     }
 
     // The left seat's cockpit shows its bet buttons ("CHANGE BET", layout
