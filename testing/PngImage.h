@@ -84,6 +84,24 @@ inline ::testing::AssertionResult isColour(const Image& image, uint32_t x, uint3
     return ::testing::AssertionSuccess();
 }
 
+// How many pixels of two pictures of one size have a channel further off
+// than channelTolerance; the first of them in *firstX, *firstY.
+inline uint32_t differingPixels(const Image& a, const Image& b, int channelTolerance, uint32_t* firstX = nullptr,
+                                uint32_t* firstY = nullptr) {
+    uint32_t differing = 0;
+    for (uint32_t y = 0; y < a.height; ++y)
+        for (uint32_t x = 0; x < a.width; ++x) {
+            const uint8_t *pa = a.at(x, y), *pb = b.at(x, y);
+            for (int c = 0; c < 4; ++c)
+                if (abs(int(pa[c]) - int(pb[c])) > channelTolerance) {
+                    if (differing == 0 && firstX && firstY) *firstX = x, *firstY = y;
+                    ++differing;
+                    break;
+                }
+        }
+    return differing;
+}
+
 // Compares with the reference: no channel further off than channelTolerance
 // in more than maxDiffering pixels. Writes the reference when regenerating,
 // and the picture drawn beside the build when it differs.
@@ -100,17 +118,8 @@ inline ::testing::AssertionResult matchesReference(const std::string& name, cons
     if (reference.width != image.width || reference.height != image.height)
         return ::testing::AssertionFailure() << name << ": " << image.width << "x" << image.height
                                              << " drawn, reference " << reference.width << "x" << reference.height;
-    uint32_t differing = 0, firstX = 0, firstY = 0;
-    for (uint32_t y = 0; y < image.height; ++y)
-        for (uint32_t x = 0; x < image.width; ++x) {
-            const uint8_t *a = image.at(x, y), *b = reference.at(x, y);
-            for (int c = 0; c < 4; ++c)
-                if (abs(int(a[c]) - int(b[c])) > channelTolerance) {
-                    if (differing == 0) firstX = x, firstY = y;
-                    ++differing;
-                    break;
-                }
-        }
+    uint32_t firstX = 0, firstY = 0;
+    const uint32_t differing = differingPixels(image, reference, channelTolerance, &firstX, &firstY);
     if (differing <= maxDiffering) return ::testing::AssertionSuccess();
     writePng(name + ".drawn.png", image);
     const uint8_t *a = image.at(firstX, firstY), *b = reference.at(firstX, firstY);

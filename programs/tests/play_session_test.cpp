@@ -199,15 +199,8 @@ protected:
     // Whether two pictures agree as a reference comparison asks: no channel
     // more than 6 off in more than one pixel of 200.
     static bool samePicture(const testing_image::Image& a, const testing_image::Image& b) {
-        if (a.width != b.width || a.height != b.height) return false;
-        size_t differing = 0;
-        for (size_t i = 0; i < a.rgba.size(); i += 4)
-            for (size_t c = 0; c < 4; ++c)
-                if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 6) {
-                    ++differing;
-                    break;
-                }
-        return differing <= size_t(a.width) * a.height / 200;
+        return a.width == b.width && a.height == b.height &&
+            testing_image::differingPixels(a, b, 6) <= a.width * a.height / 200;
     }
 
     unsigned long windowOf(const StationWindow& w) {
