@@ -32,6 +32,13 @@ void setFloatVar(uGUI* display, const char* name, f32 value) {
     if (v && v->isKindOf(&cGUIVarFloat::DTI)) static_cast<cGUIVarFloat*>(v)->wrapValue(value, true);
 }
 
+// A part's flash played from its start: the GUI leaves a part that is set
+// to the sequence it already has where it is, so that a flash set again
+// after it ended would not show.
+void playBossGaugeFlash(uExtGUIInstantDisp* display, const char* part) {
+    if (display) uExtGUI::playPart(display->findAnimationPart(part), uExtGUI::kSeqReplay, true);
+}
+
 template <class T>
 T* displayOf(const UnitLink& link) {
     cUnit* u = link.get();
@@ -195,12 +202,10 @@ void cQelBossBattleCenterUI::updateGauge(u32 h) {
     if (l != (g.mStatus & 0xFF)) {
         g.mStatus = (g.mStatus & ~0xFFu) | (l & 0xFF);
         g.mStatus ^= G_TOGGLE;
-        if (frame) {
-            frame->setPartSequenceByName("plus", 10013);
-            setIntVar(frame, "flow", 2);
-        }
+        playBossGaugeFlash(frame, "plus");
+        setIntVar(frame, "flow", 2);
         g.mStatus |= G_ANIMATING;
-        if (sub) sub->setPartSequenceByName("insmlt", 10013);
+        playBossGaugeFlash(sub, "insmlt");
         g.mLifeStyle = low ? (l < 10 ? 11 : 12) : (l < 10 ? 1 : 2);
         if (counter) counter->setDigitStyle(g.mLifeStyle);
     }
@@ -214,7 +219,8 @@ void cQelBossBattleCenterUI::updateGauge(u32 h) {
             frame->setPartSequenceByName("setbar", low ? 10021 : 10020);
             g.mStatus &= ~G_ANIMATING;
         } else {
-            frame->setPartSequenceByName("plus", 10013);
+            // Critical: the edge flashes again and again.
+            playBossGaugeFlash(frame, "plus");
             setIntVar(frame, "flow", 2);
         }
     }

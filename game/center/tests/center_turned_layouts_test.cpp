@@ -4,7 +4,8 @@
 // screen's middle; the jackpot's station panels, turned to their stations,
 // stand round the screen, one at each station. The bet timers and the
 // emergency's and the boss battle's life gauges, two-sided, show what their
-// units set on them, each gauge's life and full life side by side.
+// units set on them, each gauge's life and full life side by side, and
+// their flashes, openings and closings last frames of their own.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@
 #include "game/center/stage/cQelCenterTimerPair.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uQelCommonTimer.h"
+#include "game/common/uQelGUIMultiDisp.h"
 
 namespace center_turned_layouts_test {
 
@@ -531,6 +533,73 @@ TEST_F(BuiltTurnedLayouts, TheEmergencyGaugesLifeAndFullLifeStandSideBySide) {
     }
 }
 
+// The frame round each half of the emergency's gauge opens, flashes on a
+// hit and closes over frames of its own: the gauge settles only once both
+// frames have opened or flashed, and goes only once they have closed.
+TEST_F(BuiltTurnedLayouts, TheEmergencyGaugesFrameOpensFlashesAndClosesOverItsFrames) {
+    auto* gauge = new uQelEmergencyCenterHpGauge();
+    gauge->setLife(20, 20);
+    ASSERT_TRUE(units.addUnit(12, gauge, 1));
+    UnitLink alive;
+    alive = gauge;
+    frames(units, 1);
+    using G = uQelEmergencyCenterHpGauge;
+    auto frameOf = [&](u32 h) { return gauge->mHalf[h].mFrame.get()->as<uQelGUIMultiDisp>(); };
+    auto flashLit = [&](u32 h) {
+        cGUIObject* o = frameOf(h)->findObjectByName("insmlt_flash");
+        return o && o->isVisible() && frameOf(h)->getPart(0)->getSequence() == 10013;
+    };
+    // The frames the gauge stays in its state (at most 200).
+    auto framesIn = [&](s32 state, bool lookForFlash = false) {
+        u32 n = 0;
+        for (; alive.get() && gauge->mState == state && n < 200; ++n) {
+            for (u32 h = 0; h < 2 && lookForFlash; ++h) EXPECT_TRUE(flashLit(h)) << h << " at " << n;
+            frames(units, 1);
+        }
+        return n;
+    };
+    for (u32 h = 0; h < 2; ++h) {
+        ASSERT_NE(gauge->mHalf[h].mFrame.get(), nullptr);
+        EXPECT_EQ(frameOf(h)->getPart(0)->getSequence(), 2) << h;
+    }
+    ASSERT_EQ(gauge->mState, G::STATE_OPENING);
+    const u32 opening = framesIn(G::STATE_OPENING);
+    EXPECT_GE(opening, 10u) << "the frame's opening ended at once";
+    EXPECT_LT(opening, 200u);
+    ASSERT_EQ(gauge->mState, G::STATE_IDLE);
+    for (u32 h = 0; h < 2; ++h) EXPECT_EQ(frameOf(h)->getPart(0)->getSequence(), 1) << h;
+
+    // Two hits, the second before the first one's flash has ended: each
+    // flash lasts its frames from its own start.
+    gauge->damage(3);
+    frames(units, 3);
+    ASSERT_EQ(gauge->mState, G::STATE_HIT);
+    gauge->damage(3);
+    const u32 hit = framesIn(G::STATE_HIT, true);
+    EXPECT_GE(hit, 10u) << "the frame's flash ended at once";
+    EXPECT_LT(hit, 200u);
+    for (u32 h = 0; h < 2; ++h) {
+        EXPECT_EQ(frameOf(h)->getPart(0)->getSequence(), 1) << h;
+        EXPECT_FALSE(flashLit(h)) << h;
+    }
+
+    // Closing, the frame blinks out.
+    auto frameShown = [&](u32 h) {
+        cGUIObject* o = frameOf(h)->findObjectByName("Null_rot");
+        return o && o->isVisible();
+    };
+    for (u32 h = 0; h < 2; ++h) EXPECT_TRUE(frameShown(h)) << h;
+    gauge->hide();
+    u32 closing = 0, hidden = 0;
+    for (; alive.get() && closing < 200; ++closing) {
+        hidden += !frameShown(0) && !frameShown(1);
+        frames(units, 1);
+    }
+    EXPECT_GT(hidden, 0u) << "the frame did not blink";
+    EXPECT_GE(closing, 10u) << "the gauge went before its frame had closed";
+    EXPECT_LT(closing, 200u) << "the gauge never went";
+}
+
 // The boss battle's life gauge: each half's frame has the parts, variables
 // and looks its code sets, its fill follows the life, the life and the full
 // life show as numbers at the two ends of the bar, white and then red from
@@ -637,6 +706,87 @@ TEST_F(BuiltTurnedLayouts, TheBossGaugeShowsTheLifeAndTheFullLifeAtItsBarsEnds) 
     for (u32 h = 0; h < 2; ++h) EXPECT_EQ(number(ui.mGauge[h].mLife, "red"), "7") << h;
     ui.clear();
     step(30);
+}
+
+// The boss gauge's gold edge flashes, from its start, on every change of
+// the life, and the frame round the gauge with it; at critical life (1 to
+// 3) the edge flashes on and on, the bar's look the hit's all the while,
+// until the life reaches 0.
+TEST_F(BuiltTurnedLayouts, TheBossGaugesEdgeFlashesOnEveryHitAndOnAndOnAtCriticalLife) {
+    cQelDataCenter data;
+    data.getCommon()[28] = 24;
+    cQelBossBattleCenterUI ui(&data);
+    ui.init();
+    ui.setBoss(nullptr);
+    auto display = [&](const UnitLink& l) { return l.get() ? l.get()->as<uExtGUIInstantDisp>() : nullptr; };
+    auto lit = [&](const UnitLink& l, const char* object) {
+        uExtGUIInstantDisp* d = display(l);
+        cGUIObject* o = d ? d->findObjectByName(object) : nullptr;
+        return o && o->isVisible();
+    };
+    struct Flashes {
+        u32 edge[2] = {};
+        u32 frame[2] = {};
+    };
+    // The times each half's edge and frame lit up over n frames.
+    auto flashes = [&](u32 n) {
+        Flashes f;
+        bool edge[2] = {}, frame[2] = {};
+        for (u32 h = 0; h < 2; ++h) {
+            edge[h] = lit(ui.mGauge[h].mFrame, "plus_flash");
+            frame[h] = lit(ui.mGauge[h].mSub, "insmlt_flash");
+        }
+        for (u32 i = 0; i < n; ++i) {
+            ui.update();
+            frames(units, 1);
+            for (u32 h = 0; h < 2; ++h) {
+                const bool e = lit(ui.mGauge[h].mFrame, "plus_flash");
+                const bool s = lit(ui.mGauge[h].mSub, "insmlt_flash");
+                f.edge[h] += e && !edge[h];
+                f.frame[h] += s && !frame[h];
+                edge[h] = e;
+                frame[h] = s;
+            }
+        }
+        return f;
+    };
+    auto look = [&](u32 h) {
+        uExtGUIInstantDisp* d = display(ui.mGauge[h].mFrame);
+        cGUIInstAnimation* p = d ? d->findAnimationPart("setbar") : nullptr;
+        return p ? p->getSequence() : -1;
+    };
+    flashes(20);
+    // life, frames watched, the edge's flashes (at least), the frame's,
+    // the look at the end
+    struct Step {
+        u32 life, watched, edge, frame;
+        s32 look;
+    };
+    const Step kSteps[] = {
+        {13, 40, 1, 1, 10020},  // the first hit
+        {10, 40, 1, 1, 10021},  // the next one flashes as well
+        {3, 120, 3, 1, 10022},  // critical: on and on, the hit's look
+        {2, 60, 2, 1, 10022},  // still critical
+        {0, 60, 1, 1, 10021},  // the last hit, and then the edge rests
+        {0, 60, 0, 0, 10021},
+    };
+    for (const Step& s : kSteps) {
+        SCOPED_TRACE(s.life);
+        data.getCommon()[28] = static_cast<u8>(s.life);
+        const Flashes f = flashes(s.watched);
+        for (u32 h = 0; h < 2; ++h) {
+            SCOPED_TRACE(h);
+            if (s.edge > 1) {
+                EXPECT_GE(f.edge[h], s.edge);
+            } else {
+                EXPECT_EQ(f.edge[h], s.edge);
+            }
+            EXPECT_EQ(f.frame[h], s.frame);
+            EXPECT_EQ(look(h), s.look);
+        }
+    }
+    ui.clear();
+    flashes(30);
 }
 
 }  // namespace center_turned_layouts_test
