@@ -1,0 +1,305 @@
+// A seat that sat a round out bets in the rounds after it. The station game
+// control runs with its real main game and unit controls; the game's touch
+// system gets the touch device's events, on the manual clock; each slot runs
+// a game of the test's own whose bet time takes the slot's bet from a touch
+// on the slot's bet area (the nom button), as the slot's bet panel does. The
+// test plays the center's part by writing its codes into the seat's blocks,
+// and reads the station's answers and the operator's log of the bets.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+
+#include "game/common/QelLinkCodec.h"
+#include "game/common/cQelArchive.h"
+#include "game/common/sQelGesture.h"
+#include "game/satellite/minigames/cQelMinigameBase.h"
+#include "game/satellite/station/cQelGameControlSatellite.h"
+#include "game/satellite/station/cQelMainGameControlSatellite.h"
+#include "game/satellite/tests/StationSeat.h"
+#include "testing/PacedMain.h"
+
+namespace round_bet_test {
+
+using namespace qelLink;
+
+cQelDataSatellite* gSeat = nullptr;
+
+// A slot's game: its bet time registers the slot's bet areas and takes the
+// seat's bet step on each touch of the nom button until the bets close;
+// every other step ends at once with its flags raised.
+class BetPanelGame : public cQelMinigameBase {
+public:
+    using cQelMinigameBase::cQelMinigameBase;
+    ~BetPanelGame() override { closeAreas(); }
+
+    void update() override {
+        const s32 step = getState();
+        if (step == STEP_NONE) return;
+        if (step == STEP_BET_TIME) {
+            betTime();
+            return;
+        }
+        if (step == STEP_POCKET) {
+            setResultAccepted();
+            setResultApplied();
+        }
+        if (step == STEP_NEXT_ROUND) setNextReady();
+        resetStep();
+    }
+    void end() override { closeAreas(); }
+
+private:
+    static constexpr u32 kNomArea = 1;
+
+    void betTime() {
+        sQelGesture* touch = sQelGesture::getInstance();
+        if (!mOpen) {
+            touch->registerTouchArea(static_cast<u32>(mStation), static_cast<u32>(mUnitIndex), 1);
+            mOpen = true;
+        }
+        if (isBetClosed()) {
+            closeAreas();
+            resetStep();
+            return;
+        }
+        if (touch->isTouchInArea(static_cast<u32>(mStation), static_cast<u32>(mUnitIndex), kNomArea))
+            gSeat->addUnitBet(static_cast<u32>(mUnitIndex), gSeat->getBetStep());
+    }
+    void closeAreas() {
+        if (!mOpen) return;
+        if (sQelGesture* touch = sQelGesture::getInstance())
+            touch->registerTouchArea(static_cast<u32>(mStation), static_cast<u32>(mUnitIndex), 0);
+        mOpen = false;
+    }
+
+    bool mOpen = false;
+};
+
+// An archive list with nothing in it: loaded at once.
+class NoArchive : public cQelArchive {
+public:
+    void makeList() override {}
+    u32 getCount() const override { return 0; }
+};
+
+class Station : public cQelGameControlSatellite {
+public:
+    explicit Station(s32 station) : cQelGameControlSatellite(station) {}
+    cQelArchive* createArchive(const char*) override { return new NoArchive(); }
+};
+
+class RoundBet : public ::testing::Test {
+protected:
+    using B = cQelGameBaseSatellite;
+    static constexpr u32 kStation = 0;  // the left seat, ST1
+    // The nom button of the slot in the large view (slot 0).
+    static constexpr s32 kNomX = 504;
+    static constexpr s32 kNomY = 625;
+
+    void SetUp() override {
+        // The dice game and the special modes need their resources; the
+        // slots play the test's game.
+        for (u32 k = 0; k < B::MODE_KIND_COUNT; ++k)
+            mCreators[k] = B::setCreator(static_cast<B::eModeKind>(k), nullptr);
+        for (u32 k = B::MODE_MINIGAME_SELECT; k <= B::MODE_PREMIERE_GAME; ++k)
+            B::setCreator(static_cast<B::eModeKind>(k),
+                          [](const B::cCreateArgs& a) -> B* { return new BetPanelGame(a.mStation, a.mIndex); });
+        gSeat = &mSeat.seat;
+        mGestures.mDeviceNum = 2;
+        mGestures.setupSeats(1);
+        mControl.setDataSources(&mSeat.seat, &mSeat.commonData);
+        mControl.init();
+        mControl.start();
+    }
+    void TearDown() override {
+        mControl.end();
+        gSeat = nullptr;
+        for (u32 k = 0; k < B::MODE_KIND_COUNT; ++k) B::setCreator(static_cast<B::eModeKind>(k), mCreators[k]);
+    }
+
+    void frame() {
+        mGestures.update();
+        mControl.update();
+    }
+    bool until(const std::function<bool()>& done, u32 max = 2000) {
+        for (u32 i = 0; i < max && !done(); ++i) frame();
+        return done();
+    }
+    void code(u8 c) { mSeat.common[com::kPhases + kStation] = c; }
+    u8 phase() const { return mSeat.block[blk::kPhase]; }
+    // Gives the center's code and waits for the station's answer.
+    bool answer(u8 c, u8 expected) {
+        code(c);
+        return until([&] { return phase() == expected; });
+    }
+    std::string where() const {
+        const cQelMainGameControlSatellite* main = mControl.getMainGameControl();
+        std::string s = "station " + std::to_string(mControl.getState()) + "." +
+            std::to_string(mControl.getSubState()) + ", phase " + std::to_string(phase());
+        if (main)
+            s += ", main " + std::to_string(main->getState()) + "." + std::to_string(main->getSubState()) +
+                (main->isSpectator() ? " (spectator)" : "") + (main->isLateBet() ? " (late bet)" : "");
+        return s;
+    }
+    void touch(u32 action, s32 x, s32 y) {
+        TouchPoint point;
+        point.mId = action == TouchPoint::ACTION_DOWN ? ++mTouchId : mTouchId;
+        point.mAction = action;
+        point.mX = x;
+        point.mY = y;
+        TouchEvent event;
+        event.mDevice = kStation & 1;
+        event.mCount = 1;
+        event.mpPoints = &point;
+        if (action == TouchPoint::ACTION_DOWN)
+            mGestures.onTouchDown(event);
+        else
+            mGestures.onTouchUp(event);
+    }
+    // A finger down and up again, a few frames apart.
+    void tap(s32 x, s32 y) {
+        touch(TouchPoint::ACTION_DOWN, x, y);
+        for (u32 i = 0; i < 3; ++i) frame();
+        touch(TouchPoint::ACTION_UP, x, y);
+        for (u32 i = 0; i < 3; ++i) frame();
+    }
+
+    // Start-up, medals in, and the center's first main game.
+    void toMainGame(u32 credit) {
+        ASSERT_TRUE(until([&] { return mControl.isFirstChangeDone(); })) << where();
+        mSeat.seat.addCredit(credit);
+        code(1);
+        ASSERT_TRUE(until([&] { return mControl.getState() == 2 && mControl.getSubState() == 18; })) << where();
+        code(3);
+        ASSERT_TRUE(until([&] { return mControl.getState() == 3 && mControl.getSubState() == 15; })) << where();
+    }
+    // The round's start up to its bet time (the station answers 7).
+    void toBetTime() {
+        ASSERT_TRUE(answer(7, 7)) << where();
+        for (u32 i = 0; i < 5; ++i) frame();
+    }
+    // From the bet's end to the next round's main game: one ball in pocket
+    // 4, the settlement and the center's next main game. `during` runs once
+    // the station has given its answer number `at` (0 the bets closed, 1
+    // the result, 2 the game start, 3 the ball landed, 4 the ball done, 5
+    // the play over, 6 the wins shown).
+    void finishRound(const std::function<void()>& during = {}, u32 at = 3) {
+        struct Code {
+            u8 code, answer;
+        };
+        static constexpr Code kCodes[] = {{8, 8}, {9, 9}, {10, 10}, {12, 11}, {14, 13}, {24, 23}, {25, 24}};
+        for (u32 i = 0; i < 7; ++i) {
+            if (kCodes[i].code == 12) {
+                code(11);
+                for (u32 f = 0; f < 3; ++f) frame();
+                mSeat.common[com::kEntryList] = 0xF4;  // pocket 4, then an empty place
+                mSeat.common[com::kEntryCount] = 1;
+            }
+            ASSERT_TRUE(answer(kCodes[i].code, kCodes[i].answer)) << where();
+            if (during && i == at) {
+                for (u32 f = 0; f < 5; ++f) frame();
+                ASSERT_NO_FATAL_FAILURE(during());
+            }
+        }
+        ASSERT_TRUE(answer(1, 1)) << where();
+        for (u32 i = 0; i < 5; ++i) frame();
+        mSeat.common[com::kEntryList] = 0xFF;
+        mSeat.common[com::kEntryCount] = 0;
+        code(3);
+        ASSERT_TRUE(until([&] { return mControl.getState() == 3 && mControl.getSubState() == 15; })) << where();
+    }
+    // A round whose bet time passes without a touch.
+    void roundWithoutBet(const std::function<void()>& during = {}, u32 at = 3) {
+        ASSERT_NO_FATAL_FAILURE(toBetTime());
+        ASSERT_NO_FATAL_FAILURE(finishRound(during, at));
+    }
+    // A round in whose bet time the player touches the nom button of the
+    // large view's slot (0): the credit pays the seat's bet step into it.
+    void roundWithBet(u32 credit) {
+        ASSERT_NO_FATAL_FAILURE(toBetTime());
+        testing::internal::CaptureStdout();
+        const u32 step = mSeat.seat.getBetStep();
+        tap(kNomX, kNomY);
+        frame();
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(mSeat.seat.getStockRowA(0), step) << where();
+        EXPECT_EQ(mSeat.seat.getCredit(), credit - step) << where();
+        const std::string line =
+            "station ST1: bet " + std::to_string(step) + " on slot 0, credit " + std::to_string(credit - step) + "\n";
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        ASSERT_NO_FATAL_FAILURE(finishRound());
+    }
+
+    ManualClockScope mClock;
+    sQelGesture mGestures;
+    StationSeat mSeat{kStation};
+    Station mControl{static_cast<s32>(kStation)};
+    B::Creator mCreators[B::MODE_KIND_COUNT] = {};
+    u32 mTouchId = 0;
+};
+
+TEST_F(RoundBet, ABetInTheFirstRoundIsTaken) {
+    ASSERT_NO_FATAL_FAILURE(toMainGame(11));
+    ASSERT_NO_FATAL_FAILURE(roundWithBet(11));
+}
+
+// Its first round's bet time passes without a bet: the seat waits for its
+// player through that round, and takes the touch of the next bet time as
+// a bet.
+TEST_F(RoundBet, ARoundSatOutLeavesTheNextBetTimeOpen) {
+    ASSERT_NO_FATAL_FAILURE(toMainGame(11));
+    ASSERT_NO_FATAL_FAILURE(roundWithoutBet());
+    ASSERT_NO_FATAL_FAILURE(roundWithBet(11));
+}
+
+// The same seat's player touches the wait notice while the round runs: the
+// seat follows the round as a spectator with a late bet time, and the next
+// round's bet time takes its touch as a bet, wherever in the round the
+// touch came (the parameter: after which of the station's answers).
+class RoundBetTouched : public RoundBet, public ::testing::WithParamInterface<u32> {};
+
+TEST_P(RoundBetTouched, TheNextBetTimeStaysOpen) {
+    ASSERT_NO_FATAL_FAILURE(toMainGame(11));
+    ASSERT_NO_FATAL_FAILURE(roundWithoutBet(
+        [&] {
+            ASSERT_TRUE(mControl.getMainGameControl()->isWaitTelopShown()) << where();
+            tap(640, 360);
+            EXPECT_TRUE(mControl.getMainGameControl()->isSpectator()) << where();
+        },
+        GetParam()));
+    ASSERT_NO_FATAL_FAILURE(roundWithBet(11));
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterAnswer, RoundBetTouched, ::testing::Range(0u, 6u));
+
+// An empty seat waits for its player through a round; its medals come in
+// while the round runs (or its player touches the call to insert medals and
+// then inserts them): the seat follows the rest of the round as a spectator
+// and bets in the next one.
+class RoundBetArrived : public RoundBet, public ::testing::WithParamInterface<std::tuple<u32, bool>> {};
+
+TEST_P(RoundBetArrived, TheNextBetTimeStaysOpen) {
+    const auto [at, touchFirst] = GetParam();
+    ASSERT_TRUE(until([&] { return mControl.isFirstChangeDone(); })) << where();
+    code(1);
+    ASSERT_TRUE(until([&] { return mControl.getState() == 2 && mControl.getSubState() == 18; })) << where();
+    code(3);
+    ASSERT_TRUE(until([&] { return mControl.getState() == 3 && mControl.getSubState() == 15; })) << where();
+    ASSERT_TRUE(mControl.isWaitingForPlayer());
+    ASSERT_NO_FATAL_FAILURE(roundWithoutBet(
+        [&] {
+            if (touchFirst) tap(640, 360);
+            mSeat.seat.addCredit(11);
+            for (u32 i = 0; i < 5; ++i) frame();
+            EXPECT_FALSE(mControl.isWaitingForPlayer()) << where();
+        },
+        at));
+    ASSERT_NO_FATAL_FAILURE(roundWithBet(11));
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterAnswer, RoundBetArrived, ::testing::Combine(::testing::Range(0u, 7u), ::testing::Bool()));
+
+}  // namespace round_bet_test
