@@ -9,16 +9,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/sQelGesture.h"
+#include "game/satellite/minigames/cQelMiniGame3.h"
+#include "game/satellite/minigames/cQelMiniGame3UI.h"
 #include "game/satellite/minigames/cQelMinigameBase.h"
+#include "game/satellite/records/cQelPayoutMinigame3.h"
+#include "game/satellite/records/cQelPayoutSatellite.h"
 #include "game/satellite/station/cQelGameControlSatellite.h"
 #include "game/satellite/station/cQelMainGameControlSatellite.h"
+#include "game/satellite/tests/PayoutTestSupport.h"
 #include "game/satellite/tests/StationSeat.h"
+#include "game/satellite/tests/minigame2_slot_fixture.h"
 #include "testing/PacedMain.h"
 
 namespace round_bet_test {
@@ -26,6 +33,7 @@ namespace round_bet_test {
 using namespace qelLink;
 
 cQelDataSatellite* gSeat = nullptr;
+cQelDataCommonSatellite* gCommon = nullptr;
 
 // A slot's game: its bet time registers the slot's bet areas and takes the
 // seat's bet step on each touch of the nom button until the bets close;
@@ -78,6 +86,29 @@ private:
     bool mOpen = false;
 };
 
+// Minigame 3 as the slot plays it, on the test's seat with an empty payout
+// table: its cockpit opens the bet panel that takes the touches.
+class Minigame3OnSeat : public cQelMiniGame3 {
+public:
+    using cQelMiniGame3::cQelMiniGame3;
+    bool init() override {
+        const bool ok = cQelMiniGame3::init();
+        if (getUI()) getUI()->setSeatData(gSeat, gCommon);
+        if (getPayout()) getPayout()->mStarted = 1;
+        return ok;
+    }
+
+protected:
+    cQelPayoutMinigame3* createPayout() override {
+        auto* p = new cQelPayoutMinigame3();
+        rQelPayoutMinigame3 table;
+        p->setupWith(static_cast<u32>(mStation), static_cast<u32>(mUnitIndex), table, false, 1000, 0);
+        p->setSeatData(gSeat);
+        return p;
+    }
+    cQelDataSatellite* getSeat() const override { return gSeat; }
+};
+
 // An archive list with nothing in it: loaded at once.
 class NoArchive : public cQelArchive {
 public:
@@ -107,7 +138,16 @@ protected:
         for (u32 k = B::MODE_MINIGAME_SELECT; k <= B::MODE_PREMIERE_GAME; ++k)
             B::setCreator(static_cast<B::eModeKind>(k),
                           [](const B::cCreateArgs& a) -> B* { return new BetPanelGame(a.mStation, a.mIndex); });
+        if (realMinigame3()) {
+            mpGui = std::make_unique<sGUI>(sGUI::Values{64, 4096, 4096, 1});
+            mpLayouts = std::make_unique<widget_test::Resources>();
+            putCockpitLayouts(*mpLayouts);
+            mpUnits = std::make_unique<sUnit>(24, 64);
+            B::setCreator(B::MODE_MINIGAME_3,
+                          [](const B::cCreateArgs& a) -> B* { return new Minigame3OnSeat(a.mStation, a.mIndex); });
+        }
         gSeat = &mSeat.seat;
+        gCommon = &mSeat.commonData;
         mGestures.mDeviceNum = 2;
         mGestures.setupSeats(1);
         mControl.setDataSources(&mSeat.seat, &mSeat.commonData);
@@ -116,13 +156,26 @@ protected:
     }
     void TearDown() override {
         mControl.end();
+        if (mpUnits) mpUnits->update();
+        mpUnits.reset();
+        mpLayouts.reset();
+        mpGui.reset();
         gSeat = nullptr;
+        gCommon = nullptr;
         for (u32 k = 0; k < B::MODE_KIND_COUNT; ++k) B::setCreator(static_cast<B::eModeKind>(k), mCreators[k]);
     }
+
+    // Whether slot 0 plays minigame 3 itself (with its scene units and
+    // cockpit) rather than the test's game.
+    virtual bool realMinigame3() const { return false; }
 
     void frame() {
         mGestures.update();
         mControl.update();
+        if (mpUnits) {
+            mpUnits->update();
+            mpUnits->updatePassB();
+        }
     }
     bool until(const std::function<bool()>& done, u32 max = 2000) {
         for (u32 i = 0; i < max && !done(); ++i) frame();
@@ -217,13 +270,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(finishRound(during, at));
     }
     // A round in whose bet time the player touches the nom button of the
-    // large view's slot (0): the credit pays the seat's bet step into it.
+    // large view's slot (0), again every half second until the slot takes a
+    // bet (the panel opens in its own frames): the credit pays the seat's
+    // bet step into the slot's stock, once, and the operator's log says so.
     void roundWithBet(u32 credit) {
-        ASSERT_NO_FATAL_FAILURE(toBetTime());
+        ASSERT_TRUE(answer(7, 7)) << where();
         testing::internal::CaptureStdout();
         const u32 step = mSeat.seat.getBetStep();
-        tap(kNomX, kNomY);
-        frame();
+        for (u32 i = 0; i < 40 && mSeat.seat.getStockRowA(0) == 0; ++i) {
+            tap(kNomX, kNomY);
+            for (u32 f = 0; f < 9; ++f) frame();
+        }
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_EQ(mSeat.seat.getStockRowA(0), step) << where();
         EXPECT_EQ(mSeat.seat.getCredit(), credit - step) << where();
@@ -234,6 +291,11 @@ protected:
     }
 
     ManualClockScope mClock;
+    std::unique_ptr<sGUI> mpGui;
+    std::unique_ptr<widget_test::Resources> mpLayouts;
+    std::unique_ptr<sUnit> mpUnits;
+    PayoutNoLink mPayoutLink;
+    cQelPayoutSatellite mPayoutSystem{&mPayoutLink};
     sQelGesture mGestures;
     StationSeat mSeat{kStation};
     Station mControl{static_cast<s32>(kStation)};
@@ -301,5 +363,40 @@ TEST_P(RoundBetArrived, TheNextBetTimeStaysOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AfterAnswer, RoundBetArrived, ::testing::Combine(::testing::Range(0u, 7u), ::testing::Bool()));
+
+// The same with minigame 3 in the large view's slot, its own bet panel
+// taking the touch.
+class RoundBetMinigame3 : public RoundBet {
+protected:
+    bool realMinigame3() const override { return true; }
+};
+
+TEST_F(RoundBetMinigame3, ABetInTheFirstRoundIsTaken) {
+    ASSERT_NO_FATAL_FAILURE(toMainGame(11));
+    ASSERT_NO_FATAL_FAILURE(roundWithBet(11));
+}
+
+TEST_F(RoundBetMinigame3, ARoundSatOutLeavesTheNextBetTimeOpen) {
+    ASSERT_NO_FATAL_FAILURE(toMainGame(11));
+    ASSERT_NO_FATAL_FAILURE(roundWithoutBet());
+    ASSERT_NO_FATAL_FAILURE(roundWithBet(11));
+}
+
+// A loaded cabinet: the bets close before the slot's panel has opened.
+TEST_F(RoundBetMinigame3, ABetTimeClosedBeforeThePanelOpenedLeavesTheNextOneOpen) {
+    ASSERT_NO_FATAL_FAILURE(toMainGame(11));
+    ASSERT_TRUE(answer(7, 7)) << where();
+    ASSERT_NO_FATAL_FAILURE(finishRound());
+    ASSERT_NO_FATAL_FAILURE(roundWithBet(11));
+}
+
+TEST_F(RoundBetMinigame3, ATouchOnTheWaitNoticeLeavesTheNextBetTimeOpen) {
+    ASSERT_NO_FATAL_FAILURE(toMainGame(11));
+    ASSERT_NO_FATAL_FAILURE(roundWithoutBet([&] {
+        ASSERT_TRUE(mControl.getMainGameControl()->isWaitTelopShown()) << where();
+        tap(640, 360);
+    }));
+    ASSERT_NO_FATAL_FAILURE(roundWithBet(11));
+}
 
 }  // namespace round_bet_test
