@@ -2,9 +2,12 @@
 // control runs with its real main game and unit controls; the game's touch
 // system gets the touch device's events, on the manual clock; each slot runs
 // a game of the test's own whose bet time takes the slot's bet from a touch
-// on the slot's bet area (the nom button), as the slot's bet panel does. The
-// test plays the center's part by writing its codes into the seat's blocks,
-// and reads the station's answers and the operator's log of the bets.
+// on the slot's bet area (the nom button), as the slot's bet panel does, or
+// (RoundBetMinigame3) the large view's slot plays minigame 3 with its own
+// bet panel and scene units, beside a dice board whose piece starts on its
+// start square. The test plays the center's part by writing its codes into
+// the seat's blocks, and reads the station's answers and the operator's log
+// of the bets.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/sQelGesture.h"
+#include "game/satellite/dice/cQelDiceGameBase.h"
 #include "game/satellite/minigames/cQelMiniGame3.h"
 #include "game/satellite/minigames/cQelMiniGame3UI.h"
 #include "game/satellite/minigames/cQelMinigameBase.h"
@@ -109,6 +113,24 @@ protected:
     cQelDataSatellite* getSeat() const override { return gSeat; }
 };
 
+// A dice board whose piece stands on its start square until its start
+// event (a few frames) has run.
+class StartSquareBoard : public cQelDiceGameBase {
+public:
+    using cQelDiceGameBase::cQelDiceGameBase;
+    bool isOnStartSquare() const override { return mOnStart; }
+    void update() override {
+        if (getState() == 0) return;
+        if (getState() == REQUEST_START && ++mFrames < 10) return;
+        if (getState() == REQUEST_START) mOnStart = false;
+        resetStep();
+    }
+
+private:
+    bool mOnStart = true;
+    u32 mFrames = 0;
+};
+
 // An archive list with nothing in it: loaded at once.
 class NoArchive : public cQelArchive {
 public:
@@ -145,6 +167,8 @@ protected:
             mpUnits = std::make_unique<sUnit>(24, 64);
             B::setCreator(B::MODE_MINIGAME_3,
                           [](const B::cCreateArgs& a) -> B* { return new Minigame3OnSeat(a.mStation, a.mIndex); });
+            B::setCreator(B::MODE_DICE_GAME,
+                          [](const B::cCreateArgs& a) -> B* { return new StartSquareBoard(a.mStation); });
         }
         gSeat = &mSeat.seat;
         gCommon = &mSeat.commonData;
@@ -386,6 +410,17 @@ TEST_F(RoundBetMinigame3, ARoundSatOutLeavesTheNextBetTimeOpen) {
 TEST_F(RoundBetMinigame3, ABetTimeClosedBeforeThePanelOpenedLeavesTheNextOneOpen) {
     ASSERT_NO_FATAL_FAILURE(toMainGame(11));
     ASSERT_TRUE(answer(7, 7)) << where();
+    ASSERT_NO_FATAL_FAILURE(finishRound());
+    ASSERT_NO_FATAL_FAILURE(roundWithBet(11));
+}
+
+// The first round starts with the piece's start event on the dice board,
+// and the center closes the bets while it runs.
+TEST_F(RoundBetMinigame3, ABetTimeTakenByTheDiceTurnLeavesTheNextOneOpen) {
+    ASSERT_NO_FATAL_FAILURE(toMainGame(11));
+    code(7);
+    for (u32 i = 0; i < 3; ++i) frame();
+    ASSERT_NE(mControl.getMainGameControl()->getSubState(), 10) << where();
     ASSERT_NO_FATAL_FAILURE(finishRound());
     ASSERT_NO_FATAL_FAILURE(roundWithBet(11));
 }
