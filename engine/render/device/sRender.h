@@ -399,9 +399,12 @@ public:
     // One screen quad with the current technique, targets and bindings:
     // source rectangle `source` of a source of width x height onto `target`
     // (whole: target in back-buffer pixels, the back buffer cleared first;
-    // else target is the viewport). The spare argument is not read.
+    // else target is the viewport). `overwrites`: the quad writes every
+    // channel of every pixel it covers, blending nothing, so a back buffer
+    // it covers whole is not cleared first (every cleared pixel would be
+    // drawn over). The spare argument is not read.
     void drawFullScreen(cDraw* draw, const s32 target[4], const s32 source[4], u32 width, u32 height, u32 spare,
-                        bool whole);
+                        bool whole, bool overwrites = false);
     // Clip-space left, top, right, bottom of a rectangle of a back buffer.
     static void screenQuadCorners(const s32 target[4], u32 backWidth, u32 backHeight, f32 out[4]);
     // Builds mip levels 1 .. n-1 of `texture` from level 0 downwards with the

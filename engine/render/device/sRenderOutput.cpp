@@ -57,15 +57,20 @@ void sRender::screenQuadCorners(const s32 target[4], u32 backWidth, u32 backHeig
     out[3] = out[1] - 2.0f * static_cast<f32>(target[3] - target[1]) / bh;
 }
 
-void sRender::drawFullScreen(cDraw* d, const s32 target[4], const s32 source[4], u32 width, u32 height, u32,
-                             bool whole) {
+void sRender::drawFullScreen(cDraw* d, const s32 target[4], const s32 source[4], u32 width, u32 height, u32, bool whole,
+                             bool overwrites) {
     if (!d || !target || !source) return;
     f32 l = -1.0f, r = 1.0f, t = 1.0f, b = -1.0f;
     if (whole) {
         const s32 all[4] = {0, 0, static_cast<s32>(mBackBufferSize.w), static_cast<s32>(mBackBufferSize.h)};
         d->setViewport(all);
         d->bindDefault(kClearSelect, kClearOn);
-        d->clear(0xF, kZero, 1.0f, 0);
+        // A quad over the whole back buffer that overwrites what it covers
+        // leaves nothing of the clear: a full-screen pass saved (the
+        // letter-boxed screen still clears its bars).
+        const bool covered =
+            overwrites && target[0] <= 0 && target[1] <= 0 && target[2] >= all[2] && target[3] >= all[3];
+        if (!covered) d->clear(0xF, kZero, 1.0f, 0);
         f32 c[4];
         screenQuadCorners(target, mBackBufferSize.w, mBackBufferSize.h, c);
         l = c[0];
@@ -99,7 +104,12 @@ void sRender::drawDisplayOutput(cDraw* d, u32 display) {
     d->useBlendObject(cDraw::OBJ_BLEND_ALL);
     const s32 present[4] = {mPresentRect.left, mPresentRect.top, mPresentRect.right, mPresentRect.bottom};
     const s32 screen[4] = {0, 0, static_cast<s32>(mScreenSize.w), static_cast<s32>(mScreenSize.h)};
-    drawFullScreen(d, present, screen, mScreenSize.w, mScreenSize.h, 0, true);
+    // With its blend state, the copy of an image writes every channel as
+    // the image holds it, unless an alpha test left on drops pixels; without
+    // an image it reads what no texture holds. In either case the clear
+    // stays.
+    const bool overwrites = image && !(d->getState().shaderKey & cDraw::KEY_ROP_TEST);
+    drawFullScreen(d, present, screen, mScreenSize.w, mScreenSize.h, 0, true, overwrites);
 }
 
 void sRender::bindOutputSet(cDraw* d) {

@@ -330,6 +330,37 @@ TEST_F(DrawTargets, OutputLetterBoxesTheSceneIntoTheBackBufferThroughTheScreenTe
     EXPECT_EQ(drawn, 1u);
 }
 
+TEST_F(DrawTargets, AnImageOverTheWholeBackBufferIsDrawnWithoutItsClear) {
+    // A window: the back buffer takes the screen size, and the scene image
+    // covers all of it.
+    render->setScreenSize(sRender::Size{1024, 768}, false, true);
+    render->resetDevice();
+    ASSERT_NE(render->getPrimaryScene(), nullptr);
+    // An alpha test left on may drop pixels of the copy: the clear stays.
+    struct Case {
+        bool ropTest;
+        u32 clears, draws;
+    };
+    for (const Case c : {Case{false, 0, 1}, Case{true, 1, 1}}) {
+        SCOPED_TRACE(c.ropTest);
+        newFrame();
+        draw->setROPTest(c.ropTest, 4, 128);
+        const u32 before = draw->getTagNum();
+        render->drawDisplayOutput(draw.get(), 0);
+        EXPECT_EQ(drawsFrom(*draw, before).size(), c.clears + c.draws);
+        draw->finish();
+        const auto calls = execute(draw->getTags(), draw->getTagNum());
+        EXPECT_EQ(misuses(calls), 0u);
+        u32 cleared = 0, drawn = 0;
+        for (const CallRecord& r : calls) {
+            cleared += r.call == Call::ClearTarget;
+            drawn += r.call == Call::Draw;
+        }
+        EXPECT_EQ(cleared, c.clears);
+        EXPECT_EQ(drawn, c.draws);
+    }
+}
+
 TEST_F(DrawTargets, AWindowWithSRGBCopiesThroughTheGammaFunction) {
     render->mFullScreen = false;
     render->setGamma(2.0f);
