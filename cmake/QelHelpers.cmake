@@ -166,6 +166,16 @@ endfunction()
 # A plain `ctest` without a resource file runs them as before.
 set(QEL_TEST_MEMORY_gl 3072)
 set(QEL_TEST_MEMORY_process 1280)
+# A picture test loads the whole root shader package and draws with a few
+# of its programs: the suites the gl label names whole have the GL device
+# link each program only when a draw first uses it ([gpu]
+# link_programs=first_use), which spares the driver most of the package's
+# 1,300 programs (3.3 s of processor time and 1.5 GB a test with the driver's
+# shader cache warm, 0.1 s and 0.1 GB left), and they hold at most 512 MiB
+# (the largest 260 MB). The suites named here, whose point is linking every
+# program, keep linking them at creation and hold what the gl label says.
+set(QEL_GL_LINK_AT_CREATION engine_render_shader_tests.GlRootPackage)
+set(QEL_TEST_MEMORY_gl_first_use 512)
 # Under a sanitizer a program holds two to three times as much.
 set(QEL_TEST_MEMORY_FACTOR 1)
 if(QEL_SANITIZE)
@@ -247,7 +257,15 @@ function(qel_add_tests name dir)
     set(_gl_lock qel_gl_memory)
   endif()
   qel_memory_slots(_gl_slots ${QEL_TEST_MEMORY_gl})
+  qel_memory_slots(_gl_later_slots ${QEL_TEST_MEMORY_gl_first_use})
   list(JOIN _gl ":" _gl)
+  set(_gl_eager "")
+  foreach(_e IN LISTS QEL_GL_LINK_AT_CREATION)
+    if(_e MATCHES "^${name}_tests\\.(.*)$")
+      list(APPEND _gl_eager "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  list(JOIN _gl_eager ":" _gl_eager)
   # The other suites, listed when the program links.
   set(_suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_suites.cmake)
   add_custom_command(TARGET ${name}_tests POST_BUILD
@@ -256,6 +274,7 @@ function(qel_add_tests name dir)
       -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D PREFIX=${name}. -D FILTER=${_others}
       -D TEST_LIST=${name}_tests_LIST -D CTEST_FILE=${_suites_file} -D TIMEOUT=${QEL_TEST_TIMEOUT}
       -D GL_SUITES=${_gl} -D GL_LOCK=${_gl_lock} -D GL_MEMORY=${_gl_slots}
+      -D GL_MEMORY_FIRST_USE=${_gl_later_slots} "-D GL_LINK_AT_CREATION=${_gl_eager}"
       -D DISCOVERY_TIMEOUT=60 -P ${CMAKE_SOURCE_DIR}/cmake/QelTestSuites.cmake
     VERBATIM)
   set(_suites_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_suites_include.cmake)

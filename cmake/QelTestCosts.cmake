@@ -9,12 +9,10 @@
 # their programs' clocks, so they start first, beside the rest.
 qel_cost(600 "programs\\.Seeds/Soak\\.Seed/[0-9]+")
 qel_cost(300 "programs\\.(PlaySession|CabinetSession)\\..*")
-qel_cost(150 "game_center\\.CenterProgramGl")
-qel_cost(100 "game_center\\.CenterFrameGl" "programs\\.LateLink\\..*" "programs\\.SoakBoardError\\..*")
+qel_cost(100 "game_center\\.Center(Frame|Program)Gl" "programs\\.LateLink\\..*" "programs\\.SoakBoardError\\..*")
 qel_cost(60 "programs\\.CabinetLamps\\..*" "programs\\.CabinetModes\\..*" "programs\\.CabinetRoutes\\..*"
          "tools_shader_builder\\.RootPackage.*")
-qel_cost(40 "engine_render_glimages\\.(GlBodyDraw|ShadowSlotsGl|SkyFogGl)" "tools_guibuild\\.ScreenGl"
-         "engine_collision\\.ContactQuery" "tools_shader_builder\\.(ShaderCompose|StagesCompose|CompileJobs)")
+qel_cost(40 "engine_collision\\.ContactQuery" "tools_shader_builder\\.(ShaderCompose|StagesCompose|CompileJobs)")
 qel_cost(25 "programs\\.CenterSound\\..*" "programs\\.SatelliteRun\\..*" "programs\\.ProgramsTest\\.TheCabinetOfTheRunScript.*"
-         "game_center\\.Center(Stage|Screen)Gl" "engine_render_glimages\\.ShadowReceiveGl" "tools_shader_builder\\.Stages"
+         "tools_shader_builder\\.Stages"
          "engine_collision\\.CollisionCastTest" "engine_world\\.Choices/WaterCombosWalk")

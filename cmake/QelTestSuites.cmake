@@ -9,6 +9,11 @@
 #   -D GL_SUITES=<suite>:<suite>...   the suites whose tests are labelled gl
 #   -D GL_LOCK=<resource>              (may be empty) which those hold
 #   -D GL_MEMORY=<slots>               the 256-MiB slots of "memory" each holds
+#   -D GL_LINK_AT_CREATION=<suite>:... those of the GL suites whose device
+#                                      links every program at creation; the
+#                                      others link them on first use
+#                                      (QEL_GPU_LINK_PROGRAMS=first_use) and
+#   -D GL_MEMORY_FIRST_USE=<slots>     hold as many slots
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -28,6 +33,7 @@ endif()
 set(_skipped "\\[  PASSED  \\] 0 tests\\.\n\\[  SKIPPED \\] [0-9]+ tests?, listed below:(\n\\[  SKIPPED \\] [^\n]+)*\n*$")
 
 string(REPLACE ":" ";" _gl_suites "${GL_SUITES}")
+string(REPLACE ":" ";" _gl_eager "${GL_LINK_AT_CREATION}")
 set(_script "")
 set(_names "")
 string(REPLACE ";" "\\;" _output "${_output}")
@@ -46,8 +52,14 @@ foreach(_line IN LISTS _lines)
       "set_tests_properties([==[${_name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
       " TIMEOUT ${TIMEOUT} SKIP_REGULAR_EXPRESSION [==[${_skipped}]==])\n")
     if(_suite IN_LIST _gl_suites)
-      string(APPEND _script "set_tests_properties([==[${_name}]==] PROPERTIES LABELS gl"
-        " RESOURCE_GROUPS memory:${GL_MEMORY})\n")
+      if(_suite IN_LIST _gl_eager)
+        string(APPEND _script "set_tests_properties([==[${_name}]==] PROPERTIES LABELS gl"
+          " RESOURCE_GROUPS memory:${GL_MEMORY})\n")
+      else()
+        string(APPEND _script "set_tests_properties([==[${_name}]==] PROPERTIES LABELS gl"
+          " RESOURCE_GROUPS memory:${GL_MEMORY_FIRST_USE}"
+          " ENVIRONMENT_MODIFICATION QEL_GPU_LINK_PROGRAMS=set:first_use)\n")
+      endif()
       if(GL_LOCK)
         string(APPEND _script "set_tests_properties([==[${_name}]==] PROPERTIES RESOURCE_LOCK ${GL_LOCK})\n")
       endif()

@@ -74,6 +74,9 @@ protected:
                            Context** context, SwapChain** chain) {
         GlDevice* made = nullptr;
         const Result r = GlDevice::create(levels, count, desc, &made, context, chain);
+        // A test draws with a few of the package's programs: the driver
+        // links those only, as the draws first bind them.
+        if (made) made->linkOnFirstUse(true);
         *device = made;
         sDevice = made;
         return r;

@@ -402,10 +402,12 @@ void ContextImpl::applyStatesGl() {
 void ContextImpl::applyProgramGl() {
     if (!mPipelineGl) glCreateProgramPipelines(1, &mPipelineGl);
     glBindProgramPipeline(mPipelineGl);
+    mProgramsOk = true;
     for (uint32_t s = 0; s < kShaderStageCount; ++s) {
         const GLbitfield bit = stageBit(static_cast<ShaderStage>(s));
         if (!bit) continue;
-        const ShaderImpl* p = mState.stages[s].shader.get();
+        ShaderImpl* p = mState.stages[s].shader.get();
+        if (p && !device()->linkGl(p)) mProgramsOk = false;
         glUseProgramStages(mPipelineGl, bit, p ? p->mProgram : 0);
     }
     if (!mEmptyVaoGl) glCreateVertexArrays(1, &mEmptyVaoGl);
@@ -451,6 +453,7 @@ bool ContextImpl::prepareGl() {
     if (!mFramebufferOk) return false;
     if (mState.statesDirty) applyStatesGl();
     if (mState.programDirty) applyProgramGl();
+    if (!mProgramsOk) return false;
     bindResourcesGl();
     return mState.stages[static_cast<uint32_t>(ShaderStage::Vertex)].shader.get() != nullptr;
 }

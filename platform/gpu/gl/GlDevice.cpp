@@ -9,6 +9,7 @@
 #include "platform/gpu/BackendOffer.h"
 #include "platform/gpu/Format.h"
 #include "platform/gpu/gl/GlInternal.h"
+#include "platform/ini/PlatformSettings.h"
 #include "platform/window/Window.h"
 
 #include <EGL/egl.h>
@@ -893,29 +894,68 @@ Result DeviceImpl::createShader(ShaderStage stage, const void* blob, size_t size
         return Result::InvalidArg;
     auto* s = new ShaderImpl(this, stage);
     s->mReflection = std::move(reflection);
+    const bool later = mLinkLater.load();
     const Result r = create([&] {
         const char* text = s->mReflection.glsl.c_str();
-        s->mProgram = glCreateShaderProgramv(glStageOf(stage), 1, &text);
-        GLint linked = 0;
-        if (s->mProgram) glGetProgramiv(s->mProgram, GL_LINK_STATUS, &linked);
-        if (linked) {
-            mProgramsLinked.fetch_add(1);
-            return true;
+        s->mShaderGl = glCreateShader(glStageOf(stage));
+        GLint compiled = 0;
+        if (s->mShaderGl) {
+            glShaderSource(s->mShaderGl, 1, &text, nullptr);
+            glCompileShader(s->mShaderGl);
+            glGetShaderiv(s->mShaderGl, GL_COMPILE_STATUS, &compiled);
         }
-        mProgramsRefused.fetch_add(1);
-        std::string log;
-        if (s->mProgram) {
-            GLint length = 0;
-            glGetProgramiv(s->mProgram, GL_INFO_LOG_LENGTH, &length);
-            log.assign(static_cast<size_t>(length > 0 ? length : 0), '\0');
-            if (length > 0) glGetProgramInfoLog(s->mProgram, length, nullptr, log.data());
-            while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+        if (!compiled) {
+            mProgramsRefused.fetch_add(1);
+            std::string log;
+            if (s->mShaderGl) {
+                GLint length = 0;
+                glGetShaderiv(s->mShaderGl, GL_INFO_LOG_LENGTH, &length);
+                log.assign(static_cast<size_t>(length > 0 ? length : 0), '\0');
+                if (length > 0) glGetShaderInfoLog(s->mShaderGl, length, nullptr, log.data());
+                while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+            }
+            noteError(Result::Fail,
+                      std::string("the driver refused a ") + platform::shader::stageName(stage) + " program: " + log);
+            return false;
         }
-        noteError(Result::Fail,
-                  std::string("the driver refused a ") + platform::shader::stageName(stage) + " program: " + log);
-        return false;
+        return later || linkGl(s);
     });
     return handOut(r, s, out, Result::Fail);
+}
+
+bool DeviceImpl::linkGl(ShaderImpl* s) {
+    if (s->mProgram || s->mRefused) return s->mProgram != 0;
+    // What glCreateShaderProgramv does, in two steps.
+    const GLuint program = glCreateProgram();
+    GLint linked = 0;
+    if (program) {
+        glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
+        glAttachShader(program, s->mShaderGl);
+        glLinkProgram(program);
+        glDetachShader(program, s->mShaderGl);
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    }
+    glDeleteShader(s->mShaderGl);
+    s->mShaderGl = 0;
+    if (linked) {
+        s->mProgram = program;
+        mProgramsLinked.fetch_add(1);
+        return true;
+    }
+    s->mRefused = true;
+    mProgramsRefused.fetch_add(1);
+    std::string log;
+    if (program) {
+        GLint length = 0;
+        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+        log.assign(static_cast<size_t>(length > 0 ? length : 0), '\0');
+        if (length > 0) glGetProgramInfoLog(program, length, nullptr, log.data());
+        while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+        glDeleteProgram(program);
+    }
+    noteError(Result::Fail,
+              std::string("the driver refused a ") + platform::shader::stageName(s->mStage) + " program: " + log);
+    return false;
 }
 
 Result DeviceImpl::createInputLayout(const InputElementDesc* elements, uint32_t count, const void* vertexBlob,
@@ -1009,6 +1049,14 @@ Result createGlDevice(const FeatureLevel* levels, uint32_t levelCount, const Swa
     for (uint32_t i = 0; levels && i < levelCount; ++i) offered |= levels[i] == FeatureLevel::Level11_0;
     if (!offered) return Result::Unsupported;
     auto* d = new DeviceImpl();
+    // When the driver links the stage programs (platform.ini [gpu]
+    // link_programs): at their creation, or when a draw first uses them.
+    const std::string link = platform::ini::platformSetting("gpu", "link_programs", "creation");
+    if (strcasecmp(link.c_str(), "first_use") == 0)
+        d->mLinkLater = true;
+    else if (strcasecmp(link.c_str(), "creation") != 0)
+        fprintf(stderr, "gl: [gpu] link_programs \"%s\" is neither creation nor first_use: linking at creation\n",
+                link.c_str());
     std::string why;
     if (!d->start(swapChain ? &swapChain->window : nullptr, &why)) {
         fprintf(stderr, "gl: no OpenGL 4.5 context: %s\n", why.c_str());

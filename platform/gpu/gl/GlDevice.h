@@ -46,6 +46,14 @@ public:
     virtual GlStats stats() const = 0;
     // GL_RENDERER of the context.
     virtual std::string renderer() const = 0;
+    // Stage programs made from then on are compiled at once (a compile
+    // error still fails their creation) but linked, which is the larger
+    // part of the driver's work, only when a draw first uses them (later
+    // true); by default they are linked at creation. A driver that then
+    // refuses a link keeps the error, and the draws with that program are
+    // dropped. For a process that loads a whole shader package and draws
+    // with a few of its programs.
+    virtual void linkOnFirstUse(bool later) = 0;
 };
 
 }  // namespace platform::gpu

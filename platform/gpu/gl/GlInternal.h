@@ -221,7 +221,13 @@ public:
     ShaderStage stage() const override { return mStage; }
     void destroyGl() override;
     ShaderStage mStage;
+    // The compiled stage until its program is linked, then the program.
+    // A device that links on first use links when a draw first binds it;
+    // a refused link leaves both 0 (and mRefused set), and draws with it
+    // are dropped.
+    GLuint mShaderGl = 0;
     GLuint mProgram = 0;
+    bool mRefused = false;
     platform::shader::Reflection mReflection;
 };
 
@@ -378,6 +384,7 @@ public:
     GLuint mPipelineGl = 0;
     GLuint mEmptyVaoGl = 0;
     bool mFramebufferOk = true;
+    bool mProgramsOk = true;  // every bound stage has its program
 };
 
 // ---- The device ----
@@ -412,6 +419,7 @@ public:
     void finish() override;
     GlStats stats() const override;
     std::string renderer() const override { return mRenderer; }
+    void linkOnFirstUse(bool later) override { mLinkLater.store(later); }
 
     // ---- The GL thread ----
     // Starts the thread and makes the context (on the X11 display of the
@@ -442,6 +450,9 @@ public:
     void pollFencesGl(bool all);
     // A new chunk of slots for a dynamic buffer (GL thread).
     bool growDynamicGl(BufferImpl* buffer);
+    // Links a stage's compiled shader into its program, once; false when
+    // the driver refuses it (the error kept, or answered by a creation call).
+    bool linkGl(ShaderImpl* shader);
     // Makes the context current on a window's surface, or on none.
     bool makeCurrentGl(void* surface);
     void* createWindowSurfaceGl(const WindowTarget& window);
@@ -455,6 +466,7 @@ public:
     std::atomic<uint32_t> mDynamicSlots{0};
     std::atomic<uint32_t> mProgramsLinked{0};
     std::atomic<uint32_t> mProgramsRefused{0};
+    std::atomic<bool> mLinkLater{false};
     // Swap chains holding the output in full screen; while there are any,
     // the output keeps the gamma ramp it is given (the display server owns
     // the real one, so it offers no control points).

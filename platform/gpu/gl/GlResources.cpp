@@ -89,6 +89,7 @@ void ShaderViewImpl::destroyGl() {
 }
 
 void ShaderImpl::destroyGl() {
+    if (mShaderGl) glDeleteShader(mShaderGl);
     if (mProgram) glDeleteProgram(mProgram);
 }
 

@@ -1,6 +1,7 @@
 // The GL back end drawing on llvmpipe: reference pictures, repeatability,
 // the dynamic vertex ring, formats and the errors the driver reports.
 #include "GlTestSupport.h"
+#include "testing/ScopedEnv.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -667,6 +668,87 @@ TEST_F(GlDraw, DriverRefusalsAreFailuresWithTheirLog) {
     context->setRenderTargets(0, nullptr, nullptr);
     EXPECT_TRUE(isColour(readBack(one), 8, 8, 0, 0, 0, 255));
     EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
+}
+
+TEST_F(GlDraw, ProgramsLinkedOnFirstUseLinkOnceAndAnswerARefusalAtTheDraw) {
+    // A pixel program that compiles but does not link: it calls a function
+    // it never defines.
+    const auto unlinkable = blob(Stage::Pixel,
+                                 "layout(location = 0) out vec4 oColour;\n"
+                                 "vec4 shade();\n"
+                                 "void main() { oColour = shade(); }\n");
+    // Linked at creation, the refusal is the creation's failure.
+    device->linkOnFirstUse(false);
+    Shader* refused = nullptr;
+    EXPECT_EQ(device->createShader(Stage::Pixel, unlinkable.data(), unlinkable.size(), &refused), Result::Fail);
+    EXPECT_EQ(refused, nullptr);
+    std::string message;
+    EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
+
+    device->linkOnFirstUse(true);
+    const GlStats before = device->stats();
+    Painter p(*this);
+    Owned<Shader> later;
+    ASSERT_EQ(device->createShader(Stage::Pixel, unlinkable.data(), unlinkable.size(), later.out()), Result::Ok);
+    EXPECT_EQ(device->stats().programsLinked, before.programsLinked);
+    EXPECT_EQ(device->stats().programsRefused, before.programsRefused);
+
+    Owned<Texture> image;
+    image.p = texture(16, 16, kBindRenderTarget);
+    Owned<TargetView> view;
+    ASSERT_EQ(device->createTargetView(image, nullptr, view.out()), Result::Ok);
+    const float black[4] = {0, 0, 0, 1};
+    context->clearTarget(view, black);
+    p.target(view, 0, 0, 16, 16);
+    // The first draws link the two programs they use, once.
+    p.useColour(p.noCull, p.opaque);
+    p.drawStrip(quad(-1, 1, 1, -1, 255, 0, 0));
+    p.drawStrip(quad(-1, 1, 0, -1, 0, 255, 0));
+    EXPECT_TRUE(isColour(readBack(image), 4, 8, 0, 255, 0, 255));
+    EXPECT_TRUE(isColour(readBack(image), 12, 8, 255, 0, 0, 255));
+    EXPECT_EQ(device->stats().programsLinked, before.programsLinked + 2);
+    EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
+
+    // A draw with the program the driver refuses is dropped, and the
+    // refusal kept with its log; the next draws with it are dropped too.
+    context->setShader(Stage::Pixel, later);
+    p.drawStrip(quad(-1, 1, 1, -1, 0, 0, 255));
+    EXPECT_EQ(device->takeError(&message), Result::Fail);
+    EXPECT_NE(message.find("refused a pixel program"), std::string::npos) << message;
+    p.drawStrip(quad(-1, 1, 1, -1, 0, 0, 255));
+    EXPECT_TRUE(isColour(readBack(image), 4, 8, 0, 255, 0, 255));
+    EXPECT_EQ(device->stats().programsRefused, before.programsRefused + 1);
+    EXPECT_EQ(device->stats().programsLinked, before.programsLinked + 2);
+    // Bound again, the good programs draw as before.
+    p.useColour(p.noCull, p.opaque);
+    p.drawStrip(quad(-1, 1, 1, -1, 255, 255, 255));
+    EXPECT_TRUE(isColour(readBack(image), 4, 8, 255, 255, 255, 255));
+    EXPECT_EQ(device->takeError(&message), Result::Ok) << message;
+}
+
+TEST_F(GlDraw, TheLinkSettingChoosesWhenANewDeviceLinksItsPrograms) {
+    // platform.ini's [gpu] link_programs (or QEL_GPU_LINK_PROGRAMS); what it
+    // does not know is read as creation.
+    const struct {
+        const char* value;
+        bool later;
+    } cases[] = {{"first_use", true}, {"First_Use", true}, {"creation", false}, {"soon", false}, {nullptr, false}};
+    const auto vs = colourVertexBlob();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        ScopedEnv env;
+        env.set("QEL_GPU_LINK_PROGRAMS", c.value);
+        const FeatureLevel level = FeatureLevel::Level11_0;
+        GlDevice* other = nullptr;
+        Context* otherContext = nullptr;
+        ASSERT_EQ(GlDevice::create(&level, 1, nullptr, &other, &otherContext, nullptr), Result::Ok);
+        Shader* shader = nullptr;
+        EXPECT_EQ(other->createShader(Stage::Vertex, vs.data(), vs.size(), &shader), Result::Ok);
+        EXPECT_EQ(other->stats().programsLinked, c.later ? 0u : 1u);
+        if (shader) shader->release();
+        otherContext->release();
+        other->release();
+    }
 }
 
 TEST_F(GlDraw, ObjectsOutliveTheirCallerUntilTheGlThreadIsDone) {
