@@ -170,6 +170,7 @@ function(qel_precompiled target kind)
       qel_test_debug_level(${_owner})
       target_link_libraries(${_owner} PRIVATE benchmark::benchmark)
     endif()
+    target_compile_definitions(${_owner} PRIVATE _REENTRANT)
     target_precompile_headers(${_owner} PRIVATE ${QEL_PCH_${kind}})
     if(_qel_pch_launcher)
       set_target_properties(${_owner} PROPERTIES CXX_COMPILER_LAUNCHER "${_qel_pch_launcher}")
@@ -177,6 +178,11 @@ function(qel_precompiled target kind)
   endif()
   target_precompile_headers(${target} REUSE_FROM ${_owner})
   set_target_properties(${target} PROPERTIES QEL_PCH_KIND ${kind})
+  # SDL's compile flags define _REENTRANT for what links it, which the C
+  # library's headers look at (with GNU extensions on, as g++ has them, it
+  # changes nothing): every user of the header and the header itself define
+  # it, so that one header serves those that link SDL and those that do not.
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
   if(_qel_pch_launcher)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${_qel_pch_launcher}")
   endif()
