@@ -43,11 +43,9 @@ endfunction()
 # the compiler cache. A batch ends after a source whose path hashes to 0
 # modulo the batch size (or once it holds twice that many): adding or
 # removing a file changes its own batch only, not every batch after it.
-# Batches of 12 take about a tenth less processor time to compile than
-# batches of 8, at some 600 MB for the largest one (470 MB at 8).
 include(QelUnityAlone)
 option(QEL_UNITY_BUILD "Compile each target's sources in batches" ON)
-set(QEL_UNITY_BATCH_SIZE 12 CACHE STRING "Mean number of sources in one unity batch")
+set(QEL_UNITY_BATCH_SIZE 8 CACHE STRING "Mean number of sources in one unity batch")
 function(qel_unity_sources out target)
   set(_srcs ${ARGN})
   list(LENGTH _srcs _count)
