@@ -138,7 +138,12 @@ endfunction()
 # link. The compiler cache caches such compiles only when told to ignore
 # the header's time stamps and the date macros: those targets get a
 # launcher with those settings (no source of them expands __DATE__ or
-# __TIME__; the engine's build date keeps the plain launcher).
+# __TIME__; the engine's build date keeps the plain launcher). The compiler
+# does not write a precompiled header the same twice, so the objects hit
+# the cache only beside the header they were compiled with; and the cache
+# files a header rebuilt over an older one under another key than a fresh
+# tree's header (it sees the older one): clean clones share what clean
+# clones built.
 option(QEL_PCH "Precompile the headers that the test programs and the benchmarks share" ON)
 set(QEL_PCH_test <gtest/gtest.h> <algorithm> <array> <atomic> <chrono> <cmath> <cstdio> <cstdlib> <cstring>
     <deque> <functional> <limits> <map> <memory> <mutex> <random> <set> <sstream> <string> <thread> <vector>)
