@@ -18,6 +18,7 @@
 #include "engine/collision/sCollisionHit.h"
 #include "engine/collision/sCollisionParam.h"
 #include "engine/collision/sCollisionScrInfo.h"
+#include "engine/collision/sCollisionSystem.h"
 #include "engine/math/VxShapeOps.h"
 #include "engine/math/VxVectorOps.h"
 #include "testing/CollisionMeshSupport.h"
