@@ -478,7 +478,9 @@ void uQelMinigameBetTime3::move() {
         case STATE_WAIT_BLOCK: {
             uQelMiniGameTobinBlock* block = getBlock();
             if (!mVariant && block && !block->isOpen()) break;
-            registerTouchArea(mSecondMode ? 2 : 1);
+            // Bets closed while the panel was opening: the slot's touch area
+            // stays off, and the next state closes the panel.
+            if (!mStopped) registerTouchArea(mSecondMode ? 2 : 1);
             mState = STATE_BETS;
             break;
         }

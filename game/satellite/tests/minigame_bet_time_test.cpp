@@ -277,3 +277,28 @@ TEST_F(BetTime, AWinBetAddsADiceAndWaitsForItsNotice) {
     for (u32 n = 0; n < 1000 && !p->isFinished(); ++n) frame();
     EXPECT_TRUE(p->isFinished());
 }
+
+// Bet time may close while the panel is still opening: a stopped panel must
+// not hand its slot's touch area back to the touch system when its block
+// has opened, and it closes as usual.
+TEST_F(BetTime, BetsStoppedWhileOpeningLeaveTheTouchAreaOff) {
+    for (const s32 stopIn : {0, 1, 2}) {
+        SCOPED_TRACE(stopIn);
+        SetUp();
+        mSeat->addCredit(100);
+        auto* p = new MinigameBetTimePanel(0, 1, nullptr, false);
+        p->setSeatData(mSeat.get(), &mCommon);
+        p->setStationValues(false, 1000);
+        p->setDrawView(0x8);
+        mUnits.addUnit(8, p, 1ull << 20);
+        for (u32 n = 0; n < 50 && p->getState() != stopIn; ++n) frame();
+        ASSERT_EQ(p->getState(), stopIn);
+        p->stopBets();
+        for (u32 n = 0; n < 200 && !p->isFinished(); ++n) frame();
+        EXPECT_TRUE(p->isFinished());
+        EXPECT_EQ(p->mAreas, (std::vector<u32>{0}));
+        EXPECT_EQ(stock(), 0u);
+        p->kill();
+        frame();
+    }
+}
