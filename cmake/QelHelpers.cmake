@@ -45,7 +45,9 @@ endfunction()
 # removing a file changes its own batch only, not every batch after it.
 include(QelUnityAlone)
 option(QEL_UNITY_BUILD "Compile each target's sources in batches" ON)
-set(QEL_UNITY_BATCH_SIZE 8 CACHE STRING "Mean number of sources in one unity batch")
+# Twelve sources a batch: the largest batch's compile holds some 600 MB;
+# eight took an eighth more processor time over the tree.
+set(QEL_UNITY_BATCH_SIZE 12 CACHE STRING "Mean number of sources in one unity batch")
 function(qel_unity_sources out target)
   set(_srcs ${ARGN})
   list(LENGTH _srcs _count)

@@ -3,7 +3,10 @@
 # names (anonymous namespaces, statics, macros, file-wide using-directives)
 # unique within its folder, so that any cut of a folder into batches
 # compiles: a folder as one batch (-DQEL_UNITY_BATCH_SIZE=100000) shows a
-# clash whatever the batches of the day.
+# clash whatever the batches of the day. Each source also includes what it
+# uses itself: a missing include shows only in a cut that puts the source
+# first in its batch (a build without batches, -DQEL_UNITY_BUILD=OFF, puts
+# every source first).
 set(QEL_UNITY_ALONE)
 # The center record test replaces the global allocation functions to count
 # allocations; inside a batch GCC would pair the other sources' inlined

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/VxDTI.h"
+#include "engine/core/VxObject.h"
 
 namespace class_table {
 
