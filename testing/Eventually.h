@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -39,11 +40,33 @@ private:
     std::chrono::steady_clock::time_point mEnd;
 };
 
-// Looks at the condition, about every step, until it holds: true, or false
-// when it still does not once boundMs have passed.
+// Looks at the condition until it holds: true, or false when it still does
+// not once boundMs have passed. It looks again half a millisecond after the
+// first miss, then twice as long after each further miss, up to
+// kLongestStepMs apart: a wait that ends at once ends as soon as before, and
+// one that lasts seconds (a program's start, a cabinet's lamps) reads its
+// logs or files a hundred times a second instead of two thousand, which was
+// most of a test process's processor time. Its end comes at most one step
+// after the condition came to hold.
+inline constexpr int kLongestStepMs = 10;
+
 template <class F>
-bool eventually(F condition, int boundMs = kPatienceMs,
-                std::chrono::microseconds step = std::chrono::microseconds(500)) {
+bool eventually(F condition, int boundMs = kPatienceMs) {
+    const Deadline deadline(boundMs);
+    std::chrono::microseconds step(500);
+    const std::chrono::microseconds longest = std::chrono::milliseconds(kLongestStepMs);
+    while (!condition()) {
+        if (deadline.passed()) return condition();
+        std::this_thread::sleep_for(step);
+        step = std::min(step * 2, longest);
+    }
+    return true;
+}
+
+// The same, looking every step (for a caller whose condition must be seen
+// at a steady rate, or cheaply often).
+template <class F>
+bool eventually(F condition, int boundMs, std::chrono::microseconds step) {
     const Deadline deadline(boundMs);
     while (!condition()) {
         if (deadline.passed()) return condition();

@@ -39,6 +39,13 @@ inline pid_t startTiedChild(const char* path, char* const argv[], char* const en
         // Only what is safe between fork and exec.
         if (prctl(PR_SET_PDEATHSIG, setup.deathSignal) != 0 || getppid() != parent) _exit(127);
         if (setup.ownGroup) setpgid(0, 0);
+        // A test run started as a background job (by a shell without job
+        // control, nohup, a scheduler) has SIGINT and SIGQUIT ignored, and
+        // an ignored signal stays ignored across exec: a program or script
+        // that the test closes with SIGINT would never see it. The child
+        // gets them as a terminal would give them.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGQUIT, SIG_DFL);
         if ((setup.in >= 0 && dup2(setup.in, 0) < 0) || (setup.out >= 0 && dup2(setup.out, 1) < 0) ||
             (setup.err >= 0 && dup2(setup.err, 2) < 0) || (setup.folder && chdir(setup.folder) != 0))
             _exit(127);

@@ -197,7 +197,36 @@ protected:
     }
 
     std::string read(const std::string& file) const { return dir.read(cabinet + "/" + file); }
-    std::vector<LampLine> lamps() const { return parse(read("lamps.log")); }
+    // The lamp log's lines so far. A wait looks at the log a hundred times
+    // a second while the simulator adds some sixty lines a second to it, so
+    // each look reads only what was added since the last one, whole lines
+    // (a line still being written is taken on the next look).
+    const std::vector<LampLine>& lamps() const {
+        const std::string path = dir.path(cabinet + "/lamps.log");
+        if (path != lampPath) {
+            lampPath = path;
+            lampLines.clear();
+            lampRead = 0;
+        }
+        FILE* f = fopen(path.c_str(), "rb");
+        if (!f) return lampLines;
+        std::string added;
+        if (fseek(f, 0, SEEK_END) == 0 && ftell(f) >= 0 && static_cast<size_t>(ftell(f)) < lampRead) {
+            // The log was written anew: read it from its start.
+            lampLines.clear();
+            lampRead = 0;
+        }
+        if (fseek(f, static_cast<long>(lampRead), SEEK_SET) == 0) {
+            char buf[4096];
+            for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) added.append(buf, n);
+        }
+        fclose(f);
+        const size_t end = added.rfind('\n');
+        if (end == std::string::npos) return lampLines;
+        for (const LampLine& l : parse(added.substr(0, end + 1))) lampLines.push_back(l);
+        lampRead += end + 1;
+        return lampLines;
+    }
 
     // Puts medals in through the simulator; medals inserted before the
     // seat's selector opens come back and are put in again.
@@ -207,7 +236,7 @@ protected:
 
     // The frame of the lamp log's last line (0 while it is empty).
     unsigned long lastFrame() const {
-        const std::vector<LampLine> all = lamps();
+        const std::vector<LampLine>& all = lamps();
         return all.empty() ? 0 : all.back().frame;
     }
 
@@ -261,6 +290,10 @@ protected:
     int starts = 0;
     std::string latched;  // the board error that ended the current start's body
     std::chrono::steady_clock::time_point started;
+    // What lamps() has read of the current start's lamp log.
+    mutable std::string lampPath;
+    mutable size_t lampRead = 0;
+    mutable std::vector<LampLine> lampLines;
 };
 
 TEST_F(CabinetLamps, SeatsStartBlackCallPlayersAndLightWhiteForACredit) {
@@ -274,7 +307,7 @@ void CabinetLamps::seatsStartBlackCallPlayersAndLightWhiteForACredit() {
     std::string why;
     const bool calling = waitFor(
         [&] {
-            const std::vector<LampLine> all = lamps();
+            const std::vector<LampLine>& all = lamps();
             for (int satellite = 1; satellite <= 3; ++satellite)
                 for (int seat = 0; seat < 2; ++seat) {
                     why = "SAT" + std::to_string(satellite) + " seat " + std::to_string(seat);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -59,6 +60,26 @@ TEST(ProgramRun, ItsProgramsDieWithTheTestProcessEvenWhenThatIsKilled) {
     ASSERT_TRUE(helper.signal(SIGKILL));
     EXPECT_EQ(helper.wait(), 128 + SIGKILL);
     EXPECT_TRUE(testing_wait::eventually([&] { return dead(program); })) << processState(program);
+}
+
+// A test process that ignores SIGINT (a run started in the background)
+// still closes its programs with it.
+TEST(ProgramRun, ItsProgramsTakeSigintWhenTheTestProcessIgnoresIt) {
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGINT, &ignore, &before), 0);
+    programtest::ProgramRun program;
+    const bool started = program.start("/bin/sleep", "/", "sleep", {"600"});
+    sigaction(SIGINT, &before, nullptr);
+    ASSERT_TRUE(started);
+    // Once it runs sleep (not the fork of this process before its exec).
+    ASSERT_TRUE(testing_wait::eventually([&] {
+        std::ifstream comm("/proc/" + std::to_string(program.pid()) + "/comm");
+        std::string name;
+        return std::getline(comm, name) && name == "sleep";
+    }));
+    ASSERT_TRUE(program.signal(SIGINT));
+    EXPECT_EQ(program.wait(), 128 + SIGINT);
 }
 
 }  // namespace program_run_test
