@@ -12,3 +12,6 @@ qel_label(gl "EffectInstancesGl\\..*" "EffectFiltersGl\\..*")
 qel_label(gl "PathMotionGl\\..*")
 # God rays and bloom over a scene picture.
 qel_label(gl "GodRaysBloomGl\\..*")
+# The HDR output modes, tinted and walking models, a filter in a viewport and
+# textured primitive words.
+qel_label(gl "GlHdrOutput\\..*" "GlTintedModel\\..*" "GlWalker\\..*" "EffectFilterViewportGl\\..*" "PrimTextureWordsGl\\..*")
