@@ -44,8 +44,11 @@ inline pid_t startTiedChild(const char* path, char* const argv[], char* const en
         // an ignored signal stays ignored across exec: a program or script
         // that the test closes with SIGINT would never see it. The child
         // gets them as a terminal would give them.
-        signal(SIGINT, SIG_DFL);
-        signal(SIGQUIT, SIG_DFL);
+        struct sigaction byDefault = {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        sigaction(SIGINT, &byDefault, nullptr);
+        sigaction(SIGQUIT, &byDefault, nullptr);
         if ((setup.in >= 0 && dup2(setup.in, 0) < 0) || (setup.out >= 0 && dup2(setup.out, 1) < 0) ||
             (setup.err >= 0 && dup2(setup.err, 2) < 0) || (setup.folder && chdir(setup.folder) != 0))
             _exit(127);
