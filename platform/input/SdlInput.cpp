@@ -264,6 +264,10 @@ private:
     std::mutex mEventMutex;
     uint8_t mKeys[kKeyCount] = {};
     MouseState mMouse;  // motion and wheel since the last read
+    // The buttons pressed since the last read: a click that went down and
+    // up again between two reads (a slow frame, an automated click) reads
+    // as held once, so that it is never lost.
+    uint8_t mPressedSinceRead[kMouseButtons] = {};
     // The cursor on the screen as the last motion over a window of SDL's
     // left it: asking the X server from this thread would race the message
     // thread's reading, and wait for ever once the server is gone.
@@ -336,6 +340,7 @@ void SdlInput::take(const SDL_Event& e) {
             if (button < 0) break;
             std::lock_guard<std::mutex> lock(mEventMutex);
             mMouse.buttons[button] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+            if (e.type == SDL_MOUSEBUTTONDOWN) mPressedSinceRead[button] = 0x80;
             break;
         }
         default: break;
@@ -542,6 +547,8 @@ bool SdlInput::readMouse(DeviceId id, MouseState* out) {
     if (it == mDevices.end() || it->second.kind != Kind::Mouse) return false;
     std::lock_guard<std::mutex> events(mEventMutex);
     *out = mMouse;
+    for (size_t n = 0; n < kMouseButtons; ++n) out->buttons[n] |= mPressedSinceRead[n];
+    memset(mPressedSinceRead, 0, sizeof mPressedSinceRead);
     mMouse.dx = mMouse.dy = mMouse.wheel = 0;
     return true;
 }

@@ -304,6 +304,19 @@ TEST_F(SdlInput, KeyboardAndMouseComeFromTheEvents) {
     EXPECT_EQ(m.dx, 0);
     EXPECT_EQ(m.wheel, 0);
     EXPECT_EQ(m.buttons[1], 0x80);
+    // A click that went down and up between two reads reads as held once.
+    SDL_zero(e);
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    push(e);
+    e.type = SDL_MOUSEBUTTONUP;
+    push(e);
+    EXPECT_FALSE(mInput->asyncKeyDown(0x01));
+    ASSERT_TRUE(mInput->readMouse(mouse, &m));
+    EXPECT_EQ(m.buttons[0], 0x80);
+    ASSERT_TRUE(mInput->readMouse(mouse, &m));
+    EXPECT_EQ(m.buttons[0], 0);
+    EXPECT_EQ(m.buttons[1], 0x80);
     int32_t x = 0, y = 0;
     EXPECT_FALSE(mInput->cursorPosition(1, &x, &y)) << "no windows were given";
 }
