@@ -56,6 +56,35 @@ rTexture* loadTexture(const char* path) {
     return static_cast<rTexture*>(r);
 }
 
+// The contents of the generated textures and meshes depend on nothing but
+// constants: they are worked out once per process, on first use (from any
+// thread), and every scene makes its own device objects from them.
+struct SystemData {
+    std::vector<u32> mNoise, mNormalDecode, mDither, mAxisCube, mAtlasCorner, mAtlasPosition;
+    std::vector<f32> mSphere3, mRoundedBox, mScreenQuad, mIndexStream, mSphere2, mBisectSphere;
+};
+
+const SystemData& systemData() {
+    static const SystemData data = [] {
+        using namespace nSceneMeshes;
+        SystemData d;
+        d.mNoise = noiseTexels();
+        d.mNormalDecode = normalDecodeTexels();
+        d.mDither = ditherTexels();
+        d.mAxisCube = axisCubeTexels();
+        d.mAtlasCorner = atlasCornerTexels();
+        d.mAtlasPosition = atlasPositionTexels();
+        d.mSphere3 = meshVertices(sphere(3), Fill::SPHERE);
+        d.mRoundedBox = meshVertices(roundedBox(4), Fill::SMOOTHED);
+        d.mScreenQuad = screenQuad();
+        d.mIndexStream = indexStream();
+        d.mSphere2 = meshVertices(sphere(2), Fill::SPHERE);
+        d.mBisectSphere = meshVertices(bisectSphere(2), Fill::POSITION);
+        return d;
+    }();
+    return data;
+}
+
 }  // namespace
 
 namespace nSceneMeshes {
@@ -132,7 +161,6 @@ std::vector<u32> atlasPositionTexels() {
 }  // namespace nSceneMeshes
 
 void sScene::createSystemTextures() {
-    using namespace nSceneMeshes;
     const u32 white = 0xFFFFFFFFu, grey = 0xFF808080u, black = 0;
     mpSystemTextures[TEX_WHITE] = texture2D(1, 1, kRGBA8, &white);
     mpSystemTextures[TEX_GREY] = texture2D(1, 1, kRGBA8, &grey);
@@ -143,25 +171,26 @@ void sScene::createSystemTextures() {
     mpSystemTextures[TEX_DEFAULT_CUBE] = heldTexture(mpSystemResources[1]);
     mpSystemTextures[TEX_COMPARE] = heldTexture(mpSystemResources[2]);
     mpSystemTextures[TEX_DETAIL_FONT] = heldTexture(mpSystemResources[3]);
-    mpSystemTextures[TEX_NOISE] = texture2D(32, 32, kRGBA8, noiseTexels().data());
-    mpSystemTextures[TEX_NORMAL_DECODE] = texture2D(256, 256, kRGBA8, normalDecodeTexels().data());
-    mpSystemTextures[TEX_DITHER] = texture2D(4, 4, kRGBA8, ditherTexels().data());
-    mpSystemTextures[TEX_AXIS_CUBE] = cube(1, kRGBA8, axisCubeTexels().data());
-    mpSystemTextures[TEX_ATLAS_CORNER_CUBE] = cube(1, kRG16, atlasCornerTexels().data());
-    mpSystemTextures[TEX_ATLAS_POSITION_CUBE] = cube(64, kRG16, atlasPositionTexels().data());
+    const SystemData& data = systemData();
+    mpSystemTextures[TEX_NOISE] = texture2D(32, 32, kRGBA8, data.mNoise.data());
+    mpSystemTextures[TEX_NORMAL_DECODE] = texture2D(256, 256, kRGBA8, data.mNormalDecode.data());
+    mpSystemTextures[TEX_DITHER] = texture2D(4, 4, kRGBA8, data.mDither.data());
+    mpSystemTextures[TEX_AXIS_CUBE] = cube(1, kRGBA8, data.mAxisCube.data());
+    mpSystemTextures[TEX_ATLAS_CORNER_CUBE] = cube(1, kRG16, data.mAtlasCorner.data());
+    mpSystemTextures[TEX_ATLAS_POSITION_CUBE] = cube(64, kRG16, data.mAtlasPosition.data());
 }
 
 void sScene::createMeshes() {
-    using namespace nSceneMeshes;
     auto make = [](const std::vector<f32>& data, s32 usage) {
         return new nDraw::VertexBuffer(static_cast<u32>(data.size() * sizeof(f32)), usage, data.data());
     };
-    mpMeshes[MESH_SPHERE3] = make(meshVertices(sphere(3), Fill::SPHERE), nDraw::Buffer::USAGE_STATIC);
-    mpMeshes[MESH_ROUNDED_BOX] = make(meshVertices(roundedBox(4), Fill::SMOOTHED), nDraw::Buffer::USAGE_STATIC);
-    mpMeshes[MESH_SCREEN_QUAD] = make(screenQuad(), nDraw::Buffer::USAGE_STATIC);
-    mpMeshes[MESH_INDEX_STREAM] = make(indexStream(), nDraw::Buffer::USAGE_STATIC);
-    mpMeshes[MESH_SPHERE2] = make(meshVertices(sphere(2), Fill::SPHERE), nDraw::Buffer::USAGE_STATIC);
-    mpMeshes[MESH_BISECT_SPHERE] = make(meshVertices(bisectSphere(2), Fill::POSITION), nDraw::Buffer::USAGE_STATIC);
+    const SystemData& data = systemData();
+    mpMeshes[MESH_SPHERE3] = make(data.mSphere3, nDraw::Buffer::USAGE_STATIC);
+    mpMeshes[MESH_ROUNDED_BOX] = make(data.mRoundedBox, nDraw::Buffer::USAGE_STATIC);
+    mpMeshes[MESH_SCREEN_QUAD] = make(data.mScreenQuad, nDraw::Buffer::USAGE_STATIC);
+    mpMeshes[MESH_INDEX_STREAM] = make(data.mIndexStream, nDraw::Buffer::USAGE_STATIC);
+    mpMeshes[MESH_SPHERE2] = make(data.mSphere2, nDraw::Buffer::USAGE_STATIC);
+    mpMeshes[MESH_BISECT_SPHERE] = make(data.mBisectSphere, nDraw::Buffer::USAGE_STATIC);
 }
 
 void sScene::releaseSystemObjects() {

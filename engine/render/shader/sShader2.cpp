@@ -157,6 +157,9 @@ void sShader2::freeTables() {
     mpSortedIds = nullptr;
     mpDependencies = nullptr;
     mSortedNum = 0;
+    mNameOrder.clear();
+    mpNameImage = nullptr;
+    mNameImageSize = 0;
 }
 
 u32 sShader2::getObjectKind(u32 index) const {
@@ -334,6 +337,18 @@ void sShader2::buildObjectIndex() {
     std::sort(mpSortedIndex, mpSortedIndex + mSortedNum, [this](u32 a, u32 b) {
         return mpNameHash[a].mHash != mpNameHash[b].mHash ? mpNameHash[a].mHash < mpNameHash[b].mHash : a < b;
     });
+    // The name index: every named object once, by name and then by index,
+    // so that the first of equal names is the one of the lowest index.
+    mNameOrder.clear();
+    for (u32 k = 0; k < mSortedNum; ++k)
+        if (mpShader->getObject(mpSortedIndex[k]).name()) mNameOrder.push_back(mpSortedIndex[k]);
+    std::sort(mNameOrder.begin(), mNameOrder.end(), [this](u32 a, u32 b) {
+        const int order = std::strcmp(mpShader->getObject(a).name(), mpShader->getObject(b).name());
+        return order != 0 ? order < 0 : a < b;
+    });
+    mpNameImage = mpShader->getImage();
+    mNameImageSize = mpShader->getImageSize();
+
     mpSortedIds = new u32[mSortedNum ? mSortedNum : 1];
     for (u32 k = 0; k < mSortedNum; ++k) mpSortedIds[k] = getObjectId(mpSortedIndex[k]);
     for (u32 top = 0, k = 0; top <= 256; ++top) {
@@ -378,6 +393,16 @@ u32 sShader2::findObject(u32 value) const {
 
 u32 sShader2::findObjectByName(const char* name) const {
     if (!name || !mpShader) return 0;
+    if (mpNameImage && mpShader->getImage() == mpNameImage && mpShader->getImageSize() == mNameImageSize) {
+        const auto first =
+            std::lower_bound(mNameOrder.begin(), mNameOrder.end(), name, [this](u32 index, const char* wanted) {
+                return std::strcmp(mpShader->getObject(index).name(), wanted) < 0;
+            });
+        if (first == mNameOrder.end() || std::strcmp(mpShader->getObject(*first).name(), name) != 0) return 0;
+        return getObjectId(*first);
+    }
+    // The package was loaded again since the tables were built: the names
+    // are read where they now stand.
     for (u32 i = 1; i < mObjectNum; ++i) {
         const rShader2::Object object = mpShader->getObject(i);
         if (object && object.name() && std::strcmp(object.name(), name) == 0) return getObjectId(i);

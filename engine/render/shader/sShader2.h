@@ -410,6 +410,11 @@ private:
     u32* mpSortedIds = nullptr;  // the ids of mpSortedIndex, searched by findObject
     u32 mTopStart[257] = {};  // first position in mpSortedIds of each top id byte
     u32 mSortedNum = 0;
+    // The indices of the named objects in name order, equal names by index,
+    // and the package image they were read from (findObjectByName).
+    std::vector<u32> mNameOrder;
+    const u8* mpNameImage = nullptr;
+    u32 mNameImageSize = 0;
     u16* mpDependencies = nullptr;
     bool mDynamicShaderLoading = false;
     Binding mDefaults[kMaxObjects] = {};
