@@ -103,6 +103,24 @@ TEST_F(sShader2Test, OneAndTwoObjectsAreScanned) {
     }
 }
 
+// Names that are prefixes of each other, bytes above 0x7F and an empty slot
+// among them: each name finds its own object, and names next to them in any
+// order find none.
+TEST_F(sShader2Test, NameLookupAmongNeighbouringNames) {
+    const std::vector<std::string> names = {"FMain",   "FMa", "FMainX", "F",         "tBase", "CB",
+                                            "CBScene", "zz",  "A",      "\xC3\xA9t", "obj7",  "obj70"};
+    W w;
+    w.mObjects.resize(names.size() + 2);
+    for (u32 i = 0; i < names.size(); ++i) w.mObjects[i + 1] = object(rShader2::KIND_TEXTURE, names[i].c_str());
+    w.mObjects[names.size() + 1].mEmpty = true;
+    sShader2* s = start(w);
+    for (u32 i = 0; i < names.size(); ++i)
+        EXPECT_EQ(s->findObjectByName(names[i].c_str()), hashOf(names[i].c_str()) << 12 | (i + 1)) << names[i];
+    for (const char* missing : {"", "FM", "FMai", "FMainXY", "f", "B", "0", "zzz", "~", "\xC3", "\xC3\xA9", "obj"})
+        EXPECT_EQ(s->findObjectByName(missing), 0u) << missing;
+    EXPECT_EQ(s->findObjectByName(nullptr), 0u);
+}
+
 TEST_F(sShader2Test, PackageFailuresEndTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto [a, b] = collidingNames();
