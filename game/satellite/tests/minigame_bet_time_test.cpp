@@ -189,6 +189,9 @@ TEST_F(BetTime, QueueDropsSmallStockOnceStoppedAndPlaysTheBlockForTen) {
     frame(2);
     EXPECT_EQ(p->getAward(0).mStock, 0);
     EXPECT_TRUE(std::find(p->mSe.begin(), p->mSe.end(), 83) == p->mSe.end());
+    // The first panel goes before the seat it points at is made again.
+    p->kill();
+    frame();
 
     SetUp();
     p = open(100);
