@@ -885,6 +885,22 @@ Result DeviceImpl::createSamplerState(const SamplerDesc& desc, SamplerState** ou
     return handOut(r, s, out, Result::Fail);
 }
 
+namespace {
+
+// The driver's log of a shader or program (its trailing ends of line and
+// terminator dropped), through the getter pair of its kind.
+template <class Get, class Read>
+std::string driverLog(GLuint object, Get get, Read read) {
+    GLint length = 0;
+    get(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0) read(object, length, nullptr, log.data());
+    while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+    return log;
+}
+
+}  // namespace
+
 Result DeviceImpl::createShader(ShaderStage stage, const void* blob, size_t size, Shader** out) {
     if (!out) return Result::InvalidArg;
     *out = nullptr;
@@ -906,14 +922,7 @@ Result DeviceImpl::createShader(ShaderStage stage, const void* blob, size_t size
         }
         if (!compiled) {
             mProgramsRefused.fetch_add(1);
-            std::string log;
-            if (s->mShaderGl) {
-                GLint length = 0;
-                glGetShaderiv(s->mShaderGl, GL_INFO_LOG_LENGTH, &length);
-                log.assign(static_cast<size_t>(length > 0 ? length : 0), '\0');
-                if (length > 0) glGetShaderInfoLog(s->mShaderGl, length, nullptr, log.data());
-                while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
-            }
+            const std::string log = s->mShaderGl ? driverLog(s->mShaderGl, glGetShaderiv, glGetShaderInfoLog) : "";
             noteError(Result::Fail,
                       std::string("the driver refused a ") + platform::shader::stageName(stage) + " program: " + log);
             return false;
@@ -946,11 +955,7 @@ bool DeviceImpl::linkGl(ShaderImpl* s) {
     mProgramsRefused.fetch_add(1);
     std::string log;
     if (program) {
-        GLint length = 0;
-        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-        log.assign(static_cast<size_t>(length > 0 ? length : 0), '\0');
-        if (length > 0) glGetProgramInfoLog(program, length, nullptr, log.data());
-        while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+        log = driverLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(program);
     }
     noteError(Result::Fail,
