@@ -36,7 +36,8 @@ namespace {
 
 // The X display of SDL's windows has gone: its server ended or the
 // connection broke. Set by Xlib's exit handler for that display, on
-// whichever thread made the call that found it; from then on SDL's video
+// whichever thread made the call that found it, or by isDisplayLost once
+// the server's end of the connection has closed; from then on SDL's video
 // is not called again (its calls on a lost display may wait for ever, and
 // its other connection to the server would end the process on the first
 // use), and SDL's video is never shut down.
