@@ -36,7 +36,8 @@ namespace {
 
 // The X display of SDL's windows has gone: its server ended or the
 // connection broke. Set by Xlib's exit handler for that display, on
-// whichever thread made the call that found it; from then on SDL's video
+// whichever thread made the call that found it, or by isDisplayLost once
+// the server's end of the connection has closed; from then on SDL's video
 // is not called again (its calls on a lost display may wait for ever, and
 // its other connection to the server would end the process on the first
 // use), and SDL's video is never shut down.
@@ -150,7 +151,7 @@ public:
     void messageBox(WindowId owner, const char* text, const char* caption) override;
     bool listenForRestore(WindowId id, const char* key) override;
     bool x11Window(WindowId id, void** display, unsigned long* window) const override;
-    bool isDisplayLost() const override { return !displayLive(); }
+    bool isDisplayLost() const override;
     void post(const Event& event) override;
     bool waitEvent(Event* out, uint32_t timeoutMs) override;
 
@@ -198,8 +199,8 @@ private:
     // its second connection to the X server.
     const int mWakeFd;
     // The X connection of the windows (-1 before the first): waitEvent
-    // waits on it.
-    int mXFd = -1;
+    // waits on it, and isDisplayLost looks at it from any thread.
+    std::atomic<int> mXFd{-1};
     bool mLossTaken = false;  // message thread only
     // Guards the windows (read by messageBox from any thread) and the queue.
     mutable std::mutex mMutex;
@@ -259,6 +260,23 @@ SdlBackend::~SdlBackend() {
     stopSdl(SDL_INIT_VIDEO);
 }
 
+// The server's end of the connection closes as the server ends, before
+// anything of the process has read that from the socket: a thread about to
+// hand the driver a call on the windows learns it here, rather than from
+// the call (the X client library answers every call on a broken connection
+// at once, and a driver that loops over such calls never comes back).
+// Looking does not read the socket, so nothing the message thread reads is
+// taken from it.
+bool SdlBackend::isDisplayLost() const {
+    if (!displayLive()) return true;
+    const int fd = mXFd.load(std::memory_order_acquire);
+    if (fd < 0) return false;
+    pollfd p{fd, POLLRDHUP, 0};
+    if (poll(&p, 1, 0) <= 0 || (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0) return false;
+    gDisplayLost.store(true, std::memory_order_release);
+    return true;
+}
+
 SDL_Window* SdlBackend::windowOf(WindowId id) const {
     std::lock_guard<std::mutex> lock(mMutex);
     const auto it = mWindows.find(id);
@@ -313,7 +331,7 @@ WindowId SdlBackend::createWindow(const WindowDesc& desc, Procedure procedure, v
         XSetIOErrorHandler(&onDisplayIoError);
         XSetErrorHandler(&onXError);
         XSetIOErrorExitHandler(info.info.x11.display, &onDisplayLost, nullptr);
-        mXFd = ConnectionNumber(info.info.x11.display);
+        mXFd.store(ConnectionNumber(info.info.x11.display), std::memory_order_release);
     }
     WindowId id = 0;
     {
@@ -690,8 +708,9 @@ bool SdlBackend::waitEvent(Event* out, uint32_t timeoutMs) {
         waitMs = std::min<int64_t>(waitMs, 1000 * 1000);
         // Events SDL makes itself (no window's) wake nothing here; they
         // are taken at the next look.
-        pollfd wait[2] = {{mWakeFd, POLLIN, 0}, {mXFd, POLLIN, 0}};
-        const nfds_t count = mXFd >= 0 && displayLive() ? 2 : 1;
+        const int xFd = mXFd.load(std::memory_order_relaxed);
+        pollfd wait[2] = {{mWakeFd, POLLIN, 0}, {xFd, POLLIN, 0}};
+        const nfds_t count = xFd >= 0 && displayLive() ? 2 : 1;
         if (poll(wait, count, static_cast<int>(waitMs)) > 0 && (wait[0].revents & POLLIN)) {
             uint64_t n = 0;
             while (read(mWakeFd, &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {}

@@ -803,6 +803,8 @@ Result ContextImpl::map(Resource* resource, uint32_t sub, MapType type, MappedSu
                 if (!take(&slot)) {
                     // Every copy is in use: the GL thread fences what it
                     // left and frees what has passed, or makes more copies.
+                    // A thread that hangs uses none of them any more: the
+                    // copy in hand is written again.
                     dev->mMapWaits.fetch_add(1);
                     dev->run([&] {
                         dev->fenceRetiringGl();
@@ -813,7 +815,10 @@ Result ContextImpl::map(Resource* resource, uint32_t sub, MapType type, MappedSu
                         dev->run([&] {
                             if (!dev->growDynamicGl(b)) dev->pollFencesGl(true);
                         });
-                        if (!take(&slot)) return Result::OutOfMemory;
+                        if (!take(&slot)) {
+                            if (!dev->hung()) return Result::OutOfMemory;
+                            slot = b->mSlot;
+                        }
                     }
                 }
                 b->mSlot = slot;

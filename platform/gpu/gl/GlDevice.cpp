@@ -18,6 +18,8 @@
 #include <string.h>
 #include <strings.h>
 
+#include <chrono>
+
 namespace platform::gpu::gl {
 
 namespace {
@@ -186,6 +188,18 @@ void glDebugCallback(GLenum, GLenum type, GLuint id, GLenum severity, GLsizei, c
     (void)severity;
 }
 
+namespace {
+
+int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// How often a thread waiting for the GL thread looks whether it hangs.
+constexpr std::chrono::milliseconds kHangLook{100};
+
+}  // namespace
+
 // ---- The thread ----
 
 DeviceImpl::~DeviceImpl() = default;
@@ -197,6 +211,12 @@ uint32_t DeviceImpl::release() {
     if (!onGlThread() && mThread.joinable() && !mStop) run([] {});
     const uint32_t left = mRefs.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left != 0) return left;
+    // A thread that hangs in the driver cannot be joined, nor the device
+    // it uses taken down: both stay as they are until the process ends.
+    if (hung()) {
+        if (!onGlThread() && mThread.joinable()) mThread.detach();
+        return 0;
+    }
     if (onGlThread()) {
         // The last object went on the GL thread: it ends itself once the
         // call in hand is done.
@@ -253,6 +273,9 @@ void DeviceImpl::threadMain(const WindowTarget* window, std::string* why) {
         for (auto& call : batch) {
             call();
             call = nullptr;  // its references go here, on this thread
+            // Back from a call it was found hanging in: the calls after it
+            // were given up by those who queued them.
+            if (mHungSeenGl) return;
         }
         mCommands.fetch_add(n, std::memory_order_relaxed);
         fenceRetiringGl();
@@ -348,6 +371,7 @@ bool DeviceImpl::initEgl(const WindowTarget* window, std::string* why) {
         return false;
     }
     mX11 = x11;
+    if (x11) mWindows = window->backend;
     return true;
 }
 
@@ -374,6 +398,11 @@ void DeviceImpl::initGl() {
         gPolygonOffsetClamp =
             reinterpret_cast<PFNGLPOLYGONOFFSETCLAMPPROC>(eglGetProcAddress("glPolygonOffsetClampEXT"));
     querySamples();
+    // The software rasteriser's swap waits until the picture is drawn, then
+    // hands it to the X server; drawn first, the picture leaves no time
+    // between the last look at the display and the driver's call on it.
+    mFinishBeforeSwap =
+        mX11 && (mRenderer.find("llvmpipe") != std::string::npos || mRenderer.find("softpipe") != std::string::npos);
 }
 
 void DeviceImpl::querySamples() {
@@ -411,36 +440,73 @@ uint64_t DeviceImpl::post(std::function<void()> call) {
     uint64_t ticket = 0;
     {
         std::lock_guard<std::mutex> lock(mQueueMutex);
-        mQueue.push_back(std::move(call));
-        ticket = ++mQueued;
+        if (!hung()) {
+            mQueue.push_back(std::move(call));
+            ticket = ++mQueued;
+        }
     }
+    // A dropped call's references go here, outside the lock.
+    if (ticket == 0) return 0;
     mQueueWake.notify_one();
     return ticket;
 }
 
-void DeviceImpl::waitFor(uint64_t ticket) {
-    std::unique_lock<std::mutex> lock(mQueueMutex);
-    mQueueDone.wait(lock, [this, ticket] { return mDone >= ticket; });
+bool DeviceImpl::waitDone(std::unique_lock<std::mutex>& lock, uint64_t ticket) {
+    while (mDone < ticket) {
+        if (hung()) return false;
+        if (mQueueDone.wait_for(lock, kHangLook) == std::cv_status::timeout) lookForHangLocked();
+    }
+    return true;
 }
 
-void DeviceImpl::run(const std::function<void()>& call) {
+void DeviceImpl::lookForHangLocked() {
+    const int64_t since = mWindowCallSince.load(std::memory_order_acquire);
+    if (since == 0 || hung() || steadyNs() - since < kHangMs * 1000000 || !displayLost()) return;
+    mHung.store(true, std::memory_order_release);
+    fprintf(stderr,
+            "gl: the driver has not come back from a call on the lost X display for %lld ms; the device carries "
+            "out nothing more\n",
+            static_cast<long long>((steadyNs() - since) / 1000000));
+    mQueueDone.notify_all();
+}
+
+bool DeviceImpl::windowCallGl(const std::function<void()>& call) {
+    if (mHungSeenGl || displayLost()) return false;
+    mWindowCallSince.store(steadyNs(), std::memory_order_release);
+    call();
+    // Under the lock: a waiter either sees the call still in hand and may
+    // count the thread as hanging, or sees it done; never a thread that
+    // goes on with calls given up.
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    mWindowCallSince.store(0, std::memory_order_release);
+    mHungSeenGl = hung();
+    return !mHungSeenGl;
+}
+
+void DeviceImpl::waitFor(uint64_t ticket) {
+    std::unique_lock<std::mutex> lock(mQueueMutex);
+    waitDone(lock, ticket);
+}
+
+bool DeviceImpl::run(const std::function<void()>& call) {
     if (onGlThread()) {
         call();
-        return;
+        return true;
     }
     uint64_t ticket = 0;
     {
         std::lock_guard<std::mutex> lock(mQueueMutex);
+        if (hung()) return false;
         mQueue.push_back([&call] { call(); });
         ticket = ++mQueued;
     }
     mQueueWake.notify_one();
     std::unique_lock<std::mutex> lock(mQueueMutex);
-    mQueueDone.wait(lock, [this, ticket] { return mDone >= ticket; });
+    return waitDone(lock, ticket);
 }
 
 Result DeviceImpl::create(const std::function<bool()>& call) {
-    Result result = Result::Ok;
+    Result result = Result::DeviceRemoved;
     run([&] {
         mCapturing = true;
         mCaptured = Result::Ok;
@@ -452,6 +518,9 @@ Result DeviceImpl::create(const std::function<bool()>& call) {
 }
 
 void DeviceImpl::retire(Retirable* object) {
+    // Objects of a device whose thread hangs stay: a call in hand may still
+    // use them.
+    if (hung() && !onGlThread()) return;
     if (onGlThread()) {
         object->destroyGl();
         delete object;

@@ -6,7 +6,10 @@
 // that thread and wait for their answer; every other context call is queued.
 // Headless devices use EGL's surfaceless platform; a swap chain on a window
 // of the SDL window back end makes the context X11 and current on the
-// window at present.
+// window at present. Once the windows' X display is lost, presents show
+// nothing; should the driver never come back from a call it was handed on
+// the lost display, the device stops waiting for it, and its creation calls
+// and presents answer DeviceRemoved.
 //
 // The driver's errors (KHR_debug) become the device's failure codes: a
 // creation call answers the code of the error it raised, and errors raised

@@ -59,8 +59,11 @@ void* DeviceImpl::createWindowSurfaceGl(const WindowTarget& window) {
     auto create = reinterpret_cast<PFNEGLCREATEPLATFORMWINDOWSURFACEEXTPROC>(
         eglGetProcAddress("eglCreatePlatformWindowSurfaceEXT"));
     if (!create) return nullptr;
-    EGLSurface surface =
-        create(static_cast<EGLDisplay>(mDisplay), static_cast<EGLConfig>(mConfig), &x11Window, nullptr);
+    EGLSurface surface = EGL_NO_SURFACE;
+    if (!windowCallGl([&] {
+            surface = create(static_cast<EGLDisplay>(mDisplay), static_cast<EGLConfig>(mConfig), &x11Window, nullptr);
+        }))
+        return nullptr;  // the display is lost: the window shows nothing
     if (surface == EGL_NO_SURFACE) {
         fprintf(stderr, "gl: no EGL surface for window %u (EGL error 0x%04x)\n", window.window,
                 static_cast<unsigned>(eglGetError()));
@@ -72,13 +75,21 @@ void* DeviceImpl::createWindowSurfaceGl(const WindowTarget& window) {
 void DeviceImpl::destroySurfaceGl(void* surface) {
     if (!surface) return;
     if (mCurrentSurface == surface) makeCurrentGl(nullptr);
-    eglDestroySurface(static_cast<EGLDisplay>(mDisplay), static_cast<EGLSurface>(surface));
+    // On a lost display the surface stays: its end would be a call on the
+    // X server that is gone.
+    if (mCurrentSurface == surface) return;
+    windowCallGl([&] { eglDestroySurface(static_cast<EGLDisplay>(mDisplay), static_cast<EGLSurface>(surface)); });
 }
 
 bool DeviceImpl::makeCurrentGl(void* surface) {
     if (mCurrentSurface == surface) return true;
     auto s = surface ? static_cast<EGLSurface>(surface) : EGL_NO_SURFACE;
-    if (!eglMakeCurrent(static_cast<EGLDisplay>(mDisplay), s, s, static_cast<EGLContext>(mEglContext))) return false;
+    bool made = false;
+    if (!windowCallGl([&] {
+            made = eglMakeCurrent(static_cast<EGLDisplay>(mDisplay), s, s, static_cast<EGLContext>(mEglContext));
+        }) ||
+        !made)
+        return false;
     mCurrentSurface = surface;
     return true;
 }
@@ -171,10 +182,17 @@ Result DeviceImpl::createSwapChain(const SwapChainDesc& desc, SwapChain** out) {
         s->release();
         return r;
     }
-    run([&] {
-        s->mSurfaceGl = createWindowSurfaceGl(desc.window);
-        glCreateFramebuffers(1, &s->mReadFramebufferGl);
-    });
+    // Queued with what it needs of its own: a thread that hangs making the
+    // surface leaves the call in hand (see windowCallGl).
+    Ref<SwapChainImpl> made(s);
+    waitFor(post([this, made, window = desc.window] {
+        made->mSurfaceGl = createWindowSurfaceGl(window);
+        glCreateFramebuffers(1, &made->mReadFramebufferGl);
+    }));
+    if (hung()) {
+        s->release();
+        return Result::DeviceRemoved;
+    }
     *out = s;
     return Result::Ok;
 }
@@ -191,15 +209,24 @@ Result SwapChainImpl::present(uint32_t syncInterval, uint32_t flags) {
     // A window that is gone, or whose display is, shows nothing.
     const bool shown = !w.backend || (w.backend->exists(w.window) && !w.backend->isDisplayLost());
     if (flags & kPresentTest) return Result::Ok;
+    if (dev->hung()) return Result::DeviceRemoved;
     if (shown) {
         Ref<TextureImpl> buffer = mBuffer;
         const uint64_t ticket = dev->post([this, dev, buffer, syncInterval, &w] {
             // The window may have gone since the present was asked for.
-            if (!mSurfaceGl || (w.backend && (w.backend->isDisplayLost() || !w.backend->exists(w.window)))) {
+            if (!mSurfaceGl || (w.backend && !w.backend->exists(w.window))) {
                 glFlush();
                 return;
             }
-            if (!dev->makeCurrentGl(mSurfaceGl)) return;
+            // Each step that reaches the X server goes only while its
+            // display is there (windowCallGl): making the context current
+            // on the window, drawing into it (the driver asks the server for
+            // the window's size) and the swap.
+            if (!dev->makeCurrentGl(mSurfaceGl)) {
+                glFlush();
+                return;
+            }
+            if (dev->mContext) dev->mContext->mState.statesDirty = true;
             const auto width = static_cast<GLint>(buffer->mDesc.width),
                        height = static_cast<GLint>(buffer->mDesc.height);
             glNamedFramebufferTexture(mReadFramebufferGl, GL_COLOR_ATTACHMENT0, buffer->mName, 0);
@@ -210,14 +237,19 @@ Result SwapChainImpl::present(uint32_t syncInterval, uint32_t flags) {
             // framebuffer may be sRGB-capable (Mesa's are), and with sRGB
             // writes on the blit would encode the colours a second time.
             glDisable(GL_FRAMEBUFFER_SRGB);
-            // Row 0 of the buffer is the top; the window's row 0 its bottom.
-            glBlitNamedFramebuffer(mReadFramebufferGl, 0, 0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                                   GL_NEAREST);
+            const bool drawn = dev->windowCallGl([&] {
+                // Row 0 of the buffer is the top; the window's row 0 its bottom.
+                glBlitNamedFramebuffer(mReadFramebufferGl, 0, 0, 0, width, height, 0, height, width, 0,
+                                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                if (dev->finishesBeforeSwapGl()) glFinish();
+            });
             glEnable(GL_FRAMEBUFFER_SRGB);
+            if (!drawn) return;
             auto display = static_cast<EGLDisplay>(dev->displayGl());
-            eglSwapInterval(display, static_cast<EGLint>(syncInterval));
-            eglSwapBuffers(display, static_cast<EGLSurface>(mSurfaceGl));
-            if (dev->mContext) dev->mContext->mState.statesDirty = true;
+            dev->windowCallGl([&] {
+                eglSwapInterval(display, static_cast<EGLint>(syncInterval));
+                eglSwapBuffers(display, static_cast<EGLSurface>(mSurfaceGl));
+            });
         });
         dev->mPresents.fetch_add(1);
         mFrames.push_back(ticket);
@@ -226,7 +258,7 @@ Result SwapChainImpl::present(uint32_t syncInterval, uint32_t flags) {
             mFrames.pop_front();
         }
     }
-    return dev->pendingError();
+    return dev->hung() ? Result::DeviceRemoved : dev->pendingError();
 }
 
 Result SwapChainImpl::resizeBuffers(uint32_t bufferCount, uint32_t width, uint32_t height, Format format, uint32_t) {

@@ -7,6 +7,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "platform/gpu/gl/GlDevice.h"
 #include "platform/shader/ShaderBlob.h"
+#include "platform/window/Window.h"
 
 #include <GL/glcorearb.h>
 #include <stdint.h>
@@ -426,14 +427,34 @@ public:
     // window when one is given); false with the reason when it cannot.
     bool start(const WindowTarget* window, std::string* why);
     bool onGlThread() const { return std::this_thread::get_id() == mThreadId; }
-    // Queues a call; answers its ticket for waitFor.
+    // Queues a call; answers its ticket for waitFor. Once the thread hangs
+    // the call is dropped.
     uint64_t post(std::function<void()> call);
-    // Waits until the call of the ticket has been carried out.
+    // Waits until the call of the ticket has been carried out, or until the
+    // thread is found hanging.
     void waitFor(uint64_t ticket);
-    // Runs a call on the GL thread after everything queued and waits for it.
-    void run(const std::function<void()>& call);
-    // Runs a creation call and answers the first driver error it raised.
+    // Runs a call on the GL thread after everything queued and waits for
+    // it; false when the thread hangs and the call is never carried out.
+    bool run(const std::function<void()>& call);
+    // Runs a creation call and answers the first driver error it raised
+    // (DeviceRemoved when the thread hangs).
     Result create(const std::function<bool()>& call);
+    // ---- The X server of the windows ----
+    // The display of the device's windows has gone (any thread).
+    bool displayLost() const { return mWindows && mWindows->isDisplayLost(); }
+    // Carries out a call of the driver that talks to the windows' X server
+    // (GL thread); false when the display is lost (the call is not made) or
+    // the thread was found hanging in it. The driver answers a lost display
+    // in some of its calls by looping for good over the X library's
+    // answers: while such a call runs, a thread that waits for the GL
+    // thread looks at the display, and once it has gone and the call has
+    // not come back for kHangMs, the thread counts as hanging. From then on
+    // nothing more is carried out or waited for, and the device and its
+    // thread are left as they are.
+    bool windowCallGl(const std::function<void()>& call);
+    bool hung() const { return mHung.load(std::memory_order_acquire); }
+    bool finishesBeforeSwapGl() const { return mFinishBeforeSwap; }
+    static constexpr int64_t kHangMs = 2000;
     // An object's last reference went: destroyed on the GL thread.
     void retire(Retirable* object);
     // Error reporting from the debug callback (GL thread).
@@ -471,6 +492,9 @@ public:
     // the output keeps the gamma ramp it is given (the display server owns
     // the real one, so it offers no control points).
     std::atomic<uint32_t> mFullscreenChains{0};
+    // The back end of the windows whose X display the context is made on
+    // (null for a headless device).
+    platform::window::Backend* mWindows = nullptr;
     std::mutex mGammaMutex;
     GammaRamp mGammaRamp;
     GLint mMaxSamples = 1;
@@ -483,6 +507,12 @@ private:
     void initGl();
     void shutdownGl();
     void querySamples();
+    // Waits (the queue's lock held) until the ticket's call is done; false
+    // once the thread hangs.
+    bool waitDone(std::unique_lock<std::mutex>& lock, uint64_t ticket);
+    // With the queue's lock held: counts the GL thread as hanging when it
+    // is (see windowCallGl).
+    void lookForHangLocked();
 
     std::thread mThread;
     std::thread::id mThreadId;
@@ -495,6 +525,12 @@ private:
     bool mStop = false;
     bool mSelfDestruct = false;
     std::atomic<uint64_t> mCommands{0};
+    // When the window call in hand began (steady clock, nanoseconds; 0
+    // outside one); written by the GL thread, read by the waiting ones.
+    std::atomic<int64_t> mWindowCallSince{0};
+    std::atomic<bool> mHung{false};
+    bool mHungSeenGl = false;  // GL thread: it came back from a call after it was found hanging
+    bool mFinishBeforeSwap = false;  // see initGl
 
     // Driver errors.
     std::mutex mErrorMutex;

@@ -205,6 +205,70 @@ TEST(SdlXvfb, ALostDisplayClosesTheFirstWindowAndEndsNothingElse) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The server ends while nothing of the process reads the connection (the
+// message thread is busy elsewhere): a thread about to draw into the
+// windows learns it from the back end at once, without reading anything,
+// and the next look at the events asks the first window to close.
+TEST(SdlXvfb, ALostDisplayIsToldToAnyThreadBeforeItsEventsAreRead) {
+    const std::string xvfb = findInPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
+
+    VirtualDisplay server;
+    std::string error;
+    ASSERT_TRUE(server.start(xvfb, &error)) << error;
+    int ready[2], gone[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(gone, O_CLOEXEC), 0);
+    const pid_t child = forkOnDisplay(server);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        close(gone[1]);
+        // 10 + step: where it stopped, for the parent's message.
+        int code = 10;
+        {
+            std::unique_ptr<Backend> b = createSdl();
+            if (!b) _exit(code);
+            const WindowId window = b->createWindow(smallWindow(), nullptr, nullptr);
+            if (window == 0 || !b->show(window, true)) _exit(code + 1);
+            if (!waitFor(*b, EventType::Paint, window, testing_wait::kPatienceMs)) _exit(code + 2);
+            if (b->isDisplayLost()) _exit(code + 3);
+            const char go = 'r';
+            char got = 0;
+            if (write(ready[1], &go, 1) != 1 || read(gone[0], &got, 1) != 1) _exit(code + 4);
+            bool told = false;
+            std::thread drawer([&] { told = testing_wait::eventually([&] { return b->isDisplayLost(); }); });
+            drawer.join();
+            if (!told) _exit(code + 5);
+            if (!waitFor(*b, EventType::Close, window, testing_wait::kPatienceMs)) _exit(code + 6);
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(gone[0]);
+    char got = 0;
+    pollfd p{ready[0], POLLIN, 0};
+    const bool up = poll(&p, 1, testing_wait::kPatienceMs) == 1 && read(ready[0], &got, 1) == 1;
+    close(ready[0]);
+    server.stop();
+    const char go = 'g';
+    const bool said = write(gone[1], &go, 1) == 1;
+    close(gone[1]);
+    // Longer than the child's own wait, so that its code tells a display
+    // never told apart from a hang.
+    int status = 0;
+    const bool ended = testing_wait::eventually([&] { return waitpid(child, &status, WNOHANG) == child; },
+                                                2 * testing_wait::kPatienceMs);
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(up && said) << "the window did not come up";
+    ASSERT_TRUE(ended) << "the process hung once the display was lost";
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + the step the child stopped at";
+}
+
 // A request that fails at the server (here a window mapped after it was
 // destroyed, as a present still on its way to a closing window puts its
 // picture): in a process of its own, since Xlib's own handler would end
