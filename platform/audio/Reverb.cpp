@@ -128,12 +128,78 @@ void Reverb::parametersChanged(const void* params) {
     }
 }
 
-void Reverb::process(float* samples, uint32_t frames, uint32_t channels, bool, const void*) {
+// One quantum through the network. kWatch: note the last frame that put a
+// value other than zero anywhere in it (UINT32_MAX: none).
+template <bool kWatch>
+uint32_t Reverb::runNetwork(float* samples, uint32_t frames, uint32_t channels, bool silentWet) {
     constexpr float kLineScale = 0.35355339f;  // 1 / sqrt(8)
     constexpr float kHouseholder = 2.0f / kLines;
+    const float* room = mRoomInput.data();
+    float* wet = mWetScratch.data();
+    uint32_t lastTaken = UINT32_MAX;
+    for (uint32_t f = 0; f < frames; ++f) {
+        float* frame = samples + static_cast<size_t>(f) * channels;
+        bool taken = kWatch && room[f] != 0.0f;
+        mPreDelay.data[mWrite & mPreDelay.mask] = room[f];
+
+        float early[kTaps];
+        for (uint32_t k = 0; k < kTaps; ++k) early[k] = mPreDelay.data[(mWrite - mTapOffset[k]) & mPreDelay.mask];
+        float late = mPreDelay.data[(mWrite - mLateOffset) & mPreDelay.mask];
+        ++mWrite;
+
+        for (Diffuser& d : mDiffusers) {
+            Delay& dl = d.delay;
+            const float delayed = dl.data[(mLineWrite - dl.length) & dl.mask];
+            const float v = late + d.coef * delayed;
+            dl.data[mLineWrite & dl.mask] = v;
+            if constexpr (kWatch) taken = taken || v != 0.0f;
+            late = delayed - d.coef * v;
+        }
+
+        float out[kLines];
+        float damped[kLines];
+        float sum = 0.0f;
+        for (uint32_t i = 0; i < kLines; ++i) {
+            Line& line = mLines[i];
+            out[i] = line.delay.data[(mLineWrite - line.delay.length) & line.delay.mask];
+            float s = line.gain * out[i] + line.pole * line.state;
+            if (fabsf(s) < 1e-25f) s = 0.0f;
+            line.state = s;
+            damped[i] = s;
+            sum += s;
+        }
+        const float reflect = sum * kHouseholder;
+        const float in = late * kLineScale;
+        for (uint32_t i = 0; i < kLines; ++i) {
+            Line& line = mLines[i];
+            const float v = damped[i] - reflect + ((i & 1) ? -in : in);
+            line.delay.data[mLineWrite & line.delay.mask] = v;
+            if constexpr (kWatch) taken = taken || v != 0.0f || damped[i] != 0.0f;
+        }
+        ++mLineWrite;
+        if (kWatch && taken) lastTaken = f;
+
+        if (silentWet) {
+            for (uint32_t c = 0; c < channels; ++c) frame[c] *= mDry;
+            continue;
+        }
+        for (uint32_t c = 0; c < channels; ++c) {
+            float e = 0.0f;
+            for (uint32_t k = 0; k < kTaps; ++k) e += early[k] * kTapWeight[(k + c) % kTaps];
+            float l = 0.0f;
+            // Hadamard rows 1.. give each channel its own signs of the lines.
+            const uint32_t row = (c % (kLines - 1)) + 1;
+            for (uint32_t i = 0; i < kLines; ++i) l += (std::popcount(i & row) & 1) ? -out[i] : out[i];
+            wet[c] = mReflectionsGain * e * 0.5f + mReverbGain * l * kLineScale;
+        }
+        for (uint32_t c = 0; c < channels; ++c) frame[c] = frame[c] * mDry + wet[c] * mWet;
+    }
+    return lastTaken;
+}
+
+void Reverb::process(float* samples, uint32_t frames, uint32_t channels, bool, const void*) {
     const bool silentWet = mRoomGain == 0.0f || (mReflectionsGain == 0.0f && mReverbGain == 0.0f);
     const float inverseChannels = 1.0f / static_cast<float>(channels);
-    float* wet = mWetScratch.data();
 
     // The room filter first: what each frame puts into the pre-delay.
     if (mRoomInput.size() < frames) mRoomInput.resize(frames);
@@ -166,63 +232,14 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, bool, c
         return;
     }
 
-    uint32_t lastTaken = UINT32_MAX;  // the last frame that put a value other than zero in the network
-    for (uint32_t f = 0; f < frames; ++f) {
-        float* frame = samples + static_cast<size_t>(f) * channels;
-        bool taken = room[f] != 0.0f;
-        mPreDelay.data[mWrite & mPreDelay.mask] = room[f];
-
-        float early[kTaps];
-        for (uint32_t k = 0; k < kTaps; ++k) early[k] = mPreDelay.data[(mWrite - mTapOffset[k]) & mPreDelay.mask];
-        float late = mPreDelay.data[(mWrite - mLateOffset) & mPreDelay.mask];
-        ++mWrite;
-
-        for (Diffuser& d : mDiffusers) {
-            Delay& dl = d.delay;
-            const float delayed = dl.data[(mLineWrite - dl.length) & dl.mask];
-            const float v = late + d.coef * delayed;
-            dl.data[mLineWrite & dl.mask] = v;
-            taken = taken || v != 0.0f;
-            late = delayed - d.coef * v;
-        }
-
-        float out[kLines];
-        float damped[kLines];
-        float sum = 0.0f;
-        for (uint32_t i = 0; i < kLines; ++i) {
-            Line& line = mLines[i];
-            out[i] = line.delay.data[(mLineWrite - line.delay.length) & line.delay.mask];
-            float s = line.gain * out[i] + line.pole * line.state;
-            if (fabsf(s) < 1e-25f) s = 0.0f;
-            line.state = s;
-            damped[i] = s;
-            sum += s;
-        }
-        const float reflect = sum * kHouseholder;
-        const float in = late * kLineScale;
-        for (uint32_t i = 0; i < kLines; ++i) {
-            Line& line = mLines[i];
-            const float v = damped[i] - reflect + ((i & 1) ? -in : in);
-            line.delay.data[mLineWrite & line.delay.mask] = v;
-            taken = taken || v != 0.0f || damped[i] != 0.0f;
-        }
-        ++mLineWrite;
-        if (taken) lastTaken = f;
-
-        if (silentWet) {
-            for (uint32_t c = 0; c < channels; ++c) frame[c] *= mDry;
-            continue;
-        }
-        for (uint32_t c = 0; c < channels; ++c) {
-            float e = 0.0f;
-            for (uint32_t k = 0; k < kTaps; ++k) e += early[k] * kTapWeight[(k + c) % kTaps];
-            float l = 0.0f;
-            // Hadamard rows 1.. give each channel its own signs of the lines.
-            const uint32_t row = (c % (kLines - 1)) + 1;
-            for (uint32_t i = 0; i < kLines; ++i) l += (std::popcount(i & row) & 1) ? -out[i] : out[i];
-            wet[c] = mReflectionsGain * e * 0.5f + mReverbGain * l * kLineScale;
-        }
-        for (uint32_t c = 0; c < channels; ++c) frame[c] = frame[c] * mDry + wet[c] * mWet;
+    // While sound enters, the network cannot come to rest: the values it
+    // takes are looked at only in quanta without input.
+    const uint32_t lastTaken = entering ? runNetwork<false>(samples, frames, channels, silentWet)
+                                        : runNetwork<true>(samples, frames, channels, silentWet);
+    if (entering) {
+        mZeroFrames = 0;
+        mNetworkAtRest = false;
+        return;
     }
 
     // Every delay holds its last (mask + 1) values; the pre-delay is the

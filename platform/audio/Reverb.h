@@ -65,6 +65,9 @@ protected:
     void parametersChanged(const void* params) override;
 
 private:
+    template <bool kWatch>
+    uint32_t runNetwork(float* samples, uint32_t frames, uint32_t channels, bool silentWet);
+
     struct Delay {
         std::vector<float> data;
         uint32_t mask = 0;
