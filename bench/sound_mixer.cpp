@@ -1,7 +1,9 @@
 // The sound system's mixer graph: 128 mono and 8 stereo 16-bit PCM source
 // voices into the group mixes and a reverb send, through the group and main
 // stages, one reverb and the final mix, on the null output; in µs per 10 ms
-// quantum and as a fraction of that budget. Then plain mixing of the same
+// quantum and as a fraction of that budget. The same graph with no voice
+// playing (where a cabinet spends most of its time) and with three mono
+// voices and one stereo voice. Then plain mixing of the same
 // buffers (every source straight to a stereo output, no stage, no effect)
 // against SDL_MixAudioFormat mixing them into 16-bit stereo, as a ratio.
 #include <SDL.h>
@@ -63,7 +65,10 @@ Buffer looping(const std::vector<u8>& bytes) {
     return b;
 }
 
-void BM_SoundGraphQuantum(benchmark::State& state) {
+// The layer's graph with a hall on reverb slot 0 and `mono` + `stereo`
+// looping voices into the group mixes and the reverb sends, rendered by
+// the quantum.
+void runLayerGraph(benchmark::State& state, u32 mono, u32 stereo) {
     sSound sound(nullptr, nullptr, nullptr, sSound::THREADS_MANUAL);
     auto* layer = dynamic_cast<sSound::NativeSystemXAudio2*>(sound.getNativeSystem());
     if (!layer || !layer->isAvailable()) {
@@ -94,12 +99,12 @@ void BM_SoundGraphQuantum(benchmark::State& state) {
         v->setFrequencyRatio(pitch(rng));
         v->start();
     };
-    for (u32 i = 0; i < kMono; ++i) {
+    for (u32 i = 0; i < mono; ++i) {
         SourceVoice* v = layer->createStreamSourceVoice(1, nullptr);
         v->submitBuffer(looping(sources().mono[i]));
         route(v, 1, i);
     }
-    for (u32 i = 0; i < kStereo; ++i) {
+    for (u32 i = 0; i < stereo; ++i) {
         SourceVoice* v = layer->createStreamSourceVoice(2, nullptr);
         v->submitBuffer(looping(sources().stereo[i]));
         route(v, 2, i);
@@ -110,6 +115,10 @@ void BM_SoundGraphQuantum(benchmark::State& state) {
     state.counters["of_10ms_budget"] = benchmark::Counter(static_cast<double>(state.iterations()) * 0.010,
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_SoundGraphQuantum(benchmark::State& state) { runLayerGraph(state, kMono, kStereo); }
+void BM_SoundGraphIdle(benchmark::State& state) { runLayerGraph(state, 0, 0); }
+void BM_SoundGraphFewVoices(benchmark::State& state) { runLayerGraph(state, 3, 1); }
 
 void BM_PlainMixGraph(benchmark::State& state) {
     auto made = std::make_unique<NullSink>(2);
@@ -167,6 +176,8 @@ void BM_PlainMixSdl(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SoundGraphQuantum)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoundGraphIdle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoundGraphFewVoices)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainMixGraph)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainMixSdl)->Unit(benchmark::kMicrosecond);
 
@@ -177,6 +188,10 @@ int main(int argc, char** argv) {
         const double sdl = r.seconds("BM_PlainMixSdl");
         if (graph > 0)
             std::printf("\nmixer graph: %.1f us per 10 ms quantum = %.4f of the budget\n", graph * 1e6, graph / 0.010);
+        const double idle = r.seconds("BM_SoundGraphIdle");
+        const double few = r.seconds("BM_SoundGraphFewVoices");
+        if (idle > 0 && few > 0)
+            std::printf("the same graph idle: %.1f us, with four voices: %.1f us per quantum\n", idle * 1e6, few * 1e6);
         if (plain > 0 && sdl > 0)
             std::printf("plain mixing, graph / SDL_MixAudioFormat time: %.2f (below 1: the graph is faster)\n",
                         plain / sdl);

@@ -49,6 +49,8 @@ public:
     cSoundMeterEffect() : Effect(0) {}
     void setMeter(bool on, u32 channelKind);
     bool isOn() const;
+    // A meter that is off takes nothing in.
+    bool isIdle(bool) const override { return !isOn(); }
     // Whether the stream's level is below the threshold: mono its level,
     // stereo the mean of two, six channels the mean of six; another kind
     // compares the threshold with 0.

@@ -26,6 +26,7 @@ namespace {
 class MasterEffect final : public platform::audio::Effect {
 public:
     MasterEffect() : Effect(4) {}
+    bool isIdle(bool) const override { return true; }
 
 protected:
     void process(float*, uint32_t, uint32_t, bool, const void*) override {}
@@ -38,6 +39,11 @@ class EqEffect final : public platform::audio::Effect {
 public:
     EqEffect(cSoundMultiBandEQ* eq, platform::RecursiveMutex* lock) : Effect(4), mpEq(eq), mpLock(lock) {}
     cSoundMultiBandEQ* getEq() const { return mpEq; }
+    // An equaliser with no band on leaves the samples and its history alone.
+    bool isIdle(bool) const override {
+        platform::ScopedLock hold(*mpLock);
+        return !mpEq->isActive();
+    }
 
 protected:
     void process(float* samples, uint32_t frames, uint32_t channels, bool, const void*) override {
@@ -133,6 +139,7 @@ EffectSlot eqSlot(cSoundMultiBandEQ* eq, platform::RecursiveMutex* lock) {
 class PitchShiftEffect final : public platform::audio::Effect {
 public:
     explicit PitchShiftEffect(std::shared_ptr<cSoundPitchShifter> shifter) : Effect(4), mpShifter(std::move(shifter)) {}
+    bool isIdle(bool valid) const override { return !valid && !mActive; }
     void process(float* samples, uint32_t frames, uint32_t channels, bool valid, const void*) override {
         if (valid) {
             mpShifter->process(samples, frames, channels);

@@ -29,6 +29,8 @@ bool Effect::getParameters(void* out, uint32_t bytes) const {
 
 bool Effect::acceptsChannels(uint32_t channels) const { return channels >= 1; }
 
+bool Effect::isIdle(bool) const { return false; }
+
 void Effect::parametersChanged(const void*) {}
 
 void Effect::runQuantum(float* samples, uint32_t frames, uint32_t channels, bool valid) {

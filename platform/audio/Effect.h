@@ -36,6 +36,13 @@ public:
     // Processing thread: one quantum. Fetches a block handed over since the
     // last call, then runs process().
     void runQuantum(float* samples, uint32_t frames, uint32_t channels, bool valid);
+    // Processing thread: true when a quantum of zeros (+0.0) with this valid
+    // flag would come out as the same zeros and leave everything the effect
+    // keeps as it was, so that the graph may leave the quantum out. A block
+    // handed over meanwhile is then taken at the next quantum that runs, so
+    // an effect answers true only when its parametersChanged keeps nothing
+    // of the blocks before. The base answers false.
+    virtual bool isIdle(bool valid) const;
 
 protected:
     // Processing thread, in place. valid is false when nothing reached the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace platform::audio {
 
@@ -684,15 +685,24 @@ void mixFrames(float* __restrict mix, const float* __restrict samples, const flo
 
 }  // namespace
 
-void Engine::mixSends(const Voice& voice, const float* samples, uint32_t frames) {
+// `silent`: the samples are all zeros. Finite levels then add +0.0 to every
+// sample of the destination, which changes none (a mix is a sum that
+// began at +0.0, so it never holds -0.0), and the arithmetic is left out.
+void Engine::mixSends(const Voice& voice, const float* samples, uint32_t frames, bool silent) {
     const uint32_t src = voice.mChannels;
     for (const Voice::Send& s : voice.mSends) {
         Voice* d = s.destination;
         const uint32_t dst = d->mChannels;
         bool any = false;
-        for (float level : s.levels) any = any || level != 0.0f;
+        bool finite = true;
+        for (float level : s.levels) {
+            any = any || level != 0.0f;
+            finite = finite && std::isfinite(level);
+        }
         if (!any) continue;
         d->mMixValid = true;
+        if (silent && finite) continue;
+        d->mMixDirty = true;
         float* mix = d->mMix.data();
         const float* levels = s.levels.data();
         if (src == 1 && dst == 1)
@@ -718,31 +728,57 @@ void Engine::mixSends(const Voice& voice, const float* samples, uint32_t frames)
     }
 }
 
+namespace {
+
+bool allZero(const float* samples, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (samples[i] != 0.0f) return false;
+    return true;
+}
+
+}  // namespace
+
+// Runs the voice's enabled effects on its quantum. `dirty`: the samples may
+// hold something other than +0.0; while they do not, an idle effect is left
+// out, and one that runs makes them so. Answers whether the samples come
+// out all zeros (when they may not be +0.0 throughout, only with `look`).
+bool Engine::runEffects(Voice& voice, float* samples, bool valid, bool& dirty, bool look) {
+    const uint32_t n = kQuantumFrames;
+    for (EffectSlot& e : voice.mEffects) {
+        if (!e.enabled || (!dirty && e.effect->isIdle(valid))) continue;
+        e.effect->runQuantum(samples, n, voice.mChannels, valid);
+        dirty = true;
+    }
+    if (!dirty) return true;
+    return look && allZero(samples, static_cast<size_t>(voice.mChannels) * n);
+}
+
 void Engine::processQuantum() {
     const uint32_t n = kQuantumFrames;
-    for (SubmixVoice* v : mSubmixes) {
-        std::fill(v->mMix.begin(), v->mMix.end(), 0.0f);
+    auto clear = [](Voice* v) {
+        if (v->mMixDirty) std::fill(v->mMix.begin(), v->mMix.end(), 0.0f);
+        v->mMixDirty = false;
         v->mMixValid = false;
-    }
-    std::fill(mMaster->mMix.begin(), mMaster->mMix.end(), 0.0f);
-    mMaster->mMixValid = false;
+    };
+    for (SubmixVoice* v : mSubmixes) clear(v);
+    clear(mMaster);
 
     for (SourceVoice* v : mSources) {
         float* buf = mScratch.data();
         const bool made = v->produce(buf, n);
         if (!made && v->mEffects.empty()) continue;
         if (!made) std::fill(buf, buf + static_cast<size_t>(v->mChannels) * n, 0.0f);
-        for (EffectSlot& e : v->mEffects)
-            if (e.enabled) e.effect->runQuantum(buf, n, v->mChannels, made);
-        mixSends(*v, buf, n);
+        // What a voice made is taken as sound; the silence of one that made
+        // nothing is looked at after its effects.
+        bool dirty = made;
+        const bool silent = runEffects(*v, buf, made, dirty, !made);
+        mixSends(*v, buf, n, silent);
     }
     for (SubmixVoice* v : mSubmixes) {
-        for (EffectSlot& e : v->mEffects)
-            if (e.enabled) e.effect->runQuantum(v->mMix.data(), n, v->mChannels, v->mMixValid);
-        mixSends(*v, v->mMix.data(), n);
+        const bool silent = runEffects(*v, v->mMix.data(), v->mMixValid, v->mMixDirty, true);
+        mixSends(*v, v->mMix.data(), n, silent);
     }
-    for (EffectSlot& e : mMaster->mEffects)
-        if (e.enabled) e.effect->runQuantum(mMaster->mMix.data(), n, mMaster->mChannels, mMaster->mMixValid);
+    runEffects(*mMaster, mMaster->mMix.data(), mMaster->mMixValid, mMaster->mMixDirty, false);
     std::copy(mMaster->mMix.begin(), mMaster->mMix.end(), mOut.begin());
     mQuanta.fetch_add(1, std::memory_order_acq_rel);
 }

@@ -14,6 +14,11 @@
 // and its samples go to the device. A voice may only send to submix voices
 // of a higher stage or to the mastering voice.
 //
+// Silence costs little: a mix that nothing but zeros reached is sent on as
+// nothing (its destinations still count as reached, as the valid flag of
+// their effects tells), and an effect that is idle (Effect::isIdle) is left
+// out of a quantum of zeros. The samples come out the same to the bit.
+//
 // Threads. Every operation may be called from any thread; changes take
 // effect at the next quantum. Voice callbacks run on the processing thread
 // after the quantum in which their event happened, with the graph unlocked,
@@ -113,6 +118,7 @@ protected:
     std::vector<Send> mSends;  // under the engine's lock
     std::vector<float> mMix;  // submix and mastering: what reached the voice this quantum
     bool mMixValid = false;
+    bool mMixDirty = false;  // mMix may hold something other than +0.0
     uint64_t mOrder = 0;  // creation order
 
     friend class Engine;
@@ -272,7 +278,8 @@ private:
     bool adoptVoice(Voice* voice, const EffectSlot* effects, uint32_t effectCount);
     void addVoice(Voice* voice);
     void processQuantum();
-    void mixSends(const Voice& voice, const float* samples, uint32_t frames);
+    bool runEffects(Voice& voice, float* samples, bool valid, bool& dirty, bool look);
+    void mixSends(const Voice& voice, const float* samples, uint32_t frames, bool silent);
     void queueEvent(SourceVoice* voice, uint8_t type, void* context);
 
     std::unique_ptr<Sink> mSink;

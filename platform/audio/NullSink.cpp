@@ -88,7 +88,9 @@ uint32_t NullSink::render(uint32_t frames) {
     std::lock_guard<std::mutex> lock(mMutex);
     if (!mpEngine || frames == 0) return 0;
     if (!mCapture) {
-        mScratch.resize(static_cast<size_t>(frames) * mChannels);
+        // Only grows: a resize on every call would clear what it adds.
+        if (mScratch.size() < static_cast<size_t>(frames) * mChannels)
+            mScratch.resize(static_cast<size_t>(frames) * mChannels);
         mpEngine->render(mScratch.data(), frames);
         return frames;
     }

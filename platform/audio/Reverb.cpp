@@ -85,11 +85,14 @@ Reverb::Reverb(const ReverbI3DL2& initial) : Effect(sizeof(ReverbI3DL2), &initia
         mLines[i].delay.length = kLineLength[i];
     }
     mWetScratch.assign(kMaxChannels, 0.0f);
+    mZeroFrames = mPreDelay.mask + 1;
 }
 
 Reverb::~Reverb() = default;
 
 bool Reverb::acceptsChannels(uint32_t channels) const { return channels >= 1 && channels <= kMaxChannels; }
+
+bool Reverb::isIdle(bool) const { return mNetworkAtRest && mRoomState == 0.0f; }
 
 void Reverb::parametersChanged(const void* params) {
     ReverbI3DL2 raw;
@@ -125,22 +128,19 @@ void Reverb::parametersChanged(const void* params) {
     }
 }
 
-void Reverb::process(float* samples, uint32_t frames, uint32_t channels, bool, const void*) {
+// One quantum through the network. kWatch: note the last frame that put a
+// value other than zero anywhere in it (UINT32_MAX: none).
+template <bool kWatch>
+uint32_t Reverb::runNetwork(float* samples, uint32_t frames, uint32_t channels, bool silentWet) {
     constexpr float kLineScale = 0.35355339f;  // 1 / sqrt(8)
     constexpr float kHouseholder = 2.0f / kLines;
-    const bool silentWet = mRoomGain == 0.0f || (mReflectionsGain == 0.0f && mReverbGain == 0.0f);
-    const float inverseChannels = 1.0f / static_cast<float>(channels);
+    const float* room = mRoomInput.data();
     float* wet = mWetScratch.data();
-
+    uint32_t lastTaken = UINT32_MAX;
     for (uint32_t f = 0; f < frames; ++f) {
         float* frame = samples + static_cast<size_t>(f) * channels;
-        float x = 0.0f;
-        for (uint32_t c = 0; c < channels; ++c) x += frame[c];
-        x *= inverseChannels;
-
-        mRoomState = (1.0f - mRoomPole) * x + mRoomPole * mRoomState;
-        if (fabsf(mRoomState) < 1e-25f) mRoomState = 0.0f;
-        mPreDelay.data[mWrite & mPreDelay.mask] = mRoomState * mRoomGain;
+        bool taken = kWatch && room[f] != 0.0f;
+        mPreDelay.data[mWrite & mPreDelay.mask] = room[f];
 
         float early[kTaps];
         for (uint32_t k = 0; k < kTaps; ++k) early[k] = mPreDelay.data[(mWrite - mTapOffset[k]) & mPreDelay.mask];
@@ -152,6 +152,7 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, bool, c
             const float delayed = dl.data[(mLineWrite - dl.length) & dl.mask];
             const float v = late + d.coef * delayed;
             dl.data[mLineWrite & dl.mask] = v;
+            if constexpr (kWatch) taken = taken || v != 0.0f;
             late = delayed - d.coef * v;
         }
 
@@ -171,9 +172,12 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, bool, c
         const float in = late * kLineScale;
         for (uint32_t i = 0; i < kLines; ++i) {
             Line& line = mLines[i];
-            line.delay.data[mLineWrite & line.delay.mask] = damped[i] - reflect + ((i & 1) ? -in : in);
+            const float v = damped[i] - reflect + ((i & 1) ? -in : in);
+            line.delay.data[mLineWrite & line.delay.mask] = v;
+            if constexpr (kWatch) taken = taken || v != 0.0f || damped[i] != 0.0f;
         }
         ++mLineWrite;
+        if (kWatch && taken) lastTaken = f;
 
         if (silentWet) {
             for (uint32_t c = 0; c < channels; ++c) frame[c] *= mDry;
@@ -190,6 +194,59 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, bool, c
         }
         for (uint32_t c = 0; c < channels; ++c) frame[c] = frame[c] * mDry + wet[c] * mWet;
     }
+    return lastTaken;
+}
+
+void Reverb::process(float* samples, uint32_t frames, uint32_t channels, bool, const void*) {
+    const bool silentWet = mRoomGain == 0.0f || (mReflectionsGain == 0.0f && mReverbGain == 0.0f);
+    const float inverseChannels = 1.0f / static_cast<float>(channels);
+
+    // The room filter first: what each frame puts into the pre-delay.
+    if (mRoomInput.size() < frames) mRoomInput.resize(frames);
+    float* room = mRoomInput.data();
+    bool entering = false;
+    for (uint32_t f = 0; f < frames; ++f) {
+        const float* frame = samples + static_cast<size_t>(f) * channels;
+        float x = 0.0f;
+        for (uint32_t c = 0; c < channels; ++c) x += frame[c];
+        x *= inverseChannels;
+        mRoomState = (1.0f - mRoomPole) * x + mRoomPole * mRoomState;
+        if (fabsf(mRoomState) < 1e-25f) mRoomState = 0.0f;
+        room[f] = mRoomState * mRoomGain;
+        entering = entering || room[f] != 0.0f;
+    }
+
+    if (mNetworkAtRest && !entering) {
+        // Zeros in, zeros out: every tap and line reads zero, so the wet
+        // signal is zero and the lines stay as they are.
+        mWrite += frames;
+        mLineWrite += frames;
+        for (uint32_t f = 0; f < frames; ++f) {
+            float* frame = samples + static_cast<size_t>(f) * channels;
+            if (silentWet) {
+                for (uint32_t c = 0; c < channels; ++c) frame[c] *= mDry;
+            } else {
+                for (uint32_t c = 0; c < channels; ++c) frame[c] = frame[c] * mDry + 0.0f * mWet;
+            }
+        }
+        return;
+    }
+
+    // While sound enters, the network cannot come to rest: the values it
+    // takes are looked at only in quanta without input.
+    const uint32_t lastTaken = entering ? runNetwork<false>(samples, frames, channels, silentWet)
+                                        : runNetwork<true>(samples, frames, channels, silentWet);
+    if (entering) {
+        mZeroFrames = 0;
+        mNetworkAtRest = false;
+        return;
+    }
+
+    // Every delay holds its last (mask + 1) values; the pre-delay is the
+    // longest. Zeros written for that long leave the whole network at rest.
+    const uint32_t since = lastTaken == UINT32_MAX ? frames : frames - 1 - lastTaken;
+    mZeroFrames = lastTaken == UINT32_MAX ? std::min(mZeroFrames + frames, kMaxPreDelay) : since;
+    mNetworkAtRest = mZeroFrames >= mPreDelay.mask + 1;
 }
 
 }  // namespace platform::audio

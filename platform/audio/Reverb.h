@@ -12,6 +12,11 @@
 // default set (room, reflections and reverb at -10000, fully wet) is silent.
 // Values outside the I3DL2 ranges are clamped to them, and a value that is
 // not a number takes its default.
+//
+// While the delay network holds only zeros and nothing enters it (the room
+// level is silence, or the input and the room filter are at rest) the
+// network is not run: it would stay zeros and add nothing. The effect is
+// idle (Effect::isIdle) once the network and the room filter are at rest.
 
 #include "platform/audio/Effect.h"
 
@@ -49,6 +54,7 @@ public:
     // Convenience over setParameters.
     bool setI3DL2(const ReverbI3DL2& p) { return setParameters(&p, sizeof p); }
     bool acceptsChannels(uint32_t channels) const override;
+    bool isIdle(bool valid) const override;
 
     static constexpr uint32_t kLines = 8;
     static constexpr uint32_t kDiffusers = 4;
@@ -59,6 +65,9 @@ protected:
     void parametersChanged(const void* params) override;
 
 private:
+    template <bool kWatch>
+    uint32_t runNetwork(float* samples, uint32_t frames, uint32_t channels, bool silentWet);
+
     struct Delay {
         std::vector<float> data;
         uint32_t mask = 0;
@@ -91,6 +100,11 @@ private:
     Line mLines[kLines];
     uint32_t mLineWrite = 0;
     std::vector<float> mWetScratch;
+    std::vector<float> mRoomInput;  // a quantum of what enters the pre-delay
+    // Frames since the network last took a value other than zero; once it
+    // reaches the longest delay every line holds zeros (mNetworkAtRest).
+    uint32_t mZeroFrames = 0;
+    bool mNetworkAtRest = true;
 };
 
 }  // namespace platform::audio

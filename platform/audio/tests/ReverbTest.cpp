@@ -123,3 +123,76 @@ TEST(AudioReverb, DryShareAndClamping) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<float> noiseQuanta(uint32_t quanta, uint32_t seed) {
+    std::vector<float> s(static_cast<size_t>(quanta) * kQuantumFrames * 2);
+    for (float& v : s) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<float>(static_cast<int32_t>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 24);
+    }
+    return s;
+}
+
+void runQuanta(Reverb& r, std::vector<float>& s) {
+    for (size_t at = 0; at < s.size(); at += kQuantumFrames * 2) r.runQuantum(&s[at], kQuantumFrames, 2, true);
+}
+
+}  // namespace
+
+// A reverb that has rung out to exact zeros and rests sounds, to the bit,
+// like a new one given the same sound: resting dropped nothing it held.
+// It rests only after its tail has ended.
+TEST(AudioReverb, ARestingReverbSoundsLikeANewOne) {
+    ReverbI3DL2 p;
+    p.room = 0.0f;
+    p.reflections = -200.0f;
+    p.reverb = 0.0f;
+    p.decayTime = 0.3f;
+    p.diffusion = 50.0f;
+    p.wetDryMix = 70.0f;
+    Reverb used(p);
+    Reverb fresh(p);
+    EXPECT_TRUE(fresh.isIdle(true));
+
+    std::vector<float> burst = noiseQuanta(20, 5u);
+    runQuanta(used, burst);
+    EXPECT_FALSE(used.isIdle(true));
+    uint32_t quanta = 0;
+    uint32_t ringing = 0;
+    std::vector<float> zeros(kQuantumFrames * 2);
+    while (!used.isIdle(true) && quanta < 100000) {
+        std::fill(zeros.begin(), zeros.end(), 0.0f);
+        runQuanta(used, zeros);
+        ++quanta;
+        bool any = false;
+        for (float v : zeros) any = any || v != 0.0f;
+        if (any) ringing = quanta;
+    }
+    ASSERT_TRUE(used.isIdle(true)) << "rang for " << ringing << " quanta";
+    EXPECT_GT(ringing, 10u) << "the tail was heard";
+    EXPECT_GT(quanta, ringing) << "rests only once the tail has ended";
+
+    std::vector<float> a = noiseQuanta(60, 9u);
+    std::vector<float> b = a;
+    runQuanta(used, a);
+    runQuanta(fresh, b);
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(memcmp(&a[i], &b[i], 4), 0) << i;
+}
+
+// With the room level at silence nothing enters the lines: however loud
+// the input, the dry share comes out exactly and the reverb rests as soon
+// as the input stops.
+TEST(AudioReverb, SilentRoomPassesTheDryShareAndRests) {
+    ReverbI3DL2 p;
+    p.wetDryMix = 25.0f;
+    Reverb r(p);
+    std::vector<float> in = noiseQuanta(10, 3u);
+    std::vector<float> out = in;
+    runQuanta(r, out);
+    for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], in[i] * 0.75f) << i;
+    std::vector<float> zeros(kQuantumFrames * 2, 0.0f);
+    runQuanta(r, zeros);
+    EXPECT_TRUE(r.isIdle(true));
+}
