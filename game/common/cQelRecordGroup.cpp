@@ -1,6 +1,7 @@
 #include "game/common/cQelRecordGroup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/base/VxAssert.h"
@@ -10,7 +11,15 @@
 
 using nNetwork::nSharedMemory2::Object;
 
+namespace {
+std::atomic<u64> sNextStamp{1};
+}  // namespace
+
+cQelRecordGroup::cQelRecordGroup() { restamp(); }
+
 cQelRecordGroup::~cQelRecordGroup() { clearSlots(); }
+
+void cQelRecordGroup::restamp() { mStamp = sNextStamp.fetch_add(1, std::memory_order_relaxed); }
 
 void cQelRecordGroup::addRecord(cQelRecordBase* record) {
     if (!record) return;
@@ -18,6 +27,7 @@ void cQelRecordGroup::addRecord(cQelRecordBase* record) {
                                     static_cast<u32>(mSlots.size()));
     mIndex.insert(std::upper_bound(mIndex.begin(), mIndex.end(), entry), entry);
     mSlots.push_back({record, nullptr, false});
+    restamp();
 }
 
 bool cQelRecordGroup::isOwnStation(u32 station) const {
@@ -42,6 +52,7 @@ void cQelRecordGroup::clearSlots() {
     }
     mSlots.clear();
     mIndex.clear();
+    restamp();
 }
 
 cQelRecordBase* cQelRecordGroup::findRecord(const char* key) const {
@@ -86,6 +97,7 @@ void cQelRecordGroup::releaseRecords(Object* memory) {
         if (s.record && s.registered && memory) memory->removeRecord(s.record->mName.getText());
         if (s.registered) s.record = nullptr;
     }
+    restamp();
 }
 
 namespace {

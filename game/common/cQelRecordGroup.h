@@ -19,7 +19,7 @@ class cQelSharedMemoryEvent;
 
 class cQelRecordGroup : public VxObject {
 public:
-    cQelRecordGroup() = default;
+    cQelRecordGroup();
     ~cQelRecordGroup() override;
 
     // Builds the group's records with their keys and registers them.
@@ -34,6 +34,11 @@ public:
     void setCommon(const cQelPcStations* common) { mpCommon = common; }
     const cQelPcStations* getCommon() const { return mpCommon; }
     bool isOwnStation(u32 station) const;
+
+    // Changes whenever the group's records do (built, released, cleared) and
+    // is never the same for two states of any two groups: what a caller found
+    // in the group holds while the stamp stays.
+    u64 getStamp() const { return mStamp; }
 
     u32 getRecordCount() const { return static_cast<u32>(mSlots.size()); }
     cQelRecordBase* getRecord(u32 i) const { return i < mSlots.size() ? mSlots[i].record : nullptr; }
@@ -82,5 +87,7 @@ private:
     // (hash of the record's name, slot), by hash, then slot: a key is found
     // by its hash and compared with the names of that hash, first slot first.
     std::vector<std::pair<u32, u32>> mIndex;
+    u64 mStamp;
+    void restamp();
     const cQelPcStations* mpCommon = nullptr;
 };

@@ -168,14 +168,9 @@ SettingMirrors mirrorsOf(cQelRecordCenterVolume* r) {
 struct RecordKey {
     char name[40];
     u32 hash;
+    // The key's place among the writer's keys.
+    u32 index;
 };
-
-RecordKey makeKey(const char* format, u32 a = 0, u32 b = 0) {
-    RecordKey k = {};
-    snprintf(k.name, sizeof k.name, format, a, b);
-    k.hash = nNetwork::nSharedMemory2::CRecord::keyOf(k.name);
-    return k;
-}
 
 // Every key the writer looks up (stations and rows 0-based here, 1-based in
 // the keys where the stations are named).
@@ -185,6 +180,16 @@ struct Keys {
     RecordKey stationVolumes[6], centerVolume, system, game, exchange, payouts[6], controls[6], differences[6];
     RecordKey events[10], allBalls, betBalls[10], lotPockets, jackpotWin, centerPocket;
     RecordKey mechaRight, mechaStatus, mechaCenterPocket, mechaPocket, mechaLifter, mechaRoulette, pocketClear;
+
+    u32 mCount = 0;
+
+    RecordKey makeKey(const char* format, u32 a = 0, u32 b = 0) {
+        RecordKey k = {};
+        snprintf(k.name, sizeof k.name, format, a, b);
+        k.hash = nNetwork::nSharedMemory2::CRecord::keyOf(k.name);
+        k.index = mCount++;
+        return k;
+    }
 
     Keys() {
         for (u32 s = 0; s < 6; ++s) {
@@ -232,16 +237,25 @@ const Keys& keys() {
     return k;
 }
 
-template <class T>
-T* find(cQelRecordGroup* group, const RecordKey& key) {
-    return group ? dynamic_cast<T*>(group->findRecord(key.name, key.hash)) : nullptr;
-}
-
 // The fourteen payout-control totals of a station in the block.
 u32 ctrlAt(u32 s, u32 k) {
     return k == 0 ? kCtrlBet + 8 * s : k == 1 ? kCtrlWin + 8 * s : kCtrlMini + 48 * s + 4 * (k - 2);
 }
 }  // namespace
+
+template <class T, class Key>
+T* cQelCenterRecordWriter::find(cQelRecordGroup* group, const Key& key) {
+    return dynamic_cast<T*>(lookUp(group, key.index, key.name, key.hash));
+}
+
+cQelRecordBase* cQelCenterRecordWriter::lookUp(cQelRecordGroup* group, u32 index, const char* name, u32 hash) {
+    if (!group) return nullptr;
+    if (mFound.empty()) mFound.resize(keys().mCount);
+    VX_ASSERT(index < mFound.size());
+    Found& f = mFound[index];
+    if (f.group != group || f.stamp != group->getStamp()) f = {group, group->getStamp(), group->findRecord(name, hash)};
+    return f.record;
+}
 
 cQelCenterRecordWriter::~cQelCenterRecordWriter() {
     // The writer goes with the link that owns the node; the node is not

@@ -16,11 +16,13 @@
 // Frame thread only.
 
 #include <unordered_map>
+#include <vector>
 
 #include "engine/base/VxTypes.h"
 
 class cQelNetworkSharedMemory;
 class cQelRecordBase;
+class cQelRecordGroup;
 class cQelSharedMemoryEvent;
 
 class cQelCenterRecordWriter {
@@ -77,6 +79,20 @@ private:
     void syncInspection(u8* cd);
     void syncCenterPocketClear(u8* cd, s64 now);
 
+    // The record of one of the writer's keys in the group, as its kind
+    // (null for another kind or none): looked up by name the first time and
+    // again after the group's records changed.
+    template <class T, class Key>
+    T* find(cQelRecordGroup* group, const Key& key);
+    cQelRecordBase* lookUp(cQelRecordGroup* group, u32 index, const char* name, u32 hash);
+
     cQelNetworkSharedMemory* mpNode = nullptr;
     std::unordered_map<const cQelRecordBase*, cQelSharedMemoryEvent*> mPending;
+    // What each key found, in which group and at which of its stamps.
+    struct Found {
+        const cQelRecordGroup* group = nullptr;
+        u64 stamp = 0;
+        cQelRecordBase* record = nullptr;
+    };
+    std::vector<Found> mFound;
 };
