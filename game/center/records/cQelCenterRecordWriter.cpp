@@ -245,16 +245,23 @@ u32 ctrlAt(u32 s, u32 k) {
 
 template <class T, class Key>
 T* cQelCenterRecordWriter::find(cQelRecordGroup* group, const Key& key) {
-    return dynamic_cast<T*>(lookUp(group, key.index, key.name, key.hash));
+    Found& f = lookUp(group, key.index, key.name, key.hash);
+    if (f.kind != &typeid(T)) {
+        f.kind = &typeid(T);
+        f.asKind = dynamic_cast<T*>(f.record);
+    }
+    return static_cast<T*>(f.asKind);
 }
 
-cQelRecordBase* cQelCenterRecordWriter::lookUp(cQelRecordGroup* group, u32 index, const char* name, u32 hash) {
-    if (!group) return nullptr;
+cQelCenterRecordWriter::Found& cQelCenterRecordWriter::lookUp(cQelRecordGroup* group, u32 index, const char* name,
+                                                              u32 hash) {
     if (mFound.empty()) mFound.resize(keys().mCount);
     VX_ASSERT(index < mFound.size());
     Found& f = mFound[index];
-    if (f.group != group || f.stamp != group->getStamp()) f = {group, group->getStamp(), group->findRecord(name, hash)};
-    return f.record;
+    const u64 stamp = group ? group->getStamp() : 0;
+    if (f.group != group || f.stamp != stamp || !group)
+        f = {group, stamp, group ? group->findRecord(name, hash) : nullptr, nullptr, nullptr};
+    return f;
 }
 
 cQelCenterRecordWriter::~cQelCenterRecordWriter() {

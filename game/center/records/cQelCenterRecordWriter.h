@@ -15,6 +15,7 @@
 //
 // Frame thread only.
 
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -84,15 +85,19 @@ private:
     // again after the group's records changed.
     template <class T, class Key>
     T* find(cQelRecordGroup* group, const Key& key);
-    cQelRecordBase* lookUp(cQelRecordGroup* group, u32 index, const char* name, u32 hash);
+    struct Found;
+    Found& lookUp(cQelRecordGroup* group, u32 index, const char* name, u32 hash);
 
     cQelNetworkSharedMemory* mpNode = nullptr;
     std::unordered_map<const cQelRecordBase*, cQelSharedMemoryEvent*> mPending;
-    // What each key found, in which group and at which of its stamps.
+    // What each key found, in which group and at which of its stamps, and
+    // the record as the kind last asked for.
     struct Found {
         const cQelRecordGroup* group = nullptr;
         u64 stamp = 0;
         cQelRecordBase* record = nullptr;
+        const std::type_info* kind = nullptr;
+        void* asKind = nullptr;
     };
     std::vector<Found> mFound;
 };
