@@ -6,12 +6,18 @@
 // The record is full: every byte of it holds a value, so every field takes
 // its conversion (settings outside their lists included).
 //
-// Prints the ratio and the share of the frame after the table.
+// The writer's frame: one sync of the center's records with the center
+// data block in a cabinet at rest (all records held by one node, every
+// record equal to the block, nothing to publish), the center's every-frame
+// cost in a game that is not being played.
+//
+// Prints the ratios and the shares of the frame after the table.
 
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -19,9 +25,15 @@
 #include <vector>
 
 #include "bench/BenchTimes.h"
+#include "engine/network/SessionDatabase.h"
+#include "engine/network/SharedMemory.h"
+#include "engine/network/sNetwork.h"
 #include "game/center/records/cQelCenterRecord.h"
+#include "game/center/records/cQelCenterRecordWriter.h"
 #include "game/center/records/sQelBackup.h"
+#include "game/common/cQelNetworkSharedMemory.h"
 #include "platform/backup/BackupLog.h"
+#include "testing/NetTestSupport.h"
 
 namespace {
 
@@ -65,6 +77,57 @@ void BM_Memcpy8K(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy8K);
 
+// Every write is taken by the owner (this program) and goes nowhere else.
+class Swallow : public nNetwork::nSharedMemory2::CProtocol {
+public:
+    bool send(const void*, u32, u32, bool) override { return true; }
+};
+
+void BM_WriterSyncAtRest(benchmark::State& state) {
+    using nNetwork::nSharedMemory2::Object;
+    const VxNetStartInfo info = nettest::startInfo(getpid());
+    auto net = std::make_unique<sNetwork>(&info);
+    nNetwork::SessionDatabase* db = net->createSession()->getDatabase();
+    db->mSelfIndex = 0;
+    db->mHostIndex = 0;
+    db->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
+    db->mMember[0].mValid = true;
+    auto memory = std::make_unique<Object>();
+    memory->start(1);
+    nNetwork::nSharedMemory2::CProtocol* real = memory->mpProtocol;
+    Swallow swallow;
+    swallow.mTag = real->mTag;
+    swallow.mActive = true;
+    swallow.mpObject = memory.get();
+    memory->mpProtocol = &swallow;
+    {
+        cQelNetworkSharedMemory node;
+        node.createGroups(memory.get());
+        node.addMember(0);
+        auto record = fullRecord();
+        u8* block = reinterpret_cast<u8*>(record.get());
+        auto writer = std::make_unique<cQelCenterRecordWriter>();
+        writer->load(&node, block);
+        // The load's writes and whatever the first frames publish are
+        // carried out before the measurement.
+        for (int frame = 0; frame < 4; ++frame) {
+            for (int step = 0; step < 1000 && node.hasEvents(); ++step) node.updateEvents();
+            writer->sync(&node, block, 1000);
+        }
+        for (int step = 0; step < 1000 && node.hasEvents(); ++step) node.updateEvents();
+        for (auto _ : state) {
+            writer->sync(&node, block, 1000);
+            benchmark::DoNotOptimize(block);
+            benchmark::ClobberMemory();
+        }
+        state.counters["events_left"] = node.hasEvents() ? 1 : 0;
+        writer.reset();
+        node.shutdown();
+    }
+    memory->mpProtocol = real;
+}
+BENCHMARK(BM_WriterSyncAtRest);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +141,11 @@ int main(int argc, char** argv) {
     if (store > 0 && copy > 0) {
         printf("\nstoreRecord: %.1f x the time of an 8 KB memcpy\n", store / copy);
         printf("storeRecord: %.4f of the center's 16.7 ms frame (%.2f us)\n", store / kFrameSeconds, store * 1e6);
+    }
+    const double sync = reporter.seconds("BM_WriterSyncAtRest");
+    if (sync > 0 && copy > 0) {
+        printf("writer sync at rest: %.1f x the time of an 8 KB memcpy\n", sync / copy);
+        printf("writer sync at rest: %.4f of the center's 16.7 ms frame (%.2f us)\n", sync / kFrameSeconds, sync * 1e6);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,5 +1,7 @@
 #include "game/common/cQelRecordGroup.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/base/VxAssert.h"
@@ -9,10 +11,23 @@
 
 using nNetwork::nSharedMemory2::Object;
 
+namespace {
+std::atomic<u64> sNextStamp{1};
+}  // namespace
+
+cQelRecordGroup::cQelRecordGroup() { restamp(); }
+
 cQelRecordGroup::~cQelRecordGroup() { clearSlots(); }
 
+void cQelRecordGroup::restamp() { mStamp = sNextStamp.fetch_add(1, std::memory_order_relaxed); }
+
 void cQelRecordGroup::addRecord(cQelRecordBase* record) {
-    if (record) mSlots.push_back({record, nullptr, false});
+    if (!record) return;
+    const std::pair<u32, u32> entry(nNetwork::nSharedMemory2::CRecord::keyOf(record->mName.getText()),
+                                    static_cast<u32>(mSlots.size()));
+    mIndex.insert(std::upper_bound(mIndex.begin(), mIndex.end(), entry), entry);
+    mSlots.push_back({record, nullptr, false});
+    restamp();
 }
 
 bool cQelRecordGroup::isOwnStation(u32 station) const {
@@ -36,11 +51,21 @@ void cQelRecordGroup::clearSlots() {
         if (!s.registered) delete s.record;
     }
     mSlots.clear();
+    mIndex.clear();
+    restamp();
 }
 
 cQelRecordBase* cQelRecordGroup::findRecord(const char* key) const {
-    for (const Slot& s : mSlots)
-        if (s.record && std::strcmp(s.record->mName.getText(), key) == 0) return s.record;
+    return key ? findRecord(key, nNetwork::nSharedMemory2::CRecord::keyOf(key)) : nullptr;
+}
+
+cQelRecordBase* cQelRecordGroup::findRecord(const char* key, u32 hash) const {
+    if (!key) return nullptr;
+    auto at = std::lower_bound(mIndex.begin(), mIndex.end(), std::pair<u32, u32>(hash, 0));
+    for (; at != mIndex.end() && at->first == hash; ++at) {
+        const cQelRecordBase* record = mSlots[at->second].record;
+        if (record && std::strcmp(record->mName.getText(), key) == 0) return mSlots[at->second].record;
+    }
     return nullptr;
 }
 
@@ -57,8 +82,8 @@ void cQelRecordGroup::writeRaised(cQelNetworkSharedMemory* node, u32 first, u32 
             delete s.event;
             s.event = nullptr;
         }
-        if (!memory || !memory->findRecordByKey(s.record->mKey)) continue;
         if (s.event || !s.record->isUpdateRaised()) continue;
+        if (!memory || !memory->findRecordByKey(s.record->mKey)) continue;
         VX_ASSERT(s.record->getUpdateFlag());  // raised, so the kind has one
         *s.record->getUpdateFlag() = 0;
         s.event = new cQelSharedMemoryEvent();
@@ -72,6 +97,7 @@ void cQelRecordGroup::releaseRecords(Object* memory) {
         if (s.record && s.registered && memory) memory->removeRecord(s.record->mName.getText());
         if (s.registered) s.record = nullptr;
     }
+    restamp();
 }
 
 namespace {

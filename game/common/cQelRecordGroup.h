@@ -7,6 +7,7 @@
 // then made again on the record as it stands by then (another program's
 // write may have replaced it), so the retry never writes stale values.
 
+#include <utility>
 #include <vector>
 
 #include "engine/core/VxObject.h"
@@ -18,7 +19,7 @@ class cQelSharedMemoryEvent;
 
 class cQelRecordGroup : public VxObject {
 public:
-    cQelRecordGroup() = default;
+    cQelRecordGroup();
     ~cQelRecordGroup() override;
 
     // Builds the group's records with their keys and registers them.
@@ -34,9 +35,19 @@ public:
     const cQelPcStations* getCommon() const { return mpCommon; }
     bool isOwnStation(u32 station) const;
 
+    // Changes whenever the group's records do (built, released, cleared) and
+    // is never the same for two states of any two groups: what a caller found
+    // in the group holds while the stamp stays.
+    u64 getStamp() const { return mStamp; }
+
     u32 getRecordCount() const { return static_cast<u32>(mSlots.size()); }
     cQelRecordBase* getRecord(u32 i) const { return i < mSlots.size() ? mSlots[i].record : nullptr; }
+    // The record built with the key (its name); null when there is none or
+    // it was released. The second form takes the key's hash
+    // (CRecord::keyOf), for a caller that looks the same key up every frame
+    // and hashes it once.
     cQelRecordBase* findRecord(const char* key) const;
+    cQelRecordBase* findRecord(const char* key, u32 hash) const;
     cQelSharedMemoryEvent* getPendingEvent(u32 i) const { return i < mSlots.size() ? mSlots[i].event : nullptr; }
 
     // Places a new entry in the ring of n records that starts at `first`
@@ -73,5 +84,10 @@ private:
     };
     void clearSlots();
     std::vector<Slot> mSlots;
+    // (hash of the record's name, slot), by hash, then slot: a key is found
+    // by its hash and compared with the names of that hash, first slot first.
+    std::vector<std::pair<u32, u32>> mIndex;
+    u64 mStamp;
+    void restamp();
     const cQelPcStations* mpCommon = nullptr;
 };

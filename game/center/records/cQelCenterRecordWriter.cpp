@@ -1,8 +1,9 @@
 #include "game/center/records/cQelCenterRecordWriter.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <initializer_list>
 
 #include "engine/base/VxAssert.h"
 #include "game/center/flow/cQelSoundCenter.h"
@@ -62,6 +63,27 @@ struct Mirror {
     u32 blockWidth = 0;  // 0: the field's width
 };
 
+// A record's mirrors, at most N, held in place: the frame lists them anew
+// for each record it compares.
+template <u32 N>
+class Mirrors {
+public:
+    Mirrors() = default;
+    Mirrors(std::initializer_list<Mirror> list) {
+        for (const Mirror& m : list) push_back(m);
+    }
+    void push_back(const Mirror& m) {
+        VX_ASSERT(mCount < N);
+        if (mCount < N) mItems[mCount++] = m;
+    }
+    const Mirror* begin() const { return mItems.data(); }
+    const Mirror* end() const { return mItems.data() + mCount; }
+
+private:
+    std::array<Mirror, N> mItems;
+    u32 mCount = 0;
+};
+
 u32 fieldValue(const Mirror& m) {
     if (m.width == 1) return *static_cast<const u8*>(m.field);
     if (m.width == 2) return *static_cast<const u16*>(m.field);
@@ -89,23 +111,27 @@ void setBlock(u8* cd, const Mirror& m, u32 v) {
         wr32(cd, m.at, v);
 }
 
-std::vector<Mirror> mirrorsOf(cQelRecordConfigSystem* r) {
+// The settings' mirrors (the game settings list 51) and an income record's (11).
+using SettingMirrors = Mirrors<64>;
+using IncomeMirrors = Mirrors<11>;
+
+SettingMirrors mirrorsOf(cQelRecordConfigSystem* r) {
     return {{&r->mMaxCredit, 4, 0x28D4},       {&r->mMaxPayout, 4, 0x28DC},     {&r->mPayoutByAttendant, 1, 0x28E4},
             {&r->mPayoutInterrupt, 1, 0x28E0}, {&r->mEcoMode, 1, 0x28D2},       {&r->mClosingAnnounce, 1, 0x28F5},
             {&r->mClosingHour, 1, 0x28F6},     {&r->mClosingMinute, 1, 0x28F7}, {&r->mClosingLead, 1, 0x28F8}};
 }
-std::vector<Mirror> mirrorsOf(cQelRecordConfigExchange* r) {
+SettingMirrors mirrorsOf(cQelRecordConfigExchange* r) {
     return {{&r->mCredits, 1, 0x28EF},
             {&r->mBonusCount, 1, 0x28F0},
             {&r->mBonusCredits, 2, 0x28F2},
             {&r->mBonusEnabled, 1, 0x28F4}};
 }
-std::vector<Mirror> mirrorsOf(cQelRecordConfigGame* r) {
-    std::vector<Mirror> m = {{&r->mMaxBet, 2, 0x28E2},
-                             {&r->mBetTime, 1, 0x28E6},
-                             {&r->mWeekdayBetTime, 1, 0x28E7},
-                             {&r->mMaxPayoutLimit, 1, 0x28D8},
-                             {&r->mEmergencyDisabled, 1, 0x28E5}};
+SettingMirrors mirrorsOf(cQelRecordConfigGame* r) {
+    SettingMirrors m = {{&r->mMaxBet, 2, 0x28E2},
+                        {&r->mBetTime, 1, 0x28E6},
+                        {&r->mWeekdayBetTime, 1, 0x28E7},
+                        {&r->mMaxPayoutLimit, 1, 0x28D8},
+                        {&r->mEmergencyDisabled, 1, 0x28E5}};
     for (u32 d = 0; d < 7; ++d) m.push_back({&r->mBetTimeDay[d], 1, 0x28E8 + d});
     for (u32 pc = 0; pc < 3; ++pc) m.push_back({&r->mTouchSwap[pc], 1, 0x28F9 + pc});
     for (u32 s = 0; s < 6; ++s) {
@@ -118,32 +144,97 @@ std::vector<Mirror> mirrorsOf(cQelRecordConfigGame* r) {
     }
     return m;
 }
-std::vector<Mirror> mirrorsOf(cQelRecordSatelliteVolume* r, u32 s) {
-    std::vector<Mirror> m;
+SettingMirrors mirrorsOf(cQelRecordSatelliteVolume* r, u32 s) {
+    SettingMirrors m;
     for (u32 k = 0; k < cQelRecordSatelliteVolume::kLevels; ++k) m.push_back({&r->mLevel[k], 1, 0x287D + 6 * k + s});
     return m;
 }
 // An income record's eight counts at their block places: four 32-bit
 // counts, three 16-bit money fields, the game count (16-bit in the day rows).
-std::vector<Mirror> incomeMirrors(cQelRecordIncome* r, const u32 counts[4], const u32 money[3], u32 games,
-                                  u32 gamesWidth) {
+IncomeMirrors incomeMirrors(cQelRecordIncome* r, const u32 counts[4], const u32 money[3], u32 games, u32 gamesWidth) {
     return {{&r->mMedalsIn, 4, counts[0]},  {&r->mMedalsOut, 4, counts[1]},    {&r->mBet, 4, counts[2]},
             {&r->mWin, 4, counts[3]},       {&r->mMoneyIn, 2, money[0]},       {&r->mMoneyRental, 2, money[1]},
             {&r->mMoneyExtra, 2, money[2]}, {&r->mGames, 4, games, gamesWidth}};
 }
 
-std::vector<Mirror> mirrorsOf(cQelRecordCenterVolume* r) {
-    std::vector<Mirror> m;
+SettingMirrors mirrorsOf(cQelRecordCenterVolume* r) {
+    SettingMirrors m;
     for (u32 k = 0; k < cQelRecordCenterVolume::kLevels; ++k) m.push_back({&r->mLevel[k], 1, 0x2874 + k});
     return m;
 }
 
-template <class T>
-T* find(cQelRecordGroup* group, const char* format, u32 a = 0, u32 b = 0) {
-    if (!group) return nullptr;
-    char key[64];
-    snprintf(key, sizeof key, format, a, b);
-    return dynamic_cast<T*>(group->findRecord(key));
+// A record's key with its hash, made once: the frame looks up the same
+// keys every time.
+struct RecordKey {
+    char name[40];
+    u32 hash;
+    // The key's place among the writer's keys.
+    u32 index;
+};
+
+// Every key the writer looks up (stations and rows 0-based here, 1-based in
+// the keys where the stations are named).
+struct Keys {
+    RecordKey errors[6][40], centerErrors[40], rentals[6][10], credits[6][10], lastGames[6][10], jackpots[10];
+    RecordKey incomeTotals[6], incomePayouts[6], incomeDays[6][10], attendant;
+    RecordKey stationVolumes[6], centerVolume, system, game, exchange, payouts[6], controls[6], differences[6];
+    RecordKey events[10], allBalls, betBalls[10], lotPockets, jackpotWin, centerPocket;
+    RecordKey mechaRight, mechaStatus, mechaCenterPocket, mechaPocket, mechaLifter, mechaRoulette, pocketClear;
+
+    u32 mCount = 0;
+
+    RecordKey makeKey(const char* format, u32 a = 0, u32 b = 0) {
+        RecordKey k = {};
+        snprintf(k.name, sizeof k.name, format, a, b);
+        k.hash = nNetwork::nSharedMemory2::CRecord::keyOf(k.name);
+        k.index = mCount++;
+        return k;
+    }
+
+    Keys() {
+        for (u32 s = 0; s < 6; ++s) {
+            for (u32 j = 0; j < 40; ++j) errors[s][j] = makeKey("error_st%d_%03d", s + 1, j);
+            for (u32 j = 0; j < 10; ++j) {
+                rentals[s][j] = makeKey("rent_st%d_%d", s + 1, j);
+                credits[s][j] = makeKey("credit_st%d_%d", s + 1, j);
+                lastGames[s][j] = makeKey("last_game_st%d_%d", s + 1, j);
+                incomeDays[s][j] = makeKey("income_10days_st%d_%02d", s + 1, j);
+            }
+            incomeTotals[s] = makeKey("income_total_%d", s + 1);
+            incomePayouts[s] = makeKey("income_payout_%d", s + 1);
+            stationVolumes[s] = makeKey("config_volume_st%d", s + 1);
+            payouts[s] = makeKey("config_payout_st%d", s + 1);
+            controls[s] = makeKey("payout_ctrl_st%d", s + 1);
+            differences[s] = makeKey("payout_diff_st%d", s + 1);
+        }
+        for (u32 j = 0; j < 40; ++j) centerErrors[j] = makeKey("error_ct_%03d", j);
+        for (u32 j = 0; j < 10; ++j) {
+            jackpots[j] = makeKey("jackpot_%d", j);
+            events[j] = makeKey("event_log_%d", j);
+            betBalls[j] = makeKey("bet_games_ball_%d", j);
+        }
+        attendant = makeKey("income_attendant");
+        centerVolume = makeKey("config_volume_ct");
+        system = makeKey("config_system");
+        game = makeKey("config_game");
+        exchange = makeKey("config_exchange");
+        allBalls = makeKey("all_games_ball");
+        lotPockets = makeKey("inspection_lot_pocket_count");
+        jackpotWin = makeKey("jackpot_win");
+        centerPocket = makeKey("center_pocket");
+        mechaRight = makeKey("ct_mecha_right");
+        mechaStatus = makeKey("ct_mecha_status");
+        mechaCenterPocket = makeKey("ct_mecha_ct_pocket");
+        mechaPocket = makeKey("ct_mecha_pocket");
+        mechaLifter = makeKey("ct_mecha_lifter");
+        mechaRoulette = makeKey("ct_mecha_roulette");
+        pocketClear = makeKey("testmode_center_pocket_clear_right");
+    }
+};
+
+const Keys& keys() {
+    static const Keys k;
+    return k;
 }
 
 // The fourteen payout-control totals of a station in the block.
@@ -151,6 +242,27 @@ u32 ctrlAt(u32 s, u32 k) {
     return k == 0 ? kCtrlBet + 8 * s : k == 1 ? kCtrlWin + 8 * s : kCtrlMini + 48 * s + 4 * (k - 2);
 }
 }  // namespace
+
+template <class T, class Key>
+T* cQelCenterRecordWriter::find(cQelRecordGroup* group, const Key& key) {
+    Found& f = lookUp(group, key.index, key.name, key.hash);
+    if (f.kind != &typeid(T)) {
+        f.kind = &typeid(T);
+        f.asKind = dynamic_cast<T*>(f.record);
+    }
+    return static_cast<T*>(f.asKind);
+}
+
+cQelCenterRecordWriter::Found& cQelCenterRecordWriter::lookUp(cQelRecordGroup* group, u32 index, const char* name,
+                                                              u32 hash) {
+    if (mFound.empty()) mFound.resize(keys().mCount);
+    VX_ASSERT(index < mFound.size());
+    Found& f = mFound[index];
+    const u64 stamp = group ? group->getStamp() : 0;
+    if (f.group != group || f.stamp != stamp || !group)
+        f = {group, stamp, group ? group->findRecord(name, hash) : nullptr, nullptr, nullptr};
+    return f;
+}
 
 cQelCenterRecordWriter::~cQelCenterRecordWriter() {
     // The writer goes with the link that owns the node; the node is not
@@ -224,10 +336,10 @@ void cQelCenterRecordWriter::loadErrors(u8* cd) {
     };
     for (u32 s = 0; s < kStations; ++s)
         for (u32 j = 0; j < kErrorRing; ++j)
-            fill(find<cQelRecordError>(g, "error_st%d_%03d", s + 1, j), kErrTime + 0x140 * s + 8 * j,
+            fill(find<cQelRecordError>(g, keys().errors[s][j]), kErrTime + 0x140 * s + 8 * j,
                  kErrCode + 0x50 * s + 2 * j, kErrSeq + 0x28 * s + j);
     for (u32 j = 0; j < kErrorRing; ++j)
-        fill(find<cQelRecordError>(g, "error_ct_%03d", j), kCtErrTime + 8 * j, kCtErrCode + 2 * j, kCtErrSeq + j);
+        fill(find<cQelRecordError>(g, keys().centerErrors[j]), kCtErrTime + 8 * j, kCtErrCode + 2 * j, kCtErrSeq + j);
 }
 
 namespace {
@@ -287,17 +399,17 @@ void cQelCenterRecordWriter::loadStationLogs(u8* cd) {
     cQelRecordGroup* g = mpNode->getGameLog();
     for (u32 s = 0; s < kStations; ++s)
         for (u32 j = 0; j < kJackpotRing; ++j) {
-            if (auto* r = find<cQelRecordRental>(g, "rent_st%d_%d", s + 1, j)) {
+            if (auto* r = find<cQelRecordRental>(g, keys().rentals[s][j])) {
                 entryFromBlock(r, cd, rentalAt(s, j));
                 r->mUpdate = 0;
                 publish(r);
             }
-            if (auto* r = find<cQelRecordCredit>(g, "credit_st%d_%d", s + 1, j)) {
+            if (auto* r = find<cQelRecordCredit>(g, keys().credits[s][j])) {
                 entryFromBlock(r, cd, creditAt(s, j));
                 r->mUpdate = 0;
                 publish(r);
             }
-            if (auto* r = find<cQelRecordSatelliteLastGame>(g, "last_game_st%d_%d", s + 1, j)) {
+            if (auto* r = find<cQelRecordSatelliteLastGame>(g, keys().lastGames[s][j])) {
                 const StationLogAt at = lastGameAt(s, j);
                 r->clearResult();
                 r->mDate = rd64(cd, at.time);
@@ -315,11 +427,11 @@ void cQelCenterRecordWriter::syncStationLogs(u8* cd) {
     cQelRecordGroup* g = mpNode->getGameLog();
     for (u32 s = 0; s < kStations; ++s)
         for (u32 j = 0; j < kJackpotRing; ++j) {
-            if (auto* r = find<cQelRecordRental>(g, "rent_st%d_%d", s + 1, j); r && !isPending(r))
+            if (auto* r = find<cQelRecordRental>(g, keys().rentals[s][j]); r && !isPending(r))
                 if (!sameEntry(r, cd, rentalAt(s, j))) entryToBlock(r, cd, rentalAt(s, j));
-            if (auto* r = find<cQelRecordCredit>(g, "credit_st%d_%d", s + 1, j); r && !isPending(r))
+            if (auto* r = find<cQelRecordCredit>(g, keys().credits[s][j]); r && !isPending(r))
                 if (!sameEntry(r, cd, creditAt(s, j))) entryToBlock(r, cd, creditAt(s, j));
-            if (auto* r = find<cQelRecordSatelliteLastGame>(g, "last_game_st%d_%d", s + 1, j); r && !isPending(r)) {
+            if (auto* r = find<cQelRecordSatelliteLastGame>(g, keys().lastGames[s][j]); r && !isPending(r)) {
                 const StationLogAt at = lastGameAt(s, j);
                 if (r->mDate == rd64(cd, at.time) && r->mSequence == cd[at.seq] &&
                     std::memcmp(r->mResult, cd + at.a, sizeof r->mResult) == 0)
@@ -335,7 +447,7 @@ void cQelCenterRecordWriter::playLog(u8* cd, bool load) {
     cQelRecordGroup* g = mpNode->getPlayLog();
     // The record is filled from the block and published: always at the
     // load, when anything differs afterwards.
-    auto carry = [&](cQelRecordIncome* r, const std::vector<Mirror>& mirrors, u32 dateAt) {
+    auto carry = [&](cQelRecordIncome* r, const IncomeMirrors& mirrors, u32 dateAt) {
         if (!r || isPending(r)) return;
         bool differs = r->mDate != rd64(cd, dateAt);
         for (const Mirror& m : mirrors) differs = differs || fieldValue(m) != blockValue(cd, m);
@@ -347,11 +459,11 @@ void cQelCenterRecordWriter::playLog(u8* cd, bool load) {
     for (u32 s = 0; s < kStations; ++s) {
         const u32 totals[4] = {0x144 + 4 * s, 0x15C + 4 * s, 0x174 + 4 * s, 0x18C + 4 * s};
         const u32 totalMoney[3] = {0x1A4 + 2 * s, 0x1B0 + 2 * s, 0x1BC + 2 * s};
-        if (auto* r = find<cQelRecordIncome>(g, "income_total_%d", s + 1))
+        if (auto* r = find<cQelRecordIncome>(g, keys().incomeTotals[s]))
             carry(r, incomeMirrors(r, totals, totalMoney, 0x1C8 + 4 * s, 4), 0x000);
         const u32 period[4] = {0x1E0 + 4 * s, 0x1F8 + 4 * s, 0x210 + 4 * s, 0x228 + 4 * s};
         const u32 periodMoney[3] = {0x240 + 2 * s, 0x24C + 2 * s, 0x258 + 2 * s};
-        if (auto* r = find<cQelRecordIncome>(g, "income_payout_%d", s + 1)) {
+        if (auto* r = find<cQelRecordIncome>(g, keys().incomePayouts[s])) {
             auto m = incomeMirrors(r, period, periodMoney, 0x264 + 4 * s, 4);
             m.push_back({&r->mServiceJp, 4, 0x27C + 4 * s});
             m.push_back({&r->mServiceJpc, 2, 0x294 + 2 * s});
@@ -362,11 +474,11 @@ void cQelCenterRecordWriter::playLog(u8* cd, bool load) {
             const u32 day[4] = {0x2B4 + 40 * s + 4 * d, 0x3A4 + 40 * s + 4 * d, 0x494 + 40 * s + 4 * d,
                                 0x584 + 40 * s + 4 * d};
             const u32 dayMoney[3] = {0x674 + 20 * s + 2 * d, 0x6EC + 20 * s + 2 * d, 0x764 + 20 * s + 2 * d};
-            if (auto* r = find<cQelRecordIncome>(g, "income_10days_st%d_%02d", s + 1, d))
+            if (auto* r = find<cQelRecordIncome>(g, keys().incomeDays[s][d]))
                 carry(r, incomeMirrors(r, day, dayMoney, 0x7DC + 20 * s + 2 * d, 2), 0x048 + 8 * d);
         }
     }
-    if (auto* r = find<cQelRecordAttendant>(g, "income_attendant"); r && !isPending(r)) {
+    if (auto* r = find<cQelRecordAttendant>(g, keys().attendant); r && !isPending(r)) {
         bool differs = false;
         for (u32 s = 0; s < kStations; ++s)
             differs = differs || r->mSaved[s] != getAttendantTotal(cd, s) || r->mCoins[s] != cd[0x9F8 + s];
@@ -383,7 +495,7 @@ void cQelCenterRecordWriter::playLog(u8* cd, bool load) {
 void cQelCenterRecordWriter::loadJackpots(u8* cd) {
     cQelRecordGroup* g = mpNode->getGameLog();
     for (u32 j = 0; j < kJackpotRing; ++j) {
-        auto* r = find<cQelRecordJackpot>(g, "jackpot_%d", j);
+        auto* r = find<cQelRecordJackpot>(g, keys().jackpots[j]);
         if (!r) continue;
         r->mDate = rd64(cd, kJpTime + 8 * j);
         r->mStation = static_cast<s32>(rd32(cd, kJpStation + 4 * j));
@@ -399,7 +511,7 @@ void cQelCenterRecordWriter::loadJackpots(u8* cd) {
 void cQelCenterRecordWriter::loadSettings(u8* cd) {
     // Written from the block with the update flag set while the write is
     // queued, cleared after.
-    auto fill = [&](cQelRecordBase* r, const std::vector<Mirror>& mirrors) {
+    auto fill = [&](cQelRecordBase* r, const SettingMirrors& mirrors) {
         if (!r) return;
         for (const Mirror& m : mirrors) setField(m, blockValue(cd, m));
         r->raiseUpdate();
@@ -408,30 +520,30 @@ void cQelCenterRecordWriter::loadSettings(u8* cd) {
     };
     cQelRecordGroup* sound = mpNode->getConfigSound();
     for (u32 s = 0; s < kStations; ++s)
-        if (auto* r = find<cQelRecordSatelliteVolume>(sound, "config_volume_st%d", s + 1)) fill(r, mirrorsOf(r, s));
-    if (auto* r = find<cQelRecordCenterVolume>(sound, "config_volume_ct")) fill(r, mirrorsOf(r));
-    if (auto* r = find<cQelRecordConfigSystem>(mpNode->getConfigSystem(), "config_system")) fill(r, mirrorsOf(r));
-    if (auto* r = find<cQelRecordConfigGame>(mpNode->getConfigGame(), "config_game")) fill(r, mirrorsOf(r));
-    if (auto* r = find<cQelRecordConfigExchange>(mpNode->getConfigExchange(), "config_exchange")) fill(r, mirrorsOf(r));
+        if (auto* r = find<cQelRecordSatelliteVolume>(sound, keys().stationVolumes[s])) fill(r, mirrorsOf(r, s));
+    if (auto* r = find<cQelRecordCenterVolume>(sound, keys().centerVolume)) fill(r, mirrorsOf(r));
+    if (auto* r = find<cQelRecordConfigSystem>(mpNode->getConfigSystem(), keys().system)) fill(r, mirrorsOf(r));
+    if (auto* r = find<cQelRecordConfigGame>(mpNode->getConfigGame(), keys().game)) fill(r, mirrorsOf(r));
+    if (auto* r = find<cQelRecordConfigExchange>(mpNode->getConfigExchange(), keys().exchange)) fill(r, mirrorsOf(r));
 }
 
 void cQelCenterRecordWriter::syncSettings(u8* cd) {
     // The record wins: each field that differs goes into the block.
-    auto take = [&](cQelRecordBase* r, const std::vector<Mirror>& mirrors) {
+    auto take = [&](cQelRecordBase* r, const SettingMirrors& mirrors) {
         if (!r || isPending(r)) return;
         for (const Mirror& m : mirrors)
             if (fieldValue(m) != blockValue(cd, m)) setBlock(cd, m, fieldValue(m));
     };
-    if (auto* r = find<cQelRecordConfigSystem>(mpNode->getConfigSystem(), "config_system")) take(r, mirrorsOf(r));
-    if (auto* r = find<cQelRecordConfigGame>(mpNode->getConfigGame(), "config_game")) take(r, mirrorsOf(r));
-    if (auto* r = find<cQelRecordConfigExchange>(mpNode->getConfigExchange(), "config_exchange")) take(r, mirrorsOf(r));
+    if (auto* r = find<cQelRecordConfigSystem>(mpNode->getConfigSystem(), keys().system)) take(r, mirrorsOf(r));
+    if (auto* r = find<cQelRecordConfigGame>(mpNode->getConfigGame(), keys().game)) take(r, mirrorsOf(r));
+    if (auto* r = find<cQelRecordConfigExchange>(mpNode->getConfigExchange(), keys().exchange)) take(r, mirrorsOf(r));
 }
 
 void cQelCenterRecordWriter::loadPayout(u8* cd) {
     cQelRecordGroup* settings = mpNode->getConfigPayout();
     cQelRecordGroup* control = mpNode->getPayoutControl();
     for (u32 s = 0; s < kStations; ++s) {
-        if (auto* r = find<cQelRecordPayout>(settings, "config_payout_st%d", s + 1)) {
+        if (auto* r = find<cQelRecordPayout>(settings, keys().payouts[s])) {
             mLastPayoutCounter[s] = ++r->mRateChanges;
             r->mRate = cd[kPoRate + s];
             r->mPeriod = rd16(cd, kPoPeriod + 2 * s);
@@ -441,7 +553,7 @@ void cQelCenterRecordWriter::loadPayout(u8* cd) {
             publish(r);
             r->mUpdate = 0;
         }
-        if (auto* r = find<cQelRecordPayoutControl>(control, "payout_ctrl_st%d", s + 1)) {
+        if (auto* r = find<cQelRecordPayoutControl>(control, keys().controls[s])) {
             for (u32 k = 0; k < kPayoutValues; ++k) r->mValue[k] = rd32(cd, ctrlAt(s, k));
             publish(r);
             ++r->mSequence;
@@ -481,7 +593,7 @@ void cQelCenterRecordWriter::sync(cQelNetworkSharedMemory* node, u8* cd, s64 now
 void cQelCenterRecordWriter::syncJackpots(u8* cd) {
     cQelRecordGroup* g = mpNode->getGameLog();
     for (u32 j = 0; j < kJackpotRing; ++j) {
-        auto* r = find<cQelRecordJackpot>(g, "jackpot_%d", j);
+        auto* r = find<cQelRecordJackpot>(g, keys().jackpots[j]);
         if (!r || isPending(r) || !r->mUpdate) continue;
         wr64(cd, kJpTime + 8 * j, r->mDate);
         wr32(cd, kJpStation + 4 * j, static_cast<u32>(r->mStation));
@@ -498,7 +610,7 @@ void cQelCenterRecordWriter::syncErrors(u8* cd) {
     cQelRecordGroup* g = mpNode->getErrorLog();
     for (u32 s = 0; s < kStations; ++s)
         for (u32 j = 0; j < kErrorRing; ++j) {
-            auto* r = find<cQelRecordError>(g, "error_st%d_%03d", s + 1, j);
+            auto* r = find<cQelRecordError>(g, keys().errors[s][j]);
             if (!r || isPending(r)) continue;
             const u32 t = kErrTime + 0x140 * s + 8 * j, c = kErrCode + 0x50 * s + 2 * j, q = kErrSeq + 0x28 * s + j;
             if (rd64(cd, t) == r->mDate && rd16(cd, c) == r->mErrorNo && cd[q] == r->mSequence) continue;
@@ -507,7 +619,7 @@ void cQelCenterRecordWriter::syncErrors(u8* cd) {
             cd[q] = r->mSequence;
         }
     for (u32 j = 0; j < kErrorRing; ++j) {
-        auto* r = find<cQelRecordError>(g, "error_ct_%03d", j);
+        auto* r = find<cQelRecordError>(g, keys().centerErrors[j]);
         if (!r || isPending(r) || !r->mUpdate) continue;
         wr64(cd, kCtErrTime + 8 * j, r->mDate);
         wr16(cd, kCtErrCode + 2 * j, r->mErrorNo);
@@ -520,11 +632,11 @@ void cQelCenterRecordWriter::syncErrors(u8* cd) {
 void cQelCenterRecordWriter::syncVolumes(u8* cd) {
     cQelRecordGroup* g = mpNode->getConfigSound();
     for (u32 s = 0; s < kStations; ++s) {
-        auto* r = find<cQelRecordSatelliteVolume>(g, "config_volume_st%d", s + 1);
+        auto* r = find<cQelRecordSatelliteVolume>(g, keys().stationVolumes[s]);
         if (!r || isPending(r)) continue;
         for (u32 k = 0; k < cQelRecordSatelliteVolume::kLevels; ++k) cd[kStationVolumes + 6 * k + s] = r->mLevel[k];
     }
-    auto* r = find<cQelRecordCenterVolume>(g, "config_volume_ct");
+    auto* r = find<cQelRecordCenterVolume>(g, keys().centerVolume);
     if (!r || isPending(r)) return;
     cQelSoundCenter* sound = cQelSoundCenter::getInstance();
     for (u32 k = 0; k < cQelRecordCenterVolume::kLevels; ++k) {
@@ -537,7 +649,7 @@ void cQelCenterRecordWriter::syncVolumes(u8* cd) {
 void cQelCenterRecordWriter::syncPayoutSettings(u8* cd) {
     cQelRecordGroup* g = mpNode->getConfigPayout();
     for (u32 s = 0; s < kStations; ++s) {
-        auto* r = find<cQelRecordPayout>(g, "config_payout_st%d", s + 1);
+        auto* r = find<cQelRecordPayout>(g, keys().payouts[s]);
         if (!r || isPending(r)) continue;
         if (r->mRate != cd[kPoRate + s] || r->mRateChanges != mLastPayoutCounter[s]) {
             cd[kPoRate + s] = r->mRate;
@@ -553,7 +665,7 @@ void cQelCenterRecordWriter::syncPayoutSettings(u8* cd) {
 void cQelCenterRecordWriter::syncPayoutControl(u8* cd) {
     cQelRecordGroup* g = mpNode->getPayoutControl();
     for (u32 s = 0; s < kStations; ++s) {
-        auto* diff = find<cQelRecordPayoutDifferent>(g, "payout_diff_st%d", s + 1);
+        auto* diff = find<cQelRecordPayoutDifferent>(g, keys().differences[s]);
         if (!diff || isPending(diff)) continue;
         for (u32 k = 0; k < kPayoutValues; ++k) {
             if (diff->mValue[k] == mLastDifference[s][k]) continue;
@@ -564,7 +676,7 @@ void cQelCenterRecordWriter::syncPayoutControl(u8* cd) {
         }
     }
     for (u32 s = 0; s < kStations; ++s) {
-        auto* r = find<cQelRecordPayoutControl>(g, "payout_ctrl_st%d", s + 1);
+        auto* r = find<cQelRecordPayoutControl>(g, keys().controls[s]);
         if (!r || isPending(r)) continue;
         bool differs = false;
         for (u32 k = 0; k < kPayoutValues; ++k) differs = differs || r->mValue[k] != rd32(cd, ctrlAt(s, k));
@@ -579,7 +691,7 @@ void cQelCenterRecordWriter::syncInspection(u8* cd) {
     // An event entry that changed in the block goes out with its flag set,
     // and the flag stays set.
     for (u32 j = 0; j < 10; ++j) {
-        auto* r = find<cQelRecordInspectionEventLog>(g, "event_log_%d", j);
+        auto* r = find<cQelRecordInspectionEventLog>(g, keys().events[j]);
         if (!r || isPending(r)) continue;
         if (r->mKind == cd[kEventKind + 4 * j] && r->mSequence == cd[kEventSeq + j]) continue;
         r->mDate = rd64(cd, kEventTime + 8 * j);
@@ -598,11 +710,11 @@ void cQelCenterRecordWriter::syncInspection(u8* cd) {
         for (u32 b = 0; b < 18; ++b) r->mCount[b] = valueOf(b);
         publish(r);
     };
-    balls(find<cQelRecordInspectionGamesBall>(g, "all_games_ball"), [&](u32 b) { return rd32(cd, kAllBalls + 4 * b); });
+    balls(find<cQelRecordInspectionGamesBall>(g, keys().allBalls), [&](u32 b) { return rd32(cd, kAllBalls + 4 * b); });
     for (u32 row = 0; row < 10; ++row)
-        balls(find<cQelRecordInspectionGamesBall>(g, "bet_games_ball_%d", row),
+        balls(find<cQelRecordInspectionGamesBall>(g, keys().betBalls[row]),
               [&](u32 b) { return u32{cd[kBetBalls + 18 * row + b]}; });
-    if (auto* r = find<cQelRecordInspectionLotPocketCount>(g, "inspection_lot_pocket_count"); r && !isPending(r)) {
+    if (auto* r = find<cQelRecordInspectionLotPocketCount>(g, keys().lotPockets); r && !isPending(r)) {
         bool differs = false;
         for (u32 p = 0; p < 21; ++p) differs = differs || r->mPocket[p] != rd32(cd, kLotPockets + 4 * p);
         if (differs) {
@@ -614,7 +726,7 @@ void cQelCenterRecordWriter::syncInspection(u8* cd) {
             publish(r);
         }
     }
-    if (auto* r = find<cQelRecordInspectionJackpot>(g, "jackpot_win"); r && !isPending(r)) {
+    if (auto* r = find<cQelRecordInspectionJackpot>(g, keys().jackpotWin); r && !isPending(r)) {
         const u32 win = rd32(cd, kJpTotals), tries = rd32(cd, kJpTotals + 4);
         const u16 wins = rd16(cd, kJpTotals + 8);
         if (r->mTotalWin != win || r->mTotalTries != tries || r->mWins != wins) {
@@ -624,7 +736,7 @@ void cQelCenterRecordWriter::syncInspection(u8* cd) {
             publish(r);
         }
     }
-    if (auto* r = find<cQelRecordInspectionCenterPocket>(g, "center_pocket"); r && !isPending(r)) {
+    if (auto* r = find<cQelRecordInspectionCenterPocket>(g, keys().centerPocket); r && !isPending(r)) {
         const s64 t = rd64(cd, kCenterPocket);
         const u32 tries = rd32(cd, kCenterPocket + 8), entries = rd32(cd, kCenterPocket + 12);
         if (r->mDate != t || r->mTries != tries || r->mEntries != entries) {
@@ -638,9 +750,9 @@ void cQelCenterRecordWriter::syncInspection(u8* cd) {
 
 void cQelCenterRecordWriter::syncMechanics(u8* cd) {
     cQelRecordGroup* g = mpNode->getCenterMechanics();
-    if (auto* right = find<cQelRecordRight>(g, "ct_mecha_right"))
+    if (auto* right = find<cQelRecordRight>(g, keys().mechaRight))
         wr32(cd, kMechaHolder, static_cast<u32>(right->mHolder));
-    if (auto* r = find<cQelRecordCenterMechanicsStatus>(g, "ct_mecha_status"); r && !isPending(r)) {
+    if (auto* r = find<cQelRecordCenterMechanicsStatus>(g, keys().mechaStatus); r && !isPending(r)) {
         u8 v[9];
         std::memcpy(v, r->mStationRight, 6);
         v[6] = r->mCenterRight;
@@ -654,7 +766,7 @@ void cQelCenterRecordWriter::syncMechanics(u8* cd) {
             publish(r);
         }
     }
-    if (auto* r = find<cQelRecordCenterMechanicsCenterPocket>(g, "ct_mecha_ct_pocket"); r && !isPending(r)) {
+    if (auto* r = find<cQelRecordCenterMechanicsCenterPocket>(g, keys().mechaCenterPocket); r && !isPending(r)) {
         bool differs = false;
         for (u32 u = 0; u < 4; ++u) {
             const u32 at = kMechaCtPocket + 12 * u;
@@ -675,7 +787,7 @@ void cQelCenterRecordWriter::syncMechanics(u8* cd) {
             publish(r);
         }
     }
-    if (auto* r = find<cQelRecordCenterMechanicsPocket>(g, "ct_mecha_pocket"); r && !isPending(r)) {
+    if (auto* r = find<cQelRecordCenterMechanicsPocket>(g, keys().mechaPocket); r && !isPending(r)) {
         bool differs = false;
         for (u32 p = 0; p < 21; ++p)
             differs = differs || r->mSensor[p] != cd[kMechaPocketSensor + p] ||
@@ -688,7 +800,7 @@ void cQelCenterRecordWriter::syncMechanics(u8* cd) {
             publish(r);
         }
     }
-    if (auto* r = find<cQelRecordCenterMechanicsLifter>(g, "ct_mecha_lifter"); r && !isPending(r)) {
+    if (auto* r = find<cQelRecordCenterMechanicsLifter>(g, keys().mechaLifter); r && !isPending(r)) {
         const u8* b = cd + kMechaLifter;
         const u32 c0 = rd32(cd, kMechaLifterCounts), c1 = rd32(cd, kMechaLifterCounts + 4),
                   c2 = rd32(cd, kMechaLifterCounts + 8);
@@ -704,7 +816,7 @@ void cQelCenterRecordWriter::syncMechanics(u8* cd) {
             publish(r);
         }
     }
-    if (auto* r = find<cQelRecordCenterMechanicsRoulette>(g, "ct_mecha_roulette"); r && !isPending(r)) {
+    if (auto* r = find<cQelRecordCenterMechanicsRoulette>(g, keys().mechaRoulette); r && !isPending(r)) {
         const u8* b = cd + kMechaRoulette;
         bool differs = r->mMotor != b[0] || r->mStirMotor != b[4] || r->mStirSensor != b[5] ||
             r->mStirCount != rd32(cd, kMechaStirCount);
@@ -727,7 +839,7 @@ void cQelCenterRecordWriter::syncMechanics(u8* cd) {
 
 void cQelCenterRecordWriter::syncCenterPocketClear(u8* cd, s64 now) {
     auto* g = mpNode->getTestModeCenterPocketClearRight();
-    auto* r = find<cQelRecordTestModeCenterPocketClear>(g, "testmode_center_pocket_clear_right");
+    auto* r = find<cQelRecordTestModeCenterPocketClear>(g, keys().pocketClear);
     if (!r || r->mHolder == -1 || r->mClear == mLastClearRequest) return;
     if (r->mClear) {
         wr64(cd, kCenterPocket, now);

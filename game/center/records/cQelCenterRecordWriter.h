@@ -15,12 +15,15 @@
 //
 // Frame thread only.
 
+#include <typeinfo>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/base/VxTypes.h"
 
 class cQelNetworkSharedMemory;
 class cQelRecordBase;
+class cQelRecordGroup;
 class cQelSharedMemoryEvent;
 
 class cQelCenterRecordWriter {
@@ -77,6 +80,24 @@ private:
     void syncInspection(u8* cd);
     void syncCenterPocketClear(u8* cd, s64 now);
 
+    // The record of one of the writer's keys in the group, as its kind
+    // (null for another kind or none): looked up by name the first time and
+    // again after the group's records changed.
+    template <class T, class Key>
+    T* find(cQelRecordGroup* group, const Key& key);
+    struct Found;
+    Found& lookUp(cQelRecordGroup* group, u32 index, const char* name, u32 hash);
+
     cQelNetworkSharedMemory* mpNode = nullptr;
     std::unordered_map<const cQelRecordBase*, cQelSharedMemoryEvent*> mPending;
+    // What each key found, in which group and at which of its stamps, and
+    // the record as the kind last asked for.
+    struct Found {
+        const cQelRecordGroup* group = nullptr;
+        u64 stamp = 0;
+        cQelRecordBase* record = nullptr;
+        const std::type_info* kind = nullptr;
+        void* asKind = nullptr;
+    };
+    std::vector<Found> mFound;
 };

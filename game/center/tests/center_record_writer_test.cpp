@@ -374,3 +374,46 @@ TEST(CenterRecordWriter, AttendantTotalAddsTheSeventeenValues) {
 }
 
 }  // namespace
+
+TEST_F(WriterTest, TheLoadPublishesEveryRecordTheCenterFillsFromTheBlock) {
+    // A block whose every byte holds a value: each record the center fills
+    // differs from it and goes out, whichever group it is in.
+    u32 x = 0x9E3779B9u;
+    for (u8& b : mBlock) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b = static_cast<u8>(x);
+    }
+    mWriter.load(&mNode, mBlock);
+    u32 published = 0;
+    for (u32 g = 0; g < cQelNetworkSharedMemory::kGroups; ++g) {
+        const cQelRecordGroup* group = mNode.getGroup(g);
+        ASSERT_NE(group, nullptr);
+        for (u32 i = 0; i < group->getRecordCount(); ++i) {
+            cQelRecordBase* r = group->getRecord(i);
+            // What the stations and the test modes own is only read.
+            const bool theirs = dynamic_cast<cQelRecordInspectionPlayProfile*>(r) ||
+                dynamic_cast<cQelRecordPayoutDifferent*>(r) || dynamic_cast<cQelRecordRight*>(r);
+            EXPECT_EQ(mWriter.isPending(r), !theirs) << r->getNameText();
+            published += mWriter.isPending(r) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(published, mNode.getEventCount());
+}
+
+TEST_F(WriterTest, RecordsBuiltAnewOnTheSameNodeAreTheOnesTaken) {
+    // Records the center owns, and a station's entry, each seen by a frame
+    // before the node's records are built anew.
+    sync();
+    mNode.shutdown();
+    mNode.createGroups(mMemory);
+    mNode.addMember(0);
+    auto* st = rec<cQelRecordError>("error_st4_010");
+    auto* volume = rec<cQelRecordCenterVolume>("config_volume_ct");
+    ASSERT_NE(st, nullptr);
+    ASSERT_NE(volume, nullptr);
+    st->mErrorNo = 1234;
+    volume->mLevel[4] = 7;
+    sync();
+    EXPECT_EQ(mBlock[0x0C30 + 0x50 * 3 + 20], 1234 & 0xFF);
+    EXPECT_EQ(mBlock[0x2874 + 4], 7);
+}

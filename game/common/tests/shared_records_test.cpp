@@ -9,6 +9,8 @@
 #include <deque>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/VxMemoryStream.h"
@@ -215,6 +217,57 @@ TEST(RecordBase, ShortPackedFormKeepsTheFields) {
     back.apply(std::vector<u8>(image.begin(), image.end() - 1));
     EXPECT_EQ(9u, back.mAfter);
     EXPECT_EQ(1u, back.getShortReads());
+}
+
+// A group of the names it is given, in that order.
+class NamedGroup : public cQelRecordGroup {
+public:
+    explicit NamedGroup(std::vector<std::string> names) : mNames(std::move(names)) {}
+
+protected:
+    void buildKeys() override {
+        for (const std::string& n : mNames) addRecord(new cQelRecordError(n.c_str()));
+    }
+
+private:
+    std::vector<std::string> mNames;
+};
+
+TEST(RecordGroup, FindsEachRecordByItsNameAlsoWhereKeysMeet) {
+    // Two names of one key (found by counting "n0", "n1", ... up).
+    const std::string first = "n1371838", second = "n2000402";
+    ASSERT_EQ(CRecord::keyOf(first.c_str()), CRecord::keyOf(second.c_str()));
+    NamedGroup group({"error_st1_000", first, "error_ct_000", second, "error_st1_000", "error_st1_001"});
+    Object memory;
+    group.createRecords(&memory);
+    ASSERT_EQ(6u, group.getRecordCount());
+    // A name found by its key's hash and then by the name itself; of two
+    // records of one name, the first.
+    const struct {
+        const char* name;
+        s32 slot;
+    } cases[] = {
+        {"error_st1_000", 0},  {first.c_str(), 1}, {"error_ct_000", 2}, {second.c_str(), 3}, {"error_st1_001", 5},
+        {"error_st1_002", -1}, {"", -1},           {nullptr, -1}};
+    for (const auto& c : cases) {
+        cQelRecordBase* want = c.slot < 0 ? nullptr : group.getRecord(static_cast<u32>(c.slot));
+        EXPECT_EQ(want, group.findRecord(c.name)) << (c.name ? c.name : "(null)");
+        if (c.name) {
+            EXPECT_EQ(want, group.findRecord(c.name, CRecord::keyOf(c.name))) << c.name;
+        }
+    }
+    // A hash that is not the name's finds nothing.
+    EXPECT_EQ(nullptr, group.findRecord("error_ct_000", CRecord::keyOf("error_st1_000")));
+    // The memory took one record of each key; those it took leave with it,
+    // the others stay the group's and are still found.
+    EXPECT_EQ(4u, memory.mRecords.size());
+    group.releaseRecords(&memory);
+    EXPECT_EQ(0u, memory.mRecords.size());
+    EXPECT_EQ(nullptr, group.findRecord("error_ct_000"));
+    EXPECT_EQ(nullptr, group.findRecord(first.c_str()));
+    EXPECT_EQ(group.getRecord(3), group.findRecord(second.c_str()));
+    EXPECT_NE(nullptr, group.getRecord(3));
+    EXPECT_EQ(group.getRecord(4), group.findRecord("error_st1_000", CRecord::keyOf("error_st1_000")));
 }
 
 TEST_F(NodeTest, GroupsRegisterEveryKey) {
