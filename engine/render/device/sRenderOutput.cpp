@@ -97,8 +97,12 @@ void sRender::drawDisplayOutput(cDraw* d, u32 display) {
     d->bindTexture(kSourceTexture, image);
     d->setFunction(kColourFunction, 0);
     if (!mFullScreen) {
-        if (f32* block = d->writeConstantBlock(kGammaBlock)) block[0] = mGamma != 0.0f ? 1.0f / mGamma : 1.0f;
-        if (mSRGBEnable) d->setFunction(kColourFunction, cDraw::shaderObjectId(kGammaCopy) | kGammaCopy);
+        const f32 exponent = mGamma != 0.0f ? 1.0f / mGamma : 1.0f;
+        if (f32* block = d->writeConstantBlock(kGammaBlock)) block[0] = exponent;
+        // The colour raised to 1 is the colour: the plain copy draws the
+        // same without a power a channel.
+        if (mSRGBEnable && exponent != 1.0f)
+            d->setFunction(kColourFunction, cDraw::shaderObjectId(kGammaCopy) | kGammaCopy);
     }
     screenPass(d, 0);
     d->useBlendObject(cDraw::OBJ_BLEND_ALL);

@@ -9,6 +9,7 @@
 #include "engine/render/device/TextureView.h"
 #include "engine/render/device/sRender.h"
 #include "engine/render/draw/cDraw.h"
+#include "engine/render/shader/sShader2.h"
 
 namespace {
 
@@ -317,6 +318,13 @@ void Passes::finalSet(nDraw::Texture* S) {
         d->bindTexture(795, nullptr);
         screen(4);
         function(995, altAA < 2 ? 0 : 996);
+        // Without a reduced image the second source is not bound and reads
+        // as cleared, which leaves the scene image as it is: the composite
+        // then goes without its sample.
+        if (const sShader2* shader = sShader2::getInstance()) {
+            const u32 slot = shader->findObjectByName("FScreenOver") & 0xFFF;
+            if (slot) d->setFunction(slot, S ? 0 : shader->findObjectByName("FScreenOverNone"));
+        }
         d->useBlendObject(cDraw::OBJ_BLEND_ALL);
         overV();
     } else {

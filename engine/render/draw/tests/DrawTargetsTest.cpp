@@ -278,6 +278,15 @@ uintptr_t boundIn(const nDraw::DrawRecord& r, u32 object) {
     return 0;
 }
 
+// Whether a draw's combination reads shader object `object`.
+bool reads(const nDraw::DrawRecord& r, u32 object) {
+    if (!r.resources || !r.resources->combination) return false;
+    const auto* c = r.resources->combination;
+    for (u32 i = 0; i < c->itemCount; ++i)
+        if ((c->items[i] & 0xFFF) == object) return true;
+    return false;
+}
+
 // The four (x, y, u, v) of a strip over the whole viewport from a source
 // rectangle of a source of the given size.
 std::vector<u8> stripBytes(const s32 source[4], f32 w, f32 h) {
@@ -363,10 +372,16 @@ TEST_F(DrawTargets, AnImageOverTheWholeBackBufferIsDrawnWithoutItsClear) {
 
 TEST_F(DrawTargets, AWindowWithSRGBCopiesThroughTheGammaFunction) {
     render->mFullScreen = false;
-    render->setGamma(2.0f);
-    for (const bool srgb : {false, true}) {
-        SCOPED_TRACE(srgb);
-        render->mSRGBEnable = srgb;
+    // The gamma copy raises the colour to 1 / Gamma; at a Gamma of 1 the
+    // plain copy draws the same.
+    struct Case {
+        f32 gamma;
+        bool srgb, gammaCopy;
+    };
+    for (const Case c : {Case{2.0f, false, false}, Case{2.0f, true, true}, Case{1.0f, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "gamma " << c.gamma << " srgb " << c.srgb);
+        render->setGamma(c.gamma);
+        render->mSRGBEnable = c.srgb;
         newFrame();
         const u32 first = draw->getTagNum();
         render->drawDisplayOutput(draw.get(), 0);
@@ -377,7 +392,7 @@ TEST_F(DrawTargets, AWindowWithSRGBCopiesThroughTheGammaFunction) {
         EXPECT_EQ(techniqueOf(*quads[1]), std::make_pair(2694u, 0u));
         EXPECT_EQ(draw->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u);
         const auto& slot = draw->getBinding(997);
-        if (srgb) {
+        if (c.gammaCopy) {
             EXPECT_EQ(slot.mKey, 0x6AE9A3E6u);
             EXPECT_EQ(slot.mValue, shader->getDefaults()[998].mValue);
         } else {
@@ -386,12 +401,12 @@ TEST_F(DrawTargets, AWindowWithSRGBCopiesThroughTheGammaFunction) {
         // Block 451 holds 1 / Gamma in a window either way.
         const f32* block = reinterpret_cast<const f32*>(draw->getBinding(451).mValue & ~uintptr_t{15});
         ASSERT_NE(block, nullptr);
-        EXPECT_FLOAT_EQ(block[0], 0.5f);
+        EXPECT_FLOAT_EQ(block[0], 1.0f / c.gamma);
         draw->finish();
         const auto calls = execute(draw->getTags(), draw->getTagNum());
         EXPECT_EQ(misuses(calls), 0u);
         u32 drawn = 0;
-        for (const CallRecord& c : calls) drawn += c.call == Call::Draw;
+        for (const CallRecord& r : calls) drawn += r.call == Call::Draw;
         EXPECT_EQ(drawn, 2u);
     }
 }
@@ -552,6 +567,7 @@ TEST_F(DrawTargets, ScenePassFullScreenQuadsResolveAndDrawIntoTheirTargets) {
          0,
          {{kScreen, 5}, {kScreen, 0}, {kScreen, 2}, {kScreen, 23}, {kScreen, 4}}},
         {"bloom above the emphasis", 0x8, 1, 0.5f, 0, {{kScreen, 22}, {kScreen, 23}, {kScreen, 4}}},
+        {"reduction at HDR mode 2", 0x20 | 0x8, 2, 0.0f, 0, {{kScreen, 5}, {kScreen, 2}, {kScreen, 23}, {kScreen, 4}}},
         {"translucent lighting",
          0x4000 | 0x2000,
          0,
@@ -620,6 +636,13 @@ TEST_F(DrawTargets, ScenePassFullScreenQuadsResolveAndDrawIntoTheirTargets) {
                 EXPECT_EQ(vertexBytes(*render, q), stripBytes(half, 32, 32));
             } else if (technique == kScreen && pass == 4) {
                 EXPECT_EQ(boundIn(q, 790), reinterpret_cast<uintptr_t>(s->getSetResolve(17)));
+                // The reduced image is laid over the scene image where it is
+                // kept (HDR mode 2); without one nothing is sampled for it.
+                const nDraw::Texture* reduced = (c.flags & 0x20) && c.hdr == 2 ? s->getSetResolve(19) : nullptr;
+                EXPECT_EQ(reads(q, 796), reduced != nullptr);
+                if (reduced) {
+                    EXPECT_EQ(boundIn(q, 796), reinterpret_cast<uintptr_t>(reduced));
+                }
                 if (c.altAA) {
                     EXPECT_EQ(rs->colour[0], s->getSetResolve(21)->getRenderTargetView(0));
                 }
