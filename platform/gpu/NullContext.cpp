@@ -58,9 +58,13 @@ bool slotCount(CallScope& scope, uint32_t count, const void* array, uint32_t slo
 template <class T>
 void rebind(DeviceImpl* device, T*& slot, T* value) {
     if (slot == value) return;
-    device->hold(value);
     T* old = slot;
     slot = value;
+    if (old && value) {
+        device->move(value, old);
+        return;
+    }
+    device->hold(value);
     device->drop(old);
 }
 

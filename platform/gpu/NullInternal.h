@@ -403,6 +403,9 @@ public:
     // not logged.
     void hold(Base* object);
     void drop(Base* object);
+    // A reference of the device's moves from given to taken (neither null):
+    // the device reference it stands for stays where it is.
+    void move(Base* taken, Base* given);
     // Makes and registers a new object: an owned one with no reference, any
     // other with the caller's one. Under the lock.
     template <class T, class... Args>
@@ -449,6 +452,11 @@ public:
     platform::Event mDelayStarted{false};
 
     friend class CallScope;
+
+private:
+    // The object's count down by one, destroyed (or told) at 0; the device
+    // reference it stood for is the caller's to give back.
+    void dropObject(Base* object);
 };
 
 // Texture storage helpers (NullResources.cpp).

@@ -389,6 +389,40 @@ TEST_F(NullResources, ViewsAndBindingsKeepTheirTextureAlive) {
     context->clearState();
 }
 
+// A slot bound to one object after another: each object lives while the
+// program or a slot holds it, and the device's count is that of the
+// references held, whichever way a slot changed.
+TEST_F(NullResources, ASlotBoundAgainLetsTheFirstObjectGoAndHoldsTheSecond) {
+    const auto deviceRefs = [&] {
+        device->addRef();
+        return device->release();
+    };
+    const uint32_t alone = deviceRefs();
+    Buffer* a = nullptr;
+    Buffer* b = nullptr;
+    ASSERT_EQ(device->createBuffer(BufferDesc{256, Usage::Default, kBindConstantBuffer, 0}, nullptr, &a), Result::Ok);
+    ASSERT_EQ(device->createBuffer(BufferDesc{512, Usage::Default, kBindConstantBuffer, 0}, nullptr, &b), Result::Ok);
+    EXPECT_EQ(deviceRefs(), alone + 2);
+
+    context->setConstantBuffers(ShaderStage::Vertex, 0, 1, &a);
+    EXPECT_EQ(deviceRefs(), alone + 3);
+    context->setConstantBuffers(ShaderStage::Vertex, 0, 1, &b);
+    EXPECT_EQ(deviceRefs(), alone + 3);
+    EXPECT_EQ(a->release(), 0u);  // no slot holds it any more
+    EXPECT_EQ(device->memoryInUse(), 512u);
+    EXPECT_EQ(device->liveObjects(), 1u);
+    EXPECT_EQ(deviceRefs(), alone + 2);
+
+    EXPECT_EQ(b->release(), 1u);  // the slot still holds it
+    EXPECT_EQ(device->memoryInUse(), 512u);
+    Buffer* none = nullptr;
+    context->setConstantBuffers(ShaderStage::Vertex, 0, 1, &none);
+    EXPECT_EQ(device->memoryInUse(), 0u);
+    EXPECT_EQ(device->liveObjects(), 0u);
+    EXPECT_EQ(deviceRefs(), alone);
+    EXPECT_EQ(device->misuseTotal(), 0u);
+}
+
 class NullResourcesSmall : public NullFixture {
 protected:
     NullConfig config() override {
