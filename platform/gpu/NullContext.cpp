@@ -651,10 +651,7 @@ void ContextImpl::copyResource(Resource* dest, Resource* source) {
         scope.misuse(Misuse::CopyMismatch);
         return;
     }
-    for (uint32_t sub = 0; sub < d->subresourceCount(); ++sub) {
-        d->mSubs[sub] = s->mSubs[sub];
-        d->mFills[sub] = s->mFills[sub];
-    }
+    for (uint32_t sub = 0; sub < d->subresourceCount(); ++sub) d->copyFrom(*s, sub);
 }
 
 void ContextImpl::copySubresourceRegion(Resource* dest, uint32_t destSub, uint32_t x, uint32_t y, uint32_t z,

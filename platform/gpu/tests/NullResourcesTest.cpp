@@ -2,6 +2,8 @@
 // copies, clears and resolves, pitches, and the limits every call checks.
 #include "testing/NullFixture.h"
 
+#include <algorithm>
+
 using namespace gputest;
 
 namespace {
@@ -290,6 +292,45 @@ TEST_F(NullResourcesPadded, BlockCompressedPitchesAndRoundTrip) {
         }
         EXPECT_EQ(formatRowBytes(c.format, 12), 3 * c.blockBytes);
         EXPECT_EQ(formatRows(c.format, 8), 2u);
+    }
+    EXPECT_EQ(device->misuseTotal(), 0u);
+}
+
+// A texture nothing has written holds zero bytes, its rows' padding
+// included, and a whole copy of it makes another texture so, whatever that
+// one held; its levels and slices each read back alike.
+TEST_F(NullResourcesPadded, AnUnwrittenTextureCopiesZeroBytesOverAWrittenOne) {
+    for (const Format format : {Format::Rgba8Unorm, Format::R8Unorm, Format::Bc1Unorm}) {
+        SCOPED_TRACE(formatName(format));
+        TextureDesc d = texture2D(16, 8, format, 0);
+        d.mipLevels = 2;
+        d.arraySize = 2;
+        d.usage = Usage::Staging;
+        d.cpuAccess = kCpuRead | kCpuWrite;
+        Ref<Texture> blank, written;
+        ASSERT_EQ(device->createTexture(d, nullptr, blank.out()), Result::Ok);
+        ASSERT_EQ(device->createTexture(d, nullptr, written.out()), Result::Ok);
+        const uint32_t subs = 4;
+        std::vector<uint32_t> sizes;
+        for (uint32_t sub = 0; sub < subs; ++sub) {
+            MappedSubresource m;
+            ASSERT_EQ(context->map(written, sub, MapType::Write, &m), Result::Ok);
+            memset(m.data, 0xAB, m.depthPitch);  // the padding too
+            sizes.push_back(m.depthPitch);
+            context->unmap(written, sub);
+        }
+        context->copyResource(written, blank);
+        for (Texture* t : {written.get(), blank.get()}) {
+            for (uint32_t sub = 0; sub < subs; ++sub) {
+                MappedSubresource m;
+                ASSERT_EQ(context->map(t, sub, MapType::Read, &m), Result::Ok);
+                ASSERT_EQ(m.depthPitch, sizes[sub]);
+                const uint8_t* p = static_cast<const uint8_t*>(m.data);
+                EXPECT_EQ(std::count(p, p + m.depthPitch, 0), static_cast<std::ptrdiff_t>(m.depthPitch))
+                    << "texture " << (t == blank.get() ? "blank" : "written") << ", subresource " << sub;
+                context->unmap(t, sub);
+            }
+        }
     }
     EXPECT_EQ(device->misuseTotal(), 0u);
 }
