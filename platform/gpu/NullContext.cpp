@@ -58,9 +58,13 @@ bool slotCount(CallScope& scope, uint32_t count, const void* array, uint32_t slo
 template <class T>
 void rebind(DeviceImpl* device, T*& slot, T* value) {
     if (slot == value) return;
-    device->hold(value);
     T* old = slot;
     slot = value;
+    if (old && value) {
+        device->move(value, old);
+        return;
+    }
+    device->hold(value);
     device->drop(old);
 }
 
@@ -647,10 +651,7 @@ void ContextImpl::copyResource(Resource* dest, Resource* source) {
         scope.misuse(Misuse::CopyMismatch);
         return;
     }
-    for (uint32_t sub = 0; sub < d->subresourceCount(); ++sub) {
-        d->mSubs[sub] = s->mSubs[sub];
-        d->mFills[sub] = s->mFills[sub];
-    }
+    for (uint32_t sub = 0; sub < d->subresourceCount(); ++sub) d->copyFrom(*s, sub);
 }
 
 void ContextImpl::copySubresourceRegion(Resource* dest, uint32_t destSub, uint32_t x, uint32_t y, uint32_t z,

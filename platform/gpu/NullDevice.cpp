@@ -214,6 +214,17 @@ void DeviceImpl::hold(Base* object) {
 
 void DeviceImpl::drop(Base* object) {
     if (!object) return;
+    dropObject(object);
+    // Never the last device reference: the call that leads here holds one.
+    mDeviceRefs.fetch_sub(1);
+}
+
+void DeviceImpl::move(Base* taken, Base* given) {
+    taken->mRefs.fetch_add(1);
+    dropObject(given);
+}
+
+void DeviceImpl::dropObject(Base* object) {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     const uint32_t left = object->mRefs.fetch_sub(1) - 1;
     if (left == 0) {
@@ -222,8 +233,6 @@ void DeviceImpl::drop(Base* object) {
         else
             destroy(object);
     }
-    // Never the last device reference: the call that leads here holds one.
-    mDeviceRefs.fetch_sub(1);
 }
 
 void DeviceImpl::destroy(Base* object) {

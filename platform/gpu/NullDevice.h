@@ -6,7 +6,10 @@
 //    and depth pitches of the storage), updates, copies with boxes, clears
 //    of the plain colour and depth formats, resolves (a target's samples
 //    are only ever written alike, by clears and whole copies, so a resolve
-//    takes the first).
+//    takes the first). A texture takes its memory when its bytes are
+//    first needed; a clear or a whole copy of a target keeps one texel
+//    instead, so headless frames touch little memory. memoryInUse counts
+//    every resource whole from its creation.
 //  - Every call goes into the call log (CallLog.h) with its result and the
 //    first misuse found in it; misuse is counted and never followed into a
 //    fault. Calls on released objects are reported, not followed (the

@@ -88,6 +88,8 @@ public:
     // written when something reads it or changes part of it. Clears and
     // whole copies of targets that nothing reads back then touch no memory.
     // The rows' padding is never part of a pending fill: it stays in mSubs.
+    // A subresource's memory is taken when something first needs it; until
+    // then every byte of it is zero but for its pending fill.
     struct PendingFill {
         bool pending = false;
         uint8_t texel[16] = {};
@@ -95,15 +97,20 @@ public:
 
     // The subresource's exact bytes, a pending fill written out first.
     uint8_t* bytes(uint32_t sub) {
+        if (mSubs[sub].empty()) takeMemory(sub);
         if (mFills[sub].pending) writeFill(sub);
         return mSubs[sub].data();
     }
     // The subresource's memory for a caller that writes every texel of it
     // (in every plane): a pending fill is dropped unwritten.
     uint8_t* overwrite(uint32_t sub) {
+        if (mSubs[sub].empty()) takeMemory(sub);
         mFills[sub].pending = false;
         return mSubs[sub].data();
     }
+    // The source's bytes of a subresource become this one's (the same
+    // layout): its memory, or none while the source has taken none.
+    void copyFrom(const TextureImpl& source, uint32_t sub);
     // The pending texel of the subresource, or null when its memory is exact.
     uint8_t* pendingTexel(uint32_t sub) { return mFills[sub].pending ? mFills[sub].texel : nullptr; }
     const uint8_t* pendingTexel(uint32_t sub) const { return mFills[sub].pending ? mFills[sub].texel : nullptr; }
@@ -115,7 +122,7 @@ public:
 
     TextureDesc mDesc;
     std::vector<Level> mLevels;
-    std::vector<std::vector<uint8_t>> mSubs;  // each: sampleCount planes
+    std::vector<std::vector<uint8_t>> mSubs;  // each: sampleCount planes, or empty before it is needed
     std::vector<PendingFill> mFills;  // per subresource
     std::vector<uint8_t> mMapped;  // per subresource
     uint32_t mMappedCount = 0;
@@ -124,6 +131,8 @@ public:
 
 private:
     void writeFill(uint32_t sub);
+    // The subresource's memory, all zero.
+    void takeMemory(uint32_t sub);
 };
 
 template <class Interface>
@@ -403,6 +412,9 @@ public:
     // not logged.
     void hold(Base* object);
     void drop(Base* object);
+    // A reference of the device's moves from given to taken (neither null):
+    // the device reference it stands for stays where it is.
+    void move(Base* taken, Base* given);
     // Makes and registers a new object: an owned one with no reference, any
     // other with the caller's one. Under the lock.
     template <class T, class... Args>
@@ -449,6 +461,11 @@ public:
     platform::Event mDelayStarted{false};
 
     friend class CallScope;
+
+private:
+    // The object's count down by one, destroyed (or told) at 0; the device
+    // reference it stood for is the caller's to give back.
+    void dropObject(Base* object);
 };
 
 // Texture storage helpers (NullResources.cpp).

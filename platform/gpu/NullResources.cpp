@@ -109,8 +109,10 @@ bool DeviceImpl::allocateTexture(TextureImpl* t) {
     if (!reserveMemory(total)) return false;
     t->mBytes = total;
     const uint32_t subs = d.mipLevels * d.arraySize;
+    // No memory yet: each subresource's is taken, zero, when it is first
+    // needed.
+    t->mSubs.clear();
     t->mSubs.resize(subs);
-    for (uint32_t s = 0; s < subs; ++s) t->mSubs[s].assign(t->planeBytes(s) * d.sampleCount, 0);
     // Zero texels: what the memory holds, so the fills are exact already.
     t->mFills.assign(subs, TextureImpl::PendingFill{t->fillable(), {}});
     t->mMapped.assign(subs, 0);
@@ -125,6 +127,19 @@ void TextureImpl::dropContents() {
 }
 
 bool TextureImpl::fillable() const { return formatInfo(mDesc.format).block == 1; }
+
+void TextureImpl::takeMemory(uint32_t sub) { mSubs[sub].assign(planeBytes(sub) * mDesc.sampleCount, 0); }
+
+void TextureImpl::copyFrom(const TextureImpl& source, uint32_t sub) {
+    if (source.mSubs[sub].empty()) {
+        // Zero but for the fill, as the source is: memory taken already is
+        // given back rather than zeroed.
+        std::vector<uint8_t>().swap(mSubs[sub]);
+    } else {
+        mSubs[sub] = source.mSubs[sub];
+    }
+    mFills[sub] = source.mFills[sub];
+}
 
 void TextureImpl::setFill(uint32_t sub, const uint8_t* texel) {
     PendingFill& f = mFills[sub];

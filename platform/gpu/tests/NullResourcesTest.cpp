@@ -2,6 +2,8 @@
 // copies, clears and resolves, pitches, and the limits every call checks.
 #include "testing/NullFixture.h"
 
+#include <algorithm>
+
 using namespace gputest;
 
 namespace {
@@ -294,6 +296,45 @@ TEST_F(NullResourcesPadded, BlockCompressedPitchesAndRoundTrip) {
     EXPECT_EQ(device->misuseTotal(), 0u);
 }
 
+// A texture nothing has written holds zero bytes, its rows' padding
+// included, and a whole copy of it makes another texture so, whatever that
+// one held; its levels and slices each read back alike.
+TEST_F(NullResourcesPadded, AnUnwrittenTextureCopiesZeroBytesOverAWrittenOne) {
+    for (const Format format : {Format::Rgba8Unorm, Format::R8Unorm, Format::Bc1Unorm}) {
+        SCOPED_TRACE(formatName(format));
+        TextureDesc d = texture2D(16, 8, format, 0);
+        d.mipLevels = 2;
+        d.arraySize = 2;
+        d.usage = Usage::Staging;
+        d.cpuAccess = kCpuRead | kCpuWrite;
+        Ref<Texture> blank, written;
+        ASSERT_EQ(device->createTexture(d, nullptr, blank.out()), Result::Ok);
+        ASSERT_EQ(device->createTexture(d, nullptr, written.out()), Result::Ok);
+        const uint32_t subs = 4;
+        std::vector<uint32_t> sizes;
+        for (uint32_t sub = 0; sub < subs; ++sub) {
+            MappedSubresource m;
+            ASSERT_EQ(context->map(written, sub, MapType::Write, &m), Result::Ok);
+            memset(m.data, 0xAB, m.depthPitch);  // the padding too
+            sizes.push_back(m.depthPitch);
+            context->unmap(written, sub);
+        }
+        context->copyResource(written, blank);
+        for (Texture* t : {written.get(), blank.get()}) {
+            for (uint32_t sub = 0; sub < subs; ++sub) {
+                MappedSubresource m;
+                ASSERT_EQ(context->map(t, sub, MapType::Read, &m), Result::Ok);
+                ASSERT_EQ(m.depthPitch, sizes[sub]);
+                const uint8_t* p = static_cast<const uint8_t*>(m.data);
+                EXPECT_EQ(std::count(p, p + m.depthPitch, 0), static_cast<std::ptrdiff_t>(m.depthPitch))
+                    << "texture " << (t == blank.get() ? "blank" : "written") << ", subresource " << sub;
+                context->unmap(t, sub);
+            }
+        }
+    }
+    EXPECT_EQ(device->misuseTotal(), 0u);
+}
+
 TEST_F(NullResources, CallsOutsideTheResourceAreRefusedAndWriteNothing) {
     TextureDesc d = texture2D(8, 8, Format::Bc1Unorm);
     d.mipLevels = 2;
@@ -387,6 +428,40 @@ TEST_F(NullResources, ViewsAndBindingsKeepTheirTextureAlive) {
     context->setShaderViews(ShaderStage::Pixel, 0, 1, views);
     EXPECT_EQ(device->misuseTotal(), 0u);
     context->clearState();
+}
+
+// A slot bound to one object after another: each object lives while the
+// program or a slot holds it, and the device's count is that of the
+// references held, whichever way a slot changed.
+TEST_F(NullResources, ASlotBoundAgainLetsTheFirstObjectGoAndHoldsTheSecond) {
+    const auto deviceRefs = [&] {
+        device->addRef();
+        return device->release();
+    };
+    const uint32_t alone = deviceRefs();
+    Buffer* a = nullptr;
+    Buffer* b = nullptr;
+    ASSERT_EQ(device->createBuffer(BufferDesc{256, Usage::Default, kBindConstantBuffer, 0}, nullptr, &a), Result::Ok);
+    ASSERT_EQ(device->createBuffer(BufferDesc{512, Usage::Default, kBindConstantBuffer, 0}, nullptr, &b), Result::Ok);
+    EXPECT_EQ(deviceRefs(), alone + 2);
+
+    context->setConstantBuffers(ShaderStage::Vertex, 0, 1, &a);
+    EXPECT_EQ(deviceRefs(), alone + 3);
+    context->setConstantBuffers(ShaderStage::Vertex, 0, 1, &b);
+    EXPECT_EQ(deviceRefs(), alone + 3);
+    EXPECT_EQ(a->release(), 0u);  // no slot holds it any more
+    EXPECT_EQ(device->memoryInUse(), 512u);
+    EXPECT_EQ(device->liveObjects(), 1u);
+    EXPECT_EQ(deviceRefs(), alone + 2);
+
+    EXPECT_EQ(b->release(), 1u);  // the slot still holds it
+    EXPECT_EQ(device->memoryInUse(), 512u);
+    Buffer* none = nullptr;
+    context->setConstantBuffers(ShaderStage::Vertex, 0, 1, &none);
+    EXPECT_EQ(device->memoryInUse(), 0u);
+    EXPECT_EQ(device->liveObjects(), 0u);
+    EXPECT_EQ(deviceRefs(), alone);
+    EXPECT_EQ(device->misuseTotal(), 0u);
 }
 
 class NullResourcesSmall : public NullFixture {
