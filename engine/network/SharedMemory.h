@@ -253,7 +253,8 @@ public:
     CProtocol* mpProtocol = nullptr;
     ReplyListener* mpReplyListener = nullptr;
     // In registration order. Read it freely; records enter and leave only
-    // through addRecord and removeRecord, which keep mByKey beside it.
+    // through addRecord and removeRecord, which keep mByKey beside it, and
+    // keep the key they entered with.
     std::vector<CRecord*> mRecords;
     bool mDistributed = false;
     u16 mNextRequestId = 0;
