@@ -10,11 +10,14 @@
 //
 // All processes step their frames on one schedule (the same start and
 // 16.667 ms period), so a frame number means the same moment everywhere.
+//
+// Also in one process: the shared memory's lookup of a record by key.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <vector>
 
 #include "bench/NetworkSessionBench.h"
@@ -294,6 +297,43 @@ void BM_Enet(benchmark::State& state) {
 BENCHMARK(BM_Enet)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 #endif  // QEL_BENCH_ENET
+
+// The lookup by key among as many records as the center registers (613),
+// side by side with a walk over the records in registration order (arg 1):
+// one pass asks for every registered key and one unknown key.
+constexpr u32 kLookupRecords = 613;
+
+void BM_FindRecordByKey(benchmark::State& state) {
+    const bool walk = state.range(0) != 0;
+    Object memory;
+    std::vector<u32> keys;
+    for (u32 i = 0; i < kLookupRecords; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "bench_record_%u", i);
+        CRecord* r = new CRecord(name, 1, 0);
+        memory.addRecord(r);
+        keys.push_back(r->mKey);
+    }
+    keys.push_back(CRecord::keyOf("bench_record_unknown"));
+    for (auto _ : state) {
+        for (u32 key : keys) {
+            CRecord* found = nullptr;
+            if (walk) {
+                for (CRecord* r : memory.mRecords)
+                    if (r->mKey == key) {
+                        found = r;
+                        break;
+                    }
+            } else {
+                found = memory.findRecordByKey(key);
+            }
+            benchmark::DoNotOptimize(found);
+        }
+    }
+    state.SetItemsProcessed(static_cast<s64>(state.iterations() * keys.size()));
+}
+
+BENCHMARK(BM_FindRecordByKey)->ArgName("walk")->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "engine/network/SharedMemory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -187,6 +188,7 @@ Object::~Object() {
     if (mOwnsRecords)
         for (CRecord* r : mRecords) delete r;
     mRecords.clear();
+    mByKey.clear();
 }
 
 Session* Object::session() const {
@@ -242,27 +244,26 @@ void Object::stop() {
 }
 
 bool Object::addRecord(CRecord* record) {
-    if (!record || findRecordByKey(record->mKey)) return false;
+    if (!record || !mByKey.emplace(record->mKey, record).second) return false;
     mRecords.push_back(record);
     return true;
 }
 
 void Object::removeRecord(const char* name) {
-    const u32 key = CRecord::keyOf(name);
-    for (size_t i = 0; i < mRecords.size(); ++i) {
-        if (mRecords[i]->mKey != key) continue;
-        if (mOwnsRecords) delete mRecords[i];
-        mRecords.erase(mRecords.begin() + static_cast<long>(i));
-        return;
-    }
+    const auto at = mByKey.find(CRecord::keyOf(name));
+    if (at == mByKey.end()) return;
+    CRecord* record = at->second;
+    mByKey.erase(at);
+    mRecords.erase(std::find(mRecords.begin(), mRecords.end(), record));
+    // Out of both lists before it goes: its destructor finds it nowhere.
+    if (mOwnsRecords) delete record;
 }
 
 CRecord* Object::findRecord(const char* name) const { return findRecordByKey(CRecord::keyOf(name)); }
 
 CRecord* Object::findRecordByKey(u32 key) const {
-    for (CRecord* r : mRecords)
-        if (r->mKey == key) return r;
-    return nullptr;
+    const auto at = mByKey.find(key);
+    return at == mByKey.end() ? nullptr : at->second;
 }
 
 s32 Object::rebalance(s32 defaultMember) {

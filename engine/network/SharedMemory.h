@@ -24,6 +24,7 @@
 // refused; an image never lands past the reference. A delta record's image
 // must keep the size of its reference (write and broadcast refuse another).
 
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/VxObject.h"
@@ -213,6 +214,7 @@ public:
     bool addRecord(CRecord* record);
     void removeRecord(const char* name);
     CRecord* findRecord(const char* name) const;
+    // Through the index by key: no scan of the records.
     CRecord* findRecordByKey(u32 key) const;
     // Owners anew (default member, -1 for the host) for undistributed
     // objects); the number of records owned here. After a member joined,
@@ -250,6 +252,9 @@ public:
     CConsistentHash mRing;
     CProtocol* mpProtocol = nullptr;
     ReplyListener* mpReplyListener = nullptr;
+    // In registration order. Read it freely; records enter and leave only
+    // through addRecord and removeRecord, which keep mByKey beside it, and
+    // keep the key they entered with.
     std::vector<CRecord*> mRecords;
     bool mDistributed = false;
     u16 mNextRequestId = 0;
@@ -313,6 +318,8 @@ private:
 
     Listener mListener;
     ReceiveHandler* mpHandler = nullptr;
+    // Every record of mRecords under its key (keys are unique there).
+    std::unordered_map<u32, CRecord*> mByKey;
     // The owner of every record while records are not spread over the
     // members: its member number is set to the wanted member at each
     // rebalance. One per shared memory, so that the two shared memories

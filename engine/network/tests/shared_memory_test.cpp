@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -150,6 +151,83 @@ TEST(SharedMemoryRingTest, KeysOwnersAndMovedRecords) {
     CConsistentHash empty;
     empty.init();
     EXPECT_EQ(empty.lookup(5), nullptr);
+}
+
+// The lookup by key answers what a walk over the records in registration
+// order answers, the first record of the key, while records come and go.
+TEST(SharedMemoryLookupTest, AnswersAsAWalkOverTheRecordsInOrder) {
+    // Two names of one key.
+    const char* const kFirst = "credit_st1371838";
+    const char* const kSameKey = "credit_st2000402";
+    ASSERT_EQ(CRecord::keyOf(kFirst), CRecord::keyOf(kSameKey));
+
+    enum Op { ADD, REMOVE };
+    struct Step {
+        Op op;
+        const char* name;  // null: a record without a name
+        bool added = false;  // ADD: whether addRecord takes it
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"a key that repeats is refused and answers the first record",
+         {{ADD, kFirst, true}, {ADD, kSameKey, false}, {ADD, "config_game", true}, {ADD, kFirst, false}}},
+        {"removing by a name of the same key removes the record of the key",
+         {{ADD, kFirst, true}, {ADD, "config_game", true}, {REMOVE, kSameKey}, {ADD, kSameKey, true}}},
+        {"removed and added again: found again, last in order",
+         {{ADD, "a", true},
+          {ADD, "b", true},
+          {ADD, "c", true},
+          {REMOVE, "b"},
+          {ADD, "b", true},
+          {REMOVE, "a"},
+          {REMOVE, "c"},
+          {ADD, "a", true},
+          {REMOVE, "b"},
+          {REMOVE, "a"}}},
+        {"unknown keys: nothing found, nothing removed",
+         {{REMOVE, "never_added"}, {ADD, "a", true}, {REMOVE, "never_added"}, {REMOVE, "a"}, {REMOVE, "a"}}},
+        {"records without a name share one key",
+         {{ADD, nullptr, true}, {ADD, nullptr, false}, {ADD, "a", true}, {REMOVE, ""}}},
+    };
+    auto walk = [](const std::vector<CRecord*>& records, u32 key) -> CRecord* {
+        for (CRecord* r : records)
+            if (r->mKey == key) return r;
+        return nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Object memory;
+        std::vector<CRecord*> expected;  // what the memory should hold, in order
+        std::vector<u32> probes = {CRecord::keyOf("never_added"), 0u, 0xFFFFFFFFu};
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE(i);
+            if (step.op == ADD) {
+                CRecord* r = step.name ? new Bytes(step.name, 0) : new CRecord();
+                probes.push_back(r->mKey);
+                ASSERT_EQ(step.added, memory.addRecord(r));
+                if (step.added)
+                    expected.push_back(r);
+                else
+                    delete r;
+            } else {
+                const u32 key = CRecord::keyOf(step.name);
+                probes.push_back(key);
+                memory.removeRecord(step.name);
+                if (CRecord* gone = walk(expected, key))
+                    expected.erase(std::find(expected.begin(), expected.end(), gone));
+            }
+            ASSERT_EQ(expected, memory.mRecords);
+            for (u32 key : probes) EXPECT_EQ(walk(expected, key), memory.findRecordByKey(key)) << key;
+            for (const Step& s : c.steps) {
+                if (!s.name) continue;
+                EXPECT_EQ(walk(expected, CRecord::keyOf(s.name)), memory.findRecord(s.name)) << s.name;
+            }
+        }
+    }
 }
 
 TEST_F(SharedMemoryTest, LocksAreQueuedTakenOverAndFreedWhenTheHolderLeaves) {
