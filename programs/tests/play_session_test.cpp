@@ -458,13 +458,14 @@ protected:
     // (a loaded machine whose first bet time ended before the session
     // reached it) that way was taken seldom, and once it took no bet. The
     // bet time let pass is the first the cockpit is seen to show; it is
-    // over once the cockpit shows no bet buttons, and the round it opened
-    // ends within two balls (the second falls into the pocket the first
-    // lit). Only once the center's next round has begun (its log names each
-    // normal game as it starts) may a touch land: before, on the seat
-    // waiting for its player, it would make it a spectator of the round
-    // that runs.
-    void letABetTimePass(ProgramRun& run, size_t mark, const std::string& betLine) {
+    // over once the cockpit shows no bet buttons and the center's next
+    // round has begun (its log names each normal game as it starts). Only
+    // then may a touch land: before, on the seat waiting for its player, it
+    // would make it a spectator of the round that runs. That round runs to
+    // its own end: which pocket ends it is the center's draw (its pockets'
+    // kinds turn by a random step after each ball), which no queued ball
+    // chooses.
+    void letABetTimePass(size_t mark, const std::string& betLine) {
         const std::string centerLog = "cabinet/center/output.log";
         const std::string round = "cQelGameControlCenter: game normal\n";
         size_t rounds = 0;
@@ -478,8 +479,6 @@ protected:
         ASSERT_TRUE(
             testing_wait::eventually([&] { return !leftInBetTime(); }, kRoundMs, std::chrono::milliseconds(500)))
             << satelliteLog();
-        ASSERT_TRUE(run.sendLine("balls 0 0"));
-        ASSERT_TRUE(run.waitForText("ok: 2 balls", testing_wait::kPatienceMs)) << run.text();
         ASSERT_TRUE(testing_wait::eventually([&] { return count(dir.read(centerLog), round) > rounds; }, kRoundMs,
                                              std::chrono::milliseconds(500)))
             << dir.read(centerLog);
@@ -694,7 +693,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     ASSERT_GT(before, 0) << satelliteLog();
     const std::string betLine = "station ST1: bet ";
     if (wholeRound) {
-        ASSERT_NO_FATAL_FAILURE(letABetTimePass(run, mark, betLine));
+        ASSERT_NO_FATAL_FAILURE(letABetTimePass(mark, betLine));
     }
     ASSERT_TRUE(testing_wait::eventually(
         [&] {
