@@ -490,6 +490,16 @@ void sQelGesture::trackTouches() {
         if (touch->mReleased && !touch->mFinished) touch->mFinished = 1;
         touch->mMoved = 0;
     }
+    // A touch released in the frame before is done before this frame's
+    // touches are taken: a touch that begins now with its id (the mouse's
+    // touches all have one) is a new touch, not a move of the old one.
+    for (u32 i = 0; i < mTouches.getLength();) {
+        const auto* touch = static_cast<const TouchData*>(mTouches.get(i));
+        if (touch->mReleased && touch->mFinished)
+            mTouches.erase(i);  // owned: deleted
+        else
+            ++i;
+    }
     for (u32 side = 0; side < kSides; ++side) {
         const u32 device = mDeviceMapping != 0 ? 1u - side : side;
         const Result& result = getResult(device);
@@ -522,13 +532,6 @@ void sQelGesture::trackTouches() {
             }
         }
     }
-    for (u32 i = 0; i < mTouches.getLength();) {
-        const auto* touch = static_cast<const TouchData*>(mTouches.get(i));
-        if (touch->mReleased && touch->mFinished)
-            mTouches.erase(i);  // owned: deleted
-        else
-            ++i;
-    }
 }
 
 void sQelGesture::hitTest() {
@@ -538,6 +541,7 @@ void sQelGesture::hitTest() {
         for (u32 a = 0; a < areas.getLength(); ++a) {
             auto* area = static_cast<TouchInfo*>(areas.get(a));
             area->mPressed = area->mTouching = area->mReleased = 0;
+            bool stays = false;  // a touch of the area goes on into the next frame
             for (u32 t = 0; t < mTouches.getLength(); ++t) {
                 auto* touch = static_cast<TouchData*>(mTouches.get(t));
                 const bool inside = area->contains(touch->mStart[0], touch->mStart[1]);
@@ -549,9 +553,12 @@ void sQelGesture::hitTest() {
                 if (!area->mPressedLatch) area->mPressed = area->mPressedLatch = 1;
                 if (touch->mMoved) area->mTouching = 1;
                 if (touch->mReleased && !area->mReleasedLatch) area->mReleased = area->mReleasedLatch = 1;
+                if (!touch->mReleased) stays = true;
             }
             area->mHeld = area->mTouching;
-            if (!area->mPressed && !area->mTouching && !area->mReleased) area->mPressedLatch = area->mReleasedLatch = 0;
+            // Once no touch stays on the area, the next one fires again,
+            // also when it begins in the very next frame.
+            if (!stays) area->mPressedLatch = area->mReleasedLatch = 0;
         }
     }
     // A touch that began outside every area never belongs to one.

@@ -3,10 +3,12 @@
 // through the board simulator's input and through a key pressed in a
 // station's window, a touch lands on a station's screen, and a touch on a
 // slot's bet area places a bet, and the slot's minigame starts with the
-// center's round; with QEL_PLAY_ROUND=1 the round runs on until the
-// minigame has played and paid, and then an operator gives the left seat
-// ten dice on its test mode's service page, and as the next round starts
-// the station throws them and its piece walks the board game's squares.
+// center's round; with QEL_PLAY_ROUND=1 the seat first lets a round's bet
+// time pass, as a player who comes late, and bets in a later round's, and
+// that round runs on until the minigame has played and paid, and then an
+// operator gives the left seat ten dice on its test mode's service page,
+// and as the next round starts the station throws them and its piece walks
+// the board game's squares.
 // With QEL_PLAY_JACKPOT=1 (which plays the whole round too) the operator
 // then gives the seat a jackpot chance on the same page, and the center's
 // next game is the jackpot challenge, which its balls clear: the seat is
@@ -449,6 +451,42 @@ protected:
             testing_image::isColour(picture, 50, 645, 110, 174, 132, 255, 3);
     }
 
+    // The whole round's player comes late: with medals in, the seat lets a
+    // round's bet time pass untouched, and bets in a later round's. A seat
+    // that placed no bet in a round waits for its player, and its next
+    // round's bet time must take the touch all the same; by chance alone
+    // (a loaded machine whose first bet time ended before the session
+    // reached it) that way was taken seldom, and once it took no bet. The
+    // bet time let pass is the first the cockpit is seen to show; it is
+    // over once the cockpit shows no bet buttons and the center's next
+    // round has begun (its log names each normal game as it starts). Only
+    // then may a touch land: before, on the seat waiting for its player, it
+    // would make it a spectator of the round that runs. That round runs to
+    // its own end: which pocket ends it is the center's draw (its pockets'
+    // kinds turn by a random step after each ball), which no queued ball
+    // chooses.
+    void letABetTimePass(size_t mark, const std::string& betLine) {
+        const std::string centerLog = "cabinet/center/output.log";
+        const std::string round = "cQelGameControlCenter: game normal\n";
+        size_t rounds = 0;
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] {
+                rounds = count(dir.read(centerLog), round);
+                return leftInBetTime();
+            },
+            kRoundMs, std::chrono::milliseconds(500)))
+            << dir.read(centerLog) << satelliteLog();
+        ASSERT_TRUE(
+            testing_wait::eventually([&] { return !leftInBetTime(); }, kRoundMs, std::chrono::milliseconds(500)))
+            << satelliteLog();
+        ASSERT_TRUE(testing_wait::eventually([&] { return count(dir.read(centerLog), round) > rounds; }, kRoundMs,
+                                             std::chrono::milliseconds(500)))
+            << dir.read(centerLog);
+        ASSERT_EQ(satelliteLog().find(betLine, mark), std::string::npos) << satelliteLog();
+        std::printf("the left seat let the bet time of the center's normal game %zu pass\n", rounds);
+        RecordProperty("bet_time_let_pass", std::to_string(rounds));
+    }
+
     // A special game at the left seat: once its dice turn is over (its
     // cockpit shows the round's bet time again) the operator gives it a
     // jackpot chance on its test mode's service page, which takes the
@@ -644,10 +682,19 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     // and a touch on its screen would make it a spectator with a late bet
     // time in the round that runs, whose balls the cockpit shows beside the
     // bet picture: the touches wait for the next round's bet time instead.
+    // The whole round takes that way every time (letABetTimePass).
+    const auto asked = [](const char* name) {
+        const char* v = getenv(name);
+        return v && std::strcmp(v, "1") == 0;
+    };
+    const bool wholeRound = asked("QEL_PLAY_ROUND") || asked("QEL_PLAY_JACKPOT");
     long before = -1;
     const size_t mark = wholeLinesEnd(0, &before);
     ASSERT_GT(before, 0) << satelliteLog();
     const std::string betLine = "station ST1: bet ";
+    if (wholeRound) {
+        ASSERT_NO_FATAL_FAILURE(letABetTimePass(mark, betLine));
+    }
     ASSERT_TRUE(testing_wait::eventually(
         [&] {
             if (satelliteLog().find(betLine, mark) != std::string::npos) return true;
@@ -696,11 +743,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
 
     // The minigame played to its payout (at the round's end): its win goes
     // to the credit, and the station logs what the seat holds then.
-    const auto asked = [](const char* name) {
-        const char* v = getenv(name);
-        return v && std::strcmp(v, "1") == 0;
-    };
-    if (asked("QEL_PLAY_ROUND") || asked("QEL_PLAY_JACKPOT")) {
+    if (wholeRound) {
         const std::string paid = plays + std::to_string(kind) + " paid" + slotText + ", credit ";
         ASSERT_TRUE(
             testing_wait::eventually([&] { return satelliteLog().find(paid, playsAt) != std::string::npos; }, kRoundMs))

@@ -76,6 +76,29 @@ TEST_F(Gestures, PressedFiresOnceAndTheTouchStaysWithItsAreaWhenItSlidesOff) {
     EXPECT_FALSE(gestures.isPressedRow13(0, 99)) << "a kind the row does not hold";
 }
 
+// A tap that begins in the frame right after the last one ended, with its
+// id (the mouse's touches all have one), is a new touch: it fires its area,
+// whether the last tap fired it or went down before the area was there.
+TEST_F(Gestures, ATapInTheFrameAfterTheLastOneEndedIsANewTouch) {
+    for (const bool areaFirst : {true, false}) {
+        SCOPED_TRACE(areaFirst ? "the first tap on the area" : "the first tap before the area");
+        gestures.setAreaRow13(0, areaFirst);  // 74: 372, 313 - 500, 441
+        down(0, 9, 400, 350);
+        frame();
+        up(0, 9, 400, 350);
+        frame();
+        gestures.setAreaRow13(0, true);
+        down(0, 9, 400, 350);
+        frame();
+        EXPECT_TRUE(gestures.isPressedRow13(0, 74));
+        EXPECT_EQ(gestures.getTouchCount(), 1u);
+        up(0, 9, 400, 350);
+        frame();
+        frame();
+        EXPECT_EQ(gestures.getTouchCount(), 0u);
+    }
+}
+
 TEST_F(Gestures, ATouchThatBeganOutsideEveryAreaNeverActivatesOne) {
     gestures.setAreaRow21(0, true);  // 44: 550, 425 - 730, 553
     down(0, 1, 10, 10);
