@@ -187,6 +187,17 @@ void maskOut(testing_image::Image* p, const Rect& r) {
         }
 }
 
+// A station's minigame slots in the round's bet time: the slot under the
+// main frame and the two small ones at the right. Each slot's game opens
+// its screens as it gets to them (the notices of its bet come up some
+// seconds into the bet time, at the station's own pace), so a station's
+// picture in the bet time is compared without them.
+constexpr Rect kSlotScreens[] = {{576, 500, 448, 120}, {1032, 380, 248, 240}};
+
+void maskSlots(testing_image::Image* p) {
+    for (const Rect& r : kSlotScreens) maskOut(p, r);
+}
+
 // Every second pixel of every second row: a picture of half the size.
 testing_image::Image half(const testing_image::Image& p) {
     testing_image::Image out;
@@ -306,16 +317,18 @@ protected:
     // round opens the bet time's panel some fifty frames after the round
     // has begun: the bound is that of the cabinet's link, not the plain one.
     // With `inBetTime` (a station's window) only its pictures in the bet
-    // time are compared: a station opens its bet time some frames after the
-    // center's round has begun, and under the sanitizers the bet time can
-    // pass before the picture is taken; a picture outside it is looked at
-    // again, until the next round's bet time if need be.
+    // time are compared, without its minigame slots: a station opens its bet
+    // time some frames after the center's round has begun, and under the
+    // sanitizers the bet time can pass before the picture is taken; a
+    // picture outside it is looked at again, until the next round's bet time
+    // if need be.
     void showsReference(const std::string& name, const Placed& w, bool inBetTime = false) {
         SCOPED_TRACE(name);
         testing_image::Image picture;
         ::testing::AssertionResult last = ::testing::AssertionFailure() << "the window never came to rest";
         const bool shown = looksUntilShown(inBetTime, [&] {
             if (!settledPictureOf(w, &picture) || (inBetTime && !showsBetButtons(picture))) return Look::NotYet;
+            if (inBetTime) maskSlots(&picture);
             last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
             return last ? Look::Shown : Look::Differs;
         });
@@ -482,16 +495,22 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
             for (size_t i = 0; i < 3; ++i)
                 if (!settledPictureOf(kStations[i], &windows[i + 1]) || !showsBetButtons(windows[i + 1]))
                     return Look::NotYet;
-            for (testing_image::Image& w : windows) w = half(w);
-            const testing_image::Image whole = row(windows);
+            std::vector<testing_image::Image> compared(windows.size());
+            for (size_t i = 0; i < windows.size(); ++i) {
+                testing_image::Image w = windows[i];
+                if (i > 0) maskSlots(&w);
+                compared[i] = half(w);
+            }
+            const testing_image::Image whole = row(compared);
             last = testing_image::matchesReference("cabinet_whole", whole, 6, whole.width * whole.height / 100);
             return last ? Look::Shown : Look::Differs;
         });
         EXPECT_TRUE(shown) << last.message();
-        // The README's picture: the same row with the center's stage as drawn.
+        // The README's picture: the same row as drawn (the center's stage and the
+        // stations' slots not masked).
         if (const char* to = getenv("QEL_CABINET_PICTURE")) {
             ASSERT_TRUE(pictureOf(kCenter, &windows[0], false));
-            windows[0] = half(windows[0]);
+            for (testing_image::Image& w : windows) w = half(w);
             EXPECT_TRUE(testing_image::writePng(to, row(windows))) << to;
         }
     }
