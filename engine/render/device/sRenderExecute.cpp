@@ -334,10 +334,12 @@ void sRender::applyResourceBindingRecord(ExecState& s, const ResourceBindingReco
                     }
                     s.samplers[stage][point] = sampler;
                 } else if (k < samplers + textures) {
+                    // A null texture unbinds the unit: a shader reading it
+                    // sees no texture, not the one an earlier draw left there.
                     const auto* texture = reinterpret_cast<const nDraw::Texture*>(value);
-                    if (!texture || texture == s.textures[stage][point]) continue;
+                    if (texture == s.textures[stage][point]) continue;
                     s.textures[stage][point] = texture;
-                    gpu::ShaderView* view = texture->getShaderView();
+                    gpu::ShaderView* view = texture ? texture->getShaderView() : nullptr;
                     Locked l;
                     s.context->setShaderViews(stageOf(stage), point, 1, &view);
                 } else if (k < samplers + textures + blocks) {

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstring>
+#include <string>
+#include <utility>
 
 using namespace rendertest;
 using gputest::pixelBlob;
@@ -408,4 +410,66 @@ TEST_F(Executor, QueryRecordsMarkTheirQueries) {
     list->add(end);
     EXPECT_EQ(run(), (std::vector<Call>{Call::Begin, Call::End, Call::ClearState}));
     query->release();
+}
+
+TEST_F(Executor, ANullTextureUnbindsItsUnitOnceAndLeavesNoViewBehind) {
+    // Five draws at unit 5 of one stage: T, T again, null, null again, and
+    // a last null one whose colour target is T itself. The device sees a
+    // bind for T, an unbind for the first null and nothing for the repeats;
+    // when T becomes a target no stage still reads it (the null device
+    // reports a view left bound to a texture being drawn into).
+    const std::vector<uint8_t> vsBlob = vertexBlob({}), psBlob = pixelBlob();
+    platform::shader::Reflection gr;
+    gr.stage = platform::shader::Stage::Geometry;
+    gr.glsl = "void main() {}";
+    std::vector<uint8_t> gsBlob;
+    platform::shader::writeBlob(gr, &gsBlob);
+    Ref<Shader> vs, ps, gs;
+    ASSERT_EQ(device->createShader(ShaderStage::Vertex, vsBlob.data(), vsBlob.size(), vs.out()), Result::Ok);
+    ASSERT_EQ(device->createShader(ShaderStage::Pixel, psBlob.data(), psBlob.size(), ps.out()), Result::Ok);
+    ASSERT_EQ(device->createShader(ShaderStage::Geometry, gsBlob.data(), gsBlob.size(), gs.out()), Result::Ok);
+
+    nDraw::Texture* texture = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0, nullptr, nullptr);
+    nDraw::Texture* other = new nDraw::Texture(64, 64, 1, 1, 7, 2, 0, nullptr, nullptr);
+    ASSERT_NE(texture->getShaderView(), nullptr);
+    nDraw::RenderStateBlock* intoOther = list->newRenderState(64, 64);
+    intoOther->colour[0] = other->getRenderTargetView(0);
+    intoOther->targetWord = 1;
+    nDraw::RenderStateBlock* intoTexture = list->newRenderState(64, 64);
+    intoTexture->colour[0] = texture->getRenderTargetView(0);
+    intoTexture->targetWord = 1;
+
+    const u32 items[1] = {40};
+    const u32 words[1] = {nDraw::makeBindingWord(0, 40, 5)};
+    for (const u32 stage : {0u, 1u, 2u}) {
+        SCOPED_TRACE(stage);
+        list->tags.clear();
+        nDraw::ShaderCombination c{};
+        c.programs[0] = vs;
+        c.programs[1] = ps;
+        if (stage == 2) c.programs[2] = gs;
+        c.bindingWords = words;
+        c.stageDescriptor[stage] = 1 | (1u << 16);
+        c.items = items;
+        c.itemCount = 1;
+        const uintptr_t t = reinterpret_cast<uintptr_t>(texture);
+        const std::pair<uintptr_t, nDraw::RenderStateBlock*> draws[] = {
+            {t, intoOther}, {t, intoOther}, {0, intoOther}, {0, intoOther}, {0, intoTexture}};
+        for (const auto& [value, target] : draws) {
+            nDraw::DrawRecord* d = list->draw(3);
+            d->renderState = target;
+            d->resources = list->newResources(&c, {value});
+            list->add(d);
+        }
+        run();
+        std::string seen;
+        for (const CallRecord& r : device->callLog()) {
+            if (r.call == Call::Draw) seen += 'D';
+            if (r.call == Call::SetShaderViews && r.args[0] == stage && r.args[1] == 5 && r.args[2] == 1) seen += 'V';
+        }
+        EXPECT_EQ(seen, "VDDVDDD");
+        EXPECT_EQ(device->misuseCount(Misuse::TargetAndShaderView), 0u);
+    }
+    texture->release();
+    other->release();
 }

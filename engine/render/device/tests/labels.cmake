@@ -1,1 +1,2 @@
 qel_label(gl "GlCaps\\..*")
+qel_label(gl "GlExecutor\\..*")
