@@ -25,8 +25,6 @@ struct Channel {
     int32_t s1 = 0, s2 = 0;
 };
 
-int16_t clamp16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
-
 int16_t readS16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
 
 void writeS16(uint8_t* p, int32_t v) {
@@ -35,7 +33,13 @@ void writeS16(uint8_t* p, int32_t v) {
     p[1] = static_cast<uint8_t>(u >> 8);
 }
 
-int32_t predict(const Channel& c) { return (c.s1 * c.c1 + c.s2 * c.c2) / 256; }
+// In 64 bits: a file's own coefficient pairs may be as large as -32768,
+// and two such products of full-scale samples do not fit 32 bits.
+int64_t predict(const Channel& c) {
+    return (static_cast<int64_t>(c.s1) * c.c1 + static_cast<int64_t>(c.s2) * c.c2) / 256;
+}
+
+int16_t clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 
 // One nibble (0..15) through the channel's state; the new sample.
 int16_t step(Channel& c, uint32_t nibble) {
@@ -142,10 +146,9 @@ uint64_t encodeChannel(const AdpcmFormat& f, uint32_t pred, const int16_t* s, ui
     uint64_t err = 0;
     for (uint32_t i = 2; i < count; ++i) {
         const int32_t want = s[static_cast<size_t>(i) * stride];
-        const int32_t e = want - predict(c);
+        const int64_t e = want - predict(c);
         // Rounded to the nearest step, held to -8..7.
-        int32_t q = (e >= 0 ? e + c.delta / 2 : e - c.delta / 2) / c.delta;
-        q = std::clamp(q, -8, 7);
+        const int64_t q = std::clamp<int64_t>((e >= 0 ? e + c.delta / 2 : e - c.delta / 2) / c.delta, -8, 7);
         const uint32_t nibble = static_cast<uint32_t>(q) & 0x0F;
         const int32_t got = step(c, nibble);
         err += static_cast<uint64_t>(static_cast<int64_t>(want - got) * (want - got));

@@ -99,6 +99,23 @@ TEST(MsAdpcm, BadPredictorIndexDecodesSilence) {
     for (int16_t v : out) ASSERT_EQ(v, 0);
 }
 
+// A file may carry its own pairs, as large as -32768: the prediction from
+// two full-scale samples is then 2^31 / 256 and clamps to full scale
+// instead of wrapping round to the other end.
+TEST(MsAdpcm, ExtremeCoefficientsClamp) {
+    AdpcmFormat f = AdpcmFormat::standard(1, 48000, 8);
+    f.coefCount = 1;
+    f.coef[0][0] = f.coef[0][1] = -32768;
+    // Pair 0, delta 16, both samples -32768, one byte of zero nibbles.
+    const uint8_t block[8] = {0, 16, 0, 0x00, 0x80, 0x00, 0x80, 0x00};
+    int16_t out[4] = {};
+    ASSERT_TRUE(decodeMsAdpcm(f, block, sizeof block, out));
+    EXPECT_EQ(out[0], -32768);
+    EXPECT_EQ(out[1], -32768);
+    EXPECT_EQ(out[2], 32767);
+    EXPECT_EQ(out[3], 128);  // (32767 x -32768 + -32768 x -32768) / 256
+}
+
 // An MS-ADPCM source voice plays the decoded blocks through the graph.
 TEST(MsAdpcm, SourceVoicePlaysDecodedBlocks) {
     NullGraph g(2);
