@@ -42,12 +42,14 @@ int64_t predict(const Channel& c) {
 int16_t clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 
 // One nibble (0..15) through the channel's state; the new sample.
-int16_t step(Channel& c, uint32_t nibble) {
+inline __attribute__((always_inline)) int16_t step(Channel& c, uint32_t nibble) {
     const int32_t signedNibble = nibble >= 8 ? static_cast<int32_t>(nibble) - 16 : static_cast<int32_t>(nibble);
     const int16_t sample = clamp16(predict(c) + signedNibble * c.delta);
     c.s2 = c.s1;
     c.s1 = sample;
-    c.delta = (kAdaptation[nibble] * c.delta) / 256;
+    // A shift, not a division: they differ only below zero (a header's
+    // delta), where either result is below 16.
+    c.delta = (kAdaptation[nibble] * c.delta) >> 8;
     if (c.delta < 16) c.delta = 16;
     if (c.delta > kDeltaMax) c.delta = kDeltaMax;
     return sample;
@@ -111,15 +113,25 @@ bool decodeMsAdpcm(const AdpcmFormat& format, const uint8_t* data, size_t bytes,
         }
         // The nibbles follow the headers, two samples per byte, channel by
         // channel within each frame (one frame per byte in stereo).
+        // Each channel's state is a local of its own loop, so that it stays
+        // in registers.
         const uint8_t* n = p + 7 * ch;
-        uint32_t index = 2 * ch;
         const uint32_t total = spb * ch;
-        while (index < total) {
-            const uint8_t byte = *n++;
-            o[index] = step(c[index % ch], byte >> 4);
-            ++index;
-            o[index] = step(c[index % ch], byte & 0x0F);
-            ++index;
+        if (ch == 1) {
+            Channel a = c[0];
+            for (uint32_t index = 2; index < total; index += 2) {
+                const uint8_t byte = *n++;
+                o[index] = step(a, byte >> 4);
+                o[index + 1] = step(a, byte & 0x0F);
+            }
+        } else {
+            Channel a = c[0];
+            Channel b = c[1];
+            for (uint32_t index = 4; index < total; index += 2) {
+                const uint8_t byte = *n++;
+                o[index] = step(a, byte >> 4);
+                o[index + 1] = step(b, byte & 0x0F);
+            }
         }
     }
     return true;
