@@ -405,27 +405,29 @@ uint32_t SourceVoice::runInside(float* out, uint32_t f, uint32_t frames, uint32_
             mSamplesPlayed += n;
             return f + n;
         }
-        while (f < frames && mPos < stop) {
+        // As readFrame's two frames blended at mFrac; at mFrac 0 the blend
+        // gives the first frame exactly, as reading it alone does.
+        double frac = mFrac;
+        uint32_t pos = mPos;
+        uint64_t played = mSamplesPlayed;
+        for (; f < frames && pos < stop; ++f) {
             float* o = out + static_cast<size_t>(f) * ch;
-            const int16_t* a = pcm + static_cast<size_t>(mPos) * ch;
-            if (mFrac == 0.0) {
-                for (uint32_t c = 0; c < ch; ++c) o[c] = static_cast<float>(a[c]) * kScale16;
-            } else {
-                const int16_t* b = a + ch;
-                const float t = static_cast<float>(mFrac);
-                for (uint32_t c = 0; c < ch; ++c) {
-                    const float x0 = static_cast<float>(a[c]) * kScale16;
-                    const float x1 = static_cast<float>(b[c]) * kScale16;
-                    o[c] = x0 + (x1 - x0) * t;
-                }
+            const int16_t* a = pcm + static_cast<size_t>(pos) * ch;
+            const float t = static_cast<float>(frac);
+            for (uint32_t c = 0; c < ch; ++c) {
+                const float x0 = static_cast<float>(a[c]) * kScale16;
+                const float x1 = static_cast<float>(a[ch + c]) * kScale16;
+                o[c] = x0 + (x1 - x0) * t;
             }
-            mFrac += step;
-            const uint32_t whole = static_cast<uint32_t>(mFrac);
-            mFrac -= whole;
-            mPos += whole;
-            mSamplesPlayed += whole;
-            ++f;
+            frac += step;
+            const uint32_t whole = static_cast<uint32_t>(frac);
+            frac -= whole;
+            pos += whole;
+            played += whole;
         }
+        mFrac = frac;
+        mPos = pos;
+        mSamplesPlayed = played;
         return f;
     }
     if (!mFormat.isFloat && mFormat.bitsPerSample == 16) {
