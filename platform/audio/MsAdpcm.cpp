@@ -82,58 +82,92 @@ AdpcmFormat AdpcmFormat::standard(uint32_t channels, uint32_t sampleRate, uint32
     return f;
 }
 
-bool decodeMsAdpcm(const AdpcmFormat& format, const uint8_t* data, size_t bytes, int16_t* out) {
-    if (!format.isValid() || bytes % format.blockAlign != 0 || (bytes && (!data || !out))) return false;
+namespace {
+
+// A block's headers into c (one per channel) and its first two frames into
+// o; false for a predictor index outside the table.
+bool startBlock(const AdpcmFormat& format, const uint8_t* p, Channel* c, int16_t* o) {
     const uint32_t ch = format.channels;
-    const uint32_t spb = format.samplesPerBlock;
-    for (size_t at = 0; at < bytes; at += format.blockAlign) {
-        const uint8_t* p = data + at;
-        int16_t* o = out + (at / format.blockAlign) * spb * ch;
-        Channel c[2];
-        bool valid = true;
-        for (uint32_t k = 0; k < ch; ++k) {
-            const uint32_t pred = p[k];
-            if (pred >= format.coefCount) {
-                valid = false;
-                break;
-            }
-            c[k].c1 = format.coef[pred][0];
-            c[k].c2 = format.coef[pred][1];
-            c[k].delta = readS16(p + ch + 2 * k);
-            c[k].s1 = readS16(p + 3 * ch + 2 * k);
-            c[k].s2 = readS16(p + 5 * ch + 2 * k);
+    for (uint32_t k = 0; k < ch; ++k) {
+        const uint32_t pred = p[k];
+        if (pred >= format.coefCount) return false;
+        c[k].c1 = format.coef[pred][0];
+        c[k].c2 = format.coef[pred][1];
+        c[k].delta = readS16(p + ch + 2 * k);
+        c[k].s1 = readS16(p + 3 * ch + 2 * k);
+        c[k].s2 = readS16(p + 5 * ch + 2 * k);
+    }
+    for (uint32_t k = 0; k < ch; ++k) {
+        o[k] = static_cast<int16_t>(c[k].s2);
+        o[ch + k] = static_cast<int16_t>(c[k].s1);
+    }
+    return true;
+}
+
+// The nibbles follow the headers, two samples per byte, channel by channel
+// within each frame (one frame per byte in stereo). Each channel's state is
+// a local of the loop, so that it stays in registers.
+void decodeBlock(const AdpcmFormat& format, const uint8_t* p, int16_t* o) {
+    const uint32_t ch = format.channels;
+    const uint32_t total = format.samplesPerBlock * ch;
+    Channel c[2];
+    if (!startBlock(format, p, c, o)) {
+        memset(o, 0, sizeof(int16_t) * total);
+        return;
+    }
+    const uint8_t* n = p + 7 * ch;
+    if (ch == 1) {
+        Channel a = c[0];
+        for (uint32_t index = 2; index < total; index += 2) {
+            const uint8_t byte = *n++;
+            o[index] = step(a, byte >> 4);
+            o[index + 1] = step(a, byte & 0x0F);
         }
-        if (!valid) {
-            memset(o, 0, sizeof(int16_t) * spb * ch);
-            continue;
-        }
-        for (uint32_t k = 0; k < ch; ++k) {
-            o[k] = static_cast<int16_t>(c[k].s2);
-            o[ch + k] = static_cast<int16_t>(c[k].s1);
-        }
-        // The nibbles follow the headers, two samples per byte, channel by
-        // channel within each frame (one frame per byte in stereo).
-        // Each channel's state is a local of its own loop, so that it stays
-        // in registers.
-        const uint8_t* n = p + 7 * ch;
-        const uint32_t total = spb * ch;
-        if (ch == 1) {
-            Channel a = c[0];
-            for (uint32_t index = 2; index < total; index += 2) {
-                const uint8_t byte = *n++;
-                o[index] = step(a, byte >> 4);
-                o[index + 1] = step(a, byte & 0x0F);
-            }
-        } else {
-            Channel a = c[0];
-            Channel b = c[1];
-            for (uint32_t index = 4; index < total; index += 2) {
-                const uint8_t byte = *n++;
-                o[index] = step(a, byte >> 4);
-                o[index + 1] = step(b, byte & 0x0F);
-            }
+    } else {
+        Channel a = c[0];
+        Channel b = c[1];
+        for (uint32_t index = 4; index < total; index += 2) {
+            const uint8_t byte = *n++;
+            o[index] = step(a, byte >> 4);
+            o[index + 1] = step(b, byte & 0x0F);
         }
     }
+}
+
+// Two mono blocks side by side: each sample waits for the one before it,
+// so two independent chains keep the processor twice as busy.
+void decodeMonoPair(const AdpcmFormat& format, const uint8_t* p, const uint8_t* q, int16_t* o, int16_t* r) {
+    Channel a, b;
+    if (!startBlock(format, p, &a, o) || !startBlock(format, q, &b, r)) {
+        decodeBlock(format, p, o);
+        decodeBlock(format, q, r);
+        return;
+    }
+    const uint8_t* n = p + 7;
+    const uint8_t* m = q + 7;
+    const uint32_t total = format.samplesPerBlock;
+    for (uint32_t index = 2; index < total; index += 2) {
+        const uint8_t x = *n++;
+        const uint8_t y = *m++;
+        o[index] = step(a, x >> 4);
+        r[index] = step(b, y >> 4);
+        o[index + 1] = step(a, x & 0x0F);
+        r[index + 1] = step(b, y & 0x0F);
+    }
+}
+
+}  // namespace
+
+bool decodeMsAdpcm(const AdpcmFormat& format, const uint8_t* data, size_t bytes, int16_t* out) {
+    if (!format.isValid() || bytes % format.blockAlign != 0 || (bytes && (!data || !out))) return false;
+    const size_t blocks = bytes / format.blockAlign;
+    const size_t blockSamples = static_cast<size_t>(format.samplesPerBlock) * format.channels;
+    size_t i = 0;
+    if (format.channels == 1)
+        for (; i + 1 < blocks; i += 2)
+            decodeMonoPair(format, data + i * format.blockAlign, data + (i + 1) * format.blockAlign,
+                           out + i * blockSamples, out + (i + 1) * blockSamples);
+    for (; i < blocks; ++i) decodeBlock(format, data + i * format.blockAlign, out + i * blockSamples);
     return true;
 }
 

@@ -90,13 +90,35 @@ TEST(MsAdpcm, DecodesExactlyAsTheReference) {
     }
 }
 
-TEST(MsAdpcm, BadPredictorIndexDecodesSilence) {
-    AdpcmFormat f = AdpcmFormat::standard(1, 48000, 64);
-    std::vector<uint8_t> block(64, 0x77);
-    block[0] = 9;  // only 7 pairs
-    std::vector<int16_t> out(f.samplesPerBlock, 1);
-    ASSERT_TRUE(decodeMsAdpcm(f, block.data(), block.size(), out.data()));
-    for (int16_t v : out) ASSERT_EQ(v, 0);
+// A block whose predictor index is outside the table decodes to silence,
+// and only that block: decoding a clip in one call (mono blocks go two at
+// a time) gives what decoding it block by block gives, whichever of a
+// pair is damaged.
+TEST(MsAdpcm, BadPredictorIndexSilencesItsBlockOnly) {
+    for (uint32_t channels : {1u, 2u}) {
+        SCOPED_TRACE(testing::Message() << channels << " ch");
+        const AdpcmFormat f = AdpcmFormat::standard(channels, 48000, 70 * channels);
+        const uint32_t spb = f.samplesPerBlock;
+        const uint32_t blocks = 5;
+        const std::vector<int16_t> pcm = signal(spb * blocks, channels, 7 + channels);
+        std::vector<uint8_t> coded(msAdpcmEncodedSize(f, spb * blocks));
+        ASSERT_TRUE(encodeMsAdpcm(f, pcm.data(), spb * blocks, coded.data()));
+        coded[1 * f.blockAlign] = 9;  // only 7 pairs
+        coded[2 * f.blockAlign + channels - 1] = 7;
+        const size_t blockSamples = static_cast<size_t>(spb) * channels;
+        std::vector<int16_t> whole(blockSamples * blocks, 1);
+        ASSERT_TRUE(decodeMsAdpcm(f, coded.data(), coded.size(), whole.data()));
+        for (uint32_t b = 0; b < blocks; ++b) {
+            std::vector<int16_t> one(blockSamples, 1);
+            ASSERT_TRUE(decodeMsAdpcm(f, coded.data() + b * f.blockAlign, f.blockAlign, one.data()));
+            bool silent = true;
+            for (size_t i = 0; i < blockSamples; ++i) {
+                ASSERT_EQ(whole[b * blockSamples + i], one[i]) << "block " << b << " sample " << i;
+                silent = silent && one[i] == 0;
+            }
+            EXPECT_EQ(silent, b == 1 || b == 2) << "block " << b;
+        }
+    }
 }
 
 // A file may carry its own pairs, as large as -32768: the prediction from
