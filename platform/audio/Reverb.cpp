@@ -157,9 +157,13 @@ uint32_t Reverb::runNetwork(float* samples, uint32_t frames, uint32_t channels, 
             Delay& dl = d.delay;
             const float delayed = dl.data[(mLineWrite - dl.length) & dl.mask];
             float v = late + d.coef * delayed;
-            if (fabsf(v) < kFloor) v = 0.0f;
+            // While sound enters, the diffusers hold it; the floor is for
+            // their tail, the quanta without input.
+            if constexpr (kWatch) {
+                if (fabsf(v) < kFloor) v = 0.0f;
+                taken = taken || v != 0.0f;
+            }
             dl.data[mLineWrite & dl.mask] = v;
-            if constexpr (kWatch) taken = taken || v != 0.0f;
             late = delayed - d.coef * v;
         }
 
