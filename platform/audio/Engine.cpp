@@ -368,6 +368,63 @@ inline float sample16(const uint8_t* p) {
     }
 }
 
+// The part of SourceVoice::runInside for an MS-ADPCM buffer, on its own so
+// that the PCM loops there keep their registers. First every block that the
+// run may read is decoded (up to the frame after the last position it can
+// reach, with a frame to spare), then the frames are read from the decoded
+// samples with the arithmetic of readFrame, so they come out the same to the
+// bit. Should the run reach further after all, it ends at the last frame
+// decoded and the caller comes back for the rest.
+__attribute__((noinline)) uint32_t readDecodedRun(const AdpcmFormat& format, const uint8_t* data, int16_t* pcm,
+                                                  uint8_t* done, float* out, uint32_t f, uint32_t frames,
+                                                  uint32_t limit, double step, double& fracRef, uint32_t& posRef,
+                                                  uint64_t& playedRef) {
+    constexpr float kScale16 = 1.0f / 32768.0f;
+    const uint32_t ch = format.channels;
+    const uint32_t spb = format.samplesPerBlock;
+    const double reach = fracRef + step * (frames - f);
+    const uint32_t lastRead =
+        static_cast<uint32_t>(std::min<double>(limit, static_cast<double>(posRef) + floor(reach) + 2.0));
+    const uint32_t lastBlock = lastRead / spb;
+    decodeAdpcmBlocks(format, data, pcm, done, posRef / spb, lastBlock);
+    const uint32_t stop = std::min(limit, (lastBlock + 1) * spb - 1);
+    if (step == 1.0 && fracRef == 0.0) {
+        // At the data's own rate every frame is read as it stands.
+        const uint32_t n = std::min(frames - f, stop - posRef);
+        const int16_t* a = pcm + static_cast<size_t>(posRef) * ch;
+        float* o = out + static_cast<size_t>(f) * ch;
+        const uint32_t count = n * ch;
+        for (uint32_t i = 0; i < count; ++i) o[i] = static_cast<float>(a[i]) * kScale16;
+        posRef += n;
+        playedRef += n;
+        return f + n;
+    }
+    // Two frames blended at the fraction; at a fraction of 0 the blend
+    // gives the first frame exactly, as reading it alone does.
+    double frac = fracRef;
+    uint32_t pos = posRef;
+    uint64_t played = playedRef;
+    for (; f < frames && pos < stop; ++f) {
+        float* o = out + static_cast<size_t>(f) * ch;
+        const int16_t* a = pcm + static_cast<size_t>(pos) * ch;
+        const float t = static_cast<float>(frac);
+        for (uint32_t c = 0; c < ch; ++c) {
+            const float x0 = static_cast<float>(a[c]) * kScale16;
+            const float x1 = static_cast<float>(a[ch + c]) * kScale16;
+            o[c] = x0 + (x1 - x0) * t;
+        }
+        frac += step;
+        const uint32_t whole = static_cast<uint32_t>(frac);
+        frac -= whole;
+        pos += whole;
+        played += whole;
+    }
+    fracRef = frac;
+    posRef = pos;
+    playedRef = played;
+    return f;
+}
+
 }  // namespace
 
 // Frames well inside the front buffer's current region, read straight from
@@ -378,58 +435,9 @@ uint32_t SourceVoice::runInside(float* out, uint32_t f, uint32_t frames, uint32_
     const uint32_t ch = mFormat.channels;
     const uint8_t* data = q.buffer.data;
     constexpr float kScale16 = 1.0f / 32768.0f;
-    if (q.decoded) {
-        // MS-ADPCM: first every block that this run may read is decoded (the
-        // frame after the last position it can reach, with a frame to
-        // spare), then the frames are read from the decoded samples with the
-        // arithmetic of readFrame below, so they come out the same to the
-        // bit. Should the run reach further after all, it ends at the last
-        // frame decoded and the caller comes back for the rest.
-        const uint32_t spb = mAdpcm->samplesPerBlock;
-        const double reach = mFrac + step * (frames - f);
-        const uint32_t lastRead =
-            static_cast<uint32_t>(std::min<double>(limit, static_cast<double>(mPos) + floor(reach) + 2.0));
-        const uint32_t lastBlock = lastRead / spb;
-        Queued::Decoded& d = *q.decoded;
-        decodeAdpcmBlocks(*mAdpcm, data, d.pcm.data(), d.done.data(), mPos / spb, lastBlock);
-        const uint32_t stop = std::min(limit, (lastBlock + 1) * spb - 1);
-        const int16_t* pcm = d.pcm.data();
-        if (step == 1.0 && mFrac == 0.0) {
-            // At the data's own rate every frame is read as it stands.
-            const uint32_t n = std::min(frames - f, stop - mPos);
-            const int16_t* a = pcm + static_cast<size_t>(mPos) * ch;
-            float* o = out + static_cast<size_t>(f) * ch;
-            const uint32_t count = n * ch;
-            for (uint32_t i = 0; i < count; ++i) o[i] = static_cast<float>(a[i]) * kScale16;
-            mPos += n;
-            mSamplesPlayed += n;
-            return f + n;
-        }
-        // As readFrame's two frames blended at mFrac; at mFrac 0 the blend
-        // gives the first frame exactly, as reading it alone does.
-        double frac = mFrac;
-        uint32_t pos = mPos;
-        uint64_t played = mSamplesPlayed;
-        for (; f < frames && pos < stop; ++f) {
-            float* o = out + static_cast<size_t>(f) * ch;
-            const int16_t* a = pcm + static_cast<size_t>(pos) * ch;
-            const float t = static_cast<float>(frac);
-            for (uint32_t c = 0; c < ch; ++c) {
-                const float x0 = static_cast<float>(a[c]) * kScale16;
-                const float x1 = static_cast<float>(a[ch + c]) * kScale16;
-                o[c] = x0 + (x1 - x0) * t;
-            }
-            frac += step;
-            const uint32_t whole = static_cast<uint32_t>(frac);
-            frac -= whole;
-            pos += whole;
-            played += whole;
-        }
-        mFrac = frac;
-        mPos = pos;
-        mSamplesPlayed = played;
-        return f;
-    }
+    if (q.decoded)
+        return readDecodedRun(*mAdpcm, data, q.decoded->pcm.data(), q.decoded->done.data(), out, f, frames, limit, step,
+                              mFrac, mPos, mSamplesPlayed);
     if (!mFormat.isFloat && mFormat.bitsPerSample == 16) {
         if (step == 1.0 && mFrac == 0.0) {
             // At the data's own rate: a straight conversion.
