@@ -368,17 +368,15 @@ inline float sample16(const uint8_t* p) {
     }
 }
 
-// The part of SourceVoice::runInside for an MS-ADPCM buffer, on its own so
-// that the PCM loops there keep their registers. First every block that the
-// run may read is decoded (up to the frame after the last position it can
-// reach, with a frame to spare), then the frames are read from the decoded
-// samples with the arithmetic of readFrame, so they come out the same to the
-// bit. Should the run reach further after all, it ends at the last frame
-// decoded and the caller comes back for the rest.
-__attribute__((noinline)) uint32_t readDecodedRun(const AdpcmFormat& format, const uint8_t* data, int16_t* pcm,
-                                                  uint8_t* done, float* out, uint32_t f, uint32_t frames,
-                                                  uint32_t limit, double step, double& fracRef, uint32_t& posRef,
-                                                  uint64_t& playedRef) {
+// The part of SourceVoice::runInside for an MS-ADPCM buffer. First every
+// block that the run may read is decoded (up to the frame after the last
+// position it can reach, with a frame to spare), then the frames are read
+// from the decoded samples with the arithmetic of readFrame, so they come
+// out the same to the bit. Should the run reach further after all, it ends
+// at the last frame decoded and the caller comes back for the rest.
+uint32_t readDecodedRun(const AdpcmFormat& format, const uint8_t* data, int16_t* pcm, uint8_t* done, float* out,
+                        uint32_t f, uint32_t frames, uint32_t limit, double step, double& fracRef, uint32_t& posRef,
+                        uint64_t& playedRef) {
     constexpr float kScale16 = 1.0f / 32768.0f;
     const uint32_t ch = format.channels;
     const uint32_t spb = format.samplesPerBlock;
