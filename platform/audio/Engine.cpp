@@ -223,18 +223,37 @@ SourceVoice::State SourceVoice::state() const {
     return s;
 }
 
+namespace {
+
+// Decodes the blocks first..last of an MS-ADPCM buffer that are not decoded
+// yet into their place in pcm, each run of them in one call.
+void decodeAdpcmBlocks(const AdpcmFormat& format, const uint8_t* data, int16_t* pcm, uint8_t* done, uint32_t first,
+                       uint32_t last) {
+    const size_t blockSamples = static_cast<size_t>(format.samplesPerBlock) * format.channels;
+    uint32_t b = first;
+    while (b <= last) {
+        if (done[b]) {
+            ++b;
+            continue;
+        }
+        uint32_t end = b + 1;
+        while (end <= last && !done[end]) ++end;
+        decodeMsAdpcm(format, data + static_cast<size_t>(b) * format.blockAlign,
+                      static_cast<size_t>(end - b) * format.blockAlign, pcm + b * blockSamples);
+        memset(done + b, 1, end - b);
+        b = end;
+    }
+}
+
+}  // namespace
+
 void SourceVoice::readFrame(const Queued& q, uint32_t pos, float* frame) const {
     const uint32_t ch = mFormat.channels;
     if (q.decoded) {
         Queued::Decoded& d = *q.decoded;
         const uint32_t block = pos / mAdpcm->samplesPerBlock;
-        int16_t* pcm = d.pcm.data() + static_cast<size_t>(block) * mAdpcm->samplesPerBlock * ch;
-        if (!d.done[block]) {
-            decodeMsAdpcm(*mAdpcm, q.buffer.data + static_cast<size_t>(block) * mAdpcm->blockAlign, mAdpcm->blockAlign,
-                          pcm);
-            d.done[block] = 1;
-        }
-        const int16_t* s = pcm + static_cast<size_t>(pos % mAdpcm->samplesPerBlock) * ch;
+        decodeAdpcmBlocks(*mAdpcm, q.buffer.data, d.pcm.data(), d.done.data(), block, block);
+        const int16_t* s = d.pcm.data() + static_cast<size_t>(pos) * ch;
         for (uint32_t c = 0; c < ch; ++c) frame[c] = static_cast<float>(s[c]) * (1.0f / 32768.0f);
         return;
     }
@@ -349,6 +368,61 @@ inline float sample16(const uint8_t* p) {
     }
 }
 
+// The part of SourceVoice::runInside for an MS-ADPCM buffer. First every
+// block that the run may read is decoded (up to the frame after the last
+// position it can reach, with a frame to spare), then the frames are read
+// from the decoded samples with the arithmetic of readFrame, so they come
+// out the same to the bit. Should the run reach further after all, it ends
+// at the last frame decoded and the caller comes back for the rest.
+uint32_t readDecodedRun(const AdpcmFormat& format, const uint8_t* data, int16_t* pcm, uint8_t* done, float* out,
+                        uint32_t f, uint32_t frames, uint32_t limit, double step, double& fracRef, uint32_t& posRef,
+                        uint64_t& playedRef) {
+    constexpr float kScale16 = 1.0f / 32768.0f;
+    const uint32_t ch = format.channels;
+    const uint32_t spb = format.samplesPerBlock;
+    const double reach = fracRef + step * (frames - f);
+    const uint32_t lastRead =
+        static_cast<uint32_t>(std::min<double>(limit, static_cast<double>(posRef) + floor(reach) + 2.0));
+    const uint32_t lastBlock = lastRead / spb;
+    decodeAdpcmBlocks(format, data, pcm, done, posRef / spb, lastBlock);
+    const uint32_t stop = std::min(limit, (lastBlock + 1) * spb - 1);
+    if (step == 1.0 && fracRef == 0.0) {
+        // At the data's own rate every frame is read as it stands.
+        const uint32_t n = std::min(frames - f, stop - posRef);
+        const int16_t* a = pcm + static_cast<size_t>(posRef) * ch;
+        float* o = out + static_cast<size_t>(f) * ch;
+        const uint32_t count = n * ch;
+        for (uint32_t i = 0; i < count; ++i) o[i] = static_cast<float>(a[i]) * kScale16;
+        posRef += n;
+        playedRef += n;
+        return f + n;
+    }
+    // Two frames blended at the fraction; at a fraction of 0 the blend
+    // gives the first frame exactly, as reading it alone does.
+    double frac = fracRef;
+    uint32_t pos = posRef;
+    uint64_t played = playedRef;
+    for (; f < frames && pos < stop; ++f) {
+        float* o = out + static_cast<size_t>(f) * ch;
+        const int16_t* a = pcm + static_cast<size_t>(pos) * ch;
+        const float t = static_cast<float>(frac);
+        for (uint32_t c = 0; c < ch; ++c) {
+            const float x0 = static_cast<float>(a[c]) * kScale16;
+            const float x1 = static_cast<float>(a[ch + c]) * kScale16;
+            o[c] = x0 + (x1 - x0) * t;
+        }
+        frac += step;
+        const uint32_t whole = static_cast<uint32_t>(frac);
+        frac -= whole;
+        pos += whole;
+        played += whole;
+    }
+    fracRef = frac;
+    posRef = pos;
+    playedRef = played;
+    return f;
+}
+
 }  // namespace
 
 // Frames well inside the front buffer's current region, read straight from
@@ -359,8 +433,10 @@ uint32_t SourceVoice::runInside(float* out, uint32_t f, uint32_t frames, uint32_
     const uint32_t ch = mFormat.channels;
     const uint8_t* data = q.buffer.data;
     constexpr float kScale16 = 1.0f / 32768.0f;
-    // MS-ADPCM data is read frame by frame below, decoding its blocks.
-    if (!mFormat.isFloat && mFormat.bitsPerSample == 16 && !q.decoded) {
+    if (q.decoded)
+        return readDecodedRun(*mAdpcm, data, q.decoded->pcm.data(), q.decoded->done.data(), out, f, frames, limit, step,
+                              mFrac, mPos, mSamplesPlayed);
+    if (!mFormat.isFloat && mFormat.bitsPerSample == 16) {
         if (step == 1.0 && mFrac == 0.0) {
             // At the data's own rate: a straight conversion.
             const uint32_t n = std::min(frames - f, limit - mPos);

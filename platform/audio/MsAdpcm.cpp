@@ -25,8 +25,6 @@ struct Channel {
     int32_t s1 = 0, s2 = 0;
 };
 
-int16_t clamp16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
-
 int16_t readS16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
 
 void writeS16(uint8_t* p, int32_t v) {
@@ -35,15 +33,23 @@ void writeS16(uint8_t* p, int32_t v) {
     p[1] = static_cast<uint8_t>(u >> 8);
 }
 
-int32_t predict(const Channel& c) { return (c.s1 * c.c1 + c.s2 * c.c2) / 256; }
+// In 64 bits: a file's own coefficient pairs may be as large as -32768,
+// and two such products of full-scale samples do not fit 32 bits.
+int64_t predict(const Channel& c) {
+    return (static_cast<int64_t>(c.s1) * c.c1 + static_cast<int64_t>(c.s2) * c.c2) / 256;
+}
+
+int16_t clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 
 // One nibble (0..15) through the channel's state; the new sample.
-int16_t step(Channel& c, uint32_t nibble) {
+inline __attribute__((always_inline)) int16_t step(Channel& c, uint32_t nibble) {
     const int32_t signedNibble = nibble >= 8 ? static_cast<int32_t>(nibble) - 16 : static_cast<int32_t>(nibble);
     const int16_t sample = clamp16(predict(c) + signedNibble * c.delta);
     c.s2 = c.s1;
     c.s1 = sample;
-    c.delta = (kAdaptation[nibble] * c.delta) / 256;
+    // A shift, not a division: they differ only below zero (a header's
+    // delta), where either result is below 16.
+    c.delta = (kAdaptation[nibble] * c.delta) >> 8;
     if (c.delta < 16) c.delta = 16;
     if (c.delta > kDeltaMax) c.delta = kDeltaMax;
     return sample;
@@ -76,48 +82,92 @@ AdpcmFormat AdpcmFormat::standard(uint32_t channels, uint32_t sampleRate, uint32
     return f;
 }
 
-bool decodeMsAdpcm(const AdpcmFormat& format, const uint8_t* data, size_t bytes, int16_t* out) {
-    if (!format.isValid() || bytes % format.blockAlign != 0 || (bytes && (!data || !out))) return false;
+namespace {
+
+// A block's headers into c (one per channel) and its first two frames into
+// o; false for a predictor index outside the table.
+bool startBlock(const AdpcmFormat& format, const uint8_t* p, Channel* c, int16_t* o) {
     const uint32_t ch = format.channels;
-    const uint32_t spb = format.samplesPerBlock;
-    for (size_t at = 0; at < bytes; at += format.blockAlign) {
-        const uint8_t* p = data + at;
-        int16_t* o = out + (at / format.blockAlign) * spb * ch;
-        Channel c[2];
-        bool valid = true;
-        for (uint32_t k = 0; k < ch; ++k) {
-            const uint32_t pred = p[k];
-            if (pred >= format.coefCount) {
-                valid = false;
-                break;
-            }
-            c[k].c1 = format.coef[pred][0];
-            c[k].c2 = format.coef[pred][1];
-            c[k].delta = readS16(p + ch + 2 * k);
-            c[k].s1 = readS16(p + 3 * ch + 2 * k);
-            c[k].s2 = readS16(p + 5 * ch + 2 * k);
-        }
-        if (!valid) {
-            memset(o, 0, sizeof(int16_t) * spb * ch);
-            continue;
-        }
-        for (uint32_t k = 0; k < ch; ++k) {
-            o[k] = static_cast<int16_t>(c[k].s2);
-            o[ch + k] = static_cast<int16_t>(c[k].s1);
-        }
-        // The nibbles follow the headers, two samples per byte, channel by
-        // channel within each frame (one frame per byte in stereo).
-        const uint8_t* n = p + 7 * ch;
-        uint32_t index = 2 * ch;
-        const uint32_t total = spb * ch;
-        while (index < total) {
+    for (uint32_t k = 0; k < ch; ++k) {
+        const uint32_t pred = p[k];
+        if (pred >= format.coefCount) return false;
+        c[k].c1 = format.coef[pred][0];
+        c[k].c2 = format.coef[pred][1];
+        c[k].delta = readS16(p + ch + 2 * k);
+        c[k].s1 = readS16(p + 3 * ch + 2 * k);
+        c[k].s2 = readS16(p + 5 * ch + 2 * k);
+    }
+    for (uint32_t k = 0; k < ch; ++k) {
+        o[k] = static_cast<int16_t>(c[k].s2);
+        o[ch + k] = static_cast<int16_t>(c[k].s1);
+    }
+    return true;
+}
+
+// The nibbles follow the headers, two samples per byte, channel by channel
+// within each frame (one frame per byte in stereo). Each channel's state is
+// a local of the loop, so that it stays in registers.
+void decodeBlock(const AdpcmFormat& format, const uint8_t* p, int16_t* o) {
+    const uint32_t ch = format.channels;
+    const uint32_t total = format.samplesPerBlock * ch;
+    Channel c[2];
+    if (!startBlock(format, p, c, o)) {
+        memset(o, 0, sizeof(int16_t) * total);
+        return;
+    }
+    const uint8_t* n = p + 7 * ch;
+    if (ch == 1) {
+        Channel a = c[0];
+        for (uint32_t index = 2; index < total; index += 2) {
             const uint8_t byte = *n++;
-            o[index] = step(c[index % ch], byte >> 4);
-            ++index;
-            o[index] = step(c[index % ch], byte & 0x0F);
-            ++index;
+            o[index] = step(a, byte >> 4);
+            o[index + 1] = step(a, byte & 0x0F);
+        }
+    } else {
+        Channel a = c[0];
+        Channel b = c[1];
+        for (uint32_t index = 4; index < total; index += 2) {
+            const uint8_t byte = *n++;
+            o[index] = step(a, byte >> 4);
+            o[index + 1] = step(b, byte & 0x0F);
         }
     }
+}
+
+// Two mono blocks side by side: each sample waits for the one before it,
+// so two independent chains keep the processor twice as busy.
+void decodeMonoPair(const AdpcmFormat& format, const uint8_t* p, const uint8_t* q, int16_t* o, int16_t* r) {
+    Channel a, b;
+    if (!startBlock(format, p, &a, o) || !startBlock(format, q, &b, r)) {
+        decodeBlock(format, p, o);
+        decodeBlock(format, q, r);
+        return;
+    }
+    const uint8_t* n = p + 7;
+    const uint8_t* m = q + 7;
+    const uint32_t total = format.samplesPerBlock;
+    for (uint32_t index = 2; index < total; index += 2) {
+        const uint8_t x = *n++;
+        const uint8_t y = *m++;
+        o[index] = step(a, x >> 4);
+        r[index] = step(b, y >> 4);
+        o[index + 1] = step(a, x & 0x0F);
+        r[index + 1] = step(b, y & 0x0F);
+    }
+}
+
+}  // namespace
+
+bool decodeMsAdpcm(const AdpcmFormat& format, const uint8_t* data, size_t bytes, int16_t* out) {
+    if (!format.isValid() || bytes % format.blockAlign != 0 || (bytes && (!data || !out))) return false;
+    const size_t blocks = bytes / format.blockAlign;
+    const size_t blockSamples = static_cast<size_t>(format.samplesPerBlock) * format.channels;
+    size_t i = 0;
+    if (format.channels == 1)
+        for (; i + 1 < blocks; i += 2)
+            decodeMonoPair(format, data + i * format.blockAlign, data + (i + 1) * format.blockAlign,
+                           out + i * blockSamples, out + (i + 1) * blockSamples);
+    for (; i < blocks; ++i) decodeBlock(format, data + i * format.blockAlign, out + i * blockSamples);
     return true;
 }
 
@@ -142,10 +192,9 @@ uint64_t encodeChannel(const AdpcmFormat& f, uint32_t pred, const int16_t* s, ui
     uint64_t err = 0;
     for (uint32_t i = 2; i < count; ++i) {
         const int32_t want = s[static_cast<size_t>(i) * stride];
-        const int32_t e = want - predict(c);
+        const int64_t e = want - predict(c);
         // Rounded to the nearest step, held to -8..7.
-        int32_t q = (e >= 0 ? e + c.delta / 2 : e - c.delta / 2) / c.delta;
-        q = std::clamp(q, -8, 7);
+        const int64_t q = std::clamp<int64_t>((e >= 0 ? e + c.delta / 2 : e - c.delta / 2) / c.delta, -8, 7);
         const uint32_t nibble = static_cast<uint32_t>(q) & 0x0F;
         const int32_t got = step(c, nibble);
         err += static_cast<uint64_t>(static_cast<int64_t>(want - got) * (want - got));

@@ -6,8 +6,8 @@
 // that the header names from the format's table.
 //
 // The decoder and the encoder are pure functions; any thread. A source voice
-// made for MS-ADPCM data (Engine::createAdpcmSourceVoice) decodes every
-// buffer when it is submitted.
+// made for MS-ADPCM data (Engine::createAdpcmSourceVoice) decodes the blocks
+// of its buffers as it comes to them, those that one read needs in one call.
 
 #include <stddef.h>
 #include <stdint.h>

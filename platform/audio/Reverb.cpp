@@ -22,6 +22,12 @@ constexpr uint32_t kDiffuserLength[Reverb::kDiffusers] = {142, 107, 379, 277};
 constexpr uint32_t kTapLength[Reverb::kTaps] = {0, 149, 371, 543, 859, 1138};
 constexpr float kTapWeight[Reverb::kTaps] = {0.9f, -0.7f, 0.6f, -0.5f, 0.45f, -0.35f};
 constexpr uint32_t kMaxPreDelay = 32768;  // 0.3 s + 0.1 s + the tap spread, rounded up
+// Below this a value of a filter's state or a delay is taken as zero: some
+// 500 dB under full scale, so nothing audible, and the network comes to
+// rest instead of holding denormals. A decaying loop whose gain is above
+// one half would otherwise end on the smallest denormal forever, as
+// rounding gives it back on every pass.
+constexpr float kFloor = 1e-25f;
 
 float clampOr(float v, float lo, float hi, float def) {
     if (!(v == v)) return def;
@@ -150,9 +156,14 @@ uint32_t Reverb::runNetwork(float* samples, uint32_t frames, uint32_t channels, 
         for (Diffuser& d : mDiffusers) {
             Delay& dl = d.delay;
             const float delayed = dl.data[(mLineWrite - dl.length) & dl.mask];
-            const float v = late + d.coef * delayed;
+            float v = late + d.coef * delayed;
+            // While sound enters, the diffusers hold it; the floor is for
+            // their tail, the quanta without input.
+            if constexpr (kWatch) {
+                if (fabsf(v) < kFloor) v = 0.0f;
+                taken = taken || v != 0.0f;
+            }
             dl.data[mLineWrite & dl.mask] = v;
-            if constexpr (kWatch) taken = taken || v != 0.0f;
             late = delayed - d.coef * v;
         }
 
@@ -163,7 +174,7 @@ uint32_t Reverb::runNetwork(float* samples, uint32_t frames, uint32_t channels, 
             Line& line = mLines[i];
             out[i] = line.delay.data[(mLineWrite - line.delay.length) & line.delay.mask];
             float s = line.gain * out[i] + line.pole * line.state;
-            if (fabsf(s) < 1e-25f) s = 0.0f;
+            if (fabsf(s) < kFloor) s = 0.0f;
             line.state = s;
             damped[i] = s;
             sum += s;
@@ -211,7 +222,7 @@ void Reverb::process(float* samples, uint32_t frames, uint32_t channels, bool, c
         for (uint32_t c = 0; c < channels; ++c) x += frame[c];
         x *= inverseChannels;
         mRoomState = (1.0f - mRoomPole) * x + mRoomPole * mRoomState;
-        if (fabsf(mRoomState) < 1e-25f) mRoomState = 0.0f;
+        if (fabsf(mRoomState) < kFloor) mRoomState = 0.0f;
         room[f] = mRoomState * mRoomGain;
         entering = entering || room[f] != 0.0f;
     }

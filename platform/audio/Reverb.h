@@ -17,6 +17,9 @@
 // level is silence, or the input and the room filter are at rest) the
 // network is not run: it would stay zeros and add nothing. The effect is
 // idle (Effect::isIdle) once the network and the room filter are at rest.
+// Values below 1e-25 (some 500 dB down) of the filters' states, and of the
+// diffusers once nothing enters them, are taken as zero, so a tail ends at
+// rest whatever the diffusion instead of ringing on in denormals.
 
 #include "platform/audio/Effect.h"
 

@@ -196,3 +196,51 @@ TEST(AudioReverb, SilentRoomPassesTheDryShareAndRests) {
     runQuanta(r, zeros);
     EXPECT_TRUE(r.isIdle(true));
 }
+
+// Whatever its diffusion, a reverb whose input has gone silent comes to
+// rest once its tail is some 500 dB down: at 60 dB per DecayTime (1 s here)
+// that is 8.3 s, and the pre-delay then holds zeros for 0.7 s more. Up to
+// then it sounds like the same network in arithmetic without any floor or
+// denormal: the same reverb fed the input scaled by 2^100 and heard scaled
+// back, whose values stay far above its floors all that time (scaling by a
+// power of two leaves every rounding as it was). They differ by less than
+// 10^-20 (-400 dB), before the rest and after it.
+TEST(AudioReverb, ATailComesToRestWhateverTheDiffusion) {
+    constexpr float kUp = 0x1p100f;
+    constexpr float kDown = 0x1p-100f;
+    constexpr uint32_t kRestWithin = 1100;  // quanta after the burst
+    for (float diffusion : {0.0f, 50.0f, 67.0f, 80.0f, 100.0f}) {
+        SCOPED_TRACE(testing::Message() << "Diffusion " << diffusion);
+        ReverbI3DL2 p;
+        p.room = 0.0f;
+        p.reflections = -200.0f;
+        p.reverb = 0.0f;
+        p.decayTime = 1.0f;
+        p.diffusion = diffusion;
+        Reverb reverb(p);
+        Reverb wide(p);
+
+        std::vector<float> burst = noiseQuanta(20, 5u);
+        std::vector<float> scaled = burst;
+        for (float& v : scaled) v *= kUp;
+        runQuanta(reverb, burst);
+        runQuanta(wide, scaled);
+        double largest = 0.0;
+        for (size_t i = 0; i < burst.size(); ++i)
+            largest = std::max(largest, fabs(static_cast<double>(burst[i]) - static_cast<double>(scaled[i]) * kDown));
+        std::vector<float> a(kQuantumFrames * 2);
+        std::vector<float> b(kQuantumFrames * 2);
+        uint32_t restAt = 0;
+        for (uint32_t quanta = 1; quanta <= kRestWithin; ++quanta) {
+            std::fill(a.begin(), a.end(), 0.0f);
+            std::fill(b.begin(), b.end(), 0.0f);
+            reverb.runQuantum(a.data(), kQuantumFrames, 2, true);
+            wide.runQuantum(b.data(), kQuantumFrames, 2, true);
+            for (size_t i = 0; i < a.size(); ++i)
+                largest = std::max(largest, fabs(static_cast<double>(a[i]) - static_cast<double>(b[i]) * kDown));
+            if (!restAt && reverb.isIdle(true)) restAt = quanta;
+        }
+        EXPECT_NE(restAt, 0u) << "still ringing after " << kRestWithin << " quanta";
+        EXPECT_LT(largest, 1e-20);
+    }
+}
