@@ -183,6 +183,15 @@ private:
     void pushEvent(const Event& e);
     void translate(SDL_Event& e);
     void translateFinger(const SDL_TouchFingerEvent& finger, uint32_t flags);
+    // The id a finger's contact is reported with (message thread). A touch
+    // screen gives each new contact an id of its own, and the touch tables
+    // take a down with an id they still hold as a move of that touch; the
+    // mouse's touch device, though, reports every press as one and the same
+    // finger. So each press of the mouse gets a new id of the back end's,
+    // kept for its moves and its release; a real touch device's ids pass as
+    // SDL gives them, and so does a move or release of the mouse whose press
+    // no window of ours saw. `ours`: the event is for a window of ours.
+    uint32_t contactId(const SDL_TouchFingerEvent& finger, uint32_t flags, bool ours);
     // A composition text (empty: none) or a committed text of the window.
     void translateComposition(Uint32 sdlId, bool composing);
     WindowId bySdlId(Uint32 sdlId) const;
@@ -211,6 +220,15 @@ private:
     WindowId mNextId = 1;
     internal::RestoreListeners mRestore;  // message thread only
     KeyRelay mKeys;  // message thread only
+    // The ids of the mouse's presses: a range of their own, above the small
+    // ids touch screens number their contacts with and below the touch
+    // tables' "no id" (all bits set) even after they make an id unique by
+    // adding multiples of 256. Message thread only.
+    static constexpr uint32_t kFirstMouseContact = 0x40000000u;
+    static constexpr uint32_t kLastMouseContact = 0x7FFFFFFFu;
+    uint32_t mNextMouseContact = kFirstMouseContact;
+    // The mouse's presses under way: SDL's finger id -> the press's id.
+    std::unordered_map<SDL_FingerID, uint32_t> mMousePresses;
 };
 
 // SDL back ends alive (windows and input); the last one to go shuts SDL
@@ -570,9 +588,32 @@ void SdlBackend::pushEvent(const Event& e) {
     mQueue.push_back(e);
 }
 
+uint32_t SdlBackend::contactId(const SDL_TouchFingerEvent& finger, uint32_t flags, bool ours) {
+    const uint32_t sdlId = static_cast<uint32_t>(finger.fingerId);
+    if (finger.touchId != SDL_MOUSE_TOUCHID) return sdlId;
+    if (flags == kTouchDown) {
+        // A new press ends whatever press of this finger went before (its
+        // release may have gone elsewhere).
+        if (!ours) {
+            mMousePresses.erase(finger.fingerId);
+            return sdlId;
+        }
+        const uint32_t id = mNextMouseContact;
+        mNextMouseContact = id == kLastMouseContact ? kFirstMouseContact : id + 1;
+        mMousePresses[finger.fingerId] = id;
+        return id;
+    }
+    const auto it = mMousePresses.find(finger.fingerId);
+    if (it == mMousePresses.end()) return sdlId;
+    const uint32_t id = it->second;
+    if (flags == kTouchUp) mMousePresses.erase(it);
+    return id;
+}
+
 void SdlBackend::translateFinger(const SDL_TouchFingerEvent& finger, uint32_t flags) {
     const WindowId id = bySdlId(finger.windowID);
     SDL_Window* sdl = windowOf(id);
+    const uint32_t reportedId = contactId(finger, flags, sdl != nullptr);
     if (!sdl) return;  // a touch of no window of ours
     // SDL gives the finger as a fraction of the window's drawing area; the
     // contact is kept in hundredths of a screen pixel.
@@ -582,7 +623,7 @@ void SdlBackend::translateFinger(const SDL_TouchFingerEvent& finger, uint32_t fl
     TouchInput contact;
     contact.x = static_cast<int32_t>(std::lround((left + static_cast<double>(finger.x) * w) * 100.0));
     contact.y = static_cast<int32_t>(std::lround((top + static_cast<double>(finger.y) * h) * 100.0));
-    contact.id = static_cast<uint32_t>(finger.fingerId);
+    contact.id = reportedId;
     contact.flags = flags;
     const Event e = storeTouch(id, &contact, 1);
     if (e.type == EventType::Touch) pushEvent(e);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -374,6 +375,120 @@ TEST_F(SdlDummy, FingersBecomeTouchContactsInScreenHundredths) {
         EXPECT_EQ(cx, i == 0 ? 200 : 100);
         EXPECT_EQ(cy, i == 0 ? 50 : 100);
         mBackend->dispatch(touches[i]);
+    }
+    EXPECT_EQ(mBackend->openTouchInputCount(), 0u);
+}
+
+// SDL reports every press of the mouse as one finger of its touch device;
+// each press must reach the window layer as a contact of its own, as a touch
+// screen's would, or two clicks between two gesture updates merge into one.
+TEST_F(SdlDummy, EachPressOfTheMouseIsAContactOfItsOwn) {
+    const WindowId w = mBackend->createWindow(desc("Main", 0, 0, 400, 200), nullptr, nullptr);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(mBackend->registerTouch(w));
+    drain();
+
+    constexpr SDL_TouchID kMouse = SDL_MOUSE_TOUCHID;
+    constexpr SDL_TouchID kScreen = 5;
+    constexpr bool kOurs = true, kForeign = false;
+    constexpr char kAsSdl = 0;
+    struct Step {
+        SDL_TouchID device;
+        SDL_FingerID finger;
+        Uint32 type;
+        bool ours;  // false: a window that is not ours (the event is dropped)
+        // The press the contact id must be of: one letter, one id, and
+        // different letters different ids, none of them an SDL id of the
+        // case; kAsSdl: SDL's finger id as it stands.
+        char press;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"two clicks",
+         {{kMouse, 0, SDL_FINGERDOWN, kOurs, 'A'},
+          {kMouse, 0, SDL_FINGERUP, kOurs, 'A'},
+          {kMouse, 0, SDL_FINGERDOWN, kOurs, 'B'},
+          {kMouse, 0, SDL_FINGERUP, kOurs, 'B'}}},
+        {"a press's moves",
+         {{kMouse, 0, SDL_FINGERDOWN, kOurs, 'A'},
+          {kMouse, 0, SDL_FINGERMOTION, kOurs, 'A'},
+          {kMouse, 0, SDL_FINGERMOTION, kOurs, 'A'},
+          {kMouse, 0, SDL_FINGERUP, kOurs, 'A'},
+          {kMouse, 0, SDL_FINGERDOWN, kOurs, 'B'},
+          {kMouse, 0, SDL_FINGERMOTION, kOurs, 'B'},
+          {kMouse, 0, SDL_FINGERUP, kOurs, 'B'}}},
+        {"a touch screen's ids pass unchanged",
+         {{kScreen, 3, SDL_FINGERDOWN, kOurs, kAsSdl},
+          {kScreen, 3, SDL_FINGERMOTION, kOurs, kAsSdl},
+          {kScreen, 3, SDL_FINGERUP, kOurs, kAsSdl},
+          {kScreen, 3, SDL_FINGERDOWN, kOurs, kAsSdl},
+          {kScreen, 3, SDL_FINGERUP, kOurs, kAsSdl}}},
+        {"the mouse and a screen finger with the same SDL id",
+         {{kMouse, 0, SDL_FINGERDOWN, kOurs, 'A'},
+          {kScreen, 0, SDL_FINGERDOWN, kOurs, kAsSdl},
+          {kScreen, 0, SDL_FINGERMOTION, kOurs, kAsSdl},
+          {kMouse, 0, SDL_FINGERMOTION, kOurs, 'A'},
+          {kMouse, 0, SDL_FINGERUP, kOurs, 'A'},
+          {kScreen, 0, SDL_FINGERUP, kOurs, kAsSdl}}},
+        {"a release and a move with no press seen",
+         {{kMouse, 0, SDL_FINGERMOTION, kOurs, kAsSdl}, {kMouse, 0, SDL_FINGERUP, kOurs, kAsSdl}}},
+        {"the press went to another window",
+         {{kMouse, 0, SDL_FINGERDOWN, kOurs, 'A'},
+          {kMouse, 0, SDL_FINGERDOWN, kForeign, kAsSdl},
+          {kMouse, 0, SDL_FINGERMOTION, kOurs, kAsSdl},
+          {kMouse, 0, SDL_FINGERUP, kOurs, kAsSdl}}},
+        {"a press whose release never came",
+         {{kMouse, 0, SDL_FINGERDOWN, kOurs, 'A'},
+          {kMouse, 0, SDL_FINGERDOWN, kOurs, 'B'},
+          {kMouse, 0, SDL_FINGERUP, kOurs, 'B'},
+          {kMouse, 0, SDL_FINGERUP, kOurs, kAsSdl}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<const Step*> reported;
+        for (const Step& s : c.steps) {
+            SDL_Event e;
+            SDL_zero(e);
+            e.type = s.type;
+            e.tfinger.touchId = s.device;
+            e.tfinger.fingerId = s.finger;
+            e.tfinger.windowID = s.ours ? sdlId(w) : 12345;
+            e.tfinger.x = 0.5f;
+            e.tfinger.y = 0.5f;
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            if (s.ours) reported.push_back(&s);
+        }
+        std::vector<uint32_t> ids;
+        for (const Event& e : drain()) {
+            if (e.type != EventType::Touch) continue;
+            EXPECT_EQ(e.window, w);
+            ASSERT_EQ(e.param2, 1);
+            TouchInput got;
+            ASSERT_TRUE(mBackend->getTouchInput(static_cast<uint64_t>(e.param1), 1, &got));
+            mBackend->closeTouchInput(static_cast<uint64_t>(e.param1));
+            ids.push_back(got.id);
+        }
+        ASSERT_EQ(ids.size(), reported.size());
+        std::map<char, uint32_t> byPress;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const Step& s = *reported[i];
+            if (s.press == kAsSdl) {
+                EXPECT_EQ(ids[i], static_cast<uint32_t>(s.finger)) << "event " << i;
+                continue;
+            }
+            const auto [it, added] = byPress.emplace(s.press, ids[i]);
+            EXPECT_EQ(ids[i], it->second) << "event " << i << " belongs to press " << s.press;
+            if (!added) continue;
+            for (const auto& [press, id] : byPress)
+                if (press != s.press) {
+                    EXPECT_NE(ids[i], id) << "presses " << press << " and " << s.press;
+                }
+            for (const Step& other : c.steps)
+                EXPECT_NE(ids[i], static_cast<uint32_t>(other.finger)) << "press " << s.press << " has an SDL id";
+        }
     }
     EXPECT_EQ(mBackend->openTouchInputCount(), 0u);
 }

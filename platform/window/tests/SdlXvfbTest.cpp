@@ -28,6 +28,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 using namespace platform::window;
 using platform::window::testing_window::findInPath;
@@ -373,11 +374,20 @@ TEST(SdlXvfb, TheMouseTouchesItsWindowAndKeysGoToTheBoardKeySocket) {
             return xmain && xsub;
         }));
 
-        // Down and up at the pointer's place in the sub window's client area.
+        // Two clicks in the sub window's client area before the events are
+        // read: each a down and an up at the pointer's place, and each press
+        // a contact of its own (SDL reports both as one finger of the mouse).
         ASSERT_TRUE(x.click(xsub, 40, 30));
-        uint32_t seen = 0;
+        ASSERT_TRUE(x.click(xsub, 120, 80));
+        struct Press {
+            uint32_t id = 0;
+            int32_t x = 0;
+            int32_t y = 0;
+            bool released = false;
+        };
+        std::vector<Press> presses;
         const testing_wait::Deadline deadline(testing_wait::kPatienceMs);
-        while (seen != (kTouchDown | kTouchUp) && !deadline.passed()) {
+        while (!(presses.size() == 2 && presses[1].released) && !deadline.passed()) {
             Event e;
             if (!b->waitEvent(&e, 20) || e.type != EventType::Touch) continue;
             EXPECT_EQ(e.window, sub);
@@ -387,11 +397,24 @@ TEST(SdlXvfb, TheMouseTouchesItsWindowAndKeysGoToTheBoardKeySocket) {
             b->closeTouchInput(static_cast<uint64_t>(e.param1));
             int32_t cx = contact.x / 100, cy = contact.y / 100;
             ASSERT_TRUE(b->screenToClient(sub, &cx, &cy));
-            EXPECT_EQ(cx, 40);
-            EXPECT_EQ(cy, 30);
-            seen |= contact.flags & (kTouchDown | kTouchUp);
+            if (contact.flags & kTouchDown) {
+                ASSERT_TRUE(presses.empty() || presses.back().released) << "a down before the last press's up";
+                presses.push_back({contact.id, cx, cy, false});
+            }
+            ASSERT_FALSE(presses.empty()) << "a contact before the first down";
+            Press& press = presses.back();
+            EXPECT_EQ(contact.id, press.id) << "a contact of press " << presses.size();
+            EXPECT_EQ(cx, press.x);
+            EXPECT_EQ(cy, press.y);
+            if (contact.flags & kTouchUp) press.released = true;
         }
-        EXPECT_EQ(seen, kTouchDown | kTouchUp);
+        ASSERT_EQ(presses.size(), 2u);
+        EXPECT_TRUE(presses[1].released);
+        EXPECT_EQ(presses[0].x, 40);
+        EXPECT_EQ(presses[0].y, 30);
+        EXPECT_EQ(presses[1].x, 120);
+        EXPECT_EQ(presses[1].y, 80);
+        EXPECT_NE(presses[0].id, presses[1].id);
 
         // A key in each window: the focus reaches SDL some time after it
         // is given, so the key is pressed again until its line comes.
