@@ -50,7 +50,7 @@ void setTouchRoutingMode(s32 mode) { gTouchRoutingMode.store(mode, std::memory_o
 
 TouchReceiver::TouchReceiver(u32 sourceFilter) : mSourceFilter(sourceFilter) {}
 
-TouchReceiver::~TouchReceiver() { TouchListenerRegistry::instance().remove(this); }
+TouchReceiver::~TouchReceiver() { unregisterListener(); }
 
 void TouchReceiver::onTouchDown(const TouchEvent&) {}
 void TouchReceiver::onTouchMove(const TouchEvent&) {}
@@ -59,9 +59,13 @@ void TouchReceiver::touchControl(const TouchEvent&) {}
 
 void TouchReceiver::registerListener(u32 /*value*/) { TouchListenerRegistry::instance().add(this); }
 
+void TouchReceiver::unregisterListener() { TouchListenerRegistry::instance().remove(this); }
+
 // ---- GestureTouchReceiver ----
 
 GestureTouchReceiver::GestureTouchReceiver() : TouchReceiver(0) { registerListener(0); }
+
+GestureTouchReceiver::~GestureTouchReceiver() { unregisterListener(); }
 
 void GestureTouchReceiver::onTouchDown(const TouchEvent& event) {
     if (sGesture* gesture = sGesture::getInstance()) gesture->onTouchDown(event);

@@ -69,6 +69,11 @@ public:
     // Joins the registry (a second call does nothing); the value is not
     // used.
     void registerListener(u32 value);
+    // Leaves the registry (a second call does nothing). A receiver that
+    // overrides the handlers calls it first in its own destructor: the
+    // message thread may deliver to it until this returns, and must never
+    // reach a receiver whose own part is already gone.
+    void unregisterListener();
     bool isRegistered() const { return mpRecord != nullptr; }
 
     bool isEnabled() const { return mEnabled.load(std::memory_order_acquire); }
@@ -96,6 +101,7 @@ class GestureTouchReceiver : public TouchReceiver {
 public:
     // Source filter 0; joins the registry at once.
     GestureTouchReceiver();
+    ~GestureTouchReceiver() override;
 
     void onTouchDown(const TouchEvent& event) override;
     void onTouchMove(const TouchEvent& event) override;

@@ -287,6 +287,7 @@ std::atomic<u32> gLateDeliveries{0};
 class WatchedReceiver : public TouchReceiver {
 public:
     explicit WatchedReceiver(u32 index) : TouchReceiver(0), mIndex(index) { registerListener(0); }
+    ~WatchedReceiver() override { unregisterListener(); }
     void onTouchDown(const TouchEvent&) override {
         if (gDeleted[mIndex].load()) ++gLateDeliveries;
     }
@@ -310,6 +311,10 @@ TEST(TouchRegistry, ReceiversComeAndGoWhileTheMessageThreadDelivers) {
         r->~WatchedReceiver();
         gDeleted[i] = true;
     }
+    // The gesture system's own receiver leaves the registry before its part
+    // goes, too (the thread sanitizer sees a delivery into a receiver being
+    // destroyed).
+    for (u32 round = 0; round < 200; ++round) delete new GestureTouchReceiver();
     stop = true;
     deliverer.join();
     EXPECT_EQ(gLateDeliveries.load(), 0u);
