@@ -626,8 +626,10 @@ bool Builder::expandScreens() {
         if (p->has("length"))
             for (const std::string& item : split(p->get("length"), ',')) {
                 const size_t colon = item.find(':');
+                // The number's text stays alive for the look at where it ended.
+                const std::string number = item.substr(0, colon);
                 char* end = nullptr;
-                const unsigned long n = std::strtoul(item.substr(0, colon).c_str(), &end, 10);
+                const unsigned long n = std::strtoul(number.c_str(), &end, 10);
                 const bool numbered = colon != std::string::npos && colon > 0 && *end == '\0';
                 char* frameEnd = nullptr;
                 const std::string frames = numbered ? item.substr(colon + 1) : std::string();
