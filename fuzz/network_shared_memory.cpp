@@ -73,8 +73,15 @@ struct Fixture {
     }
 
     void build() {
-        for (CRecord* r : memory->mRecords) delete r;
-        memory->mRecords.clear();
+        // The records leave through removeRecord, which keeps the memory's
+        // index by key beside its list (and deletes what the memory owns).
+        for (size_t n = memory->mRecords.size(); n > 0; --n) {
+            CRecord* r = memory->mRecords.back();
+            const VxString name = r->mName;
+            memory->removeRecord(name.getText());
+            if (!memory->mOwnsRecords) delete r;
+        }
+        check(memory->mRecords.empty());
         memory->mPending.clear();
         memory->mRing.clear();
         memory->mRing.init();

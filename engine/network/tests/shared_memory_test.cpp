@@ -216,9 +216,10 @@ TEST(SharedMemoryLookupTest, AnswersAsAWalkOverTheRecordsInOrder) {
             } else {
                 const u32 key = CRecord::keyOf(step.name);
                 probes.push_back(key);
+                // The record the memory removes (and deletes), found before it goes.
+                CRecord* const gone = walk(expected, key);
                 memory.removeRecord(step.name);
-                if (CRecord* gone = walk(expected, key))
-                    expected.erase(std::find(expected.begin(), expected.end(), gone));
+                if (gone) expected.erase(std::find(expected.begin(), expected.end(), gone));
             }
             ASSERT_EQ(expected, memory.mRecords);
             for (u32 key : probes) EXPECT_EQ(walk(expected, key), memory.findRecordByKey(key)) << key;
