@@ -30,7 +30,7 @@ namespace {
 // The built table, loaded once the way the resource manager loads it.
 struct Mini3WinTable {
     Mini3WinTable() {
-        std::ifstream in(QEL_PAYOUT_NATIVE "/st/payout/minigame3.pom1", std::ios::binary);
+        std::ifstream in(std::string(QEL_PAYOUT_NATIVE) + "/st/payout/minigame3.pom1", std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
         std::string s = bytes.str();
