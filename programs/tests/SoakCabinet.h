@@ -458,8 +458,8 @@ private:
         if (!mDir.write(folder + "/" + config + "/platform.ini", headlessIni() + extra) ||
             !mDir.mkdirs(folder + "/resource"))
             return false;
-        const std::string binary = std::string(QEL_BUILD_DIR "/programs/") + program;
-        const std::string content = QEL_BUILD_DIR "/content/nativeDX11";
+        const std::string binary = (std::string(QEL_BUILD_DIR) + "/programs/") + program;
+        const std::string content = std::string(QEL_BUILD_DIR) + "/content/nativeDX11";
         return symlink(binary.c_str(), mDir.path(folder + "/" + program).c_str()) == 0 &&
             symlink(content.c_str(), mDir.path(folder + "/nativeDX11").c_str()) == 0;
     }

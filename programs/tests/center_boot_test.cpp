@@ -33,7 +33,7 @@ protected:
     void layOut(const std::string& serial, bool payout) {
         ASSERT_TRUE(dir.write("launch/config/ct/platform.ini", kHeadless + serial));
         ASSERT_EQ(symlink(QEL_CENTER_PROGRAM, dir.path("launch/QelCenter").c_str()), 0);
-        const std::string content = QEL_BUILD_DIR "/content/nativeDX11";
+        const std::string content = std::string(QEL_BUILD_DIR) + "/content/nativeDX11";
         if (payout) {
             ASSERT_EQ(symlink(content.c_str(), dir.path("launch/nativeDX11").c_str()), 0);
             return;
@@ -50,7 +50,7 @@ protected:
 
 TEST_F(CenterBoot, BootsAgainstTheSimulatedBoardsAndLoadsThePayoutTables) {
     ProgramRun sim;
-    ASSERT_TRUE(sim.start(QEL_BUILD_DIR "/tools/board_sim", dir.root(), "board_sim"));
+    ASSERT_TRUE(sim.start(std::string(QEL_BUILD_DIR) + "/tools/board_sim", dir.root(), "board_sim"));
     ASSERT_TRUE(sim.waitForText("export ")) << sim.text();
     const std::string com1 = lineAfter(sim.text(), "COM1 ");
     const std::string com2 = lineAfter(sim.text(), "COM2 ");

@@ -191,7 +191,7 @@ TEST(CenterSound, TheTitlesCloseSoundsEffect0AtTheEffectVolume) {
     ASSERT_EQ(run.wait(90000), 0) << run.text();
 
     const std::vector<float> tone = decodeSource(testing_fs::TempTree::readAbsolute(
-        QEL_BUILD_DIR "/content/nativeDX11/sound/se_center/common_ct/common_ct_t.xsew"));
+        std::string(QEL_BUILD_DIR) + "/content/nativeDX11/sound/se_center/common_ct/common_ct_t.xsew"));
     ASSERT_GE(tone.size(), 480u) << "the common effect bank's tone source";
     const double hertz = toneOf(tone);
     const Wav w = readWav(dir.read("cabinet/center/sound.wav"));

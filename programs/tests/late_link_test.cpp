@@ -39,7 +39,8 @@ std::string gatedSatellite(const std::string& gate, const std::string& cabinet) 
         cabinet +
         "/center/output.log' 2>/dev/null; do sleep 0.1; done\n"
         "fi\n"
-        "exec -a \"$0\" '" QEL_SATELLITE_PROGRAM "' \"$@\"\n";
+        "exec -a \"$0\" '" +
+        std::string(QEL_SATELLITE_PROGRAM) + "' \"$@\"\n";
 }
 
 class LateLink : public testing::Test {
@@ -49,8 +50,10 @@ protected:
         ASSERT_TRUE(dir.mkdirs("build/programs"));
         ASSERT_TRUE(dir.mkdirs("build/tools"));
         ASSERT_EQ(symlink(QEL_CENTER_PROGRAM, dir.path("build/programs/QelCenter").c_str()), 0);
-        ASSERT_EQ(symlink(QEL_BUILD_DIR "/tools/board_sim", dir.path("build/tools/board_sim").c_str()), 0);
-        ASSERT_EQ(symlink(QEL_BUILD_DIR "/content", dir.path("build/content").c_str()), 0);
+        ASSERT_EQ(symlink((std::string(QEL_BUILD_DIR) + "/tools/board_sim").c_str(),
+                          dir.path("build/tools/board_sim").c_str()),
+                  0);
+        ASSERT_EQ(symlink((std::string(QEL_BUILD_DIR) + "/content").c_str(), dir.path("build/content").c_str()), 0);
         ASSERT_TRUE(dir.write("build/programs/QelSatellite", gatedSatellite(dir.path("gate"), dir.path("cabinet"))));
         ASSERT_EQ(chmod(dir.path("build/programs/QelSatellite").c_str(), 0755), 0);
     }

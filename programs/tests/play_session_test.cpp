@@ -129,8 +129,8 @@ protected:
         ASSERT_TRUE(server.start(xvfb, &error, "3584x2160x24")) << error;
         ASSERT_TRUE(x.open(server.display()));
         ASSERT_TRUE(dir.mkdirs("build/programs"));
-        ASSERT_EQ(symlink(QEL_BUILD_DIR "/tools", dir.path("build/tools").c_str()), 0);
-        ASSERT_EQ(symlink(QEL_BUILD_DIR "/content", dir.path("build/content").c_str()), 0);
+        ASSERT_EQ(symlink((std::string(QEL_BUILD_DIR) + "/tools").c_str(), dir.path("build/tools").c_str()), 0);
+        ASSERT_EQ(symlink((std::string(QEL_BUILD_DIR) + "/content").c_str(), dir.path("build/content").c_str()), 0);
         for (const char* program : {QEL_CENTER_PROGRAM, QEL_SATELLITE_PROGRAM}) {
             const std::string name = std::string(program).substr(std::string(program).rfind('/') + 1);
             const std::string path = "build/programs/" + name;

@@ -84,7 +84,8 @@ TEST(ProgramHarness, TheProgramAnswersItsHarnessInOrderAndClosesOnExit) {
     // The programs wait in the link on their boards, each alone.
     testing_fs::TempTree sims;
     ProgramRun sim;
-    ASSERT_TRUE(sim.start(QEL_BUILD_DIR "/tools/board_sim", sims.root(), "board_sim", {"--satellites", "1"}));
+    ASSERT_TRUE(
+        sim.start(std::string(QEL_BUILD_DIR) + "/tools/board_sim", sims.root(), "board_sim", {"--satellites", "1"}));
     ASSERT_TRUE(sim.waitForText("SAT1 COM2 ")) << sim.text();
     const std::string boards = "\n" + sim.text();
     for (const Program& p : programs) {
@@ -96,7 +97,7 @@ TEST(ProgramHarness, TheProgramAnswersItsHarnessInOrderAndClosesOnExit) {
         ASSERT_TRUE(dir.write(std::string("launch/") + p.config + "/platform.ini",
                               kHeadless + ("[serial]\nCOM1=" + com1 + "\nCOM2=" + com2 + "\n")));
         ASSERT_EQ(symlink(p.binary, dir.path(std::string("launch/") + p.name).c_str()), 0);
-        const std::string content = QEL_BUILD_DIR "/content/nativeDX11";
+        const std::string content = std::string(QEL_BUILD_DIR) + "/content/nativeDX11";
         ASSERT_EQ(symlink(content.c_str(), dir.path("launch/nativeDX11").c_str()), 0);
         platform::automation::Harness harness;
         ASSERT_TRUE(harness.listen(dir.path("h.sock")));

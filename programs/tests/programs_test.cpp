@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(dir.mkdirs("programs"));
         ASSERT_EQ(symlink(program, dir.path(std::string("programs/") + programName(program)).c_str()), 0);
         // The built content, in whichever folder the program runs.
-        const std::string content = QEL_BUILD_DIR "/content/nativeDX11";
+        const std::string content = std::string(QEL_BUILD_DIR) + "/content/nativeDX11";
         ASSERT_EQ(symlink(content.c_str(), dir.path("programs/nativeDX11").c_str()), 0);
         ASSERT_EQ(symlink(content.c_str(), dir.path("launch/nativeDX11").c_str()), 0);
     }

@@ -94,7 +94,9 @@ protected:
         for (const char* f : {"build/programs/QelCenter", "build/programs/QelSatellite"})
             ASSERT_EQ(chmod(dir.path(f).c_str(), 0755), 0);
         ASSERT_TRUE(dir.mkdirs("build/tools"));
-        ASSERT_EQ(symlink(QEL_BUILD_DIR "/tools/board_sim", dir.path("build/tools/board_sim").c_str()), 0);
+        ASSERT_EQ(symlink((std::string(QEL_BUILD_DIR) + "/tools/board_sim").c_str(),
+                          dir.path("build/tools/board_sim").c_str()),
+                  0);
     }
 
     static bool startScript(ProgramRun& run, const std::string& root) {
@@ -123,7 +125,7 @@ TEST_F(RunScriptKill, WhatTheScriptStartedEndsWhenTheScriptOrItsStarterIsKilled)
     char self[PATH_MAX] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     char simulator[PATH_MAX];
-    ASSERT_TRUE(realpath(QEL_BUILD_DIR "/tools/board_sim", simulator));
+    ASSERT_TRUE(realpath((std::string(QEL_BUILD_DIR) + "/tools/board_sim").c_str(), simulator));
     for (const bool killTest : {false, true}) {
         SCOPED_TRACE(killTest ? "the test process that started the script killed" : "the script killed");
         const std::string root = dir.path(killTest ? "test" : "script");

@@ -37,7 +37,8 @@ TEST(SatelliteRun, FromPowerOnToPlayAndClosedByTheCenter) {
     const std::string portVariable = "QEL_NET_DISCOVERY_PORT=" + std::to_string(port);
 
     ProgramRun sim;
-    ASSERT_TRUE(sim.start(QEL_BUILD_DIR "/tools/board_sim", dir.root(), "board_sim", {"--satellites", "1"}));
+    ASSERT_TRUE(
+        sim.start(std::string(QEL_BUILD_DIR) + "/tools/board_sim", dir.root(), "board_sim", {"--satellites", "1"}));
     // The simulator names the mechanics board's terminal, then the lamp board's.
     ASSERT_TRUE(sim.waitForText("SAT1 COM2 ")) << sim.text();
     const std::string com1 = satelliteRunLineAfter(sim.text(), "SAT1 COM1 ");
@@ -48,7 +49,7 @@ TEST(SatelliteRun, FromPowerOnToPlayAndClosedByTheCenter) {
     ASSERT_TRUE(dir.write("launch/config/st/platform.ini",
                           kSatelliteRunHeadless + ("[serial]\nCOM1=" + com1 + "\nCOM2=" + com2 + "\n")));
     ASSERT_EQ(symlink(QEL_SATELLITE_PROGRAM, dir.path("launch/QelSatellite").c_str()), 0);
-    const std::string content = QEL_BUILD_DIR "/content/nativeDX11";
+    const std::string content = std::string(QEL_BUILD_DIR) + "/content/nativeDX11";
     ASSERT_EQ(symlink(content.c_str(), dir.path("launch/nativeDX11").c_str()), 0);
     ProgramRun satellite;
     ASSERT_TRUE(satellite.start(QEL_SATELLITE_PROGRAM, dir.path("launch"), "./QelSatellite", {},

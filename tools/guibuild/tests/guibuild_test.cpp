@@ -41,14 +41,14 @@ public:
 
 TEST(GuiBuild, TitleLayoutLoadsAndPlays) {
     sGUI gui(sGUI::Values{64, 4096, 4096, 1});
-    const std::string source = readFile(QEL_CONTENT_GUI_SOURCE "/title.txt");
+    const std::string source = readFile(std::string(QEL_CONTENT_GUI_SOURCE) + "/title.txt");
     ASSERT_FALSE(source.empty());
     std::vector<u8> bytes;
     std::string error;
     ASSERT_TRUE(guibuild::build(source, &bytes, &error)) << error;
 
     // The file built at build time is the same.
-    const std::string built = readFile(QEL_CONTENT_GUI_OUTPUT "/title.gui");
+    const std::string built = readFile(std::string(QEL_CONTENT_GUI_OUTPUT) + "/title.gui");
     EXPECT_EQ(built, std::string(bytes.begin(), bytes.end()));
     std::vector<u8> again;
     ASSERT_TRUE(guibuild::build(source, &again, &error));

@@ -37,11 +37,12 @@ TEST(PayoutContent, TheMinigameTablesLoadAndHoldTheirSources) {
                                      new rQelPayoutMinigame4(), new rQelPayoutMinigame5(), new rQelPayoutMinigame6()};
     for (u32 i = 0; i < 6; ++i) {
         const std::string n = std::to_string(i + 1);
-        const std::string file = QEL_PAYOUT_NATIVE "/st/payout/minigame" + n + "." + built[i]->getExtension();
+        const std::string file =
+            std::string(QEL_PAYOUT_NATIVE) + "/st/payout/minigame" + n + "." + built[i]->getExtension();
         ASSERT_TRUE(loadBytes(built[i], readFile(file))) << file;
         std::string error;
-        ASSERT_TRUE(
-            payoutcontent::buildMinigame(readFile(QEL_PAYOUT_SOURCE "/minigame" + n + ".txt"), source[i], &error))
+        ASSERT_TRUE(payoutcontent::buildMinigame(readFile(std::string(QEL_PAYOUT_SOURCE) + "/minigame" + n + ".txt"),
+                                                 source[i], &error))
             << n << ": " << error;
         EXPECT_EQ(0, memcmp(built[i]->getBlock(), source[i]->getBlock(), built[i]->getBlockSize())) << n;
     }
@@ -59,10 +60,12 @@ TEST(PayoutContent, TheMinigameTablesLoadAndHoldTheirSources) {
 
 TEST(PayoutContent, TheBuiltFilesLoadAndHoldTheSources) {
     auto* built = new Rpd();
-    ASSERT_TRUE(loadBytes(built, readFile(QEL_PAYOUT_NATIVE "/ct/payout/roulette.rpd")));
+    ASSERT_TRUE(loadBytes(built, readFile(std::string(QEL_PAYOUT_NATIVE) + "/ct/payout/roulette.rpd")));
     auto* source = new Rpd();
     std::string error;
-    ASSERT_TRUE(payoutcontent::buildRoulette(readFile(QEL_PAYOUT_SOURCE "/roulette.txt"), source, &error)) << error;
+    ASSERT_TRUE(
+        payoutcontent::buildRoulette(readFile(std::string(QEL_PAYOUT_SOURCE) + "/roulette.txt"), source, &error))
+        << error;
     EXPECT_EQ(0, memcmp(built->getBlock(), source->getBlock(), Rpd::kBlockSize));
     // Every row table's rates add up to 100 percent.
     for (u32 t = 0; t < Rpd::TABLE_COUNT; ++t) {
@@ -71,7 +74,7 @@ TEST(PayoutContent, TheBuiltFilesLoadAndHoldTheSources) {
         EXPECT_NEAR(sum, 100.0, 0.01) << t;
     }
     auto* common = new rQelPayoutMinigameCommon();
-    ASSERT_TRUE(loadBytes(common, readFile(QEL_PAYOUT_NATIVE "/st/payout/MinigameCommon.pomc")));
+    ASSERT_TRUE(loadBytes(common, readFile(std::string(QEL_PAYOUT_NATIVE) + "/st/payout/MinigameCommon.pomc")));
     for (u32 i = 0; i < 5; ++i) EXPECT_EQ(common->getS32(140 + 4 * i), s32(i + 1));
     EXPECT_EQ(common->getF32(160), 0.0f);
     EXPECT_EQ(common->getS32(36), 10);  // a default the source leaves alone
