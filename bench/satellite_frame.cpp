@@ -24,6 +24,8 @@
 // breakdown on standard error). Set QEL_BENCH_CORE to a processor number to
 // hold the satellite to that one processor (the share of one core); the
 // rest of the cabinet keeps the processors the run was given.
+// QEL_BENCH_SCREEN_FRAMES sets the frames measured of each linked screen
+// (300 by default).
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -37,6 +39,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -305,8 +308,17 @@ const char* screenName(Screen screen) {
     return "";
 }
 
-// The frames measured of each screen: ten seconds.
+// The frames measured of each screen: ten seconds, or the count
+// QEL_BENCH_SCREEN_FRAMES names (shorter runs where each frame takes long,
+// as on llvmpipe held to one core).
 constexpr u64 kScreenFrames = 300;
+
+u64 screenFrames() {
+    const char* text = getenv("QEL_BENCH_SCREEN_FRAMES");
+    char* end = nullptr;
+    const unsigned long long n = text ? std::strtoull(text, &end, 10) : 0;
+    return text && end != text && *end == '\0' && n > 0 && n <= kScreenFrames * 100 ? n : kScreenFrames;
+}
 
 const nQelSatellite::sQelSystem* satelliteSystem() { return nQelSatellite::sQelSystem::getInstance(); }
 
@@ -507,12 +519,13 @@ void linkedOn(benchmark::State& state, const char* gpu, Screen screen) {
             }
             return false;
         };
-        // Frames of the screen up to kScreenFrames, within ten minutes of
+        // Frames of the screen up to screenFrames(), within ten minutes of
         // play for the first and two minutes from it for the rest (a screen
         // that comes seldom is measured over the frames it showed).
         const u64 patience = 600 * static_cast<u64>(build->mFps);
         const u64 spread = 120 * static_cast<u64>(build->mFps);
         const pthread_t boardThread = boards.thread();
+        const u64 frames = screenFrames();
         u64 first = 0;
         // The center's CPU time over the same span (from the first frame
         // measured to the last), against the span: its share of one core
@@ -520,7 +533,7 @@ void linkedOn(benchmark::State& state, const char* gpu, Screen screen) {
         double centerBegin = -1.0;
         auto spanBegin = std::chrono::steady_clock::now();
         for (auto _ : state) {
-            while (ready && measured < kScreenFrames && (measured == 0 ? played < patience : played < first + spread)) {
+            while (ready && measured < frames && (measured == 0 ? played < patience : played < first + spread)) {
                 bet();
                 ++played;
                 if (!onScreen()) {
@@ -589,7 +602,7 @@ int main(int argc, char** argv) {
     setupMemory();
     benchmark::RegisterBenchmark("SatelliteFrame/boot/null", &satellite_frame_bench::onNull)->UseRealTime();
     benchmark::RegisterBenchmark("SatelliteFrame/boot/gl", &satellite_frame_bench::onGl)->UseRealTime();
-    // The linked screens: one pass over the frames of each (kScreenFrames),
+    // The linked screens: one pass over the frames of each (screenFrames()),
     // at the program's pace.
     const struct {
         const char* name;

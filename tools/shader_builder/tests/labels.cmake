@@ -1,0 +1,1 @@
+qel_label(gl "ShadowReceiveSourcesGl\\..*")
