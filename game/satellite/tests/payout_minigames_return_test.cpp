@@ -4,10 +4,10 @@
 // (MainGameRounds). Minigame 6's win is its table's line value alone for
 // such a player (none of it stays at a base of 10^9), so at a base equal
 // to its mean line it returns the rate less the deduction, which its test
-// checks. The measurement, run by hand: MinigameReturn*.DISABLED_Measure
+// checks. The measurement, run by hand: the Measure tests
 // prints each game's mean return over QEL_MINIGAME_GAMES games from
 // QEL_MINIGAME_SEED, at the base QEL_MINIGAME_BASE when given (run with
-// --gtest_also_run_disabled_tests --gtest_filter=MinigameReturn*).
+// --gtest_also_run_disabled_tests --gtest_filter=*MinigameReturn*Measure).
 
 #include <gtest/gtest.h>
 
@@ -135,14 +135,14 @@ protected:
     }
 };
 
-using MinigameReturn4 = MinigameReturn<Minigame4Return>;
-using MinigameReturn5 = MinigameReturn<Minigame5Return>;
+using DISABLED_MinigameReturn4 = MinigameReturn<Minigame4Return>;
+using DISABLED_MinigameReturn5 = MinigameReturn<Minigame5Return>;
 using MinigameReturn6 = MinigameReturn<Minigame6Return>;
 
 }  // namespace
 
-TEST_F(MinigameReturn4, DISABLED_Measure) { measure("minigame 4"); }
-TEST_F(MinigameReturn5, DISABLED_Measure) { measure("minigame 5"); }
+TEST_F(DISABLED_MinigameReturn4, Measure) { measure("minigame 4"); }
+TEST_F(DISABLED_MinigameReturn5, Measure) { measure("minigame 5"); }
 TEST_F(MinigameReturn6, DISABLED_Measure) { measure("minigame 6"); }
 
 // Minigame 6 on its built table: 1,500 games at a bet of 50 that reaches
