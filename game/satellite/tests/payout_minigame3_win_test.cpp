@@ -93,7 +93,7 @@ TEST_F(Mini3Win, AWinIsTheTableLineOfTheFintCaughtTimesTheMultiplier) {
     // The table's values that the figures below are worked from.
     const Mini3WinTable& built = mini3WinTable();
     ASSERT_TRUE(built.mLoaded) << "the built minigame 3 table";
-    ASSERT_FLOAT_EQ(built.mTable.getF32(rQelPayoutMinigame::kBaseOffset), 0.2f);
+    ASSERT_FLOAT_EQ(built.mTable.getF32(rQelPayoutMinigame::kBaseOffset), 13.4f);
     ASSERT_FLOAT_EQ(built.mTable.getF32(rQelPayoutMinigame::kDeductionOffset), 0.1f);
     ASSERT_FLOAT_EQ(built.mTable.getF32(1716 + 8), 20.0f);  // a big Fint counts 20
     ASSERT_FLOAT_EQ(built.mTable.getF32(1748 + 8), 100.0f);  // a giant one 100
@@ -101,8 +101,8 @@ TEST_F(Mini3Win, AWinIsTheTableLineOfTheFintCaughtTimesTheMultiplier) {
     // A line of the table at bet b and line x is
     //   (0.9 - 0.1) x b / base x n x x + 0.5, truncated,
     // with n = 1 / (the expected multiplier): 1 / 1.2488 plain, 1 / 1.5325
-    // with the special setting, whose base is 0.2 x 0.46163789; so one line
-    // is worth 3.2031 x b plain and 5.6540 x b special. The table ends at
+    // with the special setting, whose base is 13.4 x 0.46163789; so one line
+    // is worth 0.047807 x b plain and 0.084388 x b special. The table ends at
     // line 999. The final win is the multiplier (1, 1.2, 1.5, 2, 3, 4, 5
     // for kinds 1 to 7) times the win, plus 0.5, truncated; a bet below the
     // multiplier threshold keeps 1 (kind 0 here).
@@ -117,24 +117,54 @@ TEST_F(Mini3Win, AWinIsTheTableLineOfTheFintCaughtTimesTheMultiplier) {
     };
     const Case cases[] = {
         {"bet 1, below the first line", 1, false, 1, {{0, {kCatchThree, kCatchLone, kCatchLone, kCatchLone}}}, 3, 0, 0},
-        {"bet 1, the first line", 1, false, 1, {{0, {kCatchFive, kCatchLone, kCatchLone, kCatchLone}}}, 5, 3, 3},
-        {"bet 10, the first line", 10, false, 1, {{0, {kCatchFive, kCatchLone, kCatchLone, kCatchLone}}}, 5, 32, 32},
+        {"bet 1, the first line rounds to nothing",
+         1,
+         false,
+         1,
+         {{0, {kCatchFive, kCatchLone, kCatchLone, kCatchLone}}},
+         5,
+         0,
+         0},
+        {"bet 1, a giant (line 20) pays one medal",
+         1,
+         false,
+         1,
+         {{0, {kCatchGiant, kCatchLone, kCatchLone, kCatchLone}}},
+         100,
+         1,
+         1},
+        {"bet 10, the first line rounds to nothing",
+         10,
+         false,
+         1,
+         {{0, {kCatchFive, kCatchLone, kCatchLone, kCatchLone}}},
+         5,
+         0,
+         0},
+        {"bet 10, line 2 the first medal",
+         10,
+         false,
+         1,
+         {{5, {kCatchSeven, kCatchLone, kCatchLone, {3, 1}}}},
+         10,
+         1,
+         1},
         {"bet 10, one catch of every kind",
          10,
          false,
          1,
          {{5, {kCatchLone, kCatchBig, kCatchSeven, kCatchGiant}}},
          128,
-         801,
-         801},
+         12,
+         12},
         {"bet 10, two giants among four",
          10,
          false,
          1,
          {{5, {kCatchGiant, kCatchGiant, kCatchSeven, kCatchThree}}},
          210,
-         1345,
-         1345},
+         20,
+         20},
         {"bet 10, five giants",
          10,
          false,
@@ -142,8 +172,8 @@ TEST_F(Mini3Win, AWinIsTheTableLineOfTheFintCaughtTimesTheMultiplier) {
          {{5, {kCatchGiant, kCatchGiant, kCatchGiant, kCatchGiant}},
           {0, {kCatchGiant, kCatchLone, kCatchLone, kCatchLone}}},
          500,
-         3203,
-         3203},
+         48,
+         48},
         {"bet 10, five giants at 1.2",
          10,
          false,
@@ -151,26 +181,26 @@ TEST_F(Mini3Win, AWinIsTheTableLineOfTheFintCaughtTimesTheMultiplier) {
          {{5, {kCatchGiant, kCatchGiant, kCatchGiant, kCatchGiant}},
           {0, {kCatchGiant, kCatchLone, kCatchLone, kCatchLone}}},
          500,
-         3203,
-         3844},
+         48,
+         58},
         {"bet 10, four giants at 2",
          10,
          false,
          4,
          {{5, {kCatchGiant, kCatchGiant, kCatchGiant, kCatchGiant}}},
          400,
-         2562,
-         5124},
-        {"bet 10, past the table's end at 5", 10, false, 7, fourGiants13, 5200, 31999, 159995},
+         38,
+         76},
+        {"bet 10, past the table's end at 5", 10, false, 7, fourGiants13, 5200, 478, 2390},
         {"bet 1000, one giant",
          1000,
          false,
          1,
          {{0, {kCatchGiant, kCatchLone, kCatchLone, kCatchLone}}},
          100,
-         64061,
-         64061},
-        {"bet 1000, past the table's end at 5", 1000, false, 7, fourGiants13, 5200, 3199872, 15999360},
+         956,
+         956},
+        {"bet 1000, past the table's end at 5", 1000, false, 7, fourGiants13, 5200, 47759, 238795},
         {"special, below the first line",
          10,
          true,
@@ -179,16 +209,16 @@ TEST_F(Mini3Win, AWinIsTheTableLineOfTheFintCaughtTimesTheMultiplier) {
          9,
          0,
          0},
-        {"special, the first line", 10, true, 1, {{5, {kCatchSeven, kCatchLone, kCatchLone, {3, 1}}}}, 10, 57, 57},
-        {"special, one giant", 10, true, 1, {{0, {kCatchGiant, kCatchLone, kCatchLone, kCatchLone}}}, 100, 565, 565},
+        {"special, the first line", 10, true, 1, {{5, {kCatchSeven, kCatchLone, kCatchLone, {3, 1}}}}, 10, 1, 1},
+        {"special, one giant", 10, true, 1, {{0, {kCatchGiant, kCatchLone, kCatchLone, kCatchLone}}}, 100, 8, 8},
         {"special, bet 1000, one giant",
          1000,
          true,
          1,
          {{0, {kCatchGiant, kCatchLone, kCatchLone, kCatchLone}}},
          100,
-         56540,
-         56540},
+         844,
+         844},
     };
     auto play = [&](const Case& c) {
         SCOPED_TRACE(c.what);
@@ -227,8 +257,8 @@ TEST_F(Mini3Win, AWinIsTheTableLineOfTheFintCaughtTimesTheMultiplier) {
     };
     for (const Case& c : cases) play(c);
 
-    // One giant on a bet of 10 (line 20, 641) under each multiplier.
-    const u32 byKind[8] = {641, 641, 769, 962, 1282, 1923, 2564, 3205};
+    // One giant on a bet of 10 (line 20, 10) under each multiplier.
+    const u32 byKind[8] = {10, 10, 12, 15, 20, 30, 40, 50};
     for (s32 kind = 0; kind <= 7; ++kind) {
         const std::string what = "one giant, multiplier kind " + std::to_string(kind);
         play(Case{what.c_str(),
@@ -237,7 +267,7 @@ TEST_F(Mini3Win, AWinIsTheTableLineOfTheFintCaughtTimesTheMultiplier) {
                   kind,
                   {{0, {kCatchGiant, kCatchLone, kCatchLone, kCatchLone}}},
                   100,
-                  641,
+                  10,
                   byKind[kind]});
     }
 }
