@@ -17,7 +17,7 @@
 // Loads a built resource file into `resource`; false when it is missing or
 // refused.
 template <class Resource>
-bool loadBuiltResource(const char* path, Resource& resource) {
+bool loadBuiltResource(const std::string& path, Resource& resource) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();

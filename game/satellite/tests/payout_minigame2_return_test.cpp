@@ -31,8 +31,8 @@ namespace {
 
 struct Mini2ReturnTables {
     Mini2ReturnTables() {
-        mLoaded = loadBuiltResource(QEL_PAYOUT_NATIVE "/st/payout/minigame2.pom2", mTable) &&
-            loadBuiltResource(QEL_PAYOUT_NATIVE "/ct/payout/roulette.rpd", mRoulette);
+        mLoaded = loadBuiltResource(std::string(QEL_PAYOUT_NATIVE) + "/st/payout/minigame2.pom2", mTable) &&
+            loadBuiltResource(std::string(QEL_PAYOUT_NATIVE) + "/ct/payout/roulette.rpd", mRoulette);
     }
     rQelPayoutMinigame2 mTable;
     rQelPayoutCenterRoulette mRoulette;

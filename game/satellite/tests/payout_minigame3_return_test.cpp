@@ -40,8 +40,8 @@ namespace {
 // The built tables, loaded once.
 struct Mini3ReturnTables {
     Mini3ReturnTables() {
-        mLoaded = loadBuiltResource(QEL_PAYOUT_NATIVE "/st/payout/minigame3.pom1", mTable) &&
-            loadBuiltResource(QEL_PAYOUT_NATIVE "/ct/payout/roulette.rpd", mRoulette);
+        mLoaded = loadBuiltResource(std::string(QEL_PAYOUT_NATIVE) + "/st/payout/minigame3.pom1", mTable) &&
+            loadBuiltResource(std::string(QEL_PAYOUT_NATIVE) + "/ct/payout/roulette.rpd", mRoulette);
     }
     rQelPayoutMinigame3 mTable;
     rQelPayoutCenterRoulette mRoulette;

@@ -34,7 +34,7 @@ namespace {
 
 const rQelPayoutCenterRoulette& minigamesReturnRoulette() {
     static rQelPayoutCenterRoulette table;
-    static const bool loaded = loadBuiltResource(QEL_PAYOUT_NATIVE "/ct/payout/roulette.rpd", table);
+    static const bool loaded = loadBuiltResource(std::string(QEL_PAYOUT_NATIVE) + "/ct/payout/roulette.rpd", table);
     (void)loaded;
     return table;
 }
@@ -57,7 +57,7 @@ public:
         (void)loaded;
         return t;
     }
-    static const char* path();
+    static std::string path();
     cQelDataSatellite* mpTestSeat;
 };
 
@@ -65,16 +65,16 @@ using Minigame4Return = MinigameReturnGame<cQelMinigame4, cQelPayoutMinigame4, r
 using Minigame5Return = MinigameReturnGame<cQelMinigame5, cQelPayoutMinigame5, rQelPayoutMinigame5>;
 using Minigame6Return = MinigameReturnGame<cQelMinigame6, cQelPayoutMinigame6, rQelPayoutMinigame6>;
 template <>
-const char* Minigame4Return::path() {
-    return QEL_PAYOUT_NATIVE "/st/payout/minigame4.pom4";
+std::string Minigame4Return::path() {
+    return std::string(QEL_PAYOUT_NATIVE) + "/st/payout/minigame4.pom4";
 }
 template <>
-const char* Minigame5Return::path() {
-    return QEL_PAYOUT_NATIVE "/st/payout/minigame5.pom5";
+std::string Minigame5Return::path() {
+    return std::string(QEL_PAYOUT_NATIVE) + "/st/payout/minigame5.pom5";
 }
 template <>
-const char* Minigame6Return::path() {
-    return QEL_PAYOUT_NATIVE "/st/payout/minigame6.pom6";
+std::string Minigame6Return::path() {
+    return std::string(QEL_PAYOUT_NATIVE) + "/st/payout/minigame6.pom6";
 }
 
 template <class Game>
