@@ -17,8 +17,8 @@ qel_cost(300 "programs\\.(PlaySession|CabinetSession)\\..*")
 qel_cost(200 "game_center\\.Center(Frame|Program)Gl")
 qel_cost(100 "programs\\.LateLink\\..*" "programs\\.SoakBoardError\\..*")
 qel_cost(60 "programs\\.CabinetLamps\\..*" "programs\\.CabinetModes\\..*" "programs\\.CabinetRoutes\\..*"
-         "tools_shader_builder\\.RootPackage.*")
+         "tools_shader_builder\\.RootPackage.*" "game_satellite\\.Mini3Return")
 qel_cost(40 "engine_collision\\.ContactQuery" "tools_shader_builder\\.(ShaderCompose|StagesCompose|CompileJobs)")
-qel_cost(25 "programs\\.CenterSound\\..*" "programs\\.SatelliteRun\\..*" "programs\\.ProgramsTest\\.TheCabinetOfTheRunScript.*"
+qel_cost(25 "game_satellite\\.(Mini2Return|MinigameReturn6)" "programs\\.CenterSound\\..*" "programs\\.SatelliteRun\\..*" "programs\\.ProgramsTest\\.TheCabinetOfTheRunScript.*"
          "tools_shader_builder\\.Stages"
          "engine_collision\\.CollisionCastTest" "engine_world\\.Choices/WaterCombosWalk")
