@@ -68,8 +68,10 @@ constexpr u32 kExtRgnClaimed = 3;
 constexpr u32 kExtRgnServing = 4;
 
 // How long the message loop waits for an event before it looks at the
-// requests again (posting a request also wakes it).
-constexpr uint32_t kWaitMs = 5;
+// requests again: every request and the close keys wake it, so this only
+// bounds the wait. While the frame thread ends the loop looks more often.
+constexpr uint32_t kWaitMs = 100;
+constexpr uint32_t kExitWaitMs = 5;
 
 constexpr const char* kExtRgnName = "ExternalRegion";
 constexpr const char* kExtRgnProperty = "ExtRgnHandle";
@@ -454,7 +456,10 @@ void sApp::makeActive() {
     mActive.store(true, std::memory_order_release);
     sKeyboard::setShortcutsAllowedIfPresent(false);
     mScreenSaverOff.store(true, std::memory_order_release);
-    if (onMessageThread()) applyScreenSaver();
+    if (onMessageThread())
+        applyScreenSaver();
+    else
+        wakeMessageThread();
 }
 
 void sApp::setActive(bool active) {
@@ -466,7 +471,10 @@ void sApp::setActive(bool active) {
     sPad::stopAllVibrationIfPresent();
     sKeyboard::setShortcutsAllowedIfPresent(true);
     mScreenSaverOff.store(false, std::memory_order_release);
-    if (onMessageThread()) applyScreenSaver();
+    if (onMessageThread())
+        applyScreenSaver();
+    else
+        wakeMessageThread();
 }
 
 int64_t sApp::handleEvent(const Event& event) {
@@ -731,7 +739,7 @@ s32 sApp::run() {
     mQuit.store(true, std::memory_order_release);
     while (!mpFrameThread->hasExited()) {
         Event event;
-        if (windows.waitEvent(&event, kWaitMs) && event.type != EventType::Quit) windows.dispatch(event);
+        if (windows.waitEvent(&event, kExitWaitMs) && event.type != EventType::Quit) windows.dispatch(event);
         serveRequests();
     }
     mpFrameThread->join();
@@ -741,12 +749,16 @@ s32 sApp::run() {
     return mExitCode;
 }
 
+void sApp::noteCloseKeys() {
+    sApp* app = getInstance();
+    if (!app) return;
+    app->mCloseKeysPressed.store(true, std::memory_order_release);
+    if (!app->onMessageThread()) app->wakeMessageThread();
+}
+
 void sApp::checkCloseKeys() {
-    u64 update = 0;
-    const u32 keys = sKeyboard::getShellKeys(&update);
-    if (update == 0 || update == mCloseKeysTaken) return;
-    mCloseKeysTaken = update;
-    if ((keys & sKeyboard::SHELL_ALT) && (keys & sKeyboard::SHELL_F4) && mMainWindow != 0) {
+    if (!mCloseKeysPressed.exchange(false, std::memory_order_acq_rel)) return;
+    if (mMainWindow != 0) {
         Event close;
         close.type = EventType::Close;
         mpWindows->send(mMainWindow, close);

@@ -139,6 +139,10 @@ public:
 
     // The shell, or null while none exists.
     static sApp* getInstance() { return sInstance.load(std::memory_order_acquire); }
+    // Any thread (the keyboard's update): Alt+F4 was pressed; the message
+    // loop, woken, sends the main window its close. No effect without a
+    // shell.
+    static void noteCloseKeys();
 
     // mLanguage and mBackgroundMove, then every option's debug property.
     void registerProperties(VxPropertyList* list) override;
@@ -266,14 +270,15 @@ private:
     bool claimExternalRegion();
     void wakeMessageThread();
     void applyScreenSaver();
-    // The keyboard's Alt+F4 (message thread) and Alt+Enter (frame thread),
-    // each taken once per keyboard update.
+    // The keyboard's Alt+F4 (message thread, from the mark noteCloseKeys
+    // leaves) and Alt+Enter (frame thread), each taken once per keyboard
+    // update.
     void checkCloseKeys();
     void checkFullScreenKeys();
 
     std::unique_ptr<platform::window::Backend> mpWindows;
     std::unique_ptr<platform::input::Backend> mpInput;
-    u64 mCloseKeysTaken = 0;  // message thread
+    std::atomic<bool> mCloseKeysPressed{false};  // set by the keyboard, taken by the message thread
     u64 mFullScreenKeysTaken = 0;  // frame thread
     std::unique_ptr<platform::InstanceLock> mpInstanceLock;
     platform::window::WindowId mMainWindow = 0;

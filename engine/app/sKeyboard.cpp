@@ -188,4 +188,5 @@ void sKeyboard::update() {
     if (isTrg(kVkEnter)) shell |= SHELL_ENTER;
     const u64 number = (gShellKeys.load(std::memory_order_relaxed) >> 8) + 1;
     gShellKeys.store((number << 8) | shell, std::memory_order_release);
+    if ((shell & SHELL_ALT) && (shell & SHELL_F4)) sApp::noteCloseKeys();
 }

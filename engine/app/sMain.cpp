@@ -64,9 +64,11 @@ namespace {
 // Plain object allocations come from the GLOBAL category.
 constexpr u32 kObjectCategory = 1;
 
-// The pacing sleeps until this fraction of a second before the frame is
-// due and spins (yielding) for the rest: enough to cover the scheduler's
-// wake-up latency, small enough to leave the processor idle.
+// The variable-rate pacing sleeps until this fraction of a second before
+// the frame is due and spins (yielding) for the rest: enough to cover the
+// scheduler's wake-up latency, small enough to leave the processor idle.
+// The fixed-rate pacing sleeps all of the wait: it accepts the sleep's
+// lateness, which the next frame's target takes back.
 constexpr u64 kSpinDivisor = 5000;  // 200 microseconds
 
 // Rates the pacing works with (a frame per 1000 s up to a million frames a
@@ -396,11 +398,11 @@ void sMain::rebaseTicks() {
     mFrameTarget -= base;
 }
 
-void sMain::idleFor(s64 ticks, f64 fps) {
+void sMain::idleFor(s64 ticks, f64 fps, bool spinLast) {
     const u64 frequency = mPerformance.mFrequency;
     u64 counts = 0;
     if (ticks > 0) counts = static_cast<u64>(std::min(std::ceil(static_cast<f64>(ticks) / fps), kMaxAdvanceTicks));
-    const u64 margin = frequency / kSpinDivisor;
+    const u64 margin = spinLast ? frequency / kSpinDivisor : 0;
     if (counts > margin)
         idleSleep(counts - margin);
     else
@@ -475,7 +477,7 @@ void sMain::waitFrame() {
         // No usable rate: the frame starts at once with a step of one frame.
     } else if (mFrameWait) {
         while (mTickSum < mFrameTarget) {
-            idleFor(mFrameTarget - mTickSum, fps);
+            idleFor(mFrameTarget - mTickSum, fps, false);
             advance(readClock());
         }
         mFrameTarget += frame;
@@ -486,7 +488,7 @@ void sMain::waitFrame() {
         const f64 maxFps = mMaxFps;
         const f32 minStep = maxFps >= kMinPacingFps && maxFps <= kMaxPacingFps ? static_cast<f32>(fps / maxFps) : 0.0f;
         while (step < minStep) {
-            idleFor(static_cast<s64>(std::ceil(static_cast<f64>(minStep - step) * static_cast<f64>(frame))), fps);
+            idleFor(static_cast<s64>(std::ceil(static_cast<f64>(minStep - step) * static_cast<f64>(frame))), fps, true);
             advance(readClock());
             step = static_cast<f32>(static_cast<f64>(mTickSum - mFrameTarget) * inv);
         }

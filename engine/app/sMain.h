@@ -316,7 +316,9 @@ private:
     // ---- Pacing ----
     u64 readClock();
     void advance(u64 now);
-    void idleFor(s64 ticks, f64 fps);
+    // Waits about `ticks` ticks at the rate: sleeps, and with `spinLast`
+    // spins the last fraction of the wait instead.
+    void idleFor(s64 ticks, f64 fps, bool spinLast);
     bool pacingFps(f64* fps) const;
     void updateTimers(u64 now);
     void rebaseTicks();

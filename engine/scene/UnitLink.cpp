@@ -25,6 +25,7 @@ UnitLink::~UnitLink() {
 
 void UnitLink::set(cUnit* unit) {
     if (unit == mpUnit) return;
+    if (unit && !unit->isActive()) getUnitLinkList().noteChange();
     if (unit) unit->mLinkCount.fetch_add(1, std::memory_order_relaxed);
     if (mpUnit) mpUnit->mLinkCount.fetch_sub(1, std::memory_order_relaxed);
     mpUnit = unit;
@@ -63,6 +64,11 @@ void UnitLinkList::remove(UnitLink* link) {
 
 void UnitLinkList::refreshAll() {
     platform::ScopedLock hold(mLock);
+    // A change noted while the walk runs moves the count past this value,
+    // so the next refresh walks again.
+    const u64 changes = mChanges.load(std::memory_order_acquire);
+    if (changes == mWalkedChanges) return;
+    mWalkedChanges = changes;
     for (UnitLink* link = mpFirst; link;) {
         UnitLink* next = link->mpNext;
         link->refresh();

@@ -11,6 +11,8 @@
 // held (taken off its line by other code and deleted, or deleted by the
 // unit manager's reset) clears those links itself.
 
+#include <atomic>
+
 #include "engine/base/VxTypes.h"
 #include "platform/sys/Mutex.h"
 
@@ -52,6 +54,13 @@ private:
 
 // The global list of links. add, remove and refreshAll always take the
 // list's lock.
+//
+// A link loses its unit only when the unit leaves new and active, so the
+// list counts those changes (noteChange: every unit state change to dying,
+// dead or none, and every link given a unit that is not alive) and
+// refreshAll walks the links only when the count moved since its last walk;
+// otherwise no link holds a unit to drop. refresh is meant for exactly that
+// drop: an override that does other work is not called on every frame.
 class UnitLinkList {
 public:
     UnitLinkList() = default;
@@ -62,8 +71,12 @@ public:
     void add(UnitLink* link);
     // Joins the link's neighbours; the link's own pointers stay as they are.
     void remove(UnitLink* link);
-    // Calls refresh on every link, first to last.
+    // Calls refresh on every link, first to last, when a change was noted
+    // since the last walk.
     void refreshAll();
+    // Any thread: a unit left new and active, or a link took a unit that is
+    // not alive; the next refreshAll walks the links.
+    void noteChange() { mChanges.fetch_add(1, std::memory_order_release); }
     // Clears every link that holds the unit.
     void clearUnit(cUnit* unit);
     // Clears every link whose unit's state is none: units being deleted.
@@ -76,6 +89,10 @@ private:
     UnitLink* mpFirst = nullptr;
     UnitLink* mpLast = nullptr;
     platform::RecursiveMutex mLock;
+    // Changes noted, and the count the last walk started from (under the
+    // lock); they start apart, so the first refreshAll walks.
+    std::atomic<u64> mChanges{1};
+    u64 mWalkedChanges = 0;
 };
 
 // The one list of the process; it lives until the process ends.

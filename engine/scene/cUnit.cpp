@@ -48,6 +48,11 @@ void cUnit::registerProperties(VxPropertyList* list) {
     list->addAccessor<VX_TYPE_U32, &cUnit::getDrawView, &cUnit::setDrawView>(this, "mTransView", kReadOnly | kNoSave);
 }
 
+void cUnit::setState(u32 state) {
+    setField(kStateMask, state);
+    if (state != STATE_NEW && state != STATE_ACTIVE) getUnitLinkList().noteChange();
+}
+
 void cUnit::setBeFlag(u32 state) {
     // The passes follow new, active, dying and dead; "none" only marks a
     // unit being deleted, and 5-7 are no state at all.

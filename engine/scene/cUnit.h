@@ -163,7 +163,9 @@ private:
         u32 old = flags();
         while (!mFlags.compare_exchange_weak(old, (old & ~mask) | (value & mask), std::memory_order_relaxed)) {}
     }
-    void setState(u32 state) { setField(kStateMask, state); }
+    // A unit that leaves new and active tells the unit-link list, whose next
+    // refresh then looks at its links.
+    void setState(u32 state);
     void setMoveLine(u32 line) { setField(kLineMask << kLineShift, (line & kLineMask) << kLineShift); }
     // "mBeFlag": states 1-4 only.
     u32 getBeFlag() const { return getState(); }

@@ -2,6 +2,10 @@
 
 #include "platform/window/WindowInternal.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -43,6 +47,19 @@ struct HeadlessBackend::State {
     std::string lastMessageCaption;
     // Message thread only.
     internal::RestoreListeners restore;
+    // Made readable by every post, so that a wait on the restore sockets
+    // ends for a posted event too; -1 when it could not be made (the wait
+    // then looks at the sockets every kRestorePollMs).
+    int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    std::vector<pollfd> waitFds;  // message thread only
+    std::vector<int> waitSockets;  // message thread only
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        if (wakeFd >= 0) close(wakeFd);
+    }
 
     const Window* find(WindowId id) const {
         const auto it = windows.find(id);
@@ -335,6 +352,10 @@ void HeadlessBackend::post(const Event& event) {
         mpState->queue.push_back(event);
     }
     mpState->posted.notify_one();
+    if (mpState->wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(mpState->wakeFd, &one, sizeof one);
+    }
 }
 
 bool HeadlessBackend::waitEvent(Event* out, uint32_t timeoutMs) {
@@ -359,10 +380,30 @@ bool HeadlessBackend::waitEvent(Event* out, uint32_t timeoutMs) {
         const Clock::time_point now = Clock::now();
         if (now >= deadline) return false;
         Clock::duration wait = deadline - now;
-        // Datagrams do not wake the condition variable: look again soon.
-        if (!mpState->restore.empty())
+        if (mpState->restore.empty()) {
+            mpState->posted.wait_for(lock, wait, [this] { return !mpState->queue.empty(); });
+            continue;
+        }
+        // With restore sockets the wait is on them and on the posts' wake:
+        // whichever comes first, or the time-out. A post after the look at
+        // the queue above has made the wake readable.
+        lock.unlock();
+        std::vector<pollfd>& fds = mpState->waitFds;
+        fds.clear();
+        if (mpState->wakeFd >= 0) fds.push_back(pollfd{mpState->wakeFd, POLLIN, 0});
+        std::vector<int>& sockets = mpState->waitSockets;
+        sockets.clear();
+        mpState->restore.appendFds(&sockets);
+        for (int fd : sockets) fds.push_back(pollfd{fd, POLLIN, 0});
+        if (mpState->wakeFd < 0)
             wait = std::min<Clock::duration>(wait, std::chrono::milliseconds(internal::kRestorePollMs));
-        mpState->posted.wait_for(lock, wait, [this] { return !mpState->queue.empty(); });
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+        const int timeout = static_cast<int>(std::min<int64_t>(ms, 1000 * 1000));
+        if (poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout) > 0 && mpState->wakeFd >= 0 &&
+            (fds[0].revents & POLLIN)) {
+            uint64_t n = 0;
+            [[maybe_unused]] const ssize_t got = read(mpState->wakeFd, &n, sizeof n);
+        }
     }
 }
 

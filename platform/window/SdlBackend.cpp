@@ -53,6 +53,10 @@ int onDisplayIoError(Display* display) {
     return 0;
 }
 
+// The longest a waitEvent sleeps between looks at SDL's queue, which only
+// the windows' own events wake.
+constexpr int64_t kSdlLookMs = 5;
+
 // A request on a window that has just gone fails at the server: a present
 // still on its way to the window as it closes (the GL thread draws to it
 // while the message thread destroys it). Xlib's own handler ends the
@@ -746,9 +750,10 @@ bool SdlBackend::waitEvent(Event* out, uint32_t timeoutMs) {
         int64_t waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
         // Datagrams do not wake SDL: look at the restore sockets again soon.
         if (!mRestore.empty()) waitMs = std::min<int64_t>(waitMs, internal::kRestorePollMs);
-        waitMs = std::min<int64_t>(waitMs, 1000 * 1000);
         // Events SDL makes itself (no window's) wake nothing here; they
-        // are taken at the next look.
+        // are taken at the next look, which comes soon whatever the
+        // caller's time-out.
+        waitMs = std::min<int64_t>(waitMs, kSdlLookMs);
         const int xFd = mXFd.load(std::memory_order_relaxed);
         pollfd wait[2] = {{mWakeFd, POLLIN, 0}, {xFd, POLLIN, 0}};
         const nfds_t count = xFd >= 0 && displayLive() ? 2 : 1;

@@ -186,6 +186,11 @@ void RestoreListeners::remove(WindowId window) {
     }
 }
 
+void RestoreListeners::appendFds(std::vector<int>* out) const {
+    for (const Entry& e : mEntries)
+        if (e.listener->fd() >= 0) out->push_back(e.listener->fd());
+}
+
 std::vector<WindowId> RestoreListeners::poll() {
     std::vector<WindowId> windows;
     for (const Entry& e : mEntries)

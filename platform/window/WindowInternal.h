@@ -36,6 +36,8 @@ public:
     // Reads every datagram waiting, without blocking; the number that came
     // from processes of this user (others are read and dropped).
     uint32_t drain();
+    // The socket, readable while a datagram waits; -1 before listen.
+    int fd() const { return mFd; }
 
 private:
     int mFd = -1;
@@ -54,6 +56,8 @@ public:
     bool empty() const { return mEntries.empty(); }
     // The windows that got requests since the last call, once per request.
     std::vector<WindowId> poll();
+    // The listeners' sockets, for a wait that a datagram should end.
+    void appendFds(std::vector<int>* out) const;
 
 private:
     struct Entry {

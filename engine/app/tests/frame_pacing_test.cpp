@@ -57,10 +57,10 @@ TEST_F(FramePacingTest, FixedRateFramesStartOnTheNominalPeriod) {
     }
     EXPECT_NEAR((frames.back().startMs - frames.front().startMs) / 60.0, period, 0.0001);
 
-    // The waits were slept; only the last fraction of each was spun.
+    // The waits were slept, none of them spun.
     const f64 waitedMs = frames.back().startMs - frames.front().startMs - 60 * 10.0;
     EXPECT_GE(static_cast<f64>(mMain.mSleptTicks) / kTicksPerMs, 0.99 * waitedMs);
-    EXPECT_LE(mMain.mSpins, 61u * 201u);
+    EXPECT_EQ(mMain.mSpins, 0u);
     EXPECT_NEAR(mMain.mActualFps, 30.0f, 1.0f);
 }
 
@@ -78,6 +78,39 @@ TEST_F(FramePacingTest, FixedRateCarriesAtMostOneFrameOfLateness) {
     EXPECT_GT(waited(5), 1.0);  // the third waits for the period again
     EXPECT_NEAR(frames[6].startMs - frames[5].startMs, period, 0.002);
     for (const Frame& f : frames) EXPECT_EQ(f.delta, 1.0f);
+}
+
+// A sleep that wakes late (the scheduler's lateness) makes its frame late,
+// never the ones after it: the next target stays on the nominal period.
+TEST(FramePacingLateWake, FixedRateTakesBackEachLateWake) {
+    class LateMain : public PacedMain {
+    public:
+        using PacedMain::PacedMain;
+        platform::ManualClock* mpClock = nullptr;
+
+    protected:
+        void idleSleep(u64 counts) override {
+            PacedMain::idleSleep(counts);
+            mpClock->advanceTicks(300'000);  // 0.3 ms late
+        }
+    };
+    ManualClockScope scope;
+    LateMain main(scope.clock());
+    main.mpClock = &scope.clock();
+    main.mFps = 30.0f;
+    main.setFrameWait(true);
+
+    const f64 period = 1000.0 / 30.0;
+    auto nowMs = [&] { return static_cast<f64>(scope.ticks()) / static_cast<f64>(kTicksPerMs); };
+    main.waitFrame();
+    const f64 first = nowMs();
+    for (int i = 1; i <= 30; ++i) {
+        scope.clock().advanceTicks(10 * kTicksPerMs);
+        main.waitFrame();
+        EXPECT_NEAR(nowMs() - first, i * period, 0.302) << "frame " << i;
+        EXPECT_EQ(main.mDeltaTime, 1.0f);
+    }
+    EXPECT_EQ(main.mSpins, 0u);
 }
 
 TEST_F(FramePacingTest, VariableRateStepsFollowTheElapsedFrames) {

@@ -280,6 +280,23 @@ TEST_F(ShellInput, AltF4ClosesTheMainWindow) {
     EXPECT_GE(InputShellMain::mCanCloseCalls.load(), 1u);
 }
 
+// The press is kept for the message loop: the keyboard's next update, with
+// F4 let go, may come before the loop looks, and the window still closes.
+TEST_F(ShellInput, AltF4ClosesTheMainWindowWhenTheKeysGoAtOnce) {
+    start(false);
+    runOnFrame([] { gSystems->keyboard = std::make_unique<sKeyboard>(); });
+    mInput->setKey(0x38, true);  // left Alt
+    mInput->setKey(0x3E, true);  // F4
+    runOnFrame([&] {
+        gSystems->keyboard->update();
+        mInput->setKey(0x3E, false);
+        mInput->setKey(0x38, false);
+        gSystems->keyboard->update();
+    });
+    ASSERT_TRUE(waitFor([&] { return mRunEnded.load(); }));
+    EXPECT_GE(InputShellMain::mCanCloseCalls.load(), 1u);
+}
+
 TEST_F(ShellInput, AltEnterTogglesFullScreenOncePerPress) {
     FakeRenderView& view = mView;
     RenderView::setCurrent(&view);

@@ -373,6 +373,56 @@ TEST(UnitLinkTest, ListKeepsOrderAndLinksDropUnitsThatStopLiving) {
     EXPECT_EQ(copy.getPrev(), nullptr);
 }
 
+// The refresh walks the links only after a change that can drop a unit;
+// each way a link can come to hold a unit that is no longer alive, made
+// after a quiet refresh, is seen by the next one.
+TEST(UnitLinkTest, RefreshAfterAQuietFrameSeesEveryWayAUnitStopsLiving) {
+    struct Case {
+        const char* name;
+        void (*change)(cUnit& unit, UnitLink& link);
+    };
+    static const Case kCases[] = {
+        {"killed",
+         [](cUnit& unit, UnitLink& link) {
+             link = &unit;
+             getUnitLinkList().refreshAll();
+             unit.kill();
+         }},
+        {"dying before the link took it",
+         [](cUnit& unit, UnitLink& link) {
+             unit.kill();
+             getUnitLinkList().refreshAll();
+             link = &unit;
+         }},
+        {"copied from a link that holds a dying unit",
+         [](cUnit& unit, UnitLink& link) {
+             UnitLink* held = new UnitLink(&unit);
+             unit.kill();
+             getUnitLinkList().refreshAll();  // drops held's unit
+             held->set(&unit);  // given it again while dying
+             link = *held;
+             delete held;
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        cUnit unit;
+        UnitLink link;
+        getUnitLinkList().refreshAll();
+        getUnitLinkList().refreshAll();  // nothing changed since the last walk
+        c.change(unit, link);
+        ASSERT_EQ(link.get(), &unit);
+        getUnitLinkList().refreshAll();
+        EXPECT_EQ(link.get(), nullptr);
+    }
+
+    // Quiet frames keep what is alive.
+    cUnit live;
+    UnitLink kept(&live);
+    for (int i = 0; i < 3; ++i) getUnitLinkList().refreshAll();
+    EXPECT_EQ(kept.get(), &live);
+}
+
 TEST(UnitLinkTest, DeletingAHeldUnitClearsItsLinks) {
     UnitLink first, second;
     auto* unit = new cUnit;

@@ -131,3 +131,47 @@ TEST(Restore, RequestFromAnotherProcessWakesAWaitingLoop) {
     EXPECT_EQ(e.type, EventType::Quit);
     poster.join();
 }
+
+// A window that listens for restores waits on its socket and on the posts
+// together: what another thread posts, or requests, during the wait comes
+// out of it, once each, and nothing more.
+TEST(Restore, AWaitOnTheSocketsTakesPostsAndRequestsFromOtherThreads) {
+    HeadlessBackend b;
+    const WindowId w = makeWindow(b, "waiting");
+    const std::string k = key("wait");
+    ASSERT_TRUE(b.listenForRestore(w, k.c_str()));
+
+    struct Case {
+        const char* name;
+        EventType expected;
+    };
+    for (const Case c : {Case{"post", EventType::Request}, Case{"restore request", EventType::Restore}}) {
+        SCOPED_TRACE(c.name);
+        std::thread other([&] {
+            if (c.expected == EventType::Restore) {
+                EXPECT_TRUE(Backend::requestRestore(k.c_str()));
+            } else {
+                Event e;
+                e.type = EventType::Request;
+                e.window = w;
+                b.post(e);
+            }
+        });
+        Event e;
+        ASSERT_TRUE(b.waitEvent(&e, testing_wait::kPatienceMs));
+        other.join();
+        EXPECT_EQ(e.type, c.expected);
+        EXPECT_EQ(e.window, w);
+        EXPECT_FALSE(b.waitEvent(&e, 0)) << "one event each";
+    }
+
+    // Posts taken while nobody waited leave no event behind for the next wait.
+    for (int i = 0; i < 3; ++i) {
+        Event e;
+        e.type = EventType::Request;
+        b.post(e);
+    }
+    Event e;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(b.waitEvent(&e, 0));
+    EXPECT_FALSE(b.waitEvent(&e, 1));
+}
