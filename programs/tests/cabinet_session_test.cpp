@@ -21,6 +21,11 @@
 // pixels). docs/cabinet.png is the same picture with the center's stage as
 // drawn (not masked), written by
 //   QEL_CABINET_PICTURE=$PWD/docs/cabinet.png ctest --preset default -R CabinetSession
+// The session with the jackpot challenge outlasts ctest's time-out for it
+// (the center's round alone takes twenty minutes and more in windows drawn
+// by llvmpipe): run it by the test program,
+//   QEL_CABINET_JACKPOT=1 build/default/programs/programs_tests --gtest_filter='CabinetSession.*'
+// which tells how long each phase took.
 
 #include <dirent.h>
 #include <gtest/gtest.h>
