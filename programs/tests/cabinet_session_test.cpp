@@ -21,6 +21,11 @@
 // pixels). docs/cabinet.png is the same picture with the center's stage as
 // drawn (not masked), written by
 //   QEL_CABINET_PICTURE=$PWD/docs/cabinet.png ctest --preset default -R CabinetSession
+// The session with the jackpot challenge outlasts ctest's time-out for it
+// (the center's round alone takes twenty minutes and more in windows drawn
+// by llvmpipe): run it by the test program,
+//   QEL_CABINET_JACKPOT=1 build/default/programs/programs_tests --gtest_filter='CabinetSession.*'
+// which tells how long each phase took.
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -134,18 +139,53 @@ constexpr Rect kTitleRotor = {502, 374, 52, 52};
 // windmill and the crowd move): below its cockpit strip a phase's picture
 // compares only the panels that hold still, and the rest must be drawn,
 // not left at the clear colour. Inside the panels what changes while the
-// pictures are taken is painted black.
+// pictures are taken is painted black. A look with a mark is that of a
+// screen the phase comes to some time after it has begun: a picture
+// without the mark's colour at the mark is not compared yet.
 constexpr uint32_t kCenterStrip = 36;
+struct Mark {
+    uint32_t x, y;
+    int r, g, b;
+    int tolerance;
+};
 struct CenterLook {
     std::vector<Rect> panels;
     std::vector<Rect> changing;
+    std::optional<Mark> mark;
 };
 // In the bet time: the bet-time panels of the stations at the screen's
 // left and right (turned to them, 90 and 270 degrees) and the two timers,
 // one on each side of the wheel (turned the same ways), whose seconds
 // count down.
 const CenterLook kBetTimeLook = {{{212, 234, 80, 300}, {732, 234, 80, 300}, {312, 304, 100, 160}, {612, 304, 100, 160}},
-                                 {{318, 304, 64, 160}, {642, 304, 64, 160}}};
+                                 {{318, 304, 64, 160}, {642, 304, 64, 160}},
+                                 std::nullopt};
+// In the jackpot challenge: from the call of the stations on, each station
+// that takes part has its panel (its jackpot level and amount, 320 x 110
+// at 200 to 310 from the screen's middle, turned to the station), drawn
+// above the wheel's ring of pocket panels, which turn with the wheel and
+// light as the balls fall, and under the call's notice of the station
+// (300 x 80), which stays up through the challenge. ST2's panel (at the
+// left, turned 90 degrees) stands square. The mark is ST2's panel beside
+// the notice (layout colour (150, 120, 30), shown sRGB-encoded).
+const CenterLook kJackpotLook = {{{202, 224, 110, 320}}, {}, Mark{300, 250, 202, 182, 96, 10}};
+// In the premium game's play: each station's rule button (300 x 80 at 220
+// to 300 from the middle, turned towards its station: 130 degrees for ST2
+// at the top left, 310 degrees for ST5 across the wheel from it), which
+// stays up while the timers under the wheel's middle count the twenty
+// seconds down. The buttons stand at a slant, so their panels are squares
+// along their length, outside the bands where the game's notices come and
+// go (its title, start and end, turned to the sides: 50 to 170 from the
+// middle); the mark is ST2's button past the end of its text (layout
+// colour (140, 110, 20)).
+const CenterLook kPremiumLook = {
+    {{289, 193, 48, 48}, {257, 231, 48, 48}, {225, 269, 48, 48}, {687, 527, 48, 48}, {719, 489, 48, 48}, {751, 451, 48, 48}},
+    {},
+    Mark{236, 309, 196, 175, 79, 10}};
+
+bool showsMark(const testing_image::Image& p, const std::optional<Mark>& mark) {
+    return !mark || testing_image::isColour(p, mark->x, mark->y, mark->r, mark->g, mark->b, 255, mark->tolerance);
+}
 
 uint32_t panelArea(const CenterLook& look) {
     uint32_t area = 0;
@@ -197,6 +237,31 @@ constexpr Rect kSlotScreens[] = {{576, 500, 448, 120}, {1032, 380, 248, 240}};
 void maskSlots(testing_image::Image* p) {
     for (const Rect& r : kSlotScreens) maskOut(p, r);
 }
+
+// A station's screen of a game the center stages, past its opening: the
+// mark of the screen it shows once the game has begun, and what changes
+// in it at a pace the pictures do not follow.
+struct StationLook {
+    std::vector<Rect> changing;
+    std::optional<Mark> mark;
+};
+// The jackpot challenge's play: the pocket counter at the top left (layout
+// colour (150, 120, 30), the mark at its corner; the cockpit's dice stock
+// covers its lower edge) comes up with the ball counter at the top right
+// and the win under the main frame once the station's call is gone. The
+// balls fall at the center's pace, and the pictures are taken between two
+// of them: the digits of the three counts (at the right of their boxes,
+// 0.7 of their size apart), the bonus balls' line under the ball counter
+// and the notice of a ball in change as they fall.
+const StationLook kJackpotStation = {
+    {{259, 130, 55, 50}, {1199, 130, 55, 70}, {960, 210, 300, 50}, {698, 514, 188, 70}, {340, 250, 600, 100}},
+    Mark{26, 136, 202, 182, 96, 10}};
+// The premium game: the jump button under the main frame (layout colour
+// (140, 110, 20), dimmed while the station asks for a touch) is up from the
+// rule on; above it the game's title, its rule, the count-down and the
+// start notice come and go in the middle of the screen at the station's
+// pace. Nobody jumps, so the chest and medal counts stand still.
+const StationLook kPremiumStation = {{{240, 170, 800, 270}}, Mark{496, 546, 194, 174, 80, 10}};
 
 // Every second pixel of every second row: a picture of half the size.
 testing_image::Image half(const testing_image::Image& p) {
@@ -266,16 +331,66 @@ protected:
         ASSERT_TRUE(testing_wait::eventually([&] { return x.findWindowAt(w.title, w.x, w.y) == window; }));
     }
 
+    // The window's picture; the center's in the look of the phase (its
+    // stage and what changes in its panels painted black), the pictured
+    // station's without what changes in the look of the phase, if it has
+    // one. The picture as drawn stays in mDrawn.
     bool pictureOf(const Placed& w, testing_image::Image* picture, bool masked = true) {
         const unsigned long window = windowOf(w);
         if (!window || !x.picture(window, &picture->width, &picture->height, &picture->rgba)) return false;
+        mDrawn = *picture;
+        record(w, *picture);
         if (&w == &kCenter && masked) {
             maskOut(picture, kTitleRotor);
-            const uint32_t stage = picture->width * (picture->height - kCenterStrip) - panelArea(kBetTimeLook);
-            mCenterStageDrawn = maskStage(picture, kBetTimeLook) < stage / 20;
-            for (const Rect& r : kBetTimeLook.changing) maskOut(picture, r);
+            const uint32_t stage = picture->width * (picture->height - kCenterStrip) - panelArea(*mCenterLook);
+            mCenterStageDrawn = maskStage(picture, *mCenterLook) < stage / 20;
+            for (const Rect& r : mCenterLook->changing) maskOut(picture, r);
         }
+        if (&w == &kStations[0] && masked && mStationLook)
+            for (const Rect& r : mStationLook->changing) maskOut(picture, r);
         return true;
+    }
+
+    // With QEL_CABINET_FRAMES=<folder> the pictures of the center and of the
+    // pictured station as drawn, one of each window every two seconds
+    // (named by the seconds since the test began), and each phase's as
+    // compared, go there: what the screens showed when a look is to be
+    // taken again.
+    void record(const Placed& w, const testing_image::Image& drawn) {
+        const char* folder = getenv("QEL_CABINET_FRAMES");
+        if (!folder || (&w != &kCenter && &w != &kStations[0])) return;
+        const long seconds = secondsSinceStart();
+        long& last = &w == &kCenter ? mRecordedCenter : mRecordedStation;
+        if (last >= 0 && seconds < last + 2) return;
+        last = seconds;
+        char name[64];
+        std::snprintf(name, sizeof name, "/%05ld_%s.png", seconds, w.folder);
+        testing_image::writePng(folder + std::string(name), drawn);
+    }
+
+    void recordShown(const std::string& name) {
+        if (const char* folder = getenv("QEL_CABINET_FRAMES"))
+            testing_image::writePng(folder + ("/" + name) + ".drawn.png", mDrawn);
+    }
+
+    // Takes pictures of both windows while the test waits for the programs
+    // (for QEL_CABINET_FRAMES: they are not compared).
+    void glance() {
+        if (!getenv("QEL_CABINET_FRAMES")) return;
+        testing_image::Image p;
+        pictureOf(kCenter, &p, false);
+        pictureOf(kStations[0], &p, false);
+    }
+
+    long secondsSinceStart() const {
+        return static_cast<long>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - mStart).count());
+    }
+
+    // How long the session took to get here, in the test's output.
+    void reached(const char* what) const {
+        std::printf("cabinet session: %s after %ld s\n", what, secondsSinceStart());
+        std::fflush(stdout);
     }
 
     // The window's picture once its screen has come to rest: it agrees,
@@ -328,10 +443,20 @@ protected:
         ::testing::AssertionResult last = ::testing::AssertionFailure() << "the window never came to rest";
         const bool shown = looksUntilShown(inBetTime, [&] {
             if (!settledPictureOf(w, &picture) || (inBetTime && !showsBetButtons(picture))) return Look::NotYet;
+            const std::optional<Mark>& mark =
+                &w == &kCenter ? mCenterLook->mark : mStationLook ? mStationLook->mark : std::nullopt;
+            if (!showsMark(&w == &kCenter ? picture : mDrawn, mark)) {
+                last = ::testing::AssertionFailure() << "the window never showed the phase's screen: "
+                                                     << testing_image::isColour(mDrawn, mark->x, mark->y, mark->r,
+                                                                                mark->g, mark->b, 255, mark->tolerance)
+                                                            .message();
+                return Look::NotYet;
+            }
             if (inBetTime) maskSlots(&picture);
             last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
             return last ? Look::Shown : Look::Differs;
         });
+        if (shown) recordShown(name);
         EXPECT_TRUE(shown) << last.message();
         if (&w == &kCenter) {
             EXPECT_TRUE(mCenterStageDrawn) << "the center's stage is not drawn";
@@ -352,11 +477,18 @@ protected:
     // A phase's pictures of the center and the pictured station; with
     // `inBetTime` the station's in the round's bet time, and the center's
     // is that of its bet time's count (the same in every phase of the
-    // round's bet time: the center shows no credits).
-    void phase(const std::string& name, bool inBetTime = false) {
+    // round's bet time: the center shows no credits). A phase of a game
+    // the center stages after the round has its own looks.
+    void phase(const std::string& name, bool inBetTime = false, const CenterLook& center = kBetTimeLook,
+               const StationLook* station = nullptr) {
         if (!keepsUp()) return;
+        mCenterLook = &center;
+        mStationLook = station;
         showsReference(inBetTime ? "cabinet_bettime_center" : "cabinet_" + name + "_center", kCenter);
         showsReference("cabinet_" + name + "_station", kStations[0], inBetTime);
+        mCenterLook = &kBetTimeLook;
+        mStationLook = nullptr;
+        reached(("the pictures of " + name).c_str());
     }
 
     // The seat's credit as the satellite's log of medals counted in last
@@ -430,6 +562,13 @@ protected:
     XRemote x;
     // The last picture of the center showed its stage drawn.
     bool mCenterStageDrawn = false;
+    // The looks of the phase being pictured.
+    const CenterLook* mCenterLook = &kBetTimeLook;
+    const StationLook* mStationLook = nullptr;
+    // The last picture taken, as drawn.
+    testing_image::Image mDrawn;
+    const std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
+    long mRecordedCenter = -1, mRecordedStation = -1;
     testing_fs::TempTree dir;
 };
 
@@ -530,6 +669,7 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
                                    "test", "down", "down", "down", "test", "down", "test"})
             ASSERT_NO_FATAL_FAILURE(operate(run, button));
         if (keepsUp()) showsReference("cabinet_service_station", kStations[0]);
+        reached("the service page");
         for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(operate(run, "cancel"));
         EXPECT_NE(lineAt("st1", "station ST2: game interrupt\n"), std::string::npos) << logOf("st1");
 
@@ -539,8 +679,13 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         const std::string game = "cQelGameControlCenter: game ";
         size_t jackpot = std::string::npos;
         ASSERT_TRUE(testing_wait::eventually(
-            [&] { return (jackpot = lineAt("center", game + "jackpot\n")) != std::string::npos; }, kGameMs))
+            [&] {
+                glance();
+                return (jackpot = lineAt("center", game + "jackpot\n")) != std::string::npos;
+            },
+            kGameMs))
             << logOf("center") << logOf("st1");
+        reached("the jackpot challenge");
         // The main pockets twice over: the challenge passes over as many of
         // its first balls as the round had (CabinetModes tells why).
         std::string pockets = "balls";
@@ -549,21 +694,31 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         EXPECT_TRUE(testing_wait::eventually(
             [&] { return lineAt("st1", "station ST2: game jackpot\n") != std::string::npos; }, kScreenMs))
             << logOf("st1");
-        phase("jackpot");
+        phase("jackpot", false, kJackpotLook, &kJackpotStation);
 
         // All eighteen lit clear the challenge, and the premium game follows.
         size_t premium = std::string::npos;
         ASSERT_TRUE(testing_wait::eventually(
-            [&] { return (premium = lineAt("center", game, jackpot + 1)) != std::string::npos; }, kGameMs))
+            [&] {
+                glance();
+                return (premium = lineAt("center", game, jackpot + 1)) != std::string::npos;
+            },
+            kGameMs))
             << logOf("center") << logOf("st1");
+        reached("the premium game");
         EXPECT_EQ(logOf("center").compare(premium, game.size() + 8, game + "premium\n"), 0) << logOf("center");
         EXPECT_TRUE(testing_wait::eventually(
             [&] { return lineAt("st1", "station ST2: game premium\n") != std::string::npos; }, kScreenMs))
             << logOf("st1");
-        phase("premium");
-        ASSERT_TRUE(
-            testing_wait::eventually([&] { return lineAt("center", game, premium + 1) != std::string::npos; }, kGameMs))
+        phase("premium", false, kPremiumLook, &kPremiumStation);
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] {
+                glance();
+                return lineAt("center", game, premium + 1) != std::string::npos;
+            },
+            kGameMs))
             << logOf("center");
+        reached("the premium game's end");
         // The satellite's payout log holds the challenge's line below its header.
         EXPECT_EQ(count(dir.read("cabinet/st1/payout_log/cQelPayoutJpChallenge.csv"), "\n"), 2u) << logOf("st1");
     }
