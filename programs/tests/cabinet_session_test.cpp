@@ -178,10 +178,14 @@ const CenterLook kJackpotLook = {{{202, 224, 110, 320}}, {}, Mark{300, 250, 202,
 // go (its title, start and end, turned to the sides: 50 to 170 from the
 // middle); the mark is ST2's button past the end of its text (layout
 // colour (140, 110, 20)).
-const CenterLook kPremiumLook = {
-    {{289, 193, 48, 48}, {257, 231, 48, 48}, {225, 269, 48, 48}, {687, 527, 48, 48}, {719, 489, 48, 48}, {751, 451, 48, 48}},
-    {},
-    Mark{236, 309, 196, 175, 79, 10}};
+const CenterLook kPremiumLook = {{{289, 193, 48, 48},
+                                  {257, 231, 48, 48},
+                                  {225, 269, 48, 48},
+                                  {687, 527, 48, 48},
+                                  {719, 489, 48, 48},
+                                  {751, 451, 48, 48}},
+                                 {},
+                                 Mark{236, 309, 196, 175, 79, 10}};
 
 bool showsMark(const testing_image::Image& p, const std::optional<Mark>& mark) {
     return !mark || testing_image::isColour(p, mark->x, mark->y, mark->r, mark->g, mark->b, 255, mark->tolerance);
@@ -443,8 +447,9 @@ protected:
         ::testing::AssertionResult last = ::testing::AssertionFailure() << "the window never came to rest";
         const bool shown = looksUntilShown(inBetTime, [&] {
             if (!settledPictureOf(w, &picture) || (inBetTime && !showsBetButtons(picture))) return Look::NotYet;
-            const std::optional<Mark>& mark =
-                &w == &kCenter ? mCenterLook->mark : mStationLook ? mStationLook->mark : std::nullopt;
+            const std::optional<Mark>& mark = &w == &kCenter ? mCenterLook->mark
+                : mStationLook                               ? mStationLook->mark
+                                                             : std::nullopt;
             if (!showsMark(&w == &kCenter ? picture : mDrawn, mark)) {
                 last = ::testing::AssertionFailure() << "the window never showed the phase's screen: "
                                                      << testing_image::isColour(mDrawn, mark->x, mark->y, mark->r,
