@@ -15,6 +15,7 @@
 
 #include "platform/gpu/Device.h"
 #include "platform/gpu/gl/GlDevice.h"
+#include "platform/gpu/tests/GlTestSupport.h"
 #include "platform/shader/ShaderBlob.h"
 #include "tools/shader_builder/ShaderSource.h"
 
@@ -183,20 +184,10 @@ std::vector<float> map() {
     return m;
 }
 
-struct ShadowReceiveSourcesGl : ::testing::Test {
-    GlDevice* device = nullptr;
-    Context* context = nullptr;
-
-    void SetUp() override {
-        const FeatureLevel level = FeatureLevel::Level11_0;
-        const Result r = GlDevice::create(&level, 1, nullptr, &device, &context, nullptr);
-        if (r == Result::Unsupported) GTEST_SKIP() << "no EGL OpenGL 4.5 context here (scripts/test installs Mesa)";
-        ASSERT_EQ(r, Result::Ok);
-    }
+struct ShadowReceiveSourcesGl : gltest::GlFixture {
     void TearDown() override {
         for (Object* o : held) o->release();
-        if (context) context->release();
-        if (device) device->release();
+        GlFixture::TearDown();
     }
     template <class T>
     T* hold(T* o) {
