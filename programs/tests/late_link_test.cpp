@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "programs/tests/ProgramRun.h"
@@ -56,6 +57,21 @@ protected:
         ASSERT_EQ(symlink((std::string(QEL_BUILD_DIR) + "/content").c_str(), dir.path("build/content").c_str()), 0);
         ASSERT_TRUE(dir.write("build/programs/QelSatellite", gatedSatellite(dir.path("gate"), dir.path("cabinet"))));
         ASSERT_EQ(chmod(dir.path("build/programs/QelSatellite").c_str(), 0755), 0);
+    }
+
+    // A failed run leaves the programs' logs and the board simulator's in the
+    // test's folder (late_link_logs/) and shows the programs' last lines: a
+    // satellite that stops on a board error names only that it did.
+    void TearDown() override {
+        if (!HasFailure() || !dir.exists("cabinet")) return;
+        std::printf("%s",
+                    programtest::keepCabinetLogs(dir.path("cabinet"), {"center", "st1", "st2", "st3"}, "late_link_logs")
+                        .c_str());
+        const std::string boards = dir.read("cabinet/board_sim.log");
+        if (FILE* out = std::fopen("late_link_logs/board_sim.log", "wb")) {
+            std::fwrite(boards.data(), 1, boards.size(), out);
+            std::fclose(out);
+        }
     }
 
     std::string logOf(const std::string& folder) const { return dir.read("cabinet/" + folder + "/output.log"); }
