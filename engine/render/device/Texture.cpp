@@ -1,5 +1,6 @@
 #include "engine/render/device/Texture.h"
 
+#include <cstring>
 #include <vector>
 
 #include "engine/core/VxPropertyList.h"
@@ -478,8 +479,12 @@ Texture::Mapped Texture::map(u32 subresource, u32 mode, const Box* box) {
             const u32 levels = getLevelCount() ? getLevelCount() : 1;
             const Pitch p = getSubresourcePitch(getWidth(), getHeight(), subresource % levels, Format);
             const u32 depth = getDepth() ? getDepth() : 1;
-            mpShadow = allocShadow(static_cast<u64>(p.rowPitch) * p.rows * depth);
+            const u64 bytes = static_cast<u64>(p.rowPitch) * p.rows * depth;
+            mpShadow = allocShadow(bytes);
             if (!mpShadow) return out;
+            // The whole copy is uploaded at the unmap: what the writer leaves
+            // out is zero, not what the allocator's block held before.
+            std::memset(mpShadow, 0, static_cast<size_t>(bytes));
             mMapOpen = 1;
             return {mpShadow, p.rowPitch, p.rowPitch * p.rows};
         }

@@ -217,6 +217,18 @@ TEST_F(Textures, WriteOnlyMapOfAStaticTextureIsOneUpdate) {
     t->unmap(1);
     EXPECT_EQ(calls(), std::vector<Call>{Call::UpdateSubresource});
     EXPECT_EQ(readBack(t->getHandle(), 1), written);
+
+    // A writer that fills only the first row leaves the others zero, even
+    // in a block the allocator handed out before with other bytes in it.
+    for (int round = 0; round < 2; ++round) {
+        const nDraw::Texture::Mapped again = t->map(1, 3, nullptr);
+        ASSERT_NE(again.data, nullptr);
+        memset(again.data, round ? 0x11 : 0xEE, round ? 16 : 32);
+        t->unmap(1);
+    }
+    std::vector<uint8_t> firstRow(32, 0);
+    memset(firstRow.data(), 0x11, 16);
+    EXPECT_EQ(readBack(t->getHandle(), 1), firstRow);
     t->release();
 }
 
