@@ -26,10 +26,12 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -37,8 +39,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/board_sim/BoardConsole.h"
@@ -212,6 +218,62 @@ private:
     std::string mPath;
 };
 
+// The lamp log, written by a thread of its own: a write that the machine
+// holds back (a disk cache full of a build's output) holds back only the
+// log, never the boards' answers.
+class LampLogWriter {
+public:
+    ~LampLogWriter() {
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            mDone = true;
+        }
+        mWake.notify_one();
+        if (mThread.joinable()) mThread.join();
+        if (mFile) fclose(mFile);
+    }
+
+    bool open(const char* path) {
+        mFile = fopen(path, "w");
+        if (!mFile) return false;
+        mThread = std::thread([this] { run(); });
+        return true;
+    }
+    bool isOpen() const { return mFile != nullptr; }
+
+    void add(std::string line) {
+        if (!mFile) return;
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            mLines.push_back(std::move(line));
+        }
+        mWake.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mLock);
+        for (;;) {
+            mWake.wait(lock, [this] { return mDone || !mLines.empty(); });
+            std::deque<std::string> lines;
+            lines.swap(mLines);
+            const bool done = mDone;
+            lock.unlock();
+            for (const std::string& line : lines) fputs(line.c_str(), mFile);
+            fflush(mFile);
+            lock.lock();
+            if (done && mLines.empty()) return;
+        }
+    }
+
+    FILE* mFile = nullptr;
+    std::mutex mLock;
+    std::condition_variable mWake;
+    std::deque<std::string> mLines;
+    bool mDone = false;
+    std::thread mThread;
+};
+
 // Control bytes shown as escapes, so a transcript stays on one line.
 std::string printable(const std::string& bytes) {
     std::string out;
@@ -275,10 +337,9 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<tools::LampBoard>> lampBoards;
     // The lamp log: each change of a seat's lamps as "FRAME SATn seat S" and
     // the seat's nine colours.
-    FILE* lampLog = nullptr;
+    LampLogWriter lampLog;
     if (lampLogPath) {
-        lampLog = fopen(lampLogPath, "w");
-        if (!lampLog) {
+        if (!lampLog.open(lampLogPath)) {
             fprintf(stderr, "board_sim: cannot write the lamp log %s: %s\n", lampLogPath, strerror(errno));
             return 1;
         }
@@ -329,9 +390,16 @@ int main(int argc, char** argv) {
     // The boards answer ahead of the programs where the machine lets them:
     // a satellite whose board answers nothing for a second latches its
     // board's communication error until it starts again, so a board held
-    // back by a loaded machine would stop a cabinet that has no fault.
-    // Without the right to raise it the program keeps its priority.
-    setpriority(PRIO_PROCESS, 0, -10);
+    // back by a loaded machine would stop a cabinet that has no fault. A
+    // real board is never held back: the answering thread takes a real-time
+    // priority where it may (it sleeps all but a moment of each frame), else
+    // the highest nice it may, and keeps what it has mapped in memory, so
+    // that no page the machine pushed out stops it on the disk. Without the
+    // rights the program runs as it is.
+    sched_param realtime{};
+    realtime.sched_priority = 1;
+    if (sched_setscheduler(0, SCHED_RR, &realtime) != 0) setpriority(PRIO_PROCESS, 0, -10);
+    mlockall(MCL_CURRENT);
     const long kPeriodNs = 1000000000L / long(tools::BoardSim::kFrameHz);
     timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
@@ -344,11 +412,12 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < lampBoards.size(); ++i) {
             lampBoards[i]->pump();
             for (const std::string& change : lampBoards[i]->takeChanges()) {
-                if (lampLog)
-                    fprintf(lampLog, "%llu SAT%zu %s\n", (unsigned long long)sim.frameCount(), i + 1, change.c_str());
+                if (!lampLog.isOpen()) continue;
+                char head[64];
+                snprintf(head, sizeof head, "%llu SAT%zu ", (unsigned long long)sim.frameCount(), i + 1);
+                lampLog.add(head + change + "\n");
             }
         }
-        if (lampLog) fflush(lampLog);
         if (verbose) {
             for (int b = 1; b <= tools::BoardSim::kBoards; ++b) {
                 if (!sim.receivedLog(b).empty())
@@ -370,7 +439,6 @@ int main(int argc, char** argv) {
         // A signal ends the sleep early; the loop then sees the stop flag.
         while (!sStop && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {}
     }
-    if (lampLog) fclose(lampLog);
     printf("board_sim: stopped after %llu frames\n", (unsigned long long)sim.frameCount());
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "game/common/QelLinkCodec.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/cQelNetworkSharedMemory.h"
+#include "game/common/cQelSatelliteErrorData.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/cQelSharedMemoryPayoutControl.h"
 #include "game/common/sQelGesture.h"
@@ -379,8 +380,9 @@ void sQelSystem::stepTitle() {
                 leaveLink();
                 mLinkStarted = false;
             }
-            printf("sQelSystem: board error: stations %u and %u stop on their error screens\n",
-                   static_cast<unsigned>(a), static_cast<unsigned>(b));
+            printf("sQelSystem: board error: stations %u and %u stop on their error screens (%s; %s)\n",
+                   static_cast<unsigned>(a), static_cast<unsigned>(b), describeBoardError(a).c_str(),
+                   describeBoardError(b).c_str());
             fflush(stdout);
             mState = eState::BoardErrorShown;
             break;
@@ -680,6 +682,20 @@ void sQelSystem::enableMechanics(cQelGameControlSatellite* a, cQelGameControlSat
 bool sQelSystem::hasBoardError(u32 station) const {
     const sQelErrorSystem* errors = sQelErrorSystem::getInstance();
     return errors && errors->hasBoardError(station);
+}
+
+std::string sQelSystem::describeBoardError(u32 station) const {
+    const sQelErrorSystem* errors = sQelErrorSystem::getInstance();
+    const u32 row = errors ? errors->getBoardErrorIndex(station) : 0;
+    char text[128];
+    if (row == 0) {
+        std::snprintf(text, sizeof text, "station %u: none of its own", static_cast<unsigned>(station));
+    } else {
+        const cQelSatelliteErrorData table;
+        std::snprintf(text, sizeof text, "station %u: %u %s", static_cast<unsigned>(station),
+                      static_cast<unsigned>(table.getErrorNumber(row)), table.getErrorText(row));
+    }
+    return text;
 }
 
 void sQelSystem::enableErrors() {

@@ -9,6 +9,7 @@
 // protected virtual operation, so a test can record and steer it. Frame
 // thread only.
 
+#include <string>
 #include <vector>
 
 #include "engine/core/cSystem.h"
@@ -172,6 +173,8 @@ protected:
     virtual void enableMechanics(cQelGameControlSatellite* a, cQelGameControlSatellite* b);
     // The error system.
     virtual bool hasBoardError(u32 station) const;
+    // The station's board error as its log line names it (number and text).
+    std::string describeBoardError(u32 station) const;
     virtual void enableErrors();
     virtual void setupErrorSeats(u32 a, u32 b);
     virtual void enableErrorLink(u32 station);

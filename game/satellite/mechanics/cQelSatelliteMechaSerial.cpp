@@ -41,7 +41,7 @@ cQelSatelliteMechaSerial::~cQelSatelliteMechaSerial() {
     if (sInstance == this) sInstance = nullptr;
 }
 
-bool cQelSatelliteMechaSerial::open(const char* name) {
+bool cQelSatelliteMechaSerial::openPort(const char* name) {
     close();
     const size_t length = name ? std::strlen(name) : 0;
     char path[40] = {};
@@ -61,6 +61,14 @@ bool cQelSatelliteMechaSerial::open(const char* name) {
     settings.writeTimeoutMs = kWaitMs;
     if (!mPort.open(path, settings)) return false;
     mPort.takeBreakCount();
+    // A port opened again owes the board no answer yet.
+    mAsking = false;
+    mUnansweredMs.store(0);
+    return true;
+}
+
+bool cQelSatelliteMechaSerial::open(const char* name) {
+    if (!openPort(name)) return false;
     mStop.store(false);
     mStopEvent.reset();
     mpWorker = new platform::Thread();
@@ -108,7 +116,10 @@ void cQelSatelliteMechaSerial::update(f32 seconds) {
         mSeenRxCount = rx;
         mErrorTimer = 0.0f;
     }
-    const bool silent = mErrorTimer >= kComErrorSeconds;
+    // The board is silent only when it has been: a frame thread that stood
+    // still adds its whole stall to the timer at once, while the worker,
+    // held back as long, has not yet read the reply waiting in the port.
+    const bool silent = mErrorTimer >= kComErrorSeconds && mUnansweredMs.load() >= kComErrorMs;
     for (u32 s = 0; s < 2; ++s) {
         mComErrIo[s] = silent;
         const s32 code = mHopperErrIo[s];
@@ -266,6 +277,8 @@ s32 cQelSatelliteMechaSerial::processText() {
     const s32 result = parseMechaReply(mText, mTextLength, this);
     if (result == 1) {
         mRxCount.fetch_add(1);
+        mAsking = false;
+        mUnansweredMs.store(0);
         mTextLength = 0;
     } else if (result < 0) {
         {
@@ -356,6 +369,34 @@ bool cQelSatelliteMechaSerial::writeFrame(const HostFrame& frame) {
     return true;
 }
 
+void cQelSatelliteMechaSerial::noteRequest(u32 sentMs) {
+    if (mAsking) return;
+    mAsking = true;
+    mAskedMs = sentMs;
+}
+
+void cQelSatelliteMechaSerial::noteUnanswered(u32 lookedMs) {
+    if (!mAsking) return;
+    const u32 waited = lookedMs - mAskedMs;
+    // A look taken before the frame went out proves nothing.
+    if (waited >= 0x80000000u || waited <= mUnansweredMs.load()) return;
+    mUnansweredMs.store(waited);
+}
+
+bool cQelSatelliteMechaSerial::waitForReply(u32 waitStart, u32* looked) {
+    for (;;) {
+        const u32 now = platform::milliseconds();
+        const u32 waited = now - waitStart;
+        // The last look waits for nothing: it only reads what is there.
+        const bool last = waited >= kWaitMs || stopRequested();
+        const u32 slice = last ? 0 : (kWaitMs - waited < kWaitSliceMs ? kWaitMs - waited : kWaitSliceMs);
+        *looked = now;
+        if (mPort.waitReadable(slice)) return true;
+        noteUnanswered(now);
+        if (last) return false;
+    }
+}
+
 void cQelSatelliteMechaSerial::workerLoop() {
     while (!stopRequested()) {
         if (mStopEvent.wait(kPollPauseMs)) break;
@@ -367,12 +408,11 @@ void cQelSatelliteMechaSerial::workerLoop() {
         buildHostFrame(&frame);
         writeFrame(frame);
         const u32 sent = platform::milliseconds();
+        noteRequest(sent);
         while (!stopRequested()) {
             // The wait in short slices, so that a close never waits for a silent board.
-            const u32 waitStart = platform::milliseconds();
-            bool readable = false;
-            while (!readable && !stopRequested() && platform::milliseconds() - waitStart < kWaitMs)
-                readable = mPort.waitReadable(kWaitSliceMs);
+            u32 looked = 0;
+            const bool readable = waitForReply(platform::milliseconds(), &looked);
             if (stopRequested()) break;
             const u32 elapsed = platform::milliseconds() - sent;
             mRxTimer.store(elapsed);
@@ -387,10 +427,18 @@ void cQelSatelliteMechaSerial::workerLoop() {
             }
             mRxTimeok.fetch_add(1);
             const s32 n = mPort.read(mRaw, kTextSize);
-            if (n < 0) break;  // hung up: the next cycle tries again after the pause
+            if (n < 0) {
+                // Hung up: the next cycle tries again after the pause.
+                noteUnanswered(looked);
+                break;
+            }
             if (n == 0) continue;
             receiveBytes(mRaw, static_cast<u32>(n));
-            if (processText() != 0) break;
+            // Everything the look found is read: without a good frame in it,
+            // the board had not answered when the look began.
+            const s32 result = processText();
+            if (result != 1) noteUnanswered(looked);
+            if (result != 0) break;
         }
     }
     mRunning.store(false);

@@ -30,6 +30,7 @@ public:
     static constexpr u32 kWaitSliceMs = 20;
     static constexpr u32 kPollPauseMs = 10;
     static constexpr f32 kComErrorSeconds = 1.0f;
+    static constexpr u32 kComErrorMs = 1000;
     // The medal echo of a held seat: a number no batch carries.
     static constexpr s32 kNoEcho = -1;
 
@@ -62,13 +63,19 @@ public:
     // prefix; any other length fails. True when the port is open and the
     // worker runs.
     bool open(const char* name);
+    // The same without the worker (tests drive its pieces by hand).
+    bool openPort(const char* name);
     void close();
     bool reopen();
     bool isOpen() const { return mPort.isOpen(); }
     const char* getPortName() const { return mPortName; }
 
     // The per-frame step: the I/O error words, the communication timer, the
-    // latches and the poll gate.
+    // latches and the poll gate. The board counts as silent once the timer
+    // has run a second and the worker has also seen the board leave its
+    // frames unanswered that long (getUnansweredMs): frames of a program
+    // that stood still, while the board's reply waited in the port, are no
+    // silence of the board.
     void update(f32 seconds);
     void enableFullFrame() { mFullFrame.store(true); }
     bool isFullFrame() const { return mFullFrame.load(); }
@@ -167,6 +174,22 @@ public:
     // Drops text that no frame closed (before each host frame).
     void dropText() { mTextLength = 0; }
     u32 getTextLength() const { return mTextLength; }
+    // The board's time to answer. The first frame written (at sentMs) since
+    // the last good reply starts it; each look at the port that finds no
+    // good reply proves the board silent from then until the moment the
+    // look began (lookedMs); a good reply (processText) ends it.
+    void noteRequest(u32 sentMs);
+    void noteUnanswered(u32 lookedMs);
+    // The longest time the board has been proved silent since its last
+    // good reply, in milliseconds. Any thread.
+    u32 getUnansweredMs() const { return mUnansweredMs.load(); }
+    // One wait for reply bytes that began at waitStart: looks at the port
+    // in slices until kWaitMs have passed since then, and once more without
+    // waiting, so that bytes which came while this thread stood still are
+    // read and not timed out. Each look that finds nothing is noted
+    // (noteUnanswered). True when bytes are there; *looked: when the last
+    // look began.
+    bool waitForReply(u32 waitStart, u32* looked);
 
 private:
     struct Seat {
@@ -277,6 +300,9 @@ private:
     std::atomic<u32> mRxTimeok{0};
     std::atomic<u32> mRxTimerMin{500};
     std::atomic<u32> mRxTimerMax{0};
+    bool mAsking = false;  // worker: a frame waits for its good reply
+    u32 mAskedMs = 0;  // worker: when the first such frame was written
+    std::atomic<u32> mUnansweredMs{0};
     std::atomic<bool> mFullFrame{false};
     bool mHopperEnable[2] = {};
     mutable platform::RecursiveMutex mLock;

@@ -201,11 +201,14 @@ TEST(MechaSerial, HopperReportsAndLatchesFollowTheEnable) {
 TEST(MechaSerial, SilentBoardSetsTheComErrorOnBothSeatsAfterOneSecond) {
     cQelSatelliteMechaSerial d;
     ASSERT_EQ(feed(d, reply("")), 1);
+    d.noteRequest(0);
     for (int i = 0; i < 29; ++i) d.update(1.0f / 30.0f);
     EXPECT_FALSE(d.getComErrorIo(0));
     ASSERT_EQ(feed(d, reply("")), 1);
     d.update(1.0f / 30.0f);  // a good frame restarts the timer
+    d.noteRequest(1000);
     for (int i = 0; i < 29; ++i) d.update(1.0f / 30.0f);
+    d.noteUnanswered(2000);  // the worker has looked for a second in vain
     EXPECT_FALSE(d.getComErrorIo(0) || d.getComErrorIo(1));
     d.update(0.05f);
     EXPECT_TRUE(d.getComErrorIo(0) && d.getComErrorIo(1));
@@ -214,6 +217,54 @@ TEST(MechaSerial, SilentBoardSetsTheComErrorOnBothSeatsAfterOneSecond) {
     d.update(1.0f / 30.0f);
     EXPECT_FALSE(d.getComErrorIo(0));
     EXPECT_TRUE(d.getComError(0)) << "the latch stays until it is written";
+}
+
+// The program stands still for two seconds just after a frame went out; the
+// board answered at once, and its reply waits in the port. The frame thread
+// then catches up, four frames of half a second back to back, before the
+// worker has read the reply: the board was never silent.
+TEST(MechaSerial, AProgramThatStoodStillLatchesNoComError) {
+    cQelSatelliteMechaSerial d;
+    ASSERT_EQ(feed(d, reply("")), 1);
+    d.update(1.0f / 30.0f);
+    d.noteRequest(10);
+    d.noteUnanswered(12);  // a look before the reply came
+    for (int i = 0; i < 4; ++i) d.update(16.0f / 30.0f);
+    EXPECT_GE(d.getErrorTimer(), 2.0f);
+    EXPECT_FALSE(d.getComErrorIo(0) || d.getComErrorIo(1));
+    EXPECT_FALSE(d.getComError(0) || d.getComError(1));
+    ASSERT_EQ(feed(d, reply("")), 1);  // the worker reads it
+    d.update(1.0f / 30.0f);
+    EXPECT_FALSE(d.getComError(0));
+    EXPECT_EQ(d.getErrorTimer(), 0.0f);
+}
+
+TEST(MechaSerial, TheBoardIsProvedSilentFromTheFirstFrameItLeftUnanswered) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char, u32>> steps;  // 'r' frame written, 'l' look in vain, 'g' good reply
+        u32 unanswered;
+    };
+    const Case cases[] = {
+        {"the first frame since the good reply counts", {{'r', 100}, {'l', 600}, {'r', 620}, {'l', 1100}}, 1000},
+        {"a look with no frame out proves nothing", {{'l', 5000}}, 0},
+        {"a look from before the frame proves nothing", {{'r', 100}, {'l', 90}}, 0},
+        {"a later look proves more, an earlier one no less", {{'r', 0}, {'l', 700}, {'l', 300}}, 700},
+        {"a good reply ends it; the next frame starts anew",
+         {{'r', 0}, {'l', 800}, {'g', 0}, {'r', 900}, {'l', 1500}},
+         600},
+    };
+    for (const Case& c : cases) {
+        cQelSatelliteMechaSerial d;
+        for (const auto& [kind, ms] : c.steps) {
+            if (kind == 'r') d.noteRequest(ms);
+            if (kind == 'l') d.noteUnanswered(ms);
+            if (kind == 'g') {
+                ASSERT_EQ(feed(d, reply("")), 1) << c.what;
+            }
+        }
+        EXPECT_EQ(d.getUnansweredMs(), c.unanswered) << c.what;
+    }
 }
 
 TEST(MechaSerial, PortNamesOfOtherLengthsFail) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/satellite/mechanics/cQelSatelliteMechaSerial.h"
+#include "platform/time/Clock.h"
 #include "testing/PseudoTerminal.h"
 
 namespace {
@@ -80,4 +81,27 @@ TEST(MechaWorker, EachDriverDrivesItsOwnPort) {
     ASSERT_TRUE(first.send("/S\nDP:2,0\n/E\n\x03"));
     ASSERT_TRUE(testing_wait::eventually([&] { return d.isDipRead(); }));
     EXPECT_EQ(d.getDipSwitches(), 2);
+}
+
+// The worker stood still past its wait's end (the clock has moved on by
+// more than the wait): its last look still reads what came meanwhile, and
+// a look that finds nothing proves the board silent since the frame went out.
+TEST(MechaWorker, AWaitLongPastItsEndStillReadsTheReplyThatCame) {
+    MechaWorkerBoard board;
+    ASSERT_TRUE(board.ok());
+    cQelSatelliteMechaSerial d;
+    ASSERT_TRUE(d.openPort("COM9"));
+    struct WorkerClock : platform::ManualClock {
+        WorkerClock() { platform::installClock(this); }
+        ~WorkerClock() { platform::installClock(nullptr); }
+    } clock;
+    clock.setMs(10000);
+    d.noteRequest(9300);
+    u32 looked = 0;
+    EXPECT_FALSE(d.waitForReply(9400, &looked)) << "nothing came";
+    EXPECT_EQ(looked, 10000u);
+    EXPECT_EQ(d.getUnansweredMs(), 700u);
+    ASSERT_TRUE(board.send("/S\n/E\n\x03"));
+    EXPECT_TRUE(testing_wait::eventually([&] { return d.waitForReply(9400, &looked); }));
+    EXPECT_EQ(d.getUnansweredMs(), 700u) << "a look that found the reply proves no silence";
 }

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -140,6 +142,80 @@ TEST(LampBoardSim, TheProgramGivesEachSatelliteALampBoardAndLogsItsLamps) {
         ASSERT_TRUE(q.start({bad}));
         EXPECT_EQ(q.wait(), 2);
     }
+}
+
+// A lamp log the machine will not take (a pipe nobody reads: its writes
+// wait once it is full) holds back only the log: the lamp board still
+// acknowledges and the mechanics board still answers.
+TEST(LampBoardSim, ALampLogThatCannotBeWrittenHoldsBackNoAnswers) {
+    testing_fs::TempTree dir;
+    const std::string fifo = dir.path("lamps.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int log = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(log, 0);
+    const int room = fcntl(log, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(room, 0);
+    boardsimtest::SimProgram p;
+    ASSERT_TRUE(p.start({"--satellites", "1", "--lamp-log", fifo}));
+    const std::string head = p.readLines(6);
+    auto openBoard = [&](const std::string& key) {
+        const size_t at = head.find(key);
+        if (at == std::string::npos) return -1;
+        const std::string path = head.substr(at + key.size(), head.find('\n', at) - at - key.size());
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios t;
+        if (fd >= 0 && tcgetattr(fd, &t) == 0) {
+            cfmakeraw(&t);
+            tcsetattr(fd, TCSANOW, &t);
+        }
+        return fd;
+    };
+    const int lamps = openBoard("SAT1 COM2 ");
+    const int mecha = openBoard("SAT1 COM1 ");
+    ASSERT_GE(lamps, 0) << head;
+    ASSERT_GE(mecha, 0) << head;
+    auto answered = [](int fd, std::string* got) {
+        pollfd pf{fd, POLLIN, 0};
+        char buf[512];
+        if (::poll(&pf, 1, testing_wait::kPatienceMs) != 1) return false;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) return false;
+        got->assign(buf, size_t(n));
+        return true;
+    };
+
+    // Both seats change with every list, until the pipe takes no more (its
+    // fill stands still while the lists go on) for a few lists.
+    int queued = 0;
+    int still = 0;
+    for (int i = 0, last = -1; still < 8; ++i) {
+        ASSERT_LT(i, 2000) << "the pipe never filled";
+        const int red = (i & 1) ? 0xFE : 0x02;
+        const std::string list = rec(0, red, 0, 0) + rec(9, red, 0, 0) + kEnd;
+        ASSERT_EQ(::write(lamps, list.data(), list.size()), ssize_t(list.size()));
+        std::string ack;
+        ASSERT_TRUE(answered(lamps, &ack)) << "list " << i << ", " << queued << " bytes in the log's pipe";
+        ASSERT_EQ(ioctl(log, FIONREAD, &queued), 0);
+        still = queued > room / 2 && queued == last ? still + 1 : 0;
+        last = queued;
+    }
+    const std::string poll("/S\n/E\n\x03", 7);
+    ASSERT_EQ(::write(mecha, poll.data(), poll.size()), ssize_t(poll.size()));
+    std::string reply;
+    EXPECT_TRUE(answered(mecha, &reply));
+    EXPECT_EQ(reply.rfind("/S", 0), 0u) << reply;
+    ::close(lamps);
+    ::close(mecha);
+
+    // The log is read again: the program takes its end.
+    ASSERT_EQ(kill(p.pid, SIGTERM), 0);
+    char sink[4096];
+    EXPECT_TRUE(testing_wait::eventually([&] {
+        const ssize_t n = ::read(log, sink, sizeof sink);
+        return n == 0;  // every writer gone
+    }));
+    EXPECT_EQ(p.wait(), 0);
+    ::close(log);
 }
 
 }  // namespace lamp_board_sim_test
