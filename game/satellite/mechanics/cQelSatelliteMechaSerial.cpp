@@ -43,6 +43,10 @@ cQelSatelliteMechaSerial::~cQelSatelliteMechaSerial() {
 
 bool cQelSatelliteMechaSerial::openPort(const char* name) {
     close();
+    // A port opened again owes the board no answer yet.
+    mAsking = false;
+    mAsked.store(false);
+    mUnansweredMs.store(0);
     const size_t length = name ? std::strlen(name) : 0;
     char path[40] = {};
     if (length == 4) {
@@ -61,9 +65,6 @@ bool cQelSatelliteMechaSerial::openPort(const char* name) {
     settings.writeTimeoutMs = kWaitMs;
     if (!mPort.open(path, settings)) return false;
     mPort.takeBreakCount();
-    // A port opened again owes the board no answer yet.
-    mAsking = false;
-    mUnansweredMs.store(0);
     return true;
 }
 
@@ -119,7 +120,10 @@ void cQelSatelliteMechaSerial::update(f32 seconds) {
     // The board is silent only when it has been: a frame thread that stood
     // still adds its whole stall to the timer at once, while the worker,
     // held back as long, has not yet read the reply waiting in the port.
-    const bool silent = mErrorTimer >= kComErrorSeconds && mUnansweredMs.load() >= kComErrorMs;
+    // A board nobody has asked since the port was last opened (one that
+    // would not open has no worker to ask it) is told by the timer alone.
+    const bool proved = !mAsked.load() || mUnansweredMs.load() >= kComErrorMs;
+    const bool silent = mErrorTimer >= kComErrorSeconds && proved;
     for (u32 s = 0; s < 2; ++s) {
         mComErrIo[s] = silent;
         const s32 code = mHopperErrIo[s];
@@ -372,6 +376,7 @@ bool cQelSatelliteMechaSerial::writeFrame(const HostFrame& frame) {
 void cQelSatelliteMechaSerial::noteRequest(u32 sentMs) {
     if (mAsking) return;
     mAsking = true;
+    mAsked.store(true);
     mAskedMs = sentMs;
 }
 

@@ -76,6 +76,8 @@ public:
     // frames unanswered that long (getUnansweredMs): frames of a program
     // that stood still, while the board's reply waited in the port, are no
     // silence of the board.
+    // A board not asked since the port opened (none opens) is silent on the
+    // timer alone.
     void update(f32 seconds);
     void enableFullFrame() { mFullFrame.store(true); }
     bool isFullFrame() const { return mFullFrame.load(); }
@@ -303,6 +305,7 @@ private:
     bool mAsking = false;  // worker: a frame waits for its good reply
     u32 mAskedMs = 0;  // worker: when the first such frame was written
     std::atomic<u32> mUnansweredMs{0};
+    std::atomic<bool> mAsked{false};  // a frame was written since the port opened
     std::atomic<bool> mFullFrame{false};
     bool mHopperEnable[2] = {};
     mutable platform::RecursiveMutex mLock;

@@ -219,6 +219,18 @@ TEST(MechaSerial, SilentBoardSetsTheComErrorOnBothSeatsAfterOneSecond) {
     EXPECT_TRUE(d.getComError(0)) << "the latch stays until it is written";
 }
 
+// A board whose port would not open has no worker to prove it silent: the
+// second of the timer alone latches the error.
+TEST(MechaSerial, ABoardWhosePortWouldNotOpenLatchesTheComErrorAfterOneSecond) {
+    cQelSatelliteMechaSerial d;
+    EXPECT_FALSE(d.open("NOPORT"));
+    for (int i = 0; i < 29; ++i) d.update(1.0f / 30.0f);
+    EXPECT_FALSE(d.getComErrorIo(0));
+    d.update(0.05f);
+    EXPECT_TRUE(d.getComErrorIo(0) && d.getComErrorIo(1));
+    EXPECT_TRUE(d.getComError(0) && d.getComError(1));
+}
+
 // The program stands still for two seconds just after a frame went out; the
 // board answered at once, and its reply waits in the port. The frame thread
 // then catches up, four frames of half a second back to back, before the
