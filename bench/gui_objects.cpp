@@ -1,7 +1,9 @@
 // GUI objects: 2,000 textured quads updated, placed and recorded, against
-// Dear ImGui's ImDrawList::AddImage of as many quads, as a ratio; and the
+// Dear ImGui's ImDrawList::AddImage of as many quads, as a ratio; the
 // update and matrix pass of a 5,000-object tree as a fraction of a
-// 33.3 ms frame.
+// 33.3 ms frame; and the frame updates of 400 layout animations of 25
+// objects (one of them moving, or none) against an update that visits
+// every object of each table, as a ratio.
 //
 // Ours, per iteration: every texture object gets a new position (its matrix
 // goes dirty), the tree's matrices are recomputed, and each object writes
@@ -10,13 +12,17 @@
 // themselves are not kept; the context still logs them).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "BenchTimes.h"
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/nGUIDraw.h"
+#include "engine/gui/nGUIParam.h"
 #include "engine/gui/rGUI.h"
+#include "engine/gui/rGUIWriter.h"
 #include "engine/gui/sGUI.h"
 #include "engine/render/device/Texture.h"
 #include "engine/render/draw/cDraw.h"
@@ -137,6 +143,126 @@ void BM_GuiTreeUpdateAndMatrices(benchmark::State& state) {
 }
 BENCHMARK(BM_GuiTreeUpdateAndMatrices);
 
+// ---- Frame updates of many small animations ----
+
+constexpr u32 kAnimations = 400;
+constexpr u32 kAnimationObjects = 25;
+
+// Animation 1: a root and 24 polygons; in sequence 1 the first polygon
+// moves along PosX (a looping 60-frame track), sequence 2 moves nothing.
+std::vector<u8> buildAnimationLayout() {
+    const u32 N = rGUI::kNone;
+    rGUIWriter w;
+    const u32 seq = w.sequence(1, "moving", 60);
+    w.sequence(2, "still", 60);
+    const u32 root = cGUIObjRoot::DTI.getId(), poly = cGUIObjPolygon::DTI.getId();
+    const u32 k0 = w.key(0, 3, 0);
+    w.key(60, 3, 0);
+    const u32 track = w.track(2, 2, 0, "PosX", k0, w.floats({0.0f, 60.0f}));
+    const u32 moving = w.objectSequence(1, 0, 1, 0, 59, 0, track);
+    w.objectSequence(0, 0, 0, 0, 0, 0, 0);
+    const u32 empty = w.objectSequence(0, 0, 0, 0, 0, 0, 0);
+    w.objectSequence(0, 0, 0, 0, 0, 0, 0);
+    const u32 first = w.count(rGUI::T_OBJECT);
+    w.object(0, 0, 0, N, first + 1, "root", root, 0, empty, N);
+    for (u32 i = 1; i < kAnimationObjects; ++i)
+        w.object(i, 0, i == 1 ? 1 : 0, i + 1 < kAnimationObjects ? first + i + 1 : N, N, "p", poly, 0,
+                 i == 1 ? moving : empty, N);
+    w.animation(1, kAnimationObjects, 2, 0, 1, first, "anim", seq);
+    return w.build();
+}
+
+// The reference: each object of the table in order, its frame, its own
+// update, its matrix and sort bits, then the sorts.
+void updateVisitingEvery(cGUIObjRoot* root, f32 frames) {
+    bool sort = false;
+    for (u32 i = 0; i < root->mObjectCount; ++i) {
+        cGUIObject* o = root->mpObjects[i];
+        if ((o->mFlags & cGUIObject::FLAG_ANIMATED) && !(o->mFlags & cGUIObject::FLAG_FIX_FRAME)) {
+            if (o->mFlags & cGUIObject::FLAG_FRAME_SET) {
+                o->mFlags &= ~cGUIObject::FLAG_FRAME_SET;
+            } else {
+                f32 prev = o->mFrame;
+                f32 frame = prev;
+                if (prev < 0.0f) {
+                    frame = 0.0f;
+                    prev = -1.0f;
+                } else if (prev < 65535.0f) {
+                    frame = prev + frames;
+                }
+                const f32 period = static_cast<f32>(o->mEndFrame) + 1.0f;
+                if ((o->mFlags & cGUIObject::FLAG_LOOP) && frame >= period) {
+                    const f32 start = static_cast<f32>(o->mLoopStartFrame);
+                    frame = std::fmod(frame, period) + start;
+                    if (prev >= period) prev = std::fmod(prev, period) + start;
+                }
+                o->mFrame = frame;
+                if (!(frame == prev)) {
+                    auto* states = static_cast<nGUI::TrackBinding*>(o->mpTrackState);
+                    for (u32 t = 0; states && t < o->mTrackNum; ++t)
+                        nGUI::evaluateTrack(frame, prev, &states[t], false);
+                }
+            }
+        }
+        if (o->mFlags & cGUIObject::FLAG_NEEDS_UPDATE) o->update(frames);
+        if (o->mFlags & cGUIObject::FLAG_MATRIX_DIRTY) root->mRootFlags |= cGUIObjRoot::ROOT_MATRICES_PENDING;
+        sort = sort || (o->mFlags & cGUIObject::FLAG_SORT);
+    }
+    if (!sort) return;
+    for (u32 i = 0; i < root->mObjectCount; ++i)
+        if (root->mpObjects[i]->mFlags & cGUIObject::FLAG_SORT) root->mpObjects[i]->sortChildren();
+    root->mRootFlags |= cGUIObjRoot::ROOT_DRAW_LIST_DIRTY;
+}
+
+// 400 trees of the layout in one sequence; each frame updates every tree by
+// one frame and runs its matrix pass when it asks for one, as the animation
+// instances do. Argument 0: sequence 1 (one moving object a tree), 1:
+// sequence 2 (nothing moves).
+template <bool kReference>
+void runAnimationFrames(benchmark::State& state) {
+    const std::vector<u8> bytes = buildAnimationLayout();
+    auto* layout = new rGUI();
+    if (!layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) {
+        state.SkipWithError(layout->getError());
+        layout->release();
+        return;
+    }
+    std::vector<cGUIObjRoot*> roots;
+    std::vector<cGUIObject**> tables;
+    for (u32 i = 0; i < kAnimations; ++i) {
+        cGUIObject** objects = nullptr;
+        cGUIObjRoot* r = cGUIObjRoot::createAnimation(nullptr, layout, 1, &objects, 0);
+        if (!r) break;
+        r->setSequence(state.range(0) == 0 ? 1 : 2);
+        roots.push_back(r);
+        tables.push_back(objects);
+    }
+    if (roots.size() != kAnimations) state.SkipWithError("the trees were not built");
+    for (auto _ : state) {
+        for (cGUIObjRoot* r : roots) {
+            if (kReference)
+                updateVisitingEvery(r, 1.0f);
+            else
+                r->update(1.0f);
+            if (r->mRootFlags & cGUIObjRoot::ROOT_MATRICES_PENDING) r->updateWorldMatrices(kIdentity, false);
+        }
+        benchmark::DoNotOptimize(roots.front()->mpChild->mWorldMatrix.m[3][0]);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kAnimations);
+    cGUIObjRoot keep;
+    for (u32 i = 0; i < roots.size(); ++i) {
+        delete roots[i];
+        keep.freeWork(tables[i]);
+    }
+    layout->release();
+}
+
+void BM_GuiAnimationFrames(benchmark::State& state) { runAnimationFrames<false>(state); }
+BENCHMARK(BM_GuiAnimationFrames)->Arg(0)->Arg(1);
+
+void BM_GuiAnimationFramesVisitingEvery(benchmark::State& state) { runAnimationFrames<true>(state); }
+BENCHMARK(BM_GuiAnimationFramesVisitingEvery)->Arg(0)->Arg(1);
+
 #ifdef QEL_BENCH_IMGUI
 void BM_ImGuiAddImage(benchmark::State& state) {
     ImGui::CreateContext();
@@ -181,6 +307,15 @@ int main(int argc, char** argv) {
                     ours / theirs);
     const double tree = reporter.seconds("BM_GuiTreeUpdateAndMatrices");
     if (tree > 0) std::printf("Update and matrices of 5,000 objects: %.4f of a 33.3 ms frame\n", tree / kFrameSeconds);
+    const char* kinds[] = {"one object moving", "none moving"};
+    for (u32 k = 0; k < 2; ++k) {
+        const std::string arg = "/" + std::to_string(k);
+        const double frames = reporter.runSeconds("BM_GuiAnimationFrames" + arg);
+        const double every = reporter.runSeconds("BM_GuiAnimationFramesVisitingEvery" + arg);
+        if (frames > 0 && every > 0)
+            std::printf("Frame updates of 400 animations of 25 objects, %s: %.2f x the time of visiting every object\n",
+                        kinds[k], frames / every);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -39,7 +39,7 @@ void cGUIObject::resetAnimation() {
 void cGUIObject::applyInitialValues() {
     if (const rGUI::Object* rec = recordOf(this))
         for (u32 i = 0; i < rec->mParamCount; ++i) nGUI::applyParameter(this, rec->mpParams[i]);
-    if (mpParent) mpParent->mFlags |= FLAG_SORT;
+    markParentUnsorted();
 }
 
 void cGUIObject::bindLayout(const void* record, nGUI::TrackBinding* states) {
@@ -193,6 +193,14 @@ bool cGUIObjRoot::setObjectTable(const void* animation, cGUIObject** objects) {
     mObjectCount = anim ? anim->mObjectCount : 0;
     mpSequence = anim ? anim->mpSequences : nullptr;
     mSequenceNum = anim ? anim->mSequenceCount : 0;
+    // New objects start dirty and unsorted.
+    freeWork(mpActive);
+    mpActive = nullptr;
+    mActiveNum = 0;
+    mScanFlags = SCAN_MAY_DIRTY | SCAN_MAY_SORT;
+    ++mChangeNotes;
+    for (u32 i = 0; objects && i < mObjectCount; ++i)
+        if (objects[i]) objects[i]->mpTableRoot = this;
     freeWork(mpWork);
     mpWork = nullptr;
     mpDrawList = nullptr;
@@ -231,6 +239,8 @@ void cGUIObjRoot::setSequence(u32 id) {
         mpCurSequence = nullptr;
         return;
     }
+    // Which objects animate follows the sequence.
+    noteWorkChanged();
     for (u32 i = 0; i < mObjectCount; ++i) {
         cGUIObject* o = mpObjects[i];
         o->resetAnimation();
@@ -262,43 +272,116 @@ void cGUIObjRoot::setSequence(u32 id) {
     mpCurSequence = &seqs[k];
 }
 
-void cGUIObjRoot::update(f32 frames) {
-    bool sort = false;
-    for (u32 i = 0; i < mObjectCount; ++i) {
-        cGUIObject* o = mpObjects[i];
-        if ((o->mFlags & FLAG_ANIMATED) && !(o->mFlags & FLAG_FIX_FRAME)) {
-            if (o->mFlags & FLAG_FRAME_SET) {
-                o->mFlags &= ~FLAG_FRAME_SET;
-            } else {
-                f32 prev = o->mFrame;
-                f32 frame = prev;
-                if (prev < 0.0f) {
-                    frame = 0.0f;
-                    prev = -1.0f;
-                } else if (prev < 65535.0f) {
-                    frame = prev + frames;
-                }
-                const f32 period = static_cast<f32>(o->mEndFrame) + 1.0f;
-                if ((o->mFlags & FLAG_LOOP) && frame >= period) {
-                    const f32 start = static_cast<f32>(o->mLoopStartFrame);
-                    frame = std::fmod(frame, period) + start;
-                    if (prev >= period) prev = std::fmod(prev, period) + start;
-                }
-                o->mFrame = frame;
-                if (differs(frame, prev)) {
-                    auto* states = static_cast<nGUI::TrackBinding*>(o->mpTrackState);
-                    for (u32 t = 0; states && t < o->mTrackNum; ++t)
-                        nGUI::evaluateTrack(frame, prev, &states[t], false);
-                }
+bool cGUIObjRoot::stepObject(cGUIObject* o, f32 frames) {
+    if ((o->mFlags & FLAG_ANIMATED) && !(o->mFlags & FLAG_FIX_FRAME)) {
+        if (o->mFlags & FLAG_FRAME_SET) {
+            o->mFlags &= ~FLAG_FRAME_SET;
+        } else {
+            f32 prev = o->mFrame;
+            f32 frame = prev;
+            if (prev < 0.0f) {
+                frame = 0.0f;
+                prev = -1.0f;
+            } else if (prev < 65535.0f) {
+                frame = prev + frames;
+            }
+            const f32 period = static_cast<f32>(o->mEndFrame) + 1.0f;
+            if ((o->mFlags & FLAG_LOOP) && frame >= period) {
+                const f32 start = static_cast<f32>(o->mLoopStartFrame);
+                frame = std::fmod(frame, period) + start;
+                if (prev >= period) prev = std::fmod(prev, period) + start;
+            }
+            o->mFrame = frame;
+            if (differs(frame, prev)) {
+                auto* states = static_cast<nGUI::TrackBinding*>(o->mpTrackState);
+                for (u32 t = 0; states && t < o->mTrackNum; ++t) nGUI::evaluateTrack(frame, prev, &states[t], false);
             }
         }
-        if (o->mFlags & FLAG_NEEDS_UPDATE) o->update(frames);
-        if (o->mFlags & FLAG_MATRIX_DIRTY) mRootFlags |= ROOT_MATRICES_PENDING;
-        sort = sort || (o->mFlags & FLAG_SORT);
     }
-    if (!sort) return;
+    if (o->mFlags & FLAG_NEEDS_UPDATE) o->update(frames);
+    if (o->mFlags & FLAG_MATRIX_DIRTY) mRootFlags |= ROOT_MATRICES_PENDING;
+    return (o->mFlags & FLAG_SORT) != 0;
+}
+
+void cGUIObjRoot::buildActiveList() {
+    mScanFlags = (mScanFlags | SCAN_LIST_VALID) & ~SCAN_EVERY;
+    mActiveNum = 0;
+    if (mObjectCount == 0) return;
+    if (!mpActive) mpActive = static_cast<u32*>(allocWork(static_cast<u32>(sizeof(u32)) * mObjectCount));
+    if (!mpActive || !mpObjects) {
+        mScanFlags |= SCAN_EVERY;
+        return;
+    }
+    // Objects report to this root, and a matrix pass over the tree reaches
+    // each of them, only when the table is the tree (as createAnimation
+    // builds it); otherwise every update visits the whole table.
+    u32 reached = 1;
+    for (cGUIObject* o = mpChild; o; o = walkNext(o, this, true))
+        if (o->mpTableRoot == this) ++reached;
+    if (reached != mObjectCount) {
+        mScanFlags |= SCAN_EVERY;
+        return;
+    }
+    for (u32 i = 0; i < mObjectCount; ++i) {
+        const cGUIObject* o = mpObjects[i];
+        if (!o || o->mpTableRoot != this) {
+            mScanFlags |= SCAN_EVERY;
+            mActiveNum = 0;
+            return;
+        }
+        bool active = (o->mFlags & FLAG_ANIMATED) != 0;
+        if (!active && (o->mFlags & FLAG_NEEDS_UPDATE)) {
+            // A child animation root without a nested tree updates nothing.
+            const bool idleNest = o->getDTI() == &cGUIObjChildAnimationRoot::DTI &&
+                !static_cast<const cGUIObjChildAnimationRoot*>(o)->mpChildRoot;
+            active = !idleNest;
+        }
+        if (active) mpActive[mActiveNum++] = i;
+    }
+}
+
+bool cGUIObjRoot::canSkipIdle() {
+    if (!(mScanFlags & SCAN_LIST_VALID)) buildActiveList();
+    if (mScanFlags & (SCAN_EVERY | SCAN_MAY_SORT)) return false;
+    // The root's own bits are read as they stand.
+    if (mFlags & FLAG_SORT) return false;
+    if (mRootFlags & ROOT_MATRICES_PENDING) return true;
+    return !(mScanFlags & SCAN_MAY_DIRTY) && !(mFlags & FLAG_MATRIX_DIRTY);
+}
+
+void cGUIObjRoot::update(f32 frames) {
+    const u32 changeNotes = mChangeNotes;
+    const u32 dirtyNotes = mDirtyNotes;
+    bool sort = false;
+    u32 next = 0;  // the first object not yet visited
+    if (canSkipIdle()) {
+        // The objects left out of the active list neither animate nor
+        // update, and no dirty matrix (that would still matter) or sort is
+        // among them. That holds until an object tells the root otherwise;
+        // from then on every object is visited in table order.
+        auto quiet = [&] {
+            return mChangeNotes == changeNotes &&
+                (mDirtyNotes == dirtyNotes || (mRootFlags & ROOT_MATRICES_PENDING) != 0);
+        };
+        u32 k = 0;
+        while (k < mActiveNum && quiet()) {
+            const u32 i = mpActive[k++];
+            if (stepObject(mpObjects[i], frames)) sort = true;
+            next = i + 1;
+        }
+        if (k == mActiveNum && quiet()) next = mObjectCount;
+    }
+    const bool every = next == 0;
+    for (u32 i = next; i < mObjectCount; ++i)
+        if (stepObject(mpObjects[i], frames)) sort = true;
+    if (!sort) {
+        // Every object was seen without a sort, and none was asked since.
+        if (every && mChangeNotes == changeNotes) mScanFlags &= ~SCAN_MAY_SORT;
+        return;
+    }
     for (u32 i = 0; i < mObjectCount; ++i)
         if (mpObjects[i]->mFlags & FLAG_SORT) mpObjects[i]->sortChildren();
+    mScanFlags &= ~SCAN_MAY_SORT;
     mRootFlags |= ROOT_DRAW_LIST_DIRTY;
 }
 
@@ -420,6 +503,8 @@ void cGUIObjChildAnimationRoot::setChildSequenceId(u32 id) {
 
 void cGUIObjChildAnimationRoot::setResourceParam(u32 id) {
     if (!mpLayout) return;
+    // Whether this object has an update to run changes with the tree.
+    if (mpTableRoot) mpTableRoot->noteWorkChanged();
     delete mpChildRoot;
     mpChildRoot = nullptr;
     freeWork(mpChildObjects);

@@ -88,6 +88,8 @@ void cGUIObject::calcWorldMatrix(const VxMatrix& parent) { mWorldMatrix = parent
 
 void cGUIObject::updateWorldMatrices(const VxMatrix& parent, bool force) {
     constexpr u32 kDown = FLAG_MATRIX_DIRTY | FLAG_SUBTREE_DIRTY;
+    cGUIObjRoot* root = isKindOf(&cGUIObjRoot::DTI) ? static_cast<cGUIObjRoot*>(this) : nullptr;
+    const u32 dirtyNotes = root ? root->getDirtyNotes() : 0;
     if (force) mFlags |= kDown;
     cGUIObject* o = this;
     for (;;) {
@@ -105,8 +107,11 @@ void cGUIObject::updateWorldMatrices(const VxMatrix& parent, bool force) {
         for (;;) {
             if (o == this) {
                 mFlags &= ~(FLAG_MATRIX_DIRTY | FLAG_MATRIX_DONE | FLAG_SUBTREE_DIRTY);
-                if (isKindOf(&cGUIObjRoot::DTI))
-                    static_cast<cGUIObjRoot*>(this)->mRootFlags &= ~cGUIObjRoot::ROOT_MATRICES_PENDING;
+                if (root) {
+                    root->mRootFlags &= ~cGUIObjRoot::ROOT_MATRICES_PENDING;
+                    // The pass went over the root's whole tree.
+                    root->noteMatricesClean(dirtyNotes);
+                }
                 return;
             }
             if (o->mFlags & FLAG_MATRIX_DONE) {

@@ -81,7 +81,17 @@ void cGUIObject::setPriority(u32 value) {
     const u16 v = value > 0xFFFF ? u16{0xFFFF} : static_cast<u16>(value);
     if (v == mPriority) return;
     mPriority = v;
-    if (mpParent) mpParent->mFlags |= FLAG_SORT;
+    markParentUnsorted();
+}
+
+void cGUIObject::markParentUnsorted() {
+    if (!mpParent) return;
+    mpParent->mFlags |= FLAG_SORT;
+    if (mpParent->mpTableRoot) mpParent->mpTableRoot->noteUnsorted();
+}
+
+void cGUIObject::tellRootMatrixDirty() const {
+    if (mpTableRoot) mpTableRoot->noteMatrixDirty();
 }
 
 void cGUIObject::setInheritedResolutionAdjust(u32 index) {
@@ -99,12 +109,21 @@ void cGUIObject::freeWork(void* block) {
     if (VxAllocator* a = cGUIObject::DTI.getAllocator()) a->free(block);
 }
 
+// A link changes which root an object reports to: the roots on both
+// sides look again at which objects they must visit.
+void cGUIObject::noteRelink(const cGUIObject* moved) const {
+    if (mpTableRoot) mpTableRoot->noteRelinked();
+    if (moved && moved->mpTableRoot) moved->mpTableRoot->noteRelinked();
+}
+
 void cGUIObject::setFirstChild(cGUIObject* child) {
+    noteRelink(child);
     mpChild = child;
     if (child) child->mpParent = this;
 }
 
 void cGUIObject::setNextSibling(cGUIObject* sibling) {
+    noteRelink(sibling);
     mpNext = sibling;
     if (sibling) sibling->mpParent = mpParent;
 }
@@ -140,6 +159,8 @@ void cGUIObject::setVisible(bool on) {
 cGUIObjRoot::~cGUIObjRoot() {
     freeWork(mpWork);
     mpWork = nullptr;
+    freeWork(mpActive);
+    mpActive = nullptr;
 }
 
 void cGUIObjRoot::registerProperties(VxPropertyList* list) {

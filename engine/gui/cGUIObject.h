@@ -170,10 +170,22 @@ public:
     uGUI* mpGUI = nullptr;
     rGUI* mpLayout = nullptr;
     const void* mpLayoutInfo = nullptr;
+    // The root whose object table holds this object (the root itself for
+    // entry 0), null outside a table; what an update of that root must
+    // know of the object is told to it.
+    cGUIObjRoot* mpTableRoot = nullptr;
 
 protected:
     void setFlag(u32 bit, bool on) { mFlags = on ? (mFlags | bit) : (mFlags & ~bit); }
-    void markMatrixDirty() { mFlags |= FLAG_MATRIX_DIRTY; }
+    // Sets the matrix-dirty bit; a clean object tells its root, whose
+    // update then looks for dirty matrices again.
+    void markMatrixDirty() {
+        if (mFlags & FLAG_MATRIX_DIRTY) return;
+        mFlags |= FLAG_MATRIX_DIRTY;
+        tellRootMatrixDirty();
+    }
+    // Sets the parent's children-need-sort bit and tells the parent's root.
+    void markParentUnsorted();
 
     // Flag-bit properties: bool views of one bit of mFlags.
     template <u32 Bit>
@@ -186,6 +198,8 @@ protected:
     }
 
 private:
+    void tellRootMatrixDirty() const;
+    void noteRelink(const cGUIObject* moved) const;
     bool getVisibleProperty() const { return isVisible(); }
     void setVisibleProperty(bool on) { setVisible(on); }
     u32 getPriority() const { return mPriority; }
@@ -249,6 +263,35 @@ public:
     u32 getObjectCount() const { return mObjectCount; }
 
     bool isDrawListDirty() const { return (mRootFlags & ROOT_DRAW_LIST_DIRTY) != 0; }
+
+    // What the objects of the table tell their root between updates, so
+    // that an update visits only the objects that have work to do:
+    // a matrix that turned dirty, a parent whose children need sorting, a
+    // change of which objects animate or update (a sequence switch, a
+    // nested animation built).
+    void noteMatrixDirty() {
+        mScanFlags |= SCAN_MAY_DIRTY;
+        ++mDirtyNotes;
+    }
+    void noteUnsorted() {
+        mScanFlags |= SCAN_MAY_SORT;
+        ++mChangeNotes;
+    }
+    void noteWorkChanged() {
+        mScanFlags &= ~SCAN_LIST_VALID;
+        ++mChangeNotes;
+    }
+    // An object joined or left the tree, with whatever bits it carries.
+    void noteRelinked() {
+        mScanFlags = (mScanFlags & ~SCAN_LIST_VALID) | SCAN_MAY_DIRTY | SCAN_MAY_SORT;
+        ++mChangeNotes;
+    }
+    // Called at the end of a matrix pass over the whole tree, which leaves
+    // no matrix dirty; dirtyNotes is the count taken when it began.
+    void noteMatricesClean(u32 dirtyNotes) {
+        if (dirtyNotes == mDirtyNotes) mScanFlags &= ~SCAN_MAY_DIRTY;
+    }
+    u32 getDirtyNotes() const { return mDirtyNotes; }
     // Event n (0-15) of the layout animation: the owning unit's hook.
     void fireEvent(u32 n);
 
@@ -265,6 +308,28 @@ public:
     u32 mObjectCount = 0;
     u32 mDrawListSize = 0;  // entries, end entry included
     u32 mDepth = 0;  // nesting of this root below the top root
+
+private:
+    // mScanFlags bits.
+    static constexpr u32 SCAN_LIST_VALID = 1u << 0;  // mpActive matches the objects
+    static constexpr u32 SCAN_MAY_DIRTY = 1u << 1;  // a matrix may be dirty
+    static constexpr u32 SCAN_MAY_SORT = 1u << 2;  // children may need sorting
+    static constexpr u32 SCAN_EVERY = 1u << 3;  // the table's update visits every object
+
+    // The per-frame steps of one object; true when it asks for a sort.
+    bool stepObject(cGUIObject* o, f32 frames);
+    // Rebuilds mpActive: the objects that animate or have an update of
+    // their own, in table order.
+    void buildActiveList();
+    // Whether this update may leave out the objects that are not in
+    // mpActive.
+    bool canSkipIdle();
+
+    u32* mpActive = nullptr;  // table indices, from allocWork
+    u32 mActiveNum = 0;
+    u32 mScanFlags = SCAN_MAY_DIRTY | SCAN_MAY_SORT;
+    u32 mDirtyNotes = 0;
+    u32 mChangeNotes = 0;
 };
 
 // ---- Colour adjustment ----
