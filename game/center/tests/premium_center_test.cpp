@@ -7,8 +7,11 @@
 
 #include <cmath>
 #include <deque>
+#include <string>
 #include <vector>
 
+#include "engine/gui/rSchedulerWriter.h"
+#include "engine/gui/uScheduler.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/flow/cQelViewControl.h"
@@ -16,6 +19,7 @@
 #include "game/center/modes/cQelPremiumCenterScene.h"
 #include "game/center/modes/uQelPremiumCenterChara.h"
 #include "game/center/tests/CenterGameHarness.h"
+#include "testing/TempTree.h"
 
 using namespace center_game_test;
 
@@ -232,9 +236,24 @@ TEST(PremiumListener, EachStationsBlockStepsItsHandshakeAndTheEndRemovesTheListe
 
 // The premium game's units are drawn in the viewport of the premium view,
 // the only one the view control shows in the game: every unit the scene
-// puts up, and every character stands on its own base, 75 from the middle
-// at its station's angle (not all six on one spot).
+// puts up, the game's looping timeline (its stage) among them, and every
+// character stands on its own base, 75 from the middle at its station's
+// angle (not all six on one spot).
 TEST(PremiumSceneUnits, EveryUnitDrawsInThePremiumViewAndEachCharacterStandsAtItsStation) {
+    // The game's timeline (its stage) in the resource set.
+    testing_fs::TempTree tree;
+    sResource resources;
+    resources.setRootDirectory(tree.root().c_str());
+    rSchedulerWriter writer;
+    writer.mEndFrame = 600;
+    std::vector<u8> bytes;
+    ASSERT_TRUE(writer.build(&bytes));
+    const std::string data(bytes.begin(), bytes.end());
+    for (const char* folder : {"nativeDX11/", "resource/"})
+        ASSERT_TRUE(tree.write(std::string(folder) + "st/jp/bg/premium/sch/premium_game.sdl", data));
+    cResource* timeline =
+        resources.getResource(&rScheduler::DTI, cQelPremiumCenterScene::kTimeline, sResource::REQ_LOAD_NOW);
+    ASSERT_NE(timeline, nullptr);
     sUnit units{16, 64};
     {
         cQelPremiumCenterScene scene;
@@ -259,7 +278,12 @@ TEST(PremiumSceneUnits, EveryUnitDrawsInThePremiumViewAndEachCharacterStandsAtIt
                 EXPECT_NE(u->getViewMask() & (1u << viewport), 0u) << u->getDTI()->getName() << " on line " << line;
                 ++seen;
             }
-        EXPECT_GE(seen, 6u + 6u + 18u);
+        EXPECT_GE(seen, 6u + 6u + 18u + 1u);
+        // The timeline runs looped for the whole game.
+        auto* stage = scene.getTimeline() ? scene.getTimeline()->as<uScheduler>() : nullptr;
+        ASSERT_NE(stage, nullptr);
+        EXPECT_TRUE(stage->mLoop);
+        EXPECT_FALSE(stage->mPause);
         for (u32 s = 0; s < cQelPremiumCenterScene::kStations; ++s) {
             auto* chara = static_cast<uCoord*>(scene.getCharacter(s));
             ASSERT_NE(chara, nullptr);
@@ -270,4 +294,5 @@ TEST(PremiumSceneUnits, EveryUnitDrawsInThePremiumViewAndEachCharacterStandsAtIt
         }
     }
     units.deleteAllUnits();
+    timeline->release();
 }
