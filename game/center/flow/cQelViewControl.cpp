@@ -69,6 +69,18 @@ void cQelViewControl::update() {
 
 void cQelViewControl::applyView() { enableOnly(viewportOf(mView), getCamera()); }
 
+void cQelViewControl::showCamera(uCamera* view) {
+    sCamera* camera = sCamera::getInstance();
+    if (!camera || !view) return;
+    bool shown = false;
+    for (u32 i = 0; i < kViewports; ++i)
+        if (camera->getViewport(i).mVisible) {
+            camera->setViewportCamera(i, view);
+            shown = true;
+        }
+    if (!shown) camera->setViewportCamera(0, view);
+}
+
 void cQelViewControl::shutdown() {
     mView = 0;
     mRequestedView = 0;

@@ -44,6 +44,10 @@ public:
     // Shows the current view's viewport with the camera again, alone (a
     // mode's own camera may have taken a viewport meanwhile).
     void applyView();
+    // Shows the camera through the viewports that show now (the current
+    // view's), or through viewport 0 while none shows: a mode's own camera
+    // takes the screen of its view until the view is applied again.
+    static void showCamera(uCamera* camera);
     // The view returns to 0.
     void shutdown();
 

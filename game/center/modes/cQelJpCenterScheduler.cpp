@@ -5,11 +5,11 @@
 #include "engine/gui/rScheduler.h"
 #include "engine/gui/uScheduler.h"
 #include "engine/scene/rCameraList.h"
-#include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uCamera.h"
 #include "engine/scene/uMotionCamera.h"
 #include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/uQelBossBattleUnitBase.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
 #include "game/common/uQelSchedulerSound.h"
@@ -28,8 +28,7 @@ constexpr u64 kJpCenterSchedulerGroups = 1ull << 24;
 constexpr s32 kJpCenterSchedulerLastSceneSe = 78;
 
 void makeCurrent(cUnit* camera) {
-    sCamera* cameras = sCamera::getInstance();
-    if (cameras && camera) cameras->setViewportCamera(0, static_cast<uCamera*>(camera));
+    if (camera) cQelViewControl::showCamera(static_cast<uCamera*>(camera));
 }
 }  // namespace
 

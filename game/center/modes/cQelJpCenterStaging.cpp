@@ -1,9 +1,9 @@
 #include "game/center/modes/cQelJpCenterStaging.h"
 
 #include "engine/gui/rGUI.h"
-#include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uLight.h"
+#include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/cQelJpCenterScheduler.h"
 #include "game/center/modes/cQelJpCenterStageEffect.h"
 #include "game/center/modes/uQelBossBattleUnitBase.h"
@@ -48,8 +48,8 @@ uQelJpCenterNotice* cQelJpCenterStaging::getNotice() const { return unitOf<uQelJ
 void cQelJpCenterStaging::begin(cQelDataCenter* data) {
     finish();
     auto* camera = new uQelJpCenterCamera();
-    if (add(mCamera, camera, 10))
-        if (sCamera* cameras = sCamera::getInstance()) cameras->setViewportCamera(0, camera);
+    // The event's camera shows the screen of the jackpot's view.
+    if (add(mCamera, camera, 10)) cQelViewControl::showCamera(camera);
     add(mLight, new uHemiSphereLight(), 11);
     mpScheduler = new cQelJpCenterScheduler();
     mpScheduler->start();

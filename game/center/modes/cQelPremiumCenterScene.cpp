@@ -1,7 +1,11 @@
 #include "game/center/modes/cQelPremiumCenterScene.h"
 
+#include "engine/gui/rScheduler.h"
+#include "engine/gui/uScheduler.h"
 #include "engine/math/VxConstants.h"
+#include "engine/model/uModel.h"
 #include "engine/scene/sUnit.h"
+#include "game/center/modes/uQelBossBattleUnitBase.h"
 #include "game/center/modes/uQelCenterPocketChest.h"
 #include "game/center/modes/uQelPremiumCenterButton.h"
 #include "game/center/modes/uQelPremiumCenterChara.h"
@@ -9,14 +13,12 @@
 #include "game/center/screens/uQelCenterNotice.h"
 #include "game/center/stage/QelCenterUnits.h"
 
-namespace {}
-
 cQelPremiumCenterScene::cQelPremiumCenterScene() = default;
 
 cQelPremiumCenterScene::~cQelPremiumCenterScene() {
-    for (UnitLink* l : {&mTitle, &mStart, &mEnd, &mCount, &mStar, &mCongratulations}) kill(*l);
+    for (UnitLink* l : {&mTitle, &mStart, &mEnd, &mCount, &mStar, &mCongratulations, &mTimeline}) kill(*l);
     for (u32 s = 0; s < kStations; ++s)
-        for (UnitLink* l : {&mChara[s], &mButton[s], &mCoin[s], &mChest[s]}) kill(*l);
+        for (UnitLink* l : {&mButton[s], &mCoin[s], &mChest[s], &mChara[s], &mBase[s]}) kill(*l);
     for (UnitLink& l : mPocket) kill(l);
 }
 
@@ -27,6 +29,9 @@ void cQelPremiumCenterScene::kill(UnitLink& link) {
 
 bool cQelPremiumCenterScene::replace(UnitLink& link, cUnit* unit, u32 line) {
     kill(link);
+    // Drawn in the premium view's viewport only; the units' children take
+    // the layer from them.
+    unit->setDrawView(1u << kLayer);
     sUnit* units = sUnit::getInstance();
     if (!units || !units->addUnit(line, unit, kGroups)) {
         delete unit;
@@ -52,15 +57,51 @@ void cQelPremiumCenterScene::start() {
             [] { return static_cast<uQelPremiumCenterChara*>(new uQelPremiumCenterFenna()); },
             [] { return static_cast<uQelPremiumCenterChara*>(new uQelPremiumCenterPollo()); },
         };
-        replace(mChara[s], kNewChara[s](), qelCenterUnits::kLineModel);
+        // The character stands on a base of its own, turned to its station
+        // round the wheel.
+        auto* base = new uModel();
+        base->setAngle(
+            VxVector4{0.0f, 0.0f, static_cast<f32>(cQelPremiumCenter::kStationAngle[s]) * kVxDegToRad, 0.0f});
+        if (!replace(mBase[s], base, qelCenterUnits::kLineModel)) continue;
+        uQelPremiumCenterChara* chara = kNewChara[s]();
+        chara->setParent(base, -1);
+        replace(mChara[s], chara, qelCenterUnits::kLineModel);
     }
     for (u32 i = 0; i < kPockets; ++i) {
         auto* p = new uQelPremiumCenterPocket();
         p->mBaseAngle = static_cast<f32>(i) * 20.0f * kVxDegToRad;
         replace(mPocket[i], p, qelCenterUnits::kLineModel);
     }
+    startTimeline();
     replace(mStar, new uQelPremiumCenterStar(), qelCenterUnits::kLineDisplay);
     replace(mCongratulations, new uQelPremiumCenterCongratulations(), qelCenterUnits::kLineDisplay);
+}
+
+// The game's timeline loops through the whole game, its tracks (the stage
+// behind the wheel) in the game's layer and groups. Without it the game
+// runs on without a stage (reported once).
+void cQelPremiumCenterScene::startTimeline() {
+    kill(mTimeline);
+    sUnit* units = sUnit::getInstance();
+    auto* timeline = static_cast<rScheduler*>(uQelBossBattleUnitBase::loadResource(&rScheduler::DTI, kTimeline));
+    if (!timeline || !units) {
+        uQelBossBattleUnitBase::releaseResource(timeline);
+        return;
+    }
+    auto* scheduler = new uScheduler();
+    scheduler->setScheduler(timeline);
+    timeline->release();
+    if (!replace(mTimeline, scheduler, qelCenterUnits::kLineTimeline)) return;
+    // Frame 0 at once, so that the tracks exist.
+    scheduler->move();
+    for (u32 i = 0; i < scheduler->getUnitTrackNum(); ++i) {
+        cUnit* object = scheduler->getTrackObject(i);
+        if (!object) continue;
+        object->setDrawView(1u << kLayer);
+        units->setUnitGroups(object, kGroups);
+    }
+    scheduler->setPause(false);
+    scheduler->mLoop = true;
 }
 
 // ---- Count-down ----

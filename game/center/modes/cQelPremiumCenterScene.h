@@ -1,6 +1,8 @@
 #pragma once
-// The premium game's units on the center display: the six characters, the
-// eighteen pockets, the star and the congratulations for the whole game;
+// The premium game's units on the center display: the six characters (each
+// on a base turned to its station), the eighteen pockets, the game's
+// looping timeline (its stage), the star and the congratulations for the
+// whole game;
 // the title, count-down, START and END notices; the rule buttons; the
 // chests and coins flying to the stations. The count-down's number is kept
 // by the scene's defaults as well, so a missing layout leaves the game's
@@ -14,6 +16,10 @@ class uQelPremiumCenterChara;
 class cQelPremiumCenterScene : public cQelPremiumCenter::Scene {
 public:
     static constexpr u64 kGroups = 0x1000000;
+    // The draw layer of every unit of the game: the premium view's
+    // viewport.
+    static constexpr u32 kLayer = 5;
+    static constexpr const char* kTimeline = "st\\jp\\bg\\premium\\sch\\premium_game";
     static constexpr u32 kStations = cQelPremiumCenter::kStations;
     static constexpr u32 kPockets = cQelPremiumCenter::kPockets;
 
@@ -42,9 +48,12 @@ public:
     void showCoin(u32 s, s32 tier) override;
     void showChest(u32 s) override;
 
-    // The whole game's units: characters, pockets, star, congratulations.
+    // The whole game's units: characters on their bases, pockets, the
+    // timeline, star, congratulations.
     void start();
     cUnit* getPocket(u32 i) const { return i < kPockets ? mPocket[i].get() : nullptr; }
+    cUnit* getCharacter(u32 s) const { return s < kStations ? mChara[s].get() : nullptr; }
+    cUnit* getTimeline() const { return mTimeline.get(); }
 
 private:
     static void kill(UnitLink& link);
@@ -53,8 +62,9 @@ private:
     static cUnit* newStart();
     static cUnit* newEnd();
     uQelPremiumCenterChara* chara(u32 s) const;
+    void startTimeline();
 
-    UnitLink mTitle, mStart, mEnd, mCount, mStar, mCongratulations;
-    UnitLink mChara[kStations], mButton[kStations], mCoin[kStations], mChest[kStations];
+    UnitLink mTitle, mStart, mEnd, mCount, mStar, mCongratulations, mTimeline;
+    UnitLink mBase[kStations], mChara[kStations], mButton[kStations], mCoin[kStations], mChest[kStations];
     UnitLink mPocket[kPockets];
 };

@@ -1,17 +1,21 @@
-// The center's normal game in whole frames of the program itself: its main
+// The center's games in whole frames of the program itself: its main
 // system over the program's own system table on OpenGL (llvmpipe, headless),
 // every system made, set up and stepped as QelCenter makes, sets up and
 // steps them (the shell's reset before each frame, all fourteen frame
 // steps), the game flow's own view control, and the center's game control
-// bringing up the roulette and the stage. What the unit pass draws must
-// reach the back buffer the player sees. QEL_SCREEN_SHOT=<folder> keeps the
-// picture. Skips where EGL offers no 4.5 context.
+// bringing up the roulette and the stage of the normal game and of the
+// jackpot challenge (a station holds an entry). What the unit pass draws
+// must reach the back buffer the player sees, the stage of each game behind
+// its panels. QEL_SCREEN_SHOT=<folder> keeps the pictures; the jackpot's is
+// compared with its reference (QEL_GPU_REGENERATE=1 writes it). Skips where
+// EGL offers no 4.5 context.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,10 +23,14 @@
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
 #include "engine/render/device/sRender.h"
+#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/flow/cQelViewControl.h"
 #include "game/center/flow/sQelSystem.h"
+#include "game/center/modes/cQelJpCenter.h"
+#include "game/center/modes/cQelJpChallengeControlCenter.h"
 #include "game/center/stage/cQelGameControlCenter.h"
 #include "game/center/tests/CenterGameHarness.h"
+#include "game/center/tests/JpWheelFake.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/sQelMain.h"
 #include "game/common/sQelRender.h"
@@ -78,6 +86,10 @@ protected:
         return image;
     }
 
+    // The center's game control over six stations from its start, until
+    // `shown` tells (after a frame) that the picture is to be taken.
+    using Shown = std::function<bool(cQelGameControlCenter&)>;
+    Image gameUntil(bool loadNow, center_game_test::Blocks& blocks, const Shown& shown, int limit);
     Image normalGame(bool loadNow);
     static void countBelowStrip(const Image& picture, u32* black, u32* green, u32* all);
 
@@ -93,9 +105,14 @@ protected:
 // roulette's and the stage's archives at once beforehand, as the render
 // tests do; without it they come only through the title's archive lists
 // (queued loads), as in the running program.
-Image CenterProgramGl::normalGame(bool loadNow) {
+Image CenterProgramGl::gameUntil(bool loadNow, center_game_test::Blocks& blocks, const Shown& shown, int limit) {
     sQelMain main;
     main.setFrameWait(false);
+    // Every frame is one step of the game's time, however long llvmpipe
+    // takes to draw it (a faster frame waits for its time): the pictures do
+    // not depend on the machine's pace.
+    main.mMaxFps = 60.0f;
+    main.mDeltaTimeLimite = 1.0f;
     auto* render = static_cast<sQelRender*>(main.getSystem("sQelRender"));
     if (!render) return Image{};
     run(main, 3);
@@ -124,28 +141,44 @@ Image CenterProgramGl::normalGame(bool loadNow) {
             requestArchiveList(lists, createArchiveList(list));
         for (int f = 0; f < 3000 && !areArchiveListsLoaded(lists); ++f) run(main, 1);
         EXPECT_TRUE(areArchiveListsLoaded(lists));
-        center_game_test::Blocks blocks;
         center_game_test::Stations stations(blocks);
         center_game_test::ScriptedDevices devices;
         {
             cQelGameControlCenter control(flow->getViewControl(), &blocks.data);
             control.init();
             control.allowStart();
+            // The flow at rest still takes the views the games ask for, as
+            // its update does while it runs.
             auto frame = [&] {
                 stations.step();
                 control.update();
+                flow->getViewControl()->update();
                 run(main, 1);
             };
-            for (int f = 0; f < 2000 && control.mState != cQelGameControlCenter::State::Normal; ++f) frame();
-            EXPECT_EQ(control.mState, cQelGameControlCenter::State::Normal);
-            for (int f = 0; f < 30; ++f) frame();
-            picture = backBufferOf(render);
+            bool taken = false;
+            for (int f = 0; f < limit && !taken; ++f) {
+                frame();
+                taken = shown(control);
+            }
+            EXPECT_TRUE(taken) << "the game never came to the picture";
+            if (taken) picture = backBufferOf(render);
             control.end();
         }
         releaseArchiveLists(lists);
     }
     for (cResource* a : held) a->release();
     return picture;
+}
+
+Image CenterProgramGl::normalGame(bool loadNow) {
+    center_game_test::Blocks blocks;
+    int frames = 0;
+    return gameUntil(
+        loadNow, blocks,
+        [&](cQelGameControlCenter& control) {
+            return control.mState == cQelGameControlCenter::State::Normal && ++frames > 30;
+        },
+        2030);
 }
 
 // Below the cockpit strip: the pixels left at the camera's black, and those
@@ -188,6 +221,74 @@ TEST_F(CenterProgramGl, TheNormalGameFillsTheScreenWithItsArchivesFromTheLists) 
     u32 black = 0, green = 0, all = 0;
     countBelowStrip(picture, &black, &green, &all);
     EXPECT_LT(black, all / 20);
+}
+
+// The events' voices and sounds end as soon as they are played, so that
+// what waits for them goes on (the program's sound runs on the null device
+// here, whose voices never end).
+class PlayedOut : public cQelSoundCenter {
+public:
+    void playSe(s32) override {}
+    void playEventSe(s32) override {}
+    void playVoice(s32) override {}
+    void playEventVoice(s32) override {}
+    bool isVoiceDone(s32) const override { return true; }
+    bool isEventVoiceDone(s32) const override { return true; }
+    bool isEventSeDone(s32) const override { return true; }
+    void playBgm(s32) override {}
+    void stopBgm(s32) override {}
+    void setBankSet(s32) override {}
+};
+
+// A station that holds a jackpot entry: its rank and amount in its block's
+// rights word.
+void reserveJackpot(center_game_test::Blocks& blocks, u32 station, u32 rank, u32 amount) {
+    const u32 rights = rank << 20 | amount;
+    for (u32 i = 0; i < 4; ++i) blocks.blocks[152 * station + 60 + i] = static_cast<u8>(rights >> (8 * i));
+}
+
+// The jackpot mode of the running challenge, null in any other game.
+cQelJpCenter* jackpotOf(cQelGameControlCenter& control) {
+    cQelGameControlBase* c = control.getControl();
+    auto* jp =
+        c && c->isKindOf(&cQelJpChallengeControlCenter::DTI) ? static_cast<cQelJpChallengeControlCenter*>(c) : nullptr;
+    return jp ? jp->mpMode : nullptr;
+}
+
+// The jackpot challenge in a suite of its own (a game in the program's
+// whole frames takes its time under llvmpipe).
+class CenterJackpotProgramGl : public CenterProgramGl {};
+
+// The jackpot challenge of ST2, in its first chance: its stage (seen from
+// above through the event's own camera, the sea round it filling the
+// screen) behind the station's call and the wheel overlay.
+TEST_F(CenterJackpotProgramGl, TheChallengeDrawsItsStageBehindItsPanels) {
+    center_game_test::Blocks blocks;
+    reserveJackpot(blocks, 1, 2, 5000);
+    jp_test::JpWheelFake wheel;
+    PlayedOut sound;
+    int frames = 0;
+    const Image picture = gameUntil(
+        true, blocks,
+        [&](cQelGameControlCenter& control) {
+            cQelJpCenter* mode = jackpotOf(control);
+            if (!mode) return false;
+            if (wheel.mpMode != mode) {
+                wheel.mpMode = mode;
+                wheel.mHoldLaunch = true;
+                mode->setDevices(&wheel);
+                mode->setSound(&sound);
+            }
+            return mode->mLastState >= 95 && ++frames > 30;
+        },
+        6000);
+    ASSERT_EQ(picture.width, kW);
+    if (const char* folder = std::getenv("QEL_SCREEN_SHOT"))
+        testing_image::writePng(std::string(folder) + "/center_program_jackpot.png", picture);
+    u32 black = 0, green = 0, all = 0;
+    countBelowStrip(picture, &black, &green, &all);
+    EXPECT_LT(black, all / 20) << "the stage is not drawn";
+    EXPECT_TRUE(testing_image::matchesReference("center_program_jackpot", picture, 6, kW * kH / 200));
 }
 
 }  // namespace center_program_gl

@@ -12,9 +12,11 @@
 #include "engine/gui/cGUIInstNull.h"
 #include "engine/gui/uScheduler.h"
 #include "engine/scene/UnitLink.h"
+#include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/cQelJpCenter.h"
 #include "game/center/modes/cQelJpCenterScheduler.h"
 #include "game/center/modes/cQelJpCenterStageEffect.h"
@@ -54,6 +56,36 @@ void frames(sUnit& units, u32 n = 1) {
         units.update();
         units.updatePassB();
     }
+}
+
+// ---- The event's camera ----
+
+// The jackpot's own camera shows the screen through the viewport of the
+// jackpot's view, the one the view control shows, not through a hidden
+// one; the next change of game gives the view its camera back.
+TEST(JpStagingCamera, TheEventsCameraShowsThroughTheJackpotViewsViewport) {
+    sUnit units{16, 64};
+    sCamera cameras;
+    cQelViewControl view;
+    view.start();
+    view.requestView5();
+    view.update();
+    const u32 shown = cQelViewControl::viewportOf(5);
+    ASSERT_NE(shown, 0u);
+    {
+        cQelDataCenter data;
+        cQelJpCenterStaging staging;
+        staging.begin(&data);
+        cUnit* camera = staging.mCamera.get();
+        ASSERT_NE(camera, nullptr);
+        for (u32 v = 0; v < cQelViewControl::kViewports; ++v)
+            EXPECT_EQ(cameras.getViewportCamera(v), v == shown ? camera : nullptr) << "viewport " << v;
+        staging.finish();
+        frames(units, 2);
+    }
+    view.applyView();
+    EXPECT_EQ(cameras.getViewportCamera(shown), view.getCamera());
+    units.deleteAllUnits();
 }
 
 // ---- The whole event without content ----

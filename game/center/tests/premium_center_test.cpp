@@ -5,12 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
+#include <string>
 #include <vector>
 
+#include "engine/gui/rSchedulerWriter.h"
+#include "engine/gui/uScheduler.h"
+#include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/cQelPremiumCenter.h"
+#include "game/center/modes/cQelPremiumCenterScene.h"
+#include "game/center/modes/uQelPremiumCenterChara.h"
 #include "game/center/tests/CenterGameHarness.h"
+#include "testing/TempTree.h"
 
 using namespace center_game_test;
 
@@ -224,3 +233,66 @@ TEST(PremiumListener, EachStationsBlockStepsItsHandshakeAndTheEndRemovesTheListe
 }
 
 }  // namespace premium_listener_test
+
+// The premium game's units are drawn in the viewport of the premium view,
+// the only one the view control shows in the game: every unit the scene
+// puts up, the game's looping timeline (its stage) among them, and every
+// character stands on its own base, 75 from the middle at its station's
+// angle (not all six on one spot).
+TEST(PremiumSceneUnits, EveryUnitDrawsInThePremiumViewAndEachCharacterStandsAtItsStation) {
+    // The game's timeline (its stage) in the resource set.
+    testing_fs::TempTree tree;
+    sResource resources;
+    resources.setRootDirectory(tree.root().c_str());
+    rSchedulerWriter writer;
+    writer.mEndFrame = 600;
+    std::vector<u8> bytes;
+    ASSERT_TRUE(writer.build(&bytes));
+    const std::string data(bytes.begin(), bytes.end());
+    for (const char* folder : {"nativeDX11/", "resource/"})
+        ASSERT_TRUE(tree.write(std::string(folder) + "st/jp/bg/premium/sch/premium_game.sdl", data));
+    cResource* timeline =
+        resources.getResource(&rScheduler::DTI, cQelPremiumCenterScene::kTimeline, sResource::REQ_LOAD_NOW);
+    ASSERT_NE(timeline, nullptr);
+    sUnit units{16, 64};
+    {
+        cQelPremiumCenterScene scene;
+        scene.start();
+        scene.showTitle();
+        scene.showStart();
+        scene.showEnd();
+        scene.showCount(3);
+        scene.openButtons();
+        scene.showCoin(1, 2);
+        scene.showChest(4);
+        for (int f = 0; f < 3; ++f) {
+            getUnitLinkList().refreshAll();
+            units.update();
+            units.updatePassB();
+        }
+        const u32 viewport = cQelViewControl::viewportOf(6);
+        u32 seen = 0;
+        for (u32 line = 0; line < units.getLineCount(); ++line)
+            for (cUnit* u = units.getLine(line)->getTop(); u; u = u->getNext()) {
+                if (!u->isActive()) continue;
+                EXPECT_NE(u->getViewMask() & (1u << viewport), 0u) << u->getDTI()->getName() << " on line " << line;
+                ++seen;
+            }
+        EXPECT_GE(seen, 6u + 6u + 18u + 1u);
+        // The timeline runs looped for the whole game.
+        auto* stage = scene.getTimeline() ? scene.getTimeline()->as<uScheduler>() : nullptr;
+        ASSERT_NE(stage, nullptr);
+        EXPECT_TRUE(stage->mLoop);
+        EXPECT_FALSE(stage->mPause);
+        for (u32 s = 0; s < cQelPremiumCenterScene::kStations; ++s) {
+            auto* chara = static_cast<uCoord*>(scene.getCharacter(s));
+            ASSERT_NE(chara, nullptr);
+            const VxMatrix* m = chara->getWorldMatrix(-1);
+            const f32 a = static_cast<f32>(cQelPremiumCenter::kStationAngle[s]) * kVxDegToRad;
+            EXPECT_NEAR(m->m[3][0], 75.0f * std::sin(a), 0.01f) << "station " << s;
+            EXPECT_NEAR(m->m[3][1], -75.0f * std::cos(a), 0.01f) << "station " << s;
+        }
+    }
+    units.deleteAllUnits();
+    timeline->release();
+}
