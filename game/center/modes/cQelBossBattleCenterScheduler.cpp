@@ -4,9 +4,9 @@
 
 #include "engine/gui/rScheduler.h"
 #include "engine/gui/uScheduler.h"
-#include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uCamera.h"
+#include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/uQelBossBattleUnitBase.h"
 
 VX_DTI_DEFINE(cQelBossBattleCenterScheduler, VxObject, 0);
@@ -56,9 +56,9 @@ void cQelBossBattleCenterScheduler::killSlot(u32 slot) {
     mSlot[slot] = nullptr;
 }
 
+// The battle's cameras show the screen of the boss battle's view.
 void cQelBossBattleCenterScheduler::makeCurrent(cUnit* camera) {
-    sCamera* cameras = sCamera::getInstance();
-    if (cameras && camera) cameras->setViewportCamera(0, static_cast<uCamera*>(camera));
+    if (camera) cQelViewControl::showCamera(static_cast<uCamera*>(camera));
 }
 
 u32 cQelBossBattleCenterScheduler::play(u32 slot, u32 timeline, bool loop) {

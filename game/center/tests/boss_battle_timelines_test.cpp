@@ -11,8 +11,10 @@
 #include "engine/gui/rScheduler.h"
 #include "engine/gui/uScheduler.h"
 #include "engine/scene/UnitLink.h"
+#include "engine/scene/sCamera.h"
 #include "engine/scene/sUnit.h"
 #include "engine/scene/uOrthoCamera.h"
+#include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/cQelBossBattleCenterScheduler.h"
 
 namespace {
@@ -95,6 +97,27 @@ TEST_F(BossTimelines, TheAttackCameraWaitsAtItsStartUntilAskedFor) {
     frame(10);
     EXPECT_TRUE(camera->mPause);  // at its end: back to its start, held
     EXPECT_EQ(camera->mFrame, 0.0f);
+}
+
+// The battle's cameras show the screen through the viewport of the boss
+// battle's view, the one the view control shows, not through a hidden one.
+TEST_F(BossTimelines, TheBattlesCamerasShowThroughTheBossViewsViewport) {
+    sCamera cameras;
+    cQelViewControl view;
+    view.start();
+    view.requestView2();
+    view.update();
+    const u32 shown = cQelViewControl::viewportOf(2);
+    ASSERT_NE(shown, 0u);
+    s.init();
+    EXPECT_EQ(s.playBattle(), 1u);
+    uScheduler* idle = s.getSlot(5);
+    ASSERT_NE(idle, nullptr);
+    ASSERT_GT(idle->getUnitTrackNum(), 0u);
+    cUnit* camera = idle->getTrackObject(0);
+    ASSERT_NE(camera, nullptr);
+    for (u32 v = 0; v < cQelViewControl::kViewports; ++v)
+        EXPECT_EQ(cameras.getViewportCamera(v), v == shown ? camera : nullptr) << "viewport " << v;
 }
 
 TEST_F(BossTimelines, TheActionIsDroppedAtItsEndAndTheResultLoops) {
