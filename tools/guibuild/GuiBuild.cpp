@@ -899,7 +899,8 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
             break;
         }
         if (!f.count(key) && key != "seq" && key != "close" && key != "digits" && key != "digitset" &&
-            key != "figure" && key != "start" && key != "sized" && key != "looks" && key != "turn") {
+            key != "figure" && key != "start" && key != "sized" && key != "looks" && key != "turn" &&
+            key != "turnobject") {
             *error = "unknown field " + key;
             return false;
         }
@@ -969,6 +970,13 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
         *error = "turn names the part that holds the turned object, one of parts= (or - for none)";
         return false;
     }
+    // turnobject=NAME: the turned object's name where its caller looks for
+    // another than "Null_rot".
+    const std::string turnObject = f.count("turnobject") ? f["turnobject"] : "Null_rot";
+    if (f.count("turnobject") && (turn.empty() || turn == "-" || turnObject.empty())) {
+        *error = "turnobject names the object of a turned part (turn=PART) and is not empty";
+        return false;
+    }
 
     std::ostringstream out;
     out << "layout width=1280 height=720 framerate=0 basez=1 language=0\n";
@@ -980,7 +988,7 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
     const auto partLine = [&](const std::string& part) {
         out << "part name=" << part;
         if (!turn.empty()) out << " parent=Null_rot";
-        if (part == turn) out << " null=Null_rot";
+        if (part == turn) out << " null=" << turnObject;
         if (f.count("seq")) out << " seq=" << f["seq"];
     };
     // The sized displays place the screen by the "size" variable (0: the

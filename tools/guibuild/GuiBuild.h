@@ -73,7 +73,7 @@ bool build(const std::string& source, std::vector<u8>* out, std::string* error, 
 // A screen list line, for the many screens that are one panel with a line
 // of text each:
 //   PATH [parts=insanm,insmlt] [seq=n,...] [box=x,y,w,h] [color=r,g,b[,a]] [size=28] [close=n]
-//        [digits=n [digitset=S] [figure=1] [start=n]] [looks=n:text,...] [sized=1] [turn=PART] text=...
+//        [digits=n [digitset=S] [figure=1] [start=n]] [looks=n:text,...] [sized=1] [turn=PART [turnobject=NAME]] text=...
 // The layout source of the line (each part shows the panel and its text in
 // the middle of it; text=- for none); false with the reason. Empty lines and '#' comments
 // give an empty path. With close=n the layout has an integer variable
@@ -96,6 +96,8 @@ bool build(const std::string& source, std::vector<u8>* out, std::string* error, 
 // part's objects, for the callers that turn the object of that name;
 // turn=- gives the instance alone (no object holds the digit parts of a
 // number, so such a screen is better left whole before those callers).
+// turnobject=NAME names PART's null object for a caller that turns the
+// object of another name.
 bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error);
 
 }  // namespace guibuild

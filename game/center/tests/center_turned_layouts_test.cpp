@@ -80,6 +80,8 @@ struct TurnedLayout {
     // Shown twice, one copy turned by 90 and the other by 270 degrees: the
     // part whose panel tells where a copy stands.
     const char* twoSidedBy = nullptr;
+    // The shown part's object that its caller turns.
+    const char* object = "Null_rot";
 };
 const TurnedLayout kTurnedLayouts[] = {
     // the jackpot's station panels, pocket panels and notices
@@ -145,7 +147,7 @@ const TurnedLayout kTurnedLayouts[] = {
     {"ct\\jp\\pre\\ntc\\gui\\ntc_rulebtn", "insanm"},
     {"ct\\jp\\pre\\ntc\\gui\\ntc_cnt", "insanm"},
     {"ct\\jp\\pre\\ntc\\gui\\ntc_star", "insanm"},
-    {"ct\\jp\\pre\\ntc\\gui\\ntc_get", "insanm"},
+    {"ct\\jp\\pre\\ntc\\gui\\ntc_get", "insanm", nullptr, "Null"},
     // the boot title
     {"ct\\adv\\ntc\\gui\\boot_title", "insanm"},
 };
@@ -171,7 +173,7 @@ TEST_F(BuiltTurnedLayouts, EveryTurnedLayoutHoldsItsPartsUnderItsNullRot) {
         }
         EXPECT_GT(parts, 0u);
         if (!c.shown) {
-            EXPECT_EQ(unit.findObjectByName("Null_rot"), nullptr);
+            EXPECT_EQ(unit.findObjectByName(c.object), nullptr);
             unit.clear();
             layout->release();
             continue;
@@ -181,10 +183,10 @@ TEST_F(BuiltTurnedLayouts, EveryTurnedLayoutHoldsItsPartsUnderItsNullRot) {
         auto* shown = static_cast<cGUIInstAnimation*>(unit.findNamedInstance(c.shown));
         ASSERT_NE(shown, nullptr);
         ASSERT_NE(shown->getTree(), nullptr);
-        cGUIObject* object = unit.findObjectByName("Null_rot");
+        cGUIObject* object = unit.findObjectByName(c.object);
         ASSERT_NE(object, nullptr);
         EXPECT_TRUE(object->isKindOf(&cGUIObjNull::DTI));
-        EXPECT_EQ(object, shown->getTree()->findObjectByName("Null_rot"));
+        EXPECT_EQ(object, shown->getTree()->findObjectByName(c.object));
         EXPECT_EQ(shown->getTree()->mpChild, object);
         EXPECT_EQ(object->mpNext, nullptr);
         EXPECT_NE(object->mpChild, nullptr);

@@ -360,9 +360,36 @@ TEST(GuiBuild, AScreenLineWithTurnHoldsItsPartsUnderANullRot) {
         layout->release();
     }
     std::string path, source, error;
-    for (const char* line :
-         {"ct\\x turn=insnum_1 text=-", "ct\\x parts=insanm turn=insmlt text=-", "ct\\x turn= text=-"}) {
+    for (const char* line : {"ct\\x turn=insnum_1 text=-", "ct\\x parts=insanm turn=insmlt text=-",
+                             "ct\\x turn= text=-", "ct\\x turnobject=Null text=-",
+                             "ct\\x turn=- turnobject=Null text=-", "ct\\x turn=insmlt turnobject= text=-"}) {
         EXPECT_FALSE(guibuild::screenFromLine(line, &path, &source, &error)) << line;
         EXPECT_NE(error.find("turn"), std::string::npos) << error;
     }
+}
+
+// turnobject=NAME gives the turned part's null object that name, for a
+// caller that turns the object it finds by it; the instance keeps its own.
+TEST(GuiBuild, ATurnedPartsObjectTakesTheNameItsCallerTurns) {
+    sGUI gui(sGUI::Values{256, 16384, 16384, 1});
+    std::string path, source, error, messages;
+    ASSERT_TRUE(guibuild::screenFromLine("ct\\x\\gui\\get box=-100,200,200,60 turn=insanm turnobject=Null text=GET",
+                                         &path, &source, &error))
+        << error;
+    std::vector<u8> bytes;
+    ASSERT_TRUE(guibuild::build(source, &bytes, &error, "msg\\x", &messages)) << error;
+    rGUI* layout = new rGUI();
+    ASSERT_TRUE(layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << layout->getError();
+    uGUI unit;
+    unit.setResource(layout);
+    EXPECT_NE(unit.findNamedInstance("Null_rot"), nullptr);
+    auto* shown = dynamic_cast<cGUIInstAnimation*>(unit.findNamedInstance("insanm"));
+    ASSERT_NE(shown, nullptr);
+    cGUIObject* object = unit.findObjectByName("Null");
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object, shown->getTree()->findObjectByName("Null"));
+    EXPECT_EQ(shown->getTree()->mpChild, object);
+    EXPECT_EQ(unit.findObjectByName("Null_rot"), nullptr);
+    unit.clear();
+    layout->release();
 }
