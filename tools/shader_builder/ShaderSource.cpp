@@ -342,6 +342,20 @@ bool parseObjectLine(Object& o, const std::vector<std::string>& w, const Locatio
     } else if (k == rShader2::KIND_FUNCTION && key == "annotation" && w.size() == 3 && isName(w[1]) &&
                w[2].size() >= 2 && w[2].front() == '"' && w[2].back() == '"') {
         o.mAnnotations.emplace_back(w[1], w[2].substr(1, w[2].size() - 2));
+    } else if (k == rShader2::KIND_FUNCTION && key == "fold" && w.size() >= 2 && isName(w[1])) {
+        if (!o.mFoldEntry.empty()) return fail("second fold");
+        o.mFoldEntry = w[1];
+        for (size_t i = 2; i < w.size(); ++i) {
+            const size_t colon = w[i].find(':');
+            const std::string slot = colon == std::string::npos ? "" : w[i].substr(0, colon);
+            const std::string bound = colon == std::string::npos ? "" : w[i].substr(colon + 1);
+            if (!isName(slot) || !isName(bound)) return fail("expected: fold <function> [<slot>:<function> ...]");
+            o.mFoldWhen.emplace_back(slot, bound);
+        }
+    } else if (k == rShader2::KIND_FUNCTION && key == "folds" && w.size() == 3 && isName(w[1]) && isName(w[2])) {
+        if (!o.mFoldsDecode.empty()) return fail("second folds");
+        o.mFoldsDecode = w[1];
+        o.mFoldsEncoding = w[2];
     } else if (k == rShader2::KIND_FUNCTION && key == "glsl" && w.size() == 1) {
         if (!o.mGlsl.empty()) return fail("second glsl body");
         *inGlsl = true;
@@ -587,6 +601,12 @@ bool Sources::checkReferences(std::string* error) const {
             if (!need(o.mAt, c, rShader2::KIND_FUNCTION, "function")) return false;
         for (const std::string& s : o.mSlots)
             if (!need(o.mAt, s, rShader2::KIND_NONE, "object")) return false;
+        for (const std::string* f : {&o.mFoldEntry, &o.mFoldsDecode, &o.mFoldsEncoding})
+            if (!f->empty() && !need(o.mAt, *f, rShader2::KIND_FUNCTION, "function")) return false;
+        for (const auto& [slot, bound] : o.mFoldWhen)
+            if (!need(o.mAt, slot, rShader2::KIND_FUNCTION, "function") ||
+                !need(o.mAt, bound, rShader2::KIND_FUNCTION, "function"))
+                return false;
         for (const Sample& s : o.mSamples)
             if (!need(o.mAt, s.mTexture, rShader2::KIND_TEXTURE, "texture") ||
                 !need(o.mAt, s.mSampler, rShader2::KIND_SAMPLER, "sampler"))

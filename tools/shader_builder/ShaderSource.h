@@ -19,7 +19,8 @@
 //   format     element <SEMANTIC> <word>
 //   function   param <name> <words>; call <F>; slot <object>;
 //              sample <texture> <sampler> [<GLSL sampler type>];
-//              annotation <name> "<text>"; glsl ... endglsl (the body, verbatim)
+//              annotation <name> "<text>"; glsl ... endglsl (the body, verbatim);
+//              fold <F> [<slot>:<function> ...]; folds <decode F> <encoding F>
 //
 // A function reads a texture through a sampler object with `sample`: its
 // GLSL sees the pair as one sampler uniform named <texture>_<sampler>; a
@@ -109,6 +110,12 @@ struct Object {
     std::vector<Sample> mSamples;
     std::string mTextureType;  // texture: its GLSL sampler type
     std::vector<std::pair<std::string, std::string>> mAnnotations;
+    // `fold`: the function the entry comes to, and the slot bindings
+    // (slot -> function) where it does.
+    std::string mFoldEntry;
+    std::vector<std::pair<std::string, std::string>> mFoldWhen;
+    // `folds`: the decode and the output encoding this function does at once.
+    std::string mFoldsDecode, mFoldsEncoding;
     std::string mGlsl;
     u32 mGlslLine = 0;  // source line of the first GLSL line
 };

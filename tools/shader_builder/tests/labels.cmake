@@ -1,1 +1,2 @@
 qel_label(gl "ShadowReceiveSourcesGl\\..*")
+qel_label(gl "CompositeFoldGl\\..*")
