@@ -46,10 +46,12 @@ bool sources(bool plain, Sources* out, std::string* error) {
     return shaderbuildtest::resolveAll(files, out, error);
 }
 
-// The last `n` combinations of the set: the cases.
-std::vector<Combination> cases(const Sources& s, size_t n) {
-    const std::vector<Combination>& all = s.combinations();
-    return std::vector<Combination>(all.end() - static_cast<std::ptrdiff_t>(std::min(n, all.size())), all.end());
+// The cases, as the set holds them.
+std::vector<Combination> cases(const Sources& s) {
+    std::vector<Combination> out;
+    for (const Combination& c : s.combinations())
+        if (c.mAt.mFile == "cases.txt") out.push_back(c);
+    return out;
 }
 
 std::string pixelText(const Sources& s, const Combination& c) {
@@ -63,7 +65,7 @@ TEST(CompositeFold, IsTakenOnlyWhereTheCompositeLeavesTheDecodedReadAsItIs) {
     Sources s;
     std::string error;
     ASSERT_TRUE(sources(false, &s, &error)) << error;
-    const std::vector<Combination> c = cases(s, 5);
+    const std::vector<Combination> c = cases(s);
     ASSERT_EQ(c.size(), 5u);
     const struct {
         const char* what;
@@ -124,7 +126,7 @@ TEST_F(CompositeFoldGl, WritesTheBytesOfTheCompositeAsItStandsForEveryColourAndS
     std::string error;
     ASSERT_TRUE(sources(false, &folding, &error)) << error;
     ASSERT_TRUE(sources(true, &plain, &error)) << error;
-    const Combination c = cases(folding, 5)[0];
+    const Combination c = cases(folding).at(0);
     ASSERT_NE(pixelText(folding, c), pixelText(plain, c));
 
     // The screen quad's texture coordinates at the pixel centres, as the
