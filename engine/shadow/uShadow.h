@@ -71,12 +71,17 @@ public:
     // their cascade by the cascade depths).
     static constexpr u32 OBJ_RECEIVE_WORDS = 3646;
     static constexpr u32 kSlotWords = 96, kSceneSwitchAt = 384;
+    // The receivers' terms slot: bound to the terms while any row's kind
+    // word is set, else to its own function (which leaves the light whole,
+    // as the terms do with every kind word 0, without reading them).
+    static constexpr u32 OBJ_RECEIVE_SWITCH = 3651, OBJ_RECEIVE_TERMS = 3652;
     enum : u32 { FILTER_PLAIN = 0, FILTER_PCF0 = 1, FILTER_PCF1 = 2, FILTER_PCF2 = 3, FILTER_VARIANCE = 4 };
     // The filter code a filter variant names (FILTER_PLAIN for any other).
     static u32 filterCode(u32 variant);
     // Writes the switch words of row 0 (the scene shadow) or 1-4 (slots 0-3)
     // from the switches as they are bound; a slot's row also takes the
-    // words of `receive` when given.
+    // words of `receive` when given. The terms slot follows the kind words
+    // of all five rows.
     static void writeSwitchWords(cDraw* draw, u32 row, const f32* receive = nullptr, u32 cascadeWord = 3);
     // Bytes of the receive block that are cleared before it is written;
     // the common part's offsets (in floats).

@@ -109,6 +109,10 @@ void uShadow::writeSwitchWords(cDraw* draw, u32 row, const f32* receive, u32 cas
     words[1] = static_cast<f32>(filterCode(held(filterSwitch)));
     words[2] = held(range) == OBJ_RANGE_LIMITED ? 1.0f : 0.0f;
     words[3] = static_cast<f32>(cascadeWord);
+    // The block keeps the other rows' words as they were written last.
+    bool any = block[kSceneSwitchAt] != 0.0f;
+    for (u32 s = 0; s < 4; ++s) any = any || block[kSlotWords * s + kSlotWords - 4] != 0.0f;
+    draw->setFunction(OBJ_RECEIVE_SWITCH, any ? cDraw::shaderObjectId(OBJ_RECEIVE_TERMS) : 0u);
 }
 
 void uShadow::fillReceiveBlock(f32* block) const {

@@ -126,7 +126,7 @@ public:
         // and the reads of encoded textures decoded.
         std::string glsl = f->mGlsl;
         for (const auto& [texture, decode] : decodes()) {
-            if (!wrapReads(texture, decode, &glsl)) continue;
+            if (texture == mUndecoded || !wrapReads(texture, decode, &glsl)) continue;
             if (!function(decode, decode, error)) return false;
         }
         std::istringstream body(glsl);
@@ -244,6 +244,44 @@ public:
         return !calls.empty();
     }
 
+    // The function bound to `slot` in this combination: the slot's own
+    // where it is not bound.
+    const Object* boundTo(const Object* slot) const {
+        for (const auto& [name, target] : mCombination.mBindings)
+            if (mSources.find(name) == slot) return mSources.find(target);
+        return slot;
+    }
+
+    // What the pixel entry comes to where its fold holds: the function it
+    // folds to, the texture that function passes on undecoded and the
+    // function that writes the one target from that texel. False (the
+    // entry composed as it stands) where the combination binds a listed
+    // slot otherwise, the pass has more than one target, the function
+    // samples other than one texture, or that texture's decode and the
+    // target's encoding have no function that folds them.
+    bool foldOf(const Object& entry, const Object** to, std::string* texture, std::string* writer) {
+        if (entry.mFoldEntry.empty() || mTargets != 1) return false;
+        for (const auto& [slot, bound] : entry.mFoldWhen)
+            if (boundTo(mSources.find(slot)) != mSources.find(bound)) return false;
+        const Object* f = mSources.find(entry.mFoldEntry);
+        if (!f || f->mSamples.empty()) return false;
+        for (const Sample& s : f->mSamples)
+            if (s.mTexture != f->mSamples[0].mTexture) return false;
+        const std::string& read = f->mSamples[0].mTexture;
+        const std::string encoding = kEncodings[mCombination.mEncoding[0]];
+        for (const auto& [t, decode] : decodes()) {
+            if (t != read) continue;
+            for (const Object& o : mSources.objects())
+                if (o.mKind == rShader2::KIND_FUNCTION && o.mFoldsDecode == decode && o.mFoldsEncoding == encoding) {
+                    *to = f;
+                    *texture = read;
+                    *writer = o.mName;
+                    return true;
+                }
+        }
+        return false;
+    }
+
     bool block(const Object& b, std::string* error) {
         const std::string& name = b.mPackageName;
         if (!mDeclared.insert(name).second) return true;
@@ -323,9 +361,17 @@ public:
                 break;
             default: break;
         }
-        if (!function(entry, entry, error)) return false;
+        const Object* folded = nullptr;
+        std::string writer;
+        if (stage == Stage::Pixel) foldOf(*mSources.find(entry), &folded, &mUndecoded, &writer);
+        const std::string& body = folded ? folded->mName : entry;
+        if (!function(body, body, error)) return false;
         if (stage != Stage::Pixel) {
             line("void main() { " + entry + "(); }");
+        } else if (folded) {
+            if (!function(writer, writer, error)) return false;
+            line("layout(location = 0) out vec4 oColour0;");
+            line("void main() { oColour0 = " + writer + "(" + body + "()); }");
         } else {
             for (u32 t = 0; t < mTargets; ++t) {
                 const char* encoding = kEncodings[mCombination.mEncoding[t]];
@@ -363,6 +409,7 @@ private:
     std::set<std::string> mDone, mDeclared;
     std::vector<std::pair<std::string, std::string>> mDecodes;
     bool mDecodesMade = false;
+    std::string mUndecoded;  // the texture a fold reads as stored
     std::string mHead, mBody;
     std::vector<std::pair<const Object*, u32>> mHeadLines, mBodyLines;
 };

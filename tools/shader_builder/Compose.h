@@ -15,7 +15,10 @@
 // across the stages of the combination in order of first use, so a block or
 // pair that two stages read has one binding. A pixel program calls its
 // entry (which returns the colour) and writes each target through the
-// output-encoding function of its code. Vertex inputs are named
+// output-encoding function of its code; where the entry's fold holds (see
+// ShaderSource.h), it calls the function the entry folds to and writes the
+// one target through the function that folds the read texture's decode
+// into that encoding. Vertex inputs are named
 // i<SEMANTIC>_<index>. The stages that pass vertices on declare gl_PerVertex
 // themselves, as separable programs need.
 

@@ -342,6 +342,23 @@ bool parseObjectLine(Object& o, const std::vector<std::string>& w, const Locatio
     } else if (k == rShader2::KIND_FUNCTION && key == "annotation" && w.size() == 3 && isName(w[1]) &&
                w[2].size() >= 2 && w[2].front() == '"' && w[2].back() == '"') {
         o.mAnnotations.emplace_back(w[1], w[2].substr(1, w[2].size() - 2));
+    } else if (k == rShader2::KIND_FUNCTION && key == "fold" && w.size() >= 2 && isName(w[1])) {
+        if (!o.mFoldEntry.empty()) return fail("second fold");
+        o.mFoldEntry = w[1];
+        for (size_t i = 2; i < w.size(); ++i) {
+            const size_t colon = w[i].find(':');
+            const std::string slot = colon == std::string::npos ? "" : w[i].substr(0, colon);
+            const std::string bound = colon == std::string::npos ? "" : w[i].substr(colon + 1);
+            if (!isName(slot) || !isName(bound)) return fail("expected: fold <function> [<slot>:<function> ...]");
+            o.mFoldWhen.emplace_back(slot, bound);
+        }
+    } else if (k == rShader2::KIND_FUNCTION && key == "folds" && w.size() == 3 && isName(w[1]) && isName(w[2])) {
+        if (!o.mFoldsDecode.empty()) return fail("second folds");
+        o.mFoldsDecode = w[1];
+        o.mFoldsEncoding = w[2];
+    } else if (k == rShader2::KIND_FUNCTION && key == "twin" && w.size() == 2 && isName(w[1])) {
+        if (!o.mTwin.empty()) return fail("second twin");
+        o.mTwin = w[1];
     } else if (k == rShader2::KIND_FUNCTION && key == "glsl" && w.size() == 1) {
         if (!o.mGlsl.empty()) return fail("second glsl body");
         *inGlsl = true;
@@ -587,6 +604,12 @@ bool Sources::checkReferences(std::string* error) const {
             if (!need(o.mAt, c, rShader2::KIND_FUNCTION, "function")) return false;
         for (const std::string& s : o.mSlots)
             if (!need(o.mAt, s, rShader2::KIND_NONE, "object")) return false;
+        for (const std::string* f : {&o.mFoldEntry, &o.mFoldsDecode, &o.mFoldsEncoding, &o.mTwin})
+            if (!f->empty() && !need(o.mAt, *f, rShader2::KIND_FUNCTION, "function")) return false;
+        for (const auto& [slot, bound] : o.mFoldWhen)
+            if (!need(o.mAt, slot, rShader2::KIND_FUNCTION, "function") ||
+                !need(o.mAt, bound, rShader2::KIND_FUNCTION, "function"))
+                return false;
         for (const Sample& s : o.mSamples)
             if (!need(o.mAt, s.mTexture, rShader2::KIND_TEXTURE, "texture") ||
                 !need(o.mAt, s.mSampler, rShader2::KIND_SAMPLER, "sampler"))
@@ -726,6 +749,56 @@ bool Sources::resolve(std::string* error) {
         if (o.mIndex > top) top = o.mIndex;
     }
     mSlotCount = top + 1;
+    return addTwins(error);
+}
+
+bool Sources::addTwins(std::string* error) {
+    // The slots with a twin that a combination's pass reaches unbound.
+    auto unboundTwins = [this](const Combination& c) {
+        std::vector<const Object*> out;
+        std::vector<const Object*> stack;
+        std::set<const Object*> seen;
+        const Object* technique = find(c.mTechnique);
+        if (!technique || c.mPass >= technique->mPasses.size()) return out;
+        for (const std::string& entry : technique->mPasses[c.mPass].mStage)
+            if (!entry.empty()) stack.push_back(find(entry));
+        while (!stack.empty()) {
+            const Object* f = stack.back();
+            stack.pop_back();
+            if (!f || f->mKind != rShader2::KIND_FUNCTION || !seen.insert(f).second) continue;
+            for (const std::string& name : f->mCalls) stack.push_back(find(name));
+            for (const std::string& name : f->mSlots) {
+                const Object* slot = find(name);
+                if (!slot || slot->mKind != rShader2::KIND_FUNCTION) continue;
+                const Object* bound = nullptr;
+                for (const auto& [from, to] : c.mBindings)
+                    if (find(from) == slot) bound = find(to);
+                if (!bound && !slot->mTwin.empty() && std::find(out.begin(), out.end(), slot) == out.end())
+                    out.push_back(slot);
+                stack.push_back(bound ? bound : slot);
+            }
+        }
+        return out;
+    };
+    // Each combination is followed by its twins: one for each set of the
+    // slots it reaches unbound, those slots bound to their twins.
+    std::vector<Combination> all;
+    for (Combination& c : mCombinations) {
+        const std::vector<const Object*> slots = unboundTwins(c);
+        if (slots.size() > 4) {
+            *error = at(c.mAt, "more than four slots with twins reached unbound");
+            return false;
+        }
+        all.push_back(c);
+        for (u32 set = 1; set < (1u << slots.size()); ++set) {
+            Combination twin = c;
+            for (size_t i = 0; i < slots.size(); ++i)
+                if (set & (1u << i)) twin.mBindings.emplace_back(slots[i]->mName, slots[i]->mTwin);
+            twin.mFnv = twin.mCrc = 0;
+            all.push_back(std::move(twin));
+        }
+    }
+    mCombinations = std::move(all);
     return true;
 }
 

@@ -19,13 +19,29 @@
 //   format     element <SEMANTIC> <word>
 //   function   param <name> <words>; call <F>; slot <object>;
 //              sample <texture> <sampler> [<GLSL sampler type>];
-//              annotation <name> "<text>"; glsl ... endglsl (the body, verbatim)
+//              annotation <name> "<text>"; glsl ... endglsl (the body, verbatim);
+//              fold <F> [<slot>:<function> ...]; folds <decode F> <encoding F>;
+//              twin <F>
 //
 // A function reads a texture through a sampler object with `sample`: its
 // GLSL sees the pair as one sampler uniform named <texture>_<sampler>; a
 // texture named by `slot` alone is read without a sampler (texel fetches)
 // under its own name. Constant blocks named by `slot` are uniform blocks
 // whose members the GLSL reads by name.
+//
+// A pixel entry's `fold` names what it comes to where a combination binds
+// the slots listed as given (a slot not bound counts as bound to its own
+// function): function F, whose colour is one texture's texel as stored,
+// undecoded. Where that texture has a decode and the one target's encoding
+// has a function that `folds` the two (the encoding of the decoded texel in
+// one step, to the bit), the pixel program is F written through that
+// function; otherwise the entry is composed as it stands.
+//
+// A function slot's `twin` names a function the slot is bound to at run
+// time where its default does not hold: every combination whose pass
+// reaches the slot (through the entries' callees and slots, as bound)
+// without binding it is built a second time with the slot bound to the
+// twin.
 //
 // Outside objects, `combination <technique> <pass> [encode=<code>,...]
 // [formats=<format>,...] [bind=<slot>:<function>,...]
@@ -109,6 +125,15 @@ struct Object {
     std::vector<Sample> mSamples;
     std::string mTextureType;  // texture: its GLSL sampler type
     std::vector<std::pair<std::string, std::string>> mAnnotations;
+    // `fold`: the function the entry comes to, and the slot bindings
+    // (slot -> function) where it does.
+    std::string mFoldEntry;
+    std::vector<std::pair<std::string, std::string>> mFoldWhen;
+    // `folds`: the decode and the output encoding this function does at once.
+    std::string mFoldsDecode, mFoldsEncoding;
+    // `twin`: the function every combination reaching this slot unbound is
+    // also built with.
+    std::string mTwin;
     std::string mGlsl;
     u32 mGlslLine = 0;  // source line of the first GLSL line
 };
@@ -158,6 +183,9 @@ private:
     bool parseReserve(const std::vector<std::string>& w, const Location& where, std::string* message);
     // The references of the objects and combinations (a step of resolve).
     bool checkReferences(std::string* error) const;
+    // Adds each combination's twins (a step of resolve); false with *error
+    // set where one reaches more than four such slots unbound.
+    bool addTwins(std::string* error);
 
     struct Reservation {
         std::string mWritten;  // the name as the table writes it

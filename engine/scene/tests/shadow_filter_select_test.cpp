@@ -195,8 +195,9 @@ TEST_F(ShadowFilterSelect, SlotWordsFollowTheBindingsOfEachSlot) {
 }
 
 TEST_F(ShadowFilterSelect, ModelDrawsFindTheirProgramWithEverySlotBound) {
-    // The slots add no combinations: the model's program is the same with
-    // the scene shadow and all four slots bound.
+    // The slots add no combinations: with a shadow bound the model takes
+    // its program that reads the receive terms, the same one with the
+    // scene shadow alone and with all four slots bound too.
     uStableShadow stable;
     stable.mpDepthMap = depthTexture(64, 192);
     stable.mpDepthMap->addRef();
@@ -214,7 +215,10 @@ TEST_F(ShadowFilterSelect, ModelDrawsFindTheirProgramWithEverySlotBound) {
     const sShader2::Combination* plain = program();
     ASSERT_NE(plain, nullptr);
     stable.bindReceiver(draw.get(), false, true);
+    const sShader2::Combination* terms = program();
+    ASSERT_NE(terms, nullptr);
+    EXPECT_NE(terms, plain);
     for (u32 slot = 0; slot < 4; ++slot)
         (slot % 2 ? static_cast<uShadow&>(spot) : stable).bindReceiveSlot(draw.get(), slot);
-    EXPECT_EQ(program(), plain);
+    EXPECT_EQ(program(), terms);
 }

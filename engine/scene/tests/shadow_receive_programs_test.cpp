@@ -120,3 +120,38 @@ TEST_F(ShadowReceivePrograms, CascadeWordIsZeroOnlyWithoutAShadow) {
         EXPECT_EQ(kindWord(1), c.word);
     }
 }
+
+TEST_F(ShadowReceivePrograms, TheTermsSlotIsBoundWhileAnyRowHoldsAShadow) {
+    auto held = [this] { return draw->getBinding(uShadow::OBJ_RECEIVE_SWITCH).mKey & 0xFFFu; };
+    const u32 layout = id("VF_pos3f_uv2f");
+    EXPECT_EQ(held(), uShadow::OBJ_RECEIVE_SWITCH) << "no shadow: the slot's own function";
+    CascadedShadow mapped;
+    mapped.mpDepthMap = depthTexture(128, 128);
+    mapped.mpDepthMap->addRef();
+    uShadow unmapped;  // its map not made: its kind word stays 0
+    struct Step {
+        const char* what;
+        void (*run)(cDraw*, uShadow& mapped, uShadow& unmapped);
+        bool bound;
+    };
+    const Step steps[] = {
+        {"a scene shadow without its map", [](cDraw* d, uShadow&, uShadow& u) { u.bindReceiver(d, false, true); },
+         false},
+        {"a slot's shadow with its map", [](cDraw* d, uShadow& m, uShadow&) { m.bindReceiveSlot(d, 2); }, true},
+        {"the slot cleared", [](cDraw* d, uShadow&, uShadow&) { uShadow::clearReceiveSlot(d, 2); }, false},
+        {"a scene shadow with its map", [](cDraw* d, uShadow& m, uShadow&) { m.bindReceiver(d, false, true); }, true},
+        {"a slot bound and cleared beside it",
+         [](cDraw* d, uShadow& m, uShadow&) {
+             m.bindReceiveSlot(d, 0);
+             uShadow::clearReceiveSlot(d, 0);
+         },
+         true},
+        {"the scene shadow's map gone", [](cDraw* d, uShadow&, uShadow& u) { u.bindReceiver(d, false, true); }, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.run(draw.get(), mapped, unmapped);
+        EXPECT_EQ(held(), s.bound ? uShadow::OBJ_RECEIVE_TERMS : uShadow::OBJ_RECEIVE_SWITCH);
+        EXPECT_NE(modelProgram(layout), nullptr) << "no program for the slot as bound";
+    }
+}
