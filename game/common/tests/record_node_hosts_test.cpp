@@ -55,6 +55,15 @@ int member(int k, Board* board, u16 port, pid_t owner) {
     cQelNetworkSharedMemory* node = nullptr;
     Object* memory = nullptr;
     Members members(nullptr);
+    // However the member ends, the session it listens to forgets it before
+    // it goes (the process's network closes its sessions after it).
+    struct Unlisten {
+        NetProcess& process;
+        Members& listener;
+        ~Unlisten() {
+            if (nNetwork::Session* session = process.session()) session->removeListener(&listener);
+        }
+    } unlisten{p, members};
     // The link's frame: listens to the session from its start, puts this
     // member on the ring once it is in, then steps the groups and events.
     bool listening = false;
@@ -87,7 +96,7 @@ int member(int k, Board* board, u16 port, pid_t owner) {
                 for (CRecord* r : memory->mRecords) synced = synced && !r->mAwaitingImage;
                 return memory->mRing.findNode(0) && memory->mRing.findNode(1) && synced;
             },
-            60000)) {
+            60000 * testing_wait::kSlowdown)) {
         int awaiting = 0;
         for (CRecord* r : memory->mRecords) awaiting += r->mAwaitingImage;
         fprintf(stderr, "member %d: nodes %d %d awaiting %d self %d\n", k, memory->mRing.findNode(0) != nullptr,
@@ -114,7 +123,7 @@ int member(int k, Board* board, u16 port, pid_t owner) {
         if (!p.runUntil([&] { return !node->hasEvents() && !r->isUpdateRaised(); })) return 39;
         board->written = 1;
     }
-    if (!p.runUntil([&] { return board->written == 1; }, 60000)) return 40;
+    if (!p.runUntil([&] { return board->written == 1; }, 60000 * testing_wait::kSlowdown)) return 40;
     // The write has reached this member's copy (on a loaded machine that can
     // take more than a hundred frames), then the images settle.
     if (!p.runUntil(
@@ -122,7 +131,7 @@ int member(int k, Board* board, u16 port, pid_t owner) {
                 const cQelRecordPayout* r = ownedByFirst();
                 return r && r->mRate == 77;
             },
-            60000))
+            60000 * testing_wait::kSlowdown))
         return 41;
     for (int i = 0; i < 100; ++i) p.frame();
     board->digest[k] = digestOf(memory);
