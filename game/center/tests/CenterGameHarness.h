@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/center/flow/cQelDataCenter.h"
+#include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/roulette/cQelRoulette.h"
 #include "game/center/stage/cQelCenterGameServices.h"
 
@@ -130,5 +131,21 @@ public:
 
 // The game control's roulette factory for BareRoulette.
 inline cQelRoulette* makeBareRoulette(cQelDataCenter* data) { return new BareRoulette(data); }
+
+// Every sound played out at once, so that what waits for an event's voice
+// or sound goes on (the null device's voices never end).
+class QuietSound : public cQelSoundCenter {
+public:
+    void playSe(s32) override {}
+    void playEventSe(s32) override {}
+    void playVoice(s32) override {}
+    void playEventVoice(s32) override {}
+    bool isVoiceDone(s32) const override { return true; }
+    bool isEventVoiceDone(s32) const override { return true; }
+    bool isEventSeDone(s32) const override { return true; }
+    void playBgm(s32) override {}
+    void stopBgm(s32) override {}
+    void setBankSet(s32) override {}
+};
 
 }  // namespace center_game_test

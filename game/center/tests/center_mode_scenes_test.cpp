@@ -40,20 +40,7 @@ namespace center_mode_scenes_test {
 using center_game_test::Blocks;
 using center_scene_test::SceneLog;
 
-// Every sound played out at once.
-class QuietSound : public cQelSoundCenter {
-public:
-    void playSe(s32) override {}
-    void playEventSe(s32) override {}
-    void playVoice(s32) override {}
-    void playEventVoice(s32) override {}
-    bool isVoiceDone(s32) const override { return true; }
-    bool isEventVoiceDone(s32) const override { return true; }
-    bool isEventSeDone(s32) const override { return true; }
-    void playBgm(s32) override {}
-    void stopBgm(s32) override {}
-    void setBankSet(s32) override {}
-};
+using center_game_test::QuietSound;
 
 // Layouts and empty timelines of the given length in a temporary resource
 // folder, loaded so that the units' lookups find them.

@@ -223,23 +223,6 @@ TEST_F(CenterProgramGl, TheNormalGameFillsTheScreenWithItsArchivesFromTheLists) 
     EXPECT_LT(black, all / 20);
 }
 
-// The events' voices and sounds end as soon as they are played, so that
-// what waits for them goes on (the program's sound runs on the null device
-// here, whose voices never end).
-class PlayedOut : public cQelSoundCenter {
-public:
-    void playSe(s32) override {}
-    void playEventSe(s32) override {}
-    void playVoice(s32) override {}
-    void playEventVoice(s32) override {}
-    bool isVoiceDone(s32) const override { return true; }
-    bool isEventVoiceDone(s32) const override { return true; }
-    bool isEventSeDone(s32) const override { return true; }
-    void playBgm(s32) override {}
-    void stopBgm(s32) override {}
-    void setBankSet(s32) override {}
-};
-
 // A station that holds a jackpot entry: its rank and amount in its block's
 // rights word.
 void reserveJackpot(center_game_test::Blocks& blocks, u32 station, u32 rank, u32 amount) {
@@ -266,7 +249,7 @@ TEST_F(CenterJackpotProgramGl, TheChallengeDrawsItsStageBehindItsPanels) {
     center_game_test::Blocks blocks;
     reserveJackpot(blocks, 1, 2, 5000);
     jp_test::JpWheelFake wheel;
-    PlayedOut sound;
+    center_game_test::QuietSound sound;
     int frames = 0;
     const Image picture = gameUntil(
         true, blocks,
