@@ -10,7 +10,6 @@
 #include "engine/scene/uMotionCamera.h"
 #include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/flow/cQelViewControl.h"
-#include "game/center/modes/uQelBossBattleUnitBase.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
 #include "game/common/uQelSchedulerSound.h"
 
@@ -24,7 +23,6 @@ const char* const kCutPaths[cQelJpCenterScheduler::kCuts] = {
     "ct\\jp\\sch\\cut010\\cut010",       "ct\\jp\\sch\\cut013\\cut013", "ct\\jp\\sch\\cut014\\cut014"};
 const char* const kFinalAttack = "st\\jp\\bg\\final_attack\\sch\\final_attack";
 const char* const kFinalCamera = "ct\\jp\\cam\\game\\game";
-constexpr u64 kJpCenterSchedulerGroups = 1ull << 24;
 constexpr s32 kJpCenterSchedulerLastSceneSe = 78;
 
 void makeCurrent(cUnit* camera) {
@@ -40,9 +38,9 @@ cQelSoundCenter* cQelJpCenterScheduler::sound() const { return mpSound ? mpSound
 
 uScheduler* cQelJpCenterScheduler::startTimeline(const char* path, bool loop, bool searchTracks) {
     sUnit* units = sUnit::getInstance();
-    auto* t = path ? static_cast<rScheduler*>(uQelBossBattleUnitBase::loadResource(&rScheduler::DTI, path)) : nullptr;
+    auto* t = path ? static_cast<rScheduler*>(qelJpPanel::load(&rScheduler::DTI, path)) : nullptr;
     if (!t || !units) {
-        uQelBossBattleUnitBase::releaseResource(t);
+        qelJpPanel::release(t);
         return nullptr;
     }
     auto* s = new uScheduler();
@@ -50,7 +48,8 @@ uScheduler* cQelJpCenterScheduler::startTimeline(const char* path, bool loop, bo
     t->release();
     s->setPause(false);
     s->mLoop = loop;
-    if (!units->addUnit(kLine, s, kJpCenterSchedulerGroups)) {
+    s->setDrawView(qelJpPanel::kView);
+    if (!units->addUnit(kLine, s, qelJpPanel::kGroups)) {
         delete s;
         return nullptr;
     }
@@ -58,7 +57,8 @@ uScheduler* cQelJpCenterScheduler::startTimeline(const char* path, bool loop, bo
     for (u32 i = 0; i < s->getUnitTrackNum(); ++i) {
         cUnit* object = s->getTrackObject(i);
         if (!object) continue;
-        units->setUnitGroups(object, kJpCenterSchedulerGroups);
+        object->setDrawView(qelJpPanel::kView);
+        units->setUnitGroups(object, qelJpPanel::kGroups);
         if (!searchTracks) continue;
         if (object->as<uCamera>()) makeCurrent(object);
         if (object->as<uQelSchedulerSound>()) mSoundCue = object;
@@ -80,13 +80,14 @@ void cQelJpCenterScheduler::playFinalAttack() {
     qelJpPanel::kill(mBackground);
     qelJpPanel::kill(mCameraMotion);
     if (sUnit* units = sUnit::getInstance()) {
-        auto* list = static_cast<rCameraList*>(uQelBossBattleUnitBase::loadResource(&rCameraList::DTI, kFinalCamera));
+        auto* list = static_cast<rCameraList*>(qelJpPanel::load(&rCameraList::DTI, kFinalCamera));
         if (list) {
             auto* camera = new uMotionCamera();
             camera->setCameraList(list);
             list->release();
             camera->mCut = 0;
-            if (units->addUnit(10, camera, kJpCenterSchedulerGroups)) {
+            camera->setDrawView(qelJpPanel::kView);
+            if (units->addUnit(10, camera, qelJpPanel::kGroups)) {
                 mCameraMotion = camera;
                 makeCurrent(camera);
             } else {

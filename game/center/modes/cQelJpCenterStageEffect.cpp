@@ -5,7 +5,6 @@
 #include "engine/effect/uEffect.h"
 #include "engine/effect/uEffect2D.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/modes/uQelBossBattleUnitBase.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
 
 VX_DTI_DEFINE(cQelJpCenterStageEffect, VxObject, 0);
@@ -19,8 +18,6 @@ const char* const kJpCenterStageEffectPaths[15] = {
     "eff\\jp\\efl\\ef_jp_led00",         "eff\\jp\\efl\\ef_jp_led01",        "eff\\jp\\efl\\ef_jp_led02"};
 const char* const kFlashPaths[3] = {"eff\\jp\\efl\\ef_jp_flash00", "eff\\jp\\efl\\ef_jp_flash01",
                                     "eff\\jp\\efl\\ef_jp_flash02"};
-constexpr u64 kJpCenterStageEffectGroups = 1ull << 24;
-
 }  // namespace
 
 const char* cQelJpCenterStageEffect::pathOf(s32 index) {
@@ -35,12 +32,13 @@ void cQelJpCenterStageEffect::createFlash(s32 level) {
     sUnit* units = sUnit::getInstance();
     const char* path = pathOf(15 + level);
     if (!path || !units) return;
-    auto* flash = static_cast<rEffect2D*>(uQelBossBattleUnitBase::loadResource(&rEffect2D::DTI, path));
+    auto* flash = static_cast<rEffect2D*>(qelJpPanel::load(&rEffect2D::DTI, path));
     if (!flash) return;
     auto* effect = new uEffect2D();
     effect->setResource(flash);
     effect->mPos = VxVector4{512.0f, 384.0f, 0.0f, 0.0f};
-    if (units->addUnit(14, effect, kJpCenterStageEffectGroups))
+    effect->setDrawView(qelJpPanel::kView);
+    if (units->addUnit(14, effect, qelJpPanel::kGroups))
         mFlash = effect;
     else
         delete effect;
@@ -52,12 +50,13 @@ void cQelJpCenterStageEffect::create(UnitLink& link, s32 index, cUnit* attach, s
     const char* path = pathOf(index);
     sUnit* units = sUnit::getInstance();
     if (!path || !units) return;
-    auto* list = static_cast<rEffectList*>(uQelBossBattleUnitBase::loadResource(&rEffectList::DTI, path));
+    auto* list = static_cast<rEffectList*>(qelJpPanel::load(&rEffectList::DTI, path));
     if (!list) return;
     auto* effect = new uEffect();
     effect->setEffectList(list);
     if (auto* parent = attach ? attach->as<uCoord>() : nullptr) effect->setParent(parent, joint);
-    if (units->addUnit(14, effect, kJpCenterStageEffectGroups))
+    effect->setDrawView(qelJpPanel::kView);
+    if (units->addUnit(14, effect, qelJpPanel::kGroups))
         link = effect;
     else
         delete effect;

@@ -6,23 +6,24 @@
 #include "game/center/flow/cQelViewControl.h"
 #include "game/center/modes/cQelJpCenterScheduler.h"
 #include "game/center/modes/cQelJpCenterStageEffect.h"
-#include "game/center/modes/uQelBossBattleUnitBase.h"
 #include "game/center/modes/uQelJpCenterCamera.h"
 #include "game/center/modes/uQelJpCenterNotice.h"
+#include "game/center/modes/uQelJpCenterPanel.h"
 #include "game/center/modes/uQelJpCenterStage.h"
 #include "game/center/modes/uQelJpCenterUI.h"
 #include "game/center/screens/uQelCenterNotice.h"
 #include "game/common/uQelWipeCenter.h"
 
 namespace {
-constexpr u64 kJpCenterStagingGroups = 1ull << 24;
-
+// Every unit the staging makes draws in the jackpot view's viewport alone
+// (what it spawns takes its view), in the jackpot's group.
 template <class T>
 bool add(UnitLink& link, T* unit, u32 line) {
     if (cUnit* old = link.get()) old->kill();
     link = nullptr;
     sUnit* units = sUnit::getInstance();
-    if (units && units->addUnit(line, unit, kJpCenterStagingGroups)) {
+    unit->setDrawView(qelJpPanel::kView);
+    if (units && units->addUnit(line, unit, qelJpPanel::kGroups)) {
         link = unit;
         return true;
     }
@@ -339,7 +340,7 @@ void cQelJpCenterStaging::showResultGet() {
 
 void cQelJpCenterStaging::openWipe() {
     killWipe();
-    cResource* layout = uQelBossBattleUnitBase::loadResource(&rGUI::DTI, uQelWipeCenter::layoutOf(3));
+    cResource* layout = qelJpPanel::load(&rGUI::DTI, uQelWipeCenter::layoutOf(3));
     if (!layout) return;
     layout->release();
     auto* wipe = new uQelWipeCenter();

@@ -5,6 +5,7 @@
 #include "game/center/modes/cQelJpCenter.h"
 #include "game/center/roulette/cQelRoulette.h"
 #include "game/center/stage/QelCenterControls.h"
+#include "game/center/stage/QelCenterUnits.h"
 #include "game/center/stage/cQelCenterGameServices.h"
 #include "game/center/stage/cQelSatelliteGameManager.h"
 
@@ -48,7 +49,9 @@ void cQelJpChallengeControlCenter::init() {
 
 void cQelJpChallengeControlCenter::end() { qelCenterControls::endMode(mpMode); }
 
-void cQelJpChallengeControlCenter::suspend() { qelCenterControls::abort(*this, 24, mpMode, mpRoulette); }
+void cQelJpChallengeControlCenter::suspend() {
+    qelCenterControls::abort(*this, qelCenterUnits::kGroupJackpot, mpMode, mpRoulette);
+}
 
 bool cQelJpChallengeControlCenter::exchange(s32 command, u8 code, u8 answer) {
     cQelDataCenter* d = data();

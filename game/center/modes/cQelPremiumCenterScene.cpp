@@ -5,7 +5,6 @@
 #include "engine/math/VxConstants.h"
 #include "engine/model/uModel.h"
 #include "engine/scene/sUnit.h"
-#include "game/center/modes/uQelBossBattleUnitBase.h"
 #include "game/center/modes/uQelCenterPocketChest.h"
 #include "game/center/modes/uQelPremiumCenterButton.h"
 #include "game/center/modes/uQelPremiumCenterChara.h"
@@ -83,9 +82,9 @@ void cQelPremiumCenterScene::start() {
 void cQelPremiumCenterScene::startTimeline() {
     kill(mTimeline);
     sUnit* units = sUnit::getInstance();
-    auto* timeline = static_cast<rScheduler*>(uQelBossBattleUnitBase::loadResource(&rScheduler::DTI, kTimeline));
+    auto* timeline = static_cast<rScheduler*>(qelCenterUnits::loadResource(&rScheduler::DTI, kTimeline, kWho));
     if (!timeline || !units) {
-        uQelBossBattleUnitBase::releaseResource(timeline);
+        if (timeline) timeline->release();
         return;
     }
     auto* scheduler = new uScheduler();

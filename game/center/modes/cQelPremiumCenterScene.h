@@ -10,12 +10,17 @@
 
 #include "engine/scene/UnitLink.h"
 #include "game/center/modes/cQelPremiumCenter.h"
+#include "game/center/stage/QelCenterUnits.h"
 
 class uQelPremiumCenterChara;
 
 class cQelPremiumCenterScene : public cQelPremiumCenter::Scene {
 public:
-    static constexpr u64 kGroups = 0x1000000;
+    // Every unit of the game is in the premium game's group, which its
+    // control switches off when the game is held.
+    static constexpr u64 kGroups = qelCenterUnits::groupMask(qelCenterUnits::kGroupPremium);
+    // Who the game's missing resources are reported by.
+    static constexpr const char* kWho = "premium";
     // The draw layer of every unit of the game: the premium view's
     // viewport.
     static constexpr u32 kLayer = 5;

@@ -5,6 +5,7 @@
 #include "game/center/modes/cQelPremiumCenter.h"
 #include "game/center/roulette/cQelRoulette.h"
 #include "game/center/stage/QelCenterControls.h"
+#include "game/center/stage/QelCenterUnits.h"
 #include "game/center/stage/cQelSatelliteGameManager.h"
 
 VX_DTI_DEFINE(cQelPremiumGameControlCenter, cQelGameControlBase, 0);
@@ -33,7 +34,9 @@ void cQelPremiumGameControlCenter::end() {
     qelCenterControls::endMode(mpMode);
 }
 
-void cQelPremiumGameControlCenter::suspend() { qelCenterControls::abort(*this, 25, mpMode, mpRoulette); }
+void cQelPremiumGameControlCenter::suspend() {
+    qelCenterControls::abort(*this, qelCenterUnits::kGroupPremium, mpMode, mpRoulette);
+}
 
 void cQelPremiumGameControlCenter::update() {
     if (isSuspended()) return;
@@ -49,7 +52,7 @@ void cQelPremiumGameControlCenter::update() {
             break;
         case Phase::WaitingForGo:
             if (!qelCenterControls::waitForGo(*this, mWaitFrames)) break;
-            mTimers.create(kSeconds, false, 32, 0x2000000);
+            mTimers.create(kSeconds, false, 32, qelCenterUnits::groupMask(qelCenterUnits::kGroupPremium));
             if (d) d->setCommonByte25(kSeconds);
             mPhase = Phase::OpenTimers;
             mStep = Step::WaitTimers;

@@ -52,14 +52,7 @@ void uQelBossBattleUnitBase::setLife(u32 life) {
 }
 
 cResource* uQelBossBattleUnitBase::loadResource(const VxDTI* type, const char* path) {
-    sResource* resources = sResource::getInstance();
-    cResource* r = resources ? resources->getResource(type, path, sResource::REQ_LOOKUP) : nullptr;
-    if (r && !r->isKindOf(type)) {
-        r->release();
-        r = nullptr;
-    }
-    if (!r && resources) qelCenterUnits::reportMissing("boss battle", path);
-    return r;
+    return qelCenterUnits::loadResource(type, path, "boss battle");
 }
 
 void uQelBossBattleUnitBase::releaseResource(cResource* r) {

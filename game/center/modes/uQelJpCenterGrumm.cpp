@@ -7,7 +7,6 @@
 #include "engine/math/VxConstants.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/modes/uQelBossBattleUnitBase.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
 
 VX_DTI_DEFINE(uQelJpCenterGrumm, uQelJpCharaBase, 0);
@@ -20,7 +19,7 @@ constexpr s32 kGrummLastSceneSe = 78;
 uQelJpCenterGrumm::uQelJpCenterGrumm() : mpSound(cQelSoundCenter::getInstance()) {}
 
 uQelJpCenterGrumm::~uQelJpCenterGrumm() {
-    uQelBossBattleUnitBase::releaseResource(mpHitEffectList);
+    qelJpPanel::release(mpHitEffectList);
     mpHitEffectList = nullptr;
     qelJpPanel::kill(mHitEffect);
     qelJpPanel::kill(mCompanion);
@@ -60,14 +59,15 @@ void uQelJpCenterGrumm::startup() {
     mPos = VxVector4{0.0f, -170.0f, 0.0f, 0.0f};
     scaleAll(1.0f);
     if (!mpHitEffectList)
-        mpHitEffectList = static_cast<rEffectList*>(
-            uQelBossBattleUnitBase::loadResource(&rEffectList::DTI, "eff\\jp\\efl\\ef_jp_hit_wall"));
+        mpHitEffectList =
+            static_cast<rEffectList*>(qelJpPanel::load(&rEffectList::DTI, "eff\\jp\\efl\\ef_jp_hit_wall"));
     qelJpPanel::kill(mCompanion);
     if (sUnit* units = sUnit::getInstance()) {
         auto* companion = new uQelModel();
         companion->mPos = VxVector4{0.0f, 10.0f, 0.0f, 0.0f};
         companion->setAngleY(kVxPi);
         companion->setParent(this, -1);
+        companion->setDrawView(getDrawView());
         if (units->addUnit(14, companion, getUnitGroup()))
             mCompanion = companion;
         else
@@ -186,6 +186,7 @@ void uQelJpCenterGrumm::stepWallHit(f32 delta) {
             auto* effect = new uEffect();
             effect->setEffectList(mpHitEffectList);
             effect->setParent(this, 46);
+            effect->setDrawView(getDrawView());
             if (units->addUnit(14, effect, getUnitGroup()))
                 mHitEffect = effect;
             else

@@ -4,7 +4,6 @@
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/modes/uQelBossBattleUnitBase.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
 #include "game/common/uExtGUIInstantDisp.h"
 
@@ -23,7 +22,7 @@ uQelJpCenterNotice::uQelJpCenterNotice(cQelDataCenter* data) : mpData(data) {}
 
 uQelJpCenterNotice::~uQelJpCenterNotice() {
     for (rGUI*& l : mLayout) {
-        uQelBossBattleUnitBase::releaseResource(l);
+        qelJpPanel::release(l);
         l = nullptr;
     }
 }
@@ -40,8 +39,7 @@ void uQelJpCenterNotice::kill() {
 void uQelJpCenterNotice::loadLayouts() {
     if (mLoaded) return;
     mLoaded = true;
-    for (u32 i = 0; i < kLayouts; ++i)
-        mLayout[i] = static_cast<rGUI*>(uQelBossBattleUnitBase::loadResource(&rGUI::DTI, kPaths[i]));
+    for (u32 i = 0; i < kLayouts; ++i) mLayout[i] = static_cast<rGUI*>(qelJpPanel::load(&rGUI::DTI, kPaths[i]));
 }
 
 void uQelJpCenterNotice::startup() {

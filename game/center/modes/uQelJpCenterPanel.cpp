@@ -1,10 +1,10 @@
 #include "game/center/modes/uQelJpCenterPanel.h"
 
+#include "engine/core/cResource.h"
 #include "engine/gui/cGUIInstNull.h"
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/modes/cQelBossBattleCenterUI.h"
-#include "game/center/modes/uQelBossBattleUnitBase.h"
 #include "game/common/uExtGUIInstantDisp.h"
 
 namespace qelJpPanel {
@@ -77,5 +77,11 @@ f32 stationAngle(s32 station) {
 }
 
 s32 rankLook(s32 rank) { return rank >= 1 && rank <= 4 ? 10024 - rank : 10024; }
+
+cResource* load(const VxDTI* type, const char* path) { return qelCenterUnits::loadResource(type, path, kWho); }
+
+void release(cResource* resource) {
+    if (resource) resource->release();
+}
 
 }  // namespace qelJpPanel

@@ -7,7 +7,6 @@
 #include "engine/model/uModel.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelSoundCenter.h"
-#include "game/center/modes/uQelBossBattleUnitBase.h"
 #include "game/center/modes/uQelJpCenterGrumm.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
 
@@ -18,7 +17,7 @@ constexpr u32 kJpCenterStageLine = 12;
 
 template <class T>
 T* load(const char* path) {
-    return static_cast<T*>(uQelBossBattleUnitBase::loadResource(&T::DTI, path));
+    return static_cast<T*>(qelJpPanel::load(&T::DTI, path));
 }
 }  // namespace
 
@@ -76,8 +75,8 @@ void uQelJpCenterStage::build() {
         else
             delete piece;
     }
-    uQelBossBattleUnitBase::releaseResource(pieceModel);
-    uQelBossBattleUnitBase::releaseResource(pieceMotions);
+    qelJpPanel::release(pieceModel);
+    qelJpPanel::release(pieceMotions);
     qelJpPanel::kill(mBoss);
     auto* boss = new uQelJpCenterGrumm();
     boss->setDrawView(view);

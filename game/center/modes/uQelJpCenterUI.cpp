@@ -4,7 +4,6 @@
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/mechanics/sQelCenterSerialInterface.h"
-#include "game/center/modes/uQelBossBattleUnitBase.h"
 #include "game/center/modes/uQelJpCenterPanel.h"
 #include "game/common/uExtGUICounter.h"
 #include "game/common/uExtGUIInstantDisp.h"
@@ -25,7 +24,7 @@ uQelJpCenterUI::uQelJpCenterUI(cQelDataCenter* data) : mpData(data) {}
 
 uQelJpCenterUI::~uQelJpCenterUI() {
     for (rGUI*& l : mLayout) {
-        uQelBossBattleUnitBase::releaseResource(l);
+        qelJpPanel::release(l);
         l = nullptr;
     }
 }
@@ -62,7 +61,7 @@ void uQelJpCenterUI::loadLayouts() {
     if (mLoaded) return;
     mLoaded = true;
     for (u32 i = 0; i < kLayouts; ++i)
-        mLayout[i] = static_cast<rGUI*>(uQelBossBattleUnitBase::loadResource(&rGUI::DTI, kJpCenterUIPaths[i]));
+        mLayout[i] = static_cast<rGUI*>(qelJpPanel::load(&rGUI::DTI, kJpCenterUIPaths[i]));
 }
 
 void uQelJpCenterUI::startup() {

@@ -3,7 +3,7 @@
 #include "engine/math/VxConstants.h"
 #include "engine/model/rModel.h"
 #include "engine/model/rMotionList.h"
-#include "game/center/modes/uQelBossBattleUnitBase.h"
+#include "game/center/modes/uQelJpCenterPanel.h"
 
 VX_DTI_DEFINE(uQelJpCharaBase, uQelModel, 0);
 
@@ -18,13 +18,13 @@ void uQelJpCharaBase::startup() {
 
 void uQelJpCharaBase::load(const char* modelPath, const char* motionPath) {
     if (modelPath)
-        if (auto* m = static_cast<rModel*>(uQelBossBattleUnitBase::loadResource(&rModel::DTI, modelPath))) {
+        if (auto* m = static_cast<rModel*>(qelJpPanel::load(&rModel::DTI, modelPath))) {
             setModel(m);
             m->release();
             setAngleY(kVxPi);
         }
     if (motionPath)
-        if (auto* l = static_cast<rMotionList*>(uQelBossBattleUnitBase::loadResource(&rMotionList::DTI, motionPath))) {
+        if (auto* l = static_cast<rMotionList*>(qelJpPanel::load(&rMotionList::DTI, motionPath))) {
             setMotionList(0, l);
             l->release();
             mHasMotions = true;

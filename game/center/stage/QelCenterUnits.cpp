@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "engine/core/sResource.h"
@@ -24,8 +24,9 @@ namespace qelCenterUnits {
 
 namespace {
 std::mutex gMissingLock;
-std::set<std::string>& missingPaths() {
-    static std::set<std::string> paths;
+// Each path reported, with who reported it first.
+std::map<std::string, std::string>& missingPaths() {
+    static std::map<std::string, std::string> paths;
     return paths;
 }
 }  // namespace
@@ -34,7 +35,7 @@ void reportMissing(const char* who, const char* path, const char* what) {
     const std::string key = path ? path : "";
     {
         std::lock_guard<std::mutex> hold(gMissingLock);
-        if (!missingPaths().insert(key).second) return;
+        if (!missingPaths().emplace(key, who ? who : "").second) return;
     }
     std::fprintf(stderr, "%s: resource not found [%s]; %s\n", who, key.c_str(), what);
 }
@@ -42,6 +43,24 @@ void reportMissing(const char* who, const char* path, const char* what) {
 u32 missingReported() {
     std::lock_guard<std::mutex> hold(gMissingLock);
     return static_cast<u32>(missingPaths().size());
+}
+
+const char* missingReportedBy(const char* path) {
+    std::lock_guard<std::mutex> hold(gMissingLock);
+    const auto it = missingPaths().find(path ? path : "");
+    // The map's nodes stay where they are, so the text outlives the lock.
+    return it == missingPaths().end() ? nullptr : it->second.c_str();
+}
+
+cResource* loadResource(const VxDTI* type, const char* path, const char* who) {
+    sResource* resources = sResource::getInstance();
+    cResource* r = resources && path ? resources->getResource(type, path, sResource::REQ_LOOKUP) : nullptr;
+    if (r && !r->isKindOf(type)) {
+        r->release();
+        r = nullptr;
+    }
+    if (!r && resources) reportMissing(who, path);
+    return r;
 }
 
 rGUI* findLayout(const char* path) {

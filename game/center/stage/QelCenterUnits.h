@@ -6,8 +6,10 @@
 
 #include "engine/base/VxTypes.h"
 
+class cResource;
 class cUnit;
 class rGUI;
+class VxDTI;
 class uExtGUI;
 class uExtGUIInstantDisp;
 class uGUI;
@@ -19,6 +21,19 @@ namespace qelCenterUnits {
 void reportMissing(const char* who, const char* path, const char* what = "it is not shown");
 // How many missing paths have been reported (tests).
 u32 missingReported();
+// Who reported the path missing first, or null when nobody has (tests).
+const char* missingReportedBy(const char* path);
+// The resource of the class at the path with one reference for the caller,
+// or null when the resource set lacks it (or holds another class there);
+// then, while a resource system runs, the path is reported missing on
+// behalf of `who`, the event asking.
+cResource* loadResource(const VxDTI* type, const char* path, const char* who);
+
+// The unit groups of the jackpot chance's and the premium game's units;
+// their controls switch the group off when the game is held.
+constexpr u32 kGroupJackpot = 24;
+constexpr u32 kGroupPremium = 25;
+constexpr u64 groupMask(u32 group) { return 1ull << group; }
 
 // Every center layout stands in the middle of the 1024 x 768 screen.
 constexpr f32 kScreenX = 512.0f;

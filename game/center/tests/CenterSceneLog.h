@@ -4,7 +4,8 @@
 // first frame it stands on a move line (its class, and the path of its
 // layout or timeline), and every change of the common block's command and
 // timer bytes and of the station words' result bytes. A mode's test holds
-// its table of expected events against the log, in order.
+// its table of expected events against the log, in order, and the views
+// and groups of every unit it saw against those of the mode's view.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,13 @@ namespace center_scene_test {
 struct SceneLog {
     std::vector<std::string> events;
     std::vector<UnitLink> seen;
+    // Every unit seen, with its views and groups when first seen.
+    struct Placed {
+        std::string what;
+        u32 views;
+        u64 groups;
+    };
+    std::vector<Placed> placed;
     u8 common[44] = {};
     u8 words[48] = {};
     bool started = false;
@@ -50,6 +58,7 @@ struct SceneLog {
                 if ((state != cUnit::STATE_NEW && state != cUnit::STATE_ACTIVE) || known(u)) continue;
                 seen.emplace_back(u);
                 events.push_back(describe(u));
+                placed.push_back({events.back(), u->getViewMask(), u->getUnitGroup()});
             }
         char text[48];
         for (u32 i : {2u, 3u, 4u, 5u, 6u, 7u, 34u, 37u, 38u})
@@ -84,6 +93,22 @@ struct SceneLog {
             ++at;
         }
         return ::testing::AssertionSuccess();
+    }
+    // Every unit seen draws in the views alone and, of the game's groups
+    // (16 and up; the engine's own below), is in the groups alone.
+    ::testing::AssertionResult allPlaced(u32 views, u64 groups) const {
+        constexpr u64 kGameGroups = ~0xFFFFull;
+        std::string wrong;
+        char text[96];
+        for (const Placed& p : placed)
+            if (p.views != views || (p.groups & kGameGroups) != groups) {
+                std::snprintf(text, sizeof text, " views 0x%x groups 0x%llx", p.views,
+                              static_cast<unsigned long long>(p.groups));
+                wrong += "\n  " + p.what + text;
+            }
+        if (placed.empty()) return ::testing::AssertionFailure() << "no unit seen";
+        if (wrong.empty()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "placed elsewhere:" << wrong;
     }
     size_t count(const std::string& e) const {
         size_t n = 0;

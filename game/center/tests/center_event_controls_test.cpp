@@ -15,6 +15,8 @@
 #include "game/center/modes/cQelLuckyChallengeControlCenter.h"
 #include "game/center/modes/cQelPremiumGameControlCenter.h"
 #include "game/center/screens/QelCenterTimers.h"
+#include "game/center/screens/uQelCenterNotice.h"
+#include "game/center/stage/QelCenterUnits.h"
 #include "game/center/stage/cQelCommonGameControlCenter.h"
 #include "game/center/stage/cQelSatelliteGameManager.h"
 #include "game/center/tests/CenterGameHarness.h"
@@ -215,6 +217,40 @@ TEST_F(ControlFixture, PremiumGameCountsItsTwentySecondsIntoTheCommonBlock) {
     for (int n = 20; n >= 0; --n) seconds.push_back(static_cast<u8>(n));
     EXPECT_EQ(shown, seconds);
     EXPECT_EQ(b.common[2], 0x3B);
+}
+
+// A game held (the center's forced stop) holds its units where they are:
+// the premium game's title, held while it is up, stays up and counts no
+// further frames, and counts on once the game's group runs again.
+TEST_F(ControlFixture, AHeldPremiumGameHoldsItsUnits) {
+    widget_test::LayoutDesc title;
+    title.mParts = {"insanm"};
+    resources.put("ct\\jp\\pre\\ntc\\gui\\title", title);
+    cQelPremiumGameControlCenter premium(&roulette, &manager, nullptr);
+    premium.init();
+    premium.setEndRequest(true);
+    auto shownTitle = [&]() -> uQelCenterNoticeTitle* {
+        for (u32 line = 0; line < units.getLineCount(); ++line)
+            for (cUnit* u = units.getLine(line)->getTop(); u; u = u->getNext())
+                if (auto* t = u->isActive() ? u->as<uQelCenterNoticeTitle>() : nullptr; t && t->bothOpen()) return t;
+        return nullptr;
+    };
+    ASSERT_TRUE(run(
+        premium, [&] { return shownTitle() && shownTitle()->mShownFrames >= 10; }, 2000));
+    uQelCenterNoticeTitle* shown = shownTitle();
+    UnitLink link(shown);
+    const s32 frames = shown->mShownFrames;
+    premium.suspend();
+    run(
+        premium, [] { return false; }, 300);
+    ASSERT_EQ(link.get(), shown);
+    EXPECT_EQ(shown->mShownFrames, frames);
+    units.setGroupEnable(qelCenterUnits::kGroupPremium, true);
+    units.setGroupEnable(18, true);
+    run(
+        premium, [] { return false; }, 5);
+    ASSERT_EQ(link.get(), shown);
+    EXPECT_EQ(shown->mShownFrames, frames + 5);
 }
 
 }  // namespace

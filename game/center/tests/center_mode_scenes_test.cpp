@@ -9,17 +9,26 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/VxRandom.h"
+#include "engine/effect/rEffectList.h"
+#include "engine/effect/rEffectListWriter.h"
 #include "engine/gui/rSchedulerWriter.h"
+#include "engine/model/uModel.h"
 #include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelSoundCenter.h"
+#include "game/center/flow/cQelViewControl.h"
+#include "game/center/modes/cQelBossBattleCenterScheduler.h"
 #include "game/center/modes/cQelEmergencyCenter.h"
 #include "game/center/modes/cQelEmergencyCenterScene.h"
 #include "game/center/modes/cQelJpCenter.h"
+#include "game/center/modes/cQelJpCenterScheduler.h"
+#include "game/center/modes/cQelJpCenterStageEffect.h"
 #include "game/center/modes/cQelPremiumCenter.h"
+#include "game/center/modes/cQelPremiumCenterScene.h"
 #include "game/center/modes/uQelEmergencyCenterMurk.h"
 #include "game/center/roulette/cQelRoulette.h"
 #include "game/center/roulette/uQelRouletteBallIn.h"
@@ -53,12 +62,28 @@ public:
     void put(const char* path, const widget_test::LayoutDesc& desc) {
         write(path, "gui", widget_test::buildLayout(desc), &rGUI::DTI);
     }
-    void putTimeline(const char* path, u32 frames) {
+    // With `model`, a track of a model unit (on line 12).
+    void putTimeline(const char* path, u32 frames, bool model = false) {
         rSchedulerWriter w;
         w.mEndFrame = frames;
+        if (model) {
+            rSchedulerWriter::TrackDesc track;
+            track.mKind = rScheduler::KIND_UNIT;
+            track.mArg = 12;
+            track.mName = "model";
+            track.mElement = uModel::DTI.getId();
+            ASSERT_TRUE(w.addTrack(track));
+        }
         std::vector<u8> bytes;
         ASSERT_TRUE(w.build(&bytes));
         write(path, "sdl", bytes, &rScheduler::DTI);
+    }
+    // An effect list without entries.
+    void putEffectList(const char* path) {
+        rEffectListWriter w;
+        std::vector<u8> bytes;
+        ASSERT_TRUE(w.build(&bytes));
+        write(path, "efl", bytes, &rEffectList::DTI);
     }
     // A model of one joint and a motion list of the given motions, each
     // played once (no loop).
@@ -335,11 +360,16 @@ TEST_F(ModeScene, ALostSeaBattleEndsInTheInkAttackWithoutTheInkMotion) {
 
 // ---- Jackpot ----
 
+// Everything the jackpot puts up (its staging's units, the cuts and their
+// tracks, the stage effects, the boss and what it spawns, the notices and
+// their copies) draws in the jackpot view's viewport alone, in the
+// jackpot's group.
 TEST_F(ModeScene, AJackpotChanceStagesItsCutsAndNoticesAndSendsItsCount) {
     put({"ct\\jp\\ntc\\gui\\jpc_ntc_ball", "ct\\jp\\ntc\\gui\\jpc_ntc_shoot"});
     for (const char* t : {"ct\\jp\\sch\\op\\op_top_all", "ct\\jp\\sch\\op\\op_below_all", "ct\\jp\\sch\\cut004\\cut004",
                           "ct\\jp\\sch\\result_bg\\result_bg"})
-        resources.putTimeline(t, 30);
+        resources.putTimeline(t, 30, true);
+    for (s32 e : {6, 7, 8, 12, 13, 14}) resources.putEffectList(cQelJpCenterStageEffect::pathOf(e));
     VxRandom random{5};
     b.common[1] = 0x05;
     cQelJpCenter mode{nullptr, &b.data};
@@ -370,6 +400,9 @@ TEST_F(ModeScene, AJackpotChanceStagesItsCutsAndNoticesAndSendsItsCount) {
         "timeline ct\\jp\\sch\\result_bg\\result_bg",
     };
     EXPECT_TRUE(log.holds(expected));
+    EXPECT_GE(log.count("uEffect"), 3u);
+    EXPECT_TRUE(
+        log.allPlaced(1u << cQelViewControl::viewportOf(5), qelCenterUnits::groupMask(qelCenterUnits::kGroupJackpot)));
     mode.end();
     frame(3);
 }
@@ -454,9 +487,13 @@ public:
     std::vector<std::pair<u32, s32>> mDrawn;
 };
 
+// Everything the premium game puts up (characters, pockets, the stage's
+// timeline and its tracks, notices, buttons, prizes) draws in the premium
+// view's viewport alone, in the premium game's group.
 TEST_F(ModeScene, APremiumGameCarriesEachDrawnPrizeToItsStation) {
     put({"ct\\jp\\pre\\ntc\\gui\\title", "ct\\cmn\\ntc\\gui\\startend_end"});
     put({"ct\\cmn\\ntc\\gui\\startend_start"}, "insmlt");
+    resources.putTimeline(cQelPremiumCenterScene::kTimeline, 600, true);
     ScriptedPrizes prizes;
     prizes.mScript = {3, 9, 0, 8, -1, 9};
     cQelPremiumCenter mode{nullptr, &b.data};
@@ -508,6 +545,8 @@ TEST_F(ModeScene, APremiumGameCarriesEachDrawnPrizeToItsStation) {
         "uQelCenterNoticeEnd",
     };
     EXPECT_TRUE(log.holds(expected));
+    EXPECT_TRUE(
+        log.allPlaced(1u << cQelViewControl::viewportOf(6), qelCenterUnits::groupMask(qelCenterUnits::kGroupPremium)));
     mode.end();
     frame(3);
 }
@@ -521,6 +560,36 @@ TEST(CenterMissingResources, EachMissingPathIsReportedOnce) {
     for (int i = 0; i < 3; ++i) qelCenterUnits::reportMissing("test", "ct\\test\\missing_once");
     qelCenterUnits::reportMissing("test", "ct\\test\\missing_twice");
     EXPECT_EQ(qelCenterUnits::missingReported(), before + 2);
+}
+
+// A resource that an event's units miss is reported for that event: the
+// jackpot's cut, the premium game's stage timeline and the boss battle's
+// timelines each under its own name.
+TEST(CenterMissingResources, EachEventReportsItsOwnMissingResources) {
+    testing_fs::TempTree empty;
+    sResource resources;
+    resources.setRootDirectory(empty.root().c_str());
+    sUnit units{16, 64};
+    cQelJpCenterScheduler cuts;
+    cQelPremiumCenterScene premium;
+    cQelBossBattleCenterScheduler boss;
+    struct Case {
+        const char* who;
+        const char* path;
+        std::function<void()> load;
+    };
+    const Case cases[] = {
+        {"jackpot", cQelJpCenterScheduler::cutPath(3), [&] { cuts.playCut(3); }},
+        {"premium", cQelPremiumCenterScene::kTimeline, [&] { premium.start(); }},
+        {"boss battle", "ct\\boss\\bg\\sch\\sorr_gimmick_op", [&] { boss.init(); }},
+    };
+    for (const Case& c : cases) {
+        c.load();
+        const char* who = qelCenterUnits::missingReportedBy(c.path);
+        ASSERT_NE(who, nullptr) << c.path;
+        EXPECT_STREQ(who, c.who) << c.path;
+    }
+    units.deleteAllUnits();
 }
 
 }  // namespace center_mode_scenes_test

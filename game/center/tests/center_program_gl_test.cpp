@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,17 @@
 #include "engine/core/rArchive.h"
 #include "engine/core/sResource.h"
 #include "engine/render/device/sRender.h"
+#include "engine/scene/sUnit.h"
 #include "game/center/flow/cQelSoundCenter.h"
 #include "game/center/flow/cQelViewControl.h"
 #include "game/center/flow/sQelSystem.h"
 #include "game/center/modes/cQelJpCenter.h"
 #include "game/center/modes/cQelJpChallengeControlCenter.h"
+#include "game/center/modes/cQelPremiumCenter.h"
+#include "game/center/modes/cQelPremiumGameControlCenter.h"
+#include "game/center/screens/uQelCenterNotice.h"
 #include "game/center/stage/cQelGameControlCenter.h"
+#include "game/center/stage/cQelSatelliteGameManager.h"
 #include "game/center/tests/CenterGameHarness.h"
 #include "game/center/tests/JpWheelFake.h"
 #include "game/common/cQelArchive.h"
@@ -86,6 +92,20 @@ protected:
         return image;
     }
 
+    // A game over the program's frames once the flow rests with the game's
+    // archives loaded: `begin` makes it, `step` runs it before each frame,
+    // `look` says after the frame whether a picture is to be taken and
+    // whether the run goes on, `end` ends it before the archives go.
+    enum class Look { GoOn, Take, TakeAndStop };
+    struct Game {
+        std::function<void(sQelSystem&)> begin;
+        std::function<void()> step;
+        std::function<Look()> look;
+        std::function<void()> end;
+    };
+    // The pictures taken; the run must come to its last one within `limit`
+    // frames.
+    std::vector<Image> programUntil(bool loadNow, const Game& game, int limit);
     // The center's game control over six stations from its start, until
     // `shown` tells (after a frame) that the picture is to be taken.
     using Shown = std::function<bool(cQelGameControlCenter&)>;
@@ -105,7 +125,7 @@ protected:
 // roulette's and the stage's archives at once beforehand, as the render
 // tests do; without it they come only through the title's archive lists
 // (queued loads), as in the running program.
-Image CenterProgramGl::gameUntil(bool loadNow, center_game_test::Blocks& blocks, const Shown& shown, int limit) {
+std::vector<Image> CenterProgramGl::programUntil(bool loadNow, const Game& game, int limit) {
     sQelMain main;
     main.setFrameWait(false);
     // Every frame is one step of the game's time, however long llvmpipe
@@ -114,7 +134,7 @@ Image CenterProgramGl::gameUntil(bool loadNow, center_game_test::Blocks& blocks,
     main.mMaxFps = 60.0f;
     main.mDeltaTimeLimite = 1.0f;
     auto* render = static_cast<sQelRender*>(main.getSystem("sQelRender"));
-    if (!render) return Image{};
+    if (!render) return {};
     run(main, 3);
     std::vector<cResource*> held;
     if (loadNow)
@@ -124,7 +144,7 @@ Image CenterProgramGl::gameUntil(bool loadNow, center_game_test::Blocks& blocks,
     // The shell's settings give the center its 1024 x 768 screen.
     EXPECT_TRUE(render->selectDisplayMode("1024x768"));
     sQelSystem* flow = sQelSystem::getInstance();
-    Image picture;
+    std::vector<Image> pictures;
     for (int f = 0;
          flow && f < 600 && !(flow->getViewControl() && flow->getViewControl()->getCamera() && flow->getLogo()); ++f)
         run(main, 1);
@@ -141,33 +161,49 @@ Image CenterProgramGl::gameUntil(bool loadNow, center_game_test::Blocks& blocks,
             requestArchiveList(lists, createArchiveList(list));
         for (int f = 0; f < 3000 && !areArchiveListsLoaded(lists); ++f) run(main, 1);
         EXPECT_TRUE(areArchiveListsLoaded(lists));
-        center_game_test::Stations stations(blocks);
-        center_game_test::ScriptedDevices devices;
-        {
-            cQelGameControlCenter control(flow->getViewControl(), &blocks.data);
-            control.init();
-            control.allowStart();
+        game.begin(*flow);
+        bool done = false;
+        for (int f = 0; f < limit && !done; ++f) {
+            game.step();
             // The flow at rest still takes the views the games ask for, as
             // its update does while it runs.
-            auto frame = [&] {
-                stations.step();
-                control.update();
-                flow->getViewControl()->update();
-                run(main, 1);
-            };
-            bool taken = false;
-            for (int f = 0; f < limit && !taken; ++f) {
-                frame();
-                taken = shown(control);
-            }
-            EXPECT_TRUE(taken) << "the game never came to the picture";
-            if (taken) picture = backBufferOf(render);
-            control.end();
+            flow->getViewControl()->update();
+            run(main, 1);
+            const Look look = game.look();
+            if (look != Look::GoOn) pictures.push_back(backBufferOf(render));
+            done = look == Look::TakeAndStop;
         }
+        EXPECT_TRUE(done) << "the game never came to its last picture";
+        game.end();
         releaseArchiveLists(lists);
     }
     for (cResource* a : held) a->release();
-    return picture;
+    return pictures;
+}
+
+Image CenterProgramGl::gameUntil(bool loadNow, center_game_test::Blocks& blocks, const Shown& shown, int limit) {
+    center_game_test::Stations stations(blocks);
+    std::unique_ptr<center_game_test::ScriptedDevices> devices;
+    std::unique_ptr<cQelGameControlCenter> control;
+    Game game;
+    game.begin = [&](sQelSystem& flow) {
+        devices = std::make_unique<center_game_test::ScriptedDevices>();
+        control = std::make_unique<cQelGameControlCenter>(flow.getViewControl(), &blocks.data);
+        control->init();
+        control->allowStart();
+    };
+    game.step = [&] {
+        stations.step();
+        control->update();
+    };
+    game.look = [&] { return shown(*control) ? Look::TakeAndStop : Look::GoOn; };
+    game.end = [&] {
+        control->end();
+        control.reset();
+        devices.reset();
+    };
+    std::vector<Image> pictures = programUntil(loadNow, game, limit);
+    return pictures.empty() ? Image{} : pictures.back();
 }
 
 Image CenterProgramGl::normalGame(bool loadNow) {
@@ -272,6 +308,79 @@ TEST_F(CenterJackpotProgramGl, TheChallengeDrawsItsStageBehindItsPanels) {
     countBelowStrip(picture, &black, &green, &all);
     EXPECT_LT(black, all / 20) << "the stage is not drawn";
     EXPECT_TRUE(testing_image::matchesReference("center_program_jackpot", picture, 6, kW * kH / 200));
+}
+
+// The pixels of the picture in the layout colour of the center's START and
+// END notices (150, 90, 20), as drawn: sRGB-encoded.
+u32 noticeColoured(const Image& picture) {
+    u32 n = 0;
+    for (u32 y = 0; y < picture.height; ++y)
+        for (u32 x = 0; x < picture.width; ++x) {
+            const u8* p = picture.at(x, y);
+            n += std::abs(p[0] - 202) <= 6 && std::abs(p[1] - 160) <= 6 && std::abs(p[2] - 79) <= 6;
+        }
+    return n;
+}
+
+// The premium game in a suite of its own.
+class CenterPremiumProgramGl : public CenterProgramGl {};
+
+// The premium game's START notice, turned to both sides of the wheel, is
+// up once the count-down is over and goes after its second on the
+// screen: two seconds into the play the game shows its stage, the star and
+// the congratulations, the rule buttons and the timers, without it.
+TEST_F(CenterPremiumProgramGl, TheStartNoticeGoesOnceShownAndThePlayGoesOnWithoutIt) {
+    center_game_test::Blocks blocks;
+    blocks.common[1] = 0x3F;
+    center_game_test::Stations stations(blocks);
+    cQelSatelliteGameManager manager{&blocks.data};
+    center_game_test::BareRoulette roulette{&blocks.data};
+    std::unique_ptr<center_game_test::ScriptedDevices> devices;
+    std::unique_ptr<cQelPremiumGameControlCenter> control;
+    int played = 0;
+    bool startSeen = false;
+    Game game;
+    game.begin = [&](sQelSystem& flow) {
+        devices = std::make_unique<center_game_test::ScriptedDevices>();
+        control = std::make_unique<cQelPremiumGameControlCenter>(&roulette, &manager, flow.getViewControl());
+        control->init();
+        control->setEndRequest(true);
+    };
+    game.step = [&] {
+        stations.step();
+        control->update();
+        manager.update();
+    };
+    game.look = [&] {
+        cQelPremiumCenter* mode = control->mpMode;
+        if (!mode) return Look::GoOn;
+        // The START notice with both its copies shown a moment.
+        if (!startSeen && mode->mLastState == cQelPremiumCenter::kPlay) {
+            sUnit* units = sUnit::getInstance();
+            for (u32 line = 0; units && line < units->getLineCount() && !startSeen; ++line)
+                for (cUnit* u = units->getLine(line)->getTop(); u && !startSeen; u = u->getNext())
+                    if (auto* start = u->isActive() ? u->as<uQelCenterNoticeStart>() : nullptr)
+                        startSeen = start->bothOpen() && start->mShownFrames >= 20;
+            if (startSeen) return Look::Take;
+        }
+        if (mode->mLastState == cQelPremiumCenter::kPlay && ++played == 120) return Look::TakeAndStop;
+        return Look::GoOn;
+    };
+    game.end = [&] {
+        control->end();
+        control.reset();
+        devices.reset();
+    };
+    const std::vector<Image> pictures = programUntil(true, game, 6000);
+    ASSERT_EQ(pictures.size(), 2u) << "the START notice was never shown";
+    if (const char* folder = std::getenv("QEL_SCREEN_SHOT")) {
+        testing_image::writePng(std::string(folder) + "/center_program_premium_start.png", pictures[0]);
+        testing_image::writePng(std::string(folder) + "/center_program_premium.png", pictures[1]);
+    }
+    // Two copies of a 640 x 120 panel, less their lettering.
+    EXPECT_GT(noticeColoured(pictures[0]), 2u * 640 * 120 / 2) << "START is not drawn";
+    EXPECT_LT(noticeColoured(pictures[1]), 200u) << "START is still up";
+    EXPECT_TRUE(testing_image::matchesReference("center_program_premium", pictures[1], 6, kW * kH / 200));
 }
 
 }  // namespace center_program_gl
