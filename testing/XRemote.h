@@ -39,9 +39,10 @@ public:
         int x = 0, y = 0;  // its drawing area's corner on the screen
     };
     std::vector<TitledWindow> windowsTitled(const std::string& title);
-    // The requests the server refused since the display was opened (a
-    // window that went away while it was looked at, a bad request), and
-    // whether the last look at the window tree could read the root's.
+    // The requests X servers refused this process's connections since it
+    // opened its first (a window that went away while it was looked at, a
+    // bad request), and whether the last look at the window tree could
+    // read the root's.
     unsigned long errors() const;
     bool treeRead() const { return mTreeRead; }
     // Puts the window's top-left corner at x, y of the screen (no window
