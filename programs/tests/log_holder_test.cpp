@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -49,11 +48,11 @@ TEST(LogHolders, TheEldestIsTheProgramWhateverTheOrderOfTheNumbers) {
     }
 }
 
-// A program whose log a child of its own keeps as its output too. Where the
-// machine lets a test set the next process number (as root), the child is
-// given a number below the program's, as after the numbers wrapped: /proc
-// then lists the child first.
-TEST(ProgramRun, TheProgramWritingALogIsFoundBeforeItsChildWithALowerNumber) {
+// A program whose log a child of its own keeps as its output too: both are
+// listed, each with its parent and executable, and the program is taken.
+// (Which of them /proc lists first depends on where the machine's process
+// numbers stand; the table above holds the orders.)
+TEST(ProgramRun, TheProgramWritingALogIsFoundAndNotItsChild) {
     testing_fs::TempTree dir;
     ASSERT_TRUE(dir.write("output.log", ""));
     const std::string log = dir.path("output.log");
@@ -64,7 +63,6 @@ TEST(ProgramRun, TheProgramWritingALogIsFoundBeforeItsChildWithALowerNumber) {
     // The child reads the program's input until the test closes it (or
     // dies); the program waits for the child.
     const char* script = "exec 3<&0\n"
-                         "echo $(($$ / 2)) 2>/dev/null >/proc/sys/kernel/ns_last_pid\n"
                          "cat <&3 &\n"
                          "echo $! >child.pid\n"
                          "wait\n";
@@ -100,10 +98,6 @@ TEST(ProgramRun, TheProgramWritingALogIsFoundBeforeItsChildWithALowerNumber) {
             ASSERT_NE(realpath(h.pid == program ? "/bin/sh" : "/bin/cat", exe), nullptr);
             EXPECT_EQ(h.exe, exe);
         }
-        if (child > program)
-            std::printf(
-                "the child's number (%ld) is above the program's (%ld) here: the order of a wrap is not shown\n", child,
-                long(program));
     }
     close(input[1]);
     kill(-program, SIGKILL);
