@@ -5,13 +5,21 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
 
 Display* dpy(void* p) { return static_cast<Display*>(p); }
 
-int ignoreError(Display*, XErrorEvent*) { return 0; }
+// Xlib's handler is one for the process: the refusals of every connection
+// of the test count here.
+std::atomic<unsigned long> gErrors{0};
+
+int ignoreError(Display*, XErrorEvent*) {
+    gErrors.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
 
 // The server's test extension, from the library the X packages install
 // (only its run-time part is there): pointer events as a device would make
@@ -81,17 +89,29 @@ long pidOf(Display* display, Window window) {
     return pid;
 }
 
-void collect(Display* display, Window at, long pid, const std::string& title, std::vector<unsigned long>* out) {
+// Every window with the title under `at` (itself included); false when
+// the tree under `at` could not be read.
+bool collect(Display* display, Window at, const std::string& title, std::vector<XRemote::TitledWindow>* out) {
     std::string name;
     XWindowAttributes attr;
-    if (titleOf(display, at, &name) && name == title && XGetWindowAttributes(display, at, &attr) &&
-        attr.map_state == IsViewable && pidOf(display, at) == pid)
-        out->push_back(at);
+    if (titleOf(display, at, &name) && name == title) {
+        XRemote::TitledWindow w;
+        w.id = at;
+        w.pid = pidOf(display, at);
+        if (XGetWindowAttributes(display, at, &attr)) {
+            w.viewable = attr.map_state == IsViewable;
+            w.mapped = attr.map_state != IsUnmapped;
+            Window child = 0;
+            XTranslateCoordinates(display, at, DefaultRootWindow(display), 0, 0, &w.x, &w.y, &child);
+        }
+        out->push_back(w);
+    }
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, at, &root, &parent, &children, &count)) return;
-    for (unsigned i = 0; i < count; ++i) collect(display, children[i], pid, title, out);
+    if (!XQueryTree(display, at, &root, &parent, &children, &count)) return false;
+    for (unsigned i = 0; i < count; ++i) collect(display, children[i], title, out);
     if (children) XFree(children);
+    return true;
 }
 
 }  // namespace
@@ -119,9 +139,18 @@ unsigned long XRemote::findWindowAt(const std::string& title, int x, int y) {
 
 std::vector<unsigned long> XRemote::windowsOf(long pid, const std::string& title) {
     std::vector<unsigned long> out;
-    if (mpDisplay) collect(dpy(mpDisplay), DefaultRootWindow(dpy(mpDisplay)), pid, title, &out);
+    for (const TitledWindow& w : windowsTitled(title))
+        if (w.viewable && w.pid == pid) out.push_back(w.id);
     return out;
 }
+
+std::vector<XRemote::TitledWindow> XRemote::windowsTitled(const std::string& title) {
+    std::vector<TitledWindow> out;
+    mTreeRead = mpDisplay && collect(dpy(mpDisplay), DefaultRootWindow(dpy(mpDisplay)), title, &out);
+    return out;
+}
+
+unsigned long XRemote::errors() const { return gErrors.load(std::memory_order_relaxed); }
 
 bool XRemote::move(unsigned long window, int x, int y) {
     if (!mpDisplay) return false;

@@ -29,6 +29,22 @@ public:
     // The mapped windows with the title that the process made (by the
     // process number its windows carry).
     std::vector<unsigned long> windowsOf(long pid, const std::string& title);
+    // Every window with the title, mapped or not, whoever made it: what a
+    // failed search for a program's window shows.
+    struct TitledWindow {
+        unsigned long id = 0;
+        long pid = -1;  // its _NET_WM_PID, -1 without one
+        bool viewable = false;
+        bool mapped = false;  // mapped, though maybe under an unmapped parent
+        int x = 0, y = 0;  // its drawing area's corner on the screen
+    };
+    std::vector<TitledWindow> windowsTitled(const std::string& title);
+    // The requests X servers refused this process's connections since it
+    // opened its first (a window that went away while it was looked at, a
+    // bad request), and whether the last look at the window tree could
+    // read the root's.
+    unsigned long errors() const;
+    bool treeRead() const { return mTreeRead; }
     // Puts the window's top-left corner at x, y of the screen (no window
     // manager comes between on a virtual display).
     bool move(unsigned long window, int x, int y);
@@ -47,4 +63,5 @@ private:
     bool send(unsigned long window, int type, long mask, unsigned keycode);
 
     void* mpDisplay = nullptr;
+    bool mTreeRead = false;
 };

@@ -194,29 +194,99 @@ private:
     std::string mText;
 };
 
-// The process whose standard output is the file (scripts/run gives each
-// program of the cabinet its own log), or -1.
-inline long processWritingTo(const std::string& file) {
+// A process whose standard output is a given file, as /proc shows it.
+struct LogHolder {
+    long pid = -1;
+    long parent = -1;
+    // When it started, in clock ticks after the machine's boot (a child
+    // starts in the tick of its parent's fork or later).
+    unsigned long long started = 0;
+    std::string exe;  // its executable, as /proc/PID/exe names it
+    std::string command;  // its arguments, separated by spaces
+};
+
+// The processes whose standard output (fd 1) is the file, in /proc's order
+// (by process number); none when the file does not exist.
+inline std::vector<LogHolder> processesWritingTo(const std::string& file) {
+    std::vector<LogHolder> holders;
     char want[PATH_MAX];
-    if (!realpath(file.c_str(), want)) return -1;
+    if (!realpath(file.c_str(), want)) return holders;
     DIR* proc = opendir("/proc");
-    if (!proc) return -1;
-    long found = -1;
+    if (!proc) return holders;
     while (dirent* e = readdir(proc)) {
         char* end = nullptr;
         const long pid = std::strtol(e->d_name, &end, 10);
         if (pid <= 0 || *end) continue;
+        const std::string dir = "/proc/" + std::string(e->d_name);
         char out[PATH_MAX];
-        const ssize_t n = readlink(("/proc/" + std::string(e->d_name) + "/fd/1").c_str(), out, sizeof out - 1);
+        const ssize_t n = readlink((dir + "/fd/1").c_str(), out, sizeof out - 1);
         if (n <= 0) continue;
         out[n] = '\0';
-        if (std::strcmp(out, want) == 0) {
-            found = pid;
-            break;
+        if (std::strcmp(out, want) != 0) continue;
+        LogHolder h;
+        h.pid = pid;
+        // The fields after the name's closing parenthesis (the name may hold
+        // spaces and parentheses): state, parent, ..., the start time 20th.
+        std::string stat;
+        if (FILE* in = std::fopen((dir + "/stat").c_str(), "rb")) {
+            char buf[1024];
+            for (size_t r; (r = std::fread(buf, 1, sizeof buf, in)) > 0;) stat.append(buf, r);
+            std::fclose(in);
         }
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;  // it ended meanwhile
+        const char* at = stat.c_str() + close + 1;
+        for (int field = 0; field < 20 && *at; ++field) {
+            while (*at == ' ') ++at;
+            if (field == 1) h.parent = std::strtol(at, nullptr, 10);
+            if (field == 19) h.started = std::strtoull(at, nullptr, 10);
+            while (*at && *at != ' ') ++at;
+        }
+        const ssize_t x = readlink((dir + "/exe").c_str(), out, sizeof out - 1);
+        if (x > 0) h.exe.assign(out, static_cast<size_t>(x));
+        if (FILE* in = std::fopen((dir + "/cmdline").c_str(), "rb")) {
+            char buf[1024];
+            for (size_t r; (r = std::fread(buf, 1, sizeof buf, in)) > 0;) h.command.append(buf, r);
+            std::fclose(in);
+        }
+        std::replace(h.command.begin(), h.command.end(), '\0', ' ');
+        while (!h.command.empty() && h.command.back() == ' ') h.command.pop_back();
+        holders.push_back(h);
     }
     closedir(proc);
-    return found;
+    return holders;
+}
+
+// Which of the holders of a program's log is the program: the one that
+// started first. Whatever else holds the log as its output got it from the
+// program (a child it forked: a helper of a library, a daemon a client
+// library starts, a symbolizer of the sanitizer runtime) and started after
+// it; process numbers wrap, so such a child may have the lower number. A
+// child forked in its parent's clock tick is told apart by its parent.
+// -1 when there is none.
+inline long eldestHolder(const std::vector<LogHolder>& holders) {
+    const LogHolder* eldest = nullptr;
+    for (const LogHolder& h : holders) {
+        const bool parentHolds =
+            std::any_of(holders.begin(), holders.end(), [&](const LogHolder& other) { return other.pid == h.parent; });
+        if (parentHolds) continue;
+        if (!eldest || h.started < eldest->started) eldest = &h;
+    }
+    return eldest ? eldest->pid : -1;
+}
+
+// The process whose standard output is the file (scripts/run gives each
+// program of the cabinet its own log), or -1.
+inline long processWritingTo(const std::string& file) { return eldestHolder(processesWritingTo(file)); }
+
+// The holders as a failure shows them, a line each.
+inline std::string describeHolders(const std::vector<LogHolder>& holders) {
+    if (holders.empty()) return "  (no process has it as its standard output)\n";
+    std::string text;
+    for (const LogHolder& h : holders)
+        text += "  pid " + std::to_string(h.pid) + ", parent " + std::to_string(h.parent) + ", started at tick " +
+            std::to_string(h.started) + ": " + h.exe + " (" + h.command + ")\n";
+    return text;
 }
 
 // The line a satellite writes when its mechanics board's communication

@@ -192,7 +192,7 @@ protected:
                     return bool(last);
                 },
                 kPictureMs, std::chrono::microseconds(still ? 1000000 : 500));
-            EXPECT_TRUE(shown) << last.message();
+            EXPECT_TRUE(shown) << last.message() << (shown || windowOf(w) ? "" : "\n" + whatWasSeen(w));
             // A station's screen is drawn: never one colour from edge to edge.
             EXPECT_GT(colourCount(picture, 2), 1u) << "the window shows one colour";
         }
@@ -205,9 +205,35 @@ protected:
             testing_image::differingPixels(a, b, 6) <= a.width * a.height / 200;
     }
 
+    // The first satellite's one viewable window of that title, 0 while it
+    // has none or more.
     unsigned long windowOf(const StationWindow& w) {
         const std::vector<unsigned long> found = x.windowsOf(satellite, w.title);
         return found.size() == 1 ? found[0] : 0;
+    }
+
+    // What a look for the first satellite's window saw, for a failure: the
+    // processes that have its log as their output (the eldest is the
+    // satellite), the one taken, every window of the title with the
+    // process number it carries and whether it is shown, and the
+    // requests the display refused.
+    std::string whatWasSeen(const StationWindow& w) {
+        std::string text = "the processes with cabinet/st1/output.log as their standard output:\n" +
+            programtest::describeHolders(programtest::processesWritingTo(dir.path("cabinet/st1/output.log"))) +
+            "the satellite taken: pid " + std::to_string(satellite) + "\nthe windows titled \"" + w.title + "\":\n";
+        const std::vector<XRemote::TitledWindow> windows = x.windowsTitled(w.title);
+        if (!x.treeRead()) text += "  (the display's window tree could not be read)\n";
+        if (windows.empty()) text += "  (none)\n";
+        for (const XRemote::TitledWindow& t : windows) {
+            char line[160];
+            std::snprintf(line, sizeof line, "  0x%lx, pid %ld, %s, at %d, %d\n", t.id, t.pid,
+                          t.viewable     ? "viewable"
+                              : t.mapped ? "mapped under an unmapped parent"
+                                         : "unmapped",
+                          t.x, t.y);
+            text += line;
+        }
+        return text + "the display refused " + std::to_string(x.errors()) + " of the test's requests\n";
     }
 
     // The left seat's test mode runs: its screen shows the test mode's
@@ -581,21 +607,29 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         600000))
         << dir.read("cabinet/center/output.log") << satelliteLog();
     // Its windows where the cabinet's screens stand, apart from the other
-    // programs' windows, each shown whole.
-    satellite = processWritingTo(dir.path("cabinet/st1/output.log"));
-    ASSERT_GT(satellite, 0);
+    // programs' windows, each shown whole. The satellite is looked for
+    // again while its windows are: a process that held its log for a
+    // moment is not taken for it for the whole wait.
+    const std::string firstLog = dir.path("cabinet/st1/output.log");
+    satellite = processWritingTo(firstLog);
+    ASSERT_GT(satellite, 0) << programtest::describeHolders(programtest::processesWritingTo(firstLog));
     for (const StationWindow& w : kWindows) {
         SCOPED_TRACE(w.name);
         unsigned long window = 0;
-        ASSERT_TRUE(testing_wait::eventually([&] { return (window = windowOf(w)) != 0; }));
-        EXPECT_TRUE(testing_wait::eventually([&] { return x.findWindowAt(w.title, w.x, w.y) == window; }));
+        ASSERT_TRUE(testing_wait::eventually([&] {
+            satellite = processWritingTo(firstLog);
+            return satellite > 0 && (window = windowOf(w)) != 0;
+        })) << whatWasSeen(w);
+        EXPECT_TRUE(testing_wait::eventually([&] { return x.findWindowAt(w.title, w.x, w.y) == window; }))
+            << whatWasSeen(w);
     }
     // The programs the session does not look at run headless: no window of
     // theirs takes the display's time.
     for (const char* folder : {"center", "st2", "st3"}) {
         SCOPED_TRACE(folder);
-        const long other = processWritingTo(dir.path(std::string("cabinet/") + folder + "/output.log"));
-        ASSERT_GT(other, 0);
+        const std::string log = dir.path(std::string("cabinet/") + folder + "/output.log");
+        const long other = processWritingTo(log);
+        ASSERT_GT(other, 0) << programtest::describeHolders(programtest::processesWritingTo(log));
         EXPECT_TRUE(x.windowsOf(other, "VX RUNTIME").empty());
     }
     showsReference("linked");
