@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -79,12 +80,18 @@ TEST(ProgramRun, TheProgramWritingALogIsFoundAndNotItsChild) {
     close(out);
     ASSERT_GT(program, 0);
 
+    // Both hold the log once the child has run cat (its fork holds the log
+    // a moment before, as the shell it was).
+    char cat[PATH_MAX];
+    ASSERT_NE(realpath("/bin/cat", cat), nullptr);
     long child = -1;
     std::vector<LogHolder> holders;
     const bool both = testing_wait::eventually([&] {
         child = std::strtol(dir.read("child.pid").c_str(), nullptr, 10);
         holders = programtest::processesWritingTo(log);
-        return child > 0 && holders.size() == 2;
+        return child > 0 && holders.size() == 2 && std::any_of(holders.begin(), holders.end(), [&](const LogHolder& h) {
+                   return h.pid == child && h.exe == cat;
+               });
     });
     EXPECT_TRUE(both) << programtest::describeHolders(holders);
     if (both) {
