@@ -9,6 +9,7 @@
 #include "game/center/modes/cQelPremiumCenterListener.h"
 #include "game/center/modes/cQelPremiumCenterScene.h"
 #include "game/center/roulette/sQelPayoutCenter.h"
+#include "game/common/uQelSchedulerSound.h"
 
 VX_DTI_DEFINE(cQelPremiumCenter, cQelGameBase, 0);
 
@@ -172,6 +173,17 @@ void cQelPremiumCenter::stepStations() {
     }
 }
 
+void cQelPremiumCenter::playCue() {
+    uQelSchedulerSound* cue = mpScene->getSoundCue();
+    if (!cue || !cue->hasNewCue()) return;
+    if (cue->mSoundId != -1)
+        if (cQelSoundCenter* s = sound()) {
+            if (cue->mPlayType == uQelSchedulerSound::PLAY) s->playSe(cue->mSoundId);
+            if (cue->mPlayType == uQelSchedulerSound::STOP) s->stopSe(cue->mSoundId);
+        }
+    cue->acknowledge();
+}
+
 void cQelPremiumCenter::update() {
     // The stations' shot handshakes, from their latest blocks (the
     // listeners step them as the blocks arrive when the link runs).
@@ -228,5 +240,6 @@ void cQelPremiumCenter::update() {
         case kClose: resetStep(); break;
         default: break;
     }
+    playCue();
     mpScene->update();
 }

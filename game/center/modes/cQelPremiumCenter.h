@@ -21,6 +21,7 @@ class cQelDataCenter;
 class cQelPremiumCenterListener;
 class cQelRoulette;
 class cQelSoundCenter;
+class uQelSchedulerSound;
 
 class cQelPremiumCenter : public cQelGameBase {
     VX_DTI_DECLARE(cQelPremiumCenter)
@@ -80,6 +81,9 @@ public:
         virtual void setWheelAngle(f32) {}
         virtual void showCoin(u32, s32) {}
         virtual void showChest(u32) {}
+        // The sound track of the game's timeline, whose cues the mode
+        // plays; null without one.
+        virtual uQelSchedulerSound* getSoundCue() const { return nullptr; }
 
     protected:
         bool mTitle = false;
@@ -147,6 +151,9 @@ private:
     void countNotice(s32 seconds);
     void countDown();
     void stepStations();
+    // The timeline's cue, once a change: a common effect played or
+    // stopped.
+    void playCue();
 
     Scene mNeutralScene;
     // The scene of units the mode makes for itself when none is given and

@@ -11,6 +11,7 @@
 #include "game/center/modes/uQelPremiumCenterPocket.h"
 #include "game/center/screens/uQelCenterNotice.h"
 #include "game/center/stage/QelCenterUnits.h"
+#include "game/common/uQelSchedulerSound.h"
 
 cQelPremiumCenterScene::cQelPremiumCenterScene() = default;
 
@@ -77,10 +78,12 @@ void cQelPremiumCenterScene::start() {
 }
 
 // The game's timeline loops through the whole game, its tracks (the stage
-// behind the wheel) in the game's layer and groups. Without it the game
-// runs on without a stage (reported once).
+// behind the wheel) in the game's layer and groups; its last sound track
+// gives the game's cues. Without it the game runs on without a stage
+// (reported once).
 void cQelPremiumCenterScene::startTimeline() {
     kill(mTimeline);
+    mSoundCue = nullptr;
     sUnit* units = sUnit::getInstance();
     auto* timeline = static_cast<rScheduler*>(qelCenterUnits::loadResource(&rScheduler::DTI, kTimeline, kWho));
     if (!timeline || !units) {
@@ -98,9 +101,15 @@ void cQelPremiumCenterScene::startTimeline() {
         if (!object) continue;
         object->setDrawView(1u << kLayer);
         units->setUnitGroups(object, kGroups);
+        if (object->as<uQelSchedulerSound>()) mSoundCue = object;
     }
     scheduler->setPause(false);
     scheduler->mLoop = true;
+}
+
+uQelSchedulerSound* cQelPremiumCenterScene::getSoundCue() const {
+    cUnit* u = mSoundCue.get();
+    return u ? u->as<uQelSchedulerSound>() : nullptr;
 }
 
 // ---- Count-down ----

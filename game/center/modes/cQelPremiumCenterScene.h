@@ -1,8 +1,8 @@
 #pragma once
 // The premium game's units on the center display: the six characters (each
 // on a base turned to its station), the eighteen pockets, the game's
-// looping timeline (its stage), the star and the congratulations for the
-// whole game;
+// looping timeline (its stage and its sound cues), the star and the
+// congratulations for the whole game;
 // the title, count-down, START and END notices; the rule buttons; the
 // chests and coins flying to the stations. The count-down's number is kept
 // by the scene's defaults as well, so a missing layout leaves the game's
@@ -52,6 +52,7 @@ public:
     void setWheelAngle(f32 angle) override;
     void showCoin(u32 s, s32 tier) override;
     void showChest(u32 s) override;
+    uQelSchedulerSound* getSoundCue() const override;
 
     // The whole game's units: characters on their bases, pockets, the
     // timeline, star, congratulations.
@@ -70,6 +71,8 @@ private:
     void startTimeline();
 
     UnitLink mTitle, mStart, mEnd, mCount, mStar, mCongratulations, mTimeline;
+    // The timeline's sound track (the last one, when it holds several).
+    UnitLink mSoundCue;
     UnitLink mBase[kStations], mChara[kStations], mButton[kStations], mCoin[kStations], mChest[kStations];
     UnitLink mPocket[kPockets];
 };

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/sResource.h"
+#include "engine/gui/rScheduler.h"
 #include "engine/gui/rSchedulerWriter.h"
 #include "engine/gui/uScheduler.h"
 #include "engine/scene/sUnit.h"
@@ -19,6 +21,7 @@
 #include "game/center/modes/cQelPremiumCenterScene.h"
 #include "game/center/modes/uQelPremiumCenterChara.h"
 #include "game/center/tests/CenterGameHarness.h"
+#include "game/common/uQelSchedulerSound.h"
 #include "testing/TempTree.h"
 
 using namespace center_game_test;
@@ -296,3 +299,87 @@ TEST(PremiumSceneUnits, EveryUnitDrawsInThePremiumViewAndEachCharacterStandsAtIt
     units.deleteAllUnits();
     timeline->release();
 }
+
+namespace premium_cue_test {
+
+class CueLog : public cQelSoundCenter {
+public:
+    void playSe(s32 n) override { mCues.push_back("play " + std::to_string(n)); }
+    void stopSe(s32 n) override { mCues.push_back("stop " + std::to_string(n)); }
+    void playEventSe(s32) override {}
+    void playBgm(s32) override {}
+    void setBankSet(s32) override {}
+    std::vector<std::string> mCues;
+};
+
+// The game's timeline with a sound track whose (number, play type) pair
+// the timeline steps through, 60 frames looped.
+void putCueTimeline(testing_fs::TempTree& tree, sResource& resources, std::vector<cResource*>* held) {
+    rSchedulerWriter w;
+    w.mEndFrame = 60;
+    rSchedulerWriter::TrackDesc cue;
+    cue.mKind = rScheduler::KIND_UNIT;
+    cue.mArg = 12;
+    cue.mName = "cue";
+    cue.mElement = uQelSchedulerSound::DTI.getId();
+    ASSERT_TRUE(w.addTrack(cue));
+    auto steps = [](const char* property, std::initializer_list<std::pair<u32, s32>> keys) {
+        rSchedulerWriter::TrackDesc t;
+        t.mKind = rScheduler::KIND_S32;
+        t.mArg = 0;  // the cue's track
+        t.mName = property;
+        for (auto [frame, value] : keys) {
+            t.mKeys.push_back(frame);  // held until the next key
+            for (u32 i = 0; i < 4; ++i) t.mValues.push_back(static_cast<u8>(static_cast<u32>(value) >> (8 * i)));
+        }
+        return t;
+    };
+    // Sound 7 from frame 10, stopped at 25; sound 9 from 30, under a play
+    // type that names nothing from 35 to 40 (so it is played again at 40);
+    // nothing from 45.
+    ASSERT_TRUE(w.addTrack(steps("SoundId", {{0, -1}, {10, 7}, {30, 9}, {45, -1}})));
+    ASSERT_TRUE(w.addTrack(steps("PlayType", {{0, 0}, {25, 1}, {30, 0}, {35, 2}, {40, 0}})));
+    std::vector<u8> bytes;
+    ASSERT_TRUE(w.build(&bytes));
+    const std::string data(bytes.begin(), bytes.end());
+    for (const char* folder : {"nativeDX11/", "resource/"})
+        ASSERT_TRUE(tree.write(std::string(folder) + "st/jp/bg/premium/sch/premium_game.sdl", data));
+    cResource* t = resources.getResource(&rScheduler::DTI, cQelPremiumCenterScene::kTimeline, sResource::REQ_LOAD_NOW);
+    ASSERT_NE(t, nullptr);
+    held->push_back(t);
+}
+
+// The mode plays the cue of the game's timeline once each time its pair
+// changes: a common effect played or stopped, nothing for number -1 or
+// another play type, no repeat while the pair holds, and again when the
+// loop brings the pair back.
+TEST(PremiumCues, EachChangeOfTheTimelinesCuePlaysOrStopsItsSoundOnce) {
+    testing_fs::TempTree tree;
+    sResource resources;
+    resources.setRootDirectory(tree.root().c_str());
+    std::vector<cResource*> held;
+    putCueTimeline(tree, resources, &held);
+    sUnit units{16, 64};
+    {
+        Blocks b;
+        CueLog sound;
+        cQelPremiumCenter mode{nullptr, &b.data};
+        mode.setSound(&sound);
+        ASSERT_TRUE(mode.init());
+        for (int f = 0; f < 135; ++f) {
+            mode.update();
+            units.update();
+            units.updatePassB();
+            getUnitLinkList().refreshAll();
+        }
+        // Two turns of the loop and the start of a third.
+        const std::vector<std::string> expected = {"play 7", "stop 7", "play 9", "play 9", "play 7",
+                                                   "stop 7", "play 9", "play 9", "play 7"};
+        EXPECT_EQ(sound.mCues, expected);
+        mode.end();
+    }
+    units.deleteAllUnits();
+    for (cResource* r : held) r->release();
+}
+
+}  // namespace premium_cue_test
