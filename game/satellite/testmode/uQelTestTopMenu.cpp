@@ -66,7 +66,15 @@ void uQelTestTopMenu::updatePage() {
         }
         return;
     }
-    if (isDown(true)) {
+    // The seat's payout button, which no row of this menu reads, opens the
+    // trade-show menu: a press once the button was seen up (a button held
+    // as the test mode starts opens nothing).
+    const bool payout = services().isInputOn(mStation, cQelTestServices::INPUT_PAYOUT);
+    const bool payoutPressed = payout && !mPayoutHeld;
+    mPayoutHeld = payout;
+    if (payoutPressed) {
+        openNamedPage("uQelTestExpoMenu");
+    } else if (isDown(true)) {
         mCursor = nextItem(mItems, mCursor, mItemCount);
     } else if (isUp(true)) {
         mCursor = prevItem(mItems, mCursor, mItemCount);

@@ -13,6 +13,7 @@
 #include "game/satellite/testmode/uQelTestDataLog.h"
 #include "game/satellite/testmode/uQelTestDebug.h"
 #include "game/satellite/testmode/uQelTestErrorLog.h"
+#include "game/satellite/testmode/uQelTestTopMenu.h"
 
 using namespace testmode_test;
 using Sw = cQelTestServices;
@@ -177,4 +178,41 @@ TEST_F(Logs, SoundSetAllWritesEveryVolumeAndTheOneShotRowsHide) {
     EXPECT_EQ(seat.getSeatValueA(), 99);
     frame();
     EXPECT_EQ(page(2)->findText(7, 10), nullptr);  // at the goal only RETURN shows
+}
+
+// The trade-show menu opens from the top menu by the seat's payout button,
+// once the button has been seen up; its BOSS BATTLE row leads to the goal
+// move, which puts the seat's piece on the goal, and CANCEL comes back to the
+// top menu.
+TEST_F(Logs, ThePayoutButtonOnTheTopMenuOpensTheTradeShowMenu) {
+    mServices.payout(2, true);  // held as the test mode starts: nothing opens
+    enter(2);
+    frame(2);
+    ASSERT_NE(page(2)->as<uQelTestTopMenu>(), nullptr);
+    mServices.payout(2, false);
+    frame(2);
+    EXPECT_NE(page(2)->as<uQelTestTopMenu>(), nullptr);
+
+    mServices.payout(2, true);
+    frame(2);
+    ASSERT_NE(page(2)->as<uQelTestExpoMenu>(), nullptr);
+    // The other station of the PC stays out of its test mode.
+    EXPECT_FALSE(controller(3)->isInTest());
+
+    cQelDataSatellite& seat = *mServices.mData[0];
+    seat.setSeatValueA(40);
+    keys(2, {kSwDown, kSwEnter});
+    frame();
+    ASSERT_NE(page(2)->as<uQelTestDebugTobinGoalMove>(), nullptr);
+    keys(2, {kSwDown, kSwEnter});
+    EXPECT_EQ(seat.getSeatValueA(), 99);
+    keys(2, {kSwEnter});  // RETURN: back to the trade-show menu
+    frame();
+    ASSERT_NE(page(2)->as<uQelTestExpoMenu>(), nullptr);
+    press(2, kSwCancel);
+    frame();
+    EXPECT_NE(page(2)->as<uQelTestTopMenu>(), nullptr);
+    // Still held: the menu does not open again until the button is let go.
+    frame(2);
+    EXPECT_NE(page(2)->as<uQelTestTopMenu>(), nullptr);
 }
