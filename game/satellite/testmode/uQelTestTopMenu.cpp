@@ -67,12 +67,8 @@ void uQelTestTopMenu::updatePage() {
         return;
     }
     // The seat's payout button, which no row of this menu reads, opens the
-    // trade-show menu: a press once the button was seen up (a button held
-    // as the test mode starts opens nothing).
-    const bool payout = services().isInputOn(mStation, cQelTestServices::INPUT_PAYOUT);
-    const bool payoutPressed = payout && !mPayoutHeld;
-    mPayoutHeld = payout;
-    if (payoutPressed) {
+    // trade-show menu.
+    if (services().isPayoutPressed(mStation)) {
         openNamedPage("uQelTestExpoMenu");
     } else if (isDown(true)) {
         mCursor = nextItem(mItems, mCursor, mItemCount);

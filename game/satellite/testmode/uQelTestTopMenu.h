@@ -40,9 +40,6 @@ private:
     eState mState = eState::Menu;
     cQelTestRightRequest mRight;
     cQelTestItem mItems[ROW_COUNT + 1];
-    // The payout button was down at the last look (true until it has been
-    // seen up).
-    bool mPayoutHeld = true;
 };
 
 class uQelTestCreditClear : public uQelTestMenuBase {

@@ -180,20 +180,17 @@ TEST_F(Logs, SoundSetAllWritesEveryVolumeAndTheOneShotRowsHide) {
     EXPECT_EQ(page(2)->findText(7, 10), nullptr);  // at the goal only RETURN shows
 }
 
-// The trade-show menu opens from the top menu by the seat's payout button,
-// once the button has been seen up; its BOSS BATTLE row leads to the goal
-// move, which puts the seat's piece on the goal, and CANCEL comes back to the
-// top menu.
+// The trade-show menu opens from the top menu by the seat's payout button;
+// its BOSS BATTLE row leads to the goal move, which puts the seat's piece on
+// the goal, and CANCEL comes back to the top menu. Outside the test mode
+// the button opens nothing.
 TEST_F(Logs, ThePayoutButtonOnTheTopMenuOpensTheTradeShowMenu) {
-    mServices.payout(2, true);  // held as the test mode starts: nothing opens
+    mServices.pressPayout(2);
+    frame(2);
+    EXPECT_FALSE(controller(2)->isInTest());
     enter(2);
-    frame(2);
     ASSERT_NE(page(2)->as<uQelTestTopMenu>(), nullptr);
-    mServices.payout(2, false);
-    frame(2);
-    EXPECT_NE(page(2)->as<uQelTestTopMenu>(), nullptr);
-
-    mServices.payout(2, true);
+    mServices.pressPayout(2);
     frame(2);
     ASSERT_NE(page(2)->as<uQelTestExpoMenu>(), nullptr);
     // The other station of the PC stays out of its test mode.
@@ -211,8 +208,5 @@ TEST_F(Logs, ThePayoutButtonOnTheTopMenuOpensTheTradeShowMenu) {
     ASSERT_NE(page(2)->as<uQelTestExpoMenu>(), nullptr);
     press(2, kSwCancel);
     frame();
-    EXPECT_NE(page(2)->as<uQelTestTopMenu>(), nullptr);
-    // Still held: the menu does not open again until the button is let go.
-    frame(2);
     EXPECT_NE(page(2)->as<uQelTestTopMenu>(), nullptr);
 }
