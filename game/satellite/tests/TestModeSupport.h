@@ -115,6 +115,12 @@ public:
     u32 getDeviceError(s32, u32 device) override { return mDeviceError[device % 3]; }
     bool isInputOn(s32, u32) override { return false; }
     bool isPayoutPressed(s32 station) override { return mPayoutPress[station & 1]; }
+    void setLampTest(s32 station, bool on) override { log(station, "lampTest", on); }
+    void setLampBoardPattern(s32 station, s32 pattern) override { log(station, "ledPattern", pattern); }
+    bool isBoardReady() override { return true; }
+    void stopTestSe(s32 station, s32 number) override {
+        mSe.push_back("stop " + std::to_string(station) + ":" + std::to_string(number));
+    }
     void setSpeakerSwitch(u32 sw, bool on) override {
         if (sw < 2) mSpeaker[sw] = on;
     }
