@@ -12,7 +12,9 @@
 // satellite's log agrees line by line, its medals in being those put in
 // there, and no program has logged a resource it did not find or load. A
 // picture of the four programs' main windows side by side is the whole
-// cabinet's reference.
+// cabinet's reference. The session of the special games (QEL_CABINET_SPECIAL=1)
+// is a second test: ST2's operator moves the station's piece to the dice
+// board's goal from the trade-show menu, and the boss battle follows.
 //
 // The references are programs/tests/data/cabinet_<phase>_<window>.png and
 // cabinet_whole.png; as the screens change, write them again with
@@ -25,7 +27,9 @@
 // (the center's round alone takes twenty minutes and more in windows drawn
 // by llvmpipe): run it by the test program,
 //   QEL_CABINET_JACKPOT=1 build/default/programs/programs_tests --gtest_filter='CabinetSession.*'
-// which tells how long each phase took.
+// which tells how long each phase took (so does
+//   QEL_CABINET_SPECIAL=1 ctest --preset default -R CabinetSession
+// for the special games).
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -152,6 +156,9 @@ struct CenterLook {
     std::vector<Rect> panels;
     std::vector<Rect> changing;
     std::optional<Mark> mark;
+    // The stage has its backdrop, so that nearly all of it is drawn; without
+    // one, what stands on it must cover a twentieth of it.
+    bool backdrop = true;
 };
 // In the bet time: the bet-time panels of the stations at the screen's
 // left and right (turned to them, 90 and 270 degrees) and the two timers,
@@ -267,6 +274,19 @@ const StationLook kJackpotStation = {
 // pace. Nobody jumps, so the chest and medal counts stand still.
 const StationLook kPremiumStation = {{{240, 170, 800, 270}}, Mark{496, 546, 194, 174, 80, 10}};
 
+// The boss battle: its stage has no backdrop (the ring of pockets, the four
+// characters, the boss's life gauges and the notices stand on the clear
+// colour), and what holds still is the notice of each ball ("BALL", 640 x
+// 120 across the wheel, layout colour (40, 80, 150)), which stays up while
+// the ball runs, above the ring and the characters; it is the mark too.
+const CenterLook kBossLook = {{{192, 324, 640, 120}}, {}, Mark{300, 340, 110, 151, 200, 10}, false};
+// ST2 in the boss battle: its cockpit (the ball counter's box at the top
+// right is the mark), with the count of the battle's balls, the panel under
+// the counters (the history and the bet notices come and go) and the
+// minigame slots along the bottom changing at the station's pace.
+const StationLook kBossStation = {{{1150, 125, 110, 60}, {100, 290, 870, 140}, {0, 540, 1280, 180}},
+                                  Mark{905, 125, 96, 142, 194, 10}};
+
 // Every second pixel of every second row: a picture of half the size.
 testing_image::Image half(const testing_image::Image& p) {
     testing_image::Image out;
@@ -347,7 +367,8 @@ protected:
         if (&w == &kCenter && masked) {
             maskOut(picture, kTitleRotor);
             const uint32_t stage = picture->width * (picture->height - kCenterStrip) - panelArea(*mCenterLook);
-            mCenterStageDrawn = maskStage(picture, *mCenterLook) < stage / 20;
+            const uint32_t black = maskStage(picture, *mCenterLook);
+            mCenterStageDrawn = mCenterLook->backdrop ? black < stage / 20 : black < stage - stage / 20;
             for (const Rect& r : mCenterLook->changing) maskOut(picture, r);
         }
         if (&w == &kStations[0] && masked && mStationLook)
@@ -563,6 +584,82 @@ protected:
         return at == std::string::npos ? "" : run.text().substr(at, run.text().find('\n', at) - at);
     }
 
+    // The cabinet of scripts/run in windows; with `windows` only the
+    // programs of those launch folders open theirs, the others run
+    // headless. It is linked once the center has every satellite's station
+    // blocks and every satellite's stations run. Seven windows drawn by
+    // llvmpipe take their time (the cabinet's pace): under the address
+    // sanitizer the center had read its boards, and no satellite had started
+    // its stations, four minutes after the cabinet ran.
+    void startCabinet(ProgramRun& run, const char* windows = nullptr) {
+        std::vector<std::string> env = {"QEL_RUN_NO_BUILD=1",
+                                        std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
+                                        "QEL_CABINET_DIR=" + dir.path("cabinet"),
+                                        "QEL_RUN_CLOSE_BOUND=60",
+                                        "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort()),
+                                        "DISPLAY=" + server.display(),
+                                        "SDL_VIDEODRIVER=x11",
+                                        "WAYLAND_DISPLAY="};
+        if (windows) env.push_back(std::string("QEL_RUN_WINDOWS=") + windows);
+        ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"}, env));
+        ASSERT_TRUE(run.waitForText("run: cabinet running", programtest::cabinetStartBoundMs())) << run.text();
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] {
+                if (count(logOf("center"), " linked\n") != 3) return false;
+                for (const Placed& s : kStations)
+                    if (logOf(s.folder).find(" running\n") == std::string::npos) return false;
+                return true;
+            },
+            paceMs()))
+            << logOf("center") << logOf("st1") << logOf("st2") << logOf("st3");
+    }
+
+    // The center shows its title until every station has answered, then
+    // opens its round, whose bet time's count stays for a thousand frames
+    // and more: the pictures are taken once the round has begun, and the
+    // center's is that count's, not the title's (how long the title still
+    // stands once the round has begun depends on the machine's pace).
+    void waitsForTheRound() {
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] {
+                const std::string log = logOf("center");
+                return log.find("cQelGameControlCenter: game title\n") != std::string::npos &&
+                    log.find("sQelSystem: running\n") != std::string::npos &&
+                    log.find("cQelGameControlCenter: game normal\n") != std::string::npos;
+            },
+            kScreenMs))
+            << logOf("center");
+    }
+
+    // The session's end: no program logged a resource it did not find or
+    // load; each seat's log agrees line by line, and the medals it counted
+    // in are those the players put in there (none at every other seat of
+    // the cabinet); the cabinet closes.
+    void closes(ProgramRun& run) {
+        for (const char* folder : {"center", "st1", "st2", "st3"}) {
+            const std::string log = logOf(folder);
+            for (const char* what : {"not found", "not loaded"})
+                EXPECT_EQ(log.find(what), std::string::npos) << folder << ": " << log;
+        }
+        for (int satellite = 1; satellite <= 3; ++satellite)
+            for (int seat = 0; seat < 2; ++seat) {
+                SCOPED_TRACE("satellite " + std::to_string(satellite) + " seat " + std::to_string(seat));
+                long medals = 0;
+                for (const Insert& in : kInserts)
+                    if (in.satellite == satellite && in.seat == seat) medals += in.medals;
+                long in = 0, credit = 0;
+                std::string disagreement;
+                EXPECT_TRUE(programtest::walkLedger(logOf(kStations[satellite - 1].folder), satellite, seat, &in,
+                                                    &credit, &disagreement))
+                    << disagreement;
+                EXPECT_EQ(in, medals);
+                EXPECT_GE(credit, 0);
+            }
+        ASSERT_TRUE(run.signal(SIGINT));
+        EXPECT_EQ(run.wait(120000), 0) << run.text();
+        EXPECT_NE(run.text().find("cabinet closed"), std::string::npos) << run.text();
+    }
+
     platform::window::testing_window::VirtualDisplay server;
     XRemote x;
     // The last picture of the center showed its stage drawn.
@@ -579,43 +676,10 @@ protected:
 
 TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOwn) {
     ProgramRun run;
-    ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"},
-                          {"QEL_RUN_NO_BUILD=1", std::string("QEL_BUILD_DIR=") + QEL_BUILD_DIR,
-                           "QEL_CABINET_DIR=" + dir.path("cabinet"), "QEL_RUN_CLOSE_BOUND=60",
-                           "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort()),
-                           "DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="}));
-    ASSERT_TRUE(run.waitForText("run: cabinet running", programtest::cabinetStartBoundMs())) << run.text();
-
-    // Linked: the center has every satellite's station blocks, and every
-    // satellite's stations run. Seven windows drawn by llvmpipe take their
-    // time (the cabinet's pace): under the address sanitizer the center had
-    // read its boards, and no satellite had started its stations, four
-    // minutes after the cabinet ran.
-    ASSERT_TRUE(testing_wait::eventually(
-        [&] {
-            if (count(logOf("center"), " linked\n") != 3) return false;
-            for (const Placed& s : kStations)
-                if (logOf(s.folder).find(" running\n") == std::string::npos) return false;
-            return true;
-        },
-        paceMs()))
-        << logOf("center") << logOf("st1") << logOf("st2") << logOf("st3");
+    ASSERT_NO_FATAL_FAILURE(startCabinet(run));
     place(kCenter);
     for (const Placed& s : kStations) place(s);
-    // The center shows its title until every station has answered, then
-    // opens its round, whose bet time's count stays for a thousand frames
-    // and more: the pictures are taken once the round has begun, and the
-    // center's is that count's, not the title's (how long the title still
-    // stands once the round has begun depends on the machine's pace).
-    ASSERT_TRUE(testing_wait::eventually(
-        [&] {
-            const std::string log = logOf("center");
-            return log.find("cQelGameControlCenter: game title\n") != std::string::npos &&
-                log.find("sQelSystem: running\n") != std::string::npos &&
-                log.find("cQelGameControlCenter: game normal\n") != std::string::npos;
-        },
-        kScreenMs))
-        << logOf("center");
+    ASSERT_NO_FATAL_FAILURE(waitsForTheRound());
     // The stations' pictures of the round's first phases are their cockpits
     // in its bet time, with the bet buttons up.
     phase("linked", true);
@@ -728,34 +792,70 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         EXPECT_EQ(count(dir.read("cabinet/st1/payout_log/cQelPayoutJpChallenge.csv"), "\n"), 2u) << logOf("st1");
     }
 
-    // No program logged a resource it did not find or load.
-    for (const char* folder : {"center", "st1", "st2", "st3"}) {
-        const std::string log = logOf(folder);
-        for (const char* what : {"not found", "not loaded"})
-            EXPECT_EQ(log.find(what), std::string::npos) << folder << ": " << log;
-    }
+    closes(run);
+}
 
-    // The ledger: each seat's log agrees line by line, and the medals it
-    // counted in are those the players put in there (none at every other
-    // seat of the cabinet).
-    for (int satellite = 1; satellite <= 3; ++satellite)
-        for (int seat = 0; seat < 2; ++seat) {
-            SCOPED_TRACE("satellite " + std::to_string(satellite) + " seat " + std::to_string(seat));
-            long medals = 0;
-            for (const Insert& in : kInserts)
-                if (in.satellite == satellite && in.seat == seat) medals += in.medals;
-            long in = 0, credit = 0;
-            std::string disagreement;
-            EXPECT_TRUE(programtest::walkLedger(logOf(kStations[satellite - 1].folder), satellite, seat, &in, &credit,
-                                                &disagreement))
-                << disagreement;
-            EXPECT_EQ(in, medals);
-            EXPECT_GE(credit, 0);
-        }
+// The special games in windows, when asked (QEL_CABINET_SPECIAL=1, read when
+// ctest runs): the center and satellite 1 in windows, the other two
+// satellites headless (the pictures are the center's and ST2's, and the
+// center draws its rounds faster beside three windows than beside seven).
+// An operator at ST2 opens the trade-show menu from the test mode's top menu
+// with the seat's payout button and moves the station's piece to the dice
+// board's goal; the round the test mode took the station out of ends within
+// a few balls, and the center's next game is the boss battle, which runs to
+// its end. The goal-move page and the battle have their pictures.
+TEST_F(CabinetSession, AnOperatorsGoalMoveBringsTheBossBattle) {
+    if (const char* asked = getenv("QEL_CABINET_SPECIAL"); !asked || std::strcmp(asked, "1") != 0)
+        GTEST_SKIP() << "QEL_CABINET_SPECIAL=1 runs the windowed session of the special games";
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(startCabinet(run, "center st1"));
+    place(kCenter);
+    place(kStations[0]);
+    ASSERT_NO_FATAL_FAILURE(waitsForTheRound());
+    reached("the round");
+    for (const Insert& in : kInserts) insert(run, in);
+    for (const Insert& in : kInserts)
+        EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(in.satellite, in.seat) == in.medals; }, paceMs()))
+            << logOf(kStations[in.satellite - 1].folder);
 
-    ASSERT_TRUE(run.signal(SIGINT));
-    EXPECT_EQ(run.wait(120000), 0) << run.text();
-    EXPECT_NE(run.text().find("cabinet closed"), std::string::npos) << run.text();
+    // The operator at ST2: the test button opens the top menu, the payout
+    // button the trade-show menu, whose BOSS BATTLE row opens the goal move;
+    // its row "TOBIN -> GOAL" puts the piece on the goal and is gone then.
+    for (const char* button : {"test", "payout", "down", "test", "down", "test"})
+        ASSERT_NO_FATAL_FAILURE(operate(run, button));
+    if (keepsUp()) showsReference("cabinet_goal_station", kStations[0]);
+    reached("the goal move");
+    for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(operate(run, "cancel"));
+    EXPECT_NE(lineAt("st1", "station ST2: game interrupt\n"), std::string::npos) << logOf("st1");
+    // The round's next balls end it: a ball into a pocket that an earlier
+    // ball of the round lit ends the normal game.
+    ASSERT_EQ(boardCommand(run, "balls 0 0 1 1 2 2 3 3 4 4 5 5"), "ok: 12 balls into given pockets, 12 waiting");
+
+    // The center's next game is the boss battle of the station at the goal.
+    const std::string game = "cQelGameControlCenter: game ";
+    size_t boss = std::string::npos;
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] {
+            glance();
+            return (boss = lineAt("center", game + "boss\n")) != std::string::npos;
+        },
+        kGameMs))
+        << logOf("center") << logOf("st1");
+    reached("the boss battle");
+    phase("boss", false, kBossLook, &kBossStation);
+
+    size_t after = std::string::npos;
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] {
+            glance();
+            return (after = lineAt("center", game, boss + 1)) != std::string::npos;
+        },
+        kGameMs))
+        << logOf("center");
+    reached("the boss battle's end");
+    const std::string next = logOf("center").substr(after, logOf("center").find('\n', after) - after);
+    std::printf("cabinet session: after the boss battle: %s\n", next.c_str());
+    closes(run);
 }
 
 }  // namespace cabinet_session_test

@@ -61,6 +61,12 @@ bool cQelTestServices::isPressed(s32 station, u32 sw) {
     return ((static_cast<u32>(m->getSwitchPress(seatOf(station))) >> switchBit(sw)) & 1u) != 0;
 }
 
+bool cQelTestServices::isPayoutPressed(s32 station) {
+    sQelSatelliteMechaInterface* m = mecha();
+    if (!m || station < 0) return false;
+    return ((static_cast<u32>(m->getSwitchPress(seatOf(station))) >> sQelSatelliteMechaInterface::SW_PAYOUT) & 1u) != 0;
+}
+
 bool cQelTestServices::isHeld(s32 station, u32 sw) {
     sQelSatelliteMechaInterface* m = mecha();
     if (!m || station < 0) return false;

@@ -48,6 +48,8 @@ public:
     virtual bool isTestEntryPressed(s32 station);
     // A panel button pressed this frame / held now.
     virtual bool isPressed(s32 station, u32 sw);
+    // The seat's payout button pressed this frame.
+    virtual bool isPayoutPressed(s32 station);
     virtual bool isHeld(s32 station, u32 sw);
     // A touch area of the station tapped this frame / being touched now.
     virtual bool isTapped(s32 station, u32 area);

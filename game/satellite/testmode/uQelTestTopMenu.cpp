@@ -66,7 +66,11 @@ void uQelTestTopMenu::updatePage() {
         }
         return;
     }
-    if (isDown(true)) {
+    // The seat's payout button, which no row of this menu reads, opens the
+    // trade-show menu.
+    if (services().isPayoutPressed(mStation)) {
+        openNamedPage("uQelTestExpoMenu");
+    } else if (isDown(true)) {
         mCursor = nextItem(mItems, mCursor, mItemCount);
     } else if (isUp(true)) {
         mCursor = prevItem(mItems, mCursor, mItemCount);

@@ -1,7 +1,9 @@
 #pragma once
 // The first page of a station's test mode (closing it ends the test mode)
 // and the credit clear page it leads to. The setting menu opens only while
-// this station holds the test-mode configuration right.
+// this station holds the test-mode configuration right. The seat's payout
+// button opens the trade-show menu (the boss battle's goal move and the
+// emergency page), which no row of the menu offers.
 
 #include "game/satellite/testmode/cQelTestCenterChannel.h"
 #include "game/satellite/testmode/uQelTestMenuBase.h"

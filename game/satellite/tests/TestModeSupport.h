@@ -55,6 +55,7 @@ public:
     // ---- What the test sets ----
     void press(s32 station, u32 sw) { mPress[station & 1] |= 1u << sw; }
     void tap(s32 station, u32 area) { mTap[station & 1].push_back(area); }
+    void pressPayout(s32 station) { mPayoutPress[station & 1] = true; }
     void hold(s32 station, u32 sw, bool on) {
         if (on)
             mHeld[station & 1] |= 1u << sw;
@@ -65,6 +66,7 @@ public:
     void endFrame() {
         for (u32 s = 0; s < 2; ++s) {
             mPress[s] = 0;
+            mPayoutPress[s] = false;
             mTap[s].clear();
         }
         for (Right& r : mRights) {
@@ -112,6 +114,7 @@ public:
     bool isDeviceSensorOn(s32, u32) override { return false; }
     u32 getDeviceError(s32, u32 device) override { return mDeviceError[device % 3]; }
     bool isInputOn(s32, u32) override { return false; }
+    bool isPayoutPressed(s32 station) override { return mPayoutPress[station & 1]; }
     void setLampTest(s32 station, bool on) override { log(station, "lampTest", on); }
     void setLampBoardPattern(s32 station, s32 pattern) override { log(station, "ledPattern", pattern); }
     bool isBoardReady() override { return true; }
@@ -204,6 +207,7 @@ public:
     }
 
     u32 mPress[2] = {};
+    bool mPayoutPress[2] = {};
     u32 mHeld[2] = {};
     std::vector<u32> mTap[2];
     std::vector<u32> mTouching[2];

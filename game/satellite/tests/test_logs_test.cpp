@@ -13,6 +13,7 @@
 #include "game/satellite/testmode/uQelTestDataLog.h"
 #include "game/satellite/testmode/uQelTestDebug.h"
 #include "game/satellite/testmode/uQelTestErrorLog.h"
+#include "game/satellite/testmode/uQelTestTopMenu.h"
 
 using namespace testmode_test;
 using Sw = cQelTestServices;
@@ -177,4 +178,35 @@ TEST_F(Logs, SoundSetAllWritesEveryVolumeAndTheOneShotRowsHide) {
     EXPECT_EQ(seat.getSeatValueA(), 99);
     frame();
     EXPECT_EQ(page(2)->findText(7, 10), nullptr);  // at the goal only RETURN shows
+}
+
+// The trade-show menu opens from the top menu by the seat's payout button;
+// its BOSS BATTLE row leads to the goal move, which puts the seat's piece on
+// the goal, and CANCEL comes back to the top menu. Outside the test mode
+// the button opens nothing.
+TEST_F(Logs, ThePayoutButtonOnTheTopMenuOpensTheTradeShowMenu) {
+    mServices.pressPayout(2);
+    frame(2);
+    EXPECT_FALSE(controller(2)->isInTest());
+    enter(2);
+    ASSERT_NE(page(2)->as<uQelTestTopMenu>(), nullptr);
+    mServices.pressPayout(2);
+    frame(2);
+    ASSERT_NE(page(2)->as<uQelTestExpoMenu>(), nullptr);
+    // The other station of the PC stays out of its test mode.
+    EXPECT_FALSE(controller(3)->isInTest());
+
+    cQelDataSatellite& seat = *mServices.mData[0];
+    seat.setSeatValueA(40);
+    keys(2, {kSwDown, kSwEnter});
+    frame();
+    ASSERT_NE(page(2)->as<uQelTestDebugTobinGoalMove>(), nullptr);
+    keys(2, {kSwDown, kSwEnter});
+    EXPECT_EQ(seat.getSeatValueA(), 99);
+    keys(2, {kSwEnter});  // RETURN: back to the trade-show menu
+    frame();
+    ASSERT_NE(page(2)->as<uQelTestExpoMenu>(), nullptr);
+    press(2, kSwCancel);
+    frame();
+    EXPECT_NE(page(2)->as<uQelTestTopMenu>(), nullptr);
 }
