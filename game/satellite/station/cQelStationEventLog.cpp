@@ -15,10 +15,12 @@ void cQelStationEventLog::line(const char* format, ...) {
     std::fflush(stdout);
 }
 
-const char* cQelStationEventLog::stateName(s32 state) {
+const char* cQelStationEventLog::stateName(s32 state, s32 gameType) {
     switch (state) {
         case cQelGameControlSatellite::STATE_SETTLE: return "settle";
-        case cQelGameControlSatellite::STATE_MAIN: return "main";
+        // The boss battle runs inside the main game.
+        case cQelGameControlSatellite::STATE_MAIN:
+            return gameType == cQelGameControlSatellite::kTypeBoss ? "boss" : "main";
         case cQelGameControlSatellite::STATE_LUCKY: return "lucky";
         case cQelGameControlSatellite::STATE_JP: return "jackpot";
         case cQelGameControlSatellite::STATE_JP_WAIT: return "jackpot wait";
@@ -50,9 +52,11 @@ void cQelStationEventLog::observe(const cQelGameControlSatellite& station) {
     }
 
     const s32 state = station.getState();
-    if (state != mState) {
-        if (const char* name = stateName(state)) line("station ST%d: game %s\n", st, name);
+    const s32 gameType = station.getCurrentGameType();
+    if (state != mState || (state == cQelGameControlSatellite::STATE_MAIN && gameType != mGameType)) {
+        if (const char* name = stateName(state, gameType)) line("station ST%d: game %s\n", st, name);
         mState = state;
+        mGameType = gameType;
     }
 
     for (u32 i = 0; i < kUnits; ++i) {

@@ -153,18 +153,27 @@ TEST_F(BossBattleEntry, TheRoundThatStartsDuringTheChangeOpensWithTheBattlesTitl
     mSeat.common[com::kParticipants] = 1u << kStation;
     code(1);
     ASSERT_TRUE(until([&] { return mpControl->getState() == 2 && mpControl->getSubState() == 18; }));
+    // The center starts the battle's round as soon as the station has
+    // answered its start.
+    testing::internal::CaptureStdout();
     code(4);
-    ASSERT_TRUE(until([&] { return phase() == 4; }));
-    EXPECT_EQ(mpControl->getState(), 1) << "the station still changes into the battle";
+    const bool answered = until([&] { return phase() == 4; });
+    const s32 stateAtAnswer = mpControl->getState();
     code(7);
-
-    ASSERT_TRUE(until([&] { return !shown(U::L_TITLE_CALL).empty(); }))
-        << mpControl->getState() << "." << mpControl->getSubState() << ", type " << mpControl->getCurrentGameType()
-        << ", phase " << int(phase());
+    // (The title comes up as the change's wipe uncovers the screen.)
+    const bool titled = until([&] { return !shown(U::L_TITLE_CALL).empty() && mpControl->getState() == 3; });
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(stateAtAnswer, 1) << "the station still changes into the battle";
+    ASSERT_TRUE(titled) << mpControl->getState() << "." << mpControl->getSubState() << ", type "
+                        << mpControl->getCurrentGameType() << ", phase " << int(phase());
     EXPECT_EQ(shown(U::L_TITLE_CALL), "st\\boss\\gui\\titlecall");
     EXPECT_EQ(mpControl->getCurrentGameType(), 4);
     EXPECT_TRUE(mpControl->isBossHere());
     EXPECT_EQ(phase(), 4) << "no bet time before the battle's intro";
+    // The operator's log names the battle the station has changed into.
+    EXPECT_NE(log.find("station ST2: game boss\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("station ST2: game main\n"), std::string::npos) << log;
 
     // After the title the battle's screen with the boss's gauge, then the
     // round's bet time.
