@@ -183,6 +183,14 @@ TEST_F(BossBattleEntry, TheRoundThatStartsDuringTheChangeOpensWithTheBattlesTitl
     EXPECT_EQ(shown(U::L_NAVI), "st\\boss\\gui\\navi");
     ASSERT_TRUE(until([&] { return phase() == 7; }));
     EXPECT_FALSE(shown(U::L_GAUGE).empty()) << "the gauge stays through the round";
+    // The bets closed and their result bring the characters' portraits.
+    code(8);
+    ASSERT_TRUE(until([&] { return phase() == 8; }));
+    code(9);
+    ASSERT_TRUE(until([&] { return phase() == 9; }));
+    for (u32 type = 0; type < 4; ++type)
+        EXPECT_EQ(shown(static_cast<U::eLink>(U::L_PORTRAIT + type)), "st\\boss\\gui\\cha_icon") << type;
+    EXPECT_FALSE(shown(U::L_GAUGE).empty());
 }
 
 }  // namespace boss_battle_entry_test
