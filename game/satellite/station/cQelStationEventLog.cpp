@@ -15,12 +15,10 @@ void cQelStationEventLog::line(const char* format, ...) {
     std::fflush(stdout);
 }
 
-const char* cQelStationEventLog::stateName(s32 state, s32 gameType) {
+const char* cQelStationEventLog::stateName(s32 state) {
     switch (state) {
         case cQelGameControlSatellite::STATE_SETTLE: return "settle";
-        // The boss battle runs inside the main game.
-        case cQelGameControlSatellite::STATE_MAIN:
-            return gameType == cQelGameControlSatellite::kTypeBoss ? "boss" : "main";
+        case cQelGameControlSatellite::STATE_MAIN: return "main";
         case cQelGameControlSatellite::STATE_LUCKY: return "lucky";
         case cQelGameControlSatellite::STATE_JP: return "jackpot";
         case cQelGameControlSatellite::STATE_JP_WAIT: return "jackpot wait";
@@ -52,12 +50,16 @@ void cQelStationEventLog::observe(const cQelGameControlSatellite& station) {
     }
 
     const s32 state = station.getState();
-    const s32 gameType = station.getCurrentGameType();
-    if (state != mState || (state == cQelGameControlSatellite::STATE_MAIN && gameType != mGameType)) {
-        if (const char* name = stateName(state, gameType)) line("station ST%d: game %s\n", st, name);
+    if (state != mState) {
+        if (const char* name = stateName(state)) line("station ST%d: game %s\n", st, name);
         mState = state;
-        mGameType = gameType;
     }
+    // The boss battle runs inside the main game: its own line as the
+    // station takes part.
+    const bool boss = state == cQelGameControlSatellite::STATE_MAIN &&
+        station.getCurrentGameType() == cQelGameControlSatellite::kTypeBoss;
+    if (boss && !mBoss) line("station ST%d: boss battle\n", st);
+    mBoss = boss;
 
     for (u32 i = 0; i < kUnits; ++i) {
         const u32 stock = seat->getStockRowA(i);

@@ -171,9 +171,8 @@ TEST_F(BossBattleEntry, TheRoundThatStartsDuringTheChangeOpensWithTheBattlesTitl
     EXPECT_EQ(mpControl->getCurrentGameType(), 4);
     EXPECT_TRUE(mpControl->isBossHere());
     EXPECT_EQ(phase(), 4) << "no bet time before the battle's intro";
-    // The operator's log names the battle the station has changed into.
-    EXPECT_NE(log.find("station ST2: game boss\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("station ST2: game main\n"), std::string::npos) << log;
+    // The operator's log tells of the battle the station has changed into.
+    EXPECT_NE(log.find("station ST2: game main\nstation ST2: boss battle\n"), std::string::npos) << log;
 
     // After the title the battle's screen with the boss's gauge, then the
     // round's bet time.
