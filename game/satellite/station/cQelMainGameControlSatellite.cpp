@@ -215,6 +215,13 @@ void cQelMainGameControlSatellite::postBoss(s32 step) {
     if (cQelGameBaseSatellite* boss = bossMode()) boss->requestStep(step);
 }
 
+void cQelMainGameControlSatellite::startBossIntro() {
+    // A station without a boss battle control has no battle to wait for.
+    if (mpBoss && !mpBoss->isModeReady()) return;
+    postBoss(35);
+    go(eStep::WaitBossBeforeBet);
+}
+
 void cQelMainGameControlSatellite::postBossBet(s32 step) {
     if (mpBossBet) mpBossBet->requestStep(step);
 }
@@ -524,13 +531,12 @@ void cQelMainGameControlSatellite::stepBetting() {
                 mLampToRestore = 3;
             }
             if (bossHere()) {
-                if (!mpBoss || !mpBoss->getMode()) {
-                    go(eStep::WaitBossBeforeBet);  // without a boss battle mode nothing waits
-                    break;
-                }
-                if (!mpBoss->isPrepared()) break;
-                postBoss(35);
-                go(eStep::WaitBossBeforeBet);
+                // The center starts the battle's round as soon as every
+                // station has answered its start, while this station still
+                // changes into the battle: the round's start is taken once,
+                // and the intro waits for the battle's mode.
+                go(eStep::WaitBossPrepared);
+                startBossIntro();
             } else if (mSpectator) {
                 go(eStep::OpenBetTime);
             } else if (mpDice && !mWaitingForPlayer) {
@@ -556,6 +562,7 @@ void cQelMainGameControlSatellite::stepBetting() {
             mBetTimeSeen = -1;
             go(mSpectator ? eStep::WaitBetNoticeGone : eStep::BetTimeShown);
             break;
+        case eStep::WaitBossPrepared: startBossIntro(); break;
         case eStep::WaitBossBeforeBet:
             if (bossIdle()) go(eStep::OpenBetTime);
             break;

@@ -173,6 +173,7 @@ private:
         BetTimeFirstFrame = 109,
         BetTime = 110,
         WaitBetsClosed = 111,
+        WaitBossPrepared = 112,  // 1.2's wait for the boss battle's mode
         WaitResultCode = 213,
         WaitResultShown = 214,
         WaitGameStartCode = 215,
@@ -257,6 +258,8 @@ private:
     void startEmergency();
     bool bossIdle() const;
     bool bossBetIdle() const;
+    // Posts the battle's intro once its mode exists and is prepared.
+    void startBossIntro();
     void postBoss(s32 step);
     void postBossBet(s32 step);
     bool unitsAll(bool (cQelMinigameUnitControl::*test)() const, bool onlyWithBetResult) const;

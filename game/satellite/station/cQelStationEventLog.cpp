@@ -54,6 +54,12 @@ void cQelStationEventLog::observe(const cQelGameControlSatellite& station) {
         if (const char* name = stateName(state)) line("station ST%d: game %s\n", st, name);
         mState = state;
     }
+    // The boss battle runs inside the main game: its own line as the
+    // station takes part.
+    const bool boss = state == cQelGameControlSatellite::STATE_MAIN &&
+        station.getCurrentGameType() == cQelGameControlSatellite::kTypeBoss;
+    if (boss && !mBoss) line("station ST%d: boss battle\n", st);
+    mBoss = boss;
 
     for (u32 i = 0; i < kUnits; ++i) {
         const u32 stock = seat->getStockRowA(i);

@@ -1,14 +1,15 @@
 #pragma once
 // The operator's log of a station's game events, one short line each on
 // the standard output: the game the station runs (the main game, a special
-// mode, the settle between games), a bet placed on a slot, the stakes given
-// back to the credit (a round cut short by an interrupt, or found at start),
-// a dice turn, the seat's dice stock and its piece's square, a win and a
-// finished hopper payout, with the seat's credit after each (the slots'
-// minigames log their own play and payout). The
-// station's control hands it what it sees once per frame; the log compares
-// with the last frame and writes what changed; the stakes given back it is
-// told of as they go. Frame thread only.
+// mode, the settle between games) and a boss battle it takes part in within
+// its main game, a bet placed on a slot, the stakes given back to the
+// credit (a round cut short by an interrupt, or found at start), a dice
+// turn, the seat's dice stock and its piece's square, a win and a finished
+// hopper payout, with the seat's credit after each (the slots' minigames
+// log their own play and payout). The station's control hands it what it
+// sees once per frame; the log compares with the last frame and writes
+// what changed; the stakes given back it is told of as they go. Frame
+// thread only.
 
 #include "engine/base/VxTypes.h"
 
@@ -32,6 +33,7 @@ public:
 private:
     bool mStarted = false;
     s32 mState = -1;
+    bool mBoss = false;
     s32 mDiceState = -1;
     s32 mDiceStock = -1;
     s32 mDiceSquare = -1;
