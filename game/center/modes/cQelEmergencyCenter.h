@@ -145,6 +145,9 @@ public:
     static constexpr u32 kShips = 4;
     static constexpr u64 kGroupSeaBattle = 0x400000;
     static constexpr u64 kGroupLucky = 0x800000;
+    // The draw layer of every unit of the mode (the unit's view mask): the
+    // bit of viewport 2, which the sea battle's view and the lucky
+    // challenge's show.
     static constexpr s32 kLayer = 4;
     static constexpr s32 kFullLife = 24;
     static constexpr u32 kBattleSeconds = 20;

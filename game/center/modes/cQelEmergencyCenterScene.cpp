@@ -55,7 +55,7 @@ T* newDisplay(const char* path, f32 x, f32 y, u32 priority, u64 groups) {
     d->setPriority(priority);
     d->setScreenLayer(10);
     d->setPosition(x, y);
-    d->setDrawView(1u << Mode::kLayer);
+    d->setDrawView(Mode::kLayer);
     if (!units->addUnit(qelCenterUnits::kLineDisplay, d, groups)) {
         delete d;
         return nullptr;
@@ -73,7 +73,7 @@ void cQelEmergencyCenterScene::replace(UnitLink& link, cUnit* unit, u32 line) {
     kill(link);
     sUnit* units = sUnit::getInstance();
     if (!unit) return;
-    unit->setDrawView(1u << Mode::kLayer);
+    unit->setDrawView(Mode::kLayer);
     if (!units || !units->addUnit(line, unit, mGroups)) {
         delete unit;
         return;
@@ -130,7 +130,7 @@ uScheduler* cQelEmergencyCenterScene::newTimeline(const char* path, s32 layer, u
     }
     for (u32 i = 0; i < t->getUnitTrackNum(); ++i)
         if (cUnit* u = t->getTrackObject(i)) {
-            u->setDrawView(1u << static_cast<u32>(layer));
+            u->setDrawView(static_cast<u32>(layer));
             units->setUnitGroups(u, groups);
         }
     return t;
@@ -293,7 +293,7 @@ cUnit* cQelEmergencyCenterScene::spawnParadeUnit(s32 kind, f32 radius, s32 layer
         default: return nullptr;
     }
     sUnit* units = sUnit::getInstance();
-    u->setDrawView(1u << static_cast<u32>(layer));
+    u->setDrawView(static_cast<u32>(layer));
     if (!units || !units->addUnit(qelCenterUnits::kLineModel, u, groups)) {
         delete u;
         return nullptr;
@@ -330,7 +330,7 @@ void cQelEmergencyCenterScene::startWipe(s32 type) {
     auto* w = new uQelWipeCenter();
     w->setWipeType(type);
     w->loadWipe();
-    w->setupWipe(1u << Mode::kLayer);
+    w->setupWipe(Mode::kLayer);
     sUnit* units = sUnit::getInstance();
     if (!units || !units->addUnit(qelCenterUnits::kLineWipe, w, mGroups)) {
         delete w;
@@ -514,7 +514,7 @@ void cQelEmergencyCenterScene::createBetTime(u32 s) {
     sUnit* units = sUnit::getInstance();
     if (!units) return;
     auto* marker = new uQelCenterMainBetTime(static_cast<s32>(s));
-    marker->setDrawView(1u << Mode::kLayer);
+    marker->setDrawView(Mode::kLayer);
     if (units->addUnit(qelCenterUnits::kLineDisplay, marker, mGroups))
         mBetMarker[s] = marker;
     else
@@ -564,6 +564,7 @@ cUnit* effectAt(const char* path, uModel* attach, s32 joint, u64 groups) {
     effect->setEffectList(list);
     list->release();
     if (attach) effect->setParent(attach, joint);
+    effect->setDrawView(Mode::kLayer);
     if (!units->addUnit(qelCenterUnits::kLineEffect, effect, groups)) {
         delete effect;
         return nullptr;
@@ -584,6 +585,7 @@ void cQelEmergencyCenterScene::createCannon(u32 s, s32 colourPart) {
     cannon->setPartDisp(static_cast<u32>(colourPart), true);
     cannon->mOrder = 2;
     cannon->setDraw(false);
+    cannon->setDrawView(Mode::kLayer);
     if (!units->addUnit(qelCenterUnits::kLineModel, cannon, 0x400000)) {
         delete cannon;
         return;
@@ -642,6 +644,7 @@ void cQelEmergencyCenterScene::onShellLaunched(u32 s) {
         shell->setModel(model);
         model->release();
         shell->mScale = VxVector4{3.0f, 3.0f, 3.0f, 0.0f};
+        shell->setDrawView(Mode::kLayer);
         if (units->addUnit(qelCenterUnits::kLineModel, shell, 0x400000))
             mShell[s] = shell;
         else

@@ -1,0 +1,256 @@
+// The center's sea battle and lucky challenge in whole frames of the program
+// itself (its main system over the program's own system table on OpenGL,
+// llvmpipe, headless), with the built content: the mode object made as its
+// controls make it, in the view its control asks for, its states posted one
+// after the other as the controls post them. Each phase must show its stage
+// under the cockpit strip: the sea round the wheel, the ships and the Murk
+// on it, the ending's sea behind the clear notice and the lucky challenge's
+// title. QEL_SCREEN_SHOT=<folder> keeps the pictures; each is compared with
+// its reference (QEL_GPU_REGENERATE=1 writes them). Skips where EGL offers
+// no 4.5 context.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/VxRegistry.h"
+#include "engine/core/rArchive.h"
+#include "engine/core/sResource.h"
+#include "engine/render/device/sRender.h"
+#include "game/center/flow/cQelViewControl.h"
+#include "game/center/flow/sQelSystem.h"
+#include "game/center/modes/cQelEmergencyCenter.h"
+#include "game/center/tests/CenterGameHarness.h"
+#include "game/common/cQelArchive.h"
+#include "game/common/sQelMain.h"
+#include "game/common/sQelRender.h"
+#include "testing/GlRenderFixture.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempTree.h"
+
+namespace center_sea_battle_gl {
+
+using namespace platform::gpu;
+using testing_image::Image;
+using Mode = cQelEmergencyCenter;
+
+constexpr u32 kW = 1024, kH = 768;
+
+// One run of the mode: the states to post in order, each once the one
+// before has finished; the pictures to take, each a number of frames into
+// a state.
+struct Shot {
+    s32 state;
+    int frames;
+    const char* name;
+};
+struct Script {
+    s32 variant = Mode::kVariantSeaBattle;
+    u8 life = Mode::kFullLife;
+    std::vector<s32> states;
+    std::vector<Shot> shots;
+    // The view the mode's control asks for.
+    void (cQelViewControl::*view)() = &cQelViewControl::requestView3;
+};
+
+// The lucky device at rest and every station shot a miss: without boards
+// the center's mechanics would hold the lucky device busy for ever.
+class SteadyDevices : public Mode::Devices {
+public:
+    bool drawHit(u32) override { return false; }
+    bool isLuckyBusy() const override { return false; }
+};
+
+class CenterSeaBattleGl : public glrender::GlRenderFixture {
+protected:
+    void SetUp() override {
+        if (!glAvailable()) GTEST_SKIP() << "no EGL OpenGL 4.5 context here (scripts/test installs Mesa)";
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        ASSERT_EQ(symlink((std::string(QEL_CONTENT_ROOT) + "/nativeDX11").c_str(), dir.path("nativeDX11").c_str()), 0);
+        ASSERT_EQ(chdir(dir.root().c_str()), 0);
+        VxRegistry::getInstance().setPath(VxRegistry::PATH_EXPLICIT, dir.path("config.ini").c_str(), 0);
+        env.set("QEL_GPU_BACKEND", "gl");
+        env.set("QEL_AUDIO_BACKEND", "null");
+        env.set("QEL_SERIAL_COM1", "/nonexistent/qel-com1");
+        env.set("QEL_SERIAL_COM2", "/nonexistent/qel-com2");
+        env.set("QEL_SYS_DEBUGGER", "off");
+        env.set("QEL_BACKUP_PATH", dir.path("backup.bin").c_str());
+    }
+    void TearDown() override {
+        if (previous[0]) [[maybe_unused]]
+            const int back = chdir(previous);
+    }
+
+    static void frames(sQelMain& main, int n) {
+        auto* render = static_cast<sRender*>(main.getSystem("sQelRender"));
+        for (int f = 0; f < n; ++f) {
+            if (render) render->resetDevice();
+            for (u32 step = 1; step <= sQelMain::kFrameSteps; ++step) main.runFrameStep(step);
+        }
+    }
+
+    static Image backBufferOf(sRender* render) {
+        Texture* back = nullptr;
+        SwapChain* chain = render->getDisplay(0).pSwapChain;
+        if (!chain || chain->getBuffer(0, &back) != Result::Ok || !back) return Image{};
+        Image image = glrender::readBackTexture(render->getDevice(), render->getDeviceContext(), back);
+        back->release();
+        return image;
+    }
+
+    // The program up to its rest after the boot logo, the event archives
+    // loaded from the title's lists; then the mode over the program's
+    // frames, its states posted in order. The pictures in the order of the
+    // run's shots (fewer when the run did not come to them in `limit`).
+    std::vector<Image> play(const Script& run, int limit);
+
+    testing_fs::TempTree dir;
+    ScopedEnv env;
+    char previous[4096] = {};
+};
+
+std::vector<Image> CenterSeaBattleGl::play(const Script& run, int limit) {
+    std::vector<Image> pictures;
+    sQelMain main;
+    main.setFrameWait(false);
+    // Every frame one step of the game's time, however long llvmpipe takes.
+    main.mMaxFps = 60.0f;
+    main.mDeltaTimeLimite = 1.0f;
+    auto* render = static_cast<sQelRender*>(main.getSystem("sQelRender"));
+    if (!render) return pictures;
+    frames(main, 3);
+    EXPECT_TRUE(render->selectDisplayMode("1024x768"));
+    sQelSystem* flow = sQelSystem::getInstance();
+    for (int f = 0;
+         flow && f < 600 && !(flow->getViewControl() && flow->getViewControl()->getCamera() && flow->getLogo()); ++f)
+        frames(main, 1);
+    if (!flow || !flow->getViewControl() || !flow->getLogo()) {
+        ADD_FAILURE() << "the program never showed its boot logo";
+        return pictures;
+    }
+    flow->getLogo()->kill();
+    flow->cleanUp();
+    std::vector<cQelArchive*> lists;
+    for (const char* list : {"cQelArchiveCenter", "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"})
+        requestArchiveList(lists, createArchiveList(list));
+    for (int f = 0; f < 3000 && !areArchiveListsLoaded(lists); ++f) frames(main, 1);
+    EXPECT_TRUE(areArchiveListsLoaded(lists));
+    {
+        // Every voice and sound played out at once (the null device's
+        // voices never end), as the newest sound object the global one.
+        center_game_test::QuietSound sound;
+        center_game_test::Blocks blocks;
+        blocks.common[1] = 0x3F;
+        blocks.data.setCenterByte12C(run.life);
+        center_game_test::BareRoulette roulette{&blocks.data};
+        SteadyDevices devices;
+        auto mode = std::make_unique<Mode>(&roulette, &blocks.data);
+        mode->setDevices(&devices);
+        if (run.variant == Mode::kVariantLucky) mode->mLucky = 1;
+        mode->mVariant = run.variant;
+        mode->init();
+        mode->update();
+        cQelViewControl* view = flow->getViewControl();
+        (view->*run.view)();
+        size_t next = 0;
+        size_t shot = 0;
+        int inState = 0;
+        s32 posted = 0;
+        for (int f = 0; f < limit && shot < run.shots.size(); ++f) {
+            if (mode->getState() == Mode::kNoState && next < run.states.size()) {
+                posted = run.states[next++];
+                if (posted == Mode::kBall) mode->setBallNo(1);
+                mode->requestStep(posted);
+                inState = 0;
+            }
+            // A ball falls into a pocket of ship 0 a second into its state.
+            if (posted == Mode::kBall && inState == 60) mode->onBallResult(0);
+            mode->update();
+            view->update();
+            frames(main, 1);
+            ++inState;
+            if (posted == run.shots[shot].state && inState == run.shots[shot].frames) {
+                pictures.push_back(backBufferOf(render));
+                ++shot;
+            }
+        }
+        EXPECT_EQ(shot, run.shots.size()) << "the run came to " << shot << " of its pictures (state " << posted
+                                          << ", phase " << static_cast<s32>(mode->mPhase) << ")";
+        mode->end();
+        mode.reset();
+        frames(main, 2);
+    }
+    releaseArchiveLists(lists);
+    return pictures;
+}
+
+// The share of the screen below the cockpit strip left at the camera's
+// black.
+f64 blackBelowStrip(const Image& picture) {
+    u32 black = 0, all = 0;
+    for (u32 y = 40; y < picture.height; ++y)
+        for (u32 x = 0; x < picture.width; ++x) {
+            const u8* p = picture.at(x, y);
+            ++all;
+            black += p[0] <= 8 && p[1] <= 8 && p[2] <= 8;
+        }
+    return all ? static_cast<f64>(black) / all : 1.0;
+}
+
+void checkPictures(const Script& run, const std::vector<Image>& pictures) {
+    ASSERT_EQ(pictures.size(), run.shots.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const Image& picture = pictures[i];
+        const std::string name = run.shots[i].name;
+        ASSERT_EQ(picture.width, kW) << name;
+        ASSERT_EQ(picture.height, kH) << name;
+        if (const char* folder = std::getenv("QEL_SCREEN_SHOT"))
+            testing_image::writePng(std::string(folder) + "/" + name + ".png", picture);
+        EXPECT_LT(blackBelowStrip(picture), 0.05) << name << ": the stage is not drawn";
+        EXPECT_TRUE(testing_image::matchesReference(name, picture, 6, kW * kH / 200));
+    }
+}
+
+// The sea battle won with its first ball (the Murk has the life of one
+// ship's shot): the opening's sea round the wheel; the ships on their
+// circle round the Murk while the ball rolls; the ending's sea behind the
+// clear notice once the Murk has gone.
+TEST_F(CenterSeaBattleGl, TheSeaBattleShowsTheSeaFromItsOpeningToItsEnd) {
+    Script run;
+    run.life = 2;
+    run.states = {Mode::kOpening, Mode::kBall};
+    run.shots = {{Mode::kOpening, 120, "center_sea_opening"},
+                 {Mode::kBall, 30, "center_sea_ball"},
+                 {Mode::kBall, 900, "center_sea_won"}};
+    const std::vector<Image> pictures = play(run, 6000);
+    checkPictures(run, pictures);
+}
+
+// The station battle: the stations' cannons round the Murk on the sea,
+// their attack buttons and the battle's timers, a second into the battle.
+TEST_F(CenterSeaBattleGl, TheStationBattleShowsTheCannonsOnTheSea) {
+    Script run;
+    run.states = {Mode::kOpening, Mode::kBattleIntro, Mode::kFinalCall,
+                  Mode::kCannons, Mode::kCountdown,   Mode::kBattle};
+    run.shots = {{Mode::kBattle, 60, "center_sea_station_battle"}};
+    const std::vector<Image> pictures = play(run, 8000);
+    checkPictures(run, pictures);
+}
+
+// A lucky challenge of its own: the ending's sea and the clear parade
+// behind the challenge's title.
+TEST_F(CenterSeaBattleGl, TheLuckyChallengeShowsItsTitleOverTheSea) {
+    Script run;
+    run.variant = Mode::kVariantLucky;
+    run.view = &cQelViewControl::requestView4;
+    run.states = {Mode::kLuckyPrepare, Mode::kLuckyTitle};
+    run.shots = {{Mode::kLuckyTitle, 120, "center_lucky_title"}};
+    const std::vector<Image> pictures = play(run, 3000);
+    checkPictures(run, pictures);
+}
+
+}  // namespace center_sea_battle_gl
