@@ -7,14 +7,14 @@
 # A windowed session needs the whole machine's jobs and starts only once
 # nothing else runs; the soak seeds and the headless cabinets mostly wait on
 # their programs' clocks, so they start first, beside the rest: the seeds,
-# then the center's two long picture tests, which keep the processors busy,
+# then the center's long picture tests, which keep the processors busy,
 # then the late link's and the board error's cabinets in the first jobs that
 # come free. Each of these claims one job: a test that claims more waits
 # until as many are free at once, which, while tests of one job remain, is
 # only at the end of the run.
 qel_cost(600 "programs\\.Seeds/Soak\\.Seed/[0-9]+")
 qel_cost(300 "programs\\.(PlaySession|CabinetSession)\\..*")
-qel_cost(200 "game_center\\.Center(Frame|Program|JackpotProgram)Gl")
+qel_cost(200 "game_center\\.Center(Frame|Program|JackpotProgram|SeaBattle)Gl")
 qel_cost(100 "programs\\.LateLink\\..*" "programs\\.SoakBoardError\\..*")
 qel_cost(60 "programs\\.CabinetLamps\\..*" "programs\\.CabinetModes\\..*" "programs\\.CabinetRoutes\\..*"
          "tools_shader_builder\\.RootPackage.*" "game_satellite\\.Mini3Return")
