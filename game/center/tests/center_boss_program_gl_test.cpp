@@ -175,7 +175,7 @@ u32 blackBelowStrip(const Image& picture, u32* all) {
 
 // The pixels in the colours of the boss's calm body, its segments in two
 // shades, as drawn (sRGB-encoded from the content's colour coordinates):
-// nothing else on the screen has them.
+// the stage, the ring, the characters and the panels hold none of them.
 u32 bossColoured(const Image& picture) {
     u32 n = 0;
     for (u32 y = 0; y < picture.height; ++y)
