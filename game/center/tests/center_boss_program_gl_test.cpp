@@ -1,0 +1,227 @@
+// The center's boss battle in whole frames of the program itself, on
+// OpenGL (llvmpipe, headless): the main system over the program's own
+// system table, every system stepped as QelCenter steps it, the game flow's
+// view control, and the center's game control going from its start into
+// the boss battle a station has won its way into. The battle's stage must
+// fill the screen behind the ring, and its boss must be drawn, once the
+// four characters have come in after it. QEL_SCREEN_SHOT=<folder> keeps the
+// picture; it is compared with its reference (QEL_GPU_REGENERATE=1 writes
+// it). Skips where EGL offers no 4.5 context.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/VxRegistry.h"
+#include "engine/core/rArchive.h"
+#include "engine/core/sResource.h"
+#include "engine/render/device/sRender.h"
+#include "game/center/flow/cQelViewControl.h"
+#include "game/center/flow/sQelSystem.h"
+#include "game/center/modes/cQelBossBattleCenter.h"
+#include "game/center/stage/cQelCommonGameControlCenter.h"
+#include "game/center/stage/cQelGameControlCenter.h"
+#include "game/center/tests/CenterGameHarness.h"
+#include "game/common/cQelArchive.h"
+#include "game/common/sQelMain.h"
+#include "game/common/sQelRender.h"
+#include "testing/GlRenderFixture.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempTree.h"
+
+namespace center_boss_program_gl {
+
+using namespace platform::gpu;
+using testing_image::Image;
+
+constexpr u32 kW = 1024, kH = 768;
+
+class CenterBossProgramGl : public glrender::GlRenderFixture {
+protected:
+    void SetUp() override {
+        // The fixture only answers whether EGL offers a context here; the
+        // program makes its own device from its settings.
+        if (!glAvailable()) GTEST_SKIP() << "no EGL OpenGL 4.5 context here (scripts/test installs Mesa)";
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        ASSERT_EQ(symlink((std::string(QEL_CONTENT_ROOT) + "/nativeDX11").c_str(), dir.path("nativeDX11").c_str()), 0);
+        ASSERT_EQ(chdir(dir.root().c_str()), 0);
+        VxRegistry::getInstance().setPath(VxRegistry::PATH_EXPLICIT, dir.path("config.ini").c_str(), 0);
+        env.set("QEL_GPU_BACKEND", "gl");
+        env.set("QEL_AUDIO_BACKEND", "null");
+        env.set("QEL_SERIAL_COM1", "/nonexistent/qel-com1");
+        env.set("QEL_SERIAL_COM2", "/nonexistent/qel-com2");
+        env.set("QEL_SYS_DEBUGGER", "off");
+        env.set("QEL_BACKUP_PATH", dir.path("backup.bin").c_str());
+    }
+    void TearDown() override {
+        if (previous[0]) [[maybe_unused]]
+            const int back = chdir(previous);
+    }
+
+    // The shell's loop: a reset asked for is made, then every frame step.
+    static void run(sQelMain& main, int frames) {
+        auto* render = static_cast<sRender*>(main.getSystem("sQelRender"));
+        for (int f = 0; f < frames; ++f) {
+            if (render) render->resetDevice();
+            for (u32 step = 1; step <= sQelMain::kFrameSteps; ++step) main.runFrameStep(step);
+        }
+    }
+
+    static Image backBufferOf(sRender* render) {
+        Texture* back = nullptr;
+        SwapChain* chain = render->getDisplay(0).pSwapChain;
+        if (!chain || chain->getBuffer(0, &back) != Result::Ok || !back) return Image{};
+        Image image = glrender::readBackTexture(render->getDevice(), render->getDeviceContext(), back);
+        back->release();
+        return image;
+    }
+
+    // The program's frames up to the boot logo (which makes the view
+    // control and its camera); then, with the title's archive lists
+    // loaded, the center's game control from its start over six stations
+    // that answer every command, until `shown` tells after a frame that the
+    // picture is to be taken (within `limit` frames).
+    using Shown = std::function<bool(cQelGameControlCenter&)>;
+    Image gameUntil(center_game_test::Blocks& blocks, const Shown& shown, int limit);
+
+    testing_fs::TempTree dir;
+    ScopedEnv env;
+    char previous[4096] = {};
+};
+
+Image CenterBossProgramGl::gameUntil(center_game_test::Blocks& blocks, const Shown& shown, int limit) {
+    sQelMain main;
+    main.setFrameWait(false);
+    // Every frame is one step of the game's time, however long llvmpipe
+    // takes to draw it: the picture does not depend on the machine's pace.
+    main.mMaxFps = 60.0f;
+    main.mDeltaTimeLimite = 1.0f;
+    auto* render = static_cast<sQelRender*>(main.getSystem("sQelRender"));
+    if (!render) return {};
+    run(main, 3);
+    std::vector<cResource*> held;
+    for (const char* path : {"arch\\ct\\chr_pc", "arch\\ct\\roulette", "arch\\ct\\normal", "arch\\ct\\boss"})
+        if (cResource* a = sResource::getInstance()->getResource(&rArchive::DTI, path, sResource::REQ_LOAD_NOW))
+            held.push_back(a);
+    EXPECT_TRUE(render->selectDisplayMode("1024x768"));
+    sQelSystem* flow = sQelSystem::getInstance();
+    Image picture;
+    auto atLogo = [&] { return flow->getViewControl() && flow->getViewControl()->getCamera() && flow->getLogo(); };
+    for (int f = 0; flow && f < 600 && !atLogo(); ++f) run(main, 1);
+    if (flow && atLogo()) {
+        // Without boards and satellites the flow waits at its logo: the logo
+        // goes and the flow rests; the game control takes over as it does
+        // once the title has closed, with the lists the title loads.
+        flow->getLogo()->kill();
+        flow->cleanUp();
+        std::vector<cQelArchive*> lists;
+        for (const char* list :
+             {"cQelArchiveCenter", "cQelArchiveNormalCenter", "cQelArchiveBossCenter", "cQelArchiveJpCenter",
+              "cQelArchivePremiumCenter", "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"})
+            requestArchiveList(lists, createArchiveList(list));
+        for (int f = 0; f < 3000 && !areArchiveListsLoaded(lists); ++f) run(main, 1);
+        EXPECT_TRUE(areArchiveListsLoaded(lists));
+        center_game_test::Stations stations(blocks);
+        center_game_test::ScriptedDevices devices;
+        cQelGameControlCenter control(flow->getViewControl(), &blocks.data);
+        control.init();
+        control.allowStart();
+        bool done = false;
+        for (int f = 0; f < limit && !done; ++f) {
+            stations.step();
+            control.update();
+            // The flow at rest still takes the views the games ask for, as
+            // its update does while it runs.
+            flow->getViewControl()->update();
+            run(main, 1);
+            done = shown(control);
+        }
+        EXPECT_TRUE(done) << "the game never came to its picture";
+        if (done) picture = backBufferOf(render);
+        control.end();
+        releaseArchiveLists(lists);
+    }
+    for (cResource* a : held) a->release();
+    return picture;
+}
+
+// The boss battle's mode while the control plays it, null in any other
+// game.
+cQelBossBattleCenter* bossBattleOf(cQelGameControlCenter& control) {
+    cQelGameControlBase* c = control.getControl();
+    auto* common =
+        c && c->isKindOf(&cQelCommonGameControlCenter::DTI) ? static_cast<cQelCommonGameControlCenter*>(c) : nullptr;
+    cQelGameBase* mode = common ? common->getMode() : nullptr;
+    return mode && mode->isKindOf(&cQelBossBattleCenter::DTI) ? static_cast<cQelBossBattleCenter*>(mode) : nullptr;
+}
+
+// Below the cockpit strip: the pixels left at the clear colour's black.
+u32 blackBelowStrip(const Image& picture, u32* all) {
+    u32 black = 0;
+    *all = 0;
+    for (u32 y = 40; y < picture.height; ++y)
+        for (u32 x = 0; x < picture.width; ++x) {
+            const u8* p = picture.at(x, y);
+            ++*all;
+            black += p[0] <= 8 && p[1] <= 8 && p[2] <= 8;
+        }
+    return black;
+}
+
+// The pixels in the colours of the boss's calm body, its segments in two
+// shades, as drawn (sRGB-encoded from the content's colour coordinates):
+// the stage, the ring, the characters and the panels hold none of them.
+u32 bossColoured(const Image& picture) {
+    u32 n = 0;
+    for (u32 y = 0; y < picture.height; ++y)
+        for (u32 x = 0; x < picture.width; ++x) {
+            const u8* p = picture.at(x, y);
+            auto near = [&](int r, int g, int b) {
+                return std::abs(p[0] - r) <= 6 && std::abs(p[1] - g) <= 6 && std::abs(p[2] - b) <= 6;
+            };
+            n += near(160, 225, 188) || near(145, 206, 188);
+        }
+    return n;
+}
+
+// ST1 has won its way into the boss battle (its block's boss entry): the
+// center goes from its start into the battle. Once the boss has come in and
+// the four characters after it, and the first ball is called, the battle's
+// stage fills the screen behind the ring and the boss walks round it.
+TEST_F(CenterBossProgramGl, TheBattleDrawsItsStageAndItsBossBehindTheRing) {
+    center_game_test::Blocks blocks;
+    blocks.blocks[1] |= 4;
+    center_game_test::QuietSound sound;
+    int frames = 0;
+    const Image picture = gameUntil(
+        blocks,
+        [&](cQelGameControlCenter& control) {
+            cQelBossBattleCenter* mode = bossBattleOf(control);
+            if (!mode) return false;
+            mode->setSound(&sound);
+            if (frames > 0 ||
+                (mode->mLastStep == cQelBossBattleCenter::kIntro &&
+                 mode->mPhase >= cQelBossBattleCenter::Phase::WaitNotices))
+                ++frames;
+            return frames > 30;
+        },
+        3000);
+    ASSERT_EQ(picture.width, kW);
+    ASSERT_EQ(picture.height, kH);
+    if (const char* folder = std::getenv("QEL_SCREEN_SHOT"))
+        testing_image::writePng(std::string(folder) + "/center_program_boss.png", picture);
+    u32 all = 0;
+    const u32 black = blackBelowStrip(picture, &all);
+    EXPECT_LT(black, all / 20) << "the stage is not drawn";
+    // Eight segments of some 90 x 60 pixels, less what the ring and the
+    // panels hide.
+    EXPECT_GT(bossColoured(picture), 8u * 90 * 60 / 3) << "the boss is not drawn";
+    EXPECT_TRUE(testing_image::matchesReference("center_program_boss", picture, 6, kW * kH / 200));
+}
+
+}  // namespace center_boss_program_gl
