@@ -14,7 +14,7 @@
 # only at the end of the run.
 qel_cost(600 "programs\\.Seeds/Soak\\.Seed/[0-9]+")
 qel_cost(300 "programs\\.(PlaySession|CabinetSession)\\..*")
-qel_cost(200 "game_center\\.Center(Frame|Program|JackpotProgram|SeaBattle)Gl")
+qel_cost(200 "game_center\\.Center(Frame|Program|JackpotProgram|SeaBattle|BossProgram)Gl")
 qel_cost(100 "programs\\.LateLink\\..*" "programs\\.SoakBoardError\\..*")
 qel_cost(60 "programs\\.CabinetLamps\\..*" "programs\\.CabinetModes\\..*" "programs\\.CabinetRoutes\\..*"
          "tools_shader_builder\\.RootPackage.*" "game_satellite\\.Mini3Return")
