@@ -31,8 +31,8 @@
 //
 // The references are programs/tests/data/play_<phase>_<window>.png (with
 // what follows the round's own time painted black; play_waiting_right is
-// the idle right seat's announcement before the touch); as the screens
-// change, write them again with
+// the middle panel of the idle right seat's screen, its announcement,
+// before the touch); as the screens change, write them again with
 //   QEL_GPU_REGENERATE=1 ctest --preset default -R PlaySession
 // (llvmpipe's rounding is allowed for: a few steps a channel, a few pixels).
 
@@ -126,25 +126,32 @@ size_t colourCount(const testing_image::Image& picture, size_t enough) {
 struct Rect {
     uint32_t x, y, width, height;
 };
-// What a station's cockpit shows at the center's pace, not the session's:
+// What a station's screen shows at the center's pace, not the session's:
 // the jackpot gauge's lamps (and the sign beside them) and the digits of
-// the round's ball count.
+// the round's ball count in the cockpit; the middle of the main frame,
+// where an idle seat waiting for its player shows its announcement (INSERT
+// MEDALS, from its first main game on, which the center's round begins)
+// and a seat in the round its notices; the column left of the frame, where
+// the round's history reaches out from under the middle panel and the
+// dice rolled are shown; the minigame slots under the frame and at the
+// right, which show the round's notices.
 constexpr Rect kGaugeLamps = {612, 34, 266, 40};
 constexpr Rect kBallDigits = {1180, 124, 76, 46};
-// The middle of the main frame, where an idle seat waiting for its player
-// shows its announcement (INSERT MEDALS, from its first main game on, which
-// the center's round begins) and a seat in the round its notices.
 constexpr Rect kMiddlePanel = {320, 300, 640, 120};
+constexpr Rect kLeftColumn = {0, 278, 256, 442};
+constexpr Rect kFrameSlot = {576, 508, 434, 198};
+constexpr Rect kSlots = {1024, 380, 256, 340};
 // The rest of what follows the round on a seat that takes part in it: the
-// inside of the main frame (the round's notices, history and board), the
-// minigame slots at the right and the band of bet buttons at the bottom
-// (the frame's inside in two parts, round the cockpit's dice count).
+// whole inside of the main frame (in two parts, round the cockpit's dice
+// count) and the band of bet buttons at the bottom.
 constexpr Rect kFrameTop = {380, 222, 630, 56};
 constexpr Rect kFrameInside = {270, 278, 740, 428};
-constexpr Rect kSlots = {1024, 380, 256, 340};
 constexpr Rect kBetBand = {0, 620, 1280, 100};
-// The cockpit before a seat plays: all but what follows the round.
-const std::vector<Rect> kIdleCockpit = {kGaugeLamps, kBallDigits, kMiddlePanel};
+// A seat's screen before it plays, and after a touch on its announcement:
+// all but what follows the round.
+const std::vector<Rect> kIdleLook = {kGaugeLamps, kBallDigits, kMiddlePanel, kLeftColumn, kFrameSlot, kSlots};
+const std::vector<Rect> kArrivedLook = {kGaugeLamps, kBallDigits,  kLeftColumn, kSlots,
+                                        kFrameTop,   kFrameInside, kBetBand};
 
 void maskOut(testing_image::Image* p, const Rect& r) {
     for (uint32_t y = r.y; y < r.y + r.height && y < p->height; ++y)
@@ -694,7 +701,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     }
     // Both seats are idle (neither has medals yet): the cockpit is compared
     // without what follows the round.
-    showsReference("linked", std::size(kWindows), false, kIdleCockpit);
+    showsReference("linked", std::size(kWindows), false, kIdleLook);
     // The cockpit's ball count's panel (of layout colour (30, 70, 140)) is
     // drawn into the sRGB-encoded scene: the window shows that colour
     // encoded once, (c / 255)^(1 / 2.2) x 255.
@@ -730,7 +737,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     // The satellite counts them in its own frames, a few a second on a
     // loaded machine.
     EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(0) == 10; }, kPictureMs)) << satelliteLog();
-    showsReference("medals", std::size(kWindows), false, kIdleCockpit);
+    showsReference("medals", std::size(kWindows), false, kIdleLook);
 
     // A medal from the key M in the left seat's window. The window takes
     // the keyboard a moment after it is given the focus, so the key is
@@ -757,37 +764,36 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     // with the announcement up from its first main game on, which comes
     // with the center's round; the touch is taken by the announcement only
     // (before it, a touch on the idle screen does nothing), so the session
-    // first waits for it. Taken, the touch is the player's arrival: the
-    // announcement goes, and what the seat shows then is the round's (in
-    // its bet time the seat's own cockpit, past it a spectator's: its late
-    // bet time, the round's balls and history), so the picture after it is
-    // compared without the main frame's inside, the slots and the bet
-    // buttons' band; the announcement's panel must no longer show what it
-    // showed, and the frame round it must be drawn whole (the round's dice
-    // view, which takes the frame away a moment, hides the announcement
-    // too). The left seat's cockpit follows its medals.
-    windowShows(kWindows[0], "touched", kIdleCockpit);
-    // The announcement is told from the round's panels of that place (the
-    // history's, of the same colour) by its text: the panel agrees with the
-    // reference's as closely as a whole picture must.
-    testing_image::Image waitingReference;
-    const bool regenerating = testing_image::regenerating();
-    ASSERT_TRUE(regenerating ||
-                testing_image::readPng(testing_image::dataPath("play_waiting_right"), &waitingReference));
-    const testing_image::Image announcementReference = partOf(waitingReference, kMiddlePanel);
-    testing_image::Image waiting;
-    const bool announced = windowShows(
-        kWindows[1], "waiting", {kGaugeLamps, kBallDigits, kSlots, kBetBand}, false,
-        [&](const testing_image::Image& p) {
-            return regenerating || samePicture(partOf(p, kMiddlePanel), announcementReference);
+    // first waits for it: the middle panel shows the announcement, whatever
+    // of the round shows round it. Taken, the touch is the player's
+    // arrival: the announcement goes, and what the seat shows then is the
+    // round's (in its bet time the seat's own cockpit, past it a
+    // spectator's: its late bet time, the round's balls and history), so
+    // the picture after it is compared without the main frame's inside, the
+    // slots and the bet buttons' band; the middle panel must no longer show
+    // the announcement it showed, and the frame round it must be drawn
+    // whole (the round's dice view, which takes the frame away a moment,
+    // hides the announcement too). The left seat's cockpit follows its
+    // medals.
+    windowShows(kWindows[0], "touched", kIdleLook);
+    testing_image::Image announcement;
+    ::testing::AssertionResult announced = ::testing::AssertionFailure() << "no picture of the window";
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] {
+            testing_image::Image picture;
+            const unsigned long window = windowOf(kWindows[1]);
+            if (!window || !x.picture(window, &picture.width, &picture.height, &picture.rgba)) return false;
+            announcement = partOf(picture, kMiddlePanel);
+            announced = testing_image::matchesReference("play_waiting_right", announcement, 6,
+                                                        announcement.width * announcement.height / 200);
+            return bool(announced);
         },
-        &waiting);
-    ASSERT_TRUE(announced) << "the right seat never showed its announcement";
-    const testing_image::Image announcement = partOf(waiting, kMiddlePanel);
+        kRoundMs, std::chrono::milliseconds(500)))
+        << announced.message();
     const unsigned long right = windowOf(kWindows[1]);
     ASSERT_NE(right, 0u);
     ASSERT_TRUE(x.click(right, 640, 360));
-    windowShows(kWindows[1], "touched", {kGaugeLamps, kBallDigits, kFrameTop, kFrameInside, kSlots, kBetBand}, false,
+    windowShows(kWindows[1], "touched", kArrivedLook, false,
                 [&](const testing_image::Image& p) { return !samePicture(partOf(p, kMiddlePanel), announcement); });
 
     // The round from the bet on needs the cabinet at its own pace: on fewer
