@@ -1,9 +1,9 @@
 // A person's session at the windowed cabinet of scripts/run, on a virtual X
 // display of the test's own: the cabinet comes up and links, medals go in
 // through the board simulator's input and through a key pressed in a
-// station's window, a touch lands on a station's screen, and a touch on a
-// slot's bet area places a bet, and the slot's minigame starts with the
-// center's round; with QEL_PLAY_ROUND=1 the seat first lets a round's bet
+// station's window, a touch on the idle right seat's announcement is taken
+// as its player's arrival, and a touch on a slot's bet area places a bet,
+// and the slot's minigame starts with the center's round; with QEL_PLAY_ROUND=1 the seat first lets a round's bet
 // time pass, as a player who comes late, and bets in a later round's, and
 // that round runs on until the minigame has played and paid, and then an
 // operator gives the left seat ten dice on its test mode's service page,
@@ -29,8 +29,10 @@
 // otherwise come up last, often after the center went on without it, and
 // join a round already running, which the pictures do not show.
 //
-// The references are programs/tests/data/play_<phase>_<window>.png; as the
-// screens change, write them again with
+// The references are programs/tests/data/play_<phase>_<window>.png (with
+// what follows the round's own time painted black; play_waiting_right is
+// the middle panel of the idle right seat's screen, its announcement,
+// before the touch); as the screens change, write them again with
 //   QEL_GPU_REGENERATE=1 ctest --preset default -R PlaySession
 // (llvmpipe's rounding is allowed for: a few steps a channel, a few pixels).
 
@@ -120,6 +122,56 @@ size_t colourCount(const testing_image::Image& picture, size_t enough) {
     return seen.size();
 }
 
+// A part of a station's window.
+struct Rect {
+    uint32_t x, y, width, height;
+};
+// What a station's screen shows at the center's pace, not the session's:
+// the jackpot gauge's lamps (and the sign beside them) and the digits of
+// the round's ball count in the cockpit; the middle of the main frame,
+// where an idle seat waiting for its player shows its announcement (INSERT
+// MEDALS, from its first main game on, which the center's round begins)
+// and a seat in the round its notices; the column left of the frame, where
+// the round's history reaches out from under the middle panel and the
+// dice rolled are shown; the minigame slots under the frame and at the
+// right, which show the round's notices.
+constexpr Rect kGaugeLamps = {612, 34, 266, 40};
+constexpr Rect kBallDigits = {1180, 124, 76, 46};
+constexpr Rect kMiddlePanel = {320, 300, 640, 120};
+constexpr Rect kLeftColumn = {0, 278, 256, 442};
+constexpr Rect kFrameSlot = {576, 508, 434, 198};
+constexpr Rect kSlots = {1024, 380, 256, 340};
+// The rest of what follows the round on a seat that takes part in it: the
+// whole inside of the main frame (in two parts, round the cockpit's dice
+// count) and the band of bet buttons at the bottom.
+constexpr Rect kFrameTop = {380, 222, 630, 56};
+constexpr Rect kFrameInside = {270, 278, 740, 428};
+constexpr Rect kBetBand = {0, 620, 1280, 100};
+// A seat's screen before it plays, and after a touch on its announcement:
+// all but what follows the round.
+const std::vector<Rect> kIdleLook = {kGaugeLamps, kBallDigits, kMiddlePanel, kLeftColumn, kFrameSlot, kSlots};
+const std::vector<Rect> kArrivedLook = {kGaugeLamps, kBallDigits,  kLeftColumn, kSlots,
+                                        kFrameTop,   kFrameInside, kBetBand};
+
+void maskOut(testing_image::Image* p, const Rect& r) {
+    for (uint32_t y = r.y; y < r.y + r.height && y < p->height; ++y)
+        for (uint32_t x = r.x; x < r.x + r.width && x < p->width; ++x) {
+            uint8_t* px = &p->rgba[(size_t{y} * p->width + x) * 4];
+            px[0] = px[1] = px[2] = 0;
+            px[3] = 255;
+        }
+}
+
+// The part `r` of a picture.
+testing_image::Image partOf(const testing_image::Image& p, const Rect& r) {
+    testing_image::Image part;
+    part.width = std::min(r.width, p.width > r.x ? p.width - r.x : 0);
+    part.height = std::min(r.height, p.height > r.y ? p.height - r.y : 0);
+    for (uint32_t y = r.y; y < r.y + part.height; ++y)
+        part.rgba.insert(part.rgba.end(), p.at(r.x, y), p.at(r.x, y) + size_t{part.width} * 4);
+    return part;
+}
+
 class PlaySession : public testing::Test {
 protected:
     void SetUp() override {
@@ -156,7 +208,8 @@ protected:
     // picture, within the bound). The cockpit's middle panel takes turns
     // between its pictures in frames of the satellite's own, which on a
     // loaded machine come a few a second: the bound is that of the round's
-    // waits.
+    // waits. What of the screens follows the round's own time (`masked`)
+    // is painted black before the comparison, in the reference too.
     // From the bet on only the left seat's window (the seat that plays) is
     // looked at: what the idle right seat shows then follows the round's
     // own time.
@@ -165,37 +218,51 @@ protected:
     // a second apart. A screen that fades from one layout into another, or
     // whose payout still counts up, is not compared (nor written as the
     // reference) until it has settled.
-    void showsReference(const std::string& phase, size_t windows = std::size(kWindows), bool still = false) {
-        for (size_t i = 0; i < windows; ++i) {
-            const StationWindow& w = kWindows[i];
-            SCOPED_TRACE(w.name);
-            const std::string name = "play_" + phase + "_" + w.name;
-            testing_image::Image picture;
-            std::vector<testing_image::Image> before;
-            ::testing::AssertionResult last = ::testing::AssertionFailure() << "no picture of the window";
-            const bool shown = testing_wait::eventually(
-                [&] {
-                    const unsigned long window = windowOf(w);
-                    if (!window || !x.picture(window, &picture.width, &picture.height, &picture.rgba)) return false;
-                    if (still) {
-                        const bool settled = before.size() == 2 &&
-                            std::all_of(before.begin(), before.end(),
-                                        [&](const testing_image::Image& b) { return samePicture(b, picture); });
-                        before.push_back(picture);
-                        if (before.size() > 2) before.erase(before.begin());
-                        if (!settled) {
-                            last = ::testing::AssertionFailure() << "the window never held still";
-                            return false;
-                        }
+    void showsReference(const std::string& phase, size_t windows = std::size(kWindows), bool still = false,
+                        const std::vector<Rect>& masked = {}) {
+        for (size_t i = 0; i < windows; ++i) windowShows(kWindows[i], phase, masked, still);
+    }
+
+    // Waits until the window shows the phase's reference where `masked`
+    // leaves it, in a picture that `also` takes as drawn, before the mask
+    // (the last picture compared in *shown); whether it did.
+    bool windowShows(const StationWindow& w, const std::string& phase, const std::vector<Rect>& masked,
+                     bool still = false, const std::function<bool(const testing_image::Image&)>& also = {},
+                     testing_image::Image* shown = nullptr) {
+        SCOPED_TRACE(w.name);
+        const std::string name = "play_" + phase + "_" + w.name;
+        testing_image::Image picture;
+        std::vector<testing_image::Image> before;
+        ::testing::AssertionResult last = ::testing::AssertionFailure() << "no picture of the window";
+        const bool matched = testing_wait::eventually(
+            [&] {
+                const unsigned long window = windowOf(w);
+                if (!window || !x.picture(window, &picture.width, &picture.height, &picture.rgba)) return false;
+                if (also && !also(picture)) {
+                    last = ::testing::AssertionFailure() << "the window never showed what the phase waits for";
+                    return false;
+                }
+                for (const Rect& r : masked) maskOut(&picture, r);
+                if (still) {
+                    const bool settled = before.size() == 2 &&
+                        std::all_of(before.begin(), before.end(),
+                                    [&](const testing_image::Image& b) { return samePicture(b, picture); });
+                    before.push_back(picture);
+                    if (before.size() > 2) before.erase(before.begin());
+                    if (!settled) {
+                        last = ::testing::AssertionFailure() << "the window never held still";
+                        return false;
                     }
-                    last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
-                    return bool(last);
-                },
-                kPictureMs, std::chrono::microseconds(still ? 1000000 : 500));
-            EXPECT_TRUE(shown) << last.message() << (shown || windowOf(w) ? "" : "\n" + whatWasSeen(w));
-            // A station's screen is drawn: never one colour from edge to edge.
-            EXPECT_GT(colourCount(picture, 2), 1u) << "the window shows one colour";
-        }
+                }
+                last = testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200);
+                return bool(last);
+            },
+            kPictureMs, std::chrono::microseconds(still ? 1000000 : 500));
+        EXPECT_TRUE(matched) << last.message() << (matched || windowOf(w) ? "" : "\n" + whatWasSeen(w));
+        // A station's screen is drawn: never one colour from edge to edge.
+        EXPECT_GT(colourCount(picture, 2), 1u) << "the window shows one colour";
+        if (shown) *shown = picture;
+        return matched;
     }
 
     // Whether two pictures agree as a reference comparison asks: no channel
@@ -632,7 +699,9 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         ASSERT_GT(other, 0) << programtest::describeHolders(programtest::processesWritingTo(log));
         EXPECT_TRUE(x.windowsOf(other, "VX RUNTIME").empty());
     }
-    showsReference("linked");
+    // Both seats are idle (neither has medals yet): the cockpit is compared
+    // without what follows the round.
+    showsReference("linked", std::size(kWindows), false, kIdleLook);
     // The cockpit's ball count's panel (of layout colour (30, 70, 140)) is
     // drawn into the sRGB-encoded scene: the window shows that colour
     // encoded once, (c / 255)^(1 / 2.2) x 255.
@@ -668,7 +737,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     // The satellite counts them in its own frames, a few a second on a
     // loaded machine.
     EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(0) == 10; }, kPictureMs)) << satelliteLog();
-    showsReference("medals");
+    showsReference("medals", std::size(kWindows), false, kIdleLook);
 
     // A medal from the key M in the left seat's window. The window takes
     // the keyboard a moment after it is given the focus, so the key is
@@ -690,11 +759,42 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         kPictureMs))
         << satelliteLog();
 
-    // A touch at the middle of the right seat's screen.
+    // A touch at the middle of the right seat's screen, on the announcement
+    // of its idle seat (ST2 has no credit). The seat waits for its player
+    // with the announcement up from its first main game on, which comes
+    // with the center's round; the touch is taken by the announcement only
+    // (before it, a touch on the idle screen does nothing), so the session
+    // first waits for it: the middle panel shows the announcement, whatever
+    // of the round shows round it. Taken, the touch is the player's
+    // arrival: the announcement goes, and what the seat shows then is the
+    // round's (in its bet time the seat's own cockpit, past it a
+    // spectator's: its late bet time, the round's balls and history), so
+    // the picture after it is compared without the main frame's inside, the
+    // slots and the bet buttons' band; the middle panel must no longer show
+    // the announcement it showed, and the frame round it must be drawn
+    // whole (the round's dice view, which takes the frame away a moment,
+    // hides the announcement too). The left seat's cockpit follows its
+    // medals.
+    windowShows(kWindows[0], "touched", kIdleLook);
+    testing_image::Image announcement;
+    ::testing::AssertionResult announced = ::testing::AssertionFailure() << "no picture of the window";
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] {
+            testing_image::Image picture;
+            const unsigned long window = windowOf(kWindows[1]);
+            if (!window || !x.picture(window, &picture.width, &picture.height, &picture.rgba)) return false;
+            announcement = partOf(picture, kMiddlePanel);
+            announced = testing_image::matchesReference("play_waiting_right", announcement, 6,
+                                                        announcement.width * announcement.height / 200);
+            return bool(announced);
+        },
+        kRoundMs, std::chrono::milliseconds(500)))
+        << announced.message();
     const unsigned long right = windowOf(kWindows[1]);
     ASSERT_NE(right, 0u);
     ASSERT_TRUE(x.click(right, 640, 360));
-    showsReference("touched");
+    windowShows(kWindows[1], "touched", kArrivedLook, false,
+                [&](const testing_image::Image& p) { return !samePicture(partOf(p, kMiddlePanel), announcement); });
 
     // The round from the bet on needs the cabinet at its own pace: on fewer
     // than four processors (the satellite's windows drawn by the software
