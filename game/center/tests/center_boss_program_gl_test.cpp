@@ -27,6 +27,7 @@
 #include "game/center/stage/cQelCommonGameControlCenter.h"
 #include "game/center/stage/cQelGameControlCenter.h"
 #include "game/center/tests/CenterGameHarness.h"
+#include "game/center/tests/CenterProgramGlFixture.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/sQelMain.h"
 #include "game/common/sQelRender.h"
@@ -39,48 +40,11 @@ namespace center_boss_program_gl {
 using namespace platform::gpu;
 using testing_image::Image;
 
-constexpr u32 kW = 1024, kH = 768;
+using center_program_gl_test::kH;
+using center_program_gl_test::kW;
 
-class CenterBossProgramGl : public glrender::GlRenderFixture {
+class CenterBossProgramGl : public center_program_gl_test::CenterProgramGlFixture {
 protected:
-    void SetUp() override {
-        // The fixture only answers whether EGL offers a context here; the
-        // program makes its own device from its settings.
-        if (!glAvailable()) GTEST_SKIP() << "no EGL OpenGL 4.5 context here (scripts/test installs Mesa)";
-        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        ASSERT_EQ(symlink((std::string(QEL_CONTENT_ROOT) + "/nativeDX11").c_str(), dir.path("nativeDX11").c_str()), 0);
-        ASSERT_EQ(chdir(dir.root().c_str()), 0);
-        VxRegistry::getInstance().setPath(VxRegistry::PATH_EXPLICIT, dir.path("config.ini").c_str(), 0);
-        env.set("QEL_GPU_BACKEND", "gl");
-        env.set("QEL_AUDIO_BACKEND", "null");
-        env.set("QEL_SERIAL_COM1", "/nonexistent/qel-com1");
-        env.set("QEL_SERIAL_COM2", "/nonexistent/qel-com2");
-        env.set("QEL_SYS_DEBUGGER", "off");
-        env.set("QEL_BACKUP_PATH", dir.path("backup.bin").c_str());
-    }
-    void TearDown() override {
-        if (previous[0]) [[maybe_unused]]
-            const int back = chdir(previous);
-    }
-
-    // The shell's loop: a reset asked for is made, then every frame step.
-    static void run(sQelMain& main, int frames) {
-        auto* render = static_cast<sRender*>(main.getSystem("sQelRender"));
-        for (int f = 0; f < frames; ++f) {
-            if (render) render->resetDevice();
-            for (u32 step = 1; step <= sQelMain::kFrameSteps; ++step) main.runFrameStep(step);
-        }
-    }
-
-    static Image backBufferOf(sRender* render) {
-        Texture* back = nullptr;
-        SwapChain* chain = render->getDisplay(0).pSwapChain;
-        if (!chain || chain->getBuffer(0, &back) != Result::Ok || !back) return Image{};
-        Image image = glrender::readBackTexture(render->getDevice(), render->getDeviceContext(), back);
-        back->release();
-        return image;
-    }
-
     // The program's frames up to the boot logo (which makes the view
     // control and its camera); then, with the title's archive lists
     // loaded, the center's game control from its start over six stations
@@ -88,10 +52,6 @@ protected:
     // picture is to be taken (within `limit` frames).
     using Shown = std::function<bool(cQelGameControlCenter&)>;
     Image gameUntil(center_game_test::Blocks& blocks, const Shown& shown, int limit);
-
-    testing_fs::TempTree dir;
-    ScopedEnv env;
-    char previous[4096] = {};
 };
 
 Image CenterBossProgramGl::gameUntil(center_game_test::Blocks& blocks, const Shown& shown, int limit) {

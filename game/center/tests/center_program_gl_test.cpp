@@ -36,6 +36,7 @@
 #include "game/center/stage/cQelGameControlCenter.h"
 #include "game/center/stage/cQelSatelliteGameManager.h"
 #include "game/center/tests/CenterGameHarness.h"
+#include "game/center/tests/CenterProgramGlFixture.h"
 #include "game/center/tests/JpWheelFake.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/sQelMain.h"
@@ -50,48 +51,11 @@ namespace center_program_gl {
 using namespace platform::gpu;
 using testing_image::Image;
 
-constexpr u32 kW = 1024, kH = 768;
+using center_program_gl_test::kH;
+using center_program_gl_test::kW;
 
-class CenterProgramGl : public glrender::GlRenderFixture {
+class CenterProgramGl : public center_program_gl_test::CenterProgramGlFixture {
 protected:
-    void SetUp() override {
-        // The fixture only answers whether EGL offers a context here; the
-        // program makes its own device from its settings.
-        if (!glAvailable()) GTEST_SKIP() << "no EGL OpenGL 4.5 context here (scripts/test installs Mesa)";
-        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        ASSERT_EQ(symlink((std::string(QEL_CONTENT_ROOT) + "/nativeDX11").c_str(), dir.path("nativeDX11").c_str()), 0);
-        ASSERT_EQ(chdir(dir.root().c_str()), 0);
-        VxRegistry::getInstance().setPath(VxRegistry::PATH_EXPLICIT, dir.path("config.ini").c_str(), 0);
-        env.set("QEL_GPU_BACKEND", "gl");
-        env.set("QEL_AUDIO_BACKEND", "null");
-        env.set("QEL_SERIAL_COM1", "/nonexistent/qel-com1");
-        env.set("QEL_SERIAL_COM2", "/nonexistent/qel-com2");
-        env.set("QEL_SYS_DEBUGGER", "off");
-        env.set("QEL_BACKUP_PATH", dir.path("backup.bin").c_str());
-    }
-    void TearDown() override {
-        if (previous[0]) [[maybe_unused]]
-            const int back = chdir(previous);
-    }
-
-    static void run(sQelMain& main, int frames) {
-        auto* render = static_cast<sRender*>(main.getSystem("sQelRender"));
-        for (int f = 0; f < frames; ++f) {
-            // The shell's loop, before each frame: a reset asked for is made.
-            if (render) render->resetDevice();
-            for (u32 step = 1; step <= sQelMain::kFrameSteps; ++step) main.runFrameStep(step);
-        }
-    }
-
-    static Image backBufferOf(sRender* render) {
-        Texture* back = nullptr;
-        SwapChain* chain = render->getDisplay(0).pSwapChain;
-        if (!chain || chain->getBuffer(0, &back) != Result::Ok || !back) return Image{};
-        Image image = glrender::readBackTexture(render->getDevice(), render->getDeviceContext(), back);
-        back->release();
-        return image;
-    }
-
     // A game over the program's frames once the flow rests with the game's
     // archives loaded: `begin` makes it, `step` runs it before each frame,
     // `look` says after the frame whether a picture is to be taken and
@@ -112,10 +76,6 @@ protected:
     Image gameUntil(bool loadNow, center_game_test::Blocks& blocks, const Shown& shown, int limit);
     Image normalGame(bool loadNow);
     static void countBelowStrip(const Image& picture, u32* black, u32* green, u32* all);
-
-    testing_fs::TempTree dir;
-    ScopedEnv env;
-    char previous[4096] = {};
 };
 
 // The program's table, its flow up to the boot logo (which makes the view
