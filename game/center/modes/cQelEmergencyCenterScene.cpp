@@ -19,6 +19,7 @@
 #include "game/center/modes/uQelEmergencyCenterBattleShip.h"
 #include "game/center/modes/uQelEmergencyCenterEntry.h"
 #include "game/center/modes/uQelEmergencyCenterHpGauge.h"
+#include "game/center/modes/uQelEmergencyCenterLayout.h"
 #include "game/center/modes/uQelEmergencyCenterMurk.h"
 #include "game/center/modes/uQelLuckyChallengeCenterTitle.h"
 #include "game/center/screens/uQelCenterNotice.h"
@@ -358,30 +359,33 @@ bool cQelEmergencyCenterScene::isWipeDone() const {
 
 void cQelEmergencyCenterScene::showFinalCall() {
     kill(mFinalCall);
-    if (auto* d =
-            newDisplay<uExtGUIInstantDisp>("ct\\rlt\\kinkyu\\ntc\\gui\\call_final", 512.0f, 384.0f, 1400, mGroups)) {
-        d->uGUI::setPlay(1);
+    if (auto* d = newDisplay<uQelEmergencyCenterLayout>("ct\\rlt\\kinkyu\\ntc\\gui\\call_final", 512.0f, 384.0f, 1400,
+                                                        mGroups)) {
+        d->play(true);
         mFinalCall = d;
     }
 }
 
+// The call plays for as long as its layout's flow runs.
 bool cQelEmergencyCenterScene::isFinalCallPlaying() const {
-    auto* d = unitAs<uExtGUIInstantDisp>(mFinalCall);
-    return d && !d->isAllAnimationEnd(d->getRoot());
+    auto* d = unitAs<uQelEmergencyCenterLayout>(mFinalCall);
+    return d && d->isPlaying();
 }
 
 void cQelEmergencyCenterScene::createAttackButtons() {
     for (u32 s = 0; s < Mode::kStations; ++s) {
         kill(mButton[s]);
         mButton[s] =
-            newDisplay<uExtGUIInstantDisp>("ct\\rlt\\kinkyu\\cpt\\gui\\btn_atk", 512.0f, 384.0f, 1000, mGroups);
+            newDisplay<uQelEmergencyCenterLayout>("ct\\rlt\\kinkyu\\cpt\\gui\\btn_atk", 512.0f, 384.0f, 1000, mGroups);
     }
 }
 
+// Each button turned to its station once it is up; all six start playing
+// in the same frame.
 bool cQelEmergencyCenterScene::startAttackButtons() {
     bool all = true;
     for (u32 s = 0; s < Mode::kStations; ++s) {
-        auto* d = unitAs<uExtGUIInstantDisp>(mButton[s]);
+        auto* d = unitAs<uQelEmergencyCenterLayout>(mButton[s]);
         if (!d) continue;  // a missing button is not waited for
         if (d->getState() != cUnit::STATE_ACTIVE) {
             all = false;
@@ -391,7 +395,7 @@ bool cQelEmergencyCenterScene::startAttackButtons() {
     }
     if (all)
         for (UnitLink& l : mButton)
-            if (auto* d = unitAs<uExtGUIInstantDisp>(l)) d->uGUI::setPlay(1);
+            if (auto* d = unitAs<uQelEmergencyCenterLayout>(l)) d->play(true);
     return all;
 }
 

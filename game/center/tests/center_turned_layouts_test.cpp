@@ -29,6 +29,7 @@
 #include "game/center/flow/cQelDataCenter.h"
 #include "game/center/modes/cQelBossBattleCenterUI.h"
 #include "game/center/modes/uQelEmergencyCenterHpGauge.h"
+#include "game/center/modes/uQelEmergencyCenterLayout.h"
 #include "game/center/modes/uQelJpCenterUI.h"
 #include "game/center/stage/QelCenterUnits.h"
 #include "game/center/stage/cQelCenterTimerPair.h"
@@ -283,6 +284,39 @@ TEST_F(BuiltTurnedLayouts, TheTwoCopiesOfATwoSidedScreenStandOnOppositeSides) {
         EXPECT_GT(std::hypot(x[0] - x[1], y[0] - y[1]), 80.0f) << x[0] << "," << y[0] << " and " << x[1] << "," << y[1];
         EXPECT_LT(x[0] * x[1], 0.0f) << "on opposite sides";
         layout->release();
+    }
+}
+
+// The sea battle's plain layouts show their panel as soon as the center
+// starts them, with no widget to play their part: the attack buttons for
+// as long as they stay up, the final call for its two and a half seconds,
+// after which its flow ends and the center takes it away.
+TEST_F(BuiltTurnedLayouts, TheSeaBattlesPlainLayoutsShowOnceStarted) {
+    struct Plain {
+        const char* path;
+        bool ends;
+    };
+    for (const Plain& c :
+         {Plain{"ct\\rlt\\kinkyu\\cpt\\gui\\btn_atk", false}, Plain{"ct\\rlt\\kinkyu\\ntc\\gui\\call_final", true}}) {
+        SCOPED_TRACE(c.path);
+        rGUI* layout = qelCenterUnits::findLayout(c.path);
+        ASSERT_NE(layout, nullptr);
+        uQelEmergencyCenterLayout unit;
+        unit.setResource(layout);
+        layout->release();
+        unit.play(true);
+        for (int f = 0; f < 3; ++f) unit.stepFlow(unit.frameStep(60.0f));
+        auto* part = static_cast<cGUIInstAnimation*>(unit.findNamedInstance("insanm"));
+        ASSERT_NE(part, nullptr);
+        ASSERT_TRUE(part->isKindOf(&cGUIInstAnimation::DTI));
+        EXPECT_EQ(part->getSequence(), uExtGUI::kSeqShown);
+        EXPECT_TRUE(uGUI::isInstanceVisible(part));
+        EXPECT_TRUE(unit.isPlaying());
+        for (int f = 0; f < 140; ++f) unit.stepFlow(unit.frameStep(60.0f));
+        EXPECT_TRUE(unit.isPlaying()) << "gone before its time";
+        for (int f = 0; f < 20; ++f) unit.stepFlow(unit.frameStep(60.0f));
+        EXPECT_EQ(unit.isPlaying(), !c.ends);
+        unit.clear();
     }
 }
 
