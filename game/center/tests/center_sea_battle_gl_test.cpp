@@ -25,6 +25,7 @@
 #include "game/center/flow/sQelSystem.h"
 #include "game/center/modes/cQelEmergencyCenter.h"
 #include "game/center/tests/CenterGameHarness.h"
+#include "game/center/tests/CenterProgramGlFixture.h"
 #include "game/common/cQelArchive.h"
 #include "game/common/sQelMain.h"
 #include "game/common/sQelRender.h"
@@ -38,7 +39,8 @@ using namespace platform::gpu;
 using testing_image::Image;
 using Mode = cQelEmergencyCenter;
 
-constexpr u32 kW = 1024, kH = 768;
+using center_program_gl_test::kH;
+using center_program_gl_test::kW;
 
 // One run of the mode: the states to post in order, each once the one
 // before has finished; the pictures to take, each a number of frames into
@@ -65,55 +67,16 @@ public:
     bool isLuckyBusy() const override { return false; }
 };
 
-class CenterSeaBattleGl : public glrender::GlRenderFixture {
+class CenterSeaBattleGl : public center_program_gl_test::CenterProgramGlFixture {
 protected:
-    void SetUp() override {
-        if (!glAvailable()) GTEST_SKIP() << "no EGL OpenGL 4.5 context here (scripts/test installs Mesa)";
-        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        ASSERT_EQ(symlink((std::string(QEL_CONTENT_ROOT) + "/nativeDX11").c_str(), dir.path("nativeDX11").c_str()), 0);
-        ASSERT_EQ(chdir(dir.root().c_str()), 0);
-        VxRegistry::getInstance().setPath(VxRegistry::PATH_EXPLICIT, dir.path("config.ini").c_str(), 0);
-        env.set("QEL_GPU_BACKEND", "gl");
-        env.set("QEL_AUDIO_BACKEND", "null");
-        env.set("QEL_SERIAL_COM1", "/nonexistent/qel-com1");
-        env.set("QEL_SERIAL_COM2", "/nonexistent/qel-com2");
-        env.set("QEL_SYS_DEBUGGER", "off");
-        env.set("QEL_BACKUP_PATH", dir.path("backup.bin").c_str());
-    }
-    void TearDown() override {
-        if (previous[0]) [[maybe_unused]]
-            const int back = chdir(previous);
-    }
-
-    static void frames(sQelMain& main, int n) {
-        auto* render = static_cast<sRender*>(main.getSystem("sQelRender"));
-        for (int f = 0; f < n; ++f) {
-            if (render) render->resetDevice();
-            for (u32 step = 1; step <= sQelMain::kFrameSteps; ++step) main.runFrameStep(step);
-        }
-    }
-
-    static Image backBufferOf(sRender* render) {
-        Texture* back = nullptr;
-        SwapChain* chain = render->getDisplay(0).pSwapChain;
-        if (!chain || chain->getBuffer(0, &back) != Result::Ok || !back) return Image{};
-        Image image = glrender::readBackTexture(render->getDevice(), render->getDeviceContext(), back);
-        back->release();
-        return image;
-    }
-
     // The program up to its rest after the boot logo, the event archives
     // loaded from the title's lists; then the mode over the program's
     // frames, its states posted in order. The pictures in the order of the
     // run's shots (fewer when the run did not come to them in `limit`).
-    std::vector<Image> play(const Script& run, int limit);
-
-    testing_fs::TempTree dir;
-    ScopedEnv env;
-    char previous[4096] = {};
+    std::vector<Image> play(const Script& script, int limit);
 };
 
-std::vector<Image> CenterSeaBattleGl::play(const Script& run, int limit) {
+std::vector<Image> CenterSeaBattleGl::play(const Script& script, int limit) {
     std::vector<Image> pictures;
     sQelMain main;
     main.setFrameWait(false);
@@ -122,12 +85,12 @@ std::vector<Image> CenterSeaBattleGl::play(const Script& run, int limit) {
     main.mDeltaTimeLimite = 1.0f;
     auto* render = static_cast<sQelRender*>(main.getSystem("sQelRender"));
     if (!render) return pictures;
-    frames(main, 3);
+    run(main, 3);
     EXPECT_TRUE(render->selectDisplayMode("1024x768"));
     sQelSystem* flow = sQelSystem::getInstance();
     for (int f = 0;
          flow && f < 600 && !(flow->getViewControl() && flow->getViewControl()->getCamera() && flow->getLogo()); ++f)
-        frames(main, 1);
+        run(main, 1);
     if (!flow || !flow->getViewControl() || !flow->getLogo()) {
         ADD_FAILURE() << "the program never showed its boot logo";
         return pictures;
@@ -137,7 +100,7 @@ std::vector<Image> CenterSeaBattleGl::play(const Script& run, int limit) {
     std::vector<cQelArchive*> lists;
     for (const char* list : {"cQelArchiveCenter", "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"})
         requestArchiveList(lists, createArchiveList(list));
-    for (int f = 0; f < 3000 && !areArchiveListsLoaded(lists); ++f) frames(main, 1);
+    for (int f = 0; f < 3000 && !areArchiveListsLoaded(lists); ++f) run(main, 1);
     EXPECT_TRUE(areArchiveListsLoaded(lists));
     {
         // Every voice and sound played out at once (the null device's
@@ -145,24 +108,24 @@ std::vector<Image> CenterSeaBattleGl::play(const Script& run, int limit) {
         center_game_test::QuietSound sound;
         center_game_test::Blocks blocks;
         blocks.common[1] = 0x3F;
-        blocks.data.setCenterByte12C(run.life);
+        blocks.data.setCenterByte12C(script.life);
         center_game_test::BareRoulette roulette{&blocks.data};
         SteadyDevices devices;
         auto mode = std::make_unique<Mode>(&roulette, &blocks.data);
         mode->setDevices(&devices);
-        if (run.variant == Mode::kVariantLucky) mode->mLucky = 1;
-        mode->mVariant = run.variant;
+        if (script.variant == Mode::kVariantLucky) mode->mLucky = 1;
+        mode->mVariant = script.variant;
         mode->init();
         mode->update();
         cQelViewControl* view = flow->getViewControl();
-        (view->*run.view)();
+        (view->*script.view)();
         size_t next = 0;
         size_t shot = 0;
         int inState = 0;
         s32 posted = 0;
-        for (int f = 0; f < limit && shot < run.shots.size(); ++f) {
-            if (mode->getState() == Mode::kNoState && next < run.states.size()) {
-                posted = run.states[next++];
+        for (int f = 0; f < limit && shot < script.shots.size(); ++f) {
+            if (mode->getState() == Mode::kNoState && next < script.states.size()) {
+                posted = script.states[next++];
                 if (posted == Mode::kBall) mode->setBallNo(1);
                 mode->requestStep(posted);
                 inState = 0;
@@ -171,18 +134,18 @@ std::vector<Image> CenterSeaBattleGl::play(const Script& run, int limit) {
             if (posted == Mode::kBall && inState == 60) mode->onBallResult(0);
             mode->update();
             view->update();
-            frames(main, 1);
+            run(main, 1);
             ++inState;
-            if (posted == run.shots[shot].state && inState == run.shots[shot].frames) {
+            if (posted == script.shots[shot].state && inState == script.shots[shot].frames) {
                 pictures.push_back(backBufferOf(render));
                 ++shot;
             }
         }
-        EXPECT_EQ(shot, run.shots.size()) << "the run came to " << shot << " of its pictures (state " << posted
-                                          << ", phase " << static_cast<s32>(mode->mPhase) << ")";
+        EXPECT_EQ(shot, script.shots.size()) << "the run came to " << shot << " of its pictures (state " << posted
+                                             << ", phase " << static_cast<s32>(mode->mPhase) << ")";
         mode->end();
         mode.reset();
-        frames(main, 2);
+        run(main, 2);
     }
     releaseArchiveLists(lists);
     return pictures;
