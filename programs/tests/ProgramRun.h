@@ -82,7 +82,8 @@ public:
     }
 
     // Starts `path` in `folder` with argument 0 `arg0`, the extra arguments
-    // and the variables ("NAME=value") added to this process's environment.
+    // and the variables ("NAME=value") added to this process's environment,
+    // each in the place of this process's variable of that name.
     bool start(const std::string& path, const std::string& folder, const std::string& arg0,
                const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {}) {
         int fds[2];
@@ -98,8 +99,18 @@ public:
         std::vector<char*> argv;
         for (std::string& a : argStore) argv.push_back(a.data());
         argv.push_back(nullptr);
+        // The given variables take the place of the test's own of the same
+        // names (a program reads the first of a name).
+        const auto named = [&](const char* e) {
+            const char* eq = std::strchr(e, '=');
+            const size_t n = eq ? size_t(eq - e) : std::strlen(e);
+            return std::any_of(env.begin(), env.end(), [&](const std::string& v) {
+                return v.size() > n && v.compare(0, n, e, n) == 0 && v[n] == '=';
+            });
+        };
         std::vector<std::string> envStore;
-        for (char** e = environ; *e; ++e) envStore.push_back(*e);
+        for (char** e = environ; *e; ++e)
+            if (!named(*e)) envStore.push_back(*e);
         envStore.insert(envStore.end(), env.begin(), env.end());
         std::vector<char*> envp;
         for (std::string& e : envStore) envp.push_back(e.data());
@@ -273,6 +284,18 @@ inline long eldestHolder(const std::vector<LogHolder>& holders) {
         if (!eldest || h.started < eldest->started) eldest = &h;
     }
     return eldest ? eldest->pid : -1;
+}
+
+// What the programs of a windowed cabinet are given of the sanitizer
+// runtime's options, beside the test's own: under the thread sanitizer its
+// deadlock detector is off, since it fails its own check on the locks of the
+// X11 software rasteriser (a library of the system's, not built with the
+// sanitizer) and ends the program; data races are still reported. Nothing
+// outside the thread sanitizer.
+inline std::vector<std::string> windowedSanitizerOptions() {
+    const char* options = std::getenv("TSAN_OPTIONS");
+    if (!options) return {};
+    return {std::string("TSAN_OPTIONS=") + options + " detect_deadlocks=0"};
 }
 
 // The process whose standard output is the file (scripts/run gives each

@@ -156,9 +156,6 @@ struct CenterLook {
     std::vector<Rect> panels;
     std::vector<Rect> changing;
     std::optional<Mark> mark;
-    // The stage has its backdrop, so that nearly all of it is drawn; without
-    // one, what stands on it must cover a twentieth of it.
-    bool backdrop = true;
 };
 // In the bet time: the bet-time panels of the stations at the screen's
 // left and right (turned to them, 90 and 270 degrees) and the two timers,
@@ -274,18 +271,21 @@ const StationLook kJackpotStation = {
 // pace. Nobody jumps, so the chest and medal counts stand still.
 const StationLook kPremiumStation = {{{240, 170, 800, 270}}, Mark{496, 546, 194, 174, 80, 10}};
 
-// The boss battle: its stage has no backdrop (the ring of pockets, the four
-// characters, the boss's life gauges and the notices stand on the clear
-// colour), and what holds still is the notice of each ball ("BALL", 640 x
-// 120 across the wheel, layout colour (40, 80, 150)), which stays up while
-// the ball runs, above the ring and the characters; it is the mark too.
-const CenterLook kBossLook = {{{192, 324, 640, 120}}, {}, Mark{300, 340, 110, 151, 200, 10}, false};
-// ST2 in the boss battle: its cockpit (the ball counter's box at the top
-// right is the mark), with the count of the battle's balls, the panel under
-// the counters (the history and the bet notices come and go) and the
-// minigame slots along the bottom changing at the station's pace.
+// The boss battle: its courtyard behind the ring, the four characters and
+// the boss walking round it; what holds still is the notice of each ball
+// ("BALL", 640 x 120 across the wheel, layout colour (40, 80, 150)), which
+// stays up while the ball runs, above the ring and the characters; it is
+// the mark too.
+const CenterLook kBossLook = {{{192, 324, 640, 120}}, {}, Mark{300, 340, 110, 151, 200, 10}};
+// ST2 in the boss battle: the battle's strip along the top (its title, the
+// four characters' boxes with their attack points, the navigation) under the
+// cockpit's counters; the first character's box is the mark, so that the
+// picture is the battle's and not the normal game's. The count of the
+// battle's balls, the panel under the counters (the history and the win
+// notices come and go) and the minigame slots along the bottom change at
+// the station's pace.
 const StationLook kBossStation = {{{1150, 125, 110, 60}, {100, 290, 870, 140}, {0, 540, 1280, 180}},
-                                  Mark{905, 125, 96, 142, 194, 10}};
+                                  Mark{470, 100, 222, 164, 164, 10}};
 
 // Every second pixel of every second row: a picture of half the size.
 testing_image::Image half(const testing_image::Image& p) {
@@ -367,8 +367,7 @@ protected:
         if (&w == &kCenter && masked) {
             maskOut(picture, kTitleRotor);
             const uint32_t stage = picture->width * (picture->height - kCenterStrip) - panelArea(*mCenterLook);
-            const uint32_t black = maskStage(picture, *mCenterLook);
-            mCenterStageDrawn = mCenterLook->backdrop ? black < stage / 20 : black < stage - stage / 20;
+            mCenterStageDrawn = maskStage(picture, *mCenterLook) < stage / 20;
             for (const Rect& r : mCenterLook->changing) maskOut(picture, r);
         }
         if (&w == &kStations[0] && masked && mStationLook)
@@ -601,6 +600,7 @@ protected:
                                         "SDL_VIDEODRIVER=x11",
                                         "WAYLAND_DISPLAY="};
         if (windows) env.push_back(std::string("QEL_RUN_WINDOWS=") + windows);
+        for (const std::string& e : programtest::windowedSanitizerOptions()) env.push_back(e);
         ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"}, env));
         ASSERT_TRUE(run.waitForText("run: cabinet running", programtest::cabinetStartBoundMs())) << run.text();
         ASSERT_TRUE(testing_wait::eventually(

@@ -652,12 +652,18 @@ protected:
 
 TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     ProgramRun run;
-    ASSERT_TRUE(
-        run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"},
-                  {"QEL_RUN_NO_BUILD=1", "QEL_BUILD_DIR=" + dir.path("build"), "QEL_CABINET_DIR=" + dir.path("cabinet"),
-                   "QEL_RUN_CLOSE_BOUND=60", "QEL_RUN_WINDOWS=st1", "QEL_RUN_START_BOUND=600",
-                   "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort()), "DISPLAY=" + server.display(),
-                   "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="}));
+    std::vector<std::string> env = {"QEL_RUN_NO_BUILD=1",
+                                    "QEL_BUILD_DIR=" + dir.path("build"),
+                                    "QEL_CABINET_DIR=" + dir.path("cabinet"),
+                                    "QEL_RUN_CLOSE_BOUND=60",
+                                    "QEL_RUN_WINDOWS=st1",
+                                    "QEL_RUN_START_BOUND=600",
+                                    "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort()),
+                                    "DISPLAY=" + server.display(),
+                                    "SDL_VIDEODRIVER=x11",
+                                    "WAYLAND_DISPLAY="};
+    for (const std::string& e : programtest::windowedSanitizerOptions()) env.push_back(e);
+    ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"}, env));
     // The cabinet runs once the first satellite's windows are up and the
     // others have started after it.
     ASSERT_TRUE(run.waitForText("run: cabinet running", 600000)) << run.text();

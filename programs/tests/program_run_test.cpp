@@ -82,4 +82,18 @@ TEST(ProgramRun, ItsProgramsTakeSigintWhenTheTestProcessIgnoresIt) {
     EXPECT_EQ(program.wait(), 128 + SIGINT);
 }
 
+// A variable given to the program takes the place of the test process's own
+// of that name; the others come through.
+TEST(ProgramRun, AGivenVariableTakesThePlaceOfTheTestsOwn) {
+    ASSERT_EQ(setenv("QEL_PROGRAM_RUN_GIVEN", "the test's", 1), 0);
+    ASSERT_EQ(setenv("QEL_PROGRAM_RUN_KEPT", "kept", 1), 0);
+    programtest::ProgramRun program;
+    ASSERT_TRUE(program.start("/bin/sh", "/", "sh", {"-c", "env | grep '^QEL_PROGRAM_RUN_' | sort; echo end"},
+                              {"QEL_PROGRAM_RUN_GIVEN=given"}));
+    EXPECT_EQ(program.wait(), 0);
+    EXPECT_EQ(program.text(), "QEL_PROGRAM_RUN_GIVEN=given\nQEL_PROGRAM_RUN_KEPT=kept\nend\n");
+    unsetenv("QEL_PROGRAM_RUN_GIVEN");
+    unsetenv("QEL_PROGRAM_RUN_KEPT");
+}
+
 }  // namespace program_run_test
