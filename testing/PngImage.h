@@ -27,6 +27,22 @@ struct Image {
     const uint8_t* at(uint32_t x, uint32_t y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 
+// A rectangle of a picture, in pixels.
+struct Area {
+    uint32_t x, y, width, height;
+};
+
+// Paints the part of the picture that the area covers opaque black (what a
+// comparison is to leave out, in the picture and its reference alike).
+inline void maskOut(Image* p, const Area& r) {
+    for (uint32_t y = r.y; y < r.y + r.height && y < p->height; ++y)
+        for (uint32_t x = r.x; x < r.x + r.width && x < p->width; ++x) {
+            uint8_t* px = &p->rgba[(size_t{y} * p->width + x) * 4];
+            px[0] = px[1] = px[2] = 0;
+            px[3] = 255;
+        }
+}
+
 inline bool writePng(const std::string& path, const Image& image) {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return false;

@@ -135,9 +135,7 @@ constexpr Insert kInserts[] = {{1, 0, 10}, {2, 1, 5}, {3, 0, 7}};
 // Where the center's title logo turns its square: the square stops at the
 // angle it had reached when the center came up, which differs from run to
 // run, so the circle it sweeps is painted black before any comparison.
-struct Rect {
-    uint32_t x, y, width, height;
-};
+using Rect = testing_image::Area;
 constexpr Rect kTitleRotor = {502, 374, 52, 52};
 // The center's stage never rests (the wheel turns, the ball runs, the
 // windmill and the crowd move): below its cockpit strip a phase's picture
@@ -226,14 +224,7 @@ uint32_t maskStage(testing_image::Image* p, const CenterLook& look) {
     return black;
 }
 
-void maskOut(testing_image::Image* p, const Rect& r) {
-    for (uint32_t y = r.y; y < r.y + r.height && y < p->height; ++y)
-        for (uint32_t x = r.x; x < r.x + r.width && x < p->width; ++x) {
-            uint8_t* px = &p->rgba[(size_t{y} * p->width + x) * 4];
-            px[0] = px[1] = px[2] = 0;
-            px[3] = 255;
-        }
-}
+using testing_image::maskOut;
 
 // A station's minigame slots in the round's bet time: the slot under the
 // main frame and the two small ones at the right. Each slot's game opens

@@ -123,9 +123,7 @@ size_t colourCount(const testing_image::Image& picture, size_t enough) {
 }
 
 // A part of a station's window.
-struct Rect {
-    uint32_t x, y, width, height;
-};
+using Rect = testing_image::Area;
 // What a station's screen shows at the center's pace, not the session's:
 // the jackpot gauge's lamps (and the sign beside them) and the digits of
 // the round's ball count in the cockpit; the middle of the main frame,
@@ -153,14 +151,7 @@ const std::vector<Rect> kIdleLook = {kGaugeLamps, kBallDigits, kMiddlePanel, kLe
 const std::vector<Rect> kArrivedLook = {kGaugeLamps, kBallDigits,  kLeftColumn, kSlots,
                                         kFrameTop,   kFrameInside, kBetBand};
 
-void maskOut(testing_image::Image* p, const Rect& r) {
-    for (uint32_t y = r.y; y < r.y + r.height && y < p->height; ++y)
-        for (uint32_t x = r.x; x < r.x + r.width && x < p->width; ++x) {
-            uint8_t* px = &p->rgba[(size_t{y} * p->width + x) * 4];
-            px[0] = px[1] = px[2] = 0;
-            px[3] = 255;
-        }
-}
+using testing_image::maskOut;
 
 // The part `r` of a picture.
 testing_image::Image partOf(const testing_image::Image& p, const Rect& r) {
