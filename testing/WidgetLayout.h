@@ -39,6 +39,9 @@ struct LayoutDesc {
     std::vector<u32> mSequences = {1, 2, 3, 7, 10012, 10013, 10019, 10020, 10021, 10022, 10023, 10024, 10025};
     // Instances of other classes (name, class), after the parts.
     std::vector<std::pair<std::string, const VxDTI*>> mOthers;
+    // The flow's play step ends after kFrames layout frames and the flow
+    // returns: the layout's flow ends there.
+    bool mFlowEnds = false;
 };
 
 inline std::vector<u8> buildLayout(const LayoutDesc& desc) {
@@ -76,11 +79,15 @@ inline std::vector<u8> buildLayout(const LayoutDesc& desc) {
         }
         w.instance(10 + i, i + 1 < n ? i + 1 : kNone, kNone, params, name.c_str(), cls->getId(), firstParam, kNone);
     }
-    // The flow: a jump to one play step that never ends; every instance
-    // executes from frame 0.
-    w.flowSequence(0, 0, 0, 0, 2, 0, kNone, 0);
+    // The flow: a jump to one play step that never ends (or, with
+    // mFlowEnds, ends and returns); every instance executes from frame 0.
+    if (desc.mFlowEnds)
+        w.flowSequence(kFrames, 0, 0, 0, 0, 0, 2, 0);
+    else
+        w.flowSequence(0, 0, 0, 0, 2, 0, kNone, 0);
     w.flowStep(0, 0, "start", 1);
     w.flowStep(1, 2, "play", 0);
+    if (desc.mFlowEnds) w.flowStep(2, 1, "done", 0);
     w.setStartStep(0);
     for (u32 i = 0; i < n; ++i) {
         const u32 key = w.key(0, 0, 0);

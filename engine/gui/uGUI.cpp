@@ -242,7 +242,7 @@ bool uGUI::bindExecuteTracks() {
 }
 
 void uGUI::clear() {
-    setPlay(0);
+    uGUI::setPlay(0);
     delete mpRoot;
     mpRoot = nullptr;
     free(mpInstances);
@@ -337,7 +337,9 @@ void uGUI::stepFlow(f32 dt) {
             case 4: done = doBranch(step); break;
             case 5: done = doCall(step); break;
             default:
-                setPlay(0);
+                // The layout's own stop, not its play switch: a widget whose
+                // switch does nothing still stops where its flow does.
+                uGUI::setPlay(0);
                 done = true;
                 break;
         }
@@ -381,7 +383,7 @@ bool uGUI::doReturn(const FlowStep*) {
         --mCallDepth;
         return true;
     }
-    setPlay(0);
+    uGUI::setPlay(0);
     onFlowEnd();
     return true;
 }

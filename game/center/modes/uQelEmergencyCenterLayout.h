@@ -14,9 +14,6 @@ public:
     ~uQelEmergencyCenterLayout() override = default;
 
     void setResource(rGUI* layout) override { bindLayout(layout); }
-    // Starts or stops the layout's flow.
+    // Starts or stops the layout's flow; the flow's end stops it too.
     void play(bool on) { startPlayback(on); }
-    // The game's play switch does nothing, so the end of the layout's flow
-    // stops the playback here.
-    void onFlowEnd() override { startPlayback(false); }
 };

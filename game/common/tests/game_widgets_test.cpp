@@ -10,6 +10,7 @@
 #include "game/common/uQelGUIMultiDisp.h"
 #include "game/common/uQelGUIOddsScroll.h"
 #include "game/common/uQelGUISize.h"
+#include "game/common/uExtGUIInstantDisp.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;
@@ -72,6 +73,32 @@ TEST_F(GameWidgets, ASizeWaitsForALayoutWithAMultipleSizeVariable) {
     bind(d, sizedSpec(&cExtGUIVarMultiple::DTI));
     EXPECT_EQ(varValue(d, "size"), 2);
     EXPECT_EQ(d.mPos.y, 378.0f);
+}
+
+// A game widget's play switch (the virtual setPlay, through which the
+// "Play" property goes) does nothing: it neither stops nor starts it. Where its layout's flow ends, its playback stops all
+// the same, as every layout's does (callers wait for that to take it away),
+// and it draws no more.
+TEST_F(GameWidgets, AWidgetsPlaybackStopsWhereItsLayoutsFlowEnds) {
+    for (const bool ends : {false, true}) {
+        SCOPED_TRACE(ends ? "a flow that ends" : "a flow that plays on");
+        uExtGUIInstantDisp d;
+        LayoutDesc s;
+        s.mParts = {"insanm"};
+        s.mFlowEnds = ends;
+        bind(d, s);
+        d.setParts("insanm");
+        d.open();
+        ASSERT_TRUE(d.isPlaying());
+        uGUI& layout = d;
+        layout.setPlay(0);
+        EXPECT_TRUE(d.isPlaying()) << "the play switch stopped a game widget";
+        frame(d, 2 * kFrames + 2);
+        EXPECT_EQ(d.isPlaying(), !ends);
+        EXPECT_EQ(d.getCurrentStep() != nullptr, !ends);
+        layout.setPlay(1);
+        EXPECT_EQ(d.isPlaying(), !ends) << "the play switch started a game widget";
+    }
 }
 
 TEST_F(GameWidgets, MultiDisplayPlaysItsPartsInStep) {
