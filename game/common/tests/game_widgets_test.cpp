@@ -6,11 +6,11 @@
 
 #include "engine/gui/cGUIVariable.h"
 #include "game/common/cExtGUIVariable.h"
+#include "game/common/uExtGUIInstantDisp.h"
 #include "game/common/uQelGUIGauge.h"
 #include "game/common/uQelGUIMultiDisp.h"
 #include "game/common/uQelGUIOddsScroll.h"
 #include "game/common/uQelGUISize.h"
-#include "game/common/uExtGUIInstantDisp.h"
 #include "testing/WidgetLayout.h"
 
 using namespace widget_test;
