@@ -7,7 +7,6 @@
 // 4.5 context.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
@@ -27,13 +26,6 @@ constexpr u32 kW = 1024, kH = 768;
 class CenterProgramGlFixture : public glrender::GlRenderFixture {
 protected:
     void SetUp() override {
-        // llvmpipe rasterises on the thread that flushes its draws rather
-        // than handing tiles to threads of its own: the pixels are the same,
-        // and in a run of many tests on few processors the hand-over only
-        // costs processor time (some 15 per cent of a picture's frames on
-        // two processors). A value given in the environment stays. Mesa
-        // reads it when it first opens its display, below.
-        if (!getenv("LP_NUM_THREADS")) env.set("LP_NUM_THREADS", "0");
         // The fixture only answers whether EGL offers a context here; the
         // program makes its own device from its settings.
         if (!glAvailable()) GTEST_SKIP() << "no EGL OpenGL 4.5 context here (scripts/test installs Mesa)";
