@@ -5,9 +5,10 @@
 // after the other as the controls post them. Each phase must show its stage
 // under the cockpit strip: the sea round the wheel, the ships and the Murk
 // on it, the ending's sea behind the clear notice and the lucky challenge's
-// title. QEL_SCREEN_SHOT=<folder> keeps the pictures; each is compared with
-// its reference (QEL_GPU_REGENERATE=1 writes them). Skips where EGL offers
-// no 4.5 context.
+// title. The program boots once and plays the runs one after the other, as
+// it plays one event after another. QEL_SCREEN_SHOT=<folder> keeps the
+// pictures; each is compared with its reference (QEL_GPU_REGENERATE=1
+// writes them). Skips where EGL offers no 4.5 context.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -44,11 +45,13 @@ using center_program_gl_test::kW;
 
 // One run of the mode: the states to post in order, each once the one
 // before has finished; the pictures to take, each a number of frames into
-// a state.
+// a state, or (`afterIt`) a number of frames after the mode has finished
+// it, once the run has posted its last state.
 struct Shot {
     s32 state;
     int frames;
     const char* name;
+    bool afterIt = false;
 };
 struct Script {
     s32 variant = Mode::kVariantSeaBattle;
@@ -70,84 +73,115 @@ public:
 class CenterSeaBattleGl : public center_program_gl_test::CenterProgramGlFixture {
 protected:
     // The program up to its rest after the boot logo, the event archives
-    // loaded from the title's lists; then the mode over the program's
-    // frames, its states posted in order. The pictures in the order of the
-    // run's shots (fewer when the run did not come to them in `limit`).
+    // loaded from the title's lists; false (with the failure told) where it
+    // does not come there.
+    bool boot();
+    // The mode over the program's frames, its states posted in order. The
+    // pictures in the order of the run's shots (fewer when the run did not
+    // come to them in `limit` frames).
     std::vector<Image> play(const Script& script, int limit);
+    void TearDown() override {
+        if (!mLists.empty()) releaseArchiveLists(mLists);
+        mLists.clear();
+        mMain.reset();
+        CenterProgramGlFixture::TearDown();
+    }
+
+    std::unique_ptr<sQelMain> mMain;
+    sQelRender* mpRender = nullptr;
+    sQelSystem* mpFlow = nullptr;
+    std::vector<cQelArchive*> mLists;
 };
 
-std::vector<Image> CenterSeaBattleGl::play(const Script& script, int limit) {
-    std::vector<Image> pictures;
-    sQelMain main;
+bool CenterSeaBattleGl::boot() {
+    mMain = std::make_unique<sQelMain>();
+    sQelMain& main = *mMain;
     main.setFrameWait(false);
     // Every frame one step of the game's time, however long llvmpipe takes.
     main.mMaxFps = 60.0f;
     main.mDeltaTimeLimite = 1.0f;
-    auto* render = static_cast<sQelRender*>(main.getSystem("sQelRender"));
-    if (!render) return pictures;
+    mpRender = static_cast<sQelRender*>(main.getSystem("sQelRender"));
+    if (!mpRender) {
+        ADD_FAILURE() << "the program has no renderer";
+        return false;
+    }
     run(main, 3);
-    EXPECT_TRUE(render->selectDisplayMode("1024x768"));
+    EXPECT_TRUE(mpRender->selectDisplayMode("1024x768"));
     sQelSystem* flow = sQelSystem::getInstance();
     for (int f = 0;
          flow && f < 600 && !(flow->getViewControl() && flow->getViewControl()->getCamera() && flow->getLogo()); ++f)
         run(main, 1);
     if (!flow || !flow->getViewControl() || !flow->getLogo()) {
         ADD_FAILURE() << "the program never showed its boot logo";
-        return pictures;
+        return false;
     }
     flow->getLogo()->kill();
     flow->cleanUp();
-    std::vector<cQelArchive*> lists;
     for (const char* list : {"cQelArchiveCenter", "cQelArchiveEmergencyCenter", "cQelArchiveLuckyCenter"})
-        requestArchiveList(lists, createArchiveList(list));
-    for (int f = 0; f < 3000 && !areArchiveListsLoaded(lists); ++f) run(main, 1);
-    EXPECT_TRUE(areArchiveListsLoaded(lists));
-    {
-        // Every voice and sound played out at once (the null device's
-        // voices never end), as the newest sound object the global one.
-        center_game_test::QuietSound sound;
-        center_game_test::Blocks blocks;
-        blocks.common[1] = 0x3F;
-        blocks.data.setCenterByte12C(script.life);
-        center_game_test::BareRoulette roulette{&blocks.data};
-        SteadyDevices devices;
-        auto mode = std::make_unique<Mode>(&roulette, &blocks.data);
-        mode->setDevices(&devices);
-        if (script.variant == Mode::kVariantLucky) mode->mLucky = 1;
-        mode->mVariant = script.variant;
-        mode->init();
-        mode->update();
-        cQelViewControl* view = flow->getViewControl();
-        (view->*script.view)();
-        size_t next = 0;
-        size_t shot = 0;
-        int inState = 0;
-        s32 posted = 0;
-        for (int f = 0; f < limit && shot < script.shots.size(); ++f) {
-            if (mode->getState() == Mode::kNoState && next < script.states.size()) {
-                posted = script.states[next++];
-                if (posted == Mode::kBall) mode->setBallNo(1);
-                mode->requestStep(posted);
-                inState = 0;
-            }
-            // A ball falls into a pocket of ship 0 a second into its state.
-            if (posted == Mode::kBall && inState == 60) mode->onBallResult(0);
-            mode->update();
-            view->update();
-            run(main, 1);
-            ++inState;
-            if (posted == script.shots[shot].state && inState == script.shots[shot].frames) {
-                pictures.push_back(backBufferOf(render));
-                ++shot;
-            }
-        }
-        EXPECT_EQ(shot, script.shots.size()) << "the run came to " << shot << " of its pictures (state " << posted
-                                             << ", phase " << static_cast<s32>(mode->mPhase) << ")";
-        mode->end();
-        mode.reset();
-        run(main, 2);
+        requestArchiveList(mLists, createArchiveList(list));
+    for (int f = 0; f < 3000 && !areArchiveListsLoaded(mLists); ++f) run(main, 1);
+    if (!areArchiveListsLoaded(mLists)) {
+        ADD_FAILURE() << "the event archives never loaded";
+        return false;
     }
-    releaseArchiveLists(lists);
+    mpFlow = flow;
+    return true;
+}
+
+std::vector<Image> CenterSeaBattleGl::play(const Script& script, int limit) {
+    std::vector<Image> pictures;
+    sQelMain& main = *mMain;
+    // Every voice and sound played out at once (the null device's voices
+    // never end), as the newest sound object the global one.
+    center_game_test::QuietSound sound;
+    center_game_test::Blocks blocks;
+    blocks.common[1] = 0x3F;
+    blocks.data.setCenterByte12C(script.life);
+    center_game_test::BareRoulette roulette{&blocks.data};
+    SteadyDevices devices;
+    auto mode = std::make_unique<Mode>(&roulette, &blocks.data);
+    mode->setDevices(&devices);
+    if (script.variant == Mode::kVariantLucky) mode->mLucky = 1;
+    mode->mVariant = script.variant;
+    mode->init();
+    mode->update();
+    cQelViewControl* view = mpFlow->getViewControl();
+    (view->*script.view)();
+    size_t next = 0;
+    size_t shot = 0;
+    int inState = 0;
+    // Frames since the mode finished its last state, once posted (-1
+    // before).
+    int afterLast = -1;
+    s32 posted = 0;
+    for (int f = 0; f < limit && shot < script.shots.size(); ++f) {
+        if (mode->getState() == Mode::kNoState && next < script.states.size()) {
+            posted = script.states[next++];
+            if (posted == Mode::kBall) mode->setBallNo(1);
+            mode->requestStep(posted);
+            inState = 0;
+        }
+        // A ball falls into a pocket of ship 0 a second into its state.
+        if (posted == Mode::kBall && inState == 60) mode->onBallResult(0);
+        mode->update();
+        view->update();
+        run(main, 1);
+        ++inState;
+        if (afterLast >= 0)
+            ++afterLast;
+        else if (next == script.states.size() && mode->getState() == Mode::kNoState)
+            afterLast = 0;
+        const Shot& want = script.shots[shot];
+        if (posted == want.state && (want.afterIt ? afterLast == want.frames : inState == want.frames)) {
+            pictures.push_back(backBufferOf(mpRender));
+            ++shot;
+        }
+    }
+    EXPECT_EQ(shot, script.shots.size()) << "the run came to " << shot << " of its pictures (state " << posted
+                                         << ", phase " << static_cast<s32>(mode->mPhase) << ")";
+    mode->end();
+    mode.reset();
+    run(main, 2);
     return pictures;
 }
 
@@ -164,13 +198,16 @@ f64 blackBelowStrip(const Image& picture) {
     return all ? static_cast<f64>(black) / all : 1.0;
 }
 
+// Each picture taken against its own checks and reference.
 void checkPictures(const Script& run, const std::vector<Image>& pictures) {
-    ASSERT_EQ(pictures.size(), run.shots.size());
-    for (size_t i = 0; i < pictures.size(); ++i) {
+    EXPECT_EQ(pictures.size(), run.shots.size());
+    for (size_t i = 0; i < pictures.size() && i < run.shots.size(); ++i) {
         const Image& picture = pictures[i];
         const std::string name = run.shots[i].name;
-        ASSERT_EQ(picture.width, kW) << name;
-        ASSERT_EQ(picture.height, kH) << name;
+        if (picture.width != kW || picture.height != kH) {
+            ADD_FAILURE() << name << ": " << picture.width << " x " << picture.height << " drawn";
+            continue;
+        }
         if (const char* folder = std::getenv("QEL_SCREEN_SHOT"))
             testing_image::writePng(std::string(folder) + "/" + name + ".png", picture);
         EXPECT_LT(blackBelowStrip(picture), 0.05) << name << ": the stage is not drawn";
@@ -182,38 +219,56 @@ void checkPictures(const Script& run, const std::vector<Image>& pictures) {
 // ship's shot): the opening's sea round the wheel; the ships on their
 // circle round the Murk while the ball rolls; the ending's sea behind the
 // clear notice once the Murk has gone.
-TEST_F(CenterSeaBattleGl, TheSeaBattleShowsTheSeaFromItsOpeningToItsEnd) {
+Script seaBattleWon() {
     Script run;
     run.life = 2;
     run.states = {Mode::kOpening, Mode::kBall};
     run.shots = {{Mode::kOpening, 120, "center_sea_opening"},
                  {Mode::kBall, 30, "center_sea_ball"},
-                 {Mode::kBall, 900, "center_sea_won"}};
-    const std::vector<Image> pictures = play(run, 6000);
-    checkPictures(run, pictures);
+                 {Mode::kBall, 60, "center_sea_won", true}};
+    return run;
 }
 
 // The station battle: the stations' cannons round the Murk on the sea,
 // their attack buttons and the battle's timers, a second into the battle.
-TEST_F(CenterSeaBattleGl, TheStationBattleShowsTheCannonsOnTheSea) {
+Script stationBattle() {
     Script run;
     run.states = {Mode::kOpening, Mode::kBattleIntro, Mode::kFinalCall,
                   Mode::kCannons, Mode::kCountdown,   Mode::kBattle};
     run.shots = {{Mode::kBattle, 60, "center_sea_station_battle"}};
-    const std::vector<Image> pictures = play(run, 8000);
-    checkPictures(run, pictures);
+    return run;
 }
 
 // A lucky challenge of its own: the ending's sea and the clear parade
 // behind the challenge's title.
-TEST_F(CenterSeaBattleGl, TheLuckyChallengeShowsItsTitleOverTheSea) {
+Script luckyChallenge() {
     Script run;
     run.variant = Mode::kVariantLucky;
     run.view = &cQelViewControl::requestView4;
     run.states = {Mode::kLuckyPrepare, Mode::kLuckyTitle};
     run.shots = {{Mode::kLuckyTitle, 120, "center_lucky_title"}};
-    const std::vector<Image> pictures = play(run, 3000);
-    checkPictures(run, pictures);
+    return run;
+}
+
+// The three runs one after the other in one program, each picture against
+// its reference.
+TEST_F(CenterSeaBattleGl, TheSeaBattleAndTheLuckyChallengeShowTheSeaInEachPhase) {
+    if (!boot()) return;
+    {
+        SCOPED_TRACE("the sea battle won with its first ball");
+        const Script run = seaBattleWon();
+        checkPictures(run, play(run, 3000));
+    }
+    {
+        SCOPED_TRACE("the station battle");
+        const Script run = stationBattle();
+        checkPictures(run, play(run, 8000));
+    }
+    {
+        SCOPED_TRACE("the lucky challenge");
+        const Script run = luckyChallenge();
+        checkPictures(run, play(run, 3000));
+    }
 }
 
 }  // namespace center_sea_battle_gl
