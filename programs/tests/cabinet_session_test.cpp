@@ -14,7 +14,13 @@
 // picture of the four programs' main windows side by side is the whole
 // cabinet's reference. The session of the special games (QEL_CABINET_SPECIAL=1)
 // is a second test: ST2's operator moves the station's piece to the dice
-// board's goal from the trade-show menu, and the boss battle follows.
+// board's goal from the trade-show menu, and the boss battle follows. The
+// session to the sea battle (QEL_CABINET_SEA=1) plays rounds with bets at
+// three stations until the center's emergency, presses the stations'
+// attack buttons in its station battle and follows a won battle's lucky
+// challenge. Each wait on the cabinet ends at once when its script or one
+// of its programs has ended, and the test fails then with which program
+// ended and how.
 //
 // The references are programs/tests/data/cabinet_<phase>_<window>.png and
 // cabinet_whole.png; as the screens change, write them again with
@@ -29,7 +35,9 @@
 //   QEL_CABINET_JACKPOT=1 build/default/programs/programs_tests --gtest_filter='CabinetSession.*'
 // which tells how long each phase took (so does
 //   QEL_CABINET_SPECIAL=1 ctest --preset default -R CabinetSession
-// for the special games).
+// for the special games; and
+//   QEL_CABINET_SEA=1 build/default/programs/programs_tests --gtest_filter='CabinetSession.RoundAfter*'
+// for the sea battle, an hour and a half and more).
 
 #include <dirent.h>
 #include <gtest/gtest.h>
