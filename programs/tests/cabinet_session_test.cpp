@@ -299,11 +299,12 @@ const StationLook kBossStation = {{{1150, 125, 110, 60}, {100, 290, 870, 140}, {
                                   Mark{470, 100, 222, 164, 164, 10}};
 
 // The sea battle's opening: the sea round the wheel, at the screen's edges
-// the open sea (its colour unlike the normal game's background, which is
-// the mark), inside them the sea round the wheel, where the ships sail in
-// and the Murk rises. What holds still is the open sea beside the life
-// gauges, a strip on each side.
-const CenterLook kSeaOpeningLook = {{{0, 40, 100, 690}, {924, 40, 100, 690}}, {}, Mark{140, 50, 59, 143, 186, 10}};
+// the open sea (its colour unlike any of the normal game's backgrounds), and
+// inside them the sea round the wheel, where the ships sail in and the Murk
+// rises. What holds still is the open sea outside the life gauges and their
+// counts (which fall as the ships hit), a strip on each side; the mark is
+// the left one's sea.
+const CenterLook kSeaOpeningLook = {{{0, 40, 60, 690}, {964, 40, 60, 690}}, {}, Mark{30, 60, 59, 143, 186, 10}};
 // The station battle: the battle's two timers above and below the Murk
 // (their panels, layout colour (40, 70, 130)) count its seconds down, the
 // stations' attack buttons round them flash as the stations attack, the
