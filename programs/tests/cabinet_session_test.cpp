@@ -1160,7 +1160,10 @@ TEST_F(CabinetSession, RoundAfterRoundTheSeaBattleAndTheLuckyChallenge) {
         reached("the station battle");
         phase("station_battle", false, kSeaBattleLook, &kSeaBattleStation);
     } else {
-        std::printf("cabinet session: the sea battle ended without a station battle\n");
+        // After the balls a Murk still alive is fought in the station battle
+        // only when the center's lottery of the lucky device (by the life
+        // left) says so; otherwise the battle ends lost.
+        std::printf("cabinet session: the sea battle ended without its station battle on the center's screen\n");
     }
     const size_t after = nextGame(run, sea);
     ASSERT_NE(after, std::string::npos) << logOf("center");
