@@ -9,6 +9,7 @@
 #include <limits.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -17,9 +18,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -139,10 +142,26 @@ public:
     pid_t pid() const { return mPid; }
 
     // One line to the program's standard input (which stays open, empty,
-    // until the run ends).
+    // until the run ends). A program that has ended reads no more: the
+    // write fails (false), and the broken pipe's signal, which would end
+    // the test process, is taken here.
     bool sendLine(const std::string& line) {
+        if (mIn < 0) return false;
         const std::string text = line + "\n";
-        return mIn >= 0 && ::write(mIn, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        sigset_t pipeSignal, before;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+        const bool pendingBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
+        const bool written = ::write(mIn, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (!written && !pendingBefore) {
+            const timespec now = {0, 0};
+            sigtimedwait(&pipeSignal, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return written;
     }
 
     // Reads the output until it holds the text; false when it does not
@@ -178,11 +197,24 @@ public:
     // The exit code (128 + signal when killed), -1 when it did not end
     // within the bound.
     int wait(int boundMs = testing_wait::kPatienceMs) {
-        int status = 0;
-        if (!testing_wait::eventually([&] { return waitpid(mPid, &status, WNOHANG) == mPid; }, boundMs)) return -1;
-        mPid = -1;
-        drain();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (!testing_wait::eventually([&] { return ended(); }, boundMs)) return -1;
+        return mCode;
+    }
+
+    // Whether the program has ended, looked at without waiting; once it
+    // has, its exit code as wait() gives it in *code, and what it wrote
+    // last is in text().
+    bool ended(int* code = nullptr) {
+        if (mPid > 0) {
+            int status = 0;
+            if (waitpid(mPid, &status, WNOHANG) != mPid) return false;
+            mPid = -1;
+            mCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            drain();
+        }
+        if (mCode < 0) return false;  // never started
+        if (code) *code = mCode;
+        return true;
     }
 
 private:
@@ -200,6 +232,7 @@ private:
 
     pid_t mPid = -1;
     pid_t mGroup = -1;
+    int mCode = -1;  // its exit code once it has ended
     int mOut = -1;
     int mIn = -1;
     std::string mText;
@@ -342,6 +375,84 @@ inline std::string tailOf(const std::string& log, size_t lines) {
     return log.substr(at > 0 ? at + 1 : 0);
 }
 
+// How a program's exit code (128 + signal when a signal ended it, as a shell
+// and ProgramRun::wait give it) reads in a failure.
+inline std::string describeExit(int code) {
+    if (code > 128 && code < 128 + 64) {
+        const char* name = strsignal(code - 128);
+        return "signal " + std::to_string(code - 128) + " (" + (name ? name : "?") + ")";
+    }
+    return "exit status " + std::to_string(code);
+}
+
+// What has ended a cabinet of scripts/run (its launch folders under
+// `cabinet`) before its test closed it: its script, or one of its programs,
+// which the script names ("run: QelSatellite (st1) ended by itself") before
+// it closes the others and tells how each ended ("run: QelSatellite (st1)
+// ended with 134"). Empty while the cabinet runs. The text says which
+// program ended, with its exit status or signal, and the last lines of its
+// log. Once the script has named the program, its close takes the others'
+// close time: the status is waited for that long, and the program is named
+// without it when it does not come.
+inline std::string cabinetEnd(ProgramRun& script, const std::string& cabinet, size_t lines = 30) {
+    script.takeOutput();
+    int scriptCode = -1;
+    const bool scriptEnded = script.ended(&scriptCode);
+    static const std::string kHead = "run: ", kByItself = " ended by itself\n";
+    const size_t by = script.text().find(kByItself);
+    if (by == std::string::npos) {
+        if (!scriptEnded) return "";
+        return "the cabinet's script ended (" + describeExit(scriptCode) + "); its last lines:\n" +
+            tailOf(script.text(), lines);
+    }
+    const size_t head = script.text().rfind(kHead, by);
+    const std::string name = script.text().substr(head + kHead.size(), by - head - kHead.size());
+    const std::string with = kHead + name + " ended with ";
+    size_t at = std::string::npos;
+    testing_wait::eventually(
+        [&] {
+            script.takeOutput();
+            at = script.text().find(with);
+            return (at != std::string::npos && script.text().find('\n', at) != std::string::npos) || script.ended();
+        },
+        120000);
+    std::string text = name + " ended by itself";
+    if (at != std::string::npos) text += " (" + describeExit(std::atoi(script.text().c_str() + at + with.size())) + ")";
+    // The program's launch folder stands in parentheses after its name.
+    const size_t open = name.rfind('('), close = name.rfind(')');
+    if (open != std::string::npos && close != std::string::npos && close > open) {
+        const std::string folder = name.substr(open + 1, close - open - 1);
+        std::string log;
+        if (FILE* in = std::fopen((cabinet + "/" + folder + "/output.log").c_str(), "rb")) {
+            char buf[4096];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) log.append(buf, n);
+            std::fclose(in);
+        }
+        text += "; the last lines of " + folder + "/output.log:\n" + tailOf(log, lines);
+    }
+    return text;
+}
+
+// Looks at the condition as testing_wait::eventually does, until it holds
+// (true), its bound has passed or the cabinet has ended (false: *why then
+// says what ended it, as cabinetEnd tells it). A wait on a cabinet whose
+// programs are gone ends at once, whatever its bound.
+template <class F>
+bool eventuallyWhileRuns(ProgramRun& script, const std::string& cabinet, std::string* why, F condition,
+                         int boundMs = testing_wait::kPatienceMs,
+                         std::chrono::microseconds step = std::chrono::milliseconds(0)) {
+    bool over = false;
+    const auto look = [&] {
+        if (condition()) return true;
+        *why = cabinetEnd(script, cabinet);
+        over = !why->empty();
+        return over;
+    };
+    const bool held =
+        step.count() > 0 ? testing_wait::eventually(look, boundMs, step) : testing_wait::eventually(look, boundMs);
+    return held && !over;
+}
+
 // A cabinet's logs after a failure (scripts/run's launch folders under
 // `cabinet`): each program's output.log is copied to `keep`/<folder>.log,
 // where it outlives the test's temporary folder, and the text returned
@@ -398,8 +509,19 @@ inline long seatCredit(const std::string& log, int seat, size_t* where = nullptr
 // the walk ends with in *in and *credit. walkLedgerFrom walks from position
 // `from` (a line's start), where the seat held *credit, through the line at
 // `to`.
+// A stake the station takes from its credit with no line of its own in
+// its log (each press of the sea battle's attack button, the lucky
+// challenge's bets; the payout log's line of the game gives their sum):
+// once the walk is past `from`, the first line whose credit is less than
+// the walk's by the medals of the stakes pending there (the first, or the
+// first two, ...) takes them.
+struct UnloggedStake {
+    size_t from;
+    long medals;
+};
+
 inline bool walkLedgerFrom(const std::string& log, int satellite, int seat, size_t from, size_t to, long* in,
-                           long* credit, std::string* disagreement) {
+                           long* credit, std::string* disagreement, std::vector<UnloggedStake>* stakes = nullptr) {
     const std::string medals = "mechanics board: seat " + std::to_string(seat) + ": ";
     const std::string station = "station ST" + std::to_string((satellite - 1) * 2 + seat + 1) + ": ";
     *in = 0;
@@ -428,6 +550,17 @@ inline bool walkLedgerFrom(const std::string& log, int satellite, int seat, size
         } else if (line.find(" medals finished") != std::string::npos) {
             *credit = given;
         }
+        if (given != *credit && stakes) {
+            long pending = 0;
+            for (size_t k = 0; k < stakes->size() && (*stakes)[k].from <= at - line.size() - 1; ++k) {
+                pending += (*stakes)[k].medals;
+                if (given == *credit - pending) {
+                    *credit = given;
+                    stakes->erase(stakes->begin(), stakes->begin() + long(k) + 1);
+                    break;
+                }
+            }
+        }
         if (given != *credit) {
             *disagreement = "the ledger holds " + std::to_string(*credit) + " where the log says: " + line;
             return false;
@@ -436,9 +569,30 @@ inline bool walkLedgerFrom(const std::string& log, int satellite, int seat, size
     return true;
 }
 inline bool walkLedger(const std::string& log, int satellite, int seat, long* in, long* credit,
-                       std::string* disagreement) {
+                       std::string* disagreement, std::vector<UnloggedStake>* stakes = nullptr) {
     *credit = 0;
-    return walkLedgerFrom(log, satellite, seat, 0, std::string::npos, in, credit, disagreement);
+    return walkLedgerFrom(log, satellite, seat, 0, std::string::npos, in, credit, disagreement, stakes);
+}
+
+// The medals a station staked in a game by its payout log (the CSV file a
+// satellite writes per game, a line per game played: its station from 0
+// at the third column, its bet at the eighth).
+inline long stakedInPayoutLog(const std::string& csv, int station) {
+    long staked = 0;
+    for (size_t at = csv.find('\n'); at != std::string::npos && at + 1 < csv.size();) {
+        const size_t eol = csv.find('\n', at + 1);
+        const std::string line = csv.substr(at + 1, (eol == std::string::npos ? csv.size() : eol) - at - 1);
+        at = eol;
+        std::vector<std::string> columns;
+        for (size_t c = 0;;) {
+            const size_t comma = line.find(',', c);
+            columns.push_back(line.substr(c, comma == std::string::npos ? std::string::npos : comma - c));
+            if (comma == std::string::npos) break;
+            c = comma + 1;
+        }
+        if (columns.size() > 7 && std::atoi(columns[2].c_str()) == station) staked += std::atol(columns[7].c_str());
+    }
+    return staked;
 }
 
 // Puts medals in at a satellite's seat through the board simulator that `run`
@@ -450,8 +604,12 @@ inline bool insertMedals(ProgramRun& run, int satellite, int seat, int medals) {
         "medal " + std::to_string(satellite) + " " + std::to_string(seat) + " " + std::to_string(medals);
     const std::string taken = "ok: satellite " + std::to_string(satellite) + " seat " + std::to_string(seat) + ": " +
         std::to_string(medals) + " medals in";
-    return testing_wait::eventually(
+    // A simulator that has ended (its cabinet closed) answers no more: the
+    // wait ends then.
+    bool answered = false;
+    testing_wait::eventually(
         [&] {
+            if (run.ended()) return true;
             const size_t before = count(run.text(), taken);
             if (!run.sendLine(command)) return false;
             std::string answer;
@@ -464,9 +622,10 @@ inline bool insertMedals(ProgramRun& run, int satellite, int seat, int medals) {
                     return true;
                 }))
                 return false;
-            return answer == taken;
+            return answered = answer == taken;
         },
         testing_wait::kPatienceMs, std::chrono::milliseconds(250));
+    return answered;
 }
 
 }  // namespace programtest

@@ -14,7 +14,13 @@
 // picture of the four programs' main windows side by side is the whole
 // cabinet's reference. The session of the special games (QEL_CABINET_SPECIAL=1)
 // is a second test: ST2's operator moves the station's piece to the dice
-// board's goal from the trade-show menu, and the boss battle follows.
+// board's goal from the trade-show menu, and the boss battle follows. The
+// session to the sea battle (QEL_CABINET_SEA=1) plays rounds with bets at
+// three stations until the center's emergency, presses the stations'
+// attack buttons in its station battle and follows a won battle's lucky
+// challenge. Each wait on the cabinet ends at once when its script or one
+// of its programs has ended, and the test fails then with which program
+// ended and how.
 //
 // The references are programs/tests/data/cabinet_<phase>_<window>.png and
 // cabinet_whole.png; as the screens change, write them again with
@@ -29,7 +35,9 @@
 //   QEL_CABINET_JACKPOT=1 build/default/programs/programs_tests --gtest_filter='CabinetSession.*'
 // which tells how long each phase took (so does
 //   QEL_CABINET_SPECIAL=1 ctest --preset default -R CabinetSession
-// for the special games).
+// for the special games; and
+//   QEL_CABINET_SEA=1 build/default/programs/programs_tests --gtest_filter='CabinetSession.RoundAfter*'
+// for the sea battle, an hour and a half and more).
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -44,6 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -85,6 +94,14 @@ constexpr Placed kCenter = {"center", "VX RUNTIME", 0, kBand};
 constexpr Placed kStations[] = {
     {"st1", "VX RUNTIME", 1024, kBand}, {"st2", "VX RUNTIME", 2304, kBand}, {"st3", "VX RUNTIME", 3584, kBand}};
 
+// The sea session's windows beside the center's: satellite 1's main window
+// (ST2's screen) where the other sessions have it, its sub display (ST1's)
+// beside it, and satellite 2's sub display (ST3's) beside that; satellite
+// 2's main window (ST4's, which nobody plays) above it, out of the band.
+constexpr Placed kSeaST1 = {"st1", "SubDisplay", 2304, kBand};
+constexpr Placed kSeaST3 = {"st2", "SubDisplay", 3584, kBand};
+constexpr Placed kSeaST4 = {"st2", "VX RUNTIME", 3584, kBand - 720};
+
 // A game of the center in windows drawn by llvmpipe: a round of the normal
 // game, the jackpot challenge and the premium game take many minutes each
 // (the center draws a frame a second or so on a loaded machine). What waits
@@ -111,12 +128,14 @@ enum class Look {
 // compared; with `inBetTime` the looks before (which wait for the stations'
 // bet time, the next round's when this one's has passed) have no bound of
 // their own: the test's time-out reports a bet time that never comes.
-template <class F>
-bool looksUntilShown(bool inBetTime, F look) {
+// The looks are waited on by `until` (the session's wait, which ends as
+// well when the cabinet has).
+template <class W, class F>
+bool looksUntilShown(W until, bool inBetTime, F look) {
     std::optional<testing_wait::Deadline> bound;
     if (!inBetTime) bound.emplace(kScreenMs);
     Look seen = Look::NotYet;
-    testing_wait::eventually(
+    until(
         [&] {
             seen = look();
             if (seen != Look::NotYet && !bound) bound.emplace(kScreenMs);
@@ -131,6 +150,7 @@ struct Insert {
     int satellite, seat, medals;
 };
 constexpr Insert kInserts[] = {{1, 0, 10}, {2, 1, 5}, {3, 0, 7}};
+constexpr size_t kNoStakes[3] = {std::string::npos, std::string::npos, std::string::npos};
 
 // Where the center's title logo turns its square: the square stops at the
 // angle it had reached when the center came up, which differs from run to
@@ -278,6 +298,40 @@ const CenterLook kBossLook = {{{192, 324, 640, 120}}, {}, Mark{300, 340, 110, 15
 const StationLook kBossStation = {{{1150, 125, 110, 60}, {100, 290, 870, 140}, {0, 540, 1280, 180}},
                                   Mark{470, 100, 222, 164, 164, 10}};
 
+// The sea battle's opening: the sea round the wheel, at the screen's edges
+// the open sea (its colour unlike any of the normal game's backgrounds), and
+// inside them the sea round the wheel, where the ships sail in and the Murk
+// rises. What holds still is the open sea outside the life gauges and their
+// counts (which fall as the ships hit), a strip on each side; the mark is
+// the left one's sea.
+const CenterLook kSeaOpeningLook = {{{0, 40, 60, 690}, {964, 40, 60, 690}}, {}, Mark{30, 60, 59, 143, 186, 10}};
+// The station battle: the battle's two timers above and below the Murk
+// (their panels, layout colour (40, 70, 130)) count its seconds down, the
+// stations' attack buttons round them flash as the stations attack, the
+// cannons' shells fly and the life gauges fall. The panels are the timers
+// without their digits; the upper timer's panel is the mark.
+const CenterLook kSeaBattleLook = {{{436, 168, 152, 90}, {436, 510, 152, 90}},
+                                   {{466, 186, 92, 60}, {466, 514, 92, 62}},
+                                   Mark{440, 170, 80, 110, 174, 10}};
+// A station in the station battle: the screen dimmed behind the battle's
+// call, its window and attack button (one panel over another in the
+// middle, layout colour (150, 40, 20), the mark), with the timer inside;
+// the panel changes as the button is pressed and the timer counts, the
+// credit falls a medal a press, and the slots along the bottom follow the
+// round's minigames under the dim.
+const StationLook kSeaBattleStation = {{{0, 0, 400, 70}, {320, 300, 640, 120}, {0, 540, 1280, 180}},
+                                       Mark{330, 310, 200, 110, 80, 10}};
+// The lucky challenge: the calm sea of the won battle's ending (its colour,
+// the mark, is the challenge's from its title to its end), with the
+// challenge's title, rule, pockets and results in the middle; the calm
+// sea at the edges holds still.
+const CenterLook kLuckyLook = {{{0, 40, 200, 600}, {824, 40, 200, 600}}, {}, Mark{20, 60, 111, 189, 186, 10}};
+// A station in the lucky challenge: the challenge's screens one after the
+// other in one panel in the middle (layout colour (30, 120, 130), the
+// mark); the credit and the slots as in the station battle.
+const StationLook kLuckyStation = {{{0, 0, 400, 70}, {320, 300, 640, 120}, {0, 540, 1280, 180}},
+                                   Mark{330, 310, 97, 181, 188, 10}};
+
 // Every second pixel of every second row: a picture of half the size.
 testing_image::Image half(const testing_image::Image& p) {
     testing_image::Image out;
@@ -330,6 +384,31 @@ protected:
 
     std::string logOf(const char* folder) const { return dir.read(std::string("cabinet/") + folder + "/output.log"); }
 
+    // Looks at the condition until it holds (true) or its bound has passed;
+    // once the cabinet runs, a wait ends at once too when its script or one
+    // of its programs has ended (false), and the test fails then, once, with
+    // which program ended, how, and its log's last lines.
+    template <class F>
+    bool until(F condition, int boundMs = testing_wait::kPatienceMs,
+               std::chrono::microseconds step = std::chrono::microseconds(0)) {
+        if (!mpRun) {
+            return step.count() > 0 ? testing_wait::eventually(condition, boundMs, step)
+                                    : testing_wait::eventually(condition, boundMs);
+        }
+        if (!mEnd.empty()) return condition();
+        std::string why;
+        if (programtest::eventuallyWhileRuns(*mpRun, dir.path("cabinet"), &why, condition, boundMs, step)) return true;
+        if (!why.empty()) {
+            mEnd = why;
+            ADD_FAILURE() << "the cabinet has ended: " << why;
+        }
+        return false;
+    }
+    // The same, as a function to hand on.
+    auto waiter() {
+        return [this](auto condition, int boundMs) { return until(condition, boundMs); };
+    }
+
     // The program's one window of that title, 0 while there is none or more.
     unsigned long windowOf(const Placed& w) {
         const long pid = processWritingTo(dir.path(std::string("cabinet/") + w.folder + "/output.log"));
@@ -341,9 +420,9 @@ protected:
     void place(const Placed& w) {
         SCOPED_TRACE(w.folder);
         unsigned long window = 0;
-        ASSERT_TRUE(testing_wait::eventually([&] { return (window = windowOf(w)) != 0; }));
+        ASSERT_TRUE(until([&] { return (window = windowOf(w)) != 0; }));
         ASSERT_TRUE(x.move(window, w.x, w.y));
-        ASSERT_TRUE(testing_wait::eventually([&] { return x.findWindowAt(w.title, w.x, w.y) == window; }));
+        ASSERT_TRUE(until([&] { return x.findWindowAt(w.title, w.x, w.y) == window; }));
     }
 
     // The window's picture; the center's in the look of the phase (its
@@ -415,8 +494,9 @@ protected:
     // together are often the same frame of a fade).
     bool settledPictureOf(const Placed& w, testing_image::Image* picture) {
         std::vector<testing_image::Image> before;
-        return testing_wait::eventually(
+        return until(
             [&] {
+                if (mBetweenLooks) mBetweenLooks();
                 if (!pictureOf(w, picture)) return false;
                 const bool same = before.size() == 2 && std::all_of(before.begin(), before.end(), [&](const auto& b) {
                                       return b.width == picture->width && b.height == picture->height &&
@@ -456,7 +536,7 @@ protected:
         SCOPED_TRACE(name);
         testing_image::Image picture;
         ::testing::AssertionResult last = ::testing::AssertionFailure() << "the window never came to rest";
-        const bool shown = looksUntilShown(inBetTime, [&] {
+        const bool shown = looksUntilShown(waiter(), inBetTime, [&] {
             if (!settledPictureOf(w, &picture) || (inBetTime && !showsBetButtons(picture))) return Look::NotYet;
             const std::optional<Mark>& mark = &w == &kCenter ? mCenterLook->mark
                 : mStationLook                               ? mStationLook->mark
@@ -522,14 +602,14 @@ protected:
 
     // One press of a seat's button through the simulator's console, taken
     // once the simulator answers it.
-    static bool press(ProgramRun& run, int satellite, int seat, const std::string& button) {
+    bool press(ProgramRun& run, int satellite, int seat, const std::string& button) {
         const std::string answer = "ok: satellite " + std::to_string(satellite) + " seat " + std::to_string(seat) +
             ": " + button + " pressed\n";
         run.takeOutput();
         const size_t before = count(run.text(), answer);
         if (!run.sendLine("button " + std::to_string(satellite) + " " + std::to_string(seat) + " " + button))
             return false;
-        return testing_wait::eventually([&] {
+        return until([&] {
             run.takeOutput();
             return count(run.text(), answer) > before;
         });
@@ -545,8 +625,8 @@ protected:
         testing_image::Image before, after;
         ASSERT_TRUE(settledPictureOf(kStations[0], &before));
         ASSERT_TRUE(press(run, 1, 1, button)) << run.text();
-        EXPECT_TRUE(testing_wait::eventually(
-            [&] { return settledPictureOf(kStations[0], &after) && differing(before, after) > 0; }, kScreenMs))
+        EXPECT_TRUE(
+            until([&] { return settledPictureOf(kStations[0], &after) && differing(before, after) > 0; }, kScreenMs))
             << logOf("st1");
     }
 
@@ -560,12 +640,12 @@ protected:
     }
 
     // One line to the board simulator, and its answer.
-    static std::string boardCommand(ProgramRun& run, const std::string& line) {
+    std::string boardCommand(ProgramRun& run, const std::string& line) {
         run.takeOutput();
         const size_t from = run.text().size();
         if (!run.sendLine(line)) return "";
         size_t at = std::string::npos;
-        testing_wait::eventually([&] {
+        until([&] {
             run.takeOutput();
             at = run.text().find("ok: ", from);
             if (at == std::string::npos) at = run.text().find("error: ", from);
@@ -594,7 +674,8 @@ protected:
         for (const std::string& e : programtest::windowedSanitizerOptions()) env.push_back(e);
         ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"}, env));
         ASSERT_TRUE(run.waitForText("run: cabinet running", programtest::cabinetStartBoundMs())) << run.text();
-        ASSERT_TRUE(testing_wait::eventually(
+        mpRun = &run;
+        ASSERT_TRUE(until(
             [&] {
                 if (count(logOf("center"), " linked\n") != 3) return false;
                 for (const Placed& s : kStations)
@@ -611,7 +692,7 @@ protected:
     // center's is that count's, not the title's (how long the title still
     // stands once the round has begun depends on the machine's pace).
     void waitsForTheRound() {
-        ASSERT_TRUE(testing_wait::eventually(
+        ASSERT_TRUE(until(
             [&] {
                 const std::string log = logOf("center");
                 return log.find("cQelGameControlCenter: game title\n") != std::string::npos &&
@@ -626,7 +707,12 @@ protected:
     // load; each seat's log agrees line by line, and the medals it counted
     // in are those the players put in there (none at every other seat of
     // the cabinet); the cabinet closes.
-    void closes(ProgramRun& run) {
+    void closes(ProgramRun& run) { closes(run, std::vector<Insert>(std::begin(kInserts), std::end(kInserts))); }
+    // The same for the medals put in by `inserts`; a satellite's seats may
+    // have staked in games that log no line for a stake (stakesFrom: where
+    // in its log such a game began, npos for none), their sums taken from
+    // its payout logs.
+    void closes(ProgramRun& run, const std::vector<Insert>& inserts, const size_t (&stakesFrom)[3] = kNoStakes) {
         for (const char* folder : {"center", "st1", "st2", "st3"}) {
             const std::string log = logOf(folder);
             for (const char* what : {"not found", "not loaded"})
@@ -636,23 +722,176 @@ protected:
             for (int seat = 0; seat < 2; ++seat) {
                 SCOPED_TRACE("satellite " + std::to_string(satellite) + " seat " + std::to_string(seat));
                 long medals = 0;
-                for (const Insert& in : kInserts)
+                for (const Insert& in : inserts)
                     if (in.satellite == satellite && in.seat == seat) medals += in.medals;
+                std::vector<programtest::UnloggedStake> stakes;
+                if (stakesFrom[satellite - 1] != std::string::npos) {
+                    const int station = 2 * (satellite - 1) + seat;
+                    for (const char* game :
+                         {"cQelPayoutEmergency", "cQelPayoutLuckyChallenge", "cQelPayoutLuckyChallenge2"}) {
+                        const std::string file =
+                            "cabinet/" + std::string(kStations[satellite - 1].folder) + "/payout_log/" + game + ".csv";
+                        const long staked =
+                            dir.exists(file) ? programtest::stakedInPayoutLog(dir.read(file), station) : 0;
+                        if (staked > 0) stakes.push_back({stakesFrom[satellite - 1], staked});
+                    }
+                }
                 long in = 0, credit = 0;
                 std::string disagreement;
                 EXPECT_TRUE(programtest::walkLedger(logOf(kStations[satellite - 1].folder), satellite, seat, &in,
-                                                    &credit, &disagreement))
+                                                    &credit, &disagreement, &stakes))
                     << disagreement;
                 EXPECT_EQ(in, medals);
                 EXPECT_GE(credit, 0);
             }
+        mpRun = nullptr;
         ASSERT_TRUE(run.signal(SIGINT));
         EXPECT_EQ(run.wait(120000), 0) << run.text();
         EXPECT_NE(run.text().find("cabinet closed"), std::string::npos) << run.text();
     }
 
+    // ---- The sea session ----
+
+    // The balls of the center's games, queued a game ahead through the
+    // board simulator: seven into pockets no ball of the game has lit yet,
+    // then one into the second of them again (the first ball lights no
+    // pocket), which ends a normal game at its eighth ball; the balls of a
+    // battle are whatever is left of the script, then drawn.
+    void scriptGame(ProgramRun& run) {
+        const int first = (mScripted++ * 7) % 18;
+        std::string balls = "balls";
+        for (int k = 0; k <= 7; ++k) balls += " " + std::to_string((first + (k == 7 ? 1 : k)) % 18);
+        const std::string answer = boardCommand(run, balls);
+        EXPECT_EQ(answer.rfind("ok: 8 balls", 0), 0u) << answer;
+    }
+
+    // Each game the center has begun after its first normal game has the
+    // balls of the game after it queued (the first two were queued as the
+    // cabinet came up).
+    void keepScripted(ProgramRun& run) {
+        const size_t first = lineAt("center", kGameLine + "normal\n");
+        if (first == std::string::npos) return;
+        const size_t games = count(logOf("center").substr(first), kGameLine);
+        while (mFollowed + 1 < games) {
+            scriptGame(run);
+            ++mFollowed;
+        }
+    }
+
+    // The center's next game after the one its log has at `last`, the balls
+    // kept scripted and the players at it meanwhile; where its line stands
+    // (npos when the cabinet ended first).
+    size_t nextGame(ProgramRun& run, size_t last) {
+        size_t at = std::string::npos;
+        until(
+            [&] {
+                keepScripted(run);
+                glance();
+                if (mBetweenLooks) mBetweenLooks();
+                return (at = lineAt("center", kGameLine, last + 1)) != std::string::npos;
+            },
+            kGameMs, std::chrono::milliseconds(250));
+        return at;
+    }
+
+    // The game's name in the center's line at `at`.
+    std::string gameAt(size_t at) const {
+        const std::string log = logOf("center");
+        if (at == std::string::npos || at + kGameLine.size() > log.size()) return "";
+        return log.substr(at + kGameLine.size(), log.find('\n', at) - at - kGameLine.size());
+    }
+
+    // A bet on the middle slot at each betting station in the round the
+    // center's log has at `last`: a click on the slot's bet area of the
+    // station's window while it shows the bet buttons, again a few seconds
+    // later until the station logs a bet, as a player touches again a
+    // button that did not answer. A station whose bet time passes without
+    // a bet (the center has begun its next game) bets in a later round.
+    // How many of the stations bet.
+    int betsInTheRound(ProgramRun& run, size_t last) {
+        const size_t n = std::size(kBettors);
+        std::vector<size_t> before(n);
+        std::vector<bool> bet(n, false);
+        std::vector<std::chrono::steady_clock::time_point> clicked(n);
+        for (size_t i = 0; i < n; ++i) before[i] = count(logOf(kBettors[i].window->folder), betLine(kBettors[i]));
+        until(
+            [&] {
+                keepScripted(run);
+                glance();
+                bool all = true;
+                for (size_t i = 0; i < n; ++i) {
+                    if (bet[i]) continue;
+                    const Bettor& b = kBettors[i];
+                    if (count(logOf(b.window->folder), betLine(b)) > before[i]) {
+                        bet[i] = true;
+                        continue;
+                    }
+                    all = false;
+                    const unsigned long window = windowOf(*b.window);
+                    testing_image::Image p;
+                    if (!window || !x.picture(window, &p.width, &p.height, &p.rgba) || !showsBetButtons(p)) continue;
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now - clicked[i] < std::chrono::seconds(4)) continue;
+                    x.click(window, 504, 625);
+                    clicked[i] = now;
+                }
+                return all || lineAt("center", kGameLine, last + 1) != std::string::npos;
+            },
+            kGameMs, std::chrono::milliseconds(250));
+        return int(std::count(bet.begin(), bet.end(), true));
+    }
+
+    // The players in the station battle: each presses the attack button of
+    // its station while its screen shows the battle's panel, and again a
+    // moment after each press, on and on as a player in a battle does (the
+    // button's touch area lies under the call's panel, 440 to 840 by 460 to
+    // 660 of the screen; each press the station takes costs a medal).
+    void attack() {
+        const auto now = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < std::size(kBettors); ++i) {
+            if (now - mAttacked[i] < std::chrono::milliseconds(1500)) continue;
+            const unsigned long window = windowOf(*kBettors[i].window);
+            testing_image::Image p;
+            if (!window || !x.picture(window, &p.width, &p.height, &p.rgba) || !showsMark(p, kSeaBattleStation.mark))
+                continue;
+            if (x.click(window, 640, 560)) ++mAttacks[i];
+            mAttacked[i] = now;
+        }
+    }
+
+    // A phase's picture of the center alone (the stations show nothing of
+    // it yet).
+    void centerPhase(const std::string& name, const CenterLook& center) {
+        if (!keepsUp()) return;
+        mCenterLook = &center;
+        showsReference("cabinet_" + name + "_center", kCenter);
+        mCenterLook = &kBetTimeLook;
+        reached(("the pictures of " + name).c_str());
+    }
+
+    // A station that bets round after round: its window, its satellite and
+    // its number (ST1 ...).
+    struct Bettor {
+        const Placed* window;
+        int satellite, station;
+    };
+    static constexpr Bettor kBettors[] = {{&kSeaST1, 1, 1}, {&kStations[0], 1, 2}, {&kSeaST3, 2, 3}};
+    static std::string betLine(const Bettor& b) { return "station ST" + std::to_string(b.station) + ": bet "; }
+
+    inline static const std::string kGameLine = "cQelGameControlCenter: game ";
+    int mScripted = 0;  // the games whose balls were queued
+    size_t mFollowed = 0;  // the games after the first normal one that queued the next one's
+    std::chrono::steady_clock::time_point mAttacked[3] = {};
+    int mAttacks[3] = {};  // the presses of each station's attack button
+    // What the players do while the test looks at the windows.
+    std::function<void()> mBetweenLooks;
+
     platform::window::testing_window::VirtualDisplay server;
     XRemote x;
+    // The cabinet's script once it runs, and what ended the cabinet before
+    // the test closed it (empty while it runs).
+    ProgramRun* mpRun = nullptr;
+    std::string mEnd;
     // The last picture of the center showed its stage drawn.
     bool mCenterStageDrawn = false;
     // The looks of the phase being pictured.
@@ -678,7 +917,7 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
     // Players at a station of each satellite put their medals in.
     for (const Insert& in : kInserts) insert(run, in);
     for (const Insert& in : kInserts)
-        EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(in.satellite, in.seat) == in.medals; }, paceMs()))
+        EXPECT_TRUE(until([&] { return creditOf(in.satellite, in.seat) == in.medals; }, paceMs()))
             << logOf(kStations[in.satellite - 1].folder);
     phase("medals", true);
 
@@ -689,7 +928,7 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         // row is looked at again until all four windows show it, the three
         // stations in the round's bet time.
         ::testing::AssertionResult last = ::testing::AssertionFailure() << "the windows never came to rest";
-        const bool shown = looksUntilShown(true, [&] {
+        const bool shown = looksUntilShown(waiter(), true, [&] {
             if (!settledPictureOf(kCenter, &windows[0])) return Look::NotYet;
             for (size_t i = 0; i < 3; ++i)
                 if (!settledPictureOf(kStations[i], &windows[i + 1]) || !showsBetButtons(windows[i + 1]))
@@ -738,7 +977,7 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         // the eighteen main pockets one after another.
         const std::string game = "cQelGameControlCenter: game ";
         size_t jackpot = std::string::npos;
-        ASSERT_TRUE(testing_wait::eventually(
+        ASSERT_TRUE(until(
             [&] {
                 glance();
                 return (jackpot = lineAt("center", game + "jackpot\n")) != std::string::npos;
@@ -751,14 +990,13 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
         std::string pockets = "balls";
         for (int p = 0; p < 36; ++p) pockets += " " + std::to_string(p % 18);
         ASSERT_EQ(boardCommand(run, pockets), "ok: 36 balls into given pockets, 36 waiting");
-        EXPECT_TRUE(testing_wait::eventually(
-            [&] { return lineAt("st1", "station ST2: game jackpot\n") != std::string::npos; }, kScreenMs))
+        EXPECT_TRUE(until([&] { return lineAt("st1", "station ST2: game jackpot\n") != std::string::npos; }, kScreenMs))
             << logOf("st1");
         phase("jackpot", false, kJackpotLook, &kJackpotStation);
 
         // All eighteen lit clear the challenge, and the premium game follows.
         size_t premium = std::string::npos;
-        ASSERT_TRUE(testing_wait::eventually(
+        ASSERT_TRUE(until(
             [&] {
                 glance();
                 return (premium = lineAt("center", game, jackpot + 1)) != std::string::npos;
@@ -767,11 +1005,10 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
             << logOf("center") << logOf("st1");
         reached("the premium game");
         EXPECT_EQ(logOf("center").compare(premium, game.size() + 8, game + "premium\n"), 0) << logOf("center");
-        EXPECT_TRUE(testing_wait::eventually(
-            [&] { return lineAt("st1", "station ST2: game premium\n") != std::string::npos; }, kScreenMs))
+        EXPECT_TRUE(until([&] { return lineAt("st1", "station ST2: game premium\n") != std::string::npos; }, kScreenMs))
             << logOf("st1");
         phase("premium", false, kPremiumLook, &kPremiumStation);
-        ASSERT_TRUE(testing_wait::eventually(
+        ASSERT_TRUE(until(
             [&] {
                 glance();
                 return lineAt("center", game, premium + 1) != std::string::npos;
@@ -806,7 +1043,7 @@ TEST_F(CabinetSession, AnOperatorsGoalMoveBringsTheBossBattle) {
     reached("the round");
     for (const Insert& in : kInserts) insert(run, in);
     for (const Insert& in : kInserts)
-        EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(in.satellite, in.seat) == in.medals; }, paceMs()))
+        EXPECT_TRUE(until([&] { return creditOf(in.satellite, in.seat) == in.medals; }, paceMs()))
             << logOf(kStations[in.satellite - 1].folder);
 
     // The operator at ST2: the test button opens the top menu, the payout
@@ -825,7 +1062,7 @@ TEST_F(CabinetSession, AnOperatorsGoalMoveBringsTheBossBattle) {
     // The center's next game is the boss battle of the station at the goal.
     const std::string game = "cQelGameControlCenter: game ";
     size_t boss = std::string::npos;
-    ASSERT_TRUE(testing_wait::eventually(
+    ASSERT_TRUE(until(
         [&] {
             glance();
             return (boss = lineAt("center", game + "boss\n")) != std::string::npos;
@@ -836,7 +1073,7 @@ TEST_F(CabinetSession, AnOperatorsGoalMoveBringsTheBossBattle) {
     phase("boss", false, kBossLook, &kBossStation);
 
     size_t after = std::string::npos;
-    ASSERT_TRUE(testing_wait::eventually(
+    ASSERT_TRUE(until(
         [&] {
             glance();
             return (after = lineAt("center", game, boss + 1)) != std::string::npos;
@@ -847,6 +1084,109 @@ TEST_F(CabinetSession, AnOperatorsGoalMoveBringsTheBossBattle) {
     const std::string next = logOf("center").substr(after, logOf("center").find('\n', after) - after);
     std::printf("cabinet session: after the boss battle: %s\n", next.c_str());
     closes(run);
+}
+
+// Round after round at three stations to the center's emergency, in
+// windows, when asked (QEL_CABINET_SEA=1, read when ctest runs): the center
+// and satellites 1 and 2 in windows, satellite 3 headless. Every bet is a
+// click on a station's window, and a round needs three stations that bet in
+// it for the center to take its emergency: ST1 and ST2 are satellite 1's two
+// windows, ST3 satellite 2's first (the fewest programs in windows that
+// give three stations to touch; the center draws its games faster beside
+// five windows than beside seven). The center permits its emergency after
+// 45 minutes of its event clock, which runs with wall time; the sea battle
+// follows the next normal game that the three stations bet in. Its opening
+// has the center's picture; in its station battle the players press their
+// attack buttons, and the center and ST2 have their pictures; a won battle
+// hands its boss on to the lucky challenge, which has its pictures too, and
+// the session ends once the game after it has begun. A lost battle has no
+// lucky challenge: the center draws the battle's hits, and the session says
+// so and passes. The ledgers at the end take the stakes of the attack
+// presses from the payout logs (the stations log no line for them).
+TEST_F(CabinetSession, RoundAfterRoundTheSeaBattleAndTheLuckyChallenge) {
+    if (const char* asked = getenv("QEL_CABINET_SEA"); !asked || std::strcmp(asked, "1") != 0)
+        GTEST_SKIP() << "QEL_CABINET_SEA=1 runs the windowed session to the sea battle";
+    constexpr long kEmergencySeconds = 2700;
+    const std::vector<Insert> inserts = {{1, 0, 300}, {1, 1, 300}, {2, 0, 300}};
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(startCabinet(run, "center st1 st2"));
+    // The first game starts as the stations link and launches its balls at
+    // once: the first two games' balls are queued before.
+    scriptGame(run);
+    scriptGame(run);
+    place(kCenter);
+    for (const Placed* w : {&kStations[0], &kSeaST1, &kSeaST3, &kSeaST4}) place(*w);
+    ASSERT_NO_FATAL_FAILURE(waitsForTheRound());
+    reached("the round");
+    for (const Insert& in : inserts) insert(run, in);
+    for (const Insert& in : inserts)
+        EXPECT_TRUE(until([&] { return creditOf(in.satellite, in.seat) == in.medals; }, paceMs()))
+            << logOf(kStations[in.satellite - 1].folder);
+    reached("the medals");
+
+    const std::string emergency = kGameLine + "emergency\n";
+    for (int round = 1; lineAt("center", emergency) == std::string::npos; ++round) {
+        ASSERT_TRUE(mEnd.empty());
+        ASSERT_LT(secondsSinceStart(), 3 * kEmergencySeconds) << logOf("center");
+        const size_t last = logOf("center").rfind(kGameLine);
+        const int bets = betsInTheRound(run, last);
+        const size_t next = nextGame(run, last);
+        ASSERT_NE(next, std::string::npos) << logOf("center");
+        std::printf("cabinet session: round %d (%s): %d of the three stations bet; the next game: %s\n", round,
+                    gameAt(last).c_str(), bets, gameAt(next).c_str());
+        reached(("the game after round " + std::to_string(round)).c_str());
+    }
+    const size_t sea = lineAt("center", emergency);
+    reached("the sea battle");
+    // From here on the stations may stake what their logs do not tell.
+    const size_t stakesFrom[3] = {logOf("st1").size(), logOf("st2").size(), std::string::npos};
+    mBetweenLooks = [this] { attack(); };
+    centerPhase("sea", kSeaOpeningLook);
+
+    // The station battle comes once the balls of the sea battle have had
+    // their turn; the center shows the battle's timers then.
+    bool battle = false;
+    ASSERT_TRUE(until(
+        [&] {
+            keepScripted(run);
+            attack();
+            testing_image::Image p;
+            if (pictureOf(kCenter, &p, false) && showsMark(p, kSeaBattleLook.mark)) return battle = true;
+            return lineAt("center", kGameLine, sea + 1) != std::string::npos;
+        },
+        kGameMs, std::chrono::milliseconds(500)))
+        << logOf("center");
+    if (battle) {
+        reached("the station battle");
+        phase("station_battle", false, kSeaBattleLook, &kSeaBattleStation);
+    } else {
+        // After the balls a Murk still alive is fought in the station battle
+        // only when the center's lottery of the lucky device (by the life
+        // left) says so; otherwise the battle ends lost.
+        std::printf("cabinet session: the sea battle ended without its station battle on the center's screen\n");
+    }
+    const size_t after = nextGame(run, sea);
+    ASSERT_NE(after, std::string::npos) << logOf("center");
+    mBetweenLooks = nullptr;
+    reached("the sea battle's end");
+    std::printf("cabinet session: attack presses: ST1 %d, ST2 %d, ST3 %d\n", mAttacks[0], mAttacks[1], mAttacks[2]);
+
+    if (gameAt(after) == "lucky") {
+        std::printf("cabinet session: the sea battle was won: the lucky challenge follows\n");
+        reached("the lucky challenge");
+        EXPECT_TRUE(until([&] { return lineAt("st1", "station ST2: game lucky\n") != std::string::npos; }, kScreenMs))
+            << logOf("st1");
+        phase("lucky", false, kLuckyLook, &kLuckyStation);
+        const size_t end = nextGame(run, after);
+        ASSERT_NE(end, std::string::npos) << logOf("center");
+        reached("the lucky challenge's end");
+        std::printf("cabinet session: after the lucky challenge: %s\n", gameAt(end).c_str());
+    } else {
+        std::printf("cabinet session: the sea battle was lost (the center's draw): no lucky challenge; the game "
+                    "after it: %s\n",
+                    gameAt(after).c_str());
+    }
+    closes(run, inserts, stakesFrom);
 }
 
 }  // namespace cabinet_session_test

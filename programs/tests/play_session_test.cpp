@@ -194,6 +194,27 @@ protected:
 
     std::string satelliteLog() const { return dir.read("cabinet/st1/output.log"); }
 
+    // Looks at the condition until it holds (true) or its bound has passed;
+    // once the cabinet runs, a wait ends at once too when its script or one
+    // of its programs has ended (false), and the test fails then, once, with
+    // which program ended, how, and its log's last lines.
+    template <class F>
+    bool until(F condition, int boundMs = testing_wait::kPatienceMs,
+               std::chrono::microseconds step = std::chrono::microseconds(0)) {
+        if (!mpRun) {
+            return step.count() > 0 ? testing_wait::eventually(condition, boundMs, step)
+                                    : testing_wait::eventually(condition, boundMs);
+        }
+        if (!mEnd.empty()) return condition();
+        std::string why;
+        if (programtest::eventuallyWhileRuns(*mpRun, dir.path("cabinet"), &why, condition, boundMs, step)) return true;
+        if (!why.empty()) {
+            mEnd = why;
+            ADD_FAILURE() << "the cabinet has ended: " << why;
+        }
+        return false;
+    }
+
     // Waits until each of the first satellite's windows shows the phase's
     // reference (the screens may move, so it looks again at each new
     // picture, within the bound). The cockpit's middle panel takes turns
@@ -225,7 +246,7 @@ protected:
         testing_image::Image picture;
         std::vector<testing_image::Image> before;
         ::testing::AssertionResult last = ::testing::AssertionFailure() << "no picture of the window";
-        const bool matched = testing_wait::eventually(
+        const bool matched = until(
             [&] {
                 const unsigned long window = windowOf(w);
                 if (!window || !x.picture(window, &picture.width, &picture.height, &picture.rgba)) return false;
@@ -333,11 +354,11 @@ protected:
         const std::string answer = "ok: satellite 1 seat 0: " + button + " pressed\n";
         const size_t answers = count(run.text(), answer);
         ASSERT_TRUE(run.sendLine("button 1 0 " + button));
-        ASSERT_TRUE(testing_wait::eventually([&] {
+        ASSERT_TRUE(until([&] {
             run.takeOutput();
             return count(run.text(), answer) > answers;
         })) << run.text();
-        ASSERT_TRUE(testing_wait::eventually(taken, kPictureMs)) << satelliteLog();
+        ASSERT_TRUE(until(taken, kPictureMs)) << satelliteLog();
     }
 
     // A press that moves the test mode's cursor to the item of text row
@@ -391,7 +412,7 @@ protected:
             ASSERT_NO_FATAL_FAILURE(press(run, "test", [&] { return lastStationValue("dice stock") > stock; }));
         }
         ASSERT_EQ(lastStationValue("dice stock"), 10) << satelliteLog();
-        ASSERT_TRUE(testing_wait::eventually([&] { return leftCursorAt(6); }, kPictureMs));
+        ASSERT_TRUE(until([&] { return leftCursorAt(6); }, kPictureMs));
         ASSERT_NO_FATAL_FAILURE(leaveServicePage(run, 13));
     }
 
@@ -507,16 +528,14 @@ protected:
         // off the start square.
         const size_t serviced = satelliteLog().size();
         const std::string turn = "station ST1: dice turn\n";
-        ASSERT_TRUE(testing_wait::eventually([&] { return satelliteLog().find(turn, serviced) != std::string::npos; },
-                                             kRoundMs, std::chrono::milliseconds(500)))
+        ASSERT_TRUE(until([&] { return satelliteLog().find(turn, serviced) != std::string::npos; }, kRoundMs,
+                          std::chrono::milliseconds(500)))
             << dir.read("cabinet/center/output.log") << satelliteLog();
         const size_t turnAt = satelliteLog().find(turn, serviced);
         const std::string used = "station ST1: dice stock 9\n";
-        ASSERT_TRUE(testing_wait::eventually([&] { return satelliteLog().find(used, turnAt) != std::string::npos; },
-                                             kPictureMs))
+        ASSERT_TRUE(until([&] { return satelliteLog().find(used, turnAt) != std::string::npos; }, kPictureMs))
             << satelliteLog();
-        ASSERT_TRUE(testing_wait::eventually([&] { return lastStationValue("dice square", turnAt) > 0; }, kPictureMs))
-            << satelliteLog();
+        ASSERT_TRUE(until([&] { return lastStationValue("dice square", turnAt) > 0; }, kPictureMs)) << satelliteLog();
         if (comparable) {
             showsReference("dice", 1, true);
         } else {
@@ -553,18 +572,17 @@ protected:
         const std::string centerLog = "cabinet/center/output.log";
         const std::string round = "cQelGameControlCenter: game normal\n";
         size_t rounds = 0;
-        ASSERT_TRUE(testing_wait::eventually(
+        ASSERT_TRUE(until(
             [&] {
                 rounds = count(dir.read(centerLog), round);
                 return leftInBetTime();
             },
             kRoundMs, std::chrono::milliseconds(500)))
             << dir.read(centerLog) << satelliteLog();
-        ASSERT_TRUE(
-            testing_wait::eventually([&] { return !leftInBetTime(); }, kRoundMs, std::chrono::milliseconds(500)))
+        ASSERT_TRUE(until([&] { return !leftInBetTime(); }, kRoundMs, std::chrono::milliseconds(500)))
             << satelliteLog();
-        ASSERT_TRUE(testing_wait::eventually([&] { return count(dir.read(centerLog), round) > rounds; }, kRoundMs,
-                                             std::chrono::milliseconds(500)))
+        ASSERT_TRUE(
+            until([&] { return count(dir.read(centerLog), round) > rounds; }, kRoundMs, std::chrono::milliseconds(500)))
             << dir.read(centerLog);
         ASSERT_EQ(satelliteLog().find(betLine, mark), std::string::npos) << satelliteLog();
         std::printf("the left seat let the bet time of the center's normal game %zu pass\n", rounds);
@@ -583,8 +601,7 @@ protected:
     void jackpotChallenge(ProgramRun& run) {
         const std::string centerLog = "cabinet/center/output.log";
         const std::string centerGame = "cQelGameControlCenter: game ";
-        ASSERT_TRUE(testing_wait::eventually([&] { return leftInBetTime(); }, kRoundMs, std::chrono::milliseconds(500)))
-            << satelliteLog();
+        ASSERT_TRUE(until([&] { return leftInBetTime(); }, kRoundMs, std::chrono::milliseconds(500))) << satelliteLog();
         long before = -1;
         const size_t mark = wholeLinesEnd(0, &before);
         ASSERT_GE(before, 0) << satelliteLog();
@@ -598,7 +615,7 @@ protected:
         ASSERT_TRUE(run.waitForText("ok: 4 balls", testing_wait::kPatienceMs)) << run.text();
 
         size_t jackpot = std::string::npos;
-        ASSERT_TRUE(testing_wait::eventually(
+        ASSERT_TRUE(until(
             [&] {
                 return (jackpot = dir.read(centerLog).find(centerGame + "jackpot\n", centerMark)) != std::string::npos;
             },
@@ -610,8 +627,8 @@ protected:
         ASSERT_TRUE(run.waitForText("ok: 36 balls into given pockets", testing_wait::kPatienceMs)) << run.text();
         const std::string playing = "station ST1: game jackpot\n";
         size_t playingAt = std::string::npos;
-        ASSERT_TRUE(testing_wait::eventually(
-            [&] { return (playingAt = satelliteLog().find(playing, mark)) != std::string::npos; }, kPictureMs))
+        ASSERT_TRUE(
+            until([&] { return (playingAt = satelliteLog().find(playing, mark)) != std::string::npos; }, kPictureMs))
             << satelliteLog();
         // The challenge's screen shows no history of the round before it:
         // only the credit's digits follow what the minigame won.
@@ -621,21 +638,25 @@ protected:
         // Cleared, the challenge pays the station, and the premium game
         // follows.
         size_t next = std::string::npos;
-        ASSERT_TRUE(testing_wait::eventually(
-            [&] { return (next = dir.read(centerLog).find(centerGame, jackpot + 1)) != std::string::npos; }, kRoundMs,
-            std::chrono::milliseconds(500)))
+        ASSERT_TRUE(
+            until([&] { return (next = dir.read(centerLog).find(centerGame, jackpot + 1)) != std::string::npos; },
+                  kRoundMs, std::chrono::milliseconds(500)))
             << dir.read(centerLog);
         EXPECT_EQ(dir.read(centerLog).compare(next, centerGame.size() + 8, centerGame + "premium\n"), 0)
             << dir.read(centerLog);
-        ASSERT_TRUE(testing_wait::eventually(
-            [&] { return satelliteLog().find("station ST1: game premium\n", playingAt) != std::string::npos; },
-            kPictureMs))
+        ASSERT_TRUE(
+            until([&] { return satelliteLog().find("station ST1: game premium\n", playingAt) != std::string::npos; },
+                  kPictureMs))
             << satelliteLog();
         EXPECT_NE(satelliteLog().find("station ST1: win ", playingAt), std::string::npos) << satelliteLog();
         expectLedger(mark, before, "the jackpot's payout");
     }
 
     long satellite = -1;  // the first satellite's process
+    // The cabinet's script once it runs, and what ended the cabinet before
+    // the test closed it (empty while it runs).
+    ProgramRun* mpRun = nullptr;
+    std::string mEnd;
     platform::window::testing_window::VirtualDisplay server;
     XRemote x;
     testing_fs::TempTree dir;
@@ -658,12 +679,13 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     // The cabinet runs once the first satellite's windows are up and the
     // others have started after it.
     ASSERT_TRUE(run.waitForText("run: cabinet running", 600000)) << run.text();
+    mpRun = &run;
 
     // Linked: the center has every satellite's station blocks, and the
     // first satellite's stations run. Its windows drawn by llvmpipe take
     // their time: on a machine loaded a hundred times over, its start has
     // been seen to take more than four minutes.
-    ASSERT_TRUE(testing_wait::eventually(
+    ASSERT_TRUE(until(
         [&] {
             return count(dir.read("cabinet/center/output.log"), " linked\n") == 3 &&
                 satelliteLog().find("stations 0 and 1 running") != std::string::npos;
@@ -680,12 +702,11 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     for (const StationWindow& w : kWindows) {
         SCOPED_TRACE(w.name);
         unsigned long window = 0;
-        ASSERT_TRUE(testing_wait::eventually([&] {
+        ASSERT_TRUE(until([&] {
             satellite = processWritingTo(firstLog);
             return satellite > 0 && (window = windowOf(w)) != 0;
         })) << whatWasSeen(w);
-        EXPECT_TRUE(testing_wait::eventually([&] { return x.findWindowAt(w.title, w.x, w.y) == window; }))
-            << whatWasSeen(w);
+        EXPECT_TRUE(until([&] { return x.findWindowAt(w.title, w.x, w.y) == window; })) << whatWasSeen(w);
     }
     // The programs the session does not look at run headless: no window of
     // theirs takes the display's time.
@@ -713,12 +734,12 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     // selector opens once the center's settings have come; medals inserted
     // before come back (the answer says so) and are inserted again.
     const std::string tenMedals = "ok: satellite 1 seat 0: 10 medals in";
-    ASSERT_TRUE(testing_wait::eventually(
+    ASSERT_TRUE(until(
         [&] {
             const size_t before = count(run.text(), tenMedals);
             if (!run.sendLine("medal 1 0 10")) return false;
             std::string answer;
-            if (!testing_wait::eventually([&] {
+            if (!until([&] {
                     run.takeOutput();
                     const size_t at = run.text().rfind(tenMedals);
                     if (count(run.text(), tenMedals) == before || run.text().find('\n', at) == std::string::npos)
@@ -733,7 +754,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         << run.text();
     // The satellite counts them in its own frames, a few a second on a
     // loaded machine.
-    EXPECT_TRUE(testing_wait::eventually([&] { return creditOf(0) == 10; }, kPictureMs)) << satelliteLog();
+    EXPECT_TRUE(until([&] { return creditOf(0) == 10; }, kPictureMs)) << satelliteLog();
     showsReference("medals", std::size(kWindows), false, kIdleLook);
 
     // A medal from the key M in the left seat's window. The window takes
@@ -748,7 +769,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         run.waitForText(keyMedal, 3000);
     }
     ASSERT_GE(count(run.text(), keyMedal), 1u) << run.text();
-    EXPECT_TRUE(testing_wait::eventually(
+    EXPECT_TRUE(until(
         [&] {
             run.takeOutput();
             return creditOf(0) == 10 + long(count(run.text(), keyMedal));
@@ -775,7 +796,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     windowShows(kWindows[0], "touched", kIdleLook);
     testing_image::Image announcement;
     ::testing::AssertionResult announced = ::testing::AssertionFailure() << "no picture of the window";
-    ASSERT_TRUE(testing_wait::eventually(
+    ASSERT_TRUE(until(
         [&] {
             testing_image::Image picture;
             const unsigned long window = windowOf(kWindows[1]);
@@ -826,7 +847,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     if (wholeRound) {
         ASSERT_NO_FATAL_FAILURE(letABetTimePass(mark, betLine));
     }
-    ASSERT_TRUE(testing_wait::eventually(
+    ASSERT_TRUE(until(
         [&] {
             if (satelliteLog().find(betLine, mark) != std::string::npos) return true;
             if (leftInBetTime()) x.click(left, 504, 625);
@@ -846,13 +867,12 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     // catch by the pockets the center's balls land in).
     const std::string centerLog = "cabinet/center/output.log";
     const std::string centerGame = "cQelGameControlCenter: game ";
-    EXPECT_TRUE(testing_wait::eventually(
-        [&] { return dir.read(centerLog).find(centerGame + "normal\n") != std::string::npos; }, 300000))
+    EXPECT_TRUE(until([&] { return dir.read(centerLog).find(centerGame + "normal\n") != std::string::npos; }, 300000))
         << dir.read(centerLog);
     const std::string slotText = " on slot " + std::to_string(slot);
     const std::string plays = "station ST1: minigame ";
     size_t playsAt = std::string::npos;
-    ASSERT_TRUE(testing_wait::eventually(
+    ASSERT_TRUE(until(
         [&] {
             const std::string log = satelliteLog();
             for (size_t at = log.find(plays, betAt); at != std::string::npos; at = log.find(plays, at + 1)) {
@@ -876,8 +896,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     // to the credit, and the station logs what the seat holds then.
     if (wholeRound) {
         const std::string paid = plays + std::to_string(kind) + " paid" + slotText + ", credit ";
-        ASSERT_TRUE(
-            testing_wait::eventually([&] { return satelliteLog().find(paid, playsAt) != std::string::npos; }, kRoundMs))
+        ASSERT_TRUE(until([&] { return satelliteLog().find(paid, playsAt) != std::string::npos; }, kRoundMs))
             << dir.read(centerLog) << satelliteLog();
         const long paidCredit = numberAfter(satelliteLog().find(paid, playsAt), ", credit ");
         EXPECT_EQ(ledgerUpTo(mark, before, satelliteLog().find(paid, playsAt)), paidCredit) << satelliteLog();
@@ -908,6 +927,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         }
     }
 
+    mpRun = nullptr;
     ASSERT_TRUE(run.signal(SIGINT));
     EXPECT_EQ(run.wait(120000), 0) << run.text();
     EXPECT_NE(run.text().find("cabinet closed"), std::string::npos) << run.text();

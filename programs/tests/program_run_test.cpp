@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <limits>
 #include <string>
+#include <sys/stat.h>
 
 #include "programs/tests/ProgramRun.h"
 #include "testing/Eventually.h"
+#include "testing/TempTree.h"
 
 namespace program_run_test {
 
@@ -94,6 +97,95 @@ TEST(ProgramRun, AGivenVariableTakesThePlaceOfTheTestsOwn) {
     EXPECT_EQ(program.text(), "QEL_PROGRAM_RUN_GIVEN=given\nQEL_PROGRAM_RUN_KEPT=kept\nend\n");
     unsetenv("QEL_PROGRAM_RUN_GIVEN");
     unsetenv("QEL_PROGRAM_RUN_KEPT");
+}
+
+// A cabinet of the run script whose programs are stand-ins: small scripts
+// in a build folder of the test's own that say they run and then wait for
+// their close (SIGTERM), and a board simulator that names its devices and
+// reads its console. The satellite of one launch folder, when asked, ends
+// by itself instead, by a signal, after a last line in its log.
+class RunScriptCabinet {
+public:
+    explicit RunScriptCabinet(const char* dying = "") {
+        const std::string waits = "trap 'exit 0' TERM\n"
+                                  "while :; do sleep 1 & wait $!; done\n";
+        mTree.write("build/programs/QelCenter", "#!/bin/bash\necho 'sQelMain: running'\n" + waits);
+        mTree.write("build/programs/QelSatellite",
+                    "#!/bin/bash\necho 'sQelMain: running'\n"
+                    "if [ \"$(basename \"$PWD\")\" = '" +
+                        std::string(dying) + "' ]; then echo 'the last line before the end'; kill -ABRT $$; fi\n" +
+                        waits);
+        std::string devices = "echo 'COM1 /dev/null'; echo 'COM2 /dev/null'\n";
+        for (int n = 1; n <= 3; ++n)
+            devices += "echo 'SAT" + std::to_string(n) + " COM1 /dev/null'; echo 'SAT" + std::to_string(n) +
+                " COM2 /dev/null'\n";
+        mTree.write("build/tools/board_sim", "#!/bin/bash\n" + devices + "exec cat >/dev/null\n");
+        for (const char* f : {"build/programs/QelCenter", "build/programs/QelSatellite", "build/tools/board_sim"})
+            chmod(mTree.path(f).c_str(), 0755);
+    }
+    ~RunScriptCabinet() {
+        // Whatever of the cabinet is left (a script killed without its close
+        // where the programs could not ask for its end).
+        if (mGroup > 0) kill(-mGroup, SIGKILL);
+    }
+
+    bool start() {
+        const bool started = script.start("/bin/bash", mTree.root(), "bash", {QEL_RUN_SCRIPT},
+                                          {"QEL_RUN_NO_BUILD=1", "QEL_BUILD_DIR=" + mTree.path("build"),
+                                           "QEL_CABINET_DIR=" + mTree.path("cabinet"), "QEL_RUN_CLOSE_BOUND=10",
+                                           "QEL_NET_DISCOVERY_PORT=" + std::to_string(programtest::freePort())});
+        mGroup = script.pid();
+        return started && script.waitForText("run: cabinet running");
+    }
+    std::string cabinet() const { return mTree.path("cabinet"); }
+
+    programtest::ProgramRun script;
+
+private:
+    testing_fs::TempTree mTree;
+    pid_t mGroup = -1;
+};
+
+// A wait on a cabinet that has ended returns at once, whatever its bound
+// (the waits here have none: one that waited it out would hang until the
+// test's own time-out), and says what ended it: the program that ended by
+// itself, with its signal and its log's last line, or the script.
+TEST(ProgramRun, AWaitOnAnEndedCabinetReturnsAtOnceWithWhatEndedIt) {
+    struct Case {
+        const char* dying;  // the satellite's launch folder that ends by itself
+        bool killScript;  // the script killed without its close
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"st2", false, {"QelSatellite (st2) ended by itself", "signal 6", "the last line before the end"}},
+        {"", true, {"the cabinet's script ended (signal 9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dying);
+        RunScriptCabinet cabinet(c.dying);
+        ASSERT_TRUE(cabinet.start()) << cabinet.script.text();
+        if (c.killScript) {
+            ASSERT_TRUE(cabinet.script.signal(SIGKILL));
+        }
+        std::string why;
+        EXPECT_FALSE(programtest::eventuallyWhileRuns(
+            cabinet.script, cabinet.cabinet(), &why, [] { return false; }, std::numeric_limits<int>::max()));
+        for (const std::string& s : c.said) EXPECT_NE(why.find(s), std::string::npos) << why;
+    }
+}
+
+// While the cabinet runs, a wait ends when its condition holds, and says
+// nothing of an end.
+TEST(ProgramRun, AWaitOnARunningCabinetEndsWithItsCondition) {
+    RunScriptCabinet cabinet;
+    ASSERT_TRUE(cabinet.start()) << cabinet.script.text();
+    int looks = 0;
+    std::string why;
+    EXPECT_TRUE(
+        programtest::eventuallyWhileRuns(cabinet.script, cabinet.cabinet(), &why, [&] { return ++looks == 3; }));
+    EXPECT_EQ(why, "");
+    ASSERT_TRUE(cabinet.script.signal(SIGINT));
+    EXPECT_EQ(cabinet.script.wait(), 0) << cabinet.script.text();
 }
 
 }  // namespace program_run_test
