@@ -398,7 +398,8 @@ protected:
         if (!mEnd.empty()) return condition();
         std::string why;
         if (programtest::eventuallyWhileRuns(*mpRun, dir.path("cabinet"), &why, condition, boundMs, step)) return true;
-        if (!why.empty()) {
+        // A wait inside another ends first: the end is told once.
+        if (!why.empty() && mEnd.empty()) {
             mEnd = why;
             ADD_FAILURE() << "the cabinet has ended: " << why;
         }
@@ -553,6 +554,7 @@ protected:
             return last ? Look::Shown : Look::Differs;
         });
         if (shown) recordShown(name);
+        if (!mEnd.empty()) return;  // the cabinet's end is the failure
         EXPECT_TRUE(shown) << last.message();
         if (&w == &kCenter) {
             EXPECT_TRUE(mCenterStageDrawn) << "the center's stage is not drawn";
@@ -713,6 +715,8 @@ protected:
     // in its log such a game began, npos for none), their sums taken from
     // its payout logs.
     void closes(ProgramRun& run, const std::vector<Insert>& inserts, const size_t (&stakesFrom)[3] = kNoStakes) {
+        // A cabinet that has ended by itself has failed the test already.
+        if (!mEnd.empty()) return;
         for (const char* folder : {"center", "st1", "st2", "st3"}) {
             const std::string log = logOf(folder);
             for (const char* what : {"not found", "not loaded"})
@@ -943,7 +947,7 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
             last = testing_image::matchesReference("cabinet_whole", whole, 6, whole.width * whole.height / 100);
             return last ? Look::Shown : Look::Differs;
         });
-        EXPECT_TRUE(shown) << last.message();
+        EXPECT_TRUE(shown || !mEnd.empty()) << last.message();
         // The README's picture: the same row as drawn (the center's stage and the
         // stations' slots not masked).
         if (const char* to = getenv("QEL_CABINET_PICTURE")) {

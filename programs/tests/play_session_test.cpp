@@ -208,7 +208,8 @@ protected:
         if (!mEnd.empty()) return condition();
         std::string why;
         if (programtest::eventuallyWhileRuns(*mpRun, dir.path("cabinet"), &why, condition, boundMs, step)) return true;
-        if (!why.empty()) {
+        // A wait inside another ends first: the end is told once.
+        if (!why.empty() && mEnd.empty()) {
             mEnd = why;
             ADD_FAILURE() << "the cabinet has ended: " << why;
         }
@@ -270,6 +271,7 @@ protected:
                 return bool(last);
             },
             kPictureMs, std::chrono::microseconds(still ? 1000000 : 500));
+        if (!mEnd.empty()) return false;  // the cabinet's end is the failure
         EXPECT_TRUE(matched) << last.message() << (matched || windowOf(w) ? "" : "\n" + whatWasSeen(w));
         // A station's screen is drawn: never one colour from edge to edge.
         EXPECT_GT(colourCount(picture, 2), 1u) << "the window shows one colour";

@@ -188,4 +188,48 @@ TEST(ProgramRun, AWaitOnARunningCabinetEndsWithItsCondition) {
     EXPECT_EQ(cabinet.script.wait(), 0) << cabinet.script.text();
 }
 
+// A seat's ledger with stakes its station logs no line for (the sea
+// battle's attack presses): the walk takes the stake at the first line
+// after its game began whose credit is less by it, and nowhere else.
+TEST(ProgramRun, ALedgerTakesAStakeWithoutALineOnlyAfterItsGameBegan) {
+    const std::string before = "mechanics board: seat 0: 300 medals in, credit 300\n"
+                               "station ST1: bet 10 on slot 0, credit 290\n";
+    // Seven presses of the attack button at 1 medal each, then the
+    // battle's win of 5.
+    const std::string log = before + "station ST1: win 5, credit 288\n";
+    struct Case {
+        const char* what;
+        std::vector<programtest::UnloggedStake> stakes;
+        bool agrees;
+    };
+    const Case cases[] = {
+        {"no stake", {}, false},
+        {"the stake from the battle's start", {{before.size(), 7}}, true},
+        {"a stake of another sum", {{before.size(), 6}}, false},
+        {"a stake whose game begins after the line", {{log.size(), 7}}, false},
+        {"two games' stakes together", {{before.size(), 3}, {before.size(), 4}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<programtest::UnloggedStake> stakes = c.stakes;
+        long in = 0, credit = 0;
+        std::string disagreement;
+        EXPECT_EQ(programtest::walkLedger(log, 1, 0, &in, &credit, &disagreement, &stakes), c.agrees) << disagreement;
+        EXPECT_EQ(in, 300);
+        if (c.agrees) {
+            EXPECT_EQ(credit, 288);
+        }
+    }
+
+    // The stakes of a station in its satellite's payout log: the bet column
+    // of its lines, summed.
+    const std::string csv = "Start,End,Station,CreditRoom,Game,Rate,Factor,Bet,BaseWin\n"
+                            "2026/12/31 08:00:00,2026/12/31 08:05:00,0,9999,x,1.00,1.00,7,5\n"
+                            "2026/12/31 08:00:00,2026/12/31 08:05:00,1,9999,x,1.00,1.00,4,0\n"
+                            "2026/12/31 09:00:00,2026/12/31 09:05:00,0,9999,x,1.00,1.00,2,0\n";
+    EXPECT_EQ(programtest::stakedInPayoutLog(csv, 0), 9);
+    EXPECT_EQ(programtest::stakedInPayoutLog(csv, 1), 4);
+    EXPECT_EQ(programtest::stakedInPayoutLog(csv, 2), 0);
+}
+
 }  // namespace program_run_test
