@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "testing/Eventually.h"
 #include "testing/TiedChild.h"
 
@@ -452,6 +454,46 @@ bool eventuallyWhileRuns(ProgramRun& script, const std::string& cabinet, std::st
         step.count() > 0 ? testing_wait::eventually(look, boundMs, step) : testing_wait::eventually(look, boundMs);
     return held && !over;
 }
+
+// A session test's waits on its cabinet. Before the cabinet runs (and once
+// the test closes it) a wait is a plain one; while it runs, a wait ends at
+// once too when its script or one of its programs has ended (false), and
+// the test fails then, once, with which program ended, how, and its log's
+// last lines; after that each wait looks at its condition once.
+class CabinetWaits {
+public:
+    // The cabinet's script and its launch folders from now on; null when
+    // the test closes it.
+    void watch(ProgramRun* script, const std::string& cabinet = "") {
+        mpScript = script;
+        mCabinet = cabinet;
+    }
+    // Whether the cabinet has ended by itself (the test has failed then).
+    bool ended() const { return !mEnd.empty(); }
+
+    template <class F>
+    bool until(F condition, int boundMs = testing_wait::kPatienceMs,
+               std::chrono::microseconds step = std::chrono::microseconds(0)) {
+        if (!mpScript) {
+            return step.count() > 0 ? testing_wait::eventually(condition, boundMs, step)
+                                    : testing_wait::eventually(condition, boundMs);
+        }
+        if (ended()) return condition();
+        std::string why;
+        if (eventuallyWhileRuns(*mpScript, mCabinet, &why, condition, boundMs, step)) return true;
+        // A wait inside another ends first: the end is told once.
+        if (!why.empty() && !ended()) {
+            mEnd = why;
+            ADD_FAILURE() << "the cabinet has ended: " << why;
+        }
+        return false;
+    }
+
+private:
+    ProgramRun* mpScript = nullptr;
+    std::string mCabinet;
+    std::string mEnd;  // what ended the cabinet, once it has
+};
 
 // A cabinet's logs after a failure (scripts/run's launch folders under
 // `cabinet`): each program's output.log is copied to `keep`/<folder>.log,

@@ -384,26 +384,12 @@ protected:
 
     std::string logOf(const char* folder) const { return dir.read(std::string("cabinet/") + folder + "/output.log"); }
 
-    // Looks at the condition until it holds (true) or its bound has passed;
-    // once the cabinet runs, a wait ends at once too when its script or one
-    // of its programs has ended (false), and the test fails then, once, with
-    // which program ended, how, and its log's last lines.
+    // A wait on the cabinet (programtest::CabinetWaits): it ends at once
+    // too when the cabinet has ended, and the test fails then.
     template <class F>
     bool until(F condition, int boundMs = testing_wait::kPatienceMs,
                std::chrono::microseconds step = std::chrono::microseconds(0)) {
-        if (!mpRun) {
-            return step.count() > 0 ? testing_wait::eventually(condition, boundMs, step)
-                                    : testing_wait::eventually(condition, boundMs);
-        }
-        if (!mEnd.empty()) return condition();
-        std::string why;
-        if (programtest::eventuallyWhileRuns(*mpRun, dir.path("cabinet"), &why, condition, boundMs, step)) return true;
-        // A wait inside another ends first: the end is told once.
-        if (!why.empty() && mEnd.empty()) {
-            mEnd = why;
-            ADD_FAILURE() << "the cabinet has ended: " << why;
-        }
-        return false;
+        return mWaits.until(condition, boundMs, step);
     }
     // The same, as a function to hand on.
     auto waiter() {
@@ -554,7 +540,7 @@ protected:
             return last ? Look::Shown : Look::Differs;
         });
         if (shown) recordShown(name);
-        if (!mEnd.empty()) return;  // the cabinet's end is the failure
+        if (mWaits.ended()) return;  // the cabinet's end is the failure
         EXPECT_TRUE(shown) << last.message();
         if (&w == &kCenter) {
             EXPECT_TRUE(mCenterStageDrawn) << "the center's stage is not drawn";
@@ -676,7 +662,7 @@ protected:
         for (const std::string& e : programtest::windowedSanitizerOptions()) env.push_back(e);
         ASSERT_TRUE(run.start("/bin/bash", dir.root(), "bash", {QEL_RUN_SCRIPT, "--window"}, env));
         ASSERT_TRUE(run.waitForText("run: cabinet running", programtest::cabinetStartBoundMs())) << run.text();
-        mpRun = &run;
+        mWaits.watch(&run, dir.path("cabinet"));
         ASSERT_TRUE(until(
             [&] {
                 if (count(logOf("center"), " linked\n") != 3) return false;
@@ -716,7 +702,7 @@ protected:
     // its payout logs.
     void closes(ProgramRun& run, const std::vector<Insert>& inserts, const size_t (&stakesFrom)[3] = kNoStakes) {
         // A cabinet that has ended by itself has failed the test already.
-        if (!mEnd.empty()) return;
+        if (mWaits.ended()) return;
         for (const char* folder : {"center", "st1", "st2", "st3"}) {
             const std::string log = logOf(folder);
             for (const char* what : {"not found", "not loaded"})
@@ -748,7 +734,7 @@ protected:
                 EXPECT_EQ(in, medals);
                 EXPECT_GE(credit, 0);
             }
-        mpRun = nullptr;
+        mWaits.watch(nullptr);
         ASSERT_TRUE(run.signal(SIGINT));
         EXPECT_EQ(run.wait(120000), 0) << run.text();
         EXPECT_NE(run.text().find("cabinet closed"), std::string::npos) << run.text();
@@ -892,10 +878,8 @@ protected:
 
     platform::window::testing_window::VirtualDisplay server;
     XRemote x;
-    // The cabinet's script once it runs, and what ended the cabinet before
-    // the test closed it (empty while it runs).
-    ProgramRun* mpRun = nullptr;
-    std::string mEnd;
+    // The waits on the cabinet, which watch it while it runs.
+    programtest::CabinetWaits mWaits;
     // The last picture of the center showed its stage drawn.
     bool mCenterStageDrawn = false;
     // The looks of the phase being pictured.
@@ -947,7 +931,7 @@ TEST_F(CabinetSession, PlayersAtThreeSatellitesInsertMedalsAndEachSeatHoldsItsOw
             last = testing_image::matchesReference("cabinet_whole", whole, 6, whole.width * whole.height / 100);
             return last ? Look::Shown : Look::Differs;
         });
-        EXPECT_TRUE(shown || !mEnd.empty()) << last.message();
+        EXPECT_TRUE(shown || mWaits.ended()) << last.message();
         // The README's picture: the same row as drawn (the center's stage and the
         // stations' slots not masked).
         if (const char* to = getenv("QEL_CABINET_PICTURE")) {
@@ -1130,7 +1114,7 @@ TEST_F(CabinetSession, RoundAfterRoundTheSeaBattleAndTheLuckyChallenge) {
 
     const std::string emergency = kGameLine + "emergency\n";
     for (int round = 1; lineAt("center", emergency) == std::string::npos; ++round) {
-        ASSERT_TRUE(mEnd.empty());
+        ASSERT_FALSE(mWaits.ended());
         ASSERT_LT(secondsSinceStart(), 3 * kEmergencySeconds) << logOf("center");
         const size_t last = logOf("center").rfind(kGameLine);
         const int bets = betsInTheRound(run, last);

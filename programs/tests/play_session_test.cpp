@@ -194,26 +194,12 @@ protected:
 
     std::string satelliteLog() const { return dir.read("cabinet/st1/output.log"); }
 
-    // Looks at the condition until it holds (true) or its bound has passed;
-    // once the cabinet runs, a wait ends at once too when its script or one
-    // of its programs has ended (false), and the test fails then, once, with
-    // which program ended, how, and its log's last lines.
+    // A wait on the cabinet (programtest::CabinetWaits): it ends at once
+    // too when the cabinet has ended, and the test fails then.
     template <class F>
     bool until(F condition, int boundMs = testing_wait::kPatienceMs,
                std::chrono::microseconds step = std::chrono::microseconds(0)) {
-        if (!mpRun) {
-            return step.count() > 0 ? testing_wait::eventually(condition, boundMs, step)
-                                    : testing_wait::eventually(condition, boundMs);
-        }
-        if (!mEnd.empty()) return condition();
-        std::string why;
-        if (programtest::eventuallyWhileRuns(*mpRun, dir.path("cabinet"), &why, condition, boundMs, step)) return true;
-        // A wait inside another ends first: the end is told once.
-        if (!why.empty() && mEnd.empty()) {
-            mEnd = why;
-            ADD_FAILURE() << "the cabinet has ended: " << why;
-        }
-        return false;
+        return mWaits.until(condition, boundMs, step);
     }
 
     // Waits until each of the first satellite's windows shows the phase's
@@ -271,7 +257,7 @@ protected:
                 return bool(last);
             },
             kPictureMs, std::chrono::microseconds(still ? 1000000 : 500));
-        if (!mEnd.empty()) return false;  // the cabinet's end is the failure
+        if (mWaits.ended()) return false;  // the cabinet's end is the failure
         EXPECT_TRUE(matched) << last.message() << (matched || windowOf(w) ? "" : "\n" + whatWasSeen(w));
         // A station's screen is drawn: never one colour from edge to edge.
         EXPECT_GT(colourCount(picture, 2), 1u) << "the window shows one colour";
@@ -655,10 +641,8 @@ protected:
     }
 
     long satellite = -1;  // the first satellite's process
-    // The cabinet's script once it runs, and what ended the cabinet before
-    // the test closed it (empty while it runs).
-    ProgramRun* mpRun = nullptr;
-    std::string mEnd;
+    // The waits on the cabinet, which watch it while it runs.
+    programtest::CabinetWaits mWaits;
     platform::window::testing_window::VirtualDisplay server;
     XRemote x;
     testing_fs::TempTree dir;
@@ -681,7 +665,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     // The cabinet runs once the first satellite's windows are up and the
     // others have started after it.
     ASSERT_TRUE(run.waitForText("run: cabinet running", 600000)) << run.text();
-    mpRun = &run;
+    mWaits.watch(&run, dir.path("cabinet"));
 
     // Linked: the center has every satellite's station blocks, and the
     // first satellite's stations run. Its windows drawn by llvmpipe take
@@ -929,7 +913,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
         }
     }
 
-    mpRun = nullptr;
+    mWaits.watch(nullptr);
     ASSERT_TRUE(run.signal(SIGINT));
     EXPECT_EQ(run.wait(120000), 0) << run.text();
     EXPECT_NE(run.text().find("cabinet closed"), std::string::npos) << run.text();
