@@ -1,5 +1,8 @@
 #include "engine/core/VxRandom.h"
 
+#include <atomic>
+#include <chrono>
+
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxVector.h"
 
@@ -8,6 +11,16 @@ constinit VxSharedRandom gRandom;
 namespace {
 constexpr float kTwoPow32Inv = 2.3283064365386963e-10f;  // 2^-32
 }  // namespace
+
+u32 VxRandom::freshSeed() {
+    static std::atomic<u64> calls{0};
+    const u64 ticks = static_cast<u64>(std::chrono::steady_clock::now().time_since_epoch().count());
+    // splitmix64's finaliser: nearby clock values and counts give unrelated seeds.
+    u64 z = ticks + (calls.fetch_add(1, std::memory_order_relaxed) + 1) * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<u32>(z ^ (z >> 31));
+}
 
 float VxRandom::getFloat() { return static_cast<float>(next()) * kTwoPow32Inv; }
 

@@ -35,6 +35,11 @@ public:
         return step(s0 ^ (s0 << 15));
     }
 
+    // A fresh seed on every call, for generators that must not repeat
+    // their sequence from one start of the program to the next: the
+    // monotonic clock and a count of the calls, mixed.
+    static u32 freshSeed();
+
     // One draw scaled by 2^-32 in single precision: [0, 1], where draws of
     // 4294967168 and above round to exactly 1.
     float getFloat();

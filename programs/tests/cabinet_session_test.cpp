@@ -743,16 +743,20 @@ protected:
     // ---- The sea session ----
 
     // The balls of the center's games, queued a game ahead through the
-    // board simulator: seven into pockets no ball of the game has lit yet,
+    // board simulator: three into pockets no ball of the game has lit yet,
     // then one into the second of them again (the first ball lights no
-    // pocket), which ends a normal game at its eighth ball; the balls of a
-    // battle are whatever is left of the script, then drawn.
+    // pocket), which ends a normal game at its fourth ball. The sea battle
+    // (queued as any game, for the test cannot tell it is next) takes the
+    // same: its ships hit the Murk at most twice before the lottery of the
+    // station battle, so that the lottery draws at the Murk's higher lives,
+    // where it most often lets the stations fight. The balls of a battle
+    // past these are drawn.
     void scriptGame(ProgramRun& run) {
-        const int first = (mScripted++ * 7) % 18;
+        const int first = (mScripted++ * 3) % 18;
         std::string balls = "balls";
-        for (int k = 0; k <= 7; ++k) balls += " " + std::to_string((first + (k == 7 ? 1 : k)) % 18);
+        for (int k = 0; k <= 3; ++k) balls += " " + std::to_string((first + (k == 3 ? 1 : k)) % 18);
         const std::string answer = boardCommand(run, balls);
-        EXPECT_EQ(answer.rfind("ok: 8 balls", 0), 0u) << answer;
+        EXPECT_EQ(answer.rfind("ok: 4 balls", 0), 0u) << answer;
     }
 
     // Each game the center has begun after its first normal game has the
@@ -835,11 +839,12 @@ protected:
     // its station while its screen shows the battle's panel, and again a
     // moment after each press, on and on as a player in a battle does (the
     // button's touch area lies under the call's panel, 440 to 840 by 460 to
-    // 660 of the screen; each press the station takes costs a medal).
+    // 660 of the screen; each press the station takes costs a medal, and a
+    // station takes one press in twenty of its frames).
     void attack() {
         const auto now = std::chrono::steady_clock::now();
         for (size_t i = 0; i < std::size(kBettors); ++i) {
-            if (now - mAttacked[i] < std::chrono::milliseconds(1500)) continue;
+            if (now - mAttacked[i] < std::chrono::milliseconds(700)) continue;
             const unsigned long window = windowOf(*kBettors[i].window);
             testing_image::Image p;
             if (!window || !x.picture(window, &p.width, &p.height, &p.rgba) || !showsMark(p, kSeaBattleStation.mark))

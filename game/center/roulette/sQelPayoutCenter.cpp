@@ -41,7 +41,9 @@ sQelPayoutCenter::sQelPayoutCenter() {
            size_t(reinterpret_cast<u8*>(&mSetUp + 1) - reinterpret_cast<u8*>(&mNormalWeights)));
     mTurns = 2;
     for (s32& a : mInitialAttack) a = 1;
-    for (VxRandom& r : mRandom) r.seed(gRandom.next());
+    // Each lottery's own generator, seeded afresh on every start: a cabinet
+    // does not draw the same lotteries after every boot.
+    for (VxRandom& r : mRandom) r.seed(VxRandom::freshSeed());
     if (!sInstance) sInstance = this;
 }
 

@@ -258,6 +258,20 @@ TEST_F(PayoutDraws, TheBackgroundChangesEveryTenthCall) {
     EXPECT_EQ(pay->nextBackground(), s32(copy.next() % 3));
 }
 
+// Two starts of the program find the shared generator where its fixed seed
+// puts it; the lotteries still draw apart (a cabinet that drew the same
+// emergency hits after every boot would lose or win every battle alike).
+TEST(PayoutSeeds, TwoStartsDrawTheirLotteriesApart) {
+    std::vector<bool> draws[2];
+    for (std::vector<bool>& d : draws) {
+        gRandom.seed(VxRandom::kDefaultSeed);
+        Pay p;
+        for (int i = 0; i < 64; ++i) d.push_back(p.drawEmergencyHit(13));
+    }
+    EXPECT_NE(draws[0], draws[1]);
+    EXPECT_NE(VxRandom::freshSeed(), VxRandom::freshSeed());
+}
+
 TEST_F(PayoutDraws, HitChancesFollowTheLevelTiers) {
     struct Case {
         bool emergency;
