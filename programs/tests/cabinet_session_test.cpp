@@ -16,9 +16,8 @@
 // is a second test: ST2's operator moves the station's piece to the dice
 // board's goal from the trade-show menu, and the boss battle follows. The
 // session to the sea battle (QEL_CABINET_SEA=1) plays rounds with bets at
-// three stations until the center's emergency, presses the stations'
-// attack buttons in its station battle and follows a won battle's lucky
-// challenge. Each wait on the cabinet ends at once when its script or one
+// three stations until the center's emergency, beats its Murk with the
+// balls and follows the lucky challenge that the won battle hands on. Each wait on the cabinet ends at once when its script or one
 // of its programs has ended, and the test fails then with which program
 // ended and how.
 //
@@ -743,20 +742,23 @@ protected:
     // ---- The sea session ----
 
     // The balls of the center's games, queued a game ahead through the
-    // board simulator: three into pockets no ball of the game has lit yet,
-    // then one into the second of them again (the first ball lights no
-    // pocket), which ends a normal game at its fourth ball. The sea battle
-    // (queued as any game, for the test cannot tell it is next) takes the
-    // same: its ships hit the Murk at most twice before the lottery of the
-    // station battle, so that the lottery draws at the Murk's higher lives,
-    // where it most often lets the stations fight. The balls of a battle
-    // past these are drawn.
+    // board simulator (the test cannot tell which game comes next). Until
+    // the center may have permitted its emergency, three into pockets no
+    // ball of the game has lit yet, then one into the second of them again
+    // (the first ball lights no pocket), which ends a normal game at its
+    // fourth ball. From then on (the center's event clock runs no faster
+    // than the wall's) all eighteen pockets, then the second again: the
+    // sea battle's ships then hit the Murk at every ball until it is
+    // beaten (the sea battle's pockets are all ships' at its start), so the
+    // lucky challenge follows; a normal game takes its nineteen. The balls
+    // of a battle past these are drawn.
     void scriptGame(ProgramRun& run) {
+        const int lit = secondsSinceStart() >= kEmergencySeconds ? 18 : 3;
         const int first = (mScripted++ * 3) % 18;
         std::string balls = "balls";
-        for (int k = 0; k <= 3; ++k) balls += " " + std::to_string((first + (k == 3 ? 1 : k)) % 18);
+        for (int k = 0; k <= lit; ++k) balls += " " + std::to_string((first + (k == lit ? 1 : k)) % 18);
         const std::string answer = boardCommand(run, balls);
-        EXPECT_EQ(answer.rfind("ok: 4 balls", 0), 0u) << answer;
+        EXPECT_EQ(answer.rfind("ok: " + std::to_string(lit + 1) + " balls", 0), 0u) << answer;
     }
 
     // Each game the center has begun after its first normal game has the
@@ -874,6 +876,8 @@ protected:
     static std::string betLine(const Bettor& b) { return "station ST" + std::to_string(b.station) + ": bet "; }
 
     inline static const std::string kGameLine = "cQelGameControlCenter: game ";
+    // The center permits its emergency after this much of its event clock.
+    static constexpr long kEmergencySeconds = 2700;
     int mScripted = 0;  // the games whose balls were queued
     size_t mFollowed = 0;  // the games after the first normal one that queued the next one's
     std::chrono::steady_clock::time_point mAttacked[3] = {};
@@ -1087,19 +1091,20 @@ TEST_F(CabinetSession, AnOperatorsGoalMoveBringsTheBossBattle) {
 // windows, ST3 satellite 2's first (the fewest programs in windows that
 // give three stations to touch; the center draws its games faster beside
 // five windows than beside seven). The center permits its emergency after
-// 45 minutes of its event clock, which runs with wall time; the sea battle
-// follows the next normal game that the three stations bet in. Its opening
-// has the center's picture; in its station battle the players press their
-// attack buttons, and the center and ST2 have their pictures; a won battle
-// hands its boss on to the lucky challenge, which has its pictures too, and
-// the session ends once the game after it has begun. A lost battle has no
-// lucky challenge: the center draws the battle's hits, and the session says
-// so and passes. The ledgers at the end take the stakes of the attack
-// presses from the payout logs (the stations log no line for them).
+// 45 minutes of its event clock, which runs no faster than wall time; the
+// sea battle follows the next normal game that the three stations bet in.
+// Its opening has the center's picture. Its balls (queued as the games'
+// after 45 minutes of wall time) beat the Murk, which hands its boss on to
+// the lucky challenge, with its pictures, and the session ends once the
+// game after it has begun. Where the Murk outlives the balls, the center's
+// lottery may call the station battle, where the players press their
+// attack buttons and the center and ST2 have their pictures; a battle
+// lost there has no lucky challenge, and the session says so and passes.
+// The ledgers at the end take the stakes of the attack presses from the
+// payout logs (the stations log no line for them).
 TEST_F(CabinetSession, RoundAfterRoundTheSeaBattleAndTheLuckyChallenge) {
     if (const char* asked = getenv("QEL_CABINET_SEA"); !asked || std::strcmp(asked, "1") != 0)
         GTEST_SKIP() << "QEL_CABINET_SEA=1 runs the windowed session to the sea battle";
-    constexpr long kEmergencySeconds = 2700;
     const std::vector<Insert> inserts = {{1, 0, 300}, {1, 1, 300}, {2, 0, 300}};
     ProgramRun run;
     ASSERT_NO_FATAL_FAILURE(startCabinet(run, "center st1 st2"));
