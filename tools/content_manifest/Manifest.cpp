@@ -464,14 +464,23 @@ void Provided::addFile(const std::string& relative) {
     mFiles[lower(p.substr(0, dot))].insert(lower(p.substr(dot + 1)));
 }
 
-void Provided::scanFolder(const std::string& folder, std::vector<std::string>* errors) {
+void Provided::scanFolder(const std::string& folder, std::vector<std::string>* errors,
+                          const std::vector<std::string>& archivesLeftOut) {
     namespace fs = std::filesystem;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, fs::directory_options::follow_directory_symlink, ec), end;
          !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file()) continue;
-        const fs::path rel = fs::relative(it->path(), folder);
-        addFile(rel.generic_string());
+        const std::string rel = fs::relative(it->path(), folder).generic_string();
+        if (it->path().extension() == ".arc") {
+            bool leftOut = false;
+            for (std::string out : archivesLeftOut) {
+                if (!out.empty() && out.back() != '/') out += '/';
+                leftOut = leftOut || rel.compare(0, out.size(), out) == 0;
+            }
+            if (leftOut) continue;
+        }
+        addFile(rel);
         if (it->path().extension() == ".arc") {
             std::ifstream in(it->path(), std::ios::binary);
             std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

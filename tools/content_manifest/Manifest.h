@@ -66,9 +66,12 @@ bool parseManifest(const std::string& text, std::vector<Request>* out, std::stri
 // What a built resource folder holds: loose files and archive members.
 class Provided {
 public:
-    // Walks the folder: every file, and the members of every ".arc" file.
-    // Archives that do not read are named in errors.
-    void scanFolder(const std::string& folder, std::vector<std::string>* errors);
+    // Walks the folder: every file, and the members of every ".arc" file,
+    // but for the archives below the folders left out (relative, with '/':
+    // another program's archives, which this program never loads). Archives
+    // that do not read are named in errors.
+    void scanFolder(const std::string& folder, std::vector<std::string>* errors,
+                    const std::vector<std::string>& archivesLeftOut = {});
     // The members of one archive's bytes; false for bytes that are not one.
     bool addArchive(const std::vector<u8>& bytes);
     // A loose file, as a path below the folder with its extension.

@@ -6,9 +6,11 @@
 //     writes the manifest; fails naming each literal it cannot place. A
 //     skipped prefix (the other program's paths in the shared code) leaves
 //     out the paths of the folders named after it, not those before it.
-//   content_manifest check <manifest> <resource folder> <missing list>
+//   content_manifest check <manifest> <resource folder> <missing list> [--without FOLDER]...
 //     fails naming each requested path without content that the list does
-//     not hold, and each listed path that now has content.
+//     not hold, and each listed path that now has content. The archives
+//     below each FOLDER of the resource folder (another program's) serve
+//     nothing.
 
 #include <algorithm>
 #include <cstdio>
@@ -101,7 +103,12 @@ int gather(int argc, char** argv) {
 }
 
 int check(int argc, char** argv) {
-    if (argc != 5) return 2;
+    if (argc < 5) return 2;
+    std::vector<std::string> without;
+    for (int i = 5; i < argc; i += 2) {
+        if (std::strcmp(argv[i], "--without") != 0 || i + 1 >= argc) return 2;
+        without.push_back(argv[i + 1]);
+    }
     std::string text, list, error;
     std::vector<manifest::Request> requests;
     if (!readText(argv[2], &text) || !manifest::parseManifest(text, &requests, &error)) {
@@ -114,7 +121,7 @@ int check(int argc, char** argv) {
     }
     manifest::Provided provided;
     std::vector<std::string> problems;
-    provided.scanFolder(argv[3], &problems);
+    provided.scanFolder(argv[3], &problems, without);
     u32 have = 0, listed = 0;
     manifest::check(requests, provided, list, &problems, &have, &listed);
     std::map<std::string, std::pair<u32, u32>> byClass;  // requested, provided
@@ -136,8 +143,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "gather") == 0) rc = gather(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "check") == 0) rc = check(argc, argv);
     if (rc == 2)
-        std::fprintf(stderr,
-                     "usage: content_manifest gather <rules> <out> [--skip PREFIX | <folder>]...\n"
-                     "       content_manifest check <manifest> <resource folder> <missing list>\n");
+        std::fprintf(
+            stderr,
+            "usage: content_manifest gather <rules> <out> [--skip PREFIX | <folder>]...\n"
+            "       content_manifest check <manifest> <resource folder> <missing list> [--without FOLDER]...\n");
     return rc;
 }

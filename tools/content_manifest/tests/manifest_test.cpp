@@ -4,6 +4,7 @@
 #include "engine/core/rArchiveWriter.h"
 #include "engine/gui/rGUI.h"
 #include "engine/model/rModel.h"
+#include "testing/TempTree.h"
 #include "tools/content_manifest/Manifest.h"
 
 namespace {
@@ -175,6 +176,37 @@ TEST(Check, ALookupAmongArchivesWantsAMember) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("no content for rModel st\\loose in an archive"), std::string::npos) << problems[0];
     EXPECT_TRUE(provided.has("rModel", "st\\loose")) << "the loose file still serves a plain request";
+}
+
+// A program loads its own archives only: the check of one program's
+// requests finds nothing in the other's archive folder, while the loose
+// files and its own archives still serve it.
+TEST(Check, AnotherProgramsArchivesServeNothing) {
+    const auto archiveOf = [](const char* path) {
+        rArchiveWriter writer(rArchive::MAGIC_ARC);
+        const u8 bytes[4] = {1, 2, 3, 4};
+        EXPECT_TRUE(writer.add(&rModel::DTI, path, bytes, 4));
+        std::vector<u8> arc;
+        EXPECT_TRUE(writer.build(&arc));
+        return std::string(arc.begin(), arc.end());
+    };
+    testing_fs::TempTree dir;
+    ASSERT_TRUE(dir.write("arch/ct/mine.arc", archiveOf("chr\\mine")));
+    ASSERT_TRUE(dir.write("arch/st/theirs.arc", archiveOf("chr\\theirs")));
+    ASSERT_TRUE(dir.write("chr/loose.mod", "x"));
+    for (const char* without : {"arch/st", "arch/st/"}) {
+        manifest::Provided provided;
+        std::vector<std::string> errors;
+        provided.scanFolder(dir.root(), &errors, {without});
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_TRUE(provided.has("rModel", "chr\\mine")) << without;
+        EXPECT_TRUE(provided.has("rModel", "chr\\loose")) << without;
+        EXPECT_FALSE(provided.has("rModel", "chr\\theirs")) << without;
+    }
+    manifest::Provided all;
+    std::vector<std::string> errors;
+    all.scanFolder(dir.root(), &errors);
+    EXPECT_TRUE(all.has("rModel", "chr\\theirs")) << "every archive serves without a folder left out";
 }
 
 }  // namespace
