@@ -16,8 +16,9 @@
 // is a second test: ST2's operator moves the station's piece to the dice
 // board's goal from the trade-show menu, and the boss battle follows. The
 // session to the sea battle (QEL_CABINET_SEA=1) plays rounds with bets at
-// three stations until the center's emergency, beats its Murk with the
-// balls and follows the lucky challenge that the won battle hands on. Each wait on the cabinet ends at once when its script or one
+// three stations until the center's emergency, presses the stations'
+// attack buttons in its station battle and follows a won battle's lucky
+// challenge. Each wait on the cabinet ends at once when its script or one
 // of its programs has ended, and the test fails then with which program
 // ended and how.
 //
@@ -742,23 +743,21 @@ protected:
     // ---- The sea session ----
 
     // The balls of the center's games, queued a game ahead through the
-    // board simulator (the test cannot tell which game comes next). Until
-    // the center may have permitted its emergency, three into pockets no
-    // ball of the game has lit yet, then one into the second of them again
-    // (the first ball lights no pocket), which ends a normal game at its
-    // fourth ball. From then on (the center's event clock runs no faster
-    // than the wall's) all eighteen pockets, then the second again: the
-    // sea battle's ships then hit the Murk at every ball until it is
-    // beaten (the sea battle's pockets are all ships' at its start), so the
-    // lucky challenge follows; a normal game takes its nineteen. The balls
-    // of a battle past these are drawn.
+    // board simulator (the test cannot tell which game comes next): three
+    // into pockets no ball of the game has lit yet, then one into the second
+    // of them again. After each ball the center turns its pockets' kinds by
+    // a step it draws, so a ball into a given pocket may find a lit one (a
+    // miss, which ends a normal game) or not: the script sets the first
+    // balls, not how many a game takes. Few balls before the first miss
+    // leave the sea battle's Murk more of its life at the center's lottery
+    // of the station battle, which calls the battle more often at a higher
+    // life. The balls of a game past these are drawn.
     void scriptGame(ProgramRun& run) {
-        const int lit = secondsSinceStart() >= kEmergencySeconds ? 18 : 3;
         const int first = (mScripted++ * 3) % 18;
         std::string balls = "balls";
-        for (int k = 0; k <= lit; ++k) balls += " " + std::to_string((first + (k == lit ? 1 : k)) % 18);
+        for (int k = 0; k <= 3; ++k) balls += " " + std::to_string((first + (k == 3 ? 1 : k)) % 18);
         const std::string answer = boardCommand(run, balls);
-        EXPECT_EQ(answer.rfind("ok: " + std::to_string(lit + 1) + " balls", 0), 0u) << answer;
+        EXPECT_EQ(answer.rfind("ok: 4 balls", 0), 0u) << answer;
     }
 
     // Each game the center has begun after its first normal game has the
@@ -876,8 +875,6 @@ protected:
     static std::string betLine(const Bettor& b) { return "station ST" + std::to_string(b.station) + ": bet "; }
 
     inline static const std::string kGameLine = "cQelGameControlCenter: game ";
-    // The center permits its emergency after this much of its event clock.
-    static constexpr long kEmergencySeconds = 2700;
     int mScripted = 0;  // the games whose balls were queued
     size_t mFollowed = 0;  // the games after the first normal one that queued the next one's
     std::chrono::steady_clock::time_point mAttacked[3] = {};
@@ -1093,18 +1090,19 @@ TEST_F(CabinetSession, AnOperatorsGoalMoveBringsTheBossBattle) {
 // five windows than beside seven). The center permits its emergency after
 // 45 minutes of its event clock, which runs no faster than wall time; the
 // sea battle follows the next normal game that the three stations bet in.
-// Its opening has the center's picture. Its balls (queued as the games'
-// after 45 minutes of wall time) beat the Murk, which hands its boss on to
-// the lucky challenge, with its pictures, and the session ends once the
-// game after it has begun. Where the Murk outlives the balls, the center's
-// lottery may call the station battle, where the players press their
-// attack buttons and the center and ST2 have their pictures; a battle
-// lost there has no lucky challenge, and the session says so and passes.
-// The ledgers at the end take the stakes of the attack presses from the
-// payout logs (the stations log no line for them).
+// Its opening has the center's picture. A Murk that outlives the balls is
+// fought in the station battle when the center's lottery calls it (by the
+// life left): the players press their attack buttons, and the center and
+// ST2 have their pictures. A won battle hands its boss on to the lucky
+// challenge, with its pictures too, and the session ends once the game
+// after it has begun. A battle lost (the center draws the ships' and the
+// stations' hits and the lottery) has no lucky challenge, and the session
+// says so and passes. The ledgers at the end take the stakes of the attack
+// presses from the payout logs (the stations log no line for them).
 TEST_F(CabinetSession, RoundAfterRoundTheSeaBattleAndTheLuckyChallenge) {
     if (const char* asked = getenv("QEL_CABINET_SEA"); !asked || std::strcmp(asked, "1") != 0)
         GTEST_SKIP() << "QEL_CABINET_SEA=1 runs the windowed session to the sea battle";
+    constexpr long kEmergencySeconds = 2700;
     const std::vector<Insert> inserts = {{1, 0, 300}, {1, 1, 300}, {2, 0, 300}};
     ProgramRun run;
     ASSERT_NO_FATAL_FAILURE(startCabinet(run, "center st1 st2"));
