@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +44,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, inFds[0], 0);
         std::vector<std::string> copy = args;
         std::string program = path;
+        mName = program.substr(program.rfind('/') + 1);
+        for (const std::string& a : args) mName += " " + a;
         std::vector<char*> argv{program.data()};
         for (std::string& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -86,6 +89,14 @@ public:
                 }
             return false;
         });
+        if (!seen && ms >= testing_wait::kPatienceMs) {
+            // What the program had said when a wait for what must come gave
+            // up: where it stands (a short look that may miss says nothing).
+            std::string told = mName + ": no \"" + prefix + "\" in " + std::to_string(ms) + " ms; its last lines:\n";
+            for (size_t i = mLines.size() > 20 ? mLines.size() - 20 : 0; i < mLines.size(); ++i)
+                told += "  " + mLines[i] + "\n";
+            std::fprintf(stderr, "%s", told.c_str());
+        }
         return seen;
     }
     // The number of lines with the prefix so far.
@@ -143,6 +154,7 @@ private:
     std::mutex mMutex;
     std::condition_variable mChanged;
     std::vector<std::string> mLines;
+    std::string mName;  // the program and its arguments
 
 public:
     size_t words() {
