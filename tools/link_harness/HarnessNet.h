@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "engine/network/Session.h"
 #include "engine/network/VxNetInterface.h"
 #include "engine/network/sNetwork.h"
 #include "game/common/cQelNetwork2.h"
@@ -113,11 +114,31 @@ inline bool readCommand(std::string& line) {
     }
 }
 
+// Tells the session's members as they come and go ("JOINED <member>",
+// "LEFT <member>"), why the session ended or a join failed ("ENDED <code in
+// hex> <cause>", "JOIN FAILED <code in hex> <cause>"): the link itself only
+// raises its row.
+class SessionTeller : public nNetwork::SessionListener {
+public:
+    void onMemberJoin(s32 index, const VxNetMemberInfo*) override { say("JOINED %d", index); }
+    void onMemberLeave(s32 index, const VxNetMemberInfo*) override { say("LEFT %d", index); }
+    void onSessionEnd(const VxNetFatal* f) override { say("ENDED %08x %d", code(f), f ? f->mCause : 0); }
+    void onJoin(bool success, const VxNetFatal* f) override {
+        if (!success) say("JOIN FAILED %08x %d", code(f), f ? f->mCause : 0);
+    }
+
+private:
+    static unsigned code(const VxNetFatal* f) { return f ? static_cast<unsigned>(f->mNo) : 0u; }
+};
+
 // The frame loop: the network system and the link each frame; "READY" and
 // "FAILED" once each, every error row new in rows(); each line of standard
 // input to command() until "quit", which stops the link and returns 0.
 template <class Rows, class Command>
 int runLink(sNetwork* net, cQelNetwork2& link, const Options& o, Rows rows, Command command) {
+    SessionTeller teller;
+    nNetwork::Session* session = net->mpSession[0];
+    if (session) session->addListener(&teller);
     size_t seen = 0;
     bool ready = false;
     bool failed = false;
@@ -136,6 +157,7 @@ int runLink(sNetwork* net, cQelNetwork2& link, const Options& o, Rows rows, Comm
         std::string line;
         while (readCommand(line)) {
             if (line == "quit") {
+                if (session && net->mpSession[0] == session) session->removeListener(&teller);
                 link.stop();
                 delete net;
                 return 0;

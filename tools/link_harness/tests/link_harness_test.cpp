@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -58,6 +59,8 @@ public:
         mReader = std::thread([this] { readLines(); });
     }
     ~Program() {
+        // A failed test shows where every program of it stood.
+        if (::testing::Test::HasFailure()) tell("the test failed");
         say("quit");
         if (mIn >= 0) ::close(mIn);
         if (mPid > 0 && !testing_wait::eventually([&] { return reaped(); }, 10000)) {
@@ -89,14 +92,10 @@ public:
                 }
             return false;
         });
-        if (!seen && ms >= testing_wait::kPatienceMs) {
-            // What the program had said when a wait for what must come gave
-            // up: where it stands (a short look that may miss says nothing).
-            std::string told = mName + ": no \"" + prefix + "\" in " + std::to_string(ms) + " ms; its last lines:\n";
-            for (size_t i = mLines.size() > 20 ? mLines.size() - 20 : 0; i < mLines.size(); ++i)
-                told += "  " + mLines[i] + "\n";
-            std::fprintf(stderr, "%s", told.c_str());
-        }
+        // What the program had said when a wait for what must come gave up:
+        // where it stands (a short look that may miss says nothing).
+        if (!seen && ms >= testing_wait::kPatienceMs)
+            tellLocked("no \"" + prefix + "\" in " + std::to_string(ms) + " ms");
         return seen;
     }
     // The number of lines with the prefix so far.
@@ -122,6 +121,19 @@ public:
     }
 
 private:
+    void tell(const std::string& why) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        tellLocked(why);
+    }
+    // The program, why it is told, and its last twenty lines.
+    void tellLocked(const std::string& why) {
+        std::string told = mName + ": " + why + "; its last lines:\n";
+        for (size_t i = mLines.size() > 20 ? mLines.size() - 20 : 0; i < mLines.size(); ++i) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(mTimes[i] - mStarted).count();
+            told += "  " + std::to_string(ms) + " ms: " + mLines[i] + "\n";
+        }
+        std::fprintf(stderr, "%s", told.c_str());
+    }
     bool reaped() {
         int status = 0;
         return waitpid(mPid, &status, WNOHANG) == mPid;
@@ -142,6 +154,7 @@ private:
                     if (mWords > 1) continue;
                 }
                 mLines.push_back(line);
+                mTimes.push_back(std::chrono::steady_clock::now());
             }
             mChanged.notify_all();
         }
@@ -154,6 +167,8 @@ private:
     std::mutex mMutex;
     std::condition_variable mChanged;
     std::vector<std::string> mLines;
+    std::vector<std::chrono::steady_clock::time_point> mTimes;  // when each line came
+    const std::chrono::steady_clock::time_point mStarted = std::chrono::steady_clock::now();
     std::string mName;  // the program and its arguments
 
 public:
