@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/net/Interface.h"
-#include "platform/net/Socket.h"
+#include "platform/net/KeptPort.h"
 
 namespace {
 
@@ -148,12 +148,6 @@ u64 VxNetInterface::getLocalIdValue() {
     return value;
 }
 
-u16 VxNetInterface::findFreePort() {
-    platform::net::Socket probe;
-    if (!probe.open(platform::net::SocketKind::Datagram)) return 0;
-    platform::net::Endpoint chosen = {0, 0};
-    const bool ok = probe.setNonBlocking() && probe.setReuseAddress() &&
-        probe.bind(platform::net::Endpoint{platform::net::kAnyIp, 0}) && probe.localEndpoint(&chosen);
-    probe.close();
-    return ok ? chosen.port : 0;
-}
+u16 VxNetInterface::findFreePort() { return platform::net::keepFreePort(); }
+
+void VxNetInterface::releaseFreePort(u16 port) { platform::net::releaseKeptPort(port); }

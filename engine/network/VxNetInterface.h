@@ -58,9 +58,12 @@ public:
 
     // h = h * 37 + byte over the 8 bytes (unsigned 32-bit).
     static u32 hashApplicationKey(const u8 key[8]);
-    // A port that is free at the moment (bound with port 0 and released),
-    // or 0.
+    // A port that is free, or 0. The process keeps it from then on (see
+    // platform/net/KeptPort.h): a datagram socket bound to it later takes
+    // the socket that keeps it over, so that no other program can take the
+    // port in between; releaseFreePort ends that.
     static u16 findFreePort();
+    static void releaseFreePort(u16 port);
 
     u64 mWindow = 0;
     // Port settings in host order: 0 public session port, 1 private session

@@ -114,7 +114,8 @@ VxNetLanSession::VxNetLanSession(VxNetPlayerContextBase* parent, s32 netKind) : 
     mAddressPublic = {platform::net::kAnyIp, publicPort != 0 ? publicPort : kDefaultPublicPort};
     mAddressPrivate = {platform::net::kAnyIp, net ? net->getPort(1) : static_cast<u16>(0)};
     const u16 p2pPort = net ? net->getPort(2) : 0;
-    mAddressP2p = {platform::net::kAnyIp, p2pPort != 0 ? p2pPort : VxNetInterface::findFreePort()};
+    if (p2pPort == 0) mKeptP2pPort = VxNetInterface::findFreePort();
+    mAddressP2p = {platform::net::kAnyIp, p2pPort != 0 ? p2pPort : mKeptP2pPort};
 
     VxNetSystem* system = VxNetSystem::getInstance();
     auto open = [&](VxNetSocket** socket, VxNetAddress* address) {
@@ -146,6 +147,7 @@ VxNetLanSession::~VxNetLanSession() {
     delete mpPublicSocket;
     mpPrivateSocket = nullptr;
     mpPublicSocket = nullptr;
+    if (mKeptP2pPort != 0) VxNetInterface::releaseFreePort(mKeptP2pPort);
 }
 
 void VxNetLanSession::registerProperties(VxPropertyList* list) {

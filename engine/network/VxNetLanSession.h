@@ -91,6 +91,7 @@ public:
     VxNetAddress mAddressPublic = {0, 0};
     VxNetAddress mAddressPrivate = {0, 0};
     VxNetAddress mAddressP2p = {0, 0};
+    u16 mKeptP2pPort = 0;  // the port findFreePort kept for this session, 0 for none
     VxNetSocket* mpPrivateSocket = nullptr;
     VxNetSocket* mpPublicSocket = nullptr;
 

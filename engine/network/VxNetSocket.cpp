@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/net/KeptPort.h"
+
 using platform::net::NetError;
 using platform::net::SocketKind;
 
@@ -35,7 +37,10 @@ VxNetSocket::VxNetSocket(const VxNetSocket* listener, int handle) : mKind(listen
 }
 
 VxNetSocket::~VxNetSocket() {
-    mSocket.close();
+    if (mKeptPort != 0)
+        platform::net::giveBackKeptPort(mKeptPort, mSocket.release());
+    else
+        mSocket.close();
     mIsConnected = 0;
 }
 
@@ -46,7 +51,8 @@ s32 VxNetSocket::fail(s32 code, s32 cause, s32 native) {
 
 void VxNetSocket::configureNetSocket() {
     if (isFatal() || !mSocket.isOpen()) return;
-    bool ok = mSocket.setNonBlocking() && mSocket.setReuseAddress();
+    // A kept port stays this process's alone: no address reuse on it.
+    bool ok = mSocket.setNonBlocking() && (mKeptPort != 0 || mSocket.setReuseAddress());
     if (ok && mKind != KIND_DATAGRAM) {
         if ((mFlags & FLAG_NODELAY) != 0) ok = mSocket.setNoDelay();
         ok = ok && mSocket.setSendBufferSize(kStreamBufferSize) && mSocket.setReceiveBufferSize(kStreamBufferSize);
@@ -86,6 +92,19 @@ s32 VxNetSocket::bind(VxNetAddress* local) {
     if (isFatal()) return mFatal.mNo;
     if (!local) return fail(VXNET_E_SOCKET_ARGUMENT, 1, kNoNative);
     mLocal = *local;
+    // A port the process keeps for itself: the socket that keeps it is taken
+    // over, and this one's own handle goes.
+    if (mKind == KIND_DATAGRAM && local->port != 0 && isAnyAddress(local)) {
+        const int kept = platform::net::takeKeptPort(local->port);
+        if (kept >= 0) {
+            mSocket.adopt(kept, SocketKind::Datagram);
+            mKeptPort = local->port;
+            configureNetSocket();
+            if (isFatal()) return mFatal.mNo;
+            mIsConnected = 1;
+            return 1;
+        }
+    }
     if (!mSocket.bind(toEndpoint(*local))) return fail(VXNET_E_SOCKET_BIND, mSocket.lastError(), kCallFailed);
     if (local->port == 0) {
         platform::net::Endpoint chosen;

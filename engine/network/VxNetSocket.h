@@ -65,7 +65,7 @@ public:
 
     // Creates and configures the socket; a failure is recorded.
     VxNetSocket(s32 kind, u32 flags);
-    // Closes the socket.
+    // Closes the socket (gives a port the process keeps back to be kept).
     ~VxNetSocket() override;
 
     void getAnyAddress(VxNetAddress* out) override;
@@ -121,6 +121,10 @@ public:
     u8 mIsConnected = 0;
     // The last poll found nothing waiting (see pollReceive).
     u8 mNothingWaiting = 0;
+    // A port the process keeps (platform/net/KeptPort.h) that this socket
+    // took over when it was bound to it, and gives back when it closes; 0
+    // for none.
+    u16 mKeptPort = 0;
 
 private:
     // An accepted connection of the listening socket `listener`.

@@ -212,15 +212,6 @@ TEST_F(InterfaceFixture, KeyHashPortsIdValueAndTime) {
     EXPECT_GT(seconds, 1600000000);
 }
 
-TEST(VxNetInterfaceTest, FreePortProbe) {
-    const u16 port = VxNetInterface::findFreePort();
-    ASSERT_NE(port, 0);
-    // The probe let the port go: it can be bound without sharing.
-    platform::net::Socket s;
-    ASSERT_TRUE(s.open(platform::net::SocketKind::Datagram));
-    EXPECT_TRUE(s.bind(platform::net::Endpoint{platform::net::kAnyIp, port}));
-}
-
 TEST_F(InterfaceFixture, NetSystemOwnsTheInterfaceAndTakesOverItsFailure) {
     mFake.interfaces.push_back(adapter(3, false, 6, LinkState::Up, 1, 0x0100A8C0));
     VxNetStartInfo info = {77, {'Q', 'E', 'L', 0, 0, 0, 0, 0}};

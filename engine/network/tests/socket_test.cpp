@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/network/VxNetInterface.h"
 #include "engine/network/VxNetSocket.h"
 #include "engine/network/VxNetSystem.h"
 #include "platform/sys/Thread.h"
@@ -65,6 +66,50 @@ TEST(VxNetSocketTest, BindingPortZeroReportsTheChosenPort) {
     EXPECT_EQ(local.port, 0);  // the socket keeps what was asked
     EXPECT_TRUE(s.isConnected());
     EXPECT_EQ(s.getKind(), kDatagram);
+}
+
+// A free port that the process chose is its own from then on: no other
+// socket binds it, with address reuse or without. The socket bound to it
+// takes the kept one over, gets what is sent to the port and gives it back
+// when it goes. Released, the port is free, at once or once its user has
+// gone.
+TEST(VxNetSocketTest, AFreePortChosenIsKeptUntilReleased) {
+    auto bindsToo = [](u16 port, bool reuse) {
+        platform::net::Socket s;
+        return s.open(platform::net::SocketKind::Datagram) && (!reuse || s.setReuseAddress()) &&
+            s.bind(platform::net::Endpoint{platform::net::kAnyIp, port});
+    };
+    const u16 port = VxNetInterface::findFreePort();
+    ASSERT_NE(port, 0);
+    EXPECT_FALSE(bindsToo(port, false));
+    EXPECT_FALSE(bindsToo(port, true));
+    Bound sender;
+    VxNetAddress to = {loopback(), port};
+    for (u8 round = 1; round <= 2; ++round) {
+        VxNetSocket user(kDatagram, 0);
+        VxNetAddress local = {platform::net::kAnyIp, port};
+        ASSERT_EQ(user.bind(&local), 1) << int(round);
+        EXPECT_FALSE(bindsToo(port, true));
+        ASSERT_EQ(sender.socket.send(&to, &round, 1), 1);
+        u8 got[8] = {};
+        VxNetAddress from = {0, 0};
+        EXPECT_EQ(receiveWait(user, &from, got, sizeof got), 1);
+        EXPECT_EQ(got[0], round);
+    }
+    EXPECT_FALSE(bindsToo(port, true));
+    VxNetInterface::releaseFreePort(port);
+    EXPECT_TRUE(bindsToo(port, false));
+
+    const u16 second = VxNetInterface::findFreePort();
+    ASSERT_NE(second, 0);
+    {
+        VxNetSocket user(kDatagram, 0);
+        VxNetAddress local = {platform::net::kAnyIp, second};
+        ASSERT_EQ(user.bind(&local), 1);
+        VxNetInterface::releaseFreePort(second);
+        EXPECT_FALSE(bindsToo(second, true));
+    }
+    EXPECT_TRUE(bindsToo(second, false));
 }
 
 TEST(VxNetSocketTest, DatagramReceiveResults) {
