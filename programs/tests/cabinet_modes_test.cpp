@@ -16,9 +16,9 @@
 //
 // With QEL_CABINET_EMERGENCY=1 the players go on betting at three stations
 // round after round until the center has played 45 minutes and permits its
-// emergency: the sea battle comes after the next normal game, and the
-// session waits for its end (and for the lucky challenge a won battle hands
-// its boss on to).
+// emergency: the sea battle comes after the next normal game, the three
+// stations bet in it (its entrants), and the session waits for its end (and
+// for the lucky challenge a won battle hands its boss on to).
 //
 // A satellite killed and started again in the middle of the play: once it
 // is back, every station bets again (the other PCs' within the center's
@@ -363,6 +363,10 @@ TEST_F(CabinetModes, ARoundAJackpotChallengeClearedAndThePremiumGame) {
         }
         size_t at = log(0).find(emergency);
         note("the emergency");
+        // The stations that bet in the sea battle are its entrants: its
+        // station battle and a won battle's lucky challenge are theirs.
+        for (uint32_t n = 1; n <= 3; ++n) EXPECT_TRUE(bet(n)) << "satellite " << n << "\n" << trace();
+        note("bets at ST1, ST3 and ST5 in the sea battle");
         ASSERT_NE((at = waitFor(0, kGame, at + 1, kGameMs)), std::string::npos) << trace();
         if (log(0).compare(at, kGame.size() + 6, kGame + "lucky\n") == 0) {
             note("the lucky challenge");
@@ -527,8 +531,9 @@ protected:
 
 // Round after round with three stations betting until the center has
 // played long enough to permit its emergency: the sea battle comes after a
-// normal game and runs to its end, and a won sea battle hands its boss on
-// to the lucky challenge, which runs to its end too.
+// normal game, the three stations bet in it (its entrants), it runs to its
+// end, and a won sea battle hands its boss on to the lucky challenge, which
+// runs to its end too.
 TEST_F(CabinetRoutes, RoundAfterRoundToTheSeaBattle) {
     if (const char* asked = getenv("QEL_CABINET_EMERGENCY"); !asked || std::strcmp(asked, "1") != 0)
         GTEST_SKIP() << "QEL_CABINET_EMERGENCY=1 runs the session to the emergency";
@@ -544,6 +549,10 @@ TEST_F(CabinetRoutes, RoundAfterRoundToTheSeaBattle) {
     }
     size_t at = log(0).find(emergency);
     note("the emergency");
+    // The stations that bet in the sea battle are its entrants: its station
+    // battle and a won battle's lucky challenge are theirs.
+    for (uint32_t n = 1; n <= 3; ++n) EXPECT_TRUE(attendedBet(n, 1)) << "satellite " << n << "\n" << trace();
+    note("bets at ST1, ST3 and ST5 in the sea battle");
     ASSERT_NE((at = nextGame(at)), std::string::npos) << trace();
     if (log(0).compare(at, kGame.size() + 6, kGame + "lucky\n") == 0) {
         note("the lucky challenge");

@@ -16,8 +16,9 @@
 // is a second test: ST2's operator moves the station's piece to the dice
 // board's goal from the trade-show menu, and the boss battle follows. The
 // session to the sea battle (QEL_CABINET_SEA=1) plays rounds with bets at
-// three stations until the center's emergency, presses the stations'
-// attack buttons in its station battle and follows a won battle's lucky
+// three stations until the center's emergency, bets at them in the sea
+// battle, presses their attack buttons in its station battle and follows a
+// won battle's lucky
 // challenge. Each wait on the cabinet ends at once when its script or one
 // of its programs has ended, and the test fails then with which program
 // ended and how.
@@ -1090,7 +1091,10 @@ TEST_F(CabinetSession, AnOperatorsGoalMoveBringsTheBossBattle) {
 // five windows than beside seven). The center permits its emergency after
 // 45 minutes of its event clock, which runs no faster than wall time; the
 // sea battle follows the next normal game that the three stations bet in.
-// Its opening has the center's picture. A Murk that outlives the balls is
+// Its opening has the center's picture, and the three stations bet in its
+// bet time too: the stations that bet in a sea battle are its entrants, and
+// without one the center fights no station battle and hands a won battle's
+// boss on to no lucky challenge. A Murk that outlives the balls is
 // fought in the station battle when the center's lottery calls it (by the
 // life left): the players press their attack buttons, and the center and
 // ST2 have their pictures. A won battle hands its boss on to the lucky
@@ -1138,6 +1142,7 @@ TEST_F(CabinetSession, RoundAfterRoundTheSeaBattleAndTheLuckyChallenge) {
     const size_t stakesFrom[3] = {logOf("st1").size(), logOf("st2").size(), std::string::npos};
     mBetweenLooks = [this] { attack(); };
     centerPhase("sea", kSeaOpeningLook);
+    std::printf("cabinet session: the sea battle: %d of the three stations bet\n", betsInTheRound(run, sea));
 
     // The station battle comes once the balls of the sea battle have had
     // their turn; the center shows the battle's timers then.
