@@ -18,10 +18,9 @@
 // session to the sea battle (QEL_CABINET_SEA=1) plays rounds with bets at
 // three stations until the center's emergency, bets at them in the sea
 // battle, presses their attack buttons in its station battle and follows a
-// won battle's lucky
-// challenge. Each wait on the cabinet ends at once when its script or one
-// of its programs has ended, and the test fails then with which program
-// ended and how.
+// won battle's lucky challenge. Each wait on the cabinet ends at once when
+// its script or one of its programs has ended, and the test fails then
+// with which program ended and how.
 //
 // The references are programs/tests/data/cabinet_<phase>_<window>.png and
 // cabinet_whole.png; as the screens change, write them again with
