@@ -107,14 +107,14 @@ TEST(ProgramRun, AGivenVariableTakesThePlaceOfTheTestsOwn) {
 class RunScriptCabinet {
 public:
     explicit RunScriptCabinet(const char* dying = "") {
-        const std::string waits = "trap 'exit 0' TERM\n"
-                                  "while :; do sleep 1 & wait $!; done\n";
-        mTree.write("build/programs/QelCenter", "#!/bin/bash\necho 'sQelMain: running'\n" + waits);
+        // A stand-in closes when the script asks (SIGTERM) once it has said
+        // that it runs: its trap is set before that line.
+        const std::string runs = "#!/bin/bash\ntrap 'exit 0' TERM\necho 'sQelMain: running'\n";
+        const std::string waits = "while :; do sleep 1 & wait $!; done\n";
+        mTree.write("build/programs/QelCenter", runs + waits);
         mTree.write("build/programs/QelSatellite",
-                    "#!/bin/bash\necho 'sQelMain: running'\n"
-                    "if [ \"$(basename \"$PWD\")\" = '" +
-                        std::string(dying) + "' ]; then echo 'the last line before the end'; kill -ABRT $$; fi\n" +
-                        waits);
+                    runs + "if [ \"$(basename \"$PWD\")\" = '" + std::string(dying) +
+                        "' ]; then echo 'the last line before the end'; kill -ABRT $$; fi\n" + waits);
         std::string devices = "echo 'COM1 /dev/null'; echo 'COM2 /dev/null'\n";
         for (int n = 1; n <= 3; ++n)
             devices += "echo 'SAT" + std::to_string(n) + " COM1 /dev/null'; echo 'SAT" + std::to_string(n) +
@@ -138,6 +138,17 @@ public:
         return started && script.waitForText("run: cabinet running");
     }
     std::string cabinet() const { return mTree.path("cabinet"); }
+    // Every program has said that it runs.
+    bool allRun() const {
+        for (const char* folder : {"center", "st1", "st2", "st3"}) {
+            std::ifstream log(cabinet() + "/" + folder + "/output.log");
+            std::string line;
+            bool runs = false;
+            while (!runs && std::getline(log, line)) runs = line == "sQelMain: running";
+            if (!runs) return false;
+        }
+        return true;
+    }
 
     programtest::ProgramRun script;
 
@@ -184,6 +195,9 @@ TEST(ProgramRun, AWaitOnARunningCabinetEndsWithItsCondition) {
     EXPECT_TRUE(
         programtest::eventuallyWhileRuns(cabinet.script, cabinet.cabinet(), &why, [&] { return ++looks == 3; }));
     EXPECT_EQ(why, "");
+    // Closed once every program runs: one closed as it starts ends by the
+    // signal, and the script says so.
+    ASSERT_TRUE(testing_wait::eventually([&] { return cabinet.allRun(); })) << cabinet.script.text();
     ASSERT_TRUE(cabinet.script.signal(SIGINT));
     EXPECT_EQ(cabinet.script.wait(), 0) << cabinet.script.text();
 }
