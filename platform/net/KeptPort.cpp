@@ -1,9 +1,7 @@
 #include "platform/net/KeptPort.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "platform/net/Socket.h"
+
 #include <unistd.h>
 
 #include <mutex>
@@ -43,23 +41,16 @@ void forget(const Kept* k) {
 }  // namespace
 
 uint16_t keepFreePort() {
-    const int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (handle < 0) return 0;
-    // Bound with port 0 and no address reuse: the port is this socket's
-    // alone for as long as it is open.
-    sockaddr_in sa = {};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof sa;
-    if (::bind(handle, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
-        ::getsockname(handle, reinterpret_cast<sockaddr*>(&sa), &length) != 0 || sa.sin_port == 0) {
-        ::close(handle);
+    // Bound with port 0 the socket has no address reuse (Socket::bind): the
+    // port is its alone for as long as it is open.
+    Socket probe;
+    Endpoint chosen = {0, 0};
+    if (!probe.open(SocketKind::Datagram) || !probe.setNonBlocking() || !probe.bind(Endpoint{kAnyIp, 0}) ||
+        !probe.localEndpoint(&chosen) || chosen.port == 0)
         return 0;
-    }
-    const uint16_t port = ntohs(sa.sin_port);
     std::lock_guard<std::mutex> guard(keptLock());
-    keptPorts().push_back(Kept{port, handle, false});
-    return port;
+    keptPorts().push_back(Kept{chosen.port, probe.release(), false});
+    return chosen.port;
 }
 
 int takeKeptPort(uint16_t port) {
@@ -80,10 +71,6 @@ void giveBackKeptPort(uint16_t port, int handle) {
         ::close(handle);
         return;
     }
-    // As it was kept: non-blocking, without address reuse.
-    const int off = 0;
-    ::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &off, sizeof off);
-    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) | O_NONBLOCK);
     k->handle = handle;
 }
 
