@@ -367,7 +367,7 @@ void cQelEmergencyCenter::setBallKind(s32 kind) {
 void cQelEmergencyCenter::clearEventNotices() {
     mpScene->killClearNotice();
     mpScene->killPerfectNotice();
-    mpScene->clearPocketNotice();
+    if (mpRoulette) mpRoulette->resetBallIn();
 }
 
 bool cQelEmergencyCenter::isLuckyDone() const {
@@ -584,7 +584,8 @@ void cQelEmergencyCenter::stepBall() {
             // Kinds outside the pocket table play as a miss.
             const s32 kind = mResult >= 0 && mResult <= 6 ? mResult : 4;
             if (!commonVoiceIdle(kPocketCall[kind])) break;
-            mpScene->clearPocketNotice();
+            // The roulette's ball-in notice goes once its pocket is called.
+            if (mpRoulette) mpRoulette->resetBallIn();
             if (kind == 4) {
                 mPhase = Phase::WaitBallLines;
                 break;

@@ -232,7 +232,6 @@ public:
         virtual void killStartNotice() {}
         virtual void showPerfectNotice() {}
         virtual void killPerfectNotice() {}
-        virtual void clearPocketNotice() {}
         virtual void showInk() {}
         virtual bool isInkAlive() const { return false; }
         virtual void startWipe(s32) {}

@@ -358,6 +358,50 @@ TEST_F(ModeScene, ALostSeaBattleEndsInTheInkAttackWithoutTheInkMotion) {
     frame(3);
 }
 
+// The roulette's ball-in notice goes once the ball's pocket has been
+// called, before the ships fire, and when the sea battle hands over to the
+// lucky challenge: it does not stay up over the Murk's defeat or the clear
+// notice.
+TEST_F(ModeScene, TheSeaBattleTakesTheRoulettesBallNoticeDown) {
+    putSeaBattle(*this);
+    put({uQelRouletteBallIn::kIconLayout, uQelRouletteBallIn::kGlowLayout}, "insmlt");
+    cQelRoulette roulette{&b.data};
+    roulette.setGameType(2);
+    ASSERT_TRUE(roulette.init());
+    ScriptedHits hits;
+    VxRandom random{9};
+    cQelEmergencyCenter mode{&roulette, &b.data};
+    mode.setSound(&sound);
+    mode.setDevices(&hits);
+    mode.setRandom(&random);
+    ASSERT_TRUE(mode.init());
+    step();
+    ASSERT_TRUE(run(mode, cQelEmergencyCenter::kOpening));
+    auto shown = [&] {
+        roulette.getBallIn()->show(1, 0.0f);
+        step();
+        return !roulette.getBallIn()->isWindowGone();
+    };
+    ASSERT_TRUE(shown());
+    mode.setBallNumber(4);
+    bool goneBeforeTheShips = false;
+    u32 frames = 0;
+    const bool ended = run(mode, cQelEmergencyCenter::kBall, [&] {
+        if (++frames == 10) mode.setBallKind(1);
+        const bool fired = mode.mPhase == cQelEmergencyCenter::Phase::WaitShipsHit;
+        if (fired && !goneBeforeTheShips) goneBeforeTheShips = roulette.getBallIn()->isWindowGone();
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(goneBeforeTheShips);
+    ASSERT_TRUE(shown());
+    mode.clearEventNotices();
+    step();
+    EXPECT_TRUE(roulette.getBallIn()->isWindowGone());
+    mode.end();
+    roulette.end();
+    frame(3);
+}
+
 // ---- Jackpot ----
 
 // Everything the jackpot puts up (its staging's units, the cuts and their
