@@ -4,7 +4,8 @@
 // view control, and the center's game control going from its start into
 // the boss battle a station has won its way into. The battle's stage must
 // fill the screen behind the ring, and its boss must be drawn, once the
-// four characters have come in after it. QEL_SCREEN_SHOT=<folder> keeps the
+// four characters have come in after it; the opening before lights the
+// courtyard's torches, which are out by then. QEL_SCREEN_SHOT=<folder> keeps the
 // picture; it is compared with its reference (QEL_GPU_REGENERATE=1 writes
 // it). Skips where EGL offers no 4.5 context.
 
@@ -149,6 +150,48 @@ u32 bossColoured(const Image& picture) {
     return n;
 }
 
+// The pixels in the colour of the courtyard's torches, as drawn, over the
+// four towers in the screen's corners, where the torches burn (the boss's
+// legs, in that colour too, stay nearer the ring).
+u32 torchLit(const Image& picture) {
+    u32 n = 0;
+    for (const u32 cx : {54u, 970u})
+        for (const u32 cy : {60u, 708u})
+            for (u32 y = cy - 60; y < cy + 60 && y < picture.height; ++y)
+                for (u32 x = cx - 54; x < cx + 54 && x < picture.width; ++x) {
+                    const u8* p = picture.at(x, y);
+                    n += std::abs(p[0] - 249) <= 6 && std::abs(p[1] - 230) <= 6 && std::abs(p[2] - 186) <= 6;
+                }
+    return n;
+}
+
+// The opening, some 230 frames in: the torches on the courtyard's four
+// towers are lit as the boss comes near. The picture is kept under
+// QEL_SCREEN_SHOT as center_program_boss_opening.png.
+TEST_F(CenterBossProgramGl, TheOpeningLightsTheCourtyardsTorches) {
+    center_game_test::Blocks blocks;
+    blocks.blocks[1] |= 4;
+    center_game_test::QuietSound sound;
+    int frames = 0;
+    const Image picture = gameUntil(
+        blocks,
+        [&](cQelGameControlCenter& control) {
+            cQelBossBattleCenter* mode = bossBattleOf(control);
+            if (!mode) return false;
+            mode->setSound(&sound);
+            if (mode->mLastStep == cQelBossBattleCenter::kIntro &&
+                mode->mPhase == cQelBossBattleCenter::Phase::WaitOpening)
+                ++frames;
+            return frames > 230;
+        },
+        3000);
+    ASSERT_EQ(picture.width, kW);
+    if (const char* folder = std::getenv("QEL_SCREEN_SHOT"))
+        testing_image::writePng(std::string(folder) + "/center_program_boss_opening.png", picture);
+    // Four torches of two crossed bars, each bar some 12 x 80 pixels.
+    EXPECT_GT(torchLit(picture), 4u * 1200) << "the torches are not lit";
+}
+
 // ST1 has won its way into the boss battle (its block's boss entry): the
 // center goes from its start into the battle. Once the boss has come in and
 // the four characters after it, and the first ball is called, the battle's
@@ -181,6 +224,8 @@ TEST_F(CenterBossProgramGl, TheBattleDrawsItsStageAndItsBossBehindTheRing) {
     // Eight segments of some 90 x 60 pixels, less what the ring and the
     // panels hide.
     EXPECT_GT(bossColoured(picture), 8u * 90 * 60 / 3) << "the boss is not drawn";
+    // The opening's torches went out with it.
+    EXPECT_LT(torchLit(picture), 100u) << "the opening's torches still burn";
     EXPECT_TRUE(testing_image::matchesReference("center_program_boss", picture, 6, kW * kH / 200));
 }
 
