@@ -326,11 +326,13 @@ const StationLook kSeaBattleStation = {{{0, 0, 400, 70}, {320, 300, 640, 120}, {
 // challenge's title, rule, pockets and results in the middle; the calm
 // sea at the edges holds still.
 const CenterLook kLuckyLook = {{{0, 40, 200, 600}, {824, 40, 200, 600}}, {}, Mark{20, 60, 111, 189, 186, 10}};
-// A station in the lucky challenge: the challenge's screens one after the
-// other in one panel in the middle (layout colour (30, 120, 130), the
-// mark); the credit and the slots as in the station battle.
-const StationLook kLuckyStation = {{{0, 0, 400, 70}, {320, 300, 640, 120}, {0, 540, 1280, 180}},
-                                   Mark{330, 310, 97, 181, 188, 10}};
+// A station in the lucky challenge, from its title through its bet time:
+// the challenge's view under the cockpit's counters, in its frame (a band
+// round the view, layout colour (30, 120, 130); its left side is the mark).
+// Inside the frame the challenge's screens come one after the other, its
+// chests drop and its bet buttons light; the credit changes as the player
+// bets.
+const StationLook kLuckyStation = {{{0, 0, 400, 70}, {14, 222, 1252, 484}}, Mark{5, 400, 164, 218, 222, 10}};
 
 // Every second pixel of every second row: a picture of half the size.
 testing_image::Image half(const testing_image::Image& p) {
