@@ -53,6 +53,10 @@ protected:
     // picture is to be taken (within `limit` frames).
     using Shown = std::function<bool(cQelGameControlCenter&)>;
     Image gameUntil(center_game_test::Blocks& blocks, const Shown& shown, int limit);
+    // ST1 has won its way into the boss battle (its block's boss entry):
+    // the picture `frames` frames after the first at which `from` holds.
+    using From = std::function<bool(const cQelBossBattleCenter&)>;
+    Image battleAfter(const From& from, int frames);
 };
 
 Image CenterBossProgramGl::gameUntil(center_game_test::Blocks& blocks, const Shown& shown, int limit) {
@@ -121,6 +125,23 @@ cQelBossBattleCenter* bossBattleOf(cQelGameControlCenter& control) {
     return mode && mode->isKindOf(&cQelBossBattleCenter::DTI) ? static_cast<cQelBossBattleCenter*>(mode) : nullptr;
 }
 
+Image CenterBossProgramGl::battleAfter(const From& from, int frames) {
+    center_game_test::Blocks blocks;
+    blocks.blocks[1] |= 4;
+    center_game_test::QuietSound sound;
+    int counted = 0;
+    return gameUntil(
+        blocks,
+        [&](cQelGameControlCenter& control) {
+            cQelBossBattleCenter* mode = bossBattleOf(control);
+            if (!mode) return false;
+            mode->setSound(&sound);
+            if (counted > 0 || from(*mode)) ++counted;
+            return counted > frames;
+        },
+        3000);
+}
+
 // Below the cockpit strip: the pixels left at the clear colour's black.
 u32 blackBelowStrip(const Image& picture, u32* all) {
     u32 black = 0;
@@ -169,22 +190,12 @@ u32 torchLit(const Image& picture) {
 // towers are lit as the boss comes near. The picture is kept under
 // QEL_SCREEN_SHOT as center_program_boss_opening.png.
 TEST_F(CenterBossProgramGl, TheOpeningLightsTheCourtyardsTorches) {
-    center_game_test::Blocks blocks;
-    blocks.blocks[1] |= 4;
-    center_game_test::QuietSound sound;
-    int frames = 0;
-    const Image picture = gameUntil(
-        blocks,
-        [&](cQelGameControlCenter& control) {
-            cQelBossBattleCenter* mode = bossBattleOf(control);
-            if (!mode) return false;
-            mode->setSound(&sound);
-            if (mode->mLastStep == cQelBossBattleCenter::kIntro &&
-                mode->mPhase == cQelBossBattleCenter::Phase::WaitOpening)
-                ++frames;
-            return frames > 230;
+    const Image picture = battleAfter(
+        [](const cQelBossBattleCenter& mode) {
+            return mode.mLastStep == cQelBossBattleCenter::kIntro &&
+                mode.mPhase == cQelBossBattleCenter::Phase::WaitOpening;
         },
-        3000);
+        230);
     ASSERT_EQ(picture.width, kW);
     if (const char* folder = std::getenv("QEL_SCREEN_SHOT"))
         testing_image::writePng(std::string(folder) + "/center_program_boss_opening.png", picture);
@@ -197,23 +208,12 @@ TEST_F(CenterBossProgramGl, TheOpeningLightsTheCourtyardsTorches) {
 // the four characters after it, and the first ball is called, the battle's
 // stage fills the screen behind the ring and the boss walks round it.
 TEST_F(CenterBossProgramGl, TheBattleDrawsItsStageAndItsBossBehindTheRing) {
-    center_game_test::Blocks blocks;
-    blocks.blocks[1] |= 4;
-    center_game_test::QuietSound sound;
-    int frames = 0;
-    const Image picture = gameUntil(
-        blocks,
-        [&](cQelGameControlCenter& control) {
-            cQelBossBattleCenter* mode = bossBattleOf(control);
-            if (!mode) return false;
-            mode->setSound(&sound);
-            if (frames > 0 ||
-                (mode->mLastStep == cQelBossBattleCenter::kIntro &&
-                 mode->mPhase >= cQelBossBattleCenter::Phase::WaitNotices))
-                ++frames;
-            return frames > 30;
+    const Image picture = battleAfter(
+        [](const cQelBossBattleCenter& mode) {
+            return mode.mLastStep == cQelBossBattleCenter::kIntro &&
+                mode.mPhase >= cQelBossBattleCenter::Phase::WaitNotices;
         },
-        3000);
+        30);
     ASSERT_EQ(picture.width, kW);
     ASSERT_EQ(picture.height, kH);
     if (const char* folder = std::getenv("QEL_SCREEN_SHOT"))
