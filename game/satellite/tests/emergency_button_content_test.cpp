@@ -5,29 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "engine/core/rArchive.h"
-#include "engine/core/sResource.h"
 #include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/cGUIObject.h"
 #include "engine/gui/rGUI.h"
-#include "engine/gui/sGUI.h"
 #include "engine/gui/uGUI.h"
 #include "engine/math/VxMatrixOps.h"
+#include "game/satellite/tests/BuiltLayoutsSupport.h"
 
 namespace emergency_button_content_test {
 
 TEST(BuiltEmergencyButton, ItsPanelStandsOverItsTouchArea) {
-    sResource resources;
-    resources.setRootDirectory(std::filesystem::path(QEL_SOUND_NATIVE).parent_path().c_str());
-    sGUI gui{sGUI::Values{4096, 0xC0000, 0x10000, 1}};
-    // The layouts alone (the archive's models want the renderer's shaders).
-    rArchive::setEntryFilter([](const char*, const VxDTI* dti, const char*, void*) { return dti == &rGUI::DTI; },
-                             nullptr);
-    cResource* archive = resources.getResource(&rArchive::DTI, "arch\\st\\emergency", sResource::REQ_LOAD_NOW);
-    ASSERT_NE(archive, nullptr) << "arch\\st\\emergency is not built";
-    cResource* r = resources.getResource(&rGUI::DTI, "st\\rlt\\kinkyu\\gui\\btn_atk", sResource::REQ_LOOKUP);
+    BuiltLayouts layouts;
+    ASSERT_TRUE(layouts.load("arch\\st\\emergency")) << "arch\\st\\emergency is not built";
+    cResource* r = layouts.resources().getResource(&rGUI::DTI, "st\\rlt\\kinkyu\\gui\\btn_atk", sResource::REQ_LOOKUP);
     ASSERT_NE(r, nullptr);
     {
         uGUI button;
@@ -57,8 +47,6 @@ TEST(BuiltEmergencyButton, ItsPanelStandsOverItsTouchArea) {
         button.clear();
     }
     r->release();
-    archive->release();
-    rArchive::setEntryFilter(nullptr, nullptr);
 }
 
 }  // namespace emergency_button_content_test

@@ -6,28 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "engine/core/rArchive.h"
-#include "engine/core/sResource.h"
-#include "engine/gui/rGUI.h"
-#include "engine/gui/sGUI.h"
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/satellite/modes/uQelLuckyChallengeScreens.h"
+#include "game/satellite/tests/BuiltLayoutsSupport.h"
 
 namespace lucky_content_test {
 
 TEST(BuiltLuckyChallenge, TheCongratulationShowsThenGoesOnItsOwn) {
-    sResource resources;
-    resources.setRootDirectory(std::filesystem::path(QEL_SOUND_NATIVE).parent_path().c_str());
-    sGUI gui{sGUI::Values{4096, 0xC0000, 0x10000, 1}};
+    BuiltLayouts layouts;
     sUnit units{16, 64};
-    // The layouts alone (the archive's models want the renderer's shaders).
-    rArchive::setEntryFilter([](const char*, const VxDTI* dti, const char*, void*) { return dti == &rGUI::DTI; },
-                             nullptr);
-    cResource* archive = resources.getResource(&rArchive::DTI, "arch\\st\\lucky", sResource::REQ_LOAD_NOW);
-    ASSERT_NE(archive, nullptr) << "arch\\st\\lucky is not built";
+    ASSERT_TRUE(layouts.load("arch\\st\\lucky")) << "arch\\st\\lucky is not built";
     auto* clear = new uQelLuckyChallengeSatelliteClear();
     ASSERT_TRUE(units.addUnit(13, clear, 0));
     UnitLink link(clear);
@@ -42,8 +31,6 @@ TEST(BuiltLuckyChallenge, TheCongratulationShowsThenGoesOnItsOwn) {
     EXPECT_EQ(link.get(), nullptr) << "the congratulation stays up";
     EXPECT_GE(frames, 140u) << "gone before its time";
     units.deleteAllUnits();
-    archive->release();
-    rArchive::setEntryFilter(nullptr, nullptr);
 }
 
 }  // namespace lucky_content_test

@@ -8,14 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/core/rArchive.h"
-#include "engine/core/sResource.h"
-#include "engine/gui/rGUI.h"
-#include "engine/gui/sGUI.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/cExtGUIVariable.h"
 #include "game/common/rQelPayoutMinigameCommon.h"
@@ -23,6 +18,7 @@
 #include "game/common/uExtGUICounter.h"
 #include "game/satellite/modes/cQelEmergencySatellite.h"
 #include "game/satellite/records/cQelPayoutGames.h"
+#include "game/satellite/tests/BuiltLayoutsSupport.h"
 #include "game/satellite/tests/SpecialModeSupport.h"
 
 using namespace widget_test;
@@ -126,15 +122,8 @@ protected:
 class BuiltStationBattle : public ::testing::Test {
 protected:
     void SetUp() override {
-        resources.setRootDirectory(std::filesystem::path(QEL_SOUND_NATIVE).parent_path().c_str());
-        // The layouts alone (the archives' models want the renderer's shaders).
-        rArchive::setEntryFilter([](const char*, const VxDTI* dti, const char*, void*) { return dti == &rGUI::DTI; },
-                                 nullptr);
-        for (const char* path : {"arch\\st\\emergency", "arch\\st\\cmn_cockpit", "arch\\st\\cmn_notice"}) {
-            cResource* a = resources.getResource(&rArchive::DTI, path, sResource::REQ_LOAD_NOW);
-            ASSERT_NE(a, nullptr) << path << " is not built";
-            archives.push_back(a);
-        }
+        for (const char* path : {"arch\\st\\emergency", "arch\\st\\cmn_cockpit", "arch\\st\\cmn_notice"})
+            ASSERT_TRUE(layouts.load(path)) << path << " is not built";
         seat.data->setLinkFlag(4, false);
         seat.setCredit(100);
         mode = new SpecialEmergencyMode(seat);
@@ -143,8 +132,6 @@ protected:
     void TearDown() override {
         if (mode) destroyMode(mode);
         units.deleteAllUnits();
-        for (cResource* a : archives) a->release();
-        rArchive::setEntryFilter(nullptr, nullptr);
     }
     // Posts the request and runs frames (at most ten seconds' worth) until
     // the station is idle, with `each` before every frame; the frames taken.
@@ -160,9 +147,7 @@ protected:
         return n;
     }
 
-    sResource resources;
-    sGUI gui{sGUI::Values{4096, 0xC0000, 0x10000, 1}};
-    std::vector<cResource*> archives;
+    BuiltLayouts layouts;
     sUnit units{16, 64};
     SpecialSeat seat{0};
     SpecialEmergencyMode* mode = nullptr;
