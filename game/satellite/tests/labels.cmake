@@ -1,1 +1,2 @@
 qel_label(pty "MechaWorker\\..*" "LampWire\\..*" "LampWorker\\..*" "StationControl\\.TheStationsLampPatternsReachTheLampBoard")
+qel_label(gl "LuckyCockpitGl\\..*")
