@@ -110,10 +110,10 @@ constexpr Placed kSeaST4 = {"st2", "VX RUNTIME", 3584, kBand - 720};
 constexpr int kGameMs = std::numeric_limits<int>::max();
 
 // A station's main window in the round's bet time: its cockpit shows the
-// bet buttons ("CHANGE BET", layout colour (40, 110, 60), which the window
-// shows sRGB-encoded).
+// bet buttons (the bet change at the bottom left, layout colour
+// (40, 110, 60), which the window shows sRGB-encoded).
 bool showsBetButtons(const testing_image::Image& station) {
-    return testing_image::isColour(station, 50, 645, 110, 174, 132, 255, 3);
+    return testing_image::isColour(station, 6, 522, 110, 174, 132, 255, 3);
 }
 
 // What a look at a phase's pictures found.

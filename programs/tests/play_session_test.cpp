@@ -533,13 +533,13 @@ protected:
         expectLedger(mark, before, "the dice turn");
     }
 
-    // The left seat's cockpit shows its bet buttons ("CHANGE BET", layout
+    // The left seat's cockpit shows its bet buttons (the bet change, layout
     // colour (40, 110, 60)): its bet time is on.
     bool leftInBetTime() {
         testing_image::Image picture;
         const unsigned long window = windowOf(kWindows[0]);
         return window && x.picture(window, &picture.width, &picture.height, &picture.rgba) &&
-            testing_image::isColour(picture, 50, 645, 110, 174, 132, 255, 3);
+            testing_image::isColour(picture, 6, 522, 110, 174, 132, 255, 3);
     }
 
     // The whole round's player comes late: with medals in, the seat lets a
@@ -813,7 +813,7 @@ TEST_F(PlaySession, MedalsKeysAndTouchesAtTheWindowedCabinet) {
     // touch on the middle slot's bet area (the normal bet) is repeated until
     // the station logs the bet. A touch taken late may place a second bet;
     // the ledger counts each. The seat's bet time is on while its cockpit
-    // shows the bet buttons ("CHANGE BET", layout colour (40, 110, 60)),
+    // shows the bet buttons (the bet change, layout colour (40, 110, 60)),
     // and the touches land only then. On a loaded machine the round's bet
     // time may have passed by now (it starts with the round, which the
     // medals began); a seat that placed no bet then waits for its player,

@@ -27,63 +27,25 @@
 #include "game/common/uExtGUIInstantDisp.h"
 #include "game/common/uQelCommonTimer.h"
 #include "testing/GlRenderFixture.h"
+#include "testing/GuiFrame.h"
+#include "testing/GuiGlFixture.h"
 
 namespace glrender {
 namespace center_screens {
 
 constexpr u32 kW = 1024, kH = 768;
 
-class CenterScreenGl : public GlRenderFixture {
+class CenterScreenGl : public gui_gl::GuiGlFixture {
 protected:
-    void SetUp() override {
-        GlRenderFixture::SetUp();
-        if (IsSkipped()) return;
-        make();
-        ASSERT_FALSE(HasFatalFailure());
-        // The GUI system first: the layouts bind to it as they load.
-        gui = new sGUI(sGUI::Values{4096, 0xC0000, 0x10000, 1});
-        archive = resources->getResource(&rArchive::DTI, "arch\\ct\\system", sResource::REQ_LOAD_NOW);
-        ASSERT_NE(archive, nullptr) << "the center's system archive is not built";
-        units = sUnit::create<sUnit>();
-        colour = new nDraw::Texture(kW, kH, 1, 1, 7, 2, 0, nullptr, nullptr);
-        depth = new nDraw::Texture(kW, kH, 1, 1, 15, 5, 0, nullptr, nullptr);
-    }
-    void TearDown() override {
-        if (units) units->deleteAllUnits();
-        units.reset();
-        if (colour) colour->release();
-        if (depth) depth->release();
-        delete gui;
-        if (archive) archive->release();
-        GlRenderFixture::TearDown();
-    }
+    CenterScreenGl() : GuiGlFixture(kW, kH, 0, {"arch\\ct\\system"}) {}
 
     // One frame of the units into the target, cleared to black first.
     Image drawFrame(cUnit* unit) { return drawFrame(std::vector<cUnit*>{unit}); }
     Image drawFrame(const std::vector<cUnit*>& drawn) {
-        render->beginFrame();
-        gui->beginFrame();
-        units->update();
-        units->updatePassC();
-        units->updatePassB();
-        auto draw = std::make_unique<cDraw>();
-        draw->beginFrame(tags.data(), static_cast<u32>(tags.size()));
-        draw->setRenderTarget(colour->getRenderTargetView(0), depth->getDepthStencilView(0), 0);
-        const s32 viewport[4] = {0, 0, static_cast<s32>(kW), static_cast<s32>(kH)};
-        draw->setView(vxIdentity(), vxIdentity(), viewport, 1.0f);
-        draw->mSortWord = 0;
-        const f32 black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        draw->clear(0x3F, black, 1.0f, 0);
-        draw->setTargetSize(kW, kH);
-        draw->setViewport(0, 0, 0, kW, kH);
-        draw->setViewportCount(1);
-        draw->mView = 0;
-        for (cUnit* unit : drawn)
-            if (unit) unit->draw(draw.get());
-        const u32 n = draw->finish();
-        gui->endFrame();
-        render->endFrame();
-        render->executeList(draw->getTags(), n);
+        testing_gui::drawGuiFrame(*render, *gui, *units, *colour, *depth, tags, kW, kH, 0, [&](cDraw* draw) {
+            for (cUnit* unit : drawn)
+                if (unit) unit->draw(draw);
+        });
         return readBack(colour->getHandle());
     }
     Image settle(cUnit* unit) { return settle(std::vector<cUnit*>{unit}); }
@@ -91,10 +53,6 @@ protected:
         Image picture;
         for (int i = 0; i < 4; ++i) picture = drawFrame(drawn);
         return picture;
-    }
-    void keep(const Image& picture, const char* name) {
-        writePng(tree.root() + "/" + name, picture);
-        if (const char* folder = std::getenv("QEL_SCREEN_SHOT")) writePng(std::string(folder) + "/" + name, picture);
     }
     // A boot screen as the game flow puts it up: its "insanm" part opened.
     uExtGUIInstantDisp* bootScreen(const char* path) {
@@ -110,13 +68,6 @@ protected:
         unit->open();
         return unit;
     }
-
-    cResource* archive = nullptr;
-    sGUI* gui = nullptr;
-    std::unique_ptr<sUnit> units;
-    nDraw::Texture* colour = nullptr;
-    nDraw::Texture* depth = nullptr;
-    std::vector<nDraw::CommandTag> tags = std::vector<nDraw::CommandTag>(4096);
 };
 
 TEST_F(CenterScreenGl, TheBootLogoThenTheTitle) {
@@ -125,8 +76,8 @@ TEST_F(CenterScreenGl, TheBootLogoThenTheTitle) {
         const char* picture;
         int r, g, b;
     };
-    const Case cases[] = {{sQelSystem::kLogoLayout, "boot_logo.png", 10, 10, 30},
-                          {sQelSystem::kTitleLayout, "boot_title.png", 20, 40, 90}};
+    const Case cases[] = {{sQelSystem::kLogoLayout, "boot_logo", 10, 10, 30},
+                          {sQelSystem::kTitleLayout, "boot_title", 20, 40, 90}};
     for (const Case& c : cases) {
         uExtGUIInstantDisp* screen = bootScreen(c.path);
         ASSERT_NE(screen, nullptr);
@@ -162,7 +113,7 @@ TEST_F(CenterScreenGl, ANoticeStandsInTheMiddleOfTheScreen) {
     uExtGUIInstantDisp* screen = bootScreen("ct\\cmn\\ntc\\gui\\ntc_win_drask_glow");
     ASSERT_NE(screen, nullptr);
     const Image picture = settle(screen);
-    keep(picture, "notice.png");
+    keep(picture, "notice");
     EXPECT_TRUE(isColour(picture, kW / 2 - 300, kH / 2 - 50, 160, 40, 40, 255, 3));
     EXPECT_TRUE(isColour(picture, kW / 2 + 300, kH / 2 + 50, 160, 40, 40, 255, 3));
     EXPECT_TRUE(isColour(picture, 8, 8, 0, 0, 0, 255, 3));
@@ -199,7 +150,7 @@ TEST_F(CenterScreenGl, TheBetTimersStandOnTheirOwnSidesWithTheirSeconds) {
     EXPECT_TRUE(pair.isOpen());
     const Image picture = settle(timers);
     EXPECT_TRUE(noDriverError());
-    keep(picture, "bet_timers.png");
+    keep(picture, "bet_timers");
     // The panels (layout colour 20, 40, 110) a hundred and more pixels
     // either side of the middle, their digits (220, 235, 255) on them.
     const u32 side[2][2] = {{kW / 2 - 210, kW / 2 - 90}, {kW / 2 + 90, kW / 2 + 210}};
@@ -234,11 +185,11 @@ TEST_F(CenterScreenGl, TheEmergencyGaugeStandsAlongBothSides) {
     Image full = settle(halves());
     for (int f = 0; f < 20; ++f) full = drawFrame(halves());
     EXPECT_TRUE(noDriverError());
-    keep(full, "emergency_gauge_full.png");
+    keep(full, "emergency_gauge_full");
     gauge->damage(12);
     Image hit;
     for (int f = 0; f < 70; ++f) hit = drawFrame(halves());
-    keep(hit, "emergency_gauge_hit.png");
+    keep(hit, "emergency_gauge_hit");
     // The fill (220, 60, 40) at each side, beyond the middle's 300 pixels.
     const u32 side[2][2] = {{0, kW / 2 - 300}, {kW / 2 + 300, kW}};
     for (const auto& s : side) {
@@ -277,11 +228,11 @@ TEST_F(CenterScreenGl, TheBossGaugeStandsAtBothSidesWithItsNumbers) {
     Image full;
     for (int f = 0; f < 20; ++f) full = frame();
     EXPECT_TRUE(noDriverError());
-    keep(full, "boss_gauge_full.png");
+    keep(full, "boss_gauge_full");
     data.getCommon()[28] = 12;
     Image hit;
     for (int f = 0; f < 70; ++f) hit = frame();
-    keep(hit, "boss_gauge_half.png");
+    keep(hit, "boss_gauge_half");
     // The fill (190, 70, 230) and the numbers, white (255, 255, 255) and
     // then red (255, 110, 100), at each side, beyond the middle's 300
     // columns.
@@ -312,7 +263,7 @@ TEST_F(CenterScreenGl, TheProjectorTestsColourBarAndAllWhite) {
     };
     const Case cases[] = {
         {2,
-         "colour_bar.png",
+         "colour_bar",
          {{64, 255, 255, 255},
           {192, 255, 255, 0},
           {320, 0, 255, 255},
@@ -321,7 +272,7 @@ TEST_F(CenterScreenGl, TheProjectorTestsColourBarAndAllWhite) {
           {704, 255, 0, 0},
           {832, 0, 0, 255},
           {960, 0, 0, 0}}},
-        {3, "all_white.png", {{64, 255, 255, 255}, {512, 255, 255, 255}, {960, 255, 255, 255}}},
+        {3, "all_white", {{64, 255, 255, 255}, {512, 255, 255, 255}, {960, 255, 255, 255}}},
     };
     for (const Case& c : cases) {
         auto* pattern = new uQelTestCenterGuiBase();

@@ -27,6 +27,7 @@
 #include "game/satellite/modes/uQelLuckyChallengeScreens.h"
 #include "game/satellite/modes/uQelLuckyChallengeStage.h"
 #include "game/satellite/records/cQelPayoutGames.h"
+#include "game/satellite/tests/PayoutTestSupport.h"
 #include "game/satellite/tests/SeatTestSupport.h"
 #include "testing/WidgetLayout.h"
 
@@ -639,12 +640,6 @@ public:
     std::set<u32> mPressed;
 };
 
-void putF32(u8* p, f32 v) {
-    u32 bits;
-    std::memcpy(&bits, &v, 4);
-    qelLink::wr32(p, 0, bits);
-}
-
 class LuckyV1Cockpit : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -654,15 +649,8 @@ protected:
     }
     static void TearDownTestSuite() { sLayouts.close(); }
     void SetUp() override {
-        // Treasure 3 x the bet; coins from half the bet, 60 % on the first.
-        u8 table[104] = {};
-        putF32(table + 80, 3.0f);
-        putF32(table + 84, 0.5f);
-        putF32(table + 88, 0.4f);
-        putF32(table + 92, 2.0f);
-        putF32(table + 96, 3.0f);
-        putF32(table + 100, 5.0f);
-        mPayout.setupFrom(1, table);
+        // Coins from half the bet.
+        setupLuckyPayout(mPayout, 1, 0.5f);
         qelLink::wr16(mSeat.mCommon.getSettingsBlock(), qelLink::set::kBetStep + 2, 10);
         mpData->resetBetStep();
         mpData->addCredit(5000);
@@ -834,16 +822,7 @@ public:
     void stopLuckySe(s32) override {}
     void requestSe(s32 n) override { mSe.push_back(n); }
     void loadSoundBank() override {}
-    void preparePayout() override {
-        u8 table[104] = {};
-        putF32(table + 80, 3.0f);
-        putF32(table + 84, 0.5f);
-        putF32(table + 88, 0.4f);
-        putF32(table + 92, 2.0f);
-        putF32(table + 96, 3.0f);
-        putF32(table + 100, 5.0f);
-        mpPayout->setupFrom(mStation, table);
-    }
+    void preparePayout() override { setupLuckyPayout(*mpPayout, mStation, 0.5f); }
     cQelLuckyChallengeSatelliteCockpit* createCockpit() override {
         auto* cockpit = new TestV1Cockpit();
         cockpit->mpData = mpData;

@@ -10,29 +10,23 @@
 // reference (QEL_GPU_REGENERATE=1 writes them). Skips where EGL offers no
 // 4.5 context.
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <ostream>
-#include <string>
-#include <vector>
 
-#include "engine/core/rArchive.h"
-#include "engine/gui/sGUI.h"
-#include "engine/render/draw/cDraw.h"
 #include "engine/scene/UnitLink.h"
-#include "engine/scene/sUnit.h"
 #include "game/common/QelLinkCodec.h"
 #include "game/common/uExtGUIButton.h"
 #include "game/satellite/modes/cQelLuckyChallengeSatellite2Cockpit.h"
 #include "game/satellite/modes/cQelLuckyChallengeSatelliteCockpit.h"
 #include "game/satellite/modes/uQelLuckyChallengeScreens.h"
 #include "game/satellite/records/cQelPayoutGames.h"
+#include "game/satellite/tests/PayoutTestSupport.h"
 #include "game/satellite/tests/SeatTestSupport.h"
-#include "testing/GlRenderFixture.h"
+#include "testing/GuiGlFixture.h"
 
 namespace glrender {
 namespace lucky_cockpit {
+
+using namespace gui_gl;
 
 // The challenge's view: the size of its render target and of its layouts.
 constexpr u32 kW = 1280, kH = 512;
@@ -90,19 +84,7 @@ constexpr u32 kStartY = 342;
 // An icon is read this far left of its lane's middle, off its initial.
 constexpr u32 kIconAside = 12;
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
-std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << c.r << "," << c.g << "," << c.b; }
-
-Rgb colourAt(const Image& picture, u32 x, u32 y) {
-    const u8* p = picture.at(x, y);
-    return {p[0], p[1], p[2]};
-}
-bool sameColour(const Rgb& a, const Rgb& b) {
-    return std::abs(a.r - b.r) <= kSameColour && std::abs(a.g - b.g) <= kSameColour &&
-        std::abs(a.b - b.b) <= kSameColour;
-}
+bool sameColour(const Rgb& a, const Rgb& b) { return gui_gl::sameColour(a, b, kSameColour); }
 
 u32 keyLeft(u32 key) { return kKeyLeft + kKeyPitch * (key - 64); }
 
@@ -182,41 +164,9 @@ public:
     u32 mPressed = 0;
 };
 
-void putF32(u8* p, f32 v) {
-    u32 bits;
-    std::memcpy(&bits, &v, 4);
-    qelLink::wr32(p, 0, bits);
-}
-
-class LuckyCockpitGl : public GlRenderFixture {
+class LuckyCockpitGl : public GuiGlFixture {
 protected:
-    void SetUp() override {
-        GlRenderFixture::SetUp();
-        if (IsSkipped()) return;
-        make();
-        ASSERT_FALSE(HasFatalFailure());
-        // The GUI system first: the layouts bind to it as they load.
-        gui = new sGUI(sGUI::Values{4096, 0xC0000, 0x10000, 1});
-        // The station's system archive brings the layouts' font, which it
-        // keeps in the cache for every layout loaded after it.
-        for (const char* path : {"arch\\st\\system", "arch\\st\\lucky"}) {
-            cResource* archive = resources->getResource(&rArchive::DTI, path, sResource::REQ_LOAD_NOW);
-            ASSERT_NE(archive, nullptr) << path << " is not built";
-            archives.push_back(archive);
-        }
-        units = sUnit::create<sUnit>();
-        colour = new nDraw::Texture(kW, kH, 1, 1, 7, 2, 0, nullptr, nullptr);
-        depth = new nDraw::Texture(kW, kH, 1, 1, 15, 5, 0, nullptr, nullptr);
-    }
-    void TearDown() override {
-        if (units) units->deleteAllUnits();
-        units.reset();
-        if (colour) colour->release();
-        if (depth) depth->release();
-        delete gui;
-        for (cResource* archive : archives) archive->release();
-        GlRenderFixture::TearDown();
-    }
+    LuckyCockpitGl() : GuiGlFixture(kW, kH, kView, {"arch\\st\\system", "arch\\st\\lucky"}) {}
 
     // One frame: the cockpit's update with the touch given it, then the
     // units' frame.
@@ -225,34 +175,6 @@ protected:
         cockpit.update();
         cockpit.mPressed = 0;
         return drawUnits();
-    }
-    // The unit passes, and every unit drawn into the challenge's view (their
-    // sort words put them in the order of their priorities), cleared to
-    // black first.
-    Image drawUnits() {
-        render->beginFrame();
-        gui->beginFrame();
-        units->update();
-        units->updatePassC();
-        units->updatePassB();
-        auto draw = std::make_unique<cDraw>();
-        draw->beginFrame(tags.data(), static_cast<u32>(tags.size()));
-        draw->setRenderTarget(colour->getRenderTargetView(0), depth->getDepthStencilView(0), 0);
-        const s32 viewport[4] = {0, 0, static_cast<s32>(kW), static_cast<s32>(kH)};
-        draw->setView(vxIdentity(), vxIdentity(), viewport, 1.0f);
-        draw->mSortWord = 0;
-        const f32 black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        draw->clear(0x3F, black, 1.0f, 0);
-        draw->setTargetSize(kW, kH);
-        draw->setViewport(0, 0, 0, kW, kH);
-        draw->setViewportCount(1);
-        draw->mView = kView;
-        units->draw(draw.get());
-        const u32 n = draw->finish();
-        gui->endFrame();
-        render->endFrame();
-        render->executeList(draw->getTags(), n);
-        return readBack(colour->getHandle());
     }
     // A result unit as the mode puts it up for the odd station; its
     // pictures until it has shown every panel (at most kResultLimit frames).
@@ -278,15 +200,6 @@ protected:
         cockpit.mPressed = key;
         frame(cockpit);
     }
-    void keep(const Image& picture, const char* name) {
-        const std::string file = std::string(name) + ".png";
-        writePng(tree.root() + "/" + file, picture);
-        if (const char* folder = std::getenv("QEL_SCREEN_SHOT")) writePng(std::string(folder) + "/" + file, picture);
-    }
-    void expectReference(const char* name, const Image& picture) {
-        keep(picture, name);
-        EXPECT_TRUE(testing_image::matchesReference(name, picture, 6, picture.width * picture.height / 200));
-    }
     // All four buttons at their touch areas in the colour key 64 shows.
     void expectFourAlikeAtTheirAreas(const Image& picture) {
         const Rgb colour = readButton(picture, 64);
@@ -294,12 +207,6 @@ protected:
         for (u32 key = 64; key < 68; ++key) EXPECT_TRUE(buttonAtTouchArea(picture, key, colour));
     }
 
-    std::vector<cResource*> archives;
-    sGUI* gui = nullptr;
-    std::unique_ptr<sUnit> units;
-    nDraw::Texture* colour = nullptr;
-    nDraw::Texture* depth = nullptr;
-    std::vector<nDraw::CommandTag> tags = std::vector<nDraw::CommandTag>(8192);
     seat_test::Seat seat;
     cQelDataSatellite* data = seat.mpData;
 };
@@ -371,17 +278,9 @@ TEST_F(LuckyCockpitGl, SecondVersionBetsOnGarvoThenShowsTheHits) {
 // The first version: bets on any of the four, each with its treasure; after
 // the bets the treasures slide up over the pocket rule.
 TEST_F(LuckyCockpitGl, FirstVersionBetsThenSlidesItsTreasuresUp) {
-    // Treasure 3 x the bet; coins from twice the bet, 60 % on the first
-    // (a bet of 10: coins of 10 and 5).
-    u8 table[104] = {};
-    putF32(table + 80, 3.0f);
-    putF32(table + 84, 2.0f);
-    putF32(table + 88, 0.4f);
-    putF32(table + 92, 2.0f);
-    putF32(table + 96, 3.0f);
-    putF32(table + 100, 5.0f);
+    // Coins from twice the bet (a bet of 10: coins of 10 and 5).
     cQelPayoutLuckyChallenge payout;
-    payout.setupFrom(1, table);
+    setupLuckyPayout(payout, 1, 2.0f);
     qelLink::wr16(seat.mCommon.getSettingsBlock(), qelLink::set::kBetStep + 2, 10);
     data->resetBetStep();
     data->addCredit(5000);

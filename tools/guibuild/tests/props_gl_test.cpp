@@ -36,6 +36,7 @@
 #include "platform/gpu/gl/GlDevice.h"
 #include "platform/time/Clock.h"
 #include "testing/GlRenderFixture.h"
+#include "testing/GuiFrame.h"
 #include "testing/PngImage.h"
 #include "testing/TempTree.h"
 #include "tools/guibuild/GuiBuild.h"
@@ -227,28 +228,9 @@ protected:
 
     // One frame of the units into the target, cleared to black first.
     Image drawFrame() {
-        render->beginFrame();
-        gui->beginFrame();
-        units->update();
-        units->updatePassC();
-        units->updatePassB();
-        auto draw = std::make_unique<cDraw>();
-        draw->beginFrame(tags.data(), static_cast<u32>(tags.size()));
-        draw->setRenderTarget(colour->getRenderTargetView(0), depth->getDepthStencilView(0), 0);
-        const s32 viewport[4] = {0, 0, static_cast<s32>(kW), static_cast<s32>(kH)};
-        draw->setView(vxIdentity(), vxIdentity(), viewport, 1.0f);
-        draw->mSortWord = 0;
-        const f32 black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        draw->clear(0x3F, black, 1.0f, 0);
-        draw->setTargetSize(kW, kH);
-        draw->setViewport(0, 0, 0, kW, kH);
-        draw->setViewportCount(1);
-        draw->mView = 0;
-        if (mpUnit) mpUnit->draw(draw.get());
-        const u32 n = draw->finish();
-        gui->endFrame();
-        render->endFrame();
-        render->executeList(draw->getTags(), n);
+        testing_gui::drawGuiFrame(*render, *gui, *units, *colour, *depth, tags, kW, kH, 0, [&](cDraw* draw) {
+            if (mpUnit) mpUnit->draw(draw);
+        });
         return glrender::readBackTexture(sDevice, render->getDeviceContext(), colour->getHandle());
     }
 

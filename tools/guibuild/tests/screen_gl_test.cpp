@@ -33,6 +33,7 @@
 #include "platform/gpu/gl/GlDevice.h"
 #include "platform/time/Clock.h"
 #include "testing/GlRenderFixture.h"
+#include "testing/GuiFrame.h"
 #include "testing/PngImage.h"
 #include "testing/TempTree.h"
 
@@ -104,28 +105,9 @@ protected:
 
     // One frame of the units into the target, cleared to black first.
     Image drawFrame() {
-        render->beginFrame();
-        gui->beginFrame();
-        units->update();
-        units->updatePassC();
-        units->updatePassB();
-        auto draw = std::make_unique<cDraw>();
-        draw->beginFrame(tags.data(), static_cast<u32>(tags.size()));
-        draw->setRenderTarget(colour->getRenderTargetView(0), depth->getDepthStencilView(0), 0);
-        const s32 viewport[4] = {0, 0, static_cast<s32>(kW), static_cast<s32>(kH)};
-        draw->setView(vxIdentity(), vxIdentity(), viewport, 1.0f);
-        draw->mSortWord = 0;
-        const f32 black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        draw->clear(0x3F, black, 1.0f, 0);
-        draw->setTargetSize(kW, kH);
-        draw->setViewport(0, 0, 0, kW, kH);
-        draw->setViewportCount(1);
-        draw->mView = 0;
-        if (mpUnit) mpUnit->draw(draw.get());
-        const u32 n = draw->finish();
-        gui->endFrame();
-        render->endFrame();
-        render->executeList(draw->getTags(), n);
+        testing_gui::drawGuiFrame(*render, *gui, *units, *colour, *depth, tags, kW, kH, 0, [&](cDraw* draw) {
+            if (mpUnit) mpUnit->draw(draw);
+        });
         return readBack(colour->getHandle());
     }
 
@@ -395,10 +377,9 @@ TEST_F(ScreenGl, TheCreditShowsItsDigits) {
 }
 
 // A touch button of a station's test mode as the station shows it: its
-// panel of 120 x 72 from where it is put (its top-left corner; the right
-// column stands at x 1154, so a wider panel would leave the screen) and
-// the label of its switch, DOWN, inside it. QEL_SCREEN_SHOT_TEST_BUTTON=
-// <file.png> keeps the picture.
+// panel of 108 x 108 centred where it is put (on its touch area; the right
+// column stands at x 1154) and the label of its switch, DOWN, inside it.
+// QEL_SCREEN_SHOT_TEST_BUTTON=<file.png> keeps the picture.
 TEST_F(ScreenGl, ATestButtonShowsItsSwitchsLabelInsideItsPanel) {
     uGUI* unit = showLayout("arch\\st\\testmode", "st\\sys\\test\\gui\\testmode_btn");
     ASSERT_NE(unit, nullptr);
@@ -411,11 +392,11 @@ TEST_F(ScreenGl, ATestButtonShowsItsSwitchsLabelInsideItsPanel) {
     Image picture;
     for (int i = 0; i < 3; ++i) picture = drawFrame();
     if (const char* keep = std::getenv("QEL_SCREEN_SHOT_TEST_BUTTON")) writePng(keep, picture);
-    EXPECT_TRUE(isColour(picture, 1158, 506, 60, 90, 150, 255, 3)) << "the panel's corner";
-    EXPECT_TRUE(isColour(picture, 1270, 570, 60, 90, 150, 255, 3)) << "the panel's far corner";
-    EXPECT_TRUE(isColour(picture, 1277, 538, 0, 0, 0, 255, 3)) << "the screen's edge, right of the panel";
-    EXPECT_GT(count(picture, 1164, 520, 1264, 556, nearWhite), 100u) << "the label";
-    EXPECT_EQ(count(picture, 1000, 502, 1150, 574, nearWhite), 0u) << "nothing left of the panel";
+    EXPECT_TRUE(isColour(picture, 1104, 452, 60, 90, 150, 255, 3)) << "the panel's corner";
+    EXPECT_TRUE(isColour(picture, 1204, 552, 60, 90, 150, 255, 3)) << "the panel's far corner";
+    EXPECT_TRUE(isColour(picture, 1214, 502, 0, 0, 0, 255, 3)) << "right of the panel";
+    EXPECT_GT(count(picture, 1110, 484, 1200, 520, nearWhite), 100u) << "the label";
+    EXPECT_EQ(count(picture, 1000, 448, 1096, 556, nearWhite), 0u) << "nothing left of the panel";
 }
 
 // The center's count down as its counters show it: blue plays its own
