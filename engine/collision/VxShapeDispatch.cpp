@@ -467,17 +467,23 @@ bool collideWithLineSegment(const void* r, VxShapeDispatch::ArgKind kind, const 
         case ARG_CYLINDER: return false;
         case ARG_SEGMENT: {
             float u = 0.0f;
-            return distanceRecord(out, segmentSegmentClosest(s, as<VxLineSegment>(d), &t, &u, 0.001f), t);
+            const float d2 = segmentSegmentClosest(s, as<VxLineSegment>(d), &t, &u, 0.001f);
+            return distanceRecord(out, d2, t);
         }
         case ARG_RAY: {
             float u = 0.0f;
-            return distanceRecord(out, segmentRayClosest(as<VxRay>(d), s, &u, &t, 0.001f), t);
+            const float d2 = segmentRayClosest(as<VxRay>(d), s, &u, &t, 0.001f);
+            return distanceRecord(out, d2, t);
         }
         case ARG_LINE: {
             float u = 0.0f;
-            return distanceRecord(out, segmentLineClosest(s, as<VxLine>(d), &t, &u, 0.001f), t);
+            const float d2 = segmentLineClosest(s, as<VxLine>(d), &t, &u, 0.001f);
+            return distanceRecord(out, d2, t);
         }
-        case ARG_POINT: return distanceRecord(out, segmentPointDistanceSq(s, as<VxVector4>(d), &t), t);
+        case ARG_POINT: {
+            const float d2 = segmentPointDistanceSq(s, as<VxVector4>(d), &t);
+            return distanceRecord(out, d2, t);
+        }
         default: return false;
     }
     return paramRecord(out, t, hit);
@@ -496,17 +502,23 @@ bool collideWithRay(const void* r, VxShapeDispatch::ArgKind kind, const void* d,
         case ARG_SPHERE: hit = collideSphereRay(as<VxSphere>(d), y, nullptr, &t); break;
         case ARG_SEGMENT: {
             float u = 0.0f;
-            return distanceRecord(out, segmentRayClosest(y, as<VxLineSegment>(d), &t, &u, 0.001f), t);
+            const float d2 = segmentRayClosest(y, as<VxLineSegment>(d), &t, &u, 0.001f);
+            return distanceRecord(out, d2, t);
         }
         case ARG_RAY: {
             float u = 0.0f;
-            return distanceRecord(out, rayRayClosest(y, as<VxRay>(d), &t, &u, 0.001f), t);
+            const float d2 = rayRayClosest(y, as<VxRay>(d), &t, &u, 0.001f);
+            return distanceRecord(out, d2, t);
         }
         case ARG_LINE: {
             float u = 0.0f;
-            return distanceRecord(out, lineRayClosest(y, as<VxLine>(d), &t, &u, 0.001f), t);
+            const float d2 = lineRayClosest(y, as<VxLine>(d), &t, &u, 0.001f);
+            return distanceRecord(out, d2, t);
         }
-        case ARG_POINT: return distanceRecord(out, rayPointDistanceSq(y, as<VxVector4>(d), &t), t);
+        case ARG_POINT: {
+            const float d2 = rayPointDistanceSq(y, as<VxVector4>(d), &t);
+            return distanceRecord(out, d2, t);
+        }
         default: return false;
     }
     return paramRecord(out, t, hit);
@@ -525,17 +537,23 @@ bool collideWithLine(const void* r, VxShapeDispatch::ArgKind kind, const void* d
         case ARG_SPHERE: hit = collideSphereLine(as<VxSphere>(d), l, nullptr, &t); break;
         case ARG_SEGMENT: {
             float u = 0.0f;
-            return distanceRecord(out, segmentLineClosest(as<VxLineSegment>(d), l, &u, &t, 0.001f), t);
+            const float d2 = segmentLineClosest(as<VxLineSegment>(d), l, &u, &t, 0.001f);
+            return distanceRecord(out, d2, t);
         }
         case ARG_RAY: {
             float u = 0.0f;
-            return distanceRecord(out, lineRayClosest(as<VxRay>(d), l, &u, &t, 0.001f), t);
+            const float d2 = lineRayClosest(as<VxRay>(d), l, &u, &t, 0.001f);
+            return distanceRecord(out, d2, t);
         }
         case ARG_LINE: {
             float u = 0.0f;
-            return distanceRecord(out, lineLineClosest(l, as<VxLine>(d), &t, &u, 0.001f), t);
+            const float d2 = lineLineClosest(l, as<VxLine>(d), &t, &u, 0.001f);
+            return distanceRecord(out, d2, t);
         }
-        case ARG_POINT: return distanceRecord(out, linePointDistanceSq(l, as<VxVector4>(d), &t), t);
+        case ARG_POINT: {
+            const float d2 = linePointDistanceSq(l, as<VxVector4>(d), &t);
+            return distanceRecord(out, d2, t);
+        }
         default: return false;
     }
     return paramRecord(out, t, hit);
