@@ -77,6 +77,14 @@ VxVector4 VxCollisionEpa::polytopeAddSupportVertex(ConvexPair& pair, const VxVec
 }
 
 bool VxCollisionEpa::initPolytope(ConvexPair& pair, const VxCollisionGjk::Simplex& s) {
+    // A workspace may start again after a failed start: nothing of that
+    // attempt stays.
+    mVertexCount = 0;
+    mPoolUsed = 0;
+    mLiveCount = 0;
+    mFreeCount = 0;
+    mSilhouetteCount = 0;
+    const Support step = mSupport ? mSupport : supportPairAABBTriangle;
     switch (s.count) {
         case 2: {
             const VxVector4 u = vxNormalize3(vxSub3(s.w[1], s.w[0]));
@@ -93,22 +101,50 @@ bool VxCollisionEpa::initPolytope(ConvexPair& pair, const VxCollisionGjk::Simple
             polytopeAddSupportVertex(pair, e1);
             polytopeAddSupportVertex(pair, e2);
             polytopeAddSupportVertex(pair, e3);
-            if (polytopeFaceVisible(mW[0], mW[1], mW[2], s.w[0]))
+            if (polytopeFaceVisible(mW[0], mW[1], mW[2], s.w[0])) {
                 pushVertex(s.w[0], s.a[0], s.b[0]);
-            else if (polytopeFaceVisible(mW[0], mW[1], mW[2], s.w[1]))
+            } else if (polytopeFaceVisible(mW[0], mW[1], mW[2], s.w[1])) {
                 pushVertex(s.w[1], s.a[1], s.b[1]);
-            else
-                return false;
+            } else {
+                // The origin lies in the plane of the three new points: the
+                // segment's ends on both sides of it close the polytope.
+                pushVertex(s.w[0], s.a[0], s.b[0]);
+                pushVertex(s.w[1], s.a[1], s.b[1]);
+                return initDoublePyramid();
+            }
             break;
         }
         case 3: {
             for (u32 i = 0; i < 3; ++i) pushVertex(s.w[i], s.a[i], s.b[i]);
             VxVector4 n = vxNormalize3(vxCross3(vxSub3(s.w[1], s.w[0]), vxSub3(s.w[2], s.w[0])));
             if (!(-vxDot3(n, s.w[0]) > 0.0f)) n = vxScale(n, -1.0f);
-            const VxVector4 w = (mSupport ? mSupport : supportPairAABBTriangle)(pair, n);
-            if (!polytopeFaceVisible(s.w[0], s.w[1], s.w[2], w)) return false;
+            const VxVector4 w = step(pair, n);
             pushVertex(w, pair.supportA, pair.supportB);
-            break;
+            if (polytopeFaceVisible(s.w[0], s.w[1], s.w[2], w)) break;
+            // The origin lies in the triangle's plane (shapes in a symmetric
+            // overlap): no apex on one side encloses it, but with the point
+            // on the other side it lies in one of the tetrahedra on a
+            // triangle edge and both points, or else inside the double
+            // pyramid of the two.
+            polytopeAddSupportVertex(pair, vxScale(n, -1.0f));
+            for (u32 i = 0; i < 3; ++i) {
+                const u32 j = (i + 1u) % 3u;
+                if (!polytopeFaceVisible(mW[i], mW[j], mW[3], mW[4])) continue;
+                const u32 k = (i + 2u) % 3u;
+                // The edge's two ends, then the two points: vertex k gives
+                // way to the last point.
+                if (k != 2u) {
+                    mW[k] = mW[2];
+                    mA[k] = mA[2];
+                    mB[k] = mB[2];
+                }
+                mW[2] = mW[4];
+                mA[2] = mA[4];
+                mB[2] = mB[4];
+                mVertexCount = 4;
+                return initTetrahedron();
+            }
+            return initDoublePyramid();
         }
         case 4:
             for (u32 i = 0; i < 4; ++i) pushVertex(s.w[i], s.a[i], s.b[i]);
@@ -116,23 +152,58 @@ bool VxCollisionEpa::initPolytope(ConvexPair& pair, const VxCollisionGjk::Simple
             break;
         default: return false;
     }
+    return initTetrahedron();
+}
+
+bool VxCollisionEpa::initTetrahedron() {
     Face* f0 = polytopeAddFace(0, 1, 2);
     Face* f1 = polytopeAddFace(0, 3, 1);
     Face* f2 = polytopeAddFace(0, 2, 3);
     Face* f3 = polytopeAddFace(1, 3, 2);
     if (!f0 || !f1 || !f2 || !f3) return false;
-    auto link = [](Face* f, Face* a, u8 ea, Face* b, u8 eb, Face* c, u8 ec) {
-        f->neighbour[0] = a;
-        f->edgeIndex[0] = ea;
-        f->neighbour[1] = b;
-        f->edgeIndex[1] = eb;
-        f->neighbour[2] = c;
-        f->edgeIndex[2] = ec;
-    };
-    link(f0, f1, 2, f3, 2, f2, 0);
-    link(f1, f2, 2, f3, 0, f0, 0);
-    link(f2, f0, 2, f3, 1, f1, 0);
-    link(f3, f1, 1, f2, 1, f0, 1);
+    linkFace(f0, f1, 2, f3, 2, f2, 0);
+    linkFace(f1, f2, 2, f3, 0, f0, 0);
+    linkFace(f2, f0, 2, f3, 1, f1, 0);
+    linkFace(f3, f1, 1, f2, 1, f0, 1);
+    return true;
+}
+
+void VxCollisionEpa::linkFace(Face* f, Face* a, u8 ea, Face* b, u8 eb, Face* c, u8 ec) {
+    f->neighbour[0] = a;
+    f->edgeIndex[0] = ea;
+    f->neighbour[1] = b;
+    f->edgeIndex[1] = eb;
+    f->neighbour[2] = c;
+    f->edgeIndex[2] = ec;
+}
+
+bool VxCollisionEpa::initDoublePyramid() {
+    const u32 top = 3, bottom = 4;
+    // Every face must have the origin strictly on the side of the rest of
+    // the solid: then the solid is convex and encloses the origin.
+    for (u32 i = 0; i < 3; ++i) {
+        const u32 j = (i + 1u) % 3u, k = (i + 2u) % 3u;
+        if (!polytopeSameSide(mW[top], mW[i], mW[j], mW[bottom]) || !polytopeSameSide(mW[top], mW[i], mW[j], mW[k]) ||
+            !polytopeSameSide(mW[bottom], mW[j], mW[i], mW[top]) || !polytopeSameSide(mW[bottom], mW[j], mW[i], mW[k]))
+            return false;
+    }
+    // Upper face i = (top, i, i + 1), lower face i = (bottom, i + 1, i).
+    Face* up[3];
+    Face* down[3];
+    for (u32 i = 0; i < 3; ++i) {
+        const u32 j = (i + 1u) % 3u;
+        up[i] = polytopeAddFace(top, i, j);
+        down[i] = polytopeAddFace(bottom, j, i);
+        if (!up[i] || !down[i]) return false;
+    }
+    for (u32 i = 0; i < 3; ++i) {
+        const u32 next = (i + 1u) % 3u, prev = (i + 2u) % 3u;
+        // Edges of an upper face: top -> i (shared with the previous upper
+        // face's edge 2), i -> i + 1 (the lower face's edge 1), i + 1 -> top
+        // (the next upper face's edge 0); the lower faces in mirror.
+        linkFace(up[i], up[prev], 2, down[i], 1, up[next], 0);
+        linkFace(down[i], down[next], 2, up[i], 1, down[prev], 0);
+    }
     return true;
 }
 

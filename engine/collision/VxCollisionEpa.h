@@ -77,6 +77,13 @@ public:
     Support mSupport = nullptr;  // the box-triangle step when null
 
 private:
+    // The four faces of the tetrahedron of vertices 0 to 3.
+    bool initTetrahedron();
+    static void linkFace(Face* f, Face* a, u8 ea, Face* b, u8 eb, Face* c, u8 ec);
+    // Closes a polytope of six faces around vertices 0 to 2 with vertices 3
+    // and 4 as the apexes on either side; false unless it encloses the
+    // origin.
+    bool initDoublePyramid();
     void pushVertex(const VxVector4& w, const VxVector4& a, const VxVector4& b);
 };
 

@@ -574,6 +574,10 @@ bool encloseOrigin(const VxCollisionGjk& gjk, VxCollisionGjk::Simplex& t, Convex
 bool runIntersect(const VxCollisionGjk& gjk, VxCollisionGjk::Simplex& s, ConvexPair& pair, VxVector4 v,
                   VxCollisionEpa::Support support, VxHitResult* resultA, VxHitResult* resultB) {
     s.reset();
+    // Shapes about the same centre start along x: a zero direction would
+    // give the origin itself as the first point, from which the search
+    // cannot turn.
+    if (!(vxLength3(v) >= kVxEpsilon)) v = VxVector4{1.0f, 0.0f, 0.0f, 0.0f};
     VxVector4 d = vxLength3(v) < kVxEpsilon ? v : vxScale(v, 1.0f / vxLength3(v));
     VxVector4 w = support(pair, vxScale(d, -1.0f));
     for (u32 i = 0; i < gjk.iterationLimit; ++i) {

@@ -106,9 +106,11 @@ public:
                           VxHitResult* resultB) const;
     // General convex test of two shape objects through their support points,
     // without margin: true when they overlap or lie within the distance
-    // tolerance. The records get the closest points, the unit normal from
-    // each toward the other, the distance (0 on overlap), param 0 and hit.
-    // The search stops after the iteration limit.
+    // tolerance. Apart, the records get the closest points, the unit normal
+    // from each toward the other, the distance, param 0 and hit 0; on
+    // overlap, the penetration contact of the polytope expansion (opposite
+    // normals, the depth as a negative separation). The search stops after
+    // the iteration limit.
     bool intersect(const VxGeomConvex& a, const VxGeomConvex& b, VxHitResult* resultA, VxHitResult* resultB) const;
     // Two VxGeomConvex shapes through their own support.
     bool castConvex(ConvexPair& pair, VxVector4 ray, VxHitResult* resultA, VxHitResult* resultB) const;

@@ -12,7 +12,8 @@ bool VxCollisionGjk::intersect(const VxGeomConvex& a, const VxGeomConvex& b, VxH
     Simplex s(contactTolerance);
     s.reset();
     const VxVector4 start{1.0f, 0.0f, 0.0f, 0.0f};
-    VxVector4 v = vxSub3(gjkSupportConvex(a, start), gjkSupportConvex(b, vxScale(start, -1.0f)));
+    const VxVector4 firstA = gjkSupportConvex(a, start), firstB = gjkSupportConvex(b, vxScale(start, -1.0f));
+    VxVector4 v = vxSub3(firstA, firstB);
     bool overlap = false;
     const float tol = touchDistanceSq;
     for (u32 i = 0; i < iterationLimit; ++i) {
@@ -34,9 +35,27 @@ bool VxCollisionGjk::intersect(const VxGeomConvex& a, const VxGeomConvex& b, VxH
         }
     }
     if (!resultA && !resultB) return overlap;
+    if (overlap) {
+        // Overlapping shapes get their penetration from the polytope
+        // expansion, on a solver of the same tolerances.
+        VxCollisionGjk solver(touchDistanceSq, iterationLimit, epaAccuracy, contactTolerance);
+        VxHitResult localA, localB;
+        if (solver.penetrateConvex(a, b, &localA, &localB)) {
+            if (resultA) resultA->copyHitResultPoints(localA);
+            if (resultB) resultB->copyHitResultPoints(localB);
+            return true;
+        }
+    }
     VxVector4 pA{0.0f, 0.0f, 0.0f, 0.0f}, pB{0.0f, 0.0f, 0.0f, 0.0f};
     const VxVector4 zero{0.0f, 0.0f, 0.0f, 0.0f};
-    if (s.count > 0) gjkClosestPoints(s, &pA, &pB, nullptr, nullptr, zero, zero);
+    if (s.count > 0) {
+        gjkClosestPoints(s, &pA, &pB, nullptr, nullptr, zero, zero);
+    } else {
+        // The first support pair was already the nearest: the search ended
+        // before it took a point.
+        pA = firstA;
+        pB = firstB;
+    }
     const VxVector4 d = vxSub3(pB, pA);
     const float dist = overlap ? 0.0f : vxLength3(d);
     const VxVector4 n = vxNormalize3(d);
