@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/math/VxDistance.h"
+#include "engine/math/VxShapeOps.h"
 #include "engine/math/VxVectorOps.h"
 
 bool testTriangleSphere(const VxTriangle& tri, const VxSphere& sphere) {
@@ -11,8 +12,13 @@ bool testTriangleSphere(const VxTriangle& tri, const VxSphere& sphere) {
     return pointTriangleDistanceSq(tri, c) - sphere.r * sphere.r <= 0.001f;
 }
 
+// Touching within 0.001 of the squared radius counts, as for the sphere; a
+// capsule whose axis is that short is its start sphere.
 bool testTriangleCapsule(const VxTriangle& tri, const VxCapsule& capsule) {
-    return segmentTriangleDistanceSq(tri, capsule) <= capsule.r * capsule.r;
+    const float rr = capsule.r * capsule.r;
+    if (vxLengthSq3(vxSub3(capsule.p1, capsule.p0)) < 0.001f)
+        return pointTriangleDistanceSq(tri, vxXYZ(capsule.p0)) - rr <= 0.001f;
+    return segmentTriangleDistanceSq(tri, capsule) - rr <= 0.001f;
 }
 
 namespace {
