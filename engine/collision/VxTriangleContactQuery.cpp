@@ -421,6 +421,12 @@ bool closestPointsTriangleAABB(const VxTriangle& tri, const VxAABB& box, VxHitRe
             VxHitResult r;
             float s = 0.0f;
             collideAABBSegment(box, e, &r, &s);
+            // An edge that starts inside the box reports its entry behind
+            // its start: the contact point stays on the edge, and the box
+            // touches it there.
+            const float clamped = std::fmin(std::fmax(s, 0.0f), vxLength3(vxSub3(e.p1, e.p0)));
+            if (clamped != s && r.separation == 0.0f) r.point = along(e, clamped);
+            s = clamped;
             if (r.separation < bestSep) {
                 bestSep = r.separation;
                 rb = r;
