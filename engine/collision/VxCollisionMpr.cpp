@@ -229,7 +229,7 @@ float refineFraction(float lambda, Touches touches) {
 }
 
 template <class Sweep, class Touches>
-bool finishSweep(const VxVector4& motion, f32*, VxHitResult* resultBox, VxHitResult* resultShape, Sweep sweep,
+bool finishSweep(const VxVector4& motion, f32* distance, VxHitResult* resultBox, VxHitResult* resultShape, Sweep sweep,
                  Touches touches) {
     if (vxLengthSq3(motion) < kVxEpsilon) return false;
     const VxCollisionMpr mpr(0.001f, 64);
@@ -243,8 +243,9 @@ bool finishSweep(const VxVector4& motion, f32*, VxHitResult* resultBox, VxHitRes
     if (a.param < 0.0f) a.param = 0.0f;
     const float lambda = refineFraction(a.param, touches);
     const VxVector4 shift = vxScale(vxXYZ(motion), lambda - a.param);
-    if (resultBox)
-        resultBox->setHitResult(vxAdd(vxXYZ(a.point), shift), a.normal, a.separation, vxLength3(motion) * lambda, 1);
+    const float travel = vxLength3(motion) * lambda;
+    if (distance) *distance = travel;
+    if (resultBox) resultBox->setHitResult(vxAdd(vxXYZ(a.point), shift), a.normal, a.separation, travel, 1);
     if (resultShape) resultShape->setHitResult(b.point, b.normal, b.separation, 0.0f, 1);
     return true;
 }
