@@ -42,7 +42,7 @@ TEST(BoxSweepTest, SweptContacts) {
     f32 distance = -1.0f;
 
     ASSERT_TRUE(sweepAABBSphere(unitBox(), sphereAt(4, 0.5f, 0.5f, 0.5f), motion, &distance, &box, &shape));
-    EXPECT_EQ(distance, -1.0f);  // left alone on the swept path
+    EXPECT_EQ(distance, box.param);  // the travel output gets the box record's travel
     EXPECT_NEAR(box.param, 2.5f, 1e-2f);
     EXPECT_EQ(shape.param, 0.0f);
     EXPECT_NEAR(box.normal.x, -shape.normal.x, 1e-5f);
