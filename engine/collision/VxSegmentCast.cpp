@@ -73,7 +73,15 @@ bool segBoxCast(const VxLineSegment& seg, const VxAABB& box, f32* travel, VxHitR
 bool lineBoxCast(const VxVector4& o, const VxVector4& d, const VxAABB& box, f32* travel, VxHitResult* h1,
                  VxHitResult* h2) {
     const VxVector4 c = vxScale(vxAdd(vxXYZ(box.minpos), vxXYZ(box.maxpos)), 0.5f);
-    const VxVector4 s = vxMad3(o, d, -3.0f * vxLength3(vxSub3(box.maxpos, c)));
+    // The ray starts three half-diagonals behind the box, so that it meets
+    // the line's first crossing wherever the box lies along the line: behind
+    // the origin by what the box's centre lies behind it, and in multiples
+    // of a direction shorter than a unit (a scaled oriented box) by as many
+    // more.
+    const f32 dl = vxLength3(d);
+    const f32 behind = dl > 0.0f ? std::fmax(0.0f, vxDot3(vxSub3(o, c), d) / dl) : 0.0f;
+    const f32 back = (3.0f * vxLength3(vxSub3(box.maxpos, c)) + behind) / std::fmin(dl, 1.0f);
+    const VxVector4 s = vxMad3(o, d, -back);
     VxHitResult rec;
     if (!castRayAABB(VxRay{s, d}, box, nullptr, &rec, nullptr)) return false;
     const VxVector4 off = vxSub3(rec.point, o);
@@ -324,7 +332,11 @@ bool castLineCapsule(const VxLine& line, const VxCapsule& capsule, f32* travel, 
     const f32 la = vxLength3(w);
     const VxVector4 u = vxScale(w, 1.0f / la);
     const VxVector4 o = vxXYZ(line.from), d = vxXYZ(line.dir);
-    const f32 back = 3.0f * capsule.r + la;
+    // The start lies 3r + La behind the origin and, for a capsule behind
+    // the origin, as much farther as its farther end lies behind it: the
+    // end sphere cast from there meets the line's first crossing.
+    const f32 behind = std::fmax(0.0f, std::fmax(vxDot3(vxSub3(o, a), d), vxDot3(vxSub3(o, b), d)));
+    const f32 back = 3.0f * capsule.r + la + behind;
     const VxVector4 s0 = vxMad3(o, d, -back);
     const f32 r2 = capsule.r * capsule.r;
     VxVector4 p;

@@ -320,15 +320,16 @@ TEST(ShapeCastTest, PlanesAndTheVerticalRay) {
     EXPECT_FLOAT_EQ(t, 4.0f);
 }
 
-TEST(ShapeCastTest, LinesReachBoxesBehindOnlyNearby) {
+TEST(ShapeCastTest, LinesReachBoxesAtAnyDistance) {
     f32 t = 0;
     // Ahead at any distance.
     EXPECT_TRUE(castLineAABB(VxLine{cvec(-1000, 0.5f, 0), cvec(1, 0, 0)}, kBox, &t, nullptr, nullptr));
     EXPECT_NEAR(t, 999.0f, 1e-2f);
-    // Behind: within three half-diagonals (about 6.2 here), not beyond.
+    // Behind: within three half-diagonals (about 6.2 here) and beyond.
     ASSERT_TRUE(castLineAABB(VxLine{cvec(5, 0.5f, 0), cvec(1, 0, 0)}, kBox, &t, nullptr, nullptr));
     EXPECT_NEAR(t, -6.0f, 1e-5f);
-    EXPECT_FALSE(castLineAABB(VxLine{cvec(12, 0.5f, 0), cvec(1, 0, 0)}, kBox, &t, nullptr, nullptr));
+    ASSERT_TRUE(castLineAABB(VxLine{cvec(12, 0.5f, 0), cvec(1, 0, 0)}, kBox, &t, nullptr, nullptr));
+    EXPECT_NEAR(t, -13.0f, 1e-5f);
     // A line through a capsule's side, from behind its origin.
     const VxCapsule upright{cvec(0, 0, 0), cvec(0, 2, 0), 0.5f};
     ASSERT_TRUE(castLineCapsule(VxLine{cvec(3, 1, 0), cvec(1, 0, 0)}, upright, &t, nullptr, nullptr));
