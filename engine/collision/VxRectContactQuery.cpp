@@ -198,14 +198,15 @@ bool collideSphereCollisionRect(const VxSphere& sphere, const CollisionRect& rec
     VxPlane plane;
     plane.normal = vxXYZ(rect.normal);
     plane.dist = -vxDot3(rect.normal, rect.p0);
+    // The sphere-plane record stands unless an edge or a corner replaces
+    // it, a miss of the plane included.
     VxHitResult r;
-    if (!collideSpherePlane(sphere, plane, &r, nullptr)) return false;
+    const bool touches = collideSpherePlane(sphere, plane, &r, nullptr);
+    if (result) result->copyHitResultPoints(r);
+    if (!touches) return false;
     const int c = collisionRectRegion(rect, r.point);
     if (code) *code = c;
-    if (c == 0) {
-        if (result) result->copyHitResultPoints(r);
-        return true;
-    }
+    if (c == 0) return true;
     const VxVector4 corners[4] = {rect.p0, rect.p1, rect.p2, rect.p3};
     VxLineSegment edge, unused;
     bool two = false;
