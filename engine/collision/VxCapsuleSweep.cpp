@@ -7,6 +7,7 @@
 #include "engine/collision/VxContactQuery.h"
 #include "engine/collision/VxSegmentCast.h"
 #include "engine/collision/VxSphereSweep.h"
+#include "engine/collision/VxTriangleContactQuery.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxContact.h"
 #include "engine/math/VxDistance.h"
@@ -174,8 +175,10 @@ VxSphere capsuleEndSphere(const VxCapsule& capsule) {
 
 // A capsule sweep: the static test, then the exact first contact. Shape
 // supplies staticTest(contact), distance(point) (the squared distance to a
-// point, which picks the capsule's sphere of a static contact) and
-// exact(motion, travel, point, normal).
+// point, which picks the capsule's sphere of a static contact),
+// exact(motion, travel, point, normal) and targetTravel(point, travel), the
+// travel of the target's record as the sphere sweep against that target
+// gives it.
 template <class Shape>
 bool sweepCapsule(const VxCapsule& capsule, const VxVector4& motion, f32* distance, VxHitResult* resultCapsule,
                   VxHitResult* resultShape, const Shape& shape) {
@@ -204,7 +207,7 @@ bool sweepCapsule(const VxCapsule& capsule, const VxVector4& motion, f32* distan
     if (!shape.exact(xyz(motion), &travelled, &point, &n)) return false;
     if (distance) *distance = travelled;
     if (resultCapsule) resultCapsule->setHitResult(point, n, 0.0f, travelled, 1);
-    if (resultShape) resultShape->setHitResult(point, vxScale(n, -1.0f), 0.0f, travelled, 1);
+    if (resultShape) resultShape->setHitResult(point, vxScale(n, -1.0f), 0.0f, shape.targetTravel(point, travelled), 1);
     return true;
 }
 
@@ -221,6 +224,7 @@ bool sweepCapsuleAABB(const VxCapsule& capsule, const VxAABB& box, const VxVecto
         const VxAABB& box;
         bool staticTest(VxContact* c) const { return collideCapsuleAABB(capsule, box, c); }
         f32 distance(const VxVector4& p) const { return aabbPointDistanceSq(box, p); }
+        f32 targetTravel(const VxVector4&, f32) const { return 0.0f; }
         bool exact(const VxVector4& m, f32* t, VxVector4* point, VxVector4* n) const {
             VxVector4 corner[8];
             for (int i = 0; i < 8; ++i)
@@ -253,6 +257,7 @@ bool sweepCapsuleOBB(const VxCapsule& capsule, const VxOBB& box, const VxVector4
             VxVector4 q;
             return obbClosestPoint(box, p, &q);
         }
+        f32 targetTravel(const VxVector4&, f32) const { return 0.0f; }
         bool exact(const VxVector4& m, f32* t, VxVector4* point, VxVector4* n) const {
             VxVector4 corner[8];
             for (int i = 0; i < 8; ++i) {
@@ -283,6 +288,7 @@ bool sweepCapsuleSphere(const VxCapsule& capsule, const VxSphere& sphere, const 
         VxVector4 centre() const { return VxVector4{sphere.mCenterX, sphere.mCenterY, sphere.mCenterZ, 0.0f}; }
         bool staticTest(VxContact* c) const { return collideCapsuleSphere(capsule, sphere, c); }
         f32 distance(const VxVector4& p) const { return vxLengthSq3(vxSub(p, centre())); }
+        f32 targetTravel(const VxVector4&, f32) const { return 0.0f; }
         // The sphere's centre moving back by m against the capsule grown by
         // the sphere's radius.
         bool exact(const VxVector4& m, f32* t, VxVector4* point, VxVector4* n) const {
@@ -312,6 +318,7 @@ bool sweepCapsuleCapsule(const VxCapsule& capsule, const VxCapsule& other, const
         f32 distance(const VxVector4& p) const {
             return segmentPointDistanceSq(VxLineSegment{xyz(other.p0), xyz(other.p1)}, p);
         }
+        f32 targetTravel(const VxVector4& p, f32) const { return castCapsuleAxisDistance(other, p); }
         bool exact(const VxVector4& m, f32* t, VxVector4* point, VxVector4* n) const {
             return exactCapsulePair(capsule, other, m, t, point, n);
         }
@@ -344,6 +351,9 @@ bool sweepCapsuleTriangle(const VxCapsule& capsule, const VxTriangle& triangle, 
             triangleClosestPoint(triangle, p, &near);
             return vxLengthSq3(vxSub(xyz(near.point), p));
         }
+        // A contact on the face carries no travel; one on an edge carries the
+        // edge cast's.
+        f32 targetTravel(const VxVector4& p, f32 t) const { return trianglePointRegion(triangle, p) == 0 ? 0.0f : t; }
         bool exact(const VxVector4& m, f32* t, VxVector4* point, VxVector4* n) const {
             const VxLineSegment edges[3] = {{xyz(triangle.p0), xyz(triangle.p1)},
                                             {xyz(triangle.p1), xyz(triangle.p2)},

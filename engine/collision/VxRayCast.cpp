@@ -140,12 +140,13 @@ bool castRayCapsule(const VxRay& ray, const VxCapsule& capsule, f32* travel, VxH
     const VxLine line{o, d};
     const f32 ud = vxDot3(u, d);
 
-    // Writes an end-sphere answer in the capsule's convention.
-    auto capAnswer = [&](const VxHitResult& rec, f32 t, bool hit) {
+    // Writes an end-sphere answer in the capsule's convention; H2's travel
+    // is the axis distance of the point, or 0 along the axis.
+    auto capAnswer = [&](const VxHitResult& rec, f32 t, bool hit, bool alongAxis) {
         const u8 flag = hit ? 1 : 0;
         castPutTravel(travel, t);
         castPut(h1, rec.point, castNeg(rec.normal), 0.0f, t, flag);
-        castPut(h2, rec.point, rec.normal, 0.0f, castCapsuleAxisDistance(capsule, rec.point), flag);
+        castPut(h2, rec.point, rec.normal, 0.0f, alongAxis ? 0.0f : castCapsuleAxisDistance(capsule, rec.point), flag);
         return hit;
     };
 
@@ -155,7 +156,7 @@ bool castRayCapsule(const VxRay& ray, const VxCapsule& capsule, f32* travel, VxH
         VxHitResult rec;
         f32 t = 0.0f;
         if (!rayCapSphere(line, capsule, cap, inside, &t, &rec) || t < 0.0f) return false;
-        return capAnswer(rec, t, true);
+        return capAnswer(rec, t, true, true);
     }
 
     // The infinite cylinder about the axis.
@@ -191,7 +192,7 @@ bool castRayCapsule(const VxRay& ray, const VxCapsule& capsule, f32* travel, VxH
     if (t[0] < 0.0f && t[1] < 0.0f) return false;
     int k = 0;
     if (t[0] < 0.0f || (t[1] >= 0.0f && t[1] <= t[0])) k = 1;
-    if (onCap[k]) return capAnswer(capRec[k], t[k], capHit[k]);
+    if (onCap[k]) return capAnswer(capRec[k], t[k], capHit[k], false);
     const VxVector4 n = castUnit(vxSub3(vxMad3(a, u, s[k]), p[k]));
     castPutTravel(travel, t[k]);
     castPut(h1, p[k], n, 0.0f, t[k], 1);

@@ -221,7 +221,7 @@ TEST(ShapeCastTest, StartsInsideAndOnTheSurface) {
     expectNear3(h1.normal, cvec(0, 1, 0), 1e-5f, "into the capsule");
     ASSERT_TRUE(castRayCapsule(VxRay{cvec(0, 1, 0), cvec(0, 1, 0)}, upright, &t, &h1, &h2));
     EXPECT_NEAR(t, 1.5f, 1e-5f);
-    EXPECT_NEAR(h2.param, 2.0f, 1e-5f);  // at the far end of the axis
+    EXPECT_EQ(h2.param, 0.0f);  // the end sphere cast along the axis: no axis distance
     // A capsule with both ends equal is its sphere.
     const VxCapsule dot{centre(kBall), centre(kBall), kBall.r};
     f32 ts = 0;
