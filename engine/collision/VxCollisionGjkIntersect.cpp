@@ -3,12 +3,31 @@
 
 #include <cmath>
 
+#include "engine/collision/VxCastRecord.h"
 #include "engine/collision/VxCollisionGjk.h"
 #include "engine/collision/VxGeometry.h"
 #include "engine/math/VxShapeOps.h"
 
+namespace {
+
+// A shape whose centre or extreme points along the axes are not finite
+// numbers takes no part in the search.
+bool convexFinite(const VxGeomConvex& shape) {
+    if (!castFinite3(shape.getCenter())) return false;
+    for (int axis = 0; axis < 3; ++axis) {
+        VxVector4 d{0.0f, 0.0f, 0.0f, 0.0f};
+        (axis == 0 ? d.x : axis == 1 ? d.y : d.z) = 1.0f;
+        if (!castFinite3(gjkSupportConvex(shape, d)) || !castFinite3(gjkSupportConvex(shape, vxScale(d, -1.0f))))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool VxCollisionGjk::intersect(const VxGeomConvex& a, const VxGeomConvex& b, VxHitResult* resultA,
                                VxHitResult* resultB) const {
+    if (!convexFinite(a) || !convexFinite(b)) return false;
     Simplex s(contactTolerance);
     s.reset();
     const VxVector4 start{1.0f, 0.0f, 0.0f, 0.0f};

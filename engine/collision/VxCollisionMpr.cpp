@@ -4,7 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/collision/VxCastRecord.h"
 #include "engine/collision/VxCollisionGjk.h"
+#include "engine/collision/VxContactQuery.h"
 #include "engine/math/VxConstants.h"
 #include "engine/math/VxContact.h"
 #include "engine/math/VxOverlap.h"
@@ -231,7 +233,7 @@ float refineFraction(float lambda, Touches touches) {
 template <class Sweep, class Touches>
 bool finishSweep(const VxVector4& motion, f32* distance, VxHitResult* resultBox, VxHitResult* resultShape, Sweep sweep,
                  Touches touches) {
-    if (vxLengthSq3(motion) < kVxEpsilon) return false;
+    if (!castMotionValid(motion) || vxLengthSq3(motion) < kVxEpsilon) return false;
     const VxCollisionMpr mpr(0.001f, 64);
     VxHitResult a, b;
     if (!sweep(mpr, a, b)) return false;
@@ -264,6 +266,8 @@ bool boxesOverlap(const VxAABB& a, const VxAABB& b) {
 
 bool sweepAABBAABB(const VxAABB& box, const VxAABB& shape, const VxVector4& motion, f32* distance,
                    VxHitResult* resultBox, VxHitResult* resultShape) {
+    // Shapes that are not finite numbers meet nothing.
+    if (!contactShapeValid(box) || !contactShapeValid(shape)) return false;
     const f32 over[3] = {std::min(box.maxpos.x, shape.maxpos.x) - std::max(box.minpos.x, shape.minpos.x),
                          std::min(box.maxpos.y, shape.maxpos.y) - std::max(box.minpos.y, shape.minpos.y),
                          std::min(box.maxpos.z, shape.maxpos.z) - std::max(box.minpos.z, shape.minpos.z)};
@@ -289,6 +293,8 @@ bool sweepAABBAABB(const VxAABB& box, const VxAABB& shape, const VxVector4& moti
 
 bool sweepAABBCapsule(const VxAABB& box, const VxCapsule& shape, const VxVector4& motion, f32* distance,
                       VxHitResult* resultBox, VxHitResult* resultShape) {
+    // Shapes that are not finite numbers meet nothing.
+    if (!contactShapeValid(box) || !contactShapeValid(shape)) return false;
     VxContact c;
     if (collideCapsuleAABB(shape, box, &c)) {
         const VxVector4 n = vxScale(vxXYZ(c.normal), -1.0f);  // from the box towards the capsule
@@ -307,6 +313,8 @@ bool sweepAABBCapsule(const VxAABB& box, const VxCapsule& shape, const VxVector4
 
 bool sweepAABBOBB(const VxAABB& box, const VxOBB& shape, const VxVector4& motion, f32* distance, VxHitResult* resultBox,
                   VxHitResult* resultShape) {
+    // Shapes that are not finite numbers meet nothing.
+    if (!contactShapeValid(box) || !contactShapeValid(shape)) return false;
     if (testAABBOBB(box, shape)) {
         const VxVector4 centre{shape.coord.m[3][0], shape.coord.m[3][1], shape.coord.m[3][2], 0.0f};
         const VxVector4 n = directionOr(vxSub(centre, boxCentre(box)), VxVector4{0, 1, 0, 0});
@@ -324,6 +332,8 @@ bool sweepAABBOBB(const VxAABB& box, const VxOBB& shape, const VxVector4& motion
 
 bool sweepAABBSphere(const VxAABB& box, const VxSphere& shape, const VxVector4& motion, f32* distance,
                      VxHitResult* resultBox, VxHitResult* resultShape) {
+    // Shapes that are not finite numbers meet nothing.
+    if (!contactShapeValid(box) || !contactShapeValid(shape)) return false;
     VxContact c;
     if (collideSphereAABB(shape, box, &c)) {
         const VxVector4 n = vxScale(vxXYZ(c.normal), -1.0f);  // from the box towards the sphere
