@@ -371,7 +371,11 @@ bool VxCollisionEpa::polytopeExpand(ConvexPair& pair, Support support, const VxC
     // A's normal towards B is then m itself.
     const VxVector4 away = chosen.d > 0.0f ? vxScale(chosen.normal, -1.0f) : chosen.normal;
     const bool apart = vxDot3(sep, away) > 0.0f;
-    const VxVector4 normalA = apart ? m : vxScale(m, -1.0f);
+    // Shapes that only touch have their two points on each other, within
+    // the expansion's tolerance: their difference names no direction, the
+    // face does (the side toward which the points of deeper contacts lie).
+    const bool touching = len < mTolerance;
+    const VxVector4 normalA = touching ? away : (apart ? m : vxScale(m, -1.0f));
     const float separation = apart ? len : -len;
     if (hitA) hitA->setHitResult(pA, normalA, separation, 0.0f, 1);
     if (hitB) hitB->setHitResult(pB, vxScale(normalA, -1.0f), separation, 0.0f, 1);

@@ -90,6 +90,31 @@ TEST(ConvexContactRoute, ShapesOnOneCentreGetTheLeastWayOut) {
     EXPECT_NEAR(vxLength3(rs.normal), 1.0f, 1e-4f);
 }
 
+// Boxes face to face, edge to edge or corner to corner: a contact without
+// depth, its normals across the faces that touch.
+TEST(ConvexContactRoute, TouchingBoxesGetTheNormalOfTheTouchingFaces) {
+    const VxCollisionGjk gjk(0.002f, 64, 0.001f, 0.001f);
+    const VxGeomAABB unit = box(cvec(-1, -1, -1), cvec(1, 1, 1));
+    struct Case {
+        const char* what;
+        VxGeomAABB other;
+        VxVector4 normal;
+    } cases[] = {
+        {"faces along x", box(cvec(1, -1, -1), cvec(3, 1, 1)), cvec(1, 0, 0)},
+        {"faces along -y, shifted", box(cvec(-0.5f, -3, 0.2f), cvec(1.5f, -1, 2.2f)), cvec(0, -1, 0)},
+        {"faces along z, smaller", box(cvec(-0.2f, -0.3f, 1), cvec(0.4f, 0.5f, 2)), cvec(0, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VxHitResult ra, rb;
+        ASSERT_TRUE(gjk.intersect(unit, c.other, &ra, &rb));
+        EXPECT_NEAR(ra.separation, 0.0f, 2e-3f);
+        EXPECT_GT(vxDot3(ra.normal, c.normal), 0.999f);
+        EXPECT_GT(vxDot3(rb.normal, c.normal), -1.001f);
+        EXPECT_LT(vxDot3(rb.normal, c.normal), -0.999f);
+    }
+}
+
 TEST(ConvexContactRoute, ShapesApartKeepTheirDistance) {
     const VxGeomAABB a = box(cvec(-1, -1, -1), cvec(1, 1, 1));
     const VxGeomAABB b = box(cvec(1.5f, -1, -1), cvec(3, 1, 1));
