@@ -203,6 +203,52 @@ TEST(CastRecordFields, RayCasts) {
          2,
          {cvec(0.5f, 1, 0), NY, 0, 2, 1},
          {cvec(0.5f, 1, 0), Y, 0, 0, 1}},
+        {"vertical ray, sphere",
+         [](f32* t, VxHitResult* a, VxHitResult* b) {
+             VxRayY r;
+             r.from = VxVector4{0, 5, 0, -1};
+             return castRayYSphere(r, kUnitBall, t, a, b);
+         },
+         true,
+         4,
+         {cvec(0, 1, 0), NY, 0, 4, 1},
+         {cvec(0, 1, 0), Y, 0, 0, 1}},
+        {"vertical ray, oriented box (travel in multiples of dy)",
+         [](f32* t, VxHitResult* a, VxHitResult* b) {
+             VxRayY r;
+             r.from = VxVector4{5.5f, 5, 0, -2};
+             return castRayYOBB(r, kBoxAt5, t, a, b);
+         },
+         true,
+         2,
+         {cvec(5.5f, 1, 0), NY, 0, 2, 1},
+         {cvec(5.5f, 1, 0), Y, 0, 0, 1}},
+        {"vertical ray, horizontal plane",
+         [](f32* t, VxHitResult* a, VxHitResult* b) {
+             VxRayY r;
+             r.from = VxVector4{0, 5, 0, -2};
+             return castRayYPlaneXZ(r, VxPlaneXZ{-1}, t, a, b);
+         },
+         true,
+         2,
+         {cvec(0, 1, 0), NY, 0, 2, 1},
+         {cvec(0, 1, 0), Y, 0, 2, 1}},
+        {"line, sphere root (outward first record)",
+         [](f32* t, VxHitResult* a, VxHitResult* b) {
+             return castLineSphereRoot(VxLine{cvec(-5, 0, 0), X}, kUnitBall, false, t, a, b);
+         },
+         true,
+         4,
+         {cvec(-1, 0, 0), NX, 0, 4, 1},
+         {cvec(-1, 0, 0), X, 0, 0, 1}},
+        {"line, sphere exit root",
+         [](f32* t, VxHitResult* a, VxHitResult* b) {
+             return castLineSphereRoot(VxLine{cvec(-5, 0, 0), X}, kUnitBall, true, t, a, b);
+         },
+         true,
+         6,
+         {cvec(1, 0, 0), X, 0, 6, 1},
+         {cvec(1, 0, 0), NX, 0, 0, 1}},
         {"vertical ray, capsule along its axis",
          [](f32* t, VxHitResult* a, VxHitResult* b) {
              VxRayY r;
@@ -269,6 +315,14 @@ TEST(CastRecordFields, SegmentAndLineCasts) {
          1,
          {cvec(0.5f, 0, 0), X, kAny, 1, 1},
          {cvec(0.5f, 0, 0), NX, kAny, 1, 1}},
+        {"segment, oriented box, too short to cast",
+         [](f32* t, VxHitResult* a, VxHitResult* b) {
+             return castSegmentOBB(VxLineSegment{cvec(5.7f, 0.2f, 0), cvec(5.7f, 0.2f, 0.01f)}, kBoxAt5, t, a, b);
+         },
+         true,
+         0,
+         {cvec(5.7f, 0.2f, 0), kAnyVec, kAny, 0, 1},
+         {kAnyVec, kAnyVec, kAny, kAny, -1}},
         {"segment, capsule side",
          [](f32* t, VxHitResult* a, VxHitResult* b) {
              return castSegmentCapsule(VxLineSegment{cvec(-5, 0.5f, 0), cvec(5, 0.5f, 0)}, kUpright, t, a, b);
@@ -446,6 +500,22 @@ TEST(CastRecordFields, SphereSweeps) {
          4,
          {cvec(0, 0, 0), NY, 0, 4, 1},
          {cvec(0, 0, 0), Y, 0, 0, 1}},
+        {"sphere, sphere, touching at the start",
+         [&](f32* t, VxHitResult* a, VxHitResult* b) {
+             return sweepSphereSphere(cast_oracle::sphere(cvec(-1.2f, 0, 0), 0.5f), kUnitBall, cvec(10, 0, 0), t, a, b);
+         },
+         true,
+         0,
+         {kAnyVec, kAnyVec, -0.3f, 0, 1},
+         {kAnyVec, kAnyVec, -0.3f, 0, 1}},
+        {"sphere, triangle edge",
+         [&](f32* t, VxHitResult* a, VxHitResult* b) {
+             return sweepSphereTriangle(cast_oracle::sphere(cvec(0, 5, -5.5f), 1.0f), kFloor, cvec(0, -10, 0), t, a, b);
+         },
+         true,
+         5 - std::sqrt(0.75f),
+         {cvec(0, 0, -5), cvec(0, -std::sqrt(0.75f), 0.5f), 0, 5 - std::sqrt(0.75f), 1},
+         {cvec(0, 0, -5), cvec(0, std::sqrt(0.75f), -0.5f), 0, 5 - std::sqrt(0.75f), 1}},
         {"sphere, triangle face",
          [&](f32* t, VxHitResult* a, VxHitResult* b) {
              return sweepSphereTriangle(above, kFloor, cvec(0, -10, 0), t, a, b);
