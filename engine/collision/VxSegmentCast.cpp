@@ -79,7 +79,8 @@ bool lineBoxCast(const VxVector4& o, const VxVector4& d, const VxAABB& box, f32*
     // of a direction shorter than a unit (a scaled oriented box) by as many
     // more.
     const f32 dl = vxLength3(d);
-    const f32 behind = dl > 0.0f ? std::fmax(0.0f, vxDot3(vxSub3(o, c), d) / dl) : 0.0f;
+    if (!(dl >= kVxEpsilon)) return false;
+    const f32 behind = std::fmax(0.0f, vxDot3(vxSub3(o, c), d) / dl);
     const f32 back = (3.0f * vxLength3(vxSub3(box.maxpos, c)) + behind) / std::fmin(dl, 1.0f);
     const VxVector4 s = vxMad3(o, d, -back);
     VxHitResult rec;
