@@ -1,13 +1,21 @@
 // The collision system's dynamic tree of boxes against Bullet's btDbvt and
-// Box2D's b2DynamicTree (the latter on the X-Z projection of the same boxes,
-// since it is two-dimensional), on 1,000, 10,000 and 100,000 boxes 0.5 to 4
-// units wide, placed at random in a 1,000-unit world:
-//   insert         bulk insertion into an empty tree (insert_pooled: into a
-//                  tree whose nodes were all released, so every node is
-//                  recycled; insert_reserved: into a new tree with a reserve
-//                  of 2N nodes made beforehand, as the collision system makes
-//                  one per tree, so no node comes from the heap; the
-//                  references build from scratch each time)
+// Box2D's b2DynamicTree, on 1,000, 10,000 and 100,000 boxes 0.5 to 4 units
+// wide, placed at random in a 1,000-unit world. Box2D's tree is
+// two-dimensional: it holds the X-Z projection of the same boxes, and every
+// candidate it finds is tested against the box's own height (box queries)
+// or the segment's slab test in 3-D (segment queries), so that all three
+// answer the same 3-D question and report the same hits:
+//   insert         bulk insertion into an empty tree, every node from the
+//                  heap on all three sides
+//   insert_pooled  the same insertion, every node recycled: the tree's nodes
+//                  were all released beforehand (ours); Box2D's pool grown
+//                  by creating and destroying every proxy once; Bullet's
+//                  nodes from an arena made beforehand (btDbvt recycles only
+//                  one node of its own)
+//   insert_reserved into a new tree with a reserve of 2N nodes made
+//                  beforehand, as the collision system makes one per tree;
+//                  the references draw on the same reserves as for
+//                  insert_pooled, so no side takes a node from the heap
 //   move_mode0..2  one frame: 10% of the boxes moved by up to 0.5 units on
 //                  each axis, in each mode of the tree; the references move
 //                  the same boxes in their own way (btDbvt::update re-inserts
@@ -17,12 +25,12 @@
 //   query_segment  1,000 segment queries, 50 units long
 //   remove         removal of every box
 // Every run of a workload uses the same boxes, moves and queries (fixed seed).
-// The table at the end gives each reference's time over the tree's (above 1:
-// the tree is faster), the hits per query (Box2D's 2-D projection finds more)
-// and the trees' quality after insertion and after the moves: the sum of the
-// internal nodes' surface areas over the root's, and the height (a leaf
-// alone is 0). Box2D's figure is its own area ratio (perimeters, leaves
-// included), which is not comparable with the 3-D ones.
+// The table at the end gives each reference's time over the tree's in the
+// same workload (above 1: the tree is faster), the hits per query (equal on
+// all three sides) and the trees' quality after insertion and after the
+// moves: the sum of the internal nodes' surface areas over the root's, and
+// the height (a leaf alone is 0). Box2D's figure is its own area ratio
+// (perimeters, leaves included), which is not comparable with the 3-D ones.
 //
 // The "DEBUG library" warning concerns Debian's build of the benchmark
 // library itself, not this program.
@@ -32,6 +40,7 @@
 #include <box2d/b2_dynamic_tree.h>
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
 #include <chrono>
@@ -199,6 +208,38 @@ btDbvtVolume bulletBox(const VxAABB& b) {
                                 btVector3(b.maxpos.x, b.maxpos.y, b.maxpos.z));
 }
 
+// Bullet's nodes drawn from an arena made beforehand: while the arena is in
+// use every allocation of Bullet's comes from it, and freeing one is a no-op.
+struct BulletArena {
+    std::vector<unsigned char> bytes;
+    size_t used = 0;
+
+    static BulletArena*& current() {
+        static BulletArena* sCurrent = nullptr;
+        return sCurrent;
+    }
+    static void* alloc(size_t size) {
+        BulletArena* a = current();
+        const size_t at = (a->used + 15) & ~size_t(15);
+        if (at + size > a->bytes.size()) return nullptr;
+        a->used = at + size;
+        return a->bytes.data() + at;
+    }
+    static void release(void*) {}
+
+    // Room for `nodes` nodes (and the alignment Bullet adds to each).
+    void begin(size_t nodes) {
+        bytes.resize(nodes * (sizeof(btDbvtNode) + sizeof(void*) + 32) + 4096);
+        used = 0;
+        current() = this;
+        btAlignedAllocSetCustom(&BulletArena::alloc, &BulletArena::release);
+    }
+    static void end() {
+        btAlignedAllocSetCustom(nullptr, nullptr);
+        current() = nullptr;
+    }
+};
+
 struct BulletCounter : btDbvt::ICollide {
     u64 hits = 0;
     void Process(const btDbvtNode*) override { ++hits; }
@@ -275,14 +316,51 @@ b2AABB flatBox(const VxAABB& b) {
     return a;
 }
 
+// True when the segment crosses the box in 3-D (the slab test).
+bool segmentCrossesBox(const Segment& s, const VxAABB& b) {
+    const float from[3] = {s.from.x, s.from.y, s.from.z}, to[3] = {s.to.x, s.to.y, s.to.z};
+    const float lo[3] = {b.minpos.x, b.minpos.y, b.minpos.z}, hi[3] = {b.maxpos.x, b.maxpos.y, b.maxpos.z};
+    float t0 = 0, t1 = 1;
+    for (int a = 0; a < 3; ++a) {
+        const float d = to[a] - from[a];
+        if (d == 0) {
+            if (from[a] < lo[a] || from[a] > hi[a]) return false;
+            continue;
+        }
+        float ta = (lo[a] - from[a]) / d, tb = (hi[a] - from[a]) / d;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+bool boxesOverlap(const VxAABB& a, const VxAABB& b) {
+    return a.minpos.x <= b.maxpos.x && b.minpos.x <= a.maxpos.x && a.minpos.y <= b.maxpos.y &&
+        b.minpos.y <= a.maxpos.y && a.minpos.z <= b.maxpos.z && b.minpos.z <= a.maxpos.z;
+}
+
+// Box2D finds the candidates in X-Z; each is kept only when the 3-D test on
+// the box itself passes.
 struct Box2DCounter {
+    const b2DynamicTree* tree = nullptr;
+    const std::vector<int32>* ids = nullptr;
+    const std::vector<VxAABB>* boxes = nullptr;
+    const VxAABB* query = nullptr;
+    const Segment* segment = nullptr;
     u64 hits = 0;
-    bool QueryCallback(int32) {
-        ++hits;
+
+    const VxAABB& boxOf(int32 proxy) const {
+        const int32* id = static_cast<const int32*>(tree->GetUserData(proxy));
+        return (*boxes)[static_cast<size_t>(id - ids->data())];
+    }
+    bool QueryCallback(int32 proxy) {
+        if (boxesOverlap(boxOf(proxy), *query)) ++hits;
         return true;
     }
-    float RayCastCallback(const b2RayCastInput& input, int32) {
-        ++hits;
+    float RayCastCallback(const b2RayCastInput& input, int32 proxy) {
+        if (segmentCrossesBox(*segment, boxOf(proxy))) ++hits;
         return input.maxFraction;  // go on with the whole segment
     }
 };
@@ -290,27 +368,44 @@ struct Box2DCounter {
 struct Box2D {
     b2DynamicTree tree;
     std::vector<int32> ids;
-    std::vector<VxAABB> current;
+    const std::vector<VxAABB>* boxes = nullptr;  // the 3-D boxes: the scene's, or `moved` once one moves
+    std::vector<VxAABB> moved;
 
-    void insertAll(const std::vector<VxAABB>& boxes) {
-        ids.resize(boxes.size());
-        current = boxes;
-        for (size_t i = 0; i < boxes.size(); ++i) ids[i] = tree.CreateProxy(flatBox(boxes[i]), &ids[i]);
+    void insertAll(const std::vector<VxAABB>& all) {
+        ids.resize(all.size());
+        boxes = &all;
+        for (size_t i = 0; i < all.size(); ++i) ids[i] = tree.CreateProxy(flatBox(all[i]), &ids[i]);
+    }
+    // Before the first move (untimed): the boxes become the tree's own copy.
+    void beforeMoves() {
+        moved = *boxes;
+        boxes = &moved;
     }
     void move(const Move& m) {
-        const VxAABB& old = current[m.index];
+        const VxAABB& old = moved[m.index];
         const b2Vec2 displacement(m.box.minpos.x - old.minpos.x, m.box.minpos.z - old.minpos.z);
         tree.MoveProxy(ids[m.index], flatBox(m.box), displacement);
-        current[m.index] = m.box;
+        moved[m.index] = m.box;
+    }
+    Box2DCounter counter() const {
+        Box2DCounter c;
+        c.tree = &tree;
+        c.ids = &ids;
+        c.boxes = boxes;
+        return c;
     }
     u64 queryBoxes(const std::vector<VxAABB>& queries) {
-        Box2DCounter counter;
-        for (const VxAABB& q : queries) tree.Query(&counter, flatBox(q));
+        Box2DCounter counter = this->counter();
+        for (const VxAABB& q : queries) {
+            counter.query = &q;
+            tree.Query(&counter, flatBox(q));
+        }
         return counter.hits;
     }
     u64 querySegments(const std::vector<Segment>& segments) {
-        Box2DCounter counter;
+        Box2DCounter counter = this->counter();
         for (const Segment& s : segments) {
+            counter.segment = &s;
             b2RayCastInput input;
             input.p1.Set(s.from.x, s.from.z);
             input.p2.Set(s.to.x, s.to.z);
@@ -367,29 +462,51 @@ void timeIterations(benchmark::State& state, const std::string& w, const char* n
 
 // ---- Benchmarks ----
 
-template <class Impl>
-void insertBench(benchmark::State& state, u32 n, const char* name, bool reserve = false) {
-    const Scene& s = scene(n);
-    std::unique_ptr<Impl> impl;
-    auto prepare = [&] {
-        impl = std::make_unique<Impl>();
-        if constexpr (std::is_same_v<Impl, Ours>) {
-            if (reserve && !impl->tree.collisionTreeReserve(2 * n)) state.SkipWithError("no reserve");
-        }
-    };
-    timeIterations(state, workload(reserve ? "insert_reserved" : "insert", n), name, n, prepare,
-                   [&] { impl->insertAll(s.boxes); });
-    if (!reserve) gInsertQuality[n][name] = impl->quality();
+// Where an insertion's nodes come from (see the head of this file).
+enum class Nodes { Heap, Pooled, Reserved };
+
+const char* insertWorkload(Nodes nodes) {
+    return nodes == Nodes::Heap ? "insert" : nodes == Nodes::Pooled ? "insert_pooled" : "insert_reserved";
 }
 
-// The tree's nodes all recycled: released, then inserted again.
-void insertPooledBench(benchmark::State& state, u32 n) {
+template <class Impl>
+void insertBench(benchmark::State& state, u32 n, const char* name, Nodes nodes) {
     const Scene& s = scene(n);
-    Ours impl;
-    impl.insertAll(s.boxes);
-    timeIterations(
-        state, workload("insert_pooled", n), "ours", n, [&] { impl.tree.collisionTreeReleaseAll(); },
-        [&] { impl.insertAll(s.boxes); });
+    std::unique_ptr<Impl> impl;
+    BulletArena arena;
+    constexpr bool kOurs = std::is_same_v<Impl, Ours>, kBullet = std::is_same_v<Impl, Bullet>;
+    auto prepare = [&] {
+        if constexpr (kOurs) {
+            if (nodes == Nodes::Pooled) {
+                // The same tree each time: every node released, then recycled.
+                if (!impl) {
+                    impl = std::make_unique<Impl>();
+                    impl->insertAll(s.boxes);
+                }
+                impl->tree.collisionTreeReleaseAll();
+                return;
+            }
+        }
+        impl.reset();  // Bullet's arena nodes are freed while the arena is still in use
+        if constexpr (kBullet) {
+            if (nodes != Nodes::Heap) arena.begin(2 * static_cast<size_t>(n));
+        }
+        impl = std::make_unique<Impl>();
+        if constexpr (kOurs) {
+            if (nodes == Nodes::Reserved && !impl->tree.collisionTreeReserve(2 * n)) state.SkipWithError("no reserve");
+        } else if constexpr (!kBullet) {
+            if (nodes != Nodes::Heap) {  // Box2D: its pool grown to the tree's size
+                impl->insertAll(s.boxes);
+                impl->removeAll();
+            }
+        }
+    };
+    timeIterations(state, workload(insertWorkload(nodes), n), name, n, prepare, [&] { impl->insertAll(s.boxes); });
+    if (nodes == Nodes::Heap) gInsertQuality[n][name] = impl->quality();
+    impl.reset();
+    if constexpr (kBullet) {
+        if (nodes != Nodes::Heap) BulletArena::end();
+    }
 }
 
 template <class Impl, class MoveFn>
@@ -397,6 +514,7 @@ void moveBench(benchmark::State& state, u32 n, const char* what, const char* nam
     const Scene& s = scene(n);
     Impl impl;
     impl.insertAll(s.boxes);
+    if constexpr (std::is_same_v<Impl, Box2D>) impl.beforeMoves();
     size_t frame = 0;
     timeIterations(
         state, workload(what, n), name, n / 10, [] {},
@@ -445,12 +563,12 @@ void registerAll() {
             b->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
             return b;
         };
-        reg("insert" + suffix + "/ours", [n](benchmark::State& st) { insertBench<Ours>(st, n, "ours"); });
-        reg("insert" + suffix + "/bullet", [n](benchmark::State& st) { insertBench<Bullet>(st, n, "bullet"); });
-        reg("insert" + suffix + "/box2d", [n](benchmark::State& st) { insertBench<Box2D>(st, n, "box2d"); });
-        reg("insert_pooled" + suffix + "/ours", [n](benchmark::State& st) { insertPooledBench(st, n); });
-        reg("insert_reserved" + suffix + "/ours",
-            [n](benchmark::State& st) { insertBench<Ours>(st, n, "ours", true); });
+        for (Nodes nodes : {Nodes::Heap, Nodes::Pooled, Nodes::Reserved}) {
+            const std::string what = std::string(insertWorkload(nodes)) + suffix;
+            reg(what + "/ours", [n, nodes](benchmark::State& st) { insertBench<Ours>(st, n, "ours", nodes); });
+            reg(what + "/bullet", [n, nodes](benchmark::State& st) { insertBench<Bullet>(st, n, "bullet", nodes); });
+            reg(what + "/box2d", [n, nodes](benchmark::State& st) { insertBench<Box2D>(st, n, "box2d", nodes); });
+        }
 
         const int frames = static_cast<int>(frameCount(n));
         static const char* kModes[] = {"move_mode0", "move_mode1", "move_mode2"};
@@ -491,8 +609,7 @@ double median(std::vector<double> v) {
 
 void printTable() {
     std::printf("\nTime per iteration (median of the repetitions, microseconds) and each reference's time over the\n"
-                "tree's (above 1: the tree is faster). insert_pooled and insert_reserved are compared with the\n"
-                "references' plain insertion.\n");
+                "tree's in the same workload (above 1: the tree is faster).\n");
     std::printf("%-22s %11s %11s %11s %8s %8s\n", "workload", "tree", "btDbvt", "b2Dynamic", "bt/tree", "b2/tree");
     for (const auto& [w, impls] : gResults) {
         auto time = [&](const std::string& w2, const char* impl) {
@@ -501,12 +618,11 @@ void printTable() {
             auto f = wi->second.find(impl);
             return f == wi->second.end() ? 0.0 : median(f->second.seconds) * 1e6;
         };
-        const std::string ref = w.rfind("insert_", 0) == 0 ? "insert" + w.substr(w.find('/')) : w;
-        const double ours = time(w, "ours"), bt = time(ref, "bullet"), b2 = time(ref, "box2d");
+        const double ours = time(w, "ours"), bt = time(w, "bullet"), b2 = time(w, "box2d");
         std::printf("%-22s %11.1f %11.1f %11.1f %8.2f %8.2f\n", w.c_str(), ours, bt, b2, ours > 0 ? bt / ours : 0,
                     ours > 0 ? b2 / ours : 0);
     }
-    std::printf("\nHits per query (Box2D answers for the X-Z projection)\n");
+    std::printf("\nHits per query (the same 3-D answer on all three sides)\n");
     std::printf("%-22s %11s %11s %11s\n", "workload", "tree", "btDbvt", "b2Dynamic");
     for (const auto& [w, impls] : gResults) {
         if (w.rfind("query", 0) != 0) continue;

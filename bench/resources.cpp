@@ -1,9 +1,12 @@
 // The hit path of the resource manager: getResource on a known key and the
 // release that gives the reference back, on 1, 4 and 8 threads, against a
 // std::unordered_map of the same keys under a std::mutex that does the same
-// work (key from the path, find, count up; count down).
+// work the same way: the key from the path, then find and count up under the
+// lock once; the count down is atomic and takes no lock while other
+// references remain, as the manager's release does.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -52,7 +55,7 @@ sResource* manager() {
 }
 
 struct Entry {
-    int mRefCount = 1;
+    std::atomic<int> mRefCount{1};
 };
 
 struct Reference {
@@ -66,7 +69,7 @@ Reference& reference() {
         for (const std::string& path : paths()) {
             u64 key = 0;
             sResource::makeKey(&rBenchItem::DTI, path.c_str(), &key);
-            r->mMap.emplace(key, Entry());
+            r->mMap.try_emplace(key);
         }
         return r;
     }();
@@ -97,13 +100,13 @@ void BM_MutexUnorderedMapHit(benchmark::State& state) {
         {
             std::lock_guard<std::mutex> guard(ref.mLock);
             e = &ref.mMap.find(key)->second;
-            ++e->mRefCount;
+            e->mRefCount.fetch_add(1, std::memory_order_acq_rel);
         }
         benchmark::DoNotOptimize(e);
-        {
-            std::lock_guard<std::mutex> guard(ref.mLock);
-            --e->mRefCount;
-        }
+        // Every entry keeps the reference it was made with, so the count never
+        // falls to zero here and the release stays outside the lock.
+        int n = e->mRefCount.load(std::memory_order_acquire);
+        while (n > 1 && !e->mRefCount.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) {}
         if (++i == kKeys) i = 0;
     }
     state.SetItemsProcessed(state.iterations());
