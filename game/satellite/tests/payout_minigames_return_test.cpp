@@ -4,7 +4,7 @@
 // (MainGameRounds). Minigame 6's win is its table's line value alone for
 // such a player (none of it stays at a base of 10^9), so at a base equal
 // to its mean line it returns the rate less the deduction, which its test
-// checks; minigame 5's table is given the base at which it does the same.
+// checks; minigames 4 and 5 have the bases at which they do the same.
 // The measurement, run by hand: the Measure tests
 // prints each game's mean return over QEL_MINIGAME_GAMES games from
 // QEL_MINIGAME_SEED, at the base QEL_MINIGAME_BASE when given (run with
@@ -136,13 +136,13 @@ protected:
     }
 };
 
-using DISABLED_MinigameReturn4 = MinigameReturn<Minigame4Return>;
+using MinigameReturn4 = MinigameReturn<Minigame4Return>;
 using MinigameReturn5 = MinigameReturn<Minigame5Return>;
 using MinigameReturn6 = MinigameReturn<Minigame6Return>;
 
 }  // namespace
 
-TEST_F(DISABLED_MinigameReturn4, Measure) { measure("minigame 4"); }
+TEST_F(MinigameReturn4, DISABLED_Measure) { measure("minigame 4"); }
 TEST_F(MinigameReturn5, DISABLED_Measure) { measure("minigame 5"); }
 TEST_F(MinigameReturn6, DISABLED_Measure) { measure("minigame 6"); }
 
@@ -171,4 +171,16 @@ TEST_F(MinigameReturn5, AGameReturnsTheRateLessTheDeductionOnAverage) {
     const Games games = play(3000, 5, tableBase());
     ASSERT_EQ(games.mFailed, 0u);
     EXPECT_NEAR(games.mReturn.mean(), 0.80, 0.16) << "error of the mean " << games.mReturn.error();
+}
+
+// Minigame 4 on its built table, the same way: 2,000 games at a bet of 50.
+// Its drops spread the medals of the bet over the tiles, and a pit or a
+// refill drops more; a game's return has a standard deviation of about 1.2
+// of its bet, so the standard error of the mean over 2,000 games is about
+// 0.027 and the band of 0.80 +- 0.10 is 3.7 of them.
+TEST_F(MinigameReturn4, AGameReturnsTheRateLessTheDeductionOnAverage) {
+    ASSERT_FLOAT_EQ(mGame->getPayout()->mFactor, 1.0f);
+    const Games games = play(2000, 5, tableBase());
+    ASSERT_EQ(games.mFailed, 0u);
+    EXPECT_NEAR(games.mReturn.mean(), 0.80, 0.10) << "error of the mean " << games.mReturn.error();
 }
