@@ -1,6 +1,7 @@
 #include "game/common/uQelNotice.h"
 
 #include "engine/core/VxRandom.h"
+#include "engine/scene/sUnit.h"
 #include "game/common/uQelEffectGUI.h"
 
 // ---- The step machine ----
@@ -70,6 +71,8 @@ constexpr QelNoticeHold kFrames = QelNoticeHold::FRAMES;
 constexpr QelNoticeHold kRequest = QelNoticeHold::UNTIL_REQUEST;
 
 const QelNoticeRule kBetTime{"st\\mini\\cmn\\gui\\bettime", kFrames, 31, -1};
+// The move line of the flying dice the won-dice notice sends.
+constexpr u32 kFlyingDiceLine = 14;
 const QelNoticeRule kGetDice{"st\\cmn\\ntc\\gui\\get_dice", kFrames, 61, -1};
 const QelNoticeRule kDrask{"st\\cmn\\ntc\\gui\\ntc_pk", kFrames, 61, -1};
 const QelNoticeRule kBossRight{"st\\cmn\\gui\\get_boss", QelNoticeHold::MIN_THEN_REQUEST, 30, -1};
@@ -117,6 +120,19 @@ void uQelNoticeGetDice::startup() {
 void uQelNoticeGetDice::onClose() {
     tQelNotice::onClose();
     launchFlyingDice();
+}
+
+void uQelNoticeGetDice::launchFlyingDice() {
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    auto* dice = new uQelEffectGUIGetDice();
+    dice->start(static_cast<u32>(mSeat), static_cast<u32>(mDiceKind));
+    dice->setDrawView(getDrawView());
+    if (!units->addUnit(kFlyingDiceLine, dice, getUnitGroup() & ~u64{0xFFFF})) {
+        delete dice;
+        return;
+    }
+    qelLaunchNoticeTarget(dice);
 }
 
 // ---- uQelNoticeDraskEntry ----

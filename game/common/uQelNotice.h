@@ -121,9 +121,9 @@ public:
 protected:
     void onClose() override;
     // The flying dice toward the seat's cockpit, made in the frame step the
-    // notice closes. The dice effect comes with the station's game control;
-    // until then nothing flies.
-    virtual void launchFlyingDice() {}
+    // notice closes: on the notice's screen (its draw view), in its groups
+    // less their low 16 bits, on move line 14, flying from their start.
+    virtual void launchFlyingDice();
     virtual s32 getMultiple() const { return 0; }
 
     s32 mDiceKind = -1;

@@ -1,6 +1,7 @@
 #include "game/satellite/dice/uQelDiceGuiTower.h"
 
 #include "engine/core/VxRandom.h"
+#include "engine/gui/cGUIInstAnimation.h"
 #include "engine/gui/rGUI.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/sQelGesture.h"
@@ -15,6 +16,7 @@
 VX_DTI_DEFINE(uQelDiceGuiTowerExplain1, uExtGUIInstantDisp, 0);
 VX_DTI_DEFINE(uQelDiceGuiTowerExplain2, uExtGUIInstantDisp, 0);
 VX_DTI_DEFINE(uQelDiceGuiTowerInfo, uExtGUIInstantDisp, 0);
+VX_DTI_DEFINE(uQelDiceGuiTowerLane, uExtGUI, 0);
 
 namespace {
 
@@ -218,7 +220,130 @@ void uQelDiceGuiTowerExplain2::move() {
     }
 }
 
+// ---- lane marker ----
+
+void uQelDiceGuiTowerLane::setResource(rGUI* layout) {
+    uExtGUI::setResource(layout);
+    playPart(findAnimationPart("insanm"), 1, false);
+    cGUIInstAnimation* lanePart = findAnimationPart("insmlt");
+    playPart(lanePart, 1, false);
+    if (lanePart) lanePart->setVisible(false);
+    mSequence = 1;
+    startPlayback(true);
+}
+
+void uQelDiceGuiTowerLane::hold(s32 sequence, s32 lane) {
+    if (cGUIInstAnimation* lanePart = findAnimationPart("insmlt")) lanePart->setVisible(true);
+    setSequence(sequence);
+    showLane(lane);
+}
+
+void uQelDiceGuiTowerLane::setSequence(s32 sequence) {
+    mSequence = sequence;
+    playPart(findAnimationPart("insmlt"), sequence, false);
+}
+
+void uQelDiceGuiTowerLane::showLane(s32 lane) {
+    mLane = lane;
+    setItemSequence(findAnimationPart("insmlt"), "setmlt", kSeqLane + lane);
+}
+
+bool uQelDiceGuiTowerLane::isHeld() const {
+    const cGUIInstAnimation* lanePart = findAnimationPart("insmlt");
+    return lanePart && (lanePart->mFlags & cGUIInstance::FLAG_VISIBLE) != 0;
+}
+
 // ---- info screen ----
+
+uQelDiceGuiTowerInfo::~uQelDiceGuiTowerInfo() { release(); }
+
+void uQelDiceGuiTowerInfo::release() {
+    for (UnitLink& part : mParts) qelKillUnit(part);
+}
+
+uQelDiceGuiTowerLane* uQelDiceGuiTowerInfo::lane(ePart part) const {
+    return static_cast<uQelDiceGuiTowerLane*>(mParts[part].get());
+}
+
+uExtGUIInstantDisp* uQelDiceGuiTowerInfo::display(ePart part) const {
+    return static_cast<uExtGUIInstantDisp*>(mParts[part].get());
+}
+
+void uQelDiceGuiTowerInfo::createParts() {
+    sUnit* units = sUnit::getInstance();
+    if (!units) return;
+    const u64 groups = QelDiceSeat::groupsOf(mStation);
+    for (u32 side = 0; side < 2; ++side) {
+        auto* marker = new uQelDiceGuiTowerLane();
+        rGUI* layout = uExtGUI::loadGuiResource("st\\sugo\\gui\\toride_pk");
+        marker->setResource(layout);
+        layout->release();
+        marker->setPosition(192.0f * static_cast<f32>(side), 0.0f);
+        marker->setScreenLayer(10);
+        marker->setPriority(1200);
+        marker->setDrawView(mView);
+        units->addUnit(kScreenLine, marker, groups);
+        mParts[side == 0 ? PART_PLAYER_LANE : PART_BOSS_LANE] = marker;
+    }
+    for (u32 side = 0; side < 2; ++side) {
+        auto* count = new uExtGUICounterPlus();
+        bindDiceLayout(count, "st\\sugo\\gui\\toride_cnt", mView, 10, 1100);
+        count->setNumberParts("setnum", "insnum_1", "insnum_2");
+        count->setPosition(352.0f * static_cast<f32>(side), 0.0f);
+        const u32 value = side == 0 ? mPlayerCount : mBossCount;
+        count->setDigitStyle(value < 10 ? 1 : 2);
+        count->setValue(value);
+        count->setDraw(false);
+        count->open();
+        units->addUnit(kScreenLine, count, groups);
+        mParts[side == 0 ? PART_PLAYER_COUNT : PART_BOSS_COUNT] = count;
+    }
+    auto* prize = new uExtGUICounterPlus();
+    bindDiceLayout(prize, "st\\sugo\\gui\\toride_win", mView, 10, 1000);
+    prize->setParts("insanm");
+    prize->setNumberParts("setnum", "insnum_1", "insnum_2", "insnum_3");
+    prize->setDigitStyle(mBasePrize < 10 ? 1 : mBasePrize < 100 ? 2 : 3);
+    prize->setValue(static_cast<u32>(mBasePrize));
+    prize->setDraw(false);
+    prize->open();
+    units->addUnit(kScreenLine, prize, groups);
+    mParts[PART_PRIZE] = prize;
+    auto* navi = new uExtGUIInstantDisp();
+    bindDiceLayout(navi, "st\\sugo\\gui\\toride_navi", mView, 9, 10);
+    navi->setParts("insanm");
+    units->addUnit(kScreenLine, navi, groups);
+    mParts[PART_NAVI] = navi;
+    auto* result = new uExtGUIInstantDisp();
+    bindDiceLayout(result, "st\\sugo\\gui\\toride_result", mView, 10, 1500);
+    result->setParts("insmlt");
+    units->addUnit(kScreenLine, result, groups);
+    mParts[PART_RESULT] = result;
+}
+
+void uQelDiceGuiTowerInfo::showCount(ePart part, u32 value) {
+    if (auto* count = static_cast<uExtGUICounter*>(mParts[part].get())) {
+        count->setDigitStyle(value < 10 ? 1 : 2);
+        count->setValue(value);
+    }
+}
+
+void uQelDiceGuiTowerInfo::showPrize() {
+    if (auto* prize = static_cast<uExtGUICounter*>(mParts[PART_PRIZE].get())) {
+        // The digits follow the base prize, whatever the pool adds.
+        prize->setDigitStyle(mBasePrize < 10 ? 1 : mBasePrize < 100 ? 2 : 3);
+        prize->setValue(static_cast<u32>(mPrize));
+    }
+}
+
+void uQelDiceGuiTowerInfo::setPlayerLane(s32 lane) {
+    mPlayerLane = lane;
+    if (uQelDiceGuiTowerLane* marker = this->lane(PART_PLAYER_LANE)) marker->hold(2, lane);
+}
+
+void uQelDiceGuiTowerInfo::showCounts() {
+    for (ePart part : {PART_PLAYER_COUNT, PART_BOSS_COUNT})
+        if (cUnit* count = mParts[part].get()) count->setDraw(true);
+}
 
 void uQelDiceGuiTowerInfo::setup(const Setup& s) {
     mView = s.mView;
@@ -251,6 +376,7 @@ void uQelDiceGuiTowerInfo::setBossLane(s32 lane) {
 }
 
 void uQelDiceGuiTowerInfo::setNavigation(s32 value) {
+    if (cUnit* prize = mParts[PART_PRIZE].get()) prize->setDraw(true);
     mNavigation = value != 0 ? 1 : 0;
     mPrizeHeld = value == 0 ? 1 : 0;
 }
@@ -266,12 +392,20 @@ void uQelDiceGuiTowerInfo::startup() {
     setParts("insanm");
     open();
     mPrize = mBasePrize;
+    createParts();
     if (mBossLane < 0) return;
     // A resumed duel: both lanes, the counts and the prize at once, held.
     mPlayerCount = mLastPlayer = getPocketCount(mPlayerLane < 0 ? 0 : mPlayerLane);
     mBossCount = mLastBoss = getPocketCount(mBossLane);
+    if (uQelDiceGuiTowerLane* marker = lane(PART_PLAYER_LANE)) marker->hold(1, mPlayerLane);
+    if (uQelDiceGuiTowerLane* marker = lane(PART_BOSS_LANE)) marker->hold(1, mBossLane);
+    showCount(PART_PLAYER_COUNT, mPlayerCount);
+    showCount(PART_BOSS_COUNT, mBossCount);
+    showCounts();
     mPrize = mBasePrize + static_cast<s32>(0.1 * static_cast<f64>(getFortressPool()));
-    mPrizeHeld = mCountsHeld = mCountsShown = 1;
+    showPrize();
+    if (cUnit* prize = mParts[PART_PRIZE].get()) prize->setDraw(true);
+    mPrizeHeld = mCountsHeld = 1;
     mStep = INFO_COUNTING;
 }
 
@@ -283,8 +417,13 @@ void uQelDiceGuiTowerInfo::refresh() {
         if (mBossCount != mLastBoss) playSound(kCountSound);
         mLastPlayer = mPlayerCount;
         mLastBoss = mBossCount;
+        showCount(PART_PLAYER_COUNT, mPlayerCount);
+        showCount(PART_BOSS_COUNT, mBossCount);
     }
-    if (!mPrizeHeld) mPrize = mBasePrize + static_cast<s32>(0.1 * static_cast<f64>(getFortressPool()));
+    if (!mPrizeHeld) {
+        mPrize = mBasePrize + static_cast<s32>(0.1 * static_cast<f64>(getFortressPool()));
+        showPrize();
+    }
 }
 
 void uQelDiceGuiTowerInfo::move() {
@@ -301,11 +440,14 @@ void uQelDiceGuiTowerInfo::move() {
                 if (lane != mPlayerLane && n < 3) mRouletteLane[n++] = lane;
             mRouletteIndex = static_cast<s32>(drawRandom() % 3);
             mTimer = kRouletteFrames;
+            if (uQelDiceGuiTowerLane* marker = lane(PART_BOSS_LANE)) marker->hold(1, mRouletteLane[mRouletteIndex]);
             mStep = INFO_ROULETTE;
             return;
         }
         case INFO_ROULETTE:
-        case INFO_ROULETTE_STOP:
+        case INFO_ROULETTE_STOP: {
+            uQelDiceGuiTowerLane* marker = lane(PART_BOSS_LANE);
+            if (marker) marker->showLane(mRouletteLane[mRouletteIndex]);
             mTimer -= mDeltaTime;
             if (mTimer >= 0.0f) return;
             mRouletteIndex = (mRouletteIndex + 1) % 3;
@@ -315,17 +457,40 @@ void uQelDiceGuiTowerInfo::move() {
                 return;
             }
             if (mRouletteLane[mRouletteIndex] != mBossLane) return;
+            if (marker) {
+                marker->setSequence(2);
+                marker->showLane(mBossLane);
+            }
             mRoulette = 0;
             mStep = INFO_WAIT_NAVI;
             return;
+        }
         case INFO_WAIT_NAVI:
-            if (mNavigation) mStep = INFO_NAVI;
+            if (!mNavigation) return;
+            if (uExtGUIInstantDisp* navi = display(PART_NAVI)) navi->open();
+            mStep = INFO_NAVI;
             return;
         case INFO_NAVI:
-            if (!mNavigation) mStep = INFO_COUNTING;
+            if (mNavigation) return;
+            if (uExtGUIInstantDisp* navi = display(PART_NAVI)) navi->close();
+            mStep = INFO_NAVI_CLOSING;
+            return;
+        case INFO_NAVI_CLOSING:
+            if (uExtGUIInstantDisp* navi = display(PART_NAVI); navi && !navi->isClosed()) return;
+            qelKillUnit(mParts[PART_NAVI]);
+            mStep = INFO_COUNTING;
             return;
         case INFO_COUNTING:
-            if (mCountsHeld) mStep = INFO_HELD;
+            if (!mCountsHeld) return;
+            if (uExtGUIInstantDisp* result = display(PART_RESULT)) {
+                result->setSubItemSequence("setmlt", getResultSequence());
+                result->open();
+            }
+            mStep = INFO_BANNER_OPENING;
+            return;
+        case INFO_BANNER_OPENING:
+            if (uExtGUIInstantDisp* result = display(PART_RESULT); result && !result->isOpen()) return;
+            mStep = INFO_HELD;
             return;
         default: return;
     }

@@ -8,6 +8,7 @@
 // Frame thread only.
 
 #include "engine/scene/UnitLink.h"
+#include "game/common/uExtGUI.h"
 #include "game/common/uExtGUIInstantDisp.h"
 
 class cQelSoundDicegame;
@@ -96,6 +97,30 @@ private:
     cQelSoundDicegame* mpSound = nullptr;
 };
 
+// A lane marker of the info screen ("st\sugo\gui\toride_pk"): its frame
+// (part "insanm") and the lane it shows (part "insmlt", its item "setmlt"
+// at 10020 + lane), which shows only while the marker holds it.
+class uQelDiceGuiTowerLane : public uExtGUI {
+    VX_DTI_DECLARE(uQelDiceGuiTowerLane)
+
+public:
+    uQelDiceGuiTowerLane() = default;
+    // Binds the layout: the frame and the lane part in sequence 1, the lane
+    // not held, playing.
+    void setResource(rGUI* layout) override;
+    // Holds (shows) the lane in the sequence (1 while drawn, 2 once known).
+    void hold(s32 sequence, s32 lane);
+    void setSequence(s32 sequence);
+    void showLane(s32 lane);
+    bool isHeld() const;
+    s32 getLane() const { return mLane; }
+    s32 getSequence() const { return mSequence; }
+
+private:
+    s32 mLane = -1;
+    s32 mSequence = 1;
+};
+
 class uQelDiceGuiTowerInfo : public uExtGUIInstantDisp {
     VX_DTI_DECLARE(uQelDiceGuiTowerInfo)
 
@@ -111,14 +136,18 @@ public:
     static constexpr f32 kRouletteFrames = 3.0f;
     static constexpr s32 kCountSound = 12339;
 
+    ~uQelDiceGuiTowerInfo() override;
     void setup(const Setup& s);
     void startup() override;
     void move() override;
+    // Kills the markers, the counts, the prize, the navigation and the
+    // banner.
+    void release();
 
-    void setPlayerLane(s32 lane) { mPlayerLane = lane; }
+    void setPlayerLane(s32 lane);
     void setBossLane(s32 lane);
     bool isRouletteDone() const { return mRoulette == 0; }
-    void showCounts() { mCountsShown = 1; }
+    void showCounts();
     void freeze() { mCountsHeld = 1; }
     void setNavigation(s32 value);
     // Side 0 the boss's, any other the player's.
@@ -133,8 +162,10 @@ public:
         INFO_ROULETTE_STOP = 3,
         INFO_WAIT_NAVI = 4,
         INFO_NAVI = 5,
+        INFO_NAVI_CLOSING = 6,
         INFO_COUNTING = 7,
-        INFO_HELD = 8,
+        INFO_BANNER_OPENING = 8,
+        INFO_HELD = 9,
     };
     s32 getStep() const { return mStep; }
     // The lane the roulette shows now.
@@ -143,6 +174,18 @@ public:
     // The result banner's sequence (10020 won, 10021 lost, 10022 equal).
     s32 getResultSequence() const;
     bool isHeld() const { return mCountsHeld != 0; }
+    // The parts (null before the start and once released).
+    enum ePart : u32 {
+        PART_PLAYER_LANE,
+        PART_BOSS_LANE,
+        PART_PLAYER_COUNT,
+        PART_BOSS_COUNT,
+        PART_PRIZE,
+        PART_NAVI,
+        PART_RESULT,
+        PART_COUNT
+    };
+    cUnit* getPartUnit(ePart part) const { return mParts[part].get(); }
 
 protected:
     // The seat's count of the pocket (0-3), and its fortress pool.
@@ -151,8 +194,15 @@ protected:
     virtual u32 drawRandom();
     virtual void playSound(s32 id);
 
+    // The markers, the counts, the prize, the navigation and the banner.
+    virtual void createParts();
+
 private:
     void refresh();
+    void showCount(ePart part, u32 value);
+    void showPrize();
+    uQelDiceGuiTowerLane* lane(ePart part) const;
+    uExtGUIInstantDisp* display(ePart part) const;
     u32 mView = 0;
     s32 mStation = 0;
     s32 mStep = INFO_WAIT_OPEN;
@@ -164,12 +214,12 @@ private:
     s32 mPrize = 0;
     u8 mPrizeHeld = 0;
     u8 mCountsHeld = 0;
-    u8 mCountsShown = 0;
     s32 mPlayerLane = -1;
     s32 mBossLane = -1;
     u32 mPlayerCount = 0, mBossCount = 0;
     u32 mLastPlayer = 0, mLastBoss = 0;
     s32 mRouletteLane[3] = {};
     u32 mRouletteSteps = 0;
+    UnitLink mParts[PART_COUNT];
     cQelSoundDicegame* mpSound = nullptr;
 };

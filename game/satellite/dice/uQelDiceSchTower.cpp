@@ -199,7 +199,10 @@ s32 uQelDiceSchTower::infoPrize() {
 void uQelDiceSchTower::infoNavigation(s32 value) {
     if (QEL_INFO) info->setNavigation(value);
 }
-void uQelDiceSchTower::releaseInfoScreen() { qelKillUnit(mInfoScreen); }
+void uQelDiceSchTower::releaseInfoScreen() {
+    if (QEL_INFO) info->release();
+    qelKillUnit(mInfoScreen);
+}
 
 void uQelDiceSchTower::createPickScreen() {
     sUnit* units = sUnit::getInstance();

@@ -640,7 +640,10 @@ bool sQelErrorSystem::hasCenterCom1Error(u32 station) const { return holdsError(
 bool sQelErrorSystem::hasCenterCom2Error(u32 station) const { return holdsError(station, 63); }
 
 bool sQelErrorSystem::hasBoardError(u32 station) const {
-    if (cSate* s = getSate(station)) return s->mErrors.selectBoardError() != nullptr;
+    // The center's own serial port errors (rows 62 and 63) reach every seat
+    // but are the center's to mend: they stop no boot (the boot screen
+    // shows none of them).
+    if (cSate* s = getSate(station)) return s->mErrors.selectBootError() != nullptr;
     return mpPorts->hasMechanics() && mpPorts->getComErrorNumber(station) == 60;
 }
 

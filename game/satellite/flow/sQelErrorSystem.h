@@ -210,8 +210,9 @@ public:
     bool hasClockBatteryError(u32 station) const;
     bool hasCenterCom1Error(u32 station) const;
     bool hasCenterCom2Error(u32 station) const;
-    // For a seat: any board or network error held. For any other station:
-    // the mechanics interface reports the mechanics-board fault.
+    // For a seat: any board or network error held but the center's own
+    // port errors. For any other station: the mechanics interface reports
+    // the mechanics-board fault.
     bool hasBoardError(u32 station) const;
     bool holdsError(u32 station, u32 row) const;
 

@@ -408,6 +408,7 @@ void cQelMinigame1Field::collectBottomRow() {
             ++mCollectedCount;
             if (b->mKind == Ball::KIND_BLOCK) {
                 ++mBlocksPending;
+                if (mpPayout) ++mpPayout->mBlocksTaken;
                 mCollecting = 1;
             } else if (b->mKind == Ball::KIND_MYSTRO) {
                 ++mMystroPending;
@@ -1274,6 +1275,7 @@ void cQelMinigame1Field::applyPrize() {
             mItemWin += mPrizeAmount;
             break;
         case cQelPayoutMinigame1::PRIZE_PBALL: {
+            if (mpPayout) ++mpPayout->mPBallPrizes;
             const s32 colour = static_cast<s32>(draw() & 3u);
             if (uQelMinigame1Notice* n = notice()) n->showBallColour(colour);
             addIncoming(colour, 0, false, 1);

@@ -234,6 +234,7 @@ bool cQelMinigameCptUI2::setBetCount(u32 stock) {
         mpPayout->step();
         mpPayout->judge();
         dice = mpPayout->mAppearCount;
+        mpPayout->mDiceAppeared += dice;
         setPayoutCounterValue(static_cast<u32>(mpPayout->getCounterValue()));
     }
     // The new bet changes the odds each line shows; where the ladder

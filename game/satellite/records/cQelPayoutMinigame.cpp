@@ -1,6 +1,10 @@
 #include "game/satellite/records/cQelPayoutMinigame.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "engine/core/VxErrorHandler.h"
+#include "engine/core/VxStream.h"
 #include "engine/core/sResource.h"
 #include "game/common/cQelSharedMemoryGroups.h"
 #include "game/common/rQelPayoutMinigame.h"
@@ -147,4 +151,33 @@ void cQelPayoutMinigame::end() {
             if (mStation >= 0) payout->setMinigamePlayed(static_cast<u32>(mStation), true);
     }
     cQelPayoutBase::end();
+}
+
+void cQelPayoutMinigame::logText(VxStream* stream, const char* text) {
+    if (stream) stream->write(text, static_cast<u32>(std::strlen(text)));
+}
+
+void cQelPayoutMinigame::logValues(VxStream* stream, const s32* values, u32 count) {
+    char buf[16];
+    for (u32 i = 0; i < count; ++i) {
+        std::snprintf(buf, sizeof buf, ",%d", values[i]);
+        logText(stream, buf);
+    }
+}
+
+void cQelPayoutMinigame::writeLogHeader(VxStream* stream) {
+    logText(stream, ",ベース,控除");
+    logText(stream, ",達成WIN,達成回数,達成回数２");
+    logText(stream, ",サイコロ配置数,サイコロ出現数,サイコロ獲得数");
+    writeOwnLogHeader(stream);
+}
+
+void cQelPayoutMinigame::writeLogColumns(VxStream* stream) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, ",%f,%f", static_cast<f64>(mBase), static_cast<f64>(mDeduction));
+    logText(stream, buf);
+    const s32 values[6] = {getAchievementWin(), getAchievementCount(), getAchievementCount2(),
+                           mDicePlaced,         mDiceAppeared,         mDiceAcquired};
+    logValues(stream, values, 6);
+    writeOwnLogColumns(stream);
 }

@@ -46,6 +46,10 @@ public:
     bool judge() override { return true; }
     void end() override;
     const char* getClassName() const override { return getDTI()->getName(); }
+    // The columns every minigame logs (base and deduction, the achievement,
+    // the dice), then the class's own (writeOwnLogHeader/Columns).
+    void writeLogHeader(VxStream* stream) final;
+    void writeLogColumns(VxStream* stream) final;
 
     // truncation of ((rate fraction - deduction) x bet / base x normaliser x
     // x + 0.5).
@@ -68,6 +72,10 @@ public:
     // The value the game's cockpit shows on its payout counter.
     virtual s32 getCounterValue() const { return 0; }
     virtual f64 getSpecialScale() const { return 1.0; }
+    // The achievement win and its two counts, as the log shows them.
+    virtual s32 getAchievementWin() const { return getCounterValue(); }
+    virtual s32 getAchievementCount() const { return 0; }
+    virtual s32 getAchievementCount2() const { return 0; }
 
     // Dice the game has placed on its field (cards, columns, spots, tiles).
     s32 mDicePlaced = 0;
@@ -95,6 +103,18 @@ public:
 protected:
     // The class's own values of its table, after the common ones.
     virtual void readTable(const rQelPayoutMinigame& table) { (void)table; }
+    // The class's own log columns, after the common ones.
+    virtual void writeOwnLogHeader(VxStream* stream) { (void)stream; }
+    virtual void writeOwnLogColumns(VxStream* stream) { (void)stream; }
+    // Writes the text as it stands, and the values each as ",%d".
+    static void logText(VxStream* stream, const char* text);
+    static void logValues(VxStream* stream, const s32* values, u32 count);
+    template <class T, u32 N>
+    static void logValues(VxStream* stream, const T (&values)[N]) {
+        s32 v[N];
+        for (u32 i = 0; i < N; ++i) v[i] = static_cast<s32>(values[i]);
+        logValues(stream, v, N);
+    }
 
 private:
     void recomputeP1();

@@ -133,3 +133,17 @@ void cQelPayoutMinigame3::drawSpots() {
         if (mSpot[i].mKind == 1) mSpot[i].mKind = mSpot[i].mSize <= 2 ? 3 : mSpot[i].mSize <= 4 ? 4 : 5;
     }
 }
+
+void cQelPayoutMinigame3::writeOwnLogHeader(VxStream* stream) {
+    logText(stream, ",総数,魚影０,魚影１,魚影２,魚影３,魚影４,予告");
+}
+
+// The shadows of the casts counted by kind (no Fint to the big one), their
+// total, and the cast the giant's announcement came on.
+void cQelPayoutMinigame3::writeOwnLogColumns(VxStream* stream) {
+    s32 total = 0;
+    for (s32 n : mKindCount) total += n;
+    logValues(stream,
+              {total, mKindCount[KIND_FINTS_0], mKindCount[KIND_FINTS_1], mKindCount[KIND_FINTS_2],
+               mKindCount[KIND_FINTS_3], mKindCount[KIND_BIG], mNoticePlayCount});
+}

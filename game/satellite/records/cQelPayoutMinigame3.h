@@ -78,4 +78,6 @@ public:
 
 protected:
     void readTable(const rQelPayoutMinigame& table) override;
+    void writeOwnLogHeader(VxStream* stream) override;
+    void writeOwnLogColumns(VxStream* stream) override;
 };

@@ -169,3 +169,7 @@ u32 cQelPayoutMinigame4::refill() {
     }
     return distribute(static_cast<f32>(mBet) * mRefillRate, mChunk, false, 16);
 }
+
+void cQelPayoutMinigame4::writeOwnLogHeader(VxStream* stream) { logText(stream, ",Jr.出現,落下床数"); }
+
+void cQelPayoutMinigame4::writeOwnLogColumns(VxStream* stream) { logValues(stream, {mDraskJrAppeared, mDropped}); }

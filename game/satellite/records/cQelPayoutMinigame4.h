@@ -71,6 +71,8 @@ public:
 
 protected:
     void readTable(const rQelPayoutMinigame& table) override;
+    void writeOwnLogHeader(VxStream* stream) override;
+    void writeOwnLogColumns(VxStream* stream) override;
 
 private:
     s32 drawSpread() const;

@@ -142,3 +142,20 @@ void cQelPayoutMinigame6::end() {
     if (seat) seat->setUnitCountC(slot, static_cast<u16>(mCarry));
     cQelPayoutMinigame::end();
 }
+
+void cQelPayoutMinigame6::writeOwnLogHeader(VxStream* stream) {
+    logText(stream, ",キャラ選択回数");
+    logText(stream, ",合計バルーン数,ノーマル,キャラ,金,レインボー,Mystro,Barbo");
+    logText(stream, ",FEVER回数,Fバルーン数,F,E,V,E,R");
+}
+
+void cQelPayoutMinigame6::writeOwnLogColumns(VxStream* stream) {
+    logValues(stream, {mChanges});
+    // The balloons of no column of their own (the dice among them) count as
+    // normal; the fever letters have theirs below.
+    const u32 own = mCharaPops + mGoldPops + mRainbowPops + mMystroPops + mBarboPops + mFeverBalloonPops;
+    logValues(stream,
+              {mPops, mPops > own ? mPops - own : 0u, mCharaPops, mGoldPops, mRainbowPops, mMystroPops, mBarboPops});
+    logValues(stream, {static_cast<u32>(mFeverTimes), mFeverPops});
+    logValues(stream, mFeverStockPops);
+}

@@ -31,6 +31,7 @@ public:
     f64 getSpecialScale() const override { return kSpecialScale; }
     s32 getTableValue(u32 index) const override { return index < kLines ? mLineWin[index] : mLineWin[kLines - 1]; }
     s32 getCounterValue() const override { return mAchievement; }
+    s32 getAchievementCount() const override { return mBonusCount; }
     void start() override;
     // Before the start (with a bet): the achieved total of the bet added,
     // the line wins and the dice; after it, the stacks of the next roll.
@@ -90,4 +91,6 @@ public:
 
 protected:
     void readTable(const rQelPayoutMinigame& table) override;
+    void writeOwnLogHeader(VxStream* stream) override;
+    void writeOwnLogColumns(VxStream* stream) override;
 };

@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include "engine/core/VxStream.h"
 #include "game/common/rQelPayoutMinigame.h"
 #include "game/satellite/records/cQelPayoutSatellite.h"
 
@@ -55,7 +56,10 @@ bool cQelPayoutMinigame1::judge() {
     mMystroCount = 0;
     for (u32 c = mChainAtPrepare; c < mChainTotal; ++c) {
         if (cQelPayoutSatellite::drawUniform() < mMystroChance) ++mMystroCount;
-        if (cQelPayoutSatellite::drawUniform() < mBlockChance) ++mBlockCount;
+        if (cQelPayoutSatellite::drawUniform() < mBlockChance) {
+            ++mBlockCount;
+            ++mAddedBlocks;
+        }
     }
     mChainAtPrepare = mChainTotal;
     u32 balls = 0;
@@ -66,6 +70,7 @@ bool cQelPayoutMinigame1::judge() {
             const f32 u = cQelPayoutSatellite::drawUniform();
             const u32 colour = u < 0.25f ? 0u : u < 0.5f ? 1u : u < 0.75f ? 2u : 3u;
             ++mBombCount[colour];
+            ++mAddedBombs;
         }
     }
     // Colour 0 aims at the third target, 1 the first, 2 the fourth, 3 the
@@ -120,6 +125,22 @@ bool cQelPayoutMinigame1::popResult(s32& kind, s32& amount) {
     kind = e.mKind;
     amount = e.mAmount;
     return true;
+}
+
+void cQelPayoutMinigame1::writeOwnLogHeader(VxStream* stream) {
+    logText(stream, ",連鎖合計,連鎖０,連鎖１,連鎖２,連鎖３,連鎖４,連鎖５,連鎖６,連鎖７,連鎖８,連鎖９,連鎖１０,全消し");
+    logText(stream,
+            ",追加・爆弾,追加・ブロック,追加・Mystro,獲得個数・ブロック,獲得個数・Mystro,獲得個数・爆弾,獲得個数・FREE,"
+            "獲得個数・チャレンジ,獲得個数・メダル,獲得・Pボール");
+}
+
+void cQelPayoutMinigame1::writeOwnLogColumns(VxStream* stream) {
+    logValues(stream, {mChainTotal});
+    logValues(stream, mChainBins);
+    // A Mystro block taken is one prize draw.
+    logValues(stream,
+              {mAllClears, mAddedBombs, mAddedBlocks, mAddedMystro, mBlocksTaken, mPrizeDraws, mBombBalls, mFreeBalls,
+               mChallengePrizes, mMedalPrizes, mPBallPrizes});
 }
 
 // ---- Minigame 2 ----
@@ -244,3 +265,27 @@ bool cQelPayoutMinigame5::judge() {
     mPreviousBet = mBet;
     return true;
 }
+
+void cQelPayoutMinigame2::writeOwnLogHeader(VxStream* stream) {
+    logText(stream, ",ライン数（合計）,シャッフル０,シャッフル１,シャッフル２,シャッフル３");
+    logText(stream,
+            ",カード０,カード１,カード２,カード３,ライン０,ライン１,ライン２,ライン３,ライン４,ライン５,ライン６,"
+            "ライン７,ライン８");
+    logText(stream,
+            ",Aカード０,Aカード１,Aカード２,Aカード３,Aライン０,Aライン１,Aライン２,Aライン３,Aライン４,"
+            "Aライン５,Aライン６,Aライン７,Aライン８");
+}
+
+void cQelPayoutMinigame2::writeOwnLogColumns(VxStream* stream) {
+    logValues(stream, {mTotalLines});
+    logValues(stream, mShuffleCount);
+    for (u32 set = 0; set < 2; ++set) {
+        logValues(stream, mCardCount[set]);
+        logValues(stream, mLineCount[set]);
+    }
+}
+
+void cQelPayoutMinigame5::writeOwnLogHeader(VxStream* stream) { logText(stream, ",移動部屋数"); }
+
+// The rooms passed, which the game counts in the first counter.
+void cQelPayoutMinigame5::writeOwnLogColumns(VxStream* stream) { logValues(stream, {mCounter[0]}); }

@@ -48,7 +48,7 @@ public:
 
     const char* getTablePath() const override { return "st\\payout\\minigame1"; }
     const VxDTI* getTableClass() const override;
-    const char* getGameName() const override { return "ボールパズル"; }
+    const char* getGameName() const override { return "３ボールパズル"; }
     f64 getSpecialScale() const override { return kSpecialScale; }
     // The chain histogram, once started.
     void step() override;
@@ -57,6 +57,7 @@ public:
     bool judge() override;
     s32 getTableValue(u32 index) const override { return index < kLines ? mLineWin[index] : 0; }
     s32 getCounterValue() const override { return static_cast<s32>(mBet * 10); }
+    s32 getAchievementCount() const override { return static_cast<s32>(mChallengesWon); }
 
     void drawResults(u32 n);
     // The most recent prize (a challenge kept at the head comes last);
@@ -84,6 +85,8 @@ public:
     u32 mChallengePrizes = 0;
     u32 mAddedMystro = 0;
     u32 mDiceWon = 0;
+    u32 mBlocksTaken = 0;
+    u32 mPBallPrizes = 0;
     u32 mBallCount[BALL_COUNTS] = {};
     // Outputs of a preparation.
     s32 mMarkQuota[4] = {};
@@ -100,9 +103,14 @@ public:
     u32 mPrizeDraws = 0;
     Entry mPrize[kPrizes];
     u32 mPrizeCount = 0;
+    // What the lottery has added to the board, over the game.
+    u32 mAddedBombs = 0;
+    u32 mAddedBlocks = 0;
 
 protected:
     void readTable(const rQelPayoutMinigame& table) override;
+    void writeOwnLogHeader(VxStream* stream) override;
+    void writeOwnLogColumns(VxStream* stream) override;
 };
 
 class cQelPayoutMinigame2 : public cQelPayoutMinigame {
@@ -121,6 +129,7 @@ public:
     bool judge() override;
     s32 getPointValue(u32 index) const { return index < kPoints ? mPoint[index] : 0; }
     s32 getTableValue(u32 index) const override { return getPointValue(index); }
+    s32 getAchievementWin() const override { return mAchievementWin; }
 
     // A card's shuffle (card 0-3, higher cards use the last range): its
     // outcome code and the number of lines.
@@ -148,6 +157,8 @@ public:
 
 protected:
     void readTable(const rQelPayoutMinigame& table) override;
+    void writeOwnLogHeader(VxStream* stream) override;
+    void writeOwnLogColumns(VxStream* stream) override;
 };
 
 class cQelPayoutMinigame5 : public cQelPayoutMinigame {
@@ -189,6 +200,8 @@ public:
 
 protected:
     void readTable(const rQelPayoutMinigame& table) override;
+    void writeOwnLogHeader(VxStream* stream) override;
+    void writeOwnLogColumns(VxStream* stream) override;
 
 private:
     // The table's kinds of a room's door; the last two draw by the room's

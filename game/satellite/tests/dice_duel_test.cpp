@@ -51,7 +51,9 @@ protected:
         d.mItems = {"setmlt", "setnum_BLU", "setnum"};
         for (const char* name :
              {"st\\sugo\\gui\\serifu_pkselect", "st\\cmn\\gui\\timegame", "st\\sugo\\gui\\toride_btn_pk",
-              "st\\sugo\\gui\\serifu_pkdecide", "st\\sugo\\gui\\toride_titlemini"})
+              "st\\sugo\\gui\\serifu_pkdecide", "st\\sugo\\gui\\toride_titlemini", "st\\sugo\\gui\\toride_pk",
+              "st\\sugo\\gui\\toride_cnt", "st\\sugo\\gui\\toride_win", "st\\sugo\\gui\\toride_navi",
+              "st\\sugo\\gui\\toride_result"})
             sResources->put(name, d);
     }
     static void TearDownTestSuite() {

@@ -4,7 +4,8 @@
 // (MainGameRounds). Minigame 6's win is its table's line value alone for
 // such a player (none of it stays at a base of 10^9), so at a base equal
 // to its mean line it returns the rate less the deduction, which its test
-// checks. The measurement, run by hand: the Measure tests
+// checks; minigames 4 and 5 have the bases at which they do the same.
+// The measurement, run by hand: the Measure tests
 // prints each game's mean return over QEL_MINIGAME_GAMES games from
 // QEL_MINIGAME_SEED, at the base QEL_MINIGAME_BASE when given (run with
 // --gtest_also_run_disabled_tests --gtest_filter=*MinigameReturn*Measure).
@@ -135,14 +136,14 @@ protected:
     }
 };
 
-using DISABLED_MinigameReturn4 = MinigameReturn<Minigame4Return>;
-using DISABLED_MinigameReturn5 = MinigameReturn<Minigame5Return>;
+using MinigameReturn4 = MinigameReturn<Minigame4Return>;
+using MinigameReturn5 = MinigameReturn<Minigame5Return>;
 using MinigameReturn6 = MinigameReturn<Minigame6Return>;
 
 }  // namespace
 
-TEST_F(DISABLED_MinigameReturn4, Measure) { measure("minigame 4"); }
-TEST_F(DISABLED_MinigameReturn5, Measure) { measure("minigame 5"); }
+TEST_F(MinigameReturn4, DISABLED_Measure) { measure("minigame 4"); }
+TEST_F(MinigameReturn5, DISABLED_Measure) { measure("minigame 5"); }
 TEST_F(MinigameReturn6, DISABLED_Measure) { measure("minigame 6"); }
 
 // Minigame 6 on its built table: 1,500 games at a bet of 50 that reaches
@@ -157,4 +158,29 @@ TEST_F(MinigameReturn6, AGameReturnsTheRateLessTheDeductionOnAverage) {
     const Games games = play(1500, 5, tableBase());
     ASSERT_EQ(games.mFailed, 0u);
     EXPECT_NEAR(games.mReturn.mean(), 0.80, 0.07) << "error of the mean " << games.mReturn.error();
+}
+
+// Minigame 5 on its built table, the same way: 3,000 games at a bet of 50
+// for a player who lets the balls choose the doors. Such a game wins only
+// through the goal (the boss's ball gives the escape up, a mecha door
+// catches the party), so a game's return is spread wide, a standard
+// deviation of about 2.3 of its bet: the standard error of the mean over
+// 3,000 games is about 0.042, and the band of 0.80 +- 0.16 is 3.8 of them.
+TEST_F(MinigameReturn5, AGameReturnsTheRateLessTheDeductionOnAverage) {
+    ASSERT_FLOAT_EQ(mGame->getPayout()->mFactor, 1.0f);
+    const Games games = play(3000, 5, tableBase());
+    ASSERT_EQ(games.mFailed, 0u);
+    EXPECT_NEAR(games.mReturn.mean(), 0.80, 0.16) << "error of the mean " << games.mReturn.error();
+}
+
+// Minigame 4 on its built table, the same way: 2,000 games at a bet of 50.
+// Its drops spread the medals of the bet over the tiles, and a pit or a
+// refill drops more; a game's return has a standard deviation of about 1.2
+// of its bet, so the standard error of the mean over 2,000 games is about
+// 0.027 and the band of 0.80 +- 0.10 is 3.7 of them.
+TEST_F(MinigameReturn4, AGameReturnsTheRateLessTheDeductionOnAverage) {
+    ASSERT_FLOAT_EQ(mGame->getPayout()->mFactor, 1.0f);
+    const Games games = play(2000, 5, tableBase());
+    ASSERT_EQ(games.mFailed, 0u);
+    EXPECT_NEAR(games.mReturn.mean(), 0.80, 0.10) << "error of the mean " << games.mReturn.error();
 }

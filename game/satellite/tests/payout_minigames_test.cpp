@@ -182,8 +182,9 @@ TEST(PayoutMinigames, TheDesertBoardHoldsTheRateOverTheTilesAGameDrops) {
             most = g.mMedal[t] > most ? g.mMedal[t] : most;
         }
         // (0.9 - deduction) x 16 / base per medal, with the spread ratio's
-        // draw around it: between one and four times the bet here.
-        EXPECT_GE(total, bet);
+        // draw around it: between one and four times the bet here, less
+        // what a batch smaller than the cap holds back (at most 3 medals).
+        EXPECT_GE(total + 3, bet);
         EXPECT_LE(total, 4 * bet);
         EXPECT_LT(most, cQelPayoutMinigame4::kTileCap);
     }
