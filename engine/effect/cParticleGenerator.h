@@ -1278,6 +1278,10 @@ private:
     // and its form without timer, tracks, collision and frame following.
     bool stepFreeFlight(ParticleRecord* p, ParticleMotion* m, bool accelerated, bool collide);
     bool stepFreeFlightFast(ParticleRecord* p, ParticleMotion* m, bool accelerated);
+    // The motion record's force channel (mMotionFlags byte 3, 0 none): the
+    // owning effect moves `position` by its force with the record's
+    // parameter and the generator's wind; answers the effect's flags.
+    u32 applyForceChannel(const ParticleMotion* m, VxVector4* position);
     // The shared births and step of the path kinds.
     void drawPathAngles(ParticleRecord* p, u16* trackFlags, f32 dirInput[3], VxVector4* angles);
     u16 drawPathTimer(const ParticleRecord* p);
