@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/VxPropertyList.h"
 #include "engine/math/VxShapeOps.h"
 
 namespace nCollision {
@@ -19,6 +20,22 @@ void cScrCommonFilter::setGroup(u32 mask) {
 void cScrCommonFilter::setGroupIndex(u8 index) {
     mGroupIndex = index;
     mGroupMask = index < 32 ? 1u << index : 1u;
+}
+
+void cScrCommonFilter::registerProperties(VxPropertyList* list) {
+    list->addMember<VX_TYPE_U32>(this, "mScrType", &mScrType);
+    list->addAccessor<VX_TYPE_U32, &cScrCommonFilter::getGroupProperty, &cScrCommonFilter::setGroup>(this, "ScrGroup");
+    list->addAccessor<VX_TYPE_U32, &cScrCommonFilter::getGroupIndexProperty, &cScrCommonFilter::setGroupIndexProperty>(
+        this, "ScrGroup(Index)");
+}
+
+void cScrCommonFilter::registerLabeledProperties(VxPropertyList* list, const char* typeLabel, const char* groupLabel,
+                                                 const char* indexLabel) {
+    list->addMember<VX_TYPE_U32>(this, typeLabel, &mScrType);
+    list->addAccessor<VX_TYPE_U32, &cScrCommonFilter::getGroupProperty, &cScrCommonFilter::setGroup>(this, groupLabel,
+                                                                                                     0x10000u);
+    list->addAccessor<VX_TYPE_U8, &cScrCommonFilter::getGroupIndexByte, &cScrCommonFilter::setGroupIndex>(
+        this, indexLabel, 0x10000u);
 }
 
 const VxMatrix* collisionIdentity() {

@@ -22,6 +22,18 @@ public:
         return (scrTypeMask & mScrType) != 0 && (scrGroupMask & mGroupMask) != 0;
     }
 
+    // "mScrType", "ScrGroup" (the mask, written through setGroup) and
+    // "ScrGroup(Index)" (written through setGroupIndex).
+    void registerProperties(VxPropertyList* list) override;
+    // The same three values under the owner's labels; the group and its
+    // index carry attribute 0x10000, so copies that skip it leave them.
+    void registerLabeledProperties(VxPropertyList* list, const char* typeLabel, const char* groupLabel,
+                                   const char* indexLabel);
+    u32 getGroupProperty() const { return mGroupMask; }
+    u32 getGroupIndexProperty() const { return mGroupIndex; }
+    void setGroupIndexProperty(u32 index) { setGroupIndex(static_cast<u8>(index)); }
+    u8 getGroupIndexByte() const { return mGroupIndex; }
+
     u32 mScrType = 0xFFFFFFFFu;
     u32 mGroupMask = 1;
     u8 mGroupIndex = 0;

@@ -1,5 +1,6 @@
 #include "engine/collision/sCollisionSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -377,6 +378,26 @@ void System::setSbcOwner(const void* owner, s32 index) {
 void System::setSbcPartEnabled(s32 index, u32 part, u8 enabled) {
     Sbc* s = getSbc(index);
     if (s && part < s->getPartCount()) s->getPart(part)->mEnabled = enabled;
+}
+
+bool System::getSbcPartMatrix(s32 index, s32 partId, VxMatrix* out) const {
+    const Sbc* s = getSbc(index);
+    if (!out || !s || !s->mpObject) return false;
+    const u32 parts = std::min(s->getPartCount(), s->mpObject->getPartCount());
+    for (u32 i = 0; i < parts; ++i) {
+        if (static_cast<s32>(s->mpObject->getPart(i)->mId) != partId) continue;
+        *out = *s->getPart(i)->mMoveMatrix.getMatrix(nCollision::cScrCollisionMoveMatrix::SLOT_CURRENT);
+        return true;
+    }
+    return false;
+}
+
+void System::getDebugColor(u32* out, const void*, const void*, const void*) const {
+    if (out) *out = kDebugColor;
+}
+
+void System::getDefaultAttribute(u32* out, const void*, const void*, const void*) const {
+    if (out) *out = kAllAttributes;
 }
 
 // ---- Requests ----

@@ -119,6 +119,8 @@ class System : public cSystem {
 
 public:
     static constexpr u32 kAllAttributes = 0x3fffffffu;
+    // The engine's default colour word: mid grey, opaque.
+    static constexpr u32 kDebugColor = 0xff808080u;
     static constexpr u32 kWorkShapes = 6;
     static constexpr u32 kPoolRegion = 131072;
     static constexpr u32 kPoolBlock = 16 * SbcInfoList::kEntrySize;
@@ -154,6 +156,12 @@ public:
 
     // Bits 0 to 29 shared, inverted when the words differ in bit 30.
     static bool testAttributeMask(u32 a, const u32* b);
+    // The colour debug views draw collision faces in, and the attribute
+    // word of a face that names none (all 30 bits); the three further
+    // arguments are not read.
+    virtual void getDebugColor(u32* out, const void* = nullptr, const void* = nullptr, const void* = nullptr) const;
+    virtual void getDefaultAttribute(u32* out, const void* = nullptr, const void* = nullptr,
+                                     const void* = nullptr) const;
 
     // ---- Contact classification ----
     void setGroundAngle(f32 degrees);
@@ -189,6 +197,10 @@ public:
     void setSbcEnabled(bool enabled, s32 index) { setSbcEnabled(index, enabled); }
     void setSbcOwner(const void* owner, s32 index);
     void setSbcPartEnabled(s32 index, u32 part, u8 enabled);
+    // The current matrix of the first part whose identifier in the
+    // object's mesh is partId; false (out untouched) when out is null, the
+    // object or its mesh is missing, or no part has the identifier.
+    bool getSbcPartMatrix(s32 index, s32 partId, VxMatrix* out) const;
 
     // ---- Deferred and immediate moves ----
     bool reserveMoveSbcPart(s32 index, u32 part, const VxMatrix& m, s32 still);

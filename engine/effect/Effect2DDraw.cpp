@@ -757,8 +757,9 @@ void drawModels(cEffect2DEmitter& e, cDraw* draw, cPrim* c, s32 unitAlpha, u32 p
         if (!modelPartValues(e, *p, unitAlpha, pass, view, &part)) continue;
         const auto& k = *kindFields<Effect2DModelFields>(*p);
         const u32 partNo = k.mPartIndex < rm->getPartNum() ? rm->getParts()[k.mPartIndex].mPartNo : 0;
+        // A part no primitive has draws the first primitive.
         const s32 primitive = rm->findPrimitiveByPart(partNo);
-        if (primitive < 0) continue;
+        if (static_cast<u32>(primitive) >= rm->getPrimitiveNum()) continue;
         c->drawModelInRect(draw, part.mRect, static_cast<u32>(primitive), part.mWorld, part.mColour, part.mIntensity,
                            p->mPassWords[pass][0], p->mPassWords[pass][1], static_cast<s32>(priority), nullptr, false);
     }

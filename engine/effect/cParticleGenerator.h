@@ -737,8 +737,14 @@ public:
     // spare word, the decay) from a scroll block of the particle block
     // (start bases and ranges at +0, +4, +8, +0xC, speed bases and ranges at
     // +0x10 to +0x1C, decay at +0x20); the block's tracks are not read.
-    void initUvScroll(f32 state[8], const u8* block);
-    static void stepUvScroll(f32 state[8], u32 current);
+    // A drawn speed that is not 0 sets its flag in the particle's mFlags.
+    void initUvScroll(ParticleRecord* p, f32 state[8], const u8* block);
+    // Advances U and V of the current slot by their speeds (those whose
+    // flag `flags` holds; the speeds then decay) and keeps both slots within
+    // (-2, 2] by whole turns of 2 taken from both together.
+    static void stepUvScroll(f32 state[8], u32 current, u32 flags);
+    static constexpr u32 UV_SCROLL_U_SPEED = 0x800;
+    static constexpr u32 UV_SCROLL_V_SPEED = 0x1000;
     // The scroll block at a particle block offset, or null when it does not
     // lie inside the list.
     const u8* scrollBlock(u32 offset) const;
@@ -1272,6 +1278,10 @@ private:
     // and its form without timer, tracks, collision and frame following.
     bool stepFreeFlight(ParticleRecord* p, ParticleMotion* m, bool accelerated, bool collide);
     bool stepFreeFlightFast(ParticleRecord* p, ParticleMotion* m, bool accelerated);
+    // The motion record's force channel (mMotionFlags byte 3, 0 none): the
+    // owning effect moves `position` by its force with the record's
+    // parameter and the generator's wind; answers the effect's flags.
+    u32 applyForceChannel(const ParticleMotion* m, VxVector4* position);
     // The shared births and step of the path kinds.
     void drawPathAngles(ParticleRecord* p, u16* trackFlags, f32 dirInput[3], VxVector4* angles);
     u16 drawPathTimer(const ParticleRecord* p);

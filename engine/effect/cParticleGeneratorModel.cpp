@@ -304,7 +304,7 @@ void cParticleGeneratorModel::initParticleUvLayers(ModelParticle* p) {
     u8* extra = reinterpret_cast<u8*>(p) + mRecordSize;
     std::memset(extra, 0, 32);
     if (const u8* scroll = scrollBlock(readParam16(308))) {
-        initUvScroll(reinterpret_cast<f32*>(extra), scroll);
+        initUvScroll(p, reinterpret_cast<f32*>(extra), scroll);
         const f32* s = reinterpret_cast<const f32*>(extra);
         if (s[4] != 0.0f || s[5] != 0.0f) p->mFlags |= MP::UV_ANIMATED;
     }
@@ -537,7 +537,7 @@ bool cParticleGeneratorModel::stepModelParticle(ParticleRecord* record) {
     const bool follows = mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS);
     if (follows || (mMode & (1u << 29))) p->mDirection[prev] = p->mDirection[cur];
     if (p->mUvBlock) {
-        stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvBlock), cur);
+        stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvBlock), cur, p->mFlags);
         scrollParticleUvLayers(p);
     }
     return true;

@@ -316,6 +316,14 @@ void cParticleGenerator::applyEmitterFollowEx(ParticleRecord* p, ParticleSpiralM
     if (follows && mpJoint) m->centre() = madd(m->centre(), mpJoint->mPosChange, 1.0f);
 }
 
+u32 cParticleGenerator::applyForceChannel(const ParticleMotion* m, VxVector4* position) {
+    const u32 channel = m->mMotionFlags >> 24;
+    if (channel == 0 || !mpEffect) return 0;
+    const u32 flags = mpEffect->applyForce(channel, m->mMotionParam, mWind, position);
+    position->w = 0.0f;
+    return flags;
+}
+
 bool cParticleGenerator::moveAccel(ParticleRecord* p, ParticleMotion* m) { return stepFreeFlight(p, m, true, true); }
 
 bool cParticleGenerator::moveVelocity(ParticleRecord* p, ParticleMotion* m, bool collide) {
@@ -340,6 +348,7 @@ bool cParticleGenerator::stepFreeFlight(ParticleRecord* p, ParticleMotion* m, bo
     q.w = 0.0f;
     if (vxLengthSq3(s0) > kVxEpsilon) m->mDir = s0;
     u32 flags = ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD;
+    flags |= applyForceChannel(m, &q);
     if (m->mTrackFlags & ParticleMotion::TRACK_SPEED) {
         if (const u8* speed = motionTrack(0x3A, ParticleTrack::kScalarKey)) {
             m->mSpeed = ParticleTrack::evaluateScalarTrack(speed, selectTrackInput(speed, p), m->mSpeedInput);
@@ -402,6 +411,9 @@ bool cParticleGenerator::stepFreeFlightFast(ParticleRecord* p, ParticleMotion* m
     const VxVector4 prev = p->mPos[p->current()];
     const VxVector4 s{m->mVelocity.x, m->mVelocity.y - m->mGravity, m->mVelocity.z, 0.0f};
     if (vxLengthSq3(s) > kVxEpsilon) m->mDir = s;
+    VxVector4 q{prev.x + s.x, prev.y + s.y, prev.z + s.z, 0.0f};
+    u32 flags = ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD;
+    flags |= applyForceChannel(m, &q);
     if (accelerated) {
         m->mVelocity = vxAdd(m->mVelocity, m->mAccel);
     } else {
@@ -410,8 +422,7 @@ bool cParticleGenerator::stepFreeFlightFast(ParticleRecord* p, ParticleMotion* m
     }
     m->mVelocity.w = 0.0f;
     m->mGravity += m->mGravityStep;
-    p->mPos[p->current()] = {prev.x + s.x, prev.y + s.y, prev.z + s.z, 0.0f};
-    u32 flags = ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD;
+    p->mPos[p->current()] = {q.x, q.y, q.z, 0.0f};
     if (m->mTrackFlags & ParticleMotion::TRACK_JUMP) {
         m->mTrackFlags = static_cast<u16>(m->mTrackFlags & ~ParticleMotion::TRACK_JUMP);
         flags |= ParticleRecord::DIR_JUMP;

@@ -141,7 +141,7 @@ bool cParticleGeneratorPolygon::emitPolygon(PolygonParticle* p, EmitInfo* info, 
     if (scroll && !lite() && reset) {
         if (const u8* block = scrollBlock(readLE32(P + 0x1A8))) {
             p->mUvStateOffset = static_cast<u16>(mRecordStride - 32);
-            initUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvStateOffset), block);
+            initUvScroll(p, reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvStateOffset), block);
         }
     }
     ParticleDraw::setParticleDrawState(*p, P[3], p->mPatternState.mPatternFlags, mDrawStateFlags);
@@ -235,7 +235,8 @@ bool cParticleGeneratorPolygon::stepCommon(PolygonParticle* p) {
         p->mPatternPos[cur] = p->mPatternState.mPatternCursor;
     } else {
         p->mPatternPos[cur] = p->mPatternPos[prev];
-        if (p->mUvStateOffset) stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvStateOffset), cur);
+        if (p->mUvStateOffset)
+            stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvStateOffset), cur, p->mFlags);
     }
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColor, p->mColorTrackRandom);

@@ -272,7 +272,7 @@ bool cParticleGeneratorPolyline::emitLineParticle(PolylineParticle* p, EmitInfo*
         const u8* scroll = isLite ? nullptr : scrollBlock(readLE16(P + 0x1AE));
         if (scroll) {
             p->mUvStateOffset = static_cast<u16>(mRecordStride - 32);
-            initUvScroll(scrollState(p), scroll);
+            initUvScroll(p, scrollState(p), scroll);
         }
     }
     ParticleDraw::setParticleDrawState(*p, P[3], p->mPatternState.mPatternFlags, mDrawStateFlags);
@@ -355,7 +355,7 @@ bool cParticleGeneratorPolyline::stepLineParticle(PolylineParticle* p, bool isLi
         p->mPatternPos[cur] = p->mPatternState.mPatternCursor;
     } else {
         p->mPatternPos[cur] = p->mPatternPos[prev];
-        if (f32* s = scrollState(p)) stepUvScroll(s, cur);
+        if (f32* s = scrollState(p)) stepUvScroll(s, cur, p->mFlags);
     }
     updateVertexValue(p);
     if (!isLite) {

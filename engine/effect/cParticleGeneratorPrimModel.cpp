@@ -105,7 +105,7 @@ bool cParticleGeneratorPrimModel::emitParticle(ParticleRecord* record, EmitInfo*
     if (ParticlePattern::startPatternAnimPrimModel(*p, table, tableSize, pattern)) {
         if (const u8* block = scrollBlock(readLE32(P + 0x240))) {
             p->mUvScrollOffset = static_cast<u16>(mRecordStride - 32);
-            initUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvScrollOffset), block);
+            initUvScroll(p, reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvScrollOffset), block);
         }
     }
     ParticleDraw::setParticleDrawState(*p, P[3], p->mPatternState.mPatternFlags, 0);
@@ -183,7 +183,7 @@ bool cParticleGeneratorPrimModel::stepParticle(ParticleRecord* record) {
     } else {
         p->mPatternPos[cur] = p->mPatternPos[prev];
         if (p->mUvScrollOffset)
-            stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvScrollOffset), cur);
+            stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvScrollOffset), cur, p->mFlags);
     }
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColorA, p->mColorSeedA);

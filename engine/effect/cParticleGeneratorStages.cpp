@@ -215,7 +215,7 @@ const u8* cParticleGenerator::scrollBlock(u32 offset) const {
     return mpParticleParam + offset;
 }
 
-void cParticleGenerator::initUvScroll(f32 state[8], const u8* b) {
+void cParticleGenerator::initUvScroll(ParticleRecord* p, f32 state[8], const u8* b) {
     const f32 u = randomFloat(&mRandomCounter) * readLEF32(b + 4) + readLEF32(b);
     const f32 du = randomFloat(&mRandomCounter) * readLEF32(b + 0x14) + readLEF32(b + 0x10);
     const f32 v = randomFloat(&mRandomCounter) * readLEF32(b + 0xC) + readLEF32(b + 8);
@@ -226,14 +226,29 @@ void cParticleGenerator::initUvScroll(f32 state[8], const u8* b) {
     state[5] = dv;
     state[6] = 0.0f;
     state[7] = readLEF32(b + 0x20);
+    p->mFlags &= ~(UV_SCROLL_U_SPEED | UV_SCROLL_V_SPEED);
+    if (du != 0.0f) p->mFlags |= UV_SCROLL_U_SPEED;
+    if (dv != 0.0f) p->mFlags |= UV_SCROLL_V_SPEED;
 }
 
-void cParticleGenerator::stepUvScroll(f32 state[8], u32 current) {
+void cParticleGenerator::stepUvScroll(f32 state[8], u32 current, u32 flags) {
     const u32 cur = current & 1u, prev = cur ^ 1u;
-    state[2 * cur] = state[2 * prev] + state[4];
-    state[2 * cur + 1] = state[2 * prev + 1] + state[5];
-    state[4] *= state[7];
-    state[5] *= state[7];
+    for (u32 k = 0; k < 2; ++k) {
+        if (!(flags & (k == 0 ? UV_SCROLL_U_SPEED : UV_SCROLL_V_SPEED))) continue;
+        f32& now = state[2 * cur + k];
+        f32& before = state[2 * prev + k];
+        now = before + state[4 + k];
+        state[4 + k] *= state[7];
+        // Both slots move by whole turns together, so the value stays small
+        // and the step between the slots is kept.
+        if (now > 2.0f && before > 2.0f) {
+            now -= 2.0f;
+            before -= 2.0f;
+        } else if (now < -2.0f && before < -2.0f) {
+            now += 2.0f;
+            before += 2.0f;
+        }
+    }
 }
 
 bool cParticleGenerator::drawTrackedValue(const ParticleRecord* p, u32 trackOffset, u32 base, u32 range, bool useTrack,

@@ -144,7 +144,7 @@ bool cParticleGeneratorTrail::emitParticle(ParticleRecord* record, EmitInfo* inf
     p->mTexRepeat = (randomFloat(&mRandomCounter) * pf(0x18C) + pf(0x188)) * (widthOverHeight ? wh : 1.0f / wh);
     p->mScrollOn = 0;
     if (const u8* scroll = scrollBlock(readLE16(P + 0x176))) {
-        initUvScroll(scrollState(p), scroll);
+        initUvScroll(p, scrollState(p), scroll);
         p->mScrollOn = 1;
     }
     initVertexValue(p);
@@ -173,7 +173,7 @@ bool cParticleGeneratorTrail::stepTrailParticle(ParticleRecord* record) {
     } else {
         p->mPatternPos[cur] = p->mPatternPos[p->previous()];
     }
-    if (p->mScrollOn) stepUvScroll(scrollState(p), cur);
+    if (p->mScrollOn) stepUvScroll(scrollState(p), cur, p->mFlags);
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColor, p->mColorTrackSeed);
     p->mColor[cur] = (p->mDirFlags & ParticleRecord::DIR_APPEAR)

@@ -387,5 +387,5 @@ nDraw::Material* rModel::getMaterial(u32 n) const {
 s32 rModel::findPrimitiveByPart(u32 part) const {
     for (u32 i = 0; i < mPrimitiveNum; ++i)
         if (mpPrimitives[i].getPart() == part) return static_cast<s32>(i);
-    return -1;
+    return 0;
 }

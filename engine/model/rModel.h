@@ -101,7 +101,7 @@ public:
     // Material n (n below the material count), else null.
     nDraw::Material* getMaterial(u32 n) const;
     rMaterial* getMaterialResource() const { return mpMaterialResource; }
-    // The first primitive of the part, -1 for none.
+    // The first primitive of the part; 0 (the first primitive) for none.
     s32 findPrimitiveByPart(u32 part) const;
 
     u16 getUpdateTextureWidth() const { return mUpdateWidth; }

@@ -172,8 +172,8 @@ void uBaseModel::setModel(rModel* model) {
         mLODLowDist = static_cast<f32>(dist[1]);
     } else {
         mPartsMaskLength = 0;
-        mLODLowDist = 1000.0f;
-        mLODMidDist = 3000.0f;
+        mLODLowDist = 3000.0f;
+        mLODMidDist = 1000.0f;
     }
     mViewFlags.fetch_and(~VIEW_NO_SCENE_ENTRY, std::memory_order_relaxed);
     mppMaterials = array;

@@ -237,8 +237,11 @@ public:
     u32 mDrawPriority = 3;
     s32 mZPrepassDist = 2000;
     f32 mTransparency = 1.0f;
-    f32 mLODLowDist = 1000.0f;
-    f32 mLODMidDist = 3000.0f;
+    // Without a model's own distances: mid detail beyond 1000, low beyond
+    // 3000 (the low distance must be the farther one for mid detail to
+    // show at all).
+    f32 mLODLowDist = 3000.0f;
+    f32 mLODMidDist = 1000.0f;
     u16 mViewDraw = 0;
     f32 mLightReceiverRadius = 100.0f;  // "LightReciver"
     VxVector4 mAmbientMask{1.0f, 0.0f, 0.0f, 0.0f};

@@ -38,6 +38,8 @@ uCubeMapLight::~uCubeMapLight() { setCubeMap(nullptr); }
 
 void uCubeMapLight::registerProperties(VxPropertyList* list) {
     uLight::registerProperties(list);
+    list->addAccessorCustom<&uCubeMapLight::getCubeMapProperty, &uCubeMapLight::setCubeMapProperty>(this, "mpCubeMap",
+                                                                                                    "resource");
     list->addMemberArray<VX_TYPE_VECTOR4>(this, "FactorR", mFactorR);
     list->addMemberArray<VX_TYPE_VECTOR4>(this, "FactorG", mFactorG);
     list->addMemberArray<VX_TYPE_VECTOR4>(this, "FactorB", mFactorB);
@@ -46,9 +48,22 @@ void uCubeMapLight::registerProperties(VxPropertyList* list) {
 void uCubeMapLight::setCubeMap(rTexture* texture) {
     if (texture == mpCubeMap) return;
     if (mpCubeMap) mpCubeMap->release();
-    // The 27 coefficients come with the texture once texture resources
-    // carry them; until then the factors are set through the properties.
     mpCubeMap = texture && texture->addRef() ? texture : nullptr;
+    if (!mpCubeMap) return;
+    // Nine coefficients a channel into the first nine floats of its slot;
+    // the last three floats of each slot stay as they are.
+    const f32* block = mpCubeMap->getCubeBlock();
+    VxVector4* slots[3] = {mFactorR, mFactorG, mFactorB};
+    for (u32 c = 0; c < 3; ++c)
+        for (u32 k = 0; k < 9; ++k) (&slots[c][k / 4].x)[k % 4] = block[9 * c + k];
+}
+
+cResource* uCubeMapLight::getCubeMapProperty() const { return mpCubeMap; }
+
+void uCubeMapLight::setCubeMapProperty(cResource* const* resource) {
+    cResource* r = resource ? *resource : nullptr;
+    if (r && !r->isKindOf(&rTexture::DTI)) return;
+    setCubeMap(static_cast<rTexture*>(r));
 }
 
 bool uCubeMapLight::getSphericalHarmonics(cDraw*, const VxVector4&, f32* out) {

@@ -7,6 +7,7 @@
 
 #include "engine/scene/uLight.h"
 
+class cResource;
 class rTexture;
 
 class uCubeMapLight : public uLight {
@@ -21,9 +22,13 @@ public:
     // False without a cube map; else the factors times the colour.
     bool getSphericalHarmonics(cDraw* draw, const VxVector4& sphere, f32* out) override;
 
-    // Holds one reference to the texture (nothing when it is the one set).
+    // Holds one reference to the texture (nothing when it is the one set)
+    // and copies its 27 coefficients into the factors.
     void setCubeMap(rTexture* texture);
     rTexture* getCubeMap() const { return mpCubeMap; }
+    // The "mpCubeMap" property: a resource that is not a texture is refused.
+    cResource* getCubeMapProperty() const;
+    void setCubeMapProperty(cResource* const* resource);
 
     VxVector4 mFactorR[3] = {};
     VxVector4 mFactorG[3] = {};

@@ -25,6 +25,7 @@
 #include "engine/base/VxAssert.h"
 #include "engine/render/shader/rShader2.h"
 #include "platform/sys/Thread.h"
+#include "tools/shader_builder/CompileCache.h"
 
 namespace shaderbuild {
 
@@ -723,7 +724,10 @@ bool compileAndReflect(const Program programs[kStageCount], platform::shader::Re
             out[s] = platform::shader::Reflection{};
             out[s].stage = programs[s].mStage;
         }
-        if (loadCached(cached, key, out)) return true;
+        if (loadCached(cached, key, out)) {
+            touchKept(cached);
+            return true;
+        }
     }
     if (!compileFresh(programs, out, error)) return false;
     if (!cached.empty()) storeCached(cached, key, programs, out);

@@ -5,7 +5,8 @@
 // combinations the package cannot hold (hull, domain or compute stages)
 // under sc/DX11/root; with --cache a cache file for every combination.
 // The programs compile on N threads (by default the processor count); the
-// files are the same for any N.
+// files are the same for any N. Compiled programs kept between builds are
+// trimmed to their bound afterwards (CompileCache.h).
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/shader_builder/CompileCache.h"
 #include "tools/shader_builder/Compose.h"
 #include "tools/shader_builder/RootPackage.h"
 #include "tools/shader_builder/ShaderSource.h"
@@ -97,5 +99,6 @@ int main(int argc, char** argv) {
         }
     }
     for (const std::string& w : warnings) std::fprintf(stderr, "shader_builder: %s\n", w.c_str());
+    shaderbuild::trimCompileCacheAfterBuild();
     return 0;
 }

@@ -162,6 +162,39 @@ TEST(FrameRequestsTest, RequestsAreRefusedOrKeptAsThePartsSay) {
     parts->release();
 }
 
+TEST(FrameRequestsTest, PartMatrixOfTheFirstPartWithTheIdentifier) {
+    rCollision* parts = makeMesh({partWithId(10, 7), partWithId(14, 7), partWithId(18, 3)});
+    ASSERT_NE(parts, nullptr);
+    {
+        sCollision::System sys;
+        const s32 p = sys.registerSbc(parts, -1, 0, false, 0);
+        VxMatrix m{};
+        // Never moved: the identity.
+        ASSERT_TRUE(sys.getSbcPartMatrix(p, 3, &m));
+        EXPECT_EQ(m.m[3][1], 0.0f);
+        EXPECT_EQ(m.m[0][0], 1.0f);
+        const VxMatrix two = lifted(2), five = lifted(5);
+        ASSERT_TRUE(sys.moveSbcPartNow(p, 0, &two, 0));
+        ASSERT_TRUE(sys.moveSbcPartNow(p, 1, &five, 0));
+        ASSERT_TRUE(sys.getSbcPartMatrix(p, 7, &m));
+        EXPECT_FLOAT_EQ(m.m[3][1], 2.0f);  // the first of the two parts with identifier 7
+        // Refusals leave out as it was.
+        m.m[3][1] = 42.0f;
+        EXPECT_FALSE(sys.getSbcPartMatrix(p, 5, &m));
+        EXPECT_FALSE(sys.getSbcPartMatrix(p + 1, 7, &m));
+        EXPECT_FALSE(sys.getSbcPartMatrix(-1, 7, &m));
+        EXPECT_FALSE(sys.getSbcPartMatrix(p, 7, nullptr));
+        EXPECT_EQ(m.m[3][1], 42.0f);
+
+        u32 word = 0;
+        sys.getDebugColor(&word);
+        EXPECT_EQ(word, 0xff808080u);
+        sys.getDefaultAttribute(&word);
+        EXPECT_EQ(word, 0x3fffffffu);
+    }
+    parts->release();
+}
+
 TEST(FrameRequestsTest, TheObjectTableIsTheBroadPhasesOwningArray) {
     rCollision* mesh = makeMesh({floorPart(0, 0, 0, 1)});
     ASSERT_NE(mesh, nullptr);

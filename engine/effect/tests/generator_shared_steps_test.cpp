@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/effect/cParticleGeneratorTexline.h"
@@ -142,6 +144,87 @@ TEST(GeneratorSharedSteps, RotationStepsBySpinOrHolds) {
         EXPECT_FLOAT_EQ(r.z, c.rotation.z);
         EXPECT_FLOAT_EQ(speed.x, c.speed.x);
         EXPECT_FLOAT_EQ(speed.y, c.speed.y);
+    }
+}
+
+TEST(GeneratorSharedSteps, TextureScrollStepsFlaggedSpeedsAndWrapsBothSlots) {
+    constexpr u32 U = cParticleGenerator::UV_SCROLL_U_SPEED, V = cParticleGenerator::UV_SCROLL_V_SPEED;
+    struct Case {
+        const char* name;
+        u32 flags;
+        f32 previous, speed;  // the same for U and V
+        f32 wantNow, wantBefore, wantSpeed;  // for a flagged component
+    } cases[] = {
+        {"2.1 then 2.5: both past 2, a turn off both", U | V, 2.1f, 0.4f, 0.5f, 0.1f, 0.2f},
+        {"1.9 then 2.5: one slot only, kept", U | V, 1.9f, 0.6f, 2.5f, 1.9f, 0.3f},
+        {"-2.1 then -2.5: a turn onto both", U | V, -2.1f, -0.4f, -0.5f, -0.1f, -0.2f},
+        {"small values step without a wrap", U | V, 0.25f, 0.5f, 0.75f, 0.25f, 0.25f},
+        {"U alone", U, 2.1f, 0.4f, 0.5f, 0.1f, 0.2f},
+        {"V alone", V, 2.1f, 0.4f, 0.5f, 0.1f, 0.2f},
+        {"no speed flag: nothing moves", 0, 2.1f, 0.4f, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (u32 current = 0; current < 2; ++current) {
+            SCOPED_TRACE(testing::Message() << c.name << ", current slot " << current);
+            const u32 prev = current ^ 1u;
+            f32 s[8] = {};
+            s[2 * current] = s[2 * current + 1] = 7.0f;  // stale: overwritten only by a step
+            s[2 * prev] = s[2 * prev + 1] = c.previous;
+            s[4] = s[5] = c.speed;
+            s[6] = 11.0f;
+            s[7] = 0.5f;
+            cParticleGenerator::stepUvScroll(s, current, c.flags);
+            for (u32 k = 0; k < 2; ++k) {
+                const bool moves = (c.flags & (k == 0 ? U : V)) != 0;
+                EXPECT_NEAR(s[2 * current + k], moves ? c.wantNow : 7.0f, 1e-5f) << "component " << k;
+                EXPECT_NEAR(s[2 * prev + k], moves ? c.wantBefore : c.previous, 1e-5f) << "component " << k;
+                EXPECT_FLOAT_EQ(s[4 + k], moves ? c.wantSpeed : c.speed) << "component " << k;
+            }
+            EXPECT_EQ(s[6], 11.0f);
+            EXPECT_EQ(s[7], 0.5f);
+        }
+    }
+}
+
+TEST(GeneratorSharedSteps, TextureScrollOfAnHourStaysSmall) {
+    // An hour at 60 steps a second, one slot current after the other, with
+    // an undamped speed each way.
+    f32 s[8] = {0.3f, -0.2f, 0.3f, -0.2f, 0.37f, -0.51f, 0.0f, 1.0f};
+    for (u32 step = 0; step < 60u * 3600u; ++step)
+        cParticleGenerator::stepUvScroll(s, step & 1u,
+                                         cParticleGenerator::UV_SCROLL_U_SPEED | cParticleGenerator::UV_SCROLL_V_SPEED);
+    for (u32 k = 0; k < 4; ++k) {
+        EXPECT_TRUE(std::isfinite(s[k])) << k;
+        EXPECT_LE(std::fabs(s[k]), 2.6f) << k;
+    }
+    // The last step wrote slot 1: the step from slot 0 is still the speed.
+    EXPECT_NEAR(s[2] - s[0], 0.37f, 1e-3f);
+    EXPECT_NEAR(s[3] - s[1], -0.51f, 1e-3f);
+}
+
+TEST(GeneratorSharedSteps, TextureScrollStartFlagsTheSpeedsItDraws) {
+    struct Case {
+        f32 uSpeed, vSpeed;
+        u32 flags;
+    } cases[] = {{0.5f, 0, cParticleGenerator::UV_SCROLL_U_SPEED},
+                 {0, -0.25f, cParticleGenerator::UV_SCROLL_V_SPEED},
+                 {0.5f, 0.5f, cParticleGenerator::UV_SCROLL_U_SPEED | cParticleGenerator::UV_SCROLL_V_SPEED},
+                 {0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.uSpeed << " " << c.vSpeed);
+        Pool g(1);
+        ParticleRecord* p = g.take({0, 0, 0, 0});
+        p->mFlags |= cParticleGenerator::UV_SCROLL_U_SPEED;  // left over from an earlier start
+        Bytes block(cParticleGenerator::kScrollBlockBytes, 0);
+        std::memcpy(block.data() + 0x10, &c.uSpeed, 4);
+        std::memcpy(block.data() + 0x18, &c.vSpeed, 4);
+        const f32 decay = 1.0f;
+        std::memcpy(block.data() + 0x20, &decay, 4);
+        f32 s[8] = {};
+        g.initUvScroll(p, s, block.data());
+        EXPECT_EQ(p->mFlags & (cParticleGenerator::UV_SCROLL_U_SPEED | cParticleGenerator::UV_SCROLL_V_SPEED), c.flags);
+        EXPECT_EQ(s[4], c.uSpeed);
+        EXPECT_EQ(s[5], c.vSpeed);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/effect/SpiralKernels.h"
 #include "engine/effect/cParticleGenerator.h"
 #include "engine/effect/tests/effect_support.h"
+#include "engine/effect/uEffect.h"
 #include "engine/math/VxSinTable.h"
 
 namespace particle_motion_test {
@@ -108,6 +109,69 @@ TEST(ParticleMotionTest, FreeFlightKindsAfterTenSteps) {
         }
         EXPECT_TRUE(p->mDirFlags & ParticleRecord::DIR_HAS_DIRECTION) << c.name;
     }
+}
+
+TEST(ParticleMotionTest, ForceChannelCarriesFreeFlightWithTheWind) {
+    // Channel 1 of the effect unit adds wind x parameter to every step of
+    // each free-flight kind; channel 0 and channels the unit does not know
+    // leave the flight as it is.
+    struct Owner : uEffect {
+        u32 applyForce(u32 kind, f32 factor, const VxVector4& direction, VxVector4* vector) override {
+            ++mCalls;
+            mKind = kind;
+            mFactor = factor;
+            return uEffect::applyForce(kind, factor, direction, vector);
+        }
+        u32 mCalls = 0, mKind = 0;
+        f32 mFactor = 0.0f;
+    };
+    struct Case {
+        u32 motion, stage;
+        u8 channel;
+        f32 windStep;  // what the force adds to x every step
+    } cases[] = {{1, 1, 1, 0.25f}, {2, 2, 1, 0.25f}, {1, 9, 1, 0.25f}, {2, 10, 1, 0.25f},
+                 {1, 1, 0, 0.0f},  {1, 1, 3, 0.0f},  {2, 10, 3, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << c.stage << ", channel " << int{c.channel});
+        Bytes d = freeFlight(0, 0.5f, c.motion == 1 ? 0.0f : 1.0f, 0.0f);
+        if (c.stage >= 9) put32(d, 0, 2u | (1u << 24));
+        d[4] = c.channel;
+        putF(d, 8, 0.5f);  // the parameter, without a range
+        Mover g(c.motion, c.stage, d);
+        Owner owner;
+        g.mpEffect = &owner;
+        g.mWind = {0.5f, 0.0f, -1.0f, 0.0f};
+        ParticleRecord* p = g.birth({1, 2, 3, 0});
+        for (u32 step = 0; step < 10; ++step) ASSERT_TRUE(g.moveParticle(p, g.motionOf(p)));
+        EXPECT_NEAR(g.at(p).x, 1.0f + 10 * (0.5f + c.windStep), 1e-4f);
+        EXPECT_FLOAT_EQ(g.at(p).y, 2.0f);
+        EXPECT_NEAR(g.at(p).z, 3.0f - 10 * 2 * c.windStep, 1e-4f);
+        EXPECT_EQ(g.at(p).w, 0.0f);
+        EXPECT_EQ(owner.mCalls, c.channel ? 10u : 0u);
+        if (c.channel) {
+            EXPECT_EQ(owner.mKind, c.channel);
+            EXPECT_FLOAT_EQ(owner.mFactor, 0.5f);
+        }
+    }
+}
+
+TEST(ParticleMotionTest, AnHourInTheWindStaysFinite) {
+    // A damped particle blown by the wind for an hour at 60 steps a second.
+    Bytes d = freeFlight(0, 0.5f, 0.99f, 0.0f);
+    d[4] = 1;
+    putF(d, 8, 0.01f);
+    Mover g(2, 2, d);
+    uEffect owner;
+    g.mpEffect = &owner;
+    g.mWind = {1.0f, 0.0f, 0.5f, 0.0f};
+    ParticleRecord* p = g.birth({0, 0, 0, 0});
+    for (u32 step = 0; step < 60u * 3600u; ++step) ASSERT_TRUE(g.moveParticle(p, g.motionOf(p)));
+    const VxVector4 at = g.at(p);
+    EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
+    // The damped start, then the wind alone (within the rounding of an
+    // hour of float sums).
+    EXPECT_NEAR(at.x, 50.0f + 0.01f * 60 * 3600, 25.0f);
+    EXPECT_NEAR(at.z, 0.005f * 60 * 3600, 12.0f);
 }
 
 TEST(ParticleMotionTest, InheritFollowsTheFrameAndHeldOrDeadStates) {

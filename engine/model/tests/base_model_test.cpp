@@ -41,8 +41,8 @@ TEST_F(BaseModelTest, MaterialArrayInlineUpToFourAndAllocatedBeyond) {
     u->setModel(nullptr);
     EXPECT_EQ(u->getMaterialNum(), 0u);
     EXPECT_EQ(u->getPartsMaskLength(), 0u);
-    EXPECT_EQ(u->mLODLowDist, 1000.0f);
-    EXPECT_EQ(u->mLODMidDist, 3000.0f);
+    EXPECT_EQ(u->mLODLowDist, 3000.0f);  // the farther of the two
+    EXPECT_EQ(u->mLODMidDist, 1000.0f);
 }
 
 TEST_F(BaseModelTest, PartsMaskLengthFollowsTheLargestPart) {

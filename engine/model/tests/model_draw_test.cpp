@@ -102,6 +102,20 @@ TEST_F(ModelDrawTest, DetailByDistance) {
     EXPECT_EQ(starts(*draw), (std::vector<u32>{6}));
 }
 
+TEST_F(ModelDrawTest, DetailDistancesWithoutAModelStandInOrder) {
+    // A new unit and one whose model was taken away: high detail near,
+    // mid detail beyond 1000, low detail beyond 3000.
+    rModel* m = makeModel({{0, 0, 1}}, 1);
+    uBaseModel* had = addUnit(m);
+    had->setModel(nullptr);
+    uBaseModel fresh;
+    for (const uBaseModel* u : {static_cast<const uBaseModel*>(had), static_cast<const uBaseModel*>(&fresh)}) {
+        EXPECT_EQ(u->detailMask(500.0f), 1u);
+        EXPECT_EQ(u->detailMask(2000.0f), 2u);
+        EXPECT_EQ(u->detailMask(3500.0f), 4u);
+    }
+}
+
 TEST_F(ModelDrawTest, TransparentSortKeyClampsWithDepth) {
     rModel* m = makeModel({{0, 0, 7, 1, 1, 9}}, 1);
     uBaseModel* u = addUnit(m);
@@ -343,6 +357,46 @@ TEST_F(ModelDrawTest, ContentCrateWithItsJointDrawsAtEverySkinningBorder) {
         EXPECT_EQ(drawn(*draw).size(), 1u);
         // The draw's switch is still the palette's.
         EXPECT_EQ(draw->getBinding(1240).mKey, border ? 0x20CE04DAu : 1240u);
+    }
+    render->mSkinningBorder = 0;
+    materials->release();
+}
+
+// The content tool's walker has four joints and the skinned layout: it
+// finds its program whether the renderer skins its joints through the
+// palette (border at or above its joint count) or not.
+TEST_F(ModelDrawTest, ContentWalkerWithItsJointsDrawsAtEverySkinningBorder) {
+    const std::string base = std::string(QEL_CONTENT_NATIVE) + "/model/skinned_walker";
+    const std::string bytes = drawtest::readFile(base + ".mod");
+    const std::string materialBytes = drawtest::readFile(base + ".mrl");
+    ASSERT_FALSE(bytes.empty());
+    std::vector<u8> data(bytes.begin(), bytes.end());
+    auto* m = new rModel();
+    models.push_back(m);
+    VxMemoryStream s(data.data(), static_cast<u32>(data.size()), VxMemoryStream::FLAG_READ);
+    ASSERT_TRUE(m->load(&s));
+    m->postLoad();
+    std::vector<u8> mrl(materialBytes.begin(), materialBytes.end());
+    auto* materials = new rMaterial();
+    VxMemoryStream ms(mrl.data(), static_cast<u32>(mrl.size()), VxMemoryStream::FLAG_READ);
+    ASSERT_TRUE(materials->load(&ms));
+    ASSERT_TRUE(materials->postLoad());
+    auto* u = new uModel();
+    ASSERT_TRUE(units->addUnit(0, u, 0));
+    u->setModel(m);
+    u->setMaterialData(materials);
+    units->update();
+    ASSERT_EQ(u->getJointNum(), 4u);
+    for (const u32 border : {0u, 3u, 4u, 64u}) {
+        SCOPED_TRACE(border);
+        render->mSkinningBorder = border;
+        frame(vxVector(0, 1, 10, 0));
+        u->setupDraw(draw.get());
+        EXPECT_EQ(u->selectSkinning(draw.get()), border >= 4 ? 1242u : 0u);
+        u->draw(draw.get());
+        EXPECT_EQ(draw->getState().viewStatus & cDraw::VIEW_SHADER_FAILED, 0u);
+        EXPECT_EQ(draw->getStatus() & cDraw::STATUS_BATCH_FAILED, 0u);
+        EXPECT_EQ(drawn(*draw).size(), 2u);
     }
     render->mSkinningBorder = 0;
     materials->release();

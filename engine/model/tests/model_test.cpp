@@ -178,7 +178,7 @@ TEST_F(ModelTest, LoadsWrittenModel) {
     EXPECT_EQ(rModel::resolveVertexFormat(formatWord("VF_Unknown") | 0x123u), 0u);
     EXPECT_EQ(m.findPrimitiveByPart(5), 2);
     EXPECT_EQ(m.findPrimitiveByPart(3), 0);
-    EXPECT_EQ(m.findPrimitiveByPart(4), -1);
+    EXPECT_EQ(m.findPrimitiveByPart(4), 0);  // none has it: the first primitive's index
 
     ASSERT_NE(m.getVertexBuffer(), nullptr);
     ASSERT_NE(m.getIndexBuffer(), nullptr);

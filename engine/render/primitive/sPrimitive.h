@@ -182,8 +182,8 @@ public:
     // primitives to.
     bool beginChunk(cDraw* draw, u32 layout);
     // Gathers the lights of a sphere (x, y, z, radius) for a primitive that
-    // asks for them (parameter 0) and writes their parameters; nothing until
-    // the scene offers light gathering.
+    // asks for them (parameter 0) from the scene and writes their
+    // parameters; nothing without a scene.
     virtual void gatherLights(cDraw* draw, u32 mask, const f32 sphere[4]);
     // Batch state: blend (pixel-output switch and blend state),
     // depth-stencil with stencil reference and rasterizer, alpha test.

@@ -291,7 +291,16 @@ void sPrimitive::selectVertexInput(cDraw* draw, u32 flags) const {
     selectSwitch(draw, 2185, bit(flags, 8) ? 2186 : 2185);
 }
 
-void sPrimitive::gatherLights(cDraw*, u32, const f32*) {}
+void sPrimitive::gatherLights(cDraw* draw, u32 mask, const f32 sphere[4]) {
+    const sScene* scene = sScene::getInstance();
+    if (!scene) return;
+    const VxVector4 at{sphere[0], sphere[1], sphere[2], sphere[3]};
+    // The approximate lights, the shadow regions and the environment cube;
+    // no point lights of their own.
+    scene->gatherLights(draw, mask,
+                        sScene::GATHER_APPROXIMATE | sScene::GATHER_SHADOW_REGIONS | sScene::GATHER_ENV_CUBE, at);
+    scene->writeLightParams(draw, mask, 0, at);
+}
 
 void sPrimitive::writeParameterBlocks(cDraw* draw, u32 kind, u32 flags, nPrim::ParamCache* cache,
                                       const nPrim::ParamSet* params) {

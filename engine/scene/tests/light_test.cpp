@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/core/VxPropertyList.h"
 #include "engine/math/VxConstants.h"
@@ -375,8 +376,8 @@ protected:
     // Every factor 1, so the contribution is the attenuation itself.
     template <class T>
     void fill(T& light) {
-        for (u32 i = 0; i < 3; ++i) light.mFactorR[i] = light.mFactorG[i] = light.mFactorB[i] = mOne[i];
         light.setCubeMap(mTexture);
+        for (u32 i = 0; i < 3; ++i) light.mFactorR[i] = light.mFactorG[i] = light.mFactorB[i] = mOne[i];
     }
     void TearDown() override { delete mTexture; }
     rTexture* mTexture = new rTexture;
@@ -395,6 +396,81 @@ TEST_F(CubeMapLights, PlainCubeMapNeedsATexture) {
     EXPECT_FLOAT_EQ(out[35], 0.0f);
     light.setCubeMap(nullptr);
     EXPECT_EQ(mTexture->getRefCount(), 1);
+}
+
+// A cube texture whose coefficients the test sets.
+struct CoefficientTexture : rTexture {
+    explicit CoefficientTexture(f32 first) {
+        for (u32 i = 0; i < kCubeBlockFloats; ++i) mCubeBlock[i] = first + static_cast<f32>(i);
+    }
+};
+
+TEST_F(CubeMapLights, TextureCoefficientsFillTheFirstNineOfEachSlot) {
+    uCubeMapLight light;
+    for (u32 i = 0; i < 3; ++i) light.mFactorR[i] = light.mFactorG[i] = light.mFactorB[i] = {-1, -1, -1, -1};
+    auto* a = new CoefficientTexture(1.0f);
+    light.setCubeMap(a);
+    EXPECT_EQ(a->getRefCount(), 2);
+    const VxVector4* slots[3] = {light.mFactorR, light.mFactorG, light.mFactorB};
+    auto at = [&](u32 c, u32 k) { return (&slots[c][k / 4].x)[k % 4]; };
+    for (u32 c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        for (u32 k = 0; k < 9; ++k) EXPECT_EQ(at(c, k), 1.0f + static_cast<f32>(9 * c + k)) << k;
+        for (u32 k = 9; k < 12; ++k) EXPECT_EQ(at(c, k), -1.0f) << k;  // left as they were
+    }
+    // The contribution is the coefficients times the colour.
+    light.mColor = {1.0f, 0.5f, 2.0f, 0.0f};
+    f32 out[uLight::kSHFloats];
+    ASSERT_TRUE(light.getSphericalHarmonics(nullptr, {0, 0, 0, 1}, out));
+    EXPECT_EQ(out[1], 2.0f);
+    EXPECT_EQ(out[12 + 8], 0.5f * 18.0f);
+    EXPECT_EQ(out[24], 2.0f * 19.0f);
+    // The same texture again refreshes nothing; another one overwrites.
+    light.mFactorR[0].x = 42.0f;
+    light.setCubeMap(a);
+    EXPECT_EQ(light.mFactorR[0].x, 42.0f);
+    EXPECT_EQ(a->getRefCount(), 2);
+    auto* b = new CoefficientTexture(100.0f);
+    light.setCubeMap(b);
+    EXPECT_EQ(light.mFactorR[0].x, 100.0f);
+    EXPECT_EQ(light.mFactorB[2].x, 126.0f);
+    EXPECT_EQ(a->getRefCount(), 1);
+    // Null keeps the factors and answers no contribution.
+    light.setCubeMap(nullptr);
+    EXPECT_EQ(light.mFactorR[0].x, 100.0f);
+    EXPECT_FALSE(light.getSphericalHarmonics(nullptr, {0, 0, 0, 1}, out));
+    EXPECT_EQ(b->getRefCount(), 1);
+    delete a;
+    delete b;
+}
+
+TEST_F(CubeMapLights, CubeMapPropertyTakesTexturesOnly) {
+    uCubeMapLight light;
+    VxPropertyList list;
+    light.registerProperties(&list);
+    // The resource stands before the factors.
+    VxProperty* cube = list.findByName("mpCubeMap");
+    ASSERT_NE(cube, nullptr);
+    EXPECT_TRUE(cube->isCustom());
+    u32 cubeAt = 0, factorAt = 0;
+    for (u32 i = 0; i < list.getCount(); ++i) {
+        const std::string name = list.getAt(i)->getName();
+        if (name == "mpCubeMap") cubeAt = i;
+        if (name == "FactorR") factorAt = i;
+    }
+    EXPECT_EQ(cubeAt + 1, factorAt);
+    auto* t = new CoefficientTexture(5.0f);
+    cResource* r = t;
+    light.setCubeMapProperty(&r);
+    EXPECT_EQ(light.getCubeMapProperty(), r);
+    EXPECT_EQ(light.mFactorG[0].x, 14.0f);
+    cResource other;
+    r = &other;
+    light.setCubeMapProperty(&r);  // not a texture: refused
+    EXPECT_EQ(light.getCubeMap(), t);
+    light.setCubeMapProperty(nullptr);
+    EXPECT_EQ(light.getCubeMap(), nullptr);
+    delete t;
 }
 
 TEST_F(CubeMapLights, CuboidFadesTowardsItsFaces) {

@@ -15,3 +15,5 @@ qel_label(gl "GodRaysBloomGl\\..*")
 # The HDR output modes, tinted and walking models, a filter in a viewport and
 # textured primitive words.
 qel_label(gl "GlHdrOutput\\..*" "GlTintedModel\\..*" "GlWalker\\..*" "EffectFilterViewportGl\\..*" "PrimTextureWordsGl\\..*")
+# A screen's panel through the whole frame of an HDR scene.
+qel_label(gl "GlGuiPanel\\..*")

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "engine/render/device/Scene.h"
 #include "engine/render/primitive/sPrimitive.h"
+#include "engine/render/scene/SceneHooks.h"
+#include "engine/render/scene/sScene.h"
 #include "testing/DrawFixture.h"
 
 using namespace drawtest;
@@ -310,4 +313,69 @@ TEST_F(PrimSelect, ChunkBlocksAndSwitches) {
     EXPECT_EQ(variant(2239), 2241u);
     p.beginChunk(draw.get(), 0);  // layout flag 0: the base screen layout
     EXPECT_EQ(variant(2239), 2239u);
+}
+
+// Records what the scene is asked for while a test stands in for the
+// scene's light hooks.
+struct LightHookLog {
+    struct Call {
+        u32 mask, flags;
+        VxVector4 sphere;
+    };
+    static std::vector<Call>& gathers() {
+        static std::vector<Call> v;
+        return v;
+    }
+    static std::vector<Call>& writes() {
+        static std::vector<Call> v;
+        return v;
+    }
+    static void gather(const sScene&, cDraw*, u32 mask, u32 flags, const VxVector4& sphere) {
+        gathers().push_back({mask, flags, sphere});
+    }
+    static void write(const sScene&, cDraw*, u32 mask, u32 maximum, const VxVector4& sphere) {
+        writes().push_back({mask, maximum, sphere});
+    }
+};
+
+TEST_F(PrimSelect, LightParameterAsksTheSceneForItsLights) {
+    const nSceneHooks::Lights saved = nSceneHooks::lights();
+    nSceneHooks::lights().gather = &LightHookLog::gather;
+    nSceneHooks::lights().writeParams = &LightHookLog::write;
+    LightHookLog::gathers().clear();
+    LightHookLog::writes().clear();
+    u32 lightWords[4];
+    const f32 at[3] = {1.0f, -2.0f, 3.5f};
+    std::memcpy(lightWords, at, sizeof at);
+    lightWords[3] = 0x6;
+    nPrim::ParamSet set{};
+    set.mParam[0] = lightWords;
+    {
+        // Without a scene there is nobody to ask.
+        sPrimitive p(0x10000, 100 * nPrim::kTagSize);
+        select(p, header(1, 0), 1u << 7, &set);
+        EXPECT_TRUE(LightHookLog::gathers().empty());
+    }
+    {
+        auto scene = std::make_unique<sScene>();
+        sPrimitive p(0x10000, 100 * nPrim::kTagSize);
+        cache = {};
+        select(p, header(1, 0), 1u << 7, &set);
+        ASSERT_EQ(LightHookLog::gathers().size(), 1u);
+        ASSERT_EQ(LightHookLog::writes().size(), 1u);
+        for (const LightHookLog::Call& c : {LightHookLog::gathers()[0], LightHookLog::writes()[0]}) {
+            EXPECT_EQ(c.mask, 6u);
+            EXPECT_EQ(c.sphere.x, 1.0f);
+            EXPECT_EQ(c.sphere.y, -2.0f);
+            EXPECT_EQ(c.sphere.z, 3.5f);
+            EXPECT_EQ(c.sphere.w, 10.0f);
+        }
+        EXPECT_EQ(LightHookLog::gathers()[0].flags, 7u);
+        EXPECT_EQ(LightHookLog::writes()[0].flags, 0u);  // no point lights of its own
+        // Without flags bit 7 the parameter is not read.
+        cache = {};
+        select(p, header(1, 0), 0, &set);
+        EXPECT_EQ(LightHookLog::gathers().size(), 1u);
+    }
+    nSceneHooks::lights() = saved;
 }
