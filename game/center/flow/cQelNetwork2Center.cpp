@@ -281,6 +281,14 @@ void cQelNetwork2Center::takeBackMembers() {
     }
 }
 
+bool cQelNetwork2Center::isPcLost(u32 pc) const {
+    for (u32 i = 0; i < kMembers; ++i) {
+        const Entry& e = mMembers[i];
+        if (e.inUse && !e.centerAnswers && e.pcNumber == pc && pc >= 1 && pc <= 3) return e.lost && mBackAtGame[i] < 0;
+    }
+    return false;
+}
+
 bool cQelNetwork2Center::isAnsweredFor(u32 station) const {
     if (station >= kStations) return false;
     for (const Entry& e : mMembers)

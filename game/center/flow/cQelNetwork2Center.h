@@ -103,6 +103,9 @@ public:
     // cycle clears (in the frame the block that closes a cycle arrives), it
     // stays set.
     bool hasBlockFrom(u32 pc) const { return pc >= 1 && pc <= 3 && mBlockFrom[pc]; }
+    // Whether the PC (1-3) was taken in and is lost now: gone from the
+    // session, not yet back in it.
+    bool isPcLost(u32 pc) const;
 
     u8 mSystemMessage[8] = {};
     Entry mMembers[kMembers] = {};
