@@ -86,17 +86,6 @@ void cQelDataCenter::cQelDataSatellite::onStationBlock() {
     u8* d = mpCenterData;
     const u32 s = b[blk::kStation];
     if (s >= kStations) return;
-    if (!mHaveBase) {
-        // The counters as they stand are the base: a satellite's counters
-        // run from its own start, and the store holds what the center took
-        // of them before it started again.
-        mHaveBase = 1;
-        std::memcpy(mLast + blk::kMedalsIn, b + blk::kMedalsIn, 16);
-        std::memcpy(mLast + blk::kCoinsIn, b + blk::kCoinsIn, 6);
-        std::memcpy(mLast + blk::kServiceGauge, b + blk::kServiceGauge, 4);
-        std::memcpy(mLast + blk::kServiceJp, b + blk::kServiceJp, 4);
-        std::memcpy(mLast + blk::kGames, b + blk::kGames, 4);
-    }
     // u32 counters: medals in, medals out, bet, win.
     for (u32 k = 0; k < 4; ++k) {
         const u32 at = blk::kMedalsIn + 4 * k;

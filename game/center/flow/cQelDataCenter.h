@@ -31,11 +31,7 @@ public:
 
         // Adds the counters' progress to the station's totals and mirrors
         // the station's fields (the station is the block's byte 0; a block
-        // naming no station 0-5 changes nothing). The first block this
-        // object takes is the counters' base and adds nothing: a center that
-        // starts again while its satellites play on finds their counters
-        // where they stand, and what they counted before is in its store
-        // already.
+        // naming no station 0-5 changes nothing).
         void onStationBlock();
         // Word byte 5 = the active payout rate of the word's station.
         void refreshWordByte5();
@@ -46,7 +42,6 @@ public:
         u8* mpBlock = nullptr;
         u8 mLast[152] = {};
         u8* mpCenterData = nullptr;
-        u8 mHaveBase = 0;  // a block has been taken since the center started
     };
 
     struct Trace {

@@ -44,11 +44,8 @@ TEST_F(LinkDataTest, CountersAddTheirProgressAndARestartCountsAnew) {
         u32 value;
         u32 total;
     };
-    // The first block is the base (a center started again finds a satellite
-    // that has counted 60 already, which its store holds): nothing. Then
-    // 100, then 40 after the satellite started again alone (40 is new),
-    // then 150.
-    const Step steps[] = {{60, 0}, {160, 100}, {160, 100}, {40, 140}, {150, 250}};
+    // 100, then 40 after the satellite started again alone (40 is new), then 150.
+    const Step steps[] = {{100, 100}, {100, 100}, {40, 140}, {150, 250}};
     for (const Step& st : steps) {
         wr32(block(s), 0x0C, st.value);
         data->onStationBlock(s);
