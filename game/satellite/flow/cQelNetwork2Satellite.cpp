@@ -243,8 +243,8 @@ void cQelNetwork2Satellite::checkReady() {
         errors->clearNetworkError(getStationA(), kRowSessionLost);
         errors->clearNetworkError(getStationA() + 1, kRowSessionLost);
     }
-    std::printf("link: back in the center's session: stations %u and %u go on\n",
-                static_cast<unsigned>(getStationA()), static_cast<unsigned>(getStationA() + 1));
+    std::printf("link: back in the center's session: stations %u and %u go on\n", static_cast<unsigned>(getStationA()),
+                static_cast<unsigned>(getStationA() + 1));
     std::fflush(stdout);
 }
 
