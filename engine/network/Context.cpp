@@ -66,6 +66,7 @@ void Context::reset() {
     mInviteResultExtra = 0;
     mIsFriendListChange = mIsSignInChange = false;
     mStarted = mStartRequested = mStartIssued = mStopIssued = mCreateWaiting = false;
+    mCreateTries = 0;
     setState(STATE_IDLE);
 }
 
@@ -74,6 +75,7 @@ bool Context::createService() {
     mpContext = core ? core->createPlayerContext(static_cast<s32>(mUserIndex), mService) : nullptr;
     if (!mpContext) return false;
     mCreateWaiting = false;
+    mCreateTries = 0;
     mpFriendList = mpContext->getIdList();
     mpContext->setListener(this);
     mIsSignInChange = true;
@@ -83,15 +85,18 @@ bool Context::createService() {
 void Context::bootup() {
     if (mState == STATE_SHUTDOWN || mState == STATE_FAILED || contextFailed()) return;
     if (!mpContext && !createService()) {
-        if (!VxNetSystem::offersPlatform(mService)) {
+        // A service the system offers that could not be had now (its
+        // objects found no room): the context stays starting and each
+        // update asks for it again, so that a machine short of memory for a
+        // moment does not stop the network for good; once the tries are
+        // spent it fails as one the system does not offer.
+        ++mCreateTries;
+        if (!VxNetSystem::offersPlatform(mService) || mCreateTries >= kCreateAttempts) {
+            mCreateWaiting = false;
             mServiceError = VxNetFatal{E_NO_CONTEXT, 0, kContextNoNative};
             setState(STATE_FAILED, &mServiceError);
             return;
         }
-        // A service the system offers that could not be had now (its
-        // objects found no room): the context stays starting and each
-        // update asks for it again, so that a machine short of memory for a
-        // moment does not stop the network for good.
         if (!mCreateWaiting)
             std::fprintf(stderr, "network: context %u could not be created; trying again\n", mUserIndex);
         mCreateWaiting = true;

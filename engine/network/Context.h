@@ -27,6 +27,11 @@ public:
     static constexpr s32 STATE_FAILED = 6;
     static constexpr s32 E_NO_CONTEXT = static_cast<s32>(0x80000013u);
     static constexpr u32 kInviteSize = 376;
+    // Tries at creating the player context before the context fails: one
+    // at the boot and one each update after it (ten seconds at 60 frames a
+    // second), so that a machine short of room for a moment still starts
+    // its network, and one that stays short is told so.
+    static constexpr u32 kCreateAttempts = 600;
 
     Context() = default;
     // Deletes the player context.
@@ -39,7 +44,8 @@ public:
     // Starts the service for the user index, service and option. A service
     // the net system does not offer fails the context; one it offers but
     // could not create now (no room) leaves it starting, and each update
-    // tries again.
+    // tries again, kCreateAttempts times in all: then the context fails
+    // with E_NO_CONTEXT, reported once.
     void bootup();
     // Stops it (state 5) from any state but 0 and 5.
     void shutdown();
@@ -78,6 +84,8 @@ public:
     bool mStopIssued = false;
     // Starting while the player context waits to be created.
     bool mCreateWaiting = false;
+    // Tries at creating it so far.
+    u32 mCreateTries = 0;
 
 private:
     // Creates the player context for the user and service and listens to

@@ -161,6 +161,30 @@ TEST_F(NetworkSystemTest, AContextWithoutRoomForItsServiceStartsOnceThereIsRoom)
     EXPECT_EQ(c.mState, Context::STATE_IDLE);
 }
 
+// One that finds no room for as long as it tries fails as a context
+// without its service does: with 0x80000013, reported once, and it tries
+// no more when room comes later.
+TEST_F(NetworkSystemTest, AContextThatNeverFindsRoomForItsServiceFailsOnce) {
+    RefusingCategory heap;
+    mNet->startContext(0, 2, 0, 0);
+    Context& c = mNet->mContext[0];
+    u32 updates = 0;
+    while (c.mState == Context::STATE_STARTING && updates < 2 * Context::kCreateAttempts) {
+        mNet->update();
+        ++updates;
+    }
+    EXPECT_EQ(c.mState, Context::STATE_FAILED);
+    EXPECT_GE(updates + 1, Context::kCreateAttempts);
+    EXPECT_EQ(c.mServiceError.mNo, Context::E_NO_CONTEXT);
+    heap.mRefuse = false;
+    for (int frame = 0; frame < 20; ++frame) mNet->update();
+    EXPECT_EQ(c.mpContext, nullptr);
+    ASSERT_EQ(mNet->count(Context::STATE_FAILED), 1);
+    for (const Report& r : mNet->reports)
+        EXPECT_TRUE(r.state != Context::STATE_FAILED || r.code == Context::E_NO_CONTEXT);
+    EXPECT_EQ(mNet->getContextState(), Context::STATE_FAILED);
+}
+
 TEST_F(NetworkSystemTest, ContextsAreChosenByUserServiceAndOption) {
     // Disagreeing contexts: service 0 and option 0 are what a start with
     // service 0 gets.

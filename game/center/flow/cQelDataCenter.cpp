@@ -76,6 +76,16 @@ void cQelDataCenter::cQelDataSatellite::resetLast() {
     resetStationBlock(mLast);
 }
 
+void cQelDataCenter::cQelDataSatellite::takeBase(const u8* block) {
+    if (mHaveBase || !block) return;
+    mHaveBase = 1;
+    std::memcpy(mLast + blk::kMedalsIn, block + blk::kMedalsIn, 16);  // medals in, out, bet, win
+    std::memcpy(mLast + blk::kGames, block + blk::kGames, 4);
+    std::memcpy(mLast + blk::kServiceGauge, block + blk::kServiceGauge, 4);
+    std::memcpy(mLast + blk::kServiceJp, block + blk::kServiceJp, 4);
+    std::memcpy(mLast + blk::kCoinsIn, block + blk::kCoinsIn, 6);
+}
+
 void cQelDataCenter::cQelDataSatellite::refreshWordByte5() {
     const u8 s = mpWord[word::kStation];
     if (s < kStations) mpWord[word::kMinigamePayout] = mpCenterData[cd::kActiveRate + s];
@@ -437,6 +447,10 @@ void cQelDataCenter::stepHandshake(u32 s) {
 
 void cQelDataCenter::onStationBlock(u32 s) {
     if (s < kStations && mpStation[s]) mpStation[s]->onStationBlock();
+}
+
+void cQelDataCenter::takeCounterBase(u32 s, const u8* block) {
+    if (s < kStations && mpStation[s]) mpStation[s]->takeBase(block);
 }
 
 u32 cQelDataCenter::getCount(u32 shift) const { return static_cast<u32>(rd16(mpCommon, com::kCounts)) >> shift & 15u; }

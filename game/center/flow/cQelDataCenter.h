@@ -37,11 +37,17 @@ public:
         void refreshWordByte5();
         // mLast back to a fresh station block's values.
         void resetLast();
+        // The counters of the block (the station's first to this center)
+        // become mLast, once: a center that starts again while its
+        // satellites play on counts from where their counters stand, and
+        // what they counted before is in its store already.
+        void takeBase(const u8* block);
 
         u8* mpWord = nullptr;
         u8* mpBlock = nullptr;
         u8 mLast[152] = {};
         u8* mpCenterData = nullptr;
+        u8 mHaveBase = 0;
     };
 
     struct Trace {
@@ -112,6 +118,9 @@ public:
     }
     // Station block s arrived: its station object's processing.
     void onStationBlock(u32 s);
+    // The station's first block to this center gives its counters' base
+    // (cQelDataSatellite::takeBase); a station out of range is ignored.
+    void takeCounterBase(u32 s, const u8* block);
     // Block bit 1.2 (false while the station is busy) and bit 1.3.
     bool getBlockFlag1b2(u32 s) const;
     bool getBlockFlag1b3(u32 s) const;

@@ -49,6 +49,13 @@ cQelNetwork2Center::~cQelNetwork2Center() {
     delete[] mpStationWords;
 }
 
+void cQelNetwork2Center::setDataCenter(cQelDataCenter* data) {
+    mpData = data;
+    if (!mpData) return;
+    for (u32 s = 0; s < kStations; ++s)
+        if (mFirstSeen[s]) mpData->takeCounterBase(s, mFirstBlock[s]);
+}
+
 void cQelNetwork2Center::clearEntry(Entry& e) { e = Entry{0, 0, 0, 0, kNoPc, 0}; }
 
 void cQelNetwork2Center::stopLink() { mFailed = 1; }
@@ -80,6 +87,7 @@ void cQelNetwork2Center::reset() {
     std::memset(c + 2, 2, kStations);
     std::memset(mListeners, 0, sizeof mListeners);
     std::memset(mBlockFrom, 0, sizeof mBlockFrom);
+    std::memset(mFirstSeen, 0, sizeof mFirstSeen);
 }
 
 void cQelNetwork2Center::registerHandlers() {
@@ -281,6 +289,14 @@ void cQelNetwork2Center::takeBackMembers() {
     }
 }
 
+bool cQelNetwork2Center::isPcLost(u32 pc) const {
+    for (u32 i = 0; i < kMembers; ++i) {
+        const Entry& e = mMembers[i];
+        if (e.inUse && !e.centerAnswers && e.pcNumber == pc && pc >= 1 && pc <= 3) return e.lost && mBackAtGame[i] < 0;
+    }
+    return false;
+}
+
 bool cQelNetwork2Center::isAnsweredFor(u32 station) const {
     if (station >= kStations) return false;
     for (const Entry& e : mMembers)
@@ -353,6 +369,11 @@ void cQelNetwork2Center::onStationBlock(s32 member, const u8* data, u32 size) {
         return;
     }
     std::memcpy(getStationBlock(s), data, kStationBlockSize);
+    if (!mFirstSeen[s]) {
+        mFirstSeen[s] = 1;
+        std::memcpy(mFirstBlock[s], data, kStationBlockSize);
+        if (mpData) mpData->takeCounterBase(s, mFirstBlock[s]);
+    }
     notifyListeners(s);
     mMembers[member].blockSeen = 1;
     mBlockFrom[e->pcNumber] = 1;

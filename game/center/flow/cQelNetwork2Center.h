@@ -43,8 +43,11 @@ public:
     cQelNetwork2Center();
     ~cQelNetwork2Center() override;
 
-    // The link data the initial settings are packed from.
-    void setDataCenter(cQelDataCenter* data) { mpData = data; }
+    // The link data the initial settings are packed from. Each station's
+    // first block to this center gives the data its counters' base
+    // (cQelDataCenter::takeCounterBase), as it comes or, when it came
+    // before the data, here.
+    void setDataCenter(cQelDataCenter* data);
 
     void raiseError(u32 row) override;
     void reset() override;
@@ -103,6 +106,9 @@ public:
     // cycle clears (in the frame the block that closes a cycle arrives), it
     // stays set.
     bool hasBlockFrom(u32 pc) const { return pc >= 1 && pc <= 3 && mBlockFrom[pc]; }
+    // Whether the PC (1-3) was taken in and is lost now: gone from the
+    // session, not yet back in it.
+    bool isPcLost(u32 pc) const;
 
     u8 mSystemMessage[8] = {};
     Entry mMembers[kMembers] = {};
@@ -141,6 +147,10 @@ private:
     cQelDataCenter* mpData = nullptr;
     u32 mDropped = 0;
     u8 mBlockFrom[4] = {};  // by PC number
+    // Each station's first block since the link started, while no data
+    // has taken it as its base.
+    u8 mFirstBlock[kStations][152] = {};
+    u8 mFirstSeen[kStations] = {};
     u8 mSettings[244] = {};
     cQelCenterRecordWriter mRecords;
 };

@@ -182,6 +182,7 @@ void sQelSystem::reset() {
     if (mpLink && mLinkRunning) mpLink->stop();
     mLinkRunning = 0;
     memset(mPcLinked, 0, sizeof mPcLinked);
+    memset(mPcLost, 0, sizeof mPcLost);
     delete mpRecordAccess;
     mpRecordAccess = nullptr;
     mGameControlReady = 0;
@@ -337,6 +338,20 @@ void sQelSystem::update() {
 // the same frame: the link keeps for each PC whether a block came at all.
 void sQelSystem::reportLinkedPcs() {
     for (u32 pc = 1; pc <= 3; ++pc) {
+        // A PC lost from the session, and its return: the center answers for
+        // its stations meanwhile, and they are its own again from the first
+        // game after its return.
+        const bool lost = mpLink->isPcLost(pc);
+        if (lost != (mPcLost[pc] != 0)) {
+            mPcLost[pc] = lost ? 1 : 0;
+            if (lost)
+                printf("sQelSystem: PC %u lost (error %u): the center answers for stations %u and %u\n",
+                       static_cast<unsigned>(pc), static_cast<unsigned>(55 + pc), static_cast<unsigned>(2 * pc - 2),
+                       static_cast<unsigned>(2 * pc - 1));
+            else
+                printf("sQelSystem: PC %u back in the session\n", static_cast<unsigned>(pc));
+            fflush(stdout);
+        }
         if (mPcLinked[pc] || !mpLink->hasBlockFrom(pc)) continue;
         mPcLinked[pc] = 1;
         printf("sQelSystem: PC %u linked\n", static_cast<unsigned>(pc));

@@ -211,6 +211,7 @@ public:
     s64 mRequestedClock = 0;
     // The satellite PCs (1-3) whose first station block has come in.
     u8 mPcLinked[4] = {};
+    u8 mPcLost[4] = {};  // a lost PC told in the log, not yet back
     u64 mFrameTimerStart = 0;
     f32 mVolume[kVolumes] = {};
     f32 mTitleAngle = 0.0f;

@@ -71,6 +71,36 @@ TEST_F(LinkDataTest, CountersAddTheirProgressAndARestartCountsAnew) {
     EXPECT_EQ(d32(0x144 + 4 * s), 250u);
 }
 
+// A center started again while its satellites played on: each station's
+// first block to it is the base of its counters (what came before is in
+// the store), and only what they count from there is added; a later base
+// changes nothing.
+TEST_F(LinkDataTest, TheFirstBlockToTheCenterIsItsCountersBase) {
+    const u32 s = 4;
+    std::vector<u8> first(152, 0);
+    first[0] = static_cast<u8>(s);
+    wr32(first.data(), 0x0C, 60);
+    wr32(first.data(), 0x1C, 7);  // games
+    wr16(first.data(), 0x28, 2);  // money inserted
+    data->takeCounterBase(s, first.data());
+    std::memcpy(block(s), first.data(), 152);
+    data->onStationBlock(s);
+    EXPECT_EQ(d32(0x144 + 4 * s), 0u);
+    EXPECT_EQ(rd16(center.data(), 0x1A4 + 2 * s), 0);
+    wr32(first.data(), 0x0C, 0);
+    data->takeCounterBase(s, first.data());
+    wr32(block(s), 0x0C, 65);
+    wr32(block(s), 0x1C, 8);
+    wr16(block(s), 0x28, 3);
+    data->onStationBlock(s);
+    EXPECT_EQ(d32(0x144 + 4 * s), 5u);
+    EXPECT_EQ(rd16(center.data(), 0x1A4 + 2 * s), 1);
+    // Another station without a base counts from a fresh block's values.
+    wr32(block(1), 0x0C, 9);
+    data->onStationBlock(1);
+    EXPECT_EQ(d32(0x144 + 4 * 1), 9u);
+}
+
 TEST_F(LinkDataTest, StartCommandsNeedEveryStationReady) {
     data->resetCommands();
     data->startNormalGame();

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/network/Match.h"
@@ -118,7 +119,7 @@ void cQelNetwork2Satellite::joinSession() {
 void cQelNetwork2Satellite::pollSearch() {
     const s32 state = sessionState();
     if (state == SESSION_NONE) {
-        mFailed = 1;
+        loseSession("the search ended");
         return;
     }
     if (state == SESSION_CONNECTED) {
@@ -126,7 +127,9 @@ void cQelNetwork2Satellite::pollSearch() {
         if (s && s->getDatabase()->isInSession()) mJoined = 1;
         return;
     }
-    if (mFrameCounter >= getTimeoutFrames()) {
+    // Searching again after a loss has no time-out: the center may be away
+    // for minutes (stalled, or starting again).
+    if (mFrameCounter >= getTimeoutFrames() && !mRelinking) {
         raiseError(54);
         mFailed = 1;
         return;
@@ -170,14 +173,79 @@ void cQelNetwork2Satellite::onJoinDone(bool) {
     if (nNetwork::Match* match = s ? s->getMatch() : nullptr) match->setEntry();
 }
 
-void cQelNetwork2Satellite::onDisconnect() { raiseError(55); }
+void cQelNetwork2Satellite::onDisconnect() {
+    raiseError(kRowSessionLost);
+    // The session is torn down in the link's own frame, not inside its
+    // notification.
+    mSessionLost = 1;
+}
 
-void cQelNetwork2Satellite::checkReady() {
-    if (sessionState() == SESSION_NONE) {
+void cQelNetwork2Satellite::loseSession(const char* why) {
+    if (mFailed) return;
+    if (!mLinkedOnce) {
+        // Never linked: the link fails as it always has.
         mFailed = 1;
         return;
     }
-    if (mSettingsReceived && mVersionsRead) mReady = 1;
+    const bool first = !mRelinking;
+    raiseError(kRowSessionLost);
+    if (first) {
+        std::printf("link: the center's session is lost (%s): stations %u and %u show error %u and search for "
+                    "it again\n",
+                    why, static_cast<unsigned>(getStationA()), static_cast<unsigned>(getStationA() + 1),
+                    static_cast<unsigned>(kRowSessionLost));
+        std::fflush(stdout);
+    }
+    if (Session* s = session()) {
+        // Every other member went with the session: whoever keeps members
+        // (the shared-memory node, the tag checker) hears each leave before
+        // the session is closed.
+        if (SessionDatabase* db = s->getDatabase()) {
+            const VxNetMemberInfo none = {};
+            for (s32 m = 0; m < static_cast<s32>(SessionDatabase::kMembers); ++m) {
+                const nNetwork::Member* member = db->getMember(m);
+                if (m == db->mSelfIndex || !member || !member->mValid) continue;
+                s->getTagChecker().onMemberLeave(m);
+                s->notifyAlways([&](nNetwork::SessionListener* l) { l->onMemberLeave(m, &none); });
+            }
+        }
+        s->close();
+    }
+    mJoined = 0;
+    mReady = 0;
+    mBlocksSent = 0;
+    mSessionLost = 0;
+    mStep = STEP_PREPARE;
+    mFrameCounter = 0;
+    mSearchCountdown = 0;
+    mLinkSilence = 0;
+    for (u32 seat = 0; seat < 2; ++seat) {
+        mWordSilence[seat] = 0;
+        mAnsweredAt[seat] = ~0u;
+    }
+    mRelinking = 1;
+}
+
+void cQelNetwork2Satellite::checkReady() {
+    if (sessionState() == SESSION_NONE || mSessionLost) {
+        loseSession("the session ended before the link was ready");
+        return;
+    }
+    if (!mSettingsReceived || !mVersionsRead) return;
+    mReady = 1;
+    mLinkedOnce = 1;
+    mLinkSilence = 0;
+    if (!mRelinking) return;
+    // Back: the seats' own loss is over.
+    mRelinking = 0;
+    ++mRelinks;
+    if (sQelErrorSystem* errors = sQelErrorSystem::getInstance()) {
+        errors->clearNetworkError(getStationA(), kRowSessionLost);
+        errors->clearNetworkError(getStationA() + 1, kRowSessionLost);
+    }
+    std::printf("link: back in the center's session: stations %u and %u go on\n", static_cast<unsigned>(getStationA()),
+                static_cast<unsigned>(getStationA() + 1));
+    std::fflush(stdout);
 }
 
 void cQelNetwork2Satellite::sendStationBlocks() {
@@ -191,6 +259,14 @@ void cQelNetwork2Satellite::sendStationBlocks() {
 
 void cQelNetwork2Satellite::runLinked() {
     ++mLinkFrame;
+    if (mSessionLost || sessionState() != SESSION_CONNECTED || hostIndex() < 0) {
+        loseSession("the session ended");
+        return;
+    }
+    if (++mLinkSilence >= kLostWordFrames) {
+        loseSession("no word from the center");
+        return;
+    }
     if (!mBlocksSent) {
         sendStationBlocks();
         return;
@@ -279,6 +355,7 @@ void cQelNetwork2Satellite::onStationWord(s32 sender, const u8* data, u32 size) 
     }
     const u32 seat = station & 1u;
     mWordSilence[seat] = 0;
+    mLinkSilence = 0;
     std::memcpy(getStationWord(seat), data, kStationWordSize);
     if (mpSeat[seat]) mpSeat[seat]->setStoredMedalBatch(rd32(data, word::kStoredBatch));
     notifyListeners(seat);

@@ -10,7 +10,15 @@
 // every PC at its title for good. A block sent again while the first was
 // only late (a center stalled for seconds) makes two loops; a seat answers
 // one word a frame, so that the two words the center then sends back to
-// back become one loop again. Frame thread only.
+// back become one loop again. A session lost once the PC has been linked
+// (the center gone, stalled past the session's patience, or restarted) is
+// not the end of the link: the seats show row 55, and the link leaves what
+// is left of the session and searches for the center's session again,
+// without a time-out, keeping the seats' state (the settings of the first
+// join stay; the center takes the seats' blocks as they are). Once back in,
+// row 55 is cleared and the blocks go up again. A link whose session still
+// looks joined but whose center has sent no word for a long time
+// (kLostWordFrames) counts as lost too. Frame thread only.
 
 #include "game/common/cQelNetwork2.h"
 #include "platform/time/LocalClock.h"
@@ -27,6 +35,13 @@ public:
     // Frames without a station word after which the seat's block goes up
     // again (three seconds at the satellite's 30 frames a second).
     static constexpr u32 kWordSilenceFrames = 90;
+    // Frames without any station word after which a session that still
+    // looks joined counts as lost (thirty seconds at 30 frames a second:
+    // longer than the session's own patience with a silent member, which
+    // ends the session first wherever it can tell).
+    static constexpr u32 kLostWordFrames = 900;
+    // The error row of a lost session.
+    static constexpr u32 kRowSessionLost = 55;
     // Seconds from 1970-01-01 00:00 UTC to the link's epoch, 2000-01-01 00:00
     // at UTC+9.
     static constexpr s64 kEpoch = 946652400;
@@ -59,6 +74,13 @@ public:
     void joinSession();
     void pollSearch();
     void sendStationBlocks();
+    // The session is gone (why: for the log). Before the first link the
+    // link fails as it always did; after it, the link searches again.
+    void loseSession(const char* why);
+    // Searching again after a loss, not yet back.
+    bool isRelinking() const { return mRelinking != 0; }
+    // Times the link has been back after a loss.
+    u32 getRelinks() const { return mRelinks; }
 
     // The handlers of tags 7-10 (sender: the member number).
     void onSystemMessage(s32 sender, const u8* data, u32 size);
@@ -85,6 +107,11 @@ public:
     u32 mWordSilence[2] = {};  // frames since each seat's last word
     u32 mLinkFrame = 0;  // frames run linked
     u32 mAnsweredAt[2] = {~0u, ~0u};  // the frame of each seat's last answer
+    u32 mLinkSilence = 0;  // frames linked since the last station word of either seat
+    u8 mLinkedOnce = 0;  // the link has been ready at least once
+    u8 mRelinking = 0;
+    u8 mSessionLost = 0;  // the session told of its end; the next frame searches again
+    u32 mRelinks = 0;
 
 protected:
     s32 listenerList(u32 station) const override { return static_cast<s32>(station & 1); }

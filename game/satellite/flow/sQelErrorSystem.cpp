@@ -567,6 +567,15 @@ void sQelErrorSystem::cancelError(u32 station, u32 row) {
     if (cSate* s = getSate(station)) s->cancelError(*this, static_cast<s32>(row));
 }
 
+void sQelErrorSystem::clearNetworkError(u32 station, u32 row) {
+    const s32 index = static_cast<s32>(row);
+    if (row >= cQelSatelliteErrorData::kRows || !cQelErrorList::isNetworkRow(index)) return;
+    cSate* s = getSate(station);
+    if (!s || s->mLastNetworkError != index) return;
+    s->removeError(index);
+    s->mLastNetworkError = 0;
+}
+
 void sQelErrorSystem::update() {
     if (!mEnabled) return;
     if (mpSateA) {

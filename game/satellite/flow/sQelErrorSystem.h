@@ -194,6 +194,10 @@ public:
     // Ignored for a station that is not one of the two seats, and for row 0.
     void raiseError(u32 station, u32 row);
     void cancelError(u32 station, u32 row);
+    // A network row the seat's own link raised is over (the link is back):
+    // the row goes from the seat's list, and the hold it put on the seat is
+    // released; a later loss raises it again. Other rows are left alone.
+    void clearNetworkError(u32 station, u32 row);
 
     // ---- Queries (0 / false for a station that is not a seat) ----
     u32 getErrorSeconds(u32 station, u32 row) const;

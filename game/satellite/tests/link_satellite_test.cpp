@@ -382,3 +382,80 @@ TEST_F(SatelliteLinkTest, ASeatAnswersOneWordAFrame) {
     ASSERT_EQ(link->sent.size(), 3u);
     EXPECT_EQ(link->sent[2].bytes[0], 4);
 }
+
+// A session lost once the PC has been linked is searched for again: both
+// stations show row 55 meanwhile, the search has no time-out, the first
+// settings stay (a second tag 8 changes no seat), and once back in, row 55
+// is gone and both blocks go up again. Before the first link a lost
+// session fails the link as ever.
+TEST_F(SatelliteLinkTest, ALinkedPcThatLosesItsSessionSearchesAgainAndComesBack) {
+    auto joinedAndReady = [&] {
+        net.db()->mSelfIndex = kSelf;
+        net.db()->mHostIndex = kHost;
+        net.db()->mSessionState = nNetwork::SessionDatabase::STATE_IN_SESSION;
+        net.db()->mMember[kSelf].mValid = true;
+        net.db()->mMember[kHost].mValid = true;
+        net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_IN_SESSION;
+    };
+    link->mBooted = 1;
+    link->mStep = cQelNetwork2::STEP_POLL;
+    link->mSettingsReceived = 1;
+    link->mVersionsRead = 1;
+    link->update();  // joined
+    link->update();  // ready
+    link->update();  // the first blocks
+    ASSERT_TRUE(link->mReady);
+    ASSERT_EQ(link->sent.size(), 2u);
+
+    // The session ends (the center gone): row 55, and the next frame leaves
+    // it and searches again.
+    net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_LEAVING;
+    link->onDisconnect();
+    link->update();
+    EXPECT_FALSE(link->hasFailed());
+    EXPECT_TRUE(link->isRelinking());
+    EXPECT_FALSE(link->mJoined);
+    EXPECT_EQ(errors.getNetworkError(4), 55u);
+    EXPECT_EQ(errors.getNetworkError(5), 55u);
+    // The session prepared again (the hand session's driver cannot be).
+    EXPECT_EQ(net.mpSession->getDriverState(), nNetwork::SessionDriver::STATE_NONE);
+    net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_IDLE;
+    // Minutes of search: no time-out.
+    for (int f = 0; f < 2 * static_cast<int>(cQelNetwork2Satellite::kTimeoutFrames); ++f) link->update();
+    EXPECT_FALSE(link->hasFailed());
+    EXPECT_GT(link->searches, 20);
+    EXPECT_EQ(errors.getNetworkError(4), 55u);
+
+    // Back in: the settings of the first join stay, row 55 goes, the blocks
+    // go up again.
+    joinedAndReady();
+    link->update();
+    link->update();
+    EXPECT_TRUE(link->mReady);
+    EXPECT_FALSE(link->isRelinking());
+    EXPECT_EQ(link->getRelinks(), 1u);
+    EXPECT_EQ(errors.getNetworkError(4), 0u);
+    EXPECT_EQ(errors.getNetworkError(5), 0u);
+    link->sent.clear();
+    link->update();
+    EXPECT_EQ(link->sent.size(), 2u);
+
+    // A session that looks joined but whose center sends no word counts as
+    // lost after kLostWordFrames.
+    u8 word[qelLink::kStationWordMessageSize] = {4, 0, 0, 0, 0, 0x5A, 0, 0};
+    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    for (u32 f = 1; f < cQelNetwork2Satellite::kLostWordFrames; ++f) link->update();
+    EXPECT_FALSE(link->isRelinking());
+    link->update();
+    EXPECT_TRUE(link->isRelinking());
+    EXPECT_EQ(errors.getNetworkError(4), 55u);
+
+    // Never linked: a lost session fails the link.
+    Satellite fresh;
+    fresh.setSessionKey(3, 278, "M1.23", nullptr, 0);
+    fresh.mBooted = 1;
+    fresh.mStep = cQelNetwork2::STEP_POLL;
+    net.mpSession->mDriver.mState = nNetwork::SessionDriver::STATE_LEAVING;
+    fresh.update();
+    EXPECT_TRUE(fresh.hasFailed());
+}
