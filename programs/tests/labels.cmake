@@ -21,3 +21,9 @@ qel_label(pty "CabinetRoutes\\..*")
 # rasteriser; the center's window alone holds two of those.
 qel_memory(8192 "PlaySession\\..*" "CabinetSession\\..*")
 qel_memory(2048 "ProgramsTest\\.TheCenterWindow.*")
+qel_label(process "SatelliteSound\\..*")
+qel_label(pty "SatelliteSound\\..*")
+qel_label(display "SatelliteSound\\..*")
+# The satellite in windows draws its two screens through the software
+# rasteriser.
+qel_memory(8192 "SatelliteSound\\..*")
