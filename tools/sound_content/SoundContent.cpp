@@ -480,6 +480,22 @@ bool parse(const std::string& text, const std::string& file, std::vector<Archive
                 }
             }
             for (u32 n : missing) bank->mSoundOf[n] = firstOther + n % kOthers;
+            // A bank that more than one archive holds writes the same files
+            // for each: it must say the same each time.
+            for (const Archive& a : *out)
+                for (const Bank& other : a.mBanks) {
+                    if (&other == bank || other.mPath != bank->mPath) continue;
+                    bool same = other.mCount == bank->mCount && other.mSoundOf == bank->mSoundOf &&
+                        other.mSounds.size() == bank->mSounds.size();
+                    for (size_t i = 0; same && i < other.mSounds.size(); ++i)
+                        same = describe(other.mSounds[i]) == describe(bank->mSounds[i]) &&
+                            other.mSounds[i].mName == bank->mSounds[i].mName;
+                    if (!same) {
+                        *error = at(file, bank->mLine) + "the bank " + bank->mPath + " differs from itself on line " +
+                            std::to_string(other.mLine) + " (a bank in two archives says the same in both)";
+                        return false;
+                    }
+                }
         } else if (!missing.empty()) {
             const u32 loop = static_cast<u32>(music->mLoops.size());
             music->mLoops.push_back(othersLoop);

@@ -126,6 +126,9 @@ TEST(SoundContent, ABadSourceIsRefusedWithItsFileAndLine) {
         {"archive a\nbank s\\x\\x 3\n  0 say \"\"\n  others chime\n", "3: a say line's text is one line of words"},
         {"archive a\nbank s\\x\\x 3\n  others say \"hello\"\n", "3: the others play an effect or a cue"},
         {"speaker en us\n", "1: a speaker line names one voice"},
+        // A bank in two archives that says two things.
+        {"archive a\nbank s\\x\\x 2\n  others chime\narchive b\nbank s\\x\\x 2\n  0 coin\n  others chime\n",
+         "5: the bank s\\x\\x differs from itself on line 2"},
         // Loops.
         {"archive a\nmusic s\\m\\m 2\n  others loop 300 C4\n", "3: a loop gives its tempo"},
         {"archive a\nmusic s\\m\\m 2\n  others loop 120 - C4\n", "3: a melody starts with a note or a rest"},
