@@ -111,9 +111,12 @@ using namespace satellite_sound_test;
 // in the same frame), or when the simulator's lamp board fell silent (the
 // satellite shows the lamp error a few seconds later and calls the
 // attendant with its alarm at once, then every three seconds), the sound
-// is the first 0.3 s that sound from a little before it on. Each is most
-// like its own request's sound of the content (common effects 5, 24 and
-// 16) and unlike the other two heard.
+// is the first 0.3 s that sound from a little before it on and are not
+// more like the station's countdown tick, which a round's bet time may
+// sound meanwhile (the alarm's, the first after the mark that is more like
+// the alarm than like the others). The medal and the coin are each most like their own request's
+// sound of the content (common effects 5 and 24), and the three heard are
+// unlike each other.
 TEST(SatelliteSound, AMedalACoinAndAnErrorsAlarmSoundUnlikeEachOtherThroughSdl) {
     const std::string xvfb = platform::window::testing_window::findInPath("Xvfb");
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/test installs the xvfb package)";
@@ -178,6 +181,20 @@ TEST(SatelliteSound, AMedalACoinAndAnErrorsAlarmSoundUnlikeEachOtherThroughSdl) 
         return testing_wait::eventually([&] { return framesIn(raw) >= mark + static_cast<size_t>(1.5 * kRate); });
     };
 
+    // The content's own sounds of the requests: the medal (5), the coin
+    // (24), the alarm (16), and the station's countdown tick (64), which a
+    // round's bet time may sound meanwhile.
+    const size_t length = static_cast<size_t>(0.3 * kRate);
+    auto ownSpectrum = [&](int number) {
+        const std::vector<float> source = decodeSource(testing_fs::TempTree::readAbsolute(
+            std::string(QEL_BUILD_DIR) + "/content/nativeDX11/sound/se_satellite/common_st/n" + std::to_string(number) +
+            ".xsew"));
+        EXPECT_GT(source.size(), 480u) << "request " << number;
+        return spectrum(source, 0, length);
+    };
+    const std::vector<double> medalOwn = ownSpectrum(5), coinOwn = ownSpectrum(24), alarmOwn = ownSpectrum(16),
+                              tickOwn = ownSpectrum(64);
+
     ASSERT_TRUE(command("medal 1 0 1", "ok: satellite 1 seat 0: 1 medal in")) << run.text();
     const size_t medalMark = markAt("mechanics board: seat 0: 1 medals in");
     ASSERT_NE(medalMark, SIZE_MAX) << log();
@@ -191,15 +208,27 @@ TEST(SatelliteSound, AMedalACoinAndAnErrorsAlarmSoundUnlikeEachOtherThroughSdl) 
     const size_t errorMark = framesIn(raw);
     ASSERT_TRUE(command("lamps 1 silent", "ok: satellite 1 lamps: silent")) << run.text();
     // The alarm comes with the error's screen, seconds after the board fell
-    // silent: the file holds it once something has sounded there for half
-    // a second (nothing else of the seat sounds meanwhile).
+    // silent: the first sound after the mark that is more like the alarm
+    // than like a medal, a coin or a tick (of a bet time that runs
+    // meanwhile), once the file holds its 0.3 s.
     std::vector<float> mono;
     size_t errorAt = SIZE_MAX;
+    auto alarmFrom = [&](size_t from) {
+        for (size_t at = onset(mono, from); at != SIZE_MAX && at + length <= mono.size();
+             at = onset(mono, at + length)) {
+            const std::vector<double> heard = spectrum(mono, at, length);
+            const double alarm = likeness(heard, alarmOwn);
+            if (alarm > likeness(heard, medalOwn) && alarm > likeness(heard, coinOwn) &&
+                alarm > likeness(heard, tickOwn))
+                return at;
+        }
+        return SIZE_MAX;
+    };
     ASSERT_TRUE(testing_wait::eventually(
         [&] {
             mono = readMono(dir.read("sound.raw"));
-            errorAt = onset(mono, errorMark + static_cast<size_t>(0.5 * kRate));
-            return errorAt != SIZE_MAX && mono.size() > errorAt + static_cast<size_t>(0.5 * kRate);
+            errorAt = alarmFrom(errorMark + static_cast<size_t>(0.5 * kRate));
+            return errorAt != SIZE_MAX;
         },
         120000))
         << log();
@@ -208,31 +237,36 @@ TEST(SatelliteSound, AMedalACoinAndAnErrorsAlarmSoundUnlikeEachOtherThroughSdl) 
     EXPECT_EQ(run.wait(120000), 0) << run.text();
 
     mono = readMono(dir.read("sound.raw"));
-    const size_t length = static_cast<size_t>(0.3 * kRate), early = static_cast<size_t>(0.2 * kRate);
+    const size_t early = static_cast<size_t>(0.2 * kRate);
     struct Heard {
         const char* what;
         size_t at;
-        int number;  // its request of the common effects
+        const std::vector<double>* own;  // its request's sound of the content
     };
-    const Heard heard[] = {{"the medal", onset(mono, medalMark > early ? medalMark - early : 0), 5},
-                           {"the coin", onset(mono, coinMark > early ? coinMark - early : 0), 24},
-                           {"the error's alarm", errorAt, 16}};
-    std::vector<std::vector<double>> spectra, own;
+    // The first sound from a little before the mark on that is not more
+    // like a countdown's tick than like the request's own.
+    auto firstLike = [&](size_t mark, const std::vector<double>& own) {
+        for (size_t at = onset(mono, mark > early ? mark - early : 0); at != SIZE_MAX && at + length <= mono.size();
+             at = onset(mono, at + length)) {
+            const std::vector<double> h = spectrum(mono, at, length);
+            if (likeness(h, own) >= likeness(h, tickOwn)) return at;
+        }
+        return SIZE_MAX;
+    };
+    const Heard heard[] = {{"the medal", firstLike(medalMark, medalOwn), &medalOwn},
+                           {"the coin", firstLike(coinMark, coinOwn), &coinOwn},
+                           {"the error's alarm", errorAt, &alarmOwn}};
+    std::vector<std::vector<double>> spectra;
     for (const Heard& h : heard) {
         ASSERT_NE(h.at, SIZE_MAX) << h.what << " is not in the file of " << mono.size() << " frames";
         spectra.push_back(spectrum(mono, h.at, length));
-        const std::vector<float> source = decodeSource(testing_fs::TempTree::readAbsolute(
-            std::string(QEL_BUILD_DIR) + "/content/nativeDX11/sound/se_satellite/common_st/n" +
-            std::to_string(h.number) + ".xsew"));
-        ASSERT_GT(source.size(), 480u) << h.what;
-        own.push_back(spectrum(source, 0, length));
     }
     for (size_t i = 0; i < spectra.size(); ++i) {
         for (size_t j = 0; j < spectra.size(); ++j) {
             if (j == i) continue;
             EXPECT_LT(likeness(spectra[i], spectra[j]), 0.8) << heard[i].what << " and " << heard[j].what;
-            EXPECT_GT(likeness(spectra[i], own[i]), likeness(spectra[i], own[j]))
-                << heard[i].what << " sounds more like request " << heard[j].number << " than its own";
+            EXPECT_GT(likeness(spectra[i], *heard[i].own), likeness(spectra[i], *heard[j].own))
+                << heard[i].what << " sounds more like " << heard[j].what << " of the content than its own";
         }
     }
 }
