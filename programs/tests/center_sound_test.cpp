@@ -158,9 +158,9 @@ using namespace center_sound_test;
 
 // The title's close chooses the common bank set and plays its effect 0
 // (before it nothing of that bank can sound: the bank comes in with it).
-// Every number of the bank plays the content's own 100 ms tone, number 0 at
-// the tone's own pitch and every other number a key away from it, so the
-// effect is found as the first place where that pitch sounds in the file; its
+// Effect 0 is a chime of its own pitch, which nothing the center plays
+// before it holds, so the effect is found as the first place where that
+// pitch sounds in the file; its
 // level is the least-squares gain of the decoded source against the file
 // there, per channel, the channels' gains taken together as the root of
 // their squares (the panning keeps the power; the center routes its effects
@@ -175,7 +175,12 @@ using namespace center_sound_test;
 // game ready, which comes after the title's close, so the effect has been
 // asked for by then; closing the cabinet then ends the file, which holds
 // everything the sound played up to the close.
-TEST(CenterSound, TheTitlesCloseSoundsEffect0AtTheEffectVolume) {
+//
+// The same short session's mix, in the center's file and in the first
+// satellite's (whose left seat takes five medals), never reaches full
+// scale: everything the title, the music, the announcer, the medals and
+// the stations' screens played together stays under it.
+TEST(CenterSound, TheTitlesCloseSoundsEffect0AtTheEffectVolumeAndNoMixReachesFullScale) {
     testing_fs::TempTree dir;
     ASSERT_FALSE(dir.root().empty());
     ProgramRun run;
@@ -187,11 +192,34 @@ TEST(CenterSound, TheTitlesCloseSoundsEffect0AtTheEffectVolume) {
     ASSERT_TRUE(testing_wait::eventually(
         [&] { return has(dir.read("cabinet/center/output.log"), "sQelSystem: running"); }, 180000))
         << dir.read("cabinet/center/output.log");
+    // Medals in at the first satellite's left seat, each a clink and the
+    // credit counting up, until the seat has counted them all (medals the
+    // seat takes before the center's settings have come come back and go
+    // in again).
+    const std::string fiveMedals = "ok: satellite 1 seat 0: 5 medals in\n";
+    auto answers = [&] {
+        run.takeOutput();
+        size_t n = 0;
+        for (size_t at = run.text().find("satellite 1 seat 0: "); at != std::string::npos;
+             at = run.text().find("satellite 1 seat 0: ", at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(testing_wait::eventually([&] {
+        const size_t before = answers();
+        if (!run.sendLine("medal 1 0 5")) return false;
+        // The simulator's answer, then whether it took them all (the line
+        // ends there) or gave them back.
+        return testing_wait::eventually([&] { return answers() > before; }) && has(run.text(), fiveMedals.c_str());
+    })) << run.text();
+    ASSERT_TRUE(testing_wait::eventually(
+        [&] { return programtest::seatCredit(dir.read("cabinet/st1/output.log"), 0) == 5; }, 180000))
+        << dir.read("cabinet/st1/output.log");
     ASSERT_TRUE(run.signal(SIGINT));
     ASSERT_EQ(run.wait(90000), 0) << run.text();
 
     const std::vector<float> tone = decodeSource(testing_fs::TempTree::readAbsolute(
-        std::string(QEL_BUILD_DIR) + "/content/nativeDX11/sound/se_center/common_ct/common_ct_t.xsew"));
+        std::string(QEL_BUILD_DIR) + "/content/nativeDX11/sound/se_center/common_ct/n0.xsew"));
     ASSERT_GE(tone.size(), 480u) << "the common effect bank's tone source";
     const double hertz = toneOf(tone);
     const Wav w = readWav(dir.read("cabinet/center/sound.wav"));
@@ -209,4 +237,17 @@ TEST(CenterSound, TheTitlesCloseSoundsEffect0AtTheEffectVolume) {
     const double volume = 0.5;
     EXPECT_NEAR(std::sqrt(power), volume, volume * 0.05)
         << "at frame " << at << " of " << w.frames() << ", channel gains" << gains;
+
+    for (const char* file : {"cabinet/center/sound.wav", "cabinet/st1/sound.wav"}) {
+        const Wav mix = file == std::string("cabinet/center/sound.wav") ? w : readWav(dir.read(file));
+        ASSERT_GT(mix.frames(), 48000u) << file << ": a second or more of the session";
+        size_t over = 0;
+        float peak = 0.0f;
+        for (float v : mix.samples) {
+            peak = std::max(peak, std::fabs(v));
+            if (std::fabs(v) >= 1.0f) ++over;
+        }
+        EXPECT_EQ(over, 0u) << file << ": samples at or past full scale, the peak " << peak;
+        EXPECT_GT(peak, 0.01f) << file << ": the session sounds";
+    }
 }

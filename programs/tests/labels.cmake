@@ -23,3 +23,9 @@ qel_memory(8192 "PlaySession\\..*" "CabinetSession\\..*")
 qel_memory(2048 "ProgramsTest\\.TheCenterWindow.*")
 qel_label(process "CabinetLiveness\\..*")
 qel_label(pty "CabinetLiveness\\..*")
+qel_label(process "SatelliteSound\\..*")
+qel_label(pty "SatelliteSound\\..*")
+qel_label(display "SatelliteSound\\..*")
+# The satellite in windows draws its two screens through the software
+# rasteriser.
+qel_memory(8192 "SatelliteSound\\..*")

@@ -1,36 +1,69 @@
 #pragma once
-// The game's sound request banks and music from a readable source: each
-// archive line opens an archive, each bank line adds a request bank to it
-// whose numbers all play one short tone, each music line a stream request
-// whose numbers all play one looping stereo tone. A request is a member of
-// its archive; a bank's wave bank and tone source (MS-ADPCM) and a music's
-// Ogg Vorbis source are files of their own beside it, which the request
+// The game's sound request banks and music from a readable source. Each
+// archive line opens an archive; each bank line adds a request bank to it,
+// and the lines under it say what its numbers play: an effect of a kind
+// (Synth.h) or a text read aloud; each music line adds a stream request,
+// and the lines under it give its numbers' loops. A request is a member of
+// its archive; a bank's wave bank and its sounds (MS-ADPCM), and a music's
+// loops (Ogg Vorbis), are files of their own beside it, which the request
 // loads when the archive enters it, whatever order the members inflate in.
 // The bytes are checked by the engine's own loaders and written by their
-// savers.
+// savers. The made sounds are kept in a cache folder by what makes them,
+// so that a build after a change of the source makes only what changed.
+//
+//   archive <path> [loose]
+//   bank <path> <count>
+//     <numbers> <kind> [<size 1-5> | up | down] [<pitch: Hz or a note>]
+//     <numbers> say "<text>"
+//     others <kind> [<pitch>]       every number without a line of its own,
+//                                   on eight steps of a scale from the pitch
+//   music <path> <count>
+//     <numbers> loop <tempo> <melody in eighths> [/ <bass line>]
+//     others loop ...
+//   speaker <voice of the speech synthesizer>   for the say lines after it
+//
+// Numbers are a list such as "5", "0,1,3" or "30-48,441". Threads: any,
+// one build at a time per cache folder.
 
 #include <string>
 #include <vector>
 
 #include "engine/base/VxTypes.h"
+#include "tools/sound_content/Synth.h"
 
 namespace sound_content {
+
+// What one line of a bank plays.
+struct Sound {
+    bool mSpeech = false;
+    Effect mEffect;
+    std::string mText;  // speech
+    std::string mVoice;
+    u32 mLine = 0;
+    std::string mName;  // the source's file name in the bank's folder
+};
 
 struct Bank {
     std::string mPath;  // the request bank's resource path
     u32 mCount = 0;  // request numbers 0 .. count - 1
-    u32 mHertz = 0;  // the tone
+    u32 mLine = 0;
+    std::vector<Sound> mSounds;  // wave group i + 1 each
+    std::vector<u32> mSoundOf;  // per number, its sound
 };
 
-// A music line: the stream request's path, its numbers and the tone.
 struct Music {
     std::string mPath;
     u32 mCount = 0;
-    u32 mHertz = 0;
+    u32 mLine = 0;
+    std::vector<Loop> mLoops;
+    std::vector<u32> mLoopLines;
+    std::vector<std::string> mLoopNames;
+    std::vector<u32> mLoopOf;  // per number, its loop
 };
 
 struct Archive {
     std::string mPath;  // resource path of the archive
+    std::string mFile;  // the source file, for messages
     // "archive <path> loose": every request is also written as a file of
     // its own, for a program that loads it without the archive.
     bool mLoose = false;
@@ -38,23 +71,22 @@ struct Archive {
     std::vector<Music> mMusic;
 };
 
-// False with a message naming the line for text that is not a source.
-bool parse(const std::string& text, std::vector<Archive>* out, std::string* error);
+// False with "<file>:<line>: <what is wrong>" for text that is not a source.
+bool parse(const std::string& text, const std::string& file, std::vector<Archive>* out, std::string* error);
 
-// The resource paths of a bank's tone source and wave bank.
-std::string sourcePath(const Bank& bank);
+// The resource paths of a bank's wave bank, of one of its sounds and of
+// one of a music's loops.
 std::string waveBankPath(const Bank& bank);
-// The resource path of a music's source.
-std::string musicSourcePath(const Music& music);
+std::string soundPath(const Bank& bank, const Sound& sound);
+std::string loopPath(const Music& music, u32 loop);
 
-// The file forms of one bank's three resources, each loaded by the
-// engine's loader before it is given out.
-struct BankFiles {
-    std::vector<u8> mSource;
-    std::vector<u8> mWaveBank;
-    std::vector<u8> mRequest;
+struct BuildOptions {
+    std::string mCacheFolder;  // empty: nothing kept
+    std::string mSpeechProgram = "espeak-ng";
+    // Counted by the build: sounds made, and sounds taken from the cache.
+    u32 mMade = 0;
+    u32 mCached = 0;
 };
-bool buildBank(const Bank& bank, BankFiles* out, std::string* error);
 
 // A file beside the archives: its path under the native folder (with the
 // class's extension) and its bytes.
@@ -63,7 +95,12 @@ struct LooseFile {
     std::vector<u8> mBytes;
 };
 
-// The archive's bytes ("ARC\0") and the files its banks load.
-bool buildArchive(const Archive& archive, std::vector<u8>* out, std::vector<LooseFile>* loose, std::string* error);
+// The archive's bytes ("ARC\0") and the files its banks load; false with
+// "<file>:<line>: ..." naming the line whose sound cannot be made.
+bool buildArchive(const Archive& archive, BuildOptions* options, std::vector<u8>* out, std::vector<LooseFile>* loose,
+                  std::string* error);
+
+// One sound's encoded source (xsew), through the cache.
+bool buildSound(const Sound& sound, BuildOptions* options, std::vector<u8>* out, std::string* error);
 
 }  // namespace sound_content

@@ -1,7 +1,9 @@
 // sound_content: builds the sound archives of a source under content/sound.
-// Usage: sound_content <source> <native folder> writes one archive
-// <folder>/<archive path>.arc for each archive of the source, and the wave
-// banks and tone sources its request banks load beside them.
+// Usage: sound_content <source> <native folder> [<cache folder>] writes one
+// archive <folder>/<archive path>.arc for each archive of the source, and
+// the wave banks, sounds and loops its requests load beside them. The
+// sounds made are kept in the cache folder by what makes them, and taken
+// from there while the source says the same.
 
 #include <cstdio>
 #include <filesystem>
@@ -12,8 +14,8 @@
 #include "tools/sound_content/SoundContent.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: sound_content <source> <native folder>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: sound_content <source> <native folder> [<cache folder>]\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -25,10 +27,12 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     std::vector<sound_content::Archive> archives;
     std::string error;
-    if (!sound_content::parse(text.str(), &archives, &error)) {
-        std::fprintf(stderr, "sound_content: %s: %s\n", argv[1], error.c_str());
+    if (!sound_content::parse(text.str(), argv[1], &archives, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    sound_content::BuildOptions options;
+    if (argc == 4) options.mCacheFolder = argv[3];
     auto write = [&](std::string relative, const std::vector<u8>& bytes) {
         for (char& c : relative)
             if (c == '\\') c = '/';
@@ -44,13 +48,14 @@ int main(int argc, char** argv) {
     for (const sound_content::Archive& archive : archives) {
         std::vector<u8> bytes;
         std::vector<sound_content::LooseFile> loose;
-        if (!sound_content::buildArchive(archive, &bytes, &loose, &error)) {
-            std::fprintf(stderr, "sound_content: %s\n", error.c_str());
+        if (!sound_content::buildArchive(archive, &options, &bytes, &loose, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
         for (const sound_content::LooseFile& file : loose)
             if (!write(file.mPath, file.mBytes)) return 1;
         if (!write(archive.mPath + ".arc", bytes)) return 1;
     }
+    std::printf("sound_content: %s: %u sounds made, %u from the cache\n", argv[1], options.mMade, options.mCached);
     return 0;
 }

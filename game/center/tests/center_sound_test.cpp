@@ -338,9 +338,13 @@ protected:
     }
     // What the device played while `what` ran, through its WAV file: the
     // peak over both channels (the center's effects and voices sound on
-    // the right, its music on both).
+    // the right, its music on both). The effects and voices of an earlier
+    // look, which may outlast it, are stopped first and left to end.
     template <class F>
     f32 heard(F what, u32 ms) {
+        mCenter->stopAllSe();
+        mCenter->stopAllVoice();
+        play(50);
         sink()->clearCapture();
         what();
         play(ms);
