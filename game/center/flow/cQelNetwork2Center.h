@@ -141,6 +141,6 @@ private:
     cQelDataCenter* mpData = nullptr;
     u32 mDropped = 0;
     u8 mBlockFrom[4] = {};  // by PC number
-    u8 mSettings[244] = {};
+    u8 mSettings[236] = {};
     cQelCenterRecordWriter mRecords;
 };

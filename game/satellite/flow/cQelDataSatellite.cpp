@@ -1139,7 +1139,7 @@ bool cQelDataSatellite::decodeSeatMessage(const u8* m, u32 size) {
     mCombinedFlag = getSeatStateFlag() && b8(blk::kBoardPosition) != 0;
     // The credit comes with the number of the last medal batch it includes,
     // so the mechanics count neither that batch again nor miss the next.
-    mRestoredMedalBatch = rd32(m, kSeatBatchOffset + 4 * (mStation & 1));
+    mRestoredMedalBatch = decodeBatchCode(m[kSeatBatchOffset + (mStation & 1)], b32(blk::kMedalBatch));
     setB32(blk::kMedalBatch, mRestoredMedalBatch);
     mRestored = 1;
     return true;
