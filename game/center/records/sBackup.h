@@ -150,6 +150,8 @@ public:
     bool isInitialized() const { return mInitialized; }
     bool isSaveEnabled() const { return mSaveEnabled; }
     bool isDeviceReady() const { return mDeviceReady; }
+    // The board was opened and no write to it has failed since.
+    bool isDeviceWorking() const;
     // "利用可能" (available) while the board is open and working, else "利用不可".
     const char* getDeviceStateText() const;
     const char* getFirmwareVersion() const { return mFirmwareVersion.getText(); }

@@ -5,9 +5,12 @@
 #include <algorithm>
 
 #include "engine/core/VxCrc.h"
+#include "game/center/flow/sQelErrorSystem.h"
 #include "game/center/records/QelCenterCodes.h"
 #include "game/center/records/cQelCenterRecord.h"
 #include "game/common/QelLinkCodec.h"
+#include "game/common/cQelSatelliteErrorData.h"
+#include "platform/backup/BackupLog.h"
 
 VX_DTI_DEFINE(sQelBackup, sBackup, 0);
 
@@ -527,6 +530,53 @@ sQelBackup::~sQelBackup() {
 
 void sQelBackup::registerProperties(VxPropertyList*) {}
 
+void sQelBackup::raiseFault(u32 row, const char* why) {
+    cQelSatelliteErrorData table;
+    platform::backupLog("%s: error %u %s; the stations take no medals", why, table.getErrorNumber(row),
+                        table.getErrorText(row));
+    if (mFaultRow == 0 || row < mFaultRow) mFaultRow = row;
+    if (nQelCenter::sQelErrorSystem* errors = nQelCenter::sQelErrorSystem::getInstance()) errors->raiseError(row);
+}
+
+void sQelBackup::initialize() {
+    if (isInitialized()) return;
+    sBackup::initialize();
+    if (!isDeviceReady())
+        raiseFault(cQelSatelliteErrorData::kRowBackupStore, "the store cannot be used (no records can be kept)");
+}
+
+void sQelBackup::onLoaded() {
+    if (!isDeviceReady()) return;
+    u32 used = 0;
+    for (u32 b = 0; b < kBankCount; ++b) used += load(bankAt(static_cast<s32>(b)), 4) != 0 ? 1u : 0u;
+    if (isLoaded()) return;
+    if (used != 0)
+        raiseFault(cQelSatelliteErrorData::kRowBackupData,
+                   "every bank of the store is damaged: the records were lost and start from their defaults");
+    else
+        platform::backupLog("the store holds no records: a new store, or one that was emptied");
+}
+
+u32 sQelBackup::refuseUnbelievableCredits(cQelCenterRecord& record) {
+    u32 refused = 0;
+    const s64 limit = record.mSettings.mMaxCredits;
+    for (u32 s = 0; s < kBatchStations; ++s) {
+        // The credit and the medals waiting for the hopper.
+        u32& credit = record.mAttendantA[s];
+        u32& waiting = record.mAttendantA[kBatchStations + s];
+        const s64 held = static_cast<s64>(credit) + waiting;
+        if (held <= limit) continue;
+        platform::backupLog("ST%u: the restored credit %u (and %u waiting for the hopper) is above the credit limit "
+                            "%d: refused, the station starts from credit 0",
+                            s + 1, credit, waiting, record.mSettings.mMaxCredits);
+        credit = 0;
+        waiting = 0;
+        record.mMedalBatch[s] = cQelCenterRecord::kBatchUnknown;
+        ++refused;
+    }
+    return refused;
+}
+
 bool sQelBackup::isKnownVersion(u32 version) const {
     return version == parseVersion(kLayout) || version == parseVersion(kLayout0923) ||
         version == parseVersion(kLayout0406) || version == parseVersion(kLayout0329);
@@ -542,6 +592,10 @@ void sQelBackup::packRecord(const cQelCenterRecord& record, u8* data, s64 now) {
 
 void sQelBackup::storeRecord(cQelCenterRecord* record) {
     if (!record) return;
+    if (!mStoreFailed && isDeviceReady() && !isDeviceWorking()) {
+        mStoreFailed = true;
+        raiseFault(cQelSatelliteErrorData::kRowBackupStore, "a write to the store failed (no records can be kept)");
+    }
     setVersion(parseVersion(kLayout));
     packRecord(*record, getData(), getTime());
     seal();
@@ -592,6 +646,8 @@ void sQelBackup::restoreRecord(cQelCenterRecord* record) {
         readLayout0329(record, bank + kDataOffset);
     else
         record->reset(getTime());
+    if (refuseUnbelievableCredits(*record) != 0)
+        raiseFault(cQelSatelliteErrorData::kRowBackupData, "the store's records were refused");
 }
 
 void sQelBackup::readLayout170116(cQelCenterRecord* record, const u8* data) const {

@@ -16,6 +16,16 @@
 // station's word at offset 7196 + 2 x station, which its settings leave
 // free, hold the number's code (qelLink::encodeBatchCode; 0 when none is
 // known, as in every bank an older program wrote).
+//
+// A store that cannot keep the records (none could be opened, or a write
+// to it failed) raises the game error "BACKUP MEMORY ERROR" with a line in
+// the log: the center then holds its game and every station's selectors
+// stay closed, so that no medal is taken that could not be kept. Records
+// that cannot be believed raise "BACKUP MEMORY DATA ERROR" the same way: a
+// store whose banks are all damaged, or a station's restored credit (with
+// the medals waiting for its hopper) above the credit limit the same bank
+// holds; such a credit is not restored (the station starts from 0) and its
+// value goes to the log.
 
 #include "game/center/records/sBackup.h"
 
@@ -42,11 +52,21 @@ public:
     // Lists nothing.
     void registerProperties(VxPropertyList* list) override;
 
+    // sBackup's start-up, then the store's faults (above).
+    void initialize() override;
+    // A damaged or empty store, in the log.
+    void onLoaded() override;
+
     // Packs the record into the current bank as "170116" and seals it.
     void storeRecord(cQelCenterRecord* record) override;
     // Fills the record from the bank chosen at start-up; a bank of no known
-    // layout (or none) leaves the record reset.
+    // layout (or none) leaves the record reset. A credit past belief is
+    // refused (above).
     void restoreRecord(cQelCenterRecord* record) override;
+    // Refuses each station's credit above the record's credit limit: it
+    // goes to 0 with the medals waiting for the hopper, and its medal batch
+    // to unknown. The number of stations refused.
+    static u32 refuseUnbelievableCredits(cQelCenterRecord& record);
     bool isKnownVersion(u32 version) const override;
 
     // Each resets the record and reads the data area in its layout. The
@@ -67,7 +87,15 @@ public:
     // credit (its newest flushed bank), or 0xFFFFFFFF when it holds none.
     u32 getStoredMedalBatch(u32 station) const;
 
+    // The game error the store raised, 0 for none.
+    u32 getFaultRow() const { return mFaultRow; }
+
 private:
+    // Raises the row with the error system and logs why.
+    void raiseFault(u32 row, const char* why);
+
+    u32 mFaultRow = 0;
+    bool mStoreFailed = false;
     // The medal batch numbers of each bank this program sealed, whole.
     u32 mBankBatches[kBankCount][6] = {};
     bool mBankBatchesSet[kBankCount] = {};

@@ -10,6 +10,7 @@
 #include "backup_test_support.h"
 #include "game/center/records/cQelCenterRecord.h"
 #include "game/center/records/sQelBackup.h"
+#include "game/common/cQelSatelliteErrorData.h"
 
 using namespace backup_test;
 
@@ -173,3 +174,113 @@ TEST(BackupBatch, FailedWritesNeverLeaveTheSavesWritingIntoTheBankCountedAsStore
 }
 
 }  // namespace backup_batch_test
+
+namespace backup_fault_test {
+
+using backup_batch_test::Backup;
+
+constexpr u32 kStoreRow = cQelSatelliteErrorData::kRowBackupStore;
+constexpr u32 kDataRow = cQelSatelliteErrorData::kRowBackupData;
+
+// A restored credit past belief is refused, station by station; the others
+// keep theirs.
+TEST(BackupFault, ACreditAboveTheCreditLimitIsRefusedNotRestored) {
+    struct Case {
+        const char* why;
+        u32 credit, waiting;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"at the limit", 10000, 0, false},
+        {"credit and hopper medals at the limit", 9000, 1000, false},
+        {"one above with the hopper's medals", 9000, 1001, true},
+        {"the wrapped word of a spoilt bank", 0xFFFFFFF0u, 0, true},
+        {"both words huge (no wrap in the sum)", 0x80000000u, 0x80000000u, true},
+    };
+    auto medium = std::make_shared<platform::BackupMedium>();
+    {
+        auto backup = backup_batch_test::start(medium);
+        auto r = backup_batch_test::record();
+        ASSERT_EQ(r->mSettings.mMaxCredits, 10000);
+        for (u32 s = 0; s < 5; ++s) {
+            r->mAttendantA[s] = cases[s].credit;
+            r->mAttendantA[6 + s] = cases[s].waiting;
+            r->mMedalBatch[s] = 4;
+        }
+        r->mAttendantA[5] = 19;
+        backup_batch_test::store(*backup, *r);
+        ASSERT_TRUE(medium->waitForFlushes(1, testing_wait::kPatienceMs));
+        EXPECT_EQ(backup->getFaultRow(), 0u);
+    }
+    backup_test::LogCapture capture;
+    auto backup = backup_batch_test::start(std::make_shared<platform::BackupMedium>(medium->durable()));
+    ASSERT_TRUE(backup->isLoaded());
+    auto r = backup_batch_test::record();
+    backup->restoreRecord(r.get());
+    for (u32 s = 0; s < 5; ++s) {
+        const Case& c = cases[s];
+        EXPECT_EQ(r->mAttendantA[s], c.refused ? 0u : c.credit) << c.why;
+        EXPECT_EQ(r->mAttendantA[6 + s], c.refused ? 0u : c.waiting) << c.why;
+        EXPECT_EQ(r->mMedalBatch[s], c.refused ? cQelCenterRecord::kBatchUnknown : 4u) << c.why;
+    }
+    EXPECT_EQ(r->mAttendantA[5], 19u);
+    EXPECT_EQ(backup->getFaultRow(), kDataRow);
+    EXPECT_EQ(capture.countContaining("ST4: the restored credit 4294967280"), 1u) << "the refused value is logged";
+}
+
+TEST(BackupFault, AStoreThatCannotKeepTheRecordsRaisesItsRow) {
+    struct Case {
+        const char* why;
+        bool present, failWrites;
+        u32 row;
+    };
+    const Case cases[] = {
+        {"a working store", true, false, 0},
+        {"no store", false, false, kStoreRow},
+        {"writes that fail", true, true, kStoreRow},
+    };
+    for (const Case& c : cases) {
+        auto medium = std::make_shared<platform::BackupMedium>();
+        auto backup = std::make_unique<Backup>();
+        auto device = std::make_unique<platform::FakeBackupDevice>(medium, c.present);
+        device->failWrites(c.failWrites);
+        backup->attachDevice(std::move(device));
+        backup->initialize();
+        backup->enableSave();
+        auto r = backup_batch_test::record();
+        // Saves go on; a failed write shows at a later one.
+        if (c.row != 0) {
+            EXPECT_TRUE(backup_test::waitUntil([&] {
+                backup->storeRecord(r.get());
+                backup->update();
+                return backup->getFaultRow() != 0;
+            })) << c.why;
+        }
+        for (int i = 0; i < 3; ++i) {
+            backup->storeRecord(r.get());
+            backup->update();
+        }
+        EXPECT_EQ(backup->getFaultRow(), c.row) << c.why;
+    }
+}
+
+TEST(BackupFault, AStoreWhoseBanksAreAllDamagedRaisesTheDataRowAnEmptyOneDoesNot) {
+    auto medium = std::make_shared<platform::BackupMedium>();
+    {
+        auto backup = backup_batch_test::start(medium);
+        EXPECT_EQ(backup->getFaultRow(), 0u) << "an empty store";
+        auto r = backup_batch_test::record();
+        backup_batch_test::store(*backup, *r);
+        ASSERT_TRUE(medium->waitForFlushes(1, testing_wait::kPatienceMs));
+    }
+    std::vector<u8> image = medium->durable();
+    for (u32 b = 0; b < sBackup::kBankCount; ++b) {
+        if (backup_test::loadU32(image.data() + b * sBackup::kBankSize) != 0)
+            image[b * sBackup::kBankSize + sBackup::kDataOffset + 10] ^= 0x40;
+    }
+    auto backup = backup_batch_test::start(std::make_shared<platform::BackupMedium>(image));
+    EXPECT_FALSE(backup->isLoaded());
+    EXPECT_EQ(backup->getFaultRow(), kDataRow);
+}
+
+}  // namespace backup_fault_test

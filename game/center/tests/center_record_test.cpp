@@ -419,7 +419,7 @@ void fillOld(u8* d, const OldShape& s) {
     put(d, 6516 + s.mid, 4, 0xF891A2EB);  // jackpot [0]
     put(d, 6606 + s.mid, 1, 0x42);  // payout byte
     put(d, 6607 + s.mid, 1, 0x24);  // setup byte
-    put(d, 6608 + s.mid + 44, 4, 0xA0A0A0A0);  // attendant A[11]
+    put(d, 6608 + s.mid + 44, 4, 0x0A0A);  // attendant A[11]: station 6's medals for the hopper, believable
     put(d, 6836 + 2 * 17, 2, 4000);  // X[17] whole
     put(d, 6872, 2, 3000);  // Y[0] whole
     put(d, 6764 + s.tail, 4, 0x0C0C0C0C);  // attendant C[0]
@@ -462,7 +462,7 @@ void expectOld(const cQelCenterRecord& r, const OldShape& s) {
     EXPECT_EQ(r.mJackpotWinValue[0], 0x12345);
     EXPECT_EQ(r.mPayoutByte, 0x42);
     EXPECT_EQ(r.mSetupByte, 0x24);
-    EXPECT_EQ(r.mAttendantA[11], 0xA0A0A0A0u);
+    EXPECT_EQ(r.mAttendantA[11], 0x0A0Au);
     EXPECT_EQ(r.mAttendantX[17], 4000);
     EXPECT_EQ(r.mAttendantY[0], 3000);
     for (u32 j = 0; j < 18; ++j) {
