@@ -117,9 +117,12 @@ void cQelDataSatellite::addCredit(u32 amount) {
 }
 
 void cQelDataSatellite::addMedals(u32 amount) {
-    // Also while the seat's test mode runs: the mechanics interface gives
-    // the test page what passed the selector for it, and what comes here
-    // passed it in play (the board reports it some polls later).
+    // Medals inserted while the seat's test mode runs are no credit.
+    if (testLinkFlag(4)) return;
+    addMedalsOfPlay(amount);
+}
+
+void cQelDataSatellite::addMedalsOfPlay(u32 amount) {
     setB32(blk::kMedalsIn, b32(blk::kMedalsIn) + amount);
     setB32(blk::kCredit, getCredit() + amount);
 }
