@@ -334,6 +334,33 @@ TEST_F(SatelliteLinkTest, AWordIsAnsweredWithItsSeatsBlockAfterTheListeners) {
     EXPECT_NE(link->getStationWord(1)[2], 0x77);
 }
 
+// The word comes in its eight bytes; its flags byte's upper bits name the
+// medal batch the center's store holds for the seat, against the seat's own.
+TEST_F(SatelliteLinkTest, AWordTellsTheSeatWhichMedalBatchTheStoreHolds) {
+    u8 settings[qelLink::kSettingsBlockSize] = {}, common[qelLink::kCommonBlockSize] = {};
+    u8 seatWord[qelLink::kStationWordSize] = {}, block[qelLink::kStationBlockSize] = {};
+    cQelDataSatellite seat(5, settings, common, seatWord, block);
+    link->setSeatData(nullptr, nullptr, &seat);
+    struct Case {
+        u32 own, stored, want;
+    };
+    const Case cases[] = {
+        {6, 6, 6},
+        {6, 4, 4},
+        {40, 40, 40},  // above 30: known by the seat's own number
+        {6, qelLink::kBatchUnknown, qelLink::kBatchUnknown},
+    };
+    for (const Case& c : cases) {
+        seat.setMedalBatch(c.own);
+        u8 word[qelLink::kStationWordSize] = {5, 1, 0, 0, 0, 0x5A, 0, 0};
+        qelLink::setStoredBatchCode(word, qelLink::encodeBatchCode(c.stored));
+        link->onStationWord(kHost, word, qelLink::kStationWordSize);
+        EXPECT_EQ(seat.getStoredMedalBatch(), c.want) << c.own << " " << c.stored;
+        EXPECT_EQ(link->getStationWord(1)[qelLink::word::kFlags] & 3, 1) << "the acknowledge bit as sent";
+    }
+    link->setSeatData(nullptr, nullptr, nullptr);
+}
+
 // The loop of block and word carries on after a lost message: a seat whose
 // word has not come for kWordSilenceFrames sends its block again, and each
 // word it gets starts its wait anew.
