@@ -54,8 +54,8 @@ TEST(CabinetStore, ACenterWhoseStoreCannotBeUsedTakesNoMedalAndShowsItsError) {
     ProgramRun& satellite = cabinet.current(1);
     EXPECT_TRUE(center.waitForText("error 5200 BACKUP MEMORY ERROR", kBoundMs)) << why(center);
     // Both stations show it.
-    ASSERT_TRUE(satellite.waitForText("error screen: ST1: 5200 BACKUP MEMORY ERROR", kBoundMs)) << why(satellite);
-    ASSERT_TRUE(satellite.waitForText("error screen: ST2: 5200 BACKUP MEMORY ERROR", kBoundMs)) << why(satellite);
+    EXPECT_TRUE(satellite.waitForText("error screen: ST1: 5200 BACKUP MEMORY ERROR", kBoundMs)) << why(satellite);
+    EXPECT_TRUE(satellite.waitForText("error screen: ST2: 5200 BACKUP MEMORY ERROR", kBoundMs)) << why(satellite);
     // No medal is taken at either seat: the board gives them back.
     EXPECT_EQ(insert(cabinet, 0, 15), 0u);
     EXPECT_EQ(insert(cabinet, 1, 15), 0u);
