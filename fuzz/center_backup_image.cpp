@@ -111,10 +111,10 @@ void checkStable(FuzzBackup& backup, const cQelCenterRecord& record, cQelCenterR
     static std::vector<u8> first(sBackup::kBankSize), second(sBackup::kBankSize);
     std::fill(first.begin(), first.end(), 0);
     std::fill(second.begin(), second.end(), 0);
-    sQelBackup::packRecord(record, first.data() + sBackup::kDataOffset, first.data(), gNow);
-    backup.readLayout170116(&scratch, first.data() + sBackup::kDataOffset, first.data());
+    sQelBackup::packRecord(record, first.data() + sBackup::kDataOffset, gNow);
+    backup.readLayout170116(&scratch, first.data() + sBackup::kDataOffset);
     check(scratch.settingsCopyMatches());
-    sQelBackup::packRecord(scratch, second.data() + sBackup::kDataOffset, second.data(), gNow);
+    sQelBackup::packRecord(scratch, second.data() + sBackup::kDataOffset, gNow);
     check(first == second);
 }
 
@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkStable(*backup, *record, *scratch);
         const u8* bank0 = image.data();
         const u8* data0 = bank0 + sBackup::kDataOffset;
-        backup->readLayout170116(record.get(), data0, bank0);
+        backup->readLayout170116(record.get(), data0);
         checkStable(*backup, *record, *scratch);
         backup->readLayout0923(record.get(), data0);
         checkStable(*backup, *record, *scratch);

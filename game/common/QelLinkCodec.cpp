@@ -105,6 +105,22 @@ bool decodeInitialSettings(u8* s, const u8* m, u32 size) {
     return true;
 }
 
+u32 encodeBatchCode(u32 batch) { return batch == kBatchUnknown ? kBatchCodeNone : 1 + batch % kBatchCodeMask; }
+
+u32 decodeBatchCode(u32 code, u32 known) {
+    code &= kBatchCodeMask;
+    if (code == kBatchCodeNone) return kBatchUnknown;
+    if (known != kBatchUnknown && encodeBatchCode(known) == code) return known;
+    return code - 1;
+}
+
+u32 getStoredBatchCode(const u8* word) { return (word[word::kFlags] >> word::kStoredBatchShift) & kBatchCodeMask; }
+
+void setStoredBatchCode(u8* word, u32 code) {
+    word[word::kFlags] =
+        static_cast<u8>((word[word::kFlags] & 7u) | (code & kBatchCodeMask) << word::kStoredBatchShift);
+}
+
 u32 encodeStakeCode(u32 step) { return step == 5 ? 0 : step == 20 ? 2 : step == 50 ? 3 : 1; }
 u32 encodeCapCode(u32 limit) {
     for (u32 code = 0; code <= 10; ++code)
@@ -138,8 +154,6 @@ void encodeInitialSettings(u8* m, const u8* s, const u8* even, const u8* odd) {
     }
     if (even) std::memcpy(m + kSeatRecordOffset, even, kSeatRecordSize);
     if (odd) std::memcpy(m + kSeatRecordOffset + kSeatRecordSize, odd, kSeatRecordSize);
-    wr32(m, kSeatBatchOffset, kBatchUnknown);
-    wr32(m, kSeatBatchOffset + 4, kBatchUnknown);
     wr32(m, 232, rd32(s, set::kSettingsWord));
 }
 

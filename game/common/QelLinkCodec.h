@@ -10,21 +10,31 @@ namespace qelLink {
 
 constexpr u32 kStationBlockSize = 152;
 constexpr u32 kStationWordSize = 8;
-// The station word as the center sends it: the word, then the medal batch
-// number its backup store holds for the station (word::kStoredBatch).
-constexpr u32 kStationWordMessageSize = 12;
 constexpr u32 kSettingsBlockSize = 212;
 constexpr u32 kCommonBlockSize = 44;
-constexpr u32 kInitialSettingsSize = 244;
+constexpr u32 kInitialSettingsSize = 236;
 constexpr u32 kSeatRecordSize = 96;
 constexpr u32 kSeatRecordOffset = 40;
 constexpr u32 kStationCount = 6;
-// The two seats' medal batch numbers at the end of the initial settings.
-constexpr u32 kSeatBatchOffset = 236;
+// The two seats' medal batch codes in the initial settings (bytes the
+// common settings leave unused): the even seat's at 38, the odd seat's at 39.
+constexpr u32 kSeatBatchOffset = 38;
 
 // A medal batch number nobody knows: the next batch the board reports is
 // counted, whatever its number.
 constexpr u32 kBatchUnknown = 0xFFFFFFFFu;
+
+// Where a medal batch number travels outside the station block (the word
+// the center sends, the initial settings, the center's backup store), it
+// goes as a 5-bit code: 0 for none known, else 1 + the number modulo 31.
+// Numbers 0-30 come back exactly; a larger one only against the number the
+// reader knows (decodeBatchCode).
+constexpr u32 kBatchCodeMask = 31;
+constexpr u32 kBatchCodeNone = 0;
+u32 encodeBatchCode(u32 batch);
+// The number of a code: kBatchUnknown for code 0; `known` when the code is
+// that number's; else the number 0-30 the code names.
+u32 decodeBatchCode(u32 code, u32 known = kBatchUnknown);
 
 // An empty JP lottery right entry: rank field 15, value 0.
 constexpr u32 kEmptyRight = 0x00F00000u;
@@ -64,10 +74,15 @@ constexpr u32 kMedalBatch = 148;
 namespace word {
 constexpr u32 kStation = 0, kFlags = 1, kPremiumA = 2, kPremiumB = 3, kEmergency = 4, kMinigamePayout = 5;
 constexpr u32 kError = 6;
-// In the message only: the medal batch number that the center's backup
-// store holds with the station's credit (kBatchUnknown when it holds none).
-constexpr u32 kStoredBatch = 8;
+// Bits 3-7 of the flags byte (bits the satellite does not read): the code
+// of the medal batch number that the center's backup store holds for good
+// with the station's credit (kBatchCodeNone when it holds none).
+constexpr u32 kStoredBatchShift = 3;
 }  // namespace word
+
+// The stored batch code of a station word, and back (bits 0-2 kept).
+u32 getStoredBatchCode(const u8* word);
+void setStoredBatchCode(u8* word, u32 code);
 
 // Settings block offsets.
 namespace set {
@@ -116,7 +131,7 @@ bool decodeInitialSettings(u8* settings, const u8* message, u32 size);
 // Builds a tag-8 message from a settings block and the two seat records
 // (96 bytes each; null gives zeros), as the center sends it. Values that no
 // code stands for take the nearest code the table has (bet step 10, timer
-// 20, gauge limit 500000). Both seats' medal batches are unknown.
+// 20, gauge limit 500000). Both seats' medal batch codes are none.
 void encodeInitialSettings(u8* message, const u8* settings, const u8* seatRecordEven, const u8* seatRecordOdd);
 
 }  // namespace qelLink

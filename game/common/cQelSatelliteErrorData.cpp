@@ -80,6 +80,10 @@ std::array<SatelliteErrorDataRow, cQelSatelliteErrorData::kRows> makeTable() {
         {5600, "CLOCK BATTERY RUN DOWN", 1, 1, 0, cQelSatelliteErrorData::kLevelBattery, 0, 0},
         {9000, "GAME RESET FOR CLOCK ADJUSTING", 0, 0, 0, 0, 0, 0},
         {9001, "GAME RESET FOR MACHINE MAINTENANCE", 0, 0, 0, 0, 0, 0},
+        // The center's backup store: one that cannot keep the records, and
+        // records it refused or lost (a credit past belief, every bank damaged).
+        {5200, "BACKUP MEMORY ERROR", 1, 1, 0, kSatelliteErrorDataSystem, 0, 9},
+        {5201, "BACKUP MEMORY DATA ERROR", 1, 1, 0, kSatelliteErrorDataSystem, 0, 9},
     };
     static_assert(35 + std::size(rest) == cQelSatelliteErrorData::kRows);
     for (u32 i = 0; i < std::size(rest); ++i) rows[35 + i] = rest[i];

@@ -1,5 +1,5 @@
 #pragma once
-// The game's error table: 67 rows, the same in both programs. A row index
+// The game's error table: 69 rows, the same in both programs. A row index
 // names an error; its four-digit code is what the screens, the logs and the
 // test pages show. The accessor has no state: make one, ask, delete it.
 
@@ -9,7 +9,10 @@ class cQelSatelliteErrorData : public VxObject {
     VX_DTI_DECLARE(cQelSatelliteErrorData)
 
 public:
-    static constexpr u32 kRows = 67;
+    static constexpr u32 kRows = 69;
+    // The center's backup store rows.
+    static constexpr u32 kRowBackupStore = 67;
+    static constexpr u32 kRowBackupData = 68;
 
     // Display priority classes: the smaller value wins.
     static constexpr s32 kLevelBattery = 32;
@@ -19,7 +22,7 @@ public:
     cQelSatelliteErrorData() = default;
     ~cQelSatelliteErrorData() override = default;
 
-    // Each takes a row index 0-66; a row past the table reads as 0 and "".
+    // Each takes a row index 0-68; a row past the table reads as 0 and "".
     u32 getErrorNumber(u32 row) const;
     const char* getErrorText(u32 row) const;
     s32 getKind(u32 row) const;

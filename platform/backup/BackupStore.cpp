@@ -101,6 +101,7 @@ bool BackupStore::open() {
             backupLog("no store: cannot create %s (%s)", mPath.c_str(), strerror(errno));
             return false;
         }
+        backupLog("%s did not exist: a new store, zero-filled", mPath.c_str());
         fd = ::open(mPath.c_str(), O_RDWR | O_CLOEXEC);
     }
     if (fd < 0) {

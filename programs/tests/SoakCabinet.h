@@ -56,6 +56,8 @@ struct SoakCabinetOptions {
     uint32_t drop = 0;
     uint32_t duplicate = 0;
     uint32_t reorder = 0;
+    // The center's backup store, from its launch folder.
+    std::string backupPath = "backup.bin";
 };
 
 // The boards, stepped 60 times a second like the simulator program's.
@@ -274,7 +276,7 @@ public:
         mRuns.resize(mOptions.satellites + 1);
         for (uint32_t p = 0; p <= mOptions.satellites; ++p) mLinks.push_back(std::make_unique<Link>());
         std::string serial = "[serial]\nCOM1=" + mBoards.centerPath(1) + "\nCOM2=" + mBoards.centerPath(2) +
-            "\n[backup]\npath=backup.bin\n";
+            "\n[backup]\npath=" + mOptions.backupPath + "\n";
         if (!layOut("center", "QelCenter", "config/ct", serial)) return fail(why, "no launch folder");
         for (uint32_t n = 1; n <= mOptions.satellites; ++n)
             if (!layOut("st" + std::to_string(n), "QelSatellite", "config/st", satelliteSerial(n)))
@@ -285,14 +287,17 @@ public:
     }
 
     // SIGKILL, the end waited for, and a new start.
-    bool restart(uint32_t program) {
+    bool restart(uint32_t program) { return kill(program) && launch(program); }
+    // SIGKILL and the end waited for; startAgain starts it again.
+    bool kill(uint32_t program) {
         ProgramRun& run = *mRuns[program].back();
         if (run.pid() > 0) {
             run.signal(SIGKILL);
             if (run.wait() < 0) return false;
         }
-        return launch(program);
+        return true;
     }
+    bool startAgain(uint32_t program) { return launch(program); }
 
     // Satellite n and its boards lose their power: the program is killed,
     // the boards come back new, the program starts again on them.

@@ -29,3 +29,4 @@ qel_label(display "SatelliteSound\\..*")
 # The satellite in windows draws its two screens through the software
 # rasteriser.
 qel_memory(8192 "SatelliteSound\\..*")
+qel_label(process "CabinetStore\\..*")

@@ -750,7 +750,8 @@ void cQelDataCenter::packInitialSettings(u32 s, u8* out) {
     }
     u8* h = out + kSeatRecordOffset + kSeatRecordSize * (s & 1);
     wr32(h, 0, rd32(d, cd::kCredit + 4 * s) + rd32(d, cd::kCredit2 + 4 * s));
-    wr32(out, kSeatBatchOffset + 4 * (s & 1), rd32(d, cd::kMedalBatch + 4 * s));
+    // The medal batch the credit includes, as its code.
+    out[kSeatBatchOffset + (s & 1)] = static_cast<u8>(encodeBatchCode(rd32(d, cd::kMedalBatch + 4 * s)));
     h[4] = static_cast<u8>((h[4] & ~3u) | (d[cd::kBit2 + s] & 1u) | (d[cd::kBit4 + s] & 1u) << 1);
     h[5] = d[cd::kByte2E + s];
     h[6] = d[cd::kNibbleLo + s];

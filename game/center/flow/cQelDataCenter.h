@@ -216,7 +216,8 @@ public:
     void traceStart(s32 key, f32 value);
     void traceEnd(s32 key, f32 value);
     // The initial settings' common part and station s's half into the
-    // 236-byte message; refreshes the station's word byte 5.
+    // 236-byte message (the medal batch its credit includes as the seat's
+    // batch code); refreshes the station's word byte 5.
     void packInitialSettings(u32 s, u8* out);
     // The day change: histories shift, day 0 starts at now (seconds since
     // 1970).

@@ -392,12 +392,13 @@ void cQelNetwork2Center::onStationBlock(s32 member, const u8* data, u32 size) {
         }
     }
     // The answer also tells what the backup memory holds for good of the
-    // station's medals: the satellite echoes a board batch only then.
-    u8 answer[kStationWordMessageSize];
+    // station's medals (the code in the word's flags byte): the satellite
+    // echoes a board batch only then.
+    u8 answer[kStationWordSize];
     std::memcpy(answer, getStationWord(s), kStationWordSize);
     const sQelBackup* backup = sQelBackup::getInstance();
-    wr32(answer, word::kStoredBatch, backup ? backup->getStoredMedalBatch(s) : kBatchUnknown);
-    sendTo(static_cast<u32>(member), TAG_STATION, answer, kStationWordMessageSize);
+    setStoredBatchCode(answer, encodeBatchCode(backup ? backup->getStoredMedalBatch(s) : kBatchUnknown));
+    sendTo(static_cast<u32>(member), TAG_STATION, answer, kStationWordSize);
 }
 
 void cQelNetwork2Center::runCycle() {

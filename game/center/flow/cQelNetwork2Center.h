@@ -151,6 +151,6 @@ private:
     // has taken it as its base.
     u8 mFirstBlock[kStations][152] = {};
     u8 mFirstSeen[kStations] = {};
-    u8 mSettings[244] = {};
+    u8 mSettings[236] = {};
     cQelCenterRecordWriter mRecords;
 };

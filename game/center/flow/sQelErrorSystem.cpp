@@ -199,6 +199,10 @@ bool sQelErrorSystem::hasSystemError() const {
     for (u32 i = 0; i < cQelErrorList::kSlots; ++i) {
         const s32 index = mErrors.slot(i).mIndex;
         if (cQelErrorList::isNetworkRow(index) || index == 62 || index == 63) return true;
+        // A backup store that cannot keep the records, or whose records were refused.
+        if (index == static_cast<s32>(cQelSatelliteErrorData::kRowBackupStore) ||
+            index == static_cast<s32>(cQelSatelliteErrorData::kRowBackupData))
+            return true;
     }
     return false;
 }

@@ -103,8 +103,9 @@ public:
     bool isCenterPortError() const;
     bool isLogStarted() const { return mLogEnabled != 0; }
 
-    // A system error holds the boot: a network row (51-58) or a board port
-    // row (62, 63) held. The clock-battery row (64) is none.
+    // A system error holds the boot: a network row (51-58), a board port
+    // row (62, 63) or a backup store row (67, 68) held. The clock-battery
+    // row (64) is none.
     bool hasSystemError() const;
     // The mechanics report an error now (other than the board ports).
     bool hasMechaError() const;

@@ -184,7 +184,8 @@ public:
     s32 mEventIndex;
     u8 mWorkArea[208];
     // Per station, the number of the last medal batch of its board that its
-    // credit includes, or kBatchUnknown. The backup store keeps 0-14.
+    // credit includes, or kBatchUnknown. The backup store keeps its code
+    // (numbers 0-30 exactly; sQelBackup.h).
     u32 mMedalBatch[6];
 
     static constexpr u32 kBatchUnknown = 0xFFFFFFFFu;

@@ -313,9 +313,9 @@ u32 sBackup::parseVersion(const char* text) {
     return version;
 }
 
-const char* sBackup::getDeviceStateText() const {
-    return mDeviceReady && mpDevice && mpDevice->isReady() ? "利用可能" : "利用不可";
-}
+bool sBackup::isDeviceWorking() const { return mDeviceReady && mpDevice && mpDevice->isReady(); }
+
+const char* sBackup::getDeviceStateText() const { return isDeviceWorking() ? "利用可能" : "利用不可"; }
 
 s16 sBackup::getWatchdogStatus() const {
     return std::atomic_ref<s16>(const_cast<s16&>(mWatchdogStatus)).load(std::memory_order_relaxed);

@@ -10,8 +10,7 @@
 //   16-8183    data area
 //   8184-8187  CRC-32 (reflected 0xEDB88320) of bytes 0-8183, register
 //              started at the version word, no final inversion
-//   8188-8191  not covered by the CRC; a derived class may keep a word of
-//              its own there, with a check of its own
+//   8188-8191  reserved (not covered by the CRC; never written)
 //
 // At start-up the newest intact bank of a layout the derived class can read
 // is chosen and its record restored. A bank that was never sealed is never
@@ -151,6 +150,8 @@ public:
     bool isInitialized() const { return mInitialized; }
     bool isSaveEnabled() const { return mSaveEnabled; }
     bool isDeviceReady() const { return mDeviceReady; }
+    // The board was opened and no write to it has failed since.
+    bool isDeviceWorking() const;
     // "利用可能" (available) while the board is open and working, else "利用不可".
     const char* getDeviceStateText() const;
     const char* getFirmwareVersion() const { return mFirmwareVersion.getText(); }

@@ -5,8 +5,12 @@
 #include <algorithm>
 
 #include "engine/core/VxCrc.h"
+#include "game/center/flow/sQelErrorSystem.h"
 #include "game/center/records/QelCenterCodes.h"
 #include "game/center/records/cQelCenterRecord.h"
+#include "game/common/QelLinkCodec.h"
+#include "game/common/cQelSatelliteErrorData.h"
+#include "platform/backup/BackupLog.h"
 
 VX_DTI_DEFINE(sQelBackup, sBackup, 0);
 
@@ -63,10 +67,9 @@ constexpr Layout kRows0923 = makeOld(true);
 constexpr Layout kRows0406 = makeOld(false);
 constexpr Layout kRows0329 = make0329();
 
-// The ten-day high bytes fill the tail exactly.
 constexpr u32 kTenDayWords = 3 * 6 * 10;
-static_assert(kRows170116.end() == sQelBackup::kTenDayHighOffset);
-static_assert(sQelBackup::kTenDayHighOffset + kTenDayWords == sBackup::kDataSize);
+// The rows end at 7988; the rest of the data area is not written.
+static_assert(kRows170116.end() == 7988);
 static_assert(kRows0923.end() <= sBackup::kDataSize && kRows0406.end() <= sBackup::kDataSize &&
               kRows0329.end() <= sBackup::kDataSize);
 static_assert(kRows0329.table(7212) == 7352 && kRows0923.table(7212) == 7356);
@@ -74,9 +77,11 @@ static_assert(kRows0329.mBetTimeWord + 4 == kRows0329.table(7212));
 
 constexpr u32 kLowBytesOffset = 1396;
 
-// The medal batch word: six 4-bit numbers and a check byte.
 constexpr u32 kBatchStations = 6;
-constexpr u8 kBatchNibbleUnknown = 15;
+// The medal batch code of a station: bits 11-15 of its station word, which
+// the station word's fields leave free.
+constexpr u32 kBatchCodeShift = 11;
+static_assert(sQelBackup::kBatchCodeOffset == kRows170116.mStationWords);
 
 // ---- Little-endian access ----
 
@@ -88,15 +93,6 @@ inline u32 load(const u8* p, u32 bytes) {
 
 inline void save(u8* p, u32 bytes, u32 v) {
     for (u32 i = 0; i < bytes; ++i) p[i] = static_cast<u8>(v >> (8 * i));
-}
-
-// The medal batch word's check: its numbers with the CRC of the bank they
-// were written with, so that a bank sealed again without them fails it.
-u8 batchCheck(const u8* bank, u32 numbers) {
-    u8 bytes[7];
-    memcpy(bytes, bank + sBackup::kCrcOffset, 4);
-    save(bytes + 4, 3, numbers);
-    return static_cast<u8>(crc32(bytes, sizeof bytes, 0x6B61u));
 }
 
 // A packed word of 1, 2 or 4 bytes.
@@ -513,14 +509,6 @@ void walk(Io& io, cQelCenterRecord& r, const Layout& l) {
     walkTables(io, r, l);
 }
 
-// The mark of the ten-day high bytes: 24 bits of a CRC over the low and
-// the high bytes, never 0 (a bank that never had a mark holds 0 there).
-u32 tenDayMark(const u8* data) {
-    u32 crc = crc32(data + kLowBytesOffset, kTenDayWords, 0x7E4D3A21u);
-    crc = crc32(data + sQelBackup::kTenDayHighOffset, kTenDayWords, crc) & 0xFFFFFFu;
-    return crc == 0 ? 1 : crc;
-}
-
 void readWith(cQelCenterRecord& record, const u8* data, const Layout& layout, s64 now) {
     record.reset(now);
     Reader reader(data);
@@ -542,50 +530,91 @@ sQelBackup::~sQelBackup() {
 
 void sQelBackup::registerProperties(VxPropertyList*) {}
 
+void sQelBackup::raiseFault(u32 row, const char* why) {
+    cQelSatelliteErrorData table;
+    platform::backupLog("%s: error %u %s; the stations take no medals", why, table.getErrorNumber(row),
+                        table.getErrorText(row));
+    if (mFaultRow == 0 || row < mFaultRow) mFaultRow = row;
+    if (nQelCenter::sQelErrorSystem* errors = nQelCenter::sQelErrorSystem::getInstance()) errors->raiseError(row);
+}
+
+void sQelBackup::initialize() {
+    if (isInitialized()) return;
+    sBackup::initialize();
+    if (!isDeviceReady())
+        raiseFault(cQelSatelliteErrorData::kRowBackupStore, "the store cannot be used (no records can be kept)");
+}
+
+void sQelBackup::onLoaded() {
+    if (!isDeviceReady()) return;
+    u32 used = 0;
+    for (u32 b = 0; b < kBankCount; ++b) used += load(bankAt(static_cast<s32>(b)), 4) != 0 ? 1u : 0u;
+    if (isLoaded()) return;
+    if (used != 0)
+        raiseFault(cQelSatelliteErrorData::kRowBackupData,
+                   "every bank of the store is damaged: the records were lost and start from their defaults");
+    else
+        platform::backupLog("the store holds no records: a new store, or one that was emptied");
+}
+
+u32 sQelBackup::refuseUnbelievableCredits(cQelCenterRecord& record) {
+    u32 refused = 0;
+    const s64 limit = record.mSettings.mMaxCredits;
+    for (u32 s = 0; s < kBatchStations; ++s) {
+        // The credit and the medals waiting for the hopper.
+        u32& credit = record.mAttendantA[s];
+        u32& waiting = record.mAttendantA[kBatchStations + s];
+        const s64 held = static_cast<s64>(credit) + waiting;
+        if (held <= limit) continue;
+        platform::backupLog("ST%u: the restored credit %u (and %u waiting for the hopper) is above the credit limit "
+                            "%d: refused, the station starts from credit 0",
+                            s + 1, credit, waiting, record.mSettings.mMaxCredits);
+        credit = 0;
+        waiting = 0;
+        record.mMedalBatch[s] = cQelCenterRecord::kBatchUnknown;
+        ++refused;
+    }
+    return refused;
+}
+
 bool sQelBackup::isKnownVersion(u32 version) const {
     return version == parseVersion(kLayout) || version == parseVersion(kLayout0923) ||
         version == parseVersion(kLayout0406) || version == parseVersion(kLayout0329);
 }
 
-void sQelBackup::packRecord(const cQelCenterRecord& record, u8* data, u8* bank, s64 now) {
+void sQelBackup::packRecord(const cQelCenterRecord& record, u8* data, s64 now) {
     // The walk is shared with the readers; the writer only reads the record.
     Writer writer(data);
     walk(writer, const_cast<cQelCenterRecord&>(record), kRows170116);
     save(data + 4, 4, toTime32(now));
-    const u16* words = &record.mTenDayIncomeWord[0][0][0];
-    for (u32 i = 0; i < kTenDayWords; ++i) data[kTenDayHighOffset + i] = static_cast<u8>(words[i] >> 8);
-    if (bank) save(bank + kTenDayMarkOffset, 3, tenDayMark(data));
+    packMedalBatches(record, data);
 }
 
 void sQelBackup::storeRecord(cQelCenterRecord* record) {
     if (!record) return;
+    if (!mStoreFailed && isDeviceReady() && !isDeviceWorking()) {
+        mStoreFailed = true;
+        raiseFault(cQelSatelliteErrorData::kRowBackupStore, "a write to the store failed (no records can be kept)");
+    }
     setVersion(parseVersion(kLayout));
-    packRecord(*record, getData(), getCurrentBankBytes(), getTime());
+    packRecord(*record, getData(), getTime());
     seal();
-    packMedalBatches(*record, getCurrentBankBytes());
     const s32 bank = getCurrentBank();
     std::copy(record->mMedalBatch, record->mMedalBatch + kBatchStations, mBankBatches[bank]);
     mBankBatchesSet[bank] = true;
 }
 
-void sQelBackup::packMedalBatches(const cQelCenterRecord& record, u8* bank) {
-    u32 word = 0;
+void sQelBackup::packMedalBatches(const cQelCenterRecord& record, u8* data) {
     for (u32 s = 0; s < kBatchStations; ++s) {
-        const u32 b = record.mMedalBatch[s];
-        word |= (b < kBatchNibbleUnknown ? b : kBatchNibbleUnknown) << (4 * s);
+        u8* word = data + kBatchCodeOffset + 2 * s;
+        const u32 code = qelLink::encodeBatchCode(record.mMedalBatch[s]);
+        save(word, 2, (load(word, 2) & mask(kBatchCodeShift)) | code << kBatchCodeShift);
     }
-    word |= static_cast<u32>(batchCheck(bank, word)) << 24;
-    save(bank + kBatchWordOffset, 4, word);
 }
 
-bool sQelBackup::readMedalBatches(const u8* bank, u32* batches) {
-    const u32 word = load(bank + kBatchWordOffset, 4);
-    const bool valid = (word >> 24) == batchCheck(bank, word & 0xFFFFFFu);
-    for (u32 s = 0; s < kBatchStations; ++s) {
-        const u32 b = (word >> (4 * s)) & 15u;
-        batches[s] = valid && b != kBatchNibbleUnknown ? b : cQelCenterRecord::kBatchUnknown;
-    }
-    return valid;
+void sQelBackup::readMedalBatches(const u8* data, u32* batches) {
+    for (u32 s = 0; s < kBatchStations; ++s)
+        batches[s] = qelLink::decodeBatchCode(load(data + kBatchCodeOffset + 2 * s, 2) >> kBatchCodeShift);
 }
 
 u32 sQelBackup::getStoredMedalBatch(u32 station) const {
@@ -597,7 +626,7 @@ u32 sQelBackup::getStoredMedalBatch(u32 station) const {
     if (mBankBatchesSet[index]) return mBankBatches[index][station];
     if (load(bank, 4) != parseVersion(kLayout)) return cQelCenterRecord::kBatchUnknown;
     u32 batches[kBatchStations];
-    readMedalBatches(bank, batches);
+    readMedalBatches(bank + kDataOffset, batches);
     return batches[station];
 }
 
@@ -608,7 +637,7 @@ void sQelBackup::restoreRecord(cQelCenterRecord* record) {
     if (!bank)
         record->reset(getTime());
     else if (version == parseVersion(kLayout))
-        readLayout170116(record, bank + kDataOffset, bank);
+        readLayout170116(record, bank + kDataOffset);
     else if (version == parseVersion(kLayout0923))
         readLayout0923(record, bank + kDataOffset);
     else if (version == parseVersion(kLayout0406))
@@ -617,14 +646,13 @@ void sQelBackup::restoreRecord(cQelCenterRecord* record) {
         readLayout0329(record, bank + kDataOffset);
     else
         record->reset(getTime());
+    if (refuseUnbelievableCredits(*record) != 0)
+        raiseFault(cQelSatelliteErrorData::kRowBackupData, "the store's records were refused");
 }
 
-void sQelBackup::readLayout170116(cQelCenterRecord* record, const u8* data, const u8* bank) const {
+void sQelBackup::readLayout170116(cQelCenterRecord* record, const u8* data) const {
     readWith(*record, data, kRows170116, getTime());
-    if (bank) readMedalBatches(bank, record->mMedalBatch);
-    if (!bank || load(bank + kTenDayMarkOffset, 3) != tenDayMark(data)) return;
-    u16* words = &record->mTenDayIncomeWord[0][0][0];
-    for (u32 i = 0; i < kTenDayWords; ++i) words[i] = static_cast<u16>(words[i] | (data[kTenDayHighOffset + i] << 8));
+    readMedalBatches(data, record->mMedalBatch);
 }
 
 void sQelBackup::readLayout0923(cQelCenterRecord* record, const u8* data) const {

@@ -7,17 +7,25 @@
 // Every row is written and read field by field, little-endian, at fixed
 // offsets of the 8,168-byte data area; nothing is copied as a struct.
 //
-// The three 16-bit ten-day arrays are stored by their low bytes (older
-// programs read them so). Their high bytes go into the data area's unused
-// tail (offsets 7988-8167), and the bank's reserved header bytes 5-7 carry
-// a check of the low and high bytes together: a bank without that mark, or
-// one rewritten since by an older program, restores the low bytes alone.
+// The rows end at offset 7988: the rest of the data area, the bank's
+// reserved header bytes 5-7 and its last word are never written. The three
+// 16-bit ten-day arrays are stored by their low bytes.
 //
 // The stations' medal batch numbers (the last board batch each credit
-// includes) go into the bank's last word, outside the CRC: six 4-bit numbers
-// (15: unknown) and a check byte over them and the bank's CRC. A bank
-// without that check, or one sealed again since by an older program,
-// restores every number as unknown.
+// includes) go with the credit, inside the CRC: bits 11-15 of each
+// station's word at offset 7196 + 2 x station, which its settings leave
+// free, hold the number's code (qelLink::encodeBatchCode; 0 when none is
+// known, as in every bank an older program wrote).
+//
+// A store that cannot keep the records (none could be opened, or a write
+// to it failed) raises the game error "BACKUP MEMORY ERROR" with a line in
+// the log: the center then holds its game and every station's selectors
+// stay closed, so that no medal is taken that could not be kept. Records
+// that cannot be believed raise "BACKUP MEMORY DATA ERROR" the same way: a
+// store whose banks are all damaged, or a station's restored credit (with
+// the medals waiting for its hopper) above the credit limit the same bank
+// holds; such a credit is not restored (the station starts from 0) and its
+// value goes to the log.
 
 #include "game/center/records/sBackup.h"
 
@@ -32,11 +40,8 @@ public:
     static constexpr const char* kLayout0406 = "0406";
     static constexpr const char* kLayout0329 = "0329";
 
-    // Offsets of the ten-day high bytes and of their mark.
-    static constexpr u32 kTenDayHighOffset = 7988;
-    static constexpr u32 kTenDayMarkOffset = 5;
-    // The medal batch word, after the CRC.
-    static constexpr u32 kBatchWordOffset = 8188;
+    // The data offset of the station words that carry the medal batch codes.
+    static constexpr u32 kBatchCodeOffset = 7196;
 
     sQelBackup();
     ~sQelBackup() override;
@@ -47,34 +52,50 @@ public:
     // Lists nothing.
     void registerProperties(VxPropertyList* list) override;
 
+    // sBackup's start-up, then the store's faults (above).
+    void initialize() override;
+    // A damaged or empty store, in the log.
+    void onLoaded() override;
+
     // Packs the record into the current bank as "170116" and seals it.
     void storeRecord(cQelCenterRecord* record) override;
     // Fills the record from the bank chosen at start-up; a bank of no known
-    // layout (or none) leaves the record reset.
+    // layout (or none) leaves the record reset. A credit past belief is
+    // refused (above).
     void restoreRecord(cQelCenterRecord* record) override;
+    // Refuses each station's credit above the record's credit limit: it
+    // goes to 0 with the medals waiting for the hopper, and its medal batch
+    // to unknown. The number of stations refused.
+    static u32 refuseUnbelievableCredits(cQelCenterRecord& record);
     bool isKnownVersion(u32 version) const override;
 
     // Each resets the record and reads the data area in its layout. The
-    // data area is kDataSize bytes; `bank` is the whole bank it belongs to
-    // (its header carries the ten-day mark), or null.
-    void readLayout170116(cQelCenterRecord* record, const u8* data, const u8* bank) const;
+    // data area is kDataSize bytes.
+    void readLayout170116(cQelCenterRecord* record, const u8* data) const;
     void readLayout0923(cQelCenterRecord* record, const u8* data) const;
     void readLayout0406(cQelCenterRecord* record, const u8* data) const;
     void readLayout0329(cQelCenterRecord* record, const u8* data) const;
 
-    // Packs the record into a data area as "170116" and puts the ten-day
-    // mark into the bank's header; `now` goes to offset 4.
-    static void packRecord(const cQelCenterRecord& record, u8* data, u8* bank, s64 now);
-    // The medal batch word of a sealed bank (its CRC in place), and back:
-    // false, with every number unknown, when the word's check fails.
-    static void packMedalBatches(const cQelCenterRecord& record, u8* bank);
-    static bool readMedalBatches(const u8* bank, u32* batches);
+    // Packs the record into a data area as "170116"; `now` goes to offset 4.
+    static void packRecord(const cQelCenterRecord& record, u8* data, s64 now);
+    // The medal batch codes in a "170116" data area (the station words
+    // written first), and back: numbers 0-30, or unknown.
+    static void packMedalBatches(const cQelCenterRecord& record, u8* data);
+    static void readMedalBatches(const u8* data, u32* batches);
 
     // The medal batch number the memory holds for good with the station's
     // credit (its newest flushed bank), or 0xFFFFFFFF when it holds none.
     u32 getStoredMedalBatch(u32 station) const;
 
+    // The game error the store raised, 0 for none.
+    u32 getFaultRow() const { return mFaultRow; }
+
 private:
+    // Raises the row with the error system and logs why.
+    void raiseFault(u32 row, const char* why);
+
+    u32 mFaultRow = 0;
+    bool mStoreFailed = false;
     // The medal batch numbers of each bank this program sealed, whole.
     u32 mBankBatches[kBankCount][6] = {};
     bool mBankBatchesSet[kBankCount] = {};

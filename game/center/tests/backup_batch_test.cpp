@@ -1,6 +1,6 @@
-// The stations' medal batch numbers in the backup memory: the word after
-// each bank's CRC, its check, and the number the memory holds for good
-// (what a satellite may echo to its board).
+// The stations' medal batch numbers in the backup memory: their codes in
+// the station words of each bank's data area, and the number the memory
+// holds for good (what a satellite may echo to its board).
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "backup_test_support.h"
 #include "game/center/records/cQelCenterRecord.h"
 #include "game/center/records/sQelBackup.h"
+#include "game/common/cQelSatelliteErrorData.h"
 
 using namespace backup_test;
 
@@ -60,14 +61,18 @@ void store(Backup& backup, cQelCenterRecord& r) {
     }));
 }
 
-TEST(BackupBatch, TheNumbersComeBackWithTheBankAndOnlyWithIt) {
+TEST(BackupBatch, TheNumbersComeBackWithTheBankInsideItsCheckAndOnlyWithIt) {
     auto medium = std::make_shared<platform::BackupMedium>();
     auto backup = start(medium);
     auto r = record();
-    // 0-14 fit the word; larger numbers and none come back unknown.
-    const u32 numbers[6] = {0, 9, 14, 15, 99, kUnknown};
-    const u32 kept[6] = {0, 9, 14, kUnknown, kUnknown, kUnknown};
+    // 0-30 come back exactly; a larger number as its code's number (31
+    // gives 0, 99 gives 6), none as none.
+    const u32 numbers[6] = {0, 9, 30, 31, 99, kUnknown};
+    const u32 kept[6] = {0, 9, 30, 0, 6, kUnknown};
     std::copy(numbers, numbers + 6, r->mMedalBatch);
+    // Settings in the station words the codes share.
+    r->mSettings.mStationFlagA[1] = 1;
+    r->mSettings.mStationFlagC[5] = 1;
     store(*backup, *r);
     ASSERT_TRUE(medium->waitForFlushes(1, testing_wait::kPatienceMs));
     // While running, the memory holds the whole numbers of its last save.
@@ -76,6 +81,16 @@ TEST(BackupBatch, TheNumbersComeBackWithTheBankAndOnlyWithIt) {
     backup.reset();
 
     const std::vector<u8> image = medium->durable();
+    // Nothing beyond the rows: the bank's reserved header bytes, the data
+    // area from 7988 and the word after the CRC stay as the memory held them.
+    for (u32 b = 0; b < sBackup::kBankCount; ++b) {
+        const u8* bank = image.data() + static_cast<size_t>(b) * sBackup::kBankSize;
+        for (u32 at : {5u, 6u, 7u}) EXPECT_EQ(bank[at], 0) << "bank " << b << " byte " << at;
+        for (u32 at = sBackup::kDataOffset + 7988; at < sBackup::kCrcOffset; ++at)
+            ASSERT_EQ(bank[at], 0) << "bank " << b << " byte " << at;
+        for (u32 at = sBackup::kCrcOffset + 4; at < sBackup::kBankSize; ++at)
+            ASSERT_EQ(bank[at], 0) << "bank " << b << " byte " << at;
+    }
     auto again = start(std::make_shared<platform::BackupMedium>(image));
     auto restored = record();
     again->restoreRecord(restored.get());
@@ -83,33 +98,34 @@ TEST(BackupBatch, TheNumbersComeBackWithTheBankAndOnlyWithIt) {
         EXPECT_EQ(restored->mMedalBatch[s], kept[s]) << s;
         EXPECT_EQ(again->getStoredMedalBatch(s), kept[s]) << s;
     }
+    EXPECT_EQ(restored->mSettings.mStationFlagA[1], 1);
+    EXPECT_EQ(restored->mSettings.mStationFlagC[5], 1);
 
-    // The same bank sealed again by a program that leaves the word alone,
-    // or a word that was spoilt: nothing is known.
-    struct Case {
-        const char* why;
-        void (*spoil)(u8* bank);
-    };
-    const Case cases[] = {
-        {"sealed again without the word",
-         [](u8* bank) {
-             bank[sBackup::kDataOffset + 100] ^= 1;
-             storeU32(bank + sBackup::kCrcOffset, referenceCrc(bank, sBackup::kCrcOffset, kLayoutNew));
-         }},
-        {"a bit of the word flipped", [](u8* bank) { bank[sQelBackup::kBatchWordOffset] ^= 2; }},
-    };
-    for (const Case& c : cases) {
-        std::vector<u8> spoilt = image;
-        const s32 newest = again->getCurrentBank() == 0 ? 3 : again->getCurrentBank() - 1;
-        c.spoil(spoilt.data() + static_cast<size_t>(newest) * sBackup::kBankSize);
-        auto third = start(std::make_shared<platform::BackupMedium>(spoilt));
-        ASSERT_TRUE(third->isLoaded()) << c.why;
-        auto back = record();
-        third->restoreRecord(back.get());
-        for (u32 s = 0; s < 6; ++s) {
-            EXPECT_EQ(back->mMedalBatch[s], kUnknown) << c.why << ", station " << s;
-            EXPECT_EQ(third->getStoredMedalBatch(s), kUnknown) << c.why << ", station " << s;
-        }
+    // The codes are under the bank's CRC: a bit of one flipped spoils the
+    // bank, and the one before it is restored.
+    std::vector<u8> spoilt = image;
+    const s32 newest = again->getCurrentBank() == 0 ? 3 : again->getCurrentBank() - 1;
+    spoilt[static_cast<size_t>(newest) * sBackup::kBankSize + sBackup::kDataOffset + sQelBackup::kBatchCodeOffset +
+           3] ^= 0x10;
+    auto third = start(std::make_shared<platform::BackupMedium>(spoilt));
+    EXPECT_FALSE(third->isLoaded()) << "the only bank was spoilt";
+
+    // A bank an older program wrote holds no codes: nothing is known.
+    auto older = record();
+    std::vector<u8> plain(sBackup::kImageSize, 0);
+    u8* bank = plain.data();
+    storeU32(bank, kLayoutNew);
+    sQelBackup::packRecord(*older, bank + sBackup::kDataOffset, 1700000000);
+    for (u32 s = 0; s < 6; ++s) bank[sBackup::kDataOffset + sQelBackup::kBatchCodeOffset + 2 * s + 1] &= 0x07;
+    bank[sBackup::kStampOffset] = 1;
+    storeU32(bank + sBackup::kCrcOffset, referenceCrc(bank, sBackup::kCrcOffset, kLayoutNew));
+    auto fourth = start(std::make_shared<platform::BackupMedium>(plain));
+    ASSERT_TRUE(fourth->isLoaded());
+    auto back = record();
+    fourth->restoreRecord(back.get());
+    for (u32 s = 0; s < 6; ++s) {
+        EXPECT_EQ(back->mMedalBatch[s], kUnknown) << s;
+        EXPECT_EQ(fourth->getStoredMedalBatch(s), kUnknown) << s;
     }
 }
 
@@ -158,3 +174,113 @@ TEST(BackupBatch, FailedWritesNeverLeaveTheSavesWritingIntoTheBankCountedAsStore
 }
 
 }  // namespace backup_batch_test
+
+namespace backup_fault_test {
+
+using backup_batch_test::Backup;
+
+constexpr u32 kStoreRow = cQelSatelliteErrorData::kRowBackupStore;
+constexpr u32 kDataRow = cQelSatelliteErrorData::kRowBackupData;
+
+// A restored credit past belief is refused, station by station; the others
+// keep theirs.
+TEST(BackupFault, ACreditAboveTheCreditLimitIsRefusedNotRestored) {
+    struct Case {
+        const char* why;
+        u32 credit, waiting;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"at the limit", 10000, 0, false},
+        {"credit and hopper medals at the limit", 9000, 1000, false},
+        {"one above with the hopper's medals", 9000, 1001, true},
+        {"the wrapped word of a spoilt bank", 0xFFFFFFF0u, 0, true},
+        {"both words huge (no wrap in the sum)", 0x80000000u, 0x80000000u, true},
+    };
+    auto medium = std::make_shared<platform::BackupMedium>();
+    {
+        auto backup = backup_batch_test::start(medium);
+        auto r = backup_batch_test::record();
+        ASSERT_EQ(r->mSettings.mMaxCredits, 10000);
+        for (u32 s = 0; s < 5; ++s) {
+            r->mAttendantA[s] = cases[s].credit;
+            r->mAttendantA[6 + s] = cases[s].waiting;
+            r->mMedalBatch[s] = 4;
+        }
+        r->mAttendantA[5] = 19;
+        backup_batch_test::store(*backup, *r);
+        ASSERT_TRUE(medium->waitForFlushes(1, testing_wait::kPatienceMs));
+        EXPECT_EQ(backup->getFaultRow(), 0u);
+    }
+    backup_test::LogCapture capture;
+    auto backup = backup_batch_test::start(std::make_shared<platform::BackupMedium>(medium->durable()));
+    ASSERT_TRUE(backup->isLoaded());
+    auto r = backup_batch_test::record();
+    backup->restoreRecord(r.get());
+    for (u32 s = 0; s < 5; ++s) {
+        const Case& c = cases[s];
+        EXPECT_EQ(r->mAttendantA[s], c.refused ? 0u : c.credit) << c.why;
+        EXPECT_EQ(r->mAttendantA[6 + s], c.refused ? 0u : c.waiting) << c.why;
+        EXPECT_EQ(r->mMedalBatch[s], c.refused ? cQelCenterRecord::kBatchUnknown : 4u) << c.why;
+    }
+    EXPECT_EQ(r->mAttendantA[5], 19u);
+    EXPECT_EQ(backup->getFaultRow(), kDataRow);
+    EXPECT_EQ(capture.countContaining("ST4: the restored credit 4294967280"), 1u) << "the refused value is logged";
+}
+
+TEST(BackupFault, AStoreThatCannotKeepTheRecordsRaisesItsRow) {
+    struct Case {
+        const char* why;
+        bool present, failWrites;
+        u32 row;
+    };
+    const Case cases[] = {
+        {"a working store", true, false, 0},
+        {"no store", false, false, kStoreRow},
+        {"writes that fail", true, true, kStoreRow},
+    };
+    for (const Case& c : cases) {
+        auto medium = std::make_shared<platform::BackupMedium>();
+        auto backup = std::make_unique<Backup>();
+        auto device = std::make_unique<platform::FakeBackupDevice>(medium, c.present);
+        device->failWrites(c.failWrites);
+        backup->attachDevice(std::move(device));
+        backup->initialize();
+        backup->enableSave();
+        auto r = backup_batch_test::record();
+        // Saves go on; a failed write shows at a later one.
+        if (c.row != 0) {
+            EXPECT_TRUE(backup_test::waitUntil([&] {
+                backup->storeRecord(r.get());
+                backup->update();
+                return backup->getFaultRow() != 0;
+            })) << c.why;
+        }
+        for (int i = 0; i < 3; ++i) {
+            backup->storeRecord(r.get());
+            backup->update();
+        }
+        EXPECT_EQ(backup->getFaultRow(), c.row) << c.why;
+    }
+}
+
+TEST(BackupFault, AStoreWhoseBanksAreAllDamagedRaisesTheDataRowAnEmptyOneDoesNot) {
+    auto medium = std::make_shared<platform::BackupMedium>();
+    {
+        auto backup = backup_batch_test::start(medium);
+        EXPECT_EQ(backup->getFaultRow(), 0u) << "an empty store";
+        auto r = backup_batch_test::record();
+        backup_batch_test::store(*backup, *r);
+        ASSERT_TRUE(medium->waitForFlushes(1, testing_wait::kPatienceMs));
+    }
+    std::vector<u8> image = medium->durable();
+    for (u32 b = 0; b < sBackup::kBankCount; ++b) {
+        if (backup_test::loadU32(image.data() + b * sBackup::kBankSize) != 0)
+            image[b * sBackup::kBankSize + sBackup::kDataOffset + 10] ^= 0x40;
+    }
+    auto backup = backup_batch_test::start(std::make_shared<platform::BackupMedium>(image));
+    EXPECT_FALSE(backup->isLoaded());
+    EXPECT_EQ(backup->getFaultRow(), kDataRow);
+}
+
+}  // namespace backup_fault_test

@@ -348,58 +348,32 @@ TEST_F(CenterRecordTest, ConversionsOfTheNewLayout) {
         auto record = freshRecord();
         c.set(*record);
         PackedBank packed;
-        sQelBackup::packRecord(*record, packed.data(), packed.bank.data(), kSaveTime);
+        sQelBackup::packRecord(*record, packed.data(), kSaveTime);
         auto restored = freshRecord();
-        backup.readLayout170116(restored.get(), packed.data(), packed.bank.data());
+        backup.readLayout170116(restored.get(), packed.data());
         c.check(*restored, packed.data());
         EXPECT_TRUE(restored->settingsCopyMatches());
     }
 }
 
-TEST_F(CenterRecordTest, TenDayWordsKeepTheirHighBytesBesideTheLowOnes) {
+TEST_F(CenterRecordTest, TenDayWordsAreStoredByTheirLowBytesAndNothingPastTheRows) {
     CenterBackup backup;
     auto record = freshRecord();
     record->mTenDayIncomeWord[0][0][0] = 300;
     record->mTenDayIncomeWord[2][5][9] = 0xFFFF;
     PackedBank packed;
-    sQelBackup::packRecord(*record, packed.data(), packed.bank.data(), kSaveTime);
-    // Older readers find the low bytes where they always were.
+    // What the memory held past the rows stays.
+    memset(packed.data() + 7988, 0x5A, sBackup::kDataSize - 7988);
+    sQelBackup::packRecord(*record, packed.data(), kSaveTime);
     EXPECT_EQ(packed.data()[1396], 44);
     EXPECT_EQ(packed.data()[1396 + 179], 0xFF);
+    for (u32 at = 7988; at < sBackup::kDataSize; ++at) ASSERT_EQ(packed.data()[at], 0x5A) << at;
+    for (u32 at = 0; at < sBackup::kDataOffset; ++at) ASSERT_EQ(packed.bank[at], 0) << at;
 
     auto restored = freshRecord();
-    backup.readLayout170116(restored.get(), packed.data(), packed.bank.data());
-    EXPECT_EQ(restored->mTenDayIncomeWord[0][0][0], 300);
-    EXPECT_EQ(restored->mTenDayIncomeWord[2][5][9], 0xFFFF);
-
-    // Rewritten by an older program: new low bytes, the tail and the mark
-    // left as they were. The low bytes alone count.
-    PackedBank older = packed;
-    older.data()[1396] = 45;
-    backup.readLayout170116(restored.get(), older.data(), older.bank.data());
-    EXPECT_EQ(restored->mTenDayIncomeWord[0][0][0], 45);
-    EXPECT_EQ(restored->mTenDayIncomeWord[2][5][9], 0xFF);
-
-    // No mark: the low bytes alone.
-    PackedBank unmarked = packed;
-    memset(unmarked.bank.data() + 5, 0, 3);
-    backup.readLayout170116(restored.get(), unmarked.data(), unmarked.bank.data());
+    backup.readLayout170116(restored.get(), packed.data());
     EXPECT_EQ(restored->mTenDayIncomeWord[0][0][0], 44);
-}
-
-TEST_F(CenterRecordTest, TheMarkSurvivesTheMemoryAndItsCrc) {
-    auto medium = std::make_shared<platform::BackupMedium>();
-    auto record = freshRecord();
-    record->mTenDayIncomeWord[1][3][4] = 1000;
-    {
-        auto backup = startCenter(medium);
-        ASSERT_TRUE(saveRecord(*backup, *record, medium));
-    }
-    auto backup = startCenter(medium);
-    ASSERT_TRUE(backup->isLoaded());
-    auto restored = freshRecord();
-    backup->restoreRecord(restored.get());
-    EXPECT_EQ(restored->mTenDayIncomeWord[1][3][4], 1000);
+    EXPECT_EQ(restored->mTenDayIncomeWord[2][5][9], 0xFF);
 }
 
 TEST_F(CenterRecordTest, StoringAllocatesNothing) {
@@ -445,7 +419,7 @@ void fillOld(u8* d, const OldShape& s) {
     put(d, 6516 + s.mid, 4, 0xF891A2EB);  // jackpot [0]
     put(d, 6606 + s.mid, 1, 0x42);  // payout byte
     put(d, 6607 + s.mid, 1, 0x24);  // setup byte
-    put(d, 6608 + s.mid + 44, 4, 0xA0A0A0A0);  // attendant A[11]
+    put(d, 6608 + s.mid + 44, 4, 0x0A0A);  // attendant A[11]: station 6's medals for the hopper, believable
     put(d, 6836 + 2 * 17, 2, 4000);  // X[17] whole
     put(d, 6872, 2, 3000);  // Y[0] whole
     put(d, 6764 + s.tail, 4, 0x0C0C0C0C);  // attendant C[0]
@@ -488,7 +462,7 @@ void expectOld(const cQelCenterRecord& r, const OldShape& s) {
     EXPECT_EQ(r.mJackpotWinValue[0], 0x12345);
     EXPECT_EQ(r.mPayoutByte, 0x42);
     EXPECT_EQ(r.mSetupByte, 0x24);
-    EXPECT_EQ(r.mAttendantA[11], 0xA0A0A0A0u);
+    EXPECT_EQ(r.mAttendantA[11], 0x0A0Au);
     EXPECT_EQ(r.mAttendantX[17], 4000);
     EXPECT_EQ(r.mAttendantY[0], 3000);
     for (u32 j = 0; j < 18; ++j) {
@@ -569,14 +543,11 @@ TEST_F(CenterRecordTest, OlderLayoutsRestoreFromTheirOffsetsAndTheNextSaveIsNew)
         backup.reset();
         const auto after = medium->durable();
         EXPECT_EQ(headerOf(after.data(), 3).version, kLayoutNew);
-        // The high bytes of the ten-day words went into the tail.
-        const u8* saved = after.data() + 3 * sBackup::kBankSize + sBackup::kDataOffset;
-        EXPECT_EQ(saved[sQelBackup::kTenDayHighOffset], 1);
-        EXPECT_EQ(saved[sQelBackup::kTenDayHighOffset + 179], 0x12);
+        // The new layout keeps the ten-day words' low bytes alone.
         auto restarted = startCenter(medium);
         auto again = freshRecord();
         restarted->restoreRecord(again.get());
-        EXPECT_EQ(again->mTenDayIncomeWord[0][0][0], 300);
+        EXPECT_EQ(again->mTenDayIncomeWord[0][0][0], 44);
         EXPECT_EQ(again->mInspectionValue, 0xDEADBEEFu);
     }
 }

@@ -98,10 +98,10 @@ TEST_F(CenterErrors, RaisedRowsTakeTheirSourceByCodeClass) {
     EXPECT_EQ(ports.logs, (std::vector<s32>{54, 20, 62, 64, 59}));  // center-side ones too
     errors.raiseError(54);  // the same network row again
     errors.raiseError(0);
-    errors.raiseError(67);
+    errors.raiseError(69);  // past the table
     EXPECT_EQ(ports.logs.size(), 5u);
     EXPECT_TRUE(errors.hasSystemError());
-    EXPECT_FALSE(errors.holdsError(67));
+    EXPECT_FALSE(errors.holdsError(69));
 }
 
 TEST_F(CenterErrors, TheCountdownRunsAtSixtyFramesASecond) {

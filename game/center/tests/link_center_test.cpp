@@ -147,9 +147,9 @@ TEST_F(CenterLinkTest, TheCommonBlockGoesOncePerExchangeCycle) {
     const std::vector<Sent> answers = link->ofTag(10);
     ASSERT_EQ(answers.size(), 10u);
     EXPECT_EQ(answers.back().target, 3);
-    // The word, and the medal batch the backup memory holds (none here).
-    std::vector<u8> want(words.begin() + 40, words.begin() + 48);
-    want.insert(want.end(), 4, 0xFF);
+    // The word, eight bytes; the medal batch the backup memory
+    // holds (none here) is code 0 in its flags byte.
+    const std::vector<u8> want(words.begin() + 40, words.begin() + 48);
     EXPECT_EQ(answers.back().bytes, want);
 }
 

@@ -261,7 +261,8 @@ TEST_F(LinkDataTest, InitialSettingsDecodeAsTheSatelliteReadsThem) {
     data->packInitialSettings(2, message);
     data->packInitialSettings(3, message);
     EXPECT_EQ(rd32(message, 40 + 96), 1234u);
-    EXPECT_EQ(rd32(message, qelLink::kSeatBatchOffset + 4), 7u);
+    EXPECT_EQ(message[qelLink::kSeatBatchOffset + 1], qelLink::encodeBatchCode(7));
+    EXPECT_EQ(message[qelLink::kSeatBatchOffset], qelLink::encodeBatchCode(0)) << "station 2: batch 0";
     EXPECT_EQ(words[8 * 3 + 5], 0x44);
     std::vector<u8> settings(qelLink::kSettingsBlockSize, 0);
     qelLink::initSettingsBlock(settings.data());

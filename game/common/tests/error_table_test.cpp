@@ -31,7 +31,9 @@ TEST(ErrorTable, RowsByIndex) {
         {63, 5103, "CENTER SERIAL I/O PORT (COM2) ERROR", 1, 1, 0, 64, 0, 9},
         {64, 5600, "CLOCK BATTERY RUN DOWN", 1, 1, 0, 32, 0, 0},
         {66, 9001, "GAME RESET FOR MACHINE MAINTENANCE", 0, 0, 0, 0, 0, 0},
-        {67, 0, "", 0, 0, 0, 0, 0, 0},
+        {67, 5200, "BACKUP MEMORY ERROR", 1, 1, 0, 64, 0, 9},
+        {68, 5201, "BACKUP MEMORY DATA ERROR", 1, 1, 0, 64, 0, 9},
+        {69, 0, "", 0, 0, 0, 0, 0, 0},
         {0xFFFFFFFFu, 0, "", 0, 0, 0, 0, 0, 0},
     };
     auto* table = static_cast<cQelSatelliteErrorData*>(cQelSatelliteErrorData::DTI.newInstance());
@@ -47,10 +49,13 @@ TEST(ErrorTable, RowsByIndex) {
         EXPECT_EQ(table->getCountSeconds(c.mIndex), c.mCountSeconds);
         EXPECT_EQ(table->getPhoto(c.mIndex), c.mPhoto);
     }
-    // Codes grow with the index and no two rows share one.
+    // Codes grow with the index up to the game-reset rows (the backup
+    // store's rows follow them) and no two rows share one.
     std::set<u32> codes;
     for (u32 i = 1; i < cQelSatelliteErrorData::kRows; ++i) {
-        EXPECT_GT(table->getErrorNumber(i), table->getErrorNumber(i - 1)) << i;
+        if (i < cQelSatelliteErrorData::kRowBackupStore) {
+            EXPECT_GT(table->getErrorNumber(i), table->getErrorNumber(i - 1)) << i;
+        }
         codes.insert(table->getErrorNumber(i));
     }
     EXPECT_EQ(codes.size(), cQelSatelliteErrorData::kRows - 1);
@@ -68,7 +73,7 @@ TEST(ErrorTable, CodeClasses) {
     }
     EXPECT_EQ(network, 8u);  // rows 51-58
     EXPECT_EQ(center, 46u);  // rows 7-50, 62 and 63
-    EXPECT_EQ(system, 13u);  // rows 51-63
+    EXPECT_EQ(system, 15u);  // rows 51-63, 67 and 68
 }
 
 }  // namespace

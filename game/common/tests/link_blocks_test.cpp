@@ -54,6 +54,39 @@ TEST(LinkBlocks, EncodeRoundTrip) {
     EXPECT_EQ(0, std::memcmp(s, back, sizeof s));
     EXPECT_EQ(1, m[kSeatRecordOffset]);
     EXPECT_EQ(2, m[kSeatRecordOffset + kSeatRecordSize]);
+    EXPECT_EQ(kBatchCodeNone, m[kSeatBatchOffset]);
+    EXPECT_EQ(kBatchCodeNone, m[kSeatBatchOffset + 1]);
+}
+
+// Medal batch numbers outside the station block travel as 5-bit codes in
+// bytes the messages leave unused: the word's flags byte keeps its own bits.
+TEST(LinkBlocks, MedalBatchCodes) {
+    struct Case {
+        u32 batch, known, back;
+    };
+    const Case cases[] = {
+        {kBatchUnknown, kBatchUnknown, kBatchUnknown},
+        {0, kBatchUnknown, 0},
+        {9, kBatchUnknown, 9},
+        {30, kBatchUnknown, 30},  // the largest number a code names alone
+        {31, kBatchUnknown, 0},
+        {31, 31, 31},  // a larger one against the number the reader knows
+        {62, 31, 31},  // numbers 31 apart share their code: the known one is taken
+        {5, 37, 5},  // another code than the known number's
+    };
+    for (const Case& c : cases) {
+        const u32 code = encodeBatchCode(c.batch);
+        EXPECT_LE(code, kBatchCodeMask);
+        EXPECT_EQ(decodeBatchCode(code, c.known), c.back) << c.batch << " known " << c.known;
+    }
+    u8 w[kStationWordSize] = {};
+    initStationWord(w);
+    w[word::kFlags] = 3;
+    setStoredBatchCode(w, encodeBatchCode(12));
+    EXPECT_EQ(w[word::kFlags] & 7, 3);
+    EXPECT_EQ(getStoredBatchCode(w), 13u);
+    setStoredBatchCode(w, kBatchCodeNone);
+    EXPECT_EQ(w[word::kFlags], 3);
 }
 
 }  // namespace

@@ -117,9 +117,12 @@ void cQelDataSatellite::addCredit(u32 amount) {
 }
 
 void cQelDataSatellite::addMedals(u32 amount) {
-    // Also while the seat's test mode runs: the mechanics interface gives
-    // the test page what passed the selector for it, and what comes here
-    // passed it in play (the board reports it some polls later).
+    // Medals inserted while the seat's test mode runs are no credit.
+    if (testLinkFlag(4)) return;
+    addMedalsOfPlay(amount);
+}
+
+void cQelDataSatellite::addMedalsOfPlay(u32 amount) {
     setB32(blk::kMedalsIn, b32(blk::kMedalsIn) + amount);
     setB32(blk::kCredit, getCredit() + amount);
 }
@@ -1139,7 +1142,7 @@ bool cQelDataSatellite::decodeSeatMessage(const u8* m, u32 size) {
     mCombinedFlag = getSeatStateFlag() && b8(blk::kBoardPosition) != 0;
     // The credit comes with the number of the last medal batch it includes,
     // so the mechanics count neither that batch again nor miss the next.
-    mRestoredMedalBatch = rd32(m, kSeatBatchOffset + 4 * (mStation & 1));
+    mRestoredMedalBatch = decodeBatchCode(m[kSeatBatchOffset + (mStation & 1)], b32(blk::kMedalBatch));
     setB32(blk::kMedalBatch, mRestoredMedalBatch);
     mRestored = 1;
     return true;

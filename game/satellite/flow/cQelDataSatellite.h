@@ -47,7 +47,13 @@ public:
     u32 getTotalWin() const;
     u32 getCreditRoom() const;
     void addCredit(u32 amount);
+    // Medals from the medal selector: medals in and credit; nothing while
+    // the seat's test mode runs (link flag 4).
     void addMedals(u32 amount);
+    // The same whatever the test flag: medals that passed the selector in
+    // play and that the board reports once the test mode has opened (the
+    // mechanics interface tells them apart).
+    void addMedalsOfPlay(u32 amount);
     void addServiceCredit(u32 amount);
     // Medals won on the board game: into the credit and the win total, with
     // the credit's count-up.

@@ -345,7 +345,7 @@ void cQelNetwork2Satellite::onCommonBlock(s32 sender, const u8* data, u32 size) 
 }
 
 void cQelNetwork2Satellite::onStationWord(s32 sender, const u8* data, u32 size) {
-    if (!data || !fromHost(sender, size, kStationWordMessageSize)) return;
+    if (!data || !fromHost(sender, size, kStationWordSize)) return;
     // Only a station this PC serves: another's word is not written over a seat.
     const u8 station = data[word::kStation];
     const u8 pc = mSessionKey[12];
@@ -357,7 +357,9 @@ void cQelNetwork2Satellite::onStationWord(s32 sender, const u8* data, u32 size) 
     mWordSilence[seat] = 0;
     mLinkSilence = 0;
     std::memcpy(getStationWord(seat), data, kStationWordSize);
-    if (mpSeat[seat]) mpSeat[seat]->setStoredMedalBatch(rd32(data, word::kStoredBatch));
+    // The code names the seat's last batch when the store holds that one.
+    if (mpSeat[seat])
+        mpSeat[seat]->setStoredMedalBatch(decodeBatchCode(getStoredBatchCode(data), mpSeat[seat]->getMedalBatch()));
     notifyListeners(seat);
     if (mAnsweredAt[seat] == mLinkFrame) return;  // a second loop's word: this frame's block answers it
     mAnsweredAt[seat] = mLinkFrame;

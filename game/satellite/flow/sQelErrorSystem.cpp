@@ -1,5 +1,7 @@
 #include "game/satellite/flow/sQelErrorSystem.h"
 
+#include <cstdio>
+
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelNetworkSharedMemory.h"
@@ -135,6 +137,11 @@ void sQelErrorSystem::cPorts::addErrorLog(u32 station, s32 index) {
         log->addErrorLog(station, static_cast<u16>(index), platform::wallClockSeconds());
 }
 void sQelErrorSystem::cPorts::createErrorScreen(const cScreenDesc& desc) {
+    if (desc.mCode != 0) {
+        std::printf("error screen: ST%u: %u %s\n", desc.mStation + 1, static_cast<unsigned>(desc.mCode),
+                    desc.mpText ? desc.mpText : "");
+        std::fflush(stdout);
+    }
     auto* screen = new uQelGuiError();
     uQelGuiError::Setup s;
     s.mLayerMask = desc.mDrawView;

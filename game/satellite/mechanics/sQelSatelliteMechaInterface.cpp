@@ -24,6 +24,7 @@ namespace {
 constexpr s32 kSeCoin = 24;
 constexpr s32 kSeMedal = 5;
 constexpr u32 kLinkFlagAttendant = 0x40;
+constexpr u32 kLinkFlagTest = 4;
 constexpr u16 kButtonBits = 0x3C0;  // TEST/ENTER, DOWN, UP, CANCEL read inverted
 constexpr u32 kCoinsPendingMax = 255;
 
@@ -264,9 +265,12 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
     releaseSeatMedals(s);
     cQelSatelliteMechaMedal& medals = *mpMedal[s];
     medals.update();
+    // While the seat's test mode runs the selector takes nothing for play:
+    // what the board reports then on play's side passed it before.
+    const bool inTest = data.testLinkFlag(kLinkFlagTest);
     if (mMedal[s].mTestEnabled)
         accept = !mMedal[s].mTestBlock;
-    else if (center || seatBlocked(s) || data.getCreditRoom() >= common.getCommonCounter() / 2)
+    else if (center || seatBlocked(s) || inTest || data.getCreditRoom() >= common.getCommonCounter() / 2)
         accept = false;
     else
         accept = mMedal[s].mGameEnabled && !mMedal[s].mGameBlock &&
@@ -278,7 +282,10 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
         mMedalTestCount[s] += medals.takeCount();
     } else if (const u32 n = medals.takeCount(); n != 0) {
         if (mpGameControl[s]) mpGameControl[s]->logEvents();
-        data.addMedals(n);
+        if (inTest)
+            data.addMedalsOfPlay(n);
+        else
+            data.addMedals(n);
         std::printf("mechanics board: seat %u: %u medals in, credit %u\n", s, n, data.getCredit());
         std::fflush(stdout);
         if (sound) sound->requestSatelliteSe(station, kSeMedal);

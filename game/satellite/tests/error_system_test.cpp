@@ -129,7 +129,7 @@ TEST_F(ErrorSystemTest, RaisesAreKeptPerSeatAndANetworkErrorOncePerDistinctIndex
     const Case cases[] = {
         {"same network row twice", {54, 54}, 54, {54}},
         {"a different one between", {54, 55, 54}, 54, {54, 55}},
-        {"row 0 and rows past the table do nothing", {0, 67, 400}, 0, {}},
+        {"row 0 and rows past the table do nothing", {0, 69, 400}, 0, {}},
         {"a board row is no network row", {60, 59}, 0, {60, 59}},
     };
     for (const Case& c : cases) {

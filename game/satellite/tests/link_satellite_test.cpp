@@ -238,7 +238,7 @@ TEST_F(SatelliteLinkTest, SystemMessagesSetTheClockAndRaiseTheCentersErrors) {
 TEST_F(SatelliteLinkTest, OnlyTheHostsMessagesAtTheirSizesCount) {
     linktest::FakeClock clock;
     const u32 off = static_cast<u32>(clock.now + 60 - cQelNetwork2Satellite::kEpoch);
-    std::vector<u8> word(qelLink::kStationWordMessageSize, 0);
+    std::vector<u8> word(qelLink::kStationWordSize, 0);
     word[0] = 4;
     const std::vector<u8> common(44, 0x33);
     std::vector<u8> settings(qelLink::kInitialSettingsSize, 0);
@@ -247,7 +247,7 @@ TEST_F(SatelliteLinkTest, OnlyTheHostsMessagesAtTheirSizesCount) {
     feed7(2, system(0, 1, 53));
     link->onInitialSettings(2, settings.data(), qelLink::kInitialSettingsSize);
     link->onCommonBlock(2, common.data(), 44);
-    link->onStationWord(2, word.data(), qelLink::kStationWordMessageSize);
+    link->onStationWord(2, word.data(), qelLink::kStationWordSize);
     // From the host at another length.
     const std::vector<u8> longer(9, 0);
     link->onSystemMessage(kHost, longer.data(), 9);
@@ -296,8 +296,8 @@ TEST_F(SatelliteLinkTest, AListenerIsListedOnceEvenBehindAnEmptiedPlace) {
     EXPECT_FALSE(link->addStationListener(1, &listeners[4]));
     EXPECT_TRUE(link->addStationListener(1, &listeners[0]));  // back into its place
     EXPECT_FALSE(link->addStationListener(1, &listeners[0]));
-    const u8 word[qelLink::kStationWordMessageSize] = {5, 0, 0, 0, 0, 0x5A, 0, 0};
-    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    const u8 word[qelLink::kStationWordSize] = {5, 0, 0, 0, 0, 0x5A, 0, 0};
+    link->onStationWord(kHost, word, qelLink::kStationWordSize);
     for (u32 i = 0; i < 16; ++i) EXPECT_EQ(counts[i][100], 1) << i;
 }
 
@@ -314,8 +314,8 @@ TEST_F(SatelliteLinkTest, AWordIsAnsweredWithItsSeatsBlockAfterTheListeners) {
     EXPECT_FALSE(link->addStationListener(0, nullptr));
     for (u32 i = 0; i < 15; ++i) link->removeStationListener(1, &more[i]);
 
-    u8 word[qelLink::kStationWordMessageSize] = {5, 0, 1, 2, 3, 0x5A, 0, 0};
-    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    u8 word[qelLink::kStationWordSize] = {5, 0, 1, 2, 3, 0x5A, 0, 0};
+    link->onStationWord(kHost, word, qelLink::kStationWordSize);
     EXPECT_EQ(0, std::memcmp(link->getStationWord(1), word, qelLink::kStationWordSize));
     ASSERT_EQ(link->sent.size(), 1u);
     EXPECT_EQ(link->sent[0].target, kHost);
@@ -324,14 +324,41 @@ TEST_F(SatelliteLinkTest, AWordIsAnsweredWithItsSeatsBlockAfterTheListeners) {
     EXPECT_EQ(link->sent[0].bytes[0], 5);
     EXPECT_EQ(link->sent[0].bytes[100], 1);  // the listener ran first
     word[0] = 4;
-    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    link->onStationWord(kHost, word, qelLink::kStationWordSize);
     EXPECT_EQ(link->sent.back().bytes[0], 4);
     // A station another PC serves is not written over a seat.
     word[0] = 1;
     word[2] = 0x77;
-    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    link->onStationWord(kHost, word, qelLink::kStationWordSize);
     EXPECT_EQ(link->sent.size(), 2u);
     EXPECT_NE(link->getStationWord(1)[2], 0x77);
+}
+
+// The word comes in its eight bytes; its flags byte's upper bits name the
+// medal batch the center's store holds for the seat, against the seat's own.
+TEST_F(SatelliteLinkTest, AWordTellsTheSeatWhichMedalBatchTheStoreHolds) {
+    u8 settings[qelLink::kSettingsBlockSize] = {}, common[qelLink::kCommonBlockSize] = {};
+    u8 seatWord[qelLink::kStationWordSize] = {}, block[qelLink::kStationBlockSize] = {};
+    cQelDataSatellite seat(5, settings, common, seatWord, block);
+    link->setSeatData(nullptr, nullptr, &seat);
+    struct Case {
+        u32 own, stored, want;
+    };
+    const Case cases[] = {
+        {6, 6, 6},
+        {6, 4, 4},
+        {40, 40, 40},  // above 30: known by the seat's own number
+        {6, qelLink::kBatchUnknown, qelLink::kBatchUnknown},
+    };
+    for (const Case& c : cases) {
+        seat.setMedalBatch(c.own);
+        u8 word[qelLink::kStationWordSize] = {5, 1, 0, 0, 0, 0x5A, 0, 0};
+        qelLink::setStoredBatchCode(word, qelLink::encodeBatchCode(c.stored));
+        link->onStationWord(kHost, word, qelLink::kStationWordSize);
+        EXPECT_EQ(seat.getStoredMedalBatch(), c.want) << c.own << " " << c.stored;
+        EXPECT_EQ(link->getStationWord(1)[qelLink::word::kFlags] & 3, 1) << "the acknowledge bit as sent";
+    }
+    link->setSeatData(nullptr, nullptr, nullptr);
 }
 
 // The loop of block and word carries on after a lost message: a seat whose
@@ -343,10 +370,10 @@ TEST_F(SatelliteLinkTest, ASeatWithoutAWordSendsItsBlockAgain) {
     const u32 wait = cQelNetwork2Satellite::kWordSilenceFrames;
     link->runLinked();
     ASSERT_EQ(link->sent.size(), 2u);  // the first blocks, both seats
-    u8 word[qelLink::kStationWordMessageSize] = {5, 0, 0, 0, 0, 0x5A, 0, 0};
+    u8 word[qelLink::kStationWordSize] = {5, 0, 0, 0, 0, 0x5A, 0, 0};
     for (u32 frame = 1; frame < wait; ++frame) {
         link->runLinked();
-        if (frame == wait / 2) link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);  // seat 1 answered
+        if (frame == wait / 2) link->onStationWord(kHost, word, qelLink::kStationWordSize);  // seat 1 answered
     }
     ASSERT_EQ(link->sent.size(), 3u);  // only the answer to the word
     link->runLinked();
@@ -366,19 +393,19 @@ TEST_F(SatelliteLinkTest, ASeatAnswersOneWordAFrame) {
     link->getStationBlock(1)[0] = 5;
     link->runLinked();
     link->sent.clear();
-    u8 word[qelLink::kStationWordMessageSize] = {4, 0, 7, 0, 0, 0x5A, 0, 0};
-    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    u8 word[qelLink::kStationWordSize] = {4, 0, 7, 0, 0, 0x5A, 0, 0};
+    link->onStationWord(kHost, word, qelLink::kStationWordSize);
     word[2] = 8;
-    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    link->onStationWord(kHost, word, qelLink::kStationWordSize);
     word[0] = 5;
-    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);  // the other seat answers as ever
+    link->onStationWord(kHost, word, qelLink::kStationWordSize);  // the other seat answers as ever
     ASSERT_EQ(link->sent.size(), 2u);
     EXPECT_EQ(link->sent[0].bytes[0], 4);
     EXPECT_EQ(link->sent[1].bytes[0], 5);
     EXPECT_EQ(link->getStationWord(0)[2], 8);  // the second word was taken
     link->runLinked();
     word[0] = 4;
-    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    link->onStationWord(kHost, word, qelLink::kStationWordSize);
     ASSERT_EQ(link->sent.size(), 3u);
     EXPECT_EQ(link->sent[2].bytes[0], 4);
 }

@@ -286,8 +286,8 @@ TEST(MechaBatch, ASeatOfACenterCountsMedalsOnlyOnceTheCenterRestoredIt) {
     // repeats its batch of 6 until the store holds it.
     u8 message[kInitialSettingsSize] = {};
     wr32(message, kSeatRecordOffset, 40);
-    wr32(message, kSeatBatchOffset, 2);
-    wr32(message, kSeatBatchOffset + 4, kBatchUnknown);
+    message[kSeatBatchOffset] = static_cast<u8>(encodeBatchCode(2));
+    message[kSeatBatchOffset + 1] = kBatchCodeNone;
     ASSERT_TRUE(seat0.decodeSeatMessage(message, sizeof message));
     for (int i = 0; i < 10; ++i) frame();
     EXPECT_EQ(seat0.getCredit(), 46u);
@@ -351,8 +351,8 @@ TEST(MechaBatch, MedalsTakenInPlayAllReachTheCreditThoughTheTestModeOpensMeanwhi
     mecha.initSeats(0, 1);
     mecha.enable();
     u8 message[kInitialSettingsSize] = {};
-    wr32(message, kSeatBatchOffset, kBatchUnknown);
-    wr32(message, kSeatBatchOffset + 4, kBatchUnknown);
+    message[kSeatBatchOffset] = kBatchCodeNone;
+    message[kSeatBatchOffset + 1] = kBatchCodeNone;
     ASSERT_TRUE(seat0.decodeSeatMessage(message, sizeof message));
     for (int i = 0; i < 5; ++i) frame();
     ASSERT_TRUE(d.getMedalSelector(0));

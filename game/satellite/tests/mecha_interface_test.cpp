@@ -235,6 +235,31 @@ TEST_F(MechaInterface, CountsOfPlayReportedOnceTheTestModeOpenedReachTheCredit) 
     }
 }
 
+// While the seat's test mode runs (its link flag, whether or not a test
+// page holds the selector) the selector takes nothing for play, and the seat
+// counts no medal inserted then; what the board reports late of play's is
+// the seat's.
+TEST_F(MechaInterface, MedalsInsertedWhileTheTestModeRunsAreNoCreditLateOnesOfPlayAre) {
+    run();
+    frame();
+    ASSERT_EQ(driver().getMedalSelector(0), 1) << "open in play";
+    const u32 before = credit(0);
+    data[0]->setLinkFlag(4, true);
+    board("C1:0,3\n");  // passed the selector before the test mode opened
+    frame();
+    EXPECT_EQ(driver().getMedalSelector(0), 0) << "closed for play in the test mode";
+    EXPECT_EQ(credit(0), before + 3);
+    // The seat takes no medal from the selector as such in the test mode.
+    data[0]->addMedals(5);
+    EXPECT_EQ(credit(0), before + 3);
+    data[0]->setLinkFlag(4, false);
+    board("C1:0,0\n");
+    frame();
+    EXPECT_EQ(driver().getMedalSelector(0), 1) << "open again";
+    data[0]->addMedals(5);
+    EXPECT_EQ(credit(0), before + 8);
+}
+
 TEST_F(MechaInterface, CoinsOfPlayWaitingForRoomStayTheSeatsThroughACoinTest) {
     run();
     board("Y1:0,250\n");

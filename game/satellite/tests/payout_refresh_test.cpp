@@ -39,9 +39,9 @@ TEST(PayoutRefresh, AStationWordReloadsBothSeatsOnce) {
     cQelPayoutSatellite payout;
     cQelPayoutManagedData* seat[2] = {payout.getManagedData(0), payout.getManagedData(1)};
     EXPECT_FALSE(payout.areCommitsEnabled());
-    u8 word[qelLink::kStationWordMessageSize] = {4, 0, 0, 0, 0, 0, 0, 0};
+    u8 word[qelLink::kStationWordSize] = {4, 0, 0, 0, 0, 0, 0, 0};
     // Seat 0's word alone; three of them before the next step.
-    for (int i = 0; i < 3; ++i) link->onStationWord(0, word, qelLink::kStationWordMessageSize);
+    for (int i = 0; i < 3; ++i) link->onStationWord(0, word, qelLink::kStationWordSize);
     EXPECT_TRUE(payout.areCommitsEnabled());
     EXPECT_TRUE(seat[0]->isReloadRequested());
     EXPECT_TRUE(seat[1]->isReloadRequested());

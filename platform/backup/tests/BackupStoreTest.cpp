@@ -58,7 +58,9 @@ TEST(BackupStore, MissingStoreIsCreatedZeroFilledWithNothingElseLeft) {
     ASSERT_TRUE(store.isReady());
     EXPECT_EQ(dir.readFile("backup.bin"), std::vector<uint8_t>(kBackupMemorySize, 0));
     EXPECT_EQ(folderEntries(dir.root()), std::vector<std::string>{"backup.bin"});
-    EXPECT_EQ(log.count(), 0u);
+    // The log tells a new store from one that was there empty.
+    EXPECT_EQ(log.count(), 1u);
+    EXPECT_EQ(log.countContaining("did not exist: a new store"), 1u);
     std::vector<uint8_t> read(kBackupMemorySize, 0xEE);
     EXPECT_TRUE(store.read(0, read.data(), read.size()));
     EXPECT_EQ(read, std::vector<uint8_t>(kBackupMemorySize, 0));

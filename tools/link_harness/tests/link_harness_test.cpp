@@ -221,7 +221,7 @@ TEST_F(LinkHarness, ThreePeersGetTheirSettingsAndExchangeWithoutPause) {
     ASSERT_TRUE(center->waitFor("READY"));
     for (int i = 0; i < 3; ++i) {
         std::string tag8;
-        ASSERT_TRUE(peers[i]->waitFor("TAG 8 244 ", &tag8)) << "peer " << i + 1;  // the settings and two medal batches
+        ASSERT_TRUE(peers[i]->waitFor("TAG 8 236 ", &tag8)) << "peer " << i + 1;
         ASSERT_TRUE(peers[i]->waitFor("TAG 7 8 ")) << i;
         ASSERT_TRUE(peers[i]->waitFor("READY")) << i;
         // The halves the host sent to this peer.
