@@ -469,8 +469,8 @@ TEST_F(SatelliteLinkTest, ALinkedPcThatLosesItsSessionSearchesAgainAndComesBack)
 
     // A session that looks joined but whose center sends no word counts as
     // lost after kLostWordFrames.
-    u8 word[qelLink::kStationWordMessageSize] = {4, 0, 0, 0, 0, 0x5A, 0, 0};
-    link->onStationWord(kHost, word, qelLink::kStationWordMessageSize);
+    u8 word[qelLink::kStationWordSize] = {4, 0, 0, 0, 0, 0x5A, 0, 0};
+    link->onStationWord(kHost, word, qelLink::kStationWordSize);
     for (u32 f = 1; f < cQelNetwork2Satellite::kLostWordFrames; ++f) link->update();
     EXPECT_FALSE(link->isRelinking());
     link->update();
