@@ -369,6 +369,66 @@ TEST_F(MechaInterface, WithTheOverLimitFlagTheAttendantIsCalledAtOnceAndTheHoppe
     EXPECT_EQ(sound.getStopCount(0), 1u);
 }
 
+// The station's enable lets a payout start or not; once started it pays on
+// to its end whatever the enable does, and the station is held meanwhile.
+TEST_F(MechaInterface, APayoutStartsOnlyWhileEnabledAndHoldsItsStationToItsEnd) {
+    run();
+    mecha.setPayoutMode(0, 1);
+    mecha.setHopperPayoutEnabled(0, false);
+    data[0]->addCredit(30);
+    frame();
+    press(1, 2);
+    frame(2);
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0) << "no payout while disabled";
+    EXPECT_EQ(credit(0), 30u);
+    EXPECT_FALSE(control[0].isHeldForPayout());
+    mecha.setHopperPayoutEnabled(0, true);
+    press(1, 2);
+    frame(2);
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 1);
+    EXPECT_EQ(driver().getHopperCommand(0).mValue, 30);
+    EXPECT_TRUE(control[0].isHeldForPayout());
+    EXPECT_FALSE(control[1].isHeldForPayout());
+    // Disabled while it pays (the station rebuilds itself): it pays on.
+    mecha.setHopperPayoutEnabled(0, false);
+    hopper(1, 1, 12);
+    frame();
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 1);
+    EXPECT_EQ(data[0]->getPendingPayout(), 18u);
+    hopper(1, 2, 30);
+    frame();
+    hopper(1, 2, 30);
+    frame();
+    EXPECT_TRUE(control[0].isHeldForPayout());
+    hopper(1, 0, 30);
+    frame();
+    EXPECT_EQ(medalsOut(0), 30u);
+    EXPECT_EQ(credit(0), 0u);
+    EXPECT_EQ(data[0]->getPendingPayout(), 0u);
+    EXPECT_FALSE(control[0].isHeldForPayout());
+    // Forbidden by the mode, a payout that runs stops and gives the rest back.
+    mecha.setHopperPayoutEnabled(0, true);
+    data[0]->addCredit(40);
+    frame();
+    press(1, 2);
+    frame(2);
+    ASSERT_EQ(driver().getHopperCommand(0).mValue, 40);
+    mecha.setPayoutMode(0, 0);
+    hopper(1, 1, 4);
+    frame();
+    hopper(1, 1, 5);
+    frame();
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0) << "stopped";
+    hopper(1, 2, 5);
+    frame();
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 2);
+    hopper(1, 0, 5);
+    frame();
+    EXPECT_EQ(medalsOut(0), 35u);
+    EXPECT_EQ(credit(0), 35u);
+    EXPECT_FALSE(control[0].isHeldForPayout());
+}
+
 TEST_F(MechaInterface, PayoutButtonStopsThePayoutCountsThePaidPartAndReturnsTheRest) {
     startPayout(300);
     hopper(1, 1, 120);
