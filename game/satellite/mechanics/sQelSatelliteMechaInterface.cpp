@@ -316,8 +316,12 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
     if (payout.getMode() == 1 && mPayoutEnabled[s] && payout.getStatus() == cQelSatelliteMechaPayout::STATUS_READY &&
         !interrupt && room != 0 && payoutPress)
         payout.requestPayout();
-    payout.update(data, common);
-    followPayout(s, data);
+    // The hopper waits for the seat's credit as the center restores it: a
+    // payout the board still holds is taken up against it.
+    if (!mMedalsHeld[s]) {
+        payout.update(data, common);
+        followPayout(s, data);
+    }
 
     // Hopper enable and payout lamp.
     const bool hopperOn = mTest[s] || (payout.getMode() == 1 && stockSum(data) == 0);

@@ -450,6 +450,58 @@ TEST_F(MechaInterface, PayoutButtonStopsThePayoutCountsThePaidPartAndReturnsTheR
     EXPECT_EQ(mecha.getAttendant(0)->getKind(), -1);
 }
 
+// A program killed while its hopper paid leaves the payout to the board,
+// which reports its amount and count to the next start. The seat's credit
+// from the store still holds what the store had not seen paid (here 100 of
+// an amount of 140: it saw 40 paid); the board has paid 60 (still paying,
+// ended and not acknowledged, or acknowledged and not closed).
+class LeftPayout : public MechaInterface, public testing::WithParamInterface<char> {};
+
+TEST_P(LeftPayout, GoesOnFromTheBoardsCount) {
+    const char state = GetParam();
+    run();
+    data[0]->addCredit(100);
+    board(std::string("H1:") + state + ",140,60,0\n");
+    frame();
+    EXPECT_EQ(medalsOut(0), 20u) << "the medals paid since the store's last look";
+    if (state != '0') {
+        EXPECT_EQ(credit(0), 0u);
+        EXPECT_EQ(data[0]->getPayoutPending(), 80u) << "the amount less the board's count";
+        EXPECT_TRUE(control[0].isHeldForPayout());
+    }
+    u32 paid = 60;
+    if (state == '1') {
+        // The mode allows no payout yet: the payout is stopped.
+        board("H1:1,140,63,0\n");
+        frame();
+        EXPECT_EQ(driver().getHopperCommand(0).mCode, 0);
+        paid = 65;
+        board("H1:2,140,65,0\n");
+        frame();
+    }
+    if (state != '0') {
+        board("H1:2,140," + std::to_string(paid) + ",0\n");
+        frame();
+        EXPECT_EQ(driver().getHopperCommand(0).mCode, 2) << "acknowledged";
+    }
+    if (state != '0') {
+        board("H1:0,140," + std::to_string(paid) + ",0\n");
+        frame();
+    }
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0);
+    EXPECT_EQ(40 + medalsOut(0), paid) << "every medal the board paid booked once";
+    EXPECT_EQ(credit(0), 140 - paid) << "what it did not pay is credit again";
+    EXPECT_EQ(data[0]->getPayoutPending(), 0u);
+    EXPECT_FALSE(control[0].isHeldForPayout());
+    // The closed payout's reports change nothing more.
+    board("H1:0,0,0,0\n");
+    frame(2);
+    EXPECT_EQ(credit(0), 140 - paid);
+    EXPECT_EQ(40 + medalsOut(0), paid);
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardStates, LeftPayout, testing::Values('1', '2', '0'));
+
 TEST_F(MechaInterface, EndedWhileIdleIsAcknowledgedWithoutTouchingTheCredit) {
     run();
     data[0]->addCredit(50);
