@@ -46,25 +46,28 @@ protected:
     }
 
     // Until the satellite's current start writes the line. A start that
-    // latches its board's communication error first (the test silences no
-    // board: the machine held the board back) starts again, as an attendant
-    // would, a few times at most.
-    bool untilRunning(std::string* why) {
-        const std::string line = "sQelSystem: stations 0 and 1 running";
+    // stops on an error first (its board's latched communication error: the
+    // test silences no board, the machine held it back; or the link's error
+    // at its start, a PC started again before the center has let go of its
+    // last start) starts again, as an attendant would, a few times at most.
+    bool untilLine(const std::string& line, std::string* why) {
         for (int starts = 1;; ++starts) {
-            bool shown = false, latched = false;
+            bool shown = false, stopped = false;
             testing_wait::eventually(
                 [&] {
                     const std::string text = log();
                     shown = text.find(line) != std::string::npos;
-                    latched = text.find(programtest::kBoardComErrorLine) != std::string::npos;
-                    return shown || latched;
+                    stopped = text.find(programtest::kBoardComErrorLine) != std::string::npos ||
+                        text.find("sQelSystem: board error: stations") != std::string::npos;
+                    return shown || stopped;
                 },
                 kBoundMs);
             if (shown) return true;
             *why = log();
-            if (!latched || starts == programtest::kAttendedStarts) return false;
-            std::printf("the satellite latched its board's error; it starts again\n");
+            if (!stopped || starts == programtest::kAttendedStarts) return false;
+            std::printf("the satellite stopped on an error; it starts again. Its last lines:\n%s",
+                        programtest::tailOf(*why, 8).c_str());
+            std::fflush(stdout);
             if (!cabinet->restart(1)) return false;
         }
     }
@@ -126,7 +129,7 @@ protected:
 
 TEST_F(CabinetPayout, TheHopperPaysTheCreditAndAKilledPayoutGoesOnFromTheBoardsCount) {
     std::string why;
-    ASSERT_TRUE(untilRunning(&why)) << why;
+    ASSERT_TRUE(untilLine("sQelSystem: stations 0 and 1 running", &why)) << why;
 
     // 30 medals in, the payout button: the hopper pays all 30.
     ASSERT_NO_FATAL_FAILURE(insert(30));
@@ -145,7 +148,7 @@ TEST_F(CabinetPayout, TheHopperPaysTheCreditAndAKilledPayoutGoesOnFromTheBoardsC
     ASSERT_TRUE(testing_wait::eventually([&] { return cabinet->boards().counts(1, 0).paidOut >= 130; }, kBoundMs));
     ASSERT_TRUE(cabinet->restart(1));
     const std::string taken = "hopper ST1: the board holds a payout of 600 medals";
-    ASSERT_TRUE(satellite().waitForText(taken, kBoundMs)) << log();
+    ASSERT_TRUE(untilLine(taken, &why)) << why;
     ASSERT_TRUE(satellite().waitForText("medals paid out, credit 0", kBoundMs)) << log();
     // The board paid the 600 once; the seat owes nothing more and the
     // center's row holds every medal the hopper dropped.

@@ -435,10 +435,6 @@ void sQelSatelliteMechaInterface::setPayoutMode(u32 seat, s32 mode) {
     if (mpPayout[seat & 1]) mpPayout[seat & 1]->setMode(mode);
 }
 
-s32 sQelSatelliteMechaInterface::getPayoutMode(u32 seat) const {
-    return mpPayout[seat & 1] ? mpPayout[seat & 1]->getMode() : 0;
-}
-
 void sQelSatelliteMechaInterface::setHopperTest(u32 seat, bool on) {
     if (mpPayout[seat & 1]) mpPayout[seat & 1]->setHopperTest(on);
     mTestHopper[seat & 1] = on;

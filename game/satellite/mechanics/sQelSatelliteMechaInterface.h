@@ -139,12 +139,10 @@ public:
     // allow and forbid it through the round. A payout that runs when it is
     // forbidden stops, and what it has not paid goes back to the credit.
     void setPayoutMode(u32 seat, s32 mode);
-    s32 getPayoutMode(u32 seat) const;
     // The station's hopper payout enable: while it is off no payout starts
     // (the station game control turns it off while it rebuilds the station
     // after a suspension); one that runs pays on to its end.
     void setHopperPayoutEnabled(u32 station, bool on) { mPayoutEnabled[station & 1] = on; }
-    bool isHopperPayoutEnabled(u32 station) const { return mPayoutEnabled[station & 1]; }
     // Whether the station's cash-entry count has reached the maximum.
     void setEntryLimitReached(u32 station, bool on) { mEntryLimit[station & 1] = on; }
     bool isEntryLimitReached(u32 station) const { return mEntryLimit[station & 1]; }
