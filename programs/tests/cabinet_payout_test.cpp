@@ -141,11 +141,15 @@ TEST_F(CabinetPayout, TheHopperPaysTheCreditAndAKilledPayoutGoesOnFromTheBoardsC
     expectStored(0, 30);
 
     // 600 more, paid out; the satellite is killed once the hopper has paid
-    // a hundred of them. The board pays on to the end of the payout.
+    // a hundred of them. The board pays on to the end of the payout, a
+    // medal a tick: ten seconds, in which the kill comes on a loaded
+    // machine too.
+    cabinet->boards().setHopperRate(1, 0, 1);
     ASSERT_NO_FATAL_FAILURE(insert(600));
     ASSERT_TRUE(satellite().waitForText("credit 600", kBoundMs)) << log();
     ASSERT_NO_FATAL_FAILURE(payOut(600));
     ASSERT_TRUE(testing_wait::eventually([&] { return cabinet->boards().counts(1, 0).paidOut >= 130; }, kBoundMs));
+    ASSERT_FALSE(cabinet->boards().counts(1, 0).hopperIdle) << "the payout ended before the kill";
     ASSERT_TRUE(cabinet->restart(1));
     const std::string taken = "hopper ST1: the board holds a payout of 600 medals";
     ASSERT_TRUE(untilLine(taken, &why)) << why;
