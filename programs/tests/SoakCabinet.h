@@ -135,6 +135,11 @@ public:
         mSilentUntil[n - 1] = mFrames + frames;
         mSatellites[n - 1]->setSilent(true);
     }
+    // Medals a tick the hopper of satellite n's seat pays (2 at first).
+    void setHopperRate(uint32_t n, uint32_t seat, uint32_t perTick) {
+        std::lock_guard<std::mutex> lock(mLock);
+        mSatellites[n - 1]->setHopperRate(seat, perTick);
+    }
     void garble(uint32_t n, uint32_t times) {
         std::lock_guard<std::mutex> lock(mLock);
         mSatellites[n - 1]->injectReply(tools::SatelliteReplyFault::Garbled, times);

@@ -30,3 +30,5 @@ qel_label(display "SatelliteSound\\..*")
 # rasteriser.
 qel_memory(8192 "SatelliteSound\\..*")
 qel_label(process "CabinetStore\\..*")
+qel_label(process "CabinetPayout\\..*")
+qel_label(pty "CabinetPayout\\..*")

@@ -11,7 +11,8 @@ namespace tools {
 namespace {
 
 constexpr const char* kCommands =
-    "medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME, error BOARD CODE, balls P..., lamps SAT STATE";
+    "medal SAT SEAT N, coin SAT SEAT N, button SAT SEAT NAME, count SAT SEAT, error BOARD CODE, balls P..., "
+    "lamps SAT STATE";
 
 std::vector<std::string> consoleWords(const std::string& line) {
     std::vector<std::string> words;
@@ -81,6 +82,7 @@ bool BoardConsole::command(const std::string& line, std::string* answer) {
     if (verb == "medal" || verb == "coin") return insert(words, verb == "coin", answer);
     if (verb == "button") return press(words, answer);
     if (verb == "lamps") return lamps(words, answer);
+    if (verb == "count") return counts(words, answer);
     if (verb == "error" || verb == "balls") {
         std::string reply;
         const bool ok = mpCenter && mpCenter->command(line, &reply);
@@ -138,6 +140,24 @@ bool BoardConsole::press(const std::vector<std::string>& words, std::string* ans
     }
     mSatellites[sat - 1]->pressButtons(seat, mask);
     *answer = "ok: satellite " + std::to_string(sat) + " seat " + std::to_string(seat) + ": " + words[3] + " pressed";
+    return true;
+}
+
+bool BoardConsole::counts(const std::vector<std::string>& words, std::string* answer) {
+    const uint32_t count = uint32_t(mSatellites.size());
+    uint32_t sat = 0, seat = 0;
+    if (count == 0) {
+        *answer = "error: no satellite boards are simulated (board_sim --satellites N)";
+        return false;
+    }
+    if (words.size() != 3 || !consoleNumber(words[1], count, &sat) || sat < 1 || !consoleNumber(words[2], 1, &seat)) {
+        *answer = "error: usage: count SAT SEAT (SAT 1 to " + std::to_string(count) + ", SEAT 0 or 1)";
+        return false;
+    }
+    const SatelliteBoard& board = *mSatellites[sat - 1];
+    *answer = "ok: satellite " + std::to_string(sat) + " seat " + std::to_string(seat) + ": medals in " +
+        std::to_string(board.medalsAccepted(seat)) + ", paid out " + std::to_string(board.dropped(seat)) + ", coins " +
+        std::to_string(board.coinsAccepted(seat));
     return true;
 }
 

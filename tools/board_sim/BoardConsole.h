@@ -10,6 +10,9 @@
 //   button SAT SEAT NAME  one press of the seat's button NAME (payout,
 //                         test, up, down or cancel): down now, up again
 //                         once the board has reported it down
+//   count SAT SEAT        the seat's counts as the board keeps them: the
+//                         medals and coins its selectors took in, and the
+//                         medals its hopper put out
 //   error BOARD CODE      the center's board 1 or 2 reports error CODE
 //   balls P...            the next balls the center launches fall into
 //                         the pockets P (0-17 main, 18-20 lucky), in order
@@ -72,6 +75,7 @@ private:
     bool insert(const std::vector<std::string>& words, bool coins, std::string* answer);
     bool press(const std::vector<std::string>& words, std::string* answer);
     bool lamps(const std::vector<std::string>& words, std::string* answer);
+    bool counts(const std::vector<std::string>& words, std::string* answer);
 
     BoardSim* mpCenter;
     std::vector<SatelliteBoard*> mSatellites;

@@ -152,6 +152,9 @@ void SatelliteBoard::commandHopper(Hopper& h, int32_t code, int32_t value) {
             break;
         case qelMecha::kHopperIdle:
             if (h.state == qelMecha::kReportPaying) h.stop = true;
+            // Idle and told so: the host has closed the payout, whose
+            // amount and count the reports no longer carry.
+            if (h.state == qelMecha::kReportIdle) h.target = h.paid = 0;
             break;
         case qelMecha::kHopperAck:
             if (h.state == qelMecha::kReportEnded)
@@ -268,7 +271,7 @@ std::string SatelliteBoard::reply() {
             paid -= std::min(paid, 1 + random() % 5u);
             h.fault = HopperFault::None;
         }
-        r += format("H%u:%d,0,%u,%d\n", u + 1, h.state, paid, h.error);
+        r += format("H%u:%d,%u,%u,%d\n", u + 1, h.state, h.target, paid, h.error);
     }
     r += "/E\n";
     r += qelMecha::kEtx;

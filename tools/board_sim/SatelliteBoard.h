@@ -13,7 +13,10 @@
 //   goes between), so the host counts each exactly once;
 // - the hopper takes "H" lines: 1 pays the given number (0: until
 //   stopped), 0 stops a payout, 2 acknowledges its end; it reports 0 idle,
-//   1 paying, 2 ended with the paid count and an error code;
+//   1 paying, 2 ended with the amount it was told to pay, the paid count
+//   and an error code, and keeps the amount and the count of its last
+//   payout (a host that starts again finds them) until the host, told it
+//   is idle, sends 0;
 // - switch records carry the raw word and the edges since the last reply.
 // Faults can be scripted: hopper jams, runaways, overpays, sensor faults
 // and paid counts that fall back for a report; replies that are late,

@@ -44,6 +44,39 @@ void cQelSatelliteMechaPayout::count(cQelDataSatellite& data) {
     }
 }
 
+// A board keeps paying what it was told when the program that told it dies,
+// and reports that payout (its amount, its count) until a host closes it.
+// The seat's credit, restored from the center's store, still holds the
+// payout's medals that the store had not seen paid; when the whole credit
+// went into the payout (an amount below the payout limit), that is the
+// amount less the medals the store saw paid. The payout goes on from the
+// board's count: the medals paid since the store's last look are booked
+// now, none twice, and what the board does not pay returns to the credit.
+void cQelSatelliteMechaPayout::resumeLeftPayout(cQelDataSatellite& data) {
+    const u32 s = seat();
+    const cQelSatelliteMechaSerial::HopperReport& report = mpDriver->getLastHopperReport(s);
+    const u32 amount = report.mValue > 0 ? static_cast<u32>(report.mValue) : 0;
+    const u32 paid = std::min(paidOf(*mpDriver, s), amount);
+    if (amount == 0 || (report.mState == qelMecha::kReportIdle && paid == 0)) return;
+    if (mState != num(eState::Idle) && mState != num(eState::Ready)) return;
+    if (!data.startPayout()) return;
+    const u32 pending = data.getPayoutPending();
+    const u32 stored = amount > pending ? std::min(amount - pending, paid) : 0;
+    mAmount = amount;
+    mPaidNew = mPaidOld = stored;
+    mStarted = true;
+    mStatus = STATUS_PAYING;
+    if (report.mState == qelMecha::kReportIdle)
+        mState = num(eState::WaitIdle);
+    else if (report.mState == qelMecha::kReportEnded)
+        mState = num(eState::WaitEnded);
+    else
+        mState = num(eState::Paying);
+    std::printf("hopper ST%d: the board holds a payout of %u medals, %u paid; the store has seen %u\n", mStation + 1,
+                amount, paid, stored);
+    std::fflush(stdout);
+}
+
 void cQelSatelliteMechaPayout::hopperTest() {
     const u32 s = seat();
     const s32 state = mpDriver->getLastHopperReport(s).mState;
@@ -103,6 +136,10 @@ void cQelSatelliteMechaPayout::update(cQelDataSatellite& data, const cQelDataCom
         mState = num(eState::Error);
     mNewReport = mpDriver->takeHopperReport(s);
     const s32 reportState = mpDriver->getLastHopperReport(s).mState;
+    if (mNewReport && !mReportSeen) {
+        mReportSeen = true;
+        if (mTestState == num(eTest::Idle)) resumeLeftPayout(data);
+    }
 
     hopperTest();
     if (mTestState != num(eTest::Idle)) return;

@@ -73,6 +73,10 @@ private:
     };
     u32 seat() const { return static_cast<u32>(mStation) & 1; }
     void count(cQelDataSatellite& data);
+    // The first report of the board may show a payout that the program
+    // before this one (killed while it paid) left to the board: it is taken
+    // up where the board's count stands (see the source).
+    void resumeLeftPayout(cQelDataSatellite& data);
     void hopperTest();
 
     s32 mStation = -1;
@@ -96,5 +100,6 @@ private:
     u32 mTestOld = 0;
     bool mTestStarted = false;
     u32 mDips = 0;
+    bool mReportSeen = false;  // a report has come since the program started
     cQelSatelliteMechaSerial* mpDriver = nullptr;
 };

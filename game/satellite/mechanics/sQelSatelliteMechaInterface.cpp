@@ -223,6 +223,22 @@ void sQelSatelliteMechaInterface::startCall(u32 s, s32 kind) {
     if (cQelSoundSatellite* sound = cQelSoundSatellite::getInstance()) sound->stopSeatSounds(mStation[s]);
 }
 
+void sQelSatelliteMechaInterface::followPayout(u32 s, const cQelDataSatellite& data) {
+    const cQelSatelliteMechaPayout& payout = *mpPayout[s];
+    const bool paying = payout.getStatus() == cQelSatelliteMechaPayout::STATUS_PAYING;
+    if (paying == mPayoutHeld[s]) return;
+    mPayoutHeld[s] = paying;
+    if (paying) {
+        std::printf("mechanics board: seat %u: paying out %u medals\n", s, payout.getAmount());
+        if (mpGameControl[s]) mpGameControl[s]->holdForPayout();
+    } else {
+        std::printf("mechanics board: seat %u: %u medals paid out, credit %u\n", s, payout.getBooked(),
+                    data.getCredit());
+        if (mpGameControl[s]) mpGameControl[s]->releasePayout();
+    }
+    std::fflush(stdout);
+}
+
 void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
     cQelDataSatellite& data = *mpData[s];
     const cQelDataCommonSatellite& common = *mpCommon;
@@ -304,10 +320,15 @@ void sQelSatelliteMechaInterface::updateSeat(u32 s, f32 seconds) {
     mInterrupt[s] = interrupt;
     payout.setInterrupt(interrupt);
     const u32 room = data.getCreditRoom();
-    if (payout.getMode() == 1 && payout.getStatus() == cQelSatelliteMechaPayout::STATUS_READY && !interrupt &&
-        room != 0 && payoutPress)
+    if (payout.getMode() == 1 && mPayoutEnabled[s] && payout.getStatus() == cQelSatelliteMechaPayout::STATUS_READY &&
+        !interrupt && room != 0 && payoutPress)
         payout.requestPayout();
-    payout.update(data, common);
+    // The hopper waits for the seat's credit as the center restores it: a
+    // payout the board still holds is taken up against it.
+    if (!mMedalsHeld[s]) {
+        payout.update(data, common);
+        followPayout(s, data);
+    }
 
     // Hopper enable and payout lamp.
     const bool hopperOn = mTest[s] || (payout.getMode() == 1 && stockSum(data) == 0);

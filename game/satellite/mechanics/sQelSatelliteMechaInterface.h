@@ -135,7 +135,14 @@ public:
     void setMedalTestBlock(u32 seat, bool on) { mMedal[seat & 1].mTestBlock = on; }
     void setTestLampValue(u32 seat, s32 value) { mTestLamp[seat & 1] = value; }
     void setTestLampFlag(u32 seat, bool on) { mTestLampFlag[seat & 1] = on; }
+    // Whether the seat's hopper may pay (1) or not (0): the mode controls
+    // allow and forbid it through the round. A payout that runs when it is
+    // forbidden stops, and what it has not paid goes back to the credit.
     void setPayoutMode(u32 seat, s32 mode);
+    // The station's hopper payout enable: while it is off no payout starts
+    // (the station game control turns it off while it rebuilds the station
+    // after a suspension); one that runs pays on to its end.
+    void setHopperPayoutEnabled(u32 station, bool on) { mPayoutEnabled[station & 1] = on; }
     // Whether the station's cash-entry count has reached the maximum.
     void setEntryLimitReached(u32 station, bool on) { mEntryLimit[station & 1] = on; }
     bool isEntryLimitReached(u32 station) const { return mEntryLimit[station & 1]; }
@@ -195,6 +202,9 @@ private:
     bool seatBlocked(u32 seat) const;
     u32 stockSum(const cQelDataSatellite& data) const;
     void startCall(u32 seat, s32 kind);
+    // Holds the seat's station while its hopper pays, tells the log of the
+    // payout's start and end, and lets the station go on once it has ended.
+    void followPayout(u32 seat, const cQelDataSatellite& data);
 
     static sQelSatelliteMechaInterface* sInstance;
 
@@ -225,6 +235,8 @@ private:
     bool mTestLampFlag[2] = {};
     s32 mTestLamp[2] = {};
     bool mInterrupt[2] = {true, true};
+    bool mPayoutEnabled[2] = {true, true};
+    bool mPayoutHeld[2] = {};  // the station is held for the running payout
     u32 mCoinTestCount[2] = {};
     u32 mMedalTestCount[2] = {};
     bool mTestHopper[2] = {};

@@ -31,6 +31,8 @@ public:
     cQelLedControl* getLedControl() const { return mpLed; }
     // The lamp board of the serial system, when there is one.
     static cQelLedControl* findLedControl() { return sInstance ? sInstance->mpLed : nullptr; }
+    // The mechanics interface of the serial system, when there is one.
+    static sQelSatelliteMechaInterface* findMechaInterface() { return sInstance ? sInstance->mpMecha : nullptr; }
 
 private:
     static sQelSerial* sInstance;

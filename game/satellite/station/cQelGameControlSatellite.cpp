@@ -11,6 +11,7 @@
 #include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/flow/cQelViewControl.h"
 #include "game/satellite/mechanics/cQelLedControl.h"
+#include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/modes/cQelBossBattleControlSatellite2.h"
 #include "game/satellite/screens/QelStationScreen.h"
@@ -1185,6 +1186,12 @@ void cQelGameControlSatellite::requestBallCounterOpen() {
 
 void cQelGameControlSatellite::requestBallCounterClose() {
     if (mpCockpit) mpCockpit->requestBallCounterClose(false);
+}
+
+void cQelGameControlSatellite::setHopperPayoutEnabled(bool on) {
+    mHopperEnabled = on;
+    if (sQelSatelliteMechaInterface* mecha = sQelSerial::findMechaInterface(); mecha && mStation >= 0)
+        mecha->setHopperPayoutEnabled(static_cast<u32>(mStation), on);
 }
 
 void cQelGameControlSatellite::setLampPattern(s32 pattern, s32 following) {

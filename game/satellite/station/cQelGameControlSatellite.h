@@ -124,8 +124,15 @@ public:
     virtual void holdForTestMode() { raiseSuspendReason1(); }
     virtual void holdForAdjust() { raiseSuspendReason4(); }
     virtual void holdForReset() { raiseSuspendReason5(); }
+    // The mechanics hold the station with reason 3 while its hopper pays
+    // and while its attendant call runs; the reason is cleared once neither
+    // holds it.
     virtual void holdForAttendant() {
         mAttendant = true;
+        raiseSuspendReason3();
+    }
+    virtual void holdForPayout() {
+        mPayoutHold = true;
         raiseSuspendReason3();
     }
     virtual void releaseError() { clearSuspendReason2(); }
@@ -133,8 +140,13 @@ public:
     virtual void releaseAdjust() { clearSuspendReason4(); }
     virtual void releaseAttendant() {
         mAttendant = false;
-        clearSuspendReason3();
+        if (!mPayoutHold) clearSuspendReason3();
     }
+    virtual void releasePayout() {
+        mPayoutHold = false;
+        if (!mAttendant) clearSuspendReason3();
+    }
+    bool isHeldForPayout() const { return mPayoutHold; }
     bool isHeldForAttendant() const { return mAttendant; }
     // Writes what the station's log has not yet told (a bet, a win since
     // its frame) before the mechanics log medals counted into the credit,
@@ -211,7 +223,8 @@ protected:
     virtual void killWipe();
     // The station's lamp pattern (-1 leaves the following pattern).
     virtual void setLampPattern(s32 pattern, s32 following);
-    virtual void setHopperPayoutEnabled(bool on) { mHopperEnabled = on; }
+    // The station's hopper payout enable, kept by the mechanics.
+    virtual void setHopperPayoutEnabled(bool on);
     // The station's full-screen and touch-blocking touch areas.
     virtual void setFullScreenArea(bool on);
     virtual void setTouchBlockArea(bool on);
@@ -334,5 +347,6 @@ private:
     bool mReason[REASON_COUNT] = {};
     s32 mReasonCode = 0;
     bool mAttendant = false;
+    bool mPayoutHold = false;
     bool mWaitNoticeShown = false;
 };

@@ -11,6 +11,7 @@
 #include "game/satellite/flow/cQelDataCommonSatellite.h"
 #include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/mechanics/cQelLedControl.h"
+#include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/modes/cQelBossBattleControlSatellite2.h"
 #include "game/satellite/modes/cQelDraskBet.h"
@@ -1165,6 +1166,12 @@ void cQelMainGameControlSatellite::hideBetButtons() {
 
 void cQelMainGameControlSatellite::armAllRebet() {
     if (mpCockpit) mpCockpit->armAllRebet();
+}
+
+void cQelMainGameControlSatellite::setHopperPayoutAllowed(bool on) {
+    mHopperAllowed = on;
+    if (sQelSatelliteMechaInterface* mecha = sQelSerial::findMechaInterface(); mecha && mStation >= 0)
+        mecha->setPayoutMode(static_cast<u32>(mStation), on ? 1 : 0);
 }
 
 void cQelMainGameControlSatellite::setLamp(s32 pattern, s32 following) {

@@ -102,7 +102,8 @@ public:
 protected:
     // ---- Where the main game meets the cabinet and the cockpit ----
     virtual void setLamp(s32 pattern, s32 following);
-    virtual void setHopperPayoutAllowed(bool on) { mHopperAllowed = on; }
+    // The seat's hopper payout mode, kept by the mechanics.
+    virtual void setHopperPayoutAllowed(bool on);
     virtual void markRoundStart() {}
     virtual void showBetButtons();
     virtual void hideBetButtons();

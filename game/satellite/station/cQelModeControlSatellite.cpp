@@ -9,6 +9,7 @@
 #include "game/satellite/flow/cQelDataCommonSatellite.h"
 #include "game/satellite/flow/cQelDataSatellite.h"
 #include "game/satellite/mechanics/cQelLedControl.h"
+#include "game/satellite/mechanics/sQelSatelliteMechaInterface.h"
 #include "game/satellite/mechanics/sQelSerial.h"
 #include "game/satellite/screens/QelStationScreen.h"
 #include "game/satellite/station/cQelCockpitSatellite.h"
@@ -584,6 +585,12 @@ void cQelLuckyChallengeControlSatellite::showBetButtons() {
 
 void cQelLuckyChallengeControlSatellite::hideBetButtons() {
     if (mpCockpit) mpCockpit->hideBetButtons();
+}
+
+void cQelModeControlSatellite::setHopperPayoutAllowed(bool on) {
+    mHopperAllowed = on;
+    if (sQelSatelliteMechaInterface* mecha = sQelSerial::findMechaInterface(); mecha && mStation >= 0)
+        mecha->setPayoutMode(static_cast<u32>(mStation), on ? 1 : 0);
 }
 
 void cQelModeControlSatellite::setLamp(s32 pattern, s32 following) {

@@ -40,7 +40,8 @@ protected:
 
     // Where the controls meet the cabinet.
     virtual void setLamp(s32 pattern, s32 following);
-    virtual void setHopperPayoutAllowed(bool on) { mHopperAllowed = on; }
+    // The seat's hopper payout mode, kept by the mechanics.
+    virtual void setHopperPayoutAllowed(bool on);
     virtual void setUnitGroup(bool on);
 
     // The states and sub-states of the jackpot relays; state Starting with

@@ -394,6 +394,66 @@ TEST_F(MechaInterface, WithTheOverLimitFlagTheAttendantIsCalledAtOnceAndTheHoppe
     EXPECT_EQ(sound.getStopCount(0), 1u);
 }
 
+// The station's enable lets a payout start or not; once started it pays on
+// to its end whatever the enable does, and the station is held meanwhile.
+TEST_F(MechaInterface, APayoutStartsOnlyWhileEnabledAndHoldsItsStationToItsEnd) {
+    run();
+    mecha.setPayoutMode(0, 1);
+    mecha.setHopperPayoutEnabled(0, false);
+    data[0]->addCredit(30);
+    frame();
+    press(1, 2);
+    frame(2);
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0) << "no payout while disabled";
+    EXPECT_EQ(credit(0), 30u);
+    EXPECT_FALSE(control[0].isHeldForPayout());
+    mecha.setHopperPayoutEnabled(0, true);
+    press(1, 2);
+    frame(2);
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 1);
+    EXPECT_EQ(driver().getHopperCommand(0).mValue, 30);
+    EXPECT_TRUE(control[0].isHeldForPayout());
+    EXPECT_FALSE(control[1].isHeldForPayout());
+    // Disabled while it pays (the station rebuilds itself): it pays on.
+    mecha.setHopperPayoutEnabled(0, false);
+    hopper(1, 1, 12);
+    frame();
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 1);
+    EXPECT_EQ(data[0]->getPendingPayout(), 18u);
+    hopper(1, 2, 30);
+    frame();
+    hopper(1, 2, 30);
+    frame();
+    EXPECT_TRUE(control[0].isHeldForPayout());
+    hopper(1, 0, 30);
+    frame();
+    EXPECT_EQ(medalsOut(0), 30u);
+    EXPECT_EQ(credit(0), 0u);
+    EXPECT_EQ(data[0]->getPendingPayout(), 0u);
+    EXPECT_FALSE(control[0].isHeldForPayout());
+    // Forbidden by the mode, a payout that runs stops and gives the rest back.
+    mecha.setHopperPayoutEnabled(0, true);
+    data[0]->addCredit(40);
+    frame();
+    press(1, 2);
+    frame(2);
+    ASSERT_EQ(driver().getHopperCommand(0).mValue, 40);
+    mecha.setPayoutMode(0, 0);
+    hopper(1, 1, 4);
+    frame();
+    hopper(1, 1, 5);
+    frame();
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0) << "stopped";
+    hopper(1, 2, 5);
+    frame();
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 2);
+    hopper(1, 0, 5);
+    frame();
+    EXPECT_EQ(medalsOut(0), 35u);
+    EXPECT_EQ(credit(0), 35u);
+    EXPECT_FALSE(control[0].isHeldForPayout());
+}
+
 TEST_F(MechaInterface, PayoutButtonStopsThePayoutCountsThePaidPartAndReturnsTheRest) {
     startPayout(300);
     hopper(1, 1, 120);
@@ -414,6 +474,58 @@ TEST_F(MechaInterface, PayoutButtonStopsThePayoutCountsThePaidPartAndReturnsTheR
     EXPECT_EQ(data[0]->getPayoutPending(), 0u);
     EXPECT_EQ(mecha.getAttendant(0)->getKind(), -1);
 }
+
+// A program killed while its hopper paid leaves the payout to the board,
+// which reports its amount and count to the next start. The seat's credit
+// from the store still holds what the store had not seen paid (here 100 of
+// an amount of 140: it saw 40 paid); the board has paid 60 (still paying,
+// ended and not acknowledged, or acknowledged and not closed).
+class LeftPayout : public MechaInterface, public testing::WithParamInterface<char> {};
+
+TEST_P(LeftPayout, GoesOnFromTheBoardsCount) {
+    const char state = GetParam();
+    run();
+    data[0]->addCredit(100);
+    board(std::string("H1:") + state + ",140,60,0\n");
+    frame();
+    EXPECT_EQ(medalsOut(0), 20u) << "the medals paid since the store's last look";
+    if (state != '0') {
+        EXPECT_EQ(credit(0), 0u);
+        EXPECT_EQ(data[0]->getPayoutPending(), 80u) << "the amount less the board's count";
+        EXPECT_TRUE(control[0].isHeldForPayout());
+    }
+    u32 paid = 60;
+    if (state == '1') {
+        // The mode allows no payout yet: the payout is stopped.
+        board("H1:1,140,63,0\n");
+        frame();
+        EXPECT_EQ(driver().getHopperCommand(0).mCode, 0);
+        paid = 65;
+        board("H1:2,140,65,0\n");
+        frame();
+    }
+    if (state != '0') {
+        board("H1:2,140," + std::to_string(paid) + ",0\n");
+        frame();
+        EXPECT_EQ(driver().getHopperCommand(0).mCode, 2) << "acknowledged";
+    }
+    if (state != '0') {
+        board("H1:0,140," + std::to_string(paid) + ",0\n");
+        frame();
+    }
+    EXPECT_EQ(driver().getHopperCommand(0).mCode, 0);
+    EXPECT_EQ(40 + medalsOut(0), paid) << "every medal the board paid booked once";
+    EXPECT_EQ(credit(0), 140 - paid) << "what it did not pay is credit again";
+    EXPECT_EQ(data[0]->getPayoutPending(), 0u);
+    EXPECT_FALSE(control[0].isHeldForPayout());
+    // The closed payout's reports change nothing more.
+    board("H1:0,0,0,0\n");
+    frame(2);
+    EXPECT_EQ(credit(0), 140 - paid);
+    EXPECT_EQ(40 + medalsOut(0), paid);
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardStates, LeftPayout, testing::Values('1', '2', '0'));
 
 TEST_F(MechaInterface, EndedWhileIdleIsAcknowledgedWithoutTouchingTheCredit) {
     run();

@@ -248,6 +248,25 @@ TEST_F(StationControl, SuspendReasonsKeepTheFirstCodeAndResumeOnlyWhenAllAreClea
     mpControl->releaseAttendant();
     mpControl->releaseTestMode();
     EXPECT_FALSE(mpControl->isPaused());
+    // The hopper's payout and the attendant call both hold reason 3: it
+    // stays until neither holds it, whichever lets go first.
+    for (const bool payoutFirst : {true, false}) {
+        SCOPED_TRACE(payoutFirst ? "the payout ends first" : "the call ends first");
+        mpControl->holdForPayout();
+        mpControl->holdForAttendant();
+        EXPECT_TRUE(mpControl->isReasonSet(cQelGameControlSatellite::REASON_3));
+        if (payoutFirst)
+            mpControl->releasePayout();
+        else
+            mpControl->releaseAttendant();
+        EXPECT_TRUE(mpControl->isReasonSet(cQelGameControlSatellite::REASON_3));
+        if (payoutFirst)
+            mpControl->releaseAttendant();
+        else
+            mpControl->releasePayout();
+        EXPECT_FALSE(mpControl->isPaused());
+        EXPECT_FALSE(mpControl->isHeldForPayout());
+    }
 }
 
 TEST_F(StationControl, InterruptFromTheMainGameRebuildsTheStandbyMainGame) {

@@ -115,6 +115,51 @@ TEST(BoardConsole, TakesGoodLinesAndRefusesBadOnesWithNothingChanged) {
     EXPECT_EQ(answer.rfind("error: no satellite boards", 0), 0u) << answer;
 }
 
+// The board's own counts of a seat: what its selectors took in and what its
+// hopper put out, each medal the hopper drops counted once.
+TEST(BoardConsole, TheCountCommandAnswersTheBoardsOwnCounts) {
+    Cabinet cab;
+    std::string answer;
+    ASSERT_TRUE(cab.console.command("medal 2 1 30", &answer));
+    ASSERT_TRUE(cab.console.command("coin 2 1 2", &answer));
+    ASSERT_TRUE(cab.console.command("medal 2 0 4", &answer));
+    // The host pays 7 medals out of seat 1, and the hopper drops them a few
+    // a tick until it has paid them all.
+    cab.sat2.receive("/S\nH2:1,7\n/E\n\x03");
+    for (int i = 0; i < 20; ++i) cab.sat2.step();
+    EXPECT_EQ(cab.sat2.dropped(1), 7u);
+    struct Case {
+        const char* line;
+        bool ok;
+        const char* answer;  // null: only its "error: usage" start is looked at
+    };
+    const Case cases[] = {
+        {"count 2 1", true, "ok: satellite 2 seat 1: medals in 30, paid out 7, coins 2"},
+        {"count 2 0", true, "ok: satellite 2 seat 0: medals in 4, paid out 0, coins 0"},
+        {" count\t1 0 ", true, "ok: satellite 1 seat 0: medals in 0, paid out 0, coins 0"},
+        {"count 3 0", false, "error: usage: count SAT SEAT (SAT 1 to 2, SEAT 0 or 1)"},
+        {"count 0 0", false, nullptr},
+        {"count 1 2", false, nullptr},
+        {"count 1", false, nullptr},
+        {"count 1 0 5", false, nullptr},
+        {"count x 0", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(cab.console.command(c.line, &answer), c.ok);
+        if (c.answer)
+            EXPECT_EQ(answer, c.answer);
+        else
+            EXPECT_EQ(answer.rfind("error: usage: count SAT SEAT", 0), 0u) << answer;
+    }
+    // Counting changes nothing.
+    EXPECT_EQ(cab.sat2.medalsAccepted(1), 30u);
+    EXPECT_EQ(cab.sat2.dropped(1), 7u);
+    BoardConsole none(nullptr, {});
+    EXPECT_FALSE(none.command("count 1 0", &answer));
+    EXPECT_EQ(answer.rfind("error: no satellite boards", 0), 0u) << answer;
+}
+
 // A press goes down at once and comes up once a reply has carried it down:
 // the host sees the falling edge in one reply and the rising in the next.
 TEST(BoardConsole, AButtonPressIsSeenDownThenUp) {

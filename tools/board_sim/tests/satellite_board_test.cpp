@@ -115,15 +115,23 @@ TEST(SatelliteBoard, HopperPaysAtItsRateEndsAndGoesIdleOnTheAcknowledge) {
     SatelliteBoard b;
     b.setHopperRate(0, 3);
     std::string r = talk(b, full("0,0", "1,7"));
-    EXPECT_EQ(record(r, "H1:"), "1,0,3,0");
+    EXPECT_EQ(record(r, "H1:"), "1,7,3,0");
     r = talk(b, full("0,0", "1,7"));
-    EXPECT_EQ(record(r, "H1:"), "1,0,6,0");
+    EXPECT_EQ(record(r, "H1:"), "1,7,6,0");
     r = talk(b, full("0,0", "1,7"));
-    EXPECT_EQ(record(r, "H1:"), "2,0,7,0") << "no more than the amount";
+    EXPECT_EQ(record(r, "H1:"), "2,7,7,0") << "no more than the amount";
     r = talk(b, full("0,0", "1,7"));
-    EXPECT_EQ(record(r, "H1:"), "2,0,7,0") << "a standing pay command does not start it again";
-    talk(b, full("0,0", "2,7"));
+    EXPECT_EQ(record(r, "H1:"), "2,7,7,0") << "a standing pay command does not start it again";
+    r = talk(b, full("0,0", "2,7"));
     EXPECT_TRUE(b.hopperIdle(0));
+    EXPECT_EQ(b.dropped(0), 7u);
+    // Idle, the last payout's amount and count stay in the reports until the
+    // host closes it with its idle command.
+    EXPECT_EQ(record(r, "H1:"), "0,7,7,0");
+    r = talk(b, full("0,0", "2,7"));
+    EXPECT_EQ(record(r, "H1:"), "0,7,7,0");
+    talk(b, full("0,0", "0,7"));
+    EXPECT_EQ(record(talk(b, full("0,0", "0,7")), "H1:"), "0,0,0,0");
     EXPECT_EQ(b.dropped(0), 7u);
 }
 
@@ -135,10 +143,10 @@ TEST(SatelliteBoard, HopperFaults) {
         const char* report;  // after the run
     };
     const Case cases[] = {
-        {HopperFault::Jam, "1,20", 4, "2,0,4,1"},
-        {HopperFault::Sensor, "1,20", 4, "2,0,4,4"},
-        {HopperFault::Overpay, "1,20", 24, "2,0,24,3"},
-        {HopperFault::Runaway, "0,20", 6, "2,0,6,2"},  // stopped at 2, four more
+        {HopperFault::Jam, "1,20", 4, "2,20,4,1"},
+        {HopperFault::Sensor, "1,20", 4, "2,20,4,4"},
+        {HopperFault::Overpay, "1,20", 24, "2,20,24,3"},
+        {HopperFault::Runaway, "0,20", 6, "2,20,6,2"},  // stopped at 2, four more
     };
     for (const Case& c : cases) {
         SatelliteBoard b;
@@ -157,10 +165,10 @@ TEST(SatelliteBoard, HopperFaults) {
     talk(b, full("0,0", "1,50"));
     b.setHopperFault(0, HopperFault::FallingCount);
     std::string r = talk(b, full("0,0", "1,50"));
-    const int shown = std::stoi(record(r, "H1:").substr(4));
+    const int shown = std::stoi(record(r, "H1:").substr(5));
     EXPECT_LT(shown, 30);
     r = talk(b, full("0,0", "1,50"));
-    EXPECT_EQ(record(r, "H1:"), "1,0,40,0");
+    EXPECT_EQ(record(r, "H1:"), "1,50,40,0");
 }
 
 TEST(SatelliteBoard, RepliesCanBeLostLateSplitOrGarbled) {

@@ -1,0 +1,165 @@
+// A player takes medals out: medals in at ST1, the payout button, and the
+// hopper pays the seat's whole credit, each medal the board drops booked
+// once in the seat's medals out and in the center's paid-out row, the
+// seat's credit 0 after. Then a payout whose satellite is killed while the
+// hopper pays: the board pays on, and the satellite's next start takes the
+// payout up from the board's count and the credit the center's store gives
+// back, so that no medal is paid twice and none is lost.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "programs/tests/ProgramRun.h"
+#include "programs/tests/SoakCabinet.h"
+#include "programs/tests/SoakCenterRecord.h"
+#include "testing/Eventually.h"
+
+namespace cabinet_payout_test {
+
+// Each wait is for something the cabinet must do: the bound only ends a run
+// that has the fault, and is long, since a loaded machine has held these
+// programs' starts for minutes.
+constexpr int kBoundMs = 600000;
+
+class CabinetPayout : public testing::Test {
+protected:
+    void SetUp() override {
+        soak::SoakCabinetOptions options;
+        options.seed = 124;
+        options.satellites = 2;
+        cabinet = std::make_unique<soak::SoakCabinet>(options);
+        std::string why;
+        ASSERT_TRUE(cabinet->start(&why)) << why;
+    }
+    void TearDown() override {
+        if (!cabinet) return;
+        for (int code : cabinet->close()) EXPECT_EQ(code, 0);
+    }
+
+    programtest::ProgramRun& satellite() { return cabinet->current(1); }
+    std::string log() {
+        satellite().takeOutput();
+        return satellite().text();
+    }
+
+    // Until the satellite's current start writes the line. A start that
+    // stops on an error first (its board's latched communication error: the
+    // test silences no board, the machine held it back; or the link's error
+    // at its start, a PC started again before the center has let go of its
+    // last start) starts again, as an attendant would, a few times at most.
+    bool untilLine(const std::string& line, std::string* why) {
+        for (int starts = 1;; ++starts) {
+            bool shown = false, stopped = false;
+            testing_wait::eventually(
+                [&] {
+                    const std::string text = log();
+                    shown = text.find(line) != std::string::npos;
+                    stopped = text.find(programtest::kBoardComErrorLine) != std::string::npos ||
+                        text.find("sQelSystem: board error: stations") != std::string::npos;
+                    return shown || stopped;
+                },
+                kBoundMs);
+            if (shown) return true;
+            *why = log();
+            if (!stopped || starts == programtest::kAttendedStarts) return false;
+            std::printf("the satellite stopped on an error; it starts again. Its last lines:\n%s",
+                        programtest::tailOf(*why, 8).c_str());
+            std::fflush(stdout);
+            if (!cabinet->restart(1)) return false;
+        }
+    }
+
+    // Medals into ST1's slot; those the closed selector returns go in again.
+    void insert(int medals) {
+        int left = medals;
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] {
+                const std::string answer = cabinet->boards().command("medal 1 0 " + std::to_string(left));
+                if (answer.rfind("ok: ", 0) != 0) return false;
+                const size_t comma = answer.find(", ");
+                left = comma == std::string::npos ? 0 : std::atoi(answer.c_str() + comma + 2);
+                return left == 0;
+            },
+            kBoundMs, std::chrono::milliseconds(250)))
+            << answer(left);
+    }
+    static std::string answer(int left) { return std::to_string(left) + " medals were never taken"; }
+
+    // Presses ST1's payout button until the hopper starts: payouts open
+    // once the seat's round has opened its bets.
+    void payOut(u32 medals) {
+        const std::string started = "mechanics board: seat 0: paying out " + std::to_string(medals) + " medals";
+        const size_t before = programtest::count(log(), started);
+        ASSERT_TRUE(testing_wait::eventually(
+            [&] {
+                cabinet->boards().command("button 1 0 payout");
+                return testing_wait::eventually([&] { return programtest::count(log(), started) > before; }, 5000);
+            },
+            kBoundMs))
+            << programtest::tailOf(log(), 40);
+    }
+
+    void expectCounts(u32 in, u32 out) {
+        EXPECT_EQ(cabinet->boards().command("count 1 0"),
+                  "ok: satellite 1 seat 0: medals in " + std::to_string(in) + ", paid out " + std::to_string(out) +
+                      ", coins 0");
+    }
+
+    // Until the center's store holds ST1 with the credit and the medals
+    // paid out.
+    void expectStored(u32 credit, u32 paidOut) {
+        soak::CenterCredits stored;
+        std::string why;
+        const bool held = testing_wait::eventually(
+            [&] {
+                for (const char* at : {"center/resource/backup.bin", "center/backup.bin"})
+                    if (soak::SoakCenterRecord::read(cabinet->dir().path(at), &stored, &why)) break;
+                return stored.credit[0] == credit && stored.paidOut[0] == paidOut;
+            },
+            kBoundMs);
+        EXPECT_TRUE(held) << why << "; the store holds ST1's credit " << stored.credit[0] << ", paid out "
+                          << stored.paidOut[0];
+    }
+
+    std::unique_ptr<soak::SoakCabinet> cabinet;
+};
+
+TEST_F(CabinetPayout, TheHopperPaysTheCreditAndAKilledPayoutGoesOnFromTheBoardsCount) {
+    std::string why;
+    ASSERT_TRUE(untilLine("sQelSystem: stations 0 and 1 running", &why)) << why;
+
+    // 30 medals in, the payout button: the hopper pays all 30.
+    ASSERT_NO_FATAL_FAILURE(insert(30));
+    ASSERT_TRUE(satellite().waitForText("mechanics board: seat 0: 3 medals in, credit 30", kBoundMs)) << log();
+    ASSERT_NO_FATAL_FAILURE(payOut(30));
+    ASSERT_TRUE(satellite().waitForText("mechanics board: seat 0: 30 medals paid out, credit 0", kBoundMs)) << log();
+    EXPECT_NE(log().find("station ST1: payout of 30 medals finished, credit 0"), std::string::npos) << log();
+    expectCounts(30, 30);
+    expectStored(0, 30);
+
+    // 600 more, paid out; the satellite is killed once the hopper has paid
+    // a hundred of them. The board pays on to the end of the payout, a
+    // medal a tick: ten seconds, in which the kill comes on a loaded
+    // machine too.
+    cabinet->boards().setHopperRate(1, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(insert(600));
+    ASSERT_TRUE(satellite().waitForText("credit 600", kBoundMs)) << log();
+    ASSERT_NO_FATAL_FAILURE(payOut(600));
+    ASSERT_TRUE(testing_wait::eventually([&] { return cabinet->boards().counts(1, 0).paidOut >= 130; }, kBoundMs));
+    ASSERT_FALSE(cabinet->boards().counts(1, 0).hopperIdle) << "the payout ended before the kill";
+    ASSERT_TRUE(cabinet->restart(1));
+    const std::string taken = "hopper ST1: the board holds a payout of 600 medals";
+    ASSERT_TRUE(untilLine(taken, &why)) << why;
+    ASSERT_TRUE(satellite().waitForText("medals paid out, credit 0", kBoundMs)) << log();
+    // The board paid the 600 once; the seat owes nothing more and the
+    // center's row holds every medal the hopper dropped.
+    EXPECT_EQ(cabinet->boards().counts(1, 0).paidOut, 630u);
+    expectCounts(630, 630);
+    expectStored(0, 630);
+    EXPECT_EQ(programtest::seatCredit(log(), 0), 0) << log();
+}
+
+}  // namespace cabinet_payout_test
