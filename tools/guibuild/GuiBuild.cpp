@@ -933,7 +933,7 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
         }
         if (!f.count(key) && key != "seq" && key != "close" && key != "digits" && key != "digitset" &&
             key != "figure" && key != "start" && key != "sized" && key != "looks" && key != "turn" &&
-            key != "turnobject" && key != "touch") {
+            key != "turnobject" && key != "touch" && key != "digitnames") {
             *error = "unknown field " + key;
             return false;
         }
@@ -991,8 +991,8 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
         }
     }
     const bool figure = f.count("figure") && f["figure"] == "1";
-    if ((figure || f.count("digitset") || f.count("start")) && !digits) {
-        *error = "figure=, digitset= and start= go with digits=";
+    if ((figure || f.count("digitset") || f.count("start") || f.count("digitnames")) && !digits) {
+        *error = "figure=, digitset=, digitnames= and start= go with digits=";
         return false;
     }
     if (figure && close) {
@@ -1026,10 +1026,26 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
             return false;
         }
     }
+    // digitnames=PART:ITEM: the digit parts PART1 (the units) to PARTn, each
+    // with the item ITEM, for the counters that look for other names
+    // ("fig_num1" with "num").
+    std::string digitPrefix = "insnum";
+    std::string digitItem = "setnum";
+    if (f.count("digitnames")) {
+        const std::vector<std::string> names = split(f["digitnames"], ':');
+        if (names.size() != 2 || names[0].empty() || names[1].empty() || f.count("digitset")) {
+            *error = "digitnames is PART:ITEM, the digit parts PART1 to PARTn with the item ITEM (not with digitset=)";
+            return false;
+        }
+        digitPrefix = names[0];
+        digitItem = names[1];
+    }
     // setParts[set][k - 1]: the part of the set's digit k (1 the units).
     std::vector<std::vector<std::string>> setParts(sets.size());
     for (size_t si = 0; si < sets.size(); ++si)
-        for (long k = 1; k <= digits; ++k) setParts[si].push_back("insnum" + sets[si] + "_" + std::to_string(k));
+        for (long k = 1; k <= digits; ++k)
+            setParts[si].push_back(f.count("digitnames") ? digitPrefix + std::to_string(k)
+                                                         : digitPrefix + sets[si] + "_" + std::to_string(k));
     const std::vector<std::string> parts = split(f["parts"], ',');
     // turn=PART: the screen turns about its origin. A null instance
     // "Null_rot" under the top holds every part (the digit parts too), and
@@ -1168,7 +1184,7 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
                 out << "\n";
                 if (start) out << "param target=" << part << " name=SequenceId type=int value=" << start << "\n";
             }
-            out << "item part=" << part << " name=setnum" << set << " digits=digits" << set
+            out << "item part=" << part << " name=" << digitItem << set << " digits=digits" << set
                 << " x=" << x + w - 14 - advance / 2 - (k - 1) * advance << " y=" << y + (h - size) / 2 << "\n";
         }
     }

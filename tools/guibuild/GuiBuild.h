@@ -81,8 +81,8 @@ bool textIsLayoutName(const std::string& text, const std::string& path);
 // A screen list line, for the many screens that are one panel with a line
 // of text each:
 //   PATH [parts=insanm,insmlt] [seq=n,...] [box=x,y,w,h] [color=r,g,b[,a]] [size=28] [close=n]
-//        [digits=n [digitset=S[,T]] [figure=1] [start=n]] [looks=n:text,...] [sized=1] [turn=PART [turnobject=NAME]]
-//        [touch=1] text=...
+//        [digits=n [digitset=S[,T] | digitnames=PART:ITEM] [figure=1] [start=n]] [looks=n:text,...] [sized=1]
+//        [turn=PART [turnobject=NAME]] [touch=1] text=...
 // The layout source of the line (each part shows the panel and its text in
 // the middle of it; text=- for none); false with the reason. Empty lines and '#' comments
 // give an empty path. With close=n the layout has an integer variable
@@ -94,9 +94,11 @@ bool textIsLayoutName(const std::string& text, const std::string& path);
 // in sequence n for a widget that only sets their items. figure=1 adds
 // the counters' figure variable "figure": its units digit is the number
 // of digits shown from the units up (0 and others shows every one).
-// digitset=S,T gives two sets in one place, the second drawn red, for the
-// timers that switch to red digits: with figure=1 a style of 11 to 19
-// shows the second set, any other the first.
+// digitnames=PART:ITEM names the digit parts PART1 to PARTn and their item
+// ITEM instead ("fig_num1" with "num"). digitset=S,T gives two sets in one
+// place, the second drawn red, for the timers that switch to red digits:
+// with figure=1 a style of 11 to 19 shows the second set, any other the
+// first.
 // looks= puts the item setmlt at the box's right, each of its sequences
 // showing its text (the look a widget picks, such as a bet step).
 // sized=1 adds the "size" variable by which the sized displays place the

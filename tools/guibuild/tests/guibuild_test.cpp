@@ -295,6 +295,31 @@ TEST(GuiBuild, AScreenLineWithDigitsHasTheItemsOfANumber) {
     }
     layout->release();
 
+    // digitnames=PART:ITEM: the parts and the item of the counters that
+    // look for other names.
+    ASSERT_TRUE(guibuild::screenFromLine(
+        "st\\x\\gui\\win parts=fig_win box=0,0,600,120 digits=3 digitnames=fig_num:num text=Won", &path, &source,
+        &error))
+        << error;
+    ASSERT_TRUE(guibuild::build(source, &bytes, &error, "msg\\win", &messages)) << error;
+    rGUI* named = new rGUI();
+    ASSERT_TRUE(named->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << named->getError();
+    {
+        uGUI unit;
+        unit.setResource(named);
+        for (const char* part : {"fig_win", "fig_num1", "fig_num2", "fig_num3"})
+            EXPECT_NE(unit.findNamedInstance(part), nullptr) << part;
+        EXPECT_EQ(unit.findNamedInstance("insnum_1"), nullptr);
+        EXPECT_EQ(digitShown(unit, "fig_num1", "num"), 0) << "the item num, blank until set";
+        unit.clear();
+    }
+    named->release();
+    for (const char* line : {"st\\x digits=2 digitnames=fig_num text=-", "st\\x digits=2 digitnames=:num text=-",
+                             "st\\x digits=2 digitnames=a:b digitset=BLU text=-", "st\\x digitnames=a:b text=-"}) {
+        EXPECT_FALSE(guibuild::screenFromLine(line, &path, &source, &error)) << line;
+        EXPECT_NE(error.find("digitnames"), std::string::npos) << error;
+    }
+
     for (const char* line : {"st\\x digits=0 text=-", "st\\x digits=7 text=-", "st\\x figure=1 text=-",
                              "st\\x digits=2 figure=1 close=3 text=-", "st\\x digits=2 start=x text=-"}) {
         EXPECT_FALSE(guibuild::screenFromLine(line, &path, &source, &error)) << line;
