@@ -1,6 +1,7 @@
 #include "tools/guibuild/GuiBuild.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -40,6 +41,7 @@ public:
     std::string mError;
     std::string mMessagePath;
     std::string mMessages;  // "LABEL TEXT" lines of the texts
+    std::string mLayoutPath;  // refuses texts that only repeat it (empty: none refused)
 
 private:
     bool fail(const Record& r, const std::string& why) {
@@ -104,6 +106,20 @@ std::vector<std::string> split(const std::string& s, char c) {
         }
     }
     out.push_back(cur);
+    return out;
+}
+
+// A text and a path alike: letters of either case, '_', '\\' and '/' read as
+// spaces, runs of spaces as one; also with the spaces left out.
+std::string nameKey(const std::string& text, bool spaces) {
+    std::string out;
+    for (char c : text) {
+        char k = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (k == '_' || k == '\\' || k == '/' || k == '\t') k = ' ';
+        if (k == ' ' && (!spaces || out.empty() || out.back() == ' ')) continue;
+        out += k;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }
 
@@ -508,6 +524,10 @@ bool Builder::expandObject(const Record& r, const std::vector<u32>& partSequence
         if (!blank.empty()) param("ChildSequenceId", "int", blank);
     } else if (isText) {
         if (!r.has("text") || r.get("text").empty()) return fail(r, "a text has text=");
+        if (!mLayoutPath.empty() && textIsLayoutName(r.get("text"), mLayoutPath))
+            return fail(r,
+                        "the text \"" + r.get("text") + "\" is the layout's own name (" + mLayoutPath +
+                            "): give it what a player reads there, or text=- for none");
         const u32 size = r.num("size", 32);
         if (align != "left" && align != "center" && align != "right") return fail(r, "align is left, center or right");
         if (!r.has("ownlabels")) {
@@ -864,17 +884,30 @@ bool Builder::run(const std::string& source, std::vector<u8>* out) {
 
 }  // namespace
 
+bool textIsLayoutName(const std::string& text, const std::string& path) {
+    if (text.empty() || text == "-") return false;
+    const std::string last =
+        path.substr(path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1);
+    for (bool spaces : {true, false}) {
+        const std::string key = nameKey(text, spaces);
+        if (!key.empty() && (key == nameKey(path, spaces) || key == nameKey(last, spaces))) return true;
+    }
+    return false;
+}
+
 bool build(const std::string& source, std::vector<u8>* out, std::string* error, const std::string& messagePath,
-           std::string* messages) {
+           std::string* messages, const std::string& layoutPath) {
     Builder b;
     b.mMessagePath = messages ? messagePath : std::string();
+    b.mLayoutPath = layoutPath;
     const bool ok = b.run(source, out);
     if (!ok && error) *error = b.mError;
     if (ok && messages) *messages = b.mMessages;
     return ok;
 }
 
-bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error) {
+bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error,
+                    bool checkTexts) {
     path->clear();
     source->clear();
     std::string text = line;
@@ -900,13 +933,19 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
         }
         if (!f.count(key) && key != "seq" && key != "close" && key != "digits" && key != "digitset" &&
             key != "figure" && key != "start" && key != "sized" && key != "looks" && key != "turn" &&
-            key != "turnobject") {
+            key != "turnobject" && key != "touch" && key != "digitnames") {
             *error = "unknown field " + key;
             return false;
         }
         f[key] = kv.substr(eq + 1);
     }
-    if (!f.count("text")) f["text"] = path->substr(path->rfind('\\') + 1);
+    // What the screen says is given, never made up from its name.
+    if (!f.count("text") || f["text"].find_first_not_of(" \t\r") == std::string::npos) {
+        *error = "a screen line has no text= (what a player reads on it, or text=- for a panel with nothing to read)";
+        return false;
+    }
+    while (!f["text"].empty() && (f["text"].back() == ' ' || f["text"].back() == '\t' || f["text"].back() == '\r'))
+        f["text"].pop_back();
     const std::vector<std::string> box = split(f["box"], ',');
     if (box.size() != 4) {
         *error = "a box is x,y,w,h";
@@ -915,6 +954,21 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
     const long x = std::strtol(box[0].c_str(), nullptr, 10), y = std::strtol(box[1].c_str(), nullptr, 10);
     const long w = std::strtol(box[2].c_str(), nullptr, 10), h = std::strtol(box[3].c_str(), nullptr, 10);
     const long size = std::strtol(f["size"].c_str(), nullptr, 10);
+    if (w <= 0 || h <= 0 || size < 1) {
+        *error = "a box has a width and a height, and a text a size, above 0";
+        return false;
+    }
+    // touch=1: the box is a button's touch area, which lies on the screen.
+    if (f.count("touch")) {
+        if (f["touch"] != "1" || f.count("sized")) {
+            *error = "touch=1 marks a box as a touch area on the screen (a sized screen's box is round its place)";
+            return false;
+        }
+        if (checkTexts && (x < 0 || y < 0 || x + w > 1280 || y + h > 720)) {
+            *error = "the touch area " + f["box"] + " lies off the 1280 x 720 screen";
+            return false;
+        }
+    }
     long close = 0;
     if (f.count("close")) {
         char* end = nullptr;
@@ -937,8 +991,8 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
         }
     }
     const bool figure = f.count("figure") && f["figure"] == "1";
-    if ((figure || f.count("digitset") || f.count("start")) && !digits) {
-        *error = "figure=, digitset= and start= go with digits=";
+    if ((figure || f.count("digitset") || f.count("start") || f.count("digitnames")) && !digits) {
+        *error = "figure=, digitset=, digitnames= and start= go with digits=";
         return false;
     }
     if (figure && close) {
@@ -954,9 +1008,44 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
             return false;
         }
     }
-    const std::string set = f.count("digitset") ? "_" + f["digitset"] : "";
-    std::vector<std::string> digitParts;
-    for (long k = 1; k <= digits; ++k) digitParts.push_back("insnum" + set + "_" + std::to_string(k));
+    // digitset=S or S,T: the digit parts of each set (insnum_S_1 ..., the
+    // item setnum_S), drawn in one place; a counter shows one set at a time.
+    std::vector<std::string> sets{""};
+    if (f.count("digitset")) {
+        sets.clear();
+        for (const std::string& name : split(f["digitset"], ',')) {
+            if (name.empty() || name.find_first_of("\\/_") != std::string::npos ||
+                std::find(sets.begin(), sets.end(), "_" + name) != sets.end()) {
+                *error = "digitset names one or two sets of digit parts, S or S,T";
+                return false;
+            }
+            sets.push_back("_" + name);
+        }
+        if (sets.size() > 2) {
+            *error = "digitset names one or two sets of digit parts, S or S,T";
+            return false;
+        }
+    }
+    // digitnames=PART:ITEM: the digit parts PART1 (the units) to PARTn, each
+    // with the item ITEM, for the counters that look for other names
+    // ("fig_num1" with "num").
+    std::string digitPrefix = "insnum";
+    std::string digitItem = "setnum";
+    if (f.count("digitnames")) {
+        const std::vector<std::string> names = split(f["digitnames"], ':');
+        if (names.size() != 2 || names[0].empty() || names[1].empty() || f.count("digitset")) {
+            *error = "digitnames is PART:ITEM, the digit parts PART1 to PARTn with the item ITEM (not with digitset=)";
+            return false;
+        }
+        digitPrefix = names[0];
+        digitItem = names[1];
+    }
+    // setParts[set][k - 1]: the part of the set's digit k (1 the units).
+    std::vector<std::vector<std::string>> setParts(sets.size());
+    for (size_t si = 0; si < sets.size(); ++si)
+        for (long k = 1; k <= digits; ++k)
+            setParts[si].push_back(f.count("digitnames") ? digitPrefix + std::to_string(k)
+                                                         : digitPrefix + sets[si] + "_" + std::to_string(k));
     const std::vector<std::string> parts = split(f["parts"], ',');
     // turn=PART: the screen turns about its origin. A null instance
     // "Null_rot" under the top holds every part (the digit parts too), and
@@ -978,6 +1067,27 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
         return false;
     }
 
+    // The text fits its panel: the font's mean advance of 0.62 of its size
+    // a letter, a margin of 14 at each side, and room for a number's digits
+    // (0.7 of the size apart) or the widest look at the right.
+    if (checkTexts && f["text"] != "-") {
+        long room = w - 28;
+        if (digits) room -= digits * (size * 70 / 100) + 14;
+        if (f.count("looks")) {
+            size_t widest = 0;
+            for (const std::string& look : split(f["looks"], ','))
+                widest = std::max(widest, look.size() - std::min(look.size(), look.find(':') + 1));
+            room -= static_cast<long>(0.62 * static_cast<double>(size) * static_cast<double>(widest)) + 14;
+        }
+        const long needed = static_cast<long>(0.62 * static_cast<double>(size) * static_cast<double>(f["text"].size()));
+        if (needed > room || size > h) {
+            *error = "the text \"" + f["text"] + "\" (" + std::to_string(needed) + " x " + std::to_string(size) +
+                " pixels) does not fit its panel, which leaves " + std::to_string(std::max(room, 0L)) + " x " +
+                std::to_string(h);
+            return false;
+        }
+    }
+
     std::ostringstream out;
     out << "layout width=1280 height=720 framerate=0 basez=1 language=0\n";
     if (figure || close || !turn.empty()) out << "instance name=screen id=10 class=cGUIInstRoot parent=-\n";
@@ -996,21 +1106,30 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
     if (f.count("sized")) out << "variable name=size id=9 class=cExtGUIVarMultiple init=0 min=0 max=4\n";
     if (figure) {
         // The counter writes its digit style into "figure": its units digit
-        // is the number of digits shown (0 and 99 every one).
+        // is the number of digits shown (0 and 99 every one). With two digit
+        // sets a style of 11 to 19 shows the second set (a timer's last
+        // seconds), any other the first.
         out << "variable name=figure id=1 class=cExtGUIVarFigure init=0 min=0 max=99\n"
             << "step name=start kind=jump to=check\n"
             << "step name=check kind=branch\n";
-        for (long n = 1; n < digits; ++n)
-            for (long style = n; style < 100; style += 10)
-                out << "cond step=check kind=1 target=show" << n << " items=figure/" << style << "/0\n";
+        const auto shownName = [&](size_t si, long n) { return (si ? "second" : "") + std::to_string(n); };
+        for (long n = 1; n <= digits; ++n)
+            for (long style = n; style < 100; style += 10) {
+                const size_t si = sets.size() > 1 && style / 10 == 1 ? 1 : 0;
+                if (si == 0 && n == digits) continue;  // the default below
+                out << "cond step=check kind=1 target=show" << shownName(si, n) << " items=figure/" << style << "/0\n";
+            }
         out << "cond step=check kind=0 target=show" << digits << "\n";
-        for (long n = 1; n <= digits; ++n) {
-            out << "step name=show" << n << " kind=play sequence=shown" << n << "\n"
-                << "sequence name=shown" << n << " end=3 operand=figure next=check\n";
-            for (long k = 1; k <= digits; ++k)
-                out << "track sequence=shown" << n << " target=" << digitParts[static_cast<size_t>(k - 1)]
-                    << " name=Visible type=bool keys=0:step:" << (k <= n ? 1 : 0) << "\n";
-        }
+        for (size_t si = 0; si < sets.size(); ++si)
+            for (long n = 1; n <= digits; ++n) {
+                const std::string name = shownName(si, n);
+                out << "step name=show" << name << " kind=play sequence=shown" << name << "\n"
+                    << "sequence name=shown" << name << " end=3 operand=figure next=check\n";
+                for (size_t sk = 0; sk < sets.size(); ++sk)
+                    for (long k = 1; k <= digits; ++k)
+                        out << "track sequence=shown" << name << " target=" << setParts[sk][static_cast<size_t>(k - 1)]
+                            << " name=Visible type=bool keys=0:step:" << (sk == si && k <= n ? 1 : 0) << "\n";
+            }
         out << "execute target=screen keys=0:step:1\n";
     }
     if (close) {
@@ -1049,13 +1168,15 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
                 << " name=setmlt looks=looks blank=" << f["looks"].substr(0, f["looks"].find(':'))
                 << " x=" << x + w - 14 << " y=" << y + (h - size) / 2 << "\n";
     }
-    if (digits) {
-        out << "digits name=digits" << set << " size=" << size << "\n";
+    for (size_t si = 0; digits && si < sets.size(); ++si) {
+        const std::string& set = sets[si];
+        // A second set (a timer's last seconds) is drawn red.
+        out << "digits name=digits" << set << " size=" << size << (si ? " color=255,96,80" : "") << "\n";
         // The digits stand 0.7 of their size apart (the font's own advance
         // is about 0.62 of it).
         const long advance = size * 70 / 100;
         for (long k = 1; k <= digits; ++k) {
-            const std::string& part = digitParts[static_cast<size_t>(k - 1)];
+            const std::string& part = setParts[si][static_cast<size_t>(k - 1)];
             const bool shared = std::find(parts.begin(), parts.end(), part) != parts.end();
             if (!shared) {
                 if (ownFlow) out << "execute target=" << part << " keys=0:step:1\n";
@@ -1063,7 +1184,7 @@ bool screenFromLine(const std::string& line, std::string* path, std::string* sou
                 out << "\n";
                 if (start) out << "param target=" << part << " name=SequenceId type=int value=" << start << "\n";
             }
-            out << "item part=" << part << " name=setnum" << set << " digits=digits" << set
+            out << "item part=" << part << " name=" << digitItem << set << " digits=digits" << set
                 << " x=" << x + w - 14 - advance / 2 - (k - 1) * advance << " y=" << y + (h - size) / 2 << "\n";
         }
     }

@@ -67,13 +67,22 @@ namespace guibuild {
 // The layout bytes of a source text; false with a message naming the line.
 // A layout with texts needs their message file: its resource path, and
 // where its source ("LABEL TEXT" lines, for the message writer) goes.
+// With layoutPath, a text that only repeats the layout's name (its path or
+// the path's last part, see textIsLayoutName) is refused: a player reads
+// what a screen says, not what it is called.
 bool build(const std::string& source, std::vector<u8>* out, std::string* error, const std::string& messagePath = "",
-           std::string* messages = nullptr);
+           std::string* messages = nullptr, const std::string& layoutPath = "");
+
+// Whether a text is a layout's path or the path's last part ("TELOP
+// FULLOBI" for st\cmn\gui\telop_fullobi): letters of either case, '_'
+// and '\' as spaces, the spaces also left out ("BETTIME" for bettime).
+bool textIsLayoutName(const std::string& text, const std::string& path);
 
 // A screen list line, for the many screens that are one panel with a line
 // of text each:
 //   PATH [parts=insanm,insmlt] [seq=n,...] [box=x,y,w,h] [color=r,g,b[,a]] [size=28] [close=n]
-//        [digits=n [digitset=S] [figure=1] [start=n]] [looks=n:text,...] [sized=1] [turn=PART [turnobject=NAME]] text=...
+//        [digits=n [digitset=S[,T] | digitnames=PART:ITEM] [figure=1] [start=n]] [looks=n:text,...] [sized=1]
+//        [turn=PART [turnobject=NAME]] [touch=1] text=...
 // The layout source of the line (each part shows the panel and its text in
 // the middle of it; text=- for none); false with the reason. Empty lines and '#' comments
 // give an empty path. With close=n the layout has an integer variable
@@ -85,6 +94,11 @@ bool build(const std::string& source, std::vector<u8>* out, std::string* error, 
 // in sequence n for a widget that only sets their items. figure=1 adds
 // the counters' figure variable "figure": its units digit is the number
 // of digits shown from the units up (0 and others shows every one).
+// digitnames=PART:ITEM names the digit parts PART1 to PARTn and their item
+// ITEM instead ("fig_num1" with "num"). digitset=S,T gives two sets in one
+// place, the second drawn red, for the timers that switch to red digits:
+// with figure=1 a style of 11 to 19 shows the second set, any other the
+// first.
 // looks= puts the item setmlt at the box's right, each of its sequences
 // showing its text (the look a widget picks, such as a bet step).
 // sized=1 adds the "size" variable by which the sized displays place the
@@ -98,6 +112,11 @@ bool build(const std::string& source, std::vector<u8>* out, std::string* error, 
 // number, so such a screen is better left whole before those callers).
 // turnobject=NAME names PART's null object for a caller that turns the
 // object of another name.
-bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error);
+// A line has a text= (text=- for a panel with nothing to read); with
+// checkTexts the text fits its panel (see the builder's estimate of a
+// text's width) and touch=1 marks the box as a button's touch area, which
+// lies on the 1280 x 720 screen.
+bool screenFromLine(const std::string& line, std::string* path, std::string* source, std::string* error,
+                    bool checkTexts = true);
 
 }  // namespace guibuild

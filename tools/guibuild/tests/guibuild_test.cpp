@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -294,6 +295,31 @@ TEST(GuiBuild, AScreenLineWithDigitsHasTheItemsOfANumber) {
     }
     layout->release();
 
+    // digitnames=PART:ITEM: the parts and the item of the counters that
+    // look for other names.
+    ASSERT_TRUE(guibuild::screenFromLine(
+        "st\\x\\gui\\win parts=fig_win box=0,0,600,120 digits=3 digitnames=fig_num:num text=Won", &path, &source,
+        &error))
+        << error;
+    ASSERT_TRUE(guibuild::build(source, &bytes, &error, "msg\\win", &messages)) << error;
+    rGUI* named = new rGUI();
+    ASSERT_TRUE(named->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << named->getError();
+    {
+        uGUI unit;
+        unit.setResource(named);
+        for (const char* part : {"fig_win", "fig_num1", "fig_num2", "fig_num3"})
+            EXPECT_NE(unit.findNamedInstance(part), nullptr) << part;
+        EXPECT_EQ(unit.findNamedInstance("insnum_1"), nullptr);
+        EXPECT_EQ(digitShown(unit, "fig_num1", "num"), 0) << "the item num, blank until set";
+        unit.clear();
+    }
+    named->release();
+    for (const char* line : {"st\\x digits=2 digitnames=fig_num text=-", "st\\x digits=2 digitnames=:num text=-",
+                             "st\\x digits=2 digitnames=a:b digitset=BLU text=-", "st\\x digitnames=a:b text=-"}) {
+        EXPECT_FALSE(guibuild::screenFromLine(line, &path, &source, &error)) << line;
+        EXPECT_NE(error.find("digitnames"), std::string::npos) << error;
+    }
+
     for (const char* line : {"st\\x digits=0 text=-", "st\\x digits=7 text=-", "st\\x figure=1 text=-",
                              "st\\x digits=2 figure=1 close=3 text=-", "st\\x digits=2 start=x text=-"}) {
         EXPECT_FALSE(guibuild::screenFromLine(line, &path, &source, &error)) << line;
@@ -392,4 +418,136 @@ TEST(GuiBuild, ATurnedPartsObjectTakesTheNameItsCallerTurns) {
     EXPECT_EQ(unit.findObjectByName("Null_rot"), nullptr);
     unit.clear();
     layout->release();
+}
+
+// What a screen says is given and fits: a line without text=, a text
+// wider or taller than its panel (its number's digits or its looks take
+// their room too) and a touch area off the screen are refused with the
+// reason; without the text checks the panel and the area are let through.
+TEST(GuiBuild, AScreenLinesTextIsGivenAndFitsItsPanel) {
+    struct Case {
+        const char* line;
+        const char* message;  // nullptr: accepted
+        bool checked = true;
+    } cases[] = {
+        {"st\\x\\gui\\telop box=0,0,400,60", "has no text="},
+        {"st\\x\\gui\\telop box=0,0,400,60 text=   ", "has no text="},
+        {"st\\x\\gui\\telop box=0,0,400,60 text=-", nullptr},
+        {"st\\x\\gui\\telop box=0,0,400,60 size=24 text=Please wait for the next game", "does not fit its panel"},
+        {"st\\x\\gui\\telop box=0,0,400,60 size=24 text=Please wait for the next game", nullptr, false},
+        {"st\\x\\gui\\telop box=0,0,400,60 size=24 text=Please wait", nullptr},
+        {"st\\x\\gui\\telop box=0,0,400,20 size=24 text=Wait", "leaves 372 x 20"},
+        {"st\\x\\gui\\credit box=0,0,200,60 size=24 digits=6 text=Credit", "does not fit its panel"},
+        {"st\\x\\gui\\credit box=0,0,300,60 size=24 digits=6 text=Credit", nullptr},
+        {"st\\x\\gui\\bet box=0,0,120,88 size=20 looks=10021:x10,10022:x500 text=Bet", "does not fit its panel"},
+        {"st\\x\\gui\\bet box=0,0,120,88 size=18 looks=10021:x10,10022:x500 text=Bet", nullptr},
+        {"st\\x\\gui\\telop box=0,0,0,60 text=-", "above 0"},
+        {"st\\x\\gui\\btn box=1200,600,120,88 touch=1 text=Go", "the touch area 1200,600,120,88 lies off the"},
+        {"st\\x\\gui\\btn box=-1,600,120,88 touch=1 text=Go", "lies off the 1280 x 720 screen"},
+        {"st\\x\\gui\\btn box=1200,600,120,88 touch=1 text=Go", nullptr, false},
+        {"st\\x\\gui\\btn box=1160,632,120,88 touch=1 text=Go", nullptr},
+        {"st\\x\\gui\\btn box=0,0,120,88 touch=2 text=Go", "touch=1 marks"},
+        {"st\\x\\gui\\btn sized=1 box=-60,-40,120,88 touch=1 text=Go", "touch=1 marks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string path, source, error;
+        const bool ok = guibuild::screenFromLine(c.line, &path, &source, &error, c.checked);
+        if (!c.message) {
+            EXPECT_TRUE(ok) << error;
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+// A text that only repeats its layout's name is refused where the builder
+// is given the layout's path: from a screen line and from a layout source,
+// with the line; a part named twice is refused too.
+TEST(GuiBuild, ATextThatIsItsLayoutsNameIsRefused) {
+    struct Name {
+        const char* text;
+        bool isName;
+    } names[] = {
+        {"TELOP FULLOBI", true}, {"telop_fullobi", true}, {"TelopFullobi", true}, {"st\\cmn\\gui\\telop_fullobi", true},
+        {"FULLOBI", false},      {"Please wait", false},  {"-", false},           {"TELOP FULL", false}};
+    for (const Name& n : names)
+        EXPECT_EQ(guibuild::textIsLayoutName(n.text, "st\\cmn\\gui\\telop_fullobi"), n.isName) << n.text;
+
+    std::string path, source, error, messages;
+    std::vector<u8> bytes;
+    ASSERT_TRUE(guibuild::screenFromLine("st\\cmn\\gui\\history box=0,0,400,60 text=HISTORY", &path, &source, &error));
+    EXPECT_TRUE(guibuild::build(source, &bytes, &error, "msg\\h", &messages)) << "no path given, none refused";
+    EXPECT_FALSE(guibuild::build(source, &bytes, &error, "msg\\h", &messages, path));
+    EXPECT_NE(error.find("the text \"HISTORY\" is the layout's own name (st\\cmn\\gui\\history)"), std::string::npos)
+        << error;
+    ASSERT_TRUE(
+        guibuild::screenFromLine("st\\cmn\\gui\\history box=0,0,400,60 text=Last balls", &path, &source, &error));
+    EXPECT_TRUE(guibuild::build(source, &bytes, &error, "msg\\h", &messages, path)) << error;
+
+    const char* layout = "part name=insanm\n"
+                         "box part=insanm x=0 y=0 w=100 h=40\n"
+                         "text part=insanm x=0 y=0 text=Game over\n"
+                         "text part=insanm x=0 y=20 text=STARTEND END\n";
+    EXPECT_FALSE(guibuild::build(layout, &bytes, &error, "msg\\e", &messages, "st\\cmn\\gui\\startend_end"));
+    EXPECT_NE(error.find("line 4: the text \"STARTEND END\""), std::string::npos) << error;
+
+    ASSERT_TRUE(guibuild::screenFromLine("st\\x\\gui\\twice parts=insanm,insanm box=0,0,400,60 text=Hi", &path, &source,
+                                         &error));
+    EXPECT_FALSE(guibuild::build(source, &bytes, &error, "msg\\t", &messages, path));
+    EXPECT_NE(error.find("the part insanm is given twice"), std::string::npos) << error;
+}
+
+// digitset=BLU,RED: two sets of digit parts in one place, the items
+// setnum_BLU and setnum_RED; a style of 11 to 19 in "figure" shows the red
+// set, any other the blue one, each up to the style's units digit.
+TEST(GuiBuild, AScreenLineWithTwoDigitSetsShowsOneByTheStyle) {
+    sGUI gui(sGUI::Values{256, 16384, 16384, 1});
+    std::string path, source, error, messages;
+    ASSERT_TRUE(guibuild::screenFromLine(
+        "st\\x\\gui\\timer box=-130,-32,260,64 size=26 digits=2 digitset=BLU,RED figure=1 text=Bet time", &path,
+        &source, &error))
+        << error;
+    // The counters' figure class is the game's; the flow reads any integer.
+    const size_t figureClass = source.find("cExtGUIVarFigure");
+    ASSERT_NE(figureClass, std::string::npos);
+    source.replace(figureClass, std::strlen("cExtGUIVarFigure"), "cGUIVarInt");
+    std::vector<u8> bytes;
+    ASSERT_TRUE(guibuild::build(source, &bytes, &error, "msg\\timer", &messages, path)) << error;
+    rGUI* layout = new rGUI();
+    ASSERT_TRUE(layout->loadFromMemory(bytes.data(), static_cast<u32>(bytes.size()))) << layout->getError();
+    {
+        uGUI unit;
+        unit.setResource(layout);
+        const char* parts[] = {"insnum_BLU_1", "insnum_BLU_2", "insnum_RED_1", "insnum_RED_2"};
+        for (const char* part : parts) ASSERT_NE(unit.findNamedInstance(part), nullptr) << part;
+        auto* blueOnes = dynamic_cast<cGUIInstAnimation*>(unit.findNamedInstance("insnum_BLU_1"));
+        auto* redOnes = dynamic_cast<cGUIInstAnimation*>(unit.findNamedInstance("insnum_RED_1"));
+        EXPECT_NE(blueOnes->getTree()->findObjectByName("setnum_BLU"), nullptr);
+        EXPECT_NE(redOnes->getTree()->findObjectByName("setnum_RED"), nullptr);
+        auto* figure = dynamic_cast<cGUIVarInt*>(unit.findVariableByName("figure"));
+        ASSERT_NE(figure, nullptr);
+        unit.setPlay(1);
+        const auto shown = [&](s32 style) {
+            figure->wrapValue(style, false);
+            for (int i = 0; i < 4; ++i) unit.stepFlow(unit.frameStep(30.0f));
+            std::string out;
+            for (const char* part : parts)
+                out += (unit.findNamedInstance(part)->mFlags & cGUIInstance::FLAG_VISIBLE) ? '1' : '0';
+            return out;
+        };
+        EXPECT_EQ(shown(2), "1100");
+        EXPECT_EQ(shown(1), "1000");
+        EXPECT_EQ(shown(11), "0010");
+        EXPECT_EQ(shown(12), "0011");
+        EXPECT_EQ(shown(2), "1100");
+        unit.clear();
+    }
+    layout->release();
+    for (const char* line : {"st\\x digits=2 digitset=BLU,RED,GRN text=-", "st\\x digits=2 digitset=BLU,BLU text=-",
+                             "st\\x digits=2 digitset=BLU, text=-", "st\\x digits=2 digitset=A_B text=-"}) {
+        EXPECT_FALSE(guibuild::screenFromLine(line, &path, &source, &error)) << line;
+        EXPECT_NE(error.find("digitset"), std::string::npos) << error;
+    }
 }

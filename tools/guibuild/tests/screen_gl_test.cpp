@@ -376,6 +376,47 @@ TEST_F(ScreenGl, TheCreditShowsItsDigits) {
     EXPECT_EQ(count(picture, 250, 44, 289, 78, nearWhite), 0u) << "the blank digits";
 }
 
+// The station's medal stock: one part "insnum" whose items setnum_1 (the
+// units) to setnum_6 the screen sets to the stock's digits, right-aligned
+// at the panel's right, the places above the number blank.
+TEST_F(ScreenGl, TheStockScreenShowsItsDigitsInItsOnePart) {
+    uGUI* unit = showLayout("arch\\st\\game_control", "st\\sys\\credit\\gui\\credit_bet");
+    ASSERT_NE(unit, nullptr);
+    unit->setPlay(1);
+    auto* part = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance("insnum"));
+    ASSERT_NE(part, nullptr);
+    part->setSequence(1);
+    const u32 shown[6] = {10004, 10003, 10002, 10001, 10010, 10010};  // 1234
+    for (u32 i = 0; i < 6; ++i) setDigit(unit, "insnum", ("setnum_" + std::to_string(i + 1)).c_str(), shown[i]);
+    Image picture;
+    for (int i = 0; i < 3; ++i) picture = drawFrame();
+    EXPECT_TRUE(isColour(picture, 330, 310, 60, 60, 90, 255, 3)) << "the panel";
+    EXPECT_GT(count(picture, 340, 340, 640, 380, nearWhite), 200u) << "the label";
+    for (u32 centre : {935u, 913u, 891u, 869u})
+        EXPECT_GT(count(picture, centre - 9, 340, centre + 9, 380, nearWhite), 20u) << "a digit at " << centre;
+    EXPECT_EQ(count(picture, 815, 340, 857, 380, nearWhite), 0u) << "the blank places";
+}
+
+// The sea battle's hits: each digit part plays 10000 + its digit and shows
+// it, 10010 none (the tens of a number below ten).
+TEST_F(ScreenGl, TheSeaBattlesHitsShowTheirDigitsByTheirPartsSequences) {
+    uGUI* unit = showLayout("arch\\st\\emergency", "st\\rlt\\kinkyu\\gui\\result_hit");
+    ASSERT_NE(unit, nullptr);
+    unit->setPlay(1);
+    const std::pair<const char*, s32> sequences[] = {{"insanm", 1}, {"insnum_1", 10007}, {"insnum_2", 10010}};
+    for (const auto& [name, sequence] : sequences) {
+        auto* part = dynamic_cast<cGUIInstAnimation*>(unit->findNamedInstance(name));
+        ASSERT_NE(part, nullptr) << name;
+        part->setSequence(sequence);
+    }
+    Image picture;
+    for (int i = 0; i < 3; ++i) picture = drawFrame();
+    EXPECT_TRUE(isColour(picture, 350, 270, 150, 40, 20, 255, 3)) << "the panel";
+    EXPECT_GT(count(picture, 360, 280, 440, 320, nearWhite), 100u) << "the label";
+    EXPECT_GT(count(picture, 900, 280, 921, 320, nearWhite), 20u) << "the units";
+    EXPECT_EQ(count(picture, 860, 280, 899, 320, nearWhite), 0u) << "no tens";
+}
+
 // A touch button of a station's test mode as the station shows it: its
 // panel of 108 x 108 centred where it is put (on its touch area; the right
 // column stands at x 1154) and the label of its switch, DOWN, inside it.
