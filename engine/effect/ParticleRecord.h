@@ -59,6 +59,8 @@ struct ParticleMotion {
     static constexpr u32 STATE_DEAD = 3;
     static constexpr u32 GRAVITY_Y_SCALED = 0x4;
     // mTrackFlags.
+    static constexpr u16 TRACK_DIRECTION = 0x10;
+    static constexpr u16 TRACK_DIRECTION_ANGLES = 0x20;
     static constexpr u16 TRACK_SPEED = 0x40;
     static constexpr u16 TRACK_GRAVITY = 0x80;
     static constexpr u16 TRACK_JUMP = 0x100;

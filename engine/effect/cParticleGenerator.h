@@ -736,19 +736,33 @@ public:
     // The 32-byte texture-scroll state (two (u, v) slots, the two speeds, a
     // spare word, the decay) from a scroll block of the particle block
     // (start bases and ranges at +0, +4, +8, +0xC, speed bases and ranges at
-    // +0x10 to +0x1C, decay at +0x20); the block's tracks are not read.
-    // A drawn speed that is not 0 sets its flag in the particle's mFlags.
-    void initUvScroll(ParticleRecord* p, f32 state[8], const u8* block);
-    // Advances U and V of the current slot by their speeds (those whose
-    // flag `flags` holds; the speeds then decay) and keeps both slots within
-    // (-2, 2] by whole turns of 2 taken from both together.
-    static void stepUvScroll(f32 state[8], u32 current, u32 flags);
+    // +0x10 to +0x1C, decay at +0x20, and, when the block is long enough,
+    // the U and V tracks (u32 offsets in the particle block at +0x30, +0x34)
+    // with their relative flags (+0x38, +0x3C)). A live track sets its
+    // track flag and keeps its random input in the speed's place; otherwise
+    // a drawn speed that is not 0 sets its speed flag. Answers whether a
+    // live track steps between its keys (interpolation kind 3).
+    bool initUvScroll(ParticleRecord* p, f32 state[8], const u8* block);
+    // Advances U and V of the particle's current slot: a live track gives
+    // the value (added to the previous slot when the component is relative),
+    // else a flagged speed is added and decays. After a speed step or a
+    // relative track value both slots are kept within (-2, 2] by whole
+    // turns of 2 taken from both together. `block` is the scroll block the
+    // state was started from (null: no tracks).
+    void stepUvScroll(const ParticleRecord* p, f32 state[8], const u8* block) const;
     static constexpr u32 UV_SCROLL_U_SPEED = 0x800;
     static constexpr u32 UV_SCROLL_V_SPEED = 0x1000;
+    static constexpr u32 UV_SCROLL_U_TRACK = 0x20000000;
+    static constexpr u32 UV_SCROLL_V_TRACK = 0x40000000;
+    // The U (k 0) or V (k 1) track of a scroll block and its relative flag;
+    // null and false for a block too short to hold them.
+    const u8* scrollTrack(const u8* block, u32 k) const;
+    bool scrollRelative(const u8* block, u32 k) const;
     // The scroll block at a particle block offset, or null when it does not
     // lie inside the list.
     const u8* scrollBlock(u32 offset) const;
     static constexpr u32 kScrollBlockBytes = 0x24;
+    static constexpr u32 kScrollTrackBlockBytes = 0x40;
     // A value from its scalar track at the particle block's offset field
     // (at a fresh random input, at least 0), or base + random x range from
     // the block's f32 fields; a live track keeps its input in *input and
@@ -1282,6 +1296,11 @@ private:
     // owning effect moves `position` by its force with the record's
     // parameter and the generator's wind; answers the effect's flags.
     u32 applyForceChannel(const ParticleMotion* m, VxVector4* position);
+    // The direction the motion block's direction track (+0x38) gives the
+    // particle now: three angles, of an angle track with the record's three
+    // integer inputs when `angleForm`, else of a vector track at the
+    // record's vector input, turning the basis axis (no base direction).
+    VxVector4 trackedDirection(const ParticleRecord* p, const ParticleMotion* m, const u8* track, bool angleForm) const;
     // The shared births and step of the path kinds.
     void drawPathAngles(ParticleRecord* p, u16* trackFlags, f32 dirInput[3], VxVector4* angles);
     u16 drawPathTimer(const ParticleRecord* p);

@@ -537,7 +537,7 @@ bool cParticleGeneratorModel::stepModelParticle(ParticleRecord* record) {
     const bool follows = mpJoint && (mpJoint->mState & cEffectEmitterRecord::STATE_FOLLOWS);
     if (follows || (mMode & (1u << 29))) p->mDirection[prev] = p->mDirection[cur];
     if (p->mUvBlock) {
-        stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvBlock), cur, p->mFlags);
+        stepUvScroll(p, reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvBlock), scrollBlock(readParam16(308)));
         scrollParticleUvLayers(p);
     }
     return true;

@@ -4,6 +4,7 @@
 // bounce and stop hit effects.
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/base/VxBytes.h"
 #include "engine/collision/sCollisionHit.h"
@@ -165,9 +166,30 @@ void cParticleGenerator::initFreeFlight(ParticleRecord* p, ParticleMotion* m, bo
         }
     }
     f32 draws[6];
-    for (u32 k = 0; k < (fast ? 6u : 3u); ++k) draws[k] = randomFloat(&mMotionRandomIndex);
-    const VxVector4 angles{ranged(draws[0], 0x10), ranged(draws[1], 0x18), ranged(draws[2], 0x20), 0.0f};
-    const VxVector4 dir = directionFromAngles(angles, m->mDir, p->mDirFlags);
+    VxVector4 dir;
+    // A direction track gives angles from three inputs the record keeps:
+    // integers for a track of angles (header bit 8), else a vector point.
+    const u8* dirTrack = fast ? nullptr : motionTrack(0x38, ParticleTrack::kVectorKey);
+    if (dirTrack) {
+        const u32 header = readLE32(dirTrack);
+        const bool angleForm = (header & 0x100u) != 0;
+        for (f32& input : m->mDirInput) {
+            if (angleForm) {
+                const u32 R = randomInt(&mMotionRandomIndex);
+                std::memcpy(&input, &R, 4);
+            } else {
+                input = randomFloat(&mMotionRandomIndex);
+            }
+        }
+        dir = trackedDirection(p, m, dirTrack, angleForm);
+        if (ParticleTrack::isLive(header))
+            m->mTrackFlags |= angleForm ? ParticleMotion::TRACK_DIRECTION | ParticleMotion::TRACK_DIRECTION_ANGLES
+                                        : ParticleMotion::TRACK_DIRECTION;
+    } else {
+        for (u32 k = 0; k < (fast ? 6u : 3u); ++k) draws[k] = randomFloat(&mMotionRandomIndex);
+        const VxVector4 angles{ranged(draws[0], 0x10), ranged(draws[1], 0x18), ranged(draws[2], 0x20), 0.0f};
+        dir = directionFromAngles(angles, m->mDir, p->mDirFlags);
+    }
     const f32 yScale = (m->mMotionFlags & ParticleMotion::GRAVITY_Y_SCALED) ? mAxisScale.y : 1.0f;
     const f32 gravityCoef = mpEffect ? mpEffect->mGravityCoef : 1.0f;
     m->mGravity = 0.0f;
@@ -324,6 +346,20 @@ u32 cParticleGenerator::applyForceChannel(const ParticleMotion* m, VxVector4* po
     return flags;
 }
 
+VxVector4 cParticleGenerator::trackedDirection(const ParticleRecord* p, const ParticleMotion* m, const u8* track,
+                                               bool angleForm) const {
+    VxVector4 angles;
+    if (angleForm) {
+        u32 R[3];
+        std::memcpy(R, m->mDirInput, sizeof(R));
+        ParticleTrack::evaluateAngleTrack(&angles, track, selectTrackInput(track, p), R);
+    } else {
+        ParticleTrack::evaluateVectorTrack(&angles, track, selectTrackInput(track, p), m->mDirInput);
+    }
+    angles.w = 0.0f;
+    return directionFromAngles(angles, VxVector4{0.0f, 0.0f, 0.0f, 0.0f}, 0);
+}
+
 bool cParticleGenerator::moveAccel(ParticleRecord* p, ParticleMotion* m) { return stepFreeFlight(p, m, true, true); }
 
 bool cParticleGenerator::moveVelocity(ParticleRecord* p, ParticleMotion* m, bool collide) {
@@ -349,7 +385,18 @@ bool cParticleGenerator::stepFreeFlight(ParticleRecord* p, ParticleMotion* m, bo
     if (vxLengthSq3(s0) > kVxEpsilon) m->mDir = s0;
     u32 flags = ParticleRecord::DIR_HAS_DIRECTION | ParticleRecord::DIR_WORLD;
     flags |= applyForceChannel(m, &q);
-    if (m->mTrackFlags & ParticleMotion::TRACK_SPEED) {
+    const u8* dirTrack =
+        (m->mTrackFlags & ParticleMotion::TRACK_DIRECTION) ? motionTrack(0x38, ParticleTrack::kVectorKey) : nullptr;
+    if (dirTrack) {
+        const VxVector4 d =
+            trackedDirection(p, m, dirTrack, (m->mTrackFlags & ParticleMotion::TRACK_DIRECTION_ANGLES) != 0);
+        if (m->mTrackFlags & ParticleMotion::TRACK_SPEED) {
+            if (const u8* speed = motionTrack(0x3A, ParticleTrack::kScalarKey))
+                m->mSpeed = ParticleTrack::evaluateScalarTrack(speed, selectTrackInput(speed, p), m->mSpeedInput);
+        }
+        m->mVelocity = vxScale(d, m->mSpeed);
+        m->mVelocity.w = 0.0f;
+    } else if (m->mTrackFlags & ParticleMotion::TRACK_SPEED) {
         if (const u8* speed = motionTrack(0x3A, ParticleTrack::kScalarKey)) {
             m->mSpeed = ParticleTrack::evaluateScalarTrack(speed, selectTrackInput(speed, p), m->mSpeedInput);
             m->mVelocity = vxScale(unitOrSame(m->mVelocity), m->mSpeed);

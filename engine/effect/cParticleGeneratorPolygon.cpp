@@ -236,7 +236,8 @@ bool cParticleGeneratorPolygon::stepCommon(PolygonParticle* p) {
     } else {
         p->mPatternPos[cur] = p->mPatternPos[prev];
         if (p->mUvStateOffset)
-            stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvStateOffset), cur, p->mFlags);
+            stepUvScroll(p, reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvStateOffset),
+                         scrollBlock(readLE32(mpParticleParam + 0x1A8)));
     }
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColor, p->mColorTrackRandom);

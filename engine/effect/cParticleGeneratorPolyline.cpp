@@ -355,7 +355,7 @@ bool cParticleGeneratorPolyline::stepLineParticle(PolylineParticle* p, bool isLi
         p->mPatternPos[cur] = p->mPatternState.mPatternCursor;
     } else {
         p->mPatternPos[cur] = p->mPatternPos[prev];
-        if (f32* s = scrollState(p)) stepUvScroll(s, cur, p->mFlags);
+        if (f32* s = scrollState(p)) stepUvScroll(p, s, scrollBlock(readLE16(mpParticleParam + 0x1AE)));
     }
     updateVertexValue(p);
     if (!isLite) {

@@ -183,7 +183,8 @@ bool cParticleGeneratorPrimModel::stepParticle(ParticleRecord* record) {
     } else {
         p->mPatternPos[cur] = p->mPatternPos[prev];
         if (p->mUvScrollOffset)
-            stepUvScroll(reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvScrollOffset), cur, p->mFlags);
+            stepUvScroll(p, reinterpret_cast<f32*>(reinterpret_cast<u8*>(p) + p->mUvScrollOffset),
+                         scrollBlock(readLE32(P + 0x240)));
     }
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColorA, p->mColorSeedA);

@@ -215,30 +215,82 @@ const u8* cParticleGenerator::scrollBlock(u32 offset) const {
     return mpParticleParam + offset;
 }
 
-void cParticleGenerator::initUvScroll(ParticleRecord* p, f32 state[8], const u8* b) {
-    const f32 u = randomFloat(&mRandomCounter) * readLEF32(b + 4) + readLEF32(b);
-    const f32 du = randomFloat(&mRandomCounter) * readLEF32(b + 0x14) + readLEF32(b + 0x10);
-    const f32 v = randomFloat(&mRandomCounter) * readLEF32(b + 0xC) + readLEF32(b + 8);
-    const f32 dv = randomFloat(&mRandomCounter) * readLEF32(b + 0x1C) + readLEF32(b + 0x18);
-    state[0] = state[2] = u;
-    state[1] = state[3] = v;
-    state[4] = du;
-    state[5] = dv;
-    state[6] = 0.0f;
-    state[7] = readLEF32(b + 0x20);
-    p->mFlags &= ~(UV_SCROLL_U_SPEED | UV_SCROLL_V_SPEED);
-    if (du != 0.0f) p->mFlags |= UV_SCROLL_U_SPEED;
-    if (dv != 0.0f) p->mFlags |= UV_SCROLL_V_SPEED;
+const u8* cParticleGenerator::scrollTrack(const u8* block, u32 k) const {
+    if (!block || !mpBodyEnd || mpBodyEnd - block < static_cast<ptrdiff_t>(kScrollTrackBlockBytes)) return nullptr;
+    return particleTrack(readLE32(block + 0x30 + 4 * k), ParticleTrack::kScalarKey);
 }
 
-void cParticleGenerator::stepUvScroll(f32 state[8], u32 current, u32 flags) {
-    const u32 cur = current & 1u, prev = cur ^ 1u;
+bool cParticleGenerator::scrollRelative(const u8* block, u32 k) const {
+    if (!block || !mpBodyEnd || mpBodyEnd - block < static_cast<ptrdiff_t>(kScrollTrackBlockBytes)) return false;
+    return readLE32(block + 0x38 + 4 * k) != 0;
+}
+
+bool cParticleGenerator::initUvScroll(ParticleRecord* p, f32 state[8], const u8* b) {
+    constexpr u32 speedFlag[2] = {UV_SCROLL_U_SPEED, UV_SCROLL_V_SPEED};
+    constexpr u32 trackFlag[2] = {UV_SCROLL_U_TRACK, UV_SCROLL_V_TRACK};
+    p->mFlags &= ~(UV_SCROLL_U_SPEED | UV_SCROLL_V_SPEED | UV_SCROLL_U_TRACK | UV_SCROLL_V_TRACK);
+    bool stepped = false;
     for (u32 k = 0; k < 2; ++k) {
-        if (!(flags & (k == 0 ? UV_SCROLL_U_SPEED : UV_SCROLL_V_SPEED))) continue;
+        // U: start at +0/+4, speed at +0x10/+0x14; V: +8/+0xC and +0x18/+0x1C.
+        auto start = [&](f32 r) { return r * readLEF32(b + 8 * k + 4) + readLEF32(b + 8 * k); };
+        auto speedFrom = [&](f32 r) { return r * readLEF32(b + 0x10 + 8 * k + 4) + readLEF32(b + 0x10 + 8 * k); };
+        const f32 r = randomFloat(&mRandomCounter);
+        const u8* track = scrollTrack(b, k);
+        const bool relative = scrollRelative(b, k);
+        f32 value, speed;
+        if (track && ParticleTrack::isLive(readLE32(track))) {
+            const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
+            value = relative ? start(randomFloat(&mRandomCounter)) : v;
+            speed = r;
+            p->mFlags |= trackFlag[k];
+            if (ParticleTrack::interpolation(readLE32(track)) == 3) stepped = true;
+            state[k] = state[2 + k] = value;
+            state[4 + k] = speed;
+            continue;
+        }
+        if (track) {
+            const f32 v = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), r);
+            if (relative) {
+                value = start(randomFloat(&mRandomCounter));
+                speed = v;
+            } else {
+                value = v;
+                speed = speedFrom(randomFloat(&mRandomCounter));
+            }
+        } else {
+            value = start(r);
+            speed = speedFrom(randomFloat(&mRandomCounter));
+        }
+        state[k] = state[2 + k] = value;
+        state[4 + k] = speed;
+        if (speed != 0.0f) p->mFlags |= speedFlag[k];
+    }
+    state[6] = 0.0f;
+    state[7] = readLEF32(b + 0x20);
+    return stepped;
+}
+
+void cParticleGenerator::stepUvScroll(const ParticleRecord* p, f32 state[8], const u8* block) const {
+    const u32 cur = p->current(), prev = cur ^ 1u;
+    for (u32 k = 0; k < 2; ++k) {
         f32& now = state[2 * cur + k];
         f32& before = state[2 * prev + k];
-        now = before + state[4 + k];
-        state[4 + k] *= state[7];
+        const u8* track =
+            (p->mFlags & (k == 0 ? UV_SCROLL_U_TRACK : UV_SCROLL_V_TRACK)) ? scrollTrack(block, k) : nullptr;
+        if (track) {
+            // The speed's place holds the track's random input.
+            const f32 d = ParticleTrack::evaluateScalarTrack(track, selectTrackInput(track, p), state[4 + k]);
+            if (!scrollRelative(block, k)) {
+                now = d;
+                continue;
+            }
+            now = before + d;
+        } else if (p->mFlags & (k == 0 ? UV_SCROLL_U_SPEED : UV_SCROLL_V_SPEED)) {
+            now = before + state[4 + k];
+            state[4 + k] *= state[7];
+        } else {
+            continue;
+        }
         // Both slots move by whole turns together, so the value stays small
         // and the step between the slots is kept.
         if (now > 2.0f && before > 2.0f) {

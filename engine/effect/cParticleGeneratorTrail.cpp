@@ -173,7 +173,7 @@ bool cParticleGeneratorTrail::stepTrailParticle(ParticleRecord* record) {
     } else {
         p->mPatternPos[cur] = p->mPatternPos[p->previous()];
     }
-    if (p->mScrollOn) stepUvScroll(scrollState(p), cur, p->mFlags);
+    if (p->mScrollOn) stepUvScroll(p, scrollState(p), scrollBlock(readLE16(mpParticleParam + 0x176)));
     updateVertexValue(p);
     refreshBaseColor(p, &p->mBaseColor, p->mColorTrackSeed);
     p->mColor[cur] = (p->mDirFlags & ParticleRecord::DIR_APPEAR)

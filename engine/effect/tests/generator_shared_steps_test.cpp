@@ -173,7 +173,11 @@ TEST(GeneratorSharedSteps, TextureScrollStepsFlaggedSpeedsAndWrapsBothSlots) {
             s[4] = s[5] = c.speed;
             s[6] = 11.0f;
             s[7] = 0.5f;
-            cParticleGenerator::stepUvScroll(s, current, c.flags);
+            Pool g(1);
+            ParticleRecord* p = g.take({0, 0, 0, 0});
+            p->mFlags = c.flags;
+            p->mBufferSelect = static_cast<u8>(current ? 1 : 2);
+            g.stepUvScroll(p, s, nullptr);
             for (u32 k = 0; k < 2; ++k) {
                 const bool moves = (c.flags & (k == 0 ? U : V)) != 0;
                 EXPECT_NEAR(s[2 * current + k], moves ? c.wantNow : 7.0f, 1e-5f) << "component " << k;
@@ -190,9 +194,13 @@ TEST(GeneratorSharedSteps, TextureScrollOfAnHourStaysSmall) {
     // An hour at 60 steps a second, one slot current after the other, with
     // an undamped speed each way.
     f32 s[8] = {0.3f, -0.2f, 0.3f, -0.2f, 0.37f, -0.51f, 0.0f, 1.0f};
-    for (u32 step = 0; step < 60u * 3600u; ++step)
-        cParticleGenerator::stepUvScroll(s, step & 1u,
-                                         cParticleGenerator::UV_SCROLL_U_SPEED | cParticleGenerator::UV_SCROLL_V_SPEED);
+    Pool g(1);
+    ParticleRecord* p = g.take({0, 0, 0, 0});
+    p->mFlags = cParticleGenerator::UV_SCROLL_U_SPEED | cParticleGenerator::UV_SCROLL_V_SPEED;
+    for (u32 step = 0; step < 60u * 3600u; ++step) {
+        p->mBufferSelect = static_cast<u8>((step & 1u) ? 1 : 2);
+        g.stepUvScroll(p, s, nullptr);
+    }
     for (u32 k = 0; k < 4; ++k) {
         EXPECT_TRUE(std::isfinite(s[k])) << k;
         EXPECT_LE(std::fabs(s[k]), 2.6f) << k;
