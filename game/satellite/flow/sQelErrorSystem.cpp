@@ -1,5 +1,7 @@
 #include "game/satellite/flow/sQelErrorSystem.h"
 
+#include <stdio.h>
+
 #include "engine/scene/UnitLink.h"
 #include "engine/scene/sUnit.h"
 #include "game/common/cQelNetworkSharedMemory.h"
@@ -151,12 +153,13 @@ void sQelErrorSystem::cPorts::createErrorScreen(const cScreenDesc& desc) {
     screen->setup(s);
     screens(desc.mStation).mError = join(screen, desc.mGroupBit);
 }
-void sQelErrorSystem::cPorts::createNoticeDialog(u32 station, u32 drawView, u32 groupBit, const char* text) {
+void sQelErrorSystem::cPorts::createNoticeDialog(u32 station, u32 drawView, u32 groupBit, const char* text, u32 code) {
     auto* dialog = new uQelGuiNoticeDialog();
     uQelGuiNoticeDialog::Setup s;
     s.mLayerMask = drawView;
     s.mStation = static_cast<s32>(station);
     s.mpText = text;
+    s.mCode = code;
     dialog->setup(s);
     screens(station).mNotice = join(dialog, groupBit);
 }
@@ -239,6 +242,8 @@ void sQelErrorSystem::cSate::refreshScreen(sQelErrorSystem& system) {
     cPorts& ports = system.ports();
     ports.killScreens(station());
     bool shown = false;
+    u32 code = 0;  // the error number on the station's screen
+    const char* text = nullptr;
     if (!mTestModeFlag && !mFlag64) {
         const cQelSatelliteErrorData table;
         if (!mpCurrent) {
@@ -252,7 +257,9 @@ void sQelErrorSystem::cSate::refreshScreen(sQelErrorSystem& system) {
                 ports.createErrorScreen(d);
             } else if (mClockReset || mMaintenanceReset) {
                 const u32 row = rowOf(mClockReset ? kRowClockReset : kRowMaintenanceReset);
-                ports.createNoticeDialog(station(), drawView(), groupBit(), table.getErrorText(row));
+                code = table.getErrorNumber(row);
+                text = table.getErrorText(row);
+                ports.createNoticeDialog(station(), drawView(), groupBit(), text, code);
             }
         } else {
             const u32 row = rowOf(mpCurrent->mIndex);
@@ -271,8 +278,19 @@ void sQelErrorSystem::cSate::refreshScreen(sQelErrorSystem& system) {
             d.mTextNumber = table.getTextNumber(row);
             d.mPhoto = table.getPhoto(row);
             ports.createErrorScreen(d);
+            code = d.mCode;
+            text = d.mpText;
         }
         if (!mAdjust) shown = mpCurrent != nullptr;
+    }
+    // Each error a station's screen shows leaves a line in the log.
+    if (code != mLoggedCode) {
+        if (code != 0)
+            printf("station ST%u: error %u shown (%s)\n", station() + 1, code, text ? text : "");
+        else
+            printf("station ST%u: error %u no longer shown\n", station() + 1, mLoggedCode);
+        fflush(stdout);
+        mLoggedCode = code;
     }
     ports.setAreaRow2(station(), ports.hasErrorScreen(station()) || ports.hasNoticeDialog(station()));
     if (shown) {
@@ -457,7 +475,13 @@ void sQelErrorSystem::cSate::notifyListener(sQelErrorSystem& system, cQelGameCon
         ports.stopSeatSounds(station());
     };
 
-    // 1. The center's game reset: the holds that are never released.
+    // 1. The center's game reset: its holds last until the center's
+    // maintenance is over (its stop bit lowered, no clock change).
+    if (mResetSeen && common && !common->getCenterStateBitB() && !common->getCenterStateBitA()) {
+        if (mHeldForError && !mHeldForBusy && !mHeldForBattery) listener->releaseError();
+        if (mHeldForRight || mHeldForClock) listener->releaseReset();
+        mResetSeen = mHeldForError = mHeldForRight = mHeldForClock = 0;
+    }
     if (!mResetSeen) {
         if (common && common->getCenterStateBitB()) mResetSeen = 1;
     } else if (!mHeldForError && !mHeldForRight && !mHeldForClock) {
