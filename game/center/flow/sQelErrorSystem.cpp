@@ -197,7 +197,9 @@ void sQelErrorSystem::clearNetworkError(u32 row) {
 }
 
 cQelErrorList::cError* sQelErrorSystem::shown() {
-    return mRunning ? mErrors.selectCurrent() : mErrors.selectBootError();
+    // Before the game runs only board and network errors reach the
+    // stations, the center's board ports among them.
+    return mRunning ? mErrors.selectCurrent() : mErrors.selectBoardError();
 }
 
 u32 sQelErrorSystem::getShownError() const {
@@ -280,8 +282,9 @@ void sQelErrorSystem::update() {
     }
     if (current) mErrors.countDown();
 
-    // The dialog: while the display is limited to board and network errors.
-    const cQelErrorList::cError* boot = mErrors.selectBootError();
+    // The dialog: while the display is limited to board and network errors,
+    // the most urgent of them with its code (a board port's too).
+    const cQelErrorList::cError* boot = mErrors.selectBoardError();
     const bool dialog = mDialogEnabled && !mRunning && boot != nullptr;
     if (dialog && (!mDialogShown || mDialogCode != boot->mCode)) {
         if (mDialogShown) mpPorts->killDialog();

@@ -343,9 +343,11 @@ void sQelErrorSystem::cSate::update(sQelErrorSystem& system) {
         return cQelErrorList::isNetworkRow(index) && index != mLastNetworkError && index != stillReported;
     };
 
-    // 2. The station word.
+    // 2. The station word. A board port of the center's (5102, 5103) goes
+    // with the center's report: the center goes on once the board answers.
     if (wordIndex != mWordError) {
-        if (!cQelErrorList::isBoardOrNetworkRow(mWordError) || reportedGone(mWordError, commonIndex))
+        if (!cQelErrorList::isBoardOrNetworkRow(mWordError) || cQelErrorList::isCenterRow(mWordError) ||
+            reportedGone(mWordError, commonIndex))
             removeError(mWordError);
         if (wordIndex != mCancelIndex) {
             mCancelIndex = 0;

@@ -210,6 +210,7 @@ TEST_F(ErrorSystemTest, WhatTheStationWordAndTheCommonBlockLeaveBehind) {
     const Case cases[] = {
         {"center-side error goes with the word", 11, false, cQelErrorList::SOURCE_CENTER},
         {"board error stays", 60, true, cQelErrorList::SOURCE_PLAIN},
+        {"the center's board port goes with the word", 63, false, cQelErrorList::SOURCE_CENTER},
         {"network error goes when the common block has none", 55, false, cQelErrorList::SOURCE_PLAIN},
         {"clock battery goes", 64, false, cQelErrorList::SOURCE_PLAIN},
     };
